@@ -1,0 +1,55 @@
+# Build helpers shared by every folder.
+#
+#   durezavor_library(<name> [WHOLE_ARCHIVE] SOURCES ... [DEPS ...])
+#       A static library dz_<name> (alias dz::<name>). Includes are written from the
+#       repository root ("runtime/disc/crc32.h"). WHOLE_ARCHIVE is for folders whose
+#       objects register themselves at start-up (translated code): dz::<name> then links
+#       every object, so the linker cannot drop a unit nobody references by name.
+#
+#   durezavor_test(<name> LABEL <area> SOURCES ... [LIBS ...] [ENVIRONMENT ...])
+#       A GoogleTest executable; every test case becomes a CTest test with the label.
+#
+#   durezavor_bench(<name> SOURCES ... [LIBS ...])
+#       A Google Benchmark program; built, never run by CTest.
+
+include_guard(GLOBAL)
+
+function(durezavor_library name)
+  cmake_parse_arguments(ARG "WHOLE_ARCHIVE" "" "SOURCES;DEPS" ${ARGN})
+  set(target dz_${name})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
+  if(ARG_DEPS)
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  endif()
+  if(ARG_WHOLE_ARCHIVE)
+    add_library(dz_${name}_whole INTERFACE)
+    target_link_libraries(dz_${name}_whole INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${target}>")
+    add_library(dz::${name} ALIAS dz_${name}_whole)
+  else()
+    add_library(dz::${name} ALIAS ${target})
+  endif()
+endfunction()
+
+function(durezavor_test name)
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  if(NOT ARG_LABEL)
+    message(FATAL_ERROR "durezavor_test(${name}) needs a LABEL")
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE dz_test_support ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+      LABELS "${ARG_LABEL}"
+      ENVIRONMENT "DUREZAVOR_SHARED_DIR=${DUREZAVOR_SHARED_DIR};${ARG_ENVIRONMENT}"
+  )
+endfunction()
+
+function(durezavor_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bench")
+endfunction()

@@ -1,0 +1,19 @@
+// SHA-256 (FIPS 180-4) for the digests that must resist collisions: the disc TOC
+// fingerprint, mod files and plans. The context belongs to the caller; nothing allocates.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct psx_sha256_ctx {
+    uint32_t state[8];
+    uint64_t total;
+    uint8_t block[64];
+    uint64_t buffered;
+};
+
+void psx_sha256_init(psx_sha256_ctx* ctx);
+void psx_sha256_update(psx_sha256_ctx* ctx, const void* data, size_t size);
+// Writes the 32-byte digest. The context needs psx_sha256_init before further use.
+void psx_sha256_final(psx_sha256_ctx* ctx, uint8_t out[32]);
+void psx_sha256_compute(const void* data, size_t size, uint8_t out[32]);

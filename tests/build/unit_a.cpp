@@ -1,0 +1,3 @@
+#include "tests/build/registry.h"
+
+static SelfRegistration s_unit_a(0x800C0B34u);

@@ -1,0 +1,54 @@
+// Shared helpers for the test executables.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+// The read-only shared folder with the conformance data (DUREZAVOR_SHARED_DIR, else the
+// folder the build was configured with).
+std::filesystem::path shared_dir();
+
+// Where the guest programs built by durezavor_guest_exe are written.
+std::filesystem::path guest_dir();
+
+std::vector<uint8_t> read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const void* data, size_t size);
+
+// A fresh empty directory under the system temporary folder, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Switches the working directory for the lifetime of the object.
+class ScopedCwd {
+public:
+    explicit ScopedCwd(const std::filesystem::path& dir);
+    ~ScopedCwd();
+
+private:
+    std::filesystem::path previous_;
+};
+
+// Runs a command line through the shell; returns its standard output. exit_status
+// receives the status (-1 when it could not run).
+std::string run_command(const std::string& command, int* exit_status = nullptr);
+
+// Little-endian word at offset (the test fails when out of range: returns 0).
+uint32_t le32(const std::vector<uint8_t>& bytes, size_t offset);
+
+std::string hex(const uint8_t* data, size_t size);
+
+} // namespace test_support
