@@ -36,14 +36,37 @@ function(durezavor_test name)
   if(NOT ARG_LABEL)
     message(FATAL_ERROR "durezavor_test(${name}) needs a LABEL")
   endif()
-  add_executable(${name} ${ARG_SOURCES})
+  set(sources ${ARG_SOURCES})
+  if(ARG_ENVIRONMENT)
+    # CTest's ENVIRONMENT does not survive gtest discovery with more than one entry, so the
+    # executable sets its own variables before main: the same for discovery, ctest and a
+    # test run by hand.
+    set(env_source "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cpp")
+    set(code "#include <cstdlib>\nnamespace {\nconst int s_environment = [] {\n")
+    foreach(entry IN LISTS ARG_ENVIRONMENT)
+      string(FIND "${entry}" "=" eq)
+      if(eq LESS 1)
+        message(FATAL_ERROR "durezavor_test(${name}): ENVIRONMENT entry '${entry}' is not NAME=VALUE")
+      endif()
+      string(SUBSTRING "${entry}" 0 ${eq} var)
+      math(EXPR value_start "${eq} + 1")
+      string(SUBSTRING "${entry}" ${value_start} -1 value)
+      string(REPLACE "\\" "\\\\" value "${value}")
+      string(REPLACE "\"" "\\\"" value "${value}")
+      string(APPEND code "    setenv(\"${var}\", \"${value}\", 1);\n")
+    endforeach()
+    string(APPEND code "    return 0;\n}();\n} // namespace\n")
+    file(CONFIGURE OUTPUT "${env_source}" CONTENT "${code}" @ONLY)
+    list(APPEND sources "${env_source}")
+  endif()
+  add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE dz_test_support ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       LABELS "${ARG_LABEL}"
-      ENVIRONMENT "DUREZAVOR_SHARED_DIR=${DUREZAVOR_SHARED_DIR};${ARG_ENVIRONMENT}"
+      ENVIRONMENT "DUREZAVOR_SHARED_DIR=${DUREZAVOR_SHARED_DIR}"
   )
 endfunction()
 

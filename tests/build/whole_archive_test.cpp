@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 #include "tests/build/registry.h"
 
@@ -9,4 +11,16 @@ TEST(WholeArchive, UnitsNobodyReferencesAreLinkedAndRegistered)
     auto entries = self_registered_entries();
     std::sort(entries.begin(), entries.end());
     EXPECT_EQ(entries, (std::vector<unsigned>{0x800C0B34u, 0x801D2FF0u}));
+}
+
+TEST(TestEnvironment, EveryEntryReachesTheTest)
+{
+    const char* first = std::getenv("DZ_BUILD_FIRST");
+    const char* second = std::getenv("DZ_BUILD_SECOND");
+    const char* shared = std::getenv("DUREZAVOR_SHARED_DIR");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(std::string(first), "one");
+    EXPECT_EQ(std::string(second), "two");
 }
