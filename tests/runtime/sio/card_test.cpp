@@ -137,6 +137,20 @@ TEST_F(Card, WriteOfASectorReachesTheImageAndTheFileAndClearsThatCardsFlag)
     std::vector<bool> expect_acks(138, true);
     expect_acks.back() = false;
     EXPECT_EQ(acks(lines), expect_acks);
+    std::string text = rig::transcript(lines, lines.front().written);
+    EXPECT_EQ(text.substr(0, text.find("@9100 ")),
+              "@0 81>FF irq@1258\n"
+              "@1300 57>08 irq@2558\n"
+              "@2600 00>5A irq@3858\n"
+              "@3900 00>5D irq@5158\n"
+              "@5200 00>00 irq@6458\n"
+              "@6500 3F>00 irq@7758\n"
+              "@7800 40>3F irq@9058\n");
+    char tail[160];
+    std::snprintf(tail, sizeof(tail),
+                  "@174200 %02X>00 irq@175458\n@175500 00>5C irq@176758\n@176800 00>5D irq@178058\n@178100 00>47 -\n",
+                  sector_checksum(0x3F, data));
+    EXPECT_EQ(text.substr(text.find("@174200 ")), tail);
 
     Bytes image(128);
     ASSERT_EQ(memcard_read_sector(0, 0x3F, image.data()), 0);
