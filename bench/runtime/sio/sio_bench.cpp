@@ -1,0 +1,127 @@
+// Host cost of the serial port: the idle check the core makes at every device service, a
+// whole pad poll and a card sector read driven the way the core and a driver drive them,
+// and the card file write that follows every guest sector write.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "runtime/sio/memcard.h"
+#include "runtime/sio/pad.h"
+#include "runtime/sio/sio.h"
+#include "runtime/sio/sio_core_services.h"
+
+// Minimal stand-ins for the machine core and diagnostics services.
+uint32_t i_stat = 0;
+uint32_t i_mask = 0;
+uint32_t g_debug_current_func_addr = 0;
+uint32_t g_debug_last_store_pc = 0;
+static uint64_t s_now = 0;
+void psx_irq_raise(int irq_number, const char*) { i_stat |= 1u << irq_number; }
+uint64_t psx_get_cycle_count() { return s_now; }
+uint32_t psx_read_word(uint32_t) { return 1; }
+uint8_t psx_read_byte(uint32_t) { return 0; }
+uint32_t memory_get_sr() { return 0; }
+int psx_get_in_exception() { return 0; }
+void debug_server_poll() {}
+void event_ring_record_aux(int, int, uint32_t) {}
+void card_data_writes_arm(uint8_t, int, int, int) {}
+void card_read_summary_record(int, uint8_t, uint16_t, uint8_t, int, const uint8_t*) {}
+
+namespace {
+
+// The core's device service: advance to the next port event, never past it.
+void service_until_ack()
+{
+    for (int guard = 0; guard < 8; ++guard) {
+        uint32_t d = sio_cycles_to_irq(0xFF);
+        if (d == 0xFFFFFFFFu)
+            return;
+        s_now += d;
+        sio_advance(d);
+        if (i_stat & 0x80)
+            return;
+    }
+}
+
+uint8_t exchange(uint8_t b)
+{
+    sio_write(SIO_REG_DATA, b);
+    service_until_ack();
+    i_stat = 0;
+    sio_write(SIO_REG_CTRL, 0x1013);
+    return uint8_t(sio_read(SIO_REG_DATA));
+}
+
+void BM_IdleService(benchmark::State& state)
+{
+    sio_init();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(sio_cycles_to_irq(0xFF));
+        sio_advance(1024);
+    }
+}
+BENCHMARK(BM_IdleService);
+
+void BM_DigitalPadPoll(benchmark::State& state)
+{
+    sio_init();
+    sio_set_pad_connected(0, 1);
+    const uint8_t poll[5] = {0x01, 0x42, 0x00, 0x00, 0x00};
+    for (auto _ : state) {
+        sio_write(SIO_REG_CTRL, 0x1003);
+        for (uint8_t b : poll)
+            benchmark::DoNotOptimize(exchange(b));
+        sio_write(SIO_REG_CTRL, 0);
+    }
+    state.SetItemsProcessed(state.iterations() * 5);
+}
+BENCHMARK(BM_DigitalPadPoll);
+
+struct CardDir {
+    std::string path;
+    CardDir()
+    {
+        char tmpl[] = "/tmp/durezavor-bench-XXXXXX";
+        path = mkdtemp(tmpl);
+        memcard_init_slots(path.c_str(), nullptr);
+    }
+    ~CardDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+void BM_CardSectorRead(benchmark::State& state)
+{
+    CardDir dir;
+    sio_init();
+    for (auto _ : state) {
+        sio_write(SIO_REG_CTRL, 0x1003);
+        const uint8_t head[6] = {0x81, 0x52, 0x00, 0x00, 0x00, 0x21};
+        for (uint8_t b : head)
+            exchange(b);
+        for (int i = 0; i < 134; ++i)
+            benchmark::DoNotOptimize(exchange(0));
+        sio_write(SIO_REG_CTRL, 0);
+    }
+    state.SetItemsProcessed(state.iterations() * 140);
+}
+BENCHMARK(BM_CardSectorRead);
+
+void BM_CardFileWrite(benchmark::State& state)
+{
+    CardDir dir;
+    uint8_t sector[128] = {};
+    for (auto _ : state) {
+        ++sector[0];
+        memcard_write_sector(0, 70, sector);
+        benchmark::DoNotOptimize(memcard_flush(0));
+    }
+}
+BENCHMARK(BM_CardFileWrite)->Unit(benchmark::kMillisecond);
+
+} // namespace

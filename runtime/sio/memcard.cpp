@@ -1,0 +1,551 @@
+// Memory-card images and their files.
+//
+// The files hold the player's saves, so three rules run through this module:
+// - a card file is only ever replaced whole, through a temporary file beside it that is
+//   flushed to disk before it is renamed over the card (a crash leaves the old card);
+// - a card file that exists but is not a readable 131,072-byte image is never written,
+//   not even to "repair" it: the card is absent and the file stays as the player left it;
+// - a failed write keeps the card dirty so the next flush tries again, and is logged and
+//   reported through memcard_write_failed; the guest still gets the answer the console
+//   would give, since its sector is in the image.
+#include "runtime/sio/memcard.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "runtime/platform/log.h"
+
+namespace {
+
+struct Card {
+    uint8_t data[MEMCARD_BYTES];
+    char path[MEMCARD_PATH_CAP];
+    int32_t present;
+    int32_t dirty;
+    int32_t write_failed;
+};
+
+Card cards[2];
+
+bool valid_port(int port)
+{
+    return port == 0 || port == 1;
+}
+
+bool set_path(Card& card, const char* path)
+{
+    size_t n = std::strlen(path);
+    if (n >= MEMCARD_PATH_CAP)
+        return false;
+    std::memcpy(card.path, path, n + 1);
+    return true;
+}
+
+ssize_t read_full(int fd, uint8_t* out, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::read(fd, out + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += size_t(n);
+    }
+    return ssize_t(done);
+}
+
+bool write_full(int fd, const uint8_t* data, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+std::string errno_text(int err)
+{
+    return std::strerror(err);
+}
+
+// Replaces the file at `path` with `size` bytes: a temporary file in the same directory
+// is written, flushed and renamed over the target, then the directory is flushed so the
+// rename itself survives a power cut. A symbolic link is followed (the card stays where
+// the player keeps it); a target that is not a regular file, or that the player made
+// read-only, is refused. On failure the target is unchanged and `why` says what failed.
+//
+// Kept here until the platform layer's shared form of this write lands; the two are
+// meant to fold into one.
+int memcard_write_file_atomically(const char* path, const uint8_t* data, size_t size, std::string& why)
+{
+    std::string target = path;
+    struct stat st {};
+    bool exists = false;
+    if (::lstat(path, &st) == 0) {
+        exists = true;
+        if (S_ISLNK(st.st_mode)) {
+            char* real = ::realpath(path, nullptr);
+            if (!real) {
+                why = "it is a link to a missing file";
+                return -1;
+            }
+            target = real;
+            std::free(real);
+            if (::stat(target.c_str(), &st) != 0) {
+                why = errno_text(errno);
+                return -1;
+            }
+        }
+        if (!S_ISREG(st.st_mode)) {
+            why = "it is not a regular file";
+            return -1;
+        }
+        // Rename would replace a read-only file without asking; honour the player's
+        // protection explicitly (also when running with privileges that ignore it).
+        if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) || ::access(target.c_str(), W_OK) != 0) {
+            why = "the file is read-only";
+            return -1;
+        }
+    } else if (errno != ENOENT) {
+        why = errno_text(errno);
+        return -1;
+    }
+
+    size_t slash = target.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+
+    static unsigned s_temp_counter = 0;
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temp = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(s_temp_counter++);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        why = "cannot create a temporary file beside it: " + errno_text(errno);
+        return -1;
+    }
+    auto fail = [&](const std::string& what) {
+        int err = errno;
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(temp.c_str());
+        why = what + ": " + errno_text(err);
+        return -1;
+    };
+    if (exists) {
+        // Keep the card's owner and permissions; failing to change the owner only
+        // matters when running as another user, and is not worth losing a save over.
+        int chown_result = ::fchown(fd, st.st_uid, st.st_gid);
+        (void)chown_result;
+        if (::fchmod(fd, st.st_mode & 07777) != 0)
+            return fail("cannot set the permissions of the temporary file");
+    }
+    if (!write_full(fd, data, size))
+        return fail("writing failed");
+    if (::fsync(fd) != 0)
+        return fail("flushing to disk failed");
+    int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0)
+        return fail("closing failed");
+    if (::rename(temp.c_str(), target.c_str()) != 0)
+        return fail("replacing the card file failed");
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        // Some file systems cannot flush a directory (EINVAL); the data itself is safe.
+        int rc = ::fsync(dfd);
+        int err = errno;
+        ::close(dfd);
+        if (rc != 0 && err != EINVAL) {
+            why = "flushing the directory failed: " + errno_text(err);
+            return -1;
+        }
+    }
+    return 0;
+}
+
+enum class LoadResult { loaded, missing, unusable };
+
+// Reads a whole card image. Anything but a regular file of exactly 131,072 readable
+// bytes is unusable, and the file is not touched.
+LoadResult load_card_file(const char* path, uint8_t* image, std::string& why)
+{
+    struct stat st {};
+    if (::lstat(path, &st) != 0) {
+        if (errno == ENOENT)
+            return LoadResult::missing;
+        why = errno_text(errno);
+        return LoadResult::unusable;
+    }
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        why = "cannot be opened: " + errno_text(errno);
+        return LoadResult::unusable;
+    }
+    LoadResult result = LoadResult::unusable;
+    if (::fstat(fd, &st) != 0) {
+        why = errno_text(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        why = "is not a regular file";
+    } else if (st.st_size != off_t(MEMCARD_BYTES)) {
+        why = "is " + std::to_string(static_cast<long long>(st.st_size)) + " bytes, not 131072";
+    } else {
+        ssize_t got = read_full(fd, image, MEMCARD_BYTES);
+        if (got == ssize_t(MEMCARD_BYTES))
+            result = LoadResult::loaded;
+        else
+            why = got < 0 ? "cannot be read: " + errno_text(errno) : "could not be read whole";
+    }
+    ::close(fd);
+    return result;
+}
+
+// Writes a card's image to its bound file; logs the first failure of a run of failures
+// and the recovery after it.
+int write_card(int port)
+{
+    Card& c = cards[port];
+    std::string why;
+    if (memcard_write_file_atomically(c.path, c.data, MEMCARD_BYTES, why) == 0) {
+        c.dirty = 0;
+        if (c.write_failed)
+            psx_log_info("memory card %d saved to %s again", port + 1, c.path);
+        c.write_failed = 0;
+        return 0;
+    }
+    if (!c.write_failed)
+        psx_log_error("memory card %d: cannot save to %s (%s); the card keeps the changes and will try again",
+                      port + 1, c.path, why.c_str());
+    c.write_failed = 1;
+    return -1;
+}
+
+void memcard_ensure_dir(const char* dir)
+{
+    std::string path = dir;
+    if (path.size() >= MEMCARD_PATH_CAP) {
+        psx_log_error("memory card directory path is too long (%zu characters): %.64s...", path.size(), dir);
+        return;
+    }
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    for (size_t i = 1; i < path.size(); ++i) {
+        if (path[i] == '/')
+            ::mkdir(path.substr(0, i).c_str(), 0777);
+    }
+    ::mkdir(path.c_str(), 0777);
+}
+
+void bind_and_load(int port, const char* path)
+{
+    Card& c = cards[port];
+    if (!set_path(c, path)) {
+        psx_log_error("memory card %d: the path is too long (%zu characters); the card is absent", port + 1,
+                      std::strlen(path));
+        return;
+    }
+    std::string why;
+    switch (load_card_file(c.path, c.data, why)) {
+    case LoadResult::loaded:
+        c.present = 1;
+        return;
+    case LoadResult::missing:
+        memcard_format(c.data);
+        if (memcard_write_file_atomically(c.path, c.data, MEMCARD_BYTES, why) == 0) {
+            c.present = 1;
+        } else {
+            psx_log_error("memory card %d: cannot create %s (%s); the card is absent", port + 1, c.path,
+                          why.c_str());
+        }
+        return;
+    case LoadResult::unusable:
+        memcard_format(c.data);
+        psx_log_error("memory card %d: %s %s; the file is left untouched and the card is absent", port + 1,
+                      c.path, why.c_str());
+        return;
+    }
+}
+
+} // namespace
+
+void memcard_format(uint8_t image[MEMCARD_BYTES])
+{
+    constexpr int F = MEMCARD_SECTOR_BYTES;
+    std::memset(image, 0x00, 64 * F);
+    std::memset(image + 64 * F, 0xFF, MEMCARD_BYTES - 64 * F);
+    auto frame = [&](int n) { return image + n * F; };
+    frame(0)[0] = 'M';
+    frame(0)[1] = 'C';
+    for (int n = 1; n <= 15; ++n) {
+        uint8_t* f = frame(n);
+        f[0] = 0xA0; // free block
+        f[8] = 0xFF; // no next block
+        f[9] = 0xFF;
+    }
+    for (int n = 16; n <= 35; ++n) {
+        uint8_t* f = frame(n);
+        std::memset(f, 0xFF, 4); // no bad sector
+        f[8] = 0xFF;
+        f[9] = 0xFF;
+    }
+    for (int n = 0; n <= 35; ++n) {
+        uint8_t* f = frame(n);
+        uint8_t x = 0;
+        for (int i = 0; i < F - 1; ++i)
+            x ^= f[i];
+        f[F - 1] = x;
+    }
+    std::memcpy(frame(63), frame(0), F);
+}
+
+void memcard_init_slots(const char* card_dir, const MemcardConfig* config)
+{
+    std::memset(cards, 0, sizeof(cards));
+    bool have_dir = card_dir && *card_dir;
+    if (have_dir)
+        memcard_ensure_dir(card_dir);
+    for (int port = 0; port < 2; ++port) {
+        if (config && !config->card[port].enabled)
+            continue;
+        const char* configured = config ? config->card[port].path : nullptr;
+        if (configured && *configured) {
+            bind_and_load(port, configured);
+        } else if (have_dir) {
+            std::string path = std::string(card_dir) + "/card" + std::to_string(port + 1) + ".mcd";
+            bind_and_load(port, path.c_str());
+        }
+    }
+}
+
+void memcard_init(const char* card_dir)
+{
+    memcard_init_slots(card_dir, nullptr);
+}
+
+int memcard_is_present(int port)
+{
+    return valid_port(port) && cards[port].present ? 1 : 0;
+}
+
+int memcard_read_sector(int port, int sector, uint8_t out[MEMCARD_SECTOR_BYTES])
+{
+    if (!valid_port(port) || !cards[port].present || sector < 0 || sector >= MEMCARD_SECTORS || !out)
+        return -1;
+    std::memcpy(out, cards[port].data + size_t(sector) * MEMCARD_SECTOR_BYTES, MEMCARD_SECTOR_BYTES);
+    return 0;
+}
+
+int memcard_write_sector(int port, int sector, const uint8_t in[MEMCARD_SECTOR_BYTES])
+{
+    if (!valid_port(port) || !cards[port].present || sector < 0 || sector >= MEMCARD_SECTORS || !in)
+        return -1;
+    std::memcpy(cards[port].data + size_t(sector) * MEMCARD_SECTOR_BYTES, in, MEMCARD_SECTOR_BYTES);
+    cards[port].dirty = 1;
+    return 0;
+}
+
+int memcard_flush(int port)
+{
+    if (!valid_port(port))
+        return -1;
+    Card& c = cards[port];
+    if (!c.dirty || !c.path[0])
+        return 0;
+    return write_card(port);
+}
+
+int memcard_flush_all()
+{
+    int a = memcard_flush(0);
+    int b = memcard_flush(1);
+    return (a == 0 && b == 0) ? 0 : -1;
+}
+
+int memcard_write_failed(int port)
+{
+    return valid_port(port) ? cards[port].write_failed : 0;
+}
+
+int memcard_format_file(const char* path)
+{
+    if (!path || !*path)
+        return -1;
+    uint8_t* image = new (std::nothrow) uint8_t[MEMCARD_BYTES];
+    if (!image)
+        return -1;
+    memcard_format(image);
+    std::string why;
+    int rc = memcard_write_file_atomically(path, image, MEMCARD_BYTES, why);
+    delete[] image;
+    if (rc != 0)
+        psx_log_error("cannot write a new memory card to %s (%s)", path, why.c_str());
+    return rc;
+}
+
+int memcard_summary_path(const char* path, MemcardSummary* out)
+{
+    if (!out)
+        return -1;
+    std::memset(out, 0, sizeof(*out));
+    out->total_blocks = MEMCARD_BLOCKS;
+    if (!path || !*path)
+        return 0;
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    out->present = 1;
+    uint8_t* image = new (std::nothrow) uint8_t[MEMCARD_BYTES];
+    if (!image) {
+        ::close(fd);
+        return 0;
+    }
+    struct stat st {};
+    bool have_stat = ::fstat(fd, &st) == 0;
+    ssize_t got = read_full(fd, image, MEMCARD_BYTES);
+    out->bytes_read = got > 0 ? uint64_t(got) : 0;
+    // Formatted only when the runtime would load it: a regular file of exactly 128 KiB.
+    bool whole = have_stat && S_ISREG(st.st_mode) && st.st_size == off_t(MEMCARD_BYTES) &&
+                 got == ssize_t(MEMCARD_BYTES);
+    if (whole && image[0] == 'M' && image[1] == 'C') {
+        out->formatted = 1;
+        for (int n = 1; n <= MEMCARD_BLOCKS; ++n) {
+            bool used = (image[n * MEMCARD_SECTOR_BYTES] & 0xF0) == 0x50;
+            out->used[n - 1] = used ? 1 : 0;
+            out->used_blocks += used ? 1 : 0;
+        }
+    }
+    if (have_stat)
+        out->modified_time = int64_t(st.st_mtime);
+    delete[] image;
+    ::close(fd);
+    return 0;
+}
+
+int memcard_export_raw(int port, uint8_t out[MEMCARD_BYTES])
+{
+    if (!valid_port(port) || !out || !cards[port].present)
+        return -1;
+    std::memcpy(out, cards[port].data, MEMCARD_BYTES);
+    return 0;
+}
+
+int memcard_import_raw(int port, const uint8_t in[MEMCARD_BYTES])
+{
+    if (!valid_port(port) || !in || !cards[port].path[0])
+        return -1;
+    Card& c = cards[port];
+    std::memcpy(c.data, in, MEMCARD_BYTES);
+    c.present = 1;
+    c.dirty = 1;
+    return write_card(port);
+}
+
+int memcard_rebind_dir(const char* card_dir)
+{
+    if (!card_dir || !*card_dir)
+        return -1;
+    memcard_ensure_dir(card_dir);
+    int result = 0;
+    for (int port = 0; port < 2; ++port) {
+        Card& c = cards[port];
+        if (!c.present && !c.path[0])
+            continue;
+        std::string path = std::string(card_dir) + "/card" + std::to_string(port + 1) + ".mcd";
+        struct stat st {};
+        if (path != c.path && ::lstat(path.c_str(), &st) == 0) {
+            // Another card already lives there; moving this one over it would lose it.
+            psx_log_error("memory card %d: %s already exists; the card stays at %s", port + 1, path.c_str(),
+                          c.path);
+            result = -1;
+            continue;
+        }
+        if (!set_path(c, path.c_str())) {
+            psx_log_error("memory card %d: the path is too long (%zu characters)", port + 1, path.size());
+            result = -1;
+            continue;
+        }
+        // A failed write leaves the card dirty at its new place; the next flush retries.
+        c.dirty = 1;
+        if (write_card(port) != 0)
+            result = -1;
+    }
+    return result;
+}
+
+int memcard_rebind_paths(const char* path1, const char* path2)
+{
+    const char* paths[2] = {path1, path2};
+    int result = 0;
+    for (int port = 0; port < 2; ++port) {
+        if (paths[port] && *paths[port] && !set_path(cards[port], paths[port]))
+            result = -1;
+    }
+    return result;
+}
+
+int memcard_reload_bound()
+{
+    static uint8_t scratch[MEMCARD_BYTES];
+    for (int port = 0; port < 2; ++port) {
+        Card& c = cards[port];
+        if (!c.path[0])
+            continue;
+        std::string why;
+        if (load_card_file(c.path, scratch, why) == LoadResult::loaded) {
+            std::memcpy(c.data, scratch, MEMCARD_BYTES);
+            c.present = 1;
+        } else {
+            c.present = 0;
+        }
+        c.dirty = 0;
+        c.write_failed = 0;
+    }
+    return 0;
+}
+
+int memcard_debug_info(int port, char* out_path, size_t out_path_size, uint8_t out_first_bytes[2],
+                       int* out_present, int* out_dirty)
+{
+    if (!valid_port(port))
+        return -1;
+    const Card& c = cards[port];
+    if (out_path && out_path_size > 0)
+        std::snprintf(out_path, out_path_size, "%s", c.path);
+    if (out_first_bytes) {
+        out_first_bytes[0] = c.data[0];
+        out_first_bytes[1] = c.data[1];
+    }
+    if (out_present)
+        *out_present = c.present;
+    if (out_dirty)
+        *out_dirty = c.dirty;
+    return 0;
+}
+
+size_t memcard_debug_read_buffer(int port, uint32_t offset, uint32_t length, uint8_t* out)
+{
+    if (!valid_port(port) || !cards[port].present || !out || length == 0 || offset >= MEMCARD_BYTES)
+        return 0;
+    size_t n = std::min<size_t>(length, MEMCARD_BYTES - offset);
+    std::memcpy(out, cards[port].data + offset, n);
+    return n;
+}

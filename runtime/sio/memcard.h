@@ -1,0 +1,73 @@
+// The two memory cards as 128 KiB raw images, one per controller port, each bound to a
+// file on the host ("card1.mcd" and "card2.mcd" in the card directory unless configured
+// otherwise). Cards are the player's saves, so files are only ever replaced whole: the
+// new image goes to a temporary file beside the card, is flushed to disk and renamed over
+// it. A card file that exists but is not a readable 131,072-byte image is never touched;
+// that card is absent to the guest. Main thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr size_t MEMCARD_BYTES = 131072;
+constexpr int MEMCARD_SECTOR_BYTES = 128;
+constexpr int MEMCARD_SECTORS = 1024;
+constexpr int MEMCARD_BLOCKS = 15; // user blocks after the directory block
+constexpr size_t MEMCARD_PATH_CAP = 512;
+
+// Card configuration: for card 1 then card 2, an optional path and an enable flag.
+struct MemcardSlotConfig {
+    const char* path;
+    int32_t enabled;
+};
+struct MemcardConfig {
+    MemcardSlotConfig card[2];
+};
+
+struct MemcardSummary {
+    int32_t present;      // the file could be opened
+    int32_t formatted;    // exactly 131,072 bytes were read and they begin with "MC"
+    int32_t used_blocks;
+    int32_t total_blocks; // always 15
+    uint8_t used[MEMCARD_BLOCKS]; // per directory frame 1-15
+    int64_t modified_time;        // seconds; 0 when unknown
+    uint64_t bytes_read;
+};
+
+// Start-up: creates the directory when given, then loads or creates both cards.
+void memcard_init_slots(const char* card_dir, const MemcardConfig* config);
+void memcard_init(const char* card_dir);
+
+int memcard_is_present(int port);
+// Sector access for the card protocol: 0, or -1 for an unknown port, an absent card or a
+// sector above 1023 (nothing read or stored).
+int memcard_read_sector(int port, int sector, uint8_t out[MEMCARD_SECTOR_BYTES]);
+int memcard_write_sector(int port, int sector, const uint8_t in[MEMCARD_SECTOR_BYTES]);
+
+// Writes a dirty card to its file: 0 when the file is up to date (or nothing is bound),
+// -1 when the write failed; the card then stays dirty and the failure is logged.
+int memcard_flush(int port);
+// Card 1 then card 2; -1 when either failed.
+int memcard_flush_all();
+// 1 while the last attempt to write that card's file failed (for the on-screen display).
+int memcard_write_failed(int port);
+
+void memcard_format(uint8_t image[MEMCARD_BYTES]);
+// 0 on success; -1 for an empty path, no memory or a failed write.
+int memcard_format_file(const char* path);
+// Fills the summary of a card file; -1 only when `out` is null.
+int memcard_summary_path(const char* path, MemcardSummary* out);
+
+int memcard_export_raw(int port, uint8_t out[MEMCARD_BYTES]);
+// Replaces the image and writes the file; -1 for an unknown port, no data, no bound path
+// or a failed write (the card then stays dirty with the new image).
+int memcard_import_raw(int port, const uint8_t in[MEMCARD_BYTES]);
+// Moves both cards to a new directory and writes them there; -1 for an empty directory
+// or when a card could not be written.
+int memcard_rebind_dir(const char* card_dir);
+int memcard_rebind_paths(const char* path1, const char* path2);
+int memcard_reload_bound();
+
+int memcard_debug_info(int port, char* out_path, size_t out_path_size, uint8_t out_first_bytes[2],
+                       int* out_present, int* out_dirty);
+size_t memcard_debug_read_buffer(int port, uint32_t offset, uint32_t length, uint8_t* out);

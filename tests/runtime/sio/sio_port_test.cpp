@@ -1,0 +1,279 @@
+// The port's registers, byte pacing and ACK interrupt, in guest cycles.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/sio/memcard.h"
+#include "runtime/sio/pad.h"
+#include "runtime/sio/sio.h"
+#include "runtime/sio/sio_core_services.h"
+#include "runtime/sio/sio_inspect.h"
+#include "tests/runtime/sio/sio_rig.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+constexpr uint16_t kCtrlIrq = SIO_CTRL_TX_ENABLE | SIO_CTRL_SELECT | SIO_CTRL_ACK_IRQ_ENABLE;
+
+// Runs the port to `until` (relative to `origin`) and lists what happened on the line:
+// each exchanged byte and each interrupt 7, with the cycle it happened at.
+std::string timeline(uint64_t origin, uint64_t until)
+{
+    std::string out;
+    char buf[64];
+    while (rig::core.now < origin + until) {
+        uint32_t seq = sio_get_seq();
+        size_t irqs = rig::core.irqs.size();
+        uint64_t step = std::min<uint64_t>(sio_cycles_to_irq(0xFF), origin + until - rig::core.now);
+        rig::core.now += step;
+        sio_advance(int64_t(step));
+        if (sio_get_seq() != seq) {
+            const SioTraceRecord* ring;
+            uint32_t index;
+            sio_get_trace(&ring, &index);
+            const SioTraceRecord& r = ring[(index + SIO_TRACE_CAP - 1) % SIO_TRACE_CAP];
+            std::snprintf(buf, sizeof(buf), "@%llu %02X>%02X\n", (unsigned long long)(rig::core.now - origin), r.sent,
+                          r.received);
+            out += buf;
+        }
+        for (size_t i = irqs; i < rig::core.irqs.size(); ++i) {
+            std::snprintf(buf, sizeof(buf), "@%llu irq %d\n", (unsigned long long)(rig::core.irqs[i].cycle - origin),
+                          rig::core.irqs[i].irq);
+            out += buf;
+        }
+    }
+    return out;
+}
+
+class Port : public ::testing::Test {
+protected:
+    test_support::TempDir dir;
+    void SetUp() override
+    {
+        rig::fresh_machine();
+        memcard_init_slots(dir.path().c_str(), nullptr);
+        sio_set_pad_connected(0, 1);
+    }
+};
+
+TEST_F(Port, TwoQuickWritesSecondWaitsThirdIsLost)
+{
+    sio_write(SIO_REG_CTRL, kCtrlIrq);
+    SioPaceState before;
+    sio_get_pace_state(&before);
+    uint64_t t0 = rig::core.now;
+    sio_write(SIO_REG_DATA, 0x01);
+    rig::run_for(1);
+    sio_write(SIO_REG_DATA, 0x42);
+    rig::run_for(1);
+    sio_write(SIO_REG_DATA, 0x00);
+
+    // The second byte starts shifting exactly when the first is exchanged.
+    EXPECT_EQ(timeline(t0, 1088), "@1088 01>FF\n");
+    SioPaceState mid;
+    sio_get_pace_state(&mid);
+    EXPECT_EQ(mid.shift_active, 1u);
+    EXPECT_EQ(mid.shift_remaining, 1088u);
+    EXPECT_EQ(mid.tx_buffered, 0u);
+
+    EXPECT_EQ(timeline(t0, 20000),
+              "@1258 irq 7\n"
+              "@2176 42>41\n"
+              "@2346 irq 7\n");
+    SioPaceState after;
+    sio_get_pace_state(&after);
+    EXPECT_EQ(after.tx_writes_buffered - before.tx_writes_buffered, 1u);
+    EXPECT_EQ(after.tx_buffer_promoted - before.tx_buffer_promoted, 1u);
+    EXPECT_EQ(after.tx_writes_dropped_busy - before.tx_writes_dropped_busy, 1u);
+    EXPECT_EQ(g_sio_timing_active, 0);
+}
+
+TEST_F(Port, CardAckWaitsWhileTheGuestHasNotTakenTheLastInterrupt)
+{
+    sio_write(SIO_REG_CTRL, kCtrlIrq);
+    i_stat |= SIO_IRQ_BIT; // an earlier interrupt 7 still unacknowledged
+    uint64_t t0 = rig::core.now;
+    sio_write(SIO_REG_DATA, 0x81);
+    EXPECT_EQ(timeline(t0, 5000), "@1088 81>FF\n");
+    SioPaceState pace;
+    sio_get_pace_state(&pace);
+    EXPECT_EQ(pace.ack_active, 1u) << "the ACK keeps retrying";
+
+    rig::run_until(t0 + 5003);
+    i_stat &= ~SIO_IRQ_BIT;
+    ASSERT_TRUE(rig::run_until(t0 + 6000, true));
+    uint64_t at = rig::core.irqs.back().cycle - t0;
+    EXPECT_GT(at, 5003u);
+    EXPECT_LE(at, 5003u + 16u);
+    EXPECT_TRUE(sio_peek_stat() & SIO_STAT_IRQ);
+}
+
+TEST_F(Port, PadAckIsRaisedEvenWhileIStatBit7IsSet)
+{
+    sio_write(SIO_REG_CTRL, kCtrlIrq);
+    i_stat |= SIO_IRQ_BIT;
+    uint64_t t0 = rig::core.now;
+    sio_write(SIO_REG_DATA, 0x01);
+    EXPECT_EQ(timeline(t0, 3000), "@1088 01>FF\n@1258 irq 7\n");
+}
+
+TEST_F(Port, AckWithoutInterruptEnableIsVisibleForTwoStatusReads)
+{
+    sio_write(SIO_REG_CTRL, SIO_CTRL_TX_ENABLE | SIO_CTRL_SELECT);
+    uint64_t t0 = rig::core.now;
+    sio_write(SIO_REG_DATA, 0x01);
+    EXPECT_EQ(timeline(t0, 3000), "@1088 01>FF\n");
+    EXPECT_TRUE(sio_read(SIO_REG_STAT) & SIO_STAT_ACK);
+    EXPECT_TRUE(sio_read(SIO_REG_STAT) & SIO_STAT_ACK);
+    uint32_t third = sio_read(SIO_REG_STAT);
+    EXPECT_FALSE(third & SIO_STAT_ACK);
+    EXPECT_FALSE(third & SIO_STAT_IRQ);
+}
+
+TEST_F(Port, AcknowledgeBitClearsAckAndInterruptAtOnce)
+{
+    sio_write(SIO_REG_CTRL, kCtrlIrq);
+    sio_write(SIO_REG_DATA, 0x01);
+    ASSERT_TRUE(rig::run_until(rig::core.now + 3000, true));
+    EXPECT_EQ(sio_read(SIO_REG_STAT) & (SIO_STAT_ACK | SIO_STAT_IRQ), SIO_STAT_ACK | SIO_STAT_IRQ);
+    sio_write(SIO_REG_CTRL, kCtrlIrq | SIO_CTRL_ACKNOWLEDGE);
+    EXPECT_EQ(sio_read(SIO_REG_STAT) & (SIO_STAT_ACK | SIO_STAT_IRQ), 0u) << "inside the two-read window";
+}
+
+// Select dropped with transmit still enabled: the card's ACK fires at once, a pad's ACK
+// goes with the transaction. Dropping transmit enable in the same write cancels the ACK
+// first, as it cancels any byte in flight.
+TEST_F(Port, DeselectFiresAPendingCardAckButDropsAPadOne)
+{
+    constexpr uint16_t kDeselected = SIO_CTRL_TX_ENABLE | SIO_CTRL_ACK_IRQ_ENABLE;
+    struct Case {
+        uint8_t first_byte;
+        uint16_t deselect_ctrl;
+        bool irq_at_deselect;
+    };
+    const Case cases[] = {
+        {0x81, kDeselected, true},
+        {0x01, kDeselected, false},
+        {0x81, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "byte " << std::hex << int(c.first_byte) << " ctrl " << c.deselect_ctrl);
+        rig::fresh_machine();
+        sio_set_pad_connected(0, 1);
+        sio_write(SIO_REG_CTRL, kCtrlIrq);
+        uint64_t t0 = rig::core.now;
+        sio_write(SIO_REG_DATA, c.first_byte);
+        EXPECT_EQ(timeline(t0, 1100), c.first_byte == 0x81 ? "@1088 81>FF\n" : "@1088 01>FF\n");
+        SioPaceState pace;
+        sio_get_pace_state(&pace);
+        ASSERT_EQ(pace.ack_active, 1u) << "the device acknowledged";
+        sio_write(SIO_REG_CTRL, c.deselect_ctrl);
+        if (c.irq_at_deselect) {
+            ASSERT_EQ(rig::core.irqs.size(), 1u);
+            EXPECT_EQ(rig::core.irqs[0].cycle - t0, 1100u);
+            EXPECT_TRUE(sio_read(SIO_REG_STAT) & SIO_STAT_ACK);
+        }
+        EXPECT_EQ(timeline(t0, 5000), "");
+        EXPECT_EQ(rig::core.irqs.size(), c.irq_at_deselect ? 1u : 0u);
+        EXPECT_EQ(g_sio_timing_active, 0);
+    }
+}
+
+TEST_F(Port, CyclesToIrqNeedsBit7InTheMask)
+{
+    EXPECT_EQ(sio_cycles_to_irq(0xFF), 0xFFFFFFFFu) << "idle";
+    sio_write(SIO_REG_CTRL, kCtrlIrq);
+    sio_write(SIO_REG_DATA, 0x01);
+    EXPECT_EQ(sio_cycles_to_irq(0x7F), 0xFFFFFFFFu);
+    EXPECT_EQ(sio_cycles_to_irq(0x80), 1088u);
+    rig::run_for(1088);
+    EXPECT_EQ(sio_cycles_to_irq(0xFF), 170u);
+    EXPECT_EQ(sio_cycles_to_irq(0x7F), 0xFFFFFFFFu);
+}
+
+TEST_F(Port, AnAdvancePastAnEventDoesNotCarryTheRestOver)
+{
+    sio_write(SIO_REG_CTRL, kCtrlIrq);
+    uint32_t seq = sio_get_seq();
+    sio_write(SIO_REG_DATA, 0x01);
+    sio_advance(5000);
+    EXPECT_EQ(sio_get_seq(), seq + 1) << "the shift completed";
+    SioPaceState pace;
+    sio_get_pace_state(&pace);
+    EXPECT_EQ(pace.shift_active, 0u);
+    EXPECT_EQ(pace.ack_active, 1u);
+    EXPECT_EQ(pace.ack_remaining, 170u);
+    sio_advance(169);
+    EXPECT_TRUE(rig::core.irqs.empty());
+    sio_advance(1);
+    EXPECT_EQ(rig::core.irqs.size(), 1u);
+}
+
+TEST_F(Port, ResetRestoresThePowerOnRegistersAndStopsTheLine)
+{
+    sio_write(SIO_REG_MODE, 0x000D);
+    sio_write(SIO_REG_BAUD, 0x0088);
+    EXPECT_EQ(sio_read(SIO_REG_MODE), 0x000Du);
+    EXPECT_EQ(sio_read(SIO_REG_BAUD), 0x0088u);
+    sio_write(SIO_REG_CTRL, kCtrlIrq);
+    sio_write(SIO_REG_DATA, 0x01);
+    rig::run_for(100);
+    sio_write(SIO_REG_CTRL, SIO_CTRL_RESET);
+    EXPECT_EQ(sio_read(SIO_REG_STAT), 0x05u);
+    EXPECT_EQ(sio_read(SIO_REG_CTRL), 0u);
+    EXPECT_EQ(sio_read(SIO_REG_MODE), 0u);
+    EXPECT_EQ(sio_read(SIO_REG_BAUD), 0u);
+    uint64_t t0 = rig::core.now;
+    EXPECT_EQ(timeline(t0, 5000), "");
+}
+
+TEST_F(Port, WritesWithTransmitDisabledAreIgnoredAndDroppingItCancelsTheByte)
+{
+    uint32_t gated = sio_get_tx_gated();
+    sio_write(SIO_REG_CTRL, SIO_CTRL_SELECT | SIO_CTRL_ACK_IRQ_ENABLE);
+    uint64_t t0 = rig::core.now;
+    sio_write(SIO_REG_DATA, 0x01);
+    EXPECT_EQ(sio_get_tx_gated() - gated, 1u);
+    EXPECT_EQ(timeline(t0, 3000), "");
+
+    sio_write(SIO_REG_CTRL, kCtrlIrq);
+    t0 = rig::core.now;
+    sio_write(SIO_REG_DATA, 0x01);
+    rig::run_for(500);
+    sio_write(SIO_REG_CTRL, SIO_CTRL_SELECT | SIO_CTRL_ACK_IRQ_ENABLE);
+    EXPECT_EQ(timeline(t0, 5000), "");
+    EXPECT_EQ(sio_read(SIO_REG_STAT) & 0x05u, 0x05u);
+    EXPECT_EQ(g_sio_timing_active, 0);
+}
+
+TEST_F(Port, AByteNoDeviceAnswersReadsFFWithoutAck)
+{
+    sio_write(SIO_REG_CTRL, kCtrlIrq);
+    uint64_t t0 = rig::core.now;
+    sio_write(SIO_REG_DATA, 0x55);
+    EXPECT_EQ(timeline(t0, 5000), "@1088 55>FF\n");
+    EXPECT_EQ(sio_read(SIO_REG_DATA), 0xFFu);
+    EXPECT_FALSE(sio_read(SIO_REG_STAT) & SIO_STAT_RX_READY) << "the data read took the byte";
+}
+
+TEST_F(Port, OtherOffsetsReadZeroAndIgnoreWrites)
+{
+    sio_write(SIO_REG_CTRL, kCtrlIrq);
+    for (uint32_t address : {0x1F801042u, 0x1F801045u, 0x1F80104Cu, 0x1F801050u, 0x1F80105Cu}) {
+        sio_write(address, 0xFFFF);
+        EXPECT_EQ(sio_read(address), 0u) << std::hex << address;
+    }
+    EXPECT_EQ(sio_read(SIO_REG_CTRL), kCtrlIrq);
+    EXPECT_EQ(sio_read(SIO_REG_MODE), 0u);
+    EXPECT_EQ(sio_read(SIO_REG_STAT), 0x05u);
+}
+
+TEST_F(Port, DiagnosticsArePolledOnceEvery1024Accesses)
+{
+    int polls = rig::core.debug_polls;
+    for (int i = 0; i < 2048; ++i)
+        sio_read(SIO_REG_STAT);
+    EXPECT_EQ(rig::core.debug_polls - polls, 2);
+}
+
+} // namespace

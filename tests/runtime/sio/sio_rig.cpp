@@ -1,0 +1,185 @@
+#include "tests/runtime/sio/sio_rig.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "runtime/sio/sio.h"
+#include "runtime/sio/sio_card_handoff.h"
+#include "runtime/sio/sio_core_services.h"
+
+// ---- Doubles of the machine core --------------------------------------------------------
+
+uint32_t i_stat = 0;
+uint32_t i_mask = 0;
+uint32_t g_debug_current_func_addr = 0;
+uint32_t g_debug_last_store_pc = 0;
+
+void psx_irq_raise(int irq_number, const char* source_tag)
+{
+    i_stat |= 1u << irq_number;
+    rig::core.irqs.push_back({rig::core.now, irq_number, source_tag ? source_tag : ""});
+}
+
+uint64_t psx_get_cycle_count()
+{
+    return rig::core.now;
+}
+
+uint32_t psx_read_word(uint32_t guest_address)
+{
+    auto it = rig::core.words.find(guest_address);
+    return it == rig::core.words.end() ? 0 : it->second;
+}
+
+uint8_t psx_read_byte(uint32_t guest_address)
+{
+    return uint8_t(psx_read_word(guest_address & ~3u) >> (8 * (guest_address & 3)));
+}
+
+uint32_t memory_get_sr()
+{
+    return rig::core.sr;
+}
+
+int psx_get_in_exception()
+{
+    return 0;
+}
+
+// ---- Doubles of the diagnostics hooks ---------------------------------------------------
+
+void debug_server_poll()
+{
+    ++rig::core.debug_polls;
+}
+
+void event_ring_record_aux(int kind, int, uint32_t)
+{
+    if (kind == 9)
+        ++rig::core.event_ring_kind9;
+    if (kind == 10)
+        ++rig::core.event_ring_kind10;
+}
+
+void card_data_writes_arm(uint8_t, int, int, int) {}
+
+void card_read_summary_record(int, uint8_t, uint16_t sector, uint8_t checksum, int, const uint8_t*)
+{
+    ++rig::core.read_summaries;
+    rig::core.last_summary_sector = sector;
+    rig::core.last_summary_checksum = checksum;
+}
+
+namespace rig {
+
+Core core;
+
+void fresh_machine()
+{
+    uint64_t now = core.now + 100000000ull;
+    core = Core{};
+    core.now = now;
+    i_stat = 0;
+    i_mask = 0;
+    sio_init();
+}
+
+void write_imask(uint32_t value)
+{
+    uint32_t old = i_mask;
+    if ((old & 0x80) && !(value & 0x80) && sio_card_should_hold_imask_bit7()) {
+        value |= 0x80;
+        i_stat |= 0x80;
+    }
+    i_mask = value;
+    sio_card_handoff_on_imask(old, value);
+}
+
+bool run_until(uint64_t target, bool stop_on_irq)
+{
+    size_t irqs_before = core.irqs.size();
+    while (core.now < target) {
+        uint64_t step = std::min<uint64_t>(sio_cycles_to_irq(0xFF), target - core.now);
+        core.now += step;
+        sio_advance(int64_t(step));
+        if (stop_on_irq && core.irqs.size() > irqs_before)
+            return true;
+    }
+    return core.irqs.size() > irqs_before;
+}
+
+void run_for(uint64_t cycles)
+{
+    run_until(core.now + cycles);
+}
+
+namespace {
+uint16_t s_ctrl_base = 0;
+}
+
+void select_port(int port)
+{
+    s_ctrl_base = uint16_t(SIO_CTRL_TX_ENABLE | SIO_CTRL_SELECT | SIO_CTRL_ACK_IRQ_ENABLE | (port << SIO_CTRL_PORT_SHIFT));
+    sio_write(SIO_REG_CTRL, s_ctrl_base);
+}
+
+void deselect_port()
+{
+    sio_write(SIO_REG_CTRL, 0);
+}
+
+std::vector<Exchange> exchange(const std::vector<uint8_t>& bytes)
+{
+    std::vector<Exchange> lines;
+    for (uint8_t b : bytes) {
+        Exchange e{core.now, b, 0, false, 0};
+        size_t irqs_before = core.irqs.size();
+        sio_write(SIO_REG_DATA, b);
+        run_until(core.now + kWaitForAck, true);
+        if (core.irqs.size() > irqs_before) {
+            e.irq = true;
+            e.irq_at = core.irqs[irqs_before].cycle;
+            i_stat &= ~0x80u;
+            sio_write(SIO_REG_CTRL, s_ctrl_base | SIO_CTRL_ACKNOWLEDGE);
+        }
+        e.rx = uint8_t(sio_read(SIO_REG_DATA));
+        lines.push_back(e);
+        run_for(kDriverGap);
+    }
+    return lines;
+}
+
+std::vector<Exchange> transact(int port, const std::vector<uint8_t>& bytes, bool deselect)
+{
+    select_port(port);
+    std::vector<Exchange> lines = exchange(bytes);
+    if (deselect)
+        deselect_port();
+    return lines;
+}
+
+std::string transcript(const std::vector<Exchange>& lines, uint64_t origin)
+{
+    std::string out;
+    char buf[80];
+    for (const Exchange& e : lines) {
+        if (e.irq)
+            std::snprintf(buf, sizeof(buf), "@%llu %02X>%02X irq@%llu\n", (unsigned long long)(e.written - origin),
+                          e.tx, e.rx, (unsigned long long)(e.irq_at - origin));
+        else
+            std::snprintf(buf, sizeof(buf), "@%llu %02X>%02X -\n", (unsigned long long)(e.written - origin), e.tx,
+                          e.rx);
+        out += buf;
+    }
+    return out;
+}
+
+std::vector<uint8_t> received(const std::vector<Exchange>& lines)
+{
+    std::vector<uint8_t> out;
+    for (const Exchange& e : lines)
+        out.push_back(e.rx);
+    return out;
+}
+
+} // namespace rig
