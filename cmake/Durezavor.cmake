@@ -14,6 +14,22 @@
 
 include_guard(GLOBAL)
 
+# Adds each listed folder (relative to the current source folder) that has a
+# CMakeLists.txt. The folders and their parents are configure dependencies, so a folder
+# that gains a CMakeLists.txt joins at the next build without a manual re-run of cmake.
+function(durezavor_add_folders)
+  foreach(folder IN LISTS ARGN)
+    set(path "${CMAKE_CURRENT_SOURCE_DIR}/${folder}")
+    while(NOT EXISTS "${path}")
+      get_filename_component(path "${path}" DIRECTORY)
+    endwhile()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${path}")
+    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/CMakeLists.txt")
+      add_subdirectory(${folder})
+    endif()
+  endforeach()
+endfunction()
+
 function(durezavor_library name)
   cmake_parse_arguments(ARG "WHOLE_ARCHIVE" "" "SOURCES;DEPS" ${ARGN})
   set(target dz_${name})
