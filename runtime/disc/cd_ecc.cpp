@@ -58,21 +58,30 @@ void q_parity(const uint8_t* sector, uint8_t* out) { compute_parity(sector + 12,
 
 } // namespace
 
+// Mode 2 Form 1 parity leaves the header out (it is computed as if the four header bytes
+// were zero), so that a sector keeps its parity wherever it is placed on the disc.
+constexpr int kModeByte = 15;
+
 void cd_ecc_generate(uint8_t* sector)
 {
+    uint8_t header[4] = {};
+    const bool mode2 = sector[kModeByte] == 2;
+    if (mode2) {
+        std::memcpy(header, sector + 12, 4);
+        std::memset(sector + 12, 0, 4);
+    }
     p_parity(sector, sector + kCdEccPOffset);
     q_parity(sector, sector + kCdEccQOffset);
+    if (mode2)
+        std::memcpy(sector + 12, header, 4);
 }
 
 bool cd_ecc_verify(const uint8_t* sector)
 {
-    uint8_t p[172];
-    uint8_t q[104];
-    p_parity(sector, p);
-    if (std::memcmp(p, sector + kCdEccPOffset, sizeof p) != 0)
-        return false;
-    q_parity(sector, q);
-    return std::memcmp(q, sector + kCdEccQOffset, sizeof q) == 0;
+    uint8_t copy[kCdSectorBytes];
+    std::memcpy(copy, sector, kCdSectorBytes);
+    cd_ecc_generate(copy);
+    return std::memcmp(copy + kCdEccPOffset, sector + kCdEccPOffset, kCdSectorBytes - kCdEccPOffset) == 0;
 }
 
 } // namespace PS1

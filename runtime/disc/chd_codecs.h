@@ -2,7 +2,8 @@
 // compressed hunk says which of them packed it. The plain codecs (zlib, lzma, huff, flac,
 // zstd) turn the compressed bytes into the hunk; the CD codecs (cdzl, cdlz, cdfl, cdzs)
 // pack the 2352-byte sector data and the 96-byte subcode of each 2448-byte frame apart
-// and drop the sync pattern and parity of Mode 1 sectors, which the decoder rebuilds.
+// and drop the sync pattern and parity of Mode 1 and Mode 2 Form 1 sectors whose parity
+// is intact, which the decoder rebuilds.
 #pragma once
 
 #include <cstddef>

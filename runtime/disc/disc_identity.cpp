@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/disc/crc32.h"
+#include "runtime/disc/cue_sheet.h"
 #include "runtime/disc/disc_path.h"
 #include "runtime/disc/iso_reader.h"
 #include "runtime/disc/psx_sha256.h"
@@ -173,8 +174,13 @@ bool read_exact(std::ifstream& in, uint64_t offset, uint8_t* buffer, size_t size
 void identify_file(DiscIdentity& id, const DiscPathResolution& resolution, const std::string& expected_serial,
                    uint32_t expected_crc, bool compute_crc, const NetplayDiscExpect* expect)
 {
-    std::ifstream in(resolution.data_path, std::ios::binary);
-    if (!in) {
+    // A cue sheet that resolved to no track file leaves data_path on the sheet itself: its
+    // text is no disc data, and the resolution's message says what is wrong with it.
+    const bool no_data_file = path_has_extension_ci(resolution.data_path, ".cue");
+    std::ifstream in;
+    if (!no_data_file)
+        in.open(resolution.data_path, std::ios::binary);
+    if (no_data_file || !in) {
         id.message = !resolution.message.empty() ? resolution.message
                                                  : "Could not open the disc image or its CUE-referenced BIN file.";
         if (expect)
