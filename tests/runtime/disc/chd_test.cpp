@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <regex>
+#include <sstream>
 
 #include "runtime/disc/chd_file.h"
 #include "runtime/disc/iso_reader.h"
@@ -66,6 +66,26 @@ void expect_reads_multi_dump(const fs::path& chd)
     EXPECT_TRUE(reader.FindFile("DATA/README.TXT", entry));
 }
 
+// The count of the hunk table row of chdman's verbose report that names the codec.
+int hunks_packed_by(const std::string& info, const std::string& label)
+{
+    std::istringstream lines(info);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream row(line);
+        int count = 0;
+        std::string percent;
+        if (!(row >> count >> percent) || percent.empty() || percent.back() != '%')
+            continue;
+        std::string name;
+        std::getline(row, name);
+        size_t first = name.find_first_not_of(' ');
+        size_t last = name.find_last_not_of(' ');
+        if (first != std::string::npos && name.substr(first, last - first + 1) == label)
+            return count;
+    }
+    return 0;
+}
+
 TEST(Chd, EveryCodecReadsTheSource)
 {
     const DiscFixture& f = disc_fixture();
@@ -85,10 +105,7 @@ TEST(Chd, EveryCodecReadsTheSource)
             // The codec must really have packed hunks, or this would test nothing.
             std::string info;
             ASSERT_TRUE(run_tool("chdman info -v -i " + shell_quote(path), &info));
-            std::regex row("\\n\\s*([0-9]+)\\s+[0-9.]+%\\s+" + std::string(c.hunk_label) + "\\s*\\n");
-            std::smatch m;
-            ASSERT_TRUE(std::regex_search(info, m, row)) << info;
-            EXPECT_GT(std::stoi(m[1]), 0);
+            EXPECT_GT(hunks_packed_by(info, c.hunk_label), 0) << info;
         }
         expect_reads_multi_dump(path);
     }
@@ -407,7 +424,7 @@ TEST(Chd, MetadataChainThatLoopsIsBounded)
     for (int i = 0; i < 2; ++i)
         offset = be64(bytes, size_t(offset) + 8);
     for (int i = 0; i < 8; ++i)
-        bytes[size_t(offset) + 8 + i] = uint8_t(124 >> (56 - 8 * i));
+        bytes[size_t(offset) + 8 + i] = uint8_t(uint64_t(124) >> (56 - 8 * i));
     TempDir dir;
     test_support::write_file(dir / "x.chd", bytes.data(), bytes.size());
     ChdPtr chd = open_chd(dir / "x.chd");

@@ -229,7 +229,9 @@ TEST(IsoReader, FileSystemWalk)
             std::vector<uint8_t> buffer(contents.size() + 100, 0xEE);
             ASSERT_EQ(reader.GetFileSize(name), contents.size());
             ASSERT_EQ(reader.ReadFile(name, buffer.data(), buffer.size()), contents.size());
-            EXPECT_EQ(0, std::memcmp(buffer.data(), contents.data(), contents.size()));
+            if (!contents.empty()) {
+                EXPECT_EQ(0, std::memcmp(buffer.data(), contents.data(), contents.size()));
+            }
             EXPECT_EQ(buffer[contents.size()], 0xEE); // nothing written past the file
         }
         // A capacity below the size copies only that much.
