@@ -53,25 +53,36 @@ uint64_t be(const uint8_t* p, int bytes)
 }
 
 // CRC-16/CCITT-FALSE (polynomial 0x1021, preset 0xFFFF, most significant bit first):
-// the checksum of every hunk and of the decoded map.
-struct Crc16Table {
-    uint16_t entry[256];
-    constexpr Crc16Table() : entry()
+// the checksum of every hunk and of the decoded map. Every hunk read passes through it, so
+// it takes eight bytes a step: table k gives the effect of a byte followed by k zero bytes.
+struct Crc16Tables {
+    uint16_t t[8][256];
+    constexpr Crc16Tables() : t()
     {
         for (int i = 0; i < 256; ++i) {
             uint16_t r = uint16_t(i << 8);
             for (int b = 0; b < 8; ++b)
                 r = uint16_t((r & 0x8000) ? (r << 1) ^ 0x1021 : r << 1);
-            entry[i] = r;
+            t[0][i] = r;
         }
+        for (int k = 1; k < 8; ++k)
+            for (int i = 0; i < 256; ++i)
+                t[k][i] = uint16_t((t[k - 1][i] << 8) ^ t[0][t[k - 1][i] >> 8]);
     }
 };
-constexpr Crc16Table kCrc16;
+constexpr Crc16Tables kCrc16;
 
 uint16_t crc16_update(uint16_t crc, const uint8_t* data, size_t size)
 {
-    for (size_t i = 0; i < size; ++i)
-        crc = uint16_t((crc << 8) ^ kCrc16.entry[(crc >> 8) ^ data[i]]);
+    const auto& t = kCrc16.t;
+    while (size >= 8) {
+        crc = uint16_t(t[7][(crc >> 8) ^ data[0]] ^ t[6][(crc & 0xFF) ^ data[1]] ^ t[5][data[2]] ^
+                       t[4][data[3]] ^ t[3][data[4]] ^ t[2][data[5]] ^ t[1][data[6]] ^ t[0][data[7]]);
+        data += 8;
+        size -= 8;
+    }
+    while (size--)
+        crc = uint16_t((crc << 8) ^ t[0][(crc >> 8) ^ *data++]);
     return crc;
 }
 
