@@ -1,0 +1,685 @@
+#include "runtime/disc/iso_reader.h"
+
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <optional>
+
+#include "runtime/disc/chd_file.h"
+#include "runtime/disc/cue_sheet.h"
+
+namespace PS1 {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Largest LBA count an image may have: the drive's interface counts sectors in an int.
+constexpr uint64_t kMaxSectors = uint64_t(std::numeric_limits<int32_t>::max());
+constexpr int kMaxChdTracks = 99;
+
+const uint8_t kZeroSector[kSectorRawBytes] = {};
+
+struct ModeName {
+    const char* text;
+    CHDTrackMode mode;
+};
+const ModeName kModeNames[] = {
+    {"MODE1", CHDTrackMode::Mode1},           {"MODE1_RAW", CHDTrackMode::Mode1Raw},
+    {"MODE2", CHDTrackMode::Mode2},           {"MODE2_FORM1", CHDTrackMode::Mode2Form1},
+    {"MODE2_FORM2", CHDTrackMode::Mode2Form2}, {"MODE2_FORM_MIX", CHDTrackMode::Mode2FormMix},
+    {"MODE2_RAW", CHDTrackMode::Mode2Raw},    {"AUDIO", CHDTrackMode::Audio},
+};
+
+std::optional<CHDTrackMode> mode_from_text(const std::string& text)
+{
+    for (const ModeName& entry : kModeNames)
+        if (text == entry.text)
+            return entry.mode;
+    return std::nullopt;
+}
+
+// Where the 2048 user bytes sit in a CHD frame of each kind.
+uint32_t user_data_offset(CHDTrackMode mode)
+{
+    switch (mode) {
+    case CHDTrackMode::Mode1Raw:
+        return 16;
+    case CHDTrackMode::Mode2Raw:
+    case CHDTrackMode::Audio:
+        return 24;
+    case CHDTrackMode::Mode2:
+    case CHDTrackMode::Mode2FormMix:
+        return 8; // after the subheader
+    case CHDTrackMode::Mode1:
+    case CHDTrackMode::Mode2Form1:
+    case CHDTrackMode::Mode2Form2:
+        return 0;
+    }
+    return 0;
+}
+
+// The track text of a CHD, read with the rules of formatted input (a blank skips white
+// space, numbers and words skip leading white space), numbers limited to 32 bits.
+class TrackTextScanner {
+public:
+    explicit TrackTextScanner(const char* text) : p_(text) {}
+
+    bool key(const char* literal)
+    {
+        skip_blanks();
+        size_t n = std::strlen(literal);
+        if (std::strncmp(p_, literal, n) != 0)
+            return false;
+        p_ += n;
+        return true;
+    }
+
+    bool number(int32_t& out)
+    {
+        skip_blanks();
+        bool negative = false;
+        if (*p_ == '+' || *p_ == '-')
+            negative = *p_++ == '-';
+        int64_t value = 0;
+        int digits = 0;
+        while (*p_ >= '0' && *p_ <= '9') {
+            value = value * 10 + (*p_++ - '0');
+            if (value > int64_t(std::numeric_limits<int32_t>::max()))
+                return false;
+            ++digits;
+        }
+        if (digits == 0)
+            return false;
+        out = int32_t(negative ? -value : value);
+        return true;
+    }
+
+    bool word(std::string& out)
+    {
+        skip_blanks();
+        out.clear();
+        while (*p_ && !is_blank(*p_) && out.size() < 63)
+            out.push_back(*p_++);
+        return !out.empty();
+    }
+
+private:
+    static bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+    void skip_blanks()
+    {
+        while (is_blank(*p_))
+            ++p_;
+    }
+    const char* p_;
+};
+
+struct ChdTrackText {
+    int32_t track = 0;
+    std::string type;
+    int32_t frames = 0;
+    int32_t pregap = 0;
+    std::string pregap_type;
+};
+
+bool parse_cht2(const char* text, ChdTrackText& out)
+{
+    TrackTextScanner s(text);
+    std::string subtype;
+    std::string pregap_sub;
+    int32_t postgap = 0;
+    return s.key("TRACK:") && s.number(out.track) && s.key("TYPE:") && s.word(out.type) && s.key("SUBTYPE:") &&
+           s.word(subtype) && s.key("FRAMES:") && s.number(out.frames) && s.key("PREGAP:") &&
+           s.number(out.pregap) && s.key("PGTYPE:") && s.word(out.pregap_type) && s.key("PGSUB:") &&
+           s.word(pregap_sub) && s.key("POSTGAP:") && s.number(postgap);
+}
+
+bool parse_chtr(const char* text, ChdTrackText& out)
+{
+    TrackTextScanner s(text);
+    std::string subtype;
+    out.pregap = 0;
+    out.pregap_type.clear();
+    return s.key("TRACK:") && s.number(out.track) && s.key("TYPE:") && s.word(out.type) && s.key("SUBTYPE:") &&
+           s.word(subtype) && s.key("FRAMES:") && s.number(out.frames);
+}
+
+// The frame holding the sector, from the hunk cache; for a pregap the CHD leaves out, a
+// zero sector. Null when no span holds the LBA or the hunk does not decode.
+const uint8_t* chd_frame(CHDState& state, uint32_t lba, CHDTrackMode* mode)
+{
+    const CHDSpan* span = nullptr;
+    for (const CHDSpan& candidate : state.spans) {
+        if (lba >= candidate.first_lba && lba - candidate.first_lba < candidate.sector_count) {
+            span = &candidate;
+            break;
+        }
+    }
+    if (!span)
+        return nullptr;
+    if (mode)
+        *mode = span->mode;
+    if (!span->stored)
+        return kZeroSector;
+    uint64_t frame = span->first_frame + (lba - span->first_lba);
+    uint64_t hunk = frame / state.frames_per_hunk;
+    uint64_t frame_in_hunk = frame % state.frames_per_hunk;
+    if (hunk > uint64_t(std::numeric_limits<int32_t>::max()))
+        return nullptr;
+    if (state.hunk_buffer.size() < frame_in_hunk * kChdFrameBytes + kSectorRawBytes)
+        return nullptr;
+    if (state.cached_hunk != int32_t(hunk)) {
+        if (chd_read(state.chd.get(), uint32_t(hunk), state.hunk_buffer.data()) != ChdError::None) {
+            state.cached_hunk = -1;
+            return nullptr;
+        }
+        state.cached_hunk = int32_t(hunk);
+    }
+    return state.hunk_buffer.data() + frame_in_hunk * kChdFrameBytes;
+}
+
+uint8_t to_bcd(uint32_t value)
+{
+    return uint8_t(((value / 10) << 4) | (value % 10));
+}
+
+uint16_t subq_crc(const uint8_t* data, size_t size)
+{
+    uint16_t crc = 0;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= uint16_t(data[i] << 8);
+        for (int b = 0; b < 8; ++b)
+            crc = uint16_t((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+    }
+    return crc;
+}
+
+std::string upper_ascii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return text;
+}
+
+uint32_t le32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+} // namespace
+
+void ChdFileCloser::operator()(ChdFile* chd) const
+{
+    chd_close(chd);
+}
+
+bool chd_mode_is_raw(CHDTrackMode mode)
+{
+    return mode == CHDTrackMode::Mode1Raw || mode == CHDTrackMode::Mode2Raw || mode == CHDTrackMode::Audio;
+}
+
+bool read_chd_raw(CHDState& state, uint32_t lba, uint8_t* buffer, CHDTrackMode* mode)
+{
+    CHDTrackMode span_mode = CHDTrackMode::Mode1;
+    const uint8_t* frame = chd_frame(state, lba, &span_mode);
+    if (mode)
+        *mode = span_mode;
+    if (!frame || !chd_mode_is_raw(span_mode))
+        return false;
+    if (span_mode == CHDTrackMode::Audio) {
+        // The CHD keeps CD audio big-endian; the drive delivers it little-endian.
+        for (uint32_t i = 0; i < kSectorRawBytes; i += 2) {
+            buffer[i] = frame[i + 1];
+            buffer[i + 1] = frame[i];
+        }
+    } else {
+        std::memcpy(buffer, frame, kSectorRawBytes);
+    }
+    return true;
+}
+
+ISOReader::ISOReader() = default;
+
+ISOReader::~ISOReader()
+{
+    Close();
+}
+
+void ISOReader::Close()
+{
+    segments_.clear();
+    chd_.reset();
+    tracks_.clear();
+    volume_id_.clear();
+    image_path_.clear();
+    root_lba_ = 0;
+    root_size_ = 0;
+    open_ = false;
+}
+
+bool ISOReader::Open(const std::string& path)
+{
+    Close();
+    fs::path image(path);
+    std::error_code ec;
+    auto status = fs::status(image, ec);
+    if (ec || !fs::exists(status))
+        return false;
+    if (DUREzavorV4::path_has_extension_ci(image, ".chd"))
+        return OpenChd(path);
+
+    std::vector<std::string> files;
+    DUREzavorV4::CueSheet sheet;
+    const bool is_cue = DUREzavorV4::path_has_extension_ci(image, ".cue");
+    if (is_cue) {
+        sheet = DUREzavorV4::parse_cue_sheet(image);
+        if (!sheet.opened || sheet.files.empty() || sheet.has_non_binary_file())
+            return false;
+        for (const auto& file : sheet.files)
+            files.push_back(file.path.string());
+    } else {
+        files.push_back(path);
+    }
+
+    uint64_t next_lba = 0;
+    for (const std::string& file : files) {
+        BinSegment segment;
+        segment.path = file;
+        auto file_status = fs::status(file, ec);
+        if (ec || !fs::is_regular_file(file_status)) {
+            Close();
+            return false;
+        }
+        segment.stream = std::make_unique<std::ifstream>(fs::path(file), std::ios::binary);
+        if (!*segment.stream) {
+            Close();
+            return false;
+        }
+        segment.stream->seekg(0, std::ios::end);
+        auto end = segment.stream->tellg();
+        if (end <= 0) {
+            Close();
+            return false;
+        }
+        uint64_t size = uint64_t(end);
+        segment.raw = size % kSectorRawBytes == 0;
+        uint64_t count = size / (segment.raw ? kSectorRawBytes : kSectorUserBytes);
+        if (count > kMaxSectors - next_lba) {
+            Close();
+            return false;
+        }
+        segment.first_lba = uint32_t(next_lba);
+        segment.sector_count = uint32_t(count);
+        next_lba += count;
+        segments_.push_back(std::move(segment));
+    }
+
+    if (is_cue) {
+        for (const auto& cue_track : sheet.tracks) {
+            const BinSegment& segment = segments_[cue_track.file_index];
+            CDTrack track;
+            track.number = cue_track.number;
+            track.audio = cue_track.audio;
+            track.start_lba = segment.first_lba + uint32_t(cue_track.index1);
+            track.pregap_lba =
+                cue_track.has_index0 ? segment.first_lba + uint32_t(cue_track.index0) : track.start_lba;
+            tracks_.push_back(track);
+        }
+    }
+    if (tracks_.empty())
+        tracks_.push_back(CDTrack{1, false, 0, 0});
+
+    image_path_ = segments_.front().path;
+    open_ = true;
+    if (!ParseVolumeDescriptor()) {
+        volume_id_.clear();
+        root_lba_ = 0;
+        root_size_ = 0;
+    }
+    return true;
+}
+
+bool ISOReader::OpenChd(const std::string& path)
+{
+    auto state = std::make_unique<CHDState>();
+    ChdFile* raw = nullptr;
+    if (chd_open(path, &raw) != ChdError::None)
+        return false;
+    state->chd.reset(raw);
+    const ChdHeader* header = chd_get_header(raw);
+    if (header->hunk_bytes == 0 || header->hunk_bytes % kChdFrameBytes != 0)
+        return false;
+    state->hunk_bytes = header->hunk_bytes;
+    state->frames_per_hunk = header->hunk_bytes / kChdFrameBytes;
+    state->hunk_buffer.assign(header->hunk_bytes, 0);
+    state->cached_hunk = -1;
+    const uint64_t frames_in_image = header->logical_bytes / kChdFrameBytes;
+
+    std::vector<CDTrack> tracks;
+    uint64_t lba_cursor = 0;
+    uint64_t frame_cursor = 0;
+    for (int i = 0; i < kMaxChdTracks; ++i) {
+        char text[256] = {};
+        ChdTrackText entry;
+        ChdError error = chd_get_metadata(raw, kChdMetadataTagCdTrack2, uint32_t(i), text, 255);
+        if (error == ChdError::None) {
+            if (!parse_cht2(text, entry))
+                return false;
+        } else if (error == ChdError::MetadataNotFound) {
+            error = chd_get_metadata(raw, kChdMetadataTagCdTrack, uint32_t(i), text, 255);
+            if (error == ChdError::MetadataNotFound)
+                break;
+            if (error != ChdError::None || !parse_chtr(text, entry))
+                return false;
+        } else {
+            return false;
+        }
+        auto mode = mode_from_text(entry.type);
+        if (entry.track != i + 1 || entry.frames < 1 || !mode)
+            return false;
+
+        uint64_t data_start = lba_cursor;
+        uint64_t start_lba = lba_cursor;
+        if (entry.pregap > 0) {
+            bool stored_pregap = !entry.pregap_type.empty() && (entry.pregap_type[0] == 'V' || entry.pregap_type[0] == 'v');
+            if (!stored_pregap) {
+                state->spans.push_back(CHDSpan{uint32_t(lba_cursor), uint32_t(entry.pregap), 0, *mode, false});
+                data_start = lba_cursor + uint64_t(entry.pregap);
+                start_lba = data_start;
+            } else {
+                start_lba = lba_cursor + uint64_t(std::min(entry.pregap, entry.frames));
+            }
+        }
+        // The track list must stay inside the frames the image holds and within what an
+        // LBA can count.
+        if (data_start + uint64_t(entry.frames) > kMaxSectors || frame_cursor + uint64_t(entry.frames) > frames_in_image)
+            return false;
+        state->spans.push_back(CHDSpan{uint32_t(data_start), uint32_t(entry.frames), frame_cursor, *mode, true});
+        tracks.push_back(CDTrack{entry.track, *mode == CHDTrackMode::Audio, uint32_t(start_lba), uint32_t(lba_cursor)});
+        lba_cursor = data_start + uint64_t(entry.frames);
+        frame_cursor = (frame_cursor + uint64_t(entry.frames) + 3) / 4 * 4;
+    }
+    if (tracks.empty())
+        return false;
+
+    state->total_sectors = uint32_t(lba_cursor);
+    chd_ = std::move(state);
+    tracks_ = std::move(tracks);
+    image_path_ = path;
+    open_ = true;
+    if (!ParseVolumeDescriptor()) {
+        volume_id_.clear();
+        root_lba_ = 0;
+        root_size_ = 0;
+    }
+    return true;
+}
+
+const BinSegment* ISOReader::SegmentForLBA(uint32_t lba) const
+{
+    for (const BinSegment& segment : segments_)
+        if (lba >= segment.first_lba && lba - segment.first_lba < segment.sector_count)
+            return &segment;
+    return nullptr;
+}
+
+uint32_t ISOReader::GetSectorCount() const
+{
+    if (!open_)
+        return 0;
+    if (chd_)
+        return chd_->total_sectors;
+    if (segments_.empty())
+        return 0;
+    return segments_.back().first_lba + segments_.back().sector_count;
+}
+
+bool ISOReader::ReadSector(uint32_t lba, uint8_t* buffer)
+{
+    if (!open_ || !buffer)
+        return false;
+    if (chd_) {
+        CHDTrackMode mode = CHDTrackMode::Mode1;
+        const uint8_t* frame = chd_frame(*chd_, lba, &mode);
+        if (!frame)
+            return false;
+        std::memcpy(buffer, frame + user_data_offset(mode), kSectorUserBytes);
+        return true;
+    }
+    const BinSegment* segment = SegmentForLBA(lba);
+    if (!segment)
+        return false;
+    uint64_t index = lba - segment->first_lba;
+    uint64_t offset = segment->raw ? index * kSectorRawBytes + 24 : index * kSectorUserBytes;
+    std::ifstream& in = *segment->stream;
+    in.clear();
+    in.seekg(std::streamoff(offset));
+    in.read(reinterpret_cast<char*>(buffer), kSectorUserBytes);
+    bool ok = in.gcount() == std::streamsize(kSectorUserBytes);
+    in.clear();
+    return ok;
+}
+
+bool ISOReader::ReadRawSector(uint32_t lba, uint8_t* buffer)
+{
+    if (!open_ || !buffer)
+        return false;
+    if (chd_)
+        return read_chd_raw(*chd_, lba, buffer);
+    const BinSegment* segment = SegmentForLBA(lba);
+    if (!segment || !segment->raw)
+        return false;
+    std::ifstream& in = *segment->stream;
+    in.clear();
+    in.seekg(std::streamoff(uint64_t(lba - segment->first_lba) * kSectorRawBytes));
+    in.read(reinterpret_cast<char*>(buffer), kSectorRawBytes);
+    bool ok = in.gcount() == std::streamsize(kSectorRawBytes);
+    in.clear();
+    return ok;
+}
+
+bool ISOReader::ReadSubChannelQ(uint32_t lba, uint8_t* buffer, bool* crc_ok)
+{
+    if (!buffer || !crc_ok || !open_)
+        return false;
+    int32_t number = 1;
+    for (const CDTrack& track : tracks_) {
+        if (lba < track.start_lba)
+            break;
+        number = track.number;
+    }
+    const CDTrack* track = FindTrack(number);
+    uint32_t relative = lba;
+    if (track)
+        relative = track->start_lba > lba ? 0 : lba - track->start_lba;
+    uint32_t absolute = lba + 150;
+
+    buffer[0] = (track && track->audio) ? 0x01 : 0x41;
+    buffer[1] = to_bcd(uint32_t(number) % 100);
+    buffer[2] = 0x01;
+    buffer[3] = to_bcd((relative / 4500) % 100);
+    buffer[4] = to_bcd((relative / 75) % 60);
+    buffer[5] = to_bcd(relative % 75);
+    buffer[6] = to_bcd((absolute / 4500) % 100);
+    buffer[7] = to_bcd((absolute / 75) % 60);
+    buffer[8] = to_bcd(absolute % 75);
+    buffer[9] = 0;
+    uint16_t crc = uint16_t(~subq_crc(buffer, 10));
+    buffer[10] = uint8_t(crc);
+    buffer[11] = uint8_t(crc >> 8);
+    *crc_ok = true;
+    return true;
+}
+
+const CDTrack* ISOReader::FindTrack(int32_t number) const
+{
+    for (const CDTrack& track : tracks_)
+        if (track.number == number)
+            return &track;
+    return nullptr;
+}
+
+uint32_t ISOReader::TrackStartLBA(int32_t number) const
+{
+    const CDTrack* track = FindTrack(number);
+    return track ? track->start_lba : 0;
+}
+
+uint32_t ISOReader::TrackPregapLBA(int32_t number) const
+{
+    const CDTrack* track = FindTrack(number);
+    return track ? track->pregap_lba : 0;
+}
+
+bool ISOReader::TrackIsAudio(int32_t number) const
+{
+    const CDTrack* track = FindTrack(number);
+    return track && track->audio;
+}
+
+uint32_t ISOReader::Read733(const uint8_t* field)
+{
+    return le32(field);
+}
+
+bool ISOReader::ParseVolumeDescriptor()
+{
+    uint8_t sector[kSectorUserBytes];
+    if (!ReadSector(16, sector) || sector[0] != 1 || std::memcmp(sector + 1, "CD001", 5) != 0)
+        return false;
+    volume_id_.clear();
+    for (int i = 40; i < 72; ++i)
+        if (sector[i] != 0x00 && sector[i] != 0x20)
+            volume_id_.push_back(char(sector[i]));
+    root_lba_ = le32(sector + 158);
+    root_size_ = le32(sector + 166);
+    return true;
+}
+
+bool ISOReader::ParseDirectoryRecord(const uint8_t* record, ISOFileEntry& out)
+{
+    uint32_t length = record[0];
+    if (length <= 32)
+        return false;
+    uint32_t name_length = record[32];
+    // The name must lie inside the record: a longer claim would read past it.
+    if (name_length == 0 || 33 + name_length > length)
+        return false;
+    out.extent_lba = le32(record + 2);
+    out.size = le32(record + 10);
+    out.is_directory = (record[25] & 0x02) != 0;
+    const char* name = reinterpret_cast<const char*>(record + 33);
+    if (name_length == 1 && name[0] == 0x00) {
+        out.name = ".";
+    } else if (name_length == 1 && name[0] == 0x01) {
+        out.name = "..";
+    } else {
+        size_t end = 0;
+        while (end < name_length && name[end] != ';')
+            ++end;
+        out.name.assign(name, end);
+    }
+    return true;
+}
+
+std::vector<ISOFileEntry> ISOReader::ListFilesByLBA(uint32_t lba, uint32_t size)
+{
+    std::vector<ISOFileEntry> entries;
+    if (!open_ || lba == 0 || size == 0 || size > kMaxDirectoryBytes)
+        return entries;
+    uint64_t sectors = (uint64_t(size) + kSectorUserBytes - 1) / kSectorUserBytes;
+    if (uint64_t(lba) + sectors > GetSectorCount())
+        return entries;
+    std::vector<uint8_t> data(sectors * kSectorUserBytes, 0);
+    for (uint64_t i = 0; i < sectors; ++i)
+        if (!ReadSector(uint32_t(lba + i), data.data() + i * kSectorUserBytes))
+            return {};
+
+    size_t pos = 0;
+    while (pos < data.size()) {
+        uint32_t length = data[pos];
+        if (length == 0) {
+            if (pos % kSectorUserBytes == 0)
+                break;
+            size_t next = (pos / kSectorUserBytes + 1) * kSectorUserBytes;
+            if (next >= size || next >= data.size() || data[next] == 0)
+                break;
+            pos = next;
+            continue;
+        }
+        if (pos + length > data.size())
+            break;
+        if (length >= 33) {
+            ISOFileEntry entry;
+            if (ParseDirectoryRecord(&data[pos], entry) && entry.name != "." && entry.name != "..")
+                entries.push_back(std::move(entry));
+        }
+        pos += length;
+    }
+    return entries;
+}
+
+std::vector<ISOFileEntry> ISOReader::ListFiles(const std::string& directory)
+{
+    if (!open_)
+        return {};
+    std::vector<ISOFileEntry> root = ListFilesByLBA(root_lba_, root_size_);
+    if (directory.empty())
+        return root;
+    const std::string wanted = upper_ascii(directory);
+    for (const ISOFileEntry& entry : root) {
+        if (entry.is_directory && upper_ascii(entry.name) == wanted)
+            return ListFilesByLBA(entry.extent_lba, entry.size == 0 ? kSectorUserBytes : entry.size);
+    }
+    return {};
+}
+
+bool ISOReader::FindFile(const std::string& path, ISOFileEntry& out)
+{
+    if (!open_)
+        return false;
+    std::string directory;
+    std::string name = path;
+    size_t separator = path.find('/');
+    if (separator == std::string::npos)
+        separator = path.find('\\');
+    if (separator != std::string::npos) {
+        directory = path.substr(0, separator);
+        name = path.substr(separator + 1);
+    }
+    const std::string wanted = upper_ascii(name);
+    for (const ISOFileEntry& entry : ListFiles(directory)) {
+        if (upper_ascii(entry.name) == wanted) {
+            out = entry;
+            return true;
+        }
+    }
+    return false;
+}
+
+uint64_t ISOReader::ReadFile(const std::string& path, uint8_t* buffer, uint64_t capacity)
+{
+    ISOFileEntry entry;
+    if (!buffer || !FindFile(path, entry))
+        return 0;
+    uint64_t amount = std::min<uint64_t>(capacity, entry.size);
+    uint64_t copied = 0;
+    uint8_t sector[kSectorUserBytes];
+    for (uint64_t lba = entry.extent_lba; copied < amount; ++lba) {
+        if (lba > std::numeric_limits<uint32_t>::max() || !ReadSector(uint32_t(lba), sector))
+            break;
+        uint64_t chunk = std::min<uint64_t>(kSectorUserBytes, amount - copied);
+        std::memcpy(buffer + copied, sector, chunk);
+        copied += chunk;
+    }
+    return copied;
+}
+
+uint64_t ISOReader::GetFileSize(const std::string& path)
+{
+    ISOFileEntry entry;
+    return FindFile(path, entry) ? entry.size : 0;
+}
+
+} // namespace PS1

@@ -1,0 +1,143 @@
+// The disc image reader: a cue sheet with its BINARY track files, a CHD image, or one raw
+// file of 2352- or 2048-byte sectors becomes a CD of numbered sectors (LBA 0 is the first
+// sector of the first track) with a track table and the ISO 9660 file system on it.
+// Nothing here prints; every failure is a false, an empty list or 0.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace PS1 {
+
+class ChdFile;
+
+inline constexpr uint32_t kSectorUserBytes = 2048;
+inline constexpr uint32_t kSectorRawBytes = 2352;
+inline constexpr uint32_t kChdFrameBytes = 2448;
+inline constexpr uint32_t kSubChannelQBytes = 12;
+// A directory extent larger than this is not read (a real one is a few sectors).
+inline constexpr uint32_t kMaxDirectoryBytes = 2u << 20;
+
+// Track kinds a CHD names in its track metadata. The first, cooked ones store only part of
+// each sector at the start of the frame (MODE1 and MODE2_FORM1 the 2048 user bytes,
+// MODE2_FORM2 the 2324 user bytes, MODE2 and MODE2_FORM_MIX the 2336 bytes after the
+// header); the RAW kinds and AUDIO store the whole 2352-byte sector.
+enum class CHDTrackMode : uint8_t {
+    Mode1 = 0,
+    Mode1Raw = 1,
+    Mode2 = 2,
+    Mode2Form1 = 3,
+    Mode2Form2 = 4,
+    Mode2FormMix = 5,
+    Mode2Raw = 6,
+    Audio = 7,
+};
+
+// True for the kinds whose frames hold the whole raw sector.
+bool chd_mode_is_raw(CHDTrackMode mode);
+
+struct CDTrack {
+    int32_t number = 0;
+    bool audio = false;
+    uint32_t start_lba = 0;  // INDEX 01
+    uint32_t pregap_lba = 0; // INDEX 00, or start_lba without a pregap
+};
+
+struct BinSegment {
+    std::string path;
+    std::unique_ptr<std::ifstream> stream;
+    uint32_t first_lba = 0;
+    uint32_t sector_count = 0;
+    bool raw = false; // 2352-byte sectors; else 2048-byte user data
+};
+
+struct CHDSpan {
+    uint32_t first_lba = 0;
+    uint32_t sector_count = 0;
+    uint64_t first_frame = 0;
+    CHDTrackMode mode = CHDTrackMode::Mode1;
+    bool stored = true; // false: a pregap the CHD leaves out, read as zeros
+};
+
+struct ChdFileCloser {
+    void operator()(ChdFile* chd) const;
+};
+
+struct CHDState {
+    std::unique_ptr<ChdFile, ChdFileCloser> chd;
+    uint32_t hunk_bytes = 0;
+    uint32_t frames_per_hunk = 0;
+    int32_t cached_hunk = -1;
+    uint32_t total_sectors = 0;
+    std::vector<uint8_t> hunk_buffer;
+    std::vector<CHDSpan> spans;
+};
+
+struct ISOFileEntry {
+    std::string name;
+    uint32_t extent_lba = 0;
+    uint32_t size = 0;
+    bool is_directory = false;
+};
+
+class ISOReader {
+public:
+    ISOReader();
+    ~ISOReader();
+    ISOReader(const ISOReader&) = delete;
+    ISOReader& operator=(const ISOReader&) = delete;
+
+    bool Open(const std::string& path);
+    void Close();
+    bool IsOpen() const { return open_; }
+
+    bool ReadSector(uint32_t lba, uint8_t* buffer);    // 2048 user-data bytes
+    bool ReadRawSector(uint32_t lba, uint8_t* buffer); // the whole 2352-byte sector
+    bool ReadSubChannelQ(uint32_t lba, uint8_t* buffer, bool* crc_ok);
+
+    const BinSegment* SegmentForLBA(uint32_t lba) const;
+    uint32_t GetSectorCount() const;
+
+    int TrackCount() const { return int(tracks_.size()); }
+    uint32_t TrackStartLBA(int32_t number) const;
+    uint32_t TrackPregapLBA(int32_t number) const;
+    bool TrackIsAudio(int32_t number) const;
+    const std::vector<CDTrack>& Tracks() const { return tracks_; }
+
+    std::string GetVolumeID() const { return volume_id_; }
+    std::string GetBinPath() const { return image_path_; }
+    uint64_t GetRootDirectory() const { return uint64_t(root_size_) << 32 | root_lba_; }
+
+    static uint32_t Read733(const uint8_t* field);
+    bool ParseVolumeDescriptor();
+    // record points at a directory record of which at least record[0] bytes are readable.
+    static bool ParseDirectoryRecord(const uint8_t* record, ISOFileEntry& out);
+    std::vector<ISOFileEntry> ListFilesByLBA(uint32_t lba, uint32_t size);
+    std::vector<ISOFileEntry> ListFiles(const std::string& directory);
+    bool FindFile(const std::string& path, ISOFileEntry& out);
+    uint64_t ReadFile(const std::string& path, uint8_t* buffer, uint64_t capacity);
+    uint64_t GetFileSize(const std::string& path);
+
+private:
+    bool OpenChd(const std::string& path);
+    const CDTrack* FindTrack(int32_t number) const;
+
+    bool open_ = false;
+    std::string volume_id_;
+    std::string image_path_;
+    uint32_t root_lba_ = 0;
+    uint32_t root_size_ = 0;
+    std::vector<CDTrack> tracks_;
+    std::vector<BinSegment> segments_;
+    std::unique_ptr<CHDState> chd_;
+};
+
+// The frame of one CHD sector as a raw sector (audio turned little-endian). False for an
+// LBA outside the spans, a hunk that does not decode, and a cooked track, whose frames
+// hold no raw sector. mode, when given, receives the span's kind whenever one holds the LBA.
+bool read_chd_raw(CHDState& state, uint32_t lba, uint8_t* buffer, CHDTrackMode* mode = nullptr);
+
+} // namespace PS1
