@@ -70,6 +70,8 @@ std::vector<Call> device_calls()
 
 u32 EventDevice::to_next() const
 {
+    if (fixed_to_next >= 0)
+        return static_cast<u32>(fixed_to_next);
     if (pending.empty())
         return 0xFFFFFFFF;
     u64 next = pending.front();
@@ -92,6 +94,8 @@ void EventDevice::advance(u32 k)
     time += k;
     steps.push_back(k);
     fire_due();
+    if (on_advance)
+        on_advance();
 }
 
 void reset()
@@ -141,6 +145,10 @@ void CoreTest::SetUp()
     g_event_step_conservative = 0;
     g_idle_skip_enabled = 0;
     g_idle_note_suppress = 0;
+    g_idle_skip_cycles = 0;
+    g_idle_skip_count = 0;
+    g_idle_skip_last_pc = 0;
+    g_idle_skip_last_quantum = 0;
     g_ls_replay_active = 0;
     psx_cycle_replay_end();
     psx_cycles_reset_for_boot();

@@ -39,6 +39,8 @@ struct EventDevice {
     std::vector<u64> fired_at;    // device time at which each event fired
     std::vector<u32> steps;       // every advance, in order
     bool hold = false;            // a due event stays pending (and reports 0)
+    i64 fixed_to_next = -1;       // when >= 0, the query answers this whatever the clock
+    void (*on_advance)() = nullptr;  // runs inside every advance
     u32 last_mask = 0;
 
     u32 to_next() const;
