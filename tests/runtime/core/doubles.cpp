@@ -1,6 +1,7 @@
 #include "tests/runtime/core/doubles.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "runtime/core/code_pages.h"
@@ -21,6 +22,7 @@ namespace doubles {
 std::vector<Call> calls;
 EventDevice sio, cdrom, dma, timers, vblank, spu;
 u32 read_value = 0;
+void (*on_device_read)() = nullptr;
 int hold_imask_bit7 = 0;
 int game_started = 0;
 u32 in_exception = 0;
@@ -104,6 +106,7 @@ void reset()
     for (EventDevice* d : {&sio, &cdrom, &dma, &timers, &vblank, &spu})
         *d = EventDevice{};
     read_value = 0;
+    on_device_read = nullptr;
     hold_imask_bit7 = 0;
     game_started = 0;
     in_exception = 0;
@@ -117,6 +120,12 @@ void reset()
 int fresh_process_failures()
 {
     return doubles::s_fresh_failures == 0 ? 0 : 1;
+}
+
+void run_in_fresh_process(const std::function<void()>& body)
+{
+    body();
+    std::exit(fresh_process_failures());
 }
 
 void fresh_check(bool ok, const std::string& what)
@@ -179,6 +188,15 @@ void CoreTest::SetUp()
 
 using doubles::record;
 
+namespace {
+u32 device_read()
+{
+    if (doubles::on_device_read)
+        doubles::on_device_read();
+    return doubles::read_value;
+}
+} // namespace
+
 void psx_irq_refresh_cause_ip2() { record("psx_irq_refresh_cause_ip2"); }
 void interrupts_service_scheduled_events()
 {
@@ -191,7 +209,7 @@ u32 psx_spu_sample_event_cycles_to_next() { return doubles::spu.to_next(); }
 void psx_spu_sample_event_service() {}
 u32 psx_get_in_exception() { return doubles::in_exception; }
 
-u32 dma_read(u32 a) { record("dma_read", a); return doubles::read_value; }
+u32 dma_read(u32 a) { record("dma_read", a); return device_read(); }
 void dma_write(u32 a, u32 v) { record("dma_write", a, v); }
 void dma_write_masked(u32 a, u32 v, u32 m) { record("dma_write_masked", a, v, m); }
 void dma_advance(u32 k) { doubles::dma.advance(k); }
@@ -202,7 +220,7 @@ u32 dma_cycles_to_deliverable_irq(u32 mask)
     return doubles::dma.to_next();
 }
 
-u32 timers_read(u32 a) { record("timers_read", a); return doubles::read_value; }
+u32 timers_read(u32 a) { record("timers_read", a); return device_read(); }
 void timers_write(u32 a, u32 v) { record("timers_write", a, v); }
 void timers_advance(u32 k) { doubles::timers.advance(k); }
 u32 timers_cycles_to_irq(u32 mask)
@@ -223,7 +241,7 @@ u32 sio_cycles_to_irq(u32 mask)
     doubles::sio.last_mask = mask;
     return doubles::sio.to_next();
 }
-u32 sio_read(u32 a) { record("sio_read", a); return doubles::read_value; }
+u32 sio_read(u32 a) { record("sio_read", a); return device_read(); }
 void sio_tick(u32 n) { record("sio_tick", n); }
 void sio_write(u32 a, u32 v) { record("sio_write", a, v); }
 
@@ -233,18 +251,18 @@ u32 cdrom_cycles_to_irq(u32 mask)
     doubles::cdrom.last_mask = mask;
     return doubles::cdrom.to_next();
 }
-u32 cdrom_read(u32 a) { record("cdrom_read", a); return doubles::read_value; }
+u32 cdrom_read(u32 a) { record("cdrom_read", a); return device_read(); }
 void cdrom_write(u32 a, u32 v) { record("cdrom_write", a, v); }
 
-u32 spu_read(u32 a) { record("spu_read", a); return doubles::read_value; }
+u32 spu_read(u32 a) { record("spu_read", a); return device_read(); }
 void spu_write(u32 a, u32 v) { record("spu_write", a, v); }
 
 void gpu_set_gp0_source(i32 a) { record("gpu_set_gp0_source", static_cast<u32>(a)); }
 void gpu_write_gp0(u32 w) { record("gpu_write_gp0", w); }
 void gpu_write_gp1(u32 w) { record("gpu_write_gp1", w); }
-u32 gpu_read_gpuread() { record("gpu_read_gpuread"); return doubles::read_value; }
-u32 gpu_read_gpustat() { record("gpu_read_gpustat"); return doubles::read_value; }
-u32 mdec_read(u32 a) { record("mdec_read", a); return doubles::read_value; }
+u32 gpu_read_gpuread() { record("gpu_read_gpuread"); return device_read(); }
+u32 gpu_read_gpustat() { record("gpu_read_gpustat"); return device_read(); }
+u32 mdec_read(u32 a) { record("mdec_read", a); return device_read(); }
 void mdec_write(u32 a, u32 v) { record("mdec_write", a, v); }
 
 int card_data_writes_check(u32 a, u32 v, u32 w) { record("card_data_writes_check", a, v, w); return 0; }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,8 @@ extern EventDevice sio, cdrom, dma, timers, vblank, spu;
 
 // Value every device register read returns.
 extern u32 read_value;
+// Runs inside every device register read (for nested accesses).
+extern void (*on_device_read)();
 // Scripted answers.
 extern int hold_imask_bit7;
 extern int game_started;
@@ -74,17 +77,15 @@ protected:
 // Switches that are read once per run can only be tried in a fresh process: the check runs
 // in a re-executed copy of the test binary, and every failed check is printed to stderr
 // there and makes the copy exit with 1.
-#define EXPECT_IN_FRESH_PROCESS(...)                                                           \
-    do {                                                                                       \
-        GTEST_FLAG_SET(death_test_style, "threadsafe");                                        \
-        EXPECT_EXIT(                                                                           \
-            {                                                                                  \
-                __VA_ARGS__;                                                                   \
-                std::exit(fresh_process_failures());                                           \
-            },                                                                                 \
-            ::testing::ExitedWithCode(0), "");                                                 \
+#define EXPECT_IN_FRESH_PROCESS(...)                                                    \
+    do {                                                                                \
+        GTEST_FLAG_SET(death_test_style, "threadsafe");                                 \
+        auto fresh_body_ = [&]() { __VA_ARGS__; };                                      \
+        EXPECT_EXIT(run_in_fresh_process(fresh_body_), ::testing::ExitedWithCode(0), ""); \
     } while (0)
 
+// Runs the body and ends the process: status 0 when every fresh_check passed.
+[[noreturn]] void run_in_fresh_process(const std::function<void()>& body);
 int fresh_process_failures();
 // Records a failure in the fresh copy; `what` should say the expected and actual values.
 void fresh_check(bool ok, const std::string& what);
