@@ -85,11 +85,6 @@ extern u32 g_dirty_ram_exec_page_bitmap[kPageBitmapWords];
 extern u8 g_dirty_ram_exec_pc_bitmap[kExecPcBitmapBytes];
 extern u8 g_dirty_ram_dispatch_pc_bitmap[kExecPcBitmapBytes];
 
-// ---- The bus's store hook ----
-// Every store that decodes to RAM offset r (width 1, 2 or 4 bytes, the new value in the
-// low bits) runs this before the bytes are written.
-void code_pages_note_ram_store(u32 r, u32 width, u32 value);
-
 // ---- Snapshot section 14: the 16 bitmap words, little-endian ----
 size_t dirty_ram_snapshot_bytes();
 void dirty_ram_snapshot_write(u8* out);

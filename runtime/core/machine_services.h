@@ -40,6 +40,11 @@ void mdec_write(u32 address, u32 value);
 // ---- Diagnostics ----
 extern CPUState* debug_cpu_ptr;  // registered by the frontend; null before
 extern i32 g_ram_read_watch_active;
+// Nonzero while any diagnostic store hook is armed (the write-check trace, the parity trace
+// or a card-data watch): the bus calls debug_server_trace_write_check,
+// parity_trace_note_write and card_data_writes_check only then. The diagnostics module
+// raises it when it arms one of them and lowers it when none is left.
+extern i32 g_ram_store_hooks_active;
 int card_data_writes_check(u32 address, u32 value, u32 width);
 void debug_server_trace_mmio_write(u32 address, u32 value, u32 width);
 void debug_server_trace_mmio_read(u32 address, u32 value, u32 width);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runtime/core/code_pages.h"
+#include "runtime/core/code_pages_state.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/data_shards.h"
 #include "runtime/core/dma.h"
@@ -337,9 +338,12 @@ bool card_event_status_rollback(u32 r, u32 value)
 
 // Word stores the game must not see once it has started; the address and store-PC tests
 // come first so the common store never asks whether the game has started.
-bool word_store_protected(u32 r, u32 value)
+inline bool word_store_protected(u32 r, u32 value)
 {
     u32 pc = g_debug_last_store_pc;
+    // Every protected store is made by BIOS code or stores to word 0.
+    if (pc < 0xBFC00000 && r != 0) [[likely]]
+        return false;
     bool candidate = false;
     if (r < kBootScratchBytes && pc == kBootScratchStorePc)
         candidate = true;
@@ -368,22 +372,47 @@ void d44_append(u32 value)
     ++g_d44_seq;
 }
 
-void ram_store(u32 r, u32 value, u32 width)
+[[gnu::noinline]] void ram_store_hooks(u32 r, u32 old_value, u32 value, u32 width)
 {
-    r &= ~(width - 1);
-    if (width == 4) {
+    debug_server_trace_write_check(r, old_value, value, width);
+    u32 pc = g_dma_exec_depth > 0 && g_dma_initiator_pc != 0 ? g_dma_initiator_pc : g_debug_last_store_pc;
+    parity_trace_note_write(r, width, pc);
+    card_data_writes_check(r, value, width);
+}
+
+// The whole store into RAM, in its order: protections, the watched word, the diagnostic
+// hooks, code-page bookkeeping, the bytes.
+template <u32 W>
+[[gnu::noinline]] void ram_store_full(u32 r, u32 value)
+{
+    if (W == 4) {
         if (word_store_protected(r, value))
             return;
         if (r == kWatchedWordOffset)
             d44_append(value);
     }
     u8* at = g_psx_memory.ram + r;
-    debug_server_trace_write_check(r, load_le(at, width), value, width);
-    u32 pc = g_dma_exec_depth > 0 && g_dma_initiator_pc != 0 ? g_dma_initiator_pc : g_debug_last_store_pc;
-    parity_trace_note_write(r, width, pc);
-    card_data_writes_check(r, value, width);
-    code_pages_note_ram_store(r, width, value);
-    store_le(at, width, value);
+    if (g_ram_store_hooks_active)
+        ram_store_hooks(r, load_le(at, W), value, W);
+    code_pages_note_ram_store(r, W, value);
+    store_le(at, W, value);
+}
+
+// Most stores need none of that: the protected words and the watched word lie in pages
+// that always have work, and the only protection outside them stores one known value.
+// Everything else is one bitmap test and the store itself.
+template <u32 W>
+[[gnu::always_inline]] inline void ram_store(u32 r, u32 value)
+{
+    r &= ~(W - 1);
+    bool special = (g_ram_store_hooks_active != 0) | code_pages_store_needs_work(r);
+    if (W == 4)
+        special |= value == kCardEventBusy;
+    if (special) [[unlikely]] {
+        ram_store_full<W>(r, value);
+        return;
+    }
+    store_le(g_psx_memory.ram + r, W, value);
 }
 
 // ---- Address decode ----
@@ -394,14 +423,9 @@ inline bool fits(u64 offset, u32 width, u32 used)
     return offset + width <= used;
 }
 
-u32 raw_read(u32 a, u32 width)
+// Everything but RAM.
+[[gnu::noinline]] u32 raw_read_other(u32 a, u32 width)
 {
-    if ((a & kRamDecodeMask) == 0) {
-        u32 v = load_le(g_psx_memory.ram + (a & kRamMask & ~(width - 1)), width);
-        if (width == 4 && g_ram_read_watch_active)
-            debug_server_trace_ram_read_watch(a & kRamMask, v);
-        return v;
-    }
     u32 low24 = a & 0xFFFFFF;
     if (low24 >= kModGpuDmaLow24 && fits(low24 - kModGpuDmaLow24, width, g_psx_memory.mod_gpu_dma_memory_used))
         return load_le(g_psx_memory.mod_gpu_dma_memory + (low24 - kModGpuDmaLow24), width);
@@ -421,12 +445,8 @@ u32 raw_read(u32 a, u32 width)
     return 0;
 }
 
-void raw_write(u32 a, u32 value, u32 width)
+[[gnu::noinline]] void raw_write_other(u32 a, u32 value, u32 width)
 {
-    if ((a & kRamDecodeMask) == 0) {
-        ram_store(a & kRamMask, value, width);
-        return;
-    }
     u32 low24 = a & 0xFFFFFF;
     if (low24 >= kModGpuDmaLow24 && fits(low24 - kModGpuDmaLow24, width, g_psx_memory.mod_gpu_dma_memory_used)) {
         store_le(g_psx_memory.mod_gpu_dma_memory + (low24 - kModGpuDmaLow24), width, value);
@@ -444,13 +464,36 @@ void raw_write(u32 a, u32 value, u32 width)
     if (p <= kScratchpadEnd) {
         u32 off = (p - kScratchpadBase) & ~(width - 1);
         u8* at = g_psx_memory.scratchpad + off;
-        debug_server_trace_write_check(kScratchpadBase + off, load_le(at, width), value, width);
+        if (g_ram_store_hooks_active)
+            debug_server_trace_write_check(kScratchpadBase + off, load_le(at, width), value, width);
         store_le(at, width, value);
         return;
     }
     if (in_range(p, kIoBase, kIoEnd))
         io_write(p, value, width);
     // BIOS ROM and everything else: dropped.
+}
+
+template <u32 W>
+[[gnu::always_inline]] inline u32 raw_read(u32 a)
+{
+    if ((a & kRamDecodeMask) == 0) [[likely]] {
+        u32 v = load_le(g_psx_memory.ram + (a & kRamMask & ~(W - 1)), W);
+        if (W == 4 && g_ram_read_watch_active) [[unlikely]]
+            debug_server_trace_ram_read_watch(a & kRamMask, v);
+        return v;
+    }
+    return raw_read_other(a, W);
+}
+
+template <u32 W>
+[[gnu::always_inline]] inline void raw_write(u32 a, u32 value)
+{
+    if ((a & kRamDecodeMask) == 0) [[likely]] {
+        ram_store<W>(a & kRamMask, value);
+        return;
+    }
+    raw_write_other(a, value, W);
 }
 
 // ---- Public access ----
@@ -460,70 +503,92 @@ inline bool ls_recording()
     return g_ls_mode == 1 && s_ls_op_active == 0 && g_ls_suppress_record == 0 && g_dma_exec_depth <= 0;
 }
 
-inline u32 read_body(u32 a, u32 width)
+template <u32 W>
+[[gnu::always_inline]] inline u32 read_body(u32 a)
 {
-    if (width == 4 && a == kCacheCtrlAddress)
-        return g_psx_bus.cache_ctrl;
-    if (a >= kKseg2Start)
-        return 0;
-    return raw_read(a, width);
+    if (a >= kKseg2Start) [[unlikely]]
+        return W == 4 && a == kCacheCtrlAddress ? g_psx_bus.cache_ctrl : 0;
+    return raw_read<W>(a);
 }
 
-u32 public_read(u32 a, u32 width)
+// Reads while lockstep or data-shard recording is on.
+template <u32 W>
+[[gnu::noinline]] u32 read_recorded(u32 a)
 {
     if (g_ls_mode == 2)
-        return ls_read_hook(a, width, 0);
-    if (width != 1 && g_ds_recording && g_dma_exec_depth == 0 && !in_exception())
-        ds_note_read(a, width);
+        return ls_read_hook(a, W, 0);
+    if (W != 1 && g_ds_recording && g_dma_exec_depth == 0 && !in_exception())
+        ds_note_read(a, W);
     if (ls_recording()) {
         s_ls_op_active = 1;
-        u32 v = read_body(a, width);
+        u32 v = read_body<W>(a);
         s_ls_op_active = 0;
         if (!in_exception())
-            ls_read_hook(a, width, v);
+            ls_read_hook(a, W, v);
         return v;
     }
-    return read_body(a, width);
+    return read_body<W>(a);
 }
 
-inline void write_body(u32 a, u32 value, u32 width)
+template <u32 W>
+[[gnu::always_inline]] inline u32 public_read(u32 a)
+{
+    if ((g_ls_mode | g_ds_recording) != 0) [[unlikely]]
+        return read_recorded<W>(a);
+    return read_body<W>(a);
+}
+
+template <u32 W>
+[[gnu::always_inline]] inline void write_body(u32 a, u32 value)
 {
     ++g_guest_store_count;
-    if (width == 4 && a == kCacheCtrlAddress) {
-        g_psx_bus.cache_ctrl = value;
+    if (a >= kKseg2Start) [[unlikely]] {
+        if (W == 4 && a == kCacheCtrlAddress)
+            g_psx_bus.cache_ctrl = value;
         return;
     }
-    if (a >= kKseg2Start)
+    if (g_psx_bus.sr_ptr && (*g_psx_bus.sr_ptr & kSrIsolateCache)) [[unlikely]]
         return;
-    if (g_psx_bus.sr_ptr && (*g_psx_bus.sr_ptr & kSrIsolateCache))
-        return;
-    raw_write(a, value, width);
+    raw_write<W>(a, value);
 }
 
-inline void public_write(u32 a, u32 value, u32 width)
+// Stores while a native overlay's cycles are pending or lockstep or data-shard recording
+// is on.
+template <u32 W>
+[[gnu::noinline]] void write_recorded(u32 a, u32 value)
 {
-    value &= width_mask(width);
     if (g_overlay_flush_pending_cycles)
         g_overlay_flush_pending_cycles();
     if (g_ls_mode == 2) {
-        ls_write_hook(a, width, value);
+        ls_write_hook(a, W, value);
         return;
     }
-    if (width != 1 && g_ds_recording) {
+    if (W != 1 && g_ds_recording) {
         if (g_dma_exec_depth > 0)
             ds_note_dma_write();
         else if (!in_exception())
-            ds_note_write(a, width);
+            ds_note_write(a, W);
     }
     if (ls_recording()) {
         if (!in_exception())
-            ls_write_hook(a, width, value);
+            ls_write_hook(a, W, value);
         s_ls_op_active = 1;
-        write_body(a, value, width);
+        write_body<W>(a, value);
         s_ls_op_active = 0;
         return;
     }
-    write_body(a, value, width);
+    write_body<W>(a, value);
+}
+
+template <u32 W>
+[[gnu::always_inline]] inline void public_write(u32 a, u32 value)
+{
+    value &= width_mask(W);
+    if ((g_overlay_flush_pending_cycles != nullptr) | ((g_ls_mode | g_ds_recording) != 0)) [[unlikely]] {
+        write_recorded<W>(a, value);
+        return;
+    }
+    write_body<W>(a, value);
 }
 
 u32 mod_alloc(u8* area, u32* used, u32 length, u32 alignment, u32 guest_base)
@@ -544,47 +609,47 @@ u32 mod_alloc(u8* area, u32* used, u32 length, u32 alignment, u32 guest_base)
 
 u32 psx_read_word(u32 address)
 {
-    return public_read(address, 4);
+    return public_read<4>(address);
 }
 
 u32 psx_read_half(u32 address)
 {
-    return public_read(address, 2);
+    return public_read<2>(address);
 }
 
 u32 psx_read_byte(u32 address)
 {
-    return public_read(address, 1);
+    return public_read<1>(address);
 }
 
 void psx_write_word(u32 address, u32 value)
 {
-    public_write(address, value, 4);
+    public_write<4>(address, value);
 }
 
 void psx_write_half(u32 address, u32 value)
 {
-    public_write(address, value, 2);
+    public_write<2>(address, value);
 }
 
 void psx_write_byte(u32 address, u32 value)
 {
-    public_write(address, value, 1);
+    public_write<1>(address, value);
 }
 
 u32 psx_guest_read_word(u32 address)
 {
-    return public_read(address, 4);
+    return public_read<4>(address);
 }
 
 u32 psx_guest_read_half(u32 address)
 {
-    return public_read(address, 2);
+    return public_read<2>(address);
 }
 
 u32 psx_guest_read_byte(u32 address)
 {
-    return public_read(address, 1);
+    return public_read<1>(address);
 }
 
 void interrupt_write_mask_masked(u32 value, u32 mask, u32 width_bits)

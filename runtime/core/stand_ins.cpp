@@ -87,6 +87,7 @@ PSX_STAND_IN void mdec_write(u32, u32) {}
 // ---- Diagnostics ----
 PSX_STAND_IN CPUState* debug_cpu_ptr = nullptr;
 PSX_STAND_IN i32 g_ram_read_watch_active = 0;
+PSX_STAND_IN i32 g_ram_store_hooks_active = 0;
 PSX_STAND_IN int card_data_writes_check(u32, u32, u32) { return 0; }
 PSX_STAND_IN void debug_server_trace_mmio_write(u32, u32, u32) {}
 PSX_STAND_IN void debug_server_trace_mmio_read(u32, u32, u32) {}

@@ -494,6 +494,12 @@ TEST_F(KernelBlessTest, RestoreDropsVerdictsAndTellsTheOverlayLoader)
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].fn, "overlay_loader_note_code_write");
     EXPECT_EQ(calls[1].fn, "overlay_loader_resync_validation_after_restore") << "runs last";
+
+    // The text pages are watched for changed stores again, and the watch still counts.
+    psx_write_byte(0x80021004, s_reference[0x1004] ^ 1);
+    EXPECT_EQ(dirty_ram_text_modified_bitmap_word(1), 1u << 1);
+    psx_write_word(0x80040004, 2);
+    EXPECT_EQ(overlay_watch_pagegen_sum(0x40000, 0x2000), gen_watched + 3);
 }
 
 TEST_F(KernelBlessTest, VerificationSwitchAndWindowChecks)

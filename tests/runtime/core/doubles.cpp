@@ -174,6 +174,7 @@ void CoreTest::SetUp()
     g_dma_cur_ch = -1;
     g_dma_initiator_pc = 0;
     g_ram_read_watch_active = 0;
+    g_ram_store_hooks_active = 0;
     g_overlay_flush_pending_cycles = nullptr;
     g_psx_precise_slice = 0;
     g_psx_call_bail = 0;

@@ -642,9 +642,14 @@ TEST_F(BusTest, NativeOverlayCyclesAreFlushedBeforeEveryStore)
 
 // ---- RAM store bookkeeping and protections ----
 
-TEST_F(BusTest, RamStoresReportOldAndNewValuesThenUpdateCodePages)
+TEST_F(BusTest, RamStoresReportToTheDiagnosticHooksOnlyWhileTheyAreArmed)
 {
     g_debug_last_store_pc = 0x80023450;
+    psx_write_half(0x80101006, 0xABCD);
+    psx_write_byte(0x80000000, 1);
+    EXPECT_TRUE(doubles::calls.empty()) << calls_text(doubles::calls);
+
+    g_ram_store_hooks_active = 1;
     psx_write_half(0x80001006, 0xABCD);
     auto got = doubles::device_calls();
     std::vector<Call> all = doubles::calls;
@@ -668,6 +673,13 @@ TEST_F(BusTest, RamStoresReportOldAndNewValuesThenUpdateCodePages)
     g_dma_initiator_pc = 0;
     psx_write_word(0x80001000, 1);
     g_dma_exec_depth = 0;
+    psx_write_word(0x1F800020, 0x12);  // the scratchpad reports to the write check as well
+    g_ram_store_hooks_active = 0;
+    auto checks = doubles::calls_of("debug_server_trace_write_check");
+    ASSERT_EQ(checks.size(), 3u);
+    EXPECT_EQ(checks[2].a, 0x1F800020u);
+    EXPECT_EQ(checks[2].b, 0x53500020u);
+    EXPECT_EQ(checks[2].c, 0x12u);
     auto notes = doubles::calls_of("parity_trace_note_write");
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[0].c, 0x80099990u);
@@ -712,6 +724,7 @@ struct ProtectCase {
 
 TEST_F(BusTest, BootScratchStoresAreDroppedOnceTheGameHasStarted)
 {
+    g_ram_store_hooks_active = 1;
     const ProtectCase cases[] = {
         {"ScratchByBiosAfterStart", 0xBFC10A00, 0x8000000C, 4, 1, true},
         {"ScratchBeforeStart", 0xBFC10A00, 0x8000000C, 4, 0, false},
@@ -751,27 +764,30 @@ TEST(BusSwitches, CardEventStatusRollbackIsDroppedWhenProtected)
             std::memcpy(&w, &g_psx_memory.ram[r], 4);
             return w;
         };
-        const u32 r = 0x7000;
-        auto block = [&](u32 spec) {
-            put(r - 4, 0xF0000011);
-            put(r, 0x4000);
-            put(r + 4, spec);
-            put(r + 8, 0x2000);
-        };
-        g_debug_last_store_pc = 0xBFC117E4;
-        block(0x100);
-        psx_write_word(0x80007000, 0x2000);
-        fresh_check(get(r) == 0x4000, "ready card event set back to busy");
-        block(0x10);
-        psx_write_word(0x80007000, 0x2000);
-        fresh_check(get(r) == 0x2000, "a block with another spec was protected");
-        block(0x100);
-        psx_write_word(0x80007000, 0x1000);
-        fresh_check(get(r) == 0x1000, "another value was protected");
-        block(0x100);
-        g_debug_last_store_pc = 0xBFC117E8;
-        psx_write_word(0x80007000, 0x2000);
-        fresh_check(get(r) == 0x2000, "another store pc was protected");
+        // Event blocks in the kernel's area and in ordinary RAM.
+        for (u32 r : {0x7000u, 0x107000u}) {
+            auto block = [&](u32 spec) {
+                put(r - 4, 0xF0000011);
+                put(r, 0x4000);
+                put(r + 4, spec);
+                put(r + 8, 0x2000);
+            };
+            const std::string at = " at RAM offset " + std::to_string(r);
+            g_debug_last_store_pc = 0xBFC117E4;
+            block(0x100);
+            psx_write_word(0x80000000 | r, 0x2000);
+            fresh_check(get(r) == 0x4000, "ready card event set back to busy" + at);
+            block(0x10);
+            psx_write_word(0x80000000 | r, 0x2000);
+            fresh_check(get(r) == 0x2000, "a block with another spec was protected" + at);
+            block(0x100);
+            psx_write_word(0x80000000 | r, 0x1000);
+            fresh_check(get(r) == 0x1000, "another value was protected" + at);
+            block(0x100);
+            g_debug_last_store_pc = 0xBFC117E8;
+            psx_write_word(0x80000000 | r, 0x2000);
+            fresh_check(get(r) == 0x2000, "another store pc was protected" + at);
+        }
     });
 }
 

@@ -303,8 +303,9 @@ TEST_F(TimingTest, MfloStallsUntilTheResultIsReady)
         ctx.muldiv_ready_cycle = psx_cycle_count + c.ready_ahead;
         EXPECT_EQ(cost([&] { psx_muldiv_stall(&ctx); }), c.cycles);
         EXPECT_EQ(ctx.credit[6], c.credit_after);
-        if (c.ready_ahead != 0)
+        if (c.ready_ahead != 0) {
             EXPECT_LE(ctx.muldiv_ready_cycle, psx_cycle_count);
+        }
     }
 }
 
