@@ -329,9 +329,9 @@ bool card_event_status_rollback(u32 r, u32 value)
     if (ram_word(r - 4) != kCardEventClass || ram_word(r) != kCardEventReady ||
         ram_word(r + 8) != kCardEventBusy)
         return false;
-    u32 spec = ram_word(r + 4);
+    u32 event_spec = ram_word(r + 4);
     for (u32 known : kCardEventSpecs)
-        if (spec == known)
+        if (event_spec == known)
             return true;
     return false;
 }
@@ -405,13 +405,12 @@ template <u32 W>
 [[gnu::always_inline]] inline void ram_store(u32 r, u32 value)
 {
     r &= ~(W - 1);
-    bool special = (g_ram_store_hooks_active != 0) | code_pages_store_needs_work(r);
-    if (W == 4)
-        special |= value == kCardEventBusy;
-    if (special) [[unlikely]] {
-        ram_store_full<W>(r, value);
-        return;
-    }
+    if (code_pages_store_needs_work(r)) [[unlikely]]
+        return ram_store_full<W>(r, value);
+    if (g_ram_store_hooks_active) [[unlikely]]
+        return ram_store_full<W>(r, value);
+    if (W == 4 && value == kCardEventBusy) [[unlikely]]
+        return ram_store_full<W>(r, value);
     store_le(g_psx_memory.ram + r, W, value);
 }
 

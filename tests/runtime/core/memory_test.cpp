@@ -766,10 +766,10 @@ TEST(BusSwitches, CardEventStatusRollbackIsDroppedWhenProtected)
         };
         // Event blocks in the kernel's area and in ordinary RAM.
         for (u32 r : {0x7000u, 0x107000u}) {
-            auto block = [&](u32 spec) {
+            auto block = [&](u32 event_spec) {
                 put(r - 4, 0xF0000011);
                 put(r, 0x4000);
-                put(r + 4, spec);
+                put(r + 4, event_spec);
                 put(r + 8, 0x2000);
             };
             const std::string at = " at RAM offset " + std::to_string(r);
@@ -779,7 +779,7 @@ TEST(BusSwitches, CardEventStatusRollbackIsDroppedWhenProtected)
             fresh_check(get(r) == 0x4000, "ready card event set back to busy" + at);
             block(0x10);
             psx_write_word(0x80000000 | r, 0x2000);
-            fresh_check(get(r) == 0x2000, "a block with another spec was protected" + at);
+            fresh_check(get(r) == 0x2000, "a block of another event kind was protected" + at);
             block(0x100);
             psx_write_word(0x80000000 | r, 0x1000);
             fresh_check(get(r) == 0x1000, "another value was protected" + at);
