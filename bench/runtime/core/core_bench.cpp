@@ -18,7 +18,7 @@ namespace {
 // pages watched and dirty, clock running with its horizon.
 CPUState* machine()
 {
-    static CPUState ctx;
+    alignas(64) static CPUState ctx;
     static u8 reference[0x10000];
     static bool ready = false;
     if (!ready) {
