@@ -1,0 +1,93 @@
+// Code-page bookkeeping: per 4 KiB page of the 2 MiB RAM (512 pages), the facts the
+// dispatcher needs to decide quickly whether guest code may run as its static
+// translation: pages holding code placed at run time (the dirty-RAM bitmap), pages of the
+// game text written with other bytes than the reference image, translated kernel bodies
+// still equal to their ROM copy, and pages holding loaded native overlay code with a
+// write counter per page.
+//
+// Every bitmap is 16 u32 words; page p is bit p & 31 of word p >> 5. Offsets R are
+// physical RAM offsets (0-0x1FFFFF).
+#pragma once
+
+#include <cstddef>
+
+#include "runtime/core/psx_types.h"
+
+inline constexpr u32 kPageShift = 12;
+inline constexpr u32 kPageCount = 512;
+inline constexpr u32 kPageBitmapWords = 16;
+inline constexpr u32 kKernelAreaEnd = 0xFFFF;  // the kernel's 64 KiB: offsets 0-0xFFFF
+inline constexpr u32 kMaxKernelBodies = 4096;
+
+// ---- Dirty RAM ----
+extern u32 g_dirty_ram_code_gen;   // grows whenever dirty bits are added, restored or reset
+extern u32 g_text_image_lo;        // physical start of the translated game text
+extern u32 g_overlay_region_floor; // physical end of it; everything above counts as dirty
+
+int dirty_ram_is_dirty(u32 r);
+void dirty_ram_mark_executable_range(u32 r, u32 length);
+void dirty_ram_clear_image_baseline();
+u32 dirty_ram_get_bitmap();
+u32 dirty_ram_get_bitmap_word(u32 i);  // 0 for i > 15
+u32 dirty_ram_get_bitmap_word_count();
+void dirty_ram_set_bitmap_words(const u32* words, u32 n);
+void dirty_ram_reset_for_boot();
+
+// ---- Reference text image ----
+// One code range of a translated function: guest start and length in bytes.
+struct PsxCodeRange {
+    u32 start;
+    u32 length;
+};
+
+extern u64 g_text_native_blocked;
+extern u32 g_text_diverged_pages;
+extern u64 g_text_exact_mismatches;
+extern u32 g_text_exact_last_range_lo;
+extern u32 g_text_exact_last_range_len;
+extern u32 g_text_exact_last_mismatch;
+extern u32 g_text_exact_last_live;
+extern u32 g_text_exact_last_ref;
+
+// The bytes stay the caller's for the whole run (blessing writes into them).
+void dirty_ram_register_text_image(u32 start, u8* bytes, u32 size);
+int dirty_ram_text_image_registered();
+int dirty_ram_text_native_ok(u32 r);
+int dirty_ram_text_native_ok_ranges(const PsxCodeRange* ranges, u32 count);
+int dirty_ram_text_native_ok_ranges_from(const PsxCodeRange* ranges, u32 count, u32 pc);
+void dirty_ram_text_bless(u32 start, const u8* bytes, u32 length);
+u64 dirty_ram_text_native_blocked();
+u32 dirty_ram_text_diverged_pages();
+u32 dirty_ram_text_modified_bitmap_word(u32 i);
+u32 dirty_ram_text_diverged_bitmap_word(u32 i);
+// out_last receives: range start, range length, mismatch address, live byte, reference byte.
+void dirty_ram_text_exact_mismatch_stats(u64* out_count, u32* out_last);
+void dirty_ram_text_guard_resync_after_restore();
+
+// ---- Kernel bodies ----
+int psx_kernel_bless_dispatchable(u32 entry);
+void psx_kernel_bless_note_range(u32 start, u32 length);
+// Six values: body count, verified equal, verified changed, native hits, verifies,
+// invalidations.
+void psx_kernel_bless_stats(u64* out);
+void psx_kernel_bless_resync_after_restore();
+void psx_kernel_bless_reset_for_boot();
+
+// ---- Overlay watch ----
+void overlay_watch_set_range(u32 r, u32 length);
+void overlay_watch_clear_range(u32 r, u32 length);
+u32 overlay_watch_pagegen_sum(u32 r, u32 length);
+void overlay_watch_invalidate_after_ram_restore();
+
+// ---- Interpreter page bitmaps (kept by the interpreter, cleared by RAM stores) ----
+inline constexpr size_t kExecPcBitmapBytes = 0x10000;  // 128 bytes per page, 1 bit per word
+extern u32 g_dirty_ram_exec_page_bitmap[kPageBitmapWords];
+extern u8 g_dirty_ram_exec_pc_bitmap[kExecPcBitmapBytes];
+extern u8 g_dirty_ram_dispatch_pc_bitmap[kExecPcBitmapBytes];
+
+// ---- Snapshot section 14: the 16 bitmap words, little-endian ----
+size_t dirty_ram_snapshot_bytes();
+void dirty_ram_snapshot_write(u8* out);
+// Accepts any multiple of 4 and restores that many leading words (at most 16); any other
+// size is refused and nothing changes.
+bool dirty_ram_snapshot_read(const u8* data, size_t size);

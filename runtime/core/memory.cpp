@@ -1,0 +1,828 @@
+#include "runtime/core/memory.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/core/code_pages.h"
+#include "runtime/core/code_pages_state.h"
+#include "runtime/core/cpu_state.h"
+#include "runtime/core/data_shards.h"
+#include "runtime/core/dma.h"
+#include "runtime/core/interrupts.h"
+#include "runtime/core/machine_services.h"
+#include "runtime/core/psx_bios_backend.h"
+#include "runtime/core/psx_cycles.h"
+#include "runtime/core/timers.h"
+#include "runtime/platform/host_env.h"
+#include "runtime/platform/log.h"
+
+PsxMemory g_psx_memory;
+PsxBusRegisters g_psx_bus;
+u64 g_mmio_access_count = 0;
+u64 g_guest_store_count = 0;
+u64 g_vblank_ack_count = 0;
+D44RingEntry g_d44_ring[kD44RingEntries];
+u64 g_d44_seq = 0;
+
+namespace {
+
+// I/O register ranges (physical, inclusive).
+constexpr u32 kMemCtrlEnd = 0x1F80103F;
+constexpr u32 kSioEnd = 0x1F80105F;
+constexpr u32 kSioByteReadEnd = 0x1F80104F;
+constexpr u32 kRamSizeRegEnd = 0x1F801063;
+constexpr u32 kIStatEnd = 0x1F801073;
+constexpr u32 kIMaskEnd = 0x1F801077;
+constexpr u32 kDmaEnd = 0x1F8010FF;
+constexpr u32 kTimersEnd = 0x1F80112F;
+constexpr u32 kCdromEnd = 0x1F801803;
+constexpr u32 kMdecEnd = 0x1F801827;
+constexpr u32 kSpuEnd = 0x1F801FFF;
+constexpr u32 kScratchpadEnd = 0x1F8003FF;
+constexpr u32 kBiosRomEnd = 0x1FC7FFFF;
+constexpr u32 kExpansion1End = 0x1F7FFFFF;
+constexpr u32 kBelowModMemory = 0x1EFFFFFF;
+constexpr u32 kExpansion1ReadValue = 0xFFFFFFFF;
+
+// The BIOS's GP0 copy loop: the word it sends comes from the packet at a0 - 4.
+constexpr u32 kBiosGp0CopyLoopPc = 0xBFC38B1C;
+
+// Word stores to the low boot scratch that are dropped once the game has started.
+constexpr u32 kBootScratchStorePc = 0xBFC10A00;
+constexpr u32 kBootScratchBytes = 16;
+constexpr u32 kWord0StorePcs[] = {0x80012434, 0x800125AC, 0xBFC04E90, 0xBFC04EF0, 0xBFC05164,
+                                  0xBFC0D634, 0xBFC3EEB4, 0xBFC405E4, 0xBFC40788, 0xBFC41C50};
+// The BIOS store that would set a memory-card event's status back from ready to busy.
+constexpr u32 kCardEventStorePc = 0xBFC117E4;
+constexpr u32 kCardEventBusy = 0x2000;
+constexpr u32 kCardEventReady = 0x4000;
+constexpr u32 kCardEventClass = 0xF0000011;
+constexpr u32 kCardEventSpecs[] = {0x4, 0x8000, 0x100, 0x200, 0x2000};
+
+u32 s_bios_checksum = 0;
+u32 s_ls_op_active = 0;
+i32 s_krav_evcb_protect = -1;
+
+ImaskTraceEntry imask_trace[kImaskTraceEntries];
+i32 imask_trace_idx = 0;
+i32 imask_trace_count = 0;
+u32 imask_bit7_set_count = 0;
+u32 imask_bit7_clear_count = 0;
+
+constexpr u32 width_mask(u32 width)
+{
+    return width == 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
+}
+
+inline u32 load_le(const u8* p, u32 width)
+{
+    if (width == 4) {
+        u32 v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    if (width == 2) {
+        u16 v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    return *p;
+}
+
+inline void store_le(u8* p, u32 width, u32 value)
+{
+    if (width == 4) {
+        std::memcpy(p, &value, 4);
+    } else if (width == 2) {
+        u16 v = static_cast<u16>(value);
+        std::memcpy(p, &v, 2);
+    } else {
+        *p = static_cast<u8>(value);
+    }
+}
+
+// The lane of a register that a sub-word access addresses.
+inline u32 lane_shift(u32 address, u32 width)
+{
+    return width == 1 ? (address & 3) * 8 : (address & 2) * 8;
+}
+
+inline u32 lane_of(u32 reg, u32 address, u32 width)
+{
+    return (reg >> lane_shift(address, width)) & width_mask(width);
+}
+
+inline u32 merge_lane(u32 reg, u32 address, u32 width, u32 value)
+{
+    u32 s = lane_shift(address, width);
+    u32 m = width_mask(width);
+    return (reg & ~(m << s)) | ((value & m) << s);
+}
+
+inline bool in_range(u32 p, u32 lo, u32 hi)
+{
+    return p >= lo && p <= hi;
+}
+
+bool in_exception()
+{
+    return psx_get_in_exception() != 0;
+}
+
+// ---- Interrupt registers ----
+
+void istat_acknowledge(u32 value, u32 mask)
+{
+    u32 old = g_psx_bus.i_stat;
+    u32 cleared = mask & kIrqLineMask & ~value;
+    g_psx_bus.i_stat = old & ~cleared;
+    if ((old & kIrqVblankBit) && !(g_psx_bus.i_stat & kIrqVblankBit))
+        ++g_vblank_ack_count;
+    psx_irq_refresh_cause_ip2();
+}
+
+// ---- I/O ----
+
+void io_begin()
+{
+    psx_devices_mmio_sync();
+    ++g_mmio_access_count;
+}
+
+u32 io_read(u32 p, u32 width)
+{
+    io_begin();
+    u32 v = 0;
+    if (width == 4) {
+        if (in_range(p, kMemCtrlBase, kMemCtrlEnd))
+            v = g_psx_bus.mem_ctrl[(p - kMemCtrlBase) / 4];
+        else if (in_range(p, kSioBase, kSioEnd))
+            v = sio_read(p);
+        else if (p == kRamSizeReg)
+            v = g_psx_bus.ram_size_reg;
+        else if (p == kIStatAddress) {
+            sio_tick(0);
+            v = g_psx_bus.i_stat;
+        } else if (p == kIMaskAddress)
+            v = g_psx_bus.i_mask;
+        else if (in_range(p, kDmaBase, kDmaEnd))
+            v = dma_read(p);
+        else if (in_range(p, kTimersBase, kTimersEnd))
+            v = timers_read(p);
+        else if (in_range(p, kCdromBase, kCdromEnd))
+            v = cdrom_read(p);
+        else if (p == kGpuGp0)
+            v = gpu_read_gpuread();
+        else if (p == kGpuGp1)
+            v = gpu_read_gpustat();
+        else if (p == kMdecCommand || p == kMdecControl)
+            v = mdec_read(p);
+        else if (in_range(p, kSpuBase, kSpuEnd))
+            v = spu_read(p);
+    } else if (width == 2) {
+        if (in_range(p, kMemCtrlBase, kMemCtrlEnd))
+            v = lane_of(g_psx_bus.mem_ctrl[(p - kMemCtrlBase) / 4], p, 2);
+        else if (in_range(p, kRamSizeReg, kRamSizeRegEnd))
+            v = lane_of(g_psx_bus.ram_size_reg, p, 2);
+        else if (in_range(p, kSioBase, kSioEnd))
+            v = sio_read(p) & 0xFFFF;
+        else if (in_range(p, kIStatAddress, kIStatAddress + 2)) {
+            sio_tick(0);
+            v = lane_of(g_psx_bus.i_stat, p, 2);
+        } else if (in_range(p, kIMaskAddress, kIMaskAddress + 2))
+            v = lane_of(g_psx_bus.i_mask, p, 2);
+        else if (in_range(p, kTimersBase, kTimersEnd))
+            v = timers_read(p) & 0xFFFF;
+        else if (in_range(p, kDmaBase, kDmaEnd))
+            v = lane_of(dma_read(p & ~3u), p, 2);
+        else if (in_range(p, kMdecCommand, kMdecEnd))
+            v = lane_of(mdec_read(p & ~3u), p, 2);
+        else if (in_range(p, kSpuBase, kSpuEnd))
+            v = spu_read(p) & 0xFFFF;
+    } else {
+        if (in_range(p, kMemCtrlBase, kMemCtrlEnd))
+            v = lane_of(g_psx_bus.mem_ctrl[(p - kMemCtrlBase) / 4], p, 1);
+        else if (in_range(p, kRamSizeReg, kRamSizeRegEnd))
+            v = lane_of(g_psx_bus.ram_size_reg, p, 1);
+        else if (in_range(p, kIStatAddress, kIStatEnd)) {
+            sio_tick(0);
+            v = lane_of(g_psx_bus.i_stat, p, 1);
+        } else if (in_range(p, kIMaskAddress, kIMaskEnd))
+            v = lane_of(g_psx_bus.i_mask, p, 1);
+        else if (in_range(p, kSioBase, kSioByteReadEnd))
+            v = sio_read(p & ~3u) & 0xFF;
+        else if (in_range(p, kDmaBase, kDmaEnd))
+            v = lane_of(dma_read(p & ~3u), p, 1);
+        else if (in_range(p, kMdecCommand, kMdecEnd))
+            v = lane_of(mdec_read(p & ~3u), p, 1);
+        else if (in_range(p, kCdromBase, kCdromEnd))
+            v = cdrom_read(p) & 0xFF;
+    }
+    debug_server_trace_mmio_read(p, v, width);
+    return v;
+}
+
+void gp0_write(u32 p, u32 value)
+{
+    i32 source = static_cast<i32>(p);
+    if (g_debug_last_store_pc == kBiosGp0CopyLoopPc && debug_cpu_ptr)
+        source = static_cast<i32>((debug_cpu_ptr->gpr[kRegA0] - 4) & 0x1FFFFC);
+    gpu_set_gp0_source(source);
+    gpu_write_gp0(value);
+}
+
+void io_write(u32 p, u32 value, u32 width)
+{
+    io_begin();
+    debug_server_trace_mmio_write(p, value, width);
+    if (width == 4) {
+        if (in_range(p, kMemCtrlBase, kMemCtrlEnd))
+            g_psx_bus.mem_ctrl[(p - kMemCtrlBase) / 4] = value;
+        else if (in_range(p, kSioBase, kSioEnd))
+            sio_write(p, value);
+        else if (p == kRamSizeReg)
+            g_psx_bus.ram_size_reg = value;
+        else if (p == kIStatAddress)
+            istat_acknowledge(value, 0xFFFFFFFF);
+        else if (p == kIMaskAddress)
+            interrupt_write_mask_masked(value, 0xFFFFFFFF, 32);
+        else if (in_range(p, kDmaBase, kDmaEnd))
+            dma_write(p, value);
+        else if (in_range(p, kTimersBase, kTimersEnd))
+            timers_write(p, value);
+        else if (in_range(p, kCdromBase, kCdromEnd))
+            cdrom_write(p, value);
+        else if (p == kGpuGp0)
+            gp0_write(p, value);
+        else if (p == kGpuGp1)
+            gpu_write_gp1(value);
+        else if (p == kMdecCommand || p == kMdecControl)
+            mdec_write(p, value);
+        else if (in_range(p, kSpuBase, kSpuEnd))
+            spu_write(p, value);
+        return;
+    }
+    u32 s = lane_shift(p, width);
+    u32 lane = width_mask(width) << s;
+    if (width == 2) {
+        if (in_range(p, kMemCtrlBase, kMemCtrlEnd)) {
+            u32& reg = g_psx_bus.mem_ctrl[(p - kMemCtrlBase) / 4];
+            reg = merge_lane(reg, p, 2, value);
+        } else if (in_range(p, kRamSizeReg, kRamSizeRegEnd))
+            g_psx_bus.ram_size_reg = merge_lane(g_psx_bus.ram_size_reg, p, 2, value);
+        else if (in_range(p, kSioBase, kSioEnd))
+            sio_write(p, value);
+        else if (in_range(p, kIStatAddress, kIStatAddress + 2))
+            istat_acknowledge(value << s, lane);
+        else if (in_range(p, kIMaskAddress, kIMaskAddress + 2))
+            interrupt_write_mask_masked(value << s, lane, 16);
+        else if (in_range(p, kTimersBase, kTimersEnd))
+            timers_write(p, value);
+        else if (in_range(p, kDmaBase, kDmaEnd))
+            dma_write_masked(p & ~3u, value << s, lane);
+        else if (in_range(p, kMdecCommand, kMdecEnd))
+            mdec_write(p & ~3u, merge_lane(mdec_read(p & ~3u), p, 2, value));
+        else if (in_range(p, kSpuBase, kSpuEnd))
+            spu_write(p, value);
+        return;
+    }
+    if (in_range(p, kMemCtrlBase, kMemCtrlEnd)) {
+        u32& reg = g_psx_bus.mem_ctrl[(p - kMemCtrlBase) / 4];
+        reg = merge_lane(reg, p, 1, value);
+    } else if (in_range(p, kRamSizeReg, kRamSizeRegEnd))
+        g_psx_bus.ram_size_reg = merge_lane(g_psx_bus.ram_size_reg, p, 1, value);
+    else if (in_range(p, kIStatAddress, kIStatEnd))
+        istat_acknowledge(value << s, lane);
+    else if (in_range(p, kIMaskAddress, kIMaskEnd))
+        interrupt_write_mask_masked(value << s, lane, 8);
+    else if (in_range(p, kSioBase, kSioEnd))
+        sio_write(p & ~3u, value);
+    else if (in_range(p, kDmaBase, kDmaEnd))
+        dma_write_masked(p & ~3u, value << s, lane);
+    else if (in_range(p, kTimersBase, kTimersEnd))
+        timers_write(p & ~3u, merge_lane(timers_read(p & ~3u), p, 1, value));
+    else if (in_range(p, kMdecCommand, kMdecEnd))
+        mdec_write(p & ~3u, merge_lane(mdec_read(p & ~3u), p, 1, value));
+    else if (in_range(p, kCdromBase, kCdromEnd))
+        cdrom_write(p, value);
+}
+
+// ---- RAM stores ----
+
+bool krav_evcb_protect()
+{
+    if (s_krav_evcb_protect < 0)
+        s_krav_evcb_protect = host_env_flag_starts_with_1("PSX_KRAV_CARD_EVCB_PROTECT") ? 1 : 0;
+    return s_krav_evcb_protect != 0;
+}
+
+inline u32 ram_word(u32 r)
+{
+    return load_le(g_psx_memory.ram + r, 4);
+}
+
+bool card_event_status_rollback(u32 r, u32 value)
+{
+    if (value != kCardEventBusy || r <= 3 || r + 8 > kRamMask || !krav_evcb_protect())
+        return false;
+    if (ram_word(r - 4) != kCardEventClass || ram_word(r) != kCardEventReady ||
+        ram_word(r + 8) != kCardEventBusy)
+        return false;
+    u32 event_spec = ram_word(r + 4);
+    for (u32 known : kCardEventSpecs)
+        if (event_spec == known)
+            return true;
+    return false;
+}
+
+// Word stores the game must not see once it has started; the address and store-PC tests
+// come first so the common store never asks whether the game has started.
+inline bool word_store_protected(u32 r, u32 value)
+{
+    u32 pc = g_debug_last_store_pc;
+    // Every protected store is made by BIOS code or stores to word 0.
+    if (pc < 0xBFC00000 && r != 0) [[likely]]
+        return false;
+    bool candidate = false;
+    if (r < kBootScratchBytes && pc == kBootScratchStorePc)
+        candidate = true;
+    if (!candidate && r == 0) {
+        for (u32 known : kWord0StorePcs)
+            if (pc == known)
+                candidate = true;
+    }
+    if (!candidate && pc == kCardEventStorePc)
+        candidate = card_event_status_rollback(r, value);
+    return candidate && fntrace_is_game_started();
+}
+
+void d44_append(u32 value)
+{
+    D44RingEntry& e = g_d44_ring[g_d44_seq & (kD44RingEntries - 1)];
+    e.seq = g_d44_seq;
+    e.value = value;
+    e.previous = ram_word(kWatchedWordOffset);
+    e.store_pc = g_debug_last_store_pc;
+    e.dma_exec_depth = static_cast<u32>(g_dma_exec_depth);
+    e.dma_ch = static_cast<u32>(g_dma_cur_ch);
+    e.dma_madr = g_dma_cur_madr;
+    e.dma_bcr = g_dma_cur_bcr;
+    e.frame = static_cast<u32>(s_frame_count);
+    ++g_d44_seq;
+}
+
+[[gnu::noinline]] void ram_store_hooks(u32 r, u32 old_value, u32 value, u32 width)
+{
+    debug_server_trace_write_check(r, old_value, value, width);
+    u32 pc = g_dma_exec_depth > 0 && g_dma_initiator_pc != 0 ? g_dma_initiator_pc : g_debug_last_store_pc;
+    parity_trace_note_write(r, width, pc);
+    card_data_writes_check(r, value, width);
+}
+
+// The whole store into RAM, in its order: protections, the watched word, the diagnostic
+// hooks, code-page bookkeeping, the bytes.
+template <u32 W>
+[[gnu::noinline]] void ram_store_full(u32 r, u32 value)
+{
+    if (W == 4) {
+        if (word_store_protected(r, value))
+            return;
+        if (r == kWatchedWordOffset)
+            d44_append(value);
+    }
+    u8* at = g_psx_memory.ram + r;
+    if (g_ram_store_hooks_active)
+        ram_store_hooks(r, load_le(at, W), value, W);
+    code_pages_note_ram_store(r, W, value);
+    store_le(at, W, value);
+}
+
+// Most stores need none of that: the protected words and the watched word lie in pages
+// that always have work, and the only protection outside them stores one known value.
+// Everything else is one bitmap test and the store itself.
+template <u32 W>
+[[gnu::always_inline]] inline void ram_store(u32 r, u32 value)
+{
+    r &= ~(W - 1);
+    if (code_pages_store_needs_work(r)) [[unlikely]]
+        return ram_store_full<W>(r, value);
+    if (g_ram_store_hooks_active) [[unlikely]]
+        return ram_store_full<W>(r, value);
+    if (W == 4 && value == kCardEventBusy) [[unlikely]]
+        return ram_store_full<W>(r, value);
+    store_le(g_psx_memory.ram + r, W, value);
+}
+
+// ---- Address decode ----
+
+// The used part of a mod area holds the whole access at offset.
+inline bool fits(u64 offset, u32 width, u32 used)
+{
+    return offset + width <= used;
+}
+
+// Everything but RAM.
+[[gnu::noinline]] u32 raw_read_other(u32 a, u32 width)
+{
+    u32 low24 = a & 0xFFFFFF;
+    if (low24 >= kModGpuDmaLow24 && fits(low24 - kModGpuDmaLow24, width, g_psx_memory.mod_gpu_dma_memory_used))
+        return load_le(g_psx_memory.mod_gpu_dma_memory + (low24 - kModGpuDmaLow24), width);
+    u32 p = a & kPhysMask;
+    if (p <= kBelowModMemory)
+        return 0;
+    if (fits(p - kModMemoryBase, width, g_psx_memory.mod_memory_used))
+        return load_le(g_psx_memory.mod_memory + (p - kModMemoryBase), width);
+    if (p <= kExpansion1End)
+        return kExpansion1ReadValue;
+    if (p <= kScratchpadEnd)
+        return load_le(g_psx_memory.scratchpad + ((p - kScratchpadBase) & ~(width - 1)), width);
+    if (in_range(p, kIoBase, kIoEnd))
+        return io_read(p, width);
+    if (in_range(p, kBiosRomBase, kBiosRomEnd))
+        return load_le(g_psx_memory.bios_rom + ((p - kBiosRomBase) & ~(width - 1)), width);
+    return 0;
+}
+
+[[gnu::noinline]] void raw_write_other(u32 a, u32 value, u32 width)
+{
+    u32 low24 = a & 0xFFFFFF;
+    if (low24 >= kModGpuDmaLow24 && fits(low24 - kModGpuDmaLow24, width, g_psx_memory.mod_gpu_dma_memory_used)) {
+        store_le(g_psx_memory.mod_gpu_dma_memory + (low24 - kModGpuDmaLow24), width, value);
+        return;
+    }
+    u32 p = a & kPhysMask;
+    if (p <= kBelowModMemory)
+        return;
+    if (fits(p - kModMemoryBase, width, g_psx_memory.mod_memory_used)) {
+        store_le(g_psx_memory.mod_memory + (p - kModMemoryBase), width, value);
+        return;
+    }
+    if (p <= kExpansion1End)
+        return;
+    if (p <= kScratchpadEnd) {
+        u32 off = (p - kScratchpadBase) & ~(width - 1);
+        u8* at = g_psx_memory.scratchpad + off;
+        if (g_ram_store_hooks_active)
+            debug_server_trace_write_check(kScratchpadBase + off, load_le(at, width), value, width);
+        store_le(at, width, value);
+        return;
+    }
+    if (in_range(p, kIoBase, kIoEnd))
+        io_write(p, value, width);
+    // BIOS ROM and everything else: dropped.
+}
+
+template <u32 W>
+[[gnu::always_inline]] inline u32 raw_read(u32 a)
+{
+    if ((a & kRamDecodeMask) == 0) [[likely]] {
+        u32 v = load_le(g_psx_memory.ram + (a & kRamMask & ~(W - 1)), W);
+        if (W == 4 && g_ram_read_watch_active) [[unlikely]]
+            debug_server_trace_ram_read_watch(a & kRamMask, v);
+        return v;
+    }
+    return raw_read_other(a, W);
+}
+
+template <u32 W>
+[[gnu::always_inline]] inline void raw_write(u32 a, u32 value)
+{
+    if ((a & kRamDecodeMask) == 0) [[likely]] {
+        ram_store<W>(a & kRamMask, value);
+        return;
+    }
+    raw_write_other(a, value, W);
+}
+
+// ---- Public access ----
+
+inline bool ls_recording()
+{
+    return g_ls_mode == 1 && s_ls_op_active == 0 && g_ls_suppress_record == 0 && g_dma_exec_depth <= 0;
+}
+
+template <u32 W>
+[[gnu::always_inline]] inline u32 read_body(u32 a)
+{
+    if (a >= kKseg2Start) [[unlikely]]
+        return W == 4 && a == kCacheCtrlAddress ? g_psx_bus.cache_ctrl : 0;
+    return raw_read<W>(a);
+}
+
+// Reads while lockstep or data-shard recording is on.
+template <u32 W>
+[[gnu::noinline]] u32 read_recorded(u32 a)
+{
+    if (g_ls_mode == 2)
+        return ls_read_hook(a, W, 0);
+    if (W != 1 && g_ds_recording && g_dma_exec_depth == 0 && !in_exception())
+        ds_note_read(a, W);
+    if (ls_recording()) {
+        s_ls_op_active = 1;
+        u32 v = read_body<W>(a);
+        s_ls_op_active = 0;
+        if (!in_exception())
+            ls_read_hook(a, W, v);
+        return v;
+    }
+    return read_body<W>(a);
+}
+
+template <u32 W>
+[[gnu::always_inline]] inline u32 public_read(u32 a)
+{
+    if ((g_ls_mode | g_ds_recording) != 0) [[unlikely]]
+        return read_recorded<W>(a);
+    return read_body<W>(a);
+}
+
+template <u32 W>
+[[gnu::always_inline]] inline void write_body(u32 a, u32 value)
+{
+    ++g_guest_store_count;
+    if (a >= kKseg2Start) [[unlikely]] {
+        if (W == 4 && a == kCacheCtrlAddress)
+            g_psx_bus.cache_ctrl = value;
+        return;
+    }
+    if (g_psx_bus.sr_ptr && (*g_psx_bus.sr_ptr & kSrIsolateCache)) [[unlikely]]
+        return;
+    raw_write<W>(a, value);
+}
+
+// Stores while a native overlay's cycles are pending or lockstep or data-shard recording
+// is on.
+template <u32 W>
+[[gnu::noinline]] void write_recorded(u32 a, u32 value)
+{
+    if (g_overlay_flush_pending_cycles)
+        g_overlay_flush_pending_cycles();
+    if (g_ls_mode == 2) {
+        ls_write_hook(a, W, value);
+        return;
+    }
+    if (W != 1 && g_ds_recording) {
+        if (g_dma_exec_depth > 0)
+            ds_note_dma_write();
+        else if (!in_exception())
+            ds_note_write(a, W);
+    }
+    if (ls_recording()) {
+        if (!in_exception())
+            ls_write_hook(a, W, value);
+        s_ls_op_active = 1;
+        write_body<W>(a, value);
+        s_ls_op_active = 0;
+        return;
+    }
+    write_body<W>(a, value);
+}
+
+template <u32 W>
+[[gnu::always_inline]] inline void public_write(u32 a, u32 value)
+{
+    value &= width_mask(W);
+    if ((g_overlay_flush_pending_cycles != nullptr) | ((g_ls_mode | g_ds_recording) != 0)) [[unlikely]] {
+        write_recorded<W>(a, value);
+        return;
+    }
+    write_body<W>(a, value);
+}
+
+u32 mod_alloc(u8* area, u32* used, u32 length, u32 alignment, u32 guest_base)
+{
+    if (length == 0 || (alignment & (alignment - 1)) != 0 || alignment > 4096)
+        return 0;
+    if (alignment == 0)
+        alignment = 1;
+    u64 start = (static_cast<u64>(*used) + alignment - 1) & ~static_cast<u64>(alignment - 1);
+    if (start > kModMemorySize || kModMemorySize - start < length)
+        return 0;
+    std::memset(area + start, 0, length);
+    *used = static_cast<u32>(start + length);
+    return guest_base + static_cast<u32>(start);
+}
+
+} // namespace
+
+u32 psx_read_word(u32 address)
+{
+    return public_read<4>(address);
+}
+
+u32 psx_read_half(u32 address)
+{
+    return public_read<2>(address);
+}
+
+u32 psx_read_byte(u32 address)
+{
+    return public_read<1>(address);
+}
+
+void psx_write_word(u32 address, u32 value)
+{
+    public_write<4>(address, value);
+}
+
+void psx_write_half(u32 address, u32 value)
+{
+    public_write<2>(address, value);
+}
+
+void psx_write_byte(u32 address, u32 value)
+{
+    public_write<1>(address, value);
+}
+
+u32 psx_guest_read_word(u32 address)
+{
+    return public_read<4>(address);
+}
+
+u32 psx_guest_read_half(u32 address)
+{
+    return public_read<2>(address);
+}
+
+u32 psx_guest_read_byte(u32 address)
+{
+    return public_read<1>(address);
+}
+
+void interrupt_write_mask_masked(u32 value, u32 mask, u32 width_bits)
+{
+    u32 old = g_psx_bus.i_mask;
+    u32 merged = (old & ~mask) | (value & mask);
+    u32 updated = merged & kIrqLineMask;
+    bool bit7_set = false;
+    bool bit7_cleared = false;
+    if ((old & kIrqSioBit) && !(merged & kIrqSioBit)) {
+        if (sio_card_should_hold_imask_bit7()) {
+            // A memory-card transfer still needs its interrupt: refuse the clear and keep
+            // the line pending so the transfer completes.
+            updated |= kIrqSioBit;
+            g_psx_bus.i_stat |= kIrqSioBit;
+        } else {
+            bit7_cleared = true;
+        }
+    }
+    if (!(old & kIrqSioBit) && (merged & kIrqSioBit))
+        bit7_set = true;
+    g_psx_bus.i_mask = updated;
+
+    ImaskTraceEntry& e = imask_trace[imask_trace_idx];
+    e.old_mask = old;
+    e.new_mask = updated;
+    e.func_addr = g_debug_current_func_addr;
+    e.store_pc = g_debug_last_store_pc;
+    e.width_bits = static_cast<u8>(width_bits);
+    e.bit7_set = bit7_set;
+    e.bit7_cleared = bit7_cleared;
+    e.in_exception = in_exception() ? 1 : 0;
+    if (bit7_set)
+        ++imask_bit7_set_count;
+    if (bit7_cleared)
+        ++imask_bit7_clear_count;
+    ++imask_trace_count;
+    imask_trace_idx = (imask_trace_idx + 1) % kImaskTraceEntries;
+
+    sio_card_handoff_on_imask(old, g_psx_bus.i_mask);
+    psx_irq_refresh_cause_ip2();
+}
+
+void memory_init(const char* bios_path)
+{
+    std::memset(g_psx_memory.ram, 0, sizeof g_psx_memory.ram);
+    std::memset(g_psx_memory.scratchpad, 0, sizeof g_psx_memory.scratchpad);
+    g_psx_bus.ram_size_reg = 0;
+    std::memset(g_psx_bus.mem_ctrl, 0, sizeof g_psx_bus.mem_ctrl);
+    g_psx_bus.i_stat = 0;
+    g_psx_bus.i_mask = 0;
+    dirty_ram_reset_for_boot();
+    psx_kernel_bless_reset_for_boot();
+
+    std::FILE* f = bios_path ? std::fopen(bios_path, "rb") : nullptr;
+    if (!f) {
+        psx_log_line(true, "", "FATAL: cannot open BIOS file: %s", bios_path ? bios_path : "(null)");
+        std::exit(1);
+    }
+    size_t got = std::fread(g_psx_memory.bios_rom, 1, kBiosRomSize, f);
+    std::fclose(f);
+    if (got < kBiosRomSize) {
+        psx_log_line(true, "", "FATAL: BIOS file %s is %zu bytes (expected %d)", bios_path, got,
+                     static_cast<int>(kBiosRomSize));
+        std::exit(1);
+    }
+    u32 sum = 0;
+    for (u32 off = 0; off < kBiosRomSize; off += 4)
+        sum += load_le(g_psx_memory.bios_rom + off, 4);
+    s_bios_checksum = sum;
+}
+
+void memory_set_sr_ptr(u32* sr)
+{
+    g_psx_bus.sr_ptr = sr;
+}
+
+u32 memory_get_sr()
+{
+    return g_psx_bus.sr_ptr ? *g_psx_bus.sr_ptr : 0;
+}
+
+u8* memory_get_ram_ptr()
+{
+    return g_psx_memory.ram;
+}
+
+u8* memory_get_scratchpad_ptr()
+{
+    return g_psx_memory.scratchpad;
+}
+
+u32 memory_get_bios_checksum()
+{
+    return s_bios_checksum;
+}
+
+void memory_clear_low_boot_scratch()
+{
+    std::memset(g_psx_memory.ram, 0, kBootScratchBytes);
+}
+
+u32 psx_mod_memory_alloc(u32 length, u32 alignment)
+{
+    return mod_alloc(g_psx_memory.mod_memory, &g_psx_memory.mod_memory_used, length, alignment,
+                     kModMemoryGuestBase);
+}
+
+u32 psx_mod_gpu_dma_memory_alloc(u32 length, u32 alignment)
+{
+    return mod_alloc(g_psx_memory.mod_gpu_dma_memory, &g_psx_memory.mod_gpu_dma_memory_used, length,
+                     alignment, kModGpuDmaGuestBase);
+}
+
+u32 psx_mod_gpu_dma_resolve_address(u32 address)
+{
+    u32 offset = address & 0xFFFFFC;
+    if (offset > 0xEFFFFF && fits(offset - kModGpuDmaLow24, 4, g_psx_memory.mod_gpu_dma_memory_used))
+        return offset;
+    return address & 0x1FFFFC;
+}
+
+u32 memory_get_imask_bit7_set_count()
+{
+    return imask_bit7_set_count;
+}
+
+u32 memory_get_imask_bit7_clear_count()
+{
+    return imask_bit7_clear_count;
+}
+
+const ImaskTraceEntry* memory_get_imask_trace(i32* out_index, i32* out_count)
+{
+    if (out_index)
+        *out_index = imask_trace_idx;
+    if (out_count)
+        *out_count = imask_trace_count;
+    return imask_trace;
+}
+
+size_t memory_ram_snapshot_bytes()
+{
+    return kRamSize;
+}
+
+void memory_ram_snapshot_write(u8* out)
+{
+    std::memcpy(out, g_psx_memory.ram, kRamSize);
+}
+
+bool memory_ram_snapshot_read(const u8* data, size_t size)
+{
+    if (size != kRamSize || data == nullptr)
+        return false;
+    std::memcpy(g_psx_memory.ram, data, kRamSize);
+    psx_kernel_bless_note_range(0, kRamSize);
+    return true;
+}
+
+size_t memory_scratchpad_snapshot_bytes()
+{
+    return kScratchpadSize;
+}
+
+void memory_scratchpad_snapshot_write(u8* out)
+{
+    std::memcpy(out, g_psx_memory.scratchpad, kScratchpadSize);
+}
+
+bool memory_scratchpad_snapshot_read(const u8* data, size_t size)
+{
+    if (size != kScratchpadSize || data == nullptr)
+        return false;
+    std::memcpy(g_psx_memory.scratchpad, data, kScratchpadSize);
+    return true;
+}

@@ -1,0 +1,34 @@
+// The active BIOS backend and the dispatch loop: the image descriptor and kernel-body
+// table that code-page bookkeeping verifies against, and the dispatch state the bus and
+// the idle skipper read.
+#pragma once
+
+#include "runtime/core/psx_types.h"
+
+struct PsxBiosImage {
+    u32 kbless_ram_lo;      // first RAM address of the kernel copy
+    u32 kbless_ram_hi;      // end (exclusive) of the kernel copy in RAM
+    u32 kbless_rom_off;     // ROM offset the kernel copy comes from
+    u32 shell_entry_phys;
+    u32 deliver_event_ret;
+    u32 size;
+    u32 crc32;
+    u32 image_wordsum;
+    const char* sha256;
+    const char* image_id;
+    i32 bundled;
+};
+
+// One record per kernel entry of the dispatch table, sorted by entry.
+struct PsxKernelBody {
+    u32 entry;       // RAM address of the entry
+    u32 body_start;  // first RAM address of the translated body containing it
+    u32 body_end;    // end (exclusive) of that body
+};
+
+extern PsxBiosImage psx_bios_image;  // copy of the active image descriptor
+extern const PsxKernelBody* psx_bios_kernel_bodies;
+extern u32 psx_bios_kernel_body_count;
+
+extern u32 g_debug_current_func_addr;  // last key dispatched from the table
+extern i32 g_psx_call_bail;            // a nested guest call must unwind

@@ -1,0 +1,471 @@
+#include "runtime/core/psx_cycles.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/core/cpu_state.h"
+#include "runtime/core/dma.h"
+#include "runtime/core/interrupts.h"
+#include "runtime/core/memory.h"
+#include "runtime/core/psx_bios_backend.h"
+#include "runtime/core/timers.h"
+#include "runtime/platform/host_env.h"
+
+u64 psx_cycle_count = 0;
+u64 psx_next_service_cycle = 0;
+i32 psx_in_device_service = 0;
+u32 g_psx_cyc_batch = 0;
+u32 g_psx_cyc_batch_limit = 0;
+i32 g_psx_cyc_bb_defer = 0;
+i32 g_event_step_conservative = 0;
+
+i32 g_idle_skip_enabled = -1;
+i32 g_idle_note_suppress = 0;
+u64 g_idle_skip_cycles = 0;
+u64 g_idle_skip_count = 0;
+u32 g_idle_skip_last_pc = 0;
+u32 g_idle_skip_last_quantum = 0;
+
+namespace {
+
+constexpr u32 kNoEvent = 0xFFFFFFFF;
+constexpr u64 kWatchdogInterval = 0x10000;
+constexpr u64 kPcSampleInterval = 0x100000;
+constexpr u32 kIrqSpuBit = 1u << 9;
+
+u64 s_devices_synced_cycle = 0;
+u64 s_next_watchdog = 0;
+u64 s_next_pc_sample = 0;
+i32 s_cycle_replay_active = 0;
+u64 s_cycle_replay_live = 0;
+
+// Idle-loop tracker.
+constexpr i32 kNoPattern = -2;
+constexpr i32 kNoRegisterChanges = -1;
+constexpr i32 kIdleMaxPassCycles = 0x8000;
+constexpr u32 kIdleStreakCap = 1000000;
+constexpr u32 kIdleStreakToSkip = 3;  // a skip needs more equal passes than this
+
+u32 s_idle_pc = 0;
+i32 s_idle_have_snap = 0;
+u32 s_idle_gpr[32];
+u32 s_idle_hi = 0;
+u32 s_idle_lo = 0;
+u64 s_idle_last_cycle = 0;
+u64 s_idle_last_stores = 0;
+u64 s_idle_last_mmio = 0;
+u32 s_idle_quantum = 0;
+i32 s_idle_progress_reg = kNoPattern;
+i32 s_idle_progress_delta = 0;
+u32 s_idle_streak = 0;
+
+inline u32 event_distance(u32 cycles)
+{
+    return cycles == 0 ? 1 : cycles;
+}
+
+// The nearest device event, for stepping and for the horizon. A vertical blank that is due
+// but held back (a guest handler runs, or a card transfer still makes progress) reports 0
+// until it can fire; it cannot fire by stepping, so counting it would pin the horizon and
+// the stepping at one cycle for as long as the hold lasts. It is left out: it fires at the
+// first service after the hold ends.
+u32 nearest_device_event()
+{
+    u32 r = kNoEvent;
+    u32 vblank = interrupts_cycles_to_vblank();
+    if (vblank != 0)
+        r = vblank;
+    r = std::min(r, event_distance(timers_cycles_to_irq(0xFFFFFFFF)));
+    r = std::min(r, event_distance(cdrom_cycles_to_irq(0xFFFFFFFF)));
+    r = std::min(r, event_distance(dma_cycles_to_internal_event()));
+    r = std::min(r, event_distance(sio_cycles_to_irq(0xFFFFFFFF)));
+    r = std::min(r, event_distance(psx_spu_sample_event_cycles_to_next()));
+    return r;
+}
+
+void advance_everything(u32 k)
+{
+    psx_cycle_count += k;
+    sio_advance(k);
+    cdrom_advance(k);
+    dma_advance(k);
+    timers_advance(k);
+    interrupts_advance_cycles(k);
+    psx_spu_sample_event_service();
+}
+
+void set_horizon()
+{
+    u32 h = std::min(nearest_device_event(), kServiceHorizonCap);
+    psx_next_service_cycle = psx_cycle_count + h;
+}
+
+// ---- idle skipper ----
+
+bool idle_switch_on()
+{
+    if (g_idle_skip_enabled < 0)
+        g_idle_skip_enabled = host_env_flag_starts_with_1("PSX_IDLE_SKIP") ? 1 : 0;
+    return g_idle_skip_enabled != 0;
+}
+
+void idle_forget()
+{
+    s_idle_pc = 0;
+    s_idle_streak = 0;
+    s_idle_have_snap = 0;
+}
+
+void idle_pattern_reset()
+{
+    s_idle_progress_reg = kNoPattern;
+    s_idle_progress_delta = 0;
+    s_idle_streak = 0;
+    s_idle_quantum = 0;
+}
+
+void idle_remember_counters()
+{
+    s_idle_last_cycle = psx_get_cycle_count();
+    s_idle_last_stores = g_guest_store_count;
+    s_idle_last_mmio = g_mmio_access_count;
+}
+
+void idle_track(u32 pc)
+{
+    s_idle_pc = pc;
+    s_idle_streak = 0;
+    s_idle_quantum = 0;
+    s_idle_progress_reg = kNoPattern;
+    s_idle_progress_delta = 0;
+    s_idle_have_snap = 0;
+    idle_remember_counters();
+}
+
+void idle_snapshot(const CPUState* ctx)
+{
+    std::memcpy(s_idle_gpr + 1, ctx->gpr + 1, 31 * sizeof(u32));
+    s_idle_hi = ctx->hi;
+    s_idle_lo = ctx->lo;
+    s_idle_have_snap = 1;
+    idle_remember_counters();
+}
+
+bool idle_bus_moved()
+{
+    return g_guest_store_count != s_idle_last_stores || g_mmio_access_count != s_idle_last_mmio;
+}
+
+// The nearest event the guest could observe: an interrupt its mask lets through, the
+// vertical blank, or an SPU sample boundary while the SPU line is enabled.
+u32 idle_next_observable_event()
+{
+    u32 mask = g_psx_bus.i_mask;
+    u32 e = interrupts_cycles_to_vblank();
+    e = std::min(e, timers_cycles_to_irq(mask));
+    e = std::min(e, cdrom_cycles_to_irq(mask));
+    e = std::min(e, dma_cycles_to_deliverable_irq(mask));
+    e = std::min(e, sio_cycles_to_irq(mask));
+    if (mask & kIrqSpuBit)
+        e = std::min(e, std::max<u32>(psx_spu_sample_event_cycles_to_next(), 1));
+    return e;
+}
+
+} // namespace
+
+// ---- Device service ----
+
+void psx_devices_service_to_now()
+{
+    if (psx_in_device_service)
+        return;
+    psx_in_device_service = 1;
+    u64 now = psx_cycle_count;
+    if (s_devices_synced_cycle < now) {
+        psx_cycle_count = s_devices_synced_cycle;
+        interrupts_service_scheduled_events();
+        while (psx_cycle_count < now) {
+            u64 span = now - psx_cycle_count;
+            u32 remaining = span > kNoEvent ? kNoEvent : static_cast<u32>(span);
+            u32 r = nearest_device_event();
+            u32 step = std::min(r, remaining);
+            if (step == 1 || remaining < r) {
+                advance_everything(step);
+            } else {
+                // Devices see the cycle just before the event, then the event's own cycle.
+                advance_everything(r - 1);
+                advance_everything(1);
+            }
+            interrupts_service_scheduled_events();
+        }
+        s_devices_synced_cycle = now;
+    }
+    set_horizon();
+    psx_in_device_service = 0;
+    if (g_plp_cycle_diag)
+        ++g_plp_svc_calls;
+    if (now >= s_next_watchdog) {
+        s_next_watchdog = now + kWatchdogInterval;
+        starvation_watchdog_check();
+    }
+    if (now >= s_next_pc_sample) {
+        s_next_pc_sample = now + kPcSampleInterval;
+        starvation_ring_pc_sample();
+    }
+}
+
+void psx_advance_cycles_slow(u32 n)
+{
+    if (g_ls_replay_active) {
+        if (s_cycle_replay_active)
+            psx_cycle_count += n;
+        return;
+    }
+    if (n == 0)
+        return;
+    if (!g_event_step_conservative) {
+        psx_cycle_count += n;
+        if (!psx_in_device_service && psx_cycle_count >= psx_next_service_cycle)
+            psx_devices_service_to_now();
+        return;
+    }
+    // Exact stepping. A device callback that charges time while the devices are being
+    // stepped only moves the clock: stepping the devices again from inside one of them
+    // would re-enter it.
+    if (psx_in_device_service) {
+        psx_cycle_count += n;
+        return;
+    }
+    psx_in_device_service = 1;
+    interrupts_service_scheduled_events();
+    for (;;) {
+        while (g_event_step_conservative && n != 1) {
+            advance_everything(1);
+            interrupts_service_scheduled_events();
+            --n;
+        }
+        u32 v = interrupts_cycles_to_vblank();
+        if (v != 0 && v < n) {
+            advance_everything(v);
+            interrupts_service_scheduled_events();
+            n -= v;
+            continue;
+        }
+        break;
+    }
+    advance_everything(n);
+    interrupts_service_scheduled_events();
+    psx_in_device_service = 0;
+    psx_next_service_cycle = 0;
+    s_devices_synced_cycle = psx_cycle_count;
+}
+
+void psx_devices_mmio_sync()
+{
+    psx_cyc_batch_flush();
+    if (psx_in_device_service)
+        return;
+    if (psx_cycle_count != s_devices_synced_cycle)
+        psx_devices_service_to_now();
+    else
+        set_horizon();
+}
+
+void psx_cycles_reset_for_boot()
+{
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    g_psx_cyc_bb_defer = 0;
+    psx_cycle_count = 0;
+    s_devices_synced_cycle = 0;
+    psx_next_service_cycle = 0;
+    s_next_watchdog = 0;
+    s_next_pc_sample = 0;
+    psx_in_device_service = 0;
+}
+
+void psx_cycles_resync_after_restore(CPUState* ctx)
+{
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    g_psx_cyc_bb_defer = 0;
+    psx_next_service_cycle = 0;
+    psx_in_device_service = 0;
+    idle_forget();
+    idle_pattern_reset();
+    s_devices_synced_cycle = psx_cycle_count;
+    s_idle_last_cycle = psx_cycle_count;
+    if (ctx) {
+        std::memset(ctx->credit, 0, sizeof ctx->credit);
+        ctx->credit_reg = 0;
+        ctx->last_load_dest = kNoLoadReg;
+        ctx->pending_load_dest = kNoLoadReg;
+        ctx->pending_load_latency = 0;
+        ctx->muldiv_ready_cycle = psx_cycle_count;
+        ctx->gte_ready_cycle = psx_cycle_count;
+    }
+    dirty_ram_ld_delay_discard();
+    dirty_ram_irq_ambient_resync_after_restore();
+}
+
+i32 psx_cycle_replay_begin(u64 cycle)
+{
+    if (!g_ls_replay_active || s_cycle_replay_active)
+        return 0;
+    s_cycle_replay_live = psx_cycle_count;
+    psx_cycle_count = cycle;
+    s_cycle_replay_active = 1;
+    return 1;
+}
+
+u64 psx_cycle_replay_end()
+{
+    u64 value = psx_cycle_count;
+    if (s_cycle_replay_active) {
+        psx_cycle_count = s_cycle_replay_live;
+        s_cycle_replay_active = 0;
+    }
+    return value;
+}
+
+void psx_event_step_conservative_env_init()
+{
+    if (host_env_flag_starts_with_1("PSX_EVENT_STEP_CONSERVATIVE"))
+        g_event_step_conservative = 1;
+}
+
+void psx_cycles_watchdog_fire()
+{
+    starvation_watchdog_check();
+}
+
+void psx_cycles_pc_sample_fire()
+{
+    starvation_ring_pc_sample();
+}
+
+// ---- Idle skip ----
+
+i32 psx_idle_skip_is_enabled()
+{
+    return idle_switch_on() && !psx_netplay_active() && !psx_selfcheck_enabled() ? 1 : 0;
+}
+
+u32 psx_idle_cycles_to_next_observable_event()
+{
+    return std::max<u32>(idle_next_observable_event(), 1);
+}
+
+void psx_idle_note_check(CPUState* ctx, u32 pc)
+{
+    if (!idle_switch_on() || g_ls_replay_active || psx_netplay_active() || psx_selfcheck_enabled() ||
+        g_idle_note_suppress)
+        return;
+    if (pc == 0 || ctx == nullptr || psx_get_in_exception() || g_psx_call_bail || g_psx_precise_slice ||
+        g_ls_mode) {
+        idle_forget();
+        return;
+    }
+    if (pc != s_idle_pc) {
+        idle_track(pc);
+        return;
+    }
+    if (!s_idle_have_snap) {
+        if (idle_bus_moved()) {
+            idle_track(pc);
+            return;
+        }
+        idle_snapshot(ctx);
+        s_idle_progress_reg = kNoPattern;
+        s_idle_progress_delta = 0;
+        s_idle_streak = 0;
+        return;
+    }
+    // The loop stored to memory or touched I/O: not a pure poll.
+    if (idle_bus_moved()) {
+        idle_track(pc);
+        return;
+    }
+    int changed = 0;
+    u32 reg = 0;
+    for (u32 r = 1; r < 32; ++r) {
+        if (ctx->gpr[r] != s_idle_gpr[r]) {
+            ++changed;
+            reg = r;
+        }
+    }
+    bool countdown_only = changed == 0 || (changed == 1 && ctx->gpr[reg] == s_idle_gpr[reg] - 1);
+    if (ctx->hi != s_idle_hi || ctx->lo != s_idle_lo || !countdown_only) {
+        idle_pattern_reset();
+    } else {
+        i32 shape_reg = changed == 0 ? kNoRegisterChanges : static_cast<i32>(reg);
+        i32 shape_delta = changed == 0 ? 0 : -1;
+        i32 d = static_cast<i32>(static_cast<u32>(psx_get_cycle_count() - s_idle_last_cycle));
+        bool in_range = d > 0 && d <= kIdleMaxPassCycles;
+        if (in_range && shape_reg == s_idle_progress_reg && shape_delta == s_idle_progress_delta &&
+            static_cast<u32>(d) == s_idle_quantum) {
+            if (s_idle_streak < kIdleStreakCap)
+                ++s_idle_streak;
+        } else if (in_range) {
+            s_idle_quantum = static_cast<u32>(d);
+            s_idle_progress_reg = shape_reg;
+            s_idle_progress_delta = shape_delta;
+            s_idle_streak = 1;
+        } else {
+            idle_pattern_reset();
+        }
+    }
+    idle_snapshot(ctx);
+    if (s_idle_streak <= kIdleStreakToSkip)
+        return;
+    u32 e = idle_next_observable_event();
+    u32 quantum = s_idle_quantum;
+    if (quantum >= e)
+        return;  // an interrupt is due within one pass
+    u64 passes = (static_cast<u64>(e) + quantum - 1) / quantum;
+    if (s_idle_progress_reg > 0) {
+        u32 r = static_cast<u32>(s_idle_progress_reg);
+        u32 k = ctx->gpr[r];
+        if (k < 2)
+            return;
+        passes = std::min<u64>(passes, k - 1);
+        if (passes == 0)
+            return;
+        // The bound is checked before the register moves: a refused skip leaves the guest
+        // exactly as it was.
+        if (quantum * passes > kIdleSkipMaxCycles)
+            return;
+        ctx->gpr[r] = k - static_cast<u32>(passes);
+    } else if (quantum * passes > kIdleSkipMaxCycles) {
+        return;
+    }
+    u32 skip = static_cast<u32>(quantum * passes);
+    g_idle_skip_cycles += skip;
+    ++g_idle_skip_count;
+    g_idle_skip_last_pc = pc;
+    g_idle_skip_last_quantum = quantum;
+    psx_advance_cycles(skip);
+    s_idle_streak = 0;
+    idle_snapshot(ctx);
+}
+
+// ---- Snapshot section 6 ----
+
+size_t psx_cycles_snapshot_bytes()
+{
+    return kCyclesSnapshotBytes;
+}
+
+void psx_cycles_snapshot_write(u8* out)
+{
+    u64 cycles = psx_get_cycle_count();
+    std::memcpy(out, &cycles, sizeof cycles);
+}
+
+bool psx_cycles_snapshot_read(const u8* data, size_t size)
+{
+    if (size != kCyclesSnapshotBytes || data == nullptr)
+        return false;
+    std::memcpy(&psx_cycle_count, data, sizeof psx_cycle_count);
+    return true;
+}

@@ -1,0 +1,175 @@
+// The guest clock: one 64-bit count of CPU cycles, a small batch that collects charges
+// between block ends, the service horizon at which the devices are brought up to date,
+// the device service loop, the idle-loop skipper and the clock's snapshot section.
+//
+// The charge helpers below are `static inline`: every translated unit gets its own private
+// copy (specialised for its constant arguments); all copies work on the same globals.
+#pragma once
+
+#include <cstddef>
+
+#include "runtime/core/machine_services.h"
+#include "runtime/core/psx_types.h"
+
+struct CPUState;
+
+// ---- Clock state (guest thread only) ----
+extern u64 psx_cycle_count;         // the clock without the open batch
+extern u64 psx_next_service_cycle;  // service horizon; 0 forces a service at the next add
+extern i32 psx_in_device_service;   // charges made meanwhile go straight to the clock
+extern u32 g_psx_cyc_batch;         // charged, not yet added to the clock
+extern u32 g_psx_cyc_batch_limit;   // room taken when the batch opened (<= 64); 0 = none
+extern i32 g_psx_cyc_bb_defer;      // nesting depth of translated functions
+extern i32 g_event_step_conservative;  // exact stepping: every add takes the slow path
+
+// The room a new batch may take before it must look at the horizon again.
+inline constexpr u32 kBatchRoomCap = 64;
+// The service horizon never lies further ahead than this.
+inline constexpr u32 kServiceHorizonCap = 0x4000;
+
+// ---- Out-of-line parts ----
+// Brings every device up to the clock and sets the next horizon; nothing while a service
+// is already running (the running loop covers the cycles).
+void psx_devices_service_to_now();
+// The slow path of every add: lockstep replay and exact stepping.
+void psx_advance_cycles_slow(u32 n);
+// Closes the batch and makes the devices exactly current; the bus calls it before every
+// I/O access.
+void psx_devices_mmio_sync();
+void psx_cycles_reset_for_boot();
+// After a snapshot load, rewind or self-check restore (ctx may be null).
+void psx_cycles_resync_after_restore(CPUState* ctx);
+// Cycle replay for lockstep comparison: begin only while a lockstep replay runs.
+i32 psx_cycle_replay_begin(u64 cycle);
+u64 psx_cycle_replay_end();
+void psx_event_step_conservative_env_init();
+void psx_cycles_watchdog_fire();
+void psx_cycles_pc_sample_fire();
+
+// ---- Idle-loop skipper ----
+extern i32 g_idle_skip_enabled;   // -1 until PSX_IDLE_SKIP is read
+extern i32 g_idle_note_suppress;  // raised by the native-overlay layer while it runs
+extern u64 g_idle_skip_cycles;
+extern u64 g_idle_skip_count;
+extern u32 g_idle_skip_last_pc;
+extern u32 g_idle_skip_last_quantum;
+i32 psx_idle_skip_is_enabled();
+// Called by the interrupt check with the pc it checks at.
+void psx_idle_note_check(CPUState* ctx, u32 pc);
+u32 psx_idle_cycles_to_next_observable_event();
+// Most cycles one skip may charge.
+inline constexpr u32 kIdleSkipMaxCycles = 1200000;
+
+// ---- Snapshot section 6: the clock with the open batch, one little-endian u64 ----
+inline constexpr size_t kCyclesSnapshotBytes = 8;
+size_t psx_cycles_snapshot_bytes();
+void psx_cycles_snapshot_write(u8* out);
+// Accepts exactly 8 bytes; the loader calls psx_cycles_resync_after_restore afterwards.
+bool psx_cycles_snapshot_read(const u8* data, size_t size);
+
+// ---- Per-unit helpers ----
+
+// The clock with the open batch.
+static inline u64 psx_get_cycle_count()
+{
+    return psx_cycle_count + g_psx_cyc_batch;
+}
+
+// The common tail of every charge that reaches the clock.
+static inline void psx_cyc_add_now(u32 n)
+{
+    if (g_ls_replay_active | g_event_step_conservative) {
+        psx_advance_cycles_slow(n);
+        return;
+    }
+    psx_cycle_count += n;
+    if (!psx_in_device_service && psx_cycle_count >= psx_next_service_cycle)
+        psx_devices_service_to_now();
+}
+
+// Flush-and-add: the open batch and n reach the clock together.
+static inline void psx_advance_cycles(u32 n)
+{
+    u32 batch = g_psx_cyc_batch;
+    if (batch == 0) {
+        psx_cyc_add_now(n);
+        return;
+    }
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    u32 total = batch + n;
+    if (total < batch) {  // the u32 sum wrapped: two adds
+        psx_cyc_add_now(batch);
+        psx_cyc_add_now(n);
+        return;
+    }
+    psx_cyc_add_now(total);
+}
+
+// Adds n to the open batch, or to the clock when the batch cannot take it.
+static inline void psx_cyc_charge(u32 n)
+{
+    if (g_ls_replay_active | g_event_step_conservative) {
+        psx_advance_cycles(n);
+        return;
+    }
+    if (psx_in_device_service) {
+        psx_cycle_count += n;
+        return;
+    }
+    u32 batch = g_psx_cyc_batch;
+    u32 sum = batch + n;
+    if (sum < batch) {
+        psx_advance_cycles(n);
+        return;
+    }
+    if (g_psx_cyc_bb_defer > 0) {
+        g_psx_cyc_batch = sum;
+        return;
+    }
+    if (batch == 0) {
+        // Opening a batch: the only place a charge looks at the horizon.
+        if (psx_cycle_count >= psx_next_service_cycle) {
+            g_psx_cyc_batch_limit = 1;
+            psx_advance_cycles(n);
+            return;
+        }
+        u64 room = psx_next_service_cycle - psx_cycle_count;
+        if (room < kBatchRoomCap) {
+            g_psx_cyc_batch_limit = static_cast<u32>(room);
+            if (sum >= room)
+                psx_advance_cycles(n);
+            else
+                g_psx_cyc_batch = sum;
+        } else {
+            g_psx_cyc_batch_limit = kBatchRoomCap;
+            g_psx_cyc_batch = sum;
+        }
+        return;
+    }
+    if (sum >= g_psx_cyc_batch_limit)
+        psx_advance_cycles(n);
+    else
+        g_psx_cyc_batch = sum;
+}
+
+// Closes the batch into the clock.
+static inline void psx_cyc_batch_flush()
+{
+    u32 batch = g_psx_cyc_batch;
+    if (batch == 0)
+        return;
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    psx_cyc_add_now(batch);
+}
+
+// Leaving a translated function: one nesting level less; the outermost flushes.
+static inline void psx_cyc_bb_defer_end()
+{
+    i32 depth = g_psx_cyc_bb_defer;
+    if (depth > 0)
+        g_psx_cyc_bb_defer = --depth;
+    if (depth == 0)
+        psx_cyc_batch_flush();
+}

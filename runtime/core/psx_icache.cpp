@@ -1,0 +1,132 @@
+#include "runtime/core/psx_icache.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "runtime/core/cpu_state.h"
+#include "runtime/core/machine_services.h"
+#include "runtime/core/psx_cycles.h"
+#include "runtime/platform/host_env.h"
+
+u32 g_psx_icache_tv[kIcacheWords];
+i32 g_psx_icache_active = -1;
+
+namespace {
+
+enum ShadowState : i32 { kShadowIdle = 0, kShadowRecorded = 1, kShadowReplaying = 2 };
+
+constexpr u32 kLineFillCycles = 7;  // a miss at word 0 of a line; one less per later word
+constexpr u32 kTagInvalidBit = 2;   // bit 1: no aligned instruction address has it
+
+i32 s_shadow_state = kShadowIdle;
+u32 s_shadow_entry_tags[kIcacheWords];
+u32 s_shadow_live_tags[kIcacheWords];
+
+bool icache_on()
+{
+    if (g_psx_icache_active < 0)
+        g_psx_icache_active = host_env_flag_default_on("PSX_ICACHE") ? 1 : 0;
+    return g_psx_icache_active != 0;
+}
+
+void fetch(CPUState* ctx, u32 address)
+{
+    if (g_ls_replay_active && s_shadow_state != kShadowReplaying)
+        return;
+    if (!icache_on())
+        return;
+    u32 index = (address >> 2) & (kIcacheWords - 1);
+    if (g_psx_icache_tv[index] == address)
+        return;
+    // A miss stalls the pipeline: the live load overlap is lost.
+    ctx->credit[ctx->credit_reg] = 0;
+    ctx->credit_reg = 0;
+    if (address > kIcacheUncachedAbove) {
+        psx_advance_cycles(kIcacheUncachedFetchCycles);
+        return;
+    }
+    u32 line_base = address & ~0xFu;
+    u32* tags = &g_psx_icache_tv[index & ~3u];
+    u32 first = (address >> 2) & 3;
+    for (u32 word = 0; word < 4; ++word) {
+        u32 tag = line_base + 4 * word;
+        tags[word] = word >= first ? tag : tag | kTagInvalidBit;
+    }
+    psx_advance_cycles(kLineFillCycles - first);
+}
+
+} // namespace
+
+i32 psx_icache_enabled()
+{
+    return icache_on() ? 1 : 0;
+}
+
+void psx_icache_reset()
+{
+    g_psx_icache_active = host_env_flag_default_on("PSX_ICACHE") ? 1 : 0;
+    std::fill(std::begin(g_psx_icache_tv), std::end(g_psx_icache_tv), kIcacheInvalidTag);
+}
+
+void psx_icache_fetch_miss(CPUState* ctx, u32 address)
+{
+    fetch(ctx, address);
+}
+
+void psx_icache_fetch_fn(CPUState* ctx, u32 address)
+{
+    fetch(ctx, address);
+}
+
+i32 psx_icache_shadow_record_begin()
+{
+    if (s_shadow_state != kShadowIdle)
+        return 0;
+    std::memcpy(s_shadow_entry_tags, g_psx_icache_tv, sizeof g_psx_icache_tv);
+    s_shadow_state = kShadowRecorded;
+    return 1;
+}
+
+i32 psx_icache_shadow_replay_begin()
+{
+    if (s_shadow_state != kShadowRecorded)
+        return 0;
+    std::memcpy(s_shadow_live_tags, g_psx_icache_tv, sizeof g_psx_icache_tv);
+    std::memcpy(g_psx_icache_tv, s_shadow_entry_tags, sizeof g_psx_icache_tv);
+    s_shadow_state = kShadowReplaying;
+    return 1;
+}
+
+void psx_icache_shadow_replay_end()
+{
+    if (s_shadow_state == kShadowReplaying) {
+        std::memcpy(g_psx_icache_tv, s_shadow_live_tags, sizeof g_psx_icache_tv);
+        s_shadow_state = kShadowIdle;
+    }
+}
+
+void psx_icache_shadow_abort()
+{
+    if (s_shadow_state == kShadowReplaying)
+        std::memcpy(g_psx_icache_tv, s_shadow_live_tags, sizeof g_psx_icache_tv);
+    s_shadow_state = kShadowIdle;
+}
+
+size_t psx_icache_snapshot_bytes()
+{
+    return kIcacheSnapshotBytes;
+}
+
+void psx_icache_snapshot_write(u8* out)
+{
+    std::memcpy(out, g_psx_icache_tv, kIcacheSnapshotBytes);
+}
+
+bool psx_icache_snapshot_read(const u8* data, size_t size)
+{
+    if (size != kIcacheSnapshotBytes || data == nullptr)
+        return false;
+    std::memcpy(g_psx_icache_tv, data, kIcacheSnapshotBytes);
+    return true;
+}

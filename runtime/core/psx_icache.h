@@ -1,0 +1,47 @@
+// Instruction-cache timing: a 4 KiB direct-mapped cache of 256 lines of 16 bytes, one tag
+// per instruction word. A hit costs nothing; a miss in cached segments fills the line from
+// the missed word to its end; uncached fetches (KSEG1) always cost 4 cycles.
+#pragma once
+
+#include <cstddef>
+
+#include "runtime/core/psx_types.h"
+
+struct CPUState;
+
+inline constexpr int kIcacheWords = 1024;
+// A tag no aligned fetch address equals.
+inline constexpr u32 kIcacheInvalidTag = 1;
+inline constexpr u32 kIcacheUncachedAbove = 0x9FFFFFFF;
+inline constexpr u32 kIcacheUncachedFetchCycles = 4;
+
+extern u32 g_psx_icache_tv[kIcacheWords];
+extern i32 g_psx_icache_active;  // -1 not yet read, 0 off, 1 on (PSX_ICACHE, on unless "0...")
+
+i32 psx_icache_enabled();
+// Reads the switch and invalidates every tag.
+void psx_icache_reset();
+// The fetch operation; the three names are the same operation for their different callers
+// (translated code takes the hit test inline, the interpreter and overlays call these).
+void psx_icache_fetch_miss(CPUState* ctx, u32 address);
+void psx_icache_fetch_fn(CPUState* ctx, u32 address);
+
+static inline void psx_icache_fetch(CPUState* ctx, u32 address)
+{
+    if (g_psx_icache_tv[(address >> 2) & (kIcacheWords - 1)] == address)
+        return;
+    psx_icache_fetch_miss(ctx, address);
+}
+
+// Shadow record/replay for running the same guest code twice and comparing.
+i32 psx_icache_shadow_record_begin();
+i32 psx_icache_shadow_replay_begin();
+void psx_icache_shadow_replay_end();
+void psx_icache_shadow_abort();
+
+// Snapshot section 16: the 1024 tags as little-endian u32.
+inline constexpr size_t kIcacheSnapshotBytes = 4096;
+size_t psx_icache_snapshot_bytes();
+void psx_icache_snapshot_write(u8* out);
+// Accepts exactly 4096 bytes; any other size is refused and nothing changes.
+bool psx_icache_snapshot_read(const u8* data, size_t size);

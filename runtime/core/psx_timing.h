@@ -1,0 +1,201 @@
+// R3000 timing: the cycles each guest instruction adds to the clock. The load-delay
+// scoreboard lets a load's latency overlap following instructions that do not read its
+// result; loads cost by memory region; MULT/DIV and GTE results become ready after their
+// latency; unaligned word access (LWL/LWR/SWL/SWR) merges with the aligned word.
+//
+// psx_cyc_step and the RAM fast paths of the word and half-word loads run on every guest
+// instruction: they are `static inline` private copies in each translated unit and their
+// common path touches only the scoreboard, the batch and RAM.
+#pragma once
+
+#include <cstring>
+
+#include "runtime/core/cpu_state.h"
+#include "runtime/core/data_shards.h"
+#include "runtime/core/machine_services.h"
+#include "runtime/core/memory.h"
+#include "runtime/core/psx_cycles.h"
+
+// The load-delay switch: -1 not yet read, 0 off, 1 on (PSX_LOAD_DELAY, on unless "0...").
+extern i32 g_psx_load_delay;
+i32 psx_load_delay_enabled();
+
+// Latency of a RAM load; back-to-back loads skip the extra 2 of a load after a non-load.
+inline constexpr u32 kRamLoadLatency = 5;
+inline constexpr u32 kLoadAfterNonLoadExtra = 2;
+inline constexpr u32 kDivLatency = 37;
+
+// ---- Out-of-line loads (slow paths; also reached by the interpreter and overlays) ----
+u32 psx_cyc_load_word_slow(CPUState* ctx, u32 address, u32 rt, u32 mask);
+u32 psx_cyc_load_half_slow(CPUState* ctx, u32 address, u32 rt, u32 mask);
+u32 psx_cyc_load_byte(CPUState* ctx, u32 address, u32 rt, u32 mask);
+// The word slow path without the read (the result is meaningless).
+u32 psx_cyc_load_word_timing_only(CPUState* ctx, u32 address, u32 rt, u32 mask);
+u32 psx_cyc_lwc2_read(CPUState* ctx, u32 address);
+
+// ---- Multiply/divide and GTE ----
+u32 psx_mult_latency_s(u32 rs);
+u32 psx_mult_latency_u(u32 rs);
+void psx_muldiv_set(CPUState* ctx, u32 latency);
+void psx_muldiv_stall(CPUState* ctx);
+u32 psx_gte_cmd_latency(u32 command);
+void psx_gte_set(CPUState* ctx, u32 latency);
+void psx_gte_stall(CPUState* ctx);
+void psx_gte_read(CPUState* ctx, u32 rt);
+
+// ---- Scoreboard steps shared by the inline and out-of-line paths ----
+
+// The issue cycle of an instruction: free in the shadow of a live load, else one cycle.
+static inline void psx_cyc_issue(CPUState* ctx)
+{
+    u8& live = ctx->credit[ctx->credit_reg];
+    if (live > 0)
+        --live;
+    else
+        psx_cyc_charge(1);
+}
+
+// Reading a load's result ends its overlap.
+static inline void psx_cyc_clear_sources(CPUState* ctx, u32 mask)
+{
+    while (mask) {
+        ctx->credit[__builtin_ctz(mask)] = 0;
+        mask &= mask - 1;
+    }
+}
+
+// Steps 1-3 of a timed load: issue, source clearing and the hand-over from the previous
+// instruction. Returns the extra cycles of a load that follows a non-load.
+static inline u32 psx_cyc_load_begin(CPUState* ctx, u32 rt, u32 mask)
+{
+    psx_cyc_issue(ctx);
+    psx_cyc_clear_sources(ctx, mask);
+    u32 prev = ctx->pending_load_dest;
+    u8 latency = static_cast<u8>(ctx->pending_load_latency);
+    u32 extra;
+    if (prev == rt) {
+        ctx->credit[0] = latency;
+        ctx->last_load_dest = 0;
+        extra = 0;
+        ctx->credit[ctx->credit_reg] = 0;
+    } else {
+        ctx->credit[prev] = latency;
+        ctx->last_load_dest = static_cast<u8>(prev);
+        extra = prev == kNoLoadReg ? kLoadAfterNonLoadExtra : 0;
+        ctx->credit[ctx->credit_reg | (prev & 0x1F)] = 0;
+    }
+    ctx->pending_load_dest = kNoLoadReg;
+    ctx->credit_reg = 0;
+    return extra;
+}
+
+static inline bool psx_load_delay_on()
+{
+    i32 on = g_psx_load_delay;
+    if (on < 0)
+        on = psx_load_delay_enabled();
+    return on != 0;
+}
+
+// ---- Per-unit helpers ----
+
+// One instruction: a credit or one cycle, then the scoreboard update. Returns the register
+// made live (0-31).
+static inline u32 psx_cyc_step(CPUState* ctx, u32 mask)
+{
+    psx_cyc_issue(ctx);
+    psx_cyc_clear_sources(ctx, mask & ~1u);
+    u32 p = ctx->pending_load_dest;
+    ctx->credit[p] = static_cast<u8>(ctx->pending_load_latency);
+    ctx->credit_reg |= static_cast<u8>(p & 0x1F);
+    ctx->last_load_dest = static_cast<u8>(p);
+    ctx->pending_load_dest = kNoLoadReg;
+    return p & 0x1F;
+}
+
+// RAM fast path of a timed load: everything but plain RAM with no lockstep or data-shard
+// recording goes to the slow path.
+static inline bool psx_cyc_load_fast_ok(u32 address)
+{
+    return (g_ls_mode | (address & kRamDecodeMask) | g_ds_recording) == 0;
+}
+
+static inline void psx_cyc_load_ram_timing(CPUState* ctx, u32 rt, u32 mask)
+{
+    if (!psx_load_delay_on())
+        return;
+    u32 extra = psx_cyc_load_begin(ctx, rt, mask);
+    ctx->pending_load_latency = static_cast<i32>(kRamLoadLatency);
+    psx_cyc_charge(kRamLoadLatency + extra);
+    ctx->pending_load_dest = static_cast<u8>(rt);
+}
+
+static inline u32 psx_cyc_load_word(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    if (!psx_cyc_load_fast_ok(address))
+        return psx_cyc_load_word_slow(ctx, address, rt, mask);
+    psx_cyc_load_ram_timing(ctx, rt, mask);
+    u32 value;
+    std::memcpy(&value, &g_psx_memory.ram[address & (kRamMask & ~3u)], 4);
+    return value;
+}
+
+static inline u32 psx_cyc_load_half(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    if (!psx_cyc_load_fast_ok(address))
+        return psx_cyc_load_half_slow(ctx, address, rt, mask);
+    psx_cyc_load_ram_timing(ctx, rt, mask);
+    u16 value;
+    std::memcpy(&value, &g_psx_memory.ram[address & (kRamMask & ~1u)], 2);
+    return value;
+}
+
+// LWL/LWR: timed load of the aligned word, merged into the old register value.
+static inline u32 psx_lwl_merge(u32 address, u32 reg, u32 mem)
+{
+    u32 k = address & 3;
+    return (reg & (0x00FFFFFFu >> (8 * k))) | (mem << (8 * (3 - k)));
+}
+
+static inline u32 psx_lwr_merge(u32 address, u32 reg, u32 mem)
+{
+    u32 k = address & 3;
+    u32 keep = k == 0 ? 0u : 0xFFFFFFFFu << (8 * (4 - k));
+    return (reg & keep) | (mem >> (8 * k));
+}
+
+static inline u32 psx_swl_merge(u32 address, u32 reg, u32 mem)
+{
+    u32 k = address & 3;
+    u32 keep = k == 3 ? 0u : 0xFFFFFFFFu << (8 * (k + 1));
+    return (mem & keep) | (reg >> (8 * (3 - k)));
+}
+
+static inline u32 psx_swr_merge(u32 address, u32 reg, u32 mem)
+{
+    u32 k = address & 3;
+    return (mem & (0x00FFFFFFu >> (8 * (3 - k)))) | (reg << (8 * k));
+}
+
+static inline u32 psx_lwl(CPUState* ctx, u32 address, u32 old_rt, u32 rt, u32 mask)
+{
+    return psx_lwl_merge(address, old_rt, psx_cyc_load_word(ctx, address & ~3u, rt, mask));
+}
+
+static inline u32 psx_lwr(CPUState* ctx, u32 address, u32 old_rt, u32 rt, u32 mask)
+{
+    return psx_lwr_merge(address, old_rt, psx_cyc_load_word(ctx, address & ~3u, rt, mask));
+}
+
+// SWL/SWR have no timing of their own: read the aligned word, merge, write it back.
+static inline void psx_swl(CPUState* ctx, u32 address, u32 value)
+{
+    u32 aligned = address & ~3u;
+    ctx->write_word(aligned, psx_swl_merge(address, value, ctx->read_word(aligned)));
+}
+
+static inline void psx_swr(CPUState* ctx, u32 address, u32 value)
+{
+    u32 aligned = address & ~3u;
+    ctx->write_word(aligned, psx_swr_merge(address, value, ctx->read_word(aligned)));
+}

@@ -1,0 +1,294 @@
+#include "tests/runtime/core/doubles.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/core/code_pages.h"
+#include "runtime/core/cpu_state.h"
+#include "runtime/core/data_shards.h"
+#include "runtime/core/dma.h"
+#include "runtime/core/interrupts.h"
+#include "runtime/core/machine_services.h"
+#include "runtime/core/memory.h"
+#include "runtime/core/psx_bios_backend.h"
+#include "runtime/core/psx_cycles.h"
+#include "runtime/core/psx_icache.h"
+#include "runtime/core/psx_timing.h"
+#include "runtime/core/timers.h"
+
+namespace doubles {
+
+std::vector<Call> calls;
+EventDevice sio, cdrom, dma, timers, vblank, spu;
+u32 read_value = 0;
+void (*on_device_read)() = nullptr;
+int hold_imask_bit7 = 0;
+int game_started = 0;
+u32 in_exception = 0;
+i32 netplay_active = 0;
+i32 selfcheck_enabled = 0;
+u32 ls_replay_value = 0;
+
+namespace {
+
+void record(const char* fn, u32 a = 0, u32 b = 0, u32 c = 0, u32 d = 0)
+{
+    calls.push_back(Call{fn, a, b, c, d});
+}
+
+bool is_access_hook(const std::string& fn)
+{
+    return fn.rfind("debug_server_trace", 0) == 0 || fn == "psx_irq_refresh_cause_ip2" ||
+           fn == "parity_trace_note_write" || fn == "card_data_writes_check";
+}
+
+int s_fresh_failures = 0;
+
+} // namespace
+
+std::vector<Call> calls_of(const std::string& fn)
+{
+    std::vector<Call> out;
+    for (const Call& c : calls)
+        if (c.fn == fn)
+            out.push_back(c);
+    return out;
+}
+
+size_t count(const std::string& fn)
+{
+    return calls_of(fn).size();
+}
+
+std::vector<Call> device_calls()
+{
+    std::vector<Call> out;
+    for (const Call& c : calls)
+        if (!is_access_hook(c.fn))
+            out.push_back(c);
+    return out;
+}
+
+u32 EventDevice::to_next() const
+{
+    if (fixed_to_next >= 0)
+        return static_cast<u32>(fixed_to_next);
+    if (pending.empty())
+        return 0xFFFFFFFF;
+    u64 next = pending.front();
+    if (next <= time)
+        return 0;
+    u64 d = next - time;
+    return d > 0xFFFFFFFE ? 0xFFFFFFFE : static_cast<u32>(d);
+}
+
+void EventDevice::fire_due()
+{
+    while (!hold && !pending.empty() && pending.front() <= time) {
+        fired_at.push_back(time);
+        pending.pop_front();
+    }
+}
+
+void EventDevice::advance(u32 k)
+{
+    time += k;
+    steps.push_back(k);
+    fire_due();
+    if (on_advance)
+        on_advance();
+}
+
+void reset()
+{
+    calls.clear();
+    for (EventDevice* d : {&sio, &cdrom, &dma, &timers, &vblank, &spu})
+        *d = EventDevice{};
+    read_value = 0;
+    on_device_read = nullptr;
+    hold_imask_bit7 = 0;
+    game_started = 0;
+    in_exception = 0;
+    netplay_active = 0;
+    selfcheck_enabled = 0;
+    ls_replay_value = 0;
+}
+
+} // namespace doubles
+
+int fresh_process_failures()
+{
+    return doubles::s_fresh_failures == 0 ? 0 : 1;
+}
+
+void run_in_fresh_process(const std::function<void()>& body)
+{
+    body();
+    std::exit(fresh_process_failures());
+}
+
+void fresh_check(bool ok, const std::string& what)
+{
+    if (ok)
+        return;
+    ++doubles::s_fresh_failures;
+    std::fprintf(stderr, "fresh-process check failed: %s\n", what.c_str());
+}
+
+void CoreTest::SetUp()
+{
+    doubles::reset();
+    std::memset(&g_psx_memory, 0, sizeof g_psx_memory);
+    g_psx_bus = PsxBusRegisters{};
+    g_mmio_access_count = 0;
+    g_guest_store_count = 0;
+    g_vblank_ack_count = 0;
+    dirty_ram_reset_for_boot();
+    psx_kernel_bless_reset_for_boot();
+    psx_bios_image = PsxBiosImage{};
+    psx_bios_kernel_bodies = nullptr;
+    psx_bios_kernel_body_count = 0;
+    g_text_image_lo = 0x10000;
+    g_overlay_region_floor = 0x98000;
+    g_event_step_conservative = 0;
+    g_idle_skip_enabled = 0;
+    g_idle_note_suppress = 0;
+    g_idle_skip_cycles = 0;
+    g_idle_skip_count = 0;
+    g_idle_skip_last_pc = 0;
+    g_idle_skip_last_quantum = 0;
+    g_ls_replay_active = 0;
+    psx_cycle_replay_end();
+    psx_cycles_reset_for_boot();
+    psx_cycles_resync_after_restore(nullptr);
+    psx_icache_shadow_abort();
+    g_psx_load_delay = 1;
+    psx_icache_reset();
+    g_psx_icache_active = 1;
+    g_ls_mode = 0;
+    g_ls_replay_active = 0;
+    g_ls_suppress_record = 0;
+    g_ds_recording = 0;
+    g_dma_exec_depth = 0;
+    g_dma_cur_ch = -1;
+    g_dma_initiator_pc = 0;
+    g_ram_read_watch_active = 0;
+    g_ram_store_hooks_active = 0;
+    g_overlay_flush_pending_cycles = nullptr;
+    g_psx_precise_slice = 0;
+    g_psx_call_bail = 0;
+    g_debug_last_store_pc = 0;
+    g_debug_current_func_addr = 0;
+    debug_cpu_ptr = nullptr;
+    g_plp_cycle_diag = 0;
+    doubles::calls.clear();
+}
+
+// ---- The doubles ----
+
+using doubles::record;
+
+namespace {
+u32 device_read()
+{
+    if (doubles::on_device_read)
+        doubles::on_device_read();
+    return doubles::read_value;
+}
+} // namespace
+
+void psx_irq_refresh_cause_ip2() { record("psx_irq_refresh_cause_ip2"); }
+void interrupts_service_scheduled_events()
+{
+    doubles::vblank.fire_due();
+    record("interrupts_service_scheduled_events");
+}
+void interrupts_advance_cycles(u32 k) { doubles::vblank.advance(k); }
+u32 interrupts_cycles_to_vblank() { return doubles::vblank.to_next(); }
+u32 psx_spu_sample_event_cycles_to_next() { return doubles::spu.to_next(); }
+void psx_spu_sample_event_service() {}
+u32 psx_get_in_exception() { return doubles::in_exception; }
+
+u32 dma_read(u32 a) { record("dma_read", a); return device_read(); }
+void dma_write(u32 a, u32 v) { record("dma_write", a, v); }
+void dma_write_masked(u32 a, u32 v, u32 m) { record("dma_write_masked", a, v, m); }
+void dma_advance(u32 k) { doubles::dma.advance(k); }
+u32 dma_cycles_to_internal_event() { return doubles::dma.to_next(); }
+u32 dma_cycles_to_deliverable_irq(u32 mask)
+{
+    doubles::dma.last_mask = mask;
+    return doubles::dma.to_next();
+}
+
+u32 timers_read(u32 a) { record("timers_read", a); return device_read(); }
+void timers_write(u32 a, u32 v) { record("timers_write", a, v); }
+void timers_advance(u32 k) { doubles::timers.advance(k); }
+u32 timers_cycles_to_irq(u32 mask)
+{
+    doubles::timers.last_mask = mask;
+    return doubles::timers.to_next();
+}
+
+void ds_note_read(u32 a, u32 n) { record("ds_note_read", a, n); }
+void ds_note_write(u32 a, u32 n) { record("ds_note_write", a, n); }
+void ds_note_dma_write() { record("ds_note_dma_write"); }
+
+void sio_advance(u32 k) { doubles::sio.advance(k); }
+void sio_card_handoff_on_imask(u32 o, u32 n) { record("sio_card_handoff_on_imask", o, n); }
+int sio_card_should_hold_imask_bit7() { record("sio_card_should_hold_imask_bit7"); return doubles::hold_imask_bit7; }
+u32 sio_cycles_to_irq(u32 mask)
+{
+    doubles::sio.last_mask = mask;
+    return doubles::sio.to_next();
+}
+u32 sio_read(u32 a) { record("sio_read", a); return device_read(); }
+void sio_tick(u32 n) { record("sio_tick", n); }
+void sio_write(u32 a, u32 v) { record("sio_write", a, v); }
+
+void cdrom_advance(u32 k) { doubles::cdrom.advance(k); }
+u32 cdrom_cycles_to_irq(u32 mask)
+{
+    doubles::cdrom.last_mask = mask;
+    return doubles::cdrom.to_next();
+}
+u32 cdrom_read(u32 a) { record("cdrom_read", a); return device_read(); }
+void cdrom_write(u32 a, u32 v) { record("cdrom_write", a, v); }
+
+u32 spu_read(u32 a) { record("spu_read", a); return device_read(); }
+void spu_write(u32 a, u32 v) { record("spu_write", a, v); }
+
+void gpu_set_gp0_source(i32 a) { record("gpu_set_gp0_source", static_cast<u32>(a)); }
+void gpu_write_gp0(u32 w) { record("gpu_write_gp0", w); }
+void gpu_write_gp1(u32 w) { record("gpu_write_gp1", w); }
+u32 gpu_read_gpuread() { record("gpu_read_gpuread"); return device_read(); }
+u32 gpu_read_gpustat() { record("gpu_read_gpustat"); return device_read(); }
+u32 mdec_read(u32 a) { record("mdec_read", a); return device_read(); }
+void mdec_write(u32 a, u32 v) { record("mdec_write", a, v); }
+
+int card_data_writes_check(u32 a, u32 v, u32 w) { record("card_data_writes_check", a, v, w); return 0; }
+void debug_server_trace_mmio_write(u32 a, u32 v, u32 w) { record("debug_server_trace_mmio_write", a, v, w); }
+void debug_server_trace_mmio_read(u32 a, u32 v, u32 w) { record("debug_server_trace_mmio_read", a, v, w); }
+void debug_server_trace_ram_read_watch(u32 o, u32 v) { record("debug_server_trace_ram_read_watch", o, v); }
+void debug_server_trace_write_check(u32 a, u32 o, u32 n, u32 w) { record("debug_server_trace_write_check", a, o, n, w); }
+int fntrace_is_game_started() { return doubles::game_started; }
+void parity_trace_note_write(u32 a, u32 w, u32 pc) { record("parity_trace_note_write", a, w, pc); }
+void starvation_watchdog_check() { record("starvation_watchdog_check"); }
+void starvation_ring_pc_sample() { record("starvation_ring_pc_sample"); }
+
+i32 psx_netplay_active() { return doubles::netplay_active; }
+i32 psx_selfcheck_enabled() { return doubles::selfcheck_enabled; }
+
+u32 ls_read_hook(u32 a, u32 s, u32 v)
+{
+    record("ls_read_hook", a, s, v);
+    return g_ls_mode == 2 ? doubles::ls_replay_value : v;
+}
+void ls_write_hook(u32 a, u32 s, u32 v) { record("ls_write_hook", a, s, v); }
+
+void overlay_loader_note_code_write() { record("overlay_loader_note_code_write"); }
+void overlay_loader_active_write_check(u32 a, u32 s) { record("overlay_loader_active_write_check", a, s); }
+void overlay_loader_resync_validation_after_restore() { record("overlay_loader_resync_validation_after_restore"); }
+
+void dirty_ram_ld_delay_discard() { record("dirty_ram_ld_delay_discard"); }
+void dirty_ram_irq_ambient_resync_after_restore() { record("dirty_ram_irq_ambient_resync_after_restore"); }
