@@ -86,8 +86,9 @@ TEST(HostFiles, RefusedTargetsAreReportedAndLeftAlone)
         std::string error;
         EXPECT_FALSE(host_write_file_atomic(c.path, std::string_view("data"), &error)) << c.path;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
-        if (!c.path.empty())
+        if (!c.path.empty()) {
             EXPECT_NE(error.find(c.path.parent_path().string()), std::string::npos) << error;
+        }
     }
     EXPECT_EQ(slurp(dir / "card1.mcd" / "inside"), "x");
     EXPECT_EQ(slurp(dir / "plain"), "p");
