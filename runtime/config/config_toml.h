@@ -1,4 +1,4 @@
-// Shared pieces of the configuration readers. Private to runtime/config: it is the one
+// Helpers shared by the configuration readers. Private to runtime/config: it is the one
 // header that pulls in the TOML library, so nothing outside this folder includes it.
 #pragma once
 

@@ -13,6 +13,7 @@
 #include "runtime/config/config_toml.h"
 #include "runtime/config/core_services.h"
 #include "runtime/platform/host_files.h"
+#include "runtime/platform/log.h"
 
 namespace fs = std::filesystem;
 
@@ -181,6 +182,11 @@ int game_options_configure(const char* path, const uint32_t* addrs, const uint8_
     g_count = 0;
     if (!path || count <= 0)
         return 0;
+    // A path cut to fit would name some other file, which the save at exit would replace.
+    if (std::strlen(path) > size_t(kPathChars)) {
+        psx_log_error("game options not persisted: the options file path is longer than %d characters", kPathChars);
+        return 0;
+    }
     const int n = count < kGameOptionsMax ? count : kGameOptionsMax;
     std::snprintf(g_path, sizeof g_path, "%s", path);
     for (int i = 0; i < n; ++i) {

@@ -270,6 +270,15 @@ TEST_F(GameOptions, TableLimits)
     arm(file, many);
     EXPECT_EQ(psx_game_option_store(0x800B0000, 0), 1u);
     EXPECT_EQ(psx_game_option_store(0x800B001F, 0), 32u);
+
+    // A path that does not fit is never cut down to some other file's name.
+    testing::internal::CaptureStderr();
+    arm(dir_ / std::string(1100, 'p'), many);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "durezavor: game options not persisted: the options file path is longer than 1023 characters\n");
+    EXPECT_NE(debug_json().find("\"count\":0"), std::string::npos);
+    game_options_save_now();
+    EXPECT_EQ(psx_game_option_store(0x800B0000, 0), 0u);
 }
 
 TEST_F(GameOptions, DebugJson)
