@@ -65,10 +65,24 @@ bool host_write_file_atomic(const fs::path& path, const void* data, size_t size,
         dir = ".";
 
     mode_t mode = 0666;
+    bool exists = false;
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
+        exists = true;
         if (S_ISDIR(st.st_mode))
             return fail(error, "cannot replace", target, EISDIR);
+        if (!S_ISREG(st.st_mode)) {
+            if (error)
+                *error = "cannot replace " + target.string() + ": it is not a regular file";
+            return false;
+        }
+        // A rename replaces a read-only file without asking; honour the user's protection
+        // explicitly (also when running with privileges that would ignore it).
+        if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) || ::access(target.c_str(), W_OK) != 0) {
+            if (error)
+                *error = "cannot replace " + target.string() + ": the file is read-only";
+            return false;
+        }
         mode = st.st_mode & 07777;
     }
 
@@ -79,9 +93,13 @@ bool host_write_file_atomic(const fs::path& path, const void* data, size_t size,
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0)
         return fail(error, "cannot create", temp, errno);
-    // open() applied the umask; an existing file's own bits are what the user chose.
-    if (mode != 0666)
+    // open() applied the umask; an existing file's own bits and owner are what the user
+    // chose. Failing to keep the owner only matters when running as another user, and is
+    // not worth losing the write over.
+    if (exists) {
         (void)::fchmod(fd, mode);
+        (void)::fchown(fd, st.st_uid, st.st_gid);
+    }
 
     int err = 0;
     if (!write_all(fd, static_cast<const char*>(data), size))

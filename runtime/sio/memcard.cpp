@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "runtime/platform/host_files.h"
 #include "runtime/platform/log.h"
 
 namespace {
@@ -65,122 +66,9 @@ ssize_t read_full(int fd, uint8_t* out, size_t size)
     return ssize_t(done);
 }
 
-bool write_full(int fd, const uint8_t* data, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
 std::string errno_text(int err)
 {
     return std::strerror(err);
-}
-
-// Replaces the file at `path` with `size` bytes: a temporary file in the same directory
-// is written, flushed and renamed over the target, then the directory is flushed so the
-// rename itself survives a power cut. A symbolic link is followed (the card stays where
-// the player keeps it); a target that is not a regular file, or that the player made
-// read-only, is refused. On failure the target is unchanged and `why` says what failed.
-//
-// Kept here until the platform layer's shared form of this write lands; the two are
-// meant to fold into one.
-int memcard_write_file_atomically(const char* path, const uint8_t* data, size_t size, std::string& why)
-{
-    std::string target = path;
-    struct stat st {};
-    bool exists = false;
-    if (::lstat(path, &st) == 0) {
-        exists = true;
-        if (S_ISLNK(st.st_mode)) {
-            char* real = ::realpath(path, nullptr);
-            if (!real) {
-                why = "it is a link to a missing file";
-                return -1;
-            }
-            target = real;
-            std::free(real);
-            if (::stat(target.c_str(), &st) != 0) {
-                why = errno_text(errno);
-                return -1;
-            }
-        }
-        if (!S_ISREG(st.st_mode)) {
-            why = "it is not a regular file";
-            return -1;
-        }
-        // Rename would replace a read-only file without asking; honour the player's
-        // protection explicitly (also when running with privileges that ignore it).
-        if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) || ::access(target.c_str(), W_OK) != 0) {
-            why = "the file is read-only";
-            return -1;
-        }
-    } else if (errno != ENOENT) {
-        why = errno_text(errno);
-        return -1;
-    }
-
-    size_t slash = target.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-
-    static unsigned s_temp_counter = 0;
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(s_temp_counter++);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        why = "cannot create a temporary file beside it: " + errno_text(errno);
-        return -1;
-    }
-    auto fail = [&](const std::string& what) {
-        int err = errno;
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(temp.c_str());
-        why = what + ": " + errno_text(err);
-        return -1;
-    };
-    if (exists) {
-        // Keep the card's owner and permissions; failing to change the owner only
-        // matters when running as another user, and is not worth losing a save over.
-        int chown_result = ::fchown(fd, st.st_uid, st.st_gid);
-        (void)chown_result;
-        if (::fchmod(fd, st.st_mode & 07777) != 0)
-            return fail("cannot set the permissions of the temporary file");
-    }
-    if (!write_full(fd, data, size))
-        return fail("writing failed");
-    if (::fsync(fd) != 0)
-        return fail("flushing to disk failed");
-    int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0)
-        return fail("closing failed");
-    if (::rename(temp.c_str(), target.c_str()) != 0)
-        return fail("replacing the card file failed");
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        // Some file systems cannot flush a directory (EINVAL); the data itself is safe.
-        int rc = ::fsync(dfd);
-        int err = errno;
-        ::close(dfd);
-        if (rc != 0 && err != EINVAL) {
-            why = "flushing the directory failed: " + errno_text(err);
-            return -1;
-        }
-    }
-    return 0;
 }
 
 enum class LoadResult { loaded, missing, unusable };
@@ -225,7 +113,7 @@ int write_card(int port)
 {
     Card& c = cards[port];
     std::string why;
-    if (memcard_write_file_atomically(c.path, c.data, MEMCARD_BYTES, why) == 0) {
+    if (host_write_file_atomic(c.path, c.data, MEMCARD_BYTES, &why)) {
         c.dirty = 0;
         if (c.write_failed)
             psx_log_info("memory card %d saved to %s again", port + 1, c.path);
@@ -270,7 +158,7 @@ void bind_and_load(int port, const char* path)
         return;
     case LoadResult::missing:
         memcard_format(c.data);
-        if (memcard_write_file_atomically(c.path, c.data, MEMCARD_BYTES, why) == 0) {
+        if (host_write_file_atomic(c.path, c.data, MEMCARD_BYTES, &why)) {
             c.present = 1;
         } else {
             psx_log_error("memory card %d: cannot create %s (%s); the card is absent", port + 1, c.path,
@@ -394,7 +282,7 @@ int memcard_format_file(const char* path)
         return -1;
     memcard_format(image);
     std::string why;
-    int rc = memcard_write_file_atomically(path, image, MEMCARD_BYTES, why);
+    int rc = host_write_file_atomic(path, image, MEMCARD_BYTES, &why) ? 0 : -1;
     delete[] image;
     if (rc != 0)
         psx_log_error("cannot write a new memory card to %s (%s)", path, why.c_str());

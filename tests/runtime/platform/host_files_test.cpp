@@ -72,6 +72,10 @@ TEST(HostFiles, RefusedTargetsAreReportedAndLeftAlone)
     fs::create_directory(dir / "card1.mcd");
     test_support::write_file(dir / "card1.mcd" / "inside", "x", 1);
     test_support::write_file(dir / "plain", "p", 1);
+    // The player protected this one: a rename would replace it regardless.
+    test_support::write_file(dir / "card2.mcd", "saved", 5);
+    fs::permissions(dir / "card2.mcd", fs::perms::owner_read | fs::perms::group_read);
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
 
     struct Case {
         fs::path path;
@@ -80,6 +84,8 @@ TEST(HostFiles, RefusedTargetsAreReportedAndLeftAlone)
         {dir / "card1.mcd", "Is a directory"},
         {dir / "missing" / "file", "No such file or directory"},
         {dir / "plain" / "file", "Not a directory"},
+        {dir / "card2.mcd", "read-only"},
+        {dir / "pipe", "not a regular file"},
         {"", "empty path"},
     };
     for (const Case& c : cases) {
@@ -92,7 +98,8 @@ TEST(HostFiles, RefusedTargetsAreReportedAndLeftAlone)
     }
     EXPECT_EQ(slurp(dir / "card1.mcd" / "inside"), "x");
     EXPECT_EQ(slurp(dir / "plain"), "p");
-    EXPECT_EQ(entries_in(dir.path()), 2u);
+    EXPECT_EQ(slurp(dir / "card2.mcd"), "saved");
+    EXPECT_EQ(entries_in(dir.path()), 4u);
 }
 
 // A disk that fills up half-way: the file-size limit makes the write itself fail. It runs
