@@ -8,7 +8,6 @@
 #include <SDL2/SDL.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <unordered_map>
@@ -328,7 +327,6 @@ struct Reader {
             if (v.empty())
                 return;
             char* end = nullptr;
-            errno = 0;
             long long n = std::strtoll(v.c_str(), &end, 10);
             if (end == v.c_str() || *end != '\0')
                 return;

@@ -136,7 +136,8 @@ TEST_F(InputIni, MappingLinesReplaceSlotSources)
          "ls_up = lefty\n"
          "square = b ; a comment after the value\n"
          "triangle = x # and another\n"
-         "CROSSX = y\n"
+         "CROSSX = y\r\n"
+         "right = b\r\n"
          "no equals sign here\n"
          "[broken\n"
          "r1 =\n");
@@ -147,7 +148,8 @@ TEST_F(InputIni, MappingLinesReplaceSlotSources)
     EXPECT_EQ(slot(SQUARE), "b1");
     EXPECT_EQ(slot(TRIANGLE), "b2");
     EXPECT_EQ(slot(R1), "(none)");
-    EXPECT_EQ(slot(UP), "b11"); // untouched slots keep the built-in sources
+    EXPECT_EQ(slot(RIGHT), "b1"); // a line ending in CR LF
+    EXPECT_EQ(slot(UP), "b11");   // untouched slots keep the built-in sources
 }
 
 TEST_F(InputIni, LinesOutsideMappingSectionsAreIgnored)

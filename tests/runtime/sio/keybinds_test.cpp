@@ -102,7 +102,7 @@ TEST_F(Keybinds, ReadingLinesAliasesAndSecondBindings)
          "cross = Q\n" // before any section: ignored
          "[player1]\n"
          "  cross = X, Mouse1  \n"
-         "start = enter\n"
+         "start = enter\r\n"
          "select = Right Shift\n"
          "L1 = lmb\n"
          "r1 = Mouse Right, mouse x2\n"
