@@ -1,0 +1,42 @@
+// What host input and the on-screen display use of their neighbours. None of these are
+// defined in this folder: the frontend, machine state and the audio output provide them,
+// and the tests link doubles in their place.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// ---- Frontend ---------------------------------------------------------------------------
+
+// The directory that holds the running executable (input.ini lives there). The program
+// path from the command line is passed along; the module's own file name decides.
+std::string exe_dir_from_argv(const char* program_path);
+
+// Whether a netplay session runs (the ports then belong to netplay).
+bool psx_netplay_active();
+
+// Start-button diagnostics: recording only, nothing here depends on them.
+int psx_start_consumer_enabled();
+uint32_t psx_start_consumer_offline_frame();
+void psx_start_consumer_note(int port, uint32_t frame, uint16_t buttons);
+
+// ---- Machine state ----------------------------------------------------------------------
+
+// The determinism self-check's record of a pad sample (no effect outside its capture).
+void psx_selfcheck_note_pad(int port, uint16_t buttons, uint8_t lx, uint8_t ly, uint8_t rx, uint8_t ry,
+                            int analog);
+
+// The rewind strip and the save-state menu overlays: whether they changed and want a
+// present, their ARGB32 images (false when not shown) and how far the strip has slid in.
+bool psx_rewind_needs_present();
+bool psx_savestate_menu_needs_present();
+bool psx_rewind_overlay_image(const uint32_t** pixels, int* width, int* height);
+bool psx_savestate_menu_overlay_image(const uint32_t** pixels, int* width, int* height);
+float psx_rewind_slide();
+
+// ---- Audio output -----------------------------------------------------------------------
+
+// The host output volume 0-100 that the audio pump applies. The audio side keeps it; the
+// volume hotkeys reach it through host_volume_adjust (host_osd.h).
+int host_volume_get();
+void host_volume_set(int volume);

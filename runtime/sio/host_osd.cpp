@@ -1,0 +1,327 @@
+// On-screen display.
+#include "runtime/sio/host_osd.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/sio/host_input_clock.h"
+#include "runtime/sio/host_input_services.h"
+#include "runtime/sio/host_osd_font.h"
+
+namespace {
+
+char s_msg[OSD_TEXT_MAX + 1];
+int s_active = 0;
+uint32_t s_expire_ms = 0;
+char s_status_msg[OSD_TEXT_MAX + 1];
+int s_status_active = 0;
+int s_vol_active = 0;
+uint32_t s_vol_expire_ms = 0;
+int s_vol_pct = 0;
+
+uint32_t s_img[OSD_TEXT_IMAGE_MAX_WIDTH * OSD_TEXT_IMAGE_HEIGHT];
+int s_img_w = 0;
+int s_img_h = 0;
+uint32_t s_vol_img[OSD_VOLUME_WIDTH * OSD_VOLUME_HEIGHT];
+constexpr int s_vol_w = OSD_VOLUME_WIDTH;
+constexpr int s_vol_h = OSD_VOLUME_HEIGHT;
+int s_img_dirty = 1;
+int s_status_dirty = 1;
+int s_vol_dirty = 1;
+int s_needs_clear = 0;
+
+// The text image holds either the message or the status line; this says which.
+enum class ImageHolds { nothing, message, status };
+ImageHolds s_img_holds = ImageHolds::nothing;
+
+constexpr int kGlyphScale = 2;
+constexpr int kBorder = 4;
+constexpr int kBarFrame = 4;
+
+struct CachedTexture {
+    SDL_Texture* texture = nullptr;
+    SDL_Renderer* owner = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+CachedTexture s_text_texture, s_volume_texture, s_rewind_texture, s_menu_texture;
+
+size_t store_text(char* out, const char* text)
+{
+    size_t n = std::min(std::strlen(text), size_t(OSD_TEXT_MAX));
+    std::memcpy(out, text, n);
+    out[n] = '\0';
+    return n;
+}
+
+uint32_t expiry(int32_t duration_ms)
+{
+    return host_input_ticks() + uint32_t(duration_ms > 0 ? duration_ms : OSD_DEFAULT_DURATION_MS);
+}
+
+void rasterize_text(const char* text)
+{
+    size_t n = std::min(std::strlen(text), size_t(OSD_TEXT_MAX + 1));
+    s_img_w = int(8 * n + kBorder) * kGlyphScale;
+    s_img_h = OSD_TEXT_IMAGE_HEIGHT;
+    std::fill_n(s_img, size_t(s_img_w) * size_t(s_img_h), OSD_BACKGROUND);
+    for (size_t i = 0; i < n; ++i) {
+        int code = static_cast<unsigned char>(text[i]);
+        if (code < FONT8X8_FIRST || code > FONT8X8_LAST)
+            code = '?';
+        const uint8_t* glyph = FONT8X8[code - FONT8X8_FIRST];
+        for (int row = 0; row < 8; ++row) {
+            for (int bit = 0; bit < 8; ++bit) {
+                if (!(glyph[row] & (1u << bit)))
+                    continue;
+                int x = 16 * int(i) + kBorder + kGlyphScale * bit;
+                int y = kBorder + kGlyphScale * row;
+                for (int dy = 0; dy < kGlyphScale; ++dy)
+                    for (int dx = 0; dx < kGlyphScale; ++dx)
+                        s_img[size_t(y + dy) * size_t(s_img_w) + size_t(x + dx)] = OSD_INK;
+            }
+        }
+    }
+    s_img_dirty = 0;
+}
+
+void draw_volume_bar()
+{
+    std::fill_n(s_vol_img, size_t(s_vol_w * s_vol_h), OSD_BACKGROUND);
+    for (int y = 0; y < s_vol_h; ++y)
+        for (int x = 0; x < s_vol_w; ++x)
+            if (x < kBarFrame || x >= s_vol_w - kBarFrame || y < kBarFrame || y >= s_vol_h - kBarFrame)
+                s_vol_img[y * s_vol_w + x] = OSD_FRAME;
+    int p = std::clamp(s_vol_pct, 0, 100);
+    if (p >= 1) {
+        int interior = s_vol_h - 2 * kBarFrame; // 232 rows
+        int filled = (interior * p + 50) / 100;
+        for (int y = s_vol_h - kBarFrame - filled; y < s_vol_h - kBarFrame; ++y)
+            for (int x = kBarFrame; x < s_vol_w - kBarFrame; ++x)
+                s_vol_img[y * s_vol_w + x] = OSD_INK;
+    }
+    s_vol_dirty = 0;
+}
+
+// Whether the message is inside its time; an expired one is switched off here and owes a
+// clearing present.
+bool message_live(uint32_t now)
+{
+    if (!s_active)
+        return false;
+    if (!host_input_ticks_passed(now, s_expire_ms))
+        return true;
+    s_active = 0;
+    s_needs_clear = 1;
+    return false;
+}
+
+bool volume_live(uint32_t now)
+{
+    if (!s_vol_active)
+        return false;
+    if (!host_input_ticks_passed(now, s_vol_expire_ms))
+        return true;
+    s_vol_active = 0;
+    s_needs_clear = 1;
+    return false;
+}
+
+void draw_image(CachedTexture& cache, SDL_Renderer* renderer, const uint32_t* pixels, int width, int height,
+                const SDL_Rect& where)
+{
+    if (!pixels || width <= 0 || height <= 0)
+        return;
+    if (cache.owner != renderer) {
+        // A texture of another renderer is that renderer's to destroy (SDL does it with
+        // the renderer); this one needs its own.
+        cache = CachedTexture{};
+    }
+    if (!cache.texture || cache.width != width || cache.height != height) {
+        if (cache.texture)
+            SDL_DestroyTexture(cache.texture);
+        cache.texture =
+            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        cache.owner = renderer;
+        cache.width = width;
+        cache.height = height;
+        if (!cache.texture)
+            return;
+        SDL_SetTextureBlendMode(cache.texture, SDL_BLENDMODE_BLEND);
+    }
+    SDL_UpdateTexture(cache.texture, nullptr, pixels, width * int(sizeof(uint32_t)));
+    SDL_RenderCopy(renderer, cache.texture, nullptr, &where);
+}
+
+} // namespace
+
+void host_osd_push(const char* text, int32_t duration_ms)
+{
+    if (!text || !*text)
+        return;
+    store_text(s_msg, text);
+    s_expire_ms = expiry(duration_ms);
+    s_active = 1;
+    s_needs_clear = 0;
+    s_img_dirty = 1;
+}
+
+int host_osd_set_status(const char* text)
+{
+    if (text && *text) {
+        size_t n = store_text(s_status_msg, text);
+        s_status_active = 1;
+        s_status_dirty = 1;
+        s_needs_clear = 0;
+        return int(n);
+    }
+    int was_active = s_status_active;
+    if (was_active)
+        s_needs_clear = 1;
+    s_status_active = 0;
+    s_status_msg[0] = '\0';
+    s_status_dirty = 1;
+    return was_active;
+}
+
+void host_osd_show_volume(int32_t percent, int32_t duration_ms)
+{
+    s_vol_pct = std::clamp(percent, 0, 100);
+    s_vol_expire_ms = expiry(duration_ms);
+    s_vol_active = 1;
+    s_vol_dirty = 1;
+}
+
+int host_volume_adjust(int step)
+{
+    int64_t volume = std::clamp<int64_t>(int64_t(host_volume_get()) + step, 0, 100);
+    host_volume_set(int(volume));
+    host_osd_show_volume(int32_t(volume), OSD_DEFAULT_DURATION_MS);
+    return int(volume);
+}
+
+int host_osd_needs_present()
+{
+    if (psx_rewind_needs_present() || psx_savestate_menu_needs_present())
+        return 1;
+    uint32_t now = host_input_ticks();
+    if (s_active) {
+        message_live(now); // an expiring message asks for its clearing present here
+        return 1;
+    }
+    if (s_status_active)
+        return 1;
+    if (s_vol_active) {
+        volume_live(now);
+        return 1;
+    }
+    return s_needs_clear;
+}
+
+int host_osd_image(const uint32_t** pixels, int* width, int* height)
+{
+    uint32_t now = host_input_ticks();
+    bool shown = false;
+    if (message_live(now)) {
+        if (s_img_dirty || s_img_holds != ImageHolds::message) {
+            rasterize_text(s_msg);
+            s_img_holds = ImageHolds::message;
+        }
+        shown = true;
+    } else if (s_status_active) {
+        if (s_status_dirty || s_img_holds != ImageHolds::status) {
+            rasterize_text(s_status_msg);
+            s_status_dirty = 0;
+            s_img_holds = ImageHolds::status;
+        }
+        shown = true;
+    }
+    if (pixels)
+        *pixels = shown ? s_img : nullptr;
+    if (width)
+        *width = shown ? s_img_w : 0;
+    if (height)
+        *height = shown ? s_img_h : 0;
+    return shown ? 1 : 0;
+}
+
+int host_osd_volume_image(const uint32_t** pixels, int* width, int* height)
+{
+    bool shown = volume_live(host_input_ticks());
+    if (shown && s_vol_dirty)
+        draw_volume_bar();
+    if (pixels)
+        *pixels = shown ? s_vol_img : nullptr;
+    if (width)
+        *width = shown ? s_vol_w : 0;
+    if (height)
+        *height = shown ? s_vol_h : 0;
+    return shown ? 1 : 0;
+}
+
+int host_osd_present_done()
+{
+    int any = s_active || s_status_active || s_vol_active;
+    if (!any)
+        s_needs_clear = 0;
+    return any;
+}
+
+void host_osd_draw_sdl(SDL_Renderer* renderer)
+{
+    if (!renderer)
+        return;
+    int width = 0, height = 0;
+    SDL_RenderGetLogicalSize(renderer, &width, &height);
+    if (width <= 0 || height <= 0) {
+        if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0 || width <= 0 || height <= 0) {
+            width = 640;
+            height = 480;
+        }
+    }
+    int scale = 1, margin = 8;
+    if (height >= 4320) {
+        scale = 8;
+        margin = 64;
+    } else if (height >= 480) {
+        scale = height / 480;
+        margin = 8 * scale;
+    }
+
+    const uint32_t* pixels = nullptr;
+    int w = 0, h = 0;
+    if (host_osd_image(&pixels, &w, &h))
+        draw_image(s_text_texture, renderer, pixels, w, h, SDL_Rect{margin, margin, w * scale, h * scale});
+    if (host_osd_volume_image(&pixels, &w, &h)) {
+        int x = width - w * scale - margin;
+        if (x < 0)
+            x = margin;
+        int y = (height - h * scale) / 2;
+        if (y < 0)
+            y = margin;
+        draw_image(s_volume_texture, renderer, pixels, w, h, SDL_Rect{x, y, w * scale, h * scale});
+    }
+    if (!s_active && !s_status_active && !s_vol_active)
+        s_needs_clear = 0;
+
+    if (psx_rewind_overlay_image(&pixels, &w, &h) && pixels && w > 0 && h > 0) {
+        int strip = int64_t(height) * h < 3840 ? h : int(int64_t(height) * h / 480);
+        float slide = std::clamp(psx_rewind_slide(), 0.0f, 1.0f);
+        int y = height - int(float(strip) * slide + 0.5f);
+        draw_image(s_rewind_texture, renderer, pixels, w, h, SDL_Rect{0, y, width, strip});
+    }
+    if (psx_savestate_menu_overlay_image(&pixels, &w, &h) && pixels && w > 0 && h > 0)
+        draw_image(s_menu_texture, renderer, pixels, w, h, SDL_Rect{0, 0, width, height});
+}
+
+void host_osd_drop_textures()
+{
+    for (CachedTexture* cache : {&s_text_texture, &s_volume_texture, &s_rewind_texture, &s_menu_texture}) {
+        if (cache->texture)
+            SDL_DestroyTexture(cache->texture);
+        *cache = CachedTexture{};
+    }
+}

@@ -1,0 +1,230 @@
+#include "tests/runtime/sio/host_input_doubles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "runtime/sio/host_input_clock.h"
+#include "runtime/sio/host_input_services.h"
+
+namespace doubles {
+
+World world;
+
+namespace {
+uint32_t fake_ticks()
+{
+    return world.now_ms;
+}
+} // namespace
+
+void reset()
+{
+    world = World{};
+    host_input_set_tick_source(fake_ticks);
+}
+
+void start_sdl()
+{
+    static const bool started = [] {
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+            ADD_FAILURE() << "SDL_Init: " << SDL_GetError();
+            return false;
+        }
+        return true;
+    }();
+    ASSERT_TRUE(started);
+    ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "dummy");
+}
+
+uint8_t* keyboard()
+{
+    return const_cast<uint8_t*>(SDL_GetKeyboardState(nullptr));
+}
+
+void release_all_keys()
+{
+    int count = 0;
+    SDL_GetKeyboardState(&count);
+    std::memset(keyboard(), 0, size_t(count));
+}
+
+VirtualPad::VirtualPad(const char* name, uint16_t vendor, uint16_t product)
+{
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.vendor_id = vendor;
+    desc.product_id = product;
+    desc.name = name;
+    desc.userdata = this;
+    desc.Rumble = &VirtualPad::rumble;
+    int index = SDL_JoystickAttachVirtualEx(&desc);
+    EXPECT_GE(index, 0) << SDL_GetError();
+    instance_ = SDL_JoystickGetDeviceInstanceID(index);
+    joystick_ = SDL_JoystickOpen(index);
+    EXPECT_NE(joystick_, nullptr) << SDL_GetError();
+    release_all();
+}
+
+VirtualPad::~VirtualPad()
+{
+    detach();
+}
+
+void VirtualPad::detach()
+{
+    if (controller_)
+        SDL_GameControllerClose(controller_);
+    controller_ = nullptr;
+    if (joystick_)
+        SDL_JoystickClose(joystick_);
+    joystick_ = nullptr;
+    int index = device_index();
+    if (index >= 0)
+        SDL_JoystickDetachVirtual(index);
+    sync();
+}
+
+int VirtualPad::device_index() const
+{
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+        if (SDL_JoystickGetDeviceInstanceID(i) == instance_)
+            return i;
+    return -1;
+}
+
+void VirtualPad::button(SDL_GameControllerButton button, bool down)
+{
+    SDL_JoystickSetVirtualButton(joystick_, button, down ? 1 : 0);
+    sync();
+}
+
+void VirtualPad::axis(SDL_GameControllerAxis axis, int16_t value)
+{
+    SDL_JoystickSetVirtualAxis(joystick_, axis, value);
+    sync();
+}
+
+void VirtualPad::release_all()
+{
+    for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
+        SDL_JoystickSetVirtualButton(joystick_, b, 0);
+    for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a)
+        SDL_JoystickSetVirtualAxis(joystick_, a, 0);
+    // A trigger at rest is the axis at its low end.
+    SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
+    SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+    sync();
+}
+
+void VirtualPad::sync()
+{
+    SDL_JoystickUpdate();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+std::string VirtualPad::guid() const
+{
+    char text[64] = {};
+    SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(device_index()), text, sizeof(text));
+    return text;
+}
+
+SDL_GameController* VirtualPad::controller()
+{
+    if (!controller_)
+        controller_ = SDL_GameControllerOpen(device_index());
+    return controller_;
+}
+
+int VirtualPad::rumble(void* userdata, Uint16 low, Uint16 high)
+{
+    static_cast<VirtualPad*>(userdata)->rumbles.emplace_back(low, high);
+    return 0;
+}
+
+} // namespace doubles
+
+// ---- The services -------------------------------------------------------------------
+
+using doubles::world;
+
+std::string exe_dir_from_argv(const char*)
+{
+    return world.exe_dir;
+}
+
+bool psx_netplay_active()
+{
+    return world.netplay;
+}
+
+int psx_start_consumer_enabled()
+{
+    return world.consumer_enabled;
+}
+
+uint32_t psx_start_consumer_offline_frame()
+{
+    return world.consumer_enabled ? ++world.consumer_frame : 0;
+}
+
+void psx_start_consumer_note(int port, uint32_t frame, uint16_t buttons)
+{
+    world.consumer_notes.push_back({port, frame, buttons});
+}
+
+void psx_selfcheck_note_pad(int port, uint16_t buttons, uint8_t lx, uint8_t ly, uint8_t rx, uint8_t ry, int analog)
+{
+    world.pad_notes.push_back({port, buttons, lx, ly, rx, ry, analog});
+}
+
+bool psx_rewind_needs_present()
+{
+    return world.rewind.needs_present;
+}
+
+bool psx_savestate_menu_needs_present()
+{
+    return world.menu.needs_present;
+}
+
+namespace {
+bool overlay_image(const doubles::Overlay& overlay, const uint32_t** pixels, int* width, int* height)
+{
+    bool shown = !overlay.pixels.empty();
+    *pixels = shown ? overlay.pixels.data() : nullptr;
+    *width = shown ? overlay.width : 0;
+    *height = shown ? overlay.height : 0;
+    return shown;
+}
+} // namespace
+
+bool psx_rewind_overlay_image(const uint32_t** pixels, int* width, int* height)
+{
+    return overlay_image(world.rewind, pixels, width, height);
+}
+
+bool psx_savestate_menu_overlay_image(const uint32_t** pixels, int* width, int* height)
+{
+    return overlay_image(world.menu, pixels, width, height);
+}
+
+float psx_rewind_slide()
+{
+    return world.rewind_slide;
+}
+
+int host_volume_get()
+{
+    return world.volume;
+}
+
+void host_volume_set(int volume)
+{
+    world.volume = volume;
+}
