@@ -226,8 +226,8 @@ struct RunOrder {
     uint32_t irq_place;  // of the first access that hit the interrupt address
     uint32_t irq_unit;
     uint32_t event_count;
-    // A voice fetches at most one block per frame.
-    DeferredEvent events[kSpuVoiceCount * kRunFrames];
+    // A voice fetches at most one block per frame; one more for the interrupt.
+    DeferredEvent events[kSpuVoiceCount * kRunFrames + 1];
 };
 RunOrder s_run;
 
@@ -471,8 +471,8 @@ AdsrParams adsr_params(uint16_t adsr1, uint16_t adsr2)
 // needed again only when the level leaves [lo, hi]: the sustain threshold in decay,
 // full level in attack, 0 in release, 0x5FFF where an exponential rise slows down.
 struct EnvCursor {
-    bool valid;
-    bool exp_down;
+    int32_t valid;
+    int32_t exp_down;
     int32_t inc;
     int32_t step;
     int32_t lo;
@@ -831,117 +831,69 @@ struct RunMix {
     int32_t dry_r[kRunFrames];
     int32_t rev_l[kRunFrames];
     int32_t rev_r[kRunFrames];
-    int32_t capture_v1[kRunFrames];
-    int32_t capture_v3[kRunFrames];
-    int32_t capture_none[kRunFrames];
+    int32_t capture[3][kRunFrames];  // voice 1, voice 3, and a scratch row for the rest
     int16_t noise[kRunFrames];  // the generator's value as each frame starts
 };
 RunMix s_mix;
 
-// Voice n over frames first .. first + m - 1 of the call: its volume sweeps step in
-// every frame, its pipeline runs while it plays. The fields that move every sample are
-// kept in locals for the run and go back to the voice record around a block fetch and
-// at the end.
-template <bool kTap, bool kReverb>
-void run_voice(uint32_t n, int32_t first, int32_t m, uint16_t ctrl, uint32_t noise_on, int32_t tap_frames)
+// One voice's run, tracked frame by frame before it is mixed: where each frame's four
+// interpolation taps start in `samples` (the history and every block decoded in the
+// run, laid end to end), the fraction, the envelope level before the step, and the
+// volumes when they sweep.
+struct VoiceTrack {
+    // A voice fetches at most one block per frame; reads of four taps stay inside.
+    int16_t samples[kHistory + kSamplesPerBlock * (kRunFrames + 1)];
+    int32_t index[kRunFrames];
+    int32_t frac[kRunFrames];
+    int32_t level[kRunFrames];
+    int32_t vol_l[kRunFrames];
+    int32_t vol_r[kRunFrames];
+};
+VoiceTrack s_track;
+
+// A voice's envelope over frames 0 .. m-1 of a run: the level each frame scales its
+// sample by (before that frame's step), into `levels`. Returns how many frames the voice
+// plays: m, or one past the frame whose step ended it.
+struct EnvTrack {
+    int32_t level;
+    int32_t counter;
+    uint8_t phase;
+    EnvCursor env;
+    bool active;
+};
+
+int32_t track_envelope(EnvTrack& e, const AdsrParams& adsr, int32_t m, int32_t* levels)
 {
-    SpuVoice& v = s.voices[n];
-    const uint16_t reg_l = voice_reg(n, kSpuVoiceVolL);
-    const uint16_t reg_r = voice_reg(n, kSpuVoiceVolR);
-    const bool sweep_l = reg_l & SPU_VOL_SWEEP;
-    const bool sweep_r = reg_r & SPU_VOL_SWEEP;
-    if (!kTap && !v.active && !sweep_l && !sweep_r)
-        return;
-    VoiceDerived& d = s_voice_derived[n];
-    const AdsrParams& adsr = d.adsr;
-    SweepRun sw_l, sw_r;
-    if (sweep_l)
-        sw_l.begin(s.sweep_voice_env[n][0], d.sweep[0], reg_l & SPU_VOL_SWEEP_NEG);
-    if (sweep_r)
-        sw_r.begin(s.sweep_voice_env[n][1], d.sweep[1], reg_r & SPU_VOL_SWEEP_NEG);
-    const int32_t fixed_l = doubled(reg_l);
-    const int32_t fixed_r = doubled(reg_r);
-    const uint32_t pitch = voice_reg(n, kSpuVoicePitch) & 0x3FFF;
-    const bool noise = (noise_on >> n) & 1;
-    // Voices 1 and 3 fill their capture buffers; the others write to a scratch row.
-    int32_t* capture = n == 1 ? s_mix.capture_v1 : (n == 3 ? s_mix.capture_v3 : s_mix.capture_none);
-
-    bool active = v.active != 0;
-    int32_t position = v.position;
-    uint32_t pitch_counter = v.pitch_counter;
-    int32_t level = v.env_level;
-    int32_t counter = v.env_counter;
-    uint8_t phase = v.env_phase;
-    EnvCursor env = d.env_kept ? d.env : env_cursor(adsr, phase, level);
-
-    for (int32_t i = 0; i < m; ++i) {
-        if (sweep_l)
-            sw_l.step();
-        if (sweep_r)
-            sw_r.step();
-        const int32_t vol_l = sweep_l ? sw_l.sweep.level : fixed_l;
-        const int32_t vol_r = sweep_r ? sw_r.sweep.level : fixed_r;
-        SpuShadowVoiceTap* tap = nullptr;
-        if constexpr (kTap) {
-            if (first + i < tap_frames) {
-                tap = &s_shadow_tap[first + i].voices[n];
-                tap->vol_l_half = int16_t(vol_l >> 1);
-                tap->vol_r_half = int16_t(vol_r >> 1);
-            }
-        }
-        if (!active)
-            continue;
-
-        // 1. Block fetch.
-        if (position >= kSamplesPerBlock) {
-            s_run.place = run_place(i, n, 0);
-            position = 0;
-            if (fetch_block(v, n, ctrl)) {
-                // A block end without repeat: release from level 0.
-                phase = v.env_phase;
-                level = v.env_level;
-                counter = v.env_counter;
-                env = env_cursor(adsr, phase, level);
-            }
-        }
-
-        // 2. Sample value: the noise generator, or the four-point interpolation.
-        int32_t value;
-        if (noise) {
-            value = s_mix.noise[i];
-        } else {
-            value = weigh4(v.decoded + position, s_gauss4.w[(pitch_counter >> 4) & 0xFF]) >> 15;
-        }
-
-        // 3. Envelope, with the level before this sample's step.
-        const int32_t o = clamp16((value * level) >> 15);
-
-        // 4. Shadow tap.
-        if constexpr (kTap) {
-            if (tap) {
-                const int16_t* samples = v.decoded + kHistory;
-                for (int32_t k = 0; k < 4; ++k)
-                    tap->samples[k] = samples[std::clamp(position - 1 + k, 0, kSamplesPerBlock - 1)];
-                tap->fraction = float(pitch_counter) / 4096.0f;
-                tap->env_level = int16_t(level);
-                tap->valid = 1;
-            }
-        }
-
-        // 5. Envelope step.
-        const int32_t next = counter + env.inc;
+    int32_t level = e.level;
+    int32_t counter = e.counter;
+    uint8_t phase = e.phase;
+    // The cursor's fields as plain scalars, so they stay in general registers.
+    int32_t valid, exp_down, inc, step, lo, hi;
+    auto load = [&](const EnvCursor& c) {
+        valid = c.valid;
+        exp_down = c.exp_down;
+        inc = c.inc;
+        step = c.step;
+        lo = c.lo;
+        hi = c.hi;
+    };
+    load(e.env);
+    int32_t i = 0;
+    bool active = true;
+    while (i < m && active) {
+        levels[i++] = level;
+        const int32_t next = counter + inc;
         if (!(next & 0x8000)) {
             counter = next;
-        } else if (env.valid) {
+        } else if (valid) {
             counter = 0;
-            const int32_t step = env.exp_down ? (env.step * level) >> 15 : env.step;
-            level = std::clamp(level + step, 0, 0x7FFF);
-            if (level < env.lo || level > env.hi) {
+            level = std::clamp(level + (exp_down ? (step * level) >> 15 : step), 0, 0x7FFF);
+            if (level < lo || level > hi) {
                 if (phase == SPU_ENV_DECAY && uint32_t(level) < adsr.sustain_threshold)
                     phase = SPU_ENV_SUSTAIN;
                 else if (phase == SPU_ENV_RELEASE && level == 0)
                     active = false;
-                env = env_cursor(adsr, phase, level);
+                load(env_cursor(adsr, phase, level));
             }
         } else {
             if (phase == SPU_ENV_ATTACK && level == 0x7FFF)
@@ -953,42 +905,184 @@ void run_voice(uint32_t n, int32_t first, int32_t m, uint16_t ctrl, uint32_t noi
             } else if (phase == SPU_ENV_RELEASE && level == 0) {
                 active = false;
             }
-            env = env_cursor(adsr, phase, level);
+            load(env_cursor(adsr, phase, level));
+        }
+    }
+    e.level = level;
+    e.counter = counter;
+    e.phase = phase;
+    e.env = EnvCursor{valid, exp_down, inc, step, lo, hi};
+    e.active = active;
+    return i;
+}
+
+// Voice n over frames first .. first + m - 1 of the call: its volume sweeps step in
+// every frame, its pipeline runs while it plays. The work is done in passes that each
+// keep their few variables in registers: the envelope, then block fetches and pitch,
+// then the sweeps, then the mix. The mixing pass is specialised for what the voice uses
+// (reverb, sweeping volumes, noise) so the common case carries nothing it does not need.
+template <bool kTap, bool kReverb, bool kSweep, bool kNoise>
+void run_voice(uint32_t n, int32_t first, int32_t m, uint16_t ctrl, int32_t tap_frames)
+{
+    SpuVoice& v = s.voices[n];
+    VoiceDerived& d = s_voice_derived[n];
+    const AdsrParams& adsr = d.adsr;
+    const uint16_t reg_l = voice_reg(n, kSpuVoiceVolL);
+    const uint16_t reg_r = voice_reg(n, kSpuVoiceVolR);
+    const int32_t fixed_l = doubled(reg_l);
+    const int32_t fixed_r = doubled(reg_r);
+    VoiceTrack& t = s_track;
+
+    int32_t sounding = 0;  // frames the voice plays in this run
+    const int16_t* samples = nullptr;
+    if (v.active) {
+        // Envelope pass: as if no block end cut it short.
+        EnvTrack e{v.env_level, v.env_counter, v.env_phase,
+                   d.env_kept ? d.env : env_cursor(adsr, v.env_phase, v.env_level), true};
+        sounding = track_envelope(e, adsr, m, t.level);
+
+        // Fetch and pitch pass, over the frames the voice plays. A block end without
+        // repeat met at frame i cuts the envelope there: that frame plays at level 0,
+        // its step is a release step from 0, and the voice ends.
+        const uint32_t pitch = voice_reg(n, kSpuVoicePitch) & 0x3FFF;
+        int32_t position = v.position;
+        uint32_t pitch_counter = v.pitch_counter;
+        int32_t block_base = 0;  // where the current block's history starts in the samples
+        // Until the first fetch the voice's own block is read in place; the fetch copies
+        // it to the run buffer before overwriting it.
+        samples = v.decoded;
+        for (int32_t i = 0; i < sounding; ++i) {
+            if (position >= kSamplesPerBlock) {
+                if (samples == v.decoded) {
+                    std::memcpy(t.samples, v.decoded, sizeof v.decoded);
+                    samples = t.samples;
+                }
+                s_run.place = run_place(i, n, 0);
+                position = 0;
+                if (fetch_block(v, n, ctrl)) {
+                    t.level[i] = 0;
+                    e.level = 0;
+                    e.counter = 0;
+                    e.phase = SPU_ENV_RELEASE;
+                    env_tick(e.level, e.counter, adsr.phase[SPU_ENV_RELEASE]);
+                    e.env = env_cursor(adsr, e.phase, e.level);
+                    e.active = false;
+                    sounding = i + 1;
+                }
+                block_base += kSamplesPerBlock;
+                std::memcpy(t.samples + block_base + kHistory, v.decoded + kHistory,
+                            kSamplesPerBlock * sizeof(int16_t));
+            }
+            t.index[i] = block_base + position;
+            t.frac[i] = int32_t((pitch_counter >> 4) & 0xFF);
+            if constexpr (kTap) {
+                if (first + i < tap_frames) {
+                    SpuShadowVoiceTap& tap = s_shadow_tap[first + i].voices[n];
+                    const int16_t* samples = v.decoded + kHistory;
+                    for (int32_t k = 0; k < 4; ++k)
+                        tap.samples[k] = samples[std::clamp(position - 1 + k, 0, kSamplesPerBlock - 1)];
+                    tap.fraction = float(pitch_counter) / 4096.0f;
+                    tap.env_level = int16_t(t.level[i]);
+                    tap.valid = 1;
+                }
+            }
+            // Whole steps beyond the block's end wait in the counter until the next
+            // block has been decoded.
+            pitch_counter += pitch;
+            position += int32_t(pitch_counter >> 12);
+            pitch_counter &= 0xFFF;
+            if (position > kSamplesPerBlock) {
+                pitch_counter += uint32_t(position - kSamplesPerBlock) << 12;
+                position = kSamplesPerBlock;
+            }
         }
 
-        // 6. Pitch advance. Whole steps beyond the block's end wait in the counter until
-        // the next block has been decoded.
-        pitch_counter += pitch;
-        position += int32_t(pitch_counter >> 12);
-        pitch_counter &= 0xFFF;
-        if (position > kSamplesPerBlock) {
-            pitch_counter += uint32_t(position - kSamplesPerBlock) << 12;
-            position = kSamplesPerBlock;
-        }
-
-        const int32_t l = (o * vol_l) >> 15;
-        const int32_t r = (o * vol_r) >> 15;
-        s_mix.dry_l[i] += l;
-        s_mix.dry_r[i] += r;
-        if constexpr (kReverb) {
-            s_mix.rev_l[i] += l;
-            s_mix.rev_r[i] += r;
-        }
-        capture[i] = o;
+        v.active = e.active ? 1 : 0;
+        v.position = position;
+        v.pitch_counter = pitch_counter;
+        v.env_level = int16_t(e.level);
+        v.env_counter = e.counter;
+        v.env_phase = e.phase;
+        d.env = e.env;
+        d.env_kept = true;
     }
 
-    v.active = active ? 1 : 0;
-    v.position = position;
-    v.pitch_counter = pitch_counter;
-    v.env_level = int16_t(level);
-    v.env_counter = counter;
-    v.env_phase = phase;
-    d.env = env;
-    d.env_kept = true;
-    if (sweep_l)
-        s.sweep_voice_env[n][0] = sw_l.sweep;
-    if (sweep_r)
-        s.sweep_voice_env[n][1] = sw_r.sweep;
+    // Sweep pass: the volumes step in every frame, playing or not.
+    if constexpr (kSweep || kTap) {
+        const bool sweep_l = reg_l & SPU_VOL_SWEEP;
+        const bool sweep_r = reg_r & SPU_VOL_SWEEP;
+        SweepRun sw_l, sw_r;
+        if (sweep_l)
+            sw_l.begin(s.sweep_voice_env[n][0], d.sweep[0], reg_l & SPU_VOL_SWEEP_NEG);
+        if (sweep_r)
+            sw_r.begin(s.sweep_voice_env[n][1], d.sweep[1], reg_r & SPU_VOL_SWEEP_NEG);
+        for (int32_t i = 0; i < m; ++i) {
+            int32_t vol_l = fixed_l;
+            int32_t vol_r = fixed_r;
+            if (sweep_l) {
+                sw_l.step();
+                vol_l = sw_l.sweep.level;
+            }
+            if (sweep_r) {
+                sw_r.step();
+                vol_r = sw_r.sweep.level;
+            }
+            t.vol_l[i] = vol_l;
+            t.vol_r[i] = vol_r;
+            if constexpr (kTap) {
+                if (first + i < tap_frames) {
+                    SpuShadowVoiceTap& tap = s_shadow_tap[first + i].voices[n];
+                    tap.vol_l_half = int16_t(vol_l >> 1);
+                    tap.vol_r_half = int16_t(vol_r >> 1);
+                }
+            }
+        }
+        if (sweep_l)
+            s.sweep_voice_env[n][0] = sw_l.sweep;
+        if (sweep_r)
+            s.sweep_voice_env[n][1] = sw_r.sweep;
+    }
+
+    // Mixing pass: every frame stands on its own here.
+    int32_t* capture = s_mix.capture[n == 1 ? 0 : (n == 3 ? 1 : 2)];
+    for (int32_t k = 0; k < sounding; ++k) {
+        int32_t value;
+        if constexpr (kNoise)
+            value = s_mix.noise[k];
+        else
+            value = weigh4(samples + t.index[k], s_gauss4.w[t.frac[k]]) >> 15;
+        const int32_t o = clamp16((value * t.level[k]) >> 15);
+        const int32_t l = (o * (kSweep || kTap ? t.vol_l[k] : fixed_l)) >> 15;
+        const int32_t r = (o * (kSweep || kTap ? t.vol_r[k] : fixed_r)) >> 15;
+        s_mix.dry_l[k] += l;
+        s_mix.dry_r[k] += r;
+        if constexpr (kReverb) {
+            s_mix.rev_l[k] += l;
+            s_mix.rev_r[k] += r;
+        }
+        capture[k] = o;
+    }
+}
+
+// Picks the voice loop made for what voice n uses.
+template <bool kTap>
+void run_voice_for(uint32_t n, int32_t first, int32_t m, uint16_t ctrl, uint32_t noise_on, uint32_t reverb_on,
+                   int32_t tap_frames)
+{
+    const bool sweep = (voice_reg(n, kSpuVoiceVolL) | voice_reg(n, kSpuVoiceVolR)) & SPU_VOL_SWEEP;
+    if (!kTap && !sweep && !s.voices[n].active)
+        return;
+    const uint32_t kind = ((reverb_on >> n) & 1) | (sweep ? 2u : 0u) | (((noise_on >> n) & 1) << 2);
+    switch (kind) {
+    case 0: run_voice<kTap, false, false, false>(n, first, m, ctrl, tap_frames); break;
+    case 1: run_voice<kTap, true, false, false>(n, first, m, ctrl, tap_frames); break;
+    case 2: run_voice<kTap, false, true, false>(n, first, m, ctrl, tap_frames); break;
+    case 3: run_voice<kTap, true, true, false>(n, first, m, ctrl, tap_frames); break;
+    case 4: run_voice<kTap, false, false, true>(n, first, m, ctrl, tap_frames); break;
+    case 5: run_voice<kTap, true, false, true>(n, first, m, ctrl, tap_frames); break;
+    case 6: run_voice<kTap, false, true, true>(n, first, m, ctrl, tap_frames); break;
+    default: run_voice<kTap, true, true, true>(n, first, m, ctrl, tap_frames); break;
+    }
 }
 
 template <bool kTap>
@@ -1022,8 +1116,8 @@ void render_loop(int16_t* frames, int32_t count, uint16_t ctrl, bool voices_on, 
         std::memset(s_mix.dry_r, 0, bytes);
         std::memset(s_mix.rev_l, 0, bytes);
         std::memset(s_mix.rev_r, 0, bytes);
-        std::memset(s_mix.capture_v1, 0, bytes);
-        std::memset(s_mix.capture_v3, 0, bytes);
+        std::memset(s_mix.capture[0], 0, bytes);
+        std::memset(s_mix.capture[1], 0, bytes);
         // The generator moves independently of the voices: its values for the run are
         // known in advance, and a noise voice in frame i plays the one left by frame i-1.
         for (int32_t i = 0; i < m; ++i) {
@@ -1031,14 +1125,9 @@ void render_loop(int16_t* frames, int32_t count, uint16_t ctrl, bool voices_on, 
             noise_step(s.noise_lfsr, s.noise_timer, ctrl);
         }
 
-        if (voices_on) {
-            for (uint32_t n = 0; n < kSpuVoiceCount; ++n) {
-                if ((reverb_on >> n) & 1)
-                    run_voice<kTap, true>(n, first, m, ctrl, noise_on, tap_frames);
-                else
-                    run_voice<kTap, false>(n, first, m, ctrl, noise_on, tap_frames);
-            }
-        }
+        if (voices_on)
+            for (uint32_t n = 0; n < kSpuVoiceCount; ++n)
+                run_voice_for<kTap>(n, first, m, ctrl, noise_on, reverb_on, tap_frames);
 
         for (int32_t i = 0; i < m; ++i) {
             const int32_t f = first + i;
@@ -1087,8 +1176,8 @@ void render_loop(int16_t* frames, int32_t count, uint16_t ctrl, bool voices_on, 
             }
             ram_write16_even(0x000 + pos, int16_t(cd_l));
             ram_write16_even(0x400 + pos, int16_t(cd_r));
-            ram_write16_even(0x800 + pos, int16_t(s_mix.capture_v1[i]));
-            ram_write16_even(0xC00 + pos, int16_t(s_mix.capture_v3[i]));
+            ram_write16_even(0x800 + pos, int16_t(s_mix.capture[0][i]));
+            ram_write16_even(0xC00 + pos, int16_t(s_mix.capture[1][i]));
             s.capture_pos = (pos + 2) & 0x3FF;
 
             int32_t reverb_l, reverb_r;

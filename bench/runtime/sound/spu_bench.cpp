@@ -4,9 +4,10 @@
 // audio rendered per host second (one guest second is 44,100 frames).
 //
 // Two mixes: a typical one (pitches around a sample's own rate, 0.5x-1.4x, two voices
-// with volume sweeps) and a stress one (pitches up to 3.2x, so blocks are decoded about
-// twice as often, half the voices sweeping, a noise voice, and in one variant the
-// interrupt address armed so every access is checked).
+// with volume sweeps, sustains held or decaying) and a stress one (pitches up to 3.2x,
+// so blocks are decoded about twice as often, half the voices sweeping, every sustain
+// stepping each sample, a noise voice, and in one variant the interrupt address armed
+// so every access is checked).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -84,7 +85,11 @@ void set_up_full_mix(Mix mix, uint16_t extra_control, uint16_t irq_unit)
         spu_write(spu_voice_reg(n, kSpuVoicePitch), uint16_t(stress ? 0x0600 + 0x1F3 * n : 0x0800 + 0x0A0 * n));
         spu_write(spu_voice_reg(n, kSpuVoiceStart), 0x1000 / 8);
         spu_write(spu_voice_reg(n, kSpuVoiceAdsr1), uint16_t(0x1000 | (n % 16) << 4 | 0x8));
-        spu_write(spu_voice_reg(n, kSpuVoiceAdsr2), uint16_t(0xC000 | 0x0A00 | 0x0C));
+        // Sustain: the stress mix decays every voice exponentially (a step every
+        // sample); the typical one holds a third, decays a third slowly (a step every
+        // few samples) and a third exponentially.
+        static constexpr uint16_t kTypicalSustain[3] = {0x1FC0, 0x4000 | 0x0D00, 0xC000 | 0x0A00};
+        spu_write(spu_voice_reg(n, kSpuVoiceAdsr2), uint16_t((stress ? 0xC000 | 0x0A00 : kTypicalSustain[n % 3]) | 0x0C));
     }
     if (stress)
         spu_write(kSpuNoiseOnLo, 1u << 7);

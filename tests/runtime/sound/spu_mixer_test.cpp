@@ -523,3 +523,133 @@ TEST_F(SpuMixer, ShadowTapRecordsEachVoiceWhileTheShadowMixerRuns)
 }
 
 } // namespace
+
+// ---- Rendering in runs -----------------------------------------------------------------
+
+namespace {
+
+using namespace spu_test;
+
+class SpuRuns : public SpuTest {};
+
+// Voices render a run of frames one after another; events and the interrupt must still
+// come out in sample order: frame first, then voice number.
+TEST_F(SpuRuns, EventsAndTheInterruptKeepSampleOrderAcrossVoices)
+{
+    put_ram(0x1000, silent_block(SPU_BLOCK_LOOP_START | SPU_BLOCK_END | SPU_BLOCK_REPEAT).data(), 16);
+    for (uint32_t a = 0x2000; a < 0x2100; a += 16)
+        put_ram(a, silent_block(0).data(), 16);
+    setup_voice(0, {});  // loops its block: a loop event every 28 frames from frame 28
+    VoiceSetup fast;
+    fast.start = 0x2000;
+    fast.pitch = 0x2000;  // its second block is fetched at frame 14
+    setup_voice(5, fast);
+    write(kSpuIrqAddr, 0x2010 / 8);
+    control(SPU_CTRL_ENABLE | SPU_CTRL_IRQ_ENABLE);
+    key_on((1u << 0) | (1u << 5));
+    const uint64_t before = spu_event_total();
+    render(100);
+
+    std::vector<SpuEvent> events(8);
+    const uint32_t got = spu_event_get(events.data(), 8);
+    ASSERT_EQ(spu_event_total() - before, 4u);
+    std::vector<int> kinds, voices;
+    for (uint32_t k = got - 4; k < got; ++k) {
+        kinds.push_back(events[k].kind);
+        voices.push_back(events[k].voice);
+    }
+    EXPECT_EQ(kinds, (std::vector<int>{SPU_EVENT_IRQ, SPU_EVENT_LOOP, SPU_EVENT_LOOP, SPU_EVENT_LOOP}));
+    EXPECT_EQ(voices, (std::vector<int>{255, 0, 0, 0}));
+    ASSERT_EQ(doubles().irqs.size(), 1u);
+    EXPECT_EQ(doubles().irqs[0].detail, 0x2010);
+}
+
+// However the frames are cut into calls, the output, the state and the events are the
+// same: the work of a call is an implementation matter.
+TEST_F(SpuRuns, OneLongCallEqualsManyShortOnes)
+{
+    std::vector<int16_t> recon;
+    const std::vector<uint8_t> stream = encode_stream(sox_tone(1, "0.1 sine 330 sine 880"), 40,
+                                                      SPU_BLOCK_END | SPU_BLOCK_REPEAT, &recon);
+    // The last block of the second copy ends without repeat: those voices stop.
+    std::vector<uint8_t> ending = stream;
+    ending[ending.size() - 16 + 1] = SPU_BLOCK_END;
+    auto set_up = [&] {
+        spu_init();
+        put_ram(0x1000, stream.data(), stream.size());
+        put_ram(0x4000, ending.data(), ending.size());
+        for (uint32_t n = 0; n < 24; ++n) {
+            VoiceSetup v;
+            v.start = n % 4 == 3 ? 0x4000 : 0x1000;
+            v.pitch = uint16_t(0x0300 + 0x2B1 * n);
+            v.adsr1 = uint16_t(((n * 7) % 0x80) << 8 | (n % 16) << 4 | (n % 16));
+            v.adsr2 = uint16_t(((n * 13) % 0x80) << 6 | (n & 1 ? 0x4000 : 0) | (n & 4 ? 0x8000 : 0) | (n % 0x20));
+            v.vol_l = uint16_t(n & 1 ? 0x8000 | (n * 5 % 0x80) : 0x2000);
+            v.vol_r = uint16_t(n & 2 ? 0xD000 | (n * 3 % 0x80) : 0x1800);
+            setup_voice(n, v);
+            spu_write(spu_voice_reg(n, kSpuVoiceRepeat), uint16_t((n % 4 == 3 ? 0x4000 : 0x1000) / 8));
+        }
+        spu_write(kSpuNoiseOnLo, (1u << 4) | (1u << 9));
+        spu_write(kSpuReverbOnLo, 0xA5A5);
+        spu_write(kSpuReverbOnHi, 0x005A);
+        spu_write(kSpuReverbBase, 0xC000);
+        for (uint32_t k = 0; k < 32; ++k)
+            spu_write(kSpuRevApfOffset1 + 2 * k, uint16_t(k < 2 ? 0x40 + k : (k < 10 ? 0x3000 + 0x400 * k : 0x100 + 0x40 * k)));
+        spu_write(kSpuRevOutVolL, 0x3000);
+        spu_write(kSpuRevOutVolR, 0x2800);
+        spu_write(kSpuMainVolL, 0x8000 | 30);
+        spu_write(kSpuMainVolR, 0x3FFF);
+        spu_write(kSpuCdVolL, 0x4000);
+        spu_write(kSpuCdVolR, 0x3000);
+        spu_write(kSpuIrqAddr, 0x1200 / 8);  // block 32 of the sample: hit in the middle of a call
+        spu_write(kSpuControl, SPU_CTRL_ENABLE | SPU_CTRL_REVERB_MASTER | SPU_CTRL_CD_ENABLE | SPU_CTRL_CD_REVERB |
+                                   SPU_CTRL_IRQ_ENABLE | 0x3500);
+        std::vector<int16_t> cd(2 * 3000);
+        for (size_t k = 0; k < cd.size(); ++k)
+            cd[k] = int16_t((k * 2654435761u) >> 18);
+        spu_cd_audio_push(cd.data(), 3000);
+        key_on(0xFFFFFF);
+    };
+    const int32_t total = 2600;
+
+    set_up();
+    std::vector<int16_t> whole(size_t(total) * 2);
+    spu_render(whole.data(), total);
+    const std::vector<uint8_t> whole_state = snapshot();
+    const std::vector<uint8_t> whole_ram(spu_get_ram(), spu_get_ram() + 0x80000);
+    std::vector<SpuEvent> whole_events(4096);
+    whole_events.resize(spu_event_get(whole_events.data(), uint32_t(whole_events.size())));
+    const size_t whole_irqs = doubles().irqs.size();
+
+    reset_doubles();
+    set_up();
+    std::vector<int16_t> pieces(size_t(total) * 2);
+    uint32_t x = 12345;
+    for (int32_t done = 0; done < total;) {
+        x = x * 1103515245u + 12345u;
+        const int32_t n = std::min<int32_t>(total - done, 1 + int32_t((x >> 16) % (x & 0x100 ? 7 : 300)));
+        spu_render(pieces.data() + 2 * size_t(done), n);
+        done += n;
+    }
+    std::vector<SpuEvent> piece_events(4096);
+    piece_events.resize(spu_event_get(piece_events.data(), uint32_t(piece_events.size())));
+
+    EXPECT_EQ(pieces, whole);
+    EXPECT_EQ(snapshot(), whole_state);
+    EXPECT_TRUE(std::equal(whole_ram.begin(), whole_ram.end(), spu_get_ram()));
+    EXPECT_EQ(doubles().irqs.size(), whole_irqs);
+    EXPECT_EQ(whole_irqs, 1u) << "the fixture must hit the interrupt address";
+    ASSERT_EQ(piece_events.size(), whole_events.size());
+    EXPECT_GT(whole_events.size(), 100u);
+    for (size_t k = 0; k < whole_events.size(); ++k) {
+        ASSERT_EQ(piece_events[k].kind, whole_events[k].kind) << "event " << k;
+        ASSERT_EQ(piece_events[k].voice, whole_events[k].voice) << "event " << k;
+        ASSERT_EQ(piece_events[k].address, whole_events[k].address) << "event " << k;
+    }
+    SpuGlobalState g;
+    spu_get_global_state(&g);
+    EXPECT_NE(g.active_mask, 0xFFFFFFu) << "some voices must have ended";
+    EXPECT_NE(g.active_mask, 0u);
+}
+
+} // namespace

@@ -108,37 +108,42 @@ TEST_F(SpuVoice, AdpcmBlocksDecodeToTheEncodersReconstructionForEveryFilterAndSh
 
 TEST_F(SpuVoice, EndFlagWithoutRepeatEndsTheVoiceAtTheNextFetch)
 {
-    auto b0 = silent_block(0);
-    auto b1 = silent_block(SPU_BLOCK_END);
-    put_ram(0x1000, b0.data(), 16);
-    put_ram(0x1010, b1.data(), 16);
-    setup_voice(2, {});
-    write(spu_voice_reg(2, kSpuVoiceRepeat), 0x3000 / 8);
+    // Two loud blocks, the second with the end flag; the repeat address holds sound too,
+    // which the cut voice must not play. Voice 1, so its output is captured.
+    const std::vector<int16_t> tone = sox_tone(1, "0.02 sine 600 vol 0.9");
+    std::vector<uint8_t> blocks = encode_stream(tone, 2, SPU_BLOCK_END, nullptr);
+    put_ram(0x1000, blocks.data(), blocks.size());
+    const std::vector<uint8_t> loud = encode_stream(tone, 2, 0, nullptr);
+    put_ram(0x3000, loud.data(), loud.size());
+    setup_voice(1, {});
+    write(spu_voice_reg(1, kSpuVoiceRepeat), 0x3000 / 8);
     control(SPU_CTRL_ENABLE);
-    key_on(1u << 2);
+    key_on(1u << 1);
 
     render(28);
     EXPECT_EQ(read(kSpuEndxLo), 0) << "the end block has not started yet";
     render(1);
-    EXPECT_EQ(read(kSpuEndxLo), 1u << 2) << "the end flag rises when its block starts";
+    EXPECT_EQ(read(kSpuEndxLo), 1u << 1) << "the end flag rises when its block starts";
     render(27);
-    EXPECT_EQ(voice_state(2).active, 1u);
+    EXPECT_EQ(voice_state(1).active, 1u);
     render(1);
-    SpuVoiceState v = voice_state(2);
+    SpuVoiceState v = voice_state(1);
     EXPECT_EQ(v.active, 0u);
     EXPECT_EQ(v.env_level, 0);
     EXPECT_EQ(v.env_phase, SPU_ENV_RELEASE);
     EXPECT_EQ(v.cur_addr, 0x3010u) << "decoding went on at the repeat address";
-    EXPECT_EQ(read(kSpuEndxLo), 1u << 2);
+    EXPECT_EQ(read(kSpuEndxLo), 1u << 1);
+    EXPECT_NE(ram16(0x800 + 2 * 55), 0) << "the end block plays";
+    EXPECT_EQ(ram16(0x800 + 2 * 56), 0) << "the frame that meets the end is already silent";
 
     SpuEvent e[4];
     ASSERT_EQ(spu_event_get(e, 4), 2u);
     EXPECT_EQ(e[1].kind, SPU_EVENT_END);
-    EXPECT_EQ(e[1].voice, 2);
+    EXPECT_EQ(e[1].voice, 1);
     EXPECT_EQ(e[1].address, 0x3000u);
 
     // A key-on clears the voice's end flag.
-    key_on(1u << 2);
+    key_on(1u << 1);
     EXPECT_EQ(read(kSpuEndxLo), 0);
 }
 
