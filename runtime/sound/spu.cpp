@@ -1431,11 +1431,7 @@ void spu_init()
 {
     std::memset(spu_ram, 0, sizeof spu_ram);
     s = SpuState{};
-    // Entries past the count were never written and are never read.
-    const uint64_t used = std::min<uint64_t>(s_event_seq, kSpuEventRingSize);
-    std::memset(s_events, 0, size_t(used) * sizeof(SpuEvent));
-    s_event_seq = 0;
-    s_event_idx = 0;
+    spu_event_reset();
     spu_cd_audio_reset();
     std::memset(s_shadow_tap, 0, sizeof s_shadow_tap);
     s_shadow_tap_on = false;
@@ -1860,7 +1856,10 @@ uint32_t spu_event_get(SpuEvent* out, uint32_t count)
 
 void spu_event_reset()
 {
-    std::memset(s_events, 0, sizeof s_events);
+    // Entries past the count were never written (and are never read): only the written
+    // part of the 32 MiB ring is cleared, so an idle ring costs no memory.
+    const uint64_t used = std::min<uint64_t>(s_event_seq, kSpuEventRingSize);
+    std::memset(s_events, 0, size_t(used) * sizeof(SpuEvent));
     s_event_seq = 0;
     s_event_idx = 0;
 }
