@@ -9,11 +9,16 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define SPU_VECTOR_VOICES 1
+#endif
 
 #include "runtime/disc/crc32.h"
 #include "runtime/sound/spu_core_services.h"
 #include "runtime/sound/spu_diag_services.h"
 #include "runtime/sound/spu_gauss_table.h"
+#include "runtime/sound/spu_render_paths.h"
 #include "runtime/sound/spu_shadow_services.h"
 
 namespace {
@@ -659,13 +664,20 @@ bool fetch_block(SpuVoice& v, uint32_t n, uint16_t ctrl)
         s2 = out[26];
     } else {
         // (nibble << 12) >> shift is exact for shifts up to 12: nibble << (12 - shift).
+        // Each sample waits for the one before; the clamp almost never acts, so it sits
+        // behind a branch rather than in that chain.
         const int32_t up = 12 - shift;
+        auto saturate = [](int32_t x) {
+            if (uint32_t(x + 32768) > 0xFFFF) [[unlikely]]
+                x = clamp16(x);
+            return x;
+        };
         for (int32_t j = 0; j < 14; ++j) {
             const uint32_t byte = block[2 + j];
             const int32_t lo = int32_t(byte << 28) >> 28;
             const int32_t hi = int32_t(byte << 24) >> 28;
-            const int32_t x0 = clamp16((lo << up) + ((f.first * s1 + f.second * s2 + 32) >> 6));
-            const int32_t x1 = clamp16((hi << up) + ((f.first * x0 + f.second * s1 + 32) >> 6));
+            const int32_t x0 = saturate((lo << up) + ((f.first * s1 + f.second * s2 + 32) >> 6));
+            const int32_t x1 = saturate((hi << up) + ((f.first * x0 + f.second * s1 + 32) >> 6));
             out[2 * j] = int16_t(x0);
             out[2 * j + 1] = int16_t(x1);
             s2 = x0;
@@ -1085,6 +1097,297 @@ void run_voice_for(uint32_t n, int32_t first, int32_t m, uint16_t ctrl, uint32_t
     }
 }
 
+#if defined(SPU_VECTOR_VOICES)
+// ---- Voices eight at a time -------------------------------------------------------------
+//
+// On processors with AVX2 the voice stage of a run goes through the frames in order and
+// works on eight voices per instruction: interpolation by gathers, envelope, pitch and
+// mixing in vector lanes. What happens rarely is done for one lane in scalar code:
+// block fetches, envelope steps that need the full rule, volume sweeps. The result is
+// the same as the voice-by-voice passes above, bit for bit.
+
+const bool s_vector_available = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+bool s_vector_voices = s_vector_available;
+
+struct Lanes {
+    alignas(32) int32_t active[kSpuVoiceCount];  // -1 while the voice plays, else 0
+    alignas(32) int32_t pos[kSpuVoiceCount];
+    alignas(32) int32_t pc[kSpuVoiceCount];
+    alignas(32) int32_t level[kSpuVoiceCount];
+    alignas(32) int32_t counter[kSpuVoiceCount];
+    alignas(32) int32_t valid[kSpuVoiceCount];   // the cursor, as -1/0 masks and values
+    alignas(32) int32_t exp_down[kSpuVoiceCount];
+    alignas(32) int32_t inc[kSpuVoiceCount];
+    alignas(32) int32_t step[kSpuVoiceCount];
+    alignas(32) int32_t lo[kSpuVoiceCount];
+    alignas(32) int32_t hi[kSpuVoiceCount];
+    alignas(32) int32_t pitch[kSpuVoiceCount];
+    alignas(32) int32_t vol_l[kSpuVoiceCount];
+    alignas(32) int32_t vol_r[kSpuVoiceCount];
+    alignas(32) int32_t reverb[kSpuVoiceCount];  // -1 for voices feeding the reverb
+    alignas(32) int32_t noise[kSpuVoiceCount];   // -1 for noise voices
+    alignas(32) int32_t base[kSpuVoiceCount];    // the voice's samples, in halfwords from voice 0's
+    uint8_t phase[kSpuVoiceCount];
+};
+Lanes s_lanes;
+
+static_assert(sizeof(SpuVoice) % 2 == 0, "voice records are addressed in halfwords");
+
+void lane_set_cursor(Lanes& L, uint32_t n, const EnvCursor& c)
+{
+    L.valid[n] = c.valid ? -1 : 0;
+    L.exp_down[n] = c.exp_down ? -1 : 0;
+    L.inc[n] = c.inc;
+    L.step[n] = c.step;
+    L.lo[n] = c.lo;
+    L.hi[n] = c.hi;
+}
+
+EnvCursor lane_cursor(const Lanes& L, uint32_t n)
+{
+    return EnvCursor{L.valid[n] ? 1 : 0, L.exp_down[n] ? 1 : 0, L.inc[n], L.step[n], L.lo[n], L.hi[n]};
+}
+
+// The full envelope rule for one lane, from the state before this sample's step.
+void lane_env_full(Lanes& L, uint32_t n, int32_t level, int32_t counter)
+{
+    const AdsrParams& adsr = s_voice_derived[n].adsr;
+    uint8_t phase = L.phase[n];
+    if (phase == SPU_ENV_ATTACK && level == 0x7FFF)
+        phase = SPU_ENV_DECAY;
+    const bool fired = env_tick(level, counter, adsr.phase[phase]);
+    if (phase == SPU_ENV_DECAY) {
+        if (fired && uint32_t(level) < adsr.sustain_threshold)
+            phase = SPU_ENV_SUSTAIN;
+    } else if (phase == SPU_ENV_RELEASE && level == 0) {
+        L.active[n] = 0;
+    }
+    L.phase[n] = phase;
+    L.level[n] = level;
+    L.counter[n] = counter;
+    lane_set_cursor(L, n, env_cursor(adsr, phase, level));
+}
+
+// A lane whose fast step left its cursor's range: the phase follows, the cursor is new.
+void lane_env_range(Lanes& L, uint32_t n)
+{
+    const AdsrParams& adsr = s_voice_derived[n].adsr;
+    const int32_t level = L.level[n];
+    uint8_t phase = L.phase[n];
+    if (phase == SPU_ENV_DECAY && uint32_t(level) < adsr.sustain_threshold)
+        phase = SPU_ENV_SUSTAIN;
+    else if (phase == SPU_ENV_RELEASE && level == 0)
+        L.active[n] = 0;
+    L.phase[n] = phase;
+    lane_set_cursor(L, n, env_cursor(adsr, phase, level));
+}
+
+void lane_fetch(Lanes& L, uint32_t n, int32_t frame, uint16_t ctrl)
+{
+    SpuVoice& v = s.voices[n];
+    s_run.place = run_place(frame, n, 0);
+    L.pos[n] = 0;
+    if (fetch_block(v, n, ctrl)) {
+        L.level[n] = 0;
+        L.counter[n] = 0;
+        L.phase[n] = SPU_ENV_RELEASE;
+        lane_set_cursor(L, n, env_cursor(s_voice_derived[n].adsr, SPU_ENV_RELEASE, 0));
+    }
+}
+
+__attribute__((target("avx2"))) inline int32_t hsum8(__m256i x)
+{
+    __m128i s4 = _mm_add_epi32(_mm256_castsi256_si128(x), _mm256_extracti128_si256(x, 1));
+    s4 = _mm_add_epi32(s4, _mm_shuffle_epi32(s4, 0x4E));
+    s4 = _mm_add_epi32(s4, _mm_shuffle_epi32(s4, 0xB1));
+    return _mm_cvtsi128_si32(s4);
+}
+
+// The voice stage of frames first .. first + m - 1 into s_mix (no shadow tap).
+__attribute__((target("avx2"))) void run_voices_vector(int32_t m, uint16_t ctrl, uint32_t noise_on,
+                                                      uint32_t reverb_on)
+{
+    Lanes& L = s_lanes;
+    const int16_t* const samples0 = s.voices[0].decoded;
+    const int32_t stride = int32_t(sizeof(SpuVoice) / 2);
+
+    // Sweeping volumes are stepped in scalar code before each frame.
+    SweepRun sweeps[2 * kSpuVoiceCount];
+    int32_t* sweep_vol[2 * kSpuVoiceCount];
+    uint32_t sweep_voice[2 * kSpuVoiceCount];
+    uint32_t sweep_count = 0;
+
+    for (uint32_t n = 0; n < kSpuVoiceCount; ++n) {
+        const SpuVoice& v = s.voices[n];
+        VoiceDerived& d = s_voice_derived[n];
+        L.active[n] = v.active ? -1 : 0;
+        L.pos[n] = v.position;
+        L.pc[n] = int32_t(v.pitch_counter);
+        L.level[n] = v.env_level;
+        L.counter[n] = v.env_counter;
+        L.phase[n] = v.env_phase;
+        lane_set_cursor(L, n, d.env_kept ? d.env : env_cursor(d.adsr, v.env_phase, v.env_level));
+        L.pitch[n] = voice_reg(n, kSpuVoicePitch) & 0x3FFF;
+        L.reverb[n] = ((reverb_on >> n) & 1) ? -1 : 0;
+        L.noise[n] = ((noise_on >> n) & 1) ? -1 : 0;
+        L.base[n] = int32_t(n) * stride;
+        for (uint32_t side = 0; side < 2; ++side) {
+            const uint16_t value = voice_reg(n, side ? kSpuVoiceVolR : kSpuVoiceVolL);
+            int32_t* vol = side ? &L.vol_r[n] : &L.vol_l[n];
+            *vol = doubled(value);
+            if (value & SPU_VOL_SWEEP) {
+                sweeps[sweep_count].begin(s.sweep_voice_env[n][side], d.sweep[side], value & SPU_VOL_SWEEP_NEG);
+                sweep_vol[sweep_count] = vol;
+                sweep_voice[sweep_count] = n * 2 + side;
+                ++sweep_count;
+            }
+        }
+    }
+    uint32_t was_active = 0;
+    for (uint32_t n = 0; n < kSpuVoiceCount; ++n)
+        was_active |= L.active[n] ? 1u << n : 0u;
+
+    const __m256i k27 = _mm256_set1_epi32(27);
+    const __m256i k28 = _mm256_set1_epi32(kSamplesPerBlock);
+    const __m256i kFF = _mm256_set1_epi32(0xFF);
+    const __m256i kFFF = _mm256_set1_epi32(0xFFF);
+    const __m256i kBit15 = _mm256_set1_epi32(0x8000);
+    const __m256i kMax = _mm256_set1_epi32(0x7FFF);
+    const __m256i kMin16 = _mm256_set1_epi32(-32768);
+    const __m256i kZero = _mm256_setzero_si256();
+
+    for (int32_t i = 0; i < m; ++i) {
+        for (uint32_t k = 0; k < sweep_count; ++k) {
+            sweeps[k].step();
+            *sweep_vol[k] = sweeps[k].sweep.level;
+        }
+        const __m256i noise_value = _mm256_set1_epi32(s_mix.noise[i]);
+        __m256i sum_l = kZero, sum_r = kZero, rev_l = kZero, rev_r = kZero;
+        for (uint32_t g = 0; g < kSpuVoiceCount; g += 8) {
+            __m256i act = _mm256_load_si256(reinterpret_cast<const __m256i*>(L.active + g));
+            if (_mm256_testz_si256(act, act))
+                continue;
+            // 1. Block fetches, lane by lane in voice order.
+            __m256i pos = _mm256_load_si256(reinterpret_cast<const __m256i*>(L.pos + g));
+            int fetch = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(act, _mm256_cmpgt_epi32(pos, k27))));
+            while (fetch) {
+                const uint32_t lane = uint32_t(__builtin_ctz(uint32_t(fetch)));
+                fetch &= fetch - 1;
+                lane_fetch(L, g + lane, i, ctrl);
+            }
+            pos = _mm256_load_si256(reinterpret_cast<const __m256i*>(L.pos + g));
+            __m256i pc = _mm256_load_si256(reinterpret_cast<const __m256i*>(L.pc + g));
+            const __m256i level = _mm256_load_si256(reinterpret_cast<const __m256i*>(L.level + g));
+            const __m256i counter = _mm256_load_si256(reinterpret_cast<const __m256i*>(L.counter + g));
+
+            // 2. Sample value.
+            const __m256i idx = _mm256_add_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(L.base + g)), pos);
+            const __m256i x01 = _mm256_mask_i32gather_epi32(kZero, reinterpret_cast<const int*>(samples0), idx, act, 2);
+            const __m256i x23 =
+                _mm256_mask_i32gather_epi32(kZero, reinterpret_cast<const int*>(samples0 + 2), idx, act, 2);
+            const __m256i f = _mm256_and_si256(_mm256_srli_epi32(pc, 4), kFF);
+            const __m256i w01 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(&s_gauss4.w[0][0]), f, 8);
+            const __m256i w23 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(&s_gauss4.w[0][2]), f, 8);
+            __m256i value = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(x01, w01), _mm256_madd_epi16(x23, w23)), 15);
+            value = _mm256_blendv_epi8(value, noise_value,
+                                       _mm256_load_si256(reinterpret_cast<const __m256i*>(L.noise + g)));
+
+            // 3. Envelope.
+            __m256i o = _mm256_srai_epi32(_mm256_mullo_epi32(value, level), 15);
+            o = _mm256_and_si256(_mm256_max_epi32(_mm256_min_epi32(o, _mm256_set1_epi32(32767)), kMin16), act);
+
+            // 5. Envelope step: the counter, and the level where the counter fires.
+            const __m256i next = _mm256_add_epi32(counter, _mm256_load_si256(reinterpret_cast<const __m256i*>(L.inc + g)));
+            const __m256i fire = _mm256_cmpeq_epi32(_mm256_and_si256(next, kBit15), kBit15);
+            const __m256i valid = _mm256_load_si256(reinterpret_cast<const __m256i*>(L.valid + g));
+            const __m256i fast = _mm256_and_si256(_mm256_and_si256(fire, valid), act);
+            const __m256i base_step = _mm256_load_si256(reinterpret_cast<const __m256i*>(L.step + g));
+            const __m256i exp_step = _mm256_srai_epi32(_mm256_mullo_epi32(base_step, level), 15);
+            const __m256i step = _mm256_blendv_epi8(
+                base_step, exp_step, _mm256_load_si256(reinterpret_cast<const __m256i*>(L.exp_down + g)));
+            const __m256i stepped = _mm256_max_epi32(_mm256_min_epi32(_mm256_add_epi32(level, step), kMax), kZero);
+            const __m256i new_level = _mm256_blendv_epi8(level, stepped, fast);
+            const __m256i new_counter =
+                _mm256_blendv_epi8(counter, _mm256_andnot_si256(fire, next), act);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(L.level + g), new_level);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(L.counter + g), new_counter);
+            const __m256i out_of_range = _mm256_and_si256(
+                fast, _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(L.lo + g)), new_level),
+                                      _mm256_cmpgt_epi32(new_level, _mm256_load_si256(reinterpret_cast<const __m256i*>(L.hi + g)))));
+            int full = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(valid, _mm256_and_si256(fire, act))));
+            int range = _mm256_movemask_ps(_mm256_castsi256_ps(out_of_range));
+            if (full | range) {
+                alignas(32) int32_t level_before[8], counter_before[8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(level_before), level);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(counter_before), counter);
+                while (full) {
+                    const uint32_t lane = uint32_t(__builtin_ctz(uint32_t(full)));
+                    full &= full - 1;
+                    lane_env_full(L, g + lane, level_before[lane], counter_before[lane]);
+                }
+                while (range) {
+                    const uint32_t lane = uint32_t(__builtin_ctz(uint32_t(range)));
+                    range &= range - 1;
+                    lane_env_range(L, g + lane);
+                }
+            }
+
+            // 6. Pitch advance, for the voices that played this sample.
+            pc = _mm256_add_epi32(pc, _mm256_load_si256(reinterpret_cast<const __m256i*>(L.pitch + g)));
+            __m256i new_pos = _mm256_add_epi32(pos, _mm256_srli_epi32(pc, 12));
+            pc = _mm256_and_si256(pc, kFFF);
+            const __m256i over = _mm256_cmpgt_epi32(new_pos, k28);
+            pc = _mm256_add_epi32(pc, _mm256_and_si256(over, _mm256_slli_epi32(_mm256_sub_epi32(new_pos, k28), 12)));
+            new_pos = _mm256_min_epi32(new_pos, k28);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(L.pos + g), _mm256_blendv_epi8(pos, new_pos, act));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(L.pc + g),
+                               _mm256_blendv_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(L.pc + g)), pc, act));
+
+            // Mix.
+            const __m256i l = _mm256_srai_epi32(
+                _mm256_mullo_epi32(o, _mm256_load_si256(reinterpret_cast<const __m256i*>(L.vol_l + g))), 15);
+            const __m256i r = _mm256_srai_epi32(
+                _mm256_mullo_epi32(o, _mm256_load_si256(reinterpret_cast<const __m256i*>(L.vol_r + g))), 15);
+            const __m256i rv = _mm256_load_si256(reinterpret_cast<const __m256i*>(L.reverb + g));
+            sum_l = _mm256_add_epi32(sum_l, l);
+            sum_r = _mm256_add_epi32(sum_r, r);
+            rev_l = _mm256_add_epi32(rev_l, _mm256_and_si256(l, rv));
+            rev_r = _mm256_add_epi32(rev_r, _mm256_and_si256(r, rv));
+            if (g == 0) {
+                alignas(32) int32_t out[8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(out), o);
+                s_mix.capture[0][i] = out[1];
+                s_mix.capture[1][i] = out[3];
+            }
+        }
+        s_mix.dry_l[i] = hsum8(sum_l);
+        s_mix.dry_r[i] = hsum8(sum_r);
+        s_mix.rev_l[i] = hsum8(rev_l);
+        s_mix.rev_r[i] = hsum8(rev_r);
+    }
+
+    for (uint32_t n = 0; n < kSpuVoiceCount; ++n) {
+        if (!((was_active >> n) & 1))
+            continue;
+        SpuVoice& v = s.voices[n];
+        VoiceDerived& d = s_voice_derived[n];
+        v.active = L.active[n] ? 1 : 0;
+        v.position = L.pos[n];
+        v.pitch_counter = uint32_t(L.pc[n]);
+        v.env_level = int16_t(L.level[n]);
+        v.env_counter = L.counter[n];
+        v.env_phase = L.phase[n];
+        d.env = lane_cursor(L, n);
+        d.env_kept = true;
+    }
+    for (uint32_t k = 0; k < sweep_count; ++k)
+        s.sweep_voice_env[sweep_voice[k] >> 1][sweep_voice[k] & 1] = sweeps[k].sweep;
+}
+#endif
+
 template <bool kTap>
 void render_loop(int16_t* frames, int32_t count, uint16_t ctrl, bool voices_on, int32_t tap_frames, uint32_t* peak_out)
 {
@@ -1125,9 +1428,17 @@ void render_loop(int16_t* frames, int32_t count, uint16_t ctrl, bool voices_on, 
             noise_step(s.noise_lfsr, s.noise_timer, ctrl);
         }
 
-        if (voices_on)
-            for (uint32_t n = 0; n < kSpuVoiceCount; ++n)
-                run_voice_for<kTap>(n, first, m, ctrl, noise_on, reverb_on, tap_frames);
+        if (voices_on) {
+#if defined(SPU_VECTOR_VOICES)
+            if (!kTap && s_vector_voices) {
+                run_voices_vector(m, ctrl, noise_on, reverb_on);
+            } else
+#endif
+            {
+                for (uint32_t n = 0; n < kSpuVoiceCount; ++n)
+                    run_voice_for<kTap>(n, first, m, ctrl, noise_on, reverb_on, tap_frames);
+            }
+        }
 
         for (int32_t i = 0; i < m; ++i) {
             const int32_t f = first + i;
@@ -1661,6 +1972,26 @@ const SpuShadowTapFrame* spu_shadow_tap_buffer()
 int32_t spu_shadow_tap_count()
 {
     return s_shadow_tap_frame;
+}
+
+bool spu_vector_voices_available()
+{
+#if defined(SPU_VECTOR_VOICES)
+    return s_vector_available;
+#else
+    return false;
+#endif
+}
+
+bool spu_use_vector_voices(bool on)
+{
+#if defined(SPU_VECTOR_VOICES)
+    s_vector_voices = on && s_vector_available;
+    return s_vector_voices;
+#else
+    (void)on;
+    return false;
+#endif
 }
 
 // ---- Transfers -------------------------------------------------------------------------

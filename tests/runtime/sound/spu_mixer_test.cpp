@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/sound/spu_render_paths.h"
 #include "tests/runtime/sound/spu_test_support.h"
 
 namespace {
@@ -564,9 +565,10 @@ TEST_F(SpuRuns, EventsAndTheInterruptKeepSampleOrderAcrossVoices)
     EXPECT_EQ(doubles().irqs[0].detail, 0x2010);
 }
 
-// However the frames are cut into calls, the output, the state and the events are the
-// same: the work of a call is an implementation matter.
-TEST_F(SpuRuns, OneLongCallEqualsManyShortOnes)
+// Everything at once: 24 voices with assorted envelopes, pitches up to 4x, sweeping
+// volumes, two noise voices, some voices ending on a block end without repeat, reverb,
+// CD audio and an interrupt address met in the middle of the render.
+void set_up_everything()
 {
     std::vector<int16_t> recon;
     const std::vector<uint8_t> stream = encode_stream(sox_tone(1, "0.1 sine 330 sine 880"), 40,
@@ -574,82 +576,113 @@ TEST_F(SpuRuns, OneLongCallEqualsManyShortOnes)
     // The last block of the second copy ends without repeat: those voices stop.
     std::vector<uint8_t> ending = stream;
     ending[ending.size() - 16 + 1] = SPU_BLOCK_END;
-    auto set_up = [&] {
-        spu_init();
-        put_ram(0x1000, stream.data(), stream.size());
-        put_ram(0x4000, ending.data(), ending.size());
-        for (uint32_t n = 0; n < 24; ++n) {
-            VoiceSetup v;
-            v.start = n % 4 == 3 ? 0x4000 : 0x1000;
-            v.pitch = uint16_t(0x0300 + 0x2B1 * n);
-            v.adsr1 = uint16_t(((n * 7) % 0x80) << 8 | (n % 16) << 4 | (n % 16));
-            v.adsr2 = uint16_t(((n * 13) % 0x80) << 6 | (n & 1 ? 0x4000 : 0) | (n & 4 ? 0x8000 : 0) | (n % 0x20));
-            v.vol_l = uint16_t(n & 1 ? 0x8000 | (n * 5 % 0x80) : 0x2000);
-            v.vol_r = uint16_t(n & 2 ? 0xD000 | (n * 3 % 0x80) : 0x1800);
-            setup_voice(n, v);
-            spu_write(spu_voice_reg(n, kSpuVoiceRepeat), uint16_t((n % 4 == 3 ? 0x4000 : 0x1000) / 8));
-        }
-        spu_write(kSpuNoiseOnLo, (1u << 4) | (1u << 9));
-        spu_write(kSpuReverbOnLo, 0xA5A5);
-        spu_write(kSpuReverbOnHi, 0x005A);
-        spu_write(kSpuReverbBase, 0xC000);
-        for (uint32_t k = 0; k < 32; ++k)
-            spu_write(kSpuRevApfOffset1 + 2 * k, uint16_t(k < 2 ? 0x40 + k : (k < 10 ? 0x3000 + 0x400 * k : 0x100 + 0x40 * k)));
-        spu_write(kSpuRevOutVolL, 0x3000);
-        spu_write(kSpuRevOutVolR, 0x2800);
-        spu_write(kSpuMainVolL, 0x8000 | 30);
-        spu_write(kSpuMainVolR, 0x3FFF);
-        spu_write(kSpuCdVolL, 0x4000);
-        spu_write(kSpuCdVolR, 0x3000);
-        spu_write(kSpuIrqAddr, 0x1200 / 8);  // block 32 of the sample: hit in the middle of a call
-        spu_write(kSpuControl, SPU_CTRL_ENABLE | SPU_CTRL_REVERB_MASTER | SPU_CTRL_CD_ENABLE | SPU_CTRL_CD_REVERB |
-                                   SPU_CTRL_IRQ_ENABLE | 0x3500);
-        std::vector<int16_t> cd(2 * 3000);
-        for (size_t k = 0; k < cd.size(); ++k)
-            cd[k] = int16_t((k * 2654435761u) >> 18);
-        spu_cd_audio_push(cd.data(), 3000);
-        key_on(0xFFFFFF);
-    };
-    const int32_t total = 2600;
+    spu_init();
+    put_ram(0x1000, stream.data(), stream.size());
+    put_ram(0x4000, ending.data(), ending.size());
+    for (uint32_t n = 0; n < 24; ++n) {
+        VoiceSetup v;
+        v.start = n % 4 == 3 ? 0x4000 : 0x1000;
+        v.pitch = uint16_t(0x0300 + 0x2B1 * n);
+        v.adsr1 = uint16_t(((n * 7) % 0x80) << 8 | (n % 16) << 4 | (n % 16));
+        v.adsr2 = uint16_t(((n * 13) % 0x80) << 6 | (n & 1 ? 0x4000 : 0) | (n & 4 ? 0x8000 : 0) | (n % 0x20));
+        v.vol_l = uint16_t(n & 1 ? 0x8000 | (n * 5 % 0x80) : 0x2000);
+        v.vol_r = uint16_t(n & 2 ? 0xD000 | (n * 3 % 0x80) : 0x1800);
+        setup_voice(n, v);
+        spu_write(spu_voice_reg(n, kSpuVoiceRepeat), uint16_t((n % 4 == 3 ? 0x4000 : 0x1000) / 8));
+    }
+    spu_write(kSpuNoiseOnLo, (1u << 4) | (1u << 9));
+    spu_write(kSpuReverbOnLo, 0xA5A5);
+    spu_write(kSpuReverbOnHi, 0x005A);
+    spu_write(kSpuReverbBase, 0xC000);
+    for (uint32_t k = 0; k < 32; ++k)
+        spu_write(kSpuRevApfOffset1 + 2 * k, uint16_t(k < 2 ? 0x40 + k : (k < 10 ? 0x3000 + 0x400 * k : 0x100 + 0x40 * k)));
+    spu_write(kSpuRevOutVolL, 0x3000);
+    spu_write(kSpuRevOutVolR, 0x2800);
+    spu_write(kSpuMainVolL, 0x8000 | 30);
+    spu_write(kSpuMainVolR, 0x3FFF);
+    spu_write(kSpuCdVolL, 0x4000);
+    spu_write(kSpuCdVolR, 0x3000);
+    spu_write(kSpuIrqAddr, 0x1200 / 8);  // block 32 of the sample: hit in the middle of a call
+    spu_write(kSpuControl, SPU_CTRL_ENABLE | SPU_CTRL_REVERB_MASTER | SPU_CTRL_CD_ENABLE | SPU_CTRL_CD_REVERB |
+                               SPU_CTRL_IRQ_ENABLE | 0x3500);
+    std::vector<int16_t> cd(2 * 3000);
+    for (size_t k = 0; k < cd.size(); ++k)
+        cd[k] = int16_t((k * 2654435761u) >> 18);
+    spu_cd_audio_push(cd.data(), 3000);
+    key_on(0xFFFFFF);
+}
 
-    set_up();
-    std::vector<int16_t> whole(size_t(total) * 2);
-    spu_render(whole.data(), total);
-    const std::vector<uint8_t> whole_state = snapshot();
-    const std::vector<uint8_t> whole_ram(spu_get_ram(), spu_get_ram() + 0x80000);
-    std::vector<SpuEvent> whole_events(4096);
-    whole_events.resize(spu_event_get(whole_events.data(), uint32_t(whole_events.size())));
-    const size_t whole_irqs = doubles().irqs.size();
+struct RenderResult {
+    std::vector<int16_t> frames;
+    std::vector<uint8_t> state;
+    std::vector<uint8_t> ram;
+    std::vector<SpuEvent> events;
+    size_t irqs = 0;
+};
 
+// Renders `total` frames of the set-up above, in one call or in calls of assorted sizes.
+RenderResult render_everything(int32_t total, bool in_pieces)
+{
     reset_doubles();
-    set_up();
-    std::vector<int16_t> pieces(size_t(total) * 2);
+    set_up_everything();
+    RenderResult r;
+    r.frames.resize(size_t(total) * 2);
     uint32_t x = 12345;
     for (int32_t done = 0; done < total;) {
         x = x * 1103515245u + 12345u;
-        const int32_t n = std::min<int32_t>(total - done, 1 + int32_t((x >> 16) % (x & 0x100 ? 7 : 300)));
-        spu_render(pieces.data() + 2 * size_t(done), n);
+        const int32_t n =
+            in_pieces ? std::min<int32_t>(total - done, 1 + int32_t((x >> 16) % (x & 0x100 ? 7 : 300))) : total;
+        spu_render(r.frames.data() + 2 * size_t(done), n);
         done += n;
     }
-    std::vector<SpuEvent> piece_events(4096);
-    piece_events.resize(spu_event_get(piece_events.data(), uint32_t(piece_events.size())));
+    r.state = snapshot();
+    r.ram.assign(spu_get_ram(), spu_get_ram() + 0x80000);
+    r.events.resize(4096);
+    r.events.resize(spu_event_get(r.events.data(), uint32_t(r.events.size())));
+    r.irqs = doubles().irqs.size();
+    return r;
+}
 
-    EXPECT_EQ(pieces, whole);
-    EXPECT_EQ(snapshot(), whole_state);
-    EXPECT_TRUE(std::equal(whole_ram.begin(), whole_ram.end(), spu_get_ram()));
-    EXPECT_EQ(doubles().irqs.size(), whole_irqs);
-    EXPECT_EQ(whole_irqs, 1u) << "the fixture must hit the interrupt address";
-    ASSERT_EQ(piece_events.size(), whole_events.size());
-    EXPECT_GT(whole_events.size(), 100u);
-    for (size_t k = 0; k < whole_events.size(); ++k) {
-        ASSERT_EQ(piece_events[k].kind, whole_events[k].kind) << "event " << k;
-        ASSERT_EQ(piece_events[k].voice, whole_events[k].voice) << "event " << k;
-        ASSERT_EQ(piece_events[k].address, whole_events[k].address) << "event " << k;
+void expect_same(const RenderResult& a, const RenderResult& b)
+{
+    EXPECT_EQ(a.frames, b.frames);
+    EXPECT_EQ(a.state, b.state);
+    EXPECT_EQ(a.ram, b.ram);
+    EXPECT_EQ(a.irqs, b.irqs);
+    ASSERT_EQ(a.events.size(), b.events.size());
+    for (size_t k = 0; k < a.events.size(); ++k) {
+        ASSERT_EQ(a.events[k].kind, b.events[k].kind) << "event " << k;
+        ASSERT_EQ(a.events[k].voice, b.events[k].voice) << "event " << k;
+        ASSERT_EQ(a.events[k].address, b.events[k].address) << "event " << k;
     }
+}
+
+// However the frames are cut into calls, the output, the state and the events are the
+// same: the work of a call is an implementation matter.
+TEST_F(SpuRuns, OneLongCallEqualsManyShortOnes)
+{
+    const RenderResult whole = render_everything(2600, false);
+    EXPECT_EQ(whole.irqs, 1u) << "the fixture must hit the interrupt address";
+    EXPECT_GT(whole.events.size(), 100u);
     SpuGlobalState g;
     spu_get_global_state(&g);
     EXPECT_NE(g.active_mask, 0xFFFFFFu) << "some voices must have ended";
     EXPECT_NE(g.active_mask, 0u);
+    expect_same(render_everything(2600, true), whole);
+}
+
+// The voices eight at a time and the portable voice-by-voice passes agree on every
+// frame, every field of the state and every event.
+TEST_F(SpuRuns, VectorVoicesEqualThePortablePasses)
+{
+    if (!spu_vector_voices_available())
+        GTEST_SKIP() << "this processor has no AVX2";
+    ASSERT_FALSE(spu_use_vector_voices(false));
+    const RenderResult portable_whole = render_everything(2600, false);
+    const RenderResult portable_pieces = render_everything(2600, true);
+    ASSERT_TRUE(spu_use_vector_voices(true));
+    expect_same(render_everything(2600, false), portable_whole);
+    expect_same(render_everything(2600, true), portable_pieces);
 }
 
 } // namespace
