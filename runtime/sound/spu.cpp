@@ -1283,15 +1283,31 @@ __attribute__((target("avx2"))) void run_voices_vector(int32_t m, uint16_t ctrl,
             const __m256i level = _mm256_load_si256(reinterpret_cast<const __m256i*>(L.level + g));
             const __m256i counter = _mm256_load_si256(reinterpret_cast<const __m256i*>(L.counter + g));
 
-            // 2. Sample value.
-            const __m256i idx = _mm256_add_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(L.base + g)), pos);
-            const __m256i x01 = _mm256_mask_i32gather_epi32(kZero, reinterpret_cast<const int*>(samples0), idx, act, 2);
-            const __m256i x23 =
-                _mm256_mask_i32gather_epi32(kZero, reinterpret_cast<const int*>(samples0 + 2), idx, act, 2);
-            const __m256i f = _mm256_and_si256(_mm256_srli_epi32(pc, 4), kFF);
-            const __m256i w01 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(&s_gauss4.w[0][0]), f, 8);
-            const __m256i w23 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(&s_gauss4.w[0][2]), f, 8);
-            __m256i value = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(x01, w01), _mm256_madd_epi16(x23, w23)), 15);
+            // 2. Sample value. A lane's four taps are 8 bytes in a row, and so are its four
+            // weights: plain loads put them side by side (gathers are slow). A silent
+            // lane reads a harmless place in its own samples.
+            alignas(32) int32_t tap_at[8], weight_at[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(tap_at),
+                               _mm256_add_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(L.base + g)),
+                                                _mm256_min_epi32(pos, k27)));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(weight_at), _mm256_and_si256(_mm256_srli_epi32(pc, 4), kFF));
+            auto taps = [&](int k) {
+                long long q;
+                std::memcpy(&q, samples0 + tap_at[k], 8);
+                return q;
+            };
+            auto weights = [&](int k) {
+                long long q;
+                std::memcpy(&q, s_gauss4.w[weight_at[k]], 8);
+                return q;
+            };
+            const __m256i lo4 = _mm256_madd_epi16(_mm256_set_epi64x(taps(3), taps(2), taps(1), taps(0)),
+                                                  _mm256_set_epi64x(weights(3), weights(2), weights(1), weights(0)));
+            const __m256i hi4 = _mm256_madd_epi16(_mm256_set_epi64x(taps(7), taps(6), taps(5), taps(4)),
+                                                  _mm256_set_epi64x(weights(7), weights(6), weights(5), weights(4)));
+            // Pair sums come out as lanes 0 1 4 5 | 2 3 6 7; put them back in order.
+            const __m256i sums = _mm256_permute4x64_epi64(_mm256_hadd_epi32(lo4, hi4), 0xD8);
+            __m256i value = _mm256_srai_epi32(sums, 15);
             value = _mm256_blendv_epi8(value, noise_value,
                                        _mm256_load_si256(reinterpret_cast<const __m256i*>(L.noise + g)));
 
