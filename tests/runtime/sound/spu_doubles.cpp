@@ -1,0 +1,66 @@
+// Recording stand-ins for the machine core, diagnostics and shadow-mixer services the
+// SPU calls (spu_core_services.h, spu_diag_services.h, spu_shadow_services.h).
+#include <cstdint>
+
+#include "runtime/sound/spu_core_services.h"
+#include "runtime/sound/spu_diag_services.h"
+#include "runtime/sound/spu_shadow_services.h"
+#include "tests/runtime/sound/spu_test_support.h"
+
+namespace spu_test {
+
+Doubles& doubles()
+{
+    static Doubles d;
+    return d;
+}
+
+void reset_doubles()
+{
+    const bool shadow = doubles().shadow_enabled;
+    doubles() = Doubles{};
+    doubles().shadow_enabled = shadow;
+}
+
+} // namespace spu_test
+
+uint64_t s_frame_count = 0;
+
+void psx_irq_raise(uint32_t line, int32_t detail)
+{
+    spu_test::doubles().irqs.push_back({line, detail});
+}
+
+uint64_t psx_get_cycle_count()
+{
+    return spu_test::doubles().cycle_count;
+}
+
+void audio_trace_event(uint16_t kind, int32_t a, uint32_t b)
+{
+    spu_test::doubles().events.push_back({kind, a, b});
+}
+
+void audio_trace_pcm(int tap, const int16_t* frames, int count)
+{
+    if (tap < 0 || tap > 3 || !frames || count <= 0)
+        return;
+    spu_test::doubles().pcm_frames[size_t(tap)] += uint64_t(count);
+    if (tap == 3)
+        spu_test::doubles().tap3.insert(spu_test::doubles().tap3.end(), frames, frames + 2 * count);
+}
+
+bool spu_shadow_enabled()
+{
+    return spu_test::doubles().shadow_enabled;
+}
+
+void spu_shadow_process(int16_t*, int32_t)
+{
+    ++spu_test::doubles().shadow_process_calls;
+}
+
+void spu_shadow_reset()
+{
+    ++spu_test::doubles().shadow_reset_calls;
+}
