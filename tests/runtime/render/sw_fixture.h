@@ -35,6 +35,7 @@ protected:
         sw::g_uv_lim[2] = sw::g_uv_lim[3] = 255;
         sw::g_precise_valid = 0;
         sw::g_perspective_valid = 0;
+        sw::g_perspective_triangles = 0;
         gpu_vram_dirty_set_tracking(0);
     }
 
