@@ -12,6 +12,7 @@
 #include "runtime/render/gpu_sw_internal.h"
 #include "runtime/render/gpu_sw_renderer.h"
 #include "runtime/render/gpu_vram_dirty.h"
+#include "runtime/render/ws_render_services.h"
 #include "tests/runtime/render/render_doubles.h"
 
 // 15-bit colour from 5-bit channels.

@@ -124,7 +124,9 @@ TEST_F(Shading, GouraudInterpolatesTruncatedEdgeValuesAcrossTheSpan)
         int x, y, red;
     } pixels[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 1}, {16, 0, 15}, {31, 0, 30},
                   // Row 16: the right edge is at 16 with 31 + trunc(-15.5) = 16, so red = x.
-                  {0, 16, 0}, {7, 16, 7}, {15, 16, 15}};
+                  {0, 16, 0}, {7, 16, 7}, {15, 16, 15},
+                  // Row 8: the right edge at 24 with 31 + trunc(-7.75) = 24, so again red = x.
+                  {23, 8, 23}, {12, 8, 12}};
     for (const Pixel& p : pixels)
         EXPECT_EQ(px(p.x, p.y), rgb15(p.red, 0, 0)) << "pixel (" << p.x << ", " << p.y << ")";
     EXPECT_EQ(px(16, 16), 0) << "the span ends before x = 16";
@@ -291,6 +293,7 @@ TEST_F(Texels, TextureWindowReplacesMaskedBitsWithTheOffset)
         {1 | (1 << 10), 15, 0, 15, 0},
         {1 | (1 << 10), 16, 0, 24, 0},
         {1 | (0 << 10), 8, 0, 0, 0},
+        {1 | (3 << 10), 0, 0, 8, 0}, // offset bits outside the mask are ignored
         {(2 << 5) | (3 << 15), 0, 0, 0, 16},
         {(2 << 5) | (3 << 15), 0, 5, 0, 21},
         {(2 << 5) | (3 << 15), 0, 16, 0, 16},
@@ -636,14 +639,15 @@ TEST_F(HighResolution, PrimitivesAreRepeatedAtTheScale)
 TEST_F(HighResolution, PreciseVerticesPlaceTheHighResolutionEdgesForOneTriangle)
 {
     gr_set_scale(4);
-    // Vertex 0 at x 0.5 (16.16): 4 * 0.5 = 2 in the buffer; vertex 2 at x -0.5 gives -2.
-    const int32_t half = 0x8000;
-    gr_set_precise_triangle(1, half, 0, 8 << 16, 0, -half, 8 << 16);
+    // Left edge at x 0.375 (16.16): 4 * 0.375 = 1.5, rounded half away from zero to 2.
+    const int32_t x = 0x6000;
+    gr_set_precise_triangle(1, x, 0, 8 << 16, 0, x, 8 << 16);
     gr_draw_flat_triangle(0, 0, 8, 0, 0, 8, rgb15(31, 0, 0));
     EXPECT_EQ(px(0, 0), rgb15(31, 0, 0)) << "VRAM keeps the integer vertices";
-    EXPECT_EQ(hr(0, 0), 0) << "row 0 starts at the precise x = 2";
-    EXPECT_EQ(hr(1, 0), 0);
-    EXPECT_EQ(hr(2, 0), rgb15(31, 0, 0));
+    for (int row : {0, 5, 20}) {
+        EXPECT_EQ(hr(1, row), 0) << "row " << row;
+        EXPECT_EQ(hr(2, row), rgb15(31, 0, 0)) << "row " << row;
+    }
     EXPECT_EQ(sw::g_precise_valid, 0);
 
     gr_draw_flat_triangle(0, 100, 8, 100, 0, 108, rgb15(0, 31, 0));
