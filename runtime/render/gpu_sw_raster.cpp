@@ -190,12 +190,18 @@ inline TexSource tex_source(uint16_t tpage, uint16_t clut_x, uint16_t clut_y)
     return s;
 }
 
+// The texture row of v under the window.
+inline const uint16_t* tex_row_of(const TexSource& s, int v)
+{
+    v = (v & s.and_v) | s.or_v;
+    return s.vram + size_t((v + s.page_y) & kWrapY) * kVramWidth;
+}
+
+// The texel at u of a texture row.
 template <int Depth>
-inline uint16_t fetch(const TexSource& s, int u, int v)
+inline uint16_t fetch_in_row(const TexSource& s, const uint16_t* row, int u)
 {
     u = (u & s.and_u) | s.or_u;
-    v = (v & s.and_v) | s.or_v;
-    const uint16_t* row = s.vram + size_t((v + s.page_y) & kWrapY) * kVramWidth;
     if constexpr (Depth == 0) {
         const uint16_t word = row[(s.base_x + (u >> 2)) & kWrapX];
         const int index = (word >> ((u & 3) * 4)) & 15;
@@ -207,6 +213,12 @@ inline uint16_t fetch(const TexSource& s, int u, int v)
     } else {
         return row[(s.base_x + u) & kWrapX];
     }
+}
+
+template <int Depth>
+inline uint16_t fetch(const TexSource& s, int u, int v)
+{
+    return fetch_in_row<Depth>(s, tex_row_of(s, v), u);
 }
 
 inline uint16_t fetch_any(const TexSource& s, int depth, int u, int v)
@@ -261,6 +273,95 @@ inline bool put_texel(uint16_t* p, uint16_t texel, const Modulation& m, uint16_t
     }
     *p = uint16_t(c | set);
     return true;
+}
+
+// What a textured primitive reads: its texture page (256 rows, 64, 128 or 256 columns
+// by depth) and its palette row. A span of the VRAM pass whose pixels lie inside either may
+// read what it writes itself; such a span keeps the pixel-by-pixel order, each texel read
+// just before its pixel is written. Every other span fetches all its texels first and then
+// writes its pixels, which gives the same result and lets both loops run unhindered. The
+// high-resolution and wide passes never write VRAM, so they always take the split form.
+struct TexFootprint {
+    bool vram;
+    int page_y, page_x, page_cols;
+    int clut_y, clut_x, clut_cols;
+};
+
+inline TexFootprint tex_footprint(const SwRasterTarget& t, uint16_t tpage, uint16_t clut_x, uint16_t clut_y)
+{
+    const int depth = tex_depth(tpage);
+    TexFootprint f;
+    f.vram = is_vram(t);
+    f.page_y = (tpage & 0x10) ? 256 : 0;
+    f.page_x = (tpage & 15) * 64;
+    f.page_cols = depth == 0 ? 64 : depth == 1 ? 128 : 256;
+    f.clut_y = clut_y & kWrapY;
+    f.clut_x = clut_x & kWrapX;
+    f.clut_cols = depth == 0 ? 16 : depth == 1 ? 256 : 0;
+    return f;
+}
+
+// Columns [a, b) of a VRAM row against count columns from start, wrapping at 1024.
+inline bool columns_meet(int a, int b, int start, int count)
+{
+    if (count <= 0)
+        return false;
+    const int end = start + count;
+    if (a < std::min(end, kVramWidth) && start < b)
+        return true;
+    return end > kVramWidth && a < end - kVramWidth;
+}
+
+inline bool span_reads_itself(const TexFootprint& f, int y, int a, int b)
+{
+    if (!f.vram)
+        return false;
+    if (((y - f.page_y) & kWrapY) < 256 && columns_meet(a, b, f.page_x, f.page_cols))
+        return true;
+    return y == f.clut_y && columns_meet(a, b, f.clut_x, f.clut_cols);
+}
+
+// The widest target row: a wide surface of the widest width at scale 4.
+constexpr int kMaxTargetWidth = kSwWideMaxWidth * 4;
+
+// Writes texels[0..n) to row[0..n) (the split form); true when any pixel was written.
+template <int B, bool C>
+bool write_texels(uint16_t* row, const uint16_t* texels, int n, const Modulation& m, uint16_t set)
+{
+    if constexpr (B < 0 && !C) {
+        // Opaque and unchecked: a select per pixel, no branch.
+        uint16_t any = 0;
+        if (m.raw) {
+            for (int i = 0; i < n; ++i) {
+                const uint16_t t = texels[i];
+                any |= t;
+                row[i] = t ? uint16_t((t & 0x7FFF) | set) : row[i];
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                const uint16_t t = texels[i];
+                any |= t;
+                row[i] = t ? uint16_t(modulate(t, m.r, m.g, m.b) | set) : row[i];
+            }
+        }
+        return any != 0;
+    } else {
+        bool wrote = false;
+        for (int i = 0; i < n; ++i)
+            wrote |= put_texel<B, C>(row + i, texels[i], m, set);
+        return wrote;
+    }
+}
+
+// The same with a modulation per pixel (shaded textured triangles).
+template <int B, bool C>
+bool write_texels_shaded(uint16_t* row, const uint16_t* texels, int n, const int* mr, const int* mg,
+                         const int* mb, uint16_t set)
+{
+    bool wrote = false;
+    for (int i = 0; i < n; ++i)
+        wrote |= put_texel<B, C>(row + i, texels[i], Modulation{false, mr[i], mg[i], mb[i]}, set);
+    return wrote;
 }
 
 // Sample offset of the filtered fetch for a target of scale s.
@@ -366,24 +467,35 @@ Edge make_edge(int xa, int ya, int xb, int yb)
 }
 
 // One drawn row of a triangle: the x of the long and the short edge, the two vertices of
-// each edge (indices into the caller's arrays) and the fraction of each edge covered.
+// each edge (indices into the caller's arrays) and the edges themselves, whose covered
+// fraction the shading rasterisers ask for.
 struct TriRow {
     int y;
     int x_long, x_short;
     int long_a, long_b, short_a, short_b;
-    float t_long, t_short;
+    const Edge* long_edge;
+    const Edge* short_edge;
+
+    float t_long() const { return long_edge->t_at(y); }
+    float t_short() const { return short_edge->t_at(y); }
 };
 
 // Walks rows y_top .. y_bottom - 1 of the triangle within the target's rows, calling
-// row_fn(const TriRow&) for each. Vertex order is by y (ties keep their order).
+// row_fn(const TriRow&) for each. Vertex order is by y, ties keeping their order.
 template <class RowFn>
 void walk_triangle(const SwRasterTarget& t, const int xs[3], const int ys[3], RowFn&& row_fn)
 {
     for (int i = 0; i < 3; ++i)
         if (!coord_ok(xs[i]) || !coord_ok(ys[i]))
             return;
+    // A stable three-element sort: adjacent swaps on a strict comparison only.
     int order[3] = {0, 1, 2};
-    std::stable_sort(order, order + 3, [&](int a, int b) { return ys[a] < ys[b]; });
+    if (ys[order[1]] < ys[order[0]])
+        std::swap(order[0], order[1]);
+    if (ys[order[2]] < ys[order[1]])
+        std::swap(order[1], order[2]);
+    if (ys[order[1]] < ys[order[0]])
+        std::swap(order[0], order[1]);
     const int top = order[0], mid = order[1], bot = order[2];
     if (ys[top] == ys[bot])
         return;
@@ -395,6 +507,7 @@ void walk_triangle(const SwRasterTarget& t, const int xs[3], const int ys[3], Ro
     TriRow row;
     row.long_a = top;
     row.long_b = bot;
+    row.long_edge = &long_edge;
     for (int y = y0; y < y1; ++y) {
         const bool above_mid = y < ys[mid];
         const Edge& short_edge = above_mid ? upper : lower;
@@ -403,8 +516,7 @@ void walk_triangle(const SwRasterTarget& t, const int xs[3], const int ys[3], Ro
         row.x_short = short_edge.x_at(y);
         row.short_a = above_mid ? top : mid;
         row.short_b = above_mid ? mid : bot;
-        row.t_long = long_edge.t_at(y);
-        row.t_short = short_edge.t_at(y);
+        row.short_edge = &short_edge;
         row_fn(row);
     }
 }
@@ -446,29 +558,47 @@ void sw::raster_flat_triangle(const SwRasterTarget& t, int x0, int y0, int x1, i
 
 namespace {
 
-// c(x) = cl + trunc(dc * (x - xl) / w) for x = x0, x0 + 1, ..., stepped exactly without a
-// division per pixel: the quotient and remainder of |dc| * (x - xl) by w.
-struct ChannelStep {
-    int base, sign, q, r, step_q, step_r, w;
+// q(k) = trunc(d * k / w) for k = k0, k0 + 1, ..., stepped without a division per pixel.
+// With step = ceil(|d| * 2^32 / w), (k * step) >> 32 is exactly floor(|d| * k / w) while
+// k * w < 2^32: the rounding of the step adds less than k / 2^32, which is below 1 / w, the
+// least distance of |d| * k / w from the next whole number. Spans and rectangles are far
+// shorter than 2^15; longer ones (only from vertices far outside any target) take the
+// quotient-and-remainder walk, which is exact for any length.
+struct RatioStep {
+    static constexpr int64_t kFastLimit = int64_t(1) << 15;
 
-    ChannelStep(int cl, int cr, int xl, int x0, int width)
+    int64_t sign, acc, step;
+    // Long form.
+    int64_t q, r, step_q, step_r, w;
+    bool fast;
+
+    RatioStep(int64_t d, int64_t width, int64_t k0)
     {
-        const int dc = cr - cl;
-        base = cl;
-        sign = dc < 0 ? -1 : 1;
-        const int64_t mag = dc < 0 ? -int64_t(dc) : dc;
+        sign = d < 0 ? -1 : 1;
+        const int64_t mag = d < 0 ? -d : d;
         w = width;
-        const int64_t num = mag * int64_t(x0 - xl);
-        q = int(num / w);
-        r = int(num % w);
-        step_q = int(mag / w);
-        step_r = int(mag % w);
+        fast = width < kFastLimit && k0 < kFastLimit;
+        if (fast) {
+            step = ((mag << 32) + width - 1) / width;
+            acc = step * k0;
+            q = r = step_q = step_r = 0;
+        } else {
+            acc = step = 0;
+            q = mag * k0 / w;
+            r = mag * k0 % w;
+            step_q = mag / w;
+            step_r = mag % w;
+        }
     }
 
-    int value() const { return std::clamp(base + sign * q, 0, 31); }
+    int64_t value() const { return sign * (fast ? (acc >> 32) : q); }
 
     void next()
     {
+        if (fast) {
+            acc += step;
+            return;
+        }
         q += step_q;
         r += step_r;
         if (r >= w) {
@@ -477,6 +607,86 @@ struct ChannelStep {
         }
     }
 };
+
+// A Gouraud span: cl + trunc((cr - cl) * (x - xl) / (xr - xl)) per channel, k = x - xl.
+//
+// With one reciprocal per row, r = ceil(2^F / w), trunc(d * k / w) is
+// sign(d) * ((k * |d| * r) >> F) exactly: the product exceeds |d| * k * 2^F / w by less than
+// k * |d|, which stays below 2^F / w (the least distance of |d| * k / w from the next whole
+// number) while 31 * w * w < 2^F, since k < w and |d| <= 31. F = 27 keeps everything in
+// 32 bits for spans up to 2080 pixels, F = 32 in 64 bits up to 11770; longer spans (from
+// vertices far outside any target) take the quotient-and-remainder walk.
+//
+// Each value lies between the two edge values, which lie in 0-31, so the clamp to 0-31
+// never changes one and is left out of the two fast forms.
+template <class Acc, int F>
+struct GouraudChannel {
+    Acc acc, step, negate;
+
+    GouraudChannel(int d, Acc recip, int k0)
+    {
+        negate = d < 0 ? Acc(~Acc(0)) : Acc(0);
+        step = Acc(d < 0 ? -d : d) * recip;
+        acc = step * Acc(k0);
+    }
+
+    // The magnitude is shifted, then negated: shifting a negative product would floor the
+    // quotient instead of truncating it.
+    int value() const { return int(((acc >> F) ^ negate) - negate); }
+};
+
+template <int B, bool C, class Acc, int F>
+bool gouraud_span_fixed(uint16_t* row, int a, int b, int xl, int width, const int* left, const int* right, uint16_t set)
+{
+    // In the 32-bit form 2^27 + w - 1 fits 32 bits, and a 32-bit division is the cheaper one.
+    const Acc recip = F < 32 ? Acc((uint32_t(1) << (F & 31)) + uint32_t(width) - 1) / Acc(width)
+                             : Acc(((uint64_t(1) << F) + uint64_t(width) - 1) / uint64_t(width));
+    GouraudChannel<Acc, F> sr(right[0] - left[0], recip, a - xl);
+    GouraudChannel<Acc, F> sg(right[1] - left[1], recip, a - xl);
+    GouraudChannel<Acc, F> sb(right[2] - left[2], recip, a - xl);
+    if constexpr (B < 0 && !C) {
+        for (int x = a; x < b; ++x) {
+            const int r = left[0] + sr.value(), g = left[1] + sg.value(), bl = left[2] + sb.value();
+            row[x] = uint16_t(r | (g << 5) | (bl << 10) | set);
+            sr.acc += sr.step;
+            sg.acc += sg.step;
+            sb.acc += sb.step;
+        }
+        return a < b;
+    }
+    bool wrote = false;
+    for (int x = a; x < b; ++x) {
+        const int r = left[0] + sr.value(), g = left[1] + sg.value(), bl = left[2] + sb.value();
+        wrote |= put_px<B, C>(row + x, uint16_t(r | (g << 5) | (bl << 10)), set);
+        sr.acc += sr.step;
+        sg.acc += sg.step;
+        sb.acc += sb.step;
+    }
+    return wrote;
+}
+
+template <int B, bool C>
+bool gouraud_span(uint16_t* row, int a, int b, int xl, int width, const int* left, const int* right, uint16_t set)
+{
+    if (width <= 2080)
+        return gouraud_span_fixed<B, C, uint32_t, 27>(row, a, b, xl, width, left, right, set);
+    if (width <= 11770)
+        return gouraud_span_fixed<B, C, uint64_t, 32>(row, a, b, xl, width, left, right, set);
+    RatioStep sr(right[0] - left[0], width, a - xl);
+    RatioStep sg(right[1] - left[1], width, a - xl);
+    RatioStep sb(right[2] - left[2], width, a - xl);
+    bool wrote = false;
+    for (int x = a; x < b; ++x) {
+        const int r = std::clamp(left[0] + int(sr.value()), 0, 31);
+        const int g = std::clamp(left[1] + int(sg.value()), 0, 31);
+        const int bl = std::clamp(left[2] + int(sb.value()), 0, 31);
+        wrote |= put_px<B, C>(row + x, uint16_t(r | (g << 5) | (bl << 10)), set);
+        sr.next();
+        sg.next();
+        sb.next();
+    }
+    return wrote;
+}
 
 } // namespace
 
@@ -496,8 +706,8 @@ void sw::raster_gouraud_triangle(const SwRasterTarget& t, int x0, int y0, uint16
             // The channels on each edge are truncated to whole values first.
             int cl[3], cs[3];
             for (int k = 0; k < 3; ++k) {
-                cl[k] = ch[r.long_a][k] + int(float(ch[r.long_b][k] - ch[r.long_a][k]) * r.t_long);
-                cs[k] = ch[r.short_a][k] + int(float(ch[r.short_b][k] - ch[r.short_a][k]) * r.t_short);
+                cl[k] = ch[r.long_a][k] + int(float(ch[r.long_b][k] - ch[r.long_a][k]) * r.t_long());
+                cs[k] = ch[r.short_a][k] + int(float(ch[r.short_b][k] - ch[r.short_a][k]) * r.t_short());
             }
             const bool long_left = r.x_long < r.x_short;
             const int xl = long_left ? r.x_long : r.x_short;
@@ -508,19 +718,7 @@ void sw::raster_gouraud_triangle(const SwRasterTarget& t, int x0, int y0, uint16
             clip_cols(t, xl, xr, a, b);
             if (a >= b)
                 return;
-            const int width = xr - xl;
-            ChannelStep sr(left[0], right[0], xl, a, width);
-            ChannelStep sg(left[1], right[1], xl, a, width);
-            ChannelStep sb(left[2], right[2], xl, a, width);
-            uint16_t* row = target_row(t, r.y);
-            bool wrote = false;
-            for (int x = a; x < b; ++x) {
-                const uint16_t c = uint16_t(sr.value() | (sg.value() << 5) | (sb.value() << 10));
-                wrote |= put_px<B, C>(row + x, c, set);
-                sr.next();
-                sg.next();
-                sb.next();
-            }
+            const bool wrote = gouraud_span<B, C>(target_row(t, r.y), a, b, xl, xr - xl, left, right, set);
             if (mark && wrote)
                 gpu_vram_dirty_note_row(r.y);
         });
@@ -553,14 +751,15 @@ struct SpanBatch {
 
 // Fills the batch for pixels x0 .. x0 + n - 1 of a span starting at xl; every pixel is
 // computed as s = (x - xl) / den and a = left + (right - left) * s.
-void span_coords(SpanBatch& out, const float* left, const float* diff, int xl, float den,
-                 int x0, int n, bool perspective, bool shaded, bool filtered, float offset)
+template <bool Perspective, bool Shaded, bool Filtered>
+void span_coords(SpanBatch& out, const float* left, const float* diff, int xl, float den, int x0,
+                 int n, float offset)
 {
     for (int i = 0; i < n; ++i) {
         const float s = float(x0 + i - xl) / den;
         float u = left[A_U] + diff[A_U] * s;
         float v = left[A_V] + diff[A_V] * s;
-        if (perspective) {
+        if constexpr (Perspective) {
             const float q = left[A_Q] + diff[A_Q] * s;
             const float uq = left[A_UQ] + diff[A_UQ] * s;
             const float vq = left[A_VQ] + diff[A_VQ] * s;
@@ -569,14 +768,14 @@ void span_coords(SpanBatch& out, const float* left, const float* diff, int xl, f
                 v = vq / q;
             }
         }
-        if (filtered) {
+        if constexpr (Filtered) {
             out.fu[i] = u + offset;
             out.fv[i] = v + offset;
         } else {
             out.u[i] = trunc_to_int(u) & 255;
             out.v[i] = trunc_to_int(v) & 255;
         }
-        if (shaded) {
+        if constexpr (Shaded) {
             out.mr[i] = std::clamp(trunc_to_int(left[A_R] + diff[A_R] * s), 0, 31);
             out.mg[i] = std::clamp(trunc_to_int(left[A_G] + diff[A_G] * s), 0, 31);
             out.mb[i] = std::clamp(trunc_to_int(left[A_B] + diff[A_B] * s), 0, 31);
@@ -584,23 +783,39 @@ void span_coords(SpanBatch& out, const float* left, const float* diff, int xl, f
     }
 }
 
+using SpanCoordsFn = void (*)(SpanBatch&, const float*, const float*, int, float, int, int, float);
+
+SpanCoordsFn span_coords_for(bool perspective, bool shaded, bool filtered)
+{
+    static constexpr SpanCoordsFn table[8] = {
+        span_coords<false, false, false>, span_coords<false, false, true>, span_coords<false, true, false>,
+        span_coords<false, true, true>,   span_coords<true, false, false>, span_coords<true, false, true>,
+        span_coords<true, true, false>,   span_coords<true, true, true>,
+    };
+    return table[(perspective ? 4 : 0) | (shaded ? 2 : 0) | (filtered ? 1 : 0)];
+}
+
 template <int Depth, int B, bool C>
 void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
 {
     const TexSource src = tex_source(tri.tpage, tri.clut_x, tri.clut_y);
+    const TexFootprint foot = tex_footprint(t, tri.tpage, tri.clut_x, tri.clut_y);
     const uint16_t set = set_bit();
     const bool mark = is_vram(t);
     const bool filtered = g_texture_filter != 0;
+    const bool shaded = tri.shaded && !tri.modulation.raw;
     const float offset = filter_offset(t.scale);
     const int count = tri.shaded ? A_COUNT : (tri.perspective ? A_R : A_Q);
+    const SpanCoordsFn coords = span_coords_for(tri.perspective, shaded, filtered);
     SpanBatch batch;
+    uint16_t texels[kSpanBatch];
     walk_triangle(t, tri.xs, tri.ys, [&](const TriRow& r) {
         if (r.x_long == r.x_short)
             return;
         float at_long[A_COUNT], at_short[A_COUNT];
         for (int k = 0; k < count; ++k) {
-            at_long[k] = edge_lerp(tri.attr[r.long_a][k], tri.attr[r.long_b][k], r.t_long);
-            at_short[k] = edge_lerp(tri.attr[r.short_a][k], tri.attr[r.short_b][k], r.t_short);
+            at_long[k] = edge_lerp(tri.attr[r.long_a][k], tri.attr[r.long_b][k], r.t_long());
+            at_short[k] = edge_lerp(tri.attr[r.short_a][k], tri.attr[r.short_b][k], r.t_short());
         }
         const bool long_left = r.x_long < r.x_short;
         const int xl = long_left ? r.x_long : r.x_short;
@@ -616,22 +831,31 @@ void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
             return;
         const float den = float(std::max(1, xr - xl));
         uint16_t* row = target_row(t, r.y);
+        const bool live = span_reads_itself(foot, r.y, a, b);
         bool wrote = false;
         for (int x = a; x < b; x += kSpanBatch) {
             const int n = std::min(kSpanBatch, b - x);
-            span_coords(batch, left, diff, xl, den, x, n, tri.perspective, tri.shaded, filtered, offset);
+            coords(batch, left, diff, xl, den, x, n, offset);
             for (int i = 0; i < n; ++i) {
                 const uint16_t texel =
                     filtered ? texel_fetch_bilinear(batch.fu[i], batch.fv[i], tri.tpage, tri.clut_x, tri.clut_y)
                              : fetch<Depth>(src, batch.u[i], batch.v[i]);
+                if (!live) {
+                    texels[i] = texel;
+                    continue;
+                }
                 Modulation m = tri.modulation;
-                if (tri.shaded && !m.raw) {
+                if (shaded) {
                     m.r = batch.mr[i];
                     m.g = batch.mg[i];
                     m.b = batch.mb[i];
                 }
                 wrote |= put_texel<B, C>(row + x + i, texel, m, set);
             }
+            if (live)
+                continue;
+            wrote |= shaded ? write_texels_shaded<B, C>(row + x, texels, n, batch.mr, batch.mg, batch.mb, set)
+                            : write_texels<B, C>(row + x, texels, n, tri.modulation, set);
         }
         if (mark && wrote)
             gpu_vram_dirty_note_row(r.y);
@@ -744,6 +968,64 @@ void sw::raster_flat_rect(const SwRasterTarget& t, int x, int y, int w, int h, u
 
 namespace {
 
+// Texels of one rectangle row in the split form, kept while the following rows use the
+// same texture row.
+uint16_t s_row_texels[kMaxTargetWidth];
+
+// Texels u, u + 1, ... (wrapping at 256) of a texture row without a window on u, a word
+// at a time: the same texels as fetch_in_row gives one by one.
+template <int Depth>
+void fetch_run_unwindowed(const TexSource& src, const uint16_t* trow, int u, int n, uint16_t* out)
+{
+    constexpr int per_word = Depth == 0 ? 4 : Depth == 1 ? 2 : 1;
+    constexpr int bits = 16 / per_word;
+    constexpr unsigned index_mask = (1u << bits) - 1;
+    const int palette = Depth == 0 ? 16 : 256;
+    // A palette that does not wrap past column 1023 is read straight from its row.
+    const bool flat_palette = src.clut_x + palette <= kVramWidth;
+    const uint16_t* clut = src.clut_row + (flat_palette ? src.clut_x : 0);
+    for (int i = 0; i < n;) {
+        const int uu = (u + i) & 255;
+        const uint16_t word = trow[(src.base_x + uu / per_word) & kWrapX];
+        if constexpr (Depth == 2) {
+            out[i++] = word;
+            continue;
+        } else {
+            const int first = uu % per_word;
+            const int count = std::min(per_word - first, n - i);
+            for (int j = 0; j < count; ++j) {
+                const unsigned index = (word >> ((first + j) * bits)) & index_mask;
+                out[i + j] = flat_palette ? clut[index] : src.clut_row[(src.clut_x + int(index)) & kWrapX];
+            }
+            i += count;
+        }
+    }
+}
+
+// Pixel k (from k0, n of them) of a row takes texel u0 + k / s of texture row trow.
+template <int Depth>
+void fetch_rect_row(const TexSource& src, const uint16_t* trow, int u0, int k0, int n, int s, uint16_t* out)
+{
+    if (s == 1) {
+        const int u = u0 + k0;
+        if (src.and_u == 0xFF && src.or_u == 0) {
+            fetch_run_unwindowed<Depth>(src, trow, u, n, out);
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+            out[i] = fetch_in_row<Depth>(src, trow, (u + i) & 255);
+        return;
+    }
+    int kq = k0 / s, kr = k0 % s;
+    for (int i = 0; i < n; ++kq, kr = 0) {
+        const uint16_t texel = fetch_in_row<Depth>(src, trow, (u0 + kq) & 255);
+        const int run = std::min(s - kr, n - i);
+        for (int j = 0; j < run; ++j)
+            out[i + j] = texel;
+        i += run;
+    }
+}
+
 // Pixel (x + k, y + i) takes texel (u0 + k / s, v0 + i / s): each texel covers an s x s
 // block of the target.
 template <int Depth, int B, bool C>
@@ -757,67 +1039,51 @@ void textured_rect_impl(const SwRasterTarget& t, int x, int y, int y0, int y1, i
     const Modulation m = state_modulation();
     const bool filtered = g_texture_filter != 0;
     const float offset = filter_offset(s);
-    const int k0 = x0 - x;
+    const TexFootprint foot = tex_footprint(t, tpage, clut_x, clut_y);
+    const int k0 = x0 - x, n = x1 - x0;
+    int cached_v = -1; // the texture row whose texels s_row_texels holds
     for (int yy = y0; yy < y1; ++yy) {
         const int i = yy - y;
         uint16_t* row = target_row(t, yy);
         bool wrote = false;
+        const bool live = span_reads_itself(foot, yy, x0, x1);
         if (filtered) {
             const float fv = float(v0) + float(i) / float(s) + offset;
             for (int xx = x0; xx < x1; ++xx) {
                 const float fu = float(u0) + float(xx - x) / float(s) + offset;
-                wrote |= put_texel<B, C>(row + xx, texel_fetch_bilinear(fu, fv, tpage, clut_x, clut_y), m, set);
+                const uint16_t texel = texel_fetch_bilinear(fu, fv, tpage, clut_x, clut_y);
+                if (live)
+                    wrote |= put_texel<B, C>(row + xx, texel, m, set);
+                else
+                    s_row_texels[xx - x0] = texel;
             }
-        } else {
+            if (!live)
+                wrote = write_texels<B, C>(row + x0, s_row_texels, n, m, set);
+            cached_v = -1;
+        } else if (live) {
             const int v = (v0 + i / s) & 255;
-            if (s == 1) {
-                int u = u0 + k0;
-                for (int xx = x0; xx < x1; ++xx, ++u)
-                    wrote |= put_texel<B, C>(row + xx, fetch<Depth>(src, u & 255, v), m, set);
-            } else {
-                int kq = k0 / s, kr = k0 % s;
-                for (int xx = x0; xx < x1; ++xx) {
-                    wrote |= put_texel<B, C>(row + xx, fetch<Depth>(src, (u0 + kq) & 255, v), m, set);
-                    if (++kr == s) {
-                        kr = 0;
-                        ++kq;
-                    }
+            const uint16_t* trow = tex_row_of(src, v);
+            int kq = k0 / s, kr = k0 % s;
+            for (int xx = x0; xx < x1; ++xx) {
+                wrote |= put_texel<B, C>(row + xx, fetch_in_row<Depth>(src, trow, (u0 + kq) & 255), m, set);
+                if (++kr == s) {
+                    kr = 0;
+                    ++kq;
                 }
             }
+            cached_v = -1; // this row may have changed the texture
+        } else {
+            const int v = (v0 + i / s) & 255;
+            if (v != cached_v) {
+                fetch_rect_row<Depth>(src, tex_row_of(src, v), u0, k0, n, s, s_row_texels);
+                cached_v = v;
+            }
+            wrote = write_texels<B, C>(row + x0, s_row_texels, n, m, set);
         }
         if (mark && wrote)
             gpu_vram_dirty_note_row(yy);
     }
 }
-
-// j * d / w for j = j0, j0 + 1, ..., in signed 64-bit arithmetic with truncation, stepped
-// without a division per pixel.
-struct RatioStep {
-    int64_t sign, q, r, step_q, step_r, w;
-
-    RatioStep(int64_t d, int64_t width, int64_t j0)
-    {
-        sign = d < 0 ? -1 : 1;
-        const int64_t mag = d < 0 ? -d : d;
-        w = width;
-        q = mag * j0 / w;
-        r = mag * j0 % w;
-        step_q = mag / w;
-        step_r = mag % w;
-    }
-
-    int64_t value() const { return sign * q; }
-
-    void next()
-    {
-        q += step_q;
-        r += step_r;
-        if (r >= w) {
-            r -= w;
-            ++q;
-        }
-    }
-};
 
 template <int Depth, int B, bool C>
 void textured_rect_scaled_impl(const SwRasterTarget& t, int x, int y, int w, int h, int y0, int y1,
@@ -830,22 +1096,46 @@ void textured_rect_scaled_impl(const SwRasterTarget& t, int x, int y, int w, int
     const Modulation m = state_modulation();
     const bool filtered = g_texture_filter != 0;
     const float offset = filter_offset(t.scale);
-    const int du = u1 - u0, dv = v1 - v0;
+    const TexFootprint foot = tex_footprint(t, tpage, clut_x, clut_y);
+    const int du = u1 - u0, dv = v1 - v0, n = x1 - x0;
     RatioStep vs(dv, h, y0 - y);
+    const RatioStep u_start(du, w, x0 - x);
+    int cached_v = -1;
     for (int yy = y0; yy < y1; ++yy, vs.next()) {
         uint16_t* row = target_row(t, yy);
         bool wrote = false;
+        const bool live = span_reads_itself(foot, yy, x0, x1);
         if (filtered) {
             const float fv = float(v0) + float(dv) * float(yy - y) / float(h) + offset;
             for (int xx = x0; xx < x1; ++xx) {
                 const float fu = float(u0) + float(du) * float(xx - x) / float(w) + offset;
-                wrote |= put_texel<B, C>(row + xx, texel_fetch_bilinear(fu, fv, tpage, clut_x, clut_y), m, set);
+                const uint16_t texel = texel_fetch_bilinear(fu, fv, tpage, clut_x, clut_y);
+                if (live)
+                    wrote |= put_texel<B, C>(row + xx, texel, m, set);
+                else
+                    s_row_texels[xx - x0] = texel;
             }
-        } else {
-            const int v = int((v0 + vs.value()) & 255);
-            RatioStep us(du, w, x0 - x);
+            if (!live)
+                wrote = write_texels<B, C>(row + x0, s_row_texels, n, m, set);
+            cached_v = -1;
+            if (mark && wrote)
+                gpu_vram_dirty_note_row(yy);
+            continue;
+        }
+        const int v = int((v0 + vs.value()) & 255);
+        const uint16_t* trow = tex_row_of(src, v);
+        RatioStep us = u_start;
+        if (live) {
             for (int xx = x0; xx < x1; ++xx, us.next())
-                wrote |= put_texel<B, C>(row + xx, fetch<Depth>(src, int((u0 + us.value()) & 255), v), m, set);
+                wrote |= put_texel<B, C>(row + xx, fetch_in_row<Depth>(src, trow, int((u0 + us.value()) & 255)), m, set);
+            cached_v = -1;
+        } else {
+            if (v != cached_v) {
+                for (int k = 0; k < n; ++k, us.next())
+                    s_row_texels[k] = fetch_in_row<Depth>(src, trow, int((u0 + us.value()) & 255));
+                cached_v = v;
+            }
+            wrote = write_texels<B, C>(row + x0, s_row_texels, n, m, set);
         }
         if (mark && wrote)
             gpu_vram_dirty_note_row(yy);
