@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,11 @@ struct FrameCase {
     uint32_t vram_crc;    // the whole 1 MiB of VRAM after the frame
     uint32_t picture_crc; // the presented picture (high-resolution or wide where used)
 };
+
+void PrintTo(const FrameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Frames : public ::testing::TestWithParam<FrameCase> {
 protected:

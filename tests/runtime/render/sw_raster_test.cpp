@@ -278,6 +278,41 @@ TEST_F(Texels, DepthsPagesAndPalettes)
     }
 }
 
+// Rows of a sprite are decoded a texture word (or sixteen texels) at a time; every pixel
+// must still be the texel the per-texel rule gives, across the wrap of u at 256, the page
+// running past column 1023, odd starting texels and palettes that do or do not wrap.
+TEST_F(Texels, SpriteRowsMatchThePerTexelRule)
+{
+    uint32_t seed = 99;
+    for (int v = 0; v < 8; ++v)
+        for (int x = 960; x < 1024; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            px(x, v) = uint16_t(seed >> 16);
+        }
+    for (int x = 0; x < 64; ++x) // the page's wrapped columns
+        px(x, 0) = px(x, 1) = px(x, 2) = uint16_t(0x1234 * (x + 1));
+    for (int i = 0; i < 16; ++i) {
+        px(1000 + i, 480) = i == 3 ? 0 : uint16_t(0x8000 * (i & 1) | rgb15(i, 31 - i, i * 2));
+        px((1020 + i) & 1023, 481) = uint16_t(rgb15(31 - i, i, 7) | 0x8000);
+    }
+    struct Palette {
+        uint16_t x, y;
+    } palettes[] = {{1000, 480}, {1020, 481}};
+    for (const Palette& pal : palettes)
+        for (int u0 : {0, 1, 3, 5, 200, 250, 255})
+            for (int w : {1, 7, 16, 17, 40, 64, 100}) {
+                for (int x = 0; x < 128; ++x)
+                    px(x, 300) = 0x7777;
+                gr_draw_textured_rect(0, 300, w, 1, u0, 2, pal.x, pal.y, kDepth4 | 15);
+                for (int k = 0; k < w; ++k) {
+                    const uint16_t texel = sw::texel_fetch((u0 + k) & 255, 2, kDepth4 | 15, pal.x, pal.y);
+                    const uint16_t expected = texel ? uint16_t(texel & 0x7FFF) : 0x7777;
+                    ASSERT_EQ(px(k, 300), expected) << "palette x " << pal.x << ", u0 " << u0 << ", width " << w << ", pixel " << k;
+                }
+                ASSERT_EQ(px(w, 300), 0x7777);
+            }
+}
+
 TEST_F(Texels, TextureWindowReplacesMaskedBitsWithTheOffset)
 {
     // A 15-bit page whose texel (u, v) encodes u and v.
