@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <immintrin.h>
+
 #include "runtime/render/gpu_sw_internal.h"
 #include "runtime/render/gpu_sw_renderer.h"
 #include "runtime/render/gpu_vram_dirty.h"
@@ -219,6 +221,40 @@ template <int Depth>
 inline uint16_t fetch(const TexSource& s, int u, int v)
 {
     return fetch_in_row<Depth>(s, tex_row_of(s, v), u);
+}
+
+// True when neither texture coordinate is windowed and the palette does not wrap past
+// column 1023: then fetch_plain gives the same texel as fetch with less arithmetic.
+inline bool tex_plain(const TexSource& s, int depth)
+{
+    const int palette = depth == 0 ? 16 : depth == 1 ? 256 : 0;
+    return s.and_u == 0xFF && s.or_u == 0 && s.and_v == 0xFF && s.or_v == 0 && s.clut_x + palette <= kVramWidth;
+}
+
+template <int Depth>
+inline uint16_t fetch_plain(const TexSource& s, const uint16_t* clut, int u, int v)
+{
+    const uint16_t* row = s.vram + size_t(v + s.page_y) * kVramWidth;
+    if constexpr (Depth == 0)
+        return clut[(row[(s.base_x + (u >> 2)) & kWrapX] >> ((u & 3) * 4)) & 15];
+    else if constexpr (Depth == 1)
+        return clut[(row[(s.base_x + (u >> 1)) & kWrapX] >> ((u & 1) * 8)) & 255];
+    else
+        return row[(s.base_x + u) & kWrapX];
+}
+
+// The texels of n pixels with coordinates us, vs (0-255).
+template <int Depth>
+void fetch_span(const TexSource& s, bool plain, const int* us, const int* vs, int n, uint16_t* out)
+{
+    if (plain) {
+        const uint16_t* clut = s.clut_row + s.clut_x;
+        for (int i = 0; i < n; ++i)
+            out[i] = fetch_plain<Depth>(s, clut, us[i], vs[i]);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        out[i] = fetch<Depth>(s, us[i], vs[i]);
 }
 
 inline uint16_t fetch_any(const TexSource& s, int depth, int u, int v)
@@ -807,6 +843,7 @@ void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
     const float offset = filter_offset(t.scale);
     const int count = tri.shaded ? A_COUNT : (tri.perspective ? A_R : A_Q);
     const SpanCoordsFn coords = span_coords_for(tri.perspective, shaded, filtered);
+    const bool plain = tex_plain(src, Depth);
     SpanBatch batch;
     uint16_t texels[kSpanBatch];
     walk_triangle(t, tri.xs, tri.ys, [&](const TriRow& r) {
@@ -836,6 +873,12 @@ void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
         for (int x = a; x < b; x += kSpanBatch) {
             const int n = std::min(kSpanBatch, b - x);
             coords(batch, left, diff, xl, den, x, n, offset);
+            if (!live && !filtered) {
+                fetch_span<Depth>(src, plain, batch.u, batch.v, n, texels);
+                wrote |= shaded ? write_texels_shaded<B, C>(row + x, texels, n, batch.mr, batch.mg, batch.mb, set)
+                                : write_texels<B, C>(row + x, texels, n, tri.modulation, set);
+                continue;
+            }
             for (int i = 0; i < n; ++i) {
                 const uint16_t texel =
                     filtered ? texel_fetch_bilinear(batch.fu[i], batch.fv[i], tri.tpage, tri.clut_x, tri.clut_y)
@@ -1002,6 +1045,63 @@ void fetch_run_unwindowed(const TexSource& src, const uint16_t* trow, int u, int
     }
 }
 
+// Sixteen 4-bit texels from four consecutive texture words, each index looked up in the
+// 16-entry palette given as its low and high bytes: two byte shuffles do sixteen lookups.
+// Integer work only, so the texels are exactly those of the scalar path.
+__attribute__((target("ssse3"))) void decode4_ssse3(const uint16_t* words, int groups, const uint16_t* clut,
+                                                     uint16_t* out)
+{
+    alignas(16) uint8_t lo[16], hi[16];
+    for (int i = 0; i < 16; ++i) {
+        lo[i] = uint8_t(clut[i]);
+        hi[i] = uint8_t(clut[i] >> 8);
+    }
+    const __m128i table_lo = _mm_load_si128(reinterpret_cast<const __m128i*>(lo));
+    const __m128i table_hi = _mm_load_si128(reinterpret_cast<const __m128i*>(hi));
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    for (int g = 0; g < groups; ++g) {
+        // Byte j of the four words holds texel 2j in its low nibble and 2j + 1 in its high one.
+        const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(words + 4 * g));
+        const __m128i low = _mm_and_si128(w, nibble);
+        const __m128i high = _mm_and_si128(_mm_srli_epi16(w, 4), nibble);
+        const __m128i index = _mm_unpacklo_epi8(low, high);
+        const __m128i l = _mm_shuffle_epi8(table_lo, index);
+        const __m128i h = _mm_shuffle_epi8(table_hi, index);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * g), _mm_unpacklo_epi8(l, h));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * g + 8), _mm_unpackhi_epi8(l, h));
+    }
+}
+
+// Asked once; __builtin_cpu_init makes the answer valid even during static construction.
+bool has_ssse3()
+{
+    static const bool answer = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return answer;
+}
+
+// The unwindowed 4-bit run with a flat palette: scalar up to a word boundary, then groups
+// of sixteen texels while neither u (at 256) nor the word column (at 1024) wraps inside a
+// group, then scalar again.
+void fetch_run4_fast(const TexSource& src, const uint16_t* trow, int u, int n, uint16_t* out)
+{
+    const uint16_t* clut = src.clut_row + src.clut_x;
+    int i = 0;
+    while (i < n) {
+        const int uu = (u + i) & 255;
+        const int column = src.base_x + (uu >> 2);
+        if ((uu & 3) == 0 && uu + 16 <= 256 && column + 4 <= kVramWidth && n - i >= 16) {
+            const int groups = std::min({(n - i) / 16, (256 - uu) / 16, (kVramWidth - column) / 4});
+            decode4_ssse3(trow + column, groups, clut, out + i);
+            i += groups * 16;
+            continue;
+        }
+        out[i++] = clut[(trow[column & kWrapX] >> ((uu & 3) * 4)) & 15];
+    }
+}
+
 // Pixel k (from k0, n of them) of a row takes texel u0 + k / s of texture row trow.
 template <int Depth>
 void fetch_rect_row(const TexSource& src, const uint16_t* trow, int u0, int k0, int n, int s, uint16_t* out)
@@ -1009,7 +1109,10 @@ void fetch_rect_row(const TexSource& src, const uint16_t* trow, int u0, int k0, 
     if (s == 1) {
         const int u = u0 + k0;
         if (src.and_u == 0xFF && src.or_u == 0) {
-            fetch_run_unwindowed<Depth>(src, trow, u, n, out);
+            if (Depth == 0 && src.clut_x + 16 <= kVramWidth && has_ssse3())
+                fetch_run4_fast(src, trow, u, n, out);
+            else
+                fetch_run_unwindowed<Depth>(src, trow, u, n, out);
             return;
         }
         for (int i = 0; i < n; ++i)
