@@ -1,0 +1,1795 @@
+// Software rasteriser: the ten drawing operations and the texel fetch they share.
+//
+// Each operation draws its primitive into up to three targets: VRAM at native
+// resolution (always), the high-resolution buffer (S > 1) and the current wide surface.
+// The pixel rules are the same in every target: clip, mask check, source colour,
+// semi-transparency, store with the set-mask bit. Colours stay 5 bits per channel and
+// nothing is dithered.
+//
+// This file is compiled without FP contraction: the float interpolation of texture
+// coordinates and colours must give the same bits in every build, because VRAM drawn
+// here is what savestates, screenshots and netplay compare. Vectorised loops are fine
+// (the same IEEE operations lane by lane); fused or reassociated arithmetic is not.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include <immintrin.h>
+
+#include "runtime/render/gpu_sw_internal.h"
+#include "runtime/render/gpu_sw_renderer.h"
+#include "runtime/render/gpu_vram_dirty.h"
+#include "runtime/render/ws_render_services.h"
+
+namespace sw {
+int32_t g_uv_lim[4] = {0, 0, 255, 255};
+} // namespace sw
+
+using namespace sw;
+
+namespace {
+
+constexpr int kWrapX = kVramWidth - 1;
+constexpr int kWrapY = kVramHeight - 1;
+
+// Vertices further out than this cannot come from the GPU (11-bit coordinates plus an
+// 11-bit offset, times at most 4, or a backdrop stretch of them); such a primitive is not
+// drawn, which keeps the 32.32 edge arithmetic far from overflow.
+constexpr int kCoordLimit = 1 << 24;
+
+inline bool coord_ok(int v)
+{
+    return v > -kCoordLimit && v < kCoordLimit;
+}
+
+// Float to int by truncation, for values that a hostile vertex could make huge.
+inline int trunc_to_int(float v)
+{
+    constexpr float kLimit = 1073741824.0f;
+    return int(std::min(std::max(v, -kLimit), kLimit));
+}
+
+// v rounded half away from zero.
+inline int round_half_away(float v)
+{
+    return v < 0.0f ? trunc_to_int(v - 0.5f) : trunc_to_int(v + 0.5f);
+}
+
+// ---------------------------------------------------------------------------------------
+// Pixels
+
+// Blend of destination d with a 15-bit source f, per 5-bit channel.
+template <int Mode>
+inline uint16_t blend_px(uint16_t d, uint16_t f)
+{
+    if constexpr (Mode == 0) {
+        // (D + F) >> 1 in all three channels at once: the low bit of each channel is
+        // dropped before the shift so it cannot fall into the channel below.
+        const uint32_t a = d & 0x7FFFu, b = f & 0x7FFFu;
+        return uint16_t((a & b) + (((a ^ b) & 0x7BDEu) >> 1));
+    } else {
+        const int dr = d & 31, dg = (d >> 5) & 31, db = (d >> 10) & 31;
+        const int fr = f & 31, fg = (f >> 5) & 31, fb = (f >> 10) & 31;
+        int r, g, b;
+        if constexpr (Mode == 1) {
+            r = std::min(dr + fr, 31);
+            g = std::min(dg + fg, 31);
+            b = std::min(db + fb, 31);
+        } else if constexpr (Mode == 2) {
+            r = std::max(dr - fr, 0);
+            g = std::max(dg - fg, 0);
+            b = std::max(db - fb, 0);
+        } else {
+            r = std::min(dr + (fr >> 2), 31);
+            g = std::min(dg + (fg >> 2), 31);
+            b = std::min(db + (fb >> 2), 31);
+        }
+        return uint16_t(r | (g << 5) | (b << 10));
+    }
+}
+
+// Writes an untextured source colour; false when the mask check kept the pixel.
+template <int Blend, bool Check>
+inline bool put_px(uint16_t* p, uint16_t src, uint16_t set)
+{
+    const uint16_t d = *p;
+    if (Check && (d & kMaskBit))
+        return false;
+    uint16_t c = src & 0x7FFF;
+    if constexpr (Blend >= 0)
+        c = blend_px<Blend>(d, c);
+    *p = uint16_t(c | set);
+    return true;
+}
+
+// Calls f.template operator()<Blend, Check>() for the current semi-transparency and mask
+// state, so the per-pixel loops carry no tests of their own.
+template <class F>
+inline void with_pixel_mode(F&& f)
+{
+    const int blend = g_semi_trans_enabled ? g_semi_trans_mode : -1;
+    const bool check = g_mask_check_bit != 0;
+#define SW_MODE_CASE(B)                                   \
+    case B:                                               \
+        if (check)                                        \
+            f.template operator()<B, true>();             \
+        else                                              \
+            f.template operator()<B, false>();            \
+        break;
+    switch (blend) {
+        SW_MODE_CASE(-1)
+        SW_MODE_CASE(0)
+        SW_MODE_CASE(1)
+        SW_MODE_CASE(2)
+        SW_MODE_CASE(3)
+    default:
+        break;
+    }
+#undef SW_MODE_CASE
+}
+
+inline uint16_t set_bit()
+{
+    return g_mask_set_bit ? kMaskBit : 0;
+}
+
+inline bool is_vram(const SwRasterTarget& t)
+{
+    return t.pixels == g_vram;
+}
+
+inline uint16_t* target_row(const SwRasterTarget& t, int y)
+{
+    return t.pixels + size_t(y) * size_t(t.width);
+}
+
+// Row range [y0, y1) of a target that rows [top, bottom) may touch.
+inline void clip_rows(const SwRasterTarget& t, int64_t top, int64_t bottom, int& y0, int& y1)
+{
+    y0 = int(std::max<int64_t>({top, t.clip_y1, 0}));
+    y1 = int(std::min<int64_t>({bottom, int64_t(t.clip_y2) + 1, t.height}));
+}
+
+inline void clip_cols(const SwRasterTarget& t, int64_t left, int64_t right, int& x0, int& x1)
+{
+    x0 = int(std::max<int64_t>({left, t.clip_x1, 0}));
+    x1 = int(std::min<int64_t>({right, int64_t(t.clip_x2) + 1, t.width}));
+}
+
+// ---------------------------------------------------------------------------------------
+// Texels
+
+// The texture page, palette and window of one primitive, resolved once.
+struct TexSource {
+    const uint16_t* vram;
+    const uint16_t* clut_row;
+    int base_x;
+    int page_y;
+    int clut_x;
+    int and_u, or_u, and_v, or_v;
+};
+
+inline int tex_depth(uint16_t tpage)
+{
+    const int d = (tpage >> 7) & 3;
+    return d >= 2 ? 2 : d;
+}
+
+inline TexSource tex_source(uint16_t tpage, uint16_t clut_x, uint16_t clut_y)
+{
+    TexSource s;
+    s.vram = g_vram;
+    s.clut_row = g_vram + size_t(clut_y & kWrapY) * kVramWidth;
+    s.base_x = (tpage & 15) * 64;
+    s.page_y = (tpage & 0x10) ? 256 : 0;
+    s.clut_x = clut_x;
+    // With both masks 0 these are the identity, so the window is applied unconditionally.
+    s.and_u = ~(g_tw_mask_x * 8) & 0xFF;
+    s.or_u = (g_tw_off_x & g_tw_mask_x) * 8;
+    s.and_v = ~(g_tw_mask_y * 8) & 0xFF;
+    s.or_v = (g_tw_off_y & g_tw_mask_y) * 8;
+    return s;
+}
+
+// The texture row of v under the window.
+inline const uint16_t* tex_row_of(const TexSource& s, int v)
+{
+    v = (v & s.and_v) | s.or_v;
+    return s.vram + size_t((v + s.page_y) & kWrapY) * kVramWidth;
+}
+
+// The texel at u of a texture row.
+template <int Depth>
+inline uint16_t fetch_in_row(const TexSource& s, const uint16_t* row, int u)
+{
+    u = (u & s.and_u) | s.or_u;
+    if constexpr (Depth == 0) {
+        const uint16_t word = row[(s.base_x + (u >> 2)) & kWrapX];
+        const int index = (word >> ((u & 3) * 4)) & 15;
+        return s.clut_row[(s.clut_x + index) & kWrapX];
+    } else if constexpr (Depth == 1) {
+        const uint16_t word = row[(s.base_x + (u >> 1)) & kWrapX];
+        const int index = (word >> ((u & 1) * 8)) & 255;
+        return s.clut_row[(s.clut_x + index) & kWrapX];
+    } else {
+        return row[(s.base_x + u) & kWrapX];
+    }
+}
+
+template <int Depth>
+inline uint16_t fetch(const TexSource& s, int u, int v)
+{
+    return fetch_in_row<Depth>(s, tex_row_of(s, v), u);
+}
+
+// True when neither texture coordinate is windowed and the palette does not wrap past
+// column 1023: then fetch_plain gives the same texel as fetch with less arithmetic.
+inline bool tex_plain(const TexSource& s, int depth)
+{
+    const int palette = depth == 0 ? 16 : depth == 1 ? 256 : 0;
+    return s.and_u == 0xFF && s.or_u == 0 && s.and_v == 0xFF && s.or_v == 0 && s.clut_x + palette <= kVramWidth;
+}
+
+template <int Depth>
+inline uint16_t fetch_plain(const TexSource& s, const uint16_t* clut, int u, int v)
+{
+    const uint16_t* row = s.vram + size_t(v + s.page_y) * kVramWidth;
+    if constexpr (Depth == 0)
+        return clut[(row[(s.base_x + (u >> 2)) & kWrapX] >> ((u & 3) * 4)) & 15];
+    else if constexpr (Depth == 1)
+        return clut[(row[(s.base_x + (u >> 1)) & kWrapX] >> ((u & 1) * 8)) & 255];
+    else
+        return row[(s.base_x + u) & kWrapX];
+}
+
+// The texels of n pixels with coordinates us, vs (0-255).
+template <int Depth>
+void fetch_span(const TexSource& s, bool plain, const int* us, const int* vs, int n, uint16_t* out)
+{
+    if (plain) {
+        const uint16_t* clut = s.clut_row + s.clut_x;
+        for (int i = 0; i < n; ++i)
+            out[i] = fetch_plain<Depth>(s, clut, us[i], vs[i]);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        out[i] = fetch<Depth>(s, us[i], vs[i]);
+}
+
+inline uint16_t fetch_any(const TexSource& s, int depth, int u, int v)
+{
+    switch (depth) {
+    case 0:
+        return fetch<0>(s, u, v);
+    case 1:
+        return fetch<1>(s, u, v);
+    default:
+        return fetch<2>(s, u, v);
+    }
+}
+
+// Per-channel modulation m (0-31, 16 = unchanged).
+inline uint16_t modulate(uint16_t t, int mr, int mg, int mb)
+{
+    const int r = std::min(((t & 31) * mr) >> 4, 31);
+    const int g = std::min((((t >> 5) & 31) * mg) >> 4, 31);
+    const int b = std::min((((t >> 10) & 31) * mb) >> 4, 31);
+    return uint16_t(r | (g << 5) | (b << 10));
+}
+
+struct Modulation {
+    bool raw;
+    int r, g, b;
+};
+
+// The drawing state's modulation; 16 on every channel leaves texels as they are, the same
+// as raw.
+inline Modulation state_modulation()
+{
+    Modulation m{g_raw_texture != 0, g_mod_r, g_mod_g, g_mod_b};
+    if (m.r == 16 && m.g == 16 && m.b == 16)
+        m.raw = true;
+    return m;
+}
+
+// Writes one texel; false when it was transparent or the mask check kept the pixel.
+template <int Blend, bool Check>
+inline bool put_texel(uint16_t* p, uint16_t texel, const Modulation& m, uint16_t set)
+{
+    if (!texel)
+        return false;
+    const uint16_t d = *p;
+    if (Check && (d & kMaskBit))
+        return false;
+    uint16_t c = m.raw ? uint16_t(texel & 0x7FFF) : modulate(texel, m.r, m.g, m.b);
+    if constexpr (Blend >= 0) {
+        if (texel & kMaskBit)
+            c = blend_px<Blend>(d, c);
+    }
+    *p = uint16_t(c | set);
+    return true;
+}
+
+// What a textured primitive reads: its texture page (256 rows, 64, 128 or 256 columns
+// by depth) and its palette row. A span of the VRAM pass whose pixels lie inside either may
+// read what it writes itself; such a span keeps the pixel-by-pixel order, each texel read
+// just before its pixel is written. Every other span fetches all its texels first and then
+// writes its pixels, which gives the same result and lets both loops run unhindered. The
+// high-resolution and wide passes never write VRAM, so they always take the split form.
+struct TexFootprint {
+    bool vram;
+    int page_y, page_x, page_cols;
+    int clut_y, clut_x, clut_cols;
+};
+
+inline TexFootprint tex_footprint(const SwRasterTarget& t, uint16_t tpage, uint16_t clut_x, uint16_t clut_y)
+{
+    const int depth = tex_depth(tpage);
+    TexFootprint f;
+    f.vram = is_vram(t);
+    f.page_y = (tpage & 0x10) ? 256 : 0;
+    f.page_x = (tpage & 15) * 64;
+    f.page_cols = depth == 0 ? 64 : depth == 1 ? 128 : 256;
+    f.clut_y = clut_y & kWrapY;
+    f.clut_x = clut_x & kWrapX;
+    f.clut_cols = depth == 0 ? 16 : depth == 1 ? 256 : 0;
+    return f;
+}
+
+// Columns [a, b) of a VRAM row against count columns from start, wrapping at 1024.
+inline bool columns_meet(int a, int b, int start, int count)
+{
+    if (count <= 0)
+        return false;
+    const int end = start + count;
+    if (a < std::min(end, kVramWidth) && start < b)
+        return true;
+    return end > kVramWidth && a < end - kVramWidth;
+}
+
+inline bool span_reads_itself(const TexFootprint& f, int y, int a, int b)
+{
+    if (!f.vram)
+        return false;
+    if (((y - f.page_y) & kWrapY) < 256 && columns_meet(a, b, f.page_x, f.page_cols))
+        return true;
+    return y == f.clut_y && columns_meet(a, b, f.clut_x, f.clut_cols);
+}
+
+// The widest target row: a wide surface of the widest width at scale 4.
+constexpr int kMaxTargetWidth = kSwWideMaxWidth * 4;
+
+// Writes texels[0..n) to row[0..n) (the split form); true when any pixel was written.
+template <int B, bool C>
+bool write_texels(uint16_t* row, const uint16_t* texels, int n, const Modulation& m, uint16_t set)
+{
+    if constexpr (B < 0 && !C) {
+        // Opaque and unchecked: a select per pixel, no branch.
+        uint16_t any = 0;
+        if (m.raw) {
+            for (int i = 0; i < n; ++i) {
+                const uint16_t t = texels[i];
+                any |= t;
+                row[i] = t ? uint16_t((t & 0x7FFF) | set) : row[i];
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                const uint16_t t = texels[i];
+                any |= t;
+                row[i] = t ? uint16_t(modulate(t, m.r, m.g, m.b) | set) : row[i];
+            }
+        }
+        return any != 0;
+    } else {
+        bool wrote = false;
+        for (int i = 0; i < n; ++i)
+            wrote |= put_texel<B, C>(row + i, texels[i], m, set);
+        return wrote;
+    }
+}
+
+// The same with a modulation per pixel (shaded textured triangles).
+template <int B, bool C>
+bool write_texels_shaded(uint16_t* row, const uint16_t* texels, int n, const int* mr, const int* mg,
+                         const int* mb, uint16_t set)
+{
+    bool wrote = false;
+    for (int i = 0; i < n; ++i)
+        wrote |= put_texel<B, C>(row + i, texels[i], Modulation{false, mr[i], mg[i], mb[i]}, set);
+    return wrote;
+}
+
+// Sample offset of the filtered fetch for a target of scale s.
+inline float filter_offset(int s)
+{
+    return 0.5f / float(std::max(s, 1)) - 1.0f / 64.0f;
+}
+
+} // namespace
+
+uint16_t sw::texel_fetch(int u, int v, uint16_t tpage, uint16_t clut_x, uint16_t clut_y)
+{
+    const TexSource s = tex_source(tpage, clut_x, clut_y);
+    return fetch_any(s, tex_depth(tpage), u & 255, v & 255);
+}
+
+uint16_t sw::texel_fetch_bilinear(float u, float v, uint16_t tpage, uint16_t clut_x, uint16_t clut_y)
+{
+    const float u_floor = std::floor(u), v_floor = std::floor(v);
+    const int iu = trunc_to_int(u_floor), iv = trunc_to_int(v_floor);
+    const int fu = trunc_to_int((u - u_floor) * 256.0f), fv = trunc_to_int((v - v_floor) * 256.0f);
+    int nu, nv, wu, wv;
+    if (fu < 128) {
+        nu = iu - 1;
+        wu = 128 - fu;
+    } else {
+        nu = iu + 1;
+        wu = fu - 128;
+    }
+    if (fv < 128) {
+        nv = iv - 1;
+        wv = 128 - fv;
+    } else {
+        nv = iv + 1;
+        wv = fv - 128;
+    }
+    wu = std::min(wu, 128);
+    wv = std::min(wv, 128);
+    int cu0 = iu & 255, cu1 = nu & 255, cv0 = iv & 255, cv1 = nv & 255;
+    const bool window = g_tw_mask_x != 0 || g_tw_mask_y != 0;
+    if (!window) {
+        cu0 = std::clamp(cu0, g_uv_lim[0], g_uv_lim[2]);
+        cu1 = std::clamp(cu1, g_uv_lim[0], g_uv_lim[2]);
+        cv0 = std::clamp(cv0, g_uv_lim[1], g_uv_lim[3]);
+        cv1 = std::clamp(cv1, g_uv_lim[1], g_uv_lim[3]);
+    }
+    const uint16_t c00 = texel_fetch(cu0, cv0, tpage, clut_x, clut_y);
+    if (!c00)
+        return 0;
+    const uint16_t c10 = texel_fetch(cu1, cv0, tpage, clut_x, clut_y);
+    const uint16_t c01 = texel_fetch(cu0, cv1, tpage, clut_x, clut_y);
+    const uint16_t c11 = texel_fetch(cu1, cv1, tpage, clut_x, clut_y);
+    const uint16_t texels[4] = {c00, c10, c01, c11};
+    int weights[4] = {(256 - wu) * (256 - wv), wu * (256 - wv), (256 - wu) * wv, wu * wv};
+    int total = 0, mask_weight = 0, sum_r = 0, sum_g = 0, sum_b = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (!texels[i])
+            weights[i] = 0;
+        const int w = weights[i];
+        total += w;
+        if (texels[i] & kMaskBit)
+            mask_weight += w;
+        sum_r += w * (texels[i] & 31);
+        sum_g += w * ((texels[i] >> 5) & 31);
+        sum_b += w * ((texels[i] >> 10) & 31);
+    }
+    // The base texel's weight is at least 128 * 128, so total is never 0 here.
+    const int r = sum_r / total, g = sum_g / total, b = sum_b / total;
+    uint16_t out = uint16_t(r | (g << 5) | (b << 10));
+    if (2 * mask_weight >= total)
+        out |= kMaskBit;
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// Triangle set-up and edge walking
+
+namespace {
+
+// One edge from (xa, ya) down to (xb, yb), with its x in 32.32 fixed point.
+struct Edge {
+    int64_t origin = 0;
+    int64_t step = 0;
+    int ya = 0;
+    int dy = 0;
+
+    int x_at(int y) const { return int((origin + step * int64_t(y - ya)) >> 32); }
+    float t_at(int y) const { return float(y - ya) / float(dy); }
+};
+
+Edge make_edge(int xa, int ya, int xb, int yb)
+{
+    Edge e;
+    e.ya = ya;
+    e.dy = yb - ya;
+    e.origin = int64_t(xa) * (int64_t(1) << 32) + int64_t(0xFFFFF800);
+    if (e.dy > 0) {
+        const int64_t dx = int64_t(xb) - xa;
+        const int64_t r = dx > 0 ? e.dy - 1 : dx < 0 ? -(e.dy - 1) : 0;
+        e.step = (dx * (int64_t(1) << 32) + r) / e.dy;
+    }
+    return e;
+}
+
+// One drawn row of a triangle: the x of the long and the short edge, the two vertices of
+// each edge (indices into the caller's arrays) and the edges themselves, whose covered
+// fraction the shading rasterisers ask for.
+struct TriRow {
+    int y;
+    int x_long, x_short;
+    int long_a, long_b, short_a, short_b;
+    const Edge* long_edge;
+    const Edge* short_edge;
+
+    float t_long() const { return long_edge->t_at(y); }
+    float t_short() const { return short_edge->t_at(y); }
+};
+
+// Walks rows y_top .. y_bottom - 1 of the triangle within the target's rows, calling
+// row_fn(const TriRow&) for each. Vertex order is by y, ties keeping their order.
+template <class RowFn>
+void walk_triangle(const SwRasterTarget& t, const int xs[3], const int ys[3], RowFn&& row_fn)
+{
+    for (int i = 0; i < 3; ++i)
+        if (!coord_ok(xs[i]) || !coord_ok(ys[i]))
+            return;
+    // A stable three-element sort: adjacent swaps on a strict comparison only.
+    int order[3] = {0, 1, 2};
+    if (ys[order[1]] < ys[order[0]])
+        std::swap(order[0], order[1]);
+    if (ys[order[2]] < ys[order[1]])
+        std::swap(order[1], order[2]);
+    if (ys[order[1]] < ys[order[0]])
+        std::swap(order[0], order[1]);
+    const int top = order[0], mid = order[1], bot = order[2];
+    if (ys[top] == ys[bot])
+        return;
+    const Edge long_edge = make_edge(xs[top], ys[top], xs[bot], ys[bot]);
+    const Edge upper = make_edge(xs[top], ys[top], xs[mid], ys[mid]);
+    const Edge lower = make_edge(xs[mid], ys[mid], xs[bot], ys[bot]);
+    int y0, y1;
+    clip_rows(t, ys[top], ys[bot], y0, y1);
+    TriRow row;
+    row.long_a = top;
+    row.long_b = bot;
+    row.long_edge = &long_edge;
+    for (int y = y0; y < y1; ++y) {
+        const bool above_mid = y < ys[mid];
+        const Edge& short_edge = above_mid ? upper : lower;
+        row.y = y;
+        row.x_long = long_edge.x_at(y);
+        row.x_short = short_edge.x_at(y);
+        row.short_a = above_mid ? top : mid;
+        row.short_b = above_mid ? mid : bot;
+        row.short_edge = &short_edge;
+        row_fn(row);
+    }
+}
+
+// Attribute k of a vertex pair along an edge: a + (b - a) * t, in float.
+inline float edge_lerp(float a, float b, float t)
+{
+    return a + (b - a) * t;
+}
+
+} // namespace
+
+void sw::raster_flat_triangle(const SwRasterTarget& t, int x0, int y0, int x1, int y1, int x2,
+                              int y2, uint16_t color)
+{
+    const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
+    const uint16_t set = set_bit();
+    const bool mark = is_vram(t);
+    with_pixel_mode([&]<int B, bool C>() {
+        walk_triangle(t, xs, ys, [&](const TriRow& r) {
+            int a, b;
+            clip_cols(t, std::min(r.x_long, r.x_short), std::max(r.x_long, r.x_short), a, b);
+            if (a >= b)
+                return;
+            uint16_t* row = target_row(t, r.y);
+            bool wrote = false;
+            if constexpr (B < 0 && !C) {
+                std::fill(row + a, row + b, uint16_t((color & 0x7FFF) | set));
+                wrote = true;
+            } else {
+                for (int x = a; x < b; ++x)
+                    wrote |= put_px<B, C>(row + x, color, set);
+            }
+            if (mark && wrote)
+                gpu_vram_dirty_note_row(r.y);
+        });
+    });
+}
+
+namespace {
+
+// q(k) = trunc(d * k / w) for k = k0, k0 + 1, ..., stepped without a division per pixel.
+// With step = ceil(|d| * 2^32 / w), (k * step) >> 32 is exactly floor(|d| * k / w) while
+// k * w < 2^32: the rounding of the step adds less than k / 2^32, which is below 1 / w, the
+// least distance of |d| * k / w from the next whole number. Spans and rectangles are far
+// shorter than 2^15; longer ones (only from vertices far outside any target) take the
+// quotient-and-remainder walk, which is exact for any length.
+struct RatioStep {
+    static constexpr int64_t kFastLimit = int64_t(1) << 15;
+
+    int64_t sign, acc, step;
+    // Long form.
+    int64_t q, r, step_q, step_r, w;
+    bool fast;
+
+    RatioStep(int64_t d, int64_t width, int64_t k0)
+    {
+        sign = d < 0 ? -1 : 1;
+        const int64_t mag = d < 0 ? -d : d;
+        w = width;
+        fast = width < kFastLimit && k0 < kFastLimit;
+        if (fast) {
+            step = ((mag << 32) + width - 1) / width;
+            acc = step * k0;
+            q = r = step_q = step_r = 0;
+        } else {
+            acc = step = 0;
+            q = mag * k0 / w;
+            r = mag * k0 % w;
+            step_q = mag / w;
+            step_r = mag % w;
+        }
+    }
+
+    int64_t value() const { return sign * (fast ? (acc >> 32) : q); }
+
+    void next()
+    {
+        if (fast) {
+            acc += step;
+            return;
+        }
+        q += step_q;
+        r += step_r;
+        if (r >= w) {
+            r -= w;
+            ++q;
+        }
+    }
+};
+
+// A Gouraud span: cl + trunc((cr - cl) * (x - xl) / (xr - xl)) per channel, k = x - xl.
+//
+// With one reciprocal per row, r = ceil(2^F / w), trunc(d * k / w) is
+// sign(d) * ((k * |d| * r) >> F) exactly: the product exceeds |d| * k * 2^F / w by less than
+// k * |d|, which stays below 2^F / w (the least distance of |d| * k / w from the next whole
+// number) while 31 * w * w < 2^F, since k < w and |d| <= 31. F = 27 keeps everything in
+// 32 bits for spans up to 2080 pixels, F = 32 in 64 bits up to 11770; longer spans (from
+// vertices far outside any target) take the quotient-and-remainder walk.
+//
+// Each value lies between the two edge values, which lie in 0-31, so the clamp to 0-31
+// never changes one and is left out of the two fast forms.
+template <class Acc, int F>
+struct GouraudChannel {
+    Acc acc, step, negate;
+
+    GouraudChannel(int d, Acc recip, int k0)
+    {
+        negate = d < 0 ? Acc(~Acc(0)) : Acc(0);
+        step = Acc(d < 0 ? -d : d) * recip;
+        acc = step * Acc(k0);
+    }
+
+    // The magnitude is shifted, then negated: shifting a negative product would floor the
+    // quotient instead of truncating it.
+    int value() const { return int(((acc >> F) ^ negate) - negate); }
+};
+
+template <int B, bool C, class Acc, int F>
+bool gouraud_span_fixed(uint16_t* row, int a, int b, int xl, int width, const int* left, const int* right, uint16_t set)
+{
+    // In the 32-bit form 2^27 + w - 1 fits 32 bits, and a 32-bit division is the cheaper one.
+    const Acc recip = F < 32 ? Acc((uint32_t(1) << (F & 31)) + uint32_t(width) - 1) / Acc(width)
+                             : Acc(((uint64_t(1) << F) + uint64_t(width) - 1) / uint64_t(width));
+    GouraudChannel<Acc, F> sr(right[0] - left[0], recip, a - xl);
+    GouraudChannel<Acc, F> sg(right[1] - left[1], recip, a - xl);
+    GouraudChannel<Acc, F> sb(right[2] - left[2], recip, a - xl);
+    if constexpr (B < 0 && !C) {
+        for (int x = a; x < b; ++x) {
+            const int r = left[0] + sr.value(), g = left[1] + sg.value(), bl = left[2] + sb.value();
+            row[x] = uint16_t(r | (g << 5) | (bl << 10) | set);
+            sr.acc += sr.step;
+            sg.acc += sg.step;
+            sb.acc += sb.step;
+        }
+        return a < b;
+    }
+    bool wrote = false;
+    for (int x = a; x < b; ++x) {
+        const int r = left[0] + sr.value(), g = left[1] + sg.value(), bl = left[2] + sb.value();
+        wrote |= put_px<B, C>(row + x, uint16_t(r | (g << 5) | (bl << 10)), set);
+        sr.acc += sr.step;
+        sg.acc += sg.step;
+        sb.acc += sb.step;
+    }
+    return wrote;
+}
+
+template <int B, bool C>
+bool gouraud_span(uint16_t* row, int a, int b, int xl, int width, const int* left, const int* right, uint16_t set)
+{
+    if (width <= 2080)
+        return gouraud_span_fixed<B, C, uint32_t, 27>(row, a, b, xl, width, left, right, set);
+    if (width <= 11770)
+        return gouraud_span_fixed<B, C, uint64_t, 32>(row, a, b, xl, width, left, right, set);
+    RatioStep sr(right[0] - left[0], width, a - xl);
+    RatioStep sg(right[1] - left[1], width, a - xl);
+    RatioStep sb(right[2] - left[2], width, a - xl);
+    bool wrote = false;
+    for (int x = a; x < b; ++x) {
+        const int r = std::clamp(left[0] + int(sr.value()), 0, 31);
+        const int g = std::clamp(left[1] + int(sg.value()), 0, 31);
+        const int bl = std::clamp(left[2] + int(sb.value()), 0, 31);
+        wrote |= put_px<B, C>(row + x, uint16_t(r | (g << 5) | (bl << 10)), set);
+        sr.next();
+        sg.next();
+        sb.next();
+    }
+    return wrote;
+}
+
+} // namespace
+
+void sw::raster_gouraud_triangle(const SwRasterTarget& t, int x0, int y0, uint16_t c0, int x1,
+                                 int y1, uint16_t c1, int x2, int y2, uint16_t c2)
+{
+    const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
+    const int ch[3][3] = {{c0 & 31, (c0 >> 5) & 31, (c0 >> 10) & 31},
+                          {c1 & 31, (c1 >> 5) & 31, (c1 >> 10) & 31},
+                          {c2 & 31, (c2 >> 5) & 31, (c2 >> 10) & 31}};
+    const uint16_t set = set_bit();
+    const bool mark = is_vram(t);
+    with_pixel_mode([&]<int B, bool C>() {
+        walk_triangle(t, xs, ys, [&](const TriRow& r) {
+            if (r.x_long == r.x_short)
+                return;
+            // The channels on each edge are truncated to whole values first.
+            int cl[3], cs[3];
+            for (int k = 0; k < 3; ++k) {
+                cl[k] = ch[r.long_a][k] + int(float(ch[r.long_b][k] - ch[r.long_a][k]) * r.t_long());
+                cs[k] = ch[r.short_a][k] + int(float(ch[r.short_b][k] - ch[r.short_a][k]) * r.t_short());
+            }
+            const bool long_left = r.x_long < r.x_short;
+            const int xl = long_left ? r.x_long : r.x_short;
+            const int xr = long_left ? r.x_short : r.x_long;
+            const int* left = long_left ? cl : cs;
+            const int* right = long_left ? cs : cl;
+            int a, b;
+            clip_cols(t, xl, xr, a, b);
+            if (a >= b)
+                return;
+            const bool wrote = gouraud_span<B, C>(target_row(t, r.y), a, b, xl, xr - xl, left, right, set);
+            if (mark && wrote)
+                gpu_vram_dirty_note_row(r.y);
+        });
+    });
+}
+
+namespace {
+
+// Per-vertex attributes of a textured triangle, interpolated in float along the edges
+// and across the span.
+enum Attr { A_U, A_V, A_Q, A_UQ, A_VQ, A_R, A_G, A_B, A_COUNT };
+
+struct TexTriangle {
+    int xs[3], ys[3];
+    float attr[3][A_COUNT];
+    bool perspective;
+    bool shaded;
+    uint16_t tpage, clut_x, clut_y;
+    Modulation modulation; // flat modulation, or only .raw for shaded triangles
+};
+
+constexpr int kSpanBatch = 64;
+
+// Texture coordinates (and shaded modulation) of up to kSpanBatch pixels of a span.
+struct SpanBatch {
+    int u[kSpanBatch], v[kSpanBatch];
+    float fu[kSpanBatch], fv[kSpanBatch];
+    int mr[kSpanBatch], mg[kSpanBatch], mb[kSpanBatch];
+};
+
+// Fills the batch for pixels x0 .. x0 + n - 1 of a span starting at xl; every pixel is
+// computed as s = (x - xl) / den and a = left + (right - left) * s.
+template <bool Perspective, bool Shaded, bool Filtered>
+void span_coords(SpanBatch& out, const float* left, const float* diff, int xl, float den, int x0,
+                 int n, float offset)
+{
+    for (int i = 0; i < n; ++i) {
+        const float s = float(x0 + i - xl) / den;
+        float u = left[A_U] + diff[A_U] * s;
+        float v = left[A_V] + diff[A_V] * s;
+        if constexpr (Perspective) {
+            const float q = left[A_Q] + diff[A_Q] * s;
+            const float uq = left[A_UQ] + diff[A_UQ] * s;
+            const float vq = left[A_VQ] + diff[A_VQ] * s;
+            if (q > 1e-12f) {
+                u = uq / q;
+                v = vq / q;
+            }
+        }
+        if constexpr (Filtered) {
+            out.fu[i] = u + offset;
+            out.fv[i] = v + offset;
+        } else {
+            out.u[i] = trunc_to_int(u) & 255;
+            out.v[i] = trunc_to_int(v) & 255;
+        }
+        if constexpr (Shaded) {
+            out.mr[i] = std::clamp(trunc_to_int(left[A_R] + diff[A_R] * s), 0, 31);
+            out.mg[i] = std::clamp(trunc_to_int(left[A_G] + diff[A_G] * s), 0, 31);
+            out.mb[i] = std::clamp(trunc_to_int(left[A_B] + diff[A_B] * s), 0, 31);
+        }
+    }
+}
+
+using SpanCoordsFn = void (*)(SpanBatch&, const float*, const float*, int, float, int, int, float);
+
+SpanCoordsFn span_coords_for(bool perspective, bool shaded, bool filtered)
+{
+    static constexpr SpanCoordsFn table[8] = {
+        span_coords<false, false, false>, span_coords<false, false, true>, span_coords<false, true, false>,
+        span_coords<false, true, true>,   span_coords<true, false, false>, span_coords<true, false, true>,
+        span_coords<true, true, false>,   span_coords<true, true, true>,
+    };
+    return table[(perspective ? 4 : 0) | (shaded ? 2 : 0) | (filtered ? 1 : 0)];
+}
+
+template <int Depth, int B, bool C>
+void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
+{
+    const TexSource src = tex_source(tri.tpage, tri.clut_x, tri.clut_y);
+    const TexFootprint foot = tex_footprint(t, tri.tpage, tri.clut_x, tri.clut_y);
+    const uint16_t set = set_bit();
+    const bool mark = is_vram(t);
+    const bool filtered = g_texture_filter != 0;
+    const bool shaded = tri.shaded && !tri.modulation.raw;
+    const float offset = filter_offset(t.scale);
+    const int count = tri.shaded ? A_COUNT : (tri.perspective ? A_R : A_Q);
+    const SpanCoordsFn coords = span_coords_for(tri.perspective, shaded, filtered);
+    const bool plain = tex_plain(src, Depth);
+    SpanBatch batch;
+    uint16_t texels[kSpanBatch];
+    walk_triangle(t, tri.xs, tri.ys, [&](const TriRow& r) {
+        if (r.x_long == r.x_short)
+            return;
+        float at_long[A_COUNT], at_short[A_COUNT];
+        for (int k = 0; k < count; ++k) {
+            at_long[k] = edge_lerp(tri.attr[r.long_a][k], tri.attr[r.long_b][k], r.t_long());
+            at_short[k] = edge_lerp(tri.attr[r.short_a][k], tri.attr[r.short_b][k], r.t_short());
+        }
+        const bool long_left = r.x_long < r.x_short;
+        const int xl = long_left ? r.x_long : r.x_short;
+        const int xr = long_left ? r.x_short : r.x_long;
+        const float* left = long_left ? at_long : at_short;
+        const float* right = long_left ? at_short : at_long;
+        float diff[A_COUNT] = {};
+        for (int k = 0; k < count; ++k)
+            diff[k] = right[k] - left[k];
+        int a, b;
+        clip_cols(t, xl, xr, a, b);
+        if (a >= b)
+            return;
+        const float den = float(std::max(1, xr - xl));
+        uint16_t* row = target_row(t, r.y);
+        const bool live = span_reads_itself(foot, r.y, a, b);
+        bool wrote = false;
+        for (int x = a; x < b; x += kSpanBatch) {
+            const int n = std::min(kSpanBatch, b - x);
+            coords(batch, left, diff, xl, den, x, n, offset);
+            if (!live && !filtered) {
+                fetch_span<Depth>(src, plain, batch.u, batch.v, n, texels);
+                wrote |= shaded ? write_texels_shaded<B, C>(row + x, texels, n, batch.mr, batch.mg, batch.mb, set)
+                                : write_texels<B, C>(row + x, texels, n, tri.modulation, set);
+                continue;
+            }
+            for (int i = 0; i < n; ++i) {
+                const uint16_t texel =
+                    filtered ? texel_fetch_bilinear(batch.fu[i], batch.fv[i], tri.tpage, tri.clut_x, tri.clut_y)
+                             : fetch<Depth>(src, batch.u[i], batch.v[i]);
+                if (!live) {
+                    texels[i] = texel;
+                    continue;
+                }
+                Modulation m = tri.modulation;
+                if (shaded) {
+                    m.r = batch.mr[i];
+                    m.g = batch.mg[i];
+                    m.b = batch.mb[i];
+                }
+                wrote |= put_texel<B, C>(row + x + i, texel, m, set);
+            }
+            if (live)
+                continue;
+            wrote |= shaded ? write_texels_shaded<B, C>(row + x, texels, n, batch.mr, batch.mg, batch.mb, set)
+                            : write_texels<B, C>(row + x, texels, n, tri.modulation, set);
+        }
+        if (mark && wrote)
+            gpu_vram_dirty_note_row(r.y);
+    });
+}
+
+void raster_tex_triangle(const SwRasterTarget& t, const TexTriangle& tri)
+{
+    const int depth = tex_depth(tri.tpage);
+    with_pixel_mode([&]<int B, bool C>() {
+        switch (depth) {
+        case 0:
+            raster_tex_triangle_impl<0, B, C>(t, tri);
+            break;
+        case 1:
+            raster_tex_triangle_impl<1, B, C>(t, tri);
+            break;
+        default:
+            raster_tex_triangle_impl<2, B, C>(t, tri);
+            break;
+        }
+    });
+}
+
+void set_tex_vertex(TexTriangle& tri, int i, int x, int y, int u, int v, float q)
+{
+    tri.xs[i] = x;
+    tri.ys[i] = y;
+    tri.attr[i][A_U] = float(u);
+    tri.attr[i][A_V] = float(v);
+    tri.attr[i][A_Q] = q;
+    tri.attr[i][A_UQ] = float(u) * q;
+    tri.attr[i][A_VQ] = float(v) * q;
+}
+
+} // namespace
+
+void sw::raster_textured_triangle(const SwRasterTarget& t, int x0, int y0, int u0, int v0, int x1,
+                                  int y1, int u1, int v1, int x2, int y2, int u2, int v2,
+                                  uint16_t clut_x, uint16_t clut_y, uint16_t tpage, int perspective,
+                                  float q0, float q1, float q2)
+{
+    TexTriangle tri{};
+    set_tex_vertex(tri, 0, x0, y0, u0, v0, q0);
+    set_tex_vertex(tri, 1, x1, y1, u1, v1, q1);
+    set_tex_vertex(tri, 2, x2, y2, u2, v2, q2);
+    tri.perspective = perspective != 0;
+    tri.shaded = false;
+    tri.tpage = tpage;
+    tri.clut_x = clut_x;
+    tri.clut_y = clut_y;
+    tri.modulation = state_modulation();
+    raster_tex_triangle(t, tri);
+}
+
+void sw::raster_shaded_textured_triangle(const SwRasterTarget& t, int x0, int y0, int u0, int v0,
+                                         int r0, int g0, int b0, int x1, int y1, int u1, int v1,
+                                         int r1, int g1, int b1, int x2, int y2, int u2, int v2,
+                                         int r2, int g2, int b2, uint16_t clut_x, uint16_t clut_y,
+                                         uint16_t tpage, int raw, int perspective, float q0,
+                                         float q1, float q2)
+{
+    TexTriangle tri{};
+    set_tex_vertex(tri, 0, x0, y0, u0, v0, q0);
+    set_tex_vertex(tri, 1, x1, y1, u1, v1, q1);
+    set_tex_vertex(tri, 2, x2, y2, u2, v2, q2);
+    const int rgb[3][3] = {{r0, g0, b0}, {r1, g1, b1}, {r2, g2, b2}};
+    for (int i = 0; i < 3; ++i) {
+        tri.attr[i][A_R] = float(rgb[i][0]);
+        tri.attr[i][A_G] = float(rgb[i][1]);
+        tri.attr[i][A_B] = float(rgb[i][2]);
+    }
+    tri.perspective = perspective != 0;
+    tri.shaded = !raw;
+    tri.tpage = tpage;
+    tri.clut_x = clut_x;
+    tri.clut_y = clut_y;
+    tri.modulation = Modulation{raw != 0, 16, 16, 16};
+    raster_tex_triangle(t, tri);
+}
+
+// ---------------------------------------------------------------------------------------
+// Rectangles
+
+void sw::raster_flat_rect(const SwRasterTarget& t, int x, int y, int w, int h, uint16_t color)
+{
+    int y0, y1, x0, x1;
+    clip_rows(t, y, int64_t(y) + h, y0, y1);
+    clip_cols(t, x, int64_t(x) + w, x0, x1);
+    if (y0 >= y1 || x0 >= x1)
+        return;
+    const uint16_t set = set_bit();
+    const bool mark = is_vram(t);
+    with_pixel_mode([&]<int B, bool C>() {
+        for (int yy = y0; yy < y1; ++yy) {
+            uint16_t* row = target_row(t, yy);
+            bool wrote = false;
+            if constexpr (B < 0 && !C) {
+                std::fill(row + x0, row + x1, uint16_t((color & 0x7FFF) | set));
+                wrote = true;
+            } else {
+                for (int xx = x0; xx < x1; ++xx)
+                    wrote |= put_px<B, C>(row + xx, color, set);
+            }
+            if (mark && wrote)
+                gpu_vram_dirty_note_row(yy);
+        }
+    });
+}
+
+namespace {
+
+// Texels of one rectangle row in the split form, kept while the following rows use the
+// same texture row.
+uint16_t s_row_texels[kMaxTargetWidth];
+
+// Texels u, u + 1, ... (wrapping at 256) of a texture row without a window on u, a word
+// at a time: the same texels as fetch_in_row gives one by one.
+template <int Depth>
+void fetch_run_unwindowed(const TexSource& src, const uint16_t* trow, int u, int n, uint16_t* out)
+{
+    constexpr int per_word = Depth == 0 ? 4 : Depth == 1 ? 2 : 1;
+    constexpr int bits = 16 / per_word;
+    constexpr unsigned index_mask = (1u << bits) - 1;
+    const int palette = Depth == 0 ? 16 : 256;
+    // A palette that does not wrap past column 1023 is read straight from its row.
+    const bool flat_palette = src.clut_x + palette <= kVramWidth;
+    const uint16_t* clut = src.clut_row + (flat_palette ? src.clut_x : 0);
+    for (int i = 0; i < n;) {
+        const int uu = (u + i) & 255;
+        const uint16_t word = trow[(src.base_x + uu / per_word) & kWrapX];
+        if constexpr (Depth == 2) {
+            out[i++] = word;
+            continue;
+        } else {
+            const int first = uu % per_word;
+            const int count = std::min(per_word - first, n - i);
+            for (int j = 0; j < count; ++j) {
+                const unsigned index = (word >> ((first + j) * bits)) & index_mask;
+                out[i + j] = flat_palette ? clut[index] : src.clut_row[(src.clut_x + int(index)) & kWrapX];
+            }
+            i += count;
+        }
+    }
+}
+
+// Sixteen 4-bit texels from four consecutive texture words, each index looked up in the
+// 16-entry palette given as its low and high bytes: two byte shuffles do sixteen lookups.
+// Integer work only, so the texels are exactly those of the scalar path.
+__attribute__((target("ssse3"))) void decode4_ssse3(const uint16_t* words, int groups, const uint16_t* clut,
+                                                     uint16_t* out)
+{
+    alignas(16) uint8_t lo[16], hi[16];
+    for (int i = 0; i < 16; ++i) {
+        lo[i] = uint8_t(clut[i]);
+        hi[i] = uint8_t(clut[i] >> 8);
+    }
+    const __m128i table_lo = _mm_load_si128(reinterpret_cast<const __m128i*>(lo));
+    const __m128i table_hi = _mm_load_si128(reinterpret_cast<const __m128i*>(hi));
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    for (int g = 0; g < groups; ++g) {
+        // Byte j of the four words holds texel 2j in its low nibble and 2j + 1 in its high one.
+        const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(words + 4 * g));
+        const __m128i low = _mm_and_si128(w, nibble);
+        const __m128i high = _mm_and_si128(_mm_srli_epi16(w, 4), nibble);
+        const __m128i index = _mm_unpacklo_epi8(low, high);
+        const __m128i l = _mm_shuffle_epi8(table_lo, index);
+        const __m128i h = _mm_shuffle_epi8(table_hi, index);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * g), _mm_unpacklo_epi8(l, h));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * g + 8), _mm_unpackhi_epi8(l, h));
+    }
+}
+
+// Asked once; __builtin_cpu_init makes the answer valid even during static construction.
+bool has_ssse3()
+{
+    static const bool answer = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return answer;
+}
+
+// The unwindowed 4-bit run with a flat palette: scalar up to a word boundary, then groups
+// of sixteen texels while neither u (at 256) nor the word column (at 1024) wraps inside a
+// group, then scalar again.
+void fetch_run4_fast(const TexSource& src, const uint16_t* trow, int u, int n, uint16_t* out)
+{
+    const uint16_t* clut = src.clut_row + src.clut_x;
+    int i = 0;
+    while (i < n) {
+        const int uu = (u + i) & 255;
+        const int column = src.base_x + (uu >> 2);
+        if ((uu & 3) == 0 && uu + 16 <= 256 && column + 4 <= kVramWidth && n - i >= 16) {
+            const int groups = std::min({(n - i) / 16, (256 - uu) / 16, (kVramWidth - column) / 4});
+            decode4_ssse3(trow + column, groups, clut, out + i);
+            i += groups * 16;
+            continue;
+        }
+        out[i++] = clut[(trow[column & kWrapX] >> ((uu & 3) * 4)) & 15];
+    }
+}
+
+// Pixel k (from k0, n of them) of a row takes texel u0 + k / s of texture row trow.
+template <int Depth>
+void fetch_rect_row(const TexSource& src, const uint16_t* trow, int u0, int k0, int n, int s, uint16_t* out)
+{
+    if (s == 1) {
+        const int u = u0 + k0;
+        if (src.and_u == 0xFF && src.or_u == 0) {
+            if (Depth == 0 && src.clut_x + 16 <= kVramWidth && has_ssse3())
+                fetch_run4_fast(src, trow, u, n, out);
+            else
+                fetch_run_unwindowed<Depth>(src, trow, u, n, out);
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+            out[i] = fetch_in_row<Depth>(src, trow, (u + i) & 255);
+        return;
+    }
+    int kq = k0 / s, kr = k0 % s;
+    for (int i = 0; i < n; ++kq, kr = 0) {
+        const uint16_t texel = fetch_in_row<Depth>(src, trow, (u0 + kq) & 255);
+        const int run = std::min(s - kr, n - i);
+        for (int j = 0; j < run; ++j)
+            out[i + j] = texel;
+        i += run;
+    }
+}
+
+// Pixel (x + k, y + i) takes texel (u0 + k / s, v0 + i / s): each texel covers an s x s
+// block of the target.
+template <int Depth, int B, bool C>
+void textured_rect_impl(const SwRasterTarget& t, int x, int y, int y0, int y1, int x0, int x1,
+                        int u0, int v0, const TexSource& src, uint16_t tpage, uint16_t clut_x,
+                        uint16_t clut_y)
+{
+    const int s = std::max(t.scale, 1);
+    const uint16_t set = set_bit();
+    const bool mark = is_vram(t);
+    const Modulation m = state_modulation();
+    const bool filtered = g_texture_filter != 0;
+    const float offset = filter_offset(s);
+    const TexFootprint foot = tex_footprint(t, tpage, clut_x, clut_y);
+    const int k0 = x0 - x, n = x1 - x0;
+    int cached_v = -1; // the texture row whose texels s_row_texels holds
+    for (int yy = y0; yy < y1; ++yy) {
+        const int i = yy - y;
+        uint16_t* row = target_row(t, yy);
+        bool wrote = false;
+        const bool live = span_reads_itself(foot, yy, x0, x1);
+        if (filtered) {
+            const float fv = float(v0) + float(i) / float(s) + offset;
+            for (int xx = x0; xx < x1; ++xx) {
+                const float fu = float(u0) + float(xx - x) / float(s) + offset;
+                const uint16_t texel = texel_fetch_bilinear(fu, fv, tpage, clut_x, clut_y);
+                if (live)
+                    wrote |= put_texel<B, C>(row + xx, texel, m, set);
+                else
+                    s_row_texels[xx - x0] = texel;
+            }
+            if (!live)
+                wrote = write_texels<B, C>(row + x0, s_row_texels, n, m, set);
+            cached_v = -1;
+        } else if (live) {
+            const int v = (v0 + i / s) & 255;
+            const uint16_t* trow = tex_row_of(src, v);
+            int kq = k0 / s, kr = k0 % s;
+            for (int xx = x0; xx < x1; ++xx) {
+                wrote |= put_texel<B, C>(row + xx, fetch_in_row<Depth>(src, trow, (u0 + kq) & 255), m, set);
+                if (++kr == s) {
+                    kr = 0;
+                    ++kq;
+                }
+            }
+            cached_v = -1; // this row may have changed the texture
+        } else {
+            const int v = (v0 + i / s) & 255;
+            if (v != cached_v) {
+                fetch_rect_row<Depth>(src, tex_row_of(src, v), u0, k0, n, s, s_row_texels);
+                cached_v = v;
+            }
+            wrote = write_texels<B, C>(row + x0, s_row_texels, n, m, set);
+        }
+        if (mark && wrote)
+            gpu_vram_dirty_note_row(yy);
+    }
+}
+
+template <int Depth, int B, bool C>
+void textured_rect_scaled_impl(const SwRasterTarget& t, int x, int y, int w, int h, int y0, int y1,
+                               int x0, int x1, int u0, int v0, int u1, int v1,
+                               const TexSource& src, uint16_t tpage, uint16_t clut_x,
+                               uint16_t clut_y)
+{
+    const uint16_t set = set_bit();
+    const bool mark = is_vram(t);
+    const Modulation m = state_modulation();
+    const bool filtered = g_texture_filter != 0;
+    const float offset = filter_offset(t.scale);
+    const TexFootprint foot = tex_footprint(t, tpage, clut_x, clut_y);
+    const int du = u1 - u0, dv = v1 - v0, n = x1 - x0;
+    RatioStep vs(dv, h, y0 - y);
+    const RatioStep u_start(du, w, x0 - x);
+    int cached_v = -1;
+    for (int yy = y0; yy < y1; ++yy, vs.next()) {
+        uint16_t* row = target_row(t, yy);
+        bool wrote = false;
+        const bool live = span_reads_itself(foot, yy, x0, x1);
+        if (filtered) {
+            const float fv = float(v0) + float(dv) * float(yy - y) / float(h) + offset;
+            for (int xx = x0; xx < x1; ++xx) {
+                const float fu = float(u0) + float(du) * float(xx - x) / float(w) + offset;
+                const uint16_t texel = texel_fetch_bilinear(fu, fv, tpage, clut_x, clut_y);
+                if (live)
+                    wrote |= put_texel<B, C>(row + xx, texel, m, set);
+                else
+                    s_row_texels[xx - x0] = texel;
+            }
+            if (!live)
+                wrote = write_texels<B, C>(row + x0, s_row_texels, n, m, set);
+            cached_v = -1;
+            if (mark && wrote)
+                gpu_vram_dirty_note_row(yy);
+            continue;
+        }
+        const int v = int((v0 + vs.value()) & 255);
+        const uint16_t* trow = tex_row_of(src, v);
+        RatioStep us = u_start;
+        if (live) {
+            for (int xx = x0; xx < x1; ++xx, us.next())
+                wrote |= put_texel<B, C>(row + xx, fetch_in_row<Depth>(src, trow, int((u0 + us.value()) & 255)), m, set);
+            cached_v = -1;
+        } else {
+            if (v != cached_v) {
+                for (int k = 0; k < n; ++k, us.next())
+                    s_row_texels[k] = fetch_in_row<Depth>(src, trow, int((u0 + us.value()) & 255));
+                cached_v = v;
+            }
+            wrote = write_texels<B, C>(row + x0, s_row_texels, n, m, set);
+        }
+        if (mark && wrote)
+            gpu_vram_dirty_note_row(yy);
+    }
+}
+
+} // namespace
+
+void sw::raster_textured_rect(const SwRasterTarget& t, int x, int y, int w, int h, int u0, int v0,
+                              uint16_t clut_x, uint16_t clut_y, uint16_t tpage)
+{
+    int y0, y1, x0, x1;
+    clip_rows(t, y, int64_t(y) + h, y0, y1);
+    clip_cols(t, x, int64_t(x) + w, x0, x1);
+    if (y0 >= y1 || x0 >= x1)
+        return;
+    const TexSource src = tex_source(tpage, clut_x, clut_y);
+    const int depth = tex_depth(tpage);
+    with_pixel_mode([&]<int B, bool C>() {
+        switch (depth) {
+        case 0:
+            textured_rect_impl<0, B, C>(t, x, y, y0, y1, x0, x1, u0, v0, src, tpage, clut_x, clut_y);
+            break;
+        case 1:
+            textured_rect_impl<1, B, C>(t, x, y, y0, y1, x0, x1, u0, v0, src, tpage, clut_x, clut_y);
+            break;
+        default:
+            textured_rect_impl<2, B, C>(t, x, y, y0, y1, x0, x1, u0, v0, src, tpage, clut_x, clut_y);
+            break;
+        }
+    });
+}
+
+void sw::raster_textured_rect_scaled(const SwRasterTarget& t, int x, int y, int w, int h, int u0,
+                                     int v0, int u1, int v1, uint16_t clut_x, uint16_t clut_y,
+                                     uint16_t tpage)
+{
+    if (w <= 0 || h <= 0)
+        return;
+    int y0, y1, x0, x1;
+    clip_rows(t, y, int64_t(y) + h, y0, y1);
+    clip_cols(t, x, int64_t(x) + w, x0, x1);
+    if (y0 >= y1 || x0 >= x1)
+        return;
+    const TexSource src = tex_source(tpage, clut_x, clut_y);
+    const int depth = tex_depth(tpage);
+    with_pixel_mode([&]<int B, bool C>() {
+        switch (depth) {
+        case 0:
+            textured_rect_scaled_impl<0, B, C>(t, x, y, w, h, y0, y1, x0, x1, u0, v0, u1, v1, src, tpage, clut_x, clut_y);
+            break;
+        case 1:
+            textured_rect_scaled_impl<1, B, C>(t, x, y, w, h, y0, y1, x0, x1, u0, v0, u1, v1, src, tpage, clut_x, clut_y);
+            break;
+        default:
+            textured_rect_scaled_impl<2, B, C>(t, x, y, w, h, y0, y1, x0, x1, u0, v0, u1, v1, src, tpage, clut_x, clut_y);
+            break;
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------------------
+// The passes
+
+namespace {
+
+SwRasterTarget hires_target()
+{
+    const int s = g_scale;
+    return SwRasterTarget{g_hr,           g_hr_w,         g_hr_h,
+                          s,              s * g_clip_x1,  s * g_clip_y1,
+                          s * (g_clip_x2 + 1) - 1, s * (g_clip_y2 + 1) - 1};
+}
+
+// The wide pass ignores the drawing area horizontally, so primitives drawn into the
+// display buffer reach the margins beside it.
+SwRasterTarget wide_target()
+{
+    const int s = g_scale;
+    return SwRasterTarget{g_wide_cur, g_wide_w * s, kVramHeight * s, s, 0, s * g_clip_y1,
+                          g_wide_w * s - 1, s * (g_clip_y2 + 1) - 1};
+}
+
+inline bool hires_pass()
+{
+    return g_scale > 1 && g_hr;
+}
+
+inline bool wide_pass()
+{
+    return g_wide_cur != nullptr;
+}
+
+// S * p / 65536 of a 16.16 value, rounded half away from zero.
+inline int scale_precise(int s, int32_t p)
+{
+    const int64_t n = int64_t(s) * p;
+    return n >= 0 ? int((n + 32768) >> 16) : -int((32768 - n) >> 16);
+}
+
+// The backdrop stretch of the wide pass: x -> R(c + (x - c) * f) about the display
+// buffer's centre. Asks the widescreen engine only while stretching is allowed.
+struct Stretch {
+    bool on = false;
+    float centre = 0.0f;
+    float factor = 1.0f;
+
+    int apply(int x) const { return round_half_away(centre + (float(x) - centre) * factor); }
+};
+
+Stretch backdrop_stretch()
+{
+    Stretch st;
+    if (!g_ws_bd_stretch_on || g_wide_w <= 0)
+        return st;
+    if (psx_ws_prim_in_backdrop() == 0)
+        return st;
+    const int display = g_wide_w - 2 * g_wide_off;
+    if (display <= 0)
+        return st;
+    st.on = true;
+    st.centre = float(g_wide_cur_base) + float(display) / 2.0f;
+    st.factor = g_ws_bd_stretch_pct > 0 ? float(g_ws_bd_stretch_pct) / 100.0f
+                                        : float(g_wide_w) / float(display);
+    return st;
+}
+
+// Target vertices of a triangle in the high-resolution and wide passes.
+struct PassVerts {
+    int x[3], y[3];
+};
+
+PassVerts hires_verts(const int xs[3], const int ys[3])
+{
+    PassVerts p;
+    const int s = g_scale;
+    for (int i = 0; i < 3; ++i) {
+        p.x[i] = g_precise_valid ? scale_precise(s, g_precise_x16[i]) : s * xs[i];
+        p.y[i] = g_precise_valid ? scale_precise(s, g_precise_y16[i]) : s * ys[i];
+    }
+    return p;
+}
+
+PassVerts wide_verts(const int xs[3], const int ys[3])
+{
+    PassVerts p = hires_verts(xs, ys);
+    const int s = g_scale;
+    const int shift = g_wide_off - g_wide_cur_base;
+    const Stretch st = backdrop_stretch();
+    for (int i = 0; i < 3; ++i) {
+        if (g_precise_valid)
+            p.x[i] = s * shift + scale_precise(s, g_precise_x16[i]);
+        else if (st.on)
+            p.x[i] = s * (shift + st.apply(xs[i]));
+        else
+            p.x[i] = s * (xs[i] + shift);
+    }
+    return p;
+}
+
+void clear_triangle_extras()
+{
+    g_precise_valid = 0;
+    g_perspective_valid = 0;
+}
+
+bool collinear(int x0, int y0, int x1, int y1, int x2, int y2)
+{
+    return (int64_t(y2) - y0) * (int64_t(x1) - x0) == (int64_t(y1) - y0) * (int64_t(x2) - x0);
+}
+
+// Limits of one axis from (lo, hi): the same 256-texel block keeps them, otherwise the
+// whole 0-255 range.
+void store_limits(int axis, int lo, int hi)
+{
+    if ((lo >> 8) == (hi >> 8)) {
+        g_uv_lim[axis] = lo & 255;
+        g_uv_lim[axis + 2] = hi & 255;
+    } else {
+        g_uv_lim[axis] = 0;
+        g_uv_lim[axis + 2] = 255;
+    }
+}
+
+void rect_limits_axis(int axis, int a, int b)
+{
+    int lo = std::min(a, b), hi = std::max(a, b);
+    if (b > a && lo < hi)
+        --hi;
+    else if (b < a && lo < hi)
+        ++lo;
+    store_limits(axis, lo, hi);
+}
+
+void set_rect_limits(int ua, int ub, int va, int vb)
+{
+    if (!g_texture_filter)
+        return;
+    rect_limits_axis(0, ua, ub);
+    rect_limits_axis(1, va, vb);
+}
+
+void set_triangle_limits(const int xs[3], const int ys[3], const int us[3], const int vs[3])
+{
+    if (!g_texture_filter)
+        return;
+    const int64_t area = (int64_t(xs[1]) - xs[0]) * (int64_t(ys[2]) - ys[0]) -
+                         (int64_t(xs[2]) - xs[0]) * (int64_t(ys[1]) - ys[0]);
+    const int* coords[2] = {us, vs};
+    for (int axis = 0; axis < 2; ++axis) {
+        const int* c = coords[axis];
+        int lo = std::min({c[0], c[1], c[2]}), hi = std::max({c[0], c[1], c[2]});
+        const int64_t gx = int64_t(c[0]) * (ys[1] - ys[2]) + int64_t(c[1]) * (ys[2] - ys[0]) +
+                           int64_t(c[2]) * (ys[0] - ys[1]);
+        const int64_t gy = int64_t(c[0]) * (xs[2] - xs[1]) + int64_t(c[1]) * (xs[0] - xs[2]) +
+                           int64_t(c[2]) * (xs[1] - xs[0]);
+        if ((gx != 0) != (gy != 0)) {
+            int64_t g = gx != 0 ? gx : gy;
+            if (area < 0)
+                g = -g;
+            if (lo < hi) {
+                if (g > 0)
+                    --hi;
+                else if (g < 0)
+                    ++lo;
+            }
+        }
+        store_limits(axis, lo, hi);
+    }
+}
+
+} // namespace
+
+void sw_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t color)
+{
+    if (!g_vram)
+        return;
+    const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
+    raster_flat_triangle(vram_target(), x0, y0, x1, y1, x2, y2, color);
+    if (hires_pass()) {
+        const PassVerts p = hires_verts(xs, ys);
+        raster_flat_triangle(hires_target(), p.x[0], p.y[0], p.x[1], p.y[1], p.x[2], p.y[2], color);
+    }
+    if (wide_pass()) {
+        const PassVerts p = wide_verts(xs, ys);
+        raster_flat_triangle(wide_target(), p.x[0], p.y[0], p.x[1], p.y[1], p.x[2], p.y[2], color);
+    }
+    clear_triangle_extras();
+}
+
+void sw_draw_gouraud_triangle(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1, int x2,
+                              int y2, uint16_t c2)
+{
+    if (!g_vram)
+        return;
+    const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
+    raster_gouraud_triangle(vram_target(), x0, y0, c0, x1, y1, c1, x2, y2, c2);
+    if (hires_pass()) {
+        const PassVerts p = hires_verts(xs, ys);
+        raster_gouraud_triangle(hires_target(), p.x[0], p.y[0], c0, p.x[1], p.y[1], c1, p.x[2], p.y[2], c2);
+    }
+    if (wide_pass()) {
+        const PassVerts p = wide_verts(xs, ys);
+        raster_gouraud_triangle(wide_target(), p.x[0], p.y[0], c0, p.x[1], p.y[1], c1, p.x[2], p.y[2], c2);
+    }
+    clear_triangle_extras();
+}
+
+void sw_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1,
+                               int x2, int y2, int u2, int v2, uint16_t clut_x, uint16_t clut_y,
+                               uint16_t tpage)
+{
+    if (!g_vram)
+        return;
+    if (collinear(x0, y0, x1, y1, x2, y2)) {
+        clear_triangle_extras();
+        return;
+    }
+    const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
+    const int us[3] = {u0, u1, u2}, vs[3] = {v0, v1, v2};
+    set_triangle_limits(xs, ys, us, vs);
+    const int persp = g_perspective_valid;
+    const float* q = g_perspective_q;
+    raster_textured_triangle(vram_target(), x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, clut_x,
+                             clut_y, tpage, persp, q[0], q[1], q[2]);
+    if (hires_pass()) {
+        const PassVerts p = hires_verts(xs, ys);
+        raster_textured_triangle(hires_target(), p.x[0], p.y[0], u0, v0, p.x[1], p.y[1], u1, v1,
+                                 p.x[2], p.y[2], u2, v2, clut_x, clut_y, tpage, persp, q[0], q[1], q[2]);
+    }
+    if (wide_pass()) {
+        const PassVerts p = wide_verts(xs, ys);
+        raster_textured_triangle(wide_target(), p.x[0], p.y[0], u0, v0, p.x[1], p.y[1], u1, v1,
+                                 p.x[2], p.y[2], u2, v2, clut_x, clut_y, tpage, persp, q[0], q[1], q[2]);
+    }
+    clear_triangle_extras();
+}
+
+void sw_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, uint32_t rgb0, int x1,
+                                      int y1, int u1, int v1, uint32_t rgb1, int x2, int y2,
+                                      int u2, int v2, uint32_t rgb2, uint16_t clut_x,
+                                      uint16_t clut_y, uint16_t tpage, int raw)
+{
+    if (!g_vram)
+        return;
+    if (collinear(x0, y0, x1, y1, x2, y2)) {
+        clear_triangle_extras();
+        return;
+    }
+    const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
+    const int us[3] = {u0, u1, u2}, vs[3] = {v0, v1, v2};
+    set_triangle_limits(xs, ys, us, vs);
+    const uint32_t rgb[3] = {rgb0, rgb1, rgb2};
+    int c[3][3];
+    for (int i = 0; i < 3; ++i) {
+        c[i][0] = int((rgb[i] >> 3) & 31);
+        c[i][1] = int((rgb[i] >> 11) & 31);
+        c[i][2] = int((rgb[i] >> 19) & 31);
+    }
+    const int persp = g_perspective_valid;
+    const float* q = g_perspective_q;
+    auto draw = [&](const SwRasterTarget& t, const int* px, const int* py) {
+        raster_shaded_textured_triangle(t, px[0], py[0], u0, v0, c[0][0], c[0][1], c[0][2], px[1],
+                                        py[1], u1, v1, c[1][0], c[1][1], c[1][2], px[2], py[2], u2,
+                                        v2, c[2][0], c[2][1], c[2][2], clut_x, clut_y, tpage, raw,
+                                        persp, q[0], q[1], q[2]);
+    };
+    draw(vram_target(), xs, ys);
+    if (hires_pass()) {
+        const PassVerts p = hires_verts(xs, ys);
+        draw(hires_target(), p.x, p.y);
+    }
+    if (wide_pass()) {
+        const PassVerts p = wide_verts(xs, ys);
+        draw(wide_target(), p.x, p.y);
+    }
+    clear_triangle_extras();
+}
+
+namespace {
+
+// The stretched span [x0', x1') of a rectangle from x of width w, in native columns.
+void stretched_span(const Stretch& st, int x, int w, int& sx0, int& sx1)
+{
+    sx0 = st.apply(x);
+    sx1 = st.apply(x + w);
+}
+
+} // namespace
+
+void sw_draw_flat_rect(int x, int y, int w, int h, uint16_t color)
+{
+    if (!g_vram)
+        return;
+    raster_flat_rect(vram_target(), x, y, w, h, color);
+    const int s = g_scale;
+    if (hires_pass())
+        raster_flat_rect(hires_target(), s * x, s * y, s * w, s * h, color);
+    if (wide_pass()) {
+        const SwRasterTarget t = wide_target();
+        const int base = g_wide_cur_base, margin = g_wide_off;
+        const int display = g_wide_w - 2 * margin;
+        if (x <= base && display >= 1 && int64_t(x) + w - base >= display) {
+            raster_flat_rect(t, 0, s * y, s * g_wide_w, s * h, color);
+        } else {
+            const Stretch st = backdrop_stretch();
+            if (st.on) {
+                int sx0, sx1;
+                stretched_span(st, x, w, sx0, sx1);
+                raster_flat_rect(t, s * (margin - base + sx0), s * y, s * (sx1 - sx0), s * h, color);
+            } else {
+                raster_flat_rect(t, s * (x + margin - base), s * y, s * w, s * h, color);
+            }
+        }
+    }
+}
+
+void sw_draw_textured_rect(int x, int y, int w, int h, int u0, int v0, uint16_t clut_x,
+                           uint16_t clut_y, uint16_t tpage)
+{
+    if (!g_vram)
+        return;
+    set_rect_limits(u0, u0 + w, v0, v0 + h);
+    raster_textured_rect(vram_target(), x, y, w, h, u0, v0, clut_x, clut_y, tpage);
+    const int s = g_scale;
+    if (hires_pass())
+        raster_textured_rect(hires_target(), s * x, s * y, s * w, s * h, u0, v0, clut_x, clut_y, tpage);
+    if (wide_pass()) {
+        const SwRasterTarget t = wide_target();
+        const int shift = g_wide_off - g_wide_cur_base;
+        const Stretch st = backdrop_stretch();
+        if (st.on) {
+            int sx0, sx1;
+            stretched_span(st, x, w, sx0, sx1);
+            if (s * (sx1 - sx0) > 0 && s * h > 0)
+                raster_textured_rect_scaled(t, s * (shift + sx0), s * y, s * (sx1 - sx0), s * h, u0,
+                                            v0, u0 + w, v0 + h, clut_x, clut_y, tpage);
+        } else {
+            raster_textured_rect(t, s * (x + shift), s * y, s * w, s * h, u0, v0, clut_x, clut_y, tpage);
+        }
+    }
+}
+
+void sw_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, int u1, int v1,
+                                  uint16_t clut_x, uint16_t clut_y, uint16_t tpage)
+{
+    if (!g_vram)
+        return;
+    set_rect_limits(u0, u1, v0, v1);
+    raster_textured_rect_scaled(vram_target(), x, y, w, h, u0, v0, u1, v1, clut_x, clut_y, tpage);
+    const int s = g_scale;
+    if (hires_pass() && s * w >= 1 && s * h >= 1)
+        raster_textured_rect_scaled(hires_target(), s * x, s * y, s * w, s * h, u0, v0, u1, v1,
+                                    clut_x, clut_y, tpage);
+    if (wide_pass()) {
+        const SwRasterTarget t = wide_target();
+        const int shift = g_wide_off - g_wide_cur_base;
+        const Stretch st = backdrop_stretch();
+        if (st.on) {
+            int sx0, sx1;
+            stretched_span(st, x, w, sx0, sx1);
+            if (s * (sx1 - sx0) > 0 && s * h > 0)
+                raster_textured_rect_scaled(t, s * (shift + sx0), s * y, s * (sx1 - sx0), s * h, u0,
+                                            v0, u1, v1, clut_x, clut_y, tpage);
+        } else {
+            raster_textured_rect_scaled(t, s * (x + shift), s * y, s * w, s * h, u0, v0, u1, v1,
+                                        clut_x, clut_y, tpage);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Lines
+
+namespace {
+
+// Longer than any line the GPU sends (it drops lines wider than 1023 or taller than 511);
+// a longer one is not drawn rather than stepped for billions of points.
+constexpr int64_t kMaxLineExtent = 4096;
+
+template <int B, bool C>
+void line_point(int x, int y, uint16_t color, uint16_t set, bool hires, bool wide)
+{
+    if (x >= g_clip_x1 && x <= g_clip_x2 && y >= g_clip_y1 && y <= g_clip_y2 && x >= 0 &&
+        x < kVramWidth && y >= 0 && y < kVramHeight) {
+        if (put_px<B, C>(g_vram + size_t(y) * kVramWidth + x, color, set))
+            gpu_vram_dirty_note_row(y);
+    }
+    const int s = g_scale;
+    if (hires) {
+        const SwRasterTarget t = hires_target();
+        for (int j = 0; j < s; ++j) {
+            const int64_t py = int64_t(s) * y + j;
+            if (py < 0 || py >= t.height || py < t.clip_y1 || py > t.clip_y2)
+                continue;
+            for (int l = 0; l < s; ++l) {
+                const int64_t px = int64_t(s) * x + l;
+                if (px < 0 || px >= t.width || px < t.clip_x1 || px > t.clip_x2)
+                    continue;
+                put_px<B, C>(target_row(t, int(py)) + px, color, set);
+            }
+        }
+    }
+    if (wide) {
+        const SwRasterTarget t = wide_target();
+        const int64_t wx = int64_t(s) * (int64_t(x) + g_wide_off - g_wide_cur_base);
+        for (int j = 0; j < s; ++j) {
+            const int64_t py = int64_t(s) * y + j;
+            if (py < 0 || py >= t.height || py < t.clip_y1 || py > t.clip_y2)
+                continue;
+            for (int l = 0; l < s; ++l) {
+                const int64_t px = wx + l;
+                if (px < 0 || px >= t.width)
+                    continue;
+                put_px<B, C>(target_row(t, int(py)) + px, color, set);
+            }
+        }
+    }
+}
+
+// Bresenham from (x0, y0) to (x1, y1), both ends drawn; colour_at(k, n) gives the colour of
+// step k of n.
+template <class ColourAt>
+void draw_line_points(int x0, int y0, int x1, int y1, ColourAt&& colour_at)
+{
+    if (!g_vram)
+        return;
+    const int64_t dx = x1 > x0 ? int64_t(x1) - x0 : int64_t(x0) - x1;
+    const int64_t dy = y1 > y0 ? int64_t(y1) - y0 : int64_t(y0) - y1;
+    if (dx > kMaxLineExtent || dy > kMaxLineExtent)
+        return;
+    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    const int n = int(std::max<int64_t>({dx, dy, 1}));
+    const uint16_t set = set_bit();
+    const bool hires = hires_pass(), wide = wide_pass();
+    with_pixel_mode([&]<int B, bool C>() {
+        int64_t err = dx - dy;
+        int x = x0, y = y0;
+        for (int k = 0;; ++k) {
+            line_point<B, C>(x, y, colour_at(k, n), set, hires, wide);
+            if (x == x1 && y == y1)
+                break;
+            const int64_t e2 = 2 * err;
+            if (e2 >= -dy) {
+                err -= dy;
+                x += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                y += sy;
+            }
+        }
+    });
+}
+
+} // namespace
+
+void sw_draw_line(int x0, int y0, int x1, int y1, uint16_t color)
+{
+    draw_line_points(x0, y0, x1, y1, [color](int, int) { return color; });
+}
+
+void sw_draw_shaded_line(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1)
+{
+    const int a[3] = {c0 & 31, (c0 >> 5) & 31, (c0 >> 10) & 31};
+    const int d[3] = {(c1 & 31) - a[0], ((c1 >> 5) & 31) - a[1], ((c1 >> 10) & 31) - a[2]};
+    draw_line_points(x0, y0, x1, y1, [&](int k, int n) {
+        const int r = a[0] + (k * d[0]) / n;
+        const int g = a[1] + (k * d[1]) / n;
+        const int b = a[2] + (k * d[2]) / n;
+        return uint16_t(r | (g << 5) | (b << 10));
+    });
+}
+
+// ---------------------------------------------------------------------------------------
+// Wide tile
+
+void sw_wide_emit_tile(int band_y, int x, int y, int u0, int v0, uint16_t clut_x, uint16_t clut_y,
+                       uint16_t tpage, uint32_t rgb, int semi, int mode, int raw)
+{
+    if (!g_wide_cur)
+        return;
+    g_mod_r = uint8_t((rgb >> 3) & 31);
+    g_mod_g = uint8_t((rgb >> 11) & 31);
+    g_mod_b = uint8_t((rgb >> 19) & 31);
+    g_raw_texture = raw != 0;
+    g_semi_trans_enabled = semi != 0;
+    g_semi_trans_mode = mode & 3;
+    const int s = g_scale;
+    const SwRasterTarget t{g_wide_cur, g_wide_w * s, kVramHeight * s, s, 0, s * band_y,
+                           g_wide_w * s - 1, s * (band_y + 240) - 1};
+    raster_textured_rect(t, s * (x + g_wide_off - g_wide_cur_base), s * y, 16 * s, 16 * s, u0, v0,
+                         clut_x, clut_y, tpage);
+}

@@ -1,0 +1,104 @@
+// The software back end: the CPU rasteriser that draws into the GPU's VRAM array and is
+// the authority for VRAM (savestates, screenshots, netplay). Its results must not depend
+// on the build: its sources are compiled without fast-math and without FP contraction.
+//
+// VRAM itself is always drawn at native resolution. At an internal scale S of 2-4 every
+// write is repeated into a high-resolution buffer of 1024·S x 512·S pixels that only
+// feeds sw_render_display_hires; textures are always read from VRAM. In native-wide
+// mode every primitive is also drawn into the current wide surface (a display buffer
+// widened by a margin on each side).
+//
+// Every operation here runs on the guest thread.
+#pragma once
+
+#include <cstdint>
+
+struct GrBackend;
+
+// The table named "software".
+extern const GrBackend SW_BACKEND;
+
+// State (the drawing state the GPU sets through the table).
+void sw_renderer_init(uint16_t* vram);
+void sw_renderer_set_scale(int scale);
+int sw_renderer_scale();
+void sw_set_texture_filter(int mode);
+int sw_texture_filter();
+void sw_set_semi_transparency(int enabled, int mode);
+void sw_set_mask_bits(int set_mask, int check_mask);
+void sw_set_texture_window(uint32_t window);
+void sw_set_color_modulation(int r, int g, int b, int raw);
+int sw_set_precise_triangle(int valid, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                            int32_t x2, int32_t y2);
+int sw_set_perspective_triangle(int enabled, float q0, float q1, float q2);
+// Triangles announced with usable perspective weights since start.
+int sw_perspective_triangle_count();
+void sw_set_draw_area(int x1, int y1, int x2, int y2);
+void sw_get_draw_area(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2);
+void sw_set_draw_offset(int x, int y);
+
+// VRAM operations. Fills, copies, single pixels and uploads wrap at the VRAM edges.
+void sw_fill_rect(int x, int y, int w, int h, uint16_t color);
+void sw_copy_rect(int src_x, int src_y, int dst_x, int dst_y, int w, int h);
+void sw_vram_write(int x, int y, uint16_t value);
+uint16_t sw_vram_read(int x, int y);
+void sw_vram_transfer_in(int x, int y, int w, int h, const uint16_t* src);
+void sw_vram_transfer_out(int x, int y, int w, int h, uint16_t* dst);
+
+// Display output: the VRAM rectangle (or its high-resolution twin, w·S x h·S) as ARGB8888
+// rows pitch bytes apart. Returns the pixels written. A row never runs past pitch bytes
+// and the picture never exceeds VRAM's size (1024 x 512, times S for the high-resolution
+// form); dst must hold as many rows as the returned height.
+int sw_render_display(uint32_t* dst, int pitch, int x, int y, int w, int h);
+int sw_render_display_hires(uint32_t* dst, int pitch, int x, int y, int w, int h);
+
+// Drawing operations.
+void sw_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t color);
+void sw_draw_gouraud_triangle(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1, int x2,
+                              int y2, uint16_t c2);
+void sw_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1,
+                               int x2, int y2, int u2, int v2, uint16_t clut_x, uint16_t clut_y,
+                               uint16_t tpage);
+void sw_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, uint32_t rgb0, int x1,
+                                      int y1, int u1, int v1, uint32_t rgb1, int x2, int y2,
+                                      int u2, int v2, uint32_t rgb2, uint16_t clut_x,
+                                      uint16_t clut_y, uint16_t tpage, int raw);
+void sw_draw_flat_rect(int x, int y, int w, int h, uint16_t color);
+void sw_draw_textured_rect(int x, int y, int w, int h, int u0, int v0, uint16_t clut_x,
+                           uint16_t clut_y, uint16_t tpage);
+void sw_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, int u1, int v1,
+                                  uint16_t clut_x, uint16_t clut_y, uint16_t tpage);
+void sw_draw_line(int x0, int y0, int x1, int y1, uint16_t color);
+void sw_draw_shaded_line(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1);
+
+// One 16 x 16 textured tile straight onto the current wide surface, rows limited to the
+// 240-line band that starts at band_y.
+void sw_wide_emit_tile(int band_y, int x, int y, int u0, int v0, uint16_t clut_x,
+                       uint16_t clut_y, uint16_t tpage, uint32_t rgb, int semi, int mode, int raw);
+
+// Wide surfaces. Widths are limited to kSwWideMaxWidth native columns.
+inline constexpr int kSwWideMaxWidth = 2048;
+void sw_wide_configure(int width, int margin);
+void* sw_wide_set_target(int base);
+void sw_wide_disable_target();
+void sw_wide_clear(int base, int y, int h, uint16_t color);
+void sw_wide_clear_margins(int base, int y, int h, uint16_t color, int sides);
+int sw_render_wide_display(uint32_t* dst, int pitch, int base, int y, int h);
+int sw_wide_dump_full(uint32_t* dst, int capacity, int32_t* out_width, int32_t* out_height,
+                      int base);
+// The surface of a base, allocated when it has none (null when wide mode is off or no slot
+// is free).
+uint16_t* wide_surf_for(int base);
+// W: the width of every wide surface in native columns (0 = wide mode off).
+int sw_wide_width();
+
+// The 32-bit host pixel of a 15-bit VRAM pixel: each channel c becomes (c << 3) | (c >> 2);
+// bit 15 is ignored.
+inline uint32_t sw_argb_from_15(uint16_t pixel)
+{
+    uint32_t r = pixel & 31u, g = (pixel >> 5) & 31u, b = (pixel >> 10) & 31u;
+    r = (r << 3) | (r >> 2);
+    g = (g << 3) | (g >> 2);
+    b = (b << 3) | (b >> 2);
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
