@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "runtime/platform/byte_io.h"
 #include "runtime/sio/sio.h"
 #include "runtime/sio/sio_core_services.h"
 #include "runtime/sio/sio_internal.h"
@@ -33,50 +34,7 @@ SioArmAudit s_card_arm_audit_none;
 
 constexpr uint8_t DEFAULT_RUMBLE_MAP[6] = {0x00, 0x01, 0xFF, 0xFF, 0xFF, 0xFF};
 
-// ---- Little-endian field access --------------------------------------------------------
-
-struct Writer {
-    uint8_t* p;
-    void u8(uint8_t v) { *p++ = v; }
-    void u16(uint16_t v)
-    {
-        u8(uint8_t(v));
-        u8(uint8_t(v >> 8));
-    }
-    void u32(uint32_t v)
-    {
-        u16(uint16_t(v));
-        u16(uint16_t(v >> 16));
-    }
-    void bytes(const uint8_t* src, size_t n)
-    {
-        std::memcpy(p, src, n);
-        p += n;
-    }
-};
-
-struct Reader {
-    const uint8_t* p;
-    uint8_t u8() { return *p++; }
-    uint16_t u16()
-    {
-        uint16_t lo = u8();
-        return uint16_t(lo | uint16_t(u8()) << 8);
-    }
-    uint32_t u32()
-    {
-        uint32_t lo = u16();
-        return lo | uint32_t(u16()) << 16;
-    }
-    int32_t i32() { return int32_t(u32()); }
-    void bytes(uint8_t* dst, size_t n)
-    {
-        std::memcpy(dst, p, n);
-        p += n;
-    }
-};
-
-void write_card_record(Writer& w, const CardProtoState& c)
+void write_card_record(LeWriter& w, const CardProtoState& c)
 {
     w.u32(uint32_t(c.state));
     w.u8(c.cmd);
@@ -89,15 +47,15 @@ void write_card_record(Writer& w, const CardProtoState& c)
     w.u8(c.flag);
 }
 
-void read_card_record(Reader& r, CardProtoState& c)
+void read_card_record(LeReader& r, CardProtoState& c)
 {
-    c.state = r.i32();
+    c.state = r.s32();
     c.cmd = r.u8();
     c.sector = r.u16();
     c.sector_msb = r.u8();
     c.sector_lsb = r.u8();
     r.bytes(c.data, sizeof(c.data));
-    c.data_idx = r.i32();
+    c.data_idx = r.s32();
     c.checksum = r.u8();
     c.flag = r.u8();
 }
@@ -250,7 +208,7 @@ int sio_snapshot_write(uint8_t* buffer)
     const SioPortState& p = g_port;
     const PadModel& m = g_pad;
     const CardProtoState& c = g_card.live;
-    Writer w{buffer};
+    LeWriter w(buffer);
     w.u8(p.sio_tx_data);
     w.u8(p.sio_rx_data);
     w.u16(p.sio_stat);
@@ -321,7 +279,7 @@ int sio_snapshot_read(const uint8_t* buffer, size_t size)
     Section s{};
     SioPortState& p = s.port;
     p = g_port; // fields outside the section keep their values
-    Reader r{buffer};
+    LeReader r(buffer);
     p.sio_tx_data = r.u8();
     p.sio_rx_data = r.u8();
     p.sio_stat = r.u16();
@@ -331,8 +289,8 @@ int sio_snapshot_read(const uint8_t* buffer, size_t size)
     s.pad_analog[0] = r.u8();
     s.pad_analog[1] = r.u8();
     s.pad_connected = r.u8();
-    s.pad_state = r.i32();
-    p.selected_slot = r.i32();
+    s.pad_state = r.s32();
+    p.selected_slot = r.s32();
     r.bytes(s.pad_response, 8);
     s.pad_response_len = r.u8();
     s.pad_response_idx = r.u8();
@@ -341,35 +299,35 @@ int sio_snapshot_read(const uint8_t* buffer, size_t size)
     s.pad_in_config[1] = r.u8();
     s.pad_type_req[0] = int16_t(r.u16());
     s.pad_type_req[1] = int16_t(r.u16());
-    s.live.state = r.i32();
-    s.mc_slot = r.i32();
+    s.live.state = r.s32();
+    s.mc_slot = r.s32();
     s.live.cmd = r.u8();
     s.live.sector = r.u16();
     s.live.sector_msb = r.u8();
     s.live.sector_lsb = r.u8();
     r.bytes(s.live.data, sizeof(s.live.data));
-    s.live.data_idx = r.i32();
+    s.live.data_idx = r.s32();
     s.live.checksum = r.u8();
     s.live.flag = r.u8();
     read_card_record(r, s.slots[0]);
     read_card_record(r, s.slots[1]);
-    p.active_device = r.i32();
-    s.timing_active = r.i32();
-    p.sio_shift_active = r.i32();
+    p.active_device = r.s32();
+    s.timing_active = r.s32();
+    p.sio_shift_active = r.s32();
     p.sio_shift_byte = r.u8();
-    p.sio_shift_remaining = r.i32();
-    p.sio_tx_buffered = r.i32();
+    p.sio_shift_remaining = r.s32();
+    p.sio_tx_buffered = r.s32();
     p.sio_tx_buffer = r.u8();
-    p.sio_shift_ack_irq_en = r.i32();
-    p.sio_tx_buffer_ack_irq_en = r.i32();
-    p.sio_pending_ack = r.i32();
-    p.sio_ack_remaining = r.i32();
-    p.sio_pending_ack_irq_en = r.i32();
-    p.sio_bus_owner = r.i32();
+    p.sio_shift_ack_irq_en = r.s32();
+    p.sio_tx_buffer_ack_irq_en = r.s32();
+    p.sio_pending_ack = r.s32();
+    p.sio_ack_remaining = r.s32();
+    p.sio_pending_ack_irq_en = r.s32();
+    p.sio_bus_owner = r.s32();
     p.sio_bus_byte_index = r.u32();
-    p.sio_irq_pending = r.i32();
-    p.sio_irq_countdown = r.i32();
-    p.sio_ack_visible_reads = r.i32();
+    p.sio_irq_pending = r.s32();
+    p.sio_irq_countdown = r.s32();
+    p.sio_ack_visible_reads = r.s32();
     p.sio_irq_pending_source = r.u8();
     p.sio_irq_pending_slot = r.u8();
     p.sio_irq_pending_delay = r.u8();

@@ -15,6 +15,7 @@
 #endif
 
 #include "runtime/disc/crc32.h"
+#include "runtime/platform/byte_io.h"
 #include "runtime/sound/spu_core_services.h"
 #include "runtime/sound/spu_diag_services.h"
 #include "runtime/sound/spu_gauss_table.h"
@@ -1556,62 +1557,25 @@ void render_loop(int16_t* frames, int32_t count, uint16_t ctrl, bool voices_on, 
 
 // ---- Snapshot encoding -----------------------------------------------------------------
 
-class Writer {
-public:
-    explicit Writer(uint8_t* out) : p_(out) {}
-    void u8(uint8_t v) { *p_++ = v; }
-    void u16(uint16_t v)
-    {
-        u8(uint8_t(v));
-        u8(uint8_t(v >> 8));
-    }
-    void u32(uint32_t v)
-    {
-        u16(uint16_t(v));
-        u16(uint16_t(v >> 16));
-    }
-    void sweep(const SpuSweep& sw)
-    {
-        u16(uint16_t(sw.level));
-        u32(uint32_t(sw.counter));
-    }
-    const uint8_t* at() const { return p_; }
+// Snapshot fields go through the shared little-endian encoders; a sweep is its level and
+// its counter.
+void put_sweep(LeWriter& w, const SpuSweep& sw)
+{
+    w.u16(uint16_t(sw.level));
+    w.u32(uint32_t(sw.counter));
+}
 
-private:
-    uint8_t* p_;
-};
-
-class Reader {
-public:
-    explicit Reader(const uint8_t* in) : p_(in) {}
-    uint8_t u8() { return *p_++; }
-    uint16_t u16()
-    {
-        uint16_t lo = u8();
-        return uint16_t(lo | (uint16_t(u8()) << 8));
-    }
-    uint32_t u32()
-    {
-        uint32_t lo = u16();
-        return lo | (uint32_t(u16()) << 16);
-    }
-    int16_t s16() { return int16_t(u16()); }
-    int32_t s32() { return int32_t(u32()); }
-    SpuSweep sweep()
-    {
-        SpuSweep sw;
-        sw.level = s16();
-        sw.counter = s32();
-        return sw;
-    }
-
-private:
-    const uint8_t* p_;
-};
+SpuSweep get_sweep(LeReader& r)
+{
+    SpuSweep sw;
+    sw.level = r.s16();
+    sw.counter = r.s32();
+    return sw;
+}
 
 void snapshot_encode(uint8_t* out)
 {
-    Writer w(out);
+    LeWriter w(out);
     for (uint16_t r : s.regs)
         w.u16(r);
     for (uint32_t n = 0; n < kSpuVoiceCount; ++n) {
@@ -1631,8 +1595,8 @@ void snapshot_encode(uint8_t* out)
         w.u16(uint16_t(v.env_level));
         w.u32(uint32_t(v.env_counter));
         w.u8(v.env_phase);
-        w.sweep(s.sweep_voice_env[n][0]);
-        w.sweep(s.sweep_voice_env[n][1]);
+        put_sweep(w, s.sweep_voice_env[n][0]);
+        put_sweep(w, s.sweep_voice_env[n][1]);
     }
     w.u32(s.transfer_addr);
     w.u32(s.key_on_count);
@@ -1649,8 +1613,8 @@ void snapshot_encode(uint8_t* out)
     w.u32(uint32_t(s.rev_out_l));
     w.u32(uint32_t(s.rev_out_r));
     w.u32(s.capture_pos);
-    w.sweep(s.sweep_main_env[0]);
-    w.sweep(s.sweep_main_env[1]);
+    put_sweep(w, s.sweep_main_env[0]);
+    put_sweep(w, s.sweep_main_env[1]);
 }
 
 bool counter_ok(int32_t counter)
@@ -1665,7 +1629,7 @@ constexpr uint32_t kMaxPitchCounter = 0x8000;    // a break at the block end lea
 
 bool snapshot_decode(const uint8_t* in, SpuState& st)
 {
-    Reader r(in);
+    LeReader r(in);
     for (uint16_t& reg_value : st.regs)
         reg_value = r.u16();
     for (uint32_t n = 0; n < kSpuVoiceCount; ++n) {
@@ -1685,8 +1649,8 @@ bool snapshot_decode(const uint8_t* in, SpuState& st)
         v.env_level = r.s16();
         v.env_counter = r.s32();
         v.env_phase = r.u8();
-        st.sweep_voice_env[n][0] = r.sweep();
-        st.sweep_voice_env[n][1] = r.sweep();
+        st.sweep_voice_env[n][0] = get_sweep(r);
+        st.sweep_voice_env[n][1] = get_sweep(r);
         if (v.active != 0 && v.active != 1)
             return false;
         if (v.cur_addr > kSpuRamMask || v.repeat_addr > kSpuRamMask)
@@ -1713,8 +1677,8 @@ bool snapshot_decode(const uint8_t* in, SpuState& st)
     st.rev_out_l = r.s32();
     st.rev_out_r = r.s32();
     st.capture_pos = r.u32();
-    st.sweep_main_env[0] = r.sweep();
-    st.sweep_main_env[1] = r.sweep();
+    st.sweep_main_env[0] = get_sweep(r);
+    st.sweep_main_env[1] = get_sweep(r);
 
     if (st.transfer_addr > kSpuRamMask || (st.transfer_addr & 1))
         return false;
