@@ -14,6 +14,8 @@
 // below: a handful of loads and one counter.
 #pragma once
 
+#include <cstring>
+
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/machine_services.h"
@@ -50,13 +52,22 @@ inline constexpr u32 kEscReasonRestore = 2;
 inline constexpr u32 kEscReasonSentinel = 3;
 
 // The check's hot state, together so the fast exit touches one cache line of its own.
-struct PsxIrqCheckHot {
+struct alignas(64) PsxIrqCheckHot {
     u32 in_exception;          // nonzero while a guest handler runs
     u32 defer_switch_pending;  // a thread switch made inside a handler waits for a check
     u64 fast_exits;            // checks that left by a fast exit (s_fast_maintenance)
     u64 fast_sr_exits;         // of those, the SR exits
 };
+static_assert(offsetof(PsxIrqCheckHot, defer_switch_pending) == 4);
 extern PsxIrqCheckHot g_irq_check;
+
+// Nonzero while a handler runs or a deferred switch waits: one load for both words.
+static inline u64 psx_irq_check_busy()
+{
+    u64 both;
+    std::memcpy(&both, &g_irq_check, sizeof both);
+    return both;
+}
 
 // Published delivery state (diagnostics, the overlay layer, the scheduler).
 extern u64 g_exc_setjmp_epoch;
@@ -83,8 +94,7 @@ static inline void psx_check_interrupts_at(CPUState* ctx, u32 pc)
     psx_cyc_batch_flush();
     // A native library's own pending cycles, a running handler, a deferred switch or an
     // idle skipper that may want to look: the full check.
-    if ((g_overlay_flush_pending_cycles != nullptr) |
-        ((g_irq_check.in_exception | g_irq_check.defer_switch_pending | static_cast<u32>(g_idle_skip_enabled)) != 0))
+    if ((g_overlay_flush_pending_cycles != nullptr) | ((psx_irq_check_busy() | static_cast<u32>(g_idle_skip_enabled)) != 0))
         [[unlikely]] {
         psx_check_interrupts_at_slow(ctx, pc);
         return;
