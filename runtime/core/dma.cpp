@@ -38,8 +38,8 @@ constexpr int kEvComplete = 6;
 constexpr int kEvSyncDone = 8;
 constexpr int kEvWords = 9;
 constexpr int kEvCompleteAux = 10;
-constexpr u32 kAudioTraceToSpu = 8;
-constexpr u32 kAudioTraceFromSpu = 11;
+constexpr u16 kAudioTraceToSpu = 8;
+constexpr u16 kAudioTraceFromSpu = 11;
 
 DmaTraceEntry s_trace[kDmaTraceEntries];
 u64 s_trace_seq = 0;
@@ -321,14 +321,14 @@ void start_spu(u32 words, u32 a)
             spu_dma_write(psx_read_word(a));
             a = advance_address(a, step);
         }
-        audio_trace_event(kAudioTraceToSpu, words, trace_address);
+        audio_trace_event(kAudioTraceToSpu, static_cast<i32>(words), trace_address);
     } else {
         for (u32 i = 0; i < words; ++i) {
             g_dma_cur_madr = a;
             psx_write_word(a, spu_dma_read());
             a = advance_address(a, step);
         }
-        audio_trace_event(kAudioTraceFromSpu, words, trace_address);
+        audio_trace_event(kAudioTraceFromSpu, static_cast<i32>(words), trace_address);
     }
     c.madr = a;
     event_ring_record_aux(kEvSyncDone, kDmaChSpu, c.chcr);

@@ -138,7 +138,7 @@ void psx_irq_raise(u32 line, i32 detail)
 {
     i_stat |= 1u << (line & 31);
     psx_irq_refresh_cause_ip2();
-    device_trace_note(line, detail);
+    device_trace_note(line, static_cast<u32>(detail));
 }
 
 void psx_irq_set_cause_ptr(u32* cause)

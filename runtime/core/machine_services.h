@@ -90,10 +90,10 @@ void debug_server_poll();
 void debug_server_log_restore_event(u32 kind, u32 pc, u32 status);
 void debug_server_log_thread_event(u32 kind, CPUState* ctx, u32 current_tcb, u32 target_tcb);
 // Device trace: (line or event kind, value).
-void device_trace_note(u32 kind, i32 value);
+void device_trace_note(u32 source, u32 detail);
 // The event ring: returns the execution context (1 translated, 2 overlay, 3 interpreter).
 int event_ring_record_aux(int kind, int argument, u32 value);
-void audio_trace_event(u32 kind, u32 count, u32 address);
+void audio_trace_event(u16 kind, i32 a, u32 b);  // DMA: kind 8 or 11, words, RAM address
 
 // ---- Frontend ----
 extern i32 g_plp_cycle_diag;  // post-load diagnostic switch

@@ -110,9 +110,9 @@ PSX_STAND_IN void starvation_ring_pc_sample() {}
 PSX_STAND_IN void debug_server_poll() {}
 PSX_STAND_IN void debug_server_log_restore_event(u32, u32, u32) {}
 PSX_STAND_IN void debug_server_log_thread_event(u32, CPUState*, u32, u32) {}
-PSX_STAND_IN void device_trace_note(u32, i32) {}
+PSX_STAND_IN void device_trace_note(u32, u32) {}
 PSX_STAND_IN int event_ring_record_aux(int, int, u32) { return 1; }
-PSX_STAND_IN void audio_trace_event(u32, u32, u32) {}
+PSX_STAND_IN void audio_trace_event(u16, i32, u32) {}
 // The serial port's own recording hooks (the port is linked with the core).
 PSX_STAND_IN void card_data_writes_arm(u8, int, int, int) {}
 PSX_STAND_IN void card_read_summary_record(int, u8, u16, u8, int, const u8*) {}

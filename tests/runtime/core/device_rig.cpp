@@ -180,6 +180,8 @@ CPUState* fresh_machine()
     g_dirty_safe_resume_pc = 0;
     g_cosim_dirty_pump_site = 0;
     g_call_unit_depth = 0;
+    g_exec_phase = 0;
+    g_dirty_interp_active = 0;
     g_psx_cyc_bb_defer = 0;
     g_idle_skip_enabled = 0;
     return ctx;
@@ -274,7 +276,7 @@ void spu_dma_write(u32 word) { state.spu.written.push_back(word); }
 u32 spu_dma_read() { return state.spu.read_next++; }
 
 // ---- Diagnostics ----
-void device_trace_note(u32 kind, i32 value) { state.irq_raises.emplace_back(kind, value); }
+void device_trace_note(u32 source, u32 detail) { state.irq_raises.emplace_back(source, static_cast<i32>(detail)); }
 void savestate_poll(CPUState*, u32 pc)
 {
     ++state.savestate_polls;

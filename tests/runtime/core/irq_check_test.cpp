@@ -246,6 +246,44 @@ TEST_F(IrqCheckTest, AKernelContextRestoreKeepsRunningInsideTheSameDelivery)
     EXPECT_EQ(g_psx_dispatch_depth, 0);
 }
 
+struct Inside {
+    i32 dispatch_depth, exec_phase, interp_active;
+};
+Inside s_inside_seen;
+
+TEST_F(IrqCheckTest, WhatTheEscapeSkipsIsPutBackAfterTheHandler)
+{
+    // The check runs inside translated functions, nested in the dispatch loop and a native
+    // call unit, while the interpreter is active.
+    g_psx_cyc_bb_defer = 3;
+    g_psx_dispatch_depth = 2;
+    g_call_unit_depth = 1;
+    g_exec_phase = 1;
+    g_dirty_interp_active = 1;
+    rig::state.routines[kHandler] = [](CPUState* c) {
+        s_inside_seen = {g_psx_dispatch_depth, g_exec_phase, g_dirty_interp_active};
+        // Frames the long jump will skip without unwinding them.
+        g_psx_cyc_bb_defer += 2;
+        g_call_unit_depth += 1;
+        g_psx_dispatch_depth += 4;
+        c->write_word(kIStatAddress, 0);
+        return_from_exception(c);
+    };
+    i_mask = 1;
+    psx_irq_raise(kIrqLineVblank, 0);
+
+    psx_check_interrupts_at(ctx, kResume);
+
+    EXPECT_EQ(s_inside_seen.dispatch_depth, 1) << "the handler's loop is an outermost one";
+    EXPECT_EQ(s_inside_seen.exec_phase, 3);
+    EXPECT_EQ(s_inside_seen.interp_active, 0);
+    EXPECT_EQ(g_psx_cyc_bb_defer, 3);
+    EXPECT_EQ(g_psx_dispatch_depth, 2);
+    EXPECT_EQ(g_call_unit_depth, 1);
+    EXPECT_EQ(g_exec_phase, 1);
+    EXPECT_EQ(g_dirty_interp_active, 1);
+}
+
 TEST_F(IrqCheckTest, TheDispatchEntryCheckSkipsASecondCheckAtTheSameCycleAndPc)
 {
     // A pending, enabled line held back by a cooldown: every check does its work and
