@@ -160,9 +160,9 @@ void note_check_site(u32 pc)
 void fast_exit(CPUState* ctx, bool sr_exit)
 {
     ++s_chk.full_fast_exits;
-    if (sr_exit)
-        ++g_irq_check.fast_sr_exits;
-    if ((++g_irq_check.fast_exits & (kIrqPollInterval - 1)) == 0) {
+    u64 exits = sr_exit ? ++g_irq_check.fast_sr_exits + g_irq_check.fast_none_exits
+                        : ++g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
+    if ((exits & (kIrqPollInterval - 1)) == 0) {
         run_polls(ctx, s_chk.s_compiled_interrupt_resume_pc);
         debug_server_poll();
     }
@@ -777,7 +777,7 @@ u64 psx_interrupt_total_checks()
 
 u64 psx_interrupt_fast_maintenance()
 {
-    return g_irq_check.fast_exits;
+    return g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
 }
 
 u64 psx_exception_setjmp_epoch()
@@ -857,13 +857,13 @@ void psx_interrupt_delivery_diag(u64* out_need_defer, u64* out_need_irq, u64* ou
 void psx_interrupt_check_path_diag(u64* out_entry, u64* out_fast_sr, u64* out_fast_none, u64* out_total_checks,
                                    u64* out_eval, u64* out_delivered)
 {
-    u64 inline_fast = g_irq_check.fast_exits - s_chk.full_fast_exits;
+    u64 inline_fast = psx_interrupt_fast_maintenance() - s_chk.full_fast_exits;
     if (out_entry)
         *out_entry = s_chk.full_entries + inline_fast;
     if (out_fast_sr)
         *out_fast_sr = g_irq_check.fast_sr_exits;
     if (out_fast_none)
-        *out_fast_none = g_irq_check.fast_exits - g_irq_check.fast_sr_exits;
+        *out_fast_none = g_irq_check.fast_none_exits;
     if (out_total_checks)
         *out_total_checks = s_chk.total_checks;
     if (out_eval)
@@ -897,7 +897,7 @@ void clear_delivery_state()
 {
     g_irq_check.in_exception = 0;
     g_irq_check.defer_switch_pending = 0;
-    g_irq_check.fast_exits = 0;
+    g_irq_check.fast_none_exits = 0;
     g_irq_check.fast_sr_exits = 0;
     s_exc.exception_nest_depth = 0;
     s_exc.post_exception_cooldown_until = 0;

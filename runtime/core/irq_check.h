@@ -55,8 +55,10 @@ inline constexpr u32 kEscReasonSentinel = 3;
 struct alignas(64) PsxIrqCheckHot {
     u32 in_exception;          // nonzero while a guest handler runs
     u32 defer_switch_pending;  // a thread switch made inside a handler waits for a check
-    u64 fast_exits;            // checks that left by a fast exit (s_fast_maintenance)
-    u64 fast_sr_exits;         // of those, the SR exits
+    // Checks that left by a fast exit, by kind; their sum is s_fast_maintenance. Each exit
+    // bumps its own counter only.
+    u64 fast_none_exits;
+    u64 fast_sr_exits;
 };
 static_assert(offsetof(PsxIrqCheckHot, defer_switch_pending) == 4);
 extern PsxIrqCheckHot g_irq_check;
@@ -100,17 +102,20 @@ static inline void psx_check_interrupts_at(CPUState* ctx, u32 pc)
         return;
     }
     u32 sr = ctx->cop0[kCop0Sr];
+    u64 exits;
     if ((i_stat & i_mask) != 0) {
         if ((sr & (kSrIec | kSrIm2)) == (kSrIec | kSrIm2)) [[unlikely]] {
             psx_check_interrupts_at_slow(ctx, pc);
             return;
         }
-        ++g_irq_check.fast_sr_exits;
+        exits = ++g_irq_check.fast_sr_exits + g_irq_check.fast_none_exits;
     } else if ((ctx->cop0[kCop0Cause] & sr & kCauseSoftwareIrqs) != 0) [[unlikely]] {
         psx_check_interrupts_at_slow(ctx, pc);
         return;
+    } else {
+        exits = ++g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
     }
-    if ((++g_irq_check.fast_exits & (kIrqPollInterval - 1)) == 0) [[unlikely]]
+    if ((exits & (kIrqPollInterval - 1)) == 0) [[unlikely]]
         psx_irq_fast_exit_upkeep(ctx, pc);
 }
 
