@@ -10,6 +10,7 @@
 #include "runtime/core/data_shards.h"
 #include "runtime/core/dma.h"
 #include "runtime/core/interrupts.h"
+#include "runtime/core/irq_check.h"
 #include "runtime/core/machine_services.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_cycles.h"
@@ -232,10 +233,8 @@ void gp0_write(u32 p, u32 value)
     gpu_write_gp0(value);
 }
 
-void io_write(u32 p, u32 value, u32 width)
+void io_write_device(u32 p, u32 value, u32 width)
 {
-    io_begin();
-    debug_server_trace_mmio_write(p, value, width);
     if (width == 4) {
         if (in_range(p, kMemCtrlBase, kMemCtrlEnd))
             g_psx_bus.mem_ctrl[(p - kMemCtrlBase) / 4] = value;
@@ -306,6 +305,16 @@ void io_write(u32 p, u32 value, u32 width)
         mdec_write(p & ~3u, merge_lane(mdec_read(p & ~3u), p, 1, value));
     else if (in_range(p, kCdromBase, kCdromEnd))
         cdrom_write(p, value);
+}
+
+void io_write(u32 p, u32 value, u32 width)
+{
+    io_begin();
+    debug_server_trace_mmio_write(p, value, width);
+    io_write_device(p, value, width);
+    // The write may have scheduled an event (a counter's target, a DMA start, a serial
+    // byte): the horizon is placed afresh so the next service lands on it.
+    psx_devices_mmio_sync();
 }
 
 // ---- RAM stores ----

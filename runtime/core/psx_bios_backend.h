@@ -1,6 +1,6 @@
 // The active BIOS backend and the dispatch loop: the image descriptor and kernel-body
-// table that code-page bookkeeping verifies against, and the dispatch state the bus and
-// the idle skipper read.
+// table that code-page bookkeeping verifies against, the dispatch state the bus, the idle
+// skipper and the exception delivery read, and the loop's way in.
 #pragma once
 
 #include "runtime/core/psx_types.h"
@@ -32,3 +32,9 @@ extern u32 psx_bios_kernel_body_count;
 
 extern u32 g_debug_current_func_addr;  // last key dispatched from the table
 extern i32 g_psx_call_bail;            // a nested guest call must unwind
+extern i32 g_psx_dispatch_depth;       // nesting of the dispatch loop (0 = outermost)
+
+struct CPUState;
+// Runs guest code from pc until it leaves without a successor (the dispatch loop; nothing
+// while no backend is active). The interrupt check runs exception handlers through it.
+void psx_dispatch(CPUState* ctx, u32 pc);

@@ -3,11 +3,12 @@
 // definition is weak, so the owner's own definition replaces it as soon as the owner's
 // module is linked in; a group is deleted here when its owner lands.
 #include "runtime/core/data_shards.h"
-#include "runtime/core/dma.h"
-#include "runtime/core/interrupts.h"
 #include "runtime/core/machine_services.h"
 #include "runtime/core/psx_bios_backend.h"
-#include "runtime/core/timers.h"
+#include "runtime/core/psx_scheduler.h"
+#include "runtime/core/traps.h"
+#include "runtime/diag/fatal.h"
+#include "runtime/sio/sio_core_services.h"
 
 #define PSX_STAND_IN __attribute__((weak))
 
@@ -15,33 +16,8 @@ namespace {
 constexpr u32 kNoEvent = 0xFFFFFFFF;
 }
 
-// ---- Interrupt controller and exception delivery ----
-PSX_STAND_IN void psx_irq_refresh_cause_ip2() {}
-PSX_STAND_IN void interrupts_service_scheduled_events() {}
-PSX_STAND_IN void interrupts_advance_cycles(u32) {}
-PSX_STAND_IN u32 interrupts_cycles_to_vblank() { return kNoEvent; }
-PSX_STAND_IN u32 psx_spu_sample_event_cycles_to_next() { return kNoEvent; }
-PSX_STAND_IN void psx_spu_sample_event_service() {}
-PSX_STAND_IN u32 psx_get_in_exception() { return 0; }
-
-// ---- DMA controller ----
-PSX_STAND_IN i32 g_dma_exec_depth = 0;
-PSX_STAND_IN i32 g_dma_cur_ch = -1;
-PSX_STAND_IN u32 g_dma_cur_madr = 0;
-PSX_STAND_IN u32 g_dma_cur_bcr = 0;
-PSX_STAND_IN u32 g_dma_initiator_pc = 0;
-PSX_STAND_IN u32 dma_read(u32) { return 0; }
-PSX_STAND_IN void dma_write(u32, u32) {}
-PSX_STAND_IN void dma_write_masked(u32, u32, u32) {}
-PSX_STAND_IN void dma_advance(u32) {}
-PSX_STAND_IN u32 dma_cycles_to_internal_event() { return kNoEvent; }
-PSX_STAND_IN u32 dma_cycles_to_deliverable_irq(u32) { return kNoEvent; }
-
-// ---- Root counters ----
-PSX_STAND_IN u32 timers_read(u32) { return 0; }
-PSX_STAND_IN void timers_write(u32, u32) {}
-PSX_STAND_IN void timers_advance(u32) {}
-PSX_STAND_IN u32 timers_cycles_to_irq(u32) { return kNoEvent; }
+// (The serial port, the interrupt controller, DMA and the root counters have landed: they
+// have no stand-ins.)
 
 // ---- Data shards ----
 PSX_STAND_IN u32 g_ds_recording = 0;
@@ -55,25 +31,41 @@ PSX_STAND_IN const PsxKernelBody* psx_bios_kernel_bodies = nullptr;
 PSX_STAND_IN u32 psx_bios_kernel_body_count = 0;
 PSX_STAND_IN u32 g_debug_current_func_addr = 0;
 PSX_STAND_IN i32 g_psx_call_bail = 0;
+PSX_STAND_IN i32 g_psx_dispatch_depth = 0;
+PSX_STAND_IN void psx_dispatch(CPUState*, u32) {}
 
-// ---- Serial port ----
-PSX_STAND_IN void sio_advance(u32) {}
-PSX_STAND_IN void sio_card_handoff_on_imask(u32, u32) {}
-PSX_STAND_IN int sio_card_should_hold_imask_bit7() { return 0; }
-PSX_STAND_IN u32 sio_cycles_to_irq(u32) { return kNoEvent; }
-PSX_STAND_IN u32 sio_read(u32) { return 0; }
-PSX_STAND_IN void sio_tick(u32) {}
-PSX_STAND_IN void sio_write(u32, u32) {}
+// ---- CPU traps ----
+PSX_STAND_IN int psx_is_dispatchable(u32 pc) { return pc != 0 && pc != 0x80000048 ? 1 : 0; }
+
+// ---- Guest-thread scheduler: no threads, no fibers ----
+PSX_STAND_IN i32 psx_hle_scheduler_enabled() { return 0; }
+PSX_STAND_IN i32 psx_scheduler_top_level_resume_active() { return 0; }
+PSX_STAND_IN u32 psx_sched_current_tcb(CPUState*) { return 0; }
+PSX_STAND_IN void psx_sched_set_current_tcb(CPUState*, u32) {}
+PSX_STAND_IN void psx_sched_save_context(CPUState*, u32, u32) {}
+PSX_STAND_IN void psx_scheduler_switch_to(u32)
+{
+    trap_crash("guest thread switch requested while no scheduler runs");
+}
+PSX_STAND_IN void* psx_fiber_current() { return nullptr; }
+PSX_STAND_IN void psx_fiber_switch(void*) {}
 
 // ---- CD-ROM ----
 PSX_STAND_IN void cdrom_advance(u32) {}
 PSX_STAND_IN u32 cdrom_cycles_to_irq(u32) { return kNoEvent; }
 PSX_STAND_IN u32 cdrom_read(u32) { return 0; }
 PSX_STAND_IN void cdrom_write(u32, u32) {}
+PSX_STAND_IN int cdrom_dma_ready() { return 0; }
+PSX_STAND_IN u32 cdrom_dma_read() { return 0; }
+PSX_STAND_IN u32 cdrom_dma_sector_word_count() { return 512; }
+PSX_STAND_IN i32 cdrom_get_setloc_lba() { return -1; }
 
 // ---- SPU ----
 PSX_STAND_IN u32 spu_read(u32) { return 0; }
 PSX_STAND_IN void spu_write(u32, u32) {}
+PSX_STAND_IN u16 spu_ctrl_read() { return 0; }
+PSX_STAND_IN void spu_dma_write(u32) {}
+PSX_STAND_IN u32 spu_dma_read() { return 0; }
 
 // ---- GPU and MDEC ----
 PSX_STAND_IN void gpu_set_gp0_source(i32) {}
@@ -83,6 +75,24 @@ PSX_STAND_IN u32 gpu_read_gpuread() { return 0; }
 PSX_STAND_IN u32 gpu_read_gpustat() { return 0; }
 PSX_STAND_IN u32 mdec_read(u32) { return 0; }
 PSX_STAND_IN void mdec_write(u32, u32) {}
+PSX_STAND_IN void gpu_set_gp0_linked_list_node(u32, u32) {}
+PSX_STAND_IN void gpu_vblank_tick() {}
+PSX_STAND_IN void gpu_vblank_clear_deferred_present() {}
+PSX_STAND_IN bool mdec_dma_write_ready() { return false; }
+PSX_STAND_IN bool mdec_dma_read_ready() { return false; }
+PSX_STAND_IN void mdec_dma_write_word(u32) {}
+PSX_STAND_IN u32 mdec_dma_write_words(const u32*, u32) { return 0; }
+PSX_STAND_IN u32 mdec_dma_read_word() { return 0; }
+PSX_STAND_IN void mdec_debug_dma_in_start(u32) {}
+PSX_STAND_IN void mdec_debug_dma_out_start(u32) {}
+PSX_STAND_IN void mdec_debug_dma_in_end(u32, u32) {}
+PSX_STAND_IN void mdec_debug_dma_out_end(u32, u32) {}
+
+// ---- Widescreen engine ----
+PSX_STAND_IN void gpu_ws_begin_linked_list() {}
+PSX_STAND_IN void gpu_ws_end_linked_list() {}
+PSX_STAND_IN void gpu_ws_prepass_linked_list(u32) {}
+PSX_STAND_IN void gpu_ws_restore_linked_list_rank(i32) {}
 
 // ---- Diagnostics ----
 PSX_STAND_IN CPUState* debug_cpu_ptr = nullptr;
@@ -97,6 +107,15 @@ PSX_STAND_IN int fntrace_is_game_started() { return 0; }
 PSX_STAND_IN void parity_trace_note_write(u32, u32, u32) {}
 PSX_STAND_IN void starvation_watchdog_check() {}
 PSX_STAND_IN void starvation_ring_pc_sample() {}
+PSX_STAND_IN void debug_server_poll() {}
+PSX_STAND_IN void debug_server_log_restore_event(u32, u32, u32) {}
+PSX_STAND_IN void debug_server_log_thread_event(u32, CPUState*, u32, u32) {}
+PSX_STAND_IN void device_trace_note(u32, u32) {}
+PSX_STAND_IN int event_ring_record_aux(int, int, u32) { return 1; }
+PSX_STAND_IN void audio_trace_event(u16, i32, u32) {}
+// The serial port's own recording hooks (the port is linked with the core).
+PSX_STAND_IN void card_data_writes_arm(u8, int, int, int) {}
+PSX_STAND_IN void card_read_summary_record(int, u8, u16, u8, int, const u8*) {}
 
 // ---- Frontend ----
 PSX_STAND_IN i32 g_plp_cycle_diag = 0;
@@ -106,6 +125,10 @@ PSX_STAND_IN i32 psx_netplay_active() { return 0; }
 
 // ---- Machine state ----
 PSX_STAND_IN i32 psx_selfcheck_enabled() { return 0; }
+PSX_STAND_IN void savestate_poll(CPUState*, u32) {}
+PSX_STAND_IN void psx_selfcheck_poll(CPUState*, u32) {}
+PSX_STAND_IN void psx_rewind_poll(CPUState*, u32) {}
+PSX_STAND_IN void psx_netplay_poll_snap(CPUState*, u32) {}
 
 // ---- Lockstep compare ----
 PSX_STAND_IN i32 g_ls_mode = 0;
@@ -113,6 +136,9 @@ PSX_STAND_IN i32 g_ls_replay_active = 0;
 PSX_STAND_IN i32 g_ls_suppress_record = 0;
 PSX_STAND_IN u32 ls_read_hook(u32, u32, u32 value) { return value; }
 PSX_STAND_IN void ls_write_hook(u32, u32, u32) {}
+PSX_STAND_IN void ls_suppress_begin() {}
+PSX_STAND_IN void ls_suppress_end() {}
+PSX_STAND_IN void ls_note_exception_entry() {}
 
 // ---- Precise time slicing ----
 PSX_STAND_IN i32 g_psx_precise_slice = 0;
@@ -122,7 +148,16 @@ PSX_STAND_IN void (*g_overlay_flush_pending_cycles)() = nullptr;
 PSX_STAND_IN void overlay_loader_note_code_write() {}
 PSX_STAND_IN void overlay_loader_active_write_check(u32, u32) {}
 PSX_STAND_IN void overlay_loader_resync_validation_after_restore() {}
+PSX_STAND_IN i32 g_call_unit_depth = 0;
+PSX_STAND_IN void overlay_loader_shadow_escape_fixup(u64, u32) {}
+PSX_STAND_IN int overlay_loader_shadow_native_thread_switch_bail() { return 0; }
+PSX_STAND_IN void overlay_capture_before_dma(u32, u32) {}
+PSX_STAND_IN void overlay_capture_on_dma(u32, u32, const u8*) {}
 
 // ---- RAM-code dispatcher and interpreter ----
 PSX_STAND_IN void dirty_ram_ld_delay_discard() {}
 PSX_STAND_IN void dirty_ram_irq_ambient_resync_after_restore() {}
+PSX_STAND_IN u32 g_dirty_safe_resume_pc = 0;
+PSX_STAND_IN i32 g_cosim_dirty_pump_site = 0;
+PSX_STAND_IN i32 g_dirty_interp_active = 0;
+PSX_STAND_IN i32 g_exec_phase = 0;

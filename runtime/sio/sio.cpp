@@ -79,7 +79,7 @@ void count_access()
 void raise_port_irq()
 {
     uint32_t before = i_stat;
-    psx_irq_raise(SIO_IRQ_NUMBER, "sio0");
+    psx_irq_raise(SIO_IRQ_NUMBER, SIO_IRQ_DETAIL_ACK);
     irq_ring_append(g_port.sio_irq_pending_byte_seq, before, i_stat);
     event_ring_record_aux(EVENT_KIND_IRQ_RAISED, EVENT_DEVICE_SIO, g_port.sio_irq_pending_byte_seq);
 }

@@ -59,7 +59,7 @@ void pulse_irq7()
 {
     i_mask |= SIO_IRQ_BIT;
     i_stat &= ~SIO_IRQ_BIT;
-    psx_irq_raise(SIO_IRQ_NUMBER, "sio0-card-fixup");
+    psx_irq_raise(SIO_IRQ_NUMBER, SIO_IRQ_DETAIL_CARD_FIXUP);
     s_zul_unstick_cool_cyc = psx_get_cycle_count() + ZUL_PULSE_COOLDOWN_CYCLES;
 }
 

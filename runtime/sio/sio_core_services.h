@@ -1,47 +1,39 @@
-// What the serial port uses of its neighbours. None of these are defined in this folder:
-// the first group belongs to the machine core (interrupt controller, cycle clock, guest
-// memory bus, CPU context), the second to the diagnostics subsystem. The port only calls
-// them; tests link recording doubles in their place.
+// What the serial port uses of its neighbours. The machine core's services come from the
+// core's own headers (the port is linked with the core); the diagnostics hooks below belong
+// to the diagnostics subsystem. Tests that run the port alone link recording doubles in
+// their place.
 #pragma once
 
 #include <cstdint>
 
-// ---- Machine core ---------------------------------------------------------------------
-
-// Sets bit `irq_number` (0-10) of I_STAT and refreshes the CPU's pending-interrupt bit.
-// The tag names the raiser for the core's device trace only.
-void psx_irq_raise(int irq_number, const char* source_tag);
-
-// The interrupt controller's status (I_STAT) and mask (I_MASK) registers. The port reads
+// psx_irq_raise(line, detail), i_stat and i_mask: the interrupt controller. The port reads
 // I_STAT bit 7 to hold back a card acknowledge, and its card fix-up sets I_MASK bit 7 and
 // clears I_STAT bit 7 directly before raising interrupt 7.
-extern uint32_t i_stat;
-extern uint32_t i_mask;
+#include "runtime/core/interrupts.h"
+// psx_get_in_exception: 1 while a guest exception handler runs.
+#include "runtime/core/irq_check.h"
+// psx_read_word / psx_read_byte (guest loads through the memory map, no timing charged),
+// memory_get_sr (the guest COP0 status register).
+#include "runtime/core/memory.h"
+// psx_get_cycle_count: the guest clock including cycles charged but not yet settled.
+#include "runtime/core/psx_cycles.h"
+// g_debug_current_func_addr and g_debug_last_store_pc: the translated function now running
+// and the guest store in progress; copied into diagnostic records only.
+#include "runtime/core/cpu_state.h"
+#include "runtime/core/psx_bios_backend.h"
+// debug_server_poll (the port calls it once every 1,024 accesses) and
+// event_ring_record_aux (kinds 9, acknowledge armed, and 10, interrupt raised, with device
+// 28).
+#include "runtime/core/machine_services.h"
 
-// Current guest cycle count, including cycles charged but not yet settled.
-uint64_t psx_get_cycle_count();
-
-// Guest loads through the memory map (no timing charged).
-uint32_t psx_read_word(uint32_t guest_address);
-uint8_t psx_read_byte(uint32_t guest_address);
-
-// Guest COP0 status register; 1 while a guest exception handler runs.
-uint32_t memory_get_sr();
-int psx_get_in_exception();
-
-// Address of the translated guest function now running, and of the guest store in
-// progress; copied into diagnostic records only.
-extern uint32_t g_debug_current_func_addr;
-extern uint32_t g_debug_last_store_pc;
+// The detail the port hands psx_irq_raise with interrupt 7 (it only reaches the device
+// trace): which of its paths raised it.
+constexpr int32_t SIO_IRQ_DETAIL_ACK = 0;          // a device's ACK pulse or a countdown
+constexpr int32_t SIO_IRQ_DETAIL_CARD_FIXUP = 1;   // the card hand-off fix-up's pulse
 
 // ---- Diagnostics ----------------------------------------------------------------------
 // Recording only: nothing the port computes depends on what these do.
 
-// Runs a pending debug-server request; the port calls it once every 1,024 accesses.
-void debug_server_poll();
-// Appends to the diagnostics event ring. The port uses kind 9 (acknowledge armed) and
-// kind 10 (interrupt raised) with device 28.
-void event_ring_record_aux(int kind, int device, uint32_t value);
 // Remembers the last card data byte the guest read.
 void card_data_writes_arm(uint8_t received_byte, int card_state, int data_index, int port);
 // Summary of a completed card read (128 data bytes).

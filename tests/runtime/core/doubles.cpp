@@ -198,53 +198,9 @@ u32 device_read()
 }
 } // namespace
 
-void psx_irq_refresh_cause_ip2() { record("psx_irq_refresh_cause_ip2"); }
-void interrupts_service_scheduled_events()
-{
-    doubles::vblank.fire_due();
-    record("interrupts_service_scheduled_events");
-}
-void interrupts_advance_cycles(u32 k) { doubles::vblank.advance(k); }
-u32 interrupts_cycles_to_vblank() { return doubles::vblank.to_next(); }
-u32 psx_spu_sample_event_cycles_to_next() { return doubles::spu.to_next(); }
-void psx_spu_sample_event_service() {}
-u32 psx_get_in_exception() { return doubles::in_exception; }
-
-u32 dma_read(u32 a) { record("dma_read", a); return device_read(); }
-void dma_write(u32 a, u32 v) { record("dma_write", a, v); }
-void dma_write_masked(u32 a, u32 v, u32 m) { record("dma_write_masked", a, v, m); }
-void dma_advance(u32 k) { doubles::dma.advance(k); }
-u32 dma_cycles_to_internal_event() { return doubles::dma.to_next(); }
-u32 dma_cycles_to_deliverable_irq(u32 mask)
-{
-    doubles::dma.last_mask = mask;
-    return doubles::dma.to_next();
-}
-
-u32 timers_read(u32 a) { record("timers_read", a); return device_read(); }
-void timers_write(u32 a, u32 v) { record("timers_write", a, v); }
-void timers_advance(u32 k) { doubles::timers.advance(k); }
-u32 timers_cycles_to_irq(u32 mask)
-{
-    doubles::timers.last_mask = mask;
-    return doubles::timers.to_next();
-}
-
 void ds_note_read(u32 a, u32 n) { record("ds_note_read", a, n); }
 void ds_note_write(u32 a, u32 n) { record("ds_note_write", a, n); }
 void ds_note_dma_write() { record("ds_note_dma_write"); }
-
-void sio_advance(u32 k) { doubles::sio.advance(k); }
-void sio_card_handoff_on_imask(u32 o, u32 n) { record("sio_card_handoff_on_imask", o, n); }
-int sio_card_should_hold_imask_bit7() { record("sio_card_should_hold_imask_bit7"); return doubles::hold_imask_bit7; }
-u32 sio_cycles_to_irq(u32 mask)
-{
-    doubles::sio.last_mask = mask;
-    return doubles::sio.to_next();
-}
-u32 sio_read(u32 a) { record("sio_read", a); return device_read(); }
-void sio_tick(u32 n) { record("sio_tick", n); }
-void sio_write(u32 a, u32 v) { record("sio_write", a, v); }
 
 void cdrom_advance(u32 k) { doubles::cdrom.advance(k); }
 u32 cdrom_cycles_to_irq(u32 mask)
@@ -275,6 +231,9 @@ int fntrace_is_game_started() { return doubles::game_started; }
 void parity_trace_note_write(u32 a, u32 w, u32 pc) { record("parity_trace_note_write", a, w, pc); }
 void starvation_watchdog_check() { record("starvation_watchdog_check"); }
 void starvation_ring_pc_sample() { record("starvation_ring_pc_sample"); }
+// The serial port's own diagnostics hooks (for executables that link the real port).
+void card_data_writes_arm(u8, int, int, int) {}
+void card_read_summary_record(int, u8, u16, u8, int, const u8*) {}
 
 i32 psx_netplay_active() { return doubles::netplay_active; }
 i32 psx_selfcheck_enabled() { return doubles::selfcheck_enabled; }

@@ -5,6 +5,11 @@
 // a device moves its clock and fires the events it passes (unless held); its "cycles to
 // next event" query answers from that clock. Every register access and hook call is
 // appended to one ordered log.
+//
+// The doubles of the core's own devices and of the serial port (which drive the
+// EventDevices sio, dma, timers, vblank and spu below) live in core_device_doubles.cpp, so
+// an executable that tests the real devices links this file without them
+// (device_rig.h).
 #pragma once
 
 #include <gtest/gtest.h>

@@ -54,7 +54,7 @@ TEST_F(Switches, CardFixupOffNeverHoldsTheMaskNorPulses)
         sio_zul_card_unstick_pump();
     }
     for (const auto& r : rig::core.irqs)
-        EXPECT_NE(r.tag, "sio0-card-fixup");
+        EXPECT_NE(r.detail, SIO_IRQ_DETAIL_CARD_FIXUP);
 }
 
 TEST_F(Switches, SynchronousPadModeAnswersAtTheWriteAndAcksLater)

@@ -43,7 +43,7 @@ size_t fixup_pulses()
 {
     size_t n = 0;
     for (const auto& r : rig::core.irqs)
-        n += r.tag == "sio0-card-fixup" ? 1 : 0;
+        n += r.detail == SIO_IRQ_DETAIL_CARD_FIXUP ? 1 : 0;
     return n;
 }
 
@@ -127,7 +127,7 @@ TEST_F(Handoff, PulsesAreSpacedAndEndAfter128)
     aborted_read();
     size_t first = 0;
     for (size_t i = 0; i < rig::core.irqs.size(); ++i)
-        if (rig::core.irqs[i].tag == "sio0-card-fixup")
+        if (rig::core.irqs[i].detail == SIO_IRQ_DETAIL_CARD_FIXUP)
             first = i;
     std::vector<uint64_t> pulses = {rig::core.irqs[first].cycle};
     for (int i = 0; i < 4000; ++i) {

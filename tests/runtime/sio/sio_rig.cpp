@@ -8,40 +8,38 @@
 #include "runtime/sio/sio_core_services.h"
 
 // ---- Doubles of the machine core --------------------------------------------------------
+// The port alone: the core's interrupt registers, clock and bus are replaced by these
+// (the real ones are exercised with the port in tests/runtime/core).
 
-uint32_t i_stat = 0;
-uint32_t i_mask = 0;
-uint32_t g_debug_current_func_addr = 0;
-uint32_t g_debug_last_store_pc = 0;
+PsxBusRegisters g_psx_bus = {};
+u64 psx_cycle_count = 0;  // rig::core.now; psx_get_cycle_count reads it
+u32 g_psx_cyc_batch = 0;
+u32 g_debug_current_func_addr = 0;
+u32 g_debug_last_store_pc = 0;
 
-void psx_irq_raise(int irq_number, const char* source_tag)
+void psx_irq_raise(u32 line, i32 detail)
 {
-    i_stat |= 1u << irq_number;
-    rig::core.irqs.push_back({rig::core.now, irq_number, source_tag ? source_tag : ""});
+    i_stat |= 1u << line;
+    rig::core.irqs.push_back({rig::core.now, int(line), detail});
 }
 
-uint64_t psx_get_cycle_count()
-{
-    return rig::core.now;
-}
-
-uint32_t psx_read_word(uint32_t guest_address)
+u32 psx_read_word(u32 guest_address)
 {
     auto it = rig::core.words.find(guest_address);
     return it == rig::core.words.end() ? 0 : it->second;
 }
 
-uint8_t psx_read_byte(uint32_t guest_address)
+u32 psx_read_byte(u32 guest_address)
 {
     return uint8_t(psx_read_word(guest_address & ~3u) >> (8 * (guest_address & 3)));
 }
 
-uint32_t memory_get_sr()
+u32 memory_get_sr()
 {
     return rig::core.sr;
 }
 
-int psx_get_in_exception()
+u32 psx_get_in_exception()
 {
     return 0;
 }
@@ -53,12 +51,13 @@ void debug_server_poll()
     ++rig::core.debug_polls;
 }
 
-void event_ring_record_aux(int kind, int, uint32_t)
+int event_ring_record_aux(int kind, int, u32)
 {
     if (kind == 9)
         ++rig::core.event_ring_kind9;
     if (kind == 10)
         ++rig::core.event_ring_kind10;
+    return 1;
 }
 
 void card_data_writes_arm(uint8_t, int, int, int) {}
@@ -77,7 +76,7 @@ Core core;
 void fresh_machine()
 {
     uint64_t now = core.now + 100000000ull;
-    core = Core{};
+    static_cast<Recorded&>(core) = Recorded{};
     core.now = now;
     i_stat = 0;
     i_mask = 0;

@@ -7,17 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "runtime/sio/sio_core_services.h"
+
 namespace rig {
 
 struct IrqRaise {
     uint64_t cycle;
     int irq;
-    std::string tag;
+    int32_t detail;  // SIO_IRQ_DETAIL_*
 };
 
 // What the doubles record and answer.
-struct Core {
-    uint64_t now = 0;
+struct Recorded {
     std::vector<IrqRaise> irqs;
     std::map<uint32_t, uint32_t> words; // guest words answered by psx_read_word
     uint32_t sr = 0;
@@ -27,6 +28,9 @@ struct Core {
     uint8_t last_summary_checksum = 0;
     int event_ring_kind9 = 0;
     int event_ring_kind10 = 0;
+};
+struct Core : Recorded {
+    uint64_t& now = psx_cycle_count;  // the guest clock
 };
 extern Core core;
 

@@ -1,0 +1,1051 @@
+#include "runtime/core/dma.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/core/code_pages.h"
+#include "runtime/core/cpu_state.h"
+#include "runtime/core/interrupts.h"
+#include "runtime/core/machine_services.h"
+#include "runtime/core/memory.h"
+#include "runtime/core/psx_bios_backend.h"
+#include "runtime/platform/host_env.h"
+#include "runtime/platform/log.h"
+
+DmaState g_dma = {};
+i32 g_dma_exec_depth = 0;
+i32 g_dma_cur_ch = -1;
+u32 g_dma_cur_madr = 0;
+u32 g_dma_cur_bcr = 0;
+u32 g_dma_initiator_pc = 0;
+u32 s_dma_ch_initiator_pc[kDmaChannels] = {};
+
+const GpuLinkedListOps gpu_ll_ops = {gpu_ll_resolve_address, gpu_ll_read_word, gpu_ll_begin_node, gpu_ll_emit_word,
+                                     gpu_ll_complete};
+
+namespace {
+
+constexpr u32 kChcrCompleteMask = 0xEEFFFFFF;  // clears start and trigger
+constexpr u32 kNoEvent = 0xFFFFFFFF;
+constexpr u32 kSpuCyclesPerWord = 48;
+constexpr u32 kMdecOutCyclesPerWord = 14;
+constexpr u32 kCaptureBelow = 0x1C0000;  // CD-ROM blocks below this are shown to overlay capture
+constexpr u32 kDmaBlockEnd = kDmaBase + 16 * kDmaChannels;
+
+// Event-ring vocabulary of the controller.
+constexpr int kEvStart = 5;
+constexpr int kEvComplete = 6;
+constexpr int kEvSyncDone = 8;
+constexpr int kEvWords = 9;
+constexpr int kEvCompleteAux = 10;
+constexpr u16 kAudioTraceToSpu = 8;
+constexpr u16 kAudioTraceFromSpu = 11;
+
+DmaTraceEntry s_trace[kDmaTraceEntries];
+u64 s_trace_seq = 0;
+
+CdromDmaHistoryEntry s_cd_history[kCdromHistoryEntries];
+u64 s_cd_history_seq = 0;
+CdromDmaHistoryEntry s_cd_active;
+u8 s_cd_history_active = 0;
+
+struct CdDmaLogEntry {
+    i32 lba;
+    u32 address;
+    u32 length;
+};
+CdDmaLogEntry s_cd_log[kCdDmaLogEntries];
+u16 s_cd_log_head = 0;
+u32 s_cd_log_total = 0;
+
+inline u32 sync_mode(u32 chcr)
+{
+    return (chcr & kChcrSyncMask) >> kChcrSyncShift;
+}
+
+inline bool channel_enabled(u32 n)
+{
+    return (g_dma.dpcr & dpcr_enable_bit(n)) != 0;
+}
+
+inline u32 step_of(u32 chcr)
+{
+    return (chcr & kChcrStepBack) ? 0u - 4u : 4u;
+}
+
+inline u32 advance_address(u32 a, u32 step)
+{
+    return (a + step) & kDmaRamAddressMask;
+}
+
+inline u32 sat_add(u32 a, u32 b)
+{
+    u32 s = a + b;
+    return s < a ? 0xFFFFFFFF : s;
+}
+
+bool master_flag(u32 dicr)
+{
+    return (dicr & kDicrForce) != 0 || ((dicr & kDicrMasterEnable) != 0 && (dicr & kDicrFlagMask) != 0);
+}
+
+u32 dicr_read_form(u32 dicr)
+{
+    return (dicr & ~kDicrMasterFlag) | (master_flag(dicr) ? kDicrMasterFlag : 0);
+}
+
+void trace(u32 kind, u32 channel, u32 words, u32 reg_address, u32 value, u32 mask, u32 dicr_before,
+           u32 istat_before)
+{
+    DmaTraceEntry& e = s_trace[s_trace_seq % kDmaTraceEntries];
+    e.seq = s_trace_seq++;
+    e.frame = static_cast<u32>(s_frame_count);
+    e.kind = kind;
+    e.channel = channel;
+    e.words = words;
+    e.reg_address = reg_address;
+    e.value = value;
+    e.write_mask = mask;
+    if (channel < kDmaChannels) {
+        e.madr = g_dma.channels[channel].madr;
+        e.bcr = g_dma.channels[channel].bcr;
+        e.chcr = g_dma.channels[channel].chcr;
+    } else {
+        e.madr = e.bcr = e.chcr = 0;
+    }
+    e.dpcr = g_dma.dpcr;
+    e.dicr_before = dicr_before;
+    e.dicr_after = dicr_read_form(g_dma.dicr);
+    e.i_stat_before = istat_before;
+    e.i_stat_after = i_stat;
+    e.func_addr = g_debug_current_func_addr;
+    e.store_pc = g_debug_last_store_pc;
+}
+
+// Sets channel n's completion flag when its interrupt is enabled; the line is raised when
+// the master flag goes from 0 to 1.
+void flag_completion(u32 n)
+{
+    u32 old = g_dma.dicr;
+    if (!(old & kDicrMasterEnable) || !(old & (1u << (kDicrEnableShift + n))))
+        return;
+    g_dma.dicr = old | (1u << (kDicrFlagShift + n));
+    if (!(old & kDicrFlagMask) && !(old & kDicrForce))
+        psx_irq_raise(kIrqLineDma, static_cast<i32>((g_dma.dicr >> kDicrFlagShift) & 0x7F));
+}
+
+void complete_transfer(u32 n)
+{
+    u32 dicr_before = dicr_read_form(g_dma.dicr);
+    u32 istat_before = i_stat;
+    DmaChannelRegs& c = g_dma.channels[n];
+    c.chcr &= kChcrCompleteMask;
+    flag_completion(n);
+    trace('C', n, 0, 0, 0, 0, dicr_before, istat_before);
+    event_ring_record_aux(kEvComplete, static_cast<int>(n), c.chcr);
+    event_ring_record_aux(kEvCompleteAux, static_cast<int>(n + 1), c.chcr);
+}
+
+void schedule_completion(u32 n, u32 words, u32 cycles)
+{
+    g_dma.delayed_complete[n] = DmaDelayedComplete{1, words, cycles};
+}
+
+// ---- Transfer length ----
+
+u32 transfer_length(u32 n, u32 bcr, u32 chcr)
+{
+    u32 bs = bcr & 0xFFFF;
+    u32 ba = bcr >> 16;
+    if (sync_mode(chcr) == kSyncBlocks) {
+        if (n == kDmaChGpu)
+            return bs * ba;  // a zero in either field moves nothing
+        return (bs ? bs : 0x10000) * (ba ? ba : 1);
+    }
+    if (n == kDmaChCdrom && bs == 0)
+        return cdrom_dma_sector_word_count();
+    return bs ? bs : 0x10000;
+}
+
+// ---- CD-ROM history ----
+
+void cd_history_open(u32 words, u32 start)
+{
+    const DmaChannelRegs& c = g_dma.channels[kDmaChCdrom];
+    std::memset(&s_cd_active, 0, sizeof s_cd_active);
+    s_cd_active.seq = s_cd_history_seq;
+    s_cd_active.frame_start = static_cast<u32>(s_frame_count);
+    s_cd_active.start_address = start;
+    s_cd_active.words = words;
+    s_cd_active.bcr = c.bcr;
+    s_cd_active.chcr = c.chcr;
+    s_cd_active.dpcr = g_dma.dpcr;
+    s_cd_active.dicr_start = dicr_read_form(g_dma.dicr);
+    s_cd_active.i_stat_start = i_stat;
+    s_cd_active.func_addr = g_debug_current_func_addr;
+    s_cd_active.store_pc = g_debug_last_store_pc;
+    s_cd_history_active = 1;
+}
+
+void cd_history_word(u32 w)
+{
+    if (!s_cd_history_active)
+        return;
+    if (s_cd_active.first_count < kCdromHistoryWords)
+        s_cd_active.first_words[s_cd_active.first_count++] = w;
+    s_cd_active.last_words[s_cd_active.last_count % kCdromHistoryWords] = w;
+    ++s_cd_active.last_count;
+    ++s_cd_active.words_moved;
+}
+
+void cd_history_close(u32 end_address, bool finished)
+{
+    if (!s_cd_history_active)
+        return;
+    s_cd_active.frame_end = static_cast<u32>(s_frame_count);
+    s_cd_active.end_address = end_address;
+    s_cd_active.dicr_end = dicr_read_form(g_dma.dicr);
+    s_cd_active.i_stat_end = i_stat;
+    s_cd_active.finished = finished ? 1 : 0;
+    s_cd_history[s_cd_active.seq % kCdromHistoryEntries] = s_cd_active;
+    ++s_cd_history_seq;
+    s_cd_history_active = 0;
+}
+
+void cd_log_append(i32 lba, u32 address, u32 length)
+{
+    s_cd_log[s_cd_log_head] = CdDmaLogEntry{lba, address, length};
+    s_cd_log_head = static_cast<u16>(s_cd_log_head + 1);
+    ++s_cd_log_total;
+}
+
+// ---- DMA context ----
+
+void set_context(u32 n, u32 madr)
+{
+    g_dma_cur_ch = static_cast<i32>(n);
+    g_dma_cur_madr = madr;
+    g_dma_cur_bcr = g_dma.channels[n].bcr;
+    g_dma_initiator_pc = s_dma_ch_initiator_pc[n];
+}
+
+// ---- Channel work at start ----
+
+void start_mdec(u32 n, u32 words, u32 a)
+{
+    DmaAsyncTransfer& r = g_dma.mdec_async[n];
+    if (r.active)
+        return;
+    r = DmaAsyncTransfer{1, 0, words, words, 0, 0};
+    if (n == kDmaChMdecIn)
+        mdec_debug_dma_in_start(a);
+    else
+        mdec_debug_dma_out_start(a);
+    r.started = 1;
+}
+
+void start_gpu(u32 words, u32 a)
+{
+    DmaChannelRegs& c = g_dma.channels[kDmaChGpu];
+    u32 mode = sync_mode(c.chcr);
+    u32 step = step_of(c.chcr);
+    if (c.chcr & kChcrFromRam) {
+        if (mode == kSyncLinkedList) {
+            if (g_dma.gpu_linked_list.active)
+                return;
+            u32 start = psx_mod_gpu_dma_resolve_address(c.madr);
+            gpu_ws_begin_linked_list();
+            gpu_ws_prepass_linked_list(start);
+            dma_gpu_ll_start(&g_dma.gpu_linked_list, start, kGpuLlNodeLimit);
+            event_ring_record_aux(kEvSyncDone, kDmaChGpu, c.chcr);
+            return;
+        }
+        if (words == 0) {
+            c.madr = a;
+            complete_transfer(kDmaChGpu);
+            return;
+        }
+        for (u32 i = 0; i < words; ++i) {
+            g_dma_cur_madr = a;
+            u32 w = psx_read_word(a);
+            gpu_set_gp0_source(static_cast<i32>(a));
+            gpu_write_gp0(w);
+            a = advance_address(a, step);
+        }
+        c.madr = a;
+        event_ring_record_aux(kEvSyncDone, kDmaChGpu, c.chcr);
+        schedule_completion(kDmaChGpu, words, words);
+        return;
+    }
+    if (mode != kSyncBlocks || words == 0) {
+        complete_transfer(kDmaChGpu);
+        return;
+    }
+    for (u32 i = 0; i < words; ++i) {
+        g_dma_cur_madr = a;
+        psx_write_word(a, gpu_read_gpuread());
+        a = advance_address(a, step);
+    }
+    c.madr = a;
+    schedule_completion(kDmaChGpu, words, words);
+}
+
+void start_cdrom(u32 words, u32 a)
+{
+    DmaChannelRegs& c = g_dma.channels[kDmaChCdrom];
+    if (c.chcr & kChcrFromRam) {
+        // The drive takes nothing: the request is dropped without a completion.
+        c.chcr &= ~(kChcrStart | kChcrTrigger);
+        return;
+    }
+    DmaAsyncTransfer& r = g_dma.cdrom_async;
+    if (r.active)
+        return;
+    r = DmaAsyncTransfer{1, 1, words, words, 0, a};
+    cd_history_open(words, a);
+    if (words == 0) {
+        cd_history_close(a, true);
+        r = DmaAsyncTransfer{};
+        complete_transfer(kDmaChCdrom);
+    }
+}
+
+void start_spu(u32 words, u32 a)
+{
+    DmaChannelRegs& c = g_dma.channels[kDmaChSpu];
+    u32 step = step_of(c.chcr);
+    u32 trace_address = c.madr & kDmaRamAddressMask;
+    if (c.chcr & kChcrFromRam) {
+        for (u32 i = 0; i < words; ++i) {
+            g_dma_cur_madr = a;
+            spu_dma_write(psx_read_word(a));
+            a = advance_address(a, step);
+        }
+        audio_trace_event(kAudioTraceToSpu, static_cast<i32>(words), trace_address);
+    } else {
+        for (u32 i = 0; i < words; ++i) {
+            g_dma_cur_madr = a;
+            psx_write_word(a, spu_dma_read());
+            a = advance_address(a, step);
+        }
+        audio_trace_event(kAudioTraceFromSpu, static_cast<i32>(words), trace_address);
+    }
+    c.madr = a;
+    event_ring_record_aux(kEvSyncDone, kDmaChSpu, c.chcr);
+    u64 cycles = static_cast<u64>(kSpuCyclesPerWord) * words;
+    schedule_completion(kDmaChSpu, words, cycles > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<u32>(cycles));
+}
+
+void start_pio(u32 words, u32 a)
+{
+    DmaChannelRegs& c = g_dma.channels[kDmaChPio];
+    u32 step = step_of(c.chcr);
+    for (u32 i = 0; i < words; ++i) {
+        g_dma_cur_madr = a;
+        if (c.chcr & kChcrFromRam)
+            (void)psx_read_word(a);
+        else
+            psx_write_word(a, 0);
+        a = advance_address(a, step);
+    }
+    c.madr = a;
+    complete_transfer(kDmaChPio);
+}
+
+// Ordering-table clear: from MADR downwards, each word links to the one below it; the last
+// holds the end marker. MADR stays.
+void start_otc(u32 a)
+{
+    const DmaChannelRegs& c = g_dma.channels[kDmaChOtc];
+    u32 bs = c.bcr & 0xFFFF;
+    u32 length = bs ? bs : 0x10000;
+    for (u32 i = 0; i < length; ++i) {
+        u32 at = (a - 4 * i) & kDmaRamAddressMask;
+        g_dma_cur_madr = at;
+        u32 link = i + 1 == length ? kGpuLlEndMarker : (a - 4 * (i + 1)) & 0xFFFFFF;
+        psx_write_word(at, link);
+    }
+    complete_transfer(kDmaChOtc);
+}
+
+void try_execute(u32 n)
+{
+    DmaChannelRegs& c = g_dma.channels[n];
+    if (!(c.chcr & kChcrStart) || !channel_enabled(n))
+        return;
+    c.chcr &= ~kChcrTrigger;
+    u32 words = transfer_length(n, c.bcr, c.chcr);
+    trace('S', n, words, 0, c.chcr, 0xFFFFFFFF, dicr_read_form(g_dma.dicr), i_stat);
+    event_ring_record_aux(kEvStart, static_cast<int>(n), c.chcr);
+    event_ring_record_aux(kEvWords, static_cast<int>(n + 1), words);
+
+    bool checked = sync_mode(c.chcr) == kSyncBlocks || (n == kDmaChCdrom && (c.bcr & 0xFFFF) == 0);
+    if (checked && words > kDmaMaxTransferWords) {
+        // More words than RAM holds: a guest mistake. Moving them would only wrap over the
+        // same RAM again, so the transfer is cut to one pass over RAM.
+        PSX_LOG_ERROR_ONCE("DMA ch%u insane transfer length 0x%X words (MADR=0x%08X BCR=0x%08X CHCR=0x%08X); "
+                           "clamped to 0x%X words",
+                           n, words, c.madr, c.bcr, c.chcr, kDmaMaxTransferWords);
+        words = kDmaMaxTransferWords;
+    }
+
+    i32 saved_depth = g_dma_exec_depth;
+    s_dma_ch_initiator_pc[n] = g_debug_last_store_pc;
+    set_context(n, c.madr);
+    ++g_dma_exec_depth;
+    u32 a = c.madr & kDmaRamAddressMask;
+    switch (n) {
+    case kDmaChMdecIn:
+    case kDmaChMdecOut:
+        start_mdec(n, words, a);
+        break;
+    case kDmaChGpu:
+        start_gpu(words, a);
+        break;
+    case kDmaChCdrom:
+        start_cdrom(words, a);
+        break;
+    case kDmaChSpu:
+        start_spu(words, a);
+        break;
+    case kDmaChPio:
+        start_pio(words, a);
+        break;
+    default:
+        start_otc(a);
+        break;
+    }
+    g_dma_exec_depth = saved_depth;
+    g_dma_cur_ch = -1;
+}
+
+void cancel_async_transfer(u32 n)
+{
+    switch (n) {
+    case kDmaChMdecIn:
+    case kDmaChMdecOut:
+        g_dma.mdec_async[n] = DmaAsyncTransfer{};
+        break;
+    case kDmaChCdrom:
+        cd_history_close(g_dma.channels[kDmaChCdrom].madr & kDmaRamAddressMask, false);
+        g_dma.cdrom_async = DmaAsyncTransfer{};
+        break;
+    case kDmaChGpu:
+        if (g_dma.gpu_linked_list.active) {
+            gpu_ws_end_linked_list();
+            dma_gpu_ll_cancel(&g_dma.gpu_linked_list);
+        }
+        break;
+    default:
+        break;
+    }
+    g_dma.delayed_complete[n] = DmaDelayedComplete{};
+}
+
+// ---- Pacing ----
+
+void finish_async(u32 n, DmaAsyncTransfer& r)
+{
+    r = DmaAsyncTransfer{};
+    g_dma.delayed_complete[n] = DmaDelayedComplete{};
+    complete_transfer(n);
+}
+
+void pace_mdec(u32 n, u32 cycles)
+{
+    DmaAsyncTransfer& r = g_dma.mdec_async[n];
+    DmaChannelRegs& c = g_dma.channels[n];
+    if (!(c.chcr & kChcrStart) || !channel_enabled(n))
+        return;
+    u32 a = c.madr & kDmaRamAddressMask;
+    bool wrong_direction = n == kDmaChMdecIn ? !(c.chcr & kChcrFromRam) : (c.chcr & kChcrFromRam) != 0;
+    if (wrong_direction) {
+        if (n == kDmaChMdecIn)
+            mdec_debug_dma_in_end(a, r.total);
+        else
+            mdec_debug_dma_out_end(a, r.total);
+        finish_async(n, r);
+        return;
+    }
+    bool ready = n == kDmaChMdecIn ? mdec_dma_write_ready() : mdec_dma_read_ready();
+    if (!ready)
+        return;
+    r.credit = sat_add(r.credit, cycles);
+    u32 per_word = n == kDmaChMdecIn ? 1 : kMdecOutCyclesPerWord;
+    if (r.credit < per_word)
+        return;
+    u32 allowance = r.credit / per_word;
+    u32 step = step_of(c.chcr);
+    u32 moved = 0;
+    set_context(n, a);
+    if (n == kDmaChMdecIn) {
+        if (step == 4) {
+            while (moved < allowance && r.remaining > 0 && mdec_dma_write_ready()) {
+                u32 to_ram_end = (kRamSize - a) / 4;
+                u32 chunk = std::min({r.remaining, allowance - moved, to_ram_end});
+                const u32* words = reinterpret_cast<const u32*>(memory_get_ram_ptr() + a);
+                u32 took = std::min(mdec_dma_write_words(words, chunk), chunk);
+                if (took == 0)
+                    break;
+                moved += took;
+                r.remaining -= took;
+                a = advance_address(a, 4 * took);
+            }
+        } else {
+            while (moved < allowance && r.remaining > 0 && mdec_dma_write_ready()) {
+                g_dma_cur_madr = a;
+                mdec_dma_write_word(psx_read_word(a));
+                ++moved;
+                --r.remaining;
+                a = advance_address(a, step);
+            }
+        }
+    } else {
+        while (moved < allowance && r.remaining > 0 && mdec_dma_read_ready()) {
+            g_dma_cur_madr = a;
+            psx_write_word(a, mdec_dma_read_word());
+            ++moved;
+            --r.remaining;
+            a = advance_address(a, step);
+        }
+    }
+    if (moved > 0) {
+        r.credit -= moved * per_word;
+        c.madr = a;
+    }
+    if (r.remaining == 0) {
+        if (n == kDmaChMdecIn)
+            mdec_debug_dma_in_end(a, r.total);
+        else
+            mdec_debug_dma_out_end(a, r.total);
+        finish_async(n, r);
+    }
+}
+
+void pace_cdrom(u32 cycles)
+{
+    DmaAsyncTransfer& r = g_dma.cdrom_async;
+    DmaChannelRegs& c = g_dma.channels[kDmaChCdrom];
+    u32 a = c.madr & kDmaRamAddressMask;
+    set_context(kDmaChCdrom, a);
+    r.credit = sat_add(r.credit, cycles);
+    u32 allowance = r.credit;
+    if (r.remaining == r.total && allowance != 0 && r.start_address < kCaptureBelow)
+        overlay_capture_before_dma(r.start_address, std::min(r.total * 4, kRamSize - r.start_address));
+    u32 step = step_of(c.chcr);
+    u32 moved = 0;
+    while (moved < allowance && r.remaining > 0 && cdrom_dma_ready()) {
+        u32 w = cdrom_dma_read();
+        g_dma_cur_madr = a;
+        psx_write_word(a, w);
+        cd_history_word(w);
+        dirty_ram_mark_executable_range(a, 4);
+        a = advance_address(a, step);
+        ++moved;
+        --r.remaining;
+    }
+    r.credit -= moved;
+    c.madr = a;
+    if (r.remaining != 0)
+        return;
+    cd_history_close(a, true);
+    if (r.total != 0 && step == 4 && r.start_address < kCaptureBelow) {
+        u32 length = std::min(r.total * 4, kRamSize - r.start_address);
+        i32 lba = cdrom_get_setloc_lba();
+        if (lba >= 0)
+            cd_log_append(lba, r.start_address, length);
+        overlay_capture_on_dma(r.start_address, length, memory_get_ram_ptr() + r.start_address);
+    }
+    c.madr = a;
+    finish_async(kDmaChCdrom, r);
+}
+
+bool cdrom_channel_running()
+{
+    const DmaChannelRegs& c = g_dma.channels[kDmaChCdrom];
+    return g_dma.cdrom_async.active && (c.chcr & kChcrStart) && !(c.chcr & kChcrFromRam) &&
+           channel_enabled(kDmaChCdrom);
+}
+
+bool walker_running()
+{
+    return g_dma.gpu_linked_list.active && (g_dma.channels[kDmaChGpu].chcr & kChcrStart) &&
+           channel_enabled(kDmaChGpu);
+}
+
+bool mdec_running(u32 n)
+{
+    const DmaAsyncTransfer& r = g_dma.mdec_async[n];
+    return r.active && r.remaining > 0 && (g_dma.channels[n].chcr & kChcrStart) && channel_enabled(n);
+}
+
+// ---- Register writes ----
+
+void write_dicr(u32 value, u32 mask)
+{
+    u32 old = g_dma.dicr;
+    u32 before = dicr_read_form(old);
+    u32 istat_before = i_stat;
+    u32 replace = mask & kDicrWritableMask;
+    u32 updated = (old & ~replace) | (value & replace);
+    updated &= ~(value & mask & kDicrFlagMask);
+    g_dma.dicr = updated;
+    if (!master_flag(old) && master_flag(updated))
+        psx_irq_raise(kIrqLineDma, static_cast<i32>((updated >> kDicrFlagShift) & 0x7F));
+    trace('W', 0xFFFFFFFF, 0, kDmaDicrAddress, value, mask, before, istat_before);
+}
+
+void write_register(u32 address, u32 value, u32 mask)
+{
+    if (address == kDmaDpcrAddress) {
+        g_dma.dpcr = (g_dma.dpcr & ~mask) | (value & mask);
+        return;
+    }
+    if (address == kDmaDicrAddress) {
+        write_dicr(value, mask);
+        return;
+    }
+    if (address < kDmaBase || address >= kDmaBlockEnd)
+        return;
+    u32 n = (address - kDmaBase) / 16;
+    DmaChannelRegs& c = g_dma.channels[n];
+    switch (address & 0xF) {
+    case kDmaRegMadr:
+        c.madr = (c.madr & ~mask) | (value & mask);
+        break;
+    case kDmaRegBcr:
+        c.bcr = (c.bcr & ~mask) | (value & mask);
+        break;
+    case kDmaRegChcr:
+        c.chcr = (c.chcr & ~mask) | (value & mask);
+        if (!(mask & kChcrStart))
+            break;
+        if (c.chcr & kChcrStart)
+            try_execute(n);
+        else
+            cancel_async_transfer(n);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Snapshot helpers ----
+
+u8* put_u32(u8* p, u32 v)
+{
+    std::memcpy(p, &v, 4);
+    return p + 4;
+}
+
+const u8* get_u32(const u8* p, u32* v)
+{
+    std::memcpy(v, p, 4);
+    return p + 4;
+}
+
+u8* put_async(u8* p, const DmaAsyncTransfer& r)
+{
+    *p++ = r.active;
+    *p++ = r.started;
+    p = put_u32(p, r.total);
+    p = put_u32(p, r.remaining);
+    p = put_u32(p, r.credit);
+    return put_u32(p, r.start_address);
+}
+
+const u8* get_async(const u8* p, DmaAsyncTransfer* r)
+{
+    r->active = *p++;
+    r->started = *p++;
+    p = get_u32(p, &r->total);
+    p = get_u32(p, &r->remaining);
+    p = get_u32(p, &r->credit);
+    return get_u32(p, &r->start_address);
+}
+
+// The begin-node switch: read once.
+int s_flap_last = -1;
+
+bool flap_last_on()
+{
+    if (s_flap_last < 0) {
+        const char* v = host_env_text("PSX_VQ_SIB_FLAP_LAST");
+        if (v == nullptr || *v == '\0')
+            v = host_env_text("PSX_VQ_OT_OPAQUE_LAST");
+        s_flap_last = (v != nullptr && *v != '\0' && *v != '0') ? 1 : 0;
+        if (s_flap_last)
+            psx_log_info("PSX_VQ_SIB_FLAP_LAST enabled");
+    }
+    return s_flap_last != 0;
+}
+
+i32 signed_x11(u32 w)
+{
+    i32 x = static_cast<i32>(w & 0x7FF);
+    return (x & 0x400) ? x - 0x800 : x;
+}
+
+} // namespace
+
+// ---- Interface ----
+
+void dma_init()
+{
+    std::memset(g_dma.channels, 0, sizeof g_dma.channels);
+    g_dma.mdec_async[0] = g_dma.mdec_async[1] = g_dma.cdrom_async = DmaAsyncTransfer{};
+    dma_gpu_ll_cancel(&g_dma.gpu_linked_list);
+    for (DmaDelayedComplete& d : g_dma.delayed_complete)
+        d = DmaDelayedComplete{};
+    g_dma.dpcr = kDmaDpcrReset;
+    g_dma.dicr = 0;
+    dma_debug_clear_trace();
+    dma_debug_clear_cdrom_history();
+}
+
+u32 dma_read(u32 address)
+{
+    if (address == kDmaDpcrAddress)
+        return g_dma.dpcr;
+    if (address == kDmaDicrAddress)
+        return dma_get_dicr();
+    if (address < kDmaBase || address >= kDmaBlockEnd)
+        return 0;
+    const DmaChannelRegs& c = g_dma.channels[(address - kDmaBase) / 16];
+    switch (address & 0xF) {
+    case kDmaRegMadr:
+        return c.madr;
+    case kDmaRegBcr:
+        return c.bcr;
+    case kDmaRegChcr:
+        return c.chcr;
+    default:
+        return 0;
+    }
+}
+
+void dma_write(u32 address, u32 value)
+{
+    write_register(address, value, 0xFFFFFFFF);
+}
+
+void dma_write_masked(u32 address, u32 value, u32 mask)
+{
+    write_register(address, value, mask);
+}
+
+void dma_advance(u32 cycles)
+{
+    if (cycles == 0)
+        return;
+    i32 saved_depth = g_dma_exec_depth;
+    ++g_dma_exec_depth;
+    for (u32 n = kDmaChMdecIn; n <= kDmaChMdecOut; ++n)
+        if (g_dma.mdec_async[n].active)
+            pace_mdec(n, cycles);
+    if (walker_running()) {
+        set_context(kDmaChGpu, g_dma.gpu_linked_list.current_node);
+        dma_gpu_ll_advance(&g_dma.gpu_linked_list, cycles, &gpu_ll_ops, nullptr);
+    }
+    if (cdrom_channel_running() && cdrom_dma_ready())
+        pace_cdrom(cycles);
+    for (u32 n = 0; n < kDmaChannels; ++n) {
+        DmaDelayedComplete& d = g_dma.delayed_complete[n];
+        if (!d.pending)
+            continue;
+        if (d.cycles_left <= cycles) {
+            d = DmaDelayedComplete{};
+            complete_transfer(n);
+        } else {
+            d.cycles_left -= cycles;
+        }
+    }
+    g_dma_exec_depth = saved_depth;
+    g_dma_cur_ch = -1;
+}
+
+u32 dma_cycles_to_internal_event()
+{
+    u32 r = kNoEvent;
+    for (u32 n = kDmaChMdecIn; n <= kDmaChMdecOut; ++n) {
+        if (!mdec_running(n))
+            continue;
+        const DmaAsyncTransfer& rec = g_dma.mdec_async[n];
+        u32 chcr = g_dma.channels[n].chcr;
+        bool wrong_direction = n == kDmaChMdecIn ? !(chcr & kChcrFromRam) : (chcr & kChcrFromRam) != 0;
+        if (wrong_direction) {
+            r = std::min(r, 1u);
+        } else if (n == kDmaChMdecIn ? mdec_dma_write_ready() : mdec_dma_read_ready()) {
+            u32 due = 1;
+            if (n == kDmaChMdecOut && rec.credit < kMdecOutCyclesPerWord)
+                due = kMdecOutCyclesPerWord - rec.credit;
+            r = std::min(r, due);
+        }
+    }
+    const DmaAsyncTransfer& cd = g_dma.cdrom_async;
+    const DmaChannelRegs& c3 = g_dma.channels[kDmaChCdrom];
+    if (cd.active && cd.remaining > 0 && (c3.chcr & kChcrStart) && channel_enabled(kDmaChCdrom)) {
+        if (c3.chcr & kChcrFromRam)
+            return 1;
+        if (cdrom_dma_ready())
+            r = std::min(r, 1u);
+    }
+    if (walker_running())
+        r = std::min(r, dma_gpu_ll_cycles_to_event(&g_dma.gpu_linked_list));
+    for (const DmaDelayedComplete& d : g_dma.delayed_complete)
+        if (d.pending)
+            r = std::min(r, d.cycles_left);
+    return r;
+}
+
+namespace {
+
+u32 cycles_to_completion(u32 i_mask, bool deliverable_only)
+{
+    if (!(i_mask & (1u << kIrqLineDma)))
+        return kNoEvent;
+    auto counts = [&](u32 n) {
+        if (!deliverable_only)
+            return true;
+        return (g_dma.dicr & kDicrMasterEnable) != 0 && (g_dma.dicr & (1u << (kDicrEnableShift + n))) != 0;
+    };
+    auto async_left = [](const DmaAsyncTransfer& r) {
+        return r.credit >= r.remaining ? 0u : r.remaining - r.credit;
+    };
+    u32 r = kNoEvent;
+    for (u32 n = kDmaChMdecIn; n <= kDmaChMdecOut; ++n) {
+        const DmaAsyncTransfer& rec = g_dma.mdec_async[n];
+        if (rec.active && rec.remaining > 0 && counts(n))
+            r = std::min(r, async_left(rec));
+    }
+    const DmaAsyncTransfer& cd = g_dma.cdrom_async;
+    if (cd.active && cd.remaining > 0 && counts(kDmaChCdrom))
+        r = std::min(r, async_left(cd));
+    if (g_dma.gpu_linked_list.active && counts(kDmaChGpu))
+        r = std::min(r, dma_gpu_ll_cycles_to_event(&g_dma.gpu_linked_list));
+    for (u32 n = 0; n < kDmaChannels; ++n)
+        if (g_dma.delayed_complete[n].pending && counts(n))
+            r = std::min(r, g_dma.delayed_complete[n].cycles_left);
+    return r;
+}
+
+} // namespace
+
+u32 dma_cycles_to_irq(u32 i_mask)
+{
+    return cycles_to_completion(i_mask, false);
+}
+
+u32 dma_cycles_to_deliverable_irq(u32 i_mask)
+{
+    return cycles_to_completion(i_mask, true);
+}
+
+u32 dma_get_dicr()
+{
+    return dicr_read_form(g_dma.dicr);
+}
+
+u32 dma_get_dpcr()
+{
+    return g_dma.dpcr;
+}
+
+int dma_cdrom_transfer_active()
+{
+    return cdrom_channel_running() ? 1 : 0;
+}
+
+// ---- The channel-2 walker operations ----
+
+u32 gpu_ll_resolve_address(void*, u32 address)
+{
+    return psx_mod_gpu_dma_resolve_address(address);
+}
+
+u32 gpu_ll_read_word(void*, u32 address)
+{
+    return psx_read_word(address);
+}
+
+int gpu_ll_begin_node(void*, u32 node, u32 count)
+{
+    i32 rank = g_dma.gpu_linked_list.rank;
+    if (flap_last_on() && rank >= 1600 && rank <= 2099 && count > 5) {
+        // A wide sprite packet near the back of the table that would flap at the screen's
+        // right edge: left out.
+        u32 p = psx_mod_gpu_dma_resolve_address(node + 4);
+        if ((psx_read_word(p) >> 24) == 0x36) {
+            i32 x0 = signed_x11(psx_read_word(psx_mod_gpu_dma_resolve_address(p + 4)));
+            i32 x1 = signed_x11(psx_read_word(psx_mod_gpu_dma_resolve_address(p + 12)));
+            i32 x2 = signed_x11(psx_read_word(psx_mod_gpu_dma_resolve_address(p + 20)));
+            if (std::max({x0, x1, x2}) >= 280)
+                return 0;
+        }
+    }
+    gpu_set_gp0_linked_list_node(node, count);
+    return 1;
+}
+
+void gpu_ll_emit_word(void*, u32 address, u32 word)
+{
+    gpu_set_gp0_source(static_cast<i32>(address));
+    gpu_write_gp0(word);
+}
+
+void gpu_ll_complete(void*, int abnormal)
+{
+    g_dma.channels[kDmaChGpu].madr = abnormal ? g_dma.gpu_linked_list.current_node : kGpuLlEndMarker;
+    gpu_ws_end_linked_list();
+    complete_transfer(kDmaChGpu);
+}
+
+// ---- CD read log ----
+
+u32 cd_dma_log_get_total()
+{
+    return s_cd_log_total;
+}
+
+void cd_dma_log_get_entry(u32 index, i32* out_lba, u32* out_address, u32* out_length)
+{
+    if (index >= s_cd_log_total || (s_cd_log_total > kCdDmaLogEntries && index < s_cd_log_total - kCdDmaLogEntries)) {
+        if (out_lba)
+            *out_lba = -1;
+        return;
+    }
+    const CdDmaLogEntry& e = s_cd_log[index % kCdDmaLogEntries];
+    if (out_lba)
+        *out_lba = e.lba;
+    if (out_address)
+        *out_address = e.address;
+    if (out_length)
+        *out_length = e.length;
+}
+
+// ---- Diagnostics ----
+
+u64 dma_debug_get_trace(const DmaTraceEntry** out_ring)
+{
+    if (out_ring)
+        *out_ring = s_trace;
+    return s_trace_seq;
+}
+
+void dma_debug_clear_trace()
+{
+    std::memset(s_trace, 0, sizeof s_trace);
+    s_trace_seq = 0;
+}
+
+u64 dma_debug_get_cdrom_history(const CdromDmaHistoryEntry** out_ring)
+{
+    if (out_ring)
+        *out_ring = s_cd_history;
+    return s_cd_history_seq;
+}
+
+void dma_debug_clear_cdrom_history()
+{
+    std::memset(s_cd_history, 0, sizeof s_cd_history);
+    std::memset(&s_cd_active, 0, sizeof s_cd_active);
+    s_cd_history_seq = 0;
+    s_cd_history_active = 0;
+}
+
+void dma_debug_get_state(DmaDebugState* out)
+{
+    if (out == nullptr)
+        return;
+    out->dpcr = g_dma.dpcr;
+    out->dicr = dma_get_dicr();
+    for (u32 n = 0; n < kDmaChannels; ++n) {
+        auto& o = out->ch[n];
+        const DmaChannelRegs& c = g_dma.channels[n];
+        const DmaDelayedComplete& d = g_dma.delayed_complete[n];
+        o.madr = c.madr;
+        o.bcr = c.bcr;
+        o.chcr = c.chcr;
+        const DmaAsyncTransfer* rec = n <= kDmaChMdecOut ? &g_dma.mdec_async[n]
+                                      : n == kDmaChCdrom ? &g_dma.cdrom_async
+                                                         : nullptr;
+        if (rec && rec->active) {
+            o.active = 1;
+            o.remaining = rec->remaining;
+            o.cycles = rec->credit;
+        } else if (n == kDmaChGpu && g_dma.gpu_linked_list.active) {
+            o.active = 1;
+            o.remaining = g_dma.gpu_linked_list.word_count;
+            o.cycles = g_dma.gpu_linked_list.countdown;
+        } else if (d.pending) {
+            o.active = 1;
+            o.remaining = d.words;
+            o.cycles = d.cycles_left;
+        } else {
+            o.active = o.remaining = o.cycles = 0;
+        }
+    }
+}
+
+// ---- Snapshot section 12 ----
+
+size_t dma_snapshot_bytes()
+{
+    return kDmaSnapshotBytes;
+}
+
+void dma_snapshot_write(u8* out)
+{
+    u8* p = out;
+    for (const DmaChannelRegs& c : g_dma.channels) {
+        p = put_u32(p, c.madr);
+        p = put_u32(p, c.bcr);
+        p = put_u32(p, c.chcr);
+    }
+    p = put_u32(p, g_dma.dpcr);
+    p = put_u32(p, g_dma.dicr);
+    p = put_async(p, g_dma.mdec_async[0]);
+    p = put_async(p, g_dma.mdec_async[1]);
+    p = put_async(p, g_dma.cdrom_async);
+    std::memcpy(p, &g_dma.gpu_linked_list, sizeof g_dma.gpu_linked_list);
+    p += sizeof g_dma.gpu_linked_list;
+    for (const DmaDelayedComplete& d : g_dma.delayed_complete) {
+        *p++ = d.pending;
+        p = put_u32(p, d.words);
+        p = put_u32(p, d.cycles_left);
+    }
+}
+
+bool dma_snapshot_read(const u8* data, size_t size)
+{
+    if (data == nullptr || size != kDmaSnapshotBytes)
+        return false;
+    bool walker_was_active = g_dma.gpu_linked_list.active != 0;
+    const u8* p = data;
+    for (DmaChannelRegs& c : g_dma.channels) {
+        p = get_u32(p, &c.madr);
+        p = get_u32(p, &c.bcr);
+        p = get_u32(p, &c.chcr);
+    }
+    p = get_u32(p, &g_dma.dpcr);
+    p = get_u32(p, &g_dma.dicr);
+    p = get_async(p, &g_dma.mdec_async[0]);
+    p = get_async(p, &g_dma.mdec_async[1]);
+    p = get_async(p, &g_dma.cdrom_async);
+    std::memcpy(&g_dma.gpu_linked_list, p, sizeof g_dma.gpu_linked_list);
+    p += sizeof g_dma.gpu_linked_list;
+    for (DmaDelayedComplete& d : g_dma.delayed_complete) {
+        d.pending = *p++;
+        p = get_u32(p, &d.words);
+        p = get_u32(p, &d.cycles_left);
+    }
+    if (walker_was_active)
+        gpu_ws_end_linked_list();
+    const GpuLinkedList& w = g_dma.gpu_linked_list;
+    if (w.active) {
+        gpu_ws_begin_linked_list();
+        gpu_ws_prepass_linked_list(w.start_address);
+        gpu_ws_restore_linked_list_rank(w.rank);
+    }
+    return true;
+}

@@ -1,0 +1,204 @@
+// Interrupt checks and exception delivery.
+//
+// Translated code is never interrupted between two guest instructions: at the end of
+// every block it calls psx_check_interrupts_at with the address where execution goes on.
+// The check folds pending cycle charges, does the machine's periodic upkeep (vertical
+// blanks, snapshot and rewind polls, deferred guest-thread switches) and decides whether
+// an interrupt is taken. A taken interrupt performs the R3000 exception entry on the CPU
+// context and runs the guest's handler to completion in a nested host frame armed with
+// setjmp (the delivery frame); the kernel's return from exception leaves the handler by a
+// long jump back into that frame. The check then reconciles the context and returns, and
+// the caller's translated code simply goes on.
+//
+// The common case (nothing pending, or pending but disabled) is the inline fast exit
+// below: a handful of loads and one counter.
+#pragma once
+
+#include <cstring>
+
+#include "runtime/core/cpu_state.h"
+#include "runtime/core/interrupts.h"
+#include "runtime/core/machine_services.h"
+#include "runtime/core/psx_cycles.h"
+#include "runtime/core/psx_types.h"
+
+// ---- Guest-side constants ----
+inline constexpr u32 kExceptionVector = 0x80000080;
+inline constexpr u32 kExceptionVectorBev = 0xBFC00180;
+inline constexpr u32 kExceptionSentinel = 0x80000048;  // a resume pc that is never resumed
+inline constexpr u32 kKernelProcessPtr = 0x108;        // word -> record whose first word is the TCB
+inline constexpr u32 kTcbStatusInUse = 0x4000;
+inline constexpr u32 kSrIec = 1u << 0;                 // interrupts enabled (current)
+inline constexpr u32 kSrIm2 = 1u << 10;                // hardware interrupt line mask
+inline constexpr u32 kSrBev = 1u << 22;
+inline constexpr u32 kSrModeStackMask = 0x3F;
+
+// Checks between two periodic upkeep rounds (polls, debug server), and between two
+// memory-card unstick pumps on the maintenance path.
+inline constexpr u64 kIrqPollInterval = 0x4000;
+inline constexpr u64 kIrqUnstickInterval = 0x100;
+// How long no new delivery starts after a handler.
+inline constexpr u64 kCooldownUnacknowledged = 8192;
+inline constexpr u64 kCooldownDefault = 128;
+
+// Escape statuses of the delivery frame.
+inline constexpr int kEscapeReturned = 0;
+inline constexpr int kEscapeRfe = 1;
+inline constexpr int kEscapeRestore = 2;
+// Escape reasons (g_exc_escape_reason).
+inline constexpr u32 kEscReasonNone = 0;
+inline constexpr u32 kEscReasonRfe = 1;
+inline constexpr u32 kEscReasonRestore = 2;
+inline constexpr u32 kEscReasonSentinel = 3;
+
+// The check's hot state, together so the fast exit touches one cache line of its own.
+struct alignas(64) PsxIrqCheckHot {
+    u32 in_exception;          // nonzero while a guest handler runs
+    u32 defer_switch_pending;  // a thread switch made inside a handler waits for a check
+    // Checks that left by a fast exit, by kind; their sum is s_fast_maintenance. Each exit
+    // bumps its own counter only.
+    u64 fast_none_exits;
+    u64 fast_sr_exits;
+};
+static_assert(offsetof(PsxIrqCheckHot, defer_switch_pending) == 4);
+extern PsxIrqCheckHot g_irq_check;
+
+// Nonzero while a handler runs or a deferred switch waits: one load for both words.
+static inline u64 psx_irq_check_busy()
+{
+    u64 both;
+    std::memcpy(&both, &g_irq_check, sizeof both);
+    return both;
+}
+
+// Published delivery state (diagnostics, the overlay layer, the scheduler).
+extern u64 g_exc_setjmp_epoch;
+extern void* g_exception_owner_fiber;
+extern u32 g_pending_exception_longjmp;
+extern u32 g_rfe_escape_pending;
+extern u32 g_exc_escape_reason;
+extern u32 g_exception_real_epc;
+extern u64 g_irq_deliver_count;
+extern u64 g_vblank_deliver_count;
+extern u64 g_cdrom_deliver_count;
+
+// ---- The check ----
+void psx_check_interrupts(CPUState* ctx);
+// Everything the inline fast exit does not settle: saves the resume latch, sets it to pc,
+// runs the full check and restores the latch.
+void psx_check_interrupts_at_slow(CPUState* ctx, u32 pc);
+// The periodic upkeep of a fast exit (every kIrqPollInterval-th).
+void psx_irq_fast_exit_upkeep(CPUState* ctx, u32 pc);
+
+// At every block end of translated code, with the successor address.
+static inline void psx_check_interrupts_at(CPUState* ctx, u32 pc)
+{
+    psx_cyc_batch_flush();
+    // A native library's own pending cycles, a running handler, a deferred switch or an
+    // idle skipper that may want to look: the full check.
+    if ((g_overlay_flush_pending_cycles != nullptr) | ((psx_irq_check_busy() | static_cast<u32>(g_idle_skip_enabled)) != 0))
+        [[unlikely]] {
+        psx_check_interrupts_at_slow(ctx, pc);
+        return;
+    }
+    u32 sr = ctx->cop0[kCop0Sr];
+    u64 exits;
+    if ((i_stat & i_mask) != 0) {
+        if ((sr & (kSrIec | kSrIm2)) == (kSrIec | kSrIm2)) [[unlikely]] {
+            psx_check_interrupts_at_slow(ctx, pc);
+            return;
+        }
+        exits = ++g_irq_check.fast_sr_exits + g_irq_check.fast_none_exits;
+    } else if ((ctx->cop0[kCop0Cause] & sr & kCauseSoftwareIrqs) != 0) [[unlikely]] {
+        psx_check_interrupts_at_slow(ctx, pc);
+        return;
+    } else {
+        exits = ++g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
+    }
+    if ((exits & (kIrqPollInterval - 1)) == 0) [[unlikely]]
+        psx_irq_fast_exit_upkeep(ctx, pc);
+}
+
+// On entry to a translated game function: skips the check when the last one was made at
+// this cycle and this pc (low 29 bits).
+void psx_check_interrupts_dispatch_entry(CPUState* ctx, u32 pc);
+int psx_interrupts_checked_at_current_cycle(u32 pc);
+// Cheap pre-test of the native-overlay wrappers: 1 when a check would deliver or owes a
+// deferred switch (software interrupts are not looked at).
+int psx_interrupt_delivery_needed(CPUState* ctx);
+
+// ---- Escapes ----
+// The kernel's RFE (translated kernel code after it popped the SR stack, and the
+// interpreter's RFE); returns the in-exception flag.
+u32 psx_rfe_mark_escape();
+// Both dispatchers call it before they dispatch the pc slot: performs a pending escape.
+void psx_rfe_escape_check(CPUState* ctx);
+// Translated kernel code right after its context restore loaded a saved register set and
+// set the pc slot; 0 when no handler runs (otherwise it does not return).
+int psx_restore_state_escape();
+// Leaves the handler with status 1 (the sentinel met by a dispatcher, the system-call
+// trap, unresolved dispatch).
+[[noreturn]] void psx_exception_longjmp();
+// The common escape: status 1 or 2.
+[[noreturn]] void deferred_exception_longjmp(int status, u32 pc);
+
+// ---- State for the rest of the machine ----
+u32 psx_get_in_exception();
+// The scheduler's resume: a nonzero, word-aligned pc arms both resume latches.
+void psx_irq_arm_compiled_resume_pc(u32 pc);
+void psx_irq_clear_resume_latches();
+u32 psx_last_irq_check_pc();
+u32 psx_compiled_irq_resume_pc();
+u64 psx_last_irq_check_cycle();
+u64 psx_interrupt_total_checks();
+u64 psx_interrupt_fast_maintenance();
+u64 psx_exception_setjmp_epoch();
+i32 psx_irq_resume_context_snapshot_site();
+u32 psx_irq_resume_context_snapshot_pc();
+int psx_irq_resume_context_snapshot_safe();
+int psx_irq_resume_context_snapshot_safe_at(u32 pc);
+
+// ---- Diagnostics ----
+void psx_get_freeze_diag(u64* out_total_checks, u32* out_dispatch_count, u32* out_in_exception,
+                         u64* out_cooldown_left, u64* out_entries_total, u64* out_reentry_blocks);
+void psx_interrupt_delivery_diag(u64* out_need_defer, u64* out_need_irq, u64* out_skip_none, u64* out_skip_sr,
+                                 u64* out_skip_cooldown, u64* out_skip_nested);
+void psx_interrupt_check_path_diag(u64* out_entry, u64* out_fast_sr, u64* out_fast_none, u64* out_total_checks,
+                                   u64* out_eval, u64* out_delivered);
+
+// One record of the interrupt-context ring, filled at delivery and completed after the
+// handler.
+struct IrqCtxRecord {
+    u64 seq;
+    u64 cycle;
+    u32 frame;
+    u32 i_stat;
+    u32 i_mask;
+    u32 sr;
+    u8 cdrom_dma_active;
+    u8 vblank_pending;
+    u8 same_thread;
+    u8 restored;
+    i32 dma_exec_depth;
+    u32 resume_candidate;
+    u32 epc;
+    u32 sp;
+    i32 resume_site;
+    u32 exit_pc;
+    u32 escape_reason;
+    u32 v0_exit;
+    u32 v0_saved;
+    u32 v1_exit;
+    u32 v1_saved;
+    u32 restore_escapes;
+};
+inline constexpr u32 kIrqCtxRingEntries = 4096;
+extern IrqCtxRecord g_irqctx_ring[kIrqCtxRingEntries];
+extern u64 g_irqctx_seq;
+// Prints the newest record with the vertical-blank flag to standard error (tag "?" when
+// null).
+void interrupts_log_last_vblank_irqctx(const char* tag);
+
+// Resets (interrupts_init and interrupts_resync_after_restore call them).
+void irq_check_reset_for_boot();
+void irq_check_resync_after_restore();
