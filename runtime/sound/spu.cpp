@@ -1731,10 +1731,12 @@ void spu_init()
     spu_shadow_reset();
 }
 
-void spu_write(uint32_t address, uint16_t value)
+void spu_write(uint32_t address, uint32_t value_word)
 {
     if (address < kSpuRegBase || address >= kSpuRegEnd)
         return;
+    // Registers are 16 bits wide: a word store reaches them with its low half.
+    const uint16_t value = uint16_t(value_word);
     audio_trace_event(1, int32_t(address), value);
     const uint32_t idx = reg_index(address);
     s.regs[idx] = value;

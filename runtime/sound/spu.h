@@ -150,8 +150,9 @@ inline constexpr uint8_t SPU_ENV_RELEASE = 3;
 // every counter; resets the shadow mixer.
 void spu_init();
 
-// The guest's halfword store. Addresses outside 0x1F801C00-0x1F801DFF are ignored.
-void spu_write(uint32_t address, uint16_t value);
+// The guest's store; the register takes the low 16 bits of the value. Addresses outside
+// 0x1F801C00-0x1F801DFF are ignored.
+void spu_write(uint32_t address, uint32_t value);
 
 // The guest's halfword load (zero-extended). 0 outside the register file and the
 // current-volume mirror at 0x1F801E00-0x1F801E5F.

@@ -20,12 +20,10 @@
 
 // The services the SPU calls, as the quiet stand-ins a benchmark needs.
 uint64_t s_frame_count = 0;
-void psx_irq_raise(uint32_t, int32_t) {}
-uint64_t psx_get_cycle_count()
-{
-    return 0;
-}
-void audio_trace_event(uint16_t, int32_t, uint32_t) {}
+u64 psx_cycle_count = 0;
+u32 g_psx_cyc_batch = 0;
+void psx_irq_raise(u32, i32) {}
+void audio_trace_event(u16, i32, u32) {}
 void audio_trace_pcm(int, const int16_t*, int) {}
 bool spu_shadow_enabled()
 {

@@ -20,23 +20,24 @@ void reset_doubles()
     const bool shadow = doubles().shadow_enabled;
     doubles() = Doubles{};
     doubles().shadow_enabled = shadow;
+    psx_cycle_count = 0;
+    g_psx_cyc_batch = 0;
 }
 
 } // namespace spu_test
 
 uint64_t s_frame_count = 0;
 
-void psx_irq_raise(uint32_t line, int32_t detail)
+// The core's clock, as the SPU reads it through psx_get_cycle_count.
+u64 psx_cycle_count = 0;
+u32 g_psx_cyc_batch = 0;
+
+void psx_irq_raise(u32 line, i32 detail)
 {
     spu_test::doubles().irqs.push_back({line, detail});
 }
 
-uint64_t psx_get_cycle_count()
-{
-    return spu_test::doubles().cycle_count;
-}
-
-void audio_trace_event(uint16_t kind, int32_t a, uint32_t b)
+void audio_trace_event(u16 kind, i32 a, u32 b)
 {
     spu_test::doubles().events.push_back({kind, a, b});
 }

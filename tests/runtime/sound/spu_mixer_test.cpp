@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/sound/spu_core_services.h"
 #include "runtime/sound/spu_render_paths.h"
 #include "tests/runtime/sound/spu_test_support.h"
 
@@ -47,7 +48,7 @@ TEST_F(SpuMixer, CdToneComesOutScaledByTheCdAndMainVolumes)
     write(kSpuMainVolL, main_l);
     write(kSpuMainVolR, main_r);
     control(SPU_CTRL_ENABLE | SPU_CTRL_CD_ENABLE);
-    doubles().cycle_count = 0x123456789ull;
+    psx_cycle_count = 0x123456789ull;
     spu_cd_audio_push(tone.data(), frames);
 
     ASSERT_EQ(doubles().events.size() - 5, 1u);
