@@ -89,6 +89,22 @@ void starvation_ring_pc_sample();
 void debug_server_poll();
 void debug_server_log_restore_event(u32 kind, u32 pc, u32 status);
 void debug_server_log_thread_event(u32 kind, CPUState* ctx, u32 current_tcb, u32 target_tcb);
+// Every address the dispatch loop dispatches (function-entry trace), and every key it finds
+// in the BIOS table.
+void fntrace_record(CPUState* ctx, u32 pc);
+void debug_server_trace_dispatch(u32 address);
+// An unresolved transfer (its ring and the table of unresolved targets).
+void psx_unknown_dispatch_record(u32 address, u32 physical, u32 ra, u32 a0, u32 a1);
+// The crash trace report under a reason ("fail_fast_unknown_dispatch"); record may be null.
+void psx_crash_trace_dump(const char* reason, const void* record);
+// The dispatch trace ring: addresses recorded so far, and the one at a ring position (the
+// index is taken modulo the ring size).
+u64 crash_trace_dispatch_seq_get();
+u32 crash_trace_dispatch_ring_get(u32 index);
+// The parity trace; the reader reads guest words for the record.
+using PsxParityReadFn = u32 (*)(void* user, u32 address);
+i32 parity_trace_is_armed();
+void parity_trace_record(u32 kind, u32 pc, u32 ra, u32 sp, u32 value, PsxParityReadFn read, void* user);
 // Device trace: (line or event kind, value).
 void device_trace_note(u32 source, u32 detail);
 // The event ring: returns the execution context (1 translated, 2 overlay, 3 interpreter).
@@ -100,6 +116,9 @@ extern i32 g_plp_cycle_diag;  // post-load diagnostic switch
 extern u64 g_plp_svc_calls;   // device services counted while it is on
 extern u64 s_frame_count;     // host frame counter
 i32 psx_netplay_active();
+// Nonzero with a nonzero *out_pc: the scheduler continues there after the top-level code
+// ended (netplay rollback recovery).
+i32 psx_netplay_rb_recover_null_pc(CPUState* ctx, u32* out_pc);
 
 // ---- Machine state: the requests polled by the interrupt check ----
 i32 psx_selfcheck_enabled();
@@ -120,6 +139,18 @@ void ls_note_exception_entry();
 
 // ---- Precise time slicing ----
 extern i32 g_psx_precise_slice;
+// At a block start of translated game code while slicing is on: 1 when the block was run
+// elsewhere (the pc slot holds where to go on) and the function must leave.
+int psx_slice_block_impl(CPUState* ctx, u32 block_pc, u32 block_instructions, int force);
+
+// ---- GTE: the register transfers and commands of translated COP2 instructions ----
+u32 gte_read_data(CPUState* ctx, u32 reg);
+u32 gte_read_ctrl(CPUState* ctx, u32 reg);
+void gte_write_data(CPUState* ctx, u32 reg, u32 value);
+void gte_write_ctrl(CPUState* ctx, u32 reg, u32 value);
+void gte_execute(CPUState* ctx, u32 command);
+// After the word store of every SWC2: the precise vertex of a stored screen register.
+void gte_precision_store_word(u32 address, u32 reg);
 
 // ---- Native overlays ----
 // The cycle flush of the native library whose code is running, or null.
@@ -132,6 +163,8 @@ extern i32 g_call_unit_depth;  // nesting of native call units
 void overlay_loader_shadow_escape_fixup(u64 epoch, u32 pc);
 // 1 when a native comparison forbids a guest-thread switch now.
 int overlay_loader_shadow_native_thread_switch_bail();
+// Before the scheduler's recovery point takes over after a long jump.
+void overlay_loader_shadow_scheduler_escape_fixup();
 // CD-ROM DMA blocks written into RAM below 0x1C0000 (overlay capture).
 void overlay_capture_before_dma(u32 address, u32 length);
 void overlay_capture_on_dma(u32 address, u32 length, const u8* bytes);
@@ -145,3 +178,12 @@ extern u32 g_dirty_safe_resume_pc;
 extern i32 g_cosim_dirty_pump_site;
 extern i32 g_dirty_interp_active;  // a RAM-code dispatch or precise slice is in progress
 extern i32 g_exec_phase;           // phase profiler: 1 interpreting, 2 native, 3 translated
+extern i32 g_mixed_depth;          // translated-code calls nested inside the interpreter
+
+// ---- Parts of the machine core still to come ----
+// BIOS call interception: sets its switches against the active image and installs or
+// removes the dispatch hook (both 0 when a backend is activated).
+void psx_bios_hle_configure(u32 call_tier, u32 intro_skip);
+// The VSync-query replacement: 1 when it served the call at pc itself (pc slot set to the
+// return address).
+int psx_vsync_query_hle_try(CPUState* ctx, u32 pc);
