@@ -9,6 +9,7 @@
 #include "runtime/core/guest_routine_tables.h"
 #include "runtime/core/machine_services.h"
 #include "runtime/core/memory.h"
+#include "runtime/guest_code/game_dispatch.h"
 
 const PsxBiosBackend* psx_bios_registry[kMaxBiosBackends] = {};
 u32 psx_bios_registry_count = 0;
@@ -35,10 +36,19 @@ constexpr u32 kLow29 = 0x1FFFFFFF;
 void build_table(const PsxBiosBackend* backend)
 {
     bios_table::g_table.rows.clear();
+    bios_table::g_table.body_of_row.clear();
     bios_table::g_table.bodies.clear();
     bios_table::g_table.ram_lo = 0xFFFFFFFF;
     bios_table::g_table.ram_hi = 0;
     std::memset(bios_table::g_table.cache, 0, sizeof bios_table::g_table.cache);
+    bios_table::Table& t = bios_table::g_table;
+    t.kernel_rom_phys = kBiosRomBase + psx_bios_image.kbless_rom_off;
+    t.kernel_bytes = psx_bios_image.kbless_ram_hi - psx_bios_image.kbless_ram_lo;
+    t.kernel_ram = psx_bios_image.kbless_ram_lo;
+    t.shell_ram = psx_bios_image.shell_entry_phys;
+    t.shell_bytes = psx_bios_image.shell_bytes;
+    t.shell_rom_phys = psx_bios_image.shell_rom_phys;
+    t.no_text_rows = true;
     bios_table::g_table.set = backend->routines;
     bios_table::g_table.generation = backend->routines != nullptr ? backend->routines->generation : 0;
     if (backend->routines != nullptr) {
@@ -47,11 +57,16 @@ void build_table(const PsxBiosBackend* backend)
             if (row.key <= kRamMask) {
                 bios_table::g_table.ram_lo = std::min(bios_table::g_table.ram_lo, row.key);
                 bios_table::g_table.ram_hi = std::max(bios_table::g_table.ram_hi, row.key);
+                if (psx_game_address_in_text(row.key))
+                    t.no_text_rows = false;
             }
+            u32 body = bios_table::kNoBody;
             if (row.key >= psx_bios_image.kbless_ram_lo && row.key < psx_bios_image.kbless_ram_hi) {
                 u32 start = psx_bios_dispatch_key(row.decl->range_start);
+                body = static_cast<u32>(bios_table::g_table.bodies.size());
                 bios_table::g_table.bodies.push_back(PsxKernelBody{row.key, start, start + row.decl->range_bytes});
             }
+            bios_table::g_table.body_of_row.push_back(body);
         }
     }
     psx_bios_kernel_bodies = bios_table::g_table.bodies.empty() ? nullptr : bios_table::g_table.bodies.data();
@@ -158,18 +173,5 @@ const PsxBiosDispatchEntry* psx_bios_dispatch_table(u32* out_count)
 
 u32 psx_bios_dispatch_key(u32 pc)
 {
-    u32 key;
-    if ((pc & kRamDecodeMask) == 0) {
-        key = pc & kRamMask;
-    } else {
-        key = pc & kLow29;
-        u32 rom_copy = kBiosRomBase + psx_bios_image.kbless_rom_off;
-        u32 copy_bytes = psx_bios_image.kbless_ram_hi - psx_bios_image.kbless_ram_lo;
-        if (key - rom_copy < copy_bytes)
-            return key - rom_copy + psx_bios_image.kbless_ram_lo;
-    }
-    u32 shell = psx_bios_image.shell_entry_phys;
-    if (psx_bios_image.shell_bytes != 0 && key - shell < psx_bios_image.shell_bytes)
-        key = key - shell + psx_bios_image.shell_rom_phys;
-    return key;
+    return bios_table::key_of(pc);
 }

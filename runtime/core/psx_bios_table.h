@@ -21,18 +21,52 @@ struct CacheSlot {
     u32 row_plus_one;  // 0 = empty slot; kNoRow = the key has no row
 };
 
+inline constexpr u32 kNoBody = 0xFFFFFFFF;
+
 struct Table {
     std::vector<PsxBiosDispatchEntry> rows;
+    std::vector<u32> body_of_row;  // the row's record in `bodies`, or kNoBody
     std::vector<PsxKernelBody> bodies;
     // RAM keys of the table lie in [ram_lo, ram_hi]: every other RAM key (the whole game
     // text, among others) is a miss without a search.
     u32 ram_lo = 0xFFFFFFFF;
     u32 ram_hi = 0;
+    // No RAM key inside the game's text: every dispatch there belongs to the RAM-code
+    // dispatcher, and the table need not be asked.
+    bool no_text_rows = true;
     const PsxRoutineSet* set = nullptr;  // the routine set it was gathered from
     u32 generation = 0;                  // of that set
+    // The key remaps of the active image (psx_bios_dispatch_key).
+    u32 kernel_rom_phys = 0;  // the kernel's copy in the ROM
+    u32 kernel_bytes = 0;
+    u32 kernel_ram = 0;       // where it runs in RAM (the kernel window's start)
+    u32 shell_ram = 0;        // the intro shell in RAM ...
+    u32 shell_bytes = 0;
+    u32 shell_rom_phys = 0;   // ... and its ROM copy
     CacheSlot cache[kCacheSlots] = {};
 };
 extern Table g_table;
+
+inline u32 key_of(u32 pc)
+{
+    u32 key;
+    if ((pc & kRamDecodeMask) == 0) {
+        key = pc & kRamMask;
+    } else {
+        key = pc & kPhysMask;
+        if (key - g_table.kernel_rom_phys < g_table.kernel_bytes)
+            return key - g_table.kernel_rom_phys + g_table.kernel_ram;
+    }
+    if (key - g_table.shell_ram < g_table.shell_bytes)
+        key = key - g_table.shell_ram + g_table.shell_rom_phys;
+    return key;
+}
+
+// A key of the kernel window, whose bodies run only while their RAM copy equals the ROM.
+inline bool kernel_key(u32 key)
+{
+    return key - g_table.kernel_ram < g_table.kernel_bytes;
+}
 
 // Gathers the table again after its routine set changed (tests register doubles).
 void rebuild();

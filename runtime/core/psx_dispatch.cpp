@@ -2,6 +2,7 @@
 #include "runtime/core/psx_bios_table.h"
 
 #include "runtime/core/code_pages.h"
+#include "runtime/core/code_pages_state.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/machine_services.h"
@@ -32,11 +33,6 @@ inline bool in_scratchpad(u32 address)
 inline bool same_low29(u32 a, u32 b)
 {
     return ((a ^ b) & kLow29) == 0;
-}
-
-inline bool kernel_key(u32 key)
-{
-    return key >= psx_bios_image.kbless_ram_lo && key < psx_bios_image.kbless_ram_hi;
 }
 
 // Step 4: the kernel call stubs run in place, charged as translated code would charge them.
@@ -70,11 +66,25 @@ inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
     }
     if ((p == 0xA0 || p == 0xB0 || p == 0xC0) && run_call_stub(ctx, pc, p))
         return;
-    if (psx_game_address_in_text(pc) && dirty_ram_is_dirty(pc & kRamMask) && dirty_ram_dispatch(ctx, pc, return_pc))
-        return;
-    u32 key = psx_bios_dispatch_key(pc);
+    if (psx_game_address_in_text(pc)) {
+        if (bios_table::g_table.no_text_rows) {
+            // The table has nothing here, so the RAM-code dispatcher decides: a dirty page
+            // asks it twice (before and after the table), a clean one once (after it). Its
+            // answer comes first; a dispatcher that ran nothing left the page as it was.
+            if (dirty_ram_dispatch(ctx, pc, return_pc))
+                return;
+            if (!dirty_ram_is_dirty(pc & kRamMask) || !dirty_ram_dispatch(ctx, pc, return_pc))
+                psx_unknown_dispatch(ctx, pc, pc & kRamMask);
+            return;
+        }
+        if (dirty_ram_is_dirty(pc & kRamMask) && dirty_ram_dispatch(ctx, pc, return_pc))
+            return;
+    }
+    u32 key = bios_table::key_of(pc);
     const PsxBiosDispatchEntry* row = bios_table::find(key);
-    if (row != nullptr && (!kernel_key(key) || psx_kernel_bless_dispatchable(key))) {
+    if (row != nullptr &&
+        (!bios_table::kernel_key(key) ||
+         psx_kernel_bless_dispatchable_known(key, bios_table::g_table.body_of_row[row - bios_table::g_table.rows.data()]))) {
         g_debug_current_func_addr = key;
         debug_server_trace_dispatch(key);
         ctx->pc = row->resume_pc;
@@ -122,7 +132,8 @@ void psx_dispatch_impl(CPUState* ctx, u32 pc, u32 return_pc)
 
     for (;;) {
         run_one(ctx, pc, return_pc);
-        psx_rfe_escape_check(ctx);
+        if (g_rfe_escape_pending) [[unlikely]]
+            psx_rfe_escape_check(ctx);
 
         if (g_psx_call_bail) [[unlikely]] {
             if (return_pc != 0 && same_low29(ctx->pc, return_pc) && ctx->gpr[kRegSp] == saved_sp) {

@@ -239,11 +239,23 @@ public:
                 return true;
             }
         }
-        pc_ = address;
-        block_start_ = address;
+        pc_ = running_address(address);
+        block_start_ = pc_;
         checked_ = 0;
-        psx_icache_fetch(ctx, address);
+        psx_icache_fetch(ctx, pc_);
         return false;
+    }
+
+    // Where the guest runs the code at a declared address: BIOS ROM bodies are named by
+    // their physical address but run from the ROM through KSEG1 (uncached fetches, and the
+    // return addresses their calls leave), everything else where it is declared.
+    static constexpr u32 running_address(u32 declared)
+    {
+        if constexpr (kBios) {
+            if (declared - kBiosRomBase < kBiosRomSize)
+                return declared | 0xA0000000u;
+        }
+        return declared;
     }
 
     // The end of a block that flows on into the next one.

@@ -18,12 +18,15 @@ constexpr u32 kKseg0 = 0x80000000;
 
 // A direct-mapped cache in front of the binary search (every guest call and return of game
 // code asks at least once): the slot keeps the physical pc and its entry, or the knowledge
-// that it has none.
+// that it has none, and the code-page generations under which the function's bytes were
+// last found to be the reference's without a comparison (0: not known).
 constexpr u32 kCacheSlots = 8192;
 constexpr u32 kNoEntry = 0xFFFFFFFF;
 struct CacheSlot {
     u32 key;
     u32 entry_plus_one;  // 0 = empty slot; kNoEntry = the pc has no entry
+    u32 pristine_code_gen;
+    u32 pristine_text_gen;
 };
 
 struct GameTable {
@@ -90,7 +93,12 @@ inline void ensure_built()
     return kNoEntry;
 }
 
-inline const PsxGameDispatchEntry* lookup(u32 pc)
+struct Found {
+    const PsxGameDispatchEntry* entry;
+    CacheSlot* slot;
+};
+
+inline Found lookup(u32 pc)
 {
     ensure_built();
     u32 key = physical(pc);
@@ -100,34 +108,46 @@ inline const PsxGameDispatchEntry* lookup(u32 pc)
         index = slot.entry_plus_one == kNoEntry ? kNoEntry : slot.entry_plus_one - 1;
     } else {
         index = search(key);
-        slot.key = key;
-        slot.entry_plus_one = index == kNoEntry ? kNoEntry : index + 1;
+        slot = CacheSlot{key, index == kNoEntry ? kNoEntry : index + 1, 0, 0};
     }
-    return index == kNoEntry ? nullptr : &s_game.entries[index];
+    return Found{index == kNoEntry ? nullptr : &s_game.entries[index], &slot};
 }
 
-inline bool bytes_unchanged(const PsxGameDispatchEntry* e, u32 pc)
+// The unchanged-text check. A function whose pages were neither dirty nor written with
+// other bytes when last checked is still unchanged while the code-page generations are
+// the same; anything else is checked in full.
+inline bool bytes_unchanged(const Found& f, u32 pc)
 {
-    return e->range_count != 0 &&
-           dirty_ram_text_native_ok_ranges_from(&s_game.ranges[e->range_index], e->range_count, pc) != 0;
+    const PsxGameDispatchEntry* e = f.entry;
+    CacheSlot& slot = *f.slot;
+    if (slot.pristine_code_gen == g_dirty_ram_code_gen && slot.pristine_text_gen == g_text_modified_gen)
+        return true;
+    const PsxCodeRange* ranges = &s_game.ranges[e->range_index];
+    if (e->range_count == 0 || !dirty_ram_text_native_ok_ranges_from(ranges, e->range_count, pc))
+        return false;
+    if (dirty_ram_text_ranges_pristine(ranges, e->range_count)) {
+        slot.pristine_code_gen = g_dirty_ram_code_gen;
+        slot.pristine_text_gen = g_text_modified_gen;
+    }
+    return true;
 }
 
 } // namespace
 
 int psx_game_is_function_entry(u32 pc)
 {
-    return lookup(pc) != nullptr ? 1 : 0;
+    return lookup(pc).entry != nullptr ? 1 : 0;
 }
 
 int psx_game_text_native_ok(u32 pc)
 {
-    const PsxGameDispatchEntry* e = lookup(pc);
-    return e != nullptr && bytes_unchanged(e, pc) ? 1 : 0;
+    Found f = lookup(pc);
+    return f.entry != nullptr && bytes_unchanged(f, pc) ? 1 : 0;
 }
 
 int psx_game_text_native_ok_full(u32 pc)
 {
-    const PsxGameDispatchEntry* e = lookup(pc);
+    const PsxGameDispatchEntry* e = lookup(pc).entry;
     if (e == nullptr || e->range_count == 0)
         return 0;
     return dirty_ram_text_native_ok_ranges(&s_game.ranges[e->range_index], e->range_count);
@@ -135,24 +155,26 @@ int psx_game_text_native_ok_full(u32 pc)
 
 int psx_dispatch_game_compiled(CPUState* ctx, u32 pc)
 {
-    const PsxGameDispatchEntry* e = lookup(pc);
-    if (e == nullptr || !bytes_unchanged(e, pc))
+    Found f = lookup(pc);
+    if (f.entry == nullptr || !bytes_unchanged(f, pc))
         return 0;
+    // A copy: the interrupt handler the check may run can register routines (tests do).
+    const PsxGameDispatchEntry e = *f.entry;
     psx_check_interrupts_dispatch_entry(ctx, pc);
-    ctx->pc = e->resume_pc;
+    ctx->pc = e.resume_pc;
     if (psx_vsync_query_hle_try(ctx, pc))
         return 1;
-    e->function(ctx);
+    e.function(ctx);
     return 1;
 }
 
 int psx_game_fall_through(CPUState* ctx, u32 next_pc)
 {
-    const PsxGameDispatchEntry* e = lookup(next_pc);
-    if (e == nullptr || !bytes_unchanged(e, next_pc))
+    Found f = lookup(next_pc);
+    if (f.entry == nullptr || !bytes_unchanged(f, next_pc))
         return 0;
-    ctx->pc = e->resume_pc;
-    e->function(ctx);
+    ctx->pc = f.entry->resume_pc;
+    f.entry->function(ctx);
     return 1;
 }
 

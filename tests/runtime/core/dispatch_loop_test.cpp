@@ -297,6 +297,7 @@ TEST(BiosRegistry, FindsActivatesAndDescribesTheBackends)
     EXPECT_EQ(psx_bios_find(nullptr), nullptr);
     EXPECT_EQ(psx_bios_bundled(), &kBackend);
     EXPECT_EQ(psx_bios_has_selectable(), 0);
+    ASSERT_EQ(psx_bios_activate(&kBackend), 1);
     EXPECT_EQ(psx_bios_activate(nullptr), 0);
     const PsxBiosBackend no_image = {"none", nullptr, kBackend.dispatch, kBackend.dispatch_call, nullptr};
     EXPECT_EQ(psx_bios_activate(&no_image), 0);

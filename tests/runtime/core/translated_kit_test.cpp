@@ -20,6 +20,20 @@ extern "C" void func_800C3008(CPUState* ctx);
 extern "C" void func_800C3100(CPUState* ctx);
 extern "C" void func_800C4000(CPUState* ctx);
 extern "C" void KitTest_func_00003100(CPUState* ctx);
+extern "C" void KitTest_func_00003000(CPUState* ctx);
+
+// The timing probe's instructions as a BIOS ROM body: it runs from KSEG1, uncached.
+BIOS_ROUTINE(KitTest, 1FC03008, 0x1FC03028)
+{
+    ROUTINE_BEGIN
+    {
+        k.ops(6);
+        k.jr(kit::RA);
+        k.nop();
+        LEAVE();
+    }
+    ROUTINE_END
+}
 
 namespace {
 
@@ -243,6 +257,23 @@ TEST_F(MachineTest, ChargesEachInstructionAndFetchesEachCacheLineOnce)
     u64 before = psx_get_cycle_count();
     run(kTimingProbe, kStackTop, 0);
     EXPECT_EQ(psx_get_cycle_count() - before, 8u);
+
+    // The same from the BIOS ROM: every fetch of a block start or line costs 4 and fills
+    // nothing, so a second run costs the same.
+    for (int pass = 0; pass < 2; ++pass) {
+        before = psx_get_cycle_count();
+        run(0xBFC03008, kStackTop, 0);
+        EXPECT_EQ(psx_get_cycle_count() - before, 3u * 4 + 8) << "pass " << pass;
+    }
+}
+
+TEST_F(MachineTest, KernelStoresRecordTheirPcInTheRomImagesForm)
+{
+    ctx->gpr[RA] = 0x800C9400;
+    ctx->gpr[A0] = 0x1234;
+    KitTest_func_00003000(ctx);  // the log service: its last store is at 0x301C
+    EXPECT_EQ(g_debug_last_store_pc, 0xBFC1DFD4u + 0x301C);
+    EXPECT_EQ(log_words(), (std::vector<u32>{0x1234}));
 }
 
 TEST_F(MachineTest, OffersEveryBlockOfGameCodeToThePreciseSlicer)

@@ -238,11 +238,11 @@ TEST_F(Traps, BiosTrapsWriteTheCrashFileAndStop)
         u32 pc;
         const char* report;
     } cases[] = {
-        {0xBFC01000, "BREAK @ PC=0x1FC01004, code=0x01C00\n"},
-        {0xBFC01100, "OVERFLOW @ PC=0x1FC01108\n"},
-        {0xBFC01200, "OVERFLOW @ PC=0x1FC01208\n"},
+        {0xBFC01000, "BREAK @ PC=0xBFC01004, code=0x01C00\n"},
+        {0xBFC01100, "OVERFLOW @ PC=0xBFC01108\n"},
+        {0xBFC01200, "OVERFLOW @ PC=0xBFC01208\n"},
         {0xBFC01300,
-         "ADEL: addr=0x80010002 PC=0x1FC01308 ra=0x800C5678 v0=0x00000000 a0=0x00000000 t9=0x00000000 (hit #1)\n"
+         "ADEL: addr=0x80010002 PC=0xBFC01308 ra=0x800C5678 v0=0x00000000 a0=0x00000000 t9=0x00000000 (hit #1)\n"
          "  Callback table at 0x800DFEE0: [0]=0x80011111 [1]=0x00000000 [2]=0x00000000 [3]=0x00000000 "
          "[4]=0x00000000 [5]=0x00000000 [6]=0x00000000 [7]=0x00000000 [8]=0x00000000 [9]=0x00000000 "
          "[10]=0x8001AAAA\n"
