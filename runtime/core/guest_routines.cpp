@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "runtime/core/guest_routine_tables.h"
+#include "runtime/core/psx_bios_backend.h"
 #include "runtime/diag/fatal.h"
 
 PsxRoutineRegistration::PsxRoutineRegistration(PsxRoutineSet& owner, const PsxRoutineDecl& declared)
@@ -14,6 +15,8 @@ PsxRoutineRegistration::PsxRoutineRegistration(PsxRoutineSet& owner, const PsxRo
     owner.head = this;
     ++owner.count;
     ++owner.generation;
+    // Routines in the continuation style are linked: the code-style mode word says so.
+    g_psx_cps_mode = 1;
 }
 
 PsxRoutineRegistration::~PsxRoutineRegistration()
