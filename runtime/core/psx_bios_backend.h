@@ -73,6 +73,25 @@ struct PsxBiosBackendRegistration {
     explicit PsxBiosBackendRegistration(const PsxBiosBackend& backend);
 };
 
+// Defines a backend in one source of its translated BIOS: its routine set (where its
+// BIOS_ROUTINE bodies register, runtime/core/translated_kit.h), its two loop entries
+// <set>_psx_dispatch and <set>_psx_dispatch_call, its descriptor <set>_psx_bios_backend
+// and the registration. `image` is its PsxBiosImage.
+#define PSX_DEFINE_BIOS_BACKEND(set, backend_name, image)                                                     \
+    constinit PsxRoutineSet psx_routines_##set{#set};                                                          \
+    void set##_psx_dispatch(CPUState* ctx, u32 pc)                                                             \
+    {                                                                                                          \
+        psx_dispatch_impl(ctx, pc, 0);                                                                         \
+    }                                                                                                          \
+    void set##_psx_dispatch_call(CPUState* ctx, u32 pc, u32 return_pc)                                         \
+    {                                                                                                          \
+        psx_dispatch_impl(ctx, pc, return_pc);                                                                 \
+    }                                                                                                          \
+    extern const PsxBiosBackend set##_psx_bios_backend;                                                        \
+    const PsxBiosBackend set##_psx_bios_backend = {backend_name, &(image), set##_psx_dispatch,                  \
+                                                   set##_psx_dispatch_call, &psx_routines_##set};              \
+    static const PsxBiosBackendRegistration set##_psx_bios_registration(set##_psx_bios_backend)
+
 // The backend whose image has this image_id (exact compare), else null; null id gives null.
 const PsxBiosBackend* psx_bios_find(const char* image_id);
 // The first registered backend whose image is carried translated, else null.

@@ -20,8 +20,10 @@
 
 using namespace kit;
 
-PSX_DECLARE_ROUTINE_SET(Bench);
-PSX_DEFINE_ROUTINE_SET(Bench);
+namespace {
+const PsxBiosImage kImage = {0x500, 0x4BA0, 0x1E4D4, 0x30000, 0, 0x80000, 0, 0, "", "BENCH", 1, 0x1FC0A500, 0x13D44};
+}
+PSX_DEFINE_BIOS_BACKEND(Bench, "bench", kImage);
 
 // ---- Callers and leaves: `caller(a0 = n)` calls `leaf` n times ----
 
@@ -111,18 +113,6 @@ GAME_ROUTINE(800C6200, 10, 0x800C6208, 0x800C6210, 0x800C6218, 0x800C6224)
 
 namespace {
 
-void dispatch(CPUState* ctx, u32 pc)
-{
-    psx_dispatch_impl(ctx, pc, 0);
-}
-
-void dispatch_call(CPUState* ctx, u32 pc, u32 return_pc)
-{
-    psx_dispatch_impl(ctx, pc, return_pc);
-}
-
-const PsxBiosImage kImage = {0x500, 0x4BA0, 0x1E4D4, 0x30000, 0, 0x80000, 0, 0, "", "BENCH", 1, 0x1FC0A500, 0x13D44};
-const PsxBiosBackend kBackend = {"bench", &kImage, dispatch, dispatch_call, &psx_routines_Bench};
 u8 s_text_reference[kGameTextEnd - kGameTextStart];
 
 CPUState* machine()
@@ -142,7 +132,7 @@ CPUState* machine()
         sio_init();
         interrupts_init();
         g_idle_skip_enabled = 0;
-        psx_bios_activate(&kBackend);
+        psx_bios_activate(&Bench_psx_bios_backend);
         g_text_image_lo = kGameTextPhysStart;
         g_overlay_region_floor = kGameTextEnd & 0x1FFFFFFF;
         dirty_ram_register_text_image(kGameTextPhysStart, s_text_reference, sizeof s_text_reference);

@@ -15,7 +15,11 @@
 
 using namespace kit;
 
-PSX_DEFINE_ROUTINE_SET(KitTest);
+namespace testbios {
+extern const PsxBiosImage kImage;
+}
+
+PSX_DEFINE_BIOS_BACKEND(KitTest, "kit test", testbios::kImage);
 
 namespace testbios {
 
@@ -29,18 +33,6 @@ alignas(64) CPUState s_ctx;
 // The reference text image the game's routines were "made from": the bytes RAM holds at
 // boot (zero), kept for the whole run as the code-page bookkeeping requires.
 u8 s_text_reference[kGameTextEnd - kGameTextStart];
-
-void dispatch(CPUState* c, u32 pc)
-{
-    psx_dispatch_impl(c, pc, 0);
-}
-
-void dispatch_call(CPUState* c, u32 pc, u32 return_pc)
-{
-    psx_dispatch_impl(c, pc, return_pc);
-}
-
-const PsxBiosBackendRegistration s_registration(kBackend);
 
 } // namespace
 
@@ -60,7 +52,7 @@ const PsxBiosImage kImage = {
     0x13D44,
 };
 
-const PsxBiosBackend kBackend = {"kit test", &kImage, dispatch, dispatch_call, &psx_routines_KitTest};
+const PsxBiosBackend& kBackend = KitTest_psx_bios_backend;
 
 CPUState* boot()
 {

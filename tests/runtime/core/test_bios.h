@@ -17,6 +17,7 @@
 #include "runtime/core/translated_kit.h"
 
 PSX_DECLARE_ROUTINE_SET(KitTest);
+extern const PsxBiosBackend KitTest_psx_bios_backend;
 
 namespace testbios {
 
@@ -51,7 +52,7 @@ inline constexpr u32 kIrqLastEpc = 0x80010104;
 inline constexpr u32 kSentinelRa = 0;  // a top-level routine returns to 0: the run ends
 
 extern const PsxBiosImage kImage;
-extern const PsxBiosBackend kBackend;
+extern const PsxBiosBackend& kBackend;
 
 // Host-side test hooks inside the test bodies (not guest state).
 extern u32 g_raise_on_log;                  // the log service raises line 0 when a0 equals it
