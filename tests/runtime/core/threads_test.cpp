@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/interrupts.h"
+#include "runtime/core/irq_check.h"
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/core/translated_kit.h"
 #include "tests/runtime/core/dispatch_doubles.h"
@@ -70,13 +72,25 @@ std::vector<u32> in_child(std::vector<u32> (*body)())
     return words;
 }
 
+u32 s_raise_on_log = 0xFFFFFFFF;
+
 // The two threads' run and what the guest sees at its end: the log, the registers, both
-// TCBs, both stacks, the current TCB.
+// TCBs, both stacks, the current TCB, the interrupts taken.
 std::vector<u32> run_threads()
 {
     CPUState* c = boot();
     install_kernel();
     install_threads({kMainThread, kMainStack, kRounds}, {kWorkerThread, kWorkerStack, kRounds});
+    if (s_raise_on_log != 0xFFFFFFFF) {
+        install_vector(kIrqHandler);
+        i_mask = 1u << kIrqLineVblank;
+        // Both threads run with interrupts enabled: their TCBs hold the form an exception
+        // pushes, which the restore pops to IEc | IM2.
+        constexpr u32 kEnabledPushed = kSrIm2 | (kSrIec << 2);
+        put_word(kTcbA + kTcbSr, kEnabledPushed);
+        put_word(kTcbB + kTcbSr, kEnabledPushed);
+        g_raise_on_log = s_raise_on_log;
+    }
     psx_scheduler_run(c);
     std::vector<u32> t;
     std::vector<u32> log = log_words();
@@ -91,6 +105,8 @@ std::vector<u32> run_threads()
     for (u32 a = kWorkerStack - 0x40; a < kMainStack; a += 4)
         t.push_back(word(a));
     t.push_back(psx_sched_current_tcb(c));
+    t.push_back(word(kIrqCount));
+    t.push_back(word(kIrqLastEpc));
     // How the run was made (not compared): the mode, and the thread fibers entered.
     u32 fiber_entries = 0;
     for (const auto& e : ddoubles::thread_events)
@@ -112,6 +128,18 @@ std::vector<u32> fibers()
 {
     psx_hle_scheduler_set_default(0);
     return run_threads();
+}
+
+std::vector<u32> deterministic_interrupted()
+{
+    s_raise_on_log = 0x2002;
+    return deterministic();
+}
+
+std::vector<u32> fibers_interrupted()
+{
+    s_raise_on_log = 0x2002;
+    return fibers();
 }
 
 TEST(GuestThreads, BothSchedulingModesGiveTheSameGuestResults)
@@ -139,7 +167,25 @@ TEST(GuestThreads, BothSchedulingModesGiveTheSameGuestResults)
     const u32* regs = a.data() + 1 + expected_log.size();
     EXPECT_EQ(regs[kit::SP], kMainStack) << "the main thread's frame was popped";
     EXPECT_EQ(regs[kit::RA], 0u);
-    EXPECT_EQ(a.back(), kTcbA) << "the main thread is current at the end";
+    EXPECT_EQ(a[a.size() - 3], kTcbA) << "the main thread is current at the end";
+    EXPECT_EQ(a[a.size() - 2], 0u) << "no interrupt was taken";
+}
+
+TEST(GuestThreads, AnInterruptTakenOnTheWorkerThreadGivesTheSameResultsInBothModes)
+{
+    setenv("PSX_HLE_SCHEDULER", "", 1);
+    std::vector<u32> a = in_child(deterministic_interrupted);
+    std::vector<u32> b = in_child(fibers_interrupted);
+    ASSERT_GT(a.size(), kHowWords + 2);
+    ASSERT_EQ(a.size(), b.size());
+    a.resize(a.size() - kHowWords);
+    b.resize(b.size() - kHowWords);
+    EXPECT_EQ(a[a.size() - 2], 1u) << "one interrupt was taken";
+    EXPECT_EQ(a[a.size() - 1], 0x800C2118u) << "at the worker's return from its log call";
+    for (size_t i = 0; i < a.size(); ++i)
+        EXPECT_EQ(a[i], b[i]) << "transcript word " << i;
+    const std::vector<u32> expected_log = {0x1003, 0x2003, 0x1002, 0x2002, 0x1001, 0x2001};
+    EXPECT_EQ(std::vector<u32>(a.begin() + 1, a.begin() + 1 + static_cast<long>(expected_log.size())), expected_log);
 }
 
 TEST(GuestThreads, TheThirtyThirdThreadInFiberModeStopsTheMachine)
