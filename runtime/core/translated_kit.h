@@ -7,7 +7,7 @@
 // such a point: whatever a routine keeps lives in guest registers and guest memory. The kit
 // shapes a routine so that the compiler enforces this:
 //
-//   GAME_ROUTINE(800C1000, 24, 0x800C1030, 0x800C1048)   // entry, instruction count, resume points
+//   GAME_ROUTINE(800C1000, 24, 0x800C1030)   // entry, instruction count, resume points
 //   {
 //       ROUTINE_BEGIN
 //       {
@@ -45,8 +45,12 @@
 //                     not taken goes on with the next RESUME (the successor);
 //   BRANCH_OUT(addr)  a conditional branch into another routine;
 //   GOTO(addr), GOTO_ENTRY()  an unconditional jump inside the routine;
-// and FALL_THROUGH(addr) for a routine whose last instruction flows into the next one.
-// Each of them makes the interrupt check at the address where the guest goes on.
+// and FALL_THROUGH(addr) for a routine whose last instruction flows into the next one. Each
+// makes the interrupt check at the address where the guest goes on (a game function's
+// fall-through, which calls the next function directly, makes none), and so does a block
+// that flows into the next RESUME. SYSCALL() is the system call (the routine goes on after
+// it or leaves, as the scheduler says); k.brk(), k.rfe() and k.restore_state_escape() are
+// BREAK, RFE and the kernel's context-restore exit.
 #pragma once
 
 #include <array>

@@ -188,6 +188,40 @@ TEST(GuestThreads, AnInterruptTakenOnTheWorkerThreadGivesTheSameResultsInBothMod
     EXPECT_EQ(std::vector<u32>(a.begin() + 1, a.begin() + 1 + static_cast<long>(expected_log.size())), expected_log);
 }
 
+std::vector<u32> mode_asked()
+{
+    return {static_cast<u32>(psx_hle_scheduler_enabled())};
+}
+
+std::vector<u32> mode_asked_with_fibers_configured()
+{
+    psx_hle_scheduler_set_default(0);
+    return mode_asked();
+}
+
+TEST(GuestThreads, TheEnvironmentOverridesTheConfiguredModeAndDeterministicIsTheDefault)
+{
+    struct Case {
+        const char* env;  // null: unset
+        std::vector<u32> (*run)();
+        u32 deterministic;
+    } cases[] = {
+        {nullptr, mode_asked, 1},
+        {"", mode_asked_with_fibers_configured, 0},  // empty: the configuration decides
+        {"0", mode_asked, 0},
+        {"1", mode_asked_with_fibers_configured, 1},
+        {"yes", mode_asked_with_fibers_configured, 1},
+    };
+    for (const Case& c : cases) {
+        if (c.env)
+            setenv("PSX_HLE_SCHEDULER", c.env, 1);
+        else
+            unsetenv("PSX_HLE_SCHEDULER");
+        EXPECT_EQ(in_child(c.run), std::vector<u32>{c.deterministic}) << (c.env ? c.env : "(unset)");
+    }
+    unsetenv("PSX_HLE_SCHEDULER");
+}
+
 TEST(GuestThreads, TheThirtyThirdThreadInFiberModeStopsTheMachine)
 {
     test_support::TempDir dir;
