@@ -72,10 +72,16 @@ inline bool kernel_key(u32 key)
 void rebuild();
 u32 search(u32 key);
 
-inline const PsxBiosDispatchEntry* find(u32 key)
+// The table as its routine set now stands.
+inline void refresh()
 {
     if (g_table.set != nullptr && g_table.set->generation != g_table.generation) [[unlikely]]
         rebuild();
+}
+
+inline const PsxBiosDispatchEntry* find(u32 key)
+{
+    refresh();
     if (key <= kRamMask && (key < g_table.ram_lo || key > g_table.ram_hi))
         return nullptr;
     CacheSlot& slot = g_table.cache[(key >> 2) & (kCacheSlots - 1)];

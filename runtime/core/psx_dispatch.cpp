@@ -67,6 +67,7 @@ inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
     if ((p == 0xA0 || p == 0xB0 || p == 0xC0) && run_call_stub(ctx, pc, p))
         return;
     if (psx_game_address_in_text(pc)) {
+        bios_table::refresh();
         if (bios_table::g_table.no_text_rows) {
             // The table has nothing here, so the RAM-code dispatcher decides: a dirty page
             // asks it twice (before and after the table), a clean one once (after it). Its
