@@ -582,7 +582,7 @@ void gte_load_state(const CPUState* ctx, GTEState& s)
     s.DQB = static_cast<i32>(c[kCtrlDQB]);
     s.ZSF3 = static_cast<i16>(c[kCtrlZSF3] & 0xFFFF);
     s.ZSF4 = static_cast<i16>(c[kCtrlZSF4] & 0xFFFF);
-    s.FLAG = c[kCtrlFLAG] & FLAG_WRITABLE;
+    s.FLAG = flag_from_write(c[kCtrlFLAG]);
 }
 
 void gte_store_state(CPUState* ctx, const GTEState& s)
