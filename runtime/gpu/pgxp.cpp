@@ -708,3 +708,20 @@ int pgxp_test_active()
 {
     return g_pgxp_active;
 }
+
+int pgxp_test_get_gpr(u32 reg, PgxpValue* out)
+{
+    if (reg >= kGprRecords || !out)
+        return 0;
+    *out = s_gpr[reg];
+    return 1;
+}
+
+int pgxp_test_get_word(u32 address, PgxpValue* out)
+{
+    const PgxpValue* m = shadow_of(address);
+    if (!m || !out)
+        return 0;
+    *out = *m;
+    return 1;
+}

@@ -89,3 +89,7 @@ u32 pgxp_test_generation();
 void pgxp_test_set_generation(u32 generation);
 u32 pgxp_test_suppress_depth();
 int pgxp_test_active();
+// The shadow of CPU register reg (0-31, 32 HI, 33 LO), or of the guest word at address;
+// 0 when there is none.
+int pgxp_test_get_gpr(u32 reg, PgxpValue* out);
+int pgxp_test_get_word(u32 address, PgxpValue* out);
