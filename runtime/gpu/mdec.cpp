@@ -547,11 +547,11 @@ void mdec_encode_row24_sse2(const i8* y, const i8* cb, const i8* cr, bool output
     // (cr * 359 + 128) >> 8 = cr + ((cr * 103 + 128) >> 8), which stays within 16 bits;
     // likewise (cb * 454 + 128) >> 8 = 2 cb + ((cb * -58 + 128) >> 8).
     const __m128i r_off = _mm_add_epi16(vcr, _mm_srai_epi16(_mm_add_epi16(_mm_mullo_epi16(vcr, _mm_set1_epi16(103)), bias), 8));
-    const __m128i g_sum = _mm_add_epi16(
-        _mm_add_epi16(_mm_and_si128(_mm_mullo_epi16(vcb, _mm_set1_epi16(-88)), _mm_set1_epi16(~31)),
-                      _mm_and_si128(_mm_mullo_epi16(vcr, _mm_set1_epi16(-183)), _mm_set1_epi16(~7))),
-        bias);
-    const __m128i g_off = _mm_srai_epi16(g_sum, 8);
+    // The green terms are multiples of 8 whose sum can pass 16 bits; divided by 8 first
+    // they cannot: (a + b + 128) >> 8 = (a / 8 + b / 8 + 16) >> 5.
+    const __m128i g_cb = _mm_srai_epi16(_mm_and_si128(_mm_mullo_epi16(vcb, _mm_set1_epi16(-88)), _mm_set1_epi16(~31)), 3);
+    const __m128i g_cr = _mm_srai_epi16(_mm_and_si128(_mm_mullo_epi16(vcr, _mm_set1_epi16(-183)), _mm_set1_epi16(~7)), 3);
+    const __m128i g_off = _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(g_cb, g_cr), _mm_set1_epi16(16)), 5);
     const __m128i b_off = _mm_add_epi16(_mm_add_epi16(vcb, vcb),
                                         _mm_srai_epi16(_mm_add_epi16(_mm_mullo_epi16(vcb, _mm_set1_epi16(-58)), bias), 8));
 
