@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "runtime/core/psx_timing.h"
 #include "runtime/gpu/gte_internal.h"
@@ -74,6 +75,20 @@ constexpr std::array<u8, 257> make_unr_table()
 constexpr std::array<u8, 257> kUnrTable = make_unr_table();
 static_assert(kUnrTable[0] == 0xFF && kUnrTable[1] == 0xFD && kUnrTable[255] == 0 && kUnrTable[256] == 0);
 
+// H / SZ3 as the hardware divides: a reciprocal from the table refined by one Newton step.
+inline u32 divide_impl(u32 h, u32 sz3)
+{
+    const u32 z = static_cast<u32>(__builtin_clz(sz3 & 0xFFFF)) - 16;
+    const u64 n = u64{h} << z;
+    const i64 d = i64{sz3} << z;
+    const i64 u = i64{kUnrTable[(d - 0x7FC0) >> 7]} + 0x101;
+    const i64 d1 = (0x2000080 - d * u) >> 8;
+    const i64 d2 = (0x80 + d1 * u) >> 8;
+    const u64 q = (n * static_cast<u64>(d2) + 0x8000) >> 16;
+    return static_cast<u32>(std::min<u64>(q, 0x1FFFF));
+}
+
+
 // ---- Saturation and flag helpers ----
 
 struct Ctx {
@@ -91,60 +106,38 @@ struct Ctx {
     {
         constexpr i64 kMax = (i64{1} << 43) - 1;
         constexpr i64 kMin = -(i64{1} << 43);
-        if (v > kMax)
-            flag |= FLAG_MAC1_POS >> (n - 1);
-        else if (v < kMin)
-            flag |= FLAG_MAC1_NEG >> (n - 1);
+        flag |= v > kMax ? FLAG_MAC1_POS >> (n - 1) : 0;
+        flag |= v < kMin ? FLAG_MAC1_NEG >> (n - 1) : 0;
         return static_cast<i64>(static_cast<u64>(v) << 20) >> 20;
     }
 
     void mac0(i64 v)
     {
-        if (v > 0x7FFFFFFF)
-            flag |= FLAG_MAC0_POS;
-        else if (v < -0x80000000LL)
-            flag |= FLAG_MAC0_NEG;
+        flag |= v > 0x7FFFFFFF ? FLAG_MAC0_POS : 0;
+        flag |= v < -0x80000000LL ? FLAG_MAC0_NEG : 0;
     }
 
     i16 ir(int n, i64 v, i32 lo)
     {
-        if (v < lo) {
-            flag |= FLAG_IR1_SAT >> (n - 1);
-            return static_cast<i16>(lo);
-        }
-        if (v > 0x7FFF) {
-            flag |= FLAG_IR1_SAT >> (n - 1);
-            return 0x7FFF;
-        }
-        return static_cast<i16>(v);
+        const i64 r = std::clamp<i64>(v, lo, 0x7FFF);
+        flag |= r != v ? FLAG_IR1_SAT >> (n - 1) : 0;
+        return static_cast<i16>(r);
     }
 
     i16 ir(int n, i64 v) { return ir(n, v, ir_lo); }
 
     u32 color(int n, i32 v)
     {
-        if (v < 0) {
-            flag |= FLAG_COLOR_R_SAT >> (n - 1);
-            return 0;
-        }
-        if (v > 0xFF) {
-            flag |= FLAG_COLOR_R_SAT >> (n - 1);
-            return 0xFF;
-        }
-        return static_cast<u32>(v);
+        const i32 r = std::clamp(v, 0, 0xFF);
+        flag |= r != v ? FLAG_COLOR_R_SAT >> (n - 1) : 0;
+        return static_cast<u32>(r);
     }
 
     u16 otz(i64 v)
     {
-        if (v < 0) {
-            flag |= FLAG_SZ3_OTZ_SAT;
-            return 0;
-        }
-        if (v > 0xFFFF) {
-            flag |= FLAG_SZ3_OTZ_SAT;
-            return 0xFFFF;
-        }
-        return static_cast<u16>(v);
+        const i64 r = std::clamp<i64>(v, 0, 0xFFFF);
+        flag |= r != v ? FLAG_SZ3_OTZ_SAT : 0;
+        return static_cast<u16>(r);
     }
 
     u32 finish() const { return (flag & FLAG_ERROR_SOURCES) ? flag | FLAG_ERROR : flag; }
@@ -253,79 +246,162 @@ inline void colour_out(GTEState& s, Ctx& c, const i64 (&mac)[3])
 
 // ---- Perspective transform ----
 
-inline void perspective(GTEState& s, Ctx& c, int vi, bool last)
+// What a perspective transform reads of the register file, taken once per command.
+struct Projection {
+    i64 rt[3][3];
+    i64 t[3];  // translation << 12
+    i64 ofx, ofy;
+    u32 h;
+    i64 dqa, dqb;
+};
+
+inline Projection projection_of(const GTEState& s)
 {
-    const i32 vx = s.V[vi].x, vy = s.V[vi].y, vz = s.V[vi].z;
-    const i64 t[3] = {s.TRX, s.TRY, s.TRZ};
-    i64 acc[3];
-    for (int i = 0; i < 3; ++i) {
-        i64 a = c.mac(i + 1, (t[i] << 12) + i64{s.RT[i][0]} * vx);
-        a = c.mac(i + 1, a + i64{s.RT[i][1]} * vy);
-        acc[i] = c.mac(i + 1, a + i64{s.RT[i][2]} * vz);
-    }
-    set_macs(s, acc, c);
-    s.IR1 = c.ir(1, s.MAC1);
-    s.IR2 = c.ir(2, s.MAC2);
+    Projection p;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            p.rt[i][j] = s.RT[i][j];
+    p.t[0] = i64{s.TRX} * 4096;
+    p.t[1] = i64{s.TRY} * 4096;
+    p.t[2] = i64{s.TRZ} * 4096;
+    p.ofx = s.OFX;
+    p.ofy = s.OFY;
+    p.h = s.H;
+    p.dqa = s.DQA;
+    p.dqb = s.DQB;
+    return p;
+}
 
-    // IR3 keeps the lm range, while its flag always looks at the depth with the full shift.
-    const i32 depth = static_cast<i32>(acc[2] >> 12);
-    if (depth < -0x8000 || depth > 0x7FFF)
-        c.flag |= FLAG_IR3_SAT;
-    s.IR3 = static_cast<i16>(std::clamp<i32>(s.MAC3, c.ir_lo, 0x7FFF));
+// With every |TR| below 2^30 no partial sum can reach 2^43 (at most 2^42 + 3 * 2^30), so the
+// accumulator checks can be left out; games keep their translations far smaller.
+inline bool projection_needs_checks(const GTEState& s)
+{
+    auto big = [](i32 t) { return t >= (1 << 30) || t < -(1 << 30); };
+    return big(s.TRX) || big(s.TRY) || big(s.TRZ);
+}
 
-    s.SZ0 = s.SZ1;
-    s.SZ1 = s.SZ2;
-    s.SZ2 = s.SZ3;
-    s.SZ3 = c.otz(depth);
+// Saturation of v to lo..hi; bit joins the flags when it clamps.
+inline i64 limit(i64 v, i64 lo, i64 hi, u32 bit, u32& flag)
+{
+    const i64 r = v < lo ? lo : v > hi ? hi : v;
+    flag |= r != v ? bit : 0;
+    return r;
+}
 
-    u32 q;
-    if (s.H < 2u * s.SZ3) {
-        q = gte_divide(s.H, s.SZ3);
-    } else {
-        q = 0x1FFFF;
-        c.flag |= FLAG_DIVIDE_OVERFLOW;
-    }
-
-    i64 x = i64{s.IR1} * q;
-    if (g_gte_ws_active)
-        x = gte_ws_adjust_x(x, s.SZ3);
-    const i64 px = i64{s.OFX} + x;
-    const i64 py = i64{s.OFY} + i64{s.IR2} * q;
-    c.mac0(px);
-    c.mac0(py);
-    i64 sx = px >> 16;
-    i64 sy = py >> 16;
-    if (sx < -0x400 || sx > 0x3FF) {
-        sx = std::clamp<i64>(sx, -0x400, 0x3FF);
-        c.flag |= FLAG_SX2_SAT;
-    }
-    if (sy < -0x400 || sy > 0x3FF) {
-        sy = std::clamp<i64>(sy, -0x400, 0x3FF);
-        c.flag |= FLAG_SY2_SAT;
-    }
-    s.SXY0 = s.SXY1;
-    s.SXY1 = s.SXY2;
-    s.SXY2 = (static_cast<u32>(sx) & 0xFFFF) | (static_cast<u32>(sy) << 16);
-    s.SXYP = s.SXY2;
-
-    if ((g_pgxp_active | g_gte_geom_active) && !g_gte_replay_sandbox)
-        gte_projection_note(px, py, s.SZ3, s.SXY2);
-
-    if (last) {
-        const i64 a = i64{s.DQB} + i64{s.DQA} * q;
-        c.mac0(a);
-        s.MAC0 = static_cast<i32>(a);
-        const i64 ir0 = a >> 12;
-        if (ir0 < 0 || ir0 > 0x1000) {
-            s.IR0 = static_cast<i16>(std::clamp<i64>(ir0, 0, 0x1000));
-            c.flag |= FLAG_IR0_SAT;
-        } else {
-            s.IR0 = static_cast<i16>(ir0);
+// RTPS (count 1) and RTPT (count 3). The FIFOs, FLAG and the results live in locals for the
+// whole command and reach the register file once at the end.
+template <bool kChecked, int count>
+inline void perspective_all(GTEState& s, Ctx& c)
+{
+    const Projection p = projection_of(s);
+    const u32 sf = c.sf;
+    const i64 ir_lo = c.ir_lo;
+    u32 flag = 0;
+    u32 sz0 = s.SZ0, sz1 = s.SZ1, sz2 = s.SZ2, sz3 = s.SZ3;
+    u32 sxy0 = s.SXY0, sxy1 = s.SXY1, sxy2 = s.SXY2;
+    i64 mac[3] = {};
+    i64 ir[3] = {};
+    u32 q = 0;
+    for (int vi = 0; vi < count; ++vi) {
+        const i64 vx = s.V[vi].x, vy = s.V[vi].y, vz = s.V[vi].z;
+        i64 acc[3];
+        for (int i = 0; i < 3; ++i) {
+            if constexpr (kChecked) {
+                Ctx check(0);
+                i64 a = check.mac(i + 1, p.t[i] + p.rt[i][0] * vx);
+                a = check.mac(i + 1, a + p.rt[i][1] * vy);
+                acc[i] = check.mac(i + 1, a + p.rt[i][2] * vz);
+                flag |= check.flag;
+            } else {
+                acc[i] = p.t[i] + p.rt[i][0] * vx + p.rt[i][1] * vy + p.rt[i][2] * vz;
+            }
+            mac[i] = static_cast<i32>(acc[i] >> sf);
         }
+        ir[0] = limit(mac[0], ir_lo, 0x7FFF, FLAG_IR1_SAT, flag);
+        ir[1] = limit(mac[1], ir_lo, 0x7FFF, FLAG_IR2_SAT, flag);
+        // IR3 keeps the lm range, while its flag always looks at the depth with the full shift.
+        const i64 depth = static_cast<i32>(acc[2] >> 12);
+        flag |= (depth < -0x8000 || depth > 0x7FFF) ? FLAG_IR3_SAT : 0;
+        ir[2] = mac[2] < ir_lo ? ir_lo : mac[2] > 0x7FFF ? 0x7FFF : mac[2];
+
+        sz0 = sz1;
+        sz1 = sz2;
+        sz2 = sz3;
+        sz3 = static_cast<u32>(limit(depth, 0, 0xFFFF, FLAG_SZ3_OTZ_SAT, flag));
+
+        if (p.h < 2u * sz3) {
+            q = divide_impl(p.h, sz3);
+        } else {
+            q = 0x1FFFF;
+            flag |= FLAG_DIVIDE_OVERFLOW;
+        }
+
+        i64 x = ir[0] * q;
+        if (g_gte_ws_active)
+            x = gte_ws_adjust_x(x, sz3);
+        const i64 px = p.ofx + x;
+        const i64 py = p.ofy + ir[1] * q;
+        flag |= (px > 0x7FFFFFFF || py > 0x7FFFFFFF) ? FLAG_MAC0_POS : 0;
+        flag |= (px < -0x80000000LL || py < -0x80000000LL) ? FLAG_MAC0_NEG : 0;
+        const i64 sx = limit(px >> 16, -0x400, 0x3FF, FLAG_SX2_SAT, flag);
+        const i64 sy = limit(py >> 16, -0x400, 0x3FF, FLAG_SY2_SAT, flag);
+        sxy0 = sxy1;
+        sxy1 = sxy2;
+        sxy2 = (static_cast<u32>(sx) & 0xFFFF) | (static_cast<u32>(sy) << 16);
+
+        if ((g_pgxp_active | g_gte_geom_active) && !g_gte_replay_sandbox)
+            gte_projection_note(px, py, sz3, sxy2);
     }
+
+    // The depth cue comes from the last vector alone.
+    const i64 a = p.dqb + p.dqa * q;
+    flag |= a > 0x7FFFFFFF ? FLAG_MAC0_POS : 0;
+    flag |= a < -0x80000000LL ? FLAG_MAC0_NEG : 0;
+    s.MAC0 = static_cast<i32>(a);
+    s.IR0 = static_cast<i16>(limit(a >> 12, 0, 0x1000, FLAG_IR0_SAT, flag));
+
+    s.MAC1 = static_cast<i32>(mac[0]);
+    s.MAC2 = static_cast<i32>(mac[1]);
+    s.MAC3 = static_cast<i32>(mac[2]);
+    s.IR1 = static_cast<i16>(ir[0]);
+    s.IR2 = static_cast<i16>(ir[1]);
+    s.IR3 = static_cast<i16>(ir[2]);
+    s.SZ0 = static_cast<u16>(sz0);
+    s.SZ1 = static_cast<u16>(sz1);
+    s.SZ2 = static_cast<u16>(sz2);
+    s.SZ3 = static_cast<u16>(sz3);
+    s.SXY0 = sxy0;
+    s.SXY1 = sxy1;
+    s.SXY2 = s.SXYP = sxy2;
+    c.flag |= flag;
+}
+
+template <int count>
+inline void perspective_vectors(GTEState& s, Ctx& c)
+{
+    if (projection_needs_checks(s))
+        perspective_all<true, count>(s, c);
+    else
+        perspective_all<false, count>(s, c);
 }
 
 // ---- Register file on the typed state ----
+
+// The four pair words of a matrix hold its first eight elements in row-major order, low
+// half first, exactly as the elements lie in memory; the fifth word holds the last one.
+static_assert(sizeof(i16[3][3]) == 18);
+
+inline void load_matrix(i16 (&m)[3][3], const u32* words)
+{
+    std::memcpy(&m[0][0], words, 16);
+    m[2][2] = static_cast<i16>(words[4] & 0xFFFF);
+}
+
+inline void store_matrix(const i16 (&m)[3][3], u32* words)
+{
+    std::memcpy(words, &m[0][0], 16);
+    words[4] = static_cast<u32>(i32{m[2][2]});
+}
 
 inline void set_matrix_pair(i16 (&m)[3][3], u32 index, u32 v)
 {
@@ -358,14 +434,7 @@ u32 gte_leading_bit_count(u32 v)
 
 u32 gte_divide(u32 h, u32 sz3)
 {
-    const u32 z = static_cast<u32>(__builtin_clz(sz3 & 0xFFFF)) - 16;
-    const u64 n = u64{h} << z;
-    const i64 d = i64{sz3} << z;
-    const i64 u = i64{kUnrTable[(d - 0x7FC0) >> 7]} + 0x101;
-    const i64 d1 = (0x2000080 - d * u) >> 8;
-    const i64 d2 = (0x80 + d1 * u) >> 8;
-    const u64 q = (n * static_cast<u64>(d2) + 0x8000) >> 16;
-    return static_cast<u32>(std::min<u64>(q, 0x1FFFF));
+    return divide_impl(h, sz3);
 }
 
 void gte_mtc2(GTEState& s, u32 reg, u32 v)
@@ -529,8 +598,7 @@ void gte_load_state(const CPUState* ctx, GTEState& s)
     const u32* d = ctx->cop2_data;
     const u32* c = ctx->cop2_ctrl;
     for (int i = 0; i < 3; ++i) {
-        s.V[i].x = sxy_x(d[2 * i]);
-        s.V[i].y = sxy_y(d[2 * i]);
+        std::memcpy(&s.V[i].x, &d[2 * i], 4);  // x in the low half, y in the high half
         s.V[i].z = static_cast<i16>(d[2 * i + 1] & 0xFFFF);
     }
     s.RGBC = d[kDataRGBC];
@@ -557,21 +625,15 @@ void gte_load_state(const CPUState* ctx, GTEState& s)
     s.LZCS = d[kDataLZCS];
     s.LZCR = gte_leading_bit_count(s.LZCS);
 
-    for (u32 r = kCtrlRT11RT12; r <= kCtrlRT31RT32; ++r)
-        set_matrix_pair(s.RT, r * 2, c[r]);
-    s.RT[2][2] = static_cast<i16>(c[kCtrlRT33] & 0xFFFF);
+    load_matrix(s.RT, c + kCtrlRT11RT12);
     s.TRX = static_cast<i32>(c[kCtrlTRX]);
     s.TRY = static_cast<i32>(c[kCtrlTRY]);
     s.TRZ = static_cast<i32>(c[kCtrlTRZ]);
-    for (u32 r = kCtrlL11L12; r <= kCtrlL31L32; ++r)
-        set_matrix_pair(s.LLM, (r - kCtrlL11L12) * 2, c[r]);
-    s.LLM[2][2] = static_cast<i16>(c[kCtrlL33] & 0xFFFF);
+    load_matrix(s.LLM, c + kCtrlL11L12);
     s.RBK = static_cast<i32>(c[kCtrlRBK]);
     s.GBK = static_cast<i32>(c[kCtrlGBK]);
     s.BBK = static_cast<i32>(c[kCtrlBBK]);
-    for (u32 r = kCtrlLR1LR2; r <= kCtrlLB1LB2; ++r)
-        set_matrix_pair(s.LCM, (r - kCtrlLR1LR2) * 2, c[r]);
-    s.LCM[2][2] = static_cast<i16>(c[kCtrlLB3] & 0xFFFF);
+    load_matrix(s.LCM, c + kCtrlLR1LR2);
     s.RFC = static_cast<i32>(c[kCtrlRFC]);
     s.GFC = static_cast<i32>(c[kCtrlGFC]);
     s.BFC = static_cast<i32>(c[kCtrlBFC]);
@@ -590,7 +652,7 @@ void gte_store_state(CPUState* ctx, const GTEState& s)
     u32* d = ctx->cop2_data;
     u32* c = ctx->cop2_ctrl;
     for (int i = 0; i < 3; ++i) {
-        d[2 * i] = pack_pair(s.V[i].x, s.V[i].y);
+        std::memcpy(&d[2 * i], &s.V[i].x, 4);
         d[2 * i + 1] = static_cast<u32>(i32{s.V[i].z});
     }
     d[kDataRGBC] = s.RGBC;
@@ -619,21 +681,15 @@ void gte_store_state(CPUState* ctx, const GTEState& s)
     d[kDataLZCS] = s.LZCS;
     d[kDataLZCR] = gte_leading_bit_count(s.LZCS);
 
-    for (u32 r = kCtrlRT11RT12; r <= kCtrlRT31RT32; ++r)
-        c[r] = get_matrix_pair(s.RT, r * 2);
-    c[kCtrlRT33] = static_cast<u32>(i32{s.RT[2][2]});
+    store_matrix(s.RT, c + kCtrlRT11RT12);
     c[kCtrlTRX] = static_cast<u32>(s.TRX);
     c[kCtrlTRY] = static_cast<u32>(s.TRY);
     c[kCtrlTRZ] = static_cast<u32>(s.TRZ);
-    for (u32 r = kCtrlL11L12; r <= kCtrlL31L32; ++r)
-        c[r] = get_matrix_pair(s.LLM, (r - kCtrlL11L12) * 2);
-    c[kCtrlL33] = static_cast<u32>(i32{s.LLM[2][2]});
+    store_matrix(s.LLM, c + kCtrlL11L12);
     c[kCtrlRBK] = static_cast<u32>(s.RBK);
     c[kCtrlGBK] = static_cast<u32>(s.GBK);
     c[kCtrlBBK] = static_cast<u32>(s.BBK);
-    for (u32 r = kCtrlLR1LR2; r <= kCtrlLB1LB2; ++r)
-        c[r] = get_matrix_pair(s.LCM, (r - kCtrlLR1LR2) * 2);
-    c[kCtrlLB3] = static_cast<u32>(i32{s.LCM[2][2]});
+    store_matrix(s.LCM, c + kCtrlLR1LR2);
     c[kCtrlRFC] = static_cast<u32>(s.RFC);
     c[kCtrlGFC] = static_cast<u32>(s.GFC);
     c[kCtrlBFC] = static_cast<u32>(s.BFC);
@@ -652,16 +708,14 @@ void gte_store_state(CPUState* ctx, const GTEState& s)
 void gte_rtps(GTEState& s, u32 command)
 {
     Ctx c(command);
-    perspective(s, c, 0, true);
+    perspective_vectors<1>(s, c);
     s.FLAG = c.finish();
 }
 
 void gte_rtpt(GTEState& s, u32 command)
 {
     Ctx c(command);
-    perspective(s, c, 0, false);
-    perspective(s, c, 1, false);
-    perspective(s, c, 2, true);
+    perspective_vectors<3>(s, c);
     s.FLAG = c.finish();
 }
 
@@ -1020,6 +1074,56 @@ void refresh_packed_colour(CPUState* ctx)
     d[kDataIRGB] = d[kDataORGB] = gte_pack_irgb(sext16(d[kDataIR1]), sext16(d[kDataIR2]), sext16(d[kDataIR3]));
 }
 
+// What RTPS and RTPT read of the register file.
+void load_perspective_inputs(const CPUState* ctx, GTEState& s)
+{
+    const u32* d = ctx->cop2_data;
+    const u32* c = ctx->cop2_ctrl;
+    for (int i = 0; i < 3; ++i) {
+        std::memcpy(&s.V[i].x, &d[2 * i], 4);
+        s.V[i].z = static_cast<i16>(d[2 * i + 1] & 0xFFFF);
+    }
+    s.SXY0 = d[kDataSXY0];
+    s.SXY1 = d[kDataSXY1];
+    s.SXY2 = d[kDataSXY2];
+    s.SZ0 = static_cast<u16>(d[kDataSZ0]);
+    s.SZ1 = static_cast<u16>(d[kDataSZ1]);
+    s.SZ2 = static_cast<u16>(d[kDataSZ2]);
+    s.SZ3 = static_cast<u16>(d[kDataSZ3]);
+    load_matrix(s.RT, c + kCtrlRT11RT12);
+    s.TRX = static_cast<i32>(c[kCtrlTRX]);
+    s.TRY = static_cast<i32>(c[kCtrlTRY]);
+    s.TRZ = static_cast<i32>(c[kCtrlTRZ]);
+    s.OFX = static_cast<i32>(c[kCtrlOFX]);
+    s.OFY = static_cast<i32>(c[kCtrlOFY]);
+    s.H = static_cast<u16>(c[kCtrlH]);
+    s.DQA = static_cast<i16>(c[kCtrlDQA] & 0xFFFF);
+    s.DQB = static_cast<i32>(c[kCtrlDQB]);
+}
+
+// What RTPS and RTPT write, in canonical form.
+void store_perspective_results(CPUState* ctx, const GTEState& s)
+{
+    u32* d = ctx->cop2_data;
+    d[kDataIR0] = static_cast<u32>(i32{s.IR0});
+    d[kDataIR1] = static_cast<u32>(i32{s.IR1});
+    d[kDataIR2] = static_cast<u32>(i32{s.IR2});
+    d[kDataIR3] = static_cast<u32>(i32{s.IR3});
+    d[kDataSXY0] = s.SXY0;
+    d[kDataSXY1] = s.SXY1;
+    d[kDataSXY2] = d[kDataSXYP] = s.SXY2;
+    d[kDataSZ0] = s.SZ0;
+    d[kDataSZ1] = s.SZ1;
+    d[kDataSZ2] = s.SZ2;
+    d[kDataSZ3] = s.SZ3;
+    d[kDataMAC0] = static_cast<u32>(s.MAC0);
+    d[kDataMAC1] = static_cast<u32>(s.MAC1);
+    d[kDataMAC2] = static_cast<u32>(s.MAC2);
+    d[kDataMAC3] = static_cast<u32>(s.MAC3);
+    d[kDataIRGB] = d[kDataORGB] = gte_pack_irgb(s.IR1, s.IR2, s.IR3);
+    ctx->cop2_ctrl[kCtrlFLAG] = s.FLAG;
+}
+
 void report_screen_register(u32 reg, u32 value)
 {
     if (!g_gte_replay_sandbox)
@@ -1147,15 +1251,58 @@ void gte_execute(CPUState* ctx, u32 command)
     if ((op == kOpRTPS || op == kOpRTPT) && !g_gte_replay_sandbox)
         psx_ws_note_gte_project(op == kOpRTPS ? 1 : 3);
     GTEState s;
-    gte_load_state(ctx, s);
-    if (!gte_run_command(s, command)) {
-        // An opcode the GTE does not have: the guest gets a command that changes nothing but
-        // FLAG, and we keep going.
-        ++s_unlisted_commands;
-        PSX_LOG_ERROR_ONCE("GTE command 0x%02X (word 0x%07X) is not a GTE command; it runs as no operation",
-                           op, command & 0x1FFFFFF);
+    switch (op) {
+    // The commands of every polygon copy only what they read and write; the words they do
+    // not touch are brought to canonical form in place, which is what a full copy out and
+    // back gives them.
+    case kOpRTPS:
+    case kOpRTPT:
+        canonicalize(ctx);
+        load_perspective_inputs(ctx, s);
+        if (op == kOpRTPS)
+            gte_rtps(s, command);
+        else
+            gte_rtpt(s, command);
+        store_perspective_results(ctx, s);
+        break;
+    case kOpNCLIP:
+        canonicalize(ctx);
+        s.SXY0 = ctx->cop2_data[kDataSXY0];
+        s.SXY1 = ctx->cop2_data[kDataSXY1];
+        s.SXY2 = ctx->cop2_data[kDataSXY2];
+        gte_nclip(s, command);
+        ctx->cop2_data[kDataMAC0] = static_cast<u32>(s.MAC0);
+        ctx->cop2_ctrl[kCtrlFLAG] = s.FLAG;
+        break;
+    case kOpAVSZ3:
+    case kOpAVSZ4:
+        canonicalize(ctx);
+        s.SZ0 = static_cast<u16>(ctx->cop2_data[kDataSZ0]);
+        s.SZ1 = static_cast<u16>(ctx->cop2_data[kDataSZ1]);
+        s.SZ2 = static_cast<u16>(ctx->cop2_data[kDataSZ2]);
+        s.SZ3 = static_cast<u16>(ctx->cop2_data[kDataSZ3]);
+        s.ZSF3 = static_cast<i16>(ctx->cop2_ctrl[kCtrlZSF3] & 0xFFFF);
+        s.ZSF4 = static_cast<i16>(ctx->cop2_ctrl[kCtrlZSF4] & 0xFFFF);
+        if (op == kOpAVSZ3)
+            gte_avsz3(s);
+        else
+            gte_avsz4(s);
+        ctx->cop2_data[kDataMAC0] = static_cast<u32>(s.MAC0);
+        ctx->cop2_data[kDataOTZ] = s.OTZ;
+        ctx->cop2_ctrl[kCtrlFLAG] = s.FLAG;
+        break;
+    default:
+        gte_load_state(ctx, s);
+        if (!gte_run_command(s, command)) {
+            // An opcode the GTE does not have: the guest gets a command that changes
+            // nothing but FLAG, and we keep going.
+            ++s_unlisted_commands;
+            PSX_LOG_ERROR_ONCE("GTE command 0x%02X (word 0x%07X) is not a GTE command; it runs as no operation",
+                               op, command & 0x1FFFFFF);
+        }
+        gte_store_state(ctx, s);
+        break;
     }
-    gte_store_state(ctx, s);
     psx_gte_set(ctx, psx_gte_cmd_latency(command));
 }
 
