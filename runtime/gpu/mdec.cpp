@@ -203,12 +203,7 @@ void emit_macroblock(const i8 (&blk)[6][64])
             for (u32 half = 0; half < 2; ++half) {
                 const i8* luma = blk[2 + (y >> 3) * 2 + half] + 8 * (y & 7);
                 const u32 chroma = 8 * (y >> 1) + 4 * half;
-                i8 cb_px[8], cr_px[8];
-                for (u32 p = 0; p < 4; ++p) {
-                    cb_px[2 * p] = cb_px[2 * p + 1] = cb[chroma + p];
-                    cr_px[2 * p] = cr_px[2 * p + 1] = cr[chroma + p];
-                }
-                s_kernels.row24(luma, cb_px, cr_px, mdec.output_signed != 0, out + y * 48 + half * 24);
+                s_kernels.row24(luma, cb + chroma, cr + chroma, mdec.output_signed != 0, out + y * 48 + half * 24);
             }
         }
         return;
@@ -406,12 +401,12 @@ bool colour_agrees(const MdecKernels& vector)
     Lcg lcg{0xBADC0DEE};
     for (u32 row = 0; row < 256 + 64; ++row) {
         const bool sign = row >= 256;
-        i8 y[8], cb[8], cr[8];
+        i8 y[8], cb[4], cr[4];
         for (u32 i = 0; i < 8; ++i)
             y[i] = static_cast<i8>(static_cast<i32>(lcg.next() % 255) - 128);
         for (u32 p = 0; p < 4; ++p) {
-            cb[2 * p] = cb[2 * p + 1] = static_cast<i8>(static_cast<i32>(lcg.next() % 255) - 128);
-            cr[2 * p] = cr[2 * p + 1] = static_cast<i8>(static_cast<i32>(lcg.next() % 255) - 128);
+            cb[p] = static_cast<i8>(static_cast<i32>(lcg.next() % 255) - 128);
+            cr[p] = static_cast<i8>(static_cast<i32>(lcg.next() % 255) - 128);
         }
         u8 a[24], b[24];
         vector.row24(y, cb, cr, sign, a);
@@ -526,7 +521,7 @@ void mdec_idct_block_sse2(const i16* c, const i16* s, i8* samples)
 void mdec_encode_row24_reference(const i8* y, const i8* cb, const i8* cr, bool output_signed, u8* out)
 {
     for (u32 i = 0; i < 8; ++i) {
-        const Rgb c = ycc_to_rgb(y[i], cb[i], cr[i]);
+        const Rgb c = ycc_to_rgb(y[i], cb[i / 2], cr[i / 2]);
         const i32 comp[3] = {c.r, c.g, c.b};
         for (u32 k = 0; k < 3; ++k)
             out[3 * i + k] = output_signed ? static_cast<u8>(comp[k]) : static_cast<u8>(comp[k] + 128);
@@ -535,13 +530,17 @@ void mdec_encode_row24_reference(const i8* y, const i8* cb, const i8* cr, bool o
 
 void mdec_encode_row24_sse2(const i8* y, const i8* cb, const i8* cr, bool output_signed, u8* out)
 {
-    // Widen the bytes to 16-bit lanes with their sign.
+    // Widen the bytes to 16-bit lanes with their sign; each chroma sample serves two pixels.
     const __m128i zero = _mm_setzero_si128();
-    auto widen = [&](const i8* p) {
-        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-        return _mm_srai_epi16(_mm_unpacklo_epi8(zero, b), 8);
+    const __m128i vy = _mm_srai_epi16(_mm_unpacklo_epi8(zero, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(y))), 8);
+    auto widen_pairs = [&](const i8* p) {
+        i32 four;
+        std::memcpy(&four, p, 4);
+        const __m128i b = _mm_cvtsi32_si128(four);
+        const __m128i doubled = _mm_unpacklo_epi8(b, b);  // b0 b0 b1 b1 b2 b2 b3 b3
+        return _mm_srai_epi16(_mm_unpacklo_epi8(zero, doubled), 8);
     };
-    const __m128i vy = widen(y), vcb = widen(cb), vcr = widen(cr);
+    const __m128i vcb = widen_pairs(cb), vcr = widen_pairs(cr);
     const __m128i bias = _mm_set1_epi16(128);
 
     // (cr * 359 + 128) >> 8 = cr + ((cr * 103 + 128) >> 8), which stays within 16 bits;
@@ -813,7 +812,9 @@ bool mdec_snapshot_read(const u8* data, size_t size)
         return false;
     if (size < kMdecSnapshotHeaderBytes + 2 * u64{n} + l)
         return false;
-    if (depth > MDEC_DEPTH_15BIT || expected > kMaxExpectedHalfwords || (busy && n > expected))
+    // A collecting command always misses at least one halfword: it runs the moment the last
+    // one arrives. Anything else would leave channel 0 waiting for ever.
+    if (depth > MDEC_DEPTH_15BIT || expected > kMaxExpectedHalfwords || (busy && n >= expected))
         return false;
     const u64 input_need = std::max<u64>({n, busy ? expected : 0u, 1u});
     if (!grow(mdec.input_halfwords, mdec.input_capacity, input_need, kInputStartHalfwords) ||

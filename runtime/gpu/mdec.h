@@ -139,7 +139,8 @@ void mdec_debug_clear();
 // ---- Kernels ----
 // The IDCT of one block of coefficients C (array order) with the scale table S in stored
 // form, giving 64 samples (-128..127, row-major), and the 24-bit conversion of eight pixels
-// of a row (Y0-Y7, one Cb and one Cr per pixel pair) into 24 bytes R, G, B. The vector forms
+// of a row (Y0-Y7, and four Cb and four Cr samples, one of each per pixel pair) into 24 bytes
+// R, G, B. The vector forms
 // run the decoder; the reference forms are the plain definition they are checked against.
 using MdecIdctFn = void (*)(const i16* coefficients, const i16* scale, i8* samples);
 using MdecRow24Fn = void (*)(const i8* y, const i8* cb, const i8* cr, bool output_signed, u8* out);

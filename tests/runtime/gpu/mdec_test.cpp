@@ -182,14 +182,15 @@ TEST_F(Mdec, idct_kernels_agree_on_extreme_coefficients_and_scale_tables)
         mdec_idct_block_reference(c, s, b);
         ASSERT_EQ(0, std::memcmp(a, b, 64)) << "round " << round;
     }
-    // Every luma, chroma pair: eight red-difference values per row step.
-    i8 y[8], cb[8], cr[8];
+    // Every luma and chroma value: four red-difference values per row step.
+    i8 y[8], cb[4], cr[4];
     u8 fast[24], reference[24];
     for (int v = -128; v < 128; ++v) {
         for (int b = -128; b < 128; ++b) {
-            for (int r0 = -128; r0 < 128; r0 += 8) {
-                for (int i = 0; i < 8; ++i) {
-                    y[i] = static_cast<i8>(v);
+            for (int r0 = -128; r0 < 128; r0 += 4) {
+                for (int i = 0; i < 8; ++i)
+                    y[i] = static_cast<i8>(i % 2 ? v : 127 - v);
+                for (int i = 0; i < 4; ++i) {
                     cb[i] = static_cast<i8>(b);
                     cr[i] = static_cast<i8>(r0 + i);
                 }
@@ -576,6 +577,7 @@ TEST_F(Mdec, a_refused_snapshot_changes_nothing)
         {"output shorter than its read position", with_u32(48, 65)},
         {"body shorter than its counts", std::vector<u8>(good.begin(), good.end() - 1)},
         {"more received than the command expects", with_u32(8, 1)},
+        {"a collecting command that misses nothing", with_u32(8, 2)},
         {"a command expecting more than any command can", with_u32(8, 0x20000)},
         {"an output depth that does not exist", [&] {
              std::vector<u8> s = good;
@@ -593,6 +595,31 @@ TEST_F(Mdec, a_refused_snapshot_changes_nothing)
     big.resize(kMdecSnapshotHeaderBytes + 2 * 2 + 8'388'608);
     EXPECT_TRUE(mdec_snapshot_read(big.data(), big.size()));
     EXPECT_EQ(mdec_state().output_size, 8'388'608u);
+}
+
+TEST_F(Mdec, any_accepted_snapshot_leaves_a_decoder_that_runs)
+{
+    upload_tables(mdec_test::make_quantisation(2));
+    send({decode_command(MDEC_DEPTH_8BIT, 1), 0xFE000010});
+    send({decode_command(MDEC_DEPTH_24BIT, 10), 0x12345678});
+    const std::vector<u8> good = snapshot();
+    std::mt19937 rng(99);
+    int accepted = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<u8> body = good;
+        for (int k = 0; k < 1 + round % 4; ++k)
+            body[rng() % kMdecSnapshotHeaderBytes] = static_cast<u8>(rng());
+        if (!mdec_snapshot_read(body.data(), body.size()))
+            continue;
+        ++accepted;
+        // Whatever was accepted must take parameters, decode and drain without going astray.
+        mdec_read(kControl);
+        for (int w = 0; w < 24; ++w)
+            mdec_write(kData, 0xFE00FE00u ^ static_cast<u32>(rng() & 0x03FF03FF));
+        drain();
+        mdec_read(kData);
+    }
+    EXPECT_GT(accepted, 100);
 }
 
 TEST_F(Mdec, debug_events_are_an_empty_ring)
