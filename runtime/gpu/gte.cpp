@@ -290,11 +290,10 @@ inline i64 limit(i64 v, i64 lo, i64 hi, u32 bit, u32& flag)
 
 // RTPS (count 1) and RTPT (count 3). The FIFOs, FLAG and the results live in locals for the
 // whole command and reach the register file once at the end.
-template <bool kChecked, int count>
+template <bool kChecked, int count, u32 sf>
 inline void perspective_all(GTEState& s, Ctx& c)
 {
     const Projection p = projection_of(s);
-    const u32 sf = c.sf;
     const i64 ir_lo = c.ir_lo;
     u32 flag = 0;
     u32 sz0 = s.SZ0, sz1 = s.SZ1, sz2 = s.SZ2, sz3 = s.SZ3;
@@ -376,13 +375,22 @@ inline void perspective_all(GTEState& s, Ctx& c)
     c.flag |= flag;
 }
 
+// Each form is compiled for its shift: a constant shift is one instruction where a variable
+// one costs several on common hosts.
 template <int count>
 inline void perspective_vectors(GTEState& s, Ctx& c)
 {
-    if (projection_needs_checks(s))
-        perspective_all<true, count>(s, c);
-    else
-        perspective_all<false, count>(s, c);
+    if (projection_needs_checks(s)) {
+        if (c.sf)
+            perspective_all<true, count, 12>(s, c);
+        else
+            perspective_all<true, count, 0>(s, c);
+    } else {
+        if (c.sf)
+            perspective_all<false, count, 12>(s, c);
+        else
+            perspective_all<false, count, 0>(s, c);
+    }
 }
 
 // ---- Register file on the typed state ----
@@ -1124,6 +1132,14 @@ void store_perspective_results(CPUState* ctx, const GTEState& s)
     ctx->cop2_ctrl[kCtrlFLAG] = s.FLAG;
 }
 
+// The diagnostic dumps of rings this build does not keep: an empty text.
+u32 empty_json(char* buffer, u32 size)
+{
+    if (buffer && size)
+        buffer[0] = '\0';
+    return 0;
+}
+
 void report_screen_register(u32 reg, u32 value)
 {
     if (!g_gte_replay_sandbox)
@@ -1315,15 +1331,6 @@ u32 gte_rtp_ring_total() { return 0; }
 u32 gte_latch_total() { return 0; }
 u32 gte_intpl_ring_total() { return 0; }
 u32 gte_get_exec_count() { return 0; }
-
-namespace {
-u32 empty_json(char* buffer, u32 size)
-{
-    if (buffer && size)
-        buffer[0] = '\0';
-    return 0;
-}
-} // namespace
 
 u32 gte_rtp_ring_dump_json(char* buffer, u32 size) { return empty_json(buffer, size); }
 u32 gte_latch_dump_json(char* buffer, u32 size) { return empty_json(buffer, size); }

@@ -6,8 +6,9 @@
 // functions below and start commands with gte_execute. A command works on a typed copy,
 // GTEState, loaded from the area before it runs and written back in canonical form after.
 //
-// Where the recorded console and older notes of ours disagree, the console wins: the game
-// was written against it. Those places are marked "console:" below.
+// Where the console behaves in a way one would not guess (register read-back widths, the
+// FLAG summary bit), the code does what the console does: the game was written against it.
+// Those places are marked "console:".
 #pragma once
 
 #include "runtime/core/cpu_state.h"
