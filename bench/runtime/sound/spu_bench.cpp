@@ -16,7 +16,6 @@
 #include "runtime/sound/spu.h"
 #include "runtime/sound/spu_core_services.h"
 #include "runtime/sound/spu_diag_services.h"
-#include "runtime/sound/spu_shadow_services.h"
 
 // The services the SPU calls, as the quiet stand-ins a benchmark needs.
 uint64_t s_frame_count = 0;
@@ -27,12 +26,7 @@ uint64_t psx_get_cycle_count()
 }
 void audio_trace_event(uint16_t, int32_t, uint32_t) {}
 void audio_trace_pcm(int, const int16_t*, int) {}
-bool spu_shadow_enabled()
-{
-    return false;
-}
-void spu_shadow_process(int16_t*, int32_t) {}
-void spu_shadow_reset() {}
+void audio_trace_set_tap_rate(int, int32_t) {}
 
 namespace {
 

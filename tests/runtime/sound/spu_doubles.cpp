@@ -1,10 +1,9 @@
-// Recording stand-ins for the machine core, diagnostics and shadow-mixer services the
-// SPU calls (spu_core_services.h, spu_diag_services.h, spu_shadow_services.h).
+// Recording stand-ins for the machine core and diagnostics services the SPU calls
+// (spu_core_services.h, spu_diag_services.h). The shadow mixer is the real one.
 #include <cstdint>
 
 #include "runtime/sound/spu_core_services.h"
 #include "runtime/sound/spu_diag_services.h"
-#include "runtime/sound/spu_shadow_services.h"
 #include "tests/runtime/sound/spu_test_support.h"
 
 namespace spu_test {
@@ -17,9 +16,7 @@ Doubles& doubles()
 
 void reset_doubles()
 {
-    const bool shadow = doubles().shadow_enabled;
     doubles() = Doubles{};
-    doubles().shadow_enabled = shadow;
 }
 
 } // namespace spu_test
@@ -50,17 +47,4 @@ void audio_trace_pcm(int tap, const int16_t* frames, int count)
         spu_test::doubles().tap3.insert(spu_test::doubles().tap3.end(), frames, frames + 2 * count);
 }
 
-bool spu_shadow_enabled()
-{
-    return spu_test::doubles().shadow_enabled;
-}
-
-void spu_shadow_process(int16_t*, int32_t)
-{
-    ++spu_test::doubles().shadow_process_calls;
-}
-
-void spu_shadow_reset()
-{
-    ++spu_test::doubles().shadow_reset_calls;
-}
+void audio_trace_set_tap_rate(int, int32_t) {}

@@ -33,9 +33,6 @@ struct Doubles {
     std::array<uint64_t, 4> pcm_frames{};   // frames handed to each PCM tap
     std::vector<int16_t> tap3;              // the dry voice mix tap, as received
     uint64_t cycle_count = 0;               // what psx_get_cycle_count answers
-    bool shadow_enabled = false;            // what spu_shadow_enabled answers
-    int shadow_process_calls = 0;
-    int shadow_reset_calls = 0;
 };
 
 Doubles& doubles();
