@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <numbers>
 
+#include <immintrin.h>
+
 namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
@@ -66,7 +68,69 @@ inline int16_t to_pcm(float value, float gain)
 {
     float v = value * gain * 32768.0f;
     v = std::clamp(v, -32768.0f, 32767.0f);
-    return int16_t(std::lrint(v));
+    // Round to nearest (ties to even, the SSE default) without a libm call.
+    return int16_t(_mm_cvtss_si32(_mm_set_ss(v)));
+}
+
+// Taps times interleaved stereo samples, in four partial sums per channel so the adds do
+// not wait on each other.
+inline void dot_stereo(const float* s, const float* row, int32_t taps, float* out_l, float* out_r)
+{
+    float l[4] = {0, 0, 0, 0};
+    float r[4] = {0, 0, 0, 0};
+    const int32_t whole = taps & ~3;
+    for (int32_t k = 0; k < whole; k += 4) {
+        for (int32_t j = 0; j < 4; ++j) {
+            l[j] += s[2 * (k + j)] * row[k + j];
+            r[j] += s[2 * (k + j) + 1] * row[k + j];
+        }
+    }
+    for (int32_t k = whole; k < taps; ++k) {  // taps are even: at most two left
+        l[k & 3] += s[2 * k] * row[k];
+        r[k & 3] += s[2 * k + 1] * row[k];
+    }
+    *out_l = (l[0] + l[1]) + (l[2] + l[3]);
+    *out_r = (r[0] + r[1]) + (r[2] + r[3]);
+}
+
+void dot_stereo_wrapped(const float* ring, int64_t capacity, int64_t first, const float* row, int32_t taps,
+                        float* out_l, float* out_r)
+{
+    float l = 0.0f, r = 0.0f;
+    int64_t slot = first;
+    for (int32_t k = 0; k < taps; ++k) {
+        l += ring[2 * slot] * row[k];
+        r += ring[2 * slot + 1] * row[k];
+        if (++slot == capacity)
+            slot = 0;
+    }
+    *out_l = l;
+    *out_r = r;
+}
+
+inline float dot_mono(const float* s, const float* row, int32_t taps)
+{
+    float a[4] = {0, 0, 0, 0};
+    const int32_t whole = taps & ~3;
+    for (int32_t k = 0; k < whole; k += 4) {
+        for (int32_t j = 0; j < 4; ++j)
+            a[j] += s[k + j] * row[k + j];
+    }
+    for (int32_t k = whole; k < taps; ++k)
+        a[k & 3] += s[k] * row[k];
+    return (a[0] + a[1]) + (a[2] + a[3]);
+}
+
+float dot_mono_wrapped(const float* ring, int64_t capacity, int64_t first, const float* row, int32_t taps)
+{
+    float a = 0.0f;
+    int64_t slot = first;
+    for (int32_t k = 0; k < taps; ++k) {
+        a += ring[slot] * row[k];
+        if (++slot == capacity)
+            slot = 0;
+    }
+    return a;
 }
 
 } // namespace
@@ -156,15 +220,22 @@ void rab_push(RabRing* ring, const int16_t* frames, int32_t count)
     uint64_t written = ring->frames_written.load(kRelaxed);
     double pos = ring->read_pos.load(kRelaxed);
     uint64_t dropped = 0;
+    // The filter still reads half - 1 frames behind the read position, so fullness is
+    // measured from the oldest of those: a full ring drops a frame before it would
+    // overwrite one the next output needs.
+    const double reach = double(ring->half - 1);
+    int64_t slot = int64_t(written % uint64_t(capacity));
     for (int32_t i = 0; i < count; ++i) {
-        if (double(written) - pos >= double(capacity - 1)) {
+        if (double(written) - (pos - reach) >= double(capacity - 1)) {
             pos += 1.0;
             ++dropped;
         }
-        float* slot = ring->ring + size_t(written % uint64_t(capacity)) * size_t(channels);
+        float* dst = ring->ring + size_t(slot) * size_t(channels);
         for (int32_t c = 0; c < channels; ++c)
-            slot[c] = float(frames[size_t(i) * size_t(channels) + size_t(c)]) / 32768.0f;
+            dst[c] = float(frames[size_t(i) * size_t(channels) + size_t(c)]) / 32768.0f;
         ++written;
+        if (++slot == capacity)
+            slot = 0;
     }
     if (dropped) {
         ring->read_pos.store(pos, kRelaxed);
@@ -227,44 +298,36 @@ int32_t rab_pull(RabRing* ring, int16_t* out, int32_t count)
     float last_r = ring->last_r;
     uint64_t underruns = 0;
 
+    // The slot of the first tap follows the read position incrementally; one division
+    // per pull instead of one per frame.
+    int64_t slot_base = int64_t(pos);  // the read position is never negative
+    int64_t first_slot = ((slot_base - half + 1) % capacity + capacity) % capacity;
+
     for (int32_t i = 0; i < count; ++i) {
-        const double base_d = std::floor(pos);
-        const int64_t base = int64_t(base_d);
+        const int64_t base = int64_t(pos);
+        if (base != slot_base) {
+            first_slot += base - slot_base;
+            while (first_slot >= capacity)
+                first_slot -= capacity;
+            slot_base = base;
+        }
         float target_gain = 0.0f;
         if (ring->started && base + half < end && base - half >= -1) {
-            int32_t phase = int32_t((pos - base_d) * double(phases));
+            int32_t phase = int32_t((pos - double(base)) * double(phases));
             phase = std::min(phase, phases - 1);
             const float* row = ring->table + size_t(phase) * size_t(taps);
-            const int64_t first = (base - half + 1) % capacity;
-            float l = 0.0f;
-            float r = 0.0f;
             if (channels == 2) {
-                if (first + taps <= capacity) {
-                    const float* s = samples + size_t(first) * 2;
-                    for (int32_t k = 0; k < taps; ++k) {
-                        l += s[2 * k] * row[k];
-                        r += s[2 * k + 1] * row[k];
-                    }
-                } else {
-                    for (int32_t k = 0; k < taps; ++k) {
-                        const float* s = samples + size_t((first + k) % capacity) * 2;
-                        l += s[0] * row[k];
-                        r += s[1] * row[k];
-                    }
-                }
+                if (first_slot + taps <= capacity)
+                    dot_stereo(samples + size_t(first_slot) * 2, row, taps, &last_l, &last_r);
+                else
+                    dot_stereo_wrapped(samples, capacity, first_slot, row, taps, &last_l, &last_r);
             } else {
-                if (first + taps <= capacity) {
-                    const float* s = samples + first;
-                    for (int32_t k = 0; k < taps; ++k)
-                        l += s[k] * row[k];
-                } else {
-                    for (int32_t k = 0; k < taps; ++k)
-                        l += samples[(first + k) % capacity] * row[k];
-                }
-                r = l;
+                if (first_slot + taps <= capacity)
+                    last_l = dot_mono(samples + first_slot, row, taps);
+                else
+                    last_l = dot_mono_wrapped(samples, capacity, first_slot, row, taps);
+                last_r = last_l;
             }
-            last_l = l;
-            last_r = r;
             pos += step;
             target_gain = 1.0f;
         } else if (ring->started && base + half >= end) {

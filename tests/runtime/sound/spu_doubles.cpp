@@ -14,9 +14,16 @@ Doubles& doubles()
     return d;
 }
 
+std::atomic<uint64_t>& host_output_tap_frames()
+{
+    static std::atomic<uint64_t> frames{0};
+    return frames;
+}
+
 void reset_doubles()
 {
     doubles() = Doubles{};
+    host_output_tap_frames().store(0);
 }
 
 } // namespace spu_test
@@ -42,9 +49,18 @@ void audio_trace_pcm(int tap, const int16_t* frames, int count)
 {
     if (tap < 0 || tap > 3 || !frames || count <= 0)
         return;
+    if (tap == 2) {
+        // The host output tap is fed from SDL's audio thread too.
+        spu_test::host_output_tap_frames().fetch_add(uint64_t(count));
+        return;
+    }
     spu_test::doubles().pcm_frames[size_t(tap)] += uint64_t(count);
     if (tap == 3)
         spu_test::doubles().tap3.insert(spu_test::doubles().tap3.end(), frames, frames + 2 * count);
 }
 
-void audio_trace_set_tap_rate(int, int32_t) {}
+void audio_trace_set_tap_rate(int tap, int32_t rate)
+{
+    if (tap >= 0 && tap <= 3)
+        spu_test::doubles().tap_rates[size_t(tap)] = rate;
+}
