@@ -988,13 +988,14 @@ void exec_command(u8 cmd)
         }
         break;
     case CD_CMD_STOP: {
+        // The delay is the one in force when the command arrives, before the stream ends.
+        const u32 d = motor_delay();
         stop_reading();
         stop_cdda();
         xa_reset();
         spu_cd_audio_reset();
         cd.stat_reg &= 0x1F;
         answer_stat();
-        const u32 d = motor_delay();
         schedule_pending(cmd, d);
         ++dg.stop_count;
         dg.stop_cycles += d;
@@ -1102,12 +1103,12 @@ void exec_command(u8 cmd)
             answer_error(cd.stat_reg | CD_STAT_ERROR | CD_STAT_SEEK_ERROR);
             break;
         }
+        const u32 d = seek_delay();
         xa_reset();
         spu_cd_audio_reset();
         stop_cdda();
         cd.stat_reg = u8((cd.stat_reg & 0x7F) | CD_STAT_SEEKING);
         answer_stat();
-        const u32 d = seek_delay();
         schedule_pending(cmd, d);
         ++dg.seek_count;
         dg.seek_cycles += d;
