@@ -1352,8 +1352,23 @@ void cdrom_write(u32 address, u32 value)
 
 // ---- device tick and horizon ---------------------------------------------------------------------
 
+namespace {
+
+// Nothing scheduled, nothing to raise, no stream: the tick the core runs before every I/O
+// access then costs a few loads.
+inline bool drive_quiet()
+{
+    return !cd.reading && !cd.pending.active && !cd.queued_cmd.valid && cd.pending_present_due == 0 &&
+           !cd.cdda_playing && !cd.cdda_data_end_pending && !cd.lid_irq_pending && !cd.lid.open &&
+           (cd.irq_flag == 0 || cd.cdrom_intc_request_latched);
+}
+
+} // namespace
+
 void cdrom_advance(u32 cycles)
 {
+    if (drive_quiet())
+        return;
     process_lid_state();
     raise_attempt(false);
     const u64 now = cd_now();

@@ -65,11 +65,11 @@ int xa_resample(const i16* in, int in_frames, int rate, i16* out, int max_out)
     i32 phase = 0;
     while (j < in_frames && produced < max_out) {
         const int next = j + 1 < in_frames ? j + 1 : j;
-        for (int c = 0; c < 2; ++c) {
-            const i32 a = in[2 * j + c];
-            const i32 b = in[2 * next + c];
-            out[2 * produced + c] = i16(a + (b - a) * phase / kOutputRate);
-        }
+        // (b - a) x phase reaches 65535 x 44099: past 32 bits, so the product is 64-bit.
+        const i64 left_a = in[2 * j];
+        const i64 right_a = in[2 * j + 1];
+        out[2 * produced] = i16(left_a + (i64(in[2 * next]) - left_a) * phase / kOutputRate);
+        out[2 * produced + 1] = i16(right_a + (i64(in[2 * next + 1]) - right_a) * phase / kOutputRate);
         ++produced;
         phase += rate;
         if (phase > kOutputRate - 1) {
