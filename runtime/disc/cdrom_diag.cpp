@@ -14,12 +14,8 @@
 
 namespace cdrom_detail {
 
-CdromDiag g_cdrom_diag = [] {
-    CdromDiag d{};
-    d.timing_irq_seq = -1;
-    d.timing_pending_seq = -1;
-    return d;
-}();
+// Megabytes of rings: zero-initialised in place, never built on the stack.
+CdromDiag g_cdrom_diag;
 
 namespace {
 

@@ -162,8 +162,8 @@ struct CdromDiag {
     u32 burst_count;
     CdromTimingRecord timing[kCdromTimingEntries];
     u64 timing_total;
-    i64 timing_irq_seq;      // record whose INT1 is set, -1 none
-    i64 timing_pending_seq;  // record whose INT1 is held, -1 none
+    i64 timing_irq_seq = -1;      // record whose INT1 is set, -1 none
+    i64 timing_pending_seq = -1;  // record whose INT1 is held, -1 none
     // Probe counters since the last timing reset.
     u64 stream_starts;
     u64 read_start_count, read_start_cycles;

@@ -315,3 +315,68 @@ TEST(CdromSnapshot, InconsistentSlotCountsAreRepaired)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CdromSnapshot, FieldsSitWhereTheStoredFormatPutsThem)
+{
+    busy_drive();
+    const Bytes b = body();
+    struct Field {
+        const char* name;
+        size_t offset;
+        int width;
+        u32 value;
+    };
+    const Field fields[] = {
+        {"index_reg", 0, 1, 0},
+        {"stat_reg", 1, 1, 0x22},
+        {"request_reg", 2, 1, 0x80},
+        {"irq_enable", 3, 1, 0x1F},
+        {"irq_flag", 4, 1, 1},
+        {"latched", 5, 4, 1},
+        {"first parameter", 21, 1, 0x77},
+        {"param_count", 37, 4, 1},
+        {"response byte", 41, 1, 0x22},
+        {"response_read", 57, 4, 0},
+        {"response_count", 61, 4, 1},
+        {"slot pos", 2405, 4, 100},
+        {"slot unread", 2409, 4, 1},
+        {"slot size", 2413, 4, 2048},
+        {"last_sector_lba", 4757, 4, 12},
+        {"last_sector_size", 4761, 4, 2048},
+        {"last_sector_mode", 4785, 1, 0x80},
+        {"have_raw", 4786, 1, 1},
+        {"raw mode", 4787, 1, 2},
+        {"submode", 4790, 1, 0x08},
+        {"seek_min", 4792, 1, 0},
+        {"seek_sec", 4793, 1, 2},
+        {"seek_sect", 4794, 1, 12},
+        {"setloc_lba", 4795, 4, 12},
+        {"reading", 4803, 4, 1},
+        {"read_sec", 4811, 4, 2},
+        {"read_sect", 4815, 4, 13},
+        {"mode_reg", 4819, 1, 0x80},
+        {"read_cmd", 4820, 1, CD_CMD_READN},
+        {"filter_file", 4825, 1, 1},
+        {"filter_channel", 4826, 1, 3},
+        {"xa_stream_file", 4872, 1, 0xFF},
+        {"divisor", 4879, 4, 1},
+        {"game divisor", 4883, 4, 1},
+        {"instant budget", 4887, 4, 32},
+        {"queued cmd", 4904, 1, CD_CMD_SETLOC},
+        {"queued params", 4905, 4, 0x00200200},
+        {"queued count", 4921, 4, 3},
+        {"queued valid", 4925, 4, 1},
+        {"pending_dataready", 4929, 1, 0},
+    };
+    for (const Field& f : fields) {
+        const u32 got = f.width == 1 ? b[f.offset] : get32(b, f.offset);
+        EXPECT_EQ(got, f.value) << f.name << " at offset " << f.offset;
+    }
+    const auto& iso = images().iso_bytes;
+    EXPECT_TRUE(Bytes(b.begin() + 65, b.begin() + 65 + 2048) == Bytes(iso.begin() + 12 * 2048, iso.begin() + 13 * 2048));
+    EXPECT_TRUE(Bytes(b.begin() + 2417, b.begin() + 2417 + 2048) == Bytes(iso.begin() + 12 * 2048, iso.begin() + 13 * 2048));
+}
+
+} // namespace
