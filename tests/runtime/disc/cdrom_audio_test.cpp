@@ -54,7 +54,7 @@ StreamRun read_xa(u8 mode, int first, int sectors)
     setloc_lba(first);
     const u64 start = now();
     EXPECT_EQ(command(CD_CMD_READS).irq, CD_INT_ACKNOWLEDGE);
-    const u64 end = start + kCdSectorCyclesSingle + u64(sectors) * kCdSectorCyclesDouble - 1000;
+    const u64 end = start + kSector1x + u64(sectors) * kSector2x - 1000;
     while (now() < end) {
         if (!wait_irq(end - now()))
             break;
@@ -205,7 +205,7 @@ TEST(CdromXa, SetmodeWithoutTheAdpcmBitEndsTheStream)
     ASSERT_EQ(command(CD_CMD_SETMODE, {0xC8}).irq, CD_INT_ACKNOWLEDGE);
     setloc_lba(f.xa_first_lba);
     ASSERT_EQ(command(CD_CMD_READS).irq, CD_INT_ACKNOWLEDGE);
-    run(kCdSectorCyclesSingle + 100);
+    run(kSector1x + 100);
     EXPECT_EQ(cdrom_xa_stream_active(), 1);
     EXPECT_EQ(cdrom_fmv_stream_pending(), 1);
     EXPECT_EQ(cdrom_data_read_active(), 0);
@@ -298,19 +298,19 @@ TEST(CdromCdda, PlayPushesTheTrackAndEndsWithDataEnd)
     const u64 issued = now();
     Reply play = command(CD_CMD_PLAY, {0x02});
     EXPECT_EQ(play.bytes, (Bytes{0x82}));
-    run(kCdSectorCyclesSingle - (now() - issued) - 1);
+    run(kSector1x - (now() - issued) - 1);
     EXPECT_TRUE(rec.audio_pushes.empty());  // the first sector is due 451584 cycles after Play
-    run(kCdSectorCyclesSingle);
+    run(kSector1x);
     EXPECT_FALSE(rec.audio_pushes.empty());
     EXPECT_EQ(command(CD_CMD_GETLOCP).bytes.size(), 8u);
-    Reply end = await(300ull * kCdSectorCyclesSingle + 1000000, 4096);
+    Reply end = await(300ull * kSector1x + 1000000, 4096);
     EXPECT_EQ(end.irq, CD_INT_DATA_END);
     EXPECT_EQ(end.bytes, (Bytes{0x02}));  // playing bit cleared
     // Every sector of the track, one push of 588 frames each, bytes as on the disc.
     const size_t sectors = f.track2_audio.size() / 2352;
     EXPECT_EQ(rec.audio_pushes, std::vector<int>(sectors, 588));
     EXPECT_TRUE(rec.audio == track_frames(0, sectors));
-    run(10 * kCdSectorCyclesSingle);
+    run(10 * kSector1x);
     EXPECT_EQ(rec.audio_pushes.size(), sectors);
 }
 
@@ -322,7 +322,7 @@ TEST(CdromCdda, ReportModeAnswersEveryTenSectorsAlternatingPositions)
     ASSERT_EQ(command(CD_CMD_PLAY, {0x02}).irq, CD_INT_ACKNOWLEDGE);
     std::vector<Reply> reports;
     while (reports.size() < 4) {
-        Reply r = await(20ull * kCdSectorCyclesSingle, 4096);
+        Reply r = await(20ull * kSector1x, 4096);
         ASSERT_EQ(r.irq, CD_INT_DATA_READY);
         reports.push_back(r);
     }
@@ -364,7 +364,7 @@ TEST(CdromCdda, PlayFromThePregapAndTheVolumeMatrix)
     set_volumes(0x00, 0x80, 0x80, 0x00);  // swap the channels
     setloc_lba(f.track2_pregap + 140);     // ten sectors before INDEX 01
     ASSERT_EQ(command(CD_CMD_PLAY).bytes, (Bytes{0x82}));
-    run(21 * kCdSectorCyclesSingle);
+    run(21 * kSector1x);
     Reply where = command(CD_CMD_GETLOCP);
     ASSERT_EQ(command(CD_CMD_PAUSE).irq, CD_INT_ACKNOWLEDGE);
     set_volumes(0x80, 0x00, 0x00, 0x80);
@@ -386,7 +386,7 @@ TEST(CdromCdda, PlayWithNoParameterOnADataPositionStartsNoAudio)
     boot(f.two_track_cue.string());
     setloc_lba(10);
     EXPECT_EQ(command(CD_CMD_PLAY).bytes, (Bytes{0x82}));
-    run(5 * kCdSectorCyclesSingle);
+    run(5 * kSector1x);
     EXPECT_TRUE(rec.audio_pushes.empty());
 }
 

@@ -124,7 +124,7 @@ TEST(CdromCommands, EveryCommandAnswersAndTimesAsTheTableSays)
         Reply first = await(100000);
         EXPECT_EQ(first.irq, c.first_irq);
         EXPECT_EQ(hex_bytes(first.bytes), hex_bytes(c.first));
-        EXPECT_EQ(first.raised_at, issued + kCdIrqPresentDelay);
+        EXPECT_EQ(first.raised_at, issued + kPresent);
         const u64 acked = now();
         if (c.second_irq == 0) {
             run(2000000);
@@ -136,7 +136,7 @@ TEST(CdromCommands, EveryCommandAnswersAndTimesAsTheTableSays)
         EXPECT_EQ(hex_bytes(second.bytes), hex_bytes(c.second));
         // Due `delay` after the command, delivered once INT3 is acknowledged, then the
         // presentation delay.
-        EXPECT_EQ(second.raised_at, std::max(issued + c.delay, acked) + kCdIrqPresentDelay);
+        EXPECT_EQ(second.raised_at, std::max(issued + c.delay, acked) + kPresent);
     }
 }
 
@@ -152,7 +152,7 @@ TEST(CdromCommands, SecondAnswerWaitsForTheGuestToAcknowledgeTheFirst)
     EXPECT_EQ(flag(), CD_INT_COMPLETE);  // delivered within the acknowledge write
     Reply second = await(100000);
     EXPECT_EQ(second.bytes.size(), 8u);
-    EXPECT_EQ(second.raised_at, acked + kCdIrqPresentDelay);
+    EXPECT_EQ(second.raised_at, acked + kPresent);
 }
 
 TEST(CdromCommands, SeekTakesTheFarDelayBeyondSixteenSectors)
@@ -175,7 +175,7 @@ TEST(CdromCommands, SeekTakesTheFarDelayBeyondSixteenSectors)
         const u64 acked = now();
         Reply done = await(3000000);
         EXPECT_EQ(done.irq, CD_INT_COMPLETE);
-        EXPECT_EQ(done.raised_at, std::max(issued + c.delay, acked) + kCdIrqPresentDelay);
+        EXPECT_EQ(done.raised_at, std::max(issued + c.delay, acked) + kPresent);
     }
 }
 
@@ -204,7 +204,7 @@ TEST(CdromCommands, PauseDelayFollowsTheReadPositionInSixtyFourBits)
         EXPECT_EQ(first.bytes, (Bytes{0x02}));  // reading bit cleared before answering
         Reply second = await(u64(c.delay) + 1000000);
         EXPECT_EQ(second.irq, CD_INT_COMPLETE);
-        EXPECT_EQ(second.raised_at, issued + c.delay + kCdIrqPresentDelay);
+        EXPECT_EQ(second.raised_at, issued + c.delay + kPresent);
     }
 }
 
@@ -293,10 +293,10 @@ TEST(CdromLid, ReinsertionOpensTheLidForTwoSeconds)
     Reply lid = await(100000);
     EXPECT_EQ(lid.irq, CD_INT_ERROR);
     EXPECT_EQ(lid.bytes, (Bytes{0x11, 0x08}));
-    EXPECT_EQ(lid.raised_at, acked + kCdIrqPresentDelay);
+    EXPECT_EQ(lid.raised_at, acked + kPresent);
     // Commands that need the disc refuse while it is open.
     EXPECT_EQ(command(CD_CMD_READN).bytes, (Bytes{0x11}));
-    run(kCdLidOpenCycles);
+    run(kLidOpen);
     EXPECT_EQ(cdrom_has_disc(), 1);
     // The shell bit shows once after the lid closed.
     EXPECT_EQ(command(CD_CMD_GETSTAT).bytes, (Bytes{0x12}));
@@ -312,7 +312,7 @@ TEST(CdromLid, ReinsertionWithNoInterruptSetAnswersAtOnce)
     debug_force_cd_reinsert();
     Reply lid = await(100000);
     EXPECT_EQ(lid.bytes, (Bytes{0x11, 0x08}));
-    EXPECT_EQ(lid.raised_at, opened + kCdIrqPresentDelay);
+    EXPECT_EQ(lid.raised_at, opened + kPresent);
     // The read stopped: no data arrives.
     run(3000000);
     EXPECT_FALSE(irq_line_set());

@@ -77,7 +77,7 @@ TEST(CdromDiag, TimingRecordsAndTheirStatistics)
     ASSERT_EQ(cdrom_timing_record(first, &r), 1);
     EXPECT_EQ(r.lba, 0);
     EXPECT_EQ(r.flags, kCdTimingDataDelivered | kCdTimingInt1Set | kCdTimingInt1Raised);
-    EXPECT_EQ(r.raised_cycle - r.set_cycle, kCdIrqPresentDelay);
+    EXPECT_EQ(r.raised_cycle - r.set_cycle, kPresent);
     EXPECT_EQ(cdrom_timing_record(first + 5, &r), 0);
     char tiny[8];
     EXPECT_EQ(cdrom_timing_stats_json(nullptr, 100), 0);
@@ -187,7 +187,7 @@ TEST(CdromDiag, XaSectorsShowInTheSectorHistoryAsAudio)
     ASSERT_EQ(command(CD_CMD_SETMODE, {0xC0}).irq, CD_INT_ACKNOWLEDGE);
     setloc_lba(f.xa_first_lba);
     ASSERT_EQ(command(CD_CMD_READS).irq, CD_INT_ACKNOWLEDGE);
-    run(kCdSectorCyclesSingle + 100);
+    run(kSector1x + 100);
     ASSERT_EQ(command(CD_CMD_PAUSE).irq, CD_INT_ACKNOWLEDGE);
     const CdromSectorHistoryEntry* h = nullptr;
     ASSERT_EQ(cdrom_debug_get_sector_history(&h), 1u);
@@ -238,7 +238,7 @@ TEST(CdromDiag, StateRecordAndCounters)
     request_data(true);
     port_sector();
     take();
-    run(kCdSectorCyclesDouble);  // the next sector comes, unacknowledged INT1 is fine
+    run(kSector2x);  // the next sector comes, unacknowledged INT1 is fine
     CdromDebugState t;
     cdrom_debug_snapshot(&t);
     EXPECT_EQ(t.ring_starved, s.ring_starved);

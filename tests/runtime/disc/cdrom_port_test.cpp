@@ -28,8 +28,8 @@ TEST_F(CdromPorts, InterruptReachesTheControllerFiveThousandCyclesAfterItIsSet)
     run(1);
     ASSERT_TRUE(irq_line_set());
     ASSERT_EQ(rec.raises.size(), 1u);
-    EXPECT_EQ(rec.raises[0].cycle, t0 + kCdIrqPresentDelay);
-    EXPECT_EQ(rec.raises[0].line, kCdIrqLine);
+    EXPECT_EQ(rec.raises[0].cycle, t0 + kPresent);
+    EXPECT_EQ(rec.raises[0].line, kCdLine);
     EXPECT_EQ(rec.raises[0].detail, CD_INT_ACKNOWLEDGE);
     // Raised once per setting: the line is not raised again while the flag stays set.
     ack_irq_line();
@@ -41,7 +41,7 @@ TEST_F(CdromPorts, InterruptReachesTheControllerFiveThousandCyclesAfterItIsSet)
 TEST_F(CdromPorts, ARaisedInterruptAsksNothingOfTheClockUntilAcknowledged)
 {
     send(CD_CMD_GETSTAT);
-    EXPECT_EQ(cdrom_cycles_to_irq(0xFFFFFFFF), kCdIrqPresentDelay);
+    EXPECT_EQ(cdrom_cycles_to_irq(0xFFFFFFFF), kPresent);
     ASSERT_TRUE(wait_irq(10000));
     // The flag is still set; reporting 0 here would pin the core's event stepping to one
     // cycle until the guest acknowledges.
@@ -50,8 +50,8 @@ TEST_F(CdromPorts, ARaisedInterruptAsksNothingOfTheClockUntilAcknowledged)
     boot(cdrom_test::cdrom_images().data_cue.string());
     send(CD_CMD_GETSTAT);
     run(4000);
-    EXPECT_EQ(cdrom_cycles_to_irq(0xFFFFFFFF & ~(1u << kCdIrqLine)), 0xFFFFFFFFu);
-    EXPECT_EQ(cdrom_cycles_to_irq(1u << kCdIrqLine), 1000u);
+    EXPECT_EQ(cdrom_cycles_to_irq(0xFFFFFFFF & ~(1u << kCdLine)), 0xFFFFFFFFu);
+    EXPECT_EQ(cdrom_cycles_to_irq(1u << kCdLine), 1000u);
 }
 
 TEST_F(CdromPorts, CommandWrittenWhileAnInterruptIsSetWaitsForTheAcknowledge)
@@ -75,7 +75,7 @@ TEST_F(CdromPorts, CommandWrittenWhileAnInterruptIsSetWaitsForTheAcknowledge)
     const u64 acked = now();
     Reply getparam = await(10000);
     EXPECT_EQ(getparam.bytes, (std::vector<u8>{0x02, 0x00, 0x00, 0x00, 0x00}));
-    EXPECT_EQ(getparam.raised_at, acked + kCdIrqPresentDelay);
+    EXPECT_EQ(getparam.raised_at, acked + kPresent);
     const CdromCommandHistoryEntry* history = nullptr;
     const u64 n = cdrom_debug_get_command_history(&history);
     ASSERT_GE(n, 3u);

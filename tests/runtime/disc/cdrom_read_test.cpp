@@ -75,9 +75,9 @@ TEST(CdromRead, EverySectorOfTheDiscByPortAndByDmaEqualsTheImage)
             ASSERT_EQ(flag(), CD_INT_DATA_READY);
             const u64 raised = rec.raises.back().cycle;
             if (lba == 0)
-                EXPECT_EQ(raised, start.raised_at - kCdIrqPresentDelay + kCdSectorCyclesSingle + kCdIrqPresentDelay);
+                EXPECT_EQ(raised, start.raised_at - kPresent + kSector1x + kPresent);
             else
-                EXPECT_EQ(raised - previous_raise, kCdSectorCyclesDouble);
+                EXPECT_EQ(raised - previous_raise, kSector2x);
             previous_raise = raised;
             request_data(true);
             const Bytes got = c.path == Path::Port ? port_sector() : dma_sector();
@@ -143,7 +143,7 @@ TEST(CdromRead, AGuestThatLeavesDataReadySetLosesSectorsAndGetsTheNewest)
     CdromDebugState before;
     cdrom_debug_snapshot(&before);
     // INT1 stays set for two more sector periods: LBA 21 is held, LBA 22 replaces it.
-    run_until(first - kCdIrqPresentDelay + 2 * kCdSectorCyclesDouble + 10);
+    run_until(first - kPresent + 2 * kSector2x + 10);
     CdromDebugState held;
     cdrom_debug_snapshot(&held);
     EXPECT_EQ(held.int1_pended - before.int1_pended, 2u);
@@ -155,7 +155,7 @@ TEST(CdromRead, AGuestThatLeavesDataReadySetLosesSectorsAndGetsTheNewest)
     EXPECT_EQ(r.irq, CD_INT_DATA_READY);
     // The held INT1 follows 500 cycles after the acknowledge, then its presentation delay.
     ASSERT_TRUE(wait_irq(100000));
-    EXPECT_EQ(rec.raises.back().cycle, acked + kCdHeldInt1Delay + kCdIrqPresentDelay);
+    EXPECT_EQ(rec.raises.back().cycle, acked + kHeld + kPresent);
     request_data(true);
     EXPECT_TRUE(port_sector() == user_data(22));
     request_data(false);
@@ -174,7 +174,7 @@ TEST(CdromRead, SectorsDuringDmaAreExposedWithoutAnInterrupt)
     ASSERT_TRUE(wait_irq(1000000));
     const u64 first = rec.raises.back().cycle;
     rec.dma_active = 1;  // a channel-3 transfer in flight while INT1 is still set
-    run_until(first - kCdIrqPresentDelay + kCdSectorCyclesDouble + 10);
+    run_until(first - kPresent + kSector2x + 10);
     rec.dma_active = 0;
     CdromDebugState s;
     cdrom_debug_snapshot(&s);
@@ -195,7 +195,7 @@ TEST(CdromRead, ReadAfterSetlocToTheNextSectorContinuesTheStream)
     ASSERT_EQ(command(CD_CMD_READN).bytes, (Bytes{0x22}));
     // No new start delay: LBA 41 arrives one period after LBA 40.
     ASSERT_TRUE(wait_irq(1000000));
-    EXPECT_EQ(rec.raises.back().cycle - lba40, kCdSectorCyclesDouble);
+    EXPECT_EQ(rec.raises.back().cycle - lba40, kSector2x);
     request_data(true);
     EXPECT_TRUE(port_sector() == user_data(41));
     request_data(false);
@@ -205,7 +205,7 @@ TEST(CdromRead, ReadAfterSetlocToTheNextSectorContinuesTheStream)
     const u64 issued = now();
     ASSERT_EQ(command(CD_CMD_READN).irq, CD_INT_ACKNOWLEDGE);
     ASSERT_TRUE(wait_irq(1000000));
-    EXPECT_EQ(rec.raises.back().cycle, issued + kCdSectorCyclesSingle + kCdIrqPresentDelay);
+    EXPECT_EQ(rec.raises.back().cycle, issued + kSector1x + kPresent);
     request_data(true);
     EXPECT_TRUE(port_sector() == user_data(60));
 }

@@ -94,7 +94,7 @@ void fresh(u64 cycle)
     set_clock(cycle);
     g_psx_bus.i_stat = 0;
     g_psx_bus.i_mask = 0;
-    psx_write_word(kIMask, 1u << kCdIrqLine);
+    psx_write_word(kIMask, 1u << kCdLine);
     rec = Recorder{};
 }
 
@@ -157,12 +157,12 @@ void wr(int port, u8 value)
 
 bool irq_line_set()
 {
-    return psx_read_word(kIStat) & (1u << kCdIrqLine);
+    return psx_read_word(kIStat) & (1u << kCdLine);
 }
 
 void ack_irq_line()
 {
-    psx_write_word(kIStat, ~(1u << kCdIrqLine));
+    psx_write_word(kIStat, ~(1u << kCdLine));
 }
 
 void send(u8 cmd, std::initializer_list<u8> params)

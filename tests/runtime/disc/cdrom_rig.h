@@ -47,6 +47,15 @@ extern Recorder rec;
 
 inline constexpr u64 kBootCycle = 10000000;
 
+// The console's timing, written out here rather than taken from the drive's header, so a
+// wrong constant there shows as a failure.
+inline constexpr u64 kPresent = 5000;       // interrupt set -> raised
+inline constexpr u64 kHeld = 500;           // held INT1 after an acknowledge
+inline constexpr u64 kSector1x = 451584;
+inline constexpr u64 kSector2x = 225792;
+inline constexpr u64 kLidOpen = 67737600;   // two seconds
+inline constexpr u32 kCdLine = 2;
+
 // A fresh machine: clock at kBootCycle (or the given cycle), I_STAT 0, I_MASK with the
 // CD-ROM line, recordings cleared, the drive reset with the image (null: no disc).
 void boot(const std::string& image, u64 cycle = kBootCycle);

@@ -89,7 +89,7 @@ TEST(CdromSnapshot, BodyRestoresAtAnotherClockWithTheSameDistances)
          [] {
              boot(images().two_track_cue.string());
              ASSERT_EQ(command(CD_CMD_PLAY, {0x02}).irq, CD_INT_ACKNOWLEDGE);
-             run(5 * kCdSectorCyclesSingle + 777);
+             run(5 * kSector1x + 777);
          }},
     };
     for (const Scenario& s : scenarios) {
@@ -164,7 +164,7 @@ TEST(CdromSnapshot, ARestoredStreamContinuesAsTheUninterruptedOne)
     run(30000);
     ASSERT_EQ(cdrom_xa_stream_active(), 1);
     const Bytes saved = body();
-    const u64 span = 20ull * kCdSectorCyclesDouble;
+    const u64 span = 20ull * kSector2x;
     const Observed uninterrupted = play_on(span);
     ASSERT_GE(uninterrupted.sectors.size(), 3u);
     ASSERT_GE(uninterrupted.pushes.size(), 3u);
@@ -185,14 +185,14 @@ TEST(CdromSnapshot, AHeldDataReadyArrivesOnlyAfterTheNextAcknowledge)
     setloc_lba(30);
     ASSERT_EQ(command(CD_CMD_READN).irq, CD_INT_ACKNOWLEDGE);
     ASSERT_TRUE(wait_irq(1000000));
-    run(kCdSectorCyclesDouble);  // LBA 31 held behind the unacknowledged INT1
+    run(kSector2x);  // LBA 31 held behind the unacknowledged INT1
     CdromDebugState s;
     ASSERT_EQ(cdrom_debug_snapshot(&s)->pending_dataready, 1);
     const Bytes saved = body();
 
     boot(images().data_cue.string(), 3000000000ull);
     ASSERT_EQ(cdrom_snapshot_read(saved.data(), u32(saved.size())), 1);
-    g_psx_bus.i_stat |= 1u << kCdIrqLine;  // as the interrupt controller's section restores it
+    g_psx_bus.i_stat |= 1u << kCdLine;  // as the interrupt controller's section restores it
     const u64 raises = rec.raises.size();
     run(100000);  // less than what is left of the sector period
     EXPECT_EQ(rec.raises.size(), raises);
@@ -200,7 +200,7 @@ TEST(CdromSnapshot, AHeldDataReadyArrivesOnlyAfterTheNextAcknowledge)
     take();
     const u64 acked = now();
     ASSERT_TRUE(wait_irq(100000));
-    EXPECT_EQ(rec.raises.back().cycle, acked + kCdHeldInt1Delay + kCdIrqPresentDelay);
+    EXPECT_EQ(rec.raises.back().cycle, acked + kHeld + kPresent);
     request_data(true);
     const Bytes got = port_sector();
     const auto& iso = images().iso_bytes;
@@ -217,7 +217,7 @@ TEST(CdromSnapshot, ABodyTakenWithTheLidOpenReopensItForTwoSeconds)
     ASSERT_EQ(cdrom_has_disc(), 1);
     ASSERT_EQ(cdrom_snapshot_read(saved.data(), u32(saved.size())), 1);
     EXPECT_EQ(cdrom_has_disc(), 0);
-    run(kCdLidOpenCycles - 20000);
+    run(kLidOpen - 20000);
     EXPECT_EQ(cdrom_has_disc(), 0);
     run(40000);
     EXPECT_EQ(cdrom_has_disc(), 1);

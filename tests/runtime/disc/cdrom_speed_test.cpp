@@ -100,15 +100,15 @@ TEST(CdromSpeed, AStalledGuestHoldsAnAcceleratedReadForAtMostOneConsolePeriod)
     ASSERT_EQ(cdrom_timing_record(cdrom_timing_total() - 1, &first), 1);
     CdromDebugState before;
     cdrom_debug_snapshot(&before);
-    run(kCdSectorCyclesDouble + 56448 + 16384);  // INT1 left set
+    run(kSector2x + 56448 + 16384);  // INT1 left set
     CdromDebugState after;
     cdrom_debug_snapshot(&after);
     EXPECT_GT(after.accel_consumer_waits, before.accel_consumer_waits);
     EXPECT_EQ(after.int1_pended - before.int1_pended, 1u);
     CdromTimingRecord second;
     ASSERT_EQ(cdrom_timing_record(first.seq + 1, &second), 1);
-    EXPECT_GE(second.actual_cycle - first.actual_cycle, u64(kCdSectorCyclesDouble) + 56448 - 16384);
-    EXPECT_LE(second.actual_cycle - first.actual_cycle, u64(kCdSectorCyclesDouble) + 56448 + 16384);
+    EXPECT_GE(second.actual_cycle - first.actual_cycle, u64(kSector2x) + 56448 - 16384);
+    EXPECT_LE(second.actual_cycle - first.actual_cycle, u64(kSector2x) + 56448 + 16384);
 }
 
 TEST(CdromSpeed, AudioStreamsKeepConsoleTimingInInstantMode)
@@ -121,7 +121,7 @@ TEST(CdromSpeed, AudioStreamsKeepConsoleTimingInInstantMode)
     const u64 issued = now();
     ASSERT_EQ(command(CD_CMD_READS).irq, CD_INT_ACKNOWLEDGE);
     const u64 first_seq = cdrom_timing_total();
-    run(kCdSectorCyclesSingle + 6 * kCdSectorCyclesDouble + 100);
+    run(kSector1x + 6 * kSector2x + 100);
     std::vector<u64> actual;
     for (u64 seq = first_seq; seq < cdrom_timing_total(); ++seq) {
         CdromTimingRecord r;
@@ -129,9 +129,9 @@ TEST(CdromSpeed, AudioStreamsKeepConsoleTimingInInstantMode)
         actual.push_back(r.actual_cycle);
     }
     ASSERT_EQ(actual.size(), 7u);
-    EXPECT_EQ(actual[0], issued + kCdSectorCyclesSingle);
+    EXPECT_EQ(actual[0], issued + kSector1x);
     for (size_t i = 1; i < actual.size(); ++i)
-        EXPECT_EQ(actual[i] - actual[i - 1], kCdSectorCyclesDouble);
+        EXPECT_EQ(actual[i] - actual[i - 1], kSector2x);
     // The motor answer keeps console timing too while the stream plays (instant would be
     // 17640).
     ASSERT_EQ(cdrom_xa_stream_active(), 1);
@@ -172,7 +172,7 @@ TEST(CdromSpeed, MotorAndSeekAnswersScaleOutsideAudio)
         const u64 acked = now();
         Reply done = await(3000000);
         EXPECT_EQ(done.irq, CD_INT_COMPLETE);
-        EXPECT_EQ(done.raised_at, std::max(issued + c.delay, acked) + kCdIrqPresentDelay);
+        EXPECT_EQ(done.raised_at, std::max(issued + c.delay, acked) + kPresent);
     }
 }
 
@@ -300,7 +300,7 @@ TEST(CdromBoost, ALoadedStateGetsItsDriveAnswersWithinAFewThousandCycles)
     EXPECT_EQ(cdrom_savestate_cd_wait_active(), 1);
     Reply done = await(100000);
     EXPECT_EQ(done.irq, CD_INT_COMPLETE);
-    EXPECT_EQ(done.raised_at, loaded + 4096 + kCdIrqPresentDelay);
+    EXPECT_EQ(done.raised_at, loaded + 4096 + kPresent);
     EXPECT_EQ(cdrom_savestate_cd_wait_active(), 0);
     // A read started during the boost is capped at every vertical blank.
     ASSERT_EQ(command(CD_CMD_READN).irq, CD_INT_ACKNOWLEDGE);
