@@ -832,7 +832,7 @@ u32 pause_delay()
         l = cd.last_sector_lba;
     else
         return kIdlePauseDelay;
-    // 64-bit on purpose: the product passes 2^32 from LBA 100830 on (22 minutes into a disc).
+    // 64-bit on purpose: the product passes 2^32 from LBA 100831 on (22 minutes into a disc).
     i64 d = std::max<i64>(l, 0) * 42596 / 4500 + 1124584;
     if (!double_speed())
         d *= 2;
