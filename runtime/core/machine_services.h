@@ -27,7 +27,7 @@ void cdrom_write(u32 address, u32 value);
 // DMA channel 3: the sector buffer's words.
 int cdrom_dma_ready();                 // data request set and 4 unread bytes
 u32 cdrom_dma_read();                  // next little-endian word (0 when not ready)
-u32 cdrom_dma_sector_word_count();     // words in the sector buffer (585/512 when empty)
+int cdrom_dma_sector_word_count();     // words in the sector buffer (585/512 when empty)
 i32 cdrom_get_setloc_lba();            // -1 when no Setloc was made
 
 // ---- SPU ----

@@ -57,7 +57,7 @@ PSX_STAND_IN u32 cdrom_read(u32) { return 0; }
 PSX_STAND_IN void cdrom_write(u32, u32) {}
 PSX_STAND_IN int cdrom_dma_ready() { return 0; }
 PSX_STAND_IN u32 cdrom_dma_read() { return 0; }
-PSX_STAND_IN u32 cdrom_dma_sector_word_count() { return 512; }
+PSX_STAND_IN int cdrom_dma_sector_word_count() { return 512; }
 PSX_STAND_IN i32 cdrom_get_setloc_lba() { return -1; }
 
 // ---- SPU ----
