@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/core/memory.h"  // kCdromBase: the four ports
 #include "runtime/core/psx_cycles.h"
 #include "runtime/disc/cdrom_core_services.h"
 #include "runtime/disc/cdrom_internal.h"
@@ -57,7 +58,6 @@ namespace {
 CdromState& cd = g_cdrom;
 CdromDiag& dg = g_cdrom_diag;
 
-constexpr u32 kCdromBase = 0x1F801800;
 constexpr u32 kNoEvent = 0xFFFFFFFF;
 constexpr u32 kMinDelay = 500;
 constexpr u32 kMotorDelay = 30000;

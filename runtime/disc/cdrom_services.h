@@ -1,8 +1,9 @@
 // What the CD-ROM controller uses of the subsystems beside the machine core: the SPU's
 // CD-audio input, the diagnostics rings, and the netplay layer's CD trace switch. None of
-// them is defined in this folder; the owners define them, and test programs link
-// recording doubles. Nothing the drive computes depends on what the diagnostics and
-// netplay calls do.
+// them is defined in this folder; the owners define them (runtime/core/stand_ins.cpp holds
+// inert stand-ins for the owners not linked yet), and test programs link recording
+// doubles. Nothing the drive computes depends on what the diagnostics and netplay calls
+// do.
 #pragma once
 
 #include "runtime/core/psx_types.h"
@@ -15,15 +16,12 @@ void spu_cd_audio_push(const i16* frames, i32 count);
 // Empties the CD-audio ring and its counters.
 void spu_cd_audio_reset();
 
-// ---- Diagnostics ------------------------------------------------------------------------
-
-// The audio event ring. The drive reports runs of silent XA frames as kind 9.
-void audio_trace_event(u16 kind, i32 value, u32 aux);
-// The 65536-entry event ring. The drive records kind 3 detail 2 when it raises its line,
-// and with an auxiliary value kind 9 detail 17 (command executed), kind 9 detail 18 (read
-// start) and kind 10 detail 19 (interrupt set). Both return the execution mode recorded.
-int event_ring_record(u16 kind, u8 detail);
-int event_ring_record_aux(u16 kind, u8 detail, u32 aux);
+// ---- Diagnostics ----------------------------------------------------------------------
+// audio_trace_event: the drive reports runs of silent XA frames as kind 9.
+// event_ring_record / event_ring_record_aux: the drive records kind 3 detail 2 when it
+// raises its line, and with an auxiliary value kind 9 detail 17 (command executed), kind 9
+// detail 18 (read start) and kind 10 detail 19 (interrupt set).
+#include "runtime/diag/diag_services.h"
 
 // ---- Netplay ----------------------------------------------------------------------------
 

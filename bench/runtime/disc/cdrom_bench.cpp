@@ -15,30 +15,16 @@
 #include "runtime/core/psx_cycles.h"
 #include "runtime/disc/cd_ecc.h"
 #include "runtime/disc/cdrom.h"
-#include "runtime/disc/cdrom_core_services.h"
 #include "runtime/disc/cdrom_services.h"
 #include "runtime/disc/cdrom_xa.h"
 #include "runtime/disc/mod_disc_patch.h"
 
-// ---- Doubles of the services the drive calls ----------------------------------------------
+// ---- Doubles of the services the drive calls beside the machine core ----------------------
+// (The interrupt controller, DMA state and vertical-blank distance are the core's own.)
 namespace {
-int g_dma_active = 0;
-u64 g_raises = 0;
 u64 g_frames_pushed = 0;
 } // namespace
 
-void psx_irq_raise(u32, i32)
-{
-    ++g_raises;
-}
-int dma_cdrom_transfer_active()
-{
-    return g_dma_active;
-}
-u32 interrupts_get_cycles_since_vblank()
-{
-    return 0;
-}
 void spu_cd_audio_push(const i16*, i32 count)
 {
     g_frames_pushed += u64(count);
@@ -205,11 +191,10 @@ void BM_CdromSectorDelivery(benchmark::State& state)
         pass(kCdIrqPresentDelay);                          // and raised
         wr(0, 0);
         wr(3, CD_REQUEST_WANT_DATA);
-        g_dma_active = 1;
+        // The DMA controller's side of channel 3: the drive's words as the channel takes them.
         const int n = cdrom_dma_sector_word_count();
         for (int i = 0; i < n && cdrom_dma_ready(); ++i)
             words ^= cdrom_dma_read();
-        g_dma_active = 0;
         wr(3, 0);
         wr(0, 1);
         wr(3, 0x1F);

@@ -247,14 +247,18 @@ TEST(CdromDiag, StateRecordAndCounters)
 TEST(CdromDiag, NetplayCommandLogWhenItsSwitchIsOn)
 {
     boot(images().data_cue.string());
+    // One vertical blank after boot and 1234 cycles more: the interrupt controller's
+    // distance from it is what the line shows.
+    run(kVblank + 1234);
+    const u64 issued = now();
     rec.bisect_active = 1;
     testing::internal::CaptureStderr();
     command(CD_CMD_SETLOC, {0x00, 0x02, 0x05});
     command(CD_CMD_GETTN);
     const std::string log = testing::internal::GetCapturedStderr();
     rec.bisect_active = 0;
-    EXPECT_NE(log.find("durezavor: rb cd-cmd ISSUE sim=7 cyc="), std::string::npos) << log;
-    EXPECT_NE(log.find(" csv=1234 cmd=02 n=3 params=00,02,05 stat=02 rn=1 resp=02 irq_f=03 mode=00 reading=0 "
+    EXPECT_NE(log.find("durezavor: rb cd-cmd ISSUE sim=7 cyc=" + std::to_string(issued) +
+                       " csv=1234 cmd=02 n=3 params=00,02,05 stat=02 rn=1 resp=02 irq_f=03 mode=00 reading=0 "
                        "pend=0/0 pend_cmd=00 seek=00:02:05 lba=5 rMSF=00:00:00 tracks=0 td_lba=-1 resim=0\n"),
               std::string::npos)
         << log;

@@ -120,10 +120,13 @@ TEST(CdromRead, DmaOfAUserDataSectorMovesFiveHundredTwelveWordsThenZero)
     const Bytes got = dma_sector();
     EXPECT_EQ(got.size(), 2048u);
     EXPECT_TRUE(got == user_data(16));
-    rec.dma_active = 1;
+    // A second transfer finds the sector used up: it waits in flight and moves nothing.
+    dma_begin();
+    run(2000);
+    EXPECT_TRUE(dma_in_flight());
     EXPECT_EQ(cdrom_dma_ready(), 0);
     EXPECT_EQ(cdrom_dma_read(), 0u);
-    rec.dma_active = 0;
+    EXPECT_TRUE(dma_end().empty());
     // Clearing the want-data bit rewinds the sector; setting it again reads it anew.
     request_data(false);
     request_data(true);
@@ -173,14 +176,18 @@ TEST(CdromRead, SectorsDuringDmaAreExposedWithoutAnInterrupt)
     ASSERT_EQ(command(CD_CMD_READN).irq, CD_INT_ACKNOWLEDGE);
     ASSERT_TRUE(wait_irq(1000000));
     const u64 first = rec.raises.back().cycle;
-    rec.dma_active = 1;  // a channel-3 transfer in flight while INT1 is still set
+    // A channel-3 transfer in flight while INT1 is still set: without the want-data bit it
+    // waits for words.
+    dma_begin();
     run_until(first - kPresent + kSector2x + 10);
-    rec.dma_active = 0;
+    ASSERT_TRUE(dma_in_flight());
     CdromDebugState s;
     cdrom_debug_snapshot(&s);
     EXPECT_EQ(s.pending_dataready, 0);
+    EXPECT_EQ(rec.raises.size(), 4u);  // Setmode, Setloc, ReadN, LBA 30's INT1
+    // LBA 31 replaced LBA 30 in the sector buffer; the waiting transfer takes it.
     request_data(true);
-    EXPECT_TRUE(dma_sector() == user_data(31));
+    EXPECT_TRUE(dma_end() == user_data(31));
 }
 
 TEST(CdromRead, ReadAfterSetlocToTheNextSectorContinuesTheStream)

@@ -1,30 +1,23 @@
 #include "tests/runtime/disc/cdrom_rig.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "runtime/core/dma.h"
+#include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/disc/cdrom.h"
-#include "runtime/disc/cdrom_core_services.h"
 #include "runtime/disc/cdrom_services.h"
 #include "runtime/disc/mod_disc_patch.h"
 
-// ---- Doubles: machine core ---------------------------------------------------------------
-
-void psx_irq_raise(u32 line, i32 detail)
+// The machine core is real here: the interrupt controller raises the drive's line, the
+// DMA controller moves channel 3, the vertical blank counts. What they report to the
+// diagnostics comes through the device trace; the drive's own line is what the tests read.
+void device_trace_note(u32 source, u32 detail)
 {
-    g_psx_bus.i_stat |= 1u << line;
-    cdrig::rec.raises.push_back({psx_get_cycle_count(), line, detail});
-}
-
-int dma_cdrom_transfer_active()
-{
-    return cdrig::rec.dma_active;
-}
-
-u32 interrupts_get_cycles_since_vblank()
-{
-    return 1234;
+    if (source == cdrig::kCdLine)
+        cdrig::rec.raises.push_back({psx_get_cycle_count(), source, i32(detail)});
 }
 
 // ---- Doubles: sound, diagnostics, netplay, mods ------------------------------------------
@@ -47,6 +40,7 @@ void audio_trace_event(u16 kind, i32 value, u32 aux)
     cdrig::rec.audio_events.push_back({kind, value, aux});
 }
 
+// The core records into the same ring (DMA, vertical blank, root counters).
 int event_ring_record(u16 kind, u8 detail)
 {
     cdrig::rec.events.push_back({kind, detail, 0});
@@ -88,12 +82,17 @@ namespace {
 constexpr u32 kPortBase = 0x1F801800;
 constexpr u32 kIStat = 0x1F801070;
 constexpr u32 kIMask = 0x1F801074;
+constexpr u32 kCh3 = kDmaBase + 16 * kDmaChCdrom;
+constexpr u32 kCh3Madr = kCh3 + kDmaRegMadr;
+constexpr u32 kCh3Bcr = kCh3 + kDmaRegBcr;
+constexpr u32 kCh3Chcr = kCh3 + kDmaRegChcr;
+constexpr u8 kDmaBufferFill = 0xEE;  // what the buffer holds before a transfer
 
 void fresh(u64 cycle)
 {
     set_clock(cycle);
-    g_psx_bus.i_stat = 0;
-    g_psx_bus.i_mask = 0;
+    interrupts_init();  // I_STAT and I_MASK 0, the vertical blank a whole period away
+    dma_init();
     psx_write_word(kIMask, 1u << kCdLine);
     rec = Recorder{};
 }
@@ -227,18 +226,38 @@ void request_data(bool on)
     wr(3, on ? CD_REQUEST_WANT_DATA : 0);
 }
 
+void dma_begin(u32 bcr)
+{
+    std::memset(memory_get_ram_ptr() + kDmaBuffer, kDmaBufferFill, kDmaBufferBytes);
+    psx_write_word(kDmaDpcrAddress, psx_read_word(kDmaDpcrAddress) | dpcr_enable_bit(kDmaChCdrom));
+    psx_write_word(kCh3Madr, kDmaBuffer);
+    psx_write_word(kCh3Bcr, bcr);
+    psx_write_word(kCh3Chcr, kChcrStart | kChcrTrigger);  // to RAM, one block
+}
+
+bool dma_in_flight()
+{
+    return psx_read_word(kCh3Chcr) & kChcrStart;
+}
+
+std::vector<u8> dma_end()
+{
+    // The channel moves a word a cycle while the drive offers one; a whole sector is done
+    // well within this.
+    const u64 end = now() + 4 * kDmaBufferBytes;
+    while (dma_in_flight() && now() < end)
+        run(64);
+    if (dma_in_flight())
+        psx_write_word(kCh3Chcr, 0);  // what the drive never offered stays unmoved
+    const u32 moved = (psx_read_word(kCh3Madr) & kDmaRamAddressMask) - kDmaBuffer;
+    const u8* ram = memory_get_ram_ptr() + kDmaBuffer;
+    return std::vector<u8>(ram, ram + std::min(moved, kDmaBufferBytes));
+}
+
 std::vector<u8> dma_sector()
 {
-    std::vector<u8> bytes;
-    rec.dma_active = 1;
-    const int words = cdrom_dma_sector_word_count();
-    for (int i = 0; i < words && cdrom_dma_ready(); ++i) {
-        const u32 w = cdrom_dma_read();
-        for (int b = 0; b < 4; ++b)
-            bytes.push_back(u8(w >> (8 * b)));
-    }
-    rec.dma_active = 0;
-    return bytes;
+    dma_begin();
+    return dma_end();
 }
 
 std::vector<u8> port_sector()

@@ -1,8 +1,9 @@
-// The CD-ROM tests' machine: the real bus and cycle clock of the machine core, recording
-// doubles for the services that are not linked here (interrupt raise, DMA state, SPU CD
-// input, diagnostics rings, netplay switch, mod disc patches), and a guest-side driver
-// that talks to the drive through the bus the way the BIOS does: port writes and reads
-// while the clock runs.
+// The CD-ROM tests' machine: the real machine core (bus, cycle clock, interrupt controller,
+// DMA controller), recording doubles for the services that are not linked here (the device
+// trace the interrupt controller reports raises to, SPU CD input, diagnostics rings,
+// netplay switch, mod disc patches), and a guest-side driver that talks to the drive
+// through the bus the way the BIOS does: port writes and reads, DMA register writes, while
+// the clock runs.
 #pragma once
 
 #include <cstdint>
@@ -34,13 +35,12 @@ struct AudioEvent {
 
 // What the doubles saw, and the answers they give.
 struct Recorder {
-    std::vector<Raise> raises;
+    std::vector<Raise> raises;      // the drive's line, as the device trace saw it raised
     std::vector<i16> audio;         // every pushed frame, interleaved left, right
     std::vector<int> audio_pushes;  // frame count of each push
     int audio_resets = 0;
     std::vector<AudioEvent> audio_events;
     std::vector<EventRingEntry> events;
-    int dma_active = 0;  // answer of dma_cdrom_transfer_active
     int bisect_active = 0;
 };
 extern Recorder rec;
@@ -54,9 +54,11 @@ inline constexpr u64 kHeld = 500;           // held INT1 after an acknowledge
 inline constexpr u64 kSector1x = 451584;
 inline constexpr u64 kSector2x = 225792;
 inline constexpr u64 kLidOpen = 67737600;   // two seconds
+inline constexpr u64 kVblank = 564480;      // NTSC frame: the interrupt controller's period
 inline constexpr u32 kCdLine = 2;
 
-// A fresh machine: clock at kBootCycle (or the given cycle), I_STAT 0, I_MASK with the
+// A fresh machine: clock at kBootCycle (or the given cycle), interrupt controller and DMA
+// at power-on (the vertical blank a whole period after the boot cycle), I_MASK with the
 // CD-ROM line, recordings cleared, the drive reset with the image (null: no disc).
 void boot(const std::string& image, u64 cycle = kBootCycle);
 void boot_without_disc(u64 cycle = kBootCycle);
@@ -97,8 +99,17 @@ Reply command(u8 cmd, std::initializer_list<u8> params = {}, u64 limit = 4000000
 u8 flag();
 u8 status();
 
-// The DMA controller's side of channel 3: with the want-data bit set, moves the words of
-// the exposed sector while dma_cdrom_transfer_active answers 1.
+// Channel 3 through the DMA controller, the way the BIOS drives it: DPCR enables the
+// channel, MADR points at kDmaBuffer in guest RAM, BCR holds the word count (0: the
+// drive's sector word count), CHCR starts a transfer to RAM. dma_begin fills the buffer
+// with a marker first; dma_end lets the clock run until the channel is done (stopping it
+// if the drive runs out of words) and returns the guest RAM it wrote. dma_sector does
+// both, with the want-data bit left as the caller set it.
+inline constexpr u32 kDmaBuffer = 0x00100000;
+inline constexpr u32 kDmaBufferBytes = 2352;
+void dma_begin(u32 bcr = 0);
+bool dma_in_flight();  // CHCR's start bit
+std::vector<u8> dma_end();
 std::vector<u8> dma_sector();
 // Data port: reads every byte the status port offers.
 std::vector<u8> port_sector();

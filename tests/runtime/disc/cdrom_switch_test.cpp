@@ -17,11 +17,13 @@ TEST(CdromSwitches, DmaWordsAreTracedAndReadStartsLogged)
     boot(cdrom_test::cdrom_images().data_cue.string());
     ASSERT_EQ(command(CD_CMD_SETMODE, {0x80}).irq, CD_INT_ACKNOWLEDGE);
     ASSERT_EQ(command(CD_CMD_SETLOC, {0x00, 0x02, 0x07}).irq, CD_INT_ACKNOWLEDGE);
+    // Two vertical blanks after boot and 1234 cycles more.
+    run_until(kBootCycle + 2 * kVblank + 1234);
     testing::internal::CaptureStderr();
     send(CD_CMD_READN);
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("durezavor: rb cd-bisect ReadN-arm cyc="), std::string::npos) << log;
-    EXPECT_NE(log.find(" csv=1234 rd0=451584 mode=80 div=1 cmd=06 lba=7 seek=00:02:07 irq_f=00 present_d=0\n"),
+    EXPECT_NE(log.find("durezavor: rb cd-bisect ReadN-arm cyc=" + std::to_string(kBootCycle + 2 * kVblank + 1234) +
+                       " csv=1234 rd0=451584 mode=80 div=1 cmd=06 lba=7 seek=00:02:07 irq_f=00 present_d=0\n"),
               std::string::npos)
         << log;
     take();
