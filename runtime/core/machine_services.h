@@ -1,10 +1,11 @@
 // What the machine core calls in the other subsystems: the serial port, CD-ROM, SPU, GPU
 // and MDEC, the widescreen engine, diagnostics, the frontend, machine state, and the
 // guest-RAM-code layer (lockstep, precise slicing, overlay loader, interpreter). Each
-// owner defines these names in its own module. The serial port is linked with the core
-// (its own headers are included here); for every other owner that is not linked in yet,
-// runtime/core/stand_ins.cpp supplies an inert stand-in (reads 0, no events, nothing
-// armed).
+// owner defines these names in its own module. The serial port and the CD-ROM controller
+// are linked with the core (their own headers are included here), and so are the
+// diagnostics declarations (runtime/diag/diag_services.h, one header for every caller);
+// for every owner that is not linked in yet, runtime/core/stand_ins.cpp supplies an inert
+// stand-in (reads 0, no events, nothing armed).
 #pragma once
 
 #include "runtime/core/psx_types.h"
@@ -19,16 +20,10 @@ struct CPUState;
 #include "runtime/sio/sio_card_handoff.h"
 #include "runtime/sio/sio_inspect.h"
 
-// ---- CD-ROM controller ----
-void cdrom_advance(u32 cycles);
-u32 cdrom_cycles_to_irq(u32 interrupt_mask);  // 0 when due, 0xFFFFFFFF when none
-u32 cdrom_read(u32 address);
-void cdrom_write(u32 address, u32 value);
-// DMA channel 3: the sector buffer's words.
-int cdrom_dma_ready();                 // data request set and 4 unread bytes
-u32 cdrom_dma_read();                  // next little-endian word (0 when not ready)
-u32 cdrom_dma_sector_word_count();     // words in the sector buffer (585/512 when empty)
-i32 cdrom_get_setloc_lba();            // -1 when no Setloc was made
+// ---- CD-ROM controller (runtime/disc, linked with the core) ----
+// cdrom_advance, cdrom_cycles_to_irq, cdrom_read, cdrom_write, and for DMA channel 3
+// cdrom_dma_ready, cdrom_dma_read, cdrom_dma_sector_word_count, cdrom_get_setloc_lba.
+#include "runtime/disc/cdrom.h"
 
 // ---- SPU ----
 u32 spu_read(u32 address);
@@ -69,31 +64,10 @@ void gpu_ws_prepass_linked_list(u32 address);
 void gpu_ws_restore_linked_list_rank(i32 rank);
 
 // ---- Diagnostics ----
-extern CPUState* debug_cpu_ptr;  // registered by the frontend; null before
-extern i32 g_ram_read_watch_active;
-// Nonzero while any diagnostic store hook is armed (the write-check trace, the parity trace
-// or a card-data watch): the bus calls debug_server_trace_write_check,
-// parity_trace_note_write and card_data_writes_check only then. The diagnostics module
-// raises it when it arms one of them and lowers it when none is left.
-extern i32 g_ram_store_hooks_active;
-int card_data_writes_check(u32 address, u32 value, u32 width);
-void debug_server_trace_mmio_write(u32 address, u32 value, u32 width);
-void debug_server_trace_mmio_read(u32 address, u32 value, u32 width);
-void debug_server_trace_ram_read_watch(u32 offset, u32 value);
-void debug_server_trace_write_check(u32 address, u32 old_value, u32 new_value, u32 width);
-int fntrace_is_game_started();
-void parity_trace_note_write(u32 address, u32 width, u32 pc);
-void starvation_watchdog_check();
-void starvation_ring_pc_sample();
-// Runs a pending debug-server request and refreshes the starvation heartbeat.
-void debug_server_poll();
-void debug_server_log_restore_event(u32 kind, u32 pc, u32 status);
-void debug_server_log_thread_event(u32 kind, CPUState* ctx, u32 current_tcb, u32 target_tcb);
-// Device trace: (line or event kind, value).
-void device_trace_note(u32 source, u32 detail);
-// The event ring: returns the execution context (1 translated, 2 overlay, 3 interpreter).
-int event_ring_record_aux(int kind, int argument, u32 value);
-void audio_trace_event(u16 kind, i32 a, u32 b);  // DMA: kind 8 or 11, words, RAM address
+// debug_cpu_ptr, the bus hooks (g_ram_read_watch_active, g_ram_store_hooks_active and the
+// trace calls), fntrace_is_game_started, the starvation watchdog, debug_server_poll and
+// the server's event logs, device_trace_note, event_ring_record_aux, audio_trace_event.
+#include "runtime/diag/diag_services.h"
 
 // ---- Frontend ----
 extern i32 g_plp_cycle_diag;  // post-load diagnostic switch

@@ -7,17 +7,16 @@
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/core/traps.h"
+#include "runtime/diag/diag_services.h"
 #include "runtime/diag/fatal.h"
-#include "runtime/sio/sio_core_services.h"
+#include "runtime/disc/cdrom_services.h"
+#include "runtime/disc/mod_disc_patch.h"
 
 #define PSX_STAND_IN __attribute__((weak))
 
-namespace {
-constexpr u32 kNoEvent = 0xFFFFFFFF;
-}
-
-// (The serial port, the interrupt controller, DMA and the root counters have landed: they
-// have no stand-ins.)
+// (The serial port, the CD-ROM controller, the interrupt controller, DMA and the root
+// counters have landed: they have no stand-ins. The port and the drive are linked with the
+// core, so the services they call in owners not linked yet have stand-ins here too.)
 
 // ---- Data shards ----
 PSX_STAND_IN u32 g_ds_recording = 0;
@@ -50,22 +49,15 @@ PSX_STAND_IN void psx_scheduler_switch_to(u32)
 PSX_STAND_IN void* psx_fiber_current() { return nullptr; }
 PSX_STAND_IN void psx_fiber_switch(void*) {}
 
-// ---- CD-ROM ----
-PSX_STAND_IN void cdrom_advance(u32) {}
-PSX_STAND_IN u32 cdrom_cycles_to_irq(u32) { return kNoEvent; }
-PSX_STAND_IN u32 cdrom_read(u32) { return 0; }
-PSX_STAND_IN void cdrom_write(u32, u32) {}
-PSX_STAND_IN int cdrom_dma_ready() { return 0; }
-PSX_STAND_IN u32 cdrom_dma_read() { return 0; }
-PSX_STAND_IN u32 cdrom_dma_sector_word_count() { return 512; }
-PSX_STAND_IN i32 cdrom_get_setloc_lba() { return -1; }
-
 // ---- SPU ----
 PSX_STAND_IN u32 spu_read(u32) { return 0; }
 PSX_STAND_IN void spu_write(u32, u32) {}
 PSX_STAND_IN u16 spu_ctrl_read() { return 0; }
 PSX_STAND_IN void spu_dma_write(u32) {}
 PSX_STAND_IN u32 spu_dma_read() { return 0; }
+// The CD-ROM controller's CD-audio output.
+PSX_STAND_IN void spu_cd_audio_push(const i16*, i32) {}
+PSX_STAND_IN void spu_cd_audio_reset() {}
 
 // ---- GPU and MDEC ----
 PSX_STAND_IN void gpu_set_gp0_source(i32) {}
@@ -98,7 +90,7 @@ PSX_STAND_IN void gpu_ws_restore_linked_list_rank(i32) {}
 PSX_STAND_IN CPUState* debug_cpu_ptr = nullptr;
 PSX_STAND_IN i32 g_ram_read_watch_active = 0;
 PSX_STAND_IN i32 g_ram_store_hooks_active = 0;
-PSX_STAND_IN int card_data_writes_check(u32, u32, u32) { return 0; }
+PSX_STAND_IN int card_data_writes_check(u32, u32, u8) { return 0; }
 PSX_STAND_IN void debug_server_trace_mmio_write(u32, u32, u32) {}
 PSX_STAND_IN void debug_server_trace_mmio_read(u32, u32, u32) {}
 PSX_STAND_IN void debug_server_trace_ram_read_watch(u32, u32) {}
@@ -111,17 +103,22 @@ PSX_STAND_IN void debug_server_poll() {}
 PSX_STAND_IN void debug_server_log_restore_event(u32, u32, u32) {}
 PSX_STAND_IN void debug_server_log_thread_event(u32, CPUState*, u32, u32) {}
 PSX_STAND_IN void device_trace_note(u32, u32) {}
-PSX_STAND_IN int event_ring_record_aux(int, int, u32) { return 1; }
+PSX_STAND_IN int event_ring_record(u16, u8) { return 1; }
+PSX_STAND_IN int event_ring_record_aux(u16, u8, u32) { return 1; }
 PSX_STAND_IN void audio_trace_event(u16, i32, u32) {}
-// The serial port's own recording hooks (the port is linked with the core).
-PSX_STAND_IN void card_data_writes_arm(u8, int, int, int) {}
-PSX_STAND_IN void card_read_summary_record(int, u8, u16, u8, int, const u8*) {}
+// The serial port's card records.
+PSX_STAND_IN void card_data_writes_arm(u8, u16, u8, u8) {}
+PSX_STAND_IN void card_read_summary_record(u8, u8, u16, u8, u8, const u8*) {}
 
 // ---- Frontend ----
 PSX_STAND_IN i32 g_plp_cycle_diag = 0;
 PSX_STAND_IN u64 g_plp_svc_calls = 0;
 PSX_STAND_IN u64 s_frame_count = 0;
 PSX_STAND_IN i32 psx_netplay_active() { return 0; }
+// The CD-ROM controller's command log: no session, so no switch and no re-simulation.
+PSX_STAND_IN int psx_netplay_cd_bisect_active() { return 0; }
+PSX_STAND_IN u32 psx_netplay_sim_tick() { return 0; }
+PSX_STAND_IN int psx_netplay_is_resimulating() { return 0; }
 
 // ---- Machine state ----
 PSX_STAND_IN i32 psx_selfcheck_enabled() { return 0; }
@@ -129,6 +126,9 @@ PSX_STAND_IN void savestate_poll(CPUState*, u32) {}
 PSX_STAND_IN void psx_selfcheck_poll(CPUState*, u32) {}
 PSX_STAND_IN void psx_rewind_poll(CPUState*, u32) {}
 PSX_STAND_IN void psx_netplay_poll_snap(CPUState*, u32) {}
+
+// ---- Mods: no plan committed, so no disc patches ----
+PSX_STAND_IN int mod_runtime_patch_disc_sector(uint32_t, int, uint8_t*, int) { return 0; }
 
 // ---- Lockstep compare ----
 PSX_STAND_IN i32 g_ls_mode = 0;
