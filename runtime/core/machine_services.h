@@ -25,12 +25,10 @@ struct CPUState;
 // cdrom_dma_ready, cdrom_dma_read, cdrom_dma_sector_word_count, cdrom_get_setloc_lba.
 #include "runtime/disc/cdrom.h"
 
-// ---- SPU ----
-u32 spu_read(u32 address);
-void spu_write(u32 address, u32 value);  // word and half-word stores (value in the low bits)
-u16 spu_ctrl_read();                     // SPUCNT; bit 6 is the SPU interrupt enable
-void spu_dma_write(u32 word);            // channel 4, RAM to SPU
-u32 spu_dma_read();                      // channel 4, SPU to RAM
+// ---- SPU (runtime/sound, linked with the core) ----
+// spu_read, spu_write (value in the low 16 bits), spu_ctrl_read (bit 6 is the SPU
+// interrupt enable), and for DMA channel 4 spu_dma_write and spu_dma_read.
+#include "runtime/sound/spu.h"
 
 // ---- GPU and MDEC ----
 void gpu_set_gp0_source(i32 address);

@@ -49,16 +49,6 @@ PSX_STAND_IN void psx_scheduler_switch_to(u32)
 PSX_STAND_IN void* psx_fiber_current() { return nullptr; }
 PSX_STAND_IN void psx_fiber_switch(void*) {}
 
-// ---- SPU ----
-PSX_STAND_IN u32 spu_read(u32) { return 0; }
-PSX_STAND_IN void spu_write(u32, u32) {}
-PSX_STAND_IN u16 spu_ctrl_read() { return 0; }
-PSX_STAND_IN void spu_dma_write(u32) {}
-PSX_STAND_IN u32 spu_dma_read() { return 0; }
-// The CD-ROM controller's CD-audio output.
-PSX_STAND_IN void spu_cd_audio_push(const i16*, i32) {}
-PSX_STAND_IN void spu_cd_audio_reset() {}
-
 // ---- GPU and MDEC ----
 PSX_STAND_IN void gpu_set_gp0_source(i32) {}
 PSX_STAND_IN void gpu_write_gp0(u32) {}
@@ -106,6 +96,8 @@ PSX_STAND_IN void device_trace_note(u32, u32) {}
 PSX_STAND_IN int event_ring_record(u16, u8) { return 1; }
 PSX_STAND_IN int event_ring_record_aux(u16, u8, u32) { return 1; }
 PSX_STAND_IN void audio_trace_event(u16, i32, u32) {}
+PSX_STAND_IN void audio_trace_pcm(int, const i16*, int) {}
+PSX_STAND_IN void audio_trace_set_tap_rate(int, i32) {}
 // The serial port's card records.
 PSX_STAND_IN void card_data_writes_arm(u8, u16, u8, u8) {}
 PSX_STAND_IN void card_read_summary_record(u8, u8, u16, u8, u8, const u8*) {}

@@ -8,13 +8,8 @@
 
 #include "runtime/core/psx_types.h"
 
-// ---- Sound: the SPU's CD-audio input ---------------------------------------------------
-
-// Appends interleaved signed 16-bit stereo frames (left, right) at 44100 Hz to the SPU's
-// CD-audio ring; a null pointer or a count of 0 or less does nothing.
-void spu_cd_audio_push(const i16* frames, i32 count);
-// Empties the CD-audio ring and its counters.
-void spu_cd_audio_reset();
+// ---- Sound: the SPU's CD-audio input (spu_cd_audio_push, spu_cd_audio_reset) -------------
+#include "runtime/sound/spu.h"
 
 // ---- Diagnostics ----------------------------------------------------------------------
 // audio_trace_event: the drive reports runs of silent XA frames as kind 9.

@@ -25,11 +25,12 @@ namespace {
 u64 g_frames_pushed = 0;
 } // namespace
 
-void spu_cd_audio_push(const i16*, i32 count)
+// The drive pushes into the real SPU, which reports every push on PCM tap 1.
+void audio_trace_pcm(int tap, const i16*, int count)
 {
-    g_frames_pushed += u64(count);
+    if (tap == 1)
+        g_frames_pushed += u64(count);
 }
-void spu_cd_audio_reset() {}
 void audio_trace_event(u16, i32, u32) {}
 int event_ring_record(u16, u8)
 {

@@ -9,6 +9,7 @@
 #include "runtime/disc/cdrom.h"
 #include "runtime/disc/cdrom_diag.h"
 #include "runtime/disc/cdrom_xa.h"
+#include "runtime/sound/spu.h"
 #include "tests/runtime/disc/cdrom_fixture.h"
 #include "tests/runtime/disc/cdrom_rig.h"
 #include "tests/runtime/disc/xa_encoder.h"
@@ -210,13 +211,22 @@ TEST(CdromXa, SetmodeWithoutTheAdpcmBitEndsTheStream)
     EXPECT_EQ(cdrom_fmv_stream_pending(), 1);
     EXPECT_EQ(cdrom_data_read_active(), 0);
     EXPECT_EQ(cdrom_load_in_progress(), 0);  // streaming audio is no load
-    const int resets = rec.audio_resets;
+    // A reset of the SPU's CD-audio input empties its counters: a marker frame shows
+    // whether one happened.
+    const i16 marker[2] = {1, 1};
+    auto cd_frames_pushed = [] {
+        SpuDebugInfo info{};
+        spu_debug_info(&info);
+        return info.cd_push_frames;
+    };
+    spu_cd_audio_push(marker, 1);
+    ASSERT_GT(cd_frames_pushed(), 0u);
     ASSERT_EQ(command(CD_CMD_SETMODE, {0xC8}).irq, CD_INT_ACKNOWLEDGE);
     EXPECT_EQ(cdrom_xa_stream_active(), 1);
-    EXPECT_EQ(rec.audio_resets, resets);
+    EXPECT_GT(cd_frames_pushed(), 0u) << "the same mode keeps the stream and its audio";
     ASSERT_EQ(command(CD_CMD_SETMODE, {0x88}).irq, CD_INT_ACKNOWLEDGE);
     EXPECT_EQ(cdrom_xa_stream_active(), 0);
-    EXPECT_EQ(rec.audio_resets, resets + 1);
+    EXPECT_EQ(cd_frames_pushed(), 0u) << "ending the stream resets the CD-audio input";
 }
 
 TEST(CdromXa, DecoderArithmeticAtItsEdges)

@@ -197,7 +197,6 @@ TEST(CdromReset, StatusFollowsTheDiscAndVolumesSurvive)
     boot(cdrom_test::cdrom_images().data_cue.string());
     EXPECT_EQ(cdrom_has_disc(), 1);
     EXPECT_EQ(command(CD_CMD_GETSTAT).bytes, (std::vector<u8>{0x02}));
-    EXPECT_EQ(rec.audio_resets, 0);
     cdrom_init(nullptr);  // keeps the image
     EXPECT_EQ(cdrom_has_disc(), 1);
     const CdromTraceEntry* trace = nullptr;

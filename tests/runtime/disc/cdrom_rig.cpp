@@ -22,17 +22,13 @@ void device_trace_note(u32 source, u32 detail)
 
 // ---- Doubles: sound, diagnostics, netplay, mods ------------------------------------------
 
-void spu_cd_audio_push(const i16* frames, i32 count)
+// The drive pushes its audio into the real SPU, which reports every push on PCM tap 1.
+void audio_trace_pcm(int tap, const i16* frames, int count)
 {
-    if (!frames || count <= 0)
+    if (tap != 1 || !frames || count <= 0)
         return;
     cdrig::rec.audio.insert(cdrig::rec.audio.end(), frames, frames + 2 * count);
     cdrig::rec.audio_pushes.push_back(count);
-}
-
-void spu_cd_audio_reset()
-{
-    ++cdrig::rec.audio_resets;
 }
 
 void audio_trace_event(u16 kind, i32 value, u32 aux)
@@ -93,6 +89,7 @@ void fresh(u64 cycle)
     set_clock(cycle);
     interrupts_init();  // I_STAT and I_MASK 0, the vertical blank a whole period away
     dma_init();
+    spu_cd_audio_reset();
     psx_write_word(kIMask, 1u << kCdLine);
     rec = Recorder{};
 }
@@ -110,7 +107,6 @@ void boot(const std::string& image, u64 cycle)
 {
     fresh(cycle);
     cdrom_init(image.c_str());
-    rec.audio_resets = 0;
 }
 
 void boot_without_disc(u64 cycle)
@@ -118,7 +114,6 @@ void boot_without_disc(u64 cycle)
     fresh(cycle);
     // A null path keeps an image that is open, so close it through a path that fails.
     cdrom_init("/nonexistent/no-disc.cue");
-    rec.audio_resets = 0;
 }
 
 u64 now()

@@ -38,7 +38,6 @@ struct Recorder {
     std::vector<Raise> raises;      // the drive's line, as the device trace saw it raised
     std::vector<i16> audio;         // every pushed frame, interleaved left, right
     std::vector<int> audio_pushes;  // frame count of each push
-    int audio_resets = 0;
     std::vector<AudioEvent> audio_events;
     std::vector<EventRingEntry> events;
     int bisect_active = 0;

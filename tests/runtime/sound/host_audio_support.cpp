@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "runtime/core/interrupts.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/sound/audio_pump.h"
 #include "runtime/sound/host_volume.h"
@@ -15,20 +16,7 @@
 #include "runtime/sound/spu_shadow.h"
 #include "tests/runtime/sound/spu_test_support.h"
 
-// The machine core's hook installer (the core does not have it yet).
-void psx_set_midframe_audio_pump(void (*pump)())
-{
-    host_audio_test::hook().pump = pump;
-    ++host_audio_test::hook().installs;
-}
-
 namespace host_audio_test {
-
-HookRecord& hook()
-{
-    static HookRecord h;
-    return h;
-}
 
 namespace {
 void set_up_cd(const std::vector<int16_t>& frames)
@@ -119,7 +107,7 @@ void write_raw(const std::filesystem::path& path, const std::vector<int16_t>& sa
 void HostAudioTest::SetUp()
 {
     spu_test::reset_doubles();
-    hook() = HookRecord{};
+    psx_set_midframe_audio_pump(nullptr);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
     // Each case writes its own file: ctest runs cases side by side.
     setenv("SDL_DISKAUDIOFILE", output_path().c_str(), 1);

@@ -15,13 +15,6 @@
 
 namespace host_audio_test {
 
-// What psx_set_midframe_audio_pump was given last, and how often.
-struct HookRecord {
-    void (*pump)() = nullptr;
-    int installs = 0;
-};
-HookRecord& hook();
-
 // spu_init, then CD audio at full volume through a full main volume, and `frames`
 // (interleaved stereo) pushed into the CD input: the SPU then renders them nearly as
 // they are. Returns what spu_render makes of the first `count` frames of this setup

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/core/psx_cycles.h"
+#include "runtime/core/interrupts.h"
 #include "runtime/sound/audio_pump.h"
 #include "runtime/sound/psx_sdl_audio.h"
 #include "runtime/sound/spu.h"
@@ -43,7 +44,7 @@ TEST_F(LegacyAudio, OpensWithoutCallbackOrRingAndQueuesUpTo200Milliseconds)
     open_paused();
     EXPECT_FALSE(s_drc_ready.load()) << "no ring in the legacy mode";
     EXPECT_EQ(g_audio_host_rate, 44100);
-    EXPECT_EQ(hook().pump, &sdl_audio_pump_midframe);
+    EXPECT_EQ(psx_midframe_audio_pump(), &sdl_audio_pump_midframe);
 
     advance_frames(735);
     sdl_audio_pump(false);

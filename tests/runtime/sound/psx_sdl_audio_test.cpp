@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/core/psx_cycles.h"
+#include "runtime/core/interrupts.h"
 #include "runtime/sound/audio_pump.h"
 #include "runtime/sound/psx_sdl_audio.h"
 #include "runtime/sound/spu.h"
@@ -35,13 +36,12 @@ TEST_F(SdlAudio, OpeningSetsUpTheRingAtTheObtainedRateAndTheMidframePump)
     EXPECT_EQ(s_drc.cfg.output_rate, 48000.0);
     EXPECT_EQ(s_drc.cfg.target_fill_ms, 180.0);
     EXPECT_EQ(s_drc.capacity, 12382);
-    EXPECT_EQ(hook().installs, 1);
-    EXPECT_EQ(hook().pump, &sdl_audio_pump_midframe);
+    EXPECT_EQ(psx_midframe_audio_pump(), &sdl_audio_pump_midframe);
     EXPECT_EQ(SDL_GetAudioDeviceStatus(device), SDL_AUDIO_PLAYING);
 
     // The opening pumped once, so the clock since then is worth frames already.
     advance_frames(10);
-    hook().pump();
+    psx_midframe_audio_pump()();
     RabStats stats;
     rab_get_stats(&s_drc, &stats);
     EXPECT_EQ(stats.frames_pushed, 10u);
@@ -126,7 +126,7 @@ TEST_F(SdlAudio, ADeviceThatCannotOpenIsReportedOnceAndTheRunGoesOnSilent)
     EXPECT_FALSE(reason.empty());
 
     EXPECT_FALSE(s_drc_ready.load());
-    EXPECT_EQ(hook().installs, 2) << "the mid-frame pump is installed all the same";
+    EXPECT_EQ(psx_midframe_audio_pump(), &sdl_audio_pump_midframe) << "the mid-frame pump is installed all the same";
     double fill = -1;
     EXPECT_EQ(psx_audio_out_stats(&fill, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(fill, 0.0);

@@ -32,13 +32,12 @@ void reset_doubles()
 
 uint64_t s_frame_count = 0;
 
-// The core's clock, as the SPU reads it through psx_get_cycle_count.
-u64 psx_cycle_count = 0;
-u32 g_psx_cyc_batch = 0;
-
-void psx_irq_raise(u32 line, i32 detail)
+// The real interrupt controller reports every raise to the device trace: the SPU's own
+// line (9) is what these tests look at.
+void device_trace_note(u32 line, u32 detail)
 {
-    spu_test::doubles().irqs.push_back({line, detail});
+    if (line == 9)
+        spu_test::doubles().irqs.push_back({line, i32(detail)});
 }
 
 void audio_trace_event(u16 kind, i32 a, u32 b)
