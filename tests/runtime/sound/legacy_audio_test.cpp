@@ -140,8 +140,10 @@ TEST_F(LegacyAudio, TheDevicePlaysTheSpuFramesUnchanged)
     ASSERT_NE(first, out.end()) << "the device wrote only silence";
     const size_t skip = size_t(ref_first - reference.begin());
     ASSERT_GE(size_t(out.end() - first), reference.size() - skip);
-    EXPECT_TRUE(std::equal(reference.begin() + long(skip), reference.end(), first))
-        << "the file holds the rendered frames without a gap";
+    const auto mismatch = std::mismatch(reference.begin() + long(skip), reference.end(), first);
+    EXPECT_TRUE(mismatch.first == reference.end())
+        << "the file holds the rendered frames without a gap; first difference at sample "
+        << (mismatch.first - reference.begin()) << " of " << reference.size();
     EXPECT_EQ(g_legacy_underruns, 0u);
 
     write_raw(dir_ / "in.raw", tone);
