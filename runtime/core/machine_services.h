@@ -1,8 +1,9 @@
 // What the machine core calls in the other subsystems: the serial port, CD-ROM, SPU, GPU
 // and MDEC, the widescreen engine, diagnostics, the frontend, machine state, and the
 // guest-RAM-code layer (lockstep, precise slicing, overlay loader, interpreter). Each
-// owner defines these names in its own module. The serial port is linked with the core
-// (its own headers are included here); for every other owner that is not linked in yet,
+// owner defines these names in its own module. The serial port and the GPU are linked with
+// the core (the port's own headers are included here; the GPU's names are declared below
+// and defined in runtime/gpu); for every other owner that is not linked in yet,
 // runtime/core/stand_ins.cpp supplies an inert stand-in (reads 0, no events, nothing
 // armed).
 #pragma once

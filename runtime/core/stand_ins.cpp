@@ -16,8 +16,8 @@ namespace {
 constexpr u32 kNoEvent = 0xFFFFFFFF;
 }
 
-// (The serial port, the interrupt controller, DMA and the root counters have landed: they
-// have no stand-ins.)
+// (The serial port, the GPU, the interrupt controller, DMA and the root counters have
+// landed: they have no stand-ins.)
 
 // ---- Data shards ----
 PSX_STAND_IN u32 g_ds_recording = 0;
@@ -67,17 +67,9 @@ PSX_STAND_IN u16 spu_ctrl_read() { return 0; }
 PSX_STAND_IN void spu_dma_write(u32) {}
 PSX_STAND_IN u32 spu_dma_read() { return 0; }
 
-// ---- GPU and MDEC ----
-PSX_STAND_IN void gpu_set_gp0_source(i32) {}
-PSX_STAND_IN void gpu_write_gp0(u32) {}
-PSX_STAND_IN void gpu_write_gp1(u32) {}
-PSX_STAND_IN u32 gpu_read_gpuread() { return 0; }
-PSX_STAND_IN u32 gpu_read_gpustat() { return 0; }
+// ---- MDEC ----
 PSX_STAND_IN u32 mdec_read(u32) { return 0; }
 PSX_STAND_IN void mdec_write(u32, u32) {}
-PSX_STAND_IN void gpu_set_gp0_linked_list_node(u32, u32) {}
-PSX_STAND_IN void gpu_vblank_tick() {}
-PSX_STAND_IN void gpu_vblank_clear_deferred_present() {}
 PSX_STAND_IN bool mdec_dma_write_ready() { return false; }
 PSX_STAND_IN bool mdec_dma_read_ready() { return false; }
 PSX_STAND_IN void mdec_dma_write_word(u32) {}
