@@ -12,10 +12,19 @@
 #include "runtime/render/gpu_render.h"
 #include "runtime/render/gpu_vram_dirty.h"
 
-GpuState g_gpu;
-alignas(64) u16 vram[kGpuVramWidth * kGpuVramHeight];
-
 namespace {
+
+constexpr GpuState power_on_state()
+{
+    GpuState s{};
+    s.gp0_next_source_addr = s.gp0_cmd_source_addr = -1;
+    s.gp0_ot_rank = -1;
+    s.a0_capture_slot = -1;
+    s.c0_capture_slot_fwd = -1;
+    s.display_disabled = 1;
+    s.split_recent_left_age = s.split_recent_right_age = 255;
+    return s;
+}
 
 // Staging copy of an upload's rectangle, handed to the renderer once at the commit.
 alignas(64) u16 vram_write_pixels[kGpuVramWidth * kGpuVramHeight];
@@ -421,6 +430,14 @@ void exec_environment(GpuState& g, u8 op, u32 w)
 }
 
 } // namespace
+
+constinit GpuState g_gpu = power_on_state();
+alignas(64) u16 vram[kGpuVramWidth * kGpuVramHeight];
+
+GpuState gpu_power_on_state()
+{
+    return power_on_state();
+}
 
 // ---- Word counts ----------------------------------------------------------------------
 

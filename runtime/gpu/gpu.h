@@ -251,6 +251,9 @@ struct GpuState {
 };
 
 extern GpuState g_gpu;
+// The record as the process starts with it (no ring, nothing counted, rank and capture
+// slots -1).
+GpuState gpu_power_on_state();
 
 // ---- Command processor --------------------------------------------------------------
 // Start-up: reset with VRAM cleared. Called once before any other GPU function.
