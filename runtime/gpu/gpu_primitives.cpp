@@ -663,7 +663,7 @@ void gp0_exec_fixed_rect(u8 op)
     }
     if (w < 1)
         return;
-    // A textured 1x1 keeps its place: a single texel has no HUD extent to shift by.
+    // Every fixed size but the textured 1x1 takes the native-wide HUD shift.
     if (!(textured && size == 1))
         hud_shift_rect(&x, w);
     x += g.draw_offset_x;

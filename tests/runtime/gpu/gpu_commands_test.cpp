@@ -3,6 +3,8 @@
 // renderer logged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -420,6 +422,142 @@ TEST_F(Commands, UploadHistoryRecordsTheFirstWordsAndTheGuestRegisters)
     EXPECT_EQ(a0, 0xA0u);
     EXPECT_EQ(frame, 3u);
     EXPECT_EQ(gpu_get_a0_history(1, &x, &y, &w, &h, &w0, &w1, &n), 0);
+}
+
+TEST_F(Commands, PreciseVerticesCarryTheIntegerAdjustmentsOntoTheSubPixelPosition)
+{
+    gpu_doubles::geometry_correction = 1;
+    gpu_doubles::precise[0x80100004] = {int32_t(10.5 * 65536), int32_t(20.25 * 65536)};
+    send({cmd(0xE5, 100)});
+    gpu_set_gp0_source(int32_t(0x80100000));
+    send({cmd(0x20, kRed), V(10, 20), V(30, 20), V(10, 40)});
+    const std::vector<std::string> expected = {
+        call("set_draw_offset", {100, 0}), call("set_semi_transparency", {0, 0}),
+        call("set_perspective_triangle", {0, 0, 0, 0}),
+        call("set_precise_triangle", {1, 110 * 65536 + 32768, 20 * 65536 + 16384, 130 * 65536, 20 * 65536,
+                                      110 * 65536, 40 * 65536}),
+        call("draw_flat_triangle", {110, 20, 130, 20, 110, 40, bgr(kRed)})};
+    EXPECT_EQ(rec.calls, expected);
+    EXPECT_EQ(gpu_doubles::precise_queries, (std::vector<uint32_t>{0x80100004, 0x80100008, 0x8010000C}));
+    // Words with no source are asked for with address -1, and no precise answer sends
+    // the invalid form.
+    gpu_set_gp0_source(-1);
+    gpu_doubles::precise_queries.clear();
+    rec.clear();
+    send({cmd(0x20, kRed), V(10, 20), V(30, 20), V(10, 40)});
+    EXPECT_EQ(gpu_doubles::precise_queries, (std::vector<uint32_t>(3, 0xFFFFFFFFu)));
+    EXPECT_EQ(rec.calls[2], call("set_precise_triangle", {0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(Commands, PerspectiveWeightsComeFromTheVertexDepths)
+{
+    gpu_texture_correction_set(1);
+    EXPECT_EQ(gpu_doubles::pgxp_enable_calls, (std::vector<int>{1}));
+    const std::vector<uint32_t> packet = {cmd(0x24, kGrey), V(0, 0), UV(0, 0, kClut), V(64, 0), UV(64, 0, kPage),
+                                          V(0, 64), UV(0, 64)};
+    // Vertex words 1, 3 and 5 of a packet at 0x80050000 (looked up by physical address).
+    gpu_doubles::depth[0x050004] = 100;
+    gpu_doubles::depth[0x05000C] = 200;
+    gpu_doubles::depth[0x050014] = 400;
+    gpu_set_gp0_source(int32_t(0x80050000));
+    send(packet);
+    EXPECT_NE(std::find(rec.calls.begin(), rec.calls.end(), "set_perspective_triangle(1,1,0.5,0.25)"), rec.calls.end());
+    gpu_doubles::depth.erase(0x050014);
+    send(packet);  // a vertex without a depth
+    gpu_set_gp0_source(-1);
+    send(packet);  // words written by CPU stores
+    gpu_texture_correction_set(0);
+    send(packet);
+    u64 calls, hits, disabled, no_source, misses;
+    gpu_texture_correction_stats(&calls, &hits, &disabled, &no_source, &misses);
+    EXPECT_EQ((std::vector<u64>{calls, hits, disabled, no_source, misses}), (std::vector<u64>{4, 1, 1, 1, 1}));
+    // Off, PGXP stays on while geometry correction needs it.
+    gpu_doubles::geometry_correction = 1;
+    gpu_pgxp_rederive_enable();
+    EXPECT_EQ(gpu_doubles::pgxp_enable_calls, (std::vector<int>{1, 0, 1}));
+}
+
+TEST_F(Commands, NativeWideShiftsHudElementsAndClearsWideBuffers)
+{
+    ws_mode = 2;
+    gpu_doubles::hud_shift = 7;
+    gpu_write_gp1(0x05000000 | 320);  // a display buffer at x 320
+    send({cmd(0x60, kRed), V(10, 10), 0x00080008, cmd(0x20, kRed), V(0, 0), V(8, 0), V(0, 8), cmd(0x02, kBlue),
+          V(320, 0), 0x00F00140});
+    std::vector<std::string> expected = {
+        call("set_semi_transparency", {0, 0}), call("draw_flat_rect", {17, 10, 8, 8, bgr(kRed)}),
+        call("set_semi_transparency", {0, 0}), call("draw_flat_triangle", {7, 0, 15, 0, 7, 8, bgr(kRed)}),
+        call("fill_rect", {320, 0, 320, 240, bgr(kBlue)}), call("wide_clear", {320, 0, 240, bgr(kBlue)})};
+    EXPECT_EQ(rec.drawn(), expected);
+    // With a HUD anchor configured only rectangles are shifted; at 4:3 nothing is.
+    ws_anchor_addr = 0x80001000;
+    rec.clear();
+    send({cmd(0x60, kRed), V(10, 10), 0x00080008, cmd(0x20, kRed), V(0, 0), V(8, 0), V(0, 8)});
+    expected = {call("set_semi_transparency", {0, 0}), call("draw_flat_rect", {17, 10, 8, 8, bgr(kRed)}),
+                call("set_semi_transparency", {0, 0}), call("draw_flat_triangle", {0, 0, 8, 0, 0, 8, bgr(kRed)})};
+    EXPECT_EQ(rec.drawn(), expected);
+    gpu_doubles::native_43 = 1;
+    rec.clear();
+    send({cmd(0x60, kRed), V(10, 10), 0x00080008});
+    EXPECT_EQ(rec.drawn().back(), call("draw_flat_rect", {10, 10, 8, 8, bgr(kRed)}));
+}
+
+TEST_F(Commands, SquashMovesTaggedSpritesTowardTheirAnchor)
+{
+    ws_mode = 1;
+    ws_xnum = 3;
+    ws_xden = 4;
+    gpu_doubles::anchor_valid = 1;
+    gpu_doubles::anchor = 160;
+    send({cmd(0x64, kGrey), V(0, 20), UV(0, 0, kClut), 0x00100040});
+    // x = 160 + round(-160 * 3 / 4) = 40, width = round(64 * 3 / 4) = 48.
+    EXPECT_EQ(rec.drawn().back(), call("draw_textured_rect_scaled", {40, 20, 48, 16, 0, 0, 64, 16, kClutX, kClutY, 0}));
+    // A fixed-size sprite keeps its size when the engine applies nothing (answer 0), and
+    // is drawn scaled when it answers another width.
+    gpu_doubles::anchor_valid = 0;
+    send({cmd(0x7C, kGrey), V(0, 0), UV(0, 0, kClut)});
+    EXPECT_EQ(rec.drawn().back(), call("draw_textured_rect", {0, 0, 16, 16, 0, 0, kClutX, kClutY, 0}));
+    gpu_doubles::sprt_fixed_width = 12;
+    send({cmd(0x7C, kGrey), V(0, 0), UV(0, 0, kClut)});
+    EXPECT_EQ(rec.drawn().back(),
+              call("draw_textured_rect_scaled", {0, 0, 12, 16, 0, 0, 16, 16, kClutX, kClutY, 0}));
+}
+
+TEST_F(Commands, CensusAndOverhangNotesForTheWidescreenEngine)
+{
+    s_frame_count = 40;
+    memory_get_scratchpad_ptr()[0x176] = 0x34;
+    memory_get_scratchpad_ptr()[0x177] = 0x12;
+    const u64 seq = ws_census_seq;
+    gpu_set_gp0_source(0x1000);
+    send({cmd(0x38, kRed), V(-30, 5), kRed, V(10, 5), kRed, V(-30, 50), kRed, V(400, 50)});
+    ASSERT_EQ(ws_census_seq, seq + 1);
+    const WsCensusRecord& r = ws_census[seq & (kWsCensusCapacity - 1)];
+    EXPECT_EQ((std::vector<long long>{r.frame, r.src_addr, r.cam_x, r.x, r.y, r.xmin, r.xmax, r.opcode}),
+              (std::vector<long long>{40, 0x1000, 0x1234, -30, 5, -30, 400, 0x38}));
+    EXPECT_EQ(ws_last_3d_stamp, 40u);
+    EXPECT_EQ(s_bg_phase_over, 1);
+    EXPECT_EQ(ws_ovh_frame, 40u);
+    EXPECT_EQ(ws_ovh_count, 1u);
+    for (int i = 0; i < 3; ++i)
+        send({cmd(0x20, kRed), V(-30, 0), V(0, 0), V(0, 5)});
+    EXPECT_EQ(ws_ovh_count, 4u);
+    EXPECT_EQ(ws_last_ovh_stamp, 40u);
+    gpu_doubles::tagged = 1;
+    send({cmd(0x20, kRed), V(-30, 0), V(0, 0), V(0, 5)});
+    EXPECT_EQ(ws_ovh_count, 4u) << "tagged sprites do not overhang";
+}
+
+TEST_F(Commands, ShadedQuadCaptureHoldsTheNextGouraudQuads)
+{
+    gpu_arm_shaded_quad_capture();
+    send({cmd(0xE5, 5 | 6 << 11), cmd(0x38, kRed), V(0, 0), kGreen, V(9, 0), kBlue, V(0, 9), kGrey, V(9, 9)});
+    const ShadedQuadCapture* cap = nullptr;
+    ASSERT_EQ(gpu_get_shaded_quad_capture(&cap), 1);
+    EXPECT_EQ((std::vector<long long>{cap[0].x[3], cap[0].y[3], cap[0].color[0], cap[0].color[3]}),
+              (std::vector<long long>{14, 15, kRed, kGrey}));
+    send({cmd(0x38, kRed), V(0, 0), kGreen, V(9, 0), kBlue, V(0, 9), kGrey, V(9, 9)});
+    EXPECT_EQ(gpu_get_shaded_quad_capture(&cap), 1) << "reading disarms the capture";
 }
 
 TEST_F(Commands, LinkedListNodesCountTheOrderingTableRank)
