@@ -514,6 +514,7 @@ void gpu_display_pixel_rgb(const GpuDisplayInfo* info, int x, int y, u8* r, u8* 
     GpuState& g = g_gpu;
     u8 rr = 0, gg = 0, bb = 0;
     if (!info) {
+        // No display described: black.
     } else if (info->depth24) {
         const u16* line = vram + size_t(u32(info->display_y + y) & 0x1FF) * kGpuVramWidth;
         const i64 k = 2 * i64(u32(info->display_x) & 0x3FF) + 3 * i64(x);

@@ -263,9 +263,10 @@ TEST_F(Commands, DownloadStreamsPixelsThroughGpuread)
     u16* vram = gpu_get_vram();
     for (int i = 0; i < 6; ++i)
         vram[10 * 1024 + 20 + (i % 3) + (i / 3) * 1024] = u16(0x100 + i);
+    vram[10 * 1024 + 21] |= 0x8000;  // the mask bit comes back with the pixel
     send({cmd(0xC0), V(20, 10), 0x00020003});
     EXPECT_NE(gpu_read_gpustat() & GPUSTAT_READY_VRAM_SEND, 0u);
-    EXPECT_EQ(gpu_read_gpuread(), 0x01010100u);
+    EXPECT_EQ(gpu_read_gpuread(), 0x81010100u);
     EXPECT_EQ(gpu_read_gpuread(), 0x01030102u);
     EXPECT_EQ(gpu_read_gpuread(), 0x01050104u);
     EXPECT_EQ(gpu_read_gpustat() & GPUSTAT_READY_VRAM_SEND, 0u);
@@ -273,7 +274,7 @@ TEST_F(Commands, DownloadStreamsPixelsThroughGpuread)
     u32 x, y, w, h, func, sp, s1, w0, w1, count;
     ASSERT_EQ(gpu_get_c0_history(0, &x, &y, &w, &h, &func, &sp, &s1, &w0, &w1, &count), 1);
     EXPECT_EQ((std::vector<u32>{x, y, w, h, w0, w1, count}),
-              (std::vector<u32>{20, 10, 3, 2, 0x01010100u, 0x01030102u, 3}));
+              (std::vector<u32>{20, 10, 3, 2, 0x81010100u, 0x01030102u, 3}));
 }
 
 TEST_F(Commands, EnvironmentCommands)
@@ -558,6 +559,18 @@ TEST_F(Commands, ShadedQuadCaptureHoldsTheNextGouraudQuads)
               (std::vector<long long>{14, 15, kRed, kGrey}));
     send({cmd(0x38, kRed), V(0, 0), kGreen, V(9, 0), kBlue, V(0, 9), kGrey, V(9, 9)});
     EXPECT_EQ(gpu_get_shaded_quad_capture(&cap), 1) << "reading disarms the capture";
+}
+
+TEST_F(Commands, TheBusReachesTheGpuPorts)
+{
+    // The machine core's bus routes GP0, GP1, GPUREAD and GPUSTAT to this GPU.
+    psx_write_word(0x1F801814, 0x08000000 | 1);  // GP1 08: 320 wide
+    psx_write_word(0x1F801810, cmd(0x68, kRed));
+    psx_write_word(0x1F801810, V(4, 5));
+    EXPECT_EQ(rec.drawn().back(), call("draw_flat_rect", {4, 5, 1, 1, bgr(kRed)}));
+    EXPECT_EQ((psx_read_word(0x1F801814) >> GPUSTAT_HRES1_SHIFT) & 3, 1u);
+    psx_write_word(0x1F801814, 0x10000007);
+    EXPECT_EQ(psx_read_word(0x1F801810), 2u);
 }
 
 TEST_F(Commands, LinkedListNodesCountTheOrderingTableRank)
