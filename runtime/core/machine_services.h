@@ -1,11 +1,12 @@
 // What the machine core calls in the other subsystems: the serial port, CD-ROM, SPU, GPU
 // and MDEC, the widescreen engine, diagnostics, the frontend, machine state, and the
 // guest-RAM-code layer (lockstep, precise slicing, overlay loader, interpreter). Each
-// owner defines these names in its own module. The serial port and the CD-ROM controller
-// are linked with the core (their own headers are included here), and so are the
-// diagnostics declarations (runtime/diag/diag_services.h, one header for every caller);
-// for every owner that is not linked in yet, runtime/core/stand_ins.cpp supplies an inert
-// stand-in (reads 0, no events, nothing armed).
+// owner defines these names in its own module. The serial port, the CD-ROM controller, the
+// SPU and the GPU are linked with the core (their own headers are included here, or their
+// names declared below and defined in their modules), and so are the diagnostics
+// declarations (runtime/diag/diag_services.h, one header for every caller); for every
+// owner that is not linked in yet, runtime/core/stand_ins.cpp supplies an inert stand-in
+// (reads 0, no events, nothing armed).
 #pragma once
 
 #include "runtime/core/psx_types.h"
@@ -30,30 +31,11 @@ struct CPUState;
 // interrupt enable), and for DMA channel 4 spu_dma_write and spu_dma_read.
 #include "runtime/sound/spu.h"
 
-// ---- GPU and MDEC ----
-void gpu_set_gp0_source(i32 address);
-void gpu_write_gp0(u32 word);
-void gpu_write_gp1(u32 word);
-u32 gpu_read_gpuread();
-u32 gpu_read_gpustat();
-// Every node of a linked-list transfer whose words are sent (an empty node advances the
-// GPU's ordering-table rank).
-void gpu_set_gp0_linked_list_node(u32 node, u32 count);
-// The GPU's vertical-blank event: runs the host frame.
-void gpu_vblank_tick();
-void gpu_vblank_clear_deferred_present();
-u32 mdec_read(u32 address);
-void mdec_write(u32 address, u32 value);
-// DMA channels 0 (into the MDEC) and 1 (out of it).
-bool mdec_dma_write_ready();
-bool mdec_dma_read_ready();
-void mdec_dma_write_word(u32 word);
-u32 mdec_dma_write_words(const u32* words, u32 count);  // words taken
-u32 mdec_dma_read_word();
-void mdec_debug_dma_in_start(u32 address);
-void mdec_debug_dma_out_start(u32 address);
-void mdec_debug_dma_in_end(u32 address, u32 words);
-void mdec_debug_dma_out_end(u32 address, u32 words);
+// ---- GPU and MDEC (runtime/gpu, linked with the core) ----
+// The GPU ports, the linked-list node hand-off and the vertical-blank event; DMA channels
+// 0 (into the MDEC) and 1 (out of it).
+#include "runtime/gpu/gpu.h"
+#include "runtime/gpu/mdec.h"
 
 // ---- Widescreen engine: linked-list announcements ----
 void gpu_ws_begin_linked_list();

@@ -14,9 +14,10 @@
 
 #define PSX_STAND_IN __attribute__((weak))
 
-// (The serial port, the CD-ROM controller, the interrupt controller, DMA and the root
-// counters have landed: they have no stand-ins. The port and the drive are linked with the
-// core, so the services they call in owners not linked yet have stand-ins here too.)
+// (The serial port, the CD-ROM controller, the SPU, the GPU, the MDEC, the interrupt
+// controller, DMA and the root counters have landed: they have no stand-ins. The devices
+// are linked with the core, so the services they call in owners not linked yet have
+// stand-ins here too.)
 
 // ---- Data shards ----
 PSX_STAND_IN u32 g_ds_recording = 0;
@@ -48,27 +49,6 @@ PSX_STAND_IN void psx_scheduler_switch_to(u32)
 }
 PSX_STAND_IN void* psx_fiber_current() { return nullptr; }
 PSX_STAND_IN void psx_fiber_switch(void*) {}
-
-// ---- GPU and MDEC ----
-PSX_STAND_IN void gpu_set_gp0_source(i32) {}
-PSX_STAND_IN void gpu_write_gp0(u32) {}
-PSX_STAND_IN void gpu_write_gp1(u32) {}
-PSX_STAND_IN u32 gpu_read_gpuread() { return 0; }
-PSX_STAND_IN u32 gpu_read_gpustat() { return 0; }
-PSX_STAND_IN u32 mdec_read(u32) { return 0; }
-PSX_STAND_IN void mdec_write(u32, u32) {}
-PSX_STAND_IN void gpu_set_gp0_linked_list_node(u32, u32) {}
-PSX_STAND_IN void gpu_vblank_tick() {}
-PSX_STAND_IN void gpu_vblank_clear_deferred_present() {}
-PSX_STAND_IN bool mdec_dma_write_ready() { return false; }
-PSX_STAND_IN bool mdec_dma_read_ready() { return false; }
-PSX_STAND_IN void mdec_dma_write_word(u32) {}
-PSX_STAND_IN u32 mdec_dma_write_words(const u32*, u32) { return 0; }
-PSX_STAND_IN u32 mdec_dma_read_word() { return 0; }
-PSX_STAND_IN void mdec_debug_dma_in_start(u32) {}
-PSX_STAND_IN void mdec_debug_dma_out_start(u32) {}
-PSX_STAND_IN void mdec_debug_dma_in_end(u32, u32) {}
-PSX_STAND_IN void mdec_debug_dma_out_end(u32, u32) {}
 
 // ---- Widescreen engine ----
 PSX_STAND_IN void gpu_ws_begin_linked_list() {}

@@ -6,6 +6,4 @@
 #define PSX_STAND_IN __attribute__((weak))
 
 PSX_STAND_IN void psx_ws_note_gte_project(int) {}
-PSX_STAND_IN int gpu_ws_present_native_43() { return 0; }
 PSX_STAND_IN int gpu_ws_precise_nclip_enabled() { return 0; }
-PSX_STAND_IN void gpu_pgxp_rederive_enable() {}

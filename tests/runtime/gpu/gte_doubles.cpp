@@ -9,14 +9,12 @@ int ws_projected_vertices = 0;
 int present_native_43 = 0;
 int present_native_43_asks = 0;
 int precise_nclip = 0;
-int rederive_calls = 0;
 
 void reset()
 {
     ws_project_calls = ws_projected_vertices = 0;
     present_native_43 = present_native_43_asks = 0;
     precise_nclip = 0;
-    rederive_calls = 0;
 }
 
 } // namespace gte_doubles
@@ -38,7 +36,3 @@ int gpu_ws_precise_nclip_enabled()
     return gte_doubles::precise_nclip;
 }
 
-void gpu_pgxp_rederive_enable()
-{
-    ++gte_doubles::rederive_calls;
-}

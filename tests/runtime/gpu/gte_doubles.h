@@ -10,7 +10,6 @@ extern int ws_projected_vertices;   // sum of their counts
 extern int present_native_43;       // answer of gpu_ws_present_native_43
 extern int present_native_43_asks;
 extern int precise_nclip;           // answer of gpu_ws_precise_nclip_enabled
-extern int rederive_calls;          // gpu_pgxp_rederive_enable calls
 
 void reset();
 

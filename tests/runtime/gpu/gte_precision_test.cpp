@@ -164,7 +164,7 @@ TEST_F(GtePrecision, the_projection_cache_remembers_each_point_for_one_generatio
 {
     gte_geometry_correction_set(1);
     ASSERT_TRUE(gte_geometry_correction_enabled());
-    EXPECT_GE(gte_doubles::rederive_calls, 1);
+    EXPECT_TRUE(pgxp_enabled()) << "geometry correction needs the precise vertices: the GPU switches PGXP on";
     const i32 px = (10 << 16) + 0x1234, py = (-20 << 16) + 0x8000;
     gte_projection_note(px, py, 0x100, sxy(10, -20));
     i32 x = 0, y = 0;
