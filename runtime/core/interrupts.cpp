@@ -154,6 +154,11 @@ void psx_set_midframe_audio_pump(PsxAudioPump pump)
     s_irq.midframe_audio_pump = pump;
 }
 
+PsxAudioPump psx_midframe_audio_pump()
+{
+    return s_irq.midframe_audio_pump;
+}
+
 void interrupts_service_scheduled_events()
 {
     fire_due_vblanks();

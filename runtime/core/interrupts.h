@@ -77,6 +77,8 @@ void psx_irq_set_cause_ptr(u32* cause);
 // The host's mid-frame audio pump; null (the default) makes the SPU sample event inactive.
 using PsxAudioPump = void (*)();
 void psx_set_midframe_audio_pump(PsxAudioPump pump);
+// The hook installed last (null when none).
+PsxAudioPump psx_midframe_audio_pump();
 // Notes serial-port progress, then fires every vertical blank that is due (unless a guest
 // exception handler runs or a memory-card transfer still makes progress).
 void interrupts_service_scheduled_events();

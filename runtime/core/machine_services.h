@@ -1,10 +1,12 @@
 // What the machine core calls in the other subsystems: the serial port, CD-ROM, SPU, GPU
 // and MDEC, the widescreen engine, diagnostics, the frontend, machine state, and the
 // guest-RAM-code layer (lockstep, precise slicing, overlay loader, interpreter). Each
-// owner defines these names in its own module. The serial port is linked with the core
-// (its own headers are included here); for every other owner that is not linked in yet,
-// runtime/core/stand_ins.cpp supplies an inert stand-in (reads 0, no events, nothing
-// armed).
+// owner defines these names in its own module. The serial port, the CD-ROM controller, the
+// SPU and the GPU are linked with the core (their own headers are included here, or their
+// names declared below and defined in their modules), and so are the diagnostics
+// declarations (runtime/diag/diag_services.h, one header for every caller); for every
+// owner that is not linked in yet, runtime/core/stand_ins.cpp supplies an inert stand-in
+// (reads 0, no events, nothing armed).
 #pragma once
 
 #include "runtime/core/psx_types.h"
@@ -19,48 +21,21 @@ struct CPUState;
 #include "runtime/sio/sio_card_handoff.h"
 #include "runtime/sio/sio_inspect.h"
 
-// ---- CD-ROM controller ----
-void cdrom_advance(u32 cycles);
-u32 cdrom_cycles_to_irq(u32 interrupt_mask);  // 0 when due, 0xFFFFFFFF when none
-u32 cdrom_read(u32 address);
-void cdrom_write(u32 address, u32 value);
-// DMA channel 3: the sector buffer's words.
-int cdrom_dma_ready();                 // data request set and 4 unread bytes
-u32 cdrom_dma_read();                  // next little-endian word (0 when not ready)
-u32 cdrom_dma_sector_word_count();     // words in the sector buffer (585/512 when empty)
-i32 cdrom_get_setloc_lba();            // -1 when no Setloc was made
+// ---- CD-ROM controller (runtime/disc, linked with the core) ----
+// cdrom_advance, cdrom_cycles_to_irq, cdrom_read, cdrom_write, and for DMA channel 3
+// cdrom_dma_ready, cdrom_dma_read, cdrom_dma_sector_word_count, cdrom_get_setloc_lba.
+#include "runtime/disc/cdrom.h"
 
-// ---- SPU ----
-u32 spu_read(u32 address);
-void spu_write(u32 address, u32 value);  // word and half-word stores (value in the low bits)
-u16 spu_ctrl_read();                     // SPUCNT; bit 6 is the SPU interrupt enable
-void spu_dma_write(u32 word);            // channel 4, RAM to SPU
-u32 spu_dma_read();                      // channel 4, SPU to RAM
+// ---- SPU (runtime/sound, linked with the core) ----
+// spu_read, spu_write (value in the low 16 bits), spu_ctrl_read (bit 6 is the SPU
+// interrupt enable), and for DMA channel 4 spu_dma_write and spu_dma_read.
+#include "runtime/sound/spu.h"
 
-// ---- GPU and MDEC ----
-void gpu_set_gp0_source(i32 address);
-void gpu_write_gp0(u32 word);
-void gpu_write_gp1(u32 word);
-u32 gpu_read_gpuread();
-u32 gpu_read_gpustat();
-// Every node of a linked-list transfer whose words are sent (an empty node advances the
-// GPU's ordering-table rank).
-void gpu_set_gp0_linked_list_node(u32 node, u32 count);
-// The GPU's vertical-blank event: runs the host frame.
-void gpu_vblank_tick();
-void gpu_vblank_clear_deferred_present();
-u32 mdec_read(u32 address);
-void mdec_write(u32 address, u32 value);
-// DMA channels 0 (into the MDEC) and 1 (out of it).
-bool mdec_dma_write_ready();
-bool mdec_dma_read_ready();
-void mdec_dma_write_word(u32 word);
-u32 mdec_dma_write_words(const u32* words, u32 count);  // words taken
-u32 mdec_dma_read_word();
-void mdec_debug_dma_in_start(u32 address);
-void mdec_debug_dma_out_start(u32 address);
-void mdec_debug_dma_in_end(u32 address, u32 words);
-void mdec_debug_dma_out_end(u32 address, u32 words);
+// ---- GPU and MDEC (runtime/gpu, linked with the core) ----
+// The GPU ports, the linked-list node hand-off and the vertical-blank event; DMA channels
+// 0 (into the MDEC) and 1 (out of it).
+#include "runtime/gpu/gpu.h"
+#include "runtime/gpu/mdec.h"
 
 // ---- Widescreen engine: linked-list announcements ----
 void gpu_ws_begin_linked_list();
@@ -69,47 +44,12 @@ void gpu_ws_prepass_linked_list(u32 address);
 void gpu_ws_restore_linked_list_rank(i32 rank);
 
 // ---- Diagnostics ----
-extern CPUState* debug_cpu_ptr;  // registered by the frontend; null before
-extern i32 g_ram_read_watch_active;
-// Nonzero while any diagnostic store hook is armed (the write-check trace, the parity trace
-// or a card-data watch): the bus calls debug_server_trace_write_check,
-// parity_trace_note_write and card_data_writes_check only then. The diagnostics module
-// raises it when it arms one of them and lowers it when none is left.
-extern i32 g_ram_store_hooks_active;
-int card_data_writes_check(u32 address, u32 value, u32 width);
-void debug_server_trace_mmio_write(u32 address, u32 value, u32 width);
-void debug_server_trace_mmio_read(u32 address, u32 value, u32 width);
-void debug_server_trace_ram_read_watch(u32 offset, u32 value);
-void debug_server_trace_write_check(u32 address, u32 old_value, u32 new_value, u32 width);
-int fntrace_is_game_started();
-void parity_trace_note_write(u32 address, u32 width, u32 pc);
-void starvation_watchdog_check();
-void starvation_ring_pc_sample();
-// Runs a pending debug-server request and refreshes the starvation heartbeat.
-void debug_server_poll();
-void debug_server_log_restore_event(u32 kind, u32 pc, u32 status);
-void debug_server_log_thread_event(u32 kind, CPUState* ctx, u32 current_tcb, u32 target_tcb);
-// Every address the dispatch loop dispatches (function-entry trace), and every key it finds
-// in the BIOS table.
-void fntrace_record(CPUState* ctx, u32 pc);
-void debug_server_trace_dispatch(u32 address);
-// An unresolved transfer (its ring and the table of unresolved targets).
-void psx_unknown_dispatch_record(u32 address, u32 physical, u32 ra, u32 a0, u32 a1);
-// The crash trace report under a reason ("fail_fast_unknown_dispatch"); record may be null.
-void psx_crash_trace_dump(const char* reason, const void* record);
-// The dispatch trace ring: addresses recorded so far, and the one at a ring position (the
-// index is taken modulo the ring size).
-u64 crash_trace_dispatch_seq_get();
-u32 crash_trace_dispatch_ring_get(u32 index);
-// The parity trace; the reader reads guest words for the record.
-using PsxParityReadFn = u32 (*)(void* user, u32 address);
-i32 parity_trace_is_armed();
-void parity_trace_record(u32 kind, u32 pc, u32 ra, u32 sp, u32 value, PsxParityReadFn read, void* user);
-// Device trace: (line or event kind, value).
-void device_trace_note(u32 source, u32 detail);
-// The event ring: returns the execution context (1 translated, 2 overlay, 3 interpreter).
-int event_ring_record_aux(int kind, int argument, u32 value);
-void audio_trace_event(u16 kind, i32 a, u32 b);  // DMA: kind 8 or 11, words, RAM address
+// debug_cpu_ptr, the bus hooks (g_ram_read_watch_active, g_ram_store_hooks_active and the
+// trace calls), fntrace_is_game_started, the starvation watchdog, debug_server_poll and
+// the server's event logs, device_trace_note, event_ring_record_aux, audio_trace_event,
+// and what the dispatch loop and the traps record (the function-entry trace, unresolved
+// transfers, the crash trace, the parity trace).
+#include "runtime/diag/diag_services.h"
 
 // ---- Frontend ----
 extern i32 g_plp_cycle_diag;  // post-load diagnostic switch
@@ -142,15 +82,6 @@ extern i32 g_psx_precise_slice;
 // At a block start of translated game code while slicing is on: 1 when the block was run
 // elsewhere (the pc slot holds where to go on) and the function must leave.
 int psx_slice_block_impl(CPUState* ctx, u32 block_pc, u32 block_instructions, int force);
-
-// ---- GTE: the register transfers and commands of translated COP2 instructions ----
-u32 gte_read_data(CPUState* ctx, u32 reg);
-u32 gte_read_ctrl(CPUState* ctx, u32 reg);
-void gte_write_data(CPUState* ctx, u32 reg, u32 value);
-void gte_write_ctrl(CPUState* ctx, u32 reg, u32 value);
-void gte_execute(CPUState* ctx, u32 command);
-// After the word store of every SWC2: the precise vertex of a stored screen register.
-void gte_precision_store_word(u32 address, u32 reg);
 
 // ---- Native overlays ----
 // The cycle flush of the native library whose code is running, or null.

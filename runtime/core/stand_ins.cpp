@@ -5,16 +5,17 @@
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/data_shards.h"
 #include "runtime/core/machine_services.h"
+#include "runtime/diag/diag_services.h"
+#include "runtime/disc/cdrom_services.h"
+#include "runtime/disc/mod_disc_patch.h"
 #include "runtime/sio/sio_core_services.h"
 
 #define PSX_STAND_IN __attribute__((weak))
 
-namespace {
-constexpr u32 kNoEvent = 0xFFFFFFFF;
-}
-
-// (The serial port, the interrupt controller, DMA, the root counters, the dispatch loop, the
-// scheduler and the traps have landed: they have no stand-ins.)
+// (The serial port, the CD-ROM controller, the SPU, the GPU, the MDEC, the interrupt
+// controller, DMA, the root counters, the dispatch loop, the scheduler and the traps have
+// landed: they have no stand-ins. The devices are linked with the core, so the services
+// they call in owners not linked yet have stand-ins here too.)
 
 // ---- Data shards ----
 PSX_STAND_IN u32 g_ds_recording = 0;
@@ -22,44 +23,6 @@ PSX_STAND_IN void ds_note_read(u32, u32) {}
 PSX_STAND_IN void ds_note_write(u32, u32) {}
 PSX_STAND_IN void ds_note_dma_write() {}
 PSX_STAND_IN void ds_note_thread_switch() {}
-
-// ---- CD-ROM ----
-PSX_STAND_IN void cdrom_advance(u32) {}
-PSX_STAND_IN u32 cdrom_cycles_to_irq(u32) { return kNoEvent; }
-PSX_STAND_IN u32 cdrom_read(u32) { return 0; }
-PSX_STAND_IN void cdrom_write(u32, u32) {}
-PSX_STAND_IN int cdrom_dma_ready() { return 0; }
-PSX_STAND_IN u32 cdrom_dma_read() { return 0; }
-PSX_STAND_IN u32 cdrom_dma_sector_word_count() { return 512; }
-PSX_STAND_IN i32 cdrom_get_setloc_lba() { return -1; }
-
-// ---- SPU ----
-PSX_STAND_IN u32 spu_read(u32) { return 0; }
-PSX_STAND_IN void spu_write(u32, u32) {}
-PSX_STAND_IN u16 spu_ctrl_read() { return 0; }
-PSX_STAND_IN void spu_dma_write(u32) {}
-PSX_STAND_IN u32 spu_dma_read() { return 0; }
-
-// ---- GPU and MDEC ----
-PSX_STAND_IN void gpu_set_gp0_source(i32) {}
-PSX_STAND_IN void gpu_write_gp0(u32) {}
-PSX_STAND_IN void gpu_write_gp1(u32) {}
-PSX_STAND_IN u32 gpu_read_gpuread() { return 0; }
-PSX_STAND_IN u32 gpu_read_gpustat() { return 0; }
-PSX_STAND_IN u32 mdec_read(u32) { return 0; }
-PSX_STAND_IN void mdec_write(u32, u32) {}
-PSX_STAND_IN void gpu_set_gp0_linked_list_node(u32, u32) {}
-PSX_STAND_IN void gpu_vblank_tick() {}
-PSX_STAND_IN void gpu_vblank_clear_deferred_present() {}
-PSX_STAND_IN bool mdec_dma_write_ready() { return false; }
-PSX_STAND_IN bool mdec_dma_read_ready() { return false; }
-PSX_STAND_IN void mdec_dma_write_word(u32) {}
-PSX_STAND_IN u32 mdec_dma_write_words(const u32*, u32) { return 0; }
-PSX_STAND_IN u32 mdec_dma_read_word() { return 0; }
-PSX_STAND_IN void mdec_debug_dma_in_start(u32) {}
-PSX_STAND_IN void mdec_debug_dma_out_start(u32) {}
-PSX_STAND_IN void mdec_debug_dma_in_end(u32, u32) {}
-PSX_STAND_IN void mdec_debug_dma_out_end(u32, u32) {}
 
 // ---- Widescreen engine ----
 PSX_STAND_IN void gpu_ws_begin_linked_list() {}
@@ -71,7 +34,7 @@ PSX_STAND_IN void gpu_ws_restore_linked_list_rank(i32) {}
 PSX_STAND_IN CPUState* debug_cpu_ptr = nullptr;
 PSX_STAND_IN i32 g_ram_read_watch_active = 0;
 PSX_STAND_IN i32 g_ram_store_hooks_active = 0;
-PSX_STAND_IN int card_data_writes_check(u32, u32, u32) { return 0; }
+PSX_STAND_IN int card_data_writes_check(u32, u32, u8) { return 0; }
 PSX_STAND_IN void debug_server_trace_mmio_write(u32, u32, u32) {}
 PSX_STAND_IN void debug_server_trace_mmio_read(u32, u32, u32) {}
 PSX_STAND_IN void debug_server_trace_ram_read_watch(u32, u32) {}
@@ -84,7 +47,8 @@ PSX_STAND_IN void debug_server_poll() {}
 PSX_STAND_IN void debug_server_log_restore_event(u32, u32, u32) {}
 PSX_STAND_IN void debug_server_log_thread_event(u32, CPUState*, u32, u32) {}
 PSX_STAND_IN void device_trace_note(u32, u32) {}
-PSX_STAND_IN int event_ring_record_aux(int, int, u32) { return 1; }
+PSX_STAND_IN int event_ring_record(u16, u8) { return 1; }
+PSX_STAND_IN int event_ring_record_aux(u16, u8, u32) { return 1; }
 PSX_STAND_IN void audio_trace_event(u16, i32, u32) {}
 PSX_STAND_IN void fntrace_record(CPUState*, u32) {}
 PSX_STAND_IN void debug_server_trace_dispatch(u32) {}
@@ -94,9 +58,11 @@ PSX_STAND_IN u64 crash_trace_dispatch_seq_get() { return 0; }
 PSX_STAND_IN u32 crash_trace_dispatch_ring_get(u32) { return 0; }
 PSX_STAND_IN i32 parity_trace_is_armed() { return 0; }
 PSX_STAND_IN void parity_trace_record(u32, u32, u32, u32, u32, PsxParityReadFn, void*) {}
-// The serial port's own recording hooks (the port is linked with the core).
-PSX_STAND_IN void card_data_writes_arm(u8, int, int, int) {}
-PSX_STAND_IN void card_read_summary_record(int, u8, u16, u8, int, const u8*) {}
+PSX_STAND_IN void audio_trace_pcm(int, const i16*, int) {}
+PSX_STAND_IN void audio_trace_set_tap_rate(int, i32) {}
+// The serial port's card records.
+PSX_STAND_IN void card_data_writes_arm(u8, u16, u8, u8) {}
+PSX_STAND_IN void card_read_summary_record(u8, u8, u16, u8, u8, const u8*) {}
 
 // ---- Frontend ----
 PSX_STAND_IN i32 g_plp_cycle_diag = 0;
@@ -104,6 +70,10 @@ PSX_STAND_IN u64 g_plp_svc_calls = 0;
 PSX_STAND_IN u64 s_frame_count = 0;
 PSX_STAND_IN i32 psx_netplay_active() { return 0; }
 PSX_STAND_IN i32 psx_netplay_rb_recover_null_pc(CPUState*, u32*) { return 0; }
+// The CD-ROM controller's command log: no session, so no switch and no re-simulation.
+PSX_STAND_IN int psx_netplay_cd_bisect_active() { return 0; }
+PSX_STAND_IN u32 psx_netplay_sim_tick() { return 0; }
+PSX_STAND_IN int psx_netplay_is_resimulating() { return 0; }
 
 // ---- Machine state ----
 PSX_STAND_IN i32 psx_selfcheck_enabled() { return 0; }
@@ -111,6 +81,9 @@ PSX_STAND_IN void savestate_poll(CPUState*, u32) {}
 PSX_STAND_IN void psx_selfcheck_poll(CPUState*, u32) {}
 PSX_STAND_IN void psx_rewind_poll(CPUState*, u32) {}
 PSX_STAND_IN void psx_netplay_poll_snap(CPUState*, u32) {}
+
+// ---- Mods: no plan committed, so no disc patches ----
+PSX_STAND_IN int mod_runtime_patch_disc_sector(uint32_t, int, uint8_t*, int) { return 0; }
 
 // ---- Lockstep compare ----
 PSX_STAND_IN i32 g_ls_mode = 0;
@@ -125,22 +98,6 @@ PSX_STAND_IN void ls_note_exception_entry() {}
 // ---- Precise time slicing ----
 PSX_STAND_IN i32 g_psx_precise_slice = 0;
 PSX_STAND_IN int psx_slice_block_impl(CPUState*, u32, u32, int) { return 0; }
-
-// ---- GTE: plain copies of the guest-visible registers, commands do nothing ----
-PSX_STAND_IN u32 gte_read_data(CPUState* ctx, u32 reg) { return reg < 32 ? ctx->cop2_data[reg] : 0; }
-PSX_STAND_IN u32 gte_read_ctrl(CPUState* ctx, u32 reg) { return reg < 32 ? ctx->cop2_ctrl[reg] : 0; }
-PSX_STAND_IN void gte_write_data(CPUState* ctx, u32 reg, u32 value)
-{
-    if (reg < 32)
-        ctx->cop2_data[reg] = value;
-}
-PSX_STAND_IN void gte_write_ctrl(CPUState* ctx, u32 reg, u32 value)
-{
-    if (reg < 32)
-        ctx->cop2_ctrl[reg] = value;
-}
-PSX_STAND_IN void gte_execute(CPUState*, u32) {}
-PSX_STAND_IN void gte_precision_store_word(u32, u32) {}
 
 // ---- Native overlays ----
 PSX_STAND_IN void (*g_overlay_flush_pending_cycles)() = nullptr;

@@ -67,6 +67,8 @@
 #include "runtime/core/psx_timing.h"
 #include "runtime/core/traps.h"
 #include "runtime/diag/fatal.h"
+#include "runtime/gpu/gte.h"
+#include "runtime/gpu/gte_precision.h"
 #include "runtime/guest_code/game_dispatch.h"
 
 namespace kit {

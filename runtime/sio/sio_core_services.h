@@ -1,7 +1,7 @@
 // What the serial port uses of its neighbours. The machine core's services come from the
-// core's own headers (the port is linked with the core); the diagnostics hooks below belong
-// to the diagnostics subsystem. Tests that run the port alone link recording doubles in
-// their place.
+// core's own headers (the port is linked with the core); the diagnostics hooks belong to
+// the diagnostics subsystem. Tests that run the port alone link recording doubles in their
+// place.
 #pragma once
 
 #include <cstdint>
@@ -21,21 +21,13 @@
 // and the guest store in progress; copied into diagnostic records only.
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/psx_bios_backend.h"
-// debug_server_poll (the port calls it once every 1,024 accesses) and
-// event_ring_record_aux (kinds 9, acknowledge armed, and 10, interrupt raised, with device
-// 28).
-#include "runtime/core/machine_services.h"
+// debug_server_poll (the port calls it once every 1,024 accesses), event_ring_record_aux
+// (kinds 9, acknowledge armed, and 10, interrupt raised, with device 28) and the card
+// records card_data_writes_arm and card_read_summary_record. Recording only: nothing the
+// port computes depends on them.
+#include "runtime/diag/diag_services.h"
 
 // The detail the port hands psx_irq_raise with interrupt 7 (it only reaches the device
 // trace): which of its paths raised it.
 constexpr int32_t SIO_IRQ_DETAIL_ACK = 0;          // a device's ACK pulse or a countdown
 constexpr int32_t SIO_IRQ_DETAIL_CARD_FIXUP = 1;   // the card hand-off fix-up's pulse
-
-// ---- Diagnostics ----------------------------------------------------------------------
-// Recording only: nothing the port computes depends on what these do.
-
-// Remembers the last card data byte the guest read.
-void card_data_writes_arm(uint8_t received_byte, int card_state, int data_index, int port);
-// Summary of a completed card read (128 data bytes).
-void card_read_summary_record(int port, uint8_t command, uint16_t sector, uint8_t checksum,
-                              int data_index, const uint8_t* data);

@@ -3,10 +3,8 @@
 // depends on them. The sound tests and benchmarks link doubles in their place.
 #pragma once
 
-#include <cstdint>
-
-#include "runtime/core/machine_services.h" // audio_trace_event, s_frame_count (declared once there)
-
-// Appends `count` interleaved stereo frames to PCM tap `tap`: 0 SPU output, 1 CD-audio
-// input, 3 dry voice mix.
-void audio_trace_pcm(int tap, const int16_t* frames, int count);
+// audio_trace_event, audio_trace_pcm (taps 0 SPU output, 1 CD-audio input, 2 host output,
+// 3 dry voice mix) and audio_trace_set_tap_rate: declared once for every caller there.
+#include "runtime/diag/diag_services.h"
+// s_frame_count, the host frame counter stamped on SPU events.
+#include "runtime/core/machine_services.h"

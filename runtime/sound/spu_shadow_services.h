@@ -1,7 +1,7 @@
 // The three calls the mixer makes into the optional shadow mixer (its floating-point
 // re-mix of the voices and the verifier that decides whether that mix may be heard).
-// The shadow mixer is its own module beside this one; the sound tests and benchmarks
-// link doubles in its place. The mixer fills the per-frame tap the shadow mixer reads
+// The shadow mixer is its own module beside this one (spu_shadow.cpp, its switch and
+// state in spu_shadow.h). The mixer fills the per-frame tap the shadow mixer reads
 // (spu_shadow_tap_buffer, spu.h).
 #pragma once
 

@@ -16,8 +16,8 @@
 
 // The port runs on the real machine core (interrupt controller, clock, bus); only the
 // diagnostics hooks it records to are stand-ins here.
-void card_data_writes_arm(uint8_t, int, int, int) {}
-void card_read_summary_record(int, uint8_t, uint16_t, uint8_t, int, const uint8_t*) {}
+void card_data_writes_arm(u8, u16, u8, u8) {}
+void card_read_summary_record(u8, u8, u16, u8, u8, const u8*) {}
 
 namespace {
 

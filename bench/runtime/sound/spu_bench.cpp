@@ -16,7 +16,7 @@
 #include "runtime/sound/spu.h"
 #include "runtime/sound/spu_core_services.h"
 #include "runtime/sound/spu_diag_services.h"
-#include "runtime/sound/spu_shadow_services.h"
+#include "runtime/sound/spu_shadow.h"
 
 // The services the SPU calls, as the quiet stand-ins a benchmark needs.
 uint64_t s_frame_count = 0;
@@ -25,12 +25,7 @@ u32 g_psx_cyc_batch = 0;
 void psx_irq_raise(u32, i32) {}
 void audio_trace_event(u16, i32, u32) {}
 void audio_trace_pcm(int, const int16_t*, int) {}
-bool spu_shadow_enabled()
-{
-    return false;
-}
-void spu_shadow_process(int16_t*, int32_t) {}
-void spu_shadow_reset() {}
+void audio_trace_set_tap_rate(int, int32_t) {}
 
 namespace {
 
@@ -137,6 +132,15 @@ void BM_SpuRender24VoicesReverbStress(benchmark::State& state)
     render_full_mix(state, Mix::kStress);
 }
 BENCHMARK(BM_SpuRender24VoicesReverbStress);
+
+// The typical mix with the shadow mixer on: the tap, the float re-mix and the verifier.
+void BM_SpuRender24VoicesReverbShadow(benchmark::State& state)
+{
+    spu_shadow_set_enabled(1);
+    render_full_mix(state, Mix::kTypical);
+    spu_shadow_set_enabled(0);
+}
+BENCHMARK(BM_SpuRender24VoicesReverbShadow);
 
 // The stress mix with interrupts enabled and the interrupt address at 0x2000, which no
 // access reaches (past the sample, below the reverb work area), so every block fetch,

@@ -285,7 +285,7 @@ u32 cdrom_dma_read()
     state.cdrom.words.pop_front();
     return w;
 }
-u32 cdrom_dma_sector_word_count() { return state.cdrom.sector_words; }
+int cdrom_dma_sector_word_count() { return int(state.cdrom.sector_words); }
 i32 cdrom_get_setloc_lba() { return state.cdrom.setloc_lba; }
 
 // ---- SPU ----

@@ -222,7 +222,7 @@ u32 gpu_read_gpustat() { record("gpu_read_gpustat"); return device_read(); }
 u32 mdec_read(u32 a) { record("mdec_read", a); return device_read(); }
 void mdec_write(u32 a, u32 v) { record("mdec_write", a, v); }
 
-int card_data_writes_check(u32 a, u32 v, u32 w) { record("card_data_writes_check", a, v, w); return 0; }
+int card_data_writes_check(u32 a, u32 v, u8 w) { record("card_data_writes_check", a, v, w); return 0; }
 void debug_server_trace_mmio_write(u32 a, u32 v, u32 w) { record("debug_server_trace_mmio_write", a, v, w); }
 void debug_server_trace_mmio_read(u32 a, u32 v, u32 w) { record("debug_server_trace_mmio_read", a, v, w); }
 void debug_server_trace_ram_read_watch(u32 o, u32 v) { record("debug_server_trace_ram_read_watch", o, v); }
@@ -232,8 +232,8 @@ void parity_trace_note_write(u32 a, u32 w, u32 pc) { record("parity_trace_note_w
 void starvation_watchdog_check() { record("starvation_watchdog_check"); }
 void starvation_ring_pc_sample() { record("starvation_ring_pc_sample"); }
 // The serial port's own diagnostics hooks (for executables that link the real port).
-void card_data_writes_arm(u8, int, int, int) {}
-void card_read_summary_record(int, u8, u16, u8, int, const u8*) {}
+void card_data_writes_arm(u8, u16, u8, u8) {}
+void card_read_summary_record(u8, u8, u16, u8, u8, const u8*) {}
 
 i32 psx_netplay_active() { return doubles::netplay_active; }
 i32 psx_selfcheck_enabled() { return doubles::selfcheck_enabled; }

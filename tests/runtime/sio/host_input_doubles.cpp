@@ -21,6 +21,7 @@ uint32_t fake_ticks()
 void reset()
 {
     world = World{};
+    host_volume_set(100);  // the audio side's real volume
     host_input_set_tick_source(fake_ticks);
 }
 
@@ -219,12 +220,3 @@ float psx_rewind_slide()
     return world.rewind_slide;
 }
 
-int host_volume_get()
-{
-    return world.volume;
-}
-
-void host_volume_set(int volume)
-{
-    world.volume = volume;
-}

@@ -42,7 +42,6 @@ struct World {
     Overlay rewind;
     Overlay menu;
     float rewind_slide = 1.0f;
-    int volume = 100;
     uint32_t now_ms = 100000;
 };
 extern World world;

@@ -12,6 +12,7 @@
 
 #include "runtime/sio/host_osd.h"
 #include "runtime/sio/host_osd_font.h"
+#include "runtime/sio/host_input_services.h"
 #include "tests/runtime/sio/host_input_doubles.h"
 
 namespace {
@@ -250,9 +251,9 @@ int filled_rows(const Image& bar)
 
 TEST_F(Osd, VolumeBar)
 {
-    world.volume = 3;
+    host_volume_set(3);
     EXPECT_EQ(host_volume_adjust(-5), 0);
-    EXPECT_EQ(world.volume, 0);
+    EXPECT_EQ(host_volume_get(), 0);
     Image bar = volume_image();
     ASSERT_EQ(bar.width, 32);
     ASSERT_EQ(bar.height, 240);
@@ -270,7 +271,7 @@ TEST_F(Osd, VolumeBar)
         }
     write_png("volume_0.png", bar);
 
-    world.volume = 98;
+    host_volume_set(98);
     EXPECT_EQ(host_volume_adjust(5), 100);
     bar = volume_image();
     EXPECT_EQ(filled_rows(bar), 232);

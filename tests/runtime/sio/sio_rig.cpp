@@ -51,7 +51,7 @@ void debug_server_poll()
     ++rig::core.debug_polls;
 }
 
-int event_ring_record_aux(int kind, int, u32)
+int event_ring_record_aux(u16 kind, u8, u32)
 {
     if (kind == 9)
         ++rig::core.event_ring_kind9;
@@ -60,9 +60,9 @@ int event_ring_record_aux(int kind, int, u32)
     return 1;
 }
 
-void card_data_writes_arm(uint8_t, int, int, int) {}
+void card_data_writes_arm(u8, u16, u8, u8) {}
 
-void card_read_summary_record(int, uint8_t, uint16_t sector, uint8_t checksum, int, const uint8_t*)
+void card_read_summary_record(u8, u8, u16 sector, u8 checksum, u8, const u8*)
 {
     ++rig::core.read_summaries;
     rig::core.last_summary_sector = sector;

@@ -1,10 +1,9 @@
-// Recording stand-ins for the machine core, diagnostics and shadow-mixer services the
-// SPU calls (spu_core_services.h, spu_diag_services.h, spu_shadow_services.h).
+// Recording stand-ins for the machine core and diagnostics services the SPU calls
+// (spu_core_services.h, spu_diag_services.h). The shadow mixer is the real one.
 #include <cstdint>
 
 #include "runtime/sound/spu_core_services.h"
 #include "runtime/sound/spu_diag_services.h"
-#include "runtime/sound/spu_shadow_services.h"
 #include "tests/runtime/sound/spu_test_support.h"
 
 namespace spu_test {
@@ -15,26 +14,30 @@ Doubles& doubles()
     return d;
 }
 
+std::atomic<uint64_t>& host_output_tap_frames()
+{
+    static std::atomic<uint64_t> frames{0};
+    return frames;
+}
+
 void reset_doubles()
 {
-    const bool shadow = doubles().shadow_enabled;
     doubles() = Doubles{};
-    doubles().shadow_enabled = shadow;
     psx_cycle_count = 0;
     g_psx_cyc_batch = 0;
+    host_output_tap_frames().store(0);
 }
 
 } // namespace spu_test
 
 uint64_t s_frame_count = 0;
 
-// The core's clock, as the SPU reads it through psx_get_cycle_count.
-u64 psx_cycle_count = 0;
-u32 g_psx_cyc_batch = 0;
-
-void psx_irq_raise(u32 line, i32 detail)
+// The real interrupt controller reports every raise to the device trace: the SPU's own
+// line (9) is what these tests look at.
+void device_trace_note(u32 line, u32 detail)
 {
-    spu_test::doubles().irqs.push_back({line, detail});
+    if (line == 9)
+        spu_test::doubles().irqs.push_back({line, i32(detail)});
 }
 
 void audio_trace_event(u16 kind, i32 a, u32 b)
@@ -46,22 +49,18 @@ void audio_trace_pcm(int tap, const int16_t* frames, int count)
 {
     if (tap < 0 || tap > 3 || !frames || count <= 0)
         return;
+    if (tap == 2) {
+        // The host output tap is fed from SDL's audio thread too.
+        spu_test::host_output_tap_frames().fetch_add(uint64_t(count));
+        return;
+    }
     spu_test::doubles().pcm_frames[size_t(tap)] += uint64_t(count);
     if (tap == 3)
         spu_test::doubles().tap3.insert(spu_test::doubles().tap3.end(), frames, frames + 2 * count);
 }
 
-bool spu_shadow_enabled()
+void audio_trace_set_tap_rate(int tap, int32_t rate)
 {
-    return spu_test::doubles().shadow_enabled;
-}
-
-void spu_shadow_process(int16_t*, int32_t)
-{
-    ++spu_test::doubles().shadow_process_calls;
-}
-
-void spu_shadow_reset()
-{
-    ++spu_test::doubles().shadow_reset_calls;
+    if (tap >= 0 && tap <= 3)
+        spu_test::doubles().tap_rates[size_t(tap)] = rate;
 }

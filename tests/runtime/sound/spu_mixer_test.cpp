@@ -8,6 +8,7 @@
 
 #include "runtime/sound/spu_core_services.h"
 #include "runtime/sound/spu_render_paths.h"
+#include "runtime/sound/spu_shadow.h"
 #include "tests/runtime/sound/spu_test_support.h"
 
 namespace {
@@ -465,7 +466,6 @@ TEST_F(SpuMixer, StatisticsAndTapsFollowEachCall)
     EXPECT_EQ(info.main_vol_l, 0x3FFF);
     EXPECT_EQ(doubles().pcm_frames[0], 3000u);
     EXPECT_EQ(doubles().pcm_frames[3], 3000u) << "2,048 voice sums, then zeros for the rest";
-    EXPECT_EQ(doubles().shadow_process_calls, 1);
 
     render(10);
     spu_debug_info(&info);
@@ -479,7 +479,6 @@ TEST_F(SpuMixer, StatisticsAndTapsFollowEachCall)
     spu_render(frame, -5);
     spu_debug_info(&info);
     EXPECT_EQ(info.render_frames, 3010u);
-    EXPECT_EQ(doubles().shadow_process_calls, 2);
 }
 
 TEST_F(SpuMixer, ShadowTapRecordsEachVoiceWhileTheShadowMixerRuns)
@@ -498,9 +497,9 @@ TEST_F(SpuMixer, ShadowTapRecordsEachVoiceWhileTheShadowMixerRuns)
     render(3);
     EXPECT_EQ(spu_shadow_tap_count(), 0) << "off: the tap holds nothing";
 
-    doubles().shadow_enabled = true;
+    spu_shadow_set_enabled(1);
     render(5);
-    doubles().shadow_enabled = false;
+    spu_shadow_set_enabled(0);
     ASSERT_EQ(spu_shadow_tap_count(), 5);
     const SpuShadowTapFrame* tap = spu_shadow_tap_buffer();
     const int16_t env_before[5] = {32767, 16383, 30719, 32767, 32767};  // frames 4-8

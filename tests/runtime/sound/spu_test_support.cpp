@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/sound/spu_shadow.h"
 #include "tests/support/test_support.h"
 
 namespace spu_test {
@@ -10,6 +11,7 @@ namespace spu_test {
 void SpuTest::SetUp()
 {
     reset_doubles();
+    spu_shadow_set_enabled(0);
     spu_init();
     reset_doubles();  // spu_init's own calls are not part of any case
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,14 +31,14 @@ struct TraceEvent {
 struct Doubles {
     std::vector<IrqCall> irqs;
     std::vector<TraceEvent> events;
-    std::array<uint64_t, 4> pcm_frames{};   // frames handed to each PCM tap
+    std::array<uint64_t, 4> pcm_frames{};   // frames handed to PCM taps 0, 1 and 3
+    std::array<int32_t, 4> tap_rates{};     // rates set with audio_trace_set_tap_rate
     std::vector<int16_t> tap3;              // the dry voice mix tap, as received
-    bool shadow_enabled = false;            // what spu_shadow_enabled answers
-    int shadow_process_calls = 0;
-    int shadow_reset_calls = 0;
 };
 
 Doubles& doubles();
+// Frames handed to PCM tap 2 (host output), which SDL's audio thread feeds.
+std::atomic<uint64_t>& host_output_tap_frames();
 void reset_doubles();
 
 // ---- Fixture ---------------------------------------------------------------------------

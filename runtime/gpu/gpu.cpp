@@ -1,0 +1,725 @@
+// The GP0 command processor: it collects the words of one command, executes it against
+// the drawing state, streams CPU-to-VRAM uploads into VRAM and keeps the diagnostic
+// counters, the GP0 history ring and the transfer histories.
+#include "runtime/gpu/gpu.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/gpu/gpu_internal.h"
+#include "runtime/platform/log.h"
+#include "runtime/render/gpu_render.h"
+#include "runtime/render/gpu_vram_dirty.h"
+
+namespace {
+
+constexpr GpuState power_on_state()
+{
+    GpuState s{};
+    s.gp0_next_source_addr = s.gp0_cmd_source_addr = -1;
+    s.gp0_ot_rank = -1;
+    s.a0_capture_slot = -1;
+    s.c0_capture_slot_fwd = -1;
+    s.display_disabled = 1;
+    s.split_recent_left_age = s.split_recent_right_age = 255;
+    return s;
+}
+
+// Staging copy of an upload's rectangle, handed to the renderer once at the commit.
+alignas(64) u16 vram_write_pixels[kGpuVramWidth * kGpuVramHeight];
+
+constexpr u32 kRamBytes = 0x200000;
+constexpr u32 kRamMask = kRamBytes - 1;
+
+// Guest register numbers copied into the histories.
+// (a0, a1, sp and ra are named by the CPU context's header.)
+constexpr unsigned kRegS1 = 17, kRegS2 = 18;
+
+u32 guest_reg(unsigned r)
+{
+    return debug_cpu_ptr ? debug_cpu_ptr->gpr[r] : 0;
+}
+
+u32 ram_word(u32 offset)
+{
+    u32 v;
+    std::memcpy(&v, memory_get_ram_ptr() + (offset & (kRamMask & ~3u)), 4);
+    return v;
+}
+
+// Up to six words on the guest stack that look like return addresses (the word 8 bytes
+// before them is a JAL or JALR), else up to six that merely lie in the game's code range.
+void scan_stack_return_addresses(Gp0RingRecord& r)
+{
+    if (!debug_cpu_ptr || !memory_get_ram_ptr())
+        return;
+    const u32 sp = debug_cpu_ptr->gpr[kRegSp];
+    r.guest_sp = sp;
+    if ((sp & 0x1F800000u) != 0)
+        return;
+    const u32 start = sp & 0x1FFFFCu;
+    const u32 words = std::min<u32>(256, (kRamBytes - start) / 4);
+    auto in_range = [](u32 v) { return v - 0x80010000u <= 0x10FFFFu && (v & 3) == 0; };
+    int n = 0;
+    for (u32 i = 0; i < words && n < 6; ++i) {
+        const u32 v = ram_word(start + 4 * i);
+        if (!in_range(v))
+            continue;
+        const u32 call = ram_word((v - 8) & kRamMask);
+        const bool jal = (call >> 26) == 3;
+        const bool jalr = call <= 0x03FFFFFFu && (call & 0x3F) == 9;
+        if (jal || jalr)
+            r.stack_ras[n++] = v;
+    }
+    if (n > 0)
+        return;
+    for (u32 i = 0; i < words && n < 6; ++i) {
+        const u32 v = ram_word(start + 4 * i);
+        if (in_range(v))
+            r.stack_ras[n++] = v;
+    }
+}
+
+// ---- CPU-to-VRAM data ---------------------------------------------------------------
+
+inline void upload_pixel(GpuState& g, u16 pixel)
+{
+    const u32 x = (u32(g.vram_write_x) + g.vram_write_col) & 0x3FF;
+    const u32 y = (u32(g.vram_write_y) + g.vram_write_row) & 0x1FF;
+    if (g.check_mask_bit && (gr_vram_read(int(x), int(y)) & kVramMaskBit))
+        return;
+    vram[y * kGpuVramWidth + x] = g.set_mask_bit ? u16(pixel | kVramMaskBit) : pixel;
+    gpu_vram_dirty_note_row(int(y));
+}
+
+// Advances the write position; true when the last row is complete.
+inline bool upload_advance(GpuState& g)
+{
+    if (++g.vram_write_col < g.vram_write_w)
+        return false;
+    g.vram_write_col = 0;
+    return ++g.vram_write_row >= g.vram_write_h;
+}
+
+void cpu_to_vram_word(GpuState& g, u32 w)
+{
+    if (g.a0_capture_slot >= 0 && g.a0_capture_slot < kA0HistoryEntries) {
+        A0HistoryEntry& e = g.a0_history[g.a0_capture_slot];
+        if (e.data_count < 4)
+            e.words[e.data_count] = w;
+        ++e.data_count;
+    }
+    upload_pixel(g, u16(w));
+    if (upload_advance(g)) {
+        gp0_commit_cpu_to_vram();
+        return;
+    }
+    upload_pixel(g, u16(w >> 16));
+    if (upload_advance(g)) {
+        gp0_commit_cpu_to_vram();
+        return;
+    }
+    if (--g.vram_write_remaining == 0)
+        gp0_commit_cpu_to_vram();
+}
+
+// ---- Polylines ------------------------------------------------------------------------
+
+void polyline_start(GpuState& g, u32 w)
+{
+    const u8 op = u8(w >> GP0_OPCODE_SHIFT);
+    g.polyline_has_prev = 0;
+    g.polyline_semi_trans = (w & GP0_SEMI_TRANSPARENT) ? 1 : 0;
+    g.polyline_color = g.polyline_prev_c = gpu_bgr555(w);
+    gr_set_semi_transparency(int(g.polyline_semi_trans), int(g.semi_transparency));
+    ++g.gp0_draw_count;
+    g.gp0_state = (w & GP0_POLYLINE_SHADED) ? GP0_POLYLINE_SHADED_STATE : GP0_POLYLINE_MONO;
+    ++g.gp0_opcode_count[op];
+    gp0_ring_record(&w, 1);
+}
+
+inline bool polyline_segment_fits(const GpuState& g, i32 x, i32 y)
+{
+    return std::abs(x - g.polyline_prev_x) <= 1023 && std::abs(y - g.polyline_prev_y) <= 511;
+}
+
+void polyline_word(GpuState& g, u32 w)
+{
+    if ((w & GP0_POLYLINE_END_MASK) == GP0_POLYLINE_END) {
+        g.gp0_state = GP0_WAIT_COMMAND;
+        return;
+    }
+    const bool shaded = g.gp0_state == GP0_POLYLINE_SHADED_STATE;
+    if (shaded && g.polyline_has_prev == 1) {
+        g.polyline_color = gpu_bgr555(w);
+        g.polyline_has_prev = 2;
+        return;
+    }
+    const i32 x = gpu_vertex_x(w) + g.draw_offset_x;
+    const i32 y = gpu_vertex_y(w) + g.draw_offset_y;
+    if (g.polyline_has_prev != 0 && polyline_segment_fits(g, x, y)) {
+        if (shaded)
+            gr_draw_shaded_line(g.polyline_prev_x, g.polyline_prev_y, g.polyline_prev_c, x, y,
+                                g.polyline_color);
+        else
+            gr_draw_line(g.polyline_prev_x, g.polyline_prev_y, x, y, g.polyline_color);
+    }
+    g.polyline_prev_x = x;
+    g.polyline_prev_y = y;
+    g.polyline_prev_c = g.polyline_color;
+    g.polyline_has_prev = 1;
+}
+
+void take_command_word(GpuState& g, u32 w)
+{
+    const u8 op = u8(w >> GP0_OPCODE_SHIFT);
+    const int n = gp0_command_word_count(op);
+    if (n == 0) {
+        // Guest data that is no command (a stray word of a broken packet): the GPU
+        // ignores it.
+        ++g.gp0_stray_count;
+        PSX_LOG_ERROR_ONCE("GPU GP0 unknown command 0x%02X (word 0x%08X) ignored; later stray words are only counted",
+                           op, w);
+        return;
+    }
+    if (n < 0) {
+        polyline_start(g, w);
+        return;
+    }
+    g.gp0_cmd_buf[0] = w;
+    g.gp0_cmd_source_addr = g.gp0_next_source_addr;
+    g.gp0_words_collected = 1;
+    g.gp0_words_needed = n;
+    if (n == 1)
+        gp0_execute_command();
+    else
+        g.gp0_state = GP0_COLLECT;
+}
+
+// ---- Widescreen bookkeeping of every command ----------------------------------------
+
+// Word indices of a polygon's vertices (the fourth only for quads).
+inline void polygon_vertex_words(u8 op, int idx[4], int* count)
+{
+    const int t = (op >> 2) & 1, s = (op >> 4) & 1;
+    idx[0] = 1;
+    idx[1] = 2 + t + s;
+    idx[2] = 3 + 2 * (t + s);
+    idx[3] = 4 + 3 * (t + s);
+    *count = (op & 0x08) ? 4 : 3;
+}
+
+void polygon_x_extent(const GpuState& g, u8 op, i32* xmin, i32* xmax)
+{
+    int idx[4], n;
+    polygon_vertex_words(op, idx, &n);
+    i32 lo = gpu_vertex_x(g.gp0_cmd_buf[idx[0]]), hi = lo;
+    for (int k = 1; k < n; ++k) {
+        const i32 x = gpu_vertex_x(g.gp0_cmd_buf[idx[k]]);
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+    }
+    *xmin = lo;
+    *xmax = hi;
+}
+
+void census_record(const GpuState& g, u8 op, u32 frame, int tagged)
+{
+    if (!ws_census) {
+        ws_census = static_cast<WsCensusRecord*>(std::calloc(kWsCensusCapacity, sizeof(WsCensusRecord)));
+        if (!ws_census) {
+            ws_census_on = 0;
+            return;
+        }
+    }
+    WsCensusRecord& r = ws_census[ws_census_seq & (kWsCensusCapacity - 1)];
+    r.frame = frame;
+    r.src_addr = u32(g.gp0_cmd_source_addr);
+    i16 cam_x = 0, cam_y = 0;
+    if (const u8* pad = memory_get_scratchpad_ptr()) {
+        std::memcpy(&cam_x, pad + 0x176, 2);
+        std::memcpy(&cam_y, pad + 0x186, 2);
+    }
+    r.cam_x = cam_x;
+    r.cam_y = cam_y;
+    const i32 x = gpu_vertex_x(g.gp0_cmd_buf[1]);
+    r.x = i16(x);
+    r.y = i16(gpu_vertex_y(g.gp0_cmd_buf[1]));
+    i32 xmin = x, xmax = x;
+    if (op < 0x40)
+        polygon_x_extent(g, op, &xmin, &xmax);
+    r.xmin = i16(xmin);
+    r.xmax = i16(xmax);
+    r.base_x = i16(g.draw_area_left);
+    r.opcode = op;
+    r.tagged = u8(tagged ? 1 : 0);
+    ++ws_census_seq;
+}
+
+void overhang_note(const GpuState& g, u8 op, u32 frame)
+{
+    i32 xmin, xmax;
+    polygon_x_extent(g, op, &xmin, &xmax);
+    if (!(xmin < -24 || xmax > ws_disp_w() + 24))
+        return;
+    if (ws_ovh_frame == frame) {
+        ++ws_ovh_count;
+        if (ws_ovh_count > 3 && ws_last_ovh_stamp != frame) {
+            if (ws_last_ovh_stamp + 1 == frame)
+                ws_sust_ovh_stamp = frame;
+            ws_last_ovh_stamp = frame;
+        }
+    } else {
+        ws_ovh_prev = (ws_ovh_frame + 1 == frame) ? ws_ovh_count : 0;
+        ws_ovh_count = 1;
+        ws_ovh_frame = frame;
+    }
+}
+
+// ---- Transfers and environment commands ---------------------------------------------
+
+void exec_fill(const GpuState& g)
+{
+    const u32 w1 = g.gp0_cmd_buf[1], w2 = g.gp0_cmd_buf[2];
+    const int x = int(w1 & 0x3F0);
+    const int y = int((w1 >> 16) & 0x1FF);
+    const int width = int(((w2 & 0x3FF) + 15) & 0x7F0);
+    const int height = int((w2 >> 16) & 0x1FF);
+    const u16 color = gpu_bgr555(g.gp0_cmd_buf[0]);
+    gr_fill_rect(x, y, width, height, color);
+    if (!gpu_ws_native_wide())
+        return;
+    bool target = false;
+    for (u32 i = 0; i < g.ws_fb_n && i < 4; ++i)
+        target = target || g.ws_fb_base[i] == u32(x);
+    i32 local = 0;
+    if (!target && ws_local_viewport_draw_target(&local) && local == x)
+        target = true;
+    if (target)
+        gr_wide_clear(x, y, height, color);
+}
+
+void exec_copy(const GpuState& g)
+{
+    const u32 s = g.gp0_cmd_buf[1], d = g.gp0_cmd_buf[2], size = g.gp0_cmd_buf[3];
+    int w = int(size & 0x3FF), h = int((size >> 16) & 0x1FF);
+    if (w == 0)
+        w = 1024;
+    if (h == 0)
+        h = 512;
+    gr_copy_rect(int(s & 0x3FF), int((s >> 16) & 0x1FF), int(d & 0x3FF), int((d >> 16) & 0x1FF), w, h);
+}
+
+void exec_cpu_to_vram_setup(GpuState& g)
+{
+    const u32 pos = g.gp0_cmd_buf[1], size = g.gp0_cmd_buf[2];
+    g.vram_write_x = u16(pos & 0x3FF);
+    g.vram_write_y = u16((pos >> 16) & 0x1FF);
+    g.vram_write_w = u16(size & 0x3FF);
+    g.vram_write_h = u16((size >> 16) & 0x1FF);
+    if (g.vram_write_w == 0)
+        g.vram_write_w = 1024;
+    if (g.vram_write_h == 0)
+        g.vram_write_h = 512;
+    if (g.a0_history_count < kA0HistoryEntries) {
+        A0HistoryEntry& e = g.a0_history[g.a0_history_count];
+        e = A0HistoryEntry{};
+        e.x = g.vram_write_x;
+        e.y = g.vram_write_y;
+        e.w = g.vram_write_w;
+        e.h = g.vram_write_h;
+        e.func = g_debug_current_func_addr;
+        e.frame = u32(s_frame_count);
+        if (debug_cpu_ptr) {
+            e.sp = guest_reg(kRegSp);
+            e.ra = guest_reg(kRegRa);
+            e.s1 = guest_reg(kRegS1);
+            e.s2 = guest_reg(kRegS2);
+            e.a0 = guest_reg(kRegA0);
+            e.a1 = guest_reg(kRegA1);
+            // Only RAM is read: a stack pointer aimed at I/O must not touch registers.
+            const u32 phys = e.sp & 0x1FFFFFFFu;
+            if (phys < 4 * kRamBytes) {
+                const u32 room = (kRamBytes - (phys & kRamMask)) / 4;
+                for (u32 k = 0; k < 10 && k < room; ++k)
+                    e.stack[k] = psx_read_word(e.sp + 4 * k);
+            }
+        }
+        g.a0_capture_slot = g.a0_history_count++;
+    } else {
+        g.a0_capture_slot = -1;
+    }
+    g.vram_write_col = g.vram_write_row = 0;
+    g.vram_write_remaining = (u32(g.vram_write_w) * g.vram_write_h + 1) >> 1;
+    g.gp0_state = GP0_CPU_TO_VRAM;
+}
+
+void exec_vram_to_cpu_setup(GpuState& g)
+{
+    const u32 pos = g.gp0_cmd_buf[1], size = g.gp0_cmd_buf[2];
+    g.vram_read_x = u16(pos & 0x3FF);
+    g.vram_read_y = u16((pos >> 16) & 0x1FF);
+    g.vram_read_w = u16(size & 0x3FF);
+    g.vram_read_h = u16((size >> 16) & 0x1FF);
+    if (g.vram_read_w == 0)
+        g.vram_read_w = 1024;
+    if (g.vram_read_h == 0)
+        g.vram_read_h = 512;
+    if (g.c0_history_count_fwd < kC0HistoryEntries) {
+        C0HistoryEntry& e = g.c0_history_fwd[g.c0_history_count_fwd];
+        e = C0HistoryEntry{};
+        e.x = g.vram_read_x;
+        e.y = g.vram_read_y;
+        e.w = g.vram_read_w;
+        e.h = g.vram_read_h;
+        e.func = g_debug_current_func_addr;
+        e.sp = guest_reg(kRegSp);
+        e.s1 = guest_reg(kRegS1);
+        g.c0_capture_slot_fwd = g.c0_history_count_fwd++;
+    } else {
+        g.c0_capture_slot_fwd = -1;
+    }
+    g.vram_read_active = 1;
+    g.vram_read_col = g.vram_read_row = 0;
+}
+
+void exec_environment(GpuState& g, u8 op, u32 w)
+{
+    switch (op) {
+    case 0xE1:
+        g.texpage_x = w & E1_TEXPAGE_X;
+        g.texpage_y = (w >> E1_TEXPAGE_Y_SHIFT) & 1;
+        g.semi_transparency = (w >> E1_SEMI_SHIFT) & 3;
+        g.texpage_colors = (w >> E1_COLORS_SHIFT) & 3;
+        g.dither_enabled = (w >> E1_DITHER_SHIFT) & 1;
+        g.draw_to_display = (w >> E1_DRAW_TO_DISPLAY_SHIFT) & 1;
+        g.texture_disable = (w >> E1_TEXTURE_DISABLE_SHIFT) & 1;
+        break;
+    case 0xE2:
+        g.texture_window_value = w & E2_WINDOW_MASK;
+        gr_set_texture_window(g.texture_window_value);
+        break;
+    case 0xE3:
+    case 0xE4:
+        if (op == 0xE3) {
+            g.draw_area_left = w & 0x3FF;
+            g.draw_area_top = (w >> 10) & 0x3FF;
+        } else {
+            g.draw_area_right = w & 0x3FF;
+            g.draw_area_bottom = (w >> 10) & 0x3FF;
+        }
+        split_trace_note_draw_area();
+        gr_set_draw_area(int(g.draw_area_left), int(g.draw_area_top), int(g.draw_area_right),
+                         int(g.draw_area_bottom));
+        ws_nw_sync_target();
+        break;
+    case 0xE5:
+        g.draw_offset_x = gpu_sext11(w);
+        g.draw_offset_y = gpu_sext11(w >> 11);
+        gr_set_draw_offset(g.draw_offset_x, g.draw_offset_y);
+        break;
+    case 0xE6:
+        g.set_mask_bit = w & 1;
+        g.check_mask_bit = (w >> 1) & 1;
+        gr_set_mask_bits(int(g.set_mask_bit), int(g.check_mask_bit));
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+constinit GpuState g_gpu = power_on_state();
+alignas(64) u16 vram[kGpuVramWidth * kGpuVramHeight];
+
+GpuState gpu_power_on_state()
+{
+    return power_on_state();
+}
+
+// ---- Word counts ----------------------------------------------------------------------
+
+int gp0_command_word_count(u8 op)
+{
+    static constexpr auto kTable = [] {
+        struct Table {
+            i8 n[256];
+        } t{};
+        for (int op = 0; op < 256; ++op) {
+            int n = 1;
+            if (op == 0x02)
+                n = 3;
+            else if (op >= 0x20 && op < 0x40) {
+                const int t = (op >> 2) & 1, s = (op >> 4) & 1, quad = (op >> 3) & 1;
+                n = 1 + (3 + quad) * (1 + t + s) - s;  // the first colour is the command word
+            } else if (op >= 0x40 && op < 0x60) {
+                const bool poly = (op & 0x08) != 0, shaded = (op & 0x10) != 0;
+                n = poly ? -1 : (shaded ? 4 : 3);
+            } else if (op >= 0x60 && op < 0x80) {
+                const int size = (op >> 3) & 3, textured = (op >> 2) & 1;
+                n = 2 + (size == 0 ? 1 : 0) + textured;
+            } else if (op >= 0x80 && op < 0xA0)
+                n = 4;
+            else if (op >= 0xA0 && op < 0xE0)
+                n = 3;
+            else if (op >= 0xF0 && op < 0xFF)
+                n = 0;
+            t.n[op] = i8(n);
+        }
+        return t;
+    }();
+    return kTable.n[op];
+}
+
+// ---- Lifecycle ------------------------------------------------------------------------
+
+void gpu_init()
+{
+    gpu_reset_state(1);
+}
+
+void gpu_reset_state(int clear_vram)
+{
+    GpuState& g = g_gpu;
+    if (clear_vram) {
+        std::memset(vram, 0, sizeof vram);
+        gpu_vram_dirty_mark_all();
+    }
+    gr_init(vram);
+
+    g.gp0_state = GP0_WAIT_COMMAND;
+    std::memset(g.gp0_cmd_buf, 0, sizeof g.gp0_cmd_buf);
+    g.gp0_words_collected = g.gp0_words_needed = 0;
+    g.gp0_next_source_addr = g.gp0_cmd_source_addr = -1;
+    g.polyline_color = g.polyline_prev_c = 0;
+    g.polyline_prev_x = g.polyline_prev_y = 0;
+    g.polyline_semi_trans = g.polyline_has_prev = 0;
+    g.vram_write_x = g.vram_write_y = g.vram_write_w = g.vram_write_h = 0;
+    g.vram_write_col = g.vram_write_row = 0;
+    g.vram_write_remaining = 0;
+    g.vram_read_active = 0;
+    g.vram_read_x = g.vram_read_y = g.vram_read_w = g.vram_read_h = 0;
+    g.vram_read_col = g.vram_read_row = 0;
+
+    g.texpage_x = g.texpage_y = g.semi_transparency = g.texpage_colors = 0;
+    g.dither_enabled = g.draw_to_display = g.texture_disable = 0;
+    g.texture_window_value = 0;
+    g.set_mask_bit = g.check_mask_bit = 0;
+    g.draw_area_left = g.draw_area_top = g.draw_area_right = g.draw_area_bottom = 0;
+    g.draw_offset_x = g.draw_offset_y = 0;
+
+    g.display_area_x = g.display_area_y = 0;
+    g.h_display_x1 = 512;
+    g.h_display_x2 = 3072;
+    g.v_display_y1 = 16;
+    g.v_display_y2 = 256;
+    g.hres1 = g.vres = g.video_mode = g.display_depth = g.vertical_interlace = 0;
+    g.hres2 = g.reverse_flag = 0;
+    g.display_disabled = 1;
+    g.irq1_flag = g.dma_direction = g.lcf = g.interlace_field = 0;
+    g.gpuread_latch = g.gpustat_poll_count = 0;
+
+    g.split_trace_this = GpuSplitTrace{};
+    g.split_recent_display_w = g.split_recent_display_h = 0;
+    g.split_recent_left_age = g.split_recent_right_age = 255;
+
+    g.s_d24_upload_x1 = 0;
+    g.s_d24_present_hold = 0;
+    g.s_d24_prev_disp_h = 0;
+
+    s_ws_fmv_frame_cache = 0xFFFFFFFFu;
+    s_ws_fmv_cached = 0;
+}
+
+u16* gpu_get_vram()
+{
+    return vram;
+}
+
+// ---- The GP0 port ---------------------------------------------------------------------
+
+void gpu_set_gp0_source(i32 address)
+{
+    g_gpu.gp0_next_source_addr = address;
+}
+
+void gpu_set_gp0_linked_list_node(u32, u32 count)
+{
+    if (count == 0)
+        ++g_gpu.gp0_ot_rank;
+}
+
+void gpu_write_gp0(u32 w)
+{
+    GpuState& g = g_gpu;
+    ++g.gp0_write_count;
+    const i32 saved_phase = g_exec_phase;
+    g_exec_phase = 4;
+    switch (g.gp0_state) {
+    case GP0_WAIT_COMMAND:
+        take_command_word(g, w);
+        break;
+    case GP0_COLLECT:
+        g.gp0_cmd_buf[g.gp0_words_collected++] = w;
+        if (g.gp0_words_collected >= g.gp0_words_needed) {
+            g.gp0_state = GP0_WAIT_COMMAND;
+            gp0_execute_command();
+        }
+        break;
+    case GP0_CPU_TO_VRAM:
+        cpu_to_vram_word(g, w);
+        break;
+    default:
+        polyline_word(g, w);
+        break;
+    }
+    g_exec_phase = saved_phase;
+}
+
+void gp0_execute_command()
+{
+    GpuState& g = g_gpu;
+    const u32 w0 = g.gp0_cmd_buf[0];
+    const u8 op = u8(w0 >> GP0_OPCODE_SHIFT);
+    ++g.gp0_opcode_count[op];
+    gp0_ring_record(g.gp0_cmd_buf, g.gp0_words_needed);
+
+    const u32 frame = u32(s_frame_count);
+    if (frame != s_bg_phase_frame) {
+        s_bg_phase_frame = frame;
+        s_bg_phase_over = 0;
+    }
+    if (op >= 0x30 && op < 0x40) {
+        ws_last_3d_stamp = frame;
+        s_bg_phase_over = 1;
+    }
+    if (op >= 0x20 && op < 0x80) {
+        int tagged = -1;
+        if (ws_census_on) {
+            tagged = psx_ws_prim_is_tagged();
+            census_record(g, op, frame, tagged);
+        }
+        if (op < 0x40) {
+            if (tagged < 0)
+                tagged = psx_ws_prim_is_tagged();
+            if (!tagged)
+                overhang_note(g, op, frame);
+        }
+    }
+
+    if (op <= 0x01) {
+        ++g.gp0_nop_count;
+        return;
+    }
+    if (op == 0x02)
+        ++g.gp0_fill_count;
+    else if (op >= 0x20 && op < 0x80)
+        ++g.gp0_draw_count;
+    else if (op >= 0x80 && op < 0xE0)
+        ++g.gp0_copy_count;
+    else if (op >= 0xE1 && op <= 0xE6)
+        ++g.gp0_env_count;
+
+    if (op == 0x02) {
+        exec_fill(g);
+    } else if (op == 0x1F) {
+        ++g.gp0_stray_count;
+        PSX_LOG_ERROR_ONCE("GPU GP0 unimplemented command 0x%02X (word 0x%08X) ignored; later stray words are only counted",
+                           op, w0);
+    } else if (op >= 0x20 && op < 0x40) {
+        switch (op & 0x0C) {
+        case 0x08:
+            if (op & 0x10)
+                gp0_exec_shaded_quad();
+            else
+                gp0_exec_mono_quad();
+            break;
+        case 0x0C:
+            if (op & 0x10)
+                gp0_exec_shaded_textured_quad();
+            else
+                gp0_exec_textured_quad();
+            break;
+        default:
+            gp0_exec_triangle(op);
+            break;
+        }
+    } else if (op >= 0x40 && op < 0x60) {
+        if (!(op & 0x08))
+            gp0_exec_line(op);
+    } else if (op >= 0x60 && op < 0x80) {
+        if (op < 0x64)
+            gp0_exec_flat_rect();
+        else if (op < 0x68)
+            gp0_exec_textured_rect();
+        else
+            gp0_exec_fixed_rect(op);
+    } else if (op >= 0x80 && op < 0xA0) {
+        exec_copy(g);
+    } else if (op >= 0xA0 && op < 0xC0) {
+        exec_cpu_to_vram_setup(g);
+    } else if (op >= 0xC0 && op < 0xE0) {
+        exec_vram_to_cpu_setup(g);
+    } else if (op >= 0xE1 && op <= 0xE6) {
+        exec_environment(g, op, w0);
+    }
+    // 03-1E, E0, E7-EF and FF do nothing.
+}
+
+void gp0_commit_cpu_to_vram()
+{
+    GpuState& g = g_gpu;
+    const int x = g.vram_write_x, y = g.vram_write_y, w = g.vram_write_w, h = g.vram_write_h;
+    u16* out = vram_write_pixels;
+    for (int r = 0; r < h; ++r) {
+        const u16* row = vram + size_t((y + r) & 0x1FF) * kGpuVramWidth;
+        if (x + w <= kGpuVramWidth) {
+            std::memcpy(out, row + x, size_t(w) * sizeof(u16));
+            out += w;
+        } else {
+            for (int c = 0; c < w; ++c)
+                *out++ = row[(x + c) & 0x3FF];
+        }
+    }
+    gr_vram_transfer_in(x, y, w, h, vram_write_pixels);
+    if (gpu_display_is_depth24() && w >= 256 && g.s_d24_present_hold <= 0) {
+        const u32 edge = u32(std::min(x + w, kGpuVramWidth));
+        if (g.s_d24_upload_x1 < edge)
+            g.s_d24_upload_x1 = edge;
+    }
+    g.gp0_state = GP0_WAIT_COMMAND;
+    g.vram_write_remaining = 0;
+    text_xlate_vram_upload(x, y, w, h);
+}
+
+u32 gp0_ring_record(const u32* words, int count)
+{
+    GpuState& g = g_gpu;
+    if (!g.gp0_ring) {
+        g.gp0_ring = static_cast<Gp0RingRecord*>(std::calloc(kGp0RingCapacity, sizeof(Gp0RingRecord)));
+        if (!g.gp0_ring)
+            return 0;
+    }
+    Gp0RingRecord& r = g.gp0_ring[g.gp0_ring_head];
+    r.frame = u32(s_frame_count);
+    r.seq = u32(g.gp0_ring_seq);
+    r.source_addr = u32(g.gp0_cmd_source_addr);
+    r.store_pc = g_debug_last_store_pc;
+    r.func_addr = g_debug_current_func_addr;
+    r.guest_ra = guest_reg(kRegRa);
+    r.opcode = u8(words[0] >> GP0_OPCODE_SHIFT);
+    r.word_count = u8(count >= 256 ? 255 : (count < 0 ? 1 : count));
+    r.ot_rank = g.gp0_ot_rank;
+    const int n = std::min<int>(r.word_count, kGp0RingMaxWords);
+    std::memcpy(r.words, words, size_t(n) * sizeof(u32));
+    std::memset(r.words + n, 0, size_t(kGp0RingMaxWords - n) * sizeof(u32));
+    std::memset(r.stack_ras, 0, sizeof r.stack_ras);
+    r.guest_sp = 0;
+    if (r.opcode == 0x80)
+        scan_stack_return_addresses(r);
+    ++g.gp0_ring_seq;
+    g.gp0_ring_head = (g.gp0_ring_head + 1) & (kGp0RingCapacity - 1);
+    return g.gp0_ring_head;
+}

@@ -1,0 +1,95 @@
+// What the GPU uses of its neighbours. The machine core, the serial port and the
+// renderers are linked with the GPU (their own headers are included here); the widescreen
+// engine, the mod runtime, the text translation layer and the netplay layer are declared
+// below. Until those land, gpu_stand_ins.cpp answers for them as if they were off; the
+// GPU tests link recording doubles in their place.
+#pragma once
+
+#include "runtime/core/psx_types.h"
+
+// psx_irq_raise: the GPU raises line 0 at every vertical blank.
+#include "runtime/core/interrupts.h"
+// psx_get_in_exception, psx_compiled_irq_resume_pc, psx_last_irq_check_pc: where the
+// guest would resume, for the deferred present.
+#include "runtime/core/irq_check.h"
+// psx_read_word, memory_get_ram_ptr, memory_get_scratchpad_ptr: guest memory for the
+// diagnostic records (stack scans, census camera words).
+#include "runtime/core/memory.h"
+// g_debug_last_store_pc, g_debug_current_func_addr: copied into diagnostic records.
+#include "runtime/core/cpu_state.h"
+#include "runtime/core/psx_bios_backend.h"
+// debug_cpu_ptr, event_ring_record_aux, s_frame_count, psx_netplay_active, g_exec_phase.
+#include "runtime/core/machine_services.h"
+// sio_zul_card_unstick_pump (every vertical blank), sio_hold_present_for_card.
+#include "runtime/sio/sio_card_handoff.h"
+
+// ---- Mods -----------------------------------------------------------------------------
+// Runs every committed plugin's vertical-blank callback.
+void mod_runtime_on_vblank();
+
+// ---- Text translation -----------------------------------------------------------------
+// After a CPU-to-VRAM upload: applies the translation table's glyph patches that fall in
+// the rectangle.
+void text_xlate_vram_upload(int x, int y, int w, int h);
+
+// ---- Netplay --------------------------------------------------------------------------
+// Guest PC noted by the rollback layer (0 while no session runs).
+u32 psx_netplay_rb_sticky_bb_pc();
+
+// ---- Widescreen engine ----------------------------------------------------------------
+// While widescreen is off every query below answers its inactive value: mode 0, ratio
+// 1:1, no offset, no shift, no target, nothing tagged.
+
+// Settings the GPU reads.
+extern int ws_mode;        // 0 off, 1 squash, 2 native-wide
+extern int ws_xnum, ws_xden;  // squash ratio (equal when nothing is squashed)
+extern u32 ws_anchor_addr;    // HUD anchor guest address, 0 = none
+extern u8 ws_hud_sprt;        // squash untagged fixed-size sprites by screen thirds
+extern int ws_nw_backdrop;    // stretch full-screen quads across the wide surface
+extern int ws_clear_reveal;   // clear the wide margins when the display is switched off
+extern int ws_precise_nclip_cfg;
+
+// Bookkeeping the GPU writes for the engine's 4:3 decision and background phase.
+extern u32 ws_last_3d_stamp;
+extern u32 ws_ovh_frame, ws_ovh_count, ws_ovh_prev;
+extern u32 ws_last_ovh_stamp, ws_sust_ovh_stamp;
+extern u32 s_bg_phase_frame;
+extern int s_bg_phase_over;
+extern u32 s_ws_fmv_frame_cache;
+extern int s_ws_fmv_cached;
+
+// The primitive census: one record per polygon, line and rectangle command.
+struct WsCensusRecord {
+    u32 frame;
+    u32 src_addr;
+    i16 cam_x, cam_y;
+    i16 x, y;
+    i16 xmin, xmax;
+    i16 base_x;
+    u8 opcode;
+    u8 tagged;
+};
+static_assert(sizeof(WsCensusRecord) == 24);
+inline constexpr u32 kWsCensusCapacity = 1u << 21;
+extern int ws_census_on;
+extern WsCensusRecord* ws_census;  // allocated zero-filled by the GPU on first use
+extern u64 ws_census_seq;
+
+int gpu_ws_present_native_43();
+int psx_ws_prim_is_tagged();
+int ws_disp_w();
+int ws_disp_x();
+int ws_nw_offset();
+int ws_nw_hud_shift(int x, int width);
+void ws_nw_hud_shift_vertices(i32 xs[3]);
+int ws_tagged_anchor(i32* anchor);
+void ws_auto_ui_transform_quad(i32 xs[4], i32 ys[4]);
+int ws_auto_ui_transform_rect(i32* x, i32 y, i32* w, i32 h);
+// Returns the squashed width, or 0 when it applied nothing.
+int ws_sprt_fixed_transform(i32* x, i32 y, i32 size);
+void ws_nw_backdrop_stretch_quad(i32 xs[4], i32 ys[4]);
+int ws_axis_aligned_quad(const i32 xs[4], const i32 ys[4]);
+int ws_local_viewport_layout(int* base_x, int* half_w, int* wide_w, int* extra);
+int ws_local_viewport_draw_target(i32* out);
+int ws_display_viewport_draw_target(i32* out);
+void ws_nw_sync_target();

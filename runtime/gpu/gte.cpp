@@ -1,0 +1,1340 @@
+// The GTE register file, its transfers and its commands.
+//
+// The arithmetic follows the console as recorded: every MAC1-3 sum is formed in a 44-bit
+// accumulator whose overflow sets the MAC flags at each partial sum, and the shift by sf
+// applies to every step that produces a MAC (the lighting steps included).
+#include "runtime/gpu/gte.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "runtime/core/psx_timing.h"
+#include "runtime/gpu/gte_internal.h"
+#include "runtime/gpu/gte_precision.h"
+#include "runtime/gpu/gte_services.h"
+#include "runtime/gpu/pgxp.h"
+#include "runtime/platform/log.h"
+
+namespace DUREzavor::GTE {
+
+namespace {
+
+u64 s_unlisted_commands = 0;
+
+inline i32 sext16(u32 v)
+{
+    return static_cast<i16>(static_cast<u16>(v));
+}
+
+inline u32 sext16_word(u32 v)
+{
+    return static_cast<u32>(sext16(v));
+}
+
+inline u32 pack_pair(i16 lo, i16 hi)
+{
+    return static_cast<u16>(lo) | (static_cast<u32>(static_cast<u16>(hi)) << 16);
+}
+
+inline i16 sxy_x(u32 sxy)
+{
+    return static_cast<i16>(sxy & 0xFFFF);
+}
+
+inline i16 sxy_y(u32 sxy)
+{
+    return static_cast<i16>(sxy >> 16);
+}
+
+// FLAG as software writes it: the writable bits, and the error summary of those bits.
+inline u32 flag_from_write(u32 v)
+{
+    u32 f = v & FLAG_WRITABLE;
+    if (f & FLAG_ERROR_SOURCES)
+        f |= FLAG_ERROR;
+    return f;
+}
+
+// ---- The division's reciprocal table ----
+
+constexpr std::array<u8, 257> make_unr_table()
+{
+    std::array<u8, 257> t{};
+    for (u32 i = 0; i < 256; ++i) {
+        u32 x = 256 + i;
+        u32 y = 768 - i;
+        for (int step = 0; step < 3; ++step)
+            y = ((0x80000u - x * y) * y) >> 18;
+        t[i] = static_cast<u8>(((y + 1) >> 1) - 1);
+    }
+    t[256] = t[255];
+    return t;
+}
+
+constexpr std::array<u8, 257> kUnrTable = make_unr_table();
+static_assert(kUnrTable[0] == 0xFF && kUnrTable[1] == 0xFD && kUnrTable[255] == 0 && kUnrTable[256] == 0);
+
+// H / SZ3 as the hardware divides: a reciprocal from the table refined by one Newton step.
+inline u32 divide_impl(u32 h, u32 sz3)
+{
+    const u32 z = static_cast<u32>(__builtin_clz(sz3 & 0xFFFF)) - 16;
+    const u64 n = u64{h} << z;
+    const i64 d = i64{sz3} << z;
+    const i64 u = i64{kUnrTable[(d - 0x7FC0) >> 7]} + 0x101;
+    const i64 d1 = (0x2000080 - d * u) >> 8;
+    const i64 d2 = (0x80 + d1 * u) >> 8;
+    const u64 q = (n * static_cast<u64>(d2) + 0x8000) >> 16;
+    return static_cast<u32>(std::min<u64>(q, 0x1FFFF));
+}
+
+
+// ---- Saturation and flag helpers ----
+
+struct Ctx {
+    u32 flag = 0;
+    u32 sf;        // shift of the shifted steps: 12 or 0
+    i32 ir_lo;     // IR lower limit: 0 with lm, -0x8000 without
+
+    explicit Ctx(u32 command)
+        : sf((command & CMD_SF) ? 12 : 0), ir_lo((command & CMD_LM) ? 0 : -0x8000)
+    {
+    }
+
+    // One partial sum of MAC n (1-3) in the 44-bit accumulator.
+    i64 mac(int n, i64 v)
+    {
+        constexpr i64 kMax = (i64{1} << 43) - 1;
+        constexpr i64 kMin = -(i64{1} << 43);
+        flag |= v > kMax ? FLAG_MAC1_POS >> (n - 1) : 0;
+        flag |= v < kMin ? FLAG_MAC1_NEG >> (n - 1) : 0;
+        return static_cast<i64>(static_cast<u64>(v) << 20) >> 20;
+    }
+
+    void mac0(i64 v)
+    {
+        flag |= v > 0x7FFFFFFF ? FLAG_MAC0_POS : 0;
+        flag |= v < -0x80000000LL ? FLAG_MAC0_NEG : 0;
+    }
+
+    i16 ir(int n, i64 v, i32 lo)
+    {
+        const i64 r = std::clamp<i64>(v, lo, 0x7FFF);
+        flag |= r != v ? FLAG_IR1_SAT >> (n - 1) : 0;
+        return static_cast<i16>(r);
+    }
+
+    i16 ir(int n, i64 v) { return ir(n, v, ir_lo); }
+
+    u32 color(int n, i32 v)
+    {
+        const i32 r = std::clamp(v, 0, 0xFF);
+        flag |= r != v ? FLAG_COLOR_R_SAT >> (n - 1) : 0;
+        return static_cast<u32>(r);
+    }
+
+    u16 otz(i64 v)
+    {
+        const i64 r = std::clamp<i64>(v, 0, 0xFFFF);
+        flag |= r != v ? FLAG_SZ3_OTZ_SAT : 0;
+        return static_cast<u16>(r);
+    }
+
+    u32 finish() const { return (flag & FLAG_ERROR_SOURCES) ? flag | FLAG_ERROR : flag; }
+};
+
+inline i32 get_mac(const GTEState& s, int n)
+{
+    return n == 1 ? s.MAC1 : n == 2 ? s.MAC2 : s.MAC3;
+}
+
+inline void set_macs(GTEState& s, const i64 (&mac)[3], const Ctx& c)
+{
+    s.MAC1 = static_cast<i32>(mac[0] >> c.sf);
+    s.MAC2 = static_cast<i32>(mac[1] >> c.sf);
+    s.MAC3 = static_cast<i32>(mac[2] >> c.sf);
+}
+
+inline void set_irs_from_macs(GTEState& s, Ctx& c)
+{
+    s.IR1 = c.ir(1, s.MAC1);
+    s.IR2 = c.ir(2, s.MAC2);
+    s.IR3 = c.ir(3, s.MAC3);
+}
+
+// Matrix times vector plus translation; MAC1-3 and IR1-3 get the result.
+void mat_vec(GTEState& s, Ctx& c, const i16 (&m)[3][3], const i32 (&v)[3], const i64 (&t)[3])
+{
+    i64 acc[3];
+    for (int i = 0; i < 3; ++i) {
+        i64 a = c.mac(i + 1, (t[i] << 12) + i64{m[i][0]} * v[0]);
+        a = c.mac(i + 1, a + i64{m[i][1]} * v[1]);
+        acc[i] = c.mac(i + 1, a + i64{m[i][2]} * v[2]);
+    }
+    set_macs(s, acc, c);
+    set_irs_from_macs(s, c);
+}
+
+inline void ir_vector(const GTEState& s, i32 (&v)[3])
+{
+    v[0] = s.IR1;
+    v[1] = s.IR2;
+    v[2] = s.IR3;
+}
+
+inline void vec(const GTEState& s, int i, i32 (&v)[3])
+{
+    v[0] = s.V[i].x;
+    v[1] = s.V[i].y;
+    v[2] = s.V[i].z;
+}
+
+constexpr i64 kNoTranslation[3] = {0, 0, 0};
+
+// Light transform of a vector: LLM x V.
+inline void light_transform(GTEState& s, Ctx& c, const i32 (&v)[3])
+{
+    mat_vec(s, c, s.LLM, v, kNoTranslation);
+}
+
+// Light colour: BK + LCM x IR.
+inline void light_colour(GTEState& s, Ctx& c)
+{
+    i32 ir[3];
+    ir_vector(s, ir);
+    const i64 bk[3] = {s.RBK, s.GBK, s.BBK};
+    mat_vec(s, c, s.LCM, ir, bk);
+}
+
+// The colour FIFO push of MAC1-3 / 16 with the code byte of RGBC.
+inline void push_colour(GTEState& s, Ctx& c)
+{
+    u32 r = c.color(1, s.MAC1 >> 4);
+    u32 g = c.color(2, s.MAC2 >> 4);
+    u32 b = c.color(3, s.MAC3 >> 4);
+    s.RGB0 = s.RGB1;
+    s.RGB1 = s.RGB2;
+    s.RGB2 = r | (g << 8) | (b << 16) | (s.RGBC & 0xFF000000u);
+}
+
+// The unshifted products of the colour bytes of rgb with IR1-3, scaled by 16.
+inline void colour_times_ir(const GTEState& s, u32 rgb, i64 (&mac)[3])
+{
+    mac[0] = (i64{static_cast<i32>(rgb & 0xFF)} << 4) * s.IR1;
+    mac[1] = (i64{static_cast<i32>((rgb >> 8) & 0xFF)} << 4) * s.IR2;
+    mac[2] = (i64{static_cast<i32>((rgb >> 16) & 0xFF)} << 4) * s.IR3;
+}
+
+// Depth cue of an unshifted value toward the far colour by IR0: MAC + (FC - MAC) * IR0.
+inline void depth_cue(GTEState& s, Ctx& c, i64 (&mac)[3])
+{
+    const i64 fc[3] = {s.RFC, s.GFC, s.BFC};
+    for (int i = 0; i < 3; ++i) {
+        i64 diff = c.mac(i + 1, (fc[i] << 12) - mac[i]);
+        i16 t = c.ir(i + 1, static_cast<i32>(diff >> c.sf), -0x8000);
+        mac[i] = c.mac(i + 1, i64{t} * s.IR0 + mac[i]);
+    }
+}
+
+// The common tail of the colour commands: MAC = value >> sf, IR from MAC, colour push.
+inline void colour_out(GTEState& s, Ctx& c, const i64 (&mac)[3])
+{
+    set_macs(s, mac, c);
+    set_irs_from_macs(s, c);
+    push_colour(s, c);
+}
+
+// ---- Perspective transform ----
+
+// What a perspective transform reads of the register file, taken once per command.
+struct Projection {
+    i64 rt[3][3];
+    i64 t[3];  // translation << 12
+    i64 ofx, ofy;
+    u32 h;
+    i64 dqa, dqb;
+};
+
+inline Projection projection_of(const GTEState& s)
+{
+    Projection p;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            p.rt[i][j] = s.RT[i][j];
+    p.t[0] = i64{s.TRX} * 4096;
+    p.t[1] = i64{s.TRY} * 4096;
+    p.t[2] = i64{s.TRZ} * 4096;
+    p.ofx = s.OFX;
+    p.ofy = s.OFY;
+    p.h = s.H;
+    p.dqa = s.DQA;
+    p.dqb = s.DQB;
+    return p;
+}
+
+// With every |TR| below 2^30 no partial sum can reach 2^43 (at most 2^42 + 3 * 2^30), so the
+// accumulator checks can be left out; games keep their translations far smaller.
+inline bool projection_needs_checks(const GTEState& s)
+{
+    auto big = [](i32 t) { return t >= (1 << 30) || t < -(1 << 30); };
+    return big(s.TRX) || big(s.TRY) || big(s.TRZ);
+}
+
+// Saturation of v to lo..hi; bit joins the flags when it clamps.
+inline i64 limit(i64 v, i64 lo, i64 hi, u32 bit, u32& flag)
+{
+    const i64 r = v < lo ? lo : v > hi ? hi : v;
+    flag |= r != v ? bit : 0;
+    return r;
+}
+
+// RTPS (count 1) and RTPT (count 3). The FIFOs, FLAG and the results live in locals for the
+// whole command and reach the register file once at the end.
+template <bool kChecked, int count, u32 sf>
+inline void perspective_all(GTEState& s, Ctx& c)
+{
+    const Projection p = projection_of(s);
+    const i64 ir_lo = c.ir_lo;
+    u32 flag = 0;
+    u32 sz0 = s.SZ0, sz1 = s.SZ1, sz2 = s.SZ2, sz3 = s.SZ3;
+    u32 sxy0 = s.SXY0, sxy1 = s.SXY1, sxy2 = s.SXY2;
+    i64 mac[3] = {};
+    i64 ir[3] = {};
+    u32 q = 0;
+    for (int vi = 0; vi < count; ++vi) {
+        const i64 vx = s.V[vi].x, vy = s.V[vi].y, vz = s.V[vi].z;
+        i64 acc[3];
+        for (int i = 0; i < 3; ++i) {
+            if constexpr (kChecked) {
+                Ctx check(0);
+                i64 a = check.mac(i + 1, p.t[i] + p.rt[i][0] * vx);
+                a = check.mac(i + 1, a + p.rt[i][1] * vy);
+                acc[i] = check.mac(i + 1, a + p.rt[i][2] * vz);
+                flag |= check.flag;
+            } else {
+                acc[i] = p.t[i] + p.rt[i][0] * vx + p.rt[i][1] * vy + p.rt[i][2] * vz;
+            }
+            mac[i] = static_cast<i32>(acc[i] >> sf);
+        }
+        ir[0] = limit(mac[0], ir_lo, 0x7FFF, FLAG_IR1_SAT, flag);
+        ir[1] = limit(mac[1], ir_lo, 0x7FFF, FLAG_IR2_SAT, flag);
+        // IR3 keeps the lm range, while its flag always looks at the depth with the full shift.
+        const i64 depth = static_cast<i32>(acc[2] >> 12);
+        flag |= (depth < -0x8000 || depth > 0x7FFF) ? FLAG_IR3_SAT : 0;
+        ir[2] = mac[2] < ir_lo ? ir_lo : mac[2] > 0x7FFF ? 0x7FFF : mac[2];
+
+        sz0 = sz1;
+        sz1 = sz2;
+        sz2 = sz3;
+        sz3 = static_cast<u32>(limit(depth, 0, 0xFFFF, FLAG_SZ3_OTZ_SAT, flag));
+
+        if (p.h < 2u * sz3) {
+            q = divide_impl(p.h, sz3);
+        } else {
+            q = 0x1FFFF;
+            flag |= FLAG_DIVIDE_OVERFLOW;
+        }
+
+        i64 x = ir[0] * q;
+        if (g_gte_ws_active)
+            x = gte_ws_adjust_x(x, sz3);
+        const i64 px = p.ofx + x;
+        const i64 py = p.ofy + ir[1] * q;
+        flag |= (px > 0x7FFFFFFF || py > 0x7FFFFFFF) ? FLAG_MAC0_POS : 0;
+        flag |= (px < -0x80000000LL || py < -0x80000000LL) ? FLAG_MAC0_NEG : 0;
+        const i64 sx = limit(px >> 16, -0x400, 0x3FF, FLAG_SX2_SAT, flag);
+        const i64 sy = limit(py >> 16, -0x400, 0x3FF, FLAG_SY2_SAT, flag);
+        sxy0 = sxy1;
+        sxy1 = sxy2;
+        sxy2 = (static_cast<u32>(sx) & 0xFFFF) | (static_cast<u32>(sy) << 16);
+
+        if ((g_pgxp_active | g_gte_geom_active) && !g_gte_replay_sandbox)
+            gte_projection_note(px, py, sz3, sxy2);
+    }
+
+    // The depth cue comes from the last vector alone.
+    const i64 a = p.dqb + p.dqa * q;
+    flag |= a > 0x7FFFFFFF ? FLAG_MAC0_POS : 0;
+    flag |= a < -0x80000000LL ? FLAG_MAC0_NEG : 0;
+    s.MAC0 = static_cast<i32>(a);
+    s.IR0 = static_cast<i16>(limit(a >> 12, 0, 0x1000, FLAG_IR0_SAT, flag));
+
+    s.MAC1 = static_cast<i32>(mac[0]);
+    s.MAC2 = static_cast<i32>(mac[1]);
+    s.MAC3 = static_cast<i32>(mac[2]);
+    s.IR1 = static_cast<i16>(ir[0]);
+    s.IR2 = static_cast<i16>(ir[1]);
+    s.IR3 = static_cast<i16>(ir[2]);
+    s.SZ0 = static_cast<u16>(sz0);
+    s.SZ1 = static_cast<u16>(sz1);
+    s.SZ2 = static_cast<u16>(sz2);
+    s.SZ3 = static_cast<u16>(sz3);
+    s.SXY0 = sxy0;
+    s.SXY1 = sxy1;
+    s.SXY2 = s.SXYP = sxy2;
+    c.flag |= flag;
+}
+
+// Each form is compiled for its shift: a constant shift is one instruction where a variable
+// one costs several on common hosts.
+template <int count>
+inline void perspective_vectors(GTEState& s, Ctx& c)
+{
+    if (projection_needs_checks(s)) {
+        if (c.sf)
+            perspective_all<true, count, 12>(s, c);
+        else
+            perspective_all<true, count, 0>(s, c);
+    } else {
+        if (c.sf)
+            perspective_all<false, count, 12>(s, c);
+        else
+            perspective_all<false, count, 0>(s, c);
+    }
+}
+
+// ---- Register file on the typed state ----
+
+// The four pair words of a matrix hold its first eight elements in row-major order, low
+// half first, exactly as the elements lie in memory; the fifth word holds the last one.
+static_assert(sizeof(i16[3][3]) == 18);
+
+inline void load_matrix(i16 (&m)[3][3], const u32* words)
+{
+    std::memcpy(&m[0][0], words, 16);
+    m[2][2] = static_cast<i16>(words[4] & 0xFFFF);
+}
+
+inline void store_matrix(const i16 (&m)[3][3], u32* words)
+{
+    std::memcpy(words, &m[0][0], 16);
+    words[4] = static_cast<u32>(i32{m[2][2]});
+}
+
+inline void set_matrix_pair(i16 (&m)[3][3], u32 index, u32 v)
+{
+    // index counts 16-bit elements in row-major order.
+    m[index / 3][index % 3] = static_cast<i16>(v & 0xFFFF);
+    ++index;
+    m[index / 3][index % 3] = static_cast<i16>(v >> 16);
+}
+
+inline u32 get_matrix_pair(const i16 (&m)[3][3], u32 index)
+{
+    i16 lo = m[index / 3][index % 3];
+    ++index;
+    return pack_pair(lo, m[index / 3][index % 3]);
+}
+
+} // namespace
+
+u32 gte_pack_irgb(i32 ir1, i32 ir2, i32 ir3)
+{
+    auto component = [](i32 ir) -> u32 { return ir <= 0 ? 0u : static_cast<u32>(std::min(ir >> 7, 31)); };
+    return component(ir1) | (component(ir2) << 5) | (component(ir3) << 10);
+}
+
+u32 gte_leading_bit_count(u32 v)
+{
+    u32 x = (v & 0x80000000u) ? ~v : v;
+    return x == 0 ? 32 : static_cast<u32>(__builtin_clz(x));
+}
+
+u32 gte_divide(u32 h, u32 sz3)
+{
+    return divide_impl(h, sz3);
+}
+
+void gte_mtc2(GTEState& s, u32 reg, u32 v)
+{
+    switch (reg & 0xFF) {
+    case kDataVXY0: case kDataVXY1: case kDataVXY2: {
+        Vec16& vec = s.V[(reg & 0xFF) / 2];
+        vec.x = sxy_x(v);
+        vec.y = sxy_y(v);
+        break;
+    }
+    case kDataVZ0: case kDataVZ1: case kDataVZ2: s.V[(reg & 0xFF) / 2].z = static_cast<i16>(v & 0xFFFF); break;
+    case kDataRGBC: s.RGBC = v; break;
+    case kDataOTZ: s.OTZ = static_cast<u16>(v); break;
+    case kDataIR0: s.IR0 = static_cast<i16>(v & 0xFFFF); break;
+    case kDataIR1: s.IR1 = static_cast<i16>(v & 0xFFFF); break;
+    case kDataIR2: s.IR2 = static_cast<i16>(v & 0xFFFF); break;
+    case kDataIR3: s.IR3 = static_cast<i16>(v & 0xFFFF); break;
+    case kDataSXY0: s.SXY0 = v; break;
+    case kDataSXY1: s.SXY1 = v; break;
+    case kDataSXY2: s.SXY2 = s.SXYP = v; break;
+    case kDataSXYP:
+        s.SXY0 = s.SXY1;
+        s.SXY1 = s.SXY2;
+        s.SXY2 = s.SXYP = v;
+        break;
+    case kDataSZ0: s.SZ0 = static_cast<u16>(v); break;
+    case kDataSZ1: s.SZ1 = static_cast<u16>(v); break;
+    case kDataSZ2: s.SZ2 = static_cast<u16>(v); break;
+    case kDataSZ3: s.SZ3 = static_cast<u16>(v); break;
+    case kDataRGB0: s.RGB0 = v; break;
+    case kDataRGB1: s.RGB1 = v; break;
+    case kDataRGB2: s.RGB2 = v; break;
+    case kDataRES1: s.RES1 = v; break;
+    case kDataMAC0: s.MAC0 = static_cast<i32>(v); break;
+    case kDataMAC1: s.MAC1 = static_cast<i32>(v); break;
+    case kDataMAC2: s.MAC2 = static_cast<i32>(v); break;
+    case kDataMAC3: s.MAC3 = static_cast<i32>(v); break;
+    case kDataIRGB:
+        s.IR1 = static_cast<i16>((v & 0x1F) << 7);
+        s.IR2 = static_cast<i16>(((v >> 5) & 0x1F) << 7);
+        s.IR3 = static_cast<i16>(((v >> 10) & 0x1F) << 7);
+        break;
+    case kDataLZCS:
+        s.LZCS = v;
+        s.LZCR = gte_leading_bit_count(v);
+        break;
+    default: break;  // ORGB, LZCR and numbers past the file are not written
+    }
+}
+
+u32 gte_mfc2(const GTEState& s, u32 reg)
+{
+    switch (reg & 0xFF) {
+    case kDataVXY0: case kDataVXY1: case kDataVXY2: {
+        const Vec16& vec = s.V[(reg & 0xFF) / 2];
+        return pack_pair(vec.x, vec.y);
+    }
+    case kDataVZ0: case kDataVZ1: case kDataVZ2: return static_cast<u32>(i32{s.V[(reg & 0xFF) / 2].z});
+    case kDataRGBC: return s.RGBC;
+    case kDataOTZ: return s.OTZ;
+    case kDataIR0: return static_cast<u32>(i32{s.IR0});
+    case kDataIR1: return static_cast<u32>(i32{s.IR1});
+    case kDataIR2: return static_cast<u32>(i32{s.IR2});
+    case kDataIR3: return static_cast<u32>(i32{s.IR3});
+    case kDataSXY0: return s.SXY0;
+    case kDataSXY1: return s.SXY1;
+    case kDataSXY2: return s.SXY2;
+    case kDataSXYP: return s.SXYP;
+    case kDataSZ0: return s.SZ0;
+    case kDataSZ1: return s.SZ1;
+    case kDataSZ2: return s.SZ2;
+    case kDataSZ3: return s.SZ3;
+    case kDataRGB0: return s.RGB0;
+    case kDataRGB1: return s.RGB1;
+    case kDataRGB2: return s.RGB2;
+    case kDataRES1: return s.RES1;
+    case kDataMAC0: return static_cast<u32>(s.MAC0);
+    case kDataMAC1: return static_cast<u32>(s.MAC1);
+    case kDataMAC2: return static_cast<u32>(s.MAC2);
+    case kDataMAC3: return static_cast<u32>(s.MAC3);
+    case kDataIRGB: case kDataORGB: return gte_pack_irgb(s.IR1, s.IR2, s.IR3);
+    case kDataLZCS: return s.LZCS;
+    case kDataLZCR: return s.LZCR;
+    default: return 0;
+    }
+}
+
+void gte_ctc2(GTEState& s, u32 reg, u32 v)
+{
+    switch (reg & 0xFF) {
+    case kCtrlRT11RT12: case kCtrlRT13RT21: case kCtrlRT22RT23: case kCtrlRT31RT32:
+        set_matrix_pair(s.RT, (reg & 0xFF) * 2, v);
+        break;
+    case kCtrlRT33: s.RT[2][2] = static_cast<i16>(v & 0xFFFF); break;
+    case kCtrlTRX: s.TRX = static_cast<i32>(v); break;
+    case kCtrlTRY: s.TRY = static_cast<i32>(v); break;
+    case kCtrlTRZ: s.TRZ = static_cast<i32>(v); break;
+    case kCtrlL11L12: case kCtrlL13L21: case kCtrlL22L23: case kCtrlL31L32:
+        set_matrix_pair(s.LLM, ((reg & 0xFF) - kCtrlL11L12) * 2, v);
+        break;
+    case kCtrlL33: s.LLM[2][2] = static_cast<i16>(v & 0xFFFF); break;
+    case kCtrlRBK: s.RBK = static_cast<i32>(v); break;
+    case kCtrlGBK: s.GBK = static_cast<i32>(v); break;
+    case kCtrlBBK: s.BBK = static_cast<i32>(v); break;
+    case kCtrlLR1LR2: case kCtrlLR3LG1: case kCtrlLG2LG3: case kCtrlLB1LB2:
+        set_matrix_pair(s.LCM, ((reg & 0xFF) - kCtrlLR1LR2) * 2, v);
+        break;
+    case kCtrlLB3: s.LCM[2][2] = static_cast<i16>(v & 0xFFFF); break;
+    case kCtrlRFC: s.RFC = static_cast<i32>(v); break;
+    case kCtrlGFC: s.GFC = static_cast<i32>(v); break;
+    case kCtrlBFC: s.BFC = static_cast<i32>(v); break;
+    case kCtrlOFX: s.OFX = static_cast<i32>(v); break;
+    case kCtrlOFY: s.OFY = static_cast<i32>(v); break;
+    case kCtrlH: s.H = static_cast<u16>(v); break;
+    case kCtrlDQA: s.DQA = static_cast<i16>(v & 0xFFFF); break;
+    case kCtrlDQB: s.DQB = static_cast<i32>(v); break;
+    case kCtrlZSF3: s.ZSF3 = static_cast<i16>(v & 0xFFFF); break;
+    case kCtrlZSF4: s.ZSF4 = static_cast<i16>(v & 0xFFFF); break;
+    case kCtrlFLAG: s.FLAG = flag_from_write(v); break;
+    default: break;
+    }
+}
+
+u32 gte_cfc2(const GTEState& s, u32 reg)
+{
+    switch (reg & 0xFF) {
+    case kCtrlRT11RT12: case kCtrlRT13RT21: case kCtrlRT22RT23: case kCtrlRT31RT32:
+        return get_matrix_pair(s.RT, (reg & 0xFF) * 2);
+    // console: RT33, L33, LB3 and H read back sign-extended.
+    case kCtrlRT33: return static_cast<u32>(i32{s.RT[2][2]});
+    case kCtrlTRX: return static_cast<u32>(s.TRX);
+    case kCtrlTRY: return static_cast<u32>(s.TRY);
+    case kCtrlTRZ: return static_cast<u32>(s.TRZ);
+    case kCtrlL11L12: case kCtrlL13L21: case kCtrlL22L23: case kCtrlL31L32:
+        return get_matrix_pair(s.LLM, ((reg & 0xFF) - kCtrlL11L12) * 2);
+    case kCtrlL33: return static_cast<u32>(i32{s.LLM[2][2]});
+    case kCtrlRBK: return static_cast<u32>(s.RBK);
+    case kCtrlGBK: return static_cast<u32>(s.GBK);
+    case kCtrlBBK: return static_cast<u32>(s.BBK);
+    case kCtrlLR1LR2: case kCtrlLR3LG1: case kCtrlLG2LG3: case kCtrlLB1LB2:
+        return get_matrix_pair(s.LCM, ((reg & 0xFF) - kCtrlLR1LR2) * 2);
+    case kCtrlLB3: return static_cast<u32>(i32{s.LCM[2][2]});
+    case kCtrlRFC: return static_cast<u32>(s.RFC);
+    case kCtrlGFC: return static_cast<u32>(s.GFC);
+    case kCtrlBFC: return static_cast<u32>(s.BFC);
+    case kCtrlOFX: return static_cast<u32>(s.OFX);
+    case kCtrlOFY: return static_cast<u32>(s.OFY);
+    case kCtrlH: return sext16_word(s.H);
+    case kCtrlDQA: return static_cast<u32>(i32{s.DQA});
+    case kCtrlDQB: return static_cast<u32>(s.DQB);
+    case kCtrlZSF3: return static_cast<u32>(i32{s.ZSF3});
+    case kCtrlZSF4: return static_cast<u32>(i32{s.ZSF4});
+    case kCtrlFLAG: return s.FLAG;
+    default: return 0;
+    }
+}
+
+void gte_load_state(const CPUState* ctx, GTEState& s)
+{
+    const u32* d = ctx->cop2_data;
+    const u32* c = ctx->cop2_ctrl;
+    for (int i = 0; i < 3; ++i) {
+        std::memcpy(&s.V[i].x, &d[2 * i], 4);  // x in the low half, y in the high half
+        s.V[i].z = static_cast<i16>(d[2 * i + 1] & 0xFFFF);
+    }
+    s.RGBC = d[kDataRGBC];
+    s.OTZ = static_cast<u16>(d[kDataOTZ]);
+    s.IR0 = static_cast<i16>(d[kDataIR0] & 0xFFFF);
+    s.IR1 = static_cast<i16>(d[kDataIR1] & 0xFFFF);
+    s.IR2 = static_cast<i16>(d[kDataIR2] & 0xFFFF);
+    s.IR3 = static_cast<i16>(d[kDataIR3] & 0xFFFF);
+    s.SXY0 = d[kDataSXY0];
+    s.SXY1 = d[kDataSXY1];
+    s.SXY2 = s.SXYP = d[kDataSXY2];
+    s.SZ0 = static_cast<u16>(d[kDataSZ0]);
+    s.SZ1 = static_cast<u16>(d[kDataSZ1]);
+    s.SZ2 = static_cast<u16>(d[kDataSZ2]);
+    s.SZ3 = static_cast<u16>(d[kDataSZ3]);
+    s.RGB0 = d[kDataRGB0];
+    s.RGB1 = d[kDataRGB1];
+    s.RGB2 = d[kDataRGB2];
+    s.RES1 = d[kDataRES1];
+    s.MAC0 = static_cast<i32>(d[kDataMAC0]);
+    s.MAC1 = static_cast<i32>(d[kDataMAC1]);
+    s.MAC2 = static_cast<i32>(d[kDataMAC2]);
+    s.MAC3 = static_cast<i32>(d[kDataMAC3]);
+    s.LZCS = d[kDataLZCS];
+    s.LZCR = gte_leading_bit_count(s.LZCS);
+
+    load_matrix(s.RT, c + kCtrlRT11RT12);
+    s.TRX = static_cast<i32>(c[kCtrlTRX]);
+    s.TRY = static_cast<i32>(c[kCtrlTRY]);
+    s.TRZ = static_cast<i32>(c[kCtrlTRZ]);
+    load_matrix(s.LLM, c + kCtrlL11L12);
+    s.RBK = static_cast<i32>(c[kCtrlRBK]);
+    s.GBK = static_cast<i32>(c[kCtrlGBK]);
+    s.BBK = static_cast<i32>(c[kCtrlBBK]);
+    load_matrix(s.LCM, c + kCtrlLR1LR2);
+    s.RFC = static_cast<i32>(c[kCtrlRFC]);
+    s.GFC = static_cast<i32>(c[kCtrlGFC]);
+    s.BFC = static_cast<i32>(c[kCtrlBFC]);
+    s.OFX = static_cast<i32>(c[kCtrlOFX]);
+    s.OFY = static_cast<i32>(c[kCtrlOFY]);
+    s.H = static_cast<u16>(c[kCtrlH]);
+    s.DQA = static_cast<i16>(c[kCtrlDQA] & 0xFFFF);
+    s.DQB = static_cast<i32>(c[kCtrlDQB]);
+    s.ZSF3 = static_cast<i16>(c[kCtrlZSF3] & 0xFFFF);
+    s.ZSF4 = static_cast<i16>(c[kCtrlZSF4] & 0xFFFF);
+    s.FLAG = flag_from_write(c[kCtrlFLAG]);
+}
+
+void gte_store_state(CPUState* ctx, const GTEState& s)
+{
+    u32* d = ctx->cop2_data;
+    u32* c = ctx->cop2_ctrl;
+    for (int i = 0; i < 3; ++i) {
+        std::memcpy(&d[2 * i], &s.V[i].x, 4);
+        d[2 * i + 1] = static_cast<u32>(i32{s.V[i].z});
+    }
+    d[kDataRGBC] = s.RGBC;
+    d[kDataOTZ] = s.OTZ;
+    d[kDataIR0] = static_cast<u32>(i32{s.IR0});
+    d[kDataIR1] = static_cast<u32>(i32{s.IR1});
+    d[kDataIR2] = static_cast<u32>(i32{s.IR2});
+    d[kDataIR3] = static_cast<u32>(i32{s.IR3});
+    d[kDataSXY0] = s.SXY0;
+    d[kDataSXY1] = s.SXY1;
+    d[kDataSXY2] = s.SXY2;
+    d[kDataSXYP] = s.SXY2;
+    d[kDataSZ0] = s.SZ0;
+    d[kDataSZ1] = s.SZ1;
+    d[kDataSZ2] = s.SZ2;
+    d[kDataSZ3] = s.SZ3;
+    d[kDataRGB0] = s.RGB0;
+    d[kDataRGB1] = s.RGB1;
+    d[kDataRGB2] = s.RGB2;
+    d[kDataRES1] = s.RES1;
+    d[kDataMAC0] = static_cast<u32>(s.MAC0);
+    d[kDataMAC1] = static_cast<u32>(s.MAC1);
+    d[kDataMAC2] = static_cast<u32>(s.MAC2);
+    d[kDataMAC3] = static_cast<u32>(s.MAC3);
+    d[kDataIRGB] = d[kDataORGB] = gte_pack_irgb(s.IR1, s.IR2, s.IR3);
+    d[kDataLZCS] = s.LZCS;
+    d[kDataLZCR] = gte_leading_bit_count(s.LZCS);
+
+    store_matrix(s.RT, c + kCtrlRT11RT12);
+    c[kCtrlTRX] = static_cast<u32>(s.TRX);
+    c[kCtrlTRY] = static_cast<u32>(s.TRY);
+    c[kCtrlTRZ] = static_cast<u32>(s.TRZ);
+    store_matrix(s.LLM, c + kCtrlL11L12);
+    c[kCtrlRBK] = static_cast<u32>(s.RBK);
+    c[kCtrlGBK] = static_cast<u32>(s.GBK);
+    c[kCtrlBBK] = static_cast<u32>(s.BBK);
+    store_matrix(s.LCM, c + kCtrlLR1LR2);
+    c[kCtrlRFC] = static_cast<u32>(s.RFC);
+    c[kCtrlGFC] = static_cast<u32>(s.GFC);
+    c[kCtrlBFC] = static_cast<u32>(s.BFC);
+    c[kCtrlOFX] = static_cast<u32>(s.OFX);
+    c[kCtrlOFY] = static_cast<u32>(s.OFY);
+    c[kCtrlH] = sext16_word(s.H);
+    c[kCtrlDQA] = static_cast<u32>(i32{s.DQA});
+    c[kCtrlDQB] = static_cast<u32>(s.DQB);
+    c[kCtrlZSF3] = static_cast<u32>(i32{s.ZSF3});
+    c[kCtrlZSF4] = static_cast<u32>(i32{s.ZSF4});
+    c[kCtrlFLAG] = s.FLAG;
+}
+
+// ---- Commands ----
+
+void gte_rtps(GTEState& s, u32 command)
+{
+    Ctx c(command);
+    perspective_vectors<1>(s, c);
+    s.FLAG = c.finish();
+}
+
+void gte_rtpt(GTEState& s, u32 command)
+{
+    Ctx c(command);
+    perspective_vectors<3>(s, c);
+    s.FLAG = c.finish();
+}
+
+void gte_nclip(GTEState& s, u32 command)
+{
+    Ctx c(command);
+    const i64 x0 = sxy_x(s.SXY0), y0 = sxy_y(s.SXY0);
+    const i64 x1 = sxy_x(s.SXY1), y1 = sxy_y(s.SXY1);
+    const i64 x2 = sxy_x(s.SXY2), y2 = sxy_y(s.SXY2);
+    const i64 m = x0 * (y1 - y2) + x1 * (y2 - y0) + x2 * (y0 - y1);
+    c.mac0(m);
+    s.MAC0 = static_cast<i32>(m);
+    gte_nclip_precise_opinion(s.MAC0, s.SXY0, s.SXY1, s.SXY2);
+    s.FLAG = c.finish();
+}
+
+namespace {
+
+void average_z(GTEState& s, i64 scale, i64 sum)
+{
+    Ctx c(0);
+    const i64 a = scale * sum;
+    c.mac0(a);
+    s.MAC0 = static_cast<i32>(a);
+    s.OTZ = c.otz(a >> 12);
+    s.FLAG = c.finish();
+}
+
+// Normal colour of one vector: LT, LC and the colour push.
+void normal_colour(GTEState& s, Ctx& c, int vi)
+{
+    i32 v[3];
+    vec(s, vi, v);
+    light_transform(s, c, v);
+    light_colour(s, c);
+    push_colour(s, c);
+}
+
+// Normal colour colour of one vector: LT, LC, the colour multiply and the push.
+void normal_colour_colour(GTEState& s, Ctx& c, int vi)
+{
+    i32 v[3];
+    vec(s, vi, v);
+    light_transform(s, c, v);
+    light_colour(s, c);
+    i64 mac[3];
+    colour_times_ir(s, s.RGBC, mac);
+    for (int i = 0; i < 3; ++i)
+        mac[i] = c.mac(i + 1, mac[i]);
+    colour_out(s, c, mac);
+}
+
+// Normal colour depth cue of one vector: LT, LC, the colour multiply, the depth cue and the
+// push.
+void normal_colour_depth(GTEState& s, Ctx& c, int vi)
+{
+    i32 v[3];
+    vec(s, vi, v);
+    light_transform(s, c, v);
+    light_colour(s, c);
+    i64 mac[3];
+    colour_times_ir(s, s.RGBC, mac);
+    depth_cue(s, c, mac);
+    colour_out(s, c, mac);
+}
+
+// Depth cue of the colour bytes of rgb (DPCS and each pass of DPCT).
+void depth_cue_colour(GTEState& s, Ctx& c, u32 rgb)
+{
+    i64 mac[3] = {i64{static_cast<i32>(rgb & 0xFF)} << 16, i64{static_cast<i32>((rgb >> 8) & 0xFF)} << 16,
+                  i64{static_cast<i32>((rgb >> 16) & 0xFF)} << 16};
+    depth_cue(s, c, mac);
+    colour_out(s, c, mac);
+}
+
+} // namespace
+
+void gte_avsz3(GTEState& s)
+{
+    average_z(s, s.ZSF3, i64{s.SZ1} + s.SZ2 + s.SZ3);
+}
+
+void gte_avsz4(GTEState& s)
+{
+    average_z(s, s.ZSF4, i64{s.SZ0} + s.SZ1 + s.SZ2 + s.SZ3);
+}
+
+void gte_ncs(GTEState& s, u32 command)
+{
+    Ctx c(command);
+    normal_colour(s, c, 0);
+    s.FLAG = c.finish();
+}
+
+void gte_nct(GTEState& s, u32 command)
+{
+    Ctx c(command);
+    for (int i = 0; i < 3; ++i)
+        normal_colour(s, c, i);
+    s.FLAG = c.finish();
+}
+
+void gte_nccs(GTEState& s, u32 command)
+{
+    Ctx c(command);
+    normal_colour_colour(s, c, 0);
+    s.FLAG = c.finish();
+}
+
+void gte_ncct(GTEState& s, u32 command)
+{
+    Ctx c(command);
+    for (int i = 0; i < 3; ++i)
+        normal_colour_colour(s, c, i);
+    s.FLAG = c.finish();
+}
+
+void gte_ncds(GTEState& s, u32 command)
+{
+    Ctx c(command);
+    normal_colour_depth(s, c, 0);
+    s.FLAG = c.finish();
+}
+
+void gte_ncdt(GTEState& s, u32 command)
+{
+    Ctx c(command);
+    for (int i = 0; i < 3; ++i)
+        normal_colour_depth(s, c, i);
+    s.FLAG = c.finish();
+}
+
+void gte_cc(GTEState& s, u32 command)
+{
+    Ctx c(command);
+    light_colour(s, c);
+    i64 mac[3];
+    colour_times_ir(s, s.RGBC, mac);
+    for (int i = 0; i < 3; ++i)
+        mac[i] = c.mac(i + 1, mac[i]);
+    colour_out(s, c, mac);
+    s.FLAG = c.finish();
+}
+
+void gte_cdp(GTEState& s, u32 command)
+{
+    Ctx c(command);
+    light_colour(s, c);
+    i64 mac[3];
+    colour_times_ir(s, s.RGBC, mac);
+    depth_cue(s, c, mac);
+    colour_out(s, c, mac);
+    s.FLAG = c.finish();
+}
+
+void gte_dpcs(GTEState& s, u32 command)
+{
+    Ctx c(command);
+    depth_cue_colour(s, c, s.RGBC);
+    s.FLAG = c.finish();
+}
+
+void gte_dpct(GTEState& s, u32 command)
+{
+    Ctx c(command);
+    for (int i = 0; i < 3; ++i)
+        depth_cue_colour(s, c, s.RGB0);
+    s.FLAG = c.finish();
+}
+
+void gte_dpcl(GTEState& s, u32 command)
+{
+    Ctx c(command);
+    i64 mac[3];
+    colour_times_ir(s, s.RGBC, mac);
+    depth_cue(s, c, mac);
+    colour_out(s, c, mac);
+    s.FLAG = c.finish();
+}
+
+void gte_intpl(GTEState& s, u32 command)
+{
+    Ctx c(command);
+    i64 mac[3] = {i64{s.IR1} << 12, i64{s.IR2} << 12, i64{s.IR3} << 12};
+    depth_cue(s, c, mac);
+    colour_out(s, c, mac);
+    s.FLAG = c.finish();
+}
+
+void gte_mvmva(GTEState& s, u32 command)
+{
+    Ctx c(command);
+    const u32 mx = (command >> CMD_MX_SHIFT) & 3;
+    const u32 vx = (command >> CMD_V_SHIFT) & 3;
+    const u32 cv = (command >> CMD_CV_SHIFT) & 3;
+
+    i16 garbage[3][3];
+    const i16(*m)[3][3];
+    switch (mx) {
+    case 0: m = &s.RT; break;
+    case 1: m = &s.LLM; break;
+    case 2: m = &s.LCM; break;
+    default: {
+        // The fourth matrix is no matrix of zeros: the hardware reads a mix of the red byte,
+        // IR0 and rotation elements.
+        const i16 r = static_cast<i16>((s.RGBC & 0xFF) << 4);
+        garbage[0][0] = static_cast<i16>(-r);
+        garbage[0][1] = r;
+        garbage[0][2] = s.IR0;
+        garbage[1][0] = garbage[1][1] = garbage[1][2] = s.RT[0][2];
+        garbage[2][0] = garbage[2][1] = garbage[2][2] = s.RT[1][1];
+        m = &garbage;
+        break;
+    }
+    }
+
+    i32 v[3];
+    if (vx == 3)
+        ir_vector(s, v);
+    else
+        vec(s, static_cast<int>(vx), v);
+
+    i64 t[3];
+    switch (cv) {
+    case 0: t[0] = s.TRX; t[1] = s.TRY; t[2] = s.TRZ; break;
+    case 1: t[0] = s.RBK; t[1] = s.GBK; t[2] = s.BBK; break;
+    case 2: t[0] = s.RFC; t[1] = s.GFC; t[2] = s.BFC; break;
+    default: t[0] = t[1] = t[2] = 0; break;
+    }
+
+    i64 acc[3];
+    for (int i = 0; i < 3; ++i) {
+        i64 a = c.mac(i + 1, (t[i] << 12) + i64{(*m)[i][0]} * v[0]);
+        if (cv == 2) {
+            // The far colour is not added: its first partial sum only leaves its flags, and
+            // the result is the other two columns alone.
+            c.ir(i + 1, static_cast<i32>(a >> c.sf));
+            a = 0;
+        }
+        a = c.mac(i + 1, a + i64{(*m)[i][1]} * v[1]);
+        acc[i] = c.mac(i + 1, a + i64{(*m)[i][2]} * v[2]);
+    }
+    set_macs(s, acc, c);
+    set_irs_from_macs(s, c);
+    s.FLAG = c.finish();
+}
+
+void gte_op(GTEState& s, u32 command)
+{
+    Ctx c(command);
+    const i64 d1 = s.RT[0][0], d2 = s.RT[1][1], d3 = s.RT[2][2];
+    const i64 ir1 = s.IR1, ir2 = s.IR2, ir3 = s.IR3;
+    i64 mac[3] = {c.mac(1, ir3 * d2 - ir2 * d3), c.mac(2, ir1 * d3 - ir3 * d1), c.mac(3, ir2 * d1 - ir1 * d2)};
+    set_macs(s, mac, c);
+    set_irs_from_macs(s, c);
+    s.FLAG = c.finish();
+}
+
+void gte_sqr(GTEState& s, u32 command)
+{
+    Ctx c(command);
+    i64 mac[3] = {i64{s.IR1} * s.IR1, i64{s.IR2} * s.IR2, i64{s.IR3} * s.IR3};
+    set_macs(s, mac, c);
+    set_irs_from_macs(s, c);
+    s.FLAG = c.finish();
+}
+
+void gte_gpf(GTEState& s, u32 command)
+{
+    Ctx c(command);
+    i64 mac[3] = {c.mac(1, i64{s.IR0} * s.IR1), c.mac(2, i64{s.IR0} * s.IR2), c.mac(3, i64{s.IR0} * s.IR3)};
+    colour_out(s, c, mac);
+    s.FLAG = c.finish();
+}
+
+void gte_gpl(GTEState& s, u32 command)
+{
+    Ctx c(command);
+    const i32 ir[3] = {s.IR1, s.IR2, s.IR3};
+    i64 mac[3];
+    for (int i = 0; i < 3; ++i)
+        mac[i] = c.mac(i + 1, (i64{get_mac(s, i + 1)} << c.sf) + i64{s.IR0} * ir[i]);
+    colour_out(s, c, mac);
+    s.FLAG = c.finish();
+}
+
+bool gte_run_command(GTEState& s, u32 command)
+{
+    switch (command & CMD_OPCODE_MASK) {
+    case kOpRTPS: gte_rtps(s, command); return true;
+    case kOpNCLIP: gte_nclip(s, command); return true;
+    case kOpOP: gte_op(s, command); return true;
+    case kOpDPCS: gte_dpcs(s, command); return true;
+    case kOpINTPL: gte_intpl(s, command); return true;
+    case kOpMVMVA: gte_mvmva(s, command); return true;
+    case kOpNCDS: gte_ncds(s, command); return true;
+    case kOpCDP: gte_cdp(s, command); return true;
+    case kOpNCDT: gte_ncdt(s, command); return true;
+    case kOpNCCS: gte_nccs(s, command); return true;
+    case kOpCC: gte_cc(s, command); return true;
+    case kOpNCS: gte_ncs(s, command); return true;
+    case kOpNCT: gte_nct(s, command); return true;
+    case kOpSQR: gte_sqr(s, command); return true;
+    case kOpDPCL: gte_dpcl(s, command); return true;
+    case kOpDPCT: gte_dpct(s, command); return true;
+    case kOpAVSZ3: gte_avsz3(s); return true;
+    case kOpAVSZ4: gte_avsz4(s); return true;
+    case kOpRTPT: gte_rtpt(s, command); return true;
+    case kOpGPF: gte_gpf(s, command); return true;
+    case kOpGPL: gte_gpl(s, command); return true;
+    case kOpNCCT: gte_ncct(s, command); return true;
+    default:
+        s.FLAG = 0;
+        return false;
+    }
+}
+
+} // namespace DUREzavor::GTE
+
+using namespace DUREzavor::GTE;
+
+namespace {
+
+// The canonical word of each register, computed from the (possibly raw) word in place.
+void canonicalize(CPUState* ctx)
+{
+    u32* d = ctx->cop2_data;
+    u32* c = ctx->cop2_ctrl;
+    d[kDataVZ0] = sext16_word(d[kDataVZ0]);
+    d[kDataVZ1] = sext16_word(d[kDataVZ1]);
+    d[kDataVZ2] = sext16_word(d[kDataVZ2]);
+    d[kDataOTZ] &= 0xFFFF;
+    d[kDataIR0] = sext16_word(d[kDataIR0]);
+    d[kDataIR1] = sext16_word(d[kDataIR1]);
+    d[kDataIR2] = sext16_word(d[kDataIR2]);
+    d[kDataIR3] = sext16_word(d[kDataIR3]);
+    d[kDataSXYP] = d[kDataSXY2];
+    d[kDataSZ0] &= 0xFFFF;
+    d[kDataSZ1] &= 0xFFFF;
+    d[kDataSZ2] &= 0xFFFF;
+    d[kDataSZ3] &= 0xFFFF;
+    d[kDataIRGB] = d[kDataORGB] = gte_pack_irgb(sext16(d[kDataIR1]), sext16(d[kDataIR2]), sext16(d[kDataIR3]));
+    d[kDataLZCR] = gte_leading_bit_count(d[kDataLZCS]);
+    c[kCtrlRT33] = sext16_word(c[kCtrlRT33]);
+    c[kCtrlL33] = sext16_word(c[kCtrlL33]);
+    c[kCtrlLB3] = sext16_word(c[kCtrlLB3]);
+    c[kCtrlH] = sext16_word(c[kCtrlH]);
+    c[kCtrlDQA] = sext16_word(c[kCtrlDQA]);
+    c[kCtrlZSF3] = sext16_word(c[kCtrlZSF3]);
+    c[kCtrlZSF4] = sext16_word(c[kCtrlZSF4]);
+}
+
+void refresh_packed_colour(CPUState* ctx)
+{
+    u32* d = ctx->cop2_data;
+    d[kDataIRGB] = d[kDataORGB] = gte_pack_irgb(sext16(d[kDataIR1]), sext16(d[kDataIR2]), sext16(d[kDataIR3]));
+}
+
+// What RTPS and RTPT read of the register file.
+void load_perspective_inputs(const CPUState* ctx, GTEState& s)
+{
+    const u32* d = ctx->cop2_data;
+    const u32* c = ctx->cop2_ctrl;
+    for (int i = 0; i < 3; ++i) {
+        std::memcpy(&s.V[i].x, &d[2 * i], 4);
+        s.V[i].z = static_cast<i16>(d[2 * i + 1] & 0xFFFF);
+    }
+    s.SXY0 = d[kDataSXY0];
+    s.SXY1 = d[kDataSXY1];
+    s.SXY2 = d[kDataSXY2];
+    s.SZ0 = static_cast<u16>(d[kDataSZ0]);
+    s.SZ1 = static_cast<u16>(d[kDataSZ1]);
+    s.SZ2 = static_cast<u16>(d[kDataSZ2]);
+    s.SZ3 = static_cast<u16>(d[kDataSZ3]);
+    load_matrix(s.RT, c + kCtrlRT11RT12);
+    s.TRX = static_cast<i32>(c[kCtrlTRX]);
+    s.TRY = static_cast<i32>(c[kCtrlTRY]);
+    s.TRZ = static_cast<i32>(c[kCtrlTRZ]);
+    s.OFX = static_cast<i32>(c[kCtrlOFX]);
+    s.OFY = static_cast<i32>(c[kCtrlOFY]);
+    s.H = static_cast<u16>(c[kCtrlH]);
+    s.DQA = static_cast<i16>(c[kCtrlDQA] & 0xFFFF);
+    s.DQB = static_cast<i32>(c[kCtrlDQB]);
+}
+
+// What RTPS and RTPT write, in canonical form.
+void store_perspective_results(CPUState* ctx, const GTEState& s)
+{
+    u32* d = ctx->cop2_data;
+    d[kDataIR0] = static_cast<u32>(i32{s.IR0});
+    d[kDataIR1] = static_cast<u32>(i32{s.IR1});
+    d[kDataIR2] = static_cast<u32>(i32{s.IR2});
+    d[kDataIR3] = static_cast<u32>(i32{s.IR3});
+    d[kDataSXY0] = s.SXY0;
+    d[kDataSXY1] = s.SXY1;
+    d[kDataSXY2] = d[kDataSXYP] = s.SXY2;
+    d[kDataSZ0] = s.SZ0;
+    d[kDataSZ1] = s.SZ1;
+    d[kDataSZ2] = s.SZ2;
+    d[kDataSZ3] = s.SZ3;
+    d[kDataMAC0] = static_cast<u32>(s.MAC0);
+    d[kDataMAC1] = static_cast<u32>(s.MAC1);
+    d[kDataMAC2] = static_cast<u32>(s.MAC2);
+    d[kDataMAC3] = static_cast<u32>(s.MAC3);
+    d[kDataIRGB] = d[kDataORGB] = gte_pack_irgb(s.IR1, s.IR2, s.IR3);
+    ctx->cop2_ctrl[kCtrlFLAG] = s.FLAG;
+}
+
+// The diagnostic dumps of rings this build does not keep: an empty text.
+u32 empty_json(char* buffer, u32 size)
+{
+    if (buffer && size)
+        buffer[0] = '\0';
+    return 0;
+}
+
+void report_screen_register(u32 reg, u32 value)
+{
+    if (!g_gte_replay_sandbox)
+        pgxp_gte_reg_written(reg, value);
+}
+
+} // namespace
+
+extern "C" {
+
+u32 gte_read_data(const CPUState* ctx, u32 reg)
+{
+    reg &= 0xFF;
+    const u32* d = ctx->cop2_data;
+    switch (reg) {
+    case kDataVZ0: case kDataVZ1: case kDataVZ2:
+    case kDataIR0: case kDataIR1: case kDataIR2: case kDataIR3:
+        return sext16_word(d[reg]);
+    case kDataOTZ: case kDataSZ0: case kDataSZ1: case kDataSZ2: case kDataSZ3:
+        return d[reg] & 0xFFFF;
+    case kDataSXYP: return d[kDataSXY2];
+    case kDataIRGB: case kDataORGB:
+        return gte_pack_irgb(sext16(d[kDataIR1]), sext16(d[kDataIR2]), sext16(d[kDataIR3]));
+    case kDataLZCR: return gte_leading_bit_count(d[kDataLZCS]);
+    default: return reg < 32 ? d[reg] : 0;
+    }
+}
+
+void gte_write_data(CPUState* ctx, u32 reg, u32 value)
+{
+    reg &= 0xFF;
+    if (reg >= 32)
+        return;
+    canonicalize(ctx);
+    u32* d = ctx->cop2_data;
+    switch (reg) {
+    case kDataVZ0: case kDataVZ1: case kDataVZ2: case kDataIR0:
+        d[reg] = sext16_word(value);
+        break;
+    case kDataIR1: case kDataIR2: case kDataIR3:
+        d[reg] = sext16_word(value);
+        refresh_packed_colour(ctx);
+        break;
+    case kDataOTZ: case kDataSZ0: case kDataSZ1: case kDataSZ2: case kDataSZ3:
+        d[reg] = value & 0xFFFF;
+        break;
+    case kDataSXY0: case kDataSXY1:
+        d[reg] = value;
+        report_screen_register(reg, value);
+        break;
+    case kDataSXY2:
+        d[kDataSXY2] = d[kDataSXYP] = value;
+        report_screen_register(kDataSXY2, value);
+        report_screen_register(kDataSXYP, value);
+        break;
+    case kDataSXYP:
+        d[kDataSXY0] = d[kDataSXY1];
+        d[kDataSXY1] = d[kDataSXY2];
+        d[kDataSXY2] = d[kDataSXYP] = value;
+        report_screen_register(kDataSXY2, value);
+        report_screen_register(kDataSXYP, value);
+        break;
+    case kDataIRGB:
+        d[kDataIR1] = (value & 0x1F) << 7;
+        d[kDataIR2] = ((value >> 5) & 0x1F) << 7;
+        d[kDataIR3] = ((value >> 10) & 0x1F) << 7;
+        d[kDataIRGB] = d[kDataORGB] = value & 0x7FFF;
+        break;
+    case kDataORGB:
+        refresh_packed_colour(ctx);
+        break;
+    case kDataLZCS:
+        d[kDataLZCS] = value;
+        d[kDataLZCR] = gte_leading_bit_count(value);
+        break;
+    case kDataLZCR:
+        d[kDataLZCR] = gte_leading_bit_count(d[kDataLZCS]);
+        break;
+    default:  // the plain words, RES1 included
+        d[reg] = value;
+        break;
+    }
+}
+
+u32 gte_read_ctrl(const CPUState* ctx, u32 reg)
+{
+    reg &= 0xFF;
+    if (reg >= 32)
+        return 0;
+    const u32 w = ctx->cop2_ctrl[reg];
+    switch (reg) {
+    case kCtrlRT33: case kCtrlL33: case kCtrlLB3: case kCtrlH:
+    case kCtrlDQA: case kCtrlZSF3: case kCtrlZSF4:
+        return sext16_word(w);
+    default: return w;
+    }
+}
+
+void gte_write_ctrl(CPUState* ctx, u32 reg, u32 value)
+{
+    reg &= 0xFF;
+    if (reg >= 32)
+        return;
+    canonicalize(ctx);
+    u32* c = ctx->cop2_ctrl;
+    switch (reg) {
+    case kCtrlRT33: case kCtrlL33: case kCtrlLB3: case kCtrlH:
+    case kCtrlDQA: case kCtrlZSF3: case kCtrlZSF4:
+        c[reg] = sext16_word(value);
+        break;
+    case kCtrlFLAG: c[reg] = flag_from_write(value); break;
+    default: c[reg] = value; break;
+    }
+}
+
+void gte_canonicalize_cpu_state(CPUState* ctx)
+{
+    canonicalize(ctx);
+    gte_precision_timeline_invalidate();
+}
+
+void gte_execute(CPUState* ctx, u32 command)
+{
+    const u32 op = command & CMD_OPCODE_MASK;
+    if ((op == kOpRTPS || op == kOpRTPT) && !g_gte_replay_sandbox)
+        psx_ws_note_gte_project(op == kOpRTPS ? 1 : 3);
+    GTEState s;
+    switch (op) {
+    // The commands of every polygon copy only what they read and write; the words they do
+    // not touch are brought to canonical form in place, which is what a full copy out and
+    // back gives them.
+    case kOpRTPS:
+    case kOpRTPT:
+        canonicalize(ctx);
+        load_perspective_inputs(ctx, s);
+        if (op == kOpRTPS)
+            gte_rtps(s, command);
+        else
+            gte_rtpt(s, command);
+        store_perspective_results(ctx, s);
+        break;
+    case kOpNCLIP:
+        canonicalize(ctx);
+        s.SXY0 = ctx->cop2_data[kDataSXY0];
+        s.SXY1 = ctx->cop2_data[kDataSXY1];
+        s.SXY2 = ctx->cop2_data[kDataSXY2];
+        gte_nclip(s, command);
+        ctx->cop2_data[kDataMAC0] = static_cast<u32>(s.MAC0);
+        ctx->cop2_ctrl[kCtrlFLAG] = s.FLAG;
+        break;
+    case kOpAVSZ3:
+    case kOpAVSZ4:
+        canonicalize(ctx);
+        s.SZ0 = static_cast<u16>(ctx->cop2_data[kDataSZ0]);
+        s.SZ1 = static_cast<u16>(ctx->cop2_data[kDataSZ1]);
+        s.SZ2 = static_cast<u16>(ctx->cop2_data[kDataSZ2]);
+        s.SZ3 = static_cast<u16>(ctx->cop2_data[kDataSZ3]);
+        s.ZSF3 = static_cast<i16>(ctx->cop2_ctrl[kCtrlZSF3] & 0xFFFF);
+        s.ZSF4 = static_cast<i16>(ctx->cop2_ctrl[kCtrlZSF4] & 0xFFFF);
+        if (op == kOpAVSZ3)
+            gte_avsz3(s);
+        else
+            gte_avsz4(s);
+        ctx->cop2_data[kDataMAC0] = static_cast<u32>(s.MAC0);
+        ctx->cop2_data[kDataOTZ] = s.OTZ;
+        ctx->cop2_ctrl[kCtrlFLAG] = s.FLAG;
+        break;
+    default:
+        gte_load_state(ctx, s);
+        if (!gte_run_command(s, command)) {
+            // An opcode the GTE does not have: the guest gets a command that changes
+            // nothing but FLAG, and we keep going.
+            ++s_unlisted_commands;
+            PSX_LOG_ERROR_ONCE("GTE command 0x%02X (word 0x%07X) is not a GTE command; it runs as no operation",
+                               op, command & 0x1FFFFFF);
+        }
+        gte_store_state(ctx, s);
+        break;
+    }
+    psx_gte_set(ctx, psx_gte_cmd_latency(command));
+}
+
+u64 gte_unlisted_command_count()
+{
+    return DUREzavor::GTE::s_unlisted_commands;
+}
+
+u32 gte_rtp_ring_total() { return 0; }
+u32 gte_latch_total() { return 0; }
+u32 gte_intpl_ring_total() { return 0; }
+u32 gte_get_exec_count() { return 0; }
+
+u32 gte_rtp_ring_dump_json(char* buffer, u32 size) { return empty_json(buffer, size); }
+u32 gte_latch_dump_json(char* buffer, u32 size) { return empty_json(buffer, size); }
+u32 gte_intpl_ring_dump_json(char* buffer, u32 size) { return empty_json(buffer, size); }
+u32 gte_fstat_dump_json(char* buffer, u32 size) { return empty_json(buffer, size); }
+
+}

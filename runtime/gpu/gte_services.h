@@ -1,0 +1,18 @@
+// What the GTE and PGXP call in the GPU and the widescreen engine. The owners define these
+// names in their own modules; until they are linked in, gte_stand_ins.cpp supplies inert
+// stand-ins (widescreen off, nothing precise asked for).
+#pragma once
+
+#include "runtime/core/psx_types.h"
+#include "runtime/gpu/gpu.h"          // gpu_pgxp_rederive_enable
+#include "runtime/gpu/gpu_services.h" // gpu_ws_present_native_43 (the widescreen engine)
+
+// ---- Widescreen engine ----
+// Adds count (1 for RTPS, 3 for RTPT) to the vertices projected this frame.
+void psx_ws_note_gte_project(int count);
+// Nonzero: NCLIP should compute its precise sign and count fallbacks.
+int gpu_ws_precise_nclip_enabled();
+
+// ---- GPU primitive execution: gpu_pgxp_rederive_enable (gpu.h) re-derives whether PGXP
+// is needed (texture correction, geometry correction, precise NCLIP) and switches it with
+// pgxp_set_enabled.

@@ -1,0 +1,168 @@
+#include "runtime/sound/psx_sdl_audio.h"
+
+#include <SDL.h>
+
+#include "runtime/platform/log.h"
+#include "runtime/sound/audio_pump.h"
+#include "runtime/sound/resampling_ring.h"
+#include "runtime/sound/spu_core_services.h"
+#include "runtime/sound/spu_diag_services.h"
+
+int32_t g_audio_freq = 44100;
+int32_t g_audio_host_rate = 44100;
+
+namespace {
+constexpr double kSpuRate = 44100.0;
+constexpr double kLegacyBytesPerSecond = 176400.0;  // 44,100 Hz x 2 channels x 2 bytes
+constexpr int kTapHostOutput = 2;
+} // namespace
+
+uint32_t psx_sdl_audio_open(const PsxAudioRequest* requested, PsxAudioObtained* obtained)
+{
+    if (!requested)
+        return 0;
+    SDL_AudioSpec want{};
+    want.freq = requested->frequency;
+    want.format = requested->format;
+    want.channels = requested->channels;
+    want.samples = requested->samples;
+    want.callback = requested->callback;
+    want.userdata = requested->userdata;
+    SDL_AudioSpec have{};
+    const int allowed = requested->allow_frequency_change ? SDL_AUDIO_ALLOW_FREQUENCY_CHANGE : 0;
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, allowed);
+    if (device == 0) {
+        PSX_LOG_ERROR_ONCE("audio device could not be opened (%s); running without sound", SDL_GetError());
+        return 0;
+    }
+    if (obtained) {
+        *obtained = PsxAudioObtained{};
+        obtained->frequency = have.freq;
+        obtained->format = have.format;
+        obtained->channels = have.channels;
+        obtained->samples = have.samples;
+    }
+    return device;
+}
+
+int psx_sdl_audio_resume(uint32_t device)
+{
+    SDL_PauseAudioDevice(device, 0);
+    return 0;
+}
+
+void psx_sdl_audio_close(uint32_t device)
+{
+    SDL_CloseAudioDevice(device);
+}
+
+void psx_sdl_audio_clear(uint32_t device)
+{
+    SDL_ClearQueuedAudio(device);
+}
+
+uint32_t psx_sdl_audio_queued_size(uint32_t device)
+{
+    return SDL_GetQueuedAudioSize(device);
+}
+
+void psx_sdl_audio_queue(uint32_t device, const void* data, uint32_t bytes)
+{
+    SDL_QueueAudio(device, data, bytes);
+}
+
+void psx_sdl_audio_lock(uint32_t device)
+{
+    SDL_LockAudioDevice(device);
+}
+
+void psx_sdl_audio_unlock(uint32_t device)
+{
+    SDL_UnlockAudioDevice(device);
+}
+
+int psx_audio_out_stats(double* fill_ms, double* target_ms, uint64_t* underruns, uint64_t* overflows,
+                        double* correction, int32_t* legacy, int32_t* host_rate)
+{
+    const bool legacy_mode = audio_legacy_mode();
+    if (legacy)
+        *legacy = legacy_mode ? 1 : 0;
+    if (host_rate)
+        *host_rate = g_audio_host_rate;
+
+    if (!legacy_mode && s_drc_ready.load()) {
+        RabStats stats;
+        rab_get_stats(&s_drc, &stats);
+        if (fill_ms)
+            *fill_ms = rab_fill_ms(&s_drc);
+        if (target_ms)
+            *target_ms = s_drc.cfg.target_fill_ms;
+        if (underruns)
+            *underruns = stats.underrun_frames;
+        if (overflows)
+            *overflows = stats.overflow_frames;
+        if (correction)
+            *correction = stats.correction;
+        return 1;
+    }
+
+    const uint32_t device = sdl_audio_device;
+    if (fill_ms)
+        *fill_ms = device ? double(psx_sdl_audio_queued_size(device)) / kLegacyBytesPerSecond * 1000.0 : 0.0;
+    if (target_ms)
+        *target_ms = 0.0;
+    if (underruns)
+        *underruns = g_legacy_underruns;
+    if (overflows)
+        *overflows = 0;
+    if (correction)
+        *correction = 0.0;
+    return device ? 1 : 0;
+}
+
+uint32_t sdl_audio_open_output()
+{
+    const bool legacy = audio_legacy_mode();
+    PsxAudioRequest want{};
+    want.frequency = g_audio_freq;
+    want.format = kPsxAudioFormatS16LE;
+    want.channels = 2;
+    want.samples = kPsxAudioBufferFrames;
+    want.allow_frequency_change = legacy ? 0 : 1;
+    want.callback = legacy ? nullptr : sdl_drc_callback;
+    want.userdata = nullptr;
+    PsxAudioObtained have{};
+    sdl_audio_device = psx_sdl_audio_open(&want, &have);
+    if (sdl_audio_device != 0) {
+        if (!legacy) {
+            RabConfig cfg;
+            rab_config_defaults(&cfg);
+            cfg.channels = 2;
+            cfg.input_rate = kSpuRate;
+            cfg.output_rate = double(have.frequency);
+            // The callback cannot run before the device is resumed below, so the ring is
+            // complete before SDL's thread first looks at it.
+            s_drc_ready.store(rab_init(&s_drc, &cfg) == RAB_OK);
+        }
+        g_audio_host_rate = have.frequency;
+        audio_trace_set_tap_rate(kTapHostOutput, have.frequency);
+        psx_sdl_audio_resume(sdl_audio_device);
+    }
+    psx_set_midframe_audio_pump(sdl_audio_pump_midframe);
+    sdl_audio_pump_midframe();
+    return sdl_audio_device;
+}
+
+void sdl_audio_close_output()
+{
+    if (sdl_audio_device != 0) {
+        psx_sdl_audio_clear(sdl_audio_device);
+        psx_sdl_audio_close(sdl_audio_device);
+        sdl_audio_device = 0;
+    }
+    if (s_drc_ready.load()) {
+        s_drc_ready.store(false);
+        rab_free(&s_drc);
+    }
+    sdl_audio_pump_reset();
+}

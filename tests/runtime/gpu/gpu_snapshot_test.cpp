@@ -1,0 +1,153 @@
+// The GPU's snapshot section: its size, a save and load in the middle of an upload, the
+// refusal of sections no GPU could have written, the renderer state pushed after a load,
+// and the text dump.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/gpu/gpu.h"
+#include "tests/runtime/gpu/gpu_test_support.h"
+
+using namespace gpu_test;
+
+namespace {
+
+class Snapshot : public GpuFixture {
+protected:
+    std::vector<uint8_t> save()
+    {
+        std::vector<uint8_t> s(gpu_snapshot_bytes());
+        EXPECT_EQ(gpu_snapshot_write(s.data()), 1);
+        return s;
+    }
+    std::vector<u16> vram_copy() { return std::vector<u16>(gpu_get_vram(), gpu_get_vram() + 1024 * 512); }
+};
+
+TEST_F(Snapshot, SectionIs288BytesAndOtherSizesAreRefused)
+{
+    EXPECT_EQ(gpu_snapshot_bytes(), 288u);
+    std::vector<uint8_t> s = save();
+    s.push_back(0);
+    EXPECT_EQ(gpu_snapshot_read(s.data(), 287), 0);
+    EXPECT_EQ(gpu_snapshot_read(s.data(), 289), 0);
+    EXPECT_EQ(gpu_snapshot_read(s.data(), 288), 1);
+}
+
+TEST_F(Snapshot, FieldsAreLittleEndianInTheirOrder)
+{
+    send({cmd(0xE1, page_bits(7, 1, 2, 1)), cmd(0xE5, 5 | 9 << 11)});
+    const std::vector<uint8_t> s = save();
+    auto word = [&](size_t offset) {
+        u32 v;
+        std::memcpy(&v, s.data() + offset, 4);
+        return v;
+    };
+    EXPECT_EQ(word(0), 7u);      // texpage_x
+    EXPECT_EQ(word(4), 1u);      // texpage_y
+    EXPECT_EQ(word(8), 2u);      // semi_transparency
+    EXPECT_EQ(word(64), 5u);     // draw_offset_x
+    EXPECT_EQ(word(68), 9u);     // draw_offset_y
+    EXPECT_EQ(word(96), 1u);     // display_disabled
+    EXPECT_EQ(word(144), 0xE5000000u | 5 | 9 << 11) << "gp0_cmd_buf[0], the last command";
+}
+
+TEST_F(Snapshot, ALoadInTheMiddleOfAnUploadResumesIt)
+{
+    const std::vector<uint32_t> head = {cmd(0xE6, 1), cmd(0xA0), V(10, 20), 0x00020004, 0x00020001};
+    const std::vector<uint32_t> tail = {0x00040003, 0x00060005, 0x00080007};
+    send(head);
+    const std::vector<uint8_t> state = save();
+    const std::vector<u16> vram_at_save = vram_copy();
+    send(tail);
+    const std::vector<u16> finished = vram_copy();
+    ASSERT_EQ(finished[21 * 1024 + 13], 0x8008) << "the upload reached its last pixel";
+
+    // Something else happens, then the saved state comes back with its VRAM.
+    send({cmd(0xE6, 0), cmd(0x02, 0xFFFFFF), 0, 0x01FF03FF});
+    std::memcpy(gpu_get_vram(), vram_at_save.data(), vram_at_save.size() * 2);
+    ASSERT_EQ(gpu_snapshot_read(state.data(), u32(state.size())), 1);
+    EXPECT_EQ(g_gpu.gp0_state, u32(GP0_CPU_TO_VRAM));
+    EXPECT_EQ(g_gpu.vram_write_remaining, 3u);
+    rec.clear();
+    send(tail);
+    EXPECT_EQ(vram_copy(), finished);
+    EXPECT_EQ(g_gpu.gp0_state, u32(GP0_WAIT_COMMAND));
+    EXPECT_EQ(rec.drawn(), (std::vector<std::string>{call("vram_transfer_in", {10, 20, 4, 2})}));
+}
+
+TEST_F(Snapshot, ALoadPushesTheWholeDrawingStateToTheRenderer)
+{
+    send({cmd(0xE2, 0xABCDE), cmd(0xE3, 10 | 20 << 10), cmd(0xE4, 300 | 200 << 10), cmd(0xE5, 0x7F0 | 4 << 11),
+          cmd(0xE6, 2)});
+    const std::vector<uint8_t> state = save();
+    gpu_reset_state(0);
+    rec.clear();
+    gpu_doubles::sync_target_calls = 0;
+    ASSERT_EQ(gpu_snapshot_read(state.data(), u32(state.size())), 1);
+    const std::vector<std::string> expected = {call("set_draw_area", {10, 20, 300, 200}),
+                                               call("set_draw_offset", {-16, 4}),
+                                               call("set_texture_window", {0xABCDE}), call("set_mask_bits", {0, 1})};
+    EXPECT_EQ(rec.drawn(), expected);
+    EXPECT_EQ(gpu_doubles::sync_target_calls, 1);
+}
+
+TEST_F(Snapshot, SectionsNoGpuCouldHaveWrittenAreRefusedWhole)
+{
+    const std::vector<uint8_t> good = save();
+    struct Corruption {
+        const char* what;
+        size_t offset;
+        u32 value;
+    } const cases[] = {
+        {"collector state 9", 140, 9},
+        {"collecting a command that is already complete", 140, 1},
+        {"texture page x 16", 0, 16},
+        {"drawing area right 1024", 56, 1024},
+        {"polyline progress 3", 240, 3},
+    };
+    for (const Corruption& c : cases) {
+        std::vector<uint8_t> bad = good;
+        std::memcpy(bad.data() + c.offset, &c.value, 4);
+        send({cmd(0xE1, 3)});
+        EXPECT_EQ(gpu_snapshot_read(bad.data(), u32(bad.size())), 0) << c.what;
+        EXPECT_EQ(g_gpu.texpage_x, 3u) << c.what << ": nothing may be assigned";
+    }
+    // An upload whose size says more pixels than VRAM has.
+    send({cmd(0xA0), 0, 0x00010001});
+    std::vector<uint8_t> upload = save();
+    const u16 wide = 4000;
+    std::memcpy(upload.data() + 248, &wide, 2);  // vram_write_w
+    EXPECT_EQ(gpu_snapshot_read(upload.data(), u32(upload.size())), 0);
+    EXPECT_EQ(g_gpu.vram_write_w, 1);
+}
+
+TEST_F(Snapshot, CosimDumpNamesEveryFieldOfTheSection)
+{
+    send({cmd(0xE1, 5)});
+    char text[4096];
+    gpu_cosim_dump(text, sizeof text);
+    const std::string s = text;
+    EXPECT_EQ(s.rfind(" texpage_x 5 texpage_y 0 ", 0), 0u) << s;
+    EXPECT_NE(s.find(" gp0_cmd_buf0 e1000005 gp0_cmd_buf1 "), std::string::npos);
+    EXPECT_NE(s.find(" vram_read_row 0\n"), std::string::npos);
+    EXPECT_EQ(s.find("s_d24"), std::string::npos);
+    EXPECT_EQ(s.back(), '\n');
+    char small[16];
+    std::memset(small, 'x', sizeof small);
+    gpu_cosim_dump(small, sizeof small);
+    EXPECT_EQ(std::string(small), std::string(" texpage_x 5 te"));
+}
+
+TEST_F(Snapshot, VramPeekStaysInsideVram)
+{
+    gpu_get_vram()[511 * 1024 + 1023] = 0x4321;
+    EXPECT_EQ(gpu_vram_peek(1023, 511), 0x4321);
+    rec.clear();
+    EXPECT_EQ(gpu_vram_peek(1024, 0), 0);
+    EXPECT_EQ(gpu_vram_peek(0, 512), 0);
+    EXPECT_EQ(rec.vram_reads, 0);
+}
+
+} // namespace

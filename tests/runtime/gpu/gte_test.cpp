@@ -1,0 +1,510 @@
+// GTE register transfers and commands: the width rules of each register, the canonical
+// form of the CPU context's COP2 area, and the command rules at their edges.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "runtime/core/cpu_state.h"
+#include "runtime/core/psx_cycles.h"
+#include "runtime/gpu/gte.h"
+#include "runtime/gpu/gte_precision.h"
+#include "runtime/gpu/pgxp.h"
+#include "tests/runtime/gpu/gte_doubles.h"
+
+using namespace DUREzavor::GTE;
+
+namespace {
+
+class GteRegisters : public ::testing::Test {
+protected:
+    CPUState ctx{};
+    u32 rd(u32 r) { return gte_read_data(&ctx, r); }
+    u32 rc(u32 r) { return gte_read_ctrl(&ctx, r); }
+    void wd(u32 r, u32 v) { gte_write_data(&ctx, r, v); }
+    void wc(u32 r, u32 v) { gte_write_ctrl(&ctx, r, v); }
+};
+
+struct WidthCase {
+    bool control;
+    u32 reg;
+    u32 written;
+    u32 read;
+};
+
+// What MFC2/CFC2 return after MTC2/CTC2 of a value, register by register.
+TEST_F(GteRegisters, each_register_reads_back_with_its_width_rule)
+{
+    const WidthCase cases[] = {
+        {false, kDataVZ0, 0x12345678, 0x00005678},
+        {false, kDataVZ1, 0x0000FFFF, 0xFFFFFFFF},   // sign-extended, as the console reads it
+        {false, kDataVZ2, 0x00018000, 0xFFFF8000},
+        {false, kDataOTZ, 0xFFFF8001, 0x00008001},
+        {false, kDataIR0, 0x00008000, 0xFFFF8000},
+        {false, kDataIR1, 0x00008000, 0xFFFF8000},
+        {false, kDataSZ2, 0xABCDEF01, 0x0000EF01},
+        {false, kDataRGB1, 0xDEADBEEF, 0xDEADBEEF},
+        {false, kDataRES1, 0xCAFEF00D, 0xCAFEF00D},  // a plain word on the console
+        {false, kDataMAC2, 0x80000001, 0x80000001},
+        {false, kDataLZCS, 0x00000001, 0x00000001},
+        {true, kCtrlRT33, 0x0000FFFF, 0xFFFFFFFF},
+        {true, kCtrlL33, 0x12348000, 0xFFFF8000},
+        {true, kCtrlLB3, 0x00007FFF, 0x00007FFF},
+        {true, kCtrlH, 0x00008000, 0xFFFF8000},
+        {true, kCtrlDQA, 0x00008000, 0xFFFF8000},
+        {true, kCtrlZSF3, 0x0001FFFF, 0xFFFFFFFF},
+        {true, kCtrlZSF4, 0x00000155, 0x00000155},
+        {true, kCtrlTRZ, 0x80000000, 0x80000000},
+        {true, kCtrlFLAG, 0xFFFFFFFF, 0xFFFFF000},
+        {true, kCtrlFLAG, 0x00400FFF, 0x00400000},  // IR3 saturation is no error
+        {true, kCtrlFLAG, 0x01000000, 0x81000000},  // IR1 saturation is: bit 31 follows
+    };
+    for (const WidthCase& c : cases) {
+        ctx = CPUState{};
+        if (c.control) {
+            wc(c.reg, c.written);
+            EXPECT_EQ(rc(c.reg), c.read) << "control register " << c.reg << " written 0x" << std::hex << c.written;
+        } else {
+            wd(c.reg, c.written);
+            EXPECT_EQ(rd(c.reg), c.read) << "data register " << c.reg << " written 0x" << std::hex << c.written;
+        }
+    }
+}
+
+TEST_F(GteRegisters, a_command_sees_sign_extended_short_registers)
+{
+    wd(kDataVZ0, 0xFFFF);
+    wc(kCtrlRT33, 0xFFFF);
+    wc(kCtrlH, 0xFFFF);
+    GTEState s;
+    gte_load_state(&ctx, s);
+    EXPECT_EQ(s.V[0].z, -1);
+    EXPECT_EQ(s.RT[2][2], -1);
+    EXPECT_EQ(s.H, 0xFFFF);  // H is unsigned in the commands whatever it reads as
+}
+
+TEST_F(GteRegisters, packed_colour_follows_ir1_to_ir3)
+{
+    struct Case {
+        u32 ir1;
+        u32 red;
+    } cases[] = {{0x1000, 31}, {0x0F80, 31}, {0x007F, 0}, {0x0080, 1}, {0x8000, 0}, {0x7FFF, 31}};
+    for (const Case& c : cases) {
+        wd(kDataIR1, c.ir1);
+        EXPECT_EQ(rd(kDataIRGB) & 0x1F, c.red) << "IR1 0x" << std::hex << c.ir1;
+        EXPECT_EQ(rd(kDataORGB), rd(kDataIRGB));
+    }
+    wd(kDataIRGB, 0xFFFF7FFF);
+    EXPECT_EQ(rd(kDataIR1), 0xF80u);
+    EXPECT_EQ(rd(kDataIR2), 0xF80u);
+    EXPECT_EQ(rd(kDataIR3), 0xF80u);
+    EXPECT_EQ(rd(kDataIRGB), 0x7FFFu);
+    EXPECT_EQ(rd(kDataORGB), 0x7FFFu);
+    wd(kDataORGB, 0);  // read only
+    EXPECT_EQ(rd(kDataIR1), 0xF80u);
+}
+
+TEST_F(GteRegisters, leading_bit_count_of_lzcs)
+{
+    const std::pair<u32, u32> cases[] = {{0, 32},          {0xFFFFFFFF, 32}, {1, 31},          {0x40000000, 1},
+                                         {0x80000000, 1}, {0xFFFF0000, 16}, {0x0000FFFF, 16}, {0xBFFFFFFF, 1}};
+    for (auto [lzcs, lzcr] : cases) {
+        wd(kDataLZCS, lzcs);
+        EXPECT_EQ(rd(kDataLZCR), lzcr) << "LZCS 0x" << std::hex << lzcs;
+    }
+    wd(kDataLZCR, 7);  // read only
+    EXPECT_EQ(rd(kDataLZCR), 1u);
+}
+
+TEST_F(GteRegisters, sxyp_write_pushes_the_screen_fifo)
+{
+    wd(kDataSXYP, 0xA);
+    wd(kDataSXYP, 0xB);
+    wd(kDataSXYP, 0xC);
+    EXPECT_EQ(rd(kDataSXY0), 0xAu);
+    EXPECT_EQ(rd(kDataSXY1), 0xBu);
+    EXPECT_EQ(rd(kDataSXY2), 0xCu);
+    EXPECT_EQ(rd(kDataSXYP), 0xCu);
+    wd(kDataSXY2, 0xD);  // plain write: no move
+    EXPECT_EQ(rd(kDataSXY1), 0xBu);
+    EXPECT_EQ(rd(kDataSXYP), 0xDu);
+}
+
+TEST_F(GteRegisters, raw_words_stored_by_translated_code_are_canonicalised_by_the_next_write)
+{
+    ctx.cop2_data[kDataVZ0] = 0x12345678;
+    ctx.cop2_data[kDataIR1] = 0x00018000;
+    ctx.cop2_data[kDataSXY2] = 0x00050006;
+    ctx.cop2_ctrl[kCtrlH] = 0x00018000;
+    // A number past the register file changes nothing, not even the canonical form.
+    wd(40, 1);
+    wc(40, 1);
+    EXPECT_EQ(rd(40), 0u);
+    EXPECT_EQ(rc(40), 0u);
+    EXPECT_EQ(ctx.cop2_data[kDataVZ0], 0x12345678u);
+    // Reads extend at the time of the read whatever the word holds.
+    EXPECT_EQ(rd(kDataVZ0), 0x5678u);
+    EXPECT_EQ(rd(kDataSXYP), 0x00050006u);
+
+    wd(kDataMAC0, 7);
+    EXPECT_EQ(ctx.cop2_data[kDataVZ0], 0x5678u);
+    EXPECT_EQ(ctx.cop2_data[kDataIR1], 0xFFFF8000u);
+    EXPECT_EQ(ctx.cop2_data[kDataSXYP], 0x00050006u);
+    EXPECT_EQ(ctx.cop2_data[kDataIRGB], 0u);
+    EXPECT_EQ(ctx.cop2_data[kDataLZCR], 32u);
+    EXPECT_EQ(ctx.cop2_ctrl[kCtrlH], 0xFFFF8000u);
+}
+
+TEST_F(GteRegisters, typed_transfers_follow_the_same_tables)
+{
+    GTEState s{};
+    gte_mtc2(s, kDataVZ1, 0x12348000);
+    EXPECT_EQ(gte_mfc2(s, kDataVZ1), 0xFFFF8000u);
+    gte_mtc2(s, kDataSXYP, 1);
+    gte_mtc2(s, kDataSXYP, 2);
+    EXPECT_EQ(s.SXY1, 1u);
+    EXPECT_EQ(gte_mfc2(s, kDataSXYP), 2u);
+    gte_mtc2(s, kDataIRGB, 0x1F);
+    EXPECT_EQ(s.IR1, 0xF80);
+    EXPECT_EQ(gte_mfc2(s, kDataORGB), 0x1Fu);
+    gte_mtc2(s, kDataRES1, 0x55);
+    EXPECT_EQ(gte_mfc2(s, kDataRES1), 0x55u);
+    gte_ctc2(s, kCtrlFLAG, 0xFFFFFFFF);
+    EXPECT_EQ(gte_cfc2(s, kCtrlFLAG), 0xFFFFF000u);
+    gte_ctc2(s, kCtrlL13L21, 0x80007FFF);
+    EXPECT_EQ(s.LLM[0][2], 0x7FFF);
+    EXPECT_EQ(s.LLM[1][0], -0x8000);
+    EXPECT_EQ(gte_cfc2(s, kCtrlL13L21), 0x80007FFFu);
+    EXPECT_EQ(gte_mfc2(s, 200), 0u);
+}
+
+TEST_F(GteRegisters, state_load_and_store_round_trip_through_the_context)
+{
+    for (u32 r = 0; r < 32; ++r) {
+        wd(r, 0x9E3779B9u * (r + 1));
+        wc(r, 0x7F4A7C15u * (r + 3));
+    }
+    CPUState before = ctx;
+    GTEState s;
+    gte_load_state(&ctx, s);
+    gte_store_state(&ctx, s);
+    for (u32 r = 0; r < 32; ++r) {
+        EXPECT_EQ(gte_read_data(&ctx, r), gte_read_data(&before, r)) << "data register " << r;
+        EXPECT_EQ(gte_read_ctrl(&ctx, r), gte_read_ctrl(&before, r)) << "control register " << r;
+    }
+}
+
+// ---- Commands ----
+
+class GteCommands : public ::testing::Test {
+protected:
+    GTEState s{};
+    void SetUp() override
+    {
+        // Identity rotation, no translation, unit projection.
+        s.RT[0][0] = s.RT[1][1] = s.RT[2][2] = 0x1000;
+        s.H = 0x100;
+    }
+};
+
+constexpr u32 kSf = CMD_SF;
+constexpr u32 kLm = CMD_LM;
+
+TEST_F(GteCommands, division_matches_the_hardware_table_at_its_corners)
+{
+    EXPECT_EQ(gte_divide(0x8000, 0x8000), 0x10000u);  // table index 0: u = 0x1FF
+    EXPECT_EQ(gte_divide(0x100, 0x81), 0x1FC08u);
+    EXPECT_EQ(gte_divide(0x0001, 0x0001), 0x10000u);
+    EXPECT_EQ(gte_divide(0xFE3F, 0x7F20), 0x1FFFFu);   // the result 0x20000 is limited, without a flag
+    EXPECT_EQ(gte_divide(0xFFFF, 0xFFFF), 0xFFFFu);    // last table entry
+}
+
+TEST_F(GteCommands, rtps_behind_the_camera_saturates_depth_and_divide)
+{
+    s.V[0] = {0, 0, -10};
+    gte_rtps(s, kSf);
+    EXPECT_EQ(s.SZ3, 0);
+    EXPECT_TRUE(s.FLAG & FLAG_SZ3_OTZ_SAT);
+    EXPECT_TRUE(s.FLAG & FLAG_DIVIDE_OVERFLOW);
+    EXPECT_TRUE(s.FLAG & FLAG_ERROR);
+
+    s.V[0] = {0, 0, 0};
+    gte_rtps(s, kSf);
+    EXPECT_EQ(s.SZ3, 0);
+    EXPECT_FALSE(s.FLAG & FLAG_SZ3_OTZ_SAT);
+    EXPECT_TRUE(s.FLAG & FLAG_DIVIDE_OVERFLOW);
+}
+
+TEST_F(GteCommands, rtps_divide_overflow_exactly_at_h_equal_to_twice_sz3)
+{
+    s.V[0] = {0x10, 0, 0x80};
+    gte_rtps(s, kSf);
+    EXPECT_EQ(s.SZ3, 0x80);
+    EXPECT_TRUE(s.FLAG & FLAG_DIVIDE_OVERFLOW);
+
+    s.V[0] = {0x10, 0, 0x81};
+    gte_rtps(s, kSf);
+    EXPECT_EQ(s.SZ3, 0x81);
+    EXPECT_FALSE(s.FLAG & FLAG_DIVIDE_OVERFLOW);
+    // 0x10 * 0x1FC08 / 0x10000 = 31.75 pixels
+    EXPECT_EQ(s.SXY2 & 0xFFFF, 31u);
+}
+
+TEST_F(GteCommands, rtps_at_unit_projection_maps_ir1_to_screen_pixels)
+{
+    s.H = 0x8000;
+    s.V[0] = {100, -50, 0x8000 - 1};
+    s.TRZ = 1;  // SZ3 = 0x8000
+    s.OFX = 160 << 16;
+    s.OFY = 120 << 16;
+    gte_rtps(s, kSf);
+    EXPECT_EQ(s.SZ3, 0x8000);
+    EXPECT_EQ(static_cast<i16>(s.SXY2 & 0xFFFF), 260);
+    EXPECT_EQ(static_cast<i16>(s.SXY2 >> 16), 70);
+    EXPECT_EQ(s.SXYP, s.SXY2);
+}
+
+TEST_F(GteCommands, rtps_ir3_keeps_its_range_while_its_flag_looks_at_the_shifted_depth)
+{
+    // sf clear: MAC3 and IR3 follow the unshifted sum, bit 22 follows sum >> 12.
+    s.V[0] = {0, 0, 0x7000};
+    gte_rtps(s, 0);
+    EXPECT_EQ(s.MAC3, 0x7000 * 0x1000);
+    EXPECT_EQ(s.IR3, 0x7FFF);
+    EXPECT_FALSE(s.FLAG & FLAG_IR3_SAT);
+
+    // lm set, MAC3 negative, the depth within range: IR3 = 0 without the flag.
+    s.V[0] = {0, 0, -0x100};
+    gte_rtps(s, kSf | kLm);
+    EXPECT_LT(s.MAC3, 0);
+    EXPECT_EQ(s.IR3, 0);
+    EXPECT_FALSE(s.FLAG & FLAG_IR3_SAT);
+}
+
+TEST_F(GteCommands, rtpt_pushes_three_depths_and_takes_ir0_from_the_last_vector)
+{
+    s.SZ3 = 0x1234;
+    s.V[0] = {0, 0, 0x100};
+    s.V[1] = {0, 0, 0x200};
+    s.V[2] = {0, 0, 0x400};
+    s.DQA = 0x100;
+    s.DQB = 0;
+    gte_rtpt(s, kSf);
+    EXPECT_EQ(s.SZ0, 0x1234);
+    EXPECT_EQ(s.SZ1, 0x100);
+    EXPECT_EQ(s.SZ2, 0x200);
+    EXPECT_EQ(s.SZ3, 0x400);
+    const u32 q = gte_divide(0x100, 0x400);
+    EXPECT_EQ(s.MAC0, static_cast<i32>(0x100 * q));
+    EXPECT_EQ(s.IR0, static_cast<i16>((0x100 * q) >> 12));
+}
+
+TEST_F(GteCommands, rtps_ir0_limited_to_one)
+{
+    s.V[0] = {0, 0, 0x200};
+    s.DQA = 0;
+    s.DQB = 0x1001 * 4096;
+    gte_rtps(s, kSf);
+    EXPECT_EQ(s.IR0, 0x1000);
+    EXPECT_TRUE(s.FLAG & FLAG_IR0_SAT);
+    EXPECT_FALSE(s.FLAG & FLAG_ERROR);
+}
+
+TEST_F(GteCommands, avsz3_overflow_saturates_otz)
+{
+    s.ZSF3 = 0x7FFF;
+    s.SZ1 = s.SZ2 = s.SZ3 = 0xFFFF;
+    gte_avsz3(s);
+    EXPECT_EQ(s.OTZ, 0xFFFF);
+    EXPECT_TRUE(s.FLAG & FLAG_MAC0_POS);
+    EXPECT_TRUE(s.FLAG & FLAG_SZ3_OTZ_SAT);
+    EXPECT_EQ(s.MAC0, static_cast<i32>(u32(0x7FFF) * 3 * 0xFFFF));
+
+    s.ZSF4 = -1;
+    gte_avsz4(s);
+    EXPECT_EQ(s.OTZ, 0);
+    EXPECT_TRUE(s.FLAG & FLAG_SZ3_OTZ_SAT);
+    EXPECT_FALSE(s.FLAG & FLAG_MAC0_NEG);
+}
+
+TEST_F(GteCommands, mvmva_overflow_flags_at_the_44_bit_accumulator)
+{
+    // 2^34 fits: no flags, MAC keeps the low 32 bits.
+    s.TRX = 1 << 22;  // T * 4096 = 2^34
+    gte_mvmva(s, 3u << CMD_V_SHIFT);  // RT x IR + TR, unshifted
+    EXPECT_EQ(s.FLAG & (FLAG_MAC1_POS | FLAG_MAC1_NEG), 0u);
+    EXPECT_EQ(s.MAC1, 0);  // 2^34 truncated to 32 bits
+    EXPECT_EQ(s.IR1, 0);   // IR follows the truncated MAC
+    EXPECT_EQ(s.FLAG, 0u);
+
+    // Past 2^43 the console flags the sum, shifted or not.
+    s.TRX = 0x7FFFFFFF;
+    s.IR1 = 0x7FFF;
+    s.RT[0][0] = 0x7FFF;
+    gte_mvmva(s, kSf | (3u << CMD_V_SHIFT));
+    EXPECT_TRUE(s.FLAG & FLAG_MAC1_POS);
+    EXPECT_TRUE(s.FLAG & FLAG_ERROR);
+}
+
+TEST_F(GteCommands, mvmva_translation_only_through_a_zero_vector)
+{
+    s.TRX = 5;
+    s.TRY = -7;
+    s.TRZ = 100;
+    s.V[1] = {0, 0, 0};
+    gte_mvmva(s, kSf | (1u << CMD_V_SHIFT));
+    EXPECT_EQ(s.MAC1, 5);
+    EXPECT_EQ(s.MAC2, -7);
+    EXPECT_EQ(s.MAC3, 100);
+    gte_mvmva(s, 1u << CMD_V_SHIFT);
+    EXPECT_EQ(s.MAC1, 5 * 4096);
+}
+
+TEST_F(GteCommands, mvmva_fourth_matrix_is_built_from_red_ir0_and_rotation_elements)
+{
+    s.RGBC = 0x10;       // red 16: first row -256, 256, IR0
+    s.IR0 = 3;
+    s.RT[0][2] = 2;      // second row 2, 2, 2
+    s.RT[1][1] = -1;     // third row -1, -1, -1
+    s.IR1 = 1;
+    s.IR2 = 10;
+    s.IR3 = 100;
+    gte_mvmva(s, (3u << CMD_MX_SHIFT) | (3u << CMD_V_SHIFT) | (3u << CMD_CV_SHIFT));
+    EXPECT_EQ(s.MAC1, -256 + 2560 + 300);
+    EXPECT_EQ(s.MAC2, 222);
+    EXPECT_EQ(s.MAC3, -111);
+}
+
+TEST_F(GteCommands, ncs_lights_without_the_primary_colour_while_nccs_multiplies_by_it)
+{
+    s.LLM[0][0] = s.LLM[1][1] = s.LLM[2][2] = 0x1000;
+    s.LCM[0][0] = s.LCM[1][1] = s.LCM[2][2] = 0x1000;
+    s.V[0] = {0x800, 0x400, 0x200};
+    s.RGBC = 0x20000000;  // black, code 0x20
+    GTEState lit = s;
+    gte_ncs(lit, kSf | kLm);
+    EXPECT_EQ(lit.RGB2, 0x20000000u | (0x800 >> 4) | ((0x400 >> 4) << 8) | ((0x200 >> 4) << 16));
+    GTEState multiplied = s;
+    gte_nccs(multiplied, kSf | kLm);
+    EXPECT_EQ(multiplied.RGB2, 0x20000000u);
+}
+
+TEST_F(GteCommands, dpct_depth_cues_the_fifo_in_order)
+{
+    s.RGB0 = 0x00112233;
+    s.RGB1 = 0x00445566;
+    s.RGB2 = 0x00778899;
+    s.RGBC = 0x3C000000;
+    s.IR0 = 0;  // no move toward the far colour: each pass gives back its input
+    s.RFC = s.GFC = s.BFC = 0xFF0;
+    gte_dpct(s, kSf | kLm);
+    EXPECT_EQ(s.RGB0, 0x3C112233u);
+    EXPECT_EQ(s.RGB1, 0x3C445566u);
+    EXPECT_EQ(s.RGB2, 0x3C778899u);
+
+    s.IR0 = 0x1000;  // all the way to the far colour
+    gte_dpcs(s, kSf | kLm);
+    EXPECT_EQ(s.RGB2, 0x3CFFFFFFu);
+}
+
+TEST_F(GteCommands, gpl_wraps_mac_and_keeps_going)
+{
+    s.MAC1 = 0x7FFFFFFF;
+    s.IR0 = 1;
+    s.IR1 = 1;
+    gte_gpl(s, 0);
+    EXPECT_EQ(s.MAC1, static_cast<i32>(0x80000000u));
+    EXPECT_EQ(s.IR1, -0x8000);
+}
+
+TEST_F(GteCommands, every_command_starts_from_a_clear_flag)
+{
+    s.FLAG = 0x7FFFF000;
+    gte_sqr(s, 0);
+    EXPECT_EQ(s.FLAG, 0u);
+}
+
+// ---- Execution through the CPU context ----
+
+class GteExecute : public GteRegisters {
+protected:
+    void SetUp() override { gte_doubles::reset(); }
+};
+
+TEST_F(GteExecute, an_unlisted_opcode_is_a_counted_no_operation)
+{
+    wd(kDataMAC1, 1234);
+    wc(kCtrlFLAG, 0x01000000);
+    wd(kDataVZ0, 0x8001);
+    const CPUState before = ctx;
+    const u64 count = gte_unlisted_command_count();
+    testing::internal::CaptureStderr();
+    gte_execute(&ctx, 0x00);
+    gte_execute(&ctx, 0x17);
+    gte_execute(&ctx, 0x4A00017);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(gte_unlisted_command_count(), count + 3);
+    EXPECT_EQ(rc(kCtrlFLAG), 0u);
+    for (u32 r = 0; r < 32; ++r)
+        EXPECT_EQ(rd(r), gte_read_data(&before, r)) << "data register " << r;
+    // One line for the run, however often it happens.
+    const size_t first = log.find("not a GTE command");
+    if (count == 0) {
+        EXPECT_NE(first, std::string::npos) << log;
+    }
+    if (first != std::string::npos) {
+        EXPECT_EQ(log.find("not a GTE command", first + 1), std::string::npos) << log;
+    }
+}
+
+TEST_F(GteExecute, a_command_keeps_the_gte_busy_for_its_latency)
+{
+    psx_cycles_reset_for_boot();
+    const u64 start = psx_cycle_count;
+    gte_execute(&ctx, kOpRTPT | kSf);
+    EXPECT_EQ(ctx.gte_ready_cycle, start + 22);
+    // The next command waits for the first one.
+    gte_execute(&ctx, kOpNCLIP);
+    EXPECT_EQ(psx_cycle_count, start + 22);
+    EXPECT_EQ(ctx.gte_ready_cycle, start + 22 + 7);
+}
+
+TEST_F(GteExecute, projections_are_reported_to_the_widescreen_engine_outside_the_sandbox)
+{
+    gte_execute(&ctx, kOpRTPS | kSf);
+    gte_execute(&ctx, kOpRTPT | kSf);
+    gte_execute(&ctx, kOpNCLIP);
+    EXPECT_EQ(gte_doubles::ws_project_calls, 2);
+    EXPECT_EQ(gte_doubles::ws_projected_vertices, 4);
+    ASSERT_EQ(gte_replay_side_effects_begin(), 1);
+    gte_execute(&ctx, kOpRTPT | kSf);
+    gte_replay_side_effects_end();
+    EXPECT_EQ(gte_doubles::ws_project_calls, 2);
+}
+
+TEST_F(GteExecute, results_reach_the_context_in_canonical_form)
+{
+    wc(kCtrlRT11RT12, 0x1000);
+    wc(kCtrlRT22RT23, 0x1000);
+    wc(kCtrlRT33, 0x1000);
+    wc(kCtrlH, 0x100);
+    wd(kDataVXY0, 0x00000000);
+    wd(kDataVZ0, 0x400);
+    wd(kDataRES1, 0x77);
+    gte_execute(&ctx, kOpRTPS | kSf);
+    EXPECT_EQ(ctx.cop2_data[kDataSZ3], 0x400u);
+    EXPECT_EQ(ctx.cop2_data[kDataSXYP], ctx.cop2_data[kDataSXY2]);
+    EXPECT_EQ(ctx.cop2_data[kDataRES1], 0x77u);
+    EXPECT_EQ(ctx.cop2_data[kDataIRGB], gte_pack_irgb(0, 0, 0x400));
+    EXPECT_EQ(ctx.cop2_ctrl[kCtrlFLAG], 0u);
+}
+
+TEST_F(GteExecute, canonicalising_after_a_state_load_invalidates_precise_shadows)
+{
+    const u32 gen = pgxp_test_generation();
+    ctx.cop2_data[kDataIR2] = 0x00018000;
+    gte_canonicalize_cpu_state(&ctx);
+    EXPECT_EQ(ctx.cop2_data[kDataIR2], 0xFFFF8000u);
+    EXPECT_EQ(pgxp_test_generation(), gen + 1);
+}
+
+} // namespace
