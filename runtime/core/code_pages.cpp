@@ -12,6 +12,7 @@
 #include "runtime/platform/log.h"
 
 u32 g_dirty_ram_code_gen = 1;
+u32 g_text_modified_gen = 1;
 u32 g_text_image_lo = 0x10000;
 u32 g_overlay_region_floor = 0x98000;
 
@@ -369,6 +370,7 @@ void dirty_ram_register_text_image(u32 start, u8* bytes, u32 size)
     g_text_exact_last_live = 0;
     g_text_exact_last_ref = 0;
     clear_text_bitmaps();
+    ++g_text_modified_gen;
 }
 
 int dirty_ram_text_image_registered()
@@ -415,6 +417,22 @@ int dirty_ram_text_native_ok_ranges(const PsxCodeRange* ranges, u32 count)
 int dirty_ram_text_native_ok_ranges_from(const PsxCodeRange* ranges, u32 count, u32 /*pc*/)
 {
     return dirty_ram_text_native_ok_ranges(ranges, count);
+}
+
+int dirty_ram_text_ranges_pristine(const PsxCodeRange* ranges, u32 count)
+{
+    if (!text_registered() || ranges == nullptr || count == 0)
+        return 0;
+    for (u32 i = 0; i < count; ++i) {
+        u32 start = ranges[i].start & kPhysMask;
+        u64 end = static_cast<u64>(start) + ranges[i].length;
+        if (ranges[i].length == 0 || start < g_code_page_state.text_ref_lo || end > g_code_page_state.text_ref_hi)
+            return 0;
+        for (u32 page = start >> kPageShift; page <= static_cast<u32>((end - 1) >> kPageShift); ++page)
+            if (bit_test(g_code_page_state.text_modified_bitmap, page) || dirty_ram_is_dirty(page << kPageShift))
+                return 0;
+    }
+    return 1;
 }
 
 void dirty_ram_text_bless(u32 start, const u8* bytes, u32 length)
@@ -478,19 +496,22 @@ void dirty_ram_text_guard_resync_after_restore()
 
 int psx_kernel_bless_dispatchable(u32 entry)
 {
+    const PsxKernelBody* begin = psx_bios_kernel_bodies;
+    const PsxKernelBody* end = begin + (kbless_body_count_ok() ? psx_bios_kernel_body_count : 0);
+    const PsxKernelBody* it = std::lower_bound(
+        begin, end, entry, [](const PsxKernelBody& body, u32 key) { return body.entry < key; });
+    return psx_kernel_bless_dispatchable_at(entry, static_cast<u32>(it - begin));
+}
+
+int psx_kernel_bless_dispatchable_at(u32 entry, u32 index)
+{
     if (g_code_page_state.kbless_enabled < 0)
         kbless_first_use();
     if (!kbless_on() || entry - g_code_page_state.s_kb_lo >= g_code_page_state.s_kb_span)
         return 0;
-    if (!kbless_body_count_ok())
+    if (!kbless_body_count_ok() || index >= psx_bios_kernel_body_count || psx_bios_kernel_bodies[index].entry != entry)
         return 0;
-    const PsxKernelBody* begin = psx_bios_kernel_bodies;
-    const PsxKernelBody* end = begin + psx_bios_kernel_body_count;
-    const PsxKernelBody* it = std::lower_bound(
-        begin, end, entry, [](const PsxKernelBody& body, u32 key) { return body.entry < key; });
-    if (it == end || it->entry != entry)
-        return 0;
-    u32 index = static_cast<u32>(it - begin);
+    const PsxKernelBody& body = psx_bios_kernel_bodies[index];
     u8& state = g_code_page_state.kbless_state[index];
     if (state == 1) {
         ++g_code_page_state.kbless_native_hits;
@@ -500,14 +521,14 @@ int psx_kernel_bless_dispatchable(u32 entry)
         return 0;
     ++g_code_page_state.kbless_verifies;
     bool equal = false;
-    if (body_inside_window(*it)) {
-        u32 rom_off = g_code_page_state.s_kb_rom_off + (it->body_start - g_code_page_state.s_kb_lo);
-        equal = std::memcmp(g_psx_memory.ram + it->body_start, g_psx_memory.bios_rom + rom_off,
-                            it->body_end - it->body_start) == 0;
+    if (body_inside_window(body)) {
+        u32 rom_off = g_code_page_state.s_kb_rom_off + (body.body_start - g_code_page_state.s_kb_lo);
+        equal = std::memcmp(g_psx_memory.ram + body.body_start, g_psx_memory.bios_rom + rom_off,
+                            body.body_end - body.body_start) == 0;
     }
     state = equal ? 1 : 2;
     ++g_code_page_state.verdict_count;
-    verdict_mark_body(*it);
+    verdict_mark_body(body);
     if (!equal) {
         ++g_code_page_state.kbless_mismatches;
         return 0;
@@ -627,6 +648,7 @@ void code_pages_text_store(u32 r, u32 width, u32 value)
     // Compare the new bytes with the reference (host and guest are both little-endian).
     if (std::memcmp(&value, g_code_page_state.text_ref_image + (r - g_code_page_state.text_ref_lo), width) != 0) {
         bit_set(g_code_page_state.text_modified_bitmap, page);
+        ++g_text_modified_gen;
         refresh_store_work(page);  // later stores into the page need no comparison
     }
 }

@@ -49,12 +49,22 @@ extern u32 g_text_exact_last_mismatch;
 extern u32 g_text_exact_last_live;
 extern u32 g_text_exact_last_ref;
 
+// Grows whenever a page of the reference text is first written with other bytes, and when
+// a reference is registered: with g_dirty_ram_code_gen it dates the answers of
+// dirty_ram_text_ranges_pristine.
+extern u32 g_text_modified_gen;
+
 // The bytes stay the caller's for the whole run (blessing writes into them).
 void dirty_ram_register_text_image(u32 start, u8* bytes, u32 size);
 int dirty_ram_text_image_registered();
 int dirty_ram_text_native_ok(u32 r);
 int dirty_ram_text_native_ok_ranges(const PsxCodeRange* ranges, u32 count);
 int dirty_ram_text_native_ok_ranges_from(const PsxCodeRange* ranges, u32 count, u32 pc);
+// 1 when every range lies inside the reference and none of their pages is dirty or was ever
+// written with other bytes, so their bytes are the reference's without a comparison (the
+// ranges check above then passes). The answer stays right while g_dirty_ram_code_gen and
+// g_text_modified_gen keep their values; 0 says nothing.
+int dirty_ram_text_ranges_pristine(const PsxCodeRange* ranges, u32 count);
 void dirty_ram_text_bless(u32 start, const u8* bytes, u32 length);
 u64 dirty_ram_text_native_blocked();
 u32 dirty_ram_text_diverged_pages();
@@ -66,6 +76,9 @@ void dirty_ram_text_guard_resync_after_restore();
 
 // ---- Kernel bodies ----
 int psx_kernel_bless_dispatchable(u32 entry);
+// The same question for the record at `index` of psx_bios_kernel_bodies (a record that does
+// not hold `entry` answers 0): the dispatch loop knows the index and needs no search.
+int psx_kernel_bless_dispatchable_at(u32 entry, u32 index);
 void psx_kernel_bless_note_range(u32 start, u32 length);
 // Six values: body count, verified equal, verified changed, native hits, verifies,
 // invalidations.

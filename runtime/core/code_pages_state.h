@@ -46,6 +46,18 @@ void code_pages_text_store(u32 r, u32 width, u32 value);
 void code_pages_exec_rows_clear(u32 page);
 void code_pages_watched_store(u32 r, u32 width);
 
+// The kernel-body check of the dispatch loop: a body already found equal to the ROM answers
+// at once; anything else takes the full check.
+inline int psx_kernel_bless_dispatchable_known(u32 entry, u32 index)
+{
+    CodePageState& st = g_code_page_state;
+    if (st.kbless_enabled > 0 && index < kMaxKernelBodies && st.kbless_state[index] == 1) {
+        ++st.kbless_native_hits;
+        return 1;
+    }
+    return psx_kernel_bless_dispatchable_at(entry, index);
+}
+
 // Whether a store at RAM offset r has any bookkeeping to do: one bit test per store.
 inline bool code_pages_store_needs_work(u32 r)
 {

@@ -9,3 +9,5 @@ extern u32 g_ds_recording;
 void ds_note_read(u32 address, u32 byte_count);
 void ds_note_write(u32 address, u32 byte_count);
 void ds_note_dma_write();
+// A guest thread switch during a capture (the system-call trap).
+void ds_note_thread_switch();

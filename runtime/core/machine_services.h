@@ -46,7 +46,9 @@ void gpu_ws_restore_linked_list_rank(i32 rank);
 // ---- Diagnostics ----
 // debug_cpu_ptr, the bus hooks (g_ram_read_watch_active, g_ram_store_hooks_active and the
 // trace calls), fntrace_is_game_started, the starvation watchdog, debug_server_poll and
-// the server's event logs, device_trace_note, event_ring_record_aux, audio_trace_event.
+// the server's event logs, device_trace_note, event_ring_record_aux, audio_trace_event,
+// and what the dispatch loop and the traps record (the function-entry trace, unresolved
+// transfers, the crash trace, the parity trace).
 #include "runtime/diag/diag_services.h"
 
 // ---- Frontend ----
@@ -54,6 +56,9 @@ extern i32 g_plp_cycle_diag;  // post-load diagnostic switch
 extern u64 g_plp_svc_calls;   // device services counted while it is on
 extern u64 s_frame_count;     // host frame counter
 i32 psx_netplay_active();
+// Nonzero with a nonzero *out_pc: the scheduler continues there after the top-level code
+// ended (netplay rollback recovery).
+i32 psx_netplay_rb_recover_null_pc(CPUState* ctx, u32* out_pc);
 
 // ---- Machine state: the requests polled by the interrupt check ----
 i32 psx_selfcheck_enabled();
@@ -74,6 +79,9 @@ void ls_note_exception_entry();
 
 // ---- Precise time slicing ----
 extern i32 g_psx_precise_slice;
+// At a block start of translated game code while slicing is on: 1 when the block was run
+// elsewhere (the pc slot holds where to go on) and the function must leave.
+int psx_slice_block_impl(CPUState* ctx, u32 block_pc, u32 block_instructions, int force);
 
 // ---- Native overlays ----
 // The cycle flush of the native library whose code is running, or null.
@@ -86,6 +94,8 @@ extern i32 g_call_unit_depth;  // nesting of native call units
 void overlay_loader_shadow_escape_fixup(u64 epoch, u32 pc);
 // 1 when a native comparison forbids a guest-thread switch now.
 int overlay_loader_shadow_native_thread_switch_bail();
+// Before the scheduler's recovery point takes over after a long jump.
+void overlay_loader_shadow_scheduler_escape_fixup();
 // CD-ROM DMA blocks written into RAM below 0x1C0000 (overlay capture).
 void overlay_capture_before_dma(u32 address, u32 length);
 void overlay_capture_on_dma(u32 address, u32 length, const u8* bytes);
@@ -99,3 +109,12 @@ extern u32 g_dirty_safe_resume_pc;
 extern i32 g_cosim_dirty_pump_site;
 extern i32 g_dirty_interp_active;  // a RAM-code dispatch or precise slice is in progress
 extern i32 g_exec_phase;           // phase profiler: 1 interpreting, 2 native, 3 translated
+extern i32 g_mixed_depth;          // translated-code calls nested inside the interpreter
+
+// ---- Parts of the machine core still to come ----
+// BIOS call interception: sets its switches against the active image and installs or
+// removes the dispatch hook (both 0 when a backend is activated).
+void psx_bios_hle_configure(u32 call_tier, u32 intro_skip);
+// The VSync-query replacement: 1 when it served the call at pc itself (pc slot set to the
+// return address).
+int psx_vsync_query_hle_try(CPUState* ctx, u32 pc);

@@ -1,40 +1,144 @@
-// The active BIOS backend and the dispatch loop: the image descriptor and kernel-body
-// table that code-page bookkeeping verifies against, the dispatch state the bus, the idle
-// skipper and the exception delivery read, and the loop's way in.
+// The BIOS backend and the dispatch loop.
+//
+// Translated functions never call each other for guest calls: they leave the next guest
+// address in the pc slot and return. The dispatch loop turns that address back into a host
+// call: an intercepted BIOS call, the kernel's A0/B0/C0 call stubs decoded in place, a
+// translated BIOS body found in the active backend's dispatch table (a kernel body only
+// while its RAM copy still equals the ROM), or the code in guest RAM that the RAM-code
+// dispatcher runs (translated game code, native overlay code or the interpreter). What
+// nothing can run goes to psx_unknown_dispatch (runtime/core/traps.h).
+//
+// A backend is one translated BIOS: its image descriptor (which ROM image its code was made
+// from), its two loop entries and the routine set its bodies register into. Backends
+// register themselves; start-up activates one, which gathers its dispatch table and
+// kernel-body records from the routine declarations and checks them.
 #pragma once
 
+#include "runtime/core/guest_routines.h"
 #include "runtime/core/psx_types.h"
 
+struct CPUState;
+
+// ---- Image descriptor ----
 struct PsxBiosImage {
     u32 kbless_ram_lo;      // first RAM address of the kernel copy
     u32 kbless_ram_hi;      // end (exclusive) of the kernel copy in RAM
     u32 kbless_rom_off;     // ROM offset the kernel copy comes from
-    u32 shell_entry_phys;
-    u32 deliver_event_ret;
-    u32 size;
-    u32 crc32;
-    u32 image_wordsum;
-    const char* sha256;
-    const char* image_id;
-    i32 bundled;
+    u32 shell_entry_phys;   // intro shell entry in RAM; 0 disables boot skipping
+    u32 deliver_event_ret;  // anchor of the kernel-call interception tier; 0 = none
+    u32 size;               // ROM image size in bytes
+    u32 crc32;              // CRC-32 of the ROM image the translation was made from
+    u32 image_wordsum;      // 32-bit word sum of that image
+    const char* sha256;     // 64 lower-case hex digits
+    const char* image_id;   // name by which the backend is found
+    i32 bundled;            // nonzero: the image's code is carried translated
+    // The intro shell runs from RAM but was translated from its ROM copy: a dispatch inside
+    // [shell_entry_phys, shell_entry_phys + shell_bytes) is looked up at the ROM address.
+    u32 shell_rom_phys;
+    u32 shell_bytes;
 };
 
-// One record per kernel entry of the dispatch table, sorted by entry.
+// One record per kernel entry of the dispatch table (bodies and resume points), sorted by
+// entry: the translated body whose RAM copy must equal the ROM for the entry to run.
 struct PsxKernelBody {
     u32 entry;       // RAM address of the entry
     u32 body_start;  // first RAM address of the translated body containing it
     u32 body_end;    // end (exclusive) of that body
 };
 
+// One row of the BIOS dispatch table, sorted by address (the physical key). The pc slot
+// is set to resume_pc before the call: 0 starts a body at its entry, a resume address
+// continues inside it, so a resume row needs no function of its own.
+struct PsxBiosDispatchEntry {
+    u32 address;
+    u32 resume_pc;
+    PsxTranslatedFn function;
+};
+
+// ---- Backend descriptor and registry ----
+struct PsxBiosBackend {
+    const char* name;                          // for the start-up line
+    const PsxBiosImage* image;
+    void (*dispatch)(CPUState* ctx, u32 pc);
+    void (*dispatch_call)(CPUState* ctx, u32 pc, u32 return_pc);
+    PsxRoutineSet* routines;                   // where the backend's bodies register
+};
+
+inline constexpr u32 kMaxBiosBackends = 8;
+extern const PsxBiosBackend* psx_bios_registry[kMaxBiosBackends];
+extern u32 psx_bios_registry_count;
+
+// A backend's registration, made by a static object beside its descriptor.
+struct PsxBiosBackendRegistration {
+    explicit PsxBiosBackendRegistration(const PsxBiosBackend& backend);
+};
+
+// Defines a backend in one source of its translated BIOS: its routine set (where its
+// BIOS_ROUTINE bodies register, runtime/core/translated_kit.h), its two loop entries
+// <set>_psx_dispatch and <set>_psx_dispatch_call, its descriptor <set>_psx_bios_backend
+// and the registration. `image` is its PsxBiosImage.
+#define PSX_DEFINE_BIOS_BACKEND(set, backend_name, image)                                                     \
+    constinit PsxRoutineSet psx_routines_##set{#set};                                                          \
+    void set##_psx_dispatch(CPUState* ctx, u32 pc)                                                             \
+    {                                                                                                          \
+        psx_dispatch_impl(ctx, pc, 0);                                                                         \
+    }                                                                                                          \
+    void set##_psx_dispatch_call(CPUState* ctx, u32 pc, u32 return_pc)                                         \
+    {                                                                                                          \
+        psx_dispatch_impl(ctx, pc, return_pc);                                                                 \
+    }                                                                                                          \
+    extern const PsxBiosBackend set##_psx_bios_backend;                                                        \
+    const PsxBiosBackend set##_psx_bios_backend = {backend_name, &(image), set##_psx_dispatch,                  \
+                                                   set##_psx_dispatch_call, &psx_routines_##set};              \
+    static const PsxBiosBackendRegistration set##_psx_bios_registration(set##_psx_bios_backend)
+
+// The backend whose image has this image_id (exact compare), else null; null id gives null.
+const PsxBiosBackend* psx_bios_find(const char* image_id);
+// The first registered backend whose image is carried translated, else null.
+const PsxBiosBackend* psx_bios_bundled();
+// 1 when some registered backend has bundled = 0 (never: every backend is built in).
+int psx_bios_has_selectable();
+// Makes the backend active: copies its image descriptor, gathers and checks its dispatch
+// table and kernel-body records, resets the code-page verdicts of the kernel bodies and
+// the interception layer. Null, or a descriptor without an image, returns 0.
+int psx_bios_activate(const PsxBiosBackend* backend);
+
+// ---- Active backend ----
+extern const PsxBiosBackend* psx_bios_active;
 extern PsxBiosImage psx_bios_image;  // copy of the active image descriptor
 extern const PsxKernelBody* psx_bios_kernel_bodies;
 extern u32 psx_bios_kernel_body_count;
+// The active dispatch table (null and 0 while none is active).
+const PsxBiosDispatchEntry* psx_bios_dispatch_table(u32* out_count);
+// The table key of a guest pc: a RAM address by its low 21 bits, anything else by its
+// physical address, where the kernel's ROM copy maps to its RAM address and the intro
+// shell's RAM area to its ROM address.
+u32 psx_bios_dispatch_key(u32 pc);
 
+// ---- Dispatch loop state ----
 extern u32 g_debug_current_func_addr;  // last key dispatched from the table
 extern i32 g_psx_call_bail;            // a nested guest call must unwind
-extern i32 g_psx_dispatch_depth;       // nesting of the dispatch loop (0 = outermost)
+extern i32 g_psx_dispatch_depth;       // nesting of the dispatch loop (0 = none running)
+extern u64 g_psx_bail_first;
+extern u64 g_psx_bail_flattened;
+extern u64 g_psx_bail_resolved;
+extern u64 g_dispatch_static_hits;
+// Code-style mode word: 1 once translated routines in the continuation style are linked
+// (their registrations set it before main); the native-overlay layer reads it.
+extern i32 g_psx_cps_mode;
+// BIOS call interception: when set and it returns nonzero for (ctx, physical pc), the call
+// was served on the host and the loop continues at ra.
+using PsxBiosHleHook = int (*)(CPUState* ctx, u32 physical_pc);
+extern PsxBiosHleHook g_psx_bios_hle_hook;
 
-struct CPUState;
-// Runs guest code from pc until it leaves without a successor (the dispatch loop; nothing
-// while no backend is active). The interrupt check runs exception handlers through it.
+// ---- The loop ----
+// Runs guest code from pc until it leaves without a successor; nothing while no backend is
+// active. The scheduler, the system-call trap, the thread fibers and the interrupt check
+// use it.
 void psx_dispatch(CPUState* ctx, u32 pc);
+// Runs guest code from pc until control comes back to return_pc with the stack pointer it
+// started with; nothing while no backend is active. For host-side calls into guest code
+// (the interpreter's non-local calls, BIOS interception, native overlays).
+void psx_dispatch_call(CPUState* ctx, u32 pc, u32 return_pc);
+// The loop itself, which a backend's two entries forward to (return_pc 0: no call).
+void psx_dispatch_impl(CPUState* ctx, u32 pc, u32 return_pc);

@@ -2,53 +2,27 @@
 // device that is absent reads 0, has no events and never asks for anything. Each
 // definition is weak, so the owner's own definition replaces it as soon as the owner's
 // module is linked in; a group is deleted here when its owner lands.
+#include "runtime/core/cpu_state.h"
 #include "runtime/core/data_shards.h"
 #include "runtime/core/machine_services.h"
-#include "runtime/core/psx_bios_backend.h"
-#include "runtime/core/psx_scheduler.h"
-#include "runtime/core/traps.h"
 #include "runtime/diag/diag_services.h"
-#include "runtime/diag/fatal.h"
 #include "runtime/disc/cdrom_services.h"
 #include "runtime/disc/mod_disc_patch.h"
+#include "runtime/sio/sio_core_services.h"
 
 #define PSX_STAND_IN __attribute__((weak))
 
 // (The serial port, the CD-ROM controller, the SPU, the GPU, the MDEC, the interrupt
-// controller, DMA and the root counters have landed: they have no stand-ins. The devices
-// are linked with the core, so the services they call in owners not linked yet have
-// stand-ins here too.)
+// controller, DMA, the root counters, the dispatch loop, the scheduler and the traps have
+// landed: they have no stand-ins. The devices are linked with the core, so the services
+// they call in owners not linked yet have stand-ins here too.)
 
 // ---- Data shards ----
 PSX_STAND_IN u32 g_ds_recording = 0;
 PSX_STAND_IN void ds_note_read(u32, u32) {}
 PSX_STAND_IN void ds_note_write(u32, u32) {}
 PSX_STAND_IN void ds_note_dma_write() {}
-
-// ---- BIOS backend and dispatch loop ----
-PSX_STAND_IN PsxBiosImage psx_bios_image = {};
-PSX_STAND_IN const PsxKernelBody* psx_bios_kernel_bodies = nullptr;
-PSX_STAND_IN u32 psx_bios_kernel_body_count = 0;
-PSX_STAND_IN u32 g_debug_current_func_addr = 0;
-PSX_STAND_IN i32 g_psx_call_bail = 0;
-PSX_STAND_IN i32 g_psx_dispatch_depth = 0;
-PSX_STAND_IN void psx_dispatch(CPUState*, u32) {}
-
-// ---- CPU traps ----
-PSX_STAND_IN int psx_is_dispatchable(u32 pc) { return pc != 0 && pc != 0x80000048 ? 1 : 0; }
-
-// ---- Guest-thread scheduler: no threads, no fibers ----
-PSX_STAND_IN i32 psx_hle_scheduler_enabled() { return 0; }
-PSX_STAND_IN i32 psx_scheduler_top_level_resume_active() { return 0; }
-PSX_STAND_IN u32 psx_sched_current_tcb(CPUState*) { return 0; }
-PSX_STAND_IN void psx_sched_set_current_tcb(CPUState*, u32) {}
-PSX_STAND_IN void psx_sched_save_context(CPUState*, u32, u32) {}
-PSX_STAND_IN void psx_scheduler_switch_to(u32)
-{
-    trap_crash("guest thread switch requested while no scheduler runs");
-}
-PSX_STAND_IN void* psx_fiber_current() { return nullptr; }
-PSX_STAND_IN void psx_fiber_switch(void*) {}
+PSX_STAND_IN void ds_note_thread_switch() {}
 
 // ---- Widescreen engine ----
 PSX_STAND_IN void gpu_ws_begin_linked_list() {}
@@ -76,6 +50,14 @@ PSX_STAND_IN void device_trace_note(u32, u32) {}
 PSX_STAND_IN int event_ring_record(u16, u8) { return 1; }
 PSX_STAND_IN int event_ring_record_aux(u16, u8, u32) { return 1; }
 PSX_STAND_IN void audio_trace_event(u16, i32, u32) {}
+PSX_STAND_IN void fntrace_record(CPUState*, u32) {}
+PSX_STAND_IN void debug_server_trace_dispatch(u32) {}
+PSX_STAND_IN void psx_unknown_dispatch_record(u32, u32, u32, u32, u32) {}
+PSX_STAND_IN void psx_crash_trace_dump(const char*, const void*) {}
+PSX_STAND_IN u64 crash_trace_dispatch_seq_get() { return 0; }
+PSX_STAND_IN u32 crash_trace_dispatch_ring_get(u32) { return 0; }
+PSX_STAND_IN i32 parity_trace_is_armed() { return 0; }
+PSX_STAND_IN void parity_trace_record(u32, u32, u32, u32, u32, PsxParityReadFn, void*) {}
 PSX_STAND_IN void audio_trace_pcm(int, const i16*, int) {}
 PSX_STAND_IN void audio_trace_set_tap_rate(int, i32) {}
 // The serial port's card records.
@@ -87,6 +69,7 @@ PSX_STAND_IN i32 g_plp_cycle_diag = 0;
 PSX_STAND_IN u64 g_plp_svc_calls = 0;
 PSX_STAND_IN u64 s_frame_count = 0;
 PSX_STAND_IN i32 psx_netplay_active() { return 0; }
+PSX_STAND_IN i32 psx_netplay_rb_recover_null_pc(CPUState*, u32*) { return 0; }
 // The CD-ROM controller's command log: no session, so no switch and no re-simulation.
 PSX_STAND_IN int psx_netplay_cd_bisect_active() { return 0; }
 PSX_STAND_IN u32 psx_netplay_sim_tick() { return 0; }
@@ -114,6 +97,7 @@ PSX_STAND_IN void ls_note_exception_entry() {}
 
 // ---- Precise time slicing ----
 PSX_STAND_IN i32 g_psx_precise_slice = 0;
+PSX_STAND_IN int psx_slice_block_impl(CPUState*, u32, u32, int) { return 0; }
 
 // ---- Native overlays ----
 PSX_STAND_IN void (*g_overlay_flush_pending_cycles)() = nullptr;
@@ -123,6 +107,7 @@ PSX_STAND_IN void overlay_loader_resync_validation_after_restore() {}
 PSX_STAND_IN i32 g_call_unit_depth = 0;
 PSX_STAND_IN void overlay_loader_shadow_escape_fixup(u64, u32) {}
 PSX_STAND_IN int overlay_loader_shadow_native_thread_switch_bail() { return 0; }
+PSX_STAND_IN void overlay_loader_shadow_scheduler_escape_fixup() {}
 PSX_STAND_IN void overlay_capture_before_dma(u32, u32) {}
 PSX_STAND_IN void overlay_capture_on_dma(u32, u32, const u8*) {}
 
@@ -133,3 +118,8 @@ PSX_STAND_IN u32 g_dirty_safe_resume_pc = 0;
 PSX_STAND_IN i32 g_cosim_dirty_pump_site = 0;
 PSX_STAND_IN i32 g_dirty_interp_active = 0;
 PSX_STAND_IN i32 g_exec_phase = 0;
+PSX_STAND_IN i32 g_mixed_depth = 0;
+
+// ---- Machine core: BIOS call interception, VSync-query replacement ----
+PSX_STAND_IN void psx_bios_hle_configure(u32, u32) {}
+PSX_STAND_IN int psx_vsync_query_hle_try(CPUState*, u32) { return 0; }

@@ -21,6 +21,24 @@ void debug_server_poll();
 void debug_server_log_restore_event(u32 kind, u32 pc, u32 status);
 void debug_server_log_thread_event(u32 kind, CPUState* ctx, u32 current_tcb, u32 target_tcb);
 
+// ---- Dispatch and traps ----
+// Every address the dispatch loop dispatches (function-entry trace), and every key it finds
+// in the BIOS table.
+void fntrace_record(CPUState* ctx, u32 pc);
+void debug_server_trace_dispatch(u32 address);
+// An unresolved transfer (its ring and the table of unresolved targets).
+void psx_unknown_dispatch_record(u32 address, u32 physical, u32 ra, u32 a0, u32 a1);
+// The crash trace report under a reason ("fail_fast_unknown_dispatch"); record may be null.
+void psx_crash_trace_dump(const char* reason, const void* record);
+// The dispatch trace ring: addresses recorded so far, and the one at a ring position (the
+// index is taken modulo the ring size).
+u64 crash_trace_dispatch_seq_get();
+u32 crash_trace_dispatch_ring_get(u32 index);
+// The parity trace; the reader reads guest words for the record.
+using PsxParityReadFn = u32 (*)(void* user, u32 address);
+i32 parity_trace_is_armed();
+void parity_trace_record(u32 kind, u32 pc, u32 ra, u32 sp, u32 value, PsxParityReadFn read, void* user);
+
 // ---- Bus hooks ----
 extern i32 g_ram_read_watch_active;
 // Nonzero while any diagnostic store hook is armed (the write-check trace, the parity trace

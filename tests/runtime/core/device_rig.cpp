@@ -11,6 +11,7 @@
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/core/timers.h"
+#include "runtime/guest_code/dirty_ram_dispatch.h"
 
 namespace rig {
 
@@ -160,6 +161,22 @@ void run_guest(CPUState* c, u32 pc)
     }
 }
 
+void rig_dispatch(CPUState* c, u32 pc)
+{
+    psx_dispatch_impl(c, pc, 0);
+}
+
+void rig_dispatch_call(CPUState* c, u32 pc, u32 return_pc)
+{
+    psx_dispatch_impl(c, pc, return_pc);
+}
+
+// A backend with no translated bodies: the real dispatch loop sends everything to the
+// RAM-code dispatcher below.
+const PsxBiosImage s_rig_image = {0x500, 0x4BA0, 0x1E4D4, 0, 0, 0x80000, 0, 0, "", "RIG", 1, 0, 0};
+PsxRoutineSet s_rig_routines{"rig"};
+const PsxBiosBackend s_rig_backend = {"rig", &s_rig_image, rig_dispatch, rig_dispatch_call, &s_rig_routines};
+
 } // namespace
 
 CPUState* fresh_machine()
@@ -176,6 +193,7 @@ CPUState* fresh_machine()
     dma_init();
     sio_init();
     interrupts_init();
+    psx_bios_activate(&s_rig_backend);
     g_psx_dispatch_depth = 0;
     g_dirty_safe_resume_pc = 0;
     g_cosim_dirty_pump_site = 0;
@@ -283,30 +301,27 @@ void savestate_poll(CPUState*, u32 pc)
     state.last_poll_pc = pc;
 }
 
-// ---- Dispatch loop ----
-void psx_dispatch(CPUState* c, u32 pc)
+// ---- RAM-code dispatcher: the dispatch loop hands every address here (the rig's backend
+// has an empty table) ----
+int dirty_ram_dispatch(CPUState* c, u32 pc, u32)
 {
-    ++g_psx_dispatch_depth;
-    for (int guard = 0; pc != 0; ++guard) {
-        if (guard > 10000) {
-            ADD_FAILURE() << "dispatch: endless loop";
-            break;
-        }
-        state.dispatched.push_back(pc);
+    if (state.dispatched.size() > 10000) {
+        ADD_FAILURE() << "dispatch: endless loop";
         c->pc = 0;
-        if (pc == kExceptionSentinel) {
-            // What the RAM-code dispatcher does when a handler returns to the sentinel.
-            psx_exception_longjmp();
-        }
-        auto routine = state.routines.find(pc);
-        if (routine != state.routines.end())
-            routine->second(c);
-        else
-            rig::run_guest(c, pc);
-        psx_rfe_escape_check(c);
-        pc = c->pc;
+        return 1;
     }
-    --g_psx_dispatch_depth;
+    state.dispatched.push_back(pc);
+    if (pc == kExceptionSentinel) {
+        // What the RAM-code dispatcher does when a handler returns to the sentinel.
+        c->pc = 0;
+        psx_exception_longjmp();
+    }
+    auto routine = state.routines.find(pc);
+    if (routine != state.routines.end())
+        routine->second(c);
+    else
+        rig::run_guest(c, pc);
+    return 1;
 }
 
 // ---- Scheduler ----

@@ -2,9 +2,10 @@
 // root counters, and the serial port joined to them). What lies outside the core is a
 // recording double: the GPU's linked-list node notice and vertical-blank tick, the MDEC and
 // CD-ROM data ports, the SPU's transfer port, the widescreen announcements, the device
-// trace, the scheduler and the dispatch loop.
+// trace, the scheduler and the RAM-code dispatcher.
 //
-// The dispatch loop double runs two kinds of code: host routines registered by address
+// The dispatch loop is the real one, over a backend with no translated bodies, so every
+// address reaches the RAM-code dispatcher double. It runs two kinds of code: host routines registered by address
 // (standing in for translated functions) and guest instruction words in RAM, executed by a
 // small stepping interpreter that knows just the instructions an exception handler needs
 // (LUI ORI ANDI ADDIU ADDU LW SW BEQ BNE J JR SLL MFC0 MTC0 RFE). Like translated code it

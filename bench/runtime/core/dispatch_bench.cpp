@@ -1,0 +1,202 @@
+// The dispatch round trip: a guest call and its return, each a trip through the dispatch
+// loop. A caller written with the kit calls a leaf in a loop; one round trip is the call
+// (the caller leaves with the pc slot = the leaf, the loop finds and runs it), the return
+// (the leaf leaves with ra, the loop re-enters the caller at its resume point) and the
+// caller's loop branch, with the interrupt checks at every block end. Measured for game
+// functions (the game's table behind the RAM-code tier), BIOS ROM bodies and kernel
+// bodies in RAM (which also pass the kernel-body check).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "runtime/core/code_pages.h"
+#include "runtime/core/dma.h"
+#include "runtime/core/interrupts.h"
+#include "runtime/core/memory.h"
+#include "runtime/core/timers.h"
+#include "runtime/core/translated_kit.h"
+#include "runtime/guest_code/game_dispatch.h"
+#include "runtime/sio/sio.h"
+
+using namespace kit;
+
+namespace {
+const PsxBiosImage kImage = {0x500, 0x4BA0, 0x1E4D4, 0x30000, 0, 0x80000, 0, 0, "", "BENCH", 1, 0x1FC0A500, 0x13D44};
+}
+PSX_DEFINE_BIOS_BACKEND(Bench, "bench", kImage);
+
+// ---- Callers and leaves: `caller(a0 = n)` calls `leaf` n times ----
+
+#define BENCH_CALLER(flavour_macro, hex, leaf, loop, back, done)                                              \
+    flavour_macro(hex, loop, back, done)                                                                       \
+    {                                                                                                          \
+        ROUTINE_BEGIN                                                                                          \
+        {                                                                                                      \
+            k.move(S0, A0);                                                                                    \
+            k.move(S1, RA);                                                                                    \
+        }                                                                                                      \
+        RESUME(loop) {                                                                                         \
+            k.jal(leaf);                                                                                       \
+            k.nop();                                                                                           \
+            LEAVE();                                                                                           \
+        }                                                                                                      \
+        RESUME(back) {                                                                                         \
+            k.addiu(S0, S0, -1);                                                                               \
+            k.bgtz(S0);                                                                                        \
+            k.nop();                                                                                           \
+            BRANCH(loop);                                                                                      \
+        }                                                                                                      \
+        RESUME(done) {                                                                                         \
+            k.jr(S1);                                                                                          \
+            k.nop();                                                                                           \
+            LEAVE();                                                                                           \
+        }                                                                                                      \
+        ROUTINE_END                                                                                            \
+    }
+
+#define BENCH_LEAF(flavour_macro, hex)                                                                         \
+    flavour_macro(hex)                                                                                         \
+    {                                                                                                          \
+        ROUTINE_BEGIN                                                                                          \
+        {                                                                                                      \
+            k.jr(RA);                                                                                          \
+            k.addiu(V0, V0, 1);                                                                                \
+            LEAVE();                                                                                           \
+        }                                                                                                      \
+        ROUTINE_END                                                                                            \
+    }
+
+#define GAME_CALLER(hex, ...) GAME_ROUTINE(hex, 10, __VA_ARGS__)
+#define GAME_LEAF(hex) GAME_ROUTINE(hex, 2)
+#define ROM_CALLER(hex, ...) BIOS_ROUTINE(Bench, hex, 0x##hex##u + 40, __VA_ARGS__)
+#define ROM_LEAF(hex) BIOS_ROUTINE(Bench, hex, 0x##hex##u + 8)
+
+BENCH_CALLER(GAME_CALLER, 800C6000, 0x800C6100, 0x800C6008, 0x800C6010, 0x800C601C)
+BENCH_LEAF(GAME_LEAF, 800C6100)
+BENCH_CALLER(ROM_CALLER, 1FC02000, 0xBFC02100, 0x1FC02008, 0x1FC02010, 0x1FC0201C)
+BENCH_LEAF(ROM_LEAF, 1FC02100)
+BENCH_CALLER(ROM_CALLER, 00001000, 0x1100, 0x1008, 0x1010, 0x101C)
+BENCH_LEAF(ROM_LEAF, 00001100)
+
+// The same guest work without the dispatch loop: the call, the leaf and the return are
+// jumps inside one routine, with the same instructions and interrupt checks.
+GAME_ROUTINE(800C6200, 10, 0x800C6208, 0x800C6210, 0x800C6218, 0x800C6224)
+{
+    ROUTINE_BEGIN
+    {
+        k.move(S0, A0);
+        k.move(S1, RA);
+    }
+    RESUME(0x800C6208) {
+        k.jal(0x800C6210);
+        k.nop();
+        GOTO(0x800C6210);
+    }
+    RESUME(0x800C6210) {
+        k.jr(RA);
+        k.addiu(V0, V0, 1);
+        GOTO(0x800C6218);
+    }
+    RESUME(0x800C6218) {
+        k.addiu(S0, S0, -1);
+        k.bgtz(S0);
+        k.nop();
+        BRANCH(0x800C6208);
+    }
+    RESUME(0x800C6224) {
+        k.jr(S1);
+        k.nop();
+        LEAVE();
+    }
+    ROUTINE_END
+}
+
+namespace {
+
+u8 s_text_reference[kGameTextEnd - kGameTextStart];
+
+CPUState* machine()
+{
+    alignas(64) static CPUState ctx;
+    static bool ready = false;
+    if (!ready) {
+        std::memset(&g_psx_memory, 0, sizeof g_psx_memory);
+        cpu_state_setup(&ctx);
+        psx_cycles_reset_for_boot();
+        memory_set_sr_ptr(&ctx.cop0[kCop0Sr]);
+        psx_irq_set_cause_ptr(&ctx.cop0[kCop0Cause]);
+        dirty_ram_reset_for_boot();
+        psx_kernel_bless_reset_for_boot();
+        timers_init();
+        dma_init();
+        sio_init();
+        interrupts_init();
+        g_idle_skip_enabled = 0;
+        psx_bios_activate(&Bench_psx_bios_backend);
+        g_text_image_lo = kGameTextPhysStart;
+        g_overlay_region_floor = kGameTextEnd & 0x1FFFFFFF;
+        dirty_ram_register_text_image(kGameTextPhysStart, s_text_reference, sizeof s_text_reference);
+        // Interrupts enabled; the lines the devices raise are masked, so none is ever due.
+        ctx.cop0[kCop0Sr] = kSrIec | kSrIm2;
+        i_mask = 0;
+        ready = true;
+    }
+    return &ctx;
+}
+
+constexpr u32 kCallsPerRun = 1000;
+
+void round_trips(benchmark::State& state, u32 caller)
+{
+    CPUState* ctx = machine();
+    for (auto _ : state) {
+        ctx->gpr[A0] = kCallsPerRun;
+        ctx->gpr[RA] = 0;
+        psx_dispatch(ctx, caller);
+        benchmark::DoNotOptimize(ctx->gpr[V0]);
+    }
+    u64 trips = state.iterations() * kCallsPerRun;
+    state.SetItemsProcessed(static_cast<int64_t>(trips));
+    state.counters["ns_per_round_trip"] =
+        benchmark::Counter(static_cast<double>(trips), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["dispatches_per_s"] = benchmark::Counter(2.0 * static_cast<double>(trips), benchmark::Counter::kIsRate);
+}
+
+void BM_RoundTripGameFunctions(benchmark::State& state)
+{
+    round_trips(state, 0x800C6000);
+}
+BENCHMARK(BM_RoundTripGameFunctions);
+
+void BM_RoundTripBiosRomBodies(benchmark::State& state)
+{
+    round_trips(state, 0xBFC02000);
+}
+BENCHMARK(BM_RoundTripBiosRomBodies);
+
+void BM_RoundTripKernelBodies(benchmark::State& state)
+{
+    round_trips(state, 0x80001000);
+}
+BENCHMARK(BM_RoundTripKernelBodies);
+
+// The floor: the guest work of a round trip done in place.
+void BM_RoundTripWorkWithoutDispatch(benchmark::State& state)
+{
+    round_trips(state, 0x800C6200);
+}
+BENCHMARK(BM_RoundTripWorkWithoutDispatch);
+
+// The lookup alone: the game's table asked for an entry (the fall-through question).
+void BM_GameTextNativeOk(benchmark::State& state)
+{
+    machine();
+    u32 pcs[2] = {0x800C6000, 0x800C6100};
+    u32 i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(psx_game_text_native_ok(pcs[i++ & 1]));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GameTextNativeOk);
+
+} // namespace

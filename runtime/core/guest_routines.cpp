@@ -1,0 +1,83 @@
+#include "runtime/core/guest_routines.h"
+
+#include <algorithm>
+
+#include "runtime/core/guest_routine_tables.h"
+#include "runtime/core/psx_bios_backend.h"
+#include "runtime/diag/fatal.h"
+
+PsxRoutineRegistration::PsxRoutineRegistration(PsxRoutineSet& owner, const PsxRoutineDecl& declared)
+    : set(&owner), decl(declared)
+{
+    next = owner.head;
+    if (next != nullptr)
+        next->prev = this;
+    owner.head = this;
+    ++owner.count;
+    ++owner.generation;
+    // Routines in the continuation style are linked: the code-style mode word says so.
+    g_psx_cps_mode = 1;
+}
+
+PsxRoutineRegistration::~PsxRoutineRegistration()
+{
+    if (prev != nullptr)
+        prev->next = next;
+    else
+        set->head = next;
+    if (next != nullptr)
+        next->prev = prev;
+    --set->count;
+    ++set->generation;
+}
+
+namespace {
+
+const char* name_of(const PsxRoutineDecl* decl)
+{
+    return decl->name != nullptr ? decl->name : "(unnamed routine)";
+}
+
+void check_declaration(const PsxRoutineSet& set, const PsxRoutineDecl& d)
+{
+    u64 end = static_cast<u64>(d.range_start) + d.range_bytes;
+    auto inside = [&](u32 address) { return address >= d.range_start && address < end; };
+    if (d.function == nullptr || d.range_bytes == 0)
+        trap_crashf("%s routines: %s (0x%08X) has no function or an empty code range", set.name, name_of(&d), d.entry);
+    if (!inside(d.entry))
+        trap_crashf("%s routines: %s enters at 0x%08X outside its code range 0x%08X+0x%X", set.name, name_of(&d),
+                    d.entry, d.range_start, d.range_bytes);
+    for (u32 i = 0; i < d.resume_count; ++i) {
+        u32 resume = d.resumes[i];
+        if (!inside(resume) || resume == d.entry)
+            trap_crashf("%s routines: %s declares resume point 0x%08X outside its code range 0x%08X+0x%X or at its "
+                        "entry",
+                        set.name, name_of(&d), resume, d.range_start, d.range_bytes);
+    }
+}
+
+} // namespace
+
+std::vector<PsxRoutineRow> psx_routine_rows(const PsxRoutineSet& set, PsxRoutineKeyFn key_of)
+{
+    std::vector<PsxRoutineRow> rows;
+    for (const PsxRoutineRegistration* r = set.head; r != nullptr; r = r->next) {
+        const PsxRoutineDecl& d = r->decl;
+        check_declaration(set, d);
+        rows.push_back(PsxRoutineRow{key_of(d.entry), d.entry, 0, &d});
+        for (u32 i = 0; i < d.resume_count; ++i)
+            rows.push_back(PsxRoutineRow{key_of(d.resumes[i]), d.resumes[i], d.resumes[i], &d});
+    }
+    // Registration order is link order: sort by key, and by entry address inside one key
+    // so that the message about a clash does not depend on the link.
+    std::sort(rows.begin(), rows.end(), [](const PsxRoutineRow& a, const PsxRoutineRow& b) {
+        return a.key != b.key ? a.key < b.key : a.decl->entry < b.decl->entry;
+    });
+    for (size_t i = 1; i < rows.size(); ++i) {
+        if (rows[i].key == rows[i - 1].key)
+            trap_crashf("%s routines: guest 0x%08X (key 0x%08X) is claimed by %s at 0x%08X and %s at 0x%08X", set.name,
+                        rows[i].address, rows[i].key, name_of(rows[i - 1].decl), rows[i - 1].address,
+                        name_of(rows[i].decl), rows[i].address);
+    }
+    return rows;
+}

@@ -1,0 +1,99 @@
+// The active backend's dispatch table as the dispatch loop reads it: the rows, a cache in
+// front of their binary search, and the quick reject of RAM keys outside the table's span.
+// Shared by the backend module, which builds it, and the loop, which looks keys up; nothing
+// else includes it.
+#pragma once
+
+#include <vector>
+
+#include "runtime/core/memory.h"
+#include "runtime/core/psx_bios_backend.h"
+
+namespace bios_table {
+
+// A direct-mapped cache in front of the binary search: one slot per key hash, holding the
+// key and its row (or the knowledge that the key has none). The table does not change while
+// it is active, so a slot stays right until the table is built again.
+inline constexpr u32 kCacheSlots = 2048;
+inline constexpr u32 kNoRow = 0xFFFFFFFF;
+struct CacheSlot {
+    u32 key;
+    u32 row_plus_one;  // 0 = empty slot; kNoRow = the key has no row
+};
+
+inline constexpr u32 kNoBody = 0xFFFFFFFF;
+
+struct Table {
+    std::vector<PsxBiosDispatchEntry> rows;
+    std::vector<u32> body_of_row;  // the row's record in `bodies`, or kNoBody
+    std::vector<PsxKernelBody> bodies;
+    // RAM keys of the table lie in [ram_lo, ram_hi]: every other RAM key (the whole game
+    // text, among others) is a miss without a search.
+    u32 ram_lo = 0xFFFFFFFF;
+    u32 ram_hi = 0;
+    // No RAM key inside the game's text: every dispatch there belongs to the RAM-code
+    // dispatcher, and the table need not be asked.
+    bool no_text_rows = true;
+    const PsxRoutineSet* set = nullptr;  // the routine set it was gathered from
+    u32 generation = 0;                  // of that set
+    // The key remaps of the active image (psx_bios_dispatch_key).
+    u32 kernel_rom_phys = 0;  // the kernel's copy in the ROM
+    u32 kernel_bytes = 0;
+    u32 kernel_ram = 0;       // where it runs in RAM (the kernel window's start)
+    u32 shell_ram = 0;        // the intro shell in RAM ...
+    u32 shell_bytes = 0;
+    u32 shell_rom_phys = 0;   // ... and its ROM copy
+    CacheSlot cache[kCacheSlots] = {};
+};
+extern Table g_table;
+
+inline u32 key_of(u32 pc)
+{
+    u32 key;
+    if ((pc & kRamDecodeMask) == 0) {
+        key = pc & kRamMask;
+    } else {
+        key = pc & kPhysMask;
+        if (key - g_table.kernel_rom_phys < g_table.kernel_bytes)
+            return key - g_table.kernel_rom_phys + g_table.kernel_ram;
+    }
+    if (key - g_table.shell_ram < g_table.shell_bytes)
+        key = key - g_table.shell_ram + g_table.shell_rom_phys;
+    return key;
+}
+
+// A key of the kernel window, whose bodies run only while their RAM copy equals the ROM.
+inline bool kernel_key(u32 key)
+{
+    return key - g_table.kernel_ram < g_table.kernel_bytes;
+}
+
+// Gathers the table again after its routine set changed (tests register doubles).
+void rebuild();
+u32 search(u32 key);
+
+// The table as its routine set now stands.
+inline void refresh()
+{
+    if (g_table.set != nullptr && g_table.set->generation != g_table.generation) [[unlikely]]
+        rebuild();
+}
+
+inline const PsxBiosDispatchEntry* find(u32 key)
+{
+    refresh();
+    if (key <= kRamMask && (key < g_table.ram_lo || key > g_table.ram_hi))
+        return nullptr;
+    CacheSlot& slot = g_table.cache[(key >> 2) & (kCacheSlots - 1)];
+    u32 row;
+    if (slot.row_plus_one != 0 && slot.key == key) {
+        row = slot.row_plus_one == kNoRow ? kNoRow : slot.row_plus_one - 1;
+    } else {
+        row = search(key);
+        slot.key = key;
+        slot.row_plus_one = row == kNoRow ? kNoRow : row + 1;
+    }
+    return row == kNoRow ? nullptr : &g_table.rows[row];
+}
+
+} // namespace bios_table

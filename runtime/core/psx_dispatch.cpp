@@ -1,0 +1,198 @@
+#include "runtime/core/psx_bios_backend.h"
+#include "runtime/core/psx_bios_table.h"
+
+#include "runtime/core/code_pages.h"
+#include "runtime/core/code_pages_state.h"
+#include "runtime/core/cpu_state.h"
+#include "runtime/core/irq_check.h"
+#include "runtime/core/machine_services.h"
+#include "runtime/core/memory.h"
+#include "runtime/core/psx_icache.h"
+#include "runtime/core/psx_timing.h"
+#include "runtime/core/traps.h"
+#include "runtime/guest_code/dirty_ram_dispatch.h"
+#include "runtime/guest_code/game_dispatch.h"
+
+namespace {
+
+constexpr u32 kLow29 = 0x1FFFFFFF;
+constexpr u32 kScratchpadLast = 0x1F8003FF;
+
+// The kernel call stub at 0xA0, 0xB0 and 0xC0: LUI t0, hi / ADDIU t0, t0, lo / JR t0 / NOP.
+constexpr u32 kStubLuiT0 = 0x3C08;
+constexpr u32 kStubAddiuT0T0 = 0x2508;
+constexpr u32 kStubJrT0 = 0x01000008;
+constexpr u32 kStubMaskT0 = 1u << kRegT0;
+
+inline bool in_scratchpad(u32 address)
+{
+    u32 p = address & kLow29;
+    return p >= kScratchpadBase && p <= kScratchpadLast;
+}
+
+inline bool same_low29(u32 a, u32 b)
+{
+    return ((a ^ b) & kLow29) == 0;
+}
+
+// Step 4: the kernel call stubs run in place, charged as translated code would charge them.
+inline bool run_call_stub(CPUState* ctx, u32 pc, u32 p)
+{
+    u32 w0 = ctx->read_word(p);
+    u32 w1 = ctx->read_word(p + 4);
+    if ((w0 >> 16) != kStubLuiT0 || (w1 >> 16) != kStubAddiuT0T0 || ctx->read_word(p + 8) != kStubJrT0 ||
+        ctx->read_word(p + 12) != 0)
+        return false;
+    psx_icache_fetch(ctx, pc);
+    psx_cyc_step(ctx, 0);            // lui   t0, hi
+    psx_cyc_step(ctx, kStubMaskT0);  // addiu t0, t0, lo
+    psx_cyc_step(ctx, kStubMaskT0);  // jr    t0
+    psx_cyc_step(ctx, 0);            // nop
+    u32 t0 = (w0 << 16) + static_cast<u32>(static_cast<i32>(static_cast<i16>(w1 & 0xFFFF)));
+    ctx->gpr[kRegT0] = t0;
+    ctx->pc = t0;
+    return true;
+}
+
+// Step 2 of the loop: runs whatever lives at pc once.
+inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
+{
+    fntrace_record(ctx, pc);
+    ctx->pc = 0;
+    u32 p = pc & kLow29;
+    if (g_psx_bios_hle_hook != nullptr && g_psx_bios_hle_hook(ctx, p)) [[unlikely]] {
+        ctx->pc = ctx->gpr[kRegRa];
+        return;
+    }
+    if ((p == 0xA0 || p == 0xB0 || p == 0xC0) && run_call_stub(ctx, pc, p))
+        return;
+    if (psx_game_address_in_text(pc)) {
+        bios_table::refresh();
+        if (bios_table::g_table.no_text_rows) {
+            // The table has nothing here, so the RAM-code dispatcher decides: a dirty page
+            // asks it twice (before and after the table), a clean one once (after it). Its
+            // answer comes first; a dispatcher that ran nothing left the page as it was.
+            if (dirty_ram_dispatch(ctx, pc, return_pc))
+                return;
+            if (!dirty_ram_is_dirty(pc & kRamMask) || !dirty_ram_dispatch(ctx, pc, return_pc))
+                psx_unknown_dispatch(ctx, pc, pc & kRamMask);
+            return;
+        }
+        if (dirty_ram_is_dirty(pc & kRamMask) && dirty_ram_dispatch(ctx, pc, return_pc))
+            return;
+    }
+    u32 key = bios_table::key_of(pc);
+    const PsxBiosDispatchEntry* row = bios_table::find(key);
+    if (row != nullptr &&
+        (!bios_table::kernel_key(key) ||
+         psx_kernel_bless_dispatchable_known(key, bios_table::g_table.body_of_row[row - bios_table::g_table.rows.data()]))) {
+        g_debug_current_func_addr = key;
+        debug_server_trace_dispatch(key);
+        ctx->pc = row->resume_pc;
+        row->function(ctx);
+        ++g_dispatch_static_hits;
+        return;
+    }
+    if (!dirty_ram_dispatch(ctx, pc, return_pc))
+        psx_unknown_dispatch(ctx, pc, key);
+}
+
+} // namespace
+
+// ---- The loop ----
+
+void psx_dispatch(CPUState* ctx, u32 pc)
+{
+    if (psx_bios_active != nullptr)
+        psx_bios_active->dispatch(ctx, pc);
+}
+
+void psx_dispatch_call(CPUState* ctx, u32 pc, u32 return_pc)
+{
+    if (psx_bios_active != nullptr)
+        psx_bios_active->dispatch_call(ctx, pc, return_pc);
+}
+
+void psx_dispatch_impl(CPUState* ctx, u32 pc, u32 return_pc)
+{
+    const i32 outer = g_psx_dispatch_depth;
+    g_psx_dispatch_depth = outer + 1;
+    const u32 saved_sp = ctx->gpr[kRegSp];
+
+    // Our return: the call came back to return_pc. At the outermost level a last check is
+    // made there; an interrupt it takes may leave another pc in the slot.
+    auto our_return = [&]() {
+        --g_psx_dispatch_depth;
+        ctx->pc = 0;
+        if (outer != 0)
+            return;
+        psx_check_interrupts_at(ctx, return_pc);
+        if (same_low29(ctx->pc, return_pc))
+            ctx->pc = 0;
+    };
+
+    for (;;) {
+        run_one(ctx, pc, return_pc);
+        if (g_rfe_escape_pending) [[unlikely]]
+            psx_rfe_escape_check(ctx);
+
+        if (g_psx_call_bail) [[unlikely]] {
+            if (return_pc != 0 && same_low29(ctx->pc, return_pc) && ctx->gpr[kRegSp] == saved_sp) {
+                ctx->pc = 0;
+                g_psx_call_bail = 0;
+                ++g_psx_bail_resolved;
+                our_return();
+                return;
+            }
+            if (outer != 0) {
+                --g_psx_dispatch_depth;
+                return;  // the bail travels outward
+            }
+            pc = ctx->pc;
+            g_psx_call_bail = 0;
+            ++g_psx_bail_flattened;
+            continue;
+        }
+
+        u32 slot = ctx->pc;
+        u32 sp = ctx->gpr[kRegSp];
+        if (slot != 0) {
+            if (return_pc == 0 || slot != return_pc) {
+                pc = slot;
+                continue;
+            }
+            // Back at return_pc: ours when the stack is the one we started with, or when the
+            // call crossed between a scratchpad stack and a RAM stack with ra still right.
+            bool ours = sp == saved_sp ||
+                        (in_scratchpad(sp) != in_scratchpad(saved_sp) && same_low29(ctx->gpr[kRegRa], return_pc));
+            if (ours) {
+                our_return();
+                return;
+            }
+            pc = slot;  // a recursive call passing through the same address
+            continue;
+        }
+
+        if (return_pc == 0) {
+            --g_psx_dispatch_depth;
+            if (outer == 0)
+                psx_check_interrupts(ctx);
+            return;
+        }
+        if (sp == saved_sp && same_low29(ctx->gpr[kRegRa], return_pc)) {
+            our_return();
+            return;
+        }
+        // A translated function returned to its host caller instead of to the loop.
+        ctx->pc = ctx->gpr[kRegRa];
+        g_psx_call_bail = 1;
+        ++g_psx_bail_first;
+        if (outer != 0) {
+            --g_psx_dispatch_depth;
+            return;
+        }
+        g_psx_call_bail = 0;
+        ++g_psx_bail_flattened;
+        pc = ctx->gpr[kRegRa];
+    }
+}

@@ -1,0 +1,200 @@
+#include "runtime/guest_code/game_dispatch.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "runtime/core/cpu_state.h"
+#include "runtime/core/guest_routine_tables.h"
+#include "runtime/core/irq_check.h"
+#include "runtime/core/machine_services.h"
+
+constinit PsxRoutineSet psx_game_routines{"game"};
+
+namespace {
+
+constexpr u32 kLow29 = 0x1FFFFFFF;
+constexpr u32 kKseg0 = 0x80000000;
+
+// A direct-mapped cache in front of the binary search (every guest call and return of game
+// code asks at least once): the slot keeps the physical pc and its entry, or the knowledge
+// that it has none, and the code-page generations under which the function's bytes were
+// last found to be the reference's without a comparison (0: not known).
+constexpr u32 kCacheSlots = 8192;
+constexpr u32 kNoEntry = 0xFFFFFFFF;
+struct CacheSlot {
+    u32 key;
+    u32 entry_plus_one;  // 0 = empty slot; kNoEntry = the pc has no entry
+    u32 pristine_code_gen;
+    u32 pristine_text_gen;
+};
+
+struct GameTable {
+    std::vector<PsxGameDispatchEntry> entries;
+    std::vector<PsxCodeRange> ranges;
+    u32 generation = 0;  // of psx_game_routines when built
+    CacheSlot cache[kCacheSlots] = {};
+};
+GameTable s_game;
+
+u32 physical(u32 address)
+{
+    return address & kLow29;
+}
+
+void build()
+{
+    std::vector<PsxRoutineRow> rows = psx_routine_rows(psx_game_routines, physical);
+    // One code range per function, in the order of the functions' entries.
+    std::vector<const PsxRoutineDecl*> functions;
+    for (const PsxRoutineRow& row : rows)
+        if (row.resume_pc == 0)
+            functions.push_back(row.decl);
+    std::sort(functions.begin(), functions.end(),
+              [](const PsxRoutineDecl* a, const PsxRoutineDecl* b) { return physical(a->entry) < physical(b->entry); });
+    s_game.ranges.clear();
+    for (const PsxRoutineDecl* d : functions)
+        s_game.ranges.push_back(PsxCodeRange{d->range_start, d->range_bytes});
+    s_game.entries.clear();
+    for (const PsxRoutineRow& row : rows) {
+        auto it = std::lower_bound(functions.begin(), functions.end(), row.decl,
+                                   [](const PsxRoutineDecl* a, const PsxRoutineDecl* b) {
+                                       return physical(a->entry) < physical(b->entry);
+                                   });
+        u32 range = static_cast<u32>(it - functions.begin());
+        s_game.entries.push_back(
+            PsxGameDispatchEntry{physical(row.address) | kKseg0, row.resume_pc, range, 1, row.decl->function});
+    }
+    std::memset(s_game.cache, 0, sizeof s_game.cache);
+    s_game.generation = psx_game_routines.generation;
+}
+
+inline void ensure_built()
+{
+    if (s_game.generation != psx_game_routines.generation) [[unlikely]]
+        build();
+}
+
+[[gnu::noinline]] u32 search(u32 key)
+{
+    const PsxGameDispatchEntry* table = s_game.entries.data();
+    u32 lo = 0;
+    u32 hi = static_cast<u32>(s_game.entries.size());
+    while (lo < hi) {
+        u32 mid = lo + (hi - lo) / 2;
+        u32 at = physical(table[mid].guest_pc);
+        if (key < at)
+            hi = mid;
+        else if (key > at)
+            lo = mid + 1;
+        else
+            return mid;
+    }
+    return kNoEntry;
+}
+
+struct Found {
+    const PsxGameDispatchEntry* entry;
+    CacheSlot* slot;
+};
+
+inline Found lookup(u32 pc)
+{
+    ensure_built();
+    u32 key = physical(pc);
+    CacheSlot& slot = s_game.cache[(key >> 2) & (kCacheSlots - 1)];
+    u32 index;
+    if (slot.entry_plus_one != 0 && slot.key == key) {
+        index = slot.entry_plus_one == kNoEntry ? kNoEntry : slot.entry_plus_one - 1;
+    } else {
+        index = search(key);
+        slot = CacheSlot{key, index == kNoEntry ? kNoEntry : index + 1, 0, 0};
+    }
+    return Found{index == kNoEntry ? nullptr : &s_game.entries[index], &slot};
+}
+
+// The unchanged-text check. A function whose pages were neither dirty nor written with
+// other bytes when last checked is still unchanged while the code-page generations are
+// the same; anything else is checked in full.
+inline bool bytes_unchanged(const Found& f, u32 pc)
+{
+    const PsxGameDispatchEntry* e = f.entry;
+    CacheSlot& slot = *f.slot;
+    if (slot.pristine_code_gen == g_dirty_ram_code_gen && slot.pristine_text_gen == g_text_modified_gen)
+        return true;
+    const PsxCodeRange* ranges = &s_game.ranges[e->range_index];
+    if (e->range_count == 0 || !dirty_ram_text_native_ok_ranges_from(ranges, e->range_count, pc))
+        return false;
+    if (dirty_ram_text_ranges_pristine(ranges, e->range_count)) {
+        slot.pristine_code_gen = g_dirty_ram_code_gen;
+        slot.pristine_text_gen = g_text_modified_gen;
+    }
+    return true;
+}
+
+} // namespace
+
+int psx_game_is_function_entry(u32 pc)
+{
+    return lookup(pc).entry != nullptr ? 1 : 0;
+}
+
+int psx_game_text_native_ok(u32 pc)
+{
+    Found f = lookup(pc);
+    return f.entry != nullptr && bytes_unchanged(f, pc) ? 1 : 0;
+}
+
+int psx_game_text_native_ok_full(u32 pc)
+{
+    const PsxGameDispatchEntry* e = lookup(pc).entry;
+    if (e == nullptr || e->range_count == 0)
+        return 0;
+    return dirty_ram_text_native_ok_ranges(&s_game.ranges[e->range_index], e->range_count);
+}
+
+int psx_dispatch_game_compiled(CPUState* ctx, u32 pc)
+{
+    Found f = lookup(pc);
+    if (f.entry == nullptr || !bytes_unchanged(f, pc))
+        return 0;
+    // A copy: the interrupt handler the check may run can register routines (tests do).
+    const PsxGameDispatchEntry e = *f.entry;
+    psx_check_interrupts_dispatch_entry(ctx, pc);
+    ctx->pc = e.resume_pc;
+    if (psx_vsync_query_hle_try(ctx, pc))
+        return 1;
+    e.function(ctx);
+    return 1;
+}
+
+int psx_game_fall_through(CPUState* ctx, u32 next_pc)
+{
+    Found f = lookup(next_pc);
+    if (f.entry == nullptr || !bytes_unchanged(f, next_pc))
+        return 0;
+    ctx->pc = f.entry->resume_pc;
+    f.entry->function(ctx);
+    return 1;
+}
+
+const PsxGameDispatchEntry* psx_game_dispatch_table(u32* out_count)
+{
+    ensure_built();
+    if (out_count)
+        *out_count = static_cast<u32>(s_game.entries.size());
+    return s_game.entries.data();
+}
+
+const PsxCodeRange* psx_game_code_ranges(u32* out_count)
+{
+    ensure_built();
+    if (out_count)
+        *out_count = static_cast<u32>(s_game.ranges.size());
+    return s_game.ranges.data();
+}
+
+void psx_game_dispatch_build()
+{
+    build();
+}

@@ -1,0 +1,72 @@
+#include "tests/runtime/core/dispatch_doubles.h"
+
+#include "runtime/core/cpu_state.h"
+#include "runtime/core/machine_services.h"
+
+namespace ddoubles {
+
+std::vector<u32> dispatched;
+void (*on_dispatch)(CPUState*, size_t, u32) = nullptr;
+std::vector<std::pair<u32, u32>> slice_offers;
+int slice_take_offer = -1;
+u32 slice_resume_pc = 0;
+std::vector<Unknown> unknown;
+std::vector<std::string> crash_dumps;
+std::vector<ThreadEvent> thread_events;
+
+void reset()
+{
+    dispatched.clear();
+    on_dispatch = nullptr;
+    slice_offers.clear();
+    slice_take_offer = -1;
+    slice_resume_pc = 0;
+    unknown.clear();
+    crash_dumps.clear();
+    thread_events.clear();
+}
+
+} // namespace ddoubles
+
+using namespace ddoubles;
+
+void fntrace_record(CPUState* ctx, u32 pc)
+{
+    if (on_dispatch)
+        on_dispatch(ctx, dispatched.size(), pc);
+    dispatched.push_back(pc);
+}
+
+u64 crash_trace_dispatch_seq_get()
+{
+    return dispatched.size();
+}
+
+u32 crash_trace_dispatch_ring_get(u32 index)
+{
+    return dispatched.empty() ? 0 : dispatched[index % dispatched.size()];
+}
+
+int psx_slice_block_impl(CPUState* ctx, u32 block_pc, u32 block_instructions, int)
+{
+    slice_offers.emplace_back(block_pc, block_instructions);
+    if (static_cast<int>(slice_offers.size()) - 1 != slice_take_offer)
+        return 0;
+    ctx->pc = slice_resume_pc;
+    return 1;
+}
+
+void psx_unknown_dispatch_record(u32 address, u32 physical, u32 ra, u32 a0, u32 a1)
+{
+    unknown.push_back(Unknown{address, physical, ra, a0, a1});
+}
+
+void psx_crash_trace_dump(const char* reason, const void*)
+{
+    crash_dumps.emplace_back(reason ? reason : "");
+}
+
+void debug_server_log_thread_event(u32 kind, CPUState*, u32 current, u32 target)
+{
+    thread_events.push_back(ThreadEvent{kind, current, target});
+}

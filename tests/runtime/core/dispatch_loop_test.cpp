@@ -1,0 +1,346 @@
+// The dispatch loop and the BIOS backend: how an address is resolved (interception, the
+// kernel-call stubs, the backend's table with its key remaps and the kernel-body check),
+// how a loop ends (no successor, the return of a host-side call, a bail), and the registry.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "runtime/core/interrupts.h"
+#include "runtime/core/irq_check.h"
+#include "runtime/core/memory.h"
+#include "runtime/core/translated_kit.h"
+#include "tests/runtime/core/dispatch_doubles.h"
+#include "tests/runtime/core/kit_routines.h"
+#include "tests/runtime/core/test_bios.h"
+#include "tests/support/test_support.h"
+
+using namespace kit;
+
+namespace {
+
+struct Mark {
+    u32 address;
+    i32 depth;
+};
+std::vector<Mark> s_marks;
+
+// A body that notes it ran (and at which loop depth) and ends the dispatch: no successor.
+#define MARKER(hex)                                                                                            \
+    BIOS_ROUTINE(KitTest, hex, 0x##hex##u + 8)                                                                 \
+    {                                                                                                          \
+        ROUTINE_BEGIN                                                                                          \
+        {                                                                                                      \
+            s_marks.push_back(Mark{0x##hex##u, g_psx_dispatch_depth});                                         \
+            r[V1] = 0x##hex##u;                                                                                \
+            k.leave_as_is();                                                                                   \
+            return;                                                                                            \
+        }                                                                                                      \
+        ROUTINE_END                                                                                            \
+    }
+
+} // namespace
+
+MARKER(00000540)   // a kernel body (the kernel's ROM copy maps here)
+MARKER(00000580)   // the target of a B0 stub
+MARKER(000000C0)   // what 0xC0 runs when its words are not a stub
+MARKER(0000FF00)   // the target of a stub whose low half has bit 15 set
+MARKER(0000FF60)
+MARKER(1FC0A500)   // the intro shell's ROM copy
+
+namespace {
+
+constexpr u32 kRaiseAndEnd = 0xFF10;
+constexpr u32 kNestedCaller = 0xFF20;
+constexpr u32 kNestedReturn = 0xFF30;
+constexpr u32 kReturnsToHost = 0xFF40;
+constexpr u32 kScratchpadReturn = 0xFF50;
+constexpr u32 kEndMarker = 0xFF60;
+constexpr u32 kScratchpadSp = 0x1F800200;
+
+} // namespace
+
+// Raises line 0 and ends without a successor: only the loop's own final check can see it.
+BIOS_ROUTINE(KitTest, 0000FF10, 0xFF18)
+{
+    ROUTINE_BEGIN
+    {
+        psx_irq_raise(kIrqLineVblank, 0);
+        k.leave_as_is();
+        return;
+    }
+    ROUTINE_END
+}
+
+// Host code making a nested guest call, as interpreted code does: ra = the end marker,
+// the call to 0xFF40 must come back to 0xFF30.
+BIOS_ROUTINE(KitTest, 0000FF20, 0xFF28)
+{
+    ROUTINE_BEGIN
+    {
+        r[RA] = kEndMarker;
+        psx_dispatch_call(k.ctx, kReturnsToHost, kNestedReturn);
+        k.leave_as_is();
+        return;
+    }
+    ROUTINE_END
+}
+
+// Returns to its host caller without a successor (as code that was not translated for the
+// loop would).
+BIOS_ROUTINE(KitTest, 0000FF40, 0xFF48)
+{
+    ROUTINE_BEGIN
+    {
+        k.leave_as_is();
+        return;
+    }
+    ROUTINE_END
+}
+
+// Moves its stack to the scratchpad and returns.
+BIOS_ROUTINE(KitTest, 0000FF50, 0xFF58)
+{
+    ROUTINE_BEGIN
+    {
+        k.li(SP, kScratchpadSp);
+        k.jr(RA);
+        k.nop();
+        LEAVE();
+    }
+    ROUTINE_END
+}
+
+namespace {
+
+using namespace testbios;
+
+class DispatchLoop : public MachineTest {
+protected:
+    void SetUp() override
+    {
+        MachineTest::SetUp();
+        s_marks.clear();
+        ctx->gpr[RA] = 0;
+    }
+};
+
+void put_stub(u32 at, u32 hi, u32 lo)
+{
+    const u32 words[4] = {0x3C080000 | hi, 0x25080000 | lo, 0x01000008, 0};
+    put_words(at, words, 4);
+}
+
+TEST_F(DispatchLoop, RunsTheKernelCallStubsInPlace)
+{
+    struct Case {
+        u32 hi, lo, target;
+    } cases[] = {
+        {0x0000, 0x0580, 0x580},
+        {0x0001, 0xFF00, 0xFF00},  // lo's bit 15 takes 0x10000 off hi << 16
+    };
+    for (const Case& c : cases) {
+        ctx = boot();
+        s_marks.clear();
+        put_stub(0xB0, c.hi, c.lo);
+        psx_dispatch(ctx, 0xB0);
+        EXPECT_EQ(ctx->gpr[T0], c.target);
+        ASSERT_EQ(s_marks.size(), 1u);
+        EXPECT_EQ(s_marks[0].address, c.target);
+        EXPECT_EQ(s_marks[0].depth, 1) << "the stub's target runs in the same loop";
+        EXPECT_EQ(ddoubles::dispatched, (std::vector<u32>{0xB0, c.target}));
+        // The stub's cache line (7), its four instructions, the target's first line (7).
+        EXPECT_EQ(psx_get_cycle_count(), 18u);
+    }
+}
+
+TEST_F(DispatchLoop, DispatchesWordsAtAStubAddressThatAreNoStubLikeAnyOtherAddress)
+{
+    put_stub(0xC0, 0, 0x580);
+    put_word(0xC8, 0);  // no JR t0
+    psx_dispatch(ctx, 0xC0);
+    ASSERT_EQ(s_marks.size(), 1u);
+    EXPECT_EQ(s_marks[0].address, 0xC0u);
+}
+
+TEST_F(DispatchLoop, LooksUpTheKernelRomCopyAndTheShellAtTheirTranslatedAddresses)
+{
+    struct Case {
+        u32 pc, runs;
+    } cases[] = {
+        {0xBFC1E514, 0x540},      // ROM copy start 0x1FC1E4D4 + 0x40, through KSEG1
+        {0x9FC1E514, 0x540},      // and KSEG0
+        {0x80000540, 0x540},
+        {0xA0000540, 0x540},
+        {0x80030000, 0x1FC0A500},  // the shell runs from RAM, translated from its ROM copy
+        {0xBFC0A500, 0x1FC0A500},
+    };
+    for (const Case& c : cases) {
+        s_marks.clear();
+        psx_dispatch(ctx, c.pc);
+        ASSERT_EQ(s_marks.size(), 1u) << std::hex << c.pc;
+        EXPECT_EQ(s_marks[0].address, c.runs) << std::hex << c.pc;
+        EXPECT_EQ(g_debug_current_func_addr, c.runs) << std::hex << c.pc;
+    }
+    EXPECT_EQ(psx_bios_dispatch_key(0xBFC1E514), 0x540u);
+    EXPECT_EQ(psx_bios_dispatch_key(0x80030000), 0x1FC0A500u);
+    EXPECT_EQ(psx_bios_dispatch_key(0x800C0B34), 0xC0B34u);
+}
+
+TEST_F(DispatchLoop, NeverRunsAKernelBodyWhoseRamCopyDiffersFromTheRom)
+{
+    test_support::TempDir dir;
+    test_support::ScopedCwd cwd(dir.path());
+    GTEST_FLAG_SET(death_test_style, "fast");
+    psx_write_word(0x80000544, 0x24020001);  // one word of the body 0x540-0x547 changes
+    EXPECT_EXIT(psx_dispatch(ctx, 0x80000540), ::testing::ExitedWithCode(1),
+                "FAIL-FAST unknown dispatch: addr=0x80000540 phys=0x00000540");
+    EXPECT_TRUE(s_marks.empty());
+}
+
+int s_hook_calls = 0;
+int serve_the_log(CPUState*, u32 physical)
+{
+    ++s_hook_calls;
+    return physical == kLogService ? 1 : 0;
+}
+
+TEST_F(DispatchLoop, AnInterceptedCallGoesOnAtRa)
+{
+    s_hook_calls = 0;
+    g_psx_bios_hle_hook = serve_the_log;
+    ctx->gpr[RA] = 0xFF60;
+    psx_dispatch(ctx, 0x80000000 | kLogService);
+    g_psx_bios_hle_hook = nullptr;
+    EXPECT_EQ(word(kLog), 0u) << "the translated service did not run";
+    ASSERT_EQ(s_marks.size(), 1u);
+    EXPECT_EQ(s_marks[0].address, kEndMarker);
+    EXPECT_EQ(s_hook_calls, 2) << "the hook sees every dispatch";
+}
+
+TEST_F(DispatchLoop, TheOutermostLoopEndsWithAFinalInterruptCheck)
+{
+    install_vector(kIrqHandler);
+    i_mask = 1u << kIrqLineVblank;
+    ctx->cop0[kCop0Sr] = kSrIec | kSrIm2;
+    psx_dispatch(ctx, kRaiseAndEnd);
+    EXPECT_EQ(word(kIrqCount), 1u) << "the check after the loop's last dispatch delivered";
+    EXPECT_EQ(g_psx_dispatch_depth, 0);
+
+    // A nested loop leaves the check to its outermost caller.
+    i_stat = 0;
+    g_psx_dispatch_depth = 1;
+    psx_dispatch(ctx, kRaiseAndEnd);
+    EXPECT_EQ(word(kIrqCount), 1u);
+    EXPECT_EQ(g_psx_dispatch_depth, 1);
+    g_psx_dispatch_depth = 0;
+}
+
+TEST_F(DispatchLoop, ACallEndsAtItsReturnPcWithTheStackItStartedWith)
+{
+    install_kernel();
+    constexpr u32 kTop = 0x801FFF00;
+    // fib returns through kFibAfterFirst at every level of its recursion; only the return
+    // with the starting sp ends the call.
+    ctx->gpr[SP] = kTop;
+    ctx->gpr[A0] = 4;
+    ctx->gpr[RA] = kitgame::kFibAfterFirst;
+    psx_dispatch_call(ctx, kitgame::kFib, kitgame::kFibAfterFirst);
+    EXPECT_EQ(ctx->gpr[V0], 3u);
+    EXPECT_EQ(ctx->gpr[SP], kTop);
+    EXPECT_EQ(ctx->pc, 0u);
+    EXPECT_EQ(log_words(), (std::vector<u32>{4, 3, 2, 1, 0, 1, 2, 1, 0}));
+    EXPECT_EQ(g_psx_dispatch_depth, 0);
+
+    // A return to return_pc that moved between a RAM stack and the scratchpad is the call's
+    // return too, when ra says so.
+    ctx->gpr[SP] = kTop;
+    ctx->gpr[RA] = 0x8000F000;
+    psx_dispatch_call(ctx, kScratchpadReturn, 0x8000F000);
+    EXPECT_EQ(ctx->gpr[SP], kScratchpadSp);
+    EXPECT_EQ(ctx->pc, 0u);
+    EXPECT_TRUE(s_marks.empty());
+}
+
+TEST_F(DispatchLoop, AHostCallWhoseCalleeReturnsToTheHostBailsToTheOutermostLoop)
+{
+    g_psx_bail_first = g_psx_bail_flattened = g_psx_bail_resolved = 0;
+    psx_dispatch(ctx, kNestedCaller);
+    ASSERT_EQ(s_marks.size(), 1u);
+    EXPECT_EQ(s_marks[0].address, kEndMarker) << "the outermost loop went on at ra";
+    EXPECT_EQ(s_marks[0].depth, 1);
+    EXPECT_EQ(g_psx_bail_first, 1u);
+    EXPECT_EQ(g_psx_bail_flattened, 1u);
+    EXPECT_EQ(g_psx_call_bail, 0);
+    EXPECT_EQ(g_psx_dispatch_depth, 0);
+}
+
+TEST_F(DispatchLoop, CountsTableHitsAndDoesNothingWithoutABackend)
+{
+    u64 hits = g_dispatch_static_hits;
+    psx_dispatch(ctx, 0x80000580);
+    EXPECT_EQ(g_dispatch_static_hits, hits + 1);
+
+    const PsxBiosBackend* active = psx_bios_active;
+    psx_bios_active = nullptr;
+    ctx->pc = 0x1234;
+    psx_dispatch(ctx, 0x80000580);
+    psx_dispatch_call(ctx, 0x80000580, 0x80000100);
+    psx_bios_active = active;
+    EXPECT_EQ(ctx->pc, 0x1234u);
+    EXPECT_EQ(s_marks.size(), 1u);
+}
+
+TEST(BiosRegistry, FindsActivatesAndDescribesTheBackends)
+{
+    EXPECT_EQ(psx_bios_find("KITTEST"), &kBackend);
+    EXPECT_EQ(psx_bios_find("KITTES"), nullptr);
+    EXPECT_EQ(psx_bios_find(nullptr), nullptr);
+    EXPECT_EQ(psx_bios_bundled(), &kBackend);
+    EXPECT_EQ(psx_bios_has_selectable(), 0);
+    ASSERT_EQ(psx_bios_activate(&kBackend), 1);
+    EXPECT_EQ(psx_bios_activate(nullptr), 0);
+    const PsxBiosBackend no_image = {"none", nullptr, kBackend.dispatch, kBackend.dispatch_call, nullptr};
+    EXPECT_EQ(psx_bios_activate(&no_image), 0);
+    EXPECT_EQ(psx_bios_active, &kBackend) << "a refused activation changes nothing";
+
+    ASSERT_EQ(psx_bios_activate(&kBackend), 1);
+    EXPECT_EQ(psx_bios_image.crc32, kImage.crc32);
+    EXPECT_STREQ(psx_bios_image.image_id, "KITTEST");
+    u32 count = 0;
+    const PsxBiosDispatchEntry* table = psx_bios_dispatch_table(&count);
+    ASSERT_GT(count, 0u);
+    for (u32 i = 1; i < count; ++i)
+        EXPECT_LT(table[i - 1].address, table[i].address) << "sorted, one row per key";
+    // Every kernel entry has its body record, sorted by entry.
+    u32 kernel_rows = 0;
+    for (u32 i = 0; i < count; ++i)
+        kernel_rows += table[i].address >= kImage.kbless_ram_lo && table[i].address < kImage.kbless_ram_hi;
+    ASSERT_EQ(psx_bios_kernel_body_count, kernel_rows);
+    for (u32 i = 0; i < psx_bios_kernel_body_count; ++i) {
+        const PsxKernelBody& b = psx_bios_kernel_bodies[i];
+        EXPECT_LE(b.body_start, b.entry);
+        EXPECT_LT(b.entry, b.body_end);
+        if (i > 0) {
+            EXPECT_LT(psx_bios_kernel_bodies[i - 1].entry, b.entry);
+        }
+    }
+}
+
+TEST(BiosRegistry, ARoutineClaimingAnotherOnesAddressStopsTheMachine)
+{
+    test_support::TempDir dir;
+    test_support::ScopedCwd cwd(dir.path());
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            static const u32 resumes[] = {0x3000};
+            PsxRoutineRegistration twin(psx_routines_KitTest,
+                                        PsxRoutineDecl{"twin", 0x2FF0, 0x2FF0, 0x20, resumes, 1, [](CPUState*) {}});
+            psx_bios_activate(&kBackend);
+        },
+        ::testing::ExitedWithCode(1),
+        "KitTest routines: guest 0x00003000 \\(key 0x00003000\\) is claimed by twin at 0x00003000 and "
+        "KitTest_func_00003000 at 0x00003000");
+}
+
+} // namespace

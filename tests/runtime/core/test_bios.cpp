@@ -1,0 +1,301 @@
+#include "tests/runtime/core/test_bios.h"
+
+#include <cstring>
+
+#include "runtime/core/code_pages.h"
+#include "runtime/core/dma.h"
+#include "runtime/core/interrupts.h"
+#include "runtime/core/memory.h"
+#include "runtime/core/psx_icache.h"
+#include "runtime/core/timers.h"
+#include "runtime/core/traps.h"
+#include "runtime/guest_code/game_dispatch.h"
+#include "runtime/sio/sio.h"
+#include "tests/runtime/core/dispatch_doubles.h"
+
+using namespace kit;
+
+namespace testbios {
+extern const PsxBiosImage kImage;
+}
+
+PSX_DEFINE_BIOS_BACKEND(KitTest, "kit test", testbios::kImage);
+
+namespace testbios {
+
+u32 g_raise_on_log = 0xFFFFFFFF;
+void (*g_on_interrupt)(CPUState*) = nullptr;
+CPUState* ctx = nullptr;
+
+namespace {
+
+alignas(64) CPUState s_ctx;
+// The reference text image the game's routines were "made from": the bytes RAM holds at
+// boot (zero), kept for the whole run as the code-page bookkeeping requires.
+u8 s_text_reference[kGameTextEnd - kGameTextStart];
+
+} // namespace
+
+const PsxBiosImage kImage = {
+    0x500,      // kernel copy in RAM
+    0x4BA0,
+    0x1E4D4,    // ROM offset of the copy
+    0x30000,    // intro shell entry
+    0,          // no interception anchor
+    0x80000,
+    0x5EED0001,  // a CRC-32 no real image has
+    0x12345678,
+    "0000000000000000000000000000000000000000000000000000000000000001",
+    "KITTEST",
+    1,
+    0x1FC0A500,  // the intro shell's ROM copy
+    0x13D44,
+};
+
+const PsxBiosBackend& kBackend = KitTest_psx_bios_backend;
+
+CPUState* boot()
+{
+    ddoubles::reset();
+    std::memset(&g_psx_memory, 0, sizeof g_psx_memory);
+    g_psx_bus = PsxBusRegisters{};
+    psx_cycles_reset_for_boot();
+    cpu_state_setup(&s_ctx);
+    ctx = &s_ctx;
+    memory_set_sr_ptr(&s_ctx.cop0[kCop0Sr]);
+    psx_irq_set_cause_ptr(&s_ctx.cop0[kCop0Cause]);
+    dirty_ram_reset_for_boot();
+    psx_kernel_bless_reset_for_boot();
+    vblank_cycles = kVblankCyclesNtsc;
+    psx_set_midframe_audio_pump(nullptr);
+    timers_init();
+    dma_init();
+    sio_init();
+    interrupts_init();
+    g_idle_skip_enabled = 0;
+    g_psx_precise_slice = 0;
+    g_psx_call_bail = 0;
+    g_psx_dispatch_depth = 0;
+    g_psx_cyc_bb_defer = 0;
+    g_psx_bios_hle_hook = nullptr;
+    g_psx_load_delay = 1;
+    psx_bail_ledger_reset();
+    psx_bios_activate(&kBackend);
+    // The frontend's bounds of the game text, and the reference equal to RAM.
+    g_text_image_lo = kGameTextPhysStart;
+    g_overlay_region_floor = kGameTextEnd & 0x1FFFFFFF;
+    std::memset(s_text_reference, 0, sizeof s_text_reference);
+    dirty_ram_register_text_image(kGameTextPhysStart, s_text_reference, sizeof s_text_reference);
+    g_raise_on_log = 0xFFFFFFFF;
+    g_on_interrupt = nullptr;
+    g_sched_return_tcb = 0;
+    g_sched_top_level_resume = 0;
+    g_return_to_lobby_req = 0;
+    return ctx;
+}
+
+void put_word(u32 address, u32 value)
+{
+    std::memcpy(&g_psx_memory.ram[address & kRamMask], &value, 4);
+}
+
+void put_words(u32 address, const u32* words, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        put_word(address + 4 * static_cast<u32>(i), words[i]);
+}
+
+u32 word(u32 address)
+{
+    u32 v;
+    std::memcpy(&v, &g_psx_memory.ram[address & kRamMask], 4);
+    return v;
+}
+
+void install_kernel()
+{
+    auto stub = [](u32 at, u32 target) {
+        u32 hi = (target >> 16) + ((target & 0x8000) ? 1 : 0);
+        const u32 words[4] = {0x3C080000 | (hi & 0xFFFF), 0x25080000 | (target & 0xFFFF), 0x01000008, 0};
+        put_words(at, words, 4);
+    };
+    stub(0xA0, kA0Dispatch);
+    stub(0xB0, kB0Dispatch);
+    stub(0xC0, kC0Dispatch);
+    put_word(kA0Table + 4 * kLogCall, kLogService);
+    put_word(kC0Table + 4 * kCopyCall, kCopyService);
+    put_word(kB0Table + 4 * kChangeThreadCall, kChangeThreadService);
+}
+
+void install_vector(u32 handler)
+{
+    u32 hi = (handler >> 16) + ((handler & 0x8000) ? 1 : 0);
+    const u32 words[4] = {0x3C1A0000 | (hi & 0xFFFF), 0x275A0000 | (handler & 0xFFFF), 0x03400008, 0};
+    put_words(kExceptionVector, words, 4);
+}
+
+void install_threads(const ThreadStart& a, const ThreadStart& b)
+{
+    put_word(kKernelProcess, kProcess);
+    put_word(kProcess, kTcbA);
+    put_word(kKernelTcbArray, kTcbArray);
+    put_word(kKernelTcbArrayBytes, kTcbCount * kTcbBytes);
+    const ThreadStart* starts[2] = {&a, &b};
+    for (u32 i = 0; i < kTcbCount; ++i) {
+        u32 tcb = kTcbArray + i * kTcbBytes;
+        put_word(tcb + kTcbStatus, kTcbInUse);
+        put_word(tcb + kTcbPc, starts[i]->pc);
+        put_word(tcb + kTcbRegs + 4 * SP, starts[i]->sp);
+        put_word(tcb + kTcbRegs + 4 * A0, starts[i]->a0);
+        put_word(tcb + kTcbRegs + 4 * RA, kSentinelRa);
+    }
+}
+
+std::vector<u32> log_words()
+{
+    u32 n = word(kLog);
+    std::vector<u32> out;
+    for (u32 i = 0; i < n && i < 4096; ++i)
+        out.push_back(word(kLog + 4 + 4 * i));
+    return out;
+}
+
+void run(u32 pc, u32 sp, u32 a0)
+{
+    ctx->gpr[SP] = sp;
+    ctx->gpr[A0] = a0;
+    ctx->gpr[RA] = kSentinelRa;
+    ctx->pc = pc;
+    psx_scheduler_run(ctx);
+}
+
+} // namespace testbios
+
+using namespace testbios;
+
+// ---- The kernel-call dispatchers behind the stubs: t1 = call number, the handler's
+// address from the table, t0 = the vector's tag, a jump (no link) to the handler. ----
+
+BIOS_ROUTINE(KitTest, 00002A80, 0x2A9C)
+{
+    ROUTINE_BEGIN
+    {
+        k.addiu(T0, ZERO, kA0Table);
+        k.sll(T2, T1, 2);
+        k.add(T2, T0, T2);
+        k.lw(T2, T2, 0);
+        k.addiu(T0, ZERO, 0xA0);
+        k.jr(T2);
+        k.nop();
+        LEAVE();
+    }
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(KitTest, 00002AA0, 0x2ABC)
+{
+    ROUTINE_BEGIN
+    {
+        k.addiu(T0, ZERO, kB0Table);
+        k.sll(T2, T1, 2);
+        k.add(T2, T0, T2);
+        k.lw(T2, T2, 0);
+        k.addiu(T0, ZERO, 0xB0);
+        k.jr(T2);
+        k.nop();
+        LEAVE();
+    }
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(KitTest, 00002AC0, 0x2ADC)
+{
+    ROUTINE_BEGIN
+    {
+        k.addiu(T0, ZERO, kC0Table);
+        k.sll(T2, T1, 2);
+        k.add(T2, T0, T2);
+        k.lw(T2, T2, 0);
+        k.addiu(T0, ZERO, 0xC0);
+        k.jr(T2);
+        k.nop();
+        LEAVE();
+    }
+    ROUTINE_END
+}
+
+// ---- Services ----
+
+// A0 0x00: log[count++] = a0.
+BIOS_ROUTINE(KitTest, 00003000, 0x3028)
+{
+    ROUTINE_BEGIN
+    {
+        if (r[A0] == g_raise_on_log)  // test hook: an interrupt due at the return
+            psx_irq_raise(kIrqLineVblank, 0);
+        k.lui(T3, kLog >> 16);
+        k.lw(T4, T3, 0);
+        k.nop();
+        k.sll(T5, T4, 2);
+        k.addu(T5, T5, T3);
+        k.sw(A0, T5, 4);
+        k.addiu(T4, T4, 1);
+        k.sw(T4, T3, 0);
+        k.jr(RA);
+        k.nop();
+        LEAVE();
+    }
+    ROUTINE_END
+}
+
+// C0 0x01: v0 = a0 (in the delay slot of the return).
+BIOS_ROUTINE(KitTest, 00003100, 0x3108)
+{
+    ROUTINE_BEGIN
+    {
+        k.jr(RA);
+        k.move(V0, A0);
+        LEAVE();
+    }
+    ROUTINE_END
+}
+
+// B0 0x10: change thread to the TCB in a0 (system call 3, target in a1).
+BIOS_ROUTINE(KitTest, 00003200, 0x3214)
+{
+    ROUTINE_BEGIN
+    {
+        k.move(A1, A0);
+        k.addiu(A0, ZERO, 3);
+        SYSCALL();
+        k.jr(RA);
+        k.nop();
+        LEAVE();
+    }
+    ROUTINE_END
+}
+
+// The interrupt handler: acknowledges every line, counts the delivery, keeps its EPC and
+// returns from the exception.
+BIOS_ROUTINE(KitTest, 00003800, 0x3830)
+{
+    ROUTINE_BEGIN
+    {
+        if (g_on_interrupt)
+            g_on_interrupt(k.ctx);
+        k.lui(K1, 0x1F80);
+        k.sw(ZERO, K1, 0x1070);
+        k.lui(K1, kIrqCount >> 16);
+        k.lw(K0, K1, kIrqCount & 0xFFFF);
+        k.nop();
+        k.addiu(K0, K0, 1);
+        k.sw(K0, K1, kIrqCount & 0xFFFF);
+        k.mfc0(K0, EPC);
+        k.nop();
+        k.sw(K0, K1, kIrqLastEpc & 0xFFFF);
+        k.jr(K0);
+        k.rfe();
+        LEAVE();
+    }
+    ROUTINE_END
+}

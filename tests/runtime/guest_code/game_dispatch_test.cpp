@@ -1,0 +1,223 @@
+// The game's dispatch table: gathered from the routines' declarations, searched by physical
+// address, and guarded by the unchanged-text check before translated code runs.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "runtime/core/interrupts.h"
+#include "runtime/core/irq_check.h"
+#include "runtime/core/memory.h"
+#include "runtime/core/translated_kit.h"
+#include "runtime/guest_code/game_dispatch.h"
+#include "tests/runtime/core/test_bios.h"
+#include "tests/support/test_support.h"
+
+using namespace kit;
+
+namespace {
+
+std::vector<u32> s_ran;     // blocks run, by address
+u32 s_served_by_vsync = 0;  // the pc the VSync-query double serves (0: none)
+
+constexpr u32 kSmall = 0x800C0B34;
+constexpr u32 kWithResume = 0x800C0B3C;
+constexpr u32 kResumePoint = 0x800C0BD0;
+
+} // namespace
+
+int psx_vsync_query_hle_try(CPUState* ctx, u32 pc)
+{
+    if (pc != s_served_by_vsync)
+        return 0;
+    ctx->pc = ctx->gpr[RA];
+    return 1;
+}
+
+GAME_ROUTINE(800C0B34, 2)
+{
+    ROUTINE_BEGIN
+    {
+        s_ran.push_back(kSmall);
+        k.jr(RA);
+        k.nop();
+        LEAVE();
+    }
+    ROUTINE_END
+}
+
+// Forty instructions with one resume point, the return address of a call.
+GAME_ROUTINE(800C0B3C, 40, kResumePoint)
+{
+    ROUTINE_BEGIN
+    {
+        s_ran.push_back(kWithResume);
+        k.jal(kSmall);
+        k.nop();
+        LEAVE();
+    }
+    RESUME(0x800C0BD0) {
+        s_ran.push_back(kResumePoint);
+        k.jr(RA);
+        k.nop();
+        LEAVE();
+    }
+    ROUTINE_END
+}
+
+namespace {
+
+using namespace testbios;
+
+class GameDispatch : public MachineTest {
+protected:
+    void SetUp() override
+    {
+        MachineTest::SetUp();
+        s_ran.clear();
+        s_served_by_vsync = 0;
+        ctx->gpr[RA] = 0x800C9000;
+    }
+};
+
+TEST(GameText, SpansTheExecutableInEverySegment)
+{
+    struct Case {
+        u32 pc;
+        int in;
+    } cases[] = {
+        {0x800C0000, 1}, {0x801D2FFF, 1}, {0x801D3000, 0}, {0x800BFFFC, 0},
+        {0xA00C0000, 1}, {0x000C0000, 1}, {0x9FFFFFFF, 0}, {0x00000000, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(psx_game_address_in_text(c.pc), c.in) << std::hex << c.pc;
+}
+
+TEST_F(GameDispatch, FindsEntriesAndResumePointsByPhysicalAddress)
+{
+    for (u32 pc : {kSmall, kSmall & 0x1FFFFFFF, (kSmall & 0x1FFFFFFF) | 0xA0000000, kWithResume, kResumePoint})
+        EXPECT_EQ(psx_game_is_function_entry(pc), 1) << std::hex << pc;
+    for (u32 pc : {kSmall + 4, kWithResume + 4, 0x800C0000u})
+        EXPECT_EQ(psx_game_is_function_entry(pc), 0) << std::hex << pc;
+
+    u32 count = 0;
+    const PsxGameDispatchEntry* table = psx_game_dispatch_table(&count);
+    u32 range_count = 0;
+    const PsxCodeRange* ranges = psx_game_code_ranges(&range_count);
+    ASSERT_GE(count, 3u);
+    for (u32 i = 0; i < count; ++i) {
+        const PsxGameDispatchEntry& e = table[i];
+        if (i > 0) {
+            EXPECT_LT(table[i - 1].guest_pc & 0x1FFFFFFF, e.guest_pc & 0x1FFFFFFF) << "sorted, one entry per pc";
+        }
+        EXPECT_EQ(e.guest_pc >> 29, 4u) << "KSEG0 form";
+        EXPECT_TRUE(e.resume_pc == 0 || e.resume_pc == e.guest_pc);
+        ASSERT_LT(e.range_index, range_count);
+        EXPECT_EQ(e.range_count, 1u);
+        const PsxCodeRange& r = ranges[e.range_index];
+        EXPECT_TRUE(e.guest_pc >= r.start && e.guest_pc - r.start < r.length) << "an entry lies in its range";
+        if (e.guest_pc == kResumePoint) {
+            EXPECT_EQ(e.resume_pc, kResumePoint);
+            EXPECT_EQ(r.start, kWithResume) << "a resume point shares its function's range";
+            EXPECT_EQ(r.length, 40u * 4);
+        }
+    }
+}
+
+TEST_F(GameDispatch, EntersTheEnclosingFunctionAtAResumePoint)
+{
+    EXPECT_EQ(psx_dispatch_game_compiled(ctx, kResumePoint), 1);
+    EXPECT_EQ(s_ran, (std::vector<u32>{kResumePoint})) << "only the resumed block ran";
+    EXPECT_EQ(ctx->pc, 0x800C9000u);
+    EXPECT_EQ(psx_dispatch_game_compiled(ctx, 0x800C0000), 0) << "no entry there";
+}
+
+TEST_F(GameDispatch, ChangedBytesKeepEveryEntryOfTheirFunctionFromRunning)
+{
+    psx_write_word(kWithResume + 4, 0x24020001);  // the guest overwrites one word
+    EXPECT_EQ(psx_dispatch_game_compiled(ctx, kWithResume), 0);
+    EXPECT_EQ(psx_dispatch_game_compiled(ctx, kResumePoint), 0);
+    EXPECT_EQ(psx_game_text_native_ok(kWithResume), 0);
+    EXPECT_EQ(psx_game_text_native_ok_full(kResumePoint), 0);
+    EXPECT_TRUE(s_ran.empty());
+    EXPECT_EQ(psx_game_is_function_entry(kWithResume), 1) << "it is still an entry, just not a runnable one";
+    EXPECT_EQ(psx_game_text_native_ok(kSmall), 1) << "its neighbour is unchanged";
+    EXPECT_EQ(psx_dispatch_game_compiled(ctx, kSmall), 1);
+
+    // Writing the original word back makes the function runnable again.
+    psx_write_word(kWithResume + 4, 0);
+    EXPECT_EQ(psx_game_text_native_ok(kWithResume), 1);
+}
+
+u32 s_irq_seen_before = 0;
+void note_blocks_run(CPUState*)
+{
+    s_irq_seen_before = static_cast<u32>(s_ran.size());
+}
+
+TEST_F(GameDispatch, TakesADueInterruptBeforeTheEntryRuns)
+{
+    install_vector(kIrqHandler);
+    i_mask = 1u << kIrqLineVblank;
+    ctx->cop0[kCop0Sr] = kSrIec | kSrIm2;
+    psx_irq_raise(kIrqLineVblank, 0);
+    g_on_interrupt = note_blocks_run;
+    s_irq_seen_before = 99;
+    EXPECT_EQ(psx_dispatch_game_compiled(ctx, kSmall), 1);
+    EXPECT_EQ(word(kIrqCount), 1u);
+    EXPECT_EQ(word(kIrqLastEpc), kSmall) << "delivered at the entry";
+    EXPECT_EQ(s_irq_seen_before, 0u) << "before the function ran";
+    EXPECT_EQ(s_ran, (std::vector<u32>{kSmall}));
+}
+
+TEST_F(GameDispatch, LeavesACallTheVsyncQueryReplacementServes)
+{
+    s_served_by_vsync = kSmall;
+    EXPECT_EQ(psx_dispatch_game_compiled(ctx, kSmall), 1);
+    EXPECT_TRUE(s_ran.empty());
+    EXPECT_EQ(ctx->pc, 0x800C9000u);
+}
+
+TEST_F(GameDispatch, GathersRoutinesRegisteredLaterAndForgetsRemovedOnes)
+{
+    constexpr u32 kLater = 0x800D0000;
+    EXPECT_EQ(psx_game_is_function_entry(kLater), 0);
+    {
+        static const u32 resumes[] = {kLater + 8};
+        PsxRoutineRegistration later(psx_game_routines,
+                                     PsxRoutineDecl{"later", kLater, kLater, 16, resumes, 1, [](CPUState* c) {
+                                                        s_ran.push_back(c->pc);
+                                                    }});
+        EXPECT_EQ(psx_game_is_function_entry(kLater), 1);
+        EXPECT_EQ(psx_dispatch_game_compiled(ctx, kLater + 8), 1);
+        EXPECT_EQ(s_ran, (std::vector<u32>{kLater + 8})) << "called with the resume pc in the slot";
+    }
+    EXPECT_EQ(psx_game_is_function_entry(kLater), 0);
+}
+
+TEST(GameDispatchTable, DefectiveDeclarationsStopTheMachine)
+{
+    test_support::TempDir dir;
+    test_support::ScopedCwd cwd(dir.path());
+    GTEST_FLAG_SET(death_test_style, "fast");
+    auto nothing = [](CPUState*) {};
+    EXPECT_EXIT(
+        {
+            static const u32 resumes[] = {kResumePoint};
+            PsxRoutineRegistration twin(psx_game_routines,
+                                        PsxRoutineDecl{"twin", 0x800C0BC0, 0x800C0BC0, 0x20, resumes, 1, nothing});
+            psx_game_dispatch_build();
+        },
+        ::testing::ExitedWithCode(1),
+        "game routines: guest 0x800C0BD0 \\(key 0x000C0BD0\\) is claimed by func_800C0B3C at 0x800C0BD0 and twin at "
+        "0x800C0BD0");
+    EXPECT_EXIT(
+        {
+            static const u32 resumes[] = {0x800D0100};
+            PsxRoutineRegistration stray(psx_game_routines,
+                                         PsxRoutineDecl{"stray", 0x800D0000, 0x800D0000, 0x20, resumes, 1, nothing});
+            psx_game_dispatch_build();
+        },
+        ::testing::ExitedWithCode(1), "stray declares resume point 0x800D0100 outside its code range");
+}
+
+} // namespace
