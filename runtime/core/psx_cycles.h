@@ -106,8 +106,8 @@ static inline void psx_advance_cycles(u32 n)
     psx_cyc_add_now(total);
 }
 
-// Adds n to the open batch, or to the clock when the batch cannot take it.
-static inline void psx_cyc_charge(u32 n)
+// The whole of psx_cyc_charge; the common case is settled inline before it.
+static inline void psx_cyc_charge_general(u32 n)
 {
     if (g_ls_replay_active | g_event_step_conservative) {
         psx_advance_cycles(n);
@@ -151,6 +151,23 @@ static inline void psx_cyc_charge(u32 n)
         psx_advance_cycles(n);
     else
         g_psx_cyc_batch = sum;
+}
+
+// Adds n to the open batch, or to the clock when the batch cannot take it. Inside a
+// translated function with no replay, exact stepping or device service under way, a
+// charge that fits only grows the batch: one test of the three switches and the depth.
+[[gnu::always_inline]] static inline void psx_cyc_charge(u32 n)
+{
+    if (((g_ls_replay_active | g_event_step_conservative | psx_in_device_service) == 0) & (g_psx_cyc_bb_defer > 0))
+        [[likely]] {
+        u32 batch = g_psx_cyc_batch;
+        u32 sum = batch + n;
+        if (sum >= batch) [[likely]] {
+            g_psx_cyc_batch = sum;
+            return;
+        }
+    }
+    psx_cyc_charge_general(n);
 }
 
 // Closes the batch into the clock.
