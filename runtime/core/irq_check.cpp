@@ -13,7 +13,7 @@
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
 
-PsxIrqCheckHot g_irq_check = {};
+PsxIrqCheckHot g_irq_check = {0, 0, 0, 0, 0, ~0ull};
 u64 g_exc_setjmp_epoch = 0;
 void* g_exception_owner_fiber = nullptr;
 u32 g_pending_exception_longjmp = 0;
@@ -61,8 +61,6 @@ DeliveryState s_exc = {};
 
 struct CheckState {
     u32 s_compiled_interrupt_resume_pc;
-    u32 s_last_interrupt_check_pc;
-    u64 s_last_interrupt_check_cycle;
     u64 total_checks;
     u32 s_defer_switch_from;
     u32 s_defer_switch_target;
@@ -72,7 +70,7 @@ struct CheckState {
     u64 full_fast_exits;  // fast exits taken inside it (the rest were inline)
     u64 call_bail_anomalies;
 };
-CheckState s_chk = {0, 0, ~0ull, 0, 0, 0, 0, 0, 0, 0, 0};
+CheckState s_chk = {0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 struct PathCounters {
     u64 eval;
@@ -153,8 +151,8 @@ void run_polls(CPUState* ctx, u32 pc)
 
 void note_check_site(u32 pc)
 {
-    s_chk.s_last_interrupt_check_pc = pc;
-    s_chk.s_last_interrupt_check_cycle = psx_get_cycle_count();
+    g_irq_check.last_check_pc = pc;
+    g_irq_check.last_check_cycle = psx_get_cycle_count();
 }
 
 void fast_exit(CPUState* ctx, bool sr_exit)
@@ -195,7 +193,7 @@ bool perform_deferred_switch(CPUState* ctx)
         s_chk.s_defer_switch_from = s_chk.s_defer_switch_target = 0;
         return true;
     }
-    u32 pc = s_chk.s_last_interrupt_check_pc;
+    u32 pc = g_irq_check.last_check_pc;
     if (pc == 0 || !word_aligned(pc) || !psx_is_dispatchable(pc) || g_cosim_dirty_pump_site != 0)
         return true;  // stays pending for a check at a better place
     if (overlay_loader_shadow_native_thread_switch_bail())
@@ -316,8 +314,8 @@ void reconcile(CPUState* ctx, const SavedRegisters& saved, u32 epc, u32 entry_tc
         if (psx_scheduler_top_level_resume_active()) {
             if (s_chk.s_compiled_interrupt_resume_pc != 0)
                 ctx->pc = s_chk.s_compiled_interrupt_resume_pc;
-            else if (s_chk.s_last_interrupt_check_pc != 0)
-                ctx->pc = s_chk.s_last_interrupt_check_pc;
+            else if (g_irq_check.last_check_pc != 0)
+                ctx->pc = g_irq_check.last_check_pc;
         } else {
             ctx->pc = 0;
         }
@@ -554,9 +552,9 @@ void maintenance(CPUState* ctx)
     // Serial-port progress, then the due vertical blanks (none while a handler runs).
     interrupts_service_scheduled_events();
     if ((i_stat & i_mask) == 0)
-        psx_idle_note_check(ctx, s_chk.s_last_interrupt_check_pc);
+        psx_idle_note_check(ctx, g_irq_check.last_check_pc);
     if (!handler_running) {
-        run_polls(ctx, s_chk.s_last_interrupt_check_pc);
+        run_polls(ctx, g_irq_check.last_check_pc);
         ++dispatch_count;
     }
     if (i_stat != s_chk.s_last_istat) {
@@ -633,21 +631,6 @@ void psx_irq_fast_exit_upkeep(CPUState* ctx, u32 pc)
     run_polls(ctx, pc);
     debug_server_poll();
     s_chk.s_compiled_interrupt_resume_pc = saved;
-}
-
-int psx_interrupts_checked_at_current_cycle(u32 pc)
-{
-    return s_chk.s_last_interrupt_check_cycle == psx_get_cycle_count() &&
-                   same_low29(s_chk.s_last_interrupt_check_pc, pc)
-               ? 1
-               : 0;
-}
-
-void psx_check_interrupts_dispatch_entry(CPUState* ctx, u32 pc)
-{
-    if (psx_interrupts_checked_at_current_cycle(pc))
-        return;
-    psx_check_interrupts_at(ctx, pc);
 }
 
 int psx_interrupt_delivery_needed(CPUState* ctx)
@@ -745,19 +728,19 @@ void psx_irq_arm_compiled_resume_pc(u32 pc)
     if (pc == 0 || !word_aligned(pc))
         return;
     s_chk.s_compiled_interrupt_resume_pc = pc;
-    s_chk.s_last_interrupt_check_pc = pc;
+    g_irq_check.last_check_pc = pc;
 }
 
 void psx_irq_clear_resume_latches()
 {
     s_chk.s_compiled_interrupt_resume_pc = 0;
-    s_chk.s_last_interrupt_check_pc = 0;
-    s_chk.s_last_interrupt_check_cycle = ~0ull;
+    g_irq_check.last_check_pc = 0;
+    g_irq_check.last_check_cycle = ~0ull;
 }
 
 u32 psx_last_irq_check_pc()
 {
-    return s_chk.s_last_interrupt_check_pc;
+    return g_irq_check.last_check_pc;
 }
 
 u32 psx_compiled_irq_resume_pc()
@@ -767,7 +750,7 @@ u32 psx_compiled_irq_resume_pc()
 
 u64 psx_last_irq_check_cycle()
 {
-    return s_chk.s_last_interrupt_check_cycle;
+    return g_irq_check.last_check_cycle;
 }
 
 u64 psx_interrupt_total_checks()

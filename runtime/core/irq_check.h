@@ -59,8 +59,13 @@ struct alignas(64) PsxIrqCheckHot {
     // bumps its own counter only.
     u64 fast_none_exits;
     u64 fast_sr_exits;
+    // The most recent check that did work: its resume address and guest cycle (all ones
+    // when none), which the dispatch-entry test compares on every entry.
+    u32 last_check_pc;
+    u64 last_check_cycle;
 };
 static_assert(offsetof(PsxIrqCheckHot, defer_switch_pending) == 4);
+static_assert(sizeof(PsxIrqCheckHot) == 64);
 extern PsxIrqCheckHot g_irq_check;
 
 // Nonzero while a handler runs or a deferred switch waits: one load for both words.
@@ -119,10 +124,23 @@ static inline void psx_check_interrupts_at(CPUState* ctx, u32 pc)
         psx_irq_fast_exit_upkeep(ctx, pc);
 }
 
+// Whether the last check that did work was made at this cycle and this pc (low 29 bits).
+inline int psx_interrupts_checked_at_current_cycle(u32 pc)
+{
+    return g_irq_check.last_check_cycle == psx_get_cycle_count() &&
+                   ((g_irq_check.last_check_pc ^ pc) & 0x1FFFFFFF) == 0
+               ? 1
+               : 0;
+}
+
 // On entry to a translated game function: skips the check when the last one was made at
-// this cycle and this pc (low 29 bits).
-void psx_check_interrupts_dispatch_entry(CPUState* ctx, u32 pc);
-int psx_interrupts_checked_at_current_cycle(u32 pc);
+// this cycle and this pc.
+inline void psx_check_interrupts_dispatch_entry(CPUState* ctx, u32 pc)
+{
+    if (psx_interrupts_checked_at_current_cycle(pc))
+        return;
+    psx_check_interrupts_at(ctx, pc);
+}
 // Cheap pre-test of the native-overlay wrappers: 1 when a check would deliver or owes a
 // deferred switch (software interrupts are not looked at).
 int psx_interrupt_delivery_needed(CPUState* ctx);

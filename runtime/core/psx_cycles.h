@@ -106,8 +106,8 @@ static inline void psx_advance_cycles(u32 n)
     psx_cyc_add_now(total);
 }
 
-// Adds n to the open batch, or to the clock when the batch cannot take it.
-static inline void psx_cyc_charge(u32 n)
+// The whole of psx_cyc_charge; the common case is settled inline before it.
+static inline void psx_cyc_charge_general(u32 n)
 {
     if (g_ls_replay_active | g_event_step_conservative) {
         psx_advance_cycles(n);
@@ -151,6 +151,42 @@ static inline void psx_cyc_charge(u32 n)
         psx_advance_cycles(n);
     else
         g_psx_cyc_batch = sum;
+}
+
+// Inside a translated function with no replay, exact stepping or device service under
+// way, a charge that fits only grows the batch.
+[[gnu::always_inline]] static inline bool psx_cyc_charge_grows_batch()
+{
+    return ((g_ls_replay_active | g_event_step_conservative | psx_in_device_service) == 0) & (g_psx_cyc_bb_defer > 0);
+}
+
+// Adds n to the open batch, or to the clock when the batch cannot take it: one test of the
+// three switches and the depth for the common case.
+[[gnu::always_inline]] static inline void psx_cyc_charge(u32 n)
+{
+    if (psx_cyc_charge_grows_batch()) [[likely]] {
+        u32 batch = g_psx_cyc_batch;
+        u32 sum = batch + n;
+        if (sum >= batch) [[likely]] {
+            g_psx_cyc_batch = sum;
+            return;
+        }
+    }
+    psx_cyc_charge_general(n);
+}
+
+// n charges of one cycle made back to back while psx_cyc_charge_grows_batch() holds (the
+// translated-code kit's runs of plain instructions): the same as n psx_cyc_charge(1).
+[[gnu::always_inline]] static inline void psx_cyc_charge_run(u32 n)
+{
+    u32 batch = g_psx_cyc_batch;
+    u32 sum = batch + n;
+    if (sum >= batch) [[likely]] {
+        g_psx_cyc_batch = sum;
+        return;
+    }
+    for (; n != 0; --n)
+        psx_cyc_charge(1);
 }
 
 // Closes the batch into the clock.

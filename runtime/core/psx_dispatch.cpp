@@ -121,7 +121,9 @@ void psx_dispatch_impl(CPUState* ctx, u32 pc, u32 return_pc)
 
     // Our return: the call came back to return_pc. At the outermost level a last check is
     // made there; an interrupt it takes may leave another pc in the slot.
-    auto our_return = [&]() {
+    // By value: a lambda holding references would keep ctx and return_pc on the stack for
+    // the whole loop.
+    auto our_return = [ctx, outer, return_pc]() {
         --g_psx_dispatch_depth;
         ctx->pc = 0;
         if (outer != 0)

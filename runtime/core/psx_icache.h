@@ -5,9 +5,10 @@
 
 #include <cstddef>
 
+#include "runtime/core/cpu_state.h"
+#include "runtime/core/machine_services.h"
+#include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_types.h"
-
-struct CPUState;
 
 inline constexpr int kIcacheWords = 1024;
 // A tag no aligned fetch address equals.
@@ -30,6 +31,14 @@ static inline void psx_icache_fetch(CPUState* ctx, u32 address)
 {
     if (g_psx_icache_tv[(address >> 2) & (kIcacheWords - 1)] == address)
         return;
+    // An uncached fetch (BIOS ROM code runs through KSEG1) misses every time: with the
+    // cache on and no replay it is settled here, as the miss path would settle it.
+    if (address > kIcacheUncachedAbove && ((g_ls_replay_active == 0) & (g_psx_icache_active > 0))) {
+        ctx->credit[ctx->credit_reg] = 0;
+        ctx->credit_reg = 0;
+        psx_advance_cycles(kIcacheUncachedFetchCycles);
+        return;
+    }
     psx_icache_fetch_miss(ctx, address);
 }
 

@@ -46,7 +46,7 @@ void psx_gte_read(CPUState* ctx, u32 rt);
 // ---- Scoreboard steps shared by the inline and out-of-line paths ----
 
 // The issue cycle of an instruction: free in the shadow of a live load, else one cycle.
-static inline void psx_cyc_issue(CPUState* ctx)
+[[gnu::always_inline]] static inline void psx_cyc_issue(CPUState* ctx)
 {
     u8& live = ctx->credit[ctx->credit_reg];
     if (live > 0)
@@ -56,7 +56,7 @@ static inline void psx_cyc_issue(CPUState* ctx)
 }
 
 // Reading a load's result ends its overlap.
-static inline void psx_cyc_clear_sources(CPUState* ctx, u32 mask)
+[[gnu::always_inline]] static inline void psx_cyc_clear_sources(CPUState* ctx, u32 mask)
 {
     while (mask) {
         ctx->credit[__builtin_ctz(mask)] = 0;
@@ -101,15 +101,18 @@ static inline bool psx_load_delay_on()
 
 // One instruction: a credit or one cycle, then the scoreboard update. Returns the register
 // made live (0-31).
-static inline u32 psx_cyc_step(CPUState* ctx, u32 mask)
+[[gnu::always_inline]] static inline u32 psx_cyc_step(CPUState* ctx, u32 mask)
 {
     psx_cyc_issue(ctx);
     psx_cyc_clear_sources(ctx, mask & ~1u);
     u32 p = ctx->pending_load_dest;
     ctx->credit[p] = static_cast<u8>(ctx->pending_load_latency);
-    ctx->credit_reg |= static_cast<u8>(p & 0x1F);
     ctx->last_load_dest = static_cast<u8>(p);
-    ctx->pending_load_dest = kNoLoadReg;
+    // Most instructions follow no load: nothing becomes live and the slot stays empty.
+    if (p != kNoLoadReg) [[unlikely]] {
+        ctx->credit_reg |= static_cast<u8>(p & 0x1F);
+        ctx->pending_load_dest = kNoLoadReg;
+    }
     return p & 0x1F;
 }
 

@@ -239,6 +239,7 @@ public:
     // instruction is fetched. True when the routine must leave at once.
     [[gnu::always_inline]] bool block(u32 address, u32 block_instructions)
     {
+        sync();
         if constexpr (kGame) {
             if (g_psx_precise_slice && psx_slice_block_impl(ctx, address, block_instructions, 0)) [[unlikely]] {
                 psx_cyc_bb_defer_end();
@@ -273,6 +274,7 @@ public:
 
     [[gnu::always_inline]] void check(u32 address)
     {
+        sync();
         psx_check_interrupts_at(ctx, address);
         checked_ = address;
     }
@@ -286,16 +288,22 @@ public:
 
     [[gnu::always_inline]] void leave_to(u32 address)
     {
+        sync();
         psx_check_interrupts_at(ctx, address);
         ctx->pc = address;
         psx_cyc_bb_defer_end();
     }
 
     // Leaving with the pc slot as a service left it.
-    [[gnu::always_inline]] void leave_as_is() { psx_cyc_bb_defer_end(); }
+    [[gnu::always_inline]] void leave_as_is()
+    {
+        sync();
+        psx_cyc_bb_defer_end();
+    }
 
     [[gnu::always_inline]] void fall_through(u32 next)
     {
+        sync();
         if constexpr (kGame) {
             // The next function runs directly while its bytes are unchanged.
             if (!psx_game_fall_through(ctx, next))
@@ -309,6 +317,7 @@ public:
 
     [[noreturn]] void ran_off_end()
     {
+        sync();
         trap_crashf("translated routine 0x%08X ran past its last block at 0x%08X", entry_, pc_);
     }
 
@@ -317,8 +326,16 @@ public:
     [[gnu::always_inline]] void op(u32 reads = 0)
     {
         fetch_line();
-        psx_cyc_step(ctx, reads);
+        step(reads);
         pc_ += 4;
+    }
+
+    // An instruction whose work goes on outside the kit (the runtime reads the clock or
+    // the scoreboard): its step is made and the run settled first.
+    [[gnu::always_inline]] void op_sync(u32 reads = 0)
+    {
+        op(reads);
+        sync();
     }
 
     // n instructions with no register reads worth tracking.
@@ -376,7 +393,7 @@ public:
     // ---- Multiply and divide ----
     [[gnu::always_inline]] void mult(Reg rs, Reg rt)
     {
-        op(mask(rs, rt));
+        op_sync(mask(rs, rt));
         i64 p = static_cast<i64>(static_cast<i32>(r[rs])) * static_cast<i32>(r[rt]);
         ctx->lo = static_cast<u32>(p);
         ctx->hi = static_cast<u32>(static_cast<u64>(p) >> 32);
@@ -384,7 +401,7 @@ public:
     }
     [[gnu::always_inline]] void multu(Reg rs, Reg rt)
     {
-        op(mask(rs, rt));
+        op_sync(mask(rs, rt));
         u64 p = static_cast<u64>(r[rs]) * r[rt];
         ctx->lo = static_cast<u32>(p);
         ctx->hi = static_cast<u32>(p >> 32);
@@ -392,7 +409,7 @@ public:
     }
     [[gnu::always_inline]] void div(Reg rs, Reg rt)
     {
-        op(mask(rs, rt));
+        op_sync(mask(rs, rt));
         DivResult q = div_s(r[rs], r[rt]);
         ctx->lo = q.lo;
         ctx->hi = q.hi;
@@ -400,7 +417,7 @@ public:
     }
     [[gnu::always_inline]] void divu(Reg rs, Reg rt)
     {
-        op(mask(rs, rt));
+        op_sync(mask(rs, rt));
         DivResult q = div_u(r[rs], r[rt]);
         ctx->lo = q.lo;
         ctx->hi = q.hi;
@@ -408,13 +425,13 @@ public:
     }
     [[gnu::always_inline]] void mfhi(Reg rd)
     {
-        op(0);
+        op_sync(0);
         psx_muldiv_stall(ctx);
         set(rd, ctx->hi);
     }
     [[gnu::always_inline]] void mflo(Reg rd)
     {
-        op(0);
+        op_sync(0);
         psx_muldiv_stall(ctx);
         set(rd, ctx->lo);
     }
@@ -427,6 +444,7 @@ public:
         u32 a = address(base, offset);
         aligned(a, 3);
         fetch_line();
+        sync();
         u32 v = psx_cyc_load_word(ctx, a, rt, bit(base));
         return loaded(rt, v);
     }
@@ -435,6 +453,7 @@ public:
         u32 a = address(base, offset);
         aligned(a, 1);
         fetch_line();
+        sync();
         return loaded(rt, sext16(psx_cyc_load_half(ctx, a, rt, bit(base))));
     }
     [[gnu::always_inline]] u32 lhu(Reg rt, Reg base, i32 offset)
@@ -442,30 +461,35 @@ public:
         u32 a = address(base, offset);
         aligned(a, 1);
         fetch_line();
+        sync();
         return loaded(rt, psx_cyc_load_half(ctx, a, rt, bit(base)));
     }
     [[gnu::always_inline]] u32 lb(Reg rt, Reg base, i32 offset)
     {
         u32 a = address(base, offset);
         fetch_line();
+        sync();
         return loaded(rt, sext8(psx_cyc_load_byte(ctx, a, rt, bit(base))));
     }
     [[gnu::always_inline]] u32 lbu(Reg rt, Reg base, i32 offset)
     {
         u32 a = address(base, offset);
         fetch_line();
+        sync();
         return loaded(rt, psx_cyc_load_byte(ctx, a, rt, bit(base)));
     }
     [[gnu::always_inline]] u32 lwl(Reg rt, Reg base, i32 offset)
     {
         u32 a = address(base, offset);
         fetch_line();
+        sync();
         return loaded(rt, psx_lwl(ctx, a, r[rt], rt, mask(base, rt)));
     }
     [[gnu::always_inline]] u32 lwr(Reg rt, Reg base, i32 offset)
     {
         u32 a = address(base, offset);
         fetch_line();
+        sync();
         return loaded(rt, psx_lwr(ctx, a, r[rt], rt, mask(base, rt)));
     }
 
@@ -506,7 +530,7 @@ public:
     // ---- COP0 ----
     [[gnu::always_inline]] void mfc0(Reg rt, u32 rd)
     {
-        op(0);
+        op_sync(0);
         set(rt, ctx->cop0[rd & 31]);
         // A coprocessor read delivers its value like a load with no latency.
         ctx->pending_load_dest = static_cast<u8>(rt);
@@ -514,7 +538,7 @@ public:
     }
     [[gnu::always_inline]] void mtc0(Reg rt, u32 rd)
     {
-        op(bit(rt));
+        op_sync(bit(rt));
         if ((rd & 31) == CAUSE)  // only the software interrupt bits are writable
             ctx->cop0[CAUSE] = (ctx->cop0[CAUSE] & ~kCauseSoftwareIrqs) | (r[rt] & kCauseSoftwareIrqs);
         else
@@ -524,37 +548,41 @@ public:
     // exception ends the delivery at the next dispatch.
     [[gnu::always_inline]] void rfe()
     {
-        op(0);
+        op_sync(0);
         u32 sr = ctx->cop0[SR];
         ctx->cop0[SR] = (sr & ~0x0Fu) | ((sr >> 2) & 0x0F);
         psx_rfe_mark_escape();
     }
     // The kernel's context restore that resumes a saved register set instead of returning
     // through RFE (after the pc slot is set): leaves a running handler, else returns.
-    [[gnu::always_inline]] void restore_state_escape() { psx_restore_state_escape(); }
+    [[gnu::always_inline]] void restore_state_escape()
+    {
+        sync();
+        psx_restore_state_escape();
+    }
 
     // ---- COP2 (GTE) ----
     [[gnu::always_inline]] void mfc2(Reg rt, u32 rd)
     {
-        op(0);
+        op_sync(0);
         psx_gte_read(ctx, rt);
         set(rt, gte_read_data(ctx, rd));
     }
     [[gnu::always_inline]] void cfc2(Reg rt, u32 rd)
     {
-        op(0);
+        op_sync(0);
         psx_gte_read(ctx, rt);
         set(rt, gte_read_ctrl(ctx, rd));
     }
     [[gnu::always_inline]] void mtc2(Reg rt, u32 rd)
     {
-        op(bit(rt));
+        op_sync(bit(rt));
         psx_gte_stall(ctx);
         gte_write_data(ctx, rd, r[rt]);
     }
     [[gnu::always_inline]] void ctc2(Reg rt, u32 rd)
     {
-        op(bit(rt));
+        op_sync(bit(rt));
         psx_gte_stall(ctx);
         gte_write_ctrl(ctx, rd, r[rt]);
     }
@@ -563,6 +591,7 @@ public:
         u32 a = address(base, offset);
         aligned(a, 3);
         fetch_line();
+        sync();
         psx_gte_stall(ctx);
         gte_write_data(ctx, rt, psx_cyc_lwc2_read(ctx, a));
         pc_ += 4;
@@ -578,7 +607,7 @@ public:
     }
     [[gnu::always_inline]] void cop2(u32 command)
     {
-        op(0);
+        op_sync(0);
         gte_execute(ctx, command & 0x01FFFFFF);
     }
 
@@ -586,14 +615,14 @@ public:
     [[noreturn]] void brk(u32 code)
     {
         u32 at = pc_;
-        op(0);
+        op_sync(0);
         psx_break(ctx, code & 0xFFFFF, at);
     }
     // The SYSCALL instruction (use SYSCALL()): true when the routine must leave.
     [[gnu::always_inline]] bool syscall()
     {
         u32 at = pc_;
-        op(0);
+        op_sync(0);
         ctx->pc = at;
         return psx_syscall(ctx) != 0;
     }
@@ -669,8 +698,51 @@ private:
 
     [[gnu::always_inline]] void fetch_line()
     {
-        if ((pc_ & 15) == 0 && pc_ != block_start_)
+        if ((pc_ & 15) == 0 && pc_ != block_start_ && g_psx_icache_tv[(pc_ >> 2) & (kIcacheWords - 1)] != pc_) {
+            sync();
             psx_icache_fetch(ctx, pc_);
+        }
+    }
+
+    // ---- The open run ----
+    // Instructions that follow no load charge only their issue cycle (or the live load's
+    // credit) and clear the credits of what they read: while nothing outside the kit can
+    // look, a straight run of them is kept here and written back at once by sync(), with
+    // the state the same steps one by one would leave. A run opens only when no load is
+    // waiting to become live and a charge would only grow the batch.
+    [[gnu::always_inline]] void step(u32 reads)
+    {
+        if (!run_open_) {
+            if (ctx->pending_load_dest != kNoLoadReg || !psx_cyc_charge_grows_batch()) {
+                psx_cyc_step(ctx, reads);
+                return;
+            }
+            run_open_ = true;
+            run_reg_ = ctx->credit_reg;
+            run_live_ = ctx->credit[run_reg_];
+            run_cycles_ = 0;
+            run_cleared_ = 0;
+        }
+        if (run_live_ > 0)
+            --run_live_;
+        else
+            ++run_cycles_;
+        u32 m = reads & ~1u;
+        if ((m >> run_reg_) & 1)
+            run_live_ = 0;
+        run_cleared_ |= m;
+    }
+
+    [[gnu::always_inline]] void sync()
+    {
+        if (!run_open_)
+            return;
+        run_open_ = false;
+        psx_cyc_clear_sources(ctx, run_cleared_);
+        ctx->credit[run_reg_] = run_live_;
+        ctx->credit[kNoLoadReg] = static_cast<u8>(ctx->pending_load_latency);
+        ctx->last_load_dest = kNoLoadReg;
+        psx_cyc_charge_run(run_cycles_);
     }
 
     [[gnu::always_inline]] u32 address(Reg base, i32 offset) const { return r[base] + sext16(static_cast<u32>(offset)); }
@@ -679,8 +751,10 @@ private:
     [[gnu::always_inline]] void aligned(u32 a, u32 low_bits)
     {
         if constexpr (kBios) {
-            if (a & low_bits) [[unlikely]]
+            if (a & low_bits) [[unlikely]] {
+                sync();
                 psx_unaligned_access(ctx, a, pc_);
+            }
         }
     }
 
@@ -706,6 +780,7 @@ private:
     [[gnu::always_inline]] void store_step(u32 reads)
     {
         fetch_line();
+        sync();
         psx_cyc_step(ctx, reads);
         g_debug_last_store_pc = store_pc();
         pc_ += 4;
@@ -734,6 +809,7 @@ private:
     // The report names the instruction: the pc slot is set to it first.
     [[noreturn]] void overflow()
     {
+        sync();
         ctx->pc = pc_;
         psx_arith_overflow(ctx);
     }
@@ -744,6 +820,11 @@ private:
     u32 checked_ = 0;
     u32 target_ = 0;
     bool taken_ = false;
+    bool run_open_ = false;
+    u8 run_reg_ = 0;      // the register whose credit is live (credit_reg)
+    u8 run_live_ = 0;     // its credit as the run has spent it
+    u32 run_cycles_ = 0;  // issue cycles charged by the run
+    u32 run_cleared_ = 0; // registers whose credits the run has read away
 };
 
 } // namespace kit

@@ -116,20 +116,33 @@ TEST_F(LegacyAudio, AResyncDropsTheQueue)
 // SPU's output itself, sample for sample, framed by the device's silence.
 TEST_F(LegacyAudio, TheDevicePlaysTheSpuFramesUnchanged)
 {
+    // The pumps keep this much queued: the most that stays below the pump's limit after one
+    // more pump, so the device has about 290 ms in hand when this program is held up by a
+    // loaded machine.
+    constexpr uint32_t kKeepQueued = kAudioLegacyQueueLimit - 2 * 735 * 4;
     const std::vector<int16_t> tone = stereo_tone("1.2 sine 1000 vol 0.5");
     const int32_t frames = int32_t(tone.size() / 2) - 735;
     const std::vector<int16_t> reference = play_cd(tone, frames);
     ASSERT_NE(open(44100), 0u);
+    // The device plays once the queue is primed. Running from the start, it may take its
+    // next buffer while only the first pump's 735 frames wait and pad the rest of that
+    // buffer with silence: a gap of the test's making, not of the pump's.
+    SDL_PauseAudioDevice(sdl_audio_device, 1);
+    bool playing = false;
     int32_t fed = 0;
     while (fed < frames) {
-        if (psx_sdl_audio_queued_size(sdl_audio_device) < 20000) {
+        if (psx_sdl_audio_queued_size(sdl_audio_device) < kKeepQueued) {
             advance_frames(735);
             sdl_audio_pump(false);
             fed += 735;
+        } else if (!playing) {
+            SDL_PauseAudioDevice(sdl_audio_device, 0);
+            playing = true;
         } else {
             SDL_Delay(1);
         }
     }
+    ASSERT_TRUE(playing) << "the tone is longer than the queue";
     while (psx_sdl_audio_queued_size(sdl_audio_device) > 0)
         SDL_Delay(2);
     SDL_Delay(60);  // the last buffer reaches the file
