@@ -111,10 +111,7 @@ extern i32 g_dirty_interp_active;  // a RAM-code dispatch or precise slice is in
 extern i32 g_exec_phase;           // phase profiler: 1 interpreting, 2 native, 3 translated
 extern i32 g_mixed_depth;          // translated-code calls nested inside the interpreter
 
-// ---- Parts of the machine core still to come ----
-// BIOS call interception: sets its switches against the active image and installs or
-// removes the dispatch hook (both 0 when a backend is activated).
-void psx_bios_hle_configure(u32 call_tier, u32 intro_skip);
-// The VSync-query replacement: 1 when it served the call at pc itself (pc slot set to the
-// return address).
-int psx_vsync_query_hle_try(CPUState* ctx, u32 pc);
+// ---- BIOS call interception and the VSync-query replacement (machine core) ----
+// psx_bios_hle_configure (bios_hle_plan.h), psx_vsync_query_hle_try (load_accel.h).
+#include "runtime/core/bios_hle_plan.h"
+#include "runtime/core/load_accel.h"

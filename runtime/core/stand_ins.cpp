@@ -3,7 +3,6 @@
 // definition is weak, so the owner's own definition replaces it as soon as the owner's
 // module is linked in; a group is deleted here when its owner lands.
 #include "runtime/core/cpu_state.h"
-#include "runtime/core/data_shards.h"
 #include "runtime/core/machine_services.h"
 #include "runtime/diag/diag_services.h"
 #include "runtime/disc/cdrom_services.h"
@@ -13,16 +12,10 @@
 #define PSX_STAND_IN __attribute__((weak))
 
 // (The serial port, the CD-ROM controller, the SPU, the GPU, the MDEC, the interrupt
-// controller, DMA, the root counters, the dispatch loop, the scheduler and the traps have
-// landed: they have no stand-ins. The devices are linked with the core, so the services
-// they call in owners not linked yet have stand-ins here too.)
-
-// ---- Data shards ----
-PSX_STAND_IN u32 g_ds_recording = 0;
-PSX_STAND_IN void ds_note_read(u32, u32) {}
-PSX_STAND_IN void ds_note_write(u32, u32) {}
-PSX_STAND_IN void ds_note_dma_write() {}
-PSX_STAND_IN void ds_note_thread_switch() {}
+// controller, DMA, the root counters, the dispatch loop, the scheduler, the traps, BIOS
+// call interception, the VSync-query replacement and data shards have landed: they have no
+// stand-ins. The devices are linked with the core, so the services they call in owners not
+// linked yet have stand-ins here too.)
 
 // ---- Widescreen engine ----
 PSX_STAND_IN void gpu_ws_begin_linked_list() {}
@@ -119,7 +112,3 @@ PSX_STAND_IN i32 g_cosim_dirty_pump_site = 0;
 PSX_STAND_IN i32 g_dirty_interp_active = 0;
 PSX_STAND_IN i32 g_exec_phase = 0;
 PSX_STAND_IN i32 g_mixed_depth = 0;
-
-// ---- Machine core: BIOS call interception, VSync-query replacement ----
-PSX_STAND_IN void psx_bios_hle_configure(u32, u32) {}
-PSX_STAND_IN int psx_vsync_query_hle_try(CPUState*, u32) { return 0; }
