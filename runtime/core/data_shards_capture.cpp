@@ -8,7 +8,6 @@ u32 g_ds_recording = 0;
 
 namespace ds_capture {
 
-Stats g_stats;
 State g_cap;
 
 namespace {

@@ -1,7 +1,9 @@
-// The inside of data shards, shared by its three sources: the bus's hooks and the capture
-// state live in data_shards_capture.cpp, which needs nothing but guest memory (the bus
-// links it wherever it goes); the entry hook and replay in data_shards_replay.cpp (it
-// needs the interrupt check); the return hook, files and statistics in data_shards.cpp.
+// The inside of data shards, shared by its four sources, split by what each needs of the
+// machine: the bus's hooks and the capture state (data_shards_capture.cpp: guest memory
+// only, the bus links it wherever it goes); the entry hook and replay
+// (data_shards_replay.cpp: the interrupt check); the return hook, arming and statistics
+// (data_shards.cpp); files and shard chains (data_shards_files.cpp: nothing of the
+// machine, as it holds the library code other objects may be linked for).
 #pragma once
 
 #include <memory>
@@ -74,5 +76,7 @@ inline u32 ds_bucket_of(u32 key)
 }
 // Starts a capture for the call now entering; false when its arrays cannot be had.
 bool arm(CPUState* ctx, u32 key);
+// A new shard at the head of its chain (data_shards_files.cpp).
+void insert(DsShard* shard);
 
 } // namespace ds_capture
