@@ -67,15 +67,10 @@ void psx_selfcheck_poll(CPUState* ctx, u32 resume_pc);
 void psx_rewind_poll(CPUState* ctx, u32 resume_pc);
 void psx_netplay_poll_snap(CPUState* ctx, u32 resume_pc);
 
-// ---- Lockstep compare ----
-extern i32 g_ls_mode;            // 0 off, 1 record, 2 replay
-extern i32 g_ls_replay_active;   // 1 while any replay runs
-extern i32 g_ls_suppress_record;
-u32 ls_read_hook(u32 address, u32 size, u32 value);
-void ls_write_hook(u32 address, u32 size, u32 value);
-void ls_suppress_begin();
-void ls_suppress_end();
-void ls_note_exception_entry();
+// ---- Lockstep trace (machine core) ----
+// g_ls_mode, g_ls_replay_active, g_ls_suppress_record, ls_read_hook, ls_write_hook,
+// ls_suppress_begin, ls_suppress_end, ls_note_exception_entry (lockstep.h).
+#include "runtime/core/lockstep.h"
 
 // ---- Precise time slicing ----
 extern i32 g_psx_precise_slice;

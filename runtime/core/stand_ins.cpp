@@ -13,9 +13,9 @@
 
 // (The serial port, the CD-ROM controller, the SPU, the GPU, the MDEC, the interrupt
 // controller, DMA, the root counters, the dispatch loop, the scheduler, the traps, BIOS
-// call interception, the VSync-query replacement and data shards have landed: they have no
-// stand-ins. The devices are linked with the core, so the services they call in owners not
-// linked yet have stand-ins here too.)
+// call interception, the VSync-query replacement, data shards and the lockstep trace have
+// landed: they have no stand-ins. The devices are linked with the core, so the services
+// they call in owners not linked yet have stand-ins here too.)
 
 // ---- Widescreen engine ----
 PSX_STAND_IN void gpu_ws_begin_linked_list() {}
@@ -77,16 +77,6 @@ PSX_STAND_IN void psx_netplay_poll_snap(CPUState*, u32) {}
 
 // ---- Mods: no plan committed, so no disc patches ----
 PSX_STAND_IN int mod_runtime_patch_disc_sector(uint32_t, int, uint8_t*, int) { return 0; }
-
-// ---- Lockstep compare ----
-PSX_STAND_IN i32 g_ls_mode = 0;
-PSX_STAND_IN i32 g_ls_replay_active = 0;
-PSX_STAND_IN i32 g_ls_suppress_record = 0;
-PSX_STAND_IN u32 ls_read_hook(u32, u32, u32 value) { return value; }
-PSX_STAND_IN void ls_write_hook(u32, u32, u32) {}
-PSX_STAND_IN void ls_suppress_begin() {}
-PSX_STAND_IN void ls_suppress_end() {}
-PSX_STAND_IN void ls_note_exception_entry() {}
 
 // ---- Precise time slicing ----
 PSX_STAND_IN i32 g_psx_precise_slice = 0;
