@@ -176,12 +176,14 @@ std::vector<u8> ds_encode(const DsShard& s)
         w.u32(r.offset);
         w.u32(r.length);
     }
-    w.bytes(s.read_data.data(), s.read_data.size());
+    if (!s.read_data.empty())  // an empty vector's data() may be null
+        w.bytes(s.read_data.data(), s.read_data.size());
     for (const DsRange& r : s.write_ranges) {
         w.u32(r.offset);
         w.u32(r.length);
     }
-    w.bytes(s.write_data.data(), s.write_data.size());
+    if (!s.write_data.empty())
+        w.bytes(s.write_data.data(), s.write_data.size());
     return out;
 }
 
@@ -215,11 +217,13 @@ bool ds_decode(const u8* data, size_t size, DsShard* out)
     if (!decode_ranges(in, read_count, &s.read_ranges, &sum) || sum != read_len)
         return false;
     s.read_data.resize(read_len);
-    in.bytes(s.read_data.data(), read_len);
+    if (read_len != 0)
+        in.bytes(s.read_data.data(), read_len);
     if (!decode_ranges(in, write_count, &s.write_ranges, &sum) || sum != write_len)
         return false;
     s.write_data.resize(write_len);
-    in.bytes(s.write_data.data(), write_len);
+    if (write_len != 0)
+        in.bytes(s.write_data.data(), write_len);
     s.read_crc = crc32_compute(s.read_data.data(), s.read_data.size());
     *out = std::move(s);
     return true;
