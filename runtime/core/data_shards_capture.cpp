@@ -114,11 +114,49 @@ using namespace ds_capture;
 
 // ---- Capture hooks ----
 
-void ds_note_read(u32 address, u32 n)
+namespace {
+
+// One tracked byte read (before any write) or written.
+inline bool note_read_byte(u32 off)
+{
+    if (g_cap.wr_flag[off] || g_cap.rd_flag[off])
+        return true;
+    g_cap.rd_flag[off] = 1;
+    g_cap.rd_orig[off] = *space_byte(off);
+    touch_page(off);
+    return count_touch();
+}
+
+inline bool note_write_byte(u32 off)
+{
+    if (g_cap.wr_flag[off])
+        return true;
+    g_cap.wr_flag[off] = 1;
+    touch_page(off);
+    return count_touch();
+}
+
+template <bool (*NoteByte)(u32)>
+void note(u32 address, u32 n)
 {
     if (!g_ds_recording || g_cap.poisoned || !g_cap.rd_flag)
         return;
     address = aligned_start(address, n);
+    if (n == 1 || n == 2 || n == 4) {
+        // A naturally aligned access lies inside one region: one classification.
+        u32 off = 0;
+        const Where w = classify(address, &off);
+        if (w == Where::device) {
+            poison(Poison::mmio);
+            return;
+        }
+        if (w == Where::ignored)
+            return;
+        for (u32 i = 0; i < n; ++i)
+            if (!NoteByte(off + i))
+                return;
+        return;
+    }
     for (u32 i = 0; i < n; ++i) {
         u32 off = 0;
         const Where w = classify(address + i, &off);
@@ -126,35 +164,21 @@ void ds_note_read(u32 address, u32 n)
             poison(Poison::mmio);
             return;
         }
-        if (w == Where::ignored || g_cap.wr_flag[off] || g_cap.rd_flag[off])
-            continue;
-        g_cap.rd_flag[off] = 1;
-        g_cap.rd_orig[off] = *space_byte(off);
-        touch_page(off);
-        if (!count_touch())
+        if (w != Where::ignored && !NoteByte(off))
             return;
     }
 }
 
+} // namespace
+
+void ds_note_read(u32 address, u32 n)
+{
+    note<note_read_byte>(address, n);
+}
+
 void ds_note_write(u32 address, u32 n)
 {
-    if (!g_ds_recording || g_cap.poisoned || !g_cap.rd_flag)
-        return;
-    address = aligned_start(address, n);
-    for (u32 i = 0; i < n; ++i) {
-        u32 off = 0;
-        const Where w = classify(address + i, &off);
-        if (w == Where::device) {
-            poison(Poison::mmio);
-            return;
-        }
-        if (w == Where::ignored || g_cap.wr_flag[off])
-            continue;
-        g_cap.wr_flag[off] = 1;
-        touch_page(off);
-        if (!count_touch())
-            return;
-    }
+    note<note_write_byte>(address, n);
 }
 
 void ds_note_dma_write()

@@ -90,12 +90,15 @@ void BM_BusWordRead(benchmark::State& state)
 {
     CPUState& ctx = machine();
     const bool recording = state.range(0) != 0;
+    static u32 run = 0;
     if (recording) {
         ds_set_enabled(1);
+        ctx.gpr[kRegA0] = ++run;  // other arguments each run: the last run's shard must not replay
         ctx.gpr[kRegRa] = 0x800C6000;
         ctx.gpr[kRegSp] = 0x801FFF00;
         psx_datashard_enter(&ctx, 0x800C7000);
     }
+    state.counters["recording"] = g_ds_recording;
     u32 a = 0x80010000;
     for (auto _ : state) {
         benchmark::DoNotOptimize(psx_read_word(a));
