@@ -24,6 +24,9 @@ i32 g_xprobe_stk_kb = 0;
 i32 g_xprobe_warmup = 0;
 u32 g_callret_lo = 0;
 u32 g_callret_hi = 0;
+SiteCounter g_site_interp = {{}, 0, 0, 0xFFFFFFFF, 0};
+SiteCounter g_site_dd954 = {{}, 0, 0, 0xFFFFFFFF, 0};
+SiteCounter g_site_dd264 = {{}, 0, 0, 0xFFFFFFFF, 0};
 
 namespace {
 
@@ -318,6 +321,53 @@ int dirty_ram_xprobe_json(char* buffer, size_t size)
         sep = ",";
     }
     out.add("]\n  }");
+    return static_cast<int>(out.len);
+}
+
+void site_counter_note(SiteCounter* c)
+{
+    const u32 frame = static_cast<u32>(s_frame_count);
+    if (c->cur_frame == frame) {
+        ++c->cur_count;
+        return;
+    }
+    if (c->cur_frame != 0xFFFFFFFF) {
+        c->history[c->history_count % kSiteHistoryEntries] = SiteCounterEntry{c->cur_frame, c->cur_count,
+                                                                              psx_get_cycle_count()};
+        ++c->history_count;
+        if (c->cur_count > c->max_per_frame)
+            c->max_per_frame = c->cur_count;
+    }
+    c->cur_frame = frame;
+    c->cur_count = 1;
+}
+
+int dirty_ram_re954_json(char* buffer, size_t size)
+{
+    if (buffer == nullptr || size == 0)
+        return 0;
+    buffer[0] = '\0';
+    Out out{buffer, size};
+    const struct {
+        const char* name;
+        const SiteCounter* counter;
+    } blocks[] = {{"reentry_interp_8001A954", &g_site_interp},
+                  {"dispatch_8001A954", &g_site_dd954},
+                  {"dispatch_80046264", &g_site_dd264}};
+    for (const auto& b : blocks) {
+        const SiteCounter& c = *b.counter;
+        out.add("  \"%s\": {\"max_per_frame\":%u,\"cur_frame\":%u,\"cur_count\":%u,\"history\":[", b.name,
+                c.max_per_frame, c.cur_frame, c.cur_count);
+        const char* sep = "";
+        const u64 oldest = c.history_count > kSiteHistoryEntries ? c.history_count - kSiteHistoryEntries : 0;
+        for (u64 n = oldest; n < c.history_count && out.room() > 96; ++n) {
+            const SiteCounterEntry& e = c.history[n % kSiteHistoryEntries];
+            out.add("%s{\"f\":%u,\"n\":%u,\"cyc\":%llu}", sep, e.frame, e.count,
+                    static_cast<unsigned long long>(e.cycle));
+            sep = ",";
+        }
+        out.add("]},\n");
+    }
     return static_cast<int>(out.len);
 }
 

@@ -5,7 +5,8 @@
 // call service is noted before and after the call when its target is on the watch list;
 // per host frame it counts the crossings and the deepest mixed nesting and host stack, and
 // it can halt the machine once a frame crosses too often or the host stack grows too
-// deep. The call/return watch's window is kept here too.
+// deep. The per-frame site counters of three hot guest entries and the call/return
+// watch's window are kept here too.
 #pragma once
 
 #include <cstddef>
@@ -71,6 +72,30 @@ int dirty_ram_xprobe_watch_count();
 // The probe's report (a JSON object); returns the length written (at most size - 1).
 // When a frame is open its summary so far is pushed first.
 int dirty_ram_xprobe_json(char* buffer, size_t size);
+
+// ---- Site counters: calls of hot guest entries per host frame ----
+inline constexpr u32 kSiteHistoryEntries = 32;
+struct SiteCounterEntry {
+    u32 frame;
+    u32 count;
+    u64 cycle;  // when the frame's count was closed
+};
+struct SiteCounter {
+    SiteCounterEntry history[kSiteHistoryEntries];
+    u64 history_count;
+    u32 cur_count;
+    u32 cur_frame;  // 0xFFFFFFFF: none yet
+    u32 max_per_frame;
+};
+// Re-entries of 0x8001A954 through the interpreter's compiled-call entry, and dispatches
+// of 0x8001A954 and 0x80046264 through the RAM-code dispatcher.
+extern SiteCounter g_site_interp;
+extern SiteCounter g_site_dd954;
+extern SiteCounter g_site_dd264;
+// One call at the counter's site, in the current host frame.
+void site_counter_note(SiteCounter* counter);
+// The three counters as JSON members (no braces); returns the length written.
+int dirty_ram_re954_json(char* buffer, size_t size);
 
 // ---- Call/return watch: interpreted JALR calls with lo <= pc < hi ----
 extern u32 g_callret_lo;

@@ -159,3 +159,42 @@ TEST(CallRet, TheWindowIsArmedWhenItHasRoom)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(XprobeTest, SiteCountersCountCallsPerFrame)
+{
+    SiteCounter& c = g_site_dd954;
+    s_frame_count = 40;
+    site_counter_note(&c);
+    EXPECT_EQ(c.cur_frame, 40u);
+    EXPECT_EQ(c.cur_count, 1u);
+    EXPECT_EQ(c.history_count, 0u) << "the first call opens a frame and pushes nothing";
+    site_counter_note(&c);
+    site_counter_note(&c);
+    s_frame_count = 41;
+    site_counter_note(&c);
+    ASSERT_EQ(c.history_count, 1u);
+    EXPECT_EQ(c.history[0].frame, 40u);
+    EXPECT_EQ(c.history[0].count, 3u);
+    EXPECT_EQ(c.max_per_frame, 3u);
+    EXPECT_EQ(c.cur_count, 1u);
+    for (u32 f = 42; f < 42 + 40; ++f) {
+        s_frame_count = f;
+        site_counter_note(&c);
+    }
+    char buf[8192];
+    const std::string text(buf, size_t(dirty_ram_re954_json(buf, sizeof buf)));
+    EXPECT_NE(text.find("  \"dispatch_8001A954\": {\"max_per_frame\":3,\"cur_frame\":81,\"cur_count\":1,\"history\":["
+                        "{\"f\":49,\"n\":1,"),
+              std::string::npos)
+        << "the 32 newest frames, oldest first: " << text;
+    EXPECT_NE(text.find("  \"reentry_interp_8001A954\": {\"max_per_frame\":0,\"cur_frame\":4294967295,\"cur_count\":0,"
+                        "\"history\":[]},\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\"dispatch_80046264\""), std::string::npos);
+    EXPECT_EQ(count(text, "{\"f\":"), 32u);
+}
+
+} // namespace
