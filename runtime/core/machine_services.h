@@ -67,15 +67,10 @@ void psx_selfcheck_poll(CPUState* ctx, u32 resume_pc);
 void psx_rewind_poll(CPUState* ctx, u32 resume_pc);
 void psx_netplay_poll_snap(CPUState* ctx, u32 resume_pc);
 
-// ---- Lockstep compare ----
-extern i32 g_ls_mode;            // 0 off, 1 record, 2 replay
-extern i32 g_ls_replay_active;   // 1 while any replay runs
-extern i32 g_ls_suppress_record;
-u32 ls_read_hook(u32 address, u32 size, u32 value);
-void ls_write_hook(u32 address, u32 size, u32 value);
-void ls_suppress_begin();
-void ls_suppress_end();
-void ls_note_exception_entry();
+// ---- Lockstep trace (machine core) ----
+// g_ls_mode, g_ls_replay_active, g_ls_suppress_record, ls_read_hook, ls_write_hook,
+// ls_suppress_begin, ls_suppress_end, ls_note_exception_entry (lockstep.h).
+#include "runtime/core/lockstep.h"
 
 // ---- Precise time slicing ----
 extern i32 g_psx_precise_slice;
@@ -111,10 +106,7 @@ extern i32 g_dirty_interp_active;  // a RAM-code dispatch or precise slice is in
 extern i32 g_exec_phase;           // phase profiler: 1 interpreting, 2 native, 3 translated
 extern i32 g_mixed_depth;          // translated-code calls nested inside the interpreter
 
-// ---- Parts of the machine core still to come ----
-// BIOS call interception: sets its switches against the active image and installs or
-// removes the dispatch hook (both 0 when a backend is activated).
-void psx_bios_hle_configure(u32 call_tier, u32 intro_skip);
-// The VSync-query replacement: 1 when it served the call at pc itself (pc slot set to the
-// return address).
-int psx_vsync_query_hle_try(CPUState* ctx, u32 pc);
+// ---- BIOS call interception and the VSync-query replacement (machine core) ----
+// psx_bios_hle_configure (bios_hle_plan.h), psx_vsync_query_hle_try (load_accel.h).
+#include "runtime/core/bios_hle_plan.h"
+#include "runtime/core/load_accel.h"

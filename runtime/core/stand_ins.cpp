@@ -3,7 +3,6 @@
 // definition is weak, so the owner's own definition replaces it as soon as the owner's
 // module is linked in; a group is deleted here when its owner lands.
 #include "runtime/core/cpu_state.h"
-#include "runtime/core/data_shards.h"
 #include "runtime/core/machine_services.h"
 #include "runtime/diag/diag_services.h"
 #include "runtime/disc/cdrom_services.h"
@@ -13,16 +12,10 @@
 #define PSX_STAND_IN __attribute__((weak))
 
 // (The serial port, the CD-ROM controller, the SPU, the GPU, the MDEC, the interrupt
-// controller, DMA, the root counters, the dispatch loop, the scheduler and the traps have
+// controller, DMA, the root counters, the dispatch loop, the scheduler, the traps, BIOS
+// call interception, the VSync-query replacement, data shards and the lockstep trace have
 // landed: they have no stand-ins. The devices are linked with the core, so the services
 // they call in owners not linked yet have stand-ins here too.)
-
-// ---- Data shards ----
-PSX_STAND_IN u32 g_ds_recording = 0;
-PSX_STAND_IN void ds_note_read(u32, u32) {}
-PSX_STAND_IN void ds_note_write(u32, u32) {}
-PSX_STAND_IN void ds_note_dma_write() {}
-PSX_STAND_IN void ds_note_thread_switch() {}
 
 // ---- Widescreen engine ----
 PSX_STAND_IN void gpu_ws_begin_linked_list() {}
@@ -85,16 +78,6 @@ PSX_STAND_IN void psx_netplay_poll_snap(CPUState*, u32) {}
 // ---- Mods: no plan committed, so no disc patches ----
 PSX_STAND_IN int mod_runtime_patch_disc_sector(uint32_t, int, uint8_t*, int) { return 0; }
 
-// ---- Lockstep compare ----
-PSX_STAND_IN i32 g_ls_mode = 0;
-PSX_STAND_IN i32 g_ls_replay_active = 0;
-PSX_STAND_IN i32 g_ls_suppress_record = 0;
-PSX_STAND_IN u32 ls_read_hook(u32, u32, u32 value) { return value; }
-PSX_STAND_IN void ls_write_hook(u32, u32, u32) {}
-PSX_STAND_IN void ls_suppress_begin() {}
-PSX_STAND_IN void ls_suppress_end() {}
-PSX_STAND_IN void ls_note_exception_entry() {}
-
 // ---- Precise time slicing ----
 PSX_STAND_IN i32 g_psx_precise_slice = 0;
 PSX_STAND_IN int psx_slice_block_impl(CPUState*, u32, u32, int) { return 0; }
@@ -119,7 +102,3 @@ PSX_STAND_IN i32 g_cosim_dirty_pump_site = 0;
 PSX_STAND_IN i32 g_dirty_interp_active = 0;
 PSX_STAND_IN i32 g_exec_phase = 0;
 PSX_STAND_IN i32 g_mixed_depth = 0;
-
-// ---- Machine core: BIOS call interception, VSync-query replacement ----
-PSX_STAND_IN void psx_bios_hle_configure(u32, u32) {}
-PSX_STAND_IN int psx_vsync_query_hle_try(CPUState*, u32) { return 0; }

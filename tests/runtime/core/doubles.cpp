@@ -26,6 +26,7 @@ void (*on_device_read)() = nullptr;
 int hold_imask_bit7 = 0;
 int game_started = 0;
 u32 in_exception = 0;
+int cdrom_loading = 0;
 i32 netplay_active = 0;
 i32 selfcheck_enabled = 0;
 u32 ls_replay_value = 0;
@@ -110,6 +111,7 @@ void reset()
     hold_imask_bit7 = 0;
     game_started = 0;
     in_exception = 0;
+    cdrom_loading = 0;
     netplay_active = 0;
     selfcheck_enabled = 0;
     ls_replay_value = 0;
@@ -198,9 +200,7 @@ u32 device_read()
 }
 } // namespace
 
-void ds_note_read(u32 a, u32 n) { record("ds_note_read", a, n); }
-void ds_note_write(u32 a, u32 n) { record("ds_note_write", a, n); }
-void ds_note_dma_write() { record("ds_note_dma_write"); }
+int cdrom_load_in_progress() { return doubles::cdrom_loading; }
 
 void cdrom_advance(u32 k) { doubles::cdrom.advance(k); }
 u32 cdrom_cycles_to_irq(u32 mask)

@@ -602,30 +602,6 @@ TEST_F(BusTest, LockstepRecordingTracesOuterAccessesOnly)
         << "not inside a handler, while suppressed or during DMA";
 }
 
-TEST_F(BusTest, DataShardRecordingNotesWordAndHalfAccesses)
-{
-    g_ds_recording = 1;
-    psx_read_word(0x80001000);
-    psx_read_half(0x80001002);
-    psx_read_byte(0x80001003);
-    psx_write_word(0x80001004, 1);
-    psx_write_byte(0x80001008, 1);
-    g_dma_exec_depth = 1;
-    psx_read_word(0x80001010);
-    psx_write_half(0x80001014, 1);
-    g_dma_exec_depth = 0;
-    doubles::in_exception = 1;
-    psx_read_word(0x80001018);
-    psx_write_word(0x8000101C, 1);
-    doubles::in_exception = 0;
-    std::vector<Call> want = {{"ds_note_read", 0x80001000, 4},
-                              {"ds_note_read", 0x80001002, 2},
-                              {"ds_note_write", 0x80001004, 4},
-                              {"ds_note_dma_write"}};
-    auto got = doubles::device_calls();
-    EXPECT_TRUE(same_calls(got, want)) << calls_text(got);
-}
-
 TEST_F(BusTest, NativeOverlayCyclesAreFlushedBeforeEveryStore)
 {
     static int flushes;

@@ -250,8 +250,9 @@ TEST_F(TimingTest, FastPathReadsRamDirectlyAndRecordingModesReachTheBus)
 
     doubles::calls.clear();
     g_ds_recording = 1;
-    psx_cyc_load_half(&ctx, kRamA, 2, 0);
-    EXPECT_EQ(doubles::count("ds_note_read"), 1u) << "data-shard recording sends loads through the bus";
+    psx_cyc_load_word(&ctx, kRamA, 2, 0);
+    EXPECT_EQ(doubles::count("debug_server_trace_ram_read_watch"), 1u)
+        << "data-shard recording sends loads through the bus";
     g_ds_recording = 0;
 
     // KSEG2 decodes like RAM in its low bits but the bus answers 0 there; the byte and

@@ -1,0 +1,257 @@
+#include "runtime/core/bios_hle_plan.h"
+
+#include "runtime/core/cpu_state.h"
+#include "runtime/core/irq_check.h"
+#include "runtime/core/machine_services.h"
+#include "runtime/core/psx_bios_backend.h"
+#include "runtime/core/psx_cycles.h"
+
+namespace {
+
+constexpr u32 kVectorA0 = 0xA0;
+constexpr u32 kVectorB0 = 0xB0;
+constexpr u32 kVectorC0 = 0xC0;
+constexpr u32 kRegT1 = 9;
+constexpr u32 kUncached = 0xA0000000;
+// A process pointer with any of these set is not a RAM address the kernel keeps.
+constexpr u32 kProcessPtrBadBits = 0x1FE00000;  // bits 21-28
+constexpr u32 kRingMask = kHleRingEntries - 1;
+static_assert((kHleRingEntries & kRingMask) == 0);
+// The phase profiler's "translated code" phase, for the event handlers the tier calls.
+constexpr i32 kExecPhaseTranslated = 3;
+
+u32 s_call_hle_on = 0;
+u32 s_boot_skip_on = 0;
+u32 s_shell_skipped = 0;
+PsxHleRecord s_ring[kHleRingEntries];
+u64 s_ring_seq = 0;
+
+u32 current_thread_block(CPUState* ctx)
+{
+    u32 process = ctx->read_word(kKernelCurrentProcess);
+    if (process == 0 || (process & kProcessPtrBadBits) != 0)
+        return 0;
+    return ctx->read_word(process | kUncached);
+}
+
+void hle_record(u32 vector, u32 call, CPUState* ctx, u32 result, u8 outcome)
+{
+    const u64 now = psx_get_cycle_count();
+    PsxHleRecord r{};
+    r.vector = vector;
+    r.call = call;
+    for (u32 i = 0; i < 4; ++i)
+        r.args[i] = ctx->gpr[kRegA0 + i];
+    r.ra = ctx->gpr[kRegRa];
+    r.result = result;
+    r.thread_block = current_thread_block(ctx);
+    r.outcome = outcome;
+    r.in_exception = psx_get_in_exception() != 0 ? 1 : 0;
+
+    const u64 look = s_ring_seq < kHleRepeatWindow ? s_ring_seq : kHleRepeatWindow;
+    for (u64 back = 1; back <= look; ++back) {
+        PsxHleRecord& old = s_ring[(s_ring_seq - back) & kRingMask];
+        if (old.vector == r.vector && old.call == r.call && old.outcome == r.outcome && old.args[0] == r.args[0] &&
+            old.args[1] == r.args[1] && old.args[2] == r.args[2] && old.args[3] == r.args[3] && old.ra == r.ra &&
+            old.result == r.result && old.thread_block == r.thread_block && old.in_exception == r.in_exception) {
+            ++old.repeats;
+            old.latest_cycle = now;
+            return;
+        }
+    }
+    r.seq = s_ring_seq;
+    r.first_cycle = now;
+    r.latest_cycle = now;
+    r.repeats = 1;
+    s_ring[s_ring_seq & kRingMask] = r;
+    ++s_ring_seq;
+}
+
+u32 block_address(u32 table, u32 index)
+{
+    return table + index * kEvcbBytes;
+}
+
+// The event handle's block: the index is the handle's low 16 bits, not compared with the
+// table size (the access goes through the bus like any guest access).
+u32 handle_block(CPUState* ctx, u32 table)
+{
+    return block_address(table, ctx->gpr[kRegA0] & 0xFFFF);
+}
+
+void deliver_event(CPUState* ctx, u32 table, u32 n)
+{
+    const u32 cls = ctx->gpr[kRegA0];
+    const u32 spec = ctx->gpr[kRegA0 + 1];
+    for (u32 i = 0; i < n; ++i) {
+        const u32 b = block_address(table, i);
+        if (ctx->read_word(b + kEvcbStatus) != kEvStatusEnabled || ctx->read_word(b + kEvcbClass) != cls ||
+            ctx->read_word(b + kEvcbSpec) != spec)
+            continue;
+        const u32 mode = ctx->read_word(b + kEvcbMode);
+        if (mode == kEvModeMarkReady) {
+            ctx->write_word(b + kEvcbStatus, kEvStatusDelivered);
+        } else if (mode == kEvModeCallHandler) {
+            const u32 handler = ctx->read_word(b + kEvcbHandler);
+            if (handler == 0)
+                continue;
+            const u32 anchor = psx_bios_image.deliver_event_ret;
+            const u32 saved_ra = ctx->gpr[kRegRa];
+            const i32 saved_phase = g_exec_phase;
+            ctx->gpr[kRegRa] = anchor;
+            g_exec_phase = kExecPhaseTranslated;
+            // psx_dispatch_call through the active backend's own entry, which is what it
+            // forwards to (a backend is active whenever the hook is installed).
+            if (psx_bios_active != nullptr)
+                psx_bios_active->dispatch_call(ctx, handler, anchor);
+            ctx->gpr[kRegRa] = saved_ra;
+            g_exec_phase = saved_phase;
+        }
+    }
+}
+
+// The tier's answer to B0 call `call` on a table of n blocks: true with v0 and the
+// cycles when carried out.
+bool kernel_call(CPUState* ctx, u32 call, u32 table, u32 n, u32* v0, u32* cycles)
+{
+    switch (call) {
+    case kB0DeliverEvent:
+        deliver_event(ctx, table, n);
+        *v0 = 0;
+        *cycles = 36 + 12 * n;
+        return true;
+    case kB0OpenEvent:
+        for (u32 i = 0; i < n; ++i) {
+            const u32 b = block_address(table, i);
+            if (ctx->read_word(b + kEvcbStatus) != kEvStatusFree)
+                continue;
+            ctx->write_word(b + kEvcbClass, ctx->gpr[kRegA0]);
+            ctx->write_word(b + kEvcbSpec, ctx->gpr[kRegA0 + 1]);
+            ctx->write_word(b + kEvcbMode, ctx->gpr[kRegA0 + 2]);
+            ctx->write_word(b + kEvcbHandler, ctx->gpr[kRegA0 + 3]);
+            ctx->write_word(b + kEvcbStatus, kEvStatusDisabled);
+            *v0 = kEventHandleBase + i;
+            *cycles = 46 + 6 * i;
+            return true;
+        }
+        *v0 = 0xFFFFFFFF;
+        *cycles = 40 + 6 * n;
+        return true;
+    case kB0CloseEvent:
+        ctx->write_word(handle_block(ctx, table) + kEvcbStatus, kEvStatusFree);
+        *v0 = 1;
+        *cycles = 36;
+        return true;
+    case kB0TestEvent: {
+        const u32 b = handle_block(ctx, table);
+        const bool delivered = ctx->read_word(b + kEvcbStatus) == kEvStatusDelivered;
+        if (delivered)
+            ctx->write_word(b + kEvcbStatus, kEvStatusEnabled);
+        *v0 = delivered ? 1 : 0;
+        *cycles = 40;
+        return true;
+    }
+    case kB0EnableEvent:
+    case kB0DisableEvent: {
+        const u32 b = handle_block(ctx, table);
+        if (ctx->read_word(b + kEvcbStatus) != kEvStatusFree)
+            ctx->write_word(b + kEvcbStatus, call == kB0EnableEvent ? kEvStatusEnabled : kEvStatusDisabled);
+        *v0 = 1;
+        *cycles = 40;
+        return true;
+    }
+    default:
+        return false;  // WaitEvent and everything else run translated
+    }
+}
+
+} // namespace
+
+int bios_hle_dispatch(CPUState* ctx, u32 p)
+{
+    if (p == kVectorA0 || p == kVectorC0) {
+        hle_record(p, ctx->gpr[kRegT1], ctx, 0, kHleOutcomePassedOn);
+        return 0;
+    }
+    if (p != kVectorB0) [[likely]] {
+        const u32 entry = psx_bios_image.shell_entry_phys;
+        if (entry == 0 || p != entry || !s_boot_skip_on || s_shell_skipped || fntrace_is_game_started())
+            return 0;
+        s_shell_skipped = 1;
+        ctx->gpr[kRegV0] = 0;
+        hle_record(entry, 0, ctx, 0, kHleOutcomeIntroAnswered);
+        return 1;
+    }
+    const u32 call = ctx->gpr[kRegT1];
+    if (!s_call_hle_on) {
+        hle_record(kVectorB0, call, ctx, 0, kHleOutcomePassedOn);
+        return 0;
+    }
+    const u32 table = ctx->read_word(kKernelEvcbTable);
+    const u32 n = table != 0 ? ctx->read_word(kKernelEvcbTableBytes) / kEvcbBytes : 0;
+    u32 v0 = 0;
+    u32 cycles = 0;
+    if (n == 0 || n > kEvcbMaxBlocks || !kernel_call(ctx, call, table, n, &v0, &cycles)) {
+        hle_record(kVectorB0, call, ctx, 0, kHleOutcomePassedOn);
+        return 0;
+    }
+    ctx->gpr[kRegV0] = v0;
+    psx_advance_cycles(cycles);
+    hle_record(kVectorB0, call, ctx, v0, kHleOutcomeHandled);
+    return 1;
+}
+
+void psx_bios_hle_plan(u32 out[kHlePlanOutputs], const u32 in[kHlePlanInputs])
+{
+    const bool wanted = in[kHlePlanCallWanted] != 0;
+    const bool deliver_anchor = in[kHlePlanHasDeliverAnchor] != 0;
+    const bool shell_anchor = in[kHlePlanHasShellAnchor] != 0;
+    const bool entry_known = in[kHlePlanEntryKnown] != 0;
+    const bool requested = in[kHlePlanFastBoot] != 0 || (wanted && in[kHlePlanKeepIntro] == 0);
+    out[kHlePlanCallTier] = wanted && deliver_anchor ? 1 : 0;
+    out[kHlePlanIntroSkip] = requested && entry_known && shell_anchor ? 1 : 0;
+    out[kHlePlanCallTierWarning] = wanted && !deliver_anchor ? 1 : 0;
+    out[kHlePlanIntroSkipWarning] = requested && entry_known && !shell_anchor ? 1 : 0;
+}
+
+void psx_bios_hle_configure(u32 call_tier, u32 intro_skip)
+{
+    // Each feature needs its anchor in the image: handlers are called with the DeliverEvent
+    // anchor as their return point, and the intro is recognised by its entry.
+    s_call_hle_on = call_tier != 0 && psx_bios_image.deliver_event_ret != 0 ? 1 : 0;
+    s_boot_skip_on = intro_skip != 0 && psx_bios_image.shell_entry_phys != 0 ? 1 : 0;
+    g_psx_bios_hle_hook = (s_call_hle_on | s_boot_skip_on) != 0 ? bios_hle_dispatch : nullptr;
+    s_shell_skipped = 0;
+}
+
+u32 psx_bios_hle_enabled()
+{
+    return s_call_hle_on;
+}
+
+u32 psx_bios_hle_boot_skip_enabled()
+{
+    return s_boot_skip_on;
+}
+
+int psx_bios_hle_boot_turbo_active()
+{
+    return s_boot_skip_on != 0 && !fntrace_is_game_started() ? 1 : 0;
+}
+
+const char* psx_bios_hle_backend_name()
+{
+    return s_call_hle_on != 0 ? "HLE (LLE fallback)" : "LLE (tavrixiled BIOS)";
+}
+
+u64 psx_hle_ring_seq()
+{
+    return s_ring_seq;
+}
+
+const PsxHleRecord* psx_hle_ring_entry(u64 n)
+{
+    if (n >= s_ring_seq || s_ring_seq - n > kHleRingEntries)
+        return nullptr;
+    return &s_ring[n & kRingMask];
+}

@@ -1,0 +1,382 @@
+// BIOS call interception on the real dispatch loop and clock, over the test BIOS backend:
+// the plan, the switches against the image's anchors, the kernel-call tier on event
+// control blocks in guest RAM, the intro skip and the recording ring.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/core/bios_hle_plan.h"
+#include "runtime/core/irq_check.h"
+#include "runtime/core/psx_cycles.h"
+#include "tests/runtime/core/dispatch_doubles.h"
+#include "tests/runtime/core/test_bios.h"
+
+using namespace testbios;
+using namespace kit;
+
+namespace {
+
+int s_game_started = 0;
+
+constexpr u32 kAnchor = 0x80001F00;    // the DeliverEvent anchor the handlers return to
+constexpr u32 kTable = 0x80008000;     // the event control blocks
+constexpr u32 kCallerRa = 0x80012340;  // where a served call goes on
+
+} // namespace
+
+int fntrace_is_game_started()
+{
+    return s_game_started;
+}
+
+namespace {
+
+struct Evcb {
+    u32 cls, status, spec, mode, handler;
+};
+
+class HleTest : public MachineTest {
+protected:
+    void SetUp() override
+    {
+        MachineTest::SetUp();
+        s_game_started = 0;
+        g_irq_check.in_exception = 0;
+    }
+
+    // The tier on an image with an anchor, over a table of `blocks` free blocks.
+    void tier_on(u32 blocks)
+    {
+        psx_bios_image.deliver_event_ret = kAnchor;
+        psx_bios_hle_configure(1, 0);
+        put_word(0x120, kTable);
+        put_word(0x124, blocks * kEvcbBytes);
+    }
+
+    static void set_block(u32 i, const Evcb& b)
+    {
+        const u32 a = kTable + i * kEvcbBytes;
+        put_word(a + kEvcbClass, b.cls);
+        put_word(a + kEvcbStatus, b.status);
+        put_word(a + kEvcbSpec, b.spec);
+        put_word(a + kEvcbMode, b.mode);
+        put_word(a + kEvcbHandler, b.handler);
+    }
+    static Evcb block(u32 i)
+    {
+        const u32 a = kTable + i * kEvcbBytes;
+        return {word(a + kEvcbClass), word(a + kEvcbStatus), word(a + kEvcbSpec), word(a + kEvcbMode),
+                word(a + kEvcbHandler)};
+    }
+
+    struct Served {
+        int handled;
+        u32 v0;
+        u64 cycles;
+    };
+    // The hook as the dispatch loop calls it for a B0 call.
+    Served b0(u32 call, u32 a0 = 0, u32 a1 = 0, u32 a2 = 0, u32 a3 = 0)
+    {
+        ctx->gpr[T1] = call;
+        ctx->gpr[A0] = a0;
+        ctx->gpr[A1] = a1;
+        ctx->gpr[A2] = a2;
+        ctx->gpr[A3] = a3;
+        ctx->gpr[RA] = kCallerRa;
+        ctx->gpr[V0] = 0xDEAD;
+        const u64 before = psx_get_cycle_count();
+        const int handled = bios_hle_dispatch(ctx, 0xB0);
+        return {handled, ctx->gpr[V0], psx_get_cycle_count() - before};
+    }
+
+    static const PsxHleRecord& newest()
+    {
+        const PsxHleRecord* r = psx_hle_ring_entry(psx_hle_ring_seq() - 1);
+        EXPECT_NE(r, nullptr);
+        static PsxHleRecord none{};
+        return r ? *r : none;
+    }
+};
+
+TEST(HlePlan, SwitchesAndWarningsFollowWishesAndAnchors)
+{
+    struct Case {
+        const char* name;
+        std::array<u32, kHlePlanInputs> in;   // wanted, keep intro, fast boot, deliver, shell, entry
+        std::array<u32, kHlePlanOutputs> out; // tier, skip, tier warning, skip warning
+    };
+    const Case cases[] = {
+        {"the shipped BIOS: no DeliverEvent anchor", {1, 0, 0, 0, 1, 1}, {0, 1, 1, 0}},
+        {"tier wanted, intro kept", {1, 1, 0, 0, 1, 1}, {0, 0, 1, 0}},
+        {"everything anchored", {1, 0, 0, 1, 1, 1}, {1, 1, 0, 0}},
+        {"fast boot alone", {0, 0, 1, 1, 1, 1}, {0, 1, 0, 0}},
+        {"fast boot with the intro kept still skips", {0, 1, 1, 0, 1, 1}, {0, 1, 0, 0}},
+        {"fast boot, no shell anchor", {0, 0, 1, 1, 0, 1}, {0, 0, 0, 1}},
+        {"entry unknown: no skip and no warning", {1, 0, 1, 1, 0, 0}, {1, 0, 0, 0}},
+        {"nothing wanted", {0, 0, 0, 1, 1, 1}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        u32 out[kHlePlanOutputs] = {9, 9, 9, 9};
+        psx_bios_hle_plan(out, c.in.data());
+        EXPECT_EQ((std::array<u32, 4>{out[0], out[1], out[2], out[3]}), c.out) << c.name;
+    }
+}
+
+TEST_F(HleTest, ConfigureHoldsTheSwitchesAgainstTheImage)
+{
+    struct Case {
+        const char* name;
+        u32 deliver, shell, call, skip;
+        u32 tier_on, skip_on;
+        bool hook;
+        const char* backend;
+    };
+    const Case cases[] = {
+        {"no anchors, both wanted", 0, 0, 1, 1, 0, 0, false, "LLE (tavrixiled BIOS)"},
+        {"shell anchor only", 0, 0x30000, 1, 1, 0, 1, true, "LLE (tavrixiled BIOS)"},
+        {"both anchors", kAnchor, 0x30000, 1, 1, 1, 1, true, "HLE (LLE fallback)"},
+        {"tier only", kAnchor, 0x30000, 1, 0, 1, 0, true, "HLE (LLE fallback)"},
+        {"nothing wanted", kAnchor, 0x30000, 0, 0, 0, 0, false, "LLE (tavrixiled BIOS)"},
+    };
+    for (const Case& c : cases) {
+        psx_bios_image.deliver_event_ret = c.deliver;
+        psx_bios_image.shell_entry_phys = c.shell;
+        psx_bios_hle_configure(c.call, c.skip);
+        EXPECT_EQ(psx_bios_hle_enabled(), c.tier_on) << c.name;
+        EXPECT_EQ(psx_bios_hle_boot_skip_enabled(), c.skip_on) << c.name;
+        EXPECT_EQ(g_psx_bios_hle_hook != nullptr, c.hook) << c.name;
+        EXPECT_STREQ(psx_bios_hle_backend_name(), c.backend) << c.name;
+    }
+    psx_bios_activate(&kBackend);
+    EXPECT_EQ(g_psx_bios_hle_hook, nullptr) << "activating a backend turns interception off";
+    EXPECT_EQ(psx_bios_hle_enabled() | psx_bios_hle_boot_skip_enabled(), 0u);
+}
+
+TEST_F(HleTest, OpenEventTakesTheFirstFreeBlock)
+{
+    tier_on(16);
+    for (u32 i = 0; i < 3; ++i)
+        set_block(i, {0xF0000001, kEvStatusEnabled, 0x20, kEvModeMarkReady, 0});
+    Served s = b0(kB0OpenEvent, 0xF2000002, 0x0400, kEvModeCallHandler, 0x80045678);
+    EXPECT_EQ(s.handled, 1);
+    EXPECT_EQ(s.v0, 0xF1000003u);
+    EXPECT_EQ(s.cycles, 64u);
+    Evcb b = block(3);
+    EXPECT_EQ(b.cls, 0xF2000002u);
+    EXPECT_EQ(b.status, kEvStatusDisabled);
+    EXPECT_EQ(b.spec, 0x0400u);
+    EXPECT_EQ(b.mode, kEvModeCallHandler);
+    EXPECT_EQ(b.handler, 0x80045678u);
+    EXPECT_EQ(block(4).status, kEvStatusFree) << "one block only";
+
+    for (u32 i = 0; i < 16; ++i)
+        set_block(i, {1, kEvStatusDisabled, 1, kEvModeMarkReady, 0});
+    s = b0(kB0OpenEvent, 5, 6, 7, 8);
+    EXPECT_EQ(s.handled, 1);
+    EXPECT_EQ(s.v0, 0xFFFFFFFFu) << "a full table";
+    EXPECT_EQ(s.cycles, 40u + 6 * 16);
+}
+
+TEST_F(HleTest, HandleCallsChangeTheStatusOfTheirBlock)
+{
+    tier_on(8);
+    struct Case {
+        const char* name;
+        u32 call, status_before;
+        u32 v0, status_after, cycles;
+    };
+    const Case cases[] = {
+        {"test a delivered event", kB0TestEvent, kEvStatusDelivered, 1, kEvStatusEnabled, 40},
+        {"test an enabled event", kB0TestEvent, kEvStatusEnabled, 0, kEvStatusEnabled, 40},
+        {"enable an open event", kB0EnableEvent, kEvStatusDisabled, 1, kEvStatusEnabled, 40},
+        {"enable a free block", kB0EnableEvent, kEvStatusFree, 1, kEvStatusFree, 40},
+        {"disable a delivered event", kB0DisableEvent, kEvStatusDelivered, 1, kEvStatusDisabled, 40},
+        {"disable a free block", kB0DisableEvent, kEvStatusFree, 1, kEvStatusFree, 40},
+        {"close", kB0CloseEvent, kEvStatusEnabled, 1, kEvStatusFree, 36},
+    };
+    for (const Case& c : cases) {
+        set_block(5, {1, c.status_before, 2, kEvModeMarkReady, 0});
+        set_block(4, {1, kEvStatusDelivered, 2, kEvModeMarkReady, 0});
+        Served s = b0(c.call, kEventHandleBase + 5);
+        EXPECT_EQ(s.handled, 1) << c.name;
+        EXPECT_EQ(s.v0, c.v0) << c.name;
+        EXPECT_EQ(block(5).status, c.status_after) << c.name;
+        EXPECT_EQ(s.cycles, c.cycles) << c.name;
+        EXPECT_EQ(block(4).status, kEvStatusDelivered) << c.name << ": the neighbour is untouched";
+    }
+    set_block(5, {1, kEvStatusDelivered, 2, kEvModeMarkReady, 0});
+    EXPECT_EQ(b0(kB0TestEvent, kEventHandleBase + 5).v0, 1u);
+    EXPECT_EQ(b0(kB0TestEvent, kEventHandleBase + 5).v0, 0u) << "a second test finds it consumed";
+}
+
+TEST_F(HleTest, DeliverEventMarksOrCallsTheMatchingEnabledBlocks)
+{
+    install_kernel();
+    tier_on(32);
+    std::vector<u8> before(32 * kEvcbBytes);
+    std::memcpy(before.data(), &g_psx_memory.ram[kTable & kRamMask], before.size());
+    Served s = b0(kB0DeliverEvent, 0xF0000003, 0x20);
+    EXPECT_EQ(s.handled, 1);
+    EXPECT_EQ(s.v0, 0u);
+    EXPECT_EQ(s.cycles, 420u) << "36 + 12 per block";
+    EXPECT_EQ(std::memcmp(before.data(), &g_psx_memory.ram[kTable & kRamMask], before.size()), 0)
+        << "nothing matched, nothing changed";
+
+    set_block(2, {0xF0000003, kEvStatusEnabled, 0x20, kEvModeMarkReady, 0});
+    set_block(3, {0xF0000003, kEvStatusDisabled, 0x20, kEvModeMarkReady, 0});  // not enabled
+    set_block(4, {0xF0000003, kEvStatusEnabled, 0x40, kEvModeMarkReady, 0});   // other spec
+    set_block(5, {0xF0000004, kEvStatusEnabled, 0x20, kEvModeMarkReady, 0});   // other class
+    set_block(6, {0xF0000003, kEvStatusEnabled, 0x20, kEvModeCallHandler, 0x80000000 | kLogService});
+    set_block(7, {0xF0000003, kEvStatusEnabled, 0x20, kEvModeCallHandler, 0});  // no handler
+    const i32 phase = g_exec_phase;
+    s = b0(kB0DeliverEvent, 0xF0000003, 0x20);
+    EXPECT_EQ(s.handled, 1);
+    EXPECT_EQ(block(2).status, kEvStatusDelivered);
+    EXPECT_EQ(block(3).status, kEvStatusDisabled);
+    EXPECT_EQ(block(4).status, kEvStatusEnabled);
+    EXPECT_EQ(block(5).status, kEvStatusEnabled);
+    EXPECT_EQ(block(6).status, kEvStatusEnabled) << "a handler block stays enabled";
+    EXPECT_EQ(log_words(), std::vector<u32>{0xF0000003}) << "the handler ran once, with the class in a0";
+    EXPECT_EQ(ctx->gpr[RA], kCallerRa) << "ra comes back after the handler";
+    EXPECT_EQ(g_exec_phase, phase);
+}
+
+TEST_F(HleTest, AServedCallGoesOnAtRaThroughTheDispatchLoop)
+{
+    install_kernel();
+    tier_on(4);
+    set_block(1, {1, kEvStatusDelivered, 2, kEvModeMarkReady, 0});
+    ctx->gpr[T1] = kB0TestEvent;
+    ctx->gpr[A0] = kEventHandleBase + 1;
+    ctx->gpr[RA] = 0x8000F000;
+    psx_dispatch_call(ctx, 0x800000B0, 0x8000F000);
+    EXPECT_EQ(ctx->gpr[V0], 1u);
+    EXPECT_EQ(block(1).status, kEvStatusEnabled);
+    EXPECT_EQ(ddoubles::dispatched, std::vector<u32>{0x800000B0}) << "neither the stub nor the kernel ran";
+}
+
+TEST_F(HleTest, UnusableTablesAndOtherCallsArePassedOn)
+{
+    tier_on(4);
+    struct Case {
+        const char* name;
+        u32 table, bytes, call;
+    };
+    const Case cases[] = {
+        {"WaitEvent", kTable, 4 * kEvcbBytes, kB0WaitEvent},
+        {"a call the tier does not know", kTable, 4 * kEvcbBytes, 0x3F},
+        {"no table", 0, 4 * kEvcbBytes, kB0TestEvent},
+        {"an empty table", kTable, kEvcbBytes - 1, kB0TestEvent},
+        {"more than 4096 blocks", kTable, 4097 * kEvcbBytes, kB0TestEvent},
+    };
+    u32 distinct = 0x1234;  // a1 differs per case: no record folds into an earlier one
+    for (const Case& c : cases) {
+        put_word(0x120, c.table);
+        put_word(0x124, c.bytes);
+        const u64 seq = psx_hle_ring_seq();
+        Served s = b0(c.call, kEventHandleBase + 1, ++distinct);
+        EXPECT_EQ(s.handled, 0) << c.name;
+        EXPECT_EQ(s.v0, 0xDEADu) << c.name;
+        EXPECT_EQ(s.cycles, 0u) << c.name;
+        EXPECT_EQ(psx_hle_ring_seq(), seq + 1) << c.name;
+        EXPECT_EQ(newest().outcome, kHleOutcomePassedOn) << c.name;
+        EXPECT_EQ(newest().call, c.call) << c.name;
+    }
+    psx_bios_image.deliver_event_ret = 0;
+    psx_bios_hle_configure(1, 1);
+    EXPECT_EQ(b0(kB0TestEvent, kEventHandleBase + 1).handled, 0) << "tier off: every B0 call runs translated";
+}
+
+TEST_F(HleTest, TheIntroEntryIsAnsweredOnceAndNeverAfterTheGameStarted)
+{
+    psx_bios_image.shell_entry_phys = 0x30000;
+    psx_bios_hle_configure(0, 1);
+    EXPECT_EQ(psx_bios_hle_boot_turbo_active(), 1);
+    EXPECT_EQ(bios_hle_dispatch(ctx, 0x30004), 0) << "not the entry";
+    ctx->gpr[V0] = 7;
+    const u64 seq = psx_hle_ring_seq();
+    ASSERT_EQ(bios_hle_dispatch(ctx, 0x30000), 1);
+    EXPECT_EQ(ctx->gpr[V0], 0u) << "as if the intro had returned 0";
+    ASSERT_EQ(psx_hle_ring_seq(), seq + 1);
+    EXPECT_EQ(newest().vector, 0x30000u);
+    EXPECT_EQ(newest().outcome, kHleOutcomeIntroAnswered);
+    EXPECT_EQ(bios_hle_dispatch(ctx, 0x30000), 0) << "only the first time";
+    EXPECT_EQ(psx_hle_ring_seq(), seq + 1) << "other targets are not recorded";
+
+    psx_bios_hle_configure(0, 1);
+    s_game_started = 1;
+    EXPECT_EQ(bios_hle_dispatch(ctx, 0x30000), 0) << "re-armed, but the game has started";
+    EXPECT_EQ(psx_bios_hle_boot_turbo_active(), 0);
+    s_game_started = 0;
+    EXPECT_EQ(bios_hle_dispatch(ctx, 0x30000), 1) << "re-armed by the configuration";
+}
+
+TEST_F(HleTest, RecordsCarryTheCallAndFoldRepeats)
+{
+    tier_on(4);
+    put_word(kKernelProcess, kProcess);
+    put_word(kProcess, kTcbA);
+    set_block(2, {1, kEvStatusEnabled, 2, kEvModeMarkReady, 0});
+    const u64 seq = psx_hle_ring_seq();
+    const u64 c0 = psx_get_cycle_count();
+    for (int i = 0; i < 1000; ++i)
+        b0(kB0TestEvent, kEventHandleBase + 2, 11, 12, 13);
+    ASSERT_EQ(psx_hle_ring_seq(), seq + 1) << "one record for the polling loop";
+    const PsxHleRecord r = newest();
+    EXPECT_EQ(r.repeats, 1000u);
+    EXPECT_EQ(r.seq, seq);
+    EXPECT_EQ(r.vector, 0xB0u);
+    EXPECT_EQ(r.call, kB0TestEvent);
+    EXPECT_EQ((std::array<u32, 4>{r.args[0], r.args[1], r.args[2], r.args[3]}),
+              (std::array<u32, 4>{kEventHandleBase + 2, 11, 12, 13}));
+    EXPECT_EQ(r.ra, kCallerRa);
+    EXPECT_EQ(r.result, 0u);
+    EXPECT_EQ(r.thread_block, kTcbA);
+    EXPECT_EQ(r.outcome, kHleOutcomeHandled);
+    EXPECT_EQ(r.in_exception, 0);
+    EXPECT_EQ(r.first_cycle, c0 + 40);
+    EXPECT_EQ(r.latest_cycle, c0 + 40 * 1000);
+
+    // Alternating calls fold into the newest records too; a change of any field does not.
+    ctx->gpr[T1] = 0x01;
+    for (int i = 0; i < 3; ++i) {
+        bios_hle_dispatch(ctx, 0xA0);
+        bios_hle_dispatch(ctx, 0xC0);
+    }
+    EXPECT_EQ(psx_hle_ring_seq(), seq + 3);
+    EXPECT_EQ(newest().repeats, 3u);
+    EXPECT_EQ(newest().vector, 0xC0u);
+    EXPECT_EQ(newest().outcome, kHleOutcomePassedOn);
+    g_irq_check.in_exception = 1;
+    bios_hle_dispatch(ctx, 0xC0);
+    g_irq_check.in_exception = 0;
+    EXPECT_EQ(newest().in_exception, 1);
+    put_word(kKernelProcess, 0x00200000);  // bit 21: not a kernel pointer
+    bios_hle_dispatch(ctx, 0xC0);
+    EXPECT_EQ(newest().thread_block, 0u);
+    EXPECT_EQ(psx_hle_ring_seq(), seq + 5);
+}
+
+TEST_F(HleTest, TheRingKeepsTheNewest16384Records)
+{
+    const u64 start = psx_hle_ring_seq();
+    for (u32 i = 0; i < kHleRingEntries + 10; ++i) {
+        ctx->gpr[A0] = i;  // every record distinct
+        bios_hle_dispatch(ctx, 0xA0);
+    }
+    const u64 seq = psx_hle_ring_seq();
+    ASSERT_EQ(seq, start + kHleRingEntries + 10);
+    const PsxHleRecord* oldest = psx_hle_ring_entry(seq - kHleRingEntries);
+    ASSERT_NE(oldest, nullptr);
+    EXPECT_EQ(oldest->seq, seq - kHleRingEntries);
+    EXPECT_EQ(oldest->args[0], 10u);
+    EXPECT_EQ(psx_hle_ring_entry(seq - kHleRingEntries - 1), nullptr) << "overwritten";
+    EXPECT_EQ(psx_hle_ring_entry(seq), nullptr) << "not written yet";
+    ASSERT_NE(psx_hle_ring_entry(seq - 1), nullptr);
+    EXPECT_EQ(psx_hle_ring_entry(seq - 1)->args[0], kHleRingEntries + 9);
+}
+
+} // namespace
