@@ -56,11 +56,6 @@ std::vector<DsRange> ranges(std::initializer_list<DsRange> list)
     return list;
 }
 
-bool operator==(const DsRange& a, const DsRange& b)
-{
-    return a.offset == b.offset && a.length == b.length;
-}
-
 std::string text(const std::vector<DsRange>& v)
 {
     std::string s;

@@ -240,8 +240,9 @@ TEST_F(VsyncQuery, CallsItCannotServeRunTranslated)
         EXPECT_EQ(psx_get_cycle_count(), c0) << c.name;
         EXPECT_EQ(stat("handled"), handled) << c.name;
         EXPECT_EQ(stat("calls"), calls + (c.counter ? 1 : 0)) << c.name;
-        if (c.counter)
+        if (c.counter) {
             EXPECT_EQ(stat(c.counter), counted + 1) << c.name;
+        }
     }
     psx_vsync_query_hle_set_enabled(1);
     g_psx_precise_slice = 0;

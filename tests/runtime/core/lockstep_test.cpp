@@ -115,8 +115,9 @@ TEST_F(LockstepTest, AReplayReportsTheFirstDifference)
         EXPECT_EQ(e.address, c.want.address) << c.name;
         EXPECT_EQ(e.expected, c.want.expected) << c.name;
         EXPECT_EQ(e.actual, c.want.actual) << c.name;
-        if (results[1] != 0xFFFF)
+        if (results[1] != 0xFFFF) {
             EXPECT_EQ(results[1], 0u) << c.name << ": a read past the end gives 0";
+        }
     }
 }
 
