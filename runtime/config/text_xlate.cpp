@@ -58,10 +58,11 @@ uint32_t next_character(std::string_view text, size_t& i)
 
 namespace {
 
-// Sources longer than guest RAM can never be found in it, and a field wider than RAM
-// would make a pass write megabytes of filler: such elements are refused.
-constexpr size_t kMaxSourceBytes = 0x200000;
-constexpr uint32_t kMaxLabelWidth = 0x200000;
+// Table texts come from users: a source or a label field far longer than any string or
+// label the game holds would only make the passes compare or fill megabytes of guest RAM
+// (and a width near 4 GiB would wrap the address range), so such elements are refused.
+constexpr size_t kMaxSourceBytes = 0x10000;
+constexpr uint32_t kMaxLabelWidth = 0x10000;
 // A table full of mistakes must not flood the log: the first problems of a load are
 // shown, the rest counted.
 constexpr int kProblemsShown = 64;
@@ -261,7 +262,7 @@ void load_glyph_labels(const toml::value& root, const fs::path& file, Problems& 
             return;
         }
         if (width > kMaxLabelWidth) {
-            e.skip(fmt::format("'width' ({}) is wider than guest RAM", width));
+            e.skip(fmt::format("'width' ({}) is wider than {} bytes", width, kMaxLabelWidth));
             return;
         }
         g_glyph_labels.push_back(GlyphLabel{addr, width, std::move(src), std::move(text), false});
