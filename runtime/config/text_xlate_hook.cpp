@@ -250,9 +250,6 @@ void register_step(CPUState* ctx, uint8_t* ram, unsigned reg, uint32_t pc, bool 
                    unsigned& slot)
 {
     const uint32_t v = ctx->gpr[reg];
-    const int first = ram_byte(ram, v);
-    if (first < 0 || !sj_first_byte_textish(uint8_t(first)))
-        return;
     if (in_recent_scratch(v))
         return;
     uint8_t record[kRecordMax];
@@ -296,10 +293,12 @@ void register_step(CPUState* ctx, uint8_t* ram, unsigned reg, uint32_t pc, bool 
     } else {
         ram_write(ram, end, 0x00);
     }
-    g_scratch_ring[g_scratch_pos.fetch_add(1) & 31] = s;
+    const uint32_t pos = g_scratch_pos.load(std::memory_order_relaxed);
+    g_scratch_pos.store(pos + 1, std::memory_order_relaxed);
+    g_scratch_ring[pos & 31] = s;
     ++slot;
     ctx->gpr[reg] = s;
-    g_hits.fetch_add(1);
+    g_hits.store(g_hits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 } // namespace
@@ -313,7 +312,10 @@ void on_dispatch_active(CPUState* ctx, uint32_t pc)
     uint8_t* ram = memory_get_ram_ptr();
     if (!ram)
         return;
-    const uint64_t n = g_calls.fetch_add(1);
+    // The guest thread is the only writer of the counters, so a plain load and store
+    // (no locked read-modify-write) keeps them exact; the debug thread only reads them.
+    const uint64_t n = g_calls.load(std::memory_order_relaxed);
+    g_calls.store(n + 1, std::memory_order_relaxed);
     if (apply && n % kPassInterval == 0) {
         if (g_glyph_pending.load(std::memory_order_relaxed) > 0)
             glyph_label_pass();
@@ -322,9 +324,14 @@ void on_dispatch_active(CPUState* ctx, uint32_t pc)
         if (g_msg_sep_pending.load(std::memory_order_relaxed) > 0)
             msg_sep_pass();
     }
+    // Most arguments are numbers and structure pointers: one byte test turns them away
+    // before anything else is looked at.
     unsigned slot = 0;
-    for (unsigned reg = kRegA0; reg <= kRegA3; ++reg)
-        register_step(ctx, ram, reg, pc, capture_on, apply, slot);
+    for (unsigned reg = kRegA0; reg <= kRegA3; ++reg) {
+        const uint32_t v = ctx->gpr[reg];
+        if (in_ram(v) && sj_first_byte_textish(ram[v & kRamOffsetMask])) [[unlikely]]
+            register_step(ctx, ram, reg, pc, capture_on, apply, slot);
+    }
 }
 
 // ---- The fixed-address passes ----
