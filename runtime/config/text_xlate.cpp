@@ -228,7 +228,11 @@ void load_entries(const toml::value& root, const fs::path& file, Problems& probl
         std::string text = e.translation(g_lang);
         if (text.empty())
             return;   // no text for this language: a table may cover only some languages
-        const Term term = read_term(e.has("term") ? e.text("term") : std::string("nul"));
+        const std::string term_text = e.has("term") ? e.text("term") : std::string("nul");
+        if (term_text != "nul" && term_text != "ffff" && term_text != "FFFF" && term_text != "none")
+            e.problems.report(e.file, e.element, fmt::format("entry: 'term' is '{}', not nul, ffff or none; it reads as nul",
+                                                             term_text));
+        const Term term = read_term(term_text);
         const uint32_t ram_addr = uint32_t(e.integer("ram_addr", 0));
         if (ram_addr != 0)
             g_msg_inplace.push_back(MsgInplace{ram_addr, src, text, term, false});

@@ -252,13 +252,15 @@ TEST_F(XlateTables, FilesThatAreNotTablesAreReportedAndTheRestStillLoads)
     t.write("3-arrays.toml", "entry = 5\nglyph_label = [1, 2]\nvram_patch = \"no\"\n");
     // A source far longer than any string the game holds.
     t.write("4-huge.toml", "[[entry]]\nsrc_hex = \"" + std::string(2 * 0x10001, 'a') + "\"\nen = \"x\"\n");
-    t.write("5-good.toml", "[[entry]]\nsrc_hex = \"" + hex_of(sjis("はい")) + "\"\nen = \"Yes\"\n");
+    // A misspelt terminator reads as nul, and is reported.
+    t.write("5-good.toml", "[[entry]]\nsrc_hex = \"" + hex_of(sjis("はい")) + "\"\nen = \"Yes\"\nterm = \"0xFFFF\"\n");
     const std::string log = init(t.root(), "en");
     for (const char* report :
          {"1-junk.toml: not read:", "2-deep.toml: not read: arrays and tables nested deeper than 32 levels",
           "3-arrays.toml line 1: 'entry' is not an array of tables",
           "3-arrays.toml line 2: an element of 'glyph_label' is not a table",
-          "3-arrays.toml line 3: 'vram_patch' is not an array of tables", "4-huge.toml line 1: entry skipped: 'src_hex' is longer than 65536 bytes"})
+          "3-arrays.toml line 3: 'vram_patch' is not an array of tables", "4-huge.toml line 1: entry skipped: 'src_hex' is longer than 65536 bytes",
+          "5-good.toml line 1: entry: 'term' is '0xFFFF', not nul, ffff or none; it reads as nul"})
         EXPECT_NE(log.find(report), std::string::npos) << report << "\nin:\n" << log;
     EXPECT_NE(log.find("loaded 1 entries"), std::string::npos) << log;
     EXPECT_TRUE(hand_over(sjis("はい")).rewritten);
