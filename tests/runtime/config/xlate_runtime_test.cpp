@@ -78,6 +78,32 @@ TEST_F(XlateRuntime, OnlyTextRecordsInRamAreRewritten)
     }
 }
 
+// Two different strings with the same 64-bit record hash (found by a collision search):
+// each finds only its own entry.
+TEST_F(XlateRuntime, StringsWhoseHashesCollideKeepTheirOwnTranslations)
+{
+    const std::string first = "eebldpbfphlngiem", second = "fgpnobkhmglhdkfp";
+    const Bytes a(first.begin(), first.end()), b(second.begin(), second.end());
+    ASSERT_EQ(text_xlate::record_hash(a.data(), a.size()), text_xlate::record_hash(b.data(), b.size()));
+    ASSERT_NE(a, b);
+    put(kText - 1, Bytes{0} + a + Bytes{0});
+    put(kText + 0x100 - 1, Bytes{0} + b + Bytes{0});
+
+    Tables t;
+    t.write("t.toml", entry(a, "One"));
+    init(t.root(), "en");
+    CPUState ctx = call(Args{.a0 = kText, .a1 = kText + 0x100});
+    EXPECT_EQ(ctx.gpr[kRegA0], kScratch);
+    EXPECT_EQ(ctx.gpr[kRegA1], kText + 0x100) << "the other string took the first one's translation";
+
+    t.write("u.toml", entry(b, "Two"));
+    init(t.root(), "en");
+    EXPECT_EQ(stats()["table_entries"], "2");
+    ctx = call(Args{.a0 = kText, .a1 = kText + 0x100});
+    EXPECT_EQ(hex_of(get(ctx.gpr[kRegA0], 6)), hex_of(sjis("Ｏｎｅ")));
+    EXPECT_EQ(hex_of(get(ctx.gpr[kRegA1], 6)), hex_of(sjis("Ｔｗｏ")));
+}
+
 TEST_F(XlateRuntime, TheTranslationTakesTheRecordsTerminatorUnlessItsEntryNamesOne)
 {
     const Bytes hai = sjis("はい");
