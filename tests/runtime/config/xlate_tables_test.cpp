@@ -121,8 +121,9 @@ TEST_F(XlateTables, AnElementWithLanguageAndEnglishTextsFollowsTheLanguage)
         // A language key of the wrong type reads as no text, without falling back to en.
         const Seen seen = hand_over(sjis("いいえ"), no ? sjis(no).size() : 0);
         EXPECT_EQ(seen.rewritten, no != nullptr);
-        if (no)
+        if (no) {
             EXPECT_EQ(hex_of(seen.text), hex_of(sjis(no)));
+        }
     }
 }
 
