@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,6 +107,43 @@ std::string hex(const uint8_t* data, size_t size)
         s += digits[data[i] & 15];
     }
     return s;
+}
+
+std::filesystem::path fixture_dir(const std::string& name)
+{
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return (ec ? std::filesystem::temp_directory_path() : exe.parent_path()) / name;
+}
+
+void build_fixture_once(const std::filesystem::path& dir, const std::string& key, const std::function<void()>& make,
+                        const std::function<void()>& ready)
+{
+    std::filesystem::create_directories(dir);
+    const int lock = ::open((dir.string() + ".lock").c_str(), O_CREAT | O_RDWR, 0644);
+    if (lock < 0)
+        throw std::runtime_error("cannot open the fixture lock " + dir.string() + ".lock");
+    ::flock(lock, LOCK_EX);
+    try {
+        std::string stamp;
+        {
+            std::ifstream in(dir / "stamp");
+            std::getline(in, stamp);
+        }
+        if (stamp != key) {
+            std::filesystem::remove(dir / "stamp");
+            make();
+            std::ofstream(dir / "stamp") << key << "\n";
+        }
+        if (ready)
+            ready();
+    } catch (...) {
+        ::flock(lock, LOCK_UN);
+        ::close(lock);
+        throw;
+    }
+    ::flock(lock, LOCK_UN);
+    ::close(lock);
 }
 
 } // namespace test_support

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,5 +51,16 @@ std::string run_command(const std::string& command, int* exit_status = nullptr);
 uint32_t le32(const std::vector<uint8_t>& bytes, size_t offset);
 
 std::string hex(const uint8_t* data, size_t size);
+
+// A folder of generated inputs kept beside the test executable (the system temporary
+// folder when the executable cannot be found), named `name`.
+std::filesystem::path fixture_dir(const std::string& name);
+
+// Makes the fixture in `dir` once per key: under an exclusive lock on "<dir>.lock", when
+// the stamp file in dir does not hold `key`, the old stamp goes, make() runs and the stamp
+// is written; then ready() runs, still under the lock. Other processes wait on the lock
+// and find the fixture made. An exception from either leaves the lock released.
+void build_fixture_once(const std::filesystem::path& dir, const std::string& key, const std::function<void()>& make,
+                        const std::function<void()>& ready = {});
 
 } // namespace test_support

@@ -1,7 +1,5 @@
 #include "tests/runtime/disc/cdrom_fixture.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -260,37 +258,14 @@ const CdromImages& cdrom_images()
 {
     static CdromImages images = [] {
         CdromImages f;
-        std::error_code ec;
-        fs::path exe = fs::read_symlink("/proc/self/exe", ec);
         // One folder per test program: each renews its images when it is rebuilt, and two
-        // programs never rewrite a disc the other is reading.
-        f.dir = (ec ? fs::temp_directory_path() : exe.parent_path()) /
-                ("cdrom_fixture_" + (ec ? std::string("test") : exe.filename().string()));
-        fs::create_directories(f.dir);
-        int lock = ::open((f.dir.string() + ".lock").c_str(), O_CREAT | O_RDWR, 0644);
-        need(lock >= 0, "cannot open the fixture lock");
-        ::flock(lock, LOCK_EX);
-        const std::string key = cache_key();
-        std::string stamp;
-        {
-            std::ifstream in(f.dir / "stamp");
-            std::getline(in, stamp);
-        }
-        try {
-            if (stamp != key) {
-                fs::remove(f.dir / "stamp");
-                make_images(f);
-                std::ofstream(f.dir / "stamp") << key << "\n";
-            }
-        } catch (...) {
-            ::flock(lock, LOCK_UN);
-            ::close(lock);
-            throw;
-        }
-        // Made and stamped: the files stay as they are until this program is rebuilt, so
-        // the processes read them side by side.
-        ::flock(lock, LOCK_UN);
-        ::close(lock);
+        // programs never rewrite a disc the other is reading. Once made and stamped, the
+        // files stay as they are until this program is rebuilt, so the processes read
+        // them side by side.
+        std::error_code ec;
+        const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+        f.dir = test_support::fixture_dir("cdrom_fixture_" + (ec ? std::string("test") : exe.filename().string()));
+        test_support::build_fixture_once(f.dir, cache_key(), [&] { make_images(f); });
         describe(f);
         return f;
     }();

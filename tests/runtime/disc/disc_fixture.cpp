@@ -1,7 +1,5 @@
 #include "tests/runtime/disc/disc_fixture.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -379,35 +377,15 @@ const DiscFixture& disc_fixture()
 {
     static DiscFixture fixture = [] {
         DiscFixture f;
-        std::error_code ec;
-        fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-        f.dir = (ec ? fs::temp_directory_path() : exe.parent_path()) / "disc_fixture";
-        fs::create_directories(f.dir);
+        f.dir = test_support::fixture_dir("disc_fixture");
         // One process makes the images; the others wait on the lock and find them made.
-        int lock = ::open((f.dir.string() + ".lock").c_str(), O_CREAT | O_RDWR, 0644);
-        need(lock >= 0, "cannot open the fixture lock");
-        ::flock(lock, LOCK_EX);
-        const std::string key = cache_key();
-        std::string stamp;
-        {
-            std::ifstream in(f.dir / "stamp");
-            std::getline(in, stamp);
-        }
-        try {
-            if (stamp != key) {
-                fs::remove(f.dir / "stamp");
+        test_support::build_fixture_once(
+            f.dir, cache_key(),
+            [&] {
                 fs::remove_all(f.dir / "chd");
                 make_all(f);
-                write_text(f.dir / "stamp", key + "\n");
-            }
-            describe(f);
-        } catch (...) {
-            ::flock(lock, LOCK_UN);
-            ::close(lock);
-            throw;
-        }
-        ::flock(lock, LOCK_UN);
-        ::close(lock);
+            },
+            [&] { describe(f); });
         return f;
     }();
     return fixture;
