@@ -62,6 +62,19 @@ inline bool same_low29(u32 a, u32 b)
     return ((a ^ b) & kLow29) == 0;
 }
 
+// True when psx_check_interrupts_at would leave by its inline fast exit: nothing pending
+// that could be delivered, no handler running, no deferred switch, no idle skipper and no
+// native library's cycles to fold.
+inline bool irq_check_quiet(const CPUState* ctx)
+{
+    if ((g_overlay_flush_pending_cycles != nullptr) | ((psx_irq_check_busy() | static_cast<u32>(g_idle_skip_enabled)) != 0))
+        return false;
+    u32 sr = ctx->cop0[kCop0Sr];
+    if ((i_stat & i_mask) != 0)
+        return (sr & (kSrIec | kSrIm2)) != (kSrIec | kSrIm2);
+    return (ctx->cop0[kCop0Cause] & sr & kCauseSoftwareIrqs) == 0;
+}
+
 // A page of code placed at run time (RAM only: anything outside the window is clean).
 inline bool page_dirty(u32 pc)
 {
@@ -350,7 +363,9 @@ void finish_run(const Run& run, u64 count)
             }
             // Stay in the interpreter across the transfer unless someone else runs the
             // target better, or it leaves code placed at run time.
-            bool leave = target == stop_pc || (target & 0x1FFF0000) == 0 || !page_dirty(target);
+            const u32 target_page = (target & kLow29) >> kPageShift;
+            bool leave = target == stop_pc || (target & 0x1FFF0000) == 0 ||
+                         ((target_page != cur_page || !dirty) && !page_dirty(target));
             if (!leave && overlay_loader_is_candidate(target & kLow29) && overlay_loader_dispatch(ctx, target)) {
                 ++g_dirty_ram_native_handoffs;
                 finish_run(run, count);
@@ -418,12 +433,15 @@ void finish_run(const Run& run, u64 count)
 int dirty_ram_pump_boundary(CPUState* ctx, u32 pc, int kind)
 {
     s_last_dirty_irq_pump_insns = g_dirty_ram_insns_run;
-    if (!psx_interrupts_checked_at_current_cycle(pc)) {
+    // The check runs at every interpreted transfer, so it takes the inline fast exit of
+    // translated code's block-end check whenever nothing can be due; only a check that may
+    // do work is skipped when one was made at this cycle and pc already.
+    if (irq_check_quiet(ctx) || !psx_interrupts_checked_at_current_cycle(pc)) {
         const u32 saved = g_dirty_safe_resume_pc;
         const i32 site = g_cosim_dirty_pump_site;
         g_dirty_safe_resume_pc = pc;
         g_cosim_dirty_pump_site = kind;
-        psx_check_interrupts(ctx);
+        psx_check_interrupts_at(ctx, pc);
         g_dirty_safe_resume_pc = saved;
         g_cosim_dirty_pump_site = site;
     }

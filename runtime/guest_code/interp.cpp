@@ -17,15 +17,13 @@ u64 g_dirty_ram_aborts = 0;
 i32 g_precise_mode = 0;
 u32 g_nl_exit_code = 0;
 u8* g_interp_ram = nullptr;
+u32 g_interp_delay_branch_pc = 0;
+i32 g_interp_delay_exception = 0;
 
 namespace {
 
 constexpr u32 kLow29 = 0x1FFFFFFF;
 
-// While a delay slot runs: the address of its branch, and whether the slot raised an
-// exception (which then wins over the branch).
-u32 s_delay_branch_pc = 0;
-i32 s_delay_exception = 0;
 
 inline bool same_low29(u32 a, u32 b)
 {
@@ -184,10 +182,10 @@ int address_error(CPUState* ctx, u32 pc, u32 address, u32 code)
 {
     u32 epc = pc;
     u32 bd = 0;
-    if (s_delay_branch_pc != 0) {
-        epc = s_delay_branch_pc;
+    if (g_interp_delay_branch_pc != 0) {
+        epc = g_interp_delay_branch_pc;
         bd = kCauseBd;
-        s_delay_exception = 1;
+        g_interp_delay_exception = 1;
     }
     u32* c0 = ctx->cop0;
     c0[kCop0Epc] = epc;
@@ -214,17 +212,17 @@ int op_syscall(CPUState* ctx, u32 pc)
 {
     u32& cause = ctx->cop0[kCop0Cause];
     const u32 old_cause = cause;
-    const bool in_slot = s_delay_branch_pc != 0;
+    const bool in_slot = g_interp_delay_branch_pc != 0;
     // A system call that raises the exception names the branch when it sits in its delay
     // slot, with Cause.BD set; the calls the scheduler serves itself change nothing.
     cause = in_slot ? (cause | kCauseBd) : (cause & ~kCauseBd);
-    ctx->pc = in_slot ? s_delay_branch_pc : pc;
+    ctx->pc = in_slot ? g_interp_delay_branch_pc : pc;
     if (psx_syscall(ctx) == 0)
         cause = (cause & ~kCauseBd) | (old_cause & kCauseBd);
     if (ctx->pc == 0)
         return 0;
     if (in_slot)
-        s_delay_exception = 1;
+        g_interp_delay_exception = 1;
     return 1;
 }
 
@@ -382,23 +380,7 @@ int exec_one_fetched_inner(CPUState* ctx, u32 pc, u32 word, u32* next)
 int exec_delay_slot(CPUState* ctx, u32 pc)
 {
     ensure_ram();
-    u32 word = interp_detail::fetch_ram_word(pc);
-    u32 op = word >> 26;
-    u32 funct = word & 0x3F;
-    if ((op >= 1 && op <= 7) || (op == 0 && (funct == 8 || funct == 9))) {
-        interp_detail::not_executable(pc, word, "control-transfer in delay slot");
-        return 0;
-    }
-    const u32 outer_branch = s_delay_branch_pc;
-    s_delay_branch_pc = pc - 4;
-    s_delay_exception = 0;
-    u32 scratch;
-    interp_step(ctx, pc, word, &scratch);
-    ++g_dirty_ram_insns_run;
-    s_delay_branch_pc = outer_branch;
-    int raised = s_delay_exception;
-    s_delay_exception = 0;
-    return raised;
+    return interp_detail::delay_slot(ctx, pc);
 }
 
 // ---- The call protocol ----

@@ -46,6 +46,10 @@ extern u32 g_nl_exit_code;        // 11 bail, 12 left a pc, 13 returned (last no
 extern u64 g_dirty_ram_insns_run; // instructions interpreted (delay slots included)
 extern u64 g_async_rfe_fire_count;
 extern u8* g_interp_ram;          // the guest RAM base, fetched once
+// While a delay slot runs: its branch's address (0 otherwise), and whether the slot raised
+// an exception (which then wins over the branch).
+extern u32 g_interp_delay_branch_pc;
+extern i32 g_interp_delay_exception;
 
 // ---- Interface ----
 // Executes word as the instruction at pc. 0: go on sequentially at *next; 1: the pc slot
@@ -229,15 +233,30 @@ inline bool ws_on()
         psx_pgxp_alu(ctx, word, result, a, b);
 }
 
-// A branch: the delay slot, then the pc slot (unless the slot's exception took it).
+template <bool kSlot>
+int interp_exec_t(CPUState* ctx, u32 pc, u32 word, u32* next);
+
+// The delay slot of a branch, inline: a control transfer there is refused, anything else
+// runs as one instruction (with the load-delay model) that may raise an exception.
+[[gnu::always_inline]] inline int delay_slot(CPUState* ctx, u32 pc);
+
+// A branch: the delay slot, then the pc slot (unless the slot's exception took it). A
+// delay slot never holds a branch, so its own step needs no inline slot of its own.
+template <bool kSlot>
 [[gnu::always_inline]] inline int branch(CPUState* ctx, u32 pc, bool taken, u32 target)
 {
-    if (exec_delay_slot(ctx, pc + 4)) [[unlikely]]
+    int raised;
+    if constexpr (kSlot)
+        raised = exec_delay_slot(ctx, pc + 4);
+    else
+        raised = delay_slot(ctx, pc + 4);
+    if (raised) [[unlikely]]
         return 1;
     ctx->pc = taken ? target : pc + 8;
     return 1;
 }
 
+template <bool kSlot>
 [[gnu::always_inline]] inline int exec_special(CPUState* ctx, u32 pc, u32 word, u32* next)
 {
     u32* r = ctx->gpr;
@@ -283,7 +302,7 @@ inline bool ws_on()
     case 0x08:  // JR
         if (a & 3) [[unlikely]]
             return address_error(ctx, pc, a, kExcAdel);
-        return branch(ctx, pc, true, a);
+        return branch<kSlot>(ctx, pc, true, a);
     case 0x09:
         return op_jalr(ctx, pc, word, next);
     case 0x0C:
@@ -516,12 +535,10 @@ inline bool ws_on()
     }
 }
 
-} // namespace interp_detail
-
-// The instruction step without the load-delay model.
-[[gnu::always_inline]] inline int interp_exec(CPUState* ctx, u32 pc, u32 word, u32* next)
+// The instruction step without the load-delay model (kSlot: the step of a delay slot).
+template <bool kSlot>
+[[gnu::always_inline]] inline int interp_exec_t(CPUState* ctx, u32 pc, u32 word, u32* next)
 {
-    using namespace interp_detail;
     mark_executed(pc);
     *next = pc + 4;
     if (!g_ls_replay_active) {
@@ -546,7 +563,7 @@ inline bool ws_on()
     u32 rs = (word >> 21) & 31, rt = (word >> 16) & 31;
     switch (op) {
     case 0x00:
-        return exec_special(ctx, pc, word, next);
+        return exec_special<kSlot>(ctx, pc, word, next);
     case 0x01: {
         u32 a = r[rs];
         bool taken;
@@ -570,20 +587,20 @@ inline bool ws_on()
         default:
             return not_executable(pc, word, "REGIMM rt");
         }
-        return branch(ctx, pc, taken, pc + 4 + (sext16(word) << 2));
+        return branch<kSlot>(ctx, pc, taken, pc + 4 + (sext16(word) << 2));
     }
     case 0x02:
-        return branch(ctx, pc, true, ((pc + 4) & 0xF0000000u) | ((word & 0x03FFFFFFu) << 2));
+        return branch<kSlot>(ctx, pc, true, ((pc + 4) & 0xF0000000u) | ((word & 0x03FFFFFFu) << 2));
     case 0x03:
         return op_jal(ctx, pc, word, next);
     case 0x04:
-        return branch(ctx, pc, r[rs] == r[rt], pc + 4 + (sext16(word) << 2));
+        return branch<kSlot>(ctx, pc, r[rs] == r[rt], pc + 4 + (sext16(word) << 2));
     case 0x05:
-        return branch(ctx, pc, r[rs] != r[rt], pc + 4 + (sext16(word) << 2));
+        return branch<kSlot>(ctx, pc, r[rs] != r[rt], pc + 4 + (sext16(word) << 2));
     case 0x06:
-        return branch(ctx, pc, static_cast<i32>(r[rs]) <= 0, pc + 4 + (sext16(word) << 2));
+        return branch<kSlot>(ctx, pc, static_cast<i32>(r[rs]) <= 0, pc + 4 + (sext16(word) << 2));
     case 0x07:
-        return branch(ctx, pc, static_cast<i32>(r[rs]) > 0, pc + 4 + (sext16(word) << 2));
+        return branch<kSlot>(ctx, pc, static_cast<i32>(r[rs]) > 0, pc + 4 + (sext16(word) << 2));
     case 0x08:
     case 0x09: {
         u32 a = r[rs];
@@ -632,16 +649,51 @@ inline bool ws_on()
     }
 }
 
+template <bool kSlot>
+[[gnu::always_inline]] inline int interp_step_t(CPUState* ctx, u32 pc, u32 word, u32* next)
+{
+    if (s_ld_pend_armed) [[unlikely]]
+        return exec_with_pending(ctx, pc, word, next);
+    u32 op = word >> 26;
+    if (op >= 0x20 && op <= 0x26 && ((word >> 16) & 31) != 0) {
+        if ((pc & 0x1FFF0000) == 0 || (pc & 0x1FF80000) == kBiosRomBase)
+            return exec_modelled_load(ctx, pc, word, next);
+    }
+    return interp_exec_t<kSlot>(ctx, pc, word, next);
+}
+
+inline int delay_slot(CPUState* ctx, u32 pc)
+{
+    u32 word = fetch_ram_word(pc);
+    u32 op = word >> 26;
+    u32 funct = word & 0x3F;
+    if ((op >= 1 && op <= 7) || (op == 0 && (funct == 8 || funct == 9))) [[unlikely]] {
+        not_executable(pc, word, "control-transfer in delay slot");
+        return 0;
+    }
+    const u32 outer_branch = g_interp_delay_branch_pc;
+    g_interp_delay_branch_pc = pc - 4;
+    g_interp_delay_exception = 0;
+    u32 scratch;
+    interp_step_t<true>(ctx, pc, word, &scratch);
+    ++g_dirty_ram_insns_run;
+    g_interp_delay_branch_pc = outer_branch;
+    int raised = g_interp_delay_exception;
+    g_interp_delay_exception = 0;
+    return raised;
+}
+
+} // namespace interp_detail
+
+// The instruction step without the load-delay model.
+[[gnu::always_inline]] inline int interp_exec(CPUState* ctx, u32 pc, u32 word, u32* next)
+{
+    return interp_detail::interp_exec_t<false>(ctx, pc, word, next);
+}
+
 // The instruction step with the load-delay model: only kernel-area and ROM loads are
 // delayed, and only while nothing is pending does the step take the direct road.
 [[gnu::always_inline]] inline int interp_step(CPUState* ctx, u32 pc, u32 word, u32* next)
 {
-    if (s_ld_pend_armed) [[unlikely]]
-        return interp_detail::exec_with_pending(ctx, pc, word, next);
-    u32 op = word >> 26;
-    if (op >= 0x20 && op <= 0x26 && ((word >> 16) & 31) != 0) {
-        if ((pc & 0x1FFF0000) == 0 || (pc & 0x1FF80000) == kBiosRomBase)
-            return interp_detail::exec_modelled_load(ctx, pc, word, next);
-    }
-    return interp_exec(ctx, pc, word, next);
+    return interp_detail::interp_step_t<false>(ctx, pc, word, next);
 }
