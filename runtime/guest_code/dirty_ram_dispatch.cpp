@@ -258,11 +258,15 @@ void finish_run(const Run& run, u64 count)
         overlay_fp_log(run.entry, run.snapshot, ctx, 0);
 }
 
-// Returns 0 when the first instruction was not executable (nothing ran), else 1.
+// Returns 0 when the first instruction was not executable (nothing ran), else 1. A run of an
+// entry in the kernel's 64 KiB ends at its first transfer; any other run never executes
+// there (transfers into the first 64 KiB end it), so its loads are never delayed.
+template <bool kKernelRun>
 [[gnu::hot]] int interpret(Run& run, bool page_is_dirty)
 {
     CPUState* ctx = run.ctx;
     const u32 stop_pc = run.stop_pc;
+    const bool in_text = run.in_text;
     u32 cur = run.entry;
     u32 cur_page = (cur & kLow29) >> kPageShift;
     bool dirty = page_is_dirty;
@@ -270,7 +274,7 @@ void finish_run(const Run& run, u64 count)
     for (;;) {
         u32 word = interp_detail::fetch_ram_word(cur);
         u32 next;
-        int transfer = interp_step(ctx, cur, word, &next);
+        int transfer = kKernelRun ? interp_step(ctx, cur, word, &next) : interp_step_above_kernel(ctx, cur, word, &next);
         if (g_unsupported_seen) [[unlikely]] {
             if (count == 0)
                 return 0;
@@ -309,7 +313,7 @@ void finish_run(const Run& run, u64 count)
         }
 
         if (transfer == 0) [[likely]] {
-            if (run.in_text && psx_game_text_native_ok_full(next) && interp_enter_compiled(ctx, next)) {
+            if (in_text && psx_game_text_native_ok_full(next) && interp_enter_compiled(ctx, next)) {
                 ++g_dirty_ram_native_handoffs;
                 finish_run(run, count);
                 return 1;
@@ -357,7 +361,7 @@ void finish_run(const Run& run, u64 count)
                 finish_run(run, count);
                 return 1;
             }
-            if (run.kernel_entry) {
+            if (kKernelRun) {
                 finish_run(run, count);
                 return 1;
             }
@@ -371,7 +375,7 @@ void finish_run(const Run& run, u64 count)
                 finish_run(run, count);
                 return 1;
             }
-            if (!leave && run.in_text && interp_enter_compiled(ctx, target)) {
+            if (!leave && in_text && interp_enter_compiled(ctx, target)) {
                 ++g_dirty_ram_native_handoffs;
                 finish_run(run, count);
                 return 1;
@@ -575,7 +579,7 @@ int dispatch_body(CPUState* ctx, u32 pc, u32 stop_pc)
     }
 
     Run run{ctx, pc, stop_pc, in_text, seg == 0, native_tried, &snapshot, stats};
-    if (!interpret(run, entry_page_dirty))
+    if (!(seg == 0 ? interpret<true>(run, entry_page_dirty) : interpret<false>(run, entry_page_dirty)))
         return 0;
     return handled(ctx, pc);
 }

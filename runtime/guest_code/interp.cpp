@@ -380,7 +380,7 @@ int exec_one_fetched_inner(CPUState* ctx, u32 pc, u32 word, u32* next)
 int exec_delay_slot(CPUState* ctx, u32 pc)
 {
     ensure_ram();
-    return interp_detail::delay_slot(ctx, pc);
+    return interp_detail::delay_slot<true>(ctx, pc);
 }
 
 // ---- The call protocol ----

@@ -195,6 +195,11 @@ inline bool ws_on()
     credit[(role & 4) && rd ? rd : kNoLoadReg] = 0;
     credit[(role & 8) ? 31u : kNoLoadReg] = 0;
     u32 p = ctx->pending_load_dest;
+    if (p == kNoLoadReg) [[likely]] {
+        // No load before this instruction: only slot 32, which nothing reads, would change.
+        ctx->last_load_dest = kNoLoadReg;
+        return;
+    }
     credit[p] = static_cast<u8>(ctx->pending_load_latency);
     ctx->credit_reg |= static_cast<u8>(p & 0x1F);
     ctx->last_load_dest = static_cast<u8>(p);
@@ -233,30 +238,31 @@ inline bool ws_on()
         psx_pgxp_alu(ctx, word, result, a, b);
 }
 
-template <bool kSlot>
+template <bool kSlot, bool kMayDelay>
 int interp_exec_t(CPUState* ctx, u32 pc, u32 word, u32* next);
 
 // The delay slot of a branch, inline: a control transfer there is refused, anything else
 // runs as one instruction (with the load-delay model) that may raise an exception.
+template <bool kMayDelay>
 [[gnu::always_inline]] inline int delay_slot(CPUState* ctx, u32 pc);
 
 // A branch: the delay slot, then the pc slot (unless the slot's exception took it). A
 // delay slot never holds a branch, so its own step needs no inline slot of its own.
-template <bool kSlot>
+template <bool kSlot, bool kMayDelay>
 [[gnu::always_inline]] inline int branch(CPUState* ctx, u32 pc, bool taken, u32 target)
 {
     int raised;
     if constexpr (kSlot)
         raised = exec_delay_slot(ctx, pc + 4);
     else
-        raised = delay_slot(ctx, pc + 4);
+        raised = delay_slot<kMayDelay>(ctx, pc + 4);
     if (raised) [[unlikely]]
         return 1;
     ctx->pc = taken ? target : pc + 8;
     return 1;
 }
 
-template <bool kSlot>
+template <bool kSlot, bool kMayDelay>
 [[gnu::always_inline]] inline int exec_special(CPUState* ctx, u32 pc, u32 word, u32* next)
 {
     u32* r = ctx->gpr;
@@ -302,7 +308,7 @@ template <bool kSlot>
     case 0x08:  // JR
         if (a & 3) [[unlikely]]
             return address_error(ctx, pc, a, kExcAdel);
-        return branch<kSlot>(ctx, pc, true, a);
+        return branch<kSlot, kMayDelay>(ctx, pc, true, a);
     case 0x09:
         return op_jalr(ctx, pc, word, next);
     case 0x0C:
@@ -536,7 +542,7 @@ template <bool kSlot>
 }
 
 // The instruction step without the load-delay model (kSlot: the step of a delay slot).
-template <bool kSlot>
+template <bool kSlot, bool kMayDelay>
 [[gnu::always_inline]] inline int interp_exec_t(CPUState* ctx, u32 pc, u32 word, u32* next)
 {
     mark_executed(pc);
@@ -563,7 +569,7 @@ template <bool kSlot>
     u32 rs = (word >> 21) & 31, rt = (word >> 16) & 31;
     switch (op) {
     case 0x00:
-        return exec_special<kSlot>(ctx, pc, word, next);
+        return exec_special<kSlot, kMayDelay>(ctx, pc, word, next);
     case 0x01: {
         u32 a = r[rs];
         bool taken;
@@ -587,20 +593,20 @@ template <bool kSlot>
         default:
             return not_executable(pc, word, "REGIMM rt");
         }
-        return branch<kSlot>(ctx, pc, taken, pc + 4 + (sext16(word) << 2));
+        return branch<kSlot, kMayDelay>(ctx, pc, taken, pc + 4 + (sext16(word) << 2));
     }
     case 0x02:
-        return branch<kSlot>(ctx, pc, true, ((pc + 4) & 0xF0000000u) | ((word & 0x03FFFFFFu) << 2));
+        return branch<kSlot, kMayDelay>(ctx, pc, true, ((pc + 4) & 0xF0000000u) | ((word & 0x03FFFFFFu) << 2));
     case 0x03:
         return op_jal(ctx, pc, word, next);
     case 0x04:
-        return branch<kSlot>(ctx, pc, r[rs] == r[rt], pc + 4 + (sext16(word) << 2));
+        return branch<kSlot, kMayDelay>(ctx, pc, r[rs] == r[rt], pc + 4 + (sext16(word) << 2));
     case 0x05:
-        return branch<kSlot>(ctx, pc, r[rs] != r[rt], pc + 4 + (sext16(word) << 2));
+        return branch<kSlot, kMayDelay>(ctx, pc, r[rs] != r[rt], pc + 4 + (sext16(word) << 2));
     case 0x06:
-        return branch<kSlot>(ctx, pc, static_cast<i32>(r[rs]) <= 0, pc + 4 + (sext16(word) << 2));
+        return branch<kSlot, kMayDelay>(ctx, pc, static_cast<i32>(r[rs]) <= 0, pc + 4 + (sext16(word) << 2));
     case 0x07:
-        return branch<kSlot>(ctx, pc, static_cast<i32>(r[rs]) > 0, pc + 4 + (sext16(word) << 2));
+        return branch<kSlot, kMayDelay>(ctx, pc, static_cast<i32>(r[rs]) > 0, pc + 4 + (sext16(word) << 2));
     case 0x08:
     case 0x09: {
         u32 a = r[rs];
@@ -649,19 +655,24 @@ template <bool kSlot>
     }
 }
 
-template <bool kSlot>
+// kMayDelay false: the caller knows pc lies outside the kernel area and the ROM, where no
+// load is delayed (the dispatcher's runs of entries above the kernel's 64 KiB).
+template <bool kSlot, bool kMayDelay>
 [[gnu::always_inline]] inline int interp_step_t(CPUState* ctx, u32 pc, u32 word, u32* next)
 {
     if (s_ld_pend_armed) [[unlikely]]
         return exec_with_pending(ctx, pc, word, next);
-    u32 op = word >> 26;
-    if (op >= 0x20 && op <= 0x26 && ((word >> 16) & 31) != 0) {
-        if ((pc & 0x1FFF0000) == 0 || (pc & 0x1FF80000) == kBiosRomBase)
-            return exec_modelled_load(ctx, pc, word, next);
+    if constexpr (kMayDelay) {
+        u32 op = word >> 26;
+        if (op >= 0x20 && op <= 0x26 && ((word >> 16) & 31) != 0) {
+            if ((pc & 0x1FFF0000) == 0 || (pc & 0x1FF80000) == kBiosRomBase)
+                return exec_modelled_load(ctx, pc, word, next);
+        }
     }
-    return interp_exec_t<kSlot>(ctx, pc, word, next);
+    return interp_exec_t<kSlot, kMayDelay>(ctx, pc, word, next);
 }
 
+template <bool kMayDelay>
 inline int delay_slot(CPUState* ctx, u32 pc)
 {
     u32 word = fetch_ram_word(pc);
@@ -675,7 +686,7 @@ inline int delay_slot(CPUState* ctx, u32 pc)
     g_interp_delay_branch_pc = pc - 4;
     g_interp_delay_exception = 0;
     u32 scratch;
-    interp_step_t<true>(ctx, pc, word, &scratch);
+    interp_step_t<true, kMayDelay>(ctx, pc, word, &scratch);
     ++g_dirty_ram_insns_run;
     g_interp_delay_branch_pc = outer_branch;
     int raised = g_interp_delay_exception;
@@ -688,12 +699,18 @@ inline int delay_slot(CPUState* ctx, u32 pc)
 // The instruction step without the load-delay model.
 [[gnu::always_inline]] inline int interp_exec(CPUState* ctx, u32 pc, u32 word, u32* next)
 {
-    return interp_detail::interp_exec_t<false>(ctx, pc, word, next);
+    return interp_detail::interp_exec_t<false, true>(ctx, pc, word, next);
 }
 
 // The instruction step with the load-delay model: only kernel-area and ROM loads are
 // delayed, and only while nothing is pending does the step take the direct road.
 [[gnu::always_inline]] inline int interp_step(CPUState* ctx, u32 pc, u32 word, u32* next)
 {
-    return interp_detail::interp_step_t<false>(ctx, pc, word, next);
+    return interp_detail::interp_step_t<false, true>(ctx, pc, word, next);
+}
+
+// The same for a pc known to lie above the kernel's 64 KiB in RAM.
+[[gnu::always_inline]] inline int interp_step_above_kernel(CPUState* ctx, u32 pc, u32 word, u32* next)
+{
+    return interp_detail::interp_step_t<false, false>(ctx, pc, word, next);
 }

@@ -131,4 +131,37 @@ void BM_InterpretComputeProgram(benchmark::State& state)
 }
 BENCHMARK(BM_InterpretComputeProgram)->Arg(20)->Unit(benchmark::kMillisecond);
 
+// The per-instruction floor: a loop of eight register-only instructions and its branch,
+// counted down from a0, then jr ra.
+void BM_InterpretAluLoop(benchmark::State& state)
+{
+    Program program;
+    CPUState* ctx = machine(&program);
+    const u32 at = 0x80060000;
+    const u32 words[] = {
+        0x24A50001, // addiu a1, a1, 1
+        0x00A63021, // addu  a2, a1, a2
+        0x00C53826, // xor   a3, a2, a1
+        0x00074080, // sll   t0, a3, 2
+        0x01064821, // addu  t1, t0, a2
+        0x00095042, // srl   t2, t1, 1
+        0x01475825, // or    t3, t2, a3
+        0x2484FFFF, // addiu a0, a0, -1
+        0x1480FFF7, // bnez  a0, loop
+        0x00000000, // nop
+        0x03E00008, // jr    ra
+        0x00000000,
+    };
+    std::memcpy(&g_psx_memory.ram[at & kRamMask], words, sizeof words);
+    const u64 insns_before = g_dirty_ram_insns_run;
+    for (auto _ : state) {
+        ctx->gpr[kRegA0] = 100000;
+        ctx->gpr[kRegRa] = 0;
+        psx_dispatch(ctx, at);
+    }
+    const double insns = static_cast<double>(g_dirty_ram_insns_run - insns_before);
+    state.counters["guest_insns_per_s"] = benchmark::Counter(insns, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_InterpretAluLoop)->Unit(benchmark::kMillisecond);
+
 } // namespace
