@@ -29,7 +29,7 @@ void host_run_all(uint32_t* out);
 namespace {
 
 constexpr u32 kStack = 0x801FFF00;
-constexpr u32 kArithWords = 320;
+constexpr u32 kArithWords = 384;
 u32 s_routine_calls = 0;
 
 } // namespace
@@ -95,6 +95,7 @@ TEST_F(Interp, CProgramGivesTheResultsOfTheSameCOnTheHost)
     host_run_all(expected.data());
     const u32 area = program.symbol("results");
     ASSERT_GT(expected[kArithWords - 1], 150u) << "the program filled its result area";
+    ASSERT_LT(expected[kArithWords - 1], kArithWords - 1) << "and stayed inside it";
     for (u32 i = 0; i < kArithWords; ++i)
         EXPECT_EQ(word(area + 4 * i), expected[i]) << "result word " << i;
     EXPECT_EQ(ctx->gpr[SP], kStack);

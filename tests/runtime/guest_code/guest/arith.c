@@ -3,7 +3,7 @@
  * volatile so neither compiler folds the work away. */
 #include <stdint.h>
 
-#define RESULT_WORDS 320
+#define RESULT_WORDS 384
 
 static volatile uint32_t inputs[16] = {
     0u,          1u,          0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0x12345678u, 0x9ABCDEF0u, 3u,
