@@ -275,7 +275,8 @@ template <bool kKernelRun>
         u32 word = interp_detail::fetch_ram_word(cur);
         u32 next;
         int transfer = kKernelRun ? interp_step(ctx, cur, word, &next) : interp_step_above_kernel(ctx, cur, word, &next);
-        if (g_unsupported_seen) [[unlikely]] {
+        // A not-executable instruction reports a transfer, so only a transfer can be one.
+        if (transfer != 0 && g_unsupported_seen) [[unlikely]] {
             if (count == 0)
                 return 0;
             g_dirty_ram_last_unsupported_entry = run.entry;
