@@ -1,0 +1,111 @@
+// psxexe-run: runs a bare-metal PS-X EXE on the machine, interpreted, with no BIOS image,
+// and writes what the GPU holds and shows at the end.
+//
+//   psxexe-run [--frames N] [--vram OUT.png] [--display OUT.png] FILE.exe
+//
+// Exit status: 0 after N vertical blanks (default 60); 2 when the program calls through
+// the kernel's A0/B0/C0 vectors (there is no kernel to answer); 1 for bad arguments or a
+// file that is not a PS-X EXE. The last lines printed are "vram sha256 HEX" and "display
+// sha256 HEX WxH", each the SHA-256 of the picture's 24-bit RGB rows.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "runtime/config/ps1_exe_parser.h"
+#include "tests/tools/psxexe_run/exe_machine.h"
+
+namespace {
+
+int usage(const char* message)
+{
+    std::fprintf(stderr, "psxexe-run: %s\nusage: psxexe-run [--frames N] [--vram OUT.png] [--display OUT.png] FILE.exe\n",
+                 message);
+    return 1;
+}
+
+bool parse_count(const char* text, uint64_t& out)
+{
+    if (text == nullptr || *text < '0' || *text > '9')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(text, &end, 10);
+    if (errno != 0 || *end != '\0' || v == 0 || v > 1000000)
+        return false;
+    out = v;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    uint64_t frames = 60;
+    std::string vram_png, display_png, file;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (a == "--frames") {
+            if (!parse_count(value, frames))
+                return usage("--frames needs a whole number from 1 to 1000000");
+            ++i;
+        } else if (a == "--vram" || a == "--display") {
+            if (value == nullptr)
+                return usage((a + " needs a file name").c_str());
+            (a == "--vram" ? vram_png : display_png) = value;
+            ++i;
+        } else if (!a.empty() && a[0] == '-') {
+            return usage(("unknown option " + a).c_str());
+        } else if (file.empty()) {
+            file = a;
+        } else {
+            return usage("one executable at a time");
+        }
+    }
+    if (file.empty())
+        return usage("no executable named");
+
+    std::string error;
+    const auto exe = DUREzavor::PS1ExeParser::parse_file(file, error);
+    if (!exe) {
+        std::fprintf(stderr, "psxexe-run: %s: %s\n", file.c_str(), error.c_str());
+        return 1;
+    }
+
+    CPUState* ctx = exe_run::build_machine();
+    if (!exe_run::load_executable(ctx, *exe, error)) {
+        std::fprintf(stderr, "psxexe-run: %s: %s\n", file.c_str(), error.c_str());
+        return 1;
+    }
+    const exe_run::RunResult result = exe_run::run_frames(ctx, frames);
+
+    const exe_run::Picture vram = exe_run::capture_vram();
+    const exe_run::Picture display = exe_run::capture_display();
+    bool written = true;
+    if (!vram_png.empty() && !exe_run::write_png(vram_png, vram)) {
+        std::fprintf(stderr, "psxexe-run: cannot write %s\n", vram_png.c_str());
+        written = false;
+    }
+    if (!display_png.empty() && !exe_run::write_png(display_png, display)) {
+        std::fprintf(stderr, "psxexe-run: cannot write %s (display %dx%d)\n", display_png.c_str(), display.width,
+                     display.height);
+        written = false;
+    }
+    std::printf("frames %llu\n", static_cast<unsigned long long>(result.frames));
+    std::printf("vram sha256 %s\n", exe_run::sha256_hex(vram).c_str());
+    std::printf("display sha256 %s %dx%d\n", exe_run::sha256_hex(display).c_str(), display.width, display.height);
+    std::fflush(stdout);
+
+    if (result.kind == exe_run::RunResult::kKernelCall) {
+        std::fprintf(stderr, "psxexe-run: kernel call through the %02X vector, function 0x%02X (return address 0x%08X): no BIOS is loaded\n",
+                     result.vector, result.function, result.pc);
+        return 2;
+    }
+    if (result.kind == exe_run::RunResult::kStopped) {
+        std::fprintf(stderr, "psxexe-run: %s\n", result.message);
+        return 1;
+    }
+    return written ? 0 : 1;
+}

@@ -1,0 +1,147 @@
+// psxexe-run end to end: guest programs built with the mipsel toolchain draw known scenes
+// through the GPU's ports and DMA, run interpreted on the machine; the tool's pictures are
+// kept as golden hashes (reviewed once as the PNGs written to the build's pictures
+// folder), and the same scenes sent as packets from the host give the same VRAM.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "runtime/gpu/gpu.h"
+#include "scenes.h"
+#include "tests/support/test_support.h"
+#include "tests/tools/psxexe_run/exe_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::run_command;
+
+struct ToolRun {
+    int status = -1;
+    std::string out;  // standard output and standard error together
+    std::string vram_sha;
+    std::string display_sha;
+    std::string display_size;
+};
+
+ToolRun run_tool(const std::string& arguments)
+{
+    ToolRun r;
+    r.out = run_command(std::string("'") + PSXEXE_RUN + "' " + arguments + " 2>&1", &r.status);
+    std::smatch m;
+    if (std::regex_search(r.out, m, std::regex("vram sha256 ([0-9a-f]{64})\n")))
+        r.vram_sha = m[1];
+    if (std::regex_search(r.out, m, std::regex("display sha256 ([0-9a-f]{64}) ([0-9]+x[0-9]+)\n"))) {
+        r.display_sha = m[1];
+        r.display_size = m[2];
+    }
+    return r;
+}
+
+std::string guest_exe(const char* name)
+{
+    return (test_support::guest_dir() / (std::string("scene_") + name + ".exe")).string();
+}
+
+struct SceneCase {
+    const char* name;
+    void (*send)(scene_port_fn gp0);
+    const char* vram_sha;
+    const char* display_sha;
+};
+
+void PrintTo(const SceneCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const SceneCase kScenes[] = {
+    {"flat", scene_send_flat, "8d314553b28440597251a845b5dea050298e21b9c047b72cf78cbd61749bbd33",
+     "9495a6eed255ca48c75b0d763e11558cec727efcedbeffabb7e85a7cf8156b33"},
+    {"textured", scene_send_textured, "e1772fa3a6ee148e4d9b3d4e5b59c88d01667a1fe58e8047657b2a10f9f818b9",
+     "bcc06f1165ecf5c8b7b3a65a18cb8e8ef5f8ae3493e3b93e0c6cc5c4e61e2d1e"},
+    {"linked_list", scene_send_list, "03a11577cc445c4ddb77447e525b3fc0c724589a28bf6134dc84ee11982b5dd7",
+     "579c5399cbab26e1791a2d0522ffbe928e33875727d127a0ed72194ae218ee98"},
+};
+
+class Scenes : public ::testing::TestWithParam<SceneCase> {};
+
+TEST_P(Scenes, DrawTheirGoldenPicturesThroughTheInterpreterAndTheGpu)
+{
+    const SceneCase& c = GetParam();
+    const fs::path dir = PSXEXE_PICTURE_DIR;
+    fs::create_directories(dir);
+    const std::string vram_png = (dir / (std::string(c.name) + "_vram.png")).string();
+    const std::string display_png = (dir / (std::string(c.name) + "_display.png")).string();
+    const ToolRun r = run_tool("--frames 3 --vram '" + vram_png + "' --display '" + display_png + "' '" +
+                           guest_exe(c.name) + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("frames 3\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.display_size, "320x240") << r.out;
+    EXPECT_TRUE(fs::is_regular_file(vram_png) && fs::file_size(vram_png) > 0);
+    EXPECT_TRUE(fs::is_regular_file(display_png) && fs::file_size(display_png) > 0);
+    EXPECT_EQ(r.vram_sha, c.vram_sha) << c.name << ": VRAM changed (see " << vram_png << ")";
+    EXPECT_EQ(r.display_sha, c.display_sha) << c.name << ": picture changed (see " << display_png << ")";
+}
+
+void host_gp0(unsigned word)
+{
+    gpu_write_gp0(word);
+}
+
+void host_gp1(unsigned word)
+{
+    gpu_write_gp1(word);
+}
+
+TEST_P(Scenes, SentAsPacketsFromTheHostGiveTheSameVram)
+{
+    const SceneCase& c = GetParam();
+    const ToolRun r = run_tool("--frames 2 '" + guest_exe(c.name) + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+
+    exe_run::build_machine();
+    scene_send_display(host_gp1);
+    c.send(host_gp0);
+    EXPECT_EQ(exe_run::sha256_hex(exe_run::capture_vram()), r.vram_sha) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Guest, Scenes, ::testing::ValuesIn(kScenes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PsxexeRun, ExitStatuses)
+{
+    // A kernel call ends the run with 2 and names the vector and the function.
+    const ToolRun kernel = run_tool("--frames 5 '" + guest_exe("kernel_call") + "'");
+    EXPECT_EQ(kernel.status, 2) << kernel.out;
+    EXPECT_NE(kernel.out.find("A0 vector, function 0x3F"), std::string::npos) << kernel.out;
+    EXPECT_FALSE(kernel.vram_sha.empty()) << kernel.out;
+
+    // A file that is not a PS-X EXE: 1, with the parser's own message.
+    test_support::TempDir tmp;
+    const fs::path junk = tmp.path() / "junk.exe";
+    const std::vector<uint8_t> bytes(4096, 0x5A);
+    test_support::write_file(junk, bytes.data(), bytes.size());
+    std::string parser_message;
+    ASSERT_FALSE(DUREzavor::PS1ExeParser::parse_file(junk, parser_message));
+    const ToolRun bad = run_tool("'" + junk.string() + "'");
+    EXPECT_EQ(bad.status, 1) << bad.out;
+    EXPECT_NE(bad.out.find(parser_message), std::string::npos) << bad.out << "\nexpected: " << parser_message;
+    EXPECT_TRUE(bad.vram_sha.empty()) << "nothing ran";
+
+    // Bad arguments: 1 with the usage line.
+    for (const char* args : {"", "--frames 0 x.exe", "--frames ten x.exe", "--vram", "--bogus x.exe"}) {
+        const ToolRun usage = run_tool(args);
+        EXPECT_EQ(usage.status, 1) << args << "\n" << usage.out;
+        EXPECT_NE(usage.out.find("usage: psxexe-run"), std::string::npos) << args;
+    }
+
+    // The default is 60 frames.
+    const ToolRun full = run_tool("'" + guest_exe("flat") + "'");
+    EXPECT_EQ(full.status, 0) << full.out;
+    EXPECT_NE(full.out.find("frames 60\n"), std::string::npos) << full.out;
+}
+
+} // namespace
