@@ -13,9 +13,10 @@
 
 // (The serial port, the CD-ROM controller, the SPU, the GPU, the MDEC, the interrupt
 // controller, DMA, the root counters, the dispatch loop, the scheduler, the traps, BIOS
-// call interception, the VSync-query replacement, data shards and the lockstep trace have
-// landed: they have no stand-ins. The devices are linked with the core, so the services
-// they call in owners not linked yet have stand-ins here too.)
+// call interception, the VSync-query replacement, data shards, the lockstep trace, the
+// RAM-code dispatcher and the interpreter have landed: they have no stand-ins. The devices
+// are linked with the core, so the services they call in owners not linked yet have
+// stand-ins here too.)
 
 // ---- Widescreen engine ----
 PSX_STAND_IN void gpu_ws_begin_linked_list() {}
@@ -94,11 +95,3 @@ PSX_STAND_IN void overlay_loader_shadow_scheduler_escape_fixup() {}
 PSX_STAND_IN void overlay_capture_before_dma(u32, u32) {}
 PSX_STAND_IN void overlay_capture_on_dma(u32, u32, const u8*) {}
 
-// ---- RAM-code dispatcher and interpreter ----
-PSX_STAND_IN void dirty_ram_ld_delay_discard() {}
-PSX_STAND_IN void dirty_ram_irq_ambient_resync_after_restore() {}
-PSX_STAND_IN u32 g_dirty_safe_resume_pc = 0;
-PSX_STAND_IN i32 g_cosim_dirty_pump_site = 0;
-PSX_STAND_IN i32 g_dirty_interp_active = 0;
-PSX_STAND_IN i32 g_exec_phase = 0;
-PSX_STAND_IN i32 g_mixed_depth = 0;

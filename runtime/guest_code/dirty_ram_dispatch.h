@@ -1,6 +1,13 @@
-// The RAM-code dispatcher: the tier of the dispatch loop that runs guest entries in RAM as
-// the game's static translation (while its bytes are unchanged), a native overlay function,
-// or in the fallback interpreter.
+// The RAM-code dispatcher: the tier of the dispatch loop that runs guest entries in RAM (the
+// game's text, code loaded at run time, code in the kernel's 64 KiB) as the game's static
+// translation while its bytes are unchanged, as a native overlay function, or in the
+// fallback interpreter (interp.h), whose loop it runs: fetch from guest RAM, execute,
+// follow control flow through pages of code placed at run time, hand control back to
+// translated or native code where it can, check interrupts at safe points, and guard
+// against runaway recursion and endless interpretation.
+//
+// interp_enter_compiled is the one way interpreted code enters translated code; it refuses
+// a call that would nest the host stack too deep and unwinds to the dispatch loop instead.
 #pragma once
 
 #include "runtime/core/psx_types.h"
@@ -11,3 +18,64 @@ struct CPUState;
 // when it is not a call that must come back). 1 = handled: the pc slot holds the next
 // guest pc (0 when the guest function returned); 0 = not handled.
 int dirty_ram_dispatch(CPUState* ctx, u32 pc, u32 stop_pc);
+// Runs the game's translated code for pc from interpreted code. 0: not possible (no entry,
+// or its text changed); 1: handled (it ran, or the host-stack guard refused the call and
+// started a call bail with the pc slot = pc).
+int interp_enter_compiled(CPUState* ctx, u32 pc);
+int dirty_ram_interp_is_active();
+int psx_exec_phase();
+// After a state restore: the interrupt-pump and entry-poll counters start afresh.
+void dirty_ram_irq_ambient_resync_after_restore();
+
+// Instructions a run interprets before it yields to the dispatch loop.
+inline constexpr u64 kInterpGuardInstructions = 1000000;
+// Instructions after which a run's exit makes an interrupt check.
+inline constexpr u64 kInterpPumpGap = 4095;
+inline constexpr u32 kDirtyPcTableSize = 0x40000;
+inline constexpr u32 kDirtyPcTableProbes = 128;
+
+// ---- Dispatcher state (the interrupt check reads some of it) ----
+extern i32 s_rec_limit;
+extern i32 s_rec_guard;
+extern u32 g_dirty_interp_chain_target;
+extern u64 s_last_dirty_irq_pump_insns;  // g_dirty_ram_insns_run at the last interrupt check
+extern u32 s_interp_entry_poll;          // entries, for the 1-in-64 entry poll
+
+// ---- Counters (monotonic; diagnostics read them) ----
+extern u64 g_dirty_window_dispatches;
+extern u64 g_dirty_ram_insns_run;
+extern u64 g_dirty_ram_blocks_run;
+extern u64 g_dirty_ram_native_handoffs;
+extern u64 g_dirty_ram_guard_yields;
+extern u64 g_dirty_ram_unsupported_midblock;
+extern u64 g_dirty_pump_count;
+extern u64 g_dirty_pump_max_gap_insns;
+extern u64 g_pczero_count;
+extern u64 g_sentinel_reach_dirty;
+extern u64 g_sentinel_reach_traps;
+extern u64 g_async_rfe_fire_count;
+
+// ---- The last abandoned run and the first pc-zero return ----
+extern const char* g_dirty_ram_last_unsupported_reason;
+extern u32 g_dirty_ram_last_unsupported_insn;
+extern u32 g_dirty_ram_last_unsupported_pc;
+extern u64 g_dirty_ram_last_unsupported_insns;
+extern u32 g_dirty_ram_last_unsupported_entry;
+extern u32 g_dirty_ram_last_unsupported_entry_ra;
+extern u32 g_dirty_ram_last_unsupported_entry_sp;
+extern i32 g_pczero_latched;
+extern u32 g_pczero_addr;
+extern u32 g_pczero_ra;
+extern u32 g_pczero_in_exc;
+extern u32 g_pczero_dirty_safe;
+
+// ---- Entry statistics ----
+struct DirtyPcStats {
+    u32 pc;  // physical; 0 = free
+    u64 entries;
+    u64 instructions;
+    u64 unchained_entries;
+};
+extern DirtyPcStats g_dirty_ram_pc_table[kDirtyPcTableSize];
+// The record of a physical pc, or null when it has none.
+const DirtyPcStats* dirty_ram_pc_stats(u32 physical);

@@ -188,13 +188,16 @@ TEST_F(DispatchLoop, LooksUpTheKernelRomCopyAndTheShellAtTheirTranslatedAddresse
 
 TEST_F(DispatchLoop, NeverRunsAKernelBodyWhoseRamCopyDiffersFromTheRom)
 {
-    test_support::TempDir dir;
-    test_support::ScopedCwd cwd(dir.path());
-    GTEST_FLAG_SET(death_test_style, "fast");
-    psx_write_word(0x80000544, 0x24020001);  // one word of the body 0x540-0x547 changes
-    EXPECT_EXIT(psx_dispatch(ctx, 0x80000540), ::testing::ExitedWithCode(1),
-                "FAIL-FAST unknown dispatch: addr=0x80000540 phys=0x00000540");
+    // One word of the body 0x540-0x547 changes: the RAM copy, not the translation, runs (in
+    // the interpreter) and returns.
+    psx_write_word(0x80000544, 0x24020001);  // addiu v0, zero, 1
+    psx_write_word(0x80000548, 0x03E00008);  // jr ra
+    psx_write_word(0x8000054C, 0);
+    ctx->gpr[RA] = 0;
+    ctx->gpr[V0] = 0;
+    psx_dispatch(ctx, 0x80000540);
     EXPECT_TRUE(s_marks.empty());
+    EXPECT_EQ(ctx->gpr[V0], 1u);
 }
 
 int s_hook_calls = 0;

@@ -1,0 +1,167 @@
+// Interpreted guest instructions per second: compute.c (integer hashing, a sieve, 64-bit
+// multiplies) runs through the dispatch loop into the RAM-code dispatcher, every
+// instruction charged as the machine charges it. The figure counts the instructions the
+// interpreter ran, delay slots included.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runtime/core/code_pages.h"
+#include "runtime/core/cpu_state.h"
+#include "runtime/core/irq_check.h"
+#include "runtime/core/psx_cycles.h"
+#include "runtime/core/dma.h"
+#include "runtime/core/interrupts.h"
+#include "runtime/core/memory.h"
+#include "runtime/core/psx_bios_backend.h"
+#include "runtime/core/timers.h"
+#include "runtime/guest_code/dirty_ram_dispatch.h"
+#include "runtime/guest_code/game_dispatch.h"
+#include "runtime/sio/sio.h"
+
+namespace {
+const PsxBiosImage kImage = {0x500, 0x4BA0, 0x1E4D4, 0x30000, 0, 0x80000, 0, 0, "", "BENCH", 1, 0x1FC0A500, 0x13D44};
+}
+PSX_DEFINE_BIOS_BACKEND(InterpBench, "interp bench", kImage);
+
+namespace {
+
+u8 s_text_reference[kGameTextEnd - kGameTextStart];
+
+std::vector<u8> read(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<u8>(std::istreambuf_iterator<char>(in), {});
+}
+
+u32 le32(const std::vector<u8>& b, size_t at)
+{
+    return u32(b[at]) | u32(b[at + 1]) << 8 | u32(b[at + 2]) << 16 | u32(b[at + 3]) << 24;
+}
+
+struct Program {
+    u32 main = 0, gp = 0, rounds = 0, result = 0;
+};
+
+CPUState* machine(Program* program)
+{
+    alignas(64) static CPUState ctx;
+    static Program loaded;
+    static bool ready = false;
+    if (!ready) {
+        std::memset(&g_psx_memory, 0, sizeof g_psx_memory);
+        cpu_state_setup(&ctx);
+        psx_cycles_reset_for_boot();
+        memory_set_sr_ptr(&ctx.cop0[kCop0Sr]);
+        psx_irq_set_cause_ptr(&ctx.cop0[kCop0Cause]);
+        dirty_ram_reset_for_boot();
+        psx_kernel_bless_reset_for_boot();
+        timers_init();
+        dma_init();
+        sio_init();
+        interrupts_init();
+        g_idle_skip_enabled = 0;
+        psx_bios_activate(&InterpBench_psx_bios_backend);
+        g_text_image_lo = kGameTextPhysStart;
+        g_overlay_region_floor = kGameTextEnd & 0x1FFFFFFF;
+        dirty_ram_register_text_image(kGameTextPhysStart, s_text_reference, sizeof s_text_reference);
+        // Interrupts enabled; the lines the devices raise are masked, so none is ever due.
+        ctx.cop0[kCop0Sr] = kSrIec | kSrIm2;
+        i_mask = 0;
+
+        std::string dir = DUREZAVOR_GUEST_DIR;
+        auto exe = read(dir + "/interp_compute.exe");
+        if (exe.size() < 2048) {
+            std::fprintf(stderr, "interp_compute.exe missing\n");
+            std::exit(1);
+        }
+        u32 text = le32(exe, 0x18), size = le32(exe, 0x1C);
+        std::memcpy(&g_psx_memory.ram[text & kRamMask], exe.data() + 2048, size);
+        loaded.gp = le32(exe, 0x14);
+        auto sym = read(dir + "/interp_compute.sym");
+        std::istringstream in(std::string(sym.begin(), sym.end()));
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream f(line);
+            std::string value, kind, name;
+            if (!(f >> value >> kind >> name))
+                continue;
+            u32 v = static_cast<u32>(std::stoul(value, nullptr, 16));
+            if (name == "main")
+                loaded.main = v;
+            else if (name == "bench_rounds")
+                loaded.rounds = v;
+            else if (name == "bench_result")
+                loaded.result = v;
+        }
+        ready = true;
+    }
+    *program = loaded;
+    return &ctx;
+}
+
+void BM_InterpretComputeProgram(benchmark::State& state)
+{
+    Program program;
+    CPUState* ctx = machine(&program);
+    const u32 rounds = static_cast<u32>(state.range(0));
+    std::memcpy(&g_psx_memory.ram[program.rounds & kRamMask], &rounds, 4);
+    const u64 insns_before = g_dirty_ram_insns_run;
+    const u64 cycles_before = psx_cycle_count;
+    for (auto _ : state) {
+        ctx->gpr[28] = program.gp;
+        ctx->gpr[kRegSp] = 0x801FFF00;
+        ctx->gpr[kRegRa] = 0;
+        psx_dispatch(ctx, program.main);
+        u32 result;
+        std::memcpy(&result, &g_psx_memory.ram[program.result & kRamMask], 4);
+        benchmark::DoNotOptimize(result);
+    }
+    const double insns = static_cast<double>(g_dirty_ram_insns_run - insns_before);
+    state.counters["guest_insns_per_s"] = benchmark::Counter(insns, benchmark::Counter::kIsRate);
+    state.counters["insns_per_run"] = insns / static_cast<double>(state.iterations());
+    state.counters["cycles_per_insn"] = static_cast<double>(psx_cycle_count - cycles_before) / insns;
+}
+BENCHMARK(BM_InterpretComputeProgram)->Arg(20)->Unit(benchmark::kMillisecond);
+
+// The per-instruction floor: a loop of eight register-only instructions and its branch,
+// counted down from a0, then jr ra.
+void BM_InterpretAluLoop(benchmark::State& state)
+{
+    Program program;
+    CPUState* ctx = machine(&program);
+    const u32 at = 0x80060000;
+    const u32 words[] = {
+        0x24A50001, // addiu a1, a1, 1
+        0x00A63021, // addu  a2, a1, a2
+        0x00C53826, // xor   a3, a2, a1
+        0x00074080, // sll   t0, a3, 2
+        0x01064821, // addu  t1, t0, a2
+        0x00095042, // srl   t2, t1, 1
+        0x01475825, // or    t3, t2, a3
+        0x2484FFFF, // addiu a0, a0, -1
+        0x1480FFF7, // bnez  a0, loop
+        0x00000000, // nop
+        0x03E00008, // jr    ra
+        0x00000000,
+    };
+    std::memcpy(&g_psx_memory.ram[at & kRamMask], words, sizeof words);
+    const u64 insns_before = g_dirty_ram_insns_run;
+    for (auto _ : state) {
+        ctx->gpr[kRegA0] = 100000;
+        ctx->gpr[kRegRa] = 0;
+        psx_dispatch(ctx, at);
+    }
+    const double insns = static_cast<double>(g_dirty_ram_insns_run - insns_before);
+    state.counters["guest_insns_per_s"] = benchmark::Counter(insns, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_InterpretAluLoop)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,21 @@
+// The state of the RAM-code dispatcher and the interpreter that the machine core reads (the
+// interrupt check, the event ring). It lives in an object of its own that names nothing
+// else, so a machine that links a double of the dispatcher still gets the real state.
+#include "runtime/core/machine_services.h"
+#include "runtime/guest_code/dirty_ram_dispatch.h"
+#include "runtime/guest_code/interp.h"
+
+u32 g_dirty_safe_resume_pc = 0;
+i32 g_cosim_dirty_pump_site = 0;
+i32 g_dirty_interp_active = 0;
+i32 g_exec_phase = 0;
+i32 g_mixed_depth = 0;
+
+u64 g_dirty_ram_insns_run = 0;
+u64 s_last_dirty_irq_pump_insns = 0;
+u32 s_interp_entry_poll = 0;
+
+i32 s_ld_pend_armed = 0;
+i32 s_ld_pend_age = 0;
+u32 s_ld_pend_rt = 0;
+u32 s_ld_pend_val = 0;

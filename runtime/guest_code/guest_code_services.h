@@ -1,0 +1,96 @@
+// What the RAM-code dispatcher and the interpreter call in modules that are not linked yet:
+// the native overlay loader and its fingerprint log, function-level lockstep and its site
+// records, the diagnostics hooks, the mods' function-entry hook, and the widescreen
+// engine's predicates and value functions. Each owner defines these names in its own
+// module; until then runtime/guest_code/stand_ins.cpp supplies inert stand-ins (no
+// overlays, nothing armed, widescreen off: every predicate answers 0 and every value
+// function returns its argument).
+#pragma once
+
+#include "runtime/core/psx_types.h"
+
+struct CPUState;
+
+// ---- Native overlays ----
+// The registers a native call is fingerprinted against.
+struct OverlayRegSnapshot {
+    u32 gpr[32];
+    u32 hi;
+    u32 lo;
+    u32 pc;
+};
+int overlay_fp_enabled();
+int overlay_loader_is_candidate(u32 physical);
+// 1 when a native overlay function ran for pc (the pc slot holds the next guest pc).
+int overlay_loader_dispatch(CPUState* ctx, u32 pc);
+// A call from interpreted code into native code: 1 when the native function ran.
+int overlay_loader_call_native(CPUState* ctx, u32 target);
+void overlay_regs_snap(const CPUState* ctx, OverlayRegSnapshot* out);
+void overlay_fp_log(u32 pc, const OverlayRegSnapshot* before, const CPUState* ctx, int native);
+// The instruction-log freeze watch.
+extern u32 g_insn_freeze_addr;
+extern u32 g_insn_freeze_count;
+extern u32 g_insn_freeze_nth;
+extern i32 g_insn_log_frozen;
+
+// ---- Function-level lockstep and the execution probes ----
+void ls_func_enter(u32 pc, CPUState* ctx);
+void ls_func_exit(u32 pc, CPUState* ctx, int result);
+// The site records of two often-re-entered game addresses: which = 0 for a re-entry of
+// 0x8001A954 through interp_enter_compiled, 1 and 2 for dispatches of 0x8001A954 and
+// 0x80046264 through dirty_ram_dispatch.
+void psx_site_counter_note(int which);
+// The call/return watch: armed when a window is set; an interpreted JALR inside it is
+// recorded at the call.
+int callret_armed();
+int callret_in_window(u32 pc);
+void callret_note_call(const CPUState* ctx, u32 pc, u32 target);
+
+// ---- Diagnostics ----
+void fntrace_maybe_mark_game_started(CPUState* ctx, u32 pc);
+void debug_server_wait_if_paused();
+
+// ---- Mods ----
+void psx_mod_function_entry(CPUState* ctx, u32 pc);
+
+// ---- Widescreen engine (predicates compare pc in its physical bits) ----
+extern u32 g_ws_backdrop_lo;
+extern u32 g_ws_backdrop_hi;
+extern i32 g_ws_bd_from_interp;
+int psx_ws_x_margin();
+u32 psx_ws_activation_margin();
+int psx_ws_auto_cull_on();
+int psx_ws_backdrop_preload();
+u32 psx_ws_backdrop_value(u32 base, int wide_side, i32 amount);
+void psx_ws_backdrop_ring_note(u32 pc, i32 kind, i32 amount, u32 base, u32 value, i32 s7, i32 scroll, u32 byte,
+                               u32 s4, u32 s0);
+int psx_ws_backdrop_x(int x);
+int psx_ws_angle_site(u32 pc, u32 word, u32* out);
+int psx_ws_aspect_cone_site(CPUState* ctx, u32 pc, u32 word, u32 result, int* out);
+int psx_ws_cull_keep_site(u32 pc, u32 word, u32 result, int* out);
+int psx_ws_cull_bltz(u32 v);
+int psx_ws_cull_bltz_at(const u32* words, int count, int index);
+int psx_ws_func_has_screen_cull(const u32* words, int count);
+int psx_ws_cull_slti(u32 rs, u32 imm);
+int psx_ws_cull_slti_lower(u32 rs, u32 imm);
+int psx_ws_cull_sltiu(u32 rs, u32 imm);
+int psx_ws_cull_vxrange(u32 rs, u32 imm);
+int psx_ws_depth_bound(i32 simm);
+int psx_ws_is_cull_bias_site(u32 pc);
+int psx_ws_is_cull_slti_site(u32 pc);
+int psx_ws_is_cull_slti_lower_site(u32 pc);
+int psx_ws_is_cull_negsub_site(u32 pc);
+int psx_ws_is_cull_vxrange_site(u32 pc);
+int psx_ws_is_cull_depth_site(u32 pc);
+int psx_ws_is_cull_range_site(u32 pc);
+int psx_ws_is_cull_plane_nx_site(u32 pc);
+int psx_ws_is_cull_xclip_load_site(u32 pc);
+int psx_ws_is_backdrop_site(u32 pc);
+int psx_ws_is_cull_w_imm(u32 imm);
+int psx_ws_is_signed_x_bound_site(u32 pc, u32 word);
+int psx_ws_plane_nx(int v);
+int psx_ws_player_x_bound(int v);
+int psx_ws_xclip_bound(int bound);
+// The widescreen mode (0 off, 1 squash, 2 native-wide). While it is 0 every function above
+// changes nothing, so the interpreter does not ask them.
+extern int ws_mode;

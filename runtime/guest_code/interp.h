@@ -1,0 +1,716 @@
+// The fallback R3000 interpreter: one guest instruction at a time, on the same CPUState as
+// translated code, charged through the same timing models, reaching memory through the
+// same timed load helpers and bus handlers, feeding the same PGXP hooks and raising the
+// same traps. Every piece of guest code without a trusted translation runs here.
+//
+// Its own decisions: the MIPS load delay slot is modelled only for code in the BIOS ROM and
+// the first 64 KiB of RAM; a branch runs its delay slot inside the branch; a call into any
+// other code (translated, native, BIOS) is a nested host call that must come back to the
+// return address with the stack pointer intact; arithmetic overflow never traps; and the
+// widescreen engine may replace single results at configured sites (ws_interp.h).
+//
+// An exception raised by a delay-slot instruction wins over its branch: EPC is the
+// branch's address, Cause.BD is set, and the branch leaves the pc slot at the vector.
+//
+// The instruction step is inline below so the dispatcher's loop runs it without a call;
+// everything rare (exceptions, calls, COP0, the GTE, widescreen sites) is out of line.
+#pragma once
+
+#include <cstring>
+
+#include "runtime/core/cpu_state.h"
+#include "runtime/core/code_pages.h"
+#include "runtime/core/machine_services.h"
+#include "runtime/core/memory.h"
+#include "runtime/core/psx_icache.h"
+#include "runtime/core/psx_timing.h"
+#include "runtime/gpu/pgxp.h"
+#include "runtime/guest_code/guest_code_services.h"
+
+// ---- Pending load of the load-delay model (one level for the whole process) ----
+extern i32 s_ld_pend_armed;
+extern i32 s_ld_pend_age;  // 0: the next instruction is in the load's delay slot; 1: it ran
+extern u32 s_ld_pend_rt;
+extern u32 s_ld_pend_val;
+
+// ---- Not-executable record (cleared by the caller before a run) ----
+extern i32 g_unsupported_seen;
+extern u32 g_unsupported_pc;
+extern u32 g_unsupported_insn;
+extern const char* g_unsupported_reason;
+extern u64 g_dirty_ram_aborts;
+
+// ---- Modes and shared counters ----
+extern i32 g_precise_mode;        // set by the precise slicer: calls are followed, not made
+extern u32 g_nl_exit_code;        // 11 bail, 12 left a pc, 13 returned (last non-local call)
+extern u64 g_dirty_ram_insns_run; // instructions interpreted (delay slots included)
+extern u64 g_async_rfe_fire_count;
+extern u8* g_interp_ram;          // the guest RAM base, fetched once
+// While a delay slot runs: its branch's address (0 otherwise), and whether the slot raised
+// an exception (which then wins over the branch).
+extern u32 g_interp_delay_branch_pc;
+extern i32 g_interp_delay_exception;
+
+// ---- Interface ----
+// Executes word as the instruction at pc. 0: go on sequentially at *next; 1: the pc slot
+// holds where to go on (every branch and jump, a call that did not return normally, an
+// exception, a not-executable instruction).
+int exec_one_fetched(CPUState* ctx, u32 pc, u32 word, u32* next);
+// The same without the load-delay model (the lockstep replays apply it themselves).
+int exec_one_fetched_inner(CPUState* ctx, u32 pc, u32 word, u32* next);
+// Executes the instruction at pc as a delay slot. 1 when it raised an exception that took
+// the pc slot (the branch then leaves the slot alone), else 0.
+int exec_delay_slot(CPUState* ctx, u32 pc);
+// Commits the pending load; returns its register (0 when nothing was pending).
+u32 dirty_ram_ld_delay_flush(u32* gpr);
+void dirty_ram_ld_delay_discard();
+
+// The call protocol.
+int dispatch_nonlocal_call(CPUState* ctx, u32 target, u32 ret, u32* out);
+int psx_call_contract(CPUState* ctx, u32 ret, u32 sp);
+// Interrupt check of the given site kind at pc: 1 when a bail is pending or the check
+// redirected execution (the pc slot holds where to go), else 0 with the pc slot = pc.
+int dirty_ram_pump_boundary(CPUState* ctx, u32 pc, int kind);
+// The word admission test: 1 for the instructions the interpreter accepts at an entry.
+int interp_word_admissible(u32 word);
+
+// ---- Out-of-line pieces of the step ----
+namespace interp_detail {
+
+inline constexpr u32 kCauseBd = 0x80000000u;
+inline constexpr u32 kExcAdel = 4;  // loads and jump targets
+inline constexpr u32 kExcAdes = 5;  // stores
+
+int address_error(CPUState* ctx, u32 pc, u32 address, u32 code);
+int not_executable(u32 pc, u32 word, const char* reason);
+int op_syscall(CPUState* ctx, u32 pc);
+[[noreturn]] void op_break(CPUState* ctx, u32 pc, u32 word);
+int op_jal(CPUState* ctx, u32 pc, u32 word, u32* next);
+int op_jalr(CPUState* ctx, u32 pc, u32 word, u32* next);
+int op_cop0(CPUState* ctx, u32 pc, u32 word, u32* next);
+int op_cop2(CPUState* ctx, u32 pc, u32 word);
+void op_lwc2(CPUState* ctx, u32 word);
+void op_swc2(CPUState* ctx, u32 pc, u32 word);
+// The load-delay model around one modelled load or a pending load.
+int exec_with_pending(CPUState* ctx, u32 pc, u32 word, u32* next);
+int exec_modelled_load(CPUState* ctx, u32 pc, u32 word, u32* next);
+void icache_first_fetch(CPUState* ctx, u32 pc);
+// Widescreen substitutions (ws_interp.cpp); asked only while widescreen is on.
+int ws_backdrop_step(CPUState* ctx, u32 pc, u32 word);
+u32 ws_sub(CPUState* ctx, u32 pc, u32 word, u32 rs_v, u32 rt_v);
+u32 ws_slt(CPUState* ctx, u32 pc, u32 word, u32 r);
+u32 ws_sltu(u32 pc, u32 word, u32 r);
+bool ws_bltz(u32 pc, u32 rs_v);
+u32 ws_addi(u32 pc, u32 word, u32 rs_v);
+u32 ws_slti(CPUState* ctx, u32 pc, u32 word, u32 rs_v);
+u32 ws_sltiu(u32 pc, u32 word, u32 rs_v);
+u32 ws_lui(u32 pc, u32 word);
+u32 ws_lw(u32 pc, u32 value);
+u32 ws_sh(u32 pc, u32 value);
+
+// Register roles for the cycle step: bit 0 rs, 1 rt, 2 rd, 3 r31. Index: the primary
+// opcode, or 64 + the SPECIAL funct.
+constexpr u8 role_of(u32 index)
+{
+    if (index >= 64) {
+        u32 f = index - 64;
+        if (f == 0 || f == 2 || f == 3)
+            return 6;
+        if (f == 4 || f == 6 || f == 7)
+            return 7;
+        if (f == 8 || f == 9)
+            return 5;
+        if (f == 16 || f == 18)
+            return 4;
+        if (f == 17 || f == 19)
+            return 1;
+        if (f >= 24 && f <= 27)
+            return 3;
+        if ((f >= 32 && f <= 39) || f == 42 || f == 43)
+            return 7;
+        return 0;
+    }
+    u32 op = index;
+    if (op == 1 || op == 6 || op == 7)
+        return 1;
+    if (op == 3)
+        return 8;
+    if (op == 4 || op == 5 || (op >= 8 && op <= 14) || (op >= 40 && op <= 43) || op == 46)
+        return 3;
+    if (op == 15)
+        return 2;
+    return 0;
+}
+
+struct RoleTable {
+    u8 role[128];
+    constexpr RoleTable() : role{}
+    {
+        for (u32 i = 0; i < 128; ++i)
+            role[i] = role_of(i);
+    }
+};
+inline constexpr RoleTable kRoles{};
+
+inline u32 sext16(u32 word)
+{
+    return static_cast<u32>(static_cast<i32>(static_cast<i16>(word & 0xFFFF)));
+}
+
+inline bool ws_on()
+{
+    return ws_mode != 0;
+}
+
+// One cycle straight onto the clock (the interpreter does not batch).
+[[gnu::always_inline]] inline void charge_one()
+{
+    if ((g_psx_cyc_batch | static_cast<u32>(g_event_step_conservative)) != 0) [[unlikely]] {
+        psx_advance_cycles(1);
+        return;
+    }
+    u64 now = ++psx_cycle_count;
+    if (now >= psx_next_service_cycle && !psx_in_device_service) [[unlikely]]
+        psx_devices_service_to_now();
+}
+
+// The per-instruction step of every non-load: a credit or one cycle, then the scoreboard.
+[[gnu::always_inline]] inline void cycle_step(CPUState* ctx, u32 word, u32 op)
+{
+    u32 index = op == 0 ? 64 + (word & 0x3F) : op;
+    u32 role = kRoles.role[index];
+    u32 rs = (word >> 21) & 31, rt = (word >> 16) & 31, rd = (word >> 11) & 31;
+    if (op == 1 && (rt & 0x1E) == 0x10)
+        role |= 8;  // BLTZAL, BGEZAL write r31
+    u8* credit = ctx->credit;
+    u8& live = credit[ctx->credit_reg];
+    if (live > 0)
+        --live;
+    else if (!g_ls_replay_active)
+        charge_one();
+    // Reading (or writing) a register ends its load overlap; r0 never counts, and slot 32
+    // takes the stores of the roles the instruction does not have.
+    credit[(role & 1) && rs ? rs : kNoLoadReg] = 0;
+    credit[(role & 2) && rt ? rt : kNoLoadReg] = 0;
+    credit[(role & 4) && rd ? rd : kNoLoadReg] = 0;
+    credit[(role & 8) ? 31u : kNoLoadReg] = 0;
+    u32 p = ctx->pending_load_dest;
+    if (p == kNoLoadReg) [[likely]] {
+        // No load before this instruction: only slot 32, which nothing reads, would change.
+        ctx->last_load_dest = kNoLoadReg;
+        return;
+    }
+    credit[p] = static_cast<u8>(ctx->pending_load_latency);
+    ctx->credit_reg |= static_cast<u8>(p & 0x1F);
+    ctx->last_load_dest = static_cast<u8>(p);
+    ctx->pending_load_dest = kNoLoadReg;
+}
+
+[[gnu::always_inline]] inline void mark_executed(u32 pc)
+{
+    if ((pc & 0x1FE00003) != 0)
+        return;
+    u32 r = pc & kRamMask;
+    u8& byte = g_dirty_ram_exec_pc_bitmap[r >> 5];
+    u8 bit = static_cast<u8>(1u << ((r >> 2) & 7));
+    if (byte & bit)
+        return;
+    byte |= bit;
+    g_dirty_ram_exec_page_bitmap[r >> 17] |= 1u << ((r >> 12) & 31);
+}
+
+[[gnu::always_inline]] inline u32 fetch_ram_word(u32 pc)
+{
+    u32 w;
+    std::memcpy(&w, g_interp_ram + (pc & (kRamMask & ~3u)), 4);
+    return w;
+}
+
+[[gnu::always_inline]] inline void set_reg(u32* r, u32 reg, u32 value)
+{
+    r[reg] = value;
+    r[0] = 0;
+}
+
+[[gnu::always_inline]] inline void pgxp_alu(CPUState* ctx, u32 word, u32 result, u32 a, u32 b)
+{
+    if (g_pgxp_active) [[unlikely]]
+        psx_pgxp_alu(ctx, word, result, a, b);
+}
+
+template <bool kSlot, bool kMayDelay>
+int interp_exec_t(CPUState* ctx, u32 pc, u32 word, u32* next);
+
+// The delay slot of a branch, inline: a control transfer there is refused, anything else
+// runs as one instruction (with the load-delay model) that may raise an exception.
+template <bool kMayDelay>
+[[gnu::always_inline]] inline int delay_slot(CPUState* ctx, u32 pc);
+
+// A branch: the delay slot, then the pc slot (unless the slot's exception took it). A
+// delay slot never holds a branch, so its own step needs no inline slot of its own.
+template <bool kSlot, bool kMayDelay>
+[[gnu::always_inline]] inline int branch(CPUState* ctx, u32 pc, bool taken, u32 target)
+{
+    int raised;
+    if constexpr (kSlot)
+        raised = exec_delay_slot(ctx, pc + 4);
+    else
+        raised = delay_slot<kMayDelay>(ctx, pc + 4);
+    if (raised) [[unlikely]]
+        return 1;
+    ctx->pc = taken ? target : pc + 8;
+    return 1;
+}
+
+template <bool kSlot, bool kMayDelay>
+[[gnu::always_inline]] inline int exec_special(CPUState* ctx, u32 pc, u32 word, u32* next)
+{
+    u32* r = ctx->gpr;
+    u32 rs = (word >> 21) & 31, rt = (word >> 16) & 31, rd = (word >> 11) & 31, sa = (word >> 6) & 31;
+    u32 a = r[rs], b = r[rt];
+    switch (word & 0x3F) {
+    case 0x00: {
+        u32 v = b << sa;
+        set_reg(r, rd, v);
+        pgxp_alu(ctx, word, v, b, sa);
+        return 0;
+    }
+    case 0x02: {
+        u32 v = b >> sa;
+        set_reg(r, rd, v);
+        pgxp_alu(ctx, word, v, b, sa);
+        return 0;
+    }
+    case 0x03: {
+        u32 v = static_cast<u32>(static_cast<i32>(b) >> sa);
+        set_reg(r, rd, v);
+        pgxp_alu(ctx, word, v, b, sa);
+        return 0;
+    }
+    case 0x04: {
+        u32 v = b << (a & 31);
+        set_reg(r, rd, v);
+        pgxp_alu(ctx, word, v, b, a);
+        return 0;
+    }
+    case 0x06: {
+        u32 v = b >> (a & 31);
+        set_reg(r, rd, v);
+        pgxp_alu(ctx, word, v, b, a);
+        return 0;
+    }
+    case 0x07: {
+        u32 v = static_cast<u32>(static_cast<i32>(b) >> (a & 31));
+        set_reg(r, rd, v);
+        pgxp_alu(ctx, word, v, b, a);
+        return 0;
+    }
+    case 0x08:  // JR
+        if (a & 3) [[unlikely]]
+            return address_error(ctx, pc, a, kExcAdel);
+        return branch<kSlot, kMayDelay>(ctx, pc, true, a);
+    case 0x09:
+        return op_jalr(ctx, pc, word, next);
+    case 0x0C:
+        return op_syscall(ctx, pc);
+    case 0x0D:
+        op_break(ctx, pc, word);
+    case 0x0F:  // SYNC
+        return 0;
+    case 0x10:
+        psx_muldiv_stall(ctx);
+        set_reg(r, rd, ctx->hi);
+        pgxp_alu(ctx, word, ctx->hi, ctx->hi, 0);
+        return 0;
+    case 0x11:
+        ctx->hi = a;
+        pgxp_alu(ctx, word, a, a, 0);
+        return 0;
+    case 0x12:
+        psx_muldiv_stall(ctx);
+        set_reg(r, rd, ctx->lo);
+        pgxp_alu(ctx, word, ctx->lo, ctx->lo, 0);
+        return 0;
+    case 0x13:
+        ctx->lo = a;
+        pgxp_alu(ctx, word, a, a, 0);
+        return 0;
+    case 0x18: {
+        u64 p = static_cast<u64>(static_cast<i64>(static_cast<i32>(a)) * static_cast<i64>(static_cast<i32>(b)));
+        ctx->lo = static_cast<u32>(p);
+        ctx->hi = static_cast<u32>(p >> 32);
+        psx_muldiv_set(ctx, psx_mult_latency_s(a));
+        if (g_pgxp_active) [[unlikely]]
+            psx_pgxp_muldiv(ctx, word, ctx->hi, ctx->lo);
+        return 0;
+    }
+    case 0x19: {
+        u64 p = static_cast<u64>(a) * static_cast<u64>(b);
+        ctx->lo = static_cast<u32>(p);
+        ctx->hi = static_cast<u32>(p >> 32);
+        psx_muldiv_set(ctx, psx_mult_latency_u(a));
+        if (g_pgxp_active) [[unlikely]]
+            psx_pgxp_muldiv(ctx, word, ctx->hi, ctx->lo);
+        return 0;
+    }
+    case 0x1A: {
+        i32 n = static_cast<i32>(a), d = static_cast<i32>(b);
+        if (d == 0) {
+            ctx->lo = n < 0 ? 1u : 0xFFFFFFFFu;
+            ctx->hi = a;
+        } else if (a == 0x80000000u && b == 0xFFFFFFFFu) {
+            ctx->lo = 0x80000000u;
+            ctx->hi = 0;
+        } else {
+            ctx->lo = static_cast<u32>(n / d);
+            ctx->hi = static_cast<u32>(n % d);
+        }
+        psx_muldiv_set(ctx, kDivLatency);
+        if (g_pgxp_active) [[unlikely]]
+            psx_pgxp_muldiv(ctx, word, ctx->hi, ctx->lo);
+        return 0;
+    }
+    case 0x1B:
+        if (b == 0) {
+            ctx->lo = 0xFFFFFFFFu;
+            ctx->hi = a;
+        } else {
+            ctx->lo = a / b;
+            ctx->hi = a % b;
+        }
+        psx_muldiv_set(ctx, kDivLatency);
+        if (g_pgxp_active) [[unlikely]]
+            psx_pgxp_muldiv(ctx, word, ctx->hi, ctx->lo);
+        return 0;
+    case 0x20:
+    case 0x21: {
+        u32 v = a + b;
+        set_reg(r, rd, v);
+        pgxp_alu(ctx, word, v, a, b);
+        return 0;
+    }
+    case 0x22:
+    case 0x23: {
+        u32 v = (rs == 0 && ws_on()) ? ws_sub(ctx, pc, word, a, b) : a - b;
+        set_reg(r, rd, v);
+        pgxp_alu(ctx, word, v, a, b);
+        return 0;
+    }
+    case 0x24:
+        set_reg(r, rd, a & b);
+        return 0;
+    case 0x25: {
+        u32 v = a | b;
+        set_reg(r, rd, v);
+        pgxp_alu(ctx, word, v, a, b);
+        return 0;
+    }
+    case 0x26:
+        set_reg(r, rd, a ^ b);
+        return 0;
+    case 0x27:
+        set_reg(r, rd, ~(a | b));
+        return 0;
+    case 0x2A: {
+        u32 v = static_cast<i32>(a) < static_cast<i32>(b) ? 1u : 0u;
+        if (ws_on()) [[unlikely]]
+            v = ws_slt(ctx, pc, word, v);
+        set_reg(r, rd, v);
+        return 0;
+    }
+    case 0x2B: {
+        u32 v = a < b ? 1u : 0u;
+        if (ws_on()) [[unlikely]]
+            v = ws_sltu(pc, word, v);
+        set_reg(r, rd, v);
+        return 0;
+    }
+    default:
+        return not_executable(pc, word, "SPECIAL funct");
+    }
+}
+
+// Loads and stores: the address, its alignment, the timed load helper or the store handler.
+[[gnu::always_inline]] inline int exec_memory(CPUState* ctx, u32 pc, u32 word, u32 op)
+{
+    u32* r = ctx->gpr;
+    u32 rs = (word >> 21) & 31, rt = (word >> 16) & 31;
+    u32 address = r[rs] + sext16(word);
+    u32 mask = 1u << rs;
+    switch (op) {
+    case 0x20: {
+        u32 v = static_cast<u32>(static_cast<i32>(static_cast<i8>(psx_cyc_load_byte(ctx, address, rt, mask))));
+        set_reg(r, rt, v);
+        if (g_pgxp_active) [[unlikely]]
+            psx_pgxp_load(ctx, word, address, v);
+        return 0;
+    }
+    case 0x24: {
+        u32 v = psx_cyc_load_byte(ctx, address, rt, mask) & 0xFF;
+        set_reg(r, rt, v);
+        if (g_pgxp_active) [[unlikely]]
+            psx_pgxp_load(ctx, word, address, v);
+        return 0;
+    }
+    case 0x21:
+    case 0x25: {
+        if (address & 1) [[unlikely]]
+            return address_error(ctx, pc, address, kExcAdel);
+        u32 h = psx_cyc_load_half(ctx, address, rt, mask) & 0xFFFF;
+        u32 v = op == 0x21 ? static_cast<u32>(static_cast<i32>(static_cast<i16>(h))) : h;
+        set_reg(r, rt, v);
+        if (g_pgxp_active) [[unlikely]]
+            psx_pgxp_load(ctx, word, address, v);
+        return 0;
+    }
+    case 0x23: {
+        if (address & 3) [[unlikely]]
+            return address_error(ctx, pc, address, kExcAdel);
+        u32 v = psx_cyc_load_word(ctx, address, rt, mask);
+        if (ws_on()) [[unlikely]]
+            v = ws_lw(pc, v);
+        set_reg(r, rt, v);
+        if (g_pgxp_active) [[unlikely]]
+            psx_pgxp_load(ctx, word, address, v);
+        return 0;
+    }
+    case 0x22: {
+        u32 v = psx_lwl(ctx, address, r[rt], rt, mask | (1u << rt));
+        set_reg(r, rt, v);
+        if (g_pgxp_active) [[unlikely]]
+            psx_pgxp_load(ctx, word, address, v);
+        return 0;
+    }
+    case 0x26: {
+        u32 v = psx_lwr(ctx, address, r[rt], rt, mask | (1u << rt));
+        set_reg(r, rt, v);
+        if (g_pgxp_active) [[unlikely]]
+            psx_pgxp_load(ctx, word, address, v);
+        return 0;
+    }
+    case 0x28: {
+        u32 v = r[rt] & 0xFF;
+        g_debug_last_store_pc = pc;
+        ctx->write_byte(address, v);
+        if (g_pgxp_active) [[unlikely]]
+            psx_pgxp_store(ctx, word, address, v);
+        return 0;
+    }
+    case 0x29: {
+        if (address & 1) [[unlikely]]
+            return address_error(ctx, pc, address, kExcAdes);
+        u32 v = r[rt] & 0xFFFF;
+        if (ws_on()) [[unlikely]]
+            v = ws_sh(pc, v);
+        g_debug_last_store_pc = pc;
+        ctx->write_half(address, v);
+        if (g_pgxp_active) [[unlikely]]
+            psx_pgxp_store(ctx, word, address, v);
+        return 0;
+    }
+    case 0x2B: {
+        if (address & 3) [[unlikely]]
+            return address_error(ctx, pc, address, kExcAdes);
+        u32 v = r[rt];
+        g_debug_last_store_pc = pc;
+        ctx->write_word(address, v);
+        if (g_pgxp_active) [[unlikely]]
+            psx_pgxp_store(ctx, word, address, v);
+        return 0;
+    }
+    case 0x2A:
+        g_debug_last_store_pc = pc;
+        psx_swl(ctx, address, r[rt]);
+        if (g_pgxp_active) [[unlikely]]
+            psx_pgxp_store(ctx, word, address, r[rt]);
+        return 0;
+    case 0x2E:
+        g_debug_last_store_pc = pc;
+        psx_swr(ctx, address, r[rt]);
+        if (g_pgxp_active) [[unlikely]]
+            psx_pgxp_store(ctx, word, address, r[rt]);
+        return 0;
+    case 0x32:
+        op_lwc2(ctx, word);
+        return 0;
+    case 0x3A:
+        op_swc2(ctx, pc, word);
+        return 0;
+    default:
+        return not_executable(pc, word, "primary opcode");
+    }
+}
+
+// The instruction step without the load-delay model (kSlot: the step of a delay slot).
+template <bool kSlot, bool kMayDelay>
+[[gnu::always_inline]] inline int interp_exec_t(CPUState* ctx, u32 pc, u32 word, u32* next)
+{
+    mark_executed(pc);
+    *next = pc + 4;
+    if (!g_ls_replay_active) {
+        i32 icache = g_psx_icache_active;
+        if (icache > 0) {
+            if (g_psx_icache_tv[(pc >> 2) & (kIcacheWords - 1)] != pc) [[unlikely]]
+                psx_icache_fetch_miss(ctx, pc);
+        } else if (icache < 0) [[unlikely]] {
+            icache_first_fetch(ctx, pc);
+        }
+    }
+    u32 op = word >> 26;
+    if (op < 0x20 || op > 0x26) [[likely]]
+        cycle_step(ctx, word, op);
+    if (ws_on()) [[unlikely]] {
+        u32 funct = word & 0x3F;
+        bool site = op == 0x08 || op == 0x09 || (op == 0 && (funct == 0x21 || funct == 0x25));
+        if (site && ws_backdrop_step(ctx, pc, word))
+            return 0;
+    }
+    u32* r = ctx->gpr;
+    u32 rs = (word >> 21) & 31, rt = (word >> 16) & 31;
+    switch (op) {
+    case 0x00:
+        return exec_special<kSlot, kMayDelay>(ctx, pc, word, next);
+    case 0x01: {
+        u32 a = r[rs];
+        bool taken;
+        switch (rt) {
+        case 0x00:
+            taken = static_cast<i32>(a) < 0;
+            if (ws_on()) [[unlikely]]
+                taken = ws_bltz(pc, a);
+            break;
+        case 0x01:
+            taken = static_cast<i32>(a) >= 0;
+            break;
+        case 0x10:
+            taken = static_cast<i32>(a) < 0;
+            set_reg(r, 31, pc + 8);
+            break;
+        case 0x11:
+            taken = static_cast<i32>(a) >= 0;
+            set_reg(r, 31, pc + 8);
+            break;
+        default:
+            return not_executable(pc, word, "REGIMM rt");
+        }
+        return branch<kSlot, kMayDelay>(ctx, pc, taken, pc + 4 + (sext16(word) << 2));
+    }
+    case 0x02:
+        return branch<kSlot, kMayDelay>(ctx, pc, true, ((pc + 4) & 0xF0000000u) | ((word & 0x03FFFFFFu) << 2));
+    case 0x03:
+        return op_jal(ctx, pc, word, next);
+    case 0x04:
+        return branch<kSlot, kMayDelay>(ctx, pc, r[rs] == r[rt], pc + 4 + (sext16(word) << 2));
+    case 0x05:
+        return branch<kSlot, kMayDelay>(ctx, pc, r[rs] != r[rt], pc + 4 + (sext16(word) << 2));
+    case 0x06:
+        return branch<kSlot, kMayDelay>(ctx, pc, static_cast<i32>(r[rs]) <= 0, pc + 4 + (sext16(word) << 2));
+    case 0x07:
+        return branch<kSlot, kMayDelay>(ctx, pc, static_cast<i32>(r[rs]) > 0, pc + 4 + (sext16(word) << 2));
+    case 0x08:
+    case 0x09: {
+        u32 a = r[rs];
+        u32 v = ws_on() ? ws_addi(pc, word, a) : a + sext16(word);
+        set_reg(r, rt, v);
+        pgxp_alu(ctx, word, v, a, sext16(word));
+        return 0;
+    }
+    case 0x0A: {
+        u32 a = r[rs];
+        u32 v = ws_on() ? ws_slti(ctx, pc, word, a) : (static_cast<i32>(a) < static_cast<i32>(sext16(word)) ? 1u : 0u);
+        set_reg(r, rt, v);
+        return 0;
+    }
+    case 0x0B: {
+        u32 a = r[rs];
+        u32 v = ws_on() ? ws_sltiu(pc, word, a) : (a < sext16(word) ? 1u : 0u);
+        set_reg(r, rt, v);
+        return 0;
+    }
+    case 0x0C:
+        set_reg(r, rt, r[rs] & (word & 0xFFFF));
+        return 0;
+    case 0x0D: {
+        u32 a = r[rs];
+        u32 v = a | (word & 0xFFFF);
+        set_reg(r, rt, v);
+        pgxp_alu(ctx, word, v, a, word & 0xFFFF);
+        return 0;
+    }
+    case 0x0E:
+        set_reg(r, rt, r[rs] ^ (word & 0xFFFF));
+        return 0;
+    case 0x0F: {
+        u32 v = ws_on() ? ws_lui(pc, word) : word << 16;
+        set_reg(r, rt, v);
+        pgxp_alu(ctx, word, v, 0, 0);
+        return 0;
+    }
+    case 0x10:
+        return op_cop0(ctx, pc, word, next);
+    case 0x12:
+        return op_cop2(ctx, pc, word);
+    default:
+        return exec_memory(ctx, pc, word, op);
+    }
+}
+
+// kMayDelay false: the caller knows pc lies outside the kernel area and the ROM, where no
+// load is delayed (the dispatcher's runs of entries above the kernel's 64 KiB).
+template <bool kSlot, bool kMayDelay>
+[[gnu::always_inline]] inline int interp_step_t(CPUState* ctx, u32 pc, u32 word, u32* next)
+{
+    if (s_ld_pend_armed) [[unlikely]]
+        return exec_with_pending(ctx, pc, word, next);
+    if constexpr (kMayDelay) {
+        u32 op = word >> 26;
+        if (op >= 0x20 && op <= 0x26 && ((word >> 16) & 31) != 0) {
+            if ((pc & 0x1FFF0000) == 0 || (pc & 0x1FF80000) == kBiosRomBase)
+                return exec_modelled_load(ctx, pc, word, next);
+        }
+    }
+    return interp_exec_t<kSlot, kMayDelay>(ctx, pc, word, next);
+}
+
+template <bool kMayDelay>
+inline int delay_slot(CPUState* ctx, u32 pc)
+{
+    u32 word = fetch_ram_word(pc);
+    u32 op = word >> 26;
+    u32 funct = word & 0x3F;
+    if ((op >= 1 && op <= 7) || (op == 0 && (funct == 8 || funct == 9))) [[unlikely]] {
+        not_executable(pc, word, "control-transfer in delay slot");
+        return 0;
+    }
+    const u32 outer_branch = g_interp_delay_branch_pc;
+    g_interp_delay_branch_pc = pc - 4;
+    g_interp_delay_exception = 0;
+    u32 scratch;
+    interp_step_t<true, kMayDelay>(ctx, pc, word, &scratch);
+    ++g_dirty_ram_insns_run;
+    g_interp_delay_branch_pc = outer_branch;
+    int raised = g_interp_delay_exception;
+    g_interp_delay_exception = 0;
+    return raised;
+}
+
+} // namespace interp_detail
+
+// The instruction step without the load-delay model.
+[[gnu::always_inline]] inline int interp_exec(CPUState* ctx, u32 pc, u32 word, u32* next)
+{
+    return interp_detail::interp_exec_t<false, true>(ctx, pc, word, next);
+}
+
+// The instruction step with the load-delay model: only kernel-area and ROM loads are
+// delayed, and only while nothing is pending does the step take the direct road.
+[[gnu::always_inline]] inline int interp_step(CPUState* ctx, u32 pc, u32 word, u32* next)
+{
+    return interp_detail::interp_step_t<false, true>(ctx, pc, word, next);
+}
+
+// The same for a pc known to lie above the kernel's 64 KiB in RAM.
+[[gnu::always_inline]] inline int interp_step_above_kernel(CPUState* ctx, u32 pc, u32 word, u32* next)
+{
+    return interp_detail::interp_step_t<false, false>(ctx, pc, word, next);
+}

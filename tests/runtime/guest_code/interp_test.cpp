@@ -1,0 +1,335 @@
+// The interpreter and the RAM-code dispatcher on the real core: guest C programs give the
+// results the same C gives on the host; exceptions reach a guest handler with the right
+// EPC, Cause and BadVaddr (the delay-slot case included); interpreted code calls
+// translated and kernel code and gets back with its stack intact; and the dispatcher's
+// exits (instruction guard, not-executable instructions, clean kernel code) and the
+// load-delay model of the kernel area behave as the interpreter's contract says.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "guest/interp_dispatcher.h"
+#include "guest/interp_exceptions.h"
+#include "runtime/core/code_pages.h"
+#include "runtime/core/irq_check.h"
+#include "runtime/core/memory.h"
+#include "runtime/core/translated_kit.h"
+#include "runtime/guest_code/dirty_ram_dispatch.h"
+#include "runtime/guest_code/interp.h"
+#include "tests/runtime/core/test_bios.h"
+#include "tests/runtime/guest_code/guest_program.h"
+#include "tests/support/test_support.h"
+
+using namespace kit;
+
+void host_run_all(uint32_t* out);
+
+namespace {
+
+constexpr u32 kStack = 0x801FFF00;
+constexpr u32 kArithWords = 320;
+u32 s_routine_calls = 0;
+
+} // namespace
+
+// A hand-written translated routine in the game's text: v0 = 3 * a0 + 1, through a stack
+// frame of its own.
+GAME_ROUTINE(800C1000, 9)
+{
+    ROUTINE_BEGIN
+    {
+        ++s_routine_calls;
+        k.addiu(SP, SP, -8);
+        k.sw(A0, SP, 4);
+        k.lw(T0, SP, 4);
+        k.sll(V0, T0, 1);
+        k.addu(V0, V0, T0);
+        k.addiu(V0, V0, 1);
+        k.addiu(SP, SP, 8);
+        k.jr(RA);
+        k.nop();
+        LEAVE();
+    }
+    ROUTINE_END
+}
+
+namespace {
+
+using namespace testbios;
+
+class Interp : public MachineTest {
+protected:
+    void SetUp() override
+    {
+        MachineTest::SetUp();
+        s_routine_calls = 0;
+        dirty_ram_ld_delay_discard();
+        g_unsupported_seen = 0;
+    }
+
+    // Runs guest code from pc through the dispatch loop until it returns to ra = 0.
+    void call(u32 pc)
+    {
+        ctx->gpr[RA] = 0;
+        psx_dispatch(ctx, pc);
+    }
+
+    void load_words(u32 address, const u32* words, size_t count)
+    {
+        put_words(address, words, count);
+        dirty_ram_mark_executable_range(address & kRamMask, static_cast<u32>(count * 4));
+    }
+};
+
+TEST_F(Interp, CProgramGivesTheResultsOfTheSameCOnTheHost)
+{
+    GuestProgram program = load_guest_program("interp_arith");
+    ctx->gpr[GP] = program.gp;
+    ctx->gpr[SP] = kStack;
+    const u64 before = g_dirty_ram_insns_run;
+    call(program.symbol("main"));
+
+    std::vector<u32> expected(kArithWords, 0);
+    host_run_all(expected.data());
+    const u32 area = program.symbol("results");
+    ASSERT_GT(expected[kArithWords - 1], 150u) << "the program filled its result area";
+    for (u32 i = 0; i < kArithWords; ++i)
+        EXPECT_EQ(word(area + 4 * i), expected[i]) << "result word " << i;
+    EXPECT_EQ(ctx->gpr[SP], kStack);
+    EXPECT_EQ(ctx->gpr[V0], 0u) << "main's return value";
+    EXPECT_GT(g_dirty_ram_insns_run - before, 20000u) << "it ran interpreted";
+    EXPECT_GT(psx_cycle_count, g_dirty_ram_insns_run - before) << "every instruction was charged";
+}
+
+TEST_F(Interp, InterpretedCodeCallsATranslatedRoutineAndGetsBackWithItsStack)
+{
+    GuestProgram program = load_guest_program("interp_kit_call");
+    ctx->gpr[GP] = program.gp;
+    ctx->gpr[SP] = kStack;
+    call(program.symbol("main"));
+
+    const u32 area = program.symbol("results");
+    auto routine = [](u32 x) { return 3 * x + 1; };
+    u32 sum = routine(5) + routine(6) + routine(7) + routine(8);
+    // nested(3, 5) = r(nested(2, 8)) + 3, nested(2, 8) = r(nested(1, 10)) + 2, ...
+    u32 n0 = routine(11), n1 = routine(n0) + 1, n2 = routine(n1) + 2, n3 = routine(n2) + 3;
+    EXPECT_EQ(word(area + 0), sum);
+    EXPECT_EQ(word(area + 4), n3);
+    EXPECT_EQ(word(area + 8), 0xC0FFEEu) << "the program ran to its end";
+    EXPECT_EQ(s_routine_calls, 8u) << "every call ran the translated routine";
+    EXPECT_EQ(ctx->gpr[SP], kStack) << "the guest stack is where it was";
+    EXPECT_EQ(g_psx_call_bail, 0);
+}
+
+TEST_F(Interp, InterpretedCodeCallsTheKernelThroughTheDispatchLoopAndBack)
+{
+    install_kernel();
+    using namespace guest_words;
+    load_words(interp_dispatcher_address, interp_dispatcher, sizeof interp_dispatcher / 4);
+    ctx->gpr[SP] = kStack;
+    put_word(kLog, 0);
+    call(interp_dispatcher_calls_kernel);
+    EXPECT_EQ(log_words(), (std::vector<u32>{0x77})) << "the kernel's log service ran";
+    EXPECT_EQ(ctx->gpr[V0], 0x55u) << "the caller went on after the call";
+    EXPECT_EQ(ctx->gpr[SP], kStack);
+    EXPECT_EQ(g_nl_exit_code, 13u) << "the non-local call returned";
+}
+
+// ---- Exceptions ----
+
+class InterpExceptions : public Interp {
+protected:
+    void SetUp() override
+    {
+        Interp::SetUp();
+        using namespace guest_words;
+        load_words(interp_exceptions_address, interp_exceptions, sizeof interp_exceptions / 4);
+        install_vector(interp_exceptions_handler);
+        dirty_ram_mark_executable_range(kExceptionVector & kRamMask, 16);
+        ctx->gpr[SP] = kStack;
+        ctx->cop0[kCop0Sr] = 0x3;  // a mode stack the entry pushes and the RFE pops
+    }
+    u32 count() { return word(guest_words::interp_exceptions_rec_count); }
+    u32 epc() { return word(guest_words::interp_exceptions_rec_epc); }
+    u32 cause() { return word(guest_words::interp_exceptions_rec_cause); }
+    u32 badvaddr() { return word(guest_words::interp_exceptions_rec_badvaddr); }
+};
+
+TEST_F(InterpExceptions, AddressErrorsAndSystemCallsReachTheGuestHandler)
+{
+    using namespace guest_words;
+    struct Case {
+        const char* name;
+        u32 entry;
+        u32 epc;
+        u32 code;
+        bool bd;
+        u32 badvaddr;  // 0: not checked
+    } cases[] = {
+        {"lh from an odd address", interp_exceptions_load_half_odd, interp_exceptions_load_half_odd_at, 4, false,
+         0x80040101},
+        {"sw to a misaligned address", interp_exceptions_store_word_misaligned,
+         interp_exceptions_store_word_misaligned_at, 5, false, 0x80040006},
+        {"lw in a jump's delay slot", interp_exceptions_load_in_delay_slot, interp_exceptions_load_in_delay_slot_at, 4,
+         true, 0x80040002},
+        {"jr to a misaligned target", interp_exceptions_jump_misaligned, interp_exceptions_jump_misaligned_at, 4,
+         false, 0x80030102},
+        {"syscall", interp_exceptions_system_call, interp_exceptions_system_call_at, 8, false, 0},
+        {"syscall in a branch's delay slot", interp_exceptions_system_call_in_slot,
+         interp_exceptions_system_call_in_slot_at, 8, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put_word(interp_exceptions_rec_count, 0);
+        put_word(interp_exceptions_rec_badvaddr, 0);
+        ctx->cop0[kCop0Cause] = c.bd ? 0 : 0x80000000u;  // a stale BD bit must not survive
+        ctx->gpr[V0] = 0;
+        call(c.entry);
+        EXPECT_EQ(count(), 1u) << "the handler ran once";
+        EXPECT_EQ(epc(), c.epc);
+        EXPECT_EQ((cause() >> 2) & 0x1F, c.code) << "ExcCode";
+        EXPECT_EQ((cause() >> 31) != 0, c.bd) << "Cause.BD";
+        if (c.badvaddr != 0) {
+            EXPECT_EQ(badvaddr(), c.badvaddr);
+        }
+        EXPECT_EQ(ctx->cop0[kCop0Sr] & 0x3F, 0x3u) << "the RFE popped the mode stack";
+        EXPECT_EQ(ctx->gpr[SP], kStack);
+    }
+}
+
+TEST_F(InterpExceptions, ADelaySlotExceptionWinsOverItsBranch)
+{
+    call(guest_words::interp_exceptions_load_in_delay_slot);
+    EXPECT_EQ(ctx->gpr[V0], 0x11u) << "execution resumed where the handler said, not at the branch target";
+    put_word(guest_words::interp_exceptions_rec_count, 0);
+    ctx->gpr[V0] = 0;
+    call(guest_words::interp_exceptions_jump_misaligned);
+    EXPECT_EQ(ctx->gpr[V0], 0x33u) << "the jump's slot ran once, after the handler: a faulting jump runs none";
+}
+
+TEST_F(InterpExceptions, ArithmeticOverflowNeverTraps)
+{
+    call(guest_words::interp_exceptions_overflow);
+    EXPECT_EQ(count(), 0u);
+    EXPECT_EQ(ctx->gpr[V0], 0x80000000u) << "ADD wraps";
+    EXPECT_EQ(ctx->gpr[V1], 0x80000000u) << "ADDI wraps";
+}
+
+TEST_F(InterpExceptions, BreakStopsTheMachineWithItsCrashRecord)
+{
+    test_support::TempDir dir;
+    test_support::ScopedCwd cwd(dir.path());
+    GTEST_FLAG_SET(death_test_style, "fast");
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "BREAK @ PC=0x%08X, code=0x%05X",
+                  guest_words::interp_exceptions_breakpoint_at, 0x1C00u);
+    EXPECT_EXIT(call(guest_words::interp_exceptions_breakpoint), ::testing::ExitedWithCode(1), "durezavor: fatal: ");
+    auto text = test_support::read_file(dir.path() / "psx_crash.txt");
+    EXPECT_EQ(std::string(text.begin(), text.end()), std::string(expected) + "\n");
+}
+
+// ---- Dispatcher exits and the load-delay model ----
+
+TEST_F(Interp, ALongLoopYieldsEveryMillionInstructions)
+{
+    using namespace guest_words;
+    load_words(interp_dispatcher_address, interp_dispatcher, sizeof interp_dispatcher / 4);
+    ctx->gpr[T0] = 0;
+    const u64 yields = g_dirty_ram_guard_yields;
+    EXPECT_EQ(dirty_ram_dispatch(ctx, interp_dispatcher_tight_loop, 0), 1);
+    EXPECT_EQ(g_dirty_ram_guard_yields, yields + 1);
+    EXPECT_EQ(ctx->pc, interp_dispatcher_tight_loop) << "the next instruction of the loop";
+    EXPECT_EQ(ctx->gpr[T0], 500000u) << "a million instructions: half of them the addiu";
+    EXPECT_EQ(dirty_ram_dispatch(ctx, ctx->pc, 0), 1) << "the dispatch loop goes on with the next slice";
+    EXPECT_EQ(ctx->gpr[T0], 1000000u);
+}
+
+TEST_F(Interp, NotExecutableInstructionsRefuseTheEntryOrEndTheRun)
+{
+    using namespace guest_words;
+    load_words(interp_dispatcher_address, interp_dispatcher, sizeof interp_dispatcher / 4);
+    const u32 cop3 = interp_dispatcher_third_unsupported + 8;
+    EXPECT_EQ(dirty_ram_dispatch(ctx, cop3, 0), 0) << "nothing ran: not handled";
+    EXPECT_EQ(dirty_ram_dispatch(ctx, interp_dispatcher_third_unsupported, 0), 1);
+    EXPECT_EQ(ctx->pc, 0u) << "treated as a return";
+    EXPECT_EQ(ctx->gpr[T1], 2u);
+    EXPECT_EQ(g_dirty_ram_last_unsupported_pc, cop3);
+    EXPECT_STREQ(g_dirty_ram_last_unsupported_reason, "primary opcode");
+    EXPECT_EQ(g_dirty_ram_last_unsupported_insns, 2u);
+
+    // Clean code in the kernel's 64 KiB is refused; misaligned pcs too.
+    put_word(0x80008000, 0);
+    EXPECT_EQ(dirty_ram_dispatch(ctx, 0x80008000, 0), 0);
+    EXPECT_EQ(dirty_ram_dispatch(ctx, interp_dispatcher_third_unsupported + 2, 0), 0);
+}
+
+TEST_F(Interp, LoadsAreDelayedOnlyInTheKernelArea)
+{
+    using namespace guest_words;
+    const u32 data = 0x80060000;
+    put_word(data, 0x1234);
+    put_word(data + 4, 0x89ABCDEF);
+    struct Case {
+        const char* name;
+        u32 at;
+        u32 t1;
+    } cases[] = {
+        {"kernel area", 0x8000E000, 0xAAAA},
+        {"game code", 0x80070000, 0x1234},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load_words(c.at, interp_dispatcher, sizeof interp_dispatcher / 4);
+        ctx->gpr[T0] = 0xAAAA;
+        ctx->gpr[A0] = data;
+        call(c.at + (interp_dispatcher_delayed_use - interp_dispatcher_address));
+        EXPECT_EQ(ctx->gpr[T1], c.t1) << "the reader in the load's delay slot";
+        EXPECT_EQ(ctx->gpr[T2], 0x1234u) << "the reader after it";
+    }
+    // LWL then LWR into the register still pending from the LWL assemble the word.
+    put_word(data + 16, 0x56781234);
+    put_word(data + 20, 0x89ABCDEF);
+    ctx->gpr[T0] = 0;
+    ctx->gpr[A0] = data + 18;
+    call(0x8000E000 + (interp_dispatcher_unaligned_pair - interp_dispatcher_address));
+    EXPECT_EQ(ctx->gpr[T0], 0xCDEF5678u) << std::hex << ctx->gpr[T0];
+}
+
+TEST_F(Interp, DivisionEdgesAndLinkingBranches)
+{
+    struct Case {
+        const char* name;
+        std::vector<u32> words;
+        u32 a0, a1;
+        u32 reg;
+        u32 expected;
+    } cases[] = {
+        {"DIV -5 / 0: LO", {0x0085001A, 0x00001012, 0x03E00008, 0}, static_cast<u32>(-5), 0, V0, 1},
+        {"DIV -5 / 0: HI", {0x0085001A, 0x00001010, 0x03E00008, 0}, static_cast<u32>(-5), 0, V0, static_cast<u32>(-5)},
+        {"DIV 0x80000000 / -1: LO", {0x0085001A, 0x00001012, 0x03E00008, 0}, 0x80000000, 0xFFFFFFFF, V0, 0x80000000},
+        {"DIV 0x80000000 / -1: HI", {0x0085001A, 0x00001010, 0x03E00008, 0}, 0x80000000, 0xFFFFFFFF, V0, 0},
+        {"DIVU 7 / 0: LO", {0x0085001B, 0x00001012, 0x03E00008, 0}, 7, 0, V0, 0xFFFFFFFF},
+        // bltzal a1 (not taken) still links; then jr ra returns to the link.
+        {"BLTZAL links untaken", {0x04B00002, 0, 0x001F1021, 0x00000000, 0x00000008, 0}, 0, 1, V0, 0},
+        {"MTC0 Cause changes only IP0-IP1", {0x40846800, 0x40026800, 0x03E00008, 0}, 0xFFFFFFFF, 0, V0, 0x300},
+    };
+    u32 at = 0x80070000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load_words(at, c.words.data(), c.words.size());
+        ctx->gpr[A0] = c.a0;
+        ctx->gpr[A1] = c.a1;
+        ctx->cop0[kCop0Cause] = 0;
+        call(at);
+        if (std::string(c.name) == "BLTZAL links untaken") {
+            EXPECT_EQ(ctx->gpr[V0], at + 8) << "r31 was the link";
+        } else {
+            EXPECT_EQ(ctx->gpr[c.reg], c.expected);
+        }
+        at += 0x100;
+    }
+}
+
+} // namespace
