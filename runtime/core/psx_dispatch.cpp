@@ -12,6 +12,7 @@
 #include "runtime/core/traps.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/game_dispatch.h"
+#include "runtime/config/text_xlate.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ inline bool run_call_stub(CPUState* ctx, u32 pc, u32 p)
 inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
 {
     fntrace_record(ctx, pc);
+    text_xlate_on_dispatch(ctx, pc);
     ctx->pc = 0;
     u32 p = pc & kLow29;
     if (g_psx_bios_hle_hook != nullptr && g_psx_bios_hle_hook(ctx, p)) [[unlikely]] {

@@ -1,8 +1,9 @@
 // What the GPU uses of its neighbours. The machine core, the serial port and the
 // renderers are linked with the GPU (their own headers are included here); the widescreen
 // engine, the mod runtime, the text translation layer and the netplay layer are declared
-// below. Until those land, gpu_stand_ins.cpp answers for them as if they were off; the
-// GPU tests link recording doubles in their place.
+// below. Until those land, gpu_stand_ins.cpp answers for them as if they were off (the
+// text translation has landed: runtime/config/text_xlate.h); the GPU tests link
+// recording doubles in their place.
 #pragma once
 
 #include "runtime/core/psx_types.h"

@@ -1,6 +1,6 @@
 // Inert stand-ins for the modules the GPU calls that are not linked yet: the widescreen
 // engine (with what the renderers ask of it), the OpenGL back end, the mod runtime, the
-// text translation layer, the netplay layer, PGXP and the GTE's precision control. Each
+// netplay layer, PGXP and the GTE's precision control. Each
 // definition is weak, so the owner's own definition replaces it as soon as the owner is
 // linked in; a group is deleted here when its owner lands. They answer as if their
 // feature were off: widescreen mode 0 with a 1:1 ratio, no precise vertices, no patches.
@@ -78,7 +78,6 @@ PSX_STAND_IN int g_ws_bd_stretch_pct = 0;
 // ---- OpenGL back end: not available ----
 PSX_STAND_IN const GrBackend* gl_backend_get() { return nullptr; }
 
-// ---- Mods, text translation, netplay ----
+// ---- Mods, netplay ----
 PSX_STAND_IN void mod_runtime_on_vblank() {}
-PSX_STAND_IN void text_xlate_vram_upload(int, int, int, int) {}
 PSX_STAND_IN u32 psx_netplay_rb_sticky_bb_pc() { return 0; }

@@ -1,0 +1,93 @@
+// The dispatch loop runs the text translation at a function's entry: the translated game
+// function reads the translation through its argument register.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "runtime/config/text_xlate.h"
+#include "runtime/core/code_pages.h"
+#include "runtime/core/dma.h"
+#include "runtime/core/interrupts.h"
+#include "runtime/core/memory.h"
+#include "runtime/core/timers.h"
+#include "runtime/core/translated_kit.h"
+#include "runtime/guest_code/game_dispatch.h"
+#include "runtime/sio/sio.h"
+#include "tests/runtime/config/xlate_test_support.h"
+
+using namespace kit;
+using namespace xlate_test;
+
+namespace {
+const PsxBiosImage kImage = {0x500, 0x4BA0, 0x1E4D4, 0x30000, 0, 0x80000, 0, 0, "", "XLATE", 1, 0x1FC0A500, 0x13D44};
+}
+PSX_DEFINE_BIOS_BACKEND(XlateProbe, "xlate-probe", kImage);
+
+// A game function that takes the first two bytes of the text a0 points at.
+GAME_ROUTINE(800C6100, 4)
+{
+    ROUTINE_BEGIN
+    {
+        k.lbu(V0, A0, 0);
+        k.lbu(V1, A0, 1);
+        k.jr(RA);
+        k.nop();
+        LEAVE();
+    }
+    ROUTINE_END
+}
+
+namespace {
+
+u8 s_text_reference[kGameTextEnd - kGameTextStart];
+
+class XlateDispatch : public XlateTest {
+protected:
+    void SetUp() override
+    {
+        XlateTest::SetUp();
+        std::memset(&g_psx_memory, 0, sizeof g_psx_memory);
+        cpu_state_setup(&ctx_);
+        psx_cycles_reset_for_boot();
+        memory_set_sr_ptr(&ctx_.cop0[kCop0Sr]);
+        psx_irq_set_cause_ptr(&ctx_.cop0[kCop0Cause]);
+        dirty_ram_reset_for_boot();
+        psx_kernel_bless_reset_for_boot();
+        timers_init();
+        dma_init();
+        sio_init();
+        interrupts_init();
+        psx_bios_activate(&XlateProbe_psx_bios_backend);
+        g_text_image_lo = kGameTextPhysStart;
+        g_overlay_region_floor = kGameTextEnd & 0x1FFFFFFF;
+        std::memset(s_text_reference, 0, sizeof s_text_reference);
+        dirty_ram_register_text_image(kGameTextPhysStart, s_text_reference, sizeof s_text_reference);
+        ctx_.cop0[kCop0Sr] = kSrIec | kSrIm2;
+        i_mask = 0;
+    }
+
+    CPUState ctx_{};
+};
+
+TEST_F(XlateDispatch, TheFunctionEnteredReadsTheTranslation)
+{
+    const Bytes hai = sjis("はい");
+    Tables t;
+    t.write("t.toml", "[[entry]]\nsrc_hex = \"" + hex_of(hai) + "\"\nen = \"Yes\"\n");
+    put(0x80100000 - 1, Bytes{0} + hai + Bytes{0});
+
+    auto run = [&] {
+        ctx_.gpr[A0] = 0x80100000;
+        ctx_.gpr[SP] = kSp;
+        ctx_.gpr[RA] = 0;
+        psx_dispatch(&ctx_, 0x800C6100);
+        return Bytes{uint8_t(ctx_.gpr[V0]), uint8_t(ctx_.gpr[V1])};
+    };
+    init(t.root(), "off");
+    EXPECT_EQ(hex_of(run()), hex_of(Bytes(hai.begin(), hai.begin() + 2)));
+    init(t.root(), "en");
+    EXPECT_EQ(hex_of(run()), hex_of(sjis("Ｙ")));
+    EXPECT_EQ(ctx_.gpr[A0], kScratch);
+}
+
+} // namespace
