@@ -18,9 +18,7 @@ PSX_STAND_IN u32 g_insn_freeze_count = 0;
 PSX_STAND_IN u32 g_insn_freeze_nth = 0;
 PSX_STAND_IN i32 g_insn_log_frozen = 0;
 
-// ---- Function-level lockstep and the execution probes: nothing armed ----
-PSX_STAND_IN void ls_func_enter(u32, CPUState*) {}
-PSX_STAND_IN void ls_func_exit(u32, CPUState*, int) {}
+// ---- The execution probes: nothing armed ----
 PSX_STAND_IN void psx_site_counter_note(int) {}
 PSX_STAND_IN int callret_armed() { return 0; }
 PSX_STAND_IN int callret_in_window(u32) { return 0; }
