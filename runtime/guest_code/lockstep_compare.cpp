@@ -43,13 +43,12 @@ u32 s_lsf_start_pc = 0;    // the leader the recording started at
 u32 s_lsf_frame = 0;
 LsFuncCounters s_lsf_counters;
 
-const char* const kFuncKinds[] = {"none",      "gpr",        "hi",          "lo",
-                                  "pc",        "write-val",  "read-addr",   "write-addr",
+const char* const kFuncKinds[] = {"none",      "gpr",       "hi",         "lo",
+                                  "pc",        "write-val", "read-addr",  "write-addr",
                                   "trace-exhausted", "trace-leftover", "path-cap", "unsupported"};
-const char* const kBlockKinds[] = {"none",      "reg",        "hi",
-                                   "lo",        "write-val",  "read-addr",
-                                   "write-addr", "trace-exhausted", "compiled-extra-ops",
-                                   "path-cap"};
+const char* const kBlockKinds[] = {"none",      "reg",       "hi",         "lo",
+                                   "write-val", "read-addr", "write-addr", "trace-exhausted",
+                                   "compiled-extra-ops", "path-cap"};
 
 template <size_t N>
 const char* kind_name(const char* const (&names)[N], i32 kind)
