@@ -70,3 +70,32 @@ void ls_shadow_abort();
 void ls_suppress_begin();
 void ls_suppress_end();  // never below 0
 void ls_note_exception_entry();
+
+// ---- What the block- and function-level compares (runtime/guest_code) drive ----
+// Armed function-level run and active block recording: a shadow recording is refused while
+// either is set. An exception delivered during an armed function-level run sets the flag.
+extern i32 g_lsf_armed;
+extern i32 g_ls_block_recording;
+extern i32 g_lsf_saw_interrupt;
+
+struct LsTraceStatus {
+    u32 entries;      // recorded
+    u32 index;        // replay position
+    u32 overflow;     // an access did not fit
+    u32 replay_done;  // the replay read or wrote past the end
+    u32 mismatch;     // the first mismatch below is valid
+    i32 kind;
+    u32 pc;
+    u32 address;
+    u32 expected;
+    u32 actual;
+};
+// Empties the trace (and its overflow and mismatch state) for a new recording.
+void ls_trace_reset();
+// Back to the first entry with no mismatch, for a replay of what was recorded.
+void ls_trace_rewind();
+LsTraceStatus ls_trace_status();
+// The recorded entries (ls_trace_status().entries of them).
+const LsTraceEntry* ls_trace_entries();
+// The guest pc the replaying interpreter is at: a mismatch is recorded against it.
+void ls_set_cur_pc(u32 pc);

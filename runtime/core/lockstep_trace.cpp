@@ -57,6 +57,11 @@ bool busy()
     return g_ls_shadow_owner != kLsOwnerNone || g_ls_mode != kLsOff || g_ls_replay_active != 0;
 }
 
+bool lockstep_busy()
+{
+    return busy() || g_lsf_armed != 0 || g_ls_block_recording != 0;
+}
+
 } // namespace
 
 u32 ls_read_hook(u32 address, u32 size, u32 value)
@@ -102,7 +107,7 @@ void ls_write_hook(u32 address, u32 size, u32 value)
 
 int ls_shadow_record_begin()
 {
-    if (busy())
+    if (lockstep_busy())
         return 0;
     s_ls_trace_n = 0;
     s_ls_trace_idx = 0;
@@ -164,4 +169,34 @@ void ls_shadow_abort()
 {
     all_off();
     g_ls_shadow_saw_exception = 0;
+}
+
+void ls_trace_reset()
+{
+    s_ls_trace_n = 0;
+    s_ls_trace_idx = 0;
+    s_ls_overflow = 0;
+    clear_mismatch();
+}
+
+void ls_trace_rewind()
+{
+    s_ls_trace_idx = 0;
+    clear_mismatch();
+}
+
+LsTraceStatus ls_trace_status()
+{
+    return LsTraceStatus{s_ls_trace_n, s_ls_trace_idx, s_ls_overflow, s_ls_replay_done, s_ls_mismatch,
+                         s_ls_m_kind,  s_ls_m_pc,      s_ls_m_addr,  s_ls_m_exp,       s_ls_m_act};
+}
+
+const LsTraceEntry* ls_trace_entries()
+{
+    return s_ls_trace;
+}
+
+void ls_set_cur_pc(u32 pc)
+{
+    s_ls_cur_pc = pc;
 }

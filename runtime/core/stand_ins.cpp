@@ -79,10 +79,6 @@ PSX_STAND_IN void psx_netplay_poll_snap(CPUState*, u32) {}
 // ---- Mods: no plan committed, so no disc patches ----
 PSX_STAND_IN int mod_runtime_patch_disc_sector(uint32_t, int, uint8_t*, int) { return 0; }
 
-// ---- Precise time slicing ----
-PSX_STAND_IN i32 g_psx_precise_slice = 0;
-PSX_STAND_IN int psx_slice_block_impl(CPUState*, u32, u32, int) { return 0; }
-
 // ---- Native overlays ----
 PSX_STAND_IN void (*g_overlay_flush_pending_cycles)() = nullptr;
 PSX_STAND_IN void overlay_loader_note_code_write() {}

@@ -41,10 +41,23 @@ void ls_func_exit(u32 pc, CPUState* ctx, int result);
 // 0x80046264 through dirty_ram_dispatch.
 void psx_site_counter_note(int which);
 // The call/return watch: armed when a window is set; an interpreted JALR inside it is
-// recorded at the call.
+// recorded at the call (returning the entry's sequence number) and completed when the
+// call ends, with one of the outcome codes below.
 int callret_armed();
 int callret_in_window(u32 pc);
-void callret_note_call(const CPUState* ctx, u32 pc, u32 target);
+u64 callret_note_call(const CPUState* ctx, u32 pc, u32 target);
+void callret_note_end(u64 seq, const CPUState* ctx, u32 outcome);
+inline constexpr u32 kCallretNotFollowed = 1;   // a precise slice or a replay follows it itself
+inline constexpr u32 kCallretTranslated = 0;    // + the four below: translated code ran
+inline constexpr u32 kCallretNative = 5;        // + the four below: native code ran
+inline constexpr u32 kCallretBail = 2;
+inline constexpr u32 kCallretLeftPc = 3;
+inline constexpr u32 kCallretContract = 4;
+inline constexpr u32 kCallretReturned = 5;
+inline constexpr u32 kCallretRedirected = 0x100;  // an interrupt check at the return redirected
+inline constexpr u32 kCallretInterpreted = 14;    // the interpreter follows into dirty RAM
+// Calls through the full dispatcher end with its exit code: 11 bail, 12 left a pc, 13
+// returned (+ kCallretRedirected).
 
 // ---- Diagnostics ----
 void fntrace_maybe_mark_game_started(CPUState* ctx, u32 pc);

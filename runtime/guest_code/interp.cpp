@@ -48,22 +48,23 @@ inline bool dirty_code_page(u32 target)
     return (target & 0x1FFF0000) != 0 && (target & 0x1FE00000) == 0 && dirty_ram_is_dirty(target & kRamMask);
 }
 
-// A call from interpreted code (JAL and JALR), after the link register is written.
-int interp_call(CPUState* ctx, u32 pc, u32 target, u32 ret, bool is_jal, bool check_contract, u32* next)
+// A call from interpreted code (JAL and JALR), after the link register is written. The
+// outcome codes are the call/return watch's (callret_note_end).
+int interp_call_made(CPUState* ctx, u32 target, u32 ret, u32 sp, bool is_jal, bool check_contract, u32* next,
+                     u32* outcome)
 {
-    if (exec_delay_slot(ctx, pc + 4))
-        return 1;  // the delay slot's exception wins
-    const u32 sp = ctx->gpr[kRegSp];
-    if (!is_jal && callret_armed() && callret_in_window(pc)) [[unlikely]]
-        callret_note_call(ctx, pc, target);
     if (g_precise_mode | g_ls_replay_active) {
         ctx->pc = target;
+        *outcome = kCallretNotFollowed;
         return 1;
     }
     ctx->pc = 0;
+    u32 base = kCallretTranslated;
     int ran = interp_enter_compiled(ctx, target);
-    if (!ran)
+    if (!ran) {
         ran = overlay_loader_call_native(ctx, target);
+        base = kCallretNative;
+    }
     if (!ran) {
         if (dirty_code_page(target)) {
             bool follow = true;
@@ -74,21 +75,46 @@ int interp_call(CPUState* ctx, u32 pc, u32 target, u32 ret, bool is_jal, bool ch
             }
             if (follow) {
                 ctx->pc = target;  // the interpreter loop follows the call itself
+                *outcome = kCallretInterpreted;
                 return 1;
             }
         }
-        return dispatch_nonlocal_call(ctx, target, ret, next);
+        const int r = dispatch_nonlocal_call(ctx, target, ret, next);
+        *outcome = g_nl_exit_code + (r && g_nl_exit_code == 13 ? kCallretRedirected : 0);
+        return r;
     }
-    if (g_psx_call_bail || ctx->pc != 0)
+    if (g_psx_call_bail || ctx->pc != 0) {
+        *outcome = base + (g_psx_call_bail ? kCallretBail : kCallretLeftPc);
         return 1;
-    if (check_contract && psx_call_contract(ctx, ret, sp))
+    }
+    if (check_contract && psx_call_contract(ctx, ret, sp)) {
+        *outcome = base + kCallretContract;
         return 1;
+    }
     ctx->pc = ret;
-    if (dirty_ram_pump_boundary(ctx, ret, 5))
+    if (dirty_ram_pump_boundary(ctx, ret, 5)) {
+        *outcome = base + kCallretReturned + kCallretRedirected;
         return 1;
+    }
+    *outcome = base + kCallretReturned;
     ctx->pc = 0;
     *next = ret;
     return 0;
+}
+
+int interp_call(CPUState* ctx, u32 pc, u32 target, u32 ret, bool is_jal, bool check_contract, u32* next)
+{
+    if (exec_delay_slot(ctx, pc + 4))
+        return 1;  // the delay slot's exception wins
+    const u32 sp = ctx->gpr[kRegSp];
+    u32 outcome = 0;
+    if (!is_jal && callret_armed() && callret_in_window(pc)) [[unlikely]] {
+        const u64 seq = callret_note_call(ctx, pc, target);
+        const int r = interp_call_made(ctx, target, ret, sp, is_jal, check_contract, next, &outcome);
+        callret_note_end(seq, ctx, outcome);
+        return r;
+    }
+    return interp_call_made(ctx, target, ret, sp, is_jal, check_contract, next, &outcome);
 }
 
 } // namespace

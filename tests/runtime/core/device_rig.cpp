@@ -301,6 +301,9 @@ void savestate_poll(CPUState*, u32 pc)
     state.last_poll_pc = pc;
 }
 
+// ---- Precise slicing (off in the rig): its blocks always run natively ----
+int psx_slice_block_impl(CPUState*, u32, u32, int) { return 0; }
+
 // ---- RAM-code dispatcher: the dispatch loop hands every address here (the rig's backend
 // has an empty table) ----
 int dirty_ram_dispatch(CPUState* c, u32 pc, u32)

@@ -1,0 +1,35 @@
+// The precise slicer's decision for a block that runs natively: one deliverability test
+// and one event-horizon query per translated block while slicing is on.
+#include <benchmark/benchmark.h>
+
+#include "runtime/core/cpu_state.h"
+#include "runtime/core/interrupts.h"
+#include "runtime/core/machine_services.h"
+#include "runtime/core/psx_cycles.h"
+#include "runtime/core/timers.h"
+#include "runtime/guest_code/precise_slice.h"
+
+namespace {
+
+void BM_SliceDecisionRunsNatively(benchmark::State& state)
+{
+    static CPUState ctx;
+    cpu_state_setup(&ctx);
+    psx_cycles_reset_for_boot();
+    timers_init();
+    interrupts_init();
+    i_mask = 1u << kIrqLineVblank;  // the vertical blank a whole frame away
+    g_psx_precise_slice = 1;
+    int sliced = 0;
+    for (auto _ : state) {
+        sliced |= psx_slice_block_impl(&ctx, 0x800C4000, 12, 0);
+        benchmark::ClobberMemory();
+    }
+    g_psx_precise_slice = 0;
+    if (sliced)
+        state.SkipWithError("a block far from every event was sliced");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SliceDecisionRunsNatively);
+
+} // namespace
