@@ -16,7 +16,12 @@
 // everything rare (exceptions, calls, COP0, the GTE, widescreen sites) is out of line.
 #pragma once
 
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/code_pages.h"
@@ -174,26 +179,57 @@ inline bool ws_on()
         psx_devices_service_to_now();
 }
 
-// The per-instruction step of every non-load: a credit or one cycle, then the scoreboard.
-[[gnu::always_inline]] inline void cycle_step(CPUState* ctx, u32 word, u32 op)
+// True when no register 0-31 holds a credit: then the live slot is spent and the role stores
+// would only write zeros over zeros (slot 32, which nothing reads as live, is written apart).
+[[gnu::always_inline]] inline bool credits_all_clear(const u8* credit)
+{
+#if defined(__SSE2__)
+    __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(credit));
+    __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(credit + 16));
+    __m128i any = _mm_or_si128(lo, hi);
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
+#else
+    u64 w[4];
+    std::memcpy(w, credit, sizeof w);
+    return ((w[0] | w[1]) | (w[2] | w[3])) == 0;
+#endif
+}
+
+// The role stores of the scoreboard: reading (or writing) a register ends its load overlap;
+// r0 never counts, and slot 32 takes the stores of the roles the instruction does not have.
+// Out of the straight path: only an instruction that follows a load whose credit is still
+// held gets here.
+[[gnu::noinline]] inline void clear_role_credits(u8* credit, u32 word, u32 op)
 {
     u32 index = op == 0 ? 64 + (word & 0x3F) : op;
     u32 role = kRoles.role[index];
     u32 rs = (word >> 21) & 31, rt = (word >> 16) & 31, rd = (word >> 11) & 31;
     if (op == 1 && (rt & 0x1E) == 0x10)
         role |= 8;  // BLTZAL, BGEZAL write r31
-    u8* credit = ctx->credit;
-    u8& live = credit[ctx->credit_reg];
-    if (live > 0)
-        --live;
-    else if (!g_ls_replay_active)
-        charge_one();
-    // Reading (or writing) a register ends its load overlap; r0 never counts, and slot 32
-    // takes the stores of the roles the instruction does not have.
     credit[(role & 1) && rs ? rs : kNoLoadReg] = 0;
     credit[(role & 2) && rt ? rt : kNoLoadReg] = 0;
     credit[(role & 4) && rd ? rd : kNoLoadReg] = 0;
     credit[(role & 8) ? 31u : kNoLoadReg] = 0;
+}
+
+// The per-instruction step of every non-load: a credit or one cycle, then the scoreboard.
+[[gnu::always_inline]] inline void cycle_step(CPUState* ctx, u32 word, u32 op)
+{
+    u8* credit = ctx->credit;
+    if (credits_all_clear(credit)) [[likely]] {
+        // The live slot (a register 0-31) holds no credit either: one cycle, and of the role
+        // stores only slot 32's can change anything, since every role set lacks a role.
+        if (!g_ls_replay_active)
+            charge_one();
+        credit[kNoLoadReg] = 0;
+    } else {
+        u8& live = credit[ctx->credit_reg];
+        if (live > 0)
+            --live;
+        else if (!g_ls_replay_active)
+            charge_one();
+        clear_role_credits(credit, word, op);
+    }
     u32 p = ctx->pending_load_dest;
     if (p == kNoLoadReg) [[likely]] {
         // No load before this instruction: only slot 32, which nothing reads, would change.
@@ -210,12 +246,16 @@ inline bool ws_on()
 {
     if ((pc & 0x1FE00003) != 0)
         return;
-    u32 r = pc & kRamMask;
-    u8& byte = g_dirty_ram_exec_pc_bitmap[r >> 5];
-    u8 bit = static_cast<u8>(1u << ((r >> 2) & 7));
-    if (byte & bit)
+    // The word bits read 32 at a time (the bitmap's bytes in little-endian order), so the
+    // test of an already executed word is one load and one bit test.
+    static_assert(std::endian::native == std::endian::little);
+    u32 word_index = (pc & kRamMask) >> 2;
+    u32 group;
+    std::memcpy(&group, &g_dirty_ram_exec_pc_bitmap[(word_index >> 5) << 2], 4);
+    if ((group >> (word_index & 31)) & 1) [[likely]]
         return;
-    byte |= bit;
+    u32 r = pc & kRamMask;
+    g_dirty_ram_exec_pc_bitmap[r >> 5] |= static_cast<u8>(1u << ((r >> 2) & 7));
     g_dirty_ram_exec_page_bitmap[r >> 17] |= 1u << ((r >> 12) & 31);
 }
 
