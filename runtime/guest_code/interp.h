@@ -213,20 +213,21 @@ inline bool ws_on()
 }
 
 // The per-instruction step of every non-load: a credit or one cycle, then the scoreboard.
-[[gnu::always_inline]] inline void cycle_step(CPUState* ctx, u32 word, u32 op)
+// replay: g_ls_replay_active as the step read it (a cache fill never changes it).
+[[gnu::always_inline]] inline void cycle_step(CPUState* ctx, u32 word, u32 op, i32 replay)
 {
     u8* credit = ctx->credit;
     if (credits_all_clear(credit)) [[likely]] {
         // The live slot (a register 0-31) holds no credit either: one cycle, and of the role
         // stores only slot 32's can change anything, since every role set lacks a role.
-        if (!g_ls_replay_active)
+        if (!replay)
             charge_one();
         credit[kNoLoadReg] = 0;
     } else {
         u8& live = credit[ctx->credit_reg];
         if (live > 0)
             --live;
-        else if (!g_ls_replay_active)
+        else if (!replay)
             charge_one();
         clear_role_credits(credit, word, op);
     }
@@ -587,7 +588,8 @@ template <bool kSlot, bool kMayDelay>
 {
     mark_executed(pc);
     *next = pc + 4;
-    if (!g_ls_replay_active) {
+    const i32 replay = g_ls_replay_active;
+    if (!replay) {
         i32 icache = g_psx_icache_active;
         if (icache > 0) {
             if (g_psx_icache_tv[(pc >> 2) & (kIcacheWords - 1)] != pc) [[unlikely]]
@@ -598,7 +600,7 @@ template <bool kSlot, bool kMayDelay>
     }
     u32 op = word >> 26;
     if (op < 0x20 || op > 0x26) [[likely]]
-        cycle_step(ctx, word, op);
+        cycle_step(ctx, word, op, replay);
     if (ws_on()) [[unlikely]] {
         u32 funct = word & 0x3F;
         bool site = op == 0x08 || op == 0x09 || (op == 0 && (funct == 0x21 || funct == 0x25));
