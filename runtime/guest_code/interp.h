@@ -273,9 +273,22 @@ inline bool ws_on()
     r[0] = 0;
 }
 
-[[gnu::always_inline]] inline void pgxp_alu(CPUState* ctx, u32 word, u32 result, u32 a, u32 b)
+template <bool kPlain>
+[[gnu::always_inline]] inline bool ws_on_t()
 {
-    if (g_pgxp_active) [[unlikely]]
+    return !kPlain && ws_on();
+}
+
+template <bool kPlain>
+[[gnu::always_inline]] inline bool pgxp_on_t()
+{
+    return !kPlain && g_pgxp_active != 0;
+}
+
+template <bool kPlain>
+[[gnu::always_inline]] inline void pgxp_alu_t(CPUState* ctx, u32 word, u32 result, u32 a, u32 b)
+{
+    if (pgxp_on_t<kPlain>()) [[unlikely]]
         psx_pgxp_alu(ctx, word, result, a, b);
 }
 
@@ -303,7 +316,7 @@ template <bool kSlot, bool kMayDelay>
     return 1;
 }
 
-template <bool kSlot, bool kMayDelay>
+template <bool kSlot, bool kMayDelay, bool kPlain>
 [[gnu::always_inline]] inline int exec_special(CPUState* ctx, u32 pc, u32 word, u32* next)
 {
     u32* r = ctx->gpr;
@@ -313,37 +326,37 @@ template <bool kSlot, bool kMayDelay>
     case 0x00: {
         u32 v = b << sa;
         set_reg(r, rd, v);
-        pgxp_alu(ctx, word, v, b, sa);
+        pgxp_alu_t<kPlain>(ctx, word, v, b, sa);
         return 0;
     }
     case 0x02: {
         u32 v = b >> sa;
         set_reg(r, rd, v);
-        pgxp_alu(ctx, word, v, b, sa);
+        pgxp_alu_t<kPlain>(ctx, word, v, b, sa);
         return 0;
     }
     case 0x03: {
         u32 v = static_cast<u32>(static_cast<i32>(b) >> sa);
         set_reg(r, rd, v);
-        pgxp_alu(ctx, word, v, b, sa);
+        pgxp_alu_t<kPlain>(ctx, word, v, b, sa);
         return 0;
     }
     case 0x04: {
         u32 v = b << (a & 31);
         set_reg(r, rd, v);
-        pgxp_alu(ctx, word, v, b, a);
+        pgxp_alu_t<kPlain>(ctx, word, v, b, a);
         return 0;
     }
     case 0x06: {
         u32 v = b >> (a & 31);
         set_reg(r, rd, v);
-        pgxp_alu(ctx, word, v, b, a);
+        pgxp_alu_t<kPlain>(ctx, word, v, b, a);
         return 0;
     }
     case 0x07: {
         u32 v = static_cast<u32>(static_cast<i32>(b) >> (a & 31));
         set_reg(r, rd, v);
-        pgxp_alu(ctx, word, v, b, a);
+        pgxp_alu_t<kPlain>(ctx, word, v, b, a);
         return 0;
     }
     case 0x08:  // JR
@@ -361,27 +374,27 @@ template <bool kSlot, bool kMayDelay>
     case 0x10:
         psx_muldiv_stall(ctx);
         set_reg(r, rd, ctx->hi);
-        pgxp_alu(ctx, word, ctx->hi, ctx->hi, 0);
+        pgxp_alu_t<kPlain>(ctx, word, ctx->hi, ctx->hi, 0);
         return 0;
     case 0x11:
         ctx->hi = a;
-        pgxp_alu(ctx, word, a, a, 0);
+        pgxp_alu_t<kPlain>(ctx, word, a, a, 0);
         return 0;
     case 0x12:
         psx_muldiv_stall(ctx);
         set_reg(r, rd, ctx->lo);
-        pgxp_alu(ctx, word, ctx->lo, ctx->lo, 0);
+        pgxp_alu_t<kPlain>(ctx, word, ctx->lo, ctx->lo, 0);
         return 0;
     case 0x13:
         ctx->lo = a;
-        pgxp_alu(ctx, word, a, a, 0);
+        pgxp_alu_t<kPlain>(ctx, word, a, a, 0);
         return 0;
     case 0x18: {
         u64 p = static_cast<u64>(static_cast<i64>(static_cast<i32>(a)) * static_cast<i64>(static_cast<i32>(b)));
         ctx->lo = static_cast<u32>(p);
         ctx->hi = static_cast<u32>(p >> 32);
         psx_muldiv_set(ctx, psx_mult_latency_s(a));
-        if (g_pgxp_active) [[unlikely]]
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
             psx_pgxp_muldiv(ctx, word, ctx->hi, ctx->lo);
         return 0;
     }
@@ -390,7 +403,7 @@ template <bool kSlot, bool kMayDelay>
         ctx->lo = static_cast<u32>(p);
         ctx->hi = static_cast<u32>(p >> 32);
         psx_muldiv_set(ctx, psx_mult_latency_u(a));
-        if (g_pgxp_active) [[unlikely]]
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
             psx_pgxp_muldiv(ctx, word, ctx->hi, ctx->lo);
         return 0;
     }
@@ -407,7 +420,7 @@ template <bool kSlot, bool kMayDelay>
             ctx->hi = static_cast<u32>(n % d);
         }
         psx_muldiv_set(ctx, kDivLatency);
-        if (g_pgxp_active) [[unlikely]]
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
             psx_pgxp_muldiv(ctx, word, ctx->hi, ctx->lo);
         return 0;
     }
@@ -420,21 +433,21 @@ template <bool kSlot, bool kMayDelay>
             ctx->hi = a % b;
         }
         psx_muldiv_set(ctx, kDivLatency);
-        if (g_pgxp_active) [[unlikely]]
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
             psx_pgxp_muldiv(ctx, word, ctx->hi, ctx->lo);
         return 0;
     case 0x20:
     case 0x21: {
         u32 v = a + b;
         set_reg(r, rd, v);
-        pgxp_alu(ctx, word, v, a, b);
+        pgxp_alu_t<kPlain>(ctx, word, v, a, b);
         return 0;
     }
     case 0x22:
     case 0x23: {
-        u32 v = (rs == 0 && ws_on()) ? ws_sub(ctx, pc, word, a, b) : a - b;
+        u32 v = (rs == 0 && ws_on_t<kPlain>()) ? ws_sub(ctx, pc, word, a, b) : a - b;
         set_reg(r, rd, v);
-        pgxp_alu(ctx, word, v, a, b);
+        pgxp_alu_t<kPlain>(ctx, word, v, a, b);
         return 0;
     }
     case 0x24:
@@ -443,7 +456,7 @@ template <bool kSlot, bool kMayDelay>
     case 0x25: {
         u32 v = a | b;
         set_reg(r, rd, v);
-        pgxp_alu(ctx, word, v, a, b);
+        pgxp_alu_t<kPlain>(ctx, word, v, a, b);
         return 0;
     }
     case 0x26:
@@ -454,14 +467,14 @@ template <bool kSlot, bool kMayDelay>
         return 0;
     case 0x2A: {
         u32 v = static_cast<i32>(a) < static_cast<i32>(b) ? 1u : 0u;
-        if (ws_on()) [[unlikely]]
+        if (ws_on_t<kPlain>()) [[unlikely]]
             v = ws_slt(ctx, pc, word, v);
         set_reg(r, rd, v);
         return 0;
     }
     case 0x2B: {
         u32 v = a < b ? 1u : 0u;
-        if (ws_on()) [[unlikely]]
+        if (ws_on_t<kPlain>()) [[unlikely]]
             v = ws_sltu(pc, word, v);
         set_reg(r, rd, v);
         return 0;
@@ -472,6 +485,7 @@ template <bool kSlot, bool kMayDelay>
 }
 
 // Loads and stores: the address, its alignment, the timed load helper or the store handler.
+template <bool kPlain>
 [[gnu::always_inline]] inline int exec_memory(CPUState* ctx, u32 pc, u32 word, u32 op)
 {
     u32* r = ctx->gpr;
@@ -482,14 +496,14 @@ template <bool kSlot, bool kMayDelay>
     case 0x20: {
         u32 v = static_cast<u32>(static_cast<i32>(static_cast<i8>(psx_cyc_load_byte(ctx, address, rt, mask))));
         set_reg(r, rt, v);
-        if (g_pgxp_active) [[unlikely]]
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
             psx_pgxp_load(ctx, word, address, v);
         return 0;
     }
     case 0x24: {
         u32 v = psx_cyc_load_byte(ctx, address, rt, mask) & 0xFF;
         set_reg(r, rt, v);
-        if (g_pgxp_active) [[unlikely]]
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
             psx_pgxp_load(ctx, word, address, v);
         return 0;
     }
@@ -500,7 +514,7 @@ template <bool kSlot, bool kMayDelay>
         u32 h = psx_cyc_load_half(ctx, address, rt, mask) & 0xFFFF;
         u32 v = op == 0x21 ? static_cast<u32>(static_cast<i32>(static_cast<i16>(h))) : h;
         set_reg(r, rt, v);
-        if (g_pgxp_active) [[unlikely]]
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
             psx_pgxp_load(ctx, word, address, v);
         return 0;
     }
@@ -508,24 +522,24 @@ template <bool kSlot, bool kMayDelay>
         if (address & 3) [[unlikely]]
             return address_error(ctx, pc, address, kExcAdel);
         u32 v = psx_cyc_load_word(ctx, address, rt, mask);
-        if (ws_on()) [[unlikely]]
+        if (ws_on_t<kPlain>()) [[unlikely]]
             v = ws_lw(pc, v);
         set_reg(r, rt, v);
-        if (g_pgxp_active) [[unlikely]]
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
             psx_pgxp_load(ctx, word, address, v);
         return 0;
     }
     case 0x22: {
         u32 v = psx_lwl(ctx, address, r[rt], rt, mask | (1u << rt));
         set_reg(r, rt, v);
-        if (g_pgxp_active) [[unlikely]]
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
             psx_pgxp_load(ctx, word, address, v);
         return 0;
     }
     case 0x26: {
         u32 v = psx_lwr(ctx, address, r[rt], rt, mask | (1u << rt));
         set_reg(r, rt, v);
-        if (g_pgxp_active) [[unlikely]]
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
             psx_pgxp_load(ctx, word, address, v);
         return 0;
     }
@@ -533,7 +547,7 @@ template <bool kSlot, bool kMayDelay>
         u32 v = r[rt] & 0xFF;
         g_debug_last_store_pc = pc;
         ctx->write_byte(address, v);
-        if (g_pgxp_active) [[unlikely]]
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
             psx_pgxp_store(ctx, word, address, v);
         return 0;
     }
@@ -541,11 +555,11 @@ template <bool kSlot, bool kMayDelay>
         if (address & 1) [[unlikely]]
             return address_error(ctx, pc, address, kExcAdes);
         u32 v = r[rt] & 0xFFFF;
-        if (ws_on()) [[unlikely]]
+        if (ws_on_t<kPlain>()) [[unlikely]]
             v = ws_sh(pc, v);
         g_debug_last_store_pc = pc;
         ctx->write_half(address, v);
-        if (g_pgxp_active) [[unlikely]]
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
             psx_pgxp_store(ctx, word, address, v);
         return 0;
     }
@@ -555,20 +569,20 @@ template <bool kSlot, bool kMayDelay>
         u32 v = r[rt];
         g_debug_last_store_pc = pc;
         ctx->write_word(address, v);
-        if (g_pgxp_active) [[unlikely]]
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
             psx_pgxp_store(ctx, word, address, v);
         return 0;
     }
     case 0x2A:
         g_debug_last_store_pc = pc;
         psx_swl(ctx, address, r[rt]);
-        if (g_pgxp_active) [[unlikely]]
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
             psx_pgxp_store(ctx, word, address, r[rt]);
         return 0;
     case 0x2E:
         g_debug_last_store_pc = pc;
         psx_swr(ctx, address, r[rt]);
-        if (g_pgxp_active) [[unlikely]]
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
             psx_pgxp_store(ctx, word, address, r[rt]);
         return 0;
     case 0x32:
@@ -582,9 +596,10 @@ template <bool kSlot, bool kMayDelay>
     }
 }
 
-// The instruction step without the load-delay model (kSlot: the step of a delay slot).
-template <bool kSlot, bool kMayDelay>
-[[gnu::always_inline]] inline int interp_exec_t(CPUState* ctx, u32 pc, u32 word, u32* next)
+// The instruction step without the load-delay model (kSlot: the step of a delay slot;
+// kPlain: widescreen and PGXP were both off when the step began).
+template <bool kSlot, bool kMayDelay, bool kPlain>
+[[gnu::always_inline]] inline int interp_exec_body(CPUState* ctx, u32 pc, u32 word, u32* next)
 {
     mark_executed(pc);
     *next = pc + 4;
@@ -601,7 +616,7 @@ template <bool kSlot, bool kMayDelay>
     u32 op = word >> 26;
     if (op < 0x20 || op > 0x26) [[likely]]
         cycle_step(ctx, word, op, replay);
-    if (ws_on()) [[unlikely]] {
+    if (ws_on_t<kPlain>()) [[unlikely]] {
         u32 funct = word & 0x3F;
         bool site = op == 0x08 || op == 0x09 || (op == 0 && (funct == 0x21 || funct == 0x25));
         if (site && ws_backdrop_step(ctx, pc, word))
@@ -611,14 +626,14 @@ template <bool kSlot, bool kMayDelay>
     u32 rs = (word >> 21) & 31, rt = (word >> 16) & 31;
     switch (op) {
     case 0x00:
-        return exec_special<kSlot, kMayDelay>(ctx, pc, word, next);
+        return exec_special<kSlot, kMayDelay, kPlain>(ctx, pc, word, next);
     case 0x01: {
         u32 a = r[rs];
         bool taken;
         switch (rt) {
         case 0x00:
             taken = static_cast<i32>(a) < 0;
-            if (ws_on()) [[unlikely]]
+            if (ws_on_t<kPlain>()) [[unlikely]]
                 taken = ws_bltz(pc, a);
             break;
         case 0x01:
@@ -652,20 +667,20 @@ template <bool kSlot, bool kMayDelay>
     case 0x08:
     case 0x09: {
         u32 a = r[rs];
-        u32 v = ws_on() ? ws_addi(pc, word, a) : a + sext16(word);
+        u32 v = ws_on_t<kPlain>() ? ws_addi(pc, word, a) : a + sext16(word);
         set_reg(r, rt, v);
-        pgxp_alu(ctx, word, v, a, sext16(word));
+        pgxp_alu_t<kPlain>(ctx, word, v, a, sext16(word));
         return 0;
     }
     case 0x0A: {
         u32 a = r[rs];
-        u32 v = ws_on() ? ws_slti(ctx, pc, word, a) : (static_cast<i32>(a) < static_cast<i32>(sext16(word)) ? 1u : 0u);
+        u32 v = ws_on_t<kPlain>() ? ws_slti(ctx, pc, word, a) : (static_cast<i32>(a) < static_cast<i32>(sext16(word)) ? 1u : 0u);
         set_reg(r, rt, v);
         return 0;
     }
     case 0x0B: {
         u32 a = r[rs];
-        u32 v = ws_on() ? ws_sltiu(pc, word, a) : (a < sext16(word) ? 1u : 0u);
+        u32 v = ws_on_t<kPlain>() ? ws_sltiu(pc, word, a) : (a < sext16(word) ? 1u : 0u);
         set_reg(r, rt, v);
         return 0;
     }
@@ -676,16 +691,16 @@ template <bool kSlot, bool kMayDelay>
         u32 a = r[rs];
         u32 v = a | (word & 0xFFFF);
         set_reg(r, rt, v);
-        pgxp_alu(ctx, word, v, a, word & 0xFFFF);
+        pgxp_alu_t<kPlain>(ctx, word, v, a, word & 0xFFFF);
         return 0;
     }
     case 0x0E:
         set_reg(r, rt, r[rs] ^ (word & 0xFFFF));
         return 0;
     case 0x0F: {
-        u32 v = ws_on() ? ws_lui(pc, word) : word << 16;
+        u32 v = ws_on_t<kPlain>() ? ws_lui(pc, word) : word << 16;
         set_reg(r, rt, v);
-        pgxp_alu(ctx, word, v, 0, 0);
+        pgxp_alu_t<kPlain>(ctx, word, v, 0, 0);
         return 0;
     }
     case 0x10:
@@ -693,8 +708,25 @@ template <bool kSlot, bool kMayDelay>
     case 0x12:
         return op_cop2(ctx, pc, word);
     default:
-        return exec_memory(ctx, pc, word, op);
+        return exec_memory<kPlain>(ctx, pc, word, op);
     }
+}
+
+// The step with widescreen or PGXP on, out of the straight path.
+template <bool kSlot, bool kMayDelay>
+[[gnu::noinline]] int interp_exec_modes(CPUState* ctx, u32 pc, u32 word, u32* next)
+{
+    return interp_exec_body<kSlot, kMayDelay, false>(ctx, pc, word, next);
+}
+
+// Both modes are settings that no instruction changes, so one test at the start of the
+// step stands for the tests at each of their sites.
+template <bool kSlot, bool kMayDelay>
+[[gnu::always_inline]] inline int interp_exec_t(CPUState* ctx, u32 pc, u32 word, u32* next)
+{
+    if ((ws_mode | g_pgxp_active) != 0) [[unlikely]]
+        return interp_exec_modes<kSlot, kMayDelay>(ctx, pc, word, next);
+    return interp_exec_body<kSlot, kMayDelay, true>(ctx, pc, word, next);
 }
 
 // kMayDelay false: the caller knows pc lies outside the kernel area and the ROM, where no
