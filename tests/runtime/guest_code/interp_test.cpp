@@ -16,6 +16,8 @@
 #include "runtime/core/irq_check.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/translated_kit.h"
+#include "runtime/gpu/gte.h"
+#include "runtime/gpu/pgxp.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/interp.h"
 #include "tests/runtime/core/test_bios.h"
@@ -404,6 +406,42 @@ TEST_F(Interp, NonLoadsStepTheLoadScoreboard)
         }
     }
     g_psx_icache_active = icache;
+}
+
+// With PGXP on, interpreted instructions feed its hooks: a precise screen position read from
+// the GTE travels through a register move, a store and a load back.
+TEST_F(Interp, InterpretedInstructionsCarryThePgxpShadow)
+{
+    const u32 sxy = 260u | (170u << 16);
+    const i32 x = (260 << 16) + 0x4000, y = (170 << 16) + 0x8000;
+    gte_write_data(ctx, 14, sxy);
+    pgxp_set_enabled(0);
+    pgxp_set_enabled(1);
+    ASSERT_NE(g_pgxp_active, 0);
+    pgxp_test_seed_gte_sxy(2, sxy, x, y, 0x8000, 1);
+    ctx->gpr[A0] = 0x80060000;
+    const u32 words[] = {
+        0x48087000,  // mfc2 t0, SXY2
+        0x01004821,  // addu t1, t0, zero
+        0xAC890000,  // sw   t1, 0(a0)
+        0x8C8A0000,  // lw   t2, 0(a0)
+    };
+    u32 pc = 0x80070000;
+    for (u32 word : words) {
+        u32 next = 0;
+        EXPECT_EQ(exec_one_fetched(ctx, pc, word, &next), 0);
+        pc += 4;
+    }
+    PgxpValue moved{}, stored{}, loaded{};
+    EXPECT_TRUE(pgxp_test_get_gpr(T1, &moved));
+    EXPECT_TRUE(pgxp_test_get_word(0x80060000, &stored));
+    EXPECT_TRUE(pgxp_test_get_gpr(T2, &loaded));
+    for (const PgxpValue* v : {&moved, &stored, &loaded}) {
+        EXPECT_EQ(v->x, x);
+        EXPECT_EQ(v->y, y);
+    }
+    EXPECT_EQ(ctx->gpr[T2], sxy);
+    pgxp_set_enabled(0);
 }
 
 } // namespace
