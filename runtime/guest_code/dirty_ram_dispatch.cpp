@@ -258,6 +258,22 @@ void finish_run(const Run& run, u64 count)
         overlay_fp_log(run.entry, run.snapshot, ctx, 0);
 }
 
+// After an MTC0: a software interrupt it made deliverable is taken at once.
+[[gnu::cold, gnu::noinline]] void after_mtc0(CPUState* ctx, u32 word, u32 resume)
+{
+    u32 rd = (word >> 11) & 31;
+    u32 sr = ctx->cop0[kCop0Sr];
+    if ((rd == kCop0Sr || rd == kCop0Cause) && (sr & ctx->cop0[kCop0Cause] & kCauseSoftwareIrqs) != 0 &&
+        (sr & kSrIec) != 0) {
+        ctx->pc = resume;
+        const u32 saved = g_dirty_safe_resume_pc;
+        g_dirty_safe_resume_pc = resume;
+        dirty_ram_ld_delay_flush(ctx->gpr);
+        psx_check_interrupts(ctx);
+        g_dirty_safe_resume_pc = saved;
+    }
+}
+
 // Returns 0 when the first instruction was not executable (nothing ran), else 1. A run of an
 // entry in the kernel's 64 KiB ends at its first transfer; any other run never executes
 // there (transfers into the first 64 KiB end it), so its loads are never delayed.
@@ -268,8 +284,12 @@ template <bool kKernelRun>
     const u32 stop_pc = run.stop_pc;
     const bool in_text = run.in_text;
     u32 cur = run.entry;
-    u32 cur_page = (cur & kLow29) >> kPageShift;
-    bool dirty = page_is_dirty;
+    // The page of cur once it is known to hold code placed at run time, else no page at all
+    // (page numbers have 17 bits): one compare tells whether a pc needs the page test.
+    constexpr u32 kNoPage = 0xFFFFFFFFu;
+    u32 known_page = page_is_dirty ? (cur & kLow29) >> kPageShift : kNoPage;
+    // Every pc is word-aligned, so an odd key never matches when there is no stop pc.
+    const u32 stop_key = stop_pc != 0 ? stop_pc : 1u;
     u64 count = 0;
     for (;;) {
         u32 word = interp_detail::fetch_ram_word(cur);
@@ -298,20 +318,8 @@ template <bool kKernelRun>
         ++g_dirty_ram_insns_run;
         ++count;
 
-        if ((word & 0xFFE00000u) == 0x40800000u) [[unlikely]] {
-            u32 rd = (word >> 11) & 31;
-            u32 sr = ctx->cop0[kCop0Sr];
-            if ((rd == kCop0Sr || rd == kCop0Cause) && (sr & ctx->cop0[kCop0Cause] & kCauseSoftwareIrqs) != 0 &&
-                (sr & kSrIec) != 0) {
-                u32 resume = transfer == 0 ? next : cur + 4;
-                ctx->pc = resume;
-                const u32 saved = g_dirty_safe_resume_pc;
-                g_dirty_safe_resume_pc = resume;
-                dirty_ram_ld_delay_flush(ctx->gpr);
-                psx_check_interrupts(ctx);
-                g_dirty_safe_resume_pc = saved;
-            }
-        }
+        if ((word & 0xFFE00000u) == 0x40800000u) [[unlikely]]
+            after_mtc0(ctx, word, transfer == 0 ? next : cur + 4);
 
         if (transfer == 0) [[likely]] {
             if (in_text && psx_game_text_native_ok_full(next) && interp_enter_compiled(ctx, next)) {
@@ -319,7 +327,7 @@ template <bool kKernelRun>
                 finish_run(run, count);
                 return 1;
             }
-            if (stop_pc != 0 && next == stop_pc) [[unlikely]] {
+            if (next == stop_key) [[unlikely]] {
                 ctx->pc = next;
                 dirty_ram_ld_delay_flush(ctx->gpr);
                 dirty_ram_pump_boundary(ctx, next, 2);
@@ -327,7 +335,7 @@ template <bool kKernelRun>
                 return 1;
             }
             u32 next_page = (next & kLow29) >> kPageShift;
-            if (next_page != cur_page || !dirty) [[unlikely]] {
+            if (next_page != known_page) [[unlikely]] {
                 if (!page_dirty(next)) {
                     ctx->pc = next;
                     dirty_ram_ld_delay_flush(ctx->gpr);
@@ -335,9 +343,8 @@ template <bool kKernelRun>
                     finish_run(run, count);
                     return 1;
                 }
-                dirty = true;
             }
-            cur_page = next_page;
+            known_page = next_page;
             cur = next;
             if (count >= kInterpGuardInstructions) [[unlikely]]
                 goto guard_exit;
@@ -370,7 +377,7 @@ template <bool kKernelRun>
             // target better, or it leaves code placed at run time.
             const u32 target_page = (target & kLow29) >> kPageShift;
             bool leave = target == stop_pc || (target & 0x1FFF0000) == 0 ||
-                         ((target_page != cur_page || !dirty) && !page_dirty(target));
+                         (target_page != known_page && !page_dirty(target));
             if (!leave && overlay_loader_is_candidate(target & kLow29) && overlay_loader_dispatch(ctx, target)) {
                 ++g_dirty_ram_native_handoffs;
                 finish_run(run, count);
@@ -386,7 +393,6 @@ template <bool kKernelRun>
                 finish_run(run, count);
                 return 1;
             }
-            dirty = true;
             if ((count & 4095) == 0) [[unlikely]] {
                 debug_server_poll();
                 debug_server_wait_if_paused();
@@ -395,7 +401,7 @@ template <bool kKernelRun>
                 goto guard_exit;
             }
             cur = target;
-            cur_page = (cur & kLow29) >> kPageShift;
+            known_page = target_page;
             continue;
         }
 

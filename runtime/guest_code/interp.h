@@ -16,7 +16,12 @@
 // everything rare (exceptions, calls, COP0, the GTE, widescreen sites) is out of line.
 #pragma once
 
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/code_pages.h"
@@ -174,26 +179,58 @@ inline bool ws_on()
         psx_devices_service_to_now();
 }
 
-// The per-instruction step of every non-load: a credit or one cycle, then the scoreboard.
-[[gnu::always_inline]] inline void cycle_step(CPUState* ctx, u32 word, u32 op)
+// True when no register 0-31 holds a credit: then the live slot is spent and the role stores
+// would only write zeros over zeros (slot 32, which nothing reads as live, is written apart).
+[[gnu::always_inline]] inline bool credits_all_clear(const u8* credit)
+{
+#if defined(__SSE2__)
+    __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(credit));
+    __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(credit + 16));
+    __m128i any = _mm_or_si128(lo, hi);
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
+#else
+    u64 w[4];
+    std::memcpy(w, credit, sizeof w);
+    return ((w[0] | w[1]) | (w[2] | w[3])) == 0;
+#endif
+}
+
+// The role stores of the scoreboard: reading (or writing) a register ends its load overlap;
+// r0 never counts, and slot 32 takes the stores of the roles the instruction does not have.
+// Out of the straight path: only an instruction that follows a load whose credit is still
+// held gets here.
+[[gnu::noinline]] inline void clear_role_credits(u8* credit, u32 word, u32 op)
 {
     u32 index = op == 0 ? 64 + (word & 0x3F) : op;
     u32 role = kRoles.role[index];
     u32 rs = (word >> 21) & 31, rt = (word >> 16) & 31, rd = (word >> 11) & 31;
     if (op == 1 && (rt & 0x1E) == 0x10)
         role |= 8;  // BLTZAL, BGEZAL write r31
-    u8* credit = ctx->credit;
-    u8& live = credit[ctx->credit_reg];
-    if (live > 0)
-        --live;
-    else if (!g_ls_replay_active)
-        charge_one();
-    // Reading (or writing) a register ends its load overlap; r0 never counts, and slot 32
-    // takes the stores of the roles the instruction does not have.
     credit[(role & 1) && rs ? rs : kNoLoadReg] = 0;
     credit[(role & 2) && rt ? rt : kNoLoadReg] = 0;
     credit[(role & 4) && rd ? rd : kNoLoadReg] = 0;
     credit[(role & 8) ? 31u : kNoLoadReg] = 0;
+}
+
+// The per-instruction step of every non-load: a credit or one cycle, then the scoreboard.
+// replay: g_ls_replay_active as the step read it (a cache fill never changes it).
+[[gnu::always_inline]] inline void cycle_step(CPUState* ctx, u32 word, u32 op, i32 replay)
+{
+    u8* credit = ctx->credit;
+    if (credits_all_clear(credit)) [[likely]] {
+        // The live slot (a register 0-31) holds no credit either: one cycle, and of the role
+        // stores only slot 32's can change anything, since every role set lacks a role.
+        if (!replay)
+            charge_one();
+        credit[kNoLoadReg] = 0;
+    } else {
+        u8& live = credit[ctx->credit_reg];
+        if (live > 0)
+            --live;
+        else if (!replay)
+            charge_one();
+        clear_role_credits(credit, word, op);
+    }
     u32 p = ctx->pending_load_dest;
     if (p == kNoLoadReg) [[likely]] {
         // No load before this instruction: only slot 32, which nothing reads, would change.
@@ -210,12 +247,16 @@ inline bool ws_on()
 {
     if ((pc & 0x1FE00003) != 0)
         return;
-    u32 r = pc & kRamMask;
-    u8& byte = g_dirty_ram_exec_pc_bitmap[r >> 5];
-    u8 bit = static_cast<u8>(1u << ((r >> 2) & 7));
-    if (byte & bit)
+    // The word bits read 32 at a time (the bitmap's bytes in little-endian order), so the
+    // test of an already executed word is one load and one bit test.
+    static_assert(std::endian::native == std::endian::little);
+    u32 word_index = (pc & kRamMask) >> 2;
+    u32 group;
+    std::memcpy(&group, &g_dirty_ram_exec_pc_bitmap[(word_index >> 5) << 2], 4);
+    if ((group >> (word_index & 31)) & 1) [[likely]]
         return;
-    byte |= bit;
+    u32 r = pc & kRamMask;
+    g_dirty_ram_exec_pc_bitmap[r >> 5] |= static_cast<u8>(1u << ((r >> 2) & 7));
     g_dirty_ram_exec_page_bitmap[r >> 17] |= 1u << ((r >> 12) & 31);
 }
 
@@ -232,9 +273,22 @@ inline bool ws_on()
     r[0] = 0;
 }
 
-[[gnu::always_inline]] inline void pgxp_alu(CPUState* ctx, u32 word, u32 result, u32 a, u32 b)
+template <bool kPlain>
+[[gnu::always_inline]] inline bool ws_on_t()
 {
-    if (g_pgxp_active) [[unlikely]]
+    return !kPlain && ws_on();
+}
+
+template <bool kPlain>
+[[gnu::always_inline]] inline bool pgxp_on_t()
+{
+    return !kPlain && g_pgxp_active != 0;
+}
+
+template <bool kPlain>
+[[gnu::always_inline]] inline void pgxp_alu_t(CPUState* ctx, u32 word, u32 result, u32 a, u32 b)
+{
+    if (pgxp_on_t<kPlain>()) [[unlikely]]
         psx_pgxp_alu(ctx, word, result, a, b);
 }
 
@@ -262,7 +316,7 @@ template <bool kSlot, bool kMayDelay>
     return 1;
 }
 
-template <bool kSlot, bool kMayDelay>
+template <bool kSlot, bool kMayDelay, bool kPlain>
 [[gnu::always_inline]] inline int exec_special(CPUState* ctx, u32 pc, u32 word, u32* next)
 {
     u32* r = ctx->gpr;
@@ -272,37 +326,37 @@ template <bool kSlot, bool kMayDelay>
     case 0x00: {
         u32 v = b << sa;
         set_reg(r, rd, v);
-        pgxp_alu(ctx, word, v, b, sa);
+        pgxp_alu_t<kPlain>(ctx, word, v, b, sa);
         return 0;
     }
     case 0x02: {
         u32 v = b >> sa;
         set_reg(r, rd, v);
-        pgxp_alu(ctx, word, v, b, sa);
+        pgxp_alu_t<kPlain>(ctx, word, v, b, sa);
         return 0;
     }
     case 0x03: {
         u32 v = static_cast<u32>(static_cast<i32>(b) >> sa);
         set_reg(r, rd, v);
-        pgxp_alu(ctx, word, v, b, sa);
+        pgxp_alu_t<kPlain>(ctx, word, v, b, sa);
         return 0;
     }
     case 0x04: {
         u32 v = b << (a & 31);
         set_reg(r, rd, v);
-        pgxp_alu(ctx, word, v, b, a);
+        pgxp_alu_t<kPlain>(ctx, word, v, b, a);
         return 0;
     }
     case 0x06: {
         u32 v = b >> (a & 31);
         set_reg(r, rd, v);
-        pgxp_alu(ctx, word, v, b, a);
+        pgxp_alu_t<kPlain>(ctx, word, v, b, a);
         return 0;
     }
     case 0x07: {
         u32 v = static_cast<u32>(static_cast<i32>(b) >> (a & 31));
         set_reg(r, rd, v);
-        pgxp_alu(ctx, word, v, b, a);
+        pgxp_alu_t<kPlain>(ctx, word, v, b, a);
         return 0;
     }
     case 0x08:  // JR
@@ -320,27 +374,27 @@ template <bool kSlot, bool kMayDelay>
     case 0x10:
         psx_muldiv_stall(ctx);
         set_reg(r, rd, ctx->hi);
-        pgxp_alu(ctx, word, ctx->hi, ctx->hi, 0);
+        pgxp_alu_t<kPlain>(ctx, word, ctx->hi, ctx->hi, 0);
         return 0;
     case 0x11:
         ctx->hi = a;
-        pgxp_alu(ctx, word, a, a, 0);
+        pgxp_alu_t<kPlain>(ctx, word, a, a, 0);
         return 0;
     case 0x12:
         psx_muldiv_stall(ctx);
         set_reg(r, rd, ctx->lo);
-        pgxp_alu(ctx, word, ctx->lo, ctx->lo, 0);
+        pgxp_alu_t<kPlain>(ctx, word, ctx->lo, ctx->lo, 0);
         return 0;
     case 0x13:
         ctx->lo = a;
-        pgxp_alu(ctx, word, a, a, 0);
+        pgxp_alu_t<kPlain>(ctx, word, a, a, 0);
         return 0;
     case 0x18: {
         u64 p = static_cast<u64>(static_cast<i64>(static_cast<i32>(a)) * static_cast<i64>(static_cast<i32>(b)));
         ctx->lo = static_cast<u32>(p);
         ctx->hi = static_cast<u32>(p >> 32);
         psx_muldiv_set(ctx, psx_mult_latency_s(a));
-        if (g_pgxp_active) [[unlikely]]
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
             psx_pgxp_muldiv(ctx, word, ctx->hi, ctx->lo);
         return 0;
     }
@@ -349,7 +403,7 @@ template <bool kSlot, bool kMayDelay>
         ctx->lo = static_cast<u32>(p);
         ctx->hi = static_cast<u32>(p >> 32);
         psx_muldiv_set(ctx, psx_mult_latency_u(a));
-        if (g_pgxp_active) [[unlikely]]
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
             psx_pgxp_muldiv(ctx, word, ctx->hi, ctx->lo);
         return 0;
     }
@@ -366,7 +420,7 @@ template <bool kSlot, bool kMayDelay>
             ctx->hi = static_cast<u32>(n % d);
         }
         psx_muldiv_set(ctx, kDivLatency);
-        if (g_pgxp_active) [[unlikely]]
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
             psx_pgxp_muldiv(ctx, word, ctx->hi, ctx->lo);
         return 0;
     }
@@ -379,21 +433,21 @@ template <bool kSlot, bool kMayDelay>
             ctx->hi = a % b;
         }
         psx_muldiv_set(ctx, kDivLatency);
-        if (g_pgxp_active) [[unlikely]]
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
             psx_pgxp_muldiv(ctx, word, ctx->hi, ctx->lo);
         return 0;
     case 0x20:
     case 0x21: {
         u32 v = a + b;
         set_reg(r, rd, v);
-        pgxp_alu(ctx, word, v, a, b);
+        pgxp_alu_t<kPlain>(ctx, word, v, a, b);
         return 0;
     }
     case 0x22:
     case 0x23: {
-        u32 v = (rs == 0 && ws_on()) ? ws_sub(ctx, pc, word, a, b) : a - b;
+        u32 v = (rs == 0 && ws_on_t<kPlain>()) ? ws_sub(ctx, pc, word, a, b) : a - b;
         set_reg(r, rd, v);
-        pgxp_alu(ctx, word, v, a, b);
+        pgxp_alu_t<kPlain>(ctx, word, v, a, b);
         return 0;
     }
     case 0x24:
@@ -402,7 +456,7 @@ template <bool kSlot, bool kMayDelay>
     case 0x25: {
         u32 v = a | b;
         set_reg(r, rd, v);
-        pgxp_alu(ctx, word, v, a, b);
+        pgxp_alu_t<kPlain>(ctx, word, v, a, b);
         return 0;
     }
     case 0x26:
@@ -413,14 +467,14 @@ template <bool kSlot, bool kMayDelay>
         return 0;
     case 0x2A: {
         u32 v = static_cast<i32>(a) < static_cast<i32>(b) ? 1u : 0u;
-        if (ws_on()) [[unlikely]]
+        if (ws_on_t<kPlain>()) [[unlikely]]
             v = ws_slt(ctx, pc, word, v);
         set_reg(r, rd, v);
         return 0;
     }
     case 0x2B: {
         u32 v = a < b ? 1u : 0u;
-        if (ws_on()) [[unlikely]]
+        if (ws_on_t<kPlain>()) [[unlikely]]
             v = ws_sltu(pc, word, v);
         set_reg(r, rd, v);
         return 0;
@@ -431,6 +485,7 @@ template <bool kSlot, bool kMayDelay>
 }
 
 // Loads and stores: the address, its alignment, the timed load helper or the store handler.
+template <bool kPlain>
 [[gnu::always_inline]] inline int exec_memory(CPUState* ctx, u32 pc, u32 word, u32 op)
 {
     u32* r = ctx->gpr;
@@ -441,14 +496,14 @@ template <bool kSlot, bool kMayDelay>
     case 0x20: {
         u32 v = static_cast<u32>(static_cast<i32>(static_cast<i8>(psx_cyc_load_byte(ctx, address, rt, mask))));
         set_reg(r, rt, v);
-        if (g_pgxp_active) [[unlikely]]
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
             psx_pgxp_load(ctx, word, address, v);
         return 0;
     }
     case 0x24: {
         u32 v = psx_cyc_load_byte(ctx, address, rt, mask) & 0xFF;
         set_reg(r, rt, v);
-        if (g_pgxp_active) [[unlikely]]
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
             psx_pgxp_load(ctx, word, address, v);
         return 0;
     }
@@ -459,7 +514,7 @@ template <bool kSlot, bool kMayDelay>
         u32 h = psx_cyc_load_half(ctx, address, rt, mask) & 0xFFFF;
         u32 v = op == 0x21 ? static_cast<u32>(static_cast<i32>(static_cast<i16>(h))) : h;
         set_reg(r, rt, v);
-        if (g_pgxp_active) [[unlikely]]
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
             psx_pgxp_load(ctx, word, address, v);
         return 0;
     }
@@ -467,24 +522,24 @@ template <bool kSlot, bool kMayDelay>
         if (address & 3) [[unlikely]]
             return address_error(ctx, pc, address, kExcAdel);
         u32 v = psx_cyc_load_word(ctx, address, rt, mask);
-        if (ws_on()) [[unlikely]]
+        if (ws_on_t<kPlain>()) [[unlikely]]
             v = ws_lw(pc, v);
         set_reg(r, rt, v);
-        if (g_pgxp_active) [[unlikely]]
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
             psx_pgxp_load(ctx, word, address, v);
         return 0;
     }
     case 0x22: {
         u32 v = psx_lwl(ctx, address, r[rt], rt, mask | (1u << rt));
         set_reg(r, rt, v);
-        if (g_pgxp_active) [[unlikely]]
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
             psx_pgxp_load(ctx, word, address, v);
         return 0;
     }
     case 0x26: {
         u32 v = psx_lwr(ctx, address, r[rt], rt, mask | (1u << rt));
         set_reg(r, rt, v);
-        if (g_pgxp_active) [[unlikely]]
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
             psx_pgxp_load(ctx, word, address, v);
         return 0;
     }
@@ -492,7 +547,7 @@ template <bool kSlot, bool kMayDelay>
         u32 v = r[rt] & 0xFF;
         g_debug_last_store_pc = pc;
         ctx->write_byte(address, v);
-        if (g_pgxp_active) [[unlikely]]
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
             psx_pgxp_store(ctx, word, address, v);
         return 0;
     }
@@ -500,11 +555,11 @@ template <bool kSlot, bool kMayDelay>
         if (address & 1) [[unlikely]]
             return address_error(ctx, pc, address, kExcAdes);
         u32 v = r[rt] & 0xFFFF;
-        if (ws_on()) [[unlikely]]
+        if (ws_on_t<kPlain>()) [[unlikely]]
             v = ws_sh(pc, v);
         g_debug_last_store_pc = pc;
         ctx->write_half(address, v);
-        if (g_pgxp_active) [[unlikely]]
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
             psx_pgxp_store(ctx, word, address, v);
         return 0;
     }
@@ -514,20 +569,20 @@ template <bool kSlot, bool kMayDelay>
         u32 v = r[rt];
         g_debug_last_store_pc = pc;
         ctx->write_word(address, v);
-        if (g_pgxp_active) [[unlikely]]
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
             psx_pgxp_store(ctx, word, address, v);
         return 0;
     }
     case 0x2A:
         g_debug_last_store_pc = pc;
         psx_swl(ctx, address, r[rt]);
-        if (g_pgxp_active) [[unlikely]]
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
             psx_pgxp_store(ctx, word, address, r[rt]);
         return 0;
     case 0x2E:
         g_debug_last_store_pc = pc;
         psx_swr(ctx, address, r[rt]);
-        if (g_pgxp_active) [[unlikely]]
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
             psx_pgxp_store(ctx, word, address, r[rt]);
         return 0;
     case 0x32:
@@ -541,13 +596,15 @@ template <bool kSlot, bool kMayDelay>
     }
 }
 
-// The instruction step without the load-delay model (kSlot: the step of a delay slot).
-template <bool kSlot, bool kMayDelay>
-[[gnu::always_inline]] inline int interp_exec_t(CPUState* ctx, u32 pc, u32 word, u32* next)
+// The instruction step without the load-delay model (kSlot: the step of a delay slot;
+// kPlain: widescreen and PGXP were both off when the step began).
+template <bool kSlot, bool kMayDelay, bool kPlain>
+[[gnu::always_inline]] inline int interp_exec_body(CPUState* ctx, u32 pc, u32 word, u32* next)
 {
     mark_executed(pc);
     *next = pc + 4;
-    if (!g_ls_replay_active) {
+    const i32 replay = g_ls_replay_active;
+    if (!replay) {
         i32 icache = g_psx_icache_active;
         if (icache > 0) {
             if (g_psx_icache_tv[(pc >> 2) & (kIcacheWords - 1)] != pc) [[unlikely]]
@@ -558,8 +615,8 @@ template <bool kSlot, bool kMayDelay>
     }
     u32 op = word >> 26;
     if (op < 0x20 || op > 0x26) [[likely]]
-        cycle_step(ctx, word, op);
-    if (ws_on()) [[unlikely]] {
+        cycle_step(ctx, word, op, replay);
+    if (ws_on_t<kPlain>()) [[unlikely]] {
         u32 funct = word & 0x3F;
         bool site = op == 0x08 || op == 0x09 || (op == 0 && (funct == 0x21 || funct == 0x25));
         if (site && ws_backdrop_step(ctx, pc, word))
@@ -569,14 +626,14 @@ template <bool kSlot, bool kMayDelay>
     u32 rs = (word >> 21) & 31, rt = (word >> 16) & 31;
     switch (op) {
     case 0x00:
-        return exec_special<kSlot, kMayDelay>(ctx, pc, word, next);
+        return exec_special<kSlot, kMayDelay, kPlain>(ctx, pc, word, next);
     case 0x01: {
         u32 a = r[rs];
         bool taken;
         switch (rt) {
         case 0x00:
             taken = static_cast<i32>(a) < 0;
-            if (ws_on()) [[unlikely]]
+            if (ws_on_t<kPlain>()) [[unlikely]]
                 taken = ws_bltz(pc, a);
             break;
         case 0x01:
@@ -610,20 +667,20 @@ template <bool kSlot, bool kMayDelay>
     case 0x08:
     case 0x09: {
         u32 a = r[rs];
-        u32 v = ws_on() ? ws_addi(pc, word, a) : a + sext16(word);
+        u32 v = ws_on_t<kPlain>() ? ws_addi(pc, word, a) : a + sext16(word);
         set_reg(r, rt, v);
-        pgxp_alu(ctx, word, v, a, sext16(word));
+        pgxp_alu_t<kPlain>(ctx, word, v, a, sext16(word));
         return 0;
     }
     case 0x0A: {
         u32 a = r[rs];
-        u32 v = ws_on() ? ws_slti(ctx, pc, word, a) : (static_cast<i32>(a) < static_cast<i32>(sext16(word)) ? 1u : 0u);
+        u32 v = ws_on_t<kPlain>() ? ws_slti(ctx, pc, word, a) : (static_cast<i32>(a) < static_cast<i32>(sext16(word)) ? 1u : 0u);
         set_reg(r, rt, v);
         return 0;
     }
     case 0x0B: {
         u32 a = r[rs];
-        u32 v = ws_on() ? ws_sltiu(pc, word, a) : (a < sext16(word) ? 1u : 0u);
+        u32 v = ws_on_t<kPlain>() ? ws_sltiu(pc, word, a) : (a < sext16(word) ? 1u : 0u);
         set_reg(r, rt, v);
         return 0;
     }
@@ -634,16 +691,16 @@ template <bool kSlot, bool kMayDelay>
         u32 a = r[rs];
         u32 v = a | (word & 0xFFFF);
         set_reg(r, rt, v);
-        pgxp_alu(ctx, word, v, a, word & 0xFFFF);
+        pgxp_alu_t<kPlain>(ctx, word, v, a, word & 0xFFFF);
         return 0;
     }
     case 0x0E:
         set_reg(r, rt, r[rs] ^ (word & 0xFFFF));
         return 0;
     case 0x0F: {
-        u32 v = ws_on() ? ws_lui(pc, word) : word << 16;
+        u32 v = ws_on_t<kPlain>() ? ws_lui(pc, word) : word << 16;
         set_reg(r, rt, v);
-        pgxp_alu(ctx, word, v, 0, 0);
+        pgxp_alu_t<kPlain>(ctx, word, v, 0, 0);
         return 0;
     }
     case 0x10:
@@ -651,8 +708,25 @@ template <bool kSlot, bool kMayDelay>
     case 0x12:
         return op_cop2(ctx, pc, word);
     default:
-        return exec_memory(ctx, pc, word, op);
+        return exec_memory<kPlain>(ctx, pc, word, op);
     }
+}
+
+// The step with widescreen or PGXP on, out of the straight path.
+template <bool kSlot, bool kMayDelay>
+[[gnu::noinline]] int interp_exec_modes(CPUState* ctx, u32 pc, u32 word, u32* next)
+{
+    return interp_exec_body<kSlot, kMayDelay, false>(ctx, pc, word, next);
+}
+
+// Both modes are settings that no instruction changes, so one test at the start of the
+// step stands for the tests at each of their sites.
+template <bool kSlot, bool kMayDelay>
+[[gnu::always_inline]] inline int interp_exec_t(CPUState* ctx, u32 pc, u32 word, u32* next)
+{
+    if ((ws_mode | g_pgxp_active) != 0) [[unlikely]]
+        return interp_exec_modes<kSlot, kMayDelay>(ctx, pc, word, next);
+    return interp_exec_body<kSlot, kMayDelay, true>(ctx, pc, word, next);
 }
 
 // kMayDelay false: the caller knows pc lies outside the kernel area and the ROM, where no

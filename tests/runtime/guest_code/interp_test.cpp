@@ -16,6 +16,8 @@
 #include "runtime/core/irq_check.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/translated_kit.h"
+#include "runtime/gpu/gte.h"
+#include "runtime/gpu/pgxp.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/interp.h"
 #include "tests/runtime/core/test_bios.h"
@@ -331,6 +333,115 @@ TEST_F(Interp, DivisionEdgesAndLinkingBranches)
         }
         at += 0x100;
     }
+}
+
+// The scoreboard step of a non-load: the live credit is spent (or one cycle charged), every
+// register the instruction names loses its credit (r0's is kept), and a pending load
+// becomes live. Cases with no credit held and with credits on named and unnamed registers.
+TEST_F(Interp, NonLoadsStepTheLoadScoreboard)
+{
+    using Regs = std::vector<u32>;
+    struct Case {
+        const char* name;
+        u32 word;
+        Regs named;  // registers the instruction reads or writes
+    } cases[] = {
+        {"addu t1, t0, a0", 0x01044821, {T1, T0, A0}},
+        {"sll t3, t0, 2", 0x00085880, {T3, T0}},
+        {"sllv t1, t3, a0", 0x008B4804, {T1, T3, A0}},
+        {"mthi t0", 0x01000011, {T0}},
+        {"multu t3, a0", 0x01640019, {T3, A0}},
+        {"lui t0, 0x1234", 0x3C081234, {T0}},
+        {"addiu t3, zero, 5", 0x240B0005, {T3}},
+        {"addiu zero, t0, 1", 0x25000001, {T0}},
+        {"sb t3, 0(a0)", 0xA08B0000, {T3, A0}},
+    };
+    struct Start {
+        const char* name;
+        std::vector<std::pair<u32, u8>> credits;
+        u32 live_reg;
+        u32 pending;  // kNoLoadReg: none
+    } starts[] = {
+        {"no credit, nothing pending", {}, 0, kNoLoadReg},
+        {"no credit, a load pending", {}, 0, T2},
+        {"live credit on t0", {{T0, 2}, {A0, 1}, {T3, 3}, {0, 1}}, T0, kNoLoadReg},
+        {"spent live slot, credits elsewhere", {{T3, 2}, {T4, 1}}, T0, T2},
+        {"r0's credit live", {{0, 2}}, 0, kNoLoadReg},
+    };
+    const i32 icache = g_psx_icache_active;
+    g_psx_icache_active = 0;  // no fetch cycles in the count
+    for (const Start& st : starts) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(st.name) + ": " + c.name);
+            std::memset(ctx->credit, 0, sizeof ctx->credit);
+            for (auto [reg, credit] : st.credits)
+                ctx->credit[reg] = credit;
+            ctx->credit_reg = static_cast<u8>(st.live_reg);
+            ctx->pending_load_dest = static_cast<u8>(st.pending);
+            ctx->pending_load_latency = 2;
+            ctx->last_load_dest = 7;
+            ctx->gpr[A0] = 0x80060000;
+            u8 expected[32];
+            std::memcpy(expected, ctx->credit, 32);
+            const bool live = expected[st.live_reg] != 0;
+            if (live)
+                --expected[st.live_reg];
+            for (u32 reg : c.named)
+                if (reg != 0)
+                    expected[reg] = 0;
+            u8 expected_live_reg = static_cast<u8>(st.live_reg);
+            if (st.pending != kNoLoadReg) {
+                expected[st.pending] = 2;
+                expected_live_reg = static_cast<u8>(expected_live_reg | st.pending);
+            }
+            const u64 before = psx_get_cycle_count();
+            u32 next = 0;
+            EXPECT_EQ(exec_one_fetched_inner(ctx, 0x80070000, c.word, &next), 0);
+            EXPECT_EQ(psx_get_cycle_count() - before, live ? 0u : 1u);
+            for (u32 reg = 0; reg < 32; ++reg)
+                EXPECT_EQ(ctx->credit[reg], expected[reg]) << "register " << reg;
+            EXPECT_EQ(ctx->credit_reg, expected_live_reg);
+            EXPECT_EQ(ctx->last_load_dest, st.pending);
+            EXPECT_EQ(ctx->pending_load_dest, kNoLoadReg);
+        }
+    }
+    g_psx_icache_active = icache;
+}
+
+// With PGXP on, interpreted instructions feed its hooks: a precise screen position read from
+// the GTE travels through a register move, a store and a load back.
+TEST_F(Interp, InterpretedInstructionsCarryThePgxpShadow)
+{
+    const u32 sxy = 260u | (170u << 16);
+    const i32 x = (260 << 16) + 0x4000, y = (170 << 16) + 0x8000;
+    gte_write_data(ctx, 14, sxy);
+    pgxp_set_enabled(0);
+    pgxp_set_enabled(1);
+    ASSERT_NE(g_pgxp_active, 0);
+    pgxp_test_seed_gte_sxy(2, sxy, x, y, 0x8000, 1);
+    ctx->gpr[A0] = 0x80060000;
+    const u32 words[] = {
+        0x48087000,  // mfc2 t0, SXY2
+        0x01004821,  // addu t1, t0, zero
+        0xAC890000,  // sw   t1, 0(a0)
+        0x8C8A0000,  // lw   t2, 0(a0)
+    };
+    u32 pc = 0x80070000;
+    for (u32 word : words) {
+        u32 next = 0;
+        EXPECT_EQ(exec_one_fetched(ctx, pc, word, &next), 0);
+        pc += 4;
+    }
+    PgxpValue moved{}, stored{}, loaded{};
+    EXPECT_TRUE(pgxp_test_get_gpr(T1, &moved));
+    EXPECT_TRUE(pgxp_test_get_word(0x80060000, &stored));
+    EXPECT_TRUE(pgxp_test_get_gpr(T2, &loaded));
+    for (const PgxpValue* v : {&moved, &stored, &loaded}) {
+        EXPECT_EQ(v->x, x);
+        EXPECT_EQ(v->y, y);
+    }
+    EXPECT_EQ(ctx->gpr[T2], sxy);
+    pgxp_set_enabled(0);
 }
 
 } // namespace
