@@ -76,7 +76,7 @@ function(durezavor_test name)
     list(APPEND sources "${env_source}")
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE dz_test_support ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE dz_test_support dz_core_rig ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

@@ -16,6 +16,7 @@
 #include "runtime/core/timers.h"
 #include "runtime/core/translated_kit.h"
 #include "runtime/guest_code/game_dispatch.h"
+#include "tests/support/core_power_on.h"
 #include "runtime/sio/sio.h"
 
 using namespace kit;
@@ -113,29 +114,14 @@ GAME_ROUTINE(800C6200, 10, 0x800C6208, 0x800C6210, 0x800C6218, 0x800C6224)
 
 namespace {
 
-u8 s_text_reference[kGameTextEnd - kGameTextStart];
 
 CPUState* machine()
 {
     alignas(64) static CPUState ctx;
     static bool ready = false;
     if (!ready) {
-        std::memset(&g_psx_memory, 0, sizeof g_psx_memory);
-        cpu_state_setup(&ctx);
-        psx_cycles_reset_for_boot();
-        memory_set_sr_ptr(&ctx.cop0[kCop0Sr]);
-        psx_irq_set_cause_ptr(&ctx.cop0[kCop0Cause]);
-        dirty_ram_reset_for_boot();
-        psx_kernel_bless_reset_for_boot();
-        timers_init();
-        dma_init();
-        sio_init();
-        interrupts_init();
-        g_idle_skip_enabled = 0;
-        psx_bios_activate(&Bench_psx_bios_backend);
-        g_text_image_lo = kGameTextPhysStart;
-        g_overlay_region_floor = kGameTextEnd & 0x1FFFFFFF;
-        dirty_ram_register_text_image(kGameTextPhysStart, s_text_reference, sizeof s_text_reference);
+        core_rig::power_on(&ctx, &Bench_psx_bios_backend);
+        core_rig::register_game_text();
         // Interrupts enabled; the lines the devices raise are masked, so none is ever due.
         ctx.cop0[kCop0Sr] = kSrIec | kSrIm2;
         i_mask = 0;

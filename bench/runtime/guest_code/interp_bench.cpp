@@ -24,6 +24,7 @@
 #include "runtime/core/timers.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/game_dispatch.h"
+#include "tests/support/core_power_on.h"
 #include "runtime/sio/sio.h"
 
 namespace {
@@ -33,7 +34,6 @@ PSX_DEFINE_BIOS_BACKEND(InterpBench, "interp bench", kImage);
 
 namespace {
 
-u8 s_text_reference[kGameTextEnd - kGameTextStart];
 
 std::vector<u8> read(const std::string& path)
 {
@@ -56,22 +56,8 @@ CPUState* machine(Program* program)
     static Program loaded;
     static bool ready = false;
     if (!ready) {
-        std::memset(&g_psx_memory, 0, sizeof g_psx_memory);
-        cpu_state_setup(&ctx);
-        psx_cycles_reset_for_boot();
-        memory_set_sr_ptr(&ctx.cop0[kCop0Sr]);
-        psx_irq_set_cause_ptr(&ctx.cop0[kCop0Cause]);
-        dirty_ram_reset_for_boot();
-        psx_kernel_bless_reset_for_boot();
-        timers_init();
-        dma_init();
-        sio_init();
-        interrupts_init();
-        g_idle_skip_enabled = 0;
-        psx_bios_activate(&InterpBench_psx_bios_backend);
-        g_text_image_lo = kGameTextPhysStart;
-        g_overlay_region_floor = kGameTextEnd & 0x1FFFFFFF;
-        dirty_ram_register_text_image(kGameTextPhysStart, s_text_reference, sizeof s_text_reference);
+        core_rig::power_on(&ctx, &InterpBench_psx_bios_backend);
+        core_rig::register_game_text();
         // Interrupts enabled; the lines the devices raise are masked, so none is ever due.
         ctx.cop0[kCop0Sr] = kSrIec | kSrIm2;
         i_mask = 0;

@@ -12,6 +12,7 @@
 #include "runtime/core/timers.h"
 #include "runtime/core/translated_kit.h"
 #include "runtime/guest_code/game_dispatch.h"
+#include "tests/support/core_power_on.h"
 #include "runtime/sio/sio.h"
 #include "tests/runtime/config/xlate_test_support.h"
 
@@ -39,29 +40,14 @@ GAME_ROUTINE(800C6100, 4)
 
 namespace {
 
-u8 s_text_reference[kGameTextEnd - kGameTextStart];
 
 class XlateDispatch : public XlateTest {
 protected:
     void SetUp() override
     {
         XlateTest::SetUp();
-        std::memset(&g_psx_memory, 0, sizeof g_psx_memory);
-        cpu_state_setup(&ctx_);
-        psx_cycles_reset_for_boot();
-        memory_set_sr_ptr(&ctx_.cop0[kCop0Sr]);
-        psx_irq_set_cause_ptr(&ctx_.cop0[kCop0Cause]);
-        dirty_ram_reset_for_boot();
-        psx_kernel_bless_reset_for_boot();
-        timers_init();
-        dma_init();
-        sio_init();
-        interrupts_init();
-        psx_bios_activate(&XlateProbe_psx_bios_backend);
-        g_text_image_lo = kGameTextPhysStart;
-        g_overlay_region_floor = kGameTextEnd & 0x1FFFFFFF;
-        std::memset(s_text_reference, 0, sizeof s_text_reference);
-        dirty_ram_register_text_image(kGameTextPhysStart, s_text_reference, sizeof s_text_reference);
+        core_rig::power_on(&ctx_, &XlateProbe_psx_bios_backend);
+        core_rig::register_game_text();
         ctx_.cop0[kCop0Sr] = kSrIec | kSrIm2;
         i_mask = 0;
     }

@@ -12,6 +12,7 @@
 #include "runtime/guest_code/game_dispatch.h"
 #include "runtime/sio/sio.h"
 #include "tests/runtime/core/dispatch_doubles.h"
+#include "tests/support/core_power_on.h"
 
 using namespace kit;
 
@@ -32,7 +33,6 @@ namespace {
 alignas(64) CPUState s_ctx;
 // The reference text image the game's routines were "made from": the bytes RAM holds at
 // boot (zero), kept for the whole run as the code-page bookkeeping requires.
-u8 s_text_reference[kGameTextEnd - kGameTextStart];
 
 } // namespace
 
@@ -57,22 +57,10 @@ const PsxBiosBackend& kBackend = KitTest_psx_bios_backend;
 CPUState* boot()
 {
     ddoubles::reset();
-    std::memset(&g_psx_memory, 0, sizeof g_psx_memory);
-    g_psx_bus = PsxBusRegisters{};
-    psx_cycles_reset_for_boot();
-    cpu_state_setup(&s_ctx);
     ctx = &s_ctx;
-    memory_set_sr_ptr(&s_ctx.cop0[kCop0Sr]);
-    psx_irq_set_cause_ptr(&s_ctx.cop0[kCop0Cause]);
-    dirty_ram_reset_for_boot();
-    psx_kernel_bless_reset_for_boot();
     vblank_cycles = kVblankCyclesNtsc;
     psx_set_midframe_audio_pump(nullptr);
-    timers_init();
-    dma_init();
-    sio_init();
-    interrupts_init();
-    g_idle_skip_enabled = 0;
+    core_rig::power_on(&s_ctx, nullptr);
     g_psx_precise_slice = 0;
     g_psx_call_bail = 0;
     g_psx_dispatch_depth = 0;
@@ -82,10 +70,7 @@ CPUState* boot()
     psx_bail_ledger_reset();
     psx_bios_activate(&kBackend);
     // The frontend's bounds of the game text, and the reference equal to RAM.
-    g_text_image_lo = kGameTextPhysStart;
-    g_overlay_region_floor = kGameTextEnd & 0x1FFFFFFF;
-    std::memset(s_text_reference, 0, sizeof s_text_reference);
-    dirty_ram_register_text_image(kGameTextPhysStart, s_text_reference, sizeof s_text_reference);
+    core_rig::register_game_text();
     g_raise_on_log = 0xFFFFFFFF;
     g_on_interrupt = nullptr;
     g_sched_return_tcb = 0;

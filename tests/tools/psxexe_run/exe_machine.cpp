@@ -4,21 +4,16 @@
 
 #include <cstring>
 
-#include "runtime/core/code_pages.h"
 #include "runtime/core/cpu_state.h"
-#include "runtime/core/dma.h"
-#include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
-#include "runtime/core/psx_cycles.h"
-#include "runtime/core/timers.h"
 #include "runtime/disc/cdrom.h"
 #include "runtime/disc/psx_sha256.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/mdec.h"
 #include "runtime/render/gpu_render.h"
 #include "runtime/render/gpu_sw_renderer.h"
-#include "runtime/sio/sio.h"
 #include "runtime/sound/spu.h"
+#include "tests/support/core_power_on.h"
 
 namespace exe_run {
 
@@ -39,18 +34,7 @@ uint8_t widen(uint32_t c)
 
 CPUState* build_machine()
 {
-    psx_cycles_reset_for_boot();
-    cpu_state_setup(&s_ctx);
-    memory_set_sr_ptr(&s_ctx.cop0[kCop0Sr]);
-    psx_irq_set_cause_ptr(&s_ctx.cop0[kCop0Cause]);
-    std::memset(g_psx_memory.ram, 0, sizeof g_psx_memory.ram);
-    std::memset(g_psx_memory.scratchpad, 0, sizeof g_psx_memory.scratchpad);
-    dirty_ram_reset_for_boot();
-    psx_kernel_bless_reset_for_boot();
-    timers_init();
-    dma_init();
-    interrupts_init();
-    sio_init();
+    core_rig::power_on(&s_ctx, nullptr);
     spu_init();
     mdec_init();
     cdrom_init(nullptr);
