@@ -269,14 +269,26 @@ TEST_F(GpuLinkedListChannel, PrimitiveWordsReachTheGpuInChainOrder)
 TEST_F(GpuLinkedListChannel, ALoopingChainEndsAbnormallyWithMadrAtTheNodeAndTheMachineGoesOn)
 {
     psx_write_word(0x9000, header(0, 0x9000));
-    testing::internal::CaptureStderr();
     start(0x9000);
     rig::run_cycles(8ull * (kGpuLlNodeLimit + 1));
-    std::string log = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(busy());
     EXPECT_EQ(psx_read_word(kDmaBase + 0x20), 0x9000u);
     EXPECT_EQ(psx_read_word(kDmaDicrAddress), 0x84840000u) << "flag and interrupt as for a normal end";
-    EXPECT_NE(log.find("without an end marker"), std::string::npos) << log;
+}
+
+TEST_F(GpuLinkedListChannel, ALoopingChainIsLogged)
+{
+    // The message is logged once per process: a fresh process (the test binary run again
+    // for this test alone) sees it whatever ran before.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    psx_write_word(0x9000, header(0, 0x9000));
+    EXPECT_EXIT(
+        {
+            start(0x9000);
+            rig::run_cycles(8ull * (kGpuLlNodeLimit + 1));
+            std::exit(busy() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "without an end marker");
 }
 
 TEST_F(GpuLinkedListChannel, TheWalkPausesWhileTheChannelIsDisabledAndACancelEndsIt)

@@ -181,6 +181,8 @@ TEST_F(TimersTest, CountersRaiseThroughTheCycleClockAtTheirTarget)
 {
     i_mask = 1u << kIrqLineTimer0;
     ctx->cop0[kCop0Sr] = 0;
+    u64 fired_before;  // the count lives for the whole run
+    timers_get_debug(0, nullptr, nullptr, nullptr, &fired_before);
     program(0, 0x0058, 1000);
     rig::run_cycles(999);
     EXPECT_FALSE(i_stat & (1u << kIrqLineTimer0));
@@ -189,7 +191,7 @@ TEST_F(TimersTest, CountersRaiseThroughTheCycleClockAtTheirTarget)
     EXPECT_TRUE(ctx->cop0[kCop0Cause] & kCauseIp2);
     u64 fired;
     timers_get_debug(0, nullptr, nullptr, nullptr, &fired);
-    EXPECT_EQ(fired, 1u);
+    EXPECT_EQ(fired - fired_before, 1u);
 }
 
 TEST_F(TimersTest, SnapshotSectionFiveIsFortyEightPackedBytes)
