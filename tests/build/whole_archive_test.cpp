@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "tests/build/registry.h"
+#include "tests/support/test_support.h"
 
 TEST(WholeArchive, UnitsNobodyReferencesAreLinkedAndRegistered)
 {
@@ -17,10 +19,11 @@ TEST(TestEnvironment, EveryEntryReachesTheTest)
 {
     const char* first = std::getenv("DZ_BUILD_FIRST");
     const char* second = std::getenv("DZ_BUILD_SECOND");
-    const char* shared = std::getenv("DUREZAVOR_SHARED_DIR");
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
-    ASSERT_NE(shared, nullptr);
     EXPECT_EQ(std::string(first), "one");
     EXPECT_EQ(std::string(second), "two");
+    // The shared folder is found under ctest (which names it) and when the test binary is
+    // run by hand (the folder the build was configured with).
+    EXPECT_TRUE(std::filesystem::is_directory(test_support::shared_dir())) << test_support::shared_dir();
 }
