@@ -167,14 +167,20 @@ inline bool ws_on()
     return ws_mode != 0;
 }
 
-// One cycle straight onto the clock (the interpreter does not batch).
+// One cycle straight onto the clock (the interpreter does not batch): flush-and-add of 1,
+// which also takes a batch a timed load opened.
 [[gnu::always_inline]] inline void charge_one()
 {
-    if ((g_psx_cyc_batch | static_cast<u32>(g_event_step_conservative)) != 0) [[unlikely]] {
+    u32 batch = g_psx_cyc_batch;
+    if ((static_cast<u32>(g_event_step_conservative) | (batch == 0xFFFFFFFFu)) != 0) [[unlikely]] {
         psx_advance_cycles(1);
         return;
     }
-    u64 now = ++psx_cycle_count;
+    if (batch != 0) {
+        g_psx_cyc_batch = 0;
+        g_psx_cyc_batch_limit = 0;
+    }
+    u64 now = psx_cycle_count += batch + 1;
     if (now >= psx_next_service_cycle && !psx_in_device_service) [[unlikely]]
         psx_devices_service_to_now();
 }
