@@ -113,12 +113,15 @@ u32 ws_lui(u32 pc, u32 word);
 u32 ws_lw(u32 pc, u32 value);
 u32 ws_sh(u32 pc, u32 value);
 
-// Register roles for the cycle step: bit 0 rs, 1 rt, 2 rd, 3 r31. Index: the primary
-// opcode, or 64 + the SPECIAL funct.
+// The step's dispatch index of a SPECIAL instruction: kSpecial + its funct (every other
+// instruction: its primary opcode).
+inline constexpr u32 kSpecial = 64;
+
+// Register roles for the cycle step: bit 0 rs, 1 rt, 2 rd, 3 r31, by dispatch index.
 constexpr u8 role_of(u32 index)
 {
-    if (index >= 64) {
-        u32 f = index - 64;
+    if (index >= kSpecial) {
+        u32 f = index - kSpecial;
         if (f == 0 || f == 2 || f == 3)
             return 6;
         if (f == 4 || f == 6 || f == 7)
@@ -207,7 +210,7 @@ inline bool ws_on()
 // held gets here.
 [[gnu::noinline]] inline void clear_role_credits(u8* credit, u32 word, u32 op)
 {
-    u32 index = op == 0 ? 64 + (word & 0x3F) : op;
+    u32 index = op == 0 ? kSpecial + (word & 0x3F) : op;
     u32 role = kRoles.role[index];
     u32 rs = (word >> 21) & 31, rt = (word >> 16) & 31, rd = (word >> 11) & 31;
     if (op == 1 && (rt & 0x1E) == 0x10)
@@ -322,80 +325,108 @@ template <bool kSlot, bool kMayDelay>
     return 1;
 }
 
+
+
+// The instruction step without the load-delay model (kSlot: the step of a delay slot;
+// kPlain: widescreen and PGXP were both off when the step began).
 template <bool kSlot, bool kMayDelay, bool kPlain>
-[[gnu::always_inline]] inline int exec_special(CPUState* ctx, u32 pc, u32 word, u32* next)
+[[gnu::always_inline]] inline int interp_exec_body(CPUState* ctx, u32 pc, u32 word, u32* next)
 {
+    mark_executed(pc);
+    *next = pc + 4;
+    const i32 replay = g_ls_replay_active;
+    if (!replay) {
+        i32 icache = g_psx_icache_active;
+        if (icache > 0) {
+            if (g_psx_icache_tv[(pc >> 2) & (kIcacheWords - 1)] != pc) [[unlikely]]
+                psx_icache_fetch_miss(ctx, pc);
+        } else if (icache < 0) [[unlikely]] {
+            icache_first_fetch(ctx, pc);
+        }
+    }
+    u32 op = word >> 26;
+    if (op < 0x20 || op > 0x26) [[likely]]
+        cycle_step(ctx, word, op, replay);
+    if (ws_on_t<kPlain>()) [[unlikely]] {
+        u32 funct = word & 0x3F;
+        bool site = op == 0x08 || op == 0x09 || (op == 0 && (funct == 0x21 || funct == 0x25));
+        if (site && ws_backdrop_step(ctx, pc, word))
+            return 0;
+    }
     u32* r = ctx->gpr;
     u32 rs = (word >> 21) & 31, rt = (word >> 16) & 31, rd = (word >> 11) & 31, sa = (word >> 6) & 31;
     u32 a = r[rs], b = r[rt];
-    switch (word & 0x3F) {
-    case 0x00: {
+    u32 address = a + sext16(word);  // loads and stores
+    u32 mask = 1u << rs;
+    // One dispatch for every instruction: the primary opcode, or kSpecial + the funct.
+    switch (op != 0 ? op : kSpecial + (word & 0x3F)) {
+    case kSpecial + 0x00: {
         u32 v = b << sa;
         set_reg(r, rd, v);
         pgxp_alu_t<kPlain>(ctx, word, v, b, sa);
         return 0;
     }
-    case 0x02: {
+    case kSpecial + 0x02: {
         u32 v = b >> sa;
         set_reg(r, rd, v);
         pgxp_alu_t<kPlain>(ctx, word, v, b, sa);
         return 0;
     }
-    case 0x03: {
+    case kSpecial + 0x03: {
         u32 v = static_cast<u32>(static_cast<i32>(b) >> sa);
         set_reg(r, rd, v);
         pgxp_alu_t<kPlain>(ctx, word, v, b, sa);
         return 0;
     }
-    case 0x04: {
+    case kSpecial + 0x04: {
         u32 v = b << (a & 31);
         set_reg(r, rd, v);
         pgxp_alu_t<kPlain>(ctx, word, v, b, a);
         return 0;
     }
-    case 0x06: {
+    case kSpecial + 0x06: {
         u32 v = b >> (a & 31);
         set_reg(r, rd, v);
         pgxp_alu_t<kPlain>(ctx, word, v, b, a);
         return 0;
     }
-    case 0x07: {
+    case kSpecial + 0x07: {
         u32 v = static_cast<u32>(static_cast<i32>(b) >> (a & 31));
         set_reg(r, rd, v);
         pgxp_alu_t<kPlain>(ctx, word, v, b, a);
         return 0;
     }
-    case 0x08:  // JR
+    case kSpecial + 0x08:  // JR
         if (a & 3) [[unlikely]]
             return address_error(ctx, pc, a, kExcAdel);
         return branch<kSlot, kMayDelay>(ctx, pc, true, a);
-    case 0x09:
+    case kSpecial + 0x09:
         return op_jalr(ctx, pc, word, next);
-    case 0x0C:
+    case kSpecial + 0x0C:
         return op_syscall(ctx, pc);
-    case 0x0D:
+    case kSpecial + 0x0D:
         op_break(ctx, pc, word);
-    case 0x0F:  // SYNC
+    case kSpecial + 0x0F:  // SYNC
         return 0;
-    case 0x10:
+    case kSpecial + 0x10:
         psx_muldiv_stall(ctx);
         set_reg(r, rd, ctx->hi);
         pgxp_alu_t<kPlain>(ctx, word, ctx->hi, ctx->hi, 0);
         return 0;
-    case 0x11:
+    case kSpecial + 0x11:
         ctx->hi = a;
         pgxp_alu_t<kPlain>(ctx, word, a, a, 0);
         return 0;
-    case 0x12:
+    case kSpecial + 0x12:
         psx_muldiv_stall(ctx);
         set_reg(r, rd, ctx->lo);
         pgxp_alu_t<kPlain>(ctx, word, ctx->lo, ctx->lo, 0);
         return 0;
-    case 0x13:
+    case kSpecial + 0x13:
         ctx->lo = a;
         pgxp_alu_t<kPlain>(ctx, word, a, a, 0);
         return 0;
-    case 0x18: {
+    case kSpecial + 0x18: {
         u64 p = static_cast<u64>(static_cast<i64>(static_cast<i32>(a)) * static_cast<i64>(static_cast<i32>(b)));
         ctx->lo = static_cast<u32>(p);
         ctx->hi = static_cast<u32>(p >> 32);
@@ -404,7 +435,7 @@ template <bool kSlot, bool kMayDelay, bool kPlain>
             psx_pgxp_muldiv(ctx, word, ctx->hi, ctx->lo);
         return 0;
     }
-    case 0x19: {
+    case kSpecial + 0x19: {
         u64 p = static_cast<u64>(a) * static_cast<u64>(b);
         ctx->lo = static_cast<u32>(p);
         ctx->hi = static_cast<u32>(p >> 32);
@@ -413,7 +444,7 @@ template <bool kSlot, bool kMayDelay, bool kPlain>
             psx_pgxp_muldiv(ctx, word, ctx->hi, ctx->lo);
         return 0;
     }
-    case 0x1A: {
+    case kSpecial + 0x1A: {
         i32 n = static_cast<i32>(a), d = static_cast<i32>(b);
         if (d == 0) {
             ctx->lo = n < 0 ? 1u : 0xFFFFFFFFu;
@@ -430,7 +461,7 @@ template <bool kSlot, bool kMayDelay, bool kPlain>
             psx_pgxp_muldiv(ctx, word, ctx->hi, ctx->lo);
         return 0;
     }
-    case 0x1B:
+    case kSpecial + 0x1B:
         if (b == 0) {
             ctx->lo = 0xFFFFFFFFu;
             ctx->hi = a;
@@ -442,63 +473,124 @@ template <bool kSlot, bool kMayDelay, bool kPlain>
         if (pgxp_on_t<kPlain>()) [[unlikely]]
             psx_pgxp_muldiv(ctx, word, ctx->hi, ctx->lo);
         return 0;
-    case 0x20:
-    case 0x21: {
+    case kSpecial + 0x20:
+    case kSpecial + 0x21: {
         u32 v = a + b;
         set_reg(r, rd, v);
         pgxp_alu_t<kPlain>(ctx, word, v, a, b);
         return 0;
     }
-    case 0x22:
-    case 0x23: {
+    case kSpecial + 0x22:
+    case kSpecial + 0x23: {
         u32 v = (rs == 0 && ws_on_t<kPlain>()) ? ws_sub(ctx, pc, word, a, b) : a - b;
         set_reg(r, rd, v);
         pgxp_alu_t<kPlain>(ctx, word, v, a, b);
         return 0;
     }
-    case 0x24:
+    case kSpecial + 0x24:
         set_reg(r, rd, a & b);
         return 0;
-    case 0x25: {
+    case kSpecial + 0x25: {
         u32 v = a | b;
         set_reg(r, rd, v);
         pgxp_alu_t<kPlain>(ctx, word, v, a, b);
         return 0;
     }
-    case 0x26:
+    case kSpecial + 0x26:
         set_reg(r, rd, a ^ b);
         return 0;
-    case 0x27:
+    case kSpecial + 0x27:
         set_reg(r, rd, ~(a | b));
         return 0;
-    case 0x2A: {
+    case kSpecial + 0x2A: {
         u32 v = static_cast<i32>(a) < static_cast<i32>(b) ? 1u : 0u;
         if (ws_on_t<kPlain>()) [[unlikely]]
             v = ws_slt(ctx, pc, word, v);
         set_reg(r, rd, v);
         return 0;
     }
-    case 0x2B: {
+    case kSpecial + 0x2B: {
         u32 v = a < b ? 1u : 0u;
         if (ws_on_t<kPlain>()) [[unlikely]]
             v = ws_sltu(pc, word, v);
         set_reg(r, rd, v);
         return 0;
     }
-    default:
-        return not_executable(pc, word, "SPECIAL funct");
+    case 0x01: {
+        bool taken;
+        switch (rt) {
+        case 0x00:
+            taken = static_cast<i32>(a) < 0;
+            if (ws_on_t<kPlain>()) [[unlikely]]
+                taken = ws_bltz(pc, a);
+            break;
+        case 0x01:
+            taken = static_cast<i32>(a) >= 0;
+            break;
+        case 0x10:
+            taken = static_cast<i32>(a) < 0;
+            set_reg(r, 31, pc + 8);
+            break;
+        case 0x11:
+            taken = static_cast<i32>(a) >= 0;
+            set_reg(r, 31, pc + 8);
+            break;
+        default:
+            return not_executable(pc, word, "REGIMM rt");
+        }
+        return branch<kSlot, kMayDelay>(ctx, pc, taken, pc + 4 + (sext16(word) << 2));
     }
-}
-
-// Loads and stores: the address, its alignment, the timed load helper or the store handler.
-template <bool kPlain>
-[[gnu::always_inline]] inline int exec_memory(CPUState* ctx, u32 pc, u32 word, u32 op)
-{
-    u32* r = ctx->gpr;
-    u32 rs = (word >> 21) & 31, rt = (word >> 16) & 31;
-    u32 address = r[rs] + sext16(word);
-    u32 mask = 1u << rs;
-    switch (op) {
+    case 0x02:
+        return branch<kSlot, kMayDelay>(ctx, pc, true, ((pc + 4) & 0xF0000000u) | ((word & 0x03FFFFFFu) << 2));
+    case 0x03:
+        return op_jal(ctx, pc, word, next);
+    case 0x04:
+        return branch<kSlot, kMayDelay>(ctx, pc, r[rs] == r[rt], pc + 4 + (sext16(word) << 2));
+    case 0x05:
+        return branch<kSlot, kMayDelay>(ctx, pc, r[rs] != r[rt], pc + 4 + (sext16(word) << 2));
+    case 0x06:
+        return branch<kSlot, kMayDelay>(ctx, pc, static_cast<i32>(r[rs]) <= 0, pc + 4 + (sext16(word) << 2));
+    case 0x07:
+        return branch<kSlot, kMayDelay>(ctx, pc, static_cast<i32>(r[rs]) > 0, pc + 4 + (sext16(word) << 2));
+    case 0x08:
+    case 0x09: {
+        u32 v = ws_on_t<kPlain>() ? ws_addi(pc, word, a) : a + sext16(word);
+        set_reg(r, rt, v);
+        pgxp_alu_t<kPlain>(ctx, word, v, a, sext16(word));
+        return 0;
+    }
+    case 0x0A: {
+        u32 v = ws_on_t<kPlain>() ? ws_slti(ctx, pc, word, a) : (static_cast<i32>(a) < static_cast<i32>(sext16(word)) ? 1u : 0u);
+        set_reg(r, rt, v);
+        return 0;
+    }
+    case 0x0B: {
+        u32 v = ws_on_t<kPlain>() ? ws_sltiu(pc, word, a) : (a < sext16(word) ? 1u : 0u);
+        set_reg(r, rt, v);
+        return 0;
+    }
+    case 0x0C:
+        set_reg(r, rt, r[rs] & (word & 0xFFFF));
+        return 0;
+    case 0x0D: {
+        u32 v = a | (word & 0xFFFF);
+        set_reg(r, rt, v);
+        pgxp_alu_t<kPlain>(ctx, word, v, a, word & 0xFFFF);
+        return 0;
+    }
+    case 0x0E:
+        set_reg(r, rt, r[rs] ^ (word & 0xFFFF));
+        return 0;
+    case 0x0F: {
+        u32 v = ws_on_t<kPlain>() ? ws_lui(pc, word) : word << 16;
+        set_reg(r, rt, v);
+        pgxp_alu_t<kPlain>(ctx, word, v, 0, 0);
+        return 0;
+    }
+    case 0x10:
+        return op_cop0(ctx, pc, word, next);
+    case 0x12:
+        return op_cop2(ctx, pc, word);
     case 0x20: {
         u32 v = static_cast<u32>(static_cast<i32>(static_cast<i8>(psx_cyc_load_byte(ctx, address, rt, mask))));
         set_reg(r, rt, v);
@@ -598,123 +690,7 @@ template <bool kPlain>
         op_swc2(ctx, pc, word);
         return 0;
     default:
-        return not_executable(pc, word, "primary opcode");
-    }
-}
-
-// The instruction step without the load-delay model (kSlot: the step of a delay slot;
-// kPlain: widescreen and PGXP were both off when the step began).
-template <bool kSlot, bool kMayDelay, bool kPlain>
-[[gnu::always_inline]] inline int interp_exec_body(CPUState* ctx, u32 pc, u32 word, u32* next)
-{
-    mark_executed(pc);
-    *next = pc + 4;
-    const i32 replay = g_ls_replay_active;
-    if (!replay) {
-        i32 icache = g_psx_icache_active;
-        if (icache > 0) {
-            if (g_psx_icache_tv[(pc >> 2) & (kIcacheWords - 1)] != pc) [[unlikely]]
-                psx_icache_fetch_miss(ctx, pc);
-        } else if (icache < 0) [[unlikely]] {
-            icache_first_fetch(ctx, pc);
-        }
-    }
-    u32 op = word >> 26;
-    if (op < 0x20 || op > 0x26) [[likely]]
-        cycle_step(ctx, word, op, replay);
-    if (ws_on_t<kPlain>()) [[unlikely]] {
-        u32 funct = word & 0x3F;
-        bool site = op == 0x08 || op == 0x09 || (op == 0 && (funct == 0x21 || funct == 0x25));
-        if (site && ws_backdrop_step(ctx, pc, word))
-            return 0;
-    }
-    u32* r = ctx->gpr;
-    u32 rs = (word >> 21) & 31, rt = (word >> 16) & 31;
-    switch (op) {
-    case 0x00:
-        return exec_special<kSlot, kMayDelay, kPlain>(ctx, pc, word, next);
-    case 0x01: {
-        u32 a = r[rs];
-        bool taken;
-        switch (rt) {
-        case 0x00:
-            taken = static_cast<i32>(a) < 0;
-            if (ws_on_t<kPlain>()) [[unlikely]]
-                taken = ws_bltz(pc, a);
-            break;
-        case 0x01:
-            taken = static_cast<i32>(a) >= 0;
-            break;
-        case 0x10:
-            taken = static_cast<i32>(a) < 0;
-            set_reg(r, 31, pc + 8);
-            break;
-        case 0x11:
-            taken = static_cast<i32>(a) >= 0;
-            set_reg(r, 31, pc + 8);
-            break;
-        default:
-            return not_executable(pc, word, "REGIMM rt");
-        }
-        return branch<kSlot, kMayDelay>(ctx, pc, taken, pc + 4 + (sext16(word) << 2));
-    }
-    case 0x02:
-        return branch<kSlot, kMayDelay>(ctx, pc, true, ((pc + 4) & 0xF0000000u) | ((word & 0x03FFFFFFu) << 2));
-    case 0x03:
-        return op_jal(ctx, pc, word, next);
-    case 0x04:
-        return branch<kSlot, kMayDelay>(ctx, pc, r[rs] == r[rt], pc + 4 + (sext16(word) << 2));
-    case 0x05:
-        return branch<kSlot, kMayDelay>(ctx, pc, r[rs] != r[rt], pc + 4 + (sext16(word) << 2));
-    case 0x06:
-        return branch<kSlot, kMayDelay>(ctx, pc, static_cast<i32>(r[rs]) <= 0, pc + 4 + (sext16(word) << 2));
-    case 0x07:
-        return branch<kSlot, kMayDelay>(ctx, pc, static_cast<i32>(r[rs]) > 0, pc + 4 + (sext16(word) << 2));
-    case 0x08:
-    case 0x09: {
-        u32 a = r[rs];
-        u32 v = ws_on_t<kPlain>() ? ws_addi(pc, word, a) : a + sext16(word);
-        set_reg(r, rt, v);
-        pgxp_alu_t<kPlain>(ctx, word, v, a, sext16(word));
-        return 0;
-    }
-    case 0x0A: {
-        u32 a = r[rs];
-        u32 v = ws_on_t<kPlain>() ? ws_slti(ctx, pc, word, a) : (static_cast<i32>(a) < static_cast<i32>(sext16(word)) ? 1u : 0u);
-        set_reg(r, rt, v);
-        return 0;
-    }
-    case 0x0B: {
-        u32 a = r[rs];
-        u32 v = ws_on_t<kPlain>() ? ws_sltiu(pc, word, a) : (a < sext16(word) ? 1u : 0u);
-        set_reg(r, rt, v);
-        return 0;
-    }
-    case 0x0C:
-        set_reg(r, rt, r[rs] & (word & 0xFFFF));
-        return 0;
-    case 0x0D: {
-        u32 a = r[rs];
-        u32 v = a | (word & 0xFFFF);
-        set_reg(r, rt, v);
-        pgxp_alu_t<kPlain>(ctx, word, v, a, word & 0xFFFF);
-        return 0;
-    }
-    case 0x0E:
-        set_reg(r, rt, r[rs] ^ (word & 0xFFFF));
-        return 0;
-    case 0x0F: {
-        u32 v = ws_on_t<kPlain>() ? ws_lui(pc, word) : word << 16;
-        set_reg(r, rt, v);
-        pgxp_alu_t<kPlain>(ctx, word, v, 0, 0);
-        return 0;
-    }
-    case 0x10:
-        return op_cop0(ctx, pc, word, next);
-    case 0x12:
-        return op_cop2(ctx, pc, word);
-    default:
-        return exec_memory<kPlain>(ctx, pc, word, op);
+        return not_executable(pc, word, op == 0 ? "SPECIAL funct" : "primary opcode");
     }
 }
 
