@@ -175,11 +175,11 @@ inline bool ws_on()
 [[gnu::always_inline]] inline void charge_one()
 {
     u32 batch = g_psx_cyc_batch;
-    if ((static_cast<u32>(g_event_step_conservative) | (batch == 0xFFFFFFFFu)) != 0) [[unlikely]] {
-        psx_advance_cycles(1);
-        return;
-    }
-    if (batch != 0) {
+    if ((batch | static_cast<u32>(g_event_step_conservative)) != 0) [[unlikely]] {
+        if ((g_event_step_conservative != 0) | (batch == 0xFFFFFFFFu)) {
+            psx_advance_cycles(1);
+            return;
+        }
         g_psx_cyc_batch = 0;
         g_psx_cyc_batch_limit = 0;
     }
