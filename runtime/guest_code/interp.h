@@ -356,8 +356,6 @@ template <bool kSlot, bool kMayDelay, bool kPlain>
     u32* r = ctx->gpr;
     u32 rs = (word >> 21) & 31, rt = (word >> 16) & 31, rd = (word >> 11) & 31, sa = (word >> 6) & 31;
     u32 a = r[rs], b = r[rt];
-    u32 address = a + sext16(word);  // loads and stores
-    u32 mask = 1u << rs;
     // One dispatch for every instruction: the primary opcode, or kSpecial + the funct.
     switch (op != 0 ? op : kSpecial + (word & 0x3F)) {
     case kSpecial + 0x00: {
@@ -592,6 +590,8 @@ template <bool kSlot, bool kMayDelay, bool kPlain>
     case 0x12:
         return op_cop2(ctx, pc, word);
     case 0x20: {
+        const u32 address = a + sext16(word);
+        const u32 mask = 1u << rs;
         u32 v = static_cast<u32>(static_cast<i32>(static_cast<i8>(psx_cyc_load_byte(ctx, address, rt, mask))));
         set_reg(r, rt, v);
         if (pgxp_on_t<kPlain>()) [[unlikely]]
@@ -599,6 +599,8 @@ template <bool kSlot, bool kMayDelay, bool kPlain>
         return 0;
     }
     case 0x24: {
+        const u32 address = a + sext16(word);
+        const u32 mask = 1u << rs;
         u32 v = psx_cyc_load_byte(ctx, address, rt, mask) & 0xFF;
         set_reg(r, rt, v);
         if (pgxp_on_t<kPlain>()) [[unlikely]]
@@ -607,6 +609,8 @@ template <bool kSlot, bool kMayDelay, bool kPlain>
     }
     case 0x21:
     case 0x25: {
+        const u32 address = a + sext16(word);
+        const u32 mask = 1u << rs;
         if (address & 1) [[unlikely]]
             return address_error(ctx, pc, address, kExcAdel);
         u32 h = psx_cyc_load_half(ctx, address, rt, mask) & 0xFFFF;
@@ -617,6 +621,8 @@ template <bool kSlot, bool kMayDelay, bool kPlain>
         return 0;
     }
     case 0x23: {
+        const u32 address = a + sext16(word);
+        const u32 mask = 1u << rs;
         if (address & 3) [[unlikely]]
             return address_error(ctx, pc, address, kExcAdel);
         u32 v = psx_cyc_load_word(ctx, address, rt, mask);
@@ -628,6 +634,8 @@ template <bool kSlot, bool kMayDelay, bool kPlain>
         return 0;
     }
     case 0x22: {
+        const u32 address = a + sext16(word);
+        const u32 mask = 1u << rs;
         u32 v = psx_lwl(ctx, address, r[rt], rt, mask | (1u << rt));
         set_reg(r, rt, v);
         if (pgxp_on_t<kPlain>()) [[unlikely]]
@@ -635,6 +643,8 @@ template <bool kSlot, bool kMayDelay, bool kPlain>
         return 0;
     }
     case 0x26: {
+        const u32 address = a + sext16(word);
+        const u32 mask = 1u << rs;
         u32 v = psx_lwr(ctx, address, r[rt], rt, mask | (1u << rt));
         set_reg(r, rt, v);
         if (pgxp_on_t<kPlain>()) [[unlikely]]
@@ -642,6 +652,7 @@ template <bool kSlot, bool kMayDelay, bool kPlain>
         return 0;
     }
     case 0x28: {
+        const u32 address = a + sext16(word);
         u32 v = r[rt] & 0xFF;
         g_debug_last_store_pc = pc;
         ctx->write_byte(address, v);
@@ -650,6 +661,7 @@ template <bool kSlot, bool kMayDelay, bool kPlain>
         return 0;
     }
     case 0x29: {
+        const u32 address = a + sext16(word);
         if (address & 1) [[unlikely]]
             return address_error(ctx, pc, address, kExcAdes);
         u32 v = r[rt] & 0xFFFF;
@@ -662,6 +674,7 @@ template <bool kSlot, bool kMayDelay, bool kPlain>
         return 0;
     }
     case 0x2B: {
+        const u32 address = a + sext16(word);
         if (address & 3) [[unlikely]]
             return address_error(ctx, pc, address, kExcAdes);
         u32 v = r[rt];
@@ -671,18 +684,22 @@ template <bool kSlot, bool kMayDelay, bool kPlain>
             psx_pgxp_store(ctx, word, address, v);
         return 0;
     }
-    case 0x2A:
+    case 0x2A: {
+        const u32 address = a + sext16(word);
         g_debug_last_store_pc = pc;
         psx_swl(ctx, address, r[rt]);
         if (pgxp_on_t<kPlain>()) [[unlikely]]
             psx_pgxp_store(ctx, word, address, r[rt]);
         return 0;
-    case 0x2E:
+    }
+    case 0x2E: {
+        const u32 address = a + sext16(word);
         g_debug_last_store_pc = pc;
         psx_swr(ctx, address, r[rt]);
         if (pgxp_on_t<kPlain>()) [[unlikely]]
             psx_pgxp_store(ctx, word, address, r[rt]);
         return 0;
+    }
     case 0x32:
         op_lwc2(ctx, word);
         return 0;
