@@ -109,6 +109,17 @@ static inline void psx_advance_cycles(u32 n)
 // The whole of psx_cyc_charge; the common case is settled inline before it.
 static inline void psx_cyc_charge_general(u32 n)
 {
+    // A charge outside translated code that opens a batch far from the horizon (the
+    // interpreter's loads): the room is the cap and the charge is the batch, as below.
+    if ((g_ls_replay_active | g_event_step_conservative | psx_in_device_service | g_psx_cyc_bb_defer |
+         static_cast<i32>(g_psx_cyc_batch)) == 0) [[likely]] {
+        u64 clock = psx_cycle_count, horizon = psx_next_service_cycle;
+        if (horizon > clock && horizon - clock >= kBatchRoomCap) [[likely]] {
+            g_psx_cyc_batch_limit = kBatchRoomCap;
+            g_psx_cyc_batch = n;
+            return;
+        }
+    }
     if (g_ls_replay_active | g_event_step_conservative) {
         psx_advance_cycles(n);
         return;
@@ -187,6 +198,37 @@ static inline void psx_cyc_charge_general(u32 n)
     }
     for (; n != 0; --n)
         psx_cyc_charge(1);
+}
+
+// Whether charges made back to back and adding up to at most `most` cycles may be made as
+// one: 1 when each of them only grows the batch (inside a translated function without a
+// wrap, or outside one while the open batch stays below its limit), 2 when the first opens
+// a batch far from the horizon outside translated code and the rest stay below the room it
+// takes (the interpreter's loads), 0 when they must be made apart.
+[[gnu::always_inline]] static inline u32 psx_cyc_charges_fit(u32 most)
+{
+    if ((g_ls_replay_active | g_event_step_conservative | psx_in_device_service) != 0)
+        return 0;
+    u32 batch = g_psx_cyc_batch;
+    if (g_psx_cyc_bb_defer > 0)
+        return batch + most >= batch ? 1u : 0u;
+    if (batch != 0)
+        return static_cast<u64>(batch) + most < g_psx_cyc_batch_limit ? 1u : 0u;
+    if (most >= kBatchRoomCap)
+        return 0;
+    u64 clock = psx_cycle_count, horizon = psx_next_service_cycle;
+    return horizon > clock && horizon - clock >= kBatchRoomCap ? 2u : 0u;
+}
+
+// Makes the charges psx_cyc_charges_fit allowed (fit 1 or 2) as one of n cycles in all.
+[[gnu::always_inline]] static inline void psx_cyc_charge_fitting(u32 fit, u32 n)
+{
+    if (fit == 2) {
+        g_psx_cyc_batch_limit = kBatchRoomCap;
+        g_psx_cyc_batch = n;
+    } else {
+        g_psx_cyc_batch += n;
+    }
 }
 
 // Closes the batch into the clock.

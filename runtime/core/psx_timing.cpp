@@ -6,6 +6,7 @@
 #include "runtime/platform/host_env.h"
 
 i32 g_psx_load_delay = -1;
+i64 g_psx_poll_proof = -1;
 
 namespace {
 
@@ -26,7 +27,6 @@ constexpr u8 PSX_GTE_LAT_M1[64] = {
 };
 
 i32 s_mmio_wait = -1;
-i64 s_poll_proof = -1;
 
 bool mmio_wait_on()
 {
@@ -37,9 +37,9 @@ bool mmio_wait_on()
 
 u32 poll_proof_cycles()
 {
-    if (s_poll_proof < 0)
-        s_poll_proof = std::min<i64>(host_env_int("PSX_POLL_PROOF", 0, 0), 0xFFFFFFFF);
-    return static_cast<u32>(s_poll_proof);
+    if (g_psx_poll_proof < 0)
+        g_psx_poll_proof = std::min<i64>(host_env_int("PSX_POLL_PROOF", 0, 0), 0xFFFFFFFF);
+    return static_cast<u32>(g_psx_poll_proof);
 }
 
 inline bool in_range(u32 p, u32 lo, u32 hi)
@@ -135,7 +135,7 @@ u32 psx_cyc_load_half_slow(CPUState* ctx, u32 address, u32 rt, u32 mask)
     return psx_read_half(address) & 0xFFFF;
 }
 
-u32 psx_cyc_load_byte(CPUState* ctx, u32 address, u32 rt, u32 mask)
+u32 psx_cyc_load_byte_slow(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
     if (psx_load_delay_on())
         timed_load(ctx, address, rt, mask, 1);

@@ -3,15 +3,16 @@
 // result; loads cost by memory region; MULT/DIV and GTE results become ready after their
 // latency; unaligned word access (LWL/LWR/SWL/SWR) merges with the aligned word.
 //
-// psx_cyc_step and the RAM fast paths of the word and half-word loads run on every guest
-// instruction: they are `static inline` private copies in each translated unit and their
-// common path touches only the scoreboard, the batch and RAM.
+// psx_cyc_step and the RAM fast paths of the word, half-word and byte loads run on every
+// guest instruction: they are `static inline` private copies in each translated unit and
+// their common path touches only the scoreboard, the batch and RAM.
 #pragma once
 
 #include <cstring>
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/data_shards.h"
+#include "runtime/core/dma.h"
 #include "runtime/core/machine_services.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
@@ -19,6 +20,8 @@
 // The load-delay switch: -1 not yet read, 0 off, 1 on (PSX_LOAD_DELAY, on unless "0...").
 extern i32 g_psx_load_delay;
 i32 psx_load_delay_enabled();
+// The extra cycles of a slow-path RAM load (PSX_POLL_PROOF): -1 until read.
+extern i64 g_psx_poll_proof;
 
 // Latency of a RAM load; back-to-back loads skip the extra 2 of a load after a non-load.
 inline constexpr u32 kRamLoadLatency = 5;
@@ -28,7 +31,8 @@ inline constexpr u32 kDivLatency = 37;
 // ---- Out-of-line loads (slow paths; also reached by the interpreter and overlays) ----
 u32 psx_cyc_load_word_slow(CPUState* ctx, u32 address, u32 rt, u32 mask);
 u32 psx_cyc_load_half_slow(CPUState* ctx, u32 address, u32 rt, u32 mask);
-u32 psx_cyc_load_byte(CPUState* ctx, u32 address, u32 rt, u32 mask);
+// The whole byte load; psx_cyc_load_byte below settles its common case inline.
+u32 psx_cyc_load_byte_slow(CPUState* ctx, u32 address, u32 rt, u32 mask);
 // The word slow path without the read (the result is meaningless).
 u32 psx_cyc_load_word_timing_only(CPUState* ctx, u32 address, u32 rt, u32 mask);
 u32 psx_cyc_lwc2_read(CPUState* ctx, u32 address);
@@ -64,11 +68,10 @@ void psx_gte_read(CPUState* ctx, u32 rt);
     }
 }
 
-// Steps 1-3 of a timed load: issue, source clearing and the hand-over from the previous
+// Steps 2-3 of a timed load: source clearing and the hand-over from the previous
 // instruction. Returns the extra cycles of a load that follows a non-load.
-static inline u32 psx_cyc_load_begin(CPUState* ctx, u32 rt, u32 mask)
+[[gnu::always_inline]] static inline u32 psx_cyc_load_handover(CPUState* ctx, u32 rt, u32 mask)
 {
-    psx_cyc_issue(ctx);
     psx_cyc_clear_sources(ctx, mask);
     u32 prev = ctx->pending_load_dest;
     u8 latency = static_cast<u8>(ctx->pending_load_latency);
@@ -87,6 +90,36 @@ static inline u32 psx_cyc_load_begin(CPUState* ctx, u32 rt, u32 mask)
     ctx->pending_load_dest = kNoLoadReg;
     ctx->credit_reg = 0;
     return extra;
+}
+
+// Steps 1-3 of a timed load: issue, source clearing and the hand-over.
+static inline u32 psx_cyc_load_begin(CPUState* ctx, u32 rt, u32 mask)
+{
+    psx_cyc_issue(ctx);
+    return psx_cyc_load_handover(ctx, rt, mask);
+}
+
+// The timing of a RAM load with the model on. The issue cycle and the load's own charge
+// are two charges; when the batch takes both without reaching the clock they are made as
+// one after the scoreboard steps (nothing between them reads the clock).
+[[gnu::always_inline]] static inline void psx_cyc_load_ram_timed(CPUState* ctx, u32 rt, u32 mask)
+{
+    constexpr u32 kMostCharged = 1 + kRamLoadLatency + kLoadAfterNonLoadExtra;
+    u32 fit = psx_cyc_charges_fit(kMostCharged);
+    if (fit == 0) [[unlikely]] {
+        u32 extra = psx_cyc_load_begin(ctx, rt, mask);
+        ctx->pending_load_latency = static_cast<i32>(kRamLoadLatency);
+        psx_cyc_charge(kRamLoadLatency + extra);
+        ctx->pending_load_dest = static_cast<u8>(rt);
+        return;
+    }
+    u8& live = ctx->credit[ctx->credit_reg];
+    u32 issue = live == 0 ? 1u : 0u;
+    live = static_cast<u8>(live - (1u - issue));
+    u32 extra = psx_cyc_load_handover(ctx, rt, mask);
+    ctx->pending_load_latency = static_cast<i32>(kRamLoadLatency);
+    psx_cyc_charge_fitting(fit, issue + kRamLoadLatency + extra);
+    ctx->pending_load_dest = static_cast<u8>(rt);
 }
 
 static inline bool psx_load_delay_on()
@@ -127,10 +160,7 @@ static inline void psx_cyc_load_ram_timing(CPUState* ctx, u32 rt, u32 mask)
 {
     if (!psx_load_delay_on())
         return;
-    u32 extra = psx_cyc_load_begin(ctx, rt, mask);
-    ctx->pending_load_latency = static_cast<i32>(kRamLoadLatency);
-    psx_cyc_charge(kRamLoadLatency + extra);
-    ctx->pending_load_dest = static_cast<u8>(rt);
+    psx_cyc_load_ram_timed(ctx, rt, mask);
 }
 
 static inline u32 psx_cyc_load_word(CPUState* ctx, u32 address, u32 rt, u32 mask)
@@ -151,6 +181,27 @@ static inline u32 psx_cyc_load_half(CPUState* ctx, u32 address, u32 rt, u32 mask
     u16 value;
     std::memcpy(&value, &g_psx_memory.ram[address & (kRamMask & ~1u)], 2);
     return value;
+}
+
+// The byte load's common case: the model on and the poll-proof amount read and 0, a RAM
+// address below kseg2, and nothing watching, recording or moving words (then the whole path
+// reads RAM directly too). Anything else, or a switch not read yet, takes the whole path.
+static inline bool psx_cyc_load_byte_fast_ok(u32 address)
+{
+    u32 off = static_cast<u32>(g_ls_mode) | g_ds_recording | static_cast<u32>(g_ram_read_watch_active) |
+              (address & kRamDecodeMask);
+    return (off == 0) & (address < kKseg2Start) & (g_psx_load_delay > 0) & (g_psx_poll_proof == 0) &
+           (g_dma_exec_depth <= 0);
+}
+
+// A timed byte load: what psx_cyc_load_byte_slow does, with the RAM case inline (the slow
+// paths ignore bit 0 of the source mask).
+static inline u32 psx_cyc_load_byte(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    if (!psx_cyc_load_byte_fast_ok(address)) [[unlikely]]
+        return psx_cyc_load_byte_slow(ctx, address, rt, mask);
+    psx_cyc_load_ram_timed(ctx, rt, mask & ~1u);
+    return g_psx_memory.ram[address & kRamMask];
 }
 
 // LWL/LWR: timed load of the aligned word, merged into the old register value.

@@ -75,6 +75,38 @@ inline bool irq_check_quiet(const CPUState* ctx)
     return (ctx->cop0[kCop0Cause] & sr & kCauseSoftwareIrqs) == 0;
 }
 
+// The end of every boundary check: a pending bail or a redirect leaves, else execution goes
+// on at pc.
+inline int boundary_tail(CPUState* ctx, u32 pc)
+{
+    if (g_psx_call_bail)
+        return 1;
+    if (ctx->pc != 0 && !same_low29(ctx->pc, pc))
+        return 1;
+    if (ctx->pc == 0 && pc != 0)
+        ++g_async_rfe_fire_count;
+    ctx->pc = pc;
+    return 0;
+}
+
+// The boundary check when nothing can be due and no batch is open: the check would leave by
+// its inline fast exit, whose only lasting effect is then one exit counter (the resume latch
+// and site set around it are restored before anything reads them). Not when that exit would
+// run the periodic upkeep. -1: the whole check is needed.
+[[gnu::always_inline]] inline int boundary_quiet(CPUState* ctx, u32 pc)
+{
+    if (g_psx_cyc_batch != 0 || !irq_check_quiet(ctx))
+        return -1;
+    if (((g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits + 1) & (kIrqPollInterval - 1)) == 0)
+        return -1;
+    s_last_dirty_irq_pump_insns = g_dirty_ram_insns_run;
+    if ((i_stat & i_mask) != 0)
+        ++g_irq_check.fast_sr_exits;
+    else
+        ++g_irq_check.fast_none_exits;
+    return boundary_tail(ctx, pc);
+}
+
 // A page of code placed at run time (RAM only: anything outside the window is clean).
 inline bool page_dirty(u32 pc)
 {
@@ -365,7 +397,8 @@ template <bool kKernelRun>
                 return 1;
             }
             dirty_ram_ld_delay_flush(ctx->gpr);
-            if (dirty_ram_pump_boundary(ctx, target, 1)) {
+            int quiet = boundary_quiet(ctx, target);
+            if (quiet != 0 && (quiet > 0 || dirty_ram_pump_boundary(ctx, target, 1))) {
                 finish_run(run, count);
                 return 1;
             }
@@ -443,6 +476,9 @@ template <bool kKernelRun>
 
 int dirty_ram_pump_boundary(CPUState* ctx, u32 pc, int kind)
 {
+    int quiet = boundary_quiet(ctx, pc);
+    if (quiet >= 0)
+        return quiet;
     s_last_dirty_irq_pump_insns = g_dirty_ram_insns_run;
     // The check runs at every interpreted transfer, so it takes the inline fast exit of
     // translated code's block-end check whenever nothing can be due; only a check that may
@@ -456,14 +492,7 @@ int dirty_ram_pump_boundary(CPUState* ctx, u32 pc, int kind)
         g_dirty_safe_resume_pc = saved;
         g_cosim_dirty_pump_site = site;
     }
-    if (g_psx_call_bail)
-        return 1;
-    if (ctx->pc != 0 && !same_low29(ctx->pc, pc))
-        return 1;
-    if (ctx->pc == 0 && pc != 0)
-        ++g_async_rfe_fire_count;
-    ctx->pc = pc;
-    return 0;
+    return boundary_tail(ctx, pc);
 }
 
 // ---- The dispatcher ----

@@ -113,12 +113,15 @@ u32 ws_lui(u32 pc, u32 word);
 u32 ws_lw(u32 pc, u32 value);
 u32 ws_sh(u32 pc, u32 value);
 
-// Register roles for the cycle step: bit 0 rs, 1 rt, 2 rd, 3 r31. Index: the primary
-// opcode, or 64 + the SPECIAL funct.
+// The step's dispatch index of a SPECIAL instruction: kSpecial + its funct (every other
+// instruction: its primary opcode).
+inline constexpr u32 kSpecial = 64;
+
+// Register roles for the cycle step: bit 0 rs, 1 rt, 2 rd, 3 r31, by dispatch index.
 constexpr u8 role_of(u32 index)
 {
-    if (index >= 64) {
-        u32 f = index - 64;
+    if (index >= kSpecial) {
+        u32 f = index - kSpecial;
         if (f == 0 || f == 2 || f == 3)
             return 6;
         if (f == 4 || f == 6 || f == 7)
@@ -167,14 +170,20 @@ inline bool ws_on()
     return ws_mode != 0;
 }
 
-// One cycle straight onto the clock (the interpreter does not batch).
+// One cycle straight onto the clock (the interpreter does not batch): flush-and-add of 1,
+// which also takes a batch a timed load opened.
 [[gnu::always_inline]] inline void charge_one()
 {
-    if ((g_psx_cyc_batch | static_cast<u32>(g_event_step_conservative)) != 0) [[unlikely]] {
-        psx_advance_cycles(1);
-        return;
+    u32 batch = g_psx_cyc_batch;
+    if ((batch | static_cast<u32>(g_event_step_conservative)) != 0) [[unlikely]] {
+        if ((g_event_step_conservative != 0) | (batch == 0xFFFFFFFFu)) {
+            psx_advance_cycles(1);
+            return;
+        }
+        g_psx_cyc_batch = 0;
+        g_psx_cyc_batch_limit = 0;
     }
-    u64 now = ++psx_cycle_count;
+    u64 now = psx_cycle_count += batch + 1;
     if (now >= psx_next_service_cycle && !psx_in_device_service) [[unlikely]]
         psx_devices_service_to_now();
 }
@@ -201,7 +210,7 @@ inline bool ws_on()
 // held gets here.
 [[gnu::noinline]] inline void clear_role_credits(u8* credit, u32 word, u32 op)
 {
-    u32 index = op == 0 ? 64 + (word & 0x3F) : op;
+    u32 index = op == 0 ? kSpecial + (word & 0x3F) : op;
     u32 role = kRoles.role[index];
     u32 rs = (word >> 21) & 31, rt = (word >> 16) & 31, rd = (word >> 11) & 31;
     if (op == 1 && (rt & 0x1E) == 0x10)
@@ -316,285 +325,7 @@ template <bool kSlot, bool kMayDelay>
     return 1;
 }
 
-template <bool kSlot, bool kMayDelay, bool kPlain>
-[[gnu::always_inline]] inline int exec_special(CPUState* ctx, u32 pc, u32 word, u32* next)
-{
-    u32* r = ctx->gpr;
-    u32 rs = (word >> 21) & 31, rt = (word >> 16) & 31, rd = (word >> 11) & 31, sa = (word >> 6) & 31;
-    u32 a = r[rs], b = r[rt];
-    switch (word & 0x3F) {
-    case 0x00: {
-        u32 v = b << sa;
-        set_reg(r, rd, v);
-        pgxp_alu_t<kPlain>(ctx, word, v, b, sa);
-        return 0;
-    }
-    case 0x02: {
-        u32 v = b >> sa;
-        set_reg(r, rd, v);
-        pgxp_alu_t<kPlain>(ctx, word, v, b, sa);
-        return 0;
-    }
-    case 0x03: {
-        u32 v = static_cast<u32>(static_cast<i32>(b) >> sa);
-        set_reg(r, rd, v);
-        pgxp_alu_t<kPlain>(ctx, word, v, b, sa);
-        return 0;
-    }
-    case 0x04: {
-        u32 v = b << (a & 31);
-        set_reg(r, rd, v);
-        pgxp_alu_t<kPlain>(ctx, word, v, b, a);
-        return 0;
-    }
-    case 0x06: {
-        u32 v = b >> (a & 31);
-        set_reg(r, rd, v);
-        pgxp_alu_t<kPlain>(ctx, word, v, b, a);
-        return 0;
-    }
-    case 0x07: {
-        u32 v = static_cast<u32>(static_cast<i32>(b) >> (a & 31));
-        set_reg(r, rd, v);
-        pgxp_alu_t<kPlain>(ctx, word, v, b, a);
-        return 0;
-    }
-    case 0x08:  // JR
-        if (a & 3) [[unlikely]]
-            return address_error(ctx, pc, a, kExcAdel);
-        return branch<kSlot, kMayDelay>(ctx, pc, true, a);
-    case 0x09:
-        return op_jalr(ctx, pc, word, next);
-    case 0x0C:
-        return op_syscall(ctx, pc);
-    case 0x0D:
-        op_break(ctx, pc, word);
-    case 0x0F:  // SYNC
-        return 0;
-    case 0x10:
-        psx_muldiv_stall(ctx);
-        set_reg(r, rd, ctx->hi);
-        pgxp_alu_t<kPlain>(ctx, word, ctx->hi, ctx->hi, 0);
-        return 0;
-    case 0x11:
-        ctx->hi = a;
-        pgxp_alu_t<kPlain>(ctx, word, a, a, 0);
-        return 0;
-    case 0x12:
-        psx_muldiv_stall(ctx);
-        set_reg(r, rd, ctx->lo);
-        pgxp_alu_t<kPlain>(ctx, word, ctx->lo, ctx->lo, 0);
-        return 0;
-    case 0x13:
-        ctx->lo = a;
-        pgxp_alu_t<kPlain>(ctx, word, a, a, 0);
-        return 0;
-    case 0x18: {
-        u64 p = static_cast<u64>(static_cast<i64>(static_cast<i32>(a)) * static_cast<i64>(static_cast<i32>(b)));
-        ctx->lo = static_cast<u32>(p);
-        ctx->hi = static_cast<u32>(p >> 32);
-        psx_muldiv_set(ctx, psx_mult_latency_s(a));
-        if (pgxp_on_t<kPlain>()) [[unlikely]]
-            psx_pgxp_muldiv(ctx, word, ctx->hi, ctx->lo);
-        return 0;
-    }
-    case 0x19: {
-        u64 p = static_cast<u64>(a) * static_cast<u64>(b);
-        ctx->lo = static_cast<u32>(p);
-        ctx->hi = static_cast<u32>(p >> 32);
-        psx_muldiv_set(ctx, psx_mult_latency_u(a));
-        if (pgxp_on_t<kPlain>()) [[unlikely]]
-            psx_pgxp_muldiv(ctx, word, ctx->hi, ctx->lo);
-        return 0;
-    }
-    case 0x1A: {
-        i32 n = static_cast<i32>(a), d = static_cast<i32>(b);
-        if (d == 0) {
-            ctx->lo = n < 0 ? 1u : 0xFFFFFFFFu;
-            ctx->hi = a;
-        } else if (a == 0x80000000u && b == 0xFFFFFFFFu) {
-            ctx->lo = 0x80000000u;
-            ctx->hi = 0;
-        } else {
-            ctx->lo = static_cast<u32>(n / d);
-            ctx->hi = static_cast<u32>(n % d);
-        }
-        psx_muldiv_set(ctx, kDivLatency);
-        if (pgxp_on_t<kPlain>()) [[unlikely]]
-            psx_pgxp_muldiv(ctx, word, ctx->hi, ctx->lo);
-        return 0;
-    }
-    case 0x1B:
-        if (b == 0) {
-            ctx->lo = 0xFFFFFFFFu;
-            ctx->hi = a;
-        } else {
-            ctx->lo = a / b;
-            ctx->hi = a % b;
-        }
-        psx_muldiv_set(ctx, kDivLatency);
-        if (pgxp_on_t<kPlain>()) [[unlikely]]
-            psx_pgxp_muldiv(ctx, word, ctx->hi, ctx->lo);
-        return 0;
-    case 0x20:
-    case 0x21: {
-        u32 v = a + b;
-        set_reg(r, rd, v);
-        pgxp_alu_t<kPlain>(ctx, word, v, a, b);
-        return 0;
-    }
-    case 0x22:
-    case 0x23: {
-        u32 v = (rs == 0 && ws_on_t<kPlain>()) ? ws_sub(ctx, pc, word, a, b) : a - b;
-        set_reg(r, rd, v);
-        pgxp_alu_t<kPlain>(ctx, word, v, a, b);
-        return 0;
-    }
-    case 0x24:
-        set_reg(r, rd, a & b);
-        return 0;
-    case 0x25: {
-        u32 v = a | b;
-        set_reg(r, rd, v);
-        pgxp_alu_t<kPlain>(ctx, word, v, a, b);
-        return 0;
-    }
-    case 0x26:
-        set_reg(r, rd, a ^ b);
-        return 0;
-    case 0x27:
-        set_reg(r, rd, ~(a | b));
-        return 0;
-    case 0x2A: {
-        u32 v = static_cast<i32>(a) < static_cast<i32>(b) ? 1u : 0u;
-        if (ws_on_t<kPlain>()) [[unlikely]]
-            v = ws_slt(ctx, pc, word, v);
-        set_reg(r, rd, v);
-        return 0;
-    }
-    case 0x2B: {
-        u32 v = a < b ? 1u : 0u;
-        if (ws_on_t<kPlain>()) [[unlikely]]
-            v = ws_sltu(pc, word, v);
-        set_reg(r, rd, v);
-        return 0;
-    }
-    default:
-        return not_executable(pc, word, "SPECIAL funct");
-    }
-}
 
-// Loads and stores: the address, its alignment, the timed load helper or the store handler.
-template <bool kPlain>
-[[gnu::always_inline]] inline int exec_memory(CPUState* ctx, u32 pc, u32 word, u32 op)
-{
-    u32* r = ctx->gpr;
-    u32 rs = (word >> 21) & 31, rt = (word >> 16) & 31;
-    u32 address = r[rs] + sext16(word);
-    u32 mask = 1u << rs;
-    switch (op) {
-    case 0x20: {
-        u32 v = static_cast<u32>(static_cast<i32>(static_cast<i8>(psx_cyc_load_byte(ctx, address, rt, mask))));
-        set_reg(r, rt, v);
-        if (pgxp_on_t<kPlain>()) [[unlikely]]
-            psx_pgxp_load(ctx, word, address, v);
-        return 0;
-    }
-    case 0x24: {
-        u32 v = psx_cyc_load_byte(ctx, address, rt, mask) & 0xFF;
-        set_reg(r, rt, v);
-        if (pgxp_on_t<kPlain>()) [[unlikely]]
-            psx_pgxp_load(ctx, word, address, v);
-        return 0;
-    }
-    case 0x21:
-    case 0x25: {
-        if (address & 1) [[unlikely]]
-            return address_error(ctx, pc, address, kExcAdel);
-        u32 h = psx_cyc_load_half(ctx, address, rt, mask) & 0xFFFF;
-        u32 v = op == 0x21 ? static_cast<u32>(static_cast<i32>(static_cast<i16>(h))) : h;
-        set_reg(r, rt, v);
-        if (pgxp_on_t<kPlain>()) [[unlikely]]
-            psx_pgxp_load(ctx, word, address, v);
-        return 0;
-    }
-    case 0x23: {
-        if (address & 3) [[unlikely]]
-            return address_error(ctx, pc, address, kExcAdel);
-        u32 v = psx_cyc_load_word(ctx, address, rt, mask);
-        if (ws_on_t<kPlain>()) [[unlikely]]
-            v = ws_lw(pc, v);
-        set_reg(r, rt, v);
-        if (pgxp_on_t<kPlain>()) [[unlikely]]
-            psx_pgxp_load(ctx, word, address, v);
-        return 0;
-    }
-    case 0x22: {
-        u32 v = psx_lwl(ctx, address, r[rt], rt, mask | (1u << rt));
-        set_reg(r, rt, v);
-        if (pgxp_on_t<kPlain>()) [[unlikely]]
-            psx_pgxp_load(ctx, word, address, v);
-        return 0;
-    }
-    case 0x26: {
-        u32 v = psx_lwr(ctx, address, r[rt], rt, mask | (1u << rt));
-        set_reg(r, rt, v);
-        if (pgxp_on_t<kPlain>()) [[unlikely]]
-            psx_pgxp_load(ctx, word, address, v);
-        return 0;
-    }
-    case 0x28: {
-        u32 v = r[rt] & 0xFF;
-        g_debug_last_store_pc = pc;
-        ctx->write_byte(address, v);
-        if (pgxp_on_t<kPlain>()) [[unlikely]]
-            psx_pgxp_store(ctx, word, address, v);
-        return 0;
-    }
-    case 0x29: {
-        if (address & 1) [[unlikely]]
-            return address_error(ctx, pc, address, kExcAdes);
-        u32 v = r[rt] & 0xFFFF;
-        if (ws_on_t<kPlain>()) [[unlikely]]
-            v = ws_sh(pc, v);
-        g_debug_last_store_pc = pc;
-        ctx->write_half(address, v);
-        if (pgxp_on_t<kPlain>()) [[unlikely]]
-            psx_pgxp_store(ctx, word, address, v);
-        return 0;
-    }
-    case 0x2B: {
-        if (address & 3) [[unlikely]]
-            return address_error(ctx, pc, address, kExcAdes);
-        u32 v = r[rt];
-        g_debug_last_store_pc = pc;
-        ctx->write_word(address, v);
-        if (pgxp_on_t<kPlain>()) [[unlikely]]
-            psx_pgxp_store(ctx, word, address, v);
-        return 0;
-    }
-    case 0x2A:
-        g_debug_last_store_pc = pc;
-        psx_swl(ctx, address, r[rt]);
-        if (pgxp_on_t<kPlain>()) [[unlikely]]
-            psx_pgxp_store(ctx, word, address, r[rt]);
-        return 0;
-    case 0x2E:
-        g_debug_last_store_pc = pc;
-        psx_swr(ctx, address, r[rt]);
-        if (pgxp_on_t<kPlain>()) [[unlikely]]
-            psx_pgxp_store(ctx, word, address, r[rt]);
-        return 0;
-    case 0x32:
-        op_lwc2(ctx, word);
-        return 0;
-    case 0x3A:
-        op_swc2(ctx, pc, word);
-        return 0;
-    default:
-        return not_executable(pc, word, "primary opcode");
-    }
-}
 
 // The instruction step without the load-delay model (kSlot: the step of a delay slot;
 // kPlain: widescreen and PGXP were both off when the step began).
@@ -623,12 +354,167 @@ template <bool kSlot, bool kMayDelay, bool kPlain>
             return 0;
     }
     u32* r = ctx->gpr;
-    u32 rs = (word >> 21) & 31, rt = (word >> 16) & 31;
-    switch (op) {
-    case 0x00:
-        return exec_special<kSlot, kMayDelay, kPlain>(ctx, pc, word, next);
+    u32 rs = (word >> 21) & 31, rt = (word >> 16) & 31, rd = (word >> 11) & 31, sa = (word >> 6) & 31;
+    u32 a = r[rs], b = r[rt];
+    // One dispatch for every instruction: the primary opcode, or kSpecial + the funct.
+    switch (op != 0 ? op : kSpecial + (word & 0x3F)) {
+    case kSpecial + 0x00: {
+        u32 v = b << sa;
+        set_reg(r, rd, v);
+        pgxp_alu_t<kPlain>(ctx, word, v, b, sa);
+        return 0;
+    }
+    case kSpecial + 0x02: {
+        u32 v = b >> sa;
+        set_reg(r, rd, v);
+        pgxp_alu_t<kPlain>(ctx, word, v, b, sa);
+        return 0;
+    }
+    case kSpecial + 0x03: {
+        u32 v = static_cast<u32>(static_cast<i32>(b) >> sa);
+        set_reg(r, rd, v);
+        pgxp_alu_t<kPlain>(ctx, word, v, b, sa);
+        return 0;
+    }
+    case kSpecial + 0x04: {
+        u32 v = b << (a & 31);
+        set_reg(r, rd, v);
+        pgxp_alu_t<kPlain>(ctx, word, v, b, a);
+        return 0;
+    }
+    case kSpecial + 0x06: {
+        u32 v = b >> (a & 31);
+        set_reg(r, rd, v);
+        pgxp_alu_t<kPlain>(ctx, word, v, b, a);
+        return 0;
+    }
+    case kSpecial + 0x07: {
+        u32 v = static_cast<u32>(static_cast<i32>(b) >> (a & 31));
+        set_reg(r, rd, v);
+        pgxp_alu_t<kPlain>(ctx, word, v, b, a);
+        return 0;
+    }
+    case kSpecial + 0x08:  // JR
+        if (a & 3) [[unlikely]]
+            return address_error(ctx, pc, a, kExcAdel);
+        return branch<kSlot, kMayDelay>(ctx, pc, true, a);
+    case kSpecial + 0x09:
+        return op_jalr(ctx, pc, word, next);
+    case kSpecial + 0x0C:
+        return op_syscall(ctx, pc);
+    case kSpecial + 0x0D:
+        op_break(ctx, pc, word);
+    case kSpecial + 0x0F:  // SYNC
+        return 0;
+    case kSpecial + 0x10:
+        psx_muldiv_stall(ctx);
+        set_reg(r, rd, ctx->hi);
+        pgxp_alu_t<kPlain>(ctx, word, ctx->hi, ctx->hi, 0);
+        return 0;
+    case kSpecial + 0x11:
+        ctx->hi = a;
+        pgxp_alu_t<kPlain>(ctx, word, a, a, 0);
+        return 0;
+    case kSpecial + 0x12:
+        psx_muldiv_stall(ctx);
+        set_reg(r, rd, ctx->lo);
+        pgxp_alu_t<kPlain>(ctx, word, ctx->lo, ctx->lo, 0);
+        return 0;
+    case kSpecial + 0x13:
+        ctx->lo = a;
+        pgxp_alu_t<kPlain>(ctx, word, a, a, 0);
+        return 0;
+    case kSpecial + 0x18: {
+        u64 p = static_cast<u64>(static_cast<i64>(static_cast<i32>(a)) * static_cast<i64>(static_cast<i32>(b)));
+        ctx->lo = static_cast<u32>(p);
+        ctx->hi = static_cast<u32>(p >> 32);
+        psx_muldiv_set(ctx, psx_mult_latency_s(a));
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
+            psx_pgxp_muldiv(ctx, word, ctx->hi, ctx->lo);
+        return 0;
+    }
+    case kSpecial + 0x19: {
+        u64 p = static_cast<u64>(a) * static_cast<u64>(b);
+        ctx->lo = static_cast<u32>(p);
+        ctx->hi = static_cast<u32>(p >> 32);
+        psx_muldiv_set(ctx, psx_mult_latency_u(a));
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
+            psx_pgxp_muldiv(ctx, word, ctx->hi, ctx->lo);
+        return 0;
+    }
+    case kSpecial + 0x1A: {
+        i32 n = static_cast<i32>(a), d = static_cast<i32>(b);
+        if (d == 0) {
+            ctx->lo = n < 0 ? 1u : 0xFFFFFFFFu;
+            ctx->hi = a;
+        } else if (a == 0x80000000u && b == 0xFFFFFFFFu) {
+            ctx->lo = 0x80000000u;
+            ctx->hi = 0;
+        } else {
+            ctx->lo = static_cast<u32>(n / d);
+            ctx->hi = static_cast<u32>(n % d);
+        }
+        psx_muldiv_set(ctx, kDivLatency);
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
+            psx_pgxp_muldiv(ctx, word, ctx->hi, ctx->lo);
+        return 0;
+    }
+    case kSpecial + 0x1B:
+        if (b == 0) {
+            ctx->lo = 0xFFFFFFFFu;
+            ctx->hi = a;
+        } else {
+            ctx->lo = a / b;
+            ctx->hi = a % b;
+        }
+        psx_muldiv_set(ctx, kDivLatency);
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
+            psx_pgxp_muldiv(ctx, word, ctx->hi, ctx->lo);
+        return 0;
+    case kSpecial + 0x20:
+    case kSpecial + 0x21: {
+        u32 v = a + b;
+        set_reg(r, rd, v);
+        pgxp_alu_t<kPlain>(ctx, word, v, a, b);
+        return 0;
+    }
+    case kSpecial + 0x22:
+    case kSpecial + 0x23: {
+        u32 v = (rs == 0 && ws_on_t<kPlain>()) ? ws_sub(ctx, pc, word, a, b) : a - b;
+        set_reg(r, rd, v);
+        pgxp_alu_t<kPlain>(ctx, word, v, a, b);
+        return 0;
+    }
+    case kSpecial + 0x24:
+        set_reg(r, rd, a & b);
+        return 0;
+    case kSpecial + 0x25: {
+        u32 v = a | b;
+        set_reg(r, rd, v);
+        pgxp_alu_t<kPlain>(ctx, word, v, a, b);
+        return 0;
+    }
+    case kSpecial + 0x26:
+        set_reg(r, rd, a ^ b);
+        return 0;
+    case kSpecial + 0x27:
+        set_reg(r, rd, ~(a | b));
+        return 0;
+    case kSpecial + 0x2A: {
+        u32 v = static_cast<i32>(a) < static_cast<i32>(b) ? 1u : 0u;
+        if (ws_on_t<kPlain>()) [[unlikely]]
+            v = ws_slt(ctx, pc, word, v);
+        set_reg(r, rd, v);
+        return 0;
+    }
+    case kSpecial + 0x2B: {
+        u32 v = a < b ? 1u : 0u;
+        if (ws_on_t<kPlain>()) [[unlikely]]
+            v = ws_sltu(pc, word, v);
+        set_reg(r, rd, v);
+        return 0;
+    }
     case 0x01: {
-        u32 a = r[rs];
         bool taken;
         switch (rt) {
         case 0x00:
@@ -666,20 +552,17 @@ template <bool kSlot, bool kMayDelay, bool kPlain>
         return branch<kSlot, kMayDelay>(ctx, pc, static_cast<i32>(r[rs]) > 0, pc + 4 + (sext16(word) << 2));
     case 0x08:
     case 0x09: {
-        u32 a = r[rs];
         u32 v = ws_on_t<kPlain>() ? ws_addi(pc, word, a) : a + sext16(word);
         set_reg(r, rt, v);
         pgxp_alu_t<kPlain>(ctx, word, v, a, sext16(word));
         return 0;
     }
     case 0x0A: {
-        u32 a = r[rs];
         u32 v = ws_on_t<kPlain>() ? ws_slti(ctx, pc, word, a) : (static_cast<i32>(a) < static_cast<i32>(sext16(word)) ? 1u : 0u);
         set_reg(r, rt, v);
         return 0;
     }
     case 0x0B: {
-        u32 a = r[rs];
         u32 v = ws_on_t<kPlain>() ? ws_sltiu(pc, word, a) : (a < sext16(word) ? 1u : 0u);
         set_reg(r, rt, v);
         return 0;
@@ -688,7 +571,6 @@ template <bool kSlot, bool kMayDelay, bool kPlain>
         set_reg(r, rt, r[rs] & (word & 0xFFFF));
         return 0;
     case 0x0D: {
-        u32 a = r[rs];
         u32 v = a | (word & 0xFFFF);
         set_reg(r, rt, v);
         pgxp_alu_t<kPlain>(ctx, word, v, a, word & 0xFFFF);
@@ -707,8 +589,125 @@ template <bool kSlot, bool kMayDelay, bool kPlain>
         return op_cop0(ctx, pc, word, next);
     case 0x12:
         return op_cop2(ctx, pc, word);
+    case 0x20: {
+        const u32 address = a + sext16(word);
+        const u32 mask = 1u << rs;
+        u32 v = static_cast<u32>(static_cast<i32>(static_cast<i8>(psx_cyc_load_byte(ctx, address, rt, mask))));
+        set_reg(r, rt, v);
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
+            psx_pgxp_load(ctx, word, address, v);
+        return 0;
+    }
+    case 0x24: {
+        const u32 address = a + sext16(word);
+        const u32 mask = 1u << rs;
+        u32 v = psx_cyc_load_byte(ctx, address, rt, mask) & 0xFF;
+        set_reg(r, rt, v);
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
+            psx_pgxp_load(ctx, word, address, v);
+        return 0;
+    }
+    case 0x21:
+    case 0x25: {
+        const u32 address = a + sext16(word);
+        const u32 mask = 1u << rs;
+        if (address & 1) [[unlikely]]
+            return address_error(ctx, pc, address, kExcAdel);
+        u32 h = psx_cyc_load_half(ctx, address, rt, mask) & 0xFFFF;
+        u32 v = op == 0x21 ? static_cast<u32>(static_cast<i32>(static_cast<i16>(h))) : h;
+        set_reg(r, rt, v);
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
+            psx_pgxp_load(ctx, word, address, v);
+        return 0;
+    }
+    case 0x23: {
+        const u32 address = a + sext16(word);
+        const u32 mask = 1u << rs;
+        if (address & 3) [[unlikely]]
+            return address_error(ctx, pc, address, kExcAdel);
+        u32 v = psx_cyc_load_word(ctx, address, rt, mask);
+        if (ws_on_t<kPlain>()) [[unlikely]]
+            v = ws_lw(pc, v);
+        set_reg(r, rt, v);
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
+            psx_pgxp_load(ctx, word, address, v);
+        return 0;
+    }
+    case 0x22: {
+        const u32 address = a + sext16(word);
+        const u32 mask = 1u << rs;
+        u32 v = psx_lwl(ctx, address, r[rt], rt, mask | (1u << rt));
+        set_reg(r, rt, v);
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
+            psx_pgxp_load(ctx, word, address, v);
+        return 0;
+    }
+    case 0x26: {
+        const u32 address = a + sext16(word);
+        const u32 mask = 1u << rs;
+        u32 v = psx_lwr(ctx, address, r[rt], rt, mask | (1u << rt));
+        set_reg(r, rt, v);
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
+            psx_pgxp_load(ctx, word, address, v);
+        return 0;
+    }
+    case 0x28: {
+        const u32 address = a + sext16(word);
+        u32 v = r[rt] & 0xFF;
+        g_debug_last_store_pc = pc;
+        ctx->write_byte(address, v);
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
+            psx_pgxp_store(ctx, word, address, v);
+        return 0;
+    }
+    case 0x29: {
+        const u32 address = a + sext16(word);
+        if (address & 1) [[unlikely]]
+            return address_error(ctx, pc, address, kExcAdes);
+        u32 v = r[rt] & 0xFFFF;
+        if (ws_on_t<kPlain>()) [[unlikely]]
+            v = ws_sh(pc, v);
+        g_debug_last_store_pc = pc;
+        ctx->write_half(address, v);
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
+            psx_pgxp_store(ctx, word, address, v);
+        return 0;
+    }
+    case 0x2B: {
+        const u32 address = a + sext16(word);
+        if (address & 3) [[unlikely]]
+            return address_error(ctx, pc, address, kExcAdes);
+        u32 v = r[rt];
+        g_debug_last_store_pc = pc;
+        ctx->write_word(address, v);
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
+            psx_pgxp_store(ctx, word, address, v);
+        return 0;
+    }
+    case 0x2A: {
+        const u32 address = a + sext16(word);
+        g_debug_last_store_pc = pc;
+        psx_swl(ctx, address, r[rt]);
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
+            psx_pgxp_store(ctx, word, address, r[rt]);
+        return 0;
+    }
+    case 0x2E: {
+        const u32 address = a + sext16(word);
+        g_debug_last_store_pc = pc;
+        psx_swr(ctx, address, r[rt]);
+        if (pgxp_on_t<kPlain>()) [[unlikely]]
+            psx_pgxp_store(ctx, word, address, r[rt]);
+        return 0;
+    }
+    case 0x32:
+        op_lwc2(ctx, word);
+        return 0;
+    case 0x3A:
+        op_swc2(ctx, pc, word);
+        return 0;
     default:
-        return exec_memory<kPlain>(ctx, pc, word, op);
+        return not_executable(pc, word, op == 0 ? "SPECIAL funct" : "primary opcode");
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,126 @@ TEST_F(TimingTest, RegionLatenciesOfEveryWidth)
         EXPECT_EQ(spent, 1u + c.latency + 2u);
         EXPECT_EQ(ctx.pending_load_latency, static_cast<i32>(c.latency));
     }
+}
+
+// ---- Inline loads against the whole path ----
+
+// Everything a timed load may change: the clock, the batch and the scoreboard.
+struct LoadEffects {
+    u64 clock, horizon;
+    u32 batch, limit, value;
+    u8 credit[33];
+    u8 credit_reg, last_load_dest, pending_load_dest;
+    i32 pending_load_latency;
+
+    bool operator==(const LoadEffects& o) const
+    {
+        return clock == o.clock && horizon == o.horizon && batch == o.batch && limit == o.limit &&
+               value == o.value && std::memcmp(credit, o.credit, sizeof credit) == 0 && credit_reg == o.credit_reg &&
+               last_load_dest == o.last_load_dest && pending_load_dest == o.pending_load_dest &&
+               pending_load_latency == o.pending_load_latency;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const LoadEffects& e)
+{
+    os << "clock " << e.clock << " horizon " << e.horizon << " batch " << e.batch << " limit " << e.limit
+       << " value 0x" << std::hex << e.value << std::dec << " live r" << int(e.credit_reg) << " last "
+       << int(e.last_load_dest) << " pending r" << int(e.pending_load_dest) << "/" << e.pending_load_latency
+       << " credits";
+    for (int r = 0; r <= 32; ++r)
+        if (e.credit[r])
+            os << " r" << r << "=" << int(e.credit[r]);
+    return os;
+}
+
+// The state before the load: the batch and horizon as the interpreter or translated code
+// leave them, and the scoreboard as a preceding instruction leaves it.
+struct LoadStart {
+    const char* name;
+    i32 depth;      // translated-function nesting
+    u32 batch, limit;
+    u64 room;       // horizon - clock
+    u32 pending;    // register of a load one instruction back (32: none)
+    u32 live, live_credit;  // a register whose load's shadow is still running
+};
+
+TEST_F(TimingTest, InlineLoadsHaveTheEffectsOfTheWholePath)
+{
+    g_psx_poll_proof = 0;
+    for (u32 i = 0; i < 0x40; ++i)
+        g_psx_memory.ram[0x1000 + i] = static_cast<u8>(0x81 + i * 7);
+    const LoadStart starts[] = {
+        {"interpreter, nothing before", 0, 0, 0, 10000, kNoLoadReg, 0, 0},
+        {"interpreter, load before into rt", 0, 0, 0, 10000, 3, 0, 0},
+        {"interpreter, load before elsewhere", 0, 0, 0, 10000, 6, 0, 0},
+        {"interpreter, shadow running", 0, 0, 0, 10000, kNoLoadReg, 7, 3},
+        {"interpreter, batch of a load open", 0, 7, 64, 10000, 6, 0, 0},
+        {"interpreter, batch open near its limit", 0, 60, 64, 10000, kNoLoadReg, 0, 0},
+        {"interpreter, horizon close", 0, 0, 0, 6, kNoLoadReg, 0, 0},
+        {"interpreter, horizon reached", 0, 0, 0, 0, kNoLoadReg, 7, 2},
+        {"translated", 1, 10, 64, 10000, kNoLoadReg, 0, 0},
+        {"translated, shadow running", 2, 10, 64, 3, 6, 7, 1},
+        {"translated, batch about to wrap", 1, 0xFFFFFFFC, 64, 10000, kNoLoadReg, 0, 0},
+    };
+    const u32 addresses[] = {0x80001010, 0x00201013, 0xA0001022, 0x1F800010, 0x1F801100, 0xBFC00100};
+    const u32 rt = 3, mask = bit(5) | bit(7);
+
+    auto prepare = [&](const LoadStart& s) {
+        reset_scoreboard(ctx);
+        psx_cycle_count = 5000;
+        psx_next_service_cycle = psx_cycle_count + s.room;
+        g_psx_cyc_bb_defer = s.depth;
+        g_psx_cyc_batch = s.batch;
+        g_psx_cyc_batch_limit = s.limit;
+        if (s.live != 0) {
+            ctx.credit_reg = static_cast<u8>(s.live);
+            ctx.credit[s.live] = static_cast<u8>(s.live_credit);
+        }
+        ctx.pending_load_dest = static_cast<u8>(s.pending);
+        ctx.pending_load_latency = s.pending == kNoLoadReg ? 0 : 5;
+    };
+    auto effects = [&](u32 value) {
+        LoadEffects e{};
+        e.clock = psx_cycle_count;
+        e.horizon = psx_next_service_cycle;
+        e.batch = g_psx_cyc_batch;
+        e.limit = g_psx_cyc_batch_limit;
+        e.value = value;
+        std::memcpy(e.credit, ctx.credit, sizeof e.credit);
+        e.credit_reg = ctx.credit_reg;
+        e.last_load_dest = ctx.last_load_dest;
+        e.pending_load_dest = ctx.pending_load_dest;
+        e.pending_load_latency = ctx.pending_load_latency;
+        return e;
+    };
+    using Load = u32 (*)(CPUState*, u32, u32, u32);
+    const struct {
+        const char* name;
+        Load inline_path, whole_path;
+        u32 align;
+    } widths[] = {
+        {"byte", [](CPUState* c, u32 a, u32 r, u32 m) { return psx_cyc_load_byte(c, a, r, m); },
+         psx_cyc_load_byte_slow, 0},
+        {"half", [](CPUState* c, u32 a, u32 r, u32 m) { return psx_cyc_load_half(c, a, r, m); },
+         psx_cyc_load_half_slow, 1},
+        {"word", [](CPUState* c, u32 a, u32 r, u32 m) { return psx_cyc_load_word(c, a, r, m); },
+         psx_cyc_load_word_slow, 3},
+    };
+    for (const auto& w : widths) {
+        for (const LoadStart& s : starts) {
+            for (u32 address : addresses) {
+                address &= ~w.align;
+                SCOPED_TRACE(testing::Message() << w.name << ", " << s.name << ", address 0x" << std::hex << address);
+                prepare(s);
+                LoadEffects whole = effects(w.whole_path(&ctx, address, rt, mask));
+                prepare(s);
+                LoadEffects fast = effects(w.inline_path(&ctx, address, rt, mask));
+                EXPECT_EQ(fast, whole);
+            }
+        }
+    }
+    g_psx_cyc_bb_defer = 0;
 }
 
 TEST_F(TimingTest, TimingOnlyLoadChargesLikeTheWordLoadButReadsNothing)

@@ -444,4 +444,59 @@ TEST_F(Interp, InterpretedInstructionsCarryThePgxpShadow)
     pgxp_set_enabled(0);
 }
 
+// The interrupt check at a transfer when nothing can be due: the check's fast exit with its
+// batch flush and exit counter, the resume latch left as it was, then bail, redirect or go on.
+TEST_F(Interp, TransferCheckWithNothingDueTakesTheFastExit)
+{
+    constexpr u32 kTarget = 0x80040000;
+    const struct {
+        const char* name;
+        u32 batch, i_stat, i_mask, sr;
+        u32 pc_before;  // the pc slot as the transfer left it
+        i32 bail;
+        int result;
+        u32 pc_after;
+        u64 none_exits, sr_exits, async_fires;
+    } cases[] = {
+        {"nothing pending", 0, 0, 0, kSrIec | kSrIm2, kTarget, 0, 0, kTarget, 1, 0, 0},
+        {"a load's batch open", 7, 0, 0, kSrIec | kSrIm2, kTarget, 0, 0, kTarget, 1, 0, 0},
+        {"pending but masked by SR", 0, 1, 1, kSrIm2, kTarget, 0, 0, kTarget, 0, 1, 0},
+        {"pending but not enabled", 0, 1, 0, kSrIec | kSrIm2, kTarget, 0, 0, kTarget, 1, 0, 0},
+        {"pc slot cleared by a return from exception", 0, 0, 0, kSrIec | kSrIm2, 0, 0, 0, kTarget, 1, 0, 1},
+        {"pc slot elsewhere", 0, 0, 0, kSrIec | kSrIm2, 0x80050000, 0, 1, 0x80050000, 1, 0, 0},
+        {"a bail pending", 0, 0, 0, kSrIec | kSrIm2, kTarget, 1, 1, kTarget, 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        psx_cyc_batch_flush();
+        psx_next_service_cycle = ~0ull;
+        g_psx_cyc_batch = c.batch;
+        g_psx_cyc_batch_limit = c.batch != 0 ? kBatchRoomCap : 0;
+        const u64 clock = psx_get_cycle_count();
+        i_stat = c.i_stat;
+        i_mask = c.i_mask;
+        ctx->cop0[kCop0Sr] = c.sr;
+        ctx->cop0[kCop0Cause] = 0;
+        ctx->pc = c.pc_before;
+        g_psx_call_bail = c.bail;
+        g_dirty_safe_resume_pc = 0x80012340;
+        // Far from the periodic upkeep of the fast exit.
+        g_irq_check.fast_none_exits = 100;
+        g_irq_check.fast_sr_exits = 200;
+        const u64 fires = g_async_rfe_fire_count;
+
+        EXPECT_EQ(dirty_ram_pump_boundary(ctx, kTarget, 1), c.result);
+        EXPECT_EQ(ctx->pc, c.pc_after);
+        EXPECT_EQ(g_irq_check.fast_none_exits - 100, c.none_exits);
+        EXPECT_EQ(g_irq_check.fast_sr_exits - 200, c.sr_exits);
+        EXPECT_EQ(g_async_rfe_fire_count - fires, c.async_fires);
+        EXPECT_EQ(g_dirty_safe_resume_pc, 0x80012340u);
+        EXPECT_EQ(g_psx_cyc_batch, 0u) << "the check closes the batch";
+        EXPECT_EQ(psx_cycle_count, clock);
+    }
+    g_psx_call_bail = 0;
+    i_stat = 0;
+    i_mask = 0;
+}
+
 } // namespace
