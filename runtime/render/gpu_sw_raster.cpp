@@ -701,11 +701,112 @@ bool gouraud_span_fixed(uint16_t* row, int a, int b, int xl, int width, const in
     return wrote;
 }
 
+// The 32-bit form eight pixels at a time. Per channel the pixel value is
+// left + (((acc >> 27) XOR neg) - neg), neg being 0 or all ones: the negation is folded into
+// a per-row constant, and as every channel ends in 0-31 the three channels can be summed
+// at their bit positions in one 32-bit lane. Lanes past the span's end may wrap their
+// accumulators; their pixels are never stored.
+constexpr int kGouraudLanesMaxWidth = 2080;
+
+// ceil(2^27 / w) for every span width of the 32-bit form, so a row costs no division.
+struct GouraudRecips {
+    uint32_t r[kGouraudLanesMaxWidth + 1];
+    constexpr GouraudRecips() : r()
+    {
+        for (uint32_t w = 1; w <= kGouraudLanesMaxWidth; ++w)
+            r[w] = ((uint32_t(1) << 27) + w - 1) / w;
+    }
+};
+constexpr GouraudRecips kGouraudRecips;
+
+inline uint32_t gouraud_recip(int width)
+{
+    return kGouraudRecips.r[width];
+}
+
+struct GouraudLanes {
+    __m128i acc[3][2];
+    __m128i step8[3];
+    __m128i neg[3];
+    __m128i base;
+
+    __attribute__((always_inline)) GouraudLanes(int k0, int width, const int* left, const int* right, uint16_t set)
+    {
+        const uint32_t recip = gouraud_recip(width);
+        uint32_t sum = set;
+        for (int c = 0; c < 3; ++c) {
+            const int d = right[c] - left[c];
+            const uint32_t step = uint32_t(d < 0 ? -d : d) * recip;
+            const uint32_t at = step * uint32_t(k0);
+            neg[c] = _mm_set1_epi32(d < 0 ? -1 : 0);
+            sum += uint32_t(left[c] + (d < 0 ? 1 : 0)) << (5 * c);
+            acc[c][0] = _mm_setr_epi32(int(at), int(at + step), int(at + 2 * step), int(at + 3 * step));
+            acc[c][1] = _mm_add_epi32(acc[c][0], _mm_set1_epi32(int(4 * step)));
+            step8[c] = _mm_set1_epi32(int(8 * step));
+        }
+        base = _mm_set1_epi32(int(sum));
+    }
+
+    // The next eight pixels (with the set-mask bit given to the constructor).
+    __attribute__((always_inline)) __m128i next8()
+    {
+        __m128i half[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m128i r = _mm_xor_si128(_mm_srli_epi32(acc[0][h], 27), neg[0]);
+            const __m128i g = _mm_xor_si128(_mm_srli_epi32(acc[1][h], 27), neg[1]);
+            const __m128i b = _mm_xor_si128(_mm_srli_epi32(acc[2][h], 27), neg[2]);
+            half[h] = _mm_add_epi32(_mm_add_epi32(base, r), _mm_add_epi32(_mm_slli_epi32(g, 5), _mm_slli_epi32(b, 10)));
+        }
+        for (int c = 0; c < 3; ++c) {
+            acc[c][0] = _mm_add_epi32(acc[c][0], step8[c]);
+            acc[c][1] = _mm_add_epi32(acc[c][1], step8[c]);
+        }
+        // Each lane holds 0-0xFFFF; centre it so the signed pack keeps it unchanged.
+        const __m128i bias = _mm_set1_epi32(0x8000);
+        const __m128i packed = _mm_packs_epi32(_mm_sub_epi32(half[0], bias), _mm_sub_epi32(half[1], bias));
+        return _mm_xor_si128(packed, _mm_set1_epi16(int16_t(0x8000)));
+    }
+};
+
+template <int B, bool C>
+bool gouraud_span_lanes(uint16_t* row, int a, int b, int xl, int width, const int* left, const int* right,
+                        uint16_t set)
+{
+    const int n = b - a;
+    uint16_t* out = row + a;
+    if constexpr (B < 0 && !C) {
+        GouraudLanes lanes(a - xl, width, left, right, set);
+        int i = 0;
+        for (; i + 8 <= n; i += 8)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), lanes.next8());
+        if (i < n) {
+            alignas(16) uint16_t tail[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(tail), lanes.next8());
+            for (int j = 0; i + j < n; ++j)
+                out[i + j] = tail[j];
+        }
+        return n > 0;
+    } else {
+        GouraudLanes lanes(a - xl, width, left, right, 0);
+        constexpr int kChunk = 64;
+        alignas(16) uint16_t colours[kChunk];
+        bool wrote = false;
+        for (int i = 0; i < n; i += kChunk) {
+            const int m = std::min(kChunk, n - i);
+            for (int j = 0; j < m; j += 8)
+                _mm_store_si128(reinterpret_cast<__m128i*>(colours + j), lanes.next8());
+            for (int j = 0; j < m; ++j)
+                wrote |= put_px<B, C>(out + i + j, colours[j], set);
+        }
+        return wrote;
+    }
+}
+
 template <int B, bool C>
 bool gouraud_span(uint16_t* row, int a, int b, int xl, int width, const int* left, const int* right, uint16_t set)
 {
-    if (width <= 2080)
-        return gouraud_span_fixed<B, C, uint32_t, 27>(row, a, b, xl, width, left, right, set);
+    if (width <= kGouraudLanesMaxWidth)
+        return gouraud_span_lanes<B, C>(row, a, b, xl, width, left, right, set);
     if (width <= 11770)
         return gouraud_span_fixed<B, C, uint64_t, 32>(row, a, b, xl, width, left, right, set);
     RatioStep sr(right[0] - left[0], width, a - xl);
