@@ -257,6 +257,30 @@ void fetch_span(const TexSource& s, bool plain, const int* us, const int* vs, in
         out[i] = fetch<Depth>(s, us[i], vs[i]);
 }
 
+// The same for n pixels that all read texture row v.
+template <int Depth>
+void fetch_span_row(const TexSource& s, bool plain, int v, const int* us, int n, uint16_t* out)
+{
+    if (plain) {
+        const uint16_t* clut = s.clut_row + s.clut_x;
+        const uint16_t* row = s.vram + size_t(v + s.page_y) * kVramWidth;
+        const int base = s.base_x;
+        for (int i = 0; i < n; ++i) {
+            const int u = us[i];
+            if constexpr (Depth == 0)
+                out[i] = clut[(row[(base + (u >> 2)) & kWrapX] >> ((u & 3) * 4)) & 15];
+            else if constexpr (Depth == 1)
+                out[i] = clut[(row[(base + (u >> 1)) & kWrapX] >> ((u & 1) * 8)) & 255];
+            else
+                out[i] = row[(base + u) & kWrapX];
+        }
+        return;
+    }
+    const uint16_t* row = tex_row_of(s, v);
+    for (int i = 0; i < n; ++i)
+        out[i] = fetch_in_row<Depth>(s, row, us[i]);
+}
+
 inline uint16_t fetch_any(const TexSource& s, int depth, int u, int v)
 {
     switch (depth) {
@@ -768,6 +792,24 @@ struct GouraudLanes {
     }
 };
 
+// The first n (below 8) pixels of v, in pieces of four, two and one.
+inline void store_partial8(uint16_t* out, int n, __m128i v)
+{
+    if (n & 4) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), v);
+        v = _mm_srli_si128(v, 8);
+        out += 4;
+    }
+    if (n & 2) {
+        const int32_t pair = _mm_cvtsi128_si32(v);
+        std::memcpy(out, &pair, sizeof pair);
+        v = _mm_srli_si128(v, 4);
+        out += 2;
+    }
+    if (n & 1)
+        *out = uint16_t(_mm_cvtsi128_si32(v));
+}
+
 template <int B, bool C>
 bool gouraud_span_lanes(uint16_t* row, int a, int b, int xl, int width, const int* left, const int* right,
                         uint16_t set)
@@ -779,12 +821,8 @@ bool gouraud_span_lanes(uint16_t* row, int a, int b, int xl, int width, const in
         int i = 0;
         for (; i + 8 <= n; i += 8)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), lanes.next8());
-        if (i < n) {
-            alignas(16) uint16_t tail[8];
-            _mm_store_si128(reinterpret_cast<__m128i*>(tail), lanes.next8());
-            for (int j = 0; i + j < n; ++j)
-                out[i + j] = tail[j];
-        }
+        if (i < n)
+            store_partial8(out + i, n - i, lanes.next8());
         return n > 0;
     } else {
         GouraudLanes lanes(a - xl, width, left, right, 0);
@@ -888,14 +926,14 @@ struct SpanBatch {
 
 // Fills the batch for pixels x0 .. x0 + n - 1 of a span starting at xl; every pixel is
 // computed as s = (x - xl) / den and a = left + (right - left) * s.
-template <bool Perspective, bool Shaded, bool Filtered>
+template <bool Perspective, bool Shaded, bool Filtered, bool WithV = true>
 void span_coords(SpanBatch& out, const float* left, const float* diff, int xl, float den, int x0,
                  int n, float offset)
 {
     for (int i = 0; i < n; ++i) {
         const float s = float(x0 + i - xl) / den;
         float u = left[A_U] + diff[A_U] * s;
-        float v = left[A_V] + diff[A_V] * s;
+        float v = WithV ? left[A_V] + diff[A_V] * s : 0.0f;
         if constexpr (Perspective) {
             const float q = left[A_Q] + diff[A_Q] * s;
             const float uq = left[A_UQ] + diff[A_UQ] * s;
@@ -910,7 +948,8 @@ void span_coords(SpanBatch& out, const float* left, const float* diff, int xl, f
             out.fv[i] = v + offset;
         } else {
             out.u[i] = trunc_to_int(u) & 255;
-            out.v[i] = trunc_to_int(v) & 255;
+            if constexpr (WithV)
+                out.v[i] = trunc_to_int(v) & 255;
         }
         if constexpr (Shaded) {
             out.mr[i] = std::clamp(trunc_to_int(left[A_R] + diff[A_R] * s), 0, 31);
@@ -930,6 +969,12 @@ SpanCoordsFn span_coords_for(bool perspective, bool shaded, bool filtered)
         span_coords<true, true, false>,   span_coords<true, true, true>,
     };
     return table[(perspective ? 4 : 0) | (shaded ? 2 : 0) | (filtered ? 1 : 0)];
+}
+
+// The same for an affine span whose v does not change (u only).
+SpanCoordsFn span_coords_u_for(bool shaded)
+{
+    return shaded ? span_coords<false, true, false, false> : span_coords<false, false, false, false>;
 }
 
 template <int Depth, int B, bool C>
@@ -971,6 +1016,22 @@ void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
         uint16_t* row = target_row(t, r.y);
         const bool live = span_reads_itself(foot, r.y, a, b);
         bool wrote = false;
+        // An affine span along which v does not change (left + 0 * s is left) reads one
+        // texture row.
+        if (!live && !filtered && !tri.perspective && diff[A_V] == 0.0f) {
+            const int v = trunc_to_int(left[A_V]) & 255;
+            const SpanCoordsFn coords_u = span_coords_u_for(shaded);
+            for (int x = a; x < b; x += kSpanBatch) {
+                const int n = std::min(kSpanBatch, b - x);
+                coords_u(batch, left, diff, xl, den, x, n, offset);
+                fetch_span_row<Depth>(src, plain, v, batch.u, n, texels);
+                wrote |= shaded ? write_texels_shaded<B, C>(row + x, texels, n, batch.mr, batch.mg, batch.mb, set)
+                                : write_texels<B, C>(row + x, texels, n, tri.modulation, set);
+            }
+            if (mark && wrote)
+                gpu_vram_dirty_note_row(r.y);
+            return;
+        }
         for (int x = a; x < b; x += kSpanBatch) {
             const int n = std::min(kSpanBatch, b - x);
             coords(batch, left, diff, xl, den, x, n, offset);

@@ -79,6 +79,7 @@ protected:
         const int depth_bits = g.depth == 2 ? rng.in(2, 3) : g.depth;
         const int cx = rng.in(0, 1023), cy = rng.in(0, 511);
         const int reach = rng.one_in(3) ? 120 : 40;
+        const bool sprites = rng.one_in(2);
         for (int i = 0; i < 24; ++i) {
             int x[3], y[3];
             for (int k = 0; k < 3; ++k)
@@ -89,6 +90,24 @@ protected:
             for (int k = 0; k < 3; ++k) {
                 u[k] = rng.in(0, 255);
                 v[k] = rng.in(0, 255);
+            }
+            if (sprites) {
+                // Half of an axis-aligned quad whose texture runs along its sides, scaled
+                // or mirrored: v stays the same along each span (or u along each column).
+                const int qx[2] = {cx + rng.in(-reach, 0), cx + rng.in(1, reach)};
+                const int qy[2] = {cy + rng.in(-reach, 0), cy + rng.in(1, reach)};
+                const int qu[2] = {rng.in(0, 255), rng.in(0, 255)};
+                const int qv[2] = {rng.in(0, 255), rng.in(0, 255)};
+                static constexpr int kHalves[2][3][2] = {{{0, 0}, {1, 0}, {0, 1}}, {{1, 0}, {1, 1}, {0, 1}}};
+                const bool swap = rng.one_in(4);
+                const int half = rng.in(0, 1);
+                for (int k = 0; k < 3; ++k) {
+                    const int cxk = kHalves[half][k][0], cyk = kHalves[half][k][1];
+                    x[k] = qx[swap ? cyk : cxk];
+                    y[k] = qy[swap ? cxk : cyk];
+                    u[k] = qu[cxk];
+                    v[k] = qv[cyk];
+                }
             }
             if (perspective && g.kind != kGouraud) {
                 const float q[3] = {float(rng.in(1, 4000)) / 1000.0f, float(rng.in(1, 4000)) / 1000.0f,
@@ -117,16 +136,16 @@ protected:
 TEST_F(RandomTriangles, MatchTheSavedChecksums)
 {
     const Group groups[] = {
-        {"Gouraud", kGouraud, 0, 1, 0x9666E094, 0x00000000},
-        {"textured 4-bit", kTextured, 0, 1, 0x9AC17A7B, 0x00000000},
-        {"textured 8-bit", kTextured, 1, 1, 0xB3C69510, 0x00000000},
-        {"textured 15-bit", kTextured, 2, 1, 0xA1B3EBD2, 0x00000000},
-        {"shaded textured 4-bit", kShadedTextured, 0, 1, 0x22C04C2D, 0x00000000},
-        {"shaded textured 8-bit", kShadedTextured, 1, 1, 0xC342CE46, 0x00000000},
-        {"shaded textured 15-bit", kShadedTextured, 2, 1, 0xFD5584A0, 0x00000000},
-        {"Gouraud at scale 2", kGouraud, 0, 2, 0x19F5BE1B, 0x1B956B9D},
-        {"textured 4-bit at scale 2", kTextured, 0, 2, 0xFB146769, 0x8652661A},
-        {"shaded textured 8-bit at scale 2", kShadedTextured, 1, 2, 0x266D3610, 0x050B2000},
+        {"Gouraud", kGouraud, 0, 1, 0x9A7BDC07, 0x00000000},
+        {"textured 4-bit", kTextured, 0, 1, 0x2D33E3FD, 0x00000000},
+        {"textured 8-bit", kTextured, 1, 1, 0xDF70ADF6, 0x00000000},
+        {"textured 15-bit", kTextured, 2, 1, 0xC282B12A, 0x00000000},
+        {"shaded textured 4-bit", kShadedTextured, 0, 1, 0x46D579B9, 0x00000000},
+        {"shaded textured 8-bit", kShadedTextured, 1, 1, 0xD71BC100, 0x00000000},
+        {"shaded textured 15-bit", kShadedTextured, 2, 1, 0x1A2B1DB6, 0x00000000},
+        {"Gouraud at scale 2", kGouraud, 0, 2, 0x8AF33974, 0x76E67834},
+        {"textured 4-bit at scale 2", kTextured, 0, 2, 0xFFA8B5CA, 0xE63CBA13},
+        {"shaded textured 8-bit at scale 2", kShadedTextured, 1, 2, 0xC1BE0A4E, 0xFC0DFE2D},
     };
     uint64_t seed = 0x9E3779B97F4A7C15ull;
     for (const Group& g : groups) {
