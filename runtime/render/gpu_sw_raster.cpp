@@ -977,6 +977,67 @@ SpanCoordsFn span_coords_u_for(bool shaded)
     return shaded ? span_coords<false, true, false, false> : span_coords<false, false, false, false>;
 }
 
+// Texels of pixels x0 .. x0 + n - 1 (n at most kSpanBatch) of an affine span in a plain
+// source (see tex_plain), four pixels to a vector: the same IEEE operations as
+// span_coords, s = (x - xl) / den then left + diff * s, and the same texel addresses as
+// fetch_plain. The clamp keeps what trunc_to_int gives after the AND with 255. With ConstV
+// the span reads one texture row, v.
+template <int Depth, bool ConstV>
+void affine_texels(const TexSource& src, const float* left, const float* diff, int xl, float den, int x0, int n,
+                   int const_v, uint16_t* out)
+{
+    alignas(16) int32_t where[kSpanBatch];
+    alignas(16) int32_t shift[kSpanBatch];
+    const __m128 lu = _mm_set1_ps(left[A_U]), du = _mm_set1_ps(diff[A_U]);
+    const __m128 lv = _mm_set1_ps(left[A_V]), dv = _mm_set1_ps(diff[A_V]);
+    const __m128 vden = _mm_set1_ps(den);
+    const __m128 hi = _mm_set1_ps(1073741824.0f), lo = _mm_set1_ps(-1073741824.0f);
+    const __m128i m255 = _mm_set1_epi32(255), wrap_x = _mm_set1_epi32(kWrapX);
+    const __m128i base = _mm_set1_epi32(src.base_x);
+    const __m128i page_y = _mm_set1_epi32(src.page_y);
+    const __m128i row_const = _mm_set1_epi32((const_v + src.page_y) * kVramWidth);
+    const __m128i four = _mm_set1_epi32(4);
+    __m128i k = _mm_add_epi32(_mm_set1_epi32(x0 - xl), _mm_setr_epi32(0, 1, 2, 3));
+    for (int i = 0; i < n; i += 4) {
+        const __m128 sv = _mm_div_ps(_mm_cvtepi32_ps(k), vden);
+        k = _mm_add_epi32(k, four);
+        const __m128 u = _mm_min_ps(_mm_max_ps(_mm_add_ps(lu, _mm_mul_ps(du, sv)), lo), hi);
+        const __m128i iu = _mm_and_si128(_mm_cvttps_epi32(u), m255);
+        __m128i col, sh = _mm_setzero_si128();
+        if constexpr (Depth == 0) {
+            col = _mm_and_si128(_mm_add_epi32(base, _mm_srli_epi32(iu, 2)), wrap_x);
+            sh = _mm_slli_epi32(_mm_and_si128(iu, _mm_set1_epi32(3)), 2);
+        } else if constexpr (Depth == 1) {
+            col = _mm_and_si128(_mm_add_epi32(base, _mm_srli_epi32(iu, 1)), wrap_x);
+            sh = _mm_slli_epi32(_mm_and_si128(iu, _mm_set1_epi32(1)), 3);
+        } else {
+            col = _mm_and_si128(_mm_add_epi32(base, iu), wrap_x);
+        }
+        __m128i row;
+        if constexpr (ConstV) {
+            row = row_const;
+        } else {
+            const __m128 v = _mm_min_ps(_mm_max_ps(_mm_add_ps(lv, _mm_mul_ps(dv, sv)), lo), hi);
+            const __m128i iv = _mm_and_si128(_mm_cvttps_epi32(v), m255);
+            row = _mm_slli_epi32(_mm_add_epi32(iv, page_y), 10);
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(where + i), _mm_add_epi32(row, col));
+        if constexpr (Depth < 2)
+            _mm_store_si128(reinterpret_cast<__m128i*>(shift + i), sh);
+    }
+    const uint16_t* vram = src.vram;
+    const uint16_t* clut = src.clut_row + src.clut_x;
+    for (int i = 0; i < n; ++i) {
+        const unsigned word = vram[where[i]];
+        if constexpr (Depth == 0)
+            out[i] = clut[(word >> shift[i]) & 15];
+        else if constexpr (Depth == 1)
+            out[i] = clut[(word >> shift[i]) & 255];
+        else
+            out[i] = uint16_t(word);
+    }
+}
+
 template <int Depth, int B, bool C>
 void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
 {
@@ -1016,8 +1077,24 @@ void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
         uint16_t* row = target_row(t, r.y);
         const bool live = span_reads_itself(foot, r.y, a, b);
         bool wrote = false;
-        // An affine span along which v does not change (left + 0 * s is left) reads one
-        // texture row.
+        if (!live && !filtered && !tri.perspective && !shaded && plain) {
+            // An affine span along which v does not change (left + 0 * s is left) reads one
+            // texture row.
+            const bool const_v = diff[A_V] == 0.0f;
+            const int v = const_v ? trunc_to_int(left[A_V]) & 255 : 0;
+            for (int x = a; x < b; x += kSpanBatch) {
+                const int n = std::min(kSpanBatch, b - x);
+                if (const_v)
+                    affine_texels<Depth, true>(src, left, diff, xl, den, x, n, v, texels);
+                else
+                    affine_texels<Depth, false>(src, left, diff, xl, den, x, n, 0, texels);
+                wrote |= write_texels<B, C>(row + x, texels, n, tri.modulation, set);
+            }
+            if (mark && wrote)
+                gpu_vram_dirty_note_row(r.y);
+            return;
+        }
+        // The same along one texture row for the other sources and shaded spans.
         if (!live && !filtered && !tri.perspective && diff[A_V] == 0.0f) {
             const int v = trunc_to_int(left[A_V]) & 255;
             const SpanCoordsFn coords_u = span_coords_u_for(shaded);
