@@ -384,6 +384,19 @@ inline bool span_reads_itself(const TexFootprint& f, int y, int a, int b)
 // The widest target row: a wide surface of the widest width at scale 4.
 constexpr int kMaxTargetWidth = kSwWideMaxWidth * 4;
 
+// put_texel without branches; 1 when the pixel was written.
+template <int B, bool C, bool Raw>
+inline int write_texel_select(uint16_t* p, uint16_t t, const Modulation& m, uint16_t set)
+{
+    const uint16_t d = *p;
+    uint16_t c = Raw ? uint16_t(t & 0x7FFF) : modulate(t, m.r, m.g, m.b);
+    if constexpr (B >= 0)
+        c = (t & kMaskBit) ? blend_px<B>(d, c) : c;
+    const bool keep = t == 0 || (C && (d & kMaskBit));
+    *p = keep ? d : uint16_t(c | set);
+    return keep ? 0 : 1;
+}
+
 // Writes texels[0..n) to row[0..n) (the split form); true when any pixel was written.
 template <int B, bool C>
 bool write_texels(uint16_t* row, const uint16_t* texels, int n, const Modulation& m, uint16_t set)
@@ -406,10 +419,17 @@ bool write_texels(uint16_t* row, const uint16_t* texels, int n, const Modulation
         }
         return any != 0;
     } else {
-        bool wrote = false;
-        for (int i = 0; i < n; ++i)
-            wrote |= put_texel<B, C>(row + i, texels[i], m, set);
-        return wrote;
+        // The same selects with the blend and the mask check: every pixel computes its
+        // stored value, and a transparent texel or a masked destination keeps the old one.
+        int wrote = 0;
+        if (m.raw) {
+            for (int i = 0; i < n; ++i)
+                wrote |= write_texel_select<B, C, true>(row + i, texels[i], m, set);
+        } else {
+            for (int i = 0; i < n; ++i)
+                wrote |= write_texel_select<B, C, false>(row + i, texels[i], m, set);
+        }
+        return wrote != 0;
     }
 }
 
