@@ -894,16 +894,28 @@ void sw::raster_gouraud_triangle(const SwRasterTarget& t, int x0, int y0, uint16
                           {c2 & 31, (c2 >> 5) & 31, (c2 >> 10) & 31}};
     const uint16_t set = set_bit();
     const bool mark = is_vram(t);
+    // Start and float difference of the channels along each vertex pair, in lanes.
+    __m128i start[3];
+    __m128 delta[3][3];
+    for (int a = 0; a < 3; ++a) {
+        start[a] = _mm_setr_epi32(ch[a][0], ch[a][1], ch[a][2], 0);
+        for (int b = 0; b < 3; ++b)
+            delta[a][b] = _mm_setr_ps(float(ch[b][0] - ch[a][0]), float(ch[b][1] - ch[a][1]),
+                                      float(ch[b][2] - ch[a][2]), 0.0f);
+    }
     with_pixel_mode([&]<int B, bool C>() {
         walk_triangle(t, xs, ys, [&](const TriRow& r) {
             if (r.x_long == r.x_short)
                 return;
-            // The channels on each edge are truncated to whole values first.
-            int cl[3], cs[3];
-            for (int k = 0; k < 3; ++k) {
-                cl[k] = ch[r.long_a][k] + int(float(ch[r.long_b][k] - ch[r.long_a][k]) * r.t_long());
-                cs[k] = ch[r.short_a][k] + int(float(ch[r.short_b][k] - ch[r.short_a][k]) * r.t_short());
-            }
+            // The channels on each edge are truncated to whole values first:
+            // c_a + int(float(c_b - c_a) * t), lane by lane.
+            alignas(16) int cl[4], cs[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(cl),
+                            _mm_add_epi32(start[r.long_a], _mm_cvttps_epi32(_mm_mul_ps(delta[r.long_a][r.long_b],
+                                                                                        _mm_set1_ps(r.t_long())))));
+            _mm_store_si128(reinterpret_cast<__m128i*>(cs),
+                            _mm_add_epi32(start[r.short_a], _mm_cvttps_epi32(_mm_mul_ps(delta[r.short_a][r.short_b],
+                                                                                         _mm_set1_ps(r.t_short())))));
             const bool long_left = r.x_long < r.x_short;
             const int xl = long_left ? r.x_long : r.x_short;
             const int xr = long_left ? r.x_short : r.x_long;
