@@ -748,7 +748,7 @@ bool gouraud_span_fixed(uint16_t* row, int a, int b, int xl, int width, const in
 // The 32-bit form eight pixels at a time. Per channel the pixel value is
 // left + (((acc >> 27) XOR neg) - neg), neg being 0 or all ones: the negation is folded into
 // a per-row constant, and as every channel ends in 0-31 the three channels can be summed
-// at their bit positions in one 32-bit lane. Lanes past the span's end may wrap their
+// at their bit positions in one 16-bit lane. Lanes past the span's end may wrap their
 // accumulators; their pixels are never stored.
 constexpr int kGouraudLanesMaxWidth = 2080;
 
@@ -782,33 +782,27 @@ struct GouraudLanes {
             const int d = right[c] - left[c];
             const uint32_t step = uint32_t(d < 0 ? -d : d) * recip;
             const uint32_t at = step * uint32_t(k0);
-            neg[c] = _mm_set1_epi32(d < 0 ? -1 : 0);
+            neg[c] = _mm_set1_epi16(int16_t(d < 0 ? -1 : 0));
             sum += uint32_t(left[c] + (d < 0 ? 1 : 0)) << (5 * c);
             acc[c][0] = _mm_setr_epi32(int(at), int(at + step), int(at + 2 * step), int(at + 3 * step));
             acc[c][1] = _mm_add_epi32(acc[c][0], _mm_set1_epi32(int(4 * step)));
             step8[c] = _mm_set1_epi32(int(8 * step));
         }
-        base = _mm_set1_epi32(int(sum));
+        base = _mm_set1_epi16(int16_t(uint16_t(sum)));
     }
 
     // The next eight pixels (with the set-mask bit given to the constructor).
     __attribute__((always_inline)) __m128i next8()
     {
-        __m128i half[2];
-        for (int h = 0; h < 2; ++h) {
-            const __m128i r = _mm_xor_si128(_mm_srli_epi32(acc[0][h], 27), neg[0]);
-            const __m128i g = _mm_xor_si128(_mm_srli_epi32(acc[1][h], 27), neg[1]);
-            const __m128i b = _mm_xor_si128(_mm_srli_epi32(acc[2][h], 27), neg[2]);
-            half[h] = _mm_add_epi32(_mm_add_epi32(base, r), _mm_add_epi32(_mm_slli_epi32(g, 5), _mm_slli_epi32(b, 10)));
-        }
+        // The quotients (0-31) of eight pixels per channel in 16-bit lanes; the channel sum
+        // is taken modulo 2^16, where the whole value fits.
+        __m128i q[3];
         for (int c = 0; c < 3; ++c) {
+            q[c] = _mm_xor_si128(_mm_packs_epi32(_mm_srli_epi32(acc[c][0], 27), _mm_srli_epi32(acc[c][1], 27)), neg[c]);
             acc[c][0] = _mm_add_epi32(acc[c][0], step8[c]);
             acc[c][1] = _mm_add_epi32(acc[c][1], step8[c]);
         }
-        // Each lane holds 0-0xFFFF; centre it so the signed pack keeps it unchanged.
-        const __m128i bias = _mm_set1_epi32(0x8000);
-        const __m128i packed = _mm_packs_epi32(_mm_sub_epi32(half[0], bias), _mm_sub_epi32(half[1], bias));
-        return _mm_xor_si128(packed, _mm_set1_epi16(int16_t(0x8000)));
+        return _mm_add_epi16(_mm_add_epi16(base, q[0]), _mm_add_epi16(_mm_slli_epi16(q[1], 5), _mm_slli_epi16(q[2], 10)));
     }
 };
 
