@@ -257,6 +257,30 @@ void fetch_span(const TexSource& s, bool plain, const int* us, const int* vs, in
         out[i] = fetch<Depth>(s, us[i], vs[i]);
 }
 
+// The same for n pixels that all read texture row v.
+template <int Depth>
+void fetch_span_row(const TexSource& s, bool plain, int v, const int* us, int n, uint16_t* out)
+{
+    if (plain) {
+        const uint16_t* clut = s.clut_row + s.clut_x;
+        const uint16_t* row = s.vram + size_t(v + s.page_y) * kVramWidth;
+        const int base = s.base_x;
+        for (int i = 0; i < n; ++i) {
+            const int u = us[i];
+            if constexpr (Depth == 0)
+                out[i] = clut[(row[(base + (u >> 2)) & kWrapX] >> ((u & 3) * 4)) & 15];
+            else if constexpr (Depth == 1)
+                out[i] = clut[(row[(base + (u >> 1)) & kWrapX] >> ((u & 1) * 8)) & 255];
+            else
+                out[i] = row[(base + u) & kWrapX];
+        }
+        return;
+    }
+    const uint16_t* row = tex_row_of(s, v);
+    for (int i = 0; i < n; ++i)
+        out[i] = fetch_in_row<Depth>(s, row, us[i]);
+}
+
 inline uint16_t fetch_any(const TexSource& s, int depth, int u, int v)
 {
     switch (depth) {
@@ -360,6 +384,19 @@ inline bool span_reads_itself(const TexFootprint& f, int y, int a, int b)
 // The widest target row: a wide surface of the widest width at scale 4.
 constexpr int kMaxTargetWidth = kSwWideMaxWidth * 4;
 
+// put_texel without branches; 1 when the pixel was written.
+template <int B, bool C, bool Raw>
+inline int write_texel_select(uint16_t* p, uint16_t t, const Modulation& m, uint16_t set)
+{
+    const uint16_t d = *p;
+    uint16_t c = Raw ? uint16_t(t & 0x7FFF) : modulate(t, m.r, m.g, m.b);
+    if constexpr (B >= 0)
+        c = (t & kMaskBit) ? blend_px<B>(d, c) : c;
+    const bool keep = t == 0 || (C && (d & kMaskBit));
+    *p = keep ? d : uint16_t(c | set);
+    return keep ? 0 : 1;
+}
+
 // Writes texels[0..n) to row[0..n) (the split form); true when any pixel was written.
 template <int B, bool C>
 bool write_texels(uint16_t* row, const uint16_t* texels, int n, const Modulation& m, uint16_t set)
@@ -382,10 +419,17 @@ bool write_texels(uint16_t* row, const uint16_t* texels, int n, const Modulation
         }
         return any != 0;
     } else {
-        bool wrote = false;
-        for (int i = 0; i < n; ++i)
-            wrote |= put_texel<B, C>(row + i, texels[i], m, set);
-        return wrote;
+        // The same selects with the blend and the mask check: every pixel computes its
+        // stored value, and a transparent texel or a masked destination keeps the old one.
+        int wrote = 0;
+        if (m.raw) {
+            for (int i = 0; i < n; ++i)
+                wrote |= write_texel_select<B, C, true>(row + i, texels[i], m, set);
+        } else {
+            for (int i = 0; i < n; ++i)
+                wrote |= write_texel_select<B, C, false>(row + i, texels[i], m, set);
+        }
+        return wrote != 0;
     }
 }
 
@@ -701,11 +745,120 @@ bool gouraud_span_fixed(uint16_t* row, int a, int b, int xl, int width, const in
     return wrote;
 }
 
+// The 32-bit form eight pixels at a time. Per channel the pixel value is
+// left + (((acc >> 27) XOR neg) - neg), neg being 0 or all ones: the negation is folded into
+// a per-row constant, and as every channel ends in 0-31 the three channels can be summed
+// at their bit positions in one 16-bit lane. Lanes past the span's end may wrap their
+// accumulators; their pixels are never stored.
+constexpr int kGouraudLanesMaxWidth = 2080;
+
+// ceil(2^27 / w) for every span width of the 32-bit form, so a row costs no division.
+struct GouraudRecips {
+    uint32_t r[kGouraudLanesMaxWidth + 1];
+    constexpr GouraudRecips() : r()
+    {
+        for (uint32_t w = 1; w <= kGouraudLanesMaxWidth; ++w)
+            r[w] = ((uint32_t(1) << 27) + w - 1) / w;
+    }
+};
+constexpr GouraudRecips kGouraudRecips;
+
+inline uint32_t gouraud_recip(int width)
+{
+    return kGouraudRecips.r[width];
+}
+
+struct GouraudLanes {
+    __m128i acc[3][2];
+    __m128i step8[3];
+    __m128i neg[3];
+    __m128i base;
+
+    __attribute__((always_inline)) GouraudLanes(int k0, int width, const int* left, const int* right, uint16_t set)
+    {
+        const uint32_t recip = gouraud_recip(width);
+        uint32_t sum = set;
+        for (int c = 0; c < 3; ++c) {
+            const int d = right[c] - left[c];
+            const uint32_t step = uint32_t(d < 0 ? -d : d) * recip;
+            const uint32_t at = step * uint32_t(k0);
+            neg[c] = _mm_set1_epi16(int16_t(d < 0 ? -1 : 0));
+            sum += uint32_t(left[c] + (d < 0 ? 1 : 0)) << (5 * c);
+            acc[c][0] = _mm_setr_epi32(int(at), int(at + step), int(at + 2 * step), int(at + 3 * step));
+            acc[c][1] = _mm_add_epi32(acc[c][0], _mm_set1_epi32(int(4 * step)));
+            step8[c] = _mm_set1_epi32(int(8 * step));
+        }
+        base = _mm_set1_epi16(int16_t(uint16_t(sum)));
+    }
+
+    // The next eight pixels (with the set-mask bit given to the constructor).
+    __attribute__((always_inline)) __m128i next8()
+    {
+        // The quotients (0-31) of eight pixels per channel in 16-bit lanes; the channel sum
+        // is taken modulo 2^16, where the whole value fits.
+        __m128i q[3];
+        for (int c = 0; c < 3; ++c) {
+            q[c] = _mm_xor_si128(_mm_packs_epi32(_mm_srli_epi32(acc[c][0], 27), _mm_srli_epi32(acc[c][1], 27)), neg[c]);
+            acc[c][0] = _mm_add_epi32(acc[c][0], step8[c]);
+            acc[c][1] = _mm_add_epi32(acc[c][1], step8[c]);
+        }
+        return _mm_add_epi16(_mm_add_epi16(base, q[0]), _mm_add_epi16(_mm_slli_epi16(q[1], 5), _mm_slli_epi16(q[2], 10)));
+    }
+};
+
+// The first n (below 8) pixels of v, in pieces of four, two and one.
+inline void store_partial8(uint16_t* out, int n, __m128i v)
+{
+    if (n & 4) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), v);
+        v = _mm_srli_si128(v, 8);
+        out += 4;
+    }
+    if (n & 2) {
+        const int32_t pair = _mm_cvtsi128_si32(v);
+        std::memcpy(out, &pair, sizeof pair);
+        v = _mm_srli_si128(v, 4);
+        out += 2;
+    }
+    if (n & 1)
+        *out = uint16_t(_mm_cvtsi128_si32(v));
+}
+
+template <int B, bool C>
+bool gouraud_span_lanes(uint16_t* row, int a, int b, int xl, int width, const int* left, const int* right,
+                        uint16_t set)
+{
+    const int n = b - a;
+    uint16_t* out = row + a;
+    if constexpr (B < 0 && !C) {
+        GouraudLanes lanes(a - xl, width, left, right, set);
+        int i = 0;
+        for (; i + 8 <= n; i += 8)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), lanes.next8());
+        if (i < n)
+            store_partial8(out + i, n - i, lanes.next8());
+        return n > 0;
+    } else {
+        GouraudLanes lanes(a - xl, width, left, right, 0);
+        constexpr int kChunk = 64;
+        alignas(16) uint16_t colours[kChunk];
+        bool wrote = false;
+        for (int i = 0; i < n; i += kChunk) {
+            const int m = std::min(kChunk, n - i);
+            for (int j = 0; j < m; j += 8)
+                _mm_store_si128(reinterpret_cast<__m128i*>(colours + j), lanes.next8());
+            for (int j = 0; j < m; ++j)
+                wrote |= put_px<B, C>(out + i + j, colours[j], set);
+        }
+        return wrote;
+    }
+}
+
 template <int B, bool C>
 bool gouraud_span(uint16_t* row, int a, int b, int xl, int width, const int* left, const int* right, uint16_t set)
 {
-    if (width <= 2080)
-        return gouraud_span_fixed<B, C, uint32_t, 27>(row, a, b, xl, width, left, right, set);
+    if (width <= kGouraudLanesMaxWidth)
+        return gouraud_span_lanes<B, C>(row, a, b, xl, width, left, right, set);
     if (width <= 11770)
         return gouraud_span_fixed<B, C, uint64_t, 32>(row, a, b, xl, width, left, right, set);
     RatioStep sr(right[0] - left[0], width, a - xl);
@@ -735,16 +888,28 @@ void sw::raster_gouraud_triangle(const SwRasterTarget& t, int x0, int y0, uint16
                           {c2 & 31, (c2 >> 5) & 31, (c2 >> 10) & 31}};
     const uint16_t set = set_bit();
     const bool mark = is_vram(t);
+    // Start and float difference of the channels along each vertex pair, in lanes.
+    __m128i start[3];
+    __m128 delta[3][3];
+    for (int a = 0; a < 3; ++a) {
+        start[a] = _mm_setr_epi32(ch[a][0], ch[a][1], ch[a][2], 0);
+        for (int b = 0; b < 3; ++b)
+            delta[a][b] = _mm_setr_ps(float(ch[b][0] - ch[a][0]), float(ch[b][1] - ch[a][1]),
+                                      float(ch[b][2] - ch[a][2]), 0.0f);
+    }
     with_pixel_mode([&]<int B, bool C>() {
         walk_triangle(t, xs, ys, [&](const TriRow& r) {
             if (r.x_long == r.x_short)
                 return;
-            // The channels on each edge are truncated to whole values first.
-            int cl[3], cs[3];
-            for (int k = 0; k < 3; ++k) {
-                cl[k] = ch[r.long_a][k] + int(float(ch[r.long_b][k] - ch[r.long_a][k]) * r.t_long());
-                cs[k] = ch[r.short_a][k] + int(float(ch[r.short_b][k] - ch[r.short_a][k]) * r.t_short());
-            }
+            // The channels on each edge are truncated to whole values first:
+            // c_a + int(float(c_b - c_a) * t), lane by lane.
+            alignas(16) int cl[4], cs[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(cl),
+                            _mm_add_epi32(start[r.long_a], _mm_cvttps_epi32(_mm_mul_ps(delta[r.long_a][r.long_b],
+                                                                                        _mm_set1_ps(r.t_long())))));
+            _mm_store_si128(reinterpret_cast<__m128i*>(cs),
+                            _mm_add_epi32(start[r.short_a], _mm_cvttps_epi32(_mm_mul_ps(delta[r.short_a][r.short_b],
+                                                                                         _mm_set1_ps(r.t_short())))));
             const bool long_left = r.x_long < r.x_short;
             const int xl = long_left ? r.x_long : r.x_short;
             const int xr = long_left ? r.x_short : r.x_long;
@@ -787,14 +952,14 @@ struct SpanBatch {
 
 // Fills the batch for pixels x0 .. x0 + n - 1 of a span starting at xl; every pixel is
 // computed as s = (x - xl) / den and a = left + (right - left) * s.
-template <bool Perspective, bool Shaded, bool Filtered>
+template <bool Perspective, bool Shaded, bool Filtered, bool WithV = true>
 void span_coords(SpanBatch& out, const float* left, const float* diff, int xl, float den, int x0,
                  int n, float offset)
 {
     for (int i = 0; i < n; ++i) {
         const float s = float(x0 + i - xl) / den;
         float u = left[A_U] + diff[A_U] * s;
-        float v = left[A_V] + diff[A_V] * s;
+        float v = WithV ? left[A_V] + diff[A_V] * s : 0.0f;
         if constexpr (Perspective) {
             const float q = left[A_Q] + diff[A_Q] * s;
             const float uq = left[A_UQ] + diff[A_UQ] * s;
@@ -809,7 +974,8 @@ void span_coords(SpanBatch& out, const float* left, const float* diff, int xl, f
             out.fv[i] = v + offset;
         } else {
             out.u[i] = trunc_to_int(u) & 255;
-            out.v[i] = trunc_to_int(v) & 255;
+            if constexpr (WithV)
+                out.v[i] = trunc_to_int(v) & 255;
         }
         if constexpr (Shaded) {
             out.mr[i] = std::clamp(trunc_to_int(left[A_R] + diff[A_R] * s), 0, 31);
@@ -829,6 +995,73 @@ SpanCoordsFn span_coords_for(bool perspective, bool shaded, bool filtered)
         span_coords<true, true, false>,   span_coords<true, true, true>,
     };
     return table[(perspective ? 4 : 0) | (shaded ? 2 : 0) | (filtered ? 1 : 0)];
+}
+
+// The same for an affine span whose v does not change (u only).
+SpanCoordsFn span_coords_u_for(bool shaded)
+{
+    return shaded ? span_coords<false, true, false, false> : span_coords<false, false, false, false>;
+}
+
+// Texels of pixels x0 .. x0 + n - 1 (n at most kSpanBatch) of an affine span in a plain
+// source (see tex_plain), four pixels to a vector: the same IEEE operations as
+// span_coords, s = (x - xl) / den then left + diff * s, and the same texel addresses as
+// fetch_plain. The clamp keeps what trunc_to_int gives after the AND with 255. With ConstV
+// the span reads one texture row, v.
+template <int Depth, bool ConstV>
+void affine_texels(const TexSource& src, const float* left, const float* diff, int xl, float den, int x0, int n,
+                   int const_v, uint16_t* out)
+{
+    alignas(16) int32_t where[kSpanBatch];
+    alignas(16) int32_t shift[kSpanBatch];
+    const __m128 lu = _mm_set1_ps(left[A_U]), du = _mm_set1_ps(diff[A_U]);
+    const __m128 lv = _mm_set1_ps(left[A_V]), dv = _mm_set1_ps(diff[A_V]);
+    const __m128 vden = _mm_set1_ps(den);
+    const __m128 hi = _mm_set1_ps(1073741824.0f), lo = _mm_set1_ps(-1073741824.0f);
+    const __m128i m255 = _mm_set1_epi32(255), wrap_x = _mm_set1_epi32(kWrapX);
+    const __m128i base = _mm_set1_epi32(src.base_x);
+    const __m128i page_y = _mm_set1_epi32(src.page_y);
+    const __m128i row_const = _mm_set1_epi32((const_v + src.page_y) * kVramWidth);
+    const __m128i four = _mm_set1_epi32(4);
+    __m128i k = _mm_add_epi32(_mm_set1_epi32(x0 - xl), _mm_setr_epi32(0, 1, 2, 3));
+    for (int i = 0; i < n; i += 4) {
+        const __m128 sv = _mm_div_ps(_mm_cvtepi32_ps(k), vden);
+        k = _mm_add_epi32(k, four);
+        const __m128 u = _mm_min_ps(_mm_max_ps(_mm_add_ps(lu, _mm_mul_ps(du, sv)), lo), hi);
+        const __m128i iu = _mm_and_si128(_mm_cvttps_epi32(u), m255);
+        __m128i col, sh = _mm_setzero_si128();
+        if constexpr (Depth == 0) {
+            col = _mm_and_si128(_mm_add_epi32(base, _mm_srli_epi32(iu, 2)), wrap_x);
+            sh = _mm_slli_epi32(_mm_and_si128(iu, _mm_set1_epi32(3)), 2);
+        } else if constexpr (Depth == 1) {
+            col = _mm_and_si128(_mm_add_epi32(base, _mm_srli_epi32(iu, 1)), wrap_x);
+            sh = _mm_slli_epi32(_mm_and_si128(iu, _mm_set1_epi32(1)), 3);
+        } else {
+            col = _mm_and_si128(_mm_add_epi32(base, iu), wrap_x);
+        }
+        __m128i row;
+        if constexpr (ConstV) {
+            row = row_const;
+        } else {
+            const __m128 v = _mm_min_ps(_mm_max_ps(_mm_add_ps(lv, _mm_mul_ps(dv, sv)), lo), hi);
+            const __m128i iv = _mm_and_si128(_mm_cvttps_epi32(v), m255);
+            row = _mm_slli_epi32(_mm_add_epi32(iv, page_y), 10);
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(where + i), _mm_add_epi32(row, col));
+        if constexpr (Depth < 2)
+            _mm_store_si128(reinterpret_cast<__m128i*>(shift + i), sh);
+    }
+    const uint16_t* vram = src.vram;
+    const uint16_t* clut = src.clut_row + src.clut_x;
+    for (int i = 0; i < n; ++i) {
+        const unsigned word = vram[where[i]];
+        if constexpr (Depth == 0)
+            out[i] = clut[(word >> shift[i]) & 15];
+        else if constexpr (Depth == 1)
+            out[i] = clut[(word >> shift[i]) & 255];
+        else
+            out[i] = uint16_t(word);
+    }
 }
 
 template <int Depth, int B, bool C>
@@ -870,6 +1103,38 @@ void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
         uint16_t* row = target_row(t, r.y);
         const bool live = span_reads_itself(foot, r.y, a, b);
         bool wrote = false;
+        if (!live && !filtered && !tri.perspective && !shaded && plain) {
+            // An affine span along which v does not change (left + 0 * s is left) reads one
+            // texture row.
+            const bool const_v = diff[A_V] == 0.0f;
+            const int v = const_v ? trunc_to_int(left[A_V]) & 255 : 0;
+            for (int x = a; x < b; x += kSpanBatch) {
+                const int n = std::min(kSpanBatch, b - x);
+                if (const_v)
+                    affine_texels<Depth, true>(src, left, diff, xl, den, x, n, v, texels);
+                else
+                    affine_texels<Depth, false>(src, left, diff, xl, den, x, n, 0, texels);
+                wrote |= write_texels<B, C>(row + x, texels, n, tri.modulation, set);
+            }
+            if (mark && wrote)
+                gpu_vram_dirty_note_row(r.y);
+            return;
+        }
+        // The same along one texture row for the other sources and shaded spans.
+        if (!live && !filtered && !tri.perspective && diff[A_V] == 0.0f) {
+            const int v = trunc_to_int(left[A_V]) & 255;
+            const SpanCoordsFn coords_u = span_coords_u_for(shaded);
+            for (int x = a; x < b; x += kSpanBatch) {
+                const int n = std::min(kSpanBatch, b - x);
+                coords_u(batch, left, diff, xl, den, x, n, offset);
+                fetch_span_row<Depth>(src, plain, v, batch.u, n, texels);
+                wrote |= shaded ? write_texels_shaded<B, C>(row + x, texels, n, batch.mr, batch.mg, batch.mb, set)
+                                : write_texels<B, C>(row + x, texels, n, tri.modulation, set);
+            }
+            if (mark && wrote)
+                gpu_vram_dirty_note_row(r.y);
+            return;
+        }
         for (int x = a; x < b; x += kSpanBatch) {
             const int n = std::min(kSpanBatch, b - x);
             coords(batch, left, diff, xl, den, x, n, offset);

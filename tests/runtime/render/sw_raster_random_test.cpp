@@ -1,0 +1,168 @@
+// Shaded and textured triangles against saved checksums: thousands of random triangles in
+// every pixel mode (blend, mask check and set, texture window, depth, palette wrap,
+// modulation, raw, perspective, filter), drawn over VRAM full of noise so that spans read
+// the texture they write, plus spans long enough for every width path of the span
+// stepping. The checksums were taken from the straightforward per-pixel rasteriser; the
+// span loops must reproduce its pixels exactly.
+#include <cstdio>
+
+#include "runtime/disc/crc32.h"
+#include "tests/runtime/render/sw_fixture.h"
+
+namespace {
+
+// A generator whose sequence is fixed on every platform (std distributions are not).
+struct Rng {
+    uint64_t s;
+    uint32_t next()
+    {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return uint32_t(s >> 16);
+    }
+    int in(int lo, int hi) { return lo + int(next() % uint32_t(hi - lo + 1)); }
+    bool one_in(int n) { return next() % uint32_t(n) == 0; }
+};
+
+enum Kind { kGouraud, kTextured, kShadedTextured };
+
+struct Group {
+    const char* name;
+    Kind kind;
+    int depth; // texture depth for the textured kinds
+    int scale;
+    uint32_t vram_crc;
+    uint32_t hires_crc; // 0 at scale 1
+};
+
+class RandomTriangles : public SwFixture {
+protected:
+    void fill_noise(Rng& rng)
+    {
+        for (auto& w : vram) {
+            uint16_t v = uint16_t(rng.next());
+            if (rng.one_in(8))
+                v = 0; // transparent texels and palette entries
+            else if (rng.one_in(16))
+                v = 0x8000;
+            w = v;
+        }
+    }
+
+    // One vertex: mostly near a centre, sometimes far outside every target.
+    static void vertex(Rng& rng, int cx, int cy, int reach, int& x, int& y)
+    {
+        if (rng.one_in(40)) {
+            const int far = rng.one_in(4) ? 20000 : 3000;
+            x = rng.in(-far, far);
+            y = rng.in(-far / 4, far / 4);
+            return;
+        }
+        x = cx + rng.in(-reach, reach);
+        y = cy + rng.in(-reach, reach);
+    }
+
+    void draw_round(Rng& rng, const Group& g)
+    {
+        const int blend = rng.in(-1, 3);
+        gr_set_semi_transparency(blend >= 0, blend < 0 ? 0 : blend);
+        gr_set_mask_bits(rng.in(0, 1), rng.in(0, 1));
+        gr_set_texture_window(rng.one_in(3) ? rng.next() & 0xFFFFF : 0);
+        const int mod = rng.in(0, 2);
+        if (mod == 0)
+            gr_set_color_modulation(128, 128, 128, 0);
+        else
+            gr_set_color_modulation(rng.in(0, 255), rng.in(0, 255), rng.in(0, 255), mod == 2);
+        gr_set_texture_filter(rng.one_in(5));
+        const bool perspective = rng.one_in(2);
+        const int depth_bits = g.depth == 2 ? rng.in(2, 3) : g.depth;
+        const int cx = rng.in(0, 1023), cy = rng.in(0, 511);
+        const int reach = rng.one_in(3) ? 120 : 40;
+        const bool sprites = rng.one_in(2);
+        for (int i = 0; i < 24; ++i) {
+            int x[3], y[3];
+            for (int k = 0; k < 3; ++k)
+                vertex(rng, cx, cy, reach, x[k], y[k]);
+            const uint16_t tpage = uint16_t(rng.in(0, 31) | (depth_bits << 7));
+            const uint16_t clut_x = uint16_t(rng.in(0, 63) * 16), clut_y = uint16_t(rng.in(0, 511));
+            int u[3], v[3];
+            for (int k = 0; k < 3; ++k) {
+                u[k] = rng.in(0, 255);
+                v[k] = rng.in(0, 255);
+            }
+            if (sprites) {
+                // Half of an axis-aligned quad whose texture runs along its sides, scaled
+                // or mirrored: v stays the same along each span (or u along each column).
+                const int qx[2] = {cx + rng.in(-reach, 0), cx + rng.in(1, reach)};
+                const int qy[2] = {cy + rng.in(-reach, 0), cy + rng.in(1, reach)};
+                const int qu[2] = {rng.in(0, 255), rng.in(0, 255)};
+                const int qv[2] = {rng.in(0, 255), rng.in(0, 255)};
+                static constexpr int kHalves[2][3][2] = {{{0, 0}, {1, 0}, {0, 1}}, {{1, 0}, {1, 1}, {0, 1}}};
+                const bool swap = rng.one_in(4);
+                const int half = rng.in(0, 1);
+                for (int k = 0; k < 3; ++k) {
+                    const int cxk = kHalves[half][k][0], cyk = kHalves[half][k][1];
+                    x[k] = qx[swap ? cyk : cxk];
+                    y[k] = qy[swap ? cxk : cyk];
+                    u[k] = qu[cxk];
+                    v[k] = qv[cyk];
+                }
+            }
+            if (perspective && g.kind != kGouraud) {
+                const float q[3] = {float(rng.in(1, 4000)) / 1000.0f, float(rng.in(1, 4000)) / 1000.0f,
+                                    float(rng.in(1, 4000)) / 1000.0f};
+                gr_set_perspective_triangle(1, q[0], q[1], q[2]);
+            }
+            switch (g.kind) {
+            case kGouraud:
+                gr_draw_gouraud_triangle(x[0], y[0], uint16_t(rng.next()), x[1], y[1], uint16_t(rng.next()),
+                                         x[2], y[2], uint16_t(rng.next()));
+                break;
+            case kTextured:
+                gr_draw_textured_triangle(x[0], y[0], u[0], v[0], x[1], y[1], u[1], v[1], x[2], y[2], u[2],
+                                          v[2], clut_x, clut_y, tpage);
+                break;
+            case kShadedTextured:
+                gr_draw_shaded_textured_triangle(x[0], y[0], u[0], v[0], rng.next(), x[1], y[1], u[1], v[1],
+                                                 rng.next(), x[2], y[2], u[2], v[2], rng.next(), clut_x,
+                                                 clut_y, tpage, rng.one_in(4));
+                break;
+            }
+        }
+    }
+};
+
+TEST_F(RandomTriangles, MatchTheSavedChecksums)
+{
+    const Group groups[] = {
+        {"Gouraud", kGouraud, 0, 1, 0x9A7BDC07, 0x00000000},
+        {"textured 4-bit", kTextured, 0, 1, 0x2D33E3FD, 0x00000000},
+        {"textured 8-bit", kTextured, 1, 1, 0xDF70ADF6, 0x00000000},
+        {"textured 15-bit", kTextured, 2, 1, 0xC282B12A, 0x00000000},
+        {"shaded textured 4-bit", kShadedTextured, 0, 1, 0x46D579B9, 0x00000000},
+        {"shaded textured 8-bit", kShadedTextured, 1, 1, 0xD71BC100, 0x00000000},
+        {"shaded textured 15-bit", kShadedTextured, 2, 1, 0x1A2B1DB6, 0x00000000},
+        {"Gouraud at scale 2", kGouraud, 0, 2, 0x8AF33974, 0x76E67834},
+        {"textured 4-bit at scale 2", kTextured, 0, 2, 0xFFA8B5CA, 0xE63CBA13},
+        {"shaded textured 8-bit at scale 2", kShadedTextured, 1, 2, 0xC1BE0A4E, 0xFC0DFE2D},
+    };
+    uint64_t seed = 0x9E3779B97F4A7C15ull;
+    for (const Group& g : groups) {
+        Rng rng{seed += 0x1234567};
+        gr_set_scale(g.scale);
+        gr_set_draw_area(3, 2, 1000, 500);
+        fill_noise(rng);
+        for (int round = 0; round < 48; ++round)
+            draw_round(rng, g);
+        const uint32_t vram_crc = crc32_compute(vram.data(), vram.size() * sizeof(uint16_t));
+        const uint32_t hires_crc =
+            g.scale > 1 ? crc32_compute(sw::g_hr, size_t(sw::g_hr_w) * size_t(sw::g_hr_h) * sizeof(uint16_t)) : 0;
+        char actual[64];
+        std::snprintf(actual, sizeof actual, "0x%08X, 0x%08X", vram_crc, hires_crc);
+        EXPECT_EQ(vram_crc, g.vram_crc) << g.name << ": VRAM differs; now " << actual;
+        EXPECT_EQ(hires_crc, g.hires_crc) << g.name << ": high-resolution buffer differs; now " << actual;
+    }
+}
+
+} // namespace
