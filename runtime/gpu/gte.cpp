@@ -9,6 +9,8 @@
 #include <array>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "runtime/core/psx_timing.h"
 #include "runtime/gpu/gte_internal.h"
 #include "runtime/gpu/gte_precision.h"
@@ -35,6 +37,17 @@ inline u32 sext16_word(u32 v)
 inline u32 pack_pair(i16 lo, i16 hi)
 {
     return static_cast<u16>(lo) | (static_cast<u32>(static_cast<u16>(hi)) << 16);
+}
+
+// The signed halves of a register word.
+inline i64 lo16(u32 w)
+{
+    return static_cast<i16>(w & 0xFFFF);
+}
+
+inline i64 hi16(u32 w)
+{
+    return static_cast<i16>(w >> 16);
 }
 
 inline i16 sxy_x(u32 sxy)
@@ -265,14 +278,19 @@ inline void colour_out(GTEState& s, Ctx& c, const i64 (&mac)[3])
 // What a perspective transform reads of the register file, in the widths its arithmetic
 // wants them; filled from the typed file or straight from the CPU context's words.
 struct ProjectionInputs {
-    i64 rt[3][3];
-    i64 t[3];  // translation << 12
     i64 ofx, ofy;
     u32 h;
     i64 dqa, dqb;
-    i64 v[3][3];        // V0-V2 (RTPS uses V0 alone)
     u32 sz1, sz2, sz3;  // the depth FIFO before the command (RTPS keeps three of it)
     u32 sxy1, sxy2;     // the screen FIFO before the command (RTPS keeps two of it)
+    // The matrix and vectors as the register words hold them: VXY0, VZ0, VXY1, VZ1, VXY2,
+    // VZ2 (the high halves of the VZ words are not used) and the five rotation words (the
+    // high half of the last one is not used); the translation.
+    const u32* vw;
+    const u32* rtw;
+    i32 tr[3];
+    u32 vw_copy[6];   // the words built from a typed register file
+    u32 rtw_copy[5];
 };
 
 // What it leaves: the registers a perspective transform writes.
@@ -320,13 +338,114 @@ inline i64 limit(i64 v, i64 lo, i64 hi, u32 bit, u32& flag)
     return static_cast<u32>(std::min<u64>(q, 0x1FFFF));
 }
 
+// The matrix stage of all three vectors at once, lanes being the vectors. Each row is two
+// multiply-adds of 16-bit pairs: (RTn1, RTn2) x (VX, VY) and (RTn3, 0) x (VZ, -). In 32-bit
+// lanes that is exact while no row of RT can sum past 2^31 for any vector, which every
+// element within +-0x5555 guarantees (3 * 0x5555 * 0x8000 < 2^31); with |TR| < 2^30 the
+// shifted sum TR + (products >> 12) equals (TR * 4096 + products) >> 12 and fits as well.
+// The IR and SZ3 limits are saturating packs; their flags are the lanes that changed.
+struct MatrixStage {
+    alignas(16) i32 mac1[4];
+    alignas(16) i32 mac2[4];
+    alignas(16) i32 mac3[4];
+    alignas(16) i16 ir12[8];   // IR1 of each vector, then IR2
+    alignas(16) i16 ir3[8];    // IR3 of each vector (the upper half unused)
+    alignas(16) u16 sz[8];     // SZ3 of each vector (the upper half unused)
+    u32 ir1_sat, ir2_sat, ir3_sat, sz_sat;
+};
+
+inline bool matrix_stage_applies(const ProjectionInputs& p)
+{
+    // Built from 32-bit loads: the words are often stored just before the command, and a
+    // wide load over several narrow stores still in flight waits for all of them.
+    const u32* w = p.rtw;
+    const __m128i m = _mm_set_epi32(static_cast<i32>(w[3]), static_cast<i32>(w[2]), static_cast<i32>(w[1]),
+                                    static_cast<i32>(w[0]));
+    const __m128i big = _mm_or_si128(_mm_cmpgt_epi16(m, _mm_set1_epi16(0x5555)),
+                                     _mm_cmpgt_epi16(_mm_set1_epi16(-0x5555), m));
+    const i32 r33 = static_cast<i16>(p.rtw[4] & 0xFFFF);
+    return (_mm_movemask_epi8(big) == 0) & (static_cast<u32>(r33 + 0x5555) <= 0xAAAAu);
+}
+
+template <int count, u32 sf>
+[[gnu::always_inline]] inline void matrix_stage(const ProjectionInputs& p, i32 ir_lo, MatrixStage& st)
+{
+    const u32* v = p.vw;
+    const __m128i vxy = _mm_set_epi32(0, static_cast<i32>(v[4]), static_cast<i32>(v[2]), static_cast<i32>(v[0]));
+    const __m128i vz = _mm_set_epi32(0, static_cast<i32>(v[5]), static_cast<i32>(v[3]), static_cast<i32>(v[1]));
+    const u32* w = p.rtw;
+    auto row = [&](u32 xy, u32 z) {
+        return _mm_add_epi32(_mm_madd_epi16(vxy, _mm_set1_epi32(static_cast<i32>(xy))),
+                             _mm_madd_epi16(vz, _mm_set1_epi32(static_cast<i32>(z & 0xFFFF))));
+    };
+    const __m128i p1 = row(w[0], w[1]);
+    const __m128i p2 = row((w[1] >> 16) | (w[2] << 16), w[2] >> 16);
+    const __m128i p3 = row(w[3], w[4]);
+    const __m128i t1 = _mm_set1_epi32(p.tr[0]), t2 = _mm_set1_epi32(p.tr[1]), t3 = _mm_set1_epi32(p.tr[2]);
+    __m128i m1, m2, m3, depth;
+    if constexpr (sf == 12) {
+        m1 = _mm_add_epi32(_mm_srai_epi32(p1, 12), t1);
+        m2 = _mm_add_epi32(_mm_srai_epi32(p2, 12), t2);
+        m3 = _mm_add_epi32(_mm_srai_epi32(p3, 12), t3);
+        depth = m3;
+    } else {
+        // MAC keeps the low 32 bits of TR * 4096 + products: a wrapping 32-bit sum.
+        m1 = _mm_add_epi32(_mm_slli_epi32(t1, 12), p1);
+        m2 = _mm_add_epi32(_mm_slli_epi32(t2, 12), p2);
+        m3 = _mm_add_epi32(_mm_slli_epi32(t3, 12), p3);
+        depth = _mm_add_epi32(_mm_srai_epi32(p3, 12), t3);
+    }
+    _mm_store_si128(reinterpret_cast<__m128i*>(st.mac1), m1);
+    _mm_store_si128(reinterpret_cast<__m128i*>(st.mac2), m2);
+    _mm_store_si128(reinterpret_cast<__m128i*>(st.mac3), m3);
+
+    constexpr int kLanes = count == 3 ? 7 : 1;
+    const __m128i lo = _mm_set1_epi16(static_cast<i16>(ir_lo));
+    auto widen_lo = [](__m128i v16) { return _mm_srai_epi32(_mm_unpacklo_epi16(v16, v16), 16); };
+    auto widen_hi = [](__m128i v16) { return _mm_srai_epi32(_mm_unpackhi_epi16(v16, v16), 16); };
+    auto changed = [](__m128i x, __m128i y) {
+        return static_cast<u32>((~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(x, y)))) & kLanes) != 0;
+    };
+
+    // IR1 and IR2: signed saturation to -0x8000..0x7FFF, then the lm floor.
+    const __m128i ir12 = _mm_max_epi16(_mm_packs_epi32(m1, m2), lo);
+    _mm_store_si128(reinterpret_cast<__m128i*>(st.ir12), ir12);
+    st.ir1_sat = changed(widen_lo(ir12), m1);
+    st.ir2_sat = changed(widen_hi(ir12), m2);
+    // IR3 with the lm floor in the lower half; the depth's own saturation in the upper half
+    // (a floor of -0x8000 there changes nothing) gives IR3's flag.
+    const __m128i lo_then_none = _mm_unpacklo_epi64(lo, _mm_set1_epi16(-0x8000));
+    const __m128i ir3 = _mm_max_epi16(_mm_packs_epi32(m3, depth), lo_then_none);
+    _mm_store_si128(reinterpret_cast<__m128i*>(st.ir3), ir3);
+    st.ir3_sat = changed(widen_hi(ir3), depth);
+    // SZ3: the depth limited to 0..0xFFFF, as a signed pack of depth - 0x8000 moved back up.
+    const __m128i bias = _mm_set1_epi16(-0x8000);
+    const __m128i sz = _mm_add_epi16(_mm_packs_epi32(_mm_sub_epi32(depth, _mm_set1_epi32(0x8000)), depth), bias);
+    _mm_store_si128(reinterpret_cast<__m128i*>(st.sz), sz);
+    st.sz_sat = changed(_mm_unpacklo_epi16(sz, _mm_setzero_si128()), depth);
+}
+
 // RTPS (count 1) and RTPT (count 3) without the accumulator checks, every value in a local.
 // Saturations are gathered one boolean per FLAG bit over the vectors and placed once at
 // the end; the only branches left are those of the widescreen and precision hooks, taken
 // when kHooks says one of them is on.
-template <int count, u32 sf, bool kHooks>
+template <int count, u32 sf, bool kHooks, bool kVector>
 [[gnu::always_inline]] inline void project_vectors(const ProjectionInputs& p, i32 ir_lo, ProjectionResults& r)
 {
+    MatrixStage st;
+    i64 rt[3][3] = {};
+    i64 t[3] = {};
+    if constexpr (kVector) {
+        matrix_stage<count, sf>(p, ir_lo, st);
+    } else {
+        const u32* w = p.rtw;
+        const i64 m[9] = {lo16(w[0]), hi16(w[0]), lo16(w[1]), hi16(w[1]), lo16(w[2]),
+                          hi16(w[2]), lo16(w[3]), hi16(w[3]), lo16(w[4])};
+        for (int i = 0; i < 9; ++i)
+            rt[i / 3][i % 3] = m[i];
+        for (int i = 0; i < 3; ++i)
+            t[i] = i64{p.tr[i]} * 4096;
+    }
     u32 ir1_sat = 0, ir2_sat = 0, ir3_sat = 0, sz_sat = 0, div_over = 0;
     u32 mac0_pos = 0, mac0_neg = 0, sx_sat = 0, sy_sat = 0;
     u32 sz0 = 0, sz1 = p.sz1, sz2 = p.sz2, sz3 = p.sz3;
@@ -337,27 +456,33 @@ template <int count, u32 sf, bool kHooks>
     const bool note = kHooks && (g_pgxp_active | g_gte_geom_active) && !g_gte_replay_sandbox;
 #pragma GCC unroll 3
     for (int vi = 0; vi < count; ++vi) {
-        const i64 vx = p.v[vi][0], vy = p.v[vi][1], vz = p.v[vi][2];
-        const i64 a1 = p.t[0] + p.rt[0][0] * vx + p.rt[0][1] * vy + p.rt[0][2] * vz;
-        const i64 a2 = p.t[1] + p.rt[1][0] * vx + p.rt[1][1] * vy + p.rt[1][2] * vz;
-        const i64 a3 = p.t[2] + p.rt[2][0] * vx + p.rt[2][1] * vy + p.rt[2][2] * vz;
-        mac1 = static_cast<i32>(a1 >> sf);
-        mac2 = static_cast<i32>(a2 >> sf);
-        mac3 = static_cast<i32>(a3 >> sf);
-        ir1 = std::min(std::max(mac1, ir_lo), 0x7FFF);
-        ir2 = std::min(std::max(mac2, ir_lo), 0x7FFF);
-        ir1_sat |= ir1 != mac1;
-        ir2_sat |= ir2 != mac2;
-        // IR3 keeps the lm range, while its flag always looks at the depth with the full shift.
-        const i32 depth = static_cast<i32>(a3 >> 12);
-        ir3_sat |= static_cast<u32>(depth + 0x8000) > 0xFFFF;
-        ir3 = std::min(std::max(mac3, ir_lo), 0x7FFF);
-
         sz0 = sz1;
         sz1 = sz2;
         sz2 = sz3;
-        sz3 = static_cast<u32>(std::min(std::max(depth, 0), 0xFFFF));
-        sz_sat |= static_cast<u32>(depth) > 0xFFFF;
+        if constexpr (kVector) {
+            ir1 = st.ir12[vi];
+            ir2 = st.ir12[4 + vi];
+            sz3 = st.sz[vi];
+        } else {
+            const i64 vx = lo16(p.vw[2 * vi]), vy = hi16(p.vw[2 * vi]), vz = lo16(p.vw[2 * vi + 1]);
+            const i64 a1 = t[0] + rt[0][0] * vx + rt[0][1] * vy + rt[0][2] * vz;
+            const i64 a2 = t[1] + rt[1][0] * vx + rt[1][1] * vy + rt[1][2] * vz;
+            const i64 a3 = t[2] + rt[2][0] * vx + rt[2][1] * vy + rt[2][2] * vz;
+            mac1 = static_cast<i32>(a1 >> sf);
+            mac2 = static_cast<i32>(a2 >> sf);
+            mac3 = static_cast<i32>(a3 >> sf);
+            ir1 = std::min(std::max(mac1, ir_lo), 0x7FFF);
+            ir2 = std::min(std::max(mac2, ir_lo), 0x7FFF);
+            ir1_sat |= ir1 != mac1;
+            ir2_sat |= ir2 != mac2;
+            // IR3 keeps the lm range, while its flag always looks at the depth with the full
+            // shift.
+            const i32 depth = static_cast<i32>(a3 >> 12);
+            ir3_sat |= static_cast<u32>(depth + 0x8000) > 0xFFFF;
+            ir3 = std::min(std::max(mac3, ir_lo), 0x7FFF);
+            sz3 = static_cast<u32>(std::min(std::max(depth, 0), 0xFFFF));
+            sz_sat |= static_cast<u32>(depth) > 0xFFFF;
+        }
 
         q = divide_or_overflow(p.h, sz3, div_over);
 
@@ -381,6 +506,17 @@ template <int count, u32 sf, bool kHooks>
 
         if (note)
             gte_projection_note(px, py, sz3, sxy2);
+    }
+
+    if constexpr (kVector) {
+        mac1 = st.mac1[count - 1];
+        mac2 = st.mac2[count - 1];
+        mac3 = st.mac3[count - 1];
+        ir3 = st.ir3[count - 1];
+        ir1_sat = st.ir1_sat;
+        ir2_sat = st.ir2_sat;
+        ir3_sat = st.ir3_sat;
+        sz_sat = st.sz_sat;
     }
 
     // The depth cue comes from the last vector alone.
@@ -516,36 +652,50 @@ template <int count>
 {
     const i32 ir_lo = (command & CMD_LM) ? 0 : -0x8000;
     const bool hooks = projection_hooks_wanted();
+    if (matrix_stage_applies(p)) [[likely]] {
+        if (command & CMD_SF) {
+            if (hooks)
+                project_vectors<count, 12, true, true>(p, ir_lo, r);
+            else
+                project_vectors<count, 12, false, true>(p, ir_lo, r);
+        } else {
+            if (hooks)
+                project_vectors<count, 0, true, true>(p, ir_lo, r);
+            else
+                project_vectors<count, 0, false, true>(p, ir_lo, r);
+        }
+        return;
+    }
     if (command & CMD_SF) {
         if (hooks)
-            project_vectors<count, 12, true>(p, ir_lo, r);
+            project_vectors<count, 12, true, false>(p, ir_lo, r);
         else
-            project_vectors<count, 12, false>(p, ir_lo, r);
+            project_vectors<count, 12, false, false>(p, ir_lo, r);
     } else {
         if (hooks)
-            project_vectors<count, 0, true>(p, ir_lo, r);
+            project_vectors<count, 0, true, false>(p, ir_lo, r);
         else
-            project_vectors<count, 0, false>(p, ir_lo, r);
+            project_vectors<count, 0, false, false>(p, ir_lo, r);
     }
 }
 
 inline void projection_inputs_of(const GTEState& s, ProjectionInputs& p)
 {
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            p.rt[i][j] = s.RT[i][j];
-    p.t[0] = i64{s.TRX} * 4096;
-    p.t[1] = i64{s.TRY} * 4096;
-    p.t[2] = i64{s.TRZ} * 4096;
+    std::memcpy(p.rtw_copy, &s.RT[0][0], 16);
+    p.rtw_copy[4] = static_cast<u16>(s.RT[2][2]);
+    p.rtw = p.rtw_copy;
+    p.vw = p.vw_copy;
+    p.tr[0] = s.TRX;
+    p.tr[1] = s.TRY;
+    p.tr[2] = s.TRZ;
     p.ofx = s.OFX;
     p.ofy = s.OFY;
     p.h = s.H;
     p.dqa = s.DQA;
     p.dqb = s.DQB;
     for (int i = 0; i < 3; ++i) {
-        p.v[i][0] = s.V[i].x;
-        p.v[i][1] = s.V[i].y;
-        p.v[i][2] = s.V[i].z;
+        p.vw_copy[2 * i] = pack_pair(s.V[i].x, s.V[i].y);
+        p.vw_copy[2 * i + 1] = static_cast<u16>(s.V[i].z);
     }
     p.sz1 = s.SZ1;
     p.sz2 = s.SZ2;
@@ -1295,31 +1445,17 @@ template <int count>
         return;
     }
 
-    auto lo = [](u32 w) -> i64 { return static_cast<i16>(w & 0xFFFF); };
-    auto hi = [](u32 w) -> i64 { return static_cast<i16>(w >> 16); };
     ProjectionInputs p;
-    p.rt[0][0] = lo(c[kCtrlRT11RT12]);
-    p.rt[0][1] = hi(c[kCtrlRT11RT12]);
-    p.rt[0][2] = lo(c[kCtrlRT13RT21]);
-    p.rt[1][0] = hi(c[kCtrlRT13RT21]);
-    p.rt[1][1] = lo(c[kCtrlRT22RT23]);
-    p.rt[1][2] = hi(c[kCtrlRT22RT23]);
-    p.rt[2][0] = lo(c[kCtrlRT31RT32]);
-    p.rt[2][1] = hi(c[kCtrlRT31RT32]);
-    p.rt[2][2] = lo(c[kCtrlRT33]);
-    p.t[0] = i64{trx} * 4096;
-    p.t[1] = i64{try_} * 4096;
-    p.t[2] = i64{trz} * 4096;
+    p.rtw = c + kCtrlRT11RT12;
+    p.vw = d + kDataVXY0;
+    p.tr[0] = trx;
+    p.tr[1] = try_;
+    p.tr[2] = trz;
     p.ofx = static_cast<i32>(c[kCtrlOFX]);
     p.ofy = static_cast<i32>(c[kCtrlOFY]);
     p.h = c[kCtrlH] & 0xFFFF;
-    p.dqa = lo(c[kCtrlDQA]);
+    p.dqa = lo16(c[kCtrlDQA]);
     p.dqb = static_cast<i32>(c[kCtrlDQB]);
-    for (int i = 0; i < count; ++i) {
-        p.v[i][0] = lo(d[kDataVXY0 + 2 * i]);
-        p.v[i][1] = hi(d[kDataVXY0 + 2 * i]);
-        p.v[i][2] = lo(d[kDataVZ0 + 2 * i]);
-    }
     p.sz1 = d[kDataSZ1] & 0xFFFF;
     p.sz2 = d[kDataSZ2] & 0xFFFF;
     p.sz3 = d[kDataSZ3] & 0xFFFF;

@@ -538,9 +538,16 @@ protected:
             for (u32 r : {kCtrlTRX, kCtrlTRY, kCtrlTRZ})
                 c[r] = static_cast<u32>(in(-(1 << 30) - 4, (1 << 30) + 4));
             break;
-        default:
-            for (u32 r = kCtrlRT11RT12; r <= kCtrlRT33; ++r)
-                c[r] = (c[r] & (r == kCtrlRT33 ? 0xFFFF0000u : 0)) | pair(-0x1400, 0x1400) & (r == kCtrlRT33 ? 0xFFFF : ~0u);
+        default: {
+            // Matrix elements either well inside +-0x5555 (the 32-bit matrix stage's range) or
+            // straddling it, with vectors up to the full 16-bit range.
+            const bool wide = in(0, 1) != 0;
+            const i32 rt_range = wide ? 0x5600 : 0x1400;
+            const i32 v_range = wide ? 0x8000 : 0x1000;
+            for (u32 r = kCtrlRT11RT12; r <= kCtrlRT33; ++r) {
+                const u32 v = pair(-rt_range, rt_range);
+                c[r] = r == kCtrlRT33 ? (c[r] & 0xFFFF0000u) | (v & 0xFFFF) : v;
+            }
             c[kCtrlTRX] = static_cast<u32>(in(-3000, 3000));
             c[kCtrlTRY] = static_cast<u32>(in(-3000, 3000));
             c[kCtrlTRZ] = static_cast<u32>(in(-500, 8000));
@@ -550,10 +557,11 @@ protected:
             c[kCtrlDQA] = (c[kCtrlDQA] & 0xFFFF0000u) | static_cast<u16>(in(-0x200, 0x200));
             c[kCtrlDQB] = static_cast<u32>(in(0, 0x02000000));
             for (u32 r : {kDataVXY0, kDataVXY1, kDataVXY2})
-                d[r] = pair(-0x1000, 0x1000);
+                d[r] = pair(-v_range, v_range - 1);
             for (u32 r : {kDataVZ0, kDataVZ1, kDataVZ2})
-                d[r] = (d[r] & 0xFFFF0000u) | static_cast<u16>(in(-0x1000, 0x1000));
+                d[r] = (d[r] & 0xFFFF0000u) | static_cast<u16>(in(-v_range, v_range - 1));
             break;
+        }
         }
     }
 
