@@ -9,6 +9,8 @@
 #include <array>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "runtime/core/psx_timing.h"
 #include "runtime/gpu/gte_internal.h"
 #include "runtime/gpu/gte_precision.h"
@@ -37,6 +39,17 @@ inline u32 pack_pair(i16 lo, i16 hi)
     return static_cast<u16>(lo) | (static_cast<u32>(static_cast<u16>(hi)) << 16);
 }
 
+// The signed halves of a register word.
+inline i64 lo16(u32 w)
+{
+    return static_cast<i16>(w & 0xFFFF);
+}
+
+inline i64 hi16(u32 w)
+{
+    return static_cast<i16>(w >> 16);
+}
+
 inline i16 sxy_x(u32 sxy)
 {
     return static_cast<i16>(sxy & 0xFFFF);
@@ -54,6 +67,22 @@ inline u32 flag_from_write(u32 v)
     if (f & FLAG_ERROR_SOURCES)
         f |= FLAG_ERROR;
     return f;
+}
+
+// The packed colour of IR1-IR3 without a branch: a component of 0 or less has IR >> 7 at or
+// below 0 already, so one clamp to 0..31 covers both rules.
+inline u32 pack_irgb(i32 ir1, i32 ir2, i32 ir3)
+{
+    auto component = [](i32 ir) { return static_cast<u32>(std::min(std::max(ir >> 7, 0), 31)); };
+    return component(ir1) | (component(ir2) << 5) | (component(ir3) << 10);
+}
+
+// Leading bits equal to the top bit: the count of leading zeros of v or of ~v, with 0 (from
+// 0 and 0xFFFFFFFF) counting 32 through a 64-bit count over a guard of ones.
+inline u32 leading_bit_count(u32 v)
+{
+    const u32 x = v ^ static_cast<u32>(static_cast<i32>(v) >> 31);
+    return static_cast<u32>(__builtin_clzll((u64{x} << 32) | 0xFFFFFFFFu));
 }
 
 // ---- The division's reciprocal table ----
@@ -246,38 +275,40 @@ inline void colour_out(GTEState& s, Ctx& c, const i64 (&mac)[3])
 
 // ---- Perspective transform ----
 
-// What a perspective transform reads of the register file, taken once per command.
-struct Projection {
-    i64 rt[3][3];
-    i64 t[3];  // translation << 12
+// What a perspective transform reads of the register file, in the widths its arithmetic
+// wants them; filled from the typed file or straight from the CPU context's words.
+struct ProjectionInputs {
     i64 ofx, ofy;
     u32 h;
     i64 dqa, dqb;
+    u32 sz1, sz2, sz3;  // the depth FIFO before the command (RTPS keeps three of it)
+    u32 sxy1, sxy2;     // the screen FIFO before the command (RTPS keeps two of it)
+    // The matrix and vectors as the register words hold them: VXY0, VZ0, VXY1, VZ1, VXY2,
+    // VZ2 (the high halves of the VZ words are not used) and the five rotation words (the
+    // high half of the last one is not used); the translation.
+    const u32* vw;
+    const u32* rtw;
+    i32 tr[3];
+    u32 vw_copy[6];   // the words built from a typed register file
+    u32 rtw_copy[5];
 };
 
-inline Projection projection_of(const GTEState& s)
-{
-    Projection p;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            p.rt[i][j] = s.RT[i][j];
-    p.t[0] = i64{s.TRX} * 4096;
-    p.t[1] = i64{s.TRY} * 4096;
-    p.t[2] = i64{s.TRZ} * 4096;
-    p.ofx = s.OFX;
-    p.ofy = s.OFY;
-    p.h = s.H;
-    p.dqa = s.DQA;
-    p.dqb = s.DQB;
-    return p;
-}
+// What it leaves: the registers a perspective transform writes.
+struct ProjectionResults {
+    i32 mac0, mac1, mac2, mac3;
+    i32 ir0, ir1, ir2, ir3;
+    u32 sz0, sz1, sz2, sz3;
+    u32 sxy0, sxy1, sxy2;
+    u32 flag;
+};
 
 // With every |TR| below 2^30 no partial sum can reach 2^43 (at most 2^42 + 3 * 2^30), so the
 // accumulator checks can be left out; games keep their translations far smaller.
-inline bool projection_needs_checks(const GTEState& s)
+inline bool translation_needs_checks(i32 trx, i32 try_, i32 trz)
 {
-    auto big = [](i32 t) { return t >= (1 << 30) || t < -(1 << 30); };
-    return big(s.TRX) || big(s.TRY) || big(s.TRZ);
+    // t outside -2^30..2^30-1, as one unsigned compare.
+    auto big = [](i32 t) { return static_cast<u32>(t) + (1u << 30) >= (1u << 31); };
+    return big(trx) | big(try_) | big(trz);
 }
 
 // Saturation of v to lo..hi; bit joins the flags when it clamps.
@@ -288,13 +319,250 @@ inline i64 limit(i64 v, i64 lo, i64 hi, u32 bit, u32& flag)
     return r;
 }
 
-// RTPS (count 1) and RTPT (count 3). The FIFOs, FLAG and the results live in locals for the
-// whole command and reach the register file once at the end.
-template <bool kChecked, int count, u32 sf>
-inline void perspective_all(GTEState& s, Ctx& c)
+// H / SZ3 when H < 2 * SZ3, else 0x1FFFF with the overflow noted, with no branch: the
+// reciprocal is worked out in both cases (from a normalised divisor that keeps the table
+// index in range even for SZ3 = 0) and the overflow answer chosen after.
+[[gnu::always_inline]] inline u32 divide_or_overflow(u32 h, u32 sz3, u32& overflow)
 {
-    const Projection p = projection_of(s);
+    const bool ok = h < 2 * sz3;
+    overflow |= !ok;
+    const u32 z = static_cast<u32>(__builtin_clz(sz3 | 1)) - 16;
+    const u32 n = h << z;
+    // A divisor of 1 or more already has bit 15 set once normalised; 0 becomes 0x8000.
+    const u32 d = (sz3 << z) | 0x8000;
+    const i32 u = i32{kUnrTable[(d - 0x7FC0) >> 7]} + 0x101;
+    const i32 d1 = (0x2000080 - static_cast<i32>(d) * u) >> 8;
+    const i32 d2 = (0x80 + d1 * u) >> 8;
+    u64 q = (u64{n} * static_cast<u32>(d2) + 0x8000) >> 16;
+    q = ok ? q : 0x1FFFF;
+    return static_cast<u32>(std::min<u64>(q, 0x1FFFF));
+}
+
+// The matrix stage of all three vectors at once, lanes being the vectors. Each row is two
+// multiply-adds of 16-bit pairs: (RTn1, RTn2) x (VX, VY) and (RTn3, 0) x (VZ, -). In 32-bit
+// lanes that is exact while no row of RT can sum past 2^31 for any vector, which every
+// element within +-0x5555 guarantees (3 * 0x5555 * 0x8000 < 2^31); with |TR| < 2^30 the
+// shifted sum TR + (products >> 12) equals (TR * 4096 + products) >> 12 and fits as well.
+// The IR and SZ3 limits are saturating packs; their flags are the lanes that changed.
+struct MatrixStage {
+    alignas(16) i32 mac1[4];
+    alignas(16) i32 mac2[4];
+    alignas(16) i32 mac3[4];
+    alignas(16) i16 ir12[8];   // IR1 of each vector, then IR2
+    alignas(16) i16 ir3[8];    // IR3 of each vector (the upper half unused)
+    alignas(16) u16 sz[8];     // SZ3 of each vector (the upper half unused)
+    u32 ir1_sat, ir2_sat, ir3_sat, sz_sat;
+};
+
+inline bool matrix_stage_applies(const ProjectionInputs& p)
+{
+    // Built from 32-bit loads: the words are often stored just before the command, and a
+    // wide load over several narrow stores still in flight waits for all of them.
+    const u32* w = p.rtw;
+    const __m128i m = _mm_set_epi32(static_cast<i32>(w[3]), static_cast<i32>(w[2]), static_cast<i32>(w[1]),
+                                    static_cast<i32>(w[0]));
+    const __m128i big = _mm_or_si128(_mm_cmpgt_epi16(m, _mm_set1_epi16(0x5555)),
+                                     _mm_cmpgt_epi16(_mm_set1_epi16(-0x5555), m));
+    const i32 r33 = static_cast<i16>(p.rtw[4] & 0xFFFF);
+    return (_mm_movemask_epi8(big) == 0) & (static_cast<u32>(r33 + 0x5555) <= 0xAAAAu);
+}
+
+template <int count, u32 sf>
+[[gnu::always_inline]] inline void matrix_stage(const ProjectionInputs& p, i32 ir_lo, MatrixStage& st)
+{
+    const u32* v = p.vw;
+    const __m128i vxy = _mm_set_epi32(0, static_cast<i32>(v[4]), static_cast<i32>(v[2]), static_cast<i32>(v[0]));
+    const __m128i vz = _mm_set_epi32(0, static_cast<i32>(v[5]), static_cast<i32>(v[3]), static_cast<i32>(v[1]));
+    const u32* w = p.rtw;
+    auto row = [&](u32 xy, u32 z) {
+        return _mm_add_epi32(_mm_madd_epi16(vxy, _mm_set1_epi32(static_cast<i32>(xy))),
+                             _mm_madd_epi16(vz, _mm_set1_epi32(static_cast<i32>(z & 0xFFFF))));
+    };
+    const __m128i p1 = row(w[0], w[1]);
+    const __m128i p2 = row((w[1] >> 16) | (w[2] << 16), w[2] >> 16);
+    const __m128i p3 = row(w[3], w[4]);
+    const __m128i t1 = _mm_set1_epi32(p.tr[0]), t2 = _mm_set1_epi32(p.tr[1]), t3 = _mm_set1_epi32(p.tr[2]);
+    __m128i m1, m2, m3, depth;
+    if constexpr (sf == 12) {
+        m1 = _mm_add_epi32(_mm_srai_epi32(p1, 12), t1);
+        m2 = _mm_add_epi32(_mm_srai_epi32(p2, 12), t2);
+        m3 = _mm_add_epi32(_mm_srai_epi32(p3, 12), t3);
+        depth = m3;
+    } else {
+        // MAC keeps the low 32 bits of TR * 4096 + products: a wrapping 32-bit sum.
+        m1 = _mm_add_epi32(_mm_slli_epi32(t1, 12), p1);
+        m2 = _mm_add_epi32(_mm_slli_epi32(t2, 12), p2);
+        m3 = _mm_add_epi32(_mm_slli_epi32(t3, 12), p3);
+        depth = _mm_add_epi32(_mm_srai_epi32(p3, 12), t3);
+    }
+    _mm_store_si128(reinterpret_cast<__m128i*>(st.mac1), m1);
+    _mm_store_si128(reinterpret_cast<__m128i*>(st.mac2), m2);
+    _mm_store_si128(reinterpret_cast<__m128i*>(st.mac3), m3);
+
+    constexpr int kLanes = count == 3 ? 7 : 1;
+    const __m128i lo = _mm_set1_epi16(static_cast<i16>(ir_lo));
+    auto widen_lo = [](__m128i v16) { return _mm_srai_epi32(_mm_unpacklo_epi16(v16, v16), 16); };
+    auto widen_hi = [](__m128i v16) { return _mm_srai_epi32(_mm_unpackhi_epi16(v16, v16), 16); };
+    auto changed = [](__m128i x, __m128i y) {
+        return static_cast<u32>((~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(x, y)))) & kLanes) != 0;
+    };
+
+    // IR1 and IR2: signed saturation to -0x8000..0x7FFF, then the lm floor.
+    const __m128i ir12 = _mm_max_epi16(_mm_packs_epi32(m1, m2), lo);
+    _mm_store_si128(reinterpret_cast<__m128i*>(st.ir12), ir12);
+    st.ir1_sat = changed(widen_lo(ir12), m1);
+    st.ir2_sat = changed(widen_hi(ir12), m2);
+    // IR3 with the lm floor in the lower half; the depth's own saturation in the upper half
+    // (a floor of -0x8000 there changes nothing) gives IR3's flag.
+    const __m128i lo_then_none = _mm_unpacklo_epi64(lo, _mm_set1_epi16(-0x8000));
+    const __m128i ir3 = _mm_max_epi16(_mm_packs_epi32(m3, depth), lo_then_none);
+    _mm_store_si128(reinterpret_cast<__m128i*>(st.ir3), ir3);
+    st.ir3_sat = changed(widen_hi(ir3), depth);
+    // SZ3: the depth limited to 0..0xFFFF, as a signed pack of depth - 0x8000 moved back up.
+    const __m128i bias = _mm_set1_epi16(-0x8000);
+    const __m128i sz = _mm_add_epi16(_mm_packs_epi32(_mm_sub_epi32(depth, _mm_set1_epi32(0x8000)), depth), bias);
+    _mm_store_si128(reinterpret_cast<__m128i*>(st.sz), sz);
+    st.sz_sat = changed(_mm_unpacklo_epi16(sz, _mm_setzero_si128()), depth);
+}
+
+// RTPS (count 1) and RTPT (count 3) without the accumulator checks, every value in a local.
+// Saturations are gathered one boolean per FLAG bit over the vectors and placed once at
+// the end; the only branches left are those of the widescreen and precision hooks, taken
+// when kHooks says one of them is on.
+template <int count, u32 sf, bool kHooks, bool kVector>
+[[gnu::always_inline]] inline void project_vectors(const ProjectionInputs& p, i32 ir_lo, ProjectionResults& r)
+{
+    MatrixStage st;
+    i64 rt[3][3] = {};
+    i64 t[3] = {};
+    if constexpr (kVector) {
+        matrix_stage<count, sf>(p, ir_lo, st);
+    } else {
+        const u32* w = p.rtw;
+        const i64 m[9] = {lo16(w[0]), hi16(w[0]), lo16(w[1]), hi16(w[1]), lo16(w[2]),
+                          hi16(w[2]), lo16(w[3]), hi16(w[3]), lo16(w[4])};
+        for (int i = 0; i < 9; ++i)
+            rt[i / 3][i % 3] = m[i];
+        for (int i = 0; i < 3; ++i)
+            t[i] = i64{p.tr[i]} * 4096;
+    }
+    u32 ir1_sat = 0, ir2_sat = 0, ir3_sat = 0, sz_sat = 0, div_over = 0;
+    u32 mac0_pos = 0, mac0_neg = 0, sx_sat = 0, sy_sat = 0;
+    u32 sz0 = 0, sz1 = p.sz1, sz2 = p.sz2, sz3 = p.sz3;
+    u32 sxy0 = 0, sxy1 = p.sxy1, sxy2 = p.sxy2;
+    i32 mac1 = 0, mac2 = 0, mac3 = 0, ir1 = 0, ir2 = 0, ir3 = 0;
+    u32 q = 0;
+    const bool ws = kHooks && g_gte_ws_active;
+    const bool note = kHooks && (g_pgxp_active | g_gte_geom_active) && !g_gte_replay_sandbox;
+#pragma GCC unroll 3
+    for (int vi = 0; vi < count; ++vi) {
+        sz0 = sz1;
+        sz1 = sz2;
+        sz2 = sz3;
+        if constexpr (kVector) {
+            ir1 = st.ir12[vi];
+            ir2 = st.ir12[4 + vi];
+            sz3 = st.sz[vi];
+        } else {
+            const i64 vx = lo16(p.vw[2 * vi]), vy = hi16(p.vw[2 * vi]), vz = lo16(p.vw[2 * vi + 1]);
+            const i64 a1 = t[0] + rt[0][0] * vx + rt[0][1] * vy + rt[0][2] * vz;
+            const i64 a2 = t[1] + rt[1][0] * vx + rt[1][1] * vy + rt[1][2] * vz;
+            const i64 a3 = t[2] + rt[2][0] * vx + rt[2][1] * vy + rt[2][2] * vz;
+            mac1 = static_cast<i32>(a1 >> sf);
+            mac2 = static_cast<i32>(a2 >> sf);
+            mac3 = static_cast<i32>(a3 >> sf);
+            ir1 = std::min(std::max(mac1, ir_lo), 0x7FFF);
+            ir2 = std::min(std::max(mac2, ir_lo), 0x7FFF);
+            ir1_sat |= ir1 != mac1;
+            ir2_sat |= ir2 != mac2;
+            // IR3 keeps the lm range, while its flag always looks at the depth with the full
+            // shift.
+            const i32 depth = static_cast<i32>(a3 >> 12);
+            ir3_sat |= static_cast<u32>(depth + 0x8000) > 0xFFFF;
+            ir3 = std::min(std::max(mac3, ir_lo), 0x7FFF);
+            sz3 = static_cast<u32>(std::min(std::max(depth, 0), 0xFFFF));
+            sz_sat |= static_cast<u32>(depth) > 0xFFFF;
+        }
+
+        q = divide_or_overflow(p.h, sz3, div_over);
+
+        i64 x = i64{ir1} * q;
+        if (ws)
+            x = gte_ws_adjust_x(x, sz3);
+        const i64 px = p.ofx + x;
+        const i64 py = p.ofy + i64{ir2} * q;
+        // In i32 range exactly when the value >> 31 is 0 or -1.
+        const i64 hx = px >> 31, hy = py >> 31;
+        mac0_pos |= (hx > 0) | (hy > 0);
+        mac0_neg |= (hx < -1) | (hy < -1);
+        const i32 sxr = static_cast<i32>(px >> 16), syr = static_cast<i32>(py >> 16);
+        const i32 sx = std::min(std::max(sxr, -0x400), 0x3FF);
+        const i32 sy = std::min(std::max(syr, -0x400), 0x3FF);
+        sx_sat |= sx != sxr;
+        sy_sat |= sy != syr;
+        sxy0 = sxy1;
+        sxy1 = sxy2;
+        sxy2 = (static_cast<u32>(sx) & 0xFFFF) | (static_cast<u32>(sy) << 16);
+
+        if (note)
+            gte_projection_note(px, py, sz3, sxy2);
+    }
+
+    if constexpr (kVector) {
+        mac1 = st.mac1[count - 1];
+        mac2 = st.mac2[count - 1];
+        mac3 = st.mac3[count - 1];
+        ir3 = st.ir3[count - 1];
+        ir1_sat = st.ir1_sat;
+        ir2_sat = st.ir2_sat;
+        ir3_sat = st.ir3_sat;
+        sz_sat = st.sz_sat;
+    }
+
+    // The depth cue comes from the last vector alone.
+    const i64 a = p.dqb + p.dqa * q;
+    const i64 ha = a >> 31;
+    mac0_pos |= ha > 0;
+    mac0_neg |= ha < -1;
+    const i32 ir0r = static_cast<i32>(a >> 12);
+    const i32 ir0 = std::min(std::max(ir0r, 0), 0x1000);
+
+    u32 flag = (ir1_sat << 24) | (ir2_sat << 23) | (ir3_sat << 22) | (sz_sat << 18) | (div_over << 17) |
+               (mac0_pos << 16) | (mac0_neg << 15) | (sx_sat << 14) | (sy_sat << 13) |
+               (static_cast<u32>(ir0 != ir0r) << 12);
+    flag |= static_cast<u32>((flag & FLAG_ERROR_SOURCES) != 0) << 31;
+
+    r.mac0 = static_cast<i32>(a);
+    r.mac1 = mac1;
+    r.mac2 = mac2;
+    r.mac3 = mac3;
+    r.ir0 = ir0;
+    r.ir1 = ir1;
+    r.ir2 = ir2;
+    r.ir3 = ir3;
+    r.sz0 = sz0;
+    r.sz1 = sz1;
+    r.sz2 = sz2;
+    r.sz3 = sz3;
+    r.sxy0 = sxy0;
+    r.sxy1 = sxy1;
+    r.sxy2 = sxy2;
+    r.flag = flag;
+}
+
+// The general form, for translations large enough that a partial sum may leave the 44-bit
+// accumulator: the accumulator is checked at each partial sum. Any translation gives the
+// same registers as the fast form would where that one applies.
+template <int count>
+void project_vectors_checked(GTEState& s, u32 command)
+{
+    Ctx c(command);
+    const u32 sf = c.sf;
     const i64 ir_lo = c.ir_lo;
+    const i64 rt[3][3] = {{s.RT[0][0], s.RT[0][1], s.RT[0][2]},
+                          {s.RT[1][0], s.RT[1][1], s.RT[1][2]},
+                          {s.RT[2][0], s.RT[2][1], s.RT[2][2]}};
+    const i64 t[3] = {i64{s.TRX} * 4096, i64{s.TRY} * 4096, i64{s.TRZ} * 4096};
     u32 flag = 0;
     u32 sz0 = s.SZ0, sz1 = s.SZ1, sz2 = s.SZ2, sz3 = s.SZ3;
     u32 sxy0 = s.SXY0, sxy1 = s.SXY1, sxy2 = s.SXY2;
@@ -305,20 +573,15 @@ inline void perspective_all(GTEState& s, Ctx& c)
         const i64 vx = s.V[vi].x, vy = s.V[vi].y, vz = s.V[vi].z;
         i64 acc[3];
         for (int i = 0; i < 3; ++i) {
-            if constexpr (kChecked) {
-                Ctx check(0);
-                i64 a = check.mac(i + 1, p.t[i] + p.rt[i][0] * vx);
-                a = check.mac(i + 1, a + p.rt[i][1] * vy);
-                acc[i] = check.mac(i + 1, a + p.rt[i][2] * vz);
-                flag |= check.flag;
-            } else {
-                acc[i] = p.t[i] + p.rt[i][0] * vx + p.rt[i][1] * vy + p.rt[i][2] * vz;
-            }
+            Ctx check(0);
+            i64 a = check.mac(i + 1, t[i] + rt[i][0] * vx);
+            a = check.mac(i + 1, a + rt[i][1] * vy);
+            acc[i] = check.mac(i + 1, a + rt[i][2] * vz);
+            flag |= check.flag;
             mac[i] = static_cast<i32>(acc[i] >> sf);
         }
         ir[0] = limit(mac[0], ir_lo, 0x7FFF, FLAG_IR1_SAT, flag);
         ir[1] = limit(mac[1], ir_lo, 0x7FFF, FLAG_IR2_SAT, flag);
-        // IR3 keeps the lm range, while its flag always looks at the depth with the full shift.
         const i64 depth = static_cast<i32>(acc[2] >> 12);
         flag |= (depth < -0x8000 || depth > 0x7FFF) ? FLAG_IR3_SAT : 0;
         ir[2] = mac[2] < ir_lo ? ir_lo : mac[2] > 0x7FFF ? 0x7FFF : mac[2];
@@ -328,8 +591,8 @@ inline void perspective_all(GTEState& s, Ctx& c)
         sz2 = sz3;
         sz3 = static_cast<u32>(limit(depth, 0, 0xFFFF, FLAG_SZ3_OTZ_SAT, flag));
 
-        if (p.h < 2u * sz3) {
-            q = divide_impl(p.h, sz3);
+        if (s.H < 2u * sz3) {
+            q = divide_impl(s.H, sz3);
         } else {
             q = 0x1FFFF;
             flag |= FLAG_DIVIDE_OVERFLOW;
@@ -338,8 +601,8 @@ inline void perspective_all(GTEState& s, Ctx& c)
         i64 x = ir[0] * q;
         if (g_gte_ws_active)
             x = gte_ws_adjust_x(x, sz3);
-        const i64 px = p.ofx + x;
-        const i64 py = p.ofy + ir[1] * q;
+        const i64 px = i64{s.OFX} + x;
+        const i64 py = i64{s.OFY} + ir[1] * q;
         flag |= (px > 0x7FFFFFFF || py > 0x7FFFFFFF) ? FLAG_MAC0_POS : 0;
         flag |= (px < -0x80000000LL || py < -0x80000000LL) ? FLAG_MAC0_NEG : 0;
         const i64 sx = limit(px >> 16, -0x400, 0x3FF, FLAG_SX2_SAT, flag);
@@ -352,8 +615,7 @@ inline void perspective_all(GTEState& s, Ctx& c)
             gte_projection_note(px, py, sz3, sxy2);
     }
 
-    // The depth cue comes from the last vector alone.
-    const i64 a = p.dqb + p.dqa * q;
+    const i64 a = i64{s.DQB} + i64{s.DQA} * q;
     flag |= a > 0x7FFFFFFF ? FLAG_MAC0_POS : 0;
     flag |= a < -0x80000000LL ? FLAG_MAC0_NEG : 0;
     s.MAC0 = static_cast<i32>(a);
@@ -373,24 +635,102 @@ inline void perspective_all(GTEState& s, Ctx& c)
     s.SXY1 = sxy1;
     s.SXY2 = s.SXYP = sxy2;
     c.flag |= flag;
+    s.FLAG = c.finish();
 }
 
-// Each form is compiled for its shift: a constant shift is one instruction where a variable
-// one costs several on common hosts.
-template <int count>
-inline void perspective_vectors(GTEState& s, Ctx& c)
+// Whether a widescreen or precision hook may want the projections of this command.
+inline bool projection_hooks_wanted()
 {
-    if (projection_needs_checks(s)) {
-        if (c.sf)
-            perspective_all<true, count, 12>(s, c);
-        else
-            perspective_all<true, count, 0>(s, c);
-    } else {
-        if (c.sf)
-            perspective_all<false, count, 12>(s, c);
-        else
-            perspective_all<false, count, 0>(s, c);
+    return (g_gte_ws_active | g_pgxp_active | g_gte_geom_active) != 0;
+}
+
+// The fast form run with the shift and the hooks as constants: a constant shift is one
+// instruction where a variable one costs several, and without hooks nothing in the
+// three-vector body calls out, so every value stays in a register.
+template <int count>
+[[gnu::always_inline]] inline void project_dispatch(const ProjectionInputs& p, u32 command, ProjectionResults& r)
+{
+    const i32 ir_lo = (command & CMD_LM) ? 0 : -0x8000;
+    const bool hooks = projection_hooks_wanted();
+    if (matrix_stage_applies(p)) [[likely]] {
+        if (command & CMD_SF) {
+            if (hooks)
+                project_vectors<count, 12, true, true>(p, ir_lo, r);
+            else
+                project_vectors<count, 12, false, true>(p, ir_lo, r);
+        } else {
+            if (hooks)
+                project_vectors<count, 0, true, true>(p, ir_lo, r);
+            else
+                project_vectors<count, 0, false, true>(p, ir_lo, r);
+        }
+        return;
     }
+    if (command & CMD_SF) {
+        if (hooks)
+            project_vectors<count, 12, true, false>(p, ir_lo, r);
+        else
+            project_vectors<count, 12, false, false>(p, ir_lo, r);
+    } else {
+        if (hooks)
+            project_vectors<count, 0, true, false>(p, ir_lo, r);
+        else
+            project_vectors<count, 0, false, false>(p, ir_lo, r);
+    }
+}
+
+inline void projection_inputs_of(const GTEState& s, ProjectionInputs& p)
+{
+    std::memcpy(p.rtw_copy, &s.RT[0][0], 16);
+    p.rtw_copy[4] = static_cast<u16>(s.RT[2][2]);
+    p.rtw = p.rtw_copy;
+    p.vw = p.vw_copy;
+    p.tr[0] = s.TRX;
+    p.tr[1] = s.TRY;
+    p.tr[2] = s.TRZ;
+    p.ofx = s.OFX;
+    p.ofy = s.OFY;
+    p.h = s.H;
+    p.dqa = s.DQA;
+    p.dqb = s.DQB;
+    for (int i = 0; i < 3; ++i) {
+        p.vw_copy[2 * i] = pack_pair(s.V[i].x, s.V[i].y);
+        p.vw_copy[2 * i + 1] = static_cast<u16>(s.V[i].z);
+    }
+    p.sz1 = s.SZ1;
+    p.sz2 = s.SZ2;
+    p.sz3 = s.SZ3;
+    p.sxy1 = s.SXY1;
+    p.sxy2 = s.SXY2;
+}
+
+template <int count>
+inline void project_state(GTEState& s, u32 command)
+{
+    if (translation_needs_checks(s.TRX, s.TRY, s.TRZ)) {
+        project_vectors_checked<count>(s, command);
+        return;
+    }
+    ProjectionInputs p;
+    projection_inputs_of(s, p);
+    ProjectionResults r;
+    project_dispatch<count>(p, command, r);
+    s.MAC0 = r.mac0;
+    s.MAC1 = r.mac1;
+    s.MAC2 = r.mac2;
+    s.MAC3 = r.mac3;
+    s.IR0 = static_cast<i16>(r.ir0);
+    s.IR1 = static_cast<i16>(r.ir1);
+    s.IR2 = static_cast<i16>(r.ir2);
+    s.IR3 = static_cast<i16>(r.ir3);
+    s.SZ0 = static_cast<u16>(r.sz0);
+    s.SZ1 = static_cast<u16>(r.sz1);
+    s.SZ2 = static_cast<u16>(r.sz2);
+    s.SZ3 = static_cast<u16>(r.sz3);
+    s.SXY0 = r.sxy0;
+    s.SXY1 = r.sxy1;
+    s.SXY2 = s.SXYP = r.sxy2;
+    s.FLAG = r.flag;
 }
 
 // ---- Register file on the typed state ----
@@ -430,14 +770,12 @@ inline u32 get_matrix_pair(const i16 (&m)[3][3], u32 index)
 
 u32 gte_pack_irgb(i32 ir1, i32 ir2, i32 ir3)
 {
-    auto component = [](i32 ir) -> u32 { return ir <= 0 ? 0u : static_cast<u32>(std::min(ir >> 7, 31)); };
-    return component(ir1) | (component(ir2) << 5) | (component(ir3) << 10);
+    return pack_irgb(ir1, ir2, ir3);
 }
 
 u32 gte_leading_bit_count(u32 v)
 {
-    u32 x = (v & 0x80000000u) ? ~v : v;
-    return x == 0 ? 32 : static_cast<u32>(__builtin_clz(x));
+    return leading_bit_count(v);
 }
 
 u32 gte_divide(u32 h, u32 sz3)
@@ -488,7 +826,7 @@ void gte_mtc2(GTEState& s, u32 reg, u32 v)
         break;
     case kDataLZCS:
         s.LZCS = v;
-        s.LZCR = gte_leading_bit_count(v);
+        s.LZCR = leading_bit_count(v);
         break;
     default: break;  // ORGB, LZCR and numbers past the file are not written
     }
@@ -524,7 +862,7 @@ u32 gte_mfc2(const GTEState& s, u32 reg)
     case kDataMAC1: return static_cast<u32>(s.MAC1);
     case kDataMAC2: return static_cast<u32>(s.MAC2);
     case kDataMAC3: return static_cast<u32>(s.MAC3);
-    case kDataIRGB: case kDataORGB: return gte_pack_irgb(s.IR1, s.IR2, s.IR3);
+    case kDataIRGB: case kDataORGB: return pack_irgb(s.IR1, s.IR2, s.IR3);
     case kDataLZCS: return s.LZCS;
     case kDataLZCR: return s.LZCR;
     default: return 0;
@@ -631,7 +969,7 @@ void gte_load_state(const CPUState* ctx, GTEState& s)
     s.MAC2 = static_cast<i32>(d[kDataMAC2]);
     s.MAC3 = static_cast<i32>(d[kDataMAC3]);
     s.LZCS = d[kDataLZCS];
-    s.LZCR = gte_leading_bit_count(s.LZCS);
+    s.LZCR = leading_bit_count(s.LZCS);
 
     load_matrix(s.RT, c + kCtrlRT11RT12);
     s.TRX = static_cast<i32>(c[kCtrlTRX]);
@@ -685,9 +1023,9 @@ void gte_store_state(CPUState* ctx, const GTEState& s)
     d[kDataMAC1] = static_cast<u32>(s.MAC1);
     d[kDataMAC2] = static_cast<u32>(s.MAC2);
     d[kDataMAC3] = static_cast<u32>(s.MAC3);
-    d[kDataIRGB] = d[kDataORGB] = gte_pack_irgb(s.IR1, s.IR2, s.IR3);
+    d[kDataIRGB] = d[kDataORGB] = pack_irgb(s.IR1, s.IR2, s.IR3);
     d[kDataLZCS] = s.LZCS;
-    d[kDataLZCR] = gte_leading_bit_count(s.LZCS);
+    d[kDataLZCR] = leading_bit_count(s.LZCS);
 
     store_matrix(s.RT, c + kCtrlRT11RT12);
     c[kCtrlTRX] = static_cast<u32>(s.TRX);
@@ -715,16 +1053,20 @@ void gte_store_state(CPUState* ctx, const GTEState& s)
 
 void gte_rtps(GTEState& s, u32 command)
 {
-    Ctx c(command);
-    perspective_vectors<1>(s, c);
-    s.FLAG = c.finish();
+    project_state<1>(s, command);
 }
 
 void gte_rtpt(GTEState& s, u32 command)
 {
-    Ctx c(command);
-    perspective_vectors<3>(s, c);
-    s.FLAG = c.finish();
+    project_state<3>(s, command);
+}
+
+void gte_perspective_checked(GTEState& s, u32 command)
+{
+    if ((command & CMD_OPCODE_MASK) == kOpRTPS)
+        project_vectors_checked<1>(s, command);
+    else
+        project_vectors_checked<3>(s, command);
 }
 
 void gte_nclip(GTEState& s, u32 command)
@@ -1065,8 +1407,8 @@ void canonicalize(CPUState* ctx)
     d[kDataSZ1] &= 0xFFFF;
     d[kDataSZ2] &= 0xFFFF;
     d[kDataSZ3] &= 0xFFFF;
-    d[kDataIRGB] = d[kDataORGB] = gte_pack_irgb(sext16(d[kDataIR1]), sext16(d[kDataIR2]), sext16(d[kDataIR3]));
-    d[kDataLZCR] = gte_leading_bit_count(d[kDataLZCS]);
+    d[kDataIRGB] = d[kDataORGB] = pack_irgb(sext16(d[kDataIR1]), sext16(d[kDataIR2]), sext16(d[kDataIR3]));
+    d[kDataLZCR] = leading_bit_count(d[kDataLZCS]);
     c[kCtrlRT33] = sext16_word(c[kCtrlRT33]);
     c[kCtrlL33] = sext16_word(c[kCtrlL33]);
     c[kCtrlLB3] = sext16_word(c[kCtrlLB3]);
@@ -1079,57 +1421,82 @@ void canonicalize(CPUState* ctx)
 void refresh_packed_colour(CPUState* ctx)
 {
     u32* d = ctx->cop2_data;
-    d[kDataIRGB] = d[kDataORGB] = gte_pack_irgb(sext16(d[kDataIR1]), sext16(d[kDataIR2]), sext16(d[kDataIR3]));
+    d[kDataIRGB] = d[kDataORGB] = pack_irgb(sext16(d[kDataIR1]), sext16(d[kDataIR2]), sext16(d[kDataIR3]));
 }
 
-// What RTPS and RTPT read of the register file.
-void load_perspective_inputs(const CPUState* ctx, GTEState& s)
-{
-    const u32* d = ctx->cop2_data;
-    const u32* c = ctx->cop2_ctrl;
-    for (int i = 0; i < 3; ++i) {
-        std::memcpy(&s.V[i].x, &d[2 * i], 4);
-        s.V[i].z = static_cast<i16>(d[2 * i + 1] & 0xFFFF);
-    }
-    s.SXY0 = d[kDataSXY0];
-    s.SXY1 = d[kDataSXY1];
-    s.SXY2 = d[kDataSXY2];
-    s.SZ0 = static_cast<u16>(d[kDataSZ0]);
-    s.SZ1 = static_cast<u16>(d[kDataSZ1]);
-    s.SZ2 = static_cast<u16>(d[kDataSZ2]);
-    s.SZ3 = static_cast<u16>(d[kDataSZ3]);
-    load_matrix(s.RT, c + kCtrlRT11RT12);
-    s.TRX = static_cast<i32>(c[kCtrlTRX]);
-    s.TRY = static_cast<i32>(c[kCtrlTRY]);
-    s.TRZ = static_cast<i32>(c[kCtrlTRZ]);
-    s.OFX = static_cast<i32>(c[kCtrlOFX]);
-    s.OFY = static_cast<i32>(c[kCtrlOFY]);
-    s.H = static_cast<u16>(c[kCtrlH]);
-    s.DQA = static_cast<i16>(c[kCtrlDQA] & 0xFFFF);
-    s.DQB = static_cast<i32>(c[kCtrlDQB]);
-}
-
-// What RTPS and RTPT write, in canonical form.
-void store_perspective_results(CPUState* ctx, const GTEState& s)
+// RTPS and RTPT straight on the CPU context's words. A full copy out and back would leave
+// every word in canonical form; the command reads its inputs from the words with the same
+// widths a copy uses, writes its results in canonical form, and brings the few other words
+// that may not be canonical (the short registers it does not write, LZCR) into that form in
+// place. Translations large enough for the accumulator checks take the general form.
+template <int count>
+[[gnu::noinline]] void execute_projection(CPUState* ctx, u32 command)
 {
     u32* d = ctx->cop2_data;
-    d[kDataIR0] = static_cast<u32>(i32{s.IR0});
-    d[kDataIR1] = static_cast<u32>(i32{s.IR1});
-    d[kDataIR2] = static_cast<u32>(i32{s.IR2});
-    d[kDataIR3] = static_cast<u32>(i32{s.IR3});
-    d[kDataSXY0] = s.SXY0;
-    d[kDataSXY1] = s.SXY1;
-    d[kDataSXY2] = d[kDataSXYP] = s.SXY2;
-    d[kDataSZ0] = s.SZ0;
-    d[kDataSZ1] = s.SZ1;
-    d[kDataSZ2] = s.SZ2;
-    d[kDataSZ3] = s.SZ3;
-    d[kDataMAC0] = static_cast<u32>(s.MAC0);
-    d[kDataMAC1] = static_cast<u32>(s.MAC1);
-    d[kDataMAC2] = static_cast<u32>(s.MAC2);
-    d[kDataMAC3] = static_cast<u32>(s.MAC3);
-    d[kDataIRGB] = d[kDataORGB] = gte_pack_irgb(s.IR1, s.IR2, s.IR3);
-    ctx->cop2_ctrl[kCtrlFLAG] = s.FLAG;
+    u32* c = ctx->cop2_ctrl;
+    const i32 trx = static_cast<i32>(c[kCtrlTRX]);
+    const i32 try_ = static_cast<i32>(c[kCtrlTRY]);
+    const i32 trz = static_cast<i32>(c[kCtrlTRZ]);
+    if (translation_needs_checks(trx, try_, trz)) [[unlikely]] {
+        GTEState s;
+        gte_load_state(ctx, s);
+        project_vectors_checked<count>(s, command);
+        gte_store_state(ctx, s);
+        return;
+    }
+
+    ProjectionInputs p;
+    p.rtw = c + kCtrlRT11RT12;
+    p.vw = d + kDataVXY0;
+    p.tr[0] = trx;
+    p.tr[1] = try_;
+    p.tr[2] = trz;
+    p.ofx = static_cast<i32>(c[kCtrlOFX]);
+    p.ofy = static_cast<i32>(c[kCtrlOFY]);
+    p.h = c[kCtrlH] & 0xFFFF;
+    p.dqa = lo16(c[kCtrlDQA]);
+    p.dqb = static_cast<i32>(c[kCtrlDQB]);
+    p.sz1 = d[kDataSZ1] & 0xFFFF;
+    p.sz2 = d[kDataSZ2] & 0xFFFF;
+    p.sz3 = d[kDataSZ3] & 0xFFFF;
+    p.sxy1 = d[kDataSXY1];
+    p.sxy2 = d[kDataSXY2];
+
+    ProjectionResults r;
+    project_dispatch<count>(p, command, r);
+
+    // The canonical form of the words the command leaves alone.
+    d[kDataVZ0] = sext16_word(d[kDataVZ0]);
+    d[kDataVZ1] = sext16_word(d[kDataVZ1]);
+    d[kDataVZ2] = sext16_word(d[kDataVZ2]);
+    d[kDataOTZ] &= 0xFFFF;
+    d[kDataLZCR] = leading_bit_count(d[kDataLZCS]);
+    c[kCtrlRT33] = sext16_word(c[kCtrlRT33]);
+    c[kCtrlL33] = sext16_word(c[kCtrlL33]);
+    c[kCtrlLB3] = sext16_word(c[kCtrlLB3]);
+    c[kCtrlH] = sext16_word(c[kCtrlH]);
+    c[kCtrlDQA] = sext16_word(c[kCtrlDQA]);
+    c[kCtrlZSF3] = sext16_word(c[kCtrlZSF3]);
+    c[kCtrlZSF4] = sext16_word(c[kCtrlZSF4]);
+
+    // The results, canonical.
+    d[kDataIR0] = static_cast<u32>(r.ir0);
+    d[kDataIR1] = static_cast<u32>(r.ir1);
+    d[kDataIR2] = static_cast<u32>(r.ir2);
+    d[kDataIR3] = static_cast<u32>(r.ir3);
+    d[kDataSXY0] = r.sxy0;
+    d[kDataSXY1] = r.sxy1;
+    d[kDataSXY2] = d[kDataSXYP] = r.sxy2;
+    d[kDataSZ0] = r.sz0;
+    d[kDataSZ1] = r.sz1;
+    d[kDataSZ2] = r.sz2;
+    d[kDataSZ3] = r.sz3;
+    d[kDataMAC0] = static_cast<u32>(r.mac0);
+    d[kDataMAC1] = static_cast<u32>(r.mac1);
+    d[kDataMAC2] = static_cast<u32>(r.mac2);
+    d[kDataMAC3] = static_cast<u32>(r.mac3);
+    d[kDataIRGB] = d[kDataORGB] = pack_irgb(r.ir1, r.ir2, r.ir3);
+    c[kCtrlFLAG] = r.flag;
 }
 
 // The diagnostic dumps of rings this build does not keep: an empty text.
@@ -1162,8 +1529,8 @@ u32 gte_read_data(const CPUState* ctx, u32 reg)
         return d[reg] & 0xFFFF;
     case kDataSXYP: return d[kDataSXY2];
     case kDataIRGB: case kDataORGB:
-        return gte_pack_irgb(sext16(d[kDataIR1]), sext16(d[kDataIR2]), sext16(d[kDataIR3]));
-    case kDataLZCR: return gte_leading_bit_count(d[kDataLZCS]);
+        return pack_irgb(sext16(d[kDataIR1]), sext16(d[kDataIR2]), sext16(d[kDataIR3]));
+    case kDataLZCR: return leading_bit_count(d[kDataLZCS]);
     default: return reg < 32 ? d[reg] : 0;
     }
 }
@@ -1213,10 +1580,10 @@ void gte_write_data(CPUState* ctx, u32 reg, u32 value)
         break;
     case kDataLZCS:
         d[kDataLZCS] = value;
-        d[kDataLZCR] = gte_leading_bit_count(value);
+        d[kDataLZCR] = leading_bit_count(value);
         break;
     case kDataLZCR:
-        d[kDataLZCR] = gte_leading_bit_count(d[kDataLZCS]);
+        d[kDataLZCR] = leading_bit_count(d[kDataLZCS]);
         break;
     default:  // the plain words, RES1 included
         d[reg] = value;
@@ -1272,14 +1639,10 @@ void gte_execute(CPUState* ctx, u32 command)
     // not touch are brought to canonical form in place, which is what a full copy out and
     // back gives them.
     case kOpRTPS:
+        execute_projection<1>(ctx, command);
+        break;
     case kOpRTPT:
-        canonicalize(ctx);
-        load_perspective_inputs(ctx, s);
-        if (op == kOpRTPS)
-            gte_rtps(s, command);
-        else
-            gte_rtpt(s, command);
-        store_perspective_results(ctx, s);
+        execute_projection<3>(ctx, command);
         break;
     case kOpNCLIP:
         canonicalize(ctx);

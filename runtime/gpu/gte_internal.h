@@ -21,3 +21,11 @@ void gte_projection_note(i64 px, i64 py, u32 sz3, u32 sxy2);
 
 // NCLIP's second opinion from precise vertices; changes no register.
 void gte_nclip_precise_opinion(i32 mac0, u32 sxy0, u32 sxy1, u32 sxy2);
+
+namespace DUREzavor::GTE {
+struct GTEState;
+// RTPS or RTPT (by the command's opcode) in the general form, the accumulator checked at
+// every partial sum: what a command with a translation of 2^30 or more runs, and for any
+// other translation the same registers as the fast form.
+void gte_perspective_checked(GTEState& s, u32 command);
+}

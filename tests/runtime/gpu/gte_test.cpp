@@ -2,11 +2,15 @@
 // form of the CPU context's COP2 area, and the command rules at their edges.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <random>
+#include <string>
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/gpu/gte.h"
+#include "runtime/gpu/gte_internal.h"
 #include "runtime/gpu/gte_precision.h"
 #include "runtime/gpu/pgxp.h"
 #include "tests/runtime/gpu/gte_doubles.h"
@@ -505,6 +509,127 @@ TEST_F(GteExecute, canonicalising_after_a_state_load_invalidates_precise_shadows
     gte_canonicalize_cpu_state(&ctx);
     EXPECT_EQ(ctx.cop2_data[kDataIR2], 0xFFFF8000u);
     EXPECT_EQ(pgxp_test_generation(), gen + 1);
+}
+
+// The fast perspective transform (straight on the context's words, or on the typed file)
+// against the general form with the accumulator checked at every partial sum, over random
+// register files: raw, non-canonical words, full-range and game-like values, both shifts,
+// both IR limits, and the widescreen squash on for part of the run.
+class GteProjectionForms : public ::testing::Test {
+protected:
+    std::mt19937 rng{0x6E7E};
+    u32 word() { return rng(); }
+    i32 in(i32 lo, i32 hi) { return std::uniform_int_distribution<i32>(lo, hi)(rng); }
+    u32 pair(i32 lo, i32 hi) { return static_cast<u16>(in(lo, hi)) | (u32{static_cast<u16>(in(lo, hi))} << 16); }
+
+    // Every word random; half the cases then get a camera and a model as a game sets them.
+    void random_file(CPUState& ctx)
+    {
+        ctx = CPUState{};
+        for (u32& w : ctx.cop2_data)
+            w = word();
+        for (u32& w : ctx.cop2_ctrl)
+            w = word();
+        u32* d = ctx.cop2_data;
+        u32* c = ctx.cop2_ctrl;
+        switch (in(0, 3)) {
+        case 0: break;  // everything full range, translations mostly far past 2^30
+        case 1:         // full-range matrix and vectors, translations just either side of 2^30
+            for (u32 r : {kCtrlTRX, kCtrlTRY, kCtrlTRZ})
+                c[r] = static_cast<u32>(in(-(1 << 30) - 4, (1 << 30) + 4));
+            break;
+        default: {
+            // Matrix elements either well inside +-0x5555 (the 32-bit matrix stage's range) or
+            // straddling it, with vectors up to the full 16-bit range.
+            const bool wide = in(0, 1) != 0;
+            const i32 rt_range = wide ? 0x5600 : 0x1400;
+            const i32 v_range = wide ? 0x8000 : 0x1000;
+            for (u32 r = kCtrlRT11RT12; r <= kCtrlRT33; ++r) {
+                const u32 v = pair(-rt_range, rt_range);
+                c[r] = r == kCtrlRT33 ? (c[r] & 0xFFFF0000u) | (v & 0xFFFF) : v;
+            }
+            c[kCtrlTRX] = static_cast<u32>(in(-3000, 3000));
+            c[kCtrlTRY] = static_cast<u32>(in(-3000, 3000));
+            c[kCtrlTRZ] = static_cast<u32>(in(-500, 8000));
+            c[kCtrlOFX] = static_cast<u32>(in(0, 640) << 16 | in(0, 0xFFFF));
+            c[kCtrlOFY] = static_cast<u32>(in(0, 480) << 16 | in(0, 0xFFFF));
+            c[kCtrlH] = (c[kCtrlH] & 0xFFFF0000u) | static_cast<u32>(in(0, 1200));
+            c[kCtrlDQA] = (c[kCtrlDQA] & 0xFFFF0000u) | static_cast<u16>(in(-0x200, 0x200));
+            c[kCtrlDQB] = static_cast<u32>(in(0, 0x02000000));
+            for (u32 r : {kDataVXY0, kDataVXY1, kDataVXY2})
+                d[r] = pair(-v_range, v_range - 1);
+            for (u32 r : {kDataVZ0, kDataVZ1, kDataVZ2})
+                d[r] = (d[r] & 0xFFFF0000u) | static_cast<u16>(in(-v_range, v_range - 1));
+            break;
+        }
+        }
+    }
+
+    u32 random_command()
+    {
+        const u32 op = in(0, 1) ? kOpRTPT : kOpRTPS;
+        return (word() & 0x1FFFFC0u) | op;  // the other fields and bits are ignored
+    }
+
+    // The general form on a copy taken and written back the way a full copy does.
+    static void run_general(CPUState& ctx, u32 command)
+    {
+        GTEState s;
+        gte_load_state(&ctx, s);
+        gte_perspective_checked(s, command);
+        gte_store_state(&ctx, s);
+    }
+
+    static std::string differences(const CPUState& want, const CPUState& got)
+    {
+        std::string out;
+        for (u32 i = 0; i < 64; ++i) {
+            const u32 a = i < 32 ? want.cop2_data[i] : want.cop2_ctrl[i - 32];
+            const u32 b = i < 32 ? got.cop2_data[i] : got.cop2_ctrl[i - 32];
+            if (a != b) {
+                char text[64];
+                std::snprintf(text, sizeof text, " word %u: 0x%08X, fast 0x%08X;", i, a, b);
+                out += text;
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(GteProjectionForms, fast_forms_match_the_checked_form_on_random_register_files)
+{
+    constexpr int kCases = 60000;
+    int failures = 0;
+    for (int n = 0; n < kCases && failures < 10; ++n) {
+        gte_set_display_aspect(n % 3 == 0 ? 16 : 4, n % 3 == 0 ? 9 : 3);
+        CPUState start;
+        random_file(start);
+        const u32 command = random_command();
+
+        CPUState general = start;
+        run_general(general, command);
+
+        CPUState executed = start;
+        gte_execute(&executed, command);
+        const std::string through_context = differences(general, executed);
+
+        CPUState typed = start;
+        GTEState s;
+        gte_load_state(&typed, s);
+        if ((command & CMD_OPCODE_MASK) == kOpRTPS)
+            gte_rtps(s, command);
+        else
+            gte_rtpt(s, command);
+        gte_store_state(&typed, s);
+        const std::string on_typed_file = differences(general, typed);
+
+        if (!through_context.empty() || !on_typed_file.empty()) {
+            ++failures;
+            ADD_FAILURE() << "case " << n << " command 0x" << std::hex << command << "\n  gte_execute:"
+                          << through_context << "\n  typed file:" << on_typed_file;
+        }
+    }
+    gte_set_display_aspect(4, 3);
 }
 
 } // namespace
