@@ -644,6 +644,24 @@ inline bool projection_hooks_wanted()
     return (g_gte_ws_active | g_pgxp_active | g_gte_geom_active) != 0;
 }
 
+// The shift and whether hooks are wanted, as template constants.
+template <int count, bool vector_stage>
+[[gnu::always_inline]] inline void project_with_constants(const ProjectionInputs& p, u32 command, i32 ir_lo,
+                                                          ProjectionResults& r)
+{
+    const bool hooks = projection_hooks_wanted();
+    if (command & CMD_SF) {
+        if (hooks)
+            project_vectors<count, 12, true, vector_stage>(p, ir_lo, r);
+        else
+            project_vectors<count, 12, false, vector_stage>(p, ir_lo, r);
+    } else if (hooks) {
+        project_vectors<count, 0, true, vector_stage>(p, ir_lo, r);
+    } else {
+        project_vectors<count, 0, false, vector_stage>(p, ir_lo, r);
+    }
+}
+
 // The fast form run with the shift and the hooks as constants: a constant shift is one
 // instruction where a variable one costs several, and without hooks nothing in the
 // three-vector body calls out, so every value stays in a register.
@@ -651,32 +669,10 @@ template <int count>
 [[gnu::always_inline]] inline void project_dispatch(const ProjectionInputs& p, u32 command, ProjectionResults& r)
 {
     const i32 ir_lo = (command & CMD_LM) ? 0 : -0x8000;
-    const bool hooks = projection_hooks_wanted();
-    if (matrix_stage_applies(p)) [[likely]] {
-        if (command & CMD_SF) {
-            if (hooks)
-                project_vectors<count, 12, true, true>(p, ir_lo, r);
-            else
-                project_vectors<count, 12, false, true>(p, ir_lo, r);
-        } else {
-            if (hooks)
-                project_vectors<count, 0, true, true>(p, ir_lo, r);
-            else
-                project_vectors<count, 0, false, true>(p, ir_lo, r);
-        }
-        return;
-    }
-    if (command & CMD_SF) {
-        if (hooks)
-            project_vectors<count, 12, true, false>(p, ir_lo, r);
-        else
-            project_vectors<count, 12, false, false>(p, ir_lo, r);
-    } else {
-        if (hooks)
-            project_vectors<count, 0, true, false>(p, ir_lo, r);
-        else
-            project_vectors<count, 0, false, false>(p, ir_lo, r);
-    }
+    if (matrix_stage_applies(p)) [[likely]]
+        project_with_constants<count, true>(p, command, ir_lo, r);
+    else
+        project_with_constants<count, false>(p, command, ir_lo, r);
 }
 
 inline void projection_inputs_of(const GTEState& s, ProjectionInputs& p)
