@@ -300,28 +300,36 @@ void exec_fill(const GpuState& g)
         gr_wide_clear(x, y, height, color);
 }
 
+// The rectangle of a VRAM transfer from its position and size words; a size of 0 is the
+// whole width or height.
+struct TransferRect {
+    u16 x, y, w, h;
+};
+
+TransferRect transfer_rect(u32 pos, u32 size)
+{
+    TransferRect r{u16(pos & 0x3FF), u16((pos >> 16) & 0x1FF), u16(size & 0x3FF), u16((size >> 16) & 0x1FF)};
+    if (r.w == 0)
+        r.w = 1024;
+    if (r.h == 0)
+        r.h = 512;
+    return r;
+}
+
 void exec_copy(const GpuState& g)
 {
-    const u32 s = g.gp0_cmd_buf[1], d = g.gp0_cmd_buf[2], size = g.gp0_cmd_buf[3];
-    int w = int(size & 0x3FF), h = int((size >> 16) & 0x1FF);
-    if (w == 0)
-        w = 1024;
-    if (h == 0)
-        h = 512;
-    gr_copy_rect(int(s & 0x3FF), int((s >> 16) & 0x1FF), int(d & 0x3FF), int((d >> 16) & 0x1FF), w, h);
+    const TransferRect src = transfer_rect(g.gp0_cmd_buf[1], g.gp0_cmd_buf[3]);
+    const TransferRect dst = transfer_rect(g.gp0_cmd_buf[2], g.gp0_cmd_buf[3]);
+    gr_copy_rect(src.x, src.y, dst.x, dst.y, src.w, src.h);
 }
 
 void exec_cpu_to_vram_setup(GpuState& g)
 {
-    const u32 pos = g.gp0_cmd_buf[1], size = g.gp0_cmd_buf[2];
-    g.vram_write_x = u16(pos & 0x3FF);
-    g.vram_write_y = u16((pos >> 16) & 0x1FF);
-    g.vram_write_w = u16(size & 0x3FF);
-    g.vram_write_h = u16((size >> 16) & 0x1FF);
-    if (g.vram_write_w == 0)
-        g.vram_write_w = 1024;
-    if (g.vram_write_h == 0)
-        g.vram_write_h = 512;
+    const TransferRect r = transfer_rect(g.gp0_cmd_buf[1], g.gp0_cmd_buf[2]);
+    g.vram_write_x = r.x;
+    g.vram_write_y = r.y;
+    g.vram_write_w = r.w;
+    g.vram_write_h = r.h;
     if (g.a0_history_count < kA0HistoryEntries) {
         A0HistoryEntry& e = g.a0_history[g.a0_history_count];
         e = A0HistoryEntry{};
@@ -357,15 +365,11 @@ void exec_cpu_to_vram_setup(GpuState& g)
 
 void exec_vram_to_cpu_setup(GpuState& g)
 {
-    const u32 pos = g.gp0_cmd_buf[1], size = g.gp0_cmd_buf[2];
-    g.vram_read_x = u16(pos & 0x3FF);
-    g.vram_read_y = u16((pos >> 16) & 0x1FF);
-    g.vram_read_w = u16(size & 0x3FF);
-    g.vram_read_h = u16((size >> 16) & 0x1FF);
-    if (g.vram_read_w == 0)
-        g.vram_read_w = 1024;
-    if (g.vram_read_h == 0)
-        g.vram_read_h = 512;
+    const TransferRect r = transfer_rect(g.gp0_cmd_buf[1], g.gp0_cmd_buf[2]);
+    g.vram_read_x = r.x;
+    g.vram_read_y = r.y;
+    g.vram_read_w = r.w;
+    g.vram_read_h = r.h;
     if (g.c0_history_count_fwd < kC0HistoryEntries) {
         C0HistoryEntry& e = g.c0_history_fwd[g.c0_history_count_fwd];
         e = C0HistoryEntry{};
