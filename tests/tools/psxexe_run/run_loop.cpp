@@ -62,6 +62,7 @@ RunResult run_frames(CPUState* ctx, uint64_t frames)
 
     const u64 start = g_vblank_raise_count;
     volatile u32 pc = ctx->pc;
+    g_unsupported_seen = 0;  // the run stops at the first instruction it cannot execute
     if (setjmp(s_kernel_call_exit) == 0) {
         while (g_vblank_raise_count - start < frames) {
             const u32 physical = pc & 0x1FFFFFFFu;
@@ -77,7 +78,6 @@ RunResult run_frames(CPUState* ctx, uint64_t frames)
             }
             const u32 word = ctx->read_word(pc);
             u32 next = pc + 4;
-            g_unsupported_seen = 0;
             if (exec_one_fetched(ctx, pc, word, &next) == 0) {
                 pc = next;
                 continue;
