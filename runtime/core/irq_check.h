@@ -95,32 +95,46 @@ void psx_check_interrupts_at_slow(CPUState* ctx, u32 pc);
 // The periodic upkeep of a fast exit (every kIrqPollInterval-th).
 void psx_irq_fast_exit_upkeep(CPUState* ctx, u32 pc);
 
+// 1 when a check made now takes the fast exit: no native library's pending cycles, no
+// running handler, deferred switch or idle skipper that may want to look, and no enabled
+// hardware or software interrupt due.
+static inline bool psx_irq_check_quiet(const CPUState* ctx)
+{
+    if ((g_overlay_flush_pending_cycles != nullptr) | ((psx_irq_check_busy() | static_cast<u32>(g_idle_skip_enabled)) != 0))
+        return false;
+    u32 sr = ctx->cop0[kCop0Sr];
+    if ((i_stat & i_mask) != 0)
+        return (sr & (kSrIec | kSrIm2)) != (kSrIec | kSrIm2);
+    return (ctx->cop0[kCop0Cause] & sr & kCauseSoftwareIrqs) == 0;
+}
+
+// 1 when the next fast exit is one that owes the periodic upkeep (every kIrqPollInterval-th).
+static inline bool psx_irq_next_fast_exit_owes_upkeep()
+{
+    return ((g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits + 1) & (kIrqPollInterval - 1)) == 0;
+}
+
+// Counts one fast exit (with or without a masked interrupt pending); 1 when it owes the
+// periodic upkeep.
+static inline bool psx_irq_fast_exit_count()
+{
+    u64 exits;
+    if ((i_stat & i_mask) != 0)
+        exits = ++g_irq_check.fast_sr_exits + g_irq_check.fast_none_exits;
+    else
+        exits = ++g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
+    return (exits & (kIrqPollInterval - 1)) == 0;
+}
+
 // At every block end of translated code, with the successor address.
 static inline void psx_check_interrupts_at(CPUState* ctx, u32 pc)
 {
     psx_cyc_batch_flush();
-    // A native library's own pending cycles, a running handler, a deferred switch or an
-    // idle skipper that may want to look: the full check.
-    if ((g_overlay_flush_pending_cycles != nullptr) | ((psx_irq_check_busy() | static_cast<u32>(g_idle_skip_enabled)) != 0))
-        [[unlikely]] {
+    if (!psx_irq_check_quiet(ctx)) [[unlikely]] {
         psx_check_interrupts_at_slow(ctx, pc);
         return;
     }
-    u32 sr = ctx->cop0[kCop0Sr];
-    u64 exits;
-    if ((i_stat & i_mask) != 0) {
-        if ((sr & (kSrIec | kSrIm2)) == (kSrIec | kSrIm2)) [[unlikely]] {
-            psx_check_interrupts_at_slow(ctx, pc);
-            return;
-        }
-        exits = ++g_irq_check.fast_sr_exits + g_irq_check.fast_none_exits;
-    } else if ((ctx->cop0[kCop0Cause] & sr & kCauseSoftwareIrqs) != 0) [[unlikely]] {
-        psx_check_interrupts_at_slow(ctx, pc);
-        return;
-    } else {
-        exits = ++g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
-    }
-    if ((exits & (kIrqPollInterval - 1)) == 0) [[unlikely]]
+    if (psx_irq_fast_exit_count()) [[unlikely]]
         psx_irq_fast_exit_upkeep(ctx, pc);
 }
 

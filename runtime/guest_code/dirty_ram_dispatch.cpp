@@ -62,19 +62,6 @@ inline bool same_low29(u32 a, u32 b)
     return ((a ^ b) & kLow29) == 0;
 }
 
-// True when psx_check_interrupts_at would leave by its inline fast exit: nothing pending
-// that could be delivered, no handler running, no deferred switch, no idle skipper and no
-// native library's cycles to fold.
-inline bool irq_check_quiet(const CPUState* ctx)
-{
-    if ((g_overlay_flush_pending_cycles != nullptr) | ((psx_irq_check_busy() | static_cast<u32>(g_idle_skip_enabled)) != 0))
-        return false;
-    u32 sr = ctx->cop0[kCop0Sr];
-    if ((i_stat & i_mask) != 0)
-        return (sr & (kSrIec | kSrIm2)) != (kSrIec | kSrIm2);
-    return (ctx->cop0[kCop0Cause] & sr & kCauseSoftwareIrqs) == 0;
-}
-
 // The end of every boundary check: a pending bail or a redirect leaves, else execution goes
 // on at pc.
 inline int boundary_tail(CPUState* ctx, u32 pc)
@@ -95,15 +82,10 @@ inline int boundary_tail(CPUState* ctx, u32 pc)
 // run the periodic upkeep. -1: the whole check is needed.
 [[gnu::always_inline]] inline int boundary_quiet(CPUState* ctx, u32 pc)
 {
-    if (g_psx_cyc_batch != 0 || !irq_check_quiet(ctx))
-        return -1;
-    if (((g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits + 1) & (kIrqPollInterval - 1)) == 0)
+    if (g_psx_cyc_batch != 0 || !psx_irq_check_quiet(ctx) || psx_irq_next_fast_exit_owes_upkeep())
         return -1;
     s_last_dirty_irq_pump_insns = g_dirty_ram_insns_run;
-    if ((i_stat & i_mask) != 0)
-        ++g_irq_check.fast_sr_exits;
-    else
-        ++g_irq_check.fast_none_exits;
+    psx_irq_fast_exit_count();  // never owes the upkeep here (tested above)
     return boundary_tail(ctx, pc);
 }
 
@@ -483,7 +465,7 @@ int dirty_ram_pump_boundary(CPUState* ctx, u32 pc, int kind)
     // The check runs at every interpreted transfer, so it takes the inline fast exit of
     // translated code's block-end check whenever nothing can be due; only a check that may
     // do work is skipped when one was made at this cycle and pc already.
-    if (irq_check_quiet(ctx) || !psx_interrupts_checked_at_current_cycle(pc)) {
+    if (psx_irq_check_quiet(ctx) || !psx_interrupts_checked_at_current_cycle(pc)) {
         const u32 saved = g_dirty_safe_resume_pc;
         const i32 site = g_cosim_dirty_pump_site;
         g_dirty_safe_resume_pc = pc;
