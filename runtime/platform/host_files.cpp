@@ -1,7 +1,9 @@
 #include "runtime/platform/host_files.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,16 +52,119 @@ bool write_all(int fd, const char* data, size_t size)
     return true;
 }
 
+std::atomic<bool> s_allow_unnamed{true};
+std::atomic<unsigned> s_sequence{0};
+
+constexpr const char* kTempMark = ".tmp.";
+
+// The writer's temporaries of a target: "<name>.tmp.<pid>.<sequence>" beside it.
+fs::path temp_path(const fs::path& target)
+{
+    fs::path temp = target;
+    temp += kTempMark + std::to_string(::getpid()) + "." + std::to_string(s_sequence.fetch_add(1));
+    return temp;
+}
+
+// The process that made a temporary of `base`, when `name` is one.
+bool temp_owner(const std::string& name, const std::string& base, pid_t& pid)
+{
+    const std::string prefix = base + kTempMark;
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    const size_t dot = name.find('.', prefix.size());
+    auto digits = [&](size_t from, size_t to) {
+        return to > from && to - from <= 9 &&
+               std::all_of(name.begin() + std::ptrdiff_t(from), name.begin() + std::ptrdiff_t(to),
+                           [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (dot == std::string::npos || !digits(prefix.size(), dot) || !digits(dot + 1, name.size()))
+        return false;
+    pid = pid_t(std::stol(name.substr(prefix.size(), dot - prefix.size())));
+    return pid > 0;
+}
+
+bool process_gone(pid_t pid)
+{
+    return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+size_t remove_stale(const fs::path& target)
+{
+    const std::string base = target.filename().string();
+    if (base.empty())
+        return 0;
+    fs::path dir = target.parent_path();
+    if (dir.empty())
+        dir = ".";
+    std::error_code ec;
+    size_t removed = 0;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        pid_t pid = 0;
+        if (!temp_owner(name, base, pid) || !process_gone(pid))
+            continue;
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(it->path().c_str()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
+// A file in `dir` with no name yet, or -1 (errno set) when none can be made; `unsupported`
+// tells a file system without them from a real failure.
+int open_unnamed(const fs::path& dir, mode_t mode, bool& unsupported)
+{
+    unsupported = !s_allow_unnamed.load();
+    if (unsupported)
+        return -1;
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    unsupported = fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL);
+    return fd;
+}
+
+// Gives an unnamed file its temporary name; false (nothing made) when it cannot.
+bool link_unnamed(int fd, const fs::path& temp)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    return ::linkat(fd, "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+// Writes, flushes and closes; returns 0 or the first error.
+int fill(int fd, const void* data, size_t size)
+{
+    int err = 0;
+    if (!write_all(fd, static_cast<const char*>(data), size))
+        err = errno;
+    else if (::fsync(fd) != 0)
+        err = errno;
+    return err;
+}
+
 } // namespace
 
-bool host_write_file_atomic(const fs::path& path, const void* data, size_t size, std::string* error)
+size_t host_remove_stale_temporaries(const fs::path& path)
+{
+    return path.empty() ? 0 : remove_stale(resolve_target(path));
+}
+
+void host_files_allow_unnamed_temporaries(bool allow)
+{
+    s_allow_unnamed = allow;
+}
+
+bool host_write_file_atomic(const fs::path& path, const void* data, size_t size, std::string* error,
+                            HostLinks links)
 {
     if (path.empty()) {
         if (error)
             *error = "cannot write a file with an empty path";
         return false;
     }
-    const fs::path target = resolve_target(path);
+    const fs::path target = links == HostLinks::follow ? resolve_target(path) : path;
     fs::path dir = target.parent_path();
     if (dir.empty())
         dir = ".";
@@ -67,7 +172,9 @@ bool host_write_file_atomic(const fs::path& path, const void* data, size_t size,
     mode_t mode = 0666;
     bool exists = false;
     struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
+    const int found = links == HostLinks::follow ? ::stat(target.c_str(), &st) : ::lstat(target.c_str(), &st);
+    // A link that is to be replaced is no file of the user's to keep the bits of.
+    if (found == 0 && !S_ISLNK(st.st_mode)) {
         exists = true;
         if (S_ISDIR(st.st_mode))
             return fail(error, "cannot replace", target, EISDIR);
@@ -85,35 +192,66 @@ bool host_write_file_atomic(const fs::path& path, const void* data, size_t size,
         }
         mode = st.st_mode & 07777;
     }
+    remove_stale(target);
 
-    static std::atomic<unsigned> s_sequence{0};
-    fs::path temp = target;
-    temp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(s_sequence.fetch_add(1));
-
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0)
-        return fail(error, "cannot create", temp, errno);
     // open() applied the umask; an existing file's own bits and owner are what the user
     // chose. Failing to keep the owner only matters when running as another user, and is
     // not worth losing the write over.
-    if (exists) {
-        (void)::fchmod(fd, mode);
-        (void)::fchown(fd, st.st_uid, st.st_gid);
-    }
+    auto keep_owner = [&](int fd) {
+        if (exists) {
+            (void)::fchmod(fd, mode);
+            (void)::fchown(fd, st.st_uid, st.st_gid);
+        }
+    };
 
-    int err = 0;
-    if (!write_all(fd, static_cast<const char*>(data), size))
-        err = errno;
-    else if (::fsync(fd) != 0)
-        err = errno;
-    if (::close(fd) != 0 && err == 0)
-        err = errno;
-    if (err != 0) {
-        ::unlink(temp.c_str());
-        return fail(error, "cannot write", temp, err);
+    // First choice: the data goes into a file with no name, which a crash takes away with
+    // it; it is named only once it is whole and on the disk, just before the rename.
+    fs::path temp;
+    bool unsupported = false;
+    int fd = open_unnamed(dir, mode, unsupported);
+    if (fd < 0 && !unsupported)
+        return fail(error, "cannot create a temporary file in", dir, errno);
+    if (fd >= 0) {
+        keep_owner(fd);
+        int err = fill(fd, data, size);
+        if (err != 0) {
+            ::close(fd);
+            return fail(error, "cannot write", target, err);
+        }
+        temp = temp_path(target);
+        bool named = link_unnamed(fd, temp);
+        if (!named && errno == EEXIST) {   // a leftover of a process with our number
+            temp = temp_path(target);
+            named = link_unnamed(fd, temp);
+        }
+        if (::close(fd) != 0 && named) {
+            err = errno;
+            ::unlink(temp.c_str());
+            return fail(error, "cannot write", target, err);
+        }
+        if (!named)
+            temp.clear();   // no way to name it here: write a named one instead
+    }
+    if (temp.empty()) {
+        temp = temp_path(target);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0 && errno == EEXIST) {
+            temp = temp_path(target);
+            fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        }
+        if (fd < 0)
+            return fail(error, "cannot create", temp, errno);
+        keep_owner(fd);
+        int err = fill(fd, data, size);
+        if (::close(fd) != 0 && err == 0)
+            err = errno;
+        if (err != 0) {
+            ::unlink(temp.c_str());
+            return fail(error, "cannot write", temp, err);
+        }
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
-        err = errno;
+        int err = errno;
         ::unlink(temp.c_str());
         return fail(error, "cannot replace", target, err);
     }
