@@ -5,6 +5,7 @@
 #include "runtime/core/machine_services.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_cycles.h"
+#include "runtime/platform/diag_ring.h"
 
 namespace {
 
@@ -15,16 +16,13 @@ constexpr u32 kRegT1 = 9;
 constexpr u32 kUncached = 0xA0000000;
 // A process pointer with any of these set is not a RAM address the kernel keeps.
 constexpr u32 kProcessPtrBadBits = 0x1FE00000;  // bits 21-28
-constexpr u32 kRingMask = kHleRingEntries - 1;
-static_assert((kHleRingEntries & kRingMask) == 0);
 // The phase profiler's "translated code" phase, for the event handlers the tier calls.
 constexpr i32 kExecPhaseTranslated = 3;
 
 u32 s_call_hle_on = 0;
 u32 s_boot_skip_on = 0;
 u32 s_shell_skipped = 0;
-PsxHleRecord s_ring[kHleRingEntries];
-u64 s_ring_seq = 0;
+DiagRing<PsxHleRecord, kHleRingEntries> s_ring;
 
 u32 current_thread_block(CPUState* ctx)
 {
@@ -48,9 +46,11 @@ void hle_record(u32 vector, u32 call, CPUState* ctx, u32 result, u8 outcome)
     r.outcome = outcome;
     r.in_exception = psx_get_in_exception() != 0 ? 1 : 0;
 
-    const u64 look = s_ring_seq < kHleRepeatWindow ? s_ring_seq : kHleRepeatWindow;
-    for (u64 back = 1; back <= look; ++back) {
-        PsxHleRecord& old = s_ring[(s_ring_seq - back) & kRingMask];
+    for (u64 back = 0; back < kHleRepeatWindow; ++back) {
+        PsxHleRecord* held = s_ring.newest(back);
+        if (!held)
+            break;
+        PsxHleRecord& old = *held;
         if (old.vector == r.vector && old.call == r.call && old.outcome == r.outcome && old.args[0] == r.args[0] &&
             old.args[1] == r.args[1] && old.args[2] == r.args[2] && old.args[3] == r.args[3] && old.ra == r.ra &&
             old.result == r.result && old.thread_block == r.thread_block && old.in_exception == r.in_exception) {
@@ -59,12 +59,11 @@ void hle_record(u32 vector, u32 call, CPUState* ctx, u32 result, u8 outcome)
             return;
         }
     }
-    r.seq = s_ring_seq;
+    r.seq = s_ring.sequence();
     r.first_cycle = now;
     r.latest_cycle = now;
     r.repeats = 1;
-    s_ring[s_ring_seq & kRingMask] = r;
-    ++s_ring_seq;
+    s_ring.append(r);
 }
 
 u32 block_address(u32 table, u32 index)
@@ -246,12 +245,10 @@ const char* psx_bios_hle_backend_name()
 
 u64 psx_hle_ring_seq()
 {
-    return s_ring_seq;
+    return s_ring.sequence();
 }
 
 const PsxHleRecord* psx_hle_ring_entry(u64 n)
 {
-    if (n >= s_ring_seq || s_ring_seq - n > kHleRingEntries)
-        return nullptr;
-    return &s_ring[n & kRingMask];
+    return s_ring.at(n);
 }

@@ -8,6 +8,7 @@
 #include "runtime/core/machine_services.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
+#include "runtime/core/snapshot_codec.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
 
@@ -236,6 +237,30 @@ void clear_text_bitmaps()
     std::memset(g_code_page_state.text_modified_bitmap, 0, sizeof g_code_page_state.text_modified_bitmap);
     std::memset(g_code_page_state.text_diverged_bitmap, 0, sizeof g_code_page_state.text_diverged_bitmap);
     rebuild_store_work();
+}
+
+// After RAM was replaced wholesale (a snapshot load) the stores that marked the text pages
+// are gone, but the text the snapshot carries may still differ from the reference (the
+// guest patched it before the save). The marks start afresh from a comparison: every
+// reference page whose RAM differs is modified, so its code is compared again before it
+// runs translated. The generation moves, so no cached verdict outlives the load.
+void remark_text_after_restore()
+{
+    clear_text_bitmaps();
+    g_text_diverged_pages = 0;
+    ++g_text_modified_gen;
+    if (!text_registered())
+        return;
+    const u32 lo = g_code_page_state.text_ref_lo;
+    const u32 hi = g_code_page_state.text_ref_hi;
+    for (u32 page = lo >> kPageShift; page < kPageCount && (page << kPageShift) < hi; ++page) {
+        const u32 start = std::max(lo, page << kPageShift);
+        const u32 end = std::min(hi, (page + 1) << kPageShift);
+        if (text_compare(start, end - start) != end - start) {
+            bit_set(g_code_page_state.text_modified_bitmap, page);
+            refresh_store_work(page);
+        }
+    }
 }
 
 // The range test of one pair; false on any failure (counted by the caller).
@@ -488,8 +513,7 @@ void dirty_ram_text_exact_mismatch_stats(u64* out_count, u32* out_last)
 
 void dirty_ram_text_guard_resync_after_restore()
 {
-    g_text_diverged_pages = 0;
-    clear_text_bitmaps();
+    remark_text_after_restore();
 }
 
 // ---- Kernel bodies ----
@@ -622,8 +646,7 @@ void overlay_watch_invalidate_after_ram_restore()
     for (u32& gen : g_code_page_state.overlay_page_gen)
         ++gen;
     overlay_loader_note_code_write();
-    clear_text_bitmaps();
-    g_text_diverged_pages = 0;
+    remark_text_after_restore();
     kbless_drop_all(false);
     overlay_loader_resync_validation_after_restore();
 }
@@ -669,27 +692,24 @@ void code_pages_watched_store(u32 r, u32 width)
 
 // ---- Snapshot section 14 ----
 
-size_t dirty_ram_snapshot_bytes()
+bool dirty_ram_snapshot_section(SnapshotCodec& io)
 {
-    return dirty_ram_get_bitmap_word_count() * sizeof(u32);
-}
-
-void dirty_ram_snapshot_write(u8* out)
-{
-    for (u32 i = 0; i < kPageBitmapWords; ++i) {
-        u32 word = dirty_ram_get_bitmap_word(i);
-        std::memcpy(out + 4 * i, &word, 4);
-    }
-}
-
-bool dirty_ram_snapshot_read(const u8* data, size_t size)
-{
-    if (size % 4 != 0)
-        return false;
     u32 words[kPageBitmapWords] = {};
-    u32 n = static_cast<u32>(std::min<size_t>(size / 4, kPageBitmapWords));
-    if (n != 0)
-        std::memcpy(words, data, n * 4);
-    dirty_ram_set_bitmap_words(words, static_cast<u32>(std::min<size_t>(size / 4, 0xFFFFFFFFu)));
+    u32 count = kPageBitmapWords;
+    if (io.is_loading()) {
+        io.check(io.remaining() % 4 == 0);
+        count = static_cast<u32>(std::min<size_t>(io.remaining() / 4, 0xFFFFFFFFu));
+    } else {
+        for (u32 i = 0; i < kPageBitmapWords; ++i)
+            words[i] = dirty_ram_get_bitmap_word(i);
+    }
+    // A shorter body restores its first words, a longer one only the first 16.
+    for (u32 i = 0; i < std::min(count, kPageBitmapWords); ++i)
+        io.field(words[i]);
+    io.ignore_rest();
+    if (!io.accept(true))
+        return false;
+    if (io.is_loading())
+        dirty_ram_set_bitmap_words(words, count);
     return true;
 }

@@ -99,8 +99,7 @@ extern u8 g_dirty_ram_exec_pc_bitmap[kExecPcBitmapBytes];
 extern u8 g_dirty_ram_dispatch_pc_bitmap[kExecPcBitmapBytes];
 
 // ---- Snapshot section 14: the 16 bitmap words, little-endian ----
-size_t dirty_ram_snapshot_bytes();
-void dirty_ram_snapshot_write(u8* out);
-// Accepts any multiple of 4 and restores that many leading words (at most 16); any other
-// size is refused and nothing changes.
-bool dirty_ram_snapshot_read(const u8* data, size_t size);
+// A load accepts any multiple of 4 and restores that many leading words (at most 16); any
+// other size is refused and nothing changes.
+class SnapshotCodec;
+bool dirty_ram_snapshot_section(SnapshotCodec& io);

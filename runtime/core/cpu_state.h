@@ -82,15 +82,21 @@ static_assert(alignof(CPUState) == 8);
 extern u32 g_psx_last_fn_entry;
 // Guest address of the store instruction being executed; set before every store.
 extern u32 g_debug_last_store_pc;
+// Nesting depth of running translated functions: each adds 1 on entry and takes it away on
+// leaving; the cycle batch is settled when the outermost leaves (runtime/core/psx_cycles.h).
+extern i32 g_psx_cyc_bb_defer;
+// Precise time slicing is on (runtime/guest_code/precise_slice.h): translated game code
+// offers every block to the slicer.
+extern i32 g_psx_precise_slice;
 
 // Start-up set-up of the one context: zeroes it, empties the scoreboard, resets the
 // instruction cache and installs the six bus handlers.
 void cpu_state_setup(CPUState* ctx);
 
-// Snapshot section 1 (CPU): 131 little-endian words: gpr, pc, hi, lo, cop0, cop2_data,
-// cop2_ctrl. Handlers and timing fields are not part of it.
+// Snapshot section 1 (CPU), of the codec's context: 131 little-endian words: gpr, pc, hi,
+// lo, cop0, cop2_data, cop2_ctrl. Handlers and timing fields are not part of it. A load
+// accepts exactly kCpuSnapshotBytes with r0 zero; any other section is refused and nothing
+// changes.
+class SnapshotCodec;
 inline constexpr size_t kCpuSnapshotBytes = 524;
-size_t cpu_snapshot_bytes();
-void cpu_snapshot_write(const CPUState* ctx, u8* out);
-// Accepts exactly kCpuSnapshotBytes; any other size is refused and nothing changes.
-bool cpu_snapshot_read(CPUState* ctx, const u8* data, size_t size);
+bool cpu_snapshot_section(SnapshotCodec& io);

@@ -5,10 +5,12 @@
 
 #include "runtime/core/code_pages.h"
 #include "runtime/core/cpu_state.h"
+#include "runtime/core/dma_diag.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/machine_services.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
+#include "runtime/core/snapshot_codec.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
 
@@ -41,22 +43,6 @@ constexpr int kEvCompleteAux = 10;
 constexpr u16 kAudioTraceToSpu = 8;
 constexpr u16 kAudioTraceFromSpu = 11;
 
-DmaTraceEntry s_trace[kDmaTraceEntries];
-u64 s_trace_seq = 0;
-
-CdromDmaHistoryEntry s_cd_history[kCdromHistoryEntries];
-u64 s_cd_history_seq = 0;
-CdromDmaHistoryEntry s_cd_active;
-u8 s_cd_history_active = 0;
-
-struct CdDmaLogEntry {
-    i32 lba;
-    u32 address;
-    u32 length;
-};
-CdDmaLogEntry s_cd_log[kCdDmaLogEntries];
-u16 s_cd_log_head = 0;
-u32 s_cd_log_total = 0;
 
 inline u32 sync_mode(u32 chcr)
 {
@@ -94,34 +80,6 @@ u32 dicr_read_form(u32 dicr)
     return (dicr & ~kDicrMasterFlag) | (master_flag(dicr) ? kDicrMasterFlag : 0);
 }
 
-void trace(u32 kind, u32 channel, u32 words, u32 reg_address, u32 value, u32 mask, u32 dicr_before,
-           u32 istat_before)
-{
-    DmaTraceEntry& e = s_trace[s_trace_seq % kDmaTraceEntries];
-    e.seq = s_trace_seq++;
-    e.frame = static_cast<u32>(s_frame_count);
-    e.kind = kind;
-    e.channel = channel;
-    e.words = words;
-    e.reg_address = reg_address;
-    e.value = value;
-    e.write_mask = mask;
-    if (channel < kDmaChannels) {
-        e.madr = g_dma.channels[channel].madr;
-        e.bcr = g_dma.channels[channel].bcr;
-        e.chcr = g_dma.channels[channel].chcr;
-    } else {
-        e.madr = e.bcr = e.chcr = 0;
-    }
-    e.dpcr = g_dma.dpcr;
-    e.dicr_before = dicr_before;
-    e.dicr_after = dicr_read_form(g_dma.dicr);
-    e.i_stat_before = istat_before;
-    e.i_stat_after = i_stat;
-    e.func_addr = g_debug_current_func_addr;
-    e.store_pc = g_debug_last_store_pc;
-}
-
 // Sets channel n's completion flag when its interrupt is enabled; the line is raised when
 // the master flag goes from 0 to 1.
 void flag_completion(u32 n)
@@ -141,7 +99,7 @@ void complete_transfer(u32 n)
     DmaChannelRegs& c = g_dma.channels[n];
     c.chcr &= kChcrCompleteMask;
     flag_completion(n);
-    trace('C', n, 0, 0, 0, 0, dicr_before, istat_before);
+    dma_diag_trace('C', n, 0, 0, 0, 0, dicr_before, istat_before);
     event_ring_record_aux(kEvComplete, static_cast<int>(n), c.chcr);
     event_ring_record_aux(kEvCompleteAux, static_cast<int>(n + 1), c.chcr);
 }
@@ -165,58 +123,6 @@ u32 transfer_length(u32 n, u32 bcr, u32 chcr)
     if (n == kDmaChCdrom && bs == 0)
         return cdrom_dma_sector_word_count();
     return bs ? bs : 0x10000;
-}
-
-// ---- CD-ROM history ----
-
-void cd_history_open(u32 words, u32 start)
-{
-    const DmaChannelRegs& c = g_dma.channels[kDmaChCdrom];
-    std::memset(&s_cd_active, 0, sizeof s_cd_active);
-    s_cd_active.seq = s_cd_history_seq;
-    s_cd_active.frame_start = static_cast<u32>(s_frame_count);
-    s_cd_active.start_address = start;
-    s_cd_active.words = words;
-    s_cd_active.bcr = c.bcr;
-    s_cd_active.chcr = c.chcr;
-    s_cd_active.dpcr = g_dma.dpcr;
-    s_cd_active.dicr_start = dicr_read_form(g_dma.dicr);
-    s_cd_active.i_stat_start = i_stat;
-    s_cd_active.func_addr = g_debug_current_func_addr;
-    s_cd_active.store_pc = g_debug_last_store_pc;
-    s_cd_history_active = 1;
-}
-
-void cd_history_word(u32 w)
-{
-    if (!s_cd_history_active)
-        return;
-    if (s_cd_active.first_count < kCdromHistoryWords)
-        s_cd_active.first_words[s_cd_active.first_count++] = w;
-    s_cd_active.last_words[s_cd_active.last_count % kCdromHistoryWords] = w;
-    ++s_cd_active.last_count;
-    ++s_cd_active.words_moved;
-}
-
-void cd_history_close(u32 end_address, bool finished)
-{
-    if (!s_cd_history_active)
-        return;
-    s_cd_active.frame_end = static_cast<u32>(s_frame_count);
-    s_cd_active.end_address = end_address;
-    s_cd_active.dicr_end = dicr_read_form(g_dma.dicr);
-    s_cd_active.i_stat_end = i_stat;
-    s_cd_active.finished = finished ? 1 : 0;
-    s_cd_history[s_cd_active.seq % kCdromHistoryEntries] = s_cd_active;
-    ++s_cd_history_seq;
-    s_cd_history_active = 0;
-}
-
-void cd_log_append(i32 lba, u32 address, u32 length)
-{
-    s_cd_log[s_cd_log_head] = CdDmaLogEntry{lba, address, length};
-    s_cd_log_head = static_cast<u16>(s_cd_log_head + 1);
-    ++s_cd_log_total;
 }
 
 // ---- DMA context ----
@@ -302,9 +208,9 @@ void start_cdrom(u32 words, u32 a)
     if (r.active)
         return;
     r = DmaAsyncTransfer{1, 1, words, words, 0, a};
-    cd_history_open(words, a);
+    dma_diag_cdrom_open(words, a);
     if (words == 0) {
-        cd_history_close(a, true);
+        dma_diag_cdrom_close(a, true);
         r = DmaAsyncTransfer{};
         complete_transfer(kDmaChCdrom);
     }
@@ -375,7 +281,7 @@ void try_execute(u32 n)
         return;
     c.chcr &= ~kChcrTrigger;
     u32 words = transfer_length(n, c.bcr, c.chcr);
-    trace('S', n, words, 0, c.chcr, 0xFFFFFFFF, dicr_read_form(g_dma.dicr), i_stat);
+    dma_diag_trace('S', n, words, 0, c.chcr, 0xFFFFFFFF, dicr_read_form(g_dma.dicr), i_stat);
     event_ring_record_aux(kEvStart, static_cast<int>(n), c.chcr);
     event_ring_record_aux(kEvWords, static_cast<int>(n + 1), words);
 
@@ -427,7 +333,7 @@ void cancel_async_transfer(u32 n)
         g_dma.mdec_async[n] = DmaAsyncTransfer{};
         break;
     case kDmaChCdrom:
-        cd_history_close(g_dma.channels[kDmaChCdrom].madr & kDmaRamAddressMask, false);
+        dma_diag_cdrom_close(g_dma.channels[kDmaChCdrom].madr & kDmaRamAddressMask, false);
         g_dma.cdrom_async = DmaAsyncTransfer{};
         break;
     case kDmaChGpu:
@@ -538,7 +444,7 @@ void pace_cdrom(u32 cycles)
         u32 w = cdrom_dma_read();
         g_dma_cur_madr = a;
         psx_write_word(a, w);
-        cd_history_word(w);
+        dma_diag_cdrom_word(w);
         dirty_ram_mark_executable_range(a, 4);
         a = advance_address(a, step);
         ++moved;
@@ -548,12 +454,12 @@ void pace_cdrom(u32 cycles)
     c.madr = a;
     if (r.remaining != 0)
         return;
-    cd_history_close(a, true);
+    dma_diag_cdrom_close(a, true);
     if (r.total != 0 && step == 4 && r.start_address < kCaptureBelow) {
         u32 length = std::min(r.total * 4, kRamSize - r.start_address);
         i32 lba = cdrom_get_setloc_lba();
         if (lba >= 0)
-            cd_log_append(lba, r.start_address, length);
+            dma_diag_cd_log_append(lba, r.start_address, length);
         overlay_capture_on_dma(r.start_address, length, memory_get_ram_ptr() + r.start_address);
     }
     c.madr = a;
@@ -592,7 +498,7 @@ void write_dicr(u32 value, u32 mask)
     g_dma.dicr = updated;
     if (!master_flag(old) && master_flag(updated))
         psx_irq_raise(kIrqLineDma, static_cast<i32>((updated >> kDicrFlagShift) & 0x7F));
-    trace('W', 0xFFFFFFFF, 0, kDmaDicrAddress, value, mask, before, istat_before);
+    dma_diag_trace('W', 0xFFFFFFFF, 0, kDmaDicrAddress, value, mask, before, istat_before);
 }
 
 void write_register(u32 address, u32 value, u32 mask)
@@ -632,36 +538,32 @@ void write_register(u32 address, u32 value, u32 mask)
 
 // ---- Snapshot helpers ----
 
-u8* put_u32(u8* p, u32 v)
+void async_fields(SnapshotCodec& io, DmaAsyncTransfer& r)
 {
-    std::memcpy(p, &v, 4);
-    return p + 4;
+    io.field(r.active);
+    io.field(r.started);
+    io.field(r.total);
+    io.field(r.remaining);
+    io.field(r.credit);
+    io.field(r.start_address);
 }
 
-const u8* get_u32(const u8* p, u32* v)
+// The walker's 40 bytes, in the order of its record.
+void walker_fields(SnapshotCodec& io, GpuLinkedList& w)
 {
-    std::memcpy(v, p, 4);
-    return p + 4;
-}
-
-u8* put_async(u8* p, const DmaAsyncTransfer& r)
-{
-    *p++ = r.active;
-    *p++ = r.started;
-    p = put_u32(p, r.total);
-    p = put_u32(p, r.remaining);
-    p = put_u32(p, r.credit);
-    return put_u32(p, r.start_address);
-}
-
-const u8* get_async(const u8* p, DmaAsyncTransfer* r)
-{
-    r->active = *p++;
-    r->started = *p++;
-    p = get_u32(p, &r->total);
-    p = get_u32(p, &r->remaining);
-    p = get_u32(p, &r->credit);
-    return get_u32(p, &r->start_address);
+    io.field(w.active);
+    io.field(w.phase);
+    io.field(w.emitted);
+    io.field(w.abnormal_end);
+    io.field(w.start_address);
+    io.field(w.current_node);
+    io.field(w.next_node);
+    io.field(w.word_count);
+    io.field(w.countdown);
+    io.field(w.nodes_walked);
+    io.field(w.node_limit);
+    io.field(w.words_total);
+    io.field(w.rank);
 }
 
 // The begin-node switch: read once.
@@ -900,58 +802,7 @@ void gpu_ll_complete(void*, int abnormal)
     complete_transfer(kDmaChGpu);
 }
 
-// ---- CD read log ----
-
-u32 cd_dma_log_get_total()
-{
-    return s_cd_log_total;
-}
-
-void cd_dma_log_get_entry(u32 index, i32* out_lba, u32* out_address, u32* out_length)
-{
-    if (index >= s_cd_log_total || (s_cd_log_total > kCdDmaLogEntries && index < s_cd_log_total - kCdDmaLogEntries)) {
-        if (out_lba)
-            *out_lba = -1;
-        return;
-    }
-    const CdDmaLogEntry& e = s_cd_log[index % kCdDmaLogEntries];
-    if (out_lba)
-        *out_lba = e.lba;
-    if (out_address)
-        *out_address = e.address;
-    if (out_length)
-        *out_length = e.length;
-}
-
 // ---- Diagnostics ----
-
-u64 dma_debug_get_trace(const DmaTraceEntry** out_ring)
-{
-    if (out_ring)
-        *out_ring = s_trace;
-    return s_trace_seq;
-}
-
-void dma_debug_clear_trace()
-{
-    std::memset(s_trace, 0, sizeof s_trace);
-    s_trace_seq = 0;
-}
-
-u64 dma_debug_get_cdrom_history(const CdromDmaHistoryEntry** out_ring)
-{
-    if (out_ring)
-        *out_ring = s_cd_history;
-    return s_cd_history_seq;
-}
-
-void dma_debug_clear_cdrom_history()
-{
-    std::memset(s_cd_history, 0, sizeof s_cd_history);
-    std::memset(&s_cd_active, 0, sizeof s_cd_active);
-    s_cd_history_seq = 0;
-    s_cd_history_active = 0;
-}
 
 void dma_debug_get_state(DmaDebugState* out)
 {
@@ -989,56 +840,31 @@ void dma_debug_get_state(DmaDebugState* out)
 
 // ---- Snapshot section 12 ----
 
-size_t dma_snapshot_bytes()
+bool dma_snapshot_section(SnapshotCodec& io)
 {
-    return kDmaSnapshotBytes;
-}
-
-void dma_snapshot_write(u8* out)
-{
-    u8* p = out;
-    for (const DmaChannelRegs& c : g_dma.channels) {
-        p = put_u32(p, c.madr);
-        p = put_u32(p, c.bcr);
-        p = put_u32(p, c.chcr);
+    DmaState s = g_dma;
+    for (DmaChannelRegs& c : s.channels) {
+        io.field(c.madr);
+        io.field(c.bcr);
+        io.field(c.chcr);
     }
-    p = put_u32(p, g_dma.dpcr);
-    p = put_u32(p, g_dma.dicr);
-    p = put_async(p, g_dma.mdec_async[0]);
-    p = put_async(p, g_dma.mdec_async[1]);
-    p = put_async(p, g_dma.cdrom_async);
-    std::memcpy(p, &g_dma.gpu_linked_list, sizeof g_dma.gpu_linked_list);
-    p += sizeof g_dma.gpu_linked_list;
-    for (const DmaDelayedComplete& d : g_dma.delayed_complete) {
-        *p++ = d.pending;
-        p = put_u32(p, d.words);
-        p = put_u32(p, d.cycles_left);
+    io.field(s.dpcr);
+    io.field(s.dicr);
+    async_fields(io, s.mdec_async[0]);
+    async_fields(io, s.mdec_async[1]);
+    async_fields(io, s.cdrom_async);
+    walker_fields(io, s.gpu_linked_list);
+    for (DmaDelayedComplete& d : s.delayed_complete) {
+        io.field(d.pending);
+        io.field(d.words);
+        io.field(d.cycles_left);
     }
-}
-
-bool dma_snapshot_read(const u8* data, size_t size)
-{
-    if (data == nullptr || size != kDmaSnapshotBytes)
+    if (!io.accept(true))
         return false;
-    bool walker_was_active = g_dma.gpu_linked_list.active != 0;
-    const u8* p = data;
-    for (DmaChannelRegs& c : g_dma.channels) {
-        p = get_u32(p, &c.madr);
-        p = get_u32(p, &c.bcr);
-        p = get_u32(p, &c.chcr);
-    }
-    p = get_u32(p, &g_dma.dpcr);
-    p = get_u32(p, &g_dma.dicr);
-    p = get_async(p, &g_dma.mdec_async[0]);
-    p = get_async(p, &g_dma.mdec_async[1]);
-    p = get_async(p, &g_dma.cdrom_async);
-    std::memcpy(&g_dma.gpu_linked_list, p, sizeof g_dma.gpu_linked_list);
-    p += sizeof g_dma.gpu_linked_list;
-    for (DmaDelayedComplete& d : g_dma.delayed_complete) {
-        d.pending = *p++;
-        p = get_u32(p, &d.words);
-        p = get_u32(p, &d.cycles_left);
-    }
+    if (!io.is_loading())
+        return true;
+    const bool walker_was_active = g_dma.gpu_linked_list.active != 0;
+    g_dma = s;
     if (walker_was_active)
         gpu_ws_end_linked_list();
     const GpuLinkedList& w = g_dma.gpu_linked_list;
@@ -1048,4 +874,19 @@ bool dma_snapshot_read(const u8* data, size_t size)
         gpu_ws_restore_linked_list_rank(w.rank);
     }
     return true;
+}
+
+size_t dma_snapshot_bytes()
+{
+    return snapshot_section_bytes(dma_snapshot_section);
+}
+
+void dma_snapshot_write(u8* out)
+{
+    snapshot_section_write(dma_snapshot_section, out, kDmaSnapshotBytes);
+}
+
+bool dma_snapshot_read(const u8* data, size_t size)
+{
+    return snapshot_section_read(dma_snapshot_section, data, size);
 }

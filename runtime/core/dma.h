@@ -192,7 +192,9 @@ struct DmaDebugState {
 void dma_debug_get_state(DmaDebugState* out);
 
 // ---- Snapshot section 12: 249 bytes ----
+class SnapshotCodec;
 inline constexpr size_t kDmaSnapshotBytes = 249;
+bool dma_snapshot_section(SnapshotCodec& io);
 size_t dma_snapshot_bytes();
 void dma_snapshot_write(u8* out);
 // Accepts exactly 249 bytes; any other size is refused and nothing changes.

@@ -15,18 +15,16 @@
 #include "runtime/diag/fatal.h"
 #include "runtime/platform/host_env.h"
 
-XprobeSummary g_xsum[kXsumEntries];
-u64 g_xsum_seq = 0;
-XprobeDetail g_xdet[kXdetEntries];
-u64 g_xdet_seq = 0;
+DiagRing<XprobeSummary, kXsumEntries> g_xsum;
+DiagRing<XprobeDetail, kXdetEntries> g_xdet;
 i32 g_xprobe_frame_trip = 0;
 i32 g_xprobe_stk_kb = 0;
 i32 g_xprobe_warmup = 0;
 u32 g_callret_lo = 0;
 u32 g_callret_hi = 0;
-SiteCounter g_site_interp = {{}, 0, 0, 0xFFFFFFFF, 0};
-SiteCounter g_site_dd954 = {{}, 0, 0, 0xFFFFFFFF, 0};
-SiteCounter g_site_dd264 = {{}, 0, 0, 0xFFFFFFFF, 0};
+SiteCounter g_site_interp = {{}, 0, 0xFFFFFFFF, 0};
+SiteCounter g_site_dd954 = {{}, 0, 0xFFFFFFFF, 0};
+SiteCounter g_site_dd264 = {{}, 0, 0xFFFFFFFF, 0};
 
 namespace {
 
@@ -120,10 +118,8 @@ u32 stack_in_use_kb()
 
 void push_summary()
 {
-    XprobeSummary& s = g_xsum[g_xsum_seq % kXsumEntries];
-    s = XprobeSummary{static_cast<u32>(s_xf_frame), s_xf_crossings, s_xf_a954, s_xf_depth_max, s_xf_stk_max_kb,
-                      psx_get_cycle_count() - s_xf_cyc_start};
-    ++g_xsum_seq;
+    g_xsum.append(XprobeSummary{static_cast<u32>(s_xf_frame), s_xf_crossings, s_xf_a954, s_xf_depth_max,
+                                s_xf_stk_max_kb, psx_get_cycle_count() - s_xf_cyc_start});
 }
 
 bool is_a954(u32 target)
@@ -209,24 +205,23 @@ void dirty_ram_xprobe_call_note(CPUState* ctx, u32 target, u32 return_pc, u32 ph
 
     if (!s_xf_has_detail) {
         s_xf_has_detail = true;
-        s_xf_first_detail = g_xdet_seq;
+        s_xf_first_detail = g_xdet.sequence();
     }
-    XprobeDetail& d = g_xdet[g_xdet_seq % kXdetEntries];
     const i32 depth = g_mixed_depth < 0 ? 0 : g_mixed_depth > 0xFFFF ? 0xFFFF : g_mixed_depth;
-    d = XprobeDetail{frame,
-                     now,
-                     return_pc,
-                     target,
-                     ctx->gpr[phase == 0 ? kRegA0 : kRegV0],
-                     ctx->gpr[kRegSp],
-                     ctx->gpr[kRegRa],
-                     stk,
-                     i_stat,
-                     i_mask,
-                     static_cast<u16>(depth),
-                     kXprobeOpDispatch,
-                     static_cast<u8>(kXprobeSiteCallService + phase)};
-    ++g_xdet_seq;
+    g_xdet.append(XprobeDetail{frame,
+                               now,
+                               return_pc,
+                               target,
+                               ctx->gpr[phase == 0 ? kRegA0 : kRegV0],
+                               ctx->gpr[kRegSp],
+                               ctx->gpr[kRegRa],
+                               stk,
+                               i_stat,
+                               i_mask,
+                               static_cast<u16>(depth),
+                               kXprobeOpDispatch,
+                               static_cast<u8>(kXprobeSiteCallService + phase)});
+
 
     read_tuning();
     if (s_xprobe_tripped || static_cast<i64>(frame) < g_xprobe_warmup)
@@ -286,11 +281,11 @@ int dirty_ram_xprobe_json(char* buffer, size_t size)
             static_cast<unsigned long long>(s_xf_first_depth_cycle), g_xprobe_frame_trip, g_xprobe_stk_kb,
             g_xprobe_warmup);
 
-    const u64 oldest = g_xdet_seq > kXdetEntries ? g_xdet_seq - kXdetEntries : 0;
+    const u64 oldest = g_xdet.oldest();
     out.add("    \"watched\": [");
     const char* sep = "";
-    for (u64 n = oldest; n < g_xdet_seq && out.room() > 240; ++n) {
-        const XprobeDetail& d = g_xdet[n % kXdetEntries];
+    for (u64 n = oldest; n < g_xdet.sequence() && out.room() > 240; ++n) {
+        const XprobeDetail& d = *g_xdet.at(n);
         if (d.op != kXprobeOpDispatch && !watched(d.target))
             continue;
         add_entry(out, sep, d, watched_op_name(d.op), false);
@@ -300,9 +295,8 @@ int dirty_ram_xprobe_json(char* buffer, size_t size)
 
     out.add("    \"summary\": [");
     sep = "";
-    const u64 sum_oldest = g_xsum_seq > kXsumEntries ? g_xsum_seq - kXsumEntries : 0;
-    for (u64 n = sum_oldest; n < g_xsum_seq && out.room() > 160; ++n) {
-        const XprobeSummary& s = g_xsum[n % kXsumEntries];
+    for (u64 n = g_xsum.oldest(); n < g_xsum.sequence() && out.room() > 160; ++n) {
+        const XprobeSummary& s = *g_xsum.at(n);
         out.add("%s{\"f\":%u,\"cr\":%u,\"a954\":%u,\"dmax\":%d,\"stk\":%u,\"cyc\":%llu}", sep, s.frame, s.crossings,
                 s.a954, s.max_depth, s.max_stack_kb, static_cast<unsigned long long>(s.cycles));
         sep = ",";
@@ -310,13 +304,13 @@ int dirty_ram_xprobe_json(char* buffer, size_t size)
     out.add("],\n");
 
     // The open frame's entries with the 24 before them, or the last 24.
-    u64 first = g_xdet_seq > 24 ? g_xdet_seq - 24 : 0;
+    u64 first = g_xdet.sequence() > 24 ? g_xdet.sequence() - 24 : 0;
     if (s_xf_has_detail)
         first = s_xf_first_detail > oldest + 24 ? s_xf_first_detail - 24 : oldest;
     out.add("    \"detail\": [");
     sep = "";
-    for (u64 n = first; n < g_xdet_seq && out.room() > 240; ++n) {
-        const XprobeDetail& d = g_xdet[n % kXdetEntries];
+    for (u64 n = first; n < g_xdet.sequence() && out.room() > 240; ++n) {
+        const XprobeDetail& d = *g_xdet.at(n);
         add_entry(out, sep, d, detail_op_name(d.op), true);
         sep = ",";
     }
@@ -332,9 +326,7 @@ void site_counter_note(SiteCounter* c)
         return;
     }
     if (c->cur_frame != 0xFFFFFFFF) {
-        c->history[c->history_count % kSiteHistoryEntries] = SiteCounterEntry{c->cur_frame, c->cur_count,
-                                                                              psx_get_cycle_count()};
-        ++c->history_count;
+        c->history.append(SiteCounterEntry{c->cur_frame, c->cur_count, psx_get_cycle_count()});
         if (c->cur_count > c->max_per_frame)
             c->max_per_frame = c->cur_count;
     }
@@ -359,9 +351,8 @@ int dirty_ram_re954_json(char* buffer, size_t size)
         out.add("  \"%s\": {\"max_per_frame\":%u,\"cur_frame\":%u,\"cur_count\":%u,\"history\":[", b.name,
                 c.max_per_frame, c.cur_frame, c.cur_count);
         const char* sep = "";
-        const u64 oldest = c.history_count > kSiteHistoryEntries ? c.history_count - kSiteHistoryEntries : 0;
-        for (u64 n = oldest; n < c.history_count && out.room() > 96; ++n) {
-            const SiteCounterEntry& e = c.history[n % kSiteHistoryEntries];
+        for (u64 n = c.history.oldest(); n < c.history.sequence() && out.room() > 96; ++n) {
+            const SiteCounterEntry& e = *c.history.at(n);
             out.add("%s{\"f\":%u,\"n\":%u,\"cyc\":%llu}", sep, e.frame, e.count,
                     static_cast<unsigned long long>(e.cycle));
             sep = ",";

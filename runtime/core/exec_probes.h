@@ -12,6 +12,7 @@
 #include <cstddef>
 
 #include "runtime/core/psx_types.h"
+#include "runtime/platform/diag_ring.h"
 
 struct CPUState;
 
@@ -49,10 +50,8 @@ struct XprobeDetail {
     u8 site;
 };
 
-extern XprobeSummary g_xsum[kXsumEntries];
-extern u64 g_xsum_seq;
-extern XprobeDetail g_xdet[kXdetEntries];
-extern u64 g_xdet_seq;
+extern DiagRing<XprobeSummary, kXsumEntries> g_xsum;
+extern DiagRing<XprobeDetail, kXdetEntries> g_xdet;
 // Trip thresholds (0 = off) and the first frame they apply to.
 extern i32 g_xprobe_frame_trip;
 extern i32 g_xprobe_stk_kb;
@@ -81,8 +80,7 @@ struct SiteCounterEntry {
     u64 cycle;  // when the frame's count was closed
 };
 struct SiteCounter {
-    SiteCounterEntry history[kSiteHistoryEntries];
-    u64 history_count;
+    DiagRing<SiteCounterEntry, kSiteHistoryEntries> history;
     u32 cur_count;
     u32 cur_frame;  // 0xFFFFFFFF: none yet
     u32 max_per_frame;

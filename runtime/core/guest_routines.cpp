@@ -19,6 +19,13 @@ PsxRoutineRegistration::PsxRoutineRegistration(PsxRoutineSet& owner, const PsxRo
     g_psx_cps_mode = 1;
 }
 
+PsxRoutineLink::PsxRoutineLink(PsxRoutineSet& owner, const PsxRoutineDecl& declared) : decl(&declared), next(owner.links)
+{
+    owner.links = this;
+    ++owner.count;
+    ++owner.generation;
+}
+
 PsxRoutineRegistration::~PsxRoutineRegistration()
 {
     if (prev != nullptr)
@@ -38,10 +45,13 @@ const char* name_of(const PsxRoutineDecl* decl)
     return decl->name != nullptr ? decl->name : "(unnamed routine)";
 }
 
-void check_declaration(const PsxRoutineSet& set, const PsxRoutineDecl& d)
+// Addresses are compared by their table keys: a resume value of code that runs from RAM but
+// was translated from the ROM copy (the kernel) names its ROM form, which keys to its RAM
+// address.
+void check_declaration(const PsxRoutineSet& set, const PsxRoutineDecl& d, PsxRoutineKeyFn key_of)
 {
-    u64 end = static_cast<u64>(d.range_start) + d.range_bytes;
-    auto inside = [&](u32 address) { return address >= d.range_start && address < end; };
+    u32 start = key_of(d.range_start);
+    auto inside = [&](u32 address) { return key_of(address) - start < d.range_bytes; };
     if (d.function == nullptr || d.range_bytes == 0)
         trap_crashf("%s routines: %s (0x%08X) has no function or an empty code range", set.name, name_of(&d), d.entry);
     if (!inside(d.entry))
@@ -49,7 +59,7 @@ void check_declaration(const PsxRoutineSet& set, const PsxRoutineDecl& d)
                     d.entry, d.range_start, d.range_bytes);
     for (u32 i = 0; i < d.resume_count; ++i) {
         u32 resume = d.resumes[i];
-        if (!inside(resume) || resume == d.entry)
+        if (!inside(resume) || key_of(resume) == key_of(d.entry))
             trap_crashf("%s routines: %s declares resume point 0x%08X outside its code range 0x%08X+0x%X or at its "
                         "entry",
                         set.name, name_of(&d), resume, d.range_start, d.range_bytes);
@@ -61,13 +71,16 @@ void check_declaration(const PsxRoutineSet& set, const PsxRoutineDecl& d)
 std::vector<PsxRoutineRow> psx_routine_rows(const PsxRoutineSet& set, PsxRoutineKeyFn key_of)
 {
     std::vector<PsxRoutineRow> rows;
-    for (const PsxRoutineRegistration* r = set.head; r != nullptr; r = r->next) {
-        const PsxRoutineDecl& d = r->decl;
-        check_declaration(set, d);
+    auto add = [&](const PsxRoutineDecl& d) {
+        check_declaration(set, d, key_of);
         rows.push_back(PsxRoutineRow{key_of(d.entry), d.entry, 0, &d});
         for (u32 i = 0; i < d.resume_count; ++i)
             rows.push_back(PsxRoutineRow{key_of(d.resumes[i]), d.resumes[i], d.resumes[i], &d});
-    }
+    };
+    for (const PsxRoutineLink* l = set.links; l != nullptr; l = l->next)
+        add(*l->decl);
+    for (const PsxRoutineRegistration* r = set.head; r != nullptr; r = r->next)
+        add(r->decl);
     // Registration order is link order: sort by key, and by entry address inside one key
     // so that the message about a clash does not depend on the link.
     std::sort(rows.begin(), rows.end(), [](const PsxRoutineRow& a, const PsxRoutineRow& b) {

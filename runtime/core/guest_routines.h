@@ -13,17 +13,23 @@
 struct CPUState;
 using PsxTranslatedFn = void (*)(CPUState* ctx);
 
+// Addresses are run addresses (what the guest sees in pc and ra), except the resume values:
+// what the pc slot holds when the routine is entered to continue inside. They are the run
+// addresses too, except for BIOS code that runs from RAM but was translated from its ROM
+// copy (the kernel and the intro shell), whose resume values are the ROM form (0xBFC.....).
+// The tables key every address by the table's own remap, so both forms find one row.
 struct PsxRoutineDecl {
     const char* name;     // host function name, for messages
-    u32 entry;            // guest entry address
-    u32 range_start;      // first guest byte the routine was made from
+    u32 entry;            // run address of the entry
+    u32 range_start;      // run address of the first guest byte the routine was made from
     u32 range_bytes;      // length of that range
-    const u32* resumes;   // guest addresses it continues at with that value in the pc slot
+    const u32* resumes;   // resume values
     u32 resume_count;
     PsxTranslatedFn function;
 };
 
 struct PsxRoutineRegistration;
+struct PsxRoutineLink;
 
 // One list of declarations: the game's functions, or the bodies of one BIOS backend. It is
 // constant-initialised, so registrations made by static constructors in any order find it
@@ -31,8 +37,20 @@ struct PsxRoutineRegistration;
 struct PsxRoutineSet {
     const char* name;
     PsxRoutineRegistration* head = nullptr;
+    PsxRoutineLink* links = nullptr;
     u32 count = 0;
     u32 generation = 1;  // grows with every registration and removal
+};
+
+// A translated routine's declaration, linked into its set for the whole run by a static
+// object beside the routine; the declaration itself is a constant the routine's unit holds.
+struct PsxRoutineLink {
+    PsxRoutineLink(PsxRoutineSet& set, const PsxRoutineDecl& decl);
+    PsxRoutineLink(const PsxRoutineLink&) = delete;
+    PsxRoutineLink& operator=(const PsxRoutineLink&) = delete;
+
+    const PsxRoutineDecl* decl;
+    PsxRoutineLink* next;
 };
 
 // A declaration linked into its set for the lifetime of this object (routines keep theirs
@@ -48,3 +66,7 @@ struct PsxRoutineRegistration {
     PsxRoutineRegistration* prev = nullptr;
     PsxRoutineRegistration* next = nullptr;
 };
+
+// Where the game's translated functions register; its tables are gathered in
+// runtime/guest_code/game_dispatch.cpp.
+extern PsxRoutineSet psx_game_routines;

@@ -7,6 +7,7 @@
 #include "runtime/core/machine_services.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_cycles.h"
+#include "runtime/core/snapshot_codec.h"
 #include "runtime/core/timers.h"
 #include "runtime/platform/host_env.h"
 
@@ -112,13 +113,6 @@ void store_le32(u8* out, u32 v)
     std::memcpy(out, &v, 4);
 }
 
-u32 load_le32(const u8* in)
-{
-    u32 v;
-    std::memcpy(&v, in, 4);
-    return v;
-}
-
 } // namespace
 
 // ---- Lines and Cause ----
@@ -176,6 +170,31 @@ void interrupts_advance_cycles(u32 cycles)
 u32 interrupts_cycles_to_vblank()
 {
     return vblank_cycles > s_irq.cycles_since_vblank ? vblank_cycles - s_irq.cycles_since_vblank : 0;
+}
+
+u32 interrupts_cycles_until_vblank_can_fire()
+{
+    if (s_irq.cycles_since_vblank < vblank_cycles || psx_get_in_exception())
+        return kNoIrqScheduled;
+    if (!sio_card_protocol_active())
+        return 0;
+    // A card transfer holds the due vertical blank for ten periods after its last progress;
+    // a clock behind that cycle counts as no time passed.
+    const u64 hold = static_cast<u64>(kCardHoldPeriods) * vblank_cycles;
+    const u64 now = psx_get_cycle_count();
+    const u64 passed = now >= s_irq.last_sio_progress_cycle ? now - s_irq.last_sio_progress_cycle : 0;
+    if (passed >= hold)
+        return 0;
+    const u64 left = hold - passed;
+    return left > kNoIrqScheduled ? kNoIrqScheduled : static_cast<u32>(left);
+}
+
+void interrupts_note_handler_returned()
+{
+    // The vertical blank that came due while the handler ran fires at the next charge, not
+    // at a service point placed while it was held.
+    if (!psx_get_in_exception() && s_irq.cycles_since_vblank >= vblank_cycles)
+        psx_next_service_cycle = 0;
 }
 
 u32 interrupts_get_cycles_since_vblank()
@@ -304,24 +323,22 @@ void interrupts_cosim_dump(u32* out_cycles_since_vblank, u32* out_in_exception)
 
 // ---- Snapshot section 4 ----
 
-size_t interrupts_snapshot_bytes()
+bool interrupts_snapshot_section(SnapshotCodec& io)
 {
-    return kInterruptsSnapshotBytes;
-}
-
-void interrupts_snapshot_write(u8* out)
-{
-    store_le32(out, i_stat);
-    store_le32(out + 4, i_mask);
-    store_le32(out + 8, s_irq.cycles_since_vblank);
-}
-
-bool interrupts_snapshot_read(const u8* data, size_t size)
-{
-    if (data == nullptr || (size != kInterruptsSnapshotBytes && size != kInterruptsSnapshotBytesOld))
+    u32 stat = i_stat, mask = i_mask, since_vblank = s_irq.cycles_since_vblank;
+    io.field(stat);
+    io.field(mask);
+    // The older form ends after the two registers; its cycles since the blank read as 0.
+    if (io.is_loading() && io.ok() && io.remaining() == 0)
+        since_vblank = 0;
+    else
+        io.field(since_vblank);
+    if (!io.accept(true))
         return false;
-    i_stat = load_le32(data);
-    i_mask = load_le32(data + 4);
-    s_irq.cycles_since_vblank = size == kInterruptsSnapshotBytes ? load_le32(data + 8) : 0;
+    if (io.is_loading()) {
+        i_stat = stat;
+        i_mask = mask;
+        s_irq.cycles_since_vblank = since_vblank;
+    }
     return true;
 }

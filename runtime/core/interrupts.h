@@ -85,6 +85,13 @@ void interrupts_service_scheduled_events();
 void interrupts_advance_cycles(u32 cycles);
 // Cycles to the next vertical blank; 0 when one is due (also while it is held back).
 u32 interrupts_cycles_to_vblank();
+// While a vertical blank is due: the cycles until it can fire, 0 when nothing holds it
+// any more, the cycles left of a memory-card transfer's hold. kNoIrqScheduled when none is
+// due, or while a guest handler runs (that hold ends with the handler, see below).
+u32 interrupts_cycles_until_vblank_can_fire();
+// Exception delivery calls this when a guest handler has returned: a vertical blank that
+// came due meanwhile is serviced at the next charge.
+void interrupts_note_handler_returned();
 u32 interrupts_get_cycles_since_vblank();
 void interrupts_set_cycles_since_vblank(u32 cycles);
 // Cycles to the next SPU sample boundary, kNoIrqScheduled while the event is inactive.
@@ -110,11 +117,10 @@ u64 interrupts_cosim_hash(u64 seed);
 void interrupts_cosim_dump(u32* out_cycles_since_vblank, u32* out_in_exception);
 
 // ---- Snapshot section 4: I_STAT, I_MASK, cycles_since_vblank (u32 each, little-endian) ----
+// A load accepts 12 bytes, or 8 (cycles_since_vblank then reads 0); anything else is
+// refused and nothing changes. The registers are stored as they are: no Cause refresh (the
+// CPU section restores Cause itself).
+class SnapshotCodec;
 inline constexpr size_t kInterruptsSnapshotBytes = 12;
 inline constexpr size_t kInterruptsSnapshotBytesOld = 8;  // older form without the cycles
-size_t interrupts_snapshot_bytes();
-void interrupts_snapshot_write(u8* out);
-// Accepts 12 bytes, or 8 (cycles_since_vblank then reads 0); anything else is refused and
-// nothing changes. The registers are stored as they are: no Cause refresh (the CPU
-// section restores Cause itself).
-bool interrupts_snapshot_read(const u8* data, size_t size);
+bool interrupts_snapshot_section(SnapshotCodec& io);

@@ -23,8 +23,6 @@ u32 g_exception_real_epc = 0;
 u64 g_irq_deliver_count = 0;
 u64 g_vblank_deliver_count = 0;
 u64 g_cdrom_deliver_count = 0;
-IrqCtxRecord g_irqctx_ring[kIrqCtxRingEntries];
-u64 g_irqctx_seq = 0;
 
 namespace {
 
@@ -372,19 +370,7 @@ void deliver(CPUState* ctx)
     if (pending & (1u << kIrqLineCdrom))
         ++g_cdrom_deliver_count;
 
-    IrqCtxRecord& rec = g_irqctx_ring[g_irqctx_seq % kIrqCtxRingEntries];
-    std::memset(&rec, 0, sizeof rec);
-    rec.seq = g_irqctx_seq++;
-    rec.cycle = psx_get_cycle_count();
-    rec.frame = static_cast<u32>(s_frame_count);
-    rec.i_stat = i_stat;
-    rec.i_mask = i_mask;
-    rec.sr = ctx->cop0[kCop0Sr];
-    rec.cdrom_dma_active = static_cast<u8>(dma_cdrom_transfer_active());
-    rec.vblank_pending = (pending & (1u << kIrqLineVblank)) ? 1 : 0;
-    rec.dma_exec_depth = g_dma_exec_depth;
-    rec.sp = ctx->gpr[kRegSp];
-    rec.resume_site = g_cosim_dirty_pump_site;
+    IrqCtxRecord& rec = irq_diag_open_delivery(ctx, pending);
     ls_note_exception_entry();
 
     // Entry: flags, Cause, the SR mode stack.
@@ -479,6 +465,7 @@ void deliver(CPUState* ctx)
     g_irq_check.in_exception = prev_in_exception;
     if (s_exc.exception_nest_depth > 0)
         --s_exc.exception_nest_depth;
+    interrupts_note_handler_returned();
 
     u64 now = psx_get_cycle_count();
     u32 still = i_stat & i_mask;
@@ -855,23 +842,6 @@ void psx_interrupt_check_path_diag(u64* out_entry, u64* out_fast_sr, u64* out_fa
         *out_delivered = g_irq_deliver_count;
 }
 
-void interrupts_log_last_vblank_irqctx(const char* tag)
-{
-    u64 seq = g_irqctx_seq;
-    for (u32 back = 0; back < kIrqCtxRingEntries && back < seq; ++back) {
-        const IrqCtxRecord& r = g_irqctx_ring[(seq - 1 - back) % kIrqCtxRingEntries];
-        if (!r.vblank_pending)
-            continue;
-        psx_log_error("rb irqctx %s vb seq=%llu cyc=%llu restored=%u same_thr=%u reason=%u exit_pc=%08x epc=%08x "
-                      "v0_exit=%08x v0_saved=%08x v1_exit=%08x v1_saved=%08x",
-                      tag ? tag : "?", static_cast<unsigned long long>(r.seq),
-                      static_cast<unsigned long long>(r.cycle), r.restored, r.same_thread, r.escape_reason,
-                      r.exit_pc, r.epc, r.v0_exit, r.v0_saved, r.v1_exit, r.v1_saved);
-        std::fflush(stderr);
-        return;
-    }
-}
-
 // ---- Resets ----
 
 namespace {
@@ -907,7 +877,7 @@ void irq_check_reset_for_boot()
     s_exc.exception_reentry_blocks = 0;
     s_cnt = PathCounters{};
     g_irq_deliver_count = g_vblank_deliver_count = g_cdrom_deliver_count = 0;
-    g_irqctx_seq = 0;
+    g_irqctx_ring.clear();
     s_chk.s_last = 0;
     s_chk.s_last_istat = 0;
 }

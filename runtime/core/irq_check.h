@@ -21,6 +21,7 @@
 #include "runtime/core/machine_services.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_types.h"
+#include "runtime/platform/diag_ring.h"
 
 // ---- Guest-side constants ----
 inline constexpr u32 kExceptionVector = 0x80000080;
@@ -225,8 +226,11 @@ struct IrqCtxRecord {
     u32 restore_escapes;
 };
 inline constexpr u32 kIrqCtxRingEntries = 4096;
-extern IrqCtxRecord g_irqctx_ring[kIrqCtxRingEntries];
-extern u64 g_irqctx_seq;
+// Record s in slot s mod 4096; the ring's sequence counts the deliveries.
+extern DiagRing<IrqCtxRecord, kIrqCtxRingEntries> g_irqctx_ring;
+// Takes the next record for a delivery about to enter the handler and fills its entry part;
+// the delivery path completes it.
+IrqCtxRecord& irq_diag_open_delivery(const CPUState* ctx, u32 pending);
 // Prints the newest record with the vertical-blank flag to standard error (tag "?" when
 // null).
 void interrupts_log_last_vblank_irqctx(const char* tag);

@@ -9,9 +9,8 @@
 // (reads 0, no events, nothing armed).
 #pragma once
 
+#include "runtime/core/cpu_state.h"
 #include "runtime/core/psx_types.h"
-
-struct CPUState;
 
 // ---- Serial port: pads and memory cards (runtime/sio, linked with the core) ----
 // sio_advance, sio_tick, sio_read, sio_write, sio_cycles_to_irq, sio_card_protocol_active
@@ -55,7 +54,7 @@ void gpu_ws_restore_linked_list_rank(i32 rank);
 extern i32 g_plp_cycle_diag;  // post-load diagnostic switch
 extern u64 g_plp_svc_calls;   // device services counted while it is on
 extern u64 s_frame_count;     // host frame counter
-i32 psx_netplay_active();
+#include "runtime/core/netplay_active.h"
 // Nonzero with a nonzero *out_pc: the scheduler continues there after the top-level code
 // ended (netplay rollback recovery).
 i32 psx_netplay_rb_recover_null_pc(CPUState* ctx, u32* out_pc);
@@ -73,7 +72,7 @@ void psx_netplay_poll_snap(CPUState* ctx, u32 resume_pc);
 #include "runtime/core/lockstep.h"
 
 // ---- Precise time slicing ----
-extern i32 g_psx_precise_slice;
+// The switch, g_psx_precise_slice, is declared with the CPU context (runtime/core/cpu_state.h).
 // At a block start of translated game code while slicing is on: 1 when the block was run
 // elsewhere (the pc slot holds where to go on) and the function must leave.
 int psx_slice_block_impl(CPUState* ctx, u32 block_pc, u32 block_instructions, int force);

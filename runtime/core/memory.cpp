@@ -12,8 +12,10 @@
 #include "runtime/core/interrupts.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/machine_services.h"
+#include "runtime/core/memory_diag.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_cycles.h"
+#include "runtime/core/snapshot_codec.h"
 #include "runtime/core/timers.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
@@ -23,8 +25,6 @@ PsxBusRegisters g_psx_bus;
 u64 g_mmio_access_count = 0;
 u64 g_guest_store_count = 0;
 u64 g_vblank_ack_count = 0;
-D44RingEntry g_d44_ring[kD44RingEntries];
-u64 g_d44_seq = 0;
 
 namespace {
 
@@ -65,11 +65,6 @@ u32 s_bios_checksum = 0;
 u32 s_ls_op_active = 0;
 i32 s_krav_evcb_protect = -1;
 
-ImaskTraceEntry imask_trace[kImaskTraceEntries];
-i32 imask_trace_idx = 0;
-i32 imask_trace_count = 0;
-u32 imask_bit7_set_count = 0;
-u32 imask_bit7_clear_count = 0;
 
 constexpr u32 width_mask(u32 width)
 {
@@ -366,21 +361,6 @@ inline bool word_store_protected(u32 r, u32 value)
     return candidate && fntrace_is_game_started();
 }
 
-void d44_append(u32 value)
-{
-    D44RingEntry& e = g_d44_ring[g_d44_seq & (kD44RingEntries - 1)];
-    e.seq = g_d44_seq;
-    e.value = value;
-    e.previous = ram_word(kWatchedWordOffset);
-    e.store_pc = g_debug_last_store_pc;
-    e.dma_exec_depth = static_cast<u32>(g_dma_exec_depth);
-    e.dma_ch = static_cast<u32>(g_dma_cur_ch);
-    e.dma_madr = g_dma_cur_madr;
-    e.dma_bcr = g_dma_cur_bcr;
-    e.frame = static_cast<u32>(s_frame_count);
-    ++g_d44_seq;
-}
-
 [[gnu::noinline]] void ram_store_hooks(u32 r, u32 old_value, u32 value, u32 width)
 {
     debug_server_trace_write_check(r, old_value, value, width);
@@ -398,7 +378,7 @@ template <u32 W>
         if (word_store_protected(r, value))
             return;
         if (r == kWatchedWordOffset)
-            d44_append(value);
+            memory_diag_watched_word(value);
     }
     u8* at = g_psx_memory.ram + r;
     if (g_ram_store_hooks_active)
@@ -681,21 +661,7 @@ void interrupt_write_mask_masked(u32 value, u32 mask, u32 width_bits)
         bit7_set = true;
     g_psx_bus.i_mask = updated;
 
-    ImaskTraceEntry& e = imask_trace[imask_trace_idx];
-    e.old_mask = old;
-    e.new_mask = updated;
-    e.func_addr = g_debug_current_func_addr;
-    e.store_pc = g_debug_last_store_pc;
-    e.width_bits = static_cast<u8>(width_bits);
-    e.bit7_set = bit7_set;
-    e.bit7_cleared = bit7_cleared;
-    e.in_exception = in_exception() ? 1 : 0;
-    if (bit7_set)
-        ++imask_bit7_set_count;
-    if (bit7_cleared)
-        ++imask_bit7_clear_count;
-    ++imask_trace_count;
-    imask_trace_idx = (imask_trace_idx + 1) % kImaskTraceEntries;
+    memory_diag_imask_write(old, updated, width_bits, bit7_set, bit7_cleared);
 
     sio_card_handoff_on_imask(old, g_psx_bus.i_mask);
     psx_irq_refresh_cause_ip2();
@@ -780,58 +746,22 @@ u32 psx_mod_gpu_dma_resolve_address(u32 address)
     return address & 0x1FFFFC;
 }
 
-u32 memory_get_imask_bit7_set_count()
+bool memory_ram_snapshot_section(SnapshotCodec& io)
 {
-    return imask_bit7_set_count;
-}
-
-u32 memory_get_imask_bit7_clear_count()
-{
-    return imask_bit7_clear_count;
-}
-
-const ImaskTraceEntry* memory_get_imask_trace(i32* out_index, i32* out_count)
-{
-    if (out_index)
-        *out_index = imask_trace_idx;
-    if (out_count)
-        *out_count = imask_trace_count;
-    return imask_trace;
-}
-
-size_t memory_ram_snapshot_bytes()
-{
-    return kRamSize;
-}
-
-void memory_ram_snapshot_write(u8* out)
-{
-    std::memcpy(out, g_psx_memory.ram, kRamSize);
-}
-
-bool memory_ram_snapshot_read(const u8* data, size_t size)
-{
-    if (size != kRamSize || data == nullptr)
+    if (!io.check_size(kRamSize))
         return false;
-    std::memcpy(g_psx_memory.ram, data, kRamSize);
-    psx_kernel_bless_note_range(0, kRamSize);
+    io.bytes(g_psx_memory.ram, kRamSize);
+    if (!io.accept(true))
+        return false;
+    if (io.is_loading())
+        psx_kernel_bless_note_range(0, kRamSize);
     return true;
 }
 
-size_t memory_scratchpad_snapshot_bytes()
+bool memory_scratchpad_snapshot_section(SnapshotCodec& io)
 {
-    return kScratchpadSize;
-}
-
-void memory_scratchpad_snapshot_write(u8* out)
-{
-    std::memcpy(out, g_psx_memory.scratchpad, kScratchpadSize);
-}
-
-bool memory_scratchpad_snapshot_read(const u8* data, size_t size)
-{
-    if (size != kScratchpadSize || data == nullptr)
+    if (!io.check_size(kScratchpadSize))
         return false;
-    std::memcpy(g_psx_memory.scratchpad, data, kScratchpadSize);
-    return true;
+    io.bytes(g_psx_memory.scratchpad, kScratchpadSize);
+    return io.accept(true);
 }

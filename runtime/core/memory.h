@@ -13,6 +13,7 @@
 #include <cstddef>
 
 #include "runtime/core/psx_types.h"
+#include "runtime/platform/diag_ring.h"
 
 // ---- Sizes and address map ----
 inline constexpr u32 kRamSize = 0x200000;
@@ -147,14 +148,11 @@ struct D44RingEntry {
     u32 frame;
 };
 inline constexpr int kD44RingEntries = 32;
-extern D44RingEntry g_d44_ring[kD44RingEntries];
-extern u64 g_d44_seq;
+// Entry s in slot s mod 32; the ring's sequence counts the stores.
+extern DiagRing<D44RingEntry, kD44RingEntries> g_d44_ring;
 
 // ---- Snapshot sections 2 (RAM) and 3 (scratchpad) ----
-// A read accepts only the exact size; any other is refused and nothing changes.
-size_t memory_ram_snapshot_bytes();
-void memory_ram_snapshot_write(u8* out);
-bool memory_ram_snapshot_read(const u8* data, size_t size);
-size_t memory_scratchpad_snapshot_bytes();
-void memory_scratchpad_snapshot_write(u8* out);
-bool memory_scratchpad_snapshot_read(const u8* data, size_t size);
+// A load accepts only the exact size; any other is refused and nothing changes.
+class SnapshotCodec;
+bool memory_ram_snapshot_section(SnapshotCodec& io);
+bool memory_scratchpad_snapshot_section(SnapshotCodec& io);

@@ -9,6 +9,7 @@
 #include "runtime/core/irq_check.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
+#include "runtime/core/snapshot_codec.h"
 #include "runtime/core/timers.h"
 #include "runtime/platform/host_env.h"
 
@@ -68,14 +69,18 @@ inline u32 event_distance(u32 cycles)
 // The nearest device event, for stepping and for the horizon. A vertical blank that is due
 // but held back (a guest handler runs, or a card transfer still makes progress) reports 0
 // until it can fire; it cannot fire by stepping, so counting it would pin the horizon and
-// the stepping at one cycle for as long as the hold lasts. It is left out: it fires at the
-// first service after the hold ends.
+// the stepping at one cycle for as long as the hold lasts. In its place counts the cycle at
+// which it can fire: at once when the hold has ended (a card transfer closed by an I/O
+// write, whose sync places the horizon afresh), or where a card transfer's hold runs out; a
+// handler's hold ends with the handler, whose return asks for a service at the next charge.
 u32 nearest_device_event()
 {
     u32 r = kNoEvent;
     u32 vblank = interrupts_cycles_to_vblank();
     if (vblank != 0)
         r = vblank;
+    else
+        r = event_distance(interrupts_cycles_until_vblank_can_fire());
     r = std::min(r, event_distance(timers_cycles_to_irq(0xFFFFFFFF)));
     r = std::min(r, event_distance(cdrom_cycles_to_irq(0xFFFFFFFF)));
     r = std::min(r, event_distance(dma_cycles_to_internal_event()));
@@ -452,21 +457,13 @@ void psx_idle_note_check(CPUState* ctx, u32 pc)
 
 // ---- Snapshot section 6 ----
 
-size_t psx_cycles_snapshot_bytes()
-{
-    return kCyclesSnapshotBytes;
-}
-
-void psx_cycles_snapshot_write(u8* out)
+bool psx_cycles_snapshot_section(SnapshotCodec& io)
 {
     u64 cycles = psx_get_cycle_count();
-    std::memcpy(out, &cycles, sizeof cycles);
-}
-
-bool psx_cycles_snapshot_read(const u8* data, size_t size)
-{
-    if (size != kCyclesSnapshotBytes || data == nullptr)
+    io.field(cycles);
+    if (!io.accept(true))
         return false;
-    std::memcpy(&psx_cycle_count, data, sizeof psx_cycle_count);
+    if (io.is_loading())
+        psx_cycle_count = cycles;
     return true;
 }

@@ -8,10 +8,9 @@
 
 #include <cstddef>
 
+#include "runtime/core/cpu_state.h"
 #include "runtime/core/machine_services.h"
 #include "runtime/core/psx_types.h"
-
-struct CPUState;
 
 // ---- Clock state (guest thread only) ----
 extern u64 psx_cycle_count;         // the clock without the open batch
@@ -19,7 +18,6 @@ extern u64 psx_next_service_cycle;  // service horizon; 0 forces a service at th
 extern i32 psx_in_device_service;   // charges made meanwhile go straight to the clock
 extern u32 g_psx_cyc_batch;         // charged, not yet added to the clock
 extern u32 g_psx_cyc_batch_limit;   // room taken when the batch opened (<= 64); 0 = none
-extern i32 g_psx_cyc_bb_defer;      // nesting depth of translated functions
 extern i32 g_event_step_conservative;  // exact stepping: every add takes the slow path
 
 // The room a new batch may take before it must look at the horizon again.
@@ -61,11 +59,10 @@ u32 psx_idle_cycles_to_next_observable_event();
 inline constexpr u32 kIdleSkipMaxCycles = 1200000;
 
 // ---- Snapshot section 6: the clock with the open batch, one little-endian u64 ----
+// A load accepts exactly 8 bytes; the loader calls psx_cycles_resync_after_restore afterwards.
+class SnapshotCodec;
 inline constexpr size_t kCyclesSnapshotBytes = 8;
-size_t psx_cycles_snapshot_bytes();
-void psx_cycles_snapshot_write(u8* out);
-// Accepts exactly 8 bytes; the loader calls psx_cycles_resync_after_restore afterwards.
-bool psx_cycles_snapshot_read(const u8* data, size_t size);
+bool psx_cycles_snapshot_section(SnapshotCodec& io);
 
 // ---- Per-unit helpers ----
 

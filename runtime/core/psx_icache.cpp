@@ -7,6 +7,7 @@
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/machine_services.h"
 #include "runtime/core/psx_cycles.h"
+#include "runtime/core/snapshot_codec.h"
 #include "runtime/platform/host_env.h"
 
 u32 g_psx_icache_tv[kIcacheWords];
@@ -113,20 +114,10 @@ void psx_icache_shadow_abort()
     s_shadow_state = kShadowIdle;
 }
 
-size_t psx_icache_snapshot_bytes()
+bool psx_icache_snapshot_section(SnapshotCodec& io)
 {
-    return kIcacheSnapshotBytes;
-}
-
-void psx_icache_snapshot_write(u8* out)
-{
-    std::memcpy(out, g_psx_icache_tv, kIcacheSnapshotBytes);
-}
-
-bool psx_icache_snapshot_read(const u8* data, size_t size)
-{
-    if (size != kIcacheSnapshotBytes || data == nullptr)
+    if (!io.check_size(kIcacheSnapshotBytes))
         return false;
-    std::memcpy(g_psx_icache_tv, data, kIcacheSnapshotBytes);
-    return true;
+    io.field(g_psx_icache_tv);
+    return io.accept(true);
 }

@@ -49,8 +49,7 @@ void psx_icache_shadow_replay_end();
 void psx_icache_shadow_abort();
 
 // Snapshot section 16: the 1024 tags as little-endian u32.
+// A load accepts exactly 4096 bytes; any other size is refused and nothing changes.
+class SnapshotCodec;
 inline constexpr size_t kIcacheSnapshotBytes = 4096;
-size_t psx_icache_snapshot_bytes();
-void psx_icache_snapshot_write(u8* out);
-// Accepts exactly 4096 bytes; any other size is refused and nothing changes.
-bool psx_icache_snapshot_read(const u8* data, size_t size);
+bool psx_icache_snapshot_section(SnapshotCodec& io);

@@ -20,10 +20,8 @@ u32 g_sched_return_tcb = 0;
 i32 g_sched_top_level_resume = 0;
 i32 g_return_to_lobby_req = 0;
 PsxHostThread s_host_threads[kMaxHostThreads];
-PsxThreadSwitchRecord g_sched_switch_ring[kSchedRingEntries];
-u64 g_sched_switch_seq = 0;
-PsxContextRecord g_sched_context_ring[kSchedRingEntries];
-u64 g_sched_context_seq = 0;
+DiagRing<PsxThreadSwitchRecord, kSchedRingEntries> g_sched_switch_ring;
+DiagRing<PsxContextRecord, kSchedRingEntries> g_sched_context_ring;
 
 namespace {
 
@@ -83,16 +81,15 @@ u32 sr_pop(u32 sr)
 
 void record_context(CPUState* ctx, u32 tcb, u32 resume_pc, bool save)
 {
-    PsxContextRecord& r = g_sched_context_ring[g_sched_context_seq % kSchedRingEntries];
-    r = PsxContextRecord{g_sched_context_seq++, frame_now(), tcb, resume_pc, ctx->gpr[kRegSp], ctx->gpr[kRegRa],
-                         ctx->cop0[kCop0Sr], ctx->cop0[kCop0Epc], save ? 1u : 0u};
+    g_sched_context_ring.append(PsxContextRecord{g_sched_context_ring.sequence(), frame_now(), tcb, resume_pc,
+                                                 ctx->gpr[kRegSp], ctx->gpr[kRegRa], ctx->cop0[kCop0Sr],
+                                                 ctx->cop0[kCop0Epc], save ? 1u : 0u});
 }
 
 void record_switch(CPUState* ctx, u32 kind, u32 old_tcb, u32 new_tcb)
 {
-    PsxThreadSwitchRecord& r = g_sched_switch_ring[g_sched_switch_seq % kSchedRingEntries];
-    r = PsxThreadSwitchRecord{g_sched_switch_seq++, frame_now(), kind, old_tcb, new_tcb, ctx->gpr[kRegRa], ctx->pc,
-                              ctx->gpr[kRegSp]};
+    g_sched_switch_ring.append(PsxThreadSwitchRecord{g_sched_switch_ring.sequence(), frame_now(), kind, old_tcb,
+                                                     new_tcb, ctx->gpr[kRegRa], ctx->pc, ctx->gpr[kRegSp]});
 }
 
 [[noreturn]] void sentinel_fatal(u32 tcb, const char* where)

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "runtime/core/psx_types.h"
+#include "runtime/platform/diag_ring.h"
 
 struct CPUState;
 
@@ -145,7 +146,5 @@ struct PsxContextRecord {
     u32 is_save;
 };
 inline constexpr u32 kSchedRingEntries = 256;
-extern PsxThreadSwitchRecord g_sched_switch_ring[kSchedRingEntries];
-extern u64 g_sched_switch_seq;
-extern PsxContextRecord g_sched_context_ring[kSchedRingEntries];
-extern u64 g_sched_context_seq;
+extern DiagRing<PsxThreadSwitchRecord, kSchedRingEntries> g_sched_switch_ring;
+extern DiagRing<PsxContextRecord, kSchedRingEntries> g_sched_context_ring;

@@ -14,15 +14,9 @@
 // (The serial port, the CD-ROM controller, the SPU, the GPU, the MDEC, the interrupt
 // controller, DMA, the root counters, the dispatch loop, the scheduler, the traps, BIOS
 // call interception, the VSync-query replacement, data shards, the lockstep trace, the
-// RAM-code dispatcher and the interpreter have landed: they have no stand-ins. The devices
-// are linked with the core, so the services they call in owners not linked yet have
-// stand-ins here too.)
-
-// ---- Widescreen engine ----
-PSX_STAND_IN void gpu_ws_begin_linked_list() {}
-PSX_STAND_IN void gpu_ws_end_linked_list() {}
-PSX_STAND_IN void gpu_ws_prepass_linked_list(u32) {}
-PSX_STAND_IN void gpu_ws_restore_linked_list_rank(i32) {}
+// RAM-code dispatcher, the interpreter, the native overlay loader and the widescreen
+// engine have landed: they have no stand-ins. The devices are linked with the core, so the services they call in
+// owners not linked yet have stand-ins here too.)
 
 // ---- Diagnostics ----
 PSX_STAND_IN CPUState* debug_cpu_ptr = nullptr;
@@ -76,18 +70,12 @@ PSX_STAND_IN void psx_selfcheck_poll(CPUState*, u32) {}
 PSX_STAND_IN void psx_rewind_poll(CPUState*, u32) {}
 PSX_STAND_IN void psx_netplay_poll_snap(CPUState*, u32) {}
 
-// ---- Mods: no plan committed, so no disc patches ----
+// ---- Mods: for programs that link the disc reader without the mod runtime (wherever
+// runtime/mods is linked, its hook replaces this one): no plan, so no disc patches ----
 PSX_STAND_IN int mod_runtime_patch_disc_sector(uint32_t, int, uint8_t*, int) { return 0; }
 
-// ---- Native overlays ----
-PSX_STAND_IN void (*g_overlay_flush_pending_cycles)() = nullptr;
-PSX_STAND_IN void overlay_loader_note_code_write() {}
-PSX_STAND_IN void overlay_loader_active_write_check(u32, u32) {}
-PSX_STAND_IN void overlay_loader_resync_validation_after_restore() {}
-PSX_STAND_IN i32 g_call_unit_depth = 0;
-PSX_STAND_IN void overlay_loader_shadow_escape_fixup(u64, u32) {}
-PSX_STAND_IN int overlay_loader_shadow_native_thread_switch_bail() { return 0; }
-PSX_STAND_IN void overlay_loader_shadow_scheduler_escape_fixup() {}
+// ---- Overlay capture: for programs that link the DMA controller without the capture
+// module (runtime/guest_code/overlay_capture.cpp replaces these wherever it is linked) ----
 PSX_STAND_IN void overlay_capture_before_dma(u32, u32) {}
 PSX_STAND_IN void overlay_capture_on_dma(u32, u32, const u8*) {}
 

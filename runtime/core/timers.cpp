@@ -5,6 +5,7 @@
 
 #include "runtime/core/interrupts.h"
 #include "runtime/core/machine_services.h"
+#include "runtime/core/snapshot_codec.h"
 
 RootCounterState g_root_counters = {};
 
@@ -268,34 +269,19 @@ void timers_get_debug(u32 index, u16* out_count, u16* out_target, u32* out_mode,
 
 // ---- Snapshot section 5 ----
 
-size_t timers_snapshot_bytes()
-{
-    return kTimersSnapshotBytes;
-}
-
-void timers_snapshot_write(u8* out)
+bool timers_snapshot_section(SnapshotCodec& io)
 {
     u16 counts[3], targets[3];
     u32 modes[3], toggles[3], fracs[3];
     timers_get_snapshot(counts, modes, targets, toggles, fracs);
-    std::memcpy(out + 0, counts, sizeof counts);
-    std::memcpy(out + 6, modes, sizeof modes);
-    std::memcpy(out + 18, targets, sizeof targets);
-    std::memcpy(out + 24, toggles, sizeof toggles);
-    std::memcpy(out + 36, fracs, sizeof fracs);
-}
-
-bool timers_snapshot_read(const u8* data, size_t size)
-{
-    if (data == nullptr || size != kTimersSnapshotBytes)
+    io.field(counts);
+    io.field(modes);
+    io.field(targets);
+    io.field(toggles);
+    io.field(fracs);
+    if (!io.accept(true))
         return false;
-    u16 counts[3], targets[3];
-    u32 modes[3], toggles[3], fracs[3];
-    std::memcpy(counts, data + 0, sizeof counts);
-    std::memcpy(modes, data + 6, sizeof modes);
-    std::memcpy(targets, data + 18, sizeof targets);
-    std::memcpy(toggles, data + 24, sizeof toggles);
-    std::memcpy(fracs, data + 36, sizeof fracs);
-    timers_set_snapshot(counts, modes, targets, toggles, fracs);
+    if (io.is_loading())
+        timers_set_snapshot(counts, modes, targets, toggles, fracs);
     return true;
 }

@@ -66,8 +66,7 @@ void timers_set_snapshot(const u16 counts[3], const u32 modes[3], const u16 targ
 void timers_get_debug(u32 index, u16* out_count, u16* out_target, u32* out_mode, u64* out_irq_count);
 
 // ---- Snapshot section 5: 48 bytes, little-endian, packed ----
+// A load accepts exactly 48 bytes; any other size is refused and nothing changes.
+class SnapshotCodec;
 inline constexpr size_t kTimersSnapshotBytes = 48;
-size_t timers_snapshot_bytes();
-void timers_snapshot_write(u8* out);
-// Accepts exactly 48 bytes; any other size is refused and nothing changes.
-bool timers_snapshot_read(const u8* data, size_t size);
+bool timers_snapshot_section(SnapshotCodec& io);

@@ -3,7 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
+#include "runtime/platform/host_files.h"
 #include "runtime/platform/log.h"
 
 const char* volatile g_psx_fatal_reason = nullptr;
@@ -24,11 +26,15 @@ void psx_fatal_set_reporter(PsxFatalReporter reporter)
 
 bool psx_crash_file_write(const char* message)
 {
-    FILE* f = std::fopen("psx_crash.txt", "w");
-    if (!f)
-        return false;
-    bool ok = std::fprintf(f, "%s\n", message ? message : "(fatal)") >= 0;
-    return std::fclose(f) == 0 && ok;
+    // The file is replaced, never opened in place: a link planted under its name would
+    // otherwise have the report truncate whatever file it points to.
+    std::string text = message ? message : "(fatal)";
+    text += '\n';
+    std::string error;
+    if (host_write_file_atomic("psx_crash.txt", text, &error, HostLinks::replace))
+        return true;
+    psx_log_error("cannot write the crash file: %s", error.c_str());
+    return false;
 }
 
 void psx_fatal_halt(const char* message)

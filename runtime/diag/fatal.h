@@ -9,8 +9,9 @@
 // Null while the run is healthy; set once, by the first fatal stop.
 extern const char* volatile g_psx_fatal_reason;
 
-// Writes the message and a line feed to psx_crash.txt, replacing an older file.
-// Returns false when the file could not be written.
+// Writes the message and a line feed to psx_crash.txt in the working directory, replacing
+// an older file (a link of that name is replaced, what it names is never touched).
+// Returns false, with a message, when the file could not be written.
 bool psx_crash_file_write(const char* message);
 
 // Never returns. A null message stands for "(fatal)".

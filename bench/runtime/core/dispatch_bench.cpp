@@ -3,8 +3,9 @@
 // (the caller leaves with the pc slot = the leaf, the loop finds and runs it), the return
 // (the leaf leaves with ra, the loop re-enters the caller at its resume point) and the
 // caller's loop branch, with the interrupt checks at every block end. Measured for game
-// functions (the game's table behind the RAM-code tier), BIOS ROM bodies and kernel
-// bodies in RAM (which also pass the kernel-body check).
+// functions (the game's table behind the RAM-code tier; written instruction by instruction
+// and at the description level), BIOS ROM bodies and kernel bodies in RAM (which also pass
+// the kernel-body check).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -14,6 +15,8 @@
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/timers.h"
+#include "runtime/core/irq_check.h"
+#include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/translated_kit.h"
 #include "runtime/guest_code/game_dispatch.h"
 #include "tests/support/core_power_on.h"
@@ -32,26 +35,15 @@ PSX_DEFINE_BIOS_BACKEND(Bench, "bench", kImage);
     flavour_macro(hex, loop, back, done)                                                                       \
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
-        {                                                                                                      \
             k.move(S0, A0);                                                                                    \
             k.move(S1, RA);                                                                                    \
-        }                                                                                                      \
-        RESUME(loop) {                                                                                         \
-            k.jal(leaf);                                                                                       \
-            k.nop();                                                                                           \
-            LEAVE();                                                                                           \
-        }                                                                                                      \
-        RESUME(back) {                                                                                         \
+        RESUME(loop)                                                                                           \
+            JAL(leaf, k.nop());                                                                                \
+        RESUME(back)                                                                                           \
             k.addiu(S0, S0, -1);                                                                               \
-            k.bgtz(S0);                                                                                        \
-            k.nop();                                                                                           \
-            BRANCH(loop);                                                                                      \
-        }                                                                                                      \
-        RESUME(done) {                                                                                         \
-            k.jr(S1);                                                                                          \
-            k.nop();                                                                                           \
-            LEAVE();                                                                                           \
-        }                                                                                                      \
+            BRANCH(k.bgtz(S0), loop, k.nop());                                                                 \
+        RESUME(done)                                                                                           \
+            JR(S1, k.nop());                                                                                   \
         ROUTINE_END                                                                                            \
     }
 
@@ -59,56 +51,72 @@ PSX_DEFINE_BIOS_BACKEND(Bench, "bench", kImage);
     flavour_macro(hex)                                                                                         \
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
-        {                                                                                                      \
-            k.jr(RA);                                                                                          \
-            k.addiu(V0, V0, 1);                                                                                \
-            LEAVE();                                                                                           \
-        }                                                                                                      \
+            JR(RA, k.addiu(V0, V0, 1));                                                                        \
         ROUTINE_END                                                                                            \
     }
 
-#define GAME_CALLER(hex, ...) GAME_ROUTINE(hex, 10, __VA_ARGS__)
+#define GAME_CALLER(hex, ...) GAME_ROUTINE(hex, 9, __VA_ARGS__)
 #define GAME_LEAF(hex) GAME_ROUTINE(hex, 2)
-#define ROM_CALLER(hex, ...) BIOS_ROUTINE(Bench, hex, 0x##hex##u + 40, __VA_ARGS__)
-#define ROM_LEAF(hex) BIOS_ROUTINE(Bench, hex, 0x##hex##u + 8)
+#define ROM_CALLER(hex, ...) BIOS_ROUTINE(Bench, hex, 9, __VA_ARGS__)
+#define ROM_LEAF(hex) BIOS_ROUTINE(Bench, hex, 2)
 
 BENCH_CALLER(GAME_CALLER, 800C6000, 0x800C6100, 0x800C6008, 0x800C6010, 0x800C601C)
 BENCH_LEAF(GAME_LEAF, 800C6100)
-BENCH_CALLER(ROM_CALLER, 1FC02000, 0xBFC02100, 0x1FC02008, 0x1FC02010, 0x1FC0201C)
+BENCH_CALLER(ROM_CALLER, 1FC02000, 0xBFC02100, 0xBFC02008, 0xBFC02010, 0xBFC0201C)
 BENCH_LEAF(ROM_LEAF, 1FC02100)
 BENCH_CALLER(ROM_CALLER, 00001000, 0x1100, 0x1008, 0x1010, 0x101C)
 BENCH_LEAF(ROM_LEAF, 00001100)
 
-// The same guest work without the dispatch loop: the call, the leaf and the return are
-// jumps inside one routine, with the same instructions and interrupt checks.
-GAME_ROUTINE(800C6200, 10, 0x800C6208, 0x800C6210, 0x800C6218, 0x800C6224)
+// The game caller and leaf at the description level: the same round trip, each straight
+// run charged in one step.
+GAME_ROUTINE(800C6300, 9, 0x800C6308, 0x800C6310, 0x800C631C)
 {
     ROUTINE_BEGIN
-    {
+        k.run(2);
+        r[S0] = r[A0];
+        r[S1] = r[RA];
+    RESUME(0x800C6308)
+        k.run(2);
+        CALL(0x800C6400, 0x800C6310);
+    RESUME(0x800C6310)
+        k.run(3);
+        r[S0] -= 1;
+        if (static_cast<i32>(r[S0]) > 0)
+            GOTO(0x800C6308);
+    RESUME(0x800C631C)
+        k.run(2);
+        JUMP(r[S1]);
+    ROUTINE_END
+}
+
+GAME_ROUTINE(800C6400, 2)
+{
+    ROUTINE_BEGIN
+        k.run(2);
+        r[V0] += 1;
+        RETURN();
+    ROUTINE_END
+}
+
+// The same guest work without the dispatch loop: the call, the leaf and the return are
+// jumps inside one routine, with the same instructions and interrupt checks.
+GAME_ROUTINE(800C6200, 11, 0x800C6208, 0x800C6210, 0x800C6218, 0x800C6224)
+{
+    ROUTINE_BEGIN
         k.move(S0, A0);
         k.move(S1, RA);
-    }
-    RESUME(0x800C6208) {
-        k.jal(0x800C6210);
-        k.nop();
-        GOTO(0x800C6210);
-    }
-    RESUME(0x800C6210) {
-        k.jr(RA);
+    RESUME(0x800C6208)
+        r[RA] = 0x800C6210;  // jal, as a jump inside the routine
+        J(0x800C6210, k.nop());
+    RESUME(0x800C6210)
+        k.op(bit(RA));  // jr ra, as a jump inside the routine
         k.addiu(V0, V0, 1);
         GOTO(0x800C6218);
-    }
-    RESUME(0x800C6218) {
+    RESUME(0x800C6218)
         k.addiu(S0, S0, -1);
-        k.bgtz(S0);
-        k.nop();
-        BRANCH(0x800C6208);
-    }
-    RESUME(0x800C6224) {
-        k.jr(S1);
-        k.nop();
-        LEAVE();
-    }
+        BRANCH(k.bgtz(S0), 0x800C6208, k.nop());
+    RESUME(0x800C6224)
+        JR(S1, k.nop());
     ROUTINE_END
 }
 
@@ -165,6 +173,12 @@ void BM_RoundTripKernelBodies(benchmark::State& state)
     round_trips(state, 0x80001000);
 }
 BENCHMARK(BM_RoundTripKernelBodies);
+
+void BM_RoundTripGameDescriptions(benchmark::State& state)
+{
+    round_trips(state, 0x800C6300);
+}
+BENCHMARK(BM_RoundTripGameDescriptions);
 
 // The floor: the guest work of a round trip done in place.
 void BM_RoundTripWorkWithoutDispatch(benchmark::State& state)

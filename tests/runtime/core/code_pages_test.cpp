@@ -9,7 +9,9 @@
 #include "runtime/core/code_pages.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
+#include "runtime/core/snapshot_codec.h"
 #include "tests/runtime/core/doubles.h"
+#include "tests/support/snapshot_support.h"
 
 namespace {
 
@@ -131,27 +133,26 @@ TEST_F(CodePagesTest, BitmapWordsAndSection14)
     EXPECT_EQ(dirty_ram_get_bitmap_word_count(), 16u);
     EXPECT_EQ(dirty_ram_get_bitmap_word(16), 0u);
 
-    ASSERT_EQ(dirty_ram_snapshot_bytes(), 64u);
-    std::vector<u8> body(64);
-    dirty_ram_snapshot_write(body.data());
+    ASSERT_EQ(snapshot_section_bytes(dirty_ram_snapshot_section), 64u);
+    const std::vector<u8> body = test_support::section_body(dirty_ram_snapshot_section);
     u32 last;
     std::memcpy(&last, &body[60], 4);
     EXPECT_EQ(last, 0x80000000u);
 
     const u32 short_body[2] = {0xAAAA, 0xBBBB};
-    EXPECT_TRUE(dirty_ram_snapshot_read(reinterpret_cast<const u8*>(short_body), 8));
+    EXPECT_TRUE(snapshot_section_read(dirty_ram_snapshot_section, short_body, 8));
     EXPECT_EQ(dirty_ram_get_bitmap_word(0), 0xAAAAu);
     EXPECT_EQ(dirty_ram_get_bitmap_word(1), 0xBBBBu);
     EXPECT_EQ(dirty_ram_get_bitmap_word(2), 3u) << "words past a short body stay as they were";
 
-    EXPECT_FALSE(dirty_ram_snapshot_read(body.data(), 6));
+    EXPECT_FALSE(snapshot_section_read(dirty_ram_snapshot_section, body.data(), 6));
     EXPECT_EQ(dirty_ram_get_bitmap_word(0), 0xAAAAu) << "a refused read changes nothing";
 
     std::vector<u8> long_body(68, 0);
     long_body[64] = 0xFF;
-    EXPECT_TRUE(dirty_ram_snapshot_read(long_body.data(), long_body.size()));
+    EXPECT_TRUE(snapshot_section_read(dirty_ram_snapshot_section, long_body.data(), long_body.size()));
     EXPECT_EQ(dirty_ram_get_bitmap_word(15), 0u);
-    EXPECT_TRUE(dirty_ram_snapshot_read(body.data(), 64));
+    EXPECT_TRUE(snapshot_section_read(dirty_ram_snapshot_section, body.data(), 64));
     EXPECT_EQ(dirty_ram_get_bitmap_word(15), 0x80000000u);
 }
 
@@ -330,6 +331,44 @@ TEST_F(CodePagesTest, BlessingAdoptsNewTextAndLiftsTheDivergedMark)
     EXPECT_EQ(s_reference[0x1200], 1u);
 }
 
+// A snapshot taken after the guest patched its text carries the patch; loading it must
+// not let the translation of the patched function run as if the text were the reference.
+TEST_F(CodePagesTest, SnapshotLoadMarksTextThatDiffersFromTheReference)
+{
+    register_text();
+    const PsxCodeRange patched[] = {{0x80021100, 0x40}};
+    const PsxCodeRange untouched[] = {{0x80020100, 0x40}, {0x80022100, 0x40}};
+    psx_write_word(0x80021120, 0x0BADC0DE);
+    const std::vector<u8> saved = test_support::section_body(memory_ram_snapshot_section);
+
+    const struct {
+        const char* name;
+        void (*restore)();
+    } loads[] = {
+        {"overlay watch", [] { overlay_watch_invalidate_after_ram_restore(); }},
+        {"text guard", [] { dirty_ram_text_guard_resync_after_restore(); }},
+    };
+    for (const auto& load : loads) {
+        SCOPED_TRACE(load.name);
+        // The guest puts the original bytes back and is then reset: nothing marks the text.
+        std::memcpy(&g_psx_memory.ram[0x21120], &s_reference[0x1120], 4);
+        dirty_ram_reset_for_boot();
+        ASSERT_EQ(dirty_ram_text_native_ok_ranges(patched, 1), 1);
+        ASSERT_EQ(dirty_ram_text_ranges_pristine(patched, 1), 1);
+        u32 gen = g_text_modified_gen;
+
+        ASSERT_TRUE(snapshot_section_read(memory_ram_snapshot_section, saved.data(), saved.size()));
+        load.restore();
+        EXPECT_NE(g_text_modified_gen, gen) << "verdicts cached before the load are dropped";
+        EXPECT_EQ(dirty_ram_text_modified_bitmap_word(1), 1u << 1);
+        EXPECT_EQ(dirty_ram_text_ranges_pristine(patched, 1), 0);
+        EXPECT_EQ(dirty_ram_text_native_ok_ranges(patched, 1), 0) << "the patched code is compared and refused";
+        EXPECT_EQ(dirty_ram_text_native_ok(0x21100), 0);
+        EXPECT_EQ(dirty_ram_text_ranges_pristine(untouched, 2), 1) << "pages equal to the reference need no comparison";
+        EXPECT_EQ(dirty_ram_text_native_ok_ranges(untouched, 2), 1);
+    }
+}
+
 TEST_F(CodePagesTest, RegistrationBoundsTheReferenceToRam)
 {
     register_text();
@@ -454,9 +493,8 @@ TEST_F(KernelBlessTest, BulkWritesMeetingTheWindowDropEveryVerdict)
         {"NotedRangeWithSaturatingEnd", [] { psx_kernel_bless_note_range(0x4000, 0xFFFFFFFF); }, true},
         {"RamSnapshotLoaded",
          [] {
-             std::vector<u8> ram(kRamSize);
-             memory_ram_snapshot_write(ram.data());
-             memory_ram_snapshot_read(ram.data(), ram.size());
+             const std::vector<u8> ram = test_support::section_body(memory_ram_snapshot_section);
+             snapshot_section_read(memory_ram_snapshot_section, ram.data(), ram.size());
          },
          true},
     };
@@ -489,15 +527,16 @@ TEST_F(KernelBlessTest, RestoreDropsVerdictsAndTellsTheOverlayLoader)
     EXPECT_EQ(stat(1), 0u);
     EXPECT_EQ(dirty_ram_text_diverged_pages(), 0u);
     EXPECT_EQ(dirty_ram_text_diverged_bitmap_word(1), 0u);
-    EXPECT_EQ(dirty_ram_text_modified_bitmap_word(1), 0u);
+    EXPECT_EQ(dirty_ram_text_modified_bitmap_word(1), 1u << 1)
+        << "the page whose RAM still differs from the reference is marked from a comparison";
     auto calls = doubles::device_calls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].fn, "overlay_loader_note_code_write");
     EXPECT_EQ(calls[1].fn, "overlay_loader_resync_validation_after_restore") << "runs last";
 
     // The text pages are watched for changed stores again, and the watch still counts.
-    psx_write_byte(0x80021004, s_reference[0x1004] ^ 1);
-    EXPECT_EQ(dirty_ram_text_modified_bitmap_word(1), 1u << 1);
+    psx_write_byte(0x80022004, s_reference[0x2004] ^ 1);
+    EXPECT_EQ(dirty_ram_text_modified_bitmap_word(1), (1u << 1) | (1u << 2));
     psx_write_word(0x80040004, 2);
     EXPECT_EQ(overlay_watch_pagegen_sum(0x40000, 0x2000), gen_watched + 3);
 }

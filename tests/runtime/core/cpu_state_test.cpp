@@ -8,6 +8,7 @@
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_icache.h"
 #include "runtime/core/psx_timing.h"
+#include "runtime/core/snapshot_codec.h"
 #include "tests/runtime/core/doubles.h"
 #include "tests/support/test_support.h"
 
@@ -20,7 +21,7 @@ class CpuStateTest : public CoreTest {};
 void fill_registers(CPUState* ctx, u32 seed)
 {
     for (int i = 0; i < 32; ++i) {
-        ctx->gpr[i] = seed + 0x100 + i;
+        ctx->gpr[i] = i == 0 ? 0 : seed + 0x100 + i;   // r0 is zero in every real context
         ctx->cop0[i] = seed + 0x200 + i;
         ctx->cop2_data[i] = seed + 0x300 + i;
         ctx->cop2_ctrl[i] = seed + 0x400 + i;
@@ -56,12 +57,13 @@ TEST_F(CpuStateTest, SnapshotHoldsTheRegisterPartInItsFixedOrder)
 {
     CPUState ctx{};
     fill_registers(&ctx, 0x10000000);
-    ASSERT_EQ(cpu_snapshot_bytes(), 524u);
-    std::vector<u8> body(cpu_snapshot_bytes());
-    cpu_snapshot_write(&ctx, body.data());
+    ASSERT_EQ(snapshot_section_bytes(cpu_snapshot_section, &ctx), 524u);
+    std::vector<u8> body(kCpuSnapshotBytes);
+    ASSERT_TRUE(snapshot_section_write(cpu_snapshot_section, body.data(), body.size(), &ctx));
 
     // gpr[0..31], pc, hi, lo, cop0[0..31], cop2_data[0..31], cop2_ctrl[0..31]
-    EXPECT_EQ(le32(body, 0), 0x10000100u);
+    EXPECT_EQ(le32(body, 0), 0u);
+    EXPECT_EQ(le32(body, 4), 0x10000101u);
     EXPECT_EQ(le32(body, 31 * 4), 0x1000011Fu);
     EXPECT_EQ(le32(body, 32 * 4), 0x10000001u) << "pc";
     EXPECT_EQ(le32(body, 33 * 4), 0x10000002u) << "hi";
@@ -75,7 +77,7 @@ TEST_F(CpuStateTest, SnapshotHoldsTheRegisterPartInItsFixedOrder)
     restored.read_word = psx_read_word;
     restored.muldiv_ready_cycle = 77;
     restored.credit[5] = 3;
-    ASSERT_TRUE(cpu_snapshot_read(&restored, body.data(), body.size()));
+    ASSERT_TRUE(snapshot_section_read(cpu_snapshot_section, body.data(), body.size(), &restored));
     EXPECT_EQ(std::memcmp(&restored, &ctx, offsetof(CPUState, read_word)), 0);
     // Handlers and timing fields are not part of the section.
     EXPECT_EQ(restored.read_word, &psx_read_word);
@@ -83,16 +85,27 @@ TEST_F(CpuStateTest, SnapshotHoldsTheRegisterPartInItsFixedOrder)
     EXPECT_EQ(restored.credit[5], 3u);
 }
 
-TEST_F(CpuStateTest, SnapshotOfAnotherSizeIsRefusedAndChangesNothing)
+TEST_F(CpuStateTest, SectionsNoCpuCouldHaveWrittenAreRefusedAndChangeNothing)
 {
     CPUState ctx{};
     fill_registers(&ctx, 0x20000000);
-    std::vector<u8> body(600, 0xEE);
+    std::vector<u8> body(600, 0);
     CPUState before = ctx;
     for (size_t size : {size_t(0), size_t(520), size_t(523), size_t(525), size_t(600)}) {
-        EXPECT_FALSE(cpu_snapshot_read(&ctx, body.data(), size)) << "size " << size;
+        EXPECT_FALSE(snapshot_section_read(cpu_snapshot_section, body.data(), size, &ctx)) << "size " << size;
         EXPECT_EQ(std::memcmp(&ctx, &before, sizeof ctx), 0) << "size " << size;
     }
+    // A section of the right size whose r0 is not zero: the one word is enough.
+    for (u32 r0 : {1u, 0x80000000u, 0xFFFFFFFFu}) {
+        std::memcpy(body.data(), &r0, 4);
+        EXPECT_FALSE(snapshot_section_read(cpu_snapshot_section, body.data(), kCpuSnapshotBytes, &ctx)) << "r0 " << r0;
+        EXPECT_EQ(std::memcmp(&ctx, &before, sizeof ctx), 0) << "r0 " << r0;
+    }
+    std::memset(body.data(), 0, 4);
+    EXPECT_FALSE(snapshot_section_read(cpu_snapshot_section, body.data(), kCpuSnapshotBytes, nullptr))
+        << "a section with no context to go into";
+    EXPECT_EQ(snapshot_section_bytes(cpu_snapshot_section, nullptr), 0u);
+    EXPECT_TRUE(snapshot_section_read(cpu_snapshot_section, body.data(), kCpuSnapshotBytes, &ctx)) << "the same section with r0 zero";
 }
 
 // The unaligned-access merges, against their byte-lane meaning on a little-endian R3000:

@@ -11,6 +11,7 @@
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_cycles.h"
+#include "runtime/core/snapshot_codec.h"
 #include "tests/runtime/core/doubles.h"
 
 namespace {
@@ -255,6 +256,24 @@ TEST_F(CyclesTest, AHeldVerticalBlankNeitherPinsTheStepsNorTheHorizon)
     EXPECT_EQ(doubles::vblank.fired_at[0], 40000u);
 }
 
+// A card transfer's hold runs out by itself after a known time: the devices are stepped to
+// that cycle, so the vertical blank fires there and not at the next capped service point.
+TEST_F(CyclesTest, TheEndOfACardHoldIsAnEventOfItsOwn)
+{
+    start_at(0, 0);
+    doubles::vblank.pending = {500};
+    doubles::vblank.hold = true;
+    doubles::vblank_can_fire_in = 2000;  // as the controller reports it while held
+    psx_cycle_count = 40000;
+    psx_devices_service_to_now();
+    ASSERT_GE(doubles::timers.steps.size(), 4u);
+    EXPECT_EQ(doubles::timers.steps[0], 499u);
+    EXPECT_EQ(doubles::timers.steps[1], 1u);
+    EXPECT_EQ(doubles::timers.steps[2], 1999u) << "stepped to just before the hold ends";
+    EXPECT_EQ(doubles::timers.steps[3], 1u);
+    EXPECT_EQ(psx_next_service_cycle, 40000u + 2000u) << "the horizon stops where the hold ends";
+}
+
 TEST_F(CyclesTest, ServiceRequestedInsideAServiceIsIgnored)
 {
     start_at(0, 0);
@@ -410,18 +429,18 @@ TEST_F(CyclesTest, SnapshotHoldsTheClockWithTheOpenBatch)
 {
     start_at(0x123456789ull, 0x123456789ull + 1000);
     psx_cyc_charge(0x11);
-    ASSERT_EQ(psx_cycles_snapshot_bytes(), 8u);
+    ASSERT_EQ(snapshot_section_bytes(psx_cycles_snapshot_section), 8u);
     u8 body[8];
-    psx_cycles_snapshot_write(body);
+    ASSERT_TRUE(snapshot_section_write(psx_cycles_snapshot_section, body, sizeof body));
     u64 saved;
     std::memcpy(&saved, body, 8);
     EXPECT_EQ(saved, 0x12345679Aull);
 
     psx_cycle_count = 5;
-    EXPECT_FALSE(psx_cycles_snapshot_read(body, 7));
-    EXPECT_FALSE(psx_cycles_snapshot_read(body, 16));
+    EXPECT_FALSE(snapshot_section_read(psx_cycles_snapshot_section, body, 7));
+    EXPECT_FALSE(snapshot_section_read(psx_cycles_snapshot_section, body, 16));
     EXPECT_EQ(psx_cycle_count, 5u);
-    EXPECT_TRUE(psx_cycles_snapshot_read(body, 8));
+    EXPECT_TRUE(snapshot_section_read(psx_cycles_snapshot_section, body, 8));
     EXPECT_EQ(psx_cycle_count, 0x12345679Aull);
 }
 

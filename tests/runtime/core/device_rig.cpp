@@ -250,7 +250,11 @@ using rig::state;
 
 // ---- GPU ----
 void gpu_set_gp0_linked_list_node(u32 node, u32 count) { state.gpu.nodes.emplace_back(node, count); }
-void gpu_vblank_tick() { ++state.gpu.vblank_ticks; }
+void gpu_vblank_tick()
+{
+    ++state.gpu.vblank_ticks;
+    state.gpu.vblank_tick_cycles.push_back(psx_get_cycle_count());
+}
 void gpu_vblank_clear_deferred_present() {}
 
 // ---- Widescreen announcements ----

@@ -31,6 +31,7 @@ using HostRoutine = void (*)(CPUState* ctx);
 struct Gpu {
     std::vector<std::pair<u32, u32>> nodes;  // linked-list node notices (node, count)
     int vblank_ticks = 0;
+    std::vector<u64> vblank_tick_cycles;  // the clock at each tick
     int ws_begins = 0;
     int ws_ends = 0;
     std::vector<u32> ws_prepasses;

@@ -26,15 +26,12 @@ std::vector<Mark> s_marks;
 
 // A body that notes it ran (and at which loop depth) and ends the dispatch: no successor.
 #define MARKER(hex)                                                                                            \
-    BIOS_ROUTINE(KitTest, hex, 0x##hex##u + 8)                                                                 \
+    BIOS_ROUTINE(KitTest, hex, 2)                                                                              \
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
-        {                                                                                                      \
             s_marks.push_back(Mark{0x##hex##u, g_psx_dispatch_depth});                                         \
             r[V1] = 0x##hex##u;                                                                                \
-            k.leave_as_is();                                                                                   \
-            return;                                                                                            \
-        }                                                                                                      \
+            LEAVE_AS_IS();                                                                                     \
         ROUTINE_END                                                                                            \
     }
 
@@ -60,53 +57,40 @@ constexpr u32 kScratchpadSp = 0x1F800200;
 } // namespace
 
 // Raises line 0 and ends without a successor: only the loop's own final check can see it.
-BIOS_ROUTINE(KitTest, 0000FF10, 0xFF18)
+BIOS_ROUTINE(KitTest, 0000FF10, 2)
 {
     ROUTINE_BEGIN
-    {
         psx_irq_raise(kIrqLineVblank, 0);
-        k.leave_as_is();
-        return;
-    }
+        LEAVE_AS_IS();
     ROUTINE_END
 }
 
 // Host code making a nested guest call, as interpreted code does: ra = the end marker,
 // the call to 0xFF40 must come back to 0xFF30.
-BIOS_ROUTINE(KitTest, 0000FF20, 0xFF28)
+BIOS_ROUTINE(KitTest, 0000FF20, 2)
 {
     ROUTINE_BEGIN
-    {
         r[RA] = kEndMarker;
         psx_dispatch_call(k.ctx, kReturnsToHost, kNestedReturn);
-        k.leave_as_is();
-        return;
-    }
+        LEAVE_AS_IS();
     ROUTINE_END
 }
 
 // Returns to its host caller without a successor (as code that was not translated for the
 // loop would).
-BIOS_ROUTINE(KitTest, 0000FF40, 0xFF48)
+BIOS_ROUTINE(KitTest, 0000FF40, 2)
 {
     ROUTINE_BEGIN
-    {
-        k.leave_as_is();
-        return;
-    }
+        LEAVE_AS_IS();
     ROUTINE_END
 }
 
 // Moves its stack to the scratchpad and returns.
-BIOS_ROUTINE(KitTest, 0000FF50, 0xFF58)
+BIOS_ROUTINE(KitTest, 0000FF50, 4)
 {
     ROUTINE_BEGIN
-    {
-        k.li(SP, kScratchpadSp);
-        k.jr(RA);
-        k.nop();
-        LEAVE();
-    }
+        k.li(SP, kScratchpadSp);  // two instructions
+        JR(RA, k.nop());
     ROUTINE_END
 }
 

@@ -329,6 +329,18 @@ TEST_F(DmaTest, SnapshotSectionTwelveRoundTripsAndRejectsOtherSizes)
     u8 saved[249];
     dma_snapshot_write(saved);
     DmaState before = g_dma;
+    // The stored layout: DPCR at 84, the walker at 146, the delayed completions at 186.
+    const auto word_at = [&](size_t offset) {
+        u32 v;
+        std::memcpy(&v, saved + offset, 4);
+        return v;
+    };
+    EXPECT_EQ(word_at(84), before.dpcr);
+    EXPECT_EQ(word_at(88), before.dicr);
+    EXPECT_EQ(saved[146], before.gpu_linked_list.active);
+    EXPECT_EQ(word_at(150), before.gpu_linked_list.start_address);
+    EXPECT_EQ(saved[186 + 9 * kDmaChSpu], before.delayed_complete[kDmaChSpu].pending);
+    EXPECT_EQ(word_at(186 + 9 * kDmaChSpu + 5), before.delayed_complete[kDmaChSpu].cycles_left);
     dma_init();
 
     u8 wrong[250] = {};

@@ -26,6 +26,7 @@ void (*on_device_read)() = nullptr;
 int hold_imask_bit7 = 0;
 int game_started = 0;
 u32 in_exception = 0;
+u32 vblank_can_fire_in = 0xFFFFFFFF;
 int cdrom_loading = 0;
 i32 netplay_active = 0;
 i32 selfcheck_enabled = 0;
@@ -111,6 +112,7 @@ void reset()
     hold_imask_bit7 = 0;
     game_started = 0;
     in_exception = 0;
+    vblank_can_fire_in = 0xFFFFFFFF;
     cdrom_loading = 0;
     netplay_active = 0;
     selfcheck_enabled = 0;

@@ -64,6 +64,7 @@ extern void (*on_device_read)();
 extern int hold_imask_bit7;
 extern int game_started;
 extern u32 in_exception;
+extern u32 vblank_can_fire_in;  // interrupts_cycles_to_vblank_can_fire_in answers this
 extern int cdrom_loading;  // cdrom_load_in_progress answers this
 extern i32 netplay_active;
 extern i32 selfcheck_enabled;

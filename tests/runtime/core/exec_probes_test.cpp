@@ -86,16 +86,16 @@ TEST_F(XprobeTest, TheApiListStopsAtTheFirstNonNumber)
 TEST_F(XprobeTest, FramesCountWatchedCrossingsAndReportsPushTheOpenFrame)
 {
     dirty_ram_xprobe_watch_set("0x8001A954 0x80046264");
-    const u64 sums = g_xsum_seq, dets = g_xdet_seq;
+    const u64 sums = g_xsum.sequence(), dets = g_xdet.sequence();
     note(0x8001A954, 0);
     g_mixed_depth = 3;
     note(0x8001A954, 1);
     note(0xA0046264, 0);  // another segment, the same physical pc
     note(0x80050000, 0);  // not watched
-    EXPECT_EQ(g_xdet_seq - dets, 3u);
-    EXPECT_EQ(g_xsum_seq, sums) << "the frame is still open";
-    const XprobeDetail& before = g_xdet[dets % kXdetEntries];
-    const XprobeDetail& after = g_xdet[(dets + 1) % kXdetEntries];
+    EXPECT_EQ(g_xdet.sequence() - dets, 3u);
+    EXPECT_EQ(g_xsum.sequence(), sums) << "the frame is still open";
+    const XprobeDetail& before = g_xdet.data()[dets % kXdetEntries];
+    const XprobeDetail& after = g_xdet.data()[(dets + 1) % kXdetEntries];
     EXPECT_EQ(before.value, 0xA0A0u) << "a0 before the call";
     EXPECT_EQ(after.value, 0xB0B0u) << "v0 after it";
     EXPECT_EQ(before.site, 20);
@@ -107,8 +107,8 @@ TEST_F(XprobeTest, FramesCountWatchedCrossingsAndReportsPushTheOpenFrame)
 
     const std::string first = report();
     const std::string second = report();
-    ASSERT_EQ(g_xsum_seq, sums + 2) << "each report pushes the open frame";
-    const XprobeSummary& s = g_xsum[sums % kXsumEntries];
+    ASSERT_EQ(g_xsum.sequence(), sums + 2) << "each report pushes the open frame";
+    const XprobeSummary& s = g_xsum.data()[sums % kXsumEntries];
     EXPECT_EQ(s.frame, 10u);
     EXPECT_EQ(s.crossings, 3u);
     EXPECT_EQ(s.a954, 2u);
@@ -125,8 +125,8 @@ TEST_F(XprobeTest, FramesCountWatchedCrossingsAndReportsPushTheOpenFrame)
     g_mixed_depth = 2;
     note(0x80046264, 0);
     EXPECT_EQ(g_mixed_depth, 0) << "a new frame starts the nesting afresh";
-    EXPECT_EQ(g_xsum_seq, sums + 3) << "the finished frame is pushed";
-    EXPECT_EQ(g_xsum[(sums + 2) % kXsumEntries].crossings, 3u);
+    EXPECT_EQ(g_xsum.sequence(), sums + 3) << "the finished frame is pushed";
+    EXPECT_EQ(g_xsum.data()[(sums + 2) % kXsumEntries].crossings, 3u);
 
     char small[64];
     const int n = dirty_ram_xprobe_json(small, sizeof small);
@@ -169,14 +169,14 @@ TEST_F(XprobeTest, SiteCountersCountCallsPerFrame)
     site_counter_note(&c);
     EXPECT_EQ(c.cur_frame, 40u);
     EXPECT_EQ(c.cur_count, 1u);
-    EXPECT_EQ(c.history_count, 0u) << "the first call opens a frame and pushes nothing";
+    EXPECT_EQ(c.history.sequence(), 0u) << "the first call opens a frame and pushes nothing";
     site_counter_note(&c);
     site_counter_note(&c);
     s_frame_count = 41;
     site_counter_note(&c);
-    ASSERT_EQ(c.history_count, 1u);
-    EXPECT_EQ(c.history[0].frame, 40u);
-    EXPECT_EQ(c.history[0].count, 3u);
+    ASSERT_EQ(c.history.sequence(), 1u);
+    EXPECT_EQ(c.history.data()[0].frame, 40u);
+    EXPECT_EQ(c.history.data()[0].count, 3u);
     EXPECT_EQ(c.max_per_frame, 3u);
     EXPECT_EQ(c.cur_count, 1u);
     for (u32 f = 42; f < 42 + 40; ++f) {

@@ -10,6 +10,7 @@
 #include "runtime/core/irq_check.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
+#include "runtime/core/snapshot_codec.h"
 #include "runtime/core/timers.h"
 #include "tests/runtime/core/device_rig.h"
 
@@ -182,25 +183,25 @@ TEST_F(InterruptsTest, SnapshotSectionFourTakesTwelveOrEightBytes)
     i_stat = 0x85;
     i_mask = 0x0D;
     interrupts_set_cycles_since_vblank(12345);
-    ASSERT_EQ(interrupts_snapshot_bytes(), 12u);
+    ASSERT_EQ(snapshot_section_bytes(interrupts_snapshot_section), 12u);
     u8 body[16] = {};
-    interrupts_snapshot_write(body);
+    ASSERT_TRUE(snapshot_section_write(interrupts_snapshot_section, body, sizeof body));
     const u8 expected[12] = {0x85, 0, 0, 0, 0x0D, 0, 0, 0, 0x39, 0x30, 0, 0};
     EXPECT_EQ(0, std::memcmp(body, expected, 12));
 
     i_stat = i_mask = 0;
     interrupts_set_cycles_since_vblank(0);
-    ASSERT_TRUE(interrupts_snapshot_read(body, 12));
+    ASSERT_TRUE(snapshot_section_read(interrupts_snapshot_section, body, 12));
     EXPECT_EQ(i_stat, 0x85u);
     EXPECT_EQ(i_mask, 0x0Du);
     EXPECT_EQ(interrupts_get_cycles_since_vblank(), 12345u);
 
-    ASSERT_TRUE(interrupts_snapshot_read(body, 8)) << "the older form";
+    ASSERT_TRUE(snapshot_section_read(interrupts_snapshot_section, body, 8)) << "the older form";
     EXPECT_EQ(interrupts_get_cycles_since_vblank(), 0u);
 
     interrupts_set_cycles_since_vblank(777);
     for (size_t size : {0, 4, 10, 11, 13, 16}) {
-        EXPECT_FALSE(interrupts_snapshot_read(body, size)) << size << " bytes";
+        EXPECT_FALSE(snapshot_section_read(interrupts_snapshot_section, body, size)) << size << " bytes";
         EXPECT_EQ(interrupts_get_cycles_since_vblank(), 777u);
     }
 }

@@ -220,6 +220,28 @@ TEST_F(IrqCheckTest, AnInterruptDuringAHandlerThatKeepsIecClearWaitsForTheHandle
     EXPECT_EQ(i_stat, 0u);
 }
 
+// A vertical blank that comes due while a handler runs waits for the handler; once the
+// handler has returned it fires at the next charge, not at a service point placed while it
+// was held.
+TEST_F(IrqCheckTest, AVerticalBlankHeldByAHandlerFiresRightAfterItReturns)
+{
+    i_mask = 1u << kIrqLineCdrom;
+    interrupts_set_cycles_since_vblank(vblank_cycles - 1000);
+    psx_cycles_resync_after_restore(ctx);
+    psx_irq_raise(kIrqLineCdrom, 0);
+    s_ack_bits = 1u << kIrqLineCdrom;
+    s_inside = [] { rig::run_cycles(3000); };  // the handler runs past the period's end
+
+    psx_check_interrupts_at(ctx, kResume);
+    ASSERT_EQ(s_seen.runs, 1);
+    EXPECT_EQ(rig::state.gpu.vblank_ticks, 0) << "held while the handler ran";
+    const u64 returned = psx_get_cycle_count();
+    rig::run_cycles(1);
+    ASSERT_EQ(rig::state.gpu.vblank_ticks, 1);
+    EXPECT_EQ(rig::state.gpu.vblank_tick_cycles[0], returned) << "at the cycle the handler returned";
+    EXPECT_EQ(interrupts_get_cycles_since_vblank(), 2001u) << "the carried cycles stay counted";
+}
+
 TEST_F(IrqCheckTest, AKernelContextRestoreKeepsRunningInsideTheSameDelivery)
 {
     constexpr u32 kRestored = 0x80001100;
@@ -239,7 +261,8 @@ TEST_F(IrqCheckTest, AKernelContextRestoreKeepsRunningInsideTheSameDelivery)
     ASSERT_EQ(rig::state.dispatched.size(), 2u);
     EXPECT_EQ(rig::state.dispatched[0], kHandler);
     EXPECT_EQ(rig::state.dispatched[1], kRestored);
-    const IrqCtxRecord& rec = g_irqctx_ring[(g_irqctx_seq - 1) % kIrqCtxRingEntries];
+    ASSERT_FALSE(g_irqctx_ring.empty());
+    const IrqCtxRecord& rec = *g_irqctx_ring.newest(0);
     EXPECT_EQ(rec.restore_escapes, 1u);
     EXPECT_EQ(rec.exit_pc, kResume);
     EXPECT_EQ(psx_get_in_exception(), 0u);
@@ -404,8 +427,8 @@ TEST_F(IrqCheckTest, ANestedExceptionAtABlockEndRunsTheGuestHandlerToItsRfeAndTh
 
     // The outer delivery interrupted the loop at one of its block ends; the nested one
     // came at the handler's own block end.
-    const IrqCtxRecord& outer = g_irqctx_ring[0];
-    const IrqCtxRecord& nested = g_irqctx_ring[1];
+    const IrqCtxRecord& outer = g_irqctx_ring.data()[0];
+    const IrqCtxRecord& nested = g_irqctx_ring.data()[1];
     EXPECT_EQ(outer.epc, kLoop);
     EXPECT_EQ(outer.exit_pc, kLoop);
     EXPECT_TRUE(outer.restored);
@@ -415,11 +438,15 @@ TEST_F(IrqCheckTest, ANestedExceptionAtABlockEndRunsTheGuestHandlerToItsRfeAndTh
     EXPECT_EQ(nested.i_stat, 1u << kIrqLineDma);
 }
 
-TEST_F(IrqCheckTest, AThreadSwitchMadeInsideANestedHandlerWaitsForTheNextMaintenanceCheck)
+// The kernel's current-thread pointer (through guest 0x108) and two thread records.
+constexpr u32 kProcess = 0x2000;
+constexpr u32 kThreadA = 0x3000;
+constexpr u32 kThreadB = 0x30C0;
+
+// Thread A runs under the deterministic scheduler; a vertical blank is pending whose
+// handler makes thread B current (v0 = 0xBBBB) and returns.
+void pend_a_switch_to_thread_b()
 {
-    constexpr u32 kProcess = 0x2000;
-    constexpr u32 kThreadA = 0x3000;
-    constexpr u32 kThreadB = 0x30C0;
     psx_write_word(kKernelProcessPtr, kProcess);
     psx_write_word(kProcess, kThreadA);
     psx_write_word(kThreadB, kTcbStatusInUse);
@@ -432,6 +459,11 @@ TEST_F(IrqCheckTest, AThreadSwitchMadeInsideANestedHandlerWaitsForTheNextMainten
     };
     i_mask = 1;
     psx_irq_raise(kIrqLineVblank, 0);
+}
+
+TEST_F(IrqCheckTest, AThreadSwitchMadeInsideANestedHandlerWaitsForTheNextMaintenanceCheck)
+{
+    pend_a_switch_to_thread_b();
     ctx->gpr[kRegV0] = 0xAAAA;
     g_psx_dispatch_depth = 1;  // the check runs nested inside a translated call
 
@@ -457,6 +489,176 @@ TEST_F(IrqCheckTest, AThreadSwitchMadeInsideANestedHandlerWaitsForTheNextMainten
     EXPECT_EQ(rig::state.sched.saves[0].second, kLater);
     EXPECT_EQ(psx_read_word(kProcess), kThreadB);
     EXPECT_EQ(g_irq_check.defer_switch_pending, 0u);
+}
+
+// ---- Switches read once per run ----
+
+// What the interrupted code gets back after the handler, in each reconciliation mode of
+// PSX_SAME_THREAD_RESTORE, for three handlers that tell the modes apart: one that returns
+// to EPC on the same thread, one that returns elsewhere, and one whose kernel chose another
+// thread (the deterministic scheduler off, so no switch follows).
+constexpr u32 kElsewhere = 0x80020080;
+
+enum class HandlerKind { BackToEpc, Elsewhere, OtherThread };
+
+struct Restored {
+    bool registers;  // v0 and hi as before the exception
+    u32 pc;
+};
+
+Restored deliver_with(HandlerKind kind)
+{
+    CPUState* ctx = rig::fresh_machine();
+    rig::install_vector_stub(kHandler);
+    psx_write_word(kKernelProcessPtr, kProcess);
+    psx_write_word(kProcess, kThreadA);
+    static HandlerKind s_kind;
+    s_kind = kind;
+    rig::state.routines[kHandler] = [](CPUState* c) {
+        c->write_word(kIStatAddress, 0);
+        c->gpr[kRegV0] = 0xDEAD0001;
+        c->hi = 0xDEAD0002;
+        if (s_kind == HandlerKind::Elsewhere)
+            c->cop0[kCop0Epc] = kElsewhere;
+        if (s_kind == HandlerKind::OtherThread)
+            c->write_word(kProcess, kThreadB);
+        return_from_exception(c);
+    };
+    ctx->cop0[kCop0Sr] = kSrRunning;
+    ctx->gpr[kRegV0] = 0x11111111;
+    ctx->hi = 0x22222222;
+    i_mask = 1;
+    psx_irq_raise(kIrqLineVblank, 0);
+    psx_check_interrupts_at(ctx, kResume);
+    const bool v0 = ctx->gpr[kRegV0] == 0x11111111, hi = ctx->hi == 0x22222222;
+    fresh_check(v0 == hi, "v0 and hi restored together");
+    const IrqCtxRecord* rec = g_irqctx_ring.newest(0);
+    fresh_check(rec && rec->restored == (v0 ? 1 : 0), "the record says what was restored");
+    return {v0, ctx->pc};
+}
+
+void expect_mode(const char* value, bool selfcheck, const bool (&restores)[3])
+{
+    if (value)
+        setenv("PSX_SAME_THREAD_RESTORE", value, 1);
+    else
+        unsetenv("PSX_SAME_THREAD_RESTORE");
+    doubles::selfcheck_enabled = selfcheck ? 1 : 0;
+    const HandlerKind kinds[] = {HandlerKind::BackToEpc, HandlerKind::Elsewhere, HandlerKind::OtherThread};
+    const char* names[] = {"back to EPC", "elsewhere", "other thread"};
+    for (int k = 0; k < 3; ++k) {
+        Restored r = deliver_with(kinds[k]);
+        fresh_check(r.registers == restores[k], std::string("mode ") + (value ? value : "unset") + ", handler " +
+                                                    names[k] + ": restored " + (r.registers ? "yes" : "no"));
+        fresh_check(r.pc == (kinds[k] == HandlerKind::Elsewhere ? kElsewhere : kResume), "the pc slot is where the handler returned");
+    }
+}
+
+TEST_F(IrqCheckTest, SameThreadRestoreModesDecideWhatTheInterruptedCodeGetsBack)
+{
+    //                                  back to EPC, elsewhere, other thread
+    EXPECT_IN_FRESH_PROCESS(expect_mode("0", false, {false, false, false}));
+    EXPECT_IN_FRESH_PROCESS(expect_mode("1", false, {true, false, true}));
+    EXPECT_IN_FRESH_PROCESS(expect_mode("2", false, {true, false, false}));
+    EXPECT_IN_FRESH_PROCESS(expect_mode("3", false, {true, true, false}));
+    // Unset (and any value outside -1..3) is mode 1, or mode 3 while the self-check runs.
+    EXPECT_IN_FRESH_PROCESS(expect_mode(nullptr, false, {true, false, true}));
+    EXPECT_IN_FRESH_PROCESS(expect_mode("7", false, {true, false, true}));
+    EXPECT_IN_FRESH_PROCESS(expect_mode("-1", true, {true, true, false}));
+}
+
+// The top-level fix of a handler entered without a resume address (the sentinel) that
+// returns elsewhere on the same thread: every mode gives the registers back and leaves the
+// pc slot to the scheduler, which resumes at the last check when its top-level resume runs.
+TEST_F(IrqCheckTest, SentinelDeliveryReturningElsewhereIsFixedInEveryMode)
+{
+    for (const char* mode : {"0", "1", "2", "3"}) {
+        EXPECT_IN_FRESH_PROCESS({
+            setenv("PSX_SAME_THREAD_RESTORE", mode, 1);
+            for (int top_level = 0; top_level < 2; ++top_level) {
+                rig::fresh_machine();
+                rig::install_vector_stub(kHandler);
+                psx_write_word(kKernelProcessPtr, kProcess);
+                psx_write_word(kProcess, kThreadA);
+                rig::state.sched.top_level_resume = top_level;
+                rig::state.routines[kHandler] = [](CPUState* c) {
+                    c->write_word(kIStatAddress, 0);
+                    c->gpr[kRegV0] = 0xDEAD0001;
+                    c->cop0[kCop0Epc] = kElsewhere;
+                    return_from_exception(c);
+                };
+                rig::ctx->cop0[kCop0Sr] = kSrRunning;
+                rig::ctx->gpr[kRegV0] = 0x11111111;
+                i_mask = 1;
+                psx_irq_raise(kIrqLineVblank, 0);
+                psx_check_interrupts_at(rig::ctx, kResume + 2);  // misaligned: the sentinel
+                fresh_check(g_exception_real_epc == kExceptionSentinel, "entered with the sentinel");
+                fresh_check(rig::ctx->gpr[kRegV0] == 0x11111111, std::string("mode ") + mode + ": registers back");
+                const u32 want = top_level ? g_irq_check.last_check_pc : 0;
+                fresh_check(rig::ctx->pc == want, std::string("mode ") + mode + ": pc slot " +
+                                                      std::to_string(rig::ctx->pc) + " != " + std::to_string(want));
+            }
+        });
+    }
+}
+
+u32 s_latch_seen = 0;
+
+void expect_resume_latch(const char* value, bool cleared)
+{
+    if (value)
+        setenv("PSX_EXC_CLEAR_RESUME_LATCH", value, 1);
+    rig::state.routines[kHandler] = [](CPUState* c) {
+        s_latch_seen = g_dirty_safe_resume_pc;
+        c->write_word(kIStatAddress, 0);
+        return_from_exception(c);
+    };
+    i_mask = 1;
+    psx_irq_raise(kIrqLineVblank, 0);
+    g_dirty_safe_resume_pc = kResume;
+    psx_check_interrupts(rig::ctx);
+    fresh_check(g_exception_real_epc == kResume, "the latch is the resume address");
+    fresh_check(s_latch_seen == (cleared ? 0u : kResume), std::string("PSX_EXC_CLEAR_RESUME_LATCH=") +
+                                                             (value ? value : "unset") + ": the handler saw " +
+                                                             std::to_string(s_latch_seen));
+    fresh_check(g_dirty_safe_resume_pc == kResume, "the latch is back after the handler");
+}
+
+TEST_F(IrqCheckTest, TheResumeLatchIsClearedWhileTheHandlerRunsUnlessSwitchedOff)
+{
+    EXPECT_IN_FRESH_PROCESS(expect_resume_latch(nullptr, true));
+    EXPECT_IN_FRESH_PROCESS(expect_resume_latch("5", true));
+    EXPECT_IN_FRESH_PROCESS(expect_resume_latch("0", false));
+}
+
+// With PSX_DEFER_SWITCH off, a thread switch made by a handler nested inside host frames
+// happens at once instead of waiting for a maintenance check.
+void expect_switch(const char* value, bool deferred)
+{
+    if (value)
+        setenv("PSX_DEFER_SWITCH", value, 1);
+    pend_a_switch_to_thread_b();
+    g_psx_dispatch_depth = 1;
+    rig::state.sched.armed = true;
+    bool left = false;
+    if (setjmp(rig::state.sched.recovery) == 0)
+        psx_check_interrupts_at(rig::ctx, kResume);
+    else
+        left = true;
+    rig::state.sched.armed = false;
+    const std::string what = std::string("PSX_DEFER_SWITCH=") + (value ? value : "unset") + ": ";
+    fresh_check(left != deferred, what + "the check left for the scheduler: " + (left ? "yes" : "no"));
+    fresh_check((g_irq_check.defer_switch_pending != 0) == deferred, what + "switch pending");
+    fresh_check(rig::state.sched.switched_to == (deferred ? 0u : kThreadB), what + "switched to B");
+    fresh_check(psx_read_word(kProcess) == (deferred ? kThreadA : kThreadB), what + "current thread");
+}
+
+TEST_F(IrqCheckTest, DeferredSwitchesCanBeSwitchedOff)
+{
+    EXPECT_IN_FRESH_PROCESS(expect_switch(nullptr, true));
+    EXPECT_IN_FRESH_PROCESS(expect_switch("1", true));
+    EXPECT_IN_FRESH_PROCESS(expect_switch("0", false));
+    EXPECT_IN_FRESH_PROCESS(expect_switch("0no", false));
 }
 
 } // namespace

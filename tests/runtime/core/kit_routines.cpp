@@ -13,59 +13,36 @@ GAME_ROUTINE(800C1000, 30, kFibAfterLog, kFibBase, kFibAfterCopy, kFibRecurse, k
              kFibReturn)
 {
     ROUTINE_BEGIN
-    {
         k.addiu(SP, SP, -16);
         k.sw(RA, SP, 12);
         k.sw(S0, SP, 8);
         k.sw(S1, SP, 4);
         k.move(S0, A0);
         k.addiu(T1, ZERO, testbios::kLogCall);
-        k.jal(0xA0);  // log(n)
-        k.nop();
-        LEAVE();
-    }
-    RESUME(0x800C1020) {
+        JAL(0xA0, k.nop());  // log(n)
+    RESUME(0x800C1020)
         k.slti(T0, S0, 2);
-        k.beq(T0, ZERO);
-        k.nop();
-        BRANCH(0x800C1044);
-    }
-    RESUME(0x800C102C) {
+        BRANCH(k.beq(T0, ZERO), 0x800C1044, k.nop());
+    RESUME(0x800C102C)
         k.move(A0, S0);
         k.addiu(T1, ZERO, testbios::kCopyCall);
-        k.jal(0xC0);  // v0 = copy(n)
-        k.nop();
-        LEAVE();
-    }
-    RESUME(0x800C103C) {
-        k.b();
-        k.nop();
-        GOTO(0x800C1064);
-    }
-    RESUME(0x800C1044) {
+        JAL(0xC0, k.nop());  // v0 = copy(n)
+    RESUME(0x800C103C)
+        B(0x800C1064, k.nop());
+    RESUME(0x800C1044)
         k.addiu(A0, S0, -1);
-        k.jal(kFib);
-        k.nop();
-        LEAVE();
-    }
-    RESUME(0x800C1050) {
+        JAL(kFib, k.nop());
+    RESUME(0x800C1050)
         k.move(S1, V0);
         k.addiu(A0, S0, -2);
-        k.jal(kFib);
-        k.nop();
-        LEAVE();
-    }
-    RESUME(0x800C1060) {
+        JAL(kFib, k.nop());
+    RESUME(0x800C1060)
         k.addu(V0, S1, V0);
-    }
-    RESUME(0x800C1064) {
+    RESUME(0x800C1064)
         k.lw(S1, SP, 4);
         k.lw(S0, SP, 8);
         k.lw(RA, SP, 12);
-        k.jr(RA);
-        k.addiu(SP, SP, 16);
-        LEAVE();
-    }
+        JR(RA, k.addiu(SP, SP, 16));
     ROUTINE_END
 }
 
@@ -73,39 +50,25 @@ GAME_ROUTINE(800C1000, 30, kFibAfterLog, kFibBase, kFibAfterCopy, kFibRecurse, k
 GAME_ROUTINE(800C2000, 19, 0x800C2010, 0x800C2020, 0x800C2030, 0x800C203C)
 {
     ROUTINE_BEGIN
-    {
         k.addiu(SP, SP, -8);
         k.sw(RA, SP, 4);
         k.sw(S0, SP, 0);
         k.move(S0, A0);
-    }
-    RESUME(0x800C2010) {
+    RESUME(0x800C2010)
         k.ori(A0, S0, 0x1000);
         k.addiu(T1, ZERO, testbios::kLogCall);
-        k.jal(0xA0);
-        k.nop();
-        LEAVE();
-    }
-    RESUME(0x800C2020) {
+        JAL(0xA0, k.nop());
+    RESUME(0x800C2020)
         k.addiu(A0, ZERO, testbios::kTcbB);
         k.addiu(T1, ZERO, testbios::kChangeThreadCall);
-        k.jal(0xB0);
-        k.nop();
-        LEAVE();
-    }
-    RESUME(0x800C2030) {
+        JAL(0xB0, k.nop());
+    RESUME(0x800C2030)
         k.addiu(S0, S0, -1);
-        k.bgtz(S0);
-        k.nop();
-        BRANCH(0x800C2010);
-    }
-    RESUME(0x800C203C) {
+        BRANCH(k.bgtz(S0), 0x800C2010, k.nop());
+    RESUME(0x800C203C)
         k.lw(S0, SP, 0);
         k.lw(RA, SP, 4);
-        k.jr(RA);
-        k.addiu(SP, SP, 8);
-        LEAVE();
-    }
+        JR(RA, k.addiu(SP, SP, 8));
     ROUTINE_END
 }
 
@@ -114,117 +77,77 @@ GAME_ROUTINE(800C2000, 19, 0x800C2010, 0x800C2020, 0x800C2030, 0x800C203C)
 GAME_ROUTINE(800C2100, 17, 0x800C2108, 0x800C2118, 0x800C2124, 0x800C2134, 0x800C213C)
 {
     ROUTINE_BEGIN
-    {
         k.move(S0, A0);
         k.move(S1, RA);
-    }
-    RESUME(0x800C2108) {
+    RESUME(0x800C2108)
         k.ori(A0, S0, 0x2000);
         k.addiu(T1, ZERO, testbios::kLogCall);
-        k.jal(0xA0);
-        k.nop();
-        LEAVE();
-    }
-    RESUME(0x800C2118) {
+        JAL(0xA0, k.nop());
+    RESUME(0x800C2118)
         k.addiu(S0, S0, -1);
-        k.blez(S0);
-        k.nop();
-        BRANCH(0x800C213C);
-    }
-    RESUME(0x800C2124) {
+        BRANCH(k.blez(S0), 0x800C213C, k.nop());
+    RESUME(0x800C2124)
         k.addiu(A0, ZERO, testbios::kTcbA);
         k.addiu(T1, ZERO, testbios::kChangeThreadCall);
-        k.jal(0xB0);
-        k.nop();
-        LEAVE();
-    }
-    RESUME(0x800C2134) {
-        k.b();
-        k.nop();
-        GOTO(0x800C2108);
-    }
-    RESUME(0x800C213C) {
-        k.jr(S1);
-        k.nop();
-        LEAVE();
-    }
+        JAL(0xB0, k.nop());
+    RESUME(0x800C2134)
+        B(0x800C2108, k.nop());
+    RESUME(0x800C213C)
+        JR(S1, k.nop());
     ROUTINE_END
 }
 
 GAME_ROUTINE(800C3008, 8)
 {
     ROUTINE_BEGIN
-    {
         k.addiu(V0, ZERO, 1);
         k.addiu(V0, V0, 1);
         k.addiu(V0, V0, 1);
         k.addiu(V0, V0, 1);
         k.addiu(V0, V0, 1);
         k.addiu(V0, V0, 1);
-        k.jr(RA);
-        k.nop();
-        LEAVE();
-    }
+        JR(RA, k.nop());
     ROUTINE_END
 }
 
 GAME_ROUTINE(800C3100, 8, kSliceProbeSecond, kSliceProbeThird)
 {
     ROUTINE_BEGIN
-    {
-        k.ops(4);
-    }
-    RESUME(0x800C3110) {
-        k.ops(2);
-    }
-    RESUME(0x800C3118) {
-        k.jr(RA);
-        k.nop();
-        LEAVE();
-    }
+        k.run(4);
+    RESUME(0x800C3110)
+        k.run(2);
+    RESUME(0x800C3118)
+        JR(RA, k.nop());
     ROUTINE_END
 }
 
 GAME_ROUTINE(800C4000, 2)
 {
     ROUTINE_BEGIN
-    {
         k.addiu(V0, ZERO, 5);
         k.addiu(V1, ZERO, 1);
         FALL_THROUGH(0x800C4008);
-    }
     ROUTINE_END
 }
 
 GAME_ROUTINE(800C4008, 3)
 {
     ROUTINE_BEGIN
-    {
         k.addiu(V1, ZERO, 7);
-        k.jr(RA);
-        k.nop();
-        LEAVE();
-    }
+        JR(RA, k.nop());
     ROUTINE_END
 }
 
 GAME_ROUTINE(800C5000, 9, 0x800C501C)
 {
     ROUTINE_BEGIN
-    {
         k.addiu(T0, ZERO, testbios::kProcess);
         k.lw(A0, T0, 0);
         k.nop();
         k.addiu(A0, A0, 0xC0);
         k.addiu(T1, ZERO, testbios::kChangeThreadCall);
-        k.jal(0xB0);
-        k.nop();
-        LEAVE();
-    }
-    RESUME(0x800C501C) {
-        k.jr(RA);
-        k.nop();
-        LEAVE();
-    }
+        JAL(0xB0, k.nop());
+    RESUME(0x800C501C)
+        JR(RA, k.nop());
     ROUTINE_END
 }

@@ -35,11 +35,10 @@ constexpr u32 kSp = 0x801FFF00;
 } // namespace
 
 // The routine as its translation runs it, written with the kit (the LUI and ANDI steps
-// carry their destination in the step mask, as the translator's do).
-GAME_ROUTINE(800C5000, 82, 0x800C5040, 0x800C5130)
+// carry their destination in the step mask, as every helper's mask does).
+GAME_ROUTINE(800C5000, 82, 0x800C5040, label(0x800C5050), 0x800C5130)
 {
     ROUTINE_BEGIN
-    {
         k.op(bit(V0));
         r[V0] = 0x80090000;
         k.lw(V0, V0, kGpustatPtr & 0xFFFF);
@@ -57,28 +56,20 @@ GAME_ROUTINE(800C5000, 82, 0x800C5040, 0x800C5130)
         k.lw(V1, V1, kCache & 0xFFFF);
         k.op(1);
         k.subu(V0, V0, V1);
-        k.bgez(A0);
-        k.op(bit(S1) | bit(V0));
-        r[S1] = r[V0] & 0xFFFF;
-        BRANCH(0x800C5130);
-    }
-    RESUME(0x800C5040) {
+        BRANCH(k.bgez(A0), 0x800C5130, k.op(bit(S1) | bit(V0)); r[S1] = r[V0] & 0xFFFF);
+    RESUME(0x800C5040)
         k.op(bit(V0));
         r[V0] = 0x80090000;
         k.lw(V0, V0, kCounter & 0xFFFF);
-        k.j(0x800C5130);
-        k.op(1);
-        GOTO(0x800C5130);
-    }
-    RESUME(0x800C5130) {
+        J(0x800C5130, k.op(1));
+    LABEL(0x800C5050)
+        k.run(56);  // the waiting path, which these tests never take
+    RESUME(0x800C5130)
         k.lw(RA, SP, 24);
         k.lw(S1, SP, 20);
         k.lw(S0, SP, 16);
         k.addiu(SP, SP, 32);
-        k.jr(RA);
-        k.op(1);
-        LEAVE();
-    }
+        JR(RA, k.op(1));
     ROUTINE_END
 }
 

@@ -15,7 +15,9 @@
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_cycles.h"
+#include "runtime/core/snapshot_codec.h"
 #include "tests/runtime/core/doubles.h"
+#include "tests/support/snapshot_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -664,7 +666,7 @@ TEST_F(BusTest, RamStoresReportToTheDiagnosticHooksOnlyWhileTheyAreArmed)
 
 TEST_F(BusTest, WatchedWordStoresAreRecordedInTheirRing)
 {
-    u64 seq = g_d44_seq;
+    u64 seq = g_d44_ring.sequence();
     g_debug_last_store_pc = 0x80041234;
     g_dma_exec_depth = 2;
     g_dma_cur_ch = 3;
@@ -675,8 +677,8 @@ TEST_F(BusTest, WatchedWordStoresAreRecordedInTheirRing)
     g_dma_exec_depth = 0;
     psx_write_half(0x80079D44, 1);  // only word stores are recorded
     psx_write_word(0x80079D48, 1);
-    EXPECT_EQ(g_d44_seq, seq + 1);
-    const D44RingEntry& e = g_d44_ring[seq & 31];
+    EXPECT_EQ(g_d44_ring.sequence(), seq + 1);
+    const D44RingEntry& e = g_d44_ring.data()[seq & 31];
     EXPECT_EQ(e.seq, seq);
     EXPECT_EQ(e.value, 0xAAAA5555u);
     EXPECT_EQ(e.previous, 0x52079D44u);
@@ -874,27 +876,25 @@ TEST_F(BiosLoadTest, MissingImageEndsTheProcess)
 
 TEST_F(BusTest, RamAndScratchpadSectionsAcceptOnlyTheirExactSize)
 {
-    ASSERT_EQ(memory_ram_snapshot_bytes(), 2097152u);
-    ASSERT_EQ(memory_scratchpad_snapshot_bytes(), 1024u);
-    std::vector<u8> ram(memory_ram_snapshot_bytes());
-    std::vector<u8> pad(memory_scratchpad_snapshot_bytes());
-    memory_ram_snapshot_write(ram.data());
-    memory_scratchpad_snapshot_write(pad.data());
+    ASSERT_EQ(snapshot_section_bytes(memory_ram_snapshot_section), 2097152u);
+    ASSERT_EQ(snapshot_section_bytes(memory_scratchpad_snapshot_section), 1024u);
+    const std::vector<u8> ram = test_support::section_body(memory_ram_snapshot_section);
+    const std::vector<u8> pad = test_support::section_body(memory_scratchpad_snapshot_section);
     EXPECT_EQ(test_support::le32(ram, 0x1230), 0x52001230u);
     EXPECT_EQ(test_support::le32(pad, 0x10), 0x53500010u);
 
     std::vector<u8> other(kRamSize + 4, 0x99);
-    EXPECT_FALSE(memory_ram_snapshot_read(other.data(), kRamSize - 1));
-    EXPECT_FALSE(memory_ram_snapshot_read(other.data(), kRamSize + 4));
-    EXPECT_FALSE(memory_scratchpad_snapshot_read(other.data(), 1020));
-    EXPECT_FALSE(memory_scratchpad_snapshot_read(other.data(), 1028));
+    EXPECT_FALSE(snapshot_section_read(memory_ram_snapshot_section, other.data(), kRamSize - 1));
+    EXPECT_FALSE(snapshot_section_read(memory_ram_snapshot_section, other.data(), kRamSize + 4));
+    EXPECT_FALSE(snapshot_section_read(memory_scratchpad_snapshot_section, other.data(), 1020));
+    EXPECT_FALSE(snapshot_section_read(memory_scratchpad_snapshot_section, other.data(), 1028));
     EXPECT_EQ(ram_word(0x1230), 0x52001230u) << "a refused read changes nothing";
     EXPECT_EQ(psx_read_word(0x1F800010), 0x53500010u);
 
     std::memset(g_psx_memory.ram, 0, kRamSize);
     std::memset(g_psx_memory.scratchpad, 0, kScratchpadSize);
-    EXPECT_TRUE(memory_ram_snapshot_read(ram.data(), ram.size()));
-    EXPECT_TRUE(memory_scratchpad_snapshot_read(pad.data(), pad.size()));
+    EXPECT_TRUE(snapshot_section_read(memory_ram_snapshot_section, ram.data(), ram.size()));
+    EXPECT_TRUE(snapshot_section_read(memory_scratchpad_snapshot_section, pad.data(), pad.size()));
     EXPECT_EQ(ram_word(0x1FFFFC), 0x521FFFFCu);
     EXPECT_EQ(psx_read_word(0x1F8003FC), 0x535003FCu);
 }

@@ -30,51 +30,40 @@ constexpr u32 kResumeTarget = 0xFE10;
 } // namespace
 
 // The exception vector with BEV set: notes what the exception entry left and ends.
-BIOS_ROUTINE(KitTest, 1FC00180, 0x1FC00188)
+BIOS_ROUTINE(KitTest, 1FC00180, 2)
 {
     ROUTINE_BEGIN
-    {
         ++s_seen.runs;
         s_seen.epc = k.ctx->cop0[EPC];
         s_seen.cause = k.ctx->cop0[CAUSE];
         s_seen.sr = k.ctx->cop0[SR];
-        k.leave_as_is();
-        return;
-    }
+        LEAVE_AS_IS();
     ROUTINE_END
 }
 
 // Asks the scheduler to resume the guest at kResumeTarget (as a snapshot restore does).
-BIOS_ROUTINE(KitTest, 0000FE00, 0xFE08)
+BIOS_ROUTINE(KitTest, 0000FE00, 2)
 {
     ROUTINE_BEGIN
-    {
         psx_scheduler_resume_at(kResumeTarget);
-    }
     ROUTINE_END
 }
 
-BIOS_ROUTINE(KitTest, 0000FE10, 0xFE18)
+BIOS_ROUTINE(KitTest, 0000FE10, 2)
 {
     ROUTINE_BEGIN
-    {
         ++s_after_resume;
-        k.leave_as_is();
-        return;
-    }
+        LEAVE_AS_IS();
     ROUTINE_END
 }
 
 // Asks for the return to the launcher.
-BIOS_ROUTINE(KitTest, 0000FE20, 0xFE28)
+BIOS_ROUTINE(KitTest, 0000FE20, 2)
 {
     ROUTINE_BEGIN
-    {
         psx_request_return_to_lobby();
         ++s_after_resume;  // never reached
-        k.leave_as_is();
-        return;
-    }
+        LEAVE_AS_IS();
     ROUTINE_END
 }
 

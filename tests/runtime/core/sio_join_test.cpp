@@ -47,6 +47,22 @@ protected:
         rig::run_cycles(42);
         return rx;
     }
+    // Starts a read of the card in port 0 (its address byte, then the read command): the
+    // transfer is open when this returns. *last_write: the clock before the command byte.
+    void open_card_read(const test_support::TempDir& dir, u64* last_write = nullptr)
+    {
+        memcard_init_slots(dir.path().c_str(), nullptr);
+        i_mask = SIO_IRQ_BIT;
+        select(0);
+        bool acked = false;
+        exchange(0x81, &acked);
+        ASSERT_TRUE(acked) << "the card answers its address";
+        if (last_write)
+            *last_write = psx_get_cycle_count();
+        exchange(0x52, &acked);
+        ASSERT_TRUE(acked);
+        ASSERT_TRUE(sio_card_protocol_active());
+    }
 };
 
 TEST_F(SioJoinTest, APadPollRaisesInterruptSevenInTheController)
@@ -84,15 +100,10 @@ TEST_F(SioJoinTest, APadPollRaisesInterruptSevenInTheController)
 TEST_F(SioJoinTest, AnOpenCardTransferHoldsTheVerticalBlankAndTheMaskBit)
 {
     test_support::TempDir dir;
-    memcard_init_slots(dir.path().c_str(), nullptr);
-    i_mask = SIO_IRQ_BIT;
-    select(0);
-    bool acked = false;
-    exchange(0x81, &acked);
-    ASSERT_TRUE(acked) << "the card answers its address";
-    exchange(0x52, &acked);
-    ASSERT_TRUE(acked);
-    ASSERT_TRUE(sio_card_protocol_active());
+    u64 last_write = 0;
+    open_card_read(dir, &last_write);
+    ASSERT_FALSE(HasFatalFailure());
+    const u64 last_answer = psx_get_cycle_count();
 
     // The guest masks interrupt 7 while the read is open: the hand-off logic keeps it.
     psx_write_word(kIMaskAddress, 0);
@@ -108,10 +119,32 @@ TEST_F(SioJoinTest, AnOpenCardTransferHoldsTheVerticalBlankAndTheMaskBit)
     EXPECT_EQ(interrupts_cycles_to_vblank(), 0u);
     rig::run_cycles(9ull * vblank_cycles);
     EXPECT_EQ(rig::state.gpu.vblank_ticks, 0);
-    // ...and fires once ten periods have passed without progress, the transfer still open.
+    // ...and fires once ten periods have passed without progress, the transfer still open:
+    // at the cycle the hold runs out, not at a later service point.
     rig::run_cycles(vblank_cycles);
-    EXPECT_GE(rig::state.gpu.vblank_ticks, 1);
+    ASSERT_GE(rig::state.gpu.vblank_ticks, 1);
     EXPECT_TRUE(sio_card_protocol_active());
+    const u64 fired = rig::state.gpu.vblank_tick_cycles[0];
+    EXPECT_GE(fired, last_write + 10ull * vblank_cycles);
+    EXPECT_LE(fired, last_answer + 10ull * vblank_cycles);
+}
+
+TEST_F(SioJoinTest, ACardTransferClosedByTheGuestLetsTheHeldVerticalBlankFireAtOnce)
+{
+    test_support::TempDir dir;
+    open_card_read(dir);
+    ASSERT_FALSE(HasFatalFailure());
+    interrupts_set_cycles_since_vblank(vblank_cycles - 100);
+    psx_cycles_resync_after_restore(ctx);
+    rig::run_cycles(200);
+    ASSERT_EQ(rig::state.gpu.vblank_ticks, 0) << "held by the open transfer";
+
+    psx_write_half(SIO_REG_CTRL, 0);  // deselect: the transfer is abandoned
+    ASSERT_FALSE(sio_card_protocol_active());
+    const u64 closed = psx_get_cycle_count();
+    rig::run_cycles(1);
+    ASSERT_EQ(rig::state.gpu.vblank_ticks, 1);
+    EXPECT_EQ(rig::state.gpu.vblank_tick_cycles[0], closed);
 }
 
 } // namespace

@@ -161,61 +161,48 @@ using namespace testbios;
 // ---- The kernel-call dispatchers behind the stubs: t1 = call number, the handler's
 // address from the table, t0 = the vector's tag, a jump (no link) to the handler. ----
 
-BIOS_ROUTINE(KitTest, 00002A80, 0x2A9C)
+BIOS_ROUTINE(KitTest, 00002A80, 7)
 {
     ROUTINE_BEGIN
-    {
         k.addiu(T0, ZERO, kA0Table);
         k.sll(T2, T1, 2);
         k.add(T2, T0, T2);
         k.lw(T2, T2, 0);
         k.addiu(T0, ZERO, 0xA0);
-        k.jr(T2);
-        k.nop();
-        LEAVE();
-    }
+        JR(T2, k.nop());
     ROUTINE_END
 }
 
-BIOS_ROUTINE(KitTest, 00002AA0, 0x2ABC)
+BIOS_ROUTINE(KitTest, 00002AA0, 7)
 {
     ROUTINE_BEGIN
-    {
         k.addiu(T0, ZERO, kB0Table);
         k.sll(T2, T1, 2);
         k.add(T2, T0, T2);
         k.lw(T2, T2, 0);
         k.addiu(T0, ZERO, 0xB0);
-        k.jr(T2);
-        k.nop();
-        LEAVE();
-    }
+        JR(T2, k.nop());
     ROUTINE_END
 }
 
-BIOS_ROUTINE(KitTest, 00002AC0, 0x2ADC)
+BIOS_ROUTINE(KitTest, 00002AC0, 7)
 {
     ROUTINE_BEGIN
-    {
         k.addiu(T0, ZERO, kC0Table);
         k.sll(T2, T1, 2);
         k.add(T2, T0, T2);
         k.lw(T2, T2, 0);
         k.addiu(T0, ZERO, 0xC0);
-        k.jr(T2);
-        k.nop();
-        LEAVE();
-    }
+        JR(T2, k.nop());
     ROUTINE_END
 }
 
 // ---- Services ----
 
 // A0 0x00: log[count++] = a0.
-BIOS_ROUTINE(KitTest, 00003000, 0x3028)
+BIOS_ROUTINE(KitTest, 00003000, 10)
 {
     ROUTINE_BEGIN
-    {
         if (r[A0] == g_raise_on_log)  // test hook: an interrupt due at the return
             psx_irq_raise(kIrqLineVblank, 0);
         k.lui(T3, kLog >> 16);
@@ -226,46 +213,34 @@ BIOS_ROUTINE(KitTest, 00003000, 0x3028)
         k.sw(A0, T5, 4);
         k.addiu(T4, T4, 1);
         k.sw(T4, T3, 0);
-        k.jr(RA);
-        k.nop();
-        LEAVE();
-    }
+        JR(RA, k.nop());
     ROUTINE_END
 }
 
 // C0 0x01: v0 = a0 (in the delay slot of the return).
-BIOS_ROUTINE(KitTest, 00003100, 0x3108)
+BIOS_ROUTINE(KitTest, 00003100, 2)
 {
     ROUTINE_BEGIN
-    {
-        k.jr(RA);
-        k.move(V0, A0);
-        LEAVE();
-    }
+        JR(RA, k.move(V0, A0));
     ROUTINE_END
 }
 
 // B0 0x10: change thread to the TCB in a0 (system call 3, target in a1).
-BIOS_ROUTINE(KitTest, 00003200, 0x3214)
+BIOS_ROUTINE(KitTest, 00003200, 5)
 {
     ROUTINE_BEGIN
-    {
         k.move(A1, A0);
         k.addiu(A0, ZERO, 3);
         SYSCALL();
-        k.jr(RA);
-        k.nop();
-        LEAVE();
-    }
+        JR(RA, k.nop());
     ROUTINE_END
 }
 
 // The interrupt handler: acknowledges every line, counts the delivery, keeps its EPC and
 // returns from the exception.
-BIOS_ROUTINE(KitTest, 00003800, 0x3830)
+BIOS_ROUTINE(KitTest, 00003800, 12)
 {
     ROUTINE_BEGIN
-    {
         if (g_on_interrupt)
             g_on_interrupt(k.ctx);
         k.lui(K1, 0x1F80);
@@ -278,9 +253,6 @@ BIOS_ROUTINE(KitTest, 00003800, 0x3830)
         k.mfc0(K0, EPC);
         k.nop();
         k.sw(K0, K1, kIrqLastEpc & 0xFFFF);
-        k.jr(K0);
-        k.rfe();
-        LEAVE();
-    }
+        JR(K0, k.rfe());
     ROUTINE_END
 }

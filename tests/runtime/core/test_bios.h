@@ -13,7 +13,12 @@
 #include <vector>
 
 #include "runtime/core/cpu_state.h"
+#include "runtime/core/interrupts.h"
+#include "runtime/core/irq_check.h"
 #include "runtime/core/psx_bios_backend.h"
+#include "runtime/core/psx_cycles.h"
+#include "runtime/core/psx_scheduler.h"
+#include "runtime/core/psx_timing.h"
 #include "runtime/core/translated_kit.h"
 
 PSX_DECLARE_ROUTINE_SET(KitTest);

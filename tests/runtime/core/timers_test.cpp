@@ -7,6 +7,7 @@
 
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
+#include "runtime/core/snapshot_codec.h"
 #include "runtime/core/timers.h"
 #include "tests/runtime/core/device_rig.h"
 
@@ -200,9 +201,9 @@ TEST_F(TimersTest, SnapshotSectionFiveIsFortyEightPackedBytes)
     program(1, 0x0060, 7);
     program(2, 0x02D8, 99);
     timers_advance(5003);
-    ASSERT_EQ(timers_snapshot_bytes(), 48u);
+    ASSERT_EQ(snapshot_section_bytes(timers_snapshot_section), 48u);
     u8 saved[48];
-    timers_snapshot_write(saved);
+    ASSERT_TRUE(snapshot_section_write(timers_snapshot_section, saved, sizeof saved));
     u16 c0;
     std::memcpy(&c0, saved, 2);
     EXPECT_EQ(c0, count(0));
@@ -216,10 +217,10 @@ TEST_F(TimersTest, SnapshotSectionFiveIsFortyEightPackedBytes)
     RootCounterState before = g_root_counters;
     timers_init();
     u8 wrong[49] = {};
-    EXPECT_FALSE(timers_snapshot_read(wrong, 47));
-    EXPECT_FALSE(timers_snapshot_read(wrong, 49));
+    EXPECT_FALSE(snapshot_section_read(timers_snapshot_section, wrong, 47));
+    EXPECT_FALSE(snapshot_section_read(timers_snapshot_section, wrong, 49));
     EXPECT_EQ(count(0), 0u) << "a refused read changes nothing";
-    ASSERT_TRUE(timers_snapshot_read(saved, 48));
+    ASSERT_TRUE(snapshot_section_read(timers_snapshot_section, saved, 48));
     for (u32 i = 0; i < kTimerCount; ++i) {
         EXPECT_EQ(g_root_counters.timers[i].count, before.timers[i].count);
         EXPECT_EQ(g_root_counters.timers[i].mode, before.timers[i].mode);

@@ -15,7 +15,9 @@
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_icache.h"
 #include "runtime/core/psx_timing.h"
+#include "runtime/core/snapshot_codec.h"
 #include "tests/runtime/core/doubles.h"
+#include "tests/support/snapshot_support.h"
 
 namespace {
 
@@ -558,20 +560,19 @@ TEST_F(TimingTest, ShadowRecordAndReplayRestoreTheTags)
 TEST_F(TimingTest, TagSnapshotIsExactly4096Bytes)
 {
     psx_icache_fetch(&ctx, 0x80070000);
-    ASSERT_EQ(psx_icache_snapshot_bytes(), 4096u);
-    std::vector<u8> body(4096);
-    psx_icache_snapshot_write(body.data());
+    ASSERT_EQ(snapshot_section_bytes(psx_icache_snapshot_section), 4096u);
+    const std::vector<u8> body = test_support::section_body(psx_icache_snapshot_section);
     u32 tag0;
     std::memcpy(&tag0, &body[((0x80070000 >> 2) & 0x3FF) * 4], 4);
     EXPECT_EQ(tag0, 0x80070000u);
 
     psx_icache_reset();
     std::vector<u8> wrong(4100, 0);
-    EXPECT_FALSE(psx_icache_snapshot_read(wrong.data(), 4092));
-    EXPECT_FALSE(psx_icache_snapshot_read(wrong.data(), 4100));
+    EXPECT_FALSE(snapshot_section_read(psx_icache_snapshot_section, wrong.data(), 4092));
+    EXPECT_FALSE(snapshot_section_read(psx_icache_snapshot_section, wrong.data(), 4100));
     EXPECT_EQ(cost([&] { psx_icache_fetch(&ctx, 0x80070000); }), 7u) << "a refused read changes nothing";
     psx_icache_reset();
-    EXPECT_TRUE(psx_icache_snapshot_read(body.data(), body.size()));
+    EXPECT_TRUE(snapshot_section_read(psx_icache_snapshot_section, body.data(), body.size()));
     EXPECT_EQ(cost([&] { psx_icache_fetch(&ctx, 0x80070000); }), 0u);
 }
 

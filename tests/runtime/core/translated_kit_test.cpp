@@ -11,6 +11,7 @@
 #include "runtime/core/irq_check.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
+#include "runtime/core/traps.h"
 #include "runtime/core/translated_kit.h"
 #include "tests/runtime/core/dispatch_doubles.h"
 #include "tests/runtime/core/kit_routines.h"
@@ -23,15 +24,11 @@ extern "C" void KitTest_func_00003100(CPUState* ctx);
 extern "C" void KitTest_func_00003000(CPUState* ctx);
 
 // The timing probe's instructions as a BIOS ROM body: it runs from KSEG1, uncached.
-BIOS_ROUTINE(KitTest, 1FC03008, 0x1FC03028)
+BIOS_ROUTINE(KitTest, 1FC03008, 8)
 {
     ROUTINE_BEGIN
-    {
-        k.ops(6);
-        k.jr(kit::RA);
-        k.nop();
-        LEAVE();
-    }
+        k.run(6);
+        JR(kit::RA, k.nop());
     ROUTINE_END
 }
 

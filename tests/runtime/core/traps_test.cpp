@@ -22,53 +22,39 @@ using namespace kit;
 
 // ---- BIOS code that traps ----
 
-BIOS_ROUTINE(KitTest, 1FC01000, 0x1FC01008)
+BIOS_ROUTINE(KitTest, 1FC01000, 2)
 {
     ROUTINE_BEGIN
-    {
         k.nop();
         k.brk(0x1C00);
-    }
     ROUTINE_END
 }
 
-BIOS_ROUTINE(KitTest, 1FC01100, 0x1FC01114)
+BIOS_ROUTINE(KitTest, 1FC01100, 5)
 {
     ROUTINE_BEGIN
-    {
         k.li(T0, 0x7FFFFFFF);  // two instructions
         k.addi(T0, T0, 1);
-        k.jr(RA);
-        k.nop();
-        LEAVE();
-    }
+        JR(RA, k.nop());
     ROUTINE_END
 }
 
-BIOS_ROUTINE(KitTest, 1FC01200, 0x1FC01214)
+BIOS_ROUTINE(KitTest, 1FC01200, 5)
 {
     ROUTINE_BEGIN
-    {
         k.lui(T0, 0x8000);
         k.addiu(T1, ZERO, 1);
         k.sub(T2, T0, T1);
-        k.jr(RA);
-        k.nop();
-        LEAVE();
-    }
+        JR(RA, k.nop());
     ROUTINE_END
 }
 
-BIOS_ROUTINE(KitTest, 1FC01300, 0x1FC01314)
+BIOS_ROUTINE(KitTest, 1FC01300, 5)
 {
     ROUTINE_BEGIN
-    {
         k.li(T0, 0x80010002);  // two instructions
         k.lw(T1, T0, 0);
-        k.jr(RA);
-        k.nop();
-        LEAVE();
-    }
+        JR(RA, k.nop());
     ROUTINE_END
 }
 

@@ -1,0 +1,477 @@
+// The runtime side of the translated-routine kit: what a routine's helpers call. Each
+// function is one of the contract's operations (or a few of them in the contract's order)
+// with the machine's own inline fast paths inside, so a routine's code is the calls and
+// the guest arithmetic, and no translated unit includes a device header. The operations
+// that reach other parts of the machine (the GTE, the scheduler, the game's dispatch
+// table) live in objects of their own, so a program links only the parts its routines
+// use.
+#include "runtime/core/translated_kit.h"
+
+#include <cstring>
+
+#include "runtime/core/irq_check.h"
+#include "runtime/core/psx_cycles.h"
+#include "runtime/core/psx_icache.h"
+#include "runtime/core/psx_timing.h"
+#include "runtime/core/traps.h"
+#include "runtime/diag/fatal.h"
+
+// ---- Entry, blocks and leaving ----
+
+// Precise slicing is on: the slicer may run the block elsewhere, and the routine leaves.
+bool psx_kit_slice_block(CPUState* ctx, u32 pc, u32 block_instructions)
+{
+    if (psx_slice_block_impl(ctx, pc, block_instructions, 0)) {
+        psx_cyc_bb_defer_end();
+        return true;
+    }
+    return false;
+}
+
+[[gnu::flatten]] void psx_kit_fetch(CPUState* ctx, u32 pc)
+{
+    psx_icache_fetch(ctx, pc);
+}
+
+[[gnu::flatten]] void psx_kit_check(CPUState* ctx, u32 pc)
+{
+    psx_check_interrupts_at(ctx, pc);
+}
+
+namespace {
+
+[[gnu::always_inline]] inline void leave(CPUState* ctx, u32 pc)
+{
+    psx_check_interrupts_at(ctx, pc);
+    ctx->pc = pc;
+    psx_cyc_bb_defer_end();
+}
+
+} // namespace
+
+[[gnu::flatten]] void psx_kit_leave(CPUState* ctx, u32 pc)
+{
+    leave(ctx, pc);
+}
+
+void psx_kit_flush()
+{
+    psx_cyc_batch_flush();
+}
+
+// ---- Time ----
+
+namespace {
+
+// Plain instructions stepped as they would be one by one, when nothing waits to become
+// live and the batch takes every charge: each spends the live credit or an issue cycle,
+// and the first that names the live register ends it.
+[[gnu::always_inline]] inline void steps_settled(CPUState* ctx, const u32* masks, u32 n, u32 named, bool flush)
+{
+    const u32 reg = ctx->credit_reg;
+    const u32 live = ctx->credit[reg];
+    u32 free = 0;
+    u32 live_end = 0;
+    if (live != 0) [[unlikely]] {
+        u32 k = 0;
+        while (k < n && (((masks[k] & ~1u) >> reg) & 1) == 0)
+            ++k;
+        free = live < (k < n ? k + 1 : n) ? live : (k < n ? k + 1 : n);
+        live_end = k < n ? 0 : live - free;
+    }
+    psx_cyc_clear_sources(ctx, named);
+    ctx->credit[reg] = static_cast<u8>(live_end);
+    ctx->credit[kNoLoadReg] = static_cast<u8>(ctx->pending_load_latency);
+    ctx->last_load_dest = kNoLoadReg;
+    // At a block end the batch is flushed next: the run and the batch reach the clock
+    // together.
+    if (flush)
+        psx_advance_cycles(n - free);
+    else
+        psx_cyc_charge_run(n - free);
+}
+
+[[gnu::always_inline]] inline bool settled(const CPUState* ctx)
+{
+    return ctx->pending_load_dest == kNoLoadReg && psx_cyc_charge_grows_batch();
+}
+
+// Instructions [i, j) of a run that fetch no line after the first: a first step that makes
+// a waiting load live is made alone; the rest are settled at once when they can be.
+[[gnu::always_inline]] inline void stretch(CPUState* ctx, const u32* masks, u32 i, u32 j, u32 named, bool flush)
+{
+    if (ctx->pending_load_dest != kNoLoadReg) {
+        psx_cyc_step(ctx, masks[i]);
+        if (++i == j)
+            return;
+        named = 0;
+        for (u32 k = i; k < j; ++k)
+            named |= masks[k];
+    }
+    if (settled(ctx)) [[likely]] {
+        steps_settled(ctx, masks + i, j - i, named & ~1u, flush);
+        return;
+    }
+    for (; i < j; ++i)
+        psx_cyc_step(ctx, masks[i]);
+}
+
+// A run of plain instructions, stepped as its instructions one by one would be: the line
+// fetches where they fall, each step in order.
+[[gnu::always_inline]] inline void steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc, bool flush)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    if (shape & kit::kRunFetchFirst)
+        psx_icache_fetch(ctx, pc);
+    if ((shape & kit::kRunFetchLater) == 0) [[likely]] {
+        stretch(ctx, masks, 0, n, static_cast<u32>(shape >> 32), flush);
+        return;
+    }
+    u32 i = 0;
+    while (i < n) {
+        if (i != 0)
+            psx_icache_fetch(ctx, pc + 4 * i);
+        u32 j = i + 1;
+        u32 named = masks[i];
+        while (j < n && (masks[j] & 1) == 0)
+            named |= masks[j++];
+        stretch(ctx, masks, i, j, named, flush && j == n);
+        i = j;
+    }
+}
+
+// n instructions that name no register, from pc: the same steps and line fetches, in the
+// same order, as n single instructions (fetch_first: the first one's fetch, at a block or
+// line start, is due too). Between two line starts, while nothing waits to become live and
+// the batch takes the charges, the live credit pays for the first of them and every other
+// takes one issue cycle.
+[[gnu::always_inline]] inline void run_naming_none(CPUState* ctx, u32 pc, u32 n, bool fetch_first)
+{
+    u32 i = 0;
+    while (i < n) {
+        if (i == 0 ? fetch_first : (pc & 15) == 0)
+            psx_icache_fetch(ctx, pc);
+        u32 to_line = (16 - (pc & 15)) / 4;
+        u32 count = n - i < to_line ? n - i : to_line;
+        if (ctx->pending_load_dest == kNoLoadReg && psx_cyc_charge_grows_batch()) [[likely]] {
+            u8& live = ctx->credit[ctx->credit_reg];
+            u32 free = live < count ? live : count;
+            live = static_cast<u8>(live - free);
+            ctx->credit[kNoLoadReg] = static_cast<u8>(ctx->pending_load_latency);
+            ctx->last_load_dest = kNoLoadReg;
+            psx_cyc_charge_run(count - free);
+        } else {
+            for (u32 k = 0; k < count; ++k)
+                psx_cyc_step(ctx, 0);
+        }
+        i += count;
+        pc += 4 * count;
+    }
+}
+
+// Anything but the common run, stepped one by one where it must be.
+[[gnu::noinline, gnu::flatten]] void steps_slow(CPUState* ctx, const u32* masks, u64 shape, u32 pc, bool flush)
+{
+    steps(ctx, masks, shape, pc, flush);
+}
+
+// The common run: its only fetch the first instruction's, nothing waiting, no credit
+// live, every charge taken by the batch: each instruction is one issue cycle, and the run
+// is those cycles and the credits it reads away.
+[[gnu::always_inline]] inline void run_steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc, bool flush)
+{
+    if (shape & kit::kRunNamesNone) {
+        run_naming_none(ctx, pc, static_cast<u32>(shape & 0xFF), (shape & kit::kRunFetchFirst) != 0);
+        return;
+    }
+    if ((shape & kit::kRunFetchLater) == 0) [[likely]] {
+        if (shape & kit::kRunFetchFirst)
+            psx_icache_fetch(ctx, pc);
+        if (((ctx->pending_load_dest ^ kNoLoadReg) | ctx->credit[ctx->credit_reg]) == 0 &&
+            psx_cyc_charge_grows_batch()) [[likely]] {
+            // The clock first, the scoreboard after (no device looks at it, and its byte
+            // stores would make the clock's state be read again).
+            const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+            const u32 n = static_cast<u32>(shape & 0xFF);
+            if (flush)
+                psx_advance_cycles(n);
+            else
+                psx_cyc_charge_run(n);
+            psx_cyc_clear_sources(ctx, static_cast<u32>(shape >> 32));
+            ctx->credit[kNoLoadReg] = latency;
+            ctx->last_load_dest = kNoLoadReg;
+            return;
+        }
+        shape &= ~kit::kRunFetchFirst;  // made
+    }
+    steps_slow(ctx, masks, shape, pc, flush);
+}
+
+// The commonest block end: the common run, and a check that neither services devices nor
+// has anything to deliver or to look after (the check's fast exit). Decided before
+// anything changes, so that the path makes no call; anything else takes the whole way.
+[[gnu::always_inline]] inline bool quick_end(CPUState* ctx, u64 shape, u32 pc)
+{
+    if ((shape & kit::kRunFetchLater) != 0)
+        return false;
+    if (((ctx->pending_load_dest ^ kNoLoadReg) | ctx->credit[ctx->credit_reg]) != 0 || !psx_cyc_charge_grows_batch())
+        return false;
+    // The first instruction's fetch: a hit costs nothing; an uncached fetch (ROM code)
+    // costs its cycles and leaves no register live, so no credit may wait in slot 0.
+    u32 fetch = 0;
+    if ((shape & kit::kRunFetchFirst) != 0 && g_psx_icache_tv[(pc >> 2) & (kIcacheWords - 1)] != pc) {
+        if (pc <= kIcacheUncachedAbove || g_psx_icache_active <= 0 || ctx->credit[0] != 0)
+            return false;
+        fetch = kIcacheUncachedFetchCycles;
+    }
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 batch = g_psx_cyc_batch;
+    const u64 total = static_cast<u64>(batch) + fetch + n;
+    if (psx_cycle_count + total >= psx_next_service_cycle)
+        return false;
+    if (!psx_irq_check_quiet(ctx) || psx_irq_next_fast_exit_owes_upkeep())
+        return false;
+    // What the fetch's advance, the steps and the check's flush do here: the batch, the
+    // fetch and the run reach the clock, short of the service point.
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    psx_cycle_count += total;
+    psx_irq_fast_exit_count();
+    if (fetch != 0)
+        ctx->credit_reg = 0;
+    const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+    psx_cyc_clear_sources(ctx, static_cast<u32>(shape >> 32));
+    ctx->credit[kNoLoadReg] = latency;
+    ctx->last_load_dest = kNoLoadReg;
+    return true;
+}
+
+[[gnu::noinline, gnu::flatten]] void steps_check(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
+{
+    run_steps(ctx, masks, shape, pc, true);
+    psx_check_interrupts_at(ctx, check_pc);
+}
+
+[[gnu::noinline, gnu::flatten]] void steps_leave(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
+{
+    run_steps(ctx, masks, shape, pc, true);
+    leave(ctx, next_pc);
+}
+
+} // namespace
+
+[[gnu::flatten]] void psx_kit_steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
+{
+    run_steps(ctx, masks, shape, pc, false);
+}
+
+void psx_kit_steps_check(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
+{
+    if (quick_end(ctx, shape, pc)) [[likely]]
+        return;
+    steps_check(ctx, masks, shape, pc, check_pc);
+}
+
+void psx_kit_steps_leave(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
+{
+    if (quick_end(ctx, shape, pc)) [[likely]] {
+        ctx->pc = next_pc;
+        // The outermost routine's leave settles the batch, which the block end left empty.
+        i32 depth = g_psx_cyc_bb_defer;
+        if (depth > 0)
+            g_psx_cyc_bb_defer = depth - 1;
+        return;
+    }
+    steps_leave(ctx, masks, shape, pc, next_pc);
+}
+
+[[gnu::flatten]] void psx_kit_run(CPUState* ctx, u32 pc, u32 n, bool fetch_first)
+{
+    run_naming_none(ctx, pc, n, fetch_first);
+}
+
+// ---- Loads and stores ----
+
+[[gnu::flatten]] u32 psx_kit_lw(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    return psx_cyc_load_word(ctx, address, rt, mask);
+}
+
+[[gnu::flatten]] u32 psx_kit_lh(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    return psx_cyc_load_half(ctx, address, rt, mask);
+}
+
+[[gnu::flatten]] u32 psx_kit_lb(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    return psx_cyc_load_byte(ctx, address, rt, mask);
+}
+
+u32 psx_kit_lwl(CPUState* ctx, u32 address, u32 old, u32 rt, u32 mask)
+{
+    return psx_lwl(ctx, address, old, rt, mask);
+}
+
+u32 psx_kit_lwr(CPUState* ctx, u32 address, u32 old, u32 rt, u32 mask)
+{
+    return psx_lwr(ctx, address, old, rt, mask);
+}
+
+namespace {
+
+// A store: its step, the store pc, then the write.
+template <class Write>
+[[gnu::always_inline]] inline void store(CPUState* ctx, u32 mask, u32 store_pc, Write write)
+{
+    psx_cyc_step(ctx, mask);
+    g_debug_last_store_pc = store_pc;
+    write();
+}
+
+} // namespace
+
+[[gnu::flatten]] void psx_kit_sw(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+{
+    store(ctx, mask, store_pc, [&] { ctx->write_word(address, value); });
+}
+
+[[gnu::flatten]] void psx_kit_sh(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+{
+    store(ctx, mask, store_pc, [&] { ctx->write_half(address, value); });
+}
+
+[[gnu::flatten]] void psx_kit_sb(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+{
+    store(ctx, mask, store_pc, [&] { ctx->write_byte(address, value); });
+}
+
+void psx_kit_swl(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+{
+    store(ctx, mask, store_pc, [&] { psx_swl(ctx, address, value); });
+}
+
+void psx_kit_swr(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+{
+    store(ctx, mask, store_pc, [&] { psx_swr(ctx, address, value); });
+}
+
+// ---- Multiply and divide ----
+
+namespace {
+
+// HI and LO of a multiply or divide, and the cycle they become readable.
+void hi_lo(CPUState* ctx, u64 result, u32 latency)
+{
+    ctx->lo = static_cast<u32>(result);
+    ctx->hi = static_cast<u32>(result >> 32);
+    psx_muldiv_set(ctx, latency);
+}
+
+u64 hi_lo_of(kit::DivResult q)
+{
+    return q.lo | (static_cast<u64>(q.hi) << 32);
+}
+
+} // namespace
+
+void psx_kit_mult(CPUState* ctx, u32 mask, u32 a, u32 b)
+{
+    psx_cyc_step(ctx, mask);
+    hi_lo(ctx, static_cast<u64>(static_cast<i64>(static_cast<i32>(a)) * static_cast<i32>(b)), psx_mult_latency_s(a));
+}
+
+void psx_kit_multu(CPUState* ctx, u32 mask, u32 a, u32 b)
+{
+    psx_cyc_step(ctx, mask);
+    hi_lo(ctx, static_cast<u64>(a) * b, psx_mult_latency_u(a));
+}
+
+void psx_kit_div(CPUState* ctx, u32 mask, u32 a, u32 b)
+{
+    psx_cyc_step(ctx, mask);
+    hi_lo(ctx, hi_lo_of(kit::div_s(a, b)), kDivLatency);
+}
+
+void psx_kit_divu(CPUState* ctx, u32 mask, u32 a, u32 b)
+{
+    psx_cyc_step(ctx, mask);
+    hi_lo(ctx, hi_lo_of(kit::div_u(a, b)), kDivLatency);
+}
+
+u32 psx_kit_mfhi(CPUState* ctx, u32 mask)
+{
+    psx_cyc_step(ctx, mask);
+    psx_muldiv_stall(ctx);
+    return ctx->hi;
+}
+
+u32 psx_kit_mflo(CPUState* ctx, u32 mask)
+{
+    psx_cyc_step(ctx, mask);
+    psx_muldiv_stall(ctx);
+    return ctx->lo;
+}
+
+// ---- COP0 (its moves name no general register in the step) ----
+
+u32 psx_kit_mfc0(CPUState* ctx, u32 rt, u32 rd)
+{
+    psx_cyc_step(ctx, 0);
+    u32 value = ctx->cop0[rd & 31];
+    // A coprocessor read delivers its value like a load with no latency.
+    ctx->pending_load_dest = static_cast<u8>(rt);
+    ctx->pending_load_latency = 0;
+    return value;
+}
+
+void psx_kit_mtc0(CPUState* ctx, u32 rd, u32 value)
+{
+    psx_cyc_step(ctx, 0);
+    if ((rd & 31) == kCop0Cause)  // only the software interrupt bits are writable
+        ctx->cop0[kCop0Cause] = (ctx->cop0[kCop0Cause] & ~kCauseSoftwareIrqs) | (value & kCauseSoftwareIrqs);
+    else
+        ctx->cop0[rd & 31] = value;
+}
+
+void psx_kit_rfe(CPUState* ctx)
+{
+    psx_cyc_step(ctx, 0);
+    u32 sr = ctx->cop0[kCop0Sr];
+    ctx->cop0[kCop0Sr] = (sr & ~0x0Fu) | ((sr >> 2) & 0x0F);
+    psx_rfe_mark_escape();
+}
+
+void psx_kit_restore_state_escape()
+{
+    psx_restore_state_escape();
+}
+
+// ---- System calls and traps ----
+
+void psx_kit_break(CPUState* ctx, u32 code, u32 pc)
+{
+    psx_cyc_step(ctx, 0);
+    psx_break(ctx, code & 0xFFFFF, pc);
+}
+
+// The report names the instruction: the pc slot is set to it first.
+void psx_kit_overflow(CPUState* ctx, u32 pc)
+{
+    ctx->pc = pc;
+    psx_arith_overflow(ctx);
+}
+
+void psx_kit_unaligned(CPUState* ctx, u32 address, u32 pc)
+{
+    psx_unaligned_access(ctx, address, pc);
+}
+
+void psx_kit_ran_off_end(const char* routine, u32 pc)
+{
+    trap_crashf("translated routine %s ran past its last block at 0x%08X", routine, pc);
+}
+
+void psx_kit_layout_fault(const char* routine, const char* what, u32 pc, u32 expected)
+{
+    trap_crashf("translated routine %s: %s (at 0x%08X, expected 0x%08X)", routine, what, pc, expected);
+}

@@ -1,0 +1,27 @@
+// The kit's transfers into other parts of the machine: a game function's fall-through into
+// the next one (the game's dispatch table) and the SYSCALL instruction (the scheduler).
+#include "runtime/core/translated_kit.h"
+
+#include "runtime/core/irq_check.h"
+#include "runtime/core/psx_cycles.h"
+#include "runtime/core/psx_scheduler.h"
+#include "runtime/core/psx_timing.h"
+#include "runtime/guest_code/game_dispatch.h"
+
+void psx_kit_fall_through(CPUState* ctx, u32 next, bool game)
+{
+    psx_check_interrupts_at(ctx, next);
+    // A game function runs the next one directly while its bytes are unchanged.
+    if (!game || !psx_game_fall_through(ctx, next))
+        ctx->pc = next;
+    psx_cyc_bb_defer_end();
+}
+
+// The pc slot names the SYSCALL instruction while the call is made.
+bool psx_kit_syscall(CPUState* ctx, u32 pc)
+{
+    psx_cyc_step(ctx, 0);
+    ctx->pc = pc;
+    return psx_syscall(ctx) != 0;
+}
+

@@ -1,0 +1,823 @@
+// The kit against the translated-code contract: the addresses a ROM, a kernel and an
+// intro-shell body show the guest (pc, ra, EPC, fetches, store pc) and give the tables;
+// one check per block end, the fall-through's check, the link written again after the
+// delay slot; the layout checks of a build with KIT_CHECKS; runs of plain instructions
+// charged exactly as their steps one by one; loops that charge and check every pass; alias
+// bodies; settling the clock for a runtime service.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "runtime/core/memory.h"
+#include "runtime/core/psx_icache.h"
+#include "runtime/guest_code/game_dispatch.h"
+#include "tests/runtime/core/dispatch_doubles.h"
+#include "tests/runtime/core/kit_routines.h"
+#include "tests/runtime/core/kit_sample.h"
+#include "tests/runtime/core/test_bios.h"
+#include "tests/support/test_support.h"
+
+using namespace kit;
+
+namespace {
+
+// What the region probes saw: their entry record when resumed, and the store pc at the
+// moment the interrupt was delivered.
+u32 s_entry_seen = 0;
+u32 s_store_pc_seen = 0;
+
+template <class K>
+void probe_block(K& k)
+{
+    s_entry_seen = g_psx_last_fn_entry;
+    if (k.r[S1] != 0) {
+        k.settle();
+        psx_irq_raise(kIrqLineVblank, 0);
+    }
+}
+
+} // namespace
+
+// ---- One probe per place BIOS code runs: log s0 (a guest call), store a0 at s2, and, with
+// s1 set, raise the vertical blank so that the next block end takes it; then on to s3. ----
+
+#define REGION_PROBE(hex, after_call, checked)                                                                 \
+    BIOS_ROUTINE(KitTest, hex, 8, after_call, checked)                                                         \
+    {                                                                                                          \
+        ROUTINE_BEGIN                                                                                          \
+            k.addiu(T1, ZERO, testbios::kLogCall);                                                             \
+            k.move(A0, S0);                                                                                    \
+            JAL(0xA0, k.nop());                                                                                \
+        RESUME(after_call)                                                                                     \
+            probe_block(k);                                                                                    \
+            k.sw(A0, S2, 0);                                                                                   \
+            k.nop();                                                                                           \
+        RESUME(checked)                                                                                        \
+            JR(S3, k.nop());                                                                                   \
+        ROUTINE_END                                                                                            \
+    }
+
+REGION_PROBE(1FC03400, 0xBFC03410, 0xBFC03418)
+REGION_PROBE(00003400, 0x3410, 0x3418)
+REGION_PROBE(1FC0A900, 0x80030410, 0x80030418)
+
+// ---- A branch that is not taken, then a return, in each flavour ----
+
+#define NOT_TAKEN_THEN_RETURN(after_branch)                                                                    \
+    {                                                                                                          \
+        ROUTINE_BEGIN                                                                                          \
+            k.addiu(V0, ZERO, 1);                                                                              \
+            BRANCH(k.bne(ZERO, ZERO), ENTRY, k.nop());                                                         \
+        RESUME(after_branch)                                                                                   \
+            JR(RA, k.nop());                                                                                   \
+        ROUTINE_END                                                                                            \
+    }
+BIOS_ROUTINE(KitTest, 1FC03500, 5, 0xBFC0350C) NOT_TAKEN_THEN_RETURN(0xBFC0350C)
+BIOS_ROUTINE(KitTest, 00003500, 5, 0x350C) NOT_TAKEN_THEN_RETURN(0x350C)
+GAME_ROUTINE(800C9500, 5, 0x800C950C) NOT_TAKEN_THEN_RETURN(0x800C950C)
+
+// ---- Calls whose delay slots write ra ----
+
+GAME_ROUTINE(800C9600, 6, 0x800C9608, 0x800C9610)
+{
+    ROUTINE_BEGIN
+        JAL(0x800C3008, k.addiu(RA, ZERO, 0x1234));
+    RESUME(0x800C9608)
+        JALR(T9, k.addiu(RA, ZERO, 0x1234));
+    RESUME(0x800C9610)
+        JR(S1, k.nop());
+    ROUTINE_END
+}
+
+// Calls that end the range: the return address is the next routine's entry, both forms.
+GAME_ROUTINE(800C9640, 2)
+{
+    ROUTINE_BEGIN
+        JAL(0x800C3008, k.nop());
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(KitTest, 1FC03740, 4, 0xBFC03748)
+{
+    ROUTINE_BEGIN
+        k.run(2);
+    RESUME(0xBFC03748)
+        k.run(2);
+        CALL(r[T9], 0xBFC03750);
+    ROUTINE_END
+}
+
+// A non-local return: ra and sp reloaded from a record at a0, then on at the loaded ra.
+BIOS_ROUTINE(KitTest, 1FC03760, 4)
+{
+    ROUTINE_BEGIN
+        r[RA] = k.load32(r[A0]);
+        r[SP] = k.load32(r[A0] + 4);
+        k.run(2);
+        r[V0] = r[A1];
+        JUMP_RESTORED(r[RA]);
+    ROUTINE_END
+}
+
+// ---- Layouts the checks refuse ----
+
+// The entry block charges one of its two instructions.
+GAME_ROUTINE(800C9700, 4, 0x800C9708)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+    RESUME(0x800C9708)
+        JR(RA, k.nop());
+    ROUTINE_END
+}
+
+// Three instructions charged in a range of two.
+GAME_ROUTINE(800C9710, 2)
+{
+    ROUTINE_BEGIN
+        k.run(3);
+        RETURN();
+    ROUTINE_END
+}
+
+// A return that charged into the next block.
+GAME_ROUTINE(800C9720, 4, 0x800C9728)
+{
+    ROUTINE_BEGIN
+        k.run(3);
+        RETURN();
+    RESUME(0x800C9728)
+        JR(RA, k.nop());
+    ROUTINE_END
+}
+
+// Two instructions in a delay slot.
+GAME_ROUTINE(800C9730, 4, 0x800C9738)
+{
+    ROUTINE_BEGIN
+        JAL(0x800C3008, k.nop(); k.nop());
+    RESUME(0x800C9738)
+        JR(RA, k.nop());
+    ROUTINE_END
+}
+
+// ---- Runs of plain instructions, against their steps one by one ----
+
+// Plain instructions across a line start, one of them reading t0; the same from the ROM,
+// uncached.
+#define PLAIN_INSTRUCTIONS                                                                                     \
+    {                                                                                                          \
+        ROUTINE_BEGIN                                                                                          \
+            k.addiu(T1, ZERO, 1);                                                                              \
+            k.addu(T2, T0, T1);                                                                                \
+            k.ori(T3, T3, 1);                                                                                  \
+            k.sll(T4, T4, 2);                                                                                  \
+            k.move(T5, T0);                                                                                    \
+            k.addiu(T6, T6, 1);                                                                                \
+            JR(RA, k.nop());                                                                                   \
+        ROUTINE_END                                                                                            \
+    }
+GAME_ROUTINE(800C9808, 8) PLAIN_INSTRUCTIONS
+BIOS_ROUTINE(KitTest, 1FC03608, 8) PLAIN_INSTRUCTIONS
+
+// A block within one line: its run ends at the return, in the cache and from the ROM.
+#define SHORT_BLOCK                                                                                            \
+    {                                                                                                          \
+        ROUTINE_BEGIN                                                                                          \
+            k.addiu(T1, T0, 1);                                                                                \
+            JR(RA, k.nop());                                                                                   \
+        ROUTINE_END                                                                                            \
+    }
+GAME_ROUTINE(800C9B44, 3) SHORT_BLOCK
+BIOS_ROUTINE(KitTest, 1FC03704, 3) SHORT_BLOCK
+
+// The same at the description level.
+#define SHORT_DESCRIPTION                                                                                      \
+    {                                                                                                          \
+        ROUTINE_BEGIN                                                                                          \
+            k.run(3);                                                                                          \
+            RETURN();                                                                                          \
+        ROUTINE_END                                                                                            \
+    }
+GAME_ROUTINE(800C9B64, 3) SHORT_DESCRIPTION
+BIOS_ROUTINE(KitTest, 1FC03724, 3) SHORT_DESCRIPTION
+
+// A description-level run across two line starts.
+GAME_ROUTINE(800C9908, 9)
+{
+    ROUTINE_BEGIN
+        k.run(7);
+        JR(RA, k.nop());
+    ROUTINE_END
+}
+
+// Loads with their results read at once and later.
+GAME_ROUTINE(800C9A08, 8)
+{
+    ROUTINE_BEGIN
+        k.lw(T0, A0, 0);
+        k.addu(T1, T0, T0);
+        k.nop();
+        k.lw(T2, A0, 4);
+        k.nop();
+        k.addiu(T3, T2, 1);
+        JR(RA, k.nop());
+    ROUTINE_END
+}
+
+// ---- An alias body: two entries, one call ----
+
+GAME_ALIAS_BODY(800C9C00, 9, (800C9C08), 0x800C9C1C)
+{
+    ALIAS_BODY_BEGIN
+        k.addiu(V0, ZERO, 1);
+        k.addiu(V0, V0, 10);
+    ALIAS_ENTRY(0x800C9C08)
+        k.addiu(V0, V0, 100);
+        k.move(A0, V0);
+        k.addiu(T1, ZERO, testbios::kLogCall);
+        JAL(0xA0, k.nop());
+    RESUME(0x800C9C1C)
+        JR(S1, k.nop());
+    ROUTINE_END
+}
+
+// ---- A service that reads the clock ----
+
+namespace {
+u64 s_clock_before_settle = 0;
+u64 s_clock_after_settle = 0;
+u32 s_batch_after_settle = 0;
+} // namespace
+
+GAME_ROUTINE(800C9B00, 5)
+{
+    ROUTINE_BEGIN
+        k.addiu(V0, ZERO, 1);
+        k.addiu(V0, V0, 1);
+        k.addiu(V0, V0, 1);
+        s_clock_before_settle = psx_get_cycle_count();
+        k.settle();
+        s_clock_after_settle = psx_cycle_count;
+        s_batch_after_settle = g_psx_cyc_batch;
+        JR(RA, k.nop());
+    ROUTINE_END
+}
+
+extern "C" void KitTest_func_1FC03500(CPUState* ctx);
+extern "C" void KitTest_func_00003500(CPUState* ctx);
+extern "C" void func_800C9500(CPUState* ctx);
+extern "C" void func_800C9600(CPUState* ctx);
+extern "C" void func_800C9640(CPUState* ctx);
+extern "C" void KitTest_func_1FC03740(CPUState* ctx);
+extern "C" void KitTest_func_1FC03760(CPUState* ctx);
+extern "C" void func_800C9700(CPUState* ctx);
+extern "C" void func_800C9710(CPUState* ctx);
+extern "C" void func_800C9720(CPUState* ctx);
+extern "C" void func_800C9730(CPUState* ctx);
+extern "C" void func_800C9808(CPUState* ctx);
+extern "C" void KitTest_func_1FC03608(CPUState* ctx);
+extern "C" void func_800C9908(CPUState* ctx);
+extern "C" void func_800C9B44(CPUState* ctx);
+extern "C" void func_800C9B64(CPUState* ctx);
+extern "C" void KitTest_func_1FC03724(CPUState* ctx);
+extern "C" void KitTest_func_1FC03704(CPUState* ctx);
+extern "C" void func_800C9A08(CPUState* ctx);
+extern "C" void func_800C9C08(CPUState* ctx);
+extern "C" void func_800C9B00(CPUState* ctx);
+extern "C" void func_800C4000(CPUState* ctx);
+
+namespace {
+
+using namespace testbios;
+
+constexpr u32 kStack = 0x801FFF00;
+constexpr u32 kStoreAt = 0x80011000;
+
+u64 checks_made()
+{
+    return g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits + psx_interrupt_total_checks();
+}
+
+void enable_vblank_delivery(CPUState* c)
+{
+    install_vector(kIrqHandler);
+    i_mask = 1u << kIrqLineVblank;
+    c->cop0[kCop0Sr] = kSrIec | kSrIm2;
+}
+
+const PsxBiosDispatchEntry* bios_row(u32 pc)
+{
+    u32 count = 0;
+    const PsxBiosDispatchEntry* rows = psx_bios_dispatch_table(&count);
+    u32 key = psx_bios_dispatch_key(pc);
+    for (u32 i = 0; i < count; ++i)
+        if (rows[i].address == key)
+            return &rows[i];
+    return nullptr;
+}
+
+struct Region {
+    const char* name;
+    u32 entry;        // run address
+    u32 key;          // the address in the body's name
+    u32 resume_form;  // the pc slot's value for the block at entry + 0x10
+    u32 store_pc;     // what the store at entry + 0x10 records
+    bool cached;
+};
+
+const Region kRegions[] = {
+    {"ROM", 0xBFC03400, 0x1FC03400, 0xBFC03410, 0xBFC03410, false},
+    {"kernel", 0x00003400, 0x00003400, 0xBFC1E4D4 + 0x3410 - 0x500, 0xBFC1E4D4 + 0x3410 - 0x500, true},
+    {"intro shell", 0x80030400, 0x1FC0A900, 0xBFC0A910, 0x80030410, true},
+};
+
+TEST_F(MachineTest, EachRegionShowsTheGuestItsRunAddresses)
+{
+    for (const Region& region : kRegions) {
+        ctx = boot();
+        install_kernel();
+        enable_vblank_delivery(ctx);
+        g_on_interrupt = [](CPUState*) { s_store_pc_seen = g_debug_last_store_pc; };
+        s_entry_seen = 0;
+        s_store_pc_seen = 0;
+        ctx->gpr[S0] = 0x4242;
+        ctx->gpr[S1] = 1;
+        ctx->gpr[S2] = kStoreAt;
+        ctx->gpr[S3] = 0;
+        run(region.entry, kStack, 0);
+
+        SCOPED_TRACE(region.name);
+        EXPECT_EQ(log_words(), (std::vector<u32>{0x4242})) << "the guest call ran";
+        EXPECT_EQ(word(kStoreAt), 0x4242u) << "the store reached guest memory";
+        const std::vector<u32>& d = ddoubles::dispatched;
+        auto service = std::find(d.begin(), d.end(), kLogService);
+        ASSERT_NE(service, d.end());
+        ASSERT_NE(service + 1, d.end());
+        EXPECT_EQ(*(service + 1), region.entry + 0x10) << "ra is the run address after the delay slot";
+        EXPECT_EQ(word(kIrqCount), 1u);
+        EXPECT_EQ(word(kIrqLastEpc), region.entry + 0x18) << "the block end's check was made at the run address";
+        EXPECT_EQ(s_entry_seen, region.key) << "the entry record is the body's table key";
+        EXPECT_EQ(s_store_pc_seen, region.store_pc);
+        u32 tag = g_psx_icache_tv[(region.entry >> 2) & (kIcacheWords - 1)];
+        if (region.cached)
+            EXPECT_EQ(tag, region.entry) << "fetched through the cache at the run address";
+        else
+            EXPECT_NE(tag, region.entry) << "ROM code is fetched uncached";
+
+        const PsxBiosDispatchEntry* entry_row = bios_row(region.entry);
+        ASSERT_NE(entry_row, nullptr);
+        EXPECT_EQ(entry_row->address, region.key);
+        EXPECT_EQ(entry_row->resume_pc, 0u);
+        const PsxBiosDispatchEntry* resume_row = bios_row(region.entry + 0x10);
+        ASSERT_NE(resume_row, nullptr);
+        EXPECT_EQ(resume_row->resume_pc, region.resume_form);
+        EXPECT_EQ(resume_row->function, entry_row->function);
+    }
+}
+
+// The kit derives resume values from the layout of the image its bodies were written for;
+// a backend whose image puts the kernel's ROM copy or the intro shell elsewhere is refused
+// when it is activated, before any body runs with the wrong values.
+TEST(KitLayout, AnImageLaidOutOtherwiseIsRefused)
+{
+    test_support::TempDir dir;
+    test_support::ScopedCwd cwd(dir.path());
+    GTEST_FLAG_SET(death_test_style, "fast");
+    struct Case {
+        const char* what;
+        void (*move)(PsxBiosImage&);
+        const char* message;
+    } cases[] = {
+        {"the kernel's ROM copy", [](PsxBiosImage& i) { i.kbless_rom_off -= 0x100; },
+         "declares resume point 0xBFC[0-9A-F]+ outside its code range 0x0000"},
+        {"the intro shell", [](PsxBiosImage& i) { i.shell_rom_phys += 0x100; },
+         "declares resume point 0xBFC0A[0-9A-F]+ outside its code range 0x8003"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                testbios::boot();
+                static PsxBiosImage image = testbios::kImage;
+                c.move(image);
+                static PsxBiosBackend backend = KitTest_psx_bios_backend;
+                backend.image = &image;
+                psx_bios_activate(&backend);
+            },
+            ::testing::ExitedWithCode(1), c.message)
+            << c.what;
+    }
+}
+
+TEST_F(MachineTest, ABranchNotTakenEndsItsBlockWithOneCheck)
+{
+    struct Case {
+        const char* flavour;
+        PsxTranslatedFn fn;
+    } cases[] = {
+        {"ROM", KitTest_func_1FC03500},
+        {"kernel", KitTest_func_00003500},
+        {"game", func_800C9500},
+    };
+    for (const Case& c : cases) {
+        ctx->gpr[RA] = 0x800C9000;
+        ctx->pc = 0;
+        u64 before = checks_made();
+        c.fn(ctx);
+        EXPECT_EQ(checks_made() - before, 2u) << c.flavour << ": the branch's block end and the return";
+        EXPECT_EQ(ctx->pc, 0x800C9000u) << c.flavour;
+        EXPECT_EQ(g_psx_cyc_bb_defer, 0) << c.flavour;
+    }
+}
+
+TEST_F(MachineTest, AFallThroughIsABlockEndWithItsCheck)
+{
+    install_kernel();
+    enable_vblank_delivery(ctx);
+    psx_irq_raise(kIrqLineVblank, 0);
+    ctx->gpr[RA] = 0x800C9300;
+    func_800C4000(ctx);
+    EXPECT_EQ(word(kIrqCount), 1u);
+    EXPECT_EQ(word(kIrqLastEpc), kitgame::kFallTarget) << "taken at the address the code goes on at";
+    EXPECT_EQ(ctx->gpr[V1], 7u) << "and the next function ran";
+}
+
+TEST_F(MachineTest, ACallWritesItsLinkAgainAfterTheDelaySlot)
+{
+    ctx->pc = 0;
+    func_800C9600(ctx);
+    EXPECT_EQ(ctx->pc, 0x800C3008u);
+    EXPECT_EQ(ctx->gpr[RA], 0x800C9608u) << "JAL";
+
+    ctx->gpr[T9] = 0x800C3100;
+    ctx->pc = 0x800C9608;
+    func_800C9600(ctx);
+    EXPECT_EQ(ctx->pc, 0x800C3100u);
+    EXPECT_EQ(ctx->gpr[RA], 0x800C9610u) << "JALR";
+}
+
+TEST_F(MachineTest, ACallEndingTheRangeReturnsToTheNextRoutine)
+{
+    ctx->pc = 0;
+    func_800C9640(ctx);
+    EXPECT_EQ(ctx->pc, 0x800C3008u);
+    EXPECT_EQ(ctx->gpr[RA], 0x800C9648u) << "JAL: the instruction after the range";
+
+    ctx->gpr[T9] = 0xBFC03000;
+    ctx->pc = 0xBFC03748;
+    KitTest_func_1FC03740(ctx);
+    EXPECT_EQ(ctx->pc, 0xBFC03000u);
+    EXPECT_EQ(ctx->gpr[RA], 0xBFC03750u) << "CALL: the entry of the next routine";
+}
+
+TEST_F(MachineTest, AJumpAfterARestoredRegisterSetLeavesLikeAJumpOutsideAHandler)
+{
+    put_word(0x80010200, 0x80012340);
+    put_word(0x80010204, 0x801FF000);
+    ctx->gpr[A0] = 0x80010200;
+    ctx->gpr[A1] = 5;
+    ctx->pc = 0;
+    KitTest_func_1FC03760(ctx);
+    EXPECT_EQ(ctx->pc, 0x80012340u) << "the pc slot holds the reloaded ra";
+    EXPECT_EQ(ctx->gpr[SP], 0x801FF000u);
+    EXPECT_EQ(ctx->gpr[V0], 5u);
+    EXPECT_EQ(g_psx_cyc_bb_defer, 0) << "the body left through its exit";
+}
+
+TEST(KitLayout, ABodyWhoseChargesDoNotFitItsBlocksStops)
+{
+    test_support::TempDir dir;
+    test_support::ScopedCwd cwd(dir.path());
+    GTEST_FLAG_SET(death_test_style, "fast");
+    struct Case {
+        PsxTranslatedFn fn;
+        const char* message;
+    } cases[] = {
+        {func_800C9700, "func_800C9700: the block's instructions end where no block starts \\(at 0x800C9704, "
+                        "expected 0x800C9708\\)"},
+        {func_800C9710, "func_800C9710: instructions charged past the end of the code range"},
+        {func_800C9720, "func_800C9720: the block's instructions run into the next block \\(at 0x800C972C"},
+        {func_800C9730, "func_800C9730: the block's instructions end where no block starts \\(at 0x800C973C"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                CPUState* m = boot();
+                m->gpr[RA] = 0x800C9000;
+                c.fn(m);
+            },
+            ::testing::ExitedWithCode(1), c.message);
+    }
+}
+
+// ---- Runs ----
+
+struct Scoreboard {
+    u64 clock;
+    u8 credit[33];
+    u8 credit_reg, last_load_dest, pending_load_dest;
+    i32 pending_load_latency;
+    u32 pc;
+
+    bool operator==(const Scoreboard& o) const
+    {
+        return clock == o.clock && std::memcmp(credit, o.credit, sizeof credit) == 0 && credit_reg == o.credit_reg &&
+               last_load_dest == o.last_load_dest && pending_load_dest == o.pending_load_dest &&
+               pending_load_latency == o.pending_load_latency && pc == o.pc;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Scoreboard& s)
+{
+    os << "clock " << s.clock << ", credit_reg " << int(s.credit_reg) << ", last " << int(s.last_load_dest)
+       << ", pending " << int(s.pending_load_dest) << "/" << s.pending_load_latency << ", credits";
+    for (int i = 0; i < 33; ++i)
+        if (s.credit[i])
+            os << " " << i << ":" << int(s.credit[i]);
+    return os;
+}
+
+Scoreboard scoreboard(const CPUState* c)
+{
+    Scoreboard s{};
+    s.clock = psx_get_cycle_count();
+    std::memcpy(s.credit, c->credit, sizeof s.credit);
+    s.credit_reg = c->credit_reg;
+    s.last_load_dest = c->last_load_dest;
+    s.pending_load_dest = c->pending_load_dest;
+    s.pending_load_latency = c->pending_load_latency;
+    s.pc = c->pc;
+    return s;
+}
+
+// The contract's steps made one by one: a fetch at the block start and at every line
+// start, then each instruction's step or timed load, then the leave's check.
+class Steps {
+public:
+    Steps(CPUState* c, u32 entry) : c_(c), entry_(entry), pc_(entry) { ++g_psx_cyc_bb_defer; }
+    void step(u32 mask)
+    {
+        fetch();
+        psx_cyc_step(c_, mask);
+        pc_ += 4;
+    }
+    void load(u32 rt, u32 base, u32 offset)
+    {
+        fetch();
+        c_->gpr[rt] = psx_cyc_load_word(c_, c_->gpr[base] + offset, rt, 1u << base);
+        pc_ += 4;
+    }
+    void leave(u32 to)
+    {
+        psx_check_interrupts_at(c_, to);
+        c_->pc = to;
+        psx_cyc_bb_defer_end();
+    }
+
+private:
+    void fetch()
+    {
+        if (pc_ == entry_ || (pc_ & 15) == 0)
+            psx_icache_fetch(c_, pc_);
+    }
+    CPUState* c_;
+    u32 entry_;
+    u32 pc_;
+};
+
+void plain_steps(CPUState* c, u32 entry)
+{
+    Steps s(c, entry);
+    s.step(bit(T1));
+    s.step(mask(T0, T1, T2));
+    s.step(bit(T3));
+    s.step(bit(T4));
+    s.step(mask(T0, T5));
+    s.step(bit(T6));
+    s.step(bit(RA));
+    s.step(0);
+    s.leave(c->gpr[RA]);
+}
+
+void short_steps(CPUState* c, u32 entry)
+{
+    Steps s(c, entry);
+    s.step(mask(T0, T1));
+    s.step(bit(RA));
+    s.step(0);
+    s.leave(c->gpr[RA]);
+}
+
+void short_description_steps(CPUState* c, u32 entry)
+{
+    Steps s(c, entry);
+    for (int i = 0; i < 3; ++i)
+        s.step(0);
+    s.leave(c->gpr[RA]);
+}
+
+void description_steps(CPUState* c, u32 entry)
+{
+    Steps s(c, entry);
+    for (int i = 0; i < 7; ++i)
+        s.step(0);
+    s.step(bit(RA));
+    s.step(0);
+    s.leave(c->gpr[RA]);
+}
+
+void load_steps(CPUState* c, u32 entry)
+{
+    Steps s(c, entry);
+    s.load(T0, A0, 0);
+    s.step(mask(T0, T1));
+    s.step(0);
+    s.load(T2, A0, 4);
+    s.step(0);
+    s.step(mask(T2, T3));
+    s.step(bit(RA));
+    s.step(0);
+    s.leave(c->gpr[RA]);
+}
+
+TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
+{
+    struct Routine {
+        const char* name;
+        PsxTranslatedFn kit;
+        void (*steps)(CPUState*, u32);
+        u32 entry;
+    } routines[] = {
+        {"plain instructions", func_800C9808, plain_steps, 0x800C9808},
+        {"plain instructions from the ROM", KitTest_func_1FC03608, plain_steps, 0xBFC03608},
+        {"a description-level run", func_800C9908, description_steps, 0x800C9908},
+        {"a block within one line", func_800C9B44, short_steps, 0x800C9B44},
+        {"a block within one line from the ROM", KitTest_func_1FC03704, short_steps, 0xBFC03704},
+        {"a description-level block within one line", func_800C9B64, short_description_steps, 0x800C9B64},
+        {"a description-level block within one line from the ROM", KitTest_func_1FC03724, short_description_steps,
+         0xBFC03724},
+        {"loads", func_800C9A08, load_steps, 0x800C9A08},
+    };
+    struct State {
+        const char* name;
+        void (*arrange)(CPUState*);
+    } states[] = {
+        {"nothing waiting", [](CPUState*) {}},
+        {"a load waiting to become live",
+         [](CPUState* c) {
+             c->pending_load_dest = T0;
+             c->pending_load_latency = 5;
+         }},
+        {"a live credit the run reads",
+         [](CPUState* c) {
+             c->credit_reg = T0;
+             c->credit[T0] = 3;
+         }},
+        {"a live credit longer than the run",
+         [](CPUState* c) {
+             c->credit_reg = T7;
+             c->credit[T7] = 20;
+         }},
+        {"stale credits",
+         [](CPUState* c) {
+             c->credit[T3] = 4;
+             c->credit[T7] = 2;
+         }},
+        {"a credit in the slot an uncached fetch makes live",
+         [](CPUState* c) {
+             c->credit_reg = T5;
+             c->credit[0] = 3;
+         }},
+        {"an interrupt due at the block end",
+         [](CPUState* c) {
+             install_vector(kIrqHandler);
+             c->cop0[kCop0Sr] = kSrIec | kSrIm2;
+             i_mask = 1u << kIrqLineVblank;
+             psx_irq_raise(kIrqLineVblank, 0);
+         }},
+    };
+    auto arrange = [](const State& st) {
+        CPUState* c = testbios::boot();
+        psx_devices_service_to_now();  // a service point ahead, as in a running machine
+        c->gpr[A0] = 0x80012000;
+        c->gpr[RA] = 0x800C9000;
+        st.arrange(c);
+        return c;
+    };
+    for (const Routine& r : routines) {
+        for (const State& st : states) {
+            std::vector<Scoreboard> by_kit, by_steps;
+            CPUState* c = arrange(st);
+            for (int pass = 0; pass < 2; ++pass) {  // cold, then warm
+                c->pc = 0;
+                r.kit(c);
+                by_kit.push_back(scoreboard(c));
+            }
+            c = arrange(st);
+            for (int pass = 0; pass < 2; ++pass) {
+                c->pc = 0;
+                r.steps(c, r.entry);
+                by_steps.push_back(scoreboard(c));
+            }
+            EXPECT_EQ(by_kit[0], by_steps[0]) << r.name << ", " << st.name << ", cold";
+            EXPECT_EQ(by_kit[1], by_steps[1]) << r.name << ", " << st.name << ", warm";
+        }
+    }
+}
+
+// ---- Loops ----
+
+// strlen at the description level: each pass through its loop charges the same guest time
+// and ends with a check at the loop's head.
+TEST_F(MachineTest, ALoopChargesAndChecksEveryPass)
+{
+    constexpr u32 kString = 0x80020000;
+    constexpr u32 kDescStrLen = kitsample::kStrLen + kitsample::kDescriptionOffset;
+    struct Pass {
+        u64 cycles, checks;
+    };
+    auto measure = [](u32 length) {
+        CPUState* c = boot();
+        std::memset(&g_psx_memory.ram[kString & kRamMask], 'x', length);
+        g_psx_memory.ram[(kString + length) & kRamMask] = 0;
+        u64 c0 = psx_get_cycle_count(), k0 = checks_made();
+        run(kDescStrLen, kStack, kString);
+        EXPECT_EQ(c->gpr[V0], length);
+        return Pass{psx_get_cycle_count() - c0, checks_made() - k0};
+    };
+    Pass p4 = measure(4), p8 = measure(8), p12 = measure(12);
+    EXPECT_GT(p8.cycles, p4.cycles);
+    EXPECT_EQ(p8.cycles - p4.cycles, p12.cycles - p8.cycles) << "every pass takes the same guest time";
+    EXPECT_EQ(p8.checks - p4.checks, 4u) << "one check per pass";
+    EXPECT_EQ(p12.checks - p8.checks, 4u);
+}
+
+// ---- Alias bodies ----
+
+TEST_F(MachineTest, AnAliasBodyStartsAtTheEntryItWasCalledFor)
+{
+    install_kernel();
+    ctx->gpr[S1] = 0;
+    run(0x800C9C00, kStack, 0);
+    EXPECT_EQ(log_words(), (std::vector<u32>{111})) << "from the first entry";
+
+    ctx = boot();
+    install_kernel();
+    ctx->gpr[S1] = 0;
+    ctx->gpr[V0] = 5;
+    run(0x800C9C08, kStack, 0);
+    EXPECT_EQ(log_words(), (std::vector<u32>{105})) << "from the second entry";
+
+    // Both entries are rows of the game's table with the body's code range; the body's
+    // resume point belongs to the first.
+    u32 count = 0;
+    const PsxGameDispatchEntry* rows = psx_game_dispatch_table(&count);
+    const PsxCodeRange* ranges = psx_game_code_ranges(nullptr);
+    int seen = 0;
+    for (u32 i = 0; i < count; ++i) {
+        const PsxGameDispatchEntry& e = rows[i];
+        if (e.guest_pc == 0x800C9C00 || e.guest_pc == 0x800C9C08) {
+            ++seen;
+            EXPECT_EQ(e.resume_pc, 0u);
+            EXPECT_EQ(ranges[e.range_index].start, 0x800C9C00u);
+            EXPECT_EQ(ranges[e.range_index].length, 36u);
+        }
+        if (e.guest_pc == 0x800C9C1C) {
+            EXPECT_EQ(e.resume_pc, 0x800C9C1Cu);
+        }
+    }
+    EXPECT_EQ(seen, 2);
+
+    // An entry records itself; a resume point continues whichever entry's function runs it.
+    ctx->gpr[RA] = 0;
+    ctx->pc = 0;
+    func_800C9C08(ctx);
+    EXPECT_EQ(g_psx_last_fn_entry, 0x800C9C08u);
+    EXPECT_EQ(ctx->pc, 0xA0u);
+    ctx->gpr[S1] = 0x800C9400;
+    ctx->pc = 0x800C9C1C;
+    func_800C9C08(ctx);
+    EXPECT_EQ(ctx->pc, 0x800C9400u);
+}
+
+// ---- Settling the clock ----
+
+TEST_F(MachineTest, SettleBringsTheClockUpToTheLastInstruction)
+{
+    for (int pass = 0; pass < 2; ++pass) {  // the second with the cache warm
+        ctx->gpr[RA] = 0x800C9000;
+        ctx->pc = 0;
+        u64 c0 = psx_get_cycle_count();
+        func_800C9B00(ctx);
+        if (pass == 1) {
+            EXPECT_EQ(s_clock_before_settle - c0, 0u) << "the run is not in the clock before settling";
+            EXPECT_EQ(s_clock_after_settle - c0, 3u) << "and all of it after";
+            EXPECT_EQ(s_batch_after_settle, 0u);
+        }
+    }
+}
+
+} // namespace
