@@ -1,6 +1,7 @@
 // game.toml: the loading order, the [game] table and the value readers every table shares.
 #include "runtime/config/config_loader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "runtime/config/config_toml.h"
 #include "runtime/config/ps1_exe_parser.h"
+#include "runtime/platform/hex_text.h"
 
 namespace fs = std::filesystem;
 
@@ -100,7 +102,53 @@ void check_nesting(const std::string& s)
     }
 }
 
+// The number of the line (from 1) that holds the byte at `offset`.
+size_t line_of(const std::string& s, size_t offset)
+{
+    return size_t(std::count(s.begin(), s.begin() + std::ptrdiff_t(offset), '\n')) + 1;
+}
+
 } // namespace
+
+std::optional<size_t> first_invalid_utf8(std::string_view s)
+{
+    size_t i = 0;
+    const size_t n = s.size();
+    while (i < n) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t len = 0;
+        uint32_t cp = 0;
+        if ((c & 0xE0) == 0xC0) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return i;
+        }
+        if (len > n - i)
+            return i;
+        for (size_t k = 1; k < len; ++k) {
+            const unsigned char cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80)
+                return i;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        constexpr uint32_t kLeastForLength[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kLeastForLength[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return i;
+        i += len;
+    }
+    return std::nullopt;
+}
 
 toml::value read_toml_file(const fs::path& path)
 {
@@ -117,6 +165,11 @@ toml::value read_toml_file(const fs::path& path)
     if (in.bad())
         throw std::runtime_error(fmt::format("cannot read {}", path.string()));
     std::string bytes = std::move(text).str();
+    // TOML is UTF-8 only, and the library's error path for a string holding anything else
+    // reads past the end of its buffer: such text never reaches it.
+    if (const auto bad = first_invalid_utf8(bytes))
+        throw TomlSyntaxError(fmt::format("{}: not valid UTF-8 at byte offset {} (line {}); TOML files must be UTF-8",
+                                          path.string(), *bad, line_of(bytes, *bad)));
     check_nesting(bytes);
     std::istringstream stream(std::move(bytes));
     try {
@@ -158,15 +211,6 @@ uint32_t parse_hex(const std::string& text, const std::string& field)
         return std::runtime_error(
             fmt::format("config field '{}': expected hex string, got '{}' ({})", field, text, "stoul"));
     };
-    auto hex_digit = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     size_t i = 0;
     const size_t n = text.size();
     while (i < n && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
@@ -177,12 +221,12 @@ uint32_t parse_hex(const std::string& text, const std::string& field)
         ++i;
     }
     // "0x" counts as a prefix only when a digit follows; otherwise the 0 is the number.
-    if (i + 2 < n && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') && hex_digit(text[i + 2]) >= 0)
+    if (i + 2 < n && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') && hex_digit_value(text[i + 2]) >= 0)
         i += 2;
     uint64_t value = 0;
     size_t digits = 0;
-    while (i < n && hex_digit(text[i]) >= 0) {
-        value = value * 16 + uint64_t(hex_digit(text[i]));
+    while (i < n && hex_digit_value(text[i]) >= 0) {
+        value = value * 16 + uint64_t(hex_digit_value(text[i]));
         if (value > 0xFFFFFFFFu)
             throw fail();
         ++digits;

@@ -1,12 +1,15 @@
-// Helpers shared by the configuration readers. Private to runtime/config: it is the one
-// header that pulls in the TOML library, so nothing outside this folder includes it.
+// Helpers shared by the configuration readers. It is the one header that pulls in the
+// TOML library: only the readers' source files include it (here and the mod package
+// manifests and selection file in runtime/mods), never a public header.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <toml.hpp>
@@ -22,10 +25,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Reads and parses a TOML file. Throws TomlSyntaxError for text that does not parse, and
-// std::runtime_error for a path that is not a regular file or cannot be read. Files
-// nested deeper than the library's recursion can take are refused as syntax errors.
+// Reads and parses a TOML file: every TOML file of the program is read through here.
+// Throws TomlSyntaxError for text that does not parse, and std::runtime_error for a path
+// that is not a regular file or cannot be read. Text that is not UTF-8, and files nested
+// deeper than the library's recursion can take, are refused as syntax errors before the
+// library sees them.
 toml::value read_toml_file(const std::filesystem::path& path);
+
+// The byte offset of the first byte that does not belong to well-formed UTF-8 (a stray or
+// missing continuation byte, an overlong form, a surrogate, a code point above U+10FFFF,
+// a sequence cut off by the end), or nothing for valid text.
+std::optional<size_t> first_invalid_utf8(std::string_view text);
 
 // Letters A to Z become a to z; every other byte stays.
 std::string lower_ascii(std::string text);

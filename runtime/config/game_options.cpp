@@ -204,6 +204,8 @@ int game_options_configure(const char* path, const uint32_t* addrs, const uint8_
     g_dbg_rejected = 0;
     g_dbg_ver_bad = 0;
     g_count = n;
+    // A run killed while it saved may have left its temporary file beside the options.
+    host_remove_stale_temporaries(g_path);
     load_options_file();
     return n;
 }
@@ -240,7 +242,9 @@ void game_options_save_now()
     text += fmt::format("format_version={}\n", kFormatVersion);
     for (int i = 0; i < g_count; ++i)
         text += fmt::format("{}={}\n", g_name[i], values[i]);
-    (void)host_write_file_atomic(g_path, text);
+    std::string error;
+    if (!host_write_file_atomic(g_path, text, &error))
+        psx_log_error("game options not saved: %s", error.c_str());
 }
 
 int game_options_debug_json(char* buffer, size_t size)

@@ -10,6 +10,7 @@
 
 #include "runtime/config/config_toml.h"
 #include "runtime/config/text_xlate_state.h"
+#include "runtime/platform/hex_text.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
 
@@ -411,19 +412,10 @@ namespace text_xlate {
 
 std::vector<uint8_t> hex_to_bytes(std::string_view text)
 {
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     std::vector<uint8_t> bytes;
     bytes.reserve(text.size() / 2);
     for (size_t i = 0; i + 1 < text.size(); i += 2) {
-        const int hi = digit(text[i]), lo = digit(text[i + 1]);
+        const int hi = hex_digit_value(text[i]), lo = hex_digit_value(text[i + 1]);
         if (hi < 0 || lo < 0)
             return {};
         bytes.push_back(uint8_t(hi << 4 | lo));

@@ -309,52 +309,12 @@ void read_all(const toml::value& root, UserSettings& s)
 
 // ---- writing ----
 
-// Well-formed UTF-8: TOML holds nothing else, and the reader refuses the whole file
-// when a string is not.
-bool valid_utf8(const std::string& s)
-{
-    size_t i = 0;
-    const size_t n = s.size();
-    while (i < n) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t len = 0;
-        uint32_t cp = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > n)
-            return false;
-        for (size_t k = 1; k < len; ++k) {
-            const unsigned char cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        const uint32_t min_for_len[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < min_for_len[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += len;
-    }
-    return true;
-}
-
 // A TOML basic string with every character that would end or corrupt it escaped; nothing
 // for text that TOML cannot hold.
 std::optional<std::string> toml_quote(const std::string& text)
 {
-    if (!valid_utf8(text))
+    // TOML holds nothing but UTF-8, and the reader refuses a whole file that is not.
+    if (config_detail::first_invalid_utf8(text))
         return std::nullopt;
     std::string out = "\"";
     for (char ch : text) {
@@ -557,8 +517,10 @@ std::string settings_text(const UserSettings& s)
             w.value("multitap  = ", s.multitap);
         if (s.has_multitap_analog)
             w.value("multitap_analog = ", s.multitap_analog);
-        if (s.has_deadzone || s.has_pad_deadzone[0])
-            w.value("deadzone  = ", s.has_pad_deadzone[0] ? s.pad_deadzone[0] : s.deadzone);
+        // The shared dead zone only when there is one: player 1's own value written here
+        // would reach every player without one of their own at the next load.
+        if (s.has_deadzone)
+            w.value("deadzone  = ", s.deadzone);
     }
     if (s.has_language) {
         w.line("");
@@ -652,6 +614,8 @@ UserSettings load_user_settings(const fs::path& path)
     UserSettings settings;
     if (path.empty())
         return settings;
+    // A run killed while it saved may have left its temporary file beside the settings.
+    host_remove_stale_temporaries(path);
     std::error_code ec;
     const auto status = fs::status(path, ec);
     if (ec || !fs::exists(status))

@@ -7,6 +7,7 @@
 
 #include "runtime/core/memory.h"  // kCdromBase: the four ports
 #include "runtime/core/psx_cycles.h"
+#include "runtime/core/snapshot_codec.h"
 #include "runtime/disc/cdrom_core_services.h"
 #include "runtime/disc/cdrom_internal.h"
 #include "runtime/disc/cdrom_services.h"
@@ -1679,10 +1680,10 @@ int cdrom_load_in_progress()
         return 0;
     if (cd.reading)
         return 1;
-    if (dg.burst_count == 0)
+    const CdromBurst* newest = dg.bursts.newest(0);
+    if (!newest)
         return 0;
-    const CdromBurst& newest = dg.bursts[(dg.burst_count - 1) % kCdromBurstEntries];
-    return u64(newest.last_frame) + kLoadWindowFrames >= u64(u32(s_frame_count)) ? 1 : 0;
+    return u64(newest->last_frame) + kLoadWindowFrames >= u64(u32(s_frame_count)) ? 1 : 0;
 }
 
 void cdrom_resync_deadlines_after_restore()
@@ -1699,64 +1700,6 @@ void cdrom_resync_deadlines_after_restore()
 
 namespace {
 
-class BodyWriter {
-public:
-    explicit BodyWriter(u8* out) : out_(out) {}
-    void bytes(const void* p, size_t n)
-    {
-        std::memcpy(out_ + at_, p, n);
-        at_ += n;
-    }
-    void u8v(u8 v) { bytes(&v, 1); }
-    void i32v(i32 v) { bytes(&v, 4); }
-    void u32v(u32 v) { bytes(&v, 4); }
-    void u64v(u64 v) { bytes(&v, 8); }
-    size_t at() const { return at_; }
-
-private:
-    u8* out_;
-    size_t at_ = 0;
-};
-
-class BodyReader {
-public:
-    explicit BodyReader(const u8* in) : in_(in) {}
-    void bytes(void* p, size_t n)
-    {
-        std::memcpy(p, in_ + at_, n);
-        at_ += n;
-    }
-    u8 u8v()
-    {
-        u8 v;
-        bytes(&v, 1);
-        return v;
-    }
-    i32 i32v()
-    {
-        i32 v;
-        bytes(&v, 4);
-        return v;
-    }
-    u32 u32v()
-    {
-        u32 v;
-        bytes(&v, 4);
-        return v;
-    }
-    u64 u64v()
-    {
-        u64 v;
-        bytes(&v, 8);
-        return v;
-    }
-    size_t at() const { return at_; }
-
-private:
-    const u8* in_;
-    size_t at_ = 0;
-};
-
 bool is_flag(i32 v)
 {
     return v == 0 || v == 1;
@@ -1771,184 +1714,89 @@ bool in_range(i64 v, i64 lo, i64 hi)
 // arithmetic on them can overflow.
 constexpr i64 kMaxLba = 1 << 24;
 
-} // namespace
-
-u32 cdrom_snapshot_bytes()
+// The body's fields in their stored order. Cycle stamps are stored as distances from now and
+// the exposed sector slot as a slot of its own; both come back through the locals.
+void section_fields(SnapshotCodec& io, CdromState& s, SectorSlot& slot, u32& present_delay, i32& pending_distance)
 {
-    return kCdromSnapshotBytes;
+    io.field(s.index_reg);
+    io.field(s.stat_reg);
+    io.field(s.request_reg);
+    io.field(s.irq_enable);
+    io.field(s.irq_flag);
+    io.field(s.cdrom_intc_request_latched);
+    io.field(s.cdrom_irq_generation);
+    io.field(s.cdrom_intc_latched_generation);
+    io.field(present_delay);
+    io.field(s.param_fifo);
+    io.field(s.param_count);
+    io.field(s.response_fifo);
+    io.field(s.response_read);
+    io.field(s.response_count);
+    io.field(slot.data);
+    io.field(slot.pos);
+    i32 unread = slot_unread(slot) ? 1 : 0;  // follows from pos and size; not used on load
+    io.field(unread);
+    io.field(slot.size);
+    io.field(s.last_sector_buffer);
+    io.field(s.last_sector_lba);
+    io.field(s.last_sector_size);
+    io.reserved(12 + 4);
+    if (!io.is_loading())
+        s.last_sector_frame = 0;  // the frame stamp means nothing in another run
+    io.field(s.last_sector_frame);
+    io.field(s.last_sector_mode);
+    io.field(s.last_sector_have_raw);
+    io.field(s.last_sector_raw_mode);
+    io.field(s.last_sector_xa_file);
+    io.field(s.last_sector_xa_channel);
+    io.field(s.last_sector_xa_submode);
+    io.field(s.last_sector_xa_coding);
+    io.field(s.seek_min);
+    io.field(s.seek_sec);
+    io.field(s.seek_sect);
+    io.field(s.setloc_lba);
+    io.field(s.setloc_seek_far);
+    io.field(s.reading);
+    io.field(s.read_min);
+    io.field(s.read_sec);
+    io.field(s.read_sect);
+    io.field(s.mode_reg);
+    io.field(s.read_cmd);
+    io.field(s.read_delay);
+    io.field(s.filter_file);
+    io.field(s.filter_channel);
+    io.field(s.cd_muted);
+    io.field(s.cdda_playing);
+    io.field(s.cdda_track);
+    io.field(s.cdda_lba);
+    io.field(s.cdda_delay);
+    io.field(s.cdda_data_end_pending);
+    io.field(s.cdda_sectors_played);
+    io.field(s.xa_hist.left);
+    io.field(s.xa_hist.right);
+    io.field(s.xa_stream_file);
+    io.field(s.xa_stream_channel);
+    io.field(s.xa_stream_coding);
+    io.field(s.xa_stream_active);
+    io.field(s.disc_speed_divisor);
+    io.field(s.game_divisor);
+    io.field(s.instant_max_per_frame);
+    io.field(s.pending.cmd);
+    io.field(s.pending.active);
+    io.field(pending_distance);
+    io.field(s.pending.phase);
+    io.field(s.queued_cmd.cmd);
+    io.field(s.queued_cmd.params);
+    io.field(s.queued_cmd.count);
+    io.field(s.queued_cmd.valid);
+    io.field(s.pending_dataready);
+    io.field(s.pending_dataready_stat);
 }
 
-void cdrom_snapshot_write(u8* out)
+bool section_is_sound(const CdromState& s)
 {
-    if (!out)
-        return;
-    BodyWriter w(out);
-    const SectorSlot& slot = exposed_slot();
-    w.u8v(cd.index_reg);
-    w.u8v(cd.stat_reg);
-    w.u8v(cd.request_reg);
-    w.u8v(cd.irq_enable);
-    w.u8v(cd.irq_flag);
-    w.i32v(cd.cdrom_intc_request_latched);
-    w.u32v(cd.cdrom_irq_generation);
-    w.u32v(cd.cdrom_intc_latched_generation);
-    w.u32v(u32(cycles_until(cd.cdrom_irq_present_due)));
-    w.bytes(cd.param_fifo, kFifoBytes);
-    w.i32v(cd.param_count);
-    w.bytes(cd.response_fifo, kFifoBytes);
-    w.i32v(cd.response_read);
-    w.i32v(cd.response_count);
-    w.bytes(slot.data, kSlotBytes);
-    w.i32v(slot.pos);
-    w.i32v(slot_unread(slot) ? 1 : 0);
-    w.i32v(slot.size);
-    w.bytes(cd.last_sector_buffer, kSlotBytes);
-    w.i32v(cd.last_sector_lba);
-    w.u32v(cd.last_sector_size);
-    const u8 reserved_a[12] = {};
-    w.bytes(reserved_a, sizeof reserved_a);
-    w.u32v(0);  // reserved B
-    w.u32v(0);  // the frame stamp means nothing in another run
-    w.u8v(cd.last_sector_mode);
-    w.u8v(cd.last_sector_have_raw);
-    w.u8v(cd.last_sector_raw_mode);
-    w.u8v(cd.last_sector_xa_file);
-    w.u8v(cd.last_sector_xa_channel);
-    w.u8v(cd.last_sector_xa_submode);
-    w.u8v(cd.last_sector_xa_coding);
-    w.u8v(cd.seek_min);
-    w.u8v(cd.seek_sec);
-    w.u8v(cd.seek_sect);
-    w.i32v(cd.setloc_lba);
-    w.i32v(cd.setloc_seek_far);
-    w.i32v(cd.reading);
-    w.i32v(cd.read_min);
-    w.i32v(cd.read_sec);
-    w.i32v(cd.read_sect);
-    w.u8v(cd.mode_reg);
-    w.u8v(cd.read_cmd);
-    w.i32v(cd.read_delay);
-    w.u8v(cd.filter_file);
-    w.u8v(cd.filter_channel);
-    w.u8v(cd.cd_muted);
-    w.i32v(cd.cdda_playing);
-    w.i32v(cd.cdda_track);
-    w.u32v(cd.cdda_lba);
-    w.i32v(cd.cdda_delay);
-    w.i32v(cd.cdda_data_end_pending);
-    w.u64v(cd.cdda_sectors_played);
-    w.i32v(cd.xa_hist.left[0]);
-    w.i32v(cd.xa_hist.left[1]);
-    w.i32v(cd.xa_hist.right[0]);
-    w.i32v(cd.xa_hist.right[1]);
-    w.u8v(cd.xa_stream_file);
-    w.u8v(cd.xa_stream_channel);
-    w.u8v(cd.xa_stream_coding);
-    w.i32v(cd.xa_stream_active);
-    w.i32v(cd.disc_speed_divisor);
-    w.i32v(cd.game_divisor);
-    w.i32v(cd.instant_max_per_frame);
-    w.u8v(cd.pending.cmd);
-    w.i32v(cd.pending.active);
-    w.i32v(cd.pending.active ? cycles_until(cd.pending.due) : 0);
-    w.i32v(cd.pending.phase);
-    w.u8v(cd.queued_cmd.cmd);
-    w.bytes(cd.queued_cmd.params, kFifoBytes);
-    w.i32v(cd.queued_cmd.count);
-    w.i32v(cd.queued_cmd.valid);
-    w.u8v(cd.pending_dataready);
-    w.u8v(cd.pending_dataready_stat);
-}
-
-int cdrom_snapshot_read(const u8* data, u32 size)
-{
-    if (!data || size != kCdromSnapshotBytes)
-        return 0;
-    // Everything is read into a copy and checked there; the drive changes only when the
-    // whole body is acceptable.
-    CdromState s = cd;
-    BodyReader r(data);
-    SectorSlot slot{};
-    s.index_reg = r.u8v();
-    s.stat_reg = r.u8v();
-    s.request_reg = r.u8v();
-    s.irq_enable = r.u8v();
-    s.irq_flag = r.u8v();
-    s.cdrom_intc_request_latched = r.i32v();
-    s.cdrom_irq_generation = r.u32v();
-    s.cdrom_intc_latched_generation = r.u32v();
-    const u32 present_delay = r.u32v();
-    r.bytes(s.param_fifo, kFifoBytes);
-    s.param_count = r.i32v();
-    r.bytes(s.response_fifo, kFifoBytes);
-    s.response_read = r.i32v();
-    s.response_count = r.i32v();
-    r.bytes(slot.data, kSlotBytes);
-    slot.pos = r.i32v();
-    (void)r.i32v();  // the unread flag follows from pos and size
-    slot.size = r.i32v();
-    r.bytes(s.last_sector_buffer, kSlotBytes);
-    s.last_sector_lba = r.i32v();
-    s.last_sector_size = r.u32v();
-    u8 reserved_a[12];
-    r.bytes(reserved_a, sizeof reserved_a);
-    (void)r.u32v();
-    s.last_sector_frame = r.i32v();
-    s.last_sector_mode = r.u8v();
-    s.last_sector_have_raw = r.u8v();
-    s.last_sector_raw_mode = r.u8v();
-    s.last_sector_xa_file = r.u8v();
-    s.last_sector_xa_channel = r.u8v();
-    s.last_sector_xa_submode = r.u8v();
-    s.last_sector_xa_coding = r.u8v();
-    s.seek_min = r.u8v();
-    s.seek_sec = r.u8v();
-    s.seek_sect = r.u8v();
-    s.setloc_lba = r.i32v();
-    s.setloc_seek_far = r.i32v();
-    s.reading = r.i32v();
-    s.read_min = r.i32v();
-    s.read_sec = r.i32v();
-    s.read_sect = r.i32v();
-    s.mode_reg = r.u8v();
-    s.read_cmd = r.u8v();
-    s.read_delay = r.i32v();
-    s.filter_file = r.u8v();
-    s.filter_channel = r.u8v();
-    s.cd_muted = r.u8v();
-    s.cdda_playing = r.i32v();
-    s.cdda_track = r.i32v();
-    s.cdda_lba = r.u32v();
-    s.cdda_delay = r.i32v();
-    s.cdda_data_end_pending = r.i32v();
-    s.cdda_sectors_played = r.u64v();
-    s.xa_hist.left[0] = r.i32v();
-    s.xa_hist.left[1] = r.i32v();
-    s.xa_hist.right[0] = r.i32v();
-    s.xa_hist.right[1] = r.i32v();
-    s.xa_stream_file = r.u8v();
-    s.xa_stream_channel = r.u8v();
-    s.xa_stream_coding = r.u8v();
-    s.xa_stream_active = r.i32v();
-    s.disc_speed_divisor = r.i32v();
-    s.game_divisor = r.i32v();
-    s.instant_max_per_frame = r.i32v();
-    s.pending.cmd = r.u8v();
-    s.pending.active = r.i32v();
-    const i32 pending_distance = r.i32v();
-    s.pending.phase = r.i32v();
-    s.queued_cmd.cmd = r.u8v();
-    r.bytes(s.queued_cmd.params, kFifoBytes);
-    s.queued_cmd.count = r.i32v();
-    s.queued_cmd.valid = r.i32v();
-    s.pending_dataready = r.u8v();
-    s.pending_dataready_stat = r.u8v();
-    if (r.at() != kCdromSnapshotBytes)
-        return 0;
-
     const auto in_history_range = [](i32 v) { return in_range(v, -32768, 32767); };
-    const bool valid =
-        s.index_reg <= CD_PORT_INDEX_MASK && s.irq_enable <= 0x1F && s.irq_flag <= 0x1F &&
+    return s.index_reg <= CD_PORT_INDEX_MASK && s.irq_enable <= 0x1F && s.irq_flag <= 0x1F &&
         is_flag(s.cdrom_intc_request_latched) && in_range(s.param_count, 0, kFifoBytes) &&
         in_range(s.response_count, 0, kFifoBytes) && in_range(s.response_read, 0, kFifoBytes) &&
         s.last_sector_size <= u32(kSlotBytes) && in_range(s.last_sector_lba, -150, kMaxLba) &&
@@ -1961,8 +1809,23 @@ int cdrom_snapshot_read(const u8* data, u32 size)
         is_flag(s.xa_stream_active) && s.disc_speed_divisor >= 0 && s.game_divisor >= 0 &&
         in_range(s.instant_max_per_frame, 1, 4096) && is_flag(s.pending.active) && is_flag(s.pending.phase) &&
         in_range(s.queued_cmd.count, 0, kFifoBytes) && is_flag(s.queued_cmd.valid) && s.pending_dataready <= 1;
-    if (!valid)
-        return 0;
+}
+
+} // namespace
+
+bool cdrom_snapshot_section(SnapshotCodec& io)
+{
+    // Everything is read into a copy and checked there; the drive changes only when the
+    // whole body is acceptable.
+    CdromState s = cd;
+    SectorSlot slot = exposed_slot();
+    u32 present_delay = u32(cycles_until(cd.cdrom_irq_present_due));
+    i32 pending_distance = cd.pending.active ? cycles_until(cd.pending.due) : 0;
+    section_fields(io, s, slot, present_delay, pending_distance);
+    if (!io.accept(section_is_sound(s)))
+        return false;
+    if (!io.is_loading())
+        return true;
 
     // The saved slot becomes slot 0; the others start empty.
     if (slot.size < 0 || slot.size > kSlotBytes)
@@ -1996,5 +1859,21 @@ int cdrom_snapshot_read(const u8* data, u32 size)
     cd = s;
     dg.timing_irq_seq = -1;
     dg.timing_pending_seq = -1;
-    return 1;
+    return true;
+}
+
+u32 cdrom_snapshot_bytes()
+{
+    return u32(snapshot_section_bytes(cdrom_snapshot_section));
+}
+
+void cdrom_snapshot_write(u8* out)
+{
+    if (out)
+        snapshot_section_write(cdrom_snapshot_section, out, kCdromSnapshotBytes);
+}
+
+int cdrom_snapshot_read(const u8* data, u32 size)
+{
+    return snapshot_section_read(cdrom_snapshot_section, data, size) ? 1 : 0;
 }

@@ -135,7 +135,9 @@ int cdrom_load_in_progress();
 void cdrom_resync_deadlines_after_restore();
 
 // ---- Snapshot section (id 11 in the machine state container) ----------------------------------------
+class SnapshotCodec;
 inline constexpr u32 kCdromSnapshotBytes = 4931;
+bool cdrom_snapshot_section(SnapshotCodec& io);
 u32 cdrom_snapshot_bytes();
 void cdrom_snapshot_write(u8* out);  // kCdromSnapshotBytes; nothing for null
 // 1 on success; 0 (nothing changed) for a wrong size or a body whose counts, positions or

@@ -34,19 +34,18 @@ u64 host_ms()
 
 CdromTimingRecord* timing_slot(i64 seq)
 {
-    if (seq < 0 || u64(seq) >= dg.timing_total || dg.timing_total - u64(seq) > u64(kCdromTimingEntries))
-        return nullptr;
-    CdromTimingRecord& rec = dg.timing[u64(seq) & (kCdromTimingEntries - 1)];
-    return rec.seq == u64(seq) ? &rec : nullptr;
+    CdromTimingRecord* rec = seq < 0 ? nullptr : dg.timing.at(u64(seq));
+    return rec && rec->seq == u64(seq) ? rec : nullptr;
 }
 
 } // namespace
 
 void diag_trace(char kind, u32 addr, u32 val, u8 w)
 {
-    CdromTraceEntry& e = dg.trace[dg.trace_seq & (kCdromTraceEntries - 1)];
+    CdromTraceEntry& e = *dg.trace.next();
     const SectorSlot& slot = exposed_slot();
-    e.seq = dg.trace_seq++;
+    e.seq = dg.trace.sequence();
+    dg.trace.commit();
     e.addr = addr;
     e.val = val;
     e.func = g_debug_current_func_addr;
@@ -77,9 +76,10 @@ void diag_trace(char kind, u32 addr, u32 val, u8 w)
 
 void diag_command_history(char kind, u8 cmd, const u8* params, int count)
 {
-    CdromCommandHistoryEntry& e = dg.command_history[dg.command_history_seq & (kCdromCommandHistoryEntries - 1)];
+    CdromCommandHistoryEntry& e = *dg.command_history.next();
     e = {};
-    e.seq = dg.command_history_seq++;
+    e.seq = dg.command_history.sequence();
+    dg.command_history.commit();
     e.cycle = cd_now();
     e.frame = frame_now();
     e.func = g_debug_current_func_addr;
@@ -111,8 +111,9 @@ void diag_command_history(char kind, u8 cmd, const u8* params, int count)
 
 void diag_sector_history(i32 lba, u32 bytes, u8 raw_mode, bool delivered, bool xa_audio, const u8* head)
 {
-    CdromSectorHistoryEntry& e = dg.sector_history[dg.sector_history_seq & (kCdromSectorHistoryEntries - 1)];
-    e.seq = dg.sector_history_seq++;
+    CdromSectorHistoryEntry& e = *dg.sector_history.next();
+    e.seq = dg.sector_history.sequence();
+    dg.sector_history.commit();
     e.lba = lba;
     e.bytes = bytes;
     e.frame = frame_now();
@@ -134,26 +135,22 @@ void diag_burst_note_sector(int rate, int divisor)
 {
     const u32 frame = frame_now();
     const u64 ms = host_ms();
-    if (dg.burst_count > 0) {
-        CdromBurst& newest = dg.bursts[(dg.burst_count - 1) % kCdromBurstEntries];
-        if (u64(newest.last_frame) + 30 >= frame) {
-            newest.last_frame = frame;
-            newest.last_tick_ms = ms;
-            ++newest.sectors;
-            newest.rate = rate;
-            newest.divisor = divisor;
-            return;
-        }
+    if (CdromBurst* newest = dg.bursts.newest(0); newest && u64(newest->last_frame) + 30 >= frame) {
+        newest->last_frame = frame;
+        newest->last_tick_ms = ms;
+        ++newest->sectors;
+        newest->rate = rate;
+        newest->divisor = divisor;
+        return;
     }
-    CdromBurst& b = dg.bursts[dg.burst_count % kCdromBurstEntries];
-    ++dg.burst_count;
-    b = {frame, frame, ms, ms, 1, rate, divisor};
+    dg.bursts.append(CdromBurst{frame, frame, ms, ms, 1, rate, divisor});
 }
 
 i64 diag_timing_open(i32 lba)
 {
-    const u64 seq = dg.timing_total++;
-    CdromTimingRecord& rec = dg.timing[seq & (kCdromTimingEntries - 1)];
+    const u64 seq = dg.timing.sequence();
+    CdromTimingRecord& rec = *dg.timing.next();
+    dg.timing.commit();
     rec = {};
     rec.seq = seq;
     rec.actual_cycle = cd_now();
@@ -187,12 +184,9 @@ void diag_timing_stamp_raised(i64 seq)
 
 void diag_reset_rings()
 {
-    std::memset(dg.trace, 0, sizeof dg.trace);
-    dg.trace_seq = 0;
-    std::memset(dg.command_history, 0, sizeof dg.command_history);
-    dg.command_history_seq = 0;
-    std::memset(dg.sector_history, 0, sizeof dg.sector_history);
-    dg.sector_history_seq = 0;
+    dg.trace.clear();
+    dg.command_history.clear();
+    dg.sector_history.clear();
 }
 
 } // namespace cdrom_detail
@@ -202,40 +196,37 @@ using namespace cdrom_detail;
 u64 cdrom_debug_get_trace(const CdromTraceEntry** out)
 {
     if (out)
-        *out = dg.trace;
-    return dg.trace_seq;
+        *out = dg.trace.data();
+    return dg.trace.sequence();
 }
 
 void cdrom_debug_clear_trace()
 {
-    std::memset(dg.trace, 0, sizeof dg.trace);
-    dg.trace_seq = 0;
+    dg.trace.clear();
 }
 
 u64 cdrom_debug_get_command_history(const CdromCommandHistoryEntry** out)
 {
     if (out)
-        *out = dg.command_history;
-    return dg.command_history_seq;
+        *out = dg.command_history.data();
+    return dg.command_history.sequence();
 }
 
 void cdrom_debug_clear_command_history()
 {
-    std::memset(dg.command_history, 0, sizeof dg.command_history);
-    dg.command_history_seq = 0;
+    dg.command_history.clear();
 }
 
 u64 cdrom_debug_get_sector_history(const CdromSectorHistoryEntry** out)
 {
     if (out)
-        *out = dg.sector_history;
-    return dg.sector_history_seq;
+        *out = dg.sector_history.data();
+    return dg.sector_history.sequence();
 }
 
 void cdrom_debug_clear_sector_history()
 {
-    std::memset(dg.sector_history, 0, sizeof dg.sector_history);
-    dg.sector_history_seq = 0;
+    dg.sector_history.clear();
 }
 
 int cdrom_debug_copy_last_sector(int offset, int length, u8* dst, CdromLastSectorInfo* info)
@@ -263,21 +254,20 @@ int cdrom_get_bursts(CdromBurst* out, int capacity)
 {
     if (!out || capacity <= 0)
         return 0;
-    const u32 available = std::min<u32>(dg.burst_count, kCdromBurstEntries);
-    const int n = int(std::min<u32>(available, u32(capacity)));
+    const int n = int(std::min<u32>(dg.bursts.size(), u32(capacity)));
     for (int i = 0; i < n; ++i)
-        out[i] = dg.bursts[(dg.burst_count - 1 - u32(i)) % kCdromBurstEntries];
+        out[i] = *dg.bursts.newest(u32(i));
     return n;
 }
 
 u32 cdrom_get_burst_total()
 {
-    return dg.burst_count;
+    return u32(dg.bursts.sequence());
 }
 
 u64 cdrom_timing_total()
 {
-    return dg.timing_total;
+    return dg.timing.sequence();
 }
 
 int cdrom_timing_record(u64 seq, CdromTimingRecord* out)
@@ -300,7 +290,7 @@ void cdrom_timing_reset()
     dg.seek_count = dg.seek_cycles = 0;
     dg.motor_count = dg.motor_cycles = 0;
     dg.stop_count = dg.stop_cycles = 0;
-    dg.timing_reset_seq = dg.timing_total;
+    dg.timing_reset_seq = dg.timing.sequence();
     dg.timing_reset_cycle = cd_now();
 }
 
@@ -308,7 +298,7 @@ int cdrom_timing_stats_json(char* buffer, int size)
 {
     if (!buffer || size <= 0)
         return 0;
-    const u64 total = dg.timing_total;
+    const u64 total = dg.timing.sequence();
     const u64 records = total - std::min(dg.timing_reset_seq, total);
     const u64 first = std::max(dg.timing_reset_seq, total > u64(kCdromTimingEntries) ? total - kCdromTimingEntries : 0);
     const u64 dropped = first - std::min(first, std::min(dg.timing_reset_seq, total));
@@ -401,7 +391,7 @@ CdromDebugState* cdrom_debug_snapshot(CdromDebugState* out)
         return nullptr;
     const SectorSlot& slot = exposed_slot();
     *out = {};
-    out->trace_seq = dg.trace_seq;
+    out->trace_seq = dg.trace.sequence();
     out->index_reg = cd.index_reg;
     out->stat_reg = cd.stat_reg;
     out->request_reg = cd.request_reg;

@@ -6,6 +6,7 @@
 #include "runtime/disc/cdrom_diag.h"
 #include "runtime/disc/cdrom_xa.h"
 #include "runtime/disc/iso_reader_c.h"
+#include "runtime/platform/diag_ring.h"
 
 namespace cdrom_detail {
 
@@ -152,16 +153,11 @@ struct CdromState {
 
 // The diagnostic records (cdrom_diag.cpp fills the rings; the controller bumps counters).
 struct CdromDiag {
-    CdromTraceEntry trace[kCdromTraceEntries];
-    u64 trace_seq;
-    CdromCommandHistoryEntry command_history[kCdromCommandHistoryEntries];
-    u64 command_history_seq;
-    CdromSectorHistoryEntry sector_history[kCdromSectorHistoryEntries];
-    u64 sector_history_seq;
-    CdromBurst bursts[kCdromBurstEntries];
-    u32 burst_count;
-    CdromTimingRecord timing[kCdromTimingEntries];
-    u64 timing_total;
+    DiagRing<CdromTraceEntry, kCdromTraceEntries> trace;
+    DiagRing<CdromCommandHistoryEntry, kCdromCommandHistoryEntries> command_history;
+    DiagRing<CdromSectorHistoryEntry, kCdromSectorHistoryEntries> sector_history;
+    DiagRing<CdromBurst, kCdromBurstEntries> bursts;
+    DiagRing<CdromTimingRecord, kCdromTimingEntries> timing;
     i64 timing_irq_seq = -1;      // record whose INT1 is set, -1 none
     i64 timing_pending_seq = -1;  // record whose INT1 is held, -1 none
     // Probe counters since the last timing reset.

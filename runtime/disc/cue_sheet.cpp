@@ -173,7 +173,7 @@ bool read_line(std::istream& in, std::string& line, bool& too_long, size_t& budg
 
 bool CueSheet::usable() const
 {
-    if (!opened || files.empty())
+    if (!opened || too_many_entries || files.empty())
         return false;
     for (const CueFileRef& file : files)
         if (!file.binary || !file.exists)
@@ -226,10 +226,10 @@ CueSheet parse_cue_sheet(const fs::path& cue_path)
 
         size_t keyword_end = file_keyword_end(upper);
         if (keyword_end != std::string::npos) {
-            if (sheet.files.size() < kCueMaxEntries) {
-                if (auto ref = parse_file_line(line, keyword_end, base))
-                    sheet.files.push_back(std::move(*ref));
-            }
+            if (sheet.files.size() >= kCueMaxEntries)
+                sheet.too_many_entries = true;  // not resolved: the sheet is refused anyway
+            else if (auto ref = parse_file_line(line, keyword_end, base))
+                sheet.files.push_back(std::move(*ref));
             track_number = -1;
             pending_index0 = 0;
             pending_has_index0 = false;
@@ -273,7 +273,9 @@ CueSheet parse_cue_sheet(const fs::path& cue_path)
             pending_index0 = int32_t(position);
             pending_has_index0 = true;
         } else if (*index == 1) {
-            if (sheet.tracks.size() < kCueMaxEntries) {
+            if (sheet.tracks.size() >= kCueMaxEntries) {
+                sheet.too_many_entries = true;
+            } else {
                 CueTrack track;
                 track.number = track_number;
                 track.audio = track_audio;

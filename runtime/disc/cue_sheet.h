@@ -31,8 +31,12 @@ struct CueSheet {
     bool opened = false;
     std::vector<CueFileRef> files;
     std::vector<CueTrack> tracks;
+    // The sheet names more tracks or files than a disc can hold; the entries past the
+    // limit are not kept, and such a sheet is not usable (its later tracks would read as
+    // part of the last one kept).
+    bool too_many_entries = false;
 
-    // Opened, at least one file, and every file BINARY and present.
+    // Opened, not too many entries, at least one file, and every file BINARY and present.
     bool usable() const;
     // Some file is not BINARY (WAVE, MP3, or no type word at all).
     bool has_non_binary_file() const;
@@ -41,8 +45,9 @@ struct CueSheet {
     size_t data_file_index() const;
 };
 
-// A disc holds at most 99 tracks; entries past that are not kept, and a sheet is read no
-// further than its first kCueMaxBytes bytes. Lines longer than kCueMaxLine are skipped.
+// A disc holds at most 99 tracks; entries past that are not kept (the sheet is marked), and
+// a sheet is read no further than its first kCueMaxBytes bytes. Lines longer than
+// kCueMaxLine are skipped.
 inline constexpr size_t kCueMaxEntries = 99;
 inline constexpr size_t kCueMaxBytes = 1u << 20;
 inline constexpr size_t kCueMaxLine = 4096;

@@ -103,12 +103,18 @@ std::string toc_fingerprint(const PS1::ISOReader& reader, int32_t tracks, uint32
     return hex_lower(digest, sizeof digest);
 }
 
+// A refusal's message followed by the reader's reason, when it gave one.
+std::string with_reason(const std::string& message, const PS1::ISOReader& reader)
+{
+    return reader.OpenError().empty() ? message : message + " " + reader.OpenError();
+}
+
 void identify_chd(DiscIdentity& id, const fs::path& image, const std::string& expected_serial,
                   uint32_t expected_crc, bool compute_crc)
 {
     PS1::ISOReader reader;
     if (!reader.Open(image.string())) {
-        id.message = "Could not open or decode the CHD disc image.";
+        id.message = with_reason("Could not open or decode the CHD disc image.", reader);
         return;
     }
     id.opened = true;
@@ -352,7 +358,8 @@ DiscIdentity identify_disc(const fs::path& disc, const std::string& expected_ser
     {
         PS1::ISOReader reader;
         if (!reader.Open(resolution.mount_path.string())) {
-            id.message = "Could not mount the disc image for TOC inspection (missing track FILE or unreadable cue).";
+            id.message = with_reason(
+                "Could not mount the disc image for TOC inspection (missing track FILE or unreadable cue).", reader);
         } else {
             id.toc_opened = true;
             id.tracks = std::max(1, reader.TrackCount());

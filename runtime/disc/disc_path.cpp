@@ -126,6 +126,13 @@ void resolve_chosen_cue(DiscPathResolution& result)
         result.data_path = data_index < sheet.files.size() ? sheet.files[data_index].path : result.requested_path;
         return;
     }
+    const std::string cue_name = "The cue sheet \"" + file_name(result.requested_path) + "\"";
+    if (sheet.too_many_entries) {
+        // Not a dump of any disc: no track file of it is mounted in its place.
+        result.message = cue_name + " lists more than the " + std::to_string(kCueMaxEntries) +
+                         " tracks or files a disc can hold and cannot be mounted.";
+        return;
+    }
 
     fs::path fallback;
     if (data_index < sheet.files.size() && sheet.files[data_index].binary && sheet.files[data_index].exists) {
@@ -141,7 +148,6 @@ void resolve_chosen_cue(DiscPathResolution& result)
             fallback = find_sibling_image(result.requested_path);
     }
 
-    const std::string cue_name = "The cue sheet \"" + file_name(result.requested_path) + "\"";
     if (!fallback.empty()) {
         result.mount_path = absolute_or_self(fallback);
         result.data_path = result.mount_path;

@@ -178,6 +178,20 @@ const uint8_t* chd_frame(CHDState& state, uint32_t lba, CHDTrackMode* mode)
     return state.hunk_buffer.data() + frame_in_hunk * kChdFrameBytes;
 }
 
+// Copies bytes of a CHD frame; the CHD keeps CD audio big-endian, and audio comes out
+// little-endian, as a raw track file holds it. size is even, src starts on a sample.
+void copy_frame_bytes(uint8_t* dst, const uint8_t* src, uint32_t size, CHDTrackMode mode)
+{
+    if (mode != CHDTrackMode::Audio) {
+        std::memcpy(dst, src, size);
+        return;
+    }
+    for (uint32_t i = 0; i < size; i += 2) {
+        dst[i] = src[i + 1];
+        dst[i + 1] = src[i];
+    }
+}
+
 uint8_t to_bcd(uint32_t value)
 {
     return uint8_t(((value / 10) << 4) | (value % 10));
@@ -227,15 +241,7 @@ bool read_chd_raw(CHDState& state, uint32_t lba, uint8_t* buffer, CHDTrackMode* 
         *mode = span_mode;
     if (!frame || !chd_mode_is_raw(span_mode))
         return false;
-    if (span_mode == CHDTrackMode::Audio) {
-        // The CHD keeps CD audio big-endian; the drive delivers it little-endian.
-        for (uint32_t i = 0; i < kSectorRawBytes; i += 2) {
-            buffer[i] = frame[i + 1];
-            buffer[i + 1] = frame[i];
-        }
-    } else {
-        std::memcpy(buffer, frame, kSectorRawBytes);
-    }
+    copy_frame_bytes(buffer, frame, kSectorRawBytes, span_mode);
     return true;
 }
 
@@ -258,57 +264,109 @@ void ISOReader::Close()
     open_ = false;
 }
 
+bool ISOReader::Refuse(std::string reason)
+{
+    Close();
+    open_error_ = std::move(reason);
+    return false;
+}
+
+namespace {
+
+// The 12 bytes that open every raw data sector.
+constexpr uint8_t kSectorSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+
+// Whether a track file holds 2352-byte sectors. The first sector settles it when it opens
+// with the sync pattern of a raw data sector; a file whose first track is CD audio is raw
+// too (audio sectors carry no sync). Otherwise the file is an ISO of 2048-byte sectors
+// unless its size is a whole number of raw sectors and no whole number of ISO sectors.
+bool file_is_raw(std::ifstream& in, uint64_t size, bool audio_first)
+{
+    uint8_t head[sizeof kSectorSync] = {};
+    in.clear();
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    const bool read = in.gcount() == std::streamsize(sizeof head);
+    in.clear();
+    if (read && size >= kSectorRawBytes && std::memcmp(head, kSectorSync, sizeof head) == 0)
+        return true;
+    if (audio_first)
+        return true;
+    return size % kSectorUserBytes != 0 && size % kSectorRawBytes == 0;
+}
+
+std::string quoted_name(const std::string& path)
+{
+    return "\"" + fs::path(path).filename().string() + "\"";
+}
+
+} // namespace
+
 bool ISOReader::Open(const std::string& path)
 {
     Close();
+    open_error_.clear();
     fs::path image(path);
     std::error_code ec;
     auto status = fs::status(image, ec);
     if (ec || !fs::exists(status))
-        return false;
+        return Refuse("The disc image " + quoted_name(path) + " does not exist.");
     if (DUREzavorV4::path_has_extension_ci(image, ".chd"))
         return OpenChd(path);
 
     std::vector<std::string> files;
+    std::vector<bool> audio_first;  // per file: its first track is CD audio
     DUREzavorV4::CueSheet sheet;
     const bool is_cue = DUREzavorV4::path_has_extension_ci(image, ".cue");
     if (is_cue) {
         sheet = DUREzavorV4::parse_cue_sheet(image);
-        if (!sheet.opened || sheet.files.empty() || sheet.has_non_binary_file())
-            return false;
+        if (!sheet.opened)
+            return Refuse("The cue sheet " + quoted_name(path) + " could not be read.");
+        if (sheet.too_many_entries)
+            return Refuse("The cue sheet " + quoted_name(path) + " lists more than the " +
+                          std::to_string(DUREzavorV4::kCueMaxEntries) + " tracks or files a disc can hold.");
+        if (sheet.files.empty())
+            return Refuse("The cue sheet " + quoted_name(path) + " names no FILE.");
+        if (sheet.has_non_binary_file())
+            return Refuse("The cue sheet " + quoted_name(path) + " references a track file that is not BINARY.");
+        audio_first.assign(sheet.files.size(), false);
+        std::vector<bool> seen(sheet.files.size(), false);
+        for (const auto& track : sheet.tracks) {
+            if (track.file_index < seen.size() && !seen[track.file_index]) {
+                seen[track.file_index] = true;
+                audio_first[track.file_index] = track.audio;
+            }
+        }
         for (const auto& file : sheet.files)
             files.push_back(file.path.string());
     } else {
         files.push_back(path);
+        audio_first.push_back(false);
     }
 
     uint64_t next_lba = 0;
-    for (const std::string& file : files) {
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string& file = files[i];
         BinSegment segment;
         segment.path = file;
         auto file_status = fs::status(file, ec);
-        if (ec || !fs::is_regular_file(file_status)) {
-            Close();
-            return false;
-        }
+        if (ec || !fs::is_regular_file(file_status))
+            return Refuse("The track file " + quoted_name(file) + " does not exist or is not a file.");
         segment.stream = std::make_unique<std::ifstream>(fs::path(file), std::ios::binary);
-        if (!*segment.stream) {
-            Close();
-            return false;
-        }
+        if (!*segment.stream)
+            return Refuse("The track file " + quoted_name(file) + " could not be opened.");
         segment.stream->seekg(0, std::ios::end);
         auto end = segment.stream->tellg();
-        if (end <= 0) {
-            Close();
-            return false;
-        }
+        if (end <= 0)
+            return Refuse("The track file " + quoted_name(file) + " is empty.");
         uint64_t size = uint64_t(end);
-        segment.raw = size % kSectorRawBytes == 0;
+        segment.raw = file_is_raw(*segment.stream, size, audio_first[i]);
+        // A partial last sector holds no sector: it is left out.
         uint64_t count = size / (segment.raw ? kSectorRawBytes : kSectorUserBytes);
-        if (count > kMaxSectors - next_lba) {
-            Close();
-            return false;
-        }
+        if (count == 0)
+            return Refuse("The track file " + quoted_name(file) + " is smaller than one sector.");
+        if (count > kMaxSectors - next_lba)
+            return Refuse("The disc image " + quoted_name(path) + " holds more sectors than a disc can address.");
         segment.first_lba = uint32_t(next_lba);
         segment.sector_count = uint32_t(count);
         next_lba += count;
@@ -316,8 +374,21 @@ bool ISOReader::Open(const std::string& path)
     }
 
     if (is_cue) {
+        // Every INDEX must name a sector of its file, and the tracks of one file must follow
+        // one another: a position past the end or behind the track before would map the
+        // track onto sectors of another track or file.
+        const DUREzavorV4::CueTrack* previous = nullptr;
         for (const auto& cue_track : sheet.tracks) {
             const BinSegment& segment = segments_[cue_track.file_index];
+            const std::string name = quoted_name(segment.path);
+            const std::string which = "Track " + std::to_string(cue_track.number) + " of the cue sheet ";
+            const int32_t first = cue_track.has_index0 ? cue_track.index0 : cue_track.index1;
+            if (uint32_t(cue_track.index1) >= segment.sector_count || uint32_t(first) >= segment.sector_count)
+                return Refuse(which + "starts past the end of its file " + name + ".");
+            if (first > cue_track.index1 ||
+                (previous && previous->file_index == cue_track.file_index && first < previous->index1))
+                return Refuse(which + "has an INDEX that goes backwards in " + name + ".");
+            previous = &cue_track;
             CDTrack track;
             track.number = cue_track.number;
             track.audio = cue_track.audio;
@@ -344,12 +415,13 @@ bool ISOReader::OpenChd(const std::string& path)
 {
     auto state = std::make_unique<CHDState>();
     ChdFile* raw = nullptr;
-    if (chd_open(path, &raw) != ChdError::None)
-        return false;
+    std::string reason;
+    if (chd_open(path, &raw, &reason) != ChdError::None)
+        return Refuse(reason.empty() ? "The CHD image could not be opened." : reason);
     state->chd.reset(raw);
     const ChdHeader* header = chd_get_header(raw);
     if (header->hunk_bytes == 0 || header->hunk_bytes % kChdFrameBytes != 0)
-        return false;
+        return Refuse("The CHD image is not a CD image (its hunks are no whole number of CD frames).");
     state->hunk_bytes = header->hunk_bytes;
     state->frames_per_hunk = header->hunk_bytes / kChdFrameBytes;
     state->hunk_buffer.assign(header->hunk_bytes, 0);
@@ -360,24 +432,27 @@ bool ISOReader::OpenChd(const std::string& path)
     uint64_t lba_cursor = 0;
     uint64_t frame_cursor = 0;
     for (int i = 0; i < kMaxChdTracks; ++i) {
+        const std::string which = "The CHD's track " + std::to_string(i + 1) + " ";
         char text[256] = {};
         ChdTrackText entry;
         ChdError error = chd_get_metadata(raw, kChdMetadataTagCdTrack2, uint32_t(i), text, 255);
         if (error == ChdError::None) {
             if (!parse_cht2(text, entry))
-                return false;
+                return Refuse(which + "has a track description that cannot be read.");
         } else if (error == ChdError::MetadataNotFound) {
             error = chd_get_metadata(raw, kChdMetadataTagCdTrack, uint32_t(i), text, 255);
             if (error == ChdError::MetadataNotFound)
                 break;
             if (error != ChdError::None || !parse_chtr(text, entry))
-                return false;
+                return Refuse(which + "has a track description that cannot be read.");
         } else {
-            return false;
+            return Refuse(which + "description cannot be read (" + std::string(chd_error_string(error)) + ").");
         }
         auto mode = mode_from_text(entry.type);
-        if (entry.track != i + 1 || entry.frames < 1 || !mode)
-            return false;
+        if (entry.track != i + 1 || entry.frames < 1)
+            return Refuse(which + "is numbered or sized wrongly.");
+        if (!mode)
+            return Refuse(which + "has the unknown kind \"" + entry.type + "\".");
 
         uint64_t data_start = lba_cursor;
         uint64_t start_lba = lba_cursor;
@@ -394,14 +469,14 @@ bool ISOReader::OpenChd(const std::string& path)
         // The track list must stay inside the frames the image holds and within what an
         // LBA can count.
         if (data_start + uint64_t(entry.frames) > kMaxSectors || frame_cursor + uint64_t(entry.frames) > frames_in_image)
-            return false;
+            return Refuse(which + "runs past the frames the image holds.");
         state->spans.push_back(CHDSpan{uint32_t(data_start), uint32_t(entry.frames), frame_cursor, *mode, true});
         tracks.push_back(CDTrack{entry.track, *mode == CHDTrackMode::Audio, uint32_t(start_lba), uint32_t(lba_cursor)});
         lba_cursor = data_start + uint64_t(entry.frames);
         frame_cursor = (frame_cursor + uint64_t(entry.frames) + 3) / 4 * 4;
     }
     if (tracks.empty())
-        return false;
+        return Refuse("The CHD image describes no CD track.");
 
     state->total_sectors = uint32_t(lba_cursor);
     chd_ = std::move(state);
@@ -444,7 +519,8 @@ bool ISOReader::ReadSector(uint32_t lba, uint8_t* buffer)
         const uint8_t* frame = chd_frame(*chd_, lba, &mode);
         if (!frame)
             return false;
-        std::memcpy(buffer, frame + user_data_offset(mode), kSectorUserBytes);
+        // The user data of an audio frame starts at an even offset: its samples stay whole.
+        copy_frame_bytes(buffer, frame + user_data_offset(mode), kSectorUserBytes, mode);
         return true;
     }
     const BinSegment* segment = SegmentForLBA(lba);

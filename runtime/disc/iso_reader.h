@@ -1,7 +1,8 @@
 // The disc image reader: a cue sheet with its BINARY track files, a CHD image, or one raw
 // file of 2352- or 2048-byte sectors becomes a CD of numbered sectors (LBA 0 is the first
 // sector of the first track) with a track table and the ISO 9660 file system on it.
-// Nothing here prints; every failure is a false, an empty list or 0.
+// Nothing here prints; every failure is a false, an empty list or 0, and a refused image
+// leaves its reason in OpenError.
 #pragma once
 
 #include <cstdint>
@@ -93,6 +94,8 @@ public:
     bool Open(const std::string& path);
     void Close();
     bool IsOpen() const { return open_; }
+    // Why the last Open failed, as a sentence for the user; empty after a success.
+    const std::string& OpenError() const { return open_error_; }
 
     bool ReadSector(uint32_t lba, uint8_t* buffer);    // 2048 user-data bytes
     bool ReadRawSector(uint32_t lba, uint8_t* buffer); // the whole 2352-byte sector
@@ -123,9 +126,11 @@ public:
 
 private:
     bool OpenChd(const std::string& path);
+    bool Refuse(std::string reason);
     const CDTrack* FindTrack(int32_t number) const;
 
     bool open_ = false;
+    std::string open_error_;
     std::string volume_id_;
     std::string image_path_;
     uint32_t root_lba_ = 0;

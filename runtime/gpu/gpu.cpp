@@ -1,12 +1,13 @@
 // The GP0 command processor: it collects the words of one command, executes it against
 // the drawing state, streams CPU-to-VRAM uploads into VRAM and keeps the diagnostic
-// counters, the GP0 history ring and the transfer histories.
+// counters; the history ring, the transfer histories and the census are gpu_diag.cpp's.
 #include "runtime/gpu/gpu.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/gpu/gpu_diag.h"
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/platform/log.h"
 #include "runtime/render/gpu_render.h"
@@ -28,58 +29,6 @@ constexpr GpuState power_on_state()
 
 // Staging copy of an upload's rectangle, handed to the renderer once at the commit.
 alignas(64) u16 vram_write_pixels[kGpuVramWidth * kGpuVramHeight];
-
-constexpr u32 kRamBytes = 0x200000;
-constexpr u32 kRamMask = kRamBytes - 1;
-
-// Guest register numbers copied into the histories.
-// (a0, a1, sp and ra are named by the CPU context's header.)
-constexpr unsigned kRegS1 = 17, kRegS2 = 18;
-
-u32 guest_reg(unsigned r)
-{
-    return debug_cpu_ptr ? debug_cpu_ptr->gpr[r] : 0;
-}
-
-u32 ram_word(u32 offset)
-{
-    u32 v;
-    std::memcpy(&v, memory_get_ram_ptr() + (offset & (kRamMask & ~3u)), 4);
-    return v;
-}
-
-// Up to six words on the guest stack that look like return addresses (the word 8 bytes
-// before them is a JAL or JALR), else up to six that merely lie in the game's code range.
-void scan_stack_return_addresses(Gp0RingRecord& r)
-{
-    if (!debug_cpu_ptr || !memory_get_ram_ptr())
-        return;
-    const u32 sp = debug_cpu_ptr->gpr[kRegSp];
-    r.guest_sp = sp;
-    if ((sp & 0x1F800000u) != 0)
-        return;
-    const u32 start = sp & 0x1FFFFCu;
-    const u32 words = std::min<u32>(256, (kRamBytes - start) / 4);
-    auto in_range = [](u32 v) { return v - 0x80010000u <= 0x10FFFFu && (v & 3) == 0; };
-    int n = 0;
-    for (u32 i = 0; i < words && n < 6; ++i) {
-        const u32 v = ram_word(start + 4 * i);
-        if (!in_range(v))
-            continue;
-        const u32 call = ram_word((v - 8) & kRamMask);
-        const bool jal = (call >> 26) == 3;
-        const bool jalr = call <= 0x03FFFFFFu && (call & 0x3F) == 9;
-        if (jal || jalr)
-            r.stack_ras[n++] = v;
-    }
-    if (n > 0)
-        return;
-    for (u32 i = 0; i < words && n < 6; ++i) {
-        const u32 v = ram_word(start + 4 * i);
-        if (in_range(v))
-            r.stack_ras[n++] = v;
-    }
-}
 
 // ---- CPU-to-VRAM data ---------------------------------------------------------------
 
@@ -104,12 +53,7 @@ inline bool upload_advance(GpuState& g)
 
 void cpu_to_vram_word(GpuState& g, u32 w)
 {
-    if (g.a0_capture_slot >= 0 && g.a0_capture_slot < kA0HistoryEntries) {
-        A0HistoryEntry& e = g.a0_history[g.a0_capture_slot];
-        if (e.data_count < 4)
-            e.words[e.data_count] = w;
-        ++e.data_count;
-    }
+    gpu_diag_a0_word(g, w);
     upload_pixel(g, u16(w));
     if (upload_advance(g)) {
         gp0_commit_cpu_to_vram();
@@ -210,7 +154,9 @@ inline void polygon_vertex_words(u8 op, int idx[4], int* count)
     *count = (op & 0x08) ? 4 : 3;
 }
 
-void polygon_x_extent(const GpuState& g, u8 op, i32* xmin, i32* xmax)
+} // namespace
+
+void gpu_polygon_x_extent(const GpuState& g, u8 op, i32* xmin, i32* xmax)
 {
     int idx[4], n;
     polygon_vertex_words(op, idx, &n);
@@ -224,43 +170,12 @@ void polygon_x_extent(const GpuState& g, u8 op, i32* xmin, i32* xmax)
     *xmax = hi;
 }
 
-void census_record(const GpuState& g, u8 op, u32 frame, int tagged)
-{
-    if (!ws_census) {
-        ws_census = static_cast<WsCensusRecord*>(std::calloc(kWsCensusCapacity, sizeof(WsCensusRecord)));
-        if (!ws_census) {
-            ws_census_on = 0;
-            return;
-        }
-    }
-    WsCensusRecord& r = ws_census[ws_census_seq & (kWsCensusCapacity - 1)];
-    r.frame = frame;
-    r.src_addr = u32(g.gp0_cmd_source_addr);
-    i16 cam_x = 0, cam_y = 0;
-    if (const u8* pad = memory_get_scratchpad_ptr()) {
-        std::memcpy(&cam_x, pad + 0x176, 2);
-        std::memcpy(&cam_y, pad + 0x186, 2);
-    }
-    r.cam_x = cam_x;
-    r.cam_y = cam_y;
-    const i32 x = gpu_vertex_x(g.gp0_cmd_buf[1]);
-    r.x = i16(x);
-    r.y = i16(gpu_vertex_y(g.gp0_cmd_buf[1]));
-    i32 xmin = x, xmax = x;
-    if (op < 0x40)
-        polygon_x_extent(g, op, &xmin, &xmax);
-    r.xmin = i16(xmin);
-    r.xmax = i16(xmax);
-    r.base_x = i16(g.draw_area_left);
-    r.opcode = op;
-    r.tagged = u8(tagged ? 1 : 0);
-    ++ws_census_seq;
-}
+namespace {
 
 void overhang_note(const GpuState& g, u8 op, u32 frame)
 {
     i32 xmin, xmax;
-    polygon_x_extent(g, op, &xmin, &xmax);
+    gpu_polygon_x_extent(g, op, &xmin, &xmax);
     if (!(xmin < -24 || xmax > ws_disp_w() + 24))
         return;
     if (ws_ovh_frame == frame) {
@@ -330,34 +245,7 @@ void exec_cpu_to_vram_setup(GpuState& g)
     g.vram_write_y = r.y;
     g.vram_write_w = r.w;
     g.vram_write_h = r.h;
-    if (g.a0_history_count < kA0HistoryEntries) {
-        A0HistoryEntry& e = g.a0_history[g.a0_history_count];
-        e = A0HistoryEntry{};
-        e.x = g.vram_write_x;
-        e.y = g.vram_write_y;
-        e.w = g.vram_write_w;
-        e.h = g.vram_write_h;
-        e.func = g_debug_current_func_addr;
-        e.frame = u32(s_frame_count);
-        if (debug_cpu_ptr) {
-            e.sp = guest_reg(kRegSp);
-            e.ra = guest_reg(kRegRa);
-            e.s1 = guest_reg(kRegS1);
-            e.s2 = guest_reg(kRegS2);
-            e.a0 = guest_reg(kRegA0);
-            e.a1 = guest_reg(kRegA1);
-            // Only RAM is read: a stack pointer aimed at I/O must not touch registers.
-            const u32 phys = e.sp & 0x1FFFFFFFu;
-            if (phys < 4 * kRamBytes) {
-                const u32 room = (kRamBytes - (phys & kRamMask)) / 4;
-                for (u32 k = 0; k < 10 && k < room; ++k)
-                    e.stack[k] = psx_read_word(e.sp + 4 * k);
-            }
-        }
-        g.a0_capture_slot = g.a0_history_count++;
-    } else {
-        g.a0_capture_slot = -1;
-    }
+    gpu_diag_a0_open(g);
     g.vram_write_col = g.vram_write_row = 0;
     g.vram_write_remaining = (u32(g.vram_write_w) * g.vram_write_h + 1) >> 1;
     g.gp0_state = GP0_CPU_TO_VRAM;
@@ -370,20 +258,7 @@ void exec_vram_to_cpu_setup(GpuState& g)
     g.vram_read_y = r.y;
     g.vram_read_w = r.w;
     g.vram_read_h = r.h;
-    if (g.c0_history_count_fwd < kC0HistoryEntries) {
-        C0HistoryEntry& e = g.c0_history_fwd[g.c0_history_count_fwd];
-        e = C0HistoryEntry{};
-        e.x = g.vram_read_x;
-        e.y = g.vram_read_y;
-        e.w = g.vram_read_w;
-        e.h = g.vram_read_h;
-        e.func = g_debug_current_func_addr;
-        e.sp = guest_reg(kRegSp);
-        e.s1 = guest_reg(kRegS1);
-        g.c0_capture_slot_fwd = g.c0_history_count_fwd++;
-    } else {
-        g.c0_capture_slot_fwd = -1;
-    }
+    gpu_diag_c0_open(g);
     g.vram_read_active = 1;
     g.vram_read_col = g.vram_read_row = 0;
 }
@@ -591,19 +466,12 @@ void gp0_execute_command()
     gp0_ring_record(g.gp0_cmd_buf, g.gp0_words_needed);
 
     const u32 frame = u32(s_frame_count);
-    if (frame != s_bg_phase_frame) {
-        s_bg_phase_frame = frame;
-        s_bg_phase_over = 0;
-    }
-    if (op >= 0x30 && op < 0x40) {
-        ws_last_3d_stamp = frame;
-        s_bg_phase_over = 1;
-    }
+    ws_bg_phase_note(op);
     if (op >= 0x20 && op < 0x80) {
         int tagged = -1;
         if (ws_census_on) {
             tagged = psx_ws_prim_is_tagged();
-            census_record(g, op, frame, tagged);
+            gpu_diag_census(g, op, frame, tagged);
         }
         if (op < 0x40) {
             if (tagged < 0)
@@ -696,34 +564,4 @@ void gp0_commit_cpu_to_vram()
     g.gp0_state = GP0_WAIT_COMMAND;
     g.vram_write_remaining = 0;
     text_xlate_vram_upload(x, y, w, h);
-}
-
-u32 gp0_ring_record(const u32* words, int count)
-{
-    GpuState& g = g_gpu;
-    if (!g.gp0_ring) {
-        g.gp0_ring = static_cast<Gp0RingRecord*>(std::calloc(kGp0RingCapacity, sizeof(Gp0RingRecord)));
-        if (!g.gp0_ring)
-            return 0;
-    }
-    Gp0RingRecord& r = g.gp0_ring[g.gp0_ring_head];
-    r.frame = u32(s_frame_count);
-    r.seq = u32(g.gp0_ring_seq);
-    r.source_addr = u32(g.gp0_cmd_source_addr);
-    r.store_pc = g_debug_last_store_pc;
-    r.func_addr = g_debug_current_func_addr;
-    r.guest_ra = guest_reg(kRegRa);
-    r.opcode = u8(words[0] >> GP0_OPCODE_SHIFT);
-    r.word_count = u8(count >= 256 ? 255 : (count < 0 ? 1 : count));
-    r.ot_rank = g.gp0_ot_rank;
-    const int n = std::min<int>(r.word_count, kGp0RingMaxWords);
-    std::memcpy(r.words, words, size_t(n) * sizeof(u32));
-    std::memset(r.words + n, 0, size_t(kGp0RingMaxWords - n) * sizeof(u32));
-    std::memset(r.stack_ras, 0, sizeof r.stack_ras);
-    r.guest_sp = 0;
-    if (r.opcode == 0x80)
-        scan_stack_return_addresses(r);
-    ++g.gp0_ring_seq;
-    g.gp0_ring_head = (g.gp0_ring_head + 1) & (kGp0RingCapacity - 1);
-    return g.gp0_ring_head;
 }

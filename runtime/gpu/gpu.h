@@ -243,16 +243,11 @@ struct GpuState {
     i32 a0_history_count, a0_capture_slot;
     C0HistoryEntry c0_history_fwd[kC0HistoryEntries];
     i32 c0_history_count_fwd, c0_capture_slot_fwd;
-
-    // GP0 history ring.
-    Gp0RingRecord* gp0_ring;
-    u32 gp0_ring_head;
-    u64 gp0_ring_seq;
+    // The GP0 history ring is gpu_diag.cpp's, outside the record.
 };
 
 extern GpuState g_gpu;
-// The record as the process starts with it (no ring, nothing counted, rank and capture
-// slots -1).
+// The record as the process starts with it (nothing counted, rank and capture slots -1).
 GpuState gpu_power_on_state();
 
 // ---- Command processor --------------------------------------------------------------
@@ -311,7 +306,9 @@ int gpu_texture_correction_enabled();
 void gpu_pgxp_rederive_enable();
 
 // ---- Snapshot (section 7; VRAM is section 8) ----------------------------------------
+class SnapshotCodec;
 inline constexpr u32 kGpuSnapshotBytes = 288;
+bool gpu_snapshot_section(SnapshotCodec& io);
 u32 gpu_snapshot_bytes();
 int gpu_snapshot_write(void* out);
 int gpu_snapshot_read(const void* in, u32 size);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runtime/gpu/color_lut.h"
+#include "runtime/gpu/gpu_diag.h"
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
@@ -282,14 +283,7 @@ u32 gpu_read_gpuread()
             }
         }
     }
-    if (g.c0_capture_slot_fwd >= 0 && g.c0_capture_slot_fwd < kC0HistoryEntries) {
-        C0HistoryEntry& e = g.c0_history_fwd[g.c0_capture_slot_fwd];
-        if (e.count < 4)
-            e.words[e.count] = result;
-        ++e.count;
-        if (!g.vram_read_active)
-            g.c0_capture_slot_fwd = -1;
-    }
+    gpu_diag_c0_word(g, result);
     g.gpuread_latch = result;
     return result;
 }

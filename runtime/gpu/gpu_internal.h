@@ -11,7 +11,8 @@ extern u16 vram[kGpuVramWidth * kGpuVramHeight];
 // Command processor (gpu.cpp).
 void gp0_execute_command();
 void gp0_commit_cpu_to_vram();
-u32 gp0_ring_record(const u32* words, int count);
+// The x extent of the polygon command in gp0_cmd_buf (opcodes 20-3F).
+void gpu_polygon_x_extent(const GpuState& g, u8 op, i32* xmin, i32* xmax);
 
 // Primitives (gpu_primitives.cpp), one per command family; each reads gp0_cmd_buf.
 void gp0_exec_triangle(u8 opcode);

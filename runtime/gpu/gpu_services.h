@@ -2,8 +2,8 @@
 // renderers are linked with the GPU (their own headers are included here); the widescreen
 // engine, the mod runtime, the text translation layer and the netplay layer are declared
 // below. Until those land, gpu_stand_ins.cpp answers for them as if they were off (the
-// text translation has landed: runtime/config/text_xlate.h); the GPU tests link
-// recording doubles in their place.
+// text translation has landed: runtime/config/text_xlate.h; so has the widescreen engine:
+// runtime/render/ws_*); the GPU tests link recording doubles in their place.
 #pragma once
 
 #include "runtime/core/psx_types.h"
@@ -23,10 +23,12 @@
 #include "runtime/core/machine_services.h"
 // sio_zul_card_unstick_pump (every vertical blank), sio_hold_present_for_card.
 #include "runtime/sio/sio_card_handoff.h"
+// The census ring shared with the widescreen engine.
+#include "runtime/platform/diag_ring.h"
 
 // ---- Mods -----------------------------------------------------------------------------
 // Runs every committed plugin's vertical-blank callback.
-void mod_runtime_on_vblank();
+extern "C" void mod_runtime_on_vblank();
 
 // ---- Text translation -----------------------------------------------------------------
 // After a CPU-to-VRAM upload: applies the translation table's glyph patches that fall in
@@ -73,9 +75,12 @@ struct WsCensusRecord {
 static_assert(sizeof(WsCensusRecord) == 24);
 inline constexpr u32 kWsCensusCapacity = 1u << 21;
 extern int ws_census_on;
-extern WsCensusRecord* ws_census;  // allocated zero-filled by the GPU on first use
-extern u64 ws_census_seq;
+// Allocated zero-filled by the GPU on first use; record s in slot s & 0x1FFFFF.
+extern LazyDiagRing<WsCensusRecord, kWsCensusCapacity> ws_census;
 
+// The background phase (reset when the frame changes) ends with the frame's first
+// Gouraud-shaded polygon, which also stamps ws_last_3d_stamp.
+void ws_bg_phase_note(u8 opcode);
 int gpu_ws_present_native_43();
 int psx_ws_prim_is_tagged();
 int ws_disp_w();

@@ -4,10 +4,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 
+#include "runtime/core/snapshot_codec.h"
 #include "runtime/gpu/gpu_internal.h"
-#include "runtime/platform/byte_io.h"
 #include "runtime/render/gpu_render.h"
 
 namespace {
@@ -72,48 +71,32 @@ u32 field_value(const GpuState& g, const SectionField& f, int i)
     return v;
 }
 
-void set_field(GpuState& g, const SectionField& f, int i, u32 v)
+// The fields of the table, in order, at their widths.
+void section_fields(SnapshotCodec& io, GpuState& g)
 {
-    u8* p = reinterpret_cast<u8*>(&g) + f.offset + size_t(i) * f.width;
-    if (f.width == 2) {
-        const u16 h = u16(v);
-        std::memcpy(p, &h, 2);
-    } else {
-        std::memcpy(p, &v, 4);
+    for (const SectionField& f : kFields) {
+        u8* p = reinterpret_cast<u8*>(&g) + f.offset;
+        for (int i = 0; i < f.count; ++i, p += f.width) {
+            if (f.width == 2) {
+                u16 v;
+                std::memcpy(&v, p, 2);
+                io.field(v);
+                std::memcpy(p, &v, 2);
+            } else {
+                u32 v;
+                std::memcpy(&v, p, 4);
+                io.field(v);
+                std::memcpy(p, &v, 4);
+            }
+        }
     }
 }
 
-// Write or read position with an end; a null position is a dry run that only counts.
-struct GpuSnapshotCursor {
-    u8* p;
-    const u8* end;
-    u64 count;
-
-    bool put(u32 v, u8 width)
-    {
-        if (p) {
-            if (end - p < width)
-                return false;
-            LeWriter w(p);
-            if (width == 2)
-                w.u16(u16(v));
-            else
-                w.u32(v);
-            p += width;
-        }
-        count += width;
-        return true;
-    }
-};
-
-int write_section(u8* out, u32 capacity)
+// Where a polyline's previous vertex can lie: an 11-bit coordinate plus the 11-bit
+// drawing offset.
+bool polyline_vertex_ok(i32 v)
 {
-    GpuSnapshotCursor c{out, out ? out + capacity : nullptr, 0};
-    for (const SectionField& f : kFields)
-        for (int i = 0; i < f.count; ++i)
-            if (!c.put(field_value(g_gpu, f, i), f.width))
-                return 0;
-    return int(c.count);
+    return v >= -1024 + -1024 && v <= 1023 + 1023;
 }
 
 // A section comes from a file: every value the command processor later uses as a count,
@@ -138,6 +121,9 @@ bool section_is_sound(const GpuState& s)
         return false;
     if (s.gp0_state > GP0_POLYLINE_SHADED_STATE || s.polyline_has_prev > 2 || s.polyline_semi_trans > 1)
         return false;
+    // The next polyline segment subtracts the previous vertex from its own.
+    if (!polyline_vertex_ok(s.polyline_prev_x) || !polyline_vertex_ok(s.polyline_prev_y))
+        return false;
     if (s.gp0_words_collected < 0 || s.gp0_words_needed < 0 || s.gp0_words_collected > 16 ||
         s.gp0_words_needed > 16)
         return false;
@@ -160,34 +146,22 @@ bool section_is_sound(const GpuState& s)
     return true;
 }
 
-GpuState s_loading;  // the record a section is read into before it is accepted
+GpuState s_loading;  // the record a section is taken from or read into before it is accepted
 
 } // namespace
 
 // ---- Snapshot section ---------------------------------------------------------------------
 
-u32 gpu_snapshot_bytes()
+bool gpu_snapshot_section(SnapshotCodec& io)
 {
-    return u32(write_section(nullptr, 0));
-}
-
-int gpu_snapshot_write(void* out)
-{
-    return write_section(static_cast<u8*>(out), kGpuSnapshotBytes) == int(kGpuSnapshotBytes) ? 1 : 0;
-}
-
-int gpu_snapshot_read(const void* in, u32 size)
-{
-    if (!in || size != gpu_snapshot_bytes())
-        return 0;
-    s_loading = g_gpu;
-    LeReader r(static_cast<const u8*>(in));
-    for (const SectionField& f : kFields)
-        for (int i = 0; i < f.count; ++i)
-            set_field(s_loading, f, i, f.width == 2 ? r.u16() : r.u32());
-    if (!section_is_sound(s_loading))
-        return 0;
-    g_gpu = s_loading;
+    GpuState& s = s_loading;
+    s = g_gpu;
+    section_fields(io, s);
+    if (!io.accept(section_is_sound(s)))
+        return false;
+    if (!io.is_loading())
+        return true;
+    g_gpu = s;
     // The renderer keeps its own copy of the drawing state: all of it is pushed again, so
     // the next primitive draws as it would have before the save.
     const GpuState& g = g_gpu;
@@ -196,7 +170,25 @@ int gpu_snapshot_read(const void* in, u32 size)
     gr_set_texture_window(g.texture_window_value);
     gr_set_mask_bits(int(g.set_mask_bit), int(g.check_mask_bit));
     ws_nw_sync_target();
-    return 1;
+    return true;
+}
+
+u32 gpu_snapshot_bytes()
+{
+    return u32(snapshot_section_bytes(gpu_snapshot_section));
+}
+
+int gpu_snapshot_write(void* out)
+{
+    // A null buffer only counts (the dry run).
+    if (!out)
+        return gpu_snapshot_bytes() == kGpuSnapshotBytes ? 1 : 0;
+    return snapshot_section_write(gpu_snapshot_section, out, kGpuSnapshotBytes) ? 1 : 0;
+}
+
+int gpu_snapshot_read(const void* in, u32 size)
+{
+    return snapshot_section_read(gpu_snapshot_section, in, size) ? 1 : 0;
 }
 
 u32 gpu_cosim_snapshot_bytes()
@@ -241,136 +233,9 @@ void gpu_cosim_dump(char* buf, u32 size)
 
 // ---- Read-outs ------------------------------------------------------------------------------
 
-int gpu_get_a0_count()
-{
-    return g_gpu.a0_history_count;
-}
-
-int gpu_get_a0_history(int i, u32* x, u32* y, u32* w, u32* h, u32* word0, u32* word1, u32* data_count)
-{
-    if (i < 0 || i >= g_gpu.a0_history_count)
-        return 0;
-    const A0HistoryEntry& e = g_gpu.a0_history[i];
-    if (x)
-        *x = e.x;
-    if (y)
-        *y = e.y;
-    if (w)
-        *w = e.w;
-    if (h)
-        *h = e.h;
-    if (word0)
-        *word0 = e.words[0];
-    if (word1)
-        *word1 = e.words[1];
-    if (data_count)
-        *data_count = e.data_count;
-    return 1;
-}
-
-int gpu_get_a0_extra(int i, u32* func, u32* sp, u32* ra, u32* s1, u32* stack_words)
-{
-    if (i < 0 || i >= g_gpu.a0_history_count)
-        return 0;
-    const A0HistoryEntry& e = g_gpu.a0_history[i];
-    if (func)
-        *func = e.func;
-    if (sp)
-        *sp = e.sp;
-    if (ra)
-        *ra = e.ra;
-    if (s1)
-        *s1 = e.s1;
-    if (stack_words)
-        std::memcpy(stack_words, e.stack, sizeof e.stack);
-    return 1;
-}
-
-int gpu_get_a0_src(int i, u32* s2, u32* a0, u32* a1, u32* frame)
-{
-    if (i < 0 || i >= g_gpu.a0_history_count)
-        return 0;
-    const A0HistoryEntry& e = g_gpu.a0_history[i];
-    if (s2)
-        *s2 = e.s2;
-    if (a0)
-        *a0 = e.a0;
-    if (a1)
-        *a1 = e.a1;
-    if (frame)
-        *frame = e.frame;
-    return 1;
-}
-
-int gpu_get_c0_count()
-{
-    return g_gpu.c0_history_count_fwd;
-}
-
-int gpu_get_c0_history(int i, u32* x, u32* y, u32* w, u32* h, u32* func, u32* sp, u32* s1, u32* word0,
-                       u32* word1, u32* count)
-{
-    if (i < 0 || i >= g_gpu.c0_history_count_fwd)
-        return 0;
-    const C0HistoryEntry& e = g_gpu.c0_history_fwd[i];
-    const u32 values[] = {e.x, e.y, e.w, e.h, e.func, e.sp, e.s1, e.words[0], e.words[1], e.count};
-    u32* outs[] = {x, y, w, h, func, sp, s1, word0, word1, count};
-    for (size_t k = 0; k < std::size(outs); ++k)
-        if (outs[k])
-            *outs[k] = values[k];
-    return 1;
-}
-
 u32 gpu_get_opcode_count(u8 opcode)
 {
     return g_gpu.gp0_opcode_count[opcode];
-}
-
-u64 gpu_gp0_ring_total()
-{
-    return g_gpu.gp0_ring_seq;
-}
-
-u32 gpu_gp0_ring_capacity()
-{
-    return kGp0RingCapacity;
-}
-
-int gpu_gp0_ring_max_words()
-{
-    return kGp0RingMaxWords;
-}
-
-int gpu_gp0_ring_dump_frame(u32 frame, Gp0RingRecord* out, int max)
-{
-    const GpuState& g = g_gpu;
-    if (!g.gp0_ring || g.gp0_ring_seq == 0 || max <= 0 || !out)
-        return 0;
-    const u32 n = u32(std::min<u64>(g.gp0_ring_seq, kGp0RingCapacity));
-    const u32 oldest = g.gp0_ring_seq < kGp0RingCapacity ? 0 : g.gp0_ring_head;
-    int copied = 0;
-    for (u32 i = 0; i < n && copied < max; ++i) {
-        const Gp0RingRecord& r = g.gp0_ring[(oldest + i) & (kGp0RingCapacity - 1)];
-        if (r.frame == frame)
-            out[copied++] = r;
-    }
-    return copied;
-}
-
-void gpu_gp0_ring_frame_span(u32* first, u32* last)
-{
-    const GpuState& g = g_gpu;
-    u32 f = 0, l = 0;
-    if (g.gp0_ring && g.gp0_ring_seq > 0) {
-        const u32 n = u32(std::min<u64>(g.gp0_ring_seq, kGp0RingCapacity));
-        const u32 oldest = g.gp0_ring_seq < kGp0RingCapacity ? 0 : g.gp0_ring_head;
-        f = g.gp0_ring[oldest].frame;
-        l = g.gp0_ring[(oldest + n - 1) & (kGp0RingCapacity - 1)].frame;
-    }
-    if (first)
-        *first = f;
-    if (last)
-        *last = l;
 }
 
 u64 gpu_get_gp0_count()

@@ -1,6 +1,4 @@
-// What the GTE and PGXP call in the GPU and the widescreen engine. The owners define these
-// names in their own modules; until they are linked in, gte_stand_ins.cpp supplies inert
-// stand-ins (widescreen off, nothing precise asked for).
+// What the GTE and PGXP call in the GPU and the widescreen engine (runtime/render/ws_*).
 #pragma once
 
 #include "runtime/core/psx_types.h"

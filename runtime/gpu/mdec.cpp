@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "runtime/core/psx_cycles.h"
+#include "runtime/core/snapshot_codec.h"
 #include "runtime/platform/log.h"
 
 namespace {
@@ -17,10 +18,6 @@ MdecState mdec;
 u32 g_mdec_decode_count = 0;
 constexpr u64 kNeverDecoded = static_cast<u64>(-1000);
 u64 mdec_last_color_decode_cycle = kNeverDecoded;
-
-constexpr u32 kTraceSlots = 4096;
-MdecTraceEvent mdec_trace[kTraceSlots];
-u64 mdec_trace_seq = 0;
 
 constexpr u8 zigzag_to_linear[64] = {
     0,  8,  1,  2,  9,  16, 24, 17, 10, 3,  4,  11, 18, 25, 32, 40, 33, 26, 19, 12, 5,  6,
@@ -419,18 +416,6 @@ bool colour_agrees(const MdecKernels& vector)
 
 // ---- Snapshot helpers ----
 
-void put_u32(u8* p, u32 v)
-{
-    std::memcpy(p, &v, 4);
-}
-
-u32 get_u32(const u8* p)
-{
-    u32 v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
 } // namespace
 
 // ---- Kernels ----
@@ -697,8 +682,7 @@ void mdec_init()
     std::free(mdec.input_halfwords);
     std::free(mdec.output_bytes);
     std::memset(&mdec, 0, sizeof mdec);
-    std::memset(mdec_trace, 0, sizeof mdec_trace);
-    mdec_trace_seq = 0;
+    mdec_debug_clear();
     mdec.output_depth = MDEC_DEPTH_15BIT;
     mdec.current_block = 4;
     std::memset(mdec.quant_luma, 1, sizeof mdec.quant_luma);
@@ -751,146 +735,96 @@ const MdecState& mdec_state()
 
 // ---- Snapshot ----
 
-size_t mdec_snapshot_bytes()
+bool mdec_snapshot_section(SnapshotCodec& io)
 {
-    const u64 size = kMdecSnapshotHeaderBytes + 2 * u64{mdec.input_count} + mdec.output_size;
-    return size > 0xFFFFFFFFu ? 0 : static_cast<size_t>(size);
-}
-
-void mdec_snapshot_write(u8* out)
-{
-    if (!out || mdec_snapshot_bytes() == 0)
-        return;
-    std::memset(out, 0, kMdecSnapshotHeaderBytes);
-    put_u32(out + 0, kMdecSnapshotVersion);
-    put_u32(out + 4, mdec.command);
-    put_u32(out + 8, mdec.expected_halfwords);
-    put_u32(out + 12, mdec.last_status);
-    put_u32(out + 16, mdec.decode_macroblocks);
-    put_u32(out + 20, mdec.decode_blocks);
-    put_u32(out + 24, mdec.decode_stop_reason);
-    put_u32(out + 28, mdec.decode_input_pos);
-    put_u32(out + 32, mdec.decode_input_end);
-    put_u32(out + 36, mdec.dma_in_words);
-    put_u32(out + 40, mdec.dma_out_words);
-    put_u32(out + 44, mdec.dma_read_underflows);
-    put_u32(out + 48, mdec.output_pos);
-    const u8 flags[8] = {mdec.output_bit15, mdec.output_signed, mdec.output_depth, mdec.current_block,
-                         mdec.busy,         mdec.input_full,    mdec.enable_dma_in, mdec.enable_dma_out};
-    std::memcpy(out + 60, flags, 8);
-    std::memcpy(out + 68, mdec.quant_luma, 64);
-    std::memcpy(out + 132, mdec.quant_chroma, 64);
-    std::memcpy(out + 196, mdec.scale_table, 128);
-    put_u32(out + 324, mdec.input_count);
-    put_u32(out + 328, mdec.output_size);
+    // The copy shares the two buffers with the decoder; they are filled only once the header
+    // has been accepted, when nothing can fail any more.
+    MdecState s = mdec;
+    u32 version = kMdecSnapshotVersion;
+    io.field(version);
+    io.check(version == kMdecSnapshotVersion);
+    io.field(s.command);
+    io.field(s.expected_halfwords);
+    io.field(s.last_status);
+    io.field(s.decode_macroblocks);
+    io.field(s.decode_blocks);
+    io.field(s.decode_stop_reason);
+    io.field(s.decode_input_pos);
+    io.field(s.decode_input_end);
+    io.field(s.dma_in_words);
+    io.field(s.dma_out_words);
+    io.field(s.dma_read_underflows);
+    io.field(s.output_pos);
+    io.reserved(8);
+    io.field(s.output_bit15);
+    io.field(s.output_signed);
+    io.field(s.output_depth);
+    io.field(s.current_block);
+    io.field(s.busy);
+    io.field(s.input_full);
+    io.field(s.enable_dma_in);
+    io.field(s.enable_dma_out);
+    io.field(s.quant_luma);
+    io.field(s.quant_chroma);
+    io.field(s.scale_table);
+    io.field(s.input_count);
+    io.field(s.output_size);
     const u64 t = now();
-    const u64 age = mdec_last_color_decode_cycle > t ? 1000 : t - mdec_last_color_decode_cycle;
-    std::memcpy(out + 332, &age, 8);
-    if (mdec.input_count)
-        std::memcpy(out + kMdecSnapshotHeaderBytes, mdec.input_halfwords, 2 * size_t{mdec.input_count});
-    if (mdec.output_size)
-        std::memcpy(out + kMdecSnapshotHeaderBytes + 2 * size_t{mdec.input_count}, mdec.output_bytes, mdec.output_size);
-}
+    u64 age = mdec_last_color_decode_cycle > t ? 1000 : t - mdec_last_color_decode_cycle;
+    io.field(age);
 
-bool mdec_snapshot_read(const u8* data, size_t size)
-{
-    if (!data || size < kMdecSnapshotHeaderBytes || get_u32(data) != kMdecSnapshotVersion)
+    const u32 n = s.input_count, l = s.output_size;
+    if (io.is_loading()) {
+        // The section comes from a file: everything that sizes or indexes a buffer is checked
+        // before anything changes. A collecting command always misses at least one halfword:
+        // it runs the moment the last one arrives; anything else would leave channel 0 waiting
+        // for ever.
+        io.check(n <= kMaxSnapshotInput && l <= kMaxSnapshotOutput && l >= s.output_pos);
+        io.check(io.remaining() >= 2 * u64{n} + l);
+        io.check(s.output_depth <= MDEC_DEPTH_15BIT && s.expected_halfwords <= kMaxExpectedHalfwords &&
+                 !(s.busy && n >= s.expected_halfwords));
+        const u64 input_need = std::max<u64>({n, s.busy ? s.expected_halfwords : 0u, 1u});
+        if (!io.ok() || !grow(mdec.input_halfwords, mdec.input_capacity, input_need, kInputStartHalfwords) ||
+            !grow(mdec.output_bytes, mdec.output_capacity, std::max<u64>(l, 1), kOutputStartBytes))
+            return false;
+        s.input_halfwords = mdec.input_halfwords;
+        s.input_capacity = mdec.input_capacity;
+        s.output_bytes = mdec.output_bytes;
+        s.output_capacity = mdec.output_capacity;
+    }
+    io.array(s.input_halfwords, n);
+    io.bytes(s.output_bytes, l);
+    io.ignore_rest();
+    if (!io.accept(true))
         return false;
-    const u32 expected = get_u32(data + 8);
-    const u32 output_pos = get_u32(data + 48);
-    const u8* flags = data + 60;
-    const u8 depth = flags[2];
-    const u8 busy = flags[4];
-    const u32 n = get_u32(data + 324);
-    const u32 l = get_u32(data + 328);
-    u64 age;
-    std::memcpy(&age, data + 332, 8);
-
-    // The section comes from a file: everything that sizes or indexes a buffer is checked
-    // before anything changes.
-    if (n > kMaxSnapshotInput || l > kMaxSnapshotOutput || l < output_pos)
-        return false;
-    if (size < kMdecSnapshotHeaderBytes + 2 * u64{n} + l)
-        return false;
-    // A collecting command always misses at least one halfword: it runs the moment the last
-    // one arrives. Anything else would leave channel 0 waiting for ever.
-    if (depth > MDEC_DEPTH_15BIT || expected > kMaxExpectedHalfwords || (busy && n >= expected))
-        return false;
-    const u64 input_need = std::max<u64>({n, busy ? expected : 0u, 1u});
-    if (!grow(mdec.input_halfwords, mdec.input_capacity, input_need, kInputStartHalfwords) ||
-        !grow(mdec.output_bytes, mdec.output_capacity, std::max<u64>(l, 1), kOutputStartBytes))
-        return false;
-
-    mdec.command = get_u32(data + 4);
-    mdec.expected_halfwords = expected;
-    mdec.last_status = get_u32(data + 12);
-    mdec.decode_macroblocks = get_u32(data + 16);
-    mdec.decode_blocks = get_u32(data + 20);
-    mdec.decode_stop_reason = get_u32(data + 24);
-    mdec.decode_input_pos = get_u32(data + 28);
-    mdec.decode_input_end = get_u32(data + 32);
-    mdec.dma_in_words = get_u32(data + 36);
-    mdec.dma_out_words = get_u32(data + 40);
-    mdec.dma_read_underflows = get_u32(data + 44);
-    mdec.output_pos = output_pos;
-    mdec.output_bit15 = flags[0] ? 1 : 0;
-    mdec.output_signed = flags[1] ? 1 : 0;
-    mdec.output_depth = depth;
-    mdec.current_block = flags[3];
-    mdec.busy = busy ? 1 : 0;
-    mdec.input_full = flags[5] ? 1 : 0;
-    mdec.enable_dma_in = flags[6] ? 1 : 0;
-    mdec.enable_dma_out = flags[7] ? 1 : 0;
-    std::memcpy(mdec.quant_luma, data + 68, 64);
-    std::memcpy(mdec.quant_chroma, data + 132, 64);
-    std::memcpy(mdec.scale_table, data + 196, 128);
-    if (n)
-        std::memcpy(mdec.input_halfwords, data + kMdecSnapshotHeaderBytes, 2 * size_t{n});
-    if (l)
-        std::memcpy(mdec.output_bytes, data + kMdecSnapshotHeaderBytes + 2 * size_t{n}, l);
-    mdec.input_count = n;
-    mdec.output_size = l;
+    if (!io.is_loading())
+        return true;
+    s.output_bit15 = s.output_bit15 ? 1 : 0;
+    s.output_signed = s.output_signed ? 1 : 0;
+    s.busy = s.busy ? 1 : 0;
+    s.input_full = s.input_full ? 1 : 0;
+    s.enable_dma_in = s.enable_dma_in ? 1 : 0;
+    s.enable_dma_out = s.enable_dma_out ? 1 : 0;
+    mdec = s;
     const u64 a = std::min<u64>(age, u64{1} << 40);
-    const u64 t = now();
     mdec_last_color_decode_cycle = a >= t ? 0 : t - a;
     return true;
 }
 
-// ---- Debug server ----
-
-void mdec_debug_get_state(MdecDebugState* out)
+size_t mdec_snapshot_bytes()
 {
-    if (!out)
-        return;
-    *out = MdecDebugState{mdec.command,        mdec.expected_halfwords, mdec.input_count,      mdec.output_size,
-                          mdec.output_pos,     mdec.output_depth,       mdec.output_signed,    mdec.output_bit15,
-                          mdec.busy,           mdec.input_full,         mdec.enable_dma_in,    mdec.enable_dma_out,
-                          mdec.last_status,    mdec.decode_macroblocks, mdec.decode_blocks,    mdec.decode_stop_reason,
-                          mdec.decode_input_pos, mdec.decode_input_end, mdec.dma_in_words,     mdec.dma_out_words,
-                          mdec.dma_read_underflows};
+    const u64 size = kMdecSnapshotHeaderBytes + 2 * u64{mdec.input_count} + mdec.output_size;
+    return size > 0xFFFFFFFFu ? 0 : snapshot_section_bytes(mdec_snapshot_section);
 }
 
-u64 mdec_debug_get_event_total()
+void mdec_snapshot_write(u8* out)
 {
-    return mdec_trace_seq;
+    const size_t size = mdec_snapshot_bytes();
+    if (out && size != 0)
+        snapshot_section_write(mdec_snapshot_section, out, size);
 }
 
-u32 mdec_debug_copy_events(u64 from, u64 to, MdecTraceEvent* out, u32 max)
+bool mdec_snapshot_read(const u8* data, size_t size)
 {
-    const u64 total = mdec_trace_seq;
-    if (!out || max == 0)
-        return 0;
-    if (total > kTraceSlots)
-        from = std::max(from, total - kTraceSlots);
-    to = std::min(to, total);
-    u32 copied = 0;
-    for (u64 seq = from; seq < to && copied < max; ++seq)
-        out[copied++] = mdec_trace[seq & (kTraceSlots - 1)];
-    return copied;
-}
-
-void mdec_debug_clear()
-{
-    std::memset(mdec_trace, 0, sizeof mdec_trace);
-    mdec_trace_seq = 0;
+    return snapshot_section_read(mdec_snapshot_section, data, size);
 }

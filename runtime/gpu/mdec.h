@@ -110,8 +110,10 @@ i64 mdec_color_age_cycles();
 const MdecState& mdec_state();
 
 // ---- Snapshot section 15 ----
+class SnapshotCodec;
 inline constexpr u32 kMdecSnapshotVersion = 1;
 inline constexpr size_t kMdecSnapshotHeaderBytes = 340;
+bool mdec_snapshot_section(SnapshotCodec& io);
 size_t mdec_snapshot_bytes();
 void mdec_snapshot_write(u8* out);
 // The whole body is checked before anything is applied: a refused section leaves the

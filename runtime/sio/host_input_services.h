@@ -13,7 +13,7 @@
 std::string exe_dir_from_argv(const char* program_path);
 
 // Whether a netplay session runs (the ports then belong to netplay).
-bool psx_netplay_active();
+#include "runtime/core/netplay_active.h"
 
 // Start-button diagnostics: recording only, nothing here depends on them.
 int psx_start_consumer_enabled();

@@ -109,11 +109,9 @@ void read_file(const char* path)
         }
         if (!in_keymap)
             return;
-        size_t eq = line.find('=');
-        if (eq == std::string_view::npos)
+        std::string_view key, value;
+        if (!input_ini_split(line, key, value))
             return;
-        std::string_view key = input_ini_trim(line.substr(0, eq));
-        std::string_view value = input_ini_trim(line.substr(eq + 1));
         for (int a = 0; a < HOTKEY_ACTION_COUNT; ++a) {
             if (!equals_ignoring_case(key, kActionNames[a]))
                 continue;

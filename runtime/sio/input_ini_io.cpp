@@ -60,6 +60,16 @@ std::string_view input_ini_trim(std::string_view text)
     return text;
 }
 
+bool input_ini_split(std::string_view line, std::string_view& key, std::string_view& value)
+{
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos)
+        return false;
+    key = input_ini_trim(line.substr(0, eq));
+    value = input_ini_trim(line.substr(eq + 1));
+    return true;
+}
+
 std::string input_ini_lower(std::string_view text)
 {
     std::string out(text);

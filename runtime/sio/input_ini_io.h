@@ -17,6 +17,9 @@ void input_ini_read_lines(std::FILE* file, size_t max_length, const std::functio
 // the log: line breaks and other control characters are dropped.
 std::string input_ini_safe_text(std::string_view text);
 
+// A "key = value" line split at its first "=", both sides trimmed; false without one.
+bool input_ini_split(std::string_view line, std::string_view& key, std::string_view& value);
+
 // White space trimmed at both ends, and ASCII lower-casing.
 std::string_view input_ini_trim(std::string_view text);
 std::string input_ini_lower(std::string_view text);

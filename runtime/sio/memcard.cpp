@@ -8,6 +8,8 @@
 // - a failed write keeps the card dirty so the next flush tries again, and is logged and
 //   reported through memcard_write_failed; the guest still gets the answer the console
 //   would give, since its sector is in the image.
+// Replacing the file costs a whole 128 KiB write and a flush to disk, so a run of sector
+// writes (one save) is written once, when the run stops, not once per sector.
 #include "runtime/sio/memcard.h"
 
 #include <algorithm>
@@ -32,9 +34,15 @@ struct Card {
     int32_t present;
     int32_t dirty;
     int32_t write_failed;
+    int64_t idle_left;   // guest cycles until waiting writes go to the file; 0: none wait
 };
 
 Card cards[2];
+
+void update_waiting()
+{
+    g_memcard_writes_waiting = (cards[0].idle_left > 0 || cards[1].idle_left > 0) ? 1 : 0;
+}
 
 bool valid_port(int port)
 {
@@ -112,6 +120,8 @@ LoadResult load_card_file(const char* path, uint8_t* image, std::string& why)
 int write_card(int port)
 {
     Card& c = cards[port];
+    c.idle_left = 0;
+    update_waiting();
     std::string why;
     if (host_write_file_atomic(c.path, c.data, MEMCARD_BYTES, &why)) {
         c.dirty = 0;
@@ -151,6 +161,8 @@ void bind_and_load(int port, const char* path)
                       std::strlen(path));
         return;
     }
+    // A run killed while it saved this card may have left its temporary file beside it.
+    host_remove_stale_temporaries(c.path);
     std::string why;
     switch (load_card_file(c.path, c.data, why)) {
     case LoadResult::loaded:
@@ -173,7 +185,23 @@ void bind_and_load(int port, const char* path)
     }
 }
 
+// Whatever the guest was told is saved reaches the file when the process ends, also when
+// nobody flushes the cards on the way out.
+void flush_at_exit()
+{
+    memcard_flush_all();
+}
+
+// The path names the file the card is bound to (under another spelling, or through a link).
+bool same_file(const char* a, const char* b)
+{
+    struct stat sa {}, sb {};
+    return ::stat(a, &sa) == 0 && ::stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 } // namespace
+
+int g_memcard_writes_waiting = 0;
 
 void memcard_format(uint8_t image[MEMCARD_BYTES])
 {
@@ -207,7 +235,13 @@ void memcard_format(uint8_t image[MEMCARD_BYTES])
 
 void memcard_init_slots(const char* card_dir, const MemcardConfig* config)
 {
+    static const bool s_exit_flush = std::atexit(flush_at_exit) == 0;
+    (void)s_exit_flush;
+    // Writes of the cards bound until now are the guest's saves: they go to their files
+    // before the cards are built again.
+    memcard_flush_all();
     std::memset(cards, 0, sizeof(cards));
+    update_waiting();
     bool have_dir = card_dir && *card_dir;
     if (have_dir)
         memcard_ensure_dir(card_dir);
@@ -248,7 +282,24 @@ int memcard_write_sector(int port, int sector, const uint8_t in[MEMCARD_SECTOR_B
         return -1;
     std::memcpy(cards[port].data + size_t(sector) * MEMCARD_SECTOR_BYTES, in, MEMCARD_SECTOR_BYTES);
     cards[port].dirty = 1;
+    cards[port].idle_left = MEMCARD_FLUSH_IDLE_CYCLES;
+    g_memcard_writes_waiting = 1;
     return 0;
+}
+
+void memcard_advance(int64_t cycles)
+{
+    if (cycles <= 0)
+        return;
+    for (int port = 0; port < 2; ++port) {
+        Card& c = cards[port];
+        if (c.idle_left <= 0)
+            continue;
+        c.idle_left -= cycles;
+        if (c.idle_left <= 0)
+            memcard_flush(port);
+    }
+    update_waiting();
 }
 
 int memcard_flush(int port)
@@ -256,8 +307,11 @@ int memcard_flush(int port)
     if (!valid_port(port))
         return -1;
     Card& c = cards[port];
-    if (!c.dirty || !c.path[0])
+    if (!c.dirty || !c.path[0]) {
+        c.idle_left = 0;
+        update_waiting();
         return 0;
+    }
     return write_card(port);
 }
 
@@ -384,8 +438,27 @@ int memcard_rebind_paths(const char* path1, const char* path2)
     const char* paths[2] = {path1, path2};
     int result = 0;
     for (int port = 0; port < 2; ++port) {
-        if (paths[port] && *paths[port] && !set_path(cards[port], paths[port]))
+        const char* path = paths[port];
+        Card& c = cards[port];
+        if (!path || !*path || std::strcmp(path, c.path) == 0)
+            continue;
+        struct stat st {};
+        if (::lstat(path, &st) == 0 && !(c.path[0] && same_file(path, c.path))) {
+            // Another card (or any other file) already lives there; this card's next write
+            // would replace it whole.
+            psx_log_error("memory card %d: %s already exists; the card stays at %s", port + 1, path,
+                          c.path[0] ? c.path : "no file");
             result = -1;
+            continue;
+        }
+        if (std::strlen(path) >= MEMCARD_PATH_CAP) {
+            psx_log_error("memory card %d: the path is too long (%zu characters)", port + 1, std::strlen(path));
+            result = -1;
+            continue;
+        }
+        // Writes the guest made belong to the file they were made on.
+        memcard_flush(port);
+        set_path(c, path);
     }
     return result;
 }
@@ -397,6 +470,8 @@ int memcard_reload_bound()
         Card& c = cards[port];
         if (!c.path[0])
             continue;
+        // Saves still waiting are the guest's: they reach the file before it is read back.
+        memcard_flush(port);
         std::string why;
         if (load_card_file(c.path, scratch, why) == LoadResult::loaded) {
             std::memcpy(c.data, scratch, MEMCARD_BYTES);
@@ -406,6 +481,7 @@ int memcard_reload_bound()
         }
         c.dirty = 0;
         c.write_failed = 0;
+        c.idle_left = 0;
     }
     return 0;
 }

@@ -4,6 +4,11 @@
 // new image goes to a temporary file beside the card, is flushed to disk and renamed over
 // it. A card file that exists but is not a readable 131,072-byte image is never touched;
 // that card is absent to the guest. Main thread only.
+//
+// A save is a run of sector writes, each acknowledged to the guest at once; the file is
+// replaced once the run stops (no sector write for MEMCARD_FLUSH_IDLE_CYCLES of guest
+// time), and whatever is still waiting is written at process exit, before a card moves
+// to another file or is read again from its file, and by memcard_flush.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +29,13 @@ struct MemcardConfig {
     MemcardSlotConfig card[2];
 };
 
+// A quarter of a second of guest time (33,868,800 cycles a second).
+constexpr int64_t MEMCARD_FLUSH_IDLE_CYCLES = 33868800 / 4;
+
+// Set exactly while a card holds sector writes that wait for the idle time; lets the
+// serial port skip memcard_advance with one test.
+extern int g_memcard_writes_waiting;
+
 struct MemcardSummary {
     int32_t present;      // the file could be opened
     int32_t formatted;    // exactly 131,072 bytes were read and they begin with "MC"
@@ -43,6 +55,11 @@ int memcard_is_present(int port);
 // sector above 1023 (nothing read or stored).
 int memcard_read_sector(int port, int sector, uint8_t out[MEMCARD_SECTOR_BYTES]);
 int memcard_write_sector(int port, int sector, const uint8_t in[MEMCARD_SECTOR_BYTES]);
+
+// Guest time passing for the waiting writes: a card whose last sector write is
+// MEMCARD_FLUSH_IDLE_CYCLES old is written to its file (a failure keeps it dirty until
+// the next write or exit). Called by the serial port with the cycles elapsed.
+void memcard_advance(int64_t cycles);
 
 // Writes a dirty card to its file: 0 when the file is up to date (or nothing is bound),
 // -1 when the write failed; the card then stays dirty and the failure is logged.
@@ -65,7 +82,12 @@ int memcard_import_raw(int port, const uint8_t in[MEMCARD_BYTES]);
 // Moves both cards to a new directory and writes them there; -1 for an empty directory
 // or when a card could not be written.
 int memcard_rebind_dir(const char* card_dir);
+// Binds the cards whose argument is non-empty to those paths, touching no file but the
+// old one (writes still waiting go there first). A path where something other than the
+// card's own file already exists is refused: the card's next write would replace it.
+// -1 when a path was refused or too long.
 int memcard_rebind_paths(const char* path1, const char* path2);
+// Reads both cards again from their bound files (writes still waiting are saved first).
 int memcard_reload_bound();
 
 int memcard_debug_info(int port, char* out_path, size_t out_path_size, uint8_t out_first_bytes[2],

@@ -11,6 +11,7 @@
 #include <climits>
 
 #include "runtime/platform/host_env.h"
+#include "runtime/sio/memcard.h"
 #include "runtime/sio/sio_card_handoff.h"
 #include "runtime/sio/sio_core_services.h"
 #include "runtime/sio/sio_internal.h"
@@ -465,6 +466,8 @@ void sio_advance(int64_t cycles)
     if (cycles == 0)
         return;
     ++g_port_counters.s_sio_advance_called;
+    if (g_memcard_writes_waiting)
+        memcard_advance(cycles);
     if (!g_sio_timing_active)
         return;
     ++g_port_counters.s_sio_advance_with_work;

@@ -79,8 +79,10 @@ int sio_card_protocol_active();
 
 // ---- Snapshot section -----------------------------------------------------------------
 
+class SnapshotCodec;
 constexpr size_t SIO_SNAPSHOT_BYTES = 557;
 constexpr size_t SIO_SNAPSHOT_BYTES_BEFORE_MOTORS = 541;
+bool sio_snapshot_section(SnapshotCodec& io);
 
 size_t sio_snapshot_bytes();
 // Writes SIO_SNAPSHOT_BYTES bytes; returns 1.

@@ -4,7 +4,8 @@
 // the device: 0x01 the pad, 0x81 the card of the selected port. The card answers three
 // commands (read a 128-byte sector, write one, report its ID); each port keeps a saved
 // copy of its card's protocol state and FLAG byte so the two cards stay apart although
-// the live machine is shared. A completed write goes to the card file at once.
+// the live machine is shared. A completed write is in the card's image at once and
+// reaches the card file when the guest's run of writes stops (memcard.h).
 #include <cstring>
 
 #include "runtime/sio/memcard.h"
@@ -152,9 +153,8 @@ uint8_t finish_write_sector(uint8_t received_checksum)
     // the save took.
     if (memcard_write_sector(g_card.mc_slot, c.sector, c.data) != 0)
         return RESULT_BAD_SECTOR;
-    // A failed file write keeps the card dirty for the next flush and is reported on the
-    // host side; the guest's sector is in the image either way.
-    memcard_flush(g_card.mc_slot);
+    // The file follows once the save's run of writes stops; a failed file write keeps the
+    // card dirty for the next attempt and is reported on the host side.
     return RESULT_GOOD;
 }
 

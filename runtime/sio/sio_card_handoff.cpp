@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "runtime/platform/diag_ring.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/sio/sio.h"
 #include "runtime/sio/sio_core_services.h"
@@ -15,9 +16,7 @@ using namespace sio_detail;
 namespace {
 
 int s_card_handoff_armed = 0;
-CardHandoffEvent s_card_handoff[CARD_HANDOFF_CAP];
-int s_card_handoff_idx = 0;
-int s_card_handoff_count = 0;
+DiagRing<CardHandoffEvent, CARD_HANDOFF_CAP> s_card_handoff;
 int s_zul_unstick_env = -1;
 int s_zul_unstick_pending = 0;
 int s_zul_torn_pulses = 0;
@@ -138,7 +137,7 @@ void card_handoff_push(int kind, int value)
     if (!s_card_handoff_armed)
         return;
     GuestWords w = read_words();
-    CardHandoffEvent& e = s_card_handoff[s_card_handoff_idx];
+    CardHandoffEvent& e = *s_card_handoff.next();
     e.kind = uint8_t(kind);
     e.value = uint8_t(value);
     e.imask = uint16_t(i_mask & 0x7FF);
@@ -148,8 +147,7 @@ void card_handoff_push(int kind, int value)
     e.w2 = w.w2;
     e.w3 = w.w3;
     e.cycle = psx_get_cycle_count();
-    s_card_handoff_idx = (s_card_handoff_idx + 1) % CARD_HANDOFF_CAP;
-    ++s_card_handoff_count;
+    s_card_handoff.commit();
 }
 
 int sio_card_should_hold_imask_bit7()
@@ -219,10 +217,10 @@ int sio_should_defer_thread_switch()
 const CardHandoffEvent* sio_get_card_handoff(int* out_index, int* out_count)
 {
     if (out_index)
-        *out_index = s_card_handoff_idx;
+        *out_index = int(s_card_handoff.head());
     if (out_count)
-        *out_count = s_card_handoff_count;
-    return s_card_handoff;
+        *out_count = int(s_card_handoff.sequence());
+    return s_card_handoff.data();
 }
 
 int sio_card_handoff_cap()

@@ -7,7 +7,8 @@
 
 #include <cstring>
 
-#include "runtime/platform/byte_io.h"
+#include "runtime/core/snapshot_codec.h"
+#include "runtime/platform/diag_ring.h"
 #include "runtime/sio/sio.h"
 #include "runtime/sio/sio_core_services.h"
 #include "runtime/sio/sio_internal.h"
@@ -16,17 +17,12 @@ using namespace sio_detail;
 
 namespace {
 
-SioTraceRecord sio_trace_buf[SIO_TRACE_CAP];
-uint32_t sio_trace_idx = 0;
+// The trace's records carry the port's byte sequence, which a snapshot load moves on; the
+// other two rings number their records from 1.
+DiagRing<SioTraceRecord, SIO_TRACE_CAP> sio_trace_buf;
 uint32_t sio_trace_seq = 0;
-
-SioIrqRecord sio_irq_buf[SIO_IRQ_RING_CAP];
-uint32_t sio_irq_idx = 0;
-uint32_t sio_irq_seq = 0;
-
-SioCardTxnRecord sio_txn_buf[SIO_TXN_RING_CAP];
-uint32_t sio_txn_idx = 0;
-uint32_t sio_txn_seq = 0;
+DiagRing<SioIrqRecord, SIO_IRQ_RING_CAP> sio_irq_buf;
+DiagRing<SioCardTxnRecord, SIO_TXN_RING_CAP> sio_txn_buf;
 
 SioArmAudit s_card_arm_audit_card;
 SioArmAudit s_card_arm_audit_pad;
@@ -34,30 +30,17 @@ SioArmAudit s_card_arm_audit_none;
 
 constexpr uint8_t DEFAULT_RUMBLE_MAP[6] = {0x00, 0x01, 0xFF, 0xFF, 0xFF, 0xFF};
 
-void write_card_record(LeWriter& w, const CardProtoState& c)
+// A card record after its state.
+void card_record_body(SnapshotCodec& io, CardProtoState& c)
 {
-    w.u32(uint32_t(c.state));
-    w.u8(c.cmd);
-    w.u16(c.sector);
-    w.u8(c.sector_msb);
-    w.u8(c.sector_lsb);
-    w.bytes(c.data, sizeof(c.data));
-    w.u32(uint32_t(c.data_idx));
-    w.u8(c.checksum);
-    w.u8(c.flag);
-}
-
-void read_card_record(LeReader& r, CardProtoState& c)
-{
-    c.state = r.s32();
-    c.cmd = r.u8();
-    c.sector = r.u16();
-    c.sector_msb = r.u8();
-    c.sector_lsb = r.u8();
-    r.bytes(c.data, sizeof(c.data));
-    c.data_idx = r.s32();
-    c.checksum = r.u8();
-    c.flag = r.u8();
+    io.field(c.cmd);
+    io.field(c.sector);
+    io.field(c.sector_msb);
+    io.field(c.sector_lsb);
+    io.field(c.data);
+    io.field(c.data_idx);
+    io.field(c.checksum);
+    io.field(c.flag);
 }
 
 bool is_flag(int v)
@@ -79,45 +62,105 @@ bool card_record_valid(const CardProtoState& c)
     return true;
 }
 
-// Everything the section carries, read into one scratch record before any of it is used.
+// The records the section is taken from or read into: copies of the live ones, so whatever
+// the section does not carry keeps its value when a loaded copy is committed.
 struct Section {
     SioPortState port;
-    uint8_t pad_analog[2];
-    uint8_t pad_connected;
-    int32_t pad_state;
-    uint8_t pad_response[8];
-    uint8_t pad_response_len;
-    uint8_t pad_response_idx;
-    uint8_t pad_current_cmd;
-    uint8_t pad_in_config[2];
-    int16_t pad_type_req[2];
-    CardProtoState live;
-    int32_t mc_slot;
-    CardProtoState slots[2];
-    int32_t timing_active;
-    uint8_t rumble_map[2][6];
-    uint8_t rumble_small[2];
-    uint8_t rumble_large[2];
+    PadModel pad;
+    CardProtocol card;
+    int timing_active;
 };
+
+void section_fields(SnapshotCodec& io, Section& s)
+{
+    SioPortState& p = s.port;
+    PadModel& m = s.pad;
+    CardProtocol& c = s.card;
+    io.field(p.sio_tx_data);
+    io.field(p.sio_rx_data);
+    io.field(p.sio_stat);
+    io.field(p.sio_mode);
+    io.field(p.sio_ctrl);
+    io.field(p.sio_baud);
+    io.field(m.port[0].pad_analog);
+    io.field(m.port[1].pad_analog);
+    io.field(m.pad_connected);
+    io.field(m.pad_state);
+    io.field(p.selected_slot);
+    io.bytes(m.pad_response, PAD_RESPONSE_USED);
+    io.field(m.pad_response_len);
+    io.field(m.pad_response_idx);
+    io.field(m.pad_current_cmd);
+    io.field(m.port[0].pad_in_config);
+    io.field(m.port[1].pad_in_config);
+    io.as<int16_t>(m.port[0].pad_type_req);
+    io.as<int16_t>(m.port[1].pad_type_req);
+    // The live record is stored with the selected card between its state and the rest.
+    io.field(c.live.state);
+    io.field(c.mc_slot);
+    card_record_body(io, c.live);
+    for (CardProtoState& saved : c.mc_slots) {
+        io.field(saved.state);
+        card_record_body(io, saved);
+    }
+    io.field(p.active_device);
+    io.field(s.timing_active);
+    io.field(p.sio_shift_active);
+    io.field(p.sio_shift_byte);
+    io.field(p.sio_shift_remaining);
+    io.field(p.sio_tx_buffered);
+    io.field(p.sio_tx_buffer);
+    io.field(p.sio_shift_ack_irq_en);
+    io.field(p.sio_tx_buffer_ack_irq_en);
+    io.field(p.sio_pending_ack);
+    io.field(p.sio_ack_remaining);
+    io.field(p.sio_pending_ack_irq_en);
+    io.field(p.sio_bus_owner);
+    io.field(p.sio_bus_byte_index);
+    io.field(p.sio_irq_pending);
+    io.field(p.sio_irq_countdown);
+    io.field(p.sio_ack_visible_reads);
+    io.field(p.sio_irq_pending_source);
+    io.field(p.sio_irq_pending_slot);
+    io.field(p.sio_irq_pending_delay);
+    io.field(p.sio_irq_pending_mc_state);
+    io.field(p.sio_irq_pending_byte_seq);
+    if (io.is_loading() && io.ok() && io.remaining() == 0) {
+        // Written before the motor block existed: the usual DualShock mapping, motors off.
+        for (PadPort& pp : m.port) {
+            std::memcpy(pp.pad_rumble_map, DEFAULT_RUMBLE_MAP, 6);
+            pp.pad_rumble_small = pp.pad_rumble_large = 0;
+        }
+        return;
+    }
+    io.field(m.port[0].pad_rumble_map);
+    io.field(m.port[1].pad_rumble_map);
+    io.field(m.port[0].pad_rumble_small);
+    io.field(m.port[1].pad_rumble_small);
+    io.field(m.port[0].pad_rumble_large);
+    io.field(m.port[1].pad_rumble_large);
+}
 
 bool section_valid(const Section& s)
 {
     const SioPortState& p = s.port;
-    for (int i = 0; i < 2; ++i) {
-        if (!is_flag(s.pad_analog[i]) || !is_flag(s.pad_in_config[i]))
+    const PadModel& m = s.pad;
+    const CardProtocol& c = s.card;
+    for (const PadPort& pp : m.port) {
+        if (!is_flag(pp.pad_analog) || !is_flag(pp.pad_in_config))
             return false;
-        if (s.pad_type_req[i] < -1 || s.pad_type_req[i] > 1)
+        if (pp.pad_type_req < -1 || pp.pad_type_req > 1)
             return false;
     }
-    if (s.pad_connected & ~0x03)
+    if (m.pad_connected & ~0x03)
         return false;
-    if (s.pad_state < 0 || s.pad_state > 2)
+    if (m.pad_state < 0 || m.pad_state > 2)
         return false;
     if (p.selected_slot != 0 && p.selected_slot != 1)
         return false;
-    if (s.mc_slot != 0 && s.mc_slot != 1)
+    if (c.mc_slot != 0 && c.mc_slot != 1)
         return false;
-    if (!card_record_valid(s.live) || !card_record_valid(s.slots[0]) || !card_record_valid(s.slots[1]))
+    if (!card_record_valid(c.live) || !card_record_valid(c.mc_slots[0]) || !card_record_valid(c.mc_slots[1]))
         return false;
     if (p.active_device < DEVICE_NONE || p.active_device > DEVICE_CARD)
         return false;
@@ -160,16 +203,16 @@ void trace_set_seq(uint32_t seq)
 
 void trace_append(const SioTraceRecord& record)
 {
-    SioTraceRecord& r = sio_trace_buf[sio_trace_idx];
+    SioTraceRecord& r = *sio_trace_buf.next();
     r = record;
     r.seq = ++sio_trace_seq;
-    sio_trace_idx = (sio_trace_idx + 1) % SIO_TRACE_CAP;
+    sio_trace_buf.commit();
 }
 
 void irq_ring_append(uint32_t byte_seq, uint32_t i_stat_before, uint32_t i_stat_after)
 {
-    SioIrqRecord& r = sio_irq_buf[sio_irq_idx];
-    r.seq = ++sio_irq_seq;
+    SioIrqRecord& r = *sio_irq_buf.next();
+    r.seq = uint32_t(sio_irq_buf.sequence() + 1);
     r.byte_seq = byte_seq;
     r.i_stat_before = i_stat_before;
     r.i_stat_after = i_stat_after;
@@ -181,15 +224,15 @@ void irq_ring_append(uint32_t byte_seq, uint32_t i_stat_before, uint32_t i_stat_
     r.source = g_port.sio_irq_pending_source;
     r.port = g_port.sio_irq_pending_slot;
     r.delay = g_port.sio_irq_pending_delay;
-    sio_irq_idx = (sio_irq_idx + 1) % SIO_IRQ_RING_CAP;
+    sio_irq_buf.commit();
 }
 
 void txn_ring_append(const SioCardTxnRecord& record)
 {
-    SioCardTxnRecord& r = sio_txn_buf[sio_txn_idx];
+    SioCardTxnRecord& r = *sio_txn_buf.next();
     r = record;
-    r.seq = ++sio_txn_seq;
-    sio_txn_idx = (sio_txn_idx + 1) % SIO_TXN_RING_CAP;
+    r.seq = uint32_t(sio_txn_buf.sequence() + 1);
+    sio_txn_buf.commit();
 }
 
 } // namespace sio_detail
@@ -201,183 +244,35 @@ size_t sio_snapshot_bytes()
     return SIO_SNAPSHOT_BYTES;
 }
 
+bool sio_snapshot_section(SnapshotCodec& io)
+{
+    Section s{g_port, g_pad, g_card, g_sio_timing_active};
+    section_fields(io, s);
+    if (!io.accept(section_valid(s)))
+        return false;
+    if (!io.is_loading())
+        return true;
+    g_port = s.port;
+    g_pad = s.pad;
+    g_pad.pad_active_logical = g_port.selected_slot;
+    if (g_pad.pad_response_len > PAD_RESPONSE_USED)
+        pad_transaction_reset();
+    g_card = s.card;
+    // Derived rather than trusted, so the core's cheap idle test always matches the
+    // pacing state.
+    port_update_timing_active();
+    sio_trace_seq = g_port.sio_irq_pending_byte_seq;
+    return true;
+}
+
 int sio_snapshot_write(uint8_t* buffer)
 {
-    if (!buffer)
-        return 0;
-    const SioPortState& p = g_port;
-    const PadModel& m = g_pad;
-    const CardProtoState& c = g_card.live;
-    LeWriter w(buffer);
-    w.u8(p.sio_tx_data);
-    w.u8(p.sio_rx_data);
-    w.u16(p.sio_stat);
-    w.u16(p.sio_mode);
-    w.u16(p.sio_ctrl);
-    w.u16(p.sio_baud);
-    w.u8(m.port[0].pad_analog);
-    w.u8(m.port[1].pad_analog);
-    w.u8(m.pad_connected);
-    w.u32(uint32_t(m.pad_state));
-    w.u32(uint32_t(p.selected_slot));
-    w.bytes(m.pad_response, 8);
-    w.u8(m.pad_response_len);
-    w.u8(m.pad_response_idx);
-    w.u8(m.pad_current_cmd);
-    w.u8(m.port[0].pad_in_config);
-    w.u8(m.port[1].pad_in_config);
-    w.u16(uint16_t(int16_t(m.port[0].pad_type_req)));
-    w.u16(uint16_t(int16_t(m.port[1].pad_type_req)));
-    w.u32(uint32_t(c.state));
-    w.u32(uint32_t(g_card.mc_slot));
-    w.u8(c.cmd);
-    w.u16(c.sector);
-    w.u8(c.sector_msb);
-    w.u8(c.sector_lsb);
-    w.bytes(c.data, sizeof(c.data));
-    w.u32(uint32_t(c.data_idx));
-    w.u8(c.checksum);
-    w.u8(c.flag);
-    write_card_record(w, g_card.mc_slots[0]);
-    write_card_record(w, g_card.mc_slots[1]);
-    w.u32(uint32_t(p.active_device));
-    w.u32(uint32_t(g_sio_timing_active));
-    w.u32(uint32_t(p.sio_shift_active));
-    w.u8(p.sio_shift_byte);
-    w.u32(uint32_t(p.sio_shift_remaining));
-    w.u32(uint32_t(p.sio_tx_buffered));
-    w.u8(p.sio_tx_buffer);
-    w.u32(uint32_t(p.sio_shift_ack_irq_en));
-    w.u32(uint32_t(p.sio_tx_buffer_ack_irq_en));
-    w.u32(uint32_t(p.sio_pending_ack));
-    w.u32(uint32_t(p.sio_ack_remaining));
-    w.u32(uint32_t(p.sio_pending_ack_irq_en));
-    w.u32(uint32_t(p.sio_bus_owner));
-    w.u32(p.sio_bus_byte_index);
-    w.u32(uint32_t(p.sio_irq_pending));
-    w.u32(uint32_t(p.sio_irq_countdown));
-    w.u32(uint32_t(p.sio_ack_visible_reads));
-    w.u8(p.sio_irq_pending_source);
-    w.u8(p.sio_irq_pending_slot);
-    w.u8(p.sio_irq_pending_delay);
-    w.u8(p.sio_irq_pending_mc_state);
-    w.u32(p.sio_irq_pending_byte_seq);
-    w.bytes(m.port[0].pad_rumble_map, 6);
-    w.bytes(m.port[1].pad_rumble_map, 6);
-    w.u8(m.port[0].pad_rumble_small);
-    w.u8(m.port[1].pad_rumble_small);
-    w.u8(m.port[0].pad_rumble_large);
-    w.u8(m.port[1].pad_rumble_large);
-    return 1;
+    return snapshot_section_write(sio_snapshot_section, buffer, SIO_SNAPSHOT_BYTES) ? 1 : 0;
 }
 
 int sio_snapshot_read(const uint8_t* buffer, size_t size)
 {
-    if (!buffer || (size != SIO_SNAPSHOT_BYTES && size != SIO_SNAPSHOT_BYTES_BEFORE_MOTORS))
-        return 0;
-
-    Section s{};
-    SioPortState& p = s.port;
-    p = g_port; // fields outside the section keep their values
-    LeReader r(buffer);
-    p.sio_tx_data = r.u8();
-    p.sio_rx_data = r.u8();
-    p.sio_stat = r.u16();
-    p.sio_mode = r.u16();
-    p.sio_ctrl = r.u16();
-    p.sio_baud = r.u16();
-    s.pad_analog[0] = r.u8();
-    s.pad_analog[1] = r.u8();
-    s.pad_connected = r.u8();
-    s.pad_state = r.s32();
-    p.selected_slot = r.s32();
-    r.bytes(s.pad_response, 8);
-    s.pad_response_len = r.u8();
-    s.pad_response_idx = r.u8();
-    s.pad_current_cmd = r.u8();
-    s.pad_in_config[0] = r.u8();
-    s.pad_in_config[1] = r.u8();
-    s.pad_type_req[0] = int16_t(r.u16());
-    s.pad_type_req[1] = int16_t(r.u16());
-    s.live.state = r.s32();
-    s.mc_slot = r.s32();
-    s.live.cmd = r.u8();
-    s.live.sector = r.u16();
-    s.live.sector_msb = r.u8();
-    s.live.sector_lsb = r.u8();
-    r.bytes(s.live.data, sizeof(s.live.data));
-    s.live.data_idx = r.s32();
-    s.live.checksum = r.u8();
-    s.live.flag = r.u8();
-    read_card_record(r, s.slots[0]);
-    read_card_record(r, s.slots[1]);
-    p.active_device = r.s32();
-    s.timing_active = r.s32();
-    p.sio_shift_active = r.s32();
-    p.sio_shift_byte = r.u8();
-    p.sio_shift_remaining = r.s32();
-    p.sio_tx_buffered = r.s32();
-    p.sio_tx_buffer = r.u8();
-    p.sio_shift_ack_irq_en = r.s32();
-    p.sio_tx_buffer_ack_irq_en = r.s32();
-    p.sio_pending_ack = r.s32();
-    p.sio_ack_remaining = r.s32();
-    p.sio_pending_ack_irq_en = r.s32();
-    p.sio_bus_owner = r.s32();
-    p.sio_bus_byte_index = r.u32();
-    p.sio_irq_pending = r.s32();
-    p.sio_irq_countdown = r.s32();
-    p.sio_ack_visible_reads = r.s32();
-    p.sio_irq_pending_source = r.u8();
-    p.sio_irq_pending_slot = r.u8();
-    p.sio_irq_pending_delay = r.u8();
-    p.sio_irq_pending_mc_state = r.u8();
-    p.sio_irq_pending_byte_seq = r.u32();
-    if (size == SIO_SNAPSHOT_BYTES) {
-        r.bytes(s.rumble_map[0], 6);
-        r.bytes(s.rumble_map[1], 6);
-        s.rumble_small[0] = r.u8();
-        s.rumble_small[1] = r.u8();
-        s.rumble_large[0] = r.u8();
-        s.rumble_large[1] = r.u8();
-    } else {
-        // Written before the motor block existed: the usual DualShock mapping, motors off.
-        for (auto& map : s.rumble_map)
-            std::memcpy(map, DEFAULT_RUMBLE_MAP, 6);
-    }
-
-    if (!section_valid(s))
-        return 0;
-
-    g_port = p;
-    PadModel& m = g_pad;
-    for (int i = 0; i < 2; ++i) {
-        PadPort& pp = m.port[i];
-        pp.pad_analog = s.pad_analog[i];
-        pp.pad_in_config = s.pad_in_config[i];
-        pp.pad_type_req = int8_t(s.pad_type_req[i]);
-        std::memcpy(pp.pad_rumble_map, s.rumble_map[i], 6);
-        pp.pad_rumble_small = s.rumble_small[i];
-        pp.pad_rumble_large = s.rumble_large[i];
-    }
-    m.pad_connected = s.pad_connected;
-    m.pad_state = s.pad_state;
-    m.pad_active_logical = p.selected_slot;
-    std::memcpy(m.pad_response, s.pad_response, 8);
-    m.pad_response_len = s.pad_response_len;
-    m.pad_response_idx = s.pad_response_idx;
-    m.pad_current_cmd = s.pad_current_cmd;
-    if (m.pad_response_len > PAD_RESPONSE_USED)
-        pad_transaction_reset();
-    g_card.live = s.live;
-    g_card.mc_slot = s.mc_slot;
-    g_card.mc_slots[0] = s.slots[0];
-    g_card.mc_slots[1] = s.slots[1];
-    // Derived rather than trusted, so the core's cheap idle test always matches the
-    // pacing state.
-    port_update_timing_active();
-    sio_trace_seq = p.sio_irq_pending_byte_seq;
-    return 1;
+    return snapshot_section_read(sio_snapshot_section, buffer, size) ? 1 : 0;
 }
 
 void sio_snapshot_section_ends(uint32_t out_ends[5])
@@ -411,30 +306,30 @@ uint32_t sio_get_seq()
 uint32_t sio_get_trace(const SioTraceRecord** out_ring, uint32_t* out_index)
 {
     if (out_ring)
-        *out_ring = sio_trace_buf;
+        *out_ring = sio_trace_buf.data();
     if (out_index)
-        *out_index = sio_trace_idx;
+        *out_index = sio_trace_buf.head();
     return sio_trace_seq;
 }
 
 uint32_t sio_get_irq_ring(const SioIrqRecord** out_ring, uint32_t* out_index)
 {
     if (out_ring)
-        *out_ring = sio_irq_buf;
+        *out_ring = sio_irq_buf.data();
     if (out_index)
-        *out_index = sio_irq_idx;
-    return sio_irq_seq;
+        *out_index = sio_irq_buf.head();
+    return uint32_t(sio_irq_buf.sequence());
 }
 
 uint32_t sio_get_card_txns(const SioCardTxnRecord** out_ring, uint32_t* out_index, int* out_open)
 {
     if (out_ring)
-        *out_ring = sio_txn_buf;
+        *out_ring = sio_txn_buf.data();
     if (out_index)
-        *out_index = sio_txn_idx;
+        *out_index = sio_txn_buf.head();
     if (out_open)
         *out_open = card_txn_open() ? 1 : 0;
-    return sio_txn_seq;
+    return uint32_t(sio_txn_buf.sequence());
 }
 
 const SioCardTxnRecord* sio_get_card_txn_live()

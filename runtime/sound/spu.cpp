@@ -14,8 +14,8 @@
 #define SPU_VECTOR_VOICES 1
 #endif
 
+#include "runtime/core/snapshot_codec.h"
 #include "runtime/disc/crc32.h"
-#include "runtime/platform/byte_io.h"
 #include "runtime/sound/spu_core_services.h"
 #include "runtime/sound/spu_diag_services.h"
 #include "runtime/sound/spu_gauss_table.h"
@@ -91,10 +91,6 @@ SpuState s;
 CdInput s_cd;
 int16_t s_cd_ring[kSpuCdRingFrames][2];
 uint8_t spu_ram[kSpuRamBytes];
-
-SpuEvent s_events[kSpuEventRingSize];
-uint64_t s_event_seq;
-uint32_t s_event_idx;
 
 SpuShadowTapFrame s_shadow_tap[kSpuRenderTapFrames];
 bool s_shadow_tap_on;
@@ -185,9 +181,7 @@ inline void ram_write16_even(uint32_t addr, int16_t value)
 
 void event_record_now(uint8_t kind, uint32_t voice, uint32_t address)
 {
-    SpuEvent& e = s_events[s_event_idx & (kSpuEventRingSize - 1)];
-    std::memset(&e, 0, sizeof e);
-    e.seq = s_event_seq;
+    SpuEvent e{};
     e.frame = uint32_t(s_frame_count);
     e.kind = kind;
     e.voice = uint8_t(voice < kSpuVoiceCount ? voice : 255);
@@ -199,8 +193,7 @@ void event_record_now(uint8_t kind, uint32_t voice, uint32_t address)
         e.vol_l = voice_reg(voice, kSpuVoiceVolL);
         e.vol_r = voice_reg(voice, kSpuVoiceVolR);
     }
-    ++s_event_seq;
-    s_event_idx = uint32_t((s_event_idx + 1) & (kSpuEventRingSize - 1));
+    spu_diag_event_append(e);
 }
 
 // Rendering works through a run of frames one voice at a time. Block events and
@@ -1405,6 +1398,52 @@ __attribute__((target("avx2"))) void run_voices_vector(int32_t m, uint16_t ctrl,
 }
 #endif
 
+// The voice stage of a run works through all its frames before the capture buffers and
+// the reverb write theirs. A voice that fetches a block from one of those areas during the
+// run must see what the earlier frames wrote there, so such runs are rendered a frame at a
+// time. Whether a voice can get there is settled by walking the blocks it may fetch: only
+// capture and reverb write sound RAM during a render, so while the walk stays clear of
+// them the flags it reads are the ones the voice will meet.
+bool block_meets_written_ram(uint32_t a, bool reverb_writes, uint32_t reverb_base)
+{
+    return a < 0x1000 || (reverb_writes && a + 16 > reverb_base);
+}
+
+bool voices_read_written_ram(int32_t m, uint16_t ctrl)
+{
+    const bool reverb_writes = ctrl & SPU_CTRL_REVERB_MASTER;
+    const uint32_t reverb_base = uint32_t(reg(kSpuReverbBase)) * 8;
+    for (uint32_t n = 0; n < kSpuVoiceCount; ++n) {
+        const SpuVoice& v = s.voices[n];
+        if (!v.active)
+            continue;
+        // At most one fetch per 28 positions the pitch can move in m frames, and one for a
+        // block already used up.
+        const uint64_t steps = (uint64_t(v.pitch_counter) + uint64_t(voice_reg(n, kSpuVoicePitch) & 0x3FFF) * uint64_t(m)) >> 12;
+        uint64_t fetches = (uint64_t(v.position) + steps) / kSamplesPerBlock + 1;
+        uint32_t addr = v.cur_addr;
+        uint32_t repeat = v.repeat_addr;
+        uint8_t flags = v.block_flags;
+        for (; fetches > 0; --fetches) {
+            const bool cut = (flags & SPU_BLOCK_END) && !(flags & SPU_BLOCK_REPEAT);
+            if (flags & SPU_BLOCK_END)
+                addr = repeat & kSpuRamMask;
+            uint32_t a = addr & kSpuRamMask;
+            if (a + 16 > kSpuRamBytes)
+                a = 0;
+            if (block_meets_written_ram(a, reverb_writes, reverb_base))
+                return true;
+            if (cut)
+                break;  // the voice ends at this fetch
+            flags = spu_ram[a + 1];
+            if (flags & SPU_BLOCK_LOOP_START)
+                repeat = a;
+            addr = (a + 16) & kSpuRamMask;
+        }
+    }
+    return false;
+}
+
 template <bool kTap>
 void render_loop(int16_t* frames, int32_t count, uint16_t ctrl, bool voices_on, int32_t tap_frames, uint32_t* peak_out)
 {
@@ -1426,8 +1465,10 @@ void render_loop(int16_t* frames, int32_t count, uint16_t ctrl, bool voices_on, 
     main_l_sweep.begin(s.sweep_main_env[0], s_main_sweep[0], main_reg_l & SPU_VOL_SWEEP_NEG);
     main_r_sweep.begin(s.sweep_main_env[1], s_main_sweep[1], main_reg_r & SPU_VOL_SWEEP_NEG);
 
-    for (int32_t first = 0; first < count; first += kRunFrames) {
-        const int32_t m = std::min(kRunFrames, count - first);
+    for (int32_t first = 0, m = 0; first < count; first += m) {
+        m = std::min(kRunFrames, count - first);
+        if (m > 1 && voices_on && voices_read_written_ram(m, ctrl))
+            m = 1;
         run_begin();
         const bool irq_watch = irq_watch_call && !s.irq_flag;
 
@@ -1557,64 +1598,51 @@ void render_loop(int16_t* frames, int32_t count, uint16_t ctrl, bool voices_on, 
 
 // ---- Snapshot encoding -----------------------------------------------------------------
 
-// Snapshot fields go through the shared little-endian encoders; a sweep is its level and
-// its counter.
-void put_sweep(LeWriter& w, const SpuSweep& sw)
+void sweep_fields(SnapshotCodec& io, SpuSweep& sw)
 {
-    w.u16(uint16_t(sw.level));
-    w.u32(uint32_t(sw.counter));
+    io.field(sw.level);
+    io.field(sw.counter);
 }
 
-SpuSweep get_sweep(LeReader& r)
+// The section's fields; the voice's current block is stored before its three history samples.
+void section_fields(SnapshotCodec& io, SpuState& st)
 {
-    SpuSweep sw;
-    sw.level = r.s16();
-    sw.counter = r.s32();
-    return sw;
-}
-
-void snapshot_encode(uint8_t* out)
-{
-    LeWriter w(out);
-    for (uint16_t r : s.regs)
-        w.u16(r);
+    io.field(st.regs);
     for (uint32_t n = 0; n < kSpuVoiceCount; ++n) {
-        const SpuVoice& v = s.voices[n];
-        w.u32(uint32_t(v.active));
-        w.u32(v.cur_addr);
-        w.u32(v.repeat_addr);
-        for (int32_t k = 0; k < kSamplesPerBlock; ++k)
-            w.u16(uint16_t(v.decoded[kHistory + k]));
-        for (int32_t k = 0; k < kHistory; ++k)
-            w.u16(uint16_t(v.decoded[k]));
-        w.u32(uint32_t(v.position));
-        w.u32(v.pitch_counter);
-        w.u16(uint16_t(v.adpcm_s1));
-        w.u16(uint16_t(v.adpcm_s2));
-        w.u8(v.block_flags);
-        w.u16(uint16_t(v.env_level));
-        w.u32(uint32_t(v.env_counter));
-        w.u8(v.env_phase);
-        put_sweep(w, s.sweep_voice_env[n][0]);
-        put_sweep(w, s.sweep_voice_env[n][1]);
+        SpuVoice& v = st.voices[n];
+        io.field(v.active);
+        io.field(v.cur_addr);
+        io.field(v.repeat_addr);
+        io.array(v.decoded + kHistory, kSamplesPerBlock);
+        io.array(v.decoded, kHistory);
+        io.field(v.position);
+        io.field(v.pitch_counter);
+        io.field(v.adpcm_s1);
+        io.field(v.adpcm_s2);
+        io.field(v.block_flags);
+        io.field(v.env_level);
+        io.field(v.env_counter);
+        io.field(v.env_phase);
+        sweep_fields(io, st.sweep_voice_env[n][0]);
+        sweep_fields(io, st.sweep_voice_env[n][1]);
     }
-    w.u32(s.transfer_addr);
-    w.u32(s.key_on_count);
-    w.u32(s.endx_latch);
-    w.u32(s.kon_latch);
-    w.u32(s.koff_latch);
-    w.u8(s.irq_flag);
-    w.u16(s.noise_lfsr);
-    w.u32(uint32_t(s.noise_timer));
-    w.u32(s.rev_cur);
-    w.u8(s.rev_phase);
-    w.u32(uint32_t(s.rev_in_hold_l));
-    w.u32(uint32_t(s.rev_in_hold_r));
-    w.u32(uint32_t(s.rev_out_l));
-    w.u32(uint32_t(s.rev_out_r));
-    w.u32(s.capture_pos);
-    put_sweep(w, s.sweep_main_env[0]);
-    put_sweep(w, s.sweep_main_env[1]);
+    io.field(st.transfer_addr);
+    io.field(st.key_on_count);
+    io.field(st.endx_latch);
+    io.field(st.kon_latch);
+    io.field(st.koff_latch);
+    io.field(st.irq_flag);
+    io.field(st.noise_lfsr);
+    io.field(st.noise_timer);
+    io.field(st.rev_cur);
+    io.field(st.rev_phase);
+    io.field(st.rev_in_hold_l);
+    io.field(st.rev_in_hold_r);
+    io.field(st.rev_out_l);
+    io.field(st.rev_out_r);
+    io.field(st.capture_pos);
+    sweep_fields(io, st.sweep_main_env[0]);
+    sweep_fields(io, st.sweep_main_env[1]);
 }
 
 bool counter_ok(int32_t counter)
@@ -1627,30 +1655,10 @@ bool counter_ok(int32_t counter)
 constexpr int32_t kMaxReverbInput = 25 * 32768;  // 24 voices and the CD input
 constexpr uint32_t kMaxPitchCounter = 0x8000;    // a break at the block end leaves < 0x5000
 
-bool snapshot_decode(const uint8_t* in, SpuState& st)
+bool section_is_sound(const SpuState& st)
 {
-    LeReader r(in);
-    for (uint16_t& reg_value : st.regs)
-        reg_value = r.u16();
     for (uint32_t n = 0; n < kSpuVoiceCount; ++n) {
-        SpuVoice& v = st.voices[n];
-        v.active = r.s32();
-        v.cur_addr = r.u32();
-        v.repeat_addr = r.u32();
-        for (int32_t k = 0; k < kSamplesPerBlock; ++k)
-            v.decoded[kHistory + k] = r.s16();
-        for (int32_t k = 0; k < kHistory; ++k)
-            v.decoded[k] = r.s16();
-        v.position = r.s32();
-        v.pitch_counter = r.u32();
-        v.adpcm_s1 = r.s16();
-        v.adpcm_s2 = r.s16();
-        v.block_flags = r.u8();
-        v.env_level = r.s16();
-        v.env_counter = r.s32();
-        v.env_phase = r.u8();
-        st.sweep_voice_env[n][0] = get_sweep(r);
-        st.sweep_voice_env[n][1] = get_sweep(r);
+        const SpuVoice& v = st.voices[n];
         if (v.active != 0 && v.active != 1)
             return false;
         if (v.cur_addr > kSpuRamMask || v.repeat_addr > kSpuRamMask)
@@ -1662,24 +1670,6 @@ bool snapshot_decode(const uint8_t* in, SpuState& st)
         if (!counter_ok(st.sweep_voice_env[n][0].counter) || !counter_ok(st.sweep_voice_env[n][1].counter))
             return false;
     }
-    st.transfer_addr = r.u32();
-    st.key_on_count = r.u32();
-    st.endx_latch = r.u32();
-    st.kon_latch = r.u32();
-    st.koff_latch = r.u32();
-    st.irq_flag = r.u8();
-    st.noise_lfsr = r.u16();
-    st.noise_timer = r.s32();
-    st.rev_cur = r.u32();
-    st.rev_phase = r.u8();
-    st.rev_in_hold_l = r.s32();
-    st.rev_in_hold_r = r.s32();
-    st.rev_out_l = r.s32();
-    st.rev_out_r = r.s32();
-    st.capture_pos = r.u32();
-    st.sweep_main_env[0] = get_sweep(r);
-    st.sweep_main_env[1] = get_sweep(r);
-
     if (st.transfer_addr > kSpuRamMask || (st.transfer_addr & 1))
         return false;
     if (st.irq_flag > 1 || st.rev_phase > 1)
@@ -2025,34 +2015,40 @@ uint32_t spu_get_ram_bytes()
 
 // ---- Snapshot --------------------------------------------------------------------------
 
+bool spu_snapshot_section(SnapshotCodec& io)
+{
+    SpuState st = s;  // statistics are not in the section and carry over
+    section_fields(io, st);
+    if (!io.accept(section_is_sound(st)))
+        return false;
+    if (io.is_loading()) {
+        s = st;
+        derive_all();
+    }
+    return true;
+}
+
 uint32_t spu_snapshot_bytes()
 {
-    return kSpuSnapshotBytes;
+    return uint32_t(snapshot_section_bytes(spu_snapshot_section));
 }
 
 void spu_snapshot_write(void* out)
 {
     if (out)
-        snapshot_encode(static_cast<uint8_t*>(out));
+        snapshot_section_write(spu_snapshot_section, out, kSpuSnapshotBytes);
 }
 
 int spu_snapshot_read(const void* data, int32_t size)
 {
-    if (!data || size != int32_t(kSpuSnapshotBytes))
-        return 0;
-    SpuState restored = s;  // statistics are not in the section and carry over
-    if (!snapshot_decode(static_cast<const uint8_t*>(data), restored))
-        return 0;
-    s = restored;
-    derive_all();
-    return 1;
+    return size >= 0 && snapshot_section_read(spu_snapshot_section, data, size_t(size)) ? 1 : 0;
 }
 
 void spu_snapshot_part_digests(uint32_t* out3)
 {
     if (!out3)
         return;
-    snapshot_encode(s_digest_buffer);
+    snapshot_section_write(spu_snapshot_section, s_digest_buffer, sizeof s_digest_buffer);
     out3[0] = crc_of(s_digest_buffer, 512);
     out3[1] = crc_of(s_digest_buffer + 512, 3056 - 512);
     out3[2] = crc_of(s_digest_buffer + 3056, kSpuSnapshotBytes - 3056);
@@ -2149,30 +2145,4 @@ uint32_t spu_ram_peek(uint32_t offset, void* dst, uint32_t length)
     const uint32_t n = std::min(length, kSpuRamBytes - offset);
     std::memcpy(dst, spu_ram + offset, n);
     return n;
-}
-
-uint64_t spu_event_total()
-{
-    return s_event_seq;
-}
-
-uint32_t spu_event_get(SpuEvent* out, uint32_t count)
-{
-    if (!out || count == 0 || s_event_seq == 0)
-        return 0;
-    const uint32_t n = uint32_t(std::min<uint64_t>({count, s_event_seq, kSpuEventRingSize}));
-    const uint64_t first = s_event_seq - n;
-    for (uint32_t j = 0; j < n; ++j)
-        out[j] = s_events[(first + j) & (kSpuEventRingSize - 1)];
-    return n;
-}
-
-void spu_event_reset()
-{
-    // Entries past the count were never written (and are never read): only the written
-    // part of the 32 MiB ring is cleared, so an idle ring costs no memory.
-    const uint64_t used = std::min<uint64_t>(s_event_seq, kSpuEventRingSize);
-    std::memset(s_events, 0, size_t(used) * sizeof(SpuEvent));
-    s_event_seq = 0;
-    s_event_idx = 0;
 }

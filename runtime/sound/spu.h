@@ -217,7 +217,9 @@ uint32_t spu_get_ram_bytes();
 
 // ---- Snapshot --------------------------------------------------------------------------
 
+class SnapshotCodec;
 inline constexpr uint32_t kSpuSnapshotBytes = 3120;
+bool spu_snapshot_section(SnapshotCodec& io);
 
 uint32_t spu_snapshot_bytes();
 // Writes the 3,120-byte state section; null writes nothing.
@@ -311,6 +313,8 @@ void spu_get_global_state(SpuGlobalState* out);
 // past the end.
 uint32_t spu_ram_peek(uint32_t offset, void* dst, uint32_t length);
 
+// Takes the event into the ring, numbered (spu_diag.cpp).
+void spu_diag_event_append(const SpuEvent& event);
 uint64_t spu_event_total();
 // Copies the newest min(count, total, ring size) events, oldest first.
 uint32_t spu_event_get(SpuEvent* out, uint32_t count);

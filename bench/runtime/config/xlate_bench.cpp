@@ -17,6 +17,8 @@
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/timers.h"
+#include "runtime/core/irq_check.h"
+#include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/translated_kit.h"
 #include "runtime/guest_code/game_dispatch.h"
 #include "tests/support/core_power_on.h"
@@ -31,7 +33,7 @@ const PsxBiosImage kImage = {0x500, 0x4BA0, 0x1E4D4, 0x30000, 0, 0x80000, 0, 0, 
 PSX_DEFINE_BIOS_BACKEND(XlateBench, "xlate-bench", kImage);
 
 // `caller(a0 = n)` calls `leaf` n times; the leaf counts in v0.
-GAME_ROUTINE(800C6000, 10, 0x800C6008, 0x800C6010, 0x800C601C)
+GAME_ROUTINE(800C6000, 9, 0x800C6008, 0x800C6010, 0x800C601C)
 {
     ROUTINE_BEGIN
     {
@@ -39,20 +41,14 @@ GAME_ROUTINE(800C6000, 10, 0x800C6008, 0x800C6010, 0x800C601C)
         k.move(S1, RA);
     }
     RESUME(0x800C6008) {
-        k.jal(0x800C6100);
-        k.nop();
-        LEAVE();
+        JAL(0x800C6100, k.nop());
     }
     RESUME(0x800C6010) {
         k.addiu(S0, S0, -1);
-        k.bgtz(S0);
-        k.nop();
-        BRANCH(0x800C6008);
+        BRANCH(k.bgtz(S0), 0x800C6008, k.nop());
     }
     RESUME(0x800C601C) {
-        k.jr(S1);
-        k.nop();
-        LEAVE();
+        JR(S1, k.nop());
     }
     ROUTINE_END
 }
@@ -61,9 +57,7 @@ GAME_ROUTINE(800C6100, 2)
 {
     ROUTINE_BEGIN
     {
-        k.jr(RA);
-        k.addiu(V0, V0, 1);
-        LEAVE();
+        JR(RA, k.addiu(V0, V0, 1));
     }
     ROUTINE_END
 }

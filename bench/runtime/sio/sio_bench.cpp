@@ -124,4 +124,23 @@ void BM_CardFileWrite(benchmark::State& state)
 }
 BENCHMARK(BM_CardFileWrite)->Unit(benchmark::kMillisecond);
 
+// One save of a whole 8 KiB block as the guest makes it: 64 sector writes about one
+// sector's transfer time apart, then the card idles and its file is replaced.
+void BM_CardSaveOfOneBlock(benchmark::State& state)
+{
+    CardDir dir;
+    uint8_t sector[128] = {};
+    constexpr int64_t kSectorTransferCycles = 138 * 1300;
+    for (auto _ : state) {
+        ++sector[0];
+        for (int s = 0; s < 64; ++s) {
+            memcard_write_sector(0, 64 + s, sector);
+            memcard_advance(kSectorTransferCycles);
+        }
+        memcard_advance(MEMCARD_FLUSH_IDLE_CYCLES);
+        benchmark::DoNotOptimize(g_memcard_writes_waiting);
+    }
+}
+BENCHMARK(BM_CardSaveOfOneBlock)->Unit(benchmark::kMillisecond);
+
 } // namespace

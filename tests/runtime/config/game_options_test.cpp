@@ -240,6 +240,35 @@ TEST_F(GameOptions, ANewerFileIsNeitherUsedNorOverwritten)
     EXPECT_EQ(slurp(file), newer);
 }
 
+// The values are the player's: a file that cannot be written is said so, and the old
+// file stays as it was.
+TEST_F(GameOptions, AFailedSaveIsReported)
+{
+    const fs::path file = dir_ / "game.options";
+    const std::string before = "format_version=1\nlanguage=1\n";
+    write_text(file, before);
+    fs::permissions(file, fs::perms::owner_read);
+    arm(file, {option("language", 0x800A1000)});
+    g_test_ram[0x0A1000] = 3;
+    testing::internal::CaptureStderr();
+    game_options_save_now();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("durezavor: game options not saved: cannot replace " + file.string() + ": ", 0), 0u) << err;
+    EXPECT_NE(err.find("read-only"), std::string::npos) << err;
+    EXPECT_EQ(slurp(file), before);
+}
+
+TEST_F(GameOptions, ArmingRemovesTheTemporaryFileOfAKilledSave)
+{
+    const fs::path file = dir_ / "game.options";
+    write_text(file, "format_version=1\nlanguage=2\n");
+    const fs::path leftover = dir_ / ("game.options.tmp." + std::to_string(test_support::dead_pid()) + ".4");
+    write_text(leftover, "format_version=1\nlang");
+    arm(file, {option("language", 0x800A1000)});
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_EQ(psx_game_option_store(0x800A1000, 0), 2u);
+}
+
 TEST_F(GameOptions, TableLimits)
 {
     const fs::path file = dir_ / "game.options";

@@ -160,18 +160,45 @@ p2_device = ""
     EXPECT_FALSE(s.has_device[1]);
     EXPECT_EQ(s.device[1], "none");
 
-    // Saving writes the shared line with player 1's value.
+    // Saving writes the shared line with its own value.
     ASSERT_TRUE(DUREzavorV4::save_user_settings(dir / "out.toml", s));
     const std::string text = slurp(dir / "out.toml");
     EXPECT_NE(text.find("\ndeadzone  = 5000\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\np2_deadzone = 100\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("_analog"), std::string::npos) << "analog keys are never written";
 
+    // A player's own dead zone is not a shared one: saving writes only what was read or
+    // set, so the next load gives the other players nothing they did not have.
     UserSettings only_p1;
     only_p1.has_pad_deadzone[0] = true;
     only_p1.pad_deadzone[0] = 4000;
     ASSERT_TRUE(DUREzavorV4::save_user_settings(dir / "p1.toml", only_p1));
-    EXPECT_NE(slurp(dir / "p1.toml").find("[controller]\np1_deadzone = 4000\ndeadzone  = 4000\n"), std::string::npos);
+    const std::string p1_text = slurp(dir / "p1.toml");
+    EXPECT_NE(p1_text.find("[controller]\np1_deadzone = 4000\n"), std::string::npos) << p1_text;
+    EXPECT_EQ(p1_text.find("\ndeadzone"), std::string::npos) << p1_text;
+}
+
+// The dead zones read from a file come back the same after a save and a new load.
+TEST(UserSettings, DeadzonesSurviveASaveAndALoad)
+{
+    const char* const files[] = {
+        "[controller]\np1_deadzone = 4000\n",
+        "[controller]\np2_deadzone = 100\n",
+        "[controller]\np1_deadzone = 100\ndeadzone = 5000\n",
+        "[controller]\ndeadzone = 5000\np3_deadzone = 7\n",
+        "[controller]\ndeadzone = 0\n",
+    };
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        TempDir dir;
+        const UserSettings first = read_text(dir, file);
+        ASSERT_TRUE(DUREzavorV4::save_user_settings(dir / "again.toml", first));
+        const UserSettings again = DUREzavorV4::load_user_settings(dir / "again.toml");
+        EXPECT_EQ(again.pad_deadzone, first.pad_deadzone);
+        EXPECT_EQ(again.has_pad_deadzone, first.has_pad_deadzone);
+        EXPECT_EQ(again.deadzone, first.deadzone);
+        EXPECT_EQ(again.has_deadzone, first.has_deadzone);
+    }
 }
 
 TEST(UserSettings, WriterDefaultText)
@@ -296,6 +323,18 @@ TEST(UserSettings, AFailedSaveKeepsTheOldFile)
     EXPECT_FALSE(DUREzavorV4::save_user_settings(dir / "settings.toml", s));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("settings.toml not saved"), std::string::npos);
     EXPECT_TRUE(fs::is_directory(dir / "settings.toml"));
+}
+
+// A run killed while saving (the first save, so there is no settings.toml yet) leaves its
+// temporary file; the next start removes it.
+TEST(UserSettings, LoadingRemovesTheTemporaryFileOfAKilledSave)
+{
+    TempDir dir;
+    const fs::path leftover = dir / ("settings.toml.tmp." + std::to_string(test_support::dead_pid()) + ".0");
+    test_support::write_file(leftover, "[video]\n", 8);
+    const UserSettings s = DUREzavorV4::load_user_settings(dir / "settings.toml");
+    EXPECT_FALSE(s.parse_failed);
+    EXPECT_FALSE(fs::exists(leftover));
 }
 
 // ---- the game.toml boolean ----

@@ -10,6 +10,8 @@
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/timers.h"
+#include "runtime/core/irq_check.h"
+#include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/translated_kit.h"
 #include "runtime/guest_code/game_dispatch.h"
 #include "tests/support/core_power_on.h"
@@ -31,9 +33,7 @@ GAME_ROUTINE(800C6100, 4)
     {
         k.lbu(V0, A0, 0);
         k.lbu(V1, A0, 1);
-        k.jr(RA);
-        k.nop();
-        LEAVE();
+        JR(RA, k.nop());
     }
     ROUTINE_END
 }

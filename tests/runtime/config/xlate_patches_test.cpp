@@ -176,6 +176,30 @@ TEST_F(XlatePatches, WrittenBytesAreBlessedAtTheirRamAddress)
     EXPECT_EQ(hex_of(Bytes(reference, reference + 7)), hex_of(written));
 }
 
+// The passes run at the call whose number (counted from start-up) is a multiple of 512,
+// and at no other.
+TEST_F(XlatePatches, TheFixedAddressPassesRunEvery512thCall)
+{
+    const Bytes src = units_le(sjis("体力"));
+    const uint32_t at = 0x80160000;
+    Tables t;
+    t.write("t.toml", label(at, src, 4, "HP"));
+    init(t.root(), "en");
+    // Up to just after a pass, with the label's source not yet in place.
+    const uint64_t calls = std::stoull(stats()["calls"]);
+    for (uint64_t k = 0; k < (513 - calls % 512) % 512; ++k)
+        call(Args{});
+    ASSERT_EQ(std::stoull(stats()["calls"]) % 512, 1u);
+    ASSERT_EQ(stats()["glyph_pending"], "1");
+
+    put(at, src);
+    for (int k = 1; k < 512; ++k)
+        call(Args{});
+    EXPECT_EQ(hex_of(get(at, 4)), hex_of(src)) << "no pass between two multiples of 512";
+    call(Args{});
+    EXPECT_EQ(hex_of(get(at, 4)), hex_of(units_le(sjis("ＨＰ"))));
+}
+
 // ---- VRAM patches through the GPU's uploads ----
 
 class XlateVram : public XlateTest {
@@ -263,6 +287,34 @@ TEST_F(XlateVram, AnUploadCoveringPartOfAPatchLeavesItAndTheReadOutAppliesIt)
     upload(64, 32, 4, 2, src_);
     EXPECT_EQ(vram(64, 32, 4, 2), src_);
     EXPECT_EQ(parse_json(debug("vpatch"))["applied_now"], "0");
+}
+
+// The source already sits in VRAM (drawn there, not uploaded); an upload of part of it,
+// with the same pixels, leaves the patch alone whichever edge of it sticks out.
+TEST_F(XlateVram, OnlyAnUploadAroundTheWholePatchAppliesIt)
+{
+    init(fixture_root(), "en");
+    struct Case {
+        const char* name;
+        int x, y, w, h;
+        bool applied;
+    };
+    const std::vector<Case> cases = {
+        {"sticking out on the right", 64, 32, 3, 2, false}, {"sticking out on the left", 65, 32, 3, 2, false},
+        {"sticking out at the bottom", 64, 32, 4, 1, false}, {"sticking out at the top", 64, 33, 4, 1, false},
+        {"exactly around it", 64, 32, 4, 2, true},          {"one pixel wider each way", 63, 31, 6, 4, true},
+    };
+    for (const Case& c : cases) {
+        for (int r = 0; r < 2; ++r)
+            for (int k = 0; k < 4; ++k)
+                gr_vram_write(64 + k, 32 + r, src_[size_t(r * 4 + k)]);
+        std::vector<uint16_t> same;
+        for (int r = 0; r < c.h; ++r)
+            for (int k = 0; k < c.w; ++k)
+                same.push_back(gr_vram_read(c.x + k, c.y + r));
+        upload(c.x, c.y, c.w, c.h, same);
+        EXPECT_EQ(vram(64, 32, 4, 2), c.applied ? en_ : src_) << c.name;
+    }
 }
 
 // ---- The debug read-out ----

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -323,6 +324,64 @@ TEST_F(XlateRuntime, CaptureNotesJapaneseStringsThatStartAfterATerminator)
     t.write("u.toml", entry(jp[1], "Continue"));
     EXPECT_EQ(parse_json(debug("reload"))["entries"], "2");
     EXPECT_EQ(parse_json(debug("all"))[b + ".xl"], "true");
+}
+
+// Which strings are worth capturing, each case one step either side of a threshold: at
+// least two kana, Japanese lead bytes on four fifths of the double-byte characters, and
+// Japanese characters over at least half of the bytes.
+TEST_F(XlateRuntime, CaptureWorthinessAtItsThresholds)
+{
+    const Bytes a = {0x82, 0xA0}, i = {0x82, 0xA2};  // hiragana: Japanese and kana
+    const Bytes kanji = {0x88, 0x9F};                 // Japanese, no kana
+    const Bytes cyrillic = {0x84, 0x8F};              // double-byte, not Japanese
+    auto lead = [](uint8_t b) { return Bytes{b, 0x40}; };
+    struct Case {
+        const char* name;
+        Bytes text;
+        bool worthy;
+    };
+    const std::vector<Case> cases = {
+        {"one kana", a + kanji + kanji, false},
+        {"two kana", a + i + kanji, true},
+        {"Japanese on 4 of 5 double-byte characters", a + i + kanji + kanji + cyrillic, true},
+        {"Japanese on 3 of 4", a + i + kanji + cyrillic, false},
+        {"Japanese characters on half the bytes", a + i + Bytes{'a', 'b', 'c', 'd'}, true},
+        {"Japanese characters on less than half", a + i + Bytes{'a', 'b', 'c', 'd', 'e'}, false},
+        {"lead 0x81 is Japanese", a + i + kanji + lead(0x81), true},
+        {"lead 0x84 is not", a + i + kanji + lead(0x84), false},
+        {"lead 0x87 is not", a + i + kanji + lead(0x87), false},
+        {"lead 0x9F is", a + i + kanji + lead(0x9F), true},
+        {"lead 0xE0 is", a + i + kanji + lead(0xE0), true},
+        {"lead 0xEA is", a + i + kanji + lead(0xEA), true},
+        {"lead 0xEB is not", a + i + kanji + lead(0xEB), false},
+        {"0x82 0x4F counts as kana", Bytes{0x82, 0x4F} + a + kanji + kanji, true},
+        {"0x82 0x4E does not", Bytes{0x82, 0x4E} + a + kanji + kanji, false},
+        {"any 0x83 character is kana", Bytes{0x83, 0x40} + a + kanji + kanji, true},
+        {"0x81 characters are not kana", Bytes{0x81, 0x40} + a + kanji + kanji, false},
+    };
+    auto counts = [] {
+        std::map<std::string, int> out;
+        auto list = parse_json(debug("all"));
+        for (int k = 0; k < std::stoi(list["#"]); ++k)
+            out[list["[" + std::to_string(k) + "].hex"]] = std::stoi(list["[" + std::to_string(k) + "].count"]);
+        return out;
+    };
+    Tables t;
+    t.write("t.toml", entry(a + i, "x"));
+    setenv("PSX_XLATE_CAPTURE", "1", 1);
+    init(t.root(), "en");
+    const auto before = counts();
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const uint32_t at = kText + uint32_t(k) * 0x40;
+        put(at - 1, Bytes{0} + cases[k].text + Bytes{0});
+        call(Args{.a0 = at});
+    }
+    auto after = counts();
+    for (const Case& c : cases) {
+        const std::string hex = hex_of(c.text);
+        const int was = before.count(hex) ? before.at(hex) : 0;
+        EXPECT_EQ(after[hex] - was, c.worthy ? 1 : 0) << c.name;
+    }
 }
 
 } // namespace

@@ -324,47 +324,93 @@ TEST(CdromCdda, PlayPushesTheTrackAndEndsWithDataEnd)
     EXPECT_EQ(rec.audio_pushes.size(), sectors);
 }
 
+// The reports of a play until n have come, each taken by the guest; then Stop.
+std::vector<Reply> collect_reports(size_t n)
+{
+    std::vector<Reply> reports;
+    while (reports.size() < n) {
+        Reply r = await(20ull * kSector1x, 4096);
+        EXPECT_EQ(r.irq, CD_INT_DATA_READY);
+        if (r.irq != CD_INT_DATA_READY)
+            break;
+        reports.push_back(r);
+    }
+    EXPECT_EQ(command(CD_CMD_STOP).irq, CD_INT_ACKNOWLEDGE);
+    return reports;
+}
+
+// What the report of track 2's sector lba holds: the sector and its place in the second
+// decide its bytes. In the pregap the index is 0 and the relative position is the distance
+// to INDEX 01; the pregap is silent.
+Bytes expected_report(int lba)
+{
+    const auto& f = images();
+    const bool pregap = lba < f.track2_start;
+    const int in_second = (lba + 150) % 75;
+    Bytes want = {0x82, 0x02, u8(pregap ? 0x00 : 0x01)};
+    if ((in_second / 10) & 1) {
+        const int d = pregap ? f.track2_start - lba : lba - f.track2_start;
+        want.insert(want.end(), {bcd(d / 4500), u8(bcd(d % 4500 / 75) | 0x80), bcd(d % 75)});
+    } else {
+        const int a = lba + 150;
+        want.insert(want.end(), {bcd(a / 4500), bcd(a % 4500 / 75), bcd(a % 75)});
+    }
+    int peak = 0;
+    for (int i = 0; !pregap && i < 588; ++i) {
+        i16 left;
+        std::memcpy(&left, f.track2_audio.data() + size_t(lba - f.track2_start) * 2352 + size_t(i) * 4, 2);
+        peak = std::max(peak, std::abs(int(left)));
+    }
+    peak = std::min(peak, 0x7FFF);
+    want.push_back(u8(peak & 0xFF));
+    want.push_back(u8(peak >> 8));
+    return want;
+}
+
+// Each report belongs to the next sector from lba on that is a tenth of a second; returns
+// how many fell before the track start.
+int expect_reports_from(int lba, const std::vector<Reply>& reports)
+{
+    int in_pregap = 0;
+    for (const Reply& r : reports) {
+        while ((lba + 150) % 75 % 10 != 0)
+            ++lba;
+        SCOPED_TRACE("LBA " + std::to_string(lba));
+        in_pregap += lba < images().track2_start;
+        EXPECT_EQ(r.bytes, expected_report(lba));
+        ++lba;
+    }
+    return in_pregap;
+}
+
 TEST(CdromCdda, ReportModeAnswersEveryTenSectorsAlternatingPositions)
 {
     const auto& f = images();
     boot(f.two_track_cue.string());
     ASSERT_EQ(command(CD_CMD_SETMODE, {CD_MODE_CDDA_REPORT}).irq, CD_INT_ACKNOWLEDGE);
     ASSERT_EQ(command(CD_CMD_PLAY, {0x02}).irq, CD_INT_ACKNOWLEDGE);
-    std::vector<Reply> reports;
-    while (reports.size() < 4) {
-        Reply r = await(20ull * kSector1x, 4096);
-        ASSERT_EQ(r.irq, CD_INT_DATA_READY);
-        reports.push_back(r);
-    }
-    ASSERT_EQ(command(CD_CMD_STOP).irq, CD_INT_ACKNOWLEDGE);
-    // The sector of each report and its place in the second decide its bytes.
-    int lba = f.track2_start;
-    for (const Reply& r : reports) {
-        while ((lba + 150) % 75 % 10 != 0)
-            ++lba;
-        SCOPED_TRACE("LBA " + std::to_string(lba));
-        const int in_second = (lba + 150) % 75;
-        int peak = 0;
-        const size_t sector = size_t(lba - f.track2_start);
-        for (int i = 0; i < 588; ++i) {
-            i16 left;
-            std::memcpy(&left, f.track2_audio.data() + sector * 2352 + size_t(i) * 4, 2);
-            peak = std::max(peak, std::abs(int(left)));
-        }
-        peak = std::min(peak, 0x7FFF);
-        Bytes want = {0x82, 0x02, 0x01};
-        if ((in_second / 10) & 1) {
-            const int d = lba - f.track2_start;
-            want.insert(want.end(), {bcd(d / 4500), u8(bcd(d % 4500 / 75) | 0x80), bcd(d % 75)});
-        } else {
-            const int a = lba + 150;
-            want.insert(want.end(), {bcd(a / 4500), bcd(a % 4500 / 75), bcd(a % 75)});
-        }
-        want.push_back(u8(peak & 0xFF));
-        want.push_back(u8(peak >> 8));
-        EXPECT_EQ(r.bytes, want);
-        ++lba;
-    }
+    const std::vector<Reply> reports = collect_reports(4);
+    ASSERT_EQ(reports.size(), 4u);
+    expect_reports_from(f.track2_start, reports);
+}
+
+// Reports of a play that starts in the pregap: index 0 there, the relative position
+// counting down to INDEX 01, then index 1 and counting up; the track is the one the pregap
+// belongs to.
+TEST(CdromCdda, ReportModeFromThePregapCountsDownToTheTrackStart)
+{
+    const auto& f = images();
+    boot(f.two_track_cue.string());
+    ASSERT_EQ(command(CD_CMD_SETMODE, {CD_MODE_CDDA_REPORT}).irq, CD_INT_ACKNOWLEDGE);
+    const int from = f.track2_start - 47;
+    ASSERT_GE(from, f.track2_pregap);
+    setloc_lba(from);
+    ASSERT_EQ(command(CD_CMD_PLAY).irq, CD_INT_ACKNOWLEDGE);
+    const std::vector<Reply> reports = collect_reports(8);
+    ASSERT_EQ(reports.size(), 8u);
+    const int in_pregap = expect_reports_from(from, reports);
+    EXPECT_GE(in_pregap, 4) << "the reports must cover the pregap";
+    EXPECT_LT(in_pregap, 8) << "and the track after it";
 }
 
 TEST(CdromCdda, PlayFromThePregapAndTheVolumeMatrix)

@@ -135,14 +135,23 @@ TEST(CdromRead, DmaOfAUserDataSectorMovesFiveHundredTwelveWordsThenZero)
     EXPECT_EQ(rd(2), 0);  // exhausted: 0
 }
 
-TEST(CdromRead, AGuestThatLeavesDataReadySetLosesSectorsAndGetsTheNewest)
+// A double-speed ReadN from lba up to the raise of its first INT1, left set: the cycle of
+// that raise.
+void read_to_first_int1(int lba, u64* first)
 {
     boot(images().data_cue.string());
     ASSERT_EQ(command(CD_CMD_SETMODE, {0x80}).irq, CD_INT_ACKNOWLEDGE);
-    setloc_lba(20);
+    setloc_lba(lba);
     ASSERT_EQ(command(CD_CMD_READN).irq, CD_INT_ACKNOWLEDGE);
     ASSERT_TRUE(wait_irq(1000000));
-    const u64 first = rec.raises.back().cycle;
+    *first = rec.raises.back().cycle;
+}
+
+TEST(CdromRead, AGuestThatLeavesDataReadySetLosesSectorsAndGetsTheNewest)
+{
+    u64 first = 0;
+    read_to_first_int1(20, &first);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
     CdromDebugState before;
     cdrom_debug_snapshot(&before);
     // INT1 stays set for two more sector periods: LBA 21 is held, LBA 22 replaces it.
@@ -168,14 +177,46 @@ TEST(CdromRead, AGuestThatLeavesDataReadySetLosesSectorsAndGetsTheNewest)
     EXPECT_EQ(after.pending_dataready, 0);
 }
 
+// A guest that writes the acknowledge again before the held INT1 is delivered (a handler
+// acknowledging twice) neither moves the delivery nor gets it twice.
+TEST(CdromRead, AnAcknowledgeWrittenTwiceWhileAnInt1IsHeldKeepsItsDelivery)
+{
+    u64 first = 0;
+    read_to_first_int1(20, &first);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    run_until(first - kPresent + kSector2x + 10);  // LBA 21 arrives and is held
+    CdromDebugState held;
+    cdrom_debug_snapshot(&held);
+    ASSERT_EQ(held.pending_dataready, 1);
+    ASSERT_EQ(take().irq, CD_INT_DATA_READY);
+    const u64 acked = now();
+    const size_t raises = rec.raises.size();
+    for (u64 later : {200u, 150u}) {
+        run(later);
+        wr(0, 1);
+        wr(3, 0x1F);  // the flag is already clear
+    }
+    ASSERT_TRUE(wait_irq(100000));
+    EXPECT_EQ(rec.raises.back().cycle, acked + kHeld + kPresent) << "scheduled by the first acknowledge only";
+    EXPECT_EQ(rec.raises.size(), raises + 1);
+    request_data(true);
+    EXPECT_TRUE(port_sector() == user_data(21));
+    request_data(false);
+    Reply r = take();
+    EXPECT_EQ(r.irq, CD_INT_DATA_READY);
+    CdromDebugState after;
+    cdrom_debug_snapshot(&after);
+    EXPECT_EQ(after.pending_dataready, 0);
+    // Nothing more until the next sector of the stream.
+    run_until(acked + kSector2x - 1000);
+    EXPECT_EQ(rec.raises.size(), raises + 1);
+}
+
 TEST(CdromRead, SectorsDuringDmaAreExposedWithoutAnInterrupt)
 {
-    boot(images().data_cue.string());
-    ASSERT_EQ(command(CD_CMD_SETMODE, {0x80}).irq, CD_INT_ACKNOWLEDGE);
-    setloc_lba(30);
-    ASSERT_EQ(command(CD_CMD_READN).irq, CD_INT_ACKNOWLEDGE);
-    ASSERT_TRUE(wait_irq(1000000));
-    const u64 first = rec.raises.back().cycle;
+    u64 first = 0;
+    read_to_first_int1(30, &first);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
     // A channel-3 transfer in flight while INT1 is still set: without the want-data bit it
     // waits for words.
     dma_begin();

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "runtime/disc/chd_file.h"
+#include "runtime/disc/disc_identity.h"
 #include "runtime/disc/iso_reader.h"
 #include "tests/runtime/disc/chd_writer.h"
 #include "tests/runtime/disc/disc_fixture.h"
@@ -54,10 +55,10 @@ void expect_reads_multi_dump(const fs::path& chd)
         ASSERT_TRUE(reader.ReadRawSector(lba, buffer)) << "LBA " << lba;
         // Audio comes out little-endian, as the .bin holds it.
         ASSERT_EQ(0, std::memcmp(buffer, &f.multi_sectors[size_t(lba) * kRaw], kRaw)) << "raw sector at LBA " << lba;
-        if (lba < f.multi_tracks[1].pregap) {
-            ASSERT_TRUE(reader.ReadSector(lba, buffer));
-            ASSERT_EQ(0, std::memcmp(buffer, &f.multi_sectors[size_t(lba) * kRaw + 24], kUser)) << "LBA " << lba;
-        }
+        // The 2048 bytes a cooked read gives are those of the cue/bin reader, audio sectors
+        // included (little-endian samples from byte 24).
+        ASSERT_TRUE(reader.ReadSector(lba, buffer));
+        ASSERT_EQ(0, std::memcmp(buffer, &f.multi_sectors[size_t(lba) * kRaw + 24], kUser)) << "LBA " << lba;
     }
     EXPECT_FALSE(reader.ReadRawSector(count, buffer));
     EXPECT_EQ(reader.GetVolumeID(), "DZTESTDISC");
@@ -246,6 +247,11 @@ TEST(Chd, HeaderRefusals)
         }
         ISOReader reader;
         EXPECT_FALSE(reader.Open((dir / "x.chd").string()));
+        // The reader passes the reason on, and so does disc identification.
+        EXPECT_EQ(reader.OpenError(), reason);
+        const DUREzavorV4::DiscIdentity id = DUREzavorV4::identify_disc(dir / "x.chd", "", 0, false, false, nullptr);
+        EXPECT_FALSE(id.opened);
+        EXPECT_EQ(id.message, "Could not open or decode the CHD disc image. " + reason);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "tests/runtime/disc/chd_writer.h"
 
+#include "runtime/disc/psx_sha1.h"
+
 #include <zlib.h>
 #include <zstd.h>
 
@@ -15,80 +17,6 @@ namespace {
 constexpr uint32_t kFrame = 2448;
 constexpr uint32_t kSector = 2352;
 constexpr uint32_t kSubcode = 96;
-
-uint32_t rol(uint32_t v, int n) { return (v << n) | (v >> (32 - n)); }
-
-struct Sha1 {
-    uint32_t h[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
-    uint8_t block[64];
-    size_t used = 0;
-    uint64_t total = 0;
-
-    void compress()
-    {
-        uint32_t w[80];
-        for (int i = 0; i < 16; ++i)
-            w[i] = uint32_t(block[4 * i]) << 24 | uint32_t(block[4 * i + 1]) << 16 |
-                   uint32_t(block[4 * i + 2]) << 8 | block[4 * i + 3];
-        for (int i = 16; i < 80; ++i)
-            w[i] = rol(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
-        uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
-        for (int i = 0; i < 80; ++i) {
-            uint32_t f, k;
-            if (i < 20) {
-                f = (b & c) | (~b & d);
-                k = 0x5A827999;
-            } else if (i < 40) {
-                f = b ^ c ^ d;
-                k = 0x6ED9EBA1;
-            } else if (i < 60) {
-                f = (b & c) | (b & d) | (c & d);
-                k = 0x8F1BBCDC;
-            } else {
-                f = b ^ c ^ d;
-                k = 0xCA62C1D6;
-            }
-            uint32_t t = rol(a, 5) + f + e + k + w[i];
-            e = d;
-            d = c;
-            c = rol(b, 30);
-            b = a;
-            a = t;
-        }
-        h[0] += a;
-        h[1] += b;
-        h[2] += c;
-        h[3] += d;
-        h[4] += e;
-    }
-    void update(const uint8_t* p, size_t n)
-    {
-        total += n;
-        while (n--) {
-            block[used++] = *p++;
-            if (used == 64) {
-                compress();
-                used = 0;
-            }
-        }
-    }
-    void final(uint8_t out[20])
-    {
-        uint64_t bits = total * 8;
-        uint8_t pad = 0x80;
-        update(&pad, 1);
-        uint8_t zero = 0;
-        while (used != 56)
-            update(&zero, 1);
-        for (int i = 7; i >= 0; --i) {
-            uint8_t b = uint8_t(bits >> (8 * i));
-            update(&b, 1);
-        }
-        for (int i = 0; i < 5; ++i)
-            for (int j = 0; j < 4; ++j)
-                out[4 * i + j] = uint8_t(h[i] >> (24 - 8 * j));
-    }
-};
 
 uint16_t crc16(const uint8_t* p, size_t n, uint16_t crc = 0xFFFF)
 {
@@ -192,9 +120,7 @@ uint32_t fourcc(const std::string& s)
 
 void sha1(const uint8_t* data, size_t size, uint8_t out[20])
 {
-    Sha1 s;
-    s.update(data, size);
-    s.final(out);
+    psx_sha1_compute(data, size, out);
 }
 
 bool write_test_chd(const std::filesystem::path& path, const std::vector<ChdWriterTrack>& tracks,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/disc/crc32.h"
+#include "runtime/disc/psx_sha1.h"
 #include "runtime/disc/psx_sha256.h"
 #include "tests/support/test_support.h"
 
@@ -88,9 +89,9 @@ TEST(Sha256, StandardVectors)
               "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
 }
 
-// One sha256sum run over many generated files, lengths chosen around the padding
-// boundaries (55/56/63/64 bytes and their multiples of the block size).
-TEST(Sha256, MatchesSha256sumOverManyLengths)
+// One run of the tool (sha256sum, sha1sum) over many generated files, lengths chosen
+// around the padding boundaries (55/56/63/64 bytes and their multiples of the block size).
+void check_against_tool(const char* tool, std::string (*digest_hex)(const void*, size_t))
 {
     test_support::TempDir dir;
     std::vector<size_t> lengths;
@@ -106,20 +107,41 @@ TEST(Sha256, MatchesSha256sumOverManyLengths)
         std::vector<uint8_t> data = pattern(n, uint32_t(n));
         std::string name = "m" + std::to_string(n);
         test_support::write_file(dir / name, data.data(), data.size());
-        expected[name] = sha_hex(data.data(), data.size());
+        expected[name] = digest_hex(data.data(), data.size());
     }
     int status = 0;
-    std::string out = test_support::run_command("cd '" + dir.path().string() + "' && sha256sum m*", &status);
+    std::string out = test_support::run_command("cd '" + dir.path().string() + "' && " + tool + " m*", &status);
     ASSERT_EQ(status, 0) << out;
     std::istringstream lines(out);
     std::string digest, name;
     size_t checked = 0;
     while (lines >> digest >> name) {
         ASSERT_TRUE(expected.count(name)) << name;
-        EXPECT_EQ(expected[name], digest) << name;
+        EXPECT_EQ(expected[name], digest) << tool << " " << name;
         ++checked;
     }
     EXPECT_EQ(checked, lengths.size());
+}
+
+std::string sha1_hex(const void* data, size_t size)
+{
+    uint8_t out[20];
+    psx_sha1_compute(data, size, out);
+    return test_support::hex(out, sizeof out);
+}
+
+TEST(Sha256, MatchesSha256sumOverManyLengths)
+{
+    check_against_tool("sha256sum", sha_hex);
+}
+
+TEST(Sha1, StandardVectorsAndSha1sumOverManyLengths)
+{
+    EXPECT_EQ(sha1_hex("", 0), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+    EXPECT_EQ(sha1_hex("abc", 3), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    const char* two_blocks = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
+    EXPECT_EQ(sha1_hex(two_blocks, std::strlen(two_blocks)), "84983e441c3bd26ebaae4aa1f95129e5e54670f1");
+    check_against_tool("sha1sum", sha1_hex);
 }
 
 TEST(Sha256, PiecewiseUpdatesEqualOneShot)

@@ -248,7 +248,8 @@ TEST(CueSheet, OverlongAndBinaryInputStaysBounded)
     EXPECT_EQ(sheet.files.size(), 1u);
     EXPECT_EQ(sheet.tracks.size(), 1u);
 
-    // More FILE lines than a disc has tracks: the first 99 are kept.
+    // More FILE lines than a disc has tracks: the first 99 are kept, and the sheet is marked
+    // as not usable. So is one with 99 files and a 100th track.
     Sheet many;
     std::string lines;
     for (int i = 0; i < 150; ++i)
@@ -256,6 +257,28 @@ TEST(CueSheet, OverlongAndBinaryInputStaysBounded)
     CueSheet big = many.parse(lines, {"a.bin"});
     EXPECT_EQ(big.files.size(), kCueMaxEntries);
     EXPECT_EQ(big.tracks.size(), kCueMaxEntries);
+    EXPECT_TRUE(big.too_many_entries);
+    EXPECT_FALSE(big.usable());
+
+    struct Case {
+        int files;
+        int tracks;
+        bool too_many;
+    } cases[] = {{99, 99, false}, {100, 1, true}, {1, 100, true}, {99, 100, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.files) + " files, " + std::to_string(c.tracks) + " tracks");
+        Sheet s2;
+        std::string text;
+        for (int i = 0; i < std::max(c.files, c.tracks); ++i) {
+            if (i < c.files)
+                text += "FILE a.bin BINARY\n";
+            if (i < c.tracks)
+                text += "TRACK " + std::to_string(i + 1) + " AUDIO\nINDEX 01 00:00:00\n";
+        }
+        CueSheet sheet = s2.parse(text, {"a.bin"});
+        EXPECT_EQ(sheet.too_many_entries, c.too_many);
+        EXPECT_EQ(sheet.usable(), !c.too_many);
+    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cctype>
+
 #include "runtime/disc/disc_identity.h"
 #include "tests/runtime/disc/disc_fixture.h"
 #include "tests/support/test_support.h"
@@ -136,8 +138,8 @@ TEST(DiscIdentity, FailureMessages)
         EXPECT_FALSE(id.toc_opened);
         EXPECT_EQ(id.tracks, 0);
         EXPECT_TRUE(id.toc_fingerprint.empty());
-        EXPECT_EQ(id.message,
-                  "Could not mount the disc image for TOC inspection (missing track FILE or unreadable cue).");
+        EXPECT_EQ(id.message, "Could not mount the disc image for TOC inspection (missing track FILE or unreadable "
+                              "cue). The track file \"audio.bin\" is empty.");
         EXPECT_TRUE(id.opened);
         EXPECT_TRUE(id.iso_found);
         EXPECT_EQ(id.serial, "SLUS-12345");
@@ -154,11 +156,13 @@ TEST(DiscIdentity, FailureMessages)
         EXPECT_EQ(id.message, "The cue sheet \"lost.cue\" references files that are not next to it: \"A.bin\", \"B.bin\".");
     }
     {
-        SCOPED_TRACE("CHD that does not open");
-        test_support::write_file(dir / "broken.chd", "MComprHD", 8);
+        SCOPED_TRACE("CHD cut inside its header: the message says so");
+        const std::vector<uint8_t> chd = test_support::read_file(f.chd_path("default"));
+        test_support::write_file(dir / "broken.chd", chd.data(), 100);
         DiscIdentity id = identify(dir / "broken.chd");
         EXPECT_FALSE(id.opened);
-        EXPECT_EQ(id.message, "Could not open or decode the CHD disc image.");
+        EXPECT_EQ(id.message,
+                  "Could not open or decode the CHD disc image. The CHD header is truncated or has the wrong length.");
     }
 }
 
@@ -176,20 +180,35 @@ TEST(DiscIdentity, SerialScan)
         {"cdrom:", ""},
         {"cdrom", ""},
         {std::string("BOOT = cdrom:\\SLPM_861\0.23", 27), ""},
+        // At most 33 characters are taken after the slashes: a path of exactly 33 still
+        // ends in the whole file name, one more cuts its last digit off.
+        {"BOOT = cdrom:\\ABCDEFGHIJKLMNOPQRSTU\\SLUS_123.45;1", "SLUS-12345"},
+        {"BOOT = cdrom:\\ABCDEFGHIJKLMNOPQRSTUV\\SLUS_123.45;1", ""},
+        {"BOOT = cdrom:\\ABCDEFGHIJKLMNOPQRSTUV\\SLUS_123.45;1 cdrom:SCES_000.01", "SCES-00001"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(scan_boot_serial(reinterpret_cast<const uint8_t*>(c.block.data()), c.block.size()), c.serial)
             << c.block;
 
+    // The region table entry by entry, in both letter cases, and its near misses.
     struct Region {
-        const char* serial;
+        const char* prefix;
         const char* region;
     } regions[] = {
-        {"SLES-00001", "PAL"}, {"sced-1", "PAL"},      {"SCPM-12345", "NTSC-J"}, {"ESPM", "NTSC-J"},
-        {"scus", "NTSC-U"},    {"LSP9-0", "NTSC-U"},   {"ABCD-12345", ""},       {"SLU", ""},
+        {"SCUS", "NTSC-U"}, {"SLUS", "NTSC-U"}, {"LSP9", "NTSC-U"}, {"SCES", "PAL"},    {"SLES", "PAL"},
+        {"SCED", "PAL"},    {"SLED", "PAL"},    {"SCPS", "NTSC-J"}, {"SLPS", "NTSC-J"}, {"SCPM", "NTSC-J"},
+        {"SLPM", "NTSC-J"}, {"ESPM", "NTSC-J"}, {"SCUT", ""},       {"SLEP", ""},       {"ESPS", ""},
+        {"LSP8", ""},       {"ABCD", ""},
     };
-    for (const Region& r : regions)
-        EXPECT_EQ(region_from_serial(r.serial), r.region) << r.serial;
+    for (const Region& r : regions) {
+        std::string lower = r.prefix;
+        for (char& ch : lower)
+            ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        for (const std::string& serial : {std::string(r.prefix) + "-12345", lower + "-00001", std::string(r.prefix)})
+            EXPECT_EQ(region_from_serial(serial), r.region) << serial;
+    }
+    for (const char* short_serial : {"SLU", "", "S"})
+        EXPECT_EQ(region_from_serial(short_serial), "") << short_serial;
 }
 
 TEST(DiscIdentity, ExpectedSerialForms)

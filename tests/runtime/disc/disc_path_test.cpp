@@ -165,6 +165,9 @@ TEST(DiscPath, UnusableCueFallsBack)
 
 TEST(DiscPath, RefusalMessages)
 {
+    std::string hundred_tracks;
+    for (int i = 1; i <= 100; ++i)
+        hundred_tracks += "FILE T.bin BINARY\nTRACK " + std::to_string(i) + " AUDIO\nINDEX 01 00:00:00\n";
     struct Case {
         const char* what;
         const char* cue_text; // null: no cue file
@@ -177,6 +180,9 @@ TEST(DiscPath, RefusalMessages)
         {"no FILE", "REM nothing here\n", "The cue sheet \"Game.cue\" names no FILE."},
         {"missing files", "FILE A.bin BINARY\nFILE B.bin BINARY\n",
          "The cue sheet \"Game.cue\" references files that are not next to it: \"A.bin\", \"B.bin\"."},
+        // Even with its track files present: no track file stands in for it.
+        {"more than 99 tracks", hundred_tracks.c_str(),
+         "The cue sheet \"Game.cue\" lists more than the 99 tracks or files a disc can hold and cannot be mounted."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -184,6 +190,7 @@ TEST(DiscPath, RefusalMessages)
         fs::path cue = f.dir / "Game.cue";
         if (c.cue_text)
             f.file("Game.cue", c.cue_text);
+        f.file("T.bin", std::string(2352, 'x'));
         DiscPathResolution r = resolve_disc_path(cue);
         EXPECT_EQ(r.mount_path, cue);
         EXPECT_EQ(r.data_path, cue);

@@ -2,6 +2,7 @@
 // images the fixture made, the track table, subchannel Q and the ISO 9660 walk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/disc/iso_reader.h"
@@ -51,32 +52,59 @@ void expect_tracks(const ISOReader& reader, const std::vector<ExpectedTrack>& tr
 
 TEST(IsoReader, RawFileGeometry)
 {
+    // Raw or not is read from the first sector: the sync pattern of a raw data sector says
+    // raw, and a partial last sector holds no sector. Without the pattern the size decides
+    // only where it can: a whole number of raw sectors that is no whole number of 2048-byte
+    // ones.
     struct Case {
+        const char* what;
         size_t bytes;
+        bool sync;
         bool opens;
         uint32_t sectors;
         bool raw;
     } cases[] = {
-        {2352 * 5, true, 5, true},
-        {2048 * 7, true, 7, false},
-        {301056, true, 128, true}, // a multiple of both sizes counts as raw
-        {2048 * 3 + 100, true, 3, false},
-        {0, false, 0, false},
+        {"raw sectors", 2352 * 5, true, true, 5, true},
+        {"raw sectors without sync (audio)", 2352 * 5, false, true, 5, true},
+        {"ISO sectors", 2048 * 7, false, true, 7, false},
+        {"ISO of 147 sectors, also 128 raw sectors long", 301056, false, true, 147, false},
+        {"raw image of 128 sectors, also 147 ISO sectors long", 301056, true, true, 128, true},
+        {"raw image with a partial last sector", 2352 * 3 + 1000, true, true, 3, true},
+        {"ISO with a partial last sector", 2048 * 3 + 100, false, true, 3, false},
+        {"empty", 0, false, false, 0, false},
+        {"smaller than one sector", 1000, false, false, 0, false},
+        {"sync but smaller than one raw sector", 2300, true, true, 1, false},
+        {"sync, smaller than any sector", 2000, true, false, 0, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.bytes) + " bytes");
+        SCOPED_TRACE(c.what);
         TempDir dir;
         std::vector<uint8_t> bytes = pseudo_random(c.bytes, 3);
+        if (c.sync) {
+            static const uint8_t kSync[12] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
+            std::memcpy(bytes.data(), kSync, sizeof kSync);
+        } else if (!bytes.empty()) {
+            bytes[1] = 0x12;  // no sync pattern
+        }
         test_support::write_file(dir / "image.img", bytes.data(), bytes.size());
         ISOReader reader;
         ASSERT_EQ(reader.Open((dir / "image.img").string()), c.opens);
         if (!c.opens) {
             EXPECT_FALSE(reader.IsOpen());
+            EXPECT_FALSE(reader.OpenError().empty()) << "a refusal says why";
             continue;
         }
+        EXPECT_TRUE(reader.OpenError().empty());
         EXPECT_EQ(reader.GetSectorCount(), c.sectors);
         uint8_t raw[kRaw];
         EXPECT_EQ(reader.ReadRawSector(0, raw), c.raw);
+        if (c.raw) {
+            EXPECT_EQ(0, std::memcmp(raw, bytes.data(), kRaw));
+        }
+        uint8_t user[kUser];
+        ASSERT_TRUE(reader.ReadSector(c.sectors - 1, user)) << "the last whole sector reads";
+        EXPECT_EQ(0, std::memcmp(user, bytes.data() + (c.sectors - 1) * (c.raw ? kRaw : kUser) + (c.raw ? 24 : 0), kUser));
+        EXPECT_FALSE(reader.ReadSector(c.sectors, user)) << "the partial one does not";
         EXPECT_EQ(reader.TrackCount(), 1);
         EXPECT_EQ(reader.GetBinPath(), (dir / "image.img").string());
         EXPECT_TRUE(reader.GetVolumeID().empty());
@@ -84,6 +112,7 @@ TEST(IsoReader, RawFileGeometry)
     }
     ISOReader reader;
     EXPECT_FALSE(reader.Open("/nonexistent/disc.bin"));
+    EXPECT_EQ(reader.OpenError(), "The disc image \"disc.bin\" does not exist.");
 }
 
 TEST(IsoReader, IsoAndSingleBinMatchTheirSources)
@@ -137,33 +166,110 @@ TEST(IsoReader, MultiFileCue)
     EXPECT_EQ(reader.GetSectorCount(), 0u);
 }
 
+// Every refusal names its reason.
 TEST(IsoReader, CueSheetsThatCannotOpen)
 {
+    std::string hundred_tracks;
+    for (int i = 0; i < 100; ++i)
+        hundred_tracks += "FILE a.bin BINARY\nTRACK " + std::to_string(i + 1) + " AUDIO\nINDEX 01 00:00:00\n";
     struct Case {
         const char* what;
-        const char* cue;
-        bool opens;
+        std::string cue;
+        std::string reason;  // empty: the sheet opens
     } cases[] = {
-        {"WAVE file", "FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\nFILE b.wav WAVE\n", false},
-        {"MOTOROLA file", "FILE a.bin MOTOROLA\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", false},
-        {"missing file", "FILE a.bin BINARY\nFILE gone.bin BINARY\n", false},
-        {"no FILE", "REM empty\n", false},
-        {"empty track file", "FILE a.bin BINARY\nFILE empty.bin BINARY\n", false},
-        {"no tracks: one data track", "FILE a.bin BINARY\n", true},
+        {"WAVE file", "FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\nFILE b.wav WAVE\n",
+         "The cue sheet \"x.cue\" references a track file that is not BINARY."},
+        {"MOTOROLA file", "FILE a.bin MOTOROLA\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+         "The cue sheet \"x.cue\" references a track file that is not BINARY."},
+        {"missing file", "FILE a.bin BINARY\nFILE gone.bin BINARY\n",
+         "The track file \"gone.bin\" does not exist or is not a file."},
+        {"no FILE", "REM empty\n", "The cue sheet \"x.cue\" names no FILE."},
+        {"empty track file", "FILE a.bin BINARY\nFILE empty.bin BINARY\n", "The track file \"empty.bin\" is empty."},
+        {"no tracks: one data track", "FILE a.bin BINARY\n", ""},
+        {"track file smaller than a sector", "FILE a.bin BINARY\nFILE tiny.bin BINARY\n",
+         "The track file \"tiny.bin\" is smaller than one sector."},
+        {"INDEX 01 past the end of its file", "FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:04\n",
+         "Track 1 of the cue sheet starts past the end of its file \"a.bin\"."},
+        {"INDEX 00 past the end of its file",
+         "FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\nFILE b.bin BINARY\nTRACK 02 AUDIO\n"
+         "INDEX 00 00:00:09\nINDEX 01 00:00:01\n",
+         "Track 2 of the cue sheet starts past the end of its file \"b.bin\"."},
+        {"INDEX 00 after its INDEX 01", "FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 00 00:00:02\nINDEX 01 00:00:01\n",
+         "Track 1 of the cue sheet has an INDEX that goes backwards in \"a.bin\"."},
+        {"track starting before the one ahead of it",
+         "FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:02\nTRACK 02 AUDIO\nINDEX 01 00:00:01\n",
+         "Track 2 of the cue sheet has an INDEX that goes backwards in \"a.bin\"."},
+        {"tracks in order, the last one on the file's last sector",
+         "FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 00 00:00:01\n"
+         "INDEX 01 00:00:03\n",
+         ""},
+        {"100 tracks", hundred_tracks, "The cue sheet \"x.cue\" lists more than the 99 tracks or files a disc can hold."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         std::vector<uint8_t> a = pseudo_random(kRaw * 4, 1);
         test_support::write_file(dir / "a.bin", a.data(), a.size());
+        test_support::write_file(dir / "b.bin", a.data(), a.size());
         test_support::write_file(dir / "b.wav", a.data(), a.size());
         test_support::write_file(dir / "empty.bin", "", 0);
-        test_support::write_file(dir / "x.cue", c.cue, std::strlen(c.cue));
+        test_support::write_file(dir / "tiny.bin", a.data(), 1000);
+        test_support::write_file(dir / "x.cue", c.cue.data(), c.cue.size());
         ISOReader reader;
-        EXPECT_EQ(reader.Open((dir / "x.cue").string()), c.opens);
-        if (c.opens)
-            expect_tracks(reader, {{1, false, 0, 0}});
+        EXPECT_EQ(reader.Open((dir / "x.cue").string()), c.reason.empty());
+        EXPECT_EQ(reader.OpenError(), c.reason);
     }
+}
+
+TEST(IsoReader, NinetyNineTracksAreAFullDisc)
+{
+    // 99 tracks, one file each, is a full disc and opens; track 99's sectors are its own.
+    TempDir dir;
+    std::vector<uint8_t> sector = pseudo_random(kRaw, 2);
+    std::string cue;
+    for (int i = 1; i <= 99; ++i) {
+        sector[0] = uint8_t(i);
+        const std::string name = "t" + std::to_string(i) + ".bin";
+        test_support::write_file(dir / name, sector.data(), sector.size());
+        cue += "FILE " + name + " BINARY\nTRACK " + std::to_string(i) + " AUDIO\nINDEX 01 00:00:00\n";
+    }
+    test_support::write_file(dir / "full.cue", cue.data(), cue.size());
+    ISOReader reader;
+    ASSERT_TRUE(reader.Open((dir / "full.cue").string())) << reader.OpenError();
+    EXPECT_EQ(reader.TrackCount(), 99);
+    EXPECT_EQ(reader.GetSectorCount(), 99u);
+    EXPECT_EQ(reader.TrackStartLBA(99), 98u);
+    uint8_t raw[kRaw];
+    ASSERT_TRUE(reader.ReadRawSector(98, raw));
+    EXPECT_EQ(raw[0], 99);
+}
+
+// The xorriso image padded to a multiple of 147 sectors, so its size is also a whole number
+// of raw sectors: still an ISO, its files read as they went in.
+TEST(IsoReader, ImagesWhoseSizeFitsBothSectorSizes)
+{
+    const DiscFixture& f = disc_fixture();
+    std::vector<uint8_t> iso = test_support::read_file(f.iso);
+    const size_t sectors = (iso.size() / kUser + 146) / 147 * 147;
+    iso.resize(sectors * kUser, 0);
+    ASSERT_EQ(iso.size() % kRaw, 0u);
+    TempDir dir;
+    test_support::write_file(dir / "padded.iso", iso.data(), iso.size());
+    ISOReader reader;
+    ASSERT_TRUE(reader.Open((dir / "padded.iso").string()));
+    EXPECT_EQ(reader.GetSectorCount(), sectors);
+    EXPECT_EQ(reader.GetVolumeID(), "DZTESTDISC");
+    for (const auto& [name, bytes] : f.iso_files) {
+        if (std::count(name.begin(), name.end(), '/') > 1)
+            continue;  // the reader reaches one directory level
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> got(bytes.size() + 1);
+        ASSERT_EQ(reader.ReadFile(name, got.data(), got.size()), bytes.size());
+        got.resize(bytes.size());
+        EXPECT_EQ(got, bytes);
+    }
+    uint8_t raw[kRaw];
+    EXPECT_FALSE(reader.ReadRawSector(0, raw)) << "an ISO has no raw sectors to hand the drive";
 }
 
 TEST(IsoReader, TruncatedImages)
@@ -171,16 +277,19 @@ TEST(IsoReader, TruncatedImages)
     const DiscFixture& f = disc_fixture();
     const std::vector<uint8_t> bin = test_support::read_file(f.single_bin);
     TempDir dir;
-    // Half a sector short: no longer a multiple of 2352, so the file is taken as 2048-byte
-    // sectors; it opens, without raw sectors and without a file system where one is looked for.
+    // Half a sector short: still raw sectors (the first one says so), the partial last one
+    // left out; the file system is found and every whole sector reads as it was.
     std::vector<uint8_t> short_bin(bin.begin(), bin.end() - kRaw / 2);
     test_support::write_file(dir / "short.bin", short_bin.data(), short_bin.size());
     ISOReader reader;
     ASSERT_TRUE(reader.Open((dir / "short.bin").string()));
-    EXPECT_EQ(reader.GetSectorCount(), short_bin.size() / kUser);
-    EXPECT_TRUE(reader.GetVolumeID().empty());
+    const uint32_t whole = uint32_t(short_bin.size() / kRaw);
+    EXPECT_EQ(reader.GetSectorCount(), whole);
+    EXPECT_EQ(reader.GetVolumeID(), "DZTESTDISC");
     uint8_t raw[kRaw];
-    EXPECT_FALSE(reader.ReadRawSector(0, raw));
+    ASSERT_TRUE(reader.ReadRawSector(whole - 1, raw));
+    EXPECT_EQ(0, std::memcmp(raw, &bin[size_t(whole - 1) * kRaw], kRaw));
+    EXPECT_FALSE(reader.ReadRawSector(whole, raw));
 
     // Cut before the volume descriptor: opens, without a file system.
     std::vector<uint8_t> head(bin.begin(), bin.begin() + 10 * kRaw);

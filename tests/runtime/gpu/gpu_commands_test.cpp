@@ -118,6 +118,20 @@ const std::vector<PrimitiveCase> kPrimitiveCases = {
      {cmd(0x52, kRed), V(0, 0), kBlue, V(10, 90)},
      {call("set_semi_transparency", {1, 0}), call("draw_shaded_line", {0, 0, bgr(kRed), 10, 90, bgr(kBlue)})}},
     {"too_long_line_is_dropped", {cmd(0x40, kRed), V(-600, 0), V(600, 0)}, {}},
+    // Only a word with 0x5 in the top nibble of both halves ends a polyline; one half alone
+    // is a vertex (or a colour) like any other.
+    {"polyline_vertex_words_that_look_half_like_the_end_marker",
+     {cmd(0x48, kRed), V(0, 0), 0x50050014, 0x000A5028, 0x55555555},
+     {call("set_semi_transparency", {0, 0}), call("draw_line", {0, 0, 20, 5, bgr(kRed)}),
+      call("draw_line", {20, 5, 40, 10, bgr(kRed)})}},
+    {"shaded_polyline_colour_word_with_the_marker_in_one_half",
+     {cmd(0x58, kRed), V(0, 0), 0x500000F8, V(8, 0), 0x5ABC5DEF},
+     {call("set_semi_transparency", {0, 0}), call("draw_shaded_line", {0, 0, bgr(kRed), 8, 0, 0x1F})}},
+    // Segments of exactly 1023 across or 511 down are drawn; one pixel more is not.
+    {"polyline_distance_limits_at_the_boundary",
+     {cmd(0x48, kRed), V(-512, 0), V(511, 0), V(-513, 0), V(-513, 511), V(-513, -1), 0x55555555},
+     {call("set_semi_transparency", {0, 0}), call("draw_line", {-512, 0, 511, 0, bgr(kRed)}),
+      call("draw_line", {-513, 0, -513, 511, bgr(kRed)})}},
     {"flat_rectangle",
      {cmd(0x60, kGreen), V(5, 6), 0x00200030},
      {call("set_semi_transparency", {0, 0}), call("draw_flat_rect", {5, 6, 48, 32, bgr(kGreen)})}},
@@ -275,6 +289,26 @@ TEST_F(Commands, DownloadStreamsPixelsThroughGpuread)
     ASSERT_EQ(gpu_get_c0_history(0, &x, &y, &w, &h, &func, &sp, &s1, &w0, &w1, &count), 1);
     EXPECT_EQ((std::vector<u32>{x, y, w, h, w0, w1, count}),
               (std::vector<u32>{20, 10, 3, 2, 0x81010100u, 0x01030102u, 3}));
+}
+
+TEST_F(Commands, AnOddSizedDownloadEndsHalfwayThroughItsLastWord)
+{
+    u16* vram = gpu_get_vram();
+    vram[10 * 1024 + 20] = 0x0101;
+    vram[10 * 1024 + 21] = 0x0102;
+    vram[10 * 1024 + 22] = 0x0103;
+    vram[10 * 1024 + 23] = 0x6666;  // right of the rectangle
+    vram[11 * 1024 + 20] = 0x7777;  // where a read that went on past the end would land
+    send({cmd(0xC0), V(20, 10), 0x00010003});
+    EXPECT_EQ(gpu_read_gpuread(), 0x01020101u);
+    EXPECT_EQ(gpu_read_gpuread(), 0x00000103u) << "the last pixel alone, the high half empty";
+    EXPECT_EQ(gpu_read_gpustat() & GPUSTAT_READY_VRAM_SEND, 0u);
+    EXPECT_EQ(gpu_read_gpuread(), 0x00000103u) << "the word after the end repeats the last one";
+    u32 x, y, w, h, func, sp, s1, w0, w1, count;
+    ASSERT_EQ(gpu_get_c0_history(0, &x, &y, &w, &h, &func, &sp, &s1, &w0, &w1, &count), 1);
+    EXPECT_EQ(count, 2u) << "reads after the end are no part of the transfer";
+    gpu_write_gp1(0x10000007);
+    EXPECT_EQ(gpu_read_gpuread(), 2u) << "outside a transfer an information request sets the value";
 }
 
 TEST_F(Commands, EnvironmentCommands)
@@ -529,11 +563,11 @@ TEST_F(Commands, CensusAndOverhangNotesForTheWidescreenEngine)
     s_frame_count = 40;
     memory_get_scratchpad_ptr()[0x176] = 0x34;
     memory_get_scratchpad_ptr()[0x177] = 0x12;
-    const u64 seq = ws_census_seq;
+    const u64 seq = ws_census.sequence();
     gpu_set_gp0_source(0x1000);
     send({cmd(0x38, kRed), V(-30, 5), kRed, V(10, 5), kRed, V(-30, 50), kRed, V(400, 50)});
-    ASSERT_EQ(ws_census_seq, seq + 1);
-    const WsCensusRecord& r = ws_census[seq & (kWsCensusCapacity - 1)];
+    ASSERT_EQ(ws_census.sequence(), seq + 1);
+    const WsCensusRecord& r = ws_census.data()[seq & (kWsCensusCapacity - 1)];
     EXPECT_EQ((std::vector<long long>{r.frame, r.src_addr, r.cam_x, r.x, r.y, r.xmin, r.xmax, r.opcode}),
               (std::vector<long long>{40, 0x1000, 0x1234, -30, 5, -30, 400, 0x38}));
     EXPECT_EQ(ws_last_3d_stamp, 40u);

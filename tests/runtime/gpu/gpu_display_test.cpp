@@ -59,6 +59,11 @@ const uint32_t kStdH = h_range(608, 3168);  // 2560 GPU clocks
 const std::vector<DisplayCase> kDisplayCases = {
     {"ntsc_320x240", kHres320, kStdH, v_range(16, 256), true, {320, 240, 240, 0, 0, 0, 0, 0}},
     {"pal_320x288", kHres320 | kPal, kStdH, v_range(20, 308), true, {320, 288, 288, 0, 0, 1, 0, 0}},
+    // (start + end - centre) / 2 truncates toward zero: -1 / 2 is 0 and -3 / 2 is -1.
+    {"ntsc_odd_negative_sum_truncates_toward_zero", kHres320, kStdH, v_range(16, 255), true,
+     {320, 239, 239, 0, 0, 0, 0, 0}},
+    {"ntsc_interlaced_doubles_the_truncated_offset", kHres640 | kVres480 | kInterlace, kStdH, v_range(16, 253), true,
+     {640, 474, 474, 0, 0, -2, 0, 0}},
     {"ntsc_interlaced_640x480", kHres640 | kVres480 | kInterlace, kStdH, v_range(16, 256), true,
      {640, 480, 480, 0, 0, 0, 0, 0}},
     {"pal_interlaced_is_limited_to_512_rows", kHres640 | kVres480 | kInterlace | kPal, kStdH, v_range(20, 308), true,

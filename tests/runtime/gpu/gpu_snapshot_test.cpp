@@ -3,7 +3,9 @@
 // and the text dump.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,62 @@ TEST_F(Snapshot, FieldsAreLittleEndianInTheirOrder)
     EXPECT_EQ(word(68), 9u);     // draw_offset_y
     EXPECT_EQ(word(96), 1u);     // display_disabled
     EXPECT_EQ(word(144), 0xE5000000u | 5 | 9 << 11) << "gp0_cmd_buf[0], the last command";
+}
+
+// The section's fields in their order, each with its width; every one gets a value of its
+// own, so a field moved, left out or written at the wrong width shifts what follows.
+struct LayoutField {
+    const char* name;
+    int width;
+    void (*set)(GpuState&, u32);
+};
+#define U32_FIELD(f) LayoutField{#f, 4, [](GpuState& g, u32 v) { g.f = decltype(g.f)(v); }}
+#define U16_FIELD(f) LayoutField{#f, 2, [](GpuState& g, u32 v) { g.f = decltype(g.f)(v); }}
+#define CMD_WORD(i) LayoutField{"gp0_cmd_buf" #i, 4, [](GpuState& g, u32 v) { g.gp0_cmd_buf[i] = v; }}
+const LayoutField kLayout[] = {
+    U32_FIELD(texpage_x), U32_FIELD(texpage_y), U32_FIELD(semi_transparency), U32_FIELD(texpage_colors),
+    U32_FIELD(dither_enabled), U32_FIELD(draw_to_display), U32_FIELD(texture_disable),
+    U32_FIELD(texture_window_value), U32_FIELD(set_mask_bit), U32_FIELD(check_mask_bit),
+    U32_FIELD(interlace_field), U32_FIELD(reverse_flag), U32_FIELD(draw_area_left), U32_FIELD(draw_area_top),
+    U32_FIELD(draw_area_right), U32_FIELD(draw_area_bottom), U32_FIELD(draw_offset_x), U32_FIELD(draw_offset_y),
+    U32_FIELD(hres1), U32_FIELD(hres2), U32_FIELD(vres), U32_FIELD(video_mode), U32_FIELD(display_depth),
+    U32_FIELD(vertical_interlace), U32_FIELD(display_disabled), U32_FIELD(irq1_flag), U32_FIELD(dma_direction),
+    U32_FIELD(lcf), U32_FIELD(display_area_x), U32_FIELD(display_area_y), U32_FIELD(h_display_x1),
+    U32_FIELD(h_display_x2), U32_FIELD(v_display_y1), U32_FIELD(v_display_y2), U32_FIELD(gpuread_latch),
+    U32_FIELD(gp0_state), CMD_WORD(0), CMD_WORD(1), CMD_WORD(2), CMD_WORD(3), CMD_WORD(4), CMD_WORD(5),
+    CMD_WORD(6), CMD_WORD(7), CMD_WORD(8), CMD_WORD(9), CMD_WORD(10), CMD_WORD(11), CMD_WORD(12), CMD_WORD(13),
+    CMD_WORD(14), CMD_WORD(15), U32_FIELD(gp0_words_collected), U32_FIELD(gp0_words_needed),
+    U32_FIELD(gp0_next_source_addr), U32_FIELD(gp0_cmd_source_addr), U16_FIELD(polyline_color),
+    U32_FIELD(polyline_prev_x), U32_FIELD(polyline_prev_y), U16_FIELD(polyline_prev_c),
+    U32_FIELD(polyline_semi_trans), U32_FIELD(polyline_has_prev), U16_FIELD(vram_write_x),
+    U16_FIELD(vram_write_y), U16_FIELD(vram_write_w), U16_FIELD(vram_write_h), U16_FIELD(vram_write_col),
+    U16_FIELD(vram_write_row), U32_FIELD(vram_write_remaining), U32_FIELD(vram_read_active),
+    U16_FIELD(vram_read_x), U16_FIELD(vram_read_y), U16_FIELD(vram_read_w), U16_FIELD(vram_read_h),
+    U16_FIELD(vram_read_col), U16_FIELD(vram_read_row), U32_FIELD(s_d24_upload_x1),
+    U32_FIELD(s_d24_present_hold), U32_FIELD(s_d24_prev_disp_h),
+};
+#undef U32_FIELD
+#undef U16_FIELD
+#undef CMD_WORD
+
+TEST_F(Snapshot, EveryFieldHasItsOwnPlaceAndWidth)
+{
+    std::vector<uint8_t> expected;
+    for (size_t i = 0; i < std::size(kLayout); ++i) {
+        const u32 k = u32(i + 1);
+        // Every byte non-zero and every value different from all the others.
+        const u32 v = kLayout[i].width == 4 ? (k << 24 | k << 16 | 0xA5u << 8 | k) : (0x5Au << 8 | k);
+        kLayout[i].set(g_gpu, v);
+        for (int b = 0; b < kLayout[i].width; ++b)
+            expected.push_back(uint8_t(v >> (8 * b)));
+    }
+    ASSERT_EQ(expected.size(), 288u) << "the table above lists the whole section";
+    const std::vector<uint8_t> s = save();
+    ASSERT_EQ(s.size(), expected.size());
+    for (size_t i = 0, offset = 0; i < std::size(kLayout); offset += size_t(kLayout[i].width), ++i)
+        EXPECT_TRUE(std::equal(s.begin() + long(offset), s.begin() + long(offset) + kLayout[i].width,
+                               expected.begin() + long(offset)))
+            << kLayout[i].name << " at offset " << offset;
 }
 
 TEST_F(Snapshot, ALoadInTheMiddleOfAnUploadResumesIt)
@@ -106,6 +164,10 @@ TEST_F(Snapshot, SectionsNoGpuCouldHaveWrittenAreRefusedWhole)
         {"texture page x 16", 0, 16},
         {"drawing area right 1024", 56, 1024},
         {"polyline progress 3", 240, 3},
+        {"polyline previous x 0x7FFFFFFF", 226, 0x7FFFFFFF},
+        {"polyline previous x 2047", 226, 2047},
+        {"polyline previous y -2049", 230, u32(-2049)},
+        {"polyline previous y 0x80000000", 230, 0x80000000},
     };
     for (const Corruption& c : cases) {
         std::vector<uint8_t> bad = good;
@@ -121,6 +183,32 @@ TEST_F(Snapshot, SectionsNoGpuCouldHaveWrittenAreRefusedWhole)
     std::memcpy(upload.data() + 248, &wide, 2);  // vram_write_w
     EXPECT_EQ(gpu_snapshot_read(upload.data(), u32(upload.size())), 0);
     EXPECT_EQ(g_gpu.vram_write_w, 1);
+}
+
+// The farthest vertices a polyline can reach, each corner of the offset and coordinate
+// ranges: a save in the middle of the line loads and the next segment draws from there.
+TEST_F(Snapshot, APolylineAtItsFarthestVertexResumesAfterALoad)
+{
+    struct Corner {
+        int offset;   // both axes
+        int vertex;
+        int reached;
+    } const corners[] = {{-1024, -1024, -2048}, {1023, 1023, 2046}};
+    for (const Corner& c : corners) {
+        gpu_reset_state(0);
+        send({cmd(0xE5, u32(c.offset & 0x7FF) | u32(c.offset & 0x7FF) << 11), cmd(0x48, 0xFF),
+              V(c.vertex, c.vertex)});
+        ASSERT_EQ(g_gpu.polyline_prev_x, c.reached);
+        const std::vector<uint8_t> state = save();
+        gpu_reset_state(0);
+        ASSERT_EQ(gpu_snapshot_read(state.data(), u32(state.size())), 1) << c.reached;
+        rec.clear();
+        const int next = c.vertex < 0 ? c.vertex + 10 : c.vertex - 10;
+        send({V(next, next), 0x55555555});
+        EXPECT_EQ(rec.drawn(), (std::vector<std::string>{call(
+                                   "draw_line", {c.reached, c.reached, next + c.offset, next + c.offset, 0x1F})}))
+            << c.reached;
+    }
 }
 
 TEST_F(Snapshot, CosimDumpNamesEveryFieldOfTheSection)

@@ -7,6 +7,7 @@
 #include "runtime/core/interrupts.h"
 #include "runtime/diag/diag_services.h"
 #include "runtime/gpu/color_lut.h"
+#include "runtime/gpu/gpu_diag.h"
 #include "runtime/gpu/gpu_pgxp_services.h"
 #include "runtime/gpu/gpu_services.h"
 #include "runtime/render/gpu_render.h"
@@ -302,7 +303,7 @@ void GpuFixture::SetUp()
     ws_hud_sprt = 0;
     ws_nw_backdrop = ws_clear_reveal = ws_precise_nclip_cfg = 0;
     ws_census_on = 1;
-    std::free(g_gpu.gp0_ring);
+    gpu_diag_power_on();
     color_lut_destroy(g_gpu.s_screen_lut);
     g_gpu = gpu_power_on_state();
     s_frame_count = 0;

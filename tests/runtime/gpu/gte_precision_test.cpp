@@ -314,4 +314,39 @@ TEST_F(GtePrecision, nclip_takes_its_sign_from_precise_vertices_when_asked)
     EXPECT_EQ(hits2, hits);
 }
 
+TEST_F(GtePrecision, a_precise_sign_of_zero_takes_no_branch_whatever_the_native_sign)
+{
+    pgxp_set_enabled(1);
+    gte_doubles::precise_nclip = 1;
+    // Integer vertices winding clockwise: MAC0 = -100, a branch taken on its own sign.
+    GTEState s{};
+    s.SXY0 = sxy(0, 0);
+    s.SXY1 = sxy(0, 10);
+    s.SXY2 = sxy(10, 0);
+    struct Case {
+        const char* what;
+        i32 x1, y1;  // the precise middle vertex (16.16); the others sit on the integer points
+        int taken;
+        u64 disagreements;
+    } const cases[] = {
+        {"precise vertices in a line: sign 0", 5 << 16, 0, 0, 0},
+        {"precise clockwise: sign -1", 0, 10 << 16, 1, 0},
+        {"precise anticlockwise: sign 1", 0, -(10 << 16), 0, 1},
+    };
+    for (const Case& c : cases) {
+        pgxp_test_seed_gte_sxy(0, s.SXY0, 0, 0, 0, 1);
+        pgxp_test_seed_gte_sxy(1, s.SXY1, c.x1, c.y1, 0, 1);
+        pgxp_test_seed_gte_sxy(2, s.SXY2, 10 << 16, 0, 0, 1);
+        u64 hits0 = 0, disagree0 = 0;
+        gte_nclip_precise_stats(&hits0, nullptr, &disagree0);
+        gte_nclip(s, 0);
+        ASSERT_EQ(s.MAC0, -100) << c.what;
+        EXPECT_EQ(gte_nclip_precise_bltz(static_cast<u32>(s.MAC0)), c.taken) << c.what;
+        u64 hits = 0, disagree = 0;
+        gte_nclip_precise_stats(&hits, nullptr, &disagree);
+        EXPECT_EQ(hits - hits0, 1u) << c.what;
+        EXPECT_EQ(disagree - disagree0, c.disagreements) << c.what;
+    }
+}
+
 } // namespace

@@ -408,6 +408,10 @@ TEST_F(MdecBlocks, block_streams_at_their_edges)
 {
     const mdec_test::Quantisation q = mdec_test::make_quantisation(1);
     const int q0 = q.luma[0];
+    // A level-0 code at each of the 63 AC positions: one such coefficient alone vanishes in
+    // the IDCT's rounding, 63 stray +-8s together would not.
+    std::vector<u16> zero_levels(64, 0);
+    zero_levels[0] = 8 << 10;
     struct Case {
         const char* what;
         std::vector<u16> stream;
@@ -420,6 +424,7 @@ TEST_F(MdecBlocks, block_streams_at_their_edges)
          {(8 << 10) | 0, (0 << 10) | 4, 0xFE00},
          {{8, static_cast<i16>(((4 * q.luma[1] * 8) >> 3) * 16 - 8)}}},
         {"an AC level of 0 stores 0 without the rounding step", {(8 << 10) | 0, (0 << 10) | 0, 0xFE00}, {}},
+        {"AC levels of 0 at every position store nothing", zero_levels, {}},
         {"a run past position 63 ends the block without storing", {(8 << 10) | 0, (61 << 10) | 5, (1 << 10) | 7, 0xFE00},
          {{55, static_cast<i16>(((5 * q.luma[62] * 8) >> 3) * 16 - 8)}}},
         {"a lone end marker at the end is a DC word of level -512", {0xFE00}, {{0, static_cast<i16>(std::max(-512 * q0 * 16 + 8, -16384))}}},

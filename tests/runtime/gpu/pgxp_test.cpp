@@ -179,6 +179,30 @@ TEST_F(Pgxp, a_changed_word_falls_back_to_the_projection_cache_then_to_the_integ
     EXPECT_EQ(unrecorded, 1u);
 }
 
+TEST_F(Pgxp, a_byte_store_keeps_only_the_other_half_and_never_the_depth)
+{
+    struct Case {
+        u32 byte;         // address & 3
+        u16 flags_left;   // what the word's shadow still knows
+    } const cases[] = {{0, PGXP_Y_VALID}, {1, PGXP_Y_VALID}, {2, PGXP_X_VALID}, {3, PGXP_X_VALID}};
+    for (const Case& c : cases) {
+        project_and_store();
+        PgxpValue word{};
+        ASSERT_TRUE(pgxp_test_get_word(kVertexAddress, &word));
+        ASSERT_EQ(word.flags, PGXP_X_VALID | PGXP_Y_VALID | PGXP_Z_VALID);
+        const u32 stored = kSxy ^ (0x5Au << (8 * c.byte));
+        ctx.write_byte(kVertexAddress + c.byte, (stored >> (8 * c.byte)) & 0xFF);
+        psx_pgxp_store(&ctx, itype(kSB, 4, 5, c.byte), kVertexAddress + c.byte, (stored >> (8 * c.byte)) & 0xFF);
+        ASSERT_TRUE(pgxp_test_get_word(kVertexAddress, &word));
+        EXPECT_EQ(word.flags, c.flags_left) << "byte " << c.byte;
+        EXPECT_EQ(word.z, 0) << "byte " << c.byte;
+        EXPECT_EQ(word.value, stored) << "byte " << c.byte;
+        // A word loaded from there carries no depth either.
+        psx_pgxp_load(&ctx, itype(kLW, 4, 8), kVertexAddress, stored);
+        EXPECT_EQ(gpr(8).flags & PGXP_Z_VALID, 0) << "byte " << c.byte;
+    }
+}
+
 TEST_F(Pgxp, a_word_overwritten_by_another_value_is_not_trusted)
 {
     project_and_store();

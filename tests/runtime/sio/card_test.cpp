@@ -155,7 +155,9 @@ TEST_F(Card, WriteOfASectorReachesTheImageAndTheFileAndClearsThatCardsFlag)
     Bytes image(128);
     ASSERT_EQ(memcard_read_sector(0, 0x3F, image.data()), 0);
     EXPECT_EQ(image, data);
-    EXPECT_EQ(file_sector(dir / "card1.mcd", 0x3F), data) << "written through at once";
+    EXPECT_NE(file_sector(dir / "card1.mcd", 0x3F), data) << "the file waits for the end of the save";
+    rig::run_for(MEMCARD_FLUSH_IDLE_CYCLES);
+    EXPECT_EQ(file_sector(dir / "card1.mcd", 0x3F), data) << "written once the writes stop";
 
     // FLAG is kept per card: cleared on the card just written, untouched on the other.
     EXPECT_EQ(rig::received(rig::transact(0, kIdCommand))[1], 0x00);

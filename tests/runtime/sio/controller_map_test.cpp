@@ -57,6 +57,14 @@ TEST(StickConversion, RadialDeadZoneVectors)
         {32767, 0, 32767, 0, 0x80, 0x80}, // a dead zone above 32766 sends the centre
         {10000, -10000, 0, 0, 0xA7, 0x58},
         {3000, 0, -5, 0, 0x8B, 0x80}, // a negative dead zone counts as none
+        // Scaled values that end in exactly one half on a byte boundary: halves round away
+        // from zero (16383.5 -> 16384 is byte 0xC0, -8192.5 -> -8193 is byte 0x5F), so
+        // truncation or rounding halves up or to even shows here.
+        {32766, 0, 32765, 0, 0xC0, 0x80},
+        {0, 32766, 32765, 0, 0x80, 0xC0},
+        {-32764, 0, 32763, 1, 0x5F, 0x80},
+        {0, -32761, 32759, 1, 0x80, 0x5F},
+        {32766, 0, 32763, 1, 0xE0, 0x80},  // 24575.5
     };
     for (const StickCase& c : cases) {
         uint8_t bx = 0, by = 0;

@@ -4,6 +4,8 @@
 
 #include <SDL2/SDL.h>
 
+#include "tests/support/virtual_pad.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -57,36 +59,6 @@ void start_sdl();
 uint8_t* keyboard();
 void release_all_keys();
 
-// A virtual game controller with every standard button and axis. State changes reach
-// SDL's game-controller layer at sync(); rumble requests are recorded.
-class VirtualPad {
-public:
-    VirtualPad(const char* name, uint16_t vendor, uint16_t product);
-    ~VirtualPad();
-    VirtualPad(const VirtualPad&) = delete;
-    VirtualPad& operator=(const VirtualPad&) = delete;
-
-    void button(SDL_GameControllerButton button, bool down = true);
-    void axis(SDL_GameControllerAxis axis, int16_t value);
-    // Buttons up, sticks centred, triggers released.
-    void release_all();
-    static void sync();
-
-    std::string guid() const;
-    SDL_JoystickID instance() const { return instance_; }
-    // A controller handle of the test's own (closed with the pad).
-    SDL_GameController* controller();
-    void detach();
-
-    std::vector<std::pair<uint16_t, uint16_t>> rumbles;
-
-private:
-    static int rumble(void* userdata, Uint16 low, Uint16 high);
-    int device_index() const;
-
-    SDL_JoystickID instance_ = -1;
-    SDL_Joystick* joystick_ = nullptr;
-    SDL_GameController* controller_ = nullptr;
-};
+using test_sdl::VirtualPad;
 
 } // namespace doubles

@@ -23,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 using test_support::read_file;
+using test_support::names_in;
 using test_support::TempDir;
 using test_support::write_file;
 
@@ -58,15 +59,6 @@ uint8_t guest_write(int port, uint16_t sector, const Bytes& data)
     bytes.push_back(checksum);
     bytes.resize(bytes.size() + 3, 0x00);
     return rig::received(rig::transact(port, bytes)).back();
-}
-
-std::vector<std::string> names_in(const fs::path& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class Memcard : public ::testing::Test {
@@ -211,7 +203,9 @@ TEST_F(Memcard, ReadOnlyFileKeepsTheCardDirty)
 
     testing::internal::CaptureStderr();
     EXPECT_EQ(guest_write(0, 5, pattern(1)), 0x47);
+    rig::run_for(MEMCARD_FLUSH_IDLE_CYCLES);
     EXPECT_EQ(guest_write(0, 6, pattern(2)), 0x47);
+    rig::run_for(MEMCARD_FLUSH_IDLE_CYCLES);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(read_file(card1()), before);
     int present = 0, dirty = 0;
@@ -220,7 +214,7 @@ TEST_F(Memcard, ReadOnlyFileKeepsTheCardDirty)
     EXPECT_EQ(memcard_write_failed(0), 1);
     EXPECT_NE(err.find("durezavor: memory card 1: cannot save to "), std::string::npos) << err;
     EXPECT_NE(err.find("read-only"), std::string::npos) << err;
-    EXPECT_EQ(err.find("cannot save"), err.rfind("cannot save")) << "reported once, not per sector";
+    EXPECT_EQ(err.find("cannot save"), err.rfind("cannot save")) << "reported once, not per attempt";
     EXPECT_EQ(memcard_flush_all(), -1);
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"card1.mcd", "card2.mcd"}));
 
@@ -238,7 +232,8 @@ TEST_F(Memcard, ReadOnlyFileKeepsTheCardDirty)
 
 // The process dies in the middle of writing the card (the file-size limit kills it with
 // SIGXFSZ half-way through the temporary file): the card file is the previous card, and
-// the next start loads it. With the signal ignored the same write fails cleanly instead.
+// the next start loads it and leaves no temporary file. With the signal ignored the same
+// write fails cleanly instead.
 TEST_F(Memcard, AWriteCutOffHalfWayLeavesThePreviousCardIntact)
 {
     memcard_init_slots(dir.path().c_str(), nullptr);
@@ -275,21 +270,96 @@ TEST_F(Memcard, AWriteCutOffHalfWayLeavesThePreviousCardIntact)
             EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
         }
         EXPECT_EQ(read_file(card1()), previous);
-        // The dead writer leaves its half temporary file beside the card, never the card.
-        for (const std::string& name : names_in(dir.path())) {
-            if (name.rfind("card1.mcd.tmp-", 0) == 0) {
-                EXPECT_FALSE(ignore_signal) << "a failed write removes its temporary file";
-                EXPECT_LE(fs::file_size(dir / name), MEMCARD_BYTES / 2);
-                fs::remove(dir / name);
-            }
-        }
     }
 
     memcard_init_slots(dir.path().c_str(), nullptr);
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"card1.mcd", "card2.mcd"}));
     ASSERT_EQ(memcard_is_present(0), 1);
     Bytes out(128);
     memcard_read_sector(0, 100, out.data());
     EXPECT_EQ(out, old_sector);
+}
+
+// A save is many sector writes in a row; each is acknowledged at once, and the card file
+// is replaced once, when the writes stop, rather than once per sector. Every replacement
+// gives the card file a new inode, which counts them.
+TEST_F(Memcard, ASaveReplacesTheFileOnceWhenItsWritesStop)
+{
+    memcard_init_slots(dir.path().c_str(), nullptr);
+    const Bytes before = read_file(card1());
+    auto inode = [](const fs::path& p) {
+        struct stat st {};
+        EXPECT_EQ(::stat(p.c_str(), &st), 0);
+        return st.st_ino;
+    };
+    ino_t last = inode(card1());
+    int replacements = 0;
+    auto count = [&] {
+        const ino_t now = inode(card1());
+        replacements += now != last ? 1 : 0;
+        last = now;
+    };
+
+    for (int s = 0; s < 24; ++s) {
+        ASSERT_EQ(guest_write(0, uint16_t(64 + s), pattern(uint8_t(s))), 0x47);
+        count();
+    }
+    EXPECT_EQ(replacements, 0);
+    EXPECT_EQ(read_file(card1()), before);
+    EXPECT_EQ(g_memcard_writes_waiting, 1);
+    rig::run_for(MEMCARD_FLUSH_IDLE_CYCLES / 2);
+    count();
+    EXPECT_EQ(replacements, 0) << "half the idle time";
+    rig::run_for(MEMCARD_FLUSH_IDLE_CYCLES / 2);
+    count();
+    EXPECT_EQ(replacements, 1);
+    EXPECT_EQ(g_memcard_writes_waiting, 0);
+    const Bytes after = read_file(card1());
+    for (int s = 0; s < 24; ++s)
+        EXPECT_EQ(sector_of(after, 64 + s), pattern(uint8_t(s))) << "sector " << 64 + s;
+    rig::run_for(4 * MEMCARD_FLUSH_IDLE_CYCLES);
+    count();
+    EXPECT_EQ(replacements, 1) << "nothing waits, nothing is written";
+
+    // Writes still waiting when the cards are flushed (at exit): each card once.
+    const ino_t card2_before = inode(dir / "card2.mcd");
+    ASSERT_EQ(guest_write(0, 200, pattern(0x61)), 0x47);
+    ASSERT_EQ(guest_write(1, 201, pattern(0x62)), 0x47);
+    EXPECT_EQ(memcard_flush_all(), 0);
+    count();
+    EXPECT_EQ(replacements, 2);
+    EXPECT_NE(inode(dir / "card2.mcd"), card2_before);
+    EXPECT_EQ(sector_of(read_file(card1()), 200), pattern(0x61));
+    EXPECT_EQ(sector_of(read_file(dir / "card2.mcd"), 201), pattern(0x62));
+    EXPECT_EQ(g_memcard_writes_waiting, 0);
+}
+
+// The process ends (by exit, as on a normal quit or a fatal stop) with a save still
+// waiting and nobody flushing the cards: the save reaches the file anyway.
+TEST_F(Memcard, AWaitingSaveReachesTheFileWhenTheProcessExits)
+{
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        memcard_init_slots(dir.path().c_str(), nullptr);
+        bool acked = guest_write(0, 300, pattern(0x21)) == 0x47 && guest_write(1, 301, pattern(0x22)) == 0x47;
+        std::exit(acked && g_memcard_writes_waiting == 1 ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(sector_of(read_file(card1()), 300), pattern(0x21));
+    EXPECT_EQ(sector_of(read_file(dir / "card2.mcd"), 301), pattern(0x22));
+}
+
+TEST_F(Memcard, StartUpRemovesTheTemporaryFileOfAKilledSave)
+{
+    const fs::path leftover = dir / ("card1.mcd.tmp." + std::to_string(test_support::dead_pid()) + ".0");
+    write_file(leftover, Bytes(4096, 0x11).data(), 4096);
+    memcard_init_slots(dir.path().c_str(), nullptr);
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"card1.mcd", "card2.mcd"}));
+    EXPECT_EQ(memcard_is_present(0), 1);
 }
 
 TEST_F(Memcard, ALinkedCardIsWrittenWhereTheLinkPoints)
@@ -302,6 +372,7 @@ TEST_F(Memcard, ALinkedCardIsWrittenWhereTheLinkPoints)
     memcard_init_slots(dir.path().c_str(), nullptr);
     ASSERT_EQ(memcard_is_present(0), 1);
     EXPECT_EQ(guest_write(0, 7, pattern(5)), 0x47);
+    rig::run_for(MEMCARD_FLUSH_IDLE_CYCLES);
     EXPECT_TRUE(fs::is_symlink(card1()));
     EXPECT_EQ(sector_of(read_file(real), 7), pattern(5));
 }
@@ -419,6 +490,60 @@ TEST_F(Memcard, RebindMovesCardsButNeverOverAnotherCard)
     memcard_debug_info(0, path, sizeof(path), nullptr, nullptr, nullptr);
     EXPECT_EQ(std::string(path), p1);
     EXPECT_FALSE(fs::exists(p1)) << "re-binding paths touches no file";
+}
+
+// Binding a card to a path where something already is would have the card's next write
+// replace it whole: refused, as the directory re-bind refuses it.
+TEST_F(Memcard, RebindingAPathNeverTakesOverAnotherFile)
+{
+    memcard_init_slots(dir.path().c_str(), nullptr);
+    TempDir other;
+    Bytes friends = formatted_image();
+    friends[0x2000] = 0x99;
+    write_file(other / "friend.mcd", friends.data(), friends.size());
+    write_file(other / "empty.mcd", "", 0);
+    fs::create_directory(other / "folder.mcd");
+    fs::create_symlink(other / "nowhere.mcd", other / "dangling.mcd");
+    ASSERT_EQ(guest_write(0, 9, pattern(3)), 0x47);
+
+    for (const char* name : {"friend.mcd", "empty.mcd", "folder.mcd", "dangling.mcd"}) {
+        SCOPED_TRACE(name);
+        const std::string taken = (other / name).string();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(memcard_rebind_paths(taken.c_str(), nullptr), -1);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("durezavor: memory card 1: " + taken + " already exists; the card stays at " +
+                           card1().string()),
+                  std::string::npos)
+            << err;
+        char path[512];
+        memcard_debug_info(0, path, sizeof(path), nullptr, nullptr, nullptr);
+        EXPECT_EQ(std::string(path), card1().string());
+    }
+    ASSERT_EQ(guest_write(0, 10, pattern(4)), 0x47);
+    EXPECT_EQ(memcard_flush_all(), 0);
+    EXPECT_EQ(read_file(other / "friend.mcd"), friends);
+    EXPECT_EQ(fs::file_size(other / "empty.mcd"), 0u);
+    EXPECT_FALSE(fs::exists(other / "nowhere.mcd"));
+    EXPECT_EQ(sector_of(read_file(card1()), 9), pattern(3));
+    EXPECT_EQ(sector_of(read_file(card1()), 10), pattern(4));
+
+    // The card's own file under another spelling is no other file.
+    const std::string spelled = (dir.path() / "." / "card1.mcd").string();
+    EXPECT_EQ(memcard_rebind_paths(spelled.c_str(), nullptr), 0);
+
+    // A free place: a save still waiting goes to the file it was made on, and the card's
+    // next save creates the new file.
+    ASSERT_EQ(guest_write(0, 11, pattern(5)), 0x47);
+    const fs::path moved = other / "moved.mcd";
+    EXPECT_EQ(memcard_rebind_paths(moved.c_str(), nullptr), 0);
+    EXPECT_EQ(sector_of(read_file(card1()), 11), pattern(5));
+    EXPECT_FALSE(fs::exists(moved));
+    ASSERT_EQ(guest_write(0, 12, pattern(6)), 0x47);
+    EXPECT_EQ(memcard_flush_all(), 0);
+    const Bytes image = read_file(moved);
+    for (int s = 9; s <= 12; ++s)
+        EXPECT_EQ(sector_of(image, s), pattern(uint8_t(s - 6))) << "sector " << s;
 }
 
 } // namespace

@@ -90,6 +90,8 @@ protected:
         sio_set_pad_connected(0, 1);
         sio_set_pad_connected(1, 1);
     }
+    // The cards' files go with the folder; what the tests wrote is saved while it is there.
+    void TearDown() override { memcard_flush_all(); }
 };
 
 TEST_F(Snapshot, SectionEnds)

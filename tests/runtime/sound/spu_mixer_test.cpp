@@ -620,6 +620,17 @@ struct RenderResult {
     size_t irqs = 0;
 };
 
+// What a render left behind besides its frames: the state section, sound RAM, the events
+// and the interrupts.
+void capture_state(RenderResult& r)
+{
+    r.state = snapshot();
+    r.ram.assign(spu_get_ram(), spu_get_ram() + 0x80000);
+    r.events.resize(4096);
+    r.events.resize(spu_event_get(r.events.data(), uint32_t(r.events.size())));
+    r.irqs = doubles().irqs.size();
+}
+
 // Renders `total` frames of the set-up above, in one call or in calls of assorted sizes.
 RenderResult render_everything(int32_t total, bool in_pieces)
 {
@@ -635,11 +646,7 @@ RenderResult render_everything(int32_t total, bool in_pieces)
         spu_render(r.frames.data() + 2 * size_t(done), n);
         done += n;
     }
-    r.state = snapshot();
-    r.ram.assign(spu_get_ram(), spu_get_ram() + 0x80000);
-    r.events.resize(4096);
-    r.events.resize(spu_event_get(r.events.data(), uint32_t(r.events.size())));
-    r.irqs = doubles().irqs.size();
+    capture_state(r);
     return r;
 }
 
@@ -669,6 +676,66 @@ TEST_F(SpuRuns, OneLongCallEqualsManyShortOnes)
     EXPECT_NE(g.active_mask, 0xFFFFFFu) << "some voices must have ended";
     EXPECT_NE(g.active_mask, 0u);
     expect_same(render_everything(2600, true), whole);
+}
+
+// Voices that play what the capture buffers and the reverb write in the same call: a block
+// fetched at frame i holds what frames before i wrote, however the frames are batched.
+void set_up_voices_on_written_ram()
+{
+    spu_init();
+    std::vector<int16_t> cd(2 * 4000);
+    uint32_t x = 777;
+    for (int16_t& v : cd) {
+        x = x * 1103515245u + 12345u;
+        v = int16_t(x >> 16);
+    }
+    spu_cd_audio_push(cd.data(), 4000);
+    // Looping blocks in the capture areas and the reverb work area, so the voices keep going
+    // whatever the writes put there later.
+    const uint32_t starts[] = {0x000, 0x400, 0x800, 0xC00, 0x70000, 0x7F000};
+    for (uint32_t k = 0; k < 6; ++k) {
+        VoiceSetup v;
+        v.start = starts[k];
+        v.pitch = uint16_t(0x1000 + 0x0C00 * k);
+        setup_voice(k, v);
+        spu_write(spu_voice_reg(k, kSpuVoiceRepeat), uint16_t(starts[k] / 8));
+    }
+    spu_write(kSpuReverbOnLo, 0x3F);
+    spu_write(kSpuReverbBase, 0x70000 / 8);
+    for (uint32_t k = 0; k < 32; ++k)
+        spu_write(kSpuRevApfOffset1 + 2 * k, uint16_t(k < 2 ? 0x20 + k : 0x200 + 0x77 * k));
+    spu_write(kSpuRevOutVolL, 0x3000);
+    spu_write(kSpuRevOutVolR, 0x3000);
+    spu_write(kSpuMainVolL, 0x3FFF);
+    spu_write(kSpuMainVolR, 0x3FFF);
+    spu_write(kSpuCdVolL, 0x7FFF);
+    spu_write(kSpuCdVolR, 0x7FFF);
+    spu_write(kSpuIrqAddr, 0x70400 / 8);
+    spu_write(kSpuControl, SPU_CTRL_ENABLE | SPU_CTRL_REVERB_MASTER | SPU_CTRL_CD_ENABLE | SPU_CTRL_CD_REVERB |
+                               SPU_CTRL_IRQ_ENABLE);
+    key_on(0x3F);
+}
+
+RenderResult render_batched(void (*set_up)(), int32_t total, int32_t piece)
+{
+    reset_doubles();
+    set_up();
+    RenderResult r;
+    r.frames.resize(size_t(total) * 2);
+    for (int32_t done = 0; done < total; done += piece)
+        spu_render(r.frames.data() + 2 * size_t(done), std::min(piece, total - done));
+    capture_state(r);
+    return r;
+}
+
+TEST_F(SpuRuns, VoicesPlayingWhatCaptureAndReverbWriteSeeEveryEarlierFrame)
+{
+    const RenderResult one_by_one = render_batched(set_up_voices_on_written_ram, 3000, 1);
+    EXPECT_TRUE(std::any_of(one_by_one.frames.begin(), one_by_one.frames.end(), [](int16_t v) { return v != 0; }));
+    for (int32_t piece : {735, 3000}) {
+        SCOPED_TRACE(piece);
+        expect_same(render_batched(set_up_voices_on_written_ram, 3000, piece), one_by_one);
+    }
 }
 
 // The voices eight at a time and the portable voice-by-voice passes agree on every

@@ -1,0 +1,41 @@
+// The SPU's event ring (key on and off, block ends and loops, interrupts) and its read-outs.
+#include <algorithm>
+
+#include "runtime/platform/diag_ring.h"
+#include "runtime/sound/spu.h"
+
+namespace {
+
+// 32 MiB in static storage: its pages are touched only as events arrive.
+DiagRing<SpuEvent, kSpuEventRingSize> s_events;
+
+} // namespace
+
+void spu_diag_event_append(const SpuEvent& event)
+{
+    SpuEvent& e = *s_events.next();
+    e = event;
+    e.seq = s_events.sequence();
+    s_events.commit();
+}
+
+uint64_t spu_event_total()
+{
+    return s_events.sequence();
+}
+
+uint32_t spu_event_get(SpuEvent* out, uint32_t count)
+{
+    if (!out || count == 0)
+        return 0;
+    const uint32_t n = std::min(count, s_events.size());
+    const uint64_t first = s_events.sequence() - n;
+    for (uint32_t j = 0; j < n; ++j)
+        out[j] = *s_events.at(first + j);
+    return n;
+}
+
+void spu_event_reset()
+{
+    s_events.clear();
+}
