@@ -11,8 +11,7 @@
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/guest_code_services.h"
 
-CallretEntry g_callret_ring[kCallretRingEntries];
-u64 g_callret_seq = 0;
+DiagRing<CallretEntry, kCallretRingEntries> g_callret_ring;
 InsnLogRecord g_dirty_ram_insn_log;
 u64 g_dirty_ram_insn_log_seq = 0;
 
@@ -30,8 +29,9 @@ int callret_in_window(u32 pc)
 
 u64 callret_note_call(const CPUState* ctx, u32 pc, u32 target)
 {
-    const u64 seq = g_callret_seq++;
-    CallretEntry& e = g_callret_ring[seq % kCallretRingEntries];
+    const u64 seq = g_callret_ring.sequence();
+    CallretEntry& e = *g_callret_ring.next();
+    g_callret_ring.commit();  // taken at once: calls made inside this one take the next entries
     e = CallretEntry{};
     e.cycle = psx_get_cycle_count();
     e.frame = static_cast<u32>(s_frame_count);
@@ -50,9 +50,10 @@ u64 callret_note_call(const CPUState* ctx, u32 pc, u32 target)
 void callret_note_end(u64 seq, const CPUState* ctx, u32 outcome)
 {
     // Calls nested deeper than the ring holds have had their entry taken by later ones.
-    if (g_callret_seq - seq > kCallretRingEntries)
+    CallretEntry* held = g_callret_ring.at(seq);
+    if (!held)
         return;
-    CallretEntry& e = g_callret_ring[seq % kCallretRingEntries];
+    CallretEntry& e = *held;
     e.outcome = outcome;
     e.end_pc = ctx->pc;
     e.end_ra = ctx->gpr[kRegRa];

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "runtime/core/psx_types.h"
+#include "runtime/platform/diag_ring.h"
 
 inline constexpr u32 kCallretRingEntries = 64;
 
@@ -38,8 +39,7 @@ struct CallretEntry {
     u32 freeze_watch_delta;
     u32 current_function;
 };
-extern CallretEntry g_callret_ring[kCallretRingEntries];
-extern u64 g_callret_seq;
+extern DiagRing<CallretEntry, kCallretRingEntries> g_callret_ring;
 
 // The instruction log's one record, as a marker leaves it.
 struct InsnLogRecord {

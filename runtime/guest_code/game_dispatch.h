@@ -25,9 +25,6 @@ struct PsxGameDispatchEntry {
     PsxTranslatedFn function;
 };
 
-// Where the game's routines register (runtime/core/translated_kit.h).
-extern PsxRoutineSet psx_game_routines;
-
 // The game's text: guest 0x800C0000 up to, not including, 0x801D3000, in any segment.
 inline constexpr u32 kGameTextStart = 0x800C0000;
 inline constexpr u32 kGameTextEnd = 0x801D3000;

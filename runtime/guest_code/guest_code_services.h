@@ -1,32 +1,22 @@
-// What the RAM-code dispatcher and the interpreter call in modules that are not linked yet:
-// the native overlay loader and its fingerprint log, function-level lockstep and its site
-// records, the diagnostics hooks, the mods' function-entry hook, and the widescreen
-// engine's predicates and value functions. Each owner defines these names in its own
-// module; until then runtime/guest_code/stand_ins.cpp supplies inert stand-ins (no
-// overlays, nothing armed, widescreen off: every predicate answers 0 and every value
-// function returns its argument).
+// What the RAM-code dispatcher, the interpreter and the overlay loader call in other
+// modules: the native overlay loader and its fingerprint log (declared in its own header),
+// function-level lockstep and its site records, the diagnostics hooks, the mods'
+// function-entry hook, and the widescreen engine's predicates and value functions (also
+// handed to native overlay libraries through their services table). Each owner defines
+// these names in its own module; until then runtime/guest_code/stand_ins.cpp supplies
+// inert stand-ins (nothing armed). The widescreen engine's site predicates and value
+// functions are defined in runtime/render (ws_cull_sites.cpp, ws_aspect_cone.cpp,
+// ws_engine.cpp, ws_native_wide.cpp, ws_backdrop_values.cpp, ws_sprite_tags.cpp).
 #pragma once
 
 #include "runtime/core/psx_types.h"
 
 struct CPUState;
 
-// ---- Native overlays ----
-// The registers a native call is fingerprinted against.
-struct OverlayRegSnapshot {
-    u32 gpr[32];
-    u32 hi;
-    u32 lo;
-    u32 pc;
-};
-int overlay_fp_enabled();
-int overlay_loader_is_candidate(u32 physical);
-// 1 when a native overlay function ran for pc (the pc slot holds the next guest pc).
-int overlay_loader_dispatch(CPUState* ctx, u32 pc);
-// A call from interpreted code into native code: 1 when the native function ran.
-int overlay_loader_call_native(CPUState* ctx, u32 target);
-void overlay_regs_snap(const CPUState* ctx, OverlayRegSnapshot* out);
-void overlay_fp_log(u32 pc, const OverlayRegSnapshot* before, const CPUState* ctx, int native);
+// ---- Native overlays (runtime/guest_code/overlay_loader.h) ----
+// overlay_fp_enabled, overlay_loader_is_candidate, overlay_loader_dispatch,
+// overlay_loader_call_native, overlay_regs_snap, overlay_fp_log.
+#include "runtime/guest_code/overlay_loader.h"
 // The instruction-log freeze watch.
 extern u32 g_insn_freeze_addr;
 extern u32 g_insn_freeze_count;
@@ -64,7 +54,8 @@ void fntrace_maybe_mark_game_started(CPUState* ctx, u32 pc);
 void debug_server_wait_if_paused();
 
 // ---- Mods ----
-void psx_mod_function_entry(CPUState* ctx, u32 pc);
+// The function-entry plugins registered at the address.
+extern "C" void psx_mod_function_entry(CPUState* ctx, u32 pc);
 
 // ---- Widescreen engine (predicates compare pc in its physical bits) ----
 extern u32 g_ws_backdrop_lo;
@@ -104,6 +95,11 @@ int psx_ws_is_signed_x_bound_site(u32 pc, u32 word);
 int psx_ws_plane_nx(int v);
 int psx_ws_player_x_bound(int v);
 int psx_ws_xclip_bound(int bound);
+// Called by native overlay code at its fix-up sites.
+void psx_ws_sprite_tag(CPUState* ctx);
+int psx_ws_cull_keep_result(int vanilla, int configured);
+int psx_ws_aspect_cone_result(u32 pc, int vanilla, u32 obj, int x, int z, int y);
+u32 psx_ws_angle_widen(u32 angle);
 // The widescreen mode (0 off, 1 squash, 2 native-wide). While it is 0 every function above
 // changes nothing, so the interpreter does not ask them.
 extern int ws_mode;

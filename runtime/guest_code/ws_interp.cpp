@@ -353,10 +353,11 @@ u32 ws_slti(CPUState* ctx, u32 pc, u32 word, u32 rs_v)
         return static_cast<i32>(rs_v) < psx_ws_depth_bound(simm) ? 1u : 0u;
     if (psx_ws_is_cull_slti_lower_site(pc))
         return static_cast<u32>(psx_ws_cull_slti_lower(rs_v, imm));
+    // SLTI compares against its sign-extended immediate; so does the widened compare.
     if (psx_ws_is_cull_slti_site(pc))
-        return static_cast<u32>(psx_ws_cull_slti(rs_v, imm));
+        return static_cast<u32>(psx_ws_cull_slti(rs_v, static_cast<u32>(simm)));
     if (psx_ws_auto_cull_on() && psx_ws_is_cull_w_imm(imm) && ws_cull_site(pc))
-        return static_cast<u32>(psx_ws_cull_slti(rs_v, imm));
+        return static_cast<u32>(psx_ws_cull_slti(rs_v, static_cast<u32>(simm)));
     return r;
 }
 

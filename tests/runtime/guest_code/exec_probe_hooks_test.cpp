@@ -39,7 +39,7 @@ protected:
         ctx->gpr[kRegRa] = 0;
         psx_dispatch(ctx, pc);
     }
-    void reset_counter(SiteCounter& c) { c = SiteCounter{{}, 0, 0, 0xFFFFFFFF, 0}; }
+    void reset_counter(SiteCounter& c) { c = SiteCounter{{}, 0, 0xFFFFFFFF, 0}; }
 };
 
 TEST_F(ExecProbeHooks, WatchedJalrCallsAreRecordedWithTheirOutcome)
@@ -66,15 +66,15 @@ TEST_F(ExecProbeHooks, WatchedJalrCallsAreRecordedWithTheirOutcome)
         ctx->gpr[25] = c.target;
         ctx->gpr[9] = kLogCall;
         put_word(kLog, 0);
-        const u64 seq = g_callret_seq;
+        const u64 seq = g_callret_ring.sequence();
         call(probe_calls_call_through_t9);
         if (c.v0 != 0) {
             EXPECT_EQ(ctx->gpr[kRegV0], c.v0) << "the caller went on after the call";
         } else {
             EXPECT_EQ(log_words(), (std::vector<u32>{9})) << "the kernel's log service ran";
         }
-        ASSERT_EQ(g_callret_seq, seq + 1) << "one watched call";
-        const CallretEntry& e = g_callret_ring[seq % kCallretRingEntries];
+        ASSERT_EQ(g_callret_ring.sequence(), seq + 1) << "one watched call";
+        const CallretEntry& e = g_callret_ring.data()[seq % kCallretRingEntries];
         EXPECT_EQ(e.pc, probe_calls_the_jalr);
         EXPECT_EQ(e.target, c.target);
         EXPECT_EQ(e.ra, probe_calls_the_jalr + 8) << "the link as the call left it";
@@ -85,9 +85,9 @@ TEST_F(ExecProbeHooks, WatchedJalrCallsAreRecordedWithTheirOutcome)
     // A JALR outside the window is not recorded.
     g_callret_lo = probe_calls_the_jalr + 4;
     g_callret_hi = probe_calls_the_jalr + 0x100;
-    const u64 seq = g_callret_seq;
+    const u64 seq = g_callret_ring.sequence();
     call(probe_calls_call_through_t9);
-    EXPECT_EQ(g_callret_seq, seq);
+    EXPECT_EQ(g_callret_ring.sequence(), seq);
 }
 
 TEST_F(ExecProbeHooks, TheTwoHotEntriesAreCountedPerFrame)
@@ -110,8 +110,8 @@ TEST_F(ExecProbeHooks, TheTwoHotEntriesAreCountedPerFrame)
     EXPECT_EQ(g_site_interp.cur_count, 0u);
     s_frame_count = 4;
     call(kXprobeA954);
-    EXPECT_EQ(g_site_dd954.history_count, 1u);
-    EXPECT_EQ(g_site_dd954.history[0].count, 2u);
+    EXPECT_EQ(g_site_dd954.history.sequence(), 1u);
+    EXPECT_EQ(g_site_dd954.history.data()[0].count, 2u);
     EXPECT_EQ(g_site_dd954.cur_count, 1u);
     EXPECT_EQ(interp_enter_compiled(ctx, kXprobeA954), 0) << "no translation there";
     EXPECT_EQ(g_site_interp.cur_count, 1u) << "the re-entry is counted even so";

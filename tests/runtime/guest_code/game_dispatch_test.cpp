@@ -38,9 +38,7 @@ GAME_ROUTINE(800C0B34, 2)
     ROUTINE_BEGIN
     {
         s_ran.push_back(kSmall);
-        k.jr(RA);
-        k.nop();
-        LEAVE();
+        JR(RA, k.nop());
     }
     ROUTINE_END
 }
@@ -51,15 +49,13 @@ GAME_ROUTINE(800C0B3C, 40, kResumePoint)
     ROUTINE_BEGIN
     {
         s_ran.push_back(kWithResume);
-        k.jal(kSmall);
-        k.nop();
-        LEAVE();
+        k.run(35);
+        JAL(kSmall, k.nop());
     }
     RESUME(0x800C0BD0) {
         s_ran.push_back(kResumePoint);
-        k.jr(RA);
         k.nop();
-        LEAVE();
+        JR(RA, k.nop());
     }
     ROUTINE_END
 }

@@ -50,9 +50,7 @@ GAME_ROUTINE(800C1000, 9)
         k.addu(V0, V0, T0);
         k.addiu(V0, V0, 1);
         k.addiu(SP, SP, 8);
-        k.jr(RA);
-        k.nop();
-        LEAVE();
+        JR(RA, k.nop());
     }
     ROUTINE_END
 }

@@ -45,7 +45,10 @@ GAME_ROUTINE(800C2000, 8)
         if (s_offer_leader)
             ls_at_leader(s_leader_pc, ctx);
         k.lw(T0, A0, 0);
-        k.lw(T1, A0, s_plant == Plant::ReadAddress ? 8 : 4);
+        if (s_plant == Plant::ReadAddress)
+            k.lw(T1, A0, 8);
+        else
+            k.lw(T1, A0, 4);
         k.addu(V0, T0, T1);
         if (s_plant == Plant::StoreValue)
             r[V0] += 1;
@@ -56,11 +59,8 @@ GAME_ROUTINE(800C2000, 8)
         k.mflo(T2);
         if (s_plant == Plant::Register)
             r[T2] ^= 0x10;
-        if (s_plant == Plant::ExtraRead)
-            k.lw(T3, A0, 12);
-        k.jr(RA);
-        k.nop();
-        LEAVE();
+        // The extra read takes the place of the delay slot's nop.
+        JR(RA, if (s_plant == Plant::ExtraRead) k.lw(T3, A0, 12); else k.nop());
     }
     ROUTINE_END
 }

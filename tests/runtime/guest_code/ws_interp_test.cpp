@@ -1,6 +1,7 @@
 // Widescreen substitutions in interpreted code: the backdrop-column recogniser over a code
 // window, its per-pc cache, and the interpreter replacing single results at configured
-// sites (with a widescreen engine double) only while widescreen is on.
+// sites (with the real widescreen engine; its backdrop side is a double) only while
+// widescreen is on.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,17 +13,18 @@
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/guest_code_services.h"
 #include "runtime/guest_code/ws_interp.h"
+#include "runtime/render/ws_engine.h"
 #include "tests/runtime/core/test_bios.h"
+#include "tests/runtime/render/ws_test_support.h"
+
+#include "guest/ws_sites.h"
 
 using namespace kit;
 
 namespace {
 
-// ---- The widescreen engine double ----
+// ---- The double of the widescreen engine's backdrop side ----
 struct WsDouble {
-    u32 negsub_site = 0;
-    u32 slti_site = 0;
-    int margin = 0;
     int preload = 0;
     std::vector<u32> ring_pcs;
 } s_ws;
@@ -40,10 +42,6 @@ constexpr u32 kNop = 0;
 
 } // namespace
 
-int psx_ws_is_cull_negsub_site(u32 pc) { return (pc & 0x1FFFFFFF) == (s_ws.negsub_site & 0x1FFFFFFF) ? 1 : 0; }
-int psx_ws_x_margin() { return s_ws.margin; }
-int psx_ws_is_cull_slti_site(u32 pc) { return (pc & 0x1FFFFFFF) == (s_ws.slti_site & 0x1FFFFFFF) ? 1 : 0; }
-int psx_ws_cull_slti(u32 rs, u32 imm) { return static_cast<i32>(rs) < static_cast<i16>(imm) + s_ws.margin ? 1 : 0; }
 int psx_ws_backdrop_preload() { return s_ws.preload; }
 u32 psx_ws_backdrop_value(u32 base, int wide_side, i32 amount)
 {
@@ -131,9 +129,10 @@ protected:
     {
         MachineTest::SetUp();
         s_ws = WsDouble{};
+        ws_test::reset_engine();
         ws_mode = 1;
     }
-    void TearDown() override { ws_mode = 0; }
+    void TearDown() override { ws_test::reset_engine(); }
     void load(u32 at, const std::vector<u32>& words)
     {
         put_words(at, words.data(), words.size());
@@ -154,9 +153,10 @@ TEST_F(WsInterp, ConfiguredSitesReplaceResultsOnlyWhileWidescreenIsOn)
                  i_type(0x0A, A1, V1, 320),   // slti  v1, a1, 320    (cull site)
                  0x03E00008, kNop,
              });
-    s_ws.negsub_site = at;
-    s_ws.slti_site = at + 4;
-    s_ws.margin = 40;
+    const u32 negsub = at, slti = at + 4;
+    gpu_ws_set_negsub_cull_sites(&negsub, 1);
+    gpu_ws_set_explicit_cull_sites(nullptr, 0, &slti, 1, nullptr, 0);
+    gpu_ws_set_margin_override(40);
     ctx->gpr[A0] = 5;
     ctx->gpr[A1] = 330;
     run(at);
@@ -206,6 +206,186 @@ TEST_F(WsInterp, AWindowNearTheStartOfRamBeginsAtAddressZero)
     EXPECT_EQ(ws_backdrop_kind(0x80000100 + 4 * 6, &amount), 2);
     EXPECT_EQ(amount, 12);
     EXPECT_EQ(ws_backdrop_kind(0x80000100 + 4 * 8, &amount), 1);
+}
+
+} // namespace
+
+// ---- Every kind of site, on assembled code, with the real engine ----
+
+namespace {
+
+using namespace guest_words;
+
+u32 site_word(u32 address)
+{
+    return ws_sites[(address - ws_sites_address) / 4];
+}
+
+// Sites are configured in their KUSEG form and executed at their KSEG0 addresses.
+u32 kuseg(u32 address)
+{
+    return address & 0x1FFFFFFF;
+}
+
+class WsInterpSites : public WsInterp {
+protected:
+    static constexpr u32 kData = 0x80070000;
+    static constexpr u32 kForward = 0x1F800100;
+
+    void SetUp() override
+    {
+        WsInterp::SetUp();
+        load(ws_sites_address, std::vector<u32>(std::begin(ws_sites), std::end(ws_sites)));
+        const u32 negsub = kuseg(ws_sites_negsub_site), lower = kuseg(ws_sites_slti_lower_site);
+        const u32 bias = kuseg(ws_sites_bias_site), range = kuseg(ws_sites_range_site);
+        const u32 slti[] = {kuseg(ws_sites_slti_site), kuseg(ws_sites_slti_site_2)};
+        const u32 vxrange = kuseg(ws_sites_vxrange_site), depth = kuseg(ws_sites_depth_site);
+        const u32 plane = kuseg(ws_sites_plane_nx_site), xclip = kuseg(ws_sites_xclip_site);
+        gpu_ws_set_negsub_cull_sites(&negsub, 1);
+        gpu_ws_set_explicit_cull_sites(&bias, 1, slti, 2, &range, 1);
+        gpu_ws_set_slti_lower_cull_sites(&lower, 1);
+        gpu_ws_set_vxrange_cull_sites(&vxrange, 1);
+        gpu_ws_set_depth_cull_sites(&depth, 1);
+        gpu_ws_set_plane_nx_sites(&plane, 1);
+        gpu_ws_set_xclip_load_sites(&xclip, 1);
+        // The second keep site expects the first one's word: the game's code there differs.
+        const u32 keep_pcs[] = {kuseg(ws_sites_keep_site), kuseg(ws_sites_keep_site_2)};
+        const u32 keep_words[] = {site_word(ws_sites_keep_site), site_word(ws_sites_keep_site)};
+        const u32 keep_results[] = {0, 0};
+        gpu_ws_set_cull_keep_sites(keep_pcs, keep_words, keep_results, 2);
+        const u32 bound_pc = kuseg(ws_sites_x_bound_site), bound_word = site_word(ws_sites_x_bound_site);
+        gpu_ws_set_signed_x_bound_sites(&bound_pc, &bound_word, 1);
+        const u32 angle_pc = kuseg(ws_sites_angle_site), angle_word = site_word(ws_sites_angle_site);
+        gpu_ws_set_angle_sites(&angle_pc, &angle_word, 1);
+        // The cone: the object pointer in a0, its position (x, z, y) in a1-a3, the camera
+        // looking along +z; the threshold is the SLTI's own immediate.
+        const i32 cone_pc = i32(kuseg(ws_sites_cone_site)), cone_word = i32(site_word(ws_sites_cone_site));
+        const i32 threshold = 724, obj_reg = A0, x_reg = A1, z_reg = A2, y_reg = A3, unguarded = 0;
+        gpu_ws_set_aspect_cone(&cone_pc, &cone_word, &threshold, &obj_reg, &x_reg, &z_reg, &y_reg, &unguarded, 1,
+                               kForward, 0, 0, 0, nullptr, nullptr, nullptr);
+        psx_write_word(kForward, 0x10000000);  // fx 0, fz 4096
+        psx_write_word(kForward + 4, 0);       // fy 0
+
+        // 16:9 squash on a frame that counts as gameplay: M = 53, activation margin 60.
+        gpu_ws_configure(16, 9, 0, 0, 1);
+        gpu_ws_set_full_2d(1);
+        gpu_ws_set_activation_guard_pixels(7);
+    }
+
+    void run_cull_sites()
+    {
+        u32* r = ctx->gpr;
+        r[A0] = 5;
+        r[A1] = 30;
+        r[A2] = 100;
+        r[A3] = u32(-20);
+        r[S0] = kData;
+        r[S1] = 100;
+        r[S2] = 400;
+        r[S3] = u32(-40);
+        r[S4] = 1200;
+        r[S5] = 1;
+        r[S6] = 2;
+        put_word(kData, 4096);
+        put_word(kData + 4, 256);
+        run(ws_sites_cull_sites);
+    }
+
+    void run_cone_sites()
+    {
+        u32* r = ctx->gpr;
+        r[A0] = 0x80071000;
+        r[A1] = 110;
+        r[A2] = 100;
+        r[A3] = 0;
+        r[S0] = 600;
+        run(ws_sites_cone_sites);
+    }
+
+    struct Expected {
+        const char* site;
+        int reg;
+        u32 widened, game;
+    };
+};
+
+TEST_F(WsInterpSites, EachSiteKindWidensItsOneResultAndGivesTheGamesResultAtMarginZero)
+{
+    const Expected cull[] = {
+        {"negative subtract: -(M + a0)", T0, u32(-58), u32(-5)},
+        {"SLTI: 30 < -8 + 53", T1, 1, 0},
+        {"SLTI with its immediate sign-extended: 100 < 45 is false", T2, 0, 0},
+        {"SLTI lower bound: -20 < 16 - 53 is false", T3, 0, 1},
+        {"bias: 100 + 10 + 60", T4, 170, 110},
+        {"range: 400 < 320 + 2 * 60", T5, 1, 0},
+        {"vertex-x range: (-40 + 53) & 0xFFFF < 426", T6, 1, 0},
+        {"depth: 1200 < 1000 * 4/3 rounded", T7, 1, 0},
+        {"signed x bound: 320 * 426 / 320", T8, 426u << 16, 320u << 16},
+        {"plane normal x: 4096 * 3/4", T9, 3072, 4096},
+        {"x-clip load", V0, 0x7FFFFFFF, 256},
+        {"keep site: its configured result", V1, 0, 1},
+        {"keep site whose word differs: the game's result", S7, 1, 1},
+    };
+    const Expected cone[] = {
+        {"angle site: atan(tan(22.5 deg) * 213 / 160)", T0, 329, 256},
+        {"cone site: (110, 100, 0) lies in the cone widened by 53", T1, 0, 1},
+    };
+    struct Setting {
+        const char* name;
+        int override_margin;
+        int mode;
+        bool widened;
+    } settings[] = {
+        {"16:9 squash", -1, 1, true},
+        {"margin overridden to 0", 0, 1, false},
+        {"widescreen off", -1, 0, false},
+    };
+    for (const Setting& s : settings) {
+        SCOPED_TRACE(s.name);
+        gpu_ws_set_margin_override(s.override_margin);
+        ws_mode = s.mode;
+        run_cull_sites();
+        for (const Expected& e : cull)
+            EXPECT_EQ(ctx->gpr[e.reg], s.widened ? e.widened : e.game) << e.site;
+        run_cone_sites();
+        for (const Expected& e : cone)
+            EXPECT_EQ(ctx->gpr[e.reg], s.widened ? e.widened : e.game) << e.site;
+    }
+    WsAspectConeSiteDebug debug{};
+    ASSERT_EQ(gpu_ws_get_aspect_cone_site_debug(ws_sites_cone_site, &debug), 1);
+    EXPECT_EQ(debug.address, ws_sites_cone_site);
+    EXPECT_EQ(debug.calls, 2u) << "the widescreen-off run does not reach the engine";
+    EXPECT_EQ(debug.visible_keep, 1u);
+    EXPECT_EQ(debug.identity_43, 1u);
+}
+
+TEST_F(WsInterpSites, ABackdropXSiteStoresTheEdgeOfTheWidenedPicture)
+{
+    const u32 site = kuseg(ws_sites_backdrop_x_site);
+    psx_ws_set_backdrop_sites(&site, 1);
+    psx_write_word(0x1F801814, 0x06000000 | 0x260 | 0xC60 << 12);  // a 320-wide picture
+    psx_write_word(0x1F801814, 0x08000001);
+    struct Case {
+        const char* name;
+        int mode;
+        i16 edge;
+    } cases[] = {
+        {"16:9 squash: 0 squashed toward the centre by 3:4", 1, 40},
+        {"16:9 native-wide: 0 stretched 53 pixels out", 2, -53},
+        {"widescreen off", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gpu_ws_configure(16, 9, 0, 0, c.mode);
+        put_word(kData, 0xFFFFFFFF);
+        ctx->gpr[A0] = 0;
+        ctx->gpr[A1] = 0;
+        ctx->gpr[S0] = kData;
+        run(ws_sites_backdrop_sites);
+        const u32 stored = psx_read_word(kData);
+        EXPECT_EQ(i16(stored & 0xFFFF), c.edge);
+        EXPECT_EQ(stored >> 16, 0u) << "a store at no site";
+    }
 }
 
 } // namespace
