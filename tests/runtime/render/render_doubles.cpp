@@ -18,16 +18,8 @@ void reset()
 }
 } // namespace render_doubles
 
-const GrBackend* gl_backend_get()
-{
-    return render_doubles::gl_table;
-}
-
 int psx_ws_prim_in_backdrop()
 {
     ++render_doubles::backdrop_calls;
     return render_doubles::backdrop_answer;
 }
-
-int g_ws_bd_stretch_on = 1;
-int g_ws_bd_stretch_pct = 0;

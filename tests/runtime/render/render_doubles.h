@@ -1,5 +1,6 @@
-// Stand-ins for what the renderer asks of modules not built here: the OpenGL back end's
-// table and the widescreen engine's backdrop predicate and stretch settings.
+// Stand-ins for what the renderer asks of modules not built here: the widescreen engine's
+// backdrop predicate (its stretch settings are the engine's own, reset here), and
+// (gl_table_double.cpp, software-only tests) the OpenGL back end's table.
 #pragma once
 
 struct GrBackend;

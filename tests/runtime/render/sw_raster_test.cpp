@@ -505,6 +505,30 @@ TEST_F(TexturedTriangles, CollinearVerticesDrawNothingButStillClearTheExtras)
     EXPECT_EQ(sw::g_perspective_valid, 0);
 }
 
+// In one line on the integer grid but not at the precise positions: the test is made on the
+// integer vertices, so the high-resolution pass draws nothing either.
+TEST_F(TexturedTriangles, CollinearIntegerVerticesDrawNothingAtAnyScale)
+{
+    gr_set_scale(2);
+    const auto fx = [](int v) { return int32_t(v) << 16; };
+    gr_set_precise_triangle(1, fx(0), fx(100), fx(8), fx(100), fx(16), fx(116));
+    gr_draw_textured_triangle(0, 100, 0, 0, 8, 108, 8, 8, 16, 116, 16, 16, 0, 0, kPage);
+    gr_set_precise_triangle(1, fx(0), fx(100), fx(8), fx(100), fx(16), fx(116));
+    gr_draw_shaded_textured_triangle(0, 100, 0, 0, 0x808080, 8, 108, 8, 8, 0x808080, 16, 116, 16, 16, 0x808080, 0,
+                                     0, kPage, 0);
+    int drawn = 0;
+    for (int y = 190; y < 240; ++y)
+        for (int x = 0; x < 40; ++x)
+            drawn += hr(x, y) != 0;
+    EXPECT_EQ(drawn, 0);
+    EXPECT_EQ(sw::g_precise_valid, 0);
+
+    // The same precise triangle on integer vertices that span an area is drawn.
+    gr_set_precise_triangle(1, fx(0), fx(100), fx(8), fx(100), fx(16), fx(116));
+    gr_draw_textured_triangle(0, 100, 0, 0, 8, 100, 8, 0, 16, 116, 16, 16, 0, 0, kPage);
+    EXPECT_NE(hr(8, 202), 0);
+}
+
 TEST_F(TexturedTriangles, ShadedTexturedModulatesByTheVertexColours)
 {
     px(512, 0) = rgb15(20, 10, 30);
@@ -605,6 +629,9 @@ TEST_F(Lines, BresenhamStepsWithBothEndsDrawn)
         {0, 0, 3, 1, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
         {3, 1, 0, 0, {{3, 1}, {2, 1}, {1, 0}, {0, 0}}},
         {0, 0, 1, 3, {{0, 0}, {0, 1}, {1, 2}, {1, 3}}},
+        // e2 = -dy at the first step: x moves there too.
+        {0, 0, 1, 2, {{0, 0}, {1, 1}, {1, 2}}},
+        {1, 2, 0, 0, {{1, 2}, {0, 1}, {0, 0}}},
         {2, 2, 2, 2, {{2, 2}}},
         {0, 4, 4, 4, {{0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}}},
         {0, 0, 4, 4, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}},
