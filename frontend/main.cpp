@@ -1,8 +1,6 @@
-#include "runtime/platform/log.h"
+#include "frontend/startup.h"
 
-int main(int, char**)
+int main(int argc, char** argv)
 {
-    psx_log_setup_streams();
-    psx_log_error("this build has no machine to run yet");
-    return 1;
+    return durezavor_main(argc, argv);
 }

@@ -1,0 +1,410 @@
+#include "frontend/bios_choice.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+#include "frontend/runtime_paths.h"
+#include "launcher/launcher_ng_capi.h"
+#include "runtime/core/psx_bios_backend.h"
+#include "runtime/disc/crc32.h"
+
+namespace fs = std::filesystem;
+
+bool s_virezazi_allowed = true;
+std::string s_bundled_bios_rel = "bios/virezazi.bin";
+std::string s_picker_game_name = "DUREzavor";
+std::string g_lnch_argv0;
+
+namespace {
+
+const char* const kSubdirs[] = {"bios", "", "system", "firmware", "durezavor/bios", "durezavor-v4/bios"};
+const char* const kNames[] = {"SCPH1001.BIN", "scph1001.bin", "SCPH-1001.BIN",
+                              "scph-1001.bin", "SCPH1001.bin", "scph1001.BIN"};
+
+bool regular_quiet(const fs::path& path)
+{
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+std::string lower_ascii(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The first ".bin" or ".rom" file in dir whose model token is `token`.
+fs::path scan_for_model(const fs::path& dir, const std::string& token)
+{
+    if (token.empty())
+        return {};
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    if (ec)
+        return {};
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec)
+            return {};
+        std::error_code type_ec;
+        if (!it->is_regular_file(type_ec))
+            continue;
+        std::string ext = lower_ascii(it->path().extension().string());
+        if (ext != ".bin" && ext != ".rom")
+            continue;
+        if (DUREzavorV4::bios_model_token(it->path()) == token)
+            return it->path();
+    }
+    return {};
+}
+
+bool registry_empty()
+{
+    for (u32 i = 0; i < psx_bios_registry_count; ++i)
+        if (psx_bios_registry[i] != nullptr)
+            return false;
+    return true;
+}
+
+bool size_is_registered(uint64_t size)
+{
+    for (u32 i = 0; i < psx_bios_registry_count; ++i) {
+        const PsxBiosBackend* b = psx_bios_registry[i];
+        if (b != nullptr && b->image != nullptr && b->image->size == size)
+            return true;
+    }
+    return false;
+}
+
+bool builtin_usable()
+{
+    return psx_bios_bundled() != nullptr && s_virezazi_allowed;
+}
+
+void copy_message(TavrixLauncherCBiosVerify* record, const std::string& text)
+{
+    std::snprintf(record->message, sizeof record->message, "%s", text.c_str());
+}
+
+fs::path use_builtin_image(const char* argv0)
+{
+    const PsxBiosBackend* builtin = psx_bios_bundled();
+    fs::path q = s_bundled_bios_rel.empty() ? fs::path() : resolve_bios_path(s_bundled_bios_rel.c_str(), argv0);
+    if (!q.empty() && path_exists_quiet(q) && builtin != nullptr && bios_backend_for_file(q) == builtin &&
+        psx_bios_activate(builtin))
+        return q;
+    std::string name = builtin != nullptr && builtin->image != nullptr && builtin->image->image_id != nullptr
+                           ? builtin->image->image_id
+                           : "";
+    std::string text = "This build ships its own BIOS (" + name +
+                       "), but the bundled image is missing or does not match.\n\nExpected next to the executable:\n" +
+                       (s_bundled_bios_rel.empty() ? std::string("(default path)") : s_bundled_bios_rel) +
+                       "\n\nReinstall or rebuild.";
+    launcher_warning("Bundled BIOS Missing", text.c_str());
+    return {};
+}
+
+fs::path ask_user_for_bios(const char* argv0)
+{
+    const std::string a = bios_accepted_images();
+    const std::string& g = s_picker_game_name;
+    std::string info_title = g + " \u2014 PlayStation BIOS needed";
+    std::string info_text = g + " requires a PlayStation BIOS.\n\nStep 1 of 2 \u2014 PlayStation BIOS\n\nIn the next "
+                                "window, select your PlayStation BIOS dump. This build requires the exact image it "
+                                "was compiled from: " +
+                            a +
+                            ". Usually named SCPH1001.BIN and exactly 512 KB. Dump from your own console or "
+                            "otherwise legally obtain it.\n\n(This is NOT the game disc \u2014 that is asked for "
+                            "next.)";
+    launcher_info(info_title.c_str(), info_text.c_str());
+    std::string picker_title = g + " \u2014 Step 1 of 2: select PlayStation BIOS (" + a + ")";
+    const PickerFilter filters[] = {
+        {"PlayStation BIOS (*.bin)", "*.bin"}, {"All Files (*.*)", "*.*"}, {nullptr, nullptr}};
+    for (;;) {
+        fs::path chosen;
+        if (!pick_runtime_file(picker_title.c_str(), filters, chosen, "--bios"))
+            return {};
+        if (validate_bios_for_launch(chosen)) {
+            write_cached_path(argv0, "bios.cfg", chosen);
+            return chosen;
+        }
+    }
+}
+
+} // namespace
+
+namespace DUREzavorV4 {
+
+std::string bios_model_token(const fs::path& path)
+{
+    std::string stem = path.stem().string();
+    size_t dash = stem.rfind('-');
+    if (dash != std::string::npos)
+        stem = stem.substr(dash + 1);
+    return uppercase_ascii(stem);
+}
+
+fs::path resolve_bios_rom(const fs::path& path)
+{
+    if (path.empty())
+        return path;
+    std::error_code ec;
+    if (path_exists_quiet(path) && !fs::is_directory(path, ec))
+        return path;
+    std::string token = bios_model_token(path);
+    fs::path parent = path.parent_path();
+    fs::path found = scan_for_model(parent.empty() ? fs::path(".") : parent, token);
+    if (found.empty())
+        found = scan_for_model(parent / "bios", token);
+    if (!found.empty())
+        return found;
+    return path;
+}
+
+} // namespace DUREzavorV4
+
+fs::path resolve_bios_path(const char* text, const char* argv0)
+{
+    if (text == nullptr || text[0] == '\0')
+        return {};
+    fs::path p(text);
+    if (path_exists_quiet(p))
+        return absolute_or_same(p);
+    fs::path r = DUREzavorV4::resolve_bios_rom(p);
+    if (r != p)
+        return absolute_or_same(r);
+    if (p.is_absolute())
+        return p;
+    fs::path exe_dir = exe_dir_from_argv(argv0);
+    fs::path d = find_upward(exe_dir, p);
+    if (!d.empty())
+        return d / p;
+    std::error_code ec;
+    fs::path c = fs::absolute(exe_dir, ec);
+    if (ec)
+        c = exe_dir;
+    for (;;) {
+        fs::path candidate = c / p;
+        fs::path rom = DUREzavorV4::resolve_bios_rom(candidate);
+        if (rom != candidate && path_exists_quiet(rom))
+            return rom;
+        fs::path parent = c.parent_path();
+        if (parent.empty() || parent == c)
+            break;
+        c = parent;
+    }
+    d = find_upward(exe_dir, fs::path("durezavor-v4") / p);
+    if (!d.empty())
+        return d / "durezavor-v4" / p;
+    return p;
+}
+
+const PsxBiosBackend* bios_backend_for_file(const fs::path& path, uint32_t* crc_out, uint64_t* size_out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return nullptr;
+    std::error_code ec;
+    uintmax_t size = fs::file_size(path, ec);
+    if (ec) {
+        in.seekg(0, std::ios::end);
+        std::streamoff end = in.tellg();
+        size = end > 0 ? uintmax_t(end) : 0;
+        in.seekg(0, std::ios::beg);
+    }
+    if (size_out != nullptr)
+        *size_out = size;
+    // Only a file of a registered image's size is worth reading whole.
+    if (size < 1 || !size_is_registered(size))
+        return nullptr;
+    std::vector<char> bytes(size);
+    if (!in.read(bytes.data(), std::streamsize(size)) || uintmax_t(in.gcount()) != size)
+        return nullptr;
+    uint32_t crc = crc32_compute(bytes.data(), bytes.size());
+    if (crc_out != nullptr)
+        *crc_out = crc;
+    for (u32 i = 0; i < psx_bios_registry_count; ++i) {
+        const PsxBiosBackend* b = psx_bios_registry[i];
+        if (b != nullptr && b->image != nullptr && b->image->size == size && b->image->crc32 == crc)
+            return b;
+    }
+    return nullptr;
+}
+
+std::string bios_accepted_images()
+{
+    std::string text;
+    for (u32 i = 0; i < psx_bios_registry_count; ++i) {
+        const PsxBiosBackend* b = psx_bios_registry[i];
+        if (b == nullptr || b->image == nullptr || b->image->bundled != 0)
+            continue;
+        if (!text.empty())
+            text += ", ";
+        text += b->image->image_id != nullptr ? b->image->image_id : "";
+        text += " (" + std::to_string(b->image->size / 1024) + " KB)";
+    }
+    return text.empty() ? "(this build ships its own BIOS)" : text;
+}
+
+bool validate_bios_for_launch(const fs::path& path)
+{
+    uint32_t crc = 0;
+    uint64_t size = 0;
+    const PsxBiosBackend* backend = bios_backend_for_file(path, &crc, &size);
+    if (backend != nullptr)
+        return psx_bios_activate(backend) != 0;
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "That BIOS (%llu bytes, CRC32 %08X) is not an image this build was compiled from.\n\nThis build "
+                  "accepts: %s\n\nThe compiled-in code would execute against mismatched data and crash.",
+                  static_cast<unsigned long long>(size), crc, bios_accepted_images().c_str());
+    launcher_warning("BIOS Mismatch", text);
+    return false;
+}
+
+fs::path resolve_bios_for_runtime(const char* text, const char* argv0, bool given)
+{
+    if (!psx_bios_has_selectable() && builtin_usable())
+        return use_builtin_image(argv0);
+    fs::path p;
+    if (text != nullptr && text[0] != '\0' && given) {
+        p = resolve_bios_path(text, argv0);
+    } else {
+        fs::path cached = read_cached_path(argv0, "bios.cfg");
+        if (!cached.empty() && path_exists_quiet(cached))
+            p = cached;
+    }
+    if (!p.empty() && path_exists_quiet(p)) {
+        if (validate_bios_for_launch(p))
+            return p;
+        if (s_virezazi_allowed && psx_bios_bundled() != nullptr)
+            return use_builtin_image(argv0);
+        return {};
+    }
+    if (builtin_usable())
+        return use_builtin_image(argv0);
+    if (registry_empty()) {
+        launcher_warning("Setup host \u2014 finish Generate & rebuild",
+                         "This executable is the first-run setup host (no game/BIOS code linked).\n\nUse Generate & "
+                         "rebuild in the launcher. After that succeeds, open this same shortcut again \u2014 it starts "
+                         "the game from build-release/ (where bios/, mods/, and settings live).\n\nOr run "
+                         "build-release/<game>.exe directly.");
+        return {};
+    }
+    return ask_user_for_bios(argv0);
+}
+
+fs::path discover_retail_bios_near(const char* argv0)
+{
+    std::error_code ec;
+    fs::path d = fs::absolute(exe_dir_from_argv(argv0), ec);
+    if (ec)
+        d = exe_dir_from_argv(argv0);
+    const bool empty_registry = registry_empty();
+    for (;;) {
+        for (const char* sub : kSubdirs) {
+            fs::path base = sub[0] == '\0' ? d : d / sub;
+            for (const char* name : kNames) {
+                fs::path candidate = base / name;
+                if (!regular_quiet(candidate))
+                    continue;
+                bool ok;
+                if (!empty_registry) {
+                    const PsxBiosBackend* b = bios_backend_for_file(candidate);
+                    ok = b != nullptr && b->image != nullptr && b->image->bundled == 0;
+                } else {
+                    std::ifstream in(candidate, std::ios::binary);
+                    std::error_code size_ec;
+                    ok = fs::file_size(candidate, size_ec) == kRetailBiosBytes && !size_ec;
+                    if (ok) {
+                        std::vector<char> bytes(kRetailBiosBytes);
+                        ok = bool(in.read(bytes.data(), kRetailBiosBytes)) &&
+                             crc32_compute(bytes.data(), bytes.size()) == kRetailBiosCrc;
+                    }
+                }
+                if (ok)
+                    return canonical_or_absolute(candidate);
+            }
+        }
+        fs::path parent = d.parent_path();
+        if (parent.empty() || parent == d)
+            return {};
+        d = parent;
+    }
+}
+
+extern "C" int ae_bios_verify(const char* text, TavrixLauncherCBiosVerify* record)
+{
+    if (record == nullptr)
+        return 0;
+    std::memset(record, 0, sizeof *record);
+    if (text == nullptr || text[0] == '\0') {
+        if (!s_virezazi_allowed) {
+            copy_message(record, "PlayStation BIOS required (SCPH1001.BIN).");
+        } else if (psx_bios_bundled() != nullptr) {
+            record->usable = 1;
+            copy_message(record, "Using bundled VireZAZI.");
+        } else if (registry_empty()) {
+            record->usable = 1;
+            copy_message(record, "VireZAZI will be emitted on Generate & rebuild (optional: pick SCPH1001). Play "
+                                 "uses build-release/ after rebuild.");
+        } else {
+            copy_message(record, "PlayStation BIOS required (SCPH1001.BIN).");
+        }
+        return 1;
+    }
+    try {
+        fs::path p = resolve_bios_path(text, g_lnch_argv0.c_str());
+        if (p.empty())
+            p = fs::path(text);
+        std::ifstream in(p, std::ios::binary);
+        if (!in) {
+            copy_message(record, "BIOS file not found.");
+            return 1;
+        }
+        in.seekg(0, std::ios::end);
+        long long length = static_cast<long long>(in.tellg());
+        if (length != kRetailBiosBytes) {
+            char message[160];
+            std::snprintf(message, sizeof message, "BIOS must be exactly 512 KiB (got %lld). Use SCPH1001.BIN.",
+                          length);
+            copy_message(record, message);
+            return 1;
+        }
+        in.seekg(0, std::ios::beg);
+        std::vector<char> bytes(kRetailBiosBytes);
+        if (!in || !in.read(bytes.data(), kRetailBiosBytes)) {
+            copy_message(record, "Failed to read BIOS file.");
+            return 1;
+        }
+        uint32_t crc = crc32_compute(bytes.data(), bytes.size());
+        if (crc == kRetailBiosCrc) {
+            copy_message(record, "SCPH1001.BIN (CRC OK).");
+        } else {
+            record->unvalidated = 1;
+            char message[160];
+            std::snprintf(message, sizeof message, "CRC32 %08X (validated dump is SCPH1001 CRC32 37157331).", crc);
+            copy_message(record, message);
+        }
+        if (registry_empty()) {
+            record->usable = 1;
+        } else if (bios_backend_for_file(p) != nullptr) {
+            record->usable = 1;
+        } else {
+            record->usable = 0;
+            record->needs_rebuild = 1;
+            copy_message(record,
+                         "This BIOS is not compiled into the current build. Generate & rebuild to switch (or use "
+                         "VireZAZI).");
+        }
+    } catch (const std::exception& e) {
+        copy_message(record, std::string("BIOS check failed: ") + e.what());
+    } catch (...) {
+        copy_message(record, "BIOS check failed.");
+    }
+    return 1;
+}

@@ -1,0 +1,88 @@
+// How the displayed area of guest VRAM becomes one presented host frame at the end of the
+// host frame: one of four present kinds (0 blank, 1 native 4:3, 2 native widescreen,
+// 3 projected widescreen), drawn by the OpenGL renderer straight from its VRAM or wide
+// target, or composed on the CPU into the staging buffer first (24-bit movie frames always
+// are) and handed to OpenGL or to SDL's renderer. Also the optional 60-frame smoothing and
+// frame blend, the widescreen projection's upkeep, the present history ring, the staging
+// of 24-bit frames (with two black frames at the cut-over into a movie, hiding stale
+// VRAM), and the still present while the game is paused.
+//
+// Every composition stays within the staging buffer (sdl_pixel_buf_pixels pixels).
+// Guest thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct GpuDisplayInfo;
+
+// ---- Present history ring (4,096 entries) ----
+struct PresentRingEntry {
+    uint32_t frame;       // low 32 bits of the frame counter, from the widescreen engine
+    uint16_t display_w;
+    uint16_t display_h;
+    uint16_t source_w;    // 0 for a blank frame
+    uint16_t nw_offset2;  // native-wide offset x 2 (negative stored as 0)
+    uint8_t kind;         // 0..3
+    uint8_t fallback;     // the native-wide render failed; presented as kind 3
+    uint8_t gameplay;     // the engine's gameplay-state flag
+    uint8_t native43;     // the engine's present-native-4:3 flag
+    int32_t tag_age;      // frame - last tagged-draw frame; 2147483647 when out of range
+    uint16_t gte_verts;   // previous frame's GTE vertex count, capped at 65535
+    uint16_t ovh_prev;    // capped at 65535
+};
+static_assert(sizeof(PresentRingEntry) == 24);
+inline constexpr uint32_t kPresentRingEntries = 4096;
+
+// Appends an entry and returns it (the caller may patch kind, fallback and source width).
+PresentRingEntry* present_ring_commit(uint8_t kind, uint16_t display_w, uint16_t display_h, uint16_t source_w);
+uint64_t present_ring_total();
+// 1 and a copy of entry `seq` while it is below the total and within the ring's depth.
+int present_ring_get(uint64_t seq, PresentRingEntry* out);
+
+// ---- Widescreen projection ----
+extern int g_ws_projection_mode;  // -1 work out again; 0 none, 1 projection, 2 native wide
+extern int g_ws_projection_num, g_ws_projection_den;
+// The mode for the display aspect: 0 for 4:3, 2 with native wide, else 1.
+int widescreen_projection_mode(int num, int den);
+// Applies mode and aspect to the GTE and the widescreen engine and remembers them.
+void apply_widescreen_projection(int mode, int num, int den);
+// Re-derives the mode from the display aspect and applies it when it changed (only once
+// widescreen is engaged).
+void refresh_widescreen_projection();
+
+// ---- 24-bit frames ----
+extern int s_d24_cutover_blank;  // staged frames still to blank, 0..2
+extern int s_d24_saw_gap;        // a pause in movie decoding was seen
+extern int s_d24_prev_mdec;      // movie decoding was active last frame
+// The cut-over rule, once per presented frame.
+void depth24_cutover_update(bool depth24);
+// Composes a 24-bit frame: pitch x output height pixels (cut to capacity_px), the picture
+// rows at the top row, the right edge blanked. Returns the rows composed.
+int depth24_stage_scanout(const GpuDisplayInfo* info, uint32_t* buffer, int pitch, size_t capacity_px);
+
+// ---- Temporal treatments ----
+// 60-frame smoothing for games that draw every second vertical blank: a repeated picture
+// arms it, the next changed one is shown as a 50/50 mix with the previous (a scene cut is
+// not mixed). In place.
+void smooth_60_present(uint32_t* buffer, int width, int height, bool allow);
+void smooth_60_reset();
+// PSX_FRAME_BLEND: each frame mixed 50/50 with the previous one (scale 1 only).
+void frame_blend_apply(uint32_t* buffer, size_t pixels);
+
+// ---- Presentation ----
+extern int s_disabled_frame_presented;
+extern int s_force_present_after_load;
+// The present of this host frame; 1 when it counts as presented.
+int present_frame();
+// The still present while the save-state menu or the rewind browser pauses the game.
+void rewind_pause_present();
+// Netplay presentation: gaps between session presents, and a held picture repeated at
+// most once per frame period.
+void netplay_note_present();
+void netplay_hold_last_present_tick();
+extern uint32_t s_present_gaps_ms[128];
+extern int s_present_gaps_n;
+
+// Everything above back to its start-of-run state (the ring total only grows).
+void present_paths_reset();

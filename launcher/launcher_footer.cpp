@@ -1,0 +1,133 @@
+// The strip under the view body: the view's own control on the left and PLAY on the
+// right, which decides whether the game may start.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "launcher/launcher_files.h"
+#include "launcher/launcher_screens.h"
+
+namespace {
+
+constexpr float kPlayW = 210, kPlayH = 46;
+
+// The ROM patch a host may offer must be ready before the game starts. No patcher is part
+// of this build, so an enabled patch cannot be prepared; without one the selected media is
+// the media to start.
+bool prepare_rom_patch(LauncherModel* m)
+{
+    if (!m->info.rom_patch_offered || !m->settings.rom_patch_enabled) {
+        m->patched_media_path[0] = '\0';
+        return true;
+    }
+    lm_copy_text(m->rom_patch_result, "ROM patches cannot be applied by this build.");
+    return false;
+}
+
+const char* disabled_play_tooltip(const LauncherModel* m, char* buf, size_t size)
+{
+    if (m->info.bios_selectable && !m->bios_ok)
+        return "Select a valid BIOS first (or Use VireZAZI when this build allows it).";
+    const char* noun = media_noun(m);
+    const bool identified = m->media_chosen && std::strcmp(m->media_label, "--") != 0 && m->media_label[0];
+    if (identified && profile_disc_based(m) && (m->disc_verdict.verdict == 0 || m->disc_verdict.verdict == 3))
+        std::snprintf(buf, size, "Select a verified %s first", noun);
+    else if (identified && m->job_running)
+        std::snprintf(buf, size, "Wait for the current setup job to finish");
+    else
+        std::snprintf(buf, size, "Select a valid %s first", noun);
+    return buf;
+}
+
+void draw_play(const LauncherTheme* th, bool hovered, bool focused, bool enabled)
+{
+    // A disabled PLAY is drawn at the style's disabled alpha, as the widgets are.
+    const float dim = enabled ? 1.0f : ImGui::GetStyle().DisabledAlpha;
+    const auto col32 = [dim](const float c[4], float a = 1.0f) { return ::col32(c, a * dim); };
+    const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+    const float r = th->radius_s;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const float k = hovered ? 0.16f : 0.1f;
+    for (int n = 6; n >= 1; --n)
+        dl->AddRectFilled(ImVec2(a.x - 2.0f * n, a.y - 2.0f * n), ImVec2(b.x + 2.0f * n, b.y + 2.0f * n),
+                          col32(th->accent, float(7 - n) * k / 6), r + 2.0f * n);
+    dl->AddRectFilled(a, b, col32(th->accent_dim), r);
+    dl->PushClipRect(a, b, true);
+    dl->AddRectFilledMultiColor(ImVec2(a.x, a.y + r / 2), ImVec2(b.x, b.y - r / 2), col32(th->accent),
+                                col32(th->accent), col32(th->accent_dim), col32(th->accent_dim));
+    dl->PopClipRect();
+    dl->AddRect(a, b, col32(th->accent, hovered ? 0.9f : 0.5f), r, 0, 1);
+    if (focused)
+        dl->AddRect(ImVec2(a.x - 2, a.y - 2), ImVec2(b.x + 2, b.y + 2), col32(th->focus), r + 2, 0, th->focus_width);
+    const ImVec2 ts = ImGui::CalcTextSize("PLAY");
+    const float total = ts.x + 21;
+    const float x = a.x + (b.x - a.x - total) / 2;
+    const float cy = (a.y + b.y) / 2;
+    const ImU32 on = col32(th->on_accent);
+    dl->AddTriangleFilled(ImVec2(x, cy - 6.05f), ImVec2(x + 11, cy), ImVec2(x, cy + 6.05f), on);
+    dl->AddText(ImVec2(x + 21, cy - ImGui::GetTextLineHeight() / 2), on, "PLAY");
+}
+
+void press_play(LauncherModel* m)
+{
+    if (launcher_model_bios_blocks_play(m)) {
+        launcher_model_bios_play_prompt(m);
+        return;
+    }
+    if (!prepare_rom_patch(m)) {
+        if (m->info.rom_patch_offered && m->settings.rom_patch_enabled)
+            launcher_model_set_view(m, LAUNCHER_VIEW_MODS);
+        return;
+    }
+    // The mod store's commit runs after the launcher returns (the frontend commits the
+    // plan with the chosen disc), so PLAY starts at once.
+    m->launch_result = LAUNCH_PLAY;
+}
+
+} // namespace
+
+void draw_footer(LauncherModel* m, const LauncherTheme* th)
+{
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    const float w = ImGui::GetContentRegionAvail().x;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->AddRectFilledMultiColor(p, ImVec2(p.x + w, p.y + 1.5f), col32(th->border, 0.2f), col32(th->highlight, 0.7f),
+                                col32(th->highlight, 0.7f), col32(th->border, 0.2f));
+    const float y = p.y + 1.5f + 22.25f;
+
+    if (m->view == LAUNCHER_VIEW_DASHBOARD) {
+        const float fh = ImGui::GetFrameHeight();
+        ImGui::SetCursorScreenPos(ImVec2(p.x, y + (kPlayH - fh) / 2));
+        bool skip = m->settings.skip_launcher != 0;
+        if (ImGui::Checkbox(launcher_i18n_text("Skip launcher on boot"), &skip))
+            launcher_model_request_skip_toggle(m);
+    } else if (m->view == LAUNCHER_VIEW_SETTINGS && launcher_model_can_restore_defaults(m)) {
+        ImGui::SetCursorScreenPos(ImVec2(p.x, y + 6));
+        if (ImGui::Button(launcher_i18n_text("Restore Defaults"), ImVec2(150, 34)))
+            launcher_model_request_restore_defaults(m);
+    }
+    if (m->view == LAUNCHER_VIEW_NETPLAY) {
+        ImGui::SetCursorScreenPos(ImVec2(p.x, y + kPlayH));
+        return;
+    }
+
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Backspace), false))
+        ImGui::SetKeyboardFocusHere();
+    ImGui::SetCursorScreenPos(ImVec2(p.x + w - kPlayW, y));
+    const bool enabled = launcher_model_can_launch(m) || launcher_model_bios_blocks_play(m);
+    ImGui::BeginDisabled(!enabled);
+    const bool pressed = ImGui::InvisibleButton("##play", ImVec2(kPlayW, kPlayH));
+    ImGui::SetItemDefaultFocus();
+    const bool hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
+    const bool focused = ImGui::IsItemFocused() && ImGui::GetIO().NavVisible;
+    draw_play(th, hovered && enabled, focused, enabled);
+    ImGui::EndDisabled();
+    if (enabled && pressed) {
+        press_play(m);
+    } else if (!enabled && hovered) {
+        char buf[96];
+        ImGui::SetTooltip("%s", disabled_play_tooltip(m, buf, sizeof buf));
+        if (ImGui::IsMouseClicked(0) && m->info.setup_offered)
+            m->setup_open = true;
+    }
+}

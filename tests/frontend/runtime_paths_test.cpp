@@ -1,0 +1,154 @@
+// Runtime paths, the sidecar files, the picker in a headless run and the two message
+// routines.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "frontend/runtime_paths.h"
+#include "tests/frontend/frontend_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace fs = std::filesystem;
+using frontend_test::read_text;
+using frontend_test::write_text;
+
+namespace {
+
+// Sidecar names of this process, so parallel test processes never share one.
+std::string own_sidecar(const char* what)
+{
+    return std::string("paths_test_") + what + "_" + std::to_string(getpid()) + ".cfg";
+}
+
+struct SidecarFile {
+    explicit SidecarFile(const char* what) : name(own_sidecar(what)), path(sidecar_cfg_path(nullptr, name.c_str())) {}
+    ~SidecarFile() { fs::remove(path); }
+    std::string name;
+    fs::path path;
+};
+
+struct RecordedBoxes {
+    static inline std::vector<std::string> boxes;
+    static void box(bool warning, const char* title, const char* text)
+    {
+        boxes.push_back(std::string(warning ? "W:" : "I:") + title + "|" + text);
+    }
+};
+
+} // namespace
+
+TEST(RuntimePaths, ExecutableDirectoryIsTheTestProgramsOwn)
+{
+    EXPECT_EQ(fs::path(exe_dir_from_argv(nullptr)), fs::canonical("/proc/self/exe").parent_path());
+}
+
+TEST(RuntimePaths, FindUpwardReturnsTheDirectoryThatHoldsTheName)
+{
+    test_support::TempDir dir;
+    fs::create_directories(dir / "a/b/c");
+    write_text(dir / "a/marker.txt", "x");
+    write_text(dir / "a/b/c/file.bin", "y");
+    // From a directory, from a file (its own directory first), and from a missing entry.
+    EXPECT_EQ(find_upward(dir / "a/b/c", "marker.txt"), dir / "a");
+    EXPECT_EQ(find_upward(dir / "a/b/c/file.bin", "file.bin"), dir / "a/b/c");
+    EXPECT_EQ(find_upward(dir / "a/b/c/missing", "marker.txt"), dir / "a");
+    EXPECT_TRUE(find_upward(dir / "a/b/c", "no-such-name-anywhere.xyz").empty());
+}
+
+TEST(RuntimePaths, ExistingRuntimePathPrefersTheCurrentDirectoryThenSearchesUpward)
+{
+    test_support::TempDir dir;
+    write_text(dir / "game.toml", "here");
+    test_support::ScopedCwd cwd(dir.path());
+    EXPECT_EQ(resolve_existing_runtime_path("game.toml", nullptr), fs::absolute(dir / "game.toml"));
+    // Not here: the build folder above the test program holds CMakeCache.txt.
+    fs::path found = resolve_existing_runtime_path("CMakeCache.txt", nullptr);
+    ASSERT_FALSE(found.empty());
+    EXPECT_TRUE(found.is_absolute());
+    EXPECT_TRUE(fs::exists(found));
+    // An absolute text that does not exist is never searched for elsewhere; no text, no path.
+    EXPECT_TRUE(resolve_existing_runtime_path((dir / "CMakeCache.txt").c_str(), nullptr).empty());
+    EXPECT_TRUE(resolve_existing_runtime_path("", nullptr).empty());
+    EXPECT_TRUE(resolve_existing_runtime_path(nullptr, nullptr).empty());
+}
+
+TEST(RuntimePaths, SidecarTakesTheFirstLineWithoutLineEnds)
+{
+    SidecarFile file("read");
+    struct Case {
+        const char* content;
+        const char* expected;
+    } cases[] = {
+        {"/games/bios one.bin\r\n/second/line\n", "/games/bios one.bin"},
+        {"/x.bin\n\n", "/x.bin"},
+        {"/no/line/end", "/no/line/end"},
+        {"\r\n", ""},
+        {"", ""},
+        {"\xff\xfe/not-utf8\n", ""},        // not UTF-8 text: nothing remembered
+        {"/ok/\xc3\xa9t\xc3\xa9.bin\n", "/ok/\xc3\xa9t\xc3\xa9.bin"},
+        {"/overlong/\xc0\xaf\n", ""},
+    };
+    for (const Case& c : cases) {
+        write_text(file.path, c.content);
+        EXPECT_EQ(read_cached_path(nullptr, file.name.c_str()).string(), c.expected) << "content: " << c.content;
+    }
+    fs::remove(file.path);
+    EXPECT_TRUE(read_cached_path(nullptr, file.name.c_str()).empty());
+}
+
+TEST(RuntimePaths, SidecarWriteReplacesTheFileWithThePathAndALineEnd)
+{
+    SidecarFile file("write");
+    write_text(file.path, "old content that is longer\nand has lines\n");
+    write_cached_path(nullptr, file.name.c_str(), "/games/disc.bin");
+    EXPECT_EQ(read_text(file.path), "/games/disc.bin\n");
+    write_cached_path(nullptr, file.name.c_str(), fs::path());
+    EXPECT_EQ(read_text(file.path), "\n");
+    EXPECT_TRUE(read_cached_path(nullptr, file.name.c_str()).empty());
+}
+
+TEST(RuntimePaths, MessagesGoToStandardErrorAndToABoxUnlessHeadless)
+{
+    RuntimeDialogs previous = runtime_set_dialogs({RecordedBoxes::box, nullptr});
+    RecordedBoxes::boxes.clear();
+    for (int headless : {0, 1}) {
+        g_headless = headless;
+        testing::internal::CaptureStderr();
+        launcher_warning("Title A", "text a");
+        launcher_info("Title B", "text b");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Title A: text a\nTitle B: text b\n");
+    }
+    g_headless = 0;
+    runtime_set_dialogs(previous);
+    EXPECT_EQ(RecordedBoxes::boxes, (std::vector<std::string>{"W:Title A|text a", "I:Title B|text b"}));
+}
+
+TEST(RuntimePaths, HeadlessPickerNamesTheOptionAndChoosesNothing)
+{
+    static int s_opened = 0;
+    RuntimeDialogs previous = runtime_set_dialogs({nullptr, [](const char*, const PickerFilter*, fs::path& out) {
+                                                       ++s_opened;
+                                                       out = "/chosen";
+                                                       return true;
+                                                   }});
+    g_headless = 1;
+    fs::path out = "/unchanged";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(pick_runtime_file("Pick it", nullptr, out, "--bios"));
+    std::string err = testing::internal::GetCapturedStderr();
+    g_headless = 0;
+    EXPECT_EQ(err, "durezavor: headless \u2014 cannot prompt for 'Pick it'.\n  Supply it on the command line:  --bios "
+                   "<path>   (or set it in game.toml).\n");
+    EXPECT_EQ(out, "/unchanged");
+    EXPECT_EQ(s_opened, 0);
+    EXPECT_TRUE(pick_runtime_file("Pick it", nullptr, out, "--bios"));
+    EXPECT_EQ(out, "/chosen");
+    runtime_set_dialogs(previous);
+}
+
+TEST(RuntimePaths, TextHelpers)
+{
+    EXPECT_EQ(trim_copy("  \t keyboard \r\n"), "keyboard");
+    EXPECT_EQ(trim_copy("   "), "");
+    EXPECT_EQ(uppercase_ascii("slus_871.06-\xc3\xa9"), "SLUS_871.06-\xc3\xa9");
+}

@@ -1,0 +1,446 @@
+// The built program, headless, with the test BIOS backend: each case lays out a folder
+// (the program, bios/, game.toml, settings.toml, disc images made by xorriso), runs the
+// program there and checks its exit code, its lines and the files it leaves.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <regex>
+
+#include "tests/frontend/frontend_fixture.h"
+#include "tests/frontend/synthetic_bios.h"
+#include "tests/support/test_support.h"
+
+namespace fs = std::filesystem;
+using frontend_test::make_iso_disc;
+using frontend_test::read_text;
+using frontend_test::write_cue;
+using frontend_test::write_text;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root_ = dir_ / "app";
+        fs::create_directories(root_ / ".git");
+        // A link of the program in the folder: its executable directory is the folder.
+        std::error_code ec;
+        fs::create_hard_link(DUREZAVOR_HEADLESS_PROGRAM, root_ / "durezavor", ec);
+        if (ec)
+            fs::copy_file(DUREZAVOR_HEADLESS_PROGRAM, root_ / "durezavor");
+    }
+
+    void write_bios(const std::vector<uint8_t>& bytes)
+    {
+        fs::create_directories(root_ / "bios");
+        test_support::write_file(root_ / "bios/virezazi.bin", bytes.data(), bytes.size());
+    }
+
+    void write_game(const std::string& game_extra, const std::string& tables = "")
+    {
+        write_text(root_ / "game.toml", frontend_test::game_toml("1000", game_extra, tables));
+    }
+
+    Outcome run(const std::string& args, const std::string& env = "")
+    {
+        Outcome r;
+        std::string command = "cd '" + root_.string() + "' && env -u PSX_HEADLESS -u PSX_NO_LAUNCHER " +
+                              env + " ./durezavor --headless " + args + " >out.txt 2>err.txt";
+        test_support::run_command(command, &r.status);
+        r.out = read_text(root_ / "out.txt");
+        r.err = read_text(root_ / "err.txt");
+        return r;
+    }
+
+    test_support::TempDir dir_;
+    fs::path root_;
+};
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+} // namespace
+
+TEST_F(Program, MissingBiosEndsWithTheBundledBiosMessage)
+{
+    Outcome r = run("");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "Bundled BIOS Missing: This build ships its own BIOS (VIREZAZI), but the bundled "
+                                "image is missing or does not match.\n\nExpected next to the executable:\n"
+                                "bios/virezazi.bin\n\nReinstall or rebuild.\n"))
+        << r.err;
+    EXPECT_TRUE(contains(r.err, "durezavor: no BIOS selected; exiting.\n")) << r.err;
+    EXPECT_FALSE(fs::exists(root_ / "psx_cps_exit_trace.json"));
+}
+
+TEST_F(Program, MismatchedBiosIsRefused)
+{
+    std::vector<uint8_t> wrong = frontend_test::synthetic_bios_image();
+    wrong[100] ^= 1;
+    write_bios(wrong);
+    Outcome r = run("");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "Bundled BIOS Missing: ")) << r.err;
+    // Without the built-in image, the file the user gives must match.
+    write_game("", "[runtime]\nvirezazi = false\n");
+    test_support::write_file(root_ / "mine.bin", wrong.data(), wrong.size());
+    r = run("--bios mine.bin");
+    EXPECT_EQ(r.status, 1);
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(r.err, m,
+                                  std::regex("BIOS Mismatch: That BIOS \\(524288 bytes, CRC32 [0-9A-F]{8}\\) is not an "
+                                             "image this build was compiled from\\.\n\nThis build accepts: \\(this "
+                                             "build ships its own BIOS\\)")))
+        << r.err;
+    EXPECT_TRUE(contains(r.err, "durezavor: no BIOS selected; exiting.\n")) << r.err;
+}
+
+TEST_F(Program, MissingDiscEndsTheRunWhenTheGameNeedsOne)
+{
+    write_bios(frontend_test::synthetic_bios_image());
+    write_game("");
+    Outcome r = run("");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "durezavor: headless \u2014 cannot prompt for")) << r.err;
+    EXPECT_TRUE(contains(r.err, "durezavor: no disc image selected; exiting.\n")) << r.err;
+    r = run("--disc missing.cue");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "Disc Image Not Found: ")) << r.err;
+    EXPECT_TRUE(contains(r.err, "\n\nSelected path:\n" + (root_ / "missing.cue").string())) << r.err;
+    EXPECT_FALSE(contains(r.err, "cannot prompt")) << r.err;
+    EXPECT_TRUE(contains(r.err, "durezavor: no disc image selected; exiting.\n")) << r.err;
+    EXPECT_FALSE(fs::exists(root_ / "disc.cfg"));
+}
+
+TEST_F(Program, CueWhoseTrackFileIsMissingCannotBeMounted)
+{
+    write_bios(frontend_test::synthetic_bios_image());
+    write_game("");
+    make_iso_disc(root_, "data.iso", "SLUS_012.34");
+    write_cue(root_ / "game.cue", {"data.iso", "track02.bin"});
+    Outcome r = run("--disc game.cue");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "Disc Could Not Be Mounted: The disc image was found and verified, but the CD-ROM "
+                                "drive could not mount it, so the game would boot with an empty drive.\n\nSelected:\n" +
+                                    (root_ / "game.cue").string()))
+        << r.err;
+    EXPECT_TRUE(contains(r.err, "\nMounted as:\n" + (root_ / "data.iso").string())) << r.err;
+    EXPECT_TRUE(contains(r.err, "If this is a .cue, check that every FILE line it names exists next to it")) << r.err;
+}
+
+TEST_F(Program, RunsToTheEndAndWritesTheExitTrace)
+{
+    write_bios(frontend_test::synthetic_bios_image());
+    write_game("");
+    make_iso_disc(root_, "game.iso", "SLUS_012.34", 8192);
+    Outcome r = run("--disc game.iso");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out, "durezavor runtime: loading BIOS from " + (root_ / "bios/virezazi.bin").string() +
+                                    "\n"))
+        << r.out;
+    EXPECT_TRUE(contains(r.out, "durezavor: renderer backend requested: software\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "durezavor: disc region NTSC-U (serial SLUS-01234)\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "durezavor: text image guard armed (0x80010000..0x80012000, disc SLUS_012.34)\n"))
+        << r.out;
+    EXPECT_TRUE(contains(r.out, "durezavor: headless frontend enabled\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "durezavor runtime: executing from PC=0xBFC00000\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "durezavor runtime: execution completed, PC=0x00000000\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "durezavor runtime: [slice diag] slice_fired=")) << r.out;
+    EXPECT_EQ(r.err.rfind("durezavor: main() entered\n", 0), 0u) << r.err;
+
+    std::string trace = read_text(root_ / "psx_cps_exit_trace.json");
+    EXPECT_EQ(trace.rfind("{\n  \"final_pc\": \"0x00000000\",\n  \"final_ra\": \"0x80012340\",\n  \"final_sp\": "
+                          "\"0x801FFF00\",\n  \"fntrace_seq\": 0,\n  \"tail\": [\n  ],\n  \"stack\": [\n",
+                          0),
+              0u)
+        << trace;
+    EXPECT_TRUE(contains(trace, "    {\"addr\":\"0x801FFEC0\",\"val\":\"0x00000000\"},\n")) << trace;
+    EXPECT_TRUE(contains(trace, "    {\"addr\":\"0x801FFF00\",\"val\":\"0xCAFEBABE\"},\n")) << trace;
+    EXPECT_TRUE(contains(trace, "    {\"addr\":\"0x801FFF04\",\"val\":\"0x0D15EA5E\"},\n")) << trace;
+    EXPECT_TRUE(contains(trace, "    {\"addr\":\"0x801FFF5C\",\"val\":\"0x00000000\"}\n  ]\n}\n")) << trace;
+    // The memory cards were made in the writable-state directory (the program's folder).
+    EXPECT_TRUE(fs::exists(root_ / "card1.mcd"));
+}
+
+TEST_F(Program, BrokenSettingsAreMovedAsideAndTheRunGoesOn)
+{
+    write_bios(frontend_test::synthetic_bios_image());
+    write_text(root_ / "settings.toml", "[video]\nrenderer = \"software\n");
+    Outcome r = run("");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(fs::exists(root_ / "settings.toml"));
+    EXPECT_EQ(read_text(root_ / "settings.toml.bad"), "[video]\nrenderer = \"software\n");
+    EXPECT_TRUE(contains(r.err, "Settings file ignored: settings.toml has a TOML syntax error, so ALL settings in it "
+                                "were ignored this run (renderer, BIOS/disc paths, everything).\n\nThe broken file was "
+                                "preserved as:\n" +
+                                    (root_ / "settings.toml.bad").string()))
+        << r.err;
+    // No game configuration and no disc: the machine starts with an empty drive.
+    EXPECT_TRUE(contains(r.out, "durezavor runtime: execution completed")) << r.out;
+}
+
+TEST_F(Program, OptionPrecedence)
+{
+    write_bios(frontend_test::synthetic_bios_image());
+    make_iso_disc(root_, "game.iso", "SLUS_012.34");
+    write_game("discs = [\"game.iso\"]", "[video]\ncrt_filter = \"crt\"\ngeometry_correction = true\n");
+    // The game configuration alone.
+    Outcome r = run("");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "durezavor: screen-colour model crt\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "durezavor: geometry correction on, perspective texturing off")) << r.out;
+    // The settings over the game configuration.
+    write_text(root_ / "settings.toml",
+               "[video]\ncrt_filter = \"composite\"\ngeometry_correction = false\n\n[memcard]\ndir = \"" +
+                   (root_ / "from-settings").string() + "\"\n");
+    r = run("");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "durezavor: screen-colour model composite\n")) << r.out;
+    EXPECT_FALSE(contains(r.out, "geometry correction on")) << r.out;
+    EXPECT_TRUE(fs::exists(root_ / "from-settings/card1.mcd"));
+    // The environment over the settings.
+    r = run("", "PSX_GEOMETRY_CORRECTION=1");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "durezavor: geometry correction on, perspective texturing off")) << r.out;
+    // The command line over the settings.
+    r = run("--memcard-dir cli-cards");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "durezavor: CLI writable-state directory = " + (root_ / "cli-cards").string() + "\n"))
+        << r.out;
+    EXPECT_TRUE(fs::exists(root_ / "cli-cards/card1.mcd"));
+}
+
+TEST_F(Program, GameConfigurationThatFailsToLoad)
+{
+    write_text(root_ / "game.toml", "[game]\nname = \"unterminated\n");
+    Outcome r = run("");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.find("durezavor: failed to load --game " + (root_ / "game.toml").string() + ": "),
+              r.err.find("durezavor: failed to load --game"))
+        << r.err;
+    EXPECT_TRUE(contains(r.err, "durezavor: failed to load --game " + (root_ / "game.toml").string() + ": ")) << r.err;
+}
+
+TEST_F(Program, GameOptionsAreArmedFromTheFileBesideTheGameConfiguration)
+{
+    write_bios(frontend_test::synthetic_bios_image());
+    make_iso_disc(root_, "game.iso", "SLUS_012.34");
+    write_game("discs = [\"game.iso\"]");
+    write_text(root_ / "game_options.toml", "[[option]]\nname = \"language\"\naddr = \"800A1000\"\nsize = 1\nmin = 0\n"
+                                            "max = 3\n");
+    Outcome r = run("--memcard-dir state");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "durezavor: game options persistence armed (1 field(s)) -> " +
+                                    (root_ / "state/SLUS-01234.options").string() + "\n"))
+        << r.out;
+    write_text(root_ / "game_options.toml", "[[option]]\nname = 5\n");
+    r = run("");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.err, "durezavor: game_options.toml ignored: ")) << r.err;
+}
+
+TEST_F(Program, LauncherThatCannotOpenItsWindowLeavesTheChoicesAsTheyWere)
+{
+    write_bios(frontend_test::synthetic_bios_image());
+    make_iso_disc(root_, "game.iso", "SLUS_012.34");
+    write_game("discs = [\"game.iso\"]");
+    Outcome r = run("--launcher", "SDL_VIDEODRIVER=dummy PSX_LAUNCHER_BOOT_TIMING=1");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The launcher library's entry is reached (its own first mark, between the frontend's
+    // two around the call) and, with no window registered in this program, answers that
+    // the window failed.
+    size_t at = 0;
+    for (const char* mark : {"host:main_enter", "host:game_config_done", "host:before_sdl_init", "host:after_sdl_init",
+                             "host:setup_checks_done", "host:before_run_window", "tvx:run_window:enter",
+                             "host:after_run_window"}) {
+        std::smatch found;
+        const std::string rest = r.err.substr(at);
+        ASSERT_TRUE(std::regex_search(rest, found,
+                                      std::regex(std::string("\\[boot-timing\\] \\+ *[0-9.]+ ms  total *[0-9.]+ "
+                                                             "ms  ") +
+                                                 mark + "\n")))
+            << mark << " (in this order)\n"
+            << r.err;
+        at += size_t(found.position(0) + found.length(0));
+    }
+    EXPECT_TRUE(contains(r.out, "durezavor runtime: execution completed")) << r.out;
+    // Nothing of the launcher's answer was written.
+    EXPECT_FALSE(fs::exists(root_ / "settings.toml"));
+    EXPECT_FALSE(fs::exists(root_ / "bios.cfg"));
+    EXPECT_FALSE(fs::exists(root_ / "disc.cfg"));
+}
+
+TEST_F(Program, WindowedRunOpensAndClosesTheHostSide)
+{
+    write_bios(frontend_test::synthetic_bios_image());
+    Outcome r;
+    std::string command = "cd '" + root_.string() +
+                          "' && env -u PSX_HEADLESS SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./durezavor "
+                          "--no-launcher --renderer software >out.txt 2>err.txt";
+    test_support::run_command(command, &r.status);
+    r.out = read_text(root_ / "out.txt");
+    r.err = read_text(root_ / "err.txt");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out, "durezavor: renderer backend requested: software\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "durezavor: present cadence: wall-clock pacer (16.6834 ms/frame); driver vsync off "
+                                "(host refresh unknown)\n"))
+        << r.out;
+    EXPECT_FALSE(contains(r.out, "headless frontend enabled")) << r.out;
+    EXPECT_TRUE(contains(r.out, "durezavor runtime: execution completed, PC=0x00000000\n")) << r.out;
+}
+
+TEST_F(Program, TheModsFolderIsReadAtStartAndItsPlanCommittedBeforeTheMachine)
+{
+    write_bios(frontend_test::synthetic_bios_image());
+    write_game("");
+    const fs::path disc = make_iso_disc(root_, "game.iso", "SLUS_012.34", 8192);
+    // Without mods nothing is said about them and nothing is written.
+    Outcome r = run("--disc game.iso");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(contains(r.err, "mods")) << r.err;
+    EXPECT_FALSE(fs::exists(root_ / "mods"));
+
+    // A derived disc: xdelta3 makes it at start-up from a delta made here, and it is what
+    // the drive mounts.
+    std::vector<uint8_t> changed = test_support::read_file(disc);
+    changed[changed.size() - 100] ^= 0x5A;
+    test_support::write_file(root_ / "changed.iso", changed.data(), changed.size());
+    const fs::path package = root_ / "mods/packages/dd/1.0.0";
+    fs::create_directories(package);
+    int status = -1;
+    test_support::run_command("xdelta3 -e -s '" + disc.string() + "' '" + (root_ / "changed.iso").string() + "' '" +
+                                  (package / "d.vcdiff").string() + "'",
+                              &status);
+    ASSERT_EQ(status, 0);
+    const auto sha = [](const fs::path& file) {
+        return test_support::run_command("sha256sum '" + file.string() + "' | cut -c1-64 | tr -d '\\n'");
+    };
+    write_text(package / "manifest.toml",
+               "format_version = 5\nid = \"dd\"\nversion = \"1.0.0\"\nname = \"Derived\"\n[[target]]\ngame_id = "
+               "\"SLUS-01234\"\n[[derived_disc]]\npatch = \"d.vcdiff\"\npatch_sha256 = \"" +
+                   sha(package / "d.vcdiff") + "\"\noutput_size = " + std::to_string(changed.size()) +
+                   "\noutput_sha256 = \"" + sha(root_ / "changed.iso") + "\"\n");
+    write_text(root_ / "mods/state.toml", "format_version = 2\n[[package]]\nid = \"dd\"\nenabled = true\n");
+    r = run("--disc game.iso");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out, "durezavor: building derived disc for dd...\n")) << r.out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.out, m, std::regex("durezavor: stock disc remains " + disc.string() +
+                                                       "; mounting private mod cache (.*/mods/cache/[0-9a-f]{64}\\.bin)\n")))
+        << r.out;
+    EXPECT_EQ(test_support::read_file(m[1].str()), changed);
+    EXPECT_TRUE(contains(r.out, "durezavor: disc region NTSC-U (serial SLUS-01234)\n")) << r.out;
+
+    // A package made for another game stops the start with the reason.
+    fs::create_directories(root_ / "mods/packages/other/1.0.0");
+    write_text(root_ / "mods/packages/other/1.0.0/manifest.toml",
+               "format_version = 5\nid = \"other\"\nversion = \"1.0.0\"\nname = \"Other\"\n[[target]]\ngame_id = "
+               "\"SLUS-99999\"\n[[feature]]\nid = \"f\"\nname = \"F\"\ndefault_enabled = true\n");
+    r = run("--disc game.iso");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "durezavor: cannot launch with selected mods: package does not target this "
+                                "game/image: other\n"))
+        << r.err;
+    EXPECT_FALSE(contains(r.out, "runtime: executing")) << r.out;
+}
+
+TEST_F(Program, OverlayCacheWorkerConfiguresThePipelineDuringStartUp)
+{
+    // No BIOS: the run ends after the worker was joined.
+    write_game("", "[runtime]\noverlay_cache = true\n");
+    Outcome r = run("");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.out, "durezavor: additive overlay capture store = " +
+                                    (root_ / "overlay_captures.json").string() + " (+ .d history)\n"))
+        << r.out;
+    EXPECT_TRUE(contains(r.out, "durezavor: tcc tier active but no bundled toolchain at " +
+                                    (root_ / "overlay_toolchain").string() + " (overlay gaps -> interpreter)\n"))
+        << r.out;
+    // The loader made its private cache root beside the program.
+    std::error_code ec;
+    EXPECT_EQ(fs::status(root_ / "cache", ec).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_FALSE(contains(r.err, "overlay cache init failed")) << r.err;
+
+    // Without the key nothing of the pipeline is set up.
+    fs::remove_all(root_ / "cache");
+    write_game("");
+    r = run("");
+    EXPECT_FALSE(contains(r.out, "overlay capture store")) << r.out;
+    EXPECT_FALSE(fs::exists(root_ / "cache"));
+}
+
+TEST_F(Program, AnOverlayWorkerFailureEndsStartUp)
+{
+    // A folder so deep that the capture store is too long even beside the program.
+    fs::path deep = root_;
+    while (deep.string().size() < 820)
+        deep /= std::string(100, 'd');
+    fs::create_directories(deep / ".git");
+    fs::create_hard_link(root_ / "durezavor", deep / "durezavor");
+    root_ = deep;
+    write_game("", "[runtime]\noverlay_cache = true\n");
+    Outcome r = run("");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "durezavor: overlay capture path is too long (")) << r.err;
+    EXPECT_TRUE(contains(r.err, "durezavor: overlay cache init failed: overlay capture path exceeds runtime limit\n"))
+        << r.err;
+    EXPECT_FALSE(contains(r.err, "no BIOS selected")) << r.err;
+}
+
+TEST_F(Program, NetplayIsRefusedOrFailsToStartInThisBuild)
+{
+    write_bios(frontend_test::synthetic_bios_image());
+    make_iso_disc(root_, "game.iso", "SLUS_012.34");
+    write_game("discs = [\"game.iso\"]");
+    const std::string start_failed = "durezavor: netplay start failed (-1) \u2014 built without tavrix-net, or "
+                                     "bind/peer invalid ";
+    // A verified disc and the default bind address: the session layer refuses the start.
+    Outcome r = run("--netplay");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, start_failed + "(slot=0 bind=0.0.0.0:7777 peer=)\n")) << r.err;
+    EXPECT_TRUE(contains(r.out, "durezavor: renderer backend requested: software (netplay sim)\n")) << r.out;
+    EXPECT_FALSE(contains(r.out, "executing from PC")) << r.out;
+    EXPECT_FALSE(fs::exists(root_ / "psx_cps_exit_trace.json"));
+
+    // The environment enables and fills the record; the command line wins over it.
+    r = run("", "PSX_NETPLAY=1 PSX_NET_SLOT=1 PSX_NET_PEER=10.0.0.2:7777");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, start_failed + "(slot=1 bind=0.0.0.0:7777 peer=10.0.0.2:7777)\n")) << r.err;
+    r = run("--net-slot 0", "PSX_NETPLAY=0 PSX_NET_SLOT=1");
+    EXPECT_TRUE(contains(r.err, start_failed + "(slot=0 bind=0.0.0.0:7777 peer=)\n")) << r.err;
+    // PSX_NETPLAY=0 alone leaves netplay off.
+    r = run("", "PSX_NETPLAY=0");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(contains(r.err, "netplay")) << r.err;
+
+    // An empty bind address.
+    r = run("--net-bind ''");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "durezavor: netplay refused \u2014 empty bind (bind='' peer='' session=1)\n")) << r.err;
+
+    // A disc the game's netplay rules do not accept.
+    write_game("discs = [\"game.iso\"]", "[netplay]\nrequire_cue = true\n");
+    r = run("--netplay");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "durezavor: netplay refused \u2014 disc mount not valid for online (Netplay requires "
+                                "the full .cue (with all track files), not a bare .bin / incomplete dump.)\n"))
+        << r.err;
+
+    // No disc at all and no earlier verification.
+    fs::remove(root_ / "game.toml");
+    r = run("--netplay");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "durezavor: netplay refused \u2014 no verified disc TOC fingerprint (mount the "
+                                "supported .cue dump)\n"))
+        << r.err;
+}
