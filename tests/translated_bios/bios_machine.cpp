@@ -1,0 +1,376 @@
+#include "tests/translated_bios/bios_machine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "runtime/core/interrupts.h"
+#include "runtime/core/irq_check.h"
+#include "runtime/core/memory.h"
+#include "runtime/core/psx_bios_backend.h"
+#include "runtime/core/psx_scheduler.h"
+#include "runtime/core/psx_timing.h"
+#include "runtime/core/traps.h"
+#include "runtime/gpu/gpu.h"
+#include "tests/support/core_power_on.h"
+#include "translated_bios/boot_addresses.h"
+#include "translated_bios/library_addresses.h"
+#include "translated_bios/virezazi_backend.h"
+
+namespace biostest {
+
+namespace {
+
+constexpr u32 kLow29 = 0x1FFFFFFF;
+constexpr u32 kRegV0 = 2;
+constexpr u32 kRegA0 = 4;
+constexpr u32 kScratchpadEnd = 0x1F800400;
+constexpr u32 kBevExceptionVector = 0x1FC00180;
+
+alignas(64) CPUState s_ctx;
+BiosMachine* s_current = nullptr;
+PsxWriteFn s_bus_write_word = nullptr;
+PsxWriteFn s_bus_write_half = nullptr;
+PsxWriteFn s_bus_write_byte = nullptr;
+
+// RAM (any mirror) and the scratchpad hold plain memory; everything else is a device.
+bool device_address(u32 address)
+{
+    if (address >= 0xC0000000)
+        return true;
+    if ((address & 0x1F800000) == 0)
+        return false;
+    const u32 p = address & kLow29;
+    return !(p >= kScratchpadBase && p < kScratchpadEnd);
+}
+
+} // namespace
+
+struct MachineHooks {
+    static void store(u32 address, u32 value, u32 width)
+    {
+        BiosMachine* m = s_current;
+        if (m == nullptr)
+            return;
+        if (m->on_store)
+            m->on_store(address, value, width);
+        if (device_address(address))
+            m->device_writes_.push_back({address, value, width});
+    }
+    static void write_word(u32 address, u32 value)
+    {
+        store(address, value, 4);
+        s_bus_write_word(address, value);
+    }
+    static void write_half(u32 address, u32 value)
+    {
+        store(address, value & 0xFFFF, 2);
+        s_bus_write_half(address, value);
+    }
+    static void write_byte(u32 address, u32 value)
+    {
+        store(address, value & 0xFF, 1);
+        s_bus_write_byte(address, value);
+    }
+
+    // Consulted by the dispatch loop before anything else, at every dispatch.
+    static int dispatch(CPUState* ctx, u32 physical)
+    {
+        BiosMachine* m = s_current;
+        const u32* g = ctx->gpr;
+        m->dispatches_.push_back({physical, g[31], g[29], {g[4], g[5], g[6], g[7]}});
+        if (physical == (kSentinel & kLow29))
+            end(m, End::Returned);
+        if (m->probe_armed_ && psx_get_in_exception() &&
+            (physical == virezazi::kExceptionEntry || physical == kBevExceptionVector)) {
+            if (!m->probe_taken_)
+                m->probe_epc_ = ctx->cop0[kCop0Epc];
+            m->probe_taken_ = true;
+            ++m->probe_deliveries_;
+            psx_write_word(kIStatAddress, ~kIrqVblankBit);
+            psx_exception_longjmp();
+        }
+        auto it = m->doubles_.find(physical);
+        if (it == m->doubles_.end())
+            return 0;
+        const Double& d = it->second;
+        if (d.action)
+            d.action(ctx);
+        if (d.sets_v0)
+            ctx->gpr[kRegV0] = d.v0;
+        if (d.then == Double::Then::Stop)
+            end(m, End::Stopped);
+        return 1;
+    }
+
+    static void vblank()
+    {
+        BiosMachine* m = s_current;
+        if (++m->frames_run_ >= m->frames_budget_)
+            end(m, End::OutOfTime);
+    }
+
+    // Ends the run: the scheduler's recovery point takes it from here.
+    static void end(BiosMachine* m, End how)
+    {
+        m->end_ = how;
+        psx_request_return_to_lobby();
+    }
+};
+
+const PsxBiosBackend& synthetic_backend(const SyntheticImage& image)
+{
+    static PsxBiosImage descriptor;
+    static PsxBiosBackend backend;
+    descriptor = *VireZAZI_psx_bios_backend.image;
+    descriptor.crc32 = image.crc32();
+    backend = VireZAZI_psx_bios_backend;
+    backend.image = &descriptor;
+    return backend;
+}
+
+Double returning()
+{
+    return Double{};
+}
+
+Double returning_v0(u32 v0)
+{
+    Double d;
+    d.sets_v0 = true;
+    d.v0 = v0;
+    return d;
+}
+
+Double stopping()
+{
+    Double d;
+    d.then = Double::Then::Stop;
+    return d;
+}
+
+const char* to_string(End end)
+{
+    switch (end) {
+    case End::Returned:
+        return "returned";
+    case End::Stopped:
+        return "stopped at a double";
+    case End::OutOfTime:
+        return "out of time";
+    case End::Left:
+        return "left with the pc slot 0";
+    }
+    return "?";
+}
+
+BiosMachine::BiosMachine(const SyntheticImage& image) : ctx(&s_ctx), r(s_ctx.gpr)
+{
+    if (s_current != nullptr)
+        ADD_FAILURE() << "one BiosMachine at a time: the machine is the process's one machine";
+    s_current = this;
+    vblank_cycles = kVblankCyclesNtsc;
+    psx_set_midframe_audio_pump(nullptr);
+    core_rig::power_on(ctx, nullptr);
+    std::memcpy(g_psx_memory.bios_rom, image.data().data(), SyntheticImage::kBytes);
+    g_psx_precise_slice = 0;
+    g_psx_call_bail = 0;
+    g_psx_dispatch_depth = 0;
+    g_psx_cyc_bb_defer = 0;
+    g_psx_load_delay = 1;
+    psx_bail_ledger_reset();
+    EXPECT_EQ(psx_bios_activate(&synthetic_backend(image)), 1);
+    g_psx_bios_hle_hook = nullptr;
+    core_rig::register_game_text();
+    g_sched_return_tcb = 0;
+    g_sched_top_level_resume = 0;
+    psx_clear_return_to_lobby();
+    s_bus_write_word = ctx->write_word;
+    s_bus_write_half = ctx->write_half;
+    s_bus_write_byte = ctx->write_byte;
+    ctx->write_word = &MachineHooks::write_word;
+    ctx->write_half = &MachineHooks::write_half;
+    ctx->write_byte = &MachineHooks::write_byte;
+}
+
+BiosMachine::~BiosMachine()
+{
+    ctx->write_word = s_bus_write_word;
+    ctx->write_half = s_bus_write_half;
+    ctx->write_byte = s_bus_write_byte;
+    gpu_set_vblank_callback(nullptr);
+    g_psx_bios_hle_hook = nullptr;
+    s_current = nullptr;
+}
+
+BiosMachine* BiosMachine::current()
+{
+    return s_current;
+}
+
+// ---- Guest memory ----
+
+void BiosMachine::put_word(u32 address, u32 value)
+{
+    std::memcpy(&g_psx_memory.ram[address & kRamMask & ~3u], &value, 4);
+}
+
+u32 BiosMachine::word(u32 address) const
+{
+    u32 v;
+    std::memcpy(&v, &g_psx_memory.ram[address & kRamMask & ~3u], 4);
+    return v;
+}
+
+void BiosMachine::put_bytes(u32 address, const std::string& bytes)
+{
+    for (size_t i = 0; i < bytes.size(); ++i)
+        g_psx_memory.ram[(address + i) & kRamMask] = static_cast<u8>(bytes[i]);
+}
+
+void BiosMachine::put_text(u32 address, const std::string& text)
+{
+    put_bytes(address, text);
+    g_psx_memory.ram[(address + text.size()) & kRamMask] = 0;
+}
+
+std::string BiosMachine::bytes(u32 address, u32 count) const
+{
+    std::string out;
+    for (u32 i = 0; i < count; ++i)
+        out.push_back(static_cast<char>(g_psx_memory.ram[(address + i) & kRamMask]));
+    return out;
+}
+
+std::string BiosMachine::text(u32 address) const
+{
+    std::string out;
+    for (u32 i = 0; i < kRamSize; ++i) {
+        const u8 b = g_psx_memory.ram[(address + i) & kRamMask];
+        if (b == 0)
+            break;
+        out.push_back(static_cast<char>(b));
+    }
+    return out;
+}
+
+void BiosMachine::fill(u32 address, u32 count, u8 value)
+{
+    for (u32 i = 0; i < count; ++i)
+        g_psx_memory.ram[(address + i) & kRamMask] = value;
+}
+
+// ---- What the boot lays out ----
+
+void BiosMachine::copy_kernel_image()
+{
+    const u32 rom = (virezazi::kKernelImageRom & kLow29) - kBiosRomBase;
+    std::memcpy(&g_psx_memory.ram[virezazi::kKernelRam], &g_psx_memory.bios_rom[rom],
+                virezazi::kKernelRamEnd - virezazi::kKernelRam);
+}
+
+void BiosMachine::install_kernel_calls()
+{
+    copy_kernel_image();
+    const u32 templates[][2] = {{virezazi::kA0Template, virezazi::kA0Vector},
+                                {virezazi::kB0Template, virezazi::kB0Vector},
+                                {virezazi::kC0Template, virezazi::kC0Vector}};
+    for (const auto& t : templates)
+        std::memcpy(&g_psx_memory.ram[t[1]], &g_psx_memory.bios_rom[(t[0] & kLow29) - kBiosRomBase],
+                    virezazi::kTemplateBytes);
+}
+
+void BiosMachine::set_kernel_call(u32 vector, u32 number, u32 routine)
+{
+    u32 table = vector == virezazi::kA0Vector   ? virezazi::kA0Table
+                : vector == virezazi::kB0Vector ? virezazi::kB0Table
+                                                : virezazi::kC0Table;
+    EXPECT_TRUE(vector == virezazi::kA0Vector || vector == virezazi::kB0Vector || vector == virezazi::kC0Vector);
+    put_word(table + 4 * number, routine);
+}
+
+// ---- Doubles, dispatches, device writes ----
+
+void BiosMachine::stand_in(u32 address, Double d)
+{
+    doubles_[address & kLow29] = std::move(d);
+}
+
+std::vector<Dispatch> BiosMachine::calls_to(u32 address) const
+{
+    std::vector<Dispatch> out;
+    for (const Dispatch& d : dispatches_)
+        if (d.pc == (address & kLow29))
+            out.push_back(d);
+    return out;
+}
+
+std::vector<u32> BiosMachine::sequence_of(const std::vector<u32>& addresses) const
+{
+    std::vector<u32> out;
+    for (const Dispatch& d : dispatches_)
+        for (u32 a : addresses)
+            if (d.pc == (a & kLow29)) {
+                out.push_back(a);
+                break;
+            }
+    return out;
+}
+
+std::string BiosMachine::debug_port_text() const
+{
+    std::string out;
+    for (const DeviceWrite& w : device_writes_)
+        if ((w.address & kLow29) == virezazi::kDebugPort && w.width == 1)
+            out.push_back(static_cast<char>(w.value));
+    return out;
+}
+
+void BiosMachine::arm_vblank_probe()
+{
+    probe_armed_ = true;
+    // The exception vector as the boot lays it out: the ROM template's jump to the
+    // kernel's exception entry, where the probe answers.
+    std::memcpy(&g_psx_memory.ram[virezazi::kExceptionStub],
+                &g_psx_memory.bios_rom[(virezazi::kExceptionTemplate & kLow29) - kBiosRomBase], virezazi::kTemplateBytes);
+    psx_write_word(kIMaskAddress, kIrqVblankBit);
+    ctx->cop0[kCop0Sr] |= kSrIec | kSrIm2;
+}
+
+// ---- Runs ----
+
+End BiosMachine::call(u32 entry, std::initializer_list<u32> args, u32 frames)
+{
+    u32 n = kRegA0;
+    for (u32 a : args)
+        r[n++] = a;
+    r[29] = kStack;
+    r[31] = kSentinel;
+    return run(entry, frames);
+}
+
+End BiosMachine::run(u32 pc, u32 frames)
+{
+    end_ = End::Left;
+    frames_budget_ = frames;
+    frames_run_ = 0;
+    g_psx_bios_hle_hook = &MachineHooks::dispatch;
+    gpu_set_vblank_callback(&MachineHooks::vblank);
+    ctx->pc = pc;
+    psx_scheduler_run(ctx);
+    gpu_set_vblank_callback(nullptr);
+    g_psx_bios_hle_hook = nullptr;
+    psx_clear_return_to_lobby();
+    return end_;
+}
+
+u32 changed_registers(const u32 (&before)[32], const u32 (&after)[32])
+{
+    u32 mask = 0;
+    for (u32 i = 0; i < 32; ++i)
+        if (before[i] != after[i])
+            mask |= 1u << i;
+    return mask;
+}
+
+} // namespace biostest

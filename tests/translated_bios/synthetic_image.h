@@ -1,0 +1,50 @@
+// A synthetic VireZAZI image for the tests: 512 KiB holding only the data the translated
+// routines read from the ROM (tables, templates, texts and kernel-image words, at their
+// ROM addresses), zero elsewhere. The user's image is not available to the tests; its
+// contents the routines rely on are described beside each entry of standard(). Later
+// routines that read more of the image add it there.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/core/psx_types.h"
+
+namespace biostest {
+
+// The texts this image carries where the user's image has texts of its own.
+inline constexpr const char* kStartTextValue = "durezavor synthetic BIOS\n";
+inline constexpr const char* kBootDeviceValue = "cdrom:";
+inline constexpr const char* kConfigFileValue = "SYSTEM.CNF;1";
+inline constexpr const char* kDefaultExeValue = "PSX.EXE;1";
+inline constexpr const char* kExpansionIdValue = "durezavor expansion";
+
+class SyntheticImage {
+public:
+    static constexpr u32 kBytes = 0x80000;
+
+    // All zero.
+    SyntheticImage();
+    // The data the BIOS routines built so far read.
+    static SyntheticImage standard();
+
+    // Addresses are ROM addresses in any form (0xBFC....., 0x9FC....., 0x1FC.....).
+    SyntheticImage& word(u32 rom, u32 value);
+    SyntheticImage& words(u32 rom, const std::vector<u32>& values);
+    SyntheticImage& bytes(u32 rom, std::string_view data);
+    SyntheticImage& text(u32 rom, std::string_view data);  // with its terminator
+    // A word of the resident kernel's image, by the RAM address it is copied to.
+    SyntheticImage& kernel_word(u32 ram, u32 value);
+
+    u32 word_at(u32 rom) const;
+    std::string text_at(u32 rom) const;
+    const std::vector<u8>& data() const { return bytes_; }
+    u32 crc32() const;
+
+private:
+    u32 offset(u32 rom, u32 length) const;
+    std::vector<u8> bytes_;
+};
+
+} // namespace biostest
