@@ -76,7 +76,11 @@ function(durezavor_test name)
     list(APPEND sources "${env_source}")
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE dz_test_support dz_core_rig ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  # The C++ runtime comes first: GoogleTest's archive refers to std::string members that
+  # our C++20 objects also instantiate, and the linker would otherwise take such a member
+  # from whichever of our archive objects comes first, with everything that object names
+  # (a test that stands in doubles for a device would then get the real one as well).
+  target_link_libraries(${name} PRIVATE stdc++ dz_test_support dz_core_rig ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

@@ -47,6 +47,17 @@ private:
 // receives the status (-1 when it could not run).
 std::string run_command(const std::string& command, int* exit_status = nullptr);
 
+// The names of the entries of a folder, sorted.
+std::vector<std::string> names_in(const std::filesystem::path& dir);
+
+// The number of a process that has ended (and been reaped): what a killed run leaves in
+// the names of its files.
+int dead_pid();
+
+// Processes of a process group that still run (zombies waiting for whoever adopted them
+// do not count: they run nothing).
+int live_group_members(int group);
+
 // Little-endian word at offset (the test fails when out of range: returns 0).
 uint32_t le32(const std::vector<uint8_t>& bytes, size_t offset);
 

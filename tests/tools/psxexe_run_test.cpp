@@ -24,6 +24,7 @@ struct ToolRun {
     std::string vram_sha;
     std::string display_sha;
     std::string display_size;
+    std::string display_origin;
 };
 
 ToolRun run_tool(const std::string& arguments)
@@ -37,6 +38,8 @@ ToolRun run_tool(const std::string& arguments)
         r.display_sha = m[1];
         r.display_size = m[2];
     }
+    if (std::regex_search(r.out, m, std::regex("display origin ([0-9]+ [0-9]+)\n")))
+        r.display_origin = m[1];
     return r;
 }
 
@@ -80,6 +83,7 @@ TEST_P(Scenes, DrawTheirGoldenPicturesThroughTheInterpreterAndTheGpu)
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("frames 3\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.display_size, "320x240") << r.out;
+    EXPECT_EQ(r.display_origin, "0 0") << r.out;
     EXPECT_TRUE(fs::is_regular_file(vram_png) && fs::file_size(vram_png) > 0);
     EXPECT_TRUE(fs::is_regular_file(display_png) && fs::file_size(display_png) > 0);
     EXPECT_EQ(r.vram_sha, c.vram_sha) << c.name << ": VRAM changed (see " << vram_png << ")";
@@ -110,6 +114,44 @@ TEST_P(Scenes, SentAsPacketsFromTheHostGiveTheSameVram)
 
 INSTANTIATE_TEST_SUITE_P(Guest, Scenes, ::testing::ValuesIn(kScenes),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The display origin lines the display picture up with VRAM: with the display moved to
+// (64, 8), the tool names that place, and the picture is VRAM's from there (its first row
+// and column show what the scene drew at (64, 8), not at (0, 0)).
+TEST(PsxexeRun, DisplayOriginNamesWhereThePictureLiesInVram)
+{
+    const ToolRun moved = run_tool("--frames 2 '" + guest_exe("moved_display") + "'");
+    ASSERT_EQ(moved.status, 0) << moved.out;
+    EXPECT_EQ(moved.display_origin, "64 8") << moved.out;
+    const ToolRun flat = run_tool("--frames 2 '" + guest_exe("flat") + "'");
+    ASSERT_EQ(flat.status, 0) << flat.out;
+    EXPECT_EQ(moved.vram_sha, flat.vram_sha) << "the same scene in VRAM";
+    EXPECT_NE(moved.display_sha, flat.display_sha) << "shown from another place";
+
+    exe_run::build_machine();
+    scene_send_display(host_gp1);
+    host_gp1(SCENE_GP1(0x05, 64 | 8 << 10));
+    scene_send_flat(host_gp0);
+    const exe_run::Picture vram = exe_run::capture_vram();
+    exe_run::Picture display = exe_run::capture_display();
+    ASSERT_EQ(display.origin_x, 64);
+    ASSERT_EQ(display.origin_y, 8);
+    EXPECT_EQ(exe_run::sha256_hex(display), moved.display_sha);
+    // The display's pixel (x, y) is VRAM's (64 + x, 8 + y): where VRAM changes colour, so
+    // does the picture.
+    auto vram_at = [&](int x, int y) { return vram.rgb[(size_t(y) * vram.width + x) * 3]; };
+    auto display_at = [&](int x, int y) { return display.rgb[(size_t(y) * display.width + x) * 3]; };
+    int edges = 0;
+    for (int y = 0; y + 1 < display.height; ++y) {
+        for (int x = 0; x + 1 < display.width; ++x) {
+            const bool vram_edge = vram_at(64 + x, 8 + y) != vram_at(64 + x + 1, 8 + y);
+            const bool display_edge = display_at(x, y) != display_at(x + 1, y);
+            ASSERT_EQ(vram_edge, display_edge) << "at " << x << ", " << y;
+            edges += vram_edge;
+        }
+    }
+    EXPECT_GT(edges, 0) << "the scene must have edges to line up";
+}
 
 TEST(PsxexeRun, ExitStatuses)
 {

@@ -8,6 +8,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using test_support::read_file;
 
 std::string crash_text(const test_support::TempDir& dir)
@@ -45,6 +46,27 @@ TEST_F(FatalHalt, CrashFileIsReplacedNotAppended)
     EXPECT_EQ(crash_text(dir), "OVERFLOW @ PC=0x800C0B34\n");
 }
 
+// A link planted under the crash file's name: the report replaces the link, and the file
+// it pointed to (or would create) is not touched.
+TEST_F(FatalHalt, CrashFileNeverWritesThroughALink)
+{
+    test_support::ScopedCwd cwd(dir.path());
+    test_support::TempDir elsewhere;
+    const std::string precious = "the player's own notes\n";
+    test_support::write_file(elsewhere / "notes.txt", precious.data(), precious.size());
+    for (const fs::path& pointee : {elsewhere / "notes.txt", elsewhere / "created.txt"}) {
+        SCOPED_TRACE(pointee.string());
+        fs::remove(dir / "psx_crash.txt");
+        fs::create_symlink(pointee, dir / "psx_crash.txt");
+        EXPECT_TRUE(psx_crash_file_write("OVERFLOW"));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "psx_crash.txt")));
+        EXPECT_EQ(crash_text(dir), "OVERFLOW\n");
+    }
+    auto bytes = read_file(elsewhere / "notes.txt");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), precious);
+    EXPECT_FALSE(fs::exists(elsewhere / "created.txt"));
+}
+
 TEST_F(FatalHalt, ReporterRunsOnceWithTheRecordedReason)
 {
     test_support::ScopedCwd cwd(dir.path());
@@ -78,7 +100,10 @@ TEST_F(FatalHalt, UnwritableCrashFileIsReportedNotFatal)
     // The working directory is read-only for this call: a directory named like the file.
     test_support::ScopedCwd cwd(dir.path());
     std::filesystem::create_directory(dir / "psx_crash.txt");
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(psx_crash_file_write("message"));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("durezavor: cannot write the crash file: "),
+              std::string::npos);
     EXPECT_EQ(g_psx_fatal_reason, nullptr);
 }
 

@@ -82,6 +82,8 @@ Picture capture_display()
     Picture p;
     p.width = info.width > 0 ? info.width : 0;
     p.height = info.height > 0 ? info.height : 0;
+    p.origin_x = info.display_x & 0x3FF;
+    p.origin_y = info.display_y & 0x1FF;
     p.rgb.resize(size_t(p.width) * p.height * 3);
     std::vector<uint32_t> row(size_t(p.width));
     for (int y = 0; y < p.height; ++y) {

@@ -40,6 +40,10 @@ struct Picture {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> rgb;  // 3 bytes per pixel, rows top to bottom
+    // Where the picture's top-left pixel lies in VRAM (halfword columns, rows); 0, 0 for
+    // VRAM itself.
+    int origin_x = 0;
+    int origin_y = 0;
 };
 
 // The whole VRAM, each 5-bit channel widened as c << 3 | c >> 2.

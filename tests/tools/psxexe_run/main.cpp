@@ -5,8 +5,10 @@
 //
 // Exit status: 0 after N vertical blanks (default 60); 2 when the program calls through
 // the kernel's A0/B0/C0 vectors (there is no kernel to answer); 1 for bad arguments or a
-// file that is not a PS-X EXE. The last lines printed are "vram sha256 HEX" and "display
-// sha256 HEX WxH", each the SHA-256 of the picture's 24-bit RGB rows.
+// file that is not a PS-X EXE. The last lines printed are "vram sha256 HEX", "display
+// sha256 HEX WxH", each the SHA-256 of the picture's 24-bit RGB rows, and "display origin X
+// Y", the VRAM column and row of the display picture's top-left pixel, so the display can be
+// lined up with VRAM.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +98,7 @@ int main(int argc, char** argv)
     std::printf("frames %llu\n", static_cast<unsigned long long>(result.frames));
     std::printf("vram sha256 %s\n", exe_run::sha256_hex(vram).c_str());
     std::printf("display sha256 %s %dx%d\n", exe_run::sha256_hex(display).c_str(), display.width, display.height);
+    std::printf("display origin %d %d\n", display.origin_x, display.origin_y);
     std::fflush(stdout);
 
     if (result.kind == exe_run::RunResult::kKernelCall) {
