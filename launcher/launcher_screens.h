@@ -94,6 +94,11 @@ void request_bios_picker(LauncherModel* model, const char* title, bool in_wizard
 void launcher_note_missing_picker();
 // Whether the built-in picker is open (inside the wizard when `in_wizard`).
 bool builtin_picker_open(bool in_wizard);
+// The built-in picker's contents for one frame (`popup`: they sit in a modal popup, which
+// they close on confirm or cancel); and that popup over the views, while the picker is
+// open outside the wizard.
+void draw_builtin_rom_picker_contents(LauncherModel* model, const LauncherTheme* theme, bool popup);
+void draw_builtin_picker_popup(LauncherModel* model, const LauncherTheme* theme);
 
 // ---- Screens ---------------------------------------------------------------------------
 
