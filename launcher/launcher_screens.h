@@ -118,4 +118,20 @@ void panel_identity_draw(LauncherModel* model, const LauncherTheme* theme);
 void panel_system_draw(LauncherModel* model, const LauncherTheme* theme);
 void draw_system_controls(LauncherModel* model, const LauncherTheme* theme);
 void draw_memcard_slot(LauncherModel* model, const LauncherTheme* theme, int slot);
+// The settings view's panels.
+void panel_video_draw(LauncherModel* model, const LauncherTheme* theme);
+void draw_display_controls(LauncherModel* model, const LauncherTheme* theme);
+void panel_audio_draw(LauncherModel* model, const LauncherTheme* theme);
+void draw_audio_controls(LauncherModel* model, const LauncherTheme* theme);
+void panel_hotkeys_draw(LauncherModel* model, const LauncherTheme* theme);
+void panel_input_draw(LauncherModel* model, const LauncherTheme* theme);
+// The controller panel, its player cards and the controller configuration view.
+void panel_controller_draw(LauncherModel* model, const LauncherTheme* theme);
+void draw_player_panel(LauncherModel* model, const LauncherTheme* theme, int player, float width);
+void draw_source_selectables(LauncherModel* model, int player);
+void panel_controller_config_draw(LauncherModel* model, const LauncherTheme* theme);
+void draw_controller_config_view(LauncherModel* model, const LauncherTheme* theme);
+// The text of a pad binding code (48 bytes) and the short name of a controller button.
+void settings_pad_label(int32_t code, char out[48]);
+const char* settings_pad_button_label(int button);
 
