@@ -70,6 +70,15 @@ bool capture_button(const LauncherTheme* th, bool capturing, const char* capture
     return pressed;
 }
 
+// A cell's name, then the cell's control at the label width from the cell's start (an
+// absolute SameLine position would count the table column's offset twice).
+void label_then_column(const LauncherTheme* th, const char* name, float label_width)
+{
+    ImGui::AlignTextToFramePadding();
+    text_colored(th->text_dim, name);
+    ImGui::SameLine(0, std::max(0.0f, label_width - ImGui::CalcTextSize(name).x));
+}
+
 void check_wait_release(LauncherModel* m)
 {
     const int p = std::clamp(m->config_player, 0, 7);
@@ -436,10 +445,7 @@ void draw_psx_keyboard_grid(LauncherModel* m, const LauncherTheme* th, int p)
                 ImGui::TableSetColumnIndex(c);
                 const int b = kPsxGamepadBindOrder[c * 8 + r];
                 ImGui::PushID(b);
-                const float x = ImGui::GetCursorPosX();
-                ImGui::AlignTextToFramePadding();
-                text_colored(th->text_dim, button_name(m, b));
-                ImGui::SameLine(x + lw);
+                label_then_column(th, button_name(m, b), lw);
                 const char* primary = m->key_label[p][b];
                 const char* alt = m->alt_key_label[p][b];
                 const bool has_alt = alt[0] && std::strcmp(alt, "(unbound)") != 0;
@@ -502,10 +508,7 @@ void draw_psx_gamepad_grid(LauncherModel* m, const LauncherTheme* th, int p)
                 ImGui::TableSetColumnIndex(c);
                 const int b = kPsxGamepadBindOrder[c * 8 + r];
                 ImGui::PushID(b);
-                const float x = ImGui::GetCursorPosX();
-                ImGui::AlignTextToFramePadding();
-                text_colored(th->text_dim, button_name(m, b));
-                ImGui::SameLine(x + lw);
+                label_then_column(th, button_name(m, b), lw);
                 const bool capturing = m->capture_active && m->capture_pad && !m->assist_capture &&
                                        m->capture_button == b;
                 const char* text = m->pad_label[p][b][0] ? m->pad_label[p][b] : "(unbound)";
@@ -570,10 +573,7 @@ void draw_generic_table(LauncherModel* m, const LauncherTheme* th, int p)
         for (int i = 0; i < n; ++i) {
             ImGui::TableNextColumn();
             ImGui::PushID(i);
-            const float x = ImGui::GetCursorPosX();
-            ImGui::AlignTextToFramePadding();
-            text_colored(th->text_dim, launcher_button_name(i));
-            ImGui::SameLine(x + lw);
+            label_then_column(th, launcher_button_name(i), lw);
             const bool key_capture = m->capture_active && !m->capture_pad && !m->assist_capture && m->capture_button == i;
             if (slots > 1 && !host) {
                 for (int s = 0; s < std::min(slots, 2); ++s) {
