@@ -87,6 +87,12 @@ struct Surface {
     uint32_t* row(int y) const { return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) + size_t(y) * size_t(pitch)); }
 };
 
+// x / 255 for 0 <= x <= 255 * 255, without a division (the same sum works lane by lane).
+inline uint32_t div255(uint32_t x)
+{
+    return (x + 1 + (x >> 8)) >> 8;
+}
+
 void rect(const Surface& s, int x, int y, int rw, int rh, uint32_t rgb, int alpha)
 {
     int x1 = x + rw, y1 = y + rh;
@@ -101,8 +107,10 @@ void rect(const Surface& s, int x, int y, int rw, int rh, uint32_t rgb, int alph
     if (x >= x1 || y >= y1)
         return;
     const uint32_t solid = 0xFF000000u | (rgb & 0xFFFFFFu);
-    const uint32_t nr = (rgb >> 16) & 0xFF, ng = (rgb >> 8) & 0xFF, nb = rgb & 0xFF;
     const uint32_t a = uint32_t(alpha), keep = 255 - a;
+    // Red and blue blend side by side in one word (each lane stays below 65536); the new
+    // colour's share is added ready-made.
+    const uint32_t add_rb = a * (rgb & 0x00FF00FFu), add_g = a * ((rgb >> 8) & 0xFF);
     for (int yy = y; yy < y1; ++yy) {
         uint32_t* p = s.row(yy) + x;
         const int n = x1 - x;
@@ -113,10 +121,10 @@ void rect(const Surface& s, int x, int y, int rw, int rh, uint32_t rgb, int alph
         }
         for (int i = 0; i < n; ++i) {
             const uint32_t old = p[i];
-            const uint32_t r = (a * nr + keep * ((old >> 16) & 0xFF)) / 255;
-            const uint32_t g = (a * ng + keep * ((old >> 8) & 0xFF)) / 255;
-            const uint32_t b = (a * nb + keep * (old & 0xFF)) / 255;
-            p[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
+            const uint32_t rb = add_rb + keep * (old & 0x00FF00FFu);
+            const uint32_t g = add_g + keep * ((old >> 8) & 0xFF);
+            const uint32_t rb255 = ((rb + 0x00010001u + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+            p[i] = 0xFF000000u | rb255 | (div255(g) << 8);
         }
     }
 }
