@@ -131,7 +131,8 @@ protected:
 
 // Coordinates at 1280 x 1100. Settings view: Renderer (251, 248), Perspective textures box
 // (274, 500), Volume "+" (963, 248), Rewind box (139, 627) while the software renderer
-// hides Frame interpolation, the Fullscreen hotkey (898, 614).
+// hides Frame interpolation, the Multitap box (688, 422), the Fullscreen hotkey (898, 614).
+// Dashboard: player 2's "D-Pad" (1131, 306).
 // Controller view: the Cross binding (574, 374). PLAY (1150, 1038). An empty spot to park
 // the pointer: (20, 1080) (not during a key capture, which takes mouse buttons too).
 constexpr const char* kSize = "size:1280x1100;wait:3;";
@@ -146,7 +147,8 @@ TEST_F(ScreensWindow, SettingsWidgetsChangeTheSettingsAndAHotkeyIsCaptured)
 {
     const std::string disc = scratch_.file("game.cue", 64);
     const int r = run(std::string(kSize) + "view:settings;wait:3;" + kPark + "shot:" + shot("before.png") +
-                          ";click:139,627;wait:2;click:274,500;wait:2;click:963,248;wait:2;click:251,248;wait:3;" +
+                          ";click:139,627;wait:2;click:274,500;wait:2;click:963,248;wait:2;click:688,422;wait:2;"
+                          "click:251,248;wait:3;" +
                           kPark + "shot:" + shot("after.png") + ";click:898,614;wait:3;" + kPark + "shot:" +
                           shot("capture.png") + ";key:F11;wait:3;click:1150,1038;wait:3",
                       disc.c_str());
@@ -155,6 +157,7 @@ TEST_F(ScreensWindow, SettingsWidgetsChangeTheSettingsAndAHotkeyIsCaptured)
     EXPECT_EQ(settings_.perspective_texturing, 1);
     EXPECT_EQ(settings_.volume, 85);
     EXPECT_EQ(settings_.rewind_enabled, 1);
+    EXPECT_EQ(settings_.multitap, 0);
     const std::string config = slurp(scratch_ / "config.ini");
     EXPECT_NE(config.find("Fullscreen = F11"), std::string::npos) << config;
     expect_like_golden(shot("before.png"), "settings_panels.png");
@@ -162,11 +165,17 @@ TEST_F(ScreensWindow, SettingsWidgetsChangeTheSettingsAndAHotkeyIsCaptured)
     expect_like_golden(shot("capture.png"), "settings_hotkey_capture.png");
 }
 
+// The key lands in keybinds.ini at once; the host shortcut's key (Rewind's keyboard cell at
+// (657, 824)) lands in the settings block handed back on PLAY.
 TEST_F(ScreensWindow, AKeyCapturedInTheKeyboardGridLandsInKeybindsIni)
 {
+    const std::string disc = scratch_.file("game.cue", 64);
     const int r = run(std::string(kSize) + "view:controller;wait:3;" + kPark + "shot:" + shot("grid.png") +
-                      ";click:574,374;wait:3;shot:" + shot("capture.png") + ";key:C;wait:3;quit");
-    EXPECT_EQ(r, TAVRIX_LAUNCHER_QUIT);
+                          ";click:574,374;wait:3;shot:" + shot("capture.png") +
+                          ";key:C;wait:3;click:657,824;wait:3;key:F9;wait:3;click:1150,1038;wait:3",
+                      disc.c_str());
+    EXPECT_EQ(r, TAVRIX_LAUNCHER_PLAY);
+    EXPECT_EQ(settings_.host_shortcut_keys[0], int32_t(SDL_SCANCODE_F9));
     EXPECT_NE(slurp(scratch_ / "keybinds.ini").find("cross     = C\n"), std::string::npos)
         << slurp(scratch_ / "keybinds.ini");
     expect_like_golden(shot("grid.png"), "controller_keyboard_grid.png");
@@ -216,9 +225,14 @@ TEST_F(ScreensWindow, AButtonOfAVirtualControllerCapturedInTheGamepadGridLandsIn
 }
 
 // The dashboard's controller panel: a card per visible player (multitap on: four).
-TEST_F(ScreensWindow, ThePlayerCardsMatchTheirGolden)
+TEST_F(ScreensWindow, ThePlayerCardsMatchTheirGoldenAndChooseThePadMode)
 {
-    run(std::string(kSize) + kPark + "shot:" + shot("cards.png") + ";quit");
+    const std::string disc = scratch_.file("game.cue", 64);
+    const int r = run(std::string(kSize) + kPark + "shot:" + shot("cards.png") + ";click:1131,306;wait:3;" +
+                          "click:1150,1038;wait:3",
+                      disc.c_str());
+    EXPECT_EQ(r, TAVRIX_LAUNCHER_PLAY);
+    EXPECT_EQ(settings_.pad_type[1], 2);
     expect_like_golden(shot("cards.png"), "controller_cards.png");
 }
 
