@@ -21,8 +21,14 @@ namespace {
 
 const char* const kMouseRows[] = {"Left click", "Right click", "Middle click"};
 
-// A pad capture started while the player's pad was held waits for it to rest.
+// A pad capture started while the player's pad was held waits for it to rest. The flag
+// lives here while the model has none; the screens reach it only through wait_release().
 bool s_wait_release = false;
+
+bool& wait_release(LauncherModel*)
+{
+    return s_wait_release;
+}
 char s_rename_buf[64];
 bool s_rename_open = false;
 double s_profile_saved_until = 0;
@@ -84,7 +90,7 @@ void check_wait_release(LauncherModel* m)
     const int p = std::clamp(m->config_player, 0, 7);
     if (m->capture_active && m->capture_pad && m->player_pad_index[p] != 0 &&
         !launcher_input_gamepad_at_rest(m->player_pad_index[p]))
-        s_wait_release = true;
+        wait_release(m) = true;
 }
 
 // ---- Player card -----------------------------------------------------------------------
@@ -491,9 +497,9 @@ void draw_psx_keyboard_grid(LauncherModel* m, const LauncherTheme* th, int p)
 
 void draw_psx_gamepad_grid(LauncherModel* m, const LauncherTheme* th, int p)
 {
-    if (s_wait_release && (!m->capture_active || !m->capture_pad || m->player_pad_index[p] == 0 ||
+    if (wait_release(m) && (!m->capture_active || !m->capture_pad || m->player_pad_index[p] == 0 ||
                            launcher_input_gamepad_at_rest(m->player_pad_index[p])))
-        s_wait_release = false;
+        wait_release(m) = false;
     char heading[64];
     std::snprintf(heading, sizeof heading, "GAMEPAD BINDINGS - PLAYER %d", p + 1);
     text_colored(th->highlight, heading);
@@ -512,10 +518,10 @@ void draw_psx_gamepad_grid(LauncherModel* m, const LauncherTheme* th, int p)
                 const bool capturing = m->capture_active && m->capture_pad && !m->assist_capture &&
                                        m->capture_button == b;
                 const char* text = m->pad_label[p][b][0] ? m->pad_label[p][b] : "(unbound)";
-                if (capture_button(th, capturing, s_wait_release ? "[ release button... ]" : "[ press a button... ]",
+                if (capture_button(th, capturing, wait_release(m) ? "[ release button... ]" : "[ press a button... ]",
                                    text, "pad", 140)) {
                     m->map_all_active = false;
-                    s_wait_release = false;
+                    wait_release(m) = false;
                     launcher_model_begin_pad_capture(m, b);
                     check_wait_release(m);
                 }
@@ -527,7 +533,7 @@ void draw_psx_gamepad_grid(LauncherModel* m, const LauncherTheme* th, int p)
     bool map_all = false, save = false;
     grid_footer(m, "pad", &map_all, &save);
     if (map_all) {
-        s_wait_release = false;
+        wait_release(m) = false;
         launcher_model_begin_map_all(m);
         check_wait_release(m);
     }
@@ -537,7 +543,7 @@ void draw_psx_gamepad_grid(LauncherModel* m, const LauncherTheme* th, int p)
     }
     saved_note(th, s_profile_saved_until);
     if (m->capture_active && m->capture_pad && !m->assist_capture)
-        text_colored(th->warn, psx_capture_status(m, s_wait_release).c_str());
+        text_colored(th->warn, psx_capture_status(m, wait_release(m)).c_str());
 }
 
 void draw_generic_table(LauncherModel* m, const LauncherTheme* th, int p)
