@@ -85,11 +85,22 @@ void label_then_column(const LauncherTheme* th, const char* name, float label_wi
     ImGui::SameLine(0, std::max(0.0f, label_width - ImGui::CalcTextSize(name).x));
 }
 
+// The connected controller the player plays on, found by its GUID: SDL numbers its first
+// controller 0, so a stored instance id of 0 does not mean "unknown".
+const LauncherPadInfo* players_pad(const LauncherModel* m, int p)
+{
+    const char* guid = m->settings.player_pad_guid[p];
+    for (int i = 0; guid[0] && i < g_pad_count; ++i)
+        if (std::strcmp(g_pads[i].guid, guid) == 0)
+            return &g_pads[i];
+    return nullptr;
+}
+
 void check_wait_release(LauncherModel* m)
 {
     const int p = std::clamp(m->config_player, 0, 7);
-    if (m->capture_active && m->capture_pad && m->player_pad_index[p] != 0 &&
-        !launcher_input_gamepad_at_rest(m->player_pad_index[p]))
+    const LauncherPadInfo* pad = players_pad(m, p);
+    if (m->capture_active && m->capture_pad && pad && !launcher_input_gamepad_at_rest(pad->instance_id))
         wait_release(m) = true;
 }
 
@@ -497,9 +508,11 @@ void draw_psx_keyboard_grid(LauncherModel* m, const LauncherTheme* th, int p)
 
 void draw_psx_gamepad_grid(LauncherModel* m, const LauncherTheme* th, int p)
 {
-    if (wait_release(m) && (!m->capture_active || !m->capture_pad || m->player_pad_index[p] == 0 ||
-                           launcher_input_gamepad_at_rest(m->player_pad_index[p])))
-        wait_release(m) = false;
+    if (wait_release(m)) {
+        const LauncherPadInfo* pad = players_pad(m, p);
+        if (!m->capture_active || !m->capture_pad || !pad || launcher_input_gamepad_at_rest(pad->instance_id))
+            wait_release(m) = false;
+    }
     char heading[64];
     std::snprintf(heading, sizeof heading, "GAMEPAD BINDINGS - PLAYER %d", p + 1);
     text_colored(th->highlight, heading);

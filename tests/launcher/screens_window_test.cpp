@@ -224,6 +224,49 @@ TEST_F(ScreensWindow, AButtonOfAVirtualControllerCapturedInTheGamepadGridLandsIn
     tavrix_launcher_set_preserve_sdl(0);
 }
 
+// A capture started while a button of the player's controller is held waits until the
+// controller is at rest: the cell reads "[ release button... ]" until then, and only the
+// next press is stored.
+TEST_F(ScreensWindow, APadCaptureStartedWithAButtonHeldWaitsForRelease)
+{
+    start_sdl();
+    tavrix_launcher_set_preserve_sdl(1);
+    {
+        VirtualPad pad("Test Pad");
+        settings_.player_source[0] = 2;
+        settings_.pad_type[0] = 1;
+        std::snprintf(settings_.player_pad_guid[0], sizeof settings_.player_pad_guid[0], "%s", pad.guid().c_str());
+        pad.button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true);
+        const fs::path held = shot("held.png"), released = shot("released.png");
+        std::thread presser([&] {
+            if (!wait_for_file(held, 60)) {
+                pad.button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, false);
+                return;
+            }
+            pad.button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, false);
+            if (!wait_for_file(released, 60))
+                return;
+            pad.button(SDL_CONTROLLER_BUTTON_X, true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            pad.button(SDL_CONTROLLER_BUTTON_X, false);
+        });
+        const int r = run(std::string(kSize) + "view:controller;wait:5;click:574,374;wait:5;" + kPark + "shot:" +
+                          held.string() + ";wait:30;shot:" + released.string() + ";wait:90;quit");
+        presser.join();
+        EXPECT_EQ(r, TAVRIX_LAUNCHER_QUIT);
+        const std::string ini = slurp(scratch_ / "input.ini");
+        const size_t section = ini.find("[mapping." + pad.guid() + "]");
+        ASSERT_NE(section, std::string::npos) << ini;
+        const size_t cross = ini.find("\ncross", section);
+        ASSERT_NE(cross, std::string::npos) << ini;
+        const std::string line = ini.substr(cross + 1, ini.find('\n', cross + 1) - cross - 1);
+        EXPECT_NE(line.find("= x"), std::string::npos) << line;
+        expect_like_golden(held, "controller_gamepad_wait_release.png");
+        expect_like_golden(released, "controller_gamepad_released.png");
+    }
+    tavrix_launcher_set_preserve_sdl(0);
+}
+
 // The dashboard's controller panel: a card per visible player (multitap on: four).
 TEST_F(ScreensWindow, ThePlayerCardsMatchTheirGoldenAndChooseThePadMode)
 {
