@@ -64,6 +64,13 @@ SyntheticImage SyntheticImage::standard()
     image.text(0xBFC097A0, "tty00:");  // console path
     image.text(0xBFC097A8, "tty");     // console device name
     image.text(0xBFC097AC, "<NULL>");  // printed for a null string
+
+    // The system information query's table: the answer routine for each of its 15 indexes
+    // (0 date, 1 ROM text, 2 processor id, 3 and 9-14 zero, 4 kilobytes of RAM, 5 1024,
+    // 6 512, 7 1, 8 3).
+    image.words(0xBFC0A2DC, {0xBFC06248, 0xBFC06254, 0xBFC06260, 0xBFC06270, 0xBFC06278, 0xBFC06288, 0xBFC06290,
+                             0xBFC06298, 0xBFC062A0, 0xBFC06270, 0xBFC06270, 0xBFC06270, 0xBFC06270, 0xBFC06270,
+                             0xBFC06270});
     return image;
 }
 
