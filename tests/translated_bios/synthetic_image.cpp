@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runtime/disc/crc32.h"
+#include "tests/translated_bios/synthetic_image_patches.h"
 #include "translated_bios/boot_addresses.h"
 #include "translated_bios/library_addresses.h"
 
@@ -71,6 +72,15 @@ SyntheticImage SyntheticImage::standard()
     image.words(0xBFC0A2DC, {0xBFC06248, 0xBFC06254, 0xBFC06260, 0xBFC06270, 0xBFC06278, 0xBFC06288, 0xBFC06290,
                              0xBFC06298, 0xBFC062A0, 0xBFC06270, 0xBFC06270, 0xBFC06270, 0xBFC06270, 0xBFC06270,
                              0xBFC06270});
+    // The kernel image's length (all of it) and the kernel data area's, which the image
+    // set-up copies and clears.
+    image.word(0xBFC09604, 0x46A0);
+    image.word(0xBFC09608, 0xB15C - 0x4BA0);
+    // The A0 table's template in the kernel image (RAM 0x464C): word i = 0xA0A00000 | i.
+    for (u32 i = 0; i < 192; ++i)
+        image.kernel_word(0x464C + 4 * i, 0xA0A00000 | i);
+    // The caller inspection's patch tables and mask bytes (synthetic_image_patches.cpp).
+    add_patch_tables(image);
     return image;
 }
 
