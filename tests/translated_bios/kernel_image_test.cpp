@@ -33,6 +33,8 @@ TEST(KernelImage, BootLaysOutTheImageTablesAndTrampolines)
     EXPECT_EQ(m.bytes(kKernelDataStart, kKernelDataEnd - kKernelDataStart),
               std::string(kKernelDataEnd - kKernelDataStart, '\0'));
     EXPECT_EQ(m.word(kKernelDataEnd), 0xEEEEEEEEu) << "the data area's length from the ROM word";
+    EXPECT_EQ(m.word(kC0Table + 4 * 0x1F), 0xC0C0001Fu) << "the C0 table comes with the image";
+    EXPECT_EQ(m.word(kB0Table + 4 * 0x5F), 0xB0B0005Fu) << "the B0 table comes with the image";
     ASSERT_EQ(m.calls_to(kBlockFill).size(), 1u);
     EXPECT_EQ(m.calls_to(kBlockFill)[0].ra, kSentinel) << "a tail jump";
 

@@ -94,6 +94,13 @@ TEST_F(StringScans, TokenizerKeepsItsPlaceAndCutsOneSeparator)
     EXPECT_EQ(m.word(kTokenPosition), kFirst + 1) << "the separator's address kept";
     EXPECT_EQ(call(kNextToken, 0, kSecond), kFirst + 1) << "an empty token at the cut";
     EXPECT_EQ(m.word(kTokenPosition), 0u);
+    // With the position at 0 the next call scans from guest address 0 and cuts there.
+    const std::string low = m.bytes(0, 8);
+    m.put_text(0, "q,r");
+    EXPECT_EQ(call(kNextToken, 0, kSecond), 0u);
+    EXPECT_EQ(m.bytes(0, 4), std::string("q\0r\0", 4));
+    EXPECT_EQ(m.word(kTokenPosition), 1u);
+    m.put_bytes(0, low);
 
     // Separators are not skipped: two in a row give an empty token.
     m.put_text(kFirst, "x;;y");

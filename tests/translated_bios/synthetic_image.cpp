@@ -79,6 +79,13 @@ SyntheticImage SyntheticImage::standard()
     // The A0 table's template in the kernel image (RAM 0x464C): word i = 0xA0A00000 | i.
     for (u32 i = 0; i < 192; ++i)
         image.kernel_word(0x464C + 4 * i, 0xA0A00000 | i);
+    // The C0 and B0 tables as the kernel image carries them (RAM 0x494C and 0x49CC): word i
+    // = 0xC0C00000 | i and 0xB0B00000 | i. Tests that make kernel calls set the entries they
+    // use over these.
+    for (u32 i = 0; i < 32; ++i)
+        image.kernel_word(0x494C + 4 * i, 0xC0C00000 | i);
+    for (u32 i = 0; i < 96; ++i)
+        image.kernel_word(0x49CC + 4 * i, 0xB0B00000 | i);
     // The caller inspection's patch tables and mask bytes (synthetic_image_patches.cpp).
     add_patch_tables(image);
     return image;
