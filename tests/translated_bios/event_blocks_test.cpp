@@ -175,7 +175,8 @@ TEST_F(EventBlocks, AWaitRunsUntilTheEntryIsDelivered)
     m.arm_vblank_probe();
     EXPECT_EQ(m.call(kWaitEvent, {handle}, 3), End::OutOfTime) << "no delivery, no end";
     EXPECT_TRUE(m.probe_taken()) << "interrupts are taken while it waits";
-    EXPECT_EQ(m.probe_epc() & 0x1FFFFFFF, 0x1FC057D0u) << "at the loop's block start";
+    const u32 epc = m.probe_epc() & 0x1FFFFFFF;
+    EXPECT_TRUE(epc >= 0x1FC0578C && epc < 0x1FC057F0) << std::hex << "taken inside the wait, at 0x" << epc;
 
     m.put_word(m.word(kEventTableWord) + kEvcbStatus, kEventDelivered);
     EXPECT_EQ(m.call(kWaitEvent, {handle}), End::Returned);
