@@ -1,4 +1,4 @@
-// The caller inspection: the masked code hash against the values its description gives,
+// The caller inspection: the masked code hash against known values,
 // the patch tables of the synthetic image (synthetic_image_patches.*) with handlers that
 // recognise, decline and rewrite, the unknown caller that passes or stops the machine, the
 // handlers' own stores, and a caller of interpreted code that asks the B0 table service
