@@ -593,7 +593,8 @@ void draw_generic_table(LauncherModel* m, const LauncherTheme* th, int p)
             ImGui::TableNextColumn();
             ImGui::PushID(i);
             label_then_column(th, launcher_button_name(i), lw);
-            const bool key_capture = m->capture_active && !m->capture_pad && !m->assist_capture && m->capture_button == i;
+            const bool key_capture =
+                m->capture_active && !m->capture_pad && !m->assist_capture && m->capture_button == i;
             if (slots > 1 && !host) {
                 for (int s = 0; s < std::min(slots, 2); ++s) {
                     if (s)
@@ -807,8 +808,8 @@ void draw_shortcut_section(LauncherModel* m, const LauncherTheme* th)
             ImGui::TextUnformatted(name ? name : "");
             const bool row = m->capture_active && m->assist_capture && m->capture_button == i;
             ImGui::TableSetColumnIndex(1);
-            if (capture_button(th, row && !m->capture_pad, "[ key... ]", scancode_name(m->settings.host_shortcut_keys[i]),
-                               "key", -1))
+            if (capture_button(th, row && !m->capture_pad, "[ key... ]",
+                               scancode_name(m->settings.host_shortcut_keys[i]), "key", -1))
                 launcher_model_begin_assist_capture(m, i, 0);
             ImGui::TableSetColumnIndex(2);
             char pad[48];

@@ -98,8 +98,8 @@ void draw_items(TavrixRuntimeUi* ui, const LauncherTheme* th, bool touch)
             float vx = row_max.x - th->space_m - vw;
             if (range)
                 vx -= 2 * sw + g + th->space_s;
-            dl->AddText(ImVec2(vx, row_min.y + th->space_s), selected && enabled ? u32(th->highlight) : u32(th->text_dim),
-                        value);
+            dl->AddText(ImVec2(vx, row_min.y + th->space_s),
+                        selected && enabled ? u32(th->highlight) : u32(th->text_dim), value);
         }
         const float control_h = touch ? std::max(0.72f * r, ImGui::GetFrameHeight()) : ImGui::GetFrameHeight();
         if (editing) {

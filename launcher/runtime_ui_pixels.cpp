@@ -84,7 +84,10 @@ constexpr uint64_t kFont[64] = {
 struct Surface {
     uint32_t* pixels;
     int w, h, pitch;
-    uint32_t* row(int y) const { return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) + size_t(y) * size_t(pitch)); }
+    uint32_t* row(int y) const
+    {
+        return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) + size_t(y) * size_t(pitch));
+    }
 };
 
 // x / 255 for 0 <= x <= 255 * 255, without a division (the same sum works lane by lane).
