@@ -194,7 +194,7 @@ TEST_F(FilePicker, TheListingIsBounded)
     EXPECT_TRUE(truncated) << "the bound counts entries read, not entries shown";
 }
 
-TEST_F(FilePicker, EachRequestStartsWhereThePartSays)
+TEST_F(FilePicker, EachRequestPicksItsStartFolder)
 {
     const std::string bios = scratch_.file("bios/SCPH1001.BIN", 16);
     const std::string hint = scratch_.file("discs/hint.cue", 16);
