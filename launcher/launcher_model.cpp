@@ -1,6 +1,7 @@
 // Building the model from the host's record and settings block, and handing the settings
 // back.
 #include "launcher/launcher_model.h"
+#include "launcher/game_password.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -356,6 +357,7 @@ void launcher_model_init(LauncherModel* m, const TavrixLauncherCSettings* settin
     normalise_display(m);
 
     launcher_model_set_rom(m, initial_media_path);
+    launcher_model_password_reload(m);
 
     for (int slot = 0; slot < 2; ++slot)
         lm_inspect_card(m, slot);

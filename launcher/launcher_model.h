@@ -137,6 +137,7 @@ struct LauncherModel {
     bool sha1_matched;
     char patched_media_path[512];
     char rom_patch_result[256];
+    char password_text[128];  // another console's game password, as last read
     int disc_count;
     int disc_selected;
     char disc_paths[TAVRIX_LAUNCHER_MAX_DISCS][512];
