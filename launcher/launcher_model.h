@@ -221,6 +221,11 @@ struct LauncherModel {
     char alt_key_label[TAVRIX_LAUNCHER_MAX_PLAYERS][TAVRIX_LAUNCHER_BUTTONS][kLabelText];
     char pad_label[TAVRIX_LAUNCHER_MAX_PLAYERS][TAVRIX_LAUNCHER_BUTTONS][kLabelText];
     char hotkey_label[kHotkeyCount][kLabelText];
+
+    // Other consoles: the NES camera keys' labels and the Zapper switches.
+    char camera_label[12][kLabelText];
+    bool zapper_mouse;
+    bool zapper_crosshair;
 };
 
 // ---- Initialisation and commit -------------------------------------------------------
