@@ -2,6 +2,7 @@
 // back.
 #include "launcher/launcher_model.h"
 #include "launcher/game_password.h"
+#include "launcher/launcher_console_ops.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -348,11 +349,7 @@ void launcher_model_init(LauncherModel* m, const TavrixLauncherCSettings* settin
 
     normalise_pad_types(m);
 
-    if (g.tpak_inspect) {
-        for (int slot = 0; slot < g.tpak_count; ++slot)
-            if (!lm_empty(s.tpak_rom_path[slot]))
-                g.tpak_inspect(slot, s.tpak_rom_path[slot], s.tpak_save_path[slot]);
-    }
+    launcher_model_tpak_refresh(m);
 
     normalise_display(m);
 

@@ -226,6 +226,9 @@ struct LauncherModel {
     char camera_label[12][kLabelText];
     bool zapper_mouse;
     bool zapper_crosshair;
+    bool tpak_valid[4];  // the host's inspection of the port's cartridge succeeded
+    bool msu1_offer;     // the MSU-1 patch may be applied to the selected medium
+    bool msu1_done;      // applied or declined
 };
 
 // ---- Initialisation and commit -------------------------------------------------------
