@@ -229,6 +229,14 @@ struct LauncherModel {
     bool tpak_valid[4];  // the host's inspection of the port's cartridge succeeded
     bool msu1_offer;     // the MSU-1 patch may be applied to the selected medium
     bool msu1_done;      // applied or declined
+
+    // Mods view: the sub-view (0 features, 1 installed packages), the selected rows, the
+    // search shared by both screens and their status line.
+    int32_t mod_view;
+    int32_t mod_selected_package;
+    int32_t mod_selected_feature;
+    char mod_search[96];
+    char mod_status[256];
 };
 
 // ---- Initialisation and commit -------------------------------------------------------

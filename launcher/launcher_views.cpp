@@ -1,5 +1,6 @@
 // One whole frame of the launcher window: background, header with the view navigation,
 // the current view's body, the footer with PLAY, and the model's confirmation dialogs.
+#include "launcher/launcher_mod_screens.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -108,6 +109,25 @@ void header(LauncherModel* m, const LauncherTheme* th)
     ImGui::Dummy(ImVec2(0, 12));
 }
 
+// The mods view: the features screen, or the installed packages; a provider without
+// features has only the packages.
+void draw_mods_view(LauncherModel* m, const LauncherTheme* th)
+{
+    const TavrixLauncherCModProvider* p = m->info.mod_provider;
+    if (!p)
+        return;
+    if (mod_provider_has_features(p)) {
+        ImGui::RadioButton(launcher_i18n_text("Features"), &m->mod_view, 0);
+        ImGui::SameLine();
+        ImGui::RadioButton(launcher_i18n_text("Installed packages"), &m->mod_view, 1);
+        if (m->mod_view == 0) {
+            draw_mod_features(m, th);
+            return;
+        }
+    }
+    draw_mod_packages(m, th);
+}
+
 void body(LauncherModel* m, const LauncherTheme* th, float window_width)
 {
     const float h = std::max(80.0f, ImGui::GetContentRegionAvail().y - 92);
@@ -130,6 +150,7 @@ void body(LauncherModel* m, const LauncherTheme* th, float window_width)
             if (m->info.mod_provider)
                 ImGui::Dummy(ImVec2(0, 8));
         }
+        draw_mods_view(m, th);
         break;
     case LAUNCHER_VIEW_ASSIST:
         draw_assist_tools(m, th);

@@ -1,0 +1,189 @@
+// The mods view in the real launcher window (Xvfb, Mesa's software OpenGL) over the mod
+// runtime's provider and packages in a temporary mods root, driven by REZ_SCRIPT: the
+// features screen and the packages screen against their goldens, a feature switched on and
+// an option stepped, and the selection the frontend then commits lands in state.toml.
+#include <gtest/gtest.h>
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "launcher/launcher_ng_capi.h"
+#include "runtime/mods/mod_runtime.h"
+#include "tests/launcher/launcher_test_support.h"
+#include "tests/launcher/xvfb_display.h"
+
+namespace fs = std::filesystem;
+using namespace launcher_test;
+using namespace DUREzavorV4;
+
+namespace {
+
+const fs::path kGoldens = DZ_LAUNCHER_GOLDENS;
+
+void expect_like_golden(const fs::path& shot, const std::string& name)
+{
+    int w = 0, h = 0, n = 0;
+    uint8_t* got = stbi_load(shot.c_str(), &w, &h, &n, 3);
+    ASSERT_NE(got, nullptr) << "no screenshot " << shot;
+    const fs::path golden = kGoldens / name;
+    if (const char* update = std::getenv("DZ_UPDATE_GOLDENS"); update && *update == '1') {
+        EXPECT_NE(stbi_write_png(golden.c_str(), w, h, 3, got, w * 3), 0);
+        stbi_image_free(got);
+        return;
+    }
+    int gw = 0, gh = 0;
+    uint8_t* want = stbi_load(golden.c_str(), &gw, &gh, &n, 3);
+    ASSERT_NE(want, nullptr) << "no golden " << golden;
+    EXPECT_EQ(gw, w);
+    EXPECT_EQ(gh, h);
+    if (gw == w && gh == h) {
+        size_t far = 0;
+        const size_t total = size_t(w) * size_t(h) * 3;
+        for (size_t i = 0; i < total; ++i)
+            far += std::abs(int(got[i]) - int(want[i])) > 24;
+        EXPECT_LE(far, total / 1000) << name << ": " << far << " channel values differ";
+    }
+    stbi_image_free(got);
+    stbi_image_free(want);
+}
+
+void put(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    test_support::write_file(path, text.data(), text.size());
+}
+
+const char* const kCrtManifest = R"(format_version = 5
+id = "crt"
+version = "1.0.0"
+name = "CRT Look"
+author = "Ada Lovelace"
+description = "Scanlines and a curved screen."
+[[target]]
+game_id = "*"
+[[feature]]
+id = "scanlines"
+name = "Scanlines"
+group = "Display"
+[[feature]]
+id = "curve"
+name = "Curvature"
+group = "Display"
+default_enabled = true
+[[option]]
+feature = "scanlines"
+id = "strength"
+label = "Strength"
+type = "integer"
+min = 0
+max = 100
+step = 10
+default = 50
+[[option]]
+feature = "scanlines"
+id = "soft"
+label = "Soft edges"
+type = "boolean"
+default = false
+)";
+
+const char* const kSpeedManifest = R"(format_version = 5
+id = "speed"
+version = "2.0.0"
+name = "Speed Tweaks"
+[[target]]
+game_id = "*"
+[[feature]]
+id = "fast_text"
+name = "Fast text"
+)";
+
+class ModScreensWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(xvfb_ready());
+        setenv("REZ_FORCE_USABLE_BOUNDS", "1600x1200", 1);
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        const char* path = std::getenv("PATH");
+        saved_path_ = path ? path : "";
+        setenv("PATH", (scratch_ / "no-dialogs").c_str(), 1);
+        root_ = scratch_ / "mods";
+        put(root_ / "packages" / "crt" / "1.0.0" / "manifest.toml", kCrtManifest);
+        put(root_ / "packages" / "speed" / "2.0.0" / "manifest.toml", kSpeedManifest);
+        state() = RuntimeMods();
+        std::string error;
+        ASSERT_TRUE(mod_runtime_initialize(root_, "SLUS_871.06", 0x80010000, "", &error)) << error;
+        info_ = psx_info();
+        info_.mod_provider = mod_runtime_launcher_provider();
+        settings_.window_width = 1280;
+        settings_.supersampling = 1;
+    }
+    void TearDown() override
+    {
+        setenv("PATH", saved_path_.c_str(), 1);
+        state() = RuntimeMods();
+    }
+    int run(const std::string& script)
+    {
+        setenv("REZ_SCRIPT", script.c_str(), 1);
+        const int r = tavrix_launcher_run_window("Test Game - Launcher", &settings_, &info_, nullptr, nullptr, output_,
+                                                 sizeof output_);
+        unsetenv("REZ_SCRIPT");
+        return r;
+    }
+    std::string shot(const std::string& name) const { return (scratch_ / name).string(); }
+
+    Scratch scratch_;
+    fs::path root_;
+    std::string saved_path_;
+    TavrixLauncherCGameInfo info_{};
+    TavrixLauncherCSettings settings_{};
+    char output_[512] = {};
+};
+
+constexpr const char* kSize = "size:1280x1100;wait:3;";
+constexpr const char* kPark = "click:20,1080;wait:3;";
+
+// Coordinates at 1280 x 1100: the header's "Mods" (1199, 47); the Scanlines box (64, 367)
+// and its Strength "+" (842, 400); the "Installed packages" radio (172, 148).
+TEST_F(ModScreensWindow, AFeatureSwitchedOnAndAnOptionSteppedReachTheSelection)
+{
+    const TavrixLauncherCModProvider* p = info_.mod_provider;
+    const std::string before = fs::exists(root_ / "state.toml") ? slurp(root_ / "state.toml") : "";
+    const int r = run(std::string(kSize) + "click:1199,47;wait:4;" + kPark + "shot:" + shot("features.png") +
+                      ";click:64,367;wait:3;click:842,400;wait:3;" + kPark + "shot:" + shot("changed.png") +
+                      ";click:172,148;wait:4;" + kPark + "shot:" + shot("packages.png") + ";quit");
+    EXPECT_EQ(r, TAVRIX_LAUNCHER_QUIT);
+
+    // The provider's selection holds both changes.
+    bool scanlines_on = false;
+    for (int i = 0; i < p->feature_count(p->user); ++i) {
+        TavrixLauncherCModFeature f{};
+        ASSERT_TRUE(p->feature_get(p->user, i, &f));
+        if (std::string(f.id) == "scanlines")
+            scanlines_on = f.enabled != 0;
+    }
+    EXPECT_TRUE(scanlines_on);
+    TavrixLauncherCModOption strength{};
+    ASSERT_TRUE(p->feature_option_get(p->user, "crt", "scanlines", 0, &strength));
+    EXPECT_STREQ(strength.value, "60");
+
+    // The commit the frontend makes after PLAY writes them to the selection file.
+    const std::string disc = scratch_.file("game.bin", 2352 * 32);
+    std::string error;
+    ASSERT_TRUE(mod_runtime_commit(disc, &error)) << error;
+    const std::string after = slurp(root_ / "state.toml");
+    EXPECT_NE(after, before);
+    EXPECT_NE(after.find("scanlines"), std::string::npos) << after;
+    EXPECT_NE(after.find("60"), std::string::npos) << after;
+
+    expect_like_golden(shot("features.png"), "mods_features.png");
+    expect_like_golden(shot("changed.png"), "mods_features_changed.png");
+    expect_like_golden(shot("packages.png"), "mods_packages.png");
+}
+
+}  // namespace
