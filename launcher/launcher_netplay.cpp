@@ -155,13 +155,13 @@ bool np_write_network_settings(const LauncherModel* m, const char* path)
 
 bool np_port_text_valid(const char* text)
 {
-    if (!text || !*text || std::strlen(text) > 5)
+    if (!text || !*text)
         return false;
     long value = 0;
     for (const char* p = text; *p; ++p) {
         if (!std::isdigit(static_cast<unsigned char>(*p)))
             return false;
-        value = value * 10 + (*p - '0');
+        value = std::min(value * 10 + (*p - '0'), 65536L);
     }
     return value >= 1 && value <= 65535;
 }

@@ -21,8 +21,11 @@ bool begin_modal(const char* name, bool flag)
 
 void status_line(const LauncherModel* m, const LauncherTheme* th)
 {
-    if (m->np.status[0])
+    if (m->np.status[0]) {
+        ImGui::PushTextWrapPos(ImGui::GetFontSize() * 32);
         text_colored(th->warn, m->np.status);
+        ImGui::PopTextWrapPos();
+    }
 }
 
 void player_name_dialog(LauncherModel* m)

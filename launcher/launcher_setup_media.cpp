@@ -260,12 +260,17 @@ void disc_set_step(LauncherModel* m, const LauncherTheme* th, int step)
     const ImGuiStyle& style = ImGui::GetStyle();
     const float h = 2 * style.WindowPadding.y + float(count) * ImGui::GetFrameHeightWithSpacing();
     ImGui::BeginChild("##setup_discs", ImVec2(0, h), true, ImGuiWindowFlags_NoScrollbar);
+    // The values start at 72, or after the widest label when a font makes one wider.
+    float column = 72;
+    for (int i = 0; i < count; ++i)
+        column = std::max(column, ImGui::CalcTextSize(launcher_model_disc_label(m, i)).x + style.WindowPadding.x +
+                                      style.ItemSpacing.x);
     for (int i = 0; i < count; ++i) {
         ImGui::PushID(i);
         const char* label = launcher_model_disc_label(m, i);
         ImGui::AlignTextToFramePadding();
         text_colored(th->text, label);
-        ImGui::SameLine(72);
+        ImGui::SameLine(column);
         const float width = ImGui::GetContentRegionAvail().x - 88 - 12;
         char shown[512];
         if (launcher_model_disc_ready(m, i)) {
