@@ -157,9 +157,9 @@ TEST_F(SetupWindow, TheMediaPageTakesADiscAndFinishesIntoPlay)
     info_.setup_offered = 1;
     const std::string disc = fixed_file("Test Game.cue");
     fake_zenity(disc);
-    Outcome r = run("size:960x720;wait:5;shot:" + shot("wide.png") + ";size:720x600;wait:5;shot:" + shot("narrow.png") +
-                    ";size:1100x880;wait:5;click:555,568;wait:5;shot:" + shot("chosen.png") +
-                    ";click:364,758;wait:3;click:970,818;wait:3");
+    Outcome sizes = run("size:960x720;wait:20;shot:" + shot("wide.png") + ";size:720x600;wait:20;shot:" + shot("narrow.png"));
+    EXPECT_EQ(sizes.result, TAVRIX_LAUNCHER_QUIT);
+    Outcome r = run("wait:5;click:555,568;wait:20;shot:" + shot("chosen.png") + ";click:364,758;wait:3;click:970,818;wait:3");
     EXPECT_EQ(r.result, TAVRIX_LAUNCHER_PLAY) << "the finished wizard leaves PLAY to start the game";
     EXPECT_EQ(std::string(r.output), disc);
     EXPECT_EQ(lines_of(scratch_ / "argv.txt"),
@@ -183,8 +183,8 @@ TEST_F(SetupWindow, TheToolchainPageInstallsFromAChosenZip)
     std::ofstream(zip) << "PK";
     fake_zenity(zip);
     s_ensure_mode = -1;
-    Outcome r = run("wait:5;shot:" + shot("download.png") + ";click:270,567;wait:5;shot:" + shot("zip.png") +
-                    ";click:555,649;wait:5;click:323,714;wait:10;shot:" + shot("media.png"));
+    Outcome r = run("wait:20;shot:" + shot("download.png") + ";click:270,567;wait:20;shot:" + shot("zip.png") +
+                    ";click:555,649;wait:5;click:323,714;wait:20;shot:" + shot("media.png"));
     EXPECT_EQ(r.result, TAVRIX_LAUNCHER_QUIT);
     EXPECT_EQ(s_ensure_mode.load(), 0) << "mode 0 installs from the zip";
     EXPECT_EQ(s_ensure_zip, zip);
@@ -208,7 +208,7 @@ TEST_F(SetupWindow, TheGenerateStepShowsProgressAndFinishesByItself)
     info_.setup_wizard_flag = 1; // the job runs on the chosen disc
     info_.prepare_disc_progress = prepare_slowly;
     const std::string disc = fixed_file("Test Game.cue");
-    Outcome r = run("wait:5;shot:" + shot("generate.png") + ";click:373,835;wait:10;shot:" + shot("progress.png") +
+    Outcome r = run("wait:20;shot:" + shot("generate.png") + ";click:373,835;wait:20;shot:" + shot("progress.png") +
                         ";wait:150;shot:" + shot("done.png") + ";click:970,818;wait:3",
                     disc.c_str());
     EXPECT_EQ(r.result, TAVRIX_LAUNCHER_PLAY);
@@ -236,7 +236,7 @@ TEST_F(SetupWindow, TheDiscSetStepFindsSiblingDiscs)
         discs[i] = {i + 1, nullptr, defaults[i].c_str()};
     info_.discs = discs;
     info_.disc_count = 3;
-    Outcome r = run("wait:5;shot:" + shot("one.png") + ";click:329,667;wait:5;shot:" + shot("all.png"), one.c_str());
+    Outcome r = run("wait:20;shot:" + shot("one.png") + ";click:329,667;wait:20;shot:" + shot("all.png"), one.c_str());
     EXPECT_EQ(r.result, TAVRIX_LAUNCHER_QUIT);
     expect_like_golden(shot("one.png"), "wizard_discs_one.png");
     expect_like_golden(shot("all.png"), "wizard_discs_all.png");
@@ -268,9 +268,9 @@ TEST_F(SetupWindow, NetplayFooterActionsOpenTheirDialogs)
     service.urls.clear();
     info_.netplay_enabled = 1;
     info_.netplay = &service.table;
-    Outcome r = run("wait:5;shot:" + shot("dashboard.png") + ";click:769,818;wait:5;shot:" + shot("view.png") +
-                    ";click:309,818;wait:5;shot:" + shot("settings.png") + ";click:525,491;wait:5;click:980,818;wait:5;" +
-                    "click:483,600;wait:5;shot:" + shot("direct.png") + ";size:720x600;wait:5");
+    Outcome r = run("wait:20;shot:" + shot("dashboard.png") + ";click:769,818;wait:20;shot:" + shot("view.png") +
+                    ";click:309,818;wait:20;shot:" + shot("settings.png") + ";click:525,491;wait:5;click:980,818;wait:5;" +
+                    "click:483,600;wait:20;shot:" + shot("direct.png") + ";size:720x600;wait:5");
     EXPECT_EQ(r.result, TAVRIX_LAUNCHER_QUIT);
     EXPECT_EQ(service.urls, std::vector<std::string>{"wss://lobby.example.test/ws"});
     EXPECT_EQ(slurp(scratch_ / "saves/netplay/network settings"),
@@ -288,8 +288,11 @@ TEST_F(SetupWindow, ThePlayerNameDialogAndTheNarrowNetplayFooter)
     static NetService service;
     info_.netplay_enabled = 1;
     info_.netplay = &service.table;
-    Outcome r = run("wait:5;click:769,818;wait:5;size:720x600;wait:5;shot:" + shot("narrow.png") +
-                    ";size:1100x880;wait:5;click:875,47;wait:5;shot:" + shot("name.png"));
+    // (A window resized back may not have its size yet when the next click comes: the
+    // narrow footer is a run of its own.)
+    Outcome r = run("wait:5;click:769,818;wait:5;click:875,47;wait:20;shot:" + shot("name.png"));
+    EXPECT_EQ(r.result, TAVRIX_LAUNCHER_QUIT);
+    r = run("wait:5;click:769,818;wait:5;size:720x600;wait:20;shot:" + shot("narrow.png"));
     EXPECT_EQ(r.result, TAVRIX_LAUNCHER_QUIT);
     expect_like_golden(shot("narrow.png"), "netplay_view_narrow.png");
     expect_like_golden(shot("name.png"), "dialog_player_name.png");
@@ -318,7 +321,7 @@ TEST_F(SetupWindow, TheModsViewListsPackagesThatCouldNotLoad)
     scratch_.file("virezazi.bin", 512 * 1024);
     static FailedMods mods;
     info_.mod_provider = &mods.table;
-    Outcome r = run("wait:5;click:1021,47;wait:5;shot:" + shot("mods.png"));
+    Outcome r = run("wait:5;click:1021,47;wait:20;shot:" + shot("mods.png"));
     EXPECT_EQ(r.result, TAVRIX_LAUNCHER_QUIT);
     expect_like_golden(shot("mods.png"), "mods_failed_packages.png");
 }

@@ -48,6 +48,13 @@ void expect_like_golden(const std::filesystem::path& shot, const std::string& go
         if (std::abs(int(got.rgb[i]) - int(want.rgb[i])) > 24)
             ++far;
     EXPECT_LE(far, got.rgb.size() / 1000) << golden_name << ": " << far << " channel values differ";
+    if (far > got.rgb.size() / 1000) {
+        // Kept for a look after the scratch folder is gone.
+        const std::filesystem::path kept = std::filesystem::temp_directory_path() / ("dz-failed-" + golden_name);
+        std::error_code ec;
+        std::filesystem::copy_file(shot, kept, std::filesystem::copy_options::overwrite_existing, ec);
+        ADD_FAILURE() << "the screenshot is kept as " << kept;
+    }
 }
 
 std::vector<std::string> lines_of(const std::filesystem::path& path)
