@@ -174,6 +174,9 @@ void draw_footer(LauncherModel* m, const LauncherTheme* th)
         ImGui::SetCursorScreenPos(ImVec2(p.x, y + kPlayH));
         return;
     }
+    // Backspace moves the focus to the first of NETPLAY and PLAY.
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Backspace), false))
+        ImGui::SetKeyboardFocusHere();
     if (np_available(m) && m->view <= LAUNCHER_VIEW_CONTROLLER) {
         ImGui::SetCursorScreenPos(ImVec2(p.x + w - kPlayW - 170 - 12, y));
         if (ImGui::Button("NETPLAY", ImVec2(170, kPlayH))) {
@@ -183,8 +186,6 @@ void draw_footer(LauncherModel* m, const LauncherTheme* th)
         }
     }
 
-    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Backspace), false))
-        ImGui::SetKeyboardFocusHere();
     ImGui::SetCursorScreenPos(ImVec2(p.x + w - kPlayW, y));
     const bool enabled = launcher_model_can_launch(m) || launcher_model_bios_blocks_play(m);
     ImGui::BeginDisabled(!enabled);

@@ -222,8 +222,8 @@ void draw_setup_wizard_modal(LauncherModel* m, const LauncherTheme* th)
     if (!ImGui::BeginPopupModal("First-run setup", nullptr,
                                 ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove))
         return;
-    // The built-in picker, when it is open inside the wizard, draws its contents in this
-    // window through its own entry; the wizard's pages wait until it closes.
+    // The built-in picker, when it is open inside the wizard, takes this window over: the
+    // pages wait until it closes.
     if (builtin_picker_open(true)) {
         ImGui::EndPopup();
         return;

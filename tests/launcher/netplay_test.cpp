@@ -292,4 +292,46 @@ TEST_F(LauncherNetplay, AJoinWithNoFreeGuestPortIsNotSent)
         ::close(fd);
 }
 
+TEST_F(LauncherNetplay, HostLobbyNeedsAMatchingDiscAndAName)
+{
+    auto m = model("");
+    np_host_lobby(m.get());
+    EXPECT_STREQ(m->np.status, "Mount the supported .cue dump before hosting.");
+    EXPECT_FALSE(m->np.open_host);
+
+    // A disc the netplay check accepts.
+    m->media_chosen = true;
+    m->disc_verdict.verdict = 1;
+    m->disc_verdict.netplay_match = 1;
+    std::snprintf(m->disc_verdict.fingerprint, sizeof m->disc_verdict.fingerprint, "%s", "0123abcd");
+    np_host_lobby(m.get());
+    EXPECT_TRUE(m->np.name_open) << "hosting asks for a name first";
+    EXPECT_FALSE(m->np.open_host);
+
+    lm_copy_text(m->np.name_edit, "Ada");
+    ASSERT_TRUE(np_save_player_name(m.get()));
+    lm_copy_text(m->np.host_password, "old");
+    m->np.lan_only = true;
+    np_host_lobby(m.get());
+    EXPECT_TRUE(m->np.open_host);
+    EXPECT_FALSE(m->np.lan_only);
+    EXPECT_STREQ(m->np.host_password, "");
+    EXPECT_STREQ(m->netplay_lobby_name, "Ada's Lobby");
+    EXPECT_EQ(service.connects, 1);
+}
+
+TEST_F(LauncherNetplay, NetworkSettingsOpenWithTheServersUrlAndRefreshClearsTheSelection)
+{
+    auto m = model();
+    lm_copy_text(m->np.lobby_url, "typed but not saved");
+    np_open_network_settings(m.get());
+    EXPECT_TRUE(m->np.settings_open);
+    EXPECT_STREQ(m->np.lobby_url, "wss://lobby.example.test/ws");
+
+    m->np.selected = 3;
+    np_refresh(m.get());
+    EXPECT_EQ(m->np.selected, -1);
+    EXPECT_EQ(service.refreshes, 1);
+}
+
 } // namespace
