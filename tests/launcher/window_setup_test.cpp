@@ -38,6 +38,9 @@ int bios_double(const char* path, TavrixLauncherCBiosVerify* out)
     *out = {};
     const std::string p = path ? path : "";
     out->usable = p.empty() && fs::exists("virezazi.bin");
+    // A retail image this build would have to be rebuilt for.
+    if (p.size() >= 10 && p.substr(p.size() - 10) == "retail.bin")
+        out->usable = out->needs_rebuild = 1;
     return 1;
 }
 
@@ -105,6 +108,7 @@ protected:
     Outcome run(const std::string& script, const char* media = nullptr)
     {
         Outcome r;
+        r.settings = settings_;
         r.settings.memcard_enabled[0] = 1;
         setenv("REZ_SCRIPT", script.c_str(), 1);
         r.result = tavrix_launcher_run_window("Test Game - Launcher", &r.settings, &info_, nullptr, media, r.output,
@@ -117,6 +121,7 @@ protected:
 
     Scratch scratch_;
     TavrixLauncherCGameInfo info_{};
+    TavrixLauncherCSettings settings_{};
     fs::path fixed_ = fs::path("/tmp/dz-launcher-setup") / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::string saved_path_;
 };
@@ -324,6 +329,23 @@ TEST_F(SetupWindow, TheModsViewListsPackagesThatCouldNotLoad)
     Outcome r = run("wait:5;click:1021,47;wait:20;shot:" + shot("mods.png"));
     EXPECT_EQ(r.result, TAVRIX_LAUNCHER_QUIT);
     expect_like_golden(shot("mods.png"), "mods_failed_packages.png");
+}
+
+// A retail BIOS the build would have to be rebuilt for: the rebuild heading and buttons,
+// Generate disabled without a disc, and "Use VireZAZI" (at (555, 763)) turning the page
+// into the plain confirmation.
+TEST_F(SetupWindow, ARetailBiosNeedingARebuildOffersGenerateOrVireZazi)
+{
+    scratch_.file("virezazi.bin", 512 * 1024);
+    info_.setup_offered = 1;
+    info_.setup_always = 1;
+    info_.prepare_disc_progress = prepare_slowly;
+    const std::string bios = fixed_file("retail.bin");
+    std::snprintf(settings_.bios_path, sizeof settings_.bios_path, "%s", bios.c_str());
+    Outcome r = run("wait:20;shot:" + shot("regen.png") + ";click:555,763;wait:20;shot:" + shot("confirm.png"));
+    EXPECT_EQ(r.result, TAVRIX_LAUNCHER_QUIT);
+    expect_like_golden(shot("regen.png"), "wizard_bios_regen.png");
+    expect_like_golden(shot("confirm.png"), "wizard_confirm.png");
 }
 
 } // namespace
