@@ -1,6 +1,7 @@
 // The netplay dialogs drawn with the confirmations: the player's name, the lobby server
 // address, and joining a lobby from the list or by address. What their buttons do is in
 // launcher_netplay.cpp.
+#include <cfloat>
 #include <cstdio>
 
 #include "launcher/launcher_files.h"
@@ -51,8 +52,7 @@ void player_name_dialog(LauncherModel* m)
 
 void network_settings_dialog(LauncherModel* m, const LauncherTheme* th)
 {
-    if (m->np.settings_open)
-        ImGui::SetNextWindowSize(ImVec2(520, 0), ImGuiCond_Appearing);
+    ImGui::SetNextWindowSizeConstraints(ImVec2(520, 0), ImVec2(FLT_MAX, FLT_MAX));
     if (!begin_modal("Network Settings", m->np.settings_open))
         return;
     text_colored(th->text_dim, "Lobby server URL");
