@@ -64,6 +64,7 @@ SyntheticImage SyntheticImage::standard()
     image.text(0xBFC097A0, "tty00:");  // console path
     image.text(0xBFC097A8, "tty");     // console device name
     image.text(0xBFC097AC, "<NULL>");  // printed for a null string
+    add_service_data(image);
     return image;
 }
 
