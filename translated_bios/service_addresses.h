@@ -128,9 +128,11 @@ inline constexpr u32 kTtyHold = 0x7401;
 inline constexpr u32 kTtyOpen = 0x7403;
 inline constexpr u32 kErrorBadRequest = 22;
 inline constexpr u32 kErrorBadDescriptor = 6;
-// Passes of the transmitter-ready wait before a byte is given up (the line in expansion
-// region 2 has nothing behind it on this machine).
-inline constexpr u32 kTtyTransmitPasses = 256;
+// Passes of the transmitter-ready wait before a byte is given up. Nothing answers in
+// expansion region 2 on this machine, so every byte written is given up; each pass offers
+// the kernel its TTY scan, and a small bound keeps a guest that prints a lot from losing
+// frames to the wait.
+inline constexpr u32 kTtyTransmitPasses = 16;
 
 // ---- Formatted-output engine and handlers ----
 inline constexpr u32 kFormatEngine = 0xBFC088F0;
