@@ -205,6 +205,20 @@ TEST(GpuServices, IdleWaitWithDirectionOffEndsAtOnceAndWithADirectionSwitchesItO
     EXPECT_EQ(m.r[29], kStack);
 }
 
+TEST(GpuServices, WritesGoOnAfterAnIdleWaitThatTimedOut)
+{
+    BiosMachine m;
+    gpu_on();
+    m.stand_in(kGpuIdleWait, returning_v0(0xFFFFFFFF));
+    ASSERT_EQ(m.call(kGpuSendWord, {0xE1000000}), End::Returned);
+    EXPECT_EQ(m.r[kV0], 0xFFFFFFFFu) << "the wait's result, unchanged";
+    m.put_word(kPackets, 0xE2000000);
+    ASSERT_EQ(m.call(kGpuSendList, {kPackets, 1}), End::Returned);
+    EXPECT_EQ(m.r[kV0], 0x1F800000u);
+    EXPECT_EQ(writes_to(m, {kGp0}), (std::vector<DeviceWrite>{{kGp0, 0xE1000000, 4}, {kGp0, 0xE2000000, 4}}));
+    EXPECT_EQ(m.calls_to(kGpuIdleWait).size(), 2u);
+}
+
 TEST(GpuServices, ResetAndTimeOutReport)
 {
     const std::vector<DeviceWrite> reset = {{kDma2Chcr, kChcrStoppedList, 4},
