@@ -76,14 +76,12 @@ BIOS_ROUTINE(VireZAZI, 1FC091E0, 3)
 }
 
 // The compact formatted print.
-BIOS_ROUTINE(VireZAZI, 1FC091EC, 192, 0xBFC091F4, label(0xBFC09244), 0xBFC0925C, 0xBFC09268, label(0xBFC09270),
-             0xBFC0928C, label(0xBFC092CC), 0xBFC092E4, 0xBFC092F0, label(0xBFC092F8), label(0xBFC09308),
-             label(0xBFC09314), 0xBFC0933C, 0xBFC09348, label(0xBFC09350), label(0xBFC09368), 0xBFC09384,
-             0xBFC09398, label(0xBFC093A0), 0xBFC093BC, label(0xBFC093C0), 0xBFC093D4, label(0xBFC093E4),
-             label(0xBFC093FC), 0xBFC0940C, label(0xBFC09410), 0xBFC09420, label(0xBFC09428), 0xBFC09438,
-             label(0xBFC09440), 0xBFC0945C, label(0xBFC09464), 0xBFC0946C, label(0xBFC09474), 0xBFC0947C,
-             label(0xBFC09484), 0xBFC09490, 0xBFC09498, 0xBFC094A0, label(0xBFC094A4), label(0xBFC094B0),
-             0xBFC094C0)
+BIOS_ROUTINE(VireZAZI, 1FC091EC, 192, 0xBFC091F4, 0xBFC09244, 0xBFC0925C, 0xBFC09268, 0xBFC09270, 0xBFC0928C,
+             0xBFC092CC, 0xBFC092E4, 0xBFC092F0, 0xBFC092F8, 0xBFC09308, 0xBFC09314, 0xBFC0933C, 0xBFC09348,
+             0xBFC09350, 0xBFC09368, 0xBFC09384, 0xBFC09398, 0xBFC093A0, 0xBFC093BC, 0xBFC093C0, 0xBFC093D4,
+             0xBFC093E4, 0xBFC093FC, 0xBFC0940C, 0xBFC09410, 0xBFC09420, 0xBFC09428, 0xBFC09438, 0xBFC09440,
+             0xBFC0945C, 0xBFC09464, 0xBFC0946C, 0xBFC09474, 0xBFC0947C, 0xBFC09484, 0xBFC09490, 0xBFC09498,
+             0xBFC094A0, 0xBFC094A4, 0xBFC094B0, 0xBFC094C0)
 {
     ROUTINE_BEGIN
         k.run(2);
@@ -109,7 +107,7 @@ BIOS_ROUTINE(VireZAZI, 1FC091EC, 192, 0xBFC091F4, label(0xBFC09244), 0xBFC0925C,
         k.run(5);
         r[S0] = r[A0];
         r[S1] = r[A0];
-    LABEL(0xBFC09244)
+    RESUME(0xBFC09244)
         r[T0] = k.load8s(r[S0]);
         k.run(5);
         if (r[T0] == 0)
@@ -127,7 +125,7 @@ BIOS_ROUTINE(VireZAZI, 1FC091EC, 192, 0xBFC091F4, label(0xBFC09244), 0xBFC0925C,
         k.run(2);
         r[S0] += 1;
         r[S2] = 0;
-    LABEL(0xBFC09270)
+    RESUME(0xBFC09270)
         r[T0] = k.load8s(r[S0]);
         k.run(6);
         if (is_digit(r[T0])) {
@@ -160,7 +158,7 @@ BIOS_ROUTINE(VireZAZI, 1FC091EC, 192, 0xBFC091F4, label(0xBFC09244), 0xBFC0925C,
             GOTO(0xBFC09484);
         }
     // 'd', 'i': the minus byte and the magnitude, then as 'u'.
-    LABEL(0xBFC092CC)
+    RESUME(0xBFC092CC)
         r[T0] = k.load32(r[SP] + kArgPointer);
         r[S4] = k.load32(r[T0]);
         k.run(1);
@@ -176,17 +174,17 @@ BIOS_ROUTINE(VireZAZI, 1FC091EC, 192, 0xBFC091F4, label(0xBFC09244), 0xBFC0925C,
     RESUME(0xBFC092F0)
         k.run(2);
         GOTO(0xBFC09308);
-    LABEL(0xBFC092F8)
+    RESUME(0xBFC092F8)
         r[T0] = k.load32(r[SP] + kArgPointer);
         r[S4] = k.load32(r[T0]);
         k.run(1);
         k.store32(r[SP] + kArgPointer, r[T0] + 4);
     // Decimal digits backwards from frame + 48 (a NUL there), then the run writer.
-    LABEL(0xBFC09308)
+    RESUME(0xBFC09308)
         k.run(2);
         r[T1] = r[SP] + kDigitsEnd;
         k.store8(r[T1], 0);
-    LABEL(0xBFC09314)
+    RESUME(0xBFC09314)
         k.run(4);
         r[T1] -= 1;
         r[T2] = k.load8s(kDebugDigits + r[S4] % 10);
@@ -205,7 +203,7 @@ BIOS_ROUTINE(VireZAZI, 1FC091EC, 192, 0xBFC091F4, label(0xBFC09244), 0xBFC0925C,
         k.run(2);
         GOTO(0xBFC094A4);
     // 'x': the nibbles from the highest down, leading zeros skipped; the zero byte for 0.
-    LABEL(0xBFC09350)
+    RESUME(0xBFC09350)
         r[T0] = k.load32(r[SP] + kArgPointer);
         r[S4] = k.load32(r[T0]);
         k.run(1);
@@ -213,7 +211,7 @@ BIOS_ROUTINE(VireZAZI, 1FC091EC, 192, 0xBFC091F4, label(0xBFC09244), 0xBFC0925C,
         k.run(2);
         r[S5] = 28;
         r[S6] = 0;
-    LABEL(0xBFC09368)
+    RESUME(0xBFC09368)
         k.run(7);
         r[T0] = (r[S4] >> r[S5]) & 15;
         if (r[T0] == 0 && r[S6] == 0)
@@ -235,7 +233,7 @@ BIOS_ROUTINE(VireZAZI, 1FC091EC, 192, 0xBFC091F4, label(0xBFC09244), 0xBFC0925C,
         k.run(2);
         GOTO(0xBFC094A4);
     // 'p': the prefix, then all eight nibbles.
-    LABEL(0xBFC093A0)
+    RESUME(0xBFC093A0)
         r[T0] = k.load32(r[SP] + kArgPointer);
         r[S4] = k.load32(r[T0]);
         k.run(1);
@@ -247,7 +245,7 @@ BIOS_ROUTINE(VireZAZI, 1FC091EC, 192, 0xBFC091F4, label(0xBFC09244), 0xBFC0925C,
     RESUME(0xBFC093BC)
         k.run(1);
         r[S5] = 28;
-    LABEL(0xBFC093C0)
+    RESUME(0xBFC093C0)
         k.run(5);
         r[A0] = kDebugDigits + ((r[S4] >> r[S5]) & 15);
         CALL(kDebugBytePointer, 0xBFC093D4);
@@ -258,7 +256,7 @@ BIOS_ROUTINE(VireZAZI, 1FC091EC, 192, 0xBFC091F4, label(0xBFC09244), 0xBFC0925C,
             GOTO(0xBFC093C0);
         GOTO(0xBFC094A4);
     // 's': right-justified with the fill byte; a null string is the fill alone.
-    LABEL(0xBFC093E4)
+    RESUME(0xBFC093E4)
         r[T0] = k.load32(r[SP] + kArgPointer);
         r[S7] = k.load32(r[T0]);
         k.run(1);
@@ -268,7 +266,7 @@ BIOS_ROUTINE(VireZAZI, 1FC091EC, 192, 0xBFC091F4, label(0xBFC09244), 0xBFC0925C,
         r[S5] = r[S2];
         if (r[S7] == 0)
             GOTO(0xBFC09410);
-    LABEL(0xBFC093FC)
+    RESUME(0xBFC093FC)
         r[T0] = k.load8s(r[S7] + r[S6]);
         k.run(3);
         if (r[T0] != 0) {
@@ -278,7 +276,7 @@ BIOS_ROUTINE(VireZAZI, 1FC091EC, 192, 0xBFC091F4, label(0xBFC09244), 0xBFC0925C,
     RESUME(0xBFC0940C)
         k.run(1);
         r[S5] = r[S2] - r[S6];
-    LABEL(0xBFC09410)
+    RESUME(0xBFC09410)
         k.run(4);
         if (static_cast<i32>(r[S5]) <= 0)
             GOTO(0xBFC09428);
@@ -288,7 +286,7 @@ BIOS_ROUTINE(VireZAZI, 1FC091EC, 192, 0xBFC091F4, label(0xBFC09244), 0xBFC0925C,
     RESUME(0xBFC09420)
         k.run(2);
         GOTO(0xBFC09410);
-    LABEL(0xBFC09428)
+    RESUME(0xBFC09428)
         k.run(4);
         if (r[S7] == 0)
             GOTO(0xBFC094A4);
@@ -299,7 +297,7 @@ BIOS_ROUTINE(VireZAZI, 1FC091EC, 192, 0xBFC091F4, label(0xBFC09244), 0xBFC0925C,
         k.run(2);
         GOTO(0xBFC094A4);
     // 'c': the argument's low byte, through frame + 52.
-    LABEL(0xBFC09440)
+    RESUME(0xBFC09440)
         r[T0] = k.load32(r[SP] + kArgPointer);
         r[T1] = k.load32(r[T0]);
         k.run(1);
@@ -311,7 +309,7 @@ BIOS_ROUTINE(VireZAZI, 1FC091EC, 192, 0xBFC091F4, label(0xBFC09244), 0xBFC0925C,
     RESUME(0xBFC0945C)
         k.run(2);
         GOTO(0xBFC094A4);
-    LABEL(0xBFC09464)
+    RESUME(0xBFC09464)
         k.run(2);
         r[A0] = kPercentByte;
         CALL(kDebugBytePointer, 0xBFC0946C);
@@ -319,7 +317,7 @@ BIOS_ROUTINE(VireZAZI, 1FC091EC, 192, 0xBFC091F4, label(0xBFC09244), 0xBFC0925C,
         k.run(2);
         GOTO(0xBFC094A4);
     // The format ended inside a directive: the percent byte, and the print is over.
-    LABEL(0xBFC09474)
+    RESUME(0xBFC09474)
         k.run(2);
         r[A0] = kPercentByte;
         CALL(kDebugBytePointer, 0xBFC0947C);
@@ -327,7 +325,7 @@ BIOS_ROUTINE(VireZAZI, 1FC091EC, 192, 0xBFC091F4, label(0xBFC09244), 0xBFC0925C,
         k.run(2);
         GOTO(0xBFC094C0);
     // Anything else: the ROM's message, the character, the closing byte; no argument.
-    LABEL(0xBFC09484)
+    RESUME(0xBFC09484)
         k.run(3);
         r[A0] = kDebugUnlistedMessage;
         r[A1] = kDebugUnlistedBytes;
@@ -342,13 +340,13 @@ BIOS_ROUTINE(VireZAZI, 1FC091EC, 192, 0xBFC091F4, label(0xBFC09244), 0xBFC0925C,
         CALL(kDebugBytePointer, 0xBFC094A0);
     RESUME(0xBFC094A0)
         k.run(1);
-    LABEL(0xBFC094A4)
+    RESUME(0xBFC094A4)
         k.run(3);
         r[S0] += 1;
         r[S1] = r[S0];
         GOTO(0xBFC09244);
     // The end of the format: what is left of the literal run.
-    LABEL(0xBFC094B0)
+    RESUME(0xBFC094B0)
         k.run(4);
         if (r[S0] == r[S1])
             GOTO(0xBFC094C0);

@@ -76,11 +76,10 @@ constexpr i32 s(u32 v)
 } // namespace
 
 // ---- The engine: entry, format scan, directive parsing, lookup, dispatch, return ----
-BIOS_ROUTINE(VireZAZI, 1FC088F0, 218, label(0xBFC08950), label(0xBFC08960), 0xBFC08974, 0xBFC08990, 0xBFC089A0,
-             0xBFC089B0, 0xBFC089C8, 0xBFC089D0, label(0xBFC089D8), 0xBFC08A50, label(0xBFC08A68),
-             label(0xBFC08A98), 0xBFC08AA4, label(0xBFC08AD4), 0xBFC08AE4, label(0xBFC08AF8), label(0xBFC08B28),
-             0xBFC08B34, label(0xBFC08B64), 0xBFC08B84, label(0xBFC08B90), 0xBFC08BA8, 0xBFC08BB0, 0xBFC08C00,
-             0xBFC08C0C, label(0xBFC08C10))
+BIOS_ROUTINE(VireZAZI, 1FC088F0, 218, 0xBFC08950, 0xBFC08960, 0xBFC08974, 0xBFC08990, 0xBFC089A0, 0xBFC089B0,
+             0xBFC089C8, 0xBFC089D0, 0xBFC089D8, 0xBFC08A50, 0xBFC08A68, 0xBFC08A98, 0xBFC08AA4, 0xBFC08AD4,
+             0xBFC08AE4, 0xBFC08AF8, 0xBFC08B28, 0xBFC08B34, 0xBFC08B64, 0xBFC08B84, 0xBFC08B90, 0xBFC08BA8,
+             0xBFC08BB0, 0xBFC08C00, 0xBFC08C0C, 0xBFC08C10)
 {
     ROUTINE_BEGIN
         k.run(1);
@@ -108,7 +107,7 @@ BIOS_ROUTINE(VireZAZI, 1FC088F0, 218, label(0xBFC08950), label(0xBFC08960), 0xBF
         r[S1] = r[A3];
         r[S2] = 0;
     // The scan: a NUL ends it, a '%' starts a directive, anything else a literal run.
-    LABEL(0xBFC08950)
+    RESUME(0xBFC08950)
         r[T0] = k.load8s(r[S0]);
         k.run(3);
         if (r[T0] == 0)
@@ -116,7 +115,7 @@ BIOS_ROUTINE(VireZAZI, 1FC088F0, 218, label(0xBFC08950), label(0xBFC08960), 0xBF
         if (r[T0] == '%')
             GOTO(0xBFC089A0);
         r[T1] = r[S0];
-    LABEL(0xBFC08960)
+    RESUME(0xBFC08960)
         k.run(1);
         r[T1] += 1;
         r[T0] = k.load8s(r[T1]);
@@ -156,7 +155,7 @@ BIOS_ROUTINE(VireZAZI, 1FC088F0, 218, label(0xBFC08950), label(0xBFC08960), 0xBF
         k.run(2);
         r[S0] += 1;
         r[S4] = 0;
-    LABEL(0xBFC089D8)
+    RESUME(0xBFC089D8)
         r[T0] = k.load8s(r[S0]);
         k.run(29);
         r[T1] = flag_of(r[T0]);
@@ -175,7 +174,7 @@ BIOS_ROUTINE(VireZAZI, 1FC088F0, 218, label(0xBFC08950), label(0xBFC08960), 0xBF
         if (r[T0] == '*')
             GOTO(0xBFC08AA4);
         k.run(3);
-    LABEL(0xBFC08A68)
+    RESUME(0xBFC08A68)
         r[T0] = k.load8s(r[S0]);
         k.run(11);
         if (is_digit(r[T0])) {
@@ -183,7 +182,7 @@ BIOS_ROUTINE(VireZAZI, 1FC088F0, 218, label(0xBFC08950), label(0xBFC08960), 0xBF
             r[S0] += 1;
             GOTO(0xBFC08A68);
         }
-    LABEL(0xBFC08A98)
+    RESUME(0xBFC08A98)
         k.run(3);
         if (s(r[S5]) > s(kFormatWidthMax))
             r[S5] = kFormatWidthMax;
@@ -203,7 +202,7 @@ BIOS_ROUTINE(VireZAZI, 1FC088F0, 218, label(0xBFC08950), label(0xBFC08960), 0xBF
         GOTO(0xBFC08A98);
     // Precision: '.' then '*' (the magnitude of an argument word) or digits; -1 without
     // '.'; at most 60.
-    LABEL(0xBFC08AD4)
+    RESUME(0xBFC08AD4)
         k.run(4);
         r[S6] = 0xFFFFFFFF;
         if (r[T0] != '.')
@@ -216,7 +215,7 @@ BIOS_ROUTINE(VireZAZI, 1FC088F0, 218, label(0xBFC08950), label(0xBFC08960), 0xBF
         r[S6] = 0;
         if (r[T0] == '*')
             GOTO(0xBFC08B34);
-    LABEL(0xBFC08AF8)
+    RESUME(0xBFC08AF8)
         r[T0] = k.load8s(r[S0]);
         k.run(11);
         if (is_digit(r[T0])) {
@@ -224,7 +223,7 @@ BIOS_ROUTINE(VireZAZI, 1FC088F0, 218, label(0xBFC08950), label(0xBFC08960), 0xBF
             r[S0] += 1;
             GOTO(0xBFC08AF8);
         }
-    LABEL(0xBFC08B28)
+    RESUME(0xBFC08B28)
         k.run(3);
         if (s(r[S6]) > s(kFormatPrecisionMax))
             r[S6] = kFormatPrecisionMax;
@@ -239,7 +238,7 @@ BIOS_ROUTINE(VireZAZI, 1FC088F0, 218, label(0xBFC08950), label(0xBFC08960), 0xBF
         r[T0] = k.load8s(r[S0]);
         GOTO(0xBFC08B28);
     // One 'l' is skipped (every argument is one word); then the conversion character.
-    LABEL(0xBFC08B64)
+    RESUME(0xBFC08B64)
         k.run(6);
         if (r[T0] == 'l')
             r[S0] += 1;
@@ -249,7 +248,7 @@ BIOS_ROUTINE(VireZAZI, 1FC088F0, 218, label(0xBFC08950), label(0xBFC08960), 0xBF
         k.run(3);
         r[T1] = kFormatTable;
         r[T2] = kFormatRecords;
-    LABEL(0xBFC08B90)
+    RESUME(0xBFC08B90)
         r[T3] = k.load32(r[T1]);
         k.run(5);
         if (r[T3] == r[T0])
@@ -287,7 +286,7 @@ BIOS_ROUTINE(VireZAZI, 1FC088F0, 218, label(0xBFC08950), label(0xBFC08960), 0xBF
     RESUME(0xBFC08C0C)
         k.run(1);
         r[V0] = r[S2];
-    LABEL(0xBFC08C10)
+    RESUME(0xBFC08C10)
         r[S0] = k.load32(r[SP] + kSaved);
         r[S1] = k.load32(r[SP] + kSaved + 4);
         r[S2] = k.load32(r[SP] + kSaved + 8);
@@ -337,9 +336,8 @@ BIOS_ROUTINE(VireZAZI, 1FC08C58, 17, 0xBFC08C84)
 // ---- The integer handler, and the padding step every handler ends in ----
 // Integer: t0 the argument, t1 the base, t8 the sign character, t3 the magnitude, t4 the
 // end of the text, t5 its first character.
-BIOS_ROUTINE(VireZAZI, 1FC08C9C, 167, 0xBFC08CD8, label(0xBFC08D50), label(0xBFC08D80), 0xBFC08D8C,
-             label(0xBFC08D98), label(0xBFC08DA8), label(0xBFC08DC8), label(0xBFC08DE0), 0xBFC08E3C,
-             label(0xBFC08E8C), 0xBFC08EAC, label(0xBFC08EB8))
+BIOS_ROUTINE(VireZAZI, 1FC08C9C, 167, 0xBFC08CD8, 0xBFC08D50, 0xBFC08D80, 0xBFC08D8C, 0xBFC08D98, 0xBFC08DA8,
+             0xBFC08DC8, 0xBFC08DE0, 0xBFC08E3C, 0xBFC08E8C, 0xBFC08EAC, 0xBFC08EB8)
 {
     ROUTINE_BEGIN
         r[T0] = k.load32(r[S1]);
@@ -398,7 +396,7 @@ BIOS_ROUTINE(VireZAZI, 1FC08C9C, 167, 0xBFC08CD8, label(0xBFC08D50), label(0xBFC
         r[T5] = r[SP] + kScratchEnd - 2;
     // Digits, least significant first, while the magnitude before the division was not
     // below the base; a base of 0 reaches the divide-by-zero trap.
-    LABEL(0xBFC08D50)
+    RESUME(0xBFC08D50)
         k.run(3);
         if (r[T1] == 0)
             k.brk(7);
@@ -412,7 +410,7 @@ BIOS_ROUTINE(VireZAZI, 1FC08C9C, 167, 0xBFC08CD8, label(0xBFC08D50), label(0xBFC
         r[T3] = div_u(r[T3], r[T1]).lo;
         if (r[T7] >= r[T1])
             GOTO(0xBFC08D50);
-    LABEL(0xBFC08D80)
+    RESUME(0xBFC08D80)
         k.run(3);
         if (s(r[T4] - r[T5]) >= s(r[S6]))
             GOTO(0xBFC08D98);
@@ -422,7 +420,7 @@ BIOS_ROUTINE(VireZAZI, 1FC08C9C, 167, 0xBFC08CD8, label(0xBFC08D50), label(0xBFC
         k.store8(r[T5], '0');
         k.run(1);
         GOTO(0xBFC08D80);
-    LABEL(0xBFC08D98)
+    RESUME(0xBFC08D98)
         k.run(3);
         if (r[T8] == 0)
             GOTO(0xBFC08DA8);
@@ -430,7 +428,7 @@ BIOS_ROUTINE(VireZAZI, 1FC08C9C, 167, 0xBFC08CD8, label(0xBFC08D50), label(0xBFC
         k.store8(r[T5], r[T8]);
     // The alternate-form prefix, each stored character put in front of the one before,
     // unless the text already begins with its first character.
-    LABEL(0xBFC08DA8)
+    RESUME(0xBFC08DA8)
         k.run(2);
         if ((r[S4] & kAlternate) == 0)
             GOTO(0xBFC08DE0);
@@ -443,7 +441,7 @@ BIOS_ROUTINE(VireZAZI, 1FC08C9C, 167, 0xBFC08CD8, label(0xBFC08D50), label(0xBFC
         k.run(1);
         if (r[T2] == r[T3])
             GOTO(0xBFC08DE0);
-    LABEL(0xBFC08DC8)
+    RESUME(0xBFC08DC8)
         r[T3] = k.load8s(r[T6]);
         k.run(2);
         if (r[T3] == 0)
@@ -453,7 +451,7 @@ BIOS_ROUTINE(VireZAZI, 1FC08C9C, 167, 0xBFC08CD8, label(0xBFC08D50), label(0xBFC
         k.run(2);
         r[T6] += 1;
         GOTO(0xBFC08DC8);
-    LABEL(0xBFC08DE0)
+    RESUME(0xBFC08DE0)
         k.run(23);
         r[FP] = r[T5];
         r[S6] = r[T4] - r[T5];
@@ -475,7 +473,7 @@ BIOS_ROUTINE(VireZAZI, 1FC08C9C, 167, 0xBFC08CD8, label(0xBFC08D50), label(0xBFC
                 r[S5] = pad - before;
             }
         }
-    LABEL(0xBFC08E8C)
+    RESUME(0xBFC08E8C)
         k.run(3);
         if (s(r[S4]) <= 0)
             GOTO(0xBFC08EB8);
@@ -490,7 +488,7 @@ BIOS_ROUTINE(VireZAZI, 1FC08C9C, 167, 0xBFC08CD8, label(0xBFC08D50), label(0xBFC
     RESUME(0xBFC08EAC)
         k.run(3);
         GOTO(0xBFC08E8C);
-    LABEL(0xBFC08EB8)
+    RESUME(0xBFC08EB8)
         k.run(32);
         JUMP(0xBFC090B0);
     ROUTINE_END
@@ -614,8 +612,8 @@ BIOS_ROUTINE(VireZAZI, 1FC08FD4, 21, 0xBFC08FE4, 0xBFC08FF4)
 // ---- Escaped string: printable bytes as they are, others as '^' and (c & 0x1F) + 0x40,
 // up to 99 characters; a null pointer is read where it points. Then the padding step's
 // continuation: the text, and the spaces after it ----
-BIOS_ROUTINE(VireZAZI, 1FC09028, 52, label(0xBFC09040), 0xBFC09058, 0xBFC0906C, label(0xBFC09074), 0xBFC09080,
-             0xBFC090B0, 0xBFC090C8, 0xBFC090CC, 0xBFC090E4, 0xBFC090EC)
+BIOS_ROUTINE(VireZAZI, 1FC09028, 52, 0xBFC09040, 0xBFC09058, 0xBFC0906C, 0xBFC09074, 0xBFC09080, 0xBFC090B0,
+             0xBFC090C8, 0xBFC090CC, 0xBFC090E4, 0xBFC090EC)
 {
     ROUTINE_BEGIN
         r[T0] = k.load32(r[S1]);
@@ -624,7 +622,7 @@ BIOS_ROUTINE(VireZAZI, 1FC09028, 52, label(0xBFC09040), 0xBFC09058, 0xBFC0906C, 
         r[T1] = r[SP] + kScratch;
         r[T2] = r[T1];
         k.run(3);
-    LABEL(0xBFC09040)
+    RESUME(0xBFC09040)
         r[T3] = k.load8s(r[T0]);
         k.run(5);
         if (r[T3] == 0)
@@ -644,7 +642,7 @@ BIOS_ROUTINE(VireZAZI, 1FC09028, 52, label(0xBFC09040), 0xBFC09058, 0xBFC0906C, 
         k.store8(r[T1], r[T3]);
         k.run(1);
         r[T1] += 1;
-    LABEL(0xBFC09074)
+    RESUME(0xBFC09074)
         k.run(3);
         if (r[T1] - r[T2] < kEscapedMax)
             GOTO(0xBFC09040);

@@ -78,8 +78,7 @@ BIOS_ROUTINE(VireZAZI, 1FC051CC, 11, 0xBFC051EC)
 // after every 2^32), the copy command with its position and size, then (w x h) / 2 words
 // from the source, back to back. s0 = x, s1 = the I/O base, s2 = source, s3 = bit 26,
 // t0 = the polls left.
-BIOS_ROUTINE(VireZAZI, 1FC051F8, 59, label(0xBFC05228), 0xBFC05240, label(0xBFC05268), 0xBFC05280, 0xBFC052B4,
-             label(0xBFC052C8))
+BIOS_ROUTINE(VireZAZI, 1FC051F8, 59, 0xBFC05228, 0xBFC05240, 0xBFC05268, 0xBFC05280, 0xBFC052B4, 0xBFC052C8)
 {
     ROUTINE_BEGIN
         k.run(1);
@@ -95,7 +94,7 @@ BIOS_ROUTINE(VireZAZI, 1FC051F8, 59, label(0xBFC05228), 0xBFC05240, label(0xBFC0
         r[S1] = kIo;
         r[S3] = kGpuStatCommandReady;
         r[T0] = kGpuUploadFirstPolls;
-    LABEL(0xBFC05228)
+    RESUME(0xBFC05228)
         r[T1] = k.load32(r[S1] + 0x1814);
         k.run(3);
         if ((r[T1] & r[S3]) != 0)
@@ -115,7 +114,7 @@ BIOS_ROUTINE(VireZAZI, 1FC051F8, 59, label(0xBFC05228), 0xBFC05240, label(0xBFC0
         k.store32(kGp0, corner(r[A2], r[A3]));
         k.run(1);
         r[T2] = (r[A2] * r[A3]) >> 1;
-    LABEL(0xBFC05268)
+    RESUME(0xBFC05268)
         k.run(1);
         if (r[T2] == 0)
             GOTO(0xBFC052C8);
@@ -140,7 +139,7 @@ BIOS_ROUTINE(VireZAZI, 1FC051F8, 59, label(0xBFC05228), 0xBFC05240, label(0xBFC0
         r[A0] = r[S0];
         r[T0] = 0xFFFFFFFF;
         GOTO(0xBFC05228);
-    LABEL(0xBFC052C8)
+    RESUME(0xBFC052C8)
         r[S0] = k.load32(r[SP] + 16);
         r[S1] = k.load32(r[SP] + 20);
         r[S2] = k.load32(r[SP] + 24);
@@ -167,8 +166,8 @@ BIOS_ROUTINE(VireZAZI, 1FC052E4, 4)
 // The idle wait: with DMA direction off, GPUSTAT bit 28; else channel 2's busy bit to clear,
 // then GPUSTAT bit 26 without limit and the direction switched off. 0x10000001 polls
 // before a time-out is reported and -1 returned. t1 = the polls left.
-BIOS_ROUTINE(VireZAZI, 1FC052F4, 52, label(0xBFC05314), 0xBFC05330, 0xBFC0535C, label(0xBFC05368), 0xBFC0537C,
-             0xBFC05384, label(0xBFC05390), 0xBFC053A0, label(0xBFC053B0), label(0xBFC053B4))
+BIOS_ROUTINE(VireZAZI, 1FC052F4, 52, 0xBFC05314, 0xBFC05330, 0xBFC0535C, 0xBFC05368, 0xBFC0537C, 0xBFC05384,
+             0xBFC05390, 0xBFC053A0, 0xBFC053B0, 0xBFC053B4)
 {
     ROUTINE_BEGIN
         k.run(1);
@@ -180,7 +179,7 @@ BIOS_ROUTINE(VireZAZI, 1FC052F4, 52, label(0xBFC05314), 0xBFC05330, 0xBFC0535C, 
         if ((r[T0] & kGpuStatDmaDirection) != 0)
             GOTO(0xBFC05368);
         k.run(1);
-    LABEL(0xBFC05314)
+    RESUME(0xBFC05314)
         r[T0] = k.load32(kGp1);
         k.run(6);
         r[T1] -= 1;
@@ -196,7 +195,7 @@ BIOS_ROUTINE(VireZAZI, 1FC052F4, 52, label(0xBFC05314), 0xBFC05330, 0xBFC0535C, 
         k.run(3);
         r[V0] = 0xFFFFFFFF;
         GOTO(0xBFC053B4);
-    LABEL(0xBFC05368)
+    RESUME(0xBFC05368)
         r[T0] = k.load32(kDma2Chcr);
         k.run(4);
         r[T1] -= 1;
@@ -212,7 +211,7 @@ BIOS_ROUTINE(VireZAZI, 1FC052F4, 52, label(0xBFC05314), 0xBFC05330, 0xBFC0535C, 
         k.run(3);
         r[V0] = 0xFFFFFFFF;
         GOTO(0xBFC053B4);
-    LABEL(0xBFC05390)
+    RESUME(0xBFC05390)
         r[T0] = k.load32(kGp1);
         k.run(3);
         if ((r[T0] & kGpuStatCommandReady) == 0)
@@ -223,10 +222,10 @@ BIOS_ROUTINE(VireZAZI, 1FC052F4, 52, label(0xBFC05314), 0xBFC05330, 0xBFC0535C, 
         k.run(1);
         r[V0] = 0;
         GOTO(0xBFC053B4);
-    LABEL(0xBFC053B0)
+    RESUME(0xBFC053B0)
         k.run(1);
         r[V0] = 0;
-    LABEL(0xBFC053B4)
+    RESUME(0xBFC053B4)
         r[RA] = k.load32(r[SP] + 20);
         k.run(3);
         r[SP] += 24;
