@@ -10,6 +10,7 @@
 
 #include "tests/translated_bios/bios_machine.h"
 #include "translated_bios/boot_addresses.h"
+#include "translated_bios/kernel_service_addresses.h"
 #include "translated_bios/service_addresses.h"
 
 namespace {
@@ -97,6 +98,18 @@ TEST(DebugPrint, FeedersWriteARunAndAPointedByte)
     EXPECT_EQ(m.debug_port_text(), "xyzy");
     EXPECT_EQ(m.calls_to(kDebugByte).size(), 4u);
     EXPECT_EQ(m.r[29], kStack);
+}
+
+// The fatal report of an unresolved kernel call prints its lines through this print: with
+// the report's first format given a text, its line reaches the debug port.
+TEST(DebugPrint, CarriesTheUnresolvedCallReport)
+{
+    SyntheticImage image = SyntheticImage::standard();
+    image.text(kUnresolvedFormats[0], "no call %x:%x from %p\n");
+    BiosMachine m(image);
+    m.put_word(kThreadTableWord, 0x80060000);
+    EXPECT_EQ(m.call(kUnresolvedCall, {0xB0, 0x99, 0x80012345}, 3), End::OutOfTime) << "the report never returns";
+    EXPECT_EQ(m.debug_port_text(), "no call b0:99 from 0x80012345\n");
 }
 
 } // namespace
