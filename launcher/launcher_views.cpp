@@ -326,7 +326,7 @@ void dialogs(LauncherModel* m, const LauncherTheme* th)
             ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
     }
-    // The built-in picker's dialog opens here once the in-window browser exists.
+    draw_builtin_picker_popup(m, th);
     if (modal("Skip the launcher on boot?", m->skip_confirm_open)) {
         ImGui::PushTextWrapPos(ImGui::GetFontSize() * 28);
         ImGui::TextUnformatted("The launcher will no longer appear - the game boots straight in. Run with "
