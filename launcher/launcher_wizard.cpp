@@ -225,6 +225,7 @@ void draw_setup_wizard_modal(LauncherModel* m, const LauncherTheme* th)
     // The built-in picker, when it is open inside the wizard, takes this window over: the
     // pages wait until it closes.
     if (builtin_picker_open(true)) {
+        draw_builtin_rom_picker_contents(m, th, false);
         ImGui::EndPopup();
         return;
     }
