@@ -168,6 +168,9 @@ struct LauncherNetplayState {
     bool open_host;
     bool lan_only;
     char host_password[64];
+    /* This machine's addresses guests may use (the host's list), for the host dialog. */
+    TavrixLauncherCNetplayAddress addresses[8];
+    int address_count;
 };
 
 struct LauncherModel;

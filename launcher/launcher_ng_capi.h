@@ -184,6 +184,9 @@ typedef struct TavrixLauncherCSettings {
     char rom_patch_source[TAVRIX_LAUNCHER_PATH]; /* the media the last preparation worked on */
     char rom_patch_sha1[41];      /* lower-case hex SHA-1 of the patched ROM */
     char rom_patch_crc32[9];      /* "%08x" of the patched ROM's CRC-32 */
+    /* the match the netplay service launched (its launch record, copied whole); the
+       first 32-bit value is non-zero when there is one */
+    uint8_t netplay_launch[180];
 } TavrixLauncherCSettings;
 
 /* What the host tells the launcher about the game. */

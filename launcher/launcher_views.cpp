@@ -1,6 +1,7 @@
 // One whole frame of the launcher window: background, header with the view navigation,
 // the current view's body, the footer with PLAY, and the model's confirmation dialogs.
 #include "launcher/launcher_mod_screens.h"
+#include "launcher/launcher_netplay_view.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -194,6 +195,9 @@ void body(LauncherModel* m, const LauncherTheme* th, float window_width)
         }
         failed_packages(m, th);
         draw_mods_view(m, th);
+        break;
+    case LAUNCHER_VIEW_NETPLAY:
+        draw_netplay(m, th);
         break;
     case LAUNCHER_VIEW_ASSIST:
         draw_assist_tools(m, th);

@@ -1,0 +1,20 @@
+// The netplay view (the lobby list) and the routines the netplay screens share: the
+// host's address list, the service's error codes as messages, joining the selected row
+// and taking a match launch. Nothing runs without a netplay service.
+#pragma once
+
+#include <cstddef>
+
+struct LauncherModel;
+struct LauncherTheme;
+struct TavrixLauncherCNetplayCallbacks;
+
+void draw_netplay(LauncherModel* model, const LauncherTheme* theme);
+void np_refresh_host_ip(LauncherModel* model);
+void np_ingest_last_error(LauncherModel* model, const TavrixLauncherCNetplayCallbacks* service);
+void np_join_selected(LauncherModel* model);
+void np_try_launch(LauncherModel* model);
+// A read-only text field whose text can be selected and copied.
+void np_copyable_readonly_input(const char* label, char* text, size_t size, const LauncherTheme* theme);
+// The status text of a service error code.
+const char* np_error_message(const char* code, char* buffer, size_t size);
