@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "launcher/launcher_netplay.h"
 #include "launcher/launcher_ng_capi.h"
 #include "runtime/mods/mod_runtime.h"
 #include "tests/launcher/launcher_test_support.h"
@@ -184,6 +186,50 @@ TEST_F(ModScreensWindow, AFeatureSwitchedOnAndAnOptionSteppedReachTheSelection)
     expect_like_golden(shot("features.png"), "mods_features.png");
     expect_like_golden(shot("changed.png"), "mods_features_changed.png");
     expect_like_golden(shot("packages.png"), "mods_packages.png");
+}
+
+// A netplay service with three lobbies: a server lobby, a locked PSX-Link one and a LAN
+// lobby that no longer answers (join -3).
+struct Lobbies {
+    TavrixLauncherCNetplayCallbacks table{};
+    std::vector<std::string> joins;
+    Lobbies()
+    {
+        table.user = this;
+        table.is_connected = [](void*) { return 1; };
+        table.lobby_count = [](void*) { return 3; };
+        table.get_lobby = [](void*, int i, TavrixLauncherCNetplayLobby* out) {
+            static const TavrixLauncherCNetplayLobby rows[3] = {
+                {"srv-1", "Evening race", "Test Game", 1, 2, 0, 42, 0},
+                {"srv-2", "Link cup", "Test Game", 2, 4, 1, -1, 1},
+                {"lan:192.168.1.20:7777", "Living room", "", 1, 2, 0, 3, 0},
+            };
+            if (i < 0 || i > 2)
+                return 0;
+            *out = rows[i];
+            return 1;
+        };
+        table.join_lobby = [](void* u, const void* target, const char*, const char*) {
+            static_cast<Lobbies*>(u)->joins.push_back(static_cast<const TavrixLauncherCNetplayLobby*>(target)->id);
+            return -3;
+        };
+    }
+};
+
+// At 1100 x 880: NETPLAY at (769, 818); the third row at (300, 375). Without a disc the
+// Join buttons are disabled; a double-click on a row joins all the same.
+TEST_F(ModScreensWindow, TheNetplayViewListsLobbiesAndReportsAFailedJoin)
+{
+    static Lobbies service;
+    info_.netplay_enabled = 1;
+    info_.netplay = &service.table;
+    std::snprintf(settings_.netplay_player_name, sizeof settings_.netplay_player_name, "%s", "Tester");
+    const int r = run("size:1100x880;wait:5;click:769,818;wait:10;shot:" + shot("lobbies.png") +
+                      ";click:300,375;wait:1;click:300,375;wait:5;shot:" + shot("join.png") + ";quit");
+    EXPECT_EQ(r, TAVRIX_LAUNCHER_QUIT);
+    EXPECT_EQ(service.joins, std::vector<std::string>{"lan:192.168.1.20:7777"});
+    expect_like_golden(shot("lobbies.png"), "netplay_lobbies.png");
+    expect_like_golden(shot("join.png"), "netplay_join_failed.png");
 }
 
 }  // namespace
