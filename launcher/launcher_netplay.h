@@ -171,6 +171,12 @@ struct LauncherNetplayState {
     /* This machine's addresses guests may use (the host's list), for the host dialog. */
     TavrixLauncherCNetplayAddress addresses[8];
     int address_count;
+    /* The host dialog's seats and the match options handed to the service before a
+       lobby is created. */
+    int host_max_players;
+    int rollback;
+    int input_delay;
+    int input_prediction;
 };
 
 struct LauncherModel;

@@ -10,6 +10,10 @@ struct LauncherTheme;
 struct TavrixLauncherCNetplayCallbacks;
 
 void draw_netplay(LauncherModel* model, const LauncherTheme* theme);
+// The "Host Lobby" dialog, drawn every frame; it opens while the model asks for it.
+void draw_netplay_host_modal(LauncherModel* model, const LauncherTheme* theme);
+// Whether a port text is 1-65535 in digits only (the check stops past 65535).
+bool np_host_port_ok(const char* text);
 void np_refresh_host_ip(LauncherModel* model);
 void np_ingest_last_error(LauncherModel* model, const TavrixLauncherCNetplayCallbacks* service);
 void np_join_selected(LauncherModel* model);

@@ -371,7 +371,7 @@ void dialogs(LauncherModel* m, const LauncherTheme* th)
         ImGui::EndPopup();
     }
     draw_netplay_dialogs(m, th, 0);
-    // (The host lobby dialog comes here once the netplay lobby screens exist.)
+    draw_netplay_host_modal(m, th);
     draw_netplay_dialogs(m, th, 1);
     // (And the lobby room dialog here.)
     if (modal("Restore default settings?", m->restore_confirm_open)) {

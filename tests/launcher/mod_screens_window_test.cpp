@@ -232,4 +232,61 @@ TEST_F(ModScreensWindow, TheNetplayViewListsLobbiesAndReportsAFailedJoin)
     expect_like_golden(shot("join.png"), "netplay_join_failed.png");
 }
 
+// A service that offers one local address and refuses every lobby, as a session layer
+// without a network does.
+struct RefusingHost {
+    TavrixLauncherCNetplayCallbacks table{};
+    std::vector<std::string> created;
+    RefusingHost()
+    {
+        table.user = this;
+        table.is_connected = [](void*) { return 1; };
+        table.local_address = [](void*, int i, TavrixLauncherCNetplayAddress* out) {
+            if (i != 0)
+                return 0;
+            std::snprintf(out->address, sizeof out->address, "%s", "192.168.1.20");
+            std::snprintf(out->label, sizeof out->label, "%s", "Wired");
+            return 1;
+        };
+        table.create_lobby = [](void* u, const char* name, char* endpoint, const char*, const TavrixLauncherCSettings*,
+                                int, int seats) {
+            static_cast<RefusingHost*>(u)->created.push_back(std::string(name) + "@" + endpoint + "/" +
+                                                             std::to_string(seats));
+            return -1;
+        };
+    }
+};
+
+int netplay_disc(const char*, TavrixLauncherCDiscVerify* out)
+{
+    *out = {};
+    out->identified = 1;
+    out->verdict = 1;
+    out->netplay_match = 1;
+    std::snprintf(out->fingerprint, sizeof out->fingerprint, "%s", "0123456789abcdef");
+    return 1;
+}
+
+// At 1100 x 880: NETPLAY (769, 818), then "Host Lobby" (119, 818); the dialog's
+// "Create Lobby" at (546, 630).
+TEST_F(ModScreensWindow, TheHostDialogShowsTheRefusalOfTheService)
+{
+    static RefusingHost service;
+    info_.netplay_enabled = 1;
+    info_.netplay = &service.table;
+    info_.disc_verify = netplay_disc;
+    std::snprintf(settings_.netplay_player_name, sizeof settings_.netplay_player_name, "%s", "Tester");
+    const std::string disc = scratch_.file("game.cue", 64);
+    setenv("REZ_SCRIPT", ("size:1100x880;wait:5;click:769,818;wait:10;click:119,818;wait:30;shot:" + shot("host.png") +
+                          ";click:546,630;wait:30;shot:" + shot("refused.png") + ";quit").c_str(), 1);
+    const int r = tavrix_launcher_run_window("Test Game - Launcher", &settings_, &info_, nullptr, disc.c_str(), output_,
+                                             sizeof output_);
+    unsetenv("REZ_SCRIPT");
+    EXPECT_EQ(r, TAVRIX_LAUNCHER_QUIT);
+    expect_like_golden(shot("host.png"), "netplay_host_dialog.png");
+    expect_like_golden(shot("refused.png"), "netplay_host_refused.png");
+    ASSERT_EQ(service.created.size(), 1u);
+    EXPECT_EQ(service.created[0].rfind("Tester's Lobby@192.168.1.20:", 0), 0u) << service.created[0];
+}
+
 }  // namespace

@@ -238,3 +238,17 @@ TEST(NetplayErrors, EveryKnownCodeHasItsOwnText)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NetplayHost, PortTextMustBeOneTo65535InDigits)
+{
+    const std::pair<const char*, bool> cases[] = {{"65535", true}, {"1", true},     {"7777", true},
+                                                  {"65536", false}, {"0", false},   {"", false},
+                                                  {"77a7", false},  {" 7777", false}, {"9999999999999", false}};
+    for (auto [text, ok] : cases)
+        EXPECT_EQ(np_host_port_ok(text), ok) << '"' << text << '"';
+    EXPECT_FALSE(np_host_port_ok(nullptr));
+}
+
+}  // namespace
