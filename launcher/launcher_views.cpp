@@ -372,6 +372,7 @@ void dialogs(LauncherModel* m, const LauncherTheme* th)
     }
     draw_netplay_dialogs(m, th, 0);
     draw_netplay_host_modal(m, th);
+    draw_tpak_modal(m, th);
     draw_netplay_dialogs(m, th, 1);
     // (And the lobby room dialog here.)
     if (modal("Restore default settings?", m->restore_confirm_open)) {
