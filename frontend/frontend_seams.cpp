@@ -1,6 +1,6 @@
 // Every seam here does nothing yet unless its owner has landed: the comment on each group
-// names what the seam will do once the owner is part of the program. The mods' seams call
-// the mod runtime.
+// names what the seam will do once the owner is part of the program. The mods' and machine
+// state's seams call their owners.
 #include "frontend/frontend_seams.h"
 
 #include <cstdlib>
@@ -9,6 +9,9 @@
 #include "runtime/mods/mod_hooks.h"
 #include "runtime/mods/mod_runtime.h"
 #include "runtime/platform/log.h"
+#include "runtime/state/psx_rewind.h"
+#include "runtime/state/psx_selfcheck.h"
+#include "runtime/state/savestate.h"
 
 // ---- Diagnostics: crash handlers, trace rings, freeze heartbeat, debug server ----
 // Not built yet: no handlers are installed, no ring records anything, the debug server
@@ -36,12 +39,30 @@ FnTraceEntry seam_fntrace_entry(uint64_t)
 }
 
 // ---- Machine state: save states, rewind, self-check ----
-// Not built yet: no slot store, rewind ring or self-check is configured.
-void seam_savestate_set_disc_scope(int) {}
-void seam_savestate_configure(const std::string&, uint32_t, uint32_t, const char*, uint32_t) {}
-void seam_rewind_configure(bool, int, int, uint32_t, uint32_t) {}
-void seam_rewind_shutdown() {}
-void seam_selfcheck_init(CPUState*, uint32_t, uint32_t) {}
+void seam_savestate_set_disc_scope(int disc)
+{
+    savestate_set_disc_scope(disc);
+}
+void seam_savestate_configure(const std::string& dir, uint32_t bios_checksum, uint32_t entry_pc,
+                              const char* bios_kind, uint32_t builtin_identity)
+{
+    savestate_configure(dir.c_str(), bios_checksum, entry_pc, bios_kind, builtin_identity);
+}
+void seam_rewind_configure(bool enabled, int depth, int interval, uint32_t bios_checksum, uint32_t entry_pc)
+{
+    psx_rewind_set_enabled(enabled ? 1 : 0);
+    psx_rewind_set_depth(depth > 0 ? unsigned(depth) : 0u);
+    psx_rewind_set_interval(interval > 0 ? unsigned(interval) : 0u);
+    psx_rewind_configure(bios_checksum, entry_pc);
+}
+void seam_rewind_shutdown()
+{
+    psx_rewind_shutdown();
+}
+void seam_selfcheck_init(CPUState* ctx, uint32_t bios_checksum, uint32_t entry_pc)
+{
+    psx_selfcheck_init(ctx, bios_checksum, entry_pc);
+}
 
 // ---- Mods: the runtime's initialisation, commit and plugins ----
 bool seam_mods_initialize(const std::filesystem::path& dir, const std::string& serial, uint32_t entry_pc,

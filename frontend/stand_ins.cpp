@@ -1,9 +1,10 @@
 // Inert stand-ins for what the frontend and the linked subsystems call in owners that are
-// not part of the program yet: machine state's slots, rewind browser, self-check, pad record
-// and overlays (no slot exists, nothing is recorded or shown) and the diagnostics' latency
-// ring, audio trace, freeze watchdog and exit origin (nothing recorded). Each is weak, so
-// the owner's own definition replaces it when the owner is linked; a group is deleted when
-// its owner lands.
+// not part of the program yet, or not part of a test program: machine state's slots, rewind
+// browser, self-check, pad record and overlays (the frontend's own tests run without machine
+// state: no slot exists, nothing is recorded or shown; the program links runtime/state
+// whole, which replaces them) and the diagnostics' latency ring, audio trace, freeze
+// watchdog and exit origin (nothing recorded). Each is weak, so the owner's own definition
+// replaces it when the owner is linked; a group is deleted when its owner lands.
 #include <cstdint>
 
 #include "frontend/host_frame_services.h"
@@ -11,6 +12,15 @@
 #define PSX_STAND_IN __attribute__((weak))
 
 // ---- Machine state ----
+struct CPUState;
+PSX_STAND_IN void savestate_set_disc_scope(int) {}
+PSX_STAND_IN void savestate_configure(const char*, uint32_t, uint32_t, const char*, uint32_t) {}
+PSX_STAND_IN void psx_rewind_set_enabled(int) {}
+PSX_STAND_IN void psx_rewind_set_interval(unsigned) {}
+PSX_STAND_IN void psx_rewind_set_depth(unsigned) {}
+PSX_STAND_IN void psx_rewind_configure(uint32_t, uint32_t) {}
+PSX_STAND_IN void psx_rewind_shutdown() {}
+PSX_STAND_IN void psx_selfcheck_init(CPUState*, uint32_t, uint32_t) {}
 PSX_STAND_IN int savestate_request_save(int)
 {
     return 0;
@@ -25,7 +35,10 @@ PSX_STAND_IN int savestate_slot_exists(int)
 }
 PSX_STAND_IN void psx_savestate_menu_set_state(int, int) {}
 PSX_STAND_IN void psx_savestate_menu_note_slots_changed() {}
-PSX_STAND_IN void psx_rewind_toggle() {}
+PSX_STAND_IN int psx_rewind_toggle()
+{
+    return 0;
+}
 PSX_STAND_IN int psx_rewind_is_open()
 {
     return 0;

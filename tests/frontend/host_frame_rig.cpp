@@ -54,10 +54,11 @@ void psx_savestate_menu_note_slots_changed()
 {
     ++world.slots_changed;
 }
-void psx_rewind_toggle()
+int psx_rewind_toggle()
 {
     ++world.rewind_toggles;
     world.rewind_open = !world.rewind_open;
+    return 1;
 }
 int psx_rewind_is_open()
 {

@@ -1,0 +1,16 @@
+#include <chrono>
+
+#include "runtime/core/traps.h"
+#include "runtime/state/state_services.h"
+
+bool state_resume_pc_valid(uint32_t pc)
+{
+    return pc != 0 && (pc & 3) == 0 && psx_is_dispatchable(pc) && pc != 0x80000000 && pc != 0x80000080 &&
+           pc != 0xBFC00180;
+}
+
+uint32_t state_now_ms()
+{
+    using namespace std::chrono;
+    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}

@@ -1,0 +1,15 @@
+// What machine state calls in the frontend: the post-load handling and notifications,
+// and whether this peer hosts a netplay session. Until the frontend is linked,
+// state_stand_ins.cpp answers (nothing to reset, no session).
+#pragma once
+
+#include <cstdint>
+
+void psx_frontend_on_savestate_notify(int is_load, int slot, int ok);
+void psx_frontend_on_savestate_loaded();
+void psx_frontend_on_rb_snap_loaded();
+int psx_netplay_is_host();
+// Whether a resume PC may be handed to the scheduler: non-zero, word-aligned,
+// dispatchable and none of the three addresses a restore must never land on.
+bool state_resume_pc_valid(uint32_t pc);
+uint32_t state_now_ms();
