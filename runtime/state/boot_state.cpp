@@ -38,15 +38,10 @@ double ms_since(Clock::time_point t0)
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-bool writer_put(BootStateWriter* w, const void* bytes, size_t n)
+// Room for `need` bytes in a buffer sink: twice the capacity (256 KiB from nothing) until
+// they fit.
+bool writer_reserve(BootStateWriter* w, size_t need)
 {
-    if (n == 0)
-        return true;
-    if (w->file)
-        return std::fwrite(bytes, 1, n, w->file) == n;
-    if (n > SIZE_MAX - w->used)
-        return false;
-    const size_t need = w->used + n;
     if (need > w->capacity) {
         size_t cap = w->capacity == 0 ? kFirstGrowth : w->capacity;
         while (cap < need) {
@@ -62,6 +57,20 @@ bool writer_put(BootStateWriter* w, const void* bytes, size_t n)
         w->data = grown;
         w->capacity = cap;
     }
+    return true;
+}
+
+bool writer_put(BootStateWriter* w, const void* bytes, size_t n)
+{
+    if (n == 0)
+        return true;
+    if (w->file)
+        return std::fwrite(bytes, 1, n, w->file) == n;
+    if (n > SIZE_MAX - w->used)
+        return false;
+    const size_t need = w->used + n;
+    if (!writer_reserve(w, need))
+        return false;
     std::memcpy(w->data + w->used, bytes, n);
     w->used = need;
     return true;
@@ -106,6 +115,29 @@ bool section_body(const MachineSection& s, CPUState* cpu, std::vector<uint8_t>& 
     if (size == 0)
         return s.section != nullptr;
     return snapshot_section_write(s.section, body.data(), size, cpu);
+}
+
+// A raw buffer save: the owner writes its body straight behind the section header, so
+// the megabytes of RAM and VRAM are copied once.
+bool write_stored_in_place(BootStateWriter* w, const MachineSection& s, CPUState* cpu)
+{
+    const size_t size = snapshot_section_bytes(s.section, cpu);
+    if (size == 0 && !s.section)
+        return false;
+    const size_t at = w->used;
+    uint8_t zero_header[kBootStateSectionHeaderBytes] = {};
+    if (!writer_put(w, zero_header, sizeof zero_header))
+        return false;
+    if (size > SIZE_MAX - w->used || !writer_reserve(w, w->used + size))
+        return false;
+    if (size != 0 && !snapshot_section_write(s.section, w->data + w->used, size, cpu))
+        return false;
+    w->used += size;
+    LeWriter out(w->data + at);
+    out.u32(s.id);
+    out.u32(0);
+    out.u64(size);
+    return true;
 }
 
 void append_reason(char* reason, size_t reason_size, const char* text)
@@ -162,16 +194,23 @@ bool take_copy(CPUState* cpu, MachineCopy& copy)
     return true;
 }
 
-void put_back(CPUState* cpu, const MachineCopy& copy)
+void restore_clock(const MachineCopy& copy)
 {
-    for (const auto& [s, body] : copy.bodies)
-        if (!snapshot_section_read(s->section, body.data(), body.size(), cpu))
-            std::fprintf(stderr, "boot_state: could not put back the %s section\n", s->name);
-    *cpu = copy.cpu;
     psx_cycle_count = copy.cycle_count;
     psx_next_service_cycle = copy.next_service;
     g_psx_cyc_batch = copy.batch;
     g_psx_cyc_batch_limit = copy.batch_limit;
+}
+
+void put_back(CPUState* cpu, const MachineCopy& copy)
+{
+    // First the clock: device bodies may hold times relative to it.
+    restore_clock(copy);
+    for (const auto& [s, body] : copy.bodies)
+        if (!snapshot_section_read(s->section, body.data(), body.size(), cpu))
+            std::fprintf(stderr, "boot_state: could not put back the %s section\n", s->name);
+    *cpu = copy.cpu;
+    restore_clock(copy);
     // The put-back VRAM went around the mirror's bookkeeping.
     vram_mirror_invalidate();
 }
@@ -219,7 +258,9 @@ int boot_state_save_to(BootStateWriter* w, CPUState* cpu, uint32_t bios, uint32_
         // The clock goes in with every cycle already charged.
         if (s.id == kSectionCycles)
             psx_cyc_batch_flush();
-        if (!section_body(s, cpu, body) || !write_section(w, s.id, body.data(), body.size())) {
+        const bool ok = !w->file && w->raw ? write_stored_in_place(w, s, cpu)
+                                           : section_body(s, cpu, body) && write_section(w, s.id, body.data(), body.size());
+        if (!ok) {
             machine_sections_set_vram_source(VramSource::readback);
             return 0;
         }

@@ -119,7 +119,9 @@ bool vram_section(SnapshotCodec& io)
         }
         return true;
     }
-    if (s_vram_source == VramSource::mirror && gpu_vram_dirty_tracking()) {
+    if (io.is_measuring()) {
+        io.reserved(kVramBytes);
+    } else if (s_vram_source == VramSource::mirror && gpu_vram_dirty_tracking()) {
         refresh_mirror();
         io.bytes(mirror(), kVramBytes);
     } else {
