@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/core/code_pages.h"
@@ -86,8 +88,90 @@ bool put_section_header(BootStateWriter* w, uint32_t id, uint32_t flags, uint64_
     return writer_put(w, h, sizeof h);
 }
 
+// One zlib stream (level 1) of a large body, made of pieces deflated side by side: each
+// piece starts with an empty dictionary and ends on a byte boundary (a sync flush, the
+// last one finishes the stream), so their concatenation behind the zlib header is one
+// valid stream, and the Adler-32 of the whole follows. The pieces are fixed, so the same
+// body always gives the same bytes.
+constexpr size_t kPieceBytes = 256u << 10;
+constexpr size_t kParallelMin = 2 * kPieceBytes;
+
+bool deflate_piece(const uint8_t* in, size_t size, bool last, std::vector<uint8_t>& out)
+{
+    z_stream z{};
+    if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
+    out.resize(deflateBound(&z, uLong(size)) + 16);
+    z.next_in = const_cast<Bytef*>(in);
+    z.avail_in = uInt(size);
+    z.next_out = out.data();
+    z.avail_out = uInt(out.size());
+    const int r = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+    const bool ok = last ? r == Z_STREAM_END : (r == Z_OK && z.avail_in == 0);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return ok;
+}
+
+bool compress_parallel(const uint8_t* bytes, size_t length, std::vector<uint8_t>& stream)
+{
+    const size_t pieces = (length + kPieceBytes - 1) / kPieceBytes;
+    std::vector<std::vector<uint8_t>> out(pieces);
+    std::vector<uLong> adler(pieces);
+    std::vector<char> ok(pieces, 0);
+    auto work = [&](size_t first, size_t step) {
+        for (size_t i = first; i < pieces; i += step) {
+            const size_t at = i * kPieceBytes, size = std::min(kPieceBytes, length - at);
+            ok[i] = deflate_piece(bytes + at, size, i + 1 == pieces, out[i]) ? 1 : 0;
+            adler[i] = adler32(adler32(0, nullptr, 0), bytes + at, uInt(size));
+        }
+    };
+    const size_t workers = std::min<size_t>(pieces, 4);
+    std::vector<std::thread> threads;
+    try {
+        for (size_t t = 1; t < workers; ++t)
+            threads.emplace_back(work, t, workers);
+    } catch (...) {
+        // No thread to be had: this one does the rest.
+    }
+    const size_t step = threads.size() + 1;
+    work(0, step);
+    for (std::thread& t : threads)
+        t.join();
+    if (step != workers)
+        for (size_t t = step; t < workers; ++t)
+            work(t, workers);
+    uLong whole = adler[0];
+    size_t total = 6;
+    for (size_t i = 0; i < pieces; ++i) {
+        if (!ok[i])
+            return false;
+        if (i > 0)
+            whole = adler32_combine(whole, adler[i], z_off_t(std::min(kPieceBytes, length - i * kPieceBytes)));
+        total += out[i].size();
+    }
+    stream.clear();
+    stream.reserve(total);
+    stream.push_back(0x78);  // deflate, 32 KiB window
+    stream.push_back(0x01);  // fastest, no dictionary; (0x78 << 8 | 0x01) % 31 == 0
+    for (const std::vector<uint8_t>& piece : out)
+        stream.insert(stream.end(), piece.begin(), piece.end());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        stream.push_back(uint8_t(whole >> shift));
+    return true;
+}
+
 bool write_section(BootStateWriter* w, uint32_t id, const uint8_t* bytes, size_t length)
 {
+    if (!w->raw && length >= kParallelMin && length <= 0xFFFFFFFFu) {
+        std::vector<uint8_t> stream;
+        if (compress_parallel(bytes, length, stream)) {
+            uint8_t prefix[4];
+            LeWriter(prefix).u32(uint32_t(length));
+            return put_section_header(w, id, 1, uint64_t(stream.size()) + 4) && writer_put(w, prefix, 4) &&
+                   writer_put(w, stream.data(), stream.size());
+        }
+    }
     if (!w->raw && length >= kCompressMin && length <= 0xFFFFFFFFu) {
         const uLong bound = compressBound(uLong(length));
         auto* packed = static_cast<uint8_t*>(std::malloc(size_t(bound) + 4));
