@@ -474,18 +474,27 @@ int load_buffer(const void* data, size_t size, uint32_t bios, uint32_t entry, CP
         flags.push_back(f);
     }
 
+    // Only sections of known ids are inflated, each only when its inflated size could be
+    // the section's, and all of them together no more than the container limit: a small
+    // crafted file cannot make the loader allocate without bound.
     double inflate_ms = 0;
+    size_t inflated_total = 0;
     bool seen[16] = {};
     for (size_t i = 0; i < parsed.size(); ++i) {
         ParsedSection& p = parsed[i];
+        const MachineSection* s = machine_state_section(p.id);
+        if (!s)
+            continue;
         if (flags[i] == 1) {
             const Clock::time_point ti = Clock::now();
             const uint32_t raw = p.size >= 4 ? LeReader(p.body).u32() : 0;
-            if (p.size < 4 || raw == 0 || raw > kBootStateMaxBytes) {
-                std::snprintf(detail, sizeof detail, "section id %u compressed length", p.id);
+            if (p.size < 4 || raw == 0 || raw > kBootStateMaxBytes || !s->size_ok(raw) ||
+                raw > kBootStateMaxBytes - inflated_total) {
+                std::snprintf(detail, sizeof detail, "section id %u inflated length %u", p.id, raw);
                 reject("%s", detail);
                 return 0;
             }
+            inflated_total += raw;
             p.inflated.resize(raw);
             uLongf out_size = raw;
             uLong in_size = uLong(p.size - 4);
@@ -499,9 +508,6 @@ int load_buffer(const void* data, size_t size, uint32_t bios, uint32_t entry, CP
             p.size = raw;
             inflate_ms += ms_since(ti);
         }
-        const MachineSection* s = machine_state_section(p.id);
-        if (!s)
-            continue;
         if (!s->size_ok(p.size)) {
             std::snprintf(detail, sizeof detail, "%s section of %zu bytes", s->name, p.size);
             reject("%s", detail);

@@ -266,6 +266,37 @@ TEST_F(Container, SectionRulesOfACraftedContainer)
     }
 }
 
+// Sections that would inflate to more than the container limit together are refused before
+// they are inflated: many copies of a compressed RAM section (2 MiB each from a few KiB).
+TEST_F(Container, InflatedSectionsAreBoundedTogether)
+{
+    const container::Decoded d = container::decode(save(ctx, false));
+    ASSERT_TRUE(d.ok);
+    Bytes packed = save(ctx, false);
+    // The compressed RAM section as written: header and body.
+    size_t at = 36, ram_at = 0, ram_len = 0;
+    for (const container::Section& s : d.sections) {
+        if (s.id == 2) {
+            ram_at = at;
+            ram_len = 16 + size_t(s.length);
+        }
+        at += 16 + size_t(s.length);
+    }
+    ASSERT_NE(ram_len, 0u);
+    const Bytes ram(packed.begin() + long(ram_at), packed.begin() + long(ram_at + ram_len));
+    Bytes bomb(packed.begin(), packed.begin() + 36);
+    put32(bomb, 28, 40);
+    for (int i = 0; i < 40; ++i)
+        bomb.insert(bomb.end(), ram.begin(), ram.end());
+    fill(ctx, 3);
+    const uint32_t before = fingerprint(ctx);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(load(bomb, ctx), 0);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("section id 2 inflated length 2097152"), std::string::npos) << log;
+    EXPECT_EQ(fingerprint(ctx), before);
+}
+
 // A device that refuses its body after sections before it were applied: the machine is
 // put back exactly (r0 must read zero; section 1 comes first, so the refusal is made to
 // happen last by sending a second, bad CPU section after all the others).
