@@ -367,7 +367,7 @@ void apply_recorded_pads(const FrameRecord& r)
 
 void finish_window()
 {
-    char drift[160];
+    char drift[300];
     if (s_drift)
         std::snprintf(drift, sizeof drift, "restore-drift %u/%u (first idx=%u parts=%s)", s_drift, s_span,
                       s_drift_first_idx, s_drift_parts);

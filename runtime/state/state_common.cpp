@@ -9,8 +9,19 @@ bool state_resume_pc_valid(uint32_t pc)
            pc != 0xBFC00180;
 }
 
+namespace {
+uint32_t (*s_test_clock)() = nullptr;
+}
+
+void state_set_clock_for_tests(uint32_t (*clock)())
+{
+    s_test_clock = clock;
+}
+
 uint32_t state_now_ms()
 {
+    if (s_test_clock)
+        return s_test_clock();
     using namespace std::chrono;
     return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }

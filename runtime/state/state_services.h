@@ -13,3 +13,5 @@ int psx_netplay_is_host();
 // dispatchable and none of the three addresses a restore must never land on.
 bool state_resume_pc_valid(uint32_t pc);
 uint32_t state_now_ms();
+// For tests: a clock in place of the host's (null: the host's again).
+void state_set_clock_for_tests(uint32_t (*clock)());

@@ -10,6 +10,7 @@
 #include "runtime/core/cpu_state.h"
 #include "runtime/state/boot_state.h"
 #include "runtime/state/savestate.h"
+#include "runtime/state/state_services.h"
 #include "tests/runtime/state/state_rig.h"
 #include "tests/support/test_support.h"
 
@@ -115,6 +116,45 @@ TEST_F(Requests, ASaveWritesTheSlotAndItsThumbnail)
     ASSERT_EQ(boot_state_load_buffer(data, size, state_rig::kBios, state_rig::kEntry, ctx), 1);
     std::free(data);
     EXPECT_EQ(ctx->pc, 0x80010100u);
+}
+
+uint32_t s_now = 0;
+
+// Without a resume point the scheduler could take, a save waits up to 2 s, then fails; a
+// new request restarts the wait.
+TEST_F(Requests, ASaveWithoutASafeResumePointIsDeferredThenFails)
+{
+    configure();
+    state_set_clock_for_tests([] { return s_now; });
+    std::memset(ctx->gpr, 0, sizeof ctx->gpr);
+    ctx->pc = 0;
+    s_now = 5000;
+    ASSERT_EQ(savestate_request_save(1), 1);
+    ::testing::internal::CaptureStderr();
+    savestate_poll(ctx, 0);
+    s_now = 6999;
+    savestate_poll(ctx, 0);
+    EXPECT_EQ(savestate_pending(), 1);
+    ASSERT_EQ(savestate_request_save(1), 1);  // restarts the wait
+    savestate_poll(ctx, 0);
+    s_now = 8998;
+    savestate_poll(ctx, 0);
+    EXPECT_EQ(savestate_pending(), 1);
+    s_now = 8999;
+    savestate_poll(ctx, 0);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    state_set_clock_for_tests(nullptr);
+    EXPECT_EQ(savestate_pending(), 0);
+    size_t deferring = 0;
+    for (size_t at = 0; (at = log.find("savestate: deferring slot 1 \xE2\x80\x94 no safe resume PC (hint=0x00000000",
+                                       at)) != std::string::npos;
+         ++at)
+        ++deferring;
+    EXPECT_EQ(deferring, 2u) << log;
+    EXPECT_NE(log.find("savestate: SAVE FAILED slot 1 \xE2\x80\x94 no safe resume PC"), std::string::npos) << log;
+    EXPECT_EQ(savestate_take_save_failed(), 1);
+    EXPECT_EQ(savestate_slot_exists(1), 0);
+    EXPECT_EQ(status(), "\"generation\":1,\"pending\":0,\"last_ok\":0,\"last_op\":\"save\",\"last_slot\":1");
 }
 
 } // namespace
