@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frontend/host_frame_services.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/irq_check.h"
