@@ -232,7 +232,7 @@ void wait_for_restore()
 void restore(const char* via)
 {
     s_load_after_present = 0;
-    u64 kb[2] = {0, 0};
+    u64 kb[6] = {};  // body count, found clean, found changed, ...
     psx_kernel_bless_stats(kb);
     say("selfcheck win#%u load ambient pre pass=%d via=%s dirty_resume=%08x irq_resume=%08x irq_chk_pc=%08x "
         "irq_chk_cyc=%llu tot_chk=%llu fast_m=%u code_gen=%u stores=%llu irqctx=%llu ls_sup=%d ls_mode=%d "
@@ -243,7 +243,7 @@ void restore(const char* via)
         g_dirty_ram_code_gen, static_cast<unsigned long long>(g_guest_store_count),
         static_cast<unsigned long long>(g_irqctx_ring.sequence()), g_ls_suppress_record, g_ls_mode,
         g_idle_skip_enabled, overlay_loader_registered_count(), dirty_ram_text_diverged_pages(),
-        static_cast<unsigned long long>(kb[0]), static_cast<unsigned long long>(kb[1]));
+        static_cast<unsigned long long>(kb[1]), static_cast<unsigned long long>(kb[2]));
     CPUState* ctx = s_cpu;
     if (!boot_state_load_buffer(s_blob, s_blob_len, s_bios_checksum, s_entry_pc, ctx)) {
         abort_window("snap load failed");

@@ -34,7 +34,8 @@ void write_bytes(const fs::path& p, const Bytes& b)
     fs::create_directories(p.parent_path());
     FILE* f = std::fopen(p.c_str(), "wb");
     ASSERT_NE(f, nullptr) << p;
-    std::fwrite(b.data(), 1, b.size(), f);
+    if (!b.empty())
+        std::fwrite(b.data(), 1, b.size(), f);
     std::fclose(f);
 }
 
