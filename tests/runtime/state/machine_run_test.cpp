@@ -142,6 +142,66 @@ TEST_F(MachineRun, AnInjectedFaultIsOneColdMismatchInRam)
         << log;
 }
 
+TEST_F(MachineRun, SelfCheckSettingsAreClamped)
+{
+    struct Case {
+        const char* name;
+        const char* value;
+        const char* expect;
+    } cases[] = {
+        {"PSX_RB_SELFCHECK_INTERVAL", "50", "interval=120 "},
+        {"PSX_RB_SELFCHECK_INTERVAL", "2000000", "interval=1000000 "},
+        {"PSX_RB_SELFCHECK_SPAN", "2", "span=4 "},
+        {"PSX_RB_SELFCHECK_SPAN", "500", "span=120 "},
+        {"PSX_RB_SELFCHECK_PRIME", "9", "prime=4 "},
+        {"PSX_RB_SELFCHECK_PRIME", "0", "prime=0 "},
+        {"PSX_RB_SELFCHECK_MASH_RATE", "0", "rate=1 "},
+        {"PSX_RB_SELFCHECK_MASH_RATE", "150", "rate=100 "},
+        {"PSX_RB_SELFCHECK_MASH_SEED", "0", "seed=1\n"},
+        {"PSX_RB_SELFCHECK_SPAN", "", "span=32 "},
+    };
+    setenv("PSX_RB_SELFCHECK", "1", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "=" + c.value);
+        psx_selfcheck_reset_for_tests();
+        setenv(c.name, c.value, 1);
+        const std::string log = run_logged([&] { psx_selfcheck_init(ctx, state_rig::kBios, state_rig::kEntry); });
+        unsetenv(c.name);
+        EXPECT_TRUE(contains(log, c.expect)) << log;
+        EXPECT_EQ(psx_selfcheck_enabled(), 1);
+    }
+    psx_selfcheck_reset_for_tests();
+    setenv("PSX_RB_SELFCHECK", "0", 1);
+    EXPECT_EQ(run_logged([&] { psx_selfcheck_init(ctx, state_rig::kBios, state_rig::kEntry); }), "");
+    EXPECT_EQ(psx_selfcheck_enabled(), 0);
+}
+
+TEST_F(MachineRun, MashInputPressesAtMostThreeButtonsAndStart)
+{
+    setenv("PSX_RB_SELFCHECK", "1", 1);
+    setenv("PSX_RB_SELFCHECK_MASH", "1", 1);
+    run_logged([&] { psx_selfcheck_init(ctx, state_rig::kBios, state_rig::kEntry); });
+    unsetenv("PSX_RB_SELFCHECK_MASH");
+    uint16_t previous = 0xFFFF;
+    int changes = 0, pressed_frames = 0;
+    for (int frame = 0; frame < 600; ++frame) {
+        uint16_t word = 0;
+        ASSERT_EQ(psx_selfcheck_mash_override(&word), 1);
+        uint16_t again = 0;
+        psx_selfcheck_mash_override(&again);
+        ASSERT_EQ(again, word) << "the same frame keeps its word";
+        const uint16_t pressed = uint16_t(~word);
+        EXPECT_LE(__builtin_popcount(pressed & ~0x0008u), 3) << frame;
+        EXPECT_EQ(pressed & 0x0007u, 0u) << "Select, L3 and R3 are never pressed";
+        pressed_frames += pressed != 0;
+        changes += word != previous;
+        previous = word;
+        psx_selfcheck_finish_frame(1);  // hold-off: no window opens
+    }
+    EXPECT_GT(changes, 100);
+    EXPECT_GT(pressed_frames, 300) << "the default rate presses on most frames";
+}
+
 TEST_F(MachineRun, RewindCapturesAndStepsBack)
 {
     psx_rewind_set_enabled(1);
