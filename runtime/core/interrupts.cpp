@@ -10,6 +10,7 @@
 #include "runtime/core/snapshot_codec.h"
 #include "runtime/core/timers.h"
 #include "runtime/platform/host_env.h"
+#include "runtime/core/machine_hooks.h"
 
 u32 vblank_cycles = kVblankCyclesNtsc;
 u32 dispatch_count = 0;
@@ -95,13 +96,13 @@ void fire_due_vblanks()
         s_irq.cycles_since_vblank -= vblank_cycles;
         dispatch_count = 0;
         u64 now = psx_get_cycle_count();
-        event_ring_record_aux(kEventFired, kEventSourceVblank, static_cast<u32>(now));
-        event_ring_record_aux(kEventScheduled, kEventSourceVblank, static_cast<u32>(now + vblank_cycles));
+        g_machine_hooks.event_ring_record_aux(kEventFired, kEventSourceVblank, static_cast<u32>(now));
+        g_machine_hooks.event_ring_record_aux(kEventScheduled, kEventSourceVblank, static_cast<u32>(now + vblank_cycles));
         i_stat |= 1u << kIrqLineVblank;
         psx_irq_refresh_cause_ip2();
-        device_trace_note(kIrqLineVblank, 0);
+        g_machine_hooks.device_trace_note(kIrqLineVblank, 0);
         ++g_vblank_raise_count;
-        event_ring_record_aux(kEventVblankRaised, kEventSourceVblank, 0);
+        g_machine_hooks.event_ring_record_aux(kEventVblankRaised, kEventSourceVblank, 0);
         gpu_vblank_tick();
         if (s_irq.midframe_audio_pump)
             s_irq.midframe_audio_pump();
@@ -132,7 +133,7 @@ void psx_irq_raise(u32 line, i32 detail)
 {
     i_stat |= 1u << (line & 31);
     psx_irq_refresh_cause_ip2();
-    device_trace_note(line, static_cast<u32>(detail));
+    g_machine_hooks.device_trace_note(line, static_cast<u32>(detail));
 }
 
 void psx_irq_set_cause_ptr(u32* cause)

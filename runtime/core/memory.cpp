@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runtime/core/code_pages.h"
+#include "runtime/diag/diag_services.h"
 #include "runtime/core/code_pages_state.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/data_shards.h"
@@ -19,10 +20,15 @@
 #include "runtime/core/timers.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
+#include "runtime/core/machine_hooks.h"
 
 PsxMemory g_psx_memory;
 PsxBusRegisters g_psx_bus;
 u64 g_mmio_access_count = 0;
+// The diagnostics' bus switches: they raise a flag when they arm a watch, and the bus calls
+// their hooks only while it is up.
+i32 g_ram_read_watch_active = 0;
+i32 g_ram_store_hooks_active = 0;
 u64 g_guest_store_count = 0;
 u64 g_vblank_ack_count = 0;
 
@@ -215,7 +221,7 @@ u32 io_read(u32 p, u32 width)
         else if (in_range(p, kCdromBase, kCdromEnd))
             v = cdrom_read(p) & 0xFF;
     }
-    debug_server_trace_mmio_read(p, v, width);
+    g_machine_hooks.debug_server_trace_mmio_read(p, v, width);
     return v;
 }
 
@@ -305,7 +311,7 @@ void io_write_device(u32 p, u32 value, u32 width)
 void io_write(u32 p, u32 value, u32 width)
 {
     io_begin();
-    debug_server_trace_mmio_write(p, value, width);
+    g_machine_hooks.debug_server_trace_mmio_write(p, value, width);
     io_write_device(p, value, width);
     // The write may have scheduled an event (a counter's target, a DMA start, a serial
     // byte): the horizon is placed afresh so the next service lands on it.
@@ -358,15 +364,15 @@ inline bool word_store_protected(u32 r, u32 value)
     }
     if (!candidate && pc == kCardEventStorePc)
         candidate = card_event_status_rollback(r, value);
-    return candidate && fntrace_is_game_started();
+    return candidate && g_machine_hooks.fntrace_is_game_started();
 }
 
 [[gnu::noinline]] void ram_store_hooks(u32 r, u32 old_value, u32 value, u32 width)
 {
-    debug_server_trace_write_check(r, old_value, value, width);
+    g_machine_hooks.debug_server_trace_write_check(r, old_value, value, width);
     u32 pc = g_dma_exec_depth > 0 && g_dma_initiator_pc != 0 ? g_dma_initiator_pc : g_debug_last_store_pc;
-    parity_trace_note_write(r, width, pc);
-    card_data_writes_check(r, value, width);
+    g_machine_hooks.parity_trace_note_write(r, width, pc);
+    g_machine_hooks.card_data_writes_check(r, value, width);
 }
 
 // The whole store into RAM, in its order: protections, the watched word, the diagnostic
@@ -453,7 +459,7 @@ inline bool fits(u64 offset, u32 width, u32 used)
         u32 off = (p - kScratchpadBase) & ~(width - 1);
         u8* at = g_psx_memory.scratchpad + off;
         if (g_ram_store_hooks_active)
-            debug_server_trace_write_check(kScratchpadBase + off, load_le(at, width), value, width);
+            g_machine_hooks.debug_server_trace_write_check(kScratchpadBase + off, load_le(at, width), value, width);
         store_le(at, width, value);
         return;
     }
@@ -468,7 +474,7 @@ template <u32 W>
     if ((a & kRamDecodeMask) == 0) [[likely]] {
         u32 v = load_le(g_psx_memory.ram + (a & kRamMask & ~(W - 1)), W);
         if (W == 4 && g_ram_read_watch_active) [[unlikely]]
-            debug_server_trace_ram_read_watch(a & kRamMask, v);
+            g_machine_hooks.debug_server_trace_ram_read_watch(a & kRamMask, v);
         return v;
     }
     return raw_read_other(a, W);

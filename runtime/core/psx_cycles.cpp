@@ -12,6 +12,7 @@
 #include "runtime/core/snapshot_codec.h"
 #include "runtime/core/timers.h"
 #include "runtime/platform/host_env.h"
+#include "runtime/core/machine_hooks.h"
 
 u64 psx_cycle_count = 0;
 u64 psx_next_service_cycle = 0;
@@ -212,11 +213,11 @@ void psx_devices_service_to_now()
         ++g_plp_svc_calls;
     if (now >= s_next_watchdog) {
         s_next_watchdog = now + kWatchdogInterval;
-        starvation_watchdog_check();
+        g_machine_hooks.starvation_watchdog_check();
     }
     if (now >= s_next_pc_sample) {
         s_next_pc_sample = now + kPcSampleInterval;
-        starvation_ring_pc_sample();
+        g_machine_hooks.starvation_ring_pc_sample();
     }
 }
 
@@ -342,19 +343,19 @@ void psx_event_step_conservative_env_init()
 
 void psx_cycles_watchdog_fire()
 {
-    starvation_watchdog_check();
+    g_machine_hooks.starvation_watchdog_check();
 }
 
 void psx_cycles_pc_sample_fire()
 {
-    starvation_ring_pc_sample();
+    g_machine_hooks.starvation_ring_pc_sample();
 }
 
 // ---- Idle skip ----
 
 i32 psx_idle_skip_is_enabled()
 {
-    return idle_switch_on() && !psx_netplay_active() && !psx_selfcheck_enabled() ? 1 : 0;
+    return idle_switch_on() && !g_machine_hooks.psx_netplay_active() && !g_machine_hooks.psx_selfcheck_enabled() ? 1 : 0;
 }
 
 u32 psx_idle_cycles_to_next_observable_event()
@@ -364,7 +365,7 @@ u32 psx_idle_cycles_to_next_observable_event()
 
 void psx_idle_note_check(CPUState* ctx, u32 pc)
 {
-    if (!idle_switch_on() || g_ls_replay_active || psx_netplay_active() || psx_selfcheck_enabled() ||
+    if (!idle_switch_on() || g_ls_replay_active || g_machine_hooks.psx_netplay_active() || g_machine_hooks.psx_selfcheck_enabled() ||
         g_idle_note_suppress)
         return;
     if (pc == 0 || ctx == nullptr || psx_get_in_exception() || g_psx_call_bail || g_psx_precise_slice ||

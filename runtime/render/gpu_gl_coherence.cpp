@@ -23,6 +23,7 @@
 #include "runtime/render/gpu_gl_renderer.h"
 #include "runtime/render/gpu_sw_renderer.h"
 #include "runtime/render/gpu_vram_dirty.h"
+#include "runtime/core/machine_hooks.h"
 
 namespace gl {
 
@@ -470,7 +471,7 @@ void synchronise()
 {
     if (!s_raster_ok || !s_gpu_dirty)
         return;
-    if (s_cpu_auth_dual || psx_netplay_active())
+    if (s_cpu_auth_dual || g_machine_hooks.psx_netplay_active())
         s_gpu_dirty = 0;
     else
         ensure_cpu();

@@ -16,6 +16,7 @@
 #include "runtime/render/gpu_gl_api.h"
 #include "runtime/render/gpu_gl_internal.h"
 #include "runtime/render/gpu_gl_renderer.h"
+#include "runtime/core/machine_hooks.h"
 
 namespace gl {
 
@@ -159,9 +160,9 @@ void hold_capture_native_fbo(unsigned fbo, int x, int y, int w, int h, int force
 void capture_and_swap()
 {
     hold_capture_drawable();
-    latency_ring_mark(2);
+    g_machine_hooks.latency_ring_mark(2);
     gl_swap_with_osd();
-    latency_ring_mark(3);
+    g_machine_hooks.latency_ring_mark(3);
     ++s_probe_swap;
 }
 
@@ -203,8 +204,8 @@ void tiles_clear(int y0, int y1, uint64_t bits)
 // What a skip needs besides an unchanged picture: nothing else asks for a present.
 bool nothing_else_wants_a_present()
 {
-    return s_force_present_remaining <= 0 && !host_osd_needs_present() &&
-           !psx_present_vsync_owns_cadence() && !interp_active();
+    return s_force_present_remaining <= 0 && !g_machine_hooks.host_osd_needs_present() &&
+           !g_machine_hooks.psx_present_vsync_owns_cadence() && !interp_active();
 }
 
 } // namespace
@@ -518,9 +519,9 @@ int present_hold_last()
         // Shown once, the window image is held from now on.
         hold_capture_drawable();
     }
-    latency_ring_mark(2);
+    g_machine_hooks.latency_ring_mark(2);
     gl_swap_with_osd();
-    latency_ring_mark(3);
+    g_machine_hooks.latency_ring_mark(3);
     ++s_probe_swap;
     return 1;
 }

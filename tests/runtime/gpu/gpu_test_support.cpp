@@ -11,6 +11,7 @@
 #include "runtime/gpu/gpu_pgxp_services.h"
 #include "runtime/gpu/gpu_services.h"
 #include "runtime/render/gpu_render.h"
+#include "runtime/core/machine_hooks.h"
 
 namespace gpu_test {
 
@@ -320,3 +321,13 @@ void GpuFixture::TearDown()
     debug_cpu_ptr = nullptr;
     g_b = &gpu_test::kRecordingBackend;
 }
+
+// These doubles answer through the machine's hooks, as the owners' functions would.
+namespace {
+[[maybe_unused]] const bool s_hooks_filled = [] {
+    g_machine_hooks.event_ring_record_aux = event_ring_record_aux;
+    g_machine_hooks.mod_runtime_on_vblank = mod_runtime_on_vblank;
+    g_machine_hooks.psx_netplay_active = psx_netplay_active;
+    return true;
+}();
+} // namespace
