@@ -1,5 +1,7 @@
 #include "runtime/core/interrupts.h"
 
+#include "runtime/core/device_table.h"
+
 #include <cstring>
 
 #include "runtime/core/dma.h"
@@ -257,19 +259,14 @@ void psx_spu_sample_event_service()
 u32 cycles_to_next_event()
 {
     u32 m = i_mask;
-    u32 r = (m & (1u << kIrqLineVblank)) ? interrupts_cycles_to_vblank() : kNoIrqScheduled;
-    u32 t = timers_cycles_to_irq(m);
-    if (t < r)
-        r = t;
-    t = cdrom_cycles_to_irq(m);
-    if (t < r)
-        r = t;
-    t = dma_cycles_to_irq(m);
-    if (t < r)
-        r = t;
-    t = sio_cycles_to_irq(m);
-    if (t < r)
-        r = t;
+    const PsxDeviceTable table = psx_device_entries();
+    u32 r = kNoIrqScheduled;
+    for (u32 i = 0; i < table.count; ++i)
+        if (auto next = table.entries[i].cycles_to_irq) {
+            u32 t = next(m);
+            if (t < r)
+                r = t;
+        }
     return r;
 }
 

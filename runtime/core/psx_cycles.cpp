@@ -1,5 +1,7 @@
 #include "runtime/core/psx_cycles.h"
 
+#include "runtime/core/device_table.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -67,38 +69,27 @@ inline u32 event_distance(u32 cycles)
     return cycles == 0 ? 1 : cycles;
 }
 
-// The nearest device event, for stepping and for the horizon. A vertical blank that is due
-// but held back (a guest handler runs, or a card transfer still makes progress) reports 0
-// until it can fire; it cannot fire by stepping, so counting it would pin the horizon and
-// the stepping at one cycle for as long as the hold lasts. In its place counts the cycle at
-// which it can fire: at once when the hold has ended (a card transfer closed by an I/O
-// write, whose sync places the horizon afresh), or where a card transfer's hold runs out; a
-// handler's hold ends with the handler, whose return asks for a service at the next charge.
+// The nearest device event, for stepping and for the horizon: the nearest of the device
+// table's events. (A vertical blank that is due but held back counts where it can fire: the
+// interrupt controller's entry says so.)
 u32 nearest_device_event()
 {
+    const PsxDeviceTable t = psx_device_entries();
     u32 r = kNoEvent;
-    u32 vblank = interrupts_cycles_to_vblank();
-    if (vblank != 0)
-        r = vblank;
-    else
-        r = event_distance(interrupts_cycles_until_vblank_can_fire());
-    r = std::min(r, event_distance(timers_cycles_to_irq(0xFFFFFFFF)));
-    r = std::min(r, event_distance(cdrom_cycles_to_irq(0xFFFFFFFF)));
-    r = std::min(r, event_distance(dma_cycles_to_internal_event()));
-    r = std::min(r, event_distance(sio_cycles_to_irq(0xFFFFFFFF)));
-    r = std::min(r, event_distance(psx_spu_sample_event_cycles_to_next()));
+    for (u32 i = 0; i < t.count; ++i)
+        if (auto next = t.entries[i].cycles_to_event)
+            r = std::min(r, event_distance(next()));
     return r;
 }
 
+// Every device moves on, in the table's service order.
 void advance_everything(u32 k)
 {
     psx_cycle_count += k;
-    sio_advance(k);
-    cdrom_advance(k);
-    dma_advance(k);
-    timers_advance(k);
-    interrupts_advance_cycles(k);
-    psx_spu_sample_event_service();
+    const PsxDeviceTable t = psx_device_entries();
+    for (u32 i = 0; i < t.count; ++i)
+        if (auto advance = t.entries[i].advance)
+            advance(k);
 }
 
 void set_horizon()
@@ -168,13 +159,11 @@ bool idle_bus_moved()
 u32 idle_next_observable_event()
 {
     u32 mask = g_psx_bus.i_mask;
-    u32 e = interrupts_cycles_to_vblank();
-    e = std::min(e, timers_cycles_to_irq(mask));
-    e = std::min(e, cdrom_cycles_to_irq(mask));
-    e = std::min(e, dma_cycles_to_deliverable_irq(mask));
-    e = std::min(e, sio_cycles_to_irq(mask));
-    if (mask & kIrqSpuBit)
-        e = std::min(e, std::max<u32>(psx_spu_sample_event_cycles_to_next(), 1));
+    const PsxDeviceTable t = psx_device_entries();
+    u32 e = kNoEvent;
+    for (u32 i = 0; i < t.count; ++i)
+        if (auto next = t.entries[i].cycles_to_observable)
+            e = std::min(e, next(mask));
     return e;
 }
 
