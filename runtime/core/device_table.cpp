@@ -191,7 +191,7 @@ constexpr PsxDeviceRange kNoRange = {1, 0};
 // interrupt controller's vertical blank, then the SPU's sample event.
 // The reset and snapshot columns are filled by device_sections.cpp when machine state
 // first asks for the table, so the bus and the service loop name no device's state code.
-constinit PsxDevice s_devices[] = {
+constexpr PsxDevice s_rows[] = {
     {"cpu", {kNoRange, kNoRange}, {}, {}, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"ram", {kNoRange, kNoRange}, {}, {}, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"scratchpad", {kNoRange, kNoRange}, {}, {}, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -223,34 +223,63 @@ constinit PsxDevice s_devices[] = {
      nullptr},
 };
 
-constexpr u32 kDeviceCount = sizeof(s_devices) / sizeof(s_devices[0]);
+constexpr u32 kDeviceCount = sizeof(s_rows) / sizeof(s_rows[0]);
+static_assert(kDeviceCount <= kPsxMaxDevices);
+
+// The rows machine state sees (their reset and snapshot columns filled on first ask).
+constexpr std::array<PsxDevice, kDeviceCount> rows_copy()
+{
+    std::array<PsxDevice, kDeviceCount> a{};
+    for (u32 i = 0; i < kDeviceCount; ++i)
+        a[i] = s_rows[i];
+    return a;
+}
+constinit std::array<PsxDevice, kDeviceCount> s_devices = rows_copy();
 
 // Which entry decodes each 16-byte block of the I/O area (0xFF: none).
-std::array<u8, kIoAreaBlocks> build_io_map()
+constexpr std::array<u8, kIoAreaBlocks> build_io_map()
 {
     std::array<u8, kIoAreaBlocks> map{};
     for (auto& b : map)
         b = 0xFF;
     for (u32 d = 0; d < kDeviceCount; ++d)
-        for (const PsxDeviceRange& r : s_devices[d].ranges)
+        for (const PsxDeviceRange& r : s_rows[d].ranges)
             for (u32 a = r.first; r.first <= r.last && a <= r.last; a += 16)
                 map[(a - kIoAreaBase) >> 4] = static_cast<u8>(d);
     return map;
 }
 
-// Built at start-up from the ranges (the table is constant-initialised before it).
-const std::array<u8, kIoAreaBlocks> s_io_map = build_io_map();
+constexpr std::array<u8, kIoAreaBlocks> s_io_map = build_io_map();
+
+// The service loop's columns without the rows that have nothing there, in table order.
+constexpr PsxDeviceService build_service()
+{
+    PsxDeviceService s{};
+    for (const PsxDevice& d : s_rows) {
+        if (d.advance)
+            s.advance[s.advance_count++] = d.advance;
+        if (d.cycles_to_event)
+            s.cycles_to_event[s.event_count++] = d.cycles_to_event;
+        if (d.cycles_to_irq)
+            s.cycles_to_irq[s.irq_count++] = d.cycles_to_irq;
+        if (d.cycles_to_observable)
+            s.cycles_to_observable[s.observable_count++] = d.cycles_to_observable;
+    }
+    return s;
+}
 
 } // namespace
 
+constexpr PsxDeviceService g_psx_device_service = build_service();
+
 PsxDeviceTable psx_device_entries()
 {
-    return {s_devices, kDeviceCount};
+    return {s_devices.data(), kDeviceCount};
 }
 
 PsxDevice* psx_device_rows()
 {
-    return s_devices;
+    return s_devices.data();
 }
 
 const PsxDevice* psx_device_at(u32 p)

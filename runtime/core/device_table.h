@@ -54,5 +54,20 @@ PsxDeviceTable psx_device_entries();
 // The rows themselves, for the unit that fills the reset and snapshot columns.
 PsxDevice* psx_device_rows();
 
+// The service loop's view: the table's advance and event columns without the rows that have
+// none, in table order (what the clock walks at every service).
+inline constexpr u32 kPsxMaxDevices = 16;
+struct PsxDeviceService {
+    void (*advance[kPsxMaxDevices])(u32 cycles);
+    u32 (*cycles_to_event[kPsxMaxDevices])();
+    u32 (*cycles_to_irq[kPsxMaxDevices])(u32 i_mask);
+    u32 (*cycles_to_observable[kPsxMaxDevices])(u32 i_mask);
+    u32 advance_count;
+    u32 event_count;
+    u32 irq_count;
+    u32 observable_count;
+};
+extern const PsxDeviceService g_psx_device_service;
+
 // The device that decodes I/O address p (physical), or null.
 const PsxDevice* psx_device_at(u32 p);

@@ -259,14 +259,13 @@ void psx_spu_sample_event_service()
 u32 cycles_to_next_event()
 {
     u32 m = i_mask;
-    const PsxDeviceTable table = psx_device_entries();
+    const PsxDeviceService& s = g_psx_device_service;
     u32 r = kNoIrqScheduled;
-    for (u32 i = 0; i < table.count; ++i)
-        if (auto next = table.entries[i].cycles_to_irq) {
-            u32 t = next(m);
-            if (t < r)
-                r = t;
-        }
+    for (u32 i = 0; i < s.irq_count; ++i) {
+        u32 t = s.cycles_to_irq[i](m);
+        if (t < r)
+            r = t;
+    }
     return r;
 }
 

@@ -2,8 +2,8 @@
 // frontend, machine state, the overlay pipeline and the on-screen display. The machine
 // names none of those libraries; each owner fills its own hooks at start-up, and a tool or
 // test fills the ones it wants doubled. A hook nobody filled stays at its inert answer from
-// machine_hooks_none() (does nothing, answers 0, false or "none"), so a program that lacks
-// an owner runs as if that feature were off.
+// machine_hooks_none() (does nothing, answers 0, false or "none"; the per-dispatch mod hook
+// is null instead), so a program that lacks an owner runs as if that feature were off.
 #pragma once
 
 #include <cstdint>
@@ -64,6 +64,8 @@ struct MachineHooks {
     void (*latency_ring_restamp_input)();
 
     // ---- Mod runtime ----
+    // The one hook that is null while unfilled: the dispatch loop tests it on every
+    // dispatch, which costs less than a call.
     void (*mod_runtime_on_dispatch)(u32 pc);
     void (*mod_runtime_on_vblank)();
     void (*psx_mod_function_entry)(CPUState* ctx, u32 address);

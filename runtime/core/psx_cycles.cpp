@@ -74,11 +74,10 @@ inline u32 event_distance(u32 cycles)
 // interrupt controller's entry says so.)
 u32 nearest_device_event()
 {
-    const PsxDeviceTable t = psx_device_entries();
+    const PsxDeviceService& s = g_psx_device_service;
     u32 r = kNoEvent;
-    for (u32 i = 0; i < t.count; ++i)
-        if (auto next = t.entries[i].cycles_to_event)
-            r = std::min(r, event_distance(next()));
+    for (u32 i = 0; i < s.event_count; ++i)
+        r = std::min(r, event_distance(s.cycles_to_event[i]()));
     return r;
 }
 
@@ -86,10 +85,9 @@ u32 nearest_device_event()
 void advance_everything(u32 k)
 {
     psx_cycle_count += k;
-    const PsxDeviceTable t = psx_device_entries();
-    for (u32 i = 0; i < t.count; ++i)
-        if (auto advance = t.entries[i].advance)
-            advance(k);
+    const PsxDeviceService& s = g_psx_device_service;
+    for (u32 i = 0; i < s.advance_count; ++i)
+        s.advance[i](k);
 }
 
 void set_horizon()
@@ -159,11 +157,10 @@ bool idle_bus_moved()
 u32 idle_next_observable_event()
 {
     u32 mask = g_psx_bus.i_mask;
-    const PsxDeviceTable t = psx_device_entries();
+    const PsxDeviceService& s = g_psx_device_service;
     u32 e = kNoEvent;
-    for (u32 i = 0; i < t.count; ++i)
-        if (auto next = t.entries[i].cycles_to_observable)
-            e = std::min(e, next(mask));
+    for (u32 i = 0; i < s.observable_count; ++i)
+        e = std::min(e, s.cycles_to_observable[i](mask));
     return e;
 }
 

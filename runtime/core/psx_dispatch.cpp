@@ -61,7 +61,8 @@ inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
 {
     // The diagnostics' function-entry trace, then the mod runtime's entry check.
     g_machine_hooks.fntrace_record(ctx, pc);
-    g_machine_hooks.mod_runtime_on_dispatch(pc);
+    if (auto mod_entry_check = g_machine_hooks.mod_runtime_on_dispatch)
+        mod_entry_check(pc);
     text_xlate_on_dispatch(ctx, pc);
     ctx->pc = 0;
     u32 p = pc & kLow29;
