@@ -5,13 +5,23 @@
 
 #include <cstdlib>
 
+#include "frontend/present_cadence.h"
+#include "frontend/psx_netplay.h"
+#include "frontend/screenshot.h"
 #include "frontend/startup.h"
+#include "runtime/render/gl_render_services.h"
+#include "frontend/frontend_services.h"
+#include "runtime/core/machine_hooks.h"
+#include "runtime/sio/host_osd.h"
 #include "runtime/mods/mod_hooks.h"
+#include "runtime/mods/mod_services.h"
 #include "runtime/mods/mod_runtime.h"
 #include "runtime/platform/log.h"
 #include "runtime/state/psx_rewind.h"
 #include "runtime/state/psx_selfcheck.h"
 #include "runtime/state/savestate.h"
+#include "runtime/state/state_hooks.h"
+#include "runtime/state/state_services.h"
 
 // ---- Diagnostics: crash handlers, trace rings, freeze heartbeat, debug server ----
 // Not built yet: no handlers are installed, no ring records anything, the debug server
@@ -63,6 +73,17 @@ void seam_selfcheck_init(CPUState* ctx, uint32_t bios_checksum, uint32_t entry_p
 {
     psx_selfcheck_init(ctx, bios_checksum, entry_pc);
 }
+// Machine state fills its own entries of the machine's hooks; what it calls back in the
+// frontend (the post-load handling, the netplay host check) goes through its record.
+void seam_state_install_hooks()
+{
+    state_install_machine_hooks();
+    StateFrontendHooks& f = g_state_frontend;
+    f.psx_frontend_on_savestate_notify = psx_frontend_on_savestate_notify;
+    f.psx_frontend_on_savestate_loaded = psx_frontend_on_savestate_loaded;
+    f.psx_frontend_on_rb_snap_loaded = psx_frontend_on_rb_snap_loaded;
+    f.psx_netplay_is_host = psx_netplay_is_host;
+}
 
 // ---- Mods: the runtime's initialisation, commit and plugins ----
 bool seam_mods_initialize(const std::filesystem::path& dir, const std::string& serial, uint32_t entry_pc,
@@ -106,4 +127,29 @@ void seam_mods_on_savestate_loaded()
 uint64_t seam_audio_trace_rendered_frames()
 {
     return 0;
+}
+
+// ---- The machine's upward hooks that the frontend owns ----
+void frontend_install_hooks()
+{
+    seam_state_install_hooks();
+    MachineHooks& h = g_machine_hooks;
+    h.psx_netplay_active = psx_netplay_active;
+    h.psx_netplay_rb_recover_null_pc = psx_netplay_rb_recover_null_pc;
+    h.psx_netplay_cd_bisect_active = psx_netplay_cd_bisect_active;
+    h.psx_netplay_sim_tick = psx_netplay_sim_tick;
+    h.psx_netplay_is_resimulating = psx_netplay_is_resimulating;
+    h.psx_netplay_rb_sticky_bb_pc = psx_netplay_rb_sticky_bb_pc;
+    h.psx_netplay_poll_snap = psx_netplay_poll_snap;
+    h.present_shot_take = present_shot_take;
+    h.present_shot_done = present_shot_done;
+    h.psx_present_vsync_owns_cadence = psx_present_vsync_owns_cadence;
+    h.psx_mod_set_disc_speed = psx_mod_set_disc_speed;
+    h.psx_mod_set_load_acceleration = psx_mod_set_load_acceleration;
+    h.psx_mod_set_bezel_artwork = psx_mod_set_bezel_artwork;
+    // The on-screen display belongs to host input, which the frontend links.
+    h.host_osd_needs_present = host_osd_needs_present;
+    h.host_osd_present_done = host_osd_present_done;
+    h.host_osd_image = host_osd_image;
+    h.host_osd_volume_image = host_osd_volume_image;
 }

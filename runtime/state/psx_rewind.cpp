@@ -8,14 +8,12 @@
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_services.h"
-#include "runtime/core/netplay_active.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/core/traps.h"
 #include "runtime/disc/cdrom.h"
 #include "runtime/gpu/gpu.h"
-#include "runtime/gpu/gpu_services.h"
 #include "runtime/gpu/mdec.h"
 #include "runtime/sio/host_input_services.h"
 #include "runtime/sio/host_osd.h"
@@ -171,7 +169,7 @@ void capture(CPUState* ctx, uint32_t resume_pc)
         ctx->pc,
         psx_compiled_irq_resume_pc(),
         psx_last_irq_check_pc(),
-        psx_netplay_rb_sticky_bb_pc(),
+        g_machine_hooks.psx_netplay_rb_sticky_bb_pc(),
         ctx->gpr[kRegRa],
     };
     uint32_t pc = 0;
@@ -258,7 +256,7 @@ void restore(CPUState* ctx)
     psx_cycles_resync_after_restore(ctx);
     interrupts_resync_after_restore();
     cdrom_accelerate_after_savestate();
-    psx_frontend_on_savestate_loaded();
+    g_state_frontend.psx_frontend_on_savestate_loaded();
     host_osd_push("Rewind loaded", 1200);
     psx_scheduler_resume_at(pc);
 }
@@ -360,7 +358,7 @@ int psx_rewind_enabled()
 
 void psx_rewind_note_frame()
 {
-    if (!live() || s_open || psx_netplay_active())
+    if (!live() || s_open || g_machine_hooks.psx_netplay_active())
         return;
     ++s_frame;
     uint32_t step_frames = s_interval;
@@ -376,7 +374,7 @@ void psx_rewind_poll(CPUState* ctx, uint32_t resume_pc)
         return;
     if (s_load_pending)
         restore(ctx);
-    else if (s_capture_due && !s_open && !psx_netplay_active())
+    else if (s_capture_due && !s_open && !g_machine_hooks.psx_netplay_active())
         capture(ctx, resume_pc);
 }
 
@@ -386,7 +384,7 @@ int psx_rewind_toggle()
         host_osd_push("Rewind is off \xE2\x80\x94 enable it in Settings", 1800);
         return 0;
     }
-    if (psx_netplay_active()) {
+    if (g_machine_hooks.psx_netplay_active()) {
         host_osd_push("Rewind off during netplay", 1500);
         return 0;
     }

@@ -10,13 +10,11 @@
 #include "runtime/core/interrupts.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/lockstep.h"
-#include "runtime/core/machine_services.h"
 #include "runtime/core/memory.h"
-#include "runtime/core/netplay_active.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/core/traps.h"
-#include "runtime/diag/diag_services.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/guest_code/overlay_loader.h"
 #include "runtime/sio/host_input_services.h"
@@ -255,7 +253,7 @@ void restore(const char* via)
     s_frame_count = s_snap_host_frame;
     overlay_loader_clear_lazy_miss();
     spu_cd_audio_reset();
-    psx_frontend_on_rb_snap_loaded();
+    g_state_frontend.psx_frontend_on_rb_snap_loaded();
     gpu_vblank_release_present_flush_guard();
     gpu_vblank_clear_deferred_present();
     s_replay_idx = 0;
@@ -591,7 +589,7 @@ void psx_selfcheck_finish_frame(int hold_off)
 {
     if (s_phase == 0)
         return;
-    if (psx_netplay_active()) {
+    if (g_machine_hooks.psx_netplay_active()) {
         say("selfcheck off (netplay active)\n");
         release_blob();
         overlay_loader_set_load_freeze(0);
@@ -603,7 +601,7 @@ void psx_selfcheck_finish_frame(int hold_off)
     ++s_boundary;
     switch (s_phase) {
     case 1:
-        if (s_boundary >= s_next_window && !hold_off && fntrace_is_game_started() && !gpu_display_is_depth24() &&
+        if (s_boundary >= s_next_window && !hold_off && g_machine_hooks.fntrace_is_game_started() && !gpu_display_is_depth24() &&
             !savestate_pending()) {
             ++s_window_no;
             std::memset(s_staged, 0, sizeof s_staged);
@@ -650,7 +648,7 @@ void psx_selfcheck_finish_frame(int hold_off)
 
 void psx_selfcheck_flush_load()
 {
-    if (s_phase != 4 || !s_load_after_present || psx_netplay_active())
+    if (s_phase != 4 || !s_load_after_present || g_machine_hooks.psx_netplay_active())
         return;
     if (!s_cpu) {
         abort_window("load with null cpu");
@@ -665,7 +663,7 @@ void psx_selfcheck_flush_load()
 
 void psx_selfcheck_poll(CPUState* ctx, uint32_t resume_pc)
 {
-    if (psx_netplay_active())
+    if (g_machine_hooks.psx_netplay_active())
         return;
     if (s_phase == 2 && ctx) {
         take_snapshot(ctx, resume_pc);

@@ -13,14 +13,13 @@
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/netplay_active.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/traps.h"
 #include "runtime/disc/cdrom.h"
 #include "runtime/gpu/gpu.h"
-#include "runtime/gpu/gpu_services.h"
 #include "runtime/platform/byte_io.h"
 #include "runtime/platform/host_files.h"
 #include "runtime/state/boot_state.h"
@@ -224,7 +223,7 @@ ResumeChoice choose_resume_pc(CPUState* ctx, uint32_t hint)
         ctx ? ctx->pc : 0u,
         psx_compiled_irq_resume_pc(),
         psx_last_irq_check_pc(),
-        psx_netplay_rb_sticky_bb_pc(),
+        g_machine_hooks.psx_netplay_rb_sticky_bb_pc(),
         ctx ? ctx->gpr[kRegRa] : 0u,
     };
     ResumeChoice c;
@@ -250,7 +249,7 @@ void print_defer_values(const char* head, int slot, CPUState* ctx, uint32_t hint
                  "savestate: %s slot %d \xE2\x80\x94 no safe resume PC (hint=0x%08X cpu=0x%08X compiled=0x%08X "
                  "last=0x%08X sticky=0x%08X ra=0x%08X safe=%d site=%d)\n",
                  head, slot, hint, ctx ? ctx->pc : 0u, psx_compiled_irq_resume_pc(), psx_last_irq_check_pc(),
-                 psx_netplay_rb_sticky_bb_pc(), ctx ? ctx->gpr[kRegRa] : 0u, safe,
+                 g_machine_hooks.psx_netplay_rb_sticky_bb_pc(), ctx ? ctx->gpr[kRegRa] : 0u, safe,
                  psx_irq_resume_context_snapshot_site());
 }
 
@@ -288,7 +287,7 @@ bool poll_save(CPUState* ctx, uint32_t hint)
             s_save_failed = 1;
             finish(0);
         }
-        psx_frontend_on_savestate_notify(0, slot, ok);
+        g_state_frontend.psx_frontend_on_savestate_notify(0, slot, ok);
         return true;
     }
     const uint32_t now = state_now_ms();
@@ -305,14 +304,14 @@ bool poll_save(CPUState* ctx, uint32_t hint)
     s_save_failed = 1;
     finish(0);
     print_defer_values("SAVE FAILED", slot, ctx, hint, c.safe);
-    psx_frontend_on_savestate_notify(0, slot, 0);
+    g_state_frontend.psx_frontend_on_savestate_notify(0, slot, 0);
     return true;
 }
 
 void load_failed(int slot)
 {
     s_load_failed = 1;
-    psx_frontend_on_savestate_notify(1, slot, 0);
+    g_state_frontend.psx_frontend_on_savestate_notify(1, slot, 0);
     finish(0);
 }
 
@@ -362,20 +361,20 @@ void poll_load(CPUState* ctx)
     s_load_completed = 1;
     s_status_pending = 0;
     s_status_last_ok = 1;
-    psx_frontend_on_savestate_loaded();
+    g_state_frontend.psx_frontend_on_savestate_loaded();
     const uint32_t t2 = state_now_ms();
     std::fprintf(stderr,
                  "savestate: LOADED slot %d -> resuming pc=0x%08X (boot=%.1f frontend=%.1f poll_total=%.1f ms)%s\n",
                  slot, pc, double(t1 - t0), double(t2 - t1), double(t2 - t0), suffix);
-    psx_frontend_on_savestate_notify(1, slot, 1);
+    g_state_frontend.psx_frontend_on_savestate_notify(1, slot, 1);
     psx_scheduler_resume_at(pc);
 }
 
 int refuse_netplay()
 {
-    if (!psx_netplay_active())
+    if (!g_machine_hooks.psx_netplay_active())
         return 0;
-    std::fprintf(stderr, psx_netplay_is_host() ? "savestate: during netplay use host Shift+F / F (synced path)\n"
+    std::fprintf(stderr, g_state_frontend.psx_netplay_is_host() ? "savestate: during netplay use host Shift+F / F (synced path)\n"
                                                : "savestate: netplay guest cannot save/load (host-only)\n");
     return 1;
 }

@@ -3,6 +3,24 @@
 #include "runtime/core/traps.h"
 #include "runtime/state/state_services.h"
 
+namespace {
+
+constexpr StateFrontendHooks s_frontend_none = {
+    .psx_frontend_on_savestate_notify = [](int, int, int) -> void {},
+    .psx_frontend_on_savestate_loaded = []() -> void {},
+    .psx_frontend_on_rb_snap_loaded = []() -> void {},
+    .psx_netplay_is_host = []() -> int { return 0; },
+};
+
+} // namespace
+
+constinit StateFrontendHooks g_state_frontend = s_frontend_none;
+
+StateFrontendHooks state_frontend_none()
+{
+    return s_frontend_none;
+}
+
 bool state_resume_pc_valid(uint32_t pc)
 {
     return pc != 0 && (pc & 3) == 0 && psx_is_dispatchable(pc) && pc != 0x80000000 && pc != 0x80000080 &&

@@ -12,6 +12,7 @@
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/interrupts.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/gpu/gpu.h"
@@ -23,13 +24,6 @@
 #include "tests/runtime/state/container_decoder.h"
 #include "tests/runtime/state/state_rig.h"
 #include "tests/support/test_support.h"
-
-// The game counts as started from the first frame (the function-entry trace is not part
-// of this machine).
-int fntrace_is_game_started()
-{
-    return 1;
-}
 
 namespace {
 
@@ -68,6 +62,9 @@ protected:
     void SetUp() override
     {
         ctx = state_rig::boot();
+        // The game counts as started from the first frame (the function-entry trace is
+        // not part of this machine).
+        g_machine_hooks.fntrace_is_game_started = [] { return 1; };
         vblank_cycles = kFrameCycles;
         run.program = load_guest_program("state_probe");
         gpu_set_vblank_callback(host_frame);
@@ -76,6 +73,7 @@ protected:
     void TearDown() override
     {
         gpu_set_vblank_callback(nullptr);
+        g_machine_hooks.fntrace_is_game_started = machine_hooks_none().fntrace_is_game_started;
         psx_selfcheck_reset_for_tests();
         psx_rewind_reset_for_tests();
         savestate_reset_for_tests();

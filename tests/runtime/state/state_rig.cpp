@@ -16,6 +16,7 @@
 #include "runtime/gpu/mdec.h"
 #include "runtime/sound/spu.h"
 #include "runtime/state/machine_sections.h"
+#include "runtime/state/state_hooks.h"
 #include "tests/runtime/core/test_bios.h"
 
 namespace state_rig {
@@ -39,6 +40,8 @@ CPUState* boot()
     mdec_init();
     spu_init();
     cdrom_init(nullptr);
+    // The machine reaches the real machine state through its hooks.
+    state_install_machine_hooks();
     return ctx;
 }
 

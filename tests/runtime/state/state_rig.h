@@ -13,7 +13,8 @@ struct CPUState;
 
 namespace state_rig {
 
-// Everything at power-on; returns the one CPU context.
+// Everything at power-on, with machine state's own entries in the machine's hooks;
+// returns the one CPU context.
 CPUState* boot();
 // Fills RAM (mostly structured, some noise, so a compressed container stays small),
 // scratchpad, VRAM, SPU RAM, registers, interrupt registers and the clock from the seed.
