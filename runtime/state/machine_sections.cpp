@@ -1,31 +1,20 @@
 // The one list of machine sections, and the bodies the container owns itself: VRAM (with
 // the host mirror that lets raw saves copy only the rows drawn since the last one) and
-// SPU RAM. The other bodies belong to their devices.
-//
-// When the device table lands, this list becomes a walk of it; nothing else names the
-// sections one by one.
+// SPU RAM. Every other body is the snapshot column of its device in the machine's device
+// table; the container's layout below says which device each section id is, in which
+// order the sections are written and which sizes each may have.
 #include "runtime/state/machine_sections.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "runtime/core/code_pages.h"
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/dma.h"
-#include "runtime/core/interrupts.h"
-#include "runtime/core/memory.h"
-#include "runtime/core/psx_cycles.h"
-#include "runtime/core/psx_icache.h"
-#include "runtime/core/timers.h"
-#include "runtime/disc/cdrom.h"
+#include "runtime/core/device_table.h"
 #include "runtime/gpu/gpu.h"
-#include "runtime/gpu/mdec.h"
-#include "runtime/platform/log.h"
 #include "runtime/render/gpu_render.h"
 #include "runtime/render/gpu_vram_dirty.h"
-#include "runtime/sio/sio.h"
 #include "runtime/sound/spu.h"
 #include "runtime/state/vram_mirror.h"
 
@@ -146,87 +135,102 @@ bool spu_ram_section(SnapshotCodec& io)
     return io.accept(true);
 }
 
-template <size_t N>
-bool exactly(size_t size)
-{
-    return size == N;
-}
-
-bool interrupts_size(size_t size)
-{
-    return size == 12 || size == 8;
-}
-
-bool spu_ram_size(size_t size)
-{
-    return size == spu_get_ram_bytes();
-}
-
-bool dirty_size(size_t size)
-{
-    return size % 4 == 0;
-}
-
-bool gpu_size(size_t size)
-{
-    return size == snapshot_section_bytes(gpu_snapshot_section);
-}
-
-bool spu_size(size_t size)
-{
-    return size == kSpuSnapshotBytes;
-}
-
-bool cdrom_size(size_t size)
-{
-    return size == snapshot_section_bytes(cdrom_snapshot_section);
-}
-
-bool dma_size(size_t size)
-{
-    return size == snapshot_section_bytes(dma_snapshot_section);
-}
-
-bool sio_size(size_t size)
-{
-    const size_t now = snapshot_section_bytes(sio_snapshot_section);
-    return size == now || size + 16 == now;
-}
-
-bool mdec_size(size_t size)
-{
-    return size >= 340;
-}
-
-const MachineSection kSections[] = {
-    {kSectionCpu, "cpu", cpu_snapshot_section, exactly<524>, true},
-    {kSectionRam, "ram", memory_ram_snapshot_section, exactly<2u << 20>, true},
-    {kSectionScratchpad, "scratchpad", memory_scratchpad_snapshot_section, exactly<1024>, true},
-    {kSectionInterrupts, "interrupts", interrupts_snapshot_section, interrupts_size, true},
-    {kSectionTimers, "timers", timers_snapshot_section, exactly<48>, true},
-    {kSectionCycles, "cycles", psx_cycles_snapshot_section, exactly<8>, true},
-    {kSectionGpu, "gpu", gpu_snapshot_section, gpu_size, true},
-    {kSectionVram, "vram", vram_section, exactly<kVramBytes>, true},
-    {kSectionSpu, "spu", spu_snapshot_section, spu_size, true},
-    {kSectionSpuRam, "spu_ram", spu_ram_section, spu_ram_size, true},
-    {kSectionCdrom, "cdrom", cdrom_snapshot_section, cdrom_size, true},
-    {kSectionDma, "dma", dma_snapshot_section, dma_size, true},
-    {kSectionSio, "sio", sio_snapshot_section, sio_size, true},
-    {kSectionMdec, "mdec", mdec_snapshot_section, mdec_size, true},
-    {kSectionIcache, "icache", psx_icache_snapshot_section, exactly<4096>, false},
-    {kSectionDirtyRam, "dirty_ram", dirty_ram_snapshot_section, dirty_size, true},
+// The container's layout: per section id its name in the format, the device table row
+// whose snapshot column gives the body (null: the container's own body), the size rule
+// and whether a load needs it. In write order: 16 last but one, 14 last.
+struct Layout {
+    uint8_t id;
+    const char* name;
+    const char* device;
+    SnapshotSection own;
+    SectionSize size_rule;
+    uint32_t bytes;
+    uint32_t alt;
+    bool required;
 };
+
+constexpr Layout kLayout[] = {
+    {kSectionCpu, "cpu", "cpu", nullptr, SectionSize::exact, 524, 0, true},
+    {kSectionRam, "ram", "ram", nullptr, SectionSize::exact, 2u << 20, 0, true},
+    {kSectionScratchpad, "scratchpad", "scratchpad", nullptr, SectionSize::exact, 1024, 0, true},
+    {kSectionInterrupts, "interrupts", "interrupts", nullptr, SectionSize::exact_or, 12, 8, true},
+    {kSectionTimers, "timers", "timers", nullptr, SectionSize::exact, 48, 0, true},
+    {kSectionCycles, "cycles", "clock", nullptr, SectionSize::exact, 8, 0, true},
+    {kSectionGpu, "gpu", "gpu", nullptr, SectionSize::measured, 0, 0, true},
+    {kSectionVram, "vram", nullptr, vram_section, SectionSize::exact, uint32_t(kVramBytes), 0, true},
+    {kSectionSpu, "spu", "spu", nullptr, SectionSize::measured, 0, 0, true},
+    {kSectionSpuRam, "spu_ram", nullptr, spu_ram_section, SectionSize::measured, 0, 0, true},
+    {kSectionCdrom, "cdrom", "cdrom", nullptr, SectionSize::measured, 0, 0, true},
+    {kSectionDma, "dma", "dma", nullptr, SectionSize::measured, 0, 0, true},
+    // The serial port still reads its body from before the last 16 bytes were added.
+    {kSectionSio, "sio", "sio", nullptr, SectionSize::measured_or_less, 0, 16, true},
+    {kSectionMdec, "mdec", "mdec", nullptr, SectionSize::at_least, 340, 0, true},
+    {kSectionIcache, "icache", "icache", nullptr, SectionSize::exact, 4096, 0, false},
+    {kSectionDirtyRam, "dirty_ram", "code pages", nullptr, SectionSize::words, 0, 0, true},
+};
+constexpr size_t kSectionCount = sizeof kLayout / sizeof kLayout[0];
+
+SnapshotSection device_section(const PsxDeviceTable& table, const char* device)
+{
+    for (u32 i = 0; i < table.count; ++i)
+        if (std::strcmp(table.entries[i].name, device) == 0)
+            return table.entries[i].snapshot;
+    return nullptr;
+}
+
+// The list, resolved against the device table once. A section the table does not give
+// would make every save and load fail: the build is broken, so it stops here.
+const std::array<MachineSection, kSectionCount>& sections()
+{
+    static const std::array<MachineSection, kSectionCount> s_sections = [] {
+        const PsxDeviceTable& table = psx_device_table();
+        std::array<MachineSection, kSectionCount> out{};
+        for (size_t i = 0; i < kSectionCount; ++i) {
+            const Layout& l = kLayout[i];
+            const SnapshotSection body = l.device ? device_section(table, l.device) : l.own;
+            if (!body) {
+                std::fprintf(stderr, "durezavor: the device table has no snapshot section for '%s' (section %u)\n",
+                             l.device, unsigned(l.id));
+                std::abort();
+            }
+            out[i] = MachineSection{l.id, l.name, body, l.size_rule, l.bytes, l.alt, l.required};
+        }
+        return out;
+    }();
+    return s_sections;
+}
 
 } // namespace
 
+bool MachineSection::size_ok(size_t size) const
+{
+    switch (size_rule) {
+    case SectionSize::exact:
+        return size == bytes;
+    case SectionSize::exact_or:
+        return size == bytes || size == alt;
+    case SectionSize::measured:
+        return size == snapshot_section_bytes(section);
+    case SectionSize::measured_or_less: {
+        const size_t now = snapshot_section_bytes(section);
+        return size == now || size + alt == now;
+    }
+    case SectionSize::at_least:
+        return size >= bytes;
+    case SectionSize::words:
+        return size % 4 == 0;
+    }
+    return false;
+}
+
 std::span<const MachineSection> machine_state_sections()
 {
-    return kSections;
+    return sections();
 }
 
 const MachineSection* machine_state_section(uint32_t id)
 {
-    for (const MachineSection& s : kSections)
+    for (const MachineSection& s : sections())
         if (s.id == id)
             return &s;
     return nullptr;

@@ -1,5 +1,7 @@
 // The sections of a machine snapshot, in the order they are written: one list, so the
-// container, the digests and the tests walk the same devices.
+// container, the digests and the tests walk the same devices. The ids, names, order and
+// size rules are the container format's; the bodies are the device table's snapshot
+// columns, except VRAM and SPU RAM, which the container owns.
 #pragma once
 
 #include <cstddef>
@@ -27,14 +29,27 @@ enum BootStateSectionId : uint8_t {
     kSectionIcache = 16,
 };
 
+// How the stored size of a section's body is checked (before any section is applied).
+enum class SectionSize : uint8_t {
+    exact,             // `bytes` exactly
+    exact_or,          // `bytes` or `alt` (an older layout the owner still reads)
+    measured,          // what the owner measures now
+    measured_or_less,  // what the owner measures now, or `alt` fewer (an older layout)
+    at_least,          // `bytes` or more
+    words,             // any whole number of words
+};
+
 struct MachineSection {
     uint8_t id;
     const char* name;
+    // The device's own section function from the device table, or one the container owns.
     SnapshotSection section;
-    // Whether a body of this size can be the section's at all: checked for every section
-    // before any is applied.
-    bool (*size_ok)(size_t size);
+    SectionSize size_rule;
+    uint32_t bytes;
+    uint32_t alt;
     bool required;
+    // Whether a body of this size can be the section's at all.
+    bool size_ok(size_t size) const;
 };
 
 // Every section in write order (16 last but one, 14 last).

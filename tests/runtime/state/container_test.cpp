@@ -6,10 +6,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "runtime/core/cpu_state.h"
+#include "runtime/core/device_table.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
@@ -17,6 +19,7 @@
 #include "runtime/render/gpu_vram_dirty.h"
 #include "runtime/sound/spu.h"
 #include "runtime/state/boot_state.h"
+#include "runtime/state/machine_sections.h"
 #include "tests/runtime/state/container_decoder.h"
 #include "tests/runtime/state/state_rig.h"
 
@@ -251,8 +254,9 @@ TEST_F(Container, SectionRulesOfACraftedContainer)
     Bytes extra = build([](Crafted& c, const container::Section& s) { c.stored(s.id, s.body); });
     extra.insert(extra.end(), 40, 0xAB);
     EXPECT_EQ(load(extra, ctx), 1) << "bytes after the counted sections are not read";
-    // A wrong size anywhere refuses the whole container.
-    for (uint32_t id : {1u, 2u, 8u, 10u, 12u, 16u}) {
+    // A wrong size anywhere refuses the whole container (one byte more breaks every size
+    // rule but the MDEC's, which takes a longer body).
+    for (uint32_t id : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 16u}) {
         SCOPED_TRACE(id);
         fill(ctx, 77);
         Bytes wrong = build([&](Crafted& c, const container::Section& s) {
@@ -263,6 +267,32 @@ TEST_F(Container, SectionRulesOfACraftedContainer)
         });
         EXPECT_EQ(load(wrong, ctx), 0);
         EXPECT_EQ(fingerprint(ctx), other);
+    }
+}
+
+// Every device of the machine's device table that has state is saved: its snapshot column
+// is the body of exactly one section, and the only bodies that are no device's are the two
+// the container owns.
+TEST(MachineSections, EveryDeviceSectionOfTheTableIsSavedOnce)
+{
+    const PsxDeviceTable& t = psx_device_table();
+    std::set<std::string> container_owned;
+    for (const MachineSection& s : machine_state_sections()) {
+        int rows = 0;
+        for (u32 i = 0; i < t.count; ++i)
+            rows += t.entries[i].snapshot == s.section ? 1 : 0;
+        if (rows == 0)
+            container_owned.insert(s.name);
+        EXPECT_LE(rows, 1) << s.name;
+    }
+    EXPECT_EQ(container_owned, (std::set<std::string>{"vram", "spu_ram"}));
+    for (u32 i = 0; i < t.count; ++i) {
+        if (!t.entries[i].snapshot)
+            continue;
+        int sections = 0;
+        for (const MachineSection& s : machine_state_sections())
+            sections += s.section == t.entries[i].snapshot ? 1 : 0;
+        EXPECT_EQ(sections, 1) << t.entries[i].name;
     }
 }
 
