@@ -67,7 +67,6 @@ struct DeliveryState {
 DeliveryState s_exc = {};
 
 struct CheckState {
-    u32 s_compiled_interrupt_resume_pc;
     u64 total_checks;
     u32 s_defer_switch_from;
     u32 s_defer_switch_target;
@@ -77,7 +76,7 @@ struct CheckState {
     u64 full_fast_exits;  // fast exits taken inside it (the rest were inline)
     u64 call_bail_anomalies;
 };
-CheckState s_chk = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+CheckState s_chk = {0, 0, 0, 0, 0, 0, 0, 0};
 
 struct PathCounters {
     u64 eval;
@@ -120,7 +119,7 @@ bool defer_switch_on()
 
 inline u32 hint_pc()
 {
-    return g_dirty_safe_resume_pc != 0 ? g_dirty_safe_resume_pc : s_chk.s_compiled_interrupt_resume_pc;
+    return g_dirty_safe_resume_pc != 0 ? g_dirty_safe_resume_pc : g_irq_compiled_resume_pc;
 }
 
 inline bool word_aligned(u32 pc)
@@ -168,7 +167,7 @@ void fast_exit(CPUState* ctx, bool sr_exit)
     u64 exits = sr_exit ? ++g_irq_check.fast_sr_exits + g_irq_check.fast_none_exits
                         : ++g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
     if ((exits & (kIrqPollInterval - 1)) == 0) {
-        run_polls(ctx, s_chk.s_compiled_interrupt_resume_pc);
+        run_polls(ctx, g_irq_compiled_resume_pc);
         g_machine_hooks.debug_server_poll();
     }
 }
@@ -180,7 +179,7 @@ u32 current_tcb(CPUState* ctx)
 
 [[noreturn]] void switch_thread_now(u32 target)
 {
-    s_chk.s_compiled_interrupt_resume_pc = 0;
+    g_irq_compiled_resume_pc = 0;
     g_dirty_interp_active = 0;
     ls_suppress_end();
     psx_scheduler_switch_to(target);
@@ -319,8 +318,8 @@ void reconcile(CPUState* ctx, const SavedRegisters& saved, u32 epc, u32 entry_tc
     rec.v1_exit = ctx->gpr[kRegV0 + 1];
     if (outcome == Outcome::TopLevelFix) {
         if (psx_scheduler_top_level_resume_active()) {
-            if (s_chk.s_compiled_interrupt_resume_pc != 0)
-                ctx->pc = s_chk.s_compiled_interrupt_resume_pc;
+            if (g_irq_compiled_resume_pc != 0)
+                ctx->pc = g_irq_compiled_resume_pc;
             else if (g_irq_check.last_check_pc != 0)
                 ctx->pc = g_irq_check.last_check_pc;
         } else {
@@ -360,7 +359,7 @@ void thread_switch_after_handler(CPUState* ctx, u32 epc, u32 entry_tcb, u32 sr_b
         g_irq_check.defer_switch_pending = 1;
         s_chk.s_defer_switch_from = entry_tcb;
         s_chk.s_defer_switch_target = now_tcb;
-        s_chk.s_compiled_interrupt_resume_pc = 0;
+        g_irq_compiled_resume_pc = 0;
         g_machine_hooks.debug_server_log_thread_event(kThreadSwitchDeferred, ctx, entry_tcb, now_tcb);
         return;
     }
@@ -397,7 +396,7 @@ void deliver(CPUState* ctx)
     // The resume address.
     u32 candidate = g_dirty_safe_resume_pc;
     if (candidate == 0)
-        candidate = s_chk.s_compiled_interrupt_resume_pc;
+        candidate = g_irq_compiled_resume_pc;
     if (candidate == 0 && psx_scheduler_top_level_resume_active())
         candidate = ctx->pc;
     u32 epc;
@@ -614,19 +613,19 @@ void psx_check_interrupts(CPUState* ctx)
 
 void psx_check_interrupts_at_slow(CPUState* ctx, u32 pc)
 {
-    u32 saved = s_chk.s_compiled_interrupt_resume_pc;
-    s_chk.s_compiled_interrupt_resume_pc = pc;
+    u32 saved = g_irq_compiled_resume_pc;
+    g_irq_compiled_resume_pc = pc;
     psx_check_interrupts(ctx);
-    s_chk.s_compiled_interrupt_resume_pc = saved;
+    g_irq_compiled_resume_pc = saved;
 }
 
 void psx_irq_fast_exit_upkeep(CPUState* ctx, u32 pc)
 {
-    u32 saved = s_chk.s_compiled_interrupt_resume_pc;
-    s_chk.s_compiled_interrupt_resume_pc = pc;
+    u32 saved = g_irq_compiled_resume_pc;
+    g_irq_compiled_resume_pc = pc;
     run_polls(ctx, pc);
     g_machine_hooks.debug_server_poll();
-    s_chk.s_compiled_interrupt_resume_pc = saved;
+    g_irq_compiled_resume_pc = saved;
 }
 
 int psx_interrupt_delivery_needed(CPUState* ctx)
@@ -718,21 +717,17 @@ void psx_irq_arm_compiled_resume_pc(u32 pc)
 {
     if (pc == 0 || !word_aligned(pc))
         return;
-    s_chk.s_compiled_interrupt_resume_pc = pc;
+    g_irq_compiled_resume_pc = pc;
     g_irq_check.last_check_pc = pc;
 }
 
 void psx_irq_clear_resume_latches()
 {
-    s_chk.s_compiled_interrupt_resume_pc = 0;
+    g_irq_compiled_resume_pc = 0;
     g_irq_check.last_check_pc = 0;
     g_irq_check.last_check_cycle = ~0ull;
 }
 
-u32 psx_compiled_irq_resume_pc()
-{
-    return s_chk.s_compiled_interrupt_resume_pc;
-}
 
 u64 psx_last_irq_check_cycle()
 {

@@ -104,6 +104,7 @@ constexpr MachineHooks s_none = {
     .overlay_loader_resync_validation_after_restore = []() -> void {},
     .overlay_capture_before_dma = [](u32, u32) -> void {},
     .overlay_capture_on_dma = [](u32, u32, const u8*) -> void {},
+    .text_xlate_vram_upload = [](int, int, int, int) -> void {},
     .host_osd_needs_present = []() -> int { return 0; },
     .host_osd_present_done = []() -> int { return 0; },
     .host_osd_image = [](const u32** pixels, int* width, int* height) -> int { no_image(pixels, width, height); return 0; },

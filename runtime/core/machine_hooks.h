@@ -135,6 +135,9 @@ struct MachineHooks {
     void (*overlay_capture_before_dma)(u32 address, u32 length);
     void (*overlay_capture_on_dma)(u32 address, u32 length, const u8* bytes);
 
+    // ---- Text translation: a VRAM upload the GPU finished (its patches may apply) ----
+    void (*text_xlate_vram_upload)(int x, int y, int w, int h);
+
     // ---- On-screen display (host input), for the presenters ----
     int (*host_osd_needs_present)();
     int (*host_osd_present_done)();

@@ -20,3 +20,6 @@ i32 g_psx_call_bail = 0;
 i32 g_psx_precise_slice = 0;
 void (*g_overlay_flush_pending_cycles)() = nullptr;
 i32 g_call_unit_depth = 0;
+// The phase profiler's word (1 interpreting, 2 native, 3 translated): the guest-code layer
+// sets it, the GPU and the interrupt check read it.
+i32 g_exec_phase = 0;

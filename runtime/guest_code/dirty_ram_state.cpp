@@ -9,7 +9,6 @@
 u32 g_dirty_safe_resume_pc = 0;
 i32 g_cosim_dirty_pump_site = 0;
 i32 g_dirty_interp_active = 0;
-i32 g_exec_phase = 0;
 i32 g_mixed_depth = 0;
 
 // The instruction-log freeze watch: the diagnostics arm it (address, occurrence); the
