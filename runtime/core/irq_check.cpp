@@ -202,7 +202,7 @@ bool perform_deferred_switch(CPUState* ctx)
     u32 pc = g_irq_check.last_check_pc;
     if (pc == 0 || !word_aligned(pc) || !psx_is_dispatchable(pc) || g_cosim_dirty_pump_site != 0)
         return true;  // stays pending for a check at a better place
-    if (overlay_loader_shadow_native_thread_switch_bail())
+    if (g_machine_hooks.overlay_loader_shadow_native_thread_switch_bail())
         return false;
     g_irq_check.defer_switch_pending = 0;
     s_chk.s_defer_switch_from = s_chk.s_defer_switch_target = 0;
@@ -347,7 +347,7 @@ void thread_switch_after_handler(CPUState* ctx, u32 epc, u32 entry_tcb, u32 sr_b
         return;
     if (ctx->read_word(now_tcb) != kTcbStatusInUse)
         return;
-    if (overlay_loader_shadow_native_thread_switch_bail())
+    if (g_machine_hooks.overlay_loader_shadow_native_thread_switch_bail())
         return;
     bool nested_in_host = g_psx_dispatch_depth != 0 || g_call_unit_depth != 0;
     if (defer_switch_on() && (epc & kFirst64KiB) != 0 && nested_in_host && epc != 0 && word_aligned(epc) &&
@@ -675,7 +675,7 @@ void psx_rfe_escape_check(CPUState* ctx)
     g_rfe_escape_pending = 0;
     if (g_exc_escape_reason == kEscReasonSentinel)
         g_exc_escape_reason = kEscReasonRfe;
-    overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch, ctx->pc);
+    g_machine_hooks.overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch, ctx->pc);
     std::longjmp(s_exc.exception_jmpbuf, kEscapeRfe);
 }
 
@@ -699,7 +699,7 @@ void deferred_exception_longjmp(int status, u32 pc)
 {
     if (s_exc.exception_nest_depth <= 0)
         trap_crashf("exception escape (status %d, pc 0x%08X) with no exception handler running", status, pc);
-    overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch, pc);
+    g_machine_hooks.overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch, pc);
     void* owner = g_exception_owner_fiber;
     if (owner != nullptr && owner != psx_fiber_current()) {
         // The frame lives on the owner fiber's stack: the owner takes the jump itself

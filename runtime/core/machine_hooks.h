@@ -131,6 +131,13 @@ struct MachineHooks {
     void (*overlay_loader_active_write_check)(u32 address, u32 size);
     void (*overlay_loader_resync_validation_after_restore)();
 
+    // ---- The overlay loader around long jumps and guest-thread switches ----
+    void (*overlay_loader_shadow_escape_fixup)(u64 epoch, u32 pc);
+    int (*overlay_loader_shadow_native_thread_switch_bail)();
+    void (*overlay_loader_shadow_scheduler_escape_fixup)();
+    // ---- The RAM-code dispatcher: runs what lives at pc (0: ran nothing) ----
+    int (*dirty_ram_dispatch)(CPUState* ctx, u32 pc, u32 return_pc);
+
     // ---- Overlay capture: CD-ROM DMA blocks written into RAM ----
     void (*overlay_capture_before_dma)(u32 address, u32 length);
     void (*overlay_capture_on_dma)(u32 address, u32 length, const u8* bytes);
