@@ -120,9 +120,30 @@ struct MachineHooks {
     bool (*psx_savestate_menu_overlay_image)(const u32** pixels, int* width, int* height);
     float (*psx_rewind_slide)();
 
+    // ---- The interrupt check: reset with the interrupt controller, resync after a restore ----
+    void (*irq_check_reset_for_boot)();
+    void (*irq_check_resync_after_restore)();
+    // ---- The interpreter: what a state restore does to it (the clock's resync) ----
+    void (*dirty_ram_ld_delay_discard)();
+    void (*dirty_ram_irq_ambient_resync_after_restore)();
+    // ---- The overlay loader: code written into RAM, the code pages restored ----
+    void (*overlay_loader_note_code_write)();
+    void (*overlay_loader_active_write_check)(u32 address, u32 size);
+    void (*overlay_loader_resync_validation_after_restore)();
+
+    // ---- The overlay loader around long jumps and guest-thread switches ----
+    void (*overlay_loader_shadow_escape_fixup)(u64 epoch, u32 pc);
+    int (*overlay_loader_shadow_native_thread_switch_bail)();
+    void (*overlay_loader_shadow_scheduler_escape_fixup)();
+    // ---- The RAM-code dispatcher: runs what lives at pc (0: ran nothing) ----
+    int (*dirty_ram_dispatch)(CPUState* ctx, u32 pc, u32 return_pc);
+
     // ---- Overlay capture: CD-ROM DMA blocks written into RAM ----
     void (*overlay_capture_before_dma)(u32 address, u32 length);
     void (*overlay_capture_on_dma)(u32 address, u32 length, const u8* bytes);
+
+    // ---- Text translation: a VRAM upload the GPU finished (its patches may apply) ----
+    void (*text_xlate_vram_upload)(int x, int y, int w, int h);
 
     // ---- On-screen display (host input), for the presenters ----
     int (*host_osd_needs_present)();

@@ -80,16 +80,8 @@ int psx_slice_block_impl(CPUState* ctx, u32 block_pc, u32 block_instructions, in
 // ---- Native overlays ----
 // The cycle flush of the native library whose code is running, or null.
 extern void (*g_overlay_flush_pending_cycles)();
-void overlay_loader_note_code_write();
-void overlay_loader_active_write_check(u32 address, u32 size);
-void overlay_loader_resync_validation_after_restore();
 extern i32 g_call_unit_depth;  // nesting of native call units
-// Before every long jump back into an exception delivery frame.
-void overlay_loader_shadow_escape_fixup(u64 epoch, u32 pc);
-// 1 when a native comparison forbids a guest-thread switch now.
-int overlay_loader_shadow_native_thread_switch_bail();
-// Before the scheduler's recovery point takes over after a long jump.
-void overlay_loader_shadow_scheduler_escape_fixup();
+// (The loader's escape fix-ups around long jumps and thread switches are machine hooks.)
 // CD-ROM DMA blocks written into RAM below 0x1C0000 (overlay capture).
 void overlay_capture_before_dma(u32 address, u32 length);
 void overlay_capture_on_dma(u32 address, u32 length, const u8* bytes);

@@ -33,7 +33,7 @@ extern "C" void mod_runtime_on_vblank();
 // ---- Text translation -----------------------------------------------------------------
 // After a CPU-to-VRAM upload: applies the translation table's glyph patches that fall in
 // the rectangle.
-void text_xlate_vram_upload(int x, int y, int w, int h);
+// (text_xlate_vram_upload is reached through the machine hooks, machine_hooks.h.)
 
 // ---- Netplay --------------------------------------------------------------------------
 // Guest PC noted by the rollback layer (0 while no session runs).

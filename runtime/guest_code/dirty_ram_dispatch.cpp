@@ -44,6 +44,7 @@ u32 g_pczero_dirty_safe = 0;
 
 DirtyPcStats g_dirty_ram_pc_table[kDirtyPcTableSize];
 
+
 namespace {
 
 constexpr u32 kLow29 = 0x1FFFFFFF;
@@ -661,4 +662,11 @@ const DirtyPcStats* dirty_ram_pc_stats(u32 physical)
             return nullptr;
     }
     return nullptr;
+}
+
+void guest_code_install_hooks()
+{
+    g_machine_hooks.dirty_ram_dispatch = dirty_ram_dispatch;
+    g_machine_hooks.dirty_ram_ld_delay_discard = dirty_ram_ld_delay_discard;
+    g_machine_hooks.dirty_ram_irq_ambient_resync_after_restore = dirty_ram_irq_ambient_resync_after_restore;
 }
