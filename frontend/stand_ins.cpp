@@ -1,7 +1,6 @@
 // Inert stand-ins for what the frontend and the linked subsystems call in owners that are
 // not part of the program yet: machine state's slots, rewind browser, self-check, pad record
-// and overlays (no slot exists, nothing is recorded or shown) and the diagnostics' latency
-// ring, audio trace, freeze watchdog and exit origin (nothing recorded). Each is weak, so
+// and overlays (no slot exists, nothing is recorded or shown). Each is weak, so
 // the owner's own definition replaces it when the owner is linked; a group is deleted when
 // its owner lands.
 #include <cstdint>
@@ -72,11 +71,3 @@ PSX_STAND_IN float psx_rewind_slide()
 {
     return 0.0f;
 }
-
-// ---- Diagnostics ----
-PSX_STAND_IN void latency_ring_frame_begin() {}
-PSX_STAND_IN void latency_ring_mark(int) {}
-PSX_STAND_IN void latency_ring_restamp_input() {}
-PSX_STAND_IN void audio_trace_note_frame(uint64_t) {}
-PSX_STAND_IN void starvation_watchdog_heartbeat() {}
-PSX_STAND_IN void psx_crash_trace_set_exit_origin(const char*) {}

@@ -12,7 +12,6 @@
 #include "runtime/core/traps.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/game_dispatch.h"
-#include "runtime/config/text_xlate.h"
 
 namespace {
 
@@ -58,8 +57,8 @@ inline bool run_call_stub(CPUState* ctx, u32 pc, u32 p)
 // Step 2 of the loop: runs whatever lives at pc once.
 inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
 {
+    // The function-entry hook also runs the text translation.
     fntrace_record(ctx, pc);
-    text_xlate_on_dispatch(ctx, pc);
     ctx->pc = 0;
     u32 p = pc & kLow29;
     if (g_psx_bios_hle_hook != nullptr && g_psx_bios_hle_hook(ctx, p)) [[unlikely]] {

@@ -18,39 +18,17 @@
 // engine have landed: they have no stand-ins. The devices are linked with the core, so the services they call in
 // owners not linked yet have stand-ins here too.)
 
-// ---- Diagnostics ----
+// ---- The debug server (the rest of the diagnostics has landed in runtime/diag) ----
 PSX_STAND_IN CPUState* debug_cpu_ptr = nullptr;
 PSX_STAND_IN i32 g_ram_read_watch_active = 0;
-PSX_STAND_IN i32 g_ram_store_hooks_active = 0;
-PSX_STAND_IN int card_data_writes_check(u32, u32, u8) { return 0; }
 PSX_STAND_IN void debug_server_trace_mmio_write(u32, u32, u32) {}
 PSX_STAND_IN void debug_server_trace_mmio_read(u32, u32, u32) {}
 PSX_STAND_IN void debug_server_trace_ram_read_watch(u32, u32) {}
 PSX_STAND_IN void debug_server_trace_write_check(u32, u32, u32, u32) {}
-PSX_STAND_IN int fntrace_is_game_started() { return 0; }
-PSX_STAND_IN void parity_trace_note_write(u32, u32, u32) {}
-PSX_STAND_IN void starvation_watchdog_check() {}
-PSX_STAND_IN void starvation_ring_pc_sample() {}
 PSX_STAND_IN void debug_server_poll() {}
 PSX_STAND_IN void debug_server_log_restore_event(u32, u32, u32) {}
 PSX_STAND_IN void debug_server_log_thread_event(u32, CPUState*, u32, u32) {}
-PSX_STAND_IN void device_trace_note(u32, u32) {}
-PSX_STAND_IN int event_ring_record(u16, u8) { return 1; }
-PSX_STAND_IN int event_ring_record_aux(u16, u8, u32) { return 1; }
-PSX_STAND_IN void audio_trace_event(u16, i32, u32) {}
-PSX_STAND_IN void fntrace_record(CPUState*, u32) {}
 PSX_STAND_IN void debug_server_trace_dispatch(u32) {}
-PSX_STAND_IN void psx_unknown_dispatch_record(u32, u32, u32, u32, u32) {}
-PSX_STAND_IN void psx_crash_trace_dump(const char*, const void*) {}
-PSX_STAND_IN u64 crash_trace_dispatch_seq_get() { return 0; }
-PSX_STAND_IN u32 crash_trace_dispatch_ring_get(u32) { return 0; }
-PSX_STAND_IN i32 parity_trace_is_armed() { return 0; }
-PSX_STAND_IN void parity_trace_record(u32, u32, u32, u32, u32, PsxParityReadFn, void*) {}
-PSX_STAND_IN void audio_trace_pcm(int, const i16*, int) {}
-PSX_STAND_IN void audio_trace_set_tap_rate(int, i32) {}
-// The serial port's card records.
-PSX_STAND_IN void card_data_writes_arm(u8, u16, u8, u8) {}
-PSX_STAND_IN void card_read_summary_record(u8, u8, u16, u8, u8, const u8*) {}
 
 // ---- Frontend ----
 PSX_STAND_IN i32 g_plp_cycle_diag = 0;
@@ -73,6 +51,8 @@ PSX_STAND_IN void psx_netplay_poll_snap(CPUState*, u32) {}
 // ---- Mods: for programs that link the disc reader without the mod runtime (wherever
 // runtime/mods is linked, its hook replaces this one): no plan, so no disc patches ----
 PSX_STAND_IN int mod_runtime_patch_disc_sector(uint32_t, int, uint8_t*, int) { return 0; }
+// The function-entry hook's first step: no plan, nothing to apply.
+extern "C" PSX_STAND_IN void mod_runtime_on_dispatch(uint32_t) {}
 
 // ---- Overlay capture: for programs that link the DMA controller without the capture
 // module (runtime/guest_code/overlay_capture.cpp replaces these wherever it is linked) ----

@@ -13,7 +13,6 @@ PSX_STAND_IN u32 g_insn_freeze_nth = 0;
 PSX_STAND_IN i32 g_insn_log_frozen = 0;
 
 // ---- Diagnostics ----
-PSX_STAND_IN void fntrace_maybe_mark_game_started(CPUState*, u32) {}
 PSX_STAND_IN void debug_server_wait_if_paused() {}
 
 // ---- Mods: for programs that link the dispatcher without the mod runtime (wherever

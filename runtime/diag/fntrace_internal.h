@@ -1,0 +1,11 @@
+// State of the function-entry hook shared with its own small units (the game-start flag's
+// reader lives apart so a program can put its own in its place).
+#pragma once
+
+// 1 once the game proper has started.
+extern int g_fntrace_game_started;
+
+// Back to the state of a fresh run (rings empty, nothing armed, no game range).
+void fntrace_reset_for_test();
+// The game's entry address masked to 29 bits; 0: not set, the mark never happens.
+extern unsigned g_fntrace_game_entry_phys;
