@@ -12,6 +12,8 @@
 #include "runtime/core/traps.h"
 #include "runtime/diag/diag_services.h"
 #include "runtime/diag/fntrace_internal.h"
+#include "runtime/diag/trace_rings_internal.h"
+#include "runtime/guest_code/game_dispatch.h"
 #include "runtime/guest_code/guest_code_services.h"
 #include "runtime/mods/mod_hooks.h"
 #include "runtime/platform/host_env.h"
@@ -110,7 +112,7 @@ void fntrace_record(CPUState* ctx, u32 pc)
 
     // 4-5.
     text_xlate_on_dispatch(ctx, pc);
-    if (parity_trace_is_armed()) [[unlikely]]
+    if (trace_rings::g_parity.armed) [[unlikely]]
         parity_trace_record(0, pc, ra, sp, pc, parity_rw_cb, ctx);
 
     // 6. A bail the core flattened since the last dispatch.
@@ -120,7 +122,9 @@ void fntrace_record(CPUState* ctx, u32 pc)
     }
 
     // 7.
-    if (!g_fntrace_game_started && g_fntrace_game_entry_phys != 0) [[unlikely]]
+    // (During boot only: the full test is made for the entry and for game text.)
+    if (!g_fntrace_game_started && g_fntrace_game_entry_phys != 0 &&
+        ((pc & kLow29) == g_fntrace_game_entry_phys || psx_game_address_in_text(pc))) [[unlikely]]
         fntrace_maybe_mark_game_started(ctx, pc);
 
     // 8. A jump to (or near) address 0 freezes the instruction log; this dispatch is still

@@ -16,7 +16,7 @@ bool game_start_due(u32 pc)
 {
     if ((pc & 0x1FFFFFFF) == g_fntrace_game_entry_phys)
         return true;
-    return dirty_ram_text_image_registered() && psx_game_address_in_text(pc) && g_diag_hooks.game_text_native_ok &&
+    return psx_game_address_in_text(pc) && dirty_ram_text_image_registered() && g_diag_hooks.game_text_native_ok &&
            g_diag_hooks.game_text_native_ok(pc);
 }
 
