@@ -305,6 +305,7 @@ int bring_up(Startup& s, const fs::path& bios, const fs::path& disc)
     const std::string bios_text = bios.string();
     // 1-2.
     psx_log_line(false, kLogRuntimePrefix, "loading BIOS from %s%s", bios_text.c_str(), "");
+    frontend_install_hooks();
     psx_cycles_reset_for_boot();
     seam_starvation_ring_reset();
     host_frame_reset_statics();

@@ -5,12 +5,17 @@
 
 #include <cstdlib>
 
+#include "frontend/frontend_services.h"
 #include "frontend/perf_diag.h"
 #include "frontend/present_cadence.h"
+#include "frontend/psx_netplay.h"
+#include "frontend/screenshot.h"
 #include "frontend/startup.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/diag/audio_trace.h"
 #include "runtime/diag/crash_trace.h"
 #include "runtime/diag/diag_hooks.h"
+#include "runtime/diag/diag_install.h"
 #include "runtime/diag/diag_machine.h"
 #include "runtime/diag/fntrace.h"
 #include "runtime/diag/freeze_heartbeat.h"
@@ -18,13 +23,17 @@
 #include "runtime/diag/trace_rings.h"
 #include "runtime/mods/mod_hooks.h"
 #include "runtime/mods/mod_runtime.h"
+#include "runtime/mods/mod_services.h"
 #include "runtime/platform/log.h"
+#include "runtime/render/gl_render_services.h"
+#include "runtime/sio/host_osd.h"
 
 // ---- Diagnostics: crash handlers, trace rings, freeze heartbeat, debug server ----
 // The debug server is not part of this program (start-up never starts it): its CPU seam
 // only hands the context to the reports, and its shutdown has nothing to stop.
 void seam_crash_trace_install_handlers()
 {
+    diag_install_machine_hooks();
     diag_connect_runtime();
     g_diag_hooks.stack_profile_json = stack_profile_json;
     g_diag_hooks.present_slow_count = &g_present_slow_count;
@@ -136,4 +145,28 @@ void seam_widescreen_configure(const DUREzavorV4::GameConfig&) {}
 uint64_t seam_audio_trace_rendered_frames()
 {
     return audio_trace_tap_total(0);
+}
+
+// ---- The machine's upward hooks that the frontend owns ----
+void frontend_install_hooks()
+{
+    MachineHooks& h = g_machine_hooks;
+    h.psx_netplay_active = psx_netplay_active;
+    h.psx_netplay_rb_recover_null_pc = psx_netplay_rb_recover_null_pc;
+    h.psx_netplay_cd_bisect_active = psx_netplay_cd_bisect_active;
+    h.psx_netplay_sim_tick = psx_netplay_sim_tick;
+    h.psx_netplay_is_resimulating = psx_netplay_is_resimulating;
+    h.psx_netplay_rb_sticky_bb_pc = psx_netplay_rb_sticky_bb_pc;
+    h.psx_netplay_poll_snap = psx_netplay_poll_snap;
+    h.present_shot_take = present_shot_take;
+    h.present_shot_done = present_shot_done;
+    h.psx_present_vsync_owns_cadence = psx_present_vsync_owns_cadence;
+    h.psx_mod_set_disc_speed = psx_mod_set_disc_speed;
+    h.psx_mod_set_load_acceleration = psx_mod_set_load_acceleration;
+    h.psx_mod_set_bezel_artwork = psx_mod_set_bezel_artwork;
+    // The on-screen display belongs to host input, which the frontend links.
+    h.host_osd_needs_present = host_osd_needs_present;
+    h.host_osd_present_done = host_osd_present_done;
+    h.host_osd_image = host_osd_image;
+    h.host_osd_volume_image = host_osd_volume_image;
 }

@@ -94,8 +94,8 @@ size_t sdl_pixel_buf_pixels = 0;
 int g_logical_w = 640;
 double g_guest_frame_period_ms = kNtscFramePeriodMs;
 double g_frame_period_ms = kNtscFramePeriodMs;
-// The runtime's frame counter: the host frame counts it, start-up zeroes it before a boot.
-uint64_t s_frame_count = 0;
+// The runtime's frame counter (s_frame_count) lives with the machine's clock: the host
+// frame counts it, start-up zeroes it before a boot.
 
 namespace {
 

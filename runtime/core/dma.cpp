@@ -13,6 +13,7 @@
 #include "runtime/core/snapshot_codec.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
+#include "runtime/core/machine_hooks.h"
 
 DmaState g_dma = {};
 i32 g_dma_exec_depth = 0;
@@ -100,8 +101,8 @@ void complete_transfer(u32 n)
     c.chcr &= kChcrCompleteMask;
     flag_completion(n);
     dma_diag_trace('C', n, 0, 0, 0, 0, dicr_before, istat_before);
-    event_ring_record_aux(kEvComplete, static_cast<int>(n), c.chcr);
-    event_ring_record_aux(kEvCompleteAux, static_cast<int>(n + 1), c.chcr);
+    g_machine_hooks.event_ring_record_aux(kEvComplete, static_cast<int>(n), c.chcr);
+    g_machine_hooks.event_ring_record_aux(kEvCompleteAux, static_cast<int>(n + 1), c.chcr);
 }
 
 void schedule_completion(u32 n, u32 words, u32 cycles)
@@ -163,7 +164,7 @@ void start_gpu(u32 words, u32 a)
             gpu_ws_begin_linked_list();
             gpu_ws_prepass_linked_list(start);
             dma_gpu_ll_start(&g_dma.gpu_linked_list, start, kGpuLlNodeLimit);
-            event_ring_record_aux(kEvSyncDone, kDmaChGpu, c.chcr);
+            g_machine_hooks.event_ring_record_aux(kEvSyncDone, kDmaChGpu, c.chcr);
             return;
         }
         if (words == 0) {
@@ -179,7 +180,7 @@ void start_gpu(u32 words, u32 a)
             a = advance_address(a, step);
         }
         c.madr = a;
-        event_ring_record_aux(kEvSyncDone, kDmaChGpu, c.chcr);
+        g_machine_hooks.event_ring_record_aux(kEvSyncDone, kDmaChGpu, c.chcr);
         schedule_completion(kDmaChGpu, words, words);
         return;
     }
@@ -227,17 +228,17 @@ void start_spu(u32 words, u32 a)
             spu_dma_write(psx_read_word(a));
             a = advance_address(a, step);
         }
-        audio_trace_event(kAudioTraceToSpu, static_cast<i32>(words), trace_address);
+        g_machine_hooks.audio_trace_event(kAudioTraceToSpu, static_cast<i32>(words), trace_address);
     } else {
         for (u32 i = 0; i < words; ++i) {
             g_dma_cur_madr = a;
             psx_write_word(a, spu_dma_read());
             a = advance_address(a, step);
         }
-        audio_trace_event(kAudioTraceFromSpu, static_cast<i32>(words), trace_address);
+        g_machine_hooks.audio_trace_event(kAudioTraceFromSpu, static_cast<i32>(words), trace_address);
     }
     c.madr = a;
-    event_ring_record_aux(kEvSyncDone, kDmaChSpu, c.chcr);
+    g_machine_hooks.event_ring_record_aux(kEvSyncDone, kDmaChSpu, c.chcr);
     u64 cycles = static_cast<u64>(kSpuCyclesPerWord) * words;
     schedule_completion(kDmaChSpu, words, cycles > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<u32>(cycles));
 }
@@ -282,8 +283,8 @@ void try_execute(u32 n)
     c.chcr &= ~kChcrTrigger;
     u32 words = transfer_length(n, c.bcr, c.chcr);
     dma_diag_trace('S', n, words, 0, c.chcr, 0xFFFFFFFF, dicr_read_form(g_dma.dicr), i_stat);
-    event_ring_record_aux(kEvStart, static_cast<int>(n), c.chcr);
-    event_ring_record_aux(kEvWords, static_cast<int>(n + 1), words);
+    g_machine_hooks.event_ring_record_aux(kEvStart, static_cast<int>(n), c.chcr);
+    g_machine_hooks.event_ring_record_aux(kEvWords, static_cast<int>(n + 1), words);
 
     bool checked = sync_mode(c.chcr) == kSyncBlocks || (n == kDmaChCdrom && (c.bcr & 0xFFFF) == 0);
     if (checked && words > kDmaMaxTransferWords) {
@@ -437,7 +438,7 @@ void pace_cdrom(u32 cycles)
     r.credit = sat_add(r.credit, cycles);
     u32 allowance = r.credit;
     if (r.remaining == r.total && allowance != 0 && r.start_address < kCaptureBelow)
-        overlay_capture_before_dma(r.start_address, std::min(r.total * 4, kRamSize - r.start_address));
+        g_machine_hooks.overlay_capture_before_dma(r.start_address, std::min(r.total * 4, kRamSize - r.start_address));
     u32 step = step_of(c.chcr);
     u32 moved = 0;
     while (moved < allowance && r.remaining > 0 && cdrom_dma_ready()) {
@@ -460,7 +461,7 @@ void pace_cdrom(u32 cycles)
         i32 lba = cdrom_get_setloc_lba();
         if (lba >= 0)
             dma_diag_cd_log_append(lba, r.start_address, length);
-        overlay_capture_on_dma(r.start_address, length, memory_get_ram_ptr() + r.start_address);
+        g_machine_hooks.overlay_capture_on_dma(r.start_address, length, memory_get_ram_ptr() + r.start_address);
     }
     c.madr = a;
     finish_async(kDmaChCdrom, r);

@@ -1,5 +1,7 @@
 #include "runtime/core/interrupts.h"
 
+#include "runtime/core/device_table.h"
+
 #include <cstring>
 
 #include "runtime/core/dma.h"
@@ -10,6 +12,7 @@
 #include "runtime/core/snapshot_codec.h"
 #include "runtime/core/timers.h"
 #include "runtime/platform/host_env.h"
+#include "runtime/core/machine_hooks.h"
 
 u32 vblank_cycles = kVblankCyclesNtsc;
 u32 dispatch_count = 0;
@@ -95,13 +98,13 @@ void fire_due_vblanks()
         s_irq.cycles_since_vblank -= vblank_cycles;
         dispatch_count = 0;
         u64 now = psx_get_cycle_count();
-        event_ring_record_aux(kEventFired, kEventSourceVblank, static_cast<u32>(now));
-        event_ring_record_aux(kEventScheduled, kEventSourceVblank, static_cast<u32>(now + vblank_cycles));
+        g_machine_hooks.event_ring_record_aux(kEventFired, kEventSourceVblank, static_cast<u32>(now));
+        g_machine_hooks.event_ring_record_aux(kEventScheduled, kEventSourceVblank, static_cast<u32>(now + vblank_cycles));
         i_stat |= 1u << kIrqLineVblank;
         psx_irq_refresh_cause_ip2();
-        device_trace_note(kIrqLineVblank, 0);
+        g_machine_hooks.device_trace_note(kIrqLineVblank, 0);
         ++g_vblank_raise_count;
-        event_ring_record_aux(kEventVblankRaised, kEventSourceVblank, 0);
+        g_machine_hooks.event_ring_record_aux(kEventVblankRaised, kEventSourceVblank, 0);
         gpu_vblank_tick();
         if (s_irq.midframe_audio_pump)
             s_irq.midframe_audio_pump();
@@ -132,7 +135,7 @@ void psx_irq_raise(u32 line, i32 detail)
 {
     i_stat |= 1u << (line & 31);
     psx_irq_refresh_cause_ip2();
-    device_trace_note(line, static_cast<u32>(detail));
+    g_machine_hooks.device_trace_note(line, static_cast<u32>(detail));
 }
 
 void psx_irq_set_cause_ptr(u32* cause)
@@ -256,19 +259,13 @@ void psx_spu_sample_event_service()
 u32 cycles_to_next_event()
 {
     u32 m = i_mask;
-    u32 r = (m & (1u << kIrqLineVblank)) ? interrupts_cycles_to_vblank() : kNoIrqScheduled;
-    u32 t = timers_cycles_to_irq(m);
-    if (t < r)
-        r = t;
-    t = cdrom_cycles_to_irq(m);
-    if (t < r)
-        r = t;
-    t = dma_cycles_to_irq(m);
-    if (t < r)
-        r = t;
-    t = sio_cycles_to_irq(m);
-    if (t < r)
-        r = t;
+    const PsxDeviceService& s = g_psx_device_service;
+    u32 r = kNoIrqScheduled;
+    for (u32 i = 0; i < s.irq_count; ++i) {
+        u32 t = s.cycles_to_irq[i](m);
+        if (t < r)
+            r = t;
+    }
     return r;
 }
 

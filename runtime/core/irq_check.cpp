@@ -12,6 +12,7 @@
 #include "runtime/diag/fatal.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
+#include "runtime/core/machine_hooks.h"
 
 PsxIrqCheckHot g_irq_check = {0, 0, 0, 0, 0, ~0ull};
 u64 g_exc_setjmp_epoch = 0;
@@ -97,7 +98,7 @@ int same_thread_restore_mode()
     }
     if (s_same_thread_restore >= 0)
         return s_same_thread_restore;
-    return psx_selfcheck_enabled() ? 3 : 1;
+    return g_machine_hooks.psx_selfcheck_enabled() ? 3 : 1;
 }
 
 bool defer_switch_on()
@@ -129,7 +130,7 @@ void log_code(u16 code, int kind, u32 value)
     if (s_chk.s_last == code)
         return;
     s_chk.s_last = code;
-    event_ring_record_aux(kind, 0, value);
+    g_machine_hooks.event_ring_record_aux(kind, 0, value);
 }
 
 void fold_pending_cycles()
@@ -141,10 +142,10 @@ void fold_pending_cycles()
 
 void run_polls(CPUState* ctx, u32 pc)
 {
-    savestate_poll(ctx, pc);
-    psx_netplay_poll_snap(ctx, pc);
-    psx_selfcheck_poll(ctx, pc);
-    psx_rewind_poll(ctx, pc);
+    g_machine_hooks.savestate_poll(ctx, pc);
+    g_machine_hooks.psx_netplay_poll_snap(ctx, pc);
+    g_machine_hooks.psx_selfcheck_poll(ctx, pc);
+    g_machine_hooks.psx_rewind_poll(ctx, pc);
 }
 
 void note_check_site(u32 pc)
@@ -160,7 +161,7 @@ void fast_exit(CPUState* ctx, bool sr_exit)
                         : ++g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
     if ((exits & (kIrqPollInterval - 1)) == 0) {
         run_polls(ctx, s_chk.s_compiled_interrupt_resume_pc);
-        debug_server_poll();
+        g_machine_hooks.debug_server_poll();
     }
 }
 
@@ -186,7 +187,7 @@ bool perform_deferred_switch(CPUState* ctx)
     u32 from = s_chk.s_defer_switch_from;
     u32 target = s_chk.s_defer_switch_target;
     if (!psx_hle_scheduler_enabled() || from == 0 || target == 0 || current_tcb(ctx) != from) {
-        debug_server_log_thread_event(kThreadSwitchDropped, ctx, current_tcb(ctx), target);
+        g_machine_hooks.debug_server_log_thread_event(kThreadSwitchDropped, ctx, current_tcb(ctx), target);
         g_irq_check.defer_switch_pending = 0;
         s_chk.s_defer_switch_from = s_chk.s_defer_switch_target = 0;
         return true;
@@ -200,7 +201,7 @@ bool perform_deferred_switch(CPUState* ctx)
     s_chk.s_defer_switch_from = s_chk.s_defer_switch_target = 0;
     psx_sched_save_context(ctx, from, pc);
     psx_sched_set_current_tcb(ctx, target);
-    debug_server_log_thread_event(kThreadSwitchPerformed, ctx, from, target);
+    g_machine_hooks.debug_server_log_thread_event(kThreadSwitchPerformed, ctx, from, target);
     switch_thread_now(target);
 }
 
@@ -248,7 +249,7 @@ u32 handler_address(CPUState* ctx)
             target = ctx->pc;
             continue;
         }
-        debug_server_log_restore_event(kEscapeRfe, ctx->pc, kEscapeRfe);
+        g_machine_hooks.debug_server_log_restore_event(kEscapeRfe, ctx->pc, kEscapeRfe);
         return kEscapeRfe;
     }
 }
@@ -352,10 +353,10 @@ void thread_switch_after_handler(CPUState* ctx, u32 epc, u32 entry_tcb, u32 sr_b
         s_chk.s_defer_switch_from = entry_tcb;
         s_chk.s_defer_switch_target = now_tcb;
         s_chk.s_compiled_interrupt_resume_pc = 0;
-        debug_server_log_thread_event(kThreadSwitchDeferred, ctx, entry_tcb, now_tcb);
+        g_machine_hooks.debug_server_log_thread_event(kThreadSwitchDeferred, ctx, entry_tcb, now_tcb);
         return;
     }
-    debug_server_log_thread_event(kThreadSwitchNow, ctx, entry_tcb, now_tcb);
+    g_machine_hooks.debug_server_log_thread_event(kThreadSwitchNow, ctx, entry_tcb, now_tcb);
     switch_thread_now(now_tcb);
 }
 
@@ -533,7 +534,7 @@ void maintenance(CPUState* ctx)
     note_check_site(hint_pc());
     ++s_chk.total_checks;
     if ((s_chk.total_checks & (kIrqPollInterval - 1)) == 0)
-        debug_server_poll();
+        g_machine_hooks.debug_server_poll();
     if ((s_chk.total_checks & (kIrqUnstickInterval - 1)) == 0)
         sio_zul_card_unstick_pump();
     // Serial-port progress, then the due vertical blanks (none while a handler runs).
@@ -546,7 +547,7 @@ void maintenance(CPUState* ctx)
     }
     if (i_stat != s_chk.s_last_istat) {
         s_chk.s_last_istat = i_stat;
-        event_ring_record_aux(kEvIstat, 0, i_stat);
+        g_machine_hooks.event_ring_record_aux(kEvIstat, 0, i_stat);
     }
 }
 
@@ -590,7 +591,7 @@ void psx_check_interrupts(CPUState* ctx)
         ++s_chk.total_checks;
         if ((s_chk.total_checks & (kIrqPollInterval - 1)) == 0) {
             run_polls(ctx, hint_pc());
-            debug_server_poll();
+            g_machine_hooks.debug_server_poll();
         }
     } else {
         maintenance(ctx);
@@ -616,7 +617,7 @@ void psx_irq_fast_exit_upkeep(CPUState* ctx, u32 pc)
     u32 saved = s_chk.s_compiled_interrupt_resume_pc;
     s_chk.s_compiled_interrupt_resume_pc = pc;
     run_polls(ctx, pc);
-    debug_server_poll();
+    g_machine_hooks.debug_server_poll();
     s_chk.s_compiled_interrupt_resume_pc = saved;
 }
 
@@ -676,14 +677,14 @@ int psx_restore_state_escape()
     if (!g_irq_check.in_exception)
         return 0;
     u32 pc = debug_cpu_ptr ? debug_cpu_ptr->pc : 0;
-    debug_server_log_restore_event(1, pc, kEscapeRestore);
+    g_machine_hooks.debug_server_log_restore_event(1, pc, kEscapeRestore);
     deferred_exception_longjmp(kEscapeRestore, pc);
 }
 
 void psx_exception_longjmp()
 {
     u32 pc = debug_cpu_ptr ? debug_cpu_ptr->pc : 0;
-    debug_server_log_restore_event(2, pc, kEscapeRfe);
+    g_machine_hooks.debug_server_log_restore_event(2, pc, kEscapeRfe);
     deferred_exception_longjmp(kEscapeRfe, pc);
 }
 

@@ -1,10 +1,12 @@
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_bios_table.h"
 
+#include "runtime/config/text_xlate.h"
 #include "runtime/core/code_pages.h"
 #include "runtime/core/code_pages_state.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/irq_check.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/machine_services.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_icache.h"
@@ -57,8 +59,12 @@ inline bool run_call_stub(CPUState* ctx, u32 pc, u32 p)
 // Step 2 of the loop: runs whatever lives at pc once.
 inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
 {
-    // The function-entry hook also runs the text translation.
-    fntrace_record(ctx, pc);
+    // The function-entry hook: the mod runtime's entry check, the diagnostics' records and
+    // the text translation (without diagnostics, the check and the translation alone).
+    if (auto entry_hook = g_machine_hooks.fntrace_record) [[likely]]
+        entry_hook(ctx, pc);
+    else
+        psx_dispatch_entry_without_diagnostics(ctx, pc);
     ctx->pc = 0;
     u32 p = pc & kLow29;
     if (g_psx_bios_hle_hook != nullptr && g_psx_bios_hle_hook(ctx, p)) [[unlikely]] {
@@ -88,7 +94,7 @@ inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
         (!bios_table::kernel_key(key) ||
          psx_kernel_bless_dispatchable_known(key, bios_table::g_table.body_of_row[row - bios_table::g_table.rows.data()]))) {
         g_debug_current_func_addr = key;
-        debug_server_trace_dispatch(key);
+        g_machine_hooks.debug_server_trace_dispatch(key);
         ctx->pc = row->resume_pc;
         row->function(ctx);
         ++g_dispatch_static_hits;
@@ -101,6 +107,13 @@ inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
 } // namespace
 
 // ---- The loop ----
+
+void psx_dispatch_entry_without_diagnostics(CPUState* ctx, u32 pc)
+{
+    if (auto mod_entry_check = g_machine_hooks.mod_runtime_on_dispatch)
+        mod_entry_check(pc);
+    text_xlate_on_dispatch(ctx, pc);
+}
 
 void psx_dispatch(CPUState* ctx, u32 pc)
 {

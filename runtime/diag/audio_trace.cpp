@@ -140,3 +140,64 @@ int64_t audio_trace_dump_wav(int tap, const char* path, int64_t start, uint64_t 
     ok = (::close(fd) == 0) && ok;
     return ok ? int64_t(count) : -1;
 }
+
+void audio_trace_pcm(int tap, const int16_t* frames, int count)
+{
+    if (frames == nullptr || count <= 0 || tap < 0 || tap >= kAudioTaps)
+        return;
+    Tap& t = g_taps[tap];
+    const uint64_t total = t.total.load(std::memory_order_relaxed);
+    uint64_t nonzero = 0;
+    uint64_t loud = 0;
+    int32_t peak = t.peak.load(std::memory_order_relaxed);
+    for (int i = 0; i < count; ++i) {
+        const int16_t l = frames[2 * i];
+        const int16_t r = frames[2 * i + 1];
+        int16_t* slot = t.samples[(total + uint64_t(i)) % kAudioTapFrames];
+        slot[0] = l;
+        slot[1] = r;
+        const int32_t ml = l < 0 ? -int32_t(l) : int32_t(l);
+        const int32_t mr = r < 0 ? -int32_t(r) : int32_t(r);
+        const int32_t m = ml > mr ? ml : mr;
+        nonzero += m > 0;
+        loud += m > 256;
+        if (m > peak)
+            peak = m;
+    }
+    t.nonzero.fetch_add(nonzero, std::memory_order_relaxed);
+    t.loud.fetch_add(loud, std::memory_order_relaxed);
+    t.peak.store(peak, std::memory_order_relaxed);
+    t.total.store(total + uint64_t(count), std::memory_order_release);
+}
+
+void audio_trace_event(u16 kind, i32 a, u32 b)
+{
+    switch (kind) {
+    case 2:
+        ++g_counters.pump_calls;
+        if (b > g_counters.queue_hiwater)
+            g_counters.queue_hiwater = b;
+        if (b < g_counters.queue_lowater)
+            g_counters.queue_lowater = b;
+        break;
+    case 3: ++g_counters.pump_skips; break;
+    case 4: ++g_counters.underruns; break;
+    case 5: ++g_counters.mutes; break;
+    case 6: ++g_counters.unmutes; break;
+    default: break;
+    }
+    g_events.append(AudioEvent{g_events.sequence(), g_taps[0].total.load(std::memory_order_relaxed),
+                               g_counters.noted_frame, kind, 0, a, b});
+}
+
+void audio_trace_set_tap_rate(int tap, int32_t rate)
+{
+    if (tap < 0 || tap >= kAudioTaps || rate == 0)
+        return;
+    audio_trace::g_tap_rate[tap] = rate;
+}
+
+void audio_trace_note_frame(uint64_t frame)
+{
+    audio_trace::g_counters.noted_frame = uint32_t(frame);
+}

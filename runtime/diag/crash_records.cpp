@@ -2,6 +2,7 @@
 #include "runtime/core/machine_services.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/diag/crash_records_internal.h"
+#include "runtime/diag/crash_trace.h"
 
 namespace crash_records {
 DiagRing<UnknownDispatchEntry, kUnknownDispatchEntries> g_unknown;
@@ -100,4 +101,54 @@ u64 crash_trace_bioscall_count_of(u32 table, u32 index)
 int crash_trace_bioscall_unique_count()
 {
     return s_bios_unique_count;
+}
+
+// The dispatch ring: nothing records into it, so its count stays 0.
+namespace {
+u32 s_dispatch_ring[65536];
+}
+
+u64 crash_trace_dispatch_seq_get()
+{
+    return 0;
+}
+
+u32 crash_trace_dispatch_ring_get(u32 index)
+{
+    return s_dispatch_ring[index % 65536];
+}
+
+void psx_unknown_dispatch_record(u32 address, u32 physical, u32 ra, u32 a0, u32 a1)
+{
+    g_unknown.append(UnknownDispatchEntry{g_unknown.sequence(), address, physical, ra, a0, a1, u32(s_frame_count)});
+    // The histogram is keyed by the physical address; 0 marks an empty slot, so a dispatch
+    // to physical 0 is only in the ring. A full table drops the event from the histogram.
+    if (physical == 0)
+        return;
+    for (u32 i = 0, s = (physical >> 2) % kUnknownHistogramSlots; i < kUnknownHistogramSlots;
+         ++i, s = (s + 1) % kUnknownHistogramSlots) {
+        UnknownSlot& slot = g_unknown_unique[s];
+        if (slot.phys == physical) {
+            ++slot.count;
+            return;
+        }
+        if (slot.phys == 0) {
+            slot = UnknownSlot{physical, 1};
+            ++g_unknown_unique_count;
+            return;
+        }
+    }
+}
+
+const char* volatile g_diag_exit_origin = "unknown";
+
+const char* psx_crash_trace_exit_origin()
+{
+    return g_diag_exit_origin;
+}
+
+void psx_crash_trace_set_exit_origin(const char* origin)
+{
+    if (origin != nullptr)
+        g_diag_exit_origin = origin;
 }

@@ -45,3 +45,10 @@ const char* device_source_str(u32 source)
                                         "timer2", "sio0",   "sio1",  "spu", "pio"};
     return source < 11 ? names[source] : "?";
 }
+
+void device_trace_note(u32 source, u32 detail)
+{
+    if (!g_device_armed) [[likely]]
+        return;
+    g_device_ring.append(DeviceTraceEntry{g_device_ring.sequence(), psx_get_cycle_count(), u32(s_frame_count), source, detail});
+}

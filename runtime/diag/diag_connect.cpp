@@ -1,3 +1,5 @@
+#include "runtime/core/exec_probes.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/diag/diag_hooks.h"
 #include "runtime/disc/cdrom.h"
 #include "runtime/disc/cdrom_services.h"
@@ -5,7 +7,6 @@
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/game_dispatch.h"
 #include "runtime/guest_code/overlay_loader.h"
-#include "runtime/core/exec_probes.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ void report_members(DiagText& out, bool in_signal)
     registered = overlay_loader_registered_count();
     frozen = overlay_loader_load_frozen();
     inprogress = overlay_loader_get_inprogress();
-    resim = psx_netplay_is_resimulating();
+    resim = g_machine_hooks.psx_netplay_is_resimulating();
     out.str("  \"overlay_loader\": {");
     kv_hex32(out, "inprogress", inprogress, true);
     kv_u64(out, "load_freeze", uint64_t(frozen));

@@ -109,3 +109,13 @@ int event_ring_dump_file(const char* path)
     std::fclose(f);
     return int(count);
 }
+
+int event_ring_record(u16 kind, u8 detail)
+{
+    return trace_rings::event_append(kind, detail, 0);
+}
+
+int event_ring_record_aux(u16 kind, u8 detail, u32 aux)
+{
+    return trace_rings::event_append(kind, detail, aux);
+}

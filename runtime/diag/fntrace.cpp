@@ -5,24 +5,26 @@
 #include <cstring>
 
 #include "runtime/config/text_xlate.h"
+#include "runtime/core/code_pages.h"
 #include "runtime/core/cpu_state.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/machine_services.h"
+#include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/traps.h"
+#include "runtime/diag/diag_hooks.h"
 #include "runtime/diag/diag_services.h"
 #include "runtime/diag/fntrace_internal.h"
 #include "runtime/diag/trace_rings_internal.h"
 #include "runtime/guest_code/game_dispatch.h"
 #include "runtime/guest_code/guest_code_services.h"
-#include "runtime/mods/mod_hooks.h"
 #include "runtime/platform/host_env.h"
 
 DiagRing<DispTailEntry, kDispTailEntries> g_disp_tail;
 DiagRing<SpDomainEntry, kSpDomainEntries> g_spdom_ring;
 FnTraceRecord g_fntrace_ring[kFnTraceEntries];
 u64 g_fntrace_seq = 0;
-
 
 namespace {
 
@@ -97,8 +99,10 @@ void fntrace_reset_for_test()
 
 void fntrace_record(CPUState* ctx, u32 pc)
 {
-    // 1. The mod plan goes in before anything of the game's entry can run.
-    mod_runtime_on_dispatch(pc);
+    // 1. The mod plan goes in before anything of the game's entry can run (the mod
+    // runtime fills its hook when it is part of the program).
+    if (auto mod_entry_check = g_machine_hooks.mod_runtime_on_dispatch)
+        mod_entry_check(pc);
 
     const u32 ra = ctx->gpr[kRegRa];
     const u32 sp = ctx->gpr[kRegSp];
@@ -208,4 +212,52 @@ void fntrace_clear()
 u32 parity_rw_cb(void* ctx, u32 address)
 {
     return read_guest(static_cast<CPUState*>(ctx), address);
+}
+
+// The game-start mark: the moment boot ends and the game proper runs, decided once per
+// game range at the first dispatch of the game's entry or of unchanged translated text.
+int g_fntrace_game_started = 0;
+unsigned g_fntrace_game_entry_phys = 0;
+
+namespace {
+
+bool game_start_due(u32 pc)
+{
+    if ((pc & 0x1FFFFFFF) == g_fntrace_game_entry_phys)
+        return true;
+    return psx_game_address_in_text(pc) && dirty_ram_text_image_registered() && g_diag_hooks.game_text_native_ok &&
+           g_diag_hooks.game_text_native_ok(pc);
+}
+
+} // namespace
+
+void fntrace_maybe_mark_game_started(CPUState* ctx, u32 pc)
+{
+    if (g_fntrace_game_started || g_fntrace_game_entry_phys == 0)
+        return;
+    if (game_start_due(pc))
+        fntrace_mark_game_started(ctx);
+}
+
+void fntrace_mark_game_started(CPUState*)
+{
+    if (g_fntrace_game_started)
+        return;
+    g_fntrace_game_started = 1;
+    dirty_ram_clear_image_baseline();
+    memory_clear_low_boot_scratch();
+    if (g_diag_hooks.on_game_started)
+        g_diag_hooks.on_game_started();
+    // (A boot-state snapshot would be taken here; nothing in this program requests one.)
+}
+
+void fntrace_set_game_range(u32 entry, u64)
+{
+    g_fntrace_game_started = 0;
+    g_fntrace_game_entry_phys = entry & 0x1FFFFFFF;
+}
+
+int fntrace_is_game_started()
+{
+    return g_fntrace_game_started;
 }

@@ -172,3 +172,28 @@ int latency_ring_dump_json(char* buffer, size_t size, int count)
     buffer[len] = '\0';
     return int(len);
 }
+
+void latency_ring_mark(int stage)
+{
+    LatencyRecord* r = latency_ring::g_ring.newest(0);
+    if (r == nullptr)
+        return;
+    switch (stage) {
+    case 1: r->paced = latency_ring::now(); break;
+    case 2: r->swap_begin = latency_ring::now(); break;
+    case 3: r->swap_end = latency_ring::now(); break;
+    default: break;
+    }
+}
+
+void latency_ring_frame_begin()
+{
+    const uint64_t index = latency_ring::g_ring.sequence();
+    latency_ring::g_ring.append(LatencyRecord{latency_ring::now(), 0, 0, 0, index});
+}
+
+void latency_ring_restamp_input()
+{
+    if (LatencyRecord* r = latency_ring::g_ring.newest(0))
+        r->input = latency_ring::now();
+}

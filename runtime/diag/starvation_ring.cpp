@@ -1,5 +1,6 @@
-// The starvation ring and watchdog are kept as empty calls: the serial port, the host frame
-// and the device service still call them, and nothing is recorded.
+// The starvation ring is kept as empty calls for the frontend's start-up, and nothing is
+// recorded. The watchdog's machine hooks (the serial port's sample, the device service's
+// check, the host frame's heartbeat) stay at their inert answers.
 #include "runtime/diag/trace_rings.h"
 
 void starvation_ring_record(u32, u32, u32, u32) {}
@@ -13,3 +14,4 @@ int starvation_ring_get(u64, void*)
 {
     return 0;
 }
+

@@ -109,7 +109,6 @@ int psx_debug_parse_trace_ranges(const char* text, u32* pairs, int capacity);
 
 // ---- Stubs kept for their callers ----
 void starvation_ring_record(u32 a, u32 b, u32 c, u32 d);
-void starvation_watchdog_heartbeat();
 void starvation_ring_dump();
 void starvation_ring_reset();
 u64 starvation_ring_total();

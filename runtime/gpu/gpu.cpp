@@ -12,6 +12,7 @@
 #include "runtime/platform/log.h"
 #include "runtime/render/gpu_render.h"
 #include "runtime/render/gpu_vram_dirty.h"
+#include "runtime/gpu/gpu_hooks.h"
 
 namespace {
 
@@ -291,7 +292,7 @@ void exec_environment(GpuState& g, u8 op, u32 w)
         split_trace_note_draw_area();
         gr_set_draw_area(int(g.draw_area_left), int(g.draw_area_top), int(g.draw_area_right),
                          int(g.draw_area_bottom));
-        ws_nw_sync_target();
+        g_gpu_hooks.ws_nw_sync_target();
         break;
     case 0xE5:
         g.draw_offset_x = gpu_sext11(w);
@@ -470,12 +471,12 @@ void gp0_execute_command()
     if (op >= 0x20 && op < 0x80) {
         int tagged = -1;
         if (ws_census_on) {
-            tagged = psx_ws_prim_is_tagged();
+            tagged = g_gpu_hooks.psx_ws_prim_is_tagged();
             gpu_diag_census(g, op, frame, tagged);
         }
         if (op < 0x40) {
             if (tagged < 0)
-                tagged = psx_ws_prim_is_tagged();
+                tagged = g_gpu_hooks.psx_ws_prim_is_tagged();
             if (!tagged)
                 overhang_note(g, op, frame);
         }

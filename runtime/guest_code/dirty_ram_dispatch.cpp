@@ -11,6 +11,7 @@
 #include "runtime/guest_code/interp.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/host_fiber.h"
+#include "runtime/core/machine_hooks.h"
 
 i32 s_rec_limit = 0;
 i32 s_rec_guard = 0;
@@ -409,8 +410,8 @@ template <bool kKernelRun>
                 return 1;
             }
             if ((count & 4095) == 0) [[unlikely]] {
-                debug_server_poll();
-                debug_server_wait_if_paused();
+                g_machine_hooks.debug_server_poll();
+                g_machine_hooks.debug_server_wait_if_paused();
             } else if (count >= kInterpGuardInstructions) [[unlikely]] {
                 cur = target;
                 goto guard_exit;
@@ -562,7 +563,7 @@ int dispatch_body(CPUState* ctx, u32 pc, u32 stop_pc)
     if (!(seg != 0 && phys < g_overlay_region_floor && !page_dirty(pc)))
         ++g_dirty_window_dispatches;
     g_unsupported_seen = 0;
-    psx_mod_function_entry(ctx, pc);
+    g_machine_hooks.psx_mod_function_entry(ctx, pc);
     DirtyPcStats* stats = (phys & ~kRamMask) == 0 ? pc_record(phys) : nullptr;
     if (stats != nullptr) {
         ++stats->entries;
@@ -610,7 +611,7 @@ int dirty_ram_dispatch(CPUState* ctx, u32 pc, u32 stop_pc)
         s_rec_guard = 1;
         psx_fatal_halt(kRecursionMessage);
     }
-    fntrace_maybe_mark_game_started(ctx, pc);
+    g_machine_hooks.fntrace_maybe_mark_game_started(ctx, pc);
     const i32 active = g_dirty_interp_active;
     const i32 phase = g_exec_phase;
     if (pc == kSiteA954)

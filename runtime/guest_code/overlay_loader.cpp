@@ -19,6 +19,7 @@
 #include "runtime/guest_code/overlay_posix.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/host_time.h"
+#include "runtime/core/machine_hooks.h"
 
 struct PreparedLibrary {
     void* module = nullptr;
@@ -497,7 +498,7 @@ int overlay_loader_commit_published(PreparedLibrary* prepared)
         overlay_loader_discard_prepared(prepared);
         return 0;
     };
-    if (s_load_frozen || psx_netplay_is_resimulating() || !s_active || prepared->path.empty())
+    if (s_load_frozen || g_machine_hooks.psx_netplay_is_resimulating() || !s_active || prepared->path.empty())
         return refuse();
     char canonical[1024];
     if (!overlay_path_canonicalize(prepared->path.c_str(), canonical, sizeof canonical) ||
@@ -519,7 +520,7 @@ int overlay_loader_commit_published(PreparedLibrary* prepared)
 
 void overlay_loader_rescan()
 {
-    if (!s_active || s_load_frozen || psx_netplay_is_resimulating())
+    if (!s_active || s_load_frozen || g_machine_hooks.psx_netplay_is_resimulating())
         return;
     scan_cache_dir();
     load_bios_resident_shards();

@@ -9,6 +9,7 @@
 #include "runtime/sio/host_input_clock.h"
 #include "runtime/sio/host_input_services.h"
 #include "runtime/sio/host_osd_font.h"
+#include "runtime/core/machine_hooks.h"
 
 namespace {
 
@@ -205,7 +206,7 @@ int host_volume_adjust(int step)
 
 int host_osd_needs_present()
 {
-    if (psx_rewind_needs_present() || psx_savestate_menu_needs_present())
+    if (g_machine_hooks.psx_rewind_needs_present() || g_machine_hooks.psx_savestate_menu_needs_present())
         return 1;
     uint32_t now = host_input_ticks();
     if (s_active) {
@@ -307,13 +308,13 @@ void host_osd_draw_sdl(SDL_Renderer* renderer)
     if (!s_active && !s_status_active && !s_vol_active)
         s_needs_clear = 0;
 
-    if (psx_rewind_overlay_image(&pixels, &w, &h) && pixels && w > 0 && h > 0) {
+    if (g_machine_hooks.psx_rewind_overlay_image(&pixels, &w, &h) && pixels && w > 0 && h > 0) {
         int strip = int64_t(height) * h < 3840 ? h : int(int64_t(height) * h / 480);
-        float slide = std::clamp(psx_rewind_slide(), 0.0f, 1.0f);
+        float slide = std::clamp(g_machine_hooks.psx_rewind_slide(), 0.0f, 1.0f);
         int y = height - int(float(strip) * slide + 0.5f);
         draw_image(s_rewind_texture, renderer, pixels, w, h, SDL_Rect{0, y, width, strip});
     }
-    if (psx_savestate_menu_overlay_image(&pixels, &w, &h) && pixels && w > 0 && h > 0)
+    if (g_machine_hooks.psx_savestate_menu_overlay_image(&pixels, &w, &h) && pixels && w > 0 && h > 0)
         draw_image(s_menu_texture, renderer, pixels, w, h, SDL_Rect{0, 0, width, height});
 }
 

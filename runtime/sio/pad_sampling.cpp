@@ -18,6 +18,7 @@
 #include "runtime/sio/pad.h"
 #include "runtime/sio/psx_keybinds.h"
 #include "runtime/sio/psx_stick.h"
+#include "runtime/core/machine_hooks.h"
 
 PlayerInput g_players[2];
 int32_t g_offline_pad_count = 2;
@@ -264,14 +265,14 @@ void write_port(int port, uint16_t buttons, const uint8_t sticks[4], bool analog
     sio_set_pad_state_slot(port, buttons);
     sio_set_pad_sticks(port, sticks[0], sticks[1], sticks[2], sticks[3]);
     sio_request_pad_type(port, analog ? 1 : 0);
-    psx_selfcheck_note_pad(port, buttons, sticks[0], sticks[1], sticks[2], sticks[3], analog ? 1 : 0);
+    g_machine_hooks.psx_selfcheck_note_pad(port, buttons, sticks[0], sticks[1], sticks[2], sticks[3], analog ? 1 : 0);
 }
 
 } // namespace
 
 void refresh_player_devices()
 {
-    bool netplay = psx_netplay_active();
+    bool netplay = g_machine_hooks.psx_netplay_active();
     for (int i = 0; i < 2; ++i) {
         PlayerInput& player = g_players[i];
         if (player.kind != PLAYER_KIND_CONTROLLER) {
@@ -424,7 +425,7 @@ void apply_input_override_to_sio(uint16_t buttons)
     }
     sio_set_pad_sticks(0, sticks[0], sticks[1], sticks[2], sticks[3]);
     sio_request_pad_type(0, analog ? 1 : 0);
-    psx_selfcheck_note_pad(0, buttons, sticks[0], sticks[1], sticks[2], sticks[3], analog ? 1 : 0);
+    g_machine_hooks.psx_selfcheck_note_pad(0, buttons, sticks[0], sticks[1], sticks[2], sticks[3], analog ? 1 : 0);
 }
 
 int capture_pad_slot_exclusive(int player_index, PsxNetPad* out, int port)

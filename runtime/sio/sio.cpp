@@ -15,6 +15,7 @@
 #include "runtime/sio/sio_card_handoff.h"
 #include "runtime/sio/sio_core_services.h"
 #include "runtime/sio/sio_internal.h"
+#include "runtime/core/machine_hooks.h"
 
 int g_sio_timing_active = 0;
 
@@ -74,7 +75,7 @@ bool sync_pad_mode()
 void count_access()
 {
     if (++g_port_counters.sio_debug_poll_counter % DEBUG_POLL_EVERY == 0)
-        debug_server_poll();
+        g_machine_hooks.debug_server_poll();
 }
 
 void raise_port_irq()
@@ -82,7 +83,7 @@ void raise_port_irq()
     uint32_t before = i_stat;
     psx_irq_raise(SIO_IRQ_NUMBER, SIO_IRQ_DETAIL_ACK);
     irq_ring_append(g_port.sio_irq_pending_byte_seq, before, i_stat);
-    event_ring_record_aux(EVENT_KIND_IRQ_RAISED, EVENT_DEVICE_SIO, g_port.sio_irq_pending_byte_seq);
+    g_machine_hooks.event_ring_record_aux(EVENT_KIND_IRQ_RAISED, EVENT_DEVICE_SIO, g_port.sio_irq_pending_byte_seq);
 }
 
 void countdown_step()
@@ -235,7 +236,7 @@ void sync_pad_exchange(uint8_t b)
         p.sio_pending_ack_irq_en = 1;
         g_sio_timing_active = 1;
         note_pending_irq(IRQ_SOURCE_PAD, SIO_ACK_DELAY_CYCLES);
-        event_ring_record_aux(EVENT_KIND_ACK_ARMED, EVENT_DEVICE_SIO, SIO_SYNC_PAD_ACK_DELAY_CYCLES);
+        g_machine_hooks.event_ring_record_aux(EVENT_KIND_ACK_ARMED, EVENT_DEVICE_SIO, SIO_SYNC_PAD_ACK_DELAY_CYCLES);
     } else {
         p.sio_stat |= STAT_TX_BITS;
     }
@@ -399,7 +400,7 @@ uint32_t sio_read(uint32_t address)
         value = p.sio_rx_data;
         p.sio_stat &= uint16_t(~SIO_STAT_RX_READY);
         if (p.active_device == DEVICE_CARD)
-            card_data_writes_arm(p.sio_rx_data, g_card.live.state, g_card.live.data_idx, g_card.mc_slot);
+            g_machine_hooks.card_data_writes_arm(p.sio_rx_data, g_card.live.state, g_card.live.data_idx, g_card.mc_slot);
         break;
     case SIO_REG_STAT:
         value = p.sio_stat;

@@ -12,6 +12,7 @@
 #include "runtime/sio/sio.h"
 #include "runtime/sio/sio_core_services.h"
 #include "runtime/sio/sio_internal.h"
+#include "runtime/core/machine_hooks.h"
 
 namespace sio_detail {
 
@@ -313,7 +314,7 @@ void mc_process_byte(uint8_t b)
         ack = false;
         c.state = MC_IDLE;
         ++g_card.sio_mc_read_done;
-        card_read_summary_record(g_card.mc_slot, c.cmd, c.sector, c.checksum, c.data_idx, c.data);
+        g_machine_hooks.card_read_summary_record(g_card.mc_slot, c.cmd, c.sector, c.checksum, c.data_idx, c.data);
         break;
     case MC_WRITE_FIRST:
         c.data[0] = b;

@@ -9,6 +9,7 @@
 #include "runtime/sound/psx_sdl_audio.h"
 #include "runtime/sound/spu.h"
 #include "runtime/sound/spu_diag_services.h"
+#include "runtime/core/machine_hooks.h"
 
 uint32_t sdl_audio_device = 0;
 RabRing s_drc{};
@@ -49,12 +50,12 @@ Route choose_route(bool sink, uint32_t* trace_aux)
         const uint32_t queued = psx_sdl_audio_queued_size(sdl_audio_device);
         *trace_aux = queued;
         if (queued > kAudioLegacyQueueLimit) {
-            audio_trace_event(kTraceLegacyOverLimit, int32_t(queued), 0);
+            g_machine_hooks.audio_trace_event(kTraceLegacyOverLimit, int32_t(queued), 0);
             return Route::kDiscard;
         }
         if (queued == 0 && had_audio) {
             ++g_legacy_underruns;
-            audio_trace_event(kTraceUnderrun, int32_t(g_legacy_underruns), 0);
+            g_machine_hooks.audio_trace_event(kTraceUnderrun, int32_t(g_legacy_underruns), 0);
         }
         return Route::kDeliver;
     }
@@ -67,7 +68,7 @@ Route choose_route(bool sink, uint32_t* trace_aux)
         prev_underruns = stats.underrun_frames;
         g_audio_unmute_resync = 0;
     } else if (stats.underrun_frames > prev_underruns) {
-        audio_trace_event(kTraceUnderrun, int32_t(stats.underrun_frames - prev_underruns), 1);
+        g_machine_hooks.audio_trace_event(kTraceUnderrun, int32_t(stats.underrun_frames - prev_underruns), 1);
         prev_underruns = stats.underrun_frames;
     }
     return Route::kDeliver;
@@ -141,11 +142,11 @@ void sdl_audio_pump(bool sink)
         frames = kAudioPumpMaxFrames;
     }
     const int32_t n = int32_t(frames);
-    audio_trace_event(kTracePump, n, trace_aux);
+    g_machine_hooks.audio_trace_event(kTracePump, n, trace_aux);
     spu_render(sdl_audio_buf, n);
     if (sink) {
         g_turbo_audio_sink_frames += uint64_t(n);
-        audio_trace_event(kTraceSink, n, 0);
+        g_machine_hooks.audio_trace_event(kTraceSink, n, 0);
     }
     if (route == Route::kDiscard)
         return;
@@ -154,7 +155,7 @@ void sdl_audio_pump(bool sink)
     apply_volume(sdl_audio_buf, n);
 
     if (audio_legacy_mode()) {
-        audio_trace_pcm(kTapHostOutput, sdl_audio_buf, n);
+        g_machine_hooks.audio_trace_pcm(kTapHostOutput, sdl_audio_buf, n);
         psx_sdl_audio_queue(sdl_audio_device, sdl_audio_buf, uint32_t(n) * 4);
         had_audio = true;
     } else {
@@ -184,7 +185,7 @@ void sdl_drc_callback(void*, uint8_t* stream, int len)
     rab_pull(&s_drc, out, frames);
     // A length that is not whole frames leaves a tail nobody fills otherwise.
     std::memset(stream + size_t(frames) * 4, 0, size_t(len - frames * 4));
-    audio_trace_pcm(kTapHostOutput, out, frames);
+    g_machine_hooks.audio_trace_pcm(kTapHostOutput, out, frames);
 }
 
 void sdl_audio_pump_reset()

@@ -7,6 +7,7 @@
 #include "runtime/sound/resampling_ring.h"
 #include "runtime/sound/spu_core_services.h"
 #include "runtime/sound/spu_diag_services.h"
+#include "runtime/core/machine_hooks.h"
 
 int32_t g_audio_freq = 44100;
 int32_t g_audio_host_rate = 44100;
@@ -145,7 +146,7 @@ uint32_t sdl_audio_open_output()
             s_drc_ready.store(rab_init(&s_drc, &cfg) == RAB_OK);
         }
         g_audio_host_rate = have.frequency;
-        audio_trace_set_tap_rate(kTapHostOutput, have.frequency);
+        g_machine_hooks.audio_trace_set_tap_rate(kTapHostOutput, have.frequency);
         psx_sdl_audio_resume(sdl_audio_device);
     }
     psx_set_midframe_audio_pump(sdl_audio_pump_midframe);

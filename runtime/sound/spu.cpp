@@ -21,6 +21,7 @@
 #include "runtime/sound/spu_gauss_table.h"
 #include "runtime/sound/spu_render_paths.h"
 #include "runtime/sound/spu_shadow_services.h"
+#include "runtime/core/machine_hooks.h"
 
 namespace {
 
@@ -1727,7 +1728,7 @@ void spu_write(uint32_t address, uint32_t value_word)
         return;
     // Registers are 16 bits wide: a word store reaches them with its low half.
     const uint16_t value = uint16_t(value_word);
-    audio_trace_event(1, int32_t(address), value);
+    g_machine_hooks.audio_trace_event(1, int32_t(address), value);
     const uint32_t idx = reg_index(address);
     s.regs[idx] = value;
 
@@ -1893,12 +1894,12 @@ void spu_render(int16_t* frames, int32_t count)
     s.peak = std::max(s.peak, peak);
     if (enabled) {
         for (int32_t done = 0; done < n; done += 256)
-            audio_trace_pcm(3, &s_voice_mix_tap[done][0], std::min(256, n - done));
+            g_machine_hooks.audio_trace_pcm(3, &s_voice_mix_tap[done][0], std::min(256, n - done));
         for (int32_t done = n; done < count; done += 256)
-            audio_trace_pcm(3, &s_zero_frames[0][0], std::min(256, count - done));
+            g_machine_hooks.audio_trace_pcm(3, &s_zero_frames[0][0], std::min(256, count - done));
     }
     spu_shadow_process(frames, count);
-    audio_trace_pcm(0, frames, count);
+    g_machine_hooks.audio_trace_pcm(0, frames, count);
 }
 
 void spu_cd_audio_push(const int16_t* frames, int32_t count)
@@ -1926,8 +1927,8 @@ void spu_cd_audio_push(const int16_t* frames, int32_t count)
     }
     s_cd.frame_count += kept;
     s_cd.push_frames += kept;
-    audio_trace_pcm(1, frames, int(kept));
-    audio_trace_event(7, int32_t(psx_get_cycle_count()), s_cd.frame_count);
+    g_machine_hooks.audio_trace_pcm(1, frames, int(kept));
+    g_machine_hooks.audio_trace_event(7, int32_t(psx_get_cycle_count()), s_cd.frame_count);
 }
 
 void spu_cd_audio_reset()

@@ -6,9 +6,12 @@
 #include <cstdlib>
 
 #include "runtime/core/cpu_state.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/diag/audio_trace.h"
+#include "runtime/diag/diag_install.h"
 #include "runtime/diag/fntrace.h"
 #include "runtime/diag/trace_rings.h"
+#include "runtime/mods/mod_hooks.h"
 
 namespace {
 
@@ -17,10 +20,14 @@ u32 read_zero(u32)
     return 0;
 }
 
-// During boot (the game-start test is pending) and during play (the game has started).
+// During boot (the game-start test is pending) and during play (the game has started),
+// called as the dispatch loop calls it: through the machine's hooks record, with the mod
+// runtime's entry check (inactive: no plan) in its hook, or unfilled.
 void BM_FnTraceRecordAllOff(benchmark::State& state)
 {
     unsetenv("PSX_FNTRACE_ALL");
+    diag_install_machine_hooks();
+    g_machine_hooks.mod_runtime_on_dispatch = state.range(1) ? mod_runtime_on_dispatch : nullptr;
     fntrace_arm(0);
     fntrace_set_game_range(state.range(0) ? 0x80040000 : 0x800C0B3C, 0);
     CPUState ctx{};
@@ -29,12 +36,13 @@ void BM_FnTraceRecordAllOff(benchmark::State& state)
     ctx.gpr[31] = 0x80010000;
     u32 pc = 0x80040000;
     for (auto _ : state) {
-        fntrace_record(&ctx, pc);
+        g_machine_hooks.fntrace_record(&ctx, pc);
         pc = (pc + 4) & 0x8007FFFC;  // never the game's entry
         benchmark::ClobberMemory();
     }
+    machine_hooks_reset();
 }
-BENCHMARK(BM_FnTraceRecordAllOff)->ArgName("game_started")->Arg(0)->Arg(1);
+BENCHMARK(BM_FnTraceRecordAllOff)->ArgNames({"game_started", "mod_hook"})->ArgsProduct({{0, 1}, {0, 1}});
 
 void BM_FnTraceRecordAll(benchmark::State& state)
 {

@@ -53,6 +53,11 @@ u32 dma_cycles_to_deliverable_irq(u32 mask)
     doubles::dma.last_mask = mask;
     return doubles::dma.to_next();
 }
+// The event horizon's count of the DMA entry (the device table names it beside the others).
+u32 dma_cycles_to_irq(u32 mask)
+{
+    return dma_cycles_to_deliverable_irq(mask);
+}
 
 u32 timers_read(u32 a) { record("timers_read", a); return device_read(); }
 void timers_write(u32 a, u32 v) { record("timers_write", a, v); }

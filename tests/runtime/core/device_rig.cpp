@@ -12,6 +12,7 @@
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/core/timers.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
+#include "runtime/core/machine_hooks.h"
 
 namespace rig {
 
@@ -355,3 +356,12 @@ void psx_scheduler_switch_to(u32 target)
     }
     std::longjmp(state.sched.recovery, 1);
 }
+
+// These doubles answer through the machine's hooks, as the owners' functions would.
+namespace {
+[[maybe_unused]] const bool s_hooks_filled = [] {
+    g_machine_hooks.device_trace_note = device_trace_note;
+    g_machine_hooks.savestate_poll = savestate_poll;
+    return true;
+}();
+} // namespace

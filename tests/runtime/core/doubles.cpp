@@ -16,6 +16,7 @@
 #include "runtime/core/psx_icache.h"
 #include "runtime/core/psx_timing.h"
 #include "runtime/core/timers.h"
+#include "runtime/core/machine_hooks.h"
 
 namespace doubles {
 
@@ -253,3 +254,23 @@ void overlay_loader_resync_validation_after_restore() { record("overlay_loader_r
 
 void dirty_ram_ld_delay_discard() { record("dirty_ram_ld_delay_discard"); }
 void dirty_ram_irq_ambient_resync_after_restore() { record("dirty_ram_irq_ambient_resync_after_restore"); }
+
+// These doubles answer through the machine's hooks, as the owners' functions would.
+namespace {
+[[maybe_unused]] const bool s_hooks_filled = [] {
+    g_machine_hooks.fntrace_is_game_started = fntrace_is_game_started;
+    g_machine_hooks.debug_server_trace_mmio_write = debug_server_trace_mmio_write;
+    g_machine_hooks.debug_server_trace_mmio_read = debug_server_trace_mmio_read;
+    g_machine_hooks.debug_server_trace_ram_read_watch = debug_server_trace_ram_read_watch;
+    g_machine_hooks.debug_server_trace_write_check = debug_server_trace_write_check;
+    g_machine_hooks.parity_trace_note_write = parity_trace_note_write;
+    g_machine_hooks.card_data_writes_check = card_data_writes_check;
+    g_machine_hooks.card_data_writes_arm = card_data_writes_arm;
+    g_machine_hooks.card_read_summary_record = card_read_summary_record;
+    g_machine_hooks.starvation_watchdog_check = starvation_watchdog_check;
+    g_machine_hooks.starvation_ring_pc_sample = starvation_ring_pc_sample;
+    g_machine_hooks.psx_netplay_active = psx_netplay_active;
+    g_machine_hooks.psx_selfcheck_enabled = psx_selfcheck_enabled;
+    return true;
+}();
+} // namespace

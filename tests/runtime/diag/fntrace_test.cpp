@@ -5,25 +5,27 @@
 #include <vector>
 
 #include "runtime/core/cpu_state.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/traps.h"
+#include "runtime/diag/crash_trace.h"
 #include "runtime/diag/diag_hooks.h"
+#include "runtime/diag/diag_install.h"
 #include "runtime/diag/fntrace.h"
 #include "runtime/diag/fntrace_internal.h"
+#include "runtime/diag/trace_rings.h"
 #include "runtime/guest_code/guest_code_services.h"
+
+namespace {
 
 // The mod runtime's entry hook, as the hook sees it: the dispatch count at the moment it
 // ran shows whether it ran before anything was recorded.
-namespace {
 std::vector<std::pair<u32, u64>> s_mod_calls;
-}
-extern "C" void mod_runtime_on_dispatch(uint32_t pc)
+void mod_entry_check(u32 pc)
 {
     s_mod_calls.emplace_back(pc, g_disp_tail.sequence());
 }
-
-namespace {
 
 std::map<u32, u32> s_guest;
 
@@ -45,12 +47,14 @@ protected:
         g_insn_log_frozen = 0;
         s_game_started_calls = 0;
         g_diag_hooks.on_game_started = [] { ++s_game_started_calls; };
+        g_machine_hooks.mod_runtime_on_dispatch = mod_entry_check;
         unsetenv("PSX_FNTRACE_ALL");
         ctx.read_word = guest_read;
     }
     void TearDown() override
     {
         g_diag_hooks.on_game_started = nullptr;
+        machine_hooks_reset();
         g_insn_log_frozen = 0;
         unsetenv("PSX_FNTRACE_ALL");
     }
@@ -73,6 +77,43 @@ TEST_F(FnTrace, TheModHookRunsFirstWithThePc)
     EXPECT_EQ(g_disp_tail.sequence(), 2u);
     EXPECT_EQ(g_disp_tail.newest(0)->pc, 0x80010000u);
     EXPECT_EQ(g_disp_tail.newest(1)->pc, 0x800C0B3Cu);
+}
+
+// The machine reaches the recorders only through its hooks record: until the diagnostics
+// filled it the dispatch loop runs the entry steps without records (the mod check alone
+// here); then the hook is the real one, mod check first.
+TEST_F(FnTrace, TheMachineReachesTheRecordersOnceTheyAreInstalled)
+{
+    EXPECT_EQ(g_machine_hooks.fntrace_record, nullptr);
+    psx_dispatch_entry_without_diagnostics(&ctx, 0x80010000);
+    EXPECT_EQ(g_disp_tail.sequence(), 0u);
+    ASSERT_EQ(s_mod_calls.size(), 1u);
+
+    diag_install_machine_hooks();
+    g_machine_hooks.fntrace_record(&ctx, 0x80010004);
+    EXPECT_EQ(g_disp_tail.sequence(), 1u);
+    ASSERT_EQ(s_mod_calls.size(), 2u);
+    EXPECT_EQ(s_mod_calls[1], (std::pair<u32, u64>{0x80010004, 0})) << "checked before the record";
+
+    fntrace_set_game_range(0x80010000, 0);
+    EXPECT_EQ(g_machine_hooks.fntrace_is_game_started(), 0);
+    g_machine_hooks.fntrace_record(&ctx, 0x80010000);
+    EXPECT_EQ(g_machine_hooks.fntrace_is_game_started(), 1);
+
+    const u64 events = event_ring_total();
+    g_machine_hooks.event_ring_record_aux(24, 1, 7);
+    EXPECT_EQ(event_ring_total(), events + 1);
+    g_machine_hooks.psx_unknown_dispatch_record(0x80001234, 0x1234, 0, 0, 0);
+    EXPECT_GE(crash_trace_unknown_seq_get(), 1u);
+}
+
+// Without the mod runtime (its hook unfilled) the rest of the hook still runs.
+TEST_F(FnTrace, WithoutTheModRuntimeTheHookStillRecords)
+{
+    g_machine_hooks.mod_runtime_on_dispatch = nullptr;
+    dispatch(0x80010000);
+    EXPECT_EQ(g_disp_tail.sequence(), 1u);
+    EXPECT_TRUE(s_mod_calls.empty());
 }
 
 TEST_F(FnTrace, TheDispatchTailKeepsTheLast128)

@@ -6,6 +6,7 @@
 
 #include "runtime/sio/host_input_clock.h"
 #include "runtime/sio/host_input_services.h"
+#include "runtime/core/machine_hooks.h"
 
 namespace doubles {
 
@@ -123,3 +124,16 @@ float psx_rewind_slide()
     return world.rewind_slide;
 }
 
+// These doubles answer through the machine's hooks, as the owners' functions would.
+namespace {
+[[maybe_unused]] const bool s_hooks_filled = [] {
+    g_machine_hooks.psx_netplay_active = psx_netplay_active;
+    g_machine_hooks.psx_selfcheck_note_pad = psx_selfcheck_note_pad;
+    g_machine_hooks.psx_rewind_needs_present = psx_rewind_needs_present;
+    g_machine_hooks.psx_savestate_menu_needs_present = psx_savestate_menu_needs_present;
+    g_machine_hooks.psx_rewind_overlay_image = psx_rewind_overlay_image;
+    g_machine_hooks.psx_savestate_menu_overlay_image = psx_savestate_menu_overlay_image;
+    g_machine_hooks.psx_rewind_slide = psx_rewind_slide;
+    return true;
+}();
+} // namespace

@@ -16,6 +16,7 @@
 #include "runtime/guest_code/autocompile.h"
 #include "runtime/guest_code/overlay_loader.h"
 #include "tests/support/test_support.h"
+#include "runtime/core/machine_hooks.h"
 
 // The capture module asks whether the game has started before it keeps DMA blocks.
 int fntrace_is_game_started()
@@ -99,3 +100,11 @@ void load_machine(CPUState* ctx, const MachineImage& image)
 }
 
 } // namespace pipeline
+
+// These doubles answer through the machine's hooks, as the owners' functions would.
+namespace {
+[[maybe_unused]] const bool s_hooks_filled = [] {
+    g_machine_hooks.fntrace_is_game_started = fntrace_is_game_started;
+    return true;
+}();
+} // namespace

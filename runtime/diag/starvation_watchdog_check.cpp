@@ -1,4 +1,0 @@
-#include "runtime/diag/trace_rings.h"
-
-// Kept for its callers; records nothing.
-void starvation_watchdog_check() {}
