@@ -1,11 +1,29 @@
+#include "runtime/diag/audio_trace.h"
+
+#include <atomic>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "runtime/diag/audio_trace_internal.h"
 #include "runtime/diag/diag_text.h"
+#include "runtime/platform/diag_ring.h"
 
 namespace audio_trace {
+
+struct Tap {
+    int16_t samples[kAudioTapFrames][2];
+    // The host tap is written on the audio device's thread while the guest thread reads the
+    // statistics: the counters are atomics so a reader never sees a torn value.
+    std::atomic<uint64_t> total, nonzero, loud;
+    std::atomic<int32_t> peak;
+};
+
+struct Counters {
+    uint64_t pump_calls, pump_skips, underruns, mutes, unmutes;
+    uint32_t queue_hiwater, queue_lowater;
+    uint32_t noted_frame;
+};
+
 Tap g_taps[kAudioTaps];
 int32_t g_tap_rate[kAudioTaps] = {44100, 44100, 44100, 44100};
 Counters g_counters = {0, 0, 0, 0, 0, 0, 0xFFFFFFFF, 0};

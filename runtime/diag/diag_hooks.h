@@ -1,9 +1,12 @@
-// What the diagnostics read of the layers above the machine core (the guest-code
-// subsystem, the CD-ROM controller, the frontend). The recorders the core calls must not
-// name those layers (a program that links the core alone, with doubles of its devices,
-// would get them all), so they reach them through this record, filled at start-up. An
-// unfilled entry answers "none": no translated text is trusted, no overlay load or
-// interpreter is running, no member is added.
+// What the diagnostics read of the layers around them: the guest-code
+// subsystem and the CD-ROM controller (translated-text check, overlay load, interpreter,
+// game speed at the game-start mark) and the frontend (its stack profile and presenter
+// counters). This record is the diagnostics' own, read by them only; the machine's calls
+// into the diagnostics go the other way, through machine_hooks.h. The frontend links the
+// diagnostics, so naming it here would close a library cycle; the guest-code and CD-ROM
+// entries are filled by diag_connect_runtime() at start-up, so the recorders name neither
+// and a test puts its own answers in. An unfilled entry answers "none": no translated text
+// is trusted, no overlay load or interpreter is running, no member is added.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,4 @@
-// State of the function-entry hook shared with its own small units (the game-start flag's
-// reader lives apart so a program can put its own in its place).
+// State of the function-entry hook that its tests reset and read.
 #pragma once
 
 // 1 once the game proper has started.

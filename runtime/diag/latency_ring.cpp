@@ -1,8 +1,10 @@
+#include "runtime/diag/latency_ring.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/diag/latency_ring_internal.h"
+#include "runtime/platform/diag_ring.h"
 #include "runtime/platform/host_time.h"
 
 namespace latency_ring {

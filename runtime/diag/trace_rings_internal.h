@@ -1,6 +1,5 @@
-// State of the trace rings shared between their units: each recorder that other parts of
-// the runtime call sits in a unit of its own, so a program can put its own recorder in its
-// place without taking the rest.
+// State of the trace rings shared between their files (parity trace, device trace, event
+// ring, card records) and the function-entry hook, which feeds the parity trace.
 #pragma once
 
 #include "runtime/diag/trace_rings.h"

@@ -13,6 +13,7 @@
 #include "runtime/core/memory.h"
 #include "runtime/diag/crash_trace.h"
 #include "runtime/diag/diag_hooks.h"
+#include "runtime/diag/diag_install.h"
 #include "runtime/diag/diag_machine.h"
 #include "runtime/diag/fatal.h"
 #include "runtime/diag/freeze_heartbeat.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
     if (argc < 2)
         return 2;
     const char* scenario = argv[1];
+    diag_install_machine_hooks();
     diag_connect_runtime();
     psx_crash_trace_install_handlers();
     register_guest_context();
