@@ -280,7 +280,7 @@ void interrupts_init()
     g_vblank_raise_count = 0;
     s_irq.last_sio_seq_seen = sio_get_seq();
     s_irq.last_sio_progress_cycle = psx_get_cycle_count();
-    irq_check_reset_for_boot();
+    g_machine_hooks.irq_check_reset_for_boot();
     psx_irq_refresh_cause_ip2();
 }
 
@@ -289,7 +289,7 @@ void interrupts_resync_after_restore()
     dispatch_count = 0;
     s_irq.last_sio_seq_seen = sio_get_seq();
     s_irq.last_sio_progress_cycle = psx_get_cycle_count();
-    irq_check_resync_after_restore();
+    g_machine_hooks.irq_check_resync_after_restore();
     gpu_vblank_clear_deferred_present();
 }
 

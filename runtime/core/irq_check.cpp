@@ -14,7 +14,6 @@
 #include "runtime/platform/log.h"
 #include "runtime/core/machine_hooks.h"
 
-PsxIrqCheckHot g_irq_check = {0, 0, 0, 0, 0, ~0ull};
 u64 g_exc_setjmp_epoch = 0;
 void* g_exception_owner_fiber = nullptr;
 u32 g_pending_exception_longjmp = 0;
@@ -23,6 +22,15 @@ u32 g_exc_escape_reason = kEscReasonNone;
 u32 g_exception_real_epc = 0;
 u64 g_irq_deliver_count = 0;
 u64 g_vblank_deliver_count = 0;
+
+namespace {
+// The interrupt controller resets and resyncs this check through the machine's hooks.
+[[maybe_unused]] const bool s_hooks_filled = [] {
+    g_machine_hooks.irq_check_reset_for_boot = irq_check_reset_for_boot;
+    g_machine_hooks.irq_check_resync_after_restore = irq_check_resync_after_restore;
+    return true;
+}();
+} // namespace
 u64 g_cdrom_deliver_count = 0;
 
 namespace {
@@ -706,11 +714,6 @@ void deferred_exception_longjmp(int status, u32 pc)
 
 // ---- State for the rest of the machine ----
 
-u32 psx_get_in_exception()
-{
-    return g_irq_check.in_exception;
-}
-
 void psx_irq_arm_compiled_resume_pc(u32 pc)
 {
     if (pc == 0 || !word_aligned(pc))
@@ -724,11 +727,6 @@ void psx_irq_clear_resume_latches()
     s_chk.s_compiled_interrupt_resume_pc = 0;
     g_irq_check.last_check_pc = 0;
     g_irq_check.last_check_cycle = ~0ull;
-}
-
-u32 psx_last_irq_check_pc()
-{
-    return g_irq_check.last_check_pc;
 }
 
 u32 psx_compiled_irq_resume_pc()

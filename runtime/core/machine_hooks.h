@@ -123,6 +123,17 @@ struct MachineHooks {
     bool (*psx_savestate_menu_overlay_image)(const u32** pixels, int* width, int* height);
     float (*psx_rewind_slide)();
 
+    // ---- The interrupt check: reset with the interrupt controller, resync after a restore ----
+    void (*irq_check_reset_for_boot)();
+    void (*irq_check_resync_after_restore)();
+    // ---- The interpreter: what a state restore does to it (the clock's resync) ----
+    void (*dirty_ram_ld_delay_discard)();
+    void (*dirty_ram_irq_ambient_resync_after_restore)();
+    // ---- The overlay loader: code written into RAM, the code pages restored ----
+    void (*overlay_loader_note_code_write)();
+    void (*overlay_loader_active_write_check)(u32 address, u32 size);
+    void (*overlay_loader_resync_validation_after_restore)();
+
     // ---- Overlay capture: CD-ROM DMA blocks written into RAM ----
     void (*overlay_capture_before_dma)(u32 address, u32 length);
     void (*overlay_capture_on_dma)(u32 address, u32 length, const u8* bytes);

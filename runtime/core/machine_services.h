@@ -80,9 +80,6 @@ int psx_slice_block_impl(CPUState* ctx, u32 block_pc, u32 block_instructions, in
 // ---- Native overlays ----
 // The cycle flush of the native library whose code is running, or null.
 extern void (*g_overlay_flush_pending_cycles)();
-void overlay_loader_note_code_write();
-void overlay_loader_active_write_check(u32 address, u32 size);
-void overlay_loader_resync_validation_after_restore();
 extern i32 g_call_unit_depth;  // nesting of native call units
 // Before every long jump back into an exception delivery frame.
 void overlay_loader_shadow_escape_fixup(u64 epoch, u32 pc);

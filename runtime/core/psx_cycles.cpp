@@ -297,8 +297,8 @@ void psx_cycles_resync_after_restore(CPUState* ctx)
         ctx->muldiv_ready_cycle = psx_cycle_count;
         ctx->gte_ready_cycle = psx_cycle_count;
     }
-    dirty_ram_ld_delay_discard();
-    dirty_ram_irq_ambient_resync_after_restore();
+    g_machine_hooks.dirty_ram_ld_delay_discard();
+    g_machine_hooks.dirty_ram_irq_ambient_resync_after_restore();
 }
 
 i32 psx_cycle_replay_begin(u64 cycle)

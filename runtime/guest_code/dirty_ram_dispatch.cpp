@@ -46,6 +46,18 @@ DirtyPcStats g_dirty_ram_pc_table[kDirtyPcTableSize];
 
 namespace {
 
+// A state restore reaches the interpreter through the machine's hooks (the clock's resync):
+// filled wherever the dispatcher is linked.
+[[maybe_unused]] const bool s_restore_hooks_filled = [] {
+    g_machine_hooks.dirty_ram_ld_delay_discard = dirty_ram_ld_delay_discard;
+    g_machine_hooks.dirty_ram_irq_ambient_resync_after_restore = dirty_ram_irq_ambient_resync_after_restore;
+    return true;
+}();
+
+} // namespace
+
+namespace {
+
 constexpr u32 kLow29 = 0x1FFFFFFF;
 constexpr u32 kSiteA954 = 0x8001A954;
 constexpr u32 kSite46264 = 0x80046264;

@@ -7,8 +7,8 @@
 #include "runtime/core/machine_services.h"
 #include "runtime/guest_code/overlay_loader_internal.h"
 
-void (*g_overlay_flush_pending_cycles)() = nullptr;
-i32 g_call_unit_depth = 0;
+// g_overlay_flush_pending_cycles and g_call_unit_depth live with the machine's state
+// (runtime/core/machine_state.cpp): the bus and the interrupt check read them.
 
 namespace overlay_detail {
 const OverlayCoreHooks* g_overlay_core_hooks = nullptr;

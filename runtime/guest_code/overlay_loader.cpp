@@ -43,8 +43,7 @@ constexpr u32 kCdromBit = 1u << kIrqLineCdrom;
 constexpr int kUnitCap = 64;
 constexpr u64 kNoCheckYet = ~0ull;
 
-const OverlayCoreHooks kCoreHooks = {note_code_write_impl,    active_write_check_impl, resync_validation_impl,
-                                     escape_fixup_impl,       thread_switch_bail_impl, scheduler_escape_fixup_impl};
+const OverlayCoreHooks kCoreHooks = {escape_fixup_impl, thread_switch_bail_impl, scheduler_escape_fixup_impl};
 
 struct UnitFrame {
     u64 epoch;
@@ -314,6 +313,9 @@ int overlay_loader_init(const char* cache_root, const char* game_id, u32 config_
     read_switches();
     // 8.
     g_overlay_core_hooks = &kCoreHooks;
+    g_machine_hooks.overlay_loader_note_code_write = note_code_write_impl;
+    g_machine_hooks.overlay_loader_active_write_check = active_write_check_impl;
+    g_machine_hooks.overlay_loader_resync_validation_after_restore = resync_validation_impl;
     s_active = true;
     return 1;
 }
@@ -322,6 +324,10 @@ void overlay_loader_reset()
 {
     s_active = false;
     g_overlay_core_hooks = nullptr;
+    const MachineHooks none = machine_hooks_none();
+    g_machine_hooks.overlay_loader_note_code_write = none.overlay_loader_note_code_write;
+    g_machine_hooks.overlay_loader_active_write_check = none.overlay_loader_active_write_check;
+    g_machine_hooks.overlay_loader_resync_validation_after_restore = none.overlay_loader_resync_validation_after_restore;
     cache_reset();
     candidates_reset();
     libraries_reset();

@@ -254,10 +254,8 @@ void overlay_post_dispatch_irq_pump(CPUState* ctx);
 void units_trim_after_escape(u64 epoch, bool all);
 
 // ---- What the machine core calls (through the hooks record the loader installs) ----
+// (The code pages' calls reach the loader through the machine's hooks, machine_hooks.h.)
 struct OverlayCoreHooks {
-    void (*note_code_write)();
-    void (*active_write_check)(u32 address, u32 size);
-    void (*resync_validation_after_restore)();
     void (*escape_fixup)(u64 epoch);
     int (*thread_switch_bail)();
     void (*scheduler_escape_fixup)();

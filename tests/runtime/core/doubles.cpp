@@ -258,6 +258,11 @@ void dirty_ram_irq_ambient_resync_after_restore() { record("dirty_ram_irq_ambien
 // These doubles answer through the machine's hooks, as the owners' functions would.
 namespace {
 [[maybe_unused]] const bool s_hooks_filled = [] {
+    g_machine_hooks.overlay_loader_note_code_write = overlay_loader_note_code_write;
+    g_machine_hooks.overlay_loader_active_write_check = overlay_loader_active_write_check;
+    g_machine_hooks.overlay_loader_resync_validation_after_restore = overlay_loader_resync_validation_after_restore;
+    g_machine_hooks.dirty_ram_ld_delay_discard = dirty_ram_ld_delay_discard;
+    g_machine_hooks.dirty_ram_irq_ambient_resync_after_restore = dirty_ram_irq_ambient_resync_after_restore;
     g_machine_hooks.fntrace_is_game_started = fntrace_is_game_started;
     g_machine_hooks.debug_server_trace_mmio_write = debug_server_trace_mmio_write;
     g_machine_hooks.debug_server_trace_mmio_read = debug_server_trace_mmio_read;

@@ -96,7 +96,7 @@ void load_machine(CPUState* ctx, const MachineImage& image)
             throw std::runtime_error("a snapshot section was refused");
         at += 4 + size;
     }
-    overlay_loader_resync_validation_after_restore();
+    g_machine_hooks.overlay_loader_resync_validation_after_restore();
 }
 
 } // namespace pipeline
