@@ -10,6 +10,7 @@
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/timers.h"
+#include "runtime/core/device_ports.h"
 
 namespace {
 
@@ -44,23 +45,23 @@ inline u32 merge_lane(u32 reg, u32 address, u32 width, u32 value)
 // ---- Serial port: every width; bytes read only from the data and status words ----
 u32 sio_read8(u32 p)
 {
-    return p <= kSioByteReadEnd ? sio_read(p & ~3u) & 0xFF : 0;
+    return p <= kSioByteReadEnd ? g_device_ports.sio_read(p & ~3u) & 0xFF : 0;
 }
 u32 sio_read16(u32 p)
 {
-    return sio_read(p) & 0xFFFF;
+    return g_device_ports.sio_read(p) & 0xFFFF;
 }
 void sio_write8(u32 p, u32 v)
 {
-    sio_write(p & ~3u, v);
+    g_device_ports.sio_write(p & ~3u, v);
 }
 void sio_advance_cycles(u32 k)
 {
-    sio_advance(k);
+    g_device_ports.sio_advance(k);
 }
 u32 sio_next_event()
 {
-    return sio_cycles_to_irq(kNone);
+    return g_device_ports.sio_cycles_to_irq(kNone);
 }
 
 // ---- DMA: word registers; narrow accesses reach their lane ----
@@ -98,59 +99,59 @@ u32 timers_next_event()
 // ---- CD-ROM: byte registers; a word read answers the byte, halfwords are not decoded ----
 u32 cdrom_read8(u32 p)
 {
-    return cdrom_read(p) & 0xFF;
+    return g_device_ports.cdrom_read(p) & 0xFF;
 }
 u32 cdrom_next_event()
 {
-    return cdrom_cycles_to_irq(kNone);
+    return g_device_ports.cdrom_cycles_to_irq(kNone);
 }
 
 // ---- GPU: the two word ports only ----
 u32 gpu_port_read(u32 p)
 {
     if (p == kGpuGp0)
-        return gpu_read_gpuread();
-    return p == kGpuGp1 ? gpu_read_gpustat() : 0;
+        return g_device_ports.gpu_read_gpuread();
+    return p == kGpuGp1 ? g_device_ports.gpu_read_gpustat() : 0;
 }
 void gpu_port_write(u32 p, u32 v)
 {
     if (p == kGpuGp0)
         memory_gp0_port_write(p, v);
     else if (p == kGpuGp1)
-        gpu_write_gp1(v);
+        g_device_ports.gpu_write_gp1(v);
 }
 
 // ---- MDEC: two word registers; narrow accesses reach their lane ----
 u32 mdec_read32(u32 p)
 {
-    return p == kMdecCommand || p == kMdecControl ? mdec_read(p) : 0;
+    return p == kMdecCommand || p == kMdecControl ? g_device_ports.mdec_read(p) : 0;
 }
 void mdec_write32(u32 p, u32 v)
 {
     if (p == kMdecCommand || p == kMdecControl)
-        mdec_write(p, v);
+        g_device_ports.mdec_write(p, v);
 }
 u32 mdec_read8(u32 p)
 {
-    return lane_of(mdec_read(p & ~3u), p, 1);
+    return lane_of(g_device_ports.mdec_read(p & ~3u), p, 1);
 }
 u32 mdec_read16(u32 p)
 {
-    return lane_of(mdec_read(p & ~3u), p, 2);
+    return lane_of(g_device_ports.mdec_read(p & ~3u), p, 2);
 }
 void mdec_write8(u32 p, u32 v)
 {
-    mdec_write(p & ~3u, merge_lane(mdec_read(p & ~3u), p, 1, v));
+    g_device_ports.mdec_write(p & ~3u, merge_lane(g_device_ports.mdec_read(p & ~3u), p, 1, v));
 }
 void mdec_write16(u32 p, u32 v)
 {
-    mdec_write(p & ~3u, merge_lane(mdec_read(p & ~3u), p, 2, v));
+    g_device_ports.mdec_write(p & ~3u, merge_lane(g_device_ports.mdec_read(p & ~3u), p, 2, v));
 }
 
 // ---- SPU: halfword registers; bytes are not decoded ----
 u32 spu_read16(u32 p)
 {
-    return spu_read(p) & 0xFFFF;
+    return g_device_ports.spu_read(p) & 0xFFFF;
 }
 void spu_sample_advance(u32)
 {
@@ -185,6 +186,44 @@ u32 vblank_next_event()
     return v == 0 ? 1 : v;
 }
 
+// ---- The ports of the devices above the machine, as row entries ----
+u32 sio_read32(u32 p)
+{
+    return g_device_ports.sio_read(p);
+}
+void sio_write_port(u32 p, u32 v)
+{
+    g_device_ports.sio_write(p, v);
+}
+u32 sio_irq(u32 mask)
+{
+    return g_device_ports.sio_cycles_to_irq(mask);
+}
+u32 cdrom_read32(u32 p)
+{
+    return g_device_ports.cdrom_read(p);
+}
+void cdrom_write_port(u32 p, u32 v)
+{
+    g_device_ports.cdrom_write(p, v);
+}
+void cdrom_advance_cycles(u32 k)
+{
+    g_device_ports.cdrom_advance(k);
+}
+u32 cdrom_irq(u32 mask)
+{
+    return g_device_ports.cdrom_cycles_to_irq(mask);
+}
+u32 spu_read32(u32 p)
+{
+    return g_device_ports.spu_read(p);
+}
+void spu_write_port(u32 p, u32 v)
+{
+    g_device_ports.spu_write(p, v);
+}
+
 constexpr PsxDeviceRange kNoRange = {1, 0};
 
 // Service order: the serial port, the CD-ROM controller, DMA, the root counters, the
@@ -201,10 +240,10 @@ constexpr PsxDevice s_rows[] = {
      nullptr},
     {"icache", {kNoRange, kNoRange}, {}, {}, nullptr, nullptr, nullptr, nullptr, nullptr,
      nullptr},
-    {"sio", {{kSioBase, kSioEnd}, kNoRange}, {sio_read8, sio_read16, sio_read}, {sio_write8, sio_write, sio_write},
-     sio_advance_cycles, sio_next_event, sio_cycles_to_irq, sio_cycles_to_irq, nullptr, nullptr},
-    {"cdrom", {{kCdromBase, kCdromEnd}, kNoRange}, {cdrom_read8, nullptr, cdrom_read},
-     {cdrom_write, nullptr, cdrom_write}, cdrom_advance, cdrom_next_event, cdrom_cycles_to_irq, cdrom_cycles_to_irq,
+    {"sio", {{kSioBase, kSioEnd}, kNoRange}, {sio_read8, sio_read16, sio_read32}, {sio_write8, sio_write_port, sio_write_port},
+     sio_advance_cycles, sio_next_event, sio_irq, sio_irq, nullptr, nullptr},
+    {"cdrom", {{kCdromBase, kCdromEnd}, kNoRange}, {cdrom_read8, nullptr, cdrom_read32},
+     {cdrom_write_port, nullptr, cdrom_write_port}, cdrom_advance_cycles, cdrom_next_event, cdrom_irq, cdrom_irq,
      nullptr, nullptr},
     {"dma", {{kDmaBase, kDmaEnd}, kNoRange}, {dma_read8, dma_read16, dma_read}, {dma_write8, dma_write16, dma_write},
      dma_advance, dma_cycles_to_internal_event, dma_cycles_to_irq, dma_cycles_to_deliverable_irq, nullptr,
@@ -218,7 +257,7 @@ constexpr PsxDevice s_rows[] = {
      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"mdec", {{kMdecCommand, kMdecEnd}, kNoRange}, {mdec_read8, mdec_read16, mdec_read32},
      {mdec_write8, mdec_write16, mdec_write32}, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"spu", {{kSpuBase, kSpuEnd}, kNoRange}, {nullptr, spu_read16, spu_read}, {nullptr, spu_write, spu_write},
+    {"spu", {{kSpuBase, kSpuEnd}, kNoRange}, {nullptr, spu_read16, spu_read32}, {nullptr, spu_write_port, spu_write_port},
      spu_sample_advance, psx_spu_sample_event_cycles_to_next, nullptr, spu_observable, nullptr,
      nullptr},
 };

@@ -13,6 +13,7 @@
 #include "runtime/core/timers.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/core/machine_hooks.h"
+#include "runtime/core/device_ports.h"
 
 u32 vblank_cycles = kVblankCyclesNtsc;
 u32 dispatch_count = 0;
@@ -70,7 +71,7 @@ bool spu_sample_switch_on()
 
 void note_sio_progress()
 {
-    u32 seq = sio_get_seq();
+    u32 seq = g_device_ports.sio_get_seq();
     if (seq != s_irq.last_sio_seq_seen) {
         s_irq.last_sio_seq_seen = seq;
         s_irq.last_sio_progress_cycle = psx_get_cycle_count();
@@ -80,7 +81,7 @@ void note_sio_progress()
 // A card transfer that made progress within the last ten periods holds the vertical blank.
 bool card_transfer_holds_vblank()
 {
-    if (!sio_card_protocol_active())
+    if (!g_device_ports.sio_card_protocol_active())
         return false;
     u64 now = psx_get_cycle_count();
     u64 passed = now >= s_irq.last_sio_progress_cycle ? now - s_irq.last_sio_progress_cycle : 0;
@@ -105,7 +106,7 @@ void fire_due_vblanks()
         g_machine_hooks.device_trace_note(kIrqLineVblank, 0);
         ++g_vblank_raise_count;
         g_machine_hooks.event_ring_record_aux(kEventVblankRaised, kEventSourceVblank, 0);
-        gpu_vblank_tick();
+        g_device_ports.gpu_vblank_tick();
         if (s_irq.midframe_audio_pump)
             s_irq.midframe_audio_pump();
     }
@@ -179,7 +180,7 @@ u32 interrupts_cycles_until_vblank_can_fire()
 {
     if (s_irq.cycles_since_vblank < vblank_cycles || psx_get_in_exception())
         return kNoIrqScheduled;
-    if (!sio_card_protocol_active())
+    if (!g_device_ports.sio_card_protocol_active())
         return 0;
     // A card transfer holds the due vertical blank for ten periods after its last progress;
     // a clock behind that cycle counts as no time passed.
@@ -221,7 +222,7 @@ u32 psx_spu_sample_event_cycles_to_next()
         ++g_spu_sample_pump_null_rejects;
         return kNoIrqScheduled;
     }
-    if ((spu_ctrl_read() & kSpuCtrlIrqEnable) == 0) {
+    if ((g_device_ports.spu_ctrl_read() & kSpuCtrlIrqEnable) == 0) {
         ++g_spu_sample_ctrl_rejects;
         return kNoIrqScheduled;
     }
@@ -238,7 +239,7 @@ void psx_spu_sample_event_service()
     ++g_spu_sample_service_checks;
     if (!spu_sample_switch_on() || s_irq.midframe_audio_pump == nullptr)
         return;
-    bool enabled = (spu_ctrl_read() & kSpuCtrlIrqEnable) != 0;
+    bool enabled = (g_device_ports.spu_ctrl_read() & kSpuCtrlIrqEnable) != 0;
     u32 phase = static_cast<u32>(psx_cycle_count % kSpuSampleCycles);
     bool on_boundary = psx_get_cycle_count() % kSpuSampleCycles == 0;
     if (enabled) {
@@ -278,7 +279,7 @@ void interrupts_init()
     s_irq.cycles_since_vblank = 0;
     dispatch_count = 0;
     g_vblank_raise_count = 0;
-    s_irq.last_sio_seq_seen = sio_get_seq();
+    s_irq.last_sio_seq_seen = g_device_ports.sio_get_seq();
     s_irq.last_sio_progress_cycle = psx_get_cycle_count();
     g_machine_hooks.irq_check_reset_for_boot();
     psx_irq_refresh_cause_ip2();
@@ -287,10 +288,10 @@ void interrupts_init()
 void interrupts_resync_after_restore()
 {
     dispatch_count = 0;
-    s_irq.last_sio_seq_seen = sio_get_seq();
+    s_irq.last_sio_seq_seen = g_device_ports.sio_get_seq();
     s_irq.last_sio_progress_cycle = psx_get_cycle_count();
     g_machine_hooks.irq_check_resync_after_restore();
-    gpu_vblank_clear_deferred_present();
+    g_device_ports.gpu_vblank_clear_deferred_present();
 }
 
 // ---- Diagnostics ----

@@ -22,6 +22,7 @@
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
 #include "runtime/core/machine_hooks.h"
+#include "runtime/core/device_ports.h"
 
 PsxMemory g_psx_memory;
 PsxBusRegisters g_psx_bus;
@@ -167,7 +168,7 @@ u32 io_read(u32 p, u32 width)
             v = width == 4 ? g_psx_bus.ram_size_reg : lane_of(g_psx_bus.ram_size_reg, p, width);
     } else if (in_range(p, kIStatAddress, kIStatEnd)) {
         if (register_decodes(p, kIStatAddress, width)) {
-            sio_tick(0);
+            g_device_ports.sio_tick(0);
             v = width == 4 ? g_psx_bus.i_stat : lane_of(g_psx_bus.i_stat, p, width);
         }
     } else if (in_range(p, kIMaskAddress, kIMaskEnd)) {
@@ -188,8 +189,8 @@ void memory_gp0_port_write(u32 p, u32 value)
     i32 source = static_cast<i32>(p);
     if (g_debug_last_store_pc == kBiosGp0CopyLoopPc && debug_cpu_ptr)
         source = static_cast<i32>((debug_cpu_ptr->gpr[kRegA0] - 4) & 0x1FFFFC);
-    gpu_set_gp0_source(source);
-    gpu_write_gp0(value);
+    g_device_ports.gpu_set_gp0_source(source);
+    g_device_ports.gpu_write_gp0(value);
 }
 
 namespace {
@@ -562,7 +563,7 @@ void interrupt_write_mask_masked(u32 value, u32 mask, u32 width_bits)
     bool bit7_set = false;
     bool bit7_cleared = false;
     if ((old & kIrqSioBit) && !(merged & kIrqSioBit)) {
-        if (sio_card_should_hold_imask_bit7()) {
+        if (g_device_ports.sio_card_should_hold_imask_bit7()) {
             // A memory-card transfer still needs its interrupt: refuse the clear and keep
             // the line pending so the transfer completes.
             updated |= kIrqSioBit;
@@ -577,7 +578,7 @@ void interrupt_write_mask_masked(u32 value, u32 mask, u32 width_bits)
 
     memory_diag_imask_write(old, updated, width_bits, bit7_set, bit7_cleared);
 
-    sio_card_handoff_on_imask(old, g_psx_bus.i_mask);
+    g_device_ports.sio_card_handoff_on_imask(old, g_psx_bus.i_mask);
     psx_irq_refresh_cause_ip2();
 }
 

@@ -14,6 +14,7 @@
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
 #include "runtime/core/machine_hooks.h"
+#include "runtime/core/device_ports.h"
 
 namespace cdrom_detail {
 
@@ -1878,3 +1879,19 @@ int cdrom_snapshot_read(const u8* data, u32 size)
 {
     return snapshot_section_read(cdrom_snapshot_section, data, size) ? 1 : 0;
 }
+
+namespace {
+// The machine's bus, DMA and interrupt controller reach the CD-ROM controller through its ports, filled
+// here whenever this module is part of the program.
+[[maybe_unused]] const bool s_ports_filled = [] {
+    g_device_ports.cdrom_read = cdrom_read;
+    g_device_ports.cdrom_write = cdrom_write;
+    g_device_ports.cdrom_advance = cdrom_advance;
+    g_device_ports.cdrom_cycles_to_irq = cdrom_cycles_to_irq;
+    g_device_ports.cdrom_dma_ready = cdrom_dma_ready;
+    g_device_ports.cdrom_dma_read = cdrom_dma_read;
+    g_device_ports.cdrom_dma_sector_word_count = cdrom_dma_sector_word_count;
+    g_device_ports.cdrom_get_setloc_lba = cdrom_get_setloc_lba;
+    return true;
+}();
+} // namespace

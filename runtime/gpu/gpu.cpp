@@ -13,6 +13,7 @@
 #include "runtime/render/gpu_render.h"
 #include "runtime/render/gpu_vram_dirty.h"
 #include "runtime/gpu/gpu_hooks.h"
+#include "runtime/core/device_ports.h"
 
 namespace {
 
@@ -566,3 +567,19 @@ void gp0_commit_cpu_to_vram()
     g.vram_write_remaining = 0;
     text_xlate_vram_upload(x, y, w, h);
 }
+
+namespace {
+// The machine's bus, DMA and interrupt controller reach the GPU through its ports, filled
+// here whenever this module is part of the program.
+[[maybe_unused]] const bool s_ports_filled = [] {
+    g_device_ports.gpu_read_gpuread = gpu_read_gpuread;
+    g_device_ports.gpu_read_gpustat = gpu_read_gpustat;
+    g_device_ports.gpu_write_gp0 = gpu_write_gp0;
+    g_device_ports.gpu_write_gp1 = gpu_write_gp1;
+    g_device_ports.gpu_set_gp0_source = gpu_set_gp0_source;
+    g_device_ports.gpu_set_gp0_linked_list_node = gpu_set_gp0_linked_list_node;
+    g_device_ports.gpu_vblank_tick = gpu_vblank_tick;
+    g_device_ports.gpu_vblank_clear_deferred_present = gpu_vblank_clear_deferred_present;
+    return true;
+}();
+} // namespace

@@ -16,6 +16,7 @@
 #include "runtime/sio/sio_core_services.h"
 #include "runtime/sio/sio_internal.h"
 #include "runtime/core/machine_hooks.h"
+#include "runtime/core/device_ports.h"
 
 int g_sio_timing_active = 0;
 
@@ -491,3 +492,20 @@ uint32_t sio_cycles_to_irq(uint32_t irq_mask)
     }
     return best;
 }
+
+namespace {
+// The machine's bus, DMA and interrupt controller reach the serial port through its ports, filled
+// here whenever this module is part of the program.
+[[maybe_unused]] const bool s_ports_filled = [] {
+    g_device_ports.sio_read = sio_read;
+    g_device_ports.sio_write = sio_write;
+    g_device_ports.sio_advance = sio_advance;
+    g_device_ports.sio_cycles_to_irq = sio_cycles_to_irq;
+    g_device_ports.sio_tick = sio_tick;
+    g_device_ports.sio_card_protocol_active = sio_card_protocol_active;
+    g_device_ports.sio_get_seq = sio_get_seq;
+    g_device_ports.sio_card_handoff_on_imask = sio_card_handoff_on_imask;
+    g_device_ports.sio_card_should_hold_imask_bit7 = sio_card_should_hold_imask_bit7;
+    return true;
+}();
+} // namespace

@@ -22,6 +22,7 @@
 #include "runtime/sound/spu_render_paths.h"
 #include "runtime/sound/spu_shadow_services.h"
 #include "runtime/core/machine_hooks.h"
+#include "runtime/core/device_ports.h"
 
 namespace {
 
@@ -2147,3 +2148,16 @@ uint32_t spu_ram_peek(uint32_t offset, void* dst, uint32_t length)
     std::memcpy(dst, spu_ram + offset, n);
     return n;
 }
+
+namespace {
+// The machine's bus, DMA and interrupt controller reach the SPU through its ports, filled
+// here whenever this module is part of the program.
+[[maybe_unused]] const bool s_ports_filled = [] {
+    g_device_ports.spu_read = spu_read;
+    g_device_ports.spu_write = spu_write;
+    g_device_ports.spu_dma_read = spu_dma_read;
+    g_device_ports.spu_dma_write = spu_dma_write;
+    g_device_ports.spu_ctrl_read = spu_ctrl_read;
+    return true;
+}();
+} // namespace

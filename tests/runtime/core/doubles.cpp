@@ -17,6 +17,7 @@
 #include "runtime/core/psx_timing.h"
 #include "runtime/core/timers.h"
 #include "runtime/core/machine_hooks.h"
+#include "runtime/core/device_ports.h"
 
 namespace doubles {
 
@@ -276,6 +277,26 @@ namespace {
     g_machine_hooks.starvation_ring_pc_sample = starvation_ring_pc_sample;
     g_machine_hooks.psx_netplay_active = psx_netplay_active;
     g_machine_hooks.psx_selfcheck_enabled = psx_selfcheck_enabled;
+    return true;
+}();
+} // namespace
+
+// The machine reaches these device doubles through its ports, as it would the devices.
+namespace {
+[[maybe_unused]] const bool s_ports_filled = [] {
+    g_device_ports.cdrom_read = cdrom_read;
+    g_device_ports.cdrom_write = cdrom_write;
+    g_device_ports.cdrom_advance = cdrom_advance;
+    g_device_ports.cdrom_cycles_to_irq = cdrom_cycles_to_irq;
+    g_device_ports.gpu_read_gpuread = gpu_read_gpuread;
+    g_device_ports.gpu_read_gpustat = gpu_read_gpustat;
+    g_device_ports.gpu_write_gp0 = gpu_write_gp0;
+    g_device_ports.gpu_write_gp1 = gpu_write_gp1;
+    g_device_ports.gpu_set_gp0_source = gpu_set_gp0_source;
+    g_device_ports.mdec_read = mdec_read;
+    g_device_ports.mdec_write = mdec_write;
+    g_device_ports.spu_read = spu_read;
+    g_device_ports.spu_write = spu_write;
     return true;
 }();
 } // namespace
