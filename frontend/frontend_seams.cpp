@@ -11,7 +11,9 @@
 #include "frontend/startup.h"
 #include "runtime/render/gl_render_services.h"
 #include "frontend/frontend_services.h"
+#include "runtime/config/config_services.h"
 #include "runtime/core/machine_hooks.h"
+#include "runtime/sio/host_input_services.h"
 #include "runtime/sio/host_osd.h"
 #include "runtime/mods/mod_hooks.h"
 #include "runtime/mods/mod_services.h"
@@ -121,4 +123,11 @@ void frontend_install_hooks()
     h.host_osd_present_done = host_osd_present_done;
     h.host_osd_image = host_osd_image;
     h.host_osd_volume_image = host_osd_volume_image;
+    // Host input's folder of the executable and the Start-button diagnostics.
+    g_host_input_hooks.exe_dir_from_argv = exe_dir_from_argv;
+    g_host_input_hooks.psx_start_consumer_enabled = psx_start_consumer_enabled;
+    g_host_input_hooks.psx_start_consumer_offline_frame = psx_start_consumer_offline_frame;
+    g_host_input_hooks.psx_start_consumer_note = psx_start_consumer_note;
+    // The configuration's BIOS image search.
+    DUREzavorV4::g_bios_rom_resolver = DUREzavorV4::resolve_bios_rom;
 }

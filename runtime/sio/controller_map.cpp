@@ -398,7 +398,7 @@ void apply_sources_to_map(const char* slot_name, std::string_view source_text)
 
 std::string input_ini_path(const char* program_path)
 {
-    std::string dir = exe_dir_from_argv(program_path);
+    std::string dir = g_host_input_hooks.exe_dir_from_argv(program_path);
     if (dir.empty())
         return "./input.ini";
     return dir.back() == '/' ? dir + "input.ini" : dir + "/input.ini";

@@ -40,3 +40,15 @@ float psx_rewind_slide();
 // volume hotkeys reach it through host_volume_adjust (host_osd.h).
 int host_volume_get();
 void host_volume_set(int volume);
+
+// ---- The hooks host input reaches the frontend through ----
+// The frontend fills them at start-up (frontend_install_hooks); unfilled, the executable's
+// folder is unknown (input.ini is looked for in the working folder) and the Start-button
+// diagnostics are off.
+struct HostInputHooks {
+    std::string (*exe_dir_from_argv)(const char* program_path);
+    int (*psx_start_consumer_enabled)();
+    uint32_t (*psx_start_consumer_offline_frame)();
+    void (*psx_start_consumer_note)(int port, uint32_t frame, uint16_t buttons);
+};
+extern HostInputHooks g_host_input_hooks;

@@ -316,8 +316,8 @@ int controller_policy_resolve_mode(int player_index, int player_number, int curr
 void sample_pad_into_sio()
 {
     const uint8_t* keys = SDL_GetKeyboardState(nullptr);
-    bool consumer = psx_start_consumer_enabled() != 0;
-    uint32_t frame = consumer ? psx_start_consumer_offline_frame() : 0;
+    bool consumer = g_host_input_hooks.psx_start_consumer_enabled() != 0;
+    uint32_t frame = consumer ? g_host_input_hooks.psx_start_consumer_offline_frame() : 0;
     bool guard = input_guard_holds(keys);
     int ports = g_offline_pad_count == 2 ? 2 : 1;
     for (int port = 0; port < ports; ++port) {
@@ -387,7 +387,7 @@ void sample_pad_into_sio()
         }
         write_port(port, buttons, sticks, analog);
         if (consumer)
-            psx_start_consumer_note(port, frame, buttons);
+            g_host_input_hooks.psx_start_consumer_note(port, frame, buttons);
     }
 }
 
