@@ -135,6 +135,9 @@ struct MachineHooks {
     void (*overlay_loader_shadow_escape_fixup)(u64 epoch, u32 pc);
     int (*overlay_loader_shadow_native_thread_switch_bail)();
     void (*overlay_loader_shadow_scheduler_escape_fixup)();
+    // ---- The precise slicer, at a block start of translated game code while slicing is
+    // on: 1 when the block was run elsewhere (the pc slot holds where to go on) ----
+    int (*psx_slice_block_impl)(CPUState* ctx, u32 block_pc, u32 block_instructions, int force);
     // ---- The RAM-code dispatcher: runs what lives at pc (0: ran nothing) ----
     int (*dirty_ram_dispatch)(CPUState* ctx, u32 pc, u32 return_pc);
 
