@@ -191,3 +191,54 @@ inline constexpr u32 kCdTrackTableLastTrack = 42;
 namespace virezazi {
 inline constexpr u32 kCdInitPolls = 30000;
 }
+
+namespace virezazi {
+
+// ---- Hardware-interrupt events ----
+inline constexpr u32 kHwEventAckFlags = 0x650C;      // 11 words, one per I_STAT bit
+inline constexpr u32 kHwEventAckFlagsEnd = 0x6538;
+inline constexpr u32 kHwEventRecord = 0x462C;
+inline constexpr u32 kHwEventVerifier = 0x16E4;
+inline constexpr u32 kInstallHwEventHandler = 0x1CA0;
+inline constexpr u32 kSetHwEventAck = 0x1CC8;
+inline constexpr u32 kHwEventSpec = 0x1000;
+
+// ---- Root counters ----
+inline constexpr u32 kRcntAckFlags = 0x64FC;         // counters 0-2, then the vertical blank
+inline constexpr u32 kRcntRecords = 0x45EC;          // 4 x 16 bytes
+inline constexpr u32 kRcntMaskTable = 0xBFC0A2CC;
+inline constexpr u32 kRcntBase = 0x1F801100;         // + 16 n: count, mode +4, target +8
+inline constexpr u32 kRcntEventSpec = 2;
+inline constexpr u32 kVblankEventVerifier = 0x1A74;
+inline constexpr u32 kRcnt2EventVerifier = 0x1ACC;
+inline constexpr u32 kRcnt1EventVerifier = 0x1B24;
+inline constexpr u32 kRcnt0EventVerifier = 0x1B7C;
+inline constexpr u32 kVblankAckHandler = 0x1BD0;
+inline constexpr u32 kRcnt2AckHandler = 0x1C04;
+inline constexpr u32 kRcnt1AckHandler = 0x1C38;
+inline constexpr u32 kRcnt0AckHandler = 0x1C6C;
+inline constexpr u32 kInstallRcntHandlers = 0x1CE0;
+inline constexpr u32 kRcntChangeClear = 0x1D84;      // C0:0Ah
+inline constexpr u32 kRcntRead = 0x1DA0;
+inline constexpr u32 kRcntConfigure = 0x1DC4;
+inline constexpr u32 kRcntIrqEnable = 0x1E24;
+inline constexpr u32 kRcntIrqDisable = 0x1E58;
+inline constexpr u32 kRcntClear = 0x1E8C;
+
+// ---- Exceptions ----
+inline constexpr u32 kExceptionCauseDispatch = 0x1F6C;
+inline constexpr u32 kSyscallEnterCriticalTail = 0x2000;
+inline constexpr u32 kSyscallLeaveCriticalTail = 0x2024;
+inline constexpr u32 kSyscallChangeThreadTail = 0x2038;
+inline constexpr u32 kUnresolvedException = 0x2050;
+inline constexpr u32 kReturnZero = 0x2074;
+inline constexpr u32 kKernelDeliverEvent = 0x2610;
+inline constexpr u32 kKernelReturnFromException = 0x29CC;
+inline constexpr u32 kExceptionEventClass = 0xF0000010;
+inline constexpr u32 kHighSyscallSpec = 0x4000;
+
+// ---- Kernel memory fill ----
+inline constexpr u32 kKernelMemoryFill = 0x540;
+inline constexpr u32 kMemoryFillLeadIns = 0x5A8;     // 4 words of the kernel image
+
+} // namespace virezazi

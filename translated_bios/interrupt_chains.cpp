@@ -9,16 +9,17 @@
 using namespace kit;
 using namespace virezazi;
 
-// Enqueue (a0 priority, a1 record): head <- record, then record.next <- the old head.
+// Enqueue (a0 priority, a1 record): head <- record, then record.next <- the old head. Only
+// t0 and v0 change (the root-counter installer keeps a value in t1 across its calls).
 BIOS_ROUTINE(VireZAZI, 00001EB8, 9)
 {
     ROUTINE_BEGIN
         r[T0] = k.load32(kIrqChainsWord);
         k.run(2);
         r[T0] += r[A0] << 3;
-        r[T1] = k.load32(r[T0]);
+        r[V0] = k.load32(r[T0]);
         k.store32(r[T0], r[A1]);
-        k.store32(r[A1] + kIrqRecordNext, r[T1]);
+        k.store32(r[A1] + kIrqRecordNext, r[V0]);
         k.run(2);
         r[V0] = 0;
         RETURN();
