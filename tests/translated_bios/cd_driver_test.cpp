@@ -19,8 +19,7 @@
 #include "runtime/disc/cdrom.h"
 #include "tests/runtime/disc/disc_fixture.h"
 #include "tests/translated_bios/bios_machine.h"
-#include "tests/translated_bios/kernel_exception_stand_ins.h"
-#include "tests/translated_bios/synthetic_image_cd.h"
+#include "tests/translated_bios/kernel_machine.h"
 #include "translated_bios/cd_driver_addresses.h"
 #include "translated_bios/kernel_service_addresses.h"
 #include "translated_bios/library_addresses.h"
@@ -30,32 +29,12 @@ namespace {
 using namespace biostest;
 using namespace virezazi;
 namespace fs = std::filesystem;
-using virezazi::kEvcbBytes;
-using virezazi::kEvcbClass;
-using virezazi::kEvcbHandler;
-using virezazi::kEvcbMode;
-using virezazi::kEvcbSpec;
-using virezazi::kEvcbStatus;
 
-constexpr u32 kT1 = 9, kV0 = 2, kA0 = 4, kA1 = 5;
-constexpr u32 kChains = 0xC000;
-constexpr u32 kEventTable = 0xC100;
-constexpr u32 kEventEntries = 8;
-constexpr u32 kUndeliverStandIn = 0xBFC7F200;
-constexpr u32 kHandlerCode = 0x80010000;       // two interpreted handlers, 8 words each
-constexpr u32 kHandlerCounters = 0x80010100;   // one word each
 constexpr u32 kMsf = 0x80010200;
 constexpr u32 kBuffer = 0x80100000;
-constexpr u32 kExceptionStack = 0x801FE000;
 
 // Event blocks of the test's table, by index.
 enum EventIndex : u32 { kDone, kFailed, kDmaDone, kDataEnd, kUnexpected, kDataEndWaited };
-
-// lui t0, 0x8001; lw t1, off(t0); nop; addiu t1, t1, 1; sw t1, off(t0); jr ra; nop
-std::vector<u32> counting_handler(u32 offset)
-{
-    return {0x3C088001, 0x8D090000 | offset, 0, 0x25290001, 0xAD090000 | offset, 0x03E00008, 0, 0};
-}
 
 std::vector<u8> file_bytes(const fs::path& p)
 {
@@ -85,119 +64,29 @@ const fs::path& two_track_cue()
     return cue;
 }
 
-class CdDriver : public ::testing::Test {
+class CdDriver : public ::testing::Test, protected KernelMachine {
 protected:
-    CdDriver() : m(cd_driver_image()) {}
-
-    // A null image: the drive without a disc.
+    // A null image: the drive without a disc. The driver's events as the test's blocks
+    // (waited for, or running handler 0 for the DMA-done and handler 1 for the data-end
+    // event), the driver's handler records linked at priority 0.
     void start(const fs::path& image)
     {
         cdrom_init(image.empty() ? "/nonexistent/no-disc.cue" : image.string().c_str());
-        m.install_kernel_calls();
         m.set_kernel_call(kA0Vector, 0x95, kCdInitHardware);
         m.set_kernel_call(kA0Vector, 0x78, kCdAsyncSeek);
         m.set_kernel_call(kA0Vector, 0x7C, kCdAsyncGetStatus);
         m.set_kernel_call(kA0Vector, 0x7E, kCdAsyncRead);
-        m.set_kernel_call(kB0Vector, kDeliverEventCall, kDeliverEvent);
-        m.set_kernel_call(kB0Vector, kUndeliverEventCall, kUndeliverStandIn);
-        m.set_kernel_call(kB0Vector, kReturnFromExceptionCall, kReturnFromException);
-        m.set_kernel_call(kC0Vector, 0x02, kEnqueueIrqHandler);
-        // B0:20h: delivered blocks of the class and spec test as not delivered again.
-        Double undeliver;
-        undeliver.action = [this](CPUState* ctx) {
-            for (u32 i = 0; i < kEventEntries; ++i) {
-                const u32 e = kEventTable + kEvcbBytes * i;
-                if (m.word(e + kEvcbClass) == ctx->gpr[kA0] && m.word(e + kEvcbSpec) == ctx->gpr[kA1] &&
-                    m.word(e + kEvcbStatus) == kEventDelivered)
-                    m.put_word(e + kEvcbStatus, kEventEnabled);
-            }
-        };
-        m.stand_in(kUndeliverStandIn, undeliver);
-        // The return from exception: back to the interrupted code at EPC.
-        Double rfe;
-        rfe.action = [](CPUState* ctx) {
-            ctx->pc = ctx->cop0[kCop0Epc];
-            psx_exception_longjmp();
-        };
-        m.stand_in(kReturnFromException, rfe);
-
-        // The exception vector as the boot lays it out, the exception stack, empty chains.
-        const SyntheticImage image_data = cd_driver_image();
-        for (u32 i = 0; i < 4; ++i)
-            m.put_word(kExceptionStub + 4 * i, image_data.word_at(kExceptionTemplate + 4 * i));
-        m.put_word(kExceptionStackWord, kExceptionStack);
-        m.fill(kChains, 32, 0);
-        m.put_word(kIrqChainsWord, kChains);
-
-        // The event table: waited-for blocks (mode 0x2000) and handler blocks (0x1000).
-        m.fill(kEventTable, kEvcbBytes * kEventEntries, 0);
-        m.put_word(kEventTableWord, kEventTable);
-        m.put_word(kEventTableSizeWord, kEvcbBytes * kEventEntries);
-        event(kDone, kCdEventDone, 0x2000, 0);
-        event(kFailed, kCdEventFailed, 0x2000, 0);
-        event(kDmaDone, kCdEventDmaDone, 0x1000, kHandlerCode);
-        event(kDataEnd, kCdEventDataEnd, 0x1000, kHandlerCode + 32);
-        event(kUnexpected, kCdEventUnexpected, 0x2000, 0);
-        event(kDataEndWaited, kCdEventDataEnd, 0x2000, 0);
-        put_words(kHandlerCode, counting_handler(0x100));
-        put_words(kHandlerCode + 32, counting_handler(0x104));
-        m.put_word(kHandlerCounters, 0);
-        m.put_word(kHandlerCounters + 4, 0);
-
-        // The driver's handler records, linked at priority 0 through C0:02h.
+        event(kDone, kCdEventClass, kCdEventDone, 0x2000);
+        event(kFailed, kCdEventClass, kCdEventFailed, 0x2000);
+        event(kDmaDone, kCdEventClass, kCdEventDmaDone, 0x1000, handler(0));
+        event(kDataEnd, kCdEventClass, kCdEventDataEnd, 0x1000, handler(1));
+        event(kUnexpected, kCdEventClass, kCdEventUnexpected, 0x2000);
+        event(kDataEndWaited, kCdEventClass, kCdEventDataEnd, 0x2000);
         record(kCdIrqRecordDma, kCdDmaAckHandler, kCdDmaVerifier);
         record(kCdIrqRecordIo, kCdIoAckHandler, kCdIoVerifier);
-        enqueue(kCdIrqRecordDma);
-        enqueue(kCdIrqRecordIo);
-
-        m.ctx->cop0[kCop0Sr] |= kSrIec | kSrIm2;
-    }
-
-    void put_words(u32 at, const std::vector<u32>& words)
-    {
-        for (size_t i = 0; i < words.size(); ++i)
-            m.put_word(at + 4 * static_cast<u32>(i), words[i]);
-    }
-
-    void event(u32 index, u32 spec, u32 mode, u32 handler)
-    {
-        const u32 e = kEventTable + kEvcbBytes * index;
-        m.put_word(e + kEvcbClass, kCdEventClass);
-        m.put_word(e + kEvcbStatus, kEventEnabled);
-        m.put_word(e + kEvcbSpec, spec);
-        m.put_word(e + kEvcbMode, mode);
-        m.put_word(e + kEvcbHandler, handler);
-    }
-
-    void record(u32 at, u32 handler, u32 verifier)
-    {
-        m.put_word(at + kIrqRecordNext, 0);
-        m.put_word(at + kIrqRecordHandler, handler);
-        m.put_word(at + kIrqRecordVerifier, verifier);
-        m.put_word(at + 12, 0);
-    }
-
-    void enqueue(u32 rec)
-    {
-        m.r[kT1] = 0x02;
-        ASSERT_EQ(m.call(kC0Vector, {0, rec}), End::Returned);
-    }
-
-    // A kernel call through the vector; v0.
-    u32 kernel_call(u32 vector, u32 number, std::initializer_list<u32> args)
-    {
-        m.r[kT1] = number;
-        const End end = m.call(vector, args);
-        EXPECT_EQ(end, End::Returned) << to_string(end);
-        return m.r[kV0];
-    }
-
-    // B0:0Ah on one of the test's blocks: 1 once it was delivered.
-    u32 wait(u32 index, u32 frames = kDefaultFrames)
-    {
-        const End end = m.call(kWaitEvent, {kEventHandle | index}, frames);
-        EXPECT_EQ(end, End::Returned) << "waiting for event block " << index << ": " << to_string(end);
-        return m.r[kV0];
+        enqueue(0, kCdIrqRecordDma);
+        enqueue(0, kCdIrqRecordIo);
+        enable_interrupts();
     }
 
     void init_drive()
@@ -220,9 +109,6 @@ protected:
         ASSERT_EQ(kernel_call(kA0Vector, 0x78, {kMsf}), 1u);
     }
 
-    u32 counter(u32 i) const { return m.word(kHandlerCounters + 4 * i); }
-
-    BiosMachine m;
 };
 
 class CdDriverOnImage : public CdDriver, public ::testing::WithParamInterface<std::string> {
@@ -316,7 +202,7 @@ TEST_F(CdDriver, AFailedSeekIsReportedAfterOneRecoveryInit)
     EXPECT_EQ(m.word(kCdBackgroundCommand), kCdIdle);
     EXPECT_EQ(m.word(kCdRecoveryPending), 0u);
     EXPECT_NE(m.bytes(kCdErrorStatus, 1)[0] & 0x01, 0) << "the error bit of the status byte";
-    EXPECT_EQ(m.word(kEventTable + kEvcbBytes * kDone + kEvcbStatus), kEventEnabled) << "no completion";
+    EXPECT_EQ(event_status(kDone), kEventEnabled) << "no completion";
     // A second seek fails the same way, with one more recovery.
     ASSERT_EQ(kernel_call(kA0Vector, 0x78, {kMsf}), 1u);
     EXPECT_EQ(wait(kFailed), 1u);

@@ -1,4 +1,4 @@
-#include "tests/translated_bios/synthetic_image_cd.h"
+#include "tests/translated_bios/synthetic_image_kernel.h"
 
 #include "translated_bios/cd_driver_addresses.h"
 
@@ -22,10 +22,34 @@ void add_cd_driver_tables(SyntheticImage& image)
                                   kCdAckGetTN, kCdAckGetTD, exit, exit, trap, trap, trap});
 }
 
-SyntheticImage cd_driver_image()
+void add_kernel_records(SyntheticImage& image)
+{
+    using namespace virezazi;
+    // Record i of the root counters (next, handler, verifier, spare): counter i's acknowledge
+    // handler and event verifier, i = 3 the vertical blank.
+    const u32 handlers[] = {kRcnt0AckHandler, kRcnt1AckHandler, kRcnt2AckHandler, kVblankAckHandler};
+    const u32 verifiers[] = {kRcnt0EventVerifier, kRcnt1EventVerifier, kRcnt2EventVerifier, kVblankEventVerifier};
+    for (u32 i = 0; i < 4; ++i) {
+        image.kernel_word(kRcntRecords + 16 * i + 4, handlers[i]);
+        image.kernel_word(kRcntRecords + 16 * i + 8, verifiers[i]);
+    }
+    // The hardware-event record: its verifier (the handler word is never used).
+    image.kernel_word(kHwEventRecord + 8, kHwEventVerifier);
+    // The system-call record: the exception-cause dispatcher as its verifier.
+    image.kernel_word(0x463C + 8, kExceptionCauseDispatch);
+    // The memory fill's lead-ins by address & 3: none for an aligned address, else the
+    // bytes up to the next word (3, 2, 1 stores from 0x5B8, 0x5C0, 0x5C8).
+    image.kernel_word(kMemoryFillLeadIns + 0, 0x5D0);
+    image.kernel_word(kMemoryFillLeadIns + 4, 0x5B8);
+    image.kernel_word(kMemoryFillLeadIns + 8, 0x5C0);
+    image.kernel_word(kMemoryFillLeadIns + 12, 0x5C8);
+}
+
+SyntheticImage kernel_image()
 {
     SyntheticImage image = SyntheticImage::standard();
     add_cd_driver_tables(image);
+    add_kernel_records(image);
     return image;
 }
 
