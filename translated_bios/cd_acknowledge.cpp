@@ -167,7 +167,7 @@ BIOS_ROUTINE(VireZAZI, 00000F50, 4, 0xF58)
 
 // GetTD: the entry of track T - 1 from its minute and second; the next GetTD (parameter T
 // in BCD) unless T is past the last track.
-BIOS_ROUTINE(VireZAZI, 00000F60, 36, label(0xFD8))
+BIOS_ROUTINE(VireZAZI, 00000F60, 36, 0xFD8)
 {
     ROUTINE_BEGIN
         k.run(1);
@@ -196,7 +196,7 @@ BIOS_ROUTINE(VireZAZI, 00000F60, 36, label(0xFD8))
         k.run(7);
         // The divide-by-zero check: its BREAK at 0xFD4 is jumped over.
         GOTO(0xFD8);
-    LABEL(0xFD8)
+    RESUME(0xFD8)
         k.mflo(T5);
         k.mfhi(T6);
         k.run(2);
@@ -332,7 +332,7 @@ BIOS_ROUTINE(VireZAZI, 00001040, 8)
 // The end of GetTN (the first GetTD, or the recovery when the parameter FIFO is not
 // ready), and the shared tails of the acknowledge: resume a background command, read
 // started, and the start of a read after Setmode.
-BIOS_ROUTINE(VireZAZI, 00001060, 36, 0x1070, 0x1078, label(0x1080), 0x10A8, 0x10B0, 0x10B8, 0x10C4)
+BIOS_ROUTINE(VireZAZI, 00001060, 36, 0x1070, 0x1078, 0x1080, 0x10A8, 0x10B0, 0x10B8, 0x10C4)
 {
     ROUTINE_BEGIN
         k.run(3);
@@ -345,7 +345,7 @@ BIOS_ROUTINE(VireZAZI, 00001060, 36, 0x1070, 0x1078, label(0x1080), 0x10A8, 0x10
     RESUME(0x1078)
         k.run(2);
         JUMP(kCdHandlerExit);
-    LABEL(0x1080)
+    RESUME(0x1080)
         k.store8(kCdIndex, 0);
         k.run(1);
         r[T0] = r[T3] + 1;

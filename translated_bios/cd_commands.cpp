@@ -29,7 +29,7 @@ constexpr u32 sector_words(u32 mode)
 
 // ---- Seek (a0 = address of BCD minute, second, frame): Setloc, then SeekL on its
 // acknowledge. A read without DMA that has been acknowledged runs on in the background. ----
-BIOS_ROUTINE(VireZAZI, 000012BC, 55, label(0x1300), label(0x1310), label(0x1328), 0x1330, label(0x1348))
+BIOS_ROUTINE(VireZAZI, 000012BC, 55, 0x1300, 0x1310, 0x1328, 0x1330, 0x1348)
 {
     ROUTINE_BEGIN
         k.run(1);
@@ -50,19 +50,19 @@ BIOS_ROUTINE(VireZAZI, 000012BC, 55, label(0x1300), label(0x1310), label(0x1328)
         k.run(3);
         if (r[T0] == 0)
             GOTO(0x1310);
-    LABEL(0x1300)
+    RESUME(0x1300)
         r[T0] = k.load8u(kCdIndex);
         k.run(3);
         if ((r[T0] & kCdParamFifoReady) != 0)
             GOTO(0x1328);
-    LABEL(0x1310)
+    RESUME(0x1310)
         r[RA] = k.load32(r[SP] + 20);
         r[S0] = k.load32(r[SP] + 16);
         k.run(3);
         r[V0] = 0;
         r[SP] += 24;
         RETURN();
-    LABEL(0x1328)
+    RESUME(0x1328)
         k.run(2);
         CALL(kCdWithdrawCommandEvents, 0x1330);
     RESUME(0x1330)
@@ -71,7 +71,7 @@ BIOS_ROUTINE(VireZAZI, 000012BC, 55, label(0x1300), label(0x1310), label(0x1328)
         if (!event_read(r[V0]))
             GOTO(0x1348);
         k.store32(kCdBackgroundCommand, r[V0]);
-    LABEL(0x1348)
+    RESUME(0x1348)
         r[A0] = k.load32(r[SP] + 24);
         k.store8(kCdIndex, 0);
         for (u32 i = 0; i < 3; ++i) {
@@ -93,7 +93,7 @@ BIOS_ROUTINE(VireZAZI, 000012BC, 55, label(0x1300), label(0x1310), label(0x1328)
 
 // ---- Get status (a0 = address of the result byte): Getstat; the status byte arrives with
 // the acknowledge, then event 0x20. The address is stored after the command is written. ----
-BIOS_ROUTINE(VireZAZI, 00001398, 23, 0x13C0, label(0x13E8))
+BIOS_ROUTINE(VireZAZI, 00001398, 23, 0x13C0, 0x13E8)
 {
     ROUTINE_BEGIN
         k.run(1);
@@ -120,7 +120,7 @@ BIOS_ROUTINE(VireZAZI, 00001398, 23, 0x13C0, label(0x13E8))
         k.run(2);
         r[SP] += 24;
         RETURN();
-    LABEL(0x13E8)
+    RESUME(0x13E8)
         k.run(3);
         r[V0] = 0;
         r[SP] += 24;
@@ -218,7 +218,7 @@ BIOS_ROUTINE(VireZAZI, 00001434, 37, 0x143C, 0x14B4)
 
 // ---- Set mode (a0 = mode word): Setmode alone, idle with event 0x20 on its acknowledge.
 // The mode word is kept even when the FIFO test refuses. ----
-BIOS_ROUTINE(VireZAZI, 000014C8, 29, 0x1500, label(0x152C))
+BIOS_ROUTINE(VireZAZI, 000014C8, 29, 0x1500, 0x152C)
 {
     ROUTINE_BEGIN
         k.run(1);
@@ -250,7 +250,7 @@ BIOS_ROUTINE(VireZAZI, 000014C8, 29, 0x1500, label(0x152C))
         k.store8(kCdPort1, kCdSetmode);
         k.run(1);
         r[V0] = 1;
-    LABEL(0x152C)
+    RESUME(0x152C)
         r[RA] = k.load32(r[SP] + 20);
         r[S0] = k.load32(r[SP] + 16);
         k.run(2);

@@ -86,7 +86,7 @@ BIOS_ROUTINE(VireZAZI, 00000D00, 2)
 // Idle and event 0x20 (0xD08; 0xD0C with v0 already 0xFFFF; 0xD10 without the store), the
 // start-up Init's end, the command write, the tests of the commands below 0x1B, the GetID
 // trap and the failure report.
-BIOS_ROUTINE(VireZAZI, 00000D08, 58, 0xD0C, 0xD10, label(0xD20), 0xD40, 0xD74, 0xD80, 0xDC8, 0xDD4)
+BIOS_ROUTINE(VireZAZI, 00000D08, 58, 0xD0C, 0xD10, 0xD20, 0xD40, 0xD74, 0xD80, 0xDC8, 0xDD4)
 {
     ROUTINE_BEGIN
         k.run(1);
@@ -98,7 +98,7 @@ BIOS_ROUTINE(VireZAZI, 00000D08, 58, 0xD0C, 0xD10, label(0xD20), 0xD40, 0xD74, 0
         r[T1] = kDeliverEventCall;
         r[A1] = kCdEventDone;
         JUMP(kCdDeliverAndExitA1);
-    LABEL(0xD20)
+    RESUME(0xD20)
         // Stop, Pause or a seek ends a read without DMA or a play in the background.
         r[T0] = k.load32(kCdBackgroundCommand);
         k.run(5);
@@ -172,8 +172,8 @@ BIOS_ROUTINE(VireZAZI, 00000D08, 58, 0xD0C, 0xD10, label(0xD20), 0xD40, 0xD74, 0
 
 // ---- Data end: t0 the background command, v0 the current one (0xFFFF once a read with
 // DMA is ended here) ----
-BIOS_ROUTINE(VireZAZI, 00001128, 61, label(0x1160), 0x1188, label(0x11A8), label(0x11B8), label(0x11C0),
-             label(0x11D0), 0x11EC)
+BIOS_ROUTINE(VireZAZI, 00001128, 61, 0x1160, 0x1188, 0x11A8, 0x11B8, 0x11C0,
+             0x11D0, 0x11EC)
 {
     ROUTINE_BEGIN
         r[T0] = k.load32(kCdBackgroundCommand);
@@ -184,7 +184,7 @@ BIOS_ROUTINE(VireZAZI, 00001128, 61, label(0x1160), 0x1188, label(0x11A8), label
         k.run(6);
         if (!dma_read(r[V0]))
             GOTO(0x11A8);
-    LABEL(0x1160)
+    RESUME(0x1160)
         // Transfers still outstanding: event 0x80.
         r[T1] = k.load32(kCdDmaRemaining);
         k.run(3);
@@ -202,7 +202,7 @@ BIOS_ROUTINE(VireZAZI, 00001128, 61, label(0x1160), 0x1188, label(0x11A8), label
         if (dma_read(r[V0]))
             GOTO(0x11B8);
         k.store32(kCdBackgroundCommand, kCdIdle);
-    LABEL(0x11A8)
+    RESUME(0x11A8)
         k.run(2);
         if (event_read(r[V0])) {
             k.run(1);
@@ -211,17 +211,17 @@ BIOS_ROUTINE(VireZAZI, 00001128, 61, label(0x1160), 0x1188, label(0x11A8), label
         }
         k.run(2);
         GOTO(0x11C0);
-    LABEL(0x11B8)
+    RESUME(0x11B8)
         k.run(1);
         r[V0] = kCdIdle;
         k.store32(kCdCurrentCommand, r[V0]);
-    LABEL(0x11C0)
+    RESUME(0x11C0)
         r[T0] = k.load32(kCdBackgroundCommand);
         k.run(2);
         if (!event_read(r[T0]))
             GOTO(0x11D0);
         k.store32(kCdBackgroundCommand, kCdIdle);
-    LABEL(0x11D0)
+    RESUME(0x11D0)
         k.run(2);
         if (!playing(r[V0]))
             JUMP(kCdUnexpectedExit);

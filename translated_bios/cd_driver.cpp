@@ -174,7 +174,7 @@ BIOS_ROUTINE(VireZAZI, 00000948, 12)
 // DICR (the enables kept, no other flag written), counts one finished transfer and
 // delivers 0x10 when none is outstanding any more. The count goes below zero when no read
 // runs; nothing is delivered then.
-BIOS_ROUTINE(VireZAZI, 00000978, 39, 0x9F8, label(0xA00), label(0xA08))
+BIOS_ROUTINE(VireZAZI, 00000978, 39, 0x9F8, 0xA00, 0xA08)
 {
     ROUTINE_BEGIN
         k.run(1);
@@ -211,11 +211,11 @@ BIOS_ROUTINE(VireZAZI, 00000978, 39, 0x9F8, label(0xA00), label(0xA08))
         r[RA] = k.load32(r[SP] + 20);
         k.run(1);
         r[SP] += 24;
-    LABEL(0xA00)
+    RESUME(0xA00)
         k.run(2);
         r[V0] = 1;
         RETURN();
-    LABEL(0xA08)
+    RESUME(0xA08)
         k.run(2);
         r[V0] = 0;
         RETURN();
@@ -236,7 +236,7 @@ BIOS_ROUTINE(VireZAZI, 00000978, 39, 0x9F8, label(0xA00), label(0xA08))
             k.run(2);                                                                                          \
             r[V0] = 0;                                                                                         \
             RETURN();                                                                                          \
-        LABEL(frame)                                                                                           \
+        RESUME(frame)                                                                                           \
             k.run(1);                                                                                          \
             r[SP] -= 24;                                                                                       \
             k.store32(r[SP] + 20, r[RA]);                                                                      \
@@ -255,10 +255,10 @@ BIOS_ROUTINE(VireZAZI, 00000978, 39, 0x9F8, label(0xA00), label(0xA08))
         ROUTINE_END                                                                                            \
     }
 
-BIOS_ROUTINE(VireZAZI, 00000A14, 15, label(0xA2C), 0xA48)
+BIOS_ROUTINE(VireZAZI, 00000A14, 15, 0xA2C, 0xA48)
 CD_ACK_HANDLER(kCdIrqAckFlags, ~kIrqCdBit, 0xA2C, 0xA48)
 
-BIOS_ROUTINE(VireZAZI, 00000A50, 15, label(0xA68), 0xA84)
+BIOS_ROUTINE(VireZAZI, 00000A50, 15, 0xA68, 0xA84)
 CD_ACK_HANDLER(kCdIrqAckFlags + 4, ~kIrqDmaBit, 0xA68, 0xA84)
 
 // ---- The CD-ROM interrupt ----
@@ -268,7 +268,7 @@ CD_ACK_HANDLER(kCdIrqAckFlags + 4, ~kIrqDmaBit, 0xA68, 0xA84)
 // four word stores to address 0 (time for the controller to take the acknowledge), and
 // goes to the type routine the ROM's table names for types 1-5 in the 32-byte frame. Other
 // types are acknowledged and dropped (v0 = 1).
-BIOS_ROUTINE(VireZAZI, 00000A8C, 60, label(0xAEC), label(0xB14), label(0xB58))
+BIOS_ROUTINE(VireZAZI, 00000A8C, 60, 0xAEC, 0xB14, 0xB58)
 {
     ROUTINE_BEGIN
         k.run(1);
@@ -294,7 +294,7 @@ BIOS_ROUTINE(VireZAZI, 00000A8C, 60, label(0xAEC), label(0xB14), label(0xB58))
         k.store8(kCdPort3, 7);
         for (u32 i = 0; i < 4; ++i)
             k.store32(0, 0);
-    LABEL(0xAEC)
+    RESUME(0xAEC)
         r[T1] = k.load8u(kCdLastIrqFlags);
         k.run(3);
         if ((r[T1] & 0x18) == 0)
@@ -303,7 +303,7 @@ BIOS_ROUTINE(VireZAZI, 00000A8C, 60, label(0xAEC), label(0xB14), label(0xB58))
         k.store8(kCdPort3, r[T1] & 0x18);
         for (u32 i = 0; i < 4; ++i)
             k.store32(0, 0);
-    LABEL(0xB14)
+    RESUME(0xB14)
         r[T1] = k.load8u(kCdLastIrqFlags);
         k.run(6);
         r[T1] = ((r[T1] & 7) - 1) & 0xFF;
@@ -318,7 +318,7 @@ BIOS_ROUTINE(VireZAZI, 00000A8C, 60, label(0xAEC), label(0xB14), label(0xB58))
         k.store32(r[SP] + 20, r[S0]);
         k.run(2);
         JUMP(r[T2]);
-    LABEL(0xB58)
+    RESUME(0xB58)
         k.run(2);
         r[V0] = 0;
         RETURN();

@@ -238,7 +238,7 @@ BIOS_ROUTINE(VireZAZI, 00000860, 5)
     ROUTINE_END
 }
 
-BIOS_ROUTINE(VireZAZI, 00000874, 33, label(0x8B0), label(0x8D0))
+BIOS_ROUTINE(VireZAZI, 00000874, 33, 0x8B0, 0x8D0)
 {
     ROUTINE_BEGIN
         r[T5] = k.load32(kCdDmaAddress);
@@ -255,14 +255,14 @@ BIOS_ROUTINE(VireZAZI, 00000874, 33, label(0x8B0), label(0x8D0))
         k.run(3);
         if (r[V0] != 0)
             GOTO(0x8D0);
-    LABEL(0x8B0)
+    RESUME(0x8B0)
         k.store8(kCdIndex, 0);
         k.run(1);
         k.store8(kCdPort1, kCdPause);
         k.run(1);
         k.store32(kCdCurrentCommand, kCdMarkerPauseAfterRead);
         k.run(3);
-    LABEL(0x8D0)
+    RESUME(0x8D0)
         k.run(2);
         RETURN();
     ROUTINE_END

@@ -28,7 +28,7 @@ BIOS_ROUTINE(VireZAZI, 00001EB8, 9)
 
 // Dequeue (a0 priority, a1 record): v0 = the record when it was found and unlinked, else 0.
 // t0 is the entry, v0 the record looked at, t1 its predecessor.
-BIOS_ROUTINE(VireZAZI, 00001EDC, 24, label(0x1F0C), label(0x1F34))
+BIOS_ROUTINE(VireZAZI, 00001EDC, 24, 0x1F0C, 0x1F34)
 {
     ROUTINE_BEGIN
         r[T0] = k.load32(kIrqChainsWord);
@@ -45,7 +45,7 @@ BIOS_ROUTINE(VireZAZI, 00001EDC, 24, label(0x1F0C), label(0x1F34))
         k.store32(r[T0], r[T2]);
         k.run(2);
         RETURN();
-    LABEL(0x1F0C)
+    RESUME(0x1F0C)
         k.run(1);
         r[T1] = r[V0];
         r[V0] = k.load32(r[T1] + kIrqRecordNext);
@@ -59,7 +59,7 @@ BIOS_ROUTINE(VireZAZI, 00001EDC, 24, label(0x1F0C), label(0x1F34))
         k.store32(r[T1] + kIrqRecordNext, r[T2]);
         k.run(2);
         RETURN();
-    LABEL(0x1F34)
+    RESUME(0x1F34)
         k.run(2);
         r[V0] = 0;
         RETURN();

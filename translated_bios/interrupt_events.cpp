@@ -42,10 +42,10 @@ using namespace virezazi;
     r[T2] = k.load32(kIStatUncached);                                                                          \
     k.run(2);                                                                                                  \
     k.store32(kIStatUncached, r[T2] & ~(line_mask));                                                           \
-    LABEL(next)
+    RESUME(next)
 
 // The verifier's first part: CD-ROM (2), SPU (9), GPU (1), and the test of line 10.
-BIOS_ROUTINE(VireZAZI, 000016E4, 71, 0x1714, label(0x1738), 0x1760, label(0x1784), 0x17AC, label(0x17D0))
+BIOS_ROUTINE(VireZAZI, 000016E4, 71, 0x1714, 0x1738, 0x1760, 0x1784, 0x17AC, 0x17D0)
 {
     ROUTINE_BEGIN
         k.run(1);
@@ -238,8 +238,8 @@ BIOS_ROUTINE(VireZAZI, 00001878, 2)
 
 // The rest: vertical blank (0), counters 0, 1, 2 (4, 5, 6; counter 2 raises counter 1's
 // class), SIO0 (7), DMA (3); then the frame released and 0.
-BIOS_ROUTINE(VireZAZI, 00001880, 125, 0x18A8, label(0x18CC), 0x18F4, label(0x1918), 0x1940, label(0x1964), 0x198C,
-             label(0x19B0), 0x19D8, label(0x19FC), 0x1A24, label(0x1A48))
+BIOS_ROUTINE(VireZAZI, 00001880, 125, 0x18A8, 0x18CC, 0x18F4, 0x1918, 0x1940, 0x1964, 0x198C,
+             0x19B0, 0x19D8, 0x19FC, 0x1A24, 0x1A48)
 {
     ROUTINE_BEGIN
         HW_EVENT_LINE(0x18A8, 0x18CC, 0x001, 0xF0000001, kHwEventAckFlags + 4 * 0)
@@ -258,13 +258,13 @@ BIOS_ROUTINE(VireZAZI, 00001880, 125, 0x18A8, label(0x18CC), 0x18F4, label(0x191
 
 // Install: the 44 flag bytes cleared upward, then on into the enqueue of the record at the
 // priority in a0 (the enqueue returns to the installer's caller).
-BIOS_ROUTINE(VireZAZI, 00001CA0, 10, label(0x1CA8))
+BIOS_ROUTINE(VireZAZI, 00001CA0, 10, 0x1CA8)
 {
     ROUTINE_BEGIN
         k.run(2);
         r[T0] = kHwEventAckFlags;
         r[T1] = kHwEventAckFlagsEnd;
-    LABEL(0x1CA8)
+    RESUME(0x1CA8)
         k.store8(r[T0], 0);
         k.run(3);
         r[T0] += 1;
@@ -314,20 +314,20 @@ BIOS_ROUTINE(VireZAZI, 00001CC8, 6)
             r[SP] += 24;                                                                                       \
             r[V0] = 1;                                                                                         \
             RETURN();                                                                                          \
-        LABEL(decline)                                                                                         \
+        RESUME(decline)                                                                                         \
             k.run(2);                                                                                          \
             r[V0] = 0;                                                                                         \
             RETURN();                                                                                          \
         ROUTINE_END                                                                                            \
     }
 
-BIOS_ROUTINE(VireZAZI, 00001A74, 22, 0x1AB0, label(0x1AC0))
+BIOS_ROUTINE(VireZAZI, 00001A74, 22, 0x1AB0, 0x1AC0)
 RCNT_EVENT_VERIFIER(0x1AB0, 0x1AC0, 0x01, 0xF2000003)
-BIOS_ROUTINE(VireZAZI, 00001ACC, 22, 0x1B08, label(0x1B18))
+BIOS_ROUTINE(VireZAZI, 00001ACC, 22, 0x1B08, 0x1B18)
 RCNT_EVENT_VERIFIER(0x1B08, 0x1B18, 0x40, 0xF2000002)
-BIOS_ROUTINE(VireZAZI, 00001B24, 22, 0x1B60, label(0x1B70))
+BIOS_ROUTINE(VireZAZI, 00001B24, 22, 0x1B60, 0x1B70)
 RCNT_EVENT_VERIFIER(0x1B60, 0x1B70, 0x20, 0xF2000001)
-BIOS_ROUTINE(VireZAZI, 00001B7C, 21, 0x1BB8, label(0x1BC8))
+BIOS_ROUTINE(VireZAZI, 00001B7C, 21, 0x1BB8, 0x1BC8)
 RCNT_EVENT_VERIFIER(0x1BB8, 0x1BC8, 0x10, 0xF2000000)
 
 // ---- Root counters: acknowledge handlers ----
@@ -335,7 +335,7 @@ RCNT_EVENT_VERIFIER(0x1BB8, 0x1BC8, 0x10, 0xF2000000)
 // counter's bit written 0) and the return from exception, which never comes back; with it
 // clear, a return with v0 = 0xBF800000.
 
-BIOS_ROUTINE(VireZAZI, 00001BD0, 12, 0x1BF8, label(0x1BFC))
+BIOS_ROUTINE(VireZAZI, 00001BD0, 12, 0x1BF8, 0x1BFC)
 {
     ROUTINE_BEGIN
         r[T0] = k.load32(kRcntAckFlags + 4 * 3);
@@ -352,7 +352,7 @@ BIOS_ROUTINE(VireZAZI, 00001BD0, 12, 0x1BF8, label(0x1BFC))
         CALL(kKernelReturnFromException, 0x1BF8);
     RESUME(0x1BF8)
         r[RA] = k.load32(r[SP] + 20);
-    LABEL(0x1BFC)
+    RESUME(0x1BFC)
         k.run(1);
         RETURN();
     ROUTINE_END

@@ -9,8 +9,8 @@
 using namespace kit;
 using namespace virezazi;
 
-BIOS_ROUTINE(VireZAZI, 00000540, 110, label(0x554), label(0x55C), label(0x568), label(0x570), 0x5B8, 0x5C0, 0x5C8,
-             0x5D0, label(0x5D8), label(0x6E4))
+BIOS_ROUTINE(VireZAZI, 00000540, 110, 0x554, 0x55C, 0x568, 0x570, 0x5B8, 0x5C0, 0x5C8,
+             0x5D0, 0x5D8, 0x6E4)
 {
     ROUTINE_BEGIN
         k.run(3);
@@ -21,19 +21,19 @@ BIOS_ROUTINE(VireZAZI, 00000540, 110, label(0x554), label(0x55C), label(0x568), 
         k.run(2);
         if (r[V1] == 0)
             GOTO(0x570);
-    LABEL(0x554)
+    RESUME(0x554)
         k.run(2);
         r[A2] = r[A0] + r[A2] - 1;
-    LABEL(0x55C)
+    RESUME(0x55C)
         k.store8(r[A0], r[A1]);
         k.run(2);
         r[A0] += 1;
         if (r[A0] - 1 != r[A2])
             GOTO(0x55C);
-    LABEL(0x568)
+    RESUME(0x568)
         k.run(2);
         RETURN();
-    LABEL(0x570)
+    RESUME(0x570)
         // The value as a word (the value register is not cut to a byte), the count less the
         // address's offset in its word, whole blocks and the rest.
         k.run(5);
@@ -63,7 +63,7 @@ BIOS_ROUTINE(VireZAZI, 00000540, 110, label(0x554), label(0x55C), label(0x568), 
         k.run(2);
         if (r[T1] == 0)
             GOTO(0x6E4);
-    LABEL(0x5D8)
+    RESUME(0x5D8)
         for (u32 i = 0; i < 64; ++i)
             k.store32(r[A0] + 4 * i, r[T0]);
         k.run(3);
@@ -71,7 +71,7 @@ BIOS_ROUTINE(VireZAZI, 00000540, 110, label(0x554), label(0x55C), label(0x568), 
         r[A0] += 256;
         if (r[T1] != 0)
             GOTO(0x5D8);
-    LABEL(0x6E4)
+    RESUME(0x6E4)
         k.run(2);
         r[A2] = r[T2];
         if (r[T2] != 0)

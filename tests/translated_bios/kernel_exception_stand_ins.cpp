@@ -11,7 +11,7 @@ using namespace virezazi;
 
 // s1 = the next priority, s0 = the record looked at (the interrupted registers come back
 // with the return from exception).
-BIOS_ROUTINE(VireZAZI, 000027AC, 26, label(0x27B4), label(0x27D0), 0x27EC, 0x2808)
+BIOS_ROUTINE(VireZAZI, 000027AC, 26, 0x27B4, 0x27D0, 0x27EC, 0x2808)
 {
     ROUTINE_BEGIN
         k.settle();
@@ -20,7 +20,7 @@ BIOS_ROUTINE(VireZAZI, 000027AC, 26, label(0x27B4), label(0x27D0), 0x27EC, 0x280
         r[SP] = k.load32(biostest::kExceptionStackWord);
         k.run(1);
         r[S1] = 0;
-    LABEL(0x27B4)
+    RESUME(0x27B4)
         k.run(2);
         if (r[S1] == 4)
             JUMP(biostest::kReturnFromException);
@@ -29,7 +29,7 @@ BIOS_ROUTINE(VireZAZI, 000027AC, 26, label(0x27B4), label(0x27D0), 0x27EC, 0x280
         r[S0] = k.load32(r[T0] + kIrqChainEntryBytes * r[S1]);
         k.run(1);
         r[S1] += 1;
-    LABEL(0x27D0)
+    RESUME(0x27D0)
         k.run(2);
         if (r[S0] == 0)
             GOTO(0x27B4);
@@ -58,7 +58,7 @@ BIOS_ROUTINE(VireZAZI, 000027AC, 26, label(0x27B4), label(0x27D0), 0x27EC, 0x280
 }
 
 // a0 class, a1 spec; s0 walks the table up to s1, s2 and s3 keep class and spec.
-BIOS_ROUTINE(VireZAZI, 00002610, 39, label(0x263C), 0x2678, label(0x2680), label(0x2688), label(0x2690))
+BIOS_ROUTINE(VireZAZI, 00002610, 39, 0x263C, 0x2678, 0x2680, 0x2688, 0x2690)
 {
     ROUTINE_BEGIN
         k.run(1);
@@ -75,7 +75,7 @@ BIOS_ROUTINE(VireZAZI, 00002610, 39, label(0x263C), 0x2678, label(0x2680), label
         r[T0] = k.load32(kEventTableSizeWord);
         k.run(1);
         r[S1] = r[S0] + r[T0];
-    LABEL(0x263C)
+    RESUME(0x263C)
         k.run(2);
         if (r[S0] >= r[S1])
             GOTO(0x2690);
@@ -98,14 +98,14 @@ BIOS_ROUTINE(VireZAZI, 00002610, 39, label(0x263C), 0x2678, label(0x2680), label
     RESUME(0x2678)
         k.run(2);
         GOTO(0x2688);
-    LABEL(0x2680)
+    RESUME(0x2680)
         k.run(1);
         k.store32(r[S0] + kEvcbStatus, kEventDelivered);
-    LABEL(0x2688)
+    RESUME(0x2688)
         k.run(2);
         r[S0] += kEvcbBytes;
         GOTO(0x263C);
-    LABEL(0x2690)
+    RESUME(0x2690)
         r[RA] = k.load32(r[SP] + 28);
         r[S0] = k.load32(r[SP] + 24);
         r[S1] = k.load32(r[SP] + 20);
