@@ -90,10 +90,6 @@ void seam_mods_on_savestate_loaded()
     mod_runtime_on_vblank();
 }
 
-// ---- Widescreen engine: the game configuration's tables ----
-// Not built yet: the tables are not handed over, so the engine's defaults stay.
-void seam_widescreen_configure(const DUREzavorV4::GameConfig&) {}
-
 // ---- Diagnostics: the audio trace's count of rendered SPU frames ----
 // Not built yet: nothing is counted.
 uint64_t seam_audio_trace_rendered_frames()

@@ -9,6 +9,7 @@
 #include "frontend/disc_choice.h"
 #include "frontend/frontend_seams.h"
 #include "frontend/runtime_paths.h"
+#include "frontend/widescreen_handoff.h"
 #include "runtime/config/text_xlate.h"
 #include "runtime/config/user_settings.h"
 #include "runtime/core/code_pages.h"
@@ -249,8 +250,7 @@ void apply_game_config(Startup& s)
     g_ws_native_wide = g.native_wide ? 1 : 0;
 
     // 8. The widescreen tables.
-    seam_widescreen_configure(g);
-    gl_renderer_set_wide_fast(g.nw_full_mirror ? 0 : 1);
+    widescreen_hand_off(g);
 
     // 9. Sound and controllers.
     g_audio_spu_hq = rc.spu_hq ? 1 : 0;
