@@ -11,6 +11,7 @@
 #include "frontend/psx_netplay.h"
 #include "frontend/screenshot.h"
 #include "frontend/startup.h"
+#include "runtime/config/config_services.h"
 #include "runtime/core/machine_hooks.h"
 #include "runtime/diag/audio_trace.h"
 #include "runtime/diag/crash_trace.h"
@@ -26,6 +27,7 @@
 #include "runtime/mods/mod_services.h"
 #include "runtime/platform/log.h"
 #include "runtime/render/gl_render_services.h"
+#include "runtime/sio/host_input_services.h"
 #include "runtime/sio/host_osd.h"
 
 // ---- Diagnostics: crash handlers, trace rings, freeze heartbeat, debug server ----
@@ -137,10 +139,6 @@ void seam_mods_on_savestate_loaded()
     mod_runtime_on_vblank();
 }
 
-// ---- Widescreen engine: the game configuration's tables ----
-// Not built yet: the tables are not handed over, so the engine's defaults stay.
-void seam_widescreen_configure(const DUREzavorV4::GameConfig&) {}
-
 // ---- Diagnostics: the audio trace's count of rendered SPU frames ----
 uint64_t seam_audio_trace_rendered_frames()
 {
@@ -169,4 +167,11 @@ void frontend_install_hooks()
     h.host_osd_present_done = host_osd_present_done;
     h.host_osd_image = host_osd_image;
     h.host_osd_volume_image = host_osd_volume_image;
+    // Host input's folder of the executable and the Start-button diagnostics.
+    g_host_input_hooks.exe_dir_from_argv = exe_dir_from_argv;
+    g_host_input_hooks.psx_start_consumer_enabled = psx_start_consumer_enabled;
+    g_host_input_hooks.psx_start_consumer_offline_frame = psx_start_consumer_offline_frame;
+    g_host_input_hooks.psx_start_consumer_note = psx_start_consumer_note;
+    // The configuration's BIOS image search.
+    DUREzavorV4::g_bios_rom_resolver = DUREzavorV4::resolve_bios_rom;
 }

@@ -58,9 +58,6 @@ const TavrixLauncherCModProvider* seam_mods_launcher_provider();
 // Re-applies the committed plan after a state load.
 void seam_mods_on_savestate_loaded();
 
-// ---- Widescreen engine ----
-void seam_widescreen_configure(const DUREzavorV4::GameConfig& config);
-
 // ---- Diagnostics: the audio trace's count of rendered SPU frames ----
 uint64_t seam_audio_trace_rendered_frames();
 
