@@ -306,6 +306,7 @@ int bring_up(Startup& s, const fs::path& bios, const fs::path& disc)
     const std::string bios_text = bios.string();
     // 1-2.
     psx_log_line(false, kLogRuntimePrefix, "loading BIOS from %s%s", bios_text.c_str(), "");
+    // (Start-up filled them already; a bring-up of its own, as the tests run it, fills them too.)
     frontend_install_hooks();
     guest_code_install_hooks();
     psx_cycles_reset_for_boot();

@@ -17,7 +17,7 @@ constexpr void no_image(const u32** pixels, int* width, int* height)
 }
 
 constexpr MachineHooks s_none = {
-    .fntrace_record = [](CPUState*, u32) -> void {},
+    .fntrace_record = nullptr,
     .fntrace_is_game_started = []() -> int { return 0; },
     .fntrace_maybe_mark_game_started = [](CPUState*, u32) -> void {},
     .debug_server_poll = []() -> void {},
@@ -105,6 +105,7 @@ constexpr MachineHooks s_none = {
     .overlay_loader_shadow_escape_fixup = [](u64, u32) -> void {},
     .overlay_loader_shadow_native_thread_switch_bail = []() -> int { return 0; },
     .overlay_loader_shadow_scheduler_escape_fixup = []() -> void {},
+    .psx_slice_block_impl = [](CPUState*, u32, u32, int) -> int { return 0; },
     .dirty_ram_dispatch = [](CPUState*, u32, u32) -> int { return 0; },
     .overlay_capture_before_dma = [](u32, u32) -> void {},
     .overlay_capture_on_dma = [](u32, u32, const u8*) -> void {},

@@ -2,8 +2,8 @@
 // frontend, machine state, the overlay pipeline and the on-screen display. The machine
 // names none of those libraries; each owner fills its own hooks at start-up, and a tool or
 // test fills the ones it wants doubled. A hook nobody filled stays at its inert answer from
-// machine_hooks_none() (does nothing, answers 0, false or "none"; the per-dispatch mod hook
-// is null instead), so a program that lacks an owner runs as if that feature were off.
+// machine_hooks_none() (does nothing, answers 0, false or "none"; the two per-dispatch hooks
+// are null instead), so a program that lacks an owner runs as if that feature were off.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,9 @@ using PsxParityReadFn = u32 (*)(void* user, u32 address);
 
 struct MachineHooks {
     // ---- Diagnostics: every address the dispatch loop dispatches, the game-start flag ----
+    // The function-entry hook also runs the mod runtime's entry check and the text
+    // translation; null while unfilled: the dispatch loop then runs those two itself
+    // (psx_dispatch_entry_without_diagnostics).
     void (*fntrace_record)(CPUState* ctx, u32 pc);
     int (*fntrace_is_game_started)();
     void (*fntrace_maybe_mark_game_started)(CPUState* ctx, u32 pc);
@@ -135,6 +138,9 @@ struct MachineHooks {
     void (*overlay_loader_shadow_escape_fixup)(u64 epoch, u32 pc);
     int (*overlay_loader_shadow_native_thread_switch_bail)();
     void (*overlay_loader_shadow_scheduler_escape_fixup)();
+    // ---- The precise slicer, at a block start of translated game code while slicing is
+    // on: 1 when the block was run elsewhere (the pc slot holds where to go on) ----
+    int (*psx_slice_block_impl)(CPUState* ctx, u32 block_pc, u32 block_instructions, int force);
     // ---- The RAM-code dispatcher: runs what lives at pc (0: ran nothing) ----
     int (*dirty_ram_dispatch)(CPUState* ctx, u32 pc, u32 return_pc);
 

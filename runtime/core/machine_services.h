@@ -1,11 +1,10 @@
-// What the machine core calls in the other subsystems: the serial port, CD-ROM, SPU, GPU
-// and MDEC, the widescreen engine, diagnostics, the frontend, machine state, and the
+// The names the machine core uses of the other subsystems: the serial port, CD-ROM, SPU,
+// GPU and MDEC, the widescreen engine, diagnostics, the frontend, machine state, and the
 // guest-RAM-code layer (lockstep, precise slicing, overlay loader, interpreter). Each
-// owner defines these names in its own module. The serial port, the CD-ROM controller, the
-// SPU and the GPU are linked with the core (their own headers are included here, or their
-// names declared below and defined in their modules), and so are the diagnostics
-// declarations (runtime/diag/diag_services.h, one header for every caller); for every
-// owner that is not linked in yet, runtime/core/stand_ins.cpp supplies an inert stand-in
+// owner defines these names in its own module. The lower machine layer reaches the devices
+// through their ports (device_ports.h) and everything above it through the machine's hooks
+// (machine_hooks.h); the run layer calls the devices directly and guest code, diagnostics,
+// the frontend and machine state through the hooks, which answer inertly while unfilled
 // (reads 0, no events, nothing armed).
 #pragma once
 

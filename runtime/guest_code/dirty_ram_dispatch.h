@@ -19,7 +19,8 @@ struct CPUState;
 // guest pc (0 when the guest function returned); 0 = not handled.
 int dirty_ram_dispatch(CPUState* ctx, u32 pc, u32 stop_pc);
 // Fills the machine's hooks this layer owns: the dispatch loop hands RAM code to the
-// dispatcher above, and a state restore resyncs the interpreter. Start-up calls it before
+// dispatcher above, translated block starts offer themselves to the precise slicer, and a
+// state restore resyncs the interpreter. Start-up calls it before
 // the first dispatch; without it the loop treats RAM code as unresolved.
 void guest_code_install_hooks();
 // Runs the game's translated code for pc from interpreted code. 0: not possible (no entry,

@@ -30,6 +30,10 @@ World world;
 
 using host_rig::world;
 
+// The doubles of the hooks' owners, filled into the machine's hooks below. They have no
+// linkage, so the real owners linked into the frontend never meet them.
+namespace {
+
 // ---- Machine state ----
 // In a namespace of their own: the frontend links machine state, whose functions have the
 // same names; these reach the host frame only through the hooks.
@@ -149,6 +153,8 @@ int fntrace_is_game_started()
 {
     return world.game_started ? 1 : 0;
 }
+
+} // namespace
 
 namespace {
 

@@ -88,6 +88,7 @@ SyntheticImage SyntheticImage::standard()
         image.kernel_word(0x49CC + 4 * i, 0xB0B00000 | i);
     // The caller inspection's patch tables and mask bytes (synthetic_image_patches.cpp).
     add_patch_tables(image);
+    add_service_data(image);
     return image;
 }
 

@@ -47,4 +47,8 @@ private:
     std::vector<u8> bytes_;
 };
 
+// The ROM data of the service routines (formatted output, GPU services, TTY device), added
+// by standard() (synthetic_image_services.cpp).
+void add_service_data(SyntheticImage& image);
+
 } // namespace biostest

@@ -2,6 +2,7 @@
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/machine_services.h"
+#include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/machine_hooks.h"
 
 namespace ddoubles {
@@ -36,6 +37,8 @@ void fntrace_record(CPUState* ctx, u32 pc)
     if (on_dispatch)
         on_dispatch(ctx, dispatched.size(), pc);
     dispatched.push_back(pc);
+    // What the real hook does besides its records (the mod check, the text translation).
+    psx_dispatch_entry_without_diagnostics(ctx, pc);
 }
 
 u64 crash_trace_dispatch_seq_get()
@@ -48,8 +51,8 @@ u32 crash_trace_dispatch_ring_get(u32 index)
     return dispatched.empty() ? 0 : dispatched[index % dispatched.size()];
 }
 
-// Weak: a test that links the real slicer gets it instead.
-__attribute__((weak)) int psx_slice_block_impl(CPUState* ctx, u32 block_pc, u32 block_instructions, int)
+// The slicer, doubled: a test that wants it fills the machine's slicer hook with it.
+int ddoubles::slice_block(CPUState* ctx, u32 block_pc, u32 block_instructions, int)
 {
     slice_offers.emplace_back(block_pc, block_instructions);
     if (static_cast<int>(slice_offers.size()) - 1 != slice_take_offer)
