@@ -177,6 +177,15 @@ struct LauncherNetplayState {
     int rollback;
     int input_delay;
     int input_prediction;
+    /* The lobby room: the public address (asked once), the two dialogs it opens, and the
+       manual/relay switches of the match options. */
+    char public_ip[64];
+    bool public_ip_fetched;
+    bool open_settings;
+    bool open_mods;
+    bool manual_delay;
+    bool manual_prediction;
+    bool relay_forced;
 };
 
 struct LauncherModel;

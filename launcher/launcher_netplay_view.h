@@ -12,6 +12,10 @@ struct TavrixLauncherCNetplayCallbacks;
 void draw_netplay(LauncherModel* model, const LauncherTheme* theme);
 // The "Host Lobby" dialog, drawn every frame; it opens while the model asks for it.
 void draw_netplay_host_modal(LauncherModel* model, const LauncherTheme* theme);
+// The "LOBBY" dialog while the user is in a netplay lobby, and one row of its seat tables.
+void draw_netplay_room_modal(LauncherModel* model, const LauncherTheme* theme);
+// The input delay the host sets at Play from the highest peer latency (ms).
+int np_auto_input_delay(int latency_ms, bool rollback, bool relay);
 // Whether a port text is 1-65535 in digits only (the check stops past 65535).
 bool np_host_port_ok(const char* text);
 void np_refresh_host_ip(LauncherModel* model);

@@ -374,7 +374,7 @@ void dialogs(LauncherModel* m, const LauncherTheme* th)
     draw_netplay_host_modal(m, th);
     draw_tpak_modal(m, th);
     draw_netplay_dialogs(m, th, 1);
-    // (And the lobby room dialog here.)
+    draw_netplay_room_modal(m, th);
     if (modal("Restore default settings?", m->restore_confirm_open)) {
         ImGui::PushTextWrapPos(ImGui::GetFontSize() * 28);
         ImGui::TextUnformatted("This resets display, audio, controller, and launcher choices. Your selected ROM, "

@@ -289,4 +289,62 @@ TEST_F(ModScreensWindow, TheHostDialogShowsTheRefusalOfTheService)
     EXPECT_EQ(service.created[0].rfind("Tester's Lobby@192.168.1.20:", 0), 0u) << service.created[0];
 }
 
+// A lobby the user hosts with one guest 90 ms away; the service refuses to start.
+struct HostedLobby {
+    TavrixLauncherCNetplayCallbacks table{};
+    int delay = -1, prediction = -1, starts = 0;
+    HostedLobby()
+    {
+        table.user = this;
+        table.is_connected = [](void*) { return 1; };
+        table.in_lobby = [](void*) { return 1; };
+        table.is_host = [](void*) { return 1; };
+        table.lobby_server_label = [](void*) { return "wss://lobby.example.test/ws"; };
+        table.member_count = [](void*) { return 2; };
+        table.get_member = [](void*, int i, TavrixLauncherCNetplayMember* out) {
+            if (i == 0) {
+                out->seat = 0;
+                std::snprintf(out->name, sizeof out->name, "%s", "Tester");
+                out->is_host = out->is_local = 1;
+                out->latency_ms = -1;
+                out->bios_known = out->has_scph_dump = 1;
+            } else if (i == 1) {
+                out->seat = 1;
+                std::snprintf(out->name, sizeof out->name, "%s", "Guest");
+                out->latency_ms = 90;
+                out->mods_confirmed = 1;
+                out->bios_known = out->has_scph_dump = 1;
+            } else {
+                return 0;
+            }
+            return 1;
+        };
+        table.lobby_max_players = [](void*) { return 2; };
+        table.set_input_delay = [](void* u, int d) { static_cast<HostedLobby*>(u)->delay = d; };
+        table.set_prediction = [](void* u, int p) { static_cast<HostedLobby*>(u)->prediction = p; };
+        table.start_match = [](void* u, const TavrixLauncherCSettings*) {
+            ++static_cast<HostedLobby*>(u)->starts;
+            return -1;
+        };
+    }
+};
+
+// At 1100 x 880 the "LOBBY" dialog is centred; its Play button at (770, 612).
+TEST_F(ModScreensWindow, TheLobbyRoomStartsTheMatchWithTheAutomaticDelay)
+{
+    static HostedLobby service;
+    info_.netplay_enabled = 1;
+    info_.netplay = &service.table;
+    info_.mod_provider = nullptr;
+    std::snprintf(settings_.netplay_player_name, sizeof settings_.netplay_player_name, "%s", "Tester");
+    const int r = run("size:1100x880;wait:10;click:1090,870;wait:30;shot:" + shot("room.png") +
+                      ";click:770,612;wait:10;click:1090,870;wait:30;shot:" + shot("refused.png") + ";quit");
+    EXPECT_EQ(r, TAVRIX_LAUNCHER_QUIT);
+    expect_like_golden(shot("room.png"), "netplay_lobby_room.png");
+    expect_like_golden(shot("refused.png"), "netplay_lobby_room_refused.png");
+    EXPECT_EQ(service.starts, 1);
+    EXPECT_EQ(service.delay, 6);
+    EXPECT_EQ(service.prediction, 10);
+}
+
 }  // namespace

@@ -252,3 +252,25 @@ TEST(NetplayHost, PortTextMustBeOneTo65535InDigits)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NetplayRoom, AutomaticInputDelayFollowsTheHighestLatency)
+{
+    struct Case {
+        int latency;
+        bool rollback, relay;
+        int delay;
+    };
+    const Case cases[] = {
+        {0, true, false, 3},    {49, true, false, 3},   {50, true, false, 4},   {90, true, false, 6},
+        {120, true, false, 7},  {199, true, false, 8},  {259, true, false, 9},  {260, true, false, 10},
+        {0, true, true, 7},     {90, true, true, 7},    {150, true, true, 8},   {215, true, true, 9},
+        {230, true, true, 10},  {0, false, false, 4},   {90, false, false, 6},  {1000, false, false, 20},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(np_auto_input_delay(c.latency, c.rollback, c.relay), c.delay)
+            << c.latency << " ms rollback " << c.rollback << " relay " << c.relay;
+}
+
+}  // namespace
