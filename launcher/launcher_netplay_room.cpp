@@ -434,21 +434,8 @@ void draw_netplay_room_modal(LauncherModel* m, const LauncherTheme* th)
     ImGui::PopStyleColor(4);
     if (room.am_host) {
         ImGui::SetCursorPos(ImVec2(origin.x + 140, origin.y));
-        if (ImGui::Button("Settings", ImVec2(110, 36))) {
-            if (cb->get_input_delay)
-                np.input_delay = cb->get_input_delay(cb->user);
-            np.input_delay = std::clamp(np.input_delay, 2, 20);
-            if (cb->get_prediction)
-                np.input_prediction = cb->get_prediction(cb->user);
-            np.input_prediction = std::clamp(np.input_prediction, 2, 16);
-            if (cb->get_rollback)
-                np.rollback = cb->get_rollback(cb->user) != 0;
-            if (np.lan_lobby)
-                np.relay_forced = false;
-            else if (cb->relay_forced)
-                np.relay_forced = cb->relay_forced(cb->user) != 0;
-            np.open_settings = true;
-        }
+        if (ImGui::Button("Settings", ImVec2(110, 36)))
+            np_refresh_lobby_settings(m);
     }
     if (mods) {
         ImGui::SetCursorPos(ImVec2(origin.x + (room.am_host ? 260 : 140), origin.y));
@@ -540,6 +527,8 @@ void draw_netplay_room_modal(LauncherModel* m, const LauncherTheme* th)
             cb->clear_swap_outcome(cb->user);
         }
     }
+
+    draw_lobby_dialogs(m, th, room.am_host);
 
     if (leave) {
         np.lan_lobby = np.open_settings = np.open_mods = false;

@@ -14,6 +14,10 @@ void draw_netplay(LauncherModel* model, const LauncherTheme* theme);
 void draw_netplay_host_modal(LauncherModel* model, const LauncherTheme* theme);
 // The "LOBBY" dialog while the user is in a netplay lobby, and one row of its seat tables.
 void draw_netplay_room_modal(LauncherModel* model, const LauncherTheme* theme);
+// The lobby room's "Lobby Mods" and "Lobby Settings" dialogs (drawn inside it), and the
+// refresh of the match options before the settings dialog opens.
+void draw_lobby_dialogs(LauncherModel* model, const LauncherTheme* theme, bool am_host);
+void np_refresh_lobby_settings(LauncherModel* model);
 // The input delay the host sets at Play from the highest peer latency (ms).
 int np_auto_input_delay(int latency_ms, bool rollback, bool relay);
 // Whether a port text is 1-65535 in digits only (the check stops past 65535).

@@ -292,7 +292,7 @@ TEST_F(ModScreensWindow, TheHostDialogShowsTheRefusalOfTheService)
 // A lobby the user hosts with one guest 90 ms away; the service refuses to start.
 struct HostedLobby {
     TavrixLauncherCNetplayCallbacks table{};
-    int delay = -1, prediction = -1, starts = 0;
+    int delay = -1, prediction = -1, starts = 0, mods_changed = 0;
     HostedLobby()
     {
         table.user = this;
@@ -320,6 +320,7 @@ struct HostedLobby {
             return 1;
         };
         table.lobby_max_players = [](void*) { return 2; };
+        table.lobby_mods_changed = [](void* u) { ++static_cast<HostedLobby*>(u)->mods_changed; };
         table.set_input_delay = [](void* u, int d) { static_cast<HostedLobby*>(u)->delay = d; };
         table.set_prediction = [](void* u, int p) { static_cast<HostedLobby*>(u)->prediction = p; };
         table.start_match = [](void* u, const TavrixLauncherCSettings*) {
@@ -345,6 +346,55 @@ TEST_F(ModScreensWindow, TheLobbyRoomStartsTheMatchWithTheAutomaticDelay)
     EXPECT_EQ(service.starts, 1);
     EXPECT_EQ(service.delay, 6);
     EXPECT_EQ(service.prediction, 10);
+}
+
+// The host's "Mods" button (570, 612) opens "Lobby Mods" over the mod runtime's features;
+// ticking one (FEATX, FEATY) switches it in the provider and tells the service.
+TEST_F(ModScreensWindow, TheHostPicksTheLobbyModsAndTheServiceIsTold)
+{
+    static HostedLobby service;
+    service.mods_changed = 0;
+    info_.netplay_enabled = 1;
+    info_.netplay = &service.table;
+    std::snprintf(settings_.netplay_player_name, sizeof settings_.netplay_player_name, "%s", "Tester");
+    const int r = run("size:1100x880;wait:10;click:570,612;wait:10;click:1090,870;wait:30;shot:" + shot("mods.png") +
+                      ";click:331,440;wait:10;click:1090,870;wait:30;shot:" + shot("ticked.png") + ";quit");
+    EXPECT_EQ(r, TAVRIX_LAUNCHER_QUIT);
+    expect_like_golden(shot("mods.png"), "netplay_lobby_mods.png");
+    expect_like_golden(shot("ticked.png"), "netplay_lobby_mods_ticked.png");
+    EXPECT_EQ(service.mods_changed, 1);
+    const TavrixLauncherCModProvider* p = info_.mod_provider;
+    bool fast_text = false;
+    for (int i = 0; i < p->feature_count(p->user); ++i) {
+        TavrixLauncherCModFeature f{};
+        ASSERT_TRUE(p->feature_get(p->user, i, &f));
+        if (std::string(f.id) == "fast_text")
+            fast_text = f.enabled != 0;
+    }
+    EXPECT_TRUE(fast_text);
+}
+
+// The host's "Settings" (449, 612) opens "Lobby Settings" with the service's values; the
+// input delay field is disabled until manual delay is ticked.
+TEST_F(ModScreensWindow, TheHostOpensTheLobbySettings)
+{
+    static HostedLobby service;
+    static int asked = 0;
+    asked = 0;
+    service.table.get_input_delay = [](void*) {
+        ++asked;
+        return 25;
+    };
+    info_.netplay_enabled = 1;
+    info_.netplay = &service.table;
+    info_.mod_provider = nullptr;
+    std::snprintf(settings_.netplay_player_name, sizeof settings_.netplay_player_name, "%s", "Tester");
+    const int r = run("size:1100x880;wait:10;click:449,612;wait:10;click:1090,870;wait:30;shot:" + shot("settings.png") +
+                      ";quit");
+    service.table.get_input_delay = nullptr;
+    EXPECT_EQ(r, TAVRIX_LAUNCHER_QUIT);
+    EXPECT_GE(asked, 1);
+    expect_like_golden(shot("settings.png"), "netplay_lobby_settings.png");
 }
 
 }  // namespace

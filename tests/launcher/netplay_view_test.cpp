@@ -274,3 +274,49 @@ TEST(NetplayRoom, AutomaticInputDelayFollowsTheHighestLatency)
 }
 
 }  // namespace
+
+namespace {
+
+int delay_25(void*)
+{
+    return 25;
+}
+int prediction_1(void*)
+{
+    return 1;
+}
+int rollback_off(void*)
+{
+    return 0;
+}
+int relay_on(void*)
+{
+    return 1;
+}
+
+TEST(NetplayRoom, SettingsRefreshClampsTheServiceValuesAndALanLobbyHasNoRelay)
+{
+    TavrixLauncherCNetplayCallbacks table{};
+    table.get_input_delay = delay_25;
+    table.get_prediction = prediction_1;
+    table.get_rollback = rollback_off;
+    table.relay_forced = relay_on;
+    TavrixLauncherCGameInfo info = launcher_test::psx_info();
+    info.netplay_enabled = 1;
+    info.netplay = &table;
+    auto m = launcher_test::make_model(nullptr, &info);
+    EXPECT_EQ(m->np.rollback, 1);  // the defaults
+    EXPECT_EQ(m->np.input_delay, 2);
+    EXPECT_EQ(m->np.input_prediction, 6);
+    np_refresh_lobby_settings(m.get());
+    EXPECT_EQ(m->np.input_delay, 20);
+    EXPECT_EQ(m->np.input_prediction, 2);
+    EXPECT_EQ(m->np.rollback, 0);
+    EXPECT_TRUE(m->np.relay_forced);
+    EXPECT_TRUE(m->np.open_settings);
+    m->np.lan_lobby = true;
+    np_refresh_lobby_settings(m.get());
+    EXPECT_FALSE(m->np.relay_forced);
+}
+
+}  // namespace
