@@ -1,0 +1,73 @@
+// The debug server's one command table, in name order: the server checks the order at
+// start-up and finds a name by halves. Two names may share a handler.
+#include <cstring>
+
+#include "runtime/diag/debug_commands.h"
+#include "runtime/diag/debug_server_internal.h"
+
+using namespace dbgcmd;
+
+const DebugCommand g_debug_commands[] = {
+    {"clear_input", cmd_clear_input},
+    {"continue", cmd_continue},
+    {"dump_ram", cmd_read_ram},
+    {"game_options", cmd_game_options},
+    {"get_registers", cmd_get_registers},
+    {"idle_skip", cmd_idle_skip},
+    {"input_route_append", cmd_input_route_append},
+    {"input_route_clear", cmd_input_route_clear},
+    {"input_route_start", cmd_input_route_start},
+    {"input_route_status", cmd_input_route_status},
+    {"input_route_stop", cmd_input_route_stop},
+    {"lockstep", cmd_lockstep},
+    {"lockstep_func", cmd_lockstep_func},
+    {"mem_words", cmd_mem_words},
+    {"pause", cmd_pause},
+    {"ping", cmd_ping},
+    {"press", cmd_press},
+    {"quit", cmd_quit},
+    {"read_ram", cmd_read_ram},
+    {"run_to_frame", cmd_run_to_frame},
+    {"savestate", cmd_savestate},
+    {"savestate_status", cmd_savestate_status},
+    {"set_input", cmd_set_input},
+    {"step", cmd_step},
+    {"turbo", cmd_turbo},
+    {"turbo_state", cmd_turbo_state},
+    {"write_ram", cmd_write_ram},
+    {"xlate", cmd_xlate},
+    {nullptr, nullptr},
+};
+
+size_t debug_command_count()
+{
+    return sizeof g_debug_commands / sizeof g_debug_commands[0] - 1;
+}
+
+bool debug_command_table_is_sorted(const DebugCommand* table, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        if (table[i].name == nullptr || table[i].handler == nullptr)
+            return false;
+        if (i > 0 && std::strcmp(table[i - 1].name, table[i].name) >= 0)
+            return false;
+    }
+    return true;
+}
+
+const DebugCommand* debug_command_find(const char* name)
+{
+    size_t lo = 0;
+    size_t hi = debug_command_count();
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        const int c = std::strcmp(g_debug_commands[mid].name, name);
+        if (c == 0)
+            return &g_debug_commands[mid];
+        if (c < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return nullptr;
+}

@@ -1,0 +1,46 @@
+// The debug server's command handlers, by family; the table in debug_commands.cpp names
+// them. Each takes the request id and the whole request line and answers only by appending
+// reply text.
+#pragma once
+
+#include "runtime/core/psx_types.h"
+
+namespace dbgcmd {
+
+// ---- Control ----
+void cmd_ping(int id, const char* request);
+void cmd_quit(int id, const char* request);
+void cmd_pause(int id, const char* request);
+void cmd_continue(int id, const char* request);
+void cmd_step(int id, const char* request);
+void cmd_run_to_frame(int id, const char* request);
+void cmd_press(int id, const char* request);
+void cmd_set_input(int id, const char* request);
+void cmd_clear_input(int id, const char* request);
+void cmd_input_route_clear(int id, const char* request);
+void cmd_input_route_append(int id, const char* request);
+void cmd_input_route_start(int id, const char* request);
+void cmd_input_route_stop(int id, const char* request);
+void cmd_input_route_status(int id, const char* request);
+void cmd_turbo(int id, const char* request);
+void cmd_turbo_state(int id, const char* request);
+void cmd_savestate(int id, const char* request);
+void cmd_savestate_status(int id, const char* request);
+void cmd_read_ram(int id, const char* request);
+void cmd_write_ram(int id, const char* request);
+void cmd_mem_words(int id, const char* request);
+void cmd_get_registers(int id, const char* request);
+void cmd_lockstep(int id, const char* request);
+void cmd_lockstep_func(int id, const char* request);
+void cmd_idle_skip(int id, const char* request);
+void cmd_game_options(int id, const char* request);
+void cmd_xlate(int id, const char* request);
+
+} // namespace dbgcmd
+
+// The input steering the control commands set, as the pad sampler would read it: the
+// button override for this frame (0xFFFFFFFF for none; a timed press counts down one frame
+// per call), the four stick bytes (1 while overridden), the turbo flag.
+u32 debug_server_get_input_override();
+int debug_server_get_axis_override(u8* sticks);
+int debug_server_turbo_enabled();
