@@ -212,20 +212,18 @@ struct Pending {
     std::chrono::steady_clock::time_point since;
 };
 
-// Takes a whole line out of a connection's data: up to the first line feed (a carriage
-// return before it removed), or the first 8,191 bytes when no line feed came.
-bool take_line(std::string& data, std::string* line)
+// Takes a whole line out of a connection's data: up to the first line feed, a carriage
+// return before it removed. 1: a line; 0: not yet; -1: 8,191 bytes came without a line feed
+// (refused: a request cut short could run something other than what was sent).
+int take_line(const std::string& data, std::string* line)
 {
-    size_t lf = data.find('\n');
-    if (lf == std::string::npos && data.size() < kDebugRequestMax)
-        return false;
-    size_t end = lf == std::string::npos ? kDebugRequestMax : lf;
-    if (end > kDebugRequestMax)
-        end = kDebugRequestMax;
-    *line = data.substr(0, end);
+    const size_t lf = data.find('\n');
+    if (lf == std::string::npos || lf > kDebugRequestMax)
+        return data.size() >= kDebugRequestMax ? -1 : 0;
+    *line = data.substr(0, lf);
     if (!line->empty() && line->back() == '\r')
         line->pop_back();
-    return true;
+    return 1;
 }
 
 void io_thread_main(Server* sp)
@@ -259,9 +257,14 @@ void io_thread_main(Server* sp)
                 break;
             }
             std::string line;
-            if (take_line(p.data, &line)) {
-                if (!line.empty())
+            const int got = take_line(p.data, &line);
+            if (got != 0) {
+                if (got < 0) {
+                    static const char kLong[] = "{\"id\":0,\"ok\":false,\"error\":\"request line too long\"}\n";
+                    send_text(p.socket, kLong, sizeof kLong - 1);
+                } else if (!line.empty()) {
                     serve_request(s, p.socket, line);
+                }
                 pending.erase(pending.begin() + static_cast<long>(i));
                 continue;
             }
@@ -442,10 +445,9 @@ void debug_server_poll()
     if (!request.empty()) {
         char name[64];
         if (json_get_str(request.c_str(), "cmd", name, sizeof name) == nullptr) {
+            // A bare line names its command in its first word; the rest carries the token.
             std::snprintf(name, sizeof name, "%s", request.c_str());
-            size_t n = std::strlen(name);
-            while (n > 0 && (name[n - 1] == '\r' || name[n - 1] == ' '))
-                name[--n] = '\0';
+            name[std::strcspn(name, " \r")] = '\0';
         }
         const int id = json_get_int(request.c_str(), "id", 0);
         const DebugCommand* cmd = debug_command_find(name);
