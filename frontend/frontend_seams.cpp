@@ -13,6 +13,7 @@
 #include "frontend/startup.h"
 #include "runtime/core/machine_hooks.h"
 #include "runtime/diag/debug_server.h"
+#include "runtime/sound/psx_sdl_audio.h"
 #include "runtime/diag/audio_trace.h"
 #include "runtime/diag/crash_trace.h"
 #include "runtime/diag/diag_hooks.h"
@@ -39,6 +40,7 @@ void seam_crash_trace_install_handlers()
     g_diag_hooks.stack_profile_json = stack_profile_json;
     g_diag_hooks.present_slow_count = &g_present_slow_count;
     g_diag_hooks.present_vsync_disabled = &g_present_vsync_disabled;
+    g_diag_hooks.audio_out_stats = psx_audio_out_stats;
     psx_crash_trace_install_handlers();
 }
 void seam_starvation_ring_reset()

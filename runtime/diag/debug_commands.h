@@ -36,11 +36,40 @@ void cmd_idle_skip(int id, const char* request);
 void cmd_game_options(int id, const char* request);
 void cmd_xlate(int id, const char* request);
 
+// ---- Trace rings ----
+void cmd_fntrace_arm(int id, const char* request);
+void cmd_fntrace_arm_clear(int id, const char* request);
+void cmd_fntrace_armed(int id, const char* request);
+void cmd_fntrace_clear(int id, const char* request);
+void cmd_fntrace_dump(int id, const char* request);
+void cmd_unknown_dispatch_log(int id, const char* request);
+void cmd_bioscall_dump(int id, const char* request);
+void cmd_parity_ctl(int id, const char* request);
+void cmd_parity_dump(int id, const char* request);
+void cmd_devtrace_ctl(int id, const char* request);
+void cmd_devtrace_dump(int id, const char* request);
+void cmd_event_ring_clear(int id, const char* request);
+void cmd_event_ring_tail(int id, const char* request);
+void cmd_event_ring_dump(int id, const char* request);
+void cmd_audio_events(int id, const char* request);
+void cmd_audio_wav(int id, const char* request);
+void cmd_audio_stats(int id, const char* request);
+void cmd_latency(int id, const char* request);
+void cmd_card_read_summary(int id, const char* request);
+void cmd_card_read_summary_reset(int id, const char* request);
+void cmd_card_data_writes(int id, const char* request);
+void cmd_card_data_writes_reset(int id, const char* request);
+void cmd_starv_ring(int id, const char* request);
+void cmd_freeze_check(int id, const char* request);
+
 } // namespace dbgcmd
 
 // The input steering the control commands set, as the pad sampler would read it: the
 // button override for this frame (0xFFFFFFFF for none; a timed press counts down one frame
 // per call), the four stick bytes (1 while overridden), the turbo flag.
+// Records the function-entry ring has taken (it has no producer in this program: 0).
+u64 debug_fn_entry_total();
+
 u32 debug_server_get_input_override();
 int debug_server_get_axis_override(u8* sticks);
 int debug_server_turbo_enabled();
