@@ -62,12 +62,36 @@ void cmd_card_data_writes_reset(int id, const char* request);
 void cmd_starv_ring(int id, const char* request);
 void cmd_freeze_check(int id, const char* request);
 
+// ---- Dispatch, function trace, history and profiling ----
+void cmd_dispatch_stats(int id, const char* request);
+void cmd_dispatch_check(int id, const char* request);
+void cmd_dispatch_tail(int id, const char* request);
+void cmd_fn_stats(int id, const char* request);
+void cmd_fn_clear(int id, const char* request);
+void cmd_fn_disable(int id, const char* request);
+void cmd_fn_filter(int id, const char* request);
+void cmd_fn_entry_tail(int id, const char* request);
+void cmd_fn_entry_dump(int id, const char* request);
+void cmd_fn_exit_dump(int id, const char* request);
+void cmd_a0_history(int id, const char* request);
+void cmd_c0_history(int id, const char* request);
+void cmd_history(int id, const char* request);
+void cmd_first_failure(int id, const char* request);
+void cmd_capture_freeze(int id, const char* request);
+void cmd_hle_dump(int id, const char* request);
+void cmd_chain_trace(int id, const char* request);
+void cmd_synth_recurse(int id, const char* request);
+void cmd_ce_profile(int id, const char* request);
+void cmd_stack_profile(int id, const char* request);
+void cmd_phase_profile(int id, const char* request);
+void cmd_phase_hot(int id, const char* request);
+
 } // namespace dbgcmd
 
 // The input steering the control commands set, as the pad sampler would read it: the
 // button override for this frame (0xFFFFFFFF for none; a timed press counts down one frame
 // per call), the four stick bytes (1 while overridden), the turbo flag.
-// Records the function-entry ring has taken (it has no producer in this program: 0).
+// Records the function-entry ring has taken.
 u64 debug_fn_entry_total();
 
 u32 debug_server_get_input_override();

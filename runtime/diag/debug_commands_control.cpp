@@ -454,8 +454,3 @@ int debug_server_turbo_enabled()
 {
     return dbgcmd::s_input.turbo ? 1 : 0;
 }
-
-u64 debug_fn_entry_total()
-{
-    return 0;
-}

@@ -21,6 +21,7 @@
 #include "runtime/diag/crash_records_internal.h"
 #include "runtime/diag/crash_trace.h"
 #include "runtime/diag/debug_commands.h"
+#include "runtime/diag/debug_history.h"
 #include "runtime/diag/diag_hooks.h"
 #include "runtime/diag/debug_server.h"
 #include "runtime/diag/debug_server_internal.h"
@@ -633,9 +634,41 @@ void cmd_freeze_check(int id, const char* request)
     const SioIrqRecord* irq_ring = nullptr;
     u32 irq_index = 0;
     const u32 sio_irq_total = sio_get_irq_ring(&irq_ring, &irq_index);
-    // The function-entry ring has no producer in this program, so the histogram over it is
-    // empty and the recent values are 0.
+    // A histogram of the functions entered most recently (the function-entry ring).
     const u64 fn_entry_total = debug_fn_entry_total();
+    const FnEntryRecord* ring = debug_fn_entry_ring();
+    struct Slot {
+        u32 func;
+        u32 count;
+    } slots[16];
+    int used = 0;
+    u32 recent_min = 0, recent_max = 0, recent_total = 0;
+    if (ring != nullptr) {
+        const u64 n = std::min<u64>({static_cast<u64>(window), fn_entry_total, kFnRingEntries});
+        for (u64 q = fn_entry_total - n; q < fn_entry_total; ++q) {
+            const u32 f = ring[q & (kFnRingEntries - 1)].func;
+            recent_min = recent_total == 0 ? f : std::min(recent_min, f);
+            recent_max = recent_total == 0 ? f : std::max(recent_max, f);
+            ++recent_total;
+            int hit = -1;
+            for (int k = 0; k < used; ++k)
+                if (slots[k].func == f)
+                    hit = k;
+            if (hit >= 0) {
+                ++slots[hit].count;
+            } else if (used < 16) {
+                slots[used++] = Slot{f, 1};
+            } else {
+                int low = 0;
+                for (int k = 1; k < 16; ++k)
+                    if (slots[k].count < slots[low].count)
+                        low = k;
+                if (slots[low].count <= 1)
+                    slots[low] = Slot{f, 1};
+            }
+        }
+        std::stable_sort(slots, slots + used, [](const Slot& a, const Slot& b) { return a.count > b.count; });
+    }
     std::string out;
     appendf(out,
             "{\"id\":%d,\"ok\":true,\"current_func\":\"0x%08X\",\"last_store_pc\":\"0x%08X\",\"total_checks\":%llu,"
@@ -676,12 +709,13 @@ void cmd_freeze_check(int id, const char* request)
             "\"recent_func_min\":\"0x%08X\",\"recent_func_max\":\"0x%08X\",\"recent_total\":%u,"
             "\"pczero_count\":%llu,\"pczero_addr\":\"0x%08X\",\"pczero_ra\":\"0x%08X\",\"pczero_in_exc\":%u,"
             "\"pczero_async_rfe\":%u,\"pczero_dirty_safe\":\"0x%08X\",",
-            0u, 0u, 0u, static_cast<ull>(g_pczero_count), g_pczero_addr, g_pczero_ra, g_pczero_in_exc, 0u,
+            recent_min, recent_max, recent_total, static_cast<ull>(g_pczero_count), g_pczero_addr, g_pczero_ra, g_pczero_in_exc, 0u,
             g_pczero_dirty_safe);
-    appendf(out,
-            "\"nestgate_depth\":%d,\"nestgate_rfepend\":%d,\"nestgate_escreason\":%d,\"nestgate_iec\":%d,"
-            "\"hist\":[]}",
+    appendf(out, "\"nestgate_depth\":%d,\"nestgate_rfepend\":%d,\"nestgate_escreason\":%d,\"nestgate_iec\":%d,\"hist\":[",
             0, 0, 0, 0);
+    for (int k = 0; k < used && out.size() <= 8128; ++k)
+        appendf(out, "%s{\"func\":\"0x%08X\",\"count\":%u}", k ? "," : "", slots[k].func, slots[k].count);
+    out += "]}";
     debug_server_send_line(out.c_str());
 }
 

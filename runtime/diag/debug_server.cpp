@@ -23,6 +23,7 @@
 
 #include "runtime/core/lockstep.h"
 #include "runtime/core/machine_hooks.h"
+#include "runtime/diag/debug_history.h"
 #include "runtime/diag/debug_server_internal.h"
 #include "runtime/platform/host_socket.h"
 
@@ -358,6 +359,7 @@ int debug_server_start(const DebugServerConfig& config)
         s.state = 0;
         s.request.clear();
     }
+    debug_history_start();
     s.started = true;
     s.io_running.store(true);
     try {
@@ -392,6 +394,7 @@ int debug_server_shutdown()
     if (s.io.joinable() && s.io.get_id() != std::this_thread::get_id())
         s.io.join();
     s.listener.close();
+    debug_history_stop();
     return 0;
 }
 
