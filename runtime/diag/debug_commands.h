@@ -86,6 +86,26 @@ void cmd_stack_profile(int id, const char* request);
 void cmd_phase_profile(int id, const char* request);
 void cmd_phase_hot(int id, const char* request);
 
+// ---- Write traces ----
+void cmd_wtrace_range(int id, const char* request);
+void cmd_wtrace_add(int id, const char* request);
+void cmd_wtrace_del(int id, const char* request);
+void cmd_wtrace_disarm_all(int id, const char* request);
+void cmd_wtrace_ranges(int id, const char* request);
+void cmd_wtrace_dump(int id, const char* request);
+void cmd_wtrace_stats(int id, const char* request);
+void cmd_wtrace_clear(int id, const char* request);
+void cmd_wtrace_all_dump(int id, const char* request);
+void cmd_wtrace_all_stats(int id, const char* request);
+void cmd_wtrace_all_reset(int id, const char* request);
+void cmd_wtrace_trans_dump(int id, const char* request);
+void cmd_wtrace_trans_stats(int id, const char* request);
+void cmd_wtrace_trans_reset(int id, const char* request);
+void cmd_wtrace_boot_dump(int id, const char* request);
+void cmd_wtrace_boot_summary(int id, const char* request);
+void cmd_wtrace_boot_stats(int id, const char* request);
+void cmd_wtrace_boot_clear(int id, const char* request);
+
 } // namespace dbgcmd
 
 // The input steering the control commands set, as the pad sampler would read it: the

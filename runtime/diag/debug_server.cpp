@@ -25,6 +25,7 @@
 #include "runtime/core/machine_hooks.h"
 #include "runtime/diag/debug_history.h"
 #include "runtime/diag/debug_server_internal.h"
+#include "runtime/diag/debug_write_traces.h"
 #include "runtime/platform/host_socket.h"
 
 CPUState* g_debug_cpu = nullptr;
@@ -360,6 +361,7 @@ int debug_server_start(const DebugServerConfig& config)
         s.request.clear();
     }
     debug_history_start();
+    debug_write_traces_start();
     s.started = true;
     s.io_running.store(true);
     try {
@@ -395,6 +397,7 @@ int debug_server_shutdown()
         s.io.join();
     s.listener.close();
     debug_history_stop();
+    debug_write_traces_stop();
     return 0;
 }
 
