@@ -585,4 +585,33 @@ TEST_F(DebugGuest, SavestateRequestsAndReports)
                                  std::regex(R"(\{"id":0,"ok":true,"frame":\d+,.*\}\n)")));
 }
 
+TEST_F(DebugGuest, AWatchedWriteOfTheRunningGuestIsTraced)
+{
+    const u32 passes = program_.symbol("passes") & 0x1FFFFFFF;
+    EXPECT_EQ(ask("wtrace_range", 1, ",\"lo\":\"" + hex(passes) + "\",\"hi\":\"" + hex(passes + 4) + "\""),
+              "{\"id\":1,\"ok\":true,\"lo\":\"" + hex(passes) + "\",\"hi\":\"" + hex(passes + 4) + "\"}\n");
+    EXPECT_EQ(ask("wtrace_clear", 2), "{\"id\":2,\"ok\":true}\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string dump = ask("wtrace_dump", 3, ",\"count\":2,\"newest\":1");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(dump, m, std::regex(R"re(\{"seq":(\d+),"addr":"0x([0-9A-F]{8})","old":"0x([0-9A-F]{8})","new":"0x([0-9A-F]{8})","ra":"0x[0-9A-F]{8}","func":"0x[0-9A-F]{8}","pc":"0x([0-9A-F]{8})",.*"sp":"0x801FF[0-9A-F]{3}",.*"w":4,"dma_ch":-1\})re")))
+        << dump.substr(0, 600);
+    EXPECT_EQ(std::stoul(m[2], nullptr, 16), passes);
+    EXPECT_EQ(std::stoul(m[4], nullptr, 16), std::stoul(m[3], nullptr, 16) + 1) << "passes = passes + 1";
+    const u32 pc = static_cast<u32>(std::stoul(m[5], nullptr, 16));
+    EXPECT_GE(pc, program_.symbol("main"));
+    EXPECT_LT(pc, program_.symbol("main") + 0x100) << "the store in main's loop";
+    EXPECT_TRUE(contains(dump, "\"emitted\":2}")) << dump.substr(dump.size() - 40);
+    EXPECT_TRUE(std::regex_search(ask("wtrace_stats", 4), std::regex(R"("total":[1-9]\d*,"capacity":262144,"oldest_seq":0,"newest_seq":\d+,"ranges":1\})")));
+    EXPECT_TRUE(contains(ask("wtrace_trans_dump", 5, ",\"count\":1,\"newest\":1"), "\"addr\":\"" + hex(passes) + "\"")) << "every write changes the value";
+    EXPECT_TRUE(contains(ask("wtrace_all_dump", 6, ",\"count\":1,\"newest\":1,\"addr_lo\":\"" + hex(passes) + "\""),
+                         "\"addr\":\"" + hex(passes) + "\""));
+    EXPECT_TRUE(contains(ask("wtrace_boot_dump", 7, ",\"count\":1"), "\"addr\":\"" + hex(passes) + "\"")) << "before the game start";
+    // Disarmed, the stores no longer reach the recorder.
+    EXPECT_EQ(ask("wtrace_disarm_all", 8), "{\"id\":8,\"ok\":true}\n");
+    EXPECT_EQ(ask("wtrace_clear", 8), "{\"id\":8,\"ok\":true}\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(contains(ask("wtrace_stats", 9), "\"total\":0,"));
+}
+
 } // namespace
