@@ -106,6 +106,16 @@ void cmd_wtrace_boot_summary(int id, const char* request);
 void cmd_wtrace_boot_stats(int id, const char* request);
 void cmd_wtrace_boot_clear(int id, const char* request);
 
+// ---- I/O register traces ----
+void cmd_rtrace_arm(int id, const char* request);
+void cmd_rtrace_ranges(int id, const char* request);
+void cmd_rtrace_stats(int id, const char* request);
+void cmd_rtrace_dump(int id, const char* request);
+void cmd_rtrace_clear(int id, const char* request);
+void cmd_mmio_dump(int id, const char* request);
+void cmd_mmio_clear(int id, const char* request);
+void cmd_record_reads_dump(int id, const char* request);
+
 } // namespace dbgcmd
 
 // The input steering the control commands set, as the pad sampler would read it: the

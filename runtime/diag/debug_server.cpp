@@ -24,6 +24,7 @@
 #include "runtime/core/lockstep.h"
 #include "runtime/core/machine_hooks.h"
 #include "runtime/diag/debug_history.h"
+#include "runtime/diag/debug_io_traces.h"
 #include "runtime/diag/debug_server_internal.h"
 #include "runtime/diag/debug_write_traces.h"
 #include "runtime/platform/host_socket.h"
@@ -362,6 +363,7 @@ int debug_server_start(const DebugServerConfig& config)
     }
     debug_history_start();
     debug_write_traces_start();
+    debug_io_traces_start();
     s.started = true;
     s.io_running.store(true);
     try {
@@ -398,6 +400,7 @@ int debug_server_shutdown()
     s.listener.close();
     debug_history_stop();
     debug_write_traces_stop();
+    debug_io_traces_stop();
     return 0;
 }
 
