@@ -115,6 +115,8 @@ TEST_F(DebugHistory, DispatchAnswersAndFixedEmptyStores)
               "{\"id\":1,\"ok\":true,\"ce\":{\"cur_frame\":4294967295,\"cur_entries\":0,\"cur_max_kb\":0,\"trip\":{\"frame\":0,"
               "\"kb\":0,\"base\":\"0x0\",\"dealloc\":\"0x0\",\"sp\":\"0x0\"},\"frames\":[]}}\n");
     EXPECT_EQ(ask("stack_profile").rfind("{\"id\":1,\"ok\":true,\"sp\":", 0), 0u);
+    EXPECT_TRUE(std::regex_match(ask("a0_history"), std::regex(R"(\{"id":1,"ok":true,"count":\d+,"uploads":\[.*\]\}\n)")));
+    EXPECT_TRUE(std::regex_match(ask("c0_history"), std::regex(R"(\{"id":1,"ok":true,"count":\d+,"reads":\[.*\]\}\n)")));
 
     s_frame_count = 5;
     EXPECT_EQ(ask("capture_freeze", ",\"frame\":0"), "{\"id\":1,\"ok\":true,\"freeze_frame\":0,\"cur_frame\":5,\"frozen\":0}\n");
