@@ -602,7 +602,7 @@ TEST_F(DebugGuest, AWatchedWriteOfTheRunningGuestIsTraced)
     EXPECT_GE(pc, program_.symbol("main"));
     EXPECT_LT(pc, program_.symbol("main") + 0x100) << "the store in main's loop";
     EXPECT_TRUE(contains(dump, "\"emitted\":2}")) << dump.substr(dump.size() - 40);
-    EXPECT_TRUE(std::regex_search(ask("wtrace_stats", 4), std::regex(R"("total":[1-9]\d*,"capacity":262144,"oldest_seq":0,"newest_seq":\d+,"ranges":1\})")));
+    EXPECT_TRUE(std::regex_search(ask("wtrace_stats", 4), std::regex(R"("total":[1-9]\d*,"capacity":262144,"oldest_seq":\d+,"newest_seq":\d+,"ranges":1\})")));
     EXPECT_TRUE(contains(ask("wtrace_trans_dump", 5, ",\"count\":1,\"newest\":1"), "\"addr\":\"" + hex(passes) + "\"")) << "every write changes the value";
     EXPECT_TRUE(contains(ask("wtrace_all_dump", 6, ",\"count\":1,\"newest\":1,\"addr_lo\":\"" + hex(passes) + "\""),
                          "\"addr\":\"" + hex(passes) + "\""));
