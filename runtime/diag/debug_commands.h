@@ -116,6 +116,17 @@ void cmd_mmio_dump(int id, const char* request);
 void cmd_mmio_clear(int id, const char* request);
 void cmd_record_reads_dump(int id, const char* request);
 
+// ---- Thread, context and restore traces ----
+void cmd_thread_trace(int id, const char* request);
+void cmd_thread_trace_clear(int id, const char* request);
+void cmd_thread_ctx_ring(int id, const char* request);
+void cmd_sp_ring(int id, const char* request);
+void cmd_restore_trace(int id, const char* request);
+void cmd_restore_trace_window(int id, const char* request);
+void cmd_restore_trace_clear(int id, const char* request);
+void cmd_probe_trace(int id, const char* request);
+void cmd_probe_clear(int id, const char* request);
+
 } // namespace dbgcmd
 
 // The input steering the control commands set, as the pad sampler would read it: the

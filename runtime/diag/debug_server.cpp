@@ -26,6 +26,7 @@
 #include "runtime/diag/debug_history.h"
 #include "runtime/diag/debug_io_traces.h"
 #include "runtime/diag/debug_server_internal.h"
+#include "runtime/diag/debug_thread_traces.h"
 #include "runtime/diag/debug_write_traces.h"
 #include "runtime/platform/host_socket.h"
 
@@ -364,6 +365,7 @@ int debug_server_start(const DebugServerConfig& config)
     debug_history_start();
     debug_write_traces_start();
     debug_io_traces_start();
+    debug_thread_traces_start();
     s.started = true;
     s.io_running.store(true);
     try {
@@ -401,6 +403,7 @@ int debug_server_shutdown()
     debug_history_stop();
     debug_write_traces_stop();
     debug_io_traces_stop();
+    debug_thread_traces_stop();
     return 0;
 }
 
