@@ -127,6 +127,12 @@ void cmd_restore_trace_clear(int id, const char* request);
 void cmd_probe_trace(int id, const char* request);
 void cmd_probe_clear(int id, const char* request);
 
+// ---- Saved-register trace ----
+void cmd_sreg_trace_dump(int id, const char* request);
+void cmd_sreg_trace_find(int id, const char* request);
+void cmd_sreg_trace_stats(int id, const char* request);
+void cmd_sreg_trace_clear(int id, const char* request);
+
 } // namespace dbgcmd
 
 // The input steering the control commands set, as the pad sampler would read it: the

@@ -47,6 +47,53 @@ u64 s_restore_trace_seq = 0;
 ProbeEvent s_probe_trace[kRing];
 u64 s_probe_trace_seq = 0;
 
+u32 ram_word(u32 address);
+
+// The saved-register trace: one entry per context save (reason 1), with the thread's
+// s-registers beside the ones it had at its previous save. The last-values table is keyed
+// by the control block, 16 blocks at most (a kernel has far fewer).
+constexpr u32 kSregEntries = 262144;
+SregEvent* s_sreg_trace = nullptr;
+u64 s_sreg_trace_seq = 0;
+struct SregLast {
+    u32 tcb;
+    u32 s[4];
+};
+SregLast s_sreg_last[16];
+constexpr u32 kYieldEntries[3] = {0x800223E0, 0x800171D4, 0x8005B40C};
+
+void sreg_record(const CPUState* ctx, u32 tcb, u8 reason)
+{
+    if (s_sreg_trace == nullptr || ctx == nullptr)
+        return;
+    SregEvent& e = s_sreg_trace[s_sreg_trace_seq % kSregEntries];
+    e = SregEvent{};
+    e.seq = s_sreg_trace_seq++;
+    e.tcb = tcb;
+    e.func = g_debug_current_func_addr;
+    e.ra = ctx->gpr[31];
+    e.sp = ctx->gpr[29];
+    for (int i = 0; i < 8; ++i)
+        e.s[i] = ctx->gpr[16 + i];
+    SregLast* last = nullptr;
+    for (SregLast& l : s_sreg_last)
+        if (l.tcb == tcb || (last == nullptr && l.tcb == 0))
+            last = &l;
+    if (last != nullptr) {
+        if (last->tcb == tcb)
+            std::memcpy(e.prev_s, last->s, sizeof e.prev_s);
+        last->tcb = tcb;
+        std::memcpy(last->s, e.s, sizeof last->s);
+    }
+    for (int i = 0; i < 4; ++i)
+        e.a[i] = ctx->gpr[4 + i];
+    static const u32 kOffsets[7] = {0x10, 0x14, 0x18, 0x1C, 0x20, 0x28, 0x40};
+    for (int i = 0; i < 7; ++i)
+        e.stk[i] = ram_word(e.sp + kOffsets[i]);
+    e.frame = static_cast<u32>(s_frame_count);
+    e.reason = reason;
+}
+
 // A guest word read from RAM only (a block address elsewhere reads 0, never a register).
 u32 ram_word(u32 address)
 {
@@ -184,6 +231,8 @@ void debug_server_log_thread_event(u32 kind, CPUState* ctx, u32 current_tcb, u32
     e.imask = i_mask;
     e.frame = static_cast<u32>(s_frame_count);
     e.in_exc = psx_get_in_exception() != 0 ? 1 : 0;
+    if (kind == 1)
+        sreg_record(ctx, current_tcb, 1);
 }
 
 void debug_server_log_restore_event(u32 kind, u32 pc, u32 status)
@@ -199,6 +248,8 @@ void debug_server_log_restore_event(u32 kind, u32 pc, u32 status)
 
 void debug_thread_traces_start()
 {
+    if (s_sreg_trace == nullptr)
+        s_sreg_trace = static_cast<SregEvent*>(std::calloc(kSregEntries, sizeof(SregEvent)));
     g_machine_hooks.debug_server_log_thread_event = debug_server_log_thread_event;
     g_machine_hooks.debug_server_log_restore_event = debug_server_log_restore_event;
 }
@@ -412,6 +463,160 @@ void cmd_probe_clear(int id, const char*)
 {
     std::memset(s_probe_trace, 0, sizeof s_probe_trace);
     s_probe_trace_seq = 0;
+    debug_reply_ok(id);
+}
+
+namespace {
+
+bool yield_entry(u32 func)
+{
+    return func == kYieldEntries[0] || func == kYieldEntries[1] || func == kYieldEntries[2];
+}
+
+bool hex_field(const char* request, const char* name, u32* value)
+{
+    char text[32];
+    return json_get_str(request, name, text, sizeof text) != nullptr && debug_parse_hex(text, value);
+}
+
+const SregEvent* sreg_at(u64 q)
+{
+    const SregEvent* e = s_sreg_trace ? &s_sreg_trace[q % kSregEntries] : nullptr;
+    return e != nullptr && e->seq == q ? e : nullptr;
+}
+
+} // namespace
+
+void cmd_sreg_trace_dump(int id, const char* request)
+{
+    const u64 total = s_sreg_trace_seq;
+    const u64 available = std::min<u64>(total, kSregEntries);
+    const u64 oldest = total - available;
+    const int count = std::clamp(json_get_int(request, "count", 256), 1, 4096);
+    const bool newest = json_get_int(request, "newest", 0) != 0;
+    u32 tcb = 0, func_lo = 0, func_hi = 0xFFFFFFFF;
+    const bool has_tcb = hex_field(request, "tcb", &tcb);
+    hex_field(request, "func_lo", &func_lo);
+    hex_field(request, "func_hi", &func_hi);
+    u64 frame_lo = 0, frame_hi = 0xFFFFFFFF, seq_lo = 0;
+    parse_u64_field(request, "frame_lo", &frame_lo);
+    parse_u64_field(request, "frame_hi", &frame_hi);
+    const bool filtering = has_tcb || func_lo != 0 || frame_lo != 0 || func_hi != 0xFFFFFFFF || frame_hi != 0xFFFFFFFF;
+    u64 s;
+    if (parse_u64_field(request, "seq_lo", &seq_lo))
+        s = std::clamp(seq_lo, oldest, total);
+    else if (filtering)
+        s = oldest;
+    else
+        s = std::max<u64>(oldest, total > static_cast<u64>(count) ? total - static_cast<u64>(count) : 0);
+    const size_t limit = static_cast<size_t>(count) * 1024 - 768;
+    std::string out;
+    appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%llu,\"oldest_seq\":%llu,\"entries\":[", id,
+            static_cast<ull>(total), static_cast<ull>(available), static_cast<ull>(oldest));
+    int emitted = 0;
+    auto consider = [&](u64 q) {
+        const SregEvent* e = sreg_at(q);
+        if (e == nullptr || out.size() >= limit)
+            return;
+        if (filtering && ((has_tcb && e->tcb != tcb) || e->func < func_lo || e->func >= func_hi || e->frame < frame_lo ||
+                          e->frame > frame_hi))
+            return;
+        appendf(out,
+                "%s{\"seq\":%llu,\"tcb\":\"0x%08X\",\"func\":\"0x%08X\",\"ra\":\"0x%08X\",\"sp\":\"0x%08X\",\"s0\":\"0x%08X\","
+                "\"s1\":\"0x%08X\",\"s2\":\"0x%08X\",\"s3\":\"0x%08X\",\"s4\":\"0x%08X\",\"s5\":\"0x%08X\",\"s6\":\"0x%08X\","
+                "\"s7\":\"0x%08X\",\"prev_s0\":\"0x%08X\",\"prev_s1\":\"0x%08X\",\"prev_s2\":\"0x%08X\",\"prev_s3\":\"0x%08X\",",
+                emitted ? "," : "", static_cast<ull>(e->seq), e->tcb, e->func, e->ra, e->sp, e->s[0], e->s[1], e->s[2],
+                e->s[3], e->s[4], e->s[5], e->s[6], e->s[7], e->prev_s[0], e->prev_s[1], e->prev_s[2], e->prev_s[3]);
+        appendf(out,
+                "\"a0\":\"0x%08X\",\"a1\":\"0x%08X\",\"a2\":\"0x%08X\",\"a3\":\"0x%08X\",\"stk10\":\"0x%08X\",\"stk14\":\"0x%08X\","
+                "\"stk18\":\"0x%08X\",\"stk1c\":\"0x%08X\",\"stk20\":\"0x%08X\",\"stk28\":\"0x%08X\",\"stk40\":\"0x%08X\","
+                "\"task_ptr\":\"0x%08X\",\"task_state\":\"0x%08X\",\"task_mode\":\"0x%08X\",\"task_submode\":\"0x%08X\","
+                "\"frame\":%u,\"reason\":%u}",
+                e->a[0], e->a[1], e->a[2], e->a[3], e->stk[0], e->stk[1], e->stk[2], e->stk[3], e->stk[4], e->stk[5],
+                e->stk[6], e->task[0], e->task[1], e->task[2], e->task[3], e->frame, e->reason);
+        ++emitted;
+    };
+    if (newest) {
+        for (u64 q = total; q > s && emitted < count; --q)
+            consider(q - 1);
+    } else {
+        for (u64 q = s; q < total && emitted < count; ++q)
+            consider(q);
+    }
+    appendf(out, "],\"emitted\":%d}", emitted);
+    debug_server_send_line(out.c_str());
+}
+
+void cmd_sreg_trace_find(int id, const char* request)
+{
+    const u64 total = s_sreg_trace_seq;
+    if (total == 0)
+        return debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"found\":false,\"total\":0,\"entries\":[]}", id);
+    const u64 available = std::min<u64>(total, kSregEntries);
+    const u64 oldest = total - available;
+    u32 tcb = 0;
+    const bool has_tcb = hex_field(request, "tcb", &tcb);
+    u64 frame_lo = 0, frame_hi = 0xFFFFFFFF;
+    parse_u64_field(request, "frame_lo", &frame_lo);
+    parse_u64_field(request, "frame_hi", &frame_hi);
+    const bool zero = json_get_int(request, "zero", 1) != 0;
+    const bool yield_only = json_get_int(request, "yield_only", 1) != 0;
+    const bool newest = json_get_int(request, "newest", 0) != 0;
+    const u64 window = static_cast<u64>(std::clamp(json_get_int(request, "window", 24), 0, 80));
+    auto match = [&](u64 q) {
+        const SregEvent* e = sreg_at(q);
+        return e != nullptr && (!has_tcb || e->tcb == tcb) && e->frame >= frame_lo && e->frame <= frame_hi &&
+               (!yield_only || yield_entry(e->func)) && (!zero || (e->s[0] == 0 && e->s[1] == 0));
+    };
+    u64 m = total;
+    for (u64 k = 0; k < available && m == total; ++k) {
+        const u64 q = newest ? total - 1 - k : oldest + k;
+        if (match(q))
+            m = q;
+    }
+    std::string out;
+    appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%llu,\"oldest_seq\":%llu,\"found\":", id,
+            static_cast<ull>(total), static_cast<ull>(available), static_cast<ull>(oldest));
+    if (m == total) {
+        out += "false,\"entries\":[]}";
+        return debug_server_send_line(out.c_str());
+    }
+    appendf(out, "true,\"match_seq\":%llu,\"match_frame\":%u,\"entries\":[", static_cast<ull>(m), sreg_at(m)->frame);
+    const u64 from = m > window ? std::max(oldest, m - window) : oldest;
+    const u64 to = std::min(total, m + window + 1);
+    const size_t limit = (2 * window + 1) * 640 - 128;
+    bool first = true;
+    for (u64 q = from; q < to && out.size() < limit; ++q) {
+        const SregEvent* e = sreg_at(q);
+        if (e == nullptr || (has_tcb && e->tcb != tcb))
+            continue;
+        appendf(out,
+                "%s{\"seq\":%llu,\"frame\":%u,\"tcb\":\"0x%08X\",\"func\":\"0x%08X\",\"ra\":\"0x%08X\",\"sp\":\"0x%08X\","
+                "\"s0\":\"0x%08X\",\"s1\":\"0x%08X\",\"s2\":\"0x%08X\",\"s3\":\"0x%08X\",\"prev_s0\":\"0x%08X\","
+                "\"prev_s1\":\"0x%08X\",\"stk10\":\"0x%08X\",\"stk14\":\"0x%08X\",\"stk18\":\"0x%08X\",\"stk1c\":\"0x%08X\","
+                "\"stk20\":\"0x%08X\",\"stk40\":\"0x%08X\",\"task_state\":\"0x%08X\",\"task_mode\":\"0x%08X\",\"reason\":%u}",
+                first ? "" : ",", static_cast<ull>(e->seq), e->frame, e->tcb, e->func, e->ra, e->sp, e->s[0], e->s[1],
+                e->s[2], e->s[3], e->prev_s[0], e->prev_s[1], e->stk[0], e->stk[1], e->stk[2], e->stk[3], e->stk[4],
+                e->stk[6], e->task[1], e->task[2], e->reason);
+        first = false;
+    }
+    out += "]}";
+    debug_server_send_line(out.c_str());
+}
+
+void cmd_sreg_trace_stats(int id, const char*)
+{
+    debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%llu,\"capacity\":%u}", id,
+                          static_cast<ull>(s_sreg_trace_seq),
+                          static_cast<ull>(std::min<u64>(s_sreg_trace_seq, kSregEntries)), kSregEntries);
+}
+
+void cmd_sreg_trace_clear(int id, const char*)
+{
+    if (s_sreg_trace)
+        std::memset(s_sreg_trace, 0, kSregEntries * sizeof(SregEvent));
+    std::memset(s_sreg_last, 0, sizeof s_sreg_last);
+    s_sreg_trace_seq = 0;
     debug_reply_ok(id);
 }
 

@@ -32,6 +32,19 @@ struct ProbeEvent {
     u8 in_exc;
 };
 
+// The saved-register trace's entry (reason 1: a context save).
+struct SregEvent {
+    u64 seq;
+    u32 tcb, func, ra, sp;
+    u32 s[8];
+    u32 prev_s[4];
+    u32 a[4];
+    u32 stk[7];   // sp + 0x10, 0x14, 0x18, 0x1C, 0x20, 0x28, 0x40
+    u32 task[4];  // no task slot is known here: 0
+    u32 frame;
+    u8 reason;
+};
+
 const char* thread_kind_name(u32 kind);
 void append_thread_entry(std::string& out, const ThreadEvent& event, bool first);
 void debug_server_log_thread_event(u32 kind, CPUState* ctx, u32 current_tcb, u32 target_tcb);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "runtime/core/machine_hooks.h"
+#include "runtime/core/memory.h"
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/diag/debug_server.h"
 #include "runtime/diag/debug_thread_traces.h"
@@ -107,6 +108,39 @@ TEST_F(DebugThreads, AContextSwitchIsTracedWithTheSavedRegisters)
     EXPECT_EQ(ask("probe_trace"), "{\"id\":1,\"ok\":true,\"total\":0,\"available\":0,\"entries\":[\n]}\n\n");
     EXPECT_EQ(ask("probe_clear"), "{\"id\":1,\"ok\":true}\n");
     EXPECT_TRUE(std::regex_match(ask("sp_ring", ",\"count\":1"), std::regex(R"(\{"id":1,"ok":true,"total":\d+,"entries":\[.*\]\}\n)")));
+}
+
+TEST_F(DebugThreads, SavedRegistersBesideTheThreadsPreviousOnes)
+{
+    install_threads({0x800C2000, 0x801FF000, 1}, {0x800C2100, 0x801FE000, 2});
+    EXPECT_EQ(ask("sreg_trace_clear"), "{\"id\":1,\"ok\":true}\n");
+    EXPECT_EQ(ask("sreg_trace_find"), "{\"id\":1,\"ok\":true,\"found\":false,\"total\":0,\"entries\":[]}\n");
+    ctx->gpr[29] = 0x801FF0F0;
+    g_psx_memory.ram[0x1FF0F0 + 0x10] = 0xAB;  // a stack word the entry copies
+    // Thread A saves three times; its s0/s1 go 1,2 -> 0,0 (the corruption to find) -> 5,6.
+    const u32 s01[3][2] = {{1, 2}, {0, 0}, {5, 6}};
+    for (const auto& v : s01) {
+        ctx->gpr[16] = v[0];
+        ctx->gpr[17] = v[1];
+        psx_save_context_to_tcb(ctx, kTcbA, 0x800C2030);
+    }
+    ctx->gpr[16] = 9;
+    psx_save_context_to_tcb(ctx, kTcbB, 0x800C2134);
+    EXPECT_EQ(ask("sreg_trace_stats"), "{\"id\":1,\"ok\":true,\"total\":4,\"available\":4,\"capacity\":262144}\n");
+    const std::string dump = ask("sreg_trace_dump", ",\"tcb\":\"0xE00\"");
+    EXPECT_TRUE(contains(dump, "\"total\":4,\"available\":4,\"oldest_seq\":0,\"entries\":[{\"seq\":0,\"tcb\":\"0x00000E00\",")) << dump.substr(0, 200);
+    EXPECT_TRUE(contains(dump, "{\"seq\":1,\"tcb\":\"0x00000E00\",\"func\":\"0x00000000\",\"ra\":") &&
+                contains(dump, "\"s0\":\"0x00000000\",\"s1\":\"0x00000000\","))
+        << dump;
+    EXPECT_TRUE(contains(dump, "\"prev_s0\":\"0x00000001\",\"prev_s1\":\"0x00000002\",")) << "the thread's previous save: " << dump;
+    EXPECT_TRUE(contains(dump, "\"stk10\":\"0x000000AB\",")) << dump;
+    EXPECT_TRUE(contains(dump, "\"reason\":1}],\"emitted\":3}")) << "block B's save is filtered out: " << dump;
+    // The first save with s0 = s1 = 0 (outside a yield entry point, so yield_only 0).
+    const std::string found = ask("sreg_trace_find", ",\"yield_only\":0,\"window\":200");
+    EXPECT_TRUE(contains(found, "\"found\":true,\"match_seq\":1,\"match_frame\":0,\"entries\":[{\"seq\":0,")) << found;
+    EXPECT_TRUE(contains(found, "{\"seq\":3,")) << "the window reaches the newest entry";
+    EXPECT_TRUE(contains(ask("sreg_trace_find"), "\"found\":false,\"entries\":[]}")) << "none at a yield entry";
+    EXPECT_TRUE(contains(ask("sreg_trace_find", ",\"yield_only\":0,\"zero\":0,\"newest\":1"), "\"match_seq\":3,"));
 }
 
 TEST(DebugThreadKinds, NamesOfTheKinds)
