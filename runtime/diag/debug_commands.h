@@ -133,6 +133,17 @@ void cmd_sreg_trace_find(int id, const char* request);
 void cmd_sreg_trace_stats(int id, const char* request);
 void cmd_sreg_trace_clear(int id, const char* request);
 
+// ---- PC probes, cycle watch and call focus ----
+void cmd_pc_probe_arm(int id, const char* request);
+void cmd_pc_probe_dump(int id, const char* request);
+void cmd_pc_probe_clear(int id, const char* request);
+void cmd_cyc_watch(int id, const char* request);
+void cmd_cyc_watch_dump(int id, const char* request);
+void cmd_cyc_watch_clear(int id, const char* request);
+void cmd_call_focus_dump(int id, const char* request);
+void cmd_call_focus_stats(int id, const char* request);
+void cmd_call_focus_reset(int id, const char* request);
+
 } // namespace dbgcmd
 
 // The input steering the control commands set, as the pad sampler would read it: the

@@ -25,6 +25,7 @@
 #include "runtime/core/machine_hooks.h"
 #include "runtime/diag/debug_history.h"
 #include "runtime/diag/debug_io_traces.h"
+#include "runtime/diag/debug_probes.h"
 #include "runtime/diag/debug_server_internal.h"
 #include "runtime/diag/debug_thread_traces.h"
 #include "runtime/diag/debug_write_traces.h"
@@ -366,6 +367,7 @@ int debug_server_start(const DebugServerConfig& config)
     debug_write_traces_start();
     debug_io_traces_start();
     debug_thread_traces_start();
+    debug_probes_start();
     s.started = true;
     s.io_running.store(true);
     try {
@@ -404,6 +406,7 @@ int debug_server_shutdown()
     debug_write_traces_stop();
     debug_io_traces_stop();
     debug_thread_traces_stop();
+    debug_probes_stop();
     return 0;
 }
 
