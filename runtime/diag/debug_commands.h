@@ -144,6 +144,17 @@ void cmd_call_focus_dump(int id, const char* request);
 void cmd_call_focus_stats(int id, const char* request);
 void cmd_call_focus_reset(int id, const char* request);
 
+// ---- Call/return and value watches ----
+void cmd_callret_watch(int id, const char* request);
+void cmd_ra_load_watch(int id, const char* request);
+void cmd_s3_smear_watch(int id, const char* request);
+void cmd_watch(int id, const char* request);
+void cmd_unwatch(int id, const char* request);
+void cmd_d44_ring(int id, const char* request);
+void cmd_xprobe_arm(int id, const char* request);
+void cmd_xprobe_watch(int id, const char* request);
+void cmd_xprobe(int id, const char* request);
+
 } // namespace dbgcmd
 
 // The input steering the control commands set, as the pad sampler would read it: the

@@ -28,6 +28,7 @@
 #include "runtime/diag/debug_probes.h"
 #include "runtime/diag/debug_server_internal.h"
 #include "runtime/diag/debug_thread_traces.h"
+#include "runtime/diag/debug_watches.h"
 #include "runtime/diag/debug_write_traces.h"
 #include "runtime/platform/host_socket.h"
 
@@ -368,6 +369,7 @@ int debug_server_start(const DebugServerConfig& config)
     debug_io_traces_start();
     debug_thread_traces_start();
     debug_probes_start();
+    debug_watches_start();
     s.started = true;
     s.io_running.store(true);
     try {
