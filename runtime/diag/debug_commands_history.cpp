@@ -89,7 +89,8 @@ struct HotTable {
 HotTable s_hot_native;
 HotTable s_hot_static;
 std::atomic<bool> s_sampler_running{false};
-std::thread s_sampler;
+// Never destroyed, for the same reason as the server's I/O thread.
+std::thread& s_sampler = *new std::thread;
 u64 (*s_sampler_clock_ms)() = nullptr;
 
 u64 boot_ms()

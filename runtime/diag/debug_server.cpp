@@ -68,8 +68,10 @@ struct Server {
 
 Server& server()
 {
-    static Server s;
-    return s;
+    // Never destroyed: a process that exits while the server runs (a signal's quit path, a
+    // fatal stop) must not run the destructor of a joinable I/O thread.
+    static Server* s = new Server;
+    return *s;
 }
 
 std::atomic<bool> s_poll_armed{false};

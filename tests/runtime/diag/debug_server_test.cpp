@@ -374,6 +374,25 @@ TEST(DebugServerQuit, AnswersThenEndsTheProcessWithExitCodeZero)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+TEST(DebugServerExit, AProcessMayEndWhileTheServerRuns)
+{
+    test_support::TempDir dir;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        DebugServerConfig config;
+        config.port = 0;
+        config.run_dir = dir.path().string();
+        if (debug_server_start(config) != 0)
+            _exit(3);
+        std::exit(0);  // no shutdown: the running threads must not abort the exit
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // ---- Control commands against a running guest ----
 
 class DebugGuest : public DebugServerTest {
