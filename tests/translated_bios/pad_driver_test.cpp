@@ -552,4 +552,69 @@ TEST_F(PadDriver, VblankRoutineTimesOutAnActiveTransfer)
     m.ctx->write_word(kIMask & 0x1FFFFFFF, 0);
 }
 
+// ---- The card driver's kernel calls ----
+
+TEST_F(PadDriver, CardDriverInitFillsBothNodesResetsTheWordsAndPatchesTheExceptionSave)
+{
+    m.put_word(kCardActive, 1);
+    m.put_word(kCardPort, 1);
+    m.put_word(kCardStatus, 0x2104);
+    m.put_word(kPadNode, 0x7100);  // queued with a successor
+    for (u32 i = 0; i < 16; ++i)
+        m.put_word(0x281C + 4 * i, 0);
+    for (u32 call = 0; call < 2; ++call) {
+        SCOPED_TRACE(call);
+        a0_calls.clear();
+        ASSERT_EQ(quiet_call(kCardDriverInit, {0}), End::Returned);
+        EXPECT_EQ(m.r[kV0], call) << "the old value of the initialised flag";
+        EXPECT_EQ(m.word(kCardDriverInitialised), 1u);
+        EXPECT_EQ(m.word(kPadPollFlag), 0u);
+        EXPECT_EQ(m.word(kCardActive), 0u);
+        EXPECT_EQ(m.word(kCardPort), 0u);
+        EXPECT_EQ(m.word(kCardStatus) & 0xFFFF, 0x0101u);
+        for (u32 i = 0; i < 4; ++i)
+            EXPECT_EQ(m.word(kPadNode + 4 * i), (std::vector<u32>{0, kVblankHandler, kPadVblankCheck, 0})[i]);
+        for (u32 i = 0; i < 4; ++i)
+            EXPECT_EQ(m.word(kCardNode + 4 * i), (std::vector<u32>{0, kCardIrqHandler, kCardIrqCheck, 0})[i]);
+        for (u32 i = 0; i < 4; ++i)
+            EXPECT_EQ(m.word(0x281C + 4 * i), m.ctx->read_word(0x1FC076F4 + 4 * i)) << "the ROM's call words";
+        for (u32 i = 4; i < 16; ++i)
+            EXPECT_EQ(m.word(0x281C + 4 * i), 0u) << "the rest of the slot untouched";
+        EXPECT_EQ(a0_calls, (std::vector<u32>{0x44})) << "the instruction cache flushed";
+        EXPECT_EQ(m.r[29], kStack);
+    }
+    ASSERT_EQ(quiet_call(kCardDriverInit, {1}), End::Returned);
+    EXPECT_EQ(m.word(kPadPollFlag), 1u);
+}
+
+TEST_F(PadDriver, CardDriverStartAndStop)
+{
+    m.arm_vblank_probe();
+    m.ctx->write_word(kIMask & 0x1FFFFFFF, 0);
+    ASSERT_EQ(quiet_call(kCardDriverInit, {1}), End::Returned);
+    m.ctx->write_word(kIStat & 0x1FFFFFFF, 0);
+    ASSERT_EQ(quiet_call(kCardDriverStart), End::Returned);
+    EXPECT_EQ(m.r[kV0], 1u);
+    EXPECT_EQ(queue_nodes(m, 2), (std::vector<u32>{kPadNode}));
+    EXPECT_EQ(m.ctx->read_word(kIMask & 0x1FFFFFFF) & 1, 1u);
+    EXPECT_EQ(m.word(kPadAckFlag), 1u);
+    EXPECT_EQ(m.word(kKernelVblankAck), 0u);
+    EXPECT_EQ(m.word(kCardDriverStarted), 1u);
+    EXPECT_EQ(m.calls_to(kSioReset).size(), 1u);
+    EXPECT_TRUE(queue_nodes(m, 1).empty()) << "the card node waits for a request";
+
+    m.put_word(kCardStatus, 0x0102);
+    ASSERT_EQ(quiet_call(kCardDriverStop), End::Returned);
+    EXPECT_EQ(m.r[kV0], 1u);
+    EXPECT_TRUE(queue_nodes(m, 2).empty());
+    EXPECT_EQ(m.word(kKernelVblankAck), 1u);
+    EXPECT_EQ(m.word(kCardDriverStarted), 0u);
+    EXPECT_EQ(m.word(kCardStatus) & 0xFFFF, 0x0102u) << "the stop leaves the card words";
+    EXPECT_EQ(m.r[29], kStack);
+    ASSERT_EQ(quiet_call(kCardDriverStart), End::Returned);
+    EXPECT_EQ(m.word(kCardDriverStarted), 1u);
+    EXPECT_EQ(queue_nodes(m, 2), (std::vector<u32>{kPadNode}));
+    m.ctx->write_word(kIMask & 0x1FFFFFFF, 0);
+}
+
 } // namespace
