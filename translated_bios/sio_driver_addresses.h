@@ -14,6 +14,7 @@ inline constexpr u32 kSpinDelay = 0x2B20;
 inline constexpr u32 kCardReadDispatch = 0x2B5C;
 inline constexpr u32 kCardWriteDispatch = 0x2F44;
 inline constexpr u32 kCardInfoDispatch = 0x330C;
+inline constexpr u32 kCardDataPhaseHook = 0x3554;
 inline constexpr u32 kCardIrqCheck = 0x36D8;
 inline constexpr u32 kPadVblankCheck = 0x371C;
 inline constexpr u32 kPadReadFail = 0x3748;

@@ -1,10 +1,12 @@
-// The kernel's controller driver against the serial port model: the exchange on one port
+// The kernel's serial-port-0 driver. The controller side against the serial port model: the exchange on one port
 // with a digital pad, an analog pad and an empty port (buffer bytes, bytes on the line,
 // output buffers), the button word rebuilt from the buffers (the byte swap, ID 0x23's stick
 // bits, refused answers), the kernel calls that set the driver up, start and stop it, the
 // vertical-blank routine (button word following the host pad at every run, its acknowledge,
 // the card part's port switch, request start and timeout), the port reset's register order
-// and the exchange's failure exit. The kernel routines the driver calls that are not
+// and the exchange's failure exit. The card side: the driver's set-up, start and stop, the
+// card node's check, the data-phase hook (bytes moved, the return from the exception) and
+// the card interrupt step around a step function double. The kernel routines the driver calls that are not
 // translated here (queue insert and remove, the acknowledge table, the byte fill, event
 // delivery and take-back, the A0 trampoline, the card interrupt step) are doubles that do
 // what the kernel does to guest memory and record their calls.
@@ -48,7 +50,7 @@ struct Rig {
     std::vector<std::pair<u32, u32>> delivered;
     std::vector<std::string> order;                // take-backs and deliveries in order
 
-    Rig()
+    explicit Rig(bool card_step_double = true)
     {
         m.copy_kernel_image();
         m.put_word(0x100, kQueueArray);
@@ -96,7 +98,8 @@ struct Rig {
                        delivered.emplace_back(c->gpr[4], c->gpr[5]);
                        order.push_back("deliver " + std::to_string(c->gpr[5]));
                    }});
-        m.stand_in(kCardIrqHandler, returning());
+        if (card_step_double)
+            m.stand_in(kCardIrqHandler, returning());
         sio_set_pad_connected(0, 1);
         sio_set_pad_connected(1, 1);
         sio_set_pad_analog(0, 0, 0x80, 0x80, 0x80, 0x80);
@@ -615,6 +618,169 @@ TEST_F(PadDriver, CardDriverStartAndStop)
     EXPECT_EQ(m.word(kCardDriverStarted), 1u);
     EXPECT_EQ(queue_nodes(m, 2), (std::vector<u32>{kPadNode}));
     m.ctx->write_word(kIMask & 0x1FFFFFFF, 0);
+}
+
+// ---- The card interrupt ----
+
+TEST_F(PadDriver, CardIrqCheckNeedsTheSerialLineEnabledPendingAndNoDataPhase)
+{
+    struct Case {
+        u32 mask, pending, phase, expected;
+    } cases[] = {{0x80, 1, 0, 1}, {0x00, 1, 0, 0}, {0x80, 0, 0, 0}, {0x80, 1, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mask + c.pending * 2 + c.phase * 4);
+        m.ctx->write_word(kIMask & 0x1FFFFFFF, c.mask);
+        m.ctx->write_word(kIStat & 0x1FFFFFFF, 0);
+        if (c.pending)
+            psx_irq_raise(7, 0);
+        m.put_word(kCardDataPhase, c.phase);
+        ASSERT_EQ(quiet_call(kCardIrqCheck), End::Returned);
+        EXPECT_EQ(m.r[kV0], c.expected);
+    }
+    m.ctx->write_word(kIMask & 0x1FFFFFFF, 0);
+}
+
+// The hook's world: the current thread's saved at, v0, v1, ra and pc (a stopping double
+// marks the return from the exception), a request's transfer words, a pending serial line.
+struct HookRig : Rig {
+    static constexpr u32 kPcb = 0x7200, kTcb = 0x7300, kResume = 0x80105000, kSector = 0x80106000;
+    HookRig(u32 status, u32 count, u32 phase = 1)
+    {
+        m.put_word(0x108, kPcb);
+        m.put_word(kPcb, kTcb);
+        m.put_word(kTcb + 12, 0xA7A7A7A7);
+        m.put_word(kTcb + 16, 0x00C0FFEE);
+        m.put_word(kTcb + 20, 0x11111111);
+        m.put_word(kTcb + 132, 0x80107000);
+        m.put_word(kTcb + 136, kResume);
+        m.stand_in(kResume, stopping());
+        m.put_word(kCardStatus, status << 8);
+        m.put_word(kCardStatusPtr, kCardStatus + 1);
+        m.put_word(kCardChecksum + 4, 0x5A);
+        m.put_word(kCardChecksumPtr, kCardChecksum + 4);
+        m.put_word(kCardDataPtr, kSector + count);
+        m.put_word(kCardDataCount, count);
+        m.put_word(kCardDataPhase, phase);
+        for (u32 i = 0; i < 128; ++i)
+            m.put_bytes(kSector + i, std::string(1, char(i * 3 + 1)));
+        m.ctx->write_word(kIMask & 0x1FFFFFFF, 0x80);
+        m.ctx->write_word(kIStat & 0x1FFFFFFF, 0);
+        psx_irq_raise(7, 0);
+    }
+    ~HookRig() { m.ctx->write_word(kIMask & 0x1FFFFFFF, 0); }
+};
+
+TEST(CardHook, PassesEveryExceptionOnWhileNoByteIsDue)
+{
+    struct Case {
+        const char* what;
+        u32 phase, mask, pending;
+    } cases[] = {{"no data phase", 0, 0x80, 1}, {"serial line masked", 1, 0x00, 1}, {"nothing pending", 1, 0x80, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HookRig h(2, 0, c.phase);
+        h.m.ctx->write_word(kIMask & 0x1FFFFFFF, c.mask);
+        if (!c.pending)
+            h.m.ctx->write_word(kIStat & 0x1FFFFFFF, 0);
+        h.m.r[26] = 0x7308;
+        ASSERT_EQ(h.quiet_call(kCardDataPhaseHook), End::Returned) << "a plain return to the exception save";
+        EXPECT_EQ(h.m.r[kV0], 0u);
+        EXPECT_EQ(h.m.r[26], 0x7308u) << "k0 untouched";
+        EXPECT_EQ(h.m.word(kCardDataCount), 0u);
+        EXPECT_TRUE(h.data_bytes_sent().empty());
+    }
+}
+
+TEST(CardHook, ReadPhaseStoresTheCardsByteAndReturnsFromTheException)
+{
+    for (u32 count : {0u, 126u}) {
+        SCOPED_TRACE(count);
+        HookRig h(2, count);
+        const u32 checksum_before = h.m.word(kCardChecksum + 4);
+        ASSERT_EQ(h.quiet_call(kCardDataPhaseHook), End::Stopped) << "on at the saved pc";
+        const u8 got = static_cast<u8>(h.m.bytes(HookRig::kSector + count, 1)[0]);
+        EXPECT_EQ(h.m.word(kCardChecksum + 4), checksum_before ^ got);
+        EXPECT_EQ(h.m.word(kCardDataPtr), HookRig::kSector + count + 1);
+        EXPECT_EQ(h.m.word(kCardDataCount), count + 1);
+        EXPECT_EQ(h.m.word(kCardDataPhase), count + 1 >= 127 ? 0u : 1u);
+        EXPECT_EQ(h.data_bytes_sent(), (std::vector<u32>{0x00}));
+        EXPECT_EQ(h.m.ctx->read_word(kIStat & 0x1FFFFFFF) & 0x80, 0u);
+        EXPECT_EQ(h.m.r[1], 0xA7A7A7A7u);
+        EXPECT_EQ(h.m.r[kV0], 0x00C0FFEEu);
+        EXPECT_EQ(h.m.r[kV1], 0x11111111u);
+        EXPECT_EQ(h.m.r[31], 0x80107000u);
+    }
+}
+
+TEST(CardHook, WritePhaseSendsTheBufferByteAndEndsAfter128)
+{
+    for (u32 count : {0u, 126u, 127u}) {
+        SCOPED_TRACE(count);
+        HookRig h(4, count);
+        const u32 byte = (count * 3 + 1) & 0xFF;
+        ASSERT_EQ(h.quiet_call(kCardDataPhaseHook), End::Stopped);
+        EXPECT_EQ(h.data_bytes_sent(), (std::vector<u32>{byte}));
+        EXPECT_EQ(h.m.word(kCardChecksum + 4), 0x5Au ^ byte);
+        EXPECT_EQ(h.m.word(kCardDataCount), count + 1);
+        EXPECT_EQ(h.m.word(kCardDataPhase), count + 1 >= 128 ? 0u : 1u);
+    }
+}
+
+struct StepCase {
+    const char* what;
+    u32 port, result, reported;
+    u32 status;                     // the port's status byte afterwards
+    std::vector<std::string> order; // hooks and events
+    u32 reported_after;
+};
+
+TEST(CardIrqStep, OneStepThenContinueCompleteOrFail)
+{
+    const StepCase cases[] = {
+        {"continue", 0, 0, 0, 0x02, {}, 0},
+        {"complete", 1, 1, 0, 0x01, {"A0:167", "deliver 4"}, 0},
+        {"complete, the step reported", 1, 1, 1, 0x02, {}, 1},
+        {"fail", 0, 0xFFFFFFFF, 0, 0x21, {"A0:168", "deliver 32768"}, 0},
+        {"fail on another result", 1, 2, 0, 0x21, {"A0:168", "deliver 32768"}, 0},
+        {"fail, the step reported", 0, 0xFFFFFFFF, 1, 0x02, {}, 0},
+    };
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig f(false);
+        const u32 step = 0x80108000;
+        f.m.stand_in(step, returning_v0(c.result));
+        f.m.put_word(kCardPort, c.port);
+        f.m.put_word(kCardStepFn + 4 * c.port, step);
+        f.m.put_word(kCardStatus, 0x0202);
+        f.m.put_word(kCardState, 4);
+        f.m.put_word(kCardActive, 1);
+        f.m.put_word(kCardReported, c.reported);
+        f.m.put_word(kCardAllowNewFlag, 1);
+        f.m.put_word(kCardStepDelay, 40);
+        f.m.put_word(kQueueArray + 8, kCardNode);
+        f.m.put_word(kCardNode, 0);
+        f.m.ctx->write_word(kIMask & 0x1FFFFFFF, 0);
+        ASSERT_EQ(f.quiet_call(kCardIrqHandler, {1}), End::Returned);
+        EXPECT_EQ(f.m.calls_to(step).size(), 1u);
+        EXPECT_EQ(f.m.word(kSelectBit), c.port ? 0x2000u : 0u);
+        EXPECT_EQ(f.control_writes().at(0) & 0x2012, (c.port ? 0x2000u : 0u) | 0x12u);
+        EXPECT_EQ((f.m.word(kCardStatus) >> (8 * c.port)) & 0xFF, c.status);
+        EXPECT_EQ(f.order, c.order);
+        EXPECT_EQ(f.m.word(kCardReported), c.reported_after);
+        EXPECT_EQ(f.m.r[29], kStack);
+        const bool ended = c.result != 0;
+        EXPECT_EQ(f.m.word(kCardState), ended ? 0u : 5u);
+        EXPECT_EQ(f.m.word(kCardActive), ended ? 0u : 1u);
+        EXPECT_EQ(f.m.ctx->read_word(kIMask & 0x1FFFFFFF) & 0x80, ended ? 0u : 0x80u);
+        EXPECT_EQ(queue_nodes(f.m, 1).empty(), ended);
+        if (ended && !c.reported) {
+            EXPECT_EQ(f.m.word(kCardReportPort), c.port);
+            EXPECT_EQ(f.m.word(kCardAllowNewFlag), 0u);
+        }
+        if (!c.order.empty())
+            EXPECT_EQ(f.delivered.at(0).first, kCardEventClass);
+        f.m.ctx->write_word(kIMask & 0x1FFFFFFF, 0);
+    }
 }
 
 } // namespace
