@@ -242,7 +242,7 @@ BIOS_ROUTINE(VireZAZI, 00002E28, 19, 0x2E68)
         k.run(3);
         if (r[T0] != (r[V0] & 0xFF))
             JUMP(0x2F38);
-        k.run(4);
+        k.run(5);
     RESUME(0x2E68)
         k.run(1);
         k.store32(kCardDataPhase, 1);
