@@ -12,14 +12,22 @@
 // what the kernel does to guest memory and record their calls.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/psx_cycles.h"
+#include "runtime/sio/memcard.h"
 #include "runtime/sio/pad.h"
 #include "tests/translated_bios/bios_machine.h"
+#include "translated_bios/service_addresses.h"
 #include "translated_bios/sio_driver_addresses.h"
 
 namespace {
@@ -781,6 +789,209 @@ TEST(CardIrqStep, OneStepThenContinueCompleteOrFail)
             EXPECT_EQ(f.delivered.at(0).first, kCardEventClass);
         f.m.ctx->write_word(kIMask & 0x1FFFFFFF, 0);
     }
+}
+
+// ---- Card transfers against the serial port model ----
+
+// A card image file made for the test on port 0 (port 1 empty), the card driver set up and
+// started, and the kernel's exception path played by the test: whenever the serial line is
+// pending, the data-phase hook serves it during a data phase (its return from the
+// exception lands on a stopping double), else the queue walk's check and the card
+// interrupt step; between them guest time passes in the spin delay.
+struct CardRig : Rig {
+    static constexpr u32 kPcb = 0x7200, kTcb = 0x7300, kResume = 0x80105000;
+    static constexpr u32 kSource = 0x80110000, kDest = 0x80111000;
+    std::string path;
+    MemcardConfig config{};
+
+    CardRig() : Rig(false)
+    {
+        char name[] = "/tmp/durezavor-card-XXXXXX";
+        const int fd = mkstemp(name);
+        EXPECT_GE(fd, 0);
+        close(fd);
+        std::remove(name);
+        path = std::string(name) + ".mcd";
+        EXPECT_EQ(memcard_format_file(path.c_str()), 0);
+        config.card[0] = {path.c_str(), 1};
+        config.card[1] = {nullptr, 0};
+        memcard_init_slots(nullptr, &config);
+        m.put_word(0x108, kPcb);
+        m.put_word(kPcb, kTcb);
+        m.put_word(kTcb + 136, kResume);
+        m.stand_in(kResume, stopping());
+        m.arm_vblank_probe();
+        EXPECT_EQ(quiet_call(kCardDriverInit, {0}), End::Returned);
+        EXPECT_EQ(quiet_call(kCardDriverStart), End::Returned);
+        m.ctx->write_word(kIMask & 0x1FFFFFFF, 0);
+        m.put_word(kCardStepDelay, 40);
+        order.clear();
+        a0_calls.clear();
+    }
+
+    // The ROM's setter of the allow-new flag: a fresh card's new-card flag no longer fails
+    // the next transfer (the flag is cleared again when a transfer ends).
+    void allow_new_card() { EXPECT_EQ(m.call(virezazi::kFlag4c44Set), End::Returned); }
+    ~CardRig()
+    {
+        memcard_flush_all();
+        config.card[0] = {nullptr, 0};
+        memcard_init_slots(nullptr, &config);
+        std::remove(path.c_str());
+    }
+
+    bool serial_pending() { return (m.ctx->read_word(0x1F801070) & 0x80) != 0; }
+
+    // Vertical blanks until the request starts, then interrupts until the transfer ends
+    // or `budget` rounds pass; `between` runs once per round.
+    void run_transfer(const std::function<void(CardRig&, int)>& between = {}, int budget = 4000)
+    {
+        for (int vb = 0; vb < 2 && queue_nodes(m, 1).empty(); ++vb)
+            ASSERT_EQ(quiet_call(kVblankHandler, {1}), End::Returned);
+        ASSERT_FALSE(queue_nodes(m, 1).empty()) << "the request started";
+        for (int round = 0; round < budget && !queue_nodes(m, 1).empty(); ++round) {
+            if (between)
+                between(*this, round);
+            ASSERT_EQ(quiet_call(kSpinDelay, {4}), End::Returned);
+            if (!serial_pending() || (m.ctx->read_word(0x1F801074) & 0x80) == 0)
+                continue;
+            if (m.word(kCardDataPhase) != 0) {
+                ASSERT_EQ(quiet_call(kCardDataPhaseHook), End::Stopped);
+                continue;
+            }
+            ASSERT_EQ(quiet_call(kCardIrqCheck), End::Returned);
+            ASSERT_EQ(m.r[kV0], 1u);
+            ASSERT_EQ(quiet_call(kCardIrqHandler, {1}), End::Returned);
+        }
+    }
+
+    std::string file_sector(u32 sector)
+    {
+        memcard_flush_all();
+        std::ifstream in(path, std::ios::binary);
+        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return all.size() == MEMCARD_BYTES ? all.substr(sector * 128, 128) : std::string();
+    }
+};
+
+std::string pattern(u32 seed)
+{
+    std::string s(128, '\0');
+    for (u32 i = 0; i < 128; ++i)
+        s[i] = static_cast<char>((i * 37 + seed) & 0xFF);
+    return s;
+}
+
+TEST(CardTransfer, SectorWrittenAndReadBackThroughTheDriver)
+{
+    CardRig c;
+    const u32 sector = 0x3F;
+    c.m.put_bytes(CardRig::kSource, pattern(5));
+    const std::string blank = c.file_sector(sector);
+    // A fresh card reports itself new: the write ends at its flag byte with the new-card
+    // report, and the card keeps its sector.
+    ASSERT_EQ(c.m.call(virezazi::kCardWrite, {0x00, sector, CardRig::kSource}), End::Returned);
+    c.run_transfer();
+    EXPECT_EQ(c.m.word(kCardStatus) & 0xFF, kCardIdle);
+    ASSERT_GE(c.order.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(c.order.end() - 2, c.order.end()),
+              (std::vector<std::string>{"A0:170", "deliver 8192"}));
+    EXPECT_EQ(c.file_sector(sector), blank);
+
+    c.order.clear();
+    c.allow_new_card();
+    ASSERT_EQ(c.m.call(virezazi::kCardWrite, {0x00, sector, CardRig::kSource}), End::Returned);
+    ASSERT_EQ(c.m.r[kV0], 1u);
+    c.run_transfer();
+    EXPECT_EQ(c.m.word(kCardStatus) & 0xFF, kCardIdle);
+    EXPECT_EQ(c.order, (std::vector<std::string>{"take back 4", "take back 32768", "take back 256",
+                                                 "take back 512", "take back 8192", "take back 4",
+                                                 "take back 32768", "take back 256", "take back 512",
+                                                 "take back 8192", "A0:167", "deliver 4"}));
+    EXPECT_EQ(c.file_sector(sector), pattern(5)) << "the card file holds the sector";
+
+    c.order.clear();
+    c.m.fill(CardRig::kDest, 128, 0);
+    ASSERT_EQ(c.m.call(virezazi::kCardRead, {0x00, sector, CardRig::kDest}), End::Returned);
+    ASSERT_EQ(c.m.r[kV0], 1u);
+    c.run_transfer();
+    EXPECT_EQ(c.m.word(kCardStatus) & 0xFF, kCardIdle);
+    EXPECT_EQ(c.m.bytes(CardRig::kDest, 128), pattern(5));
+    ASSERT_FALSE(c.order.empty());
+    EXPECT_EQ(c.order.back(), "deliver 4");
+    EXPECT_EQ(c.m.word(kCardActive), 0u);
+    EXPECT_EQ(c.m.word(kCardState), 0u);
+}
+
+TEST(CardTransfer, BadChecksumFailsTheRead)
+{
+    CardRig c;
+    c.allow_new_card();
+    ASSERT_EQ(c.m.call(virezazi::kCardRead, {0x00, 2, CardRig::kDest}), End::Returned);
+    bool spoiled = false;
+    c.run_transfer([&spoiled](CardRig& r, int) {
+        if (!spoiled && r.m.word(kCardDataPhase) != 0) {
+            r.m.put_word(kCardChecksum, r.m.word(kCardChecksum) ^ 0x01);
+            spoiled = true;
+        }
+    });
+    ASSERT_TRUE(spoiled);
+    EXPECT_EQ(c.m.word(kCardStatus) & 0xFF, kCardFailed);
+    ASSERT_GE(c.order.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(c.order.end() - 2, c.order.end()),
+              (std::vector<std::string>{"A0:168", "deliver 32768"}));
+}
+
+TEST(CardTransfer, MissingCardTimesOutAtTheNextVerticalBlank)
+{
+    CardRig c;
+    ASSERT_EQ(c.m.call(virezazi::kCardRead, {0x10, 2, CardRig::kDest}), End::Returned);
+    c.run_transfer({}, 200);
+    EXPECT_EQ(c.m.word(kCardActive), 1u) << "no answer, no end";
+    c.order.clear();
+    ASSERT_EQ(c.quiet_call(kVblankHandler, {1}), End::Returned);
+    EXPECT_EQ((c.m.word(kCardStatus) >> 8) & 0xFF, kCardTimedOut);
+    EXPECT_EQ(c.order.back(), "deliver 256");
+    EXPECT_EQ(c.order[c.order.size() - 2], "A0:169");
+    EXPECT_TRUE(queue_nodes(c.m, 1).empty());
+}
+
+// Pulled after 40 data bytes: the port model ends the card's answers with the transfer in
+// flight, so the write fails at its next checked byte (status 0x21, A0:A8h, spec 0x8000) and
+// the file keeps the old sector.
+TEST(CardTransfer, CardPulledMidWriteFailsTheWrite)
+{
+    CardRig c;
+    c.m.put_bytes(CardRig::kSource, pattern(9));
+    const std::string before = c.file_sector(7);
+    c.allow_new_card();
+    ASSERT_EQ(c.m.call(virezazi::kCardWrite, {0x00, 7, CardRig::kSource}), End::Returned);
+    bool pulled = false;
+    c.run_transfer(
+        [&pulled](CardRig& r, int) {
+            if (!pulled && r.m.word(kCardDataCount) == 40) {
+                r.config.card[0] = {r.path.c_str(), 0};
+                memcard_init_slots(nullptr, &r.config);
+                pulled = true;
+            }
+        },
+        2000);
+    ASSERT_TRUE(pulled);
+    if (c.m.word(kCardActive) != 0) {
+        // A model that stops answering leaves the transfer to the vertical blank's timeout.
+        c.order.clear();
+        ASSERT_EQ(c.quiet_call(kVblankHandler, {1}), End::Returned);
+        EXPECT_EQ(c.m.word(kCardStatus) & 0xFF, kCardTimedOut);
+        EXPECT_EQ(c.order.back(), "deliver 256");
+    } else {
+        EXPECT_EQ(c.m.word(kCardStatus) & 0xFF, kCardFailed);
+        ASSERT_GE(c.order.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(c.order.end() - 2, c.order.end()),
+                  (std::vector<std::string>{"A0:168", "deliver 32768"}));
+    }
+    c.config.card[0] = {c.path.c_str(), 1};
+    memcard_init_slots(nullptr, &c.config);
+    EXPECT_EQ(c.file_sector(7), before) << "the half-sent sector never reached the file";
 }
 
 } // namespace
