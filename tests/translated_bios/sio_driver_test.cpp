@@ -977,21 +977,77 @@ TEST(CardTransfer, CardPulledMidWriteFailsTheWrite)
         },
         2000);
     ASSERT_TRUE(pulled);
-    if (c.m.word(kCardActive) != 0) {
-        // A model that stops answering leaves the transfer to the vertical blank's timeout.
-        c.order.clear();
-        ASSERT_EQ(c.quiet_call(kVblankHandler, {1}), End::Returned);
-        EXPECT_EQ(c.m.word(kCardStatus) & 0xFF, kCardTimedOut);
-        EXPECT_EQ(c.order.back(), "deliver 256");
-    } else {
-        EXPECT_EQ(c.m.word(kCardStatus) & 0xFF, kCardFailed);
-        ASSERT_GE(c.order.size(), 2u);
-        EXPECT_EQ(std::vector<std::string>(c.order.end() - 2, c.order.end()),
-                  (std::vector<std::string>{"A0:168", "deliver 32768"}));
-    }
+    EXPECT_EQ(c.m.word(kCardActive), 0u);
+    EXPECT_EQ(c.m.word(kCardStatus) & 0xFF, kCardFailed);
+    ASSERT_GE(c.order.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(c.order.end() - 2, c.order.end()),
+              (std::vector<std::string>{"A0:168", "deliver 32768"}));
     c.config.card[0] = {c.path.c_str(), 1};
     memcard_init_slots(nullptr, &c.config);
     EXPECT_EQ(c.file_sector(7), before) << "the half-sent sector never reached the file";
+}
+
+TEST(CardTransfer, InfoRequestReportsANewCardThenAnswers)
+{
+    CardRig c;
+    ASSERT_EQ(c.m.call(virezazi::kCardInfo, {0x00}), End::Returned);
+    c.run_transfer();
+    EXPECT_EQ(c.m.word(kCardStatus) & 0xFF, kCardIdle);
+    ASSERT_GE(c.order.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(c.order.end() - 2, c.order.end()),
+              (std::vector<std::string>{"A0:170", "deliver 8192"}));
+    EXPECT_EQ(c.m.word(kCardReported), 0u) << "the failure end clears it";
+
+    for (u32 ready : {0u, 1u}) {
+        SCOPED_TRACE(ready);
+        c.order.clear();
+        c.m.put_word(kCardDeviceReady, ready);
+        c.allow_new_card();
+        const size_t writes_before = c.m.device_writes().size();
+        ASSERT_EQ(c.m.call(virezazi::kCardInfo, {0x00}), End::Returned);
+        c.run_transfer();
+        EXPECT_EQ(c.m.word(kCardStatus) & 0xFF, kCardIdle);
+        EXPECT_EQ(c.order.back(), "deliver 4");
+        std::vector<u32> sent;
+        for (size_t i = writes_before; i < c.m.device_writes().size(); ++i)
+            if (c.m.device_writes()[i].address == kSioData && c.m.device_writes()[i].width == 1)
+                sent.push_back(c.m.device_writes()[i].value);
+        const std::vector<u32> expected =
+            ready ? std::vector<u32>{0x81, 0x52, 0x00} : std::vector<u32>{0x81, 0x52, 0x00, 0x00};
+        EXPECT_EQ(sent, expected);
+    }
+}
+
+TEST_F(PadDriver, InfoStepsOutOfRangeAndWithTheAllowFlag)
+{
+    for (u32 state : {0u, 5u, 0xFFFFFFFFu}) {
+        m.put_word(kCardState, state);
+        ASSERT_EQ(quiet_call(kCardInfoDispatch), End::Returned);
+        EXPECT_EQ(m.r[kV0], 0xFFFFFFFFu) << state;
+    }
+    EXPECT_TRUE(data_bytes_sent().empty()) << "out of range touches no port";
+    m.put_word(kCardState, 1);
+    m.put_word(kCardPort, 1);
+    m.put_word(kCardPortCode + 4, 0x13);
+    ASSERT_EQ(quiet_call(kCardInfoDispatch), End::Returned);
+    EXPECT_EQ(m.r[kV0], 0u);
+    EXPECT_EQ(data_bytes_sent(), (std::vector<u32>{0x84}));
+    EXPECT_EQ(control_writes().at(0), 0x3003u);
+    EXPECT_EQ(m.word(kSelectBit), 0x2000u);
+    EXPECT_EQ(m.word(kCardActive), 1u);
+}
+
+TEST_F(PadDriver, CardStatusAndWait)
+{
+    m.put_word(kCardStatus, 0x0421);
+    ASSERT_EQ(quiet_call(kCardGetStatus, {1}), End::Returned);
+    EXPECT_EQ(m.r[kV0], 4u);
+    ASSERT_EQ(quiet_call(kCardWaitIdle, {0}), End::Returned);
+    EXPECT_EQ(m.r[kV0], 0x21u) << "a failed transfer is idle";
+    EXPECT_EQ(m.r[4], kCardStatus);
+    // A port still busy keeps the wait going (here until the frame budget ends the run).
+    m.ctx->cop0[kCop0Sr] &= ~1u;
+    EXPECT_EQ(m.call(kCardWaitIdle, {1}, 2), End::OutOfTime);
 }
 
 } // namespace
