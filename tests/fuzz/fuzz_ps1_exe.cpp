@@ -1,5 +1,6 @@
 // Fuzz target: a PS-X EXE. The parser reads it; an image it accepts is checked, cut to a
-// text size the input names, loaded into a powered-on machine and run for one frame.
+// text size the input names, and loaded into a powered-on machine's RAM with the entry
+// registers set. (It is not run: what the code does is the program's, not the file's.)
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,8 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)exe->validate(error);
     (void)DUREzavor::PS1ExeParser::validate_header(exe->header, error);
     CPUState* ctx = exe_run::build_machine();
-    if (exe_run::load_executable(ctx, *exe, error))
-        (void)exe_run::run_frames(ctx, 1);
+    (void)exe_run::load_executable(ctx, *exe, error);
     // The header's reserved words name a text size, as an outside analysis would.
     uint32_t text_size = 0;
     std::memcpy(&text_size, exe->header.remainder, sizeof text_size);

@@ -70,6 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string text(reinterpret_cast<const char*>(data), size);
     for (const std::vector<uint8_t>& source : sources(text)) {
         const size_t n = std::min<size_t>(source.size(), 0x1000);
+        if (n == 0)
+            continue;
         std::memcpy(ram + (kText & 0x1FFFFF), source.data(), n);
         std::memset(ram + (kText & 0x1FFFFF) + n, 0, 4);
         call(kText, kText, 0x800C1000);

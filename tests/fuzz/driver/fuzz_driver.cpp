@@ -4,7 +4,7 @@
 // a run with --seed S is always the same input.
 //
 // A fault (a sanitizer report, an UndefinedBehaviorSanitizer abort, a signal, a hang past
-// --timeout) saves the input being run as crash-<target>-<iteration> in --crash-dir and
+// --timeout, an exit in the middle of an input) saves the input being run as crash-<target>-<iteration> in --crash-dir and
 // prints the iteration; running the driver with that file as argument runs it again.
 //
 //   fuzz_<target> [CORPUS_DIR...] [--iterations N] [--seconds T] [--seed S]
@@ -97,7 +97,7 @@ void save_input()
     path[0] = 0;
     std::strncat(path, g_crash_dir, 1024);
     std::strcat(path, "/crash-");
-    std::strncat(path, g_name, 63);
+    std::strncat(path, g_name, sizeof g_name - 1);
     std::strcat(path, g_iteration >= 0 ? "-" : "-seed-");
     std::strcat(path, number);
     put("\n");
@@ -144,8 +144,18 @@ void on_signal(int signal_number)
     raise(signal_number);
 }
 
+// A target that calls exit() in the middle of an input ends the run as a fault would.
+void on_exit()
+{
+    if (g_data && !g_saved) {
+        put("\nexit: the program ended while running an input\n");
+        save_input();
+    }
+}
+
 void install_handlers(bool sanitized)
 {
+    std::atexit(on_exit);
     static char alternate[64 * 1024];
     stack_t stack{};
     stack.ss_sp = alternate;
@@ -295,6 +305,7 @@ void run_one(const std::vector<uint8_t>& input, unsigned timeout)
     LLVMFuzzerTestOneInput(input.data(), input.size());
     if (timeout)
         alarm(0);
+    g_data = nullptr;
 }
 
 int usage(const char* name)
