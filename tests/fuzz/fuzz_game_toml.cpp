@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "runtime/config/config_loader.h"
 #include "runtime/config/user_settings.h"
@@ -25,12 +26,14 @@ fs::path project()
     return root;
 }
 
-bool load(const fs::path& path, DUREzavorV4::GameConfig& config)
+bool load(const fs::path& path, DUREzavorV4::GameConfig& config, std::string* error = nullptr)
 {
     try {
         config = DUREzavorV4::load_game_config(path);
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (error)
+            *error = e.what();
         return false;
     }
 }
@@ -53,8 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!DUREzavorV4::upsert_game_toml_controller_bool(path, "multitap", true))
         return 0;
     DUREzavorV4::GameConfig again;
-    if (!load(path, again)) {
-        std::fprintf(stderr, "game.toml: a file that loaded no longer loads after the [controller] write-back\n");
+    std::string error;
+    if (!load(path, again, &error)) {
+        std::fprintf(stderr, "game.toml: a file that loaded no longer loads after the [controller] write-back: %s\n",
+                     error.c_str());
         std::abort();
     }
     return 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -46,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     char json[4096];
     (void)game_options_debug_json(json, sizeof json);
+    // A file of a newer format is left alone by the save.
+    const bool newer = std::strstr(json, "\"version_rejected\":1") != nullptr;
 
     // Values the game set: saved, then armed again from the file just written.
     ram[0x0A1000] = 7;
@@ -55,11 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ram[0x0A1006] = 0x2C;
     ram[0x0A1007] = 0x01;
     game_options_save_now();
-    std::error_code ec;
-    std::ifstream written(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(written)), {});
-    if (text.rfind("# Persistent game options", 0) != 0)
-        return 0;   // a file of a newer format is left alone
+    if (newer)
+        return 0;
     arm(path);
     const uint32_t expected[] = {7, 0x1234, 2, 300};
     for (int i = 0; i < 4; ++i)

@@ -72,7 +72,15 @@ void put_number(long value)
     put(text);
 }
 
-// Writes the input being run next to the crash directory; called once, from a signal
+void append(char* out, size_t capacity, const char* text)
+{
+    size_t n = std::strlen(out);
+    while (*text && n + 1 < capacity)
+        out[n++] = *text++;
+    out[n] = 0;
+}
+
+// Writes the input being run into the crash directory; called once, from a signal
 // handler or the sanitizer's death callback.
 void save_input()
 {
@@ -95,11 +103,9 @@ void save_input()
         number[n] = 0;
     }
     path[0] = 0;
-    std::strncat(path, g_crash_dir, 1024);
-    std::strcat(path, "/crash-");
-    std::strncat(path, g_name, sizeof g_name - 1);
-    std::strcat(path, g_iteration >= 0 ? "-" : "-seed-");
-    std::strcat(path, number);
+    for (const char* part : {(const char*)g_crash_dir, "/crash-", (const char*)g_name, g_iteration >= 0 ? "-" : "-seed-",
+                             (const char*)number})
+        append(path, sizeof path, part);
     put("\n");
     put(g_name);
     if (g_iteration >= 0) {

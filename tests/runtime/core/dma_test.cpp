@@ -362,6 +362,27 @@ TEST_F(DmaTest, SnapshotSectionTwelveRoundTripsAndRejectsOtherSizes)
     EXPECT_EQ(0, std::memcmp(saved, again, sizeof saved));
 }
 
+// A transfer's credit is the cycles it has not spent on words yet: never more than a few
+// in a running machine. A section holding millions would move that many words at once.
+TEST_F(DmaTest, SnapshotSectionTwelveRefusesTransferCreditNoMachineHolds)
+{
+    start(kDmaChMdecOut, 0x3000, 32, 0);
+    rig::run_cycles(50);
+    u8 saved[249];
+    dma_snapshot_write(saved);
+    const DmaState before = g_dma;
+    // The credit of MDEC in, MDEC out and CD-ROM.
+    for (size_t offset : {102u, 120u, 138u}) {
+        u8 changed[249];
+        std::memcpy(changed, saved, sizeof saved);
+        const u32 credit = 0x00100000;
+        std::memcpy(changed + offset, &credit, 4);
+        EXPECT_FALSE(dma_snapshot_read(changed, 249)) << offset;
+        EXPECT_EQ(0, std::memcmp(g_dma.mdec_async, before.mdec_async, sizeof before.mdec_async)) << offset;
+    }
+    EXPECT_TRUE(dma_snapshot_read(saved, 249));
+}
+
 TEST_F(DmaTest, ARestoredActiveWalkerIsAnnouncedToTheWidescreenEngineAgain)
 {
     for (u32 i = 0; i < 3; ++i)
