@@ -33,6 +33,14 @@ namespace fuzz {
 std::vector<Seed> generated_seeds() __attribute__((weak));
 }
 
+// With GCC the UndefinedBehaviorSanitizer runtime is a library of its own that does not
+// call AddressSanitizer's death callback: its report ends in abort() instead, which the
+// SIGABRT handler below catches. (The environment's UBSAN_OPTIONS still come on top.)
+extern "C" const char* __ubsan_default_options()
+{
+    return "abort_on_error=1:print_stacktrace=1";
+}
+
 namespace {
 
 namespace fs = std::filesystem;
