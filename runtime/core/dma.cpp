@@ -866,7 +866,10 @@ bool dma_snapshot_section(SnapshotCodec& io)
     // clock steps a cycle at a time then, so a running machine never holds more than a
     // word's worth. A loaded credit of millions would move that many words in one step.
     const auto credit_ok = [](const DmaAsyncTransfer& r) { return r.credit <= kMaxLoadedCredit; };
-    if (!io.accept(credit_ok(s.mdec_async[0]) && credit_ok(s.mdec_async[1]) && credit_ok(s.cdrom_async)))
+    // A node's word count is the top byte of its header: a larger one loaded would have the
+    // walker send billions of words in one step.
+    const bool walker_ok = s.gpu_linked_list.word_count <= 0xFF;
+    if (!io.accept(credit_ok(s.mdec_async[0]) && credit_ok(s.mdec_async[1]) && credit_ok(s.cdrom_async) && walker_ok))
         return false;
     if (!io.is_loading())
         return true;

@@ -363,8 +363,9 @@ TEST_F(DmaTest, SnapshotSectionTwelveRoundTripsAndRejectsOtherSizes)
 }
 
 // A transfer's credit is the cycles it has not spent on words yet: never more than a few
-// in a running machine. A section holding millions would move that many words at once.
-TEST_F(DmaTest, SnapshotSectionTwelveRefusesTransferCreditNoMachineHolds)
+// in a running machine, and a linked-list node holds at most 255 words. A section holding
+// millions of either would move that many words at once.
+TEST_F(DmaTest, SnapshotSectionTwelveRefusesCountsNoMachineHolds)
 {
     start(kDmaChMdecOut, 0x3000, 32, 0);
     rig::run_cycles(50);
@@ -379,6 +380,13 @@ TEST_F(DmaTest, SnapshotSectionTwelveRefusesTransferCreditNoMachineHolds)
         std::memcpy(changed + offset, &credit, 4);
         EXPECT_FALSE(dma_snapshot_read(changed, 249)) << offset;
         EXPECT_EQ(0, std::memcmp(g_dma.mdec_async, before.mdec_async, sizeof before.mdec_async)) << offset;
+    }
+    // The walker's word count, at 146 + 16.
+    for (u32 words : {0xFFu, 0x100u, 0x7FFFFFFFu}) {
+        u8 changed[249];
+        std::memcpy(changed, saved, sizeof saved);
+        std::memcpy(changed + 162, &words, 4);
+        EXPECT_EQ(dma_snapshot_read(changed, 249), words <= 0xFF) << words;
     }
     EXPECT_TRUE(dma_snapshot_read(saved, 249));
 }
