@@ -10,6 +10,7 @@
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/core/traps.h"
 #include "runtime/diag/fatal.h"
+#include "runtime/gpu/gte.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
 
@@ -404,6 +405,15 @@ void deliver(CPUState* ctx)
     }
     ctx->cop0[kCop0Epc] = epc;
     g_exception_real_epc = epc;
+    // The CPU takes an interrupt on a GTE command after it has issued the command, and the
+    // kernel's exception entry saves the pc past it. Code the interpreter stopped at such a
+    // command has not run it yet: it runs here, so that it runs once. (Translated code runs
+    // its block on from the check itself, so its command is not run here.)
+    if (epc == g_dirty_safe_resume_pc && word_aligned(epc)) {
+        const u32 word = ctx->read_word(epc);
+        if ((word >> 25) == 0x25)
+            gte_execute(ctx, word & 0x01FFFFFF);
+    }
     rec.resume_candidate = candidate;
     rec.epc = epc;
 

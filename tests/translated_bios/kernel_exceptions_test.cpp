@@ -10,6 +10,7 @@
 #include <string>
 
 #include "guest/bios_exception_probe.h"
+#include "guest/bios_gte_probe.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_scheduler.h"
@@ -187,6 +188,33 @@ TEST_F(KernelExceptions, TheExitContextEndsAnExceptionAsALongJump)
     EXPECT_EQ(dumped(kRa), bios_exception_probe_resumed);
     EXPECT_GE(m.calls_to(kExceptionExit + 4).size(), 1u) << "left through the exit";
     EXPECT_TRUE(m.calls_to(kExceptionReturn).empty()) << "not through the return from exception";
+}
+
+// A loop of GTE commands under interrupts: every command runs once, also where an
+// interrupt is taken on the command itself (the saved pc then points past it).
+TEST_F(KernelExceptions, AGteCommandRunsOnceWhenAnInterruptIsTakenOnIt)
+{
+    m.put_bytes(bios_gte_probe_address, std::string(reinterpret_cast<const char*>(bios_gte_probe), sizeof bios_gte_probe));
+    dirty_ram_mark_executable_range(bios_gte_probe_address & kRamMask, sizeof bios_gte_probe);
+    m.put_word(kNode + 8, bios_gte_probe_queue_first);
+    constexpr u32 kWanted = 40;
+    m.put_word(bios_gte_probe_wanted, kWanted);
+    current = kTcbs;
+    m.put_word(kPcb, current);
+    m.put_word(kTcbTableWord, 0);
+    psx_write_word(kIMaskAddress, kIrqVblankBit);
+    m.ctx->cop0[kCop0Sr] |= kSrIec | kSrIm2;
+    m.r[kSp] = kStack;
+    m.r[kRa] = kSentinel;
+    ASSERT_EQ(m.run(bios_gte_probe_main, kWanted + 20), End::Returned);
+    ASSERT_EQ(m.word(bios_gte_probe_ticks), kWanted);
+    u32 on_command = 0;
+    for (u32 i = 0; i < kWanted; ++i) {
+        const u32 pc = m.word(bios_gte_probe_seen + 4 * i);
+        on_command += pc == bios_gte_probe_command + 4;
+    }
+    EXPECT_GT(on_command, 0u) << "some interrupt was taken on the command";
+    EXPECT_EQ(m.word(bios_gte_probe_commands), m.word(bios_gte_probe_passes));
 }
 
 // The entry on forged states: Cause and EPC as an exception leaves them, the run from the
