@@ -10,7 +10,6 @@
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/core/traps.h"
 #include "runtime/diag/fatal.h"
-#include "runtime/gpu/gte.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
 
@@ -21,6 +20,7 @@ u32 g_pending_exception_longjmp = 0;
 u32 g_rfe_escape_pending = 0;
 u32 g_exc_escape_reason = kEscReasonNone;
 u32 g_exception_real_epc = 0;
+void (*g_irq_issue_gte)(CPUState* ctx, u32 command) = nullptr;
 u64 g_irq_deliver_count = 0;
 u64 g_vblank_deliver_count = 0;
 u64 g_cdrom_deliver_count = 0;
@@ -411,8 +411,8 @@ void deliver(CPUState* ctx)
     // its block on from the check itself, so its command is not run here.)
     if (epc == g_dirty_safe_resume_pc && word_aligned(epc)) {
         const u32 word = ctx->read_word(epc);
-        if ((word >> 25) == 0x25)
-            gte_execute(ctx, word & 0x01FFFFFF);
+        if ((word >> 25) == 0x25 && g_irq_issue_gte != nullptr)
+            g_irq_issue_gte(ctx, word & 0x01FFFFFF);
     }
     rec.resume_candidate = candidate;
     rec.epc = epc;
