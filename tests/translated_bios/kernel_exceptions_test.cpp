@@ -104,8 +104,21 @@ struct Thread {
 
 TEST_F(KernelExceptions, AnInterruptedLoopGetsEveryRegisterBack)
 {
-    for (const Thread t : {Thread{0, false}, Thread{1, true}}) {
-        SCOPED_TRACE("thread " + std::to_string(t.index));
+    struct Run {
+        Thread thread;
+        bool syscall_handler_first;  // the kernel's system-call handler ahead in the queue
+    };
+    for (const Run run : {Run{{0, false}, false}, Run{{1, true}, false}, Run{{0, false}, true}, Run{{1, true}, true}}) {
+        const Thread t = run.thread;
+        SCOPED_TRACE("thread " + std::to_string(t.index) + (run.syscall_handler_first ? ", system-call handler first" : ""));
+        // The system-call handler's node ahead of the probe's: for an interrupt it answers
+        // 0 through its tail (0x2074), so the walk goes on to the probe's node.
+        constexpr u32 kHandlerNode = kNode + 16;
+        m.put_word(kHandlerNode, kNode);
+        m.put_word(kHandlerNode + 4, 0);
+        m.put_word(kHandlerNode + 8, kSyscallHandlerHead);
+        m.put_word(kQueues, run.syscall_handler_first ? kHandlerNode : kNode);
+        const size_t tails = m.calls_to(0x2074).size();
         m.put_word(bios_exception_probe_mode, 0);
         m.put_word(bios_exception_probe_exit_mode, 0);
         m.put_word(bios_exception_probe_ticks, 0);
@@ -140,6 +153,8 @@ TEST_F(KernelExceptions, AnInterruptedLoopGetsEveryRegisterBack)
         EXPECT_EQ(m.ctx->cop0[kCop0Sr] & kSrIec, kSrIec) << "interrupts enabled again by the RFE";
         EXPECT_GE(m.calls_to(kExceptionEntry).size(), 1u);
         EXPECT_GE(m.calls_to(kExceptionReturn).size(), 1u);
+        if (run.syscall_handler_first)
+            EXPECT_EQ(m.calls_to(0x2074).size(), tails + 1) << "the handler's tail returned for the interrupt";
     }
 }
 

@@ -122,14 +122,48 @@ TEST_F(SyscallTail, AnInterruptReturnsZeroWithoutAFrame)
 
 TEST_F(SyscallTail, TheInstallerQueuesTheHandlersNode)
 {
-    m.stand_in(kQueueInsert, returning_v0(0));
+    constexpr u32 kQueues = 0x7000;
+    m.fill(kQueues, 32, 0);
+    m.put_word(kQueues + 16, 0x7080);  // queue 2 holds a node already
+    m.put_word(kQueueArrayWord, kQueues);
     ASSERT_EQ(m.call(kSyscallQueueInstaller, {2}), End::Returned);
-    const auto calls = m.calls_to(kQueueInsert);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].a[0], 2u);
-    EXPECT_EQ(calls[0].a[1], kSyscallQueueNode);
-    EXPECT_EQ(calls[0].ra, kSentinel) << "the insertion returns to the installer's caller";
     EXPECT_EQ(m.r[kV0], 0u);
+    EXPECT_EQ(m.word(kQueues + 16), kSyscallQueueNode) << "the node heads queue 2";
+    EXPECT_EQ(m.word(kSyscallQueueNode), 0x7080u) << "in front of the old head";
+    EXPECT_EQ(m.word(kQueues), 0u);
+    ASSERT_EQ(m.calls_to(kQueueInsert).size(), 1u);
+    EXPECT_EQ(m.calls_to(kQueueInsert)[0].a[1], kSyscallQueueNode);
+}
+
+// A system call saved in the current block (Cause code 8) runs through the kernel's head of
+// the handler into the tail: the saved pc moves past the SYSCALL, and each function's
+// effect is the tail's.
+TEST_F(SyscallTail, TheHandlersHeadLeadsEachFunctionIntoTheTail)
+{
+    struct Case {
+        u32 code;
+        u32 sr, sr_after;
+        u32 v0_after;
+        u32 current_after;
+    };
+    const Case cases[] = {{1, 0x40000405, 0x40000001, 1, kTcb},
+                          {2, 0x40000001, 0x40000405, 0x5A5A5A5A, kTcb},
+                          {3, 0x40000405, 0x40000405, 1, kOtherTcb}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        m.put_word(kPcb, kTcb);
+        m.put_word(kTcb + kTcbRegs + 4 * kV0, 0x5A5A5A5A);
+        m.put_word(kTcb + kTcbRegs + 4 * kA0, c.code);
+        m.put_word(kTcb + kTcbRegs + 4 * kA1, kOtherTcb);
+        m.put_word(kTcb + kTcbSr, c.sr);
+        m.put_word(kTcb + kTcbCause, 0x20);
+        m.put_word(kTcb + kTcbPc, 0x80012000);
+        ASSERT_EQ(m.call(kSyscallHandlerHead), End::Stopped);
+        EXPECT_EQ(m.word(kTcb + kTcbPc), 0x80012004u);
+        EXPECT_EQ(saved_sr(), c.sr_after);
+        EXPECT_EQ(saved_v0(), c.v0_after);
+        EXPECT_EQ(m.word(kPcb), c.current_after);
+    }
 }
 
 } // namespace
