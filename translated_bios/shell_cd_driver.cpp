@@ -120,6 +120,7 @@ BIOS_ROUTINE(VireZAZI, 1FC0B2B0, 50, 0x80030DE0, 0x80030DEC, 0x80030DF4, 0x80030
     ROUTINE_BEGIN
         k.run(1);
         r[SP] -= 56;
+        #pragma GCC unroll 32
         for (u32 i = 0; i < 6; ++i)
             k.store32(r[SP] + 28 + 4 * i, r[S0 + i]);
         k.store32(r[SP] + 52, r[RA]);
@@ -193,6 +194,7 @@ BIOS_ROUTINE(VireZAZI, 1FC0B2B0, 50, 0x80030DE0, 0x80030DEC, 0x80030DF4, 0x80030
 BIOS_ROUTINE(VireZAZI, 1FC0B378, 9)
 {
     ROUTINE_BEGIN
+        #pragma GCC unroll 32
         for (u32 i = 0; i < 6; ++i)
             r[S0 + i] = k.load32(r[SP] + 28 + 4 * i);
         r[RA] = k.load32(r[SP] + 52);
@@ -233,6 +235,7 @@ BIOS_ROUTINE(VireZAZI, 1FC0B3E0, 12, 0x80030EEC)
         r[V1] = kCdGetId;
         JUMP(kCdCommandTail);
     RESUME(0x80030EEC)
+        #pragma GCC unroll 32
         for (u32 i = 0; i < 6; ++i)
             r[S0 + i] = k.load32(r[SP] + 28 + 4 * i);
         r[RA] = k.load32(r[SP] + 52);

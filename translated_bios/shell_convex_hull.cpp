@@ -125,6 +125,7 @@ BIOS_ROUTINE(VireZAZI, 1FC0BD6C, 80, 0x8003189C, 0x800318A8, 0x800318CC, 0x80031
     ROUTINE_BEGIN
         k.run(1);
         r[SP] -= 48;
+        #pragma GCC unroll 32
         for (u32 i = 0; i < 6; ++i)
             k.store32(r[SP] + 20 + 4 * i, r[S0 + i]);
         k.store32(r[SP] + 44, r[RA]);

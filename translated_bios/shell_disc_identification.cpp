@@ -59,6 +59,7 @@ BIOS_ROUTINE(VireZAZI, 1FC0B7EC, 9)
 {
     ROUTINE_BEGIN
         k.store8(kCdIndex, 0);
+        #pragma GCC unroll 32
         for (int i = 0; i < 3; ++i)
             r[V0] = k.load8u(kCdResponse);
         k.run(1);

@@ -154,14 +154,17 @@ BIOS_ROUTINE(VireZAZI, 1FC0C3C0, 58, 0x80031EDC, 0x80031EE0, 0x80031EE8, 0x80031
         u32 m[9];
         if (r[T0] == 1) {
             const u32 e[9] = {c, 0, ns, 0, kOne, 0, s, 0, c};
+            #pragma GCC unroll 32
             for (int i = 0; i < 9; ++i)
                 m[i] = e[i];
         } else if (r[T0] == 2) {
             const u32 e[9] = {c, s, 0, ns, c, 0, 0, 0, kOne};
+            #pragma GCC unroll 32
             for (int i = 0; i < 9; ++i)
                 m[i] = e[i];
         } else {
             const u32 e[9] = {kOne, 0, 0, 0, c, s, 0, ns, c};
+            #pragma GCC unroll 32
             for (int i = 0; i < 9; ++i)
                 m[i] = e[i];
         }
@@ -206,15 +209,20 @@ BIOS_ROUTINE(VireZAZI, 1FC0C4A8, 224)
     {
         k.run(1);
         r[SP] -= 32;
+        #pragma GCC unroll 32
         for (u32 i = 0; i < 7; ++i)
             k.store32(r[SP] + 4 + 4 * i, r[S0 + i]);
         u32 a[9], b[9];
+        #pragma GCC unroll 32
         for (u32 i = 0; i < 9; ++i)
             a[i] = k.load32(r[A0] + 4 * i);
+        #pragma GCC unroll 32
         for (u32 i = 0; i < 9; ++i)
             b[i] = k.load32(r[A1] + 4 * i);
         u32 out[9];
+        #pragma GCC unroll 32
         for (u32 i = 0; i < 3; ++i)
+            #pragma GCC unroll 32
             for (u32 j = 0; j < 3; ++j) {
                 u32 sum = fx(k, b[3 * i], a[j]);
                 sum += fx(k, b[3 * i + 1], a[3 + j]);
@@ -223,8 +231,10 @@ BIOS_ROUTINE(VireZAZI, 1FC0C4A8, 224)
                 k.run(1);
                 out[3 * i + j] = sum;
             }
+        #pragma GCC unroll 32
         for (u32 i = 0; i < 9; ++i)
             k.store32(r[A2] + 4 * i, out[i]);
+        #pragma GCC unroll 32
         for (u32 i = 0; i < 7; ++i)
             r[S0 + i] = k.load32(r[SP] + 4 + 4 * i);
         k.run(2);
@@ -238,6 +248,7 @@ BIOS_ROUTINE(VireZAZI, 1FC0C4A8, 224)
 BIOS_ROUTINE(VireZAZI, 1FC0C828, 82)
 {
     ROUTINE_BEGIN
+        #pragma GCC unroll 32
         for (u32 i = 0; i < 9; ++i) {
             const u32 e = k.load32(r[A0] + 4 * i);
             k.store32(r[A0] + 4 * i, fx(k, e, r[A1]));
@@ -254,10 +265,13 @@ BIOS_ROUTINE(VireZAZI, 1FC0C970, 80)
     ROUTINE_BEGIN
     {
         u32 v[3], m[9], out[3];
+        #pragma GCC unroll 32
         for (u32 i = 0; i < 3; ++i)
             v[i] = k.load32(r[A1] + 4 * i);
+        #pragma GCC unroll 32
         for (u32 i = 0; i < 9; ++i)
             m[i] = k.load32(r[A0] + 4 * i);
+        #pragma GCC unroll 32
         for (u32 i = 0; i < 3; ++i) {
             u32 sum = fx(k, m[3 * i], v[0]);
             sum += fx(k, m[3 * i + 1], v[1]);
@@ -281,8 +295,10 @@ BIOS_ROUTINE(VireZAZI, 1FC0CAB0, 28)
     ROUTINE_BEGIN
     {
         u32 v[3], m[3];
+        #pragma GCC unroll 32
         for (u32 i = 0; i < 3; ++i)
             v[i] = k.load32(r[A1] + 4 * i);
+        #pragma GCC unroll 32
         for (u32 i = 0; i < 3; ++i)
             m[i] = k.load32(r[A0] + 24 + 4 * i);
         u32 sum = fx(k, m[0], v[0]);
@@ -433,9 +449,11 @@ BIOS_ROUTINE(VireZAZI, 1FC0C2C8, 35)
         k.run(1);
         const u32 u = 256 - t;
         u32 end[3];
+        #pragma GCC unroll 32
         for (u32 i = 0; i < 3; ++i)
             end[i] = k.load8u(r[SP] + 16 + 4 * i);
         const u32 start[3] = {r[A1], r[A2], r[A3]};
+        #pragma GCC unroll 32
         for (u32 i = 0; i < 3; ++i) {
             u32 v = mul_lo(k, start[i], u);
             v += mul_lo(k, end[i], t);

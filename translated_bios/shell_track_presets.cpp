@@ -48,6 +48,7 @@ BIOS_ROUTINE(VireZAZI, 1FC0C110, 103, 0x80031C9C, 0x80031CA8, 0x80031CB4, 0x8003
     {
         r[V1] = k.load32(kTrackSpeed);
         u32 start[6];
+        #pragma GCC unroll 32
         for (u32 rec = 0; rec < 6; ++rec)
             start[rec] = k.load32(k.load32(kBase + 24 * rec + 8));
         struct Store {
@@ -57,6 +58,7 @@ BIOS_ROUTINE(VireZAZI, 1FC0C110, 103, 0x80031C9C, 0x80031CA8, 0x80031CB4, 0x8003
         static constexpr Store kOrder[17] = {{0, 0},   {132, 1}, {108, 1}, {24, 0},  {84, 1},  {60, 1},
                                              {48, 0},  {36, 1},  {12, 1},  {72, 0},  {136, 2}, {112, 2},
                                              {96, 0},  {88, 2},  {40, 2},  {120, 0}, {16, 2}};
+        #pragma GCC unroll 32
         for (const Store& s : kOrder) {
             const u32 value = s.kind == 0 ? start[s.offset / 24] : s.kind == 1 ? 0 : r[V1];
             k.store32(kBase + s.offset, value);
@@ -81,6 +83,7 @@ BIOS_ROUTINE(VireZAZI, 1FC0C110, 103, 0x80031C9C, 0x80031CA8, 0x80031CB4, 0x8003
             GOTO(0x80031CF4);
         SHELL_FILL();
     RESUME(0x80031CD4)  // preset 2
+        #pragma GCC unroll 32
         for (const PresetStore& s : kPreset2)
             put(k, s);
         k.run(1);
@@ -94,6 +97,7 @@ BIOS_ROUTINE(VireZAZI, 1FC0C110, 103, 0x80031C9C, 0x80031CA8, 0x80031CB4, 0x8003
         const u32 quarter = sra(r[V1], 2);
         const PresetStore stores[9] = {{2, 4, 0},  {1, 6, 0},  {2, 28, 0},       {1, 30, 0},      {2, 52, 0},
                                        {1, 54, 0}, {4, 64, quarter}, {4, 40, quarter}, {4, 16, quarter}};
+        #pragma GCC unroll 32
         for (const PresetStore& s : stores)
             put(k, s);
         k.run(1);
@@ -108,6 +112,7 @@ BIOS_ROUTINE(VireZAZI, 1FC0C110, 103, 0x80031C9C, 0x80031CA8, 0x80031CB4, 0x8003
                                         {2, 52, ones},     {1, 54, ones},     {4, 160, quarter}, {4, 64, quarter},
                                         {4, 40, quarter},  {4, 16, quarter},  {4, 136, 0},       {4, 112, 0},
                                         {4, 88, 0}};
+        #pragma GCC unroll 32
         for (const PresetStore& s : stores)
             put(k, s);
         k.run(1);
@@ -117,6 +122,7 @@ BIOS_ROUTINE(VireZAZI, 1FC0C110, 103, 0x80031C9C, 0x80031CA8, 0x80031CB4, 0x8003
     {
         k.run(3);
         const PresetStore* stores = r[A0] == 1 ? kPreset1 : kPresetOther;
+        #pragma GCC unroll 32
         for (u32 i = 0; i < 7; ++i)
             put(k, stores[i]);
         k.run(1);
