@@ -138,6 +138,7 @@ TEST_F(ShellCd, DiscWithTheConfigurationFileIsIdentified)
     cdrom_init(path.c_str());
     const u32 frames = run_frames(400);
     ASSERT_LT(frames, 400u) << "identified";
+    RecordProperty("frames_to_identify", static_cast<int>(frames));
     EXPECT_EQ(m.word(kCdState), 14u);
     EXPECT_EQ(commands(), kCleanRun);
     // The root directory's first sector, read where the descriptor says.
