@@ -5,8 +5,18 @@
 
 #include <cstdlib>
 
+#include "frontend/present_cadence.h"
+#include "frontend/psx_netplay.h"
+#include "frontend/screenshot.h"
 #include "frontend/startup.h"
+#include "runtime/render/gl_render_services.h"
+#include "frontend/frontend_services.h"
+#include "runtime/config/config_services.h"
+#include "runtime/core/machine_hooks.h"
+#include "runtime/sio/host_input_services.h"
+#include "runtime/sio/host_osd.h"
 #include "runtime/mods/mod_hooks.h"
+#include "runtime/mods/mod_services.h"
 #include "runtime/mods/mod_runtime.h"
 #include "runtime/platform/log.h"
 
@@ -85,4 +95,35 @@ void seam_mods_on_savestate_loaded()
 uint64_t seam_audio_trace_rendered_frames()
 {
     return 0;
+}
+
+// ---- The machine's upward hooks that the frontend owns ----
+void frontend_install_hooks()
+{
+    MachineHooks& h = g_machine_hooks;
+    h.psx_netplay_active = psx_netplay_active;
+    h.psx_netplay_rb_recover_null_pc = psx_netplay_rb_recover_null_pc;
+    h.psx_netplay_cd_bisect_active = psx_netplay_cd_bisect_active;
+    h.psx_netplay_sim_tick = psx_netplay_sim_tick;
+    h.psx_netplay_is_resimulating = psx_netplay_is_resimulating;
+    h.psx_netplay_rb_sticky_bb_pc = psx_netplay_rb_sticky_bb_pc;
+    h.psx_netplay_poll_snap = psx_netplay_poll_snap;
+    h.present_shot_take = present_shot_take;
+    h.present_shot_done = present_shot_done;
+    h.psx_present_vsync_owns_cadence = psx_present_vsync_owns_cadence;
+    h.psx_mod_set_disc_speed = psx_mod_set_disc_speed;
+    h.psx_mod_set_load_acceleration = psx_mod_set_load_acceleration;
+    h.psx_mod_set_bezel_artwork = psx_mod_set_bezel_artwork;
+    // The on-screen display belongs to host input, which the frontend links.
+    h.host_osd_needs_present = host_osd_needs_present;
+    h.host_osd_present_done = host_osd_present_done;
+    h.host_osd_image = host_osd_image;
+    h.host_osd_volume_image = host_osd_volume_image;
+    // Host input's folder of the executable and the Start-button diagnostics.
+    g_host_input_hooks.exe_dir_from_argv = exe_dir_from_argv;
+    g_host_input_hooks.psx_start_consumer_enabled = psx_start_consumer_enabled;
+    g_host_input_hooks.psx_start_consumer_offline_frame = psx_start_consumer_offline_frame;
+    g_host_input_hooks.psx_start_consumer_note = psx_start_consumer_note;
+    // The configuration's BIOS image search.
+    DUREzavorV4::g_bios_rom_resolver = DUREzavorV4::resolve_bios_rom;
 }

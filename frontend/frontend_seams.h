@@ -60,3 +60,8 @@ void seam_mods_on_savestate_loaded();
 
 // ---- Diagnostics: the audio trace's count of rendered SPU frames ----
 uint64_t seam_audio_trace_rendered_frames();
+
+// Fills the machine's upward hooks that the frontend owns (netplay, the present hand-off,
+// the mod plugins' setters, the on-screen display); start-up calls it before the machine
+// is built.
+void frontend_install_hooks();

@@ -21,13 +21,11 @@ namespace {
 
 const char* const kMouseRows[] = {"Left click", "Right click", "Middle click"};
 
-// A pad capture started while the player's pad was held waits for it to rest. The flag
-// lives here while the model has none; the screens reach it only through wait_release().
-bool s_wait_release = false;
-
-bool& wait_release(LauncherModel*)
+// A pad capture started while the player's pad was held waits for it to rest: the model's
+// flag, which the event router clears once the controller is at rest.
+bool& wait_release(LauncherModel* m)
 {
-    return s_wait_release;
+    return m->wait_release;
 }
 char s_rename_buf[64];
 bool s_rename_open = false;

@@ -15,12 +15,8 @@ const PsxBiosBackend* psx_bios_registry[kMaxBiosBackends] = {};
 u32 psx_bios_registry_count = 0;
 
 const PsxBiosBackend* psx_bios_active = nullptr;
-PsxBiosImage psx_bios_image = {};
-const PsxKernelBody* psx_bios_kernel_bodies = nullptr;
-u32 psx_bios_kernel_body_count = 0;
-
-u32 g_debug_current_func_addr = 0;
-i32 g_psx_call_bail = 0;
+// psx_bios_image, the kernel bodies, g_debug_current_func_addr and g_psx_call_bail live in
+// machine_state.cpp: the bus and the code pages read them.
 i32 g_psx_dispatch_depth = 0;
 u64 g_psx_bail_first = 0;
 u64 g_psx_bail_flattened = 0;

@@ -13,6 +13,7 @@
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/game_dispatch.h"
 #include "runtime/config/text_xlate.h"
+#include "runtime/core/machine_hooks.h"
 
 namespace {
 
@@ -58,7 +59,10 @@ inline bool run_call_stub(CPUState* ctx, u32 pc, u32 p)
 // Step 2 of the loop: runs whatever lives at pc once.
 inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
 {
-    fntrace_record(ctx, pc);
+    // The diagnostics' function-entry trace, then the mod runtime's entry check.
+    g_machine_hooks.fntrace_record(ctx, pc);
+    if (auto mod_entry_check = g_machine_hooks.mod_runtime_on_dispatch)
+        mod_entry_check(pc);
     text_xlate_on_dispatch(ctx, pc);
     ctx->pc = 0;
     u32 p = pc & kLow29;
@@ -74,13 +78,13 @@ inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
             // The table has nothing here, so the RAM-code dispatcher decides: a dirty page
             // asks it twice (before and after the table), a clean one once (after it). Its
             // answer comes first; a dispatcher that ran nothing left the page as it was.
-            if (dirty_ram_dispatch(ctx, pc, return_pc))
+            if (g_machine_hooks.dirty_ram_dispatch(ctx, pc, return_pc))
                 return;
-            if (!dirty_ram_is_dirty(pc & kRamMask) || !dirty_ram_dispatch(ctx, pc, return_pc))
+            if (!dirty_ram_is_dirty(pc & kRamMask) || !g_machine_hooks.dirty_ram_dispatch(ctx, pc, return_pc))
                 psx_unknown_dispatch(ctx, pc, pc & kRamMask);
             return;
         }
-        if (dirty_ram_is_dirty(pc & kRamMask) && dirty_ram_dispatch(ctx, pc, return_pc))
+        if (dirty_ram_is_dirty(pc & kRamMask) && g_machine_hooks.dirty_ram_dispatch(ctx, pc, return_pc))
             return;
     }
     u32 key = bios_table::key_of(pc);
@@ -89,13 +93,13 @@ inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
         (!bios_table::kernel_key(key) ||
          psx_kernel_bless_dispatchable_known(key, bios_table::g_table.body_of_row[row - bios_table::g_table.rows.data()]))) {
         g_debug_current_func_addr = key;
-        debug_server_trace_dispatch(key);
+        g_machine_hooks.debug_server_trace_dispatch(key);
         ctx->pc = row->resume_pc;
         row->function(ctx);
         ++g_dispatch_static_hits;
         return;
     }
-    if (!dirty_ram_dispatch(ctx, pc, return_pc))
+    if (!g_machine_hooks.dirty_ram_dispatch(ctx, pc, return_pc))
         psx_unknown_dispatch(ctx, pc, key);
 }
 

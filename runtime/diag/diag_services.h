@@ -2,9 +2,10 @@
 // server's hooks and the game-start flag. One declaration per service, in the types the
 // diagnostics module defines them with, so every caller (the machine core, the serial
 // port, the CD-ROM controller, the SPU and its host side) binds to the same symbol.
-// Recording only: nothing a caller computes depends on what these do. Until the module is
-// linked, runtime/core/stand_ins.cpp supplies inert stand-ins, and tests link recording
-// doubles.
+// Recording only: nothing a caller computes depends on what these do. Callers reach them
+// through the machine's hooks (runtime/core/machine_hooks.h): the diagnostics module fills
+// the hooks with these at start-up, tests fill them with recording doubles, and an unfilled
+// hook records nothing.
 #pragma once
 
 #include <cstdint>

@@ -22,6 +22,7 @@
 #include "runtime/sio/host_osd.h"
 #include "runtime/sio/pad_sampling.h"
 #include "runtime/sio/sio.h"
+#include "runtime/core/machine_hooks.h"
 
 namespace host_rig {
 World world;
@@ -380,3 +381,34 @@ bool HostFrameTest::osd_shows(const char* text)
     host_osd_image(&pixels, &w2, &h2);
     return w == w2 && h == h2 && std::equal(now.begin(), now.end(), pixels);
 }
+
+// These doubles answer through the machine's hooks, as the owners' functions would.
+namespace {
+[[maybe_unused]] const bool s_hooks_filled = [] {
+    g_machine_hooks.fntrace_is_game_started = fntrace_is_game_started;
+    g_machine_hooks.starvation_watchdog_heartbeat = starvation_watchdog_heartbeat;
+    g_machine_hooks.audio_trace_event = audio_trace_event;
+    g_machine_hooks.audio_trace_note_frame = audio_trace_note_frame;
+    g_machine_hooks.psx_crash_trace_set_exit_origin = psx_crash_trace_set_exit_origin;
+    g_machine_hooks.latency_ring_frame_begin = latency_ring_frame_begin;
+    g_machine_hooks.latency_ring_mark = latency_ring_mark;
+    g_machine_hooks.latency_ring_restamp_input = latency_ring_restamp_input;
+    g_machine_hooks.savestate_request_save = savestate_request_save;
+    g_machine_hooks.savestate_request_load = savestate_request_load;
+    g_machine_hooks.savestate_slot_exists = savestate_slot_exists;
+    g_machine_hooks.psx_savestate_menu_set_state = psx_savestate_menu_set_state;
+    g_machine_hooks.psx_savestate_menu_note_slots_changed = psx_savestate_menu_note_slots_changed;
+    g_machine_hooks.psx_rewind_toggle = psx_rewind_toggle;
+    g_machine_hooks.psx_rewind_is_open = psx_rewind_is_open;
+    g_machine_hooks.psx_rewind_note_frame = psx_rewind_note_frame;
+    g_machine_hooks.psx_rewind_present_tick = psx_rewind_present_tick;
+    g_machine_hooks.psx_rewind_nav_held = psx_rewind_nav_held;
+    g_machine_hooks.psx_selfcheck_flush_load = psx_selfcheck_flush_load;
+    g_machine_hooks.psx_selfcheck_replay_input = psx_selfcheck_replay_input;
+    g_machine_hooks.psx_selfcheck_mash_override = psx_selfcheck_mash_override;
+    g_machine_hooks.psx_selfcheck_finish_frame = psx_selfcheck_finish_frame;
+    g_machine_hooks.psx_selfcheck_resim_active = psx_selfcheck_resim_active;
+    g_machine_hooks.psx_selfcheck_input_locked = psx_selfcheck_input_locked;
+    return true;
+}();
+} // namespace
