@@ -56,3 +56,28 @@ TEST(ShellEntry, ByteFill)
 }
 
 } // namespace
+
+namespace {
+
+using namespace biostest;
+
+// The shell's rows run while the RAM copy of the body's code equals the ROM. Code a game
+// puts where the shell was runs as the game wrote it, in the interpreter.
+TEST(ShellEntry, ShellRowsRunOnlyWhileTheCopyIsUnchanged)
+{
+    BiosMachine m;
+    ASSERT_EQ(m.call(virezazi::shell::kBuildCosTable), End::Returned);
+    ASSERT_EQ(m.call(virezazi::shell::kCos, {0}), End::Returned);
+    EXPECT_EQ(m.r[kV0], 0x01000000u) << "the translated cosine";
+    // lui v0, 0x1234 / jr ra / nop over the cosine's entry.
+    m.put_word(virezazi::shell::kCos, 0x3C021234);
+    m.put_word(virezazi::shell::kCos + 4, 0x03E00008);
+    m.put_word(virezazi::shell::kCos + 8, 0x00000000);
+    ASSERT_EQ(m.call(virezazi::shell::kCos, {0}), End::Returned);
+    EXPECT_EQ(m.r[kV0], 0x12340000u) << "the code in RAM ran";
+    // A body whose own range is unchanged still runs translated.
+    ASSERT_EQ(m.call(virezazi::shell::kFixDiv, {0x01000000, 0x02000000}), End::Returned);
+    EXPECT_EQ(m.r[kV0], 0x00800000u);
+}
+
+} // namespace
