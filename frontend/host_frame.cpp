@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <numeric>
@@ -23,6 +24,7 @@
 #include "frontend/startup.h"
 #include "runtime/core/netplay_active.h"
 #include "runtime/core/psx_scheduler.h"
+#include "runtime/diag/crash_trace.h"
 #include "runtime/diag/diag_services.h"
 #include "runtime/disc/cdrom.h"
 #include "runtime/disc/cdrom_services.h"
@@ -433,6 +435,10 @@ void sdl_vblank_present_body(HostFrameResult* result)
     // 1-5.
     psx_scheduler_top_level_resume_clear();
     ++s_frame_count;
+    // Ctrl+C, SIGTERM or a closed terminal: the run ends here, the orderly way (memory cards
+    // flushed, the exit report written), never inside the signal handler.
+    if (const int signal_number = psx_crash_trace_soft_exit_requested())
+        host_frame_quit(signal_number == SIGTERM ? "sigterm" : signal_number == SIGHUP ? "sighup" : "sigint");
     runtime_perf_frame_start();
     runtime_perf_diag_tick();
     fps_readout_tick();

@@ -17,7 +17,7 @@ constexpr void no_image(const u32** pixels, int* width, int* height)
 }
 
 constexpr MachineHooks s_none = {
-    .fntrace_record = [](CPUState*, u32) -> void {},
+    .fntrace_record = nullptr,
     .fntrace_is_game_started = []() -> int { return 0; },
     .fntrace_maybe_mark_game_started = [](CPUState*, u32) -> void {},
     .debug_server_poll = []() -> void {},
@@ -78,7 +78,7 @@ constexpr MachineHooks s_none = {
     .savestate_slot_exists = [](int) -> int { return 0; },
     .psx_savestate_menu_set_state = [](int, int) -> void {},
     .psx_savestate_menu_note_slots_changed = []() -> void {},
-    .psx_rewind_toggle = []() -> void {},
+    .psx_rewind_toggle = []() -> int { return 0; },
     .psx_rewind_is_open = []() -> int { return 0; },
     .psx_rewind_note_frame = []() -> void {},
     .psx_rewind_present_tick = [](u32) -> void {},

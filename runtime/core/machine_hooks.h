@@ -2,8 +2,8 @@
 // frontend, machine state, the overlay pipeline and the on-screen display. The machine
 // names none of those libraries; each owner fills its own hooks at start-up, and a tool or
 // test fills the ones it wants doubled. A hook nobody filled stays at its inert answer from
-// machine_hooks_none() (does nothing, answers 0, false or "none"; the per-dispatch mod hook
-// is null instead), so a program that lacks an owner runs as if that feature were off.
+// machine_hooks_none() (does nothing, answers 0, false or "none"; the two per-dispatch hooks
+// are null instead), so a program that lacks an owner runs as if that feature were off.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,9 @@ using PsxParityReadFn = u32 (*)(void* user, u32 address);
 
 struct MachineHooks {
     // ---- Diagnostics: every address the dispatch loop dispatches, the game-start flag ----
+    // The function-entry hook also runs the mod runtime's entry check and the text
+    // translation; null while unfilled: the dispatch loop then runs those two itself
+    // (psx_dispatch_entry_without_diagnostics).
     void (*fntrace_record)(CPUState* ctx, u32 pc);
     int (*fntrace_is_game_started)();
     void (*fntrace_maybe_mark_game_started)(CPUState* ctx, u32 pc);
@@ -100,7 +103,7 @@ struct MachineHooks {
     int (*savestate_slot_exists)(int slot);
     void (*psx_savestate_menu_set_state)(int open, int slot);
     void (*psx_savestate_menu_note_slots_changed)();
-    void (*psx_rewind_toggle)();
+    int (*psx_rewind_toggle)();
     int (*psx_rewind_is_open)();
     void (*psx_rewind_note_frame)();
     void (*psx_rewind_present_tick)(u32 now_ms);

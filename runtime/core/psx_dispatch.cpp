@@ -1,10 +1,12 @@
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_bios_table.h"
 
+#include "runtime/config/text_xlate.h"
 #include "runtime/core/code_pages.h"
 #include "runtime/core/code_pages_state.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/irq_check.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/machine_services.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_icache.h"
@@ -12,8 +14,6 @@
 #include "runtime/core/traps.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/game_dispatch.h"
-#include "runtime/config/text_xlate.h"
-#include "runtime/core/machine_hooks.h"
 
 namespace {
 
@@ -59,11 +59,12 @@ inline bool run_call_stub(CPUState* ctx, u32 pc, u32 p)
 // Step 2 of the loop: runs whatever lives at pc once.
 inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
 {
-    // The diagnostics' function-entry trace, then the mod runtime's entry check.
-    g_machine_hooks.fntrace_record(ctx, pc);
-    if (auto mod_entry_check = g_machine_hooks.mod_runtime_on_dispatch)
-        mod_entry_check(pc);
-    text_xlate_on_dispatch(ctx, pc);
+    // The function-entry hook: the mod runtime's entry check, the diagnostics' records and
+    // the text translation (without diagnostics, the check and the translation alone).
+    if (auto entry_hook = g_machine_hooks.fntrace_record) [[likely]]
+        entry_hook(ctx, pc);
+    else
+        psx_dispatch_entry_without_diagnostics(ctx, pc);
     ctx->pc = 0;
     u32 p = pc & kLow29;
     if (g_psx_bios_hle_hook != nullptr && g_psx_bios_hle_hook(ctx, p)) [[unlikely]] {
@@ -107,6 +108,13 @@ inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
 } // namespace
 
 // ---- The loop ----
+
+void psx_dispatch_entry_without_diagnostics(CPUState* ctx, u32 pc)
+{
+    if (auto mod_entry_check = g_machine_hooks.mod_runtime_on_dispatch)
+        mod_entry_check(pc);
+    text_xlate_on_dispatch(ctx, pc);
+}
 
 void psx_dispatch(CPUState* ctx, u32 pc)
 {

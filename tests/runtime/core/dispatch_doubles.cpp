@@ -2,6 +2,7 @@
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/machine_services.h"
+#include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/machine_hooks.h"
 
 namespace ddoubles {
@@ -36,6 +37,8 @@ void fntrace_record(CPUState* ctx, u32 pc)
     if (on_dispatch)
         on_dispatch(ctx, dispatched.size(), pc);
     dispatched.push_back(pc);
+    // What the real hook does besides its records (the mod check, the text translation).
+    psx_dispatch_entry_without_diagnostics(ctx, pc);
 }
 
 u64 crash_trace_dispatch_seq_get()

@@ -28,6 +28,7 @@ TEST(MachineHooks, UnfilledHooksAnswerNone)
     EXPECT_FALSE(none.psx_rewind_needs_present());
     EXPECT_EQ(none.psx_rewind_slide(), 0.0f);
     EXPECT_EQ(none.mod_runtime_on_dispatch, nullptr) << "the per-dispatch hook is tested, not called";
+    EXPECT_EQ(none.fntrace_record, nullptr) << "the dispatch loop runs the entry steps itself";
     char shot[8] = "x";
     EXPECT_EQ(none.present_shot_take(shot, sizeof shot), 0);
 
