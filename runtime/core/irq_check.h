@@ -68,6 +68,9 @@ struct alignas(64) PsxIrqCheckHot {
 static_assert(offsetof(PsxIrqCheckHot, defer_switch_pending) == 4);
 static_assert(sizeof(PsxIrqCheckHot) == 64);
 extern PsxIrqCheckHot g_irq_check;
+// Where translated code resumes after the check it armed (0: none armed); the GPU's
+// vertical blank reads it through psx_compiled_irq_resume_pc.
+extern u32 g_irq_compiled_resume_pc;
 
 // Nonzero while a handler runs or a deferred switch waits: one load for both words.
 static inline u64 psx_irq_check_busy()

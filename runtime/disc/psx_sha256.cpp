@@ -9,10 +9,10 @@
 
 namespace {
 
-constexpr uint32_t initial[8] = {0x6A09E667u, 0xBB67AE85u, 0x3C6EF372u, 0xA54FF53Au,
+constexpr u32 initial[8] = {0x6A09E667u, 0xBB67AE85u, 0x3C6EF372u, 0xA54FF53Au,
                                  0x510E527Fu, 0x9B05688Cu, 0x1F83D9ABu, 0x5BE0CD19u};
 
-constexpr uint32_t K[64] = {
+constexpr u32 K[64] = {
     0x428A2F98u, 0x71374491u, 0xB5C0FBCFu, 0xE9B5DBA5u, 0x3956C25Bu, 0x59F111F1u, 0x923F82A4u, 0xAB1C5ED5u,
     0xD807AA98u, 0x12835B01u, 0x243185BEu, 0x550C7DC3u, 0x72BE5D74u, 0x80DEB1FEu, 0x9BDC06A7u, 0xC19BF174u,
     0xE49B69C1u, 0xEFBE4786u, 0x0FC19DC6u, 0x240CA1CCu, 0x2DE92C6Fu, 0x4A7484AAu, 0x5CB0A9DCu, 0x76F988DAu,
@@ -23,14 +23,14 @@ constexpr uint32_t K[64] = {
     0x748F82EEu, 0x78A5636Fu, 0x84C87814u, 0x8CC70208u, 0x90BEFFFAu, 0xA4506CEBu, 0xBEF9A3F7u, 0xC67178F2u,
 };
 
-inline uint32_t rotr(uint32_t x, int n)
+inline u32 rotr(u32 x, int n)
 {
     return (x >> n) | (x << (32 - n));
 }
 
-inline uint32_t load_be32(const uint8_t* p)
+inline u32 load_be32(const u8* p)
 {
-    uint32_t v;
+    u32 v;
     std::memcpy(&v, p, 4);
     return __builtin_bswap32(v);
 }
@@ -38,31 +38,31 @@ inline uint32_t load_be32(const uint8_t* p)
 // The compression function over `count` whole blocks. The state stays in locals across
 // blocks, and the schedule is a ring of 16 words computed as the rounds need them, so
 // the loop unrolls into straight code that keeps everything in registers.
-void blocks_portable(uint32_t state[8], const uint8_t* p, size_t count)
+void blocks_portable(u32 state[8], const u8* p, size_t count)
 {
-    uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-    uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
+    u32 a = state[0], b = state[1], c = state[2], d = state[3];
+    u32 e = state[4], f = state[5], g = state[6], h = state[7];
     for (; count > 0; --count, p += 64) {
-        uint32_t w[16];
-        const uint32_t a0 = a, b0 = b, c0 = c, d0 = d, e0 = e, f0 = f, g0 = g, h0 = h;
-        uint32_t bc = b ^ c;
+        u32 w[16];
+        const u32 a0 = a, b0 = b, c0 = c, d0 = d, e0 = e, f0 = f, g0 = g, h0 = h;
+        u32 bc = b ^ c;
 #pragma GCC unroll 64
         for (int i = 0; i < 64; ++i) {
-            uint32_t wi;
+            u32 wi;
             if (i < 16) {
                 wi = load_be32(p + 4 * i);
             } else {
-                const uint32_t w15 = w[(i - 15) & 15], w2 = w[(i - 2) & 15];
-                const uint32_t s0 = rotr(w15, 7) ^ rotr(w15, 18) ^ (w15 >> 3);
-                const uint32_t s1 = rotr(w2, 17) ^ rotr(w2, 19) ^ (w2 >> 10);
+                const u32 w15 = w[(i - 15) & 15], w2 = w[(i - 2) & 15];
+                const u32 s0 = rotr(w15, 7) ^ rotr(w15, 18) ^ (w15 >> 3);
+                const u32 s1 = rotr(w2, 17) ^ rotr(w2, 19) ^ (w2 >> 10);
                 wi = w[i & 15] + s0 + w[(i - 7) & 15] + s1;
             }
             w[i & 15] = wi;
             // The usual sums of three rotations, nested so each needs fewer live values;
             // the majority as ((a ^ b) & (b ^ c)) ^ b, where b ^ c is the last round's a ^ b.
-            const uint32_t t1 = h + rotr(e ^ rotr(e ^ rotr(e, 14), 5), 6) + (g ^ (e & (f ^ g))) + K[i] + wi;
-            const uint32_t ab = a ^ b;
-            const uint32_t t2 = rotr(a ^ rotr(a ^ rotr(a, 9), 11), 2) + ((ab & bc) ^ b);
+            const u32 t1 = h + rotr(e ^ rotr(e ^ rotr(e, 14), 5), 6) + (g ^ (e & (f ^ g))) + K[i] + wi;
+            const u32 ab = a ^ b;
+            const u32 t2 = rotr(a ^ rotr(a ^ rotr(a, 9), 11), 2) + ((ab & bc) ^ b);
             bc = ab;
             h = g;
             g = f;
@@ -99,7 +99,7 @@ void blocks_portable(uint32_t state[8], const uint8_t* p, size_t count)
 // do two rounds per instruction and build four schedule words with two more. Two rounds
 // turn ABEF into the next CDGH, so the pair of round instructions leaves each variable
 // holding its own half again.
-__attribute__((target("sha,sse4.1,ssse3"))) void blocks_sha_ni(uint32_t state[8], const uint8_t* p, size_t count)
+__attribute__((target("sha,sse4.1,ssse3"))) void blocks_sha_ni(u32 state[8], const u8* p, size_t count)
 {
     const __m128i byte_swap = _mm_set_epi64x(0x0C0D0E0F08090A0BLL, 0x0405060700010203LL);
     // state[0..3] = A B C D, state[4..7] = E F G H, lowest lane first.
@@ -150,7 +150,7 @@ const bool s_hardware_available = [] {
 std::atomic<bool> s_use_hardware{s_hardware_available};
 #endif
 
-void blocks(uint32_t state[8], const uint8_t* p, size_t count)
+void blocks(u32 state[8], const u8* p, size_t count)
 {
 #if defined(PSX_SHA256_HARDWARE)
     if (s_use_hardware.load(std::memory_order_relaxed)) {
@@ -161,7 +161,7 @@ void blocks(uint32_t state[8], const uint8_t* p, size_t count)
     blocks_portable(state, p, count);
 }
 
-void block(psx_sha256_ctx* ctx, const uint8_t* data)
+void block(psx_sha256_ctx* ctx, const u8* data)
 {
     blocks(ctx->state, data, 1);
 }
@@ -179,7 +179,7 @@ void psx_sha256_update(psx_sha256_ctx* ctx, const void* data, size_t size)
 {
     if (size == 0)
         return;
-    const uint8_t* p = static_cast<const uint8_t*>(data);
+    const u8* p = static_cast<const u8*>(data);
     ctx->total += size;
     if (ctx->buffered) {
         size_t take = 64 - ctx->buffered;
@@ -205,9 +205,9 @@ void psx_sha256_update(psx_sha256_ctx* ctx, const void* data, size_t size)
     }
 }
 
-void psx_sha256_final(psx_sha256_ctx* ctx, uint8_t out[32])
+void psx_sha256_final(psx_sha256_ctx* ctx, u8 out[32])
 {
-    uint64_t bits = ctx->total * 8;
+    u64 bits = ctx->total * 8;
     size_t n = size_t(ctx->buffered);
     ctx->block[n++] = 0x80;
     if (n > 56) {
@@ -217,18 +217,18 @@ void psx_sha256_final(psx_sha256_ctx* ctx, uint8_t out[32])
     }
     std::memset(ctx->block + n, 0, 56 - n);
     for (int i = 0; i < 8; ++i)
-        ctx->block[56 + i] = uint8_t(bits >> (56 - 8 * i));
+        ctx->block[56 + i] = u8(bits >> (56 - 8 * i));
     block(ctx, ctx->block);
     for (int i = 0; i < 8; ++i) {
-        out[4 * i] = uint8_t(ctx->state[i] >> 24);
-        out[4 * i + 1] = uint8_t(ctx->state[i] >> 16);
-        out[4 * i + 2] = uint8_t(ctx->state[i] >> 8);
-        out[4 * i + 3] = uint8_t(ctx->state[i]);
+        out[4 * i] = u8(ctx->state[i] >> 24);
+        out[4 * i + 1] = u8(ctx->state[i] >> 16);
+        out[4 * i + 2] = u8(ctx->state[i] >> 8);
+        out[4 * i + 3] = u8(ctx->state[i]);
     }
     ctx->buffered = 0;
 }
 
-void psx_sha256_compute(const void* data, size_t size, uint8_t out[32])
+void psx_sha256_compute(const void* data, size_t size, u8 out[32])
 {
     psx_sha256_ctx ctx;
     psx_sha256_init(&ctx);
