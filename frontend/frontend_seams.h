@@ -44,6 +44,9 @@ void seam_savestate_configure(const std::string& dir, uint32_t bios_checksum, ui
 void seam_rewind_configure(bool enabled, int depth, int interval, uint32_t bios_checksum, uint32_t entry_pc);
 void seam_rewind_shutdown();
 void seam_selfcheck_init(CPUState* ctx, uint32_t bios_checksum, uint32_t entry_pc);
+// Machine state's entries of the machine's hooks, and the frontend services it calls back
+// (frontend_install_hooks calls it).
+void seam_state_install_hooks();
 
 // ---- Mods ----
 // False with a reason when the mod store cannot be used.

@@ -20,7 +20,7 @@ void psx_savestate_menu_set_state(int open, int slot);
 void psx_savestate_menu_note_slots_changed();
 
 // ---- Machine state: the rewind browser ----
-void psx_rewind_toggle();
+int psx_rewind_toggle();
 int psx_rewind_is_open();
 // Once per host frame: the ring's capture, then the overlay's timing.
 void psx_rewind_note_frame();

@@ -103,7 +103,7 @@ struct MachineHooks {
     int (*savestate_slot_exists)(int slot);
     void (*psx_savestate_menu_set_state)(int open, int slot);
     void (*psx_savestate_menu_note_slots_changed)();
-    void (*psx_rewind_toggle)();
+    int (*psx_rewind_toggle)();
     int (*psx_rewind_is_open)();
     void (*psx_rewind_note_frame)();
     void (*psx_rewind_present_tick)(u32 now_ms);

@@ -11,6 +11,7 @@
 #include "runtime/core/guest_routines.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
+#include "runtime/core/translated_kit.h"
 #include "tests/translated_bios/bios_machine.h"
 #include "translated_bios/boot_addresses.h"
 #include "translated_bios/library_addresses.h"
@@ -34,6 +35,9 @@ u32 expected_key(u32 address)
     const u32 p = address & kLow29;
     if (p - kKernelImagePhys < kKernelRamEnd - kKernelRam)
         return p - kKernelImagePhys + kKernelRam;
+    // The intro shell runs from RAM 0x30000 and is keyed by its ROM copy.
+    if (p - kit::BiosLayout::kShellRam < kit::BiosLayout::kShellBytes)
+        return p - kit::BiosLayout::kShellRam + kit::BiosLayout::kShellRomPhys;
     return (p & 0x1F800000) == 0 ? p & 0x1FFFFF : p;
 }
 

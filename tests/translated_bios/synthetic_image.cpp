@@ -89,6 +89,7 @@ SyntheticImage SyntheticImage::standard()
     // The caller inspection's patch tables and mask bytes (synthetic_image_patches.cpp).
     add_patch_tables(image);
     add_service_data(image);
+    add_shell_data(image);
     return image;
 }
 
