@@ -81,12 +81,21 @@ function(durezavor_test name)
   # from whichever of our archive objects comes first, with everything that object names
   # (a test that stands in doubles for a device would then get the real one as well).
   target_link_libraries(${name} PRIVATE stdc++ dz_test_support dz_core_rig ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  # The sanitizer build ignores leak reports of system libraries (the list names each one
+  # and why); the leak checker reads its options when the process starts, so they come from
+  # the test's environment.
+  set(lsan_property "")
+  if(DUREZAVOR_SANITIZE)
+    set(lsan_property ENVIRONMENT_MODIFICATION
+        "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/lsan-system.supp")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       LABELS "${ARG_LABEL}"
       ENVIRONMENT "DUREZAVOR_SHARED_DIR=${DUREZAVOR_SHARED_DIR}"
+      ${lsan_property}
   )
 endfunction()
 

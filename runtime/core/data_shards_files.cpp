@@ -90,7 +90,6 @@ bool decode_ranges(LeReader& in, u32 count, std::vector<DsRange>* out, u64* sum)
 
 namespace ds_capture {
 
-Stats g_stats;
 DsShard* g_buckets[kDsBucketCount] = {};
 
 void insert(DsShard* s)
