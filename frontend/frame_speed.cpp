@@ -21,6 +21,7 @@
 #include "runtime/sound/host_volume.h"
 #include "runtime/sound/psx_sdl_audio.h"
 #include "runtime/sound/spu.h"
+#include "runtime/core/machine_hooks.h"
 
 extern uint64_t s_frame_count;
 
@@ -89,7 +90,7 @@ void fade_out_block()
 
 bool load_accel_update(bool resim)
 {
-    const bool loading = fntrace_is_game_started() && (cdrom_load_in_progress() || cdrom_savestate_cd_wait_active());
+    const bool loading = g_machine_hooks.fntrace_is_game_started() && (cdrom_load_in_progress() || cdrom_savestate_cd_wait_active());
     return load_accel_step(loading, !g_turbo_loads_enabled || resim, cdrom_data_read_active() != 0,
                            psx_bios_hle_boot_turbo_active() != 0);
 }
@@ -176,7 +177,7 @@ void sdl_audio_update(bool fmv_skipping, bool accelerated)
         if (!g.muted) {
             fade_out_block();
             g.muted = 1;
-            audio_trace_event(kTraceMuteStart, 1, 0);
+            g_machine_hooks.audio_trace_event(kTraceMuteStart, 1, 0);
         }
         s_audio_gate = 1;
         g.hangover = kMuteHangover;
@@ -189,12 +190,12 @@ void sdl_audio_update(bool fmv_skipping, bool accelerated)
         }
         g.muted = 0;
         arm_fade_in();
-        audio_trace_event(kTraceMuteEnd, 1, 0);
+        g_machine_hooks.audio_trace_event(kTraceMuteEnd, 1, 0);
     }
     if (accelerated && g_turbo_audio_sink_enabled) {
         if (!g.sink_was_active) {
             g.sink_was_active = 1;
-            audio_trace_event(kTraceMuteStart, 2, 0);
+            g_machine_hooks.audio_trace_event(kTraceMuteStart, 2, 0);
         }
         s_audio_gate = 2;
         g_turbo_audio_sink_active = 1;
@@ -206,7 +207,7 @@ void sdl_audio_update(bool fmv_skipping, bool accelerated)
     if (g.sink_was_active) {
         g.sink_was_active = 0;
         arm_fade_in();
-        audio_trace_event(kTraceMuteEnd, 2, 0);
+        g_machine_hooks.audio_trace_event(kTraceMuteEnd, 2, 0);
     }
     sdl_audio_pump(false);
 }
@@ -257,7 +258,7 @@ bool fast_forward_step(bool& paced)
         const uint64_t t = runtime_perf_now();
         frame_pacer_wait(&s_frame_pacer, g_frame_period_ms / double(m));
         runtime_perf_add(PerfTotal::pacer, t);
-        latency_ring_mark(1);
+        g_machine_hooks.latency_ring_mark(1);
     }
     const int divider = m > 0 && m <= 4 ? 2 : 4;
     s_turbo_present_skip = (s_turbo_present_skip + 1) % divider;
@@ -277,7 +278,7 @@ bool load_accel_pacing_step(bool accelerated, bool& paced)
         frame_pacer_wait(&s_frame_pacer, g_frame_period_ms / double(g_turbo_load_wall_multiplier));
         runtime_perf_add(PerfTotal::pacer, t);
         paced = true;
-        latency_ring_mark(1);
+        g_machine_hooks.latency_ring_mark(1);
     }
     return g_turbo_loads_frames % kAcceleratedPresentEvery != 0;
 }

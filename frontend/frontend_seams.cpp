@@ -1,47 +1,140 @@
 // Every seam here does nothing yet unless its owner has landed: the comment on each group
-// names what the seam will do once the owner is part of the program. The mods' seams call
-// the mod runtime.
+// names what the seam will do once the owner is part of the program. The mods', the
+// diagnostics' and machine state's seams call their owners.
 #include "frontend/frontend_seams.h"
 
 #include <cstdlib>
 
+#include "frontend/frontend_services.h"
+#include "frontend/perf_diag.h"
+#include "frontend/present_cadence.h"
+#include "frontend/psx_netplay.h"
+#include "frontend/screenshot.h"
 #include "frontend/startup.h"
+#include "runtime/config/config_services.h"
+#include "runtime/core/machine_hooks.h"
+#include "runtime/diag/audio_trace.h"
+#include "runtime/diag/crash_trace.h"
+#include "runtime/diag/diag_hooks.h"
+#include "runtime/diag/diag_install.h"
+#include "runtime/diag/diag_machine.h"
+#include "runtime/diag/fntrace.h"
+#include "runtime/diag/freeze_heartbeat.h"
+#include "runtime/diag/latency_ring.h"
+#include "runtime/diag/trace_rings.h"
 #include "runtime/mods/mod_hooks.h"
 #include "runtime/mods/mod_runtime.h"
+#include "runtime/mods/mod_services.h"
 #include "runtime/platform/log.h"
+#include "runtime/state/psx_rewind.h"
+#include "runtime/state/psx_selfcheck.h"
+#include "runtime/state/savestate.h"
+#include "runtime/state/state_hooks.h"
+#include "runtime/state/state_services.h"
+#include "runtime/render/gl_render_services.h"
+#include "runtime/sio/host_input_services.h"
+#include "runtime/sio/host_osd.h"
 
 // ---- Diagnostics: crash handlers, trace rings, freeze heartbeat, debug server ----
-// Not built yet: no handlers are installed, no ring records anything, the debug server
-// (which start-up never starts) has nothing to stop.
-void seam_crash_trace_install_handlers() {}
-void seam_starvation_ring_reset() {}
-void seam_freeze_heartbeat_start(const char*) {}
-void seam_fntrace_set_game_range(uint32_t) {}
-void seam_audio_trace_init() {}
-void seam_latency_ring_set_backend(const char*) {}
-void seam_latency_ring_set_present_mode(int) {}
-void seam_debug_server_set_cpu(CPUState*) {}
+// The debug server is not part of this program (start-up never starts it): its CPU seam
+// only hands the context to the reports, and its shutdown has nothing to stop.
+void seam_crash_trace_install_handlers()
+{
+    diag_install_machine_hooks();
+    diag_connect_runtime();
+    g_diag_hooks.stack_profile_json = stack_profile_json;
+    g_diag_hooks.present_slow_count = &g_present_slow_count;
+    g_diag_hooks.present_vsync_disabled = &g_present_vsync_disabled;
+    psx_crash_trace_install_handlers();
+}
+void seam_starvation_ring_reset()
+{
+    starvation_ring_reset();
+}
+void seam_freeze_heartbeat_start(const char* backend)
+{
+    if (!freeze_heartbeat_start(backend))
+        psx_log_error("freeze heartbeat not started");
+}
+void seam_fntrace_set_game_range(uint32_t entry_pc)
+{
+    fntrace_set_game_range(entry_pc, 0);
+}
+void seam_audio_trace_init()
+{
+    audio_trace_init();
+}
+void seam_latency_ring_set_backend(const char* name)
+{
+    latency_ring_set_backend(name);
+}
+void seam_latency_ring_set_present_mode(int swap_interval)
+{
+    latency_ring_set_present_mode(swap_interval);
+}
+void seam_debug_server_set_cpu(CPUState* ctx)
+{
+    diag_register_cpu(ctx);
+}
 void seam_debug_server_shutdown() {}
-void seam_parity_trace_config(uint32_t, uint32_t, const uint32_t*, int) {}
-void seam_parity_trace_arm(int) {}
-void seam_device_trace_arm(int) {}
-// The function-entry trace is not recorded yet: its counter stays 0.
+void seam_parity_trace_config(uint32_t tcb, uint32_t trigger, const uint32_t* watch, int count)
+{
+    parity_trace_config(tcb, trigger, 0x88, 0, watch, count);
+}
+void seam_parity_trace_arm(int on)
+{
+    parity_trace_arm(on);
+}
+void seam_device_trace_arm(int on)
+{
+    device_trace_arm(on);
+}
 uint64_t seam_fntrace_seq()
 {
-    return 0;
+    return g_fntrace_seq;
 }
-FnTraceEntry seam_fntrace_entry(uint64_t)
+FnTraceEntry seam_fntrace_entry(uint64_t index)
 {
-    return FnTraceEntry{};
+    const FnTraceRecord& r = g_fntrace_ring[index % kFnTraceEntries];
+    return FnTraceEntry{r.frame, r.pc, r.ra, r.a0, r.a1, r.sp};
 }
 
 // ---- Machine state: save states, rewind, self-check ----
-// Not built yet: no slot store, rewind ring or self-check is configured.
-void seam_savestate_set_disc_scope(int) {}
-void seam_savestate_configure(const std::string&, uint32_t, uint32_t, const char*, uint32_t) {}
-void seam_rewind_configure(bool, int, int, uint32_t, uint32_t) {}
-void seam_rewind_shutdown() {}
-void seam_selfcheck_init(CPUState*, uint32_t, uint32_t) {}
+void seam_savestate_set_disc_scope(int disc)
+{
+    savestate_set_disc_scope(disc);
+}
+void seam_savestate_configure(const std::string& dir, uint32_t bios_checksum, uint32_t entry_pc,
+                              const char* bios_kind, uint32_t builtin_identity)
+{
+    savestate_configure(dir.c_str(), bios_checksum, entry_pc, bios_kind, builtin_identity);
+}
+void seam_rewind_configure(bool enabled, int depth, int interval, uint32_t bios_checksum, uint32_t entry_pc)
+{
+    psx_rewind_set_enabled(enabled ? 1 : 0);
+    psx_rewind_set_depth(depth > 0 ? unsigned(depth) : 0u);
+    psx_rewind_set_interval(interval > 0 ? unsigned(interval) : 0u);
+    psx_rewind_configure(bios_checksum, entry_pc);
+}
+void seam_rewind_shutdown()
+{
+    psx_rewind_shutdown();
+}
+void seam_selfcheck_init(CPUState* ctx, uint32_t bios_checksum, uint32_t entry_pc)
+{
+    psx_selfcheck_init(ctx, bios_checksum, entry_pc);
+}
+// Machine state fills its own entries of the machine's hooks; what it calls back in the
+// frontend (the post-load handling, the netplay host check) goes through its record.
+void seam_state_install_hooks()
+{
+    state_install_machine_hooks();
+    StateFrontendHooks& f = g_state_frontend;
+    f.psx_frontend_on_savestate_notify = psx_frontend_on_savestate_notify;
+    f.psx_frontend_on_savestate_loaded = psx_frontend_on_savestate_loaded;
+    f.psx_frontend_on_rb_snap_loaded = psx_frontend_on_rb_snap_loaded;
+    f.psx_netplay_is_host = psx_netplay_is_host;
+}
 
 // ---- Mods: the runtime's initialisation, commit and plugins ----
 bool seam_mods_initialize(const std::filesystem::path& dir, const std::string& serial, uint32_t entry_pc,
@@ -81,8 +174,39 @@ void seam_mods_on_savestate_loaded()
 }
 
 // ---- Diagnostics: the audio trace's count of rendered SPU frames ----
-// Not built yet: nothing is counted.
 uint64_t seam_audio_trace_rendered_frames()
 {
-    return 0;
+    return audio_trace_tap_total(0);
+}
+
+// ---- The machine's upward hooks that the frontend owns ----
+void frontend_install_hooks()
+{
+    seam_state_install_hooks();
+    MachineHooks& h = g_machine_hooks;
+    h.psx_netplay_active = psx_netplay_active;
+    h.psx_netplay_rb_recover_null_pc = psx_netplay_rb_recover_null_pc;
+    h.psx_netplay_cd_bisect_active = psx_netplay_cd_bisect_active;
+    h.psx_netplay_sim_tick = psx_netplay_sim_tick;
+    h.psx_netplay_is_resimulating = psx_netplay_is_resimulating;
+    h.psx_netplay_rb_sticky_bb_pc = psx_netplay_rb_sticky_bb_pc;
+    h.psx_netplay_poll_snap = psx_netplay_poll_snap;
+    h.present_shot_take = present_shot_take;
+    h.present_shot_done = present_shot_done;
+    h.psx_present_vsync_owns_cadence = psx_present_vsync_owns_cadence;
+    h.psx_mod_set_disc_speed = psx_mod_set_disc_speed;
+    h.psx_mod_set_load_acceleration = psx_mod_set_load_acceleration;
+    h.psx_mod_set_bezel_artwork = psx_mod_set_bezel_artwork;
+    // The on-screen display belongs to host input, which the frontend links.
+    h.host_osd_needs_present = host_osd_needs_present;
+    h.host_osd_present_done = host_osd_present_done;
+    h.host_osd_image = host_osd_image;
+    h.host_osd_volume_image = host_osd_volume_image;
+    // Host input's folder of the executable and the Start-button diagnostics.
+    g_host_input_hooks.exe_dir_from_argv = exe_dir_from_argv;
+    g_host_input_hooks.psx_start_consumer_enabled = psx_start_consumer_enabled;
+    g_host_input_hooks.psx_start_consumer_offline_frame = psx_start_consumer_offline_frame;
+    g_host_input_hooks.psx_start_consumer_note = psx_start_consumer_note;
+    // The configuration's BIOS image search.
+    DUREzavorV4::g_bios_rom_resolver = DUREzavorV4::resolve_bios_rom;
 }

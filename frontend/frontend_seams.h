@@ -1,10 +1,10 @@
 // The places where start-up, the run and the shutdown call subsystems that are not part of
-// this program yet: the diagnostics (crash handlers, trace rings, the freeze heartbeat, the
-// debug server), machine state (save states, rewind, the self-check), the mod runtime and the
-// widescreen engine's tables. Each seam is called exactly where the owner's service will be;
-// until the owner lands it does nothing (or answers "none", "not available") and says so.
-// When an owner lands, its seam's body becomes the call of the owner's service (the mod
-// runtime's have: they call it).
+// this program yet: machine state (save states, rewind, the self-check), the debug server
+// and the widescreen engine's tables. Each seam is called exactly where the owner's service
+// will be; until the owner lands it does nothing (or answers "none", "not available") and
+// says so. When an owner lands, its seam's body becomes the call of the owner's service (the
+// mod runtime's and the diagnostics' have: they call it; the debug server's CPU seam hands
+// the context to the crash and freeze reports).
 #pragma once
 
 #include <cstdint>
@@ -44,6 +44,9 @@ void seam_savestate_configure(const std::string& dir, uint32_t bios_checksum, ui
 void seam_rewind_configure(bool enabled, int depth, int interval, uint32_t bios_checksum, uint32_t entry_pc);
 void seam_rewind_shutdown();
 void seam_selfcheck_init(CPUState* ctx, uint32_t bios_checksum, uint32_t entry_pc);
+// Machine state's entries of the machine's hooks, and the frontend services it calls back
+// (frontend_install_hooks calls it).
+void seam_state_install_hooks();
 
 // ---- Mods ----
 // False with a reason when the mod store cannot be used.
@@ -60,3 +63,8 @@ void seam_mods_on_savestate_loaded();
 
 // ---- Diagnostics: the audio trace's count of rendered SPU frames ----
 uint64_t seam_audio_trace_rendered_frames();
+
+// Fills the machine's upward hooks that the frontend owns (netplay, the present hand-off,
+// the mod plugins' setters, the on-screen display); start-up calls it before the machine
+// is built.
+void frontend_install_hooks();

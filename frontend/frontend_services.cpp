@@ -19,6 +19,7 @@
 #include "runtime/sio/host_osd.h"
 #include "runtime/sio/pad_sampling.h"
 #include "runtime/sound/audio_pump.h"
+#include "runtime/core/machine_hooks.h"
 
 int g_ws_adaptive_view = 0;
 int g_ws_adaptive_max_num = 16;
@@ -259,7 +260,7 @@ void psx_frontend_on_savestate_notify(int is_load, int slot, int ok)
 {
     const int shown = slot + 1;
     if (!is_load && ok) {
-        psx_savestate_menu_note_slots_changed();
+        g_machine_hooks.psx_savestate_menu_note_slots_changed();
         osd("Saved slot %d", shown, 2000);
     } else if (is_load && ok) {
         set_savestate_input_guard();

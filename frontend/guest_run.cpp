@@ -36,6 +36,7 @@
 #include "runtime/sio/host_keymap.h"
 #include "runtime/sio/memcard.h"
 #include "runtime/sound/psx_sdl_audio.h"
+#include "runtime/core/machine_hooks.h"
 
 namespace fs = std::filesystem;
 
@@ -150,7 +151,7 @@ void configure_machine_state(const Startup& s)
         if (slot >= 0 && slot <= 11) {
             if (s.netplay.enabled)
                 psx_log_info("PSX_LOAD_SLOT=%d ignored (use the save-state menu after netplay starts)", slot);
-            else if (savestate_request_load(slot))
+            else if (g_machine_hooks.savestate_request_load(slot))
                 psx_log_info("PSX_LOAD_SLOT=%d staged", slot);
         }
     }

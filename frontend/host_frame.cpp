@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <numeric>
@@ -23,6 +24,7 @@
 #include "frontend/startup.h"
 #include "runtime/core/netplay_active.h"
 #include "runtime/core/psx_scheduler.h"
+#include "runtime/diag/crash_trace.h"
 #include "runtime/diag/diag_services.h"
 #include "runtime/disc/cdrom.h"
 #include "runtime/disc/cdrom_services.h"
@@ -37,6 +39,7 @@
 #include "runtime/sio/host_osd.h"
 #include "runtime/sio/pad.h"
 #include "runtime/sio/pad_sampling.h"
+#include "runtime/core/machine_hooks.h"
 
 extern uint64_t s_frame_count;
 void (*g_host_frame_exit)(int status) = nullptr;
@@ -67,7 +70,7 @@ void osd_text(const char* fmt, const char* word, int ms)
 
 void toggle_save_state_menu(int key)
 {
-    if (psx_rewind_is_open())
+    if (g_machine_hooks.psx_rewind_is_open())
         return;
     if (savestate_menu_open)
         savestate_menu_close();
@@ -105,7 +108,7 @@ bool key_down(const SDL_KeyboardEvent& k)
     if (key == SDLK_ESCAPE && psx_netplay_active())
         return netplay_end_session("netplay_escape") != 0;
     if (!repeat && match(HOTKEY_REWIND)) {
-        psx_rewind_toggle();
+        g_machine_hooks.psx_rewind_toggle();
     } else if (!repeat && match(HOTKEY_SAVE_STATE_MENU)) {
         toggle_save_state_menu(key);
     } else if (key == SDLK_c && (mods & KMOD_CTRL)) {
@@ -167,17 +170,17 @@ void pad_chords()
 {
     const bool menu = hotkey_pad_binding_down(g_hotkey_pad_save_state_menu);
     const bool rewind = hotkey_pad_binding_down(g_hotkey_pad_rewind);
-    if (menu && !s_menu_chord_prev && !psx_rewind_is_open())
+    if (menu && !s_menu_chord_prev && !g_machine_hooks.psx_rewind_is_open())
         toggle_save_state_menu(0);
-    if (rewind && !s_rewind_chord_prev && !psx_rewind_is_open())
-        psx_rewind_toggle();
+    if (rewind && !s_rewind_chord_prev && !g_machine_hooks.psx_rewind_is_open())
+        g_machine_hooks.psx_rewind_toggle();
     s_menu_chord_prev = menu;
     s_rewind_chord_prev = rewind;
 }
 
 void local_input()
 {
-    if (g_offline_pad_count > 2 && fntrace_is_game_started()) {
+    if (g_offline_pad_count > 2 && g_machine_hooks.fntrace_is_game_started()) {
         if (!sio_get_multitap())
             sio_set_multitap(1);
         for (int port = 0; port < 2; ++port) {
@@ -187,9 +190,9 @@ void local_input()
             }
         }
     }
-    if (!psx_selfcheck_replay_input()) {
+    if (!g_machine_hooks.psx_selfcheck_replay_input()) {
         uint16_t word = 0;
-        if (psx_selfcheck_mash_override(&word)) {
+        if (g_machine_hooks.psx_selfcheck_mash_override(&word)) {
             apply_input_override_to_sio(word);
         } else if (g_headless) {
             sio_set_pad_state_slot(0, kPadReleased);
@@ -198,7 +201,7 @@ void local_input()
             sample_pad_into_sio();
         }
     }
-    psx_selfcheck_finish_frame(g_offline_pad_count > 2 && !sio_get_multitap() ? 1 : 0);
+    g_machine_hooks.psx_selfcheck_finish_frame(g_offline_pad_count > 2 && !sio_get_multitap() ? 1 : 0);
 }
 
 bool rumble_trace()
@@ -335,23 +338,23 @@ void pace_frame()
 
 void sample_again_after_wait()
 {
-    if (!g_low_latency_input || psx_selfcheck_input_locked())
+    if (!g_low_latency_input || g_machine_hooks.psx_selfcheck_input_locked())
         return;
     SDL_GameControllerUpdate();
     SDL_PumpEvents();
     uint16_t word = 0;
-    if (psx_selfcheck_mash_override(&word))
+    if (g_machine_hooks.psx_selfcheck_mash_override(&word))
         apply_input_override_to_sio(word);
     else
         sample_pad_into_sio();
-    latency_ring_restamp_input();
+    g_machine_hooks.latency_ring_restamp_input();
 }
 
 } // namespace
 
 void host_frame_quit(const char* origin)
 {
-    psx_crash_trace_set_exit_origin(origin);
+    g_machine_hooks.psx_crash_trace_set_exit_origin(origin);
     shutdown_runtime();
     (g_host_frame_exit ? g_host_frame_exit : std::exit)(0);
 }
@@ -432,6 +435,10 @@ void sdl_vblank_present_body(HostFrameResult* result)
     // 1-5.
     psx_scheduler_top_level_resume_clear();
     ++s_frame_count;
+    // Ctrl+C, SIGTERM or a closed terminal: the run ends here, the orderly way (memory cards
+    // flushed, the exit report written), never inside the signal handler.
+    if (const int signal_number = psx_crash_trace_soft_exit_requested())
+        host_frame_quit(signal_number == SIGTERM ? "sigterm" : signal_number == SIGHUP ? "sighup" : "sigint");
     runtime_perf_frame_start();
     runtime_perf_diag_tick();
     fps_readout_tick();
@@ -451,11 +458,11 @@ void sdl_vblank_present_body(HostFrameResult* result)
             return;
         }
         pad_chords();
-        psx_rewind_note_frame();
-        psx_rewind_present_tick(SDL_GetTicks());
+        g_machine_hooks.psx_rewind_note_frame();
+        g_machine_hooks.psx_rewind_present_tick(SDL_GetTicks());
         if (savestate_menu_open)
             savestate_menu_run();
-        if (psx_rewind_is_open())
+        if (g_machine_hooks.psx_rewind_is_open())
             rewind_browser_run();
     }
 
@@ -472,15 +479,15 @@ void sdl_vblank_present_body(HostFrameResult* result)
     }
 
     // 9-12. Latency, the CD boost, load acceleration, FMV skipping, audio.
-    const bool selfcheck_resim = psx_selfcheck_resim_active() != 0;
+    const bool selfcheck_resim = g_machine_hooks.psx_selfcheck_resim_active() != 0;
     const bool resim = selfcheck_resim || psx_netplay_is_resimulating();
-    latency_ring_frame_begin();
+    g_machine_hooks.latency_ring_frame_begin();
     if (!resim)
         cdrom_savestate_boost_vblank();
     accelerated = load_accel_update(resim || netplay);
     const bool skipping = fmv_skip_update(g_auto_skip_fmv && !netplay && !resim);
     if (!resim) {
-        audio_trace_note_frame(s_frame_count);
+        g_machine_hooks.audio_trace_note_frame(s_frame_count);
         sdl_audio_update(skipping, accelerated);
     }
 
@@ -517,7 +524,7 @@ void sdl_vblank_present_body(HostFrameResult* result)
     if (!netplay && !selfcheck_resim) {
         if (!paced) {
             pace_frame();
-            latency_ring_mark(1);
+            g_machine_hooks.latency_ring_mark(1);
         }
         sample_again_after_wait();
     }
@@ -534,7 +541,7 @@ void sdl_vblank_present()
 {
     HostFrameResult r{};
     sdl_vblank_present_body(&r);
-    psx_selfcheck_flush_load();
+    g_machine_hooks.psx_selfcheck_flush_load();
     if (!r.netplay_active)
         return;
     if (!psx_return_to_lobby_requested() && psx_netplay_active())
@@ -548,7 +555,7 @@ void sdl_vblank_present()
         return;
     }
     pace_frame();
-    latency_ring_mark(1);
+    g_machine_hooks.latency_ring_mark(1);
 }
 
 void host_frame_reset_statics()

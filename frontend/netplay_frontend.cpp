@@ -29,6 +29,7 @@
 #include "runtime/render/ws_engine.h"
 #include "runtime/sio/pad_sampling.h"
 #include "runtime/sio/psx_keybinds.h"
+#include "runtime/core/machine_hooks.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ const NetplayBarrierServices kDefaultServices = {
     capture_pad_slot_exclusive,
     netplay_sdl_start_held,
     netplay_hold_last_present_tick,
-    starvation_watchdog_heartbeat,
+    [] { g_machine_hooks.starvation_watchdog_heartbeat(); },
 };
 
 const NetplayBarrierServices* s_services = &kDefaultServices;
@@ -221,7 +222,7 @@ void netplay_local_pad(PsxNetPad* out)
 
 int netplay_end_session(const char* origin)
 {
-    psx_crash_trace_set_exit_origin(origin);
+    g_machine_hooks.psx_crash_trace_set_exit_origin(origin);
     if (g_netplay_vsync_forced_off) {
         g_netplay_vsync_forced_off = 0;
         apply_present_cadence();

@@ -26,6 +26,7 @@
 #include "runtime/render/gpu_render.h"
 #include "runtime/render/ws_engine.h"
 #include "runtime/sio/host_osd.h"
+#include "runtime/core/machine_hooks.h"
 
 int g_ws_projection_mode = -1;
 int g_ws_projection_num = 4;
@@ -219,11 +220,11 @@ void sdl_clear_black()
 // SDL_RenderPresent between latency marks 2 and 3, timed for the slow-present rule.
 void sdl_present_timed()
 {
-    latency_ring_mark(2);
+    g_machine_hooks.latency_ring_mark(2);
     const uint64_t t0 = SDL_GetPerformanceCounter();
     SDL_RenderPresent(sdl_renderer);
     const uint64_t t1 = SDL_GetPerformanceCounter();
-    latency_ring_mark(3);
+    g_machine_hooks.latency_ring_mark(3);
     netplay_note_present();
     const uint64_t freq = SDL_GetPerformanceFrequency();
     present_note_sdl_present_ms(freq ? double(t1 - t0) * 1000.0 / double(freq) : 0.0);
@@ -509,7 +510,7 @@ int present_frame()
 {
     if (g_ws_engaged) {
         refresh_widescreen_projection();
-    } else if (fntrace_is_game_started()) {
+    } else if (g_machine_hooks.fntrace_is_game_started()) {
         g_ws_engaged = true;
         g_ws_projection_mode = -1;
         refresh_widescreen_projection();
@@ -569,7 +570,7 @@ int present_frame()
 
 void rewind_pause_present()
 {
-    psx_rewind_present_tick(SDL_GetTicks());
+    g_machine_hooks.psx_rewind_present_tick(SDL_GetTicks());
     if (g_gl_active) {
         gl_renderer_set_interpolation_suspended(1);
         gl_renderer_present_hold_last();

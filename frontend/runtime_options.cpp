@@ -25,6 +25,7 @@
 #include "runtime/sio/pad_sampling.h"
 #include "runtime/sound/psx_sdl_audio.h"
 #include "runtime/sound/spu_shadow.h"
+#include "runtime/core/machine_hooks.h"
 
 namespace fs = std::filesystem;
 using DUREzavorV4::UserSettings;
@@ -95,8 +96,8 @@ size_t sdl_pixel_buf_pixels = 0;
 int g_logical_w = 640;
 double g_guest_frame_period_ms = kNtscFramePeriodMs;
 double g_frame_period_ms = kNtscFramePeriodMs;
-// The runtime's frame counter: the host frame counts it, start-up zeroes it before a boot.
-uint64_t s_frame_count = 0;
+// The runtime's frame counter (s_frame_count) lives with the machine's clock: the host
+// frame counts it, start-up zeroes it before a boot.
 
 namespace {
 
@@ -172,6 +173,8 @@ void apply_game_config(Startup& s)
 
     // 3. Text translation, languages, disc speed (bring-up applies it).
     text_xlate_init(g.project_root.string().c_str(), rc.language.c_str());
+    // The GPU hands its finished VRAM uploads to the text translation through the machine's hooks.
+    g_machine_hooks.text_xlate_vram_upload = text_xlate_vram_upload;
     s.language = rc.language;
     s.language_codes.clear();
     s.language_labels.clear();

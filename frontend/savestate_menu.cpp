@@ -17,6 +17,7 @@
 #include "runtime/sio/host_osd.h"
 #include "runtime/sio/pad_sampling.h"
 #include "runtime/sio/psx_keybinds.h"
+#include "runtime/core/machine_hooks.h"
 
 int savestate_menu_open = 0;
 int savestate_menu_slot = 0;
@@ -57,7 +58,7 @@ void controllers_changed(const SDL_Event& e)
 void select_slot(int slot)
 {
     savestate_menu_slot = ((slot % kSaveStateSlots) + kSaveStateSlots) % kSaveStateSlots;
-    psx_savestate_menu_set_state(savestate_menu_open, savestate_menu_slot);
+    g_machine_hooks.psx_savestate_menu_set_state(savestate_menu_open, savestate_menu_slot);
 }
 
 int slot_for_key(SDL_Keycode key)
@@ -86,7 +87,7 @@ int netplay_request(int save, int slot)
 void save_directly()
 {
     const int accepted = psx_netplay_active() ? netplay_request(1, savestate_menu_slot)
-                                              : savestate_request_save(savestate_menu_slot);
+                                              : g_machine_hooks.savestate_request_save(savestate_menu_slot);
     if (accepted && savestate_menu_open)
         savestate_menu_close();
 }
@@ -244,7 +245,7 @@ void rewind_pad_held(int& left, int& right, int& confirm, int& cancel)
 void pass_end()
 {
     rewind_pause_present();
-    starvation_watchdog_heartbeat();
+    g_machine_hooks.starvation_watchdog_heartbeat();
     SDL_Delay(kPassDelayMs);
 }
 
@@ -255,13 +256,13 @@ void savestate_menu_show(int key)
     savestate_menu_open = 1;
     savestate_menu_open_key = key;
     savestate_menu_ignore_toggle_release = 1;
-    psx_savestate_menu_set_state(1, savestate_menu_slot);
+    g_machine_hooks.psx_savestate_menu_set_state(1, savestate_menu_slot);
 }
 
 void savestate_menu_close()
 {
     savestate_menu_open = 0;
-    psx_savestate_menu_set_state(0, savestate_menu_slot);
+    g_machine_hooks.psx_savestate_menu_set_state(0, savestate_menu_slot);
     host_osd_push("Save states closed", 800);
 }
 
@@ -270,20 +271,20 @@ void savestate_menu_submit(int save)
     const int slot = savestate_menu_slot;
     int accepted = 0;
     if (save) {
-        accepted = psx_netplay_active() ? netplay_request(1, slot) : savestate_request_save(slot);
+        accepted = psx_netplay_active() ? netplay_request(1, slot) : g_machine_hooks.savestate_request_save(slot);
     } else {
-        if (!savestate_slot_exists(slot)) {
+        if (!g_machine_hooks.savestate_slot_exists(slot)) {
             char text[32];
             std::snprintf(text, sizeof text, "Slot %d is empty", slot + 1);
             host_osd_push(text, 1200);
             return;
         }
         set_savestate_input_guard();
-        accepted = psx_netplay_active() ? netplay_request(0, slot) : savestate_request_load(slot);
+        accepted = psx_netplay_active() ? netplay_request(0, slot) : g_machine_hooks.savestate_request_load(slot);
     }
     if (accepted && savestate_menu_open) {
         savestate_menu_open = 0;
-        psx_savestate_menu_set_state(0, slot);
+        g_machine_hooks.psx_savestate_menu_set_state(0, slot);
     }
 }
 
@@ -313,9 +314,9 @@ void savestate_menu_run()
 
 void rewind_browser_run()
 {
-    if (!psx_rewind_is_open())
+    if (!g_machine_hooks.psx_rewind_is_open())
         return;
-    while (psx_rewind_is_open()) {
+    while (g_machine_hooks.psx_rewind_is_open()) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT)
@@ -325,9 +326,9 @@ void rewind_browser_run()
             else if (e.type == SDL_KEYDOWN && !e.key.repeat &&
                      host_keymap_match_event(HOTKEY_REWIND, e.key.keysym.sym, e.key.keysym.scancode,
                                              e.key.keysym.mod))
-                psx_rewind_toggle();
+                g_machine_hooks.psx_rewind_toggle();
         }
-        if (!psx_rewind_is_open())
+        if (!g_machine_hooks.psx_rewind_is_open())
             break;
         SDL_GameControllerUpdate();
         const uint8_t* keys = SDL_GetKeyboardState(nullptr);
@@ -337,8 +338,8 @@ void rewind_browser_run()
         int cancel = keys[SDL_SCANCODE_ESCAPE] || keys[SDL_SCANCODE_BACKSPACE] || keys[SDL_SCANCODE_X] ||
                      keys[SDL_SCANCODE_B];
         rewind_pad_held(left, right, confirm, cancel);
-        psx_rewind_nav_held(left, right, confirm, cancel, SDL_GetTicks());
-        if (!psx_rewind_is_open())
+        g_machine_hooks.psx_rewind_nav_held(left, right, confirm, cancel, SDL_GetTicks());
+        if (!g_machine_hooks.psx_rewind_is_open())
             break;
         pass_end();
     }

@@ -1,6 +1,7 @@
 #include "frontend/startup.h"
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <system_error>
 #include <vector>
@@ -12,8 +13,10 @@
 #include "frontend/runtime_paths.h"
 #include "launcher/launcher_ng_capi.h"
 #include "runtime/config/game_options.h"
+#include "runtime/diag/crash_trace.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
+#include "runtime/guest_code/dirty_ram_dispatch.h"
 
 namespace fs = std::filesystem;
 
@@ -160,19 +163,39 @@ int startup_before_launcher(int argc, char** argv, Startup& s, bool& run_launche
 
 namespace {
 
+// An exit request (Ctrl+C, SIGTERM, a closed terminal) that came while start-up or the
+// launcher ran: the run ends before the next phase, the orderly way.
+bool exit_requested()
+{
+    const int signal_number = psx_crash_trace_soft_exit_requested();
+    if (signal_number == 0)
+        return false;
+    psx_crash_trace_set_exit_origin(signal_number == SIGTERM ? "sigterm" : signal_number == SIGHUP ? "sighup" : "sigint");
+    psx_log_info("exit requested during start-up");
+    return true;
+}
+
 int run_phases(int argc, char** argv)
 {
     // The records live for the whole run.
     static Startup s;
+    // The machine's hooks the frontend and the guest-code layer own are filled before
+    // anything can call them.
+    frontend_install_hooks();
+    guest_code_install_hooks();
     bool run_launcher = false;
     int rc = startup_before_launcher(argc, argv, s, run_launcher);
     if (rc != kContinue)
         return rc;
     fs::path bios;
     fs::path disc;
+    if (exit_requested())
+        return 0;
     rc = launch_handoff(s, run_launcher, bios, disc);
     if (rc != kContinue)
         return rc;
+    if (exit_requested())
+        return 0;
     rc = bring_up(s, bios, disc);
     if (rc != kContinue)
         return rc;

@@ -6,6 +6,7 @@
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/platform/diag_ring.h"
+#include "runtime/core/machine_hooks.h"
 
 namespace {
 
@@ -174,7 +175,7 @@ int bios_hle_dispatch(CPUState* ctx, u32 p)
     }
     if (p != kVectorB0) [[likely]] {
         const u32 entry = psx_bios_image.shell_entry_phys;
-        if (entry == 0 || p != entry || !s_boot_skip_on || s_shell_skipped || fntrace_is_game_started())
+        if (entry == 0 || p != entry || !s_boot_skip_on || s_shell_skipped || g_machine_hooks.fntrace_is_game_started())
             return 0;
         s_shell_skipped = 1;
         ctx->gpr[kRegV0] = 0;
@@ -235,7 +236,7 @@ u32 psx_bios_hle_boot_skip_enabled()
 
 int psx_bios_hle_boot_turbo_active()
 {
-    return s_boot_skip_on != 0 && !fntrace_is_game_started() ? 1 : 0;
+    return s_boot_skip_on != 0 && !g_machine_hooks.fntrace_is_game_started() ? 1 : 0;
 }
 
 const char* psx_bios_hle_backend_name()

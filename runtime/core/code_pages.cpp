@@ -1,4 +1,6 @@
 #include "runtime/core/code_pages.h"
+
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/code_pages_state.h"
 
 #include <algorithm>
@@ -645,10 +647,10 @@ void overlay_watch_invalidate_after_ram_restore()
 {
     for (u32& gen : g_code_page_state.overlay_page_gen)
         ++gen;
-    overlay_loader_note_code_write();
+    g_machine_hooks.overlay_loader_note_code_write();
     remark_text_after_restore();
     kbless_drop_all(false);
-    overlay_loader_resync_validation_after_restore();
+    g_machine_hooks.overlay_loader_resync_validation_after_restore();
 }
 
 // ---- The slow parts of the bus's store hook ----
@@ -686,8 +688,8 @@ void code_pages_exec_rows_clear(u32 page)
 void code_pages_watched_store(u32 r, u32 width)
 {
     ++g_code_page_state.overlay_page_gen[r >> kPageShift];
-    overlay_loader_note_code_write();
-    overlay_loader_active_write_check(r, width);
+    g_machine_hooks.overlay_loader_note_code_write();
+    g_machine_hooks.overlay_loader_active_write_check(r, width);
 }
 
 // ---- Snapshot section 14 ----

@@ -5,9 +5,13 @@
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_icache.h"
 #include "runtime/core/snapshot_codec.h"
+#include "runtime/diag/diag_services.h"
 
 u32 g_psx_last_fn_entry = 0;
 u32 g_debug_last_store_pc = 0;
+// The context the frontend registers with the debug server (null before); the bus and the
+// GPU's records read its registers.
+CPUState* debug_cpu_ptr = nullptr;
 
 
 void cpu_state_setup(CPUState* ctx)

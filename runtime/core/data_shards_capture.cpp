@@ -9,6 +9,8 @@ u32 g_ds_recording = 0;
 namespace ds_capture {
 
 State g_cap;
+// The shard counters (the capture, which the bus drives, counts poisonings in them).
+Stats g_stats;
 
 namespace {
 

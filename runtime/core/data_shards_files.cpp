@@ -90,7 +90,6 @@ bool decode_ranges(LeReader& in, u32 count, std::vector<DsRange>* out, u64* sum)
 
 namespace ds_capture {
 
-Stats g_stats;
 DsShard* g_buckets[kDsBucketCount] = {};
 
 void insert(DsShard* s)
@@ -197,6 +196,8 @@ bool ds_decode(const u8* data, size_t size, DsShard* out)
     DsShard s;
     s.key = in.u32();
     s.cycles = in.u64();
+    if (s.cycles > kDsMaxCycles)
+        return false;
     const u32 read_count = in.u32();
     const u32 write_count = in.u32();
     const u32 read_len = in.u32();

@@ -13,6 +13,8 @@
 #include "runtime/core/snapshot_codec.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
+#include "runtime/core/machine_hooks.h"
+#include "runtime/core/device_ports.h"
 
 DmaState g_dma = {};
 i32 g_dma_exec_depth = 0;
@@ -31,6 +33,9 @@ constexpr u32 kChcrCompleteMask = 0xEEFFFFFF;  // clears start and trigger
 constexpr u32 kNoEvent = 0xFFFFFFFF;
 constexpr u32 kSpuCyclesPerWord = 48;
 constexpr u32 kMdecOutCyclesPerWord = 14;
+// The most transfer credit a snapshot may hold: far above what pacing leaves over (less
+// than one output word's cycles), far below a stall.
+constexpr u32 kMaxLoadedCredit = 0x10000;
 constexpr u32 kCaptureBelow = 0x1C0000;  // CD-ROM blocks below this are shown to overlay capture
 constexpr u32 kDmaBlockEnd = kDmaBase + 16 * kDmaChannels;
 
@@ -100,8 +105,8 @@ void complete_transfer(u32 n)
     c.chcr &= kChcrCompleteMask;
     flag_completion(n);
     dma_diag_trace('C', n, 0, 0, 0, 0, dicr_before, istat_before);
-    event_ring_record_aux(kEvComplete, static_cast<int>(n), c.chcr);
-    event_ring_record_aux(kEvCompleteAux, static_cast<int>(n + 1), c.chcr);
+    g_machine_hooks.event_ring_record_aux(kEvComplete, static_cast<int>(n), c.chcr);
+    g_machine_hooks.event_ring_record_aux(kEvCompleteAux, static_cast<int>(n + 1), c.chcr);
 }
 
 void schedule_completion(u32 n, u32 words, u32 cycles)
@@ -121,7 +126,7 @@ u32 transfer_length(u32 n, u32 bcr, u32 chcr)
         return (bs ? bs : 0x10000) * (ba ? ba : 1);
     }
     if (n == kDmaChCdrom && bs == 0)
-        return cdrom_dma_sector_word_count();
+        return g_device_ports.cdrom_dma_sector_word_count();
     return bs ? bs : 0x10000;
 }
 
@@ -144,9 +149,9 @@ void start_mdec(u32 n, u32 words, u32 a)
         return;
     r = DmaAsyncTransfer{1, 0, words, words, 0, 0};
     if (n == kDmaChMdecIn)
-        mdec_debug_dma_in_start(a);
+        g_device_ports.mdec_debug_dma_in_start(a);
     else
-        mdec_debug_dma_out_start(a);
+        g_device_ports.mdec_debug_dma_out_start(a);
     r.started = 1;
 }
 
@@ -160,10 +165,10 @@ void start_gpu(u32 words, u32 a)
             if (g_dma.gpu_linked_list.active)
                 return;
             u32 start = psx_mod_gpu_dma_resolve_address(c.madr);
-            gpu_ws_begin_linked_list();
-            gpu_ws_prepass_linked_list(start);
+            g_device_ports.gpu_ws_begin_linked_list();
+            g_device_ports.gpu_ws_prepass_linked_list(start);
             dma_gpu_ll_start(&g_dma.gpu_linked_list, start, kGpuLlNodeLimit);
-            event_ring_record_aux(kEvSyncDone, kDmaChGpu, c.chcr);
+            g_machine_hooks.event_ring_record_aux(kEvSyncDone, kDmaChGpu, c.chcr);
             return;
         }
         if (words == 0) {
@@ -174,12 +179,12 @@ void start_gpu(u32 words, u32 a)
         for (u32 i = 0; i < words; ++i) {
             g_dma_cur_madr = a;
             u32 w = psx_read_word(a);
-            gpu_set_gp0_source(static_cast<i32>(a));
-            gpu_write_gp0(w);
+            g_device_ports.gpu_set_gp0_source(static_cast<i32>(a));
+            g_device_ports.gpu_write_gp0(w);
             a = advance_address(a, step);
         }
         c.madr = a;
-        event_ring_record_aux(kEvSyncDone, kDmaChGpu, c.chcr);
+        g_machine_hooks.event_ring_record_aux(kEvSyncDone, kDmaChGpu, c.chcr);
         schedule_completion(kDmaChGpu, words, words);
         return;
     }
@@ -189,7 +194,7 @@ void start_gpu(u32 words, u32 a)
     }
     for (u32 i = 0; i < words; ++i) {
         g_dma_cur_madr = a;
-        psx_write_word(a, gpu_read_gpuread());
+        psx_write_word(a, g_device_ports.gpu_read_gpuread());
         a = advance_address(a, step);
     }
     c.madr = a;
@@ -224,20 +229,20 @@ void start_spu(u32 words, u32 a)
     if (c.chcr & kChcrFromRam) {
         for (u32 i = 0; i < words; ++i) {
             g_dma_cur_madr = a;
-            spu_dma_write(psx_read_word(a));
+            g_device_ports.spu_dma_write(psx_read_word(a));
             a = advance_address(a, step);
         }
-        audio_trace_event(kAudioTraceToSpu, static_cast<i32>(words), trace_address);
+        g_machine_hooks.audio_trace_event(kAudioTraceToSpu, static_cast<i32>(words), trace_address);
     } else {
         for (u32 i = 0; i < words; ++i) {
             g_dma_cur_madr = a;
-            psx_write_word(a, spu_dma_read());
+            psx_write_word(a, g_device_ports.spu_dma_read());
             a = advance_address(a, step);
         }
-        audio_trace_event(kAudioTraceFromSpu, static_cast<i32>(words), trace_address);
+        g_machine_hooks.audio_trace_event(kAudioTraceFromSpu, static_cast<i32>(words), trace_address);
     }
     c.madr = a;
-    event_ring_record_aux(kEvSyncDone, kDmaChSpu, c.chcr);
+    g_machine_hooks.event_ring_record_aux(kEvSyncDone, kDmaChSpu, c.chcr);
     u64 cycles = static_cast<u64>(kSpuCyclesPerWord) * words;
     schedule_completion(kDmaChSpu, words, cycles > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<u32>(cycles));
 }
@@ -282,8 +287,8 @@ void try_execute(u32 n)
     c.chcr &= ~kChcrTrigger;
     u32 words = transfer_length(n, c.bcr, c.chcr);
     dma_diag_trace('S', n, words, 0, c.chcr, 0xFFFFFFFF, dicr_read_form(g_dma.dicr), i_stat);
-    event_ring_record_aux(kEvStart, static_cast<int>(n), c.chcr);
-    event_ring_record_aux(kEvWords, static_cast<int>(n + 1), words);
+    g_machine_hooks.event_ring_record_aux(kEvStart, static_cast<int>(n), c.chcr);
+    g_machine_hooks.event_ring_record_aux(kEvWords, static_cast<int>(n + 1), words);
 
     bool checked = sync_mode(c.chcr) == kSyncBlocks || (n == kDmaChCdrom && (c.bcr & 0xFFFF) == 0);
     if (checked && words > kDmaMaxTransferWords) {
@@ -338,7 +343,7 @@ void cancel_async_transfer(u32 n)
         break;
     case kDmaChGpu:
         if (g_dma.gpu_linked_list.active) {
-            gpu_ws_end_linked_list();
+            g_device_ports.gpu_ws_end_linked_list();
             dma_gpu_ll_cancel(&g_dma.gpu_linked_list);
         }
         break;
@@ -367,13 +372,13 @@ void pace_mdec(u32 n, u32 cycles)
     bool wrong_direction = n == kDmaChMdecIn ? !(c.chcr & kChcrFromRam) : (c.chcr & kChcrFromRam) != 0;
     if (wrong_direction) {
         if (n == kDmaChMdecIn)
-            mdec_debug_dma_in_end(a, r.total);
+            g_device_ports.mdec_debug_dma_in_end(a, r.total);
         else
-            mdec_debug_dma_out_end(a, r.total);
+            g_device_ports.mdec_debug_dma_out_end(a, r.total);
         finish_async(n, r);
         return;
     }
-    bool ready = n == kDmaChMdecIn ? mdec_dma_write_ready() : mdec_dma_read_ready();
+    bool ready = n == kDmaChMdecIn ? g_device_ports.mdec_dma_write_ready() : g_device_ports.mdec_dma_read_ready();
     if (!ready)
         return;
     r.credit = sat_add(r.credit, cycles);
@@ -386,11 +391,11 @@ void pace_mdec(u32 n, u32 cycles)
     set_context(n, a);
     if (n == kDmaChMdecIn) {
         if (step == 4) {
-            while (moved < allowance && r.remaining > 0 && mdec_dma_write_ready()) {
+            while (moved < allowance && r.remaining > 0 && g_device_ports.mdec_dma_write_ready()) {
                 u32 to_ram_end = (kRamSize - a) / 4;
                 u32 chunk = std::min({r.remaining, allowance - moved, to_ram_end});
                 const u32* words = reinterpret_cast<const u32*>(memory_get_ram_ptr() + a);
-                u32 took = std::min(mdec_dma_write_words(words, chunk), chunk);
+                u32 took = std::min(g_device_ports.mdec_dma_write_words(words, chunk), chunk);
                 if (took == 0)
                     break;
                 moved += took;
@@ -398,18 +403,18 @@ void pace_mdec(u32 n, u32 cycles)
                 a = advance_address(a, 4 * took);
             }
         } else {
-            while (moved < allowance && r.remaining > 0 && mdec_dma_write_ready()) {
+            while (moved < allowance && r.remaining > 0 && g_device_ports.mdec_dma_write_ready()) {
                 g_dma_cur_madr = a;
-                mdec_dma_write_word(psx_read_word(a));
+                g_device_ports.mdec_dma_write_word(psx_read_word(a));
                 ++moved;
                 --r.remaining;
                 a = advance_address(a, step);
             }
         }
     } else {
-        while (moved < allowance && r.remaining > 0 && mdec_dma_read_ready()) {
+        while (moved < allowance && r.remaining > 0 && g_device_ports.mdec_dma_read_ready()) {
             g_dma_cur_madr = a;
-            psx_write_word(a, mdec_dma_read_word());
+            psx_write_word(a, g_device_ports.mdec_dma_read_word());
             ++moved;
             --r.remaining;
             a = advance_address(a, step);
@@ -421,9 +426,9 @@ void pace_mdec(u32 n, u32 cycles)
     }
     if (r.remaining == 0) {
         if (n == kDmaChMdecIn)
-            mdec_debug_dma_in_end(a, r.total);
+            g_device_ports.mdec_debug_dma_in_end(a, r.total);
         else
-            mdec_debug_dma_out_end(a, r.total);
+            g_device_ports.mdec_debug_dma_out_end(a, r.total);
         finish_async(n, r);
     }
 }
@@ -437,11 +442,11 @@ void pace_cdrom(u32 cycles)
     r.credit = sat_add(r.credit, cycles);
     u32 allowance = r.credit;
     if (r.remaining == r.total && allowance != 0 && r.start_address < kCaptureBelow)
-        overlay_capture_before_dma(r.start_address, std::min(r.total * 4, kRamSize - r.start_address));
+        g_machine_hooks.overlay_capture_before_dma(r.start_address, std::min(r.total * 4, kRamSize - r.start_address));
     u32 step = step_of(c.chcr);
     u32 moved = 0;
-    while (moved < allowance && r.remaining > 0 && cdrom_dma_ready()) {
-        u32 w = cdrom_dma_read();
+    while (moved < allowance && r.remaining > 0 && g_device_ports.cdrom_dma_ready()) {
+        u32 w = g_device_ports.cdrom_dma_read();
         g_dma_cur_madr = a;
         psx_write_word(a, w);
         dma_diag_cdrom_word(w);
@@ -457,10 +462,10 @@ void pace_cdrom(u32 cycles)
     dma_diag_cdrom_close(a, true);
     if (r.total != 0 && step == 4 && r.start_address < kCaptureBelow) {
         u32 length = std::min(r.total * 4, kRamSize - r.start_address);
-        i32 lba = cdrom_get_setloc_lba();
+        i32 lba = g_device_ports.cdrom_get_setloc_lba();
         if (lba >= 0)
             dma_diag_cd_log_append(lba, r.start_address, length);
-        overlay_capture_on_dma(r.start_address, length, memory_get_ram_ptr() + r.start_address);
+        g_machine_hooks.overlay_capture_on_dma(r.start_address, length, memory_get_ram_ptr() + r.start_address);
     }
     c.madr = a;
     finish_async(kDmaChCdrom, r);
@@ -649,7 +654,7 @@ void dma_advance(u32 cycles)
         set_context(kDmaChGpu, g_dma.gpu_linked_list.current_node);
         dma_gpu_ll_advance(&g_dma.gpu_linked_list, cycles, &gpu_ll_ops, nullptr);
     }
-    if (cdrom_channel_running() && cdrom_dma_ready())
+    if (cdrom_channel_running() && g_device_ports.cdrom_dma_ready())
         pace_cdrom(cycles);
     for (u32 n = 0; n < kDmaChannels; ++n) {
         DmaDelayedComplete& d = g_dma.delayed_complete[n];
@@ -677,7 +682,7 @@ u32 dma_cycles_to_internal_event()
         bool wrong_direction = n == kDmaChMdecIn ? !(chcr & kChcrFromRam) : (chcr & kChcrFromRam) != 0;
         if (wrong_direction) {
             r = std::min(r, 1u);
-        } else if (n == kDmaChMdecIn ? mdec_dma_write_ready() : mdec_dma_read_ready()) {
+        } else if (n == kDmaChMdecIn ? g_device_ports.mdec_dma_write_ready() : g_device_ports.mdec_dma_read_ready()) {
             u32 due = 1;
             if (n == kDmaChMdecOut && rec.credit < kMdecOutCyclesPerWord)
                 due = kMdecOutCyclesPerWord - rec.credit;
@@ -689,7 +694,7 @@ u32 dma_cycles_to_internal_event()
     if (cd.active && cd.remaining > 0 && (c3.chcr & kChcrStart) && channel_enabled(kDmaChCdrom)) {
         if (c3.chcr & kChcrFromRam)
             return 1;
-        if (cdrom_dma_ready())
+        if (g_device_ports.cdrom_dma_ready())
             r = std::min(r, 1u);
     }
     if (walker_running())
@@ -785,20 +790,20 @@ int gpu_ll_begin_node(void*, u32 node, u32 count)
                 return 0;
         }
     }
-    gpu_set_gp0_linked_list_node(node, count);
+    g_device_ports.gpu_set_gp0_linked_list_node(node, count);
     return 1;
 }
 
 void gpu_ll_emit_word(void*, u32 address, u32 word)
 {
-    gpu_set_gp0_source(static_cast<i32>(address));
-    gpu_write_gp0(word);
+    g_device_ports.gpu_set_gp0_source(static_cast<i32>(address));
+    g_device_ports.gpu_write_gp0(word);
 }
 
 void gpu_ll_complete(void*, int abnormal)
 {
     g_dma.channels[kDmaChGpu].madr = abnormal ? g_dma.gpu_linked_list.current_node : kGpuLlEndMarker;
-    gpu_ws_end_linked_list();
+    g_device_ports.gpu_ws_end_linked_list();
     complete_transfer(kDmaChGpu);
 }
 
@@ -859,19 +864,26 @@ bool dma_snapshot_section(SnapshotCodec& io)
         io.field(d.words);
         io.field(d.cycles_left);
     }
-    if (!io.accept(true))
+    // A transfer spends its credit a word at a time while its device takes words, and the
+    // clock steps a cycle at a time then, so a running machine never holds more than a
+    // word's worth. A loaded credit of millions would move that many words in one step.
+    const auto credit_ok = [](const DmaAsyncTransfer& r) { return r.credit <= kMaxLoadedCredit; };
+    // A node's word count is the top byte of its header: a larger one loaded would have the
+    // walker send billions of words in one step.
+    const bool walker_ok = s.gpu_linked_list.word_count <= 0xFF;
+    if (!io.accept(credit_ok(s.mdec_async[0]) && credit_ok(s.mdec_async[1]) && credit_ok(s.cdrom_async) && walker_ok))
         return false;
     if (!io.is_loading())
         return true;
     const bool walker_was_active = g_dma.gpu_linked_list.active != 0;
     g_dma = s;
     if (walker_was_active)
-        gpu_ws_end_linked_list();
+        g_device_ports.gpu_ws_end_linked_list();
     const GpuLinkedList& w = g_dma.gpu_linked_list;
     if (w.active) {
-        gpu_ws_begin_linked_list();
-        gpu_ws_prepass_linked_list(w.start_address);
-        gpu_ws_restore_linked_list_rank(w.rank);
+        g_device_ports.gpu_ws_begin_linked_list();
+        g_device_ports.gpu_ws_prepass_linked_list(w.start_address);
+        g_device_ports.gpu_ws_restore_linked_list_rank(w.rank);
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #include "runtime/core/interrupts.h"
 
+#include "runtime/core/device_table.h"
+
 #include <cstring>
 
 #include "runtime/core/dma.h"
@@ -10,6 +12,8 @@
 #include "runtime/core/snapshot_codec.h"
 #include "runtime/core/timers.h"
 #include "runtime/platform/host_env.h"
+#include "runtime/core/machine_hooks.h"
+#include "runtime/core/device_ports.h"
 
 u32 vblank_cycles = kVblankCyclesNtsc;
 u32 dispatch_count = 0;
@@ -67,7 +71,7 @@ bool spu_sample_switch_on()
 
 void note_sio_progress()
 {
-    u32 seq = sio_get_seq();
+    u32 seq = g_device_ports.sio_get_seq();
     if (seq != s_irq.last_sio_seq_seen) {
         s_irq.last_sio_seq_seen = seq;
         s_irq.last_sio_progress_cycle = psx_get_cycle_count();
@@ -77,7 +81,7 @@ void note_sio_progress()
 // A card transfer that made progress within the last ten periods holds the vertical blank.
 bool card_transfer_holds_vblank()
 {
-    if (!sio_card_protocol_active())
+    if (!g_device_ports.sio_card_protocol_active())
         return false;
     u64 now = psx_get_cycle_count();
     u64 passed = now >= s_irq.last_sio_progress_cycle ? now - s_irq.last_sio_progress_cycle : 0;
@@ -95,14 +99,14 @@ void fire_due_vblanks()
         s_irq.cycles_since_vblank -= vblank_cycles;
         dispatch_count = 0;
         u64 now = psx_get_cycle_count();
-        event_ring_record_aux(kEventFired, kEventSourceVblank, static_cast<u32>(now));
-        event_ring_record_aux(kEventScheduled, kEventSourceVblank, static_cast<u32>(now + vblank_cycles));
+        g_machine_hooks.event_ring_record_aux(kEventFired, kEventSourceVblank, static_cast<u32>(now));
+        g_machine_hooks.event_ring_record_aux(kEventScheduled, kEventSourceVblank, static_cast<u32>(now + vblank_cycles));
         i_stat |= 1u << kIrqLineVblank;
         psx_irq_refresh_cause_ip2();
-        device_trace_note(kIrqLineVblank, 0);
+        g_machine_hooks.device_trace_note(kIrqLineVblank, 0);
         ++g_vblank_raise_count;
-        event_ring_record_aux(kEventVblankRaised, kEventSourceVblank, 0);
-        gpu_vblank_tick();
+        g_machine_hooks.event_ring_record_aux(kEventVblankRaised, kEventSourceVblank, 0);
+        g_device_ports.gpu_vblank_tick();
         if (s_irq.midframe_audio_pump)
             s_irq.midframe_audio_pump();
     }
@@ -132,7 +136,7 @@ void psx_irq_raise(u32 line, i32 detail)
 {
     i_stat |= 1u << (line & 31);
     psx_irq_refresh_cause_ip2();
-    device_trace_note(line, static_cast<u32>(detail));
+    g_machine_hooks.device_trace_note(line, static_cast<u32>(detail));
 }
 
 void psx_irq_set_cause_ptr(u32* cause)
@@ -176,7 +180,7 @@ u32 interrupts_cycles_until_vblank_can_fire()
 {
     if (s_irq.cycles_since_vblank < vblank_cycles || psx_get_in_exception())
         return kNoIrqScheduled;
-    if (!sio_card_protocol_active())
+    if (!g_device_ports.sio_card_protocol_active())
         return 0;
     // A card transfer holds the due vertical blank for ten periods after its last progress;
     // a clock behind that cycle counts as no time passed.
@@ -218,7 +222,7 @@ u32 psx_spu_sample_event_cycles_to_next()
         ++g_spu_sample_pump_null_rejects;
         return kNoIrqScheduled;
     }
-    if ((spu_ctrl_read() & kSpuCtrlIrqEnable) == 0) {
+    if ((g_device_ports.spu_ctrl_read() & kSpuCtrlIrqEnable) == 0) {
         ++g_spu_sample_ctrl_rejects;
         return kNoIrqScheduled;
     }
@@ -235,7 +239,7 @@ void psx_spu_sample_event_service()
     ++g_spu_sample_service_checks;
     if (!spu_sample_switch_on() || s_irq.midframe_audio_pump == nullptr)
         return;
-    bool enabled = (spu_ctrl_read() & kSpuCtrlIrqEnable) != 0;
+    bool enabled = (g_device_ports.spu_ctrl_read() & kSpuCtrlIrqEnable) != 0;
     u32 phase = static_cast<u32>(psx_cycle_count % kSpuSampleCycles);
     bool on_boundary = psx_get_cycle_count() % kSpuSampleCycles == 0;
     if (enabled) {
@@ -256,19 +260,13 @@ void psx_spu_sample_event_service()
 u32 cycles_to_next_event()
 {
     u32 m = i_mask;
-    u32 r = (m & (1u << kIrqLineVblank)) ? interrupts_cycles_to_vblank() : kNoIrqScheduled;
-    u32 t = timers_cycles_to_irq(m);
-    if (t < r)
-        r = t;
-    t = cdrom_cycles_to_irq(m);
-    if (t < r)
-        r = t;
-    t = dma_cycles_to_irq(m);
-    if (t < r)
-        r = t;
-    t = sio_cycles_to_irq(m);
-    if (t < r)
-        r = t;
+    const PsxDeviceService& s = g_psx_device_service;
+    u32 r = kNoIrqScheduled;
+    for (u32 i = 0; i < s.irq_count; ++i) {
+        u32 t = s.cycles_to_irq[i](m);
+        if (t < r)
+            r = t;
+    }
     return r;
 }
 
@@ -281,19 +279,19 @@ void interrupts_init()
     s_irq.cycles_since_vblank = 0;
     dispatch_count = 0;
     g_vblank_raise_count = 0;
-    s_irq.last_sio_seq_seen = sio_get_seq();
+    s_irq.last_sio_seq_seen = g_device_ports.sio_get_seq();
     s_irq.last_sio_progress_cycle = psx_get_cycle_count();
-    irq_check_reset_for_boot();
+    g_machine_hooks.irq_check_reset_for_boot();
     psx_irq_refresh_cause_ip2();
 }
 
 void interrupts_resync_after_restore()
 {
     dispatch_count = 0;
-    s_irq.last_sio_seq_seen = sio_get_seq();
+    s_irq.last_sio_seq_seen = g_device_ports.sio_get_seq();
     s_irq.last_sio_progress_cycle = psx_get_cycle_count();
-    irq_check_resync_after_restore();
-    gpu_vblank_clear_deferred_present();
+    g_machine_hooks.irq_check_resync_after_restore();
+    g_device_ports.gpu_vblank_clear_deferred_present();
 }
 
 // ---- Diagnostics ----

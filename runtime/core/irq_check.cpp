@@ -12,16 +12,26 @@
 #include "runtime/diag/fatal.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
+#include "runtime/core/machine_hooks.h"
 
-PsxIrqCheckHot g_irq_check = {0, 0, 0, 0, 0, ~0ull};
 u64 g_exc_setjmp_epoch = 0;
 void* g_exception_owner_fiber = nullptr;
 u32 g_pending_exception_longjmp = 0;
 u32 g_rfe_escape_pending = 0;
 u32 g_exc_escape_reason = kEscReasonNone;
 u32 g_exception_real_epc = 0;
+void (*g_irq_issue_gte)(CPUState* ctx, u32 command) = nullptr;
 u64 g_irq_deliver_count = 0;
 u64 g_vblank_deliver_count = 0;
+
+namespace {
+// The interrupt controller resets and resyncs this check through the machine's hooks.
+[[maybe_unused]] const bool s_hooks_filled = [] {
+    g_machine_hooks.irq_check_reset_for_boot = irq_check_reset_for_boot;
+    g_machine_hooks.irq_check_resync_after_restore = irq_check_resync_after_restore;
+    return true;
+}();
+} // namespace
 u64 g_cdrom_deliver_count = 0;
 
 namespace {
@@ -58,7 +68,6 @@ struct DeliveryState {
 DeliveryState s_exc = {};
 
 struct CheckState {
-    u32 s_compiled_interrupt_resume_pc;
     u64 total_checks;
     u32 s_defer_switch_from;
     u32 s_defer_switch_target;
@@ -68,7 +77,7 @@ struct CheckState {
     u64 full_fast_exits;  // fast exits taken inside it (the rest were inline)
     u64 call_bail_anomalies;
 };
-CheckState s_chk = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+CheckState s_chk = {0, 0, 0, 0, 0, 0, 0, 0};
 
 struct PathCounters {
     u64 eval;
@@ -97,7 +106,7 @@ int same_thread_restore_mode()
     }
     if (s_same_thread_restore >= 0)
         return s_same_thread_restore;
-    return psx_selfcheck_enabled() ? 3 : 1;
+    return g_machine_hooks.psx_selfcheck_enabled() ? 3 : 1;
 }
 
 bool defer_switch_on()
@@ -111,7 +120,7 @@ bool defer_switch_on()
 
 inline u32 hint_pc()
 {
-    return g_dirty_safe_resume_pc != 0 ? g_dirty_safe_resume_pc : s_chk.s_compiled_interrupt_resume_pc;
+    return g_dirty_safe_resume_pc != 0 ? g_dirty_safe_resume_pc : g_irq_compiled_resume_pc;
 }
 
 inline bool word_aligned(u32 pc)
@@ -129,7 +138,7 @@ void log_code(u16 code, int kind, u32 value)
     if (s_chk.s_last == code)
         return;
     s_chk.s_last = code;
-    event_ring_record_aux(kind, 0, value);
+    g_machine_hooks.event_ring_record_aux(kind, 0, value);
 }
 
 void fold_pending_cycles()
@@ -141,10 +150,10 @@ void fold_pending_cycles()
 
 void run_polls(CPUState* ctx, u32 pc)
 {
-    savestate_poll(ctx, pc);
-    psx_netplay_poll_snap(ctx, pc);
-    psx_selfcheck_poll(ctx, pc);
-    psx_rewind_poll(ctx, pc);
+    g_machine_hooks.savestate_poll(ctx, pc);
+    g_machine_hooks.psx_netplay_poll_snap(ctx, pc);
+    g_machine_hooks.psx_selfcheck_poll(ctx, pc);
+    g_machine_hooks.psx_rewind_poll(ctx, pc);
 }
 
 void note_check_site(u32 pc)
@@ -159,8 +168,8 @@ void fast_exit(CPUState* ctx, bool sr_exit)
     u64 exits = sr_exit ? ++g_irq_check.fast_sr_exits + g_irq_check.fast_none_exits
                         : ++g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
     if ((exits & (kIrqPollInterval - 1)) == 0) {
-        run_polls(ctx, s_chk.s_compiled_interrupt_resume_pc);
-        debug_server_poll();
+        run_polls(ctx, g_irq_compiled_resume_pc);
+        g_machine_hooks.debug_server_poll();
     }
 }
 
@@ -171,7 +180,7 @@ u32 current_tcb(CPUState* ctx)
 
 [[noreturn]] void switch_thread_now(u32 target)
 {
-    s_chk.s_compiled_interrupt_resume_pc = 0;
+    g_irq_compiled_resume_pc = 0;
     g_dirty_interp_active = 0;
     ls_suppress_end();
     psx_scheduler_switch_to(target);
@@ -186,7 +195,7 @@ bool perform_deferred_switch(CPUState* ctx)
     u32 from = s_chk.s_defer_switch_from;
     u32 target = s_chk.s_defer_switch_target;
     if (!psx_hle_scheduler_enabled() || from == 0 || target == 0 || current_tcb(ctx) != from) {
-        debug_server_log_thread_event(kThreadSwitchDropped, ctx, current_tcb(ctx), target);
+        g_machine_hooks.debug_server_log_thread_event(kThreadSwitchDropped, ctx, current_tcb(ctx), target);
         g_irq_check.defer_switch_pending = 0;
         s_chk.s_defer_switch_from = s_chk.s_defer_switch_target = 0;
         return true;
@@ -194,13 +203,13 @@ bool perform_deferred_switch(CPUState* ctx)
     u32 pc = g_irq_check.last_check_pc;
     if (pc == 0 || !word_aligned(pc) || !psx_is_dispatchable(pc) || g_cosim_dirty_pump_site != 0)
         return true;  // stays pending for a check at a better place
-    if (overlay_loader_shadow_native_thread_switch_bail())
+    if (g_machine_hooks.overlay_loader_shadow_native_thread_switch_bail())
         return false;
     g_irq_check.defer_switch_pending = 0;
     s_chk.s_defer_switch_from = s_chk.s_defer_switch_target = 0;
     psx_sched_save_context(ctx, from, pc);
     psx_sched_set_current_tcb(ctx, target);
-    debug_server_log_thread_event(kThreadSwitchPerformed, ctx, from, target);
+    g_machine_hooks.debug_server_log_thread_event(kThreadSwitchPerformed, ctx, from, target);
     switch_thread_now(target);
 }
 
@@ -248,7 +257,7 @@ u32 handler_address(CPUState* ctx)
             target = ctx->pc;
             continue;
         }
-        debug_server_log_restore_event(kEscapeRfe, ctx->pc, kEscapeRfe);
+        g_machine_hooks.debug_server_log_restore_event(kEscapeRfe, ctx->pc, kEscapeRfe);
         return kEscapeRfe;
     }
 }
@@ -310,8 +319,8 @@ void reconcile(CPUState* ctx, const SavedRegisters& saved, u32 epc, u32 entry_tc
     rec.v1_exit = ctx->gpr[kRegV0 + 1];
     if (outcome == Outcome::TopLevelFix) {
         if (psx_scheduler_top_level_resume_active()) {
-            if (s_chk.s_compiled_interrupt_resume_pc != 0)
-                ctx->pc = s_chk.s_compiled_interrupt_resume_pc;
+            if (g_irq_compiled_resume_pc != 0)
+                ctx->pc = g_irq_compiled_resume_pc;
             else if (g_irq_check.last_check_pc != 0)
                 ctx->pc = g_irq_check.last_check_pc;
         } else {
@@ -339,7 +348,7 @@ void thread_switch_after_handler(CPUState* ctx, u32 epc, u32 entry_tcb, u32 sr_b
         return;
     if (ctx->read_word(now_tcb) != kTcbStatusInUse)
         return;
-    if (overlay_loader_shadow_native_thread_switch_bail())
+    if (g_machine_hooks.overlay_loader_shadow_native_thread_switch_bail())
         return;
     bool nested_in_host = g_psx_dispatch_depth != 0 || g_call_unit_depth != 0;
     if (defer_switch_on() && (epc & kFirst64KiB) != 0 && nested_in_host && epc != 0 && word_aligned(epc) &&
@@ -351,11 +360,11 @@ void thread_switch_after_handler(CPUState* ctx, u32 epc, u32 entry_tcb, u32 sr_b
         g_irq_check.defer_switch_pending = 1;
         s_chk.s_defer_switch_from = entry_tcb;
         s_chk.s_defer_switch_target = now_tcb;
-        s_chk.s_compiled_interrupt_resume_pc = 0;
-        debug_server_log_thread_event(kThreadSwitchDeferred, ctx, entry_tcb, now_tcb);
+        g_irq_compiled_resume_pc = 0;
+        g_machine_hooks.debug_server_log_thread_event(kThreadSwitchDeferred, ctx, entry_tcb, now_tcb);
         return;
     }
-    debug_server_log_thread_event(kThreadSwitchNow, ctx, entry_tcb, now_tcb);
+    g_machine_hooks.debug_server_log_thread_event(kThreadSwitchNow, ctx, entry_tcb, now_tcb);
     switch_thread_now(now_tcb);
 }
 
@@ -388,7 +397,7 @@ void deliver(CPUState* ctx)
     // The resume address.
     u32 candidate = g_dirty_safe_resume_pc;
     if (candidate == 0)
-        candidate = s_chk.s_compiled_interrupt_resume_pc;
+        candidate = g_irq_compiled_resume_pc;
     if (candidate == 0 && psx_scheduler_top_level_resume_active())
         candidate = ctx->pc;
     u32 epc;
@@ -404,6 +413,15 @@ void deliver(CPUState* ctx)
     }
     ctx->cop0[kCop0Epc] = epc;
     g_exception_real_epc = epc;
+    // The CPU takes an interrupt on a GTE command after it has issued the command, and the
+    // kernel's exception entry saves the pc past it. Code the interpreter stopped at such a
+    // command has not run it yet: it runs here, so that it runs once. (Translated code runs
+    // its block on from the check itself, so its command is not run here.)
+    if (epc == g_dirty_safe_resume_pc && word_aligned(epc)) {
+        const u32 word = ctx->read_word(epc);
+        if ((word >> 25) == 0x25 && g_irq_issue_gte != nullptr)
+            g_irq_issue_gte(ctx, word & 0x01FFFFFF);
+    }
     rec.resume_candidate = candidate;
     rec.epc = epc;
 
@@ -533,7 +551,7 @@ void maintenance(CPUState* ctx)
     note_check_site(hint_pc());
     ++s_chk.total_checks;
     if ((s_chk.total_checks & (kIrqPollInterval - 1)) == 0)
-        debug_server_poll();
+        g_machine_hooks.debug_server_poll();
     if ((s_chk.total_checks & (kIrqUnstickInterval - 1)) == 0)
         sio_zul_card_unstick_pump();
     // Serial-port progress, then the due vertical blanks (none while a handler runs).
@@ -546,7 +564,7 @@ void maintenance(CPUState* ctx)
     }
     if (i_stat != s_chk.s_last_istat) {
         s_chk.s_last_istat = i_stat;
-        event_ring_record_aux(kEvIstat, 0, i_stat);
+        g_machine_hooks.event_ring_record_aux(kEvIstat, 0, i_stat);
     }
 }
 
@@ -590,7 +608,7 @@ void psx_check_interrupts(CPUState* ctx)
         ++s_chk.total_checks;
         if ((s_chk.total_checks & (kIrqPollInterval - 1)) == 0) {
             run_polls(ctx, hint_pc());
-            debug_server_poll();
+            g_machine_hooks.debug_server_poll();
         }
     } else {
         maintenance(ctx);
@@ -605,19 +623,19 @@ void psx_check_interrupts(CPUState* ctx)
 
 void psx_check_interrupts_at_slow(CPUState* ctx, u32 pc)
 {
-    u32 saved = s_chk.s_compiled_interrupt_resume_pc;
-    s_chk.s_compiled_interrupt_resume_pc = pc;
+    u32 saved = g_irq_compiled_resume_pc;
+    g_irq_compiled_resume_pc = pc;
     psx_check_interrupts(ctx);
-    s_chk.s_compiled_interrupt_resume_pc = saved;
+    g_irq_compiled_resume_pc = saved;
 }
 
 void psx_irq_fast_exit_upkeep(CPUState* ctx, u32 pc)
 {
-    u32 saved = s_chk.s_compiled_interrupt_resume_pc;
-    s_chk.s_compiled_interrupt_resume_pc = pc;
+    u32 saved = g_irq_compiled_resume_pc;
+    g_irq_compiled_resume_pc = pc;
     run_polls(ctx, pc);
-    debug_server_poll();
-    s_chk.s_compiled_interrupt_resume_pc = saved;
+    g_machine_hooks.debug_server_poll();
+    g_irq_compiled_resume_pc = saved;
 }
 
 int psx_interrupt_delivery_needed(CPUState* ctx)
@@ -667,7 +685,7 @@ void psx_rfe_escape_check(CPUState* ctx)
     g_rfe_escape_pending = 0;
     if (g_exc_escape_reason == kEscReasonSentinel)
         g_exc_escape_reason = kEscReasonRfe;
-    overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch, ctx->pc);
+    g_machine_hooks.overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch, ctx->pc);
     std::longjmp(s_exc.exception_jmpbuf, kEscapeRfe);
 }
 
@@ -676,14 +694,14 @@ int psx_restore_state_escape()
     if (!g_irq_check.in_exception)
         return 0;
     u32 pc = debug_cpu_ptr ? debug_cpu_ptr->pc : 0;
-    debug_server_log_restore_event(1, pc, kEscapeRestore);
+    g_machine_hooks.debug_server_log_restore_event(1, pc, kEscapeRestore);
     deferred_exception_longjmp(kEscapeRestore, pc);
 }
 
 void psx_exception_longjmp()
 {
     u32 pc = debug_cpu_ptr ? debug_cpu_ptr->pc : 0;
-    debug_server_log_restore_event(2, pc, kEscapeRfe);
+    g_machine_hooks.debug_server_log_restore_event(2, pc, kEscapeRfe);
     deferred_exception_longjmp(kEscapeRfe, pc);
 }
 
@@ -691,7 +709,7 @@ void deferred_exception_longjmp(int status, u32 pc)
 {
     if (s_exc.exception_nest_depth <= 0)
         trap_crashf("exception escape (status %d, pc 0x%08X) with no exception handler running", status, pc);
-    overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch, pc);
+    g_machine_hooks.overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch, pc);
     void* owner = g_exception_owner_fiber;
     if (owner != nullptr && owner != psx_fiber_current()) {
         // The frame lives on the owner fiber's stack: the owner takes the jump itself
@@ -705,35 +723,21 @@ void deferred_exception_longjmp(int status, u32 pc)
 
 // ---- State for the rest of the machine ----
 
-u32 psx_get_in_exception()
-{
-    return g_irq_check.in_exception;
-}
-
 void psx_irq_arm_compiled_resume_pc(u32 pc)
 {
     if (pc == 0 || !word_aligned(pc))
         return;
-    s_chk.s_compiled_interrupt_resume_pc = pc;
+    g_irq_compiled_resume_pc = pc;
     g_irq_check.last_check_pc = pc;
 }
 
 void psx_irq_clear_resume_latches()
 {
-    s_chk.s_compiled_interrupt_resume_pc = 0;
+    g_irq_compiled_resume_pc = 0;
     g_irq_check.last_check_pc = 0;
     g_irq_check.last_check_cycle = ~0ull;
 }
 
-u32 psx_last_irq_check_pc()
-{
-    return g_irq_check.last_check_pc;
-}
-
-u32 psx_compiled_irq_resume_pc()
-{
-    return s_chk.s_compiled_interrupt_resume_pc;
-}
 
 u64 psx_last_irq_check_cycle()
 {

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "runtime/core/code_pages.h"
+#include "runtime/core/device_table.h"
+#include "runtime/diag/diag_services.h"
 #include "runtime/core/code_pages_state.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/data_shards.h"
@@ -19,10 +21,16 @@
 #include "runtime/core/timers.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
+#include "runtime/core/machine_hooks.h"
+#include "runtime/core/device_ports.h"
 
 PsxMemory g_psx_memory;
 PsxBusRegisters g_psx_bus;
 u64 g_mmio_access_count = 0;
+// The diagnostics' bus switches: they raise a flag when they arm a watch, and the bus calls
+// their hooks only while it is up.
+i32 g_ram_read_watch_active = 0;
+i32 g_ram_store_hooks_active = 0;
 u64 g_guest_store_count = 0;
 u64 g_vblank_ack_count = 0;
 
@@ -30,16 +38,9 @@ namespace {
 
 // I/O register ranges (physical, inclusive).
 constexpr u32 kMemCtrlEnd = 0x1F80103F;
-constexpr u32 kSioEnd = 0x1F80105F;
-constexpr u32 kSioByteReadEnd = 0x1F80104F;
 constexpr u32 kRamSizeRegEnd = 0x1F801063;
 constexpr u32 kIStatEnd = 0x1F801073;
 constexpr u32 kIMaskEnd = 0x1F801077;
-constexpr u32 kDmaEnd = 0x1F8010FF;
-constexpr u32 kTimersEnd = 0x1F80112F;
-constexpr u32 kCdromEnd = 0x1F801803;
-constexpr u32 kMdecEnd = 0x1F801827;
-constexpr u32 kSpuEnd = 0x1F801FFF;
 constexpr u32 kScratchpadEnd = 0x1F8003FF;
 constexpr u32 kBiosRomEnd = 0x1FC7FFFF;
 constexpr u32 kExpansion1End = 0x1F7FFFFF;
@@ -146,166 +147,80 @@ void io_begin()
     ++g_mmio_access_count;
 }
 
+// Whether an access of `width` at p reaches the bus register at base: a word access only
+// at the register, a halfword at either half, a byte anywhere inside.
+inline bool register_decodes(u32 p, u32 base, u32 width)
+{
+    return width == 1 || (width == 2 ? p <= base + 2 : p == base);
+}
+
+// The bus's own registers (memory control, RAM size, I_STAT, I_MASK) are decoded here; every
+// other I/O access goes to the device the table names for its address.
 u32 io_read(u32 p, u32 width)
 {
     io_begin();
     u32 v = 0;
-    if (width == 4) {
-        if (in_range(p, kMemCtrlBase, kMemCtrlEnd))
-            v = g_psx_bus.mem_ctrl[(p - kMemCtrlBase) / 4];
-        else if (in_range(p, kSioBase, kSioEnd))
-            v = sio_read(p);
-        else if (p == kRamSizeReg)
-            v = g_psx_bus.ram_size_reg;
-        else if (p == kIStatAddress) {
-            sio_tick(0);
-            v = g_psx_bus.i_stat;
-        } else if (p == kIMaskAddress)
-            v = g_psx_bus.i_mask;
-        else if (in_range(p, kDmaBase, kDmaEnd))
-            v = dma_read(p);
-        else if (in_range(p, kTimersBase, kTimersEnd))
-            v = timers_read(p);
-        else if (in_range(p, kCdromBase, kCdromEnd))
-            v = cdrom_read(p);
-        else if (p == kGpuGp0)
-            v = gpu_read_gpuread();
-        else if (p == kGpuGp1)
-            v = gpu_read_gpustat();
-        else if (p == kMdecCommand || p == kMdecControl)
-            v = mdec_read(p);
-        else if (in_range(p, kSpuBase, kSpuEnd))
-            v = spu_read(p);
-    } else if (width == 2) {
-        if (in_range(p, kMemCtrlBase, kMemCtrlEnd))
-            v = lane_of(g_psx_bus.mem_ctrl[(p - kMemCtrlBase) / 4], p, 2);
-        else if (in_range(p, kRamSizeReg, kRamSizeRegEnd))
-            v = lane_of(g_psx_bus.ram_size_reg, p, 2);
-        else if (in_range(p, kSioBase, kSioEnd))
-            v = sio_read(p) & 0xFFFF;
-        else if (in_range(p, kIStatAddress, kIStatAddress + 2)) {
-            sio_tick(0);
-            v = lane_of(g_psx_bus.i_stat, p, 2);
-        } else if (in_range(p, kIMaskAddress, kIMaskAddress + 2))
-            v = lane_of(g_psx_bus.i_mask, p, 2);
-        else if (in_range(p, kTimersBase, kTimersEnd))
-            v = timers_read(p) & 0xFFFF;
-        else if (in_range(p, kDmaBase, kDmaEnd))
-            v = lane_of(dma_read(p & ~3u), p, 2);
-        else if (in_range(p, kMdecCommand, kMdecEnd))
-            v = lane_of(mdec_read(p & ~3u), p, 2);
-        else if (in_range(p, kSpuBase, kSpuEnd))
-            v = spu_read(p) & 0xFFFF;
-    } else {
-        if (in_range(p, kMemCtrlBase, kMemCtrlEnd))
-            v = lane_of(g_psx_bus.mem_ctrl[(p - kMemCtrlBase) / 4], p, 1);
-        else if (in_range(p, kRamSizeReg, kRamSizeRegEnd))
-            v = lane_of(g_psx_bus.ram_size_reg, p, 1);
-        else if (in_range(p, kIStatAddress, kIStatEnd)) {
-            sio_tick(0);
-            v = lane_of(g_psx_bus.i_stat, p, 1);
-        } else if (in_range(p, kIMaskAddress, kIMaskEnd))
-            v = lane_of(g_psx_bus.i_mask, p, 1);
-        else if (in_range(p, kSioBase, kSioByteReadEnd))
-            v = sio_read(p & ~3u) & 0xFF;
-        else if (in_range(p, kDmaBase, kDmaEnd))
-            v = lane_of(dma_read(p & ~3u), p, 1);
-        else if (in_range(p, kMdecCommand, kMdecEnd))
-            v = lane_of(mdec_read(p & ~3u), p, 1);
-        else if (in_range(p, kCdromBase, kCdromEnd))
-            v = cdrom_read(p) & 0xFF;
+    if (in_range(p, kMemCtrlBase, kMemCtrlEnd)) {
+        u32 reg = g_psx_bus.mem_ctrl[(p - kMemCtrlBase) / 4];
+        v = width == 4 ? reg : lane_of(reg, p, width);
+    } else if (in_range(p, kRamSizeReg, kRamSizeRegEnd)) {
+        if (register_decodes(p, kRamSizeReg, width))
+            v = width == 4 ? g_psx_bus.ram_size_reg : lane_of(g_psx_bus.ram_size_reg, p, width);
+    } else if (in_range(p, kIStatAddress, kIStatEnd)) {
+        if (register_decodes(p, kIStatAddress, width)) {
+            g_device_ports.sio_tick(0);
+            v = width == 4 ? g_psx_bus.i_stat : lane_of(g_psx_bus.i_stat, p, width);
+        }
+    } else if (in_range(p, kIMaskAddress, kIMaskEnd)) {
+        if (register_decodes(p, kIMaskAddress, width))
+            v = width == 4 ? g_psx_bus.i_mask : lane_of(g_psx_bus.i_mask, p, width);
+    } else if (const PsxDevice* d = psx_device_at(p)) {
+        if (auto read = d->read[width >> 1])
+            v = read(p);
     }
-    debug_server_trace_mmio_read(p, v, width);
+    g_machine_hooks.debug_server_trace_mmio_read(p, v, width);
     return v;
 }
 
-void gp0_write(u32 p, u32 value)
+} // namespace
+
+void memory_gp0_port_write(u32 p, u32 value)
 {
     i32 source = static_cast<i32>(p);
     if (g_debug_last_store_pc == kBiosGp0CopyLoopPc && debug_cpu_ptr)
         source = static_cast<i32>((debug_cpu_ptr->gpr[kRegA0] - 4) & 0x1FFFFC);
-    gpu_set_gp0_source(source);
-    gpu_write_gp0(value);
+    g_device_ports.gpu_set_gp0_source(source);
+    g_device_ports.gpu_write_gp0(value);
 }
+
+namespace {
 
 void io_write_device(u32 p, u32 value, u32 width)
 {
-    if (width == 4) {
-        if (in_range(p, kMemCtrlBase, kMemCtrlEnd))
-            g_psx_bus.mem_ctrl[(p - kMemCtrlBase) / 4] = value;
-        else if (in_range(p, kSioBase, kSioEnd))
-            sio_write(p, value);
-        else if (p == kRamSizeReg)
-            g_psx_bus.ram_size_reg = value;
-        else if (p == kIStatAddress)
-            istat_acknowledge(value, 0xFFFFFFFF);
-        else if (p == kIMaskAddress)
-            interrupt_write_mask_masked(value, 0xFFFFFFFF, 32);
-        else if (in_range(p, kDmaBase, kDmaEnd))
-            dma_write(p, value);
-        else if (in_range(p, kTimersBase, kTimersEnd))
-            timers_write(p, value);
-        else if (in_range(p, kCdromBase, kCdromEnd))
-            cdrom_write(p, value);
-        else if (p == kGpuGp0)
-            gp0_write(p, value);
-        else if (p == kGpuGp1)
-            gpu_write_gp1(value);
-        else if (p == kMdecCommand || p == kMdecControl)
-            mdec_write(p, value);
-        else if (in_range(p, kSpuBase, kSpuEnd))
-            spu_write(p, value);
-        return;
-    }
     u32 s = lane_shift(p, width);
     u32 lane = width_mask(width) << s;
-    if (width == 2) {
-        if (in_range(p, kMemCtrlBase, kMemCtrlEnd)) {
-            u32& reg = g_psx_bus.mem_ctrl[(p - kMemCtrlBase) / 4];
-            reg = merge_lane(reg, p, 2, value);
-        } else if (in_range(p, kRamSizeReg, kRamSizeRegEnd))
-            g_psx_bus.ram_size_reg = merge_lane(g_psx_bus.ram_size_reg, p, 2, value);
-        else if (in_range(p, kSioBase, kSioEnd))
-            sio_write(p, value);
-        else if (in_range(p, kIStatAddress, kIStatAddress + 2))
-            istat_acknowledge(value << s, lane);
-        else if (in_range(p, kIMaskAddress, kIMaskAddress + 2))
-            interrupt_write_mask_masked(value << s, lane, 16);
-        else if (in_range(p, kTimersBase, kTimersEnd))
-            timers_write(p, value);
-        else if (in_range(p, kDmaBase, kDmaEnd))
-            dma_write_masked(p & ~3u, value << s, lane);
-        else if (in_range(p, kMdecCommand, kMdecEnd))
-            mdec_write(p & ~3u, merge_lane(mdec_read(p & ~3u), p, 2, value));
-        else if (in_range(p, kSpuBase, kSpuEnd))
-            spu_write(p, value);
-        return;
-    }
     if (in_range(p, kMemCtrlBase, kMemCtrlEnd)) {
         u32& reg = g_psx_bus.mem_ctrl[(p - kMemCtrlBase) / 4];
-        reg = merge_lane(reg, p, 1, value);
-    } else if (in_range(p, kRamSizeReg, kRamSizeRegEnd))
-        g_psx_bus.ram_size_reg = merge_lane(g_psx_bus.ram_size_reg, p, 1, value);
-    else if (in_range(p, kIStatAddress, kIStatEnd))
-        istat_acknowledge(value << s, lane);
-    else if (in_range(p, kIMaskAddress, kIMaskEnd))
-        interrupt_write_mask_masked(value << s, lane, 8);
-    else if (in_range(p, kSioBase, kSioEnd))
-        sio_write(p & ~3u, value);
-    else if (in_range(p, kDmaBase, kDmaEnd))
-        dma_write_masked(p & ~3u, value << s, lane);
-    else if (in_range(p, kTimersBase, kTimersEnd))
-        timers_write(p & ~3u, merge_lane(timers_read(p & ~3u), p, 1, value));
-    else if (in_range(p, kMdecCommand, kMdecEnd))
-        mdec_write(p & ~3u, merge_lane(mdec_read(p & ~3u), p, 1, value));
-    else if (in_range(p, kCdromBase, kCdromEnd))
-        cdrom_write(p, value);
+        reg = width == 4 ? value : merge_lane(reg, p, width, value);
+    } else if (in_range(p, kRamSizeReg, kRamSizeRegEnd)) {
+        if (register_decodes(p, kRamSizeReg, width))
+            g_psx_bus.ram_size_reg = width == 4 ? value : merge_lane(g_psx_bus.ram_size_reg, p, width, value);
+    } else if (in_range(p, kIStatAddress, kIStatEnd)) {
+        if (register_decodes(p, kIStatAddress, width))
+            istat_acknowledge(width == 4 ? value : value << s, width == 4 ? 0xFFFFFFFF : lane);
+    } else if (in_range(p, kIMaskAddress, kIMaskEnd)) {
+        if (register_decodes(p, kIMaskAddress, width))
+            interrupt_write_mask_masked(width == 4 ? value : value << s, width == 4 ? 0xFFFFFFFF : lane, 8 * width);
+    } else if (const PsxDevice* d = psx_device_at(p)) {
+        if (auto write = d->write[width >> 1])
+            write(p, value);
+    }
 }
 
 void io_write(u32 p, u32 value, u32 width)
 {
     io_begin();
-    debug_server_trace_mmio_write(p, value, width);
+    g_machine_hooks.debug_server_trace_mmio_write(p, value, width);
     io_write_device(p, value, width);
     // The write may have scheduled an event (a counter's target, a DMA start, a serial
     // byte): the horizon is placed afresh so the next service lands on it.
@@ -358,15 +273,15 @@ inline bool word_store_protected(u32 r, u32 value)
     }
     if (!candidate && pc == kCardEventStorePc)
         candidate = card_event_status_rollback(r, value);
-    return candidate && fntrace_is_game_started();
+    return candidate && g_machine_hooks.fntrace_is_game_started();
 }
 
 [[gnu::noinline]] void ram_store_hooks(u32 r, u32 old_value, u32 value, u32 width)
 {
-    debug_server_trace_write_check(r, old_value, value, width);
+    g_machine_hooks.debug_server_trace_write_check(r, old_value, value, width);
     u32 pc = g_dma_exec_depth > 0 && g_dma_initiator_pc != 0 ? g_dma_initiator_pc : g_debug_last_store_pc;
-    parity_trace_note_write(r, width, pc);
-    card_data_writes_check(r, value, width);
+    g_machine_hooks.parity_trace_note_write(r, width, pc);
+    g_machine_hooks.card_data_writes_check(r, value, width);
 }
 
 // The whole store into RAM, in its order: protections, the watched word, the diagnostic
@@ -453,7 +368,7 @@ inline bool fits(u64 offset, u32 width, u32 used)
         u32 off = (p - kScratchpadBase) & ~(width - 1);
         u8* at = g_psx_memory.scratchpad + off;
         if (g_ram_store_hooks_active)
-            debug_server_trace_write_check(kScratchpadBase + off, load_le(at, width), value, width);
+            g_machine_hooks.debug_server_trace_write_check(kScratchpadBase + off, load_le(at, width), value, width);
         store_le(at, width, value);
         return;
     }
@@ -468,7 +383,7 @@ template <u32 W>
     if ((a & kRamDecodeMask) == 0) [[likely]] {
         u32 v = load_le(g_psx_memory.ram + (a & kRamMask & ~(W - 1)), W);
         if (W == 4 && g_ram_read_watch_active) [[unlikely]]
-            debug_server_trace_ram_read_watch(a & kRamMask, v);
+            g_machine_hooks.debug_server_trace_ram_read_watch(a & kRamMask, v);
         return v;
     }
     return raw_read_other(a, W);
@@ -648,7 +563,7 @@ void interrupt_write_mask_masked(u32 value, u32 mask, u32 width_bits)
     bool bit7_set = false;
     bool bit7_cleared = false;
     if ((old & kIrqSioBit) && !(merged & kIrqSioBit)) {
-        if (sio_card_should_hold_imask_bit7()) {
+        if (g_device_ports.sio_card_should_hold_imask_bit7()) {
             // A memory-card transfer still needs its interrupt: refuse the clear and keep
             // the line pending so the transfer completes.
             updated |= kIrqSioBit;
@@ -663,7 +578,7 @@ void interrupt_write_mask_masked(u32 value, u32 mask, u32 width_bits)
 
     memory_diag_imask_write(old, updated, width_bits, bit7_set, bit7_cleared);
 
-    sio_card_handoff_on_imask(old, g_psx_bus.i_mask);
+    g_device_ports.sio_card_handoff_on_imask(old, g_psx_bus.i_mask);
     psx_irq_refresh_cause_ip2();
 }
 

@@ -136,6 +136,10 @@ extern PsxBiosHleHook g_psx_bios_hle_hook;
 // active. The scheduler, the system-call trap, the thread fibers and the interrupt check
 // use it.
 void psx_dispatch(CPUState* ctx, u32 pc);
+// What the function-entry hook does besides its records, in its order: the mod runtime's
+// entry check, then the text translation. The dispatch loop runs it for every address while
+// no diagnostics filled the hook (and a test's own hook may run it too).
+void psx_dispatch_entry_without_diagnostics(CPUState* ctx, u32 pc);
 // Runs guest code from pc until control comes back to return_pc with the stack pointer it
 // started with; nothing while no backend is active. For host-side calls into guest code
 // (the interpreter's non-local calls, BIOS interception, native overlays).

@@ -1,5 +1,7 @@
 #include "runtime/core/psx_cycles.h"
 
+#include "runtime/core/device_table.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -12,6 +14,7 @@
 #include "runtime/core/snapshot_codec.h"
 #include "runtime/core/timers.h"
 #include "runtime/platform/host_env.h"
+#include "runtime/core/machine_hooks.h"
 
 u64 psx_cycle_count = 0;
 u64 psx_next_service_cycle = 0;
@@ -66,38 +69,25 @@ inline u32 event_distance(u32 cycles)
     return cycles == 0 ? 1 : cycles;
 }
 
-// The nearest device event, for stepping and for the horizon. A vertical blank that is due
-// but held back (a guest handler runs, or a card transfer still makes progress) reports 0
-// until it can fire; it cannot fire by stepping, so counting it would pin the horizon and
-// the stepping at one cycle for as long as the hold lasts. In its place counts the cycle at
-// which it can fire: at once when the hold has ended (a card transfer closed by an I/O
-// write, whose sync places the horizon afresh), or where a card transfer's hold runs out; a
-// handler's hold ends with the handler, whose return asks for a service at the next charge.
+// The nearest device event, for stepping and for the horizon: the nearest of the device
+// table's events. (A vertical blank that is due but held back counts where it can fire: the
+// interrupt controller's entry says so.)
 u32 nearest_device_event()
 {
+    const PsxDeviceService& s = g_psx_device_service;
     u32 r = kNoEvent;
-    u32 vblank = interrupts_cycles_to_vblank();
-    if (vblank != 0)
-        r = vblank;
-    else
-        r = event_distance(interrupts_cycles_until_vblank_can_fire());
-    r = std::min(r, event_distance(timers_cycles_to_irq(0xFFFFFFFF)));
-    r = std::min(r, event_distance(cdrom_cycles_to_irq(0xFFFFFFFF)));
-    r = std::min(r, event_distance(dma_cycles_to_internal_event()));
-    r = std::min(r, event_distance(sio_cycles_to_irq(0xFFFFFFFF)));
-    r = std::min(r, event_distance(psx_spu_sample_event_cycles_to_next()));
+    for (u32 i = 0; i < s.event_count; ++i)
+        r = std::min(r, event_distance(s.cycles_to_event[i]()));
     return r;
 }
 
+// Every device moves on, in the table's service order.
 void advance_everything(u32 k)
 {
     psx_cycle_count += k;
-    sio_advance(k);
-    cdrom_advance(k);
-    dma_advance(k);
-    timers_advance(k);
-    interrupts_advance_cycles(k);
-    psx_spu_sample_event_service();
+    const PsxDeviceService& s = g_psx_device_service;
+    for (u32 i = 0; i < s.advance_count; ++i)
+        s.advance[i](k);
 }
 
 void set_horizon()
@@ -167,13 +157,10 @@ bool idle_bus_moved()
 u32 idle_next_observable_event()
 {
     u32 mask = g_psx_bus.i_mask;
-    u32 e = interrupts_cycles_to_vblank();
-    e = std::min(e, timers_cycles_to_irq(mask));
-    e = std::min(e, cdrom_cycles_to_irq(mask));
-    e = std::min(e, dma_cycles_to_deliverable_irq(mask));
-    e = std::min(e, sio_cycles_to_irq(mask));
-    if (mask & kIrqSpuBit)
-        e = std::min(e, std::max<u32>(psx_spu_sample_event_cycles_to_next(), 1));
+    const PsxDeviceService& s = g_psx_device_service;
+    u32 e = kNoEvent;
+    for (u32 i = 0; i < s.observable_count; ++i)
+        e = std::min(e, s.cycles_to_observable[i](mask));
     return e;
 }
 
@@ -212,11 +199,11 @@ void psx_devices_service_to_now()
         ++g_plp_svc_calls;
     if (now >= s_next_watchdog) {
         s_next_watchdog = now + kWatchdogInterval;
-        starvation_watchdog_check();
+        g_machine_hooks.starvation_watchdog_check();
     }
     if (now >= s_next_pc_sample) {
         s_next_pc_sample = now + kPcSampleInterval;
-        starvation_ring_pc_sample();
+        g_machine_hooks.starvation_ring_pc_sample();
     }
 }
 
@@ -310,8 +297,8 @@ void psx_cycles_resync_after_restore(CPUState* ctx)
         ctx->muldiv_ready_cycle = psx_cycle_count;
         ctx->gte_ready_cycle = psx_cycle_count;
     }
-    dirty_ram_ld_delay_discard();
-    dirty_ram_irq_ambient_resync_after_restore();
+    g_machine_hooks.dirty_ram_ld_delay_discard();
+    g_machine_hooks.dirty_ram_irq_ambient_resync_after_restore();
 }
 
 i32 psx_cycle_replay_begin(u64 cycle)
@@ -342,19 +329,19 @@ void psx_event_step_conservative_env_init()
 
 void psx_cycles_watchdog_fire()
 {
-    starvation_watchdog_check();
+    g_machine_hooks.starvation_watchdog_check();
 }
 
 void psx_cycles_pc_sample_fire()
 {
-    starvation_ring_pc_sample();
+    g_machine_hooks.starvation_ring_pc_sample();
 }
 
 // ---- Idle skip ----
 
 i32 psx_idle_skip_is_enabled()
 {
-    return idle_switch_on() && !psx_netplay_active() && !psx_selfcheck_enabled() ? 1 : 0;
+    return idle_switch_on() && !g_machine_hooks.psx_netplay_active() && !g_machine_hooks.psx_selfcheck_enabled() ? 1 : 0;
 }
 
 u32 psx_idle_cycles_to_next_observable_event()
@@ -364,7 +351,7 @@ u32 psx_idle_cycles_to_next_observable_event()
 
 void psx_idle_note_check(CPUState* ctx, u32 pc)
 {
-    if (!idle_switch_on() || g_ls_replay_active || psx_netplay_active() || psx_selfcheck_enabled() ||
+    if (!idle_switch_on() || g_ls_replay_active || g_machine_hooks.psx_netplay_active() || g_machine_hooks.psx_selfcheck_enabled() ||
         g_idle_note_suppress)
         return;
     if (pc == 0 || ctx == nullptr || psx_get_in_exception() || g_psx_call_bail || g_psx_precise_slice ||

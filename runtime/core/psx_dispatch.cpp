@@ -1,10 +1,12 @@
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_bios_table.h"
 
+#include "runtime/config/text_xlate.h"
 #include "runtime/core/code_pages.h"
 #include "runtime/core/code_pages_state.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/irq_check.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/machine_services.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_icache.h"
@@ -12,7 +14,6 @@
 #include "runtime/core/traps.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/game_dispatch.h"
-#include "runtime/config/text_xlate.h"
 
 namespace {
 
@@ -58,8 +59,12 @@ inline bool run_call_stub(CPUState* ctx, u32 pc, u32 p)
 // Step 2 of the loop: runs whatever lives at pc once.
 inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
 {
-    fntrace_record(ctx, pc);
-    text_xlate_on_dispatch(ctx, pc);
+    // The function-entry hook: the mod runtime's entry check, the diagnostics' records and
+    // the text translation (without diagnostics, the check and the translation alone).
+    if (auto entry_hook = g_machine_hooks.fntrace_record) [[likely]]
+        entry_hook(ctx, pc);
+    else
+        psx_dispatch_entry_without_diagnostics(ctx, pc);
     ctx->pc = 0;
     u32 p = pc & kLow29;
     if (g_psx_bios_hle_hook != nullptr && g_psx_bios_hle_hook(ctx, p)) [[unlikely]] {
@@ -74,34 +79,42 @@ inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
             // The table has nothing here, so the RAM-code dispatcher decides: a dirty page
             // asks it twice (before and after the table), a clean one once (after it). Its
             // answer comes first; a dispatcher that ran nothing left the page as it was.
-            if (dirty_ram_dispatch(ctx, pc, return_pc))
+            if (g_machine_hooks.dirty_ram_dispatch(ctx, pc, return_pc))
                 return;
-            if (!dirty_ram_is_dirty(pc & kRamMask) || !dirty_ram_dispatch(ctx, pc, return_pc))
+            if (!dirty_ram_is_dirty(pc & kRamMask) || !g_machine_hooks.dirty_ram_dispatch(ctx, pc, return_pc))
                 psx_unknown_dispatch(ctx, pc, pc & kRamMask);
             return;
         }
-        if (dirty_ram_is_dirty(pc & kRamMask) && dirty_ram_dispatch(ctx, pc, return_pc))
+        if (dirty_ram_is_dirty(pc & kRamMask) && g_machine_hooks.dirty_ram_dispatch(ctx, pc, return_pc))
             return;
     }
     u32 key = bios_table::key_of(pc);
     const PsxBiosDispatchEntry* row = bios_table::find(key);
     if (row != nullptr &&
         (!bios_table::kernel_key(key) ||
-         psx_kernel_bless_dispatchable_known(key, bios_table::g_table.body_of_row[row - bios_table::g_table.rows.data()]))) {
+         psx_kernel_bless_dispatchable_known(key, bios_table::g_table.body_of_row[row - bios_table::g_table.rows.data()])) &&
+        bios_table::shell_copy_intact(static_cast<u32>(row - bios_table::g_table.rows.data()))) {
         g_debug_current_func_addr = key;
-        debug_server_trace_dispatch(key);
+        g_machine_hooks.debug_server_trace_dispatch(key);
         ctx->pc = row->resume_pc;
         row->function(ctx);
         ++g_dispatch_static_hits;
         return;
     }
-    if (!dirty_ram_dispatch(ctx, pc, return_pc))
+    if (!g_machine_hooks.dirty_ram_dispatch(ctx, pc, return_pc))
         psx_unknown_dispatch(ctx, pc, key);
 }
 
 } // namespace
 
 // ---- The loop ----
+
+void psx_dispatch_entry_without_diagnostics(CPUState* ctx, u32 pc)
+{
+    if (auto mod_entry_check = g_machine_hooks.mod_runtime_on_dispatch)
+        mod_entry_check(pc);
+    text_xlate_on_dispatch(ctx, pc);
+}
 
 void psx_dispatch(CPUState* ctx, u32 pc)
 {

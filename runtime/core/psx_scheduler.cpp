@@ -13,6 +13,7 @@
 #include "runtime/core/traps.h"
 #include "runtime/diag/fatal.h"
 #include "runtime/platform/host_env.h"
+#include "runtime/core/machine_hooks.h"
 
 PsxSchedEscapeRecord g_sched_escape = {};
 i32 g_in_scheduler_run = 0;
@@ -66,7 +67,7 @@ u32 frame_now()
 
 void log_event(u32 kind, CPUState* ctx, u32 current, u32 target)
 {
-    debug_server_log_thread_event(kind, ctx, current, target);
+    g_machine_hooks.debug_server_log_thread_event(kind, ctx, current, target);
 }
 
 u32 sr_push(u32 sr)
@@ -142,7 +143,7 @@ void take_pending_escape()
 // would have put back.
 void regain_control()
 {
-    overlay_loader_shadow_scheduler_escape_fixup();
+    g_machine_hooks.overlay_loader_shadow_scheduler_escape_fixup();
     g_psx_call_bail = 0;
     g_psx_dispatch_depth = 0;
     psx_in_device_service = 0;
@@ -214,7 +215,7 @@ i32 change_thread_deterministic(CPUState* ctx, u32 current, u32 target)
         log_event(kEvTargetNotInUse, ctx, current, target);
         return change_thread_fallback(ctx, false);
     }
-    if (overlay_loader_shadow_native_thread_switch_bail())
+    if (g_machine_hooks.overlay_loader_shadow_native_thread_switch_bail())
         return 1;
     if (ctx->read_word(current + kTcbStatus) == kTcbInUse)
         psx_save_context_to_tcb(ctx, current, ctx->gpr[kRegRa]);
@@ -223,8 +224,8 @@ i32 change_thread_deterministic(CPUState* ctx, u32 current, u32 target)
     g_sched_return_tcb = current;
     record_switch(ctx, kEvSwitching, current, target);
     log_event(kEvSwitching, ctx, current, target);
-    if (parity_trace_is_armed())
-        parity_trace_record(kEvSwitching, ctx->pc, ctx->gpr[kRegRa], ctx->gpr[kRegSp], target, traps_parity_rw, ctx);
+    if (g_machine_hooks.parity_trace_is_armed())
+        g_machine_hooks.parity_trace_record(kEvSwitching, ctx->pc, ctx->gpr[kRegRa], ctx->gpr[kRegSp], target, traps_parity_rw, ctx);
     escape_to_recovery();
 }
 
@@ -242,7 +243,7 @@ i32 change_thread_fibers(CPUState* ctx, u32 current, u32 target)
         g_psx_pc0_reason = 1;
         return 0;
     }
-    if (overlay_loader_shadow_native_thread_switch_bail())
+    if (g_machine_hooks.overlay_loader_shadow_native_thread_switch_bail())
         return 1;
     if (s_main_fiber == nullptr) {
         s_main_fiber = psx_fiber_convert_thread();
@@ -517,7 +518,7 @@ void psx_scheduler_run(CPUState* ctx)
             continue;
         }
         u32 recover_pc = 0;
-        if (psx_netplay_rb_recover_null_pc(ctx, &recover_pc) && recover_pc != 0) {
+        if (g_machine_hooks.psx_netplay_rb_recover_null_pc(ctx, &recover_pc) && recover_pc != 0) {
             g_sched_escape = PsxSchedEscapeRecord{PsxSchedEscape::ResumeAt, 0, recover_pc};
             continue;
         }

@@ -6,6 +6,7 @@
 #include "runtime/core/interrupts.h"
 #include "runtime/core/machine_services.h"
 #include "runtime/core/snapshot_codec.h"
+#include "runtime/core/machine_hooks.h"
 
 RootCounterState g_root_counters = {};
 
@@ -56,7 +57,7 @@ void interrupt_condition(u32 i)
     }
     if (!(t.mode & kTimerIrqRepeat))
         t.mode &= ~(kTimerIrqOnTarget | kTimerIrqOnWrap);
-    event_ring_record_aux(kEventFired, kEventSourceTimer0 + static_cast<int>(i), t.count);
+    g_machine_hooks.event_ring_record_aux(kEventFired, kEventSourceTimer0 + static_cast<int>(i), t.count);
 }
 
 // A counter that can raise nothing only keeps its sticky flags and its count, so whole
@@ -217,7 +218,7 @@ void timers_write(u32 address, u32 value)
         t.count = 0;
         g_root_counters.timer_frac[i] = 0;
         t.toggle_state = 0;
-        event_ring_record_aux(kEventScheduled, kEventSourceTimer0 + static_cast<int>(i), t.target);
+        g_machine_hooks.event_ring_record_aux(kEventScheduled, kEventSourceTimer0 + static_cast<int>(i), t.target);
         break;
     case kTimerRegTarget:
         t.target = static_cast<u16>(value);

@@ -12,6 +12,7 @@
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/diag/fatal.h"
 #include "runtime/platform/host_env.h"
+#include "runtime/core/machine_hooks.h"
 
 PsxBailSlot s_bail_ledger[kBailLedgerSlots];
 u32 s_bail_unique = 0;
@@ -150,12 +151,12 @@ void scan_ram_for(Text& text, u32 value)
              "  COP0_EPC:     0x%08X\n  COP0_SR:      0x%08X\n  COP0_Cause:   0x%08X\n",
              address, address & ~3u, physical, ctx->pc, r[kRegRa], r[kRegT9], r[kRegV0], r[kRegA0], r[kRegA1],
              r[kRegA2], r[kRegA3], ctx->cop0[kCop0Epc], ctx->cop0[kCop0Sr], ctx->cop0[kCop0Cause]);
-    u64 seq = crash_trace_dispatch_seq_get();
+    u64 seq = g_machine_hooks.crash_trace_dispatch_seq_get();
     u32 tail = seq < kDispatchTailEntries ? static_cast<u32>(seq) : kDispatchTailEntries;
     text.add("\n  dispatch_tail (last %d of %llu):\n", static_cast<int>(tail), static_cast<unsigned long long>(seq));
     for (u32 i = 0; i < tail; ++i)
         text.add("    [%3d] 0x%08X\n", static_cast<int>(i),
-                 crash_trace_dispatch_ring_get(static_cast<u32>(seq - tail + i)));
+                 g_machine_hooks.crash_trace_dispatch_ring_get(static_cast<u32>(seq - tail + i)));
     scan_ram_for(text, address);
     scan_ram_for(text, address & ~3u);
     std::fputs(buffer, stderr);
@@ -282,9 +283,9 @@ void psx_unknown_dispatch(CPUState* ctx, u32 address, u32 physical)
         return;
     ++s_unknown_count;
     const u32* r = ctx->gpr;
-    psx_unknown_dispatch_record(address, physical, r[kRegRa], r[kRegA0], r[kRegA1]);
+    g_machine_hooks.psx_unknown_dispatch_record(address, physical, r[kRegRa], r[kRegA0], r[kRegA1]);
     if (fail_fast_on()) {
-        psx_crash_trace_dump("fail_fast_unknown_dispatch", nullptr);
+        g_machine_hooks.psx_crash_trace_dump("fail_fast_unknown_dispatch", nullptr);
         trap_crashf("FAIL-FAST unknown dispatch: addr=0x%08X phys=0x%08X ra=0x%08X a0=0x%08X a1=0x%08X — see "
                     "psx_last_run_report.json\n  (add a translated routine for this address to the BIOS or game "
                     "sources and rebuild, or set PSX_FAIL_FAST_UNKNOWN_DISPATCH=0 to log and continue)",

@@ -2,9 +2,9 @@
 // server's hooks and the game-start flag. One declaration per service, in the types the
 // diagnostics module defines them with, so every caller (the machine core, the serial
 // port, the CD-ROM controller, the SPU and its host side) binds to the same symbol.
-// Recording only: nothing a caller computes depends on what these do. Until the module is
-// linked, runtime/core/stand_ins.cpp supplies inert stand-ins, and tests link recording
-// doubles.
+// Recording only: nothing a caller computes depends on what these do. The machine reaches
+// the recorders through its hooks record (machine_hooks.h), which
+// diag_install_machine_hooks() fills with these; tests fill it with recording doubles.
 #pragma once
 
 #include <cstdint>
@@ -54,10 +54,8 @@ void parity_trace_note_write(u32 address, u32 width, u32 pc);
 // 1 when the armed card-data watch recorded this store (the bus ignores the result).
 int card_data_writes_check(u32 address, u32 value, u8 width);
 
-// ---- Game start and the starvation watchdog ----
+// ---- Game start ----
 int fntrace_is_game_started();
-void starvation_watchdog_check();
-void starvation_ring_pc_sample();
 
 // ---- Device-event trace: (interrupt line or event kind, value) ----
 // psx_irq_raise notes every raised line with its detail; the vertical blank notes (0, 0).

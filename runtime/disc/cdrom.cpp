@@ -13,6 +13,8 @@
 #include "runtime/disc/cdrom_services.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
+#include "runtime/core/machine_hooks.h"
+#include "runtime/core/device_ports.h"
 
 namespace cdrom_detail {
 
@@ -209,7 +211,7 @@ void raise_attempt(bool firing)
     psx_irq_raise(kCdIrqLine, cd.irq_flag);
     cd.cdrom_intc_request_latched = 1;
     cd.cdrom_intc_latched_generation = cd.cdrom_irq_generation;
-    event_ring_record(3, 2);
+    g_machine_hooks.event_ring_record(3, 2);
     diag_trace('F', 0, cd.irq_flag, 0);
     if (cd.irq_flag == CD_INT_DATA_READY && dg.timing_irq_seq >= 0)
         diag_timing_stamp_raised(dg.timing_irq_seq);
@@ -227,7 +229,7 @@ void set_interrupt(u8 number, i64 data_seq = -1)
     if (data_seq >= 0)
         diag_timing_stamp_set(data_seq);
     diag_trace('I', 0, number, 0);
-    event_ring_record_aux(10, 19, number);
+    g_machine_hooks.event_ring_record_aux(10, 19, number);
     raise_attempt(true);
 }
 
@@ -329,7 +331,7 @@ void join_bytes(char* out, size_t size, const u8* bytes, int count)
 
 void netplay_command_log(const char* tag, u8 cmd, const u8* params, int count, int tracks, int td_lba)
 {
-    if (!psx_netplay_cd_bisect_active())
+    if (!g_machine_hooks.psx_netplay_cd_bisect_active())
         return;
     char param_text[64];
     char resp_text[64];
@@ -339,11 +341,11 @@ void netplay_command_log(const char* tag, u8 cmd, const u8* params, int count, i
                  "durezavor: rb cd-cmd %s sim=%u cyc=%llu csv=%u cmd=%02x n=%d params=%s stat=%02x rn=%d resp=%s "
                  "irq_f=%02x mode=%02x reading=%d pend=%d/%d pend_cmd=%02x seek=%02d:%02d:%02d lba=%d "
                  "rMSF=%02d:%02d:%02d tracks=%d td_lba=%d resim=%d\n",
-                 tag, psx_netplay_sim_tick(), (unsigned long long)cd_now(), interrupts_get_cycles_since_vblank(), cmd,
+                 tag, g_machine_hooks.psx_netplay_sim_tick(), (unsigned long long)cd_now(), interrupts_get_cycles_since_vblank(), cmd,
                  count, param_text, cd.stat_reg, cd.response_count, resp_text, cd.irq_flag, cd.mode_reg, cd.reading,
                  cd.pending.active, cycles_until(cd.pending.active ? cd.pending.due : 0), cd.pending.cmd, cd.seek_min,
                  cd.seek_sec, cd.seek_sect, seek_target_lba(), cd.read_min, cd.read_sec, cd.read_sect, tracks, td_lba,
-                 psx_netplay_is_resimulating());
+                 g_machine_hooks.psx_netplay_is_resimulating());
 }
 
 // ---- warm routes -----------------------------------------------------------------------------
@@ -432,7 +434,7 @@ void report_silent_runs(const i16* frames, int count, i32 lba, u32 scan_flag)
         if (run_start >= 0) {
             const int length = f - run_start;
             if (length > 63)
-                audio_trace_event(9, lba, u32(std::min(length, 0x3FFF)) | (u32(run_start) << 14) | scan_flag);
+                g_machine_hooks.audio_trace_event(9, lba, u32(std::min(length, 0x3FFF)) | (u32(run_start) << 14) | scan_flag);
             run_start = -1;
         }
     }
@@ -590,7 +592,7 @@ void start_read_stream(u8 cmd)
     ++dg.stream_starts;
     ++dg.read_start_count;
     dg.read_start_cycles += d;
-    event_ring_record_aux(9, 18, d);
+    g_machine_hooks.event_ring_record_aux(9, 18, d);
     if (bisect_on()) {
         psx_log_line(true, "",
                      "durezavor: rb cd-bisect ReadN-arm cyc=%llu csv=%u rd0=%d mode=%02x div=%d cmd=%02x lba=%d "
@@ -927,7 +929,7 @@ void command_getlocp()
 void exec_command(u8 cmd)
 {
     diag_trace('C', 0, cmd, 0);
-    event_ring_record_aux(9, 17, cmd);
+    g_machine_hooks.event_ring_record_aux(9, 17, cmd);
     if (cd.pending.active) {
         cd.pending.active = 0;
         diag_trace('X', 0, cd.pending.cmd, 0);
@@ -1877,3 +1879,19 @@ int cdrom_snapshot_read(const u8* data, u32 size)
 {
     return snapshot_section_read(cdrom_snapshot_section, data, size) ? 1 : 0;
 }
+
+namespace {
+// The machine's bus, DMA and interrupt controller reach the CD-ROM controller through its ports, filled
+// here whenever this module is part of the program.
+[[maybe_unused]] const bool s_ports_filled = [] {
+    g_device_ports.cdrom_read = cdrom_read;
+    g_device_ports.cdrom_write = cdrom_write;
+    g_device_ports.cdrom_advance = cdrom_advance;
+    g_device_ports.cdrom_cycles_to_irq = cdrom_cycles_to_irq;
+    g_device_ports.cdrom_dma_ready = cdrom_dma_ready;
+    g_device_ports.cdrom_dma_read = cdrom_dma_read;
+    g_device_ports.cdrom_dma_sector_word_count = cdrom_dma_sector_word_count;
+    g_device_ports.cdrom_get_setloc_lba = cdrom_get_setloc_lba;
+    return true;
+}();
+} // namespace

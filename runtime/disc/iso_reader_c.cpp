@@ -9,6 +9,8 @@ struct iso_handle {
     PS1::ISOReader reader;
 };
 
+DiscSectorPatchFn g_disc_sector_patch_hook = nullptr;
+
 extern "C" {
 
 iso_handle* iso_open(const char* path)
@@ -37,7 +39,8 @@ int iso_read_sector(iso_handle* handle, int lba, uint8_t* buffer)
         return 0;
     if (!handle->reader.ReadSector(uint32_t(lba), buffer))
         return 0;
-    mod_runtime_patch_disc_sector(uint32_t(lba), 0, buffer, int(PS1::kSectorUserBytes));
+    if (g_disc_sector_patch_hook)
+        g_disc_sector_patch_hook(uint32_t(lba), 0, buffer, int(PS1::kSectorUserBytes));
     return 1;
 }
 
@@ -47,7 +50,8 @@ int iso_read_raw_sector(iso_handle* handle, int lba, uint8_t* buffer, int length
         return 0;
     if (!handle->reader.ReadRawSector(uint32_t(lba), buffer))
         return 0;
-    mod_runtime_patch_disc_sector(uint32_t(lba), 1, buffer, int(PS1::kSectorRawBytes));
+    if (g_disc_sector_patch_hook)
+        g_disc_sector_patch_hook(uint32_t(lba), 1, buffer, int(PS1::kSectorRawBytes));
     return 1;
 }
 

@@ -12,6 +12,9 @@
 #include "runtime/platform/log.h"
 #include "runtime/render/gpu_render.h"
 #include "runtime/render/gpu_vram_dirty.h"
+#include "runtime/gpu/gpu_hooks.h"
+#include "runtime/core/device_ports.h"
+#include "runtime/core/machine_hooks.h"
 
 namespace {
 
@@ -291,7 +294,7 @@ void exec_environment(GpuState& g, u8 op, u32 w)
         split_trace_note_draw_area();
         gr_set_draw_area(int(g.draw_area_left), int(g.draw_area_top), int(g.draw_area_right),
                          int(g.draw_area_bottom));
-        ws_nw_sync_target();
+        g_gpu_hooks.ws_nw_sync_target();
         break;
     case 0xE5:
         g.draw_offset_x = gpu_sext11(w);
@@ -470,12 +473,12 @@ void gp0_execute_command()
     if (op >= 0x20 && op < 0x80) {
         int tagged = -1;
         if (ws_census_on) {
-            tagged = psx_ws_prim_is_tagged();
+            tagged = g_gpu_hooks.psx_ws_prim_is_tagged();
             gpu_diag_census(g, op, frame, tagged);
         }
         if (op < 0x40) {
             if (tagged < 0)
-                tagged = psx_ws_prim_is_tagged();
+                tagged = g_gpu_hooks.psx_ws_prim_is_tagged();
             if (!tagged)
                 overhang_note(g, op, frame);
         }
@@ -563,5 +566,21 @@ void gp0_commit_cpu_to_vram()
     }
     g.gp0_state = GP0_WAIT_COMMAND;
     g.vram_write_remaining = 0;
-    text_xlate_vram_upload(x, y, w, h);
+    g_machine_hooks.text_xlate_vram_upload(x, y, w, h);
 }
+
+namespace {
+// The machine's bus, DMA and interrupt controller reach the GPU through its ports, filled
+// here whenever this module is part of the program.
+[[maybe_unused]] const bool s_ports_filled = [] {
+    g_device_ports.gpu_read_gpuread = gpu_read_gpuread;
+    g_device_ports.gpu_read_gpustat = gpu_read_gpustat;
+    g_device_ports.gpu_write_gp0 = gpu_write_gp0;
+    g_device_ports.gpu_write_gp1 = gpu_write_gp1;
+    g_device_ports.gpu_set_gp0_source = gpu_set_gp0_source;
+    g_device_ports.gpu_set_gp0_linked_list_node = gpu_set_gp0_linked_list_node;
+    g_device_ports.gpu_vblank_tick = gpu_vblank_tick;
+    g_device_ports.gpu_vblank_clear_deferred_present = gpu_vblank_clear_deferred_present;
+    return true;
+}();
+} // namespace

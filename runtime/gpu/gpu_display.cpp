@@ -10,6 +10,7 @@
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
 #include "runtime/render/gpu_render.h"
+#include "runtime/core/machine_hooks.h"
 
 namespace {
 
@@ -239,7 +240,7 @@ u32 gpu_read_gpustat()
         if (pollhack_vblank_enabled()) {
             g.lcf ^= 1;
             psx_irq_raise(0, 0);
-            event_ring_record_aux(10, 16, 0xFFFFFFFFu);
+            g_machine_hooks.event_ring_record_aux(10, 16, 0xFFFFFFFFu);
         }
     } else {
         ++g.gpustat_poll_count;
@@ -321,11 +322,11 @@ void gpu_vblank_tick()
     g.split_trace_this = GpuSplitTrace{};
     g.gpustat_poll_count = 0;
 
-    mod_runtime_on_vblank();
+    g_machine_hooks.mod_runtime_on_vblank();
     sio_zul_card_unstick_pump();
     psx_irq_raise(0, 0);
     if (g.vblank_callback) {
-        if (!psx_netplay_active())
+        if (!g_machine_hooks.psx_netplay_active())
             g.vblank_callback();
         else if (g.s_present_pending <= 0)
             g.s_present_pending = 1;
@@ -342,14 +343,14 @@ void gpu_vblank_flush_present()
     GpuState& g = g_gpu;
     if (g.s_flushing_present || g.s_present_pending <= 0 || psx_get_in_exception())
         return;
-    if (psx_netplay_active()) {
+    if (g_machine_hooks.psx_netplay_active()) {
         if (sio_hold_present_for_card())
             return;
         u32 pc = psx_compiled_irq_resume_pc();
         if (!pc)
             pc = psx_last_irq_check_pc();
         if (!pc)
-            pc = psx_netplay_rb_sticky_bb_pc();
+            pc = g_machine_hooks.psx_netplay_rb_sticky_bb_pc();
         // Two places in the game where presenting would break its frame hand-off.
         if (pc == 0x8006CD54u || pc == 0x800768C8u)
             return;

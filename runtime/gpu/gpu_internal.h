@@ -5,6 +5,7 @@
 #include "runtime/core/psx_types.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/gpu_services.h"
+#include "runtime/gpu/gpu_hooks.h"
 
 extern u16 vram[kGpuVramWidth * kGpuVramHeight];
 
@@ -48,9 +49,9 @@ inline i32 gpu_vertex_y(u32 word)
 // when its answer matters (a mode that widens or squashes is set).
 inline bool gpu_ws_native_wide()
 {
-    return ws_mode == 2 && !gpu_ws_present_native_43();
+    return ws_mode == 2 && !g_gpu_hooks.gpu_ws_present_native_43();
 }
 inline bool gpu_ws_squash_active()
 {
-    return ws_xnum != ws_xden && !gpu_ws_present_native_43();
+    return ws_xnum != ws_xden && !g_gpu_hooks.gpu_ws_present_native_43();
 }

@@ -8,6 +8,7 @@
 #include "runtime/gpu/gpu_pgxp_services.h"
 #include "runtime/render/gpu_render.h"
 #include "runtime/render/gpu_sw_renderer.h"
+#include "runtime/gpu/gpu_hooks.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ void host_x_bounds(i32* left, i32* right, DisplayWidth width_of)
         wide = g.ws_fb_base[i] == g.draw_area_left;
     if (!wide)
         return;
-    const i32 o = ws_nw_offset();
+    const i32 o = g_gpu_hooks.ws_nw_offset();
     if (o <= 0)
         return;
     *left = i32(g.draw_area_left) - o;
@@ -143,7 +144,7 @@ void hud_shift(i32 (&xs)[N])
     if (!gpu_ws_native_wide())
         return;
     const i32 lo = *std::min_element(xs, xs + N), hi = *std::max_element(xs, xs + N);
-    const int s = ws_nw_hud_shift(lo, hi - lo);
+    const int s = g_gpu_hooks.ws_nw_hud_shift(lo, hi - lo);
     for (i32& x : xs)
         x += s;
 }
@@ -151,7 +152,7 @@ void hud_shift(i32 (&xs)[N])
 inline void hud_shift_rect(i32* x, i32 w)
 {
     if (gpu_ws_native_wide())
-        *x += ws_nw_hud_shift(*x, w);
+        *x += g_gpu_hooks.ws_nw_hud_shift(*x, w);
 }
 
 // Sub-pixel positions of the triangle's vertices, carrying the integer adjustments made
@@ -160,7 +161,7 @@ void prepare_precise_triangle(int i0, int i1, int i2, const i32 xs[3], const i32
 {
     const GpuState& g = g_gpu;
     gr_set_perspective_triangle(0, 0.0f, 0.0f, 0.0f);
-    if (!gte_geometry_correction_enabled()) {
+    if (!g_gpu_hooks.gte_geometry_correction_enabled()) {
         gr_set_precise_triangle(0, 0, 0, 0, 0, 0, 0);
         return;
     }
@@ -173,7 +174,7 @@ void prepare_precise_triangle(int i0, int i1, int i2, const i32 xs[3], const i32
         const u32 address = g.gp0_cmd_source_addr == -1 ? 0xFFFFFFFFu : u32(g.gp0_cmd_source_addr) + 4u * u32(idx[k]);
         i32 fx = rx * 65536, fy = ry * 65536;
         u16 z = 0;
-        if (pgxp_get_precise_vertex(address, word, rx, ry, &fx, &fy, &z) != 0)
+        if (g_gpu_hooks.pgxp_get_precise_vertex(address, word, rx, ry, &fx, &fy, &z) != 0)
             any = true;
         px[k] = i32(u32(xs[k] - rx) << 16) + fx;
         py[k] = i32(u32(ys[k] - ry) << 16) + fy;
@@ -204,7 +205,7 @@ void prepare_texture_triangle(int i0, int i1, int i2)
         i32 x = 0, y = 0;
         u16 z = 0;
         const u32 address = (u32(g.gp0_cmd_source_addr) + 4u * u32(idx[k])) & 0x1FFFFCu;
-        if (!gte_precision_load_word(address, g.gp0_cmd_buf[idx[k]], &x, &y, &z) || z == 0) {
+        if (!g_gpu_hooks.gte_precision_load_word(address, g.gp0_cmd_buf[idx[k]], &x, &y, &z) || z == 0) {
             ++g.s_texcorr[4];
             return;
         }
@@ -300,7 +301,7 @@ bool flat_quad_as_backdrop(const GpuState& g, const Quad& q, u16 color)
         if (ws_local_viewport_layout(&base, nullptr, nullptr, nullptr))
             covers = base >= x[0] && x[1] >= base + ws_disp_w();
         if (covers) {
-            const i32 o = ws_nw_offset();
+            const i32 o = g_gpu_hooks.ws_nw_offset();
             rx -= o;
             rw += 2 * o;
         }
@@ -334,7 +335,7 @@ void gp0_exec_triangle(u8 op)
     if (!triangle_fits(xs[0], ys[0], xs[1], ys[1], xs[2], ys[2]))
         return;
     if (!ws_anchor_addr && gpu_ws_native_wide())
-        ws_nw_hud_shift_vertices(xs);
+        g_gpu_hooks.ws_nw_hud_shift_vertices(xs);
     add_offset(g, xs, ys, 3);
     if (draw_area_out_bbox(xs, ys))
         return;
@@ -415,7 +416,7 @@ void gp0_exec_textured_quad()
         return;
     if (gpu_ws_squash_active()) {
         i32 anchor = 0;
-        if (ws_tagged_anchor(&anchor))
+        if (g_gpu_hooks.ws_tagged_anchor(&anchor))
             for (i32& x : q.x)
                 x = squash_toward(x, anchor);
         ws_auto_ui_transform_quad(q.x, q.y);
@@ -577,7 +578,7 @@ void gp0_exec_flat_rect()
     const i32 h = size > 0x1FFFFFF ? 511 : i32(size >> 16);
     if (gpu_ws_native_wide() && x <= ws_disp_x() && x + w >= ws_disp_x() + ws_disp_w() && y <= 0 &&
         y + h >= gpu_display_height_or_240()) {
-        const i32 o = ws_nw_offset();
+        const i32 o = g_gpu_hooks.ws_nw_offset();
         x -= o;
         w += 2 * o;
     }
@@ -610,7 +611,7 @@ void gp0_exec_textured_rect()
     if (w > 0 && gpu_ws_squash_active()) {
         i32 anchor = 0;
         i32 tx = x, tw = w;
-        if (ws_tagged_anchor(&anchor)) {
+        if (g_gpu_hooks.ws_tagged_anchor(&anchor)) {
             x = squash_toward(x, anchor);
             w2 = squash_width(w);
         } else if (ws_auto_ui_transform_rect(&tx, y, &tw, h)) {
@@ -657,7 +658,7 @@ void gp0_exec_fixed_rect(u8 op)
     i32 y = gpu_vertex_y(b[1]);
     i32 w = size;
     if (gpu_ws_squash_active()) {
-        const int r = ws_sprt_fixed_transform(&x, y, size);
+        const int r = g_gpu_hooks.ws_sprt_fixed_transform(&x, y, size);
         if (r != 0 && size > 1)
             w = r;
     }
@@ -704,9 +705,9 @@ int gpu_texture_correction_enabled()
 
 void gpu_pgxp_rederive_enable()
 {
-    const bool needed = g_gpu.s_texture_correction_enabled || gte_geometry_correction_enabled() ||
+    const bool needed = g_gpu.s_texture_correction_enabled || g_gpu_hooks.gte_geometry_correction_enabled() ||
                         ws_precise_nclip_cfg;
-    pgxp_set_enabled(needed ? 1 : 0);
+    g_gpu_hooks.pgxp_set_enabled(needed ? 1 : 0);
 }
 
 int gpu_texture_correction_hits()

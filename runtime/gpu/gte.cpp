@@ -17,6 +17,7 @@
 #include "runtime/gpu/gte_services.h"
 #include "runtime/gpu/pgxp.h"
 #include "runtime/platform/log.h"
+#include "runtime/gpu/gpu_hooks.h"
 
 namespace DUREzavor::GTE {
 
@@ -1628,7 +1629,7 @@ void gte_execute(CPUState* ctx, u32 command)
 {
     const u32 op = command & CMD_OPCODE_MASK;
     if ((op == kOpRTPS || op == kOpRTPT) && !g_gte_replay_sandbox)
-        psx_ws_note_gte_project(op == kOpRTPS ? 1 : 3);
+        g_gpu_hooks.psx_ws_note_gte_project(op == kOpRTPS ? 1 : 3);
     GTEState s;
     switch (op) {
     // The commands of every polygon copy only what they read and write; the words they do

@@ -11,6 +11,7 @@
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/snapshot_codec.h"
 #include "runtime/platform/log.h"
+#include "runtime/core/device_ports.h"
 
 namespace {
 
@@ -828,3 +829,22 @@ bool mdec_snapshot_read(const u8* data, size_t size)
 {
     return snapshot_section_read(mdec_snapshot_section, data, size);
 }
+
+namespace {
+// The machine's bus, DMA and interrupt controller reach the MDEC through its ports, filled
+// here whenever this module is part of the program.
+[[maybe_unused]] const bool s_ports_filled = [] {
+    g_device_ports.mdec_read = mdec_read;
+    g_device_ports.mdec_write = mdec_write;
+    g_device_ports.mdec_dma_write_ready = mdec_dma_write_ready;
+    g_device_ports.mdec_dma_write_word = mdec_dma_write_word;
+    g_device_ports.mdec_dma_write_words = mdec_dma_write_words;
+    g_device_ports.mdec_dma_read_ready = mdec_dma_read_ready;
+    g_device_ports.mdec_dma_read_word = mdec_dma_read_word;
+    g_device_ports.mdec_debug_dma_in_start = mdec_debug_dma_in_start;
+    g_device_ports.mdec_debug_dma_in_end = mdec_debug_dma_in_end;
+    g_device_ports.mdec_debug_dma_out_start = mdec_debug_dma_out_start;
+    g_device_ports.mdec_debug_dma_out_end = mdec_debug_dma_out_end;
+    return true;
+}();
+} // namespace

@@ -11,6 +11,8 @@
 #include "runtime/guest_code/interp.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/host_fiber.h"
+#include "runtime/core/machine_hooks.h"
+#include "runtime/guest_code/precise_slice.h"
 
 i32 s_rec_limit = 0;
 i32 s_rec_guard = 0;
@@ -42,6 +44,7 @@ u32 g_pczero_in_exc = 0;
 u32 g_pczero_dirty_safe = 0;
 
 DirtyPcStats g_dirty_ram_pc_table[kDirtyPcTableSize];
+
 
 namespace {
 
@@ -409,8 +412,8 @@ template <bool kKernelRun>
                 return 1;
             }
             if ((count & 4095) == 0) [[unlikely]] {
-                debug_server_poll();
-                debug_server_wait_if_paused();
+                g_machine_hooks.debug_server_poll();
+                g_machine_hooks.debug_server_wait_if_paused();
             } else if (count >= kInterpGuardInstructions) [[unlikely]] {
                 cur = target;
                 goto guard_exit;
@@ -562,7 +565,7 @@ int dispatch_body(CPUState* ctx, u32 pc, u32 stop_pc)
     if (!(seg != 0 && phys < g_overlay_region_floor && !page_dirty(pc)))
         ++g_dirty_window_dispatches;
     g_unsupported_seen = 0;
-    psx_mod_function_entry(ctx, pc);
+    g_machine_hooks.psx_mod_function_entry(ctx, pc);
     DirtyPcStats* stats = (phys & ~kRamMask) == 0 ? pc_record(phys) : nullptr;
     if (stats != nullptr) {
         ++stats->entries;
@@ -610,7 +613,7 @@ int dirty_ram_dispatch(CPUState* ctx, u32 pc, u32 stop_pc)
         s_rec_guard = 1;
         psx_fatal_halt(kRecursionMessage);
     }
-    fntrace_maybe_mark_game_started(ctx, pc);
+    g_machine_hooks.fntrace_maybe_mark_game_started(ctx, pc);
     const i32 active = g_dirty_interp_active;
     const i32 phase = g_exec_phase;
     if (pc == kSiteA954)
@@ -660,4 +663,12 @@ const DirtyPcStats* dirty_ram_pc_stats(u32 physical)
             return nullptr;
     }
     return nullptr;
+}
+
+void guest_code_install_hooks()
+{
+    g_machine_hooks.dirty_ram_dispatch = dirty_ram_dispatch;
+    g_machine_hooks.psx_slice_block_impl = psx_slice_block_impl;
+    g_machine_hooks.dirty_ram_ld_delay_discard = dirty_ram_ld_delay_discard;
+    g_machine_hooks.dirty_ram_irq_ambient_resync_after_restore = dirty_ram_irq_ambient_resync_after_restore;
 }

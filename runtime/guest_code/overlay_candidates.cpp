@@ -21,6 +21,7 @@
 #include "runtime/guest_code/overlay_posix.h"
 #include "runtime/platform/hex_text.h"
 #include "runtime/platform/host_env.h"
+#include "runtime/core/machine_hooks.h"
 
 namespace overlay_detail {
 
@@ -628,7 +629,7 @@ int overlay_loader_dispatch(CPUState* ctx, u32 pc)
         }
     }
     bool attempted = false;
-    auto may_load = [&] { return !attempted && !clean_below && !s_load_frozen && !psx_netplay_is_resimulating(); };
+    auto may_load = [&] { return !attempted && !clean_below && !s_load_frozen && !g_machine_hooks.psx_netplay_is_resimulating(); };
     for (;;) {
         const int first = entry_index_first(p);
         if (first >= 0) {

@@ -31,6 +31,7 @@
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/overlay_loader.h"
 #include "runtime/platform/host_time.h"
+#include "runtime/core/machine_hooks.h"
 
 namespace fs = std::filesystem;
 
@@ -896,6 +897,12 @@ int overlay_capture_init(const char* dir)
 void overlay_capture_set_enabled(int on)
 {
     s_enabled = on != 0 ? 1 : 0;
+    // The DMA controller hands its CD-ROM blocks over through the machine's hooks; the
+    // capture checks its own switch on every call, so they stay filled once set.
+    if (s_enabled) {
+        g_machine_hooks.overlay_capture_before_dma = overlay_capture_before_dma;
+        g_machine_hooks.overlay_capture_on_dma = overlay_capture_on_dma;
+    }
 }
 
 void overlay_capture_configure_history(int on, const char* persist_dir, const char* game_id)
@@ -957,7 +964,7 @@ void overlay_capture_on_dma(u32 address, u32 length, const u8* bytes)
     if (!s_enabled || length == 0)
         return;
     if (!s_active) {
-        if (!fntrace_is_game_started())
+        if (!g_machine_hooks.fntrace_is_game_started())
             return;
         s_active = 1;
     }

@@ -19,6 +19,7 @@
 #include "runtime/guest_code/overlay_posix.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/host_time.h"
+#include "runtime/core/machine_hooks.h"
 
 struct PreparedLibrary {
     void* module = nullptr;
@@ -42,8 +43,11 @@ constexpr u32 kCdromBit = 1u << kIrqLineCdrom;
 constexpr int kUnitCap = 64;
 constexpr u64 kNoCheckYet = ~0ull;
 
-const OverlayCoreHooks kCoreHooks = {note_code_write_impl,    active_write_check_impl, resync_validation_impl,
-                                     escape_fixup_impl,       thread_switch_bail_impl, scheduler_escape_fixup_impl};
+// The interrupt check's long jumps land with an epoch; the pc is not needed here.
+void escape_fixup_hook(u64 epoch, u32)
+{
+    escape_fixup_impl(epoch);
+}
 
 struct UnitFrame {
     u64 epoch;
@@ -312,7 +316,12 @@ int overlay_loader_init(const char* cache_root, const char* game_id, u32 config_
         seed_native_block(block);
     read_switches();
     // 8.
-    g_overlay_core_hooks = &kCoreHooks;
+    g_machine_hooks.overlay_loader_shadow_escape_fixup = escape_fixup_hook;
+    g_machine_hooks.overlay_loader_shadow_native_thread_switch_bail = thread_switch_bail_impl;
+    g_machine_hooks.overlay_loader_shadow_scheduler_escape_fixup = scheduler_escape_fixup_impl;
+    g_machine_hooks.overlay_loader_note_code_write = note_code_write_impl;
+    g_machine_hooks.overlay_loader_active_write_check = active_write_check_impl;
+    g_machine_hooks.overlay_loader_resync_validation_after_restore = resync_validation_impl;
     s_active = true;
     return 1;
 }
@@ -320,7 +329,13 @@ int overlay_loader_init(const char* cache_root, const char* game_id, u32 config_
 void overlay_loader_reset()
 {
     s_active = false;
-    g_overlay_core_hooks = nullptr;
+    const MachineHooks none = machine_hooks_none();
+    g_machine_hooks.overlay_loader_shadow_escape_fixup = none.overlay_loader_shadow_escape_fixup;
+    g_machine_hooks.overlay_loader_shadow_native_thread_switch_bail = none.overlay_loader_shadow_native_thread_switch_bail;
+    g_machine_hooks.overlay_loader_shadow_scheduler_escape_fixup = none.overlay_loader_shadow_scheduler_escape_fixup;
+    g_machine_hooks.overlay_loader_note_code_write = none.overlay_loader_note_code_write;
+    g_machine_hooks.overlay_loader_active_write_check = none.overlay_loader_active_write_check;
+    g_machine_hooks.overlay_loader_resync_validation_after_restore = none.overlay_loader_resync_validation_after_restore;
     cache_reset();
     candidates_reset();
     libraries_reset();
@@ -497,7 +512,7 @@ int overlay_loader_commit_published(PreparedLibrary* prepared)
         overlay_loader_discard_prepared(prepared);
         return 0;
     };
-    if (s_load_frozen || psx_netplay_is_resimulating() || !s_active || prepared->path.empty())
+    if (s_load_frozen || g_machine_hooks.psx_netplay_is_resimulating() || !s_active || prepared->path.empty())
         return refuse();
     char canonical[1024];
     if (!overlay_path_canonicalize(prepared->path.c_str(), canonical, sizeof canonical) ||
@@ -519,7 +534,7 @@ int overlay_loader_commit_published(PreparedLibrary* prepared)
 
 void overlay_loader_rescan()
 {
-    if (!s_active || s_load_frozen || psx_netplay_is_resimulating())
+    if (!s_active || s_load_frozen || g_machine_hooks.psx_netplay_is_resimulating())
         return;
     scan_cache_dir();
     load_bios_resident_shards();

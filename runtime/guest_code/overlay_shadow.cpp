@@ -24,6 +24,7 @@
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/overlay_loader.h"
 #include "runtime/guest_code/overlay_loader_internal.h"
+#include "runtime/platform/diag_ring.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/host_files.h"
 
@@ -150,12 +151,10 @@ ShadowDivergence s_sdiv[kDivergenceCap];
 int s_sdiv_n = 0;
 Detail s_detail;
 
-NativeCallRecord s_nring[kNativeRingEntries];
-u32 s_nring_pos = 0;
-u64 s_nring_seq = 0;
+// The native calls, newest last; a record's seq is its ring sequence + 1 (0: empty).
+DiagRing<NativeCallRecord, kNativeRingEntries> s_nring;
 
-FingerprintRecord s_fp[kFpEntries];
-u64 s_fp_seq = 0;
+DiagRing<FingerprintRecord, kFpEntries> s_fp;
 i32 s_fp_enabled = -1;
 
 const char* const kRegNames[32] = {"zero", "at", "v0", "v1", "a0", "a1", "a2", "a3", "t0", "t1", "t2",
@@ -479,15 +478,14 @@ void run_shadow_diff(CPUState* ctx, int ci, u32 pc)
 
 u32 native_ring_begin(u32 address, u32 crc)
 {
-    const u32 slot = s_nring_pos;
-    s_nring_pos = (s_nring_pos + 1) % kNativeRingEntries;
-    s_nring[slot] = NativeCallRecord{address, crc, static_cast<u32>(s_frame_count), ++s_nring_seq, 0};
-    return slot;
+    const u64 seq = s_nring.sequence();
+    s_nring.append(NativeCallRecord{address, crc, static_cast<u32>(s_frame_count), seq + 1, 0});
+    return static_cast<u32>(seq % kNativeRingEntries);
 }
 
 void native_ring_returned(u32 slot)
 {
-    s_nring[slot % kNativeRingEntries].returned = 1;
+    s_nring.data()[slot % kNativeRingEntries].returned = 1;
 }
 
 void shadow_reset()
@@ -501,10 +499,8 @@ void shadow_reset()
     s_sched_bail = false;
     s_sdiv_n = 0;
     s_detail = Detail{};
-    std::memset(s_nring, 0, sizeof s_nring);
-    s_nring_pos = 0;
-    s_nring_seq = 0;
-    s_fp_seq = 0;
+    s_nring.clear();
+    s_fp.clear();
     s_fp_enabled = -1;
 }
 
@@ -600,8 +596,9 @@ u32 overlay_regs_crc(const OverlayRegSnapshot* snapshot)
 
 u32 overlay_fp_log(u32 pc, const OverlayRegSnapshot* before, const CPUState* ctx, int native)
 {
-    const u64 seq = s_fp_seq++;
-    FingerprintRecord& r = s_fp[seq & (kFpEntries - 1)];
+    const u64 seq = s_fp.sequence();
+    FingerprintRecord& r = *s_fp.next();
+    s_fp.commit();
     r.seq = seq;
     r.cycle = psx_get_cycle_count();
     r.address = pc & kLow29;
@@ -619,13 +616,13 @@ int overlay_loader_write_fp_file(const char* path)
 {
     if (path == nullptr || path[0] == '\0')
         return -1;
-    const u64 n = s_fp_seq < static_cast<u64>(kFpEntries) ? s_fp_seq : static_cast<u64>(kFpEntries);
+    const u64 n = s_fp.size();
     std::string text = "[";
     text.reserve(static_cast<size_t>(n) * 720 + 4);
     char buf[160];
-    for (u64 k = s_fp_seq - n; k < s_fp_seq; ++k) {
-        const FingerprintRecord& r = s_fp[k & (kFpEntries - 1)];
-        if (k != s_fp_seq - n)
+    for (u64 k = s_fp.oldest(); k < s_fp.sequence(); ++k) {
+        const FingerprintRecord& r = *s_fp.at(k);
+        if (k != s_fp.oldest())
             text += ",\n";
         std::snprintf(buf, sizeof buf, "{\"seq\":%llu,\"cycle\":%llu,", static_cast<unsigned long long>(r.seq),
                       static_cast<unsigned long long>(r.cycle));
@@ -702,10 +699,8 @@ int overlay_loader_dump_native_ring(char* text, size_t capacity)
     out.add("{\"native_exec\":%d,\"calls_total\":%llu,\"would_run\":%llu,\"in_progress\":\"0x%08X\",\"recent\":[",
             s_native_exec ? 1 : 0, static_cast<unsigned long long>(s_native_calls_total),
             static_cast<unsigned long long>(s_would_run_native), overlay_loader_native_inprogress());
-    for (int k = 0; k < kNativeRingEntries && out.room(140); ++k) {
-        const NativeCallRecord& r = s_nring[(s_nring_pos + kNativeRingEntries - 1 - k) % kNativeRingEntries];
-        if (r.seq == 0)
-            break;
+    for (u32 k = 0; k < s_nring.size() && out.room(140); ++k) {
+        const NativeCallRecord& r = *s_nring.newest(k);
         out.add("%s{\"addr\":\"0x%08X\",\"crc\":\"0x%08X\",\"frame\":%u,\"seq\":%llu,\"returned\":%d}", k == 0 ? "" : ",",
                 r.address, r.crc, r.frame, static_cast<unsigned long long>(r.seq), r.returned);
     }

@@ -7,6 +7,7 @@
 #include "runtime/disc/cue_sheet.h"
 #include "runtime/disc/iso_reader.h"
 #include "runtime/mods/mod_derived_disc.h"
+#include "runtime/mods/mod_hooks.h"
 #include "runtime/mods/mod_runtime.h"
 #include "runtime/platform/log.h"
 
@@ -199,6 +200,7 @@ bool mod_runtime_initialize(const fs::path& mods_root, const std::string& game_i
 {
     RuntimeMods& st = state();
     st = RuntimeMods();
+    mod_runtime_install_hooks();
     st.manager.set_root(mods_root);
     st.game_id = game_id;
     st.entry_address = entry_address & 0x1FFFFFFF;

@@ -17,6 +17,7 @@
 #include "runtime/mods/mod_registry.h"
 #include "runtime/mods/mod_runtime.h"
 #include "runtime/mods/mod_services.h"
+#include "runtime/core/machine_hooks.h"
 
 namespace DUREzavorV4 {
 
@@ -193,6 +194,14 @@ using namespace DUREzavorV4;
 
 extern "C" {
 
+void mod_runtime_install_hooks(void)
+{
+    g_machine_hooks.mod_runtime_on_dispatch = mod_runtime_on_dispatch;
+    g_machine_hooks.mod_runtime_on_vblank = mod_runtime_on_vblank;
+    g_machine_hooks.psx_mod_function_entry = psx_mod_function_entry;
+    g_disc_sector_patch_hook = mod_runtime_patch_disc_sector;
+}
+
 void mod_runtime_on_dispatch(uint32_t pc)
 {
     RuntimeMods& st = state();
@@ -321,7 +330,7 @@ int psx_mod_current_resource_path(const char* resource_id, char* out, uint32_t c
 
 int psx_mod_game_started(void)
 {
-    return fntrace_is_game_started() ? 1 : 0;
+    return g_machine_hooks.fntrace_is_game_started() ? 1 : 0;
 }
 
 uint8_t psx_mod_read_byte(uint32_t address)

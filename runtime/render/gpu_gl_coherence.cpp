@@ -16,6 +16,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "runtime/platform/diag_ring.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/render/gl_render_services.h"
 #include "runtime/render/gpu_gl_api.h"
@@ -23,6 +24,7 @@
 #include "runtime/render/gpu_gl_renderer.h"
 #include "runtime/render/gpu_sw_renderer.h"
 #include "runtime/render/gpu_vram_dirty.h"
+#include "runtime/core/machine_hooks.h"
 
 namespace gl {
 
@@ -37,7 +39,6 @@ Rect s_d24_skip_fb = {};
 int s_d24_skip_fb_valid = 0;
 uint64_t s_present_dirty[32] = {};
 uint64_t s_probe_dirty_marks = 0;
-uint64_t s_coh_seq = 0;
 uint64_t s_rt_up_diag[6] = {};
 
 namespace {
@@ -45,7 +46,7 @@ namespace {
 constexpr int kMaxX = kVramWidth - 1;
 constexpr int kMaxY = kVramHeight - 1;
 
-GlCohRecord s_coh_ring[kCohRingSize];
+DiagRing<GlCohRecord, kCohRingSize> s_coh_ring;
 int s_perf_diag = -1;  // PSX_RUNTIME_PERF_DIAG, read at the first upload flush
 
 bool perf_diag_on()
@@ -77,14 +78,14 @@ void mark_present_tiles(int x0, int y0, int x1, int y1)
 
 void append_record(int kind, int x0, int y0, int x1, int y1)
 {
-    GlCohRecord& r = s_coh_ring[s_coh_seq & (kCohRingSize - 1)];
+    GlCohRecord& r = *s_coh_ring.next();
     r.frame = uint32_t(s_frame_count);
     r.kind = uint8_t(kind);
     r.x0 = int16_t(x0);
     r.y0 = int16_t(y0);
     r.x1 = int16_t(x1);
     r.y1 = int16_t(y1);
-    ++s_coh_seq;
+    s_coh_ring.commit();
 }
 
 bool overlaps(const Rect& a, const Rect& b)
@@ -470,7 +471,7 @@ void synchronise()
 {
     if (!s_raster_ok || !s_gpu_dirty)
         return;
-    if (s_cpu_auth_dual || psx_netplay_active())
+    if (s_cpu_auth_dual || g_machine_hooks.psx_netplay_active())
         s_gpu_dirty = 0;
     else
         ensure_cpu();
@@ -722,8 +723,14 @@ int gl_renderer_present_rect_dirty(int x, int y, int w, int h)
 
 int gl_renderer_coh_get(uint64_t n, GlCohRecord* out)
 {
-    if (!out || n >= s_coh_seq || s_coh_seq - n > uint64_t(kCohRingSize))
+    const GlCohRecord* r = s_coh_ring.at(n);
+    if (!out || !r)
         return 0;
-    *out = s_coh_ring[n & (kCohRingSize - 1)];
+    *out = *r;
     return 1;
+}
+
+uint64_t gl_renderer_coh_total()
+{
+    return s_coh_ring.sequence();
 }

@@ -198,7 +198,6 @@ extern Rect s_d24_skip_fb;
 extern int s_d24_skip_fb_valid;
 extern uint64_t s_present_dirty[32];
 extern uint64_t s_probe_dirty_marks;
-extern uint64_t s_coh_seq;
 // Upload diagnostics: flushes, rectangles, pixels, and ticks converting, uploading and
 // blitting; gathered only while PSX_RUNTIME_PERF_DIAG is on.
 extern uint64_t s_rt_up_diag[6];

@@ -11,11 +11,13 @@
 #include <cstring>
 #include <iterator>
 
+#include "runtime/platform/diag_ring.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/render/gl_render_services.h"
 #include "runtime/render/gpu_gl_api.h"
 #include "runtime/render/gpu_gl_internal.h"
 #include "runtime/render/gpu_gl_renderer.h"
+#include "runtime/core/machine_hooks.h"
 
 namespace gl {
 
@@ -39,8 +41,7 @@ int s_hold_linear = 0;
 int s_fmv_filter_cfg = 0;
 int s_last_dx = 0, s_last_dy = 0, s_last_dw = 0, s_last_dh = 0;
 uint64_t s_probe_skip = 0, s_probe_swap = 0;
-GlPresRecord s_pres_ring[kPresRingSize];
-uint64_t s_pres_seq = 0;
+DiagRing<GlPresRecord, kPresRingSize> s_pres_ring;
 int s_probe_on = -1;  // PSX_GL_PRESENT_PROBE, read at the first record
 
 bool probing()
@@ -159,9 +160,9 @@ void hold_capture_native_fbo(unsigned fbo, int x, int y, int w, int h, int force
 void capture_and_swap()
 {
     hold_capture_drawable();
-    latency_ring_mark(2);
+    g_machine_hooks.latency_ring_mark(2);
     gl_swap_with_osd();
-    latency_ring_mark(3);
+    g_machine_hooks.latency_ring_mark(3);
     ++s_probe_swap;
 }
 
@@ -203,8 +204,8 @@ void tiles_clear(int y0, int y1, uint64_t bits)
 // What a skip needs besides an unchanged picture: nothing else asks for a present.
 bool nothing_else_wants_a_present()
 {
-    return s_force_present_remaining <= 0 && !host_osd_needs_present() &&
-           !psx_present_vsync_owns_cadence() && !interp_active();
+    return s_force_present_remaining <= 0 && !g_machine_hooks.host_osd_needs_present() &&
+           !g_machine_hooks.psx_present_vsync_owns_cadence() && !interp_active();
 }
 
 } // namespace
@@ -302,7 +303,7 @@ void present_set_scanline(const ScanlineUniforms& u, float lines, float source_h
 
 void pres_record(int path, int sx, int sy, int sw, int sh, const WinRect& target)
 {
-    GlPresRecord& r = s_pres_ring[s_pres_seq % kPresRingSize];
+    GlPresRecord& r = *s_pres_ring.next();
     r = GlPresRecord{};
     r.frame = uint32_t(s_frame_count);
     r.ticks = SDL_GetTicks();
@@ -332,7 +333,7 @@ void pres_record(int path, int sx, int sy, int sw, int sh, const WinRect& target
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
     }
-    ++s_pres_seq;
+    s_pres_ring.commit();
 }
 
 void forget_present_objects()
@@ -518,9 +519,9 @@ int present_hold_last()
         // Shown once, the window image is held from now on.
         hold_capture_drawable();
     }
-    latency_ring_mark(2);
+    g_machine_hooks.latency_ring_mark(2);
     gl_swap_with_osd();
-    latency_ring_mark(3);
+    g_machine_hooks.latency_ring_mark(3);
     ++s_probe_swap;
     return 1;
 }
@@ -670,13 +671,14 @@ void gl_renderer_present_probe_take(uint64_t* skipped, uint64_t* swapped, uint64
 
 uint64_t gl_renderer_pres_total()
 {
-    return s_pres_seq;
+    return s_pres_ring.sequence();
 }
 
 int gl_renderer_pres_get(uint64_t n, GlPresRecord* out)
 {
-    if (!out || n >= s_pres_seq || s_pres_seq - n > uint64_t(kPresRingSize))
+    const GlPresRecord* r = s_pres_ring.at(n);
+    if (!out || !r)
         return 0;
-    *out = s_pres_ring[n % kPresRingSize];
+    *out = *r;
     return 1;
 }

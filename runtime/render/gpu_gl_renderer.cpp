@@ -638,11 +638,6 @@ void gl_renderer_shutdown()
 // ---------------------------------------------------------------------------------------
 // Read-outs
 
-uint64_t gl_renderer_coh_total()
-{
-    return s_coh_seq;
-}
-
 void gl_renderer_batch_diag(GlBatchDiag* out)
 {
     if (!out)

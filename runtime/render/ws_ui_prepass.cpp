@@ -13,6 +13,7 @@
 #include "runtime/render/ws_engine_state.h"
 #include "runtime/render/ws_json_out.h"
 #include "runtime/render/ws_ui_group.h"
+#include "runtime/core/device_ports.h"
 
 namespace {
 
@@ -318,3 +319,15 @@ int psx_ws_ui_groups_json(char* buf, int size)
     out.add("]");
     return out.length();
 }
+
+namespace {
+// The machine's bus, DMA and interrupt controller reach the widescreen engine's linked-list announcements through its ports, filled
+// here whenever this module is part of the program.
+[[maybe_unused]] const bool s_ports_filled = [] {
+    g_device_ports.gpu_ws_begin_linked_list = gpu_ws_begin_linked_list;
+    g_device_ports.gpu_ws_end_linked_list = gpu_ws_end_linked_list;
+    g_device_ports.gpu_ws_prepass_linked_list = gpu_ws_prepass_linked_list;
+    g_device_ports.gpu_ws_restore_linked_list_rank = gpu_ws_restore_linked_list_rank;
+    return true;
+}();
+} // namespace

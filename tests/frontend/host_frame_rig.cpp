@@ -22,6 +22,7 @@
 #include "runtime/sio/host_osd.h"
 #include "runtime/sio/pad_sampling.h"
 #include "runtime/sio/sio.h"
+#include "runtime/core/machine_hooks.h"
 
 namespace host_rig {
 World world;
@@ -29,7 +30,14 @@ World world;
 
 using host_rig::world;
 
+// The doubles of the hooks' owners, filled into the machine's hooks below. They have no
+// linkage, so the real owners linked into the frontend never meet them.
+namespace {
+
 // ---- Machine state ----
+// In a namespace of their own: the frontend links machine state, whose functions have the
+// same names; these reach the host frame only through the hooks.
+namespace state_doubles {
 int savestate_request_save(int slot)
 {
     world.saves.push_back(slot);
@@ -54,10 +62,11 @@ void psx_savestate_menu_note_slots_changed()
 {
     ++world.slots_changed;
 }
-void psx_rewind_toggle()
+int psx_rewind_toggle()
 {
     ++world.rewind_toggles;
     world.rewind_open = !world.rewind_open;
+    return 1;
 }
 int psx_rewind_is_open()
 {
@@ -105,6 +114,7 @@ int psx_selfcheck_input_locked()
 {
     return 0;
 }
+} // namespace state_doubles
 
 // ---- Diagnostics ----
 void latency_ring_frame_begin()
@@ -143,6 +153,8 @@ int fntrace_is_game_started()
 {
     return world.game_started ? 1 : 0;
 }
+
+} // namespace
 
 namespace {
 
@@ -380,3 +392,34 @@ bool HostFrameTest::osd_shows(const char* text)
     host_osd_image(&pixels, &w2, &h2);
     return w == w2 && h == h2 && std::equal(now.begin(), now.end(), pixels);
 }
+
+// These doubles answer through the machine's hooks, as the owners' functions would.
+namespace {
+[[maybe_unused]] const bool s_hooks_filled = [] {
+    g_machine_hooks.fntrace_is_game_started = fntrace_is_game_started;
+    g_machine_hooks.starvation_watchdog_heartbeat = starvation_watchdog_heartbeat;
+    g_machine_hooks.audio_trace_event = audio_trace_event;
+    g_machine_hooks.audio_trace_note_frame = audio_trace_note_frame;
+    g_machine_hooks.psx_crash_trace_set_exit_origin = psx_crash_trace_set_exit_origin;
+    g_machine_hooks.latency_ring_frame_begin = latency_ring_frame_begin;
+    g_machine_hooks.latency_ring_mark = latency_ring_mark;
+    g_machine_hooks.latency_ring_restamp_input = latency_ring_restamp_input;
+    g_machine_hooks.savestate_request_save = state_doubles::savestate_request_save;
+    g_machine_hooks.savestate_request_load = state_doubles::savestate_request_load;
+    g_machine_hooks.savestate_slot_exists = state_doubles::savestate_slot_exists;
+    g_machine_hooks.psx_savestate_menu_set_state = state_doubles::psx_savestate_menu_set_state;
+    g_machine_hooks.psx_savestate_menu_note_slots_changed = state_doubles::psx_savestate_menu_note_slots_changed;
+    g_machine_hooks.psx_rewind_toggle = state_doubles::psx_rewind_toggle;
+    g_machine_hooks.psx_rewind_is_open = state_doubles::psx_rewind_is_open;
+    g_machine_hooks.psx_rewind_note_frame = state_doubles::psx_rewind_note_frame;
+    g_machine_hooks.psx_rewind_present_tick = state_doubles::psx_rewind_present_tick;
+    g_machine_hooks.psx_rewind_nav_held = state_doubles::psx_rewind_nav_held;
+    g_machine_hooks.psx_selfcheck_flush_load = state_doubles::psx_selfcheck_flush_load;
+    g_machine_hooks.psx_selfcheck_replay_input = state_doubles::psx_selfcheck_replay_input;
+    g_machine_hooks.psx_selfcheck_mash_override = state_doubles::psx_selfcheck_mash_override;
+    g_machine_hooks.psx_selfcheck_finish_frame = state_doubles::psx_selfcheck_finish_frame;
+    g_machine_hooks.psx_selfcheck_resim_active = state_doubles::psx_selfcheck_resim_active;
+    g_machine_hooks.psx_selfcheck_input_locked = state_doubles::psx_selfcheck_input_locked;
+    return true;
+}();
+} // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -19,6 +20,7 @@
 #include "frontend/runtime_paths.h"
 #include "frontend/savestate_menu.h"
 #include "runtime/core/psx_cycles.h"
+#include "runtime/diag/crash_trace.h"
 #include "runtime/sio/host_keymap.h"
 #include "runtime/sio/host_osd.h"
 #include "runtime/sio/pad.h"
@@ -166,6 +168,26 @@ TEST_F(HostFrame, ClosingTheWindowEndsTheProcessInOrder)
         EXPECT_EQ(e.status, 0);
     }
     EXPECT_EQ(world.exit_origin, "sdl_window_close");
+}
+
+// Ctrl+C or SIGTERM only raise a request; the next frame ends the run the orderly way
+// (the same way as closing the window), with the signal as the exit origin. The request
+// lasts for the process, so the case runs in a child of its own.
+TEST_F(HostFrame, AnExitSignalEndsTheRunAtTheNextFrame)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            frame();
+            psx_soft_exit_handler(SIGTERM);
+            try {
+                frame();
+            } catch (const host_rig::ProcessExit& e) {
+                std::_Exit(e.status == 0 && world.exit_origin == "sigterm" ? 0 : 1);
+            }
+            std::_Exit(2);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(HostFrame, AFrameMarksLatencyAroundThePresentAndFeedsTheAudioTrace)

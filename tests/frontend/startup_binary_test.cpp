@@ -158,6 +158,12 @@ TEST_F(Program, RunsToTheEndAndWritesTheExitTrace)
     EXPECT_TRUE(contains(r.out, "durezavor runtime: [slice diag] slice_fired=")) << r.out;
     EXPECT_EQ(r.err.rfind("durezavor: main() entered\n", 0), 0u) << r.err;
 
+    // The run report of a normal exit, with the guest context the run registered.
+    std::string report = read_text(root_ / "psx_last_run_report.json");
+    EXPECT_TRUE(contains(report, "{\n  \"reason\": \"atexit\",\n  \"exit_origin\": \"unknown\",\n")) << report;
+    EXPECT_TRUE(contains(report, "\"cpu\":{\"pc\":\"0x00000000\",")) << report;
+    EXPECT_TRUE(contains(report, "\"dirty_block_tail\"")) << "the report was written whole";
+
     std::string trace = read_text(root_ / "psx_cps_exit_trace.json");
     EXPECT_EQ(trace.rfind("{\n  \"final_pc\": \"0x00000000\",\n  \"final_ra\": \"0x80012340\",\n  \"final_sp\": "
                           "\"0x801FFF00\",\n  \"fntrace_seq\": 0,\n  \"tail\": [\n  ],\n  \"stack\": [\n",

@@ -17,9 +17,9 @@
 #include "runtime/sound/spu_core_services.h"
 #include "runtime/sound/spu_diag_services.h"
 #include "runtime/sound/spu_shadow.h"
+#include "runtime/core/machine_hooks.h"
 
 // The services the SPU calls, as the quiet stand-ins a benchmark needs.
-uint64_t s_frame_count = 0;
 u64 psx_cycle_count = 0;
 u32 g_psx_cyc_batch = 0;
 void psx_irq_raise(u32, i32) {}
@@ -170,4 +170,14 @@ void BM_SpuRenderOneFramePerCall(benchmark::State& state)
 }
 BENCHMARK(BM_SpuRenderOneFramePerCall);
 
+} // namespace
+
+// These doubles answer through the machine's hooks, as the owners' functions would.
+namespace {
+[[maybe_unused]] const bool s_hooks_filled = [] {
+    g_machine_hooks.audio_trace_event = audio_trace_event;
+    g_machine_hooks.audio_trace_pcm = audio_trace_pcm;
+    g_machine_hooks.audio_trace_set_tap_rate = audio_trace_set_tap_rate;
+    return true;
+}();
 } // namespace

@@ -13,6 +13,7 @@
 #include "runtime/core/psx_cycles.h"
 #include "tests/runtime/core/dispatch_doubles.h"
 #include "tests/runtime/core/test_bios.h"
+#include "runtime/core/machine_hooks.h"
 
 using namespace testbios;
 using namespace kit;
@@ -379,4 +380,12 @@ TEST_F(HleTest, TheRingKeepsTheNewest16384Records)
     EXPECT_EQ(psx_hle_ring_entry(seq - 1)->args[0], kHleRingEntries + 9);
 }
 
+} // namespace
+
+// These doubles answer through the machine's hooks, as the owners' functions would.
+namespace {
+[[maybe_unused]] const bool s_hooks_filled = [] {
+    g_machine_hooks.fntrace_is_game_started = fntrace_is_game_started;
+    return true;
+}();
 } // namespace

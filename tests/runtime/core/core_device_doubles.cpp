@@ -9,6 +9,7 @@
 #include "runtime/core/irq_check.h"
 #include "runtime/core/machine_services.h"
 #include "runtime/core/timers.h"
+#include "runtime/core/device_ports.h"
 
 // The DMA context the bus hooks read.
 i32 g_dma_exec_depth = 0;
@@ -53,6 +54,11 @@ u32 dma_cycles_to_deliverable_irq(u32 mask)
     doubles::dma.last_mask = mask;
     return doubles::dma.to_next();
 }
+// The event horizon's count of the DMA entry (the device table names it beside the others).
+u32 dma_cycles_to_irq(u32 mask)
+{
+    return dma_cycles_to_deliverable_irq(mask);
+}
 
 u32 timers_read(u32 a) { record("timers_read", a); return device_read(); }
 void timers_write(u32 a, u32 v) { record("timers_write", a, v); }
@@ -75,3 +81,16 @@ u32 sio_read(u32 a) { record("sio_read", a); return device_read(); }
 void sio_tick(i64 n) { record("sio_tick", static_cast<u32>(n)); }
 void sio_write(u32 a, u32 v) { record("sio_write", a, v); }
 
+// The machine reaches these device doubles through its ports, as it would the devices.
+namespace {
+[[maybe_unused]] const bool s_ports_filled = [] {
+    g_device_ports.sio_read = sio_read;
+    g_device_ports.sio_write = sio_write;
+    g_device_ports.sio_advance = sio_advance;
+    g_device_ports.sio_cycles_to_irq = sio_cycles_to_irq;
+    g_device_ports.sio_tick = sio_tick;
+    g_device_ports.sio_card_handoff_on_imask = sio_card_handoff_on_imask;
+    g_device_ports.sio_card_should_hold_imask_bit7 = sio_card_should_hold_imask_bit7;
+    return true;
+}();
+} // namespace

@@ -12,6 +12,8 @@
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/core/timers.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
+#include "runtime/core/machine_hooks.h"
+#include "runtime/core/device_ports.h"
 
 namespace rig {
 
@@ -355,3 +357,43 @@ void psx_scheduler_switch_to(u32 target)
     }
     std::longjmp(state.sched.recovery, 1);
 }
+
+// These doubles answer through the machine's hooks, as the owners' functions would.
+namespace {
+[[maybe_unused]] const bool s_hooks_filled = [] {
+    g_machine_hooks.dirty_ram_dispatch = dirty_ram_dispatch;
+    g_machine_hooks.device_trace_note = device_trace_note;
+    g_machine_hooks.savestate_poll = savestate_poll;
+    return true;
+}();
+} // namespace
+
+// The machine reaches these device doubles through its ports, as it would the devices.
+namespace {
+[[maybe_unused]] const bool s_ports_filled = [] {
+    g_device_ports.cdrom_dma_ready = cdrom_dma_ready;
+    g_device_ports.cdrom_dma_read = cdrom_dma_read;
+    g_device_ports.cdrom_dma_sector_word_count = cdrom_dma_sector_word_count;
+    g_device_ports.cdrom_get_setloc_lba = cdrom_get_setloc_lba;
+    g_device_ports.gpu_set_gp0_linked_list_node = gpu_set_gp0_linked_list_node;
+    g_device_ports.gpu_vblank_tick = gpu_vblank_tick;
+    g_device_ports.gpu_vblank_clear_deferred_present = gpu_vblank_clear_deferred_present;
+    g_device_ports.mdec_dma_write_ready = mdec_dma_write_ready;
+    g_device_ports.mdec_dma_write_word = mdec_dma_write_word;
+    g_device_ports.mdec_dma_write_words = mdec_dma_write_words;
+    g_device_ports.mdec_dma_read_ready = mdec_dma_read_ready;
+    g_device_ports.mdec_dma_read_word = mdec_dma_read_word;
+    g_device_ports.mdec_debug_dma_in_start = mdec_debug_dma_in_start;
+    g_device_ports.mdec_debug_dma_in_end = mdec_debug_dma_in_end;
+    g_device_ports.mdec_debug_dma_out_start = mdec_debug_dma_out_start;
+    g_device_ports.mdec_debug_dma_out_end = mdec_debug_dma_out_end;
+    g_device_ports.spu_dma_read = spu_dma_read;
+    g_device_ports.spu_dma_write = spu_dma_write;
+    g_device_ports.spu_ctrl_read = spu_ctrl_read;
+    g_device_ports.gpu_ws_begin_linked_list = gpu_ws_begin_linked_list;
+    g_device_ports.gpu_ws_end_linked_list = gpu_ws_end_linked_list;
+    g_device_ports.gpu_ws_prepass_linked_list = gpu_ws_prepass_linked_list;
+    g_device_ports.gpu_ws_restore_linked_list_rank = gpu_ws_restore_linked_list_rank;
+    return true;
+}();
+} // namespace

@@ -2,6 +2,8 @@
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/machine_services.h"
+#include "runtime/core/psx_bios_backend.h"
+#include "runtime/core/machine_hooks.h"
 
 namespace ddoubles {
 
@@ -35,6 +37,8 @@ void fntrace_record(CPUState* ctx, u32 pc)
     if (on_dispatch)
         on_dispatch(ctx, dispatched.size(), pc);
     dispatched.push_back(pc);
+    // What the real hook does besides its records (the mod check, the text translation).
+    psx_dispatch_entry_without_diagnostics(ctx, pc);
 }
 
 u64 crash_trace_dispatch_seq_get()
@@ -47,8 +51,8 @@ u32 crash_trace_dispatch_ring_get(u32 index)
     return dispatched.empty() ? 0 : dispatched[index % dispatched.size()];
 }
 
-// Weak: a test that links the real slicer gets it instead.
-__attribute__((weak)) int psx_slice_block_impl(CPUState* ctx, u32 block_pc, u32 block_instructions, int)
+// The slicer, doubled: a test that wants it fills the machine's slicer hook with it.
+int ddoubles::slice_block(CPUState* ctx, u32 block_pc, u32 block_instructions, int)
 {
     slice_offers.emplace_back(block_pc, block_instructions);
     if (static_cast<int>(slice_offers.size()) - 1 != slice_take_offer)
@@ -71,3 +75,16 @@ void debug_server_log_thread_event(u32 kind, CPUState*, u32 current, u32 target)
 {
     thread_events.push_back(ThreadEvent{kind, current, target});
 }
+
+// These doubles answer through the machine's hooks, as the owners' functions would.
+namespace {
+[[maybe_unused]] const bool s_hooks_filled = [] {
+    g_machine_hooks.fntrace_record = fntrace_record;
+    g_machine_hooks.debug_server_log_thread_event = debug_server_log_thread_event;
+    g_machine_hooks.psx_unknown_dispatch_record = psx_unknown_dispatch_record;
+    g_machine_hooks.psx_crash_trace_dump = psx_crash_trace_dump;
+    g_machine_hooks.crash_trace_dispatch_seq_get = crash_trace_dispatch_seq_get;
+    g_machine_hooks.crash_trace_dispatch_ring_get = crash_trace_dispatch_ring_get;
+    return true;
+}();
+} // namespace

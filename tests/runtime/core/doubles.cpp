@@ -16,6 +16,8 @@
 #include "runtime/core/psx_icache.h"
 #include "runtime/core/psx_timing.h"
 #include "runtime/core/timers.h"
+#include "runtime/core/machine_hooks.h"
+#include "runtime/core/device_ports.h"
 
 namespace doubles {
 
@@ -253,3 +255,48 @@ void overlay_loader_resync_validation_after_restore() { record("overlay_loader_r
 
 void dirty_ram_ld_delay_discard() { record("dirty_ram_ld_delay_discard"); }
 void dirty_ram_irq_ambient_resync_after_restore() { record("dirty_ram_irq_ambient_resync_after_restore"); }
+
+// These doubles answer through the machine's hooks, as the owners' functions would.
+namespace {
+[[maybe_unused]] const bool s_hooks_filled = [] {
+    g_machine_hooks.overlay_loader_note_code_write = overlay_loader_note_code_write;
+    g_machine_hooks.overlay_loader_active_write_check = overlay_loader_active_write_check;
+    g_machine_hooks.overlay_loader_resync_validation_after_restore = overlay_loader_resync_validation_after_restore;
+    g_machine_hooks.dirty_ram_ld_delay_discard = dirty_ram_ld_delay_discard;
+    g_machine_hooks.dirty_ram_irq_ambient_resync_after_restore = dirty_ram_irq_ambient_resync_after_restore;
+    g_machine_hooks.fntrace_is_game_started = fntrace_is_game_started;
+    g_machine_hooks.debug_server_trace_mmio_write = debug_server_trace_mmio_write;
+    g_machine_hooks.debug_server_trace_mmio_read = debug_server_trace_mmio_read;
+    g_machine_hooks.debug_server_trace_ram_read_watch = debug_server_trace_ram_read_watch;
+    g_machine_hooks.debug_server_trace_write_check = debug_server_trace_write_check;
+    g_machine_hooks.parity_trace_note_write = parity_trace_note_write;
+    g_machine_hooks.card_data_writes_check = card_data_writes_check;
+    g_machine_hooks.card_data_writes_arm = card_data_writes_arm;
+    g_machine_hooks.card_read_summary_record = card_read_summary_record;
+    g_machine_hooks.starvation_watchdog_check = starvation_watchdog_check;
+    g_machine_hooks.starvation_ring_pc_sample = starvation_ring_pc_sample;
+    g_machine_hooks.psx_netplay_active = psx_netplay_active;
+    g_machine_hooks.psx_selfcheck_enabled = psx_selfcheck_enabled;
+    return true;
+}();
+} // namespace
+
+// The machine reaches these device doubles through its ports, as it would the devices.
+namespace {
+[[maybe_unused]] const bool s_ports_filled = [] {
+    g_device_ports.cdrom_read = cdrom_read;
+    g_device_ports.cdrom_write = cdrom_write;
+    g_device_ports.cdrom_advance = cdrom_advance;
+    g_device_ports.cdrom_cycles_to_irq = cdrom_cycles_to_irq;
+    g_device_ports.gpu_read_gpuread = gpu_read_gpuread;
+    g_device_ports.gpu_read_gpustat = gpu_read_gpustat;
+    g_device_ports.gpu_write_gp0 = gpu_write_gp0;
+    g_device_ports.gpu_write_gp1 = gpu_write_gp1;
+    g_device_ports.gpu_set_gp0_source = gpu_set_gp0_source;
+    g_device_ports.mdec_read = mdec_read;
+    g_device_ports.mdec_write = mdec_write;
+    g_device_ports.spu_read = spu_read;
+    g_device_ports.spu_write = spu_write;
+    return true;
+}();
+} // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/disc/iso_reader_c.h"
+#include "runtime/disc/mod_disc_patch.h"
 #include "tests/runtime/disc/disc_fixture.h"
 
 namespace {
@@ -37,9 +38,11 @@ using namespace disc_test;
 struct IsoC : ::testing::Test {
     void SetUp() override
     {
+        g_disc_sector_patch_hook = mod_runtime_patch_disc_sector;
         g_patch_calls.clear();
         g_patch_marks = false;
     }
+    void TearDown() override { g_disc_sector_patch_hook = nullptr; }
 };
 
 TEST_F(IsoC, NullHandlesAndPaths)

@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+#include <set>
+
+#include "runtime/core/cpu_state.h"
+#include "runtime/core/device_table.h"
+#include "runtime/core/snapshot_codec.h"
 #include "runtime/gpu/gpu.h"
 #include "tests/runtime/gpu/gpu_test_support.h"
 
@@ -236,6 +241,27 @@ TEST_F(Snapshot, VramPeekStaysInsideVram)
     EXPECT_EQ(gpu_vram_peek(1024, 0), 0);
     EXPECT_EQ(gpu_vram_peek(0, 512), 0);
     EXPECT_EQ(rec.vram_reads, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Machine state enumerates the snapshot sections from the device table: every device with
+// state has its section there, and each measures a non-empty body.
+TEST(DeviceTableSections, EveryDeviceWithStateHasItsSection)
+{
+    const PsxDeviceTable& t = psx_device_table();
+    CPUState cpu{};  // the CPU section describes the context it is handed
+    std::set<std::string> with_section;
+    for (u32 i = 0; i < t.count; ++i)
+        if (t.entries[i].snapshot) {
+            with_section.insert(t.entries[i].name);
+            EXPECT_GT(snapshot_section_bytes(t.entries[i].snapshot, &cpu), 0u) << t.entries[i].name;
+        }
+    for (const char* name : {"cpu", "ram", "scratchpad", "clock", "code pages", "icache", "sio", "cdrom", "dma",
+                             "timers", "interrupts", "gpu", "mdec", "spu"})
+        EXPECT_EQ(with_section.count(name), 1u) << name;
 }
 
 } // namespace

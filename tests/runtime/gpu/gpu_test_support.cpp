@@ -11,6 +11,8 @@
 #include "runtime/gpu/gpu_pgxp_services.h"
 #include "runtime/gpu/gpu_services.h"
 #include "runtime/render/gpu_render.h"
+#include "runtime/core/machine_hooks.h"
+#include "runtime/gpu/gpu_hooks.h"
 
 namespace gpu_test {
 
@@ -238,7 +240,7 @@ void reset()
 } // namespace gpu_doubles
 
 // ---- The doubles ----
-using namespace gpu_doubles;
+namespace gpu_doubles {
 
 int gpu_ws_present_native_43() { return native_43; }
 int psx_ws_prim_is_tagged() { return tagged; }
@@ -282,6 +284,28 @@ int gte_precision_load_word(u32 address, u32, i32* x, i32* y, u16* z)
     return 1;
 }
 void pgxp_set_enabled(int on) { pgxp_enable_calls.push_back(on); }
+
+// The GPU reaches them through its hooks record.
+[[maybe_unused]] const bool s_gpu_hooks_filled = [] {
+    GpuHooks& h = g_gpu_hooks;
+    h.gpu_ws_present_native_43 = gpu_ws_present_native_43;
+    h.psx_ws_prim_is_tagged = psx_ws_prim_is_tagged;
+    h.ws_nw_offset = ws_nw_offset;
+    h.ws_nw_hud_shift = ws_nw_hud_shift;
+    h.ws_nw_hud_shift_vertices = ws_nw_hud_shift_vertices;
+    h.ws_tagged_anchor = ws_tagged_anchor;
+    h.ws_sprt_fixed_transform = ws_sprt_fixed_transform;
+    h.ws_nw_sync_target = ws_nw_sync_target;
+    h.gte_geometry_correction_enabled = gte_geometry_correction_enabled;
+    h.pgxp_get_precise_vertex = pgxp_get_precise_vertex;
+    h.gte_precision_load_word = gte_precision_load_word;
+    h.pgxp_set_enabled = pgxp_set_enabled;
+    return true;
+}();
+
+} // namespace gpu_doubles
+using namespace gpu_doubles;
+
 void text_xlate_vram_upload(int x, int y, int w, int h) { text_uploads.push_back({x, y, w, h}); }
 void mod_runtime_on_vblank() { ++mod_vblanks; }
 i32 psx_netplay_active() { return netplay_active; }
@@ -320,3 +344,14 @@ void GpuFixture::TearDown()
     debug_cpu_ptr = nullptr;
     g_b = &gpu_test::kRecordingBackend;
 }
+
+// These doubles answer through the machine's hooks, as the owners' functions would.
+namespace {
+[[maybe_unused]] const bool s_hooks_filled = [] {
+    g_machine_hooks.text_xlate_vram_upload = text_xlate_vram_upload;
+    g_machine_hooks.event_ring_record_aux = event_ring_record_aux;
+    g_machine_hooks.mod_runtime_on_vblank = mod_runtime_on_vblank;
+    g_machine_hooks.psx_netplay_active = psx_netplay_active;
+    return true;
+}();
+} // namespace

@@ -1,6 +1,6 @@
 #include "tests/runtime/gpu/gte_doubles.h"
 
-#include "runtime/gpu/gte_services.h"
+#include "runtime/gpu/gpu_hooks.h"
 
 namespace gte_doubles {
 
@@ -17,22 +17,29 @@ void reset()
     precise_nclip = 0;
 }
 
-} // namespace gte_doubles
-
 void psx_ws_note_gte_project(int count)
 {
-    ++gte_doubles::ws_project_calls;
-    gte_doubles::ws_projected_vertices += count;
+    ++ws_project_calls;
+    ws_projected_vertices += count;
 }
 
 int gpu_ws_present_native_43()
 {
-    ++gte_doubles::present_native_43_asks;
-    return gte_doubles::present_native_43;
+    ++present_native_43_asks;
+    return present_native_43;
 }
 
 int gpu_ws_precise_nclip_enabled()
 {
-    return gte_doubles::precise_nclip;
+    return precise_nclip;
 }
 
+// The GTE reaches them through the GPU's hooks record.
+[[maybe_unused]] const bool s_hooks_filled = [] {
+    g_gpu_hooks.psx_ws_note_gte_project = psx_ws_note_gte_project;
+    g_gpu_hooks.gpu_ws_present_native_43 = gpu_ws_present_native_43;
+    g_gpu_hooks.gpu_ws_precise_nclip_enabled = gpu_ws_precise_nclip_enabled;
+    return true;
+}();
+
+} // namespace gte_doubles

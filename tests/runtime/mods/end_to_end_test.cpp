@@ -173,7 +173,7 @@ protected:
         ASSERT_FALSE(world().stock.empty());
         program = load_guest_program(kProgram);
         where = targets(program);
-        ddoubles::on_dispatch = [](CPUState*, size_t, u32 pc) { mod_runtime_on_dispatch(pc); };
+        // The dispatch loop reaches the mod runtime through the hook its initialisation fills.
     }
     void TearDown() override
     {

@@ -10,6 +10,7 @@
 #include "runtime/mods/mod_builtin_plugins.h"
 #include "runtime/mods/mod_registry.h"
 #include "runtime/mods/mod_runtime.h"
+#include "runtime/core/machine_hooks.h"
 
 using namespace DUREzavorV4;
 
@@ -197,3 +198,13 @@ TEST(ModRegistry, PgxpAndBezelPlugins)
     EXPECT_EQ(g_bezel, "/bezel.png");
     state() = RuntimeMods();
 }
+
+// These doubles answer through the machine's hooks, as the owners' functions would.
+namespace {
+[[maybe_unused]] const bool s_hooks_filled = [] {
+    g_machine_hooks.psx_mod_set_disc_speed = psx_mod_set_disc_speed;
+    g_machine_hooks.psx_mod_set_load_acceleration = psx_mod_set_load_acceleration;
+    g_machine_hooks.psx_mod_set_bezel_artwork = psx_mod_set_bezel_artwork;
+    return true;
+}();
+} // namespace

@@ -8,6 +8,7 @@
 #include "runtime/render/gpu_gl_api.h"
 #include "runtime/render/gpu_gl_internal.h"
 #include "tests/runtime/render/render_doubles.h"
+#include "runtime/core/machine_hooks.h"
 
 namespace gl_doubles {
 GpuDisplayInfo display{};
@@ -154,7 +155,6 @@ void gpu_depth24_upload_span_reset()
     ++gl_doubles::span_resets;
 }
 
-uint64_t s_frame_count = 0;
 
 int32_t psx_netplay_active()
 {
@@ -330,3 +330,22 @@ std::vector<GlCohRecord> GlTest::coh_since(uint64_t mark, int kind)
     }
     return out;
 }
+
+// These doubles answer through the machine's hooks, as the owners' functions would.
+namespace {
+[[maybe_unused]] const bool s_hooks_filled = [] {
+    g_machine_hooks.latency_ring_mark = latency_ring_mark;
+    g_machine_hooks.psx_netplay_active = psx_netplay_active;
+    g_machine_hooks.present_shot_take = present_shot_take;
+    g_machine_hooks.present_shot_done = present_shot_done;
+    g_machine_hooks.psx_present_vsync_owns_cadence = psx_present_vsync_owns_cadence;
+    g_machine_hooks.psx_rewind_overlay_image = psx_rewind_overlay_image;
+    g_machine_hooks.psx_savestate_menu_overlay_image = psx_savestate_menu_overlay_image;
+    g_machine_hooks.psx_rewind_slide = psx_rewind_slide;
+    g_machine_hooks.host_osd_needs_present = host_osd_needs_present;
+    g_machine_hooks.host_osd_present_done = host_osd_present_done;
+    g_machine_hooks.host_osd_image = host_osd_image;
+    g_machine_hooks.host_osd_volume_image = host_osd_volume_image;
+    return true;
+}();
+} // namespace

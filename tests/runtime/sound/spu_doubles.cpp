@@ -1,10 +1,11 @@
-// Recording stand-ins for the machine core and diagnostics services the SPU calls
-// (spu_core_services.h, spu_diag_services.h). The shadow mixer is the real one.
+// Recording doubles for the machine core and diagnostics services the SPU calls
+// (spu_core_services.h, spu_diag_services.h); the diagnostics ones fill the machine's hooks. The shadow mixer is the real one.
 #include <cstdint>
 
 #include "runtime/sound/spu_core_services.h"
 #include "runtime/sound/spu_diag_services.h"
 #include "tests/runtime/sound/spu_test_support.h"
+#include "runtime/core/machine_hooks.h"
 
 namespace spu_test {
 
@@ -30,7 +31,6 @@ void reset_doubles()
 
 } // namespace spu_test
 
-uint64_t s_frame_count = 0;
 
 // The real interrupt controller reports every raise to the device trace: the SPU's own
 // line (9) is what these tests look at.
@@ -64,3 +64,14 @@ void audio_trace_set_tap_rate(int tap, int32_t rate)
     if (tap >= 0 && tap <= 3)
         spu_test::doubles().tap_rates[size_t(tap)] = rate;
 }
+
+// These doubles answer through the machine's hooks, as the owners' functions would.
+namespace {
+[[maybe_unused]] const bool s_hooks_filled = [] {
+    g_machine_hooks.device_trace_note = device_trace_note;
+    g_machine_hooks.audio_trace_event = audio_trace_event;
+    g_machine_hooks.audio_trace_pcm = audio_trace_pcm;
+    g_machine_hooks.audio_trace_set_tap_rate = audio_trace_set_tap_rate;
+    return true;
+}();
+} // namespace

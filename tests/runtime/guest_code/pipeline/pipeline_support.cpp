@@ -16,6 +16,7 @@
 #include "runtime/guest_code/autocompile.h"
 #include "runtime/guest_code/overlay_loader.h"
 #include "tests/support/test_support.h"
+#include "runtime/core/machine_hooks.h"
 
 // The capture module asks whether the game has started before it keeps DMA blocks.
 int fntrace_is_game_started()
@@ -95,7 +96,15 @@ void load_machine(CPUState* ctx, const MachineImage& image)
             throw std::runtime_error("a snapshot section was refused");
         at += 4 + size;
     }
-    overlay_loader_resync_validation_after_restore();
+    g_machine_hooks.overlay_loader_resync_validation_after_restore();
 }
 
 } // namespace pipeline
+
+// These doubles answer through the machine's hooks, as the owners' functions would.
+namespace {
+[[maybe_unused]] const bool s_hooks_filled = [] {
+    g_machine_hooks.fntrace_is_game_started = fntrace_is_game_started;
+    return true;
+}();
+} // namespace

@@ -1,0 +1,53 @@
+// What the diagnostics read of the layers around them: the guest-code
+// subsystem and the CD-ROM controller (translated-text check, overlay load, interpreter,
+// game speed at the game-start mark) and the frontend (its stack profile and presenter
+// counters). This record is the diagnostics' own, read by them only; the machine's calls
+// into the diagnostics go the other way, through machine_hooks.h. The frontend links the
+// diagnostics, so naming it here would close a library cycle; the guest-code and CD-ROM
+// entries are filled by diag_connect_runtime() at start-up, so the recorders name neither
+// and a test puts its own answers in. An unfilled entry answers "none": no translated text
+// is trusted, no overlay load or interpreter is running, no member is added.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/core/psx_types.h"
+#include "runtime/diag/diag_text.h"
+
+struct DiagHooks {
+    // The translated code for pc still matches guest memory (the game-start test).
+    int (*game_text_native_ok)(u32 pc);
+    // What else switches from boot to game at the game-start mark (the CD-ROM speed).
+    void (*on_game_started)();
+    // The guest address of the overlay being loaded (0: none), and whether the fallback
+    // interpreter is running: the event ring's mode.
+    u32 (*overlay_load_in_progress)();
+    int (*interpreter_active)();
+    // Why the overlay autocompiler runs degraded, or null.
+    const char* (*autocompile_degraded_reason)();
+    // The guest-code members of the run report, written into out; in a signal handler only
+    // what is safe there.
+    void (*report_members)(DiagText& out, bool in_signal);
+    // The interpreter's counters the heartbeat shows (null reads 0).
+    const u64* dirty_insns;
+    const u64* dirty_blocks;
+    const u64* pump_max_gap;
+    const u64* pump_count;
+    // The frontend's: its stack profile member, the presenter's counters.
+    int (*stack_profile_json)(char* buffer, size_t size);
+    const int* present_slow_count;
+    const int* present_vsync_disabled;
+};
+extern DiagHooks g_diag_hooks;
+
+inline u64 diag_hook_read(const u64* p)
+{
+    return p ? *p : 0;
+}
+inline int diag_hook_read(const int* p)
+{
+    return p ? *p : 0;
+}
+
+// Fills the guest-code and CD-ROM entries from the modules of this program.
+void diag_connect_runtime();

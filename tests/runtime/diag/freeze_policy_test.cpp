@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "runtime/diag/freeze_dump_policy.h"
+#include "runtime/diag/freeze_heartbeat.h"
+
+namespace {
+
+HeartbeatSample sample(uint64_t frame, uint32_t fn = 0x80010000, uint64_t exc_re = 0)
+{
+    HeartbeatSample s{};
+    s.frame = frame;
+    s.cur_fn = fn;
+    s.store_pc = 0x80010040;
+    s.dirty_insns = 1000;
+    s.exc_re = exc_re;
+    return s;
+}
+
+class FreezeHeartbeat : public ::testing::Test {
+protected:
+    void SetUp() override { freeze_heartbeat_reset_for_test(); }
+    void TearDown() override { freeze_heartbeat_reset_for_test(); }
+    // 20 samples whose frame grows by `step` each time (with `fn` changing when asked).
+    int feed(int count, uint64_t start, uint64_t step, bool vary_fn = false, uint64_t exc_step = 0)
+    {
+        int kind = -1;
+        for (int i = 0; i < count; ++i)
+            kind = freeze_heartbeat_feed_for_test(
+                sample(start + step * uint64_t(i), vary_fn ? 0x80010000u + 4u * uint32_t(i) : 0x80010000u,
+                       exc_step * uint64_t(i)));
+        return kind;
+    }
+};
+
+TEST_F(FreezeHeartbeat, NothingIsClassifiedDuringTheFirst19Samples)
+{
+    EXPECT_EQ(feed(19, 5, 0), -1);
+    EXPECT_EQ(freeze_heartbeat_feed_for_test(sample(5)), int(kFreezeHard));
+}
+
+struct ClassifyCase {
+    uint64_t frames_over_window;
+    bool same;
+    uint64_t reentries_per_frame;
+    uint32_t kind;
+};
+
+TEST_F(FreezeHeartbeat, ClassifiesTheWindow)
+{
+    const ClassifyCase cases[] = {
+        {0, true, 0, kFreezeHard},     {5, true, 0, kFreezeSlowFrames},    {5, false, 0, kFreezeSlowFrames},
+        {114, true, 0, kFreezeSpin},   {114, false, 0, kFreezeNone},       {114, false, 20001, kFreezeReentryStorm},
+        {114, false, 20000, kFreezeNone},
+    };
+    for (const ClassifyCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frames_over_window << " " << c.same << " " << c.reentries_per_frame);
+        HeartbeatSample e = sample(100);
+        HeartbeatSample l = sample(100 + c.frames_over_window, c.same ? 0x80010000 : 0x80020000,
+                                   c.frames_over_window * c.reentries_per_frame);
+        EXPECT_EQ(freeze_classify(l, e), c.kind);
+    }
+    EXPECT_EQ(freeze_classify(sample(99), sample(100)), kFreezeHard) << "the frame counter went back";
+    // A re-entry count that went back skips the storm test.
+    EXPECT_EQ(freeze_classify(sample(200, 0x80020000, 0), sample(100, 0x80010000, 50)), kFreezeNone);
+}
+
+TEST_F(FreezeHeartbeat, SpinAndSlowFramesOverTheLast19Periods)
+{
+    EXPECT_EQ(feed(20, 0, 6), int(kFreezeSpin)) << "114 frames, nothing else moving";
+    freeze_heartbeat_reset_for_test();
+    EXPECT_EQ(feed(20, 0, 6, true), int(kFreezeNone));
+    freeze_heartbeat_reset_for_test();
+    EXPECT_EQ(feed(20, 0, 0), int(kFreezeHard));
+}
+
+TEST(FreezeDumpPolicy, OneDumpPerClassAndRun)
+{
+    FreezeDumpPolicy p{};
+    EXPECT_EQ(freeze_dump_policy_observe(&p, kFreezeHard, 0), 1);
+    freeze_dump_policy_record_result(&p, 1);
+    EXPECT_EQ(freeze_dump_policy_observe(&p, kFreezeHard, 0), 0) << "same episode";
+    for (int i = 0; i < 20; ++i)
+        freeze_dump_policy_observe(&p, kFreezeNone, 0);
+    EXPECT_EQ(p.in_episode, 0u) << "20 quiet heartbeats end the episode";
+    EXPECT_EQ(freeze_dump_policy_observe(&p, kFreezeHard, 0), 0) << "a second hard freeze gets no dump";
+    EXPECT_EQ(p.suppressed, 1u);
+    EXPECT_EQ(p.dumps_written, 1u);
+}
+
+TEST(FreezeDumpPolicy, SlowFramesThatHardenGetTwoDumps)
+{
+    FreezeDumpPolicy p{};
+    EXPECT_EQ(freeze_dump_policy_observe(&p, kFreezeSlowFrames, 0), 1);
+    freeze_dump_policy_record_result(&p, 1);
+    EXPECT_EQ(freeze_dump_policy_observe(&p, kFreezeSlowFrames, 0), 0);
+    EXPECT_EQ(freeze_dump_policy_observe(&p, kFreezeHard, 0), 1);
+    freeze_dump_policy_record_result(&p, 1);
+    EXPECT_EQ(p.dumps_written, 2u);
+    EXPECT_EQ(freeze_dump_policy_observe(&p, kFreezeFatal, 0), 0) << "fatal is not a policy kind";
+}
+
+TEST(FreezeDumpPolicy, AFatalReasonSuppressesAndThreeFailuresGiveUp)
+{
+    FreezeDumpPolicy p{};
+    EXPECT_EQ(freeze_dump_policy_observe(&p, kFreezeHard, 1), 0);
+    EXPECT_EQ(p.in_episode, 0u);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        EXPECT_EQ(freeze_dump_policy_observe(&p, kFreezeSpin, 0), 1) << "a failed dump ends its episode";
+        freeze_dump_policy_record_result(&p, 0);
+    }
+    EXPECT_EQ(freeze_dump_policy_observe(&p, kFreezeSpin, 0), 0);
+    EXPECT_EQ(p.dumps_failed, 3u);
+    EXPECT_EQ(p.done_other, 1u);
+    EXPECT_EQ(freeze_dump_policy_observe(&p, kFreezeHard, 0), 1) << "the hard class is separate";
+    freeze_dump_policy_record_result(nullptr, 1);
+}
+
+TEST(FreezeDumpPath, FormatsOrRefuses)
+{
+    char path[128];
+    ASSERT_EQ(freeze_dump_format_path(path, sizeof path, "psx-runtime", 1766123456, 3), 1);
+    EXPECT_STREQ(path, "psx_freeze_dump_psx-runtime_1766123456_3.json");
+    char small[16];
+    EXPECT_EQ(freeze_dump_format_path(small, sizeof small, "psx-runtime", 1, 0), 0);
+    EXPECT_EQ(freeze_dump_format_path(nullptr, 10, "x", 1, 0), 0);
+    EXPECT_EQ(freeze_dump_format_path(path, sizeof path, nullptr, 1, 0), 0);
+    EXPECT_STREQ(freeze_kind_name(2), "reentry_storm");
+    EXPECT_STREQ(freeze_kind_name(9), "unknown");
+}
+
+} // namespace
