@@ -81,12 +81,21 @@ function(durezavor_test name)
   # from whichever of our archive objects comes first, with everything that object names
   # (a test that stands in doubles for a device would then get the real one as well).
   target_link_libraries(${name} PRIVATE stdc++ dz_test_support dz_core_rig ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  # The sanitizer build ignores leak reports of system libraries (the list names each one
+  # and why); the leak checker reads its options when the process starts, so they come from
+  # the test's environment.
+  set(lsan_property "")
+  if(DUREZAVOR_SANITIZE)
+    set(lsan_property ENVIRONMENT_MODIFICATION
+        "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/lsan-system.supp")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       LABELS "${ARG_LABEL}"
       ENVIRONMENT "DUREZAVOR_SHARED_DIR=${DUREZAVOR_SHARED_DIR}"
+      ${lsan_property}
   )
 endfunction()
 
@@ -95,4 +104,34 @@ function(durezavor_bench name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bench")
+endfunction()
+
+#   durezavor_fuzz(<name> SOURCES ... [LIBS ...] [LABELS ...] [ITERATIONS n] [SECONDS t])
+#       A fuzz target fuzz_<name> (one LLVMFuzzerTestOneInput) with its corpus in
+#       tests/fuzz/corpus/<name>. With DUREZAVOR_FUZZ it links libFuzzer (scripts/fuzz);
+#       otherwise our mutation driver, and a short run of it is a CTest test (label fuzz).
+function(durezavor_fuzz name)
+  cmake_parse_arguments(ARG "" "ITERATIONS;SECONDS" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT ARG_ITERATIONS)
+    set(ARG_ITERATIONS 20000)
+  endif()
+  if(NOT ARG_SECONDS)
+    set(ARG_SECONDS 3)
+  endif()
+  set(target fuzz_${name})
+  add_executable(${target} ${ARG_SOURCES})
+  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${target} PRIVATE stdc++ dz_fuzz_scratch ${ARG_LIBS})
+  set_property(GLOBAL APPEND PROPERTY DUREZAVOR_FUZZ_TARGETS ${name})
+  if(DUREZAVOR_FUZZ)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    return()
+  endif()
+  target_link_libraries(${target} PRIVATE dz_fuzz_driver)
+  set(corpus "${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name}")
+  add_test(NAME fuzz_${name}
+    COMMAND ${target} "${corpus}" --iterations ${ARG_ITERATIONS} --seconds ${ARG_SECONDS}
+            --crash-dir "${CMAKE_CURRENT_BINARY_DIR}")
+  set_tests_properties(fuzz_${name} PROPERTIES LABELS "fuzz;${ARG_LABELS}" TIMEOUT 120
+    ENVIRONMENT "DUREZAVOR_SHARED_DIR=${DUREZAVOR_SHARED_DIR}")
 endfunction()

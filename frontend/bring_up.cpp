@@ -34,6 +34,7 @@
 #include "runtime/disc/cdrom.h"
 #include "runtime/disc/disc_path.h"
 #include "runtime/gpu/gpu.h"
+#include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/gpu/gte_precision.h"
 #include "runtime/gpu/mdec.h"
 #include "runtime/gpu/pgxp.h"
@@ -305,7 +306,9 @@ int bring_up(Startup& s, const fs::path& bios, const fs::path& disc)
     const std::string bios_text = bios.string();
     // 1-2.
     psx_log_line(false, kLogRuntimePrefix, "loading BIOS from %s%s", bios_text.c_str(), "");
+    // (Start-up filled them already; a bring-up of its own, as the tests run it, fills them too.)
     frontend_install_hooks();
+    guest_code_install_hooks();
     psx_cycles_reset_for_boot();
     seam_starvation_ring_reset();
     host_frame_reset_statics();

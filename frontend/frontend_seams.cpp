@@ -1,6 +1,6 @@
 // Every seam here does nothing yet unless its owner has landed: the comment on each group
-// names what the seam will do once the owner is part of the program. The mods' and the
-// diagnostics' seams call their owners.
+// names what the seam will do once the owner is part of the program. The mods', the
+// diagnostics' and machine state's seams call their owners.
 #include "frontend/frontend_seams.h"
 
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include "frontend/psx_netplay.h"
 #include "frontend/screenshot.h"
 #include "frontend/startup.h"
+#include "runtime/config/config_services.h"
 #include "runtime/core/machine_hooks.h"
 #include "runtime/diag/debug_server.h"
 #include "runtime/sound/psx_sdl_audio.h"
@@ -27,7 +28,13 @@
 #include "runtime/mods/mod_runtime.h"
 #include "runtime/mods/mod_services.h"
 #include "runtime/platform/log.h"
+#include "runtime/state/psx_rewind.h"
+#include "runtime/state/psx_selfcheck.h"
+#include "runtime/state/savestate.h"
+#include "runtime/state/state_hooks.h"
+#include "runtime/state/state_services.h"
 #include "runtime/render/gl_render_services.h"
+#include "runtime/sio/host_input_services.h"
 #include "runtime/sio/host_osd.h"
 
 // ---- Diagnostics: crash handlers, trace rings, freeze heartbeat, debug server ----
@@ -107,12 +114,41 @@ FnTraceEntry seam_fntrace_entry(uint64_t index)
 }
 
 // ---- Machine state: save states, rewind, self-check ----
-// Not built yet: no slot store, rewind ring or self-check is configured.
-void seam_savestate_set_disc_scope(int) {}
-void seam_savestate_configure(const std::string&, uint32_t, uint32_t, const char*, uint32_t) {}
-void seam_rewind_configure(bool, int, int, uint32_t, uint32_t) {}
-void seam_rewind_shutdown() {}
-void seam_selfcheck_init(CPUState*, uint32_t, uint32_t) {}
+void seam_savestate_set_disc_scope(int disc)
+{
+    savestate_set_disc_scope(disc);
+}
+void seam_savestate_configure(const std::string& dir, uint32_t bios_checksum, uint32_t entry_pc,
+                              const char* bios_kind, uint32_t builtin_identity)
+{
+    savestate_configure(dir.c_str(), bios_checksum, entry_pc, bios_kind, builtin_identity);
+}
+void seam_rewind_configure(bool enabled, int depth, int interval, uint32_t bios_checksum, uint32_t entry_pc)
+{
+    psx_rewind_set_enabled(enabled ? 1 : 0);
+    psx_rewind_set_depth(depth > 0 ? unsigned(depth) : 0u);
+    psx_rewind_set_interval(interval > 0 ? unsigned(interval) : 0u);
+    psx_rewind_configure(bios_checksum, entry_pc);
+}
+void seam_rewind_shutdown()
+{
+    psx_rewind_shutdown();
+}
+void seam_selfcheck_init(CPUState* ctx, uint32_t bios_checksum, uint32_t entry_pc)
+{
+    psx_selfcheck_init(ctx, bios_checksum, entry_pc);
+}
+// Machine state fills its own entries of the machine's hooks; what it calls back in the
+// frontend (the post-load handling, the netplay host check) goes through its record.
+void seam_state_install_hooks()
+{
+    state_install_machine_hooks();
+    StateFrontendHooks& f = g_state_frontend;
+    f.psx_frontend_on_savestate_notify = psx_frontend_on_savestate_notify;
+    f.psx_frontend_on_savestate_loaded = psx_frontend_on_savestate_loaded;
+    f.psx_frontend_on_rb_snap_loaded = psx_frontend_on_rb_snap_loaded;
+    f.psx_netplay_is_host = psx_netplay_is_host;
+}
 
 // ---- Mods: the runtime's initialisation, commit and plugins ----
 bool seam_mods_initialize(const std::filesystem::path& dir, const std::string& serial, uint32_t entry_pc,
@@ -151,10 +187,6 @@ void seam_mods_on_savestate_loaded()
     mod_runtime_on_vblank();
 }
 
-// ---- Widescreen engine: the game configuration's tables ----
-// Not built yet: the tables are not handed over, so the engine's defaults stay.
-void seam_widescreen_configure(const DUREzavorV4::GameConfig&) {}
-
 // ---- Diagnostics: the audio trace's count of rendered SPU frames ----
 uint64_t seam_audio_trace_rendered_frames()
 {
@@ -164,6 +196,7 @@ uint64_t seam_audio_trace_rendered_frames()
 // ---- The machine's upward hooks that the frontend owns ----
 void frontend_install_hooks()
 {
+    seam_state_install_hooks();
     MachineHooks& h = g_machine_hooks;
     h.psx_netplay_active = psx_netplay_active;
     h.psx_netplay_rb_recover_null_pc = psx_netplay_rb_recover_null_pc;
@@ -183,4 +216,11 @@ void frontend_install_hooks()
     h.host_osd_present_done = host_osd_present_done;
     h.host_osd_image = host_osd_image;
     h.host_osd_volume_image = host_osd_volume_image;
+    // Host input's folder of the executable and the Start-button diagnostics.
+    g_host_input_hooks.exe_dir_from_argv = exe_dir_from_argv;
+    g_host_input_hooks.psx_start_consumer_enabled = psx_start_consumer_enabled;
+    g_host_input_hooks.psx_start_consumer_offline_frame = psx_start_consumer_offline_frame;
+    g_host_input_hooks.psx_start_consumer_note = psx_start_consumer_note;
+    // The configuration's BIOS image search.
+    DUREzavorV4::g_bios_rom_resolver = DUREzavorV4::resolve_bios_rom;
 }

@@ -46,6 +46,9 @@ void seam_savestate_configure(const std::string& dir, uint32_t bios_checksum, ui
 void seam_rewind_configure(bool enabled, int depth, int interval, uint32_t bios_checksum, uint32_t entry_pc);
 void seam_rewind_shutdown();
 void seam_selfcheck_init(CPUState* ctx, uint32_t bios_checksum, uint32_t entry_pc);
+// Machine state's entries of the machine's hooks, and the frontend services it calls back
+// (frontend_install_hooks calls it).
+void seam_state_install_hooks();
 
 // ---- Mods ----
 // False with a reason when the mod store cannot be used.
@@ -59,9 +62,6 @@ void seam_mods_enable_disc_patches();
 const TavrixLauncherCModProvider* seam_mods_launcher_provider();
 // Re-applies the committed plan after a state load.
 void seam_mods_on_savestate_loaded();
-
-// ---- Widescreen engine ----
-void seam_widescreen_configure(const DUREzavorV4::GameConfig& config);
 
 // ---- Diagnostics: the audio trace's count of rendered SPU frames ----
 uint64_t seam_audio_trace_rendered_frames();

@@ -1,8 +1,9 @@
 // What the host frame, the presenters and the modal menus call in subsystems that own
 // machine state and diagnostics: save-state slots, the rewind browser and its overlay,
 // the determinism self-check, the input-to-present latency ring, the audio trace and the
-// freeze watchdog. One declaration each, with the owner's names; until an owner is linked
-// the frontend's stand-ins (stand_ins.cpp) answer as if the feature were idle.
+// freeze watchdog. One declaration each, with the owner's names; the frontend calls them
+// through the machine's hooks (runtime/core/machine_hooks.h), which answer as if the
+// feature were idle until their owner fills them.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,7 @@ void psx_savestate_menu_set_state(int open, int slot);
 void psx_savestate_menu_note_slots_changed();
 
 // ---- Machine state: the rewind browser ----
-void psx_rewind_toggle();
+int psx_rewind_toggle();
 int psx_rewind_is_open();
 // Once per host frame: the ring's capture, then the overlay's timing.
 void psx_rewind_note_frame();

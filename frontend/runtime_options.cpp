@@ -9,6 +9,7 @@
 #include "frontend/disc_choice.h"
 #include "frontend/frontend_seams.h"
 #include "frontend/runtime_paths.h"
+#include "frontend/widescreen_handoff.h"
 #include "runtime/config/text_xlate.h"
 #include "runtime/config/user_settings.h"
 #include "runtime/core/code_pages.h"
@@ -24,6 +25,7 @@
 #include "runtime/sio/pad_sampling.h"
 #include "runtime/sound/psx_sdl_audio.h"
 #include "runtime/sound/spu_shadow.h"
+#include "runtime/core/machine_hooks.h"
 
 namespace fs = std::filesystem;
 using DUREzavorV4::UserSettings;
@@ -171,6 +173,8 @@ void apply_game_config(Startup& s)
 
     // 3. Text translation, languages, disc speed (bring-up applies it).
     text_xlate_init(g.project_root.string().c_str(), rc.language.c_str());
+    // The GPU hands its finished VRAM uploads to the text translation through the machine's hooks.
+    g_machine_hooks.text_xlate_vram_upload = text_xlate_vram_upload;
     s.language = rc.language;
     s.language_codes.clear();
     s.language_labels.clear();
@@ -246,8 +250,7 @@ void apply_game_config(Startup& s)
     g_ws_native_wide = g.native_wide ? 1 : 0;
 
     // 8. The widescreen tables.
-    seam_widescreen_configure(g);
-    gl_renderer_set_wide_fast(g.nw_full_mirror ? 0 : 1);
+    widescreen_hand_off(g);
 
     // 9. Sound and controllers.
     g_audio_spu_hq = rc.spu_hq ? 1 : 0;

@@ -16,6 +16,7 @@
 #include "runtime/diag/crash_trace.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
+#include "runtime/guest_code/dirty_ram_dispatch.h"
 
 namespace fs = std::filesystem;
 
@@ -178,6 +179,10 @@ int run_phases(int argc, char** argv)
 {
     // The records live for the whole run.
     static Startup s;
+    // The machine's hooks the frontend and the guest-code layer own are filled before
+    // anything can call them.
+    frontend_install_hooks();
+    guest_code_install_hooks();
     bool run_launcher = false;
     int rc = startup_before_launcher(argc, argv, s, run_launcher);
     if (rc != kContinue)

@@ -179,9 +179,3 @@ void draw_rom_patch(LauncherModel* m, const LauncherTheme* th)
         text_colored(th->accent, m->rom_patch_result);
     ImGui::EndChild();
 }
-
-void draw_netplay_dialogs(LauncherModel*, const LauncherTheme*, int)
-{
-    // The netplay dialogs open only with a host's netplay service, which this build's
-    // game-information record cannot carry yet.
-}

@@ -138,6 +138,18 @@ void pad_rule(LauncherModel* m, const SDL_Event* e)
     const bool psx = launcher_profile_is_psx(m->profile);
     const int row = m->capture_button;
     const int player = current_player(m) + 1;
+    if (m->wait_release) {
+        SDL_JoystickID which;
+        if (e->type == SDL_CONTROLLERBUTTONDOWN || e->type == SDL_CONTROLLERBUTTONUP)
+            which = e->cbutton.which;
+        else if (e->type == SDL_CONTROLLERAXISMOTION)
+            which = e->caxis.which;
+        else
+            return;
+        if ((!psx || from_players_controller(m, which)) && launcher_input_gamepad_at_rest(which))
+            m->wait_release = false;
+        return;
+    }
     if (e->type == SDL_CONTROLLERBUTTONDOWN) {
         if (psx && !from_players_controller(m, e->cbutton.which))
             return;
@@ -199,11 +211,18 @@ void launcher_capture_dpad_poll(LauncherModel* m, const LauncherPadInfo* pads, i
         return;
     const int row = m->capture_button;
     const char* want = m->settings.player_pad_guid[current_player(m)];
-    if (row < 0 || row > 3 || !want[0])
+    if (!want[0])
         return;
     for (int i = 0; pads && i < count; ++i) {
         if (std::strcmp(pads[i].guid, want) != 0)
             continue;
+        if (m->wait_release) {
+            if (!launcher_input_gamepad_at_rest(pads[i].instance_id))
+                return;
+            m->wait_release = false;
+        }
+        if (row < 0 || row > 3)
+            return;
         if (launcher_input_gamepad_button_mask(pads[i].instance_id) & (1u << kExpect[row])) {
             launcher_binds_set_pad_button(m, current_player(m) + 1, row, 1, kExpect[row], 0);
             stored(m);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "launcher/launcher_files.h"
+#include "launcher/launcher_netplay.h"
 #include "launcher/launcher_screens.h"
 
 namespace {
@@ -84,6 +85,68 @@ void press_play(LauncherModel* m)
     m->launch_result = LAUNCH_PLAY;
 }
 
+constexpr const char* kRefreshTip = "Reload server lobbies and rescan LAN/Direct IP";
+
+// The netplay view's actions in place of PLAY: buttons, or one menu when the strip is
+// too narrow for them.
+void netplay_actions(LauncherModel* m, float x, float y, float w)
+{
+    enum { None, Host, Settings, Refresh, Direct } action = None;
+    if (w < 708) {
+        ImGui::SetCursorScreenPos(ImVec2(x, y));
+        if (ImGui::Button("Actions##np_footer", ImVec2(160, kPlayH)))
+            ImGui::OpenPopup("##netplay_footer_menu");
+        if (ImGui::BeginPopup("##netplay_footer_menu")) {
+            ImGui::BeginChild("##np_footer_scroll", ImVec2(220, 168), false, ImGuiWindowFlags_AlwaysVerticalScrollbar);
+            if (ImGui::Selectable("Host Lobby"))
+                action = Host;
+            if (ImGui::Selectable("Network Settings"))
+                action = Settings;
+            if (ImGui::Selectable("Refresh"))
+                action = Refresh;
+            if (ImGui::IsItemHovered())
+                ImGui::SetTooltip("%s", kRefreshTip);
+            if (ImGui::Selectable("Join Direct"))
+                action = Direct;
+            ImGui::EndChild();
+            if (action != None)
+                ImGui::CloseCurrentPopup();
+            ImGui::EndPopup();
+        }
+    } else {
+        ImGui::SetCursorScreenPos(ImVec2(x, y));
+        if (ImGui::Button("Host Lobby", ImVec2(190, kPlayH)))
+            action = Host;
+        ImGui::SetCursorScreenPos(ImVec2(x + 200, y));
+        if (ImGui::Button("Network Settings", ImVec2(170, kPlayH)))
+            action = Settings;
+        ImGui::SetCursorScreenPos(ImVec2(x + 380, y));
+        if (ImGui::Button("Refresh", ImVec2(120, kPlayH)))
+            action = Refresh;
+        if (ImGui::IsItemHovered())
+            ImGui::SetTooltip("%s", kRefreshTip);
+        ImGui::SetCursorScreenPos(ImVec2(x + w - 190, y));
+        if (ImGui::Button("Join Direct", ImVec2(190, kPlayH)))
+            action = Direct;
+    }
+    switch (action) {
+    case Host:
+        np_host_lobby(m);
+        break;
+    case Settings:
+        np_open_network_settings(m);
+        break;
+    case Refresh:
+        np_refresh(m);
+        break;
+    case Direct:
+        m->np.direct_open = true;
+        break;
+    case None:
+        break;
+    }
+}
+
 } // namespace
 
 void draw_footer(LauncherModel* m, const LauncherTheme* th)
@@ -107,12 +170,22 @@ void draw_footer(LauncherModel* m, const LauncherTheme* th)
             launcher_model_request_restore_defaults(m);
     }
     if (m->view == LAUNCHER_VIEW_NETPLAY) {
+        netplay_actions(m, p.x, y, w);
         ImGui::SetCursorScreenPos(ImVec2(p.x, y + kPlayH));
         return;
     }
-
+    // Backspace moves the focus to the first of NETPLAY and PLAY.
     if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Backspace), false))
         ImGui::SetKeyboardFocusHere();
+    if (np_available(m) && m->view <= LAUNCHER_VIEW_CONTROLLER) {
+        ImGui::SetCursorScreenPos(ImVec2(p.x + w - kPlayW - 170 - 12, y));
+        if (ImGui::Button("NETPLAY", ImVec2(170, kPlayH))) {
+            m->netplay_start = false; // the view connects again on entry
+            lm_copy_text(m->np.status, "Connecting to lobby server\xE2\x80\xA6");
+            launcher_model_set_view(m, LAUNCHER_VIEW_NETPLAY);
+        }
+    }
+
     ImGui::SetCursorScreenPos(ImVec2(p.x + w - kPlayW, y));
     const bool enabled = launcher_model_can_launch(m) || launcher_model_bios_blocks_play(m);
     ImGui::BeginDisabled(!enabled);

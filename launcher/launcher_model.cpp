@@ -320,9 +320,12 @@ void launcher_model_init(LauncherModel* m, const TavrixLauncherCSettings* settin
             s.sharp_fractional = 0;
     }
 
+    lm_netplay_init(m);
     if (g.netplay_enabled && g.netplay) {
-        const char* name = lm_empty(s.netplay_player_name) ? "Player" : s.netplay_player_name;
-        std::snprintf(m->netplay_lobby_name, sizeof m->netplay_lobby_name, "%s's Lobby", name);
+        // Without a player name the lobby name stays empty: hosting fills it from the
+        // name the user gives first.
+        if (!lm_empty(s.netplay_player_name))
+            std::snprintf(m->netplay_lobby_name, sizeof m->netplay_lobby_name, "%s's Lobby", s.netplay_player_name);
         lm_copy_text(m->netplay_port_text, "7777");
         lm_copy_text(m->netplay_address_text, "Detecting...");
         lm_copy_text(m->netplay_peer_text, "127.0.0.1");

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "launcher/launcher_netplay.h"
 #include "launcher/launcher_ng_capi.h"
 
 struct LauncherModel;
@@ -164,6 +165,7 @@ struct LauncherModel {
     char netplay_port_text[16];
     char netplay_address_text[64];
     char netplay_peer_text[64];
+    LauncherNetplayState np;
 
     // BIOS choice and setup wizard.
     bool bios_ok;
@@ -208,6 +210,7 @@ struct LauncherModel {
     bool map_all_pad;
     int32_t map_all_step;
     bool capture_mouse_ok;
+    bool wait_release; // the pad capture waits until the player's controller is at rest
     bool camera_capture;
     int32_t camera_index;
     bool assist_capture;

@@ -618,18 +618,3 @@ void panel_system_draw(LauncherModel* m, const LauncherTheme* th)
         draw_system_controls(m, th);
     end_fit_child("system");
 }
-
-// The settings view lays out its panels with the settings screens; until those are part
-// of the build, the panels that draw today stand one below the other.
-void draw_settings(LauncherModel* m, const LauncherTheme* th)
-{
-    if (!m->profile || !m->profile->settings_panels)
-        return;
-    for (const char* const* name = m->profile->settings_panels; *name; ++name) {
-        const LauncherPanel* row = find_composed(m->profile->settings_panels, *name, m);
-        if (row && row->draw) {
-            launcher_panel_draw(row, m, th);
-            ImGui::Dummy(ImVec2(0, th->space_m));
-        }
-    }
-}

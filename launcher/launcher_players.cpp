@@ -345,6 +345,7 @@ void launcher_model_begin_map_all(LauncherModel* m)
     m->map_all_active = true;
     m->map_all_pad = false;
     m->map_all_step = 0;
+    m->wait_release = false;
     int p = player_index(m->config_player);
     if (player_has_pad(m, p)) {
         pad_capture_or_switch(m, 0);
@@ -362,12 +363,16 @@ void launcher_model_map_all_advance(LauncherModel* m)
         m->map_all_active = m->map_all_pad = false;
         m->capture_active = m->capture_pad = false;
         m->map_all_step = 0;
+        m->wait_release = false;
         return;
     }
     int button = kPsxGamepadBindOrder[m->map_all_step];
     if (player_has_pad(m, player_index(m->config_player))) {
         m->map_all_pad = true;
         pad_capture_or_switch(m, button);
+        // The input just stored is most likely still held: the next step waits until the
+        // controller is at rest, so one press cannot bind two steps.
+        m->wait_release = true;
     } else {
         m->map_all_pad = false;
         key_capture_if_known(m, button);
@@ -422,6 +427,7 @@ void launcher_model_cancel_capture(LauncherModel* m)
     m->capture_active = m->assist_capture = m->capture_pad = false;
     m->map_all_active = m->map_all_pad = false;
     m->map_all_step = 0;
+    m->wait_release = false;
 }
 
 void launcher_model_begin_hk_capture(LauncherModel* m, int index)

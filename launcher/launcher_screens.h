@@ -94,6 +94,11 @@ void request_bios_picker(LauncherModel* model, const char* title, bool in_wizard
 void launcher_note_missing_picker();
 // Whether the built-in picker is open (inside the wizard when `in_wizard`).
 bool builtin_picker_open(bool in_wizard);
+// The built-in picker's contents for one frame (`popup`: they sit in a modal popup, which
+// they close on confirm or cancel); and that popup over the views, while the picker is
+// open outside the wizard.
+void draw_builtin_rom_picker_contents(LauncherModel* model, const LauncherTheme* theme, bool popup);
+void draw_builtin_picker_popup(LauncherModel* model, const LauncherTheme* theme);
 
 // ---- Screens ---------------------------------------------------------------------------
 
@@ -106,6 +111,8 @@ void draw_assist_tools(LauncherModel* model, const LauncherTheme* theme);
 void draw_credits(LauncherModel* model, const LauncherTheme* theme);
 void draw_rom_patch(LauncherModel* model, const LauncherTheme* theme);
 void draw_setup_wizard_modal(LauncherModel* model, const LauncherTheme* theme);
+// The netplay dialogs in their place among the confirmations: which 0 draws Player Name
+// and Network Settings, 1 draws Join Lobby and Join Direct.
 void draw_netplay_dialogs(LauncherModel* model, const LauncherTheme* theme, int which);
 void panel_game_draw(LauncherModel* model, const LauncherTheme* theme);
 void panel_save_draw(LauncherModel* model, const LauncherTheme* theme);
@@ -113,4 +120,20 @@ void panel_identity_draw(LauncherModel* model, const LauncherTheme* theme);
 void panel_system_draw(LauncherModel* model, const LauncherTheme* theme);
 void draw_system_controls(LauncherModel* model, const LauncherTheme* theme);
 void draw_memcard_slot(LauncherModel* model, const LauncherTheme* theme, int slot);
+// The settings view's panels.
+void panel_video_draw(LauncherModel* model, const LauncherTheme* theme);
+void draw_display_controls(LauncherModel* model, const LauncherTheme* theme);
+void panel_audio_draw(LauncherModel* model, const LauncherTheme* theme);
+void draw_audio_controls(LauncherModel* model, const LauncherTheme* theme);
+void panel_hotkeys_draw(LauncherModel* model, const LauncherTheme* theme);
+void panel_input_draw(LauncherModel* model, const LauncherTheme* theme);
+// The controller panel, its player cards and the controller configuration view.
+void panel_controller_draw(LauncherModel* model, const LauncherTheme* theme);
+void draw_player_panel(LauncherModel* model, const LauncherTheme* theme, int player, float width);
+void draw_source_selectables(LauncherModel* model, int player);
+void panel_controller_config_draw(LauncherModel* model, const LauncherTheme* theme);
+void draw_controller_config_view(LauncherModel* model, const LauncherTheme* theme);
+// The text of a pad binding code (48 bytes) and the short name of a controller button.
+void settings_pad_label(int32_t code, char out[48]);
+const char* settings_pad_button_label(int button);
 

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "launcher/launcher_files.h"
+#include "launcher/launcher_mod_provider.h"
+#include "launcher/launcher_netplay.h"
 #include "launcher/launcher_screens.h"
 
 namespace {
@@ -93,6 +95,14 @@ void header(LauncherModel* m, const LauncherTheme* th)
     } else {
         if (nav_button(launcher_i18n_text("< Back"), right - kNavW, ny))
             launcher_model_set_view(m, LAUNCHER_VIEW_DASHBOARD);
+        if (m->view == LAUNCHER_VIEW_NETPLAY && np_available(m)) {
+            const char* name = m->settings.netplay_player_name;
+            ImGui::SetCursorScreenPos(ImVec2(right - kNavW - kNavGap - 170, ny));
+            if (ImGui::Button(name[0] ? name : launcher_i18n_text("Set player name"), ImVec2(170, kNavH))) {
+                lm_copy_text(m->np.name_edit, name);
+                m->np.name_open = true;
+            }
+        }
     }
     ImGui::SetCursorScreenPos(after);
     ImGui::Dummy(ImVec2(0, 8));
@@ -106,6 +116,38 @@ void header(LauncherModel* m, const LauncherTheme* th)
                                 col32(th->highlight, 0.15f), col32(th->highlight, 0.9f));
     ImGui::Dummy(ImVec2(w, 2));
     ImGui::Dummy(ImVec2(0, 12));
+}
+
+// Packages the store found but could not load, so the user knows why they are missing.
+void failed_packages(const LauncherModel* m, const LauncherTheme* th)
+{
+    const TavrixLauncherCModProvider* p = m->info.mod_provider;
+    if (!p || !p->failed_package_count || !p->failed_package_get)
+        return;
+    const int n = p->failed_package_count(p->user);
+    if (n <= 0)
+        return;
+    char head[128];
+    std::snprintf(head, sizeof head, n == 1 ? "%d mod package could not be loaded" : "%d mod packages could not be loaded",
+                  n);
+    if (ImGui::CollapsingHeader(head, ImGuiTreeNodeFlags_DefaultOpen)) {
+        text_colored(th->text_dim, "These are not installed. Fix the manifest and restart, or run: psxmod validate <path>");
+        for (int i = 0; i < n; ++i) {
+            TavrixLauncherCModDiagnostic d{};
+            if (!p->failed_package_get(p->user, i, &d))
+                continue;
+            d.message[sizeof d.message - 1] = '\0';
+            d.resource[sizeof d.resource - 1] = '\0';
+            ImGui::PushID(i);
+            text_colored(th->warn, d.message);
+            if (d.resource[0])
+                text_wrapped_colored(th->text, d.resource);
+            ImGui::PopID();
+        }
+        ImGui::Spacing();
+    }
+    ImGui::Separator();
+    ImGui::Spacing();
 }
 
 void body(LauncherModel* m, const LauncherTheme* th, float window_width)
@@ -130,6 +172,7 @@ void body(LauncherModel* m, const LauncherTheme* th, float window_width)
             if (m->info.mod_provider)
                 ImGui::Dummy(ImVec2(0, 8));
         }
+        failed_packages(m, th);
         break;
     case LAUNCHER_VIEW_ASSIST:
         draw_assist_tools(m, th);
@@ -283,7 +326,7 @@ void dialogs(LauncherModel* m, const LauncherTheme* th)
             ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
     }
-    // The built-in picker's dialog opens here once the in-window browser exists.
+    draw_builtin_picker_popup(m, th);
     if (modal("Skip the launcher on boot?", m->skip_confirm_open)) {
         ImGui::PushTextWrapPos(ImGui::GetFontSize() * 28);
         ImGui::TextUnformatted("The launcher will no longer appear - the game boots straight in. Run with "
@@ -303,6 +346,9 @@ void dialogs(LauncherModel* m, const LauncherTheme* th)
         ImGui::EndPopup();
     }
     draw_netplay_dialogs(m, th, 0);
+    // (The host lobby dialog comes here once the netplay lobby screens exist.)
+    draw_netplay_dialogs(m, th, 1);
+    // (And the lobby room dialog here.)
     if (modal("Restore default settings?", m->restore_confirm_open)) {
         ImGui::PushTextWrapPos(ImGui::GetFontSize() * 28);
         ImGui::TextUnformatted("This resets display, audio, controller, and launcher choices. Your selected ROM, "

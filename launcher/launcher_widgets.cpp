@@ -13,27 +13,23 @@ const LauncherTheme* g_th = nullptr;
 bool g_game_fill_h = false;
 bool g_save_fill_h = false;
 char g_picker_notice[160];
-int g_disc_slot_target = 0;
-char g_pick_buf[512];
 
 namespace {
 
-// The settings and controller-configuration panels other than "system" and the
-// dashboard's controller panel draw with the settings screens; their rows are here so a
-// profile's lists resolve, with no draw function until those screens register one.
+// Rows without a draw function are panels of other consoles that this build does not draw.
 const LauncherPanel kPanelRegistry[] = {
     {"game", 0, 0, nullptr, panel_game_draw},
-    {"controller", 0, 1, nullptr, nullptr},
+    {"controller", 0, 1, nullptr, panel_controller_draw},
     {"identity", 0, 1, avail_identity, panel_identity_draw},
     {"save", 0, 2, avail_save, panel_save_draw},
     {"tpak", 0, 2, avail_tpak, nullptr},
-    {"video", 1, 0, nullptr, nullptr},
-    {"audio", 1, 1, nullptr, nullptr},
-    {"input", 1, 1, avail_input, nullptr},
+    {"video", 1, 0, nullptr, panel_video_draw},
+    {"audio", 1, 1, nullptr, panel_audio_draw},
+    {"input", 1, 1, avail_input, panel_input_draw},
     {"system", 1, 1, avail_system, panel_system_draw},
     {"solar", 1, 1, avail_solar, nullptr},
-    {"hotkeys", 1, 2, nullptr, nullptr},
-    {"controller_config", 2, 2, nullptr, nullptr},
+    {"hotkeys", 1, 2, nullptr, panel_hotkeys_draw},
+    {"controller_config", 2, 2, nullptr, panel_controller_config_draw},
     {nullptr, 0, 0, nullptr, nullptr},
 };
 
@@ -263,49 +259,6 @@ void launcher_note_missing_picker()
 {
     std::snprintf(g_picker_notice, sizeof g_picker_notice, "%s",
                   "No file picker is available: install zenity or kdialog to choose files.");
-}
-
-bool builtin_picker_open(bool)
-{
-    // The in-window browser is not part of this build yet: no file choice falls back to it.
-    return false;
-}
-
-void request_file_picker(LauncherModel* m, BuiltinPickerKind kind, const char* title, const char* const* patterns,
-                         int count, const char* label, bool /*in_wizard*/)
-{
-    if (!m)
-        return;
-    char path[512];
-    const int r = launcher_try_pick_file(title, patterns, count, label, path, sizeof path);
-    if (r < 0) {
-        launcher_note_missing_picker();
-        return;
-    }
-    g_picker_notice[0] = '\0';
-    if (r == 0)
-        return;
-    switch (kind) {
-    case BuiltinPickerKind::Game:
-        launcher_model_set_rom(m, path);
-        break;
-    case BuiltinPickerKind::Bios:
-        launcher_model_request_bios_path(m, path);
-        break;
-    case BuiltinPickerKind::ToolchainZip:
-        lm_copy_text(m->toolchain_zip_path, path);
-        m->job_error[0] = '\0';
-        break;
-    case BuiltinPickerKind::DiscSlot:
-        launcher_model_set_disc_path(m, g_disc_slot_target, path);
-        break;
-    }
-}
-
-void request_bios_picker(LauncherModel* m, const char* title, bool in_wizard)
-{
-    static const char* const kBiosPatterns[] = {"*.bin", "*.rom"};
-    request_file_picker(m, BuiltinPickerKind::Bios, title, kBiosPatterns, 2, "BIOS image (.bin .rom)", in_wizard);
 }
 
 // ---- Compatibility -----------------------------------------------------------------------

@@ -9,6 +9,10 @@
 namespace fs = std::filesystem;
 
 namespace DUREzavorV4 {
+BiosRomResolver g_bios_rom_resolver = nullptr;
+}
+
+namespace DUREzavorV4 {
 
 using namespace config_detail;
 
@@ -135,7 +139,8 @@ BiosProfile load_bios_config(const fs::path& path)
         rom_text = toml::find<std::string>(*program, "exe");
     else
         throw std::runtime_error(fmt::format("{}: [program] missing 'rom' or 'exe' field", path_text));
-    profile.rom_path = resolve_bios_rom(resolve_path(profile.project_root, rom_text));
+    const fs::path rom = resolve_path(profile.project_root, rom_text);
+    profile.rom_path = g_bios_rom_resolver ? g_bios_rom_resolver(rom) : rom;
 
     profile.load_address = read_hex(*program, "load_address", "program.load_address");
     profile.entry_pc = program->contains("entry_pc") ? read_hex(*program, "entry_pc", "program.entry_pc")

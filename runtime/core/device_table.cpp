@@ -309,7 +309,9 @@ constexpr PsxDeviceService build_service()
 
 } // namespace
 
-constexpr PsxDeviceService g_psx_device_service = build_service();
+// Constant-initialised in the normal build; the sanitizers make a function's address a
+// run-time value, so there it is filled before main.
+const PsxDeviceService g_psx_device_service = build_service();
 
 PsxDeviceTable psx_device_entries()
 {

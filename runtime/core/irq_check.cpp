@@ -20,6 +20,7 @@ u32 g_pending_exception_longjmp = 0;
 u32 g_rfe_escape_pending = 0;
 u32 g_exc_escape_reason = kEscReasonNone;
 u32 g_exception_real_epc = 0;
+void (*g_irq_issue_gte)(CPUState* ctx, u32 command) = nullptr;
 u64 g_irq_deliver_count = 0;
 u64 g_vblank_deliver_count = 0;
 
@@ -67,7 +68,6 @@ struct DeliveryState {
 DeliveryState s_exc = {};
 
 struct CheckState {
-    u32 s_compiled_interrupt_resume_pc;
     u64 total_checks;
     u32 s_defer_switch_from;
     u32 s_defer_switch_target;
@@ -77,7 +77,7 @@ struct CheckState {
     u64 full_fast_exits;  // fast exits taken inside it (the rest were inline)
     u64 call_bail_anomalies;
 };
-CheckState s_chk = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+CheckState s_chk = {0, 0, 0, 0, 0, 0, 0, 0};
 
 struct PathCounters {
     u64 eval;
@@ -120,7 +120,7 @@ bool defer_switch_on()
 
 inline u32 hint_pc()
 {
-    return g_dirty_safe_resume_pc != 0 ? g_dirty_safe_resume_pc : s_chk.s_compiled_interrupt_resume_pc;
+    return g_dirty_safe_resume_pc != 0 ? g_dirty_safe_resume_pc : g_irq_compiled_resume_pc;
 }
 
 inline bool word_aligned(u32 pc)
@@ -168,7 +168,7 @@ void fast_exit(CPUState* ctx, bool sr_exit)
     u64 exits = sr_exit ? ++g_irq_check.fast_sr_exits + g_irq_check.fast_none_exits
                         : ++g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
     if ((exits & (kIrqPollInterval - 1)) == 0) {
-        run_polls(ctx, s_chk.s_compiled_interrupt_resume_pc);
+        run_polls(ctx, g_irq_compiled_resume_pc);
         g_machine_hooks.debug_server_poll();
     }
 }
@@ -180,7 +180,7 @@ u32 current_tcb(CPUState* ctx)
 
 [[noreturn]] void switch_thread_now(u32 target)
 {
-    s_chk.s_compiled_interrupt_resume_pc = 0;
+    g_irq_compiled_resume_pc = 0;
     g_dirty_interp_active = 0;
     ls_suppress_end();
     psx_scheduler_switch_to(target);
@@ -203,7 +203,7 @@ bool perform_deferred_switch(CPUState* ctx)
     u32 pc = g_irq_check.last_check_pc;
     if (pc == 0 || !word_aligned(pc) || !psx_is_dispatchable(pc) || g_cosim_dirty_pump_site != 0)
         return true;  // stays pending for a check at a better place
-    if (overlay_loader_shadow_native_thread_switch_bail())
+    if (g_machine_hooks.overlay_loader_shadow_native_thread_switch_bail())
         return false;
     g_irq_check.defer_switch_pending = 0;
     s_chk.s_defer_switch_from = s_chk.s_defer_switch_target = 0;
@@ -319,8 +319,8 @@ void reconcile(CPUState* ctx, const SavedRegisters& saved, u32 epc, u32 entry_tc
     rec.v1_exit = ctx->gpr[kRegV0 + 1];
     if (outcome == Outcome::TopLevelFix) {
         if (psx_scheduler_top_level_resume_active()) {
-            if (s_chk.s_compiled_interrupt_resume_pc != 0)
-                ctx->pc = s_chk.s_compiled_interrupt_resume_pc;
+            if (g_irq_compiled_resume_pc != 0)
+                ctx->pc = g_irq_compiled_resume_pc;
             else if (g_irq_check.last_check_pc != 0)
                 ctx->pc = g_irq_check.last_check_pc;
         } else {
@@ -348,7 +348,7 @@ void thread_switch_after_handler(CPUState* ctx, u32 epc, u32 entry_tcb, u32 sr_b
         return;
     if (ctx->read_word(now_tcb) != kTcbStatusInUse)
         return;
-    if (overlay_loader_shadow_native_thread_switch_bail())
+    if (g_machine_hooks.overlay_loader_shadow_native_thread_switch_bail())
         return;
     bool nested_in_host = g_psx_dispatch_depth != 0 || g_call_unit_depth != 0;
     if (defer_switch_on() && (epc & kFirst64KiB) != 0 && nested_in_host && epc != 0 && word_aligned(epc) &&
@@ -360,7 +360,7 @@ void thread_switch_after_handler(CPUState* ctx, u32 epc, u32 entry_tcb, u32 sr_b
         g_irq_check.defer_switch_pending = 1;
         s_chk.s_defer_switch_from = entry_tcb;
         s_chk.s_defer_switch_target = now_tcb;
-        s_chk.s_compiled_interrupt_resume_pc = 0;
+        g_irq_compiled_resume_pc = 0;
         g_machine_hooks.debug_server_log_thread_event(kThreadSwitchDeferred, ctx, entry_tcb, now_tcb);
         return;
     }
@@ -397,7 +397,7 @@ void deliver(CPUState* ctx)
     // The resume address.
     u32 candidate = g_dirty_safe_resume_pc;
     if (candidate == 0)
-        candidate = s_chk.s_compiled_interrupt_resume_pc;
+        candidate = g_irq_compiled_resume_pc;
     if (candidate == 0 && psx_scheduler_top_level_resume_active())
         candidate = ctx->pc;
     u32 epc;
@@ -413,6 +413,15 @@ void deliver(CPUState* ctx)
     }
     ctx->cop0[kCop0Epc] = epc;
     g_exception_real_epc = epc;
+    // The CPU takes an interrupt on a GTE command after it has issued the command, and the
+    // kernel's exception entry saves the pc past it. Code the interpreter stopped at such a
+    // command has not run it yet: it runs here, so that it runs once. (Translated code runs
+    // its block on from the check itself, so its command is not run here.)
+    if (epc == g_dirty_safe_resume_pc && word_aligned(epc)) {
+        const u32 word = ctx->read_word(epc);
+        if ((word >> 25) == 0x25 && g_irq_issue_gte != nullptr)
+            g_irq_issue_gte(ctx, word & 0x01FFFFFF);
+    }
     rec.resume_candidate = candidate;
     rec.epc = epc;
 
@@ -614,19 +623,19 @@ void psx_check_interrupts(CPUState* ctx)
 
 void psx_check_interrupts_at_slow(CPUState* ctx, u32 pc)
 {
-    u32 saved = s_chk.s_compiled_interrupt_resume_pc;
-    s_chk.s_compiled_interrupt_resume_pc = pc;
+    u32 saved = g_irq_compiled_resume_pc;
+    g_irq_compiled_resume_pc = pc;
     psx_check_interrupts(ctx);
-    s_chk.s_compiled_interrupt_resume_pc = saved;
+    g_irq_compiled_resume_pc = saved;
 }
 
 void psx_irq_fast_exit_upkeep(CPUState* ctx, u32 pc)
 {
-    u32 saved = s_chk.s_compiled_interrupt_resume_pc;
-    s_chk.s_compiled_interrupt_resume_pc = pc;
+    u32 saved = g_irq_compiled_resume_pc;
+    g_irq_compiled_resume_pc = pc;
     run_polls(ctx, pc);
     g_machine_hooks.debug_server_poll();
-    s_chk.s_compiled_interrupt_resume_pc = saved;
+    g_irq_compiled_resume_pc = saved;
 }
 
 int psx_interrupt_delivery_needed(CPUState* ctx)
@@ -676,7 +685,7 @@ void psx_rfe_escape_check(CPUState* ctx)
     g_rfe_escape_pending = 0;
     if (g_exc_escape_reason == kEscReasonSentinel)
         g_exc_escape_reason = kEscReasonRfe;
-    overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch, ctx->pc);
+    g_machine_hooks.overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch, ctx->pc);
     std::longjmp(s_exc.exception_jmpbuf, kEscapeRfe);
 }
 
@@ -700,7 +709,7 @@ void deferred_exception_longjmp(int status, u32 pc)
 {
     if (s_exc.exception_nest_depth <= 0)
         trap_crashf("exception escape (status %d, pc 0x%08X) with no exception handler running", status, pc);
-    overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch, pc);
+    g_machine_hooks.overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch, pc);
     void* owner = g_exception_owner_fiber;
     if (owner != nullptr && owner != psx_fiber_current()) {
         // The frame lives on the owner fiber's stack: the owner takes the jump itself
@@ -718,21 +727,17 @@ void psx_irq_arm_compiled_resume_pc(u32 pc)
 {
     if (pc == 0 || !word_aligned(pc))
         return;
-    s_chk.s_compiled_interrupt_resume_pc = pc;
+    g_irq_compiled_resume_pc = pc;
     g_irq_check.last_check_pc = pc;
 }
 
 void psx_irq_clear_resume_latches()
 {
-    s_chk.s_compiled_interrupt_resume_pc = 0;
+    g_irq_compiled_resume_pc = 0;
     g_irq_check.last_check_pc = 0;
     g_irq_check.last_check_cycle = ~0ull;
 }
 
-u32 psx_compiled_irq_resume_pc()
-{
-    return s_chk.s_compiled_interrupt_resume_pc;
-}
 
 u64 psx_last_irq_check_cycle()
 {

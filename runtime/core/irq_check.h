@@ -68,6 +68,9 @@ struct alignas(64) PsxIrqCheckHot {
 static_assert(offsetof(PsxIrqCheckHot, defer_switch_pending) == 4);
 static_assert(sizeof(PsxIrqCheckHot) == 64);
 extern PsxIrqCheckHot g_irq_check;
+// Where translated code resumes after the check it armed (0: none armed); the GPU's
+// vertical blank reads it through psx_compiled_irq_resume_pc.
+extern u32 g_irq_compiled_resume_pc;
 
 // Nonzero while a handler runs or a deferred switch waits: one load for both words.
 static inline u64 psx_irq_check_busy()
@@ -84,6 +87,9 @@ extern u32 g_pending_exception_longjmp;
 extern u32 g_rfe_escape_pending;
 extern u32 g_exc_escape_reason;
 extern u32 g_exception_real_epc;
+// Runs a GTE command the interpreter stopped at when an interrupt is delivered there (the
+// interpreter sets it; the CPU has issued such a command before it takes the interrupt).
+extern void (*g_irq_issue_gte)(CPUState* ctx, u32 command);
 extern u64 g_irq_deliver_count;
 extern u64 g_vblank_deliver_count;
 extern u64 g_cdrom_deliver_count;

@@ -4,6 +4,12 @@
 #include "runtime/core/irq_check.h"
 
 PsxIrqCheckHot g_irq_check = {0, 0, 0, 0, 0, ~0ull};
+u32 g_irq_compiled_resume_pc = 0;
+
+u32 psx_compiled_irq_resume_pc()
+{
+    return g_irq_compiled_resume_pc;
+}
 
 u32 psx_get_in_exception()
 {

@@ -103,7 +103,7 @@ struct MachineHooks {
     int (*savestate_slot_exists)(int slot);
     void (*psx_savestate_menu_set_state)(int open, int slot);
     void (*psx_savestate_menu_note_slots_changed)();
-    void (*psx_rewind_toggle)();
+    int (*psx_rewind_toggle)();
     int (*psx_rewind_is_open)();
     void (*psx_rewind_note_frame)();
     void (*psx_rewind_present_tick)(u32 now_ms);
@@ -134,9 +134,22 @@ struct MachineHooks {
     void (*overlay_loader_active_write_check)(u32 address, u32 size);
     void (*overlay_loader_resync_validation_after_restore)();
 
+    // ---- The overlay loader around long jumps and guest-thread switches ----
+    void (*overlay_loader_shadow_escape_fixup)(u64 epoch, u32 pc);
+    int (*overlay_loader_shadow_native_thread_switch_bail)();
+    void (*overlay_loader_shadow_scheduler_escape_fixup)();
+    // ---- The precise slicer, at a block start of translated game code while slicing is
+    // on: 1 when the block was run elsewhere (the pc slot holds where to go on) ----
+    int (*psx_slice_block_impl)(CPUState* ctx, u32 block_pc, u32 block_instructions, int force);
+    // ---- The RAM-code dispatcher: runs what lives at pc (0: ran nothing) ----
+    int (*dirty_ram_dispatch)(CPUState* ctx, u32 pc, u32 return_pc);
+
     // ---- Overlay capture: CD-ROM DMA blocks written into RAM ----
     void (*overlay_capture_before_dma)(u32 address, u32 length);
     void (*overlay_capture_on_dma)(u32 address, u32 length, const u8* bytes);
+
+    // ---- Text translation: a VRAM upload the GPU finished (its patches may apply) ----
+    void (*text_xlate_vram_upload)(int x, int y, int w, int h);
 
     // ---- On-screen display (host input), for the presenters ----
     int (*host_osd_needs_present)();

@@ -1,11 +1,10 @@
-// What the machine core calls in the other subsystems: the serial port, CD-ROM, SPU, GPU
-// and MDEC, the widescreen engine, diagnostics, the frontend, machine state, and the
+// The names the machine core uses of the other subsystems: the serial port, CD-ROM, SPU,
+// GPU and MDEC, the widescreen engine, diagnostics, the frontend, machine state, and the
 // guest-RAM-code layer (lockstep, precise slicing, overlay loader, interpreter). Each
-// owner defines these names in its own module. The serial port, the CD-ROM controller, the
-// SPU and the GPU are linked with the core (their own headers are included here, or their
-// names declared below and defined in their modules), and so are the diagnostics
-// declarations (runtime/diag/diag_services.h, one header for every caller); for every
-// owner that is not linked in yet, runtime/core/stand_ins.cpp supplies an inert stand-in
+// owner defines these names in its own module. The lower machine layer reaches the devices
+// through their ports (device_ports.h) and everything above it through the machine's hooks
+// (machine_hooks.h); the run layer calls the devices directly and guest code, diagnostics,
+// the frontend and machine state through the hooks, which answer inertly while unfilled
 // (reads 0, no events, nothing armed).
 #pragma once
 
@@ -81,12 +80,7 @@ int psx_slice_block_impl(CPUState* ctx, u32 block_pc, u32 block_instructions, in
 // The cycle flush of the native library whose code is running, or null.
 extern void (*g_overlay_flush_pending_cycles)();
 extern i32 g_call_unit_depth;  // nesting of native call units
-// Before every long jump back into an exception delivery frame.
-void overlay_loader_shadow_escape_fixup(u64 epoch, u32 pc);
-// 1 when a native comparison forbids a guest-thread switch now.
-int overlay_loader_shadow_native_thread_switch_bail();
-// Before the scheduler's recovery point takes over after a long jump.
-void overlay_loader_shadow_scheduler_escape_fixup();
+// (The loader's escape fix-ups around long jumps and thread switches are machine hooks.)
 // CD-ROM DMA blocks written into RAM below 0x1C0000 (overlay capture).
 void overlay_capture_before_dma(u32 address, u32 length);
 void overlay_capture_on_dma(u32 address, u32 length, const u8* bytes);

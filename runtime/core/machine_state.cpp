@@ -20,3 +20,14 @@ i32 g_psx_call_bail = 0;
 i32 g_psx_precise_slice = 0;
 void (*g_overlay_flush_pending_cycles)() = nullptr;
 i32 g_call_unit_depth = 0;
+// The RAM-code dispatcher's state the interrupt check reads: where interpreted execution
+// resumes after the check it is about to make and the kind of that call site, whether a
+// RAM-code dispatch or precise slice is in progress, translated calls nested inside the
+// interpreter.
+u32 g_dirty_safe_resume_pc = 0;
+i32 g_cosim_dirty_pump_site = 0;
+i32 g_dirty_interp_active = 0;
+i32 g_mixed_depth = 0;
+// The phase profiler's word (1 interpreting, 2 native, 3 translated): the guest-code layer
+// sets it, the GPU and the interrupt check read it.
+i32 g_exec_phase = 0;

@@ -79,20 +79,21 @@ inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
             // The table has nothing here, so the RAM-code dispatcher decides: a dirty page
             // asks it twice (before and after the table), a clean one once (after it). Its
             // answer comes first; a dispatcher that ran nothing left the page as it was.
-            if (dirty_ram_dispatch(ctx, pc, return_pc))
+            if (g_machine_hooks.dirty_ram_dispatch(ctx, pc, return_pc))
                 return;
-            if (!dirty_ram_is_dirty(pc & kRamMask) || !dirty_ram_dispatch(ctx, pc, return_pc))
+            if (!dirty_ram_is_dirty(pc & kRamMask) || !g_machine_hooks.dirty_ram_dispatch(ctx, pc, return_pc))
                 psx_unknown_dispatch(ctx, pc, pc & kRamMask);
             return;
         }
-        if (dirty_ram_is_dirty(pc & kRamMask) && dirty_ram_dispatch(ctx, pc, return_pc))
+        if (dirty_ram_is_dirty(pc & kRamMask) && g_machine_hooks.dirty_ram_dispatch(ctx, pc, return_pc))
             return;
     }
     u32 key = bios_table::key_of(pc);
     const PsxBiosDispatchEntry* row = bios_table::find(key);
     if (row != nullptr &&
         (!bios_table::kernel_key(key) ||
-         psx_kernel_bless_dispatchable_known(key, bios_table::g_table.body_of_row[row - bios_table::g_table.rows.data()]))) {
+         psx_kernel_bless_dispatchable_known(key, bios_table::g_table.body_of_row[row - bios_table::g_table.rows.data()])) &&
+        bios_table::shell_copy_intact(static_cast<u32>(row - bios_table::g_table.rows.data()))) {
         g_debug_current_func_addr = key;
         g_machine_hooks.debug_server_trace_dispatch(key);
         ctx->pc = row->resume_pc;
@@ -100,7 +101,7 @@ inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
         ++g_dispatch_static_hits;
         return;
     }
-    if (!dirty_ram_dispatch(ctx, pc, return_pc))
+    if (!g_machine_hooks.dirty_ram_dispatch(ctx, pc, return_pc))
         psx_unknown_dispatch(ctx, pc, key);
 }
 

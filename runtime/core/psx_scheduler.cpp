@@ -143,7 +143,7 @@ void take_pending_escape()
 // would have put back.
 void regain_control()
 {
-    overlay_loader_shadow_scheduler_escape_fixup();
+    g_machine_hooks.overlay_loader_shadow_scheduler_escape_fixup();
     g_psx_call_bail = 0;
     g_psx_dispatch_depth = 0;
     psx_in_device_service = 0;
@@ -215,7 +215,7 @@ i32 change_thread_deterministic(CPUState* ctx, u32 current, u32 target)
         log_event(kEvTargetNotInUse, ctx, current, target);
         return change_thread_fallback(ctx, false);
     }
-    if (overlay_loader_shadow_native_thread_switch_bail())
+    if (g_machine_hooks.overlay_loader_shadow_native_thread_switch_bail())
         return 1;
     if (ctx->read_word(current + kTcbStatus) == kTcbInUse)
         psx_save_context_to_tcb(ctx, current, ctx->gpr[kRegRa]);
@@ -243,7 +243,7 @@ i32 change_thread_fibers(CPUState* ctx, u32 current, u32 target)
         g_psx_pc0_reason = 1;
         return 0;
     }
-    if (overlay_loader_shadow_native_thread_switch_bail())
+    if (g_machine_hooks.overlay_loader_shadow_native_thread_switch_bail())
         return 1;
     if (s_main_fiber == nullptr) {
         s_main_fiber = psx_fiber_convert_thread();

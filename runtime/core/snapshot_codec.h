@@ -35,6 +35,8 @@ public:
     static SnapshotCodec loading(const void* in, size_t size);
 
     bool is_loading() const { return mode_ == Mode::load; }
+    // A dry run that only counts: a section whose body is costly to gather may skip it.
+    bool is_measuring() const { return mode_ == Mode::measure; }
     bool ok() const { return ok_; }
     // Bytes visited so far.
     size_t offset() const { return pos_; }

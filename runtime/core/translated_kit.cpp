@@ -14,6 +14,7 @@
 #include "runtime/core/psx_icache.h"
 #include "runtime/core/psx_timing.h"
 #include "runtime/core/traps.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/diag/fatal.h"
 
 // ---- Entry, blocks and leaving ----
@@ -21,7 +22,7 @@
 // Precise slicing is on: the slicer may run the block elsewhere, and the routine leaves.
 bool psx_kit_slice_block(CPUState* ctx, u32 pc, u32 block_instructions)
 {
-    if (psx_slice_block_impl(ctx, pc, block_instructions, 0)) {
+    if (g_machine_hooks.psx_slice_block_impl(ctx, pc, block_instructions, 0)) {
         psx_cyc_bb_defer_end();
         return true;
     }

@@ -1,10 +1,11 @@
 #include "runtime/disc/cd_ecc.h"
 
 #include <cstring>
+#include "runtime/core/psx_types.h"
 
 namespace PS1 {
 
-const uint8_t kCdSyncPattern[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+const u8 kCdSyncPattern[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
 
 namespace {
@@ -12,14 +13,14 @@ namespace {
 // forward[i] = i * x in GF(2^8) with x^8 + x^4 + x^3 + x^2 + 1; backward undoes
 // "multiply by (x + 1)" so the two parity bytes of each codeword come out directly.
 struct EccTables {
-    uint8_t forward[256];
-    uint8_t backward[256];
+    u8 forward[256];
+    u8 backward[256];
     constexpr EccTables() : forward(), backward()
     {
         for (int i = 0; i < 256; ++i) {
             int j = (i << 1) ^ ((i & 0x80) ? 0x11D : 0);
-            forward[i] = uint8_t(j);
-            backward[i ^ j] = uint8_t(i);
+            forward[i] = u8(j);
+            backward[i ^ j] = u8(i);
         }
     }
 };
@@ -30,16 +31,16 @@ constexpr EccTables kTables;
 // read as 16-bit words in a grid; each of major_count codewords walks minor_count bytes
 // with a fixed stride, wrapping over the area, and yields two parity bytes that land at
 // parity[major] and parity[major + major_count].
-void compute_parity(const uint8_t* area, int major_count, int minor_count, int major_mult,
-                    int minor_inc, uint8_t* parity)
+void compute_parity(const u8* area, int major_count, int minor_count, int major_mult,
+                    int minor_inc, u8* parity)
 {
     int size = major_count * minor_count;
     for (int major = 0; major < major_count; ++major) {
         int index = (major >> 1) * major_mult + (major & 1);
-        uint8_t a = 0;
-        uint8_t b = 0;
+        u8 a = 0;
+        u8 b = 0;
         for (int minor = 0; minor < minor_count; ++minor) {
-            uint8_t value = area[index];
+            u8 value = area[index];
             index += minor_inc;
             if (index >= size)
                 index -= size;
@@ -49,12 +50,12 @@ void compute_parity(const uint8_t* area, int major_count, int minor_count, int m
         }
         a = kTables.backward[kTables.forward[a] ^ b];
         parity[major] = a;
-        parity[major + major_count] = uint8_t(a ^ b);
+        parity[major + major_count] = u8(a ^ b);
     }
 }
 
-void p_parity(const uint8_t* sector, uint8_t* out) { compute_parity(sector + 12, 86, 24, 2, 86, out); }
-void q_parity(const uint8_t* sector, uint8_t* out) { compute_parity(sector + 12, 52, 43, 86, 88, out); }
+void p_parity(const u8* sector, u8* out) { compute_parity(sector + 12, 86, 24, 2, 86, out); }
+void q_parity(const u8* sector, u8* out) { compute_parity(sector + 12, 52, 43, 86, 88, out); }
 
 } // namespace
 
@@ -62,9 +63,9 @@ void q_parity(const uint8_t* sector, uint8_t* out) { compute_parity(sector + 12,
 // were zero), so that a sector keeps its parity wherever it is placed on the disc.
 constexpr int kModeByte = 15;
 
-void cd_ecc_generate(uint8_t* sector)
+void cd_ecc_generate(u8* sector)
 {
-    uint8_t header[4] = {};
+    u8 header[4] = {};
     const bool mode2 = sector[kModeByte] == 2;
     if (mode2) {
         std::memcpy(header, sector + 12, 4);
@@ -76,9 +77,9 @@ void cd_ecc_generate(uint8_t* sector)
         std::memcpy(sector + 12, header, 4);
 }
 
-bool cd_ecc_verify(const uint8_t* sector)
+bool cd_ecc_verify(const u8* sector)
 {
-    uint8_t copy[kCdSectorBytes];
+    u8 copy[kCdSectorBytes];
     std::memcpy(copy, sector, kCdSectorBytes);
     cd_ecc_generate(copy);
     return std::memcmp(copy + kCdEccPOffset, sector + kCdEccPOffset, kCdSectorBytes - kCdEccPOffset) == 0;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "runtime/core/psx_types.h"
+
 namespace PS1 {
 
 inline constexpr int kCdSectorBytes = 2352;
@@ -12,13 +14,13 @@ inline constexpr int kCdEccPOffset = 2076; // 172 bytes of P parity
 inline constexpr int kCdEccQOffset = 2248; // 104 bytes of Q parity
 
 // The 12-byte sync pattern that opens every data sector.
-extern const uint8_t kCdSyncPattern[12];
+extern const u8 kCdSyncPattern[12];
 
 // Writes the P and Q parity from bytes 12..2075, in place: for Mode 1 the header, user
 // data, EDC and zero area; for Mode 2 (mode byte 2) the same with the header taken as zero.
-void cd_ecc_generate(uint8_t* sector);
+void cd_ecc_generate(u8* sector);
 
 // True when the stored P and Q parity equal what the sector's bytes give.
-bool cd_ecc_verify(const uint8_t* sector);
+bool cd_ecc_verify(const u8* sector);
 
 } // namespace PS1

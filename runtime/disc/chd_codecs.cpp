@@ -10,6 +10,7 @@
 
 #include "runtime/disc/cd_ecc.h"
 #include "runtime/disc/chd_huffman.h"
+#include "runtime/core/psx_types.h"
 
 namespace PS1 {
 
@@ -34,7 +35,7 @@ public:
     Inflater(const Inflater&) = delete;
     Inflater& operator=(const Inflater&) = delete;
 
-    bool decompress(const uint8_t* src, size_t src_size, uint8_t* dst, size_t dst_size)
+    bool decompress(const u8* src, size_t src_size, u8* dst, size_t dst_size)
     {
         if (!ready_ || inflateReset(&stream_) != Z_OK)
             return false;
@@ -62,7 +63,7 @@ class LzmaDecoder {
 public:
     explicit LzmaDecoder(size_t hunk_bytes)
     {
-        uint32_t dict = 4096;
+        u32 dict = 4096;
         while (dict < hunk_bytes && dict < (1u << 30))
             dict <<= 1;
         lzma_lzma_preset(&options_, 0);
@@ -79,7 +80,7 @@ public:
     LzmaDecoder(const LzmaDecoder&) = delete;
     LzmaDecoder& operator=(const LzmaDecoder&) = delete;
 
-    bool decompress(const uint8_t* src, size_t src_size, uint8_t* dst, size_t dst_size)
+    bool decompress(const u8* src, size_t src_size, u8* dst, size_t dst_size)
     {
         if (lzma_raw_decoder(&stream_, filters_) != LZMA_OK)
             return false;
@@ -106,7 +107,7 @@ public:
     ZstdDecoder(const ZstdDecoder&) = delete;
     ZstdDecoder& operator=(const ZstdDecoder&) = delete;
 
-    bool decompress(const uint8_t* src, size_t src_size, uint8_t* dst, size_t dst_size)
+    bool decompress(const u8* src, size_t src_size, u8* dst, size_t dst_size)
     {
         if (!context_)
             return false;
@@ -134,7 +135,7 @@ public:
 
     // Fills dst with dst_size / 4 stereo samples; consumed receives the bytes of src the
     // frames took (what follows them belongs to the caller).
-    bool decode(const uint8_t* src, size_t src_size, uint32_t block_size, uint8_t* dst, size_t dst_size,
+    bool decode(const u8* src, size_t src_size, u32 block_size, u8* dst, size_t dst_size,
                 bool big_endian, size_t* consumed)
     {
         if (!decoder_ || block_size < 16 || block_size > 65535 || dst_size % 4 != 0)
@@ -175,9 +176,9 @@ public:
     }
 
 private:
-    void make_header(uint32_t block_size)
+    void make_header(u32 block_size)
     {
-        static const uint8_t kTemplate[42] = {
+        static const u8 kTemplate[42] = {
             'f', 'L', 'a', 'C',
             0x80, 0x00, 0x00, 0x22, // last metadata block, STREAMINFO, 34 bytes
             0x00, 0x00, 0x00, 0x00, // minimum and maximum block size (filled in)
@@ -187,8 +188,8 @@ private:
             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // no MD5
         };
         std::memcpy(header_, kTemplate, sizeof header_);
-        header_[8] = header_[10] = uint8_t(block_size >> 8);
-        header_[9] = header_[11] = uint8_t(block_size);
+        header_[8] = header_[10] = u8(block_size >> 8);
+        header_[9] = header_[11] = u8(block_size);
     }
 
     static FLAC__StreamDecoderReadStatus read_cb(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes,
@@ -227,22 +228,22 @@ private:
                                                    const FLAC__int32* const channels[], void* client)
     {
         auto* self = static_cast<FlacDecoder*>(client);
-        uint32_t count = frame->header.blocksize;
+        u32 count = frame->header.blocksize;
         if (frame->header.channels != 2 || frame->header.bits_per_sample != 16 ||
             count > self->out_samples_ - self->out_done_) {
             self->failed_ = true;
             return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
         }
-        uint8_t* out = self->out_ + self->out_done_ * 4;
-        for (uint32_t i = 0; i < count; ++i) {
+        u8* out = self->out_ + self->out_done_ * 4;
+        for (u32 i = 0; i < count; ++i) {
             for (int ch = 0; ch < 2; ++ch) {
-                uint16_t sample = uint16_t(channels[ch][i]);
+                u16 sample = u16(channels[ch][i]);
                 if (self->big_endian_) {
-                    out[0] = uint8_t(sample >> 8);
-                    out[1] = uint8_t(sample);
+                    out[0] = u8(sample >> 8);
+                    out[1] = u8(sample);
                 } else {
-                    out[0] = uint8_t(sample);
-                    out[1] = uint8_t(sample >> 8);
+                    out[0] = u8(sample);
+                    out[1] = u8(sample >> 8);
                 }
                 out += 2;
             }
@@ -257,11 +258,11 @@ private:
     }
 
     FLAC__StreamDecoder* decoder_;
-    uint8_t header_[42] = {};
-    const uint8_t* src_ = nullptr;
+    u8 header_[42] = {};
+    const u8* src_ = nullptr;
     size_t src_size_ = 0;
     size_t position_ = 0;
-    uint8_t* out_ = nullptr;
+    u8* out_ = nullptr;
     size_t out_samples_ = 0;
     size_t out_done_ = 0;
     bool big_endian_ = false;
@@ -270,12 +271,12 @@ private:
 
 // The writer's FLAC block size: a quarter of the bytes (one stereo sample is four bytes),
 // halved until it is no larger than the limit.
-uint32_t flac_block_size(size_t bytes, uint32_t limit)
+u32 flac_block_size(size_t bytes, u32 limit)
 {
     size_t block = bytes / 4;
     while (block > limit)
         block /= 2;
-    return uint32_t(block);
+    return u32(block);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -283,7 +284,7 @@ uint32_t flac_block_size(size_t bytes, uint32_t limit)
 
 class ZlibCodec final : public ChdCodec {
 public:
-    bool decompress(const uint8_t* src, size_t src_size, uint8_t* dst, size_t dst_size) override
+    bool decompress(const u8* src, size_t src_size, u8* dst, size_t dst_size) override
     {
         return inflater_.decompress(src, src_size, dst, dst_size);
     }
@@ -295,7 +296,7 @@ private:
 class LzmaCodec final : public ChdCodec {
 public:
     explicit LzmaCodec(size_t hunk_bytes) : lzma_(hunk_bytes) {}
-    bool decompress(const uint8_t* src, size_t src_size, uint8_t* dst, size_t dst_size) override
+    bool decompress(const u8* src, size_t src_size, u8* dst, size_t dst_size) override
     {
         return lzma_.decompress(src, src_size, dst, dst_size);
     }
@@ -306,7 +307,7 @@ private:
 
 class ZstdCodec final : public ChdCodec {
 public:
-    bool decompress(const uint8_t* src, size_t src_size, uint8_t* dst, size_t dst_size) override
+    bool decompress(const u8* src, size_t src_size, u8* dst, size_t dst_size) override
     {
         return zstd_.decompress(src, src_size, dst, dst_size);
     }
@@ -318,7 +319,7 @@ private:
 // A Huffman code of the hunk's byte values, its tree first.
 class HuffmanCodec final : public ChdCodec {
 public:
-    bool decompress(const uint8_t* src, size_t src_size, uint8_t* dst, size_t dst_size) override
+    bool decompress(const u8* src, size_t src_size, u8* dst, size_t dst_size) override
     {
         ChdBitReader bits(src, src_size);
         ChdHuffmanDecoder decoder(256, 16);
@@ -328,7 +329,7 @@ public:
             int symbol = decoder.decode(bits);
             if (symbol < 0)
                 return false;
-            dst[i] = uint8_t(symbol);
+            dst[i] = u8(symbol);
         }
         return !bits.overrun();
     }
@@ -338,7 +339,7 @@ public:
 // FLAC frames.
 class FlacCodec final : public ChdCodec {
 public:
-    bool decompress(const uint8_t* src, size_t src_size, uint8_t* dst, size_t dst_size) override
+    bool decompress(const u8* src, size_t src_size, u8* dst, size_t dst_size) override
     {
         if (src_size < 1 || (src[0] != 'L' && src[0] != 'B'))
             return false;
@@ -355,11 +356,11 @@ private:
 
 // Splits the hunk back into frames, and rebuilds the sync pattern and parity of each
 // frame whose bit is set in the leading flag bytes.
-void assemble_frames(const uint8_t* sectors, const uint8_t* subcode, const uint8_t* ecc_flags, uint32_t frames,
-                     uint8_t* dst)
+void assemble_frames(const u8* sectors, const u8* subcode, const u8* ecc_flags, u32 frames,
+                     u8* dst)
 {
-    for (uint32_t f = 0; f < frames; ++f) {
-        uint8_t* frame = dst + size_t(f) * kChdCdFrameBytes;
+    for (u32 f = 0; f < frames; ++f) {
+        u8* frame = dst + size_t(f) * kChdCdFrameBytes;
         std::memcpy(frame, sectors + size_t(f) * kChdCdSectorBytes, kChdCdSectorBytes);
         std::memcpy(frame + kChdCdSectorBytes, subcode + size_t(f) * kChdCdSubcodeBytes, kChdCdSubcodeBytes);
         if (ecc_flags && (ecc_flags[f / 8] & (1u << (f % 8)))) {
@@ -375,14 +376,14 @@ enum class Base { Zlib, Lzma, Zstd };
 // bytes, three for hunks of 64 KiB and more), the sector stream, the subcode stream.
 class CdCodec final : public ChdCodec {
 public:
-    CdCodec(Base base, uint32_t frames)
+    CdCodec(Base base, u32 frames)
         : base_(base), frames_(frames), buffer_(size_t(frames) * kChdCdFrameBytes)
     {
         if (base == Base::Lzma)
             lzma_ = std::make_unique<LzmaDecoder>(size_t(frames) * kChdCdSectorBytes);
     }
 
-    bool decompress(const uint8_t* src, size_t src_size, uint8_t* dst, size_t dst_size) override
+    bool decompress(const u8* src, size_t src_size, u8* dst, size_t dst_size) override
     {
         if (dst_size != size_t(frames_) * kChdCdFrameBytes)
             return false;
@@ -398,11 +399,11 @@ public:
             base_size = base_size << 8 | src[flag_bytes + i];
         if (base_size > src_size - header)
             return false;
-        const uint8_t* base_src = src + header;
-        const uint8_t* sub_src = base_src + base_size;
+        const u8* base_src = src + header;
+        const u8* sub_src = base_src + base_size;
         size_t sub_size = src_size - header - base_size;
-        uint8_t* sectors = buffer_.data();
-        uint8_t* subcode = sectors + sector_bytes;
+        u8* sectors = buffer_.data();
+        u8* subcode = sectors + sector_bytes;
 
         bool ok = false;
         switch (base_) {
@@ -427,8 +428,8 @@ public:
 
 private:
     Base base_;
-    uint32_t frames_;
-    std::vector<uint8_t> buffer_;
+    u32 frames_;
+    std::vector<u8> buffer_;
     Inflater inflater_;
     std::unique_ptr<LzmaDecoder> lzma_;
     ZstdDecoder zstd_;
@@ -438,16 +439,16 @@ private:
 // deflated subcode right where the last frame ends. No flag bytes: audio has no parity.
 class CdFlacCodec final : public ChdCodec {
 public:
-    explicit CdFlacCodec(uint32_t frames) : frames_(frames), buffer_(size_t(frames) * kChdCdFrameBytes) {}
+    explicit CdFlacCodec(u32 frames) : frames_(frames), buffer_(size_t(frames) * kChdCdFrameBytes) {}
 
-    bool decompress(const uint8_t* src, size_t src_size, uint8_t* dst, size_t dst_size) override
+    bool decompress(const u8* src, size_t src_size, u8* dst, size_t dst_size) override
     {
         if (dst_size != size_t(frames_) * kChdCdFrameBytes)
             return false;
         size_t sector_bytes = size_t(frames_) * kChdCdSectorBytes;
         size_t subcode_bytes = size_t(frames_) * kChdCdSubcodeBytes;
-        uint8_t* sectors = buffer_.data();
-        uint8_t* subcode = sectors + sector_bytes;
+        u8* sectors = buffer_.data();
+        u8* subcode = sectors + sector_bytes;
         size_t consumed = 0;
         if (!flac_.decode(src, src_size, flac_block_size(sector_bytes, kChdCdSectorBytes), sectors, sector_bytes,
                           true, &consumed))
@@ -459,15 +460,15 @@ public:
     }
 
 private:
-    uint32_t frames_;
-    std::vector<uint8_t> buffer_;
+    u32 frames_;
+    std::vector<u8> buffer_;
     FlacDecoder flac_;
     Inflater inflater_;
 };
 
 } // namespace
 
-bool chd_codec_supported(uint32_t fourcc)
+bool chd_codec_supported(u32 fourcc)
 {
     switch (fourcc) {
     case kChdCodecZlib:
@@ -485,10 +486,10 @@ bool chd_codec_supported(uint32_t fourcc)
     }
 }
 
-std::unique_ptr<ChdCodec> chd_make_codec(uint32_t fourcc, uint32_t hunk_bytes)
+std::unique_ptr<ChdCodec> chd_make_codec(u32 fourcc, u32 hunk_bytes)
 {
     bool whole_frames = hunk_bytes != 0 && hunk_bytes % kChdCdFrameBytes == 0;
-    uint32_t frames = hunk_bytes / kChdCdFrameBytes;
+    u32 frames = hunk_bytes / kChdCdFrameBytes;
     switch (fourcc) {
     case kChdCodecZlib:
         return std::make_unique<ZlibCodec>();

@@ -9,42 +9,43 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include "runtime/core/psx_types.h"
 
 namespace PS1 {
 
-constexpr uint32_t chd_fourcc(char a, char b, char c, char d)
+constexpr u32 chd_fourcc(char a, char b, char c, char d)
 {
-    return uint32_t(uint8_t(a)) << 24 | uint32_t(uint8_t(b)) << 16 | uint32_t(uint8_t(c)) << 8 |
-           uint32_t(uint8_t(d));
+    return u32(u8(a)) << 24 | u32(u8(b)) << 16 | u32(u8(c)) << 8 |
+           u32(u8(d));
 }
 
-inline constexpr uint32_t kChdCodecNone = 0;
-inline constexpr uint32_t kChdCodecZlib = chd_fourcc('z', 'l', 'i', 'b');
-inline constexpr uint32_t kChdCodecLzma = chd_fourcc('l', 'z', 'm', 'a');
-inline constexpr uint32_t kChdCodecHuffman = chd_fourcc('h', 'u', 'f', 'f');
-inline constexpr uint32_t kChdCodecFlac = chd_fourcc('f', 'l', 'a', 'c');
-inline constexpr uint32_t kChdCodecZstd = chd_fourcc('z', 's', 't', 'd');
-inline constexpr uint32_t kChdCodecCdZlib = chd_fourcc('c', 'd', 'z', 'l');
-inline constexpr uint32_t kChdCodecCdLzma = chd_fourcc('c', 'd', 'l', 'z');
-inline constexpr uint32_t kChdCodecCdFlac = chd_fourcc('c', 'd', 'f', 'l');
-inline constexpr uint32_t kChdCodecCdZstd = chd_fourcc('c', 'd', 'z', 's');
+inline constexpr u32 kChdCodecNone = 0;
+inline constexpr u32 kChdCodecZlib = chd_fourcc('z', 'l', 'i', 'b');
+inline constexpr u32 kChdCodecLzma = chd_fourcc('l', 'z', 'm', 'a');
+inline constexpr u32 kChdCodecHuffman = chd_fourcc('h', 'u', 'f', 'f');
+inline constexpr u32 kChdCodecFlac = chd_fourcc('f', 'l', 'a', 'c');
+inline constexpr u32 kChdCodecZstd = chd_fourcc('z', 's', 't', 'd');
+inline constexpr u32 kChdCodecCdZlib = chd_fourcc('c', 'd', 'z', 'l');
+inline constexpr u32 kChdCodecCdLzma = chd_fourcc('c', 'd', 'l', 'z');
+inline constexpr u32 kChdCodecCdFlac = chd_fourcc('c', 'd', 'f', 'l');
+inline constexpr u32 kChdCodecCdZstd = chd_fourcc('c', 'd', 'z', 's');
 
 // A CD frame as the CD codecs see it.
-inline constexpr uint32_t kChdCdFrameBytes = 2448;
-inline constexpr uint32_t kChdCdSectorBytes = 2352;
-inline constexpr uint32_t kChdCdSubcodeBytes = 96;
+inline constexpr u32 kChdCdFrameBytes = 2448;
+inline constexpr u32 kChdCdSectorBytes = 2352;
+inline constexpr u32 kChdCdSubcodeBytes = 96;
 
 class ChdCodec {
 public:
     virtual ~ChdCodec() = default;
     // Exactly dst_size bytes must come out of src_size bytes; anything else is false.
-    virtual bool decompress(const uint8_t* src, size_t src_size, uint8_t* dst, size_t dst_size) = 0;
+    virtual bool decompress(const u8* src, size_t src_size, u8* dst, size_t dst_size) = 0;
 };
 
-bool chd_codec_supported(uint32_t fourcc);
+bool chd_codec_supported(u32 fourcc);
 
 // A decoder for hunks of hunk_bytes; null for an unknown codec, or for a CD codec whose
 // hunk is not a whole number of frames.
-std::unique_ptr<ChdCodec> chd_make_codec(uint32_t fourcc, uint32_t hunk_bytes);
+std::unique_ptr<ChdCodec> chd_make_codec(u32 fourcc, u32 hunk_bytes);
 
 } // namespace PS1

@@ -8,18 +8,19 @@
 
 #include "runtime/disc/chd_codecs.h"
 #include "runtime/disc/chd_huffman.h"
+#include "runtime/core/psx_types.h"
 
 namespace PS1 {
 
 namespace {
 
-constexpr uint32_t kHeaderBytesV5 = 124;
-constexpr uint32_t kMetadataEntryHeader = 16;
-constexpr uint32_t kMaxMetadataEntries = 4096;
+constexpr u32 kHeaderBytesV5 = 124;
+constexpr u32 kMetadataEntryHeader = 16;
+constexpr u32 kMaxMetadataEntries = 4096;
 
 // Hunk kinds in the v5 map. 0-3 name a codec slot of the header; the pseudo kinds only
 // occur in the compressed map and become SELF or PARENT while it is decoded.
-enum HunkKind : uint8_t {
+enum HunkKind : u8 {
     kKindCodec0 = 0,
     kKindCodec3 = 3,
     kKindNone = 4,
@@ -38,15 +39,15 @@ enum HunkKind : uint8_t {
 };
 
 struct HunkEntry {
-    uint64_t offset = 0; // a file offset, or a hunk number for kKindSelf
-    uint32_t length = 0;
-    uint16_t crc = 0;
-    uint8_t kind = kKindZero;
+    u64 offset = 0; // a file offset, or a hunk number for kKindSelf
+    u32 length = 0;
+    u16 crc = 0;
+    u8 kind = kKindZero;
 };
 
-uint64_t be(const uint8_t* p, int bytes)
+u64 be(const u8* p, int bytes)
 {
-    uint64_t v = 0;
+    u64 v = 0;
     for (int i = 0; i < bytes; ++i)
         v = v << 8 | p[i];
     return v;
@@ -56,37 +57,37 @@ uint64_t be(const uint8_t* p, int bytes)
 // the checksum of every hunk and of the decoded map. Every hunk read passes through it, so
 // it takes eight bytes a step: table k gives the effect of a byte followed by k zero bytes.
 struct Crc16Tables {
-    uint16_t t[8][256];
+    u16 t[8][256];
     constexpr Crc16Tables() : t()
     {
         for (int i = 0; i < 256; ++i) {
-            uint16_t r = uint16_t(i << 8);
+            u16 r = u16(i << 8);
             for (int b = 0; b < 8; ++b)
-                r = uint16_t((r & 0x8000) ? (r << 1) ^ 0x1021 : r << 1);
+                r = u16((r & 0x8000) ? (r << 1) ^ 0x1021 : r << 1);
             t[0][i] = r;
         }
         for (int k = 1; k < 8; ++k)
             for (int i = 0; i < 256; ++i)
-                t[k][i] = uint16_t((t[k - 1][i] << 8) ^ t[0][t[k - 1][i] >> 8]);
+                t[k][i] = u16((t[k - 1][i] << 8) ^ t[0][t[k - 1][i] >> 8]);
     }
 };
 constexpr Crc16Tables kCrc16;
 
-uint16_t crc16_update(uint16_t crc, const uint8_t* data, size_t size)
+u16 crc16_update(u16 crc, const u8* data, size_t size)
 {
     const auto& t = kCrc16.t;
     while (size >= 8) {
-        crc = uint16_t(t[7][(crc >> 8) ^ data[0]] ^ t[6][(crc & 0xFF) ^ data[1]] ^ t[5][data[2]] ^
+        crc = u16(t[7][(crc >> 8) ^ data[0]] ^ t[6][(crc & 0xFF) ^ data[1]] ^ t[5][data[2]] ^
                        t[4][data[3]] ^ t[3][data[4]] ^ t[2][data[5]] ^ t[1][data[6]] ^ t[0][data[7]]);
         data += 8;
         size -= 8;
     }
     while (size--)
-        crc = uint16_t((crc << 8) ^ t[0][(crc >> 8) ^ *data++]);
+        crc = u16((crc << 8) ^ t[0][(crc >> 8) ^ *data++]);
     return crc;
 }
 
-std::string fourcc_text(uint32_t code)
+std::string fourcc_text(u32 code)
 {
     std::string text;
     for (int shift = 24; shift >= 0; shift -= 8) {
@@ -101,9 +102,9 @@ std::string fourcc_text(uint32_t code)
 class ChdFile {
 public:
     ChdError open(const std::string& path, std::string* reason);
-    ChdError read_hunk(uint32_t hunk, uint8_t* buffer);
-    ChdError metadata(uint32_t tag, uint32_t index, void* out, uint32_t out_size, uint32_t* result_size,
-                      uint8_t* result_flags);
+    ChdError read_hunk(u32 hunk, u8* buffer);
+    ChdError metadata(u32 tag, u32 index, void* out, u32 out_size, u32* result_size,
+                      u8* result_flags);
     const ChdHeader& header() const { return header_; }
 
 private:
@@ -113,22 +114,22 @@ private:
             *reason = text;
         return error;
     }
-    bool read_at(uint64_t offset, void* buffer, size_t size);
-    bool fits(uint64_t offset, uint64_t size) const { return offset <= file_size_ && size <= file_size_ - offset; }
+    bool read_at(u64 offset, void* buffer, size_t size);
+    bool fits(u64 offset, u64 size) const { return offset <= file_size_ && size <= file_size_ - offset; }
     ChdError parse_header(std::string* reason);
     ChdError read_plain_map(std::string* reason);
     ChdError read_compressed_map(std::string* reason);
 
     std::ifstream file_;
-    uint64_t file_size_ = 0;
+    u64 file_size_ = 0;
     ChdHeader header_;
     bool compressed_ = false;
     std::vector<HunkEntry> map_;
     std::unique_ptr<ChdCodec> codecs_[4];
-    std::vector<uint8_t> packed_;
+    std::vector<u8> packed_;
 };
 
-bool ChdFile::read_at(uint64_t offset, void* buffer, size_t size)
+bool ChdFile::read_at(u64 offset, void* buffer, size_t size)
 {
     if (!fits(offset, size))
         return false;
@@ -156,7 +157,7 @@ ChdError ChdFile::open(const std::string& path, std::string* reason)
     auto end = file_.tellg();
     if (end < 0)
         return fail(ChdError::ReadError, reason, "The size of the CHD file could not be determined.");
-    file_size_ = uint64_t(end);
+    file_size_ = u64(end);
 
     ChdError error = parse_header(reason);
     if (error != ChdError::None)
@@ -166,11 +167,11 @@ ChdError ChdFile::open(const std::string& path, std::string* reason)
 
 ChdError ChdFile::parse_header(std::string* reason)
 {
-    uint8_t raw[kHeaderBytesV5] = {};
+    u8 raw[kHeaderBytesV5] = {};
     if (file_size_ < 16 || !read_at(0, raw, 16) || std::memcmp(raw, "MComprHD", 8) != 0)
         return fail(ChdError::InvalidFile, reason, "The file is not a CHD image (no MComprHD signature).");
-    uint32_t length = uint32_t(be(raw + 8, 4));
-    header_.version = uint32_t(be(raw + 12, 4));
+    u32 length = u32(be(raw + 8, 4));
+    header_.version = u32(be(raw + 12, 4));
     if (header_.version != 5)
         return fail(ChdError::UnsupportedVersion, reason,
                     "CHD version " + std::to_string(header_.version) +
@@ -179,17 +180,17 @@ ChdError ChdFile::parse_header(std::string* reason)
         return fail(ChdError::InvalidFile, reason, "The CHD header is truncated or has the wrong length.");
 
     for (int i = 0; i < 4; ++i)
-        header_.compression[i] = uint32_t(be(raw + 16 + 4 * i, 4));
+        header_.compression[i] = u32(be(raw + 16 + 4 * i, 4));
     header_.logical_bytes = be(raw + 32, 8);
     header_.map_offset = be(raw + 40, 8);
     header_.meta_offset = be(raw + 48, 8);
-    header_.hunk_bytes = uint32_t(be(raw + 56, 4));
-    header_.unit_bytes = uint32_t(be(raw + 60, 4));
+    header_.hunk_bytes = u32(be(raw + 56, 4));
+    header_.unit_bytes = u32(be(raw + 60, 4));
     std::memcpy(header_.raw_sha1, raw + 64, 20);
     std::memcpy(header_.sha1, raw + 84, 20);
     std::memcpy(header_.parent_sha1, raw + 104, 20);
 
-    static const uint8_t kNoParent[20] = {};
+    static const u8 kNoParent[20] = {};
     if (std::memcmp(header_.parent_sha1, kNoParent, 20) != 0)
         return fail(ChdError::RequiresParent, reason,
                     "The CHD is a delta image that needs its parent CHD; parent images are not supported.");
@@ -198,16 +199,16 @@ ChdError ChdFile::parse_header(std::string* reason)
                     "The CHD hunk size " + std::to_string(header_.hunk_bytes) + " is out of range.");
     if (header_.unit_bytes == 0 || header_.hunk_bytes % header_.unit_bytes != 0)
         return fail(ChdError::InvalidFile, reason, "The CHD unit size does not divide its hunk size.");
-    uint64_t hunks = header_.logical_bytes / header_.hunk_bytes +
+    u64 hunks = header_.logical_bytes / header_.hunk_bytes +
                      (header_.logical_bytes % header_.hunk_bytes != 0 ? 1 : 0);
     if (hunks > kChdMaxHunkCount)
         return fail(ChdError::InvalidFile, reason, "The CHD claims more hunks than any disc image holds.");
-    header_.hunk_count = uint32_t(hunks);
+    header_.hunk_count = u32(hunks);
     header_.unit_count = (header_.logical_bytes + header_.unit_bytes - 1) / header_.unit_bytes;
 
     compressed_ = header_.compression[0] != kChdCodecNone;
     for (int i = 0; i < 4; ++i) {
-        uint32_t codec = header_.compression[i];
+        u32 codec = header_.compression[i];
         if (codec == kChdCodecNone)
             continue;
         if (!chd_codec_supported(codec))
@@ -224,15 +225,15 @@ ChdError ChdFile::parse_header(std::string* reason)
 
 ChdError ChdFile::read_plain_map(std::string* reason)
 {
-    uint64_t bytes = uint64_t(header_.hunk_count) * 4;
+    u64 bytes = u64(header_.hunk_count) * 4;
     if (!fits(header_.map_offset, bytes))
         return fail(ChdError::InvalidFile, reason, "The CHD hunk map lies outside the file.");
-    std::vector<uint8_t> raw(bytes);
+    std::vector<u8> raw(bytes);
     if (!read_at(header_.map_offset, raw.data(), raw.size()))
         return fail(ChdError::InvalidFile, reason, "The CHD hunk map lies outside the file.");
     map_.assign(header_.hunk_count, HunkEntry{});
-    for (uint32_t i = 0; i < header_.hunk_count; ++i) {
-        uint64_t block = be(&raw[size_t(i) * 4], 4);
+    for (u32 i = 0; i < header_.hunk_count; ++i) {
+        u64 block = be(&raw[size_t(i) * 4], 4);
         HunkEntry& entry = map_[i];
         if (block == 0) {
             entry.kind = kKindZero;
@@ -251,12 +252,12 @@ ChdError ChdFile::read_plain_map(std::string* reason)
 ChdError ChdFile::read_compressed_map(std::string* reason)
 {
     const std::string bad_map = "The CHD hunk map is damaged.";
-    uint8_t head[16];
+    u8 head[16];
     if (!read_at(header_.map_offset, head, sizeof head))
         return fail(ChdError::InvalidFile, reason, "The CHD hunk map lies outside the file (the file may be truncated).");
-    uint64_t map_bytes = be(head, 4);
-    uint64_t first_offset = be(head + 4, 6);
-    uint16_t map_crc = uint16_t(be(head + 10, 2));
+    u64 map_bytes = be(head, 4);
+    u64 first_offset = be(head + 4, 6);
+    u16 map_crc = u16(be(head + 10, 2));
     int length_bits = head[12];
     int self_bits = head[13];
     int parent_bits = head[14];
@@ -264,7 +265,7 @@ ChdError ChdFile::read_compressed_map(std::string* reason)
         return fail(ChdError::InvalidData, reason, bad_map);
     if (!fits(header_.map_offset + sizeof head, map_bytes))
         return fail(ChdError::InvalidFile, reason, "The CHD hunk map lies outside the file (the file may be truncated).");
-    std::vector<uint8_t> packed(map_bytes);
+    std::vector<u8> packed(map_bytes);
     if (!read_at(header_.map_offset + sizeof head, packed.data(), packed.size()))
         return fail(ChdError::InvalidFile, reason, "The CHD hunk map lies outside the file (the file may be truncated).");
 
@@ -274,11 +275,11 @@ ChdError ChdFile::read_compressed_map(std::string* reason)
         return fail(ChdError::InvalidData, reason, bad_map);
 
     // First the kind of every hunk, with runs of the previous kind coded as RLE symbols.
-    const uint32_t hunks = header_.hunk_count;
+    const u32 hunks = header_.hunk_count;
     map_.assign(hunks, HunkEntry{});
-    uint8_t last = kKindCodec0;
-    uint32_t repeat = 0;
-    for (uint32_t i = 0; i < hunks; ++i) {
+    u8 last = kKindCodec0;
+    u32 repeat = 0;
+    for (u32 i = 0; i < hunks; ++i) {
         if (repeat > 0) {
             map_[i].kind = last;
             --repeat;
@@ -290,18 +291,18 @@ ChdError ChdFile::read_compressed_map(std::string* reason)
             if (n < 0)
                 return fail(ChdError::InvalidData, reason, bad_map);
             map_[i].kind = last;
-            repeat = 2 + uint32_t(n);
+            repeat = 2 + u32(n);
         } else if (symbol == kKindRleLarge) {
             int high = decoder.decode(bits);
             int low = decoder.decode(bits);
             if (high < 0 || low < 0)
                 return fail(ChdError::InvalidData, reason, bad_map);
             map_[i].kind = last;
-            repeat = 2 + 16 + (uint32_t(high) << 4) + uint32_t(low);
+            repeat = 2 + 16 + (u32(high) << 4) + u32(low);
         } else if (symbol < 0 || symbol > kKindParent1) {
             return fail(ChdError::InvalidData, reason, bad_map);
         } else {
-            map_[i].kind = last = uint8_t(symbol);
+            map_[i].kind = last = u8(symbol);
         }
         if (bits.overrun())
             return fail(ChdError::InvalidData, reason, bad_map);
@@ -309,10 +310,10 @@ ChdError ChdFile::read_compressed_map(std::string* reason)
 
     // Then lengths, checksums and references, in hunk order; data hunks follow one another
     // in the file from first_offset on. The checksum covers the map as 12-byte records.
-    uint64_t cursor = first_offset;
-    uint64_t last_self = 0;
-    uint16_t crc = 0xFFFF;
-    for (uint32_t i = 0; i < hunks; ++i) {
+    u64 cursor = first_offset;
+    u64 last_self = 0;
+    u16 crc = 0xFFFF;
+    for (u32 i = 0; i < hunks; ++i) {
         HunkEntry& entry = map_[i];
         switch (entry.kind) {
         case kKindCodec0:
@@ -321,7 +322,7 @@ ChdError ChdFile::read_compressed_map(std::string* reason)
         case kKindCodec3:
             entry.offset = cursor;
             entry.length = bits.read(length_bits);
-            entry.crc = uint16_t(bits.read(16));
+            entry.crc = u16(bits.read(16));
             cursor += entry.length;
             if (!codecs_[entry.kind])
                 return fail(ChdError::InvalidData, reason, "The CHD hunk map names a codec slot the header leaves empty.");
@@ -329,7 +330,7 @@ ChdError ChdFile::read_compressed_map(std::string* reason)
         case kKindNone:
             entry.offset = cursor;
             entry.length = header_.hunk_bytes;
-            entry.crc = uint16_t(bits.read(16));
+            entry.crc = u16(bits.read(16));
             cursor += entry.length;
             break;
         case kKindSelf:
@@ -349,15 +350,15 @@ ChdError ChdFile::read_compressed_map(std::string* reason)
         if (bits.overrun())
             return fail(ChdError::InvalidData, reason, bad_map);
 
-        uint8_t record[12];
+        u8 record[12];
         record[0] = entry.kind;
-        record[1] = uint8_t(entry.length >> 16);
-        record[2] = uint8_t(entry.length >> 8);
-        record[3] = uint8_t(entry.length);
+        record[1] = u8(entry.length >> 16);
+        record[2] = u8(entry.length >> 8);
+        record[3] = u8(entry.length);
         for (int b = 0; b < 6; ++b)
-            record[4 + b] = uint8_t(entry.offset >> (40 - 8 * b));
-        record[10] = uint8_t(entry.crc >> 8);
-        record[11] = uint8_t(entry.crc);
+            record[4 + b] = u8(entry.offset >> (40 - 8 * b));
+        record[10] = u8(entry.crc >> 8);
+        record[11] = u8(entry.crc);
         crc = crc16_update(crc, record, sizeof record);
     }
     if (crc != map_crc)
@@ -365,7 +366,7 @@ ChdError ChdFile::read_compressed_map(std::string* reason)
 
     // With the checksum good, what remains to check is that the map fits this file: data
     // inside it, copies pointing back at earlier hunks (so a chain of copies always ends).
-    for (uint32_t i = 0; i < hunks; ++i) {
+    for (u32 i = 0; i < hunks; ++i) {
         const HunkEntry& entry = map_[i];
         if (entry.kind == kKindSelf) {
             if (entry.offset >= i)
@@ -378,15 +379,15 @@ ChdError ChdFile::read_compressed_map(std::string* reason)
     return ChdError::None;
 }
 
-ChdError ChdFile::read_hunk(uint32_t hunk, uint8_t* buffer)
+ChdError ChdFile::read_hunk(u32 hunk, u8* buffer)
 {
     if (hunk >= map_.size())
         return ChdError::HunkOutOfRange;
     // Copies always point at an earlier hunk, so this walk ends.
     while (map_[hunk].kind == kKindSelf)
-        hunk = uint32_t(map_[hunk].offset);
+        hunk = u32(map_[hunk].offset);
     const HunkEntry& entry = map_[hunk];
-    const uint32_t size = header_.hunk_bytes;
+    const u32 size = header_.hunk_bytes;
     switch (entry.kind) {
     case kKindZero:
         std::memset(buffer, 0, size);
@@ -410,23 +411,23 @@ ChdError ChdFile::read_hunk(uint32_t hunk, uint8_t* buffer)
     return ChdError::None;
 }
 
-ChdError ChdFile::metadata(uint32_t tag, uint32_t index, void* out, uint32_t out_size, uint32_t* result_size,
-                           uint8_t* result_flags)
+ChdError ChdFile::metadata(u32 tag, u32 index, void* out, u32 out_size, u32* result_size,
+                           u8* result_flags)
 {
-    uint64_t offset = header_.meta_offset;
-    for (uint32_t visited = 0; offset != 0 && visited < kMaxMetadataEntries; ++visited) {
-        uint8_t head[kMetadataEntryHeader];
+    u64 offset = header_.meta_offset;
+    for (u32 visited = 0; offset != 0 && visited < kMaxMetadataEntries; ++visited) {
+        u8 head[kMetadataEntryHeader];
         if (!read_at(offset, head, sizeof head))
             return ChdError::InvalidData;
-        uint32_t entry_tag = uint32_t(be(head, 4));
-        uint8_t flags = head[4];
-        uint32_t length = uint32_t(be(head + 5, 3));
-        uint64_t next = be(head + 8, 8);
+        u32 entry_tag = u32(be(head, 4));
+        u8 flags = head[4];
+        u32 length = u32(be(head + 5, 3));
+        u64 next = be(head + 8, 8);
         if (entry_tag == tag) {
             if (index == 0) {
                 if (!fits(offset + sizeof head, length))
                     return ChdError::InvalidData;
-                uint32_t copy = length < out_size ? length : out_size;
+                u32 copy = length < out_size ? length : out_size;
                 if (copy > 0 && !read_at(offset + sizeof head, out, copy))
                     return ChdError::ReadError;
                 if (result_size)
@@ -484,19 +485,19 @@ const ChdHeader* chd_get_header(const ChdFile* chd)
     return chd ? &chd->header() : nullptr;
 }
 
-ChdError chd_get_metadata(ChdFile* chd, uint32_t tag, uint32_t index, void* out, uint32_t out_size,
-                          uint32_t* result_size, uint8_t* result_flags)
+ChdError chd_get_metadata(ChdFile* chd, u32 tag, u32 index, void* out, u32 out_size,
+                          u32* result_size, u8* result_flags)
 {
     if (!chd || (!out && out_size != 0))
         return ChdError::InvalidParameter;
     return chd->metadata(tag, index, out, out_size, result_size, result_flags);
 }
 
-ChdError chd_read(ChdFile* chd, uint32_t hunk, void* buffer)
+ChdError chd_read(ChdFile* chd, u32 hunk, void* buffer)
 {
     if (!chd || !buffer)
         return ChdError::InvalidParameter;
-    return chd->read_hunk(hunk, static_cast<uint8_t*>(buffer));
+    return chd->read_hunk(hunk, static_cast<u8*>(buffer));
 }
 
 } // namespace PS1

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include "runtime/core/psx_types.h"
 
 namespace PS1 {
 
@@ -27,26 +28,26 @@ enum class ChdError {
 
 const char* chd_error_string(ChdError error);
 
-inline constexpr uint32_t kChdMetadataTagCdTrack = 0x43485452;   // "CHTR"
-inline constexpr uint32_t kChdMetadataTagCdTrack2 = 0x43485432;  // "CHT2"
+inline constexpr u32 kChdMetadataTagCdTrack = 0x43485452;   // "CHTR"
+inline constexpr u32 kChdMetadataTagCdTrack2 = 0x43485432;  // "CHT2"
 
 // Limits that keep a hostile header from asking for huge buffers.
-inline constexpr uint32_t kChdMaxHunkBytes = 8u << 20;
-inline constexpr uint64_t kChdMaxHunkCount = 1u << 22;
+inline constexpr u32 kChdMaxHunkBytes = 8u << 20;
+inline constexpr u64 kChdMaxHunkCount = 1u << 22;
 
 struct ChdHeader {
-    uint32_t version = 0;
-    uint32_t compression[4] = {};
-    uint64_t logical_bytes = 0;
-    uint64_t map_offset = 0;
-    uint64_t meta_offset = 0;
-    uint32_t hunk_bytes = 0;
-    uint32_t unit_bytes = 0;
-    uint32_t hunk_count = 0;
-    uint64_t unit_count = 0;
-    uint8_t raw_sha1[20] = {};
-    uint8_t sha1[20] = {};
-    uint8_t parent_sha1[20] = {};
+    u32 version = 0;
+    u32 compression[4] = {};
+    u64 logical_bytes = 0;
+    u64 map_offset = 0;
+    u64 meta_offset = 0;
+    u32 hunk_bytes = 0;
+    u32 unit_bytes = 0;
+    u32 hunk_count = 0;
+    u64 unit_count = 0;
+    u8 raw_sha1[20] = {};
+    u8 sha1[20] = {};
+    u8 parent_sha1[20] = {};
 };
 
 class ChdFile;
@@ -60,10 +61,10 @@ const ChdHeader* chd_get_header(const ChdFile* chd);
 
 // Copies up to out_size bytes of the index-th entry carrying tag; result_size receives
 // the entry's full length. MetadataNotFound once the entries run out.
-ChdError chd_get_metadata(ChdFile* chd, uint32_t tag, uint32_t index, void* out, uint32_t out_size,
-                          uint32_t* result_size = nullptr, uint8_t* result_flags = nullptr);
+ChdError chd_get_metadata(ChdFile* chd, u32 tag, u32 index, void* out, u32 out_size,
+                          u32* result_size = nullptr, u8* result_flags = nullptr);
 
 // Reads hunk number hunk into buffer (hunk_bytes long).
-ChdError chd_read(ChdFile* chd, uint32_t hunk, void* buffer);
+ChdError chd_read(ChdFile* chd, u32 hunk, void* buffer);
 
 } // namespace PS1

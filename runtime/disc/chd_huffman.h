@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+#include "runtime/core/psx_types.h"
 
 namespace PS1 {
 
@@ -14,49 +15,49 @@ namespace PS1 {
 // and set the overrun flag, so callers decode a bounded number of symbols and then ask.
 class ChdBitReader {
 public:
-    ChdBitReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    ChdBitReader(const u8* data, size_t size) : data_(data), size_(size) {}
 
     // 0..32 bits.
-    uint32_t read(int bits)
+    u32 read(int bits)
     {
-        uint32_t value = peek(bits);
+        u32 value = peek(bits);
         consume(bits);
         return value;
     }
 
-    uint32_t peek(int bits)
+    u32 peek(int bits)
     {
         if (bits == 0)
             return 0;
         while (buffered_ < bits) {
-            uint64_t byte = 0;
+            u64 byte = 0;
             if (byte_pos_ < size_)
                 byte = data_[byte_pos_];
             ++byte_pos_;
             buffer_ |= byte << (56 - buffered_);
             buffered_ += 8;
         }
-        return uint32_t(buffer_ >> (64 - bits));
+        return u32(buffer_ >> (64 - bits));
     }
 
     void consume(int bits)
     {
         buffer_ <<= bits;
         buffered_ -= bits;
-        consumed_bits_ += uint64_t(bits);
+        consumed_bits_ += u64(bits);
     }
 
-    bool overrun() const { return consumed_bits_ > uint64_t(size_) * 8; }
+    bool overrun() const { return consumed_bits_ > u64(size_) * 8; }
     // Whole bytes the reads so far have touched.
     size_t bytes_consumed() const { return size_t((consumed_bits_ + 7) / 8); }
 
 private:
-    const uint8_t* data_;
+    const u8* data_;
     size_t size_;
     size_t byte_pos_ = 0;
-    uint64_t buffer_ = 0;
+    u64 buffer_ = 0;
     int buffered_ = 0;
-    uint64_t consumed_bits_ = 0;
+    u64 consumed_bits_ = 0;
 };
 
 // A canonical Huffman code of up to 256 symbols and 16-bit codes. The code lengths are
@@ -74,7 +75,7 @@ public:
     // The next symbol, or -1 for a bit pattern no code starts with.
     int decode(ChdBitReader& bits)
     {
-        uint16_t entry = lookup_[bits.peek(max_bits_)];
+        u16 entry = lookup_[bits.peek(max_bits_)];
         int length = entry & 0x1F;
         if (length == 0)
             return -1;
@@ -83,15 +84,15 @@ public:
     }
 
     // Direct use with known lengths (tests and the small tree of import_tree_huffman).
-    bool set_lengths(const uint8_t* lengths);
+    bool set_lengths(const u8* lengths);
 
 private:
     bool build();
 
     int num_codes_;
     int max_bits_;
-    std::vector<uint8_t> lengths_;
-    std::vector<uint16_t> lookup_; // symbol << 5 | code length; length 0 = no code
+    std::vector<u8> lengths_;
+    std::vector<u16> lookup_; // symbol << 5 | code length; length 0 = no code
 };
 
 } // namespace PS1

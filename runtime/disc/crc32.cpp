@@ -5,20 +5,21 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#include "runtime/core/psx_types.h"
 #endif
 
 namespace {
 
-constexpr uint32_t kPolynomial = 0xEDB88320u;        // reflected form
-constexpr uint64_t kPolynomialNormal = 0x104C11DB7u; // x^32 + ... + 1, highest degree first
+constexpr u32 kPolynomial = 0xEDB88320u;        // reflected form
+constexpr u64 kPolynomialNormal = 0x104C11DB7u; // x^32 + ... + 1, highest degree first
 
 // Both tables are built by the compiler, so the first calls from two threads need no
 // synchronisation.
-constexpr std::array<uint32_t, 256> make_table()
+constexpr std::array<u32, 256> make_table()
 {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t c = i;
+    std::array<u32, 256> t{};
+    for (u32 i = 0; i < 256; ++i) {
+        u32 c = i;
         for (int k = 0; k < 8; ++k)
             c = (c & 1) ? (c >> 1) ^ kPolynomial : c >> 1;
         t[i] = c;
@@ -26,12 +27,12 @@ constexpr std::array<uint32_t, 256> make_table()
     return t;
 }
 
-constexpr std::array<uint32_t, 256> s_table = make_table();
+constexpr std::array<u32, 256> s_table = make_table();
 
 // Slicing-by-8: table k advances a byte through k further zero bytes.
-constexpr std::array<std::array<uint32_t, 256>, 8> make_table8()
+constexpr std::array<std::array<u32, 256>, 8> make_table8()
 {
-    std::array<std::array<uint32_t, 256>, 8> t{};
+    std::array<std::array<u32, 256>, 8> t{};
     t[0] = s_table;
     for (int k = 1; k < 8; ++k)
         for (int i = 0; i < 256; ++i)
@@ -39,14 +40,14 @@ constexpr std::array<std::array<uint32_t, 256>, 8> make_table8()
     return t;
 }
 
-constexpr std::array<std::array<uint32_t, 256>, 8> s_table8 = make_table8();
+constexpr std::array<std::array<u32, 256>, 8> s_table8 = make_table8();
 
-uint32_t update_slicing(uint32_t crc, const uint8_t* p, size_t size)
+u32 update_slicing(u32 crc, const u8* p, size_t size)
 {
     size_t groups = size / 8;
     while (groups--) {
         // Eight bytes as two little-endian words; memcpy keeps unaligned input legal.
-        uint32_t lo, hi;
+        u32 lo, hi;
         std::memcpy(&lo, p, 4);
         std::memcpy(&hi, p + 4, 4);
         lo ^= crc;
@@ -69,9 +70,9 @@ uint32_t update_slicing(uint32_t crc, const uint8_t* p, size_t size)
 // that is top * (x^(D+64) mod P) + bottom * (x^D mod P). In the reflected bit order of
 // a little-endian load, a carry-less product of a 64-bit half with a constant
 // reflect32(x^(D+32) mod P) << 1 lands exactly as the 128-bit reflected product.
-constexpr uint64_t xpow_mod(unsigned n)
+constexpr u64 xpow_mod(unsigned n)
 {
-    uint64_t v = 1;
+    u64 v = 1;
     for (unsigned i = 0; i < n; ++i) {
         v <<= 1;
         if (v & (1ull << 32))
@@ -80,9 +81,9 @@ constexpr uint64_t xpow_mod(unsigned n)
     return v;
 }
 
-constexpr uint64_t reflect32(uint64_t v)
+constexpr u64 reflect32(u64 v)
 {
-    uint64_t r = 0;
+    u64 r = 0;
     for (int i = 0; i < 32; ++i)
         if (v & (1ull << i))
             r |= 1ull << (31 - i);
@@ -90,7 +91,7 @@ constexpr uint64_t reflect32(uint64_t v)
 }
 
 struct FoldConstants {
-    uint64_t top, bottom;
+    u64 top, bottom;
 };
 
 // Moves a block D bits further along the message.
@@ -114,13 +115,13 @@ __attribute__((target("pclmul,sse2"))) inline __m128i constants(FoldConstants c)
     return _mm_set_epi64x(static_cast<long long>(c.bottom), static_cast<long long>(c.top));
 }
 
-__attribute__((target("pclmul,sse2"))) inline __m128i load(const uint8_t* p)
+__attribute__((target("pclmul,sse2"))) inline __m128i load(const u8* p)
 {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
 // Needs size >= 64.
-__attribute__((target("pclmul,sse2"))) uint32_t update_clmul(uint32_t crc, const uint8_t* p, size_t size)
+__attribute__((target("pclmul,sse2"))) u32 update_clmul(u32 crc, const u8* p, size_t size)
 {
     __m128i x0 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
     __m128i x1 = load(p + 16), x2 = load(p + 32), x3 = load(p + 48);
@@ -138,7 +139,7 @@ __attribute__((target("pclmul,sse2"))) uint32_t update_clmul(uint32_t crc, const
     const __m128i k128 = constants(kFold128);
     for (; size >= 16; size -= 16, p += 16)
         x = _mm_xor_si128(fold(x, k128), load(p));
-    alignas(16) uint8_t folded[16];
+    alignas(16) u8 folded[16];
     _mm_store_si128(reinterpret_cast<__m128i*>(folded), x);
     return update_slicing(update_slicing(0, folded, 16), p, size);
 }
@@ -152,14 +153,14 @@ const bool s_have_clmul = [] {
 
 } // namespace
 
-uint32_t crc32_update_portable(uint32_t crc, const void* data, size_t size)
+u32 crc32_update_portable(u32 crc, const void* data, size_t size)
 {
-    return update_slicing(crc, static_cast<const uint8_t*>(data), size);
+    return update_slicing(crc, static_cast<const u8*>(data), size);
 }
 
-uint32_t crc32_update(uint32_t crc, const void* data, size_t size)
+u32 crc32_update(u32 crc, const void* data, size_t size)
 {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
+    const u8* p = static_cast<const u8*>(data);
 #if defined(__x86_64__)
     if (size >= 64 && s_have_clmul)
         return update_clmul(crc, p, size);
@@ -167,7 +168,7 @@ uint32_t crc32_update(uint32_t crc, const void* data, size_t size)
     return update_slicing(crc, p, size);
 }
 
-uint32_t crc32_compute(const void* data, size_t size)
+u32 crc32_compute(const void* data, size_t size)
 {
     return ~crc32_update(0xFFFFFFFFu, data, size);
 }

@@ -5,14 +5,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/core/psx_types.h"
+
 // Running register after the bytes; no preset and no final inversion, so calls chain:
 // start from 0xFFFFFFFF and invert the last result. A count of 0 returns the register.
-uint32_t crc32_update(uint32_t crc, const void* data, size_t size);
+u32 crc32_update(u32 crc, const void* data, size_t size);
 
 // The table-driven path alone (slicing-by-8), bit for bit the same result. crc32_update
 // takes it for short buffers and on hosts without carry-less multiply; tests and
 // benchmarks call it to check and measure both paths.
-uint32_t crc32_update_portable(uint32_t crc, const void* data, size_t size);
+u32 crc32_update_portable(u32 crc, const void* data, size_t size);
 
 // The finished CRC-32 of one buffer (0 for an empty one).
-uint32_t crc32_compute(const void* data, size_t size);
+u32 crc32_compute(const void* data, size_t size);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <limits>
 #include <optional>
+#include "runtime/core/psx_types.h"
 
 namespace DUREzavorV4 {
 
@@ -52,26 +53,26 @@ public:
         return true;
     }
 
-    std::optional<int32_t> number()
+    std::optional<i32> number()
     {
         skip_blanks();
         bool negative = false;
         if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-'))
             negative = text_[pos_++] == '-';
         size_t digits = 0;
-        int64_t value = 0;
+        i64 value = 0;
         while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') {
             value = value * 10 + (text_[pos_++] - '0');
-            if (value > int64_t(std::numeric_limits<int32_t>::max()) + 1)
+            if (value > i64(std::numeric_limits<i32>::max()) + 1)
                 return std::nullopt;
             ++digits;
         }
         if (digits == 0)
             return std::nullopt;
         value = negative ? -value : value;
-        if (value > std::numeric_limits<int32_t>::max() || value < std::numeric_limits<int32_t>::min())
+        if (value > std::numeric_limits<i32>::max() || value < std::numeric_limits<i32>::min())
             return std::nullopt;
-        return int32_t(value);
+        return i32(value);
     }
 
     std::optional<std::string> word(size_t max_chars)
@@ -206,9 +207,9 @@ CueSheet parse_cue_sheet(const fs::path& cue_path)
     sheet.opened = true;
     const fs::path base = cue_path.parent_path();
 
-    int32_t track_number = -1;
+    i32 track_number = -1;
     bool track_audio = false;
-    int32_t pending_index0 = 0;
+    i32 pending_index0 = 0;
     bool pending_has_index0 = false;
 
     std::string line;
@@ -266,11 +267,11 @@ CueSheet parse_cue_sheet(const fs::path& cue_path)
         // would turn into a start somewhere else on the disc.
         if (*minutes < 0 || *seconds < 0 || *frames < 0)
             continue;
-        int64_t position = (int64_t(*minutes) * 60 + *seconds) * 75 + *frames;
-        if (position > std::numeric_limits<int32_t>::max())
+        i64 position = (i64(*minutes) * 60 + *seconds) * 75 + *frames;
+        if (position > std::numeric_limits<i32>::max())
             continue;
         if (*index == 0) {
-            pending_index0 = int32_t(position);
+            pending_index0 = i32(position);
             pending_has_index0 = true;
         } else if (*index == 1) {
             if (sheet.tracks.size() >= kCueMaxEntries) {
@@ -280,7 +281,7 @@ CueSheet parse_cue_sheet(const fs::path& cue_path)
                 track.number = track_number;
                 track.audio = track_audio;
                 track.file_index = sheet.files.size() - 1;
-                track.index1 = int32_t(position);
+                track.index1 = i32(position);
                 track.index0 = pending_index0;
                 track.has_index0 = pending_has_index0;
                 sheet.tracks.push_back(track);

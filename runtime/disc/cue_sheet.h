@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "runtime/core/psx_types.h"
 
 namespace DUREzavorV4 {
 
@@ -19,11 +20,11 @@ struct CueFileRef {
 };
 
 struct CueTrack {
-    int32_t number = 0;
+    i32 number = 0;
     bool audio = false;
     size_t file_index = 0;         // the FILE entry that was current at its INDEX 01
-    int32_t index1 = 0;            // sectors from the start of that file
-    int32_t index0 = 0;            // same unit; 0 without an INDEX 00
+    i32 index1 = 0;            // sectors from the start of that file
+    i32 index0 = 0;            // same unit; 0 without an INDEX 00
     bool has_index0 = false;
 };
 

@@ -11,6 +11,7 @@
 #include "runtime/disc/disc_path.h"
 #include "runtime/disc/iso_reader.h"
 #include "runtime/disc/psx_sha256.h"
+#include "runtime/core/psx_types.h"
 
 namespace DUREzavorV4 {
 
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kScanBytes = 16u << 20;
-constexpr uint32_t kScanSectors = 8192;
+constexpr u32 kScanSectors = 8192;
 constexpr size_t kCrcBlock = 1u << 20;
 
 char upper(char c)
@@ -44,26 +45,26 @@ std::string upper_text(std::string text)
     return text;
 }
 
-bool is_primary_descriptor(const uint8_t* sector)
+bool is_primary_descriptor(const u8* sector)
 {
     return sector[0] == 1 && std::memcmp(sector + 1, "CD001", 5) == 0 && sector[6] == 1;
 }
 
-std::string descriptor_volume_id(const uint8_t* sector)
+std::string descriptor_volume_id(const u8* sector)
 {
     std::string id(reinterpret_cast<const char*>(sector + 40), 32);
     size_t end = id.find_last_not_of(" \t");
     return end == std::string::npos ? std::string() : id.substr(0, end + 1);
 }
 
-bool block_contains(const std::vector<uint8_t>& block, const std::string& text)
+bool block_contains(const std::vector<u8>& block, const std::string& text)
 {
     if (text.empty())
         return false;
     return std::search(block.begin(), block.end(), text.begin(), text.end()) != block.end();
 }
 
-bool decide_serial_match(const std::vector<uint8_t>& block, const std::string& expected, const std::string& serial)
+bool decide_serial_match(const std::vector<u8>& block, const std::string& expected, const std::string& serial)
 {
     const std::string wanted = upper_text(expected);
     if (block_contains(block, wanted))
@@ -77,7 +78,7 @@ bool decide_serial_match(const std::vector<uint8_t>& block, const std::string& e
     return serial == wanted;
 }
 
-std::string hex_lower(const uint8_t* data, size_t size)
+std::string hex_lower(const u8* data, size_t size)
 {
     static const char kDigits[] = "0123456789abcdef";
     std::string text;
@@ -88,17 +89,17 @@ std::string hex_lower(const uint8_t* data, size_t size)
     return text;
 }
 
-std::string toc_fingerprint(const PS1::ISOReader& reader, int32_t tracks, uint32_t leadout)
+std::string toc_fingerprint(const PS1::ISOReader& reader, i32 tracks, u32 leadout)
 {
     std::string text = "durezavor-toc-v1\n";
     text += "tracks=" + std::to_string(tracks) + "\n";
     text += "leadout=" + std::to_string(leadout) + "\n";
-    for (int32_t n = 1; n <= tracks; ++n) {
+    for (i32 n = 1; n <= tracks; ++n) {
         text += "t=" + std::to_string(n) + ",a=" + (reader.TrackIsAudio(n) ? "1" : "0") +
                 ",start=" + std::to_string(reader.TrackStartLBA(n)) +
                 ",pregap=" + std::to_string(reader.TrackPregapLBA(n)) + "\n";
     }
-    uint8_t digest[32];
+    u8 digest[32];
     psx_sha256_compute(text.data(), text.size(), digest);
     return hex_lower(digest, sizeof digest);
 }
@@ -110,7 +111,7 @@ std::string with_reason(const std::string& message, const PS1::ISOReader& reader
 }
 
 void identify_chd(DiscIdentity& id, const fs::path& image, const std::string& expected_serial,
-                  uint32_t expected_crc, bool compute_crc)
+                  u32 expected_crc, bool compute_crc)
 {
     PS1::ISOReader reader;
     if (!reader.Open(image.string())) {
@@ -118,7 +119,7 @@ void identify_chd(DiscIdentity& id, const fs::path& image, const std::string& ex
         return;
     }
     id.opened = true;
-    uint8_t sector[PS1::kSectorUserBytes];
+    u8 sector[PS1::kSectorUserBytes];
     if (!reader.ReadSector(16, sector) || !is_primary_descriptor(sector)) {
         id.message = "No ISO9660 CD001 header was found in the CHD data track.";
         id.region = region_from_serial(expected_serial);
@@ -127,10 +128,10 @@ void identify_chd(DiscIdentity& id, const fs::path& image, const std::string& ex
     id.iso_found = true;
     id.volume_id = descriptor_volume_id(sector);
 
-    const uint32_t count = std::min(reader.GetSectorCount(), kScanSectors);
-    std::vector<uint8_t> block(size_t(count) * PS1::kSectorUserBytes);
+    const u32 count = std::min(reader.GetSectorCount(), kScanSectors);
+    std::vector<u8> block(size_t(count) * PS1::kSectorUserBytes);
     bool scanned = true;
-    for (uint32_t lba = 0; lba < count; ++lba) {
+    for (u32 lba = 0; lba < count; ++lba) {
         if (!reader.ReadSector(lba, block.data() + size_t(lba) * PS1::kSectorUserBytes)) {
             scanned = false;
             break;
@@ -146,10 +147,10 @@ void identify_chd(DiscIdentity& id, const fs::path& image, const std::string& ex
     id.region = region_from_serial(id.serial.empty() ? expected_serial : id.serial);
 
     if (compute_crc) {
-        uint32_t crc = 0xFFFFFFFFu;
-        uint8_t raw[PS1::kSectorRawBytes];
-        const uint32_t total = reader.GetSectorCount();
-        for (uint32_t lba = 0; lba < total; ++lba) {
+        u32 crc = 0xFFFFFFFFu;
+        u8 raw[PS1::kSectorRawBytes];
+        const u32 total = reader.GetSectorCount();
+        for (u32 lba = 0; lba < total; ++lba) {
             if (!reader.ReadRawSector(lba, raw)) {
                 id.crc_computed = false;
                 id.message = "The CHD opened, but a raw sector could not be decoded.";
@@ -164,7 +165,7 @@ void identify_chd(DiscIdentity& id, const fs::path& image, const std::string& ex
     }
 }
 
-bool read_exact(std::ifstream& in, uint64_t offset, uint8_t* buffer, size_t size)
+bool read_exact(std::ifstream& in, u64 offset, u8* buffer, size_t size)
 {
     in.clear();
     in.seekg(std::streamoff(offset));
@@ -178,7 +179,7 @@ bool read_exact(std::ifstream& in, uint64_t offset, uint8_t* buffer, size_t size
 
 // The file branch: the data track file itself is searched for the volume descriptor.
 void identify_file(DiscIdentity& id, const DiscPathResolution& resolution, const std::string& expected_serial,
-                   uint32_t expected_crc, bool compute_crc, const NetplayDiscExpect* expect)
+                   u32 expected_crc, bool compute_crc, const NetplayDiscExpect* expect)
 {
     // A cue sheet that resolved to no track file leaves data_path on the sheet itself: its
     // text is no disc data, and the resolution's message says what is wrong with it.
@@ -198,9 +199,9 @@ void identify_file(DiscIdentity& id, const DiscPathResolution& resolution, const
     id.opened = true;
     in.seekg(0, std::ios::end);
     auto end = in.tellg();
-    const uint64_t size = end > 0 ? uint64_t(end) : 0;
+    const u64 size = end > 0 ? u64(end) : 0;
 
-    uint8_t descriptor[PS1::kSectorUserBytes];
+    u8 descriptor[PS1::kSectorUserBytes];
     bool found = false;
     if (size > 39703)
         found = read_exact(in, 37656, descriptor, sizeof descriptor) && is_primary_descriptor(descriptor);
@@ -216,7 +217,7 @@ void identify_file(DiscIdentity& id, const DiscPathResolution& resolution, const
     id.iso_found = true;
     id.volume_id = descriptor_volume_id(descriptor);
 
-    std::vector<uint8_t> block(size_t(std::min<uint64_t>(size, kScanBytes)));
+    std::vector<u8> block(size_t(std::min<u64>(size, kScanBytes)));
     if (!read_exact(in, 0, block.data(), block.size())) {
         id.message = "The ISO header is present, but the image could not be scanned.";
     } else {
@@ -227,9 +228,9 @@ void identify_file(DiscIdentity& id, const DiscPathResolution& resolution, const
     id.region = region_from_serial(id.serial.empty() ? expected_serial : id.serial);
 
     if (compute_crc) {
-        std::vector<uint8_t> chunk(kCrcBlock);
-        uint32_t crc = 0xFFFFFFFFu;
-        uint64_t done = 0;
+        std::vector<u8> chunk(kCrcBlock);
+        u32 crc = 0xFFFFFFFFu;
+        u64 done = 0;
         in.clear();
         in.seekg(0);
         while (done < size && in) {
@@ -238,7 +239,7 @@ void identify_file(DiscIdentity& id, const DiscPathResolution& resolution, const
             if (got <= 0)
                 break;
             crc = crc32_update(crc, chunk.data(), size_t(got));
-            done += uint64_t(got);
+            done += u64(got);
         }
         in.clear();
         if (done == size) {
@@ -254,7 +255,7 @@ void identify_file(DiscIdentity& id, const DiscPathResolution& resolution, const
 
 } // namespace
 
-std::string scan_boot_serial(const uint8_t* data, size_t size)
+std::string scan_boot_serial(const u8* data, size_t size)
 {
     if (!data || size < 6)
         return {};
@@ -343,7 +344,7 @@ void apply_netplay_disc_expect(DiscIdentity& id, const NetplayDiscExpect& expect
         refuse("Disc TOC fingerprint does not match this build's required dump.");
 }
 
-DiscIdentity identify_disc(const fs::path& disc, const std::string& expected_serial, uint32_t expected_crc,
+DiscIdentity identify_disc(const fs::path& disc, const std::string& expected_serial, u32 expected_crc,
                            bool has_expected_crc, bool compute_crc, const NetplayDiscExpect* expect)
 {
     DiscIdentity id;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include "runtime/core/psx_types.h"
 
 namespace DUREzavorV4 {
 
@@ -20,15 +21,15 @@ struct DiscIdentity {
     bool has_expected_serial = false;
     bool serial_match = false;
     bool crc_computed = false;
-    uint32_t disc_crc = 0;
+    u32 disc_crc = 0;
     bool has_expected_crc = false;
     bool crc_match = false;
     bool uses_cue = false;
     bool cue_fallback = false;
     bool redirected_to_cue = false;
     bool toc_opened = false;
-    int32_t tracks = 0;
-    uint32_t leadout = 0;
+    i32 tracks = 0;
+    u32 leadout = 0;
     std::string toc_fingerprint;  // 64 lower-case hex digits; empty without a TOC
     bool netplay_ok = true;
     std::string netplay_message;
@@ -38,20 +39,20 @@ struct DiscIdentity {
 // The disc a netplay session requires.
 struct NetplayDiscExpect {
     bool require_cue = false;
-    int32_t tracks = 0;           // below 1: any
+    i32 tracks = 0;           // below 1: any
     bool check_leadout = false;
-    uint32_t leadout = 0;
+    u32 leadout = 0;
     std::string toc_fingerprint;  // empty: any
 };
 
 DiscIdentity identify_disc(const std::filesystem::path& disc, const std::string& expected_serial,
-                           uint32_t expected_crc, bool has_expected_crc, bool compute_crc,
+                           u32 expected_crc, bool has_expected_crc, bool compute_crc,
                            const NetplayDiscExpect* expect);
 
 void apply_netplay_disc_expect(DiscIdentity& identity, const NetplayDiscExpect& expect);
 
 // The serial of the executable a "cdrom:" boot path names, in a block of disc data.
-std::string scan_boot_serial(const uint8_t* data, size_t size);
+std::string scan_boot_serial(const u8* data, size_t size);
 std::string region_from_serial(const std::string& serial);
 
 } // namespace DUREzavorV4

@@ -7,6 +7,7 @@
 
 #include "runtime/disc/chd_file.h"
 #include "runtime/disc/cue_sheet.h"
+#include "runtime/core/psx_types.h"
 
 namespace PS1 {
 
@@ -15,10 +16,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // Largest LBA count an image may have: the drive's interface counts sectors in an int.
-constexpr uint64_t kMaxSectors = uint64_t(std::numeric_limits<int32_t>::max());
+constexpr u64 kMaxSectors = u64(std::numeric_limits<i32>::max());
 constexpr int kMaxChdTracks = 99;
 
-const uint8_t kZeroSector[kSectorRawBytes] = {};
+const u8 kZeroSector[kSectorRawBytes] = {};
 
 struct ModeName {
     const char* text;
@@ -40,7 +41,7 @@ std::optional<CHDTrackMode> mode_from_text(const std::string& text)
 }
 
 // Where the 2048 user bytes sit in a CHD frame of each kind.
-uint32_t user_data_offset(CHDTrackMode mode)
+u32 user_data_offset(CHDTrackMode mode)
 {
     switch (mode) {
     case CHDTrackMode::Mode1Raw:
@@ -75,23 +76,23 @@ public:
         return true;
     }
 
-    bool number(int32_t& out)
+    bool number(i32& out)
     {
         skip_blanks();
         bool negative = false;
         if (*p_ == '+' || *p_ == '-')
             negative = *p_++ == '-';
-        int64_t value = 0;
+        i64 value = 0;
         int digits = 0;
         while (*p_ >= '0' && *p_ <= '9') {
             value = value * 10 + (*p_++ - '0');
-            if (value > int64_t(std::numeric_limits<int32_t>::max()))
+            if (value > i64(std::numeric_limits<i32>::max()))
                 return false;
             ++digits;
         }
         if (digits == 0)
             return false;
-        out = int32_t(negative ? -value : value);
+        out = i32(negative ? -value : value);
         return true;
     }
 
@@ -115,10 +116,10 @@ private:
 };
 
 struct ChdTrackText {
-    int32_t track = 0;
+    i32 track = 0;
     std::string type;
-    int32_t frames = 0;
-    int32_t pregap = 0;
+    i32 frames = 0;
+    i32 pregap = 0;
     std::string pregap_type;
 };
 
@@ -127,7 +128,7 @@ bool parse_cht2(const char* text, ChdTrackText& out)
     TrackTextScanner s(text);
     std::string subtype;
     std::string pregap_sub;
-    int32_t postgap = 0;
+    i32 postgap = 0;
     return s.key("TRACK:") && s.number(out.track) && s.key("TYPE:") && s.word(out.type) && s.key("SUBTYPE:") &&
            s.word(subtype) && s.key("FRAMES:") && s.number(out.frames) && s.key("PREGAP:") &&
            s.number(out.pregap) && s.key("PGTYPE:") && s.word(out.pregap_type) && s.key("PGSUB:") &&
@@ -146,7 +147,7 @@ bool parse_chtr(const char* text, ChdTrackText& out)
 
 // The frame holding the sector, from the hunk cache; for a pregap the CHD leaves out, a
 // zero sector. Null when no span holds the LBA or the hunk does not decode.
-const uint8_t* chd_frame(CHDState& state, uint32_t lba, CHDTrackMode* mode)
+const u8* chd_frame(CHDState& state, u32 lba, CHDTrackMode* mode)
 {
     const CHDSpan* span = nullptr;
     for (const CHDSpan& candidate : state.spans) {
@@ -161,49 +162,49 @@ const uint8_t* chd_frame(CHDState& state, uint32_t lba, CHDTrackMode* mode)
         *mode = span->mode;
     if (!span->stored)
         return kZeroSector;
-    uint64_t frame = span->first_frame + (lba - span->first_lba);
-    uint64_t hunk = frame / state.frames_per_hunk;
-    uint64_t frame_in_hunk = frame % state.frames_per_hunk;
-    if (hunk > uint64_t(std::numeric_limits<int32_t>::max()))
+    u64 frame = span->first_frame + (lba - span->first_lba);
+    u64 hunk = frame / state.frames_per_hunk;
+    u64 frame_in_hunk = frame % state.frames_per_hunk;
+    if (hunk > u64(std::numeric_limits<i32>::max()))
         return nullptr;
     if (state.hunk_buffer.size() < frame_in_hunk * kChdFrameBytes + kSectorRawBytes)
         return nullptr;
-    if (state.cached_hunk != int32_t(hunk)) {
-        if (chd_read(state.chd.get(), uint32_t(hunk), state.hunk_buffer.data()) != ChdError::None) {
+    if (state.cached_hunk != i32(hunk)) {
+        if (chd_read(state.chd.get(), u32(hunk), state.hunk_buffer.data()) != ChdError::None) {
             state.cached_hunk = -1;
             return nullptr;
         }
-        state.cached_hunk = int32_t(hunk);
+        state.cached_hunk = i32(hunk);
     }
     return state.hunk_buffer.data() + frame_in_hunk * kChdFrameBytes;
 }
 
 // Copies bytes of a CHD frame; the CHD keeps CD audio big-endian, and audio comes out
 // little-endian, as a raw track file holds it. size is even, src starts on a sample.
-void copy_frame_bytes(uint8_t* dst, const uint8_t* src, uint32_t size, CHDTrackMode mode)
+void copy_frame_bytes(u8* dst, const u8* src, u32 size, CHDTrackMode mode)
 {
     if (mode != CHDTrackMode::Audio) {
         std::memcpy(dst, src, size);
         return;
     }
-    for (uint32_t i = 0; i < size; i += 2) {
+    for (u32 i = 0; i < size; i += 2) {
         dst[i] = src[i + 1];
         dst[i + 1] = src[i];
     }
 }
 
-uint8_t to_bcd(uint32_t value)
+u8 to_bcd(u32 value)
 {
-    return uint8_t(((value / 10) << 4) | (value % 10));
+    return u8(((value / 10) << 4) | (value % 10));
 }
 
-uint16_t subq_crc(const uint8_t* data, size_t size)
+u16 subq_crc(const u8* data, size_t size)
 {
-    uint16_t crc = 0;
+    u16 crc = 0;
     for (size_t i = 0; i < size; ++i) {
-        crc ^= uint16_t(data[i] << 8);
+        crc ^= u16(data[i] << 8);
         for (int b = 0; b < 8; ++b)
-            crc = uint16_t((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+            crc = u16((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
     }
     return crc;
 }
@@ -216,9 +217,9 @@ std::string upper_ascii(std::string text)
     return text;
 }
 
-uint32_t le32(const uint8_t* p)
+u32 le32(const u8* p)
 {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24;
 }
 
 } // namespace
@@ -233,10 +234,10 @@ bool chd_mode_is_raw(CHDTrackMode mode)
     return mode == CHDTrackMode::Mode1Raw || mode == CHDTrackMode::Mode2Raw || mode == CHDTrackMode::Audio;
 }
 
-bool read_chd_raw(CHDState& state, uint32_t lba, uint8_t* buffer, CHDTrackMode* mode)
+bool read_chd_raw(CHDState& state, u32 lba, u8* buffer, CHDTrackMode* mode)
 {
     CHDTrackMode span_mode = CHDTrackMode::Mode1;
-    const uint8_t* frame = chd_frame(state, lba, &span_mode);
+    const u8* frame = chd_frame(state, lba, &span_mode);
     if (mode)
         *mode = span_mode;
     if (!frame || !chd_mode_is_raw(span_mode))
@@ -274,15 +275,15 @@ bool ISOReader::Refuse(std::string reason)
 namespace {
 
 // The 12 bytes that open every raw data sector.
-constexpr uint8_t kSectorSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+constexpr u8 kSectorSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
 
 // Whether a track file holds 2352-byte sectors. The first sector settles it when it opens
 // with the sync pattern of a raw data sector; a file whose first track is CD audio is raw
 // too (audio sectors carry no sync). Otherwise the file is an ISO of 2048-byte sectors
 // unless its size is a whole number of raw sectors and no whole number of ISO sectors.
-bool file_is_raw(std::ifstream& in, uint64_t size, bool audio_first)
+bool file_is_raw(std::ifstream& in, u64 size, bool audio_first)
 {
-    uint8_t head[sizeof kSectorSync] = {};
+    u8 head[sizeof kSectorSync] = {};
     in.clear();
     in.seekg(0);
     in.read(reinterpret_cast<char*>(head), sizeof head);
@@ -344,7 +345,7 @@ bool ISOReader::Open(const std::string& path)
         audio_first.push_back(false);
     }
 
-    uint64_t next_lba = 0;
+    u64 next_lba = 0;
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string& file = files[i];
         BinSegment segment;
@@ -359,16 +360,16 @@ bool ISOReader::Open(const std::string& path)
         auto end = segment.stream->tellg();
         if (end <= 0)
             return Refuse("The track file " + quoted_name(file) + " is empty.");
-        uint64_t size = uint64_t(end);
+        u64 size = u64(end);
         segment.raw = file_is_raw(*segment.stream, size, audio_first[i]);
         // A partial last sector holds no sector: it is left out.
-        uint64_t count = size / (segment.raw ? kSectorRawBytes : kSectorUserBytes);
+        u64 count = size / (segment.raw ? kSectorRawBytes : kSectorUserBytes);
         if (count == 0)
             return Refuse("The track file " + quoted_name(file) + " is smaller than one sector.");
         if (count > kMaxSectors - next_lba)
             return Refuse("The disc image " + quoted_name(path) + " holds more sectors than a disc can address.");
-        segment.first_lba = uint32_t(next_lba);
-        segment.sector_count = uint32_t(count);
+        segment.first_lba = u32(next_lba);
+        segment.sector_count = u32(count);
         next_lba += count;
         segments_.push_back(std::move(segment));
     }
@@ -382,8 +383,8 @@ bool ISOReader::Open(const std::string& path)
             const BinSegment& segment = segments_[cue_track.file_index];
             const std::string name = quoted_name(segment.path);
             const std::string which = "Track " + std::to_string(cue_track.number) + " of the cue sheet ";
-            const int32_t first = cue_track.has_index0 ? cue_track.index0 : cue_track.index1;
-            if (uint32_t(cue_track.index1) >= segment.sector_count || uint32_t(first) >= segment.sector_count)
+            const i32 first = cue_track.has_index0 ? cue_track.index0 : cue_track.index1;
+            if (u32(cue_track.index1) >= segment.sector_count || u32(first) >= segment.sector_count)
                 return Refuse(which + "starts past the end of its file " + name + ".");
             if (first > cue_track.index1 ||
                 (previous && previous->file_index == cue_track.file_index && first < previous->index1))
@@ -392,9 +393,9 @@ bool ISOReader::Open(const std::string& path)
             CDTrack track;
             track.number = cue_track.number;
             track.audio = cue_track.audio;
-            track.start_lba = segment.first_lba + uint32_t(cue_track.index1);
+            track.start_lba = segment.first_lba + u32(cue_track.index1);
             track.pregap_lba =
-                cue_track.has_index0 ? segment.first_lba + uint32_t(cue_track.index0) : track.start_lba;
+                cue_track.has_index0 ? segment.first_lba + u32(cue_track.index0) : track.start_lba;
             tracks_.push_back(track);
         }
     }
@@ -426,21 +427,21 @@ bool ISOReader::OpenChd(const std::string& path)
     state->frames_per_hunk = header->hunk_bytes / kChdFrameBytes;
     state->hunk_buffer.assign(header->hunk_bytes, 0);
     state->cached_hunk = -1;
-    const uint64_t frames_in_image = header->logical_bytes / kChdFrameBytes;
+    const u64 frames_in_image = header->logical_bytes / kChdFrameBytes;
 
     std::vector<CDTrack> tracks;
-    uint64_t lba_cursor = 0;
-    uint64_t frame_cursor = 0;
+    u64 lba_cursor = 0;
+    u64 frame_cursor = 0;
     for (int i = 0; i < kMaxChdTracks; ++i) {
         const std::string which = "The CHD's track " + std::to_string(i + 1) + " ";
         char text[256] = {};
         ChdTrackText entry;
-        ChdError error = chd_get_metadata(raw, kChdMetadataTagCdTrack2, uint32_t(i), text, 255);
+        ChdError error = chd_get_metadata(raw, kChdMetadataTagCdTrack2, u32(i), text, 255);
         if (error == ChdError::None) {
             if (!parse_cht2(text, entry))
                 return Refuse(which + "has a track description that cannot be read.");
         } else if (error == ChdError::MetadataNotFound) {
-            error = chd_get_metadata(raw, kChdMetadataTagCdTrack, uint32_t(i), text, 255);
+            error = chd_get_metadata(raw, kChdMetadataTagCdTrack, u32(i), text, 255);
             if (error == ChdError::MetadataNotFound)
                 break;
             if (error != ChdError::None || !parse_chtr(text, entry))
@@ -454,31 +455,31 @@ bool ISOReader::OpenChd(const std::string& path)
         if (!mode)
             return Refuse(which + "has the unknown kind \"" + entry.type + "\".");
 
-        uint64_t data_start = lba_cursor;
-        uint64_t start_lba = lba_cursor;
+        u64 data_start = lba_cursor;
+        u64 start_lba = lba_cursor;
         if (entry.pregap > 0) {
             bool stored_pregap = !entry.pregap_type.empty() && (entry.pregap_type[0] == 'V' || entry.pregap_type[0] == 'v');
             if (!stored_pregap) {
-                state->spans.push_back(CHDSpan{uint32_t(lba_cursor), uint32_t(entry.pregap), 0, *mode, false});
-                data_start = lba_cursor + uint64_t(entry.pregap);
+                state->spans.push_back(CHDSpan{u32(lba_cursor), u32(entry.pregap), 0, *mode, false});
+                data_start = lba_cursor + u64(entry.pregap);
                 start_lba = data_start;
             } else {
-                start_lba = lba_cursor + uint64_t(std::min(entry.pregap, entry.frames));
+                start_lba = lba_cursor + u64(std::min(entry.pregap, entry.frames));
             }
         }
         // The track list must stay inside the frames the image holds and within what an
         // LBA can count.
-        if (data_start + uint64_t(entry.frames) > kMaxSectors || frame_cursor + uint64_t(entry.frames) > frames_in_image)
+        if (data_start + u64(entry.frames) > kMaxSectors || frame_cursor + u64(entry.frames) > frames_in_image)
             return Refuse(which + "runs past the frames the image holds.");
-        state->spans.push_back(CHDSpan{uint32_t(data_start), uint32_t(entry.frames), frame_cursor, *mode, true});
-        tracks.push_back(CDTrack{entry.track, *mode == CHDTrackMode::Audio, uint32_t(start_lba), uint32_t(lba_cursor)});
-        lba_cursor = data_start + uint64_t(entry.frames);
-        frame_cursor = (frame_cursor + uint64_t(entry.frames) + 3) / 4 * 4;
+        state->spans.push_back(CHDSpan{u32(data_start), u32(entry.frames), frame_cursor, *mode, true});
+        tracks.push_back(CDTrack{entry.track, *mode == CHDTrackMode::Audio, u32(start_lba), u32(lba_cursor)});
+        lba_cursor = data_start + u64(entry.frames);
+        frame_cursor = (frame_cursor + u64(entry.frames) + 3) / 4 * 4;
     }
     if (tracks.empty())
         return Refuse("The CHD image describes no CD track.");
 
-    state->total_sectors = uint32_t(lba_cursor);
+    state->total_sectors = u32(lba_cursor);
     chd_ = std::move(state);
     tracks_ = std::move(tracks);
     image_path_ = path;
@@ -491,7 +492,7 @@ bool ISOReader::OpenChd(const std::string& path)
     return true;
 }
 
-const BinSegment* ISOReader::SegmentForLBA(uint32_t lba) const
+const BinSegment* ISOReader::SegmentForLBA(u32 lba) const
 {
     for (const BinSegment& segment : segments_)
         if (lba >= segment.first_lba && lba - segment.first_lba < segment.sector_count)
@@ -499,7 +500,7 @@ const BinSegment* ISOReader::SegmentForLBA(uint32_t lba) const
     return nullptr;
 }
 
-uint32_t ISOReader::GetSectorCount() const
+u32 ISOReader::GetSectorCount() const
 {
     if (!open_)
         return 0;
@@ -510,13 +511,13 @@ uint32_t ISOReader::GetSectorCount() const
     return segments_.back().first_lba + segments_.back().sector_count;
 }
 
-bool ISOReader::ReadSector(uint32_t lba, uint8_t* buffer)
+bool ISOReader::ReadSector(u32 lba, u8* buffer)
 {
     if (!open_ || !buffer)
         return false;
     if (chd_) {
         CHDTrackMode mode = CHDTrackMode::Mode1;
-        const uint8_t* frame = chd_frame(*chd_, lba, &mode);
+        const u8* frame = chd_frame(*chd_, lba, &mode);
         if (!frame)
             return false;
         // The user data of an audio frame starts at an even offset: its samples stay whole.
@@ -526,8 +527,8 @@ bool ISOReader::ReadSector(uint32_t lba, uint8_t* buffer)
     const BinSegment* segment = SegmentForLBA(lba);
     if (!segment)
         return false;
-    uint64_t index = lba - segment->first_lba;
-    uint64_t offset = segment->raw ? index * kSectorRawBytes + 24 : index * kSectorUserBytes;
+    u64 index = lba - segment->first_lba;
+    u64 offset = segment->raw ? index * kSectorRawBytes + 24 : index * kSectorUserBytes;
     std::ifstream& in = *segment->stream;
     in.clear();
     in.seekg(std::streamoff(offset));
@@ -537,7 +538,7 @@ bool ISOReader::ReadSector(uint32_t lba, uint8_t* buffer)
     return ok;
 }
 
-bool ISOReader::ReadRawSector(uint32_t lba, uint8_t* buffer)
+bool ISOReader::ReadRawSector(u32 lba, u8* buffer)
 {
     if (!open_ || !buffer)
         return false;
@@ -548,31 +549,31 @@ bool ISOReader::ReadRawSector(uint32_t lba, uint8_t* buffer)
         return false;
     std::ifstream& in = *segment->stream;
     in.clear();
-    in.seekg(std::streamoff(uint64_t(lba - segment->first_lba) * kSectorRawBytes));
+    in.seekg(std::streamoff(u64(lba - segment->first_lba) * kSectorRawBytes));
     in.read(reinterpret_cast<char*>(buffer), kSectorRawBytes);
     bool ok = in.gcount() == std::streamsize(kSectorRawBytes);
     in.clear();
     return ok;
 }
 
-bool ISOReader::ReadSubChannelQ(uint32_t lba, uint8_t* buffer, bool* crc_ok)
+bool ISOReader::ReadSubChannelQ(u32 lba, u8* buffer, bool* crc_ok)
 {
     if (!buffer || !crc_ok || !open_)
         return false;
-    int32_t number = 1;
+    i32 number = 1;
     for (const CDTrack& track : tracks_) {
         if (lba < track.start_lba)
             break;
         number = track.number;
     }
     const CDTrack* track = FindTrack(number);
-    uint32_t relative = lba;
+    u32 relative = lba;
     if (track)
         relative = track->start_lba > lba ? 0 : lba - track->start_lba;
-    uint32_t absolute = lba + 150;
+    u32 absolute = lba + 150;
 
     buffer[0] = (track && track->audio) ? 0x01 : 0x41;
-    buffer[1] = to_bcd(uint32_t(number) % 100);
+    buffer[1] = to_bcd(u32(number) % 100);
     buffer[2] = 0x01;
     buffer[3] = to_bcd((relative / 4500) % 100);
     buffer[4] = to_bcd((relative / 75) % 60);
@@ -581,14 +582,14 @@ bool ISOReader::ReadSubChannelQ(uint32_t lba, uint8_t* buffer, bool* crc_ok)
     buffer[7] = to_bcd((absolute / 75) % 60);
     buffer[8] = to_bcd(absolute % 75);
     buffer[9] = 0;
-    uint16_t crc = uint16_t(~subq_crc(buffer, 10));
-    buffer[10] = uint8_t(crc);
-    buffer[11] = uint8_t(crc >> 8);
+    u16 crc = u16(~subq_crc(buffer, 10));
+    buffer[10] = u8(crc);
+    buffer[11] = u8(crc >> 8);
     *crc_ok = true;
     return true;
 }
 
-const CDTrack* ISOReader::FindTrack(int32_t number) const
+const CDTrack* ISOReader::FindTrack(i32 number) const
 {
     for (const CDTrack& track : tracks_)
         if (track.number == number)
@@ -596,32 +597,32 @@ const CDTrack* ISOReader::FindTrack(int32_t number) const
     return nullptr;
 }
 
-uint32_t ISOReader::TrackStartLBA(int32_t number) const
+u32 ISOReader::TrackStartLBA(i32 number) const
 {
     const CDTrack* track = FindTrack(number);
     return track ? track->start_lba : 0;
 }
 
-uint32_t ISOReader::TrackPregapLBA(int32_t number) const
+u32 ISOReader::TrackPregapLBA(i32 number) const
 {
     const CDTrack* track = FindTrack(number);
     return track ? track->pregap_lba : 0;
 }
 
-bool ISOReader::TrackIsAudio(int32_t number) const
+bool ISOReader::TrackIsAudio(i32 number) const
 {
     const CDTrack* track = FindTrack(number);
     return track && track->audio;
 }
 
-uint32_t ISOReader::Read733(const uint8_t* field)
+u32 ISOReader::Read733(const u8* field)
 {
     return le32(field);
 }
 
 bool ISOReader::ParseVolumeDescriptor()
 {
-    uint8_t sector[kSectorUserBytes];
+    u8 sector[kSectorUserBytes];
     if (!ReadSector(16, sector) || sector[0] != 1 || std::memcmp(sector + 1, "CD001", 5) != 0)
         return false;
     volume_id_.clear();
@@ -633,12 +634,12 @@ bool ISOReader::ParseVolumeDescriptor()
     return true;
 }
 
-bool ISOReader::ParseDirectoryRecord(const uint8_t* record, ISOFileEntry& out)
+bool ISOReader::ParseDirectoryRecord(const u8* record, ISOFileEntry& out)
 {
-    uint32_t length = record[0];
+    u32 length = record[0];
     if (length <= 32)
         return false;
-    uint32_t name_length = record[32];
+    u32 name_length = record[32];
     // The name must lie inside the record: a longer claim would read past it.
     if (name_length == 0 || 33 + name_length > length)
         return false;
@@ -659,22 +660,22 @@ bool ISOReader::ParseDirectoryRecord(const uint8_t* record, ISOFileEntry& out)
     return true;
 }
 
-std::vector<ISOFileEntry> ISOReader::ListFilesByLBA(uint32_t lba, uint32_t size)
+std::vector<ISOFileEntry> ISOReader::ListFilesByLBA(u32 lba, u32 size)
 {
     std::vector<ISOFileEntry> entries;
     if (!open_ || lba == 0 || size == 0 || size > kMaxDirectoryBytes)
         return entries;
-    uint64_t sectors = (uint64_t(size) + kSectorUserBytes - 1) / kSectorUserBytes;
-    if (uint64_t(lba) + sectors > GetSectorCount())
+    u64 sectors = (u64(size) + kSectorUserBytes - 1) / kSectorUserBytes;
+    if (u64(lba) + sectors > GetSectorCount())
         return entries;
-    std::vector<uint8_t> data(sectors * kSectorUserBytes, 0);
-    for (uint64_t i = 0; i < sectors; ++i)
-        if (!ReadSector(uint32_t(lba + i), data.data() + i * kSectorUserBytes))
+    std::vector<u8> data(sectors * kSectorUserBytes, 0);
+    for (u64 i = 0; i < sectors; ++i)
+        if (!ReadSector(u32(lba + i), data.data() + i * kSectorUserBytes))
             return {};
 
     size_t pos = 0;
     while (pos < data.size()) {
-        uint32_t length = data[pos];
+        u32 length = data[pos];
         if (length == 0) {
             if (pos % kSectorUserBytes == 0)
                 break;
@@ -734,25 +735,25 @@ bool ISOReader::FindFile(const std::string& path, ISOFileEntry& out)
     return false;
 }
 
-uint64_t ISOReader::ReadFile(const std::string& path, uint8_t* buffer, uint64_t capacity)
+u64 ISOReader::ReadFile(const std::string& path, u8* buffer, u64 capacity)
 {
     ISOFileEntry entry;
     if (!buffer || !FindFile(path, entry))
         return 0;
-    uint64_t amount = std::min<uint64_t>(capacity, entry.size);
-    uint64_t copied = 0;
-    uint8_t sector[kSectorUserBytes];
-    for (uint64_t lba = entry.extent_lba; copied < amount; ++lba) {
-        if (lba > std::numeric_limits<uint32_t>::max() || !ReadSector(uint32_t(lba), sector))
+    u64 amount = std::min<u64>(capacity, entry.size);
+    u64 copied = 0;
+    u8 sector[kSectorUserBytes];
+    for (u64 lba = entry.extent_lba; copied < amount; ++lba) {
+        if (lba > std::numeric_limits<u32>::max() || !ReadSector(u32(lba), sector))
             break;
-        uint64_t chunk = std::min<uint64_t>(kSectorUserBytes, amount - copied);
+        u64 chunk = std::min<u64>(kSectorUserBytes, amount - copied);
         std::memcpy(buffer + copied, sector, chunk);
         copied += chunk;
     }
     return copied;
 }
 
-uint64_t ISOReader::GetFileSize(const std::string& path)
+u64 ISOReader::GetFileSize(const std::string& path)
 {
     ISOFileEntry entry;
     return FindFile(path, entry) ? entry.size : 0;

@@ -10,23 +10,24 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "runtime/core/psx_types.h"
 
 namespace PS1 {
 
 class ChdFile;
 
-inline constexpr uint32_t kSectorUserBytes = 2048;
-inline constexpr uint32_t kSectorRawBytes = 2352;
-inline constexpr uint32_t kChdFrameBytes = 2448;
-inline constexpr uint32_t kSubChannelQBytes = 12;
+inline constexpr u32 kSectorUserBytes = 2048;
+inline constexpr u32 kSectorRawBytes = 2352;
+inline constexpr u32 kChdFrameBytes = 2448;
+inline constexpr u32 kSubChannelQBytes = 12;
 // A directory extent larger than this is not read (a real one is a few sectors).
-inline constexpr uint32_t kMaxDirectoryBytes = 2u << 20;
+inline constexpr u32 kMaxDirectoryBytes = 2u << 20;
 
 // Track kinds a CHD names in its track metadata. The first, cooked ones store only part of
 // each sector at the start of the frame (MODE1 and MODE2_FORM1 the 2048 user bytes,
 // MODE2_FORM2 the 2324 user bytes, MODE2 and MODE2_FORM_MIX the 2336 bytes after the
 // header); the RAW kinds and AUDIO store the whole 2352-byte sector.
-enum class CHDTrackMode : uint8_t {
+enum class CHDTrackMode : u8 {
     Mode1 = 0,
     Mode1Raw = 1,
     Mode2 = 2,
@@ -41,24 +42,24 @@ enum class CHDTrackMode : uint8_t {
 bool chd_mode_is_raw(CHDTrackMode mode);
 
 struct CDTrack {
-    int32_t number = 0;
+    i32 number = 0;
     bool audio = false;
-    uint32_t start_lba = 0;  // INDEX 01
-    uint32_t pregap_lba = 0; // INDEX 00, or start_lba without a pregap
+    u32 start_lba = 0;  // INDEX 01
+    u32 pregap_lba = 0; // INDEX 00, or start_lba without a pregap
 };
 
 struct BinSegment {
     std::string path;
     std::unique_ptr<std::ifstream> stream;
-    uint32_t first_lba = 0;
-    uint32_t sector_count = 0;
+    u32 first_lba = 0;
+    u32 sector_count = 0;
     bool raw = false; // 2352-byte sectors; else 2048-byte user data
 };
 
 struct CHDSpan {
-    uint32_t first_lba = 0;
-    uint32_t sector_count = 0;
-    uint64_t first_frame = 0;
+    u32 first_lba = 0;
+    u32 sector_count = 0;
+    u64 first_frame = 0;
     CHDTrackMode mode = CHDTrackMode::Mode1;
     bool stored = true; // false: a pregap the CHD leaves out, read as zeros
 };
@@ -69,18 +70,18 @@ struct ChdFileCloser {
 
 struct CHDState {
     std::unique_ptr<ChdFile, ChdFileCloser> chd;
-    uint32_t hunk_bytes = 0;
-    uint32_t frames_per_hunk = 0;
-    int32_t cached_hunk = -1;
-    uint32_t total_sectors = 0;
-    std::vector<uint8_t> hunk_buffer;
+    u32 hunk_bytes = 0;
+    u32 frames_per_hunk = 0;
+    i32 cached_hunk = -1;
+    u32 total_sectors = 0;
+    std::vector<u8> hunk_buffer;
     std::vector<CHDSpan> spans;
 };
 
 struct ISOFileEntry {
     std::string name;
-    uint32_t extent_lba = 0;
-    uint32_t size = 0;
+    u32 extent_lba = 0;
+    u32 size = 0;
     bool is_directory = false;
 };
 
@@ -97,44 +98,44 @@ public:
     // Why the last Open failed, as a sentence for the user; empty after a success.
     const std::string& OpenError() const { return open_error_; }
 
-    bool ReadSector(uint32_t lba, uint8_t* buffer);    // 2048 user-data bytes
-    bool ReadRawSector(uint32_t lba, uint8_t* buffer); // the whole 2352-byte sector
-    bool ReadSubChannelQ(uint32_t lba, uint8_t* buffer, bool* crc_ok);
+    bool ReadSector(u32 lba, u8* buffer);    // 2048 user-data bytes
+    bool ReadRawSector(u32 lba, u8* buffer); // the whole 2352-byte sector
+    bool ReadSubChannelQ(u32 lba, u8* buffer, bool* crc_ok);
 
-    const BinSegment* SegmentForLBA(uint32_t lba) const;
-    uint32_t GetSectorCount() const;
+    const BinSegment* SegmentForLBA(u32 lba) const;
+    u32 GetSectorCount() const;
 
     int TrackCount() const { return int(tracks_.size()); }
-    uint32_t TrackStartLBA(int32_t number) const;
-    uint32_t TrackPregapLBA(int32_t number) const;
-    bool TrackIsAudio(int32_t number) const;
+    u32 TrackStartLBA(i32 number) const;
+    u32 TrackPregapLBA(i32 number) const;
+    bool TrackIsAudio(i32 number) const;
     const std::vector<CDTrack>& Tracks() const { return tracks_; }
 
     std::string GetVolumeID() const { return volume_id_; }
     std::string GetBinPath() const { return image_path_; }
-    uint64_t GetRootDirectory() const { return uint64_t(root_size_) << 32 | root_lba_; }
+    u64 GetRootDirectory() const { return u64(root_size_) << 32 | root_lba_; }
 
-    static uint32_t Read733(const uint8_t* field);
+    static u32 Read733(const u8* field);
     bool ParseVolumeDescriptor();
     // record points at a directory record of which at least record[0] bytes are readable.
-    static bool ParseDirectoryRecord(const uint8_t* record, ISOFileEntry& out);
-    std::vector<ISOFileEntry> ListFilesByLBA(uint32_t lba, uint32_t size);
+    static bool ParseDirectoryRecord(const u8* record, ISOFileEntry& out);
+    std::vector<ISOFileEntry> ListFilesByLBA(u32 lba, u32 size);
     std::vector<ISOFileEntry> ListFiles(const std::string& directory);
     bool FindFile(const std::string& path, ISOFileEntry& out);
-    uint64_t ReadFile(const std::string& path, uint8_t* buffer, uint64_t capacity);
-    uint64_t GetFileSize(const std::string& path);
+    u64 ReadFile(const std::string& path, u8* buffer, u64 capacity);
+    u64 GetFileSize(const std::string& path);
 
 private:
     bool OpenChd(const std::string& path);
     bool Refuse(std::string reason);
-    const CDTrack* FindTrack(int32_t number) const;
+    const CDTrack* FindTrack(i32 number) const;
 
     bool open_ = false;
     std::string open_error_;
     std::string volume_id_;
     std::string image_path_;
-    uint32_t root_lba_ = 0;
-    uint32_t root_size_ = 0;
+    u32 root_lba_ = 0;
+    u32 root_size_ = 0;
     std::vector<CDTrack> tracks_;
     std::vector<BinSegment> segments_;
     std::unique_ptr<CHDState> chd_;
@@ -143,6 +144,6 @@ private:
 // The frame of one CHD sector as a raw sector (audio turned little-endian). False for an
 // LBA outside the spans, a hunk that does not decode, and a cooked track, whose frames
 // hold no raw sector. mode, when given, receives the span's kind whenever one holds the LBA.
-bool read_chd_raw(CHDState& state, uint32_t lba, uint8_t* buffer, CHDTrackMode* mode = nullptr);
+bool read_chd_raw(CHDState& state, u32 lba, u8* buffer, CHDTrackMode* mode = nullptr);
 
 } // namespace PS1

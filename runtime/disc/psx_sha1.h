@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/core/psx_types.h"
+
 // Compression of one 64-byte block into the five state words.
-void psx_sha1_block(uint32_t state[5], const uint8_t block[64]);
-void psx_sha1_compute(const void* data, size_t size, uint8_t out[20]);
+void psx_sha1_block(u32 state[5], const u8 block[64]);
+void psx_sha1_compute(const void* data, size_t size, u8 out[20]);

@@ -5,15 +5,25 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/core/psx_types.h"
+
 struct psx_sha256_ctx {
-    uint32_t state[8];
-    uint64_t total;
-    uint8_t block[64];
-    uint64_t buffered;
+    u32 state[8];
+    u64 total;
+    u8 block[64];
+    u64 buffered;
 };
 
 void psx_sha256_init(psx_sha256_ctx* ctx);
 void psx_sha256_update(psx_sha256_ctx* ctx, const void* data, size_t size);
 // Writes the 32-byte digest. The context needs psx_sha256_init before further use.
-void psx_sha256_final(psx_sha256_ctx* ctx, uint8_t out[32]);
-void psx_sha256_compute(const void* data, size_t size, uint8_t out[32]);
+void psx_sha256_final(psx_sha256_ctx* ctx, u8 out[32]);
+void psx_sha256_compute(const void* data, size_t size, u8 out[32]);
+
+// Which compression code runs: on processors with the SHA extensions a path built on
+// them, else (or when switched off) the portable one; both give the same digests. The
+// switch is for tests and benchmarks, which check and measure both paths; it is set
+// before hashing starts, not while other threads hash.
+bool psx_sha256_hardware_available();
+// Chooses the SHA-extension path when on and available; returns whether it is now in use.
+bool psx_sha256_use_hardware(bool on);

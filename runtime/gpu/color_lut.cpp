@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include "runtime/core/psx_types.h"
 
 const ColorPrimaries kCrtPrimaries = {0.63, 0.34, 0.31, 0.595, 0.155, 0.07, 0.3127, 0.329};
 const ColorPrimaries kTrinitronPrimaries = {0.625, 0.34, 0.28, 0.595, 0.155, 0.07, 0.3127, 0.329};
@@ -19,7 +20,7 @@ struct Tone {
     double gamma, gain, lift;
 };
 
-Tone tone_of(uint32_t kind, double strength)
+Tone tone_of(u32 kind, double strength)
 {
     switch (kind) {
     case SCREEN_CRT:
@@ -36,11 +37,11 @@ double srgb_encode(double o)
     return o <= 0.0031308 ? 12.92 * o : 1.055 * std::pow(o, 1.0 / 2.4) - 0.055;
 }
 
-uint8_t to_byte(double o)
+u8 to_byte(double o)
 {
     if (o < 0)
         return 0;
-    return uint8_t(std::floor(std::min(o, 1.0) * 255.0 + 0.5));
+    return u8(std::floor(std::min(o, 1.0) * 255.0 + 0.5));
 }
 
 ColorMat3 mul(const ColorMat3& a, const ColorMat3& b)
@@ -57,21 +58,21 @@ void fill_passthrough(ColorLut* t)
 {
     for (int i = 0; i < kColorLutEntries; ++i) {
         const int r = i & 31, g = (i >> 5) & 31, b = (i >> 10) & 31;
-        t->rgb[i][0] = uint8_t((r << 3) | (r >> 2));
-        t->rgb[i][1] = uint8_t((g << 3) | (g >> 2));
-        t->rgb[i][2] = uint8_t((b << 3) | (b >> 2));
+        t->rgb[i][0] = u8((r << 3) | (r >> 2));
+        t->rgb[i][1] = u8((g << 3) | (g >> 2));
+        t->rgb[i][2] = u8((b << 3) | (b >> 2));
     }
     t->passthrough = 1;
 }
 
 } // namespace
 
-bool screen_kind_from_name(const char* name, uint32_t* kind)
+bool screen_kind_from_name(const char* name, u32* kind)
 {
     if (!name || !kind)
         return false;
     static constexpr const char* kNames[] = {"raw", "crt", "composite", "trinitron"};
-    for (uint32_t k = 0; k < 4; ++k)
+    for (u32 k = 0; k < 4; ++k)
         if (std::strcmp(name, kNames[k]) == 0) {
             *kind = k;
             return true;

@@ -5,22 +5,24 @@
 
 #include <cstdint>
 
+#include "runtime/core/psx_types.h"
+
 // Screen kinds: 0 "raw" (pass-through), 1 "crt", 2 "composite", 3 "trinitron".
-enum : uint32_t { SCREEN_RAW = 0, SCREEN_CRT = 1, SCREEN_COMPOSITE = 2, SCREEN_TRINITRON = 3 };
+enum : u32 { SCREEN_RAW = 0, SCREEN_CRT = 1, SCREEN_COMPOSITE = 2, SCREEN_TRINITRON = 3 };
 // Table targets: Display P3 primaries; anything else means sRGB.
-enum : uint32_t { COLOR_TARGET_SRGB = 0, COLOR_TARGET_DISPLAY_P3 = 1 };
+enum : u32 { COLOR_TARGET_SRGB = 0, COLOR_TARGET_DISPLAY_P3 = 1 };
 
 struct ColorLutRequest {
-    uint32_t kind;
+    u32 kind;
     double strength;  // negative: the kind's default
-    uint32_t target;
+    u32 target;
 };
 
 inline constexpr int kColorLutEntries = 32768;
 
 struct ColorLut {
-    uint8_t rgb[kColorLutEntries][3];  // indexed by the 15-bit colour (red in bits 0-4)
-    uint8_t passthrough;
+    u8 rgb[kColorLutEntries][3];  // indexed by the 15-bit colour (red in bits 0-4)
+    u8 passthrough;
 };
 
 // Chromaticities (x, y) of red, green, blue and the white point.
@@ -33,16 +35,16 @@ struct ColorMat3 {
 };
 
 // True and kind 0-3 for "raw", "crt", "composite", "trinitron" (exact, case-sensitive).
-bool screen_kind_from_name(const char* name, uint32_t* kind);
+bool screen_kind_from_name(const char* name, u32* kind);
 
 // A new table, or null when it cannot be allocated. A null request or kind 0 gives the
 // pass-through table.
 ColorLut* color_lut_create(const ColorLutRequest* request);
 void color_lut_destroy(ColorLut* table);
 int color_lut_is_passthrough(const ColorLut* table);
-inline void color_lut_map555(const ColorLut* table, uint16_t colour, uint8_t* r, uint8_t* g, uint8_t* b)
+inline void color_lut_map555(const ColorLut* table, u16 colour, u8* r, u8* g, u8* b)
 {
-    const uint8_t* e = table->rgb[colour & 0x7FFF];
+    const u8* e = table->rgb[colour & 0x7FFF];
     *r = e[0];
     *g = e[1];
     *b = e[2];

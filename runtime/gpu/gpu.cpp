@@ -14,6 +14,7 @@
 #include "runtime/render/gpu_vram_dirty.h"
 #include "runtime/gpu/gpu_hooks.h"
 #include "runtime/core/device_ports.h"
+#include "runtime/core/machine_hooks.h"
 
 namespace {
 
@@ -565,7 +566,7 @@ void gp0_commit_cpu_to_vram()
     }
     g.gp0_state = GP0_WAIT_COMMAND;
     g.vram_write_remaining = 0;
-    text_xlate_vram_upload(x, y, w, h);
+    g_machine_hooks.text_xlate_vram_upload(x, y, w, h);
 }
 
 namespace {

@@ -1,9 +1,8 @@
-// What the GPU uses of its neighbours. The machine core, the serial port and the
+// What the GPU uses of its neighbours. The lower machine layer, the serial port and the
 // renderers are linked with the GPU (their own headers are included here); the widescreen
-// engine, the mod runtime, the text translation layer and the netplay layer are declared
-// below. Until those land, gpu_stand_ins.cpp answers for them as if they were off (the
-// text translation has landed: runtime/config/text_xlate.h; so has the widescreen engine:
-// runtime/render/ws_*); the GPU tests link recording doubles in their place.
+// engine's per-primitive services are declared below and reached through the GPU's hooks
+// (gpu_hooks.h); the mod runtime, the text translation and netplay through the machine's
+// hooks (runtime/core/machine_hooks.h). The GPU tests fill both with recording doubles.
 #pragma once
 
 #include "runtime/core/psx_types.h"
@@ -33,7 +32,7 @@ extern "C" void mod_runtime_on_vblank();
 // ---- Text translation -----------------------------------------------------------------
 // After a CPU-to-VRAM upload: applies the translation table's glyph patches that fall in
 // the rectangle.
-void text_xlate_vram_upload(int x, int y, int w, int h);
+// (text_xlate_vram_upload is reached through the machine hooks, machine_hooks.h.)
 
 // ---- Netplay --------------------------------------------------------------------------
 // Guest PC noted by the rollback layer (0 while no session runs).

@@ -12,6 +12,7 @@
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/host_fiber.h"
 #include "runtime/core/machine_hooks.h"
+#include "runtime/guest_code/precise_slice.h"
 
 i32 s_rec_limit = 0;
 i32 s_rec_guard = 0;
@@ -44,17 +45,6 @@ u32 g_pczero_dirty_safe = 0;
 
 DirtyPcStats g_dirty_ram_pc_table[kDirtyPcTableSize];
 
-namespace {
-
-// A state restore reaches the interpreter through the machine's hooks (the clock's resync):
-// filled wherever the dispatcher is linked.
-[[maybe_unused]] const bool s_restore_hooks_filled = [] {
-    g_machine_hooks.dirty_ram_ld_delay_discard = dirty_ram_ld_delay_discard;
-    g_machine_hooks.dirty_ram_irq_ambient_resync_after_restore = dirty_ram_irq_ambient_resync_after_restore;
-    return true;
-}();
-
-} // namespace
 
 namespace {
 
@@ -673,4 +663,12 @@ const DirtyPcStats* dirty_ram_pc_stats(u32 physical)
             return nullptr;
     }
     return nullptr;
+}
+
+void guest_code_install_hooks()
+{
+    g_machine_hooks.dirty_ram_dispatch = dirty_ram_dispatch;
+    g_machine_hooks.psx_slice_block_impl = psx_slice_block_impl;
+    g_machine_hooks.dirty_ram_ld_delay_discard = dirty_ram_ld_delay_discard;
+    g_machine_hooks.dirty_ram_irq_ambient_resync_after_restore = dirty_ram_irq_ambient_resync_after_restore;
 }

@@ -18,6 +18,11 @@ struct CPUState;
 // when it is not a call that must come back). 1 = handled: the pc slot holds the next
 // guest pc (0 when the guest function returned); 0 = not handled.
 int dirty_ram_dispatch(CPUState* ctx, u32 pc, u32 stop_pc);
+// Fills the machine's hooks this layer owns: the dispatch loop hands RAM code to the
+// dispatcher above, translated block starts offer themselves to the precise slicer, and a
+// state restore resyncs the interpreter. Start-up calls it before
+// the first dispatch; without it the loop treats RAM code as unresolved.
+void guest_code_install_hooks();
 // Runs the game's translated code for pc from interpreted code. 0: not possible (no entry,
 // or its text changed); 1: handled (it ran, or the host-stack guard refused the call and
 // started a call bail with the pc slot = pc).

@@ -6,11 +6,8 @@
 #include "runtime/guest_code/guest_code_services.h"
 #include "runtime/guest_code/interp.h"
 
-u32 g_dirty_safe_resume_pc = 0;
-i32 g_cosim_dirty_pump_site = 0;
-i32 g_dirty_interp_active = 0;
-i32 g_exec_phase = 0;
-i32 g_mixed_depth = 0;
+// (g_dirty_safe_resume_pc, g_cosim_dirty_pump_site, g_dirty_interp_active, g_mixed_depth and
+// g_exec_phase live in runtime/core/machine_state.cpp: the interrupt check reads them.)
 
 // The instruction-log freeze watch: the diagnostics arm it (address, occurrence); the
 // dispatcher counts the address and raises the frozen flag. Unarmed: no address matches.

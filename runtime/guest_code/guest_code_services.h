@@ -3,10 +3,12 @@
 // function-level lockstep and its site records, the diagnostics hooks, the mods'
 // function-entry hook, and the widescreen engine's predicates and value functions (also
 // handed to native overlay libraries through their services table). Each owner defines
-// these names in its own module; until then runtime/guest_code/stand_ins.cpp supplies
-// inert stand-ins (nothing armed). The widescreen engine's site predicates and value
-// functions are defined in runtime/render (ws_cull_sites.cpp, ws_aspect_cone.cpp,
-// ws_engine.cpp, ws_native_wide.cpp, ws_backdrop_values.cpp, ws_sprite_tags.cpp).
+// these names in its own module; the diagnostics and the mods are reached through the
+// machine's hooks (runtime/core/machine_hooks.h), inert while unfilled (nothing armed), and
+// the instruction-log freeze watch lives in dirty_ram_state.cpp. The widescreen engine's
+// site predicates and value functions are defined in runtime/render (ws_cull_sites.cpp,
+// ws_aspect_cone.cpp, ws_engine.cpp, ws_native_wide.cpp, ws_backdrop_values.cpp,
+// ws_sprite_tags.cpp).
 #pragma once
 
 #include "runtime/core/psx_types.h"

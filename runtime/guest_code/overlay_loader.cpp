@@ -43,7 +43,11 @@ constexpr u32 kCdromBit = 1u << kIrqLineCdrom;
 constexpr int kUnitCap = 64;
 constexpr u64 kNoCheckYet = ~0ull;
 
-const OverlayCoreHooks kCoreHooks = {escape_fixup_impl, thread_switch_bail_impl, scheduler_escape_fixup_impl};
+// The interrupt check's long jumps land with an epoch; the pc is not needed here.
+void escape_fixup_hook(u64 epoch, u32)
+{
+    escape_fixup_impl(epoch);
+}
 
 struct UnitFrame {
     u64 epoch;
@@ -312,7 +316,9 @@ int overlay_loader_init(const char* cache_root, const char* game_id, u32 config_
         seed_native_block(block);
     read_switches();
     // 8.
-    g_overlay_core_hooks = &kCoreHooks;
+    g_machine_hooks.overlay_loader_shadow_escape_fixup = escape_fixup_hook;
+    g_machine_hooks.overlay_loader_shadow_native_thread_switch_bail = thread_switch_bail_impl;
+    g_machine_hooks.overlay_loader_shadow_scheduler_escape_fixup = scheduler_escape_fixup_impl;
     g_machine_hooks.overlay_loader_note_code_write = note_code_write_impl;
     g_machine_hooks.overlay_loader_active_write_check = active_write_check_impl;
     g_machine_hooks.overlay_loader_resync_validation_after_restore = resync_validation_impl;
@@ -323,8 +329,10 @@ int overlay_loader_init(const char* cache_root, const char* game_id, u32 config_
 void overlay_loader_reset()
 {
     s_active = false;
-    g_overlay_core_hooks = nullptr;
     const MachineHooks none = machine_hooks_none();
+    g_machine_hooks.overlay_loader_shadow_escape_fixup = none.overlay_loader_shadow_escape_fixup;
+    g_machine_hooks.overlay_loader_shadow_native_thread_switch_bail = none.overlay_loader_shadow_native_thread_switch_bail;
+    g_machine_hooks.overlay_loader_shadow_scheduler_escape_fixup = none.overlay_loader_shadow_scheduler_escape_fixup;
     g_machine_hooks.overlay_loader_note_code_write = none.overlay_loader_note_code_write;
     g_machine_hooks.overlay_loader_active_write_check = none.overlay_loader_active_write_check;
     g_machine_hooks.overlay_loader_resync_validation_after_restore = none.overlay_loader_resync_validation_after_restore;

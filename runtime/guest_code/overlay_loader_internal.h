@@ -254,14 +254,8 @@ void overlay_post_dispatch_irq_pump(CPUState* ctx);
 void units_trim_after_escape(u64 epoch, bool all);
 
 // ---- What the machine core calls (through the hooks record the loader installs) ----
-// (The code pages' calls reach the loader through the machine's hooks, machine_hooks.h.)
-struct OverlayCoreHooks {
-    void (*escape_fixup)(u64 epoch);
-    int (*thread_switch_bail)();
-    void (*scheduler_escape_fixup)();
-};
-// Null while no loader runs: the core's calls then do nothing.
-extern const OverlayCoreHooks* g_overlay_core_hooks;
+// The code pages, the interrupt check and the scheduler reach the loader through the
+// machine's hooks (machine_hooks.h), which overlay_loader_init fills with these.
 void note_code_write_impl();
 void active_write_check_impl(u32 address, u32 size);
 void resync_validation_impl();

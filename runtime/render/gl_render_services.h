@@ -3,8 +3,9 @@
 // the host frame's screenshot hand-off and cadence test, the on-screen display and the
 // machine-state overlays, the diagnostics latency ring; and what the wide pass asks of
 // the widescreen engine (ws_render_services.h). Each owner defines these names in its own
-// module; until the frontend, machine state, diagnostics and the widescreen engine's
-// backdrop part are linked, gl_stand_ins.cpp answers for them as if they were idle.
+// module; the presenters call the frontend, machine state, diagnostics and the on-screen
+// display through the machine's hooks (runtime/core/machine_hooks.h), which answer as if
+// the feature were idle until their owners fill them.
 #pragma once
 
 #include <cstdint>

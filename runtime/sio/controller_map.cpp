@@ -18,16 +18,17 @@
 #include "runtime/sio/pad.h"
 #include "runtime/sio/psx_keybinds.h"
 #include "runtime/sio/psx_stick.h"
+#include "runtime/core/psx_types.h"
 
-int32_t controller_deadzone = PLAYER_DEFAULT_DEADZONE;
-int32_t controller_anti_deadzone = 0;
+i32 controller_deadzone = PLAYER_DEFAULT_DEADZONE;
+i32 controller_anti_deadzone = 0;
 
 namespace {
 
 struct SlotSpec {
     const char* name;
-    uint16_t mask;
-    uint16_t digital_alt;
+    u16 mask;
+    u16 digital_alt;
     const char* default_sources;
 };
 
@@ -69,8 +70,8 @@ enum class ItemKind { button, trigger, axis_needs_direction, axis_fixed };
 struct NamedSource {
     const char* name;
     ItemKind kind;
-    int32_t code;
-    int32_t fixed_kind; // for axis_fixed
+    i32 code;
+    i32 fixed_kind; // for axis_fixed
 };
 
 constexpr NamedSource kNamedSources[] = {
@@ -167,7 +168,7 @@ void parse_item(std::string item, std::vector<PsxSourceItem>& out)
         direction = '-';
         item.resize(item.size() - kUnicodeMinus.size());
     }
-    int32_t axis_kind = direction == '-' ? SOURCE_AXIS_NEGATIVE : SOURCE_AXIS_POSITIVE;
+    i32 axis_kind = direction == '-' ? SOURCE_AXIS_NEGATIVE : SOURCE_AXIS_POSITIVE;
 
     for (const NamedSource& named : kNamedSources) {
         if (item != named.name)
@@ -190,15 +191,15 @@ void parse_item(std::string item, std::vector<PsxSourceItem>& out)
     }
     SDL_GameControllerButton button = SDL_GameControllerGetButtonFromString(item.c_str());
     if (button != SDL_CONTROLLER_BUTTON_INVALID) {
-        out.push_back({SOURCE_BUTTON, int32_t(button)});
+        out.push_back({SOURCE_BUTTON, i32(button)});
         return;
     }
     SDL_GameControllerAxis axis = SDL_GameControllerGetAxisFromString(item.c_str());
     if (axis != SDL_CONTROLLER_AXIS_INVALID)
-        out.push_back({axis_kind, int32_t(axis)});
+        out.push_back({axis_kind, i32(axis)});
 }
 
-bool source_active(SDL_GameController* controller, const PsxSourceItem& source, int32_t threshold)
+bool source_active(SDL_GameController* controller, const PsxSourceItem& source, i32 threshold)
 {
     switch (source.kind) {
     case SOURCE_BUTTON:
@@ -212,7 +213,7 @@ bool source_active(SDL_GameController* controller, const PsxSourceItem& source, 
     }
 }
 
-bool slot_active(SDL_GameController* controller, const PsxButtonMap& slot, int32_t threshold)
+bool slot_active(SDL_GameController* controller, const PsxButtonMap& slot, i32 threshold)
 {
     for (const PsxSourceItem& source : slot.sources)
         if (source_active(controller, source, threshold))
@@ -220,7 +221,7 @@ bool slot_active(SDL_GameController* controller, const PsxButtonMap& slot, int32
     return false;
 }
 
-bool is_single_source(const PsxButtonMap& slot, int32_t kind, int32_t code)
+bool is_single_source(const PsxButtonMap& slot, i32 kind, i32 code)
 {
     return slot.sources.size() == 1 && slot.sources[0] == PsxSourceItem{kind, code};
 }
@@ -228,7 +229,7 @@ bool is_single_source(const PsxButtonMap& slot, int32_t kind, int32_t code)
 // One stick: read radially when its four slots are the plain axis directions, else put
 // together from the four slots as a digital stick (later slots win).
 void stick_bytes(const PsxButtonMap* map, SDL_GameController* controller, int first_slot, int axis_x, int axis_y,
-                 int32_t deadzone, uint8_t* out_x, uint8_t* out_y)
+                 i32 deadzone, u8* out_x, u8* out_y)
 {
     const PsxButtonMap& up = map[first_slot];
     const PsxButtonMap& down = map[first_slot + 1];
@@ -331,7 +332,7 @@ struct Reader {
             long long n = std::strtoll(v.c_str(), &end, 10);
             if (end == v.c_str() || *end != '\0')
                 return;
-            controller_deadzone = int32_t(n < 0 ? 0 : n > 32767 ? 32767 : n);
+            controller_deadzone = i32(n < 0 ? 0 : n > 32767 ? 32767 : n);
         }
     }
 
@@ -398,7 +399,7 @@ void apply_sources_to_map(const char* slot_name, std::string_view source_text)
 
 std::string input_ini_path(const char* program_path)
 {
-    std::string dir = exe_dir_from_argv(program_path);
+    std::string dir = g_host_input_hooks.exe_dir_from_argv(program_path);
     if (dir.empty())
         return "./input.ini";
     return dir.back() == '/' ? dir + "input.ini" : dir + "/input.ini";
@@ -449,13 +450,13 @@ const PsxButtonMap* controller_map_for(const PlayerInput& player)
     return controller_map_for_guid(std::string_view(player.guid, n));
 }
 
-uint16_t controller_pad_buttons(const PsxButtonMap* map, SDL_GameController* controller, int analog,
-                                int32_t deadzone)
+u16 controller_pad_buttons(const PsxButtonMap* map, SDL_GameController* controller, int analog,
+                                i32 deadzone)
 {
     if (!map || !controller)
         return PAD_BUTTONS_RELEASED;
-    int32_t threshold = deadzone > 0 ? deadzone : controller_deadzone;
-    uint16_t word = PAD_BUTTONS_RELEASED;
+    i32 threshold = deadzone > 0 ? deadzone : controller_deadzone;
+    u16 word = PAD_BUTTONS_RELEASED;
     for (int i = 0; i < CONTROLLER_MAP_SLOTS; ++i) {
         const PsxButtonMap& slot = map[i];
         if (analog && slot.mask == 0)
@@ -473,17 +474,17 @@ uint16_t controller_pad_buttons(const PsxButtonMap* map, SDL_GameController* con
         }
         if (!active)
             continue;
-        word = uint16_t(word & ~slot.mask);
+        word = u16(word & ~slot.mask);
         if (!analog)
-            word = uint16_t(word & ~slot.digital_alt_mask);
+            word = u16(word & ~slot.digital_alt_mask);
     }
     return word;
 }
 
-void pad_sticks_for(const PlayerInput& player, uint8_t out[4])
+void pad_sticks_for(const PlayerInput& player, u8 out[4])
 {
     const PsxButtonMap* map = controller_map_for(player);
-    int32_t deadzone = player.deadzone >= 1 ? player.deadzone : controller_deadzone;
+    i32 deadzone = player.deadzone >= 1 ? player.deadzone : controller_deadzone;
     stick_bytes(map, player.controller, SLOT_LS_UP, SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTY, deadzone,
                 &out[0], &out[1]);
     stick_bytes(map, player.controller, SLOT_RS_UP, SDL_CONTROLLER_AXIS_RIGHTX, SDL_CONTROLLER_AXIS_RIGHTY, deadzone,

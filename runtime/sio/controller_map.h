@@ -12,28 +12,29 @@
 #include <vector>
 
 #include "runtime/sio/player_input.h"
+#include "runtime/core/psx_types.h"
 
 struct _SDL_GameController;
 
 // A host source: a controller button, or an axis pushed past the threshold.
-enum : int32_t {
+enum : i32 {
     SOURCE_BUTTON = 1,
     SOURCE_AXIS_POSITIVE = 2, // axis above +threshold
     SOURCE_AXIS_NEGATIVE = 3, // axis below -threshold
 };
 
 struct PsxSourceItem {
-    int32_t kind; // SOURCE_*
-    int32_t code; // SDL game-controller button or axis number
+    i32 kind; // SOURCE_*
+    i32 code; // SDL game-controller button or axis number
     bool operator==(const PsxSourceItem&) const = default;
 };
 
 // One pad slot of a controller map.
 struct PsxButtonMap {
-    uint16_t mask;                     // pad bit the slot presses; 0 for stick directions
+    u16 mask;                     // pad bit the slot presses; 0 for stick directions
     const char* name;                  // slot name, the key in input.ini
     std::vector<PsxSourceItem> sources;
-    uint16_t digital_alt_mask;         // d-pad bit a left-stick direction presses on a digital pad
+    u16 digital_alt_mask;         // d-pad bit a left-stick direction presses on a digital pad
 };
 
 constexpr int CONTROLLER_MAP_SLOTS = 24;
@@ -54,8 +55,8 @@ enum : int {
 // Axis threshold and stick dead zone for players without one of their own (input.ini
 // sets it while loading; the frontend's own setting then wins), and the smallest stick
 // deflection sent once the dead zone is passed (from the game configuration).
-extern int32_t controller_deadzone;
-extern int32_t controller_anti_deadzone;
+extern i32 controller_deadzone;
+extern i32 controller_anti_deadzone;
 
 // (Re)builds every map from input.ini beside the executable (writing the default file
 // when there is none), then loads the keyboard binds from keybinds.ini beside it.
@@ -75,11 +76,11 @@ const PsxButtonMap* controller_map_for_guid(std::string_view guid);
 // Active-low pad word from a controller's state (0xFFFF for no controller). In analog
 // mode the sticks only feed the stick bytes; in digital mode the left stick presses the
 // d-pad. A dead zone of 0 or less means controller_deadzone.
-uint16_t controller_pad_buttons(const PsxButtonMap* map, _SDL_GameController* controller, int analog,
-                                int32_t deadzone);
+u16 controller_pad_buttons(const PsxButtonMap* map, _SDL_GameController* controller, int analog,
+                                i32 deadzone);
 
 // Left x, left y, right x, right y of the player's controller (centred without one).
-void pad_sticks_for(const PlayerInput& player, uint8_t out[4]);
+void pad_sticks_for(const PlayerInput& player, u8 out[4]);
 
 // Where load_input_config looks for input.ini.
 std::string input_ini_path(const char* program_path);

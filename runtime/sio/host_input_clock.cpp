@@ -1,17 +1,18 @@
 #include "runtime/sio/host_input_clock.h"
 
 #include <SDL2/SDL.h>
+#include "runtime/core/psx_types.h"
 
 namespace {
-uint32_t (*s_tick_source)() = nullptr;
+u32 (*s_tick_source)() = nullptr;
 }
 
-uint32_t host_input_ticks()
+u32 host_input_ticks()
 {
     return s_tick_source ? s_tick_source() : SDL_GetTicks();
 }
 
-void host_input_set_tick_source(uint32_t (*source)())
+void host_input_set_tick_source(u32 (*source)())
 {
     s_tick_source = source;
 }

@@ -5,12 +5,14 @@
 
 #include <cstdint>
 
-uint32_t host_input_ticks();
+#include "runtime/core/psx_types.h"
+
+u32 host_input_ticks();
 // null restores SDL's counter.
-void host_input_set_tick_source(uint32_t (*source)());
+void host_input_set_tick_source(u32 (*source)());
 
 // Whether tick `now` has passed `deadline`, correct across the counter's 49-day wrap.
-inline bool host_input_ticks_passed(uint32_t now, uint32_t deadline)
+inline bool host_input_ticks_passed(u32 now, u32 deadline)
 {
-    return static_cast<int32_t>(now - deadline) > 0;
+    return static_cast<i32>(now - deadline) > 0;
 }

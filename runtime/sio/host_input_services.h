@@ -14,24 +14,25 @@ std::string exe_dir_from_argv(const char* program_path);
 
 // Whether a netplay session runs (the ports then belong to netplay).
 #include "runtime/core/netplay_active.h"
+#include "runtime/core/psx_types.h"
 
 // Start-button diagnostics: recording only, nothing here depends on them.
 int psx_start_consumer_enabled();
-uint32_t psx_start_consumer_offline_frame();
-void psx_start_consumer_note(int port, uint32_t frame, uint16_t buttons);
+u32 psx_start_consumer_offline_frame();
+void psx_start_consumer_note(int port, u32 frame, u16 buttons);
 
 // ---- Machine state ----------------------------------------------------------------------
 
 // The determinism self-check's record of a pad sample (no effect outside its capture).
-void psx_selfcheck_note_pad(int port, uint16_t buttons, uint8_t lx, uint8_t ly, uint8_t rx, uint8_t ry,
+void psx_selfcheck_note_pad(int port, u16 buttons, u8 lx, u8 ly, u8 rx, u8 ry,
                             int analog);
 
 // The rewind strip and the save-state menu overlays: whether they changed and want a
 // present, their ARGB32 images (false when not shown) and how far the strip has slid in.
 bool psx_rewind_needs_present();
 bool psx_savestate_menu_needs_present();
-bool psx_rewind_overlay_image(const uint32_t** pixels, int* width, int* height);
-bool psx_savestate_menu_overlay_image(const uint32_t** pixels, int* width, int* height);
+bool psx_rewind_overlay_image(const u32** pixels, int* width, int* height);
+bool psx_savestate_menu_overlay_image(const u32** pixels, int* width, int* height);
 float psx_rewind_slide();
 
 // ---- Audio output -----------------------------------------------------------------------
@@ -40,3 +41,15 @@ float psx_rewind_slide();
 // volume hotkeys reach it through host_volume_adjust (host_osd.h).
 int host_volume_get();
 void host_volume_set(int volume);
+
+// ---- The hooks host input reaches the frontend through ----
+// The frontend fills them at start-up (frontend_install_hooks); unfilled, the executable's
+// folder is unknown (input.ini is looked for in the working folder) and the Start-button
+// diagnostics are off.
+struct HostInputHooks {
+    std::string (*exe_dir_from_argv)(const char* program_path);
+    int (*psx_start_consumer_enabled)();
+    u32 (*psx_start_consumer_offline_frame)();
+    void (*psx_start_consumer_note)(int port, u32 frame, u16 buttons);
+};
+extern HostInputHooks g_host_input_hooks;

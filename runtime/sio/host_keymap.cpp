@@ -12,12 +12,13 @@
 #include "runtime/platform/log.h"
 #include "runtime/sio/input_ini_io.h"
 #include "runtime/sio/pad_sampling.h"
+#include "runtime/core/psx_types.h"
 
 namespace {
 
 struct Action {
     HostKeyBinding bindings[HOTKEY_MAX_BINDINGS];
-    int32_t count;
+    i32 count;
 };
 
 constexpr const char* kActionNames[HOTKEY_ACTION_COUNT] = {
@@ -41,7 +42,7 @@ constexpr DefaultBinding kDefaults[] = {
 };
 
 constexpr size_t kMaxLineLength = 511;
-constexpr int32_t kPadAxisThreshold = 16000;
+constexpr i32 kPadAxisThreshold = 16000;
 constexpr int kPadButtonCount = 21; // SDL game-controller buttons 0-20
 
 Action s_actions[HOTKEY_ACTION_COUNT];
@@ -68,7 +69,7 @@ void add_token(Action& action, std::string_view token)
 {
     if (token.empty() || equals_ignoring_case(token, "(unbound)") || equals_ignoring_case(token, "None"))
         return;
-    int32_t mods = 0;
+    i32 mods = 0;
     for (;;) {
         if (take_prefix(token, "Shift+"))
             mods |= HOTKEY_MOD_SHIFT;
@@ -87,7 +88,7 @@ void add_token(Action& action, std::string_view token)
     }
     if (action.count >= HOTKEY_MAX_BINDINGS)
         return;
-    action.bindings[action.count++] = {int32_t(keycode), int32_t(SDL_GetScancodeFromName(name.c_str())), mods};
+    action.bindings[action.count++] = {i32(keycode), i32(SDL_GetScancodeFromName(name.c_str())), mods};
 }
 
 void read_file(const char* path)
@@ -131,9 +132,9 @@ void read_file(const char* path)
 }
 
 // Only Shift, Ctrl and Alt count, and a kind counts whichever of its two keys is held.
-int32_t modifier_kinds(uint16_t modifiers)
+i32 modifier_kinds(u16 modifiers)
 {
-    int32_t kinds = 0;
+    i32 kinds = 0;
     if (modifiers & KMOD_SHIFT)
         kinds |= HOTKEY_MOD_SHIFT;
     if (modifiers & KMOD_CTRL)
@@ -144,11 +145,11 @@ int32_t modifier_kinds(uint16_t modifiers)
 }
 
 template <class KeyMatches>
-int match_any(int action, uint16_t modifiers, KeyMatches key_matches)
+int match_any(int action, u16 modifiers, KeyMatches key_matches)
 {
     if (!valid_action(action))
         return 0;
-    int32_t kinds = modifier_kinds(modifiers);
+    i32 kinds = modifier_kinds(modifiers);
     const Action& a = s_actions[action];
     for (int i = 0; i < a.count; ++i)
         if (a.bindings[i].mods == kinds && key_matches(a.bindings[i]))
@@ -187,19 +188,19 @@ void host_keymap_load(const char* path)
     }
 }
 
-int host_keymap_match_event(int action, int32_t keycode, int32_t scancode, uint16_t modifiers)
+int host_keymap_match_event(int action, i32 keycode, i32 scancode, u16 modifiers)
 {
     return match_any(action, modifiers, [&](const HostKeyBinding& b) {
         return b.keycode == keycode || (scancode > 0 && b.scancode == scancode);
     });
 }
 
-int host_keymap_match(int action, int32_t keycode, uint16_t modifiers)
+int host_keymap_match(int action, i32 keycode, u16 modifiers)
 {
     return match_any(action, modifiers, [&](const HostKeyBinding& b) { return b.keycode == keycode; });
 }
 
-int host_keymap_down(int action, const uint8_t* keyboard_state, uint16_t modifiers)
+int host_keymap_down(int action, const u8* keyboard_state, u16 modifiers)
 {
     if (!keyboard_state)
         return 0;
@@ -264,7 +265,7 @@ const char* host_keymap_label(int action, char* buffer, int size)
     return buffer;
 }
 
-bool hotkey_pad_binding_down(int32_t code)
+bool hotkey_pad_binding_down(i32 code)
 {
     SDL_GameController* controller = g_players[0].controller;
     if (!controller || code == 0)
@@ -273,7 +274,7 @@ bool hotkey_pad_binding_down(int32_t code)
         return SDL_GameControllerGetButton(controller, SDL_GameControllerButton(button)) != 0;
     };
     if (code >= 1000) {
-        uint32_t mask = uint32_t(code - 1000) & ((1u << kPadButtonCount) - 1);
+        u32 mask = u32(code - 1000) & ((1u << kPadButtonCount) - 1);
         // A chord naming none of the 21 buttons is never pressed (1000 itself, and codes
         // whose only bits lie above button 20).
         if (mask == 0)
@@ -289,7 +290,7 @@ bool hotkey_pad_binding_down(int32_t code)
         return held(code - 1);
     if (code >= 100 && code <= 111) {
         int axis = (code >> 1) - 50;
-        int16_t value = SDL_GameControllerGetAxis(controller, SDL_GameControllerAxis(axis));
+        i16 value = SDL_GameControllerGetAxis(controller, SDL_GameControllerAxis(axis));
         return (code & 1) ? value > kPadAxisThreshold : value < -kPadAxisThreshold;
     }
     return false;

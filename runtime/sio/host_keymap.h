@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "runtime/core/psx_types.h"
+
 enum : int {
     HOTKEY_FULLSCREEN = 0,
     HOTKEY_TURBO = 1,
@@ -18,15 +20,15 @@ enum : int {
 };
 
 // Modifier kinds a binding asks for: exactly these must be held, and no other of them.
-constexpr int32_t HOTKEY_MOD_SHIFT = 0x0003;
-constexpr int32_t HOTKEY_MOD_CTRL = 0x00C0;
-constexpr int32_t HOTKEY_MOD_ALT = 0x0300;
+constexpr i32 HOTKEY_MOD_SHIFT = 0x0003;
+constexpr i32 HOTKEY_MOD_CTRL = 0x00C0;
+constexpr i32 HOTKEY_MOD_ALT = 0x0300;
 constexpr int HOTKEY_MAX_BINDINGS = 4;
 
 struct HostKeyBinding {
-    int32_t keycode;  // SDL keycode
-    int32_t scancode; // SDL scancode (0 when the name has none)
-    int32_t mods;     // HOTKEY_MOD_* bits
+    i32 keycode;  // SDL keycode
+    i32 scancode; // SDL scancode (0 when the name has none)
+    i32 mods;     // HOTKEY_MOD_* bits
 };
 
 // Clears every action, reads [KeyMap] from `path` (null: defaults only), then gives each
@@ -34,11 +36,11 @@ struct HostKeyBinding {
 void host_keymap_load(const char* path);
 
 // 1 when a binding of the action matches: by keycode, or by scancode when it is positive.
-int host_keymap_match_event(int action, int32_t keycode, int32_t scancode, uint16_t modifiers);
+int host_keymap_match_event(int action, i32 keycode, i32 scancode, u16 modifiers);
 // The same on the keycode alone.
-int host_keymap_match(int action, int32_t keycode, uint16_t modifiers);
+int host_keymap_match(int action, i32 keycode, u16 modifiers);
 // 1 while a binding's key is held in SDL's keyboard state array with matching modifiers.
-int host_keymap_down(int action, const uint8_t* keyboard_state, uint16_t modifiers);
+int host_keymap_down(int action, const u8* keyboard_state, u16 modifiers);
 // Short label of the action's first binding ("Ctrl+MINUS", "KEYPAD *"), cut to fit.
 const char* host_keymap_label(int action, char* buffer, int size);
 
@@ -47,4 +49,4 @@ int host_keymap_bindings(int action, HostKeyBinding out[HOTKEY_MAX_BINDINGS]);
 
 // Gamepad hotkey code on player 1's controller: 1-21 a button with Back held, 100-111 an
 // axis past 16000 with Back held, 1001 and up a chord of buttons (code - 1000 as a mask).
-bool hotkey_pad_binding_down(int32_t code);
+bool hotkey_pad_binding_down(i32 code);

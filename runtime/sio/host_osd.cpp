@@ -10,22 +10,23 @@
 #include "runtime/sio/host_input_services.h"
 #include "runtime/sio/host_osd_font.h"
 #include "runtime/core/machine_hooks.h"
+#include "runtime/core/psx_types.h"
 
 namespace {
 
 char s_msg[OSD_TEXT_MAX + 1];
 int s_active = 0;
-uint32_t s_expire_ms = 0;
+u32 s_expire_ms = 0;
 char s_status_msg[OSD_TEXT_MAX + 1];
 int s_status_active = 0;
 int s_vol_active = 0;
-uint32_t s_vol_expire_ms = 0;
+u32 s_vol_expire_ms = 0;
 int s_vol_pct = 0;
 
-uint32_t s_img[OSD_TEXT_IMAGE_MAX_WIDTH * OSD_TEXT_IMAGE_HEIGHT];
+u32 s_img[OSD_TEXT_IMAGE_MAX_WIDTH * OSD_TEXT_IMAGE_HEIGHT];
 int s_img_w = 0;
 int s_img_h = 0;
-uint32_t s_vol_img[OSD_VOLUME_WIDTH * OSD_VOLUME_HEIGHT];
+u32 s_vol_img[OSD_VOLUME_WIDTH * OSD_VOLUME_HEIGHT];
 constexpr int s_vol_w = OSD_VOLUME_WIDTH;
 constexpr int s_vol_h = OSD_VOLUME_HEIGHT;
 int s_img_dirty = 1;
@@ -58,9 +59,9 @@ size_t store_text(char* out, const char* text)
     return n;
 }
 
-uint32_t expiry(int32_t duration_ms)
+u32 expiry(i32 duration_ms)
 {
-    return host_input_ticks() + uint32_t(duration_ms > 0 ? duration_ms : OSD_DEFAULT_DURATION_MS);
+    return host_input_ticks() + u32(duration_ms > 0 ? duration_ms : OSD_DEFAULT_DURATION_MS);
 }
 
 void rasterize_text(const char* text)
@@ -73,7 +74,7 @@ void rasterize_text(const char* text)
         int code = static_cast<unsigned char>(text[i]);
         if (code < FONT8X8_FIRST || code > FONT8X8_LAST)
             code = '?';
-        const uint8_t* glyph = FONT8X8[code - FONT8X8_FIRST];
+        const u8* glyph = FONT8X8[code - FONT8X8_FIRST];
         for (int row = 0; row < 8; ++row) {
             for (int bit = 0; bit < 8; ++bit) {
                 if (!(glyph[row] & (1u << bit)))
@@ -109,7 +110,7 @@ void draw_volume_bar()
 
 // Whether the message is inside its time; an expired one is switched off here and owes a
 // clearing present.
-bool message_live(uint32_t now)
+bool message_live(u32 now)
 {
     if (!s_active)
         return false;
@@ -120,7 +121,7 @@ bool message_live(uint32_t now)
     return false;
 }
 
-bool volume_live(uint32_t now)
+bool volume_live(u32 now)
 {
     if (!s_vol_active)
         return false;
@@ -131,7 +132,7 @@ bool volume_live(uint32_t now)
     return false;
 }
 
-void draw_image(CachedTexture& cache, SDL_Renderer* renderer, const uint32_t* pixels, int width, int height,
+void draw_image(CachedTexture& cache, SDL_Renderer* renderer, const u32* pixels, int width, int height,
                 const SDL_Rect& where)
 {
     if (!pixels || width <= 0 || height <= 0)
@@ -153,13 +154,13 @@ void draw_image(CachedTexture& cache, SDL_Renderer* renderer, const uint32_t* pi
             return;
         SDL_SetTextureBlendMode(cache.texture, SDL_BLENDMODE_BLEND);
     }
-    SDL_UpdateTexture(cache.texture, nullptr, pixels, width * int(sizeof(uint32_t)));
+    SDL_UpdateTexture(cache.texture, nullptr, pixels, width * int(sizeof(u32)));
     SDL_RenderCopy(renderer, cache.texture, nullptr, &where);
 }
 
 } // namespace
 
-void host_osd_push(const char* text, int32_t duration_ms)
+void host_osd_push(const char* text, i32 duration_ms)
 {
     if (!text || !*text)
         return;
@@ -188,7 +189,7 @@ int host_osd_set_status(const char* text)
     return was_active;
 }
 
-void host_osd_show_volume(int32_t percent, int32_t duration_ms)
+void host_osd_show_volume(i32 percent, i32 duration_ms)
 {
     s_vol_pct = std::clamp(percent, 0, 100);
     s_vol_expire_ms = expiry(duration_ms);
@@ -198,9 +199,9 @@ void host_osd_show_volume(int32_t percent, int32_t duration_ms)
 
 int host_volume_adjust(int step)
 {
-    int64_t volume = std::clamp<int64_t>(int64_t(host_volume_get()) + step, 0, 100);
+    i64 volume = std::clamp<i64>(i64(host_volume_get()) + step, 0, 100);
     host_volume_set(int(volume));
-    host_osd_show_volume(int32_t(volume), OSD_DEFAULT_DURATION_MS);
+    host_osd_show_volume(i32(volume), OSD_DEFAULT_DURATION_MS);
     return int(volume);
 }
 
@@ -208,7 +209,7 @@ int host_osd_needs_present()
 {
     if (g_machine_hooks.psx_rewind_needs_present() || g_machine_hooks.psx_savestate_menu_needs_present())
         return 1;
-    uint32_t now = host_input_ticks();
+    u32 now = host_input_ticks();
     if (s_active) {
         message_live(now); // an expiring message asks for its clearing present here
         return 1;
@@ -222,9 +223,9 @@ int host_osd_needs_present()
     return s_needs_clear;
 }
 
-int host_osd_image(const uint32_t** pixels, int* width, int* height)
+int host_osd_image(const u32** pixels, int* width, int* height)
 {
-    uint32_t now = host_input_ticks();
+    u32 now = host_input_ticks();
     bool shown = false;
     if (message_live(now)) {
         if (s_img_dirty || s_img_holds != ImageHolds::message) {
@@ -249,7 +250,7 @@ int host_osd_image(const uint32_t** pixels, int* width, int* height)
     return shown ? 1 : 0;
 }
 
-int host_osd_volume_image(const uint32_t** pixels, int* width, int* height)
+int host_osd_volume_image(const u32** pixels, int* width, int* height)
 {
     bool shown = volume_live(host_input_ticks());
     if (shown && s_vol_dirty)
@@ -292,7 +293,7 @@ void host_osd_draw_sdl(SDL_Renderer* renderer)
         margin = 8 * scale;
     }
 
-    const uint32_t* pixels = nullptr;
+    const u32* pixels = nullptr;
     int w = 0, h = 0;
     if (host_osd_image(&pixels, &w, &h))
         draw_image(s_text_texture, renderer, pixels, w, h, SDL_Rect{margin, margin, w * scale, h * scale});
@@ -309,7 +310,7 @@ void host_osd_draw_sdl(SDL_Renderer* renderer)
         s_needs_clear = 0;
 
     if (g_machine_hooks.psx_rewind_overlay_image(&pixels, &w, &h) && pixels && w > 0 && h > 0) {
-        int strip = int64_t(height) * h < 3840 ? h : int(int64_t(height) * h / 480);
+        int strip = i64(height) * h < 3840 ? h : int(i64(height) * h / 480);
         float slide = std::clamp(g_machine_hooks.psx_rewind_slide(), 0.0f, 1.0f);
         int y = height - int(float(strip) * slide + 0.5f);
         draw_image(s_rewind_texture, renderer, pixels, w, h, SDL_Rect{0, y, width, strip});

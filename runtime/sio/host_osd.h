@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "runtime/core/psx_types.h"
+
 struct SDL_Renderer;
 
 constexpr int OSD_TEXT_MAX = 63; // characters kept of a message or status text
@@ -15,20 +17,20 @@ constexpr int OSD_TEXT_IMAGE_HEIGHT = 24;
 constexpr int OSD_TEXT_IMAGE_MAX_WIDTH = 1032;
 constexpr int OSD_VOLUME_WIDTH = 32;
 constexpr int OSD_VOLUME_HEIGHT = 240;
-constexpr int32_t OSD_DEFAULT_DURATION_MS = 2000;
+constexpr i32 OSD_DEFAULT_DURATION_MS = 2000;
 
 // Image colours (ARGB32).
-constexpr uint32_t OSD_BACKGROUND = 0xFF202020;
-constexpr uint32_t OSD_INK = 0xFFFFFFFF;
-constexpr uint32_t OSD_FRAME = 0xFFE0E0E0;
+constexpr u32 OSD_BACKGROUND = 0xFF202020;
+constexpr u32 OSD_INK = 0xFFFFFFFF;
+constexpr u32 OSD_FRAME = 0xFFE0E0E0;
 
 // Shows `text` for `duration_ms` (2,000 ms when 0 or less); null or empty is ignored.
-void host_osd_push(const char* text, int32_t duration_ms);
+void host_osd_push(const char* text, i32 duration_ms);
 // A non-empty text becomes the status line (returns the characters stored); null or empty
 // clears it (returns whether one was shown).
 int host_osd_set_status(const char* text);
 // Shows the volume bar at `percent` (clamped 0-100) for `duration_ms` (2,000 when 0 or less).
-void host_osd_show_volume(int32_t percent, int32_t duration_ms);
+void host_osd_show_volume(i32 percent, i32 duration_ms);
 // Host volume + step, clamped to 0-100, and the bar shows it. Returns the new volume.
 int host_volume_adjust(int step);
 
@@ -37,9 +39,9 @@ int host_volume_adjust(int step);
 int host_osd_needs_present();
 // The message image while it is inside its time, else the status image; 0 (nulls) when
 // neither is shown. Pixels stay valid until the next OSD call.
-int host_osd_image(const uint32_t** pixels, int* width, int* height);
+int host_osd_image(const u32** pixels, int* width, int* height);
 // The volume bar image (32 x 240) while inside its time; 0 (nulls) otherwise.
-int host_osd_volume_image(const uint32_t** pixels, int* width, int* height);
+int host_osd_volume_image(const u32** pixels, int* width, int* height);
 // Whether any message, status or bar is active; when none is, no clearing present is owed.
 int host_osd_present_done();
 // Draws every overlay through `renderer` (null draws nothing).

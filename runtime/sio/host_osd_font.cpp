@@ -1,7 +1,8 @@
 // The glyphs are the public-domain 8x8 font derived from the IBM PC character set.
 #include "runtime/sio/host_osd_font.h"
+#include "runtime/core/psx_types.h"
 
-const uint8_t FONT8X8[FONT8X8_LAST - FONT8X8_FIRST + 1][8] = {
+const u8 FONT8X8[FONT8X8_LAST - FONT8X8_FIRST + 1][8] = {
     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, // space
     {0x18, 0x3C, 0x3C, 0x18, 0x18, 0x00, 0x18, 0x00}, // !
     {0x36, 0x36, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, // "

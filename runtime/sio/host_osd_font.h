@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "runtime/core/psx_types.h"
+
 constexpr int FONT8X8_FIRST = 32;
 constexpr int FONT8X8_LAST = 126;
-extern const uint8_t FONT8X8[FONT8X8_LAST - FONT8X8_FIRST + 1][8];
+extern const u8 FONT8X8[FONT8X8_LAST - FONT8X8_FIRST + 1][8];

@@ -25,16 +25,17 @@
 
 #include "runtime/platform/host_files.h"
 #include "runtime/platform/log.h"
+#include "runtime/core/psx_types.h"
 
 namespace {
 
 struct Card {
-    uint8_t data[MEMCARD_BYTES];
+    u8 data[MEMCARD_BYTES];
     char path[MEMCARD_PATH_CAP];
-    int32_t present;
-    int32_t dirty;
-    int32_t write_failed;
-    int64_t idle_left;   // guest cycles until waiting writes go to the file; 0: none wait
+    i32 present;
+    i32 dirty;
+    i32 write_failed;
+    i64 idle_left;   // guest cycles until waiting writes go to the file; 0: none wait
 };
 
 Card cards[2];
@@ -58,7 +59,7 @@ bool set_path(Card& card, const char* path)
     return true;
 }
 
-ssize_t read_full(int fd, uint8_t* out, size_t size)
+ssize_t read_full(int fd, u8* out, size_t size)
 {
     size_t done = 0;
     while (done < size) {
@@ -83,7 +84,7 @@ enum class LoadResult { loaded, missing, unusable };
 
 // Reads a whole card image. Anything but a regular file of exactly 131,072 readable
 // bytes is unusable, and the file is not touched.
-LoadResult load_card_file(const char* path, uint8_t* image, std::string& why)
+LoadResult load_card_file(const char* path, u8* image, std::string& why)
 {
     struct stat st {};
     if (::lstat(path, &st) != 0) {
@@ -203,7 +204,7 @@ bool same_file(const char* a, const char* b)
 
 int g_memcard_writes_waiting = 0;
 
-void memcard_format(uint8_t image[MEMCARD_BYTES])
+void memcard_format(u8 image[MEMCARD_BYTES])
 {
     constexpr int F = MEMCARD_SECTOR_BYTES;
     std::memset(image, 0x00, 64 * F);
@@ -212,20 +213,20 @@ void memcard_format(uint8_t image[MEMCARD_BYTES])
     frame(0)[0] = 'M';
     frame(0)[1] = 'C';
     for (int n = 1; n <= 15; ++n) {
-        uint8_t* f = frame(n);
+        u8* f = frame(n);
         f[0] = 0xA0; // free block
         f[8] = 0xFF; // no next block
         f[9] = 0xFF;
     }
     for (int n = 16; n <= 35; ++n) {
-        uint8_t* f = frame(n);
+        u8* f = frame(n);
         std::memset(f, 0xFF, 4); // no bad sector
         f[8] = 0xFF;
         f[9] = 0xFF;
     }
     for (int n = 0; n <= 35; ++n) {
-        uint8_t* f = frame(n);
-        uint8_t x = 0;
+        u8* f = frame(n);
+        u8 x = 0;
         for (int i = 0; i < F - 1; ++i)
             x ^= f[i];
         f[F - 1] = x;
@@ -268,7 +269,7 @@ int memcard_is_present(int port)
     return valid_port(port) && cards[port].present ? 1 : 0;
 }
 
-int memcard_read_sector(int port, int sector, uint8_t out[MEMCARD_SECTOR_BYTES])
+int memcard_read_sector(int port, int sector, u8 out[MEMCARD_SECTOR_BYTES])
 {
     if (!valid_port(port) || !cards[port].present || sector < 0 || sector >= MEMCARD_SECTORS || !out)
         return -1;
@@ -276,7 +277,7 @@ int memcard_read_sector(int port, int sector, uint8_t out[MEMCARD_SECTOR_BYTES])
     return 0;
 }
 
-int memcard_write_sector(int port, int sector, const uint8_t in[MEMCARD_SECTOR_BYTES])
+int memcard_write_sector(int port, int sector, const u8 in[MEMCARD_SECTOR_BYTES])
 {
     if (!valid_port(port) || !cards[port].present || sector < 0 || sector >= MEMCARD_SECTORS || !in)
         return -1;
@@ -287,7 +288,7 @@ int memcard_write_sector(int port, int sector, const uint8_t in[MEMCARD_SECTOR_B
     return 0;
 }
 
-void memcard_advance(int64_t cycles)
+void memcard_advance(i64 cycles)
 {
     if (cycles <= 0)
         return;
@@ -331,7 +332,7 @@ int memcard_format_file(const char* path)
 {
     if (!path || !*path)
         return -1;
-    uint8_t* image = new (std::nothrow) uint8_t[MEMCARD_BYTES];
+    u8* image = new (std::nothrow) u8[MEMCARD_BYTES];
     if (!image)
         return -1;
     memcard_format(image);
@@ -355,7 +356,7 @@ int memcard_summary_path(const char* path, MemcardSummary* out)
     if (fd < 0)
         return 0;
     out->present = 1;
-    uint8_t* image = new (std::nothrow) uint8_t[MEMCARD_BYTES];
+    u8* image = new (std::nothrow) u8[MEMCARD_BYTES];
     if (!image) {
         ::close(fd);
         return 0;
@@ -363,7 +364,7 @@ int memcard_summary_path(const char* path, MemcardSummary* out)
     struct stat st {};
     bool have_stat = ::fstat(fd, &st) == 0;
     ssize_t got = read_full(fd, image, MEMCARD_BYTES);
-    out->bytes_read = got > 0 ? uint64_t(got) : 0;
+    out->bytes_read = got > 0 ? u64(got) : 0;
     // Formatted only when the runtime would load it: a regular file of exactly 128 KiB.
     bool whole = have_stat && S_ISREG(st.st_mode) && st.st_size == off_t(MEMCARD_BYTES) &&
                  got == ssize_t(MEMCARD_BYTES);
@@ -376,13 +377,13 @@ int memcard_summary_path(const char* path, MemcardSummary* out)
         }
     }
     if (have_stat)
-        out->modified_time = int64_t(st.st_mtime);
+        out->modified_time = i64(st.st_mtime);
     delete[] image;
     ::close(fd);
     return 0;
 }
 
-int memcard_export_raw(int port, uint8_t out[MEMCARD_BYTES])
+int memcard_export_raw(int port, u8 out[MEMCARD_BYTES])
 {
     if (!valid_port(port) || !out || !cards[port].present)
         return -1;
@@ -390,7 +391,7 @@ int memcard_export_raw(int port, uint8_t out[MEMCARD_BYTES])
     return 0;
 }
 
-int memcard_import_raw(int port, const uint8_t in[MEMCARD_BYTES])
+int memcard_import_raw(int port, const u8 in[MEMCARD_BYTES])
 {
     if (!valid_port(port) || !in || !cards[port].path[0])
         return -1;
@@ -465,7 +466,7 @@ int memcard_rebind_paths(const char* path1, const char* path2)
 
 int memcard_reload_bound()
 {
-    static uint8_t scratch[MEMCARD_BYTES];
+    static u8 scratch[MEMCARD_BYTES];
     for (int port = 0; port < 2; ++port) {
         Card& c = cards[port];
         if (!c.path[0])
@@ -486,7 +487,7 @@ int memcard_reload_bound()
     return 0;
 }
 
-int memcard_debug_info(int port, char* out_path, size_t out_path_size, uint8_t out_first_bytes[2],
+int memcard_debug_info(int port, char* out_path, size_t out_path_size, u8 out_first_bytes[2],
                        int* out_present, int* out_dirty)
 {
     if (!valid_port(port))
@@ -505,7 +506,7 @@ int memcard_debug_info(int port, char* out_path, size_t out_path_size, uint8_t o
     return 0;
 }
 
-size_t memcard_debug_read_buffer(int port, uint32_t offset, uint32_t length, uint8_t* out)
+size_t memcard_debug_read_buffer(int port, u32 offset, u32 length, u8* out)
 {
     if (!valid_port(port) || !cards[port].present || !out || length == 0 || offset >= MEMCARD_BYTES)
         return 0;

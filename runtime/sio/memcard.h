@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/core/psx_types.h"
+
 constexpr size_t MEMCARD_BYTES = 131072;
 constexpr int MEMCARD_SECTOR_BYTES = 128;
 constexpr int MEMCARD_SECTORS = 1024;
@@ -23,27 +25,27 @@ constexpr size_t MEMCARD_PATH_CAP = 512;
 // Card configuration: for card 1 then card 2, an optional path and an enable flag.
 struct MemcardSlotConfig {
     const char* path;
-    int32_t enabled;
+    i32 enabled;
 };
 struct MemcardConfig {
     MemcardSlotConfig card[2];
 };
 
 // A quarter of a second of guest time (33,868,800 cycles a second).
-constexpr int64_t MEMCARD_FLUSH_IDLE_CYCLES = 33868800 / 4;
+constexpr i64 MEMCARD_FLUSH_IDLE_CYCLES = 33868800 / 4;
 
 // Set exactly while a card holds sector writes that wait for the idle time; lets the
 // serial port skip memcard_advance with one test.
 extern int g_memcard_writes_waiting;
 
 struct MemcardSummary {
-    int32_t present;      // the file could be opened
-    int32_t formatted;    // exactly 131,072 bytes were read and they begin with "MC"
-    int32_t used_blocks;
-    int32_t total_blocks; // always 15
-    uint8_t used[MEMCARD_BLOCKS]; // per directory frame 1-15
-    int64_t modified_time;        // seconds; 0 when unknown
-    uint64_t bytes_read;
+    i32 present;      // the file could be opened
+    i32 formatted;    // exactly 131,072 bytes were read and they begin with "MC"
+    i32 used_blocks;
+    i32 total_blocks; // always 15
+    u8 used[MEMCARD_BLOCKS]; // per directory frame 1-15
+    i64 modified_time;        // seconds; 0 when unknown
+    u64 bytes_read;
 };
 
 // Start-up: creates the directory when given, then loads or creates both cards.
@@ -53,13 +55,13 @@ void memcard_init(const char* card_dir);
 int memcard_is_present(int port);
 // Sector access for the card protocol: 0, or -1 for an unknown port, an absent card or a
 // sector above 1023 (nothing read or stored).
-int memcard_read_sector(int port, int sector, uint8_t out[MEMCARD_SECTOR_BYTES]);
-int memcard_write_sector(int port, int sector, const uint8_t in[MEMCARD_SECTOR_BYTES]);
+int memcard_read_sector(int port, int sector, u8 out[MEMCARD_SECTOR_BYTES]);
+int memcard_write_sector(int port, int sector, const u8 in[MEMCARD_SECTOR_BYTES]);
 
 // Guest time passing for the waiting writes: a card whose last sector write is
 // MEMCARD_FLUSH_IDLE_CYCLES old is written to its file (a failure keeps it dirty until
 // the next write or exit). Called by the serial port with the cycles elapsed.
-void memcard_advance(int64_t cycles);
+void memcard_advance(i64 cycles);
 
 // Writes a dirty card to its file: 0 when the file is up to date (or nothing is bound),
 // -1 when the write failed; the card then stays dirty and the failure is logged.
@@ -69,16 +71,16 @@ int memcard_flush_all();
 // 1 while the last attempt to write that card's file failed (for the on-screen display).
 int memcard_write_failed(int port);
 
-void memcard_format(uint8_t image[MEMCARD_BYTES]);
+void memcard_format(u8 image[MEMCARD_BYTES]);
 // 0 on success; -1 for an empty path, no memory or a failed write.
 int memcard_format_file(const char* path);
 // Fills the summary of a card file; -1 only when `out` is null.
 int memcard_summary_path(const char* path, MemcardSummary* out);
 
-int memcard_export_raw(int port, uint8_t out[MEMCARD_BYTES]);
+int memcard_export_raw(int port, u8 out[MEMCARD_BYTES]);
 // Replaces the image and writes the file; -1 for an unknown port, no data, no bound path
 // or a failed write (the card then stays dirty with the new image).
-int memcard_import_raw(int port, const uint8_t in[MEMCARD_BYTES]);
+int memcard_import_raw(int port, const u8 in[MEMCARD_BYTES]);
 // Moves both cards to a new directory and writes them there; -1 for an empty directory
 // or when a card could not be written.
 int memcard_rebind_dir(const char* card_dir);
@@ -90,6 +92,6 @@ int memcard_rebind_paths(const char* path1, const char* path2);
 // Reads both cards again from their bound files (writes still waiting are saved first).
 int memcard_reload_bound();
 
-int memcard_debug_info(int port, char* out_path, size_t out_path_size, uint8_t out_first_bytes[2],
+int memcard_debug_info(int port, char* out_path, size_t out_path_size, u8 out_first_bytes[2],
                        int* out_present, int* out_dirty);
-size_t memcard_debug_read_buffer(int port, uint32_t offset, uint32_t length, uint8_t* out);
+size_t memcard_debug_read_buffer(int port, u32 offset, u32 length, u8* out);

@@ -12,23 +12,24 @@
 
 #include "runtime/sio/sio.h"
 #include "runtime/sio/sio_internal.h"
+#include "runtime/core/psx_types.h"
 
 using namespace sio_detail;
 
 namespace {
 
-constexpr uint8_t PAD_ADDRESS = 0x01;
-constexpr uint8_t CMD_POLL = 0x42;
-constexpr uint8_t CMD_CONFIG_MODE = 0x43;
-constexpr uint8_t CMD_SET_MODE = 0x44;
-constexpr uint8_t CMD_PAD_INFO = 0x45;
-constexpr uint8_t CMD_INFO_46 = 0x46;
-constexpr uint8_t CMD_INFO_47 = 0x47;
-constexpr uint8_t CMD_INFO_4C = 0x4C;
-constexpr uint8_t CMD_MOTOR_MAP = 0x4D;
-constexpr uint8_t CMD_4F = 0x4F;
-constexpr uint8_t MOTOR_SMALL = 0x00;
-constexpr uint8_t MOTOR_LARGE = 0x01;
+constexpr u8 PAD_ADDRESS = 0x01;
+constexpr u8 CMD_POLL = 0x42;
+constexpr u8 CMD_CONFIG_MODE = 0x43;
+constexpr u8 CMD_SET_MODE = 0x44;
+constexpr u8 CMD_PAD_INFO = 0x45;
+constexpr u8 CMD_INFO_46 = 0x46;
+constexpr u8 CMD_INFO_47 = 0x47;
+constexpr u8 CMD_INFO_4C = 0x4C;
+constexpr u8 CMD_MOTOR_MAP = 0x4D;
+constexpr u8 CMD_4F = 0x4F;
+constexpr u8 MOTOR_SMALL = 0x00;
+constexpr u8 MOTOR_LARGE = 0x01;
 
 enum : int { PAD_IDLE = 0, PAD_ADDRESSED = 1, PAD_STREAMING = 2 };
 
@@ -36,14 +37,14 @@ constexpr PadPort pad_port_power_on()
 {
     PadPort p{};
     p.pad_buttons = PAD_BUTTONS_RELEASED;
-    for (uint8_t& s : p.pad_stick)
+    for (u8& s : p.pad_stick)
         s = PAD_STICK_CENTRE;
     p.pad_analog = 0;
     p.pad_type_req = -1;
     p.pad_supports_config = 1;
     p.pad_in_config = 0;
     p.analog_mode_locked = 0;
-    for (uint8_t& m : p.pad_rumble_map)
+    for (u8& m : p.pad_rumble_map)
         m = 0xFF;
     p.pad_rumble_small = 0;
     p.pad_rumble_large = 0;
@@ -61,17 +62,17 @@ bool port_connected(int port)
 }
 
 // Fills pad_response for `cmd`; returns its length, 0 when the pad does not answer it.
-int build_reply(const PadPort& pp, uint8_t cmd, bool legacy)
+int build_reply(const PadPort& pp, u8 cmd, bool legacy)
 {
-    uint8_t* r = g_pad.pad_response;
+    u8* r = g_pad.pad_response;
     std::memset(r, 0, PAD_RESPONSE_USED);
-    uint8_t id = pp.pad_in_config ? PAD_ID_CONFIG : pp.pad_analog ? PAD_ID_ANALOG : PAD_ID_DIGITAL;
+    u8 id = pp.pad_in_config ? PAD_ID_CONFIG : pp.pad_analog ? PAD_ID_ANALOG : PAD_ID_DIGITAL;
 
     auto poll_reply = [&]() {
         r[0] = id;
         r[1] = 0x5A;
-        r[2] = uint8_t(pp.pad_buttons & 0xFF);
-        r[3] = uint8_t(pp.pad_buttons >> 8);
+        r[2] = u8(pp.pad_buttons & 0xFF);
+        r[3] = u8(pp.pad_buttons >> 8);
         if (!pp.pad_analog && !pp.pad_in_config)
             return 4;
         r[4] = pp.pad_stick[2];
@@ -80,15 +81,15 @@ int build_reply(const PadPort& pp, uint8_t cmd, bool legacy)
         r[7] = pp.pad_stick[1];
         return 8;
     };
-    auto config_reply = [&](std::initializer_list<uint8_t> tail) {
+    auto config_reply = [&](std::initializer_list<u8> tail) {
         r[0] = PAD_ID_CONFIG;
         r[1] = 0x5A;
         int i = 2;
-        for (uint8_t v : tail)
+        for (u8 v : tail)
             r[i++] = v;
         return 8;
     };
-    auto pad_info = [&]() { return config_reply({0x03, uint8_t(pp.pad_analog ? 0x01 : 0x00), 0x01, 0x02, 0x01, 0x00}); };
+    auto pad_info = [&]() { return config_reply({0x03, u8(pp.pad_analog ? 0x01 : 0x00), 0x01, 0x02, 0x01, 0x00}); };
 
     if (cmd == CMD_POLL)
         return poll_reply();
@@ -130,7 +131,7 @@ int build_reply(const PadPort& pp, uint8_t cmd, bool legacy)
     case CMD_INFO_4C:
         return config_reply({0x00, 0x00, 0x00, 0x04, 0x00, 0x00});
     case CMD_MOTOR_MAP: {
-        const uint8_t* m = pp.pad_rumble_map;
+        const u8* m = pp.pad_rumble_map;
         return config_reply({m[0], m[1], m[2], m[3], m[4], m[5]});
     }
     default:
@@ -142,7 +143,7 @@ void apply_pending_mode_requests()
 {
     for (PadPort& pp : g_pad.port) {
         if (pp.pad_type_req >= 0 && !pp.pad_in_config && !pp.analog_mode_locked) {
-            pp.pad_analog = uint8_t(pp.pad_type_req);
+            pp.pad_analog = u8(pp.pad_type_req);
             pp.pad_type_req = -1;
         }
     }
@@ -150,12 +151,12 @@ void apply_pending_mode_requests()
 
 // A parameter byte's side effects: motor values, the motor map, configuration mode and
 // the mode lock.
-void apply_parameter(PadPort& pp, int k, uint8_t b)
+void apply_parameter(PadPort& pp, int k, u8 b)
 {
-    uint8_t cmd = g_pad.pad_current_cmd;
+    u8 cmd = g_pad.pad_current_cmd;
     if (k >= 2 && k <= 7) {
         if (cmd == CMD_POLL) {
-            uint8_t motor = pp.pad_rumble_map[k - 2];
+            u8 motor = pp.pad_rumble_map[k - 2];
             if (motor == MOTOR_SMALL)
                 pp.pad_rumble_small = b;
             else if (motor == MOTOR_LARGE)
@@ -210,10 +211,10 @@ void pad_power_on()
     pad_transaction_reset();
 }
 
-void pad_process_byte(uint8_t b)
+void pad_process_byte(u8 b)
 {
     PadModel& m = g_pad;
-    uint8_t reply = 0xFF;
+    u8 reply = 0xFF;
     bool ack = false;
     switch (m.pad_state) {
     case PAD_IDLE:
@@ -238,7 +239,7 @@ void pad_process_byte(uint8_t b)
             break;
         }
         m.pad_state = PAD_STREAMING;
-        m.pad_response_len = uint8_t(len);
+        m.pad_response_len = u8(len);
         reply = m.pad_response[0];
         ack = true;
         break;
@@ -271,29 +272,29 @@ void pad_process_byte(uint8_t b)
 
 } // namespace sio_detail
 
-void sio_set_pad_state_slot(int port, uint16_t buttons)
+void sio_set_pad_state_slot(int port, u16 buttons)
 {
     if (valid_port(port))
         g_pad.port[port].pad_buttons = buttons;
 }
 
-void sio_set_pad_state(uint16_t buttons)
+void sio_set_pad_state(u16 buttons)
 {
     sio_set_pad_state_slot(0, buttons);
 }
 
-void sio_set_pad_sticks(int port, uint8_t lx, uint8_t ly, uint8_t rx, uint8_t ry)
+void sio_set_pad_sticks(int port, u8 lx, u8 ly, u8 rx, u8 ry)
 {
     if (!valid_port(port))
         return;
-    uint8_t* s = g_pad.port[port].pad_stick;
+    u8* s = g_pad.port[port].pad_stick;
     s[0] = lx;
     s[1] = ly;
     s[2] = rx;
     s[3] = ry;
 }
 
-void sio_set_pad_analog(int port, int analog, uint8_t lx, uint8_t ly, uint8_t rx, uint8_t ry)
+void sio_set_pad_analog(int port, int analog, u8 lx, u8 ly, u8 rx, u8 ry)
 {
     if (!valid_port(port))
         return;
@@ -307,8 +308,8 @@ void sio_request_pad_type(int port, int analog)
     if (!valid_port(port))
         return;
     PadPort& pp = g_pad.port[port];
-    uint8_t wanted = analog ? 1 : 0;
-    pp.pad_type_req = pp.pad_analog == wanted ? int8_t(-1) : int8_t(wanted);
+    u8 wanted = analog ? 1 : 0;
+    pp.pad_type_req = pp.pad_analog == wanted ? i8(-1) : i8(wanted);
 }
 
 void sio_set_pad_connected(int port, int connected)
@@ -316,9 +317,9 @@ void sio_set_pad_connected(int port, int connected)
     if (!valid_port(port))
         return;
     if (connected) {
-        g_pad.pad_connected |= uint8_t(1u << port);
+        g_pad.pad_connected |= u8(1u << port);
     } else {
-        g_pad.pad_connected &= uint8_t(~(1u << port));
+        g_pad.pad_connected &= u8(~(1u << port));
         g_pad.port[port].pad_rumble_small = 0;
         g_pad.port[port].pad_rumble_large = 0;
     }
@@ -327,7 +328,7 @@ void sio_set_pad_connected(int port, int connected)
 void sio_connect_pad(int port)
 {
     if (valid_port(port))
-        g_pad.pad_connected |= uint8_t(1u << port);
+        g_pad.pad_connected |= u8(1u << port);
 }
 
 void sio_set_pad_config_capable(int port, int capable)
@@ -343,9 +344,9 @@ void sio_set_pad_config_capable(int port, int capable)
     }
 }
 
-int sio_get_pad_rumble(int port, uint8_t* out_small, uint8_t* out_large)
+int sio_get_pad_rumble(int port, u8* out_small, u8* out_large)
 {
-    uint8_t small = 0, large = 0;
+    u8 small = 0, large = 0;
     if (port_connected(port)) {
         small = g_pad.port[port].pad_rumble_small;
         large = g_pad.port[port].pad_rumble_large;
@@ -357,7 +358,7 @@ int sio_get_pad_rumble(int port, uint8_t* out_small, uint8_t* out_large)
     return large;
 }
 
-uint16_t sio_get_pad_buttons()
+u16 sio_get_pad_buttons()
 {
     return g_pad.port[0].pad_buttons;
 }
@@ -377,7 +378,7 @@ int sio_get_pad_analog(int port)
     return valid_port(port) && g_pad.port[port].pad_analog ? 1 : 0;
 }
 
-void sio_get_pad_sticks(int port, uint8_t out_sticks[4])
+void sio_get_pad_sticks(int port, u8 out_sticks[4])
 {
     if (!out_sticks)
         return;

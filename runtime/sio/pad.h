@@ -9,36 +9,38 @@
 
 #include <cstdint>
 
-// Pad button word: active low, 0xFFFF = nothing pressed.
-constexpr uint16_t PAD_BTN_SELECT = 1u << 0;
-constexpr uint16_t PAD_BTN_L3 = 1u << 1;
-constexpr uint16_t PAD_BTN_R3 = 1u << 2;
-constexpr uint16_t PAD_BTN_START = 1u << 3;
-constexpr uint16_t PAD_BTN_UP = 1u << 4;
-constexpr uint16_t PAD_BTN_RIGHT = 1u << 5;
-constexpr uint16_t PAD_BTN_DOWN = 1u << 6;
-constexpr uint16_t PAD_BTN_LEFT = 1u << 7;
-constexpr uint16_t PAD_BTN_L2 = 1u << 8;
-constexpr uint16_t PAD_BTN_R2 = 1u << 9;
-constexpr uint16_t PAD_BTN_L1 = 1u << 10;
-constexpr uint16_t PAD_BTN_R1 = 1u << 11;
-constexpr uint16_t PAD_BTN_TRIANGLE = 1u << 12;
-constexpr uint16_t PAD_BTN_CIRCLE = 1u << 13;
-constexpr uint16_t PAD_BTN_CROSS = 1u << 14;
-constexpr uint16_t PAD_BTN_SQUARE = 1u << 15;
-constexpr uint16_t PAD_BUTTONS_RELEASED = 0xFFFF;
-constexpr uint8_t PAD_STICK_CENTRE = 0x80;
+#include "runtime/core/psx_types.h"
 
-constexpr uint8_t PAD_ID_DIGITAL = 0x41;
-constexpr uint8_t PAD_ID_ANALOG = 0x73;
-constexpr uint8_t PAD_ID_CONFIG = 0xF3;
+// Pad button word: active low, 0xFFFF = nothing pressed.
+constexpr u16 PAD_BTN_SELECT = 1u << 0;
+constexpr u16 PAD_BTN_L3 = 1u << 1;
+constexpr u16 PAD_BTN_R3 = 1u << 2;
+constexpr u16 PAD_BTN_START = 1u << 3;
+constexpr u16 PAD_BTN_UP = 1u << 4;
+constexpr u16 PAD_BTN_RIGHT = 1u << 5;
+constexpr u16 PAD_BTN_DOWN = 1u << 6;
+constexpr u16 PAD_BTN_LEFT = 1u << 7;
+constexpr u16 PAD_BTN_L2 = 1u << 8;
+constexpr u16 PAD_BTN_R2 = 1u << 9;
+constexpr u16 PAD_BTN_L1 = 1u << 10;
+constexpr u16 PAD_BTN_R1 = 1u << 11;
+constexpr u16 PAD_BTN_TRIANGLE = 1u << 12;
+constexpr u16 PAD_BTN_CIRCLE = 1u << 13;
+constexpr u16 PAD_BTN_CROSS = 1u << 14;
+constexpr u16 PAD_BTN_SQUARE = 1u << 15;
+constexpr u16 PAD_BUTTONS_RELEASED = 0xFFFF;
+constexpr u8 PAD_STICK_CENTRE = 0x80;
+
+constexpr u8 PAD_ID_DIGITAL = 0x41;
+constexpr u8 PAD_ID_ANALOG = 0x73;
+constexpr u8 PAD_ID_CONFIG = 0xF3;
 
 // Buttons and sticks (stick order: left x, left y, right x, right y).
-void sio_set_pad_state_slot(int port, uint16_t buttons);
-void sio_set_pad_state(uint16_t buttons); // port 0
-void sio_set_pad_sticks(int port, uint8_t lx, uint8_t ly, uint8_t rx, uint8_t ry);
+void sio_set_pad_state_slot(int port, u16 buttons);
+void sio_set_pad_state(u16 buttons); // port 0
+void sio_set_pad_sticks(int port, u8 lx, u8 ly, u8 rx, u8 ry);
 // Sets the mode at once (cancelling a pending request) and the sticks.
-void sio_set_pad_analog(int port, int analog, uint8_t lx, uint8_t ly, uint8_t rx, uint8_t ry);
+void sio_set_pad_analog(int port, int analog, u8 lx, u8 ly, u8 rx, u8 ry);
 // Asks for a mode change, applied at the start of the next transaction while the pad is
 // neither in configuration mode nor locked by the guest.
 void sio_request_pad_type(int port, int analog);
@@ -49,13 +51,13 @@ void sio_set_pad_config_capable(int port, int capable); // clearing leaves confi
 
 // Motor values last sent by the guest (0, 0 for a disconnected or unknown port); either
 // out may be null. Returns the large motor value.
-int sio_get_pad_rumble(int port, uint8_t* out_small, uint8_t* out_large);
+int sio_get_pad_rumble(int port, u8* out_small, u8* out_large);
 
-uint16_t sio_get_pad_buttons(); // port 0
+u16 sio_get_pad_buttons(); // port 0
 int sio_get_pad_buttons_slot(int port); // -1 for an unknown port
 int sio_get_pad_connected(int port);
 int sio_get_pad_analog(int port);
-void sio_get_pad_sticks(int port, uint8_t out_sticks[4]); // 0x80 x4 for an unknown port
+void sio_get_pad_sticks(int port, u8 out_sticks[4]); // 0x80 x4 for an unknown port
 
 // The game's older configuration behaviour: the pad never enters configuration mode.
 void sio_set_legacy_cfg(int legacy);

@@ -19,19 +19,20 @@
 #include "runtime/sio/psx_keybinds.h"
 #include "runtime/sio/psx_stick.h"
 #include "runtime/core/machine_hooks.h"
+#include "runtime/core/psx_types.h"
 
 PlayerInput g_players[2];
-int32_t g_offline_pad_count = 2;
-int32_t g_mod_controller_mode_override[2] = {-1, -1};
-uint32_t g_savestate_input_guard_min_until = 0;
-uint32_t g_savestate_input_guard_max_until = 0;
+i32 g_offline_pad_count = 2;
+i32 g_mod_controller_mode_override[2] = {-1, -1};
+u32 g_savestate_input_guard_min_until = 0;
+u32 g_savestate_input_guard_max_until = 0;
 
 namespace {
 
 struct ControllerPolicy {
     ControllerPolicyCallback callback;
-    uint32_t initial_mode;
-    uint32_t config_capable;
+    u32 initial_mode;
+    u32 config_capable;
 };
 
 ControllerPolicy s_policies[2] = {{nullptr, PAD_MODE_ANALOG, 1}, {nullptr, PAD_MODE_ANALOG, 1}};
@@ -40,7 +41,7 @@ ControllerPolicy s_policies[2] = {{nullptr, PAD_MODE_ANALOG, 1}, {nullptr, PAD_M
 // state can be read; the players' own controllers are opened separately.
 std::vector<SDL_GameController*> s_any_controllers;
 
-constexpr uint16_t kDpadBits = PAD_BTN_UP | PAD_BTN_RIGHT | PAD_BTN_DOWN | PAD_BTN_LEFT;
+constexpr u16 kDpadBits = PAD_BTN_UP | PAD_BTN_RIGHT | PAD_BTN_DOWN | PAD_BTN_LEFT;
 constexpr int kGuardButtonCount = 21; // SDL game-controller buttons 0-20
 
 bool has_policy(int index)
@@ -53,7 +54,7 @@ bool any_device_mode(int port)
     return port == 0 && g_players[0].kind == PLAYER_KIND_NONE && dev_any_input_enabled();
 }
 
-int32_t player_deadzone(const PlayerInput& player)
+i32 player_deadzone(const PlayerInput& player)
 {
     return player.deadzone > 0 ? player.deadzone : controller_deadzone;
 }
@@ -81,7 +82,7 @@ void for_each_connected_controller(Visit visit)
     }
 }
 
-bool left_stick_beyond(SDL_GameController* controller, int32_t deadzone)
+bool left_stick_beyond(SDL_GameController* controller, i32 deadzone)
 {
     double x = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX);
     double y = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTY);
@@ -90,12 +91,12 @@ bool left_stick_beyond(SDL_GameController* controller, int32_t deadzone)
 
 // A keyboard can hold both keys of a pair; the guest never sees up with down or left with
 // right from it: a pair held together reads as neither.
-uint16_t keyboard_word(const uint8_t* keys, int player_number)
+u16 keyboard_word(const u8* keys, int player_number)
 {
     int raw = psx_keybinds_pad_word(keys, player_number);
     if (raw < 0)
         return PAD_BUTTONS_RELEASED;
-    uint16_t word = uint16_t(raw);
+    u16 word = u16(raw);
     if (!(word & PAD_BTN_UP) && !(word & PAD_BTN_DOWN))
         word |= PAD_BTN_UP | PAD_BTN_DOWN;
     if (!(word & PAD_BTN_LEFT) && !(word & PAD_BTN_RIGHT))
@@ -103,14 +104,14 @@ uint16_t keyboard_word(const uint8_t* keys, int player_number)
     return word;
 }
 
-int ask_policy(int index, int number, int current, bool left_stick, bool dpad, uint16_t buttons,
-               const uint8_t sticks[4])
+int ask_policy(int index, int number, int current, bool left_stick, bool dpad, u16 buttons,
+               const u8 sticks[4])
 {
-    uint32_t mode = current == PAD_MODE_DIGITAL ? PAD_MODE_DIGITAL : PAD_MODE_ANALOG;
+    u32 mode = current == PAD_MODE_DIGITAL ? PAD_MODE_DIGITAL : PAD_MODE_ANALOG;
     ControllerPolicyQuery query{};
     query.size = sizeof(ControllerPolicyQuery);
-    query.player_number = uint32_t(number);
-    query.player_index = uint32_t(index);
+    query.player_number = u32(number);
+    query.player_index = u32(index);
     query.current_mode = mode;
     query.initial_mode = mode;
     query.left_stick_active = left_stick ? 1 : 0;
@@ -120,10 +121,10 @@ int ask_policy(int index, int number, int current, bool left_stick, bool dpad, u
     query.ly = sticks[1];
     query.rx = sticks[2];
     query.ry = sticks[3];
-    uint32_t answer = s_policies[index].callback(&query);
+    u32 answer = s_policies[index].callback(&query);
     if (answer == PAD_MODE_ANALOG || answer == PAD_MODE_DIGITAL)
         return int(answer);
-    psx_log_error("mod controller policy returned invalid mode %u (player %u)", answer, uint32_t(number));
+    psx_log_error("mod controller policy returned invalid mode %u (player %u)", answer, u32(number));
     return current;
 }
 
@@ -231,17 +232,17 @@ void refresh_any_controllers()
 }
 
 // The guard after a state load: true while the sample must stay released.
-bool input_guard_holds(const uint8_t* keys)
+bool input_guard_holds(const u8* keys)
 {
     if (g_savestate_input_guard_max_until == 0)
         return false;
-    uint32_t now = host_input_ticks();
-    if (static_cast<int32_t>(now - g_savestate_input_guard_max_until) < 0) {
-        bool held = static_cast<int32_t>(now - g_savestate_input_guard_min_until) < 0;
+    u32 now = host_input_ticks();
+    if (static_cast<i32>(now - g_savestate_input_guard_max_until) < 0) {
+        bool held = static_cast<i32>(now - g_savestate_input_guard_min_until) < 0;
         held = held || keys[SDL_SCANCODE_RETURN] || keys[SDL_SCANCODE_KP_ENTER] || keys[SDL_SCANCODE_SPACE] ||
                keys[SDL_SCANCODE_L];
         if (!held) {
-            uint8_t sticks[4] = {PAD_STICK_CENTRE, PAD_STICK_CENTRE, PAD_STICK_CENTRE, PAD_STICK_CENTRE};
+            u8 sticks[4] = {PAD_STICK_CENTRE, PAD_STICK_CENTRE, PAD_STICK_CENTRE, PAD_STICK_CENTRE};
             psx_keybinds_sticks(keys, 1, sticks);
             held = psx_keybinds_pad_word(keys, 1) != PAD_BUTTONS_RELEASED ||
                    std::memcmp(sticks, "\x80\x80\x80\x80", 4) != 0;
@@ -260,7 +261,7 @@ bool input_guard_holds(const uint8_t* keys)
     return false;
 }
 
-void write_port(int port, uint16_t buttons, const uint8_t sticks[4], bool analog)
+void write_port(int port, u16 buttons, const u8 sticks[4], bool analog)
 {
     sio_set_pad_state_slot(port, buttons);
     sio_set_pad_sticks(port, sticks[0], sticks[1], sticks[2], sticks[3]);
@@ -291,7 +292,7 @@ void refresh_player_devices()
 }
 
 int controller_policy_resolve_mode(int player_index, int player_number, int current_mode, PadSources sources,
-                                   const PlayerInput& player, uint16_t buttons, const uint8_t sticks[4])
+                                   const PlayerInput& player, u16 buttons, const u8 sticks[4])
 {
     if (!has_policy(player_index))
         return current_mode;
@@ -305,7 +306,7 @@ int controller_policy_resolve_mode(int player_index, int player_number, int curr
                         kDpadBits) != kDpadBits;
     if (!dpad && sources.any_controller)
         for_each_connected_controller([&](SDL_GameController* controller) {
-            uint16_t word = controller_pad_buttons(controller_map_for_guid(controller_guid(controller)), controller, 1, 0);
+            u16 word = controller_pad_buttons(controller_map_for_guid(controller_guid(controller)), controller, 1, 0);
             dpad = dpad || (word & kDpadBits) != kDpadBits;
         });
     if (!dpad && sources.keyboard)
@@ -315,9 +316,9 @@ int controller_policy_resolve_mode(int player_index, int player_number, int curr
 
 void sample_pad_into_sio()
 {
-    const uint8_t* keys = SDL_GetKeyboardState(nullptr);
-    bool consumer = psx_start_consumer_enabled() != 0;
-    uint32_t frame = consumer ? psx_start_consumer_offline_frame() : 0;
+    const u8* keys = SDL_GetKeyboardState(nullptr);
+    bool consumer = g_host_input_hooks.psx_start_consumer_enabled() != 0;
+    u32 frame = consumer ? g_host_input_hooks.psx_start_consumer_offline_frame() : 0;
     bool guard = input_guard_holds(keys);
     int ports = g_offline_pad_count == 2 ? 2 : 1;
     for (int port = 0; port < ports; ++port) {
@@ -326,11 +327,11 @@ void sample_pad_into_sio()
         bool any = any_device_mode(port);
         if (player.kind == PLAYER_KIND_NONE && !any)
             continue;
-        PadSources sources{uint8_t(player.kind != PLAYER_KIND_NONE), 1, uint8_t(any)};
+        PadSources sources{u8(player.kind != PLAYER_KIND_NONE), 1, u8(any)};
         bool policy = has_policy(port);
         const PsxButtonMap* map = controller_map_for(player);
-        uint8_t sticks[4] = {PAD_STICK_CENTRE, PAD_STICK_CENTRE, PAD_STICK_CENTRE, PAD_STICK_CENTRE};
-        uint16_t preliminary = PAD_BUTTONS_RELEASED;
+        u8 sticks[4] = {PAD_STICK_CENTRE, PAD_STICK_CENTRE, PAD_STICK_CENTRE, PAD_STICK_CENTRE};
+        u16 preliminary = PAD_BUTTONS_RELEASED;
         int mode;
         if (player.kind == PLAYER_KIND_KEYBOARD) {
             mode = PAD_MODE_DIGITAL;
@@ -349,7 +350,7 @@ void sample_pad_into_sio()
             mode = controller_policy_resolve_mode(port, number, mode, sources, player, preliminary, sticks);
         bool analog = mode == PAD_MODE_ANALOG;
 
-        uint16_t buttons = PAD_BUTTONS_RELEASED;
+        u16 buttons = PAD_BUTTONS_RELEASED;
         if (guard) {
             std::memset(sticks, PAD_STICK_CENTRE, sizeof(sticks));
         } else {
@@ -367,7 +368,7 @@ void sample_pad_into_sio()
                 psx_keybinds_sticks(keys, number, sticks);
                 if (any)
                     for_each_connected_controller([&](SDL_GameController* controller) {
-                        uint8_t x, y;
+                        u8 x, y;
                         psx_stick_to_dualshock(SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX),
                                                SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTY),
                                                controller_deadzone, controller_anti_deadzone, &x, &y);
@@ -387,16 +388,16 @@ void sample_pad_into_sio()
         }
         write_port(port, buttons, sticks, analog);
         if (consumer)
-            psx_start_consumer_note(port, frame, buttons);
+            g_host_input_hooks.psx_start_consumer_note(port, frame, buttons);
     }
 }
 
-void apply_input_override_to_sio(uint16_t buttons)
+void apply_input_override_to_sio(u16 buttons)
 {
     sio_set_pad_state_slot(0, buttons);
     const PlayerInput& player = g_players[0];
     bool policy = has_policy(0);
-    const uint8_t centred[4] = {PAD_STICK_CENTRE, PAD_STICK_CENTRE, PAD_STICK_CENTRE, PAD_STICK_CENTRE};
+    const u8 centred[4] = {PAD_STICK_CENTRE, PAD_STICK_CENTRE, PAD_STICK_CENTRE, PAD_STICK_CENTRE};
     bool dpad = (buttons & kDpadBits) != kDpadBits;
     auto ask = [&](int current) { return policy ? ask_policy(0, 1, current, false, dpad, buttons, centred) : current; };
     int mode;
@@ -417,7 +418,7 @@ void apply_input_override_to_sio(uint16_t buttons)
         mode = ask(player.pad_mode);
     }
     bool analog = mode == PAD_MODE_ANALOG;
-    uint8_t sticks[4] = {PAD_STICK_CENTRE, PAD_STICK_CENTRE, PAD_STICK_CENTRE, PAD_STICK_CENTRE};
+    u8 sticks[4] = {PAD_STICK_CENTRE, PAD_STICK_CENTRE, PAD_STICK_CENTRE, PAD_STICK_CENTRE};
     if (analog) {
         // The scripted word steers the left stick along its d-pad bits.
         sticks[0] = !(buttons & PAD_BTN_RIGHT) ? 0xFF : !(buttons & PAD_BTN_LEFT) ? 0x00 : PAD_STICK_CENTRE;
@@ -439,12 +440,12 @@ int capture_pad_slot_exclusive(int player_index, PsxNetPad* out, int port)
     const PlayerInput& player = g_players[player_index];
     if (player.kind == PLAYER_KIND_NONE)
         return 0;
-    const uint8_t* keys = SDL_GetKeyboardState(nullptr);
+    const u8* keys = SDL_GetKeyboardState(nullptr);
     int number = player_index + 1;
     bool policy = has_policy(player_index);
     const PsxButtonMap* map = controller_map_for(player);
-    uint8_t sticks[4] = {PAD_STICK_CENTRE, PAD_STICK_CENTRE, PAD_STICK_CENTRE, PAD_STICK_CENTRE};
-    uint16_t preliminary;
+    u8 sticks[4] = {PAD_STICK_CENTRE, PAD_STICK_CENTRE, PAD_STICK_CENTRE, PAD_STICK_CENTRE};
+    u16 preliminary;
     int mode;
     if (player.kind == PLAYER_KIND_KEYBOARD) {
         mode = PAD_MODE_DIGITAL;
@@ -493,18 +494,18 @@ int dev_any_input_enabled()
     return s_enabled;
 }
 
-int psx_mod_set_controller_mode_override(uint32_t player, uint32_t mode)
+int psx_mod_set_controller_mode_override(u32 player, u32 mode)
 {
     if (player > 1 || (mode != PAD_MODE_ANALOG && mode != PAD_MODE_DIGITAL)) {
         psx_log_error("mod rejected controller-mode override (player %u, mode %u)", player, mode);
         return 0;
     }
-    g_mod_controller_mode_override[player] = int32_t(mode);
+    g_mod_controller_mode_override[player] = i32(mode);
     return 1;
 }
 
-int psx_mod_set_controller_presentation_policy(uint32_t player, ControllerPolicyCallback callback,
-                                               uint32_t initial_mode, uint32_t config_capable)
+int psx_mod_set_controller_presentation_policy(u32 player, ControllerPolicyCallback callback,
+                                               u32 initial_mode, u32 config_capable)
 {
     if (player > 1 || !callback || (initial_mode != PAD_MODE_ANALOG && initial_mode != PAD_MODE_DIGITAL)) {
         psx_log_error("mod rejected controller-presentation policy (player %u, initial mode %u)", player,

@@ -14,14 +14,15 @@
 #include "runtime/platform/host_files.h"
 #include "runtime/sio/input_ini_io.h"
 #include "runtime/sio/pad.h"
+#include "runtime/core/psx_types.h"
 
 namespace {
 
 struct InputSpec {
     const char* name;
     const char* label;
-    uint16_t mask;
-    int32_t default_code;
+    u16 mask;
+    i32 default_code;
 };
 
 constexpr InputSpec s_buttons[PSX_KEYBINDS_INPUTS] = {
@@ -68,7 +69,7 @@ enum : int {
 
 struct Alias {
     const char* name;
-    int32_t code;
+    i32 code;
 };
 
 constexpr Alias kAliases[] = {
@@ -86,11 +87,11 @@ constexpr const char* mouse_names[] = {"Mouse1", "Mouse2", "Mouse3", "Mouse4", "
 constexpr size_t kMaxLineLength = 255;
 constexpr size_t kMaxAliasLength = 31;
 
-int32_t s_default_binds[PSX_KEYBINDS_INPUTS];
-int32_t s_binds[PSX_KEYBINDS_PLAYERS][PSX_KEYBINDS_INPUTS];
-int32_t s_alt_binds[PSX_KEYBINDS_PLAYERS][PSX_KEYBINDS_INPUTS];
+i32 s_default_binds[PSX_KEYBINDS_INPUTS];
+i32 s_binds[PSX_KEYBINDS_PLAYERS][PSX_KEYBINDS_INPUTS];
+i32 s_alt_binds[PSX_KEYBINDS_PLAYERS][PSX_KEYBINDS_INPUTS];
 std::string s_ini_path;
-uint32_t (*s_mouse_source)() = nullptr;
+u32 (*s_mouse_source)() = nullptr;
 
 const bool s_defaults_set = [] {
     for (int i = 0; i < PSX_KEYBINDS_INPUTS; ++i)
@@ -110,12 +111,12 @@ bool valid_index(int index)
     return index >= 0 && index < PSX_KEYBINDS_INPUTS;
 }
 
-uint32_t mouse_buttons()
+u32 mouse_buttons()
 {
     return s_mouse_source ? s_mouse_source() : SDL_GetMouseState(nullptr, nullptr);
 }
 
-bool code_held(const uint8_t* keys, uint32_t mouse, int32_t code)
+bool code_held(const u8* keys, u32 mouse, i32 code)
 {
     if (code >= 1 && code < SDL_NUM_SCANCODES)
         return keys[code] != 0;
@@ -124,7 +125,7 @@ bool code_held(const uint8_t* keys, uint32_t mouse, int32_t code)
     return false;
 }
 
-bool input_held(const uint8_t* keys, uint32_t mouse, int player, int index)
+bool input_held(const u8* keys, u32 mouse, int player, int index)
 {
     return code_held(keys, mouse, s_binds[player - 1][index]) ||
            code_held(keys, mouse, s_alt_binds[player - 1][index]);
@@ -155,7 +156,7 @@ std::string path_beside(const char* input_path)
 
 // Resolves a key text: an SDL scancode name, else one of the accepted names. False for a
 // text that names nothing (which reads as unbound).
-bool resolve_text(std::string_view text, int32_t& code)
+bool resolve_text(std::string_view text, i32& code)
 {
     code = KEYBIND_UNBOUND;
     if (text.empty())
@@ -163,7 +164,7 @@ bool resolve_text(std::string_view text, int32_t& code)
     std::string name(text);
     SDL_Scancode scancode = SDL_GetScancodeFromName(name.c_str());
     if (scancode != SDL_SCANCODE_UNKNOWN) {
-        code = int32_t(scancode);
+        code = i32(scancode);
         return true;
     }
     if (name.size() > kMaxAliasLength)
@@ -182,7 +183,7 @@ bool resolve_text(std::string_view text, int32_t& code)
 // names contain a comma ("," and "Keypad ,"), so a value is split at its first comma
 // unless the whole value is one key name, or a later comma is the one that leaves a known
 // name on both sides; only values that would otherwise lose a key read differently.
-void read_value(std::string_view value, int32_t& primary, int32_t& second)
+void read_value(std::string_view value, i32& primary, i32& second)
 {
     primary = second = KEYBIND_UNBOUND;
     if (value.empty() || resolve_text(value, primary))
@@ -190,7 +191,7 @@ void read_value(std::string_view value, int32_t& primary, int32_t& second)
     for (size_t comma = value.find(','); comma != std::string_view::npos; comma = value.find(',', comma + 1)) {
         std::string_view left = input_ini_trim(value.substr(0, comma));
         std::string_view right = input_ini_trim(value.substr(comma + 1));
-        int32_t a = 0, b = 0;
+        i32 a = 0, b = 0;
         if (resolve_text(left, a) && (right.empty() || resolve_text(right, b))) {
             primary = a;
             second = b;
@@ -276,7 +277,7 @@ constexpr const char* kHeader =
 
 } // namespace
 
-const char* psx_keybinds_code_text(int32_t code)
+const char* psx_keybinds_code_text(i32 code)
 {
     if (code >= KEYBIND_MOUSE_FIRST && code <= KEYBIND_MOUSE_LAST)
         return mouse_names[code - KEYBIND_MOUSE_FIRST];
@@ -286,9 +287,9 @@ const char* psx_keybinds_code_text(int32_t code)
     return name && *name ? name : "None";
 }
 
-int32_t psx_keybinds_code_from_text(const char* text)
+i32 psx_keybinds_code_from_text(const char* text)
 {
-    int32_t code = KEYBIND_UNBOUND;
+    i32 code = KEYBIND_UNBOUND;
     if (text)
         resolve_text(text, code);
     return code;
@@ -305,29 +306,29 @@ const char* psx_keybinds_path()
     return s_ini_path.empty() ? "keybinds.ini" : s_ini_path.c_str();
 }
 
-const int32_t* psx_keybinds_get()
+const i32* psx_keybinds_get()
 {
     return &s_binds[0][0];
 }
 
-int psx_keybinds_pad_word(const uint8_t* keys, int player)
+int psx_keybinds_pad_word(const u8* keys, int player)
 {
     if (!keys || !valid_player(player))
         return -1;
-    uint32_t mouse = mouse_buttons();
-    uint16_t word = PAD_BUTTONS_RELEASED;
+    u32 mouse = mouse_buttons();
+    u16 word = PAD_BUTTONS_RELEASED;
     for (int i = 0; i < 16; ++i)
         if (input_held(keys, mouse, player, i))
-            word = uint16_t(word & ~s_buttons[i].mask);
+            word = u16(word & ~s_buttons[i].mask);
     return word;
 }
 
-void psx_keybinds_sticks(const uint8_t* keys, int player, uint8_t sticks[4])
+void psx_keybinds_sticks(const u8* keys, int player, u8 sticks[4])
 {
     if (!keys || !sticks || !valid_player(player))
         return;
-    uint32_t mouse = mouse_buttons();
-    auto push = [&](int input, int byte, uint8_t value) {
+    u32 mouse = mouse_buttons();
+    auto push = [&](int input, int byte, u8 value) {
         if (input_held(keys, mouse, player, input))
             sticks[byte] = value;
     };
@@ -341,11 +342,11 @@ void psx_keybinds_sticks(const uint8_t* keys, int player, uint8_t sticks[4])
     push(IN_RS_DOWN, 3, 0xFF);
 }
 
-int psx_keybinds_dpad_active(const uint8_t* keys, int player)
+int psx_keybinds_dpad_active(const u8* keys, int player)
 {
     if (!keys || !valid_player(player))
         return 0;
-    uint32_t mouse = mouse_buttons();
+    u32 mouse = mouse_buttons();
     for (int i : {IN_UP, IN_DOWN, IN_LEFT, IN_RIGHT})
         if (input_held(keys, mouse, player, i))
             return 1;
@@ -367,25 +368,25 @@ const char* psx_keybinds_button_label(int index)
     return valid_index(index) ? s_buttons[index].label : "?";
 }
 
-int32_t psx_keybinds_get_button(int player, int index)
+i32 psx_keybinds_get_button(int player, int index)
 {
     return valid_player(player) && valid_index(index) ? s_binds[player - 1][index] : KEYBIND_UNBOUND;
 }
 
-void psx_keybinds_set_button(int player, int index, int32_t code)
+void psx_keybinds_set_button(int player, int index, i32 code)
 {
     if (valid_player(player) && valid_index(index))
         s_binds[player - 1][index] = code;
 }
 
-int32_t psx_keybinds_get_button_alt(int player, int index)
+i32 psx_keybinds_get_button_alt(int player, int index)
 {
     if (!valid_player(player))
         player = 1;
     return valid_index(index) ? s_alt_binds[player - 1][index] : KEYBIND_UNBOUND;
 }
 
-void psx_keybinds_set_button_alt(int player, int index, int32_t code)
+void psx_keybinds_set_button_alt(int player, int index, i32 code)
 {
     if (!valid_player(player))
         player = 1;
@@ -426,7 +427,7 @@ bool psx_keybinds_save()
     return true;
 }
 
-void psx_keybinds_set_mouse_source(uint32_t (*source)())
+void psx_keybinds_set_mouse_source(u32 (*source)())
 {
     s_mouse_source = source;
 }

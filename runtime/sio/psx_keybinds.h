@@ -6,11 +6,13 @@
 
 #include <cstdint>
 
+#include "runtime/core/psx_types.h"
+
 // Bind codes: 0 unbound, 1-511 an SDL scancode, 513-517 mouse buttons 1-5 (left, middle,
 // right, X1, X2).
-constexpr int32_t KEYBIND_UNBOUND = 0;
-constexpr int32_t KEYBIND_MOUSE_FIRST = 513;
-constexpr int32_t KEYBIND_MOUSE_LAST = 517;
+constexpr i32 KEYBIND_UNBOUND = 0;
+constexpr i32 KEYBIND_MOUSE_FIRST = 513;
+constexpr i32 KEYBIND_MOUSE_LAST = 517;
 constexpr int PSX_KEYBINDS_PLAYERS = 5;
 constexpr int PSX_KEYBINDS_INPUTS = 24;
 
@@ -19,26 +21,26 @@ constexpr int PSX_KEYBINDS_INPUTS = 24;
 void psx_keybinds_init(const char* path);
 
 // The primary codes, PSX_KEYBINDS_PLAYERS rows of PSX_KEYBINDS_INPUTS.
-const int32_t* psx_keybinds_get();
+const i32* psx_keybinds_get();
 
 // keys: SDL's keyboard state array (indexed by scancode). player: 1-5.
 // Active-low 16-bit word (0xFFFF when nothing is held); -1 for a bad player or null array.
-int psx_keybinds_pad_word(const uint8_t* keys, int player);
+int psx_keybinds_pad_word(const u8* keys, int player);
 // Overwrites the stick bytes (left x, left y, right x, right y) the held directions push;
 // of a held pair the second (right, down) wins. Bytes of untouched sticks stay as given.
-void psx_keybinds_sticks(const uint8_t* keys, int player, uint8_t sticks[4]);
+void psx_keybinds_sticks(const u8* keys, int player, u8 sticks[4]);
 // Non-zero while any key of up, down, left or right is held.
-int psx_keybinds_dpad_active(const uint8_t* keys, int player);
+int psx_keybinds_dpad_active(const u8* keys, int player);
 
 int psx_keybinds_button_count();
 const char* psx_keybinds_button_name(int index);  // "?" past the last input
 const char* psx_keybinds_button_label(int index); // "?" past the last input
 
-int32_t psx_keybinds_get_button(int player, int index);
-void psx_keybinds_set_button(int player, int index, int32_t code);
+i32 psx_keybinds_get_button(int player, int index);
+void psx_keybinds_set_button(int player, int index, i32 code);
 // Second bindings; a player outside 1-5 addresses player 1's.
-int32_t psx_keybinds_get_button_alt(int player, int index);
-void psx_keybinds_set_button_alt(int player, int index, int32_t code);
+i32 psx_keybinds_get_button_alt(int player, int index);
+void psx_keybinds_set_button_alt(int player, int index, i32 code);
 // Player's default primary binds back, second binds cleared.
 void psx_keybinds_reset_player(int player);
 // Writes keybinds.ini ("keybinds.ini" in the working directory when no path was set).
@@ -46,11 +48,11 @@ void psx_keybinds_reset_player(int player);
 bool psx_keybinds_save();
 
 // The text a code is written as, and the code a text is read as.
-const char* psx_keybinds_code_text(int32_t code);
-int32_t psx_keybinds_code_from_text(const char* text);
+const char* psx_keybinds_code_text(i32 code);
+i32 psx_keybinds_code_from_text(const char* text);
 // The keybinds.ini path derived from an input configuration path.
 const char* psx_keybinds_path();
 
 // Where the mouse buttons are read from: SDL's mouse state unless replaced (null
 // restores it). Returns an SDL button mask.
-void psx_keybinds_set_mouse_source(uint32_t (*source)());
+void psx_keybinds_set_mouse_source(u32 (*source)());

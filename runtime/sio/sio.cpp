@@ -17,6 +17,7 @@
 #include "runtime/sio/sio_internal.h"
 #include "runtime/core/machine_hooks.h"
 #include "runtime/core/device_ports.h"
+#include "runtime/core/psx_types.h"
 
 int g_sio_timing_active = 0;
 
@@ -55,12 +56,12 @@ using namespace sio_detail;
 
 namespace {
 
-constexpr uint16_t STAT_TX_BITS = SIO_STAT_TX_READY | SIO_STAT_TX_DONE;
-constexpr uint16_t STAT_EXCHANGED_BITS = SIO_STAT_TX_READY | SIO_STAT_RX_READY | SIO_STAT_TX_DONE;
+constexpr u16 STAT_TX_BITS = SIO_STAT_TX_READY | SIO_STAT_TX_DONE;
+constexpr u16 STAT_EXCHANGED_BITS = SIO_STAT_TX_READY | SIO_STAT_RX_READY | SIO_STAT_TX_DONE;
 constexpr int EVENT_KIND_ACK_ARMED = 9;
 constexpr int EVENT_KIND_IRQ_RAISED = 10;
 constexpr int EVENT_DEVICE_SIO = 28;
-constexpr uint32_t DEBUG_POLL_EVERY = 1024;
+constexpr u32 DEBUG_POLL_EVERY = 1024;
 
 // PSX_SIO_PAD_SYNC_RX: pad bytes are answered at the data write instead of after the
 // shift (a developer switch for drivers that poll too early).
@@ -81,7 +82,7 @@ void count_access()
 
 void raise_port_irq()
 {
-    uint32_t before = i_stat;
+    u32 before = i_stat;
     psx_irq_raise(SIO_IRQ_NUMBER, SIO_IRQ_DETAIL_ACK);
     irq_ring_append(g_port.sio_irq_pending_byte_seq, before, i_stat);
     g_machine_hooks.event_ring_record_aux(EVENT_KIND_IRQ_RAISED, EVENT_DEVICE_SIO, g_port.sio_irq_pending_byte_seq);
@@ -100,13 +101,13 @@ void countdown_step()
     raise_port_irq();
 }
 
-void note_pending_irq(uint8_t source, uint8_t delay)
+void note_pending_irq(u8 source, u8 delay)
 {
     SioPortState& p = g_port;
     p.sio_irq_pending_source = source;
-    p.sio_irq_pending_slot = uint8_t(p.selected_slot);
+    p.sio_irq_pending_slot = u8(p.selected_slot);
     p.sio_irq_pending_delay = delay;
-    p.sio_irq_pending_mc_state = uint8_t(g_card.live.state);
+    p.sio_irq_pending_mc_state = u8(g_card.live.state);
     p.sio_irq_pending_byte_seq = trace_seq();
 }
 
@@ -142,7 +143,7 @@ void ack_fire()
 void shift_complete()
 {
     SioPortState& p = g_port;
-    uint8_t b = p.sio_shift_byte;
+    u8 b = p.sio_shift_byte;
     if (b == 0x01 && p.active_device == DEVICE_CARD && g_card.live.state >= 10 && g_card.live.state <= 12)
         ++g_port_counters.s_pace_pad_byte_processed_in_card_data;
 
@@ -157,7 +158,7 @@ void shift_complete()
         p.sio_pending_ack_irq_en = p.sio_shift_ack_irq_en;
     }
     // The ACK level shows only when the ACK event fires.
-    p.sio_stat &= uint16_t(~SIO_STAT_ACK);
+    p.sio_stat &= u16(~SIO_STAT_ACK);
     ++g_port_counters.s_pace_shift_completes;
 
     if (p.sio_tx_buffered) {
@@ -181,7 +182,7 @@ void shift_complete()
 
 // At most one event per step; what is left of the step after it is not carried over
 // (the core never advances past the distance sio_cycles_to_irq reported).
-void pace_step(int64_t n)
+void pace_step(i64 n)
 {
     SioPortState& p = g_port;
     if (!p.sio_shift_active && !p.sio_pending_ack)
@@ -193,12 +194,12 @@ void pace_step(int64_t n)
             ack_fire();
         return;
     }
-    int64_t next = INT64_MAX;
+    i64 next = INT64_MAX;
     if (p.sio_shift_active)
         next = std::max(0, p.sio_shift_remaining);
     if (p.sio_pending_ack)
-        next = std::min<int64_t>(next, std::max(0, p.sio_ack_remaining));
-    int64_t used = std::min(n, next);
+        next = std::min<i64>(next, std::max(0, p.sio_ack_remaining));
+    i64 used = std::min(n, next);
     if (p.sio_shift_active)
         p.sio_shift_remaining -= int(used);
     if (p.sio_pending_ack)
@@ -211,17 +212,17 @@ void pace_step(int64_t n)
         ack_fire();
 }
 
-bool byte_belongs_to_pad(uint8_t b)
+bool byte_belongs_to_pad(u8 b)
 {
     if (g_port.active_device == DEVICE_CARD)
         return false;
     return g_port.active_device == DEVICE_PAD || b == 0x01 || g_port.sio_bus_owner == BUS_PAD;
 }
 
-void sync_pad_exchange(uint8_t b)
+void sync_pad_exchange(u8 b)
 {
     SioPortState& p = g_port;
-    uint16_t stat_before = p.sio_stat;
+    u16 stat_before = p.sio_stat;
     port_clear_pacing();
     ++p.sio_bus_byte_index;
     p.sio_bus_owner = BUS_PAD;
@@ -231,7 +232,7 @@ void sync_pad_exchange(uint8_t b)
     bool acked = (p.sio_stat & SIO_STAT_ACK) != 0;
     bool armed = acked && (p.sio_ctrl & SIO_CTRL_ACK_IRQ_ENABLE);
     if (armed) {
-        p.sio_stat &= uint16_t(~(STAT_TX_BITS | SIO_STAT_ACK));
+        p.sio_stat &= u16(~(STAT_TX_BITS | SIO_STAT_ACK));
         p.sio_pending_ack = 1;
         p.sio_ack_remaining = SIO_SYNC_PAD_ACK_DELAY_CYCLES;
         p.sio_pending_ack_irq_en = 1;
@@ -245,10 +246,10 @@ void sync_pad_exchange(uint8_t b)
                  : p.active_device == DEVICE_PAD ? SIO_AUDIT_PAD
                                                  : SIO_AUDIT_NONE;
     sio_card_arm_audit_record(device, p.sio_ctrl, stat_before, p.sio_stat, armed ? 1 : 0,
-                              uint32_t(std::max(0, p.sio_irq_countdown)));
+                              u32(std::max(0, p.sio_irq_countdown)));
 }
 
-void data_write(uint8_t b)
+void data_write(u8 b)
 {
     SioPortState& p = g_port;
     ++g_port_counters.sio_tx_writes;
@@ -272,14 +273,14 @@ void data_write(uint8_t b)
     int ack_irq_en = (p.sio_ctrl & SIO_CTRL_ACK_IRQ_ENABLE) ? 1 : 0;
     if (!p.sio_shift_active) {
         p.sio_shift_byte = b;
-        p.sio_stat &= uint16_t(~STAT_TX_BITS);
+        p.sio_stat &= u16(~STAT_TX_BITS);
         p.sio_shift_ack_irq_en = ack_irq_en;
         p.sio_shift_remaining = SIO_BYTE_SHIFT_CYCLES;
         p.sio_shift_active = 1;
         g_sio_timing_active = 1;
     } else if (!p.sio_tx_buffered) {
         p.sio_tx_buffer = b;
-        p.sio_stat &= uint16_t(~SIO_STAT_TX_DONE);
+        p.sio_stat &= u16(~SIO_STAT_TX_DONE);
         p.sio_tx_buffer_ack_irq_en = ack_irq_en;
         p.sio_tx_buffered = 1;
         ++g_port_counters.s_pace_tx_writes_buffered;
@@ -350,13 +351,13 @@ void deselect()
     sio_tick(0);
 }
 
-void ctrl_write(uint16_t v)
+void ctrl_write(u16 v)
 {
     SioPortState& p = g_port;
-    uint16_t old = p.sio_ctrl;
+    u16 old = p.sio_ctrl;
     p.sio_ctrl = v;
     if (v & SIO_CTRL_ACKNOWLEDGE) {
-        p.sio_stat &= uint16_t(~(SIO_STAT_IRQ | SIO_STAT_ACK));
+        p.sio_stat &= u16(~(SIO_STAT_IRQ | SIO_STAT_ACK));
         p.sio_ack_visible_reads = 0;
     }
     if (v & SIO_CTRL_RESET)
@@ -390,23 +391,23 @@ void sio_init()
     card_power_on();
 }
 
-uint32_t sio_read(uint32_t address)
+u32 sio_read(u32 address)
 {
     SioPortState& p = g_port;
     count_access();
     countdown_step();
-    uint32_t value = 0;
+    u32 value = 0;
     switch (address) {
     case SIO_REG_DATA:
         value = p.sio_rx_data;
-        p.sio_stat &= uint16_t(~SIO_STAT_RX_READY);
+        p.sio_stat &= u16(~SIO_STAT_RX_READY);
         if (p.active_device == DEVICE_CARD)
             g_machine_hooks.card_data_writes_arm(p.sio_rx_data, g_card.live.state, g_card.live.data_idx, g_card.mc_slot);
         break;
     case SIO_REG_STAT:
         value = p.sio_stat;
         if (p.sio_ack_visible_reads > 0 && --p.sio_ack_visible_reads == 0)
-            p.sio_stat &= uint16_t(~SIO_STAT_ACK);
+            p.sio_stat &= u16(~SIO_STAT_ACK);
         break;
     case SIO_REG_MODE:
         value = p.sio_mode;
@@ -424,22 +425,22 @@ uint32_t sio_read(uint32_t address)
     return value;
 }
 
-void sio_write(uint32_t address, uint32_t value)
+void sio_write(u32 address, u32 value)
 {
     count_access();
     switch (address) {
     case SIO_REG_DATA:
-        data_write(uint8_t(value));
+        data_write(u8(value));
         return;
     case SIO_REG_MODE:
-        g_port.sio_mode = uint16_t(value);
+        g_port.sio_mode = u16(value);
         sio_tick(0);
         return;
     case SIO_REG_CTRL:
-        ctrl_write(uint16_t(value));
+        ctrl_write(u16(value));
         return;
     case SIO_REG_BAUD:
-        g_port.sio_baud = uint16_t(value);
+        g_port.sio_baud = u16(value);
         sio_tick(0);
         return;
     default:
@@ -448,7 +449,7 @@ void sio_write(uint32_t address, uint32_t value)
     }
 }
 
-void sio_tick(int64_t cycles)
+void sio_tick(i64 cycles)
 {
     if (cycles > 0)
         pace_step(cycles);
@@ -463,7 +464,7 @@ void sio_tick_quantum()
     sio_zul_card_unstick_pump();
 }
 
-void sio_advance(int64_t cycles)
+void sio_advance(i64 cycles)
 {
     if (cycles == 0)
         return;
@@ -476,19 +477,19 @@ void sio_advance(int64_t cycles)
     pace_step(cycles);
 }
 
-uint32_t sio_cycles_to_irq(uint32_t irq_mask)
+u32 sio_cycles_to_irq(u32 irq_mask)
 {
     if (!(irq_mask & SIO_IRQ_BIT))
         return 0xFFFFFFFFu;
     const SioPortState& p = g_port;
-    uint32_t best = 0xFFFFFFFFu;
+    u32 best = 0xFFFFFFFFu;
     if (p.sio_irq_pending && p.sio_irq_countdown > 0)
-        best = std::min(best, uint32_t(p.sio_irq_countdown));
+        best = std::min(best, u32(p.sio_irq_countdown));
     if (g_sio_timing_active) {
         if (p.sio_pending_ack && p.sio_ack_remaining > 0)
-            best = std::min(best, uint32_t(p.sio_ack_remaining));
+            best = std::min(best, u32(p.sio_ack_remaining));
         if (p.sio_shift_active && p.sio_shift_remaining > 0)
-            best = std::min(best, uint32_t(p.sio_shift_remaining));
+            best = std::min(best, u32(p.sio_shift_remaining));
     }
     return best;
 }

@@ -10,36 +10,38 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/core/psx_types.h"
+
 // ---- Register map ---------------------------------------------------------------------
 
-constexpr uint32_t SIO_REG_DATA = 0x1F801040;
-constexpr uint32_t SIO_REG_STAT = 0x1F801044;
-constexpr uint32_t SIO_REG_MODE = 0x1F801048;
-constexpr uint32_t SIO_REG_CTRL = 0x1F80104A;
-constexpr uint32_t SIO_REG_BAUD = 0x1F80104E;
-constexpr uint32_t SIO_REG_FIRST = 0x1F801040;
-constexpr uint32_t SIO_REG_LAST = 0x1F80105F;
+constexpr u32 SIO_REG_DATA = 0x1F801040;
+constexpr u32 SIO_REG_STAT = 0x1F801044;
+constexpr u32 SIO_REG_MODE = 0x1F801048;
+constexpr u32 SIO_REG_CTRL = 0x1F80104A;
+constexpr u32 SIO_REG_BAUD = 0x1F80104E;
+constexpr u32 SIO_REG_FIRST = 0x1F801040;
+constexpr u32 SIO_REG_LAST = 0x1F80105F;
 
 // Status register bits.
-constexpr uint16_t SIO_STAT_TX_READY = 0x0001; // transmitter can take a byte
-constexpr uint16_t SIO_STAT_RX_READY = 0x0002; // a received byte waits in the data register
-constexpr uint16_t SIO_STAT_TX_DONE = 0x0004;  // nothing shifting or buffered
-constexpr uint16_t SIO_STAT_ACK = 0x0080;      // ACK input level, visible for two status reads
-constexpr uint16_t SIO_STAT_IRQ = 0x0200;      // interrupt request
-constexpr uint16_t SIO_STAT_RESET_VALUE = SIO_STAT_TX_READY | SIO_STAT_TX_DONE;
+constexpr u16 SIO_STAT_TX_READY = 0x0001; // transmitter can take a byte
+constexpr u16 SIO_STAT_RX_READY = 0x0002; // a received byte waits in the data register
+constexpr u16 SIO_STAT_TX_DONE = 0x0004;  // nothing shifting or buffered
+constexpr u16 SIO_STAT_ACK = 0x0080;      // ACK input level, visible for two status reads
+constexpr u16 SIO_STAT_IRQ = 0x0200;      // interrupt request
+constexpr u16 SIO_STAT_RESET_VALUE = SIO_STAT_TX_READY | SIO_STAT_TX_DONE;
 
 // Control register bits.
-constexpr uint16_t SIO_CTRL_TX_ENABLE = 0x0001;
-constexpr uint16_t SIO_CTRL_SELECT = 0x0002;
-constexpr uint16_t SIO_CTRL_ACKNOWLEDGE = 0x0010;
-constexpr uint16_t SIO_CTRL_RESET = 0x0040;
-constexpr uint16_t SIO_CTRL_ACK_IRQ_ENABLE = 0x1000;
-constexpr uint16_t SIO_CTRL_PORT2 = 0x2000;
+constexpr u16 SIO_CTRL_TX_ENABLE = 0x0001;
+constexpr u16 SIO_CTRL_SELECT = 0x0002;
+constexpr u16 SIO_CTRL_ACKNOWLEDGE = 0x0010;
+constexpr u16 SIO_CTRL_RESET = 0x0040;
+constexpr u16 SIO_CTRL_ACK_IRQ_ENABLE = 0x1000;
+constexpr u16 SIO_CTRL_PORT2 = 0x2000;
 constexpr int SIO_CTRL_PORT_SHIFT = 13;
 
 // The interrupt line the port raises.
 constexpr int SIO_IRQ_NUMBER = 7;
-constexpr uint32_t SIO_IRQ_BIT = 1u << SIO_IRQ_NUMBER;
+constexpr u32 SIO_IRQ_BIT = 1u << SIO_IRQ_NUMBER;
 
 // ---- Timing (guest cycles) ------------------------------------------------------------
 
@@ -47,7 +49,7 @@ constexpr int SIO_BYTE_SHIFT_CYCLES = 1088;
 constexpr int SIO_ACK_DELAY_CYCLES = 170;
 constexpr int SIO_CARD_ACK_RETRY_CYCLES = 16;
 constexpr int SIO_SYNC_PAD_ACK_DELAY_CYCLES = 1258;
-constexpr uint64_t SIO_CARD_THREAD_SWITCH_WINDOW = 1128960;
+constexpr u64 SIO_CARD_THREAD_SWITCH_WINDOW = 1128960;
 constexpr int SIO_TICK_QUANTUM_CYCLES = 64;
 
 // Set exactly while a shift, a buffered byte or a pending ACK exists; lets the core skip
@@ -60,17 +62,17 @@ extern int g_sio_timing_active;
 void sio_init();
 
 // Guest accesses to 0x1F801040-0x1F80105F (physical addresses, any width).
-uint32_t sio_read(uint32_t address);
-void sio_write(uint32_t address, uint32_t value);
+u32 sio_read(u32 address);
+void sio_write(u32 address, u32 value);
 
 // One pacing step of `cycles` (when positive), one countdown step and the card fix-up
 // pump. The bus calls sio_tick(0) before every guest read of I_STAT.
-void sio_tick(int64_t cycles);
+void sio_tick(i64 cycles);
 // Called by the device service with the cycles elapsed since the last call.
-void sio_advance(int64_t cycles);
+void sio_advance(i64 cycles);
 // Guest cycles until the next port event, 0xFFFFFFFF when none or when `irq_mask` lacks
 // bit 7.
-uint32_t sio_cycles_to_irq(uint32_t irq_mask);
+u32 sio_cycles_to_irq(u32 irq_mask);
 // One 64-cycle pacing step, a countdown step and the fix-up pump.
 void sio_tick_quantum();
 
@@ -86,9 +88,9 @@ bool sio_snapshot_section(SnapshotCodec& io);
 
 size_t sio_snapshot_bytes();
 // Writes SIO_SNAPSHOT_BYTES bytes; returns 1.
-int sio_snapshot_write(uint8_t* buffer);
+int sio_snapshot_write(u8* buffer);
 // Restores a 557- or 541-byte section: 1 on success; 0 (state unchanged) for any other
 // size, an absent buffer or a field outside what the port can be in.
-int sio_snapshot_read(const uint8_t* buffer, size_t size);
+int sio_snapshot_read(const u8* buffer, size_t size);
 // 10, 38, 475, 533, 557: the ends of the register, pad, card, pacing and interrupt parts.
-void sio_snapshot_section_ends(uint32_t out_ends[5]);
+void sio_snapshot_section_ends(u32 out_ends[5]);

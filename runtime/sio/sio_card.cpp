@@ -13,6 +13,7 @@
 #include "runtime/sio/sio_core_services.h"
 #include "runtime/sio/sio_internal.h"
 #include "runtime/core/machine_hooks.h"
+#include "runtime/core/psx_types.h"
 
 namespace sio_detail {
 
@@ -30,18 +31,18 @@ using namespace sio_detail;
 
 namespace {
 
-constexpr uint8_t CARD_ADDRESS = 0x81;
-constexpr uint8_t PAD_ADDRESS = 0x01;
-constexpr uint8_t CMD_READ = 0x52;
-constexpr uint8_t CMD_WRITE = 0x57;
-constexpr uint8_t CMD_ID = 0x53;
-constexpr uint8_t RESULT_GOOD = 0x47;
-constexpr uint8_t RESULT_BAD_CHECKSUM = 0x4E;
-constexpr uint8_t RESULT_BAD_SECTOR = 0xFF;
-constexpr uint8_t FLAG_AFTER_WRITE = 0x00;
+constexpr u8 CARD_ADDRESS = 0x81;
+constexpr u8 PAD_ADDRESS = 0x01;
+constexpr u8 CMD_READ = 0x52;
+constexpr u8 CMD_WRITE = 0x57;
+constexpr u8 CMD_ID = 0x53;
+constexpr u8 RESULT_GOOD = 0x47;
+constexpr u8 RESULT_BAD_CHECKSUM = 0x4E;
+constexpr u8 RESULT_BAD_SECTOR = 0xFF;
+constexpr u8 FLAG_AFTER_WRITE = 0x00;
 
 // Card protocol states.
-enum : int32_t {
+enum : i32 {
     MC_IDLE = 0,
     MC_COMMAND = 1,
     MC_ID1 = 2,
@@ -70,27 +71,27 @@ enum : int32_t {
 SioCardTxnRecord s_txn_cur;
 bool s_txn_open = false;
 
-uint8_t sector_xor(uint8_t msb, uint8_t lsb, const uint8_t* data)
+u8 sector_xor(u8 msb, u8 lsb, const u8* data)
 {
-    uint8_t x = msb ^ lsb;
+    u8 x = msb ^ lsb;
     for (int i = 0; i < MEMCARD_SECTOR_BYTES; ++i)
         x ^= data[i];
     return x;
 }
 
-void txn_open_if_none(uint32_t byte_seq)
+void txn_open_if_none(u32 byte_seq)
 {
     if (s_txn_open)
         return;
     std::memset(&s_txn_cur, 0, sizeof(s_txn_cur));
     s_txn_cur.byte_seq_open = byte_seq;
     s_txn_cur.func_open = g_debug_current_func_addr;
-    s_txn_cur.port = uint8_t(g_card.mc_slot);
+    s_txn_cur.port = u8(g_card.mc_slot);
     s_txn_cur.sector = -1;
     s_txn_open = true;
 }
 
-void txn_note_byte(uint8_t sent, int prev_state, uint32_t byte_seq)
+void txn_note_byte(u8 sent, int prev_state, u32 byte_seq)
 {
     SioCardTxnRecord& r = s_txn_cur;
     const CardProtoState& c = g_card.live;
@@ -104,7 +105,7 @@ void txn_note_byte(uint8_t sent, int prev_state, uint32_t byte_seq)
     if (r.command == 0 && prev_state == MC_COMMAND && sent != 0)
         r.command = sent;
     if (c.state >= MC_READ_ACK1 && c.state <= MC_WRITE_END)
-        r.sector = int16_t(c.sector);
+        r.sector = i16(c.sector);
     if (prev_state == MC_IDLE && c.state == MC_COMMAND)
         ++r.acked_address_bytes;
     if (prev_state != MC_IDLE && c.state == MC_IDLE) {
@@ -116,7 +117,7 @@ void txn_note_byte(uint8_t sent, int prev_state, uint32_t byte_seq)
     }
 }
 
-void give_card(uint8_t b, uint32_t byte_seq)
+void give_card(u8 b, u32 byte_seq)
 {
     int prev_state = g_card.live.state;
     mc_process_byte(b);
@@ -143,7 +144,7 @@ void prepare_read_sector()
     c.checksum = sector_xor(c.sector_msb, c.sector_lsb, c.data);
 }
 
-uint8_t finish_write_sector(uint8_t received_checksum)
+u8 finish_write_sector(u8 received_checksum)
 {
     CardProtoState& c = g_card.live;
     if (c.sector >= MEMCARD_SECTORS)
@@ -172,8 +173,8 @@ void card_txn_close(int kind)
 {
     if (!s_txn_open)
         return;
-    s_txn_cur.kind = uint8_t(kind);
-    s_txn_cur.state_at_close = uint8_t(g_card.live.state);
+    s_txn_cur.kind = u8(kind);
+    s_txn_cur.state_at_close = u8(g_card.live.state);
     s_txn_cur.func_close = g_debug_current_func_addr;
     s_txn_open = false;
     txn_ring_append(s_txn_cur);
@@ -193,7 +194,7 @@ const SioCardTxnRecord* card_txn_live()
 void card_count_abort()
 {
     ++g_card.sio_mc_abort_count;
-    g_card.sio_mc_abort_state = uint32_t(g_card.live.state);
+    g_card.sio_mc_abort_state = u32(g_card.live.state);
     g_card.sio_mc_abort_ctrl = g_port.sio_ctrl;
 }
 
@@ -220,7 +221,7 @@ void card_protocol_reset_idle()
 
 void card_power_on()
 {
-    uint8_t flag = g_card.live.flag;
+    u8 flag = g_card.live.flag;
     g_card.live = CardProtoState{};
     g_card.live.flag = flag;
     g_card.mc_slot = 0;
@@ -230,10 +231,10 @@ void card_power_on()
     }
 }
 
-void mc_process_byte(uint8_t b)
+void mc_process_byte(u8 b)
 {
     CardProtoState& c = g_card.live;
-    uint8_t reply = 0xFF;
+    u8 reply = 0xFF;
     bool ack = true;
     switch (c.state) {
     case MC_IDLE:
@@ -272,7 +273,7 @@ void mc_process_byte(uint8_t b)
         break;
     case MC_ADDR_LSB:
         c.sector_lsb = b;
-        c.sector = uint16_t(c.sector_msb << 8 | c.sector_lsb);
+        c.sector = u16(c.sector_msb << 8 | c.sector_lsb);
         if (c.cmd == CMD_WRITE) {
             reply = c.sector_msb;
             c.state = MC_WRITE_FIRST;
@@ -370,28 +371,28 @@ void mc_process_byte(uint8_t b)
         c.state = MC_IDLE;
         break;
     }
-    if (uint32_t(c.state) > g_card.sio_mc_max_state)
-        g_card.sio_mc_max_state = uint32_t(c.state);
+    if (u32(c.state) > g_card.sio_mc_max_state)
+        g_card.sio_mc_max_state = u32(c.state);
     g_port.sio_rx_data = reply;
     g_port.sio_stat |= SIO_STAT_TX_READY | SIO_STAT_RX_READY | SIO_STAT_TX_DONE;
     if (ack)
         g_port.sio_stat |= SIO_STAT_ACK;
 }
 
-void sio_process_byte(uint8_t b)
+void sio_process_byte(u8 b)
 {
     SioPortState& p = g_port;
     CardProtocol& card = g_card;
-    uint32_t byte_seq = trace_seq() + 1;
+    u32 byte_seq = trace_seq() + 1;
 
     SioTraceRecord rec{};
     rec.sent = b;
-    rec.card_state_before = uint8_t(card.live.state);
-    rec.device_before = uint8_t(p.active_device);
+    rec.card_state_before = u8(card.live.state);
+    rec.device_before = u8(p.active_device);
     rec.ctrl = p.sio_ctrl;
     rec.func_addr = g_debug_current_func_addr;
-    rec.countdown_before = uint8_t(p.sio_irq_countdown < 0 ? 0 : p.sio_irq_countdown > 255 ? 255 : p.sio_irq_countdown);
-    uint32_t aborts_before = card.sio_mc_abort_count;
+    rec.countdown_before = u8(p.sio_irq_countdown < 0 ? 0 : p.sio_irq_countdown > 255 ? 255 : p.sio_irq_countdown);
+    u32 aborts_before = card.sio_mc_abort_count;
 
     switch (p.active_device) {
     case DEVICE_NONE:
@@ -456,14 +457,14 @@ void sio_process_byte(uint8_t b)
     }
 
     rec.received = p.sio_rx_data;
-    rec.card_state_after = uint8_t(card.live.state);
-    rec.device_after = uint8_t(p.active_device);
+    rec.card_state_after = u8(card.live.state);
+    rec.device_after = u8(p.active_device);
     rec.abort_counted = card.sio_mc_abort_count != aborts_before ? 1 : 0;
-    rec.in_exception = uint8_t(psx_get_in_exception() ? 1 : 0);
+    rec.in_exception = u8(psx_get_in_exception() ? 1 : 0);
     rec.guest_byte_7514 = psx_read_byte(0x00007514);
     rec.cop0_sr = memory_get_sr();
-    rec.slot_state[0] = uint8_t(card.mc_slots[0].state);
-    rec.slot_state[1] = uint8_t(card.mc_slots[1].state);
+    rec.slot_state[0] = u8(card.mc_slots[0].state);
+    rec.slot_state[1] = u8(card.mc_slots[1].state);
     trace_append(rec);
 }
 

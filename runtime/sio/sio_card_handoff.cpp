@@ -10,6 +10,7 @@
 #include "runtime/sio/sio.h"
 #include "runtime/sio/sio_core_services.h"
 #include "runtime/sio/sio_internal.h"
+#include "runtime/core/psx_types.h"
 
 using namespace sio_detail;
 
@@ -20,15 +21,15 @@ DiagRing<CardHandoffEvent, CARD_HANDOFF_CAP> s_card_handoff;
 int s_zul_unstick_env = -1;
 int s_zul_unstick_pending = 0;
 int s_zul_torn_pulses = 0;
-uint64_t s_zul_unstick_cool_cyc = 0;
+u64 s_zul_unstick_cool_cyc = 0;
 int s_hold_left = -1;
-uint64_t s_card_ct_defer_until_cyc = 0;
+u64 s_card_ct_defer_until_cyc = 0;
 int s_hold_armed = 0;
-uint32_t s_hold_seq = 0;
-uint64_t s_hold_progress_cyc = 0;
+u32 s_hold_seq = 0;
+u64 s_hold_progress_cyc = 0;
 
 struct GuestWords {
-    uint32_t w1, w2, w3;
+    u32 w1, w2, w3;
 };
 
 GuestWords read_words()
@@ -38,7 +39,7 @@ GuestWords read_words()
 
 bool stuck_pattern(const GuestWords& w)
 {
-    return int32_t(w.w1) >= 0 && w.w3 == 0;
+    return i32(w.w1) >= 0 && w.w3 == 0;
 }
 
 bool fixup_on()
@@ -88,7 +89,7 @@ void zul_card_unstick_maybe()
 
 namespace sio_detail {
 
-void handoff_note_data_write(uint8_t b, uint16_t ctrl)
+void handoff_note_data_write(u8 b, u16 ctrl)
 {
     if (b == 0x81) {
         if (ctrl & SIO_CTRL_SELECT)
@@ -138,9 +139,9 @@ void card_handoff_push(int kind, int value)
         return;
     GuestWords w = read_words();
     CardHandoffEvent& e = *s_card_handoff.next();
-    e.kind = uint8_t(kind);
-    e.value = uint8_t(value);
-    e.imask = uint16_t(i_mask & 0x7FF);
+    e.kind = u8(kind);
+    e.value = u8(value);
+    e.imask = u16(i_mask & 0x7FF);
     e.last_store_pc = g_debug_last_store_pc;
     e.func_addr = g_debug_current_func_addr;
     e.w1 = w.w1;
@@ -171,7 +172,7 @@ int sio_card_should_hold_imask_bit7()
     return 0;
 }
 
-void sio_card_handoff_on_imask(uint32_t old_imask, uint32_t new_imask)
+void sio_card_handoff_on_imask(u32 old_imask, u32 new_imask)
 {
     if (!s_card_handoff_armed)
         return;
@@ -197,8 +198,8 @@ int sio_hold_present_for_card()
         s_hold_armed = 0;
         return 0;
     }
-    uint64_t now = psx_get_cycle_count();
-    uint32_t seq = trace_seq();
+    u64 now = psx_get_cycle_count();
+    u32 seq = trace_seq();
     if (s_hold_armed && seq == s_hold_seq)
         return now - s_hold_progress_cyc < CARD_PRESENT_HOLD_CYCLES ? 1 : 0;
     s_hold_seq = seq;

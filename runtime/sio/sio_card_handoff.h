@@ -11,18 +11,20 @@
 
 #include <cstdint>
 
+#include "runtime/core/psx_types.h"
+
 // The three guest words of the stuck pattern: W1 not negative and W3 = 0; a pulse also
 // needs W2 not 0.
-constexpr uint32_t ZUL_WORD_W1 = 0x800A6C10;
-constexpr uint32_t ZUL_WORD_W2 = 0x800B4E30;
-constexpr uint32_t ZUL_WORD_W3 = 0x800B4E38;
-constexpr uint64_t ZUL_PULSE_COOLDOWN_CYCLES = 17640;
+constexpr u32 ZUL_WORD_W1 = 0x800A6C10;
+constexpr u32 ZUL_WORD_W2 = 0x800B4E30;
+constexpr u32 ZUL_WORD_W3 = 0x800B4E38;
+constexpr u64 ZUL_PULSE_COOLDOWN_CYCLES = 17640;
 constexpr int ZUL_MAX_PULSES = 128;
 constexpr int ZUL_MAX_IMASK_HOLDS = 32;
-constexpr uint64_t CARD_PRESENT_HOLD_CYCLES = 5644800;
+constexpr u64 CARD_PRESENT_HOLD_CYCLES = 5644800;
 constexpr int CARD_HANDOFF_CAP = 256;
 
-enum CardHandoffKind : uint8_t {
+enum CardHandoffKind : u8 {
     HANDOFF_ABORTED_READ = 1, // a card record closed as an abort right after 81 52
     HANDOFF_IMASK_SET = 2,
     HANDOFF_IMASK_CLEARED = 3,
@@ -36,20 +38,20 @@ enum CardHandoffKind : uint8_t {
 };
 
 struct CardHandoffEvent {
-    uint8_t kind;
-    uint8_t value;
-    uint16_t imask; // I_MASK & 0x7FF
-    uint32_t last_store_pc;
-    uint32_t func_addr;
-    uint32_t w1, w2, w3;
-    uint64_t cycle;
+    u8 kind;
+    u8 value;
+    u16 imask; // I_MASK & 0x7FF
+    u32 last_store_pc;
+    u32 func_addr;
+    u32 w1, w2, w3;
+    u64 cycle;
 };
 
 // Asked by the interrupt controller when a guest I_MASK write would clear a set bit 7; on
 // 1 the controller keeps bit 7 in I_MASK and sets I_STAT bit 7.
 int sio_card_should_hold_imask_bit7();
 // Told by the interrupt controller after every I_MASK write.
-void sio_card_handoff_on_imask(uint32_t old_imask, uint32_t new_imask);
+void sio_card_handoff_on_imask(u32 old_imask, u32 new_imask);
 // Runs a due pulse check; called from the vertical-blank tick and the interrupt check.
 void sio_zul_card_unstick_pump();
 // Appends an event (only while the tracking is armed).

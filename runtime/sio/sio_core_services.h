@@ -26,8 +26,9 @@
 // records card_data_writes_arm and card_read_summary_record. Recording only: nothing the
 // port computes depends on them.
 #include "runtime/diag/diag_services.h"
+#include "runtime/core/psx_types.h"
 
 // The detail the port hands psx_irq_raise with interrupt 7 (it only reaches the device
 // trace): which of its paths raised it.
-constexpr int32_t SIO_IRQ_DETAIL_ACK = 0;          // a device's ACK pulse or a countdown
-constexpr int32_t SIO_IRQ_DETAIL_CARD_FIXUP = 1;   // the card hand-off fix-up's pulse
+constexpr i32 SIO_IRQ_DETAIL_ACK = 0;          // a device's ACK pulse or a countdown
+constexpr i32 SIO_IRQ_DETAIL_CARD_FIXUP = 1;   // the card hand-off fix-up's pulse

@@ -12,6 +12,7 @@
 #include "runtime/sio/sio.h"
 #include "runtime/sio/sio_core_services.h"
 #include "runtime/sio/sio_internal.h"
+#include "runtime/core/psx_types.h"
 
 using namespace sio_detail;
 
@@ -20,7 +21,7 @@ namespace {
 // The trace's records carry the port's byte sequence, which a snapshot load moves on; the
 // other two rings number their records from 1.
 DiagRing<SioTraceRecord, SIO_TRACE_CAP> sio_trace_buf;
-uint32_t sio_trace_seq = 0;
+u32 sio_trace_seq = 0;
 DiagRing<SioIrqRecord, SIO_IRQ_RING_CAP> sio_irq_buf;
 DiagRing<SioCardTxnRecord, SIO_TXN_RING_CAP> sio_txn_buf;
 
@@ -28,7 +29,7 @@ SioArmAudit s_card_arm_audit_card;
 SioArmAudit s_card_arm_audit_pad;
 SioArmAudit s_card_arm_audit_none;
 
-constexpr uint8_t DEFAULT_RUMBLE_MAP[6] = {0x00, 0x01, 0xFF, 0xFF, 0xFF, 0xFF};
+constexpr u8 DEFAULT_RUMBLE_MAP[6] = {0x00, 0x01, 0xFF, 0xFF, 0xFF, 0xFF};
 
 // A card record after its state.
 void card_record_body(SnapshotCodec& io, CardProtoState& c)
@@ -93,8 +94,8 @@ void section_fields(SnapshotCodec& io, Section& s)
     io.field(m.pad_current_cmd);
     io.field(m.port[0].pad_in_config);
     io.field(m.port[1].pad_in_config);
-    io.as<int16_t>(m.port[0].pad_type_req);
-    io.as<int16_t>(m.port[1].pad_type_req);
+    io.as<i16>(m.port[0].pad_type_req);
+    io.as<i16>(m.port[1].pad_type_req);
     // The live record is stored with the selected card between its state and the rest.
     io.field(c.live.state);
     io.field(c.mc_slot);
@@ -191,12 +192,12 @@ bool section_valid(const Section& s)
 
 namespace sio_detail {
 
-uint32_t trace_seq()
+u32 trace_seq()
 {
     return sio_trace_seq;
 }
 
-void trace_set_seq(uint32_t seq)
+void trace_set_seq(u32 seq)
 {
     sio_trace_seq = seq;
 }
@@ -209,15 +210,15 @@ void trace_append(const SioTraceRecord& record)
     sio_trace_buf.commit();
 }
 
-void irq_ring_append(uint32_t byte_seq, uint32_t i_stat_before, uint32_t i_stat_after)
+void irq_ring_append(u32 byte_seq, u32 i_stat_before, u32 i_stat_after)
 {
     SioIrqRecord& r = *sio_irq_buf.next();
-    r.seq = uint32_t(sio_irq_buf.sequence() + 1);
+    r.seq = u32(sio_irq_buf.sequence() + 1);
     r.byte_seq = byte_seq;
     r.i_stat_before = i_stat_before;
     r.i_stat_after = i_stat_after;
-    r.card_state = uint32_t(g_card.live.state);
-    r.active_device = uint32_t(g_port.active_device);
+    r.card_state = u32(g_card.live.state);
+    r.active_device = u32(g_port.active_device);
     r.ctrl = g_port.sio_ctrl;
     r.func_addr = g_debug_current_func_addr;
     r.guest_byte_7514 = psx_read_byte(0x00007514);
@@ -231,7 +232,7 @@ void txn_ring_append(const SioCardTxnRecord& record)
 {
     SioCardTxnRecord& r = *sio_txn_buf.next();
     r = record;
-    r.seq = uint32_t(sio_txn_buf.sequence() + 1);
+    r.seq = u32(sio_txn_buf.sequence() + 1);
     sio_txn_buf.commit();
 }
 
@@ -265,45 +266,45 @@ bool sio_snapshot_section(SnapshotCodec& io)
     return true;
 }
 
-int sio_snapshot_write(uint8_t* buffer)
+int sio_snapshot_write(u8* buffer)
 {
     return snapshot_section_write(sio_snapshot_section, buffer, SIO_SNAPSHOT_BYTES) ? 1 : 0;
 }
 
-int sio_snapshot_read(const uint8_t* buffer, size_t size)
+int sio_snapshot_read(const u8* buffer, size_t size)
 {
     return snapshot_section_read(sio_snapshot_section, buffer, size) ? 1 : 0;
 }
 
-void sio_snapshot_section_ends(uint32_t out_ends[5])
+void sio_snapshot_section_ends(u32 out_ends[5])
 {
-    static constexpr uint32_t ends[5] = {10, 38, 475, 533, 557};
+    static constexpr u32 ends[5] = {10, 38, 475, 533, 557};
     std::memcpy(out_ends, ends, sizeof(ends));
 }
 
 // ---- Queries ----------------------------------------------------------------------------
 
-uint32_t sio_peek_stat()
+u32 sio_peek_stat()
 {
     return g_port.sio_stat;
 }
 
-uint32_t sio_peek_ctrl()
+u32 sio_peek_ctrl()
 {
     return g_port.sio_ctrl;
 }
 
-uint32_t sio_peek_rx_data()
+u32 sio_peek_rx_data()
 {
     return g_port.sio_rx_data;
 }
 
-uint32_t sio_get_seq()
+u32 sio_get_seq()
 {
     return sio_trace_seq;
 }
 
-uint32_t sio_get_trace(const SioTraceRecord** out_ring, uint32_t* out_index)
+u32 sio_get_trace(const SioTraceRecord** out_ring, u32* out_index)
 {
     if (out_ring)
         *out_ring = sio_trace_buf.data();
@@ -312,16 +313,16 @@ uint32_t sio_get_trace(const SioTraceRecord** out_ring, uint32_t* out_index)
     return sio_trace_seq;
 }
 
-uint32_t sio_get_irq_ring(const SioIrqRecord** out_ring, uint32_t* out_index)
+u32 sio_get_irq_ring(const SioIrqRecord** out_ring, u32* out_index)
 {
     if (out_ring)
         *out_ring = sio_irq_buf.data();
     if (out_index)
         *out_index = sio_irq_buf.head();
-    return uint32_t(sio_irq_buf.sequence());
+    return u32(sio_irq_buf.sequence());
 }
 
-uint32_t sio_get_card_txns(const SioCardTxnRecord** out_ring, uint32_t* out_index, int* out_open)
+u32 sio_get_card_txns(const SioCardTxnRecord** out_ring, u32* out_index, int* out_open)
 {
     if (out_ring)
         *out_ring = sio_txn_buf.data();
@@ -329,7 +330,7 @@ uint32_t sio_get_card_txns(const SioCardTxnRecord** out_ring, uint32_t* out_inde
         *out_index = sio_txn_buf.head();
     if (out_open)
         *out_open = card_txn_open() ? 1 : 0;
-    return uint32_t(sio_txn_buf.sequence());
+    return u32(sio_txn_buf.sequence());
 }
 
 const SioCardTxnRecord* sio_get_card_txn_live()
@@ -337,8 +338,8 @@ const SioCardTxnRecord* sio_get_card_txn_live()
     return card_txn_live();
 }
 
-void sio_card_arm_audit_record(int device, uint16_t ctrl, uint16_t stat_before, uint16_t stat_after, int armed,
-                               uint32_t countdown)
+void sio_card_arm_audit_record(int device, u16 ctrl, u16 stat_before, u16 stat_after, int armed,
+                               u32 countdown)
 {
     SioArmAudit* a = device == SIO_AUDIT_CARD  ? &s_card_arm_audit_card
                      : device == SIO_AUDIT_PAD ? &s_card_arm_audit_pad
@@ -359,12 +360,12 @@ void sio_card_arm_audit_record(int device, uint16_t ctrl, uint16_t stat_before, 
     a->countdown = countdown;
 }
 
-void sio_get_card_arm_audit(uint32_t out[21])
+void sio_get_card_arm_audit(u32 out[21])
 {
     const SioArmAudit* records[3] = {&s_card_arm_audit_card, &s_card_arm_audit_pad, &s_card_arm_audit_none};
     for (int i = 0; i < 3; ++i) {
         const SioArmAudit& a = *records[i];
-        uint32_t* o = out + 7 * i;
+        u32* o = out + 7 * i;
         o[0] = a.count;
         o[1] = a.armed;
         o[2] = a.without_ack;
@@ -375,7 +376,7 @@ void sio_get_card_arm_audit(uint32_t out[21])
     }
 }
 
-uint32_t sio_get_card_arm_countdown_after()
+u32 sio_get_card_arm_countdown_after()
 {
     return s_card_arm_audit_card.countdown;
 }
@@ -401,12 +402,12 @@ void sio_get_burst_stats(SioBurstStats* out)
         *out = SioBurstStats{};
 }
 
-uint64_t sio_get_advance_called()
+u64 sio_get_advance_called()
 {
     return g_port_counters.s_sio_advance_called;
 }
 
-uint64_t sio_get_advance_with_work()
+u64 sio_get_advance_with_work()
 {
     return g_port_counters.s_sio_advance_with_work;
 }
@@ -420,12 +421,12 @@ void sio_get_pace_state(SioPaceState* out)
     *out = SioPaceState{};
     out->sio_model = 1;
     out->sio_quantum_cycles = SIO_TICK_QUANTUM_CYCLES;
-    out->shift_active = uint64_t(p.sio_shift_active);
-    out->shift_remaining = uint64_t(int64_t(p.sio_shift_remaining));
-    out->tx_buffered = uint64_t(p.sio_tx_buffered);
-    out->ack_active = uint64_t(p.sio_pending_ack);
-    out->ack_remaining = uint64_t(int64_t(p.sio_ack_remaining));
-    out->bus_owner = uint64_t(p.sio_bus_owner);
+    out->shift_active = u64(p.sio_shift_active);
+    out->shift_remaining = u64(i64(p.sio_shift_remaining));
+    out->tx_buffered = u64(p.sio_tx_buffered);
+    out->ack_active = u64(p.sio_pending_ack);
+    out->ack_remaining = u64(i64(p.sio_ack_remaining));
+    out->bus_owner = u64(p.sio_bus_owner);
     out->bus_byte_index = p.sio_bus_byte_index;
     out->tx_writes_buffered = c.s_pace_tx_writes_buffered;
     out->tx_writes_dropped_busy = c.s_pace_tx_writes_dropped_busy;
@@ -436,17 +437,17 @@ void sio_get_pace_state(SioPaceState* out)
     out->cross_device_pad_during_card = 0;
 }
 
-uint32_t sio_get_mc_probe_count() { return g_card.sio_mc_probe_count; }
-uint32_t sio_get_mc_ack_count() { return g_card.sio_mc_ack_count; }
-uint32_t sio_get_mc_cmd_count() { return g_card.sio_mc_cmd_count; }
-uint32_t sio_get_mc_read_count() { return g_card.sio_mc_read_count; }
-uint32_t sio_get_mc_read_done() { return g_card.sio_mc_read_done; }
-uint32_t sio_get_mc_last_caller() { return g_card.sio_mc_last_caller; }
-uint32_t sio_get_mc_abort_count() { return g_card.sio_mc_abort_count; }
-uint32_t sio_get_mc_abort_state() { return g_card.sio_mc_abort_state; }
-uint32_t sio_get_mc_abort_ctrl() { return g_card.sio_mc_abort_ctrl; }
-uint32_t sio_get_mc_max_state() { return g_card.sio_mc_max_state; }
+u32 sio_get_mc_probe_count() { return g_card.sio_mc_probe_count; }
+u32 sio_get_mc_ack_count() { return g_card.sio_mc_ack_count; }
+u32 sio_get_mc_cmd_count() { return g_card.sio_mc_cmd_count; }
+u32 sio_get_mc_read_count() { return g_card.sio_mc_read_count; }
+u32 sio_get_mc_read_done() { return g_card.sio_mc_read_done; }
+u32 sio_get_mc_last_caller() { return g_card.sio_mc_last_caller; }
+u32 sio_get_mc_abort_count() { return g_card.sio_mc_abort_count; }
+u32 sio_get_mc_abort_state() { return g_card.sio_mc_abort_state; }
+u32 sio_get_mc_abort_ctrl() { return g_card.sio_mc_abort_ctrl; }
+u32 sio_get_mc_max_state() { return g_card.sio_mc_max_state; }
 
-uint32_t sio_get_tx_writes() { return g_port_counters.sio_tx_writes; }
-uint32_t sio_get_tx_gated() { return g_port_counters.sio_tx_gated; }
-uint32_t sio_get_last_ctrl_on_tx() { return g_port_counters.sio_last_ctrl_on_tx; }
+u32 sio_get_tx_writes() { return g_port_counters.sio_tx_writes; }
+u32 sio_get_tx_gated() { return g_port_counters.sio_tx_gated; }
+u32 sio_get_last_ctrl_on_tx() { return g_port_counters.sio_last_ctrl_on_tx; }

@@ -8,46 +8,48 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/core/psx_types.h"
+
 constexpr size_t SIO_TRACE_CAP = 1048576;
 constexpr size_t SIO_IRQ_RING_CAP = 1048576;
 constexpr size_t SIO_TXN_RING_CAP = 65536;
 constexpr size_t SIO_TXN_BYTES_KEPT = 256;
 
 struct SioTraceRecord {
-    uint32_t seq;
-    uint8_t sent;
-    uint8_t received;
-    uint8_t card_state_before;
-    uint8_t card_state_after;
-    uint8_t device_before;
-    uint8_t device_after;
-    uint16_t ctrl;
-    uint32_t func_addr;
-    uint8_t abort_counted;
-    uint8_t countdown_before; // capped at 255
-    uint8_t in_exception;
-    uint8_t guest_byte_7514;
-    uint32_t cop0_sr;
-    uint8_t slot_state[2];
+    u32 seq;
+    u8 sent;
+    u8 received;
+    u8 card_state_before;
+    u8 card_state_after;
+    u8 device_before;
+    u8 device_after;
+    u16 ctrl;
+    u32 func_addr;
+    u8 abort_counted;
+    u8 countdown_before; // capped at 255
+    u8 in_exception;
+    u8 guest_byte_7514;
+    u32 cop0_sr;
+    u8 slot_state[2];
 };
 
 struct SioIrqRecord {
-    uint32_t seq;
-    uint32_t byte_seq;
-    uint32_t i_stat_before;
-    uint32_t i_stat_after;
-    uint32_t card_state;
-    uint32_t active_device;
-    uint32_t ctrl;
-    uint32_t func_addr;
-    uint32_t guest_byte_7514;
-    uint8_t source;
-    uint8_t port;
-    uint8_t delay;
+    u32 seq;
+    u32 byte_seq;
+    u32 i_stat_before;
+    u32 i_stat_after;
+    u32 card_state;
+    u32 active_device;
+    u32 ctrl;
+    u32 func_addr;
+    u32 guest_byte_7514;
+    u8 source;
+    u8 port;
+    u8 delay;
 };
 
 // How a card transaction record was closed.
-enum SioTxnKind : uint8_t {
+enum SioTxnKind : u8 {
     SIO_TXN_COMPLETED = 1,
     SIO_TXN_CUT_BY_NEW_ADDRESS = 2,
     SIO_TXN_CUT_BY_RESET = 3,
@@ -57,98 +59,98 @@ enum SioTxnKind : uint8_t {
 };
 
 struct SioCardTxnRecord {
-    uint32_t seq;
-    uint32_t byte_seq_open;
-    uint32_t byte_seq_last;
-    uint32_t func_open;
-    uint32_t func_close;
-    uint8_t port;
-    uint8_t command;  // first non-zero command
-    int16_t sector;   // -1 until known
-    uint16_t acked_address_bytes;
-    uint8_t state_at_close;
-    uint8_t kind;
-    uint16_t bytes_recorded;
-    uint8_t sent[SIO_TXN_BYTES_KEPT];
-    uint8_t received[SIO_TXN_BYTES_KEPT];
+    u32 seq;
+    u32 byte_seq_open;
+    u32 byte_seq_last;
+    u32 func_open;
+    u32 func_close;
+    u8 port;
+    u8 command;  // first non-zero command
+    i16 sector;   // -1 until known
+    u16 acked_address_bytes;
+    u8 state_at_close;
+    u8 kind;
+    u16 bytes_recorded;
+    u8 sent[SIO_TXN_BYTES_KEPT];
+    u8 received[SIO_TXN_BYTES_KEPT];
 };
 
 struct SioArmAudit {
-    uint32_t count;
-    uint32_t armed;
-    uint32_t without_ack;
-    uint32_t without_enable;
-    uint16_t ctrl;
-    uint16_t stat_before;
-    uint16_t stat_after;
-    uint32_t countdown;
+    u32 count;
+    u32 armed;
+    u32 without_ack;
+    u32 without_enable;
+    u16 ctrl;
+    u16 stat_before;
+    u16 stat_after;
+    u32 countdown;
 };
 
 struct SioPaceState {
-    uint64_t sio_model;
-    uint64_t sio_quantum_cycles;
-    uint64_t shift_active;
-    uint64_t shift_remaining;
-    uint64_t tx_buffered;
-    uint64_t ack_active;
-    uint64_t ack_remaining;
-    uint64_t bus_owner;
-    uint64_t bus_byte_index;
-    uint64_t tx_writes_buffered;
-    uint64_t tx_writes_dropped_busy;
-    uint64_t tx_writes_dropped_cross_device;
-    uint64_t tx_buffer_promoted;
-    uint64_t tx_buffer_promoted_during_card;
-    uint64_t pad_byte_processed_in_card_data;
-    uint64_t cross_device_pad_during_card;
+    u64 sio_model;
+    u64 sio_quantum_cycles;
+    u64 shift_active;
+    u64 shift_remaining;
+    u64 tx_buffered;
+    u64 ack_active;
+    u64 ack_remaining;
+    u64 bus_owner;
+    u64 bus_byte_index;
+    u64 tx_writes_buffered;
+    u64 tx_writes_dropped_busy;
+    u64 tx_writes_dropped_cross_device;
+    u64 tx_buffer_promoted;
+    u64 tx_buffer_promoted_during_card;
+    u64 pad_byte_processed_in_card_data;
+    u64 cross_device_pad_during_card;
 };
 
 // Burst statistics are not collected; the record is filled with zeros.
 struct SioBurstStats {
-    uint64_t bursts;
-    uint64_t bytes;
-    uint64_t longest_burst_bytes;
-    uint64_t longest_gap_cycles;
+    u64 bursts;
+    u64 bytes;
+    u64 longest_burst_bytes;
+    u64 longest_gap_cycles;
 };
 
 // Audit record devices.
 enum SioAuditDevice { SIO_AUDIT_CARD = 0, SIO_AUDIT_PAD = 1, SIO_AUDIT_NONE = 2 };
 
-uint32_t sio_peek_stat();
-uint32_t sio_peek_ctrl();
-uint32_t sio_peek_rx_data();
+u32 sio_peek_stat();
+u32 sio_peek_ctrl();
+u32 sio_peek_rx_data();
 
-uint32_t sio_get_seq();
-uint32_t sio_get_trace(const SioTraceRecord** out_ring, uint32_t* out_index);
-uint32_t sio_get_irq_ring(const SioIrqRecord** out_ring, uint32_t* out_index);
-uint32_t sio_get_card_txns(const SioCardTxnRecord** out_ring, uint32_t* out_index, int* out_open);
+u32 sio_get_seq();
+u32 sio_get_trace(const SioTraceRecord** out_ring, u32* out_index);
+u32 sio_get_irq_ring(const SioIrqRecord** out_ring, u32* out_index);
+u32 sio_get_card_txns(const SioCardTxnRecord** out_ring, u32* out_index, int* out_open);
 const SioCardTxnRecord* sio_get_card_txn_live();
 
 // Card, pad, none; each as count, armed, without ACK, without enable, control, status
 // before, status after.
-void sio_get_card_arm_audit(uint32_t out[21]);
-uint32_t sio_get_card_arm_countdown_after();
-void sio_card_arm_audit_record(int device, uint16_t ctrl, uint16_t stat_before, uint16_t stat_after,
-                               int armed, uint32_t countdown);
+void sio_get_card_arm_audit(u32 out[21]);
+u32 sio_get_card_arm_countdown_after();
+void sio_card_arm_audit_record(int device, u16 ctrl, u16 stat_before, u16 stat_after,
+                               int armed, u32 countdown);
 
 void sio_get_freeze_diag(int* out_countdown_pending, int* out_countdown, int* out_stat, int* out_ctrl,
                          int* out_card_active);
 void sio_get_burst_stats(SioBurstStats* out);
-uint64_t sio_get_advance_called();
-uint64_t sio_get_advance_with_work();
+u64 sio_get_advance_called();
+u64 sio_get_advance_with_work();
 void sio_get_pace_state(SioPaceState* out);
 
-uint32_t sio_get_mc_probe_count();
-uint32_t sio_get_mc_ack_count();
-uint32_t sio_get_mc_cmd_count();
-uint32_t sio_get_mc_read_count();
-uint32_t sio_get_mc_read_done();
-uint32_t sio_get_mc_last_caller();
-uint32_t sio_get_mc_abort_count();
-uint32_t sio_get_mc_abort_state();
-uint32_t sio_get_mc_abort_ctrl();
-uint32_t sio_get_mc_max_state();
+u32 sio_get_mc_probe_count();
+u32 sio_get_mc_ack_count();
+u32 sio_get_mc_cmd_count();
+u32 sio_get_mc_read_count();
+u32 sio_get_mc_read_done();
+u32 sio_get_mc_last_caller();
+u32 sio_get_mc_abort_count();
+u32 sio_get_mc_abort_state();
+u32 sio_get_mc_abort_ctrl();
+u32 sio_get_mc_max_state();
 
-uint32_t sio_get_tx_writes();
-uint32_t sio_get_tx_gated();
-uint32_t sio_get_last_ctrl_on_tx();
+u32 sio_get_tx_writes();
+u32 sio_get_tx_gated();
+u32 sio_get_last_ctrl_on_tx();

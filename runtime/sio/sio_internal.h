@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "runtime/sio/sio_inspect.h"
+#include "runtime/core/psx_types.h"
 
 namespace sio_detail {
 
@@ -14,75 +15,75 @@ enum ActiveDevice : int { DEVICE_NONE = 0, DEVICE_PAD = 1, DEVICE_CARD = 2 };
 // Who wrote the first byte of the transaction (a different numbering, kept as recorded).
 enum BusOwner : int { BUS_NONE = 0, BUS_CARD = 1, BUS_PAD = 2, BUS_OTHER = 3 };
 // Source of a pending interrupt description.
-enum IrqSource : uint8_t { IRQ_SOURCE_NONE = 0, IRQ_SOURCE_CARD = 1, IRQ_SOURCE_PAD = 2 };
+enum IrqSource : u8 { IRQ_SOURCE_NONE = 0, IRQ_SOURCE_CARD = 1, IRQ_SOURCE_PAD = 2 };
 
 constexpr int CARD_STATE_MAX = 22;
 
 // Registers, pacing and routing of the port. g_sio_timing_active lives beside it as a
 // plain global so the core can test it without a call.
 struct SioPortState {
-    uint8_t sio_tx_data;
-    uint8_t sio_rx_data;
-    uint16_t sio_stat;
-    uint16_t sio_mode;
-    uint16_t sio_ctrl;
-    uint16_t sio_baud;
+    u8 sio_tx_data;
+    u8 sio_rx_data;
+    u16 sio_stat;
+    u16 sio_mode;
+    u16 sio_ctrl;
+    u16 sio_baud;
 
     int sio_shift_active;
-    uint8_t sio_shift_byte;
+    u8 sio_shift_byte;
     int sio_shift_remaining;
     int sio_shift_ack_irq_en;
     int sio_tx_buffered;
-    uint8_t sio_tx_buffer;
+    u8 sio_tx_buffer;
     int sio_tx_buffer_ack_irq_en;
     int sio_pending_ack;
     int sio_ack_remaining;
     int sio_pending_ack_irq_en;
     int sio_ack_visible_reads;
     int sio_bus_owner;
-    uint32_t sio_bus_byte_index;
+    u32 sio_bus_byte_index;
     // The older interrupt schedule, counted in port accesses; only a restored snapshot
     // can carry one.
     int sio_irq_pending;
     int sio_irq_countdown;
 
-    uint8_t sio_irq_pending_source;
-    uint8_t sio_irq_pending_slot;
-    uint8_t sio_irq_pending_delay;
-    uint8_t sio_irq_pending_mc_state;
-    uint32_t sio_irq_pending_byte_seq;
+    u8 sio_irq_pending_source;
+    u8 sio_irq_pending_slot;
+    u8 sio_irq_pending_delay;
+    u8 sio_irq_pending_mc_state;
+    u32 sio_irq_pending_byte_seq;
 
     int active_device;
     int selected_slot;
 };
 
 struct SioPortCounters {
-    uint32_t sio_tx_writes;
-    uint32_t sio_tx_gated;
-    uint32_t sio_last_ctrl_on_tx;
-    uint64_t s_pace_tx_writes_buffered;
-    uint64_t s_pace_tx_writes_dropped_busy;
-    uint64_t s_pace_tx_buffer_promoted;
-    uint64_t s_pace_tx_buffer_promoted_during_card;
-    uint64_t s_pace_shift_completes;
-    uint64_t s_pace_ack_fires;
-    uint64_t s_pace_pad_byte_processed_in_card_data;
-    uint64_t s_sio_advance_called;
-    uint64_t s_sio_advance_with_work;
-    uint64_t sio_debug_poll_counter;
+    u32 sio_tx_writes;
+    u32 sio_tx_gated;
+    u32 sio_last_ctrl_on_tx;
+    u64 s_pace_tx_writes_buffered;
+    u64 s_pace_tx_writes_dropped_busy;
+    u64 s_pace_tx_buffer_promoted;
+    u64 s_pace_tx_buffer_promoted_during_card;
+    u64 s_pace_shift_completes;
+    u64 s_pace_ack_fires;
+    u64 s_pace_pad_byte_processed_in_card_data;
+    u64 s_sio_advance_called;
+    u64 s_sio_advance_with_work;
+    u64 sio_debug_poll_counter;
 };
 
 struct PadPort {
-    uint16_t pad_buttons;
-    uint8_t pad_stick[4];
-    uint8_t pad_analog;
-    int8_t pad_type_req;
-    uint8_t pad_supports_config;
-    uint8_t pad_in_config;
-    uint8_t analog_mode_locked;
-    uint8_t pad_rumble_map[6];
-    uint8_t pad_rumble_small;
-    uint8_t pad_rumble_large;
+    u16 pad_buttons;
+    u8 pad_stick[4];
+    u8 pad_analog;
+    i8 pad_type_req;
+    u8 pad_supports_config;
+    u8 pad_in_config;
+    u8 analog_mode_locked;
+    u8 pad_rumble_map[6];
+    u8 pad_rumble_small;
+    u8 pad_rumble_large;
 };
 
 constexpr int PAD_RESPONSE_CAP = 34;
@@ -90,29 +91,29 @@ constexpr int PAD_RESPONSE_USED = 8;
 
 struct PadModel {
     PadPort port[2];
-    uint8_t pad_connected;
+    u8 pad_connected;
     int g_pad_legacy_cfg;
     int sio_multitap_analog_hack;
     // One transaction at a time.
     int pad_state; // 0 idle, 1 addressed, 2 streaming a reply
     int pad_active_logical;
-    uint8_t pad_current_cmd;
-    uint8_t pad_response[PAD_RESPONSE_CAP];
-    uint8_t pad_response_idx;
-    uint8_t pad_response_len;
+    u8 pad_current_cmd;
+    u8 pad_response[PAD_RESPONSE_CAP];
+    u8 pad_response_idx;
+    u8 pad_response_len;
 };
 
 // A card's protocol state: the live set and one saved set per port share this layout.
 struct CardProtoState {
-    int32_t state;
-    uint8_t cmd;
-    uint16_t sector;
-    uint8_t sector_msb;
-    uint8_t sector_lsb;
-    uint8_t data[128];
-    int32_t data_idx;
-    uint8_t checksum;
-    uint8_t flag;
+    i32 state;
+    u8 cmd;
+    u16 sector;
+    u8 sector_msb;
+    u8 sector_lsb;
+    u8 data[128];
+    i32 data_idx;
+    u8 checksum;
+    u8 flag;
 };
 
 struct CardProtocol {
@@ -120,16 +121,16 @@ struct CardProtocol {
     int mc_slot;
     CardProtoState mc_slots[2];
 
-    uint32_t sio_mc_probe_count;
-    uint32_t sio_mc_ack_count;
-    uint32_t sio_mc_cmd_count;
-    uint32_t sio_mc_read_count;
-    uint32_t sio_mc_read_done;
-    uint32_t sio_mc_last_caller;
-    uint32_t sio_mc_abort_count;
-    uint32_t sio_mc_abort_state;
-    uint32_t sio_mc_abort_ctrl;
-    uint32_t sio_mc_max_state;
+    u32 sio_mc_probe_count;
+    u32 sio_mc_ack_count;
+    u32 sio_mc_cmd_count;
+    u32 sio_mc_read_count;
+    u32 sio_mc_read_done;
+    u32 sio_mc_last_caller;
+    u32 sio_mc_abort_count;
+    u32 sio_mc_abort_state;
+    u32 sio_mc_abort_ctrl;
+    u32 sio_mc_max_state;
 };
 
 extern SioPortState g_port;
@@ -139,15 +140,15 @@ extern CardProtocol g_card;
 
 // ---- Pad (pad.cpp) ---------------------------------------------------------------------
 // One byte of a pad transaction: sets the received byte and the status bits.
-void pad_process_byte(uint8_t b);
+void pad_process_byte(u8 b);
 // Ends the pad transaction (select dropped, port reset).
 void pad_transaction_reset();
 // Power-on state of both pads.
 void pad_power_on();
 
 // ---- Routing and card protocol (sio_card.cpp) ------------------------------------------
-void sio_process_byte(uint8_t b);
-void mc_process_byte(uint8_t b);
+void sio_process_byte(u8 b);
+void mc_process_byte(u8 b);
 void mc_load_slot(int port);
 // Idle card protocol for the live set and both saved sets; data and FLAG kept.
 void card_protocol_reset_idle();
@@ -160,14 +161,14 @@ const SioCardTxnRecord* card_txn_live();
 void card_count_abort();
 
 // ---- Records (sio_inspect.cpp) ---------------------------------------------------------
-uint32_t trace_seq();
-void trace_set_seq(uint32_t seq);
+u32 trace_seq();
+void trace_set_seq(u32 seq);
 void trace_append(const SioTraceRecord& record);
-void irq_ring_append(uint32_t byte_seq, uint32_t i_stat_before, uint32_t i_stat_after);
+void irq_ring_append(u32 byte_seq, u32 i_stat_before, u32 i_stat_after);
 void txn_ring_append(const SioCardTxnRecord& record);
 
 // ---- Hand-off tracking (sio_card_handoff.cpp) -------------------------------------------
-void handoff_note_data_write(uint8_t b, uint16_t ctrl);
+void handoff_note_data_write(u8 b, u16 ctrl);
 void handoff_on_card_irq();
 void handoff_on_txn_close(const SioCardTxnRecord& record);
 

@@ -13,30 +13,31 @@
 #include <cstdint>
 
 #include "runtime/sound/resampling_ring.h"
+#include "runtime/core/psx_types.h"
 
-inline constexpr int32_t kAudioPumpMaxFrames = 2048;        // one pump renders at most this
-inline constexpr uint32_t kAudioCyclesPerFrame = 768;       // guest cycles per 44,100 Hz frame
-inline constexpr uint32_t kAudioLegacyQueueLimit = 35280;   // bytes: 200 ms of 44,100 Hz stereo
-inline constexpr int32_t kAudioFadeFrames = 1764;           // a full fade-in (40 ms)
+inline constexpr i32 kAudioPumpMaxFrames = 2048;        // one pump renders at most this
+inline constexpr u32 kAudioCyclesPerFrame = 768;       // guest cycles per 44,100 Hz frame
+inline constexpr u32 kAudioLegacyQueueLimit = 35280;   // bytes: 200 ms of 44,100 Hz stereo
+inline constexpr i32 kAudioFadeFrames = 1764;           // a full fade-in (40 ms)
 
 // ---- Host audio state (set by the opening, read by the pump) ----------------------------
 
-extern uint32_t sdl_audio_device;         // SDL audio device id, 0 when none is open
+extern u32 sdl_audio_device;         // SDL audio device id, 0 when none is open
 extern RabRing s_drc;                     // the resampling ring
 extern std::atomic<bool> s_drc_ready;     // rab_init succeeded on s_drc
-extern int16_t sdl_audio_buf[kAudioPumpMaxFrames * 2];  // the render buffer
+extern i16 sdl_audio_buf[kAudioPumpMaxFrames * 2];  // the render buffer
 
 // ---- Flags the host frame sets --------------------------------------------------------
 
-extern int32_t sdl_audio_fadein_left;     // frames of fade-in still to apply
-extern int32_t g_audio_cycle_resync;      // after a state load: restart the cycle baseline
-extern int32_t g_audio_unmute_resync;     // next ring pump takes the underrun count as baseline
-extern int32_t s_audio_gate;              // 1 no mid-frame pumps, 2 mid-frame pumps discard
+extern i32 sdl_audio_fadein_left;     // frames of fade-in still to apply
+extern i32 g_audio_cycle_resync;      // after a state load: restart the cycle baseline
+extern i32 g_audio_unmute_resync;     // next ring pump takes the underrun count as baseline
+extern i32 s_audio_gate;              // 1 no mid-frame pumps, 2 mid-frame pumps discard
 
 // ---- Counters -------------------------------------------------------------------------
 
-extern uint64_t g_turbo_audio_sink_frames;  // frames rendered and discarded by sink pumps
-extern uint64_t g_legacy_underruns;         // legacy pumps that found the queue run dry
+extern u64 g_turbo_audio_sink_frames;  // frames rendered and discarded by sink pumps
+extern u64 g_legacy_underruns;         // legacy pumps that found the queue run dry
 
 // DUREZAVOR_AUDIO_LEGACY, read once: on when set, non-empty and not beginning with "0".
 bool audio_legacy_mode();
@@ -49,7 +50,7 @@ void sdl_audio_pump_midframe();
 
 // SDL's callback in ring mode: pulls len / 4 stereo frames (silence while the ring is not
 // set up). Runs on SDL's audio thread with the device lock held.
-void sdl_drc_callback(void* userdata, uint8_t* stream, int len);
+void sdl_drc_callback(void* userdata, u8* stream, int len);
 
 // Forgets the pump's cycle baseline and what it knew of the device (the host audio
 // closing calls it, so a device opened later starts afresh).

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include "runtime/core/psx_types.h"
 
 namespace {
 
@@ -11,30 +12,30 @@ constexpr float kEnvelopeRate = 0.0075f;
 constexpr double kQuietMean = 0.002;
 constexpr double kSteadyVariance = 1e-10;
 constexpr double kMinSumSquares = 1e-12;
-constexpr uint32_t kLagSkip = 56;     // windows: the largest lag and the correlated span's start
-constexpr uint32_t kLagStride = 2;
+constexpr u32 kLagSkip = 56;     // windows: the largest lag and the correlated span's start
+constexpr u32 kLagStride = 2;
 constexpr double kLevelLow = 0.55;
 constexpr double kLevelHigh = 1.6;
 constexpr double kGoodCorrelation = 0.5;
 constexpr double kCalibrateCorrelation = 0.7;
-constexpr uint32_t kMaxCalibrationSamples = 6;
+constexpr u32 kMaxCalibrationSamples = 6;
 
 enum class Verdict { kGood, kBad, kNone };
 
 // Pearson correlation of one channel between canonical windows 56..1023 and shadow
 // windows shifted back by `lag`; false when either side is flat.
-bool channel_correlation(const ShadowVerifier& v, uint32_t channel, uint32_t lag, double* out)
+bool channel_correlation(const ShadowVerifier& v, u32 channel, u32 lag, double* out)
 {
-    const uint32_t n = kShadowHistoryWindows - kLagSkip;
+    const u32 n = kShadowHistoryWindows - kLagSkip;
     double mean_c = 0.0, mean_s = 0.0;
-    for (uint32_t i = 0; i < n; ++i) {
+    for (u32 i = 0; i < n; ++i) {
         mean_c += v.canon_history[kLagSkip + i][channel];
         mean_s += v.shadow_history[kLagSkip - lag + i][channel];
     }
     mean_c /= n;
     mean_s /= n;
     double sxy = 0.0, sxx = 0.0, syy = 0.0;
-    for (uint32_t i = 0; i < n; ++i) {
+    for (u32 i = 0; i < n; ++i) {
         const double x = v.canon_history[kLagSkip + i][channel] - mean_c;
         const double y = v.shadow_history[kLagSkip - lag + i][channel] - mean_s;
         sxy += x * y;
@@ -116,7 +117,7 @@ Verdict calibration_step(ShadowVerifier& v, double ratio)
 void evaluate(ShadowVerifier& v)
 {
     double sum_cl = 0.0, sum_cr = 0.0, sum_sl = 0.0, sum_sr = 0.0;
-    for (uint32_t i = 0; i < kShadowHistoryWindows; ++i) {
+    for (u32 i = 0; i < kShadowHistoryWindows; ++i) {
         sum_cl += v.canon_history[i][0];
         sum_cr += v.canon_history[i][1];
         sum_sl += v.shadow_history[i][0];
@@ -131,7 +132,7 @@ void evaluate(ShadowVerifier& v)
     const double ratio = mean_s / mean_c;
 
     double variance = 0.0;
-    for (uint32_t i = 0; i < kShadowHistoryWindows; ++i) {
+    for (u32 i = 0; i < kShadowHistoryWindows; ++i) {
         const double dl = v.canon_history[i][0] - mean_cl;
         const double dr = v.canon_history[i][1] - mean_cr;
         variance += dl * dl + dr * dr;
@@ -143,10 +144,10 @@ void evaluate(ShadowVerifier& v)
     double correlation = steady ? 1.0 : 0.0;
     if (!steady) {
         double best = 0.0;
-        for (uint32_t lag = 0; lag <= kLagSkip; lag += kLagStride) {
+        for (u32 lag = 0; lag <= kLagSkip; lag += kLagStride) {
             double sum = 0.0;
             int usable = 0;
-            for (uint32_t ch = 0; ch < 2; ++ch) {
+            for (u32 ch = 0; ch < 2; ++ch) {
                 double c;
                 if (channel_correlation(v, ch, lag, &c)) {
                     sum += c;

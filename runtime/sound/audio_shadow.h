@@ -8,31 +8,33 @@
 
 #include <cstdint>
 
-inline constexpr uint32_t kShadowWindowFrames = 64;
-inline constexpr uint32_t kShadowHistoryWindows = 1024;
-inline constexpr uint32_t kShadowBadStreakLimit = 3;
-inline constexpr uint32_t kShadowMaxRequiredGood = 16;
-inline constexpr uint32_t kShadowMessageBytes = 160;
+#include "runtime/core/psx_types.h"
+
+inline constexpr u32 kShadowWindowFrames = 64;
+inline constexpr u32 kShadowHistoryWindows = 1024;
+inline constexpr u32 kShadowBadStreakLimit = 3;
+inline constexpr u32 kShadowMaxRequiredGood = 16;
+inline constexpr u32 kShadowMessageBytes = 160;
 
 struct ShadowVerifier {
     float env[4];  // |canonical left|, |canonical right|, |shadow left|, |shadow right|
     float canon_history[kShadowHistoryWindows][2];
     float shadow_history[kShadowHistoryWindows][2];
-    uint32_t window_count;    // 0-1024
-    uint32_t window_samples;  // 0-63
-    uint32_t bad_streak;
+    u32 window_count;    // 0-1024
+    u32 window_samples;  // 0-63
+    u32 bad_streak;
     float gain;               // applied to the shadow mix by its mixer
-    uint8_t calibrated;
+    u8 calibrated;
     float calibration[3];
-    uint32_t calibration_count;
-    uint8_t accepted;
-    uint32_t required_good;
-    uint32_t good_count;
-    uint64_t degradations;
+    u32 calibration_count;
+    u8 accepted;
+    u32 required_good;
+    u32 good_count;
+    u64 degradations;
     char message[kShadowMessageBytes];  // waiting degradation message, "" when none
     float last_correlation;
     float last_level_ratio;
-    uint8_t correlation_only_failure;
+    u8 correlation_only_failure;
 };
 
 // Zeroes the record, gain 1, one good evaluation needed.

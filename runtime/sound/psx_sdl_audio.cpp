@@ -8,9 +8,10 @@
 #include "runtime/sound/spu_core_services.h"
 #include "runtime/sound/spu_diag_services.h"
 #include "runtime/core/machine_hooks.h"
+#include "runtime/core/psx_types.h"
 
-int32_t g_audio_freq = 44100;
-int32_t g_audio_host_rate = 44100;
+i32 g_audio_freq = 44100;
+i32 g_audio_host_rate = 44100;
 
 namespace {
 constexpr double kSpuRate = 44100.0;
@@ -18,7 +19,7 @@ constexpr double kLegacyBytesPerSecond = 176400.0;  // 44,100 Hz x 2 channels x 
 constexpr int kTapHostOutput = 2;
 } // namespace
 
-uint32_t psx_sdl_audio_open(const PsxAudioRequest* requested, PsxAudioObtained* obtained)
+u32 psx_sdl_audio_open(const PsxAudioRequest* requested, PsxAudioObtained* obtained)
 {
     if (!requested)
         return 0;
@@ -46,44 +47,44 @@ uint32_t psx_sdl_audio_open(const PsxAudioRequest* requested, PsxAudioObtained* 
     return device;
 }
 
-int psx_sdl_audio_resume(uint32_t device)
+int psx_sdl_audio_resume(u32 device)
 {
     SDL_PauseAudioDevice(device, 0);
     return 0;
 }
 
-void psx_sdl_audio_close(uint32_t device)
+void psx_sdl_audio_close(u32 device)
 {
     SDL_CloseAudioDevice(device);
 }
 
-void psx_sdl_audio_clear(uint32_t device)
+void psx_sdl_audio_clear(u32 device)
 {
     SDL_ClearQueuedAudio(device);
 }
 
-uint32_t psx_sdl_audio_queued_size(uint32_t device)
+u32 psx_sdl_audio_queued_size(u32 device)
 {
     return SDL_GetQueuedAudioSize(device);
 }
 
-void psx_sdl_audio_queue(uint32_t device, const void* data, uint32_t bytes)
+void psx_sdl_audio_queue(u32 device, const void* data, u32 bytes)
 {
     SDL_QueueAudio(device, data, bytes);
 }
 
-void psx_sdl_audio_lock(uint32_t device)
+void psx_sdl_audio_lock(u32 device)
 {
     SDL_LockAudioDevice(device);
 }
 
-void psx_sdl_audio_unlock(uint32_t device)
+void psx_sdl_audio_unlock(u32 device)
 {
     SDL_UnlockAudioDevice(device);
 }
 
-int psx_audio_out_stats(double* fill_ms, double* target_ms, uint64_t* underruns, uint64_t* overflows,
-                        double* correction, int32_t* legacy, int32_t* host_rate)
+int psx_audio_out_stats(double* fill_ms, double* target_ms, u64* underruns, u64* overflows,
+                        double* correction, i32* legacy, i32* host_rate)
 {
     const bool legacy_mode = audio_legacy_mode();
     if (legacy)
@@ -107,7 +108,7 @@ int psx_audio_out_stats(double* fill_ms, double* target_ms, uint64_t* underruns,
         return 1;
     }
 
-    const uint32_t device = sdl_audio_device;
+    const u32 device = sdl_audio_device;
     if (fill_ms)
         *fill_ms = device ? double(psx_sdl_audio_queued_size(device)) / kLegacyBytesPerSecond * 1000.0 : 0.0;
     if (target_ms)
@@ -121,7 +122,7 @@ int psx_audio_out_stats(double* fill_ms, double* target_ms, uint64_t* underruns,
     return device ? 1 : 0;
 }
 
-uint32_t sdl_audio_open_output()
+u32 sdl_audio_open_output()
 {
     const bool legacy = audio_legacy_mode();
     PsxAudioRequest want{};

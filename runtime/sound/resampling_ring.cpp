@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include <immintrin.h>
+#include "runtime/core/psx_types.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 // A ring longer than this (in samples) is a configuration nobody means; refusing it keeps
 // the size arithmetic far from overflow.
 constexpr double kMaxRingSamples = double(1ull << 32);
-constexpr uint64_t kMaxTableSamples = 1ull << 28;
+constexpr u64 kMaxTableSamples = 1ull << 28;
 
 // Clears every field but the configuration and the buffers.
 void reset_state(RabRing* r)
@@ -39,12 +40,12 @@ void reset_state(RabRing* r)
 
 // Blackman-windowed sinc, one row of taps per fractional phase, each row summing to 1 so
 // a steady level passes unchanged whatever the phase.
-void design_filter(float* table, int32_t taps, int32_t phases, int32_t half, double fc)
+void design_filter(float* table, i32 taps, i32 phases, i32 half, double fc)
 {
     const double pi = std::numbers::pi;
-    for (int32_t p = 0; p < phases; ++p) {
+    for (i32 p = 0; p < phases; ++p) {
         float* row = table + size_t(p) * size_t(taps);
-        for (int32_t k = 0; k < taps; ++k) {
+        for (i32 k = 0; k < taps; ++k) {
             const double x = double(k + 1 - half) - double(p) / double(phases);
             const double xr = x / double(half);
             double w = 0.0;
@@ -55,37 +56,37 @@ void design_filter(float* table, int32_t taps, int32_t phases, int32_t half, dou
             row[k] = float(w * s);
         }
         double sum = 0.0;
-        for (int32_t k = 0; k < taps; ++k)
+        for (i32 k = 0; k < taps; ++k)
             sum += double(row[k]);
         if (sum > 1e-12) {
-            for (int32_t k = 0; k < taps; ++k)
+            for (i32 k = 0; k < taps; ++k)
                 row[k] = float(double(row[k]) / sum);
         }
     }
 }
 
-inline int16_t to_pcm(float value, float gain)
+inline i16 to_pcm(float value, float gain)
 {
     float v = value * gain * 32768.0f;
     v = std::clamp(v, -32768.0f, 32767.0f);
     // Round to nearest (ties to even, the SSE default) without a libm call.
-    return int16_t(_mm_cvtss_si32(_mm_set_ss(v)));
+    return i16(_mm_cvtss_si32(_mm_set_ss(v)));
 }
 
 // Taps times interleaved stereo samples, in four partial sums per channel so the adds do
 // not wait on each other.
-inline void dot_stereo(const float* s, const float* row, int32_t taps, float* out_l, float* out_r)
+inline void dot_stereo(const float* s, const float* row, i32 taps, float* out_l, float* out_r)
 {
     float l[4] = {0, 0, 0, 0};
     float r[4] = {0, 0, 0, 0};
-    const int32_t whole = taps & ~3;
-    for (int32_t k = 0; k < whole; k += 4) {
-        for (int32_t j = 0; j < 4; ++j) {
+    const i32 whole = taps & ~3;
+    for (i32 k = 0; k < whole; k += 4) {
+        for (i32 j = 0; j < 4; ++j) {
             l[j] += s[2 * (k + j)] * row[k + j];
             r[j] += s[2 * (k + j) + 1] * row[k + j];
         }
     }
-    for (int32_t k = whole; k < taps; ++k) {  // taps are even: at most two left
+    for (i32 k = whole; k < taps; ++k) {  // taps are even: at most two left
         l[k & 3] += s[2 * k] * row[k];
         r[k & 3] += s[2 * k + 1] * row[k];
     }
@@ -93,12 +94,12 @@ inline void dot_stereo(const float* s, const float* row, int32_t taps, float* ou
     *out_r = (r[0] + r[1]) + (r[2] + r[3]);
 }
 
-void dot_stereo_wrapped(const float* ring, int64_t capacity, int64_t first, const float* row, int32_t taps,
+void dot_stereo_wrapped(const float* ring, i64 capacity, i64 first, const float* row, i32 taps,
                         float* out_l, float* out_r)
 {
     float l = 0.0f, r = 0.0f;
-    int64_t slot = first;
-    for (int32_t k = 0; k < taps; ++k) {
+    i64 slot = first;
+    for (i32 k = 0; k < taps; ++k) {
         l += ring[2 * slot] * row[k];
         r += ring[2 * slot + 1] * row[k];
         if (++slot == capacity)
@@ -108,24 +109,24 @@ void dot_stereo_wrapped(const float* ring, int64_t capacity, int64_t first, cons
     *out_r = r;
 }
 
-inline float dot_mono(const float* s, const float* row, int32_t taps)
+inline float dot_mono(const float* s, const float* row, i32 taps)
 {
     float a[4] = {0, 0, 0, 0};
-    const int32_t whole = taps & ~3;
-    for (int32_t k = 0; k < whole; k += 4) {
-        for (int32_t j = 0; j < 4; ++j)
+    const i32 whole = taps & ~3;
+    for (i32 k = 0; k < whole; k += 4) {
+        for (i32 j = 0; j < 4; ++j)
             a[j] += s[k + j] * row[k + j];
     }
-    for (int32_t k = whole; k < taps; ++k)
+    for (i32 k = whole; k < taps; ++k)
         a[k & 3] += s[k] * row[k];
     return (a[0] + a[1]) + (a[2] + a[3]);
 }
 
-float dot_mono_wrapped(const float* ring, int64_t capacity, int64_t first, const float* row, int32_t taps)
+float dot_mono_wrapped(const float* ring, i64 capacity, i64 first, const float* row, i32 taps)
 {
     float a = 0.0f;
-    int64_t slot = first;
-    for (int32_t k = 0; k < taps; ++k) {
+    i64 slot = first;
+    for (i32 k = 0; k < taps; ++k) {
         a += ring[slot] * row[k];
         if (++slot == capacity)
             slot = 0;
@@ -154,7 +155,7 @@ void rab_config_defaults(RabConfig* cfg)
     cfg->deadband_ms = 1.0;
 }
 
-int32_t rab_init(RabRing* ring, const RabConfig* cfg)
+i32 rab_init(RabRing* ring, const RabConfig* cfg)
 {
     if (!ring || !cfg)
         return RAB_ERR_NULL;
@@ -174,7 +175,7 @@ int32_t rab_init(RabRing* ring, const RabConfig* cfg)
     ring->ring = nullptr;
     ring->capacity = 0;
 
-    const uint64_t table_samples = uint64_t(cfg->phases) * uint64_t(cfg->taps);
+    const u64 table_samples = u64(cfg->phases) * u64(cfg->taps);
     if (table_samples <= kMaxTableSamples)
         ring->table = static_cast<float*>(std::malloc(size_t(table_samples) * sizeof(float)));
     if (!ring->table)
@@ -184,7 +185,7 @@ int32_t rab_init(RabRing* ring, const RabConfig* cfg)
     const double frames = std::trunc(ms * cfg->input_rate / 1000.0);
     if (std::isfinite(frames) && frames >= 0.0 &&
         (frames + cfg->taps + 2) * cfg->channels < kMaxRingSamples) {
-        ring->capacity = int64_t(frames) + cfg->taps + 2;
+        ring->capacity = i64(frames) + cfg->taps + 2;
         ring->ring = static_cast<float*>(std::calloc(size_t(ring->capacity) * size_t(cfg->channels), sizeof(float)));
     }
     if (!ring->ring) {
@@ -211,27 +212,27 @@ void rab_free(RabRing* ring)
     ring->capacity = 0;
 }
 
-void rab_push(RabRing* ring, const int16_t* frames, int32_t count)
+void rab_push(RabRing* ring, const i16* frames, i32 count)
 {
     if (!ring || !ring->ring || !frames || count <= 0)
         return;
-    const int32_t channels = ring->cfg.channels;
-    const int64_t capacity = ring->capacity;
-    uint64_t written = ring->frames_written.load(kRelaxed);
+    const i32 channels = ring->cfg.channels;
+    const i64 capacity = ring->capacity;
+    u64 written = ring->frames_written.load(kRelaxed);
     double pos = ring->read_pos.load(kRelaxed);
-    uint64_t dropped = 0;
+    u64 dropped = 0;
     // The filter still reads half - 1 frames behind the read position, so fullness is
     // measured from the oldest of those: a full ring drops a frame before it would
     // overwrite one the next output needs.
     const double reach = double(ring->half - 1);
-    int64_t slot = int64_t(written % uint64_t(capacity));
-    for (int32_t i = 0; i < count; ++i) {
+    i64 slot = i64(written % u64(capacity));
+    for (i32 i = 0; i < count; ++i) {
         if (double(written) - (pos - reach) >= double(capacity - 1)) {
             pos += 1.0;
             ++dropped;
         }
         float* dst = ring->ring + size_t(slot) * size_t(channels);
-        for (int32_t c = 0; c < channels; ++c)
+        for (i32 c = 0; c < channels; ++c)
             dst[c] = float(frames[size_t(i) * size_t(channels) + size_t(c)]) / 32768.0f;
         ++written;
         if (++slot == capacity)
@@ -242,15 +243,15 @@ void rab_push(RabRing* ring, const int16_t* frames, int32_t count)
         ring->overflow_frames.fetch_add(dropped, kRelaxed);
     }
     ring->frames_written.store(written, kRelaxed);
-    ring->frames_pushed.fetch_add(uint64_t(count), kRelaxed);
+    ring->frames_pushed.fetch_add(u64(count), kRelaxed);
 }
 
-int32_t rab_pull(RabRing* ring, int16_t* out, int32_t count)
+i32 rab_pull(RabRing* ring, i16* out, i32 count)
 {
     if (!ring || !ring->ring || !ring->table || !out || count <= 0)
         return 0;
     const RabConfig& c = ring->cfg;
-    const uint64_t written = ring->frames_written.load(kRelaxed);
+    const u64 written = ring->frames_written.load(kRelaxed);
     double pos = ring->read_pos.load(kRelaxed);
 
     // Rate control, once per pull.
@@ -285,26 +286,26 @@ int32_t rab_pull(RabRing* ring, int16_t* out, int32_t count)
     ring->step = c.input_rate / c.output_rate * (1.0 + ring->correction);
 
     const float gain_step = float(1.0 / (c.output_rate * 0.003));
-    const int32_t taps = c.taps;
-    const int32_t half = ring->half;
-    const int32_t phases = c.phases;
-    const int32_t channels = c.channels;
-    const int64_t capacity = ring->capacity;
+    const i32 taps = c.taps;
+    const i32 half = ring->half;
+    const i32 phases = c.phases;
+    const i32 channels = c.channels;
+    const i64 capacity = ring->capacity;
     const float* samples = ring->ring;
     const double step = ring->step;
-    const int64_t end = int64_t(written);
+    const i64 end = i64(written);
     float gain = float(ring->gain);
     float last_l = ring->last_l;
     float last_r = ring->last_r;
-    uint64_t underruns = 0;
+    u64 underruns = 0;
 
     // The slot of the first tap follows the read position incrementally; one division
     // per pull instead of one per frame.
-    int64_t slot_base = int64_t(pos);  // the read position is never negative
-    int64_t first_slot = ((slot_base - half + 1) % capacity + capacity) % capacity;
+    i64 slot_base = i64(pos);  // the read position is never negative
+    i64 first_slot = ((slot_base - half + 1) % capacity + capacity) % capacity;
 
-    for (int32_t i = 0; i < count; ++i) {
-        const int64_t base = int64_t(pos);
+    for (i32 i = 0; i < count; ++i) {
+        const i64 base = i64(pos);
         if (base != slot_base) {
             first_slot += base - slot_base;
             while (first_slot >= capacity)
@@ -313,7 +314,7 @@ int32_t rab_pull(RabRing* ring, int16_t* out, int32_t count)
         }
         float target_gain = 0.0f;
         if (ring->started && base + half < end && base - half >= -1) {
-            int32_t phase = int32_t((pos - double(base)) * double(phases));
+            i32 phase = i32((pos - double(base)) * double(phases));
             phase = std::min(phase, phases - 1);
             const float* row = ring->table + size_t(phase) * size_t(taps);
             if (channels == 2) {
@@ -353,7 +354,7 @@ int32_t rab_pull(RabRing* ring, int16_t* out, int32_t count)
     ring->read_pos.store(pos, kRelaxed);
     if (underruns)
         ring->underrun_frames.fetch_add(underruns, kRelaxed);
-    ring->frames_pulled.fetch_add(uint64_t(count), kRelaxed);
+    ring->frames_pulled.fetch_add(u64(count), kRelaxed);
     return count;
 }
 

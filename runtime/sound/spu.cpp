@@ -23,170 +23,181 @@
 #include "runtime/sound/spu_shadow_services.h"
 #include "runtime/core/machine_hooks.h"
 #include "runtime/core/device_ports.h"
+#include "runtime/core/psx_types.h"
 
 namespace {
 
 // ---- State -----------------------------------------------------------------------------
 
-constexpr uint32_t kSpuIrqLine = 9;
-constexpr int32_t kSamplesPerBlock = 28;
-constexpr int32_t kHistory = 3;
+constexpr u32 kSpuIrqLine = 9;
+constexpr i32 kSamplesPerBlock = 28;
+constexpr i32 kHistory = 3;
 
 struct SpuSweep {
-    int16_t level;    // 0..0x7FFF, stored negated while the sweep runs in negative phase
-    int32_t counter;  // below 0x8000 between steps
+    i16 level;    // 0..0x7FFF, stored negated while the sweep runs in negative phase
+    i32 counter;  // below 0x8000 between steps
 };
 
 struct SpuVoice {
-    int32_t active;
-    uint32_t cur_addr;
-    uint32_t repeat_addr;
+    i32 active;
+    u32 cur_addr;
+    u32 repeat_addr;
     // The last three samples of the previous block followed by the 28 of the current
     // one, so the four interpolation taps of position p are decoded[p..p+3].
-    int16_t decoded[kHistory + kSamplesPerBlock];
-    int32_t position;
-    uint32_t pitch_counter;
-    int16_t adpcm_s1;
-    int16_t adpcm_s2;
-    uint8_t block_flags;
-    int16_t env_level;
-    int32_t env_counter;
-    uint8_t env_phase;
+    i16 decoded[kHistory + kSamplesPerBlock];
+    i32 position;
+    u32 pitch_counter;
+    i16 adpcm_s1;
+    i16 adpcm_s2;
+    u8 block_flags;
+    i16 env_level;
+    i32 env_counter;
+    u8 env_phase;
 };
 
 struct SpuState {
-    uint16_t regs[256];
+    u16 regs[256];
     SpuVoice voices[kSpuVoiceCount];
     SpuSweep sweep_voice_env[kSpuVoiceCount][2];
     SpuSweep sweep_main_env[2];
-    uint32_t kon_latch;
-    uint32_t koff_latch;
-    uint32_t endx_latch;
-    uint8_t irq_flag;
-    uint32_t transfer_addr;
-    uint32_t key_on_count;
-    uint16_t noise_lfsr;
-    int32_t noise_timer;
-    uint32_t rev_cur;
-    uint8_t rev_phase;
-    int32_t rev_in_hold_l;
-    int32_t rev_in_hold_r;
-    int32_t rev_out_l;
-    int32_t rev_out_r;
-    uint32_t capture_pos;
-    uint32_t peak;
-    uint32_t last_peak;
-    uint64_t nonzero_frames;
-    uint64_t render_frames;
+    u32 kon_latch;
+    u32 koff_latch;
+    u32 endx_latch;
+    u8 irq_flag;
+    u32 transfer_addr;
+    u32 key_on_count;
+    u16 noise_lfsr;
+    i32 noise_timer;
+    u32 rev_cur;
+    u8 rev_phase;
+    i32 rev_in_hold_l;
+    i32 rev_in_hold_r;
+    i32 rev_out_l;
+    i32 rev_out_r;
+    u32 capture_pos;
+    u32 peak;
+    u32 last_peak;
+    u64 nonzero_frames;
+    u64 render_frames;
 };
 
 struct CdInput {
-    uint32_t read_pos;
-    uint32_t write_pos;
-    uint32_t frame_count;
-    uint64_t push_frames;
-    uint64_t overflow_frames;
-    uint64_t underflow_frames;
+    u32 read_pos;
+    u32 write_pos;
+    u32 frame_count;
+    u64 push_frames;
+    u64 overflow_frames;
+    u64 underflow_frames;
 };
 
 SpuState s;
 CdInput s_cd;
-int16_t s_cd_ring[kSpuCdRingFrames][2];
-uint8_t spu_ram[kSpuRamBytes];
+i16 s_cd_ring[kSpuCdRingFrames][2];
+u8 spu_ram[kSpuRamBytes];
 
 SpuShadowTapFrame s_shadow_tap[kSpuRenderTapFrames];
 bool s_shadow_tap_on;
-int32_t s_shadow_tap_frame;
+i32 s_shadow_tap_frame;
 
 // Dry voice sums of the current call for audio trace tap 3.
-int16_t s_voice_mix_tap[kSpuRenderTapFrames][2];
-const int16_t s_zero_frames[256][2] = {};
+i16 s_voice_mix_tap[kSpuRenderTapFrames][2];
+const i16 s_zero_frames[256][2] = {};
 
-uint8_t s_digest_buffer[kSpuSnapshotBytes];
+u8 s_digest_buffer[kSpuSnapshotBytes];
+
+// Whether the vector lanes (see "Voices eight at a time") still mirror the voices, their
+// registers and sweeps. Everything that changes those outside the vector render calls
+// voices_changed().
+bool s_lanes_current;
+
+inline void voices_changed()
+{
+    s_lanes_current = false;
+}
 
 // ---- Register helpers ------------------------------------------------------------------
 
-constexpr uint32_t reg_index(uint32_t address)
+constexpr u32 reg_index(u32 address)
 {
     return (address - kSpuRegBase) >> 1;
 }
 
-inline uint16_t reg(uint32_t address)
+inline u16 reg(u32 address)
 {
     return s.regs[reg_index(address)];
 }
 
-inline int32_t reg_s16(uint32_t address)
+inline i32 reg_s16(u32 address)
 {
-    return int16_t(s.regs[reg_index(address)]);
+    return i16(s.regs[reg_index(address)]);
 }
 
-inline uint16_t voice_reg(uint32_t voice, uint32_t offset)
+inline u16 voice_reg(u32 voice, u32 offset)
 {
     return s.regs[voice * 8 + (offset >> 1)];
 }
 
-inline uint32_t reg_pair32(uint32_t lo_address)
+inline u32 reg_pair32(u32 lo_address)
 {
-    return uint32_t(reg(lo_address)) | (uint32_t(reg(lo_address + 2)) << 16);
+    return u32(reg(lo_address)) | (u32(reg(lo_address + 2)) << 16);
 }
 
-inline int32_t clamp16(int32_t v)
+inline i32 clamp16(i32 v)
 {
     return v < -32768 ? -32768 : (v > 32767 ? 32767 : v);
 }
 
-inline int64_t clamp16(int64_t v)
+inline i64 clamp16(i64 v)
 {
     return v < -32768 ? -32768 : (v > 32767 ? 32767 : v);
 }
 
 // A fixed volume register counts double: its 15 bits become a 16-bit gain.
-inline int16_t doubled(uint16_t value)
+inline i16 doubled(u16 value)
 {
-    return int16_t(uint16_t(value << 1));
+    return i16(u16(value << 1));
 }
 
 // The gain a volume register applies now: its sweep level in sweep mode.
-inline int32_t effective_volume(uint16_t value, const SpuSweep& sweep)
+inline i32 effective_volume(u16 value, const SpuSweep& sweep)
 {
     return (value & SPU_VOL_SWEEP) ? sweep.level : doubled(value);
 }
 
 static_assert(std::endian::native == std::endian::little, "sound RAM is read and written as host halfwords");
 
-inline int16_t ram_read16(uint32_t addr)
+inline i16 ram_read16(u32 addr)
 {
-    return int16_t(uint16_t(spu_ram[addr & kSpuRamMask]) | (uint16_t(spu_ram[(addr + 1) & kSpuRamMask]) << 8));
+    return i16(u16(spu_ram[addr & kSpuRamMask]) | (u16(spu_ram[(addr + 1) & kSpuRamMask]) << 8));
 }
 
-inline void ram_write16(uint32_t addr, uint16_t value)
+inline void ram_write16(u32 addr, u16 value)
 {
-    spu_ram[addr & kSpuRamMask] = uint8_t(value);
-    spu_ram[(addr + 1) & kSpuRamMask] = uint8_t(value >> 8);
+    spu_ram[addr & kSpuRamMask] = u8(value);
+    spu_ram[(addr + 1) & kSpuRamMask] = u8(value >> 8);
 }
 
 // Halfwords at even addresses below 0x80000 (capture buffers, reverb): never split.
-inline int16_t ram_read16_even(uint32_t addr)
+inline i16 ram_read16_even(u32 addr)
 {
-    int16_t v;
+    i16 v;
     std::memcpy(&v, spu_ram + addr, 2);
     return v;
 }
 
-inline void ram_write16_even(uint32_t addr, int16_t value)
+inline void ram_write16_even(u32 addr, i16 value)
 {
     std::memcpy(spu_ram + addr, &value, 2);
 }
 
 // ---- Events and the interrupt address ---------------------------------------------------
 
-void event_record_now(uint8_t kind, uint32_t voice, uint32_t address)
+void event_record_now(u8 kind, u32 voice, u32 address)
 {
     SpuEvent e{};
-    e.frame = uint32_t(s_frame_count);
+    e.frame = u32(s_frame_count);
     e.kind = kind;
-    e.voice = uint8_t(voice < kSpuVoiceCount ? voice : 255);
+    e.voice = u8(voice < kSpuVoiceCount ? voice : 255);
     e.address = address;
     if (voice < kSpuVoiceCount) {
         e.pitch = voice_reg(voice, kSpuVoicePitch);
@@ -204,84 +215,84 @@ void event_record_now(uint8_t kind, uint32_t voice, uint32_t address)
 // if every frame had been worked through in turn. A place is frame << 8 | slot << 1 |
 // sub: slot 0-23 is a voice's block fetch (sub 0 its event, sub 1 its interrupt check),
 // 24 the capture writes, 25 the reverb.
-constexpr int32_t kRunFrames = 256;
-constexpr uint32_t kSlotCapture = 24;
-constexpr uint32_t kSlotReverb = 25;
-constexpr uint32_t kNoPlace = 0xFFFFFFFFu;
+constexpr i32 kRunFrames = 256;
+constexpr u32 kSlotCapture = 24;
+constexpr u32 kSlotReverb = 25;
+constexpr u32 kNoPlace = 0xFFFFFFFFu;
 
-constexpr uint32_t run_place(int32_t frame, uint32_t slot, uint32_t sub)
+constexpr u32 run_place(i32 frame, u32 slot, u32 sub)
 {
-    return (uint32_t(frame) << 8) | (slot << 1) | sub;
+    return (u32(frame) << 8) | (slot << 1) | sub;
 }
 
 struct DeferredEvent {
-    uint32_t place;
-    uint8_t kind;
-    uint8_t voice;
-    uint32_t address;
+    u32 place;
+    u8 kind;
+    u8 voice;
+    u32 address;
 };
 
 struct RunOrder {
     bool active;
-    uint32_t place;      // of the access being made now
-    uint32_t irq_place;  // of the first access that hit the interrupt address
-    uint32_t irq_unit;
-    uint32_t event_count;
+    u32 place;      // of the access being made now
+    u32 irq_place;  // of the first access that hit the interrupt address
+    u32 irq_unit;
+    u32 event_count;
     // A voice fetches at most one block per frame; one more for the interrupt.
     DeferredEvent events[kSpuVoiceCount * kRunFrames + 1];
 };
 RunOrder s_run;
 
-void spu_event_record(uint8_t kind, uint32_t voice, uint32_t address)
+void spu_event_record(u8 kind, u32 voice, u32 address)
 {
     if (s_run.active)
-        s_run.events[s_run.event_count++] = {s_run.place, kind, uint8_t(voice), address};
+        s_run.events[s_run.event_count++] = {s_run.place, kind, u8(voice), address};
     else
         event_record_now(kind, voice, address);
 }
 
 // The 8-byte unit the interrupt address names, if [address, address + length) touches
 // it; else -1. Units compare as 16-bit numbers.
-inline int32_t irq_hit(uint32_t address, uint32_t length)
+inline i32 irq_hit(u32 address, u32 length)
 {
-    const uint32_t a = address & kSpuRamMask;
-    const uint32_t first = a >> 3;
-    const uint32_t last = (a + length - 1) >> 3;
+    const u32 a = address & kSpuRamMask;
+    const u32 first = a >> 3;
+    const u32 last = (a + length - 1) >> 3;
     // How many units past the first one the target lies, counted modulo 2^16.
-    const uint32_t ahead = uint16_t(reg(kSpuIrqAddr) - first);
-    return ahead <= last - first ? int32_t(first + ahead) : -1;
+    const u32 ahead = u16(reg(kSpuIrqAddr) - first);
+    return ahead <= last - first ? i32(first + ahead) : -1;
 }
 
-void raise_irq(uint32_t unit)
+void raise_irq(u32 unit)
 {
     s.irq_flag = 1;
-    psx_irq_raise(kSpuIrqLine, int32_t(unit * 8));
+    psx_irq_raise(kSpuIrqLine, i32(unit * 8));
 }
 
 // Callers check only while control bit 6 is set. Once the flag is up nothing can change
 // until the guest acknowledges, so a raised flag ends the check.
-inline void spu_irq_check(uint32_t address, uint32_t length)
+inline void spu_irq_check(u32 address, u32 length)
 {
     if (s.irq_flag)
         return;
     if (s_run.active) {
         if (s_run.place < s_run.irq_place) {
-            const int32_t unit = irq_hit(address, length);
+            const i32 unit = irq_hit(address, length);
             if (unit >= 0) {
                 s_run.irq_place = s_run.place;
-                s_run.irq_unit = uint32_t(unit);
+                s_run.irq_unit = u32(unit);
             }
         }
         return;
     }
-    const int32_t unit = irq_hit(address, length);
+    const i32 unit = irq_hit(address, length);
     if (unit >= 0) {
-        raise_irq(uint32_t(unit));
-        event_record_now(SPU_EVENT_IRQ, 255, uint32_t(unit) * 8);
+        raise_irq(u32(unit));
+        event_record_now(SPU_EVENT_IRQ, 255, u32(unit) * 8);
     }
 }
 
-inline void irq_check_if(uint16_t ctrl, uint32_t address, uint32_t length)
+inline void irq_check_if(u16 ctrl, u32 address, u32 length)
 {
     if (ctrl & SPU_CTRL_IRQ_ENABLE)
         spu_irq_check(address, length);
@@ -307,7 +318,7 @@ void run_settle()
     // Places are unique (one fetch per voice per frame), so any sort gives the order.
     std::sort(s_run.events, s_run.events + s_run.event_count,
               [](const DeferredEvent& a, const DeferredEvent& b) { return a.place < b.place; });
-    for (uint32_t k = 0; k < s_run.event_count; ++k)
+    for (u32 k = 0; k < s_run.event_count; ++k)
         event_record_now(s_run.events[k].kind, s_run.events[k].voice, s_run.events[k].address);
     s_run.event_count = 0;
 }
@@ -315,36 +326,36 @@ void run_settle()
 // ---- Envelope step rule ----------------------------------------------------------------
 
 struct EnvRate {
-    uint32_t rate;      // 0-127
+    u32 rate;      // 0-127
     bool decreasing;
     bool exponential;
-    uint32_t frozen;    // the rate that never moves: 127, or 124 in release
+    u32 frozen;    // the rate that never moves: 127, or 124 in release
 };
 
-enum : uint8_t { ENV_LINEAR, ENV_EXP_UP, ENV_EXP_DOWN };
+enum : u8 { ENV_LINEAR, ENV_EXP_UP, ENV_EXP_DOWN };
 
 // An envelope's rate worked out once: what the counter gains per sample and what the
 // level moves by when it fires. An exponential increase has a second pair for levels
 // above 0x5FFF; an exponential decrease scales its step by the level when it fires.
 struct EnvParams {
-    int32_t step;
-    int32_t inc;
-    int32_t step_hi;
-    int32_t inc_hi;
-    uint8_t mode;
+    i32 step;
+    i32 inc;
+    i32 step_hi;
+    i32 inc_hi;
+    u8 mode;
 };
 
 EnvParams env_params(const EnvRate& r)
 {
-    const uint32_t rate = r.rate;
-    int32_t step = r.decreasing ? int32_t(rate & 3) - 8 : 7 - int32_t(rate & 3);
-    int32_t inc = 0x8000;
+    const u32 rate = r.rate;
+    i32 step = r.decreasing ? i32(rate & 3) - 8 : 7 - i32(rate & 3);
+    i32 inc = 0x8000;
     if (rate < 44)
         step <<= (47 - rate) >> 2;
     else if (rate >= 48)
         inc = 0x8000 >> ((rate >> 2) - 11);
     // Rates from 48 up never stall, except the frozen one.
-    auto unstall = [&](int32_t i) { return rate >= 48 && i == 0 && rate != r.frozen ? 1 : i; };
+    auto unstall = [&](i32 i) { return rate >= 48 && i == 0 && rate != r.frozen ? 1 : i; };
 
     EnvParams p{step, unstall(inc), step, unstall(inc), ENV_LINEAR};
     if (!r.exponential)
@@ -354,8 +365,8 @@ EnvParams env_params(const EnvRate& r)
         return p;
     }
     p.mode = ENV_EXP_UP;
-    int32_t step_hi = step;
-    int32_t inc_hi = inc;
+    i32 step_hi = step;
+    i32 inc_hi = inc;
     if (rate < 40) {
         step_hi >>= 2;
     } else if (rate < 44) {
@@ -372,15 +383,15 @@ EnvParams env_params(const EnvRate& r)
 }
 
 // One step of the envelope rule on (level, counter); returns whether the counter fired.
-inline bool env_tick(int32_t& level, int32_t& counter, const EnvParams& p)
+inline bool env_tick(i32& level, i32& counter, const EnvParams& p)
 {
-    int32_t step = p.step;
-    int32_t inc = p.inc;
+    i32 step = p.step;
+    i32 inc = p.inc;
     if (p.mode == ENV_EXP_UP && level > 0x5FFF) {
         step = p.step_hi;
         inc = p.inc_hi;
     }
-    const int32_t next = counter + inc;
+    const i32 next = counter + inc;
     if (!(next & 0x8000)) {
         counter = next;
         return false;
@@ -392,9 +403,9 @@ inline bool env_tick(int32_t& level, int32_t& counter, const EnvParams& p)
     return true;
 }
 
-EnvParams sweep_params(uint16_t value)
+EnvParams sweep_params(u16 value)
 {
-    return env_params({uint32_t(value & SPU_VOL_SWEEP_RATE_MASK), (value & SPU_VOL_SWEEP_DEC) != 0,
+    return env_params({u32(value & SPU_VOL_SWEEP_RATE_MASK), (value & SPU_VOL_SWEEP_DEC) != 0,
                        (value & SPU_VOL_SWEEP_EXP) != 0, 127});
 }
 
@@ -402,19 +413,19 @@ EnvParams sweep_params(uint16_t value)
 // the rule works on its magnitude.
 inline void sweep_env_step(SpuSweep* sweep, const EnvParams& p, bool negative)
 {
-    int32_t level = negative ? -int32_t(sweep->level) : int32_t(sweep->level);
+    i32 level = negative ? -i32(sweep->level) : i32(sweep->level);
     level = std::clamp(level, 0, 0x7FFF);
     env_tick(level, sweep->counter, p);
-    sweep->level = int16_t(negative ? -level : level);
+    sweep->level = i16(negative ? -level : level);
 }
 
 // A counter gain that makes the next sample take the full rule: the counter is always
 // below 0x8000, so adding this sets bit 15.
-constexpr int32_t kForceStep = 0x8000;
+constexpr i32 kForceStep = 0x8000;
 
 // The counter gain the rule will use at this level; the level only moves when the
 // counter fires, so between fires a step is just this addition.
-inline int32_t env_inc_at(const EnvParams& p, int32_t level)
+inline i32 env_inc_at(const EnvParams& p, i32 level)
 {
     return p.mode == ENV_EXP_UP && level > 0x5FFF ? p.inc_hi : p.inc;
 }
@@ -425,7 +436,7 @@ struct SweepRun {
     SpuSweep sweep{};
     const EnvParams* params = nullptr;
     bool negative = false;
-    int32_t inc = kForceStep;
+    i32 inc = kForceStep;
 
     void begin(const SpuSweep& state, const EnvParams& p, bool neg)
     {
@@ -436,34 +447,34 @@ struct SweepRun {
     }
     void step()
     {
-        const int32_t next = sweep.counter + inc;
+        const i32 next = sweep.counter + inc;
         if (!(next & 0x8000)) {
             sweep.counter = next;
             return;
         }
         sweep_env_step(&sweep, *params, negative);
-        inc = env_inc_at(*params, negative ? -int32_t(sweep.level) : int32_t(sweep.level));
+        inc = env_inc_at(*params, negative ? -i32(sweep.level) : i32(sweep.level));
     }
 };
 
 // The four phases of a voice's ADSR envelope.
 struct AdsrParams {
     EnvParams phase[4];
-    uint32_t sustain_threshold;
+    u32 sustain_threshold;
 };
 
-AdsrParams adsr_params(uint16_t adsr1, uint16_t adsr2)
+AdsrParams adsr_params(u16 adsr1, u16 adsr2)
 {
     AdsrParams a;
     a.phase[SPU_ENV_ATTACK] =
-        env_params({uint32_t(adsr1 >> SPU_ADSR1_ATTACK_RATE_SHIFT) & 0x7F, false, (adsr1 & SPU_ADSR1_ATTACK_EXP) != 0, 127});
-    a.phase[SPU_ENV_DECAY] = env_params({((uint32_t(adsr1) >> SPU_ADSR1_DECAY_SHIFT_SHIFT) & 0xF) * 4, true, true, 127});
+        env_params({u32(adsr1 >> SPU_ADSR1_ATTACK_RATE_SHIFT) & 0x7F, false, (adsr1 & SPU_ADSR1_ATTACK_EXP) != 0, 127});
+    a.phase[SPU_ENV_DECAY] = env_params({((u32(adsr1) >> SPU_ADSR1_DECAY_SHIFT_SHIFT) & 0xF) * 4, true, true, 127});
     a.phase[SPU_ENV_SUSTAIN] =
-        env_params({uint32_t(adsr2 >> SPU_ADSR2_SUSTAIN_RATE_SHIFT) & 0x7F, (adsr2 & SPU_ADSR2_SUSTAIN_DEC) != 0,
+        env_params({u32(adsr2 >> SPU_ADSR2_SUSTAIN_RATE_SHIFT) & 0x7F, (adsr2 & SPU_ADSR2_SUSTAIN_DEC) != 0,
                     (adsr2 & SPU_ADSR2_SUSTAIN_EXP) != 0, 127});
     a.phase[SPU_ENV_RELEASE] =
-        env_params({uint32_t(adsr2 & SPU_ADSR2_RELEASE_SHIFT_MASK) * 4, true, (adsr2 & SPU_ADSR2_RELEASE_EXP) != 0, 124});
-    a.sustain_threshold = (uint32_t(adsr1 & SPU_ADSR1_SUSTAIN_LEVEL_MASK) + 1) * 0x800;
+        env_params({u32(adsr2 & SPU_ADSR2_RELEASE_SHIFT_MASK) * 4, true, (adsr2 & SPU_ADSR2_RELEASE_EXP) != 0, 124});
+    a.sustain_threshold = (u32(adsr1 & SPU_ADSR1_SUSTAIN_LEVEL_MASK) + 1) * 0x800;
     return a;
 }
 
@@ -472,15 +483,15 @@ AdsrParams adsr_params(uint16_t adsr1, uint16_t adsr2)
 // needed again only when the level leaves [lo, hi]: the sustain threshold in decay,
 // full level in attack, 0 in release, 0x5FFF where an exponential rise slows down.
 struct EnvCursor {
-    int32_t valid;
-    int32_t exp_down;
-    int32_t inc;
-    int32_t step;
-    int32_t lo;
-    int32_t hi;
+    i32 valid;
+    i32 exp_down;
+    i32 inc;
+    i32 step;
+    i32 lo;
+    i32 hi;
 };
 
-EnvCursor env_cursor(const AdsrParams& adsr, uint8_t phase, int32_t level)
+EnvCursor env_cursor(const AdsrParams& adsr, u8 phase, i32 level)
 {
     EnvCursor c{};
     // Attack at full level turns to decay, release at 0 ends the voice: both happen at
@@ -501,7 +512,7 @@ EnvCursor env_cursor(const AdsrParams& adsr, uint8_t phase, int32_t level)
     if (phase == SPU_ENV_ATTACK)
         c.hi = std::min(c.hi, 0x7FFE);
     else if (phase == SPU_ENV_DECAY)
-        c.lo = int32_t(adsr.sustain_threshold);
+        c.lo = i32(adsr.sustain_threshold);
     else if (phase == SPU_ENV_RELEASE)
         c.lo = 1;
     return c;
@@ -520,7 +531,7 @@ struct VoiceDerived {
 VoiceDerived s_voice_derived[kSpuVoiceCount];
 EnvParams s_main_sweep[2];
 
-void derive_voice(uint32_t n)
+void derive_voice(u32 n)
 {
     s_voice_derived[n].env_kept = false;
     s_voice_derived[n].adsr = adsr_params(voice_reg(n, kSpuVoiceAdsr1), voice_reg(n, kSpuVoiceAdsr2));
@@ -536,24 +547,24 @@ void derive_main()
 
 void derive_all()
 {
-    for (uint32_t n = 0; n < kSpuVoiceCount; ++n)
+    for (u32 n = 0; n < kSpuVoiceCount; ++n)
         derive_voice(n);
     derive_main();
 }
 
 // ---- Key on / key off ------------------------------------------------------------------
 
-void key_on(uint32_t mask)
+void key_on(u32 mask)
 {
-    for (uint32_t n = 0; n < kSpuVoiceCount; ++n) {
+    for (u32 n = 0; n < kSpuVoiceCount; ++n) {
         if (!(mask & (1u << n)))
             continue;
         SpuVoice& v = s.voices[n];
         v = SpuVoice{};
         v.active = 1;
         v.position = kSamplesPerBlock;
-        v.cur_addr = (uint32_t(voice_reg(n, kSpuVoiceStart)) * 8) & 0x7FFF0;
-        v.repeat_addr = (uint32_t(voice_reg(n, kSpuVoiceRepeat)) * 8) & 0x7FFF0;
+        v.cur_addr = (u32(voice_reg(n, kSpuVoiceStart)) * 8) & 0x7FFF0;
+        v.repeat_addr = (u32(voice_reg(n, kSpuVoiceRepeat)) * 8) & 0x7FFF0;
         s_voice_derived[n].env_kept = false;
         s.endx_latch &= ~(1u << n);
         ++s.key_on_count;
@@ -561,9 +572,9 @@ void key_on(uint32_t mask)
     }
 }
 
-void key_off(uint32_t mask)
+void key_off(u32 mask)
 {
-    for (uint32_t n = 0; n < kSpuVoiceCount; ++n) {
+    for (u32 n = 0; n < kSpuVoiceCount; ++n) {
         SpuVoice& v = s.voices[n];
         if (!(mask & (1u << n)) || !v.active)
             continue;
@@ -577,8 +588,8 @@ void key_off(uint32_t mask)
 // ---- Voice pipeline --------------------------------------------------------------------
 
 struct FilterPair {
-    int32_t first;
-    int32_t second;
+    i32 first;
+    i32 second;
 };
 constexpr FilterPair kAdpcmFilters[16] = {
     {0, 0}, {60, 0}, {115, -52}, {98, -55}, {122, -60},
@@ -587,7 +598,7 @@ constexpr FilterPair kAdpcmFilters[16] = {
 // The interpolation weights regrouped per fraction in the order of the four samples
 // they weigh (oldest first), so one fraction's weights sit side by side.
 struct Gauss4 {
-    alignas(8) int16_t w[256][4];
+    alignas(8) i16 w[256][4];
 };
 
 Gauss4 make_gauss4()
@@ -605,7 +616,7 @@ Gauss4 make_gauss4()
 const Gauss4 s_gauss4 = make_gauss4();
 
 // The 32-bit sum of four samples times their weights.
-inline int32_t weigh4(const int16_t* x, const int16_t* w)
+inline i32 weigh4(const i16* x, const i16* w)
 {
 #if defined(__SSE2__)
     const __m128i xs = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(x));
@@ -618,7 +629,7 @@ inline int32_t weigh4(const int16_t* x, const int16_t* w)
 }
 
 // Returns true when a block end without repeat cut the envelope.
-bool fetch_block(SpuVoice& v, uint32_t n, uint16_t ctrl)
+bool fetch_block(SpuVoice& v, u32 n, u16 ctrl)
 {
     bool cut = false;
     if (v.block_flags & SPU_BLOCK_END) {
@@ -633,28 +644,28 @@ bool fetch_block(SpuVoice& v, uint32_t n, uint16_t ctrl)
             cut = true;
         }
     }
-    uint32_t a = v.cur_addr & kSpuRamMask;
+    u32 a = v.cur_addr & kSpuRamMask;
     if (a + 16 > kSpuRamBytes)
         a = 0;
     s_run.place |= 1;
     irq_check_if(ctrl, a, 16);
 
-    const uint8_t* block = &spu_ram[a];
-    const uint8_t header = block[0];
-    const uint8_t flags = block[1];
-    const int32_t shift = std::min<int32_t>(header & 0xF, 12);
+    const u8* block = &spu_ram[a];
+    const u8 header = block[0];
+    const u8 flags = block[1];
+    const i32 shift = std::min<i32>(header & 0xF, 12);
     const FilterPair f = kAdpcmFilters[header >> 4];
 
-    std::memcpy(v.decoded, v.decoded + kSamplesPerBlock, kHistory * sizeof(int16_t));
-    int32_t s1 = v.adpcm_s1;
-    int32_t s2 = v.adpcm_s2;
-    int16_t* out = v.decoded + kHistory;
+    std::memcpy(v.decoded, v.decoded + kSamplesPerBlock, kHistory * sizeof(i16));
+    i32 s1 = v.adpcm_s1;
+    i32 s2 = v.adpcm_s2;
+    i16* out = v.decoded + kHistory;
     if (f.first == 0 && f.second == 0) {
         // No prediction: a scaled nibble always fits 16 bits.
-        for (int32_t j = 0; j < 14; ++j) {
-            const uint8_t byte = block[2 + j];
-            out[2 * j] = int16_t((int32_t(int8_t(uint8_t(byte << 4))) >> 4 << 12) >> shift);
-            out[2 * j + 1] = int16_t((int32_t(int8_t(byte)) >> 4 << 12) >> shift);
+        for (i32 j = 0; j < 14; ++j) {
+            const u8 byte = block[2 + j];
+            out[2 * j] = i16((i32(i8(u8(byte << 4))) >> 4 << 12) >> shift);
+            out[2 * j + 1] = i16((i32(i8(byte)) >> 4 << 12) >> shift);
         }
         s1 = out[27];
         s2 = out[26];
@@ -662,30 +673,30 @@ bool fetch_block(SpuVoice& v, uint32_t n, uint16_t ctrl)
         // (nibble << 12) >> shift is exact for shifts up to 12: nibble << (12 - shift).
         // Each sample waits for the one before; the clamp almost never acts, so it sits
         // behind a branch rather than in that chain.
-        const int32_t up = 12 - shift;
-        auto saturate = [](int32_t x) {
-            if (uint32_t(x + 32768) > 0xFFFF) [[unlikely]]
+        const i32 up = 12 - shift;
+        auto saturate = [](i32 x) {
+            if (u32(x + 32768) > 0xFFFF) [[unlikely]]
                 x = clamp16(x);
             return x;
         };
-        for (int32_t j = 0; j < 14; ++j) {
-            const uint32_t byte = block[2 + j];
-            const int32_t lo = int32_t(byte << 28) >> 28;
-            const int32_t hi = int32_t(byte << 24) >> 28;
-            const int32_t x0 = saturate((lo << up) + ((f.first * s1 + f.second * s2 + 32) >> 6));
-            const int32_t x1 = saturate((hi << up) + ((f.first * x0 + f.second * s1 + 32) >> 6));
-            out[2 * j] = int16_t(x0);
-            out[2 * j + 1] = int16_t(x1);
+        for (i32 j = 0; j < 14; ++j) {
+            const u32 byte = block[2 + j];
+            const i32 lo = i32(byte << 28) >> 28;
+            const i32 hi = i32(byte << 24) >> 28;
+            const i32 x0 = saturate((lo << up) + ((f.first * s1 + f.second * s2 + 32) >> 6));
+            const i32 x1 = saturate((hi << up) + ((f.first * x0 + f.second * s1 + 32) >> 6));
+            out[2 * j] = i16(x0);
+            out[2 * j + 1] = i16(x1);
             s2 = x0;
             s1 = x1;
         }
     }
-    v.adpcm_s1 = int16_t(s1);
-    v.adpcm_s2 = int16_t(s2);
+    v.adpcm_s1 = i16(s1);
+    v.adpcm_s2 = i16(s2);
 
     if (flags & SPU_BLOCK_LOOP_START) {
         v.repeat_addr = a;
-        s.regs[n * 8 + (kSpuVoiceRepeat >> 1)] = uint16_t(a >> 3);
+        s.regs[n * 8 + (kSpuVoiceRepeat >> 1)] = u16(a >> 3);
     }
     v.block_flags = flags;
     v.position = 0;
@@ -696,14 +707,14 @@ bool fetch_block(SpuVoice& v, uint32_t n, uint16_t ctrl)
 }
 
 // The noise generator: one step per output sample.
-inline void noise_step(uint16_t& lfsr, int32_t& timer, uint16_t ctrl)
+inline void noise_step(u16& lfsr, i32& timer, u16 ctrl)
 {
-    const int32_t step = int32_t((ctrl & SPU_CTRL_NOISE_STEP_MASK) >> SPU_CTRL_NOISE_STEP_SHIFT) + 4;
-    const int32_t frequency = 0x20000 >> ((ctrl & SPU_CTRL_NOISE_SHIFT_MASK) >> SPU_CTRL_NOISE_SHIFT_SHIFT);
+    const i32 step = i32((ctrl & SPU_CTRL_NOISE_STEP_MASK) >> SPU_CTRL_NOISE_STEP_SHIFT) + 4;
+    const i32 frequency = 0x20000 >> ((ctrl & SPU_CTRL_NOISE_SHIFT_MASK) >> SPU_CTRL_NOISE_SHIFT_SHIFT);
     timer -= step;
     if (timer < 0) {
-        const uint16_t feedback = ((lfsr >> 15) ^ (lfsr >> 12) ^ (lfsr >> 11) ^ (lfsr >> 10)) & 1;
-        lfsr = uint16_t((lfsr << 1) | (feedback ^ 1));
+        const u16 feedback = ((lfsr >> 15) ^ (lfsr >> 12) ^ (lfsr >> 11) ^ (lfsr >> 10)) & 1;
+        lfsr = u16((lfsr << 1) | (feedback ^ 1));
         timer += frequency;
         if (timer < 0)
             timer += frequency;
@@ -713,81 +724,81 @@ inline void noise_step(uint16_t& lfsr, int32_t& timer, uint16_t ctrl)
 // ---- Reverb ----------------------------------------------------------------------------
 
 struct ReverbArea {
-    uint32_t base;     // work-area start in bytes
-    int32_t size;      // bytes from there to the end of sound RAM
-    int32_t cur;       // the work pointer, relative to the start
+    u32 base;     // work-area start in bytes
+    i32 size;      // bytes from there to the end of sound RAM
+    i32 cur;       // the work pointer, relative to the start
     bool irq_watch;    // the interrupt address is armed and not yet hit
 };
 
-inline uint32_t rev_addr(const ReverbArea& area, uint32_t area_reg, int32_t k)
+inline u32 rev_addr(const ReverbArea& area, u32 area_reg, i32 k)
 {
-    int32_t rel = area.cur + int32_t(reg(area_reg)) * 8 + k;
-    if (uint32_t(rel) >= uint32_t(area.size)) {
+    i32 rel = area.cur + i32(reg(area_reg)) * 8 + k;
+    if (u32(rel) >= u32(area.size)) {
         rel %= area.size;
         if (rel < 0)
             rel += area.size;
     }
-    return (area.base + uint32_t(rel)) & 0x7FFFE;
+    return (area.base + u32(rel)) & 0x7FFFE;
 }
 
 // A 2-byte access at an even address lies within one 8-byte unit.
-inline void rev_irq(const ReverbArea& area, uint32_t addr)
+inline void rev_irq(const ReverbArea& area, u32 addr)
 {
     if (area.irq_watch)
         spu_irq_check(addr, 2);
 }
 
-inline int32_t rev_read(const ReverbArea& area, uint32_t area_reg, int32_t k = 0)
+inline i32 rev_read(const ReverbArea& area, u32 area_reg, i32 k = 0)
 {
-    const uint32_t addr = rev_addr(area, area_reg, k);
+    const u32 addr = rev_addr(area, area_reg, k);
     rev_irq(area, addr);
     return ram_read16_even(addr);
 }
 
-inline void rev_write(const ReverbArea& area, uint32_t area_reg, int64_t value)
+inline void rev_write(const ReverbArea& area, u32 area_reg, i64 value)
 {
-    const uint32_t addr = rev_addr(area, area_reg, 0);
+    const u32 addr = rev_addr(area, area_reg, 0);
     rev_irq(area, addr);
-    ram_write16_even(addr, int16_t(clamp16(value)));
+    ram_write16_even(addr, i16(clamp16(value)));
 }
 
-inline int32_t mul15(int32_t a, int32_t b)
+inline i32 mul15(i32 a, i32 b)
 {
     return (a * b) >> 15;
 }
 
-inline int64_t mul15w(int64_t a, int64_t b)
+inline i64 mul15w(i64 a, i64 b)
 {
     return (a * b) >> 15;
 }
 
 // One step of the reverb at 22,050 Hz. With the master enable off the buffer is still
 // read (and the interrupt address still watched) but never written.
-void reverb_step(int32_t in_l, int32_t in_r, bool enable, uint16_t ctrl)
+void reverb_step(i32 in_l, i32 in_r, bool enable, u16 ctrl)
 {
     ReverbArea area;
-    area.base = uint32_t(reg(kSpuReverbBase)) * 8;
-    area.size = int32_t(kSpuRamBytes - area.base);
-    area.cur = int32_t(s.rev_cur) - int32_t(area.base);
+    area.base = u32(reg(kSpuReverbBase)) * 8;
+    area.size = i32(kSpuRamBytes - area.base);
+    area.cur = i32(s.rev_cur) - i32(area.base);
     area.irq_watch = (ctrl & SPU_CTRL_IRQ_ENABLE) && !s.irq_flag;
 
-    const int32_t refl = reg_s16(kSpuRevReflVol);
-    const int32_t wall = reg_s16(kSpuRevWallVol);
+    const i32 refl = reg_s16(kSpuRevReflVol);
+    const i32 wall = reg_s16(kSpuRevWallVol);
 
-    const int32_t a = rev_read(area, kSpuRevSameReflL, -2);
-    const int32_t b = rev_read(area, kSpuRevSameSrcL);
+    const i32 a = rev_read(area, kSpuRevSameReflL, -2);
+    const i32 b = rev_read(area, kSpuRevSameSrcL);
     if (enable) {
-        const int32_t lin = mul15(reg_s16(kSpuRevInVolL), in_l);
-        const int32_t rin = mul15(reg_s16(kSpuRevInVolR), in_r);
+        const i32 lin = mul15(reg_s16(kSpuRevInVolL), in_l);
+        const i32 rin = mul15(reg_s16(kSpuRevInVolR), in_r);
         rev_write(area, kSpuRevSameReflL, a + mul15w(refl, mul15(b, wall) + lin - a));
-        const int32_t c = rev_read(area, kSpuRevSameReflR, -2);
-        const int32_t d = rev_read(area, kSpuRevSameSrcR);
+        const i32 c = rev_read(area, kSpuRevSameReflR, -2);
+        const i32 d = rev_read(area, kSpuRevSameSrcR);
         rev_write(area, kSpuRevSameReflR, c + mul15w(refl, mul15(d, wall) + rin - c));
-        const int32_t e = rev_read(area, kSpuRevCrossReflL, -2);
-        const int32_t f = rev_read(area, kSpuRevCrossSrcR);
+        const i32 e = rev_read(area, kSpuRevCrossReflL, -2);
+        const i32 f = rev_read(area, kSpuRevCrossSrcR);
         rev_write(area, kSpuRevCrossReflL, e + mul15w(refl, lin + mul15(f, wall) - e));
-        const int32_t g = rev_read(area, kSpuRevCrossReflR, -2);
-        const int32_t h = rev_read(area, kSpuRevCrossSrcL);
+        const i32 g = rev_read(area, kSpuRevCrossReflR, -2);
+        const i32 h = rev_read(area, kSpuRevCrossSrcL);
         rev_write(area, kSpuRevCrossReflR, g + mul15w(refl, rin + mul15(h, wall) - g));
     } else if (area.irq_watch) {
         // The reads are only observable through the interrupt address.
@@ -799,20 +810,20 @@ void reverb_step(int32_t in_l, int32_t in_r, bool enable, uint16_t ctrl)
         rev_read(area, kSpuRevCrossSrcL);
     }
 
-    int32_t l = mul15(reg_s16(kSpuRevCombVol1), rev_read(area, kSpuRevComb1L));
+    i32 l = mul15(reg_s16(kSpuRevCombVol1), rev_read(area, kSpuRevComb1L));
     l += mul15(reg_s16(kSpuRevCombVol2), rev_read(area, kSpuRevComb2L));
     l += mul15(reg_s16(kSpuRevCombVol3), rev_read(area, kSpuRevComb3L));
     l += mul15(reg_s16(kSpuRevCombVol4), rev_read(area, kSpuRevComb4L));
-    int32_t r = mul15(reg_s16(kSpuRevCombVol1), rev_read(area, kSpuRevComb1R));
+    i32 r = mul15(reg_s16(kSpuRevCombVol1), rev_read(area, kSpuRevComb1R));
     r += mul15(reg_s16(kSpuRevCombVol2), rev_read(area, kSpuRevComb2R));
     r += mul15(reg_s16(kSpuRevCombVol3), rev_read(area, kSpuRevComb3R));
     r += mul15(reg_s16(kSpuRevCombVol4), rev_read(area, kSpuRevComb4R));
 
-    const int32_t o1 = -int32_t(reg(kSpuRevApfOffset1)) * 8;
-    const int32_t o2 = -int32_t(reg(kSpuRevApfOffset2)) * 8;
-    const int32_t apf1 = reg_s16(kSpuRevApfVol1);
-    const int32_t apf2 = reg_s16(kSpuRevApfVol2);
-    auto all_pass = [&](int32_t x, uint32_t area_reg, int32_t offset, int32_t vol) {
+    const i32 o1 = -i32(reg(kSpuRevApfOffset1)) * 8;
+    const i32 o2 = -i32(reg(kSpuRevApfOffset2)) * 8;
+    const i32 apf1 = reg_s16(kSpuRevApfVol1);
+    const i32 apf2 = reg_s16(kSpuRevApfVol2);
+    auto all_pass = [&](i32 x, u32 area_reg, i32 offset, i32 vol) {
         x -= mul15(vol, rev_read(area, area_reg, offset));
         if (enable)
             rev_write(area, area_reg, x);
@@ -835,12 +846,12 @@ void reverb_step(int32_t in_l, int32_t in_r, bool enable, uint16_t ctrl)
 
 // One run's voice stage, summed per frame.
 struct RunMix {
-    int32_t dry_l[kRunFrames];
-    int32_t dry_r[kRunFrames];
-    int32_t rev_l[kRunFrames];
-    int32_t rev_r[kRunFrames];
-    int32_t capture[3][kRunFrames];  // voice 1, voice 3, and a scratch row for the rest
-    int16_t noise[kRunFrames];  // the generator's value as each frame starts
+    i32 dry_l[kRunFrames];
+    i32 dry_r[kRunFrames];
+    i32 rev_l[kRunFrames];
+    i32 rev_r[kRunFrames];
+    i32 capture[3][kRunFrames];  // voice 1, voice 3, and a scratch row for the rest
+    i16 noise[kRunFrames];  // the generator's value as each frame starts
 };
 RunMix s_mix;
 
@@ -850,12 +861,12 @@ RunMix s_mix;
 // volumes when they sweep.
 struct VoiceTrack {
     // A voice fetches at most one block per frame; reads of four taps stay inside.
-    int16_t samples[kHistory + kSamplesPerBlock * (kRunFrames + 1)];
-    int32_t index[kRunFrames];
-    int32_t frac[kRunFrames];
-    int32_t level[kRunFrames];
-    int32_t vol_l[kRunFrames];
-    int32_t vol_r[kRunFrames];
+    i16 samples[kHistory + kSamplesPerBlock * (kRunFrames + 1)];
+    i32 index[kRunFrames];
+    i32 frac[kRunFrames];
+    i32 level[kRunFrames];
+    i32 vol_l[kRunFrames];
+    i32 vol_r[kRunFrames];
 };
 VoiceTrack s_track;
 
@@ -863,20 +874,20 @@ VoiceTrack s_track;
 // sample by (before that frame's step), into `levels`. Returns how many frames the voice
 // plays: m, or one past the frame whose step ended it.
 struct EnvTrack {
-    int32_t level;
-    int32_t counter;
-    uint8_t phase;
+    i32 level;
+    i32 counter;
+    u8 phase;
     EnvCursor env;
     bool active;
 };
 
-int32_t track_envelope(EnvTrack& e, const AdsrParams& adsr, int32_t m, int32_t* levels)
+i32 track_envelope(EnvTrack& e, const AdsrParams& adsr, i32 m, i32* levels)
 {
-    int32_t level = e.level;
-    int32_t counter = e.counter;
-    uint8_t phase = e.phase;
+    i32 level = e.level;
+    i32 counter = e.counter;
+    u8 phase = e.phase;
     // The cursor's fields as plain scalars, so they stay in general registers.
-    int32_t valid, exp_down, inc, step, lo, hi;
+    i32 valid, exp_down, inc, step, lo, hi;
     auto load = [&](const EnvCursor& c) {
         valid = c.valid;
         exp_down = c.exp_down;
@@ -886,18 +897,18 @@ int32_t track_envelope(EnvTrack& e, const AdsrParams& adsr, int32_t m, int32_t* 
         hi = c.hi;
     };
     load(e.env);
-    int32_t i = 0;
+    i32 i = 0;
     bool active = true;
     while (i < m && active) {
         levels[i++] = level;
-        const int32_t next = counter + inc;
+        const i32 next = counter + inc;
         if (!(next & 0x8000)) {
             counter = next;
         } else if (valid) {
             counter = 0;
             level = std::clamp(level + (exp_down ? (step * level) >> 15 : step), 0, 0x7FFF);
             if (level < lo || level > hi) {
-                if (phase == SPU_ENV_DECAY && uint32_t(level) < adsr.sustain_threshold)
+                if (phase == SPU_ENV_DECAY && u32(level) < adsr.sustain_threshold)
                     phase = SPU_ENV_SUSTAIN;
                 else if (phase == SPU_ENV_RELEASE && level == 0)
                     active = false;
@@ -908,7 +919,7 @@ int32_t track_envelope(EnvTrack& e, const AdsrParams& adsr, int32_t m, int32_t* 
                 phase = SPU_ENV_DECAY;
             const bool fired = env_tick(level, counter, adsr.phase[phase]);
             if (phase == SPU_ENV_DECAY) {
-                if (fired && uint32_t(level) < adsr.sustain_threshold)
+                if (fired && u32(level) < adsr.sustain_threshold)
                     phase = SPU_ENV_SUSTAIN;
             } else if (phase == SPU_ENV_RELEASE && level == 0) {
                 active = false;
@@ -930,19 +941,19 @@ int32_t track_envelope(EnvTrack& e, const AdsrParams& adsr, int32_t m, int32_t* 
 // then the sweeps, then the mix. The mixing pass is specialised for what the voice uses
 // (reverb, sweeping volumes, noise) so the common case carries nothing it does not need.
 template <bool kTap, bool kReverb, bool kSweep, bool kNoise>
-void run_voice(uint32_t n, int32_t first, int32_t m, uint16_t ctrl, int32_t tap_frames)
+void run_voice(u32 n, i32 first, i32 m, u16 ctrl, i32 tap_frames)
 {
     SpuVoice& v = s.voices[n];
     VoiceDerived& d = s_voice_derived[n];
     const AdsrParams& adsr = d.adsr;
-    const uint16_t reg_l = voice_reg(n, kSpuVoiceVolL);
-    const uint16_t reg_r = voice_reg(n, kSpuVoiceVolR);
-    const int32_t fixed_l = doubled(reg_l);
-    const int32_t fixed_r = doubled(reg_r);
+    const u16 reg_l = voice_reg(n, kSpuVoiceVolL);
+    const u16 reg_r = voice_reg(n, kSpuVoiceVolR);
+    const i32 fixed_l = doubled(reg_l);
+    const i32 fixed_r = doubled(reg_r);
     VoiceTrack& t = s_track;
 
-    int32_t sounding = 0;  // frames the voice plays in this run
-    const int16_t* samples = nullptr;
+    i32 sounding = 0;  // frames the voice plays in this run
+    const i16* samples = nullptr;
     if (v.active) {
         // Envelope pass: as if no block end cut it short.
         EnvTrack e{v.env_level, v.env_counter, v.env_phase,
@@ -952,14 +963,14 @@ void run_voice(uint32_t n, int32_t first, int32_t m, uint16_t ctrl, int32_t tap_
         // Fetch and pitch pass, over the frames the voice plays. A block end without
         // repeat met at frame i cuts the envelope there: that frame plays at level 0,
         // its step is a release step from 0, and the voice ends.
-        const uint32_t pitch = voice_reg(n, kSpuVoicePitch) & 0x3FFF;
-        int32_t position = v.position;
-        uint32_t pitch_counter = v.pitch_counter;
-        int32_t block_base = 0;  // where the current block's history starts in the samples
+        const u32 pitch = voice_reg(n, kSpuVoicePitch) & 0x3FFF;
+        i32 position = v.position;
+        u32 pitch_counter = v.pitch_counter;
+        i32 block_base = 0;  // where the current block's history starts in the samples
         // Until the first fetch the voice's own block is read in place; the fetch copies
         // it to the run buffer before overwriting it.
         samples = v.decoded;
-        for (int32_t i = 0; i < sounding; ++i) {
+        for (i32 i = 0; i < sounding; ++i) {
             if (position >= kSamplesPerBlock) {
                 if (samples == v.decoded) {
                     std::memcpy(t.samples, v.decoded, sizeof v.decoded);
@@ -979,28 +990,28 @@ void run_voice(uint32_t n, int32_t first, int32_t m, uint16_t ctrl, int32_t tap_
                 }
                 block_base += kSamplesPerBlock;
                 std::memcpy(t.samples + block_base + kHistory, v.decoded + kHistory,
-                            kSamplesPerBlock * sizeof(int16_t));
+                            kSamplesPerBlock * sizeof(i16));
             }
             t.index[i] = block_base + position;
-            t.frac[i] = int32_t((pitch_counter >> 4) & 0xFF);
+            t.frac[i] = i32((pitch_counter >> 4) & 0xFF);
             if constexpr (kTap) {
                 if (first + i < tap_frames) {
                     SpuShadowVoiceTap& tap = s_shadow_tap[first + i].voices[n];
-                    const int16_t* samples = v.decoded + kHistory;
-                    for (int32_t k = 0; k < 4; ++k)
+                    const i16* samples = v.decoded + kHistory;
+                    for (i32 k = 0; k < 4; ++k)
                         tap.samples[k] = samples[std::clamp(position - 1 + k, 0, kSamplesPerBlock - 1)];
                     tap.fraction = float(pitch_counter) / 4096.0f;
-                    tap.env_level = int16_t(t.level[i]);
+                    tap.env_level = i16(t.level[i]);
                     tap.valid = 1;
                 }
             }
             // Whole steps beyond the block's end wait in the counter until the next
             // block has been decoded.
             pitch_counter += pitch;
-            position += int32_t(pitch_counter >> 12);
+            position += i32(pitch_counter >> 12);
             pitch_counter &= 0xFFF;
             if (position > kSamplesPerBlock) {
-                pitch_counter += uint32_t(position - kSamplesPerBlock) << 12;
+                pitch_counter += u32(position - kSamplesPerBlock) << 12;
                 position = kSamplesPerBlock;
             }
         }
@@ -1008,7 +1019,7 @@ void run_voice(uint32_t n, int32_t first, int32_t m, uint16_t ctrl, int32_t tap_
         v.active = e.active ? 1 : 0;
         v.position = position;
         v.pitch_counter = pitch_counter;
-        v.env_level = int16_t(e.level);
+        v.env_level = i16(e.level);
         v.env_counter = e.counter;
         v.env_phase = e.phase;
         d.env = e.env;
@@ -1024,9 +1035,9 @@ void run_voice(uint32_t n, int32_t first, int32_t m, uint16_t ctrl, int32_t tap_
             sw_l.begin(s.sweep_voice_env[n][0], d.sweep[0], reg_l & SPU_VOL_SWEEP_NEG);
         if (sweep_r)
             sw_r.begin(s.sweep_voice_env[n][1], d.sweep[1], reg_r & SPU_VOL_SWEEP_NEG);
-        for (int32_t i = 0; i < m; ++i) {
-            int32_t vol_l = fixed_l;
-            int32_t vol_r = fixed_r;
+        for (i32 i = 0; i < m; ++i) {
+            i32 vol_l = fixed_l;
+            i32 vol_r = fixed_r;
             if (sweep_l) {
                 sw_l.step();
                 vol_l = sw_l.sweep.level;
@@ -1040,8 +1051,8 @@ void run_voice(uint32_t n, int32_t first, int32_t m, uint16_t ctrl, int32_t tap_
             if constexpr (kTap) {
                 if (first + i < tap_frames) {
                     SpuShadowVoiceTap& tap = s_shadow_tap[first + i].voices[n];
-                    tap.vol_l_half = int16_t(vol_l >> 1);
-                    tap.vol_r_half = int16_t(vol_r >> 1);
+                    tap.vol_l_half = i16(vol_l >> 1);
+                    tap.vol_r_half = i16(vol_r >> 1);
                 }
             }
         }
@@ -1052,16 +1063,16 @@ void run_voice(uint32_t n, int32_t first, int32_t m, uint16_t ctrl, int32_t tap_
     }
 
     // Mixing pass: every frame stands on its own here.
-    int32_t* capture = s_mix.capture[n == 1 ? 0 : (n == 3 ? 1 : 2)];
-    for (int32_t k = 0; k < sounding; ++k) {
-        int32_t value;
+    i32* capture = s_mix.capture[n == 1 ? 0 : (n == 3 ? 1 : 2)];
+    for (i32 k = 0; k < sounding; ++k) {
+        i32 value;
         if constexpr (kNoise)
             value = s_mix.noise[k];
         else
             value = weigh4(samples + t.index[k], s_gauss4.w[t.frac[k]]) >> 15;
-        const int32_t o = clamp16((value * t.level[k]) >> 15);
-        const int32_t l = (o * (kSweep || kTap ? t.vol_l[k] : fixed_l)) >> 15;
-        const int32_t r = (o * (kSweep || kTap ? t.vol_r[k] : fixed_r)) >> 15;
+        const i32 o = clamp16((value * t.level[k]) >> 15);
+        const i32 l = (o * (kSweep || kTap ? t.vol_l[k] : fixed_l)) >> 15;
+        const i32 r = (o * (kSweep || kTap ? t.vol_r[k] : fixed_r)) >> 15;
         s_mix.dry_l[k] += l;
         s_mix.dry_r[k] += r;
         if constexpr (kReverb) {
@@ -1074,13 +1085,13 @@ void run_voice(uint32_t n, int32_t first, int32_t m, uint16_t ctrl, int32_t tap_
 
 // Picks the voice loop made for what voice n uses.
 template <bool kTap>
-void run_voice_for(uint32_t n, int32_t first, int32_t m, uint16_t ctrl, uint32_t noise_on, uint32_t reverb_on,
-                   int32_t tap_frames)
+void run_voice_for(u32 n, i32 first, i32 m, u16 ctrl, u32 noise_on, u32 reverb_on,
+                   i32 tap_frames)
 {
     const bool sweep = (voice_reg(n, kSpuVoiceVolL) | voice_reg(n, kSpuVoiceVolR)) & SPU_VOL_SWEEP;
     if (!kTap && !sweep && !s.voices[n].active)
         return;
-    const uint32_t kind = ((reverb_on >> n) & 1) | (sweep ? 2u : 0u) | (((noise_on >> n) & 1) << 2);
+    const u32 kind = ((reverb_on >> n) & 1) | (sweep ? 2u : 0u) | (((noise_on >> n) & 1) << 2);
     switch (kind) {
     case 0: run_voice<kTap, false, false, false>(n, first, m, ctrl, tap_frames); break;
     case 1: run_voice<kTap, true, false, false>(n, first, m, ctrl, tap_frames); break;
@@ -1099,8 +1110,8 @@ void run_voice_for(uint32_t n, int32_t first, int32_t m, uint16_t ctrl, uint32_t
 // On processors with AVX2 the voice stage of a run goes through the frames in order and
 // works on eight voices per instruction: interpolation by gathers, envelope, pitch and
 // mixing in vector lanes. What happens rarely is done for one lane in scalar code:
-// block fetches, envelope steps that need the full rule, volume sweeps. The result is
-// the same as the voice-by-voice passes above, bit for bit.
+// block fetches, envelope steps that need the full rule, volume sweeps, the shadow tap.
+// The result is the same as the voice-by-voice passes above, bit for bit.
 
 const bool s_vector_available = [] {
     __builtin_cpu_init();
@@ -1109,30 +1120,35 @@ const bool s_vector_available = [] {
 bool s_vector_voices = s_vector_available;
 
 struct Lanes {
-    alignas(32) int32_t active[kSpuVoiceCount];  // -1 while the voice plays, else 0
-    alignas(32) int32_t pos[kSpuVoiceCount];
-    alignas(32) int32_t pc[kSpuVoiceCount];
-    alignas(32) int32_t level[kSpuVoiceCount];
-    alignas(32) int32_t counter[kSpuVoiceCount];
-    alignas(32) int32_t valid[kSpuVoiceCount];   // the cursor, as -1/0 masks and values
-    alignas(32) int32_t exp_down[kSpuVoiceCount];
-    alignas(32) int32_t inc[kSpuVoiceCount];
-    alignas(32) int32_t step[kSpuVoiceCount];
-    alignas(32) int32_t lo[kSpuVoiceCount];
-    alignas(32) int32_t hi[kSpuVoiceCount];
-    alignas(32) int32_t pitch[kSpuVoiceCount];
-    alignas(32) int32_t vol_l[kSpuVoiceCount];
-    alignas(32) int32_t vol_r[kSpuVoiceCount];
-    alignas(32) int32_t reverb[kSpuVoiceCount];  // -1 for voices feeding the reverb
-    alignas(32) int32_t noise[kSpuVoiceCount];   // -1 for noise voices
-    alignas(32) int32_t base[kSpuVoiceCount];    // the voice's samples, in halfwords from voice 0's
-    uint8_t phase[kSpuVoiceCount];
+    alignas(32) i32 active[kSpuVoiceCount];  // -1 while the voice plays, else 0
+    alignas(32) i32 pos[kSpuVoiceCount];
+    alignas(32) i32 pc[kSpuVoiceCount];
+    alignas(32) i32 level[kSpuVoiceCount];
+    alignas(32) i32 counter[kSpuVoiceCount];
+    alignas(32) i32 valid[kSpuVoiceCount];   // the cursor, as -1/0 masks and values
+    alignas(32) i32 exp_down[kSpuVoiceCount];
+    alignas(32) i32 inc[kSpuVoiceCount];
+    alignas(32) i32 step[kSpuVoiceCount];
+    alignas(32) i32 lo[kSpuVoiceCount];
+    alignas(32) i32 hi[kSpuVoiceCount];
+    alignas(32) i32 pitch[kSpuVoiceCount];
+    alignas(32) i32 vol_l[kSpuVoiceCount];
+    alignas(32) i32 vol_r[kSpuVoiceCount];
+    alignas(32) i32 reverb[kSpuVoiceCount];  // -1 for voices feeding the reverb
+    alignas(32) i32 noise[kSpuVoiceCount];   // -1 for noise voices
+    alignas(32) i32 base[kSpuVoiceCount];    // the voice's samples, in halfwords from voice 0's
+    u8 phase[kSpuVoiceCount];
 };
 Lanes s_lanes;
+// The sweeping volumes among the lanes, in voice order, left then right.
+SweepRun s_lane_sweeps[2 * kSpuVoiceCount];
+i32* s_lane_sweep_vol[2 * kSpuVoiceCount];
+u32 s_lane_sweep_voice[2 * kSpuVoiceCount];
+u32 s_lane_sweep_count;
 
 static_assert(sizeof(SpuVoice) % 2 == 0, "voice records are addressed in halfwords");
 
-void lane_set_cursor(Lanes& L, uint32_t n, const EnvCursor& c)
+void lane_set_cursor(Lanes& L, u32 n, const EnvCursor& c)
 {
     L.valid[n] = c.valid ? -1 : 0;
     L.exp_down[n] = c.exp_down ? -1 : 0;
@@ -1142,21 +1158,21 @@ void lane_set_cursor(Lanes& L, uint32_t n, const EnvCursor& c)
     L.hi[n] = c.hi;
 }
 
-EnvCursor lane_cursor(const Lanes& L, uint32_t n)
+EnvCursor lane_cursor(const Lanes& L, u32 n)
 {
     return EnvCursor{L.valid[n] ? 1 : 0, L.exp_down[n] ? 1 : 0, L.inc[n], L.step[n], L.lo[n], L.hi[n]};
 }
 
 // The full envelope rule for one lane, from the state before this sample's step.
-void lane_env_full(Lanes& L, uint32_t n, int32_t level, int32_t counter)
+void lane_env_full(Lanes& L, u32 n, i32 level, i32 counter)
 {
     const AdsrParams& adsr = s_voice_derived[n].adsr;
-    uint8_t phase = L.phase[n];
+    u8 phase = L.phase[n];
     if (phase == SPU_ENV_ATTACK && level == 0x7FFF)
         phase = SPU_ENV_DECAY;
     const bool fired = env_tick(level, counter, adsr.phase[phase]);
     if (phase == SPU_ENV_DECAY) {
-        if (fired && uint32_t(level) < adsr.sustain_threshold)
+        if (fired && u32(level) < adsr.sustain_threshold)
             phase = SPU_ENV_SUSTAIN;
     } else if (phase == SPU_ENV_RELEASE && level == 0) {
         L.active[n] = 0;
@@ -1168,12 +1184,12 @@ void lane_env_full(Lanes& L, uint32_t n, int32_t level, int32_t counter)
 }
 
 // A lane whose fast step left its cursor's range: the phase follows, the cursor is new.
-void lane_env_range(Lanes& L, uint32_t n)
+void lane_env_range(Lanes& L, u32 n)
 {
     const AdsrParams& adsr = s_voice_derived[n].adsr;
-    const int32_t level = L.level[n];
-    uint8_t phase = L.phase[n];
-    if (phase == SPU_ENV_DECAY && uint32_t(level) < adsr.sustain_threshold)
+    const i32 level = L.level[n];
+    u8 phase = L.phase[n];
+    if (phase == SPU_ENV_DECAY && u32(level) < adsr.sustain_threshold)
         phase = SPU_ENV_SUSTAIN;
     else if (phase == SPU_ENV_RELEASE && level == 0)
         L.active[n] = 0;
@@ -1181,7 +1197,7 @@ void lane_env_range(Lanes& L, uint32_t n)
     lane_set_cursor(L, n, env_cursor(adsr, phase, level));
 }
 
-void lane_fetch(Lanes& L, uint32_t n, int32_t frame, uint16_t ctrl)
+void lane_fetch(Lanes& L, u32 n, i32 frame, u16 ctrl)
 {
     SpuVoice& v = s.voices[n];
     s_run.place = run_place(frame, n, 0);
@@ -1194,7 +1210,7 @@ void lane_fetch(Lanes& L, uint32_t n, int32_t frame, uint16_t ctrl)
     }
 }
 
-__attribute__((target("avx2"))) inline int32_t hsum8(__m256i x)
+__attribute__((target("avx2"))) inline i32 hsum8(__m256i x)
 {
     __m128i s4 = _mm_add_epi32(_mm256_castsi256_si128(x), _mm256_extracti128_si256(x, 1));
     s4 = _mm_add_epi32(s4, _mm_shuffle_epi32(s4, 0x4E));
@@ -1202,26 +1218,18 @@ __attribute__((target("avx2"))) inline int32_t hsum8(__m256i x)
     return _mm_cvtsi128_si32(s4);
 }
 
-// The voice stage of frames first .. first + m - 1 into s_mix (no shadow tap).
-__attribute__((target("avx2"))) void run_voices_vector(int32_t m, uint16_t ctrl, uint32_t noise_on,
-                                                      uint32_t reverb_on)
+// Loads the lanes from the voices, their registers and their sweeps.
+void lanes_load(u32 noise_on, u32 reverb_on)
 {
     Lanes& L = s_lanes;
-    const int16_t* const samples0 = s.voices[0].decoded;
-    const int32_t stride = int32_t(sizeof(SpuVoice) / 2);
-
-    // Sweeping volumes are stepped in scalar code before each frame.
-    SweepRun sweeps[2 * kSpuVoiceCount];
-    int32_t* sweep_vol[2 * kSpuVoiceCount];
-    uint32_t sweep_voice[2 * kSpuVoiceCount];
-    uint32_t sweep_count = 0;
-
-    for (uint32_t n = 0; n < kSpuVoiceCount; ++n) {
+    const i32 stride = i32(sizeof(SpuVoice) / 2);
+    u32 sweep_count = 0;
+    for (u32 n = 0; n < kSpuVoiceCount; ++n) {
         const SpuVoice& v = s.voices[n];
         VoiceDerived& d = s_voice_derived[n];
         L.active[n] = v.active ? -1 : 0;
         L.pos[n] = v.position;
-        L.pc[n] = int32_t(v.pitch_counter);
+        L.pc[n] = i32(v.pitch_counter);
         L.level[n] = v.env_level;
         L.counter[n] = v.env_counter;
         L.phase[n] = v.env_phase;
@@ -1229,22 +1237,53 @@ __attribute__((target("avx2"))) void run_voices_vector(int32_t m, uint16_t ctrl,
         L.pitch[n] = voice_reg(n, kSpuVoicePitch) & 0x3FFF;
         L.reverb[n] = ((reverb_on >> n) & 1) ? -1 : 0;
         L.noise[n] = ((noise_on >> n) & 1) ? -1 : 0;
-        L.base[n] = int32_t(n) * stride;
-        for (uint32_t side = 0; side < 2; ++side) {
-            const uint16_t value = voice_reg(n, side ? kSpuVoiceVolR : kSpuVoiceVolL);
-            int32_t* vol = side ? &L.vol_r[n] : &L.vol_l[n];
+        L.base[n] = i32(n) * stride;
+        for (u32 side = 0; side < 2; ++side) {
+            const u16 value = voice_reg(n, side ? kSpuVoiceVolR : kSpuVoiceVolL);
+            i32* vol = side ? &L.vol_r[n] : &L.vol_l[n];
             *vol = doubled(value);
             if (value & SPU_VOL_SWEEP) {
-                sweeps[sweep_count].begin(s.sweep_voice_env[n][side], d.sweep[side], value & SPU_VOL_SWEEP_NEG);
-                sweep_vol[sweep_count] = vol;
-                sweep_voice[sweep_count] = n * 2 + side;
+                s_lane_sweeps[sweep_count].begin(s.sweep_voice_env[n][side], d.sweep[side], value & SPU_VOL_SWEEP_NEG);
+                s_lane_sweep_vol[sweep_count] = vol;
+                s_lane_sweep_voice[sweep_count] = n * 2 + side;
                 ++sweep_count;
             }
         }
     }
-    uint32_t was_active = 0;
-    for (uint32_t n = 0; n < kSpuVoiceCount; ++n)
-        was_active |= L.active[n] ? 1u << n : 0u;
+    s_lane_sweep_count = sweep_count;
+    s_lanes_current = true;
+}
+
+// The voice stage of frames first .. first + m - 1 of the call into s_mix, and with kTap
+// into the shadow tap for the frames below tap_frames.
+template <bool kTap>
+__attribute__((target("avx2"))) void run_voices_vector(i32 first, i32 m, u16 ctrl, u32 noise_on,
+                                                      u32 reverb_on, i32 tap_frames)
+{
+    Lanes& L = s_lanes;
+    const i16* const samples0 = s.voices[0].decoded;
+
+    // The lanes are written back to the voices after every call and stay as they are
+    // until something else changes a voice, so a run of calls with nothing in between
+    // (one frame per call, as the core's pump renders) loads them once.
+    if (!s_lanes_current) {
+        lanes_load(noise_on, reverb_on);
+    } else {
+        // As after a load: each sweep's first sample takes the full rule.
+        for (u32 k = 0; k < s_lane_sweep_count; ++k)
+            s_lane_sweeps[k].inc = kForceStep;
+    }
+    // Sweeping volumes are stepped in scalar code before each frame.
+    SweepRun* const sweeps = s_lane_sweeps;
+    i32* const* const sweep_vol = s_lane_sweep_vol;
+    const u32* const sweep_voice = s_lane_sweep_voice;
+    const u32 sweep_count = s_lane_sweep_count;
+
+    u32 was_active = 0;
+    for (u32 g = 0; g < kSpuVoiceCount; g += 8)
+        was_active |= u32(_mm256_movemask_ps(
+                          _mm256_castsi256_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(L.active + g)))))
+                      << g;
 
     const __m256i k27 = _mm256_set1_epi32(27);
     const __m256i k28 = _mm256_set1_epi32(kSamplesPerBlock);
@@ -1255,14 +1294,23 @@ __attribute__((target("avx2"))) void run_voices_vector(int32_t m, uint16_t ctrl,
     const __m256i kMin16 = _mm256_set1_epi32(-32768);
     const __m256i kZero = _mm256_setzero_si256();
 
-    for (int32_t i = 0; i < m; ++i) {
-        for (uint32_t k = 0; k < sweep_count; ++k) {
+    for (i32 i = 0; i < m; ++i) {
+        for (u32 k = 0; k < sweep_count; ++k) {
             sweeps[k].step();
             *sweep_vol[k] = sweeps[k].sweep.level;
         }
+        SpuShadowTapFrame* const tap_frame = kTap && first + i < tap_frames ? &s_shadow_tap[first + i] : nullptr;
+        if constexpr (kTap) {
+            if (tap_frame) {
+                for (u32 n = 0; n < kSpuVoiceCount; ++n) {
+                    tap_frame->voices[n].vol_l_half = i16(L.vol_l[n] >> 1);
+                    tap_frame->voices[n].vol_r_half = i16(L.vol_r[n] >> 1);
+                }
+            }
+        }
         const __m256i noise_value = _mm256_set1_epi32(s_mix.noise[i]);
         __m256i sum_l = kZero, sum_r = kZero, rev_l = kZero, rev_r = kZero;
-        for (uint32_t g = 0; g < kSpuVoiceCount; g += 8) {
+        for (u32 g = 0; g < kSpuVoiceCount; g += 8) {
             __m256i act = _mm256_load_si256(reinterpret_cast<const __m256i*>(L.active + g));
             if (_mm256_testz_si256(act, act))
                 continue;
@@ -1270,7 +1318,7 @@ __attribute__((target("avx2"))) void run_voices_vector(int32_t m, uint16_t ctrl,
             __m256i pos = _mm256_load_si256(reinterpret_cast<const __m256i*>(L.pos + g));
             int fetch = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(act, _mm256_cmpgt_epi32(pos, k27))));
             while (fetch) {
-                const uint32_t lane = uint32_t(__builtin_ctz(uint32_t(fetch)));
+                const u32 lane = u32(__builtin_ctz(u32(fetch)));
                 fetch &= fetch - 1;
                 lane_fetch(L, g + lane, i, ctrl);
             }
@@ -1278,11 +1326,33 @@ __attribute__((target("avx2"))) void run_voices_vector(int32_t m, uint16_t ctrl,
             __m256i pc = _mm256_load_si256(reinterpret_cast<const __m256i*>(L.pc + g));
             const __m256i level = _mm256_load_si256(reinterpret_cast<const __m256i*>(L.level + g));
             const __m256i counter = _mm256_load_si256(reinterpret_cast<const __m256i*>(L.counter + g));
+            if constexpr (kTap) {
+                // What the shadow mixer works from: the taps around the position in the
+                // block now decoded, the fraction, the level before this sample's step.
+                if (tap_frame) {
+                    for (u32 lanes = u32(_mm256_movemask_ps(_mm256_castsi256_ps(act))); lanes;
+                         lanes &= lanes - 1) {
+                        const u32 n = g + u32(__builtin_ctz(lanes));
+                        SpuShadowVoiceTap& tap = tap_frame->voices[n];
+                        const i16* block = s.voices[n].decoded + kHistory;
+                        const i32 p = L.pos[n];
+                        if (u32(p - 1) <= u32(kSamplesPerBlock - 4)) {
+                            std::memcpy(tap.samples, block + p - 1, sizeof tap.samples);
+                        } else {
+                            for (i32 k = 0; k < 4; ++k)
+                                tap.samples[k] = block[std::clamp(p - 1 + k, 0, kSamplesPerBlock - 1)];
+                        }
+                        tap.fraction = float(u32(L.pc[n])) / 4096.0f;
+                        tap.env_level = i16(L.level[n]);
+                        tap.valid = 1;
+                    }
+                }
+            }
 
             // 2. Sample value. A lane's four taps are 8 bytes in a row, and so are its four
             // weights: plain loads put them side by side (gathers are slow). A silent
             // lane reads a harmless place in its own samples.
-            alignas(32) int32_t tap_at[8], weight_at[8];
+            alignas(32) i32 tap_at[8], weight_at[8];
             _mm256_store_si256(reinterpret_cast<__m256i*>(tap_at),
                                _mm256_add_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(L.base + g)),
                                                 _mm256_min_epi32(pos, k27)));
@@ -1332,16 +1402,16 @@ __attribute__((target("avx2"))) void run_voices_vector(int32_t m, uint16_t ctrl,
             int full = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(valid, _mm256_and_si256(fire, act))));
             int range = _mm256_movemask_ps(_mm256_castsi256_ps(out_of_range));
             if (full | range) {
-                alignas(32) int32_t level_before[8], counter_before[8];
+                alignas(32) i32 level_before[8], counter_before[8];
                 _mm256_store_si256(reinterpret_cast<__m256i*>(level_before), level);
                 _mm256_store_si256(reinterpret_cast<__m256i*>(counter_before), counter);
                 while (full) {
-                    const uint32_t lane = uint32_t(__builtin_ctz(uint32_t(full)));
+                    const u32 lane = u32(__builtin_ctz(u32(full)));
                     full &= full - 1;
                     lane_env_full(L, g + lane, level_before[lane], counter_before[lane]);
                 }
                 while (range) {
-                    const uint32_t lane = uint32_t(__builtin_ctz(uint32_t(range)));
+                    const u32 lane = u32(__builtin_ctz(u32(range)));
                     range &= range - 1;
                     lane_env_range(L, g + lane);
                 }
@@ -1369,7 +1439,7 @@ __attribute__((target("avx2"))) void run_voices_vector(int32_t m, uint16_t ctrl,
             rev_l = _mm256_add_epi32(rev_l, _mm256_and_si256(l, rv));
             rev_r = _mm256_add_epi32(rev_r, _mm256_and_si256(r, rv));
             if (g == 0) {
-                alignas(32) int32_t out[8];
+                alignas(32) i32 out[8];
                 _mm256_store_si256(reinterpret_cast<__m256i*>(out), o);
                 s_mix.capture[0][i] = out[1];
                 s_mix.capture[1][i] = out[3];
@@ -1381,21 +1451,21 @@ __attribute__((target("avx2"))) void run_voices_vector(int32_t m, uint16_t ctrl,
         s_mix.rev_r[i] = hsum8(rev_r);
     }
 
-    for (uint32_t n = 0; n < kSpuVoiceCount; ++n) {
+    for (u32 n = 0; n < kSpuVoiceCount; ++n) {
         if (!((was_active >> n) & 1))
             continue;
         SpuVoice& v = s.voices[n];
         VoiceDerived& d = s_voice_derived[n];
         v.active = L.active[n] ? 1 : 0;
         v.position = L.pos[n];
-        v.pitch_counter = uint32_t(L.pc[n]);
-        v.env_level = int16_t(L.level[n]);
+        v.pitch_counter = u32(L.pc[n]);
+        v.env_level = i16(L.level[n]);
         v.env_counter = L.counter[n];
         v.env_phase = L.phase[n];
         d.env = lane_cursor(L, n);
         d.env_kept = true;
     }
-    for (uint32_t k = 0; k < sweep_count; ++k)
+    for (u32 k = 0; k < sweep_count; ++k)
         s.sweep_voice_env[sweep_voice[k] >> 1][sweep_voice[k] & 1] = sweeps[k].sweep;
 }
 #endif
@@ -1406,31 +1476,31 @@ __attribute__((target("avx2"))) void run_voices_vector(int32_t m, uint16_t ctrl,
 // time. Whether a voice can get there is settled by walking the blocks it may fetch: only
 // capture and reverb write sound RAM during a render, so while the walk stays clear of
 // them the flags it reads are the ones the voice will meet.
-bool block_meets_written_ram(uint32_t a, bool reverb_writes, uint32_t reverb_base)
+bool block_meets_written_ram(u32 a, bool reverb_writes, u32 reverb_base)
 {
     return a < 0x1000 || (reverb_writes && a + 16 > reverb_base);
 }
 
-bool voices_read_written_ram(int32_t m, uint16_t ctrl)
+bool voices_read_written_ram(i32 m, u16 ctrl)
 {
     const bool reverb_writes = ctrl & SPU_CTRL_REVERB_MASTER;
-    const uint32_t reverb_base = uint32_t(reg(kSpuReverbBase)) * 8;
-    for (uint32_t n = 0; n < kSpuVoiceCount; ++n) {
+    const u32 reverb_base = u32(reg(kSpuReverbBase)) * 8;
+    for (u32 n = 0; n < kSpuVoiceCount; ++n) {
         const SpuVoice& v = s.voices[n];
         if (!v.active)
             continue;
         // At most one fetch per 28 positions the pitch can move in m frames, and one for a
         // block already used up.
-        const uint64_t steps = (uint64_t(v.pitch_counter) + uint64_t(voice_reg(n, kSpuVoicePitch) & 0x3FFF) * uint64_t(m)) >> 12;
-        uint64_t fetches = (uint64_t(v.position) + steps) / kSamplesPerBlock + 1;
-        uint32_t addr = v.cur_addr;
-        uint32_t repeat = v.repeat_addr;
-        uint8_t flags = v.block_flags;
+        const u64 steps = (u64(v.pitch_counter) + u64(voice_reg(n, kSpuVoicePitch) & 0x3FFF) * u64(m)) >> 12;
+        u64 fetches = (u64(v.position) + steps) / kSamplesPerBlock + 1;
+        u32 addr = v.cur_addr;
+        u32 repeat = v.repeat_addr;
+        u8 flags = v.block_flags;
         for (; fetches > 0; --fetches) {
             const bool cut = (flags & SPU_BLOCK_END) && !(flags & SPU_BLOCK_REPEAT);
             if (flags & SPU_BLOCK_END)
                 addr = repeat & kSpuRamMask;
-            uint32_t a = addr & kSpuRamMask;
+            u32 a = addr & kSpuRamMask;
             if (a + 16 > kSpuRamBytes)
                 a = 0;
             if (block_meets_written_ram(a, reverb_writes, reverb_base))
@@ -1447,34 +1517,34 @@ bool voices_read_written_ram(int32_t m, uint16_t ctrl)
 }
 
 template <bool kTap>
-void render_loop(int16_t* frames, int32_t count, uint16_t ctrl, bool voices_on, int32_t tap_frames, uint32_t* peak_out)
+void render_loop(i16* frames, i32 count, u16 ctrl, bool voices_on, i32 tap_frames, u32* peak_out)
 {
-    const uint32_t noise_on = reg_pair32(kSpuNoiseOnLo);
-    const uint32_t reverb_on = reg_pair32(kSpuReverbOnLo);
-    const uint16_t main_reg_l = reg(kSpuMainVolL);
-    const uint16_t main_reg_r = reg(kSpuMainVolR);
+    const u32 noise_on = reg_pair32(kSpuNoiseOnLo);
+    const u32 reverb_on = reg_pair32(kSpuReverbOnLo);
+    const u16 main_reg_l = reg(kSpuMainVolL);
+    const u16 main_reg_r = reg(kSpuMainVolR);
     const bool main_sweep_l = main_reg_l & SPU_VOL_SWEEP;
     const bool main_sweep_r = main_reg_r & SPU_VOL_SWEEP;
-    const int32_t cd_vol_l = reg_s16(kSpuCdVolL);
-    const int32_t cd_vol_r = reg_s16(kSpuCdVolR);
+    const i32 cd_vol_l = reg_s16(kSpuCdVolL);
+    const i32 cd_vol_r = reg_s16(kSpuCdVolR);
     const bool cd_on = ctrl & SPU_CTRL_CD_ENABLE;
     const bool cd_reverb = ctrl & SPU_CTRL_CD_REVERB;
     const bool reverb_master = ctrl & SPU_CTRL_REVERB_MASTER;
     // The flag can only come up when a run settles.
     const bool irq_watch_call = ctrl & SPU_CTRL_IRQ_ENABLE;
-    uint32_t peak = 0;
+    u32 peak = 0;
     SweepRun main_l_sweep, main_r_sweep;
     main_l_sweep.begin(s.sweep_main_env[0], s_main_sweep[0], main_reg_l & SPU_VOL_SWEEP_NEG);
     main_r_sweep.begin(s.sweep_main_env[1], s_main_sweep[1], main_reg_r & SPU_VOL_SWEEP_NEG);
 
-    for (int32_t first = 0, m = 0; first < count; first += m) {
+    for (i32 first = 0, m = 0; first < count; first += m) {
         m = std::min(kRunFrames, count - first);
         if (m > 1 && voices_on && voices_read_written_ram(m, ctrl))
             m = 1;
         run_begin();
         const bool irq_watch = irq_watch_call && !s.irq_flag;
 
-        const size_t bytes = size_t(m) * sizeof(int32_t);
+        const size_t bytes = size_t(m) * sizeof(i32);
         std::memset(s_mix.dry_l, 0, bytes);
         std::memset(s_mix.dry_r, 0, bytes);
         std::memset(s_mix.rev_l, 0, bytes);
@@ -1483,43 +1553,44 @@ void render_loop(int16_t* frames, int32_t count, uint16_t ctrl, bool voices_on, 
         std::memset(s_mix.capture[1], 0, bytes);
         // The generator moves independently of the voices: its values for the run are
         // known in advance, and a noise voice in frame i plays the one left by frame i-1.
-        for (int32_t i = 0; i < m; ++i) {
-            s_mix.noise[i] = int16_t(s.noise_lfsr);
+        for (i32 i = 0; i < m; ++i) {
+            s_mix.noise[i] = i16(s.noise_lfsr);
             noise_step(s.noise_lfsr, s.noise_timer, ctrl);
         }
 
         if (voices_on) {
 #if defined(SPU_VECTOR_VOICES)
-            if (!kTap && s_vector_voices) {
-                run_voices_vector(m, ctrl, noise_on, reverb_on);
+            if (s_vector_voices) {
+                run_voices_vector<kTap>(first, m, ctrl, noise_on, reverb_on, tap_frames);
             } else
 #endif
             {
-                for (uint32_t n = 0; n < kSpuVoiceCount; ++n)
+                voices_changed();
+                for (u32 n = 0; n < kSpuVoiceCount; ++n)
                     run_voice_for<kTap>(n, first, m, ctrl, noise_on, reverb_on, tap_frames);
             }
         }
 
-        for (int32_t i = 0; i < m; ++i) {
-            const int32_t f = first + i;
-            const int32_t main_l = main_sweep_l ? main_l_sweep.sweep.level : doubled(main_reg_l);
-            const int32_t main_r = main_sweep_r ? main_r_sweep.sweep.level : doubled(main_reg_r);
+        for (i32 i = 0; i < m; ++i) {
+            const i32 f = first + i;
+            const i32 main_l = main_sweep_l ? main_l_sweep.sweep.level : doubled(main_reg_l);
+            const i32 main_r = main_sweep_r ? main_r_sweep.sweep.level : doubled(main_reg_r);
             if (main_sweep_l)
                 main_l_sweep.step();
             if (main_sweep_r)
                 main_r_sweep.step();
 
-            int32_t dry_l = s_mix.dry_l[i];
-            int32_t dry_r = s_mix.dry_r[i];
-            int32_t rev_in_l = s_mix.rev_l[i];
-            int32_t rev_in_r = s_mix.rev_r[i];
+            i32 dry_l = s_mix.dry_l[i];
+            i32 dry_r = s_mix.dry_r[i];
+            i32 rev_in_l = s_mix.rev_l[i];
+            i32 rev_in_r = s_mix.rev_r[i];
             if (f < kSpuRenderTapFrames) {
-                s_voice_mix_tap[f][0] = int16_t(clamp16(dry_l));
-                s_voice_mix_tap[f][1] = int16_t(clamp16(dry_r));
+                s_voice_mix_tap[f][0] = i16(clamp16(dry_l));
+                s_voice_mix_tap[f][1] = i16(clamp16(dry_r));
             }
 
             // CD audio is taken from the ring (and captured) whether or not it is heard.
-            int32_t cd_l = 0, cd_r = 0;
+            i32 cd_l = 0, cd_r = 0;
             if (s_cd.frame_count > 0) {
                 cd_l = s_cd_ring[s_cd.read_pos][0];
                 cd_r = s_cd_ring[s_cd.read_pos][1];
@@ -1529,8 +1600,8 @@ void render_loop(int16_t* frames, int32_t count, uint16_t ctrl, bool voices_on, 
                 ++s_cd.underflow_frames;
             }
             if (cd_on) {
-                const int32_t l = (cd_l * cd_vol_l) >> 15;
-                const int32_t r = (cd_r * cd_vol_r) >> 15;
+                const i32 l = (cd_l * cd_vol_l) >> 15;
+                const i32 r = (cd_r * cd_vol_r) >> 15;
                 dry_l += l;
                 dry_r += r;
                 if (cd_reverb) {
@@ -1539,19 +1610,19 @@ void render_loop(int16_t* frames, int32_t count, uint16_t ctrl, bool voices_on, 
                 }
             }
 
-            const uint32_t pos = s.capture_pos;
+            const u32 pos = s.capture_pos;
             if (irq_watch) {
                 s_run.place = run_place(i, kSlotCapture, 1);
-                for (uint32_t area = 0; area < 0x1000; area += 0x400)
+                for (u32 area = 0; area < 0x1000; area += 0x400)
                     spu_irq_check(area + pos, 2);
             }
-            ram_write16_even(0x000 + pos, int16_t(cd_l));
-            ram_write16_even(0x400 + pos, int16_t(cd_r));
-            ram_write16_even(0x800 + pos, int16_t(s_mix.capture[0][i]));
-            ram_write16_even(0xC00 + pos, int16_t(s_mix.capture[1][i]));
+            ram_write16_even(0x000 + pos, i16(cd_l));
+            ram_write16_even(0x400 + pos, i16(cd_r));
+            ram_write16_even(0x800 + pos, i16(s_mix.capture[0][i]));
+            ram_write16_even(0xC00 + pos, i16(s_mix.capture[1][i]));
             s.capture_pos = (pos + 2) & 0x3FF;
 
-            int32_t reverb_l, reverb_r;
+            i32 reverb_l, reverb_r;
             if (s.rev_phase == 0) {
                 s.rev_in_hold_l = rev_in_l;
                 s.rev_in_hold_r = rev_in_r;
@@ -1559,10 +1630,10 @@ void render_loop(int16_t* frames, int32_t count, uint16_t ctrl, bool voices_on, 
                 reverb_l = s.rev_out_l;
                 reverb_r = s.rev_out_r;
             } else {
-                const int32_t in_l = clamp16((rev_in_l + s.rev_in_hold_l) >> 1);
-                const int32_t in_r = clamp16((rev_in_r + s.rev_in_hold_r) >> 1);
-                const int32_t old_l = s.rev_out_l;
-                const int32_t old_r = s.rev_out_r;
+                const i32 in_l = clamp16((rev_in_l + s.rev_in_hold_l) >> 1);
+                const i32 in_r = clamp16((rev_in_r + s.rev_in_hold_r) >> 1);
+                const i32 old_l = s.rev_out_l;
+                const i32 old_r = s.rev_out_r;
                 s_run.place = run_place(i, kSlotReverb, 1);
                 reverb_step(in_l, in_r, reverb_master, ctrl);
                 reverb_l = (old_l + s.rev_out_l) >> 1;
@@ -1570,23 +1641,23 @@ void render_loop(int16_t* frames, int32_t count, uint16_t ctrl, bool voices_on, 
                 s.rev_phase = 0;
             }
 
-            const int32_t out_l = std::min((clamp16(dry_l + reverb_l) * main_l) >> 15, 32767);
-            const int32_t out_r = std::min((clamp16(dry_r + reverb_r) * main_r) >> 15, 32767);
-            frames[2 * f] = int16_t(out_l);
-            frames[2 * f + 1] = int16_t(out_r);
+            const i32 out_l = std::min((clamp16(dry_l + reverb_l) * main_l) >> 15, 32767);
+            const i32 out_r = std::min((clamp16(dry_r + reverb_r) * main_r) >> 15, 32767);
+            frames[2 * f] = i16(out_l);
+            frames[2 * f + 1] = i16(out_r);
 
             if (out_l | out_r) {
                 ++s.nonzero_frames;
-                const uint32_t al = uint32_t(out_l < 0 ? -out_l : out_l);
-                const uint32_t ar = uint32_t(out_r < 0 ? -out_r : out_r);
+                const u32 al = u32(out_l < 0 ? -out_l : out_l);
+                const u32 ar = u32(out_r < 0 ? -out_r : out_r);
                 peak = std::max(peak, std::max(al, ar));
             }
 
             if constexpr (kTap) {
                 if (f < tap_frames) {
                     SpuShadowTapFrame& tap = s_shadow_tap[f];
-                    tap.main_l_half = int16_t(main_l >> 1);
-                    tap.main_r_half = int16_t(main_r >> 1);
+                    tap.main_l_half = i16(main_l >> 1);
+                    tap.main_r_half = i16(main_r >> 1);
                     tap.spu_enabled = 1;
                 }
             }
@@ -1610,7 +1681,7 @@ void sweep_fields(SnapshotCodec& io, SpuSweep& sw)
 void section_fields(SnapshotCodec& io, SpuState& st)
 {
     io.field(st.regs);
-    for (uint32_t n = 0; n < kSpuVoiceCount; ++n) {
+    for (u32 n = 0; n < kSpuVoiceCount; ++n) {
         SpuVoice& v = st.voices[n];
         io.field(v.active);
         io.field(v.cur_addr);
@@ -1647,19 +1718,19 @@ void section_fields(SnapshotCodec& io, SpuState& st)
     sweep_fields(io, st.sweep_main_env[1]);
 }
 
-bool counter_ok(int32_t counter)
+bool counter_ok(i32 counter)
 {
     return counter >= 0 && counter < 0x8000;
 }
 
 // Bounds of what rendering can leave behind; a section outside them was not written by
 // this SPU and would index past its arrays or overflow its sums.
-constexpr int32_t kMaxReverbInput = 25 * 32768;  // 24 voices and the CD input
-constexpr uint32_t kMaxPitchCounter = 0x8000;    // a break at the block end leaves < 0x5000
+constexpr i32 kMaxReverbInput = 25 * 32768;  // 24 voices and the CD input
+constexpr u32 kMaxPitchCounter = 0x8000;    // a break at the block end leaves < 0x5000
 
 bool section_is_sound(const SpuState& st)
 {
-    for (uint32_t n = 0; n < kSpuVoiceCount; ++n) {
+    for (u32 n = 0; n < kSpuVoiceCount; ++n) {
         const SpuVoice& v = st.voices[n];
         if (v.active != 0 && v.active != 1)
             return false;
@@ -1680,7 +1751,7 @@ bool section_is_sound(const SpuState& st)
         return false;
     if (st.rev_cur > 0x7FFFE || (st.rev_cur & 1))
         return false;
-    auto in_range = [](int32_t v, int32_t limit) { return v >= -limit && v <= limit; };
+    auto in_range = [](i32 v, i32 limit) { return v >= -limit && v <= limit; };
     if (!in_range(st.rev_in_hold_l, kMaxReverbInput) || !in_range(st.rev_in_hold_r, kMaxReverbInput))
         return false;
     if (!in_range(st.rev_out_l, 32768) || !in_range(st.rev_out_r, 32768))
@@ -1692,16 +1763,16 @@ bool section_is_sound(const SpuState& st)
     return true;
 }
 
-uint32_t active_mask()
+u32 active_mask()
 {
-    uint32_t mask = 0;
-    for (uint32_t n = 0; n < kSpuVoiceCount; ++n)
+    u32 mask = 0;
+    for (u32 n = 0; n < kSpuVoiceCount; ++n)
         if (s.voices[n].active)
             mask |= 1u << n;
     return mask;
 }
 
-uint32_t crc_of(const uint8_t* data, size_t size)
+u32 crc_of(const u8* data, size_t size)
 {
     return ~crc32_update(0xFFFFFFFFu, data, size);
 }
@@ -1720,22 +1791,24 @@ void spu_init()
     s_shadow_tap_on = false;
     s_shadow_tap_frame = 0;
     derive_all();
+    voices_changed();
     spu_shadow_reset();
 }
 
-void spu_write(uint32_t address, uint32_t value_word)
+void spu_write(u32 address, u32 value_word)
 {
     if (address < kSpuRegBase || address >= kSpuRegEnd)
         return;
     // Registers are 16 bits wide: a word store reaches them with its low half.
-    const uint16_t value = uint16_t(value_word);
-    g_machine_hooks.audio_trace_event(1, int32_t(address), value);
-    const uint32_t idx = reg_index(address);
+    const u16 value = u16(value_word);
+    g_machine_hooks.audio_trace_event(1, i32(address), value);
+    const u32 idx = reg_index(address);
     s.regs[idx] = value;
+    voices_changed();
 
     if (idx < kSpuVoiceCount * 8) {
-        const uint32_t voice = idx >> 3;
-        const uint32_t offset = (idx & 7) * 2;
+        const u32 voice = idx >> 3;
+        const u32 offset = (idx & 7) * 2;
         if (offset == kSpuVoiceVolL || offset == kSpuVoiceVolR) {
             SpuSweep& sw = s.sweep_voice_env[voice][offset >> 1];
             if (!(value & SPU_VOL_SWEEP))
@@ -1745,12 +1818,12 @@ void spu_write(uint32_t address, uint32_t value_word)
         } else if (offset == kSpuVoiceAdsr1 || offset == kSpuVoiceAdsr2) {
             derive_voice(voice);
         } else if (offset == kSpuVoiceRepeat) {
-            s.voices[voice].repeat_addr = (uint32_t(value) * 8) & 0x7FFF0;
+            s.voices[voice].repeat_addr = (u32(value) * 8) & 0x7FFF0;
         }
         return;
     }
 
-    const uint16_t ctrl = reg(kSpuControl);
+    const u16 ctrl = reg(kSpuControl);
     switch (address) {
     case kSpuMainVolL:
     case kSpuMainVolR: {
@@ -1766,25 +1839,25 @@ void spu_write(uint32_t address, uint32_t value_word)
         key_on(value);
         break;
     case kSpuKeyOnHi:
-        s.kon_latch = (s.kon_latch & 0x0000FFFFu) | (uint32_t(value) << 16);
-        key_on(uint32_t(value) << 16);
+        s.kon_latch = (s.kon_latch & 0x0000FFFFu) | (u32(value) << 16);
+        key_on(u32(value) << 16);
         break;
     case kSpuKeyOffLo:
         s.koff_latch = (s.koff_latch & 0xFFFF0000u) | value;
         key_off(value);
         break;
     case kSpuKeyOffHi:
-        s.koff_latch = (s.koff_latch & 0x0000FFFFu) | (uint32_t(value) << 16);
-        key_off(uint32_t(value) << 16);
+        s.koff_latch = (s.koff_latch & 0x0000FFFFu) | (u32(value) << 16);
+        key_off(u32(value) << 16);
         break;
     case kSpuReverbBase:
-        s.rev_cur = uint32_t(value) * 8;
+        s.rev_cur = u32(value) * 8;
         break;
     case kSpuIrqAddr:
         irq_check_if(ctrl, s.transfer_addr, 2);
         break;
     case kSpuTransferAddr:
-        s.transfer_addr = (uint32_t(value) * 8) & 0x7FFF8;
+        s.transfer_addr = (u32(value) * 8) & 0x7FFF8;
         irq_check_if(ctrl, s.transfer_addr, 2);
         break;
     case kSpuTransferData:
@@ -1803,29 +1876,29 @@ void spu_write(uint32_t address, uint32_t value_word)
     }
 }
 
-uint32_t spu_read(uint32_t address)
+u32 spu_read(u32 address)
 {
     if (address >= kSpuVoiceVolBase && address < kSpuVoiceVolEnd) {
-        const uint32_t voice = (address - kSpuVoiceVolBase) >> 2;
-        const uint32_t side = (address >> 1) & 1;
-        const uint16_t value = voice_reg(voice, side ? kSpuVoiceVolR : kSpuVoiceVolL);
-        return uint16_t(effective_volume(value, s.sweep_voice_env[voice][side]));
+        const u32 voice = (address - kSpuVoiceVolBase) >> 2;
+        const u32 side = (address >> 1) & 1;
+        const u16 value = voice_reg(voice, side ? kSpuVoiceVolR : kSpuVoiceVolL);
+        return u16(effective_volume(value, s.sweep_voice_env[voice][side]));
     }
     if (address < kSpuRegBase || address >= kSpuRegEnd)
         return 0;
-    const uint32_t idx = reg_index(address);
-    const uint16_t raw = s.regs[idx];
+    const u32 idx = reg_index(address);
+    const u16 raw = s.regs[idx];
 
     if (idx < kSpuVoiceCount * 8) {
-        const uint32_t voice = idx >> 3;
-        const uint32_t offset = (idx & 7) * 2;
+        const u32 voice = idx >> 3;
+        const u32 offset = (idx & 7) * 2;
         if (offset == kSpuVoiceVolL || offset == kSpuVoiceVolR) {
             if (raw & SPU_VOL_SWEEP)
-                return uint16_t(s.sweep_voice_env[voice][offset >> 1].level);
+                return u16(s.sweep_voice_env[voice][offset >> 1].level);
             return raw;
         }
         if (offset == kSpuVoiceEnvx)
-            return uint16_t(s.voices[voice].env_level);
+            return u16(s.voices[voice].env_level);
         return raw;
     }
 
@@ -1833,20 +1906,20 @@ uint32_t spu_read(uint32_t address)
     case kSpuMainVolL:
     case kSpuMainVolR:
         if (raw & SPU_VOL_SWEEP)
-            return uint16_t(s.sweep_main_env[address == kSpuMainVolR].level);
+            return u16(s.sweep_main_env[address == kSpuMainVolR].level);
         return raw;
     case kSpuCurMainVolL:
     case kSpuCurMainVolR: {
         const bool right = address == kSpuCurMainVolR;
-        return uint16_t(effective_volume(reg(right ? kSpuMainVolR : kSpuMainVolL), s.sweep_main_env[right]));
+        return u16(effective_volume(reg(right ? kSpuMainVolR : kSpuMainVolL), s.sweep_main_env[right]));
     }
     case kSpuEndxLo:
         return s.endx_latch & 0xFFFF;
     case kSpuEndxHi:
         return (s.endx_latch >> 16) & 0xFF;
     case kSpuStatus: {
-        const uint16_t ctrl = reg(kSpuControl);
-        uint16_t status = ctrl & SPU_STAT_CTRL_LOW_MASK;
+        const u16 ctrl = reg(kSpuControl);
+        u16 status = ctrl & SPU_STAT_CTRL_LOW_MASK;
         if (s.irq_flag)
             status |= SPU_STAT_IRQ;
         if (ctrl & SPU_CTRL_STATUS_BIT7)
@@ -1860,19 +1933,19 @@ uint32_t spu_read(uint32_t address)
     }
 }
 
-uint16_t spu_ctrl_read()
+u16 spu_ctrl_read()
 {
     return reg(kSpuControl);
 }
 
 // ---- Rendering and the CD-audio input --------------------------------------------------
 
-void spu_render(int16_t* frames, int32_t count)
+void spu_render(i16* frames, i32 count)
 {
     if (!frames || count <= 0)
         return;
-    const uint16_t ctrl = reg(kSpuControl);
-    const int32_t n = std::min(count, kSpuRenderTapFrames);
+    const u16 ctrl = reg(kSpuControl);
+    const i32 n = std::min(count, kSpuRenderTapFrames);
     const bool enabled = ctrl & SPU_CTRL_ENABLE;
     const bool voices_on = enabled && active_mask() != 0;
 
@@ -1881,55 +1954,55 @@ void spu_render(int16_t* frames, int32_t count)
     if (s_shadow_tap_on)
         std::memset(s_shadow_tap, 0, size_t(n) * sizeof(SpuShadowTapFrame));
 
-    uint32_t peak = 0;
+    u32 peak = 0;
     if (!enabled) {
-        std::memset(frames, 0, size_t(count) * 2 * sizeof(int16_t));
+        std::memset(frames, 0, size_t(count) * 2 * sizeof(i16));
     } else if (s_shadow_tap_on) {
         render_loop<true>(frames, count, ctrl, voices_on, n, &peak);
     } else {
         render_loop<false>(frames, count, ctrl, voices_on, n, &peak);
     }
 
-    s.render_frames += uint64_t(count);
+    s.render_frames += u64(count);
     s.last_peak = peak;
     s.peak = std::max(s.peak, peak);
     if (enabled) {
-        for (int32_t done = 0; done < n; done += 256)
+        for (i32 done = 0; done < n; done += 256)
             g_machine_hooks.audio_trace_pcm(3, &s_voice_mix_tap[done][0], std::min(256, n - done));
-        for (int32_t done = n; done < count; done += 256)
+        for (i32 done = n; done < count; done += 256)
             g_machine_hooks.audio_trace_pcm(3, &s_zero_frames[0][0], std::min(256, count - done));
     }
     spu_shadow_process(frames, count);
     g_machine_hooks.audio_trace_pcm(0, frames, count);
 }
 
-void spu_cd_audio_push(const int16_t* frames, int32_t count)
+void spu_cd_audio_push(const i16* frames, i32 count)
 {
     if (!frames || count <= 0)
         return;
-    uint32_t kept = uint32_t(count);
+    u32 kept = u32(count);
     if (kept > kSpuCdRingFrames) {
         s_cd.overflow_frames += kept - kSpuCdRingFrames;
         frames += size_t(kept - kSpuCdRingFrames) * 2;
         kept = kSpuCdRingFrames;
     }
     if (s_cd.frame_count + kept > kSpuCdRingFrames) {
-        const uint32_t excess = s_cd.frame_count + kept - kSpuCdRingFrames;
+        const u32 excess = s_cd.frame_count + kept - kSpuCdRingFrames;
         s_cd.read_pos = (s_cd.read_pos + excess) % kSpuCdRingFrames;
         s_cd.overflow_frames += excess;
         s_cd.frame_count -= excess;
     }
-    uint32_t done = 0;
+    u32 done = 0;
     while (done < kept) {
-        const uint32_t run = std::min(kept - done, kSpuCdRingFrames - s_cd.write_pos);
-        std::memcpy(&s_cd_ring[s_cd.write_pos][0], frames + size_t(done) * 2, size_t(run) * 2 * sizeof(int16_t));
+        const u32 run = std::min(kept - done, kSpuCdRingFrames - s_cd.write_pos);
+        std::memcpy(&s_cd_ring[s_cd.write_pos][0], frames + size_t(done) * 2, size_t(run) * 2 * sizeof(i16));
         s_cd.write_pos = (s_cd.write_pos + run) % kSpuCdRingFrames;
         done += run;
     }
     s_cd.frame_count += kept;
     s_cd.push_frames += kept;
     g_machine_hooks.audio_trace_pcm(1, frames, int(kept));
-    g_machine_hooks.audio_trace_event(7, int32_t(psx_get_cycle_count()), s_cd.frame_count);
+    g_machine_hooks.audio_trace_event(7, i32(psx_get_cycle_count()), s_cd.frame_count);
 }
 
 void spu_cd_audio_reset()
@@ -1943,7 +2016,7 @@ const SpuShadowTapFrame* spu_shadow_tap_buffer()
     return s_shadow_tap;
 }
 
-int32_t spu_shadow_tap_count()
+i32 spu_shadow_tap_count()
 {
     return s_shadow_tap_frame;
 }
@@ -1961,6 +2034,7 @@ bool spu_use_vector_voices(bool on)
 {
 #if defined(SPU_VECTOR_VOICES)
     s_vector_voices = on && s_vector_available;
+    voices_changed();
     return s_vector_voices;
 #else
     (void)on;
@@ -1970,27 +2044,27 @@ bool spu_use_vector_voices(bool on)
 
 // ---- Transfers -------------------------------------------------------------------------
 
-void spu_dma_write(uint32_t word)
+void spu_dma_write(u32 word)
 {
-    const uint32_t a = s.transfer_addr;
+    const u32 a = s.transfer_addr;
     irq_check_if(reg(kSpuControl), a, 4);
     if (a + 3 <= kSpuRamMask) {
-        spu_ram[a] = uint8_t(word);
-        spu_ram[a + 1] = uint8_t(word >> 8);
-        spu_ram[a + 2] = uint8_t(word >> 16);
-        spu_ram[a + 3] = uint8_t(word >> 24);
+        spu_ram[a] = u8(word);
+        spu_ram[a + 1] = u8(word >> 8);
+        spu_ram[a + 2] = u8(word >> 16);
+        spu_ram[a + 3] = u8(word >> 24);
     }
     s.transfer_addr = (a + 4) & kSpuRamMask;
 }
 
-uint32_t spu_dma_read()
+u32 spu_dma_read()
 {
-    const uint32_t a = s.transfer_addr;
+    const u32 a = s.transfer_addr;
     irq_check_if(reg(kSpuControl), a, 4);
-    uint32_t word = 0;
+    u32 word = 0;
     if (a + 3 <= kSpuRamMask)
-        word = uint32_t(spu_ram[a]) | (uint32_t(spu_ram[a + 1]) << 8) | (uint32_t(spu_ram[a + 2]) << 16) |
-               (uint32_t(spu_ram[a + 3]) << 24);
+        word = u32(spu_ram[a]) | (u32(spu_ram[a + 1]) << 8) | (u32(spu_ram[a + 2]) << 16) |
+               (u32(spu_ram[a + 3]) << 24);
     s.transfer_addr = (a + 4) & kSpuRamMask;
     return word;
 }
@@ -2000,17 +2074,17 @@ int spu_dma_ready()
     return 1;
 }
 
-uint8_t* spu_get_ram()
+u8* spu_get_ram()
 {
     return spu_ram;
 }
 
-uint8_t* spu_get_ram_ptr()
+u8* spu_get_ram_ptr()
 {
     return spu_ram;
 }
 
-uint32_t spu_get_ram_bytes()
+u32 spu_get_ram_bytes()
 {
     return kSpuRamBytes;
 }
@@ -2026,13 +2100,14 @@ bool spu_snapshot_section(SnapshotCodec& io)
     if (io.is_loading()) {
         s = st;
         derive_all();
+        voices_changed();
     }
     return true;
 }
 
-uint32_t spu_snapshot_bytes()
+u32 spu_snapshot_bytes()
 {
-    return uint32_t(snapshot_section_bytes(spu_snapshot_section));
+    return u32(snapshot_section_bytes(spu_snapshot_section));
 }
 
 void spu_snapshot_write(void* out)
@@ -2041,12 +2116,12 @@ void spu_snapshot_write(void* out)
         snapshot_section_write(spu_snapshot_section, out, kSpuSnapshotBytes);
 }
 
-int spu_snapshot_read(const void* data, int32_t size)
+int spu_snapshot_read(const void* data, i32 size)
 {
     return size >= 0 && snapshot_section_read(spu_snapshot_section, data, size_t(size)) ? 1 : 0;
 }
 
-void spu_snapshot_part_digests(uint32_t* out3)
+void spu_snapshot_part_digests(u32* out3)
 {
     if (!out3)
         return;
@@ -2065,8 +2140,8 @@ void spu_debug_info(SpuDebugInfo* out)
     std::memset(out, 0, sizeof *out);
     out->control = reg(kSpuControl);
     out->active_mask = active_mask();
-    out->main_vol_l = int16_t(effective_volume(reg(kSpuMainVolL), s.sweep_main_env[0]) >> 1);
-    out->main_vol_r = int16_t(effective_volume(reg(kSpuMainVolR), s.sweep_main_env[1]) >> 1);
+    out->main_vol_l = i16(effective_volume(reg(kSpuMainVolL), s.sweep_main_env[0]) >> 1);
+    out->main_vol_r = i16(effective_volume(reg(kSpuMainVolR), s.sweep_main_env[1]) >> 1);
     out->cd_vol_l = reg(kSpuCdVolL);
     out->cd_vol_r = reg(kSpuCdVolR);
     out->key_on_count = s.key_on_count;
@@ -2080,7 +2155,7 @@ void spu_debug_info(SpuDebugInfo* out)
     out->cd_underflow_frames = s_cd.underflow_frames;
 }
 
-SpuVoiceState* spu_get_voice_state(uint32_t voice, SpuVoiceState* out)
+SpuVoiceState* spu_get_voice_state(u32 voice, SpuVoiceState* out)
 {
     if (!out)
         return out;
@@ -2088,7 +2163,7 @@ SpuVoiceState* spu_get_voice_state(uint32_t voice, SpuVoiceState* out)
     if (voice >= kSpuVoiceCount)
         return out;
     const SpuVoice& v = s.voices[voice];
-    out->active = uint32_t(v.active);
+    out->active = u32(v.active);
     out->vol_l = voice_reg(voice, kSpuVoiceVolL);
     out->vol_r = voice_reg(voice, kSpuVoiceVolR);
     out->pitch = voice_reg(voice, kSpuVoicePitch);
@@ -2099,12 +2174,12 @@ SpuVoiceState* spu_get_voice_state(uint32_t voice, SpuVoiceState* out)
     out->cur_addr = v.cur_addr;
     out->repeat_addr = v.repeat_addr;
     out->block_flags = v.block_flags;
-    out->position = uint8_t(v.position);
-    out->pitch_counter = uint16_t(v.pitch_counter);
-    out->env_level = uint16_t(v.env_level);
+    out->position = u8(v.position);
+    out->pitch_counter = u16(v.pitch_counter);
+    out->env_level = u16(v.env_level);
     out->env_phase = v.env_phase;
-    out->cur_vol_l = int16_t(effective_volume(out->vol_l, s.sweep_voice_env[voice][0]));
-    out->cur_vol_r = int16_t(effective_volume(out->vol_r, s.sweep_voice_env[voice][1]));
+    out->cur_vol_l = i16(effective_volume(out->vol_l, s.sweep_voice_env[voice][0]));
+    out->cur_vol_r = i16(effective_volume(out->vol_r, s.sweep_voice_env[voice][1]));
     return out;
 }
 
@@ -2113,7 +2188,7 @@ void spu_get_global_state(SpuGlobalState* out)
     if (!out)
         return;
     std::memset(out, 0, sizeof *out);
-    const uint16_t ctrl = reg(kSpuControl);
+    const u16 ctrl = reg(kSpuControl);
     out->control = ctrl;
     out->main_vol_l = reg(kSpuMainVolL);
     out->main_vol_r = reg(kSpuMainVolR);
@@ -2126,12 +2201,12 @@ void spu_get_global_state(SpuGlobalState* out)
     out->active_mask = active_mask();
     out->irq_flag = s.irq_flag;
     out->reverb_master = (ctrl & SPU_CTRL_REVERB_MASTER) ? 1 : 0;
-    out->irq_addr = uint32_t(reg(kSpuIrqAddr)) * 8;
-    out->reverb_base = uint32_t(reg(kSpuReverbBase)) * 8;
+    out->irq_addr = u32(reg(kSpuIrqAddr)) * 8;
+    out->reverb_base = u32(reg(kSpuReverbBase)) * 8;
     out->rev_cur = s.rev_cur;
     out->capture_pos = s.capture_pos;
     out->noise_lfsr = s.noise_lfsr;
-    for (uint32_t n = 0; n < kSpuVoiceCount; ++n) {
+    for (u32 n = 0; n < kSpuVoiceCount; ++n) {
         if (voice_reg(n, kSpuVoiceVolL) & SPU_VOL_SWEEP)
             out->sweep_l_mask |= 1u << n;
         if (voice_reg(n, kSpuVoiceVolR) & SPU_VOL_SWEEP)
@@ -2140,11 +2215,11 @@ void spu_get_global_state(SpuGlobalState* out)
     out->main_sweep = ((reg(kSpuMainVolL) & SPU_VOL_SWEEP) ? 1u : 0u) | ((reg(kSpuMainVolR) & SPU_VOL_SWEEP) ? 2u : 0u);
 }
 
-uint32_t spu_ram_peek(uint32_t offset, void* dst, uint32_t length)
+u32 spu_ram_peek(u32 offset, void* dst, u32 length)
 {
     if (!dst || offset > kSpuRamMask)
         return 0;
-    const uint32_t n = std::min(length, kSpuRamBytes - offset);
+    const u32 n = std::min(length, kSpuRamBytes - offset);
     std::memcpy(dst, spu_ram + offset, n);
     return n;
 }

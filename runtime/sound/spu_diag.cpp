@@ -3,6 +3,7 @@
 
 #include "runtime/platform/diag_ring.h"
 #include "runtime/sound/spu.h"
+#include "runtime/core/psx_types.h"
 
 namespace {
 
@@ -19,18 +20,18 @@ void spu_diag_event_append(const SpuEvent& event)
     s_events.commit();
 }
 
-uint64_t spu_event_total()
+u64 spu_event_total()
 {
     return s_events.sequence();
 }
 
-uint32_t spu_event_get(SpuEvent* out, uint32_t count)
+u32 spu_event_get(SpuEvent* out, u32 count)
 {
     if (!out || count == 0)
         return 0;
-    const uint32_t n = std::min(count, s_events.size());
-    const uint64_t first = s_events.sequence() - n;
-    for (uint32_t j = 0; j < n; ++j)
+    const u32 n = std::min(count, s_events.size());
+    const u64 first = s_events.sequence() - n;
+    for (u32 j = 0; j < n; ++j)
         out[j] = *s_events.at(first + j);
     return n;
 }

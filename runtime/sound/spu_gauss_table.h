@@ -4,4 +4,6 @@
 
 #include <cstdint>
 
-extern const int16_t spu_gauss_table[512];
+#include "runtime/core/psx_types.h"
+
+extern const i16 spu_gauss_table[512];

@@ -7,6 +7,7 @@
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
 #include "runtime/sound/spu.h"
+#include "runtime/core/psx_types.h"
 
 namespace {
 
@@ -54,9 +55,9 @@ void mix_frame(const SpuShadowTapFrame& frame, float gain, float* out_l, float* 
     *out_r = sum_r * float(frame.main_r_half) / 16384.0f * gain;
 }
 
-inline int16_t to_pcm(float v)
+inline i16 to_pcm(float v)
 {
-    return int16_t(std::clamp(v * 32768.0f, -32768.0f, 32767.0f));
+    return i16(std::clamp(v * 32768.0f, -32768.0f, 32767.0f));
 }
 
 } // namespace
@@ -85,18 +86,18 @@ void spu_shadow_reset()
     s_info.gain = 1.0f;
 }
 
-void spu_shadow_process(int16_t* frames, int32_t count)
+void spu_shadow_process(i16* frames, i32 count)
 {
     if (!frames || count <= 0 || !spu_shadow_enabled())
         return;
-    const int32_t tapped = spu_shadow_tap_count();
+    const i32 tapped = spu_shadow_tap_count();
     if (tapped <= 0)
         return;
     const SpuShadowTapFrame* tap = spu_shadow_tap_buffer();
-    const int32_t n = std::min({tapped, count, kSpuRenderTapFrames});
+    const i32 n = std::min({tapped, count, kSpuRenderTapFrames});
     const bool was_accepted = s_verifier.accepted;
 
-    for (int32_t i = 0; i < n; ++i) {
+    for (i32 i = 0; i < n; ++i) {
         mix_frame(tap[i], s_verifier.gain, &s_shadow[i][0], &s_shadow[i][1]);
         shadow_verifier_feed(&s_verifier, float(frames[2 * i]) / 32768.0f, float(frames[2 * i + 1]) / 32768.0f,
                              s_shadow[i][0], s_shadow[i][1]);
@@ -117,7 +118,7 @@ void spu_shadow_process(int16_t* frames, int32_t count)
     }
 
     if (s_verifier.accepted) {
-        for (int32_t i = 0; i < n; ++i) {
+        for (i32 i = 0; i < n; ++i) {
             frames[2 * i] = to_pcm(s_shadow[i][0]);
             frames[2 * i + 1] = to_pcm(s_shadow[i][1]);
         }

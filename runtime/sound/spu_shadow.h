@@ -13,11 +13,12 @@
 
 #include "runtime/sound/audio_shadow.h"
 #include "runtime/sound/spu_shadow_services.h"
+#include "runtime/core/psx_types.h"
 
 struct SpuShadowInfo {
-    int32_t enabled;
-    int32_t accepted;
-    uint64_t degradations;
+    i32 enabled;
+    i32 accepted;
+    u64 degradations;
     float last_correlation;
     float last_level_ratio;
     float gain;

@@ -7,11 +7,13 @@
 
 #include <cstdint>
 
+#include "runtime/core/psx_types.h"
+
 // Whether the shadow mixer runs; asked once per render call.
 bool spu_shadow_enabled();
 
 // Called after every render with the finished frames; may replace them with its mix.
-void spu_shadow_process(int16_t* frames, int32_t count);
+void spu_shadow_process(i16* frames, i32 count);
 
 // Returns the verifier to its start state; spu_init calls it.
 void spu_shadow_reset();

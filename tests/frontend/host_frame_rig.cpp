@@ -35,6 +35,9 @@ using host_rig::world;
 namespace {
 
 // ---- Machine state ----
+// In a namespace of their own: the frontend links machine state, whose functions have the
+// same names; these reach the host frame only through the hooks.
+namespace state_doubles {
 int savestate_request_save(int slot)
 {
     world.saves.push_back(slot);
@@ -59,10 +62,11 @@ void psx_savestate_menu_note_slots_changed()
 {
     ++world.slots_changed;
 }
-void psx_rewind_toggle()
+int psx_rewind_toggle()
 {
     ++world.rewind_toggles;
     world.rewind_open = !world.rewind_open;
+    return 1;
 }
 int psx_rewind_is_open()
 {
@@ -110,6 +114,7 @@ int psx_selfcheck_input_locked()
 {
     return 0;
 }
+} // namespace state_doubles
 
 // ---- Diagnostics ----
 void latency_ring_frame_begin()
@@ -399,22 +404,22 @@ namespace {
     g_machine_hooks.latency_ring_frame_begin = latency_ring_frame_begin;
     g_machine_hooks.latency_ring_mark = latency_ring_mark;
     g_machine_hooks.latency_ring_restamp_input = latency_ring_restamp_input;
-    g_machine_hooks.savestate_request_save = savestate_request_save;
-    g_machine_hooks.savestate_request_load = savestate_request_load;
-    g_machine_hooks.savestate_slot_exists = savestate_slot_exists;
-    g_machine_hooks.psx_savestate_menu_set_state = psx_savestate_menu_set_state;
-    g_machine_hooks.psx_savestate_menu_note_slots_changed = psx_savestate_menu_note_slots_changed;
-    g_machine_hooks.psx_rewind_toggle = psx_rewind_toggle;
-    g_machine_hooks.psx_rewind_is_open = psx_rewind_is_open;
-    g_machine_hooks.psx_rewind_note_frame = psx_rewind_note_frame;
-    g_machine_hooks.psx_rewind_present_tick = psx_rewind_present_tick;
-    g_machine_hooks.psx_rewind_nav_held = psx_rewind_nav_held;
-    g_machine_hooks.psx_selfcheck_flush_load = psx_selfcheck_flush_load;
-    g_machine_hooks.psx_selfcheck_replay_input = psx_selfcheck_replay_input;
-    g_machine_hooks.psx_selfcheck_mash_override = psx_selfcheck_mash_override;
-    g_machine_hooks.psx_selfcheck_finish_frame = psx_selfcheck_finish_frame;
-    g_machine_hooks.psx_selfcheck_resim_active = psx_selfcheck_resim_active;
-    g_machine_hooks.psx_selfcheck_input_locked = psx_selfcheck_input_locked;
+    g_machine_hooks.savestate_request_save = state_doubles::savestate_request_save;
+    g_machine_hooks.savestate_request_load = state_doubles::savestate_request_load;
+    g_machine_hooks.savestate_slot_exists = state_doubles::savestate_slot_exists;
+    g_machine_hooks.psx_savestate_menu_set_state = state_doubles::psx_savestate_menu_set_state;
+    g_machine_hooks.psx_savestate_menu_note_slots_changed = state_doubles::psx_savestate_menu_note_slots_changed;
+    g_machine_hooks.psx_rewind_toggle = state_doubles::psx_rewind_toggle;
+    g_machine_hooks.psx_rewind_is_open = state_doubles::psx_rewind_is_open;
+    g_machine_hooks.psx_rewind_note_frame = state_doubles::psx_rewind_note_frame;
+    g_machine_hooks.psx_rewind_present_tick = state_doubles::psx_rewind_present_tick;
+    g_machine_hooks.psx_rewind_nav_held = state_doubles::psx_rewind_nav_held;
+    g_machine_hooks.psx_selfcheck_flush_load = state_doubles::psx_selfcheck_flush_load;
+    g_machine_hooks.psx_selfcheck_replay_input = state_doubles::psx_selfcheck_replay_input;
+    g_machine_hooks.psx_selfcheck_mash_override = state_doubles::psx_selfcheck_mash_override;
+    g_machine_hooks.psx_selfcheck_finish_frame = state_doubles::psx_selfcheck_finish_frame;
+    g_machine_hooks.psx_selfcheck_resim_active = state_doubles::psx_selfcheck_resim_active;
+    g_machine_hooks.psx_selfcheck_input_locked = state_doubles::psx_selfcheck_input_locked;
     return true;
 }();
 } // namespace

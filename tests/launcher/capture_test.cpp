@@ -9,6 +9,7 @@
 
 #include "launcher/launcher_binds.h"
 #include "launcher/launcher_capture.h"
+#include "launcher/launcher_platform_sdl2.h"
 #include "tests/launcher/launcher_test_support.h"
 
 using launcher_test::make_model;
@@ -220,6 +221,65 @@ TEST_F(LauncherCapture, AnAssistShortcutTakesAChordOfButtons)
     push_key(SDL_SCANCODE_F7, SDLK_F7);
     pump();
     EXPECT_EQ(model->settings.host_shortcut_keys[1], SDL_SCANCODE_F7);
+}
+
+// Map-all on a controller: the press that bound one step is still held when the next
+// step starts, so that step waits until the controller is at rest; presses made while
+// anything is held bind nothing.
+TEST_F(LauncherCapture, MapAllOnAControllerWaitsForReleaseBetweenSteps)
+{
+    VirtualPad mine("Launcher Test Pad", 0x0101);
+    pump();
+    LauncherPadInfo pads[8];
+    ASSERT_EQ(launcher_input_poll(pads, 8, 0), 1); // opens the controller for the rest test
+    launcher_model_set_source(model.get(), 0, 2, mine.instance(), "Launcher Test Pad", mine.guid().c_str());
+
+    launcher_model_begin_map_all(model.get());
+    ASSERT_TRUE(model->capture_pad);
+    EXPECT_FALSE(model->wait_release);
+    mine.button(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
+    pump();
+    EXPECT_STREQ(model->pad_label[0][0], "dpup");
+    EXPECT_EQ(model->map_all_step, 1);
+    EXPECT_TRUE(model->wait_release);
+
+    // Down pressed while up is still held: not at rest, nothing is bound.
+    mine.button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
+    pump();
+    launcher_capture_dpad_poll(model.get(), pads, 1);
+    EXPECT_TRUE(model->wait_release);
+    EXPECT_EQ(model->map_all_step, 1);
+    EXPECT_STRNE(model->pad_label[0][1], "dpup");
+
+    mine.button(SDL_CONTROLLER_BUTTON_DPAD_UP, false);
+    pump();
+    EXPECT_TRUE(model->wait_release) << "down is still held";
+    mine.button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
+    pump();
+    EXPECT_FALSE(model->wait_release) << "the release that brings the pad to rest ends the wait";
+    EXPECT_EQ(model->map_all_step, 1);
+
+    mine.button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
+    pump();
+    EXPECT_STREQ(model->pad_label[0][1], "dpdown");
+    EXPECT_EQ(model->map_all_step, 2);
+
+    // A stick pushed past the dead band keeps the pad off rest too; the per-frame poll
+    // ends the wait once everything is back.
+    mine.button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
+    mine.axis(SDL_CONTROLLER_AXIS_LEFTX, 12000);
+    pump();
+    launcher_capture_dpad_poll(model.get(), pads, 1);
+    EXPECT_TRUE(model->wait_release);
+    mine.axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
+    SDL_PumpEvents();
+    SDL_GameControllerUpdate();
+    launcher_capture_dpad_poll(model.get(), pads, 1);
+    EXPECT_FALSE(model->wait_release);
+
+    launcher_model_cancel_capture(model.get());
+    EXPECT_FALSE(model->wait_release);
+    launcher_input_shutdown();
 }
 
 } // namespace

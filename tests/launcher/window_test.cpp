@@ -187,7 +187,7 @@ namespace {
 
 // At the opening size 1100 x 880: PLAY spans x 866-1076, y 795-841; the game panel's
 // "Browse For Disc" sits at (223, 638); the skip check box at (40, 818); "Settings" at
-// (788, 47); the system panel's "Browse" at (1003, 206).
+// (788, 47); the settings view's system panel "Browse" at (988, 612).
 constexpr const char* kClickPlay = "click:970,818";
 
 TEST_F(LauncherWindow, PlayIsGatedOffWithoutABiosAndStartsWithOne)
@@ -252,7 +252,7 @@ TEST_F(LauncherWindow, DialogsMatchTheirGoldens)
     test_support::write_file(bios, std::string(512 * 1024, 'B').data(), 512 * 1024);
     fake_zenity(bios);
     Outcome r = run("wait:5;click:40,818;wait:20;shot:" + shot("skip.png") +
-                    ";click:381,501;wait:3;click:788,47;wait:5;click:1003,206;wait:20;shot:" + shot("switch_bios.png"));
+                    ";click:381,501;wait:3;click:788,47;wait:5;click:988,612;wait:20;shot:" + shot("switch_bios.png"));
     EXPECT_EQ(r.result, TAVRIX_LAUNCHER_QUIT);
     expect_like_golden(shot("skip.png"), "dialog_skip.png");
     expect_like_golden(shot("switch_bios.png"), "dialog_switch_bios.png");

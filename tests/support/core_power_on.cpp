@@ -10,6 +10,7 @@
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/timers.h"
+#include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/game_dispatch.h"
 #include "runtime/sio/sio.h"
 
@@ -34,6 +35,9 @@ void power_on(CPUState* ctx, const PsxBiosBackend* backend)
     sio_init();
     interrupts_init();
     g_idle_skip_enabled = 0;
+    // Power-on links the RAM-code dispatcher the way start-up does (a rig with a double of
+    // it fills the hook again afterwards).
+    guest_code_install_hooks();
     if (backend != nullptr)
         psx_bios_activate(backend);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runtime/disc/crc32.h"
+#include "tests/translated_bios/synthetic_image_patches.h"
 #include "translated_bios/boot_addresses.h"
 #include "translated_bios/library_addresses.h"
 
@@ -64,6 +65,36 @@ SyntheticImage SyntheticImage::standard()
     image.text(0xBFC097A0, "tty00:");  // console path
     image.text(0xBFC097A8, "tty");     // console device name
     image.text(0xBFC097AC, "<NULL>");  // printed for a null string
+
+    // The system information query's table: the answer routine for each of its 15 indexes
+    // (0 date, 1 ROM text, 2 processor id, 3 and 9-14 zero, 4 kilobytes of RAM, 5 1024,
+    // 6 512, 7 1, 8 3).
+    image.words(0xBFC0A2DC, {0xBFC06248, 0xBFC06254, 0xBFC06260, 0xBFC06270, 0xBFC06278, 0xBFC06288, 0xBFC06290,
+                             0xBFC06298, 0xBFC062A0, 0xBFC06270, 0xBFC06270, 0xBFC06270, 0xBFC06270, 0xBFC06270,
+                             0xBFC06270});
+    // The kernel image's length (all of it) and the kernel data area's, which the image
+    // set-up copies and clears.
+    image.word(0xBFC09604, 0x46A0);
+    image.word(0xBFC09608, 0xB15C - 0x4BA0);
+    // The A0 table's template in the kernel image (RAM 0x464C): word i = 0xA0A00000 | i.
+    for (u32 i = 0; i < 192; ++i)
+        image.kernel_word(0x464C + 4 * i, 0xA0A00000 | i);
+    // The C0 and B0 tables as the kernel image carries them (RAM 0x494C and 0x49CC): word i
+    // = 0xC0C00000 | i and 0xB0B00000 | i. Tests that make kernel calls set the entries they
+    // use over these.
+    for (u32 i = 0; i < 32; ++i)
+        image.kernel_word(0x494C + 4 * i, 0xC0C00000 | i);
+    for (u32 i = 0; i < 96; ++i)
+        image.kernel_word(0x49CC + 4 * i, 0xB0B00000 | i);
+    // The caller inspection's patch tables and mask bytes (synthetic_image_patches.cpp).
+    add_patch_tables(image);
+    add_service_data(image);
+    // The SIO driver's card step jump tables: the read handlers of states 1-13 and the
+    // write handlers of states 1-10, in state order (kernel RAM addresses).
+    image.words(0xBFC0A324, {0x2BAC, 0x2C18, 0x2C4C, 0x2CF8, 0x2D2C, 0x2D60, 0x2D74, 0x2D88, 0x2DB8, 0x2DCC,
+                             0x2E28, 0x2E74, 0x2ED0});
+    image.words(0xBFC0A358, {0x2F9C, 0x3014, 0x3048, 0x30EC, 0x3120, 0x3168, 0x31BC, 0x31E4, 0x31F8, 0x3228});
+    add_shell_data(image);
     return image;
 }
 

@@ -47,4 +47,11 @@ private:
     std::vector<u8> bytes_;
 };
 
+// The ROM data of the service routines (formatted output, GPU services, TTY device), added
+// by standard() (synthetic_image_services.cpp).
+void add_service_data(SyntheticImage& image);
+
+// The intro shell's initialised data its routines read (synthetic_image_shell.cpp).
+void add_shell_data(SyntheticImage& image);
+
 } // namespace biostest

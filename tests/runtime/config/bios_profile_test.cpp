@@ -28,6 +28,8 @@ fs::path resolve_bios_rom(const fs::path& path)
     auto it = g_rom_found.find(path);
     return it == g_rom_found.end() ? path : it->second;
 }
+// The configuration reaches it through its hook.
+[[maybe_unused]] const bool s_resolver_filled = (g_bios_rom_resolver = resolve_bios_rom, true);
 } // namespace DUREzavorV4
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "runtime/config/text_xlate.h"
 #include "runtime/core/memory.h"
+#include "runtime/core/machine_hooks.h"
 
 namespace fs = std::filesystem;
 
@@ -251,6 +252,7 @@ std::string init(const fs::path& root, const char* language)
 {
     testing::internal::CaptureStderr();
     text_xlate_init(root.c_str(), language);
+    g_machine_hooks.text_xlate_vram_upload = text_xlate_vram_upload;
     return testing::internal::GetCapturedStderr();
 }
 

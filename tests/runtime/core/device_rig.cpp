@@ -361,6 +361,7 @@ void psx_scheduler_switch_to(u32 target)
 // These doubles answer through the machine's hooks, as the owners' functions would.
 namespace {
 [[maybe_unused]] const bool s_hooks_filled = [] {
+    g_machine_hooks.dirty_ram_dispatch = dirty_ram_dispatch;
     g_machine_hooks.device_trace_note = device_trace_note;
     g_machine_hooks.savestate_poll = savestate_poll;
     return true;

@@ -54,8 +54,8 @@ static u32 double_crash_trace_dispatch_ring_get(u32 index)
     return dispatched.empty() ? 0 : dispatched[index % dispatched.size()];
 }
 
-// Weak: a test that links the real slicer gets it instead.
-__attribute__((weak)) int psx_slice_block_impl(CPUState* ctx, u32 block_pc, u32 block_instructions, int)
+// The slicer, doubled: a test that wants it fills the machine's slicer hook with it.
+int ddoubles::slice_block(CPUState* ctx, u32 block_pc, u32 block_instructions, int)
 {
     slice_offers.emplace_back(block_pc, block_instructions);
     if (static_cast<int>(slice_offers.size()) - 1 != slice_take_offer)

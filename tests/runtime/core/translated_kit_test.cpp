@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/core/interrupts.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
@@ -275,6 +276,8 @@ TEST_F(MachineTest, KernelStoresRecordTheirPcInTheRomImagesForm)
 
 TEST_F(MachineTest, OffersEveryBlockOfGameCodeToThePreciseSlicer)
 {
+    const auto real_slicer = g_machine_hooks.psx_slice_block_impl;
+    g_machine_hooks.psx_slice_block_impl = ddoubles::slice_block;
     g_psx_precise_slice = 1;
     run(kSliceProbe, kStackTop, 0);
     using Offer = std::pair<u32, u32>;
@@ -297,6 +300,7 @@ TEST_F(MachineTest, OffersEveryBlockOfGameCodeToThePreciseSlicer)
     KitTest_func_00003100(ctx);
     EXPECT_TRUE(ddoubles::slice_offers.empty());
     g_psx_precise_slice = 0;
+    g_machine_hooks.psx_slice_block_impl = real_slicer;
 }
 
 // ---- Entry ----

@@ -83,6 +83,15 @@ void psx_start_consumer_note(int port, uint32_t frame, uint16_t buttons)
     world.consumer_notes.push_back({port, frame, buttons});
 }
 
+// Host input reaches the frontend's services through its hooks.
+[[maybe_unused]] const bool s_host_input_hooks_filled = [] {
+    g_host_input_hooks.exe_dir_from_argv = exe_dir_from_argv;
+    g_host_input_hooks.psx_start_consumer_enabled = psx_start_consumer_enabled;
+    g_host_input_hooks.psx_start_consumer_offline_frame = psx_start_consumer_offline_frame;
+    g_host_input_hooks.psx_start_consumer_note = psx_start_consumer_note;
+    return true;
+}();
+
 void psx_selfcheck_note_pad(int port, uint16_t buttons, uint8_t lx, uint8_t ly, uint8_t rx, uint8_t ry, int analog)
 {
     world.pad_notes.push_back({port, buttons, lx, ly, rx, ry, analog});

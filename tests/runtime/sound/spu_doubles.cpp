@@ -1,5 +1,5 @@
-// Recording stand-ins for the machine core and diagnostics services the SPU calls
-// (spu_core_services.h, spu_diag_services.h). The shadow mixer is the real one.
+// Recording doubles for the machine core and diagnostics services the SPU calls
+// (spu_core_services.h, spu_diag_services.h); the diagnostics ones fill the machine's hooks. The shadow mixer is the real one.
 #include <cstdint>
 
 #include "runtime/sound/spu_core_services.h"

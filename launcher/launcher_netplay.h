@@ -1,0 +1,197 @@
+/* The netplay service a host may lend the launcher, the records it exchanges with the
+   screens, and the launcher's own netplay state. The table's layout is part of the
+   interface: slot 0 is the service's user data, passed first to every operation, then the
+   operations in order; any operation may be null. The operations must return at once (the
+   screens call them on the launcher's one thread). This program's host lends none. */
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One row of the lobby list. An id starting "lan:" names a LAN/Direct IP lobby whose
+   endpoint (address, colon, port) follows the prefix. */
+typedef struct TavrixLauncherCNetplayLobby {
+    char id[40];
+    char name[64];
+    char game[96];
+    int32_t players;
+    int32_t max_players;
+    int32_t locked;     /* a password is needed */
+    int32_t latency_ms; /* negative: not measured */
+    int32_t kind;       /* 1: PSX-Link */
+} TavrixLauncherCNetplayLobby;
+
+typedef struct TavrixLauncherCNetplayMember {
+    uint32_t seat;
+    char name[64]; /* empty: the seat is free */
+    int32_t mods_confirmed;
+    int32_t is_host;
+    int32_t latency_ms;
+    int32_t is_local;
+    int32_t bios_known;
+    int32_t has_scph_dump;
+    int32_t uses_virezazi;
+} TavrixLauncherCNetplayMember;
+
+typedef struct TavrixLauncherCNetplayAddress {
+    char address[64];
+    char label[64];
+} TavrixLauncherCNetplayAddress;
+
+typedef struct TavrixLauncherCNetplayLaunch {
+    int32_t valid;
+    int32_t local_seat;
+    uint8_t data[172];
+} TavrixLauncherCNetplayLaunch;
+
+/* A mod the lobby requires; the rest of the service's record is its own. */
+typedef struct TavrixLauncherCNetplayModNeed {
+    char id[96];
+    char title[128];
+    int32_t installed;
+    char reason[160];
+    int32_t builtin;
+} TavrixLauncherCNetplayModNeed;
+
+struct TavrixLauncherCSettings;
+
+typedef struct TavrixLauncherCNetplayCallbacks {
+    void* user;
+    const char* (*lobby_server_label)(void* user);
+    void (*set_lobby_url)(void* user, const char* url);
+    void (*connect)(void* user);
+    int (*is_connected)(void* user);
+    void (*poll)(void* user);
+    void (*set_player_name)(void* user, const char* name);
+    const char* (*default_player_name)(void* user);
+    void (*refresh_lobbies)(void* user);
+    int (*lobby_count)(void* user);
+    int (*get_lobby)(void* user, int index, TavrixLauncherCNetplayLobby* out);
+    int (*get_local_ip)(void* user, char* out, size_t size);
+    int (*get_public_ip)(void* user, char* out, size_t size);
+    int (*create_lobby)(void* user, const char* name, char* endpoint, const char* password,
+                        const struct TavrixLauncherCSettings* settings, int lan_only, int max_players);
+    /* target: a lobby row (whose id text comes first) or a "lan:" + address + ":" + port
+       text; 0 joined, -2 wrong password, -3 no LAN/Direct IP lobby at that address. */
+    int (*join_lobby)(void* user, const void* target, const char* password, const char* guest_bind);
+    void (*leave_lobby)(void* user);
+    int (*in_lobby)(void* user);
+    int (*is_host)(void* user);
+    int (*member_count)(void* user);
+    int (*get_member)(void* user, int index, TavrixLauncherCNetplayMember* out);
+    void (*move_member)(void* user, int from_seat, int to_seat);
+    void (*reserved21)(void* user);
+    void (*reserved22)(void* user);
+    void (*set_ready)(void* user, int ready);
+    int (*start_match)(void* user, const struct TavrixLauncherCSettings* settings);
+    int (*launch_pending)(void* user);
+    void (*ack_launch)(void* user);
+    int (*get_launch)(void* user, TavrixLauncherCNetplayLaunch* out);
+    int (*local_address)(void* user, int index, TavrixLauncherCNetplayAddress* out);
+    void (*kick_member)(void* user, int seat);
+    const char* (*last_error)(void* user);
+    void (*clear_error)(void* user);
+    int (*get_input_delay)(void* user);
+    void (*set_input_delay)(void* user, int frames);
+    int (*lobby_settings_query)(void* user);
+    void (*reserved35)(void* user);
+    int (*lobby_max_players)(void* user);
+    int (*relay_forced)(void* user);
+    void (*reserved38)(void* user);
+    int (*get_rollback)(void* user);
+    void (*set_rollback)(void* user, int enabled);
+    int (*get_prediction)(void* user);
+    void (*set_prediction)(void* user, int frames);
+    int (*get_multitap_analog)(void* user);
+    void (*set_multitap_analog)(void* user, int enabled);
+    int (*is_connecting)(void* user);
+    void (*reserved46)(void* user);
+    void (*reserved47)(void* user);
+    void (*reserved48)(void* user);
+    void (*reserved49)(void* user);
+    void (*cancel_mod_download)(void* user);
+    int (*mod_download_progress)(void* user);
+    int (*mod_transfer_error)(void* user, char* out, size_t size);
+    int (*link_supported)(void* user);
+    int (*lobby_kind)(void* user);
+    void (*set_lobby_kind)(void* user, int kind);
+    void (*lobby_mods_changed)(void* user);
+    int (*required_mod_count)(void* user);
+    int (*get_required_mod)(void* user, int index, TavrixLauncherCNetplayModNeed* out);
+    int (*missing_mod_count)(void* user);
+    int (*start_mod_download)(void* user);
+    int (*move_self)(void* user, int seat);
+    int (*request_swap)(void* user, int seat);
+    int (*incoming_swap)(void* user, char* name, size_t size, int* seat);
+    void (*answer_swap)(void* user, int accept);
+    int (*swap_outcome)(void* user);
+    void (*clear_swap_outcome)(void* user);
+} TavrixLauncherCNetplayCallbacks;
+
+#ifdef __cplusplus
+}
+
+static_assert(sizeof(TavrixLauncherCNetplayLobby) == 220, "lobby row layout");
+static_assert(offsetof(TavrixLauncherCNetplayLobby, max_players) == 204, "lobby row layout");
+static_assert(sizeof(TavrixLauncherCNetplayAddress) == 128, "address layout");
+static_assert(sizeof(TavrixLauncherCNetplayLaunch) == 180, "launch layout");
+static_assert(sizeof(TavrixLauncherCNetplayCallbacks) == 67 * sizeof(void*), "one user slot and 66 operations");
+
+/* Where the Network Settings dialog keeps the lobby server and the preferred endpoint,
+   relative to the working directory. */
+inline constexpr const char* kNpNetworkSettingsPath = "saves/netplay/network settings";
+
+/* The launcher's netplay state beside the model's netplay texts (the lobby name, the
+   port, the advertised address, the Join Direct address and the lobby-started flag,
+   netplay_start, live in the model itself). */
+struct LauncherNetplayState {
+    char lobby_url[256];
+    char preferred_ip[64];
+    char status[160];
+    bool lan_lobby;
+    char lan_endpoint[96];
+    int selected; /* lobby row, -1 none */
+    int lobby_max_players;
+    char name_edit[64];
+    bool name_open;
+    bool name_required;
+    bool settings_open; /* the Network Settings dialog */
+    bool join_open;     /* the Join Lobby dialog */
+    bool direct_open;   /* the Join Direct dialog */
+    char join_password[64];
+    char direct_port[16];
+    /* What the footer's Host Lobby prepares for the host dialog. */
+    bool open_host;
+    bool lan_only;
+    char host_password[64];
+};
+
+struct LauncherModel;
+
+/* The model's share of netplay at start: defaults, the service's lobby URL and default
+   player name. Nothing without a service. */
+void lm_netplay_init(LauncherModel* model);
+/* Netplay can be used: the host enabled it and lent a service. */
+bool np_available(const LauncherModel* model);
+/* Starts (or refreshes) the lobby server connection and the lobby list. */
+void np_connect_and_list(LauncherModel* model);
+/* The footer's netplay actions. */
+void np_host_lobby(LauncherModel* model);
+void np_open_network_settings(LauncherModel* model);
+void np_refresh(LauncherModel* model);
+/* The three lines of the network settings file; false when it cannot be written. */
+bool np_write_network_settings(const LauncherModel* model, const char* path);
+/* Whether the Join Direct port text is a port: 1-65535, digits only. */
+bool np_port_text_valid(const char* text);
+/* The dialogs' actions; each reports into the status line and answers whether the dialog
+   may close. */
+bool np_save_player_name(LauncherModel* model);
+bool np_cancel_player_name(LauncherModel* model);
+bool np_save_network_settings(LauncherModel* model);
+bool np_join_lobby(LauncherModel* model);
+bool np_join_direct(LauncherModel* model);
+#endif

@@ -1,0 +1,49 @@
+// The frontend's start-up hands the machine's hooks to machine state, and machine state's
+// calls back to the frontend: the save-state menu opened through the hooks is machine
+// state's own image, and a save's notification from machine state reaches the frontend,
+// which tells the menu through the hooks that the slot list changed.
+#include <gtest/gtest.h>
+
+#include "frontend/frontend_seams.h"
+#include "runtime/core/machine_hooks.h"
+#include "runtime/state/psx_savestate_menu.h"
+#include "runtime/state/state_services.h"
+
+namespace {
+
+class StateHooks : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_machine = g_machine_hooks;
+        saved_state = g_state_frontend;
+        frontend_install_hooks();
+    }
+    void TearDown() override
+    {
+        psx_savestate_menu_set_state(0, 0);
+        g_machine_hooks = saved_machine;
+        g_state_frontend = saved_state;
+    }
+    MachineHooks saved_machine{};
+    StateFrontendHooks saved_state{};
+};
+
+TEST_F(StateHooks, TheMenuReachedThroughTheHooksIsMachineStatesAndItsNotificationsReachTheFrontend)
+{
+    const u32* pixels = nullptr;
+    int w = -1, h = -1;
+    EXPECT_FALSE(g_machine_hooks.psx_savestate_menu_overlay_image(&pixels, &w, &h));
+    g_machine_hooks.psx_savestate_menu_set_state(1, 4);
+    EXPECT_TRUE(g_machine_hooks.psx_savestate_menu_needs_present());
+    ASSERT_TRUE(g_machine_hooks.psx_savestate_menu_overlay_image(&pixels, &w, &h));
+    EXPECT_NE(pixels, nullptr);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    ASSERT_EQ(psx_savestate_menu_dirty(), 0) << "handing out the image drew it";
+
+    g_state_frontend.psx_frontend_on_savestate_notify(0, 4, 1);
+    EXPECT_EQ(psx_savestate_menu_dirty(), 1);
+}
+
+} // namespace

@@ -1,0 +1,310 @@
+// The settings and controller screens and the built-in file picker in the real launcher
+// window (Xvfb, Mesa's software OpenGL), driven by REZ_SCRIPT: each panel drawn and
+// compared with its golden, widgets clicked, a key and an SDL virtual controller's button
+// captured into the binding files, and a file chosen with the built-in picker.
+#include <gtest/gtest.h>
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "launcher/launcher_ng_capi.h"
+#include "tests/launcher/launcher_test_support.h"
+#include "tests/launcher/xvfb_display.h"
+
+namespace fs = std::filesystem;
+using namespace launcher_test;
+
+namespace {
+
+const fs::path kGoldens = DZ_LAUNCHER_GOLDENS;
+
+void expect_like_golden(const fs::path& shot, const std::string& name)
+{
+    int w = 0, h = 0, n = 0;
+    uint8_t* got = stbi_load(shot.c_str(), &w, &h, &n, 3);
+    ASSERT_NE(got, nullptr) << "no screenshot " << shot;
+    const fs::path golden = kGoldens / name;
+    if (const char* update = std::getenv("DZ_UPDATE_GOLDENS"); update && *update == '1') {
+        EXPECT_NE(stbi_write_png(golden.c_str(), w, h, 3, got, w * 3), 0);
+        stbi_image_free(got);
+        return;
+    }
+    int gw = 0, gh = 0;
+    uint8_t* want = stbi_load(golden.c_str(), &gw, &gh, &n, 3);
+    ASSERT_NE(want, nullptr) << "no golden " << golden;
+    EXPECT_EQ(gw, w);
+    EXPECT_EQ(gh, h);
+    if (gw == w && gh == h) {
+        // A few levels of rounding everywhere, a few anti-aliased edges more.
+        size_t far = 0;
+        const size_t total = size_t(w) * size_t(h) * 3;
+        for (size_t i = 0; i < total; ++i)
+            far += std::abs(int(got[i]) - int(want[i])) > 24;
+        EXPECT_LE(far, total / 1000) << name << ": " << far << " channel values differ";
+    }
+    stbi_image_free(got);
+    stbi_image_free(want);
+}
+
+bool wait_for_file(const fs::path& path, int seconds)
+{
+    for (int i = 0; i < seconds * 50; ++i) {
+        if (fs::exists(path) && fs::file_size(path) > 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+class ScreensWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(xvfb_ready());
+        setenv("REZ_FORCE_USABLE_BOUNDS", "1600x1200", 1);
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        // No desktop dialog program: file choices fall back to the built-in picker.
+        const char* path = std::getenv("PATH");
+        saved_path_ = path ? path : "";
+        setenv("PATH", (scratch_ / "no-dialogs").c_str(), 1);
+        info_ = psx_info();
+        info_.bios_verify = bios_double;
+        info_.disc_verify = disc_double;
+        settings_.memcard_enabled[0] = 1;
+        settings_.audio_rate = 44100;
+        settings_.volume = 80;
+        settings_.window_width = 1280;
+        settings_.supersampling = 1;
+        settings_.rewind_depth = 100;
+        settings_.rewind_interval = 4;
+        settings_.vsync_mode = 1;
+        settings_.fmv_filter = 2;
+        settings_.antialias = 2;
+        settings_.multitap = 1;
+        settings_.player_source[0] = 1;
+        settings_.pad_type[0] = 2;
+        scratch_.file("virezazi.bin", 512 * 1024);
+    }
+    void TearDown() override { setenv("PATH", saved_path_.c_str(), 1); }
+
+    static int bios_double(const char*, TavrixLauncherCBiosVerify* out)
+    {
+        *out = {};
+        out->usable = 1;
+        return 1;
+    }
+    static int disc_double(const char*, TavrixLauncherCDiscVerify* out)
+    {
+        *out = {};
+        std::snprintf(out->serial, sizeof out->serial, "SLUS_871.06");
+        std::snprintf(out->region, sizeof out->region, "NTSC-U");
+        out->identified = 1;
+        out->verdict = 1;
+        return 1;
+    }
+
+    int run(const std::string& script, const char* media = nullptr)
+    {
+        setenv("REZ_SCRIPT", script.c_str(), 1);
+        const int r = tavrix_launcher_run_window("Test Game - Launcher", &settings_, &info_, nullptr, media, output_,
+                                                 sizeof output_);
+        unsetenv("REZ_SCRIPT");
+        return r;
+    }
+    std::string shot(const std::string& name) const { return (scratch_ / name).string(); }
+
+    Scratch scratch_;
+    std::string saved_path_;
+    TavrixLauncherCGameInfo info_{};
+    TavrixLauncherCSettings settings_{};
+    char output_[512] = {};
+};
+
+// Coordinates at 1280 x 1100. Settings view: Renderer (251, 248), Perspective textures box
+// (274, 500), Volume "+" (963, 248), Rewind box (139, 627) while the software renderer
+// hides Frame interpolation, the Multitap box (688, 422), the Fullscreen hotkey (898, 614).
+// Dashboard: player 2's "D-Pad" (1131, 306).
+// Controller view: the Cross binding (574, 374). PLAY (1150, 1038). An empty spot to park
+// the pointer: (20, 1080) (not during a key capture, which takes mouse buttons too).
+constexpr const char* kSize = "size:1280x1100;wait:3;";
+constexpr const char* kPark = "click:20,1080;wait:3;";
+// The dashboard's "Browse For Disc", the picker's row "Game (Disc 1).cue" and its "Use
+// selected file".
+constexpr const char* kBrowseDisc = "click:223,639";
+constexpr const char* kPickerGameCue = "click:413,591";
+constexpr const char* kUseSelected = "click:394,835";
+
+TEST_F(ScreensWindow, SettingsWidgetsChangeTheSettingsAndAHotkeyIsCaptured)
+{
+    const std::string disc = scratch_.file("game.cue", 64);
+    const int r = run(std::string(kSize) + "view:settings;wait:3;" + kPark + "shot:" + shot("before.png") +
+                          ";click:139,627;wait:2;click:274,500;wait:2;click:963,248;wait:2;click:688,422;wait:2;"
+                          "click:251,248;wait:3;" +
+                          kPark + "shot:" + shot("after.png") + ";click:898,614;wait:3;" + kPark + "shot:" +
+                          shot("capture.png") + ";key:F11;wait:3;click:1150,1038;wait:3",
+                      disc.c_str());
+    ASSERT_EQ(r, TAVRIX_LAUNCHER_PLAY);
+    EXPECT_EQ(settings_.renderer, 1);
+    EXPECT_EQ(settings_.perspective_texturing, 1);
+    EXPECT_EQ(settings_.volume, 85);
+    EXPECT_EQ(settings_.rewind_enabled, 1);
+    EXPECT_EQ(settings_.multitap, 0);
+    const std::string config = slurp(scratch_ / "config.ini");
+    EXPECT_NE(config.find("Fullscreen = F11"), std::string::npos) << config;
+    expect_like_golden(shot("before.png"), "settings_panels.png");
+    expect_like_golden(shot("after.png"), "settings_panels_changed.png");
+    expect_like_golden(shot("capture.png"), "settings_hotkey_capture.png");
+}
+
+// The key lands in keybinds.ini at once; the host shortcut's key (Rewind's keyboard cell at
+// (657, 824)) lands in the settings block handed back on PLAY.
+TEST_F(ScreensWindow, AKeyCapturedInTheKeyboardGridLandsInKeybindsIni)
+{
+    const std::string disc = scratch_.file("game.cue", 64);
+    const int r = run(std::string(kSize) + "view:controller;wait:3;" + kPark + "shot:" + shot("grid.png") +
+                          ";click:574,374;wait:3;shot:" + shot("capture.png") +
+                          ";key:C;wait:3;click:657,824;wait:3;key:F9;wait:3;click:1150,1038;wait:3",
+                      disc.c_str());
+    EXPECT_EQ(r, TAVRIX_LAUNCHER_PLAY);
+    EXPECT_EQ(settings_.host_shortcut_keys[0], int32_t(SDL_SCANCODE_F9));
+    EXPECT_NE(slurp(scratch_ / "keybinds.ini").find("cross     = C\n"), std::string::npos)
+        << slurp(scratch_ / "keybinds.ini");
+    expect_like_golden(shot("grid.png"), "controller_keyboard_grid.png");
+    expect_like_golden(shot("capture.png"), "controller_keyboard_capture.png");
+}
+
+// The player plays on an SDL virtual controller: the gamepad grid shows, a click on Cross
+// starts a capture, and the controller's Y button (pressed from another thread once the
+// screenshot of the capture exists) becomes Cross in input.ini.
+TEST_F(ScreensWindow, AButtonOfAVirtualControllerCapturedInTheGamepadGridLandsInInputIni)
+{
+    start_sdl();
+    tavrix_launcher_set_preserve_sdl(1);
+    {
+        VirtualPad pad("Test Pad");
+        settings_.player_source[0] = 2;
+        settings_.pad_type[0] = 1;
+        std::snprintf(settings_.player_pad_guid[0], sizeof settings_.player_pad_guid[0], "%s", pad.guid().c_str());
+        const fs::path marker = shot("capture.png");
+        std::atomic<bool> pressed{false};
+        std::thread presser([&] {
+            if (!wait_for_file(marker, 60))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            pad.button(SDL_CONTROLLER_BUTTON_Y, true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            pad.button(SDL_CONTROLLER_BUTTON_Y, false);
+            pressed = true;
+        });
+        const int r = run(std::string(kSize) + "view:controller;wait:5;" + kPark + "shot:" + shot("pad.png") +
+                          ";click:574,374;wait:3;" + kPark + "shot:" + marker.string() + ";wait:90;shot:" +
+                          shot("stored.png") + ";quit");
+        presser.join();
+        EXPECT_EQ(r, TAVRIX_LAUNCHER_QUIT);
+        EXPECT_TRUE(pressed);
+        const std::string ini = slurp(scratch_ / "input.ini");
+        const size_t section = ini.find("[mapping." + pad.guid() + "]");
+        ASSERT_NE(section, std::string::npos) << ini;
+        const size_t cross = ini.find("\ncross", section);
+        ASSERT_NE(cross, std::string::npos) << ini;
+        const std::string line = ini.substr(cross + 1, ini.find('\n', cross + 1) - cross - 1);
+        EXPECT_NE(line.find("y"), std::string::npos) << line;
+        expect_like_golden(shot("pad.png"), "controller_gamepad_grid.png");
+        expect_like_golden(shot("stored.png"), "controller_gamepad_stored.png");
+    }
+    tavrix_launcher_set_preserve_sdl(0);
+}
+
+// A capture started while a button of the player's controller is held waits until the
+// controller is at rest: the cell reads "[ release button... ]" until then, and only the
+// next press is stored.
+TEST_F(ScreensWindow, APadCaptureStartedWithAButtonHeldWaitsForRelease)
+{
+    start_sdl();
+    tavrix_launcher_set_preserve_sdl(1);
+    {
+        VirtualPad pad("Test Pad");
+        settings_.player_source[0] = 2;
+        settings_.pad_type[0] = 1;
+        std::snprintf(settings_.player_pad_guid[0], sizeof settings_.player_pad_guid[0], "%s", pad.guid().c_str());
+        pad.button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true);
+        const fs::path held = shot("held.png"), released = shot("released.png");
+        std::thread presser([&] {
+            if (!wait_for_file(held, 60)) {
+                pad.button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, false);
+                return;
+            }
+            pad.button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, false);
+            if (!wait_for_file(released, 60))
+                return;
+            pad.button(SDL_CONTROLLER_BUTTON_X, true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            pad.button(SDL_CONTROLLER_BUTTON_X, false);
+        });
+        const int r = run(std::string(kSize) + "view:controller;wait:5;click:574,374;wait:5;" + kPark + "shot:" +
+                          held.string() + ";wait:30;shot:" + released.string() + ";wait:90;quit");
+        presser.join();
+        EXPECT_EQ(r, TAVRIX_LAUNCHER_QUIT);
+        const std::string ini = slurp(scratch_ / "input.ini");
+        const size_t section = ini.find("[mapping." + pad.guid() + "]");
+        ASSERT_NE(section, std::string::npos) << ini;
+        const size_t cross = ini.find("\ncross", section);
+        ASSERT_NE(cross, std::string::npos) << ini;
+        const std::string line = ini.substr(cross + 1, ini.find('\n', cross + 1) - cross - 1);
+        EXPECT_NE(line.find("= x"), std::string::npos) << line;
+        expect_like_golden(held, "controller_gamepad_wait_release.png");
+        expect_like_golden(released, "controller_gamepad_released.png");
+    }
+    tavrix_launcher_set_preserve_sdl(0);
+}
+
+// The dashboard's controller panel: a card per visible player (multitap on: four).
+TEST_F(ScreensWindow, ThePlayerCardsMatchTheirGoldenAndChooseThePadMode)
+{
+    const std::string disc = scratch_.file("game.cue", 64);
+    const int r = run(std::string(kSize) + kPark + "shot:" + shot("cards.png") + ";click:1131,306;wait:3;" +
+                          "click:1150,1038;wait:3",
+                      disc.c_str());
+    EXPECT_EQ(r, TAVRIX_LAUNCHER_PLAY);
+    EXPECT_EQ(settings_.pad_type[1], 2);
+    expect_like_golden(shot("cards.png"), "controller_cards.png");
+}
+
+// Without a dialog program the disc request opens the built-in picker in the window; a
+// row press chooses the file, "Use selected file" delivers it and PLAY starts it. The
+// folder is fixed so the picture is the same on every run.
+TEST_F(ScreensWindow, TheBuiltInPickerChoosesTheDisc)
+{
+    const fs::path dir = "/tmp/dz-launcher-picker";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "Saves");
+    for (const char* name : {"Game (Disc 1).cue", "Game (Disc 1).bin", "notes.txt", "Other.CUE"})
+        test_support::write_file(dir / name, "x", 1);
+    // A name that is not UTF-8 (shown escaped) and one that is.
+    test_support::write_file(dir / "caf\xE9.cue", "x", 1);
+    test_support::write_file(dir / "caf\xC3\xA9.bin", "x", 1);
+    const char* home = std::getenv("HOME");
+    const std::string saved_home = home ? home : "";
+    setenv("HOME", dir.c_str(), 1);
+    unsetenv("TAVRIX_DISC_HINT");
+    unsetenv("TAVRIX_APPIMAGE_PATH");
+    const int r = run(std::string(kSize) + "wait:3;" + kBrowseDisc + ";wait:5;" + kPark + "shot:" + shot("picker.png") +
+                      ";" + kPickerGameCue + ";wait:3;" + kPark + "shot:" + shot("picked.png") + ";" + kUseSelected +
+                      ";wait:5;click:1150,1038;wait:3");
+    setenv("HOME", saved_home.c_str(), 1);
+    EXPECT_EQ(r, TAVRIX_LAUNCHER_PLAY);
+    EXPECT_EQ(std::string(output_), (dir / "Game (Disc 1).cue").string());
+    expect_like_golden(shot("picker.png"), "picker_popup.png");
+    expect_like_golden(shot("picked.png"), "picker_selected.png");
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+#include "tests/launcher/window_support.h"
+
+#include <gtest/gtest.h>
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+
+namespace launcher_test {
+
+namespace {
+
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+};
+
+Picture load_png(const std::filesystem::path& path)
+{
+    Picture p;
+    int n = 0;
+    if (uint8_t* data = stbi_load(path.c_str(), &p.w, &p.h, &n, 3)) {
+        p.rgb.assign(data, data + size_t(p.w) * size_t(p.h) * 3);
+        stbi_image_free(data);
+    }
+    return p;
+}
+
+} // namespace
+
+void expect_like_golden(const std::filesystem::path& shot, const std::string& golden_name)
+{
+    const std::filesystem::path golden = std::filesystem::path(DZ_LAUNCHER_GOLDENS) / golden_name;
+    Picture got = load_png(shot);
+    ASSERT_GT(got.w, 0) << "no screenshot " << shot;
+    if (const char* update = std::getenv("DZ_UPDATE_GOLDENS"); update && *update == '1') {
+        ASSERT_NE(stbi_write_png(golden.c_str(), got.w, got.h, 3, got.rgb.data(), got.w * 3), 0);
+        return;
+    }
+    Picture want = load_png(golden);
+    ASSERT_GT(want.w, 0) << "no golden " << golden;
+    ASSERT_EQ(got.w, want.w) << golden_name;
+    ASSERT_EQ(got.h, want.h) << golden_name;
+    size_t far = 0;
+    for (size_t i = 0; i < got.rgb.size(); ++i)
+        if (std::abs(int(got.rgb[i]) - int(want.rgb[i])) > 24)
+            ++far;
+    EXPECT_LE(far, got.rgb.size() / 1000) << golden_name << ": " << far << " channel values differ";
+    if (far > got.rgb.size() / 1000) {
+        // Kept for a look after the scratch folder is gone.
+        const std::filesystem::path kept = std::filesystem::temp_directory_path() / ("dz-failed-" + golden_name);
+        std::error_code ec;
+        std::filesystem::copy_file(shot, kept, std::filesystem::copy_options::overwrite_existing, ec);
+        ADD_FAILURE() << "the screenshot is kept as " << kept;
+    }
+}
+
+std::vector<std::string> lines_of(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+} // namespace launcher_test

@@ -1,0 +1,406 @@
+// The CD-ROM driver's acknowledge side (response type 3, the first response of every
+// command) and the track-table query that runs on it. For a plain command code the
+// acknowledge jumps through the ROM's per-command table (v1 = 0, a0 = 0x1F800000, a1 = the
+// status byte); the driver's composite markers advance their sequences here (Setloc then
+// SeekL or SeekP, Setmode then ReadN or ReadS, a read marker then "read started"); what has
+// a second response waits for it. GetTN's acknowledge walks the tracks with one GetTD per
+// track, each sent from the previous one's acknowledge.
+//
+// The track table lives at guest address 0, three bytes a track (start minute and second,
+// BCD). The query is bounded to the tracks whose entries lie below 0x80, the kernel's
+// exception vector: tracks 1-42. A GetTN reply naming a later last track is cut there, so a
+// disc's table can never write over the vectors.
+#include "translated_bios/cd_driver_addresses.h"
+#include "translated_bios/library_addresses.h"
+#include "translated_bios/routine_set.h"
+
+using namespace kit;
+using namespace virezazi;
+
+namespace {
+
+// Bit d of the mask for d = C - 0xE6.
+constexpr bool marker_in(u32 c, u32 mask)
+{
+    return ((mask >> ((c - kCdMarkerReadNEvents) & 31)) & 1) != 0;
+}
+
+} // namespace
+
+BIOS_ROUTINE(VireZAZI, 00000DF0, 67)
+{
+    ROUTINE_BEGIN
+        r[V0] = k.load32(kCdCurrentCommand);
+        k.run(3);
+        if (r[V0] == kCdGetlocL) {
+            (void)k.load8u(kCdPort1);
+            k.store8(0, 0);
+            k.brk(0);
+        }
+        k.run(3);
+        if (r[V0] == kCdGetlocP) {
+            r[T0] = k.load32(kCdBackgroundCommand);
+            k.store32(kCdCurrentCommand, r[T0]);
+            for (u32 i = 0; i < 5; ++i)
+                (void)k.load8u(kCdPort1);
+            k.store8(0, 0);
+            k.brk(0);
+        }
+        r[A1] = k.load8u(kCdPort1);
+        k.run(2);
+        if (r[V0] == 0)
+            JUMP(kCdHandlerExit);
+        k.run(3);
+        if (r[V0] < 0x1A) {
+            k.run(4);
+            r[T1] = kCdCommandTable + 4 * (r[V0] - 1);
+            r[T2] = k.load32(r[T1]);
+            k.run(4);
+            r[V1] = 0;
+            r[A0] = 0x1F800000;
+            JUMP(r[T2]);
+        }
+        k.run(3);
+        if (r[V0] < kCdMarkerReadNEvents) {
+            k.run(3);
+            if (r[V0] == kCdMarkerResume)
+                JUMP(kCdResumeAndExit);
+            k.run(3);
+            if (r[V0] == kCdMarkerSetlocSeekP) {
+                k.run(1);
+                r[T0] = kCdSeekP;
+                JUMP(kCdSendSeek);
+            }
+            k.run(2);
+            JUMP(kCdHandlerExit);
+        }
+        k.run(3);
+        if (r[V0] > 0xFE)
+            JUMP(kCdHighMarkers);
+        k.run(7);
+        if (marker_in(r[V0], 0x00210021))
+            JUMP(kCdReadStartedExit);
+        k.run(6);
+        if (marker_in(r[V0], 0x01000100))
+            JUMP(kCdStartRead);
+        k.run(3);
+        if (r[V0] == kCdMarkerSetlocSeekL) {
+            k.run(1);
+            r[T0] = kCdSeekL;
+            JUMP(kCdSendSeek);
+        }
+        k.run(2);
+        JUMP(kCdHandlerExit);
+    ROUTINE_END
+}
+
+// SeekL or SeekP (t0): the code is stored as the current command first, then read back
+// and written to the command register (bank 0).
+BIOS_ROUTINE(VireZAZI, 00000F00, 4)
+{
+    ROUTINE_BEGIN
+        k.store32(kCdCurrentCommand, r[T0]);
+        k.store8(kCdIndex, 0);
+        k.run(1);
+        r[V0] = k.load32(kCdCurrentCommand);
+        JUMP(kCdWriteCommandExit);
+    ROUTINE_END
+}
+
+// Values of 0xFF and more: GetTD of track 0 after SetSession never gets here on its own;
+// idle means an acknowledge nobody waits for.
+BIOS_ROUTINE(VireZAZI, 00000F10, 6)
+{
+    ROUTINE_BEGIN
+        k.run(3);
+        if (r[V0] == kCdMarkerSessionTrack0)
+            JUMP(kCdSessionTrap);
+        k.run(2);
+        if (r[V0] == kCdIdle)
+            JUMP(kCdUnexpectedExit);
+        k.run(1);
+        JUMP(kCdHandlerExit);
+    ROUTINE_END
+}
+
+// ---- Entries of the per-command table ----
+
+BIOS_ROUTINE(VireZAZI, 00000F28, 2)
+{
+    ROUTINE_BEGIN
+        r[V0] = k.load8s(1);
+        k.brk(0);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00000F30, 4)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        k.store32(kCdReadStarted, 1);
+        k.run(2);
+        JUMP(kCdDoneKeepCommand);
+    ROUTINE_END
+}
+
+// Getstat: the status byte to the caller's address, then idle and event 0x20.
+BIOS_ROUTINE(VireZAZI, 00000F40, 4)
+{
+    ROUTINE_BEGIN
+        r[T0] = k.load32(kCdStatusResultAddress);
+        k.store8(r[T0], r[A1]);
+        k.run(2);
+        JUMP(kCdIdleAndDone);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00000F50, 4, 0xF58)
+{
+    ROUTINE_BEGIN
+        k.run(2);
+        CALL(kCdResumeBackground, 0xF58);
+    RESUME(0xF58)
+        k.run(2);
+        JUMP(kCdHandlerExit);
+    ROUTINE_END
+}
+
+// GetTD: the entry of track T - 1 from its minute and second; the next GetTD (parameter T
+// in BCD) unless T is past the last track.
+BIOS_ROUTINE(VireZAZI, 00000F60, 36, 0xFD8)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        r[A0] = 0x1F800000;
+        r[T0] = k.load8u(kCdTocTrack);
+        r[T1] = k.load8u(kCdPort1);
+        r[T2] = k.load8u(kCdPort1);
+        k.run(3);
+        r[T3] = 3 * r[T0];
+        k.store8(r[T3] - 3, r[T1]);
+        k.store8(r[T3] - 2, r[T2]);
+        r[T1] = k.load8u(kCdLastTrack);
+        k.run(3);
+        if (r[T1] < r[T0])
+            JUMP(kCdIdleAndDone);
+        r[T2] = k.load8u(kCdIndex);
+        k.run(3);
+        if ((r[T2] & kCdParamFifoReady) == 0)
+            JUMP(kCdRecoveryAndExit);
+        k.store8(kCdIndex, 0);
+        k.run(1);
+        r[T1] = r[T0] + 1;
+        k.store8(kCdTocTrack, r[T1]);
+        k.li(T4, 10);
+        k.divu(T0, T4);
+        k.run(7);
+        // The divide-by-zero check: its BREAK at 0xFD4 is jumped over.
+        GOTO(0xFD8);
+    RESUME(0xFD8)
+        k.mflo(T5);
+        k.mfhi(T6);
+        k.run(2);
+        r[T5] = (r[T5] << 4) | r[T6];
+        k.store8(kCdPort2, r[T5]);
+        k.run(1);
+        r[V0] = kCdGetTD;
+        FALL_THROUGH(0xFF0);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00000FF0, 2)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        k.store32(kCdCurrentCommand, r[V0]);
+        JUMP(kCdWriteCommandExit);
+    ROUTINE_END
+}
+
+// A response nobody may get: one byte read, byte 0 stored at address 0, BREAK.
+BIOS_ROUTINE(VireZAZI, 00000FF8, 2)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        r[A0] = 0x1F800000;
+        (void)k.load8u(kCdPort1);
+        FALL_THROUGH(0x1000);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00001000, 1)
+{
+    ROUTINE_BEGIN
+        k.store8(0, 0);
+        FALL_THROUGH(0x1004);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00001004, 1)
+{
+    ROUTINE_BEGIN
+        k.brk(0);
+    ROUTINE_END
+}
+
+// ---- GetTN: first and last track (BCD in a2 and a3, binary in t3 and t5), both cut to
+// the table's last track ----
+
+BIOS_ROUTINE(VireZAZI, 00001008, 2)
+{
+    ROUTINE_BEGIN
+        r[A2] = k.load8u(kCdPort1);
+        k.run(1);
+        r[T0] = r[A2] >> 4;
+        FALL_THROUGH(0x1010);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00001010, 2)
+{
+    ROUTINE_BEGIN
+        k.run(2);
+        r[T1] = r[T0] * 10;
+        FALL_THROUGH(0x1018);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00001018, 1)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        r[T2] = r[A2] & 0xF;
+        FALL_THROUGH(0x101C);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 0000101C, 1)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        r[T3] = r[T1] + r[T2];
+        if (r[T3] > kCdTrackTableLastTrack)
+            r[T3] = kCdTrackTableLastTrack;
+        FALL_THROUGH(0x1020);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00001020, 4)
+{
+    ROUTINE_BEGIN
+        k.store8(kCdFirstTrack, r[T3]);
+        r[A3] = k.load8u(kCdPort1);
+        k.run(2);
+        r[T0] = r[A3] >> 4;
+        FALL_THROUGH(0x1030);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00001030, 3)
+{
+    ROUTINE_BEGIN
+        k.run(3);
+        r[T1] = r[T0] * 10;
+        FALL_THROUGH(0x103C);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 0000103C, 1)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        r[T2] = r[A3] & 0xF;
+        FALL_THROUGH(0x1040);
+    ROUTINE_END
+}
+
+// The last track, cut to the last one whose entry stays below the exception vector.
+BIOS_ROUTINE(VireZAZI, 00001040, 8)
+{
+    ROUTINE_BEGIN
+        k.run(2);
+        r[T5] = r[T1] + r[T2];
+        if (r[T5] > kCdTrackTableLastTrack)
+            r[T5] = kCdTrackTableLastTrack;
+        k.store8(kCdLastTrack, r[T5]);
+        r[T4] = k.load8u(kCdIndex);
+        k.run(4);
+        FALL_THROUGH(0x1060);
+    ROUTINE_END
+}
+
+// The end of GetTN (the first GetTD, or the recovery when the parameter FIFO is not
+// ready), and the shared tails of the acknowledge: resume a background command, read
+// started, and the start of a read after Setmode.
+BIOS_ROUTINE(VireZAZI, 00001060, 36, 0x1070, 0x1078, 0x1080, 0x10A8, 0x10B0, 0x10B8, 0x10C4)
+{
+    ROUTINE_BEGIN
+        k.run(3);
+        if ((r[T4] & kCdParamFifoReady) != 0)
+            GOTO(0x1080);
+        k.store8(kCdTocTrack, r[T3]);
+    RESUME(0x1070)
+        k.run(2);
+        CALL(kCdStartRecoveryInit, 0x1078);
+    RESUME(0x1078)
+        k.run(2);
+        JUMP(kCdHandlerExit);
+    RESUME(0x1080)
+        k.store8(kCdIndex, 0);
+        k.run(1);
+        r[T0] = r[T3] + 1;
+        k.store8(kCdTocTrack, r[T0]);
+        k.store8(kCdPort2, r[A2]);
+        k.run(1);
+        r[V0] = kCdGetTD;
+        k.store32(kCdCurrentCommand, r[V0]);
+        k.run(2);
+        JUMP(kCdWriteCommandExit);
+    RESUME(0x10A8)
+        k.run(2);
+        CALL(kCdResumeBackground, 0x10B0);
+    RESUME(0x10B0)
+        k.run(2);
+        JUMP(kCdHandlerExit);
+    RESUME(0x10B8)
+        k.run(2);
+        k.store32(kCdReadStarted, 1);
+        JUMP(kCdHandlerExit);
+    RESUME(0x10C4)
+        k.store8(kCdIndex, 0);
+        r[T1] = k.load32(kCdReadMode);
+        k.run(3);
+        if ((r[T1] & kCdReadModeReadS) != 0)
+            JUMP(kCdStartReadS);
+        k.run(4);
+        r[T0] = r[V0] == kCdMarkerSetmodeDma ? kCdMarkerReadNDma : kCdMarkerReadNEvents;
+        k.store32(kCdCurrentCommand, r[T0]);
+        k.run(1);
+        r[V0] = kCdReadN;
+        FALL_THROUGH(0x10F0);
+    ROUTINE_END
+}
+
+// The read command (v0) written; ReadS's marker and code; the trap for an acknowledge of
+// GetTD of track 0 after SetSession.
+BIOS_ROUTINE(VireZAZI, 000010F0, 14, 0x1100, 0x111C)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        k.store8(kCdPort1, r[V0]);
+        k.run(2);
+        JUMP(kCdHandlerExit);
+    RESUME(0x1100)
+        k.run(3);
+        r[T0] = r[V0] == kCdMarkerSetmodeDma ? kCdMarkerReadSDma : kCdMarkerReadSEvents;
+        k.store32(kCdCurrentCommand, r[T0]);
+        k.run(1);
+        r[V0] = kCdReadS;
+        k.run(2);
+        JUMP(kCdWriteReadCommand);
+    RESUME(0x111C)
+        (void)k.load8u(kCdPort1);
+        k.store8(0, 0);
+        k.brk(0);
+    ROUTINE_END
+}

@@ -1,0 +1,269 @@
+// The CD-ROM driver's data-ready side (response type 1): a read with DMA moves the waiting
+// sector into the caller's buffer with DMA channel 3 and counts it, sending Pause after the
+// last; a read without DMA only announces the sector (event 0x40); while Play, Forward or
+// Backward runs the controller's 8-byte report is kept. Anything else is an unexpected
+// response (event 0x200). The handler is one guest routine in several pieces (each runs
+// its instructions and hands the next guest address to the dispatcher); v0 carries the
+// current command and a1 the status byte from one piece to the next.
+#include "translated_bios/cd_driver_addresses.h"
+#include "translated_bios/library_addresses.h"
+#include "translated_bios/routine_set.h"
+
+using namespace kit;
+using namespace virezazi;
+
+namespace {
+
+constexpr bool dma_read(u32 c)
+{
+    return c == kCdMarkerReadNDma || c == kCdMarkerReadSDma;
+}
+
+constexpr bool event_read(u32 c)
+{
+    return c == kCdMarkerReadNEvents || c == kCdMarkerReadSEvents;
+}
+
+} // namespace
+
+// S, then the background command (a read moved aside by a seek still gets its sectors),
+// then the current one for ReadN without DMA; the other tests follow in the pieces at
+// 0xC18. 0xBE0/0xBE4 deliver 0x200 and exit; 0xBF0 calls the transfer and returns to the
+// handler exit.
+BIOS_ROUTINE(VireZAZI, 00000B7C, 33, 0xBE0, 0xBE4, 0xBF0)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        r[A0] = 0x1F800000;
+        r[A1] = k.load8u(kCdPort1);
+        r[V0] = k.load32(kCdBackgroundCommand);
+        k.run(4);
+        if (dma_read(r[V0]))
+            JUMP(kCdSectorDmaCall);
+        k.run(4);
+        if (event_read(r[V0]))
+            JUMP(kCdDeliverAndExit);
+        r[V0] = k.load32(kCdCurrentCommand);
+        k.run(3);
+        if (r[V0] == kCdMarkerReadNEvents)
+            JUMP(kCdDeliverAndExit);
+        k.run(2);
+        JUMP(0xC18);
+    RESUME(0xBE0)
+        k.run(1);
+        r[T1] = kDeliverEventCall;
+    RESUME(0xBE4)
+        k.run(2);
+        r[A1] = kCdEventUnexpected;
+        JUMP(kCdDeliverAndExitA1);
+    RESUME(0xBF0)
+        k.run(4);
+        CALL(kCdStartSectorDma, kCdHandlerExit);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00000C18, 1)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        r[T0] = kCdMarkerReadSEvents;
+        FALL_THROUGH(0xC1C);
+    ROUTINE_END
+}
+
+// ReadS without DMA goes on into the delivery of 0x40 right after this piece.
+BIOS_ROUTINE(VireZAZI, 00000C1C, 2)
+{
+    ROUTINE_BEGIN
+        k.run(2);
+        if (r[V0] != r[T0])
+            JUMP(0xC40);
+        FALL_THROUGH(kCdDeliverAndExit);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00000C40, 3)
+{
+    ROUTINE_BEGIN
+        k.run(3);
+        r[T0] = kCdMarkerReadNDma;
+        if (r[V0] == r[T0])
+            JUMP(kCdSectorDmaCall);
+        FALL_THROUGH(0xC4C);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00000C4C, 4)
+{
+    ROUTINE_BEGIN
+        k.run(4);
+        r[T0] = kCdMarkerReadSDma;
+        r[T1] = r[V0] - kCdPlay;
+        if (r[V0] == r[T0])
+            JUMP(kCdSectorDmaCall);
+        FALL_THROUGH(0xC5C);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00000C5C, 1)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        r[T1] = r[T1] < 3 ? 1 : 0;
+        FALL_THROUGH(0xC60);
+    ROUTINE_END
+}
+
+// Play, Forward or Backward: the report's first byte is S.
+BIOS_ROUTINE(VireZAZI, 00000C60, 4)
+{
+    ROUTINE_BEGIN
+        k.run(2);
+        if (r[T1] == 0)
+            JUMP(kCdUnexpectedExit);
+        k.store8(kCdPlayReport, r[A1]);
+        k.run(1);
+        r[T2] = kCdPlayReport;
+        FALL_THROUGH(0xC70);
+    ROUTINE_END
+}
+
+// The seven further report bytes, then event 0x40.
+BIOS_ROUTINE(VireZAZI, 00000C70, 20)
+{
+    ROUTINE_BEGIN
+        for (u32 i = 1; i < 8; ++i) {
+            r[T0] = k.load8u(kCdPort1);
+            k.store8(r[T2] + i, r[T0]);
+        }
+        k.run(2);
+        JUMP(kCdDeliverAndExit);
+    ROUTINE_END
+}
+
+// ---- One sector by DMA ----
+// The want-data request (after the status and request registers are read and dropped),
+// the bus delays, the count of sectors to start, then DICR, DPCR and the channel's
+// address, block and start words; the address moves on by one sector. After the last
+// sector of a counted read Pause is sent and the driver waits for it as 0xFFF.
+
+BIOS_ROUTINE(VireZAZI, 00000810, 1)
+{
+    ROUTINE_BEGIN
+        r[V0] = k.load32(kCdSectorsToStart);
+        FALL_THROUGH(0x814);
+    ROUTINE_END
+}
+
+// A count already at 0 becomes -1 first, so that no Pause follows this transfer.
+BIOS_ROUTINE(VireZAZI, 00000814, 2)
+{
+    ROUTINE_BEGIN
+        k.run(2);
+        r[A0] = 0x1F800000;
+        if (r[V0] != 0)
+            JUMP(0x820);
+        FALL_THROUGH(0x81C);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 0000081C, 1)
+{
+    ROUTINE_BEGIN
+        k.store32(kCdSectorsToStart, 0xFFFFFFFF);
+        FALL_THROUGH(0x820);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00000820, 6)
+{
+    ROUTINE_BEGIN
+        k.store8(kCdIndex, 0);
+        (void)k.load8u(kCdIndex);
+        k.store8(kCdPort3, 0);
+        (void)k.load8u(kCdPort3);
+        k.store8(kCdIndex, 0);
+        k.run(1);
+        r[T0] = kCdWantData;
+        FALL_THROUGH(0x838);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00000838, 1)
+{
+    ROUTINE_BEGIN
+        k.store8(kCdPort3, r[T0]);
+        FALL_THROUGH(0x83C);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 0000083C, 1)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        r[T1] = kCdBusDelayValue & 0xFFFF0000u;
+        FALL_THROUGH(0x840);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00000840, 8)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        r[T1] |= kCdBusDelayValue & 0xFFFF;
+        k.store32(kCdBusDelay, r[T1]);
+        k.run(1);
+        r[T2] = kCommonDelayValue;
+        k.store32(kCommonDelay, r[T2]);
+        r[V0] = k.load32(kCdSectorsToStart);
+        k.run(1);
+        r[V0] -= 1;
+        k.store32(kCdSectorsToStart, r[V0]);
+        r[T3] = k.load32(kDicr);
+        FALL_THROUGH(0x860);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00000860, 5)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        r[T3] = (r[T3] & kDicrKept) | kDicrEnableChannel3;
+        k.store32(kDicr, r[T3]);
+        r[T4] = k.load32(kDpcr);
+        k.run(1);
+        r[T4] |= kDpcrChannel3;
+        k.store32(kDpcr, r[T4]);
+        FALL_THROUGH(0x874);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00000874, 33, 0x8B0, 0x8D0)
+{
+    ROUTINE_BEGIN
+        r[T5] = k.load32(kCdDmaAddress);
+        k.store32(kDma3Madr, r[T5]);
+        r[T6] = k.load32(kCdSectorWords);
+        k.run(2);
+        k.store32(kDma3Bcr, 0x00010000 | r[T6]);
+        k.run(1);
+        k.store32(kDma3Chcr, kDma3StartToRam);
+        k.run(2);
+        r[T5] += r[T6] << 2;
+        k.store32(kCdDmaAddress, r[T5]);
+        r[V0] = k.load32(kCdSectorsToStart);
+        k.run(3);
+        if (r[V0] != 0)
+            GOTO(0x8D0);
+    RESUME(0x8B0)
+        k.store8(kCdIndex, 0);
+        k.run(1);
+        k.store8(kCdPort1, kCdPause);
+        k.run(1);
+        k.store32(kCdCurrentCommand, kCdMarkerPauseAfterRead);
+        k.run(3);
+    RESUME(0x8D0)
+        k.run(2);
+        RETURN();
+    ROUTINE_END
+}

@@ -1,0 +1,67 @@
+// The kernel's interrupt handler chains: four singly linked chains of handler records, one
+// per priority, whose table the word at 0x100 names (8 bytes an entry, the first word the
+// chain's head). Enqueue links a record at the head of its priority's chain; dequeue
+// unlinks the first occurrence of a record. Both are leaves and run with interrupts
+// excluded by their callers, so the two stores of an enqueue need no guard.
+#include "translated_bios/cd_driver_addresses.h"
+#include "translated_bios/routine_set.h"
+
+using namespace kit;
+using namespace virezazi;
+
+// Enqueue (a0 priority, a1 record): head <- record, then record.next <- the old head. Only
+// t0 and v0 change (the root-counter installer keeps a value in t1 across its calls).
+BIOS_ROUTINE(VireZAZI, 00001EB8, 9)
+{
+    ROUTINE_BEGIN
+        r[T0] = k.load32(kIrqChainsWord);
+        k.run(2);
+        r[T0] += r[A0] << 3;
+        r[V0] = k.load32(r[T0]);
+        k.store32(r[T0], r[A1]);
+        k.store32(r[A1] + kIrqRecordNext, r[V0]);
+        k.run(2);
+        r[V0] = 0;
+        RETURN();
+    ROUTINE_END
+}
+
+// Dequeue (a0 priority, a1 record): v0 = the record when it was found and unlinked, else 0.
+// t0 is the entry, v0 the record looked at, t1 its predecessor.
+BIOS_ROUTINE(VireZAZI, 00001EDC, 24, 0x1F0C, 0x1F34)
+{
+    ROUTINE_BEGIN
+        r[T0] = k.load32(kIrqChainsWord);
+        k.run(2);
+        r[T0] += r[A0] << 3;
+        r[V0] = k.load32(r[T0]);
+        k.run(2);
+        if (r[V0] == 0)
+            GOTO(0x1F34);
+        k.run(2);
+        if (r[V0] != r[A1])
+            GOTO(0x1F0C);
+        r[T2] = k.load32(r[V0] + kIrqRecordNext);
+        k.store32(r[T0], r[T2]);
+        k.run(2);
+        RETURN();
+    RESUME(0x1F0C)
+        k.run(1);
+        r[T1] = r[V0];
+        r[V0] = k.load32(r[T1] + kIrqRecordNext);
+        k.run(2);
+        if (r[V0] == 0)
+            GOTO(0x1F34);
+        k.run(2);
+        if (r[V0] != r[A1])
+            GOTO(0x1F0C);
+        r[T2] = k.load32(r[V0] + kIrqRecordNext);
+        k.store32(r[T1] + kIrqRecordNext, r[T2]);
+        k.run(2);
+        RETURN();
+    RESUME(0x1F34)
+        k.run(2);
+        r[V0] = 0;
+        RETURN();
+    ROUTINE_END
+}

@@ -1,0 +1,671 @@
+// The kernel's interrupt events: the hardware-interrupt verifier that turns every pending,
+// enabled interrupt line into an event of the 0xF0000000 family (acknowledging the line
+// where its flag asks for it, and always answering 0 so the chain walk goes on), its
+// installer and flag setter; and the root-counter module: the event verifiers of counters
+// 0-2 and the vertical blank (events 0xF2000000-0xF2000003, spec 2), their acknowledge
+// handlers (which end the exception when the counter's flag is set and pass the interrupt
+// on otherwise), the installer of their records and the counter services.
+//
+// Several of these guest routines hold further entries of the dispatch table inside them:
+// they are split into pieces, each running its instructions and handing the next guest
+// address to the dispatcher. Registers carry what one piece leaves for the next.
+#include "translated_bios/cd_driver_addresses.h"
+#include "translated_bios/library_addresses.h"
+#include "translated_bios/routine_set.h"
+
+using namespace kit;
+using namespace virezazi;
+
+// ---- Hardware-interrupt events ----
+
+// One line: I_MASK, then I_STAT, fresh; the event (a1 = 0x1000) when both have the line;
+// then the line acknowledged by a read-modify-write when its flag is set.
+#define HW_EVENT_LINE(resume, next, line_mask, event_class, flag)                                              \
+    k.run(1);                                                                                                  \
+    r[T0] = 0xBF800000;                                                                                        \
+    r[T1] = k.load32(kIMaskUncached);                                                                          \
+    r[T2] = k.load32(kIStatUncached);                                                                          \
+    k.run(4);                                                                                                  \
+    if ((r[T1] & r[T2] & (line_mask)) == 0)                                                                    \
+        GOTO(next);                                                                                            \
+    k.run(3);                                                                                                  \
+    r[A0] = event_class;                                                                                       \
+    r[A1] = kHwEventSpec;                                                                                      \
+    CALL(kKernelDeliverEvent, resume);                                                                         \
+    RESUME(resume)                                                                                             \
+    r[T3] = k.load32(flag);                                                                                    \
+    k.run(3);                                                                                                  \
+    if (r[T3] == 0)                                                                                            \
+        GOTO(next);                                                                                            \
+    k.run(1);                                                                                                  \
+    r[T0] = 0xBF800000;                                                                                        \
+    r[T2] = k.load32(kIStatUncached);                                                                          \
+    k.run(2);                                                                                                  \
+    k.store32(kIStatUncached, r[T2] & ~(line_mask));                                                           \
+    RESUME(next)
+
+// The verifier's first part: CD-ROM (2), SPU (9), GPU (1), and the test of line 10.
+BIOS_ROUTINE(VireZAZI, 000016E4, 71, 0x1714, 0x1738, 0x1760, 0x1784, 0x17AC, 0x17D0)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        r[SP] -= 24;
+        k.store32(r[SP] + 20, r[RA]);
+        HW_EVENT_LINE(0x1714, 0x1738, 0x004, 0xF0000003, kHwEventAckFlags + 4 * 2)
+        HW_EVENT_LINE(0x1760, 0x1784, 0x200, 0xF0000009, kHwEventAckFlags + 4 * 9)
+        HW_EVENT_LINE(0x17AC, 0x17D0, 0x002, 0xF0000002, kHwEventAckFlags + 4 * 1)
+        k.run(1);
+        r[T0] = 0xBF800000;
+        r[T1] = k.load32(kIMaskUncached);
+        r[T2] = k.load32(kIStatUncached);
+        k.run(4);
+        if ((r[T1] & r[T2] & 0x400) == 0)
+            JUMP(0x1830);
+        k.run(5);
+        r[A1] = kHwEventSpec;
+        FALL_THROUGH(0x1800);
+    ROUTINE_END
+}
+
+// Line 10: event 0xF000000A, then its flag.
+BIOS_ROUTINE(VireZAZI, 00001800, 1)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        r[A0] = 0xF0000000;
+        FALL_THROUGH(0x1804);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00001804, 2)
+{
+    ROUTINE_BEGIN
+        k.run(2);
+        r[A0] |= 0xA;
+        CALL(kKernelDeliverEvent, 0x180C);
+    ROUTINE_END
+}
+
+// The call's delay slot on its own.
+BIOS_ROUTINE(VireZAZI, 00001808, 1)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        r[A0] |= 0xA;
+        FALL_THROUGH(0x180C);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 0000180C, 1)
+{
+    ROUTINE_BEGIN
+        r[T3] = k.load32(kHwEventAckFlags + 4 * 10);
+        FALL_THROUGH(0x1810);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00001810, 1)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        FALL_THROUGH(0x1814);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00001814, 1)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        FALL_THROUGH(0x1818);
+    ROUTINE_END
+}
+
+// The flag test's delay slot (the register base), then the acknowledge or line 8.
+BIOS_ROUTINE(VireZAZI, 00001818, 2)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        r[T0] = 0xBF800000;
+        if (r[T3] == 0)
+            JUMP(0x1830);
+        k.run(1);
+        FALL_THROUGH(0x1820);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00001820, 4)
+{
+    ROUTINE_BEGIN
+        r[T2] = k.load32(kIStatUncached);
+        k.run(2);
+        k.store32(kIStatUncached, r[T2] & ~0x400u);
+        FALL_THROUGH(0x1830);
+    ROUTINE_END
+}
+
+// Line 8 (SIO1): event 0xF000000B.
+BIOS_ROUTINE(VireZAZI, 00001830, 1)
+{
+    ROUTINE_BEGIN
+        r[T1] = k.load32(kIMaskUncached);
+        FALL_THROUGH(0x1834);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00001834, 1)
+{
+    ROUTINE_BEGIN
+        r[T2] = k.load32(kIStatUncached);
+        FALL_THROUGH(0x1838);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00001838, 2)
+{
+    ROUTINE_BEGIN
+        k.run(2);
+        r[T1] = r[T1] & r[T2] & 0x100;
+        FALL_THROUGH(0x1840);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00001840, 1)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        FALL_THROUGH(0x1844);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00001844, 1)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        r[A0] = 0xF0000000;
+        if (r[T1] == 0)
+            JUMP(0x1880);
+        FALL_THROUGH(0x1848);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00001848, 2)
+{
+    ROUTINE_BEGIN
+        k.run(2);
+        r[A1] = kHwEventSpec;
+        FALL_THROUGH(0x1850);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00001850, 4)
+{
+    ROUTINE_BEGIN
+        k.run(4);
+        r[A0] |= 0xB;
+        CALL(kKernelDeliverEvent, 0x1860);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00001860, 4)
+{
+    ROUTINE_BEGIN
+        r[T3] = k.load32(kHwEventAckFlags + 4 * 8);
+        k.run(3);
+        r[T0] = 0xBF800000;
+        if (r[T3] == 0)
+            JUMP(0x1880);
+        FALL_THROUGH(0x1870);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00001870, 2)
+{
+    ROUTINE_BEGIN
+        r[T2] = k.load32(kIStatUncached);
+        k.run(1);
+        FALL_THROUGH(0x1878);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00001878, 2)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        k.store32(kIStatUncached, r[T2] & ~0x100u);
+        FALL_THROUGH(0x1880);
+    ROUTINE_END
+}
+
+// The rest: vertical blank (0), counters 0, 1, 2 (4, 5, 6; counter 2 raises counter 1's
+// class), SIO0 (7), DMA (3); then the frame released and 0.
+BIOS_ROUTINE(VireZAZI, 00001880, 125, 0x18A8, 0x18CC, 0x18F4, 0x1918, 0x1940, 0x1964, 0x198C,
+             0x19B0, 0x19D8, 0x19FC, 0x1A24, 0x1A48)
+{
+    ROUTINE_BEGIN
+        HW_EVENT_LINE(0x18A8, 0x18CC, 0x001, 0xF0000001, kHwEventAckFlags + 4 * 0)
+        HW_EVENT_LINE(0x18F4, 0x1918, 0x010, 0xF0000005, kHwEventAckFlags + 4 * 4)
+        HW_EVENT_LINE(0x1940, 0x1964, 0x020, 0xF0000006, kHwEventAckFlags + 4 * 5)
+        HW_EVENT_LINE(0x198C, 0x19B0, 0x040, 0xF0000006, kHwEventAckFlags + 4 * 6)
+        HW_EVENT_LINE(0x19D8, 0x19FC, 0x080, 0xF0000008, kHwEventAckFlags + 4 * 7)
+        HW_EVENT_LINE(0x1A24, 0x1A48, 0x008, 0xF0000004, kHwEventAckFlags + 4 * 3)
+        r[RA] = k.load32(r[SP] + 20);
+        k.run(3);
+        r[SP] += 24;
+        r[V0] = 0;
+        RETURN();
+    ROUTINE_END
+}
+
+// Install: the 44 flag bytes cleared upward, then on into the enqueue of the record at the
+// priority in a0 (the enqueue returns to the installer's caller).
+BIOS_ROUTINE(VireZAZI, 00001CA0, 10, 0x1CA8)
+{
+    ROUTINE_BEGIN
+        k.run(2);
+        r[T0] = kHwEventAckFlags;
+        r[T1] = kHwEventAckFlagsEnd;
+    RESUME(0x1CA8)
+        k.store8(r[T0], 0);
+        k.run(3);
+        r[T0] += 1;
+        if (r[T0] != r[T1])
+            GOTO(0x1CA8);
+        k.run(2);
+        r[A1] = kHwEventRecord;
+        JUMP(kEnqueueIrqHandler);
+    ROUTINE_END
+}
+
+// Set one line's flag (a0 bit number, a1 flag); v0 is left holding the flags' base.
+BIOS_ROUTINE(VireZAZI, 00001CC8, 6)
+{
+    ROUTINE_BEGIN
+        k.run(3);
+        r[V0] = kHwEventAckFlags;
+        k.store32(r[V0] + 4 * r[A0], r[A1]);
+        k.run(2);
+        RETURN();
+    ROUTINE_END
+}
+
+// ---- Root counters: event verifiers (v0 = 1 after the event, else 0) ----
+#define RCNT_EVENT_VERIFIER(resume, decline, line_mask, event_class)                                           \
+    {                                                                                                          \
+        ROUTINE_BEGIN                                                                                          \
+            k.run(1);                                                                                          \
+            r[T0] = k.load32(kIMaskUncached);                                                                  \
+            k.run(3);                                                                                          \
+            if ((r[T0] & (line_mask)) == 0)                                                                    \
+                GOTO(decline);                                                                                 \
+            r[T0] = k.load32(kIStatUncached);                                                                  \
+            k.run(3);                                                                                          \
+            if ((r[T0] & (line_mask)) == 0)                                                                    \
+                GOTO(decline);                                                                                 \
+            k.run(1);                                                                                          \
+            r[SP] -= 24;                                                                                       \
+            k.store32(r[SP] + 20, r[RA]);                                                                      \
+            k.run(4);                                                                                          \
+            r[A0] = event_class;                                                                               \
+            r[A1] = kRcntEventSpec;                                                                            \
+            CALL(kKernelDeliverEvent, resume);                                                                 \
+        RESUME(resume)                                                                                         \
+            r[RA] = k.load32(r[SP] + 20);                                                                      \
+            k.run(3);                                                                                          \
+            r[SP] += 24;                                                                                       \
+            r[V0] = 1;                                                                                         \
+            RETURN();                                                                                          \
+        RESUME(decline)                                                                                         \
+            k.run(2);                                                                                          \
+            r[V0] = 0;                                                                                         \
+            RETURN();                                                                                          \
+        ROUTINE_END                                                                                            \
+    }
+
+BIOS_ROUTINE(VireZAZI, 00001A74, 22, 0x1AB0, 0x1AC0)
+RCNT_EVENT_VERIFIER(0x1AB0, 0x1AC0, 0x01, 0xF2000003)
+BIOS_ROUTINE(VireZAZI, 00001ACC, 22, 0x1B08, 0x1B18)
+RCNT_EVENT_VERIFIER(0x1B08, 0x1B18, 0x40, 0xF2000002)
+BIOS_ROUTINE(VireZAZI, 00001B24, 22, 0x1B60, 0x1B70)
+RCNT_EVENT_VERIFIER(0x1B60, 0x1B70, 0x20, 0xF2000001)
+BIOS_ROUTINE(VireZAZI, 00001B7C, 21, 0x1BB8, 0x1BC8)
+RCNT_EVENT_VERIFIER(0x1BB8, 0x1BC8, 0x10, 0xF2000000)
+
+// ---- Root counters: acknowledge handlers ----
+// With the counter's flag set: a plain store of the constant word to I_STAT (only the
+// counter's bit written 0) and the return from exception, which never comes back; with it
+// clear, a return with v0 = 0xBF800000.
+
+BIOS_ROUTINE(VireZAZI, 00001BD0, 12, 0x1BF8, 0x1BFC)
+{
+    ROUTINE_BEGIN
+        r[T0] = k.load32(kRcntAckFlags + 4 * 3);
+        k.run(3);
+        r[V0] = 0xBF800000;
+        if (r[T0] == 0)
+            GOTO(0x1BFC);
+        k.run(1);
+        r[SP] -= 24;
+        k.store32(r[SP] + 20, r[RA]);
+        k.run(1);
+        k.store32(kIStatUncached, 0xFFFFFFFE);
+        k.run(2);
+        CALL(kKernelReturnFromException, 0x1BF8);
+    RESUME(0x1BF8)
+        r[RA] = k.load32(r[SP] + 20);
+    RESUME(0x1BFC)
+        k.run(1);
+        RETURN();
+    ROUTINE_END
+}
+
+// The delay slot of the return above, entered on its own: on into counter 2's handler.
+BIOS_ROUTINE(VireZAZI, 00001C00, 1)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        FALL_THROUGH(0x1C04);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00001C04, 4)
+{
+    ROUTINE_BEGIN
+        r[T0] = k.load32(kRcntAckFlags + 4 * 2);
+        k.run(3);
+        FALL_THROUGH(0x1C14);
+    ROUTINE_END
+}
+
+// The flag test's delay slot: v0 = 0xBF800000, then the return or the acknowledge.
+BIOS_ROUTINE(VireZAZI, 00001C14, 1)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        r[V0] = 0xBF800000;
+        if (r[T0] == 0)
+            JUMP(0x1C30);
+        FALL_THROUGH(0x1C18);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00001C18, 1)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        r[SP] -= 24;
+        FALL_THROUGH(0x1C1C);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00001C1C, 6, 0x1C30)
+{
+    ROUTINE_BEGIN
+        k.store32(r[SP] + 20, r[RA]);
+        k.run(1);
+        k.store32(kIStatUncached, 0xFFFFFFBF);
+        k.run(2);
+        CALL(kKernelReturnFromException, 0x1C30);
+    RESUME(0x1C30)
+        k.run(1);
+        RETURN();
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00001C34, 1)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        FALL_THROUGH(0x1C38);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00001C38, 3)
+{
+    ROUTINE_BEGIN
+        r[T0] = k.load32(kRcntAckFlags + 4 * 1);
+        k.run(2);
+        FALL_THROUGH(0x1C44);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00001C44, 1)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        FALL_THROUGH(0x1C48);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00001C48, 1)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        r[V0] = 0xBF800000;
+        if (r[T0] == 0)
+            JUMP(0x1C64);
+        FALL_THROUGH(0x1C4C);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00001C4C, 3)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        r[SP] -= 24;
+        k.store32(r[SP] + 20, r[RA]);
+        k.run(1);
+        FALL_THROUGH(0x1C58);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00001C58, 5, 0x1C64)
+{
+    ROUTINE_BEGIN
+        k.store32(kIStatUncached, 0xFFFFFFDF);
+        k.run(2);
+        CALL(kKernelReturnFromException, 0x1C64);
+    RESUME(0x1C64)
+        k.run(2);
+        RETURN();
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00001C6C, 1)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        r[V0] = 0xBF800000;
+        FALL_THROUGH(0x1C70);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00001C70, 2)
+{
+    ROUTINE_BEGIN
+        r[T0] = k.load32(kRcntAckFlags + 4 * 0);
+        k.run(1);
+        FALL_THROUGH(0x1C78);
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 00001C78, 10, 0x1C98)
+{
+    ROUTINE_BEGIN
+        k.run(2);
+        if (r[T0] == 0)
+            GOTO(0x1C98);
+        k.run(1);
+        r[SP] -= 24;
+        k.store32(r[SP] + 20, r[RA]);
+        k.run(1);
+        k.store32(kIStatUncached, 0xFFFFFFEF);
+        k.run(2);
+        CALL(kKernelReturnFromException, 0x1C98);
+    RESUME(0x1C98)
+        k.run(2);
+        RETURN();
+    ROUTINE_END
+}
+
+// ---- Root counters: services ----
+
+// The four records linked at the priority in a0 (kept in s0), every flag set to 1 (t1,
+// which the enqueue leaves alone), the interrupts masked, the counters stopped and cleared.
+BIOS_ROUTINE(VireZAZI, 00001CE0, 41, 0x1D18, 0x1D28, 0x1D38, 0x1D48)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        r[SP] -= 40;
+        k.store32(r[SP] + 36, r[RA]);
+        k.store32(r[SP] + 32, r[S0]);
+        k.run(3);
+        r[S0] = r[A0];
+        r[T1] = 1;
+        r[T0] = 0xBF800000;
+        r[T2] = k.load32(kIMaskUncached);
+        k.run(2);
+        k.store32(kIMaskUncached, r[T2] & 0xFFFFFF8E);
+        k.store32(kRcntAckFlags + 4 * 0, r[T1]);
+        k.run(3);
+        r[A0] = r[S0];
+        r[A1] = kRcntRecords + 16 * 0;
+        CALL(kEnqueueIrqHandler, 0x1D18);
+    RESUME(0x1D18)
+        k.store32(kRcntAckFlags + 4 * 1, r[T1]);
+        k.run(3);
+        r[A0] = r[S0];
+        r[A1] = kRcntRecords + 16 * 1;
+        CALL(kEnqueueIrqHandler, 0x1D28);
+    RESUME(0x1D28)
+        k.store32(kRcntAckFlags + 4 * 2, r[T1]);
+        k.run(3);
+        r[A0] = r[S0];
+        r[A1] = kRcntRecords + 16 * 2;
+        CALL(kEnqueueIrqHandler, 0x1D38);
+    RESUME(0x1D38)
+        k.store32(kRcntAckFlags + 4 * 3, r[T1]);
+        k.run(3);
+        r[A0] = r[S0];
+        r[A1] = kRcntRecords + 16 * 3;
+        CALL(kEnqueueIrqHandler, 0x1D48);
+    RESUME(0x1D48)
+        k.run(1);
+        r[T0] = 0x1F800000;
+        for (u32 n = 0; n < 3; ++n) {
+            k.store16(kRcntBase + 16 * n + 4, 0);
+            k.store16(kRcntBase + 16 * n + 8, 0);
+            k.store16(kRcntBase + 16 * n + 0, 0);
+        }
+        r[RA] = k.load32(r[SP] + 36);
+        r[S0] = k.load32(r[SP] + 32);
+        k.run(2);
+        r[SP] += 40;
+        RETURN();
+    ROUTINE_END
+}
+
+// C0:0Ah: the counter's flag (no range check: callers pass 0-3), the old one back.
+BIOS_ROUTINE(VireZAZI, 00001D84, 7)
+{
+    ROUTINE_BEGIN
+        k.run(2);
+        r[T0] = kRcntAckFlags + 4 * r[A0];
+        r[V0] = k.load32(r[T0]);
+        k.store32(r[T0], r[A1]);
+        k.run(2);
+        RETURN();
+    ROUTINE_END
+}
+
+// The count of counters 0-2 (the number as a whole 32-bit value), else 0.
+BIOS_ROUTINE(VireZAZI, 00001DA0, 9, 0x1DBC)
+{
+    ROUTINE_BEGIN
+        k.run(3);
+        r[V0] = 0;
+        if (r[A0] >= 3)
+            GOTO(0x1DBC);
+        k.run(3);
+        r[V0] = k.load16u(kRcntBase + 16 * r[A0]);
+    RESUME(0x1DBC)
+        k.run(2);
+        RETURN();
+    ROUTINE_END
+}
+
+// Counter (a0 mod 65536), target, mode flags: mode 0, the target, then the mode word.
+BIOS_ROUTINE(VireZAZI, 00001DC4, 24, 0x1E0C)
+{
+    ROUTINE_BEGIN
+        k.run(3);
+        r[T0] = r[A0] & 0xFFFF;
+        r[V0] = 0;
+        if (r[T0] >= 3)
+            GOTO(0x1E0C);
+        k.run(8);
+        r[T1] = 0x48 | ((r[A2] & 0x10) ? 0x01 : 0) | ((r[A2] & 0x01) ? 0x100 : 0) | ((r[A2] & 0x1000) ? 0x10 : 0);
+        k.run(3);
+        r[T2] = kRcntBase + 16 * r[T0];
+        k.store16(r[T2] + 4, 0);
+        k.store16(r[T2] + 8, r[A1] & 0xFFFF);
+        k.store16(r[T2] + 4, r[T1]);
+        k.run(1);
+        r[V0] = 1;
+    RESUME(0x1E0C)
+        k.run(2);
+        RETURN();
+    ROUTINE_END
+}
+
+// I_MASK | the table word of the counter (a0 mod 65536); 1 for counters 0-2, else 0.
+BIOS_ROUTINE(VireZAZI, 00001E24, 13)
+{
+    ROUTINE_BEGIN
+        k.run(2);
+        r[T0] = r[A0] & 0xFFFF;
+        r[T1] = k.load32(kIMaskUncached);
+        k.run(2);
+        r[T2] = k.load32(kRcntMaskTable + 4 * r[T0]);
+        k.run(1);
+        k.store32(kIMaskUncached, r[T1] | r[T2]);
+        k.run(3);
+        r[V0] = r[T0] < 3 ? 1 : 0;
+        RETURN();
+    ROUTINE_END
+}
+
+// I_MASK & ~ the table word; 1 always.
+BIOS_ROUTINE(VireZAZI, 00001E58, 13)
+{
+    ROUTINE_BEGIN
+        k.run(3);
+        r[T0] = r[A0] & 0xFFFF;
+        r[T2] = k.load32(kRcntMaskTable + 4 * r[T0]);
+        k.run(1);
+        r[T1] = k.load32(kIMaskUncached);
+        k.run(2);
+        k.store32(kIMaskUncached, r[T1] & ~r[T2]);
+        k.run(2);
+        r[V0] = 1;
+        RETURN();
+    ROUTINE_END
+}
+
+// The count of counter a0 mod 65536 cleared; 1, or 0 for 3 and more.
+BIOS_ROUTINE(VireZAZI, 00001E8C, 11, 0x1EB0)
+{
+    ROUTINE_BEGIN
+        k.run(3);
+        r[T0] = r[A0] & 0xFFFF;
+        r[V0] = 0;
+        if (r[T0] >= 3)
+            GOTO(0x1EB0);
+        k.run(3);
+        k.store16(kRcntBase + 16 * r[T0], 0);
+        k.run(2);
+        r[V0] = 1;
+    RESUME(0x1EB0)
+        k.run(2);
+        RETURN();
+    ROUTINE_END
+}

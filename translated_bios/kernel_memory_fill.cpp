@@ -1,0 +1,82 @@
+// The kernel's memory fill (a0 address, a1 byte value, a2 count; v0 = a0): short ranges
+// byte by byte, longer ones through a lead-in of single bytes (chosen by the 4-word table
+// of the kernel image at 0x5A8, indexed by address & 3), then 256-byte blocks of 64 word
+// stores and the rest byte by byte. A leaf without a frame; it changes a0-a2, v1 and t0-t2.
+// a2 holds the last address of a byte run, t0 the word value, t1 the blocks, t2 the rest.
+#include "translated_bios/cd_driver_addresses.h"
+#include "translated_bios/routine_set.h"
+
+using namespace kit;
+using namespace virezazi;
+
+BIOS_ROUTINE(VireZAZI, 00000540, 110, 0x554, 0x55C, 0x568, 0x570, 0x5B8, 0x5C0, 0x5C8,
+             0x5D0, 0x5D8, 0x6E4)
+{
+    ROUTINE_BEGIN
+        k.run(3);
+        r[V0] = r[A0];
+        r[V1] = r[A2] < 32 ? 1 : 0;
+        if (r[A2] == 0)
+            GOTO(0x568);
+        k.run(2);
+        if (r[V1] == 0)
+            GOTO(0x570);
+    RESUME(0x554)
+        k.run(2);
+        r[A2] = r[A0] + r[A2] - 1;
+    RESUME(0x55C)
+        k.store8(r[A0], r[A1]);
+        k.run(2);
+        r[A0] += 1;
+        if (r[A0] - 1 != r[A2])
+            GOTO(0x55C);
+    RESUME(0x568)
+        k.run(2);
+        RETURN();
+    RESUME(0x570)
+        // The value as a word (the value register is not cut to a byte), the count less the
+        // address's offset in its word, whole blocks and the rest.
+        k.run(5);
+        r[T0] = (r[A1] << 8) | r[A1];
+        r[T0] |= r[T0] << 16;
+        k.run(5);
+        r[V1] = r[A0] & 3;
+        r[A2] -= r[V1];
+        r[T1] = r[A2] >> 8;
+        r[T2] = r[A2] & 0xFF;
+        r[V1] = k.load32(kMemoryFillLeadIns + 4 * r[V1]);
+        k.run(2);
+        JUMP(r[V1]);
+    RESUME(0x5B8)
+        k.store8(r[A0], r[A1]);
+        k.run(1);
+        r[A0] += 1;
+    RESUME(0x5C0)
+        k.store8(r[A0], r[A1]);
+        k.run(1);
+        r[A0] += 1;
+    RESUME(0x5C8)
+        k.store8(r[A0], r[A1]);
+        k.run(1);
+        r[A0] += 1;
+    RESUME(0x5D0)
+        k.run(2);
+        if (r[T1] == 0)
+            GOTO(0x6E4);
+    RESUME(0x5D8)
+        for (u32 i = 0; i < 64; ++i)
+            k.store32(r[A0] + 4 * i, r[T0]);
+        k.run(3);
+        r[T1] -= 1;
+        r[A0] += 256;
+        if (r[T1] != 0)
+            GOTO(0x5D8);
+    RESUME(0x6E4)
+        k.run(2);
+        r[A2] = r[T2];
+        if (r[T2] != 0)
+            GOTO(0x554);
+        k.run(2);
+        RETURN();
+    ROUTINE_END
+}

@@ -1,0 +1,25 @@
+// What the TTY device writes to the expansion-port serial line, kept on the host: nothing
+// is attached to that line on this machine (its transmitter never reports ready), so the
+// bytes would otherwise be lost. Every byte the guest hands the line is kept here (the
+// latest 64 KiB), each finished line goes to the log, and the bytes given up after the
+// bounded transmitter wait are counted.
+#pragma once
+
+#include <string>
+
+#include "runtime/core/psx_types.h"
+
+namespace virezazi {
+
+// A byte the TTY device wrote; `sent` is false when the transmitter never became ready
+// and the byte was dropped.
+void tty_line_note(u8 byte, bool sent);
+
+// The bytes written so far (sent or dropped), oldest first.
+const std::string& tty_line_written();
+// Bytes dropped because the transmitter never reported ready.
+u64 tty_line_dropped();
+// Empties the record and the counts (a new machine).
+void tty_line_clear();
+
+} // namespace virezazi
