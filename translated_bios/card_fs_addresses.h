@@ -1,0 +1,71 @@
+// Guest addresses of the memory-card file system: its ROM routines, the routines it calls,
+// its per-port words in kernel RAM and the card's frame layout. Shared by the bodies and the
+// tests. A port index is the unit divided by 16, rounded toward zero.
+#pragma once
+
+#include "runtime/core/psx_types.h"
+
+namespace virezazi::cardfs {
+
+// ---- Routines of the card file system (ROM run addresses) ----
+inline constexpr u32 kSetChecksum = 0xBFC0039C;
+inline constexpr u32 kChecksumOk = 0xBFC003C4;
+inline constexpr u32 kFreeBadChain = 0xBFC003F8;
+inline constexpr u32 kCardFormat = 0xBFC006C8;
+inline constexpr u32 kLoadDirectory = 0xBFC00894;
+inline constexpr u32 kFsInit = 0xBFC00C48;
+
+// ---- Routines it calls ----
+inline constexpr u32 kZeroFill = 0xBFC06084;      // a0 address, a1 length
+inline constexpr u32 kCopy = 0xBFC085D8;          // a0 destination, a1 source, a2 length
+inline constexpr u32 kResetCompletion = 0xBFC07578;
+inline constexpr u32 kWaitDone = 0xBFC07604;      // 1 ended, 0 an event flag
+inline constexpr u32 kB0Vector = 0xB0;
+inline constexpr u32 kB0WriteSector = 0x4E;
+inline constexpr u32 kB0ReadSector = 0x4F;
+inline constexpr u32 kB0AllowNew = 0x50;
+
+// ---- Kernel RAM ----
+inline constexpr u32 kAutoFormat = 0x4BA0;
+inline constexpr u32 kPortState = 0x4BA4;          // + 4 x port
+inline constexpr u32 kIoDone = 0x4C00;
+inline constexpr u32 kBrokenList = 0x4C88;         // + 80 x port, 20 words
+inline constexpr u32 kFrameBuffer = 0x4D28;        // + 128 x port
+inline constexpr u32 kDirectoryCache = 0x4E28;     // + 480 x port, 15 entries of 32 bytes
+inline constexpr u32 kEventFlags = 0xAE9C;         // 4 words
+
+// ---- Frames and directory entries ----
+inline constexpr u32 kFrameBytes = 128;
+inline constexpr u32 kChecksumByte = 127;
+inline constexpr u32 kEntries = 15;
+inline constexpr u32 kEntryBytes = 32;
+inline constexpr u32 kPortCacheBytes = kEntries * kEntryBytes;
+inline constexpr u32 kBrokenEntries = 20;
+inline constexpr u32 kBlockBytes = 8192;
+inline constexpr u32 kFirstDirectoryFrame = 1;
+inline constexpr u32 kFirstBrokenFrame = 16;
+inline constexpr u32 kWriteTestFrame = 63;
+inline constexpr u32 kEntryState = 0;
+inline constexpr u32 kEntrySize = 4;
+inline constexpr u32 kEntryNext = 8;
+inline constexpr u32 kEntryName = 10;
+
+inline constexpr u32 kStateFirst = 0x51;
+inline constexpr u32 kStateMiddle = 0x52;
+inline constexpr u32 kStateLast = 0x53;
+inline constexpr u32 kStateFree = 0xA0;
+inline constexpr u32 kStateDeletedFirst = 0xA1;
+inline constexpr u32 kKindInUse = 0x50;
+inline constexpr u32 kKindFree = 0xA0;
+
+inline constexpr u32 port_of(u32 unit)
+{
+    const i32 u = static_cast<i32>(unit);
+    return static_cast<u32>((u < 0 ? u + 15 : u) >> 4);
+}
+inline constexpr u32 entry_address(u32 port, u32 entry)
+{
+    return kDirectoryCache + kPortCacheBytes * port + kEntryBytes * entry;
+}
+
+} // namespace virezazi::cardfs
