@@ -1,9 +1,11 @@
-// Bringing a card port's directory cache in line with the card: the repair that frees, in the
-// cache only, a file whose block chain runs into a block of the wrong kind (a file in use
-// reaching a free block, a deleted file reaching a block in use).
+// Bringing a card port's directory cache in line with the card: the file system's start-up,
+// the synchronous load of a card's header, directory and broken-sector list frame by frame,
+// and the repair that frees, in the cache only, a file whose block chain runs into a block of
+// the wrong kind (a file in use reaching a free block, a deleted file reaching a block in use).
 //
 // A next field read from a card can hold anything. A link outside the 15 entries is taken as
-// the end of the chain, so the repair never reads or writes past the port's cache.
+// the end of the chain (by the repair and by the load's reference count), so neither reads
+// or writes past the port's cache or its counters.
 #include "translated_bios/card_fs_addresses.h"
 #include "translated_bios/routine_set.h"
 
@@ -12,6 +14,11 @@ using namespace virezazi::cardfs;
 
 namespace {
 bool is_link(u32 link) { return link < kEntries; }
+
+// The load's stack frame: the 15 reference counters, then s0-s5 and ra.
+constexpr u32 kLoadCounters = 16;
+constexpr u32 kLoadSaves = kLoadCounters + 4 * kEntries;
+constexpr u32 kLoadFrame = kLoadSaves + 28;
 }
 
 // a0 = port index, a1 = entry: 1 when the entry's chain was freed, else 0. v1 = the port's
@@ -111,6 +118,379 @@ BIOS_ROUTINE(VireZAZI, 1FC003F8, 71, 0xBFC0041C, 0xBFC00428, 0xBFC00430, 0xBFC00
     RESUME(0xBFC0050C)
         k.run(2);
         r[V0] = 1;
+        RETURN();
+    ROUTINE_END
+}
+
+// a0 = unit: 1 loaded, 0 failed, or the format's result when a card without a header is
+// formatted. s0 = unit, s1 = port, s2 = the port's frame buffer, s3 = the loop's index,
+// s4 = the port's cache, s5 = its broken list; sp + 16 holds the 15 reference counters.
+BIOS_ROUTINE(VireZAZI, 1FC00894, 237, 0xBFC008D4, 0xBFC008E8, 0xBFC008F8, 0xBFC00920, 0xBFC0092C, 0xBFC00940, 0xBFC00948, 0xBFC0094C, 0xBFC0095C, 0xBFC00978, 0xBFC0097C, 0xBFC00990, 0xBFC009A0, 0xBFC009B0, 0xBFC009CC, 0xBFC009D8, 0xBFC009DC, 0xBFC009E8, 0xBFC009F4, 0xBFC009F8, 0xBFC00A0C, 0xBFC00A10, 0xBFC00A28, 0xBFC00A34, 0xBFC00A5C, 0xBFC00AA4, 0xBFC00AB0, 0xBFC00AB4, 0xBFC00AE0, 0xBFC00AEC, 0xBFC00AF0, 0xBFC00B04, 0xBFC00B14, 0xBFC00B24, 0xBFC00B40, 0xBFC00B4C, 0xBFC00B54, 0xBFC00B8C, 0xBFC00B90, 0xBFC00BA0, 0xBFC00BAC, 0xBFC00BB0, 0xBFC00BC8, 0xBFC00BCC)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        r[SP] -= kLoadFrame;
+        k.store32(r[SP] + kLoadSaves + 0, r[S0]);
+        k.store32(r[SP] + kLoadSaves + 4, r[S1]);
+        k.store32(r[SP] + kLoadSaves + 8, r[S2]);
+        k.store32(r[SP] + kLoadSaves + 12, r[S3]);
+        k.store32(r[SP] + kLoadSaves + 16, r[S4]);
+        k.store32(r[SP] + kLoadSaves + 20, r[S5]);
+        k.store32(r[SP] + kLoadSaves + 24, r[RA]);
+        k.run(8);
+        r[S0] = r[A0];
+        r[S1] = port_of(r[A0]);
+        r[S2] = kFrameBuffer + kFrameBytes * r[S1];
+        r[S4] = kDirectoryCache + kPortCacheBytes * r[S1];
+        r[S5] = kBrokenList + 4 * kBrokenEntries * r[S1];
+        r[T2] = kB0Vector;
+        r[T1] = kB0AllowNew;
+        CALL(kB0Vector, 0xBFC008D4);
+    RESUME(0xBFC008D4)
+        k.run(5);
+        r[A0] = r[S0];
+        r[A1] = 0;
+        r[A2] = r[S2];
+        r[T2] = kB0Vector;
+        r[T1] = kB0ReadSector;
+        CALL(kB0Vector, 0xBFC008E8);
+    RESUME(0xBFC008E8)
+        k.run(2);
+        if (r[V0] == 0)
+            GOTO(0xBFC00B8C);
+        k.run(2);
+        CALL(kWaitDone, 0xBFC008F8);
+    RESUME(0xBFC008F8)
+        k.run(2);
+        if (r[V0] == 0)
+            GOTO(0xBFC00B8C);
+        r[T0] = k.load8u(r[S2]);
+        k.run(3);
+        if (r[T0] != 'M')
+            GOTO(0xBFC00B54);
+        r[T0] = k.load8u(r[S2] + 1);
+        k.run(3);
+        if (r[T0] != 'C')
+            GOTO(0xBFC00B54);
+    RESUME(0xBFC00920)
+        k.run(3);
+        r[T2] = kB0Vector;
+        r[T1] = kB0AllowNew;
+        CALL(kB0Vector, 0xBFC0092C);
+    RESUME(0xBFC0092C)
+        k.run(5);
+        r[A0] = r[S0];
+        r[A1] = kWriteTestFrame;
+        r[A2] = r[S2];
+        r[T2] = kB0Vector;
+        r[T1] = kB0WriteSector;
+        CALL(kB0Vector, 0xBFC00940);
+    RESUME(0xBFC00940)
+        k.run(2);
+        CALL(kWaitDone, 0xBFC00948);
+    RESUME(0xBFC00948)
+        k.run(1);
+        r[S3] = 0;
+    RESUME(0xBFC0094C)
+        k.run(4);
+        r[A0] = r[S4] + kEntryBytes * r[S3];
+        r[A1] = kEntryBytes;
+        CALL(kZeroFill, 0xBFC0095C);
+    RESUME(0xBFC0095C)
+        k.run(2);
+        r[T0] = r[S4] + kEntryBytes * r[S3];
+        k.store32(r[T0] + kEntryState, kStateFree);
+        k.store32(r[T0] + kEntrySize, 0);
+        k.run(3);
+        r[S3] += 1;
+        if (r[S3] < kEntries)
+            GOTO(0xBFC0094C);
+    RESUME(0xBFC00978)
+        k.run(1);
+        r[S3] = kFirstDirectoryFrame;
+    RESUME(0xBFC0097C)
+        k.run(5);
+        r[A0] = r[S0];
+        r[A1] = r[S3];
+        r[A2] = r[S2];
+        r[T2] = kB0Vector;
+        r[T1] = kB0ReadSector;
+        CALL(kB0Vector, 0xBFC00990);
+    RESUME(0xBFC00990)
+        k.run(2);
+        if (r[V0] == 0)
+            GOTO(0xBFC00B8C);
+        k.run(2);
+        CALL(kWaitDone, 0xBFC009A0);
+    RESUME(0xBFC009A0)
+        k.run(2);
+        if (r[V0] == 0)
+            GOTO(0xBFC00B8C);
+        k.run(2);
+        r[A0] = r[S2];
+        CALL(kChecksumOk, 0xBFC009B0);
+    RESUME(0xBFC009B0)
+        k.run(2);
+        if (r[V0] == 0)
+            GOTO(0xBFC00B8C);
+        k.run(5);
+        r[A0] = r[S4] + kEntryBytes * (r[S3] - kFirstDirectoryFrame);
+        r[A1] = r[S2];
+        r[A2] = kEntryBytes;
+        CALL(kCopy, 0xBFC009CC);
+    RESUME(0xBFC009CC)
+        k.run(3);
+        r[S3] += 1;
+        if (r[S3] < kFirstDirectoryFrame + kEntries)
+            GOTO(0xBFC0097C);
+    RESUME(0xBFC009D8)
+        k.run(1);
+        r[S3] = 0;
+    RESUME(0xBFC009DC)
+        k.run(3);
+        r[A0] = r[S1];
+        r[A1] = r[S3];
+        CALL(kFreeBadChain, 0xBFC009E8);
+    RESUME(0xBFC009E8)
+        k.run(3);
+        r[S3] += 1;
+        if (r[S3] < kEntries)
+            GOTO(0xBFC009DC);
+    RESUME(0xBFC009F4)
+        k.run(1);
+        r[S3] = 0;
+    RESUME(0xBFC009F8)
+        k.run(1);
+        k.store32(r[SP] + kLoadCounters + 4 * r[S3], 0);
+        k.run(3);
+        r[S3] += 1;
+        if (r[S3] < kEntries)
+            GOTO(0xBFC009F8);
+    RESUME(0xBFC00A0C)
+        k.run(1);
+        r[S3] = 0;
+    RESUME(0xBFC00A10)
+        k.run(2);
+        r[T0] = r[S4] + kEntryBytes * r[S3];
+        r[T7] = k.load32(r[T0] + kEntryState);
+        k.run(3);
+        if (r[T7] == kStateFirst)
+            GOTO(0xBFC00A34);
+    RESUME(0xBFC00A28)
+        k.run(3);
+        if (r[T7] != kStateDeletedFirst)
+            GOTO(0xBFC00AA4);
+    RESUME(0xBFC00A34)
+        k.run(3);
+        r[T0] = r[S4] + kEntryBytes * r[S3];
+        r[T2] = r[SP] + kLoadCounters + 4 * r[S3];
+        r[T3] = 1;
+        k.store32(r[T2], r[T3]);
+        r[T6] = k.load32(r[T0] + kEntrySize);
+        k.run(3);
+        r[T6] = static_cast<u32>(static_cast<i32>(r[T6]) / static_cast<i32>(kBlockBytes));
+        r[T1] = k.load16s(r[T0] + kEntryNext);
+        k.run(1);
+    RESUME(0xBFC00A5C)
+        k.run(3);
+        r[T6] -= 1;
+        if (static_cast<i32>(r[T6]) < 1)
+            GOTO(0xBFC00AA4);
+        k.run(3);
+        if (!is_link(r[T1]))
+            GOTO(0xBFC00AA4);
+        k.run(2);
+        r[T4] = r[SP] + kLoadCounters + 4 * r[T1];
+        r[T3] = k.load32(r[T4]);
+        k.run(2);
+        r[T3] += 1;
+        k.store32(r[T4], r[T3]);
+        k.run(2);
+        r[T5] = r[S4] + kEntryBytes * r[T1];
+        r[T1] = k.load16s(r[T5] + kEntryNext);
+        k.run(3);
+        GOTO(0xBFC00A5C);
+    RESUME(0xBFC00AA4)
+        k.run(3);
+        r[S3] += 1;
+        if (r[S3] < kEntries)
+            GOTO(0xBFC00A10);
+    RESUME(0xBFC00AB0)
+        k.run(1);
+        r[S3] = 0;
+    RESUME(0xBFC00AB4)
+        k.run(2);
+        r[T3] = k.load32(r[SP] + kLoadCounters + 4 * r[S3]);
+        k.run(3);
+        if (r[T3] != 0)
+            GOTO(0xBFC00AE0);
+        k.run(1);
+        r[T0] = r[S4] + kEntryBytes * r[S3];
+        k.store32(r[T0] + kEntrySize, 0);
+        k.store32(r[T0] + kEntryState, kStateFree);
+        k.run(1);
+        k.store16(r[T0] + kEntryNext, 0xFFFF);
+    RESUME(0xBFC00AE0)
+        k.run(3);
+        r[S3] += 1;
+        if (r[S3] < kEntries)
+            GOTO(0xBFC00AB4);
+    RESUME(0xBFC00AEC)
+        k.run(1);
+        r[S3] = kFirstBrokenFrame;
+    RESUME(0xBFC00AF0)
+        k.run(5);
+        r[A0] = r[S0];
+        r[A1] = r[S3];
+        r[A2] = r[S2];
+        r[T2] = kB0Vector;
+        r[T1] = kB0ReadSector;
+        CALL(kB0Vector, 0xBFC00B04);
+    RESUME(0xBFC00B04)
+        k.run(2);
+        if (r[V0] == 0)
+            GOTO(0xBFC00B8C);
+        k.run(2);
+        CALL(kWaitDone, 0xBFC00B14);
+    RESUME(0xBFC00B14)
+        k.run(2);
+        if (r[V0] == 0)
+            GOTO(0xBFC00B8C);
+        k.run(2);
+        r[A0] = r[S2];
+        CALL(kChecksumOk, 0xBFC00B24);
+    RESUME(0xBFC00B24)
+        k.run(2);
+        if (r[V0] == 0)
+            GOTO(0xBFC00B8C);
+        k.run(5);
+        r[A0] = r[S5] + 4 * (r[S3] - kFirstBrokenFrame);
+        r[A1] = r[S2];
+        r[A2] = 4;
+        CALL(kCopy, 0xBFC00B40);
+    RESUME(0xBFC00B40)
+        k.run(3);
+        r[S3] += 1;
+        if (r[S3] < kFirstBrokenFrame + kBrokenEntries)
+            GOTO(0xBFC00AF0);
+    RESUME(0xBFC00B4C)
+        k.run(2);
+        r[V0] = 1;
+        GOTO(0xBFC00BCC);
+    RESUME(0xBFC00B54)
+        r[T0] = k.load32(kAutoFormat);
+        k.run(3);
+        if (r[T0] == 0)
+            GOTO(0xBFC00B8C);
+        // The format's result is the caller's: the frame is released and ra is the caller's.
+        k.run(1);
+        r[A0] = r[S0];
+        r[S0] = k.load32(r[SP] + kLoadSaves + 0);
+        r[S1] = k.load32(r[SP] + kLoadSaves + 4);
+        r[S2] = k.load32(r[SP] + kLoadSaves + 8);
+        r[S3] = k.load32(r[SP] + kLoadSaves + 12);
+        r[S4] = k.load32(r[SP] + kLoadSaves + 16);
+        r[S5] = k.load32(r[SP] + kLoadSaves + 20);
+        r[RA] = k.load32(r[SP] + kLoadSaves + 24);
+        k.run(2);
+        r[SP] += kLoadFrame;
+        JUMP(kCardFormat);
+    RESUME(0xBFC00B8C)
+        k.run(1);
+        r[S3] = 0;
+    RESUME(0xBFC00B90)
+        k.run(4);
+        r[A0] = r[S4] + kEntryBytes * r[S3];
+        r[A1] = kEntryBytes;
+        CALL(kZeroFill, 0xBFC00BA0);
+    RESUME(0xBFC00BA0)
+        k.run(3);
+        r[S3] += 1;
+        if (r[S3] < kEntries)
+            GOTO(0xBFC00B90);
+    RESUME(0xBFC00BAC)
+        k.run(1);
+        r[S3] = 0;
+    RESUME(0xBFC00BB0)
+        k.run(2);
+        k.store32(r[S5] + 4 * r[S3], 0xFFFFFFFFu);
+        k.run(3);
+        r[S3] += 1;
+        if (r[S3] < kBrokenEntries)
+            GOTO(0xBFC00BB0);
+    RESUME(0xBFC00BC8)
+        k.run(1);
+        r[V0] = 0;
+    RESUME(0xBFC00BCC)
+        r[S0] = k.load32(r[SP] + kLoadSaves + 0);
+        r[S1] = k.load32(r[SP] + kLoadSaves + 4);
+        r[S2] = k.load32(r[SP] + kLoadSaves + 8);
+        r[S3] = k.load32(r[SP] + kLoadSaves + 12);
+        r[S4] = k.load32(r[SP] + kLoadSaves + 16);
+        r[S5] = k.load32(r[SP] + kLoadSaves + 20);
+        r[RA] = k.load32(r[SP] + kLoadSaves + 24);
+        k.run(2);
+        r[SP] += kLoadFrame;
+        RETURN();
+    ROUTINE_END
+}
+
+// Starts the file system: both ports idle, automatic formatting off, the completion words
+// reset, both caches freed entry by entry (next -1), both cards loaded; 0. s0 = the entry.
+BIOS_ROUTINE(VireZAZI, 1FC00C48, 70, 0xBFC00C64, 0xBFC00C68, 0xBFC00C78, 0xBFC00C88, 0xBFC00CB8, 0xBFC00CC0, 0xBFC00CC8)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        r[SP] -= 24;
+        k.store32(r[SP] + 16, r[S0]);
+        k.store32(r[SP] + 20, r[RA]);
+        k.store32(kPortState, 0);
+        k.store32(kPortState + 4, 0);
+        k.run(1);
+        k.store32(kAutoFormat, 0);
+        CALL(kResetCompletion, 0xBFC00C64);
+    RESUME(0xBFC00C64)
+        k.run(1);
+        r[S0] = 0;
+    RESUME(0xBFC00C68)
+        k.run(4);
+        r[A0] = entry_address(0, r[S0]);
+        r[A1] = kEntryBytes;
+        CALL(kZeroFill, 0xBFC00C78);
+    RESUME(0xBFC00C78)
+        k.run(4);
+        r[A0] = entry_address(1, r[S0]);
+        r[A1] = kEntryBytes;
+        CALL(kZeroFill, 0xBFC00C88);
+    RESUME(0xBFC00C88)
+        k.run(2);
+        r[T0] = entry_address(0, r[S0]);
+        r[T1] = entry_address(1, r[S0]);
+        k.store32(r[T0] + kEntryState, kStateFree);
+        k.store32(r[T1] + kEntryState, kStateFree);
+        k.run(1);
+        k.store16(r[T0] + kEntryNext, 0xFFFF);
+        k.store16(r[T1] + kEntryNext, 0xFFFF);
+        k.store32(r[T0] + kEntrySize, 0);
+        k.store32(r[T1] + kEntrySize, 0);
+        k.run(3);
+        r[S0] += 1;
+        if (r[S0] < kEntries)
+            GOTO(0xBFC00C68);
+    RESUME(0xBFC00CB8)
+        k.run(2);
+        r[A0] = 0x00;
+        CALL(kLoadDirectory, 0xBFC00CC0);
+    RESUME(0xBFC00CC0)
+        k.run(2);
+        r[A0] = 0x10;
+        CALL(kLoadDirectory, 0xBFC00CC8);
+    RESUME(0xBFC00CC8)
+        r[S0] = k.load32(r[SP] + 16);
+        r[RA] = k.load32(r[SP] + 20);
+        k.run(3);
+        r[V0] = 0;
+        r[SP] += 24;
         RETURN();
     ROUTINE_END
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,304 @@ TEST(CardFreeBadChain, FreesOnlyChainsThatReachTheWrongKind)
         EXPECT_EQ(m.word(kDirectoryCache - 4), 0xC0FFEE01u);
         EXPECT_EQ(m.word(entry_address(1, kEntries)), 0xC0FFEE02u);
     }
+}
+
+
+// ---- The synchronous load and the start-up, over a card image built frame by frame ----
+
+// A card of 1024 frames answering the driver's kernel calls at the B0 vector: a read copies
+// the frame into the buffer and sets the completion word, a write copies the buffer into the
+// frame. A missing card refuses; a frame can be made to end with the error flag instead.
+struct FakeCard {
+    std::vector<std::string> frames = std::vector<std::string>(1024, std::string(kFrameBytes, '\0'));
+    bool present = true;
+    int error_at = -1;
+    std::vector<std::pair<char, u32>> log;
+
+    void set(u32 f, const std::string& bytes)
+    {
+        std::string fr = bytes;
+        fr.resize(kFrameBytes, '\0');
+        u8 x = 0;
+        for (u32 n = 0; n < kChecksumByte; ++n)
+            x ^= static_cast<u8>(fr[n]);
+        fr[kChecksumByte] = static_cast<char>(x);
+        frames[f] = fr;
+    }
+    static std::string entry(u32 state, u32 size, u16 next, const std::string& name = "")
+    {
+        std::string e(kEntryBytes, '\0');
+        for (u32 i = 0; i < 4; ++i) {
+            e[i] = static_cast<char>(state >> (8 * i));
+            e[4 + i] = static_cast<char>(size >> (8 * i));
+        }
+        e[8] = static_cast<char>(next & 0xFF);
+        e[9] = static_cast<char>(next >> 8);
+        e.replace(kEntryName, name.size(), name);
+        return e;
+    }
+    // As a format leaves a card: header, 15 free directory frames, 20 free broken entries.
+    void format()
+    {
+        set(0, "MC");
+        for (u32 k = 0; k < kEntries; ++k)
+            set(kFirstDirectoryFrame + k, entry(kStateFree, 0, 0xFFFF));
+        for (u32 k = 0; k < kBrokenEntries; ++k)
+            set(kFirstBrokenFrame + k, std::string("\xFF\xFF\xFF\xFF\0\0\0\0\xFF\xFF", 10));
+    }
+    void dir(u32 k, const std::string& e) { set(kFirstDirectoryFrame + k, e); }
+    void broken(u32 k, u32 sector)
+    {
+        std::string w(4, '\0');
+        for (u32 i = 0; i < 4; ++i)
+            w[i] = static_cast<char>(sector >> (8 * i));
+        set(kFirstBrokenFrame + k, w);
+    }
+};
+
+// The B0 vector answered by one card per unit; B0:50h and B0:20h just return.
+void attach(BiosMachine& m, FakeCard* port0, FakeCard* port1)
+{
+    Double d;
+    d.action = [&m, port0, port1](CPUState* ctx) {
+        const u32 t1 = ctx->gpr[9];
+        ctx->gpr[kV0] = 1;
+        if (t1 != kB0ReadSector && t1 != kB0WriteSector)
+            return;
+        FakeCard* c = ctx->gpr[kA0] == 0x10 ? port1 : port0;
+        const u32 f = ctx->gpr[kA1];
+        if (c == nullptr || !c->present || f >= 1024) {
+            ctx->gpr[kV0] = 0;
+            return;
+        }
+        c->log.push_back({t1 == kB0ReadSector ? 'R' : 'W', f});
+        if (t1 == kB0ReadSector)
+            m.put_bytes(ctx->gpr[kA2], c->frames[f]);
+        else
+            c->frames[f] = m.bytes(ctx->gpr[kA2], kFrameBytes);
+        m.put_word(static_cast<int>(f) == c->error_at ? kEventFlags : kIoDone, 1);
+    };
+    m.stand_in(kB0Vector, d);
+}
+
+// Both ports' caches and broken lists filled with a marker.
+void mark_port_arrays(BiosMachine& m)
+{
+    m.fill(kDirectoryCache, 2 * kPortCacheBytes, 0x5C);
+    m.fill(kBrokenList, 2 * 4 * kBrokenEntries, 0x5C);
+}
+
+std::string cache_of(const BiosMachine& m, u32 port) { return m.bytes(entry_address(port, 0), kPortCacheBytes); }
+std::string broken_of(const BiosMachine& m, u32 port) { return m.bytes(kBrokenList + 80 * port, 80); }
+
+// The cache a good load leaves: each entry the first 32 bytes of its frame.
+std::string cache_from(const FakeCard& c)
+{
+    std::string s;
+    for (u32 k = 0; k < kEntries; ++k)
+        s += c.frames[kFirstDirectoryFrame + k].substr(0, kEntryBytes);
+    return s;
+}
+std::string broken_from(const FakeCard& c)
+{
+    std::string s;
+    for (u32 k = 0; k < kBrokenEntries; ++k)
+        s += c.frames[kFirstBrokenFrame + k].substr(0, 4);
+    return s;
+}
+
+FakeCard card_with_files()
+{
+    FakeCard c;
+    c.format();
+    c.dir(2, FakeCard::entry(kStateFirst, 3 * kBlockBytes, 5, "BESLUS-00000GAME"));
+    c.dir(5, FakeCard::entry(kStateMiddle, 0, 6));
+    c.dir(6, FakeCard::entry(kStateLast, 0, 0xFFFF));
+    c.dir(9, FakeCard::entry(kStateFirst, kBlockBytes, 0xFFFF, "ONE"));
+    c.dir(11, FakeCard::entry(kStateDeletedFirst, 2 * kBlockBytes, 12, "OLD"));
+    c.dir(12, FakeCard::entry(0xA3, 0, 0xFFFF));
+    c.broken(3, 200);
+    return c;
+}
+
+TEST(CardLoadDirectory, LoadsHeaderDirectoryAndBrokenListOfEitherPort)
+{
+    for (u32 unit : {0x00u, 0x10u}) {
+        SCOPED_TRACE(unit);
+        const u32 port = unit >> 4;
+        BiosMachine m;
+        FakeCard card = card_with_files();
+        card.frames[0][kChecksumByte] ^= 0x33;  // the header's checksum is not tested
+        const FakeCard original = card;
+        attach(m, unit == 0 ? &card : nullptr, unit == 0 ? nullptr : &card);
+        mark_port_arrays(m);
+        const std::string other_cache = cache_of(m, 1 - port), other_broken = broken_of(m, 1 - port);
+        m.r[16] = 0x51515151;
+        ASSERT_EQ(m.call(kLoadDirectory, {unit}), End::Returned);
+        EXPECT_EQ(m.r[kV0], 1u);
+        EXPECT_EQ(cache_of(m, port), cache_from(original));
+        EXPECT_EQ(broken_of(m, port), broken_from(original));
+        EXPECT_EQ(m.word(kBrokenList + 80 * port + 12), 200u);
+        EXPECT_EQ(cache_of(m, 1 - port), other_cache) << "only the port's half";
+        EXPECT_EQ(broken_of(m, 1 - port), other_broken);
+        EXPECT_EQ(card.frames[kWriteTestFrame], original.frames[0]) << "frame 63 is a copy of the header";
+        std::vector<std::pair<char, u32>> expected{{'R', 0}, {'W', kWriteTestFrame}};
+        for (u32 f = 1; f <= 35; ++f)
+            expected.push_back({'R', f});
+        EXPECT_EQ(card.log, expected);
+        EXPECT_EQ(m.r[29], kStack);
+        EXPECT_EQ(m.r[16], 0x51515151u) << "s0 restored";
+        EXPECT_EQ(m.word(kIoDone), 0u);
+    }
+}
+
+TEST(CardLoadDirectory, RepairsChainsAndFreesUnreferencedBlocks)
+{
+    BiosMachine m;
+    FakeCard card;
+    card.format();
+    // A file in use whose chain reaches a free block: both freed by the chain repair.
+    card.dir(0, FakeCard::entry(kStateFirst, 2 * kBlockBytes, 1, "BROKEN"));
+    card.dir(1, FakeCard::entry(kStateFree, 0, 0xFFFF));
+    // A deleted file reaching a block in use: freed with it.
+    card.dir(3, FakeCard::entry(kStateDeletedFirst, 2 * kBlockBytes, 4, "DEL"));
+    card.dir(4, FakeCard::entry(kStateMiddle, 0, 0xFFFF));
+    // A block in use that no chain reaches.
+    card.dir(7, FakeCard::entry(kStateLast, 0x77, 0xFFFF, "STRAY"));
+    // A block two chains reach stays.
+    card.dir(8, FakeCard::entry(kStateFirst, 2 * kBlockBytes, 10, "A"));
+    card.dir(9, FakeCard::entry(kStateFirst, 2 * kBlockBytes, 10, "B"));
+    card.dir(10, FakeCard::entry(kStateLast, 0, 0xFFFF));
+    // Links outside the directory end the chain: the further block is then unreferenced.
+    card.dir(12, FakeCard::entry(kStateFirst, 3 * kBlockBytes, 15, "FAR"));
+    card.dir(13, FakeCard::entry(kStateFirst, 2 * kBlockBytes, 0x8000, "NEG"));
+    card.dir(14, FakeCard::entry(kStateMiddle, 0, 0xFFFF));
+    attach(m, &card, nullptr);
+    m.fill(kStack, 256, 0xEE);  // the caller's frame above the load's own
+    ASSERT_EQ(m.call(kLoadDirectory, {0}), End::Returned);
+    EXPECT_EQ(m.r[kV0], 1u);
+    for (u32 e : {0u, 1u, 3u, 4u, 7u, 14u}) {
+        SCOPED_TRACE(e);
+        EXPECT_EQ(state_of(m, 0, e), kStateFree);
+        EXPECT_EQ(size_of(m, 0, e), 0u);
+        EXPECT_EQ(next_of(m, 0, e), 0xFFFFu);
+    }
+    EXPECT_EQ(m.bytes(entry_address(0, 0) + kEntryName, 1), std::string(1, '\0'));
+    EXPECT_EQ(m.bytes(entry_address(0, 7) + kEntryName, 5), "STRAY") << "step 10 keeps the name";
+    for (u32 e : {8u, 9u, 10u, 12u, 13u}) {
+        SCOPED_TRACE(e);
+        EXPECT_EQ(m.bytes(entry_address(0, e), kEntryBytes), card.frames[kFirstDirectoryFrame + e].substr(0, kEntryBytes));
+    }
+    EXPECT_EQ(m.bytes(kStack, 256), std::string(256, '\xEE')) << "no counter outside the load's frame";
+}
+
+struct FailCase {
+    const char* what;
+    std::function<void(FakeCard&)> spoil;
+    std::vector<std::pair<char, u32>> last_read;  // the log's last entry
+};
+
+TEST(CardLoadDirectory, AnyFailedFrameEmptiesThePort)
+{
+    const FailCase cases[] = {
+        {"no card", [](FakeCard& c) { c.present = false; }, {}},
+        {"header read ends in an error", [](FakeCard& c) { c.error_at = 0; }, {{'R', 0}}},
+        {"unformatted, no auto-format", [](FakeCard& c) { c.frames[0][0] = 'X'; }, {{'R', 0}}},
+        {"directory frame 9 with a bad checksum", [](FakeCard& c) { c.frames[9][40] ^= 1; }, {{'R', 9}}},
+        {"broken-list frame 20 ends in an error", [](FakeCard& c) { c.error_at = 20; }, {{'R', 20}}},
+        {"last broken-list frame with a bad checksum", [](FakeCard& c) { c.frames[35][kChecksumByte] ^= 4; },
+         {{'R', 35}}},
+    };
+    for (const FailCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        BiosMachine m;
+        FakeCard card = card_with_files();
+        c.spoil(card);
+        attach(m, &card, nullptr);
+        mark_port_arrays(m);
+        const std::string other = cache_of(m, 1);
+        ASSERT_EQ(m.call(kLoadDirectory, {0}), End::Returned);
+        EXPECT_EQ(m.r[kV0], 0u);
+        EXPECT_EQ(cache_of(m, 0), std::string(kPortCacheBytes, '\0')) << "state word 0: neither free nor in use";
+        EXPECT_EQ(broken_of(m, 0), std::string(80, '\xFF'));
+        EXPECT_EQ(cache_of(m, 1), other);
+        if (c.last_read.empty())
+            EXPECT_TRUE(card.log.empty());
+        else {
+            ASSERT_FALSE(card.log.empty());
+            EXPECT_EQ(card.log.back(), c.last_read[0]) << "nothing read after the failure";
+        }
+        for (u32 i = 0; i < 4; ++i)
+            EXPECT_EQ(m.word(kEventFlags + 4 * i), 0u) << "flags reset by the wait";
+        EXPECT_EQ(m.r[29], kStack);
+    }
+}
+
+TEST(CardLoadDirectory, UnformattedCardWithAutoFormatEndsInTheFormat)
+{
+    for (u32 result : {0u, 1u}) {
+        BiosMachine m;
+        FakeCard card;
+        attach(m, nullptr, &card);
+        m.put_word(kAutoFormat, 1);
+        u32 format_a0 = 0, format_sp = 0;
+        Double format = returning_v0(result);
+        format.action = [&](CPUState* ctx) {
+            format_a0 = ctx->gpr[kA0];
+            format_sp = ctx->gpr[29];
+        };
+        m.stand_in(kCardFormat, format);
+        m.r[16] = 0x16161616;
+        m.r[21] = 0x21212121;
+        ASSERT_EQ(m.call(kLoadDirectory, {0x10}), End::Returned);
+        EXPECT_EQ(m.r[kV0], result) << "the format's result is the caller's";
+        EXPECT_EQ(format_a0, 0x10u);
+        EXPECT_EQ(format_sp, kStack) << "the load's frame released before the format";
+        EXPECT_EQ(m.r[16], 0x16161616u);
+        EXPECT_EQ(m.r[21], 0x21212121u);
+        EXPECT_EQ(m.calls_to(kCardFormat).size(), 1u);
+        EXPECT_EQ(card.log, (std::vector<std::pair<char, u32>>{{'R', 0}}));
+    }
+}
+
+TEST(CardFsInit, ResetsBothPortsAndLoadsBothCards)
+{
+    BiosMachine m;
+    FakeCard card = card_with_files();
+    attach(m, &card, nullptr);  // the second slot is empty
+    m.put_word(kPortState, 4);
+    m.put_word(kPortState + 4, 2);
+    m.put_word(kAutoFormat, 1);
+    m.put_word(kIoDone, 1);
+    mark_port_arrays(m);
+    ASSERT_EQ(m.call(kFsInit), End::Returned);
+    EXPECT_EQ(m.r[kV0], 0u);
+    EXPECT_EQ(m.word(kPortState), 0u);
+    EXPECT_EQ(m.word(kPortState + 4), 0u);
+    EXPECT_EQ(m.word(kAutoFormat), 0u);
+    EXPECT_EQ(cache_of(m, 0), cache_from(card));
+    EXPECT_EQ(broken_of(m, 0), broken_from(card));
+    EXPECT_EQ(cache_of(m, 1), std::string(kPortCacheBytes, '\0')) << "the empty slot's load failed";
+    EXPECT_EQ(broken_of(m, 1), std::string(80, '\xFF'));
+    const auto loads = m.calls_to(kLoadDirectory);
+    ASSERT_EQ(loads.size(), 2u);
+    EXPECT_EQ(loads[0].a[0], 0x00u);
+    EXPECT_EQ(loads[1].a[0], 0x10u);
+    EXPECT_EQ(m.r[29], kStack);
+}
+
+TEST(CardFsInit, FreesBothCachesWithNextMinusOneBeforeLoading)
+{
+    BiosMachine m;
+    attach(m, nullptr, nullptr);
+    mark_port_arrays(m);
+    m.stand_in(kLoadDirectory, returning_v0(1));
+    ASSERT_EQ(m.call(kFsInit), End::Returned);
+    for (u32 p = 0; p < 2; ++p)
+        for (u32 e = 0; e < kEntries; ++e)
+            EXPECT_EQ(m.bytes(entry_address(p, e), kEntryBytes), FakeCard::entry(kStateFree, 0, 0xFFFF))
+                << "port " << p << " entry " << e;
+    EXPECT_EQ(m.calls_to(kResetCompletion).size(), 1u);
 }
 
 } // namespace
