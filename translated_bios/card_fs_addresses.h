@@ -14,6 +14,11 @@ inline constexpr u32 kFreeBadChain = 0xBFC003F8;
 inline constexpr u32 kCardFormat = 0xBFC006C8;
 inline constexpr u32 kLoadDirectory = 0xBFC00894;
 inline constexpr u32 kFsInit = 0xBFC00C48;
+inline constexpr u32 kMarkIs52 = 0xBFC00514;      // predicates of the directory write passes
+inline constexpr u32 kMarkIs51 = 0xBFC00520;
+inline constexpr u32 kWriteDirPass = 0xBFC00D60;  // a0 unit, a1 context, a2 predicate, a3 marks
+inline constexpr u32 kWriteDirectory = 0xBFC0175C;
+inline constexpr u32 kFindEntry = 0xBFC01A84;
 
 // ---- Routines it calls ----
 inline constexpr u32 kZeroFill = 0xBFC06084;      // a0 address, a1 length
@@ -24,6 +29,11 @@ inline constexpr u32 kB0Vector = 0xB0;
 inline constexpr u32 kB0WriteSector = 0x4E;
 inline constexpr u32 kB0ReadSector = 0x4F;
 inline constexpr u32 kB0AllowNew = 0x50;
+inline constexpr u32 kC0Vector = 0xC0;
+inline constexpr u32 kC0SetFindMode = 0x1A;
+inline constexpr u32 kC0GetFindMode = 0x1D;
+inline constexpr u32 kSaveContext = 0xBFC066B0;
+inline constexpr u32 kLongJump = 0xBFC066EC;
 
 // ---- Kernel RAM ----
 inline constexpr u32 kAutoFormat = 0x4BA0;
@@ -33,6 +43,7 @@ inline constexpr u32 kBrokenList = 0x4C88;         // + 80 x port, 20 words
 inline constexpr u32 kFrameBuffer = 0x4D28;        // + 128 x port
 inline constexpr u32 kDirectoryCache = 0x4E28;     // + 480 x port, 15 entries of 32 bytes
 inline constexpr u32 kEventFlags = 0xAE9C;         // 4 words
+inline constexpr u32 kLastMatchIndex = 0x51F0;
 
 // ---- Frames and directory entries ----
 inline constexpr u32 kFrameBytes = 128;
