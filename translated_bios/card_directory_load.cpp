@@ -437,7 +437,7 @@ BIOS_ROUTINE(VireZAZI, 1FC00894, 237, 0xBFC008D4, 0xBFC008E8, 0xBFC008F8, 0xBFC0
 
 // Starts the file system: both ports idle, automatic formatting off, the completion words
 // reset, both caches freed entry by entry (next -1), both cards loaded; 0. s0 = the entry.
-BIOS_ROUTINE(VireZAZI, 1FC00C48, 70, 0xBFC00C64, 0xBFC00C68, 0xBFC00C78, 0xBFC00C88, 0xBFC00CB8, 0xBFC00CC0, 0xBFC00CC8)
+BIOS_ROUTINE(VireZAZI, 1FC00C48, 45, 0xBFC00C64, 0xBFC00C68, 0xBFC00C78, 0xBFC00C88, 0xBFC00CB8, 0xBFC00CC0, 0xBFC00CC8)
 {
     ROUTINE_BEGIN
         k.run(1);

@@ -19,12 +19,16 @@ inline constexpr u32 kMarkIs51 = 0xBFC00520;
 inline constexpr u32 kWriteDirPass = 0xBFC00D60;  // a0 unit, a1 context, a2 predicate, a3 marks
 inline constexpr u32 kWriteDirectory = 0xBFC0175C;
 inline constexpr u32 kFindEntry = 0xBFC01A84;
+inline constexpr u32 kSetAutoFormat = 0xBFC017C0;
+inline constexpr u32 kCheckHeader = 0xBFC01830;
+inline constexpr u32 kCardOpen = 0xBFC01BC4;
 
 // ---- Routines it calls ----
 inline constexpr u32 kZeroFill = 0xBFC06084;      // a0 address, a1 length
 inline constexpr u32 kCopy = 0xBFC085D8;          // a0 destination, a1 source, a2 length
 inline constexpr u32 kResetCompletion = 0xBFC07578;
 inline constexpr u32 kWaitDone = 0xBFC07604;      // 1 ended, 0 an event flag
+inline constexpr u32 kWaitResult = 0xBFC0767C;    // 0 ended, 1-4 the event flag
 inline constexpr u32 kB0Vector = 0xB0;
 inline constexpr u32 kB0WriteSector = 0x4E;
 inline constexpr u32 kB0ReadSector = 0x4F;
@@ -45,6 +49,19 @@ inline constexpr u32 kDirectoryCache = 0x4E28;     // + 480 x port, 15 entries o
 inline constexpr u32 kEventFlags = 0xAE9C;         // 4 words
 inline constexpr u32 kLastMatchIndex = 0x51F0;
 
+// ---- File descriptors (the fields the card's open uses) and open modes ----
+inline constexpr u32 kFdUnit = 4;
+inline constexpr u32 kFdPosition = 16;
+inline constexpr u32 kFdError = 24;
+inline constexpr u32 kFdSize = 32;
+inline constexpr u32 kFdStart = 36;
+inline constexpr u32 kModeCreate = 0x200;
+inline constexpr u32 kModeNoCheck = 0x8000;
+inline constexpr u32 kErrNoFile = 2;
+inline constexpr u32 kErrBusy = 16;
+inline constexpr u32 kErrExists = 17;
+inline constexpr u32 kErrNoRoom = 28;
+
 // ---- Frames and directory entries ----
 inline constexpr u32 kFrameBytes = 128;
 inline constexpr u32 kChecksumByte = 127;
@@ -60,6 +77,7 @@ inline constexpr u32 kEntryState = 0;
 inline constexpr u32 kEntrySize = 4;
 inline constexpr u32 kEntryNext = 8;
 inline constexpr u32 kEntryName = 10;
+inline constexpr u32 kNameBytes = 20;              // what a create writes of the name
 
 inline constexpr u32 kStateFirst = 0x51;
 inline constexpr u32 kStateMiddle = 0x52;

@@ -249,6 +249,7 @@ struct FakeCard {
     std::vector<std::string> frames = std::vector<std::string>(1024, std::string(kFrameBytes, '\0'));
     bool present = true;
     int error_at = -1;
+    int new_card_at = -1;
     std::vector<std::pair<char, u32>> log;
 
     void set(u32 f, const std::string& bytes)
@@ -312,7 +313,10 @@ void attach(BiosMachine& m, FakeCard* port0, FakeCard* port1)
             m.put_bytes(ctx->gpr[kA2], c->frames[f]);
         else
             c->frames[f] = m.bytes(ctx->gpr[kA2], kFrameBytes);
-        m.put_word(static_cast<int>(f) == c->error_at ? kEventFlags : kIoDone, 1);
+        const int fi = static_cast<int>(f);
+        m.put_word(fi == c->error_at ? kEventFlags : fi == c->new_card_at ? kEventFlags + 8 : kIoDone, 1);
+        if (fi == c->new_card_at)
+            c->new_card_at = -1;  // the driver reports a new card once
     };
     m.stand_in(kB0Vector, d);
 }
@@ -535,6 +539,277 @@ TEST(CardFsInit, FreesBothCachesWithNextMinusOneBeforeLoading)
             EXPECT_EQ(m.bytes(entry_address(p, e), kEntryBytes), FakeCard::entry(kStateFree, 0, 0xFFFF))
                 << "port " << p << " entry " << e;
     EXPECT_EQ(m.calls_to(kResetCompletion).size(), 1u);
+}
+
+
+// ---- Open and create ----
+
+constexpr u32 kDescriptor = 0x80120000;
+constexpr u32 kName = 0x80120100;
+
+// The directory frame writer as the card sees it: every frame the pass's predicate selects,
+// in entry order, from the cache entry (the frame's other bytes zero), and fail on request.
+struct WriterLog {
+    std::vector<u32> frames;
+    u32 passes = 0;
+};
+
+WriterLog* attach_writer(BiosMachine& m, FakeCard& card, bool fail = false)
+{
+    static WriterLog log;
+    log = {};
+    Double d;
+    d.action = [&m, &card, fail](CPUState* ctx) {
+        ++log.passes;
+        const u32 want = ctx->gpr[6] == kMarkIs52 ? kStateMiddle : kStateFirst;
+        const u32 port = port_of(ctx->gpr[kA0]);
+        for (u32 i = 0; i < kEntries; ++i)
+            if (m.word(ctx->gpr[7] + 4 * i) == want) {
+                if (fail) {
+                    ctx->gpr[kA0] = ctx->gpr[kA1];
+                    ctx->gpr[kA1] = 1;
+                    ctx->gpr[31] = kLongJump;
+                    return;
+                }
+                card.set(kFirstDirectoryFrame + i, m.bytes(entry_address(port, i), kEntryBytes));
+                log.frames.push_back(kFirstDirectoryFrame + i);
+            }
+    };
+    m.stand_in(kWriteDirPass, d);
+    return &log;
+}
+
+void find_modes(BiosMachine& m)
+{
+    static u32 mode;
+    mode = 7;
+    Double d;
+    d.action = [](CPUState* ctx) {
+        if (ctx->gpr[9] == kC0SetFindMode)
+            mode = ctx->gpr[kA0];
+        ctx->gpr[kV0] = mode;
+    };
+    m.stand_in(kC0Vector, d);
+}
+
+struct Opened {
+    u32 result, error, size, start, position;
+};
+
+Opened open_file(BiosMachine& m, u32 unit, const std::string& name, u32 mode)
+{
+    m.fill(kDescriptor, 64, 0xCC);
+    m.put_word(kDescriptor + kFdUnit, unit);
+    m.put_text(kName, name);
+    EXPECT_EQ(m.call(kCardOpen, {kDescriptor, kName, mode}), End::Returned);
+    EXPECT_EQ(m.r[29], kStack);
+    return {m.r[kV0], m.word(kDescriptor + kFdError), m.word(kDescriptor + kFdSize), m.word(kDescriptor + kFdStart),
+            m.word(kDescriptor + kFdPosition)};
+}
+
+// A machine with the card loaded into the port's cache.
+struct OpenRig {
+    BiosMachine m;
+    FakeCard card = card_with_files();
+    WriterLog* writes = nullptr;
+    explicit OpenRig(u32 unit = 0, bool fail_writes = false)
+    {
+        attach(m, unit == 0 ? &card : nullptr, unit == 0 ? nullptr : &card);
+        find_modes(m);
+        writes = attach_writer(m, card, fail_writes);
+        EXPECT_EQ(m.call(kLoadDirectory, {unit}), End::Returned);
+        EXPECT_EQ(m.r[kV0], 1u);
+        card.log.clear();
+    }
+};
+
+TEST(CardOpen, OpensAnExistingFileAfterCheckingTheHeader)
+{
+    OpenRig rig(0x10);
+    const Opened o = open_file(rig.m, 0x10, "BESLUS-00000GAME", 0);
+    EXPECT_EQ(o.result, 0u);
+    EXPECT_EQ(o.error, 0u);
+    EXPECT_EQ(o.start, 2u);
+    EXPECT_EQ(o.position, 0u);
+    EXPECT_EQ(o.size, 3 * kBlockBytes);
+    EXPECT_EQ(rig.card.log, (std::vector<std::pair<char, u32>>{{'R', 0}})) << "only the header is read";
+
+    const Opened wrong_case = open_file(rig.m, 0x10, "beslus-00000game", 0);
+    EXPECT_EQ(wrong_case.result, 1u);
+    EXPECT_EQ(wrong_case.error, kErrNoFile);
+    EXPECT_EQ(open_file(rig.m, 0x10, "OLD", 0).error, kErrNoFile) << "a deleted file is not opened";
+}
+
+TEST(CardOpen, CreateChainsFreeBlocksAndWritesFurtherBlocksFirst)
+{
+    OpenRig rig;
+    // Free entries 2, 5, 6 and 9 only (5 being a deleted file's block).
+    for (u32 e = 0; e < kEntries; ++e)
+        put_entry(rig.m, 0, e, {kStateMiddle, 0, 0xFFFF, ""});
+    put_entry(rig.m, 0, 2, {kStateFree, 0, 0xFFFF, ""});
+    put_entry(rig.m, 0, 5, {kStateDeletedFirst, 0x4000, 0xFFFF, "DELETED"});
+    put_entry(rig.m, 0, 6, {0xA3, 0x11, 0x0003, "TAIL"});
+    put_entry(rig.m, 0, 9, {kStateFree, 0, 0xFFFF, ""});
+    const std::string tail_before = rig.m.bytes(entry_address(0, 6), kEntryBytes);
+    const Opened o = open_file(rig.m, 0, "NEWSAVE", kModeCreate | (3u << 16));
+    EXPECT_EQ(o.result, 0u);
+    EXPECT_EQ(o.error, 0u);
+    EXPECT_EQ(o.start, 2u);
+    EXPECT_EQ(o.size, 3 * kBlockBytes);
+    EXPECT_EQ(state_of(rig.m, 0, 2), kStateFirst);
+    EXPECT_EQ(size_of(rig.m, 0, 2), 24576u);
+    EXPECT_EQ(next_of(rig.m, 0, 2), 5u);
+    EXPECT_EQ(rig.m.bytes(entry_address(0, 2) + kEntryName, 20), std::string("NEWSAVE") + std::string(13, '\0'));
+    EXPECT_EQ(state_of(rig.m, 0, 5), kStateMiddle);
+    EXPECT_EQ(next_of(rig.m, 0, 5), 6u);
+    EXPECT_EQ(rig.m.bytes(entry_address(0, 5) + kEntryName, 7), "DELETED") << "a further block keeps its name";
+    EXPECT_EQ(size_of(rig.m, 0, 5), 0x4000u);
+    EXPECT_EQ(state_of(rig.m, 0, 6), kStateLast);
+    EXPECT_EQ(next_of(rig.m, 0, 6), 0xFFFFu);
+    EXPECT_EQ(rig.m.bytes(entry_address(0, 6) + 10, 22), tail_before.substr(10, 22));
+    EXPECT_EQ(state_of(rig.m, 0, 9), kStateFree) << "one block more than needed stays free";
+    EXPECT_EQ(rig.writes->frames, (std::vector<u32>{6, 7, 3})) << "the visible frame last";
+    EXPECT_EQ(rig.card.frames[3].substr(0, kEntryBytes), rig.m.bytes(entry_address(0, 2), kEntryBytes));
+    // The new file opens afterwards.
+    const Opened again = open_file(rig.m, 0, "NEWSAVE", 0);
+    EXPECT_EQ(again.result, 0u);
+    EXPECT_EQ(again.start, 2u);
+}
+
+TEST(CardOpen, CreateOfOneBlockAndLongNames)
+{
+    OpenRig rig;
+    const std::string long_name = "BASLUS-01234ABCDEFGHIJKLMN";  // 26 characters
+    rig.m.put_bytes(entry_address(0, 0) + 30, "\x5A\x5B");
+    const Opened o = open_file(rig.m, 0, long_name, kModeCreate | (1u << 16));
+    EXPECT_EQ(o.result, 0u);
+    EXPECT_EQ(o.start, 0u);
+    EXPECT_EQ(o.size, kBlockBytes);
+    EXPECT_EQ(state_of(rig.m, 0, 0), kStateFirst);
+    EXPECT_EQ(next_of(rig.m, 0, 0), 0xFFFFu);
+    EXPECT_EQ(rig.m.bytes(entry_address(0, 0) + kEntryName, 22), long_name.substr(0, 20) + "\x5A\x5B")
+        << "20 characters, no NUL, bytes 30 and 31 untouched";
+    EXPECT_EQ(rig.writes->frames, (std::vector<u32>{1}));
+    EXPECT_EQ(rig.writes->passes, 2u);
+}
+
+TEST(CardOpen, RefusedCreatesChangeNothing)
+{
+    struct Case {
+        const char* what;
+        std::string name;
+        u32 blocks;
+        u32 error;
+    };
+    const Case cases[] = {
+        {"no block (an entry owning none)", "ZERO", 0, kErrNoRoom},
+        {"more blocks than are free", "BIG", 12, kErrNoRoom},  // 11 free: 15 - 4 in use
+        {"16 blocks", "HUGE", 16, kErrNoRoom},
+        {"the name exists", "ONE", 1, kErrExists},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenRig rig;
+        const std::string before = cache_of(rig.m, 0);
+        const Opened o = open_file(rig.m, 0, c.name, kModeCreate | (c.blocks << 16));
+        EXPECT_EQ(o.result, 1u);
+        EXPECT_EQ(o.error, c.error);
+        EXPECT_EQ(cache_of(rig.m, 0), before);
+        EXPECT_EQ(rig.writes->passes, 0u);
+    }
+    OpenRig rig;
+    EXPECT_EQ(open_file(rig.m, 0, "ELEVEN", kModeCreate | (11u << 16)).result, 0u) << "exactly the free count";
+}
+
+TEST(CardOpen, FailedWriteBackReleasesTheNewBlocks)
+{
+    OpenRig rig(0, true);
+    const Opened o = open_file(rig.m, 0, "NEWSAVE", kModeCreate | (2u << 16));
+    EXPECT_EQ(o.result, 1u);
+    EXPECT_EQ(o.error, kErrBusy);
+    for (u32 e : {0u, 1u}) {
+        EXPECT_EQ(state_of(rig.m, 0, e), kStateFree);
+        EXPECT_EQ(size_of(rig.m, 0, e), 0u);
+        EXPECT_EQ(next_of(rig.m, 0, e), 0xFFFFu);
+    }
+    EXPECT_EQ(state_of(rig.m, 0, 2), kStateFirst) << "the files already there stay";
+}
+
+TEST(CardOpen, BusyPortMissingCardAndSkippedCheck)
+{
+    {
+        OpenRig rig;
+        rig.m.put_word(kPortState, 4);
+        const Opened o = open_file(rig.m, 0, "ONE", 0);
+        EXPECT_EQ(o.result, 1u);
+        EXPECT_EQ(o.error, kErrBusy);
+        EXPECT_TRUE(rig.card.log.empty());
+    }
+    {
+        OpenRig rig;
+        rig.card.present = false;
+        const Opened o = open_file(rig.m, 0, "ONE", 0);
+        EXPECT_EQ(o.error, kErrBusy);
+        EXPECT_EQ(cache_of(rig.m, 0), std::string(kPortCacheBytes, '\0')) << "the port's directory emptied";
+        EXPECT_EQ(broken_of(rig.m, 0), std::string(80, '\xFF'));
+        EXPECT_EQ(open_file(rig.m, 0, "ONE", kModeNoCheck).error, kErrNoFile);
+    }
+    {
+        OpenRig rig;
+        rig.card.frames[0][0] = 'X';  // swapped for an unformatted card
+        EXPECT_EQ(open_file(rig.m, 0, "ONE", 0).error, kErrBusy);
+        const Opened o = open_file(rig.m, 0, "ONE", kModeNoCheck);
+        EXPECT_EQ(o.result, 0u) << "the cached directory is used unchecked";
+        EXPECT_EQ(o.start, 9u);
+    }
+}
+
+TEST(CardCheckHeader, AnswersByHowTheHeaderReadEnded)
+{
+    struct Case {
+        const char* what;
+        std::function<void(FakeCard&, BiosMachine&)> setup;
+        u32 expected;
+        u32 loads, formats;
+    };
+    const Case cases[] = {
+        {"header", [](FakeCard&, BiosMachine&) {}, 1, 0, 0},
+        {"new card: loaded again", [](FakeCard& c, BiosMachine&) { c.new_card_at = 0; }, 1, 1, 0},
+        {"error", [](FakeCard& c, BiosMachine&) { c.error_at = 0; }, 0, 0, 0},
+        {"no header, auto-format off", [](FakeCard& c, BiosMachine&) { c.frames[0][1] = 'D'; }, 0, 0, 0},
+        {"no header, auto-format on",
+         [](FakeCard& c, BiosMachine& m) {
+             c.frames[0][1] = 'D';
+             m.put_word(kAutoFormat, 1);
+         },
+         1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BiosMachine m;
+        FakeCard card = card_with_files();
+        c.setup(card, m);
+        attach(m, nullptr, &card);
+        m.stand_in(kCardFormat, returning_v0(1));
+        m.r[18] = 0x18181818;
+        ASSERT_EQ(m.call(kCheckHeader, {0x10}), End::Returned);
+        EXPECT_EQ(m.r[kV0] != 0, c.expected != 0);
+        EXPECT_EQ(m.calls_to(kLoadDirectory).size(), c.loads);
+        EXPECT_EQ(m.calls_to(kCardFormat).size(), c.formats);
+        EXPECT_EQ(m.r[18], 0x18181818u);
+        EXPECT_EQ(m.r[29], kStack);
+    }
+}
+
+TEST(CardSetAutoFormat, ReturnsTheEarlierValue)
+{
+    BiosMachine m;
+    m.put_word(kAutoFormat, 0);
+    ASSERT_EQ(m.call(kSetAutoFormat, {1}), End::Returned);
+    EXPECT_EQ(m.r[kV0], 0u);
+    ASSERT_EQ(m.call(kSetAutoFormat, {0}), End::Returned);
+    EXPECT_EQ(m.r[kV0], 1u);
+    EXPECT_EQ(m.word(kAutoFormat), 0u);
 }
 
 } // namespace

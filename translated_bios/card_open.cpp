@@ -1,0 +1,411 @@
+// The memory card's open and create, the synchronous header check that makes sure the card in
+// the port is the one whose directory is cached, and the auto-format flag's setter.
+//
+// A create of 0 blocks is refused with the no-room error: it would make a directory entry
+// that owns no block.
+#include "translated_bios/card_fs_addresses.h"
+#include "translated_bios/routine_set.h"
+
+using namespace kit;
+using namespace virezazi::cardfs;
+
+namespace {
+// The open's stack frame: the 15 write marks, the first and the last allocated block, then
+// s0-s6 and ra.
+constexpr u32 kOpenMarks = 16;
+constexpr u32 kOpenFirst = kOpenMarks + 4 * kEntries;
+constexpr u32 kOpenPrevious = kOpenFirst + 4;
+constexpr u32 kOpenSaves = kOpenPrevious + 24;
+constexpr u32 kOpenFrame = kOpenSaves + 32;
+static_assert(kOpenFrame == 136);
+}
+
+// a0 = new value: the old value of the auto-format flag.
+BIOS_ROUTINE(VireZAZI, 1FC017C0, 4)
+{
+    ROUTINE_BEGIN
+        r[V0] = k.load32(kAutoFormat);
+        k.run(1);
+        k.store32(kAutoFormat, r[A0]);
+        k.run(1);
+        RETURN();
+    ROUTINE_END
+}
+
+// a0 = unit: non-zero when the card in the port can be used. A card that answers with a
+// header is taken as the cached one; a new card is loaded again; a card without a header is
+// formatted when auto-format is on. A read that cannot start empties the port's directory
+// and broken list. s0 = unit, s1 = port, s2 = the loop's index.
+BIOS_ROUTINE(VireZAZI, 1FC01830, 97, 0xBFC01864, 0xBFC01874, 0xBFC01880, 0xBFC0188C, 0xBFC018A8, 0xBFC018C8, 0xBFC018D0, 0xBFC018E0, 0xBFC018FC, 0xBFC01900, 0xBFC01910, 0xBFC0191C, 0xBFC01924, 0xBFC01934, 0xBFC01938)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        r[SP] -= 32;
+        k.store32(r[SP] + 16, r[S0]);
+        k.store32(r[SP] + 20, r[S1]);
+        k.store32(r[SP] + 24, r[S2]);
+        k.store32(r[SP] + 28, r[RA]);
+        k.run(8);
+        r[S0] = r[A0];
+        r[S1] = port_of(r[A0]);
+        r[A1] = 0;
+        r[A2] = kFrameBuffer + kFrameBytes * r[S1];
+        r[T2] = kB0Vector;
+        r[T1] = kB0ReadSector;
+        CALL(kB0Vector, 0xBFC01864);
+    RESUME(0xBFC01864)
+        k.run(2);
+        if (r[V0] == 0)
+            GOTO(0xBFC018FC);
+        k.run(2);
+        CALL(kWaitResult, 0xBFC01874);
+    RESUME(0xBFC01874)
+        k.run(3);
+        if (r[V0] == 0)
+            GOTO(0xBFC018A8);
+    RESUME(0xBFC01880)
+        k.run(3);
+        if (r[V0] != 3)
+            GOTO(0xBFC01934);
+    RESUME(0xBFC0188C)
+        k.run(1);
+        r[A0] = r[S0];
+        r[S0] = k.load32(r[SP] + 16);
+        r[S1] = k.load32(r[SP] + 20);
+        r[S2] = k.load32(r[SP] + 24);
+        r[RA] = k.load32(r[SP] + 28);
+        k.run(2);
+        r[SP] += 32;
+        JUMP(kLoadDirectory);
+    RESUME(0xBFC018A8)
+        r[T0] = k.load8u(kFrameBuffer + kFrameBytes * r[S1]);
+        k.run(3);
+        if (r[T0] != 'M')
+            GOTO(0xBFC018D0);
+        r[T0] = k.load8u(kFrameBuffer + kFrameBytes * r[S1] + 1);
+        k.run(3);
+        if (r[T0] != 'C')
+            GOTO(0xBFC018D0);
+    RESUME(0xBFC018C8)
+        k.run(2);
+        r[V0] = 1;
+        GOTO(0xBFC01938);
+    RESUME(0xBFC018D0)
+        r[T0] = k.load32(kAutoFormat);
+        k.run(3);
+        if (r[T0] == 0)
+            GOTO(0xBFC01934);
+    RESUME(0xBFC018E0)
+        k.run(1);
+        r[A0] = r[S0];
+        r[S0] = k.load32(r[SP] + 16);
+        r[S1] = k.load32(r[SP] + 20);
+        r[S2] = k.load32(r[SP] + 24);
+        r[RA] = k.load32(r[SP] + 28);
+        k.run(2);
+        r[SP] += 32;
+        JUMP(kCardFormat);
+    RESUME(0xBFC018FC)
+        k.run(1);
+        r[S2] = 0;
+    RESUME(0xBFC01900)
+        k.run(4);
+        r[A0] = entry_address(r[S1], r[S2]);
+        r[A1] = kEntryBytes;
+        CALL(kZeroFill, 0xBFC01910);
+    RESUME(0xBFC01910)
+        k.run(3);
+        r[S2] += 1;
+        if (r[S2] < kEntries)
+            GOTO(0xBFC01900);
+    RESUME(0xBFC0191C)
+        k.run(2);
+        r[T0] = kBrokenList + 4 * kBrokenEntries * r[S1];
+        r[T1] = 0;
+    RESUME(0xBFC01924)
+        k.store32(r[T0] + 4 * r[T1], 0xFFFFFFFFu);
+        k.run(3);
+        r[T1] += 1;
+        if (r[T1] < kBrokenEntries)
+            GOTO(0xBFC01924);
+    RESUME(0xBFC01934)
+        k.run(1);
+        r[V0] = 0;
+    RESUME(0xBFC01938)
+        r[S0] = k.load32(r[SP] + 16);
+        r[S1] = k.load32(r[SP] + 20);
+        r[S2] = k.load32(r[SP] + 24);
+        r[RA] = k.load32(r[SP] + 28);
+        k.run(2);
+        r[SP] += 32;
+        RETURN();
+    ROUTINE_END
+}
+
+// a0 = descriptor, a1 = name, a2 = mode: 0 opened (start, position 0, size), 1 failed with
+// the reason in the descriptor's error. Mode 0x200 creates a file of mode >> 16 blocks;
+// 0x8000 skips the header check. s0 = descriptor, s1 = name, s2 = mode, s3 = port, s4 = the
+// port's cache, s5 = the entry index, s6 = a count; sp + 16 holds the 15 write marks,
+// sp + 76 the first block, sp + 80 the block allocated last.
+BIOS_ROUTINE(VireZAZI, 1FC01BC4, 202, 0xBFC01C1C, 0xBFC01C24, 0xBFC01C3C, 0xBFC01C48, 0xBFC01C58, 0xBFC01C64, 0xBFC01C78, 0xBFC01C84, 0xBFC01C90, 0xBFC01CB8, 0xBFC01CCC, 0xBFC01CE4, 0xBFC01CEC, 0xBFC01D0C, 0xBFC01D18, 0xBFC01D30, 0xBFC01D38, 0xBFC01D54, 0xBFC01D60, 0xBFC01D8C, 0xBFC01DB0, 0xBFC01DC4, 0xBFC01DEC, 0xBFC01DF8, 0xBFC01E18, 0xBFC01E20, 0xBFC01E2C, 0xBFC01E30, 0xBFC01E40, 0xBFC01E4C, 0xBFC01E50, 0xBFC01E70, 0xBFC01E7C, 0xBFC01E88, 0xBFC01E94, 0xBFC01EA4, 0xBFC01EA8)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        r[SP] -= kOpenFrame;
+        k.store32(r[SP] + kOpenSaves + 0, r[S0]);
+        k.store32(r[SP] + kOpenSaves + 4, r[S1]);
+        k.store32(r[SP] + kOpenSaves + 8, r[S2]);
+        k.store32(r[SP] + kOpenSaves + 12, r[S3]);
+        k.store32(r[SP] + kOpenSaves + 16, r[S4]);
+        k.store32(r[SP] + kOpenSaves + 20, r[S5]);
+        k.store32(r[SP] + kOpenSaves + 24, r[S6]);
+        k.store32(r[SP] + kOpenSaves + 28, r[RA]);
+        k.run(4);
+        r[S0] = r[A0];
+        r[S1] = r[A1];
+        r[S2] = r[A2];
+        k.store32(r[S0] + kFdError, kErrBusy);
+        r[T0] = k.load32(r[S0] + kFdUnit);
+        k.run(3);
+        r[S3] = port_of(r[T0]);
+        r[S4] = kDirectoryCache + kPortCacheBytes * r[S3];
+        r[T1] = k.load32(kPortState + 4 * r[S3]);
+        k.run(3);
+        if (r[T1] != 0)
+            GOTO(0xBFC01EA4);
+    RESUME(0xBFC01C1C)
+        k.run(2);
+        CALL(kResetCompletion, 0xBFC01C24);
+    RESUME(0xBFC01C24)
+        k.run(3);
+        if ((r[S2] & kModeNoCheck) != 0)
+            GOTO(0xBFC01C48);
+        r[A0] = k.load32(r[S0] + kFdUnit);
+        k.run(2);
+        CALL(kCheckHeader, 0xBFC01C3C);
+    RESUME(0xBFC01C3C)
+        k.run(3);
+        if (r[V0] == 0)
+            GOTO(0xBFC01EA4);
+    RESUME(0xBFC01C48)
+        k.run(4);
+        r[A0] = 0;
+        r[T2] = kC0Vector;
+        r[T1] = kC0SetFindMode;
+        CALL(kC0Vector, 0xBFC01C58);
+    RESUME(0xBFC01C58)
+        k.run(3);
+        if ((r[S2] & kModeCreate) != 0)
+            GOTO(0xBFC01CB8);
+    RESUME(0xBFC01C64)
+        r[A0] = k.load32(r[S0] + kFdUnit);
+        k.run(4);
+        r[A1] = 0;
+        r[A2] = r[S1];
+        CALL(kFindEntry, 0xBFC01C78);
+    RESUME(0xBFC01C78)
+        k.run(3);
+        if (r[V0] != 0xFFFFFFFFu)
+            GOTO(0xBFC01C90);
+    RESUME(0xBFC01C84)
+        k.run(1);
+        k.store32(r[S0] + kFdError, kErrNoFile);
+        k.run(1);
+        GOTO(0xBFC01EA4);
+    RESUME(0xBFC01C90)
+        k.run(2);
+        r[T0] = r[S4] + kEntryBytes * r[V0];
+        k.store32(r[S0] + kFdStart, r[V0]);
+        k.store32(r[S0] + kFdPosition, 0);
+        k.store32(r[S0] + kFdError, 0);
+        r[T1] = k.load32(r[T0] + kEntrySize);
+        k.run(1);
+        k.store32(r[S0] + kFdSize, r[T1]);
+        k.run(2);
+        r[V0] = 0;
+        GOTO(0xBFC01EA8);
+    RESUME(0xBFC01CB8)
+        r[A0] = k.load32(r[S0] + kFdUnit);
+        k.run(4);
+        r[A1] = 0;
+        r[A2] = r[S1];
+        CALL(kFindEntry, 0xBFC01CCC);
+    RESUME(0xBFC01CCC)
+        k.run(3);
+        if (r[V0] == 0xFFFFFFFFu)
+            GOTO(0xBFC01CE4);
+        k.run(1);
+        k.store32(r[S0] + kFdError, kErrExists);
+        k.run(1);
+        GOTO(0xBFC01EA4);
+    RESUME(0xBFC01CE4)
+        k.run(2);
+        r[S5] = 0;
+        r[S6] = 0;
+    RESUME(0xBFC01CEC)
+        k.run(2);
+        r[T0] = r[S4] + kEntryBytes * r[S5];
+        k.store32(r[SP] + kOpenMarks + 4 * r[S5], 0);
+        r[T1] = k.load32(r[T0] + kEntryState);
+        k.run(3);
+        if ((r[T1] & 0xF0) != kKindFree)
+            GOTO(0xBFC01D0C);
+        k.run(1);
+        r[S6] += 1;
+    RESUME(0xBFC01D0C)
+        k.run(3);
+        r[S5] += 1;
+        if (r[S5] < kEntries)
+            GOTO(0xBFC01CEC);
+    RESUME(0xBFC01D18)
+        k.run(2);
+        r[T0] = r[S2] >> 16;
+        r[T1] = r[T0] << 13;
+        k.store32(r[S0] + kFdSize, r[T1]);
+        k.run(3);
+        // A file of no block would be an entry that owns no block: refused for want of room.
+        if (r[S6] < r[T0] || r[T0] == 0)
+            GOTO(0xBFC01E94);
+    RESUME(0xBFC01D30)
+        k.run(2);
+        r[S5] = 0;
+        r[S6] = 0;
+    RESUME(0xBFC01D38)
+        k.run(3);
+        if (r[S5] >= kEntries)
+            GOTO(0xBFC01E2C);
+        r[T0] = r[S4] + kEntryBytes * r[S5];
+        r[T1] = k.load32(r[T0] + kEntryState);
+        k.run(3);
+        if ((r[T1] & 0xF0) != kKindFree)
+            GOTO(0xBFC01E20);
+    RESUME(0xBFC01D54)
+        k.run(3);
+        if (r[S6] != 0)
+            GOTO(0xBFC01DC4);
+    RESUME(0xBFC01D60)
+        k.run(2);
+        k.store32(r[T0] + kEntryState, kStateFirst);
+        r[T1] = k.load32(r[S0] + kFdSize);
+        k.run(1);
+        k.store32(r[T0] + kEntrySize, r[T1]);
+        k.run(2);
+        k.store32(r[SP] + kOpenMarks + 4 * r[S5], kStateFirst);
+        k.store32(r[SP] + kOpenFirst, r[S5]);
+        k.run(1);
+        r[T3] = 0;
+    RESUME(0xBFC01D8C)
+        k.run(1);
+        r[T5] = k.load8u(r[S1] + r[T3]);
+        k.run(1);
+        k.store8(r[T0] + kEntryName + r[T3], r[T5]);
+        k.run(3);
+        r[T3] += 1;
+        if (r[T5] == 0)
+            GOTO(0xBFC01DB0);
+        k.run(2);
+        if (r[T3] < kNameBytes)
+            GOTO(0xBFC01D8C);
+        GOTO(0xBFC01DEC);
+    RESUME(0xBFC01DB0)
+        k.run(2);
+        if (r[T3] >= kNameBytes)
+            GOTO(0xBFC01DEC);
+        k.store8(r[T0] + kEntryName + r[T3], 0);
+        k.run(2);
+        r[T3] += 1;
+        GOTO(0xBFC01DB0);
+    RESUME(0xBFC01DC4)
+        r[T2] = k.load32(r[SP] + kOpenPrevious);
+        k.run(2);
+        r[T1] = r[S4] + kEntryBytes * r[T2];
+        k.store16(r[T1] + kEntryNext, r[S5]);
+        k.store32(r[T0] + kEntryState, kStateMiddle);
+        r[T2] = k.load32(r[SP] + kOpenMarks + 4 * r[S5]);
+        k.run(3);
+        if (r[T2] == kStateFirst)
+            GOTO(0xBFC01DEC);
+        k.store32(r[SP] + kOpenMarks + 4 * r[S5], kStateMiddle);
+    RESUME(0xBFC01DEC)
+        k.run(3);
+        r[T0] = r[S4] + kEntryBytes * r[S5];
+        if (r[S6] + 1 < (r[S2] >> 16))
+            GOTO(0xBFC01E18);
+    RESUME(0xBFC01DF8)
+        k.run(2);
+        k.store16(r[T0] + kEntryNext, 0xFFFF);
+        k.run(3);
+        if (r[S6] + 1 < 2)
+            GOTO(0xBFC01E30);
+        k.store32(r[T0] + kEntryState, kStateLast);
+        k.run(1);
+        GOTO(0xBFC01E30);
+    RESUME(0xBFC01E18)
+        k.store32(r[SP] + kOpenPrevious, r[S5]);
+        k.run(1);
+        r[S6] += 1;
+    RESUME(0xBFC01E20)
+        k.run(3);
+        r[S5] += 1;
+        GOTO(0xBFC01D38);
+    RESUME(0xBFC01E2C)
+        k.run(1);
+        GOTO(0xBFC01E94);
+    RESUME(0xBFC01E30)
+        r[A0] = k.load32(r[S0] + kFdUnit);
+        k.run(3);
+        r[A1] = r[SP] + kOpenMarks;
+        CALL(kWriteDirectory, 0xBFC01E40);
+    RESUME(0xBFC01E40)
+        k.run(3);
+        if (r[V0] == 0)
+            GOTO(0xBFC01E88);
+    RESUME(0xBFC01E4C)
+        k.run(1);
+        r[S5] = 0;
+    RESUME(0xBFC01E50)
+        r[T2] = k.load32(r[SP] + kOpenMarks + 4 * r[S5]);
+        k.run(3);
+        if (r[T2] == 0)
+            GOTO(0xBFC01E70);
+        k.run(1);
+        r[T0] = r[S4] + kEntryBytes * r[S5];
+        k.store32(r[T0] + kEntryState, kStateFree);
+        k.store32(r[T0] + kEntrySize, 0);
+        k.store16(r[T0] + kEntryNext, 0xFFFF);
+    RESUME(0xBFC01E70)
+        k.run(3);
+        r[S5] += 1;
+        if (r[S5] < kEntries)
+            GOTO(0xBFC01E50);
+    RESUME(0xBFC01E7C)
+        k.run(1);
+        k.store32(r[S0] + kFdError, kErrBusy);
+        k.run(1);
+        GOTO(0xBFC01EA4);
+    RESUME(0xBFC01E88)
+        r[V0] = k.load32(r[SP] + kOpenFirst);
+        k.run(2);
+        GOTO(0xBFC01C90);
+    RESUME(0xBFC01E94)
+        k.run(2);
+        k.store32(r[S0] + kFdError, kErrNoRoom);
+        k.run(1);
+        GOTO(0xBFC01EA4);
+    RESUME(0xBFC01EA4)
+        k.run(1);
+        r[V0] = 1;
+    RESUME(0xBFC01EA8)
+        r[S0] = k.load32(r[SP] + kOpenSaves + 0);
+        r[S1] = k.load32(r[SP] + kOpenSaves + 4);
+        r[S2] = k.load32(r[SP] + kOpenSaves + 8);
+        r[S3] = k.load32(r[SP] + kOpenSaves + 12);
+        r[S4] = k.load32(r[SP] + kOpenSaves + 16);
+        r[S5] = k.load32(r[SP] + kOpenSaves + 20);
+        r[S6] = k.load32(r[SP] + kOpenSaves + 24);
+        r[RA] = k.load32(r[SP] + kOpenSaves + 28);
+        k.run(2);
+        r[SP] += kOpenFrame;
+        RETURN();
+    ROUTINE_END
+}
