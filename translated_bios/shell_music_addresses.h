@@ -1,0 +1,31 @@
+// Guest addresses of the intro shell's music player (run addresses, as the shell runs from
+// its RAM copy at 0x80030000) that its routines and their tests share.
+#pragma once
+
+#include "runtime/core/psx_types.h"
+
+namespace virezazi::shell {
+
+// ---- Routines ----
+inline constexpr u32 kSpuInit = 0x8003299C;
+inline constexpr u32 kVoiceReset = 0x80032A14;
+inline constexpr u32 kVoiceSetVolume = 0x80032A50;
+inline constexpr u32 kSpuWaitIdle = 0x80032A90;
+inline constexpr u32 kSpuUpload = 0x80033088;
+
+// ---- Data ----
+inline constexpr u32 kMusicVolumeScale = 0x80043D40;  // comes with the shell image
+
+// ---- Hardware ----
+inline constexpr u32 kShellIoBase = 0x1F800000;
+inline constexpr u32 kShellSpuVoices = 0x1F801C00;  // 16 bytes a voice
+inline constexpr u32 kShellSpuTransferAddress = 0x1F801DA6;
+inline constexpr u32 kShellSpuControl = 0x1F801DAA;
+inline constexpr u32 kShellSpuStatus = 0x1F801DAE;
+inline constexpr u32 kSpuBusDelay = 0x1F801014;
+inline constexpr u32 kDpcr = 0x1F8010F0;
+inline constexpr u32 kDma4Base = 0x1F8010C0;
+inline constexpr u32 kDma4Block = 0x1F8010C4;
+inline constexpr u32 kDma4Control = 0x1F8010C8;
+
+} // namespace virezazi::shell
