@@ -12,9 +12,14 @@ inline constexpr u32 kVoiceReset = 0x80032A14;
 inline constexpr u32 kVoiceSetVolume = 0x80032A50;
 inline constexpr u32 kSpuWaitIdle = 0x80032A90;
 inline constexpr u32 kSpuUpload = 0x80033088;
+inline constexpr u32 kMusicChannelCount = 0x80033124;
+inline constexpr u32 kMusicSetTempo = 0x80032AC0;
 
 // ---- Data ----
 inline constexpr u32 kMusicVolumeScale = 0x80043D40;  // comes with the shell image
+inline constexpr u32 kMusicTickHblanks = 0x80043D44;
+inline constexpr u32 kMusicTempo = 0x80043D6C;
+inline constexpr u32 kRomRegionByte = 0xBFC7FF52;     // 'E' on the European ROM
 
 // ---- Hardware ----
 inline constexpr u32 kShellIoBase = 0x1F800000;
@@ -23,6 +28,7 @@ inline constexpr u32 kShellSpuTransferAddress = 0x1F801DA6;
 inline constexpr u32 kShellSpuControl = 0x1F801DAA;
 inline constexpr u32 kShellSpuStatus = 0x1F801DAE;
 inline constexpr u32 kSpuBusDelay = 0x1F801014;
+inline constexpr u32 kShellGpuStatus = 0x1F801814;
 inline constexpr u32 kDpcr = 0x1F8010F0;
 inline constexpr u32 kDma4Base = 0x1F8010C0;
 inline constexpr u32 kDma4Block = 0x1F8010C4;
