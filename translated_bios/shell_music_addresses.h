@@ -14,6 +14,7 @@ inline constexpr u32 kSpuWaitIdle = 0x80032A90;
 inline constexpr u32 kSpuUpload = 0x80033088;
 inline constexpr u32 kMusicChannelCount = 0x80033124;
 inline constexpr u32 kMusicSetTempo = 0x80032AC0;
+inline constexpr u32 kShellPrintf = 0x80033B50;  // the shell's print stub
 
 // ---- Data ----
 inline constexpr u32 kMusicVolumeScale = 0x80043D40;  // comes with the shell image
