@@ -50,11 +50,6 @@ DeviceWrite w32(u32 address, u32 value)
     return {address, value, 4};
 }
 
-bool operator==(const DeviceWrite& a, const DeviceWrite& b)
-{
-    return a.address == b.address && a.value == b.value && a.width == b.width;
-}
-
 void PrintTo(const DeviceWrite& w, std::ostream* os)
 {
     *os << std::hex << "[" << w.address << " = " << w.value << " /" << w.width << "]";
