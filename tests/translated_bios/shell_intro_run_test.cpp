@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -176,6 +177,137 @@ TEST_F(ShellIntro, DiscWithoutABootFileKeepsTheIntroRunning)
     EXPECT_EQ(m.word(kEndSteps), 0u);
     EXPECT_GT(m.word(kFrameCounter), 300u) << "a pass per field";
     EXPECT_EQ(m.calls_to(kPrintfStub).size(), 1u);
+}
+
+// A 60 Hz ROM (any region byte but 'E'): 60 frames a second, a track speed of 0x00111111
+// and an end sequence of 240 frames.
+TEST(ShellIntroRate, SixtyHertzRom)
+{
+    SyntheticImage image = SyntheticImage::standard();
+    image.bytes(kRegionByte, "J");
+    BiosMachine m(image);
+    std::memcpy(&g_psx_memory.ram[0x30000], &g_psx_memory.bios_rom[0xA500], 0x13D44);
+    m.stand_in(kPrintfStub, returning());
+    m.stand_in(kSoundCodeStart, returning());
+    m.stand_in(kSoundCodeTick, returning());
+    m.stand_in(kSoundCodeStop, returning());
+    m.stand_in(kCdStart, returning());
+    m.stand_in(kCdPoll, returning());
+    m.stand_in(kCdGaveUp, returning_v0(0));
+    m.stand_in(kCdFound, returning_v0(1));
+    m.stand_in(kCdState15, returning_v0(0));
+    gr_set_backend(GR_KIND_SOFTWARE);
+    gpu_init();
+    ASSERT_EQ(m.call(kEntry, {}, 800), End::Returned);
+    EXPECT_EQ(m.word(kFps), 60u);
+    EXPECT_EQ(m.word(kTrackSpeed), 0x00111111u);
+    EXPECT_EQ(m.word(kEndSteps), 241u);
+    EXPECT_EQ(m.word(kFrameCounter), 301u);
+    EXPECT_EQ(m.calls_to(kGpuInit).at(0).a[0], 0u) << "the 60 Hz display";
+}
+
+// The drive's answers by frame, from doubles: the no-disc presentation begins when the
+// drive gives up and ends when it recovers; a disc found while it has given up ends the
+// intro without leaving that presentation.
+TEST(ShellIntroDecisions, NoDiscPresentationAndTheEnd)
+{
+    struct Case {
+        const char* name;
+        u32 gave_up_from, gave_up_to;  // frames [from, to)
+        u32 found_from;
+        std::vector<u32> presets;
+        u32 cue_on_calls;
+        u32 no_disc_at_end;
+    };
+    const Case cases[] = {
+        {"recovers", 10, 20, 30, {0, 2, 0, 1, 3, 4}, 1, 0},
+        {"found while given up", 10, 1000, 30, {0, 2, 1, 3, 4}, 0, 1},
+        {"never gives up", 1000, 1000, 70, {0, 1, 3, 4}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BiosMachine m;
+        std::memcpy(&g_psx_memory.ram[0x30000], &g_psx_memory.bios_rom[0xA500], 0x13D44);
+        for (u32 a : {kPrintfStub, kSoundCodeStart, kSoundCodeTick, kSoundCodeStop, kCdStart, kCdPoll})
+            m.stand_in(a, returning());
+        m.stand_in(kCdState15, returning_v0(0));
+        // The counter already holds c + 1 when the drive is asked.
+        Double gave_up = returning();
+        gave_up.action = [&m, &c](CPUState*) {
+            const u32 frame = m.word(kFrameCounter) - 1;
+            m.r[kV0] = frame >= c.gave_up_from && frame < c.gave_up_to ? 1 : 0;
+        };
+        Double found = returning();
+        found.action = [&m, &c](CPUState*) { m.r[kV0] = m.word(kFrameCounter) - 1 >= c.found_from ? 1 : 0; };
+        m.stand_in(kCdGaveUp, gave_up);
+        m.stand_in(kCdFound, found);
+        u32 end_requested_on = 0;
+        m.on_store = [&](u32 address, u32 value, u32) {
+            if (address == kEndRequested && value == 1)
+                end_requested_on = m.word(kFrameCounter) - 1;
+        };
+        gr_set_backend(GR_KIND_SOFTWARE);
+        gpu_init();
+        ASSERT_EQ(m.call(kEntry, {}, 800), End::Returned);
+        std::vector<u32> presets;
+        for (const Dispatch& d : m.calls_to(kTrackPreset))
+            presets.push_back(d.a[0]);
+        EXPECT_EQ(presets, c.presets);
+        EXPECT_EQ(end_requested_on, c.found_from);
+        const u32 end_starts = std::max(c.found_from + 1, kFpsPal + 1);
+        EXPECT_EQ(m.word(kFrameCounter), end_starts + 4 * kFpsPal);
+        EXPECT_EQ(m.calls_to(kSndCueOn).size(), c.cue_on_calls);
+        EXPECT_EQ(m.calls_to(kSndCueStop).size(), c.gave_up_from < 1000 ? 1u : 0u);
+        EXPECT_EQ(m.word(kNoDisc), c.no_disc_at_end);
+        u32 expansion_stores = 0;
+        for (const DeviceWrite& w : m.device_writes())
+            if (w.address == 0x1F802084 && w.value == kExpansionItem)
+                ++expansion_stores;
+        EXPECT_EQ(expansion_stores, c.gave_up_from < 1000 ? 1u : 0u);
+    }
+}
+
+// One frame's track update on record 6, which no preset restarts: the main routine runs
+// up to its first field wait.
+TEST(ShellIntroTracks, OneFrameOfTheUpdate)
+{
+    constexpr u32 kTarget = 0x80100000;
+    constexpr u32 kRecord = kTrackTable + 6 * 24;
+    struct Case {
+        const char* name;
+        u32 start, end, t, speed, kind;
+        u32 target_after, t_after, speed_after;
+    };
+    const Case cases[] = {
+        {"steps, f = 128", 0, 0x100, 0x00800000, 1, 0, 0x80, 0x00800001, 1},
+        {"kind 1 as kind 0", 0x1000, 0x2000, 0x00400000, 0x10000, 1, 0x1400, 0x00410000, 0x10000},
+        {"8.24", 0x01000000, 0x03000000, 0x00800000, 0x100, 2, 0x02000000, 0x00800100, 0x100},
+        {"stopped", 5, 6, 0x100, 0, 2, 0xEEEEEEEE, 0x100, 0},
+        {"clamped at 1.0", 0, 0x01000000, 0x00FFFFF0, 0x100, 2, 0x00FFFFF0, 0x01000000, 0x100},
+        {"the last write", 7, 0x01000000, 0x01000000, 0x100, 2, 0x01000000, 0x01000000, 0},
+        {"past 1.0 already", 0, 0x100, 0x01200000, 0x100, 0, 0x120, 0x01000000, 0},
+        {"no writing kind", 1, 2, 0, 0x100, 4, 0xEEEEEEEE, 0x100, 0x100},
+        {"colour", 0x00302010, 0x00706050, 0x00800000, 0x100, 3, 0xEE504030, 0x00800100, 0x100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BiosMachine m;
+        std::memcpy(&g_psx_memory.ram[0x30000], &g_psx_memory.bios_rom[0xA500], 0x13D44);
+        for (u32 a : {kPrintfStub, kSoundCodeStart, kSoundCodeTick, kSoundCodeStop, kCdStart, kCdPoll})
+            m.stand_in(a, returning());
+        m.stand_in(kCdGaveUp, returning_v0(0));
+        m.stand_in(kCdFound, returning_v0(0));
+        m.stand_in(kWaitField, stopping());
+        for (u32 i = 0; i < 6; ++i)
+            m.put_word(kRecord + 4 * i, std::vector<u32>{c.start, c.end, kTarget, c.t, c.speed, c.kind}[i]);
+        m.put_word(kTarget, 0xEEEEEEEE);
+        gr_set_backend(GR_KIND_SOFTWARE);
+        gpu_init();
+        ASSERT_EQ(m.call(kEntry), End::Stopped);
+        EXPECT_EQ(m.word(kTarget), c.target_after);
+        EXPECT_EQ(m.word(kRecord + 12), c.t_after);
+        EXPECT_EQ(m.word(kRecord + 16), c.speed_after);
+    }
 }
 
 } // namespace
