@@ -520,11 +520,14 @@ struct PinnedRun {
     u64 cycles;
     u64 ram_digest;
     u64 register_digest;
+    u64 executed_digest;  // the executed-word and executed-page bitmaps
 };
 
 constexpr PinnedRun kPinnedRuns[] = {
-    {"interp_arith", 0, 26367, 43414, 0xE3A863392302CA65ull, 0x4C9C0A5A13CF2DB7ull},
-    {"interp_compute_trace", 2, 97968, 119682, 0x4B8E7C5D5AC41A3Full, 0xEABBB6EE44484BA8ull},
+    {"interp_arith", 0, 26367, 43414, 0xE3A863392302CA65ull, 0x4C9C0A5A13CF2DB7ull,
+     0x3EC79FB98D547189ull},
+    {"interp_compute_trace", 2, 97968, 119682, 0x4B8E7C5D5AC41A3Full, 0xEABBB6EE44484BA8ull,
+     0x53C21D4DD439C12Cull},
 };
 
 } // namespace
@@ -536,6 +539,8 @@ TEST_F(Interp, LongProgramsRunCycleForCycleAsPinned)
         SetUp();
         psx_icache_reset();
         g_psx_icache_active = 1;
+        std::memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
+        std::memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
         GuestProgram program = load_guest_program(pinned.program);
         if (pinned.rounds != 0)
             put_word(program.symbol("bench_rounds"), pinned.rounds);
@@ -550,9 +555,12 @@ TEST_F(Interp, LongProgramsRunCycleForCycleAsPinned)
         u64 regs = fnv1a(ctx->gpr, sizeof ctx->gpr);
         regs = fnv1a(&ctx->hi, sizeof ctx->hi, regs);
         regs = fnv1a(&ctx->lo, sizeof ctx->lo, regs);
+        u64 executed = fnv1a(g_dirty_ram_exec_pc_bitmap, sizeof g_dirty_ram_exec_pc_bitmap);
+        executed = fnv1a(g_dirty_ram_exec_page_bitmap, sizeof g_dirty_ram_exec_page_bitmap, executed);
         EXPECT_EQ(ran, pinned.instructions);
         EXPECT_EQ(took, pinned.cycles);
         EXPECT_EQ(ram, pinned.ram_digest);
         EXPECT_EQ(regs, pinned.register_digest);
+        EXPECT_EQ(executed, pinned.executed_digest);
     }
 }
