@@ -34,6 +34,7 @@ void build_table(const PsxBiosBackend* backend)
     bios_table::g_table.rows.clear();
     bios_table::g_table.body_of_row.clear();
     bios_table::g_table.bodies.clear();
+    bios_table::g_table.shell_range_of_row.clear();
     bios_table::g_table.ram_lo = 0xFFFFFFFF;
     bios_table::g_table.ram_hi = 0;
     std::memset(bios_table::g_table.cache, 0, sizeof bios_table::g_table.cache);
@@ -63,6 +64,12 @@ void build_table(const PsxBiosBackend* backend)
                 bios_table::g_table.bodies.push_back(PsxKernelBody{row.key, start, start + row.decl->range_bytes});
             }
             bios_table::g_table.body_of_row.push_back(body);
+            bios_table::ShellRange shell{0, 0};
+            const u32 shell_ram = row.decl->range_start & kRamMask;
+            if (t.shell_bytes != 0 && row.key - t.shell_rom_phys < t.shell_bytes &&
+                shell_ram - t.shell_ram < t.shell_bytes && row.decl->range_bytes <= t.shell_ram + t.shell_bytes - shell_ram)
+                shell = {shell_ram, row.decl->range_bytes};
+            bios_table::g_table.shell_range_of_row.push_back(shell);
         }
     }
     psx_bios_kernel_bodies = bios_table::g_table.bodies.empty() ? nullptr : bios_table::g_table.bodies.data();

@@ -4,6 +4,7 @@
 // else includes it.
 #pragma once
 
+#include <cstring>
 #include <vector>
 
 #include "runtime/core/memory.h"
@@ -23,10 +24,17 @@ struct CacheSlot {
 
 inline constexpr u32 kNoBody = 0xFFFFFFFF;
 
+// The code range of an intro-shell body in RAM (bytes 0 for a row of other code).
+struct ShellRange {
+    u32 ram;  // RAM offset of the range's start
+    u32 bytes;
+};
+
 struct Table {
     std::vector<PsxBiosDispatchEntry> rows;
     std::vector<u32> body_of_row;  // the row's record in `bodies`, or kNoBody
     std::vector<PsxKernelBody> bodies;
+    std::vector<ShellRange> shell_range_of_row;
     // RAM keys of the table lie in [ram_lo, ram_hi]: every other RAM key (the whole game
     // text, among others) is a miss without a search.
     u32 ram_lo = 0xFFFFFFFF;
@@ -66,6 +74,18 @@ inline u32 key_of(u32 pc)
 inline bool kernel_key(u32 key)
 {
     return key - g_table.kernel_ram < g_table.kernel_bytes;
+}
+
+// A shell row runs only while the RAM copy of its body's code range still equals the ROM:
+// once the game owns that RAM (its data or code loaded there), the interpreter runs what is
+// there instead.
+inline bool shell_copy_intact(u32 row)
+{
+    const ShellRange& r = g_table.shell_range_of_row[row];
+    if (r.bytes == 0)
+        return true;
+    const u32 rom = r.ram - g_table.shell_ram + g_table.shell_rom_phys - kBiosRomBase;
+    return std::memcmp(&g_psx_memory.ram[r.ram], &g_psx_memory.bios_rom[rom], r.bytes) == 0;
 }
 
 // Gathers the table again after its routine set changed (tests register doubles).

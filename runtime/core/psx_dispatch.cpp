@@ -92,7 +92,8 @@ inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
     const PsxBiosDispatchEntry* row = bios_table::find(key);
     if (row != nullptr &&
         (!bios_table::kernel_key(key) ||
-         psx_kernel_bless_dispatchable_known(key, bios_table::g_table.body_of_row[row - bios_table::g_table.rows.data()]))) {
+         psx_kernel_bless_dispatchable_known(key, bios_table::g_table.body_of_row[row - bios_table::g_table.rows.data()])) &&
+        bios_table::shell_copy_intact(static_cast<u32>(row - bios_table::g_table.rows.data()))) {
         g_debug_current_func_addr = key;
         g_machine_hooks.debug_server_trace_dispatch(key);
         ctx->pc = row->resume_pc;

@@ -51,4 +51,7 @@ private:
 // by standard() (synthetic_image_services.cpp).
 void add_service_data(SyntheticImage& image);
 
+// The intro shell's initialised data its routines read (synthetic_image_shell.cpp).
+void add_shell_data(SyntheticImage& image);
+
 } // namespace biostest
