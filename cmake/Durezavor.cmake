@@ -105,3 +105,33 @@ function(durezavor_bench name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bench")
 endfunction()
+
+#   durezavor_fuzz(<name> SOURCES ... [LIBS ...] [LABELS ...] [ITERATIONS n] [SECONDS t])
+#       A fuzz target fuzz_<name> (one LLVMFuzzerTestOneInput) with its corpus in
+#       tests/fuzz/corpus/<name>. With DUREZAVOR_FUZZ it links libFuzzer (scripts/fuzz);
+#       otherwise our mutation driver, and a short run of it is a CTest test (label fuzz).
+function(durezavor_fuzz name)
+  cmake_parse_arguments(ARG "" "ITERATIONS;SECONDS" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT ARG_ITERATIONS)
+    set(ARG_ITERATIONS 20000)
+  endif()
+  if(NOT ARG_SECONDS)
+    set(ARG_SECONDS 3)
+  endif()
+  set(target fuzz_${name})
+  add_executable(${target} ${ARG_SOURCES})
+  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${target} PRIVATE stdc++ dz_fuzz_scratch ${ARG_LIBS})
+  set_property(GLOBAL APPEND PROPERTY DUREZAVOR_FUZZ_TARGETS ${name})
+  if(DUREZAVOR_FUZZ)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    return()
+  endif()
+  target_link_libraries(${target} PRIVATE dz_fuzz_driver)
+  set(corpus "${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name}")
+  add_test(NAME fuzz_${name}
+    COMMAND ${target} "${corpus}" --iterations ${ARG_ITERATIONS} --seconds ${ARG_SECONDS}
+            --crash-dir "${CMAKE_CURRENT_BINARY_DIR}")
+  set_tests_properties(fuzz_${name} PROPERTIES LABELS "fuzz;${ARG_LABELS}" TIMEOUT 120
+    ENVIRONMENT "DUREZAVOR_SHARED_DIR=${DUREZAVOR_SHARED_DIR}")
+endfunction()

@@ -1,5 +1,6 @@
 #include "frontend/command_line.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -70,7 +71,13 @@ void parse_command_line(int argc, char** argv, Startup& s)
             s.cli_disc = take_path_argument(argc, argv, &i);
             s.has_cli_disc = true;
         } else if (std::strcmp(w, "--debug-port") == 0 && has_value) {
-            ++i;
+            const char* v = argv[++i];
+            char* end = nullptr;
+            const long port = std::strtol(v, &end, 10);
+            if (end != v && *end == '\0' && port >= 1 && port <= 65535)
+                s.cli_debug_port = static_cast<int>(port);
+            else
+                std::fprintf(stderr, "durezavor: ignoring --debug-port %s (not a port number 1-65535)\n", v);
         } else if (std::strcmp(w, "--memcard-dir") == 0 && has_value) {
             s.cli_memcard_dir = take_path_argument(argc, argv, &i);
             s.has_cli_memcard_dir = true;

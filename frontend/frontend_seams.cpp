@@ -13,6 +13,8 @@
 #include "frontend/startup.h"
 #include "runtime/config/config_services.h"
 #include "runtime/core/machine_hooks.h"
+#include "runtime/diag/debug_server.h"
+#include "runtime/sound/psx_sdl_audio.h"
 #include "runtime/diag/audio_trace.h"
 #include "runtime/diag/crash_trace.h"
 #include "runtime/diag/diag_hooks.h"
@@ -45,6 +47,7 @@ void seam_crash_trace_install_handlers()
     g_diag_hooks.stack_profile_json = stack_profile_json;
     g_diag_hooks.present_slow_count = &g_present_slow_count;
     g_diag_hooks.present_vsync_disabled = &g_present_vsync_disabled;
+    g_diag_hooks.audio_out_stats = psx_audio_out_stats;
     psx_crash_trace_install_handlers();
 }
 void seam_starvation_ring_reset()
@@ -75,8 +78,19 @@ void seam_latency_ring_set_present_mode(int swap_interval)
 void seam_debug_server_set_cpu(CPUState* ctx)
 {
     diag_register_cpu(ctx);
+    debug_server_set_cpu(ctx);
 }
-void seam_debug_server_shutdown() {}
+void seam_debug_server_start(int port)
+{
+    // Started only on request; a port that cannot be bound leaves the run going without it
+    // (start-up prints why).
+    if (port > 0)
+        debug_server_init(port);
+}
+void seam_debug_server_shutdown()
+{
+    debug_server_shutdown();
+}
 void seam_parity_trace_config(uint32_t tcb, uint32_t trigger, const uint32_t* watch, int count)
 {
     parity_trace_config(tcb, trigger, 0x88, 0, watch, count);

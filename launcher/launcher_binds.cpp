@@ -239,6 +239,16 @@ void launcher_binds_set_hotkey(LauncherModel* m, int index, int32_t keycode, int
     lm_copy_text(m->hotkey_label[index], value.empty() ? "(unbound)" : value.c_str());
 }
 
+const char* launcher_binds_config_path()
+{
+    return config_path();
+}
+
+const char* launcher_binds_file_path()
+{
+    return g_launcher_keybinds_path.c_str();
+}
+
 void launcher_ini_kv_write(const char* path, const char* section, const char* key, const char* value)
 {
     if (lm_empty(path) || lm_empty(section) || lm_empty(key))

@@ -32,6 +32,10 @@ void launcher_binds_save_psx_keyboard(LauncherModel* model, int player);
 void launcher_binds_reset_player(LauncherModel* model, int player);
 // keycode: an SDL key code (0 clears); modifiers: SDL's modifier state.
 void launcher_binds_set_hotkey(LauncherModel* model, int index, int32_t keycode, int modifiers);
+// The console's config.ini ("config.ini" when none was given) and its binding file as
+// given (empty when none was).
+const char* launcher_binds_config_path();
+const char* launcher_binds_file_path();
 // Rewrites (or adds) one "key = value" line of an ini file's section.
 void launcher_ini_kv_write(const char* path, const char* section, const char* key, const char* value);
 // input.ini beside the keybinds file (a static buffer rebuilt on each call).

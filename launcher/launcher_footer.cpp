@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "launcher/launcher_console_ops.h"
 #include "launcher/launcher_files.h"
 #include "launcher/launcher_netplay.h"
 #include "launcher/launcher_screens.h"
@@ -12,17 +13,11 @@ namespace {
 
 constexpr float kPlayW = 210, kPlayH = 46;
 
-// The ROM patch a host may offer must be ready before the game starts. No patcher is part
-// of this build, so an enabled patch cannot be prepared; without one the selected media is
-// the media to start.
+// The ROM patch a host may offer must be ready before the game starts; without one the
+// selected media is the media to start.
 bool prepare_rom_patch(LauncherModel* m)
 {
-    if (!m->info.rom_patch_offered || !m->settings.rom_patch_enabled) {
-        m->patched_media_path[0] = '\0';
-        return true;
-    }
-    lm_copy_text(m->rom_patch_result, "ROM patches cannot be applied by this build.");
-    return false;
+    return launcher_model_prepare_rom_patch(m) != 0;
 }
 
 const char* disabled_play_tooltip(const LauncherModel* m, char* buf, size_t size)

@@ -159,7 +159,9 @@ int launcher_model_set_rom(LauncherModel* m, const char* path)
     if (disc)
         judge_disc(m);
     const TavrixLauncherCGameInfo& g = m->info;
-    return m->media_chosen && g.msu1_offered && !lm_empty(g.msu1_patch_path) && m->crc32_matched;
+    const bool msu1 = m->media_chosen && g.msu1_offered && !lm_empty(g.msu1_patch_path) && m->crc32_matched;
+    m->msu1_offer = msu1 && !m->msu1_done;
+    return msu1;
 }
 
 const char* launcher_model_rom_path(const LauncherModel* m)

@@ -1,6 +1,8 @@
 // Building the model from the host's record and settings block, and handing the settings
 // back.
 #include "launcher/launcher_model.h"
+#include "launcher/game_password.h"
+#include "launcher/launcher_console_ops.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -350,15 +352,12 @@ void launcher_model_init(LauncherModel* m, const TavrixLauncherCSettings* settin
 
     normalise_pad_types(m);
 
-    if (g.tpak_inspect) {
-        for (int slot = 0; slot < g.tpak_count; ++slot)
-            if (!lm_empty(s.tpak_rom_path[slot]))
-                g.tpak_inspect(slot, s.tpak_rom_path[slot], s.tpak_save_path[slot]);
-    }
+    launcher_model_tpak_refresh(m);
 
     normalise_display(m);
 
     launcher_model_set_rom(m, initial_media_path);
+    launcher_model_password_reload(m);
 
     for (int slot = 0; slot < 2; ++slot)
         lm_inspect_card(m, slot);

@@ -138,6 +138,7 @@ struct LauncherModel {
     bool sha1_matched;
     char patched_media_path[512];
     char rom_patch_result[256];
+    char password_text[128];  // another console's game password, as last read
     int disc_count;
     int disc_selected;
     char disc_paths[TAVRIX_LAUNCHER_MAX_DISCS][512];
@@ -223,6 +224,22 @@ struct LauncherModel {
     char alt_key_label[TAVRIX_LAUNCHER_MAX_PLAYERS][TAVRIX_LAUNCHER_BUTTONS][kLabelText];
     char pad_label[TAVRIX_LAUNCHER_MAX_PLAYERS][TAVRIX_LAUNCHER_BUTTONS][kLabelText];
     char hotkey_label[kHotkeyCount][kLabelText];
+
+    // Other consoles: the NES camera keys' labels and the Zapper switches.
+    char camera_label[12][kLabelText];
+    bool zapper_mouse;
+    bool zapper_crosshair;
+    bool tpak_valid[4];  // the host's inspection of the port's cartridge succeeded
+    bool msu1_offer;     // the MSU-1 patch may be applied to the selected medium
+    bool msu1_done;      // applied or declined
+
+    // Mods view: the sub-view (0 features, 1 installed packages), the selected rows, the
+    // search shared by both screens and their status line.
+    int32_t mod_view;
+    int32_t mod_selected_package;
+    int32_t mod_selected_feature;
+    char mod_search[96];
+    char mod_status[256];
 };
 
 // ---- Initialisation and commit -------------------------------------------------------

@@ -14,6 +14,7 @@
 
 #include "launcher/launcher_files.h"
 #include "launcher/launcher_model.h"
+#include "launcher/launcher_netplay_view.h"
 #include "launcher/launcher_udp_port.h"
 
 namespace {
@@ -71,6 +72,10 @@ void lm_netplay_init(LauncherModel* m)
         return;
     m->np.selected = -1;
     lm_copy_text(m->np.direct_port, "7777");
+    // The match options' defaults: rollback on, delay 2, prediction 6.
+    m->np.rollback = 1;
+    m->np.input_delay = 2;
+    m->np.input_prediction = 6;
     const TavrixLauncherCNetplayCallbacks* cb = service(m);
     if (!cb)
         return;
@@ -115,6 +120,7 @@ void np_host_lobby(LauncherModel* m)
     }
     np_connect_and_list(m);
     m->np.lan_only = false;
+    np_refresh_host_ip(m);
     if (!m->netplay_lobby_name[0])
         std::snprintf(m->netplay_lobby_name, sizeof m->netplay_lobby_name, "%s's Lobby",
                       m->settings.netplay_player_name);

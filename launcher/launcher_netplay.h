@@ -168,6 +168,24 @@ struct LauncherNetplayState {
     bool open_host;
     bool lan_only;
     char host_password[64];
+    /* This machine's addresses guests may use (the host's list), for the host dialog. */
+    TavrixLauncherCNetplayAddress addresses[8];
+    int address_count;
+    /* The host dialog's seats and the match options handed to the service before a
+       lobby is created. */
+    int host_max_players;
+    int rollback;
+    int input_delay;
+    int input_prediction;
+    /* The lobby room: the public address (asked once), the two dialogs it opens, and the
+       manual/relay switches of the match options. */
+    char public_ip[64];
+    bool public_ip_fetched;
+    bool open_settings;
+    bool open_mods;
+    bool manual_delay;
+    bool manual_prediction;
+    bool relay_forced;
 };
 
 struct LauncherModel;

@@ -177,6 +177,16 @@ typedef struct TavrixLauncherCSettings {
     int32_t virtual_stylus;
     int32_t assist_enabled;       /* the host's optional assist mode */
     int32_t fast_forward_speed;   /* target speed while fast-forward is held */
+    /* other consoles: the light sensor's place and full-sun level, and the last ROM patch */
+    char solar_zip[16];
+    char solar_country[8];
+    int32_t solar_full_sun;       /* W/m^2, 300-1200; 0 or less: not set */
+    char rom_patch_source[TAVRIX_LAUNCHER_PATH]; /* the media the last preparation worked on */
+    char rom_patch_sha1[41];      /* lower-case hex SHA-1 of the patched ROM */
+    char rom_patch_crc32[9];      /* "%08x" of the patched ROM's CRC-32 */
+    /* the match the netplay service launched (its launch record, copied whole); the
+       first 32-bit value is non-zero when there is one */
+    uint8_t netplay_launch[180];
 } TavrixLauncherCSettings;
 
 /* What the host tells the launcher about the game. */
@@ -319,6 +329,11 @@ typedef struct TavrixLauncherCGameInfo {
     const char* assist_note;      /* null: the launcher's own explanation */
     int32_t fast_forward_min;     /* 0 means 2 */
     int32_t fast_forward_max;     /* below the minimum: the minimum (no choice) */
+    /* other consoles */
+    int32_t solar_offered;
+    int32_t zapper_offered;
+    const char* rom_patch_cache_dir;      /* where prepared patched ROMs are kept */
+    const char* rom_patch_expected_sha1;  /* 40 lower-case hex digits; null or empty: any */
 } TavrixLauncherCGameInfo;
 
 /* Runs the launcher window. Any pointer may be null (see the results above). `reserved` is

@@ -56,6 +56,13 @@ const LauncherPanel* launcher_panel_find(const char* name);
 bool launcher_panel_available(const LauncherPanel* row, const LauncherModel* model);
 void launcher_panel_draw(const LauncherPanel* row, LauncherModel* model, const LauncherTheme* theme);
 
+// Other consoles' panels: Transfer Pak tiles and popup, solar sensor, save row.
+void panel_tpak_draw(LauncherModel* model, const LauncherTheme* theme);
+void draw_tpak_tile(LauncherModel* model, const LauncherTheme* theme, int port);
+void draw_tpak_modal(LauncherModel* model, const LauncherTheme* theme);
+void panel_solar_draw(LauncherModel* model, const LauncherTheme* theme);
+void draw_save_row(LauncherModel* model, const LauncherTheme* theme);
+
 bool avail_identity(const LauncherModel* m);
 bool avail_save(const LauncherModel* m);
 bool avail_tpak(const LauncherModel* m);

@@ -1,5 +1,7 @@
 // One whole frame of the launcher window: background, header with the view navigation,
 // the current view's body, the footer with PLAY, and the model's confirmation dialogs.
+#include "launcher/launcher_mod_screens.h"
+#include "launcher/launcher_netplay_view.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -150,6 +152,25 @@ void failed_packages(const LauncherModel* m, const LauncherTheme* th)
     ImGui::Spacing();
 }
 
+// The mods view: the features screen, or the installed packages; a provider without
+// features has only the packages.
+void draw_mods_view(LauncherModel* m, const LauncherTheme* th)
+{
+    const TavrixLauncherCModProvider* p = m->info.mod_provider;
+    if (!p)
+        return;
+    if (mod_provider_has_features(p)) {
+        ImGui::RadioButton(launcher_i18n_text("Features"), &m->mod_view, 0);
+        ImGui::SameLine();
+        ImGui::RadioButton(launcher_i18n_text("Installed packages"), &m->mod_view, 1);
+        if (m->mod_view == 0) {
+            draw_mod_features(m, th);
+            return;
+        }
+    }
+    draw_mod_packages(m, th);
+}
+
 void body(LauncherModel* m, const LauncherTheme* th, float window_width)
 {
     const float h = std::max(80.0f, ImGui::GetContentRegionAvail().y - 92);
@@ -173,6 +194,10 @@ void body(LauncherModel* m, const LauncherTheme* th, float window_width)
                 ImGui::Dummy(ImVec2(0, 8));
         }
         failed_packages(m, th);
+        draw_mods_view(m, th);
+        break;
+    case LAUNCHER_VIEW_NETPLAY:
+        draw_netplay(m, th);
         break;
     case LAUNCHER_VIEW_ASSIST:
         draw_assist_tools(m, th);
@@ -346,9 +371,10 @@ void dialogs(LauncherModel* m, const LauncherTheme* th)
         ImGui::EndPopup();
     }
     draw_netplay_dialogs(m, th, 0);
-    // (The host lobby dialog comes here once the netplay lobby screens exist.)
+    draw_netplay_host_modal(m, th);
+    draw_tpak_modal(m, th);
     draw_netplay_dialogs(m, th, 1);
-    // (And the lobby room dialog here.)
+    draw_netplay_room_modal(m, th);
     if (modal("Restore default settings?", m->restore_confirm_open)) {
         ImGui::PushTextWrapPos(ImGui::GetFontSize() * 28);
         ImGui::TextUnformatted("This resets display, audio, controller, and launcher choices. Your selected ROM, "

@@ -22,12 +22,12 @@ const LauncherPanel kPanelRegistry[] = {
     {"controller", 0, 1, nullptr, panel_controller_draw},
     {"identity", 0, 1, avail_identity, panel_identity_draw},
     {"save", 0, 2, avail_save, panel_save_draw},
-    {"tpak", 0, 2, avail_tpak, nullptr},
+    {"tpak", 0, 2, avail_tpak, panel_tpak_draw},
     {"video", 1, 0, nullptr, panel_video_draw},
     {"audio", 1, 1, nullptr, panel_audio_draw},
     {"input", 1, 1, avail_input, panel_input_draw},
     {"system", 1, 1, avail_system, panel_system_draw},
-    {"solar", 1, 1, avail_solar, nullptr},
+    {"solar", 1, 1, avail_solar, panel_solar_draw},
     {"hotkeys", 1, 2, nullptr, panel_hotkeys_draw},
     {"controller_config", 2, 2, nullptr, panel_controller_config_draw},
     {nullptr, 0, 0, nullptr, nullptr},
@@ -57,11 +57,9 @@ bool avail_system(const LauncherModel* m)
     return m && m->info.bios_selectable;
 }
 
-// The game-information record this launcher takes carries no solar-sensor offer, so no
-// host can show the panel.
-bool avail_solar(const LauncherModel*)
+bool avail_solar(const LauncherModel* m)
 {
-    return false;
+    return m && m->info.solar_offered;
 }
 
 bool avail_input(const LauncherModel* m)

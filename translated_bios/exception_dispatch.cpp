@@ -4,8 +4,9 @@
 // goes on to the interrupt handlers (0); a system call has its saved pc moved past the
 // instruction and is served by the number in its saved a0; anything else is handed to the
 // unresolved-exception path. The serving of system calls 1-3, the unresolved path and the
-// return of 0 are the kernel code at 0x2000-0x207B, reached by jumps. t0 holds the TCB
-// and t5 the call number from one block to the next.
+// return of 0 are the kernel code at 0x2000-0x207B, reached by jumps with v0 = the TCB and
+// a0 = the process block (system call 1: the saved SR), ra at +20 of the 24-byte frame. t0
+// holds the TCB and t5 the call number from one block to the next.
 #include "runtime/core/psx_scheduler.h"
 #include "translated_bios/cd_driver_addresses.h"
 #include "translated_bios/library_addresses.h"
@@ -23,9 +24,10 @@ constexpr u32 kSavedA0 = kTcbRegs + 4 * 4;
 BIOS_ROUTINE(VireZAZI, 00001F6C, 37, 0x1F94, 0x1FA4, 0x1FC4, 0x1FCC, 0x1FD4, 0x1FDC, 0x1FE8, 0x1FF4, 0x1FFC)
 {
     ROUTINE_BEGIN
-        r[T0] = k.load32(kKernelProcess);
+        r[A0] = k.load32(kKernelProcess);
         k.run(1);
-        r[T0] = k.load32(r[T0]);
+        r[T0] = k.load32(r[A0]);
+        r[V0] = r[T0];  // the tail (0x2000-0x2078) takes the TCB in v0, the process block in a0
         r[T1] = k.load32(r[T0] + kTcbCause);
         k.run(3);
         r[T1] &= kCauseCodeMask;
@@ -33,7 +35,7 @@ BIOS_ROUTINE(VireZAZI, 00001F6C, 37, 0x1F94, 0x1FA4, 0x1FC4, 0x1FCC, 0x1FD4, 0x1
             JUMP(kReturnZero);
         k.run(1);
         r[SP] -= 24;
-        k.store32(r[SP] + 16, r[RA]);
+        k.store32(r[SP] + 20, r[RA]);  // where the tail's exit for other exceptions reloads it
         k.run(1);
         r[T2] = kCauseSyscall;
     RESUME(0x1F94)
@@ -65,9 +67,9 @@ BIOS_ROUTINE(VireZAZI, 00001F6C, 37, 0x1F94, 0x1FA4, 0x1FC4, 0x1FCC, 0x1FD4, 0x1
         CALL(kKernelReturnFromException, 0x1FDC);
     RESUME(0x1FDC)
         k.run(3);
-        r[A0] = 0xF0000000;
         if (r[T5] == 3)
             JUMP(kSyscallChangeThreadTail);
+        r[A0] = 0xF0000000;
     RESUME(0x1FE8)
         k.run(3);
         r[A0] |= 0x10;

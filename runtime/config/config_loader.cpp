@@ -164,16 +164,20 @@ toml::value read_toml_file(const fs::path& path)
     text << in.rdbuf();
     if (in.bad())
         throw std::runtime_error(fmt::format("cannot read {}", path.string()));
-    std::string bytes = std::move(text).str();
+    return parse_toml_text(std::move(text).str(), path.string());
+}
+
+toml::value parse_toml_text(std::string bytes, const std::string& name)
+{
     // TOML is UTF-8 only, and the library's error path for a string holding anything else
     // reads past the end of its buffer: such text never reaches it.
     if (const auto bad = first_invalid_utf8(bytes))
         throw TomlSyntaxError(fmt::format("{}: not valid UTF-8 at byte offset {} (line {}); TOML files must be UTF-8",
-                                          path.string(), *bad, line_of(bytes, *bad)));
+                                          name, *bad, line_of(bytes, *bad)));
     check_nesting(bytes);
     std::istringstream stream(std::move(bytes));
     try {
-        return toml::parse(stream, path.string());
+        return toml::parse(stream, name);
     } catch (const toml::syntax_error& e) {
         throw TomlSyntaxError(e.what());
     }

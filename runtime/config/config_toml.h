@@ -31,6 +31,9 @@ public:
 // deeper than the library's recursion can take, are refused as syntax errors before the
 // library sees them.
 toml::value read_toml_file(const std::filesystem::path& path);
+// The same checks and parse for text already in memory; `name` is the file the messages
+// name.
+toml::value parse_toml_text(std::string bytes, const std::string& name);
 
 // The byte offset of the first byte that does not belong to well-formed UTF-8 (a stray or
 // missing continuation byte, an overlong form, a surrogate, a code point above U+10FFFF,

@@ -584,6 +584,38 @@ bool is_controller_header(const std::string& line)
     return name == "controller" || name == "\"controller\"" || name == "'controller'";
 }
 
+// A header of a table inside [controller]: [controller.x], [[controller.x]] (blanks
+// allowed around the names).
+bool is_controller_sub_table_header(const std::string& line)
+{
+    size_t at = first_non_blank(line);
+    if (at >= line.size() || line[at] != '[')
+        return false;
+    ++at;
+    if (at < line.size() && line[at] == '[')
+        ++at;
+    const std::string rest = trim_blanks(line.substr(at));
+    for (const char* name : {"controller", "\"controller\"", "'controller'"}) {
+        const size_t n = std::char_traits<char>::length(name);
+        if (rest.compare(0, n, name) != 0)
+            continue;
+        const size_t dot = first_non_blank(rest.substr(n));
+        if (n + dot < rest.size() && rest[n + dot] == '.')
+            return true;
+    }
+    return false;
+}
+
+bool parses_as_toml(const std::string& text, const fs::path& path)
+{
+    try {
+        (void)config_detail::parse_toml_text(text, path.string());
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 bool is_bare_key(const std::string& key)
 {
     return std::all_of(key.begin(), key.end(), [](char c) {
@@ -700,15 +732,29 @@ bool upsert_game_toml_controller_bool(const fs::path& game_toml, const std::stri
     }
 
     size_t header = lines.size();
+    size_t first_sub_table = lines.size();
     for (size_t i = 0; i < lines.size(); ++i) {
         if (is_controller_header(lines[i])) {
             header = i;
             break;
         }
+        if (first_sub_table == lines.size() && is_controller_sub_table_header(lines[i]))
+            first_sub_table = i;
     }
 
     std::string out;
-    if (header == lines.size()) {
+    if (header == lines.size() && first_sub_table < lines.size()) {
+        // [controller.x] tables already define [controller]: a header of its own may only
+        // come before them.
+        lines.insert(lines.begin() + std::ptrdiff_t(first_sub_table), {"[controller]", new_line, ""});
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (i)
+                out += '\n';
+            out += lines[i];
+        }
+        if (ended_with_lf)
+            out += '\n';
+    } else if (header == lines.size()) {
         out = text;
         if (!out.empty() && out.back() != '\n')
             out += '\n';
@@ -742,6 +788,13 @@ bool upsert_game_toml_controller_bool(const fs::path& game_toml, const std::stri
             out += '\n';
     }
 
+    // The table may also be defined in ways a line edit cannot extend (dotted keys, an
+    // inline table): a file that read before must still read after, or it stays as it is.
+    if (parses_as_toml(text, game_toml) && !parses_as_toml(out, game_toml)) {
+        psx_log_error("%s not updated: its [controller] table cannot take '%s' without changing how the file reads",
+                      game_toml.string().c_str(), key.c_str());
+        return false;
+    }
     std::string error;
     if (!host_write_file_atomic(game_toml, out, &error)) {
         psx_log_error("%s not updated: %s", game_toml.string().c_str(), error.c_str());

@@ -11,7 +11,8 @@
 // only once ds_set_enabled(1) (the debug command table) is called; the bus, the
 // system-call trap and the overlay loader report to the capture hooks below.
 //
-// Shard files come from disk and are checked before use: every count and length bounded,
+// Shard files come from disk and are checked before use: every count, length and the
+// cycle count bounded,
 // every range inside RAM or the scratchpad, the lengths adding up exactly to the data and
 // the data to the file size. A file that fails any check is skipped, so a replay only
 // ever writes RAM and scratchpad bytes.
@@ -36,6 +37,10 @@ inline constexpr u32 kDsBucketCount = 64;
 inline constexpr u32 kDsMaxLoadedKeys = 256;
 // Replayed cycles reach the clock in pieces of at most this, each with an interrupt check.
 inline constexpr u32 kDsReplayChargePiece = 2048;
+// The most cycles a shard file may charge (about two minutes of guest time): a replay
+// walks its cycles piece by piece, so a larger count read from a file would hold the
+// emulation for hours.
+inline constexpr u64 kDsMaxCycles = 0xFFFFFFFFull;
 inline constexpr u32 kDsRegCount = 19;  // r1-r15, r24, r25, HI, LO
 
 // ---- Shard files ----

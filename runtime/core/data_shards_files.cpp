@@ -196,6 +196,8 @@ bool ds_decode(const u8* data, size_t size, DsShard* out)
     DsShard s;
     s.key = in.u32();
     s.cycles = in.u64();
+    if (s.cycles > kDsMaxCycles)
+        return false;
     const u32 read_count = in.u32();
     const u32 write_count = in.u32();
     const u32 read_len = in.u32();

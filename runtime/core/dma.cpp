@@ -33,6 +33,9 @@ constexpr u32 kChcrCompleteMask = 0xEEFFFFFF;  // clears start and trigger
 constexpr u32 kNoEvent = 0xFFFFFFFF;
 constexpr u32 kSpuCyclesPerWord = 48;
 constexpr u32 kMdecOutCyclesPerWord = 14;
+// The most transfer credit a snapshot may hold: far above what pacing leaves over (less
+// than one output word's cycles), far below a stall.
+constexpr u32 kMaxLoadedCredit = 0x10000;
 constexpr u32 kCaptureBelow = 0x1C0000;  // CD-ROM blocks below this are shown to overlay capture
 constexpr u32 kDmaBlockEnd = kDmaBase + 16 * kDmaChannels;
 
@@ -861,7 +864,14 @@ bool dma_snapshot_section(SnapshotCodec& io)
         io.field(d.words);
         io.field(d.cycles_left);
     }
-    if (!io.accept(true))
+    // A transfer spends its credit a word at a time while its device takes words, and the
+    // clock steps a cycle at a time then, so a running machine never holds more than a
+    // word's worth. A loaded credit of millions would move that many words in one step.
+    const auto credit_ok = [](const DmaAsyncTransfer& r) { return r.credit <= kMaxLoadedCredit; };
+    // A node's word count is the top byte of its header: a larger one loaded would have the
+    // walker send billions of words in one step.
+    const bool walker_ok = s.gpu_linked_list.word_count <= 0xFF;
+    if (!io.accept(credit_ok(s.mdec_async[0]) && credit_ok(s.mdec_async[1]) && credit_ok(s.cdrom_async) && walker_ok))
         return false;
     if (!io.is_loading())
         return true;

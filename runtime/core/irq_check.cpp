@@ -20,6 +20,7 @@ u32 g_pending_exception_longjmp = 0;
 u32 g_rfe_escape_pending = 0;
 u32 g_exc_escape_reason = kEscReasonNone;
 u32 g_exception_real_epc = 0;
+void (*g_irq_issue_gte)(CPUState* ctx, u32 command) = nullptr;
 u64 g_irq_deliver_count = 0;
 u64 g_vblank_deliver_count = 0;
 
@@ -412,6 +413,15 @@ void deliver(CPUState* ctx)
     }
     ctx->cop0[kCop0Epc] = epc;
     g_exception_real_epc = epc;
+    // The CPU takes an interrupt on a GTE command after it has issued the command, and the
+    // kernel's exception entry saves the pc past it. Code the interpreter stopped at such a
+    // command has not run it yet: it runs here, so that it runs once. (Translated code runs
+    // its block on from the check itself, so its command is not run here.)
+    if (epc == g_dirty_safe_resume_pc && word_aligned(epc)) {
+        const u32 word = ctx->read_word(epc);
+        if ((word >> 25) == 0x25 && g_irq_issue_gte != nullptr)
+            g_irq_issue_gte(ctx, word & 0x01FFFFFF);
+    }
     rec.resume_candidate = candidate;
     rec.epc = epc;
 

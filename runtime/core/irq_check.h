@@ -87,6 +87,9 @@ extern u32 g_pending_exception_longjmp;
 extern u32 g_rfe_escape_pending;
 extern u32 g_exc_escape_reason;
 extern u32 g_exception_real_epc;
+// Runs a GTE command the interpreter stopped at when an interrupt is delivered there (the
+// interpreter sets it; the CPU has issued such a command before it takes the interrupt).
+extern void (*g_irq_issue_gte)(CPUState* ctx, u32 command);
 extern u64 g_irq_deliver_count;
 extern u64 g_vblank_deliver_count;
 extern u64 g_cdrom_deliver_count;

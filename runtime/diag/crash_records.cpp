@@ -152,3 +152,13 @@ void psx_crash_trace_set_exit_origin(const char* origin)
     if (origin != nullptr)
         g_diag_exit_origin = origin;
 }
+
+bool crash_trace_bioscall_slot(u32 i, u32* table, u32* index, u64* count)
+{
+    if (i >= kBiosCallHistogramSlots || s_bios_unique[i].count == 0)
+        return false;
+    *table = s_bios_unique[i].table;
+    *index = s_bios_unique[i].index;
+    *count = s_bios_unique[i].count;
+    return true;
+}

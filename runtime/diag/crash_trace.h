@@ -66,3 +66,6 @@ u64 crash_trace_bioscall_seq_get();
 BiosCallEntry crash_trace_bioscall_get(u32 seq);
 u64 crash_trace_bioscall_count_of(u32 table, u32 index);
 int crash_trace_bioscall_unique_count();
+
+// Histogram slot i of the BIOS-call record (debug server): false when the slot is empty.
+bool crash_trace_bioscall_slot(u32 i, u32* table, u32* index, u64* count);

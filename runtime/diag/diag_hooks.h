@@ -37,6 +37,10 @@ struct DiagHooks {
     int (*stack_profile_json)(char* buffer, size_t size);
     const int* present_slow_count;
     const int* present_vsync_disabled;
+    // The host audio output's state (the sound host's psx_audio_out_stats): 1 with an
+    // output; null reads as no output.
+    int (*audio_out_stats)(double* fill_ms, double* target_ms, u64* underruns, u64* overflows, double* correction,
+                           i32* legacy, i32* host_rate);
 };
 extern DiagHooks g_diag_hooks;
 

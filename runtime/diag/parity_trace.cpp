@@ -181,7 +181,17 @@ void parity_trace_note_write(u32 address, u32 width, u32 pc)
     }
 }
 
+namespace {
+int s_write_traces_armed = 0;
+}
+
 void trace_rings::refresh_store_hooks()
 {
-    g_ram_store_hooks_active = (g_parity.armed || g_card_watch.armed) ? 1 : 0;
+    g_ram_store_hooks_active = (g_parity.armed || g_card_watch.armed || s_write_traces_armed) ? 1 : 0;
+}
+
+void write_traces_set_armed(int on)
+{
+    s_write_traces_armed = on ? 1 : 0;
+    trace_rings::refresh_store_hooks();
 }

@@ -113,3 +113,7 @@ void starvation_ring_dump();
 void starvation_ring_reset();
 u64 starvation_ring_total();
 int starvation_ring_get(u64 seq, void* out);
+
+// The debug server's write traces: while armed the bus offers every RAM and scratchpad
+// store to debug_server_trace_write_check (the store-hook flag stays raised).
+void write_traces_set_armed(int on);

@@ -1,7 +1,11 @@
 #include "runtime/disc/psx_sha256.h"
 
+#include <atomic>
 #include <cstring>
-#include "runtime/core/psx_types.h"
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -26,41 +30,140 @@ inline u32 rotr(u32 x, int n)
 
 inline u32 load_be32(const u8* p)
 {
-    return u32(p[0]) << 24 | u32(p[1]) << 16 | u32(p[2]) << 8 | u32(p[3]);
+    u32 v;
+    std::memcpy(&v, p, 4);
+    return __builtin_bswap32(v);
+}
+
+// The compression function over `count` whole blocks. The state stays in locals across
+// blocks, and the schedule is a ring of 16 words computed as the rounds need them, so
+// the loop unrolls into straight code that keeps everything in registers.
+void blocks_portable(u32 state[8], const u8* p, size_t count)
+{
+    u32 a = state[0], b = state[1], c = state[2], d = state[3];
+    u32 e = state[4], f = state[5], g = state[6], h = state[7];
+    for (; count > 0; --count, p += 64) {
+        u32 w[16];
+        const u32 a0 = a, b0 = b, c0 = c, d0 = d, e0 = e, f0 = f, g0 = g, h0 = h;
+        u32 bc = b ^ c;
+#pragma GCC unroll 64
+        for (int i = 0; i < 64; ++i) {
+            u32 wi;
+            if (i < 16) {
+                wi = load_be32(p + 4 * i);
+            } else {
+                const u32 w15 = w[(i - 15) & 15], w2 = w[(i - 2) & 15];
+                const u32 s0 = rotr(w15, 7) ^ rotr(w15, 18) ^ (w15 >> 3);
+                const u32 s1 = rotr(w2, 17) ^ rotr(w2, 19) ^ (w2 >> 10);
+                wi = w[i & 15] + s0 + w[(i - 7) & 15] + s1;
+            }
+            w[i & 15] = wi;
+            // The usual sums of three rotations, nested so each needs fewer live values;
+            // the majority as ((a ^ b) & (b ^ c)) ^ b, where b ^ c is the last round's a ^ b.
+            const u32 t1 = h + rotr(e ^ rotr(e ^ rotr(e, 14), 5), 6) + (g ^ (e & (f ^ g))) + K[i] + wi;
+            const u32 ab = a ^ b;
+            const u32 t2 = rotr(a ^ rotr(a ^ rotr(a, 9), 11), 2) + ((ab & bc) ^ b);
+            bc = ab;
+            h = g;
+            g = f;
+            f = e;
+            e = d + t1;
+            d = c;
+            c = b;
+            b = a;
+            a = t1 + t2;
+        }
+        a += a0;
+        b += b0;
+        c += c0;
+        d += d0;
+        e += e0;
+        f += f0;
+        g += g0;
+        h += h0;
+    }
+    state[0] = a;
+    state[1] = b;
+    state[2] = c;
+    state[3] = d;
+    state[4] = e;
+    state[5] = f;
+    state[6] = g;
+    state[7] = h;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define PSX_SHA256_HARDWARE 1
+
+// The SHA extensions keep the state as two vectors, ABEF and CDGH (A in the top lane),
+// do two rounds per instruction and build four schedule words with two more. Two rounds
+// turn ABEF into the next CDGH, so the pair of round instructions leaves each variable
+// holding its own half again.
+__attribute__((target("sha,sse4.1,ssse3"))) void blocks_sha_ni(u32 state[8], const u8* p, size_t count)
+{
+    const __m128i byte_swap = _mm_set_epi64x(0x0C0D0E0F08090A0BLL, 0x0405060700010203LL);
+    // state[0..3] = A B C D, state[4..7] = E F G H, lowest lane first.
+    const __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));
+    const __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4));
+    const __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
+    const __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
+    __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+    __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+
+    for (; count > 0; --count, p += 64) {
+        const __m128i abef0 = abef, cdgh0 = cdgh;
+        __m128i m[4];
+#pragma GCC unroll 16
+        for (int r = 0; r < 16; ++r) {
+            __m128i w;
+            if (r < 4) {
+                w = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * r)), byte_swap);
+            } else {
+                // m holds W[t-16..t-13], W[t-12..], W[t-8..], W[t-4..] for t = 4r.
+                const __m128i w16 = m[r & 3], w12 = m[(r + 1) & 3], w8 = m[(r + 2) & 3], w4 = m[(r + 3) & 3];
+                w = _mm_sha256msg2_epu32(_mm_add_epi32(_mm_sha256msg1_epu32(w16, w12), _mm_alignr_epi8(w4, w8, 4)), w4);
+            }
+            m[r & 3] = w;
+            const __m128i wk = _mm_add_epi32(w, _mm_loadu_si128(reinterpret_cast<const __m128i*>(K + 4 * r)));
+            cdgh = _mm_sha256rnds2_epu32(cdgh, abef, wk);
+            abef = _mm_sha256rnds2_epu32(abef, cdgh, _mm_shuffle_epi32(wk, 0x0E));
+        }
+        abef = _mm_add_epi32(abef, abef0);
+        cdgh = _mm_add_epi32(cdgh, cdgh0);
+    }
+
+    const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+    const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_blend_epi16(feba, dchg, 0xF0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), _mm_alignr_epi8(dchg, feba, 8));
+}
+
+const bool s_hardware_available = [] {
+    __builtin_cpu_init();
+    unsigned eax, ebx, ecx, edx;
+    // The SHA extensions are reported in leaf 7 (EBX bit 29); the builtin does not know them
+    // on every compiler this builds with.
+    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) || !(ebx & (1u << 29)))
+        return false;
+    return __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("ssse3");
+}();
+std::atomic<bool> s_use_hardware{s_hardware_available};
+#endif
+
+void blocks(u32 state[8], const u8* p, size_t count)
+{
+#if defined(PSX_SHA256_HARDWARE)
+    if (s_use_hardware.load(std::memory_order_relaxed)) {
+        blocks_sha_ni(state, p, count);
+        return;
+    }
+#endif
+    blocks_portable(state, p, count);
 }
 
 void block(psx_sha256_ctx* ctx, const u8* data)
 {
-    u32 w[64];
-    for (int i = 0; i < 16; ++i)
-        w[i] = load_be32(data + 4 * i);
-    for (int i = 16; i < 64; ++i) {
-        u32 s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
-        u32 s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
-        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-    }
-    u32 a = ctx->state[0], b = ctx->state[1], c = ctx->state[2], d = ctx->state[3];
-    u32 e = ctx->state[4], f = ctx->state[5], g = ctx->state[6], h = ctx->state[7];
-    for (int i = 0; i < 64; ++i) {
-        u32 t1 = h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + (g ^ (e & (f ^ g))) + K[i] + w[i];
-        u32 t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) | (c & (a | b)));
-        h = g;
-        g = f;
-        f = e;
-        e = d + t1;
-        d = c;
-        c = b;
-        b = a;
-        a = t1 + t2;
-    }
-    ctx->state[0] += a;
-    ctx->state[1] += b;
-    ctx->state[2] += c;
-    ctx->state[3] += d;
-    ctx->state[4] += e;
-    ctx->state[5] += f;
-    ctx->state[6] += g;
-    ctx->state[7] += h;
+    blocks(ctx->state, data, 1);
 }
 
 } // namespace
@@ -91,8 +194,11 @@ void psx_sha256_update(psx_sha256_ctx* ctx, const void* data, size_t size)
         block(ctx, ctx->block);
         ctx->buffered = 0;
     }
-    for (; size >= 64; size -= 64, p += 64)
-        block(ctx, p);
+    if (size >= 64) {
+        blocks(ctx->state, p, size / 64);
+        p += size & ~size_t(63);
+        size &= 63;
+    }
     if (size) {
         std::memcpy(ctx->block, p, size);
         ctx->buffered = size;
@@ -128,4 +234,24 @@ void psx_sha256_compute(const void* data, size_t size, u8 out[32])
     psx_sha256_init(&ctx);
     psx_sha256_update(&ctx, data, size);
     psx_sha256_final(&ctx, out);
+}
+
+bool psx_sha256_hardware_available()
+{
+#if defined(PSX_SHA256_HARDWARE)
+    return s_hardware_available;
+#else
+    return false;
+#endif
+}
+
+bool psx_sha256_use_hardware(bool on)
+{
+#if defined(PSX_SHA256_HARDWARE)
+    s_use_hardware.store(on && s_hardware_available, std::memory_order_relaxed);
+    return on && s_hardware_available;
+#else
+    (void)on;
+    return false;
+#endif
 }

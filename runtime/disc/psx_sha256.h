@@ -19,3 +19,11 @@ void psx_sha256_update(psx_sha256_ctx* ctx, const void* data, size_t size);
 // Writes the 32-byte digest. The context needs psx_sha256_init before further use.
 void psx_sha256_final(psx_sha256_ctx* ctx, u8 out[32]);
 void psx_sha256_compute(const void* data, size_t size, u8 out[32]);
+
+// Which compression code runs: on processors with the SHA extensions a path built on
+// them, else (or when switched off) the portable one; both give the same digests. The
+// switch is for tests and benchmarks, which check and measure both paths; it is set
+// before hashing starts, not while other threads hash.
+bool psx_sha256_hardware_available();
+// Chooses the SHA-extension path when on and available; returns whether it is now in use.
+bool psx_sha256_use_hardware(bool on);

@@ -14,6 +14,10 @@ u32 g_unsupported_insn = 0;
 const char* g_unsupported_reason = nullptr;
 u64 g_dirty_ram_aborts = 0;
 
+// An interrupt delivered where the interpreter stopped at a GTE command runs the command
+// first, as the CPU does (the kernel resumes past it).
+[[maybe_unused]] static const bool s_issues_interrupted_gte = (g_irq_issue_gte = &gte_execute, true);
+
 i32 g_precise_mode = 0;
 u32 g_nl_exit_code = 0;
 u8* g_interp_ram = nullptr;

@@ -78,8 +78,8 @@ const toml::array* array_of(const toml::value& root, const std::string& key)
 void check_keys(const toml::value& table, std::initializer_list<const char*> admitted, const std::string& prefix)
 {
     std::vector<std::string> unknown;
-    for (const auto& [key, value] : table.as_table()) {
-        (void)value;
+    for (const auto& entry : table.as_table()) {
+        const std::string& key = entry.first;
         if (std::none_of(admitted.begin(), admitted.end(), [&](const char* a) { return key == a; }))
             unknown.push_back(key);
     }

@@ -105,6 +105,16 @@ const i16 s_zero_frames[256][2] = {};
 
 u8 s_digest_buffer[kSpuSnapshotBytes];
 
+// Whether the vector lanes (see "Voices eight at a time") still mirror the voices, their
+// registers and sweeps. Everything that changes those outside the vector render calls
+// voices_changed().
+bool s_lanes_current;
+
+inline void voices_changed()
+{
+    s_lanes_current = false;
+}
+
 // ---- Register helpers ------------------------------------------------------------------
 
 constexpr u32 reg_index(u32 address)
@@ -1100,8 +1110,8 @@ void run_voice_for(u32 n, i32 first, i32 m, u16 ctrl, u32 noise_on, u32 reverb_o
 // On processors with AVX2 the voice stage of a run goes through the frames in order and
 // works on eight voices per instruction: interpolation by gathers, envelope, pitch and
 // mixing in vector lanes. What happens rarely is done for one lane in scalar code:
-// block fetches, envelope steps that need the full rule, volume sweeps. The result is
-// the same as the voice-by-voice passes above, bit for bit.
+// block fetches, envelope steps that need the full rule, volume sweeps, the shadow tap.
+// The result is the same as the voice-by-voice passes above, bit for bit.
 
 const bool s_vector_available = [] {
     __builtin_cpu_init();
@@ -1130,6 +1140,11 @@ struct Lanes {
     u8 phase[kSpuVoiceCount];
 };
 Lanes s_lanes;
+// The sweeping volumes among the lanes, in voice order, left then right.
+SweepRun s_lane_sweeps[2 * kSpuVoiceCount];
+i32* s_lane_sweep_vol[2 * kSpuVoiceCount];
+u32 s_lane_sweep_voice[2 * kSpuVoiceCount];
+u32 s_lane_sweep_count;
 
 static_assert(sizeof(SpuVoice) % 2 == 0, "voice records are addressed in halfwords");
 
@@ -1203,20 +1218,12 @@ __attribute__((target("avx2"))) inline i32 hsum8(__m256i x)
     return _mm_cvtsi128_si32(s4);
 }
 
-// The voice stage of frames first .. first + m - 1 into s_mix (no shadow tap).
-__attribute__((target("avx2"))) void run_voices_vector(i32 m, u16 ctrl, u32 noise_on,
-                                                      u32 reverb_on)
+// Loads the lanes from the voices, their registers and their sweeps.
+void lanes_load(u32 noise_on, u32 reverb_on)
 {
     Lanes& L = s_lanes;
-    const i16* const samples0 = s.voices[0].decoded;
     const i32 stride = i32(sizeof(SpuVoice) / 2);
-
-    // Sweeping volumes are stepped in scalar code before each frame.
-    SweepRun sweeps[2 * kSpuVoiceCount];
-    i32* sweep_vol[2 * kSpuVoiceCount];
-    u32 sweep_voice[2 * kSpuVoiceCount];
     u32 sweep_count = 0;
-
     for (u32 n = 0; n < kSpuVoiceCount; ++n) {
         const SpuVoice& v = s.voices[n];
         VoiceDerived& d = s_voice_derived[n];
@@ -1236,16 +1243,47 @@ __attribute__((target("avx2"))) void run_voices_vector(i32 m, u16 ctrl, u32 nois
             i32* vol = side ? &L.vol_r[n] : &L.vol_l[n];
             *vol = doubled(value);
             if (value & SPU_VOL_SWEEP) {
-                sweeps[sweep_count].begin(s.sweep_voice_env[n][side], d.sweep[side], value & SPU_VOL_SWEEP_NEG);
-                sweep_vol[sweep_count] = vol;
-                sweep_voice[sweep_count] = n * 2 + side;
+                s_lane_sweeps[sweep_count].begin(s.sweep_voice_env[n][side], d.sweep[side], value & SPU_VOL_SWEEP_NEG);
+                s_lane_sweep_vol[sweep_count] = vol;
+                s_lane_sweep_voice[sweep_count] = n * 2 + side;
                 ++sweep_count;
             }
         }
     }
+    s_lane_sweep_count = sweep_count;
+    s_lanes_current = true;
+}
+
+// The voice stage of frames first .. first + m - 1 of the call into s_mix, and with kTap
+// into the shadow tap for the frames below tap_frames.
+template <bool kTap>
+__attribute__((target("avx2"))) void run_voices_vector(i32 first, i32 m, u16 ctrl, u32 noise_on,
+                                                      u32 reverb_on, i32 tap_frames)
+{
+    Lanes& L = s_lanes;
+    const i16* const samples0 = s.voices[0].decoded;
+
+    // The lanes are written back to the voices after every call and stay as they are
+    // until something else changes a voice, so a run of calls with nothing in between
+    // (one frame per call, as the core's pump renders) loads them once.
+    if (!s_lanes_current) {
+        lanes_load(noise_on, reverb_on);
+    } else {
+        // As after a load: each sweep's first sample takes the full rule.
+        for (u32 k = 0; k < s_lane_sweep_count; ++k)
+            s_lane_sweeps[k].inc = kForceStep;
+    }
+    // Sweeping volumes are stepped in scalar code before each frame.
+    SweepRun* const sweeps = s_lane_sweeps;
+    i32* const* const sweep_vol = s_lane_sweep_vol;
+    const u32* const sweep_voice = s_lane_sweep_voice;
+    const u32 sweep_count = s_lane_sweep_count;
+
     u32 was_active = 0;
-    for (u32 n = 0; n < kSpuVoiceCount; ++n)
-        was_active |= L.active[n] ? 1u << n : 0u;
+    for (u32 g = 0; g < kSpuVoiceCount; g += 8)
+        was_active |= u32(_mm256_movemask_ps(
+                          _mm256_castsi256_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(L.active + g)))))
+                      << g;
 
     const __m256i k27 = _mm256_set1_epi32(27);
     const __m256i k28 = _mm256_set1_epi32(kSamplesPerBlock);
@@ -1260,6 +1298,15 @@ __attribute__((target("avx2"))) void run_voices_vector(i32 m, u16 ctrl, u32 nois
         for (u32 k = 0; k < sweep_count; ++k) {
             sweeps[k].step();
             *sweep_vol[k] = sweeps[k].sweep.level;
+        }
+        SpuShadowTapFrame* const tap_frame = kTap && first + i < tap_frames ? &s_shadow_tap[first + i] : nullptr;
+        if constexpr (kTap) {
+            if (tap_frame) {
+                for (u32 n = 0; n < kSpuVoiceCount; ++n) {
+                    tap_frame->voices[n].vol_l_half = i16(L.vol_l[n] >> 1);
+                    tap_frame->voices[n].vol_r_half = i16(L.vol_r[n] >> 1);
+                }
+            }
         }
         const __m256i noise_value = _mm256_set1_epi32(s_mix.noise[i]);
         __m256i sum_l = kZero, sum_r = kZero, rev_l = kZero, rev_r = kZero;
@@ -1279,6 +1326,28 @@ __attribute__((target("avx2"))) void run_voices_vector(i32 m, u16 ctrl, u32 nois
             __m256i pc = _mm256_load_si256(reinterpret_cast<const __m256i*>(L.pc + g));
             const __m256i level = _mm256_load_si256(reinterpret_cast<const __m256i*>(L.level + g));
             const __m256i counter = _mm256_load_si256(reinterpret_cast<const __m256i*>(L.counter + g));
+            if constexpr (kTap) {
+                // What the shadow mixer works from: the taps around the position in the
+                // block now decoded, the fraction, the level before this sample's step.
+                if (tap_frame) {
+                    for (u32 lanes = u32(_mm256_movemask_ps(_mm256_castsi256_ps(act))); lanes;
+                         lanes &= lanes - 1) {
+                        const u32 n = g + u32(__builtin_ctz(lanes));
+                        SpuShadowVoiceTap& tap = tap_frame->voices[n];
+                        const i16* block = s.voices[n].decoded + kHistory;
+                        const i32 p = L.pos[n];
+                        if (u32(p - 1) <= u32(kSamplesPerBlock - 4)) {
+                            std::memcpy(tap.samples, block + p - 1, sizeof tap.samples);
+                        } else {
+                            for (i32 k = 0; k < 4; ++k)
+                                tap.samples[k] = block[std::clamp(p - 1 + k, 0, kSamplesPerBlock - 1)];
+                        }
+                        tap.fraction = float(u32(L.pc[n])) / 4096.0f;
+                        tap.env_level = i16(L.level[n]);
+                        tap.valid = 1;
+                    }
+                }
+            }
 
             // 2. Sample value. A lane's four taps are 8 bytes in a row, and so are its four
             // weights: plain loads put them side by side (gathers are slow). A silent
@@ -1491,11 +1560,12 @@ void render_loop(i16* frames, i32 count, u16 ctrl, bool voices_on, i32 tap_frame
 
         if (voices_on) {
 #if defined(SPU_VECTOR_VOICES)
-            if (!kTap && s_vector_voices) {
-                run_voices_vector(m, ctrl, noise_on, reverb_on);
+            if (s_vector_voices) {
+                run_voices_vector<kTap>(first, m, ctrl, noise_on, reverb_on, tap_frames);
             } else
 #endif
             {
+                voices_changed();
                 for (u32 n = 0; n < kSpuVoiceCount; ++n)
                     run_voice_for<kTap>(n, first, m, ctrl, noise_on, reverb_on, tap_frames);
             }
@@ -1721,6 +1791,7 @@ void spu_init()
     s_shadow_tap_on = false;
     s_shadow_tap_frame = 0;
     derive_all();
+    voices_changed();
     spu_shadow_reset();
 }
 
@@ -1733,6 +1804,7 @@ void spu_write(u32 address, u32 value_word)
     g_machine_hooks.audio_trace_event(1, i32(address), value);
     const u32 idx = reg_index(address);
     s.regs[idx] = value;
+    voices_changed();
 
     if (idx < kSpuVoiceCount * 8) {
         const u32 voice = idx >> 3;
@@ -1962,6 +2034,7 @@ bool spu_use_vector_voices(bool on)
 {
 #if defined(SPU_VECTOR_VOICES)
     s_vector_voices = on && s_vector_available;
+    voices_changed();
     return s_vector_voices;
 #else
     (void)on;
@@ -2027,6 +2100,7 @@ bool spu_snapshot_section(SnapshotCodec& io)
     if (io.is_loading()) {
         s = st;
         derive_all();
+        voices_changed();
     }
     return true;
 }

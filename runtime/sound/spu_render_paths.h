@@ -1,6 +1,6 @@
 // Which code renders the voices: the portable voice-by-voice passes, or, on processors
-// with AVX2, eight voices at a time. Both give the same frames, state and events; the
-// tests use this to compare them, and nothing else calls it.
+// with AVX2, eight voices at a time. Both give the same frames, state, events and shadow
+// tap; the tests use this to compare them, and nothing else calls it.
 #pragma once
 
 bool spu_vector_voices_available();

@@ -76,6 +76,7 @@ TEST(CommandLine, OptionsAndTheirEdges)
     EXPECT_EQ(p.s.cli_window_title, "My");
     EXPECT_EQ(p.s.bios_path, "Game");
     EXPECT_EQ(p.s.cli_memcard_dir, "cards");
+    EXPECT_EQ(p.s.cli_debug_port, 4370);
     EXPECT_TRUE(p.s.skip_launcher);
 
     p = parse({"--headless", "--launcher"});

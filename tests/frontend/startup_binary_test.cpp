@@ -3,10 +3,12 @@
 // program there and checks its exit code, its lines and the files it leaves.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <regex>
 
+#include "runtime/platform/host_socket.h"
 #include "tests/frontend/frontend_fixture.h"
 #include "tests/frontend/synthetic_bios.h"
 #include "tests/support/test_support.h"
@@ -176,6 +178,36 @@ TEST_F(Program, RunsToTheEndAndWritesTheExitTrace)
     EXPECT_TRUE(contains(trace, "    {\"addr\":\"0x801FFF5C\",\"val\":\"0x00000000\"}\n  ]\n}\n")) << trace;
     // The memory cards were made in the writable-state directory (the program's folder).
     EXPECT_TRUE(fs::exists(root_ / "card1.mcd"));
+}
+
+TEST_F(Program, DebugPortStartsTheServerOnLoopbackWithAToken)
+{
+    write_bios(frontend_test::synthetic_bios_image());
+    write_game("");
+    make_iso_disc(root_, "game.iso", "SLUS_012.34", 8192);
+    Outcome plain = run("--disc game.iso");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_FALSE(contains(plain.out, "debug server")) << "off unless asked for";
+    EXPECT_FALSE(fs::exists(root_ / "psx_debug_token"));
+
+    int port = 0;
+    {
+        HostSocket probe = host_socket_listen_loopback(0, 1, nullptr, nullptr);
+        port = host_socket_local_port(probe);
+    }
+    ASSERT_GT(port, 0);
+    Outcome r = run("--disc game.iso --debug-port " + std::to_string(port));
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out, "durezavor: debug server LISTENING on 127.0.0.1:" + std::to_string(port) + "\n")) << r.out;
+    struct stat st{};
+    ASSERT_EQ(::stat((root_ / "psx_debug_token").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_size, 33) << "32 hex digits and a line feed";
+
+    Outcome bad = run("--disc game.iso --debug-port 70000");
+    EXPECT_EQ(bad.status, 0);
+    EXPECT_TRUE(contains(bad.err, "durezavor: ignoring --debug-port 70000 (not a port number 1-65535)\n")) << bad.err;
+    EXPECT_FALSE(contains(bad.out, "debug server"));
 }
 
 TEST_F(Program, BrokenSettingsAreMovedAsideAndTheRunGoesOn)

@@ -273,13 +273,15 @@ TEST_F(SetupWindow, NetplayFooterActionsOpenTheirDialogs)
     service.urls.clear();
     info_.netplay_enabled = 1;
     info_.netplay = &service.table;
+    // With a player name the netplay view does not ask for one first.
+    std::snprintf(settings_.netplay_player_name, sizeof settings_.netplay_player_name, "%s", "Tester");
     Outcome r = run("wait:20;shot:" + shot("dashboard.png") + ";click:769,818;wait:20;shot:" + shot("view.png") +
                     ";click:309,818;wait:20;shot:" + shot("settings.png") + ";click:525,491;wait:5;click:980,818;wait:5;" +
                     "click:483,600;wait:20;shot:" + shot("direct.png") + ";size:720x600;wait:5");
     EXPECT_EQ(r.result, TAVRIX_LAUNCHER_QUIT);
     EXPECT_EQ(service.urls, std::vector<std::string>{"wss://lobby.example.test/ws"});
     EXPECT_EQ(slurp(scratch_ / "saves/netplay/network settings"),
-              "lobby_url=wss://lobby.example.test/ws\npreferred_ip=Detecting...\npreferred_port=7777\n");
+              "lobby_url=wss://lobby.example.test/ws\npreferred_ip=Unavailable\npreferred_port=7777\n");
     EXPECT_EQ(service.joins, std::vector<std::string>{"lan:127.0.0.1:7777"});
     expect_like_golden(shot("dashboard.png"), "netplay_dashboard.png");
     expect_like_golden(shot("view.png"), "netplay_view_wide.png");
@@ -297,6 +299,7 @@ TEST_F(SetupWindow, ThePlayerNameDialogAndTheNarrowNetplayFooter)
     // narrow footer is a run of its own.)
     Outcome r = run("wait:5;click:769,818;wait:5;click:875,47;wait:20;shot:" + shot("name.png"));
     EXPECT_EQ(r.result, TAVRIX_LAUNCHER_QUIT);
+    std::snprintf(settings_.netplay_player_name, sizeof settings_.netplay_player_name, "%s", "Tester");
     r = run("wait:5;click:769,818;wait:5;size:720x600;wait:20;shot:" + shot("narrow.png"));
     EXPECT_EQ(r.result, TAVRIX_LAUNCHER_QUIT);
     expect_like_golden(shot("narrow.png"), "netplay_view_narrow.png");

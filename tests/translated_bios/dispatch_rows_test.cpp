@@ -13,7 +13,6 @@
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/translated_kit.h"
 #include "tests/translated_bios/bios_machine.h"
-#include "tests/translated_bios/kernel_stand_ins.h"
 #include "translated_bios/boot_addresses.h"
 #include "translated_bios/library_addresses.h"
 #include "translated_bios/virezazi_backend.h"
@@ -24,6 +23,7 @@ using namespace biostest;
 using namespace virezazi;
 
 constexpr u32 kLow29 = 0x1FFFFFFF;
+constexpr u32 kT0 = 8;
 constexpr u32 kT1 = 9;
 constexpr u32 kV0 = 2;
 constexpr u32 kKernelImagePhys = 0x1FC1E4D4;
@@ -127,12 +127,11 @@ TEST(VireZaziBackend, AKernelBodyStopsRunningOnceItsRamCopyChanges)
     m.install_kernel_calls();
     m.set_kernel_call(kA0Vector, 0x1B, kLength);
     m.put_text(0x80100000, "four");
-    g_kernel_dispatcher_runs = 0;
 
     m.r[kT1] = 0x1B;
     ASSERT_EQ(m.call(kA0Vector, {0x80100000}), End::Returned);
     EXPECT_EQ(m.r[kV0], 4u);
-    EXPECT_EQ(g_kernel_dispatcher_runs, 1u) << "the translated dispatcher ran while its RAM copy equals the image";
+    EXPECT_EQ(m.r[kT0], 0xA0u) << "the translated dispatcher ran while its RAM copy equals the image (its tag in t0)";
 
     // The guest rewrites the dispatcher's first two words: jr ra; addiu v0, zero, 99.
     psx_write_word(kA0Dispatcher, 0x03E00008);
@@ -140,7 +139,7 @@ TEST(VireZaziBackend, AKernelBodyStopsRunningOnceItsRamCopyChanges)
     m.r[kT1] = 0x1B;
     ASSERT_EQ(m.call(kA0Vector, {0x80100000}), End::Returned);
     EXPECT_EQ(m.r[kV0], 99u) << "the changed guest code ran";
-    EXPECT_EQ(g_kernel_dispatcher_runs, 1u) << "not the translation of the old bytes";
+    EXPECT_EQ(m.r[kT0], kA0Dispatcher) << "not the translation of the old bytes (t0 as the vector left it)";
 }
 
 // A block whose charges do not reach the next block start leaves a call of the layout

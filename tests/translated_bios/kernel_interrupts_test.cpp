@@ -10,7 +10,6 @@
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_scheduler.h"
-#include "tests/translated_bios/kernel_exception_stand_ins.h"
 #include "tests/translated_bios/kernel_machine.h"
 #include "translated_bios/cd_driver_addresses.h"
 #include "translated_bios/kernel_service_addresses.h"

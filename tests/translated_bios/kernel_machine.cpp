@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "runtime/core/irq_check.h"
-#include "tests/translated_bios/kernel_exception_stand_ins.h"
 #include "tests/translated_bios/synthetic_image_kernel.h"
 #include "translated_bios/cd_driver_addresses.h"
+#include "translated_bios/kernel_core_addresses.h"
 #include "translated_bios/kernel_service_addresses.h"
 #include "translated_bios/library_addresses.h"
 
@@ -30,7 +30,7 @@ KernelMachine::KernelMachine() : m(kernel_image())
     m.install_kernel_calls();
     m.set_kernel_call(kB0Vector, kDeliverEventCall, kDeliverEvent);
     m.set_kernel_call(kB0Vector, kUndeliverEventCall, kUndeliverStandIn);
-    m.set_kernel_call(kB0Vector, kReturnFromExceptionCall, kReturnFromException);
+    m.set_kernel_call(kB0Vector, kReturnFromExceptionCall, kExceptionReturn);
     m.set_kernel_call(kC0Vector, 0x02, kEnqueueIrqHandler);
     m.set_kernel_call(kC0Vector, 0x03, kDequeueIrqHandler);
     // B0:20h: delivered blocks of the class and spec test as not delivered again.
@@ -50,13 +50,22 @@ KernelMachine::KernelMachine() : m(kernel_image())
         ctx->pc = ctx->cop0[kCop0Epc];
         psx_exception_longjmp();
     };
-    m.stand_in(kReturnFromException, rfe);
+    m.stand_in(kExceptionReturn, rfe);
 
     // The exception vector as the boot lays it out, the exception stack, empty chains.
     const SyntheticImage image = kernel_image();
     for (u32 i = 0; i < 4; ++i)
         m.put_word(kExceptionStub + 4 * i, image.word_at(kExceptionTemplate + 4 * i));
     m.put_word(kExceptionStackWord, kTestExceptionStack);
+    // The current thread's control block, which the exception entry saves into, and the
+    // exit context the walk ends through when no queue function returned from the exception
+    // itself: on at the return from exception (the double above) with the exception stack.
+    m.put_word(kPcbWord, kTestPcb);
+    m.put_word(kTestPcb, kTestTcb);
+    m.fill(kTestExitContext, 48, 0);
+    m.put_word(kTestExitContext, kExceptionReturn);
+    m.put_word(kTestExitContext + 4, kTestExceptionStack);
+    m.put_word(kExitContextWord, kTestExitContext);
     m.fill(kTestChains, 32, 0);
     m.put_word(kIrqChainsWord, kTestChains);
 

@@ -1,8 +1,8 @@
 // The resident kernel's interrupt side laid out for a test, on a BiosMachine with the kernel
 // image of synthetic_image_kernel: the exception vector, the exception stack, empty handler
-// chains, a small event table of the test's blocks, the exception entry and delivery
-// stand-ins (kernel_exception_stand_ins), a double of B0:20h and the return from exception
-// (back to the interrupted code at EPC), the kernel-call tables, and interpreted guest
+// chains, a small event table of the test's blocks, a current thread control block and an
+// exit context for the kernel's exception entry, a double of B0:20h and the return from
+// exception (back to the interrupted code at EPC), the kernel-call tables, and interpreted guest
 // handlers (words assembled here) that count their calls.
 #pragma once
 
@@ -20,6 +20,9 @@ inline constexpr u32 kTestHandlerCode = 0x80010000;      // handler i at + 32 i
 inline constexpr u32 kTestHandlerCounters = 0x80010100;  // one word each
 inline constexpr u32 kTestHandlers = 4;
 inline constexpr u32 kTestExceptionStack = 0x801FE000;
+inline constexpr u32 kTestPcb = 0xC300;
+inline constexpr u32 kTestTcb = 0xC400;          // 192 bytes
+inline constexpr u32 kTestExitContext = 0xC500;  // 48 bytes
 
 class KernelMachine {
 public:

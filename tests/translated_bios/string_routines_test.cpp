@@ -11,7 +11,6 @@
 #include "tests/translated_bios/bios_machine.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "tests/translated_bios/kernel_calls.h"
-#include "tests/translated_bios/kernel_stand_ins.h"
 #include "tests/support/string_args.h"
 #include "translated_bios/library_addresses.h"
 
@@ -189,14 +188,14 @@ protected:
     {
         SCOPED_TRACE(c.what);
         const size_t routine_runs = m.calls_to(c.routine).size();
-        const u32 dispatcher_runs = g_kernel_dispatcher_runs;
+        const size_t dispatcher_runs = m.calls_to(kA0Dispatcher).size();
         const u64 interpreted = g_dirty_ram_insns_run;
         const u32 result = call(c);
         EXPECT_EQ(m.calls_to(c.routine).size(), routine_runs + 1) << "the routine ran once";
         EXPECT_GT(g_dirty_ram_insns_run, interpreted) << "called from interpreted code";
         const bool through_a0 = c.routine != kIsSpace && c.routine != kBootBoundedCompare && c.routine != kBootCopy &&
                                 c.routine != kBootAppend;
-        EXPECT_EQ(g_kernel_dispatcher_runs - dispatcher_runs, through_a0 ? 1u : 0u) << "through the A0 dispatcher";
+        EXPECT_EQ(m.calls_to(kA0Dispatcher).size() - dispatcher_runs, through_a0 ? 1u : 0u) << "through the A0 dispatcher";
         EXPECT_EQ(result, resolve(c.result)) << "v0, expected " << describe(c.result);
         std::string expected = c.first_after.empty() ? c.first + std::string(1, '\0') : c.first_after;
         expected.resize(kWindow, kFill);

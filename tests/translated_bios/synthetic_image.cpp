@@ -89,6 +89,11 @@ SyntheticImage SyntheticImage::standard()
     // The caller inspection's patch tables and mask bytes (synthetic_image_patches.cpp).
     add_patch_tables(image);
     add_service_data(image);
+    // The SIO driver's card step jump tables: the read handlers of states 1-13 and the
+    // write handlers of states 1-10, in state order (kernel RAM addresses).
+    image.words(0xBFC0A324, {0x2BAC, 0x2C18, 0x2C4C, 0x2CF8, 0x2D2C, 0x2D60, 0x2D74, 0x2D88, 0x2DB8, 0x2DCC,
+                             0x2E28, 0x2E74, 0x2ED0});
+    image.words(0xBFC0A358, {0x2F9C, 0x3014, 0x3048, 0x30EC, 0x3120, 0x3168, 0x31BC, 0x31E4, 0x31F8, 0x3228});
     add_shell_data(image);
     return image;
 }

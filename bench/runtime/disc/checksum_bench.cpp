@@ -48,4 +48,12 @@ void BM_Sha256(benchmark::State& state)
 }
 BENCHMARK(BM_Sha256)->Arg(2352)->Arg(1 << 20);
 
+void BM_Sha256Portable(benchmark::State& state)
+{
+    psx_sha256_use_hardware(false);
+    BM_Sha256(state);
+    psx_sha256_use_hardware(true);
+}
+BENCHMARK(BM_Sha256Portable)->Arg(2352)->Arg(1 << 20);
+
 } // namespace

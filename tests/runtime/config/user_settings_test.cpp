@@ -365,8 +365,10 @@ TEST(UpsertControllerBool, EditsTheControllerTableInPlace)
          "[controller]\n# multitap_analog = false\nmultitap_analog = true\n[video]\nmultitap_analog = false"},
         {"header with a comment and blanks", "  [ controller ] # pads\r\nmultitap = true\r\n",
          "  [ controller ] # pads\nmultitap = true\nmultitap_analog = true\n"},
-        {"doubled brackets are not the table", "[[controller]]\nx = 1\n",
-         "[[controller]]\nx = 1\n\n[controller]\nmultitap_analog = true\n"},
+        {"sub-tables define the table: its header goes before them",
+         "[game]\nname = \"x\"\n\n[ controller . p2 ]\nx = 1\n[[controller.cull.keep]]\na = 1\n",
+         "[game]\nname = \"x\"\n\n[controller]\nmultitap_analog = true\n\n[ controller . p2 ]\nx = 1\n"
+         "[[controller.cull.keep]]\na = 1\n"},
         {"empty table at the end, no final line feed", "[game]\n[controller]",
          "[game]\n[controller]\nmultitap_analog = true"},
     };
@@ -389,6 +391,15 @@ TEST(UpsertControllerBool, RefusesWithoutTouchingTheFile)
     test_support::write_file(game, text.data(), text.size());
     EXPECT_FALSE(DUREzavorV4::upsert_game_toml_controller_bool(game, "", false));
     EXPECT_EQ(slurp(game), text);
+
+    // Tables defined where a line edit cannot add to them: a new [controller] header would
+    // make a file that no longer reads.
+    for (const std::string defined : {"controller.multitap = false\n[game]\nname = \"x\"\n",
+                                      "controller = { multitap = false }\n", "[[controller]]\nx = 1\n"}) {
+        test_support::write_file(game, defined.data(), defined.size());
+        EXPECT_FALSE(DUREzavorV4::upsert_game_toml_controller_bool(game, "multitap_analog", true)) << defined;
+        EXPECT_EQ(slurp(game), defined);
+    }
 
     fs::create_directory(dir / "folder.toml");
     EXPECT_FALSE(DUREzavorV4::upsert_game_toml_controller_bool(dir / "folder.toml", "multitap_analog", false));

@@ -387,6 +387,7 @@ TEST(ShardFile, MalformedFilesAreRefused)
         {"truncated by one byte", truncated},
         {"one byte too many", longer},
         {"wrong magic", with(0, 0x32534450)},
+        {"a cycle count past 2^32 - 1 (hours of replay)", with(12, 1)},
         {"a read count of 0xFFFFFFFF", with(16, 0xFFFFFFFF)},
         {"a write count larger than its data", with(20, 3)},
         {"a read length past the tracked space", with(24, kDsSpaceBytes + 1)},

@@ -32,7 +32,10 @@ void reset()
 
 using namespace ddoubles;
 
-void fntrace_record(CPUState* ctx, u32 pc)
+// The doubles have no linkage: they reach the machine only through its hooks, so a test
+// may link the real diagnostics beside them.
+
+static void double_fntrace_record(CPUState* ctx, u32 pc)
 {
     if (on_dispatch)
         on_dispatch(ctx, dispatched.size(), pc);
@@ -41,12 +44,12 @@ void fntrace_record(CPUState* ctx, u32 pc)
     psx_dispatch_entry_without_diagnostics(ctx, pc);
 }
 
-u64 crash_trace_dispatch_seq_get()
+static u64 double_crash_trace_dispatch_seq_get()
 {
     return dispatched.size();
 }
 
-u32 crash_trace_dispatch_ring_get(u32 index)
+static u32 double_crash_trace_dispatch_ring_get(u32 index)
 {
     return dispatched.empty() ? 0 : dispatched[index % dispatched.size()];
 }
@@ -61,17 +64,17 @@ int ddoubles::slice_block(CPUState* ctx, u32 block_pc, u32 block_instructions, i
     return 1;
 }
 
-void psx_unknown_dispatch_record(u32 address, u32 physical, u32 ra, u32 a0, u32 a1)
+static void double_psx_unknown_dispatch_record(u32 address, u32 physical, u32 ra, u32 a0, u32 a1)
 {
     unknown.push_back(Unknown{address, physical, ra, a0, a1});
 }
 
-void psx_crash_trace_dump(const char* reason, const void*)
+static void double_psx_crash_trace_dump(const char* reason, const void*)
 {
     crash_dumps.emplace_back(reason ? reason : "");
 }
 
-void debug_server_log_thread_event(u32 kind, CPUState*, u32 current, u32 target)
+static void double_debug_server_log_thread_event(u32 kind, CPUState*, u32 current, u32 target)
 {
     thread_events.push_back(ThreadEvent{kind, current, target});
 }
@@ -79,12 +82,12 @@ void debug_server_log_thread_event(u32 kind, CPUState*, u32 current, u32 target)
 // These doubles answer through the machine's hooks, as the owners' functions would.
 namespace {
 [[maybe_unused]] const bool s_hooks_filled = [] {
-    g_machine_hooks.fntrace_record = fntrace_record;
-    g_machine_hooks.debug_server_log_thread_event = debug_server_log_thread_event;
-    g_machine_hooks.psx_unknown_dispatch_record = psx_unknown_dispatch_record;
-    g_machine_hooks.psx_crash_trace_dump = psx_crash_trace_dump;
-    g_machine_hooks.crash_trace_dispatch_seq_get = crash_trace_dispatch_seq_get;
-    g_machine_hooks.crash_trace_dispatch_ring_get = crash_trace_dispatch_ring_get;
+    g_machine_hooks.fntrace_record = double_fntrace_record;
+    g_machine_hooks.debug_server_log_thread_event = double_debug_server_log_thread_event;
+    g_machine_hooks.psx_unknown_dispatch_record = double_psx_unknown_dispatch_record;
+    g_machine_hooks.psx_crash_trace_dump = double_psx_crash_trace_dump;
+    g_machine_hooks.crash_trace_dispatch_seq_get = double_crash_trace_dispatch_seq_get;
+    g_machine_hooks.crash_trace_dispatch_ring_get = double_crash_trace_dispatch_ring_get;
     return true;
 }();
 } // namespace

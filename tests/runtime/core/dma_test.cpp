@@ -362,6 +362,35 @@ TEST_F(DmaTest, SnapshotSectionTwelveRoundTripsAndRejectsOtherSizes)
     EXPECT_EQ(0, std::memcmp(saved, again, sizeof saved));
 }
 
+// A transfer's credit is the cycles it has not spent on words yet: never more than a few
+// in a running machine, and a linked-list node holds at most 255 words. A section holding
+// millions of either would move that many words at once.
+TEST_F(DmaTest, SnapshotSectionTwelveRefusesCountsNoMachineHolds)
+{
+    start(kDmaChMdecOut, 0x3000, 32, 0);
+    rig::run_cycles(50);
+    u8 saved[249];
+    dma_snapshot_write(saved);
+    const DmaState before = g_dma;
+    // The credit of MDEC in, MDEC out and CD-ROM.
+    for (size_t offset : {102u, 120u, 138u}) {
+        u8 changed[249];
+        std::memcpy(changed, saved, sizeof saved);
+        const u32 credit = 0x00100000;
+        std::memcpy(changed + offset, &credit, 4);
+        EXPECT_FALSE(dma_snapshot_read(changed, 249)) << offset;
+        EXPECT_EQ(0, std::memcmp(g_dma.mdec_async, before.mdec_async, sizeof before.mdec_async)) << offset;
+    }
+    // The walker's word count, at 146 + 16.
+    for (u32 words : {0xFFu, 0x100u, 0x7FFFFFFFu}) {
+        u8 changed[249];
+        std::memcpy(changed, saved, sizeof saved);
+        std::memcpy(changed + 162, &words, 4);
+        EXPECT_EQ(dma_snapshot_read(changed, 249), words <= 0xFF) << words;
+    }
+    EXPECT_TRUE(dma_snapshot_read(saved, 249));
+}
+
 TEST_F(DmaTest, ARestoredActiveWalkerIsAnnouncedToTheWidescreenEngineAgain)
 {
     for (u32 i = 0; i < 3; ++i)

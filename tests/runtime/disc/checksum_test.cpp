@@ -80,13 +80,39 @@ TEST(Crc32, ChainedUpdatesEqualOneShotAtEverySplit)
     }
 }
 
-TEST(Sha256, StandardVectors)
+// Every SHA-256 test runs on each compression path: the portable code, and the one built
+// on the SHA instructions where this processor has them.
+enum class ShaPath { kPortable, kHardware };
+
+class Sha256Path : public ::testing::TestWithParam<ShaPath> {
+protected:
+    void SetUp() override
+    {
+        const bool hardware = GetParam() == ShaPath::kHardware;
+        if (hardware && !psx_sha256_hardware_available())
+            GTEST_SKIP() << "this processor has no SHA instructions";
+        ASSERT_EQ(psx_sha256_use_hardware(hardware), hardware);
+    }
+    void TearDown() override { psx_sha256_use_hardware(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, Sha256Path, ::testing::Values(ShaPath::kPortable, ShaPath::kHardware),
+                         [](const ::testing::TestParamInfo<ShaPath>& info) {
+                             return info.param == ShaPath::kPortable ? "Portable" : "ShaInstructions";
+                         });
+
+TEST_P(Sha256Path, StandardVectors)
 {
     EXPECT_EQ(sha_hex("", 0), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(sha_hex("abc", 3), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     const char* two_blocks = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
     EXPECT_EQ(sha_hex(two_blocks, std::strlen(two_blocks)),
               "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    // One million 'a': long runs of whole blocks straight from the caller's buffer, read
+    // from an address that is not 16-byte aligned.
+    std::vector<char> million(1000000 + 1, 'a');
+    EXPECT_EQ(sha_hex(million.data() + 1, 1000000),
+              "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }
 
 // One run of the tool (sha256sum, sha1sum) over many generated files, lengths chosen
@@ -130,7 +156,7 @@ std::string sha1_hex(const void* data, size_t size)
     return test_support::hex(out, sizeof out);
 }
 
-TEST(Sha256, MatchesSha256sumOverManyLengths)
+TEST_P(Sha256Path, MatchesSha256sumOverManyLengths)
 {
     check_against_tool("sha256sum", sha_hex);
 }
@@ -144,7 +170,7 @@ TEST(Sha1, StandardVectorsAndSha1sumOverManyLengths)
     check_against_tool("sha1sum", sha1_hex);
 }
 
-TEST(Sha256, PiecewiseUpdatesEqualOneShot)
+TEST_P(Sha256Path, PiecewiseUpdatesEqualOneShot)
 {
     for (size_t total : {55u, 56u, 63u, 64u, 65u, 127u, 128u, 1000u}) {
         std::vector<uint8_t> data = pattern(total, 11);

@@ -752,4 +752,77 @@ TEST_F(SpuRuns, VectorVoicesEqualThePortablePasses)
     expect_same(render_everything(2600, true), portable_pieces);
 }
 
+// Renders the set-up above mostly a frame or a few per call, as the core's pump does, and
+// changes something between calls now and then: registers that the voice stage reads,
+// key on and off, a restore of an earlier snapshot. With `shadow` the shadow mixer is on
+// and the tap of every call is kept too.
+struct ChangingRender {
+    RenderResult result;
+    std::vector<uint8_t> taps;
+};
+
+ChangingRender render_with_changes(bool shadow)
+{
+    reset_doubles();
+    spu_shadow_set_enabled(shadow ? 1 : 0);
+    set_up_everything();
+    ChangingRender r;
+    constexpr int32_t kTotal = 2600;
+    r.result.frames.resize(size_t(kTotal) * 2);
+    std::vector<uint8_t> saved;
+    uint32_t x = 99;
+    for (int32_t done = 0, call = 0; done < kTotal; ++call) {
+        x = x * 1103515245u + 12345u;
+        const int32_t n = std::min<int32_t>(kTotal - done, call % 40 == 39 ? 200 : 1 + int32_t((x >> 16) % 4));
+        spu_render(r.result.frames.data() + 2 * size_t(done), n);
+        done += n;
+        if (shadow) {
+            const auto* tap = reinterpret_cast<const uint8_t*>(spu_shadow_tap_buffer());
+            r.taps.insert(r.taps.end(), tap, tap + size_t(spu_shadow_tap_count()) * sizeof(SpuShadowTapFrame));
+        }
+        switch (call % 97) {
+        case 10: spu_write(spu_voice_reg(3, kSpuVoicePitch), uint16_t(0x0400 + call)); break;
+        case 20: spu_write(spu_voice_reg(6, kSpuVoiceVolL), 0x8000 | 0x25); break;
+        case 30: spu_write(spu_voice_reg(6, kSpuVoiceVolR), 0x2222); break;
+        case 40: spu_write(kSpuKeyOffLo, 1u << 10); break;
+        case 50: spu_write(kSpuNoiseOnHi, 1u << 3); break;
+        case 60: spu_write(kSpuReverbOnLo, uint16_t(0x0F0F ^ call)); break;
+        case 70: spu_write(spu_voice_reg(12, kSpuVoiceAdsr2), 0x4000 | 0x0D00 | 0x0C); break;
+        case 80: saved = snapshot(); break;
+        case 90: spu_write(kSpuKeyOnLo, (1u << 10) | (1u << 2)); break;
+        case 95:
+            if (!saved.empty()) {
+                EXPECT_EQ(spu_snapshot_read(saved.data(), int32_t(saved.size())), 1);
+            }
+            break;
+        default: break;
+        }
+    }
+    capture_state(r.result);
+    spu_shadow_set_enabled(0);
+    return r;
+}
+
+// The vector path keeps its lanes from one call to the next; whatever changes the voices
+// in between must reach them, and with the shadow mixer on the vector path fills the same
+// tap as the portable passes.
+TEST_F(SpuRuns, VectorVoicesEqualThePortablePassesAcrossChangesBetweenCalls)
+{
+    if (!spu_vector_voices_available())
+        GTEST_SKIP() << "this processor has no AVX2";
+    for (bool shadow : {false, true}) {
+        SCOPED_TRACE(shadow ? "shadow mixer on" : "shadow mixer off");
+        ASSERT_FALSE(spu_use_vector_voices(false));
+        const ChangingRender portable = render_with_changes(shadow);
+        ASSERT_TRUE(spu_use_vector_voices(true));
+        const ChangingRender vector = render_with_changes(shadow);
+        expect_same(vector.result, portable.result);
+        EXPECT_EQ(vector.taps.size(), portable.taps.size());
+        EXPECT_TRUE(vector.taps == portable.taps) << "the shadow taps differ";
+        if (shadow) {
+            EXPECT_GT(portable.taps.size(), 0u);
+        }
+    }
+}
+
 } // namespace

@@ -9,7 +9,7 @@
 #include "runtime/disc/cdrom_diag.h"
 #include "tests/runtime/disc/cdrom_fixture.h"
 #include "tests/runtime/disc/cdrom_rig.h"
-#include "tests/runtime/disc/fuzz/fuzz_driver.h"
+#include "tests/fuzz/driver/fuzz_target.h"
 
 namespace {
 
@@ -40,13 +40,22 @@ void play_on(int steps)
     }
 }
 
-long g_accepted = 0;
+// The doubles record every raise, audio frame and event; one input's worth is kept, not
+// the whole run's.
+void clear_recordings()
+{
+    rec.raises = {};
+    rec.audio = {};
+    rec.audio_pushes = {};
+    rec.audio_events = {};
+    rec.events = {};
+}
 
 void fuzz_snapshot(const uint8_t* data, size_t size)
 {
+    clear_recordings();
     if (cdrom_snapshot_read(data, u32(size)) != 1)
         return;
-    ++g_accepted;
     play_on(20);
     for (u8 cmd : {CD_CMD_GETSTAT, CD_CMD_GETLOCL, CD_CMD_GETLOCP, CD_CMD_GETTD, CD_CMD_READN, CD_CMD_PLAY}) {
         send(cmd);
@@ -66,17 +75,30 @@ void fuzz_snapshot(const uint8_t* data, size_t size)
 }
 
 // Hot ranges: everything but the two sector buffers.
-disc_fuzz::Seed seed_from(std::vector<u8> bytes)
+fuzz::Seed seed_from(std::vector<u8> bytes)
 {
     return {std::move(bytes), {{0, 65}, {2405, 2417}, {4757, 4931}}};
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz_snapshot(data, size);
+    return 0;
+}
+
+// The run goes on with the two-track disc in the drive.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    boot(cdrom_test::cdrom_images().two_track_cue.string());
+    return 0;
+}
+
+std::vector<fuzz::Seed> fuzz::generated_seeds()
 {
     const auto& f = cdrom_test::cdrom_images();
-    std::vector<disc_fuzz::Seed> seeds;
+    std::vector<fuzz::Seed> seeds;
     // A read stream with INT1 held and a queued command.
     boot(f.data_cue.string());
     command(CD_CMD_SETMODE, {0xA0});
@@ -100,7 +122,5 @@ int main(int argc, char** argv)
     command(CD_CMD_PLAY, {0x02});
     run(3000000);
     seeds.push_back(seed_from(body()));
-    const int status = disc_fuzz::run(argc, argv, "cdrom_snapshot", seeds, fuzz_snapshot, 2000);
-    std::printf("cdrom_snapshot: %ld bodies accepted and played on\n", g_accepted);
-    return status;
+    return seeds;
 }

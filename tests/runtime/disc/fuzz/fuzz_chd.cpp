@@ -1,12 +1,13 @@
 // Fuzz target: the CHD layer (header, map, metadata chain, every codec) and the reader's
 // track list on top of it, seeded with small images chdman and the test writer made.
+#include <cstdlib>
 #include <string>
 
 #include "runtime/disc/chd_file.h"
 #include "runtime/disc/iso_reader.h"
 #include "tests/runtime/disc/chd_writer.h"
 #include "tests/runtime/disc/disc_fixture.h"
-#include "tests/runtime/disc/fuzz/fuzz_driver.h"
+#include "tests/fuzz/driver/fuzz_target.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -49,10 +50,22 @@ uint64_t be(const std::vector<uint8_t>& b, size_t at, int n)
 
 } // namespace
 
-int main(int argc, char** argv)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    test_support::TempDir dir;
+    fuzz_chd(data, size);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    static test_support::TempDir dir;
     g_dir = &dir;
+    return 0;
+}
+
+std::vector<fuzz::Seed> fuzz::generated_seeds()
+{
+    const test_support::TempDir& dir = *g_dir;
     // A small disc: a data track with a file system and an audio track behind a pregap.
     std::vector<uint8_t> user(40 * 2048, 0);
     const auto fill = disc_test::pseudo_random(24 * 2048, 9);
@@ -64,7 +77,6 @@ int main(int argc, char** argv)
     const std::string cue = "FILE t1.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\n"
                             "FILE t2.bin BINARY\nTRACK 02 AUDIO\nINDEX 00 00:00:00\nINDEX 01 00:00:10\n";
     test_support::write_file(dir / "disc.cue", cue.data(), cue.size());
-
     std::vector<std::vector<uint8_t>> images;
     for (const char* options : {"", "-c none", "-c zlib", "-c lzma", "-c huff", "-c flac", "-c cdfl", "-hs 2448"}) {
         std::string log;
@@ -73,7 +85,7 @@ int main(int argc, char** argv)
                                      disc_test::shell_quote(out) + " " + options,
                                  &log)) {
             std::fprintf(stderr, "chdman failed: %s\n", log.c_str());
-            return 1;
+            std::exit(1);
         }
         images.push_back(test_support::read_file(out));
     }
@@ -88,13 +100,13 @@ int main(int argc, char** argv)
         disc_test::ChdWriterOptions options;
         options.codec = codec;
         if (!disc_test::write_test_chd(dir / "seed.chd", tracks, options))
-            return 1;
+            std::exit(1);
         images.push_back(test_support::read_file(dir / "seed.chd"));
     }
 
-    std::vector<disc_fuzz::Seed> seeds;
+    std::vector<fuzz::Seed> seeds;
     for (auto& bytes : images) {
-        disc_fuzz::Seed seed;
+        fuzz::Seed seed;
         const size_t map = size_t(be(bytes, 40, 8));
         const size_t meta = size_t(be(bytes, 48, 8));
         seed.hot.push_back({0, 124});
@@ -104,5 +116,5 @@ int main(int argc, char** argv)
         seed.bytes = std::move(bytes);
         seeds.push_back(std::move(seed));
     }
-    return disc_fuzz::run(argc, argv, "fuzz_chd", seeds, fuzz_chd, 3000);
+    return seeds;
 }

@@ -1,12 +1,13 @@
 // Fuzz target: the cue sheet parser, the path resolution that reads cue sheets, and the
 // reader opening the sheet over small track files.
+#include <cstdlib>
 #include <string>
 
 #include "runtime/disc/cue_sheet.h"
 #include "runtime/disc/disc_path.h"
 #include "runtime/disc/iso_reader.h"
 #include "tests/runtime/disc/disc_fixture.h"
-#include "tests/runtime/disc/fuzz/fuzz_driver.h"
+#include "tests/fuzz/driver/fuzz_target.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -36,9 +37,15 @@ void fuzz_cue(const uint8_t* data, size_t size)
 
 } // namespace
 
-int main(int argc, char** argv)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    test_support::TempDir dir;
+    fuzz_cue(data, size);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    static test_support::TempDir dir;
     g_dir = &dir;
     const auto sectors = disc_test::audio_sectors(6, 1);
     for (const char* name : {"a.bin", "Game (Track 1).bin", "TRACK2.BIN"})
@@ -46,7 +53,12 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(dir / "sub");
     test_support::write_file(dir / "sub" / "x.bin", sectors.data(), 2048 * 3);
 
-    std::vector<disc_fuzz::Seed> seeds;
+    return 0;
+}
+
+std::vector<fuzz::Seed> fuzz::generated_seeds()
+{
+    std::vector<fuzz::Seed> seeds;
     for (std::string text : {
              std::string("FILE \"Game (Track 1).bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n"
                          "FILE \"track2.bin\" BINARY\r\n  TRACK 02 AUDIO\r\n    INDEX 00 00:00:00\r\n"
@@ -58,5 +70,5 @@ int main(int argc, char** argv)
              std::string("CDTEXTFILE \"x.cdt\"\nFILE \"\" BINARY\nFILE \"open\nFILE\nTRACK 99 AUDIO\nINDEX 01 99:59:74\n"),
          })
         seeds.push_back({std::vector<uint8_t>(text.begin(), text.end()), {}});
-    return disc_fuzz::run(argc, argv, "fuzz_cue", seeds, fuzz_cue, 4000);
+    return seeds;
 }

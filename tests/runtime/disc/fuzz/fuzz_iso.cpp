@@ -1,11 +1,12 @@
 // Fuzz target: the ISO 9660 walk (volume descriptor, directory records, file reads) and
 // disc identification over a 2048-byte image made by xorriso.
+#include <cstdlib>
 #include <string>
 
 #include "runtime/disc/disc_identity.h"
 #include "runtime/disc/iso_reader.h"
 #include "tests/runtime/disc/disc_fixture.h"
-#include "tests/runtime/disc/fuzz/fuzz_driver.h"
+#include "tests/fuzz/driver/fuzz_target.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -35,9 +36,15 @@ void fuzz_iso(const uint8_t* data, size_t size)
 
 } // namespace
 
-int main(int argc, char** argv)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    test_support::TempDir dir;
+    fuzz_iso(data, size);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    static test_support::TempDir dir;
     g_dir = &dir;
     const auto root = dir / "root";
     std::filesystem::create_directories(root / "DATA" / "SUB");
@@ -47,7 +54,14 @@ int main(int argc, char** argv)
     test_support::write_file(root / "SLUS_123.45", exe.data(), exe.size());
     test_support::write_file(root / "DATA" / "A.TXT", "hello", 5);
     test_support::write_file(root / "DATA" / "SUB" / "B.TXT", "deep", 4);
-    std::vector<disc_fuzz::Seed> seeds;
+    return 0;
+}
+
+std::vector<fuzz::Seed> fuzz::generated_seeds()
+{
+    const test_support::TempDir& dir = *g_dir;
+    const auto root = dir / "root";
+    std::vector<fuzz::Seed> seeds;
     for (const char* options : {"", "--norock"}) {
         const auto iso = dir / "seed.iso";
         std::string log;
@@ -55,14 +69,14 @@ int main(int argc, char** argv)
                                      disc_test::shell_quote(iso) + " " + disc_test::shell_quote(root),
                                  &log)) {
             std::fprintf(stderr, "xorriso failed: %s\n", log.c_str());
-            return 1;
+            std::exit(1);
         }
-        disc_fuzz::Seed seed;
+        fuzz::Seed seed;
         seed.bytes = test_support::read_file(iso);
         // The volume descriptors and everything after them: path tables and directories.
         seed.hot.push_back({16 * 2048, 16 * 2048 + 2048});
         seed.hot.push_back({17 * 2048, seed.bytes.size()});
         seeds.push_back(std::move(seed));
     }
-    return disc_fuzz::run(argc, argv, "fuzz_iso", seeds, fuzz_iso, 3000);
+    return seeds;
 }

@@ -6,7 +6,7 @@
 
 #include "runtime/mods/mod_archive.h"
 #include "runtime/mods/mod_packages.h"
-#include "tests/runtime/disc/fuzz/fuzz_driver.h"
+#include "tests/fuzz/driver/fuzz_target.h"
 #include "tests/support/test_support.h"
 
 using namespace DUREzavorV4;
@@ -56,10 +56,22 @@ std::vector<std::pair<size_t, size_t>> record_ranges(const std::vector<uint8_t>&
 
 } // namespace
 
-int main(int argc, char** argv)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    test_support::TempDir dir;
+    fuzz_archive(data, size);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    static test_support::TempDir dir;
     g_dir = &dir;
+    return 0;
+}
+
+std::vector<fuzz::Seed> fuzz::generated_seeds()
+{
+    const test_support::TempDir& dir = *g_dir;
     const fs::path made = dir / "made";
     fs::create_directory(made);
     int status = -1;
@@ -67,13 +79,13 @@ int main(int argc, char** argv)
         "python3 -I -S '" DUREZAVOR_MOD_ARCHIVE_SCRIPT "' '" + made.string() + "' " + std::string(64, 'd') + " 2>&1", &status);
     if (status != 0) {
         std::fprintf(stderr, "fuzz_archive: cannot make the seed archives: %s\n", output.c_str());
-        return 1;
+        std::exit(1);
     }
-    std::vector<disc_fuzz::Seed> seeds;
+    std::vector<fuzz::Seed> seeds;
     for (const char* name : {"stored.psxmod", "deflated.psxmod", "dotdot.psxmod", "zip64.psxmod", "encrypted.psxmod",
                              "version_slash.psxmod", "empty.psxmod"}) {
         std::vector<uint8_t> bytes = test_support::read_file(made / name);
         seeds.push_back({bytes, record_ranges(bytes)});
     }
-    return disc_fuzz::run(argc, argv, "fuzz_archive", seeds, fuzz_archive, 4000);
+    return seeds;
 }

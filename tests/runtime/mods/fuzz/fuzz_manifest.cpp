@@ -1,11 +1,12 @@
 // Fuzz target: the manifest reader, and the resolution of every manifest it accepts, with
 // the package off, on by default and with every feature switched on.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "runtime/mods/mod_files.h"
 #include "runtime/mods/mod_packages.h"
-#include "tests/runtime/disc/fuzz/fuzz_driver.h"
+#include "tests/fuzz/driver/fuzz_target.h"
 #include "tests/support/test_support.h"
 
 using namespace DUREzavorV4;
@@ -42,17 +43,30 @@ void fuzz_manifest(const uint8_t* data, size_t size)
 
 } // namespace
 
-int main(int argc, char** argv)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    test_support::TempDir dir;
+    fuzz_manifest(data, size);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    static test_support::TempDir dir;
     g_dir = &dir;
     const std::string payload = "overlay payload bytes";
     test_support::write_file(dir / "o.bin", payload.data(), payload.size());
     test_support::write_file(dir / "d.vcdiff", "delta", 5);
+    return 0;
+}
+
+std::vector<fuzz::Seed> fuzz::generated_seeds()
+{
+    const test_support::TempDir& dir = *g_dir;
+    const std::string payload = "overlay payload bytes";
     const std::string disc(64, 'd');
     const std::string sha = fingerprint_text(payload);
 
-    std::vector<disc_fuzz::Seed> seeds;
+    std::vector<fuzz::Seed> seeds;
     for (const std::string& text : {
              std::string("format_version = 5\nid = \"legacy\"\nversion = \"1.0.0\"\nname = \"L\"\n"
                          "[[target]]\ngame_id = \"*\"\n"
@@ -86,14 +100,14 @@ int main(int argc, char** argv)
          })
         seeds.push_back({std::vector<uint8_t>(text.begin(), text.end()), {}});
     // The seeds must be manifests the reader accepts, or the mutations never get past it.
-    for (const disc_fuzz::Seed& seed : seeds) {
+    for (const fuzz::Seed& seed : seeds) {
         test_support::write_file(dir / "manifest.toml", seed.bytes.data(), seed.bytes.size());
         ModPackage package;
         std::string error;
         if (!ModPackageManager::read_manifest(dir / "manifest.toml", package, &error)) {
             std::fprintf(stderr, "fuzz_manifest: a seed is refused: %s\n", error.c_str());
-            return 1;
+            std::exit(1);
         }
     }
-    return disc_fuzz::run(argc, argv, "fuzz_manifest", seeds, fuzz_manifest, 4000);
+    return seeds;
 }

@@ -1,0 +1,168 @@
+// The debug server's command handlers, by family; the table in debug_commands.cpp names
+// them. Each takes the request id and the whole request line and answers only by appending
+// reply text.
+#pragma once
+
+#include "runtime/core/psx_types.h"
+
+namespace dbgcmd {
+
+// ---- Control ----
+void cmd_ping(int id, const char* request);
+void cmd_quit(int id, const char* request);
+void cmd_pause(int id, const char* request);
+void cmd_continue(int id, const char* request);
+void cmd_step(int id, const char* request);
+void cmd_run_to_frame(int id, const char* request);
+void cmd_press(int id, const char* request);
+void cmd_set_input(int id, const char* request);
+void cmd_clear_input(int id, const char* request);
+void cmd_input_route_clear(int id, const char* request);
+void cmd_input_route_append(int id, const char* request);
+void cmd_input_route_start(int id, const char* request);
+void cmd_input_route_stop(int id, const char* request);
+void cmd_input_route_status(int id, const char* request);
+void cmd_turbo(int id, const char* request);
+void cmd_turbo_state(int id, const char* request);
+void cmd_savestate(int id, const char* request);
+void cmd_savestate_status(int id, const char* request);
+void cmd_read_ram(int id, const char* request);
+void cmd_write_ram(int id, const char* request);
+void cmd_mem_words(int id, const char* request);
+void cmd_get_registers(int id, const char* request);
+void cmd_lockstep(int id, const char* request);
+void cmd_lockstep_func(int id, const char* request);
+void cmd_idle_skip(int id, const char* request);
+void cmd_game_options(int id, const char* request);
+void cmd_xlate(int id, const char* request);
+
+// ---- Trace rings ----
+void cmd_fntrace_arm(int id, const char* request);
+void cmd_fntrace_arm_clear(int id, const char* request);
+void cmd_fntrace_armed(int id, const char* request);
+void cmd_fntrace_clear(int id, const char* request);
+void cmd_fntrace_dump(int id, const char* request);
+void cmd_unknown_dispatch_log(int id, const char* request);
+void cmd_bioscall_dump(int id, const char* request);
+void cmd_parity_ctl(int id, const char* request);
+void cmd_parity_dump(int id, const char* request);
+void cmd_devtrace_ctl(int id, const char* request);
+void cmd_devtrace_dump(int id, const char* request);
+void cmd_event_ring_clear(int id, const char* request);
+void cmd_event_ring_tail(int id, const char* request);
+void cmd_event_ring_dump(int id, const char* request);
+void cmd_audio_events(int id, const char* request);
+void cmd_audio_wav(int id, const char* request);
+void cmd_audio_stats(int id, const char* request);
+void cmd_latency(int id, const char* request);
+void cmd_card_read_summary(int id, const char* request);
+void cmd_card_read_summary_reset(int id, const char* request);
+void cmd_card_data_writes(int id, const char* request);
+void cmd_card_data_writes_reset(int id, const char* request);
+void cmd_starv_ring(int id, const char* request);
+void cmd_freeze_check(int id, const char* request);
+
+// ---- Dispatch, function trace, history and profiling ----
+void cmd_dispatch_stats(int id, const char* request);
+void cmd_dispatch_check(int id, const char* request);
+void cmd_dispatch_tail(int id, const char* request);
+void cmd_fn_stats(int id, const char* request);
+void cmd_fn_clear(int id, const char* request);
+void cmd_fn_disable(int id, const char* request);
+void cmd_fn_filter(int id, const char* request);
+void cmd_fn_entry_tail(int id, const char* request);
+void cmd_fn_entry_dump(int id, const char* request);
+void cmd_fn_exit_dump(int id, const char* request);
+void cmd_a0_history(int id, const char* request);
+void cmd_c0_history(int id, const char* request);
+void cmd_history(int id, const char* request);
+void cmd_first_failure(int id, const char* request);
+void cmd_capture_freeze(int id, const char* request);
+void cmd_hle_dump(int id, const char* request);
+void cmd_chain_trace(int id, const char* request);
+void cmd_synth_recurse(int id, const char* request);
+void cmd_ce_profile(int id, const char* request);
+void cmd_stack_profile(int id, const char* request);
+void cmd_phase_profile(int id, const char* request);
+void cmd_phase_hot(int id, const char* request);
+
+// ---- Write traces ----
+void cmd_wtrace_range(int id, const char* request);
+void cmd_wtrace_add(int id, const char* request);
+void cmd_wtrace_del(int id, const char* request);
+void cmd_wtrace_disarm_all(int id, const char* request);
+void cmd_wtrace_ranges(int id, const char* request);
+void cmd_wtrace_dump(int id, const char* request);
+void cmd_wtrace_stats(int id, const char* request);
+void cmd_wtrace_clear(int id, const char* request);
+void cmd_wtrace_all_dump(int id, const char* request);
+void cmd_wtrace_all_stats(int id, const char* request);
+void cmd_wtrace_all_reset(int id, const char* request);
+void cmd_wtrace_trans_dump(int id, const char* request);
+void cmd_wtrace_trans_stats(int id, const char* request);
+void cmd_wtrace_trans_reset(int id, const char* request);
+void cmd_wtrace_boot_dump(int id, const char* request);
+void cmd_wtrace_boot_summary(int id, const char* request);
+void cmd_wtrace_boot_stats(int id, const char* request);
+void cmd_wtrace_boot_clear(int id, const char* request);
+
+// ---- I/O register traces ----
+void cmd_rtrace_arm(int id, const char* request);
+void cmd_rtrace_ranges(int id, const char* request);
+void cmd_rtrace_stats(int id, const char* request);
+void cmd_rtrace_dump(int id, const char* request);
+void cmd_rtrace_clear(int id, const char* request);
+void cmd_mmio_dump(int id, const char* request);
+void cmd_mmio_clear(int id, const char* request);
+void cmd_record_reads_dump(int id, const char* request);
+
+// ---- Thread, context and restore traces ----
+void cmd_thread_trace(int id, const char* request);
+void cmd_thread_trace_clear(int id, const char* request);
+void cmd_thread_ctx_ring(int id, const char* request);
+void cmd_sp_ring(int id, const char* request);
+void cmd_restore_trace(int id, const char* request);
+void cmd_restore_trace_window(int id, const char* request);
+void cmd_restore_trace_clear(int id, const char* request);
+void cmd_probe_trace(int id, const char* request);
+void cmd_probe_clear(int id, const char* request);
+
+// ---- Saved-register trace ----
+void cmd_sreg_trace_dump(int id, const char* request);
+void cmd_sreg_trace_find(int id, const char* request);
+void cmd_sreg_trace_stats(int id, const char* request);
+void cmd_sreg_trace_clear(int id, const char* request);
+
+// ---- PC probes, cycle watch and call focus ----
+void cmd_pc_probe_arm(int id, const char* request);
+void cmd_pc_probe_dump(int id, const char* request);
+void cmd_pc_probe_clear(int id, const char* request);
+void cmd_cyc_watch(int id, const char* request);
+void cmd_cyc_watch_dump(int id, const char* request);
+void cmd_cyc_watch_clear(int id, const char* request);
+void cmd_call_focus_dump(int id, const char* request);
+void cmd_call_focus_stats(int id, const char* request);
+void cmd_call_focus_reset(int id, const char* request);
+
+// ---- Call/return and value watches ----
+void cmd_callret_watch(int id, const char* request);
+void cmd_ra_load_watch(int id, const char* request);
+void cmd_s3_smear_watch(int id, const char* request);
+void cmd_watch(int id, const char* request);
+void cmd_unwatch(int id, const char* request);
+void cmd_d44_ring(int id, const char* request);
+void cmd_xprobe_arm(int id, const char* request);
+void cmd_xprobe_watch(int id, const char* request);
+void cmd_xprobe(int id, const char* request);
+
+} // namespace dbgcmd
+
+// The input steering the control commands set, as the pad sampler would read it: the
+// button override for this frame (0xFFFFFFFF for none; a timed press counts down one frame
+// per call), the four stick bytes (1 while overridden), the turbo flag.
+// Records the function-entry ring has taken.
+u64 debug_fn_entry_total();
+
+u32 debug_server_get_input_override();
+int debug_server_get_axis_override(u8* sticks);
+int debug_server_turbo_enabled();

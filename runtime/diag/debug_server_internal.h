@@ -1,0 +1,35 @@
+// What the debug server's command units share with its core.
+#pragma once
+
+#include <cstddef>
+
+#include "runtime/core/psx_types.h"
+
+struct CPUState;
+
+using DebugHandler = void (*)(int id, const char* request);
+struct DebugCommand {
+    const char* name;
+    DebugHandler handler;
+};
+
+// The one command table, in name order (the core checks the order at start-up and searches
+// it by halves). The terminating entry has a null name.
+extern const DebugCommand g_debug_commands[];
+size_t debug_command_count();
+// Null when there is no such command.
+const DebugCommand* debug_command_find(const char* name);
+// True when the names are in strictly increasing order (sorted, no name twice).
+bool debug_command_table_is_sorted(const DebugCommand* table, size_t count);
+
+extern CPUState* g_debug_cpu;
+// The debug frame counter (advanced by frame recording).
+extern u64 g_debug_frame_count;
+
+// Marks the running command's reply as complete and hands it to its connection (quit does
+// this before stopping the server, so its reply still goes out).
+void debug_server_finish_command();
+
+// Appends "{"id":N,"ok":false,"error":"TEXT"}" and a line feed.
+void debug_reply_error(int id, const char* message);
+void debug_reply_ok(int id);

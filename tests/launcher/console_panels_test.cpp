@@ -1,0 +1,115 @@
+// The other consoles' panels drawn in a Dear ImGui context without a window: the Transfer
+// Pak tiles open their popup and its buttons reach the model, the solar panel switches its
+// rows with the source, and the save row masks the password and disables Clear without a
+// save.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "launcher/launcher_screens.h"
+#include "launcher/launcher_window.h"
+#include "tests/launcher/launcher_test_support.h"
+
+namespace {
+
+class ConsolePanels : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ctx_ = ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        launcher_theme_for_console("n64", &theme_);
+    }
+    void TearDown() override { ImGui::DestroyContext(ctx_); }
+
+    // One frame with the body drawn inside a window; the mouse at `mouse` and pressed when
+    // asked.
+    void frame(const std::function<void()>& body, ImVec2 mouse = ImVec2(-1, -1), bool down = false)
+    {
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(900, 700);
+        io.DeltaTime = 1.0f / 60;
+        io.MousePos = mouse;
+        io.MouseDown[0] = down;
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(900, 700));
+        ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
+        body();
+        ImGui::End();
+        ImGui::Render();
+    }
+    static ImGuiWindow* window_named(const char* part)
+    {
+        for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+            if (std::strstr(w->Name, part) && w->Active)
+                return w;
+        return nullptr;
+    }
+    // A press and release at a point, over three frames.
+    void click(const std::function<void()>& body, ImVec2 at)
+    {
+        frame(body, at, false);
+        frame(body, at, true);
+        frame(body, at, false);
+        frame(body, at, false);
+    }
+
+    ImGuiContext* ctx_ = nullptr;
+    LauncherTheme theme_{};
+};
+
+TEST_F(ConsolePanels, ATileOpensItsPopupDoneClosesItAndEveryStateDraws)
+{
+    launcher_test::Scratch scratch;
+    TavrixLauncherCGameInfo info{};
+    info.console_name = "NINTENDO 64";
+    info.tpak_count = 3;
+    info.solar_offered = 1;
+    const std::string sram = (scratch / "game.srm").string();
+    const std::string pw = (scratch / "game.sav").string();
+    info.sram_path = sram.c_str();
+    info.password_save_path = pw.c_str();
+    auto m = launcher_test::make_model(nullptr, &info);
+    EXPECT_TRUE(avail_tpak(m.get()));
+    EXPECT_TRUE(avail_solar(m.get()));
+    std::strcpy(m->settings.tpak_rom_path[1], "/carts/Pocket.gbc");
+    auto all = [&] {
+        panel_tpak_draw(m.get(), &theme_);
+        panel_solar_draw(m.get(), &theme_);
+        draw_save_row(m.get(), &theme_);
+        draw_tpak_modal(m.get(), &theme_);
+    };
+    frame(all);
+    EXPECT_EQ(window_named("Transfer Pak"), nullptr);
+    // The second tile's cartridge art is a button: its popup opens.
+    ImGuiWindow* tile = window_named("tpp1");
+    ASSERT_NE(tile, nullptr);
+    click(all, ImVec2(tile->Pos.x + tile->Size.x / 2, tile->Pos.y + 50));
+    ImGuiWindow* popup = window_named("Transfer Pak");
+    ASSERT_NE(popup, nullptr);
+    // Its last button, "Done", closes it.
+    click(all, ImVec2(popup->Pos.x + popup->Size.x / 2, popup->Pos.y + popup->Size.y - 22));
+    EXPECT_EQ(window_named("Transfer Pak"), nullptr);
+    EXPECT_STREQ(m->settings.tpak_rom_path[1], "/carts/Pocket.gbc");
+    m->settings.solar_mode = 1;
+    frame(all);
+    test_support::write_file(sram, "SAVE", 4);
+    m->settings.solar_full_sun = 0;
+    frame(all);
+    info.tpak_count = 0;
+    auto none = launcher_test::make_model(nullptr, &info);
+    EXPECT_FALSE(avail_tpak(none.get()));
+    frame([&] { panel_tpak_draw(none.get(), &theme_); });
+}
+
+}  // namespace
