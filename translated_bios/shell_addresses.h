@@ -74,4 +74,40 @@ inline constexpr u32 kSignatureWord = 0x1F802080;
 inline constexpr u32 kTimer1Value = 0xBF801110;
 inline constexpr u32 kTimer1Mode = 0xBF801114;
 
+// ---- The main routine's data ----
+// Initialised data (it comes with the ROM image).
+inline constexpr u32 kStartText = 0x80043504;     // printed at start
+inline constexpr u32 kExpansionItem = 0x8004352C; // its address goes to an expansion-2 word
+inline constexpr u32 kFoundText = 0x80043588;     // printed when the disc is identified
+inline constexpr u32 kFaceNormals = 0x80043624;   // 6 x {x, y, z}
+inline constexpr u32 kFaceCorners = 0x8004366C;   // 6 x {c0, c1, c2, c3}, around the face
+inline constexpr u32 kCubeCorners = 0x800436CC;   // 8 x {x, y, z}
+inline constexpr u32 kCubeScale = 0x80043D1C;
+inline constexpr u32 kAngle2 = 0x80043D20;
+inline constexpr u32 kVelocity2 = 0x80043D24;
+inline constexpr u32 kVelocity1 = 0x80043D28;
+inline constexpr u32 kVelocity0 = 0x80043D2C;
+inline constexpr u32 kRegionByte = 0xBFC7FF52;    // 'E' on a 50 Hz ROM
+// Zero-initialised control words.
+inline constexpr u32 kDiscSeen = 0x80044DA4;
+inline constexpr u32 kNoDisc = 0x80044DA8;
+inline constexpr u32 kEndSteps = 0x80044DAC;
+inline constexpr u32 kEndRequested = 0x80044DB0;
+inline constexpr u32 kAngle1 = 0x80044DB4;
+inline constexpr u32 kAngle0 = 0x80044DB8;
+inline constexpr u32 kAcceleration2 = 0x80044DBC;
+inline constexpr u32 kAcceleration1 = 0x80044DC0;
+inline constexpr u32 kAcceleration0 = 0x80044DC4;
+inline constexpr u32 kDarkColour = 0x80044DC8;
+inline constexpr u32 kLightColour = 0x80044DCC;
+inline constexpr u32 kBackgroundColour = 0x80044DD0;
+inline constexpr u32 kFps = 0x80044DD8;
+inline constexpr u32 kOneSecond = 0x80044DDC;
+inline constexpr u32 kFrameCounter = 0x80044DE0;
+inline constexpr u32 kOutlineFrames = 0x80044DE4;
+inline constexpr u32 kOutlineCount = 0x80044DE8;
+inline constexpr u32 kFaceLights = 0x80044DEC;    // 6 words
+inline constexpr u32 kProjected = 0x80044E04;     // 8 x {x, y}
+inline constexpr u32 kOutline = 0x80044E44;       // up to 8 x {x, y}
+
 } // namespace virezazi::shell

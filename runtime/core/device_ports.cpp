@@ -21,6 +21,7 @@ constexpr PsxDevicePorts s_none = {
     .cdrom_dma_read = []() -> u32 { return 0; },
     .cdrom_dma_sector_word_count = []() -> int { return 0; },
     .cdrom_get_setloc_lba = []() -> int { return -1; },
+    .cdrom_dma_sector_state = [](CdromDmaSectorState* out) -> void { *out = CdromDmaSectorState{}; },
     .gpu_read_gpuread = []() -> u32 { return 0; },
     .gpu_read_gpustat = []() -> u32 { return 0; },
     .gpu_write_gp0 = [](u32) -> void {},

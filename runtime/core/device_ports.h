@@ -7,6 +7,16 @@
 
 #include "runtime/core/psx_types.h"
 
+// The drive's sector buffer: the last sector it delivered (lba -1 before any), the
+// buffer's size and read position, the mode register and whether unread bytes remain.
+struct CdromDmaSectorState {
+    i32 lba = -1;
+    i32 size = 0;
+    i32 pos = 0;
+    u8 mode = 0;
+    u8 available = 0;
+};
+
 struct PsxDevicePorts {
     // ---- Serial port ----
     u32 (*sio_read)(u32 address);
@@ -27,6 +37,8 @@ struct PsxDevicePorts {
     u32 (*cdrom_dma_read)();
     int (*cdrom_dma_sector_word_count)();
     int (*cdrom_get_setloc_lba)();
+    // The sector buffer as the DMA history records it around a transfer.
+    void (*cdrom_dma_sector_state)(CdromDmaSectorState* out);
     // ---- GPU ----
     u32 (*gpu_read_gpuread)();
     u32 (*gpu_read_gpustat)();

@@ -172,6 +172,15 @@ struct CdromDmaHistoryEntry {
     u32 func_addr;
     u32 store_pc;
     u8 finished;
+    // The drive's sector buffer as the transfer began and ended (lba: the last sector the
+    // drive delivered; -1 before any).
+    i32 lba;
+    i32 sector_size;
+    i32 sector_pos_start;
+    i32 sector_pos_end;
+    u8 mode;
+    u8 sector_available_start;
+    u8 sector_available_end;
     u32 first_count;
     u32 first_words[kCdromHistoryWords];
     u32 last_count;

@@ -6,6 +6,7 @@
 #include "runtime/core/interrupts.h"
 #include "runtime/core/machine_services.h"
 #include "runtime/core/psx_bios_backend.h"
+#include "runtime/core/device_ports.h"
 #include "runtime/platform/diag_ring.h"
 
 CdromDmaHistoryEntry cdrom_dma_active_entry;
@@ -70,6 +71,13 @@ void dma_diag_cdrom_open(u32 words, u32 start)
     e.i_stat_start = i_stat;
     e.func_addr = g_debug_current_func_addr;
     e.store_pc = g_debug_last_store_pc;
+    CdromDmaSectorState cd;
+    g_device_ports.cdrom_dma_sector_state(&cd);
+    e.lba = cd.lba;
+    e.sector_size = cd.size;
+    e.sector_pos_start = cd.pos;
+    e.mode = cd.mode;
+    e.sector_available_start = cd.available;
     cdrom_dma_history_active = 1;
 }
 
@@ -83,6 +91,10 @@ void dma_diag_cdrom_close(u32 end_address, bool finished)
     e.dicr_end = dma_get_dicr();
     e.i_stat_end = i_stat;
     e.finished = finished ? 1 : 0;
+    CdromDmaSectorState cd;
+    g_device_ports.cdrom_dma_sector_state(&cd);
+    e.sector_pos_end = cd.pos;
+    e.sector_available_end = cd.available;
     cdrom_dma_history.append(e);
     cdrom_dma_history_active = 0;
 }

@@ -155,6 +155,26 @@ void cmd_xprobe_arm(int id, const char* request);
 void cmd_xprobe_watch(int id, const char* request);
 void cmd_xprobe(int id, const char* request);
 
+// ---- CD-ROM and DMA ----
+void cmd_cd_overwrite(int id, const char* request);
+void cmd_cd_read_log(int id, const char* request);
+void cmd_cdrom_bursts(int id, const char* request);
+void cmd_cdrom_command_history(int id, const char* request);
+void cmd_cdrom_command_history_clear(int id, const char* request);
+void cmd_cdrom_instant_rate(int id, const char* request);
+void cmd_cdrom_sector_dump(int id, const char* request);
+void cmd_cdrom_sector_history(int id, const char* request);
+void cmd_cdrom_sector_history_clear(int id, const char* request);
+void cmd_cdrom_state(int id, const char* request);
+void cmd_cdrom_timing(int id, const char* request);
+void cmd_cdrom_timing_dump(int id, const char* request);
+void cmd_cdrom_trace_clear(int id, const char* request);
+void cmd_cdrom_trace_dump(int id, const char* request);
+void cmd_dma_cdrom_history(int id, const char* request);
+void cmd_dma_state(int id, const char* request);
+void cmd_dma_trace_clear(int id, const char* request);
+void cmd_dma_trace_dump(int id, const char* request);
+
 } // namespace dbgcmd
 
 // The input steering the control commands set, as the pad sampler would read it: the

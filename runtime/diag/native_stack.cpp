@@ -92,7 +92,9 @@ bool diag_is_return_address(uintptr_t v)
     return false;
 }
 
-void diag_append_native_stack(DiagText& out, uintptr_t start_sp)
+// The scan reads every word of the stack, the sanitizer's red zones around locals included,
+// so it is left uninstrumented.
+__attribute__((no_sanitize_address)) void diag_append_native_stack(DiagText& out, uintptr_t start_sp)
 {
     const DiagNativeImage& img = s_image;
     out.str("  \"native_stack\": {\"module_base\":");

@@ -9,6 +9,7 @@
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/snapshot_codec.h"
 #include "runtime/disc/cdrom_core_services.h"
+#include "runtime/disc/cdrom_diag.h"
 #include "runtime/disc/cdrom_internal.h"
 #include "runtime/disc/cdrom_services.h"
 #include "runtime/platform/host_env.h"
@@ -1892,6 +1893,15 @@ namespace {
     g_device_ports.cdrom_dma_read = cdrom_dma_read;
     g_device_ports.cdrom_dma_sector_word_count = cdrom_dma_sector_word_count;
     g_device_ports.cdrom_get_setloc_lba = cdrom_get_setloc_lba;
+    g_device_ports.cdrom_dma_sector_state = [](CdromDmaSectorState* out) {
+        CdromDebugState s{};
+        cdrom_debug_snapshot(&s);
+        out->lba = s.last_sector_lba;
+        out->size = s.sector_size;
+        out->pos = s.sector_pos;
+        out->mode = s.mode_reg;
+        out->available = static_cast<u8>(s.sector_available != 0);
+    };
     return true;
 }();
 } // namespace

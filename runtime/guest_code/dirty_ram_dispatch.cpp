@@ -237,14 +237,16 @@ void note_pc_zero(CPUState* ctx, u32 pc)
     g_pczero_dirty_safe = g_dirty_safe_resume_pc;
 }
 
-// Runs translated game code for pc around the lockstep hooks, in phase 3.
-int run_translated(CPUState* ctx, u32 pc)
+// Runs translated game code for an entry found with its bytes unchanged, around the
+// lockstep hooks, in phase 3. Nothing between that answer and the run changes code or the
+// routine set, so the run needs no second lookup.
+int run_translated_entry(CPUState* ctx, u32 pc, const PsxGameDispatchEntry* entry)
 {
     ++g_mixed_depth;
     ls_func_enter(pc, ctx);
     const i32 phase = g_exec_phase;
     g_exec_phase = 3;
-    int r = psx_dispatch_game_compiled(ctx, pc);
+    int r = psx_game_run_entry(ctx, pc, entry);
     g_exec_phase = phase;
     ls_func_exit(pc, ctx, r);
     --g_mixed_depth;
@@ -513,8 +515,9 @@ int dispatch_body(CPUState* ctx, u32 pc, u32 stop_pc)
     }
 
     // Tier 1: the static translation while its bytes are unchanged.
-    if (psx_game_text_native_ok(pc) && run_translated(ctx, pc))
-        return handled(ctx, pc);
+    if (const PsxGameDispatchEntry* entry = psx_game_entry_unchanged(pc))
+        if (run_translated_entry(ctx, pc, entry))
+            return handled(ctx, pc);
 
     const u32 phys = pc & kLow29;
     const bool in_text = psx_game_address_in_text(pc) != 0;
@@ -632,14 +635,15 @@ int interp_enter_compiled(CPUState* ctx, u32 pc)
 {
     if (pc == kSiteA954)
         psx_site_counter_note(0);
-    if (!psx_game_text_native_ok(pc))
+    const PsxGameDispatchEntry* entry = psx_game_entry_unchanged(pc);
+    if (entry == nullptr)
         return 0;
     if (host_stack_exhausted()) {
         ctx->pc = pc;
         g_psx_call_bail = 1;
         return 1;
     }
-    return run_translated(ctx, pc);
+    return run_translated_entry(ctx, pc, entry);
 }
 
 int dirty_ram_interp_is_active()

@@ -153,6 +153,24 @@ int psx_game_text_native_ok_full(u32 pc)
     return dirty_ram_text_native_ok_ranges(&s_game.ranges[e->range_index], e->range_count);
 }
 
+const PsxGameDispatchEntry* psx_game_entry_unchanged(u32 pc)
+{
+    Found f = lookup(pc);
+    return f.entry != nullptr && bytes_unchanged(f, pc) ? f.entry : nullptr;
+}
+
+int psx_game_run_entry(CPUState* ctx, u32 pc, const PsxGameDispatchEntry* entry)
+{
+    // A copy: the interrupt handler the check may run can register routines (tests do).
+    const PsxGameDispatchEntry e = *entry;
+    psx_check_interrupts_dispatch_entry(ctx, pc);
+    ctx->pc = e.resume_pc;
+    if (psx_vsync_query_hle_try(ctx, pc))
+        return 1;
+    e.function(ctx);
+    return 1;
+}
+
 int psx_dispatch_game_compiled(CPUState* ctx, u32 pc)
 {
     Found f = lookup(pc);

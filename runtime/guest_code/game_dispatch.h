@@ -47,6 +47,11 @@ int psx_game_text_native_ok_full(u32 pc);
 // the entry is taken first, the pc slot gets the entry's resume pc and the function is
 // called (unless the VSync-query replacement serves the call). 1 when it ran, else 0.
 int psx_dispatch_game_compiled(CPUState* ctx, u32 pc);
+// The two halves of psx_dispatch_game_compiled for a caller that wraps the run (the
+// RAM-code dispatcher): one lookup and the unchanged-bytes check (the entry, or null when
+// pc has none or its bytes changed), then the run of that entry, answering as above.
+const PsxGameDispatchEntry* psx_game_entry_unchanged(u32 pc);
+int psx_game_run_entry(CPUState* ctx, u32 pc, const PsxGameDispatchEntry* entry);
 // A fall-through from the last instruction of one function into the next: when the next
 // function's bytes are unchanged it is called directly as a host function (1); otherwise
 // nothing happens (0) and the caller leaves with the pc slot = next_pc.

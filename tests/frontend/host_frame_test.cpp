@@ -356,7 +356,10 @@ TEST_F(HostFrame, FpsReadoutShowsTheGameRateOnTheTitle)
     push_key(SDLK_f, 0, false, true);
     std::string err = captured_stderr([&] {
         const uint32_t start = SDL_GetTicks();
-        while (SDL_GetTicks() - start < 1100) {
+        // The readout comes once a second of host time; a loaded machine may take longer
+        // to run the frames of that second.
+        while (SDL_GetTicks() - start < 5000 &&
+               std::string(SDL_GetWindowTitle(sdl_window)).rfind("Probe  [Game ", 0) != 0) {
             frame();
             SDL_Delay(10);
         }
@@ -392,7 +395,7 @@ TEST_F(HostFrame, FpsReadoutReportsTheNetplayBarrierTiming)
     push_key(SDLK_f, 0, false, true);
     std::string err = captured_stderr([&] {
         const uint32_t start = SDL_GetTicks();
-        while (SDL_GetTicks() - start < 1100 && netplay_barrier_timing().frames != 0) {
+        while (SDL_GetTicks() - start < 5000 && netplay_barrier_timing().frames != 0) {
             frame();
             SDL_Delay(20);
         }

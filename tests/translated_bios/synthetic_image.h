@@ -54,4 +54,12 @@ void add_service_data(SyntheticImage& image);
 // The intro shell's initialised data its routines read (synthetic_image_shell.cpp).
 void add_shell_data(SyntheticImage& image);
 
+// The part of it the intro's main routine reads: texts, track table, cube, region byte.
+inline constexpr const char* kIntroStartTextValue = "durezavor synthetic intro\n";
+inline constexpr const char* kIntroFoundTextValue = "durezavor synthetic intro: disc found\n";
+inline constexpr const char* kIntroExpansionValue = "durezavor intro";
+inline constexpr u32 kIntroDarkColourEnd = 0x00401810;  // R 0x10, G 0x18, B 0x40
+inline constexpr u32 kIntroCubeScale = 0x00C00000;      // 0.75
+void add_shell_intro_data(SyntheticImage& image);
+
 } // namespace biostest

@@ -29,6 +29,9 @@ ChildEnd run_child(const fs::path& dir, const std::string& scenario)
     HostProcessOptions options;
     options.working_directory = dir.string();
     options.timeout_ms = 60000;
+    // In the sanitizer build the sanitizer's own fault handler would take the re-raised
+    // signal and end the child with its report instead of by the signal.
+    options.environment = {"ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigill=0:handle_sigfpe=0"};
     HostProcessResult r = host_process_run({DIAG_CHILD_PATH, scenario}, options);
     EXPECT_TRUE(r.started) << r.error;
     EXPECT_FALSE(r.timed_out);

@@ -498,3 +498,69 @@ TEST_F(Interp, TransferCheckWithNothingDueTakesTheFastExit)
 }
 
 } // namespace
+
+namespace {
+
+u64 fnv1a(const void* data, size_t size, u64 h = 0xCBF29CE484222325ull)
+{
+    const u8* p = static_cast<const u8*>(data);
+    for (size_t i = 0; i < size; ++i)
+        h = (h ^ p[i]) * 0x100000001B3ull;
+    return h;
+}
+
+// A long guest program run to its end, with the instruction cache and the load scoreboard
+// on: what it leaves in RAM and the registers, how many instructions ran and how many
+// cycles they took. Pinned from the interpreter as it was before its bookkeeping was
+// reworked, so any change to a result or to a single cycle shows here.
+struct PinnedRun {
+    const char* program;
+    u32 rounds;  // bench_rounds for the compute program, 0 for none
+    u64 instructions;
+    u64 cycles;
+    u64 ram_digest;
+    u64 register_digest;
+    u64 executed_digest;  // the executed-word and executed-page bitmaps
+};
+
+constexpr PinnedRun kPinnedRuns[] = {
+    {"interp_arith", 0, 26367, 43414, 0xE3A863392302CA65ull, 0x4C9C0A5A13CF2DB7ull,
+     0x3EC79FB98D547189ull},
+    {"interp_compute_trace", 2, 97968, 119682, 0x4B8E7C5D5AC41A3Full, 0xEABBB6EE44484BA8ull,
+     0x53C21D4DD439C12Cull},
+};
+
+} // namespace
+
+TEST_F(Interp, LongProgramsRunCycleForCycleAsPinned)
+{
+    for (const PinnedRun& pinned : kPinnedRuns) {
+        SCOPED_TRACE(pinned.program);
+        SetUp();
+        psx_icache_reset();
+        g_psx_icache_active = 1;
+        std::memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
+        std::memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
+        GuestProgram program = load_guest_program(pinned.program);
+        if (pinned.rounds != 0)
+            put_word(program.symbol("bench_rounds"), pinned.rounds);
+        ctx->gpr[GP] = program.gp;
+        ctx->gpr[SP] = kStack;
+        const u64 insns = g_dirty_ram_insns_run;
+        const u64 cycles = psx_get_cycle_count();
+        call(program.symbol("main"));
+        const u64 ran = g_dirty_ram_insns_run - insns;
+        const u64 took = psx_get_cycle_count() - cycles;
+        const u64 ram = fnv1a(g_psx_memory.ram, kRamMask + 1);
+        u64 regs = fnv1a(ctx->gpr, sizeof ctx->gpr);
+        regs = fnv1a(&ctx->hi, sizeof ctx->hi, regs);
+        regs = fnv1a(&ctx->lo, sizeof ctx->lo, regs);
+        u64 executed = fnv1a(g_dirty_ram_exec_pc_bitmap, sizeof g_dirty_ram_exec_pc_bitmap);
+        executed = fnv1a(g_dirty_ram_exec_page_bitmap, sizeof g_dirty_ram_exec_page_bitmap, executed);
+        EXPECT_EQ(ran, pinned.instructions);
+        EXPECT_EQ(took, pinned.cycles);
+        EXPECT_EQ(ram, pinned.ram_digest);
+        EXPECT_EQ(regs, pinned.register_digest);
+        EXPECT_EQ(executed, pinned.executed_digest);
+    }
+}
