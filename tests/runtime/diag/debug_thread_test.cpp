@@ -15,53 +15,14 @@
 #include "runtime/diag/debug_server.h"
 #include "runtime/diag/debug_thread_traces.h"
 #include "tests/runtime/core/test_bios.h"
-#include "tests/runtime/diag/debug_client.h"
+#include "tests/runtime/diag/served_machine.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 using namespace testbios;
 
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-class DebugThreads : public MachineTest {
-protected:
-    void SetUp() override
-    {
-        MachineTest::SetUp();
-        DebugServerConfig config;
-        config.port = 0;
-        config.run_dir = dir_.path().string();
-        ASSERT_EQ(debug_server_start(config), 0);
-        debug_server_get_status(nullptr, &port_, nullptr);
-        debug_server_set_cpu(ctx);
-        pumping_ = true;
-        pump_ = std::thread([this] {
-            while (pumping_) {
-                g_machine_hooks.debug_server_poll();
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
-    }
-    void TearDown() override
-    {
-        pumping_ = false;
-        pump_.join();
-        debug_server_shutdown();
-        debug_server_set_cpu(nullptr);
-    }
-    std::string ask(const std::string& cmd, const std::string& fields = "", int id = 1)
-    {
-        return debug_client::exchange(port_, debug_client::request(cmd, id, debug_server_token(), fields));
-    }
-    test_support::TempDir dir_;
-    int port_ = 0;
-    std::atomic<bool> pumping_{false};
-    std::thread pump_;
-};
+class DebugThreads : public ServedMachine {};
 
 TEST_F(DebugThreads, AContextSwitchIsTracedWithTheSavedRegisters)
 {

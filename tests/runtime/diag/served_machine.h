@@ -1,0 +1,69 @@
+// A machine with the debug server running on an ephemeral loopback port, its requests
+// polled by a thread as the interrupt check would poll them, and a client that sends one
+// request with the run's token.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "runtime/core/machine_hooks.h"
+#include "runtime/diag/debug_server.h"
+#include "tests/runtime/core/test_bios.h"
+#include "tests/runtime/diag/debug_client.h"
+#include "tests/support/test_support.h"
+
+inline bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+class ServedMachine : public MachineTest {
+protected:
+    // register_cpu: the server reads this machine's context (commands that answer from the
+    // CPU need it; the trace tests run without one).
+    explicit ServedMachine(bool register_cpu = true) : register_cpu_(register_cpu) {}
+
+    void SetUp() override
+    {
+        MachineTest::SetUp();
+        DebugServerConfig config;
+        config.port = 0;
+        config.run_dir = dir_.path().string();
+        ASSERT_EQ(debug_server_start(config), 0);
+        debug_server_get_status(nullptr, &port_, nullptr);
+        if (register_cpu_)
+            debug_server_set_cpu(ctx);
+        pumping_ = true;
+        pump_ = std::thread([this] {
+            while (pumping_) {
+                g_machine_hooks.debug_server_poll();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    void TearDown() override
+    {
+        pumping_ = false;
+        if (pump_.joinable())
+            pump_.join();
+        debug_server_shutdown();
+        if (register_cpu_)
+            debug_server_set_cpu(nullptr);
+    }
+    std::string ask(const std::string& cmd, const std::string& fields = "", int id = 1)
+    {
+        return debug_client::exchange(port_, debug_client::request(cmd, id, debug_server_token(), fields));
+    }
+
+    test_support::TempDir dir_;
+    int port_ = 0;
+
+private:
+    bool register_cpu_;
+    std::atomic<bool> pumping_{false};
+    std::thread pump_;
+};
