@@ -3,8 +3,6 @@
 // compared with its golden, widgets clicked, a key and an SDL virtual controller's button
 // captured into the binding files, and a file chosen with the built-in picker.
 #include <gtest/gtest.h>
-#include <stb_image.h>
-#include <stb_image_write.h>
 
 #include <atomic>
 #include <chrono>
@@ -18,42 +16,13 @@
 
 #include "launcher/launcher_ng_capi.h"
 #include "tests/launcher/launcher_test_support.h"
+#include "tests/launcher/window_support.h"
 #include "tests/launcher/xvfb_display.h"
 
 namespace fs = std::filesystem;
 using namespace launcher_test;
 
 namespace {
-
-const fs::path kGoldens = DZ_LAUNCHER_GOLDENS;
-
-void expect_like_golden(const fs::path& shot, const std::string& name)
-{
-    int w = 0, h = 0, n = 0;
-    uint8_t* got = stbi_load(shot.c_str(), &w, &h, &n, 3);
-    ASSERT_NE(got, nullptr) << "no screenshot " << shot;
-    const fs::path golden = kGoldens / name;
-    if (const char* update = std::getenv("DZ_UPDATE_GOLDENS"); update && *update == '1') {
-        EXPECT_NE(stbi_write_png(golden.c_str(), w, h, 3, got, w * 3), 0);
-        stbi_image_free(got);
-        return;
-    }
-    int gw = 0, gh = 0;
-    uint8_t* want = stbi_load(golden.c_str(), &gw, &gh, &n, 3);
-    ASSERT_NE(want, nullptr) << "no golden " << golden;
-    EXPECT_EQ(gw, w);
-    EXPECT_EQ(gh, h);
-    if (gw == w && gh == h) {
-        // A few levels of rounding everywhere, a few anti-aliased edges more.
-        size_t far = 0;
-        const size_t total = size_t(w) * size_t(h) * 3;
-        for (size_t i = 0; i < total; ++i)
-            far += std::abs(int(got[i]) - int(want[i])) > 24;
-        EXPECT_LE(far, total / 1000) << name << ": " << far << " channel values differ";
-    }
-    stbi_image_free(got);
-    stbi_image_free(want);
-}
 
 bool wait_for_file(const fs::path& path, int seconds)
 {
