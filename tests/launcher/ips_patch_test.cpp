@@ -110,6 +110,7 @@ struct Case {
     Applier applier;
 };
 
+// The source must hold at least 5600 bytes (a block is moved from 5000).
 Bytes edited_target(const Bytes& source, size_t grow)
 {
     Bytes target = source;
@@ -186,7 +187,7 @@ TEST_F(PatchWriter, TruncatedPatchesAreRefusedAndLeaveTheOutputsAlone)
 
 TEST_F(PatchWriter, BpsChecksumsAreChecked)
 {
-    const Bytes source = random_bytes(4096, 5);
+    const Bytes source = random_bytes(8192, 5);
     const Bytes target = edited_target(source, 100);
     const Bytes patch = encode("bps", source, target);
 
