@@ -59,26 +59,6 @@ void member_u64(DiagText& out, const char* name, uint64_t value)
     out.str(",\n");
 }
 
-void kv_u64(DiagText& out, const char* name, uint64_t value, bool first = false)
-{
-    if (!first)
-        out.ch(',');
-    out.ch('"');
-    out.str(name);
-    out.str("\":");
-    out.u64(value);
-}
-
-void kv_hex32(DiagText& out, const char* name, uint32_t value, bool first = false)
-{
-    if (!first)
-        out.ch(',');
-    out.ch('"');
-    out.str(name);
-    out.str("\":");
-    out.hex32(value);
-}
-
 void kv_host(DiagText& out, const char* name, uint64_t value)
 {
     out.str(",\"");
@@ -203,13 +183,13 @@ void append_unknown_tail(DiagText& out)
         if (i)
             out.ch(',');
         out.ch('{');
-        kv_u64(out, "seq", e.seq, true);
-        kv_hex32(out, "addr", e.addr);
-        kv_hex32(out, "phys", e.phys);
-        kv_hex32(out, "ra", e.ra);
-        kv_hex32(out, "a0", e.a0);
-        kv_hex32(out, "a1", e.a1);
-        kv_u64(out, "frame", e.frame);
+        diag_kv_u64(out, "seq", e.seq, true);
+        diag_kv_hex32(out, "addr", e.addr);
+        diag_kv_hex32(out, "phys", e.phys);
+        diag_kv_hex32(out, "ra", e.ra);
+        diag_kv_hex32(out, "a0", e.a0);
+        diag_kv_hex32(out, "a1", e.a1);
+        diag_kv_u64(out, "frame", e.frame);
         out.ch('}');
     }
     out.str("]},\n");

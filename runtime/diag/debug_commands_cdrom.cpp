@@ -69,18 +69,6 @@ private:
 // The closing members of a ring dump ("],"emitted":N}") take at most this much.
 constexpr size_t kCloseRoom = 32;
 
-void appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void appendf(std::string& out, const char* format, ...)
-{
-    char local[1024];
-    va_list ap;
-    va_start(ap, format);
-    int n = std::vsnprintf(local, sizeof local, format, ap);
-    va_end(ap);
-    if (n > 0)
-        out.append(local, std::min(static_cast<size_t>(n), sizeof local - 1));
-}
-
 const char* trace_kind(u8 kind)
 {
     switch (kind) {
@@ -254,7 +242,7 @@ void cmd_cdrom_trace_dump(int id, const char* request)
         if (e.seq != seq || !frame_in(e.frame, frame_lo, frame_hi))
             continue;
         entry.clear();
-        appendf(entry,
+        debug_appendf(entry,
                 "%s{\"seq\":%llu,\"kind\":\"%s\",\"addr\":\"0x%08X\",\"val\":\"0x%08X\",\"w\":%u,\"func\":\"0x%08X\","
                 "\"pc\":\"0x%08X\",\"frame\":%u,\"i_stat\":\"0x%08X\",\"index\":%u,\"stat\":\"0x%02X\","
                 "\"request\":\"0x%02X\",\"irq_enable\":\"0x%02X\",\"irq_flag\":\"0x%02X\",\"mode\":\"0x%02X\","
@@ -302,13 +290,13 @@ void cmd_cdrom_command_history(int id, const char* request)
         if (e.seq != seq || !frame_in(e.frame, frame_lo, frame_hi))
             continue;
         entry.clear();
-        appendf(entry, "%s{\"seq\":%llu,\"cycle\":%llu,\"frame\":%u,\"kind\":\"%s\",\"cmd\":\"0x%02X\",\"param_count\":%u,"
+        debug_appendf(entry, "%s{\"seq\":%llu,\"cycle\":%llu,\"frame\":%u,\"kind\":\"%s\",\"cmd\":\"0x%02X\",\"param_count\":%u,"
                        "\"params\":[",
                 emitted ? "," : "", static_cast<ull>(e.seq), static_cast<ull>(e.cycle), e.frame,
                 e.kind == 'C' ? "exec" : e.kind == 'Q' ? "queued" : "unknown", e.cmd, e.param_count);
         for (int i = 0; i < std::min<int>(e.param_count, 16); ++i)
-            appendf(entry, "%s\"0x%02X\"", i ? "," : "", e.params[i]);
-        appendf(entry,
+            debug_appendf(entry, "%s\"0x%02X\"", i ? "," : "", e.params[i]);
+        debug_appendf(entry,
                 "],\"stat\":\"0x%02X\",\"request\":\"0x%02X\",\"irq_enable\":\"0x%02X\",\"irq_flag\":\"0x%02X\","
                 "\"mode\":\"0x%02X\",\"seek_msf\":[%u,%u,%u],\"read_msf\":[%u,%u,%u],\"read_cmd\":\"0x%02X\","
                 "\"reading\":%u,\"pending_cmd\":\"0x%02X\",\"pending\":%u,\"queued_cmd\":\"0x%02X\",\"queued\":%u,"
@@ -364,7 +352,7 @@ void cmd_cdrom_sector_history(int id, const char* request)
             continue;
         const size_t kept = std::min<size_t>(e.kept, kCdromSectorHistoryBytes);
         entry.clear();
-        appendf(entry,
+        debug_appendf(entry,
                 "%s{\"seq\":%llu,\"lba\":%d,\"size\":%d,\"frame\":%u,\"mode\":\"0x%02X\",\"have_raw\":%u,"
                 "\"raw_mode\":\"0x%02X\",\"xa_file\":%u,\"xa_channel\":%u,\"xa_submode\":\"0x%02X\","
                 "\"xa_coding\":\"0x%02X\",\"data_delivered\":%u,\"xa_audio_delivered\":%u,\"skip_reason\":%u,"
@@ -483,7 +471,7 @@ void cmd_dma_trace_dump(int id, const char* request)
         if (e.seq != seq)
             continue;
         entry.clear();
-        appendf(entry,
+        debug_appendf(entry,
                 "%s{\"seq\":%llu,\"frame\":%u,\"kind\":\"%s\",\"ch\":%u,\"words\":%u,\"madr\":\"0x%08X\","
                 "\"bcr\":\"0x%08X\",\"chcr\":\"0x%08X\",\"dpcr\":\"0x%08X\",\"dicr_before\":\"0x%08X\","
                 "\"dicr_after\":\"0x%08X\",\"i_stat_before\":\"0x%08X\",\"i_stat_after\":\"0x%08X\","
@@ -530,7 +518,7 @@ void cmd_dma_cdrom_history(int id, const char* request)
         if (e.seq != seq || !frame_in(e.frame_start, frame_lo, frame_hi))
             continue;
         entry.clear();
-        appendf(entry,
+        debug_appendf(entry,
                 "%s{\"seq\":%llu,\"frame_start\":%u,\"frame_end\":%u,\"start_addr\":\"0x%08X\",\"final_addr\":\"0x%08X\","
                 "\"requested_words\":%u,\"moved_words\":%u,\"bcr\":\"0x%08X\",\"chcr\":\"0x%08X\",\"dpcr\":\"0x%08X\","
                 "\"dicr_start\":\"0x%08X\",\"dicr_end\":\"0x%08X\",\"i_stat_start\":\"0x%08X\",\"i_stat_end\":\"0x%08X\","

@@ -34,28 +34,6 @@ namespace {
 
 using ull = unsigned long long;
 
-void appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void appendf(std::string& out, const char* format, ...)
-{
-    char local[1024];
-    va_list ap;
-    va_start(ap, format);
-    int n = std::vsnprintf(local, sizeof local, format, ap);
-    va_end(ap);
-    if (n <= 0)
-        return;
-    if (static_cast<size_t>(n) < sizeof local) {
-        out.append(local, static_cast<size_t>(n));
-        return;
-    }
-    std::string big(static_cast<size_t>(n) + 1, '\0');
-    va_start(ap, format);
-    std::vsnprintf(big.data(), big.size(), format, ap);
-    va_end(ap);
-    big.pop_back();
-    out += big;
-}
-
 int clamp(int v, int lo, int hi)
 {
     return v < lo ? lo : (v > hi ? hi : v);
@@ -371,7 +349,7 @@ void cmd_fn_entry_dump(int id, const char* request)
     const DumpWindow w = fn_dump_parse(request, total);
     const size_t cap = static_cast<size_t>(w.count) * 640 + 256;
     std::string out;
-    appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"oldest\":%llu,\"seq_lo\":%llu,\"seq_hi\":%llu,\"entries\":[", id,
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"oldest\":%llu,\"seq_lo\":%llu,\"seq_hi\":%llu,\"entries\":[", id,
             static_cast<ull>(total), static_cast<ull>(total > kFnRingEntries ? total - kFnRingEntries : 0),
             static_cast<ull>(w.seq_lo), static_cast<ull>(w.seq_hi));
     int emitted = 0;
@@ -379,7 +357,7 @@ void cmd_fn_entry_dump(int id, const char* request)
         const FnEntryRecord& e = s_fn_entry[s & (kFnRingEntries - 1)];
         if (e.func < w.addr_lo || e.func >= w.addr_hi)
             continue;
-        appendf(out,
+        debug_appendf(out,
                 "%s{\"seq\":%llu,\"func\":\"0x%08X\",\"ra\":\"0x%08X\",\"a0\":\"0x%08X\",\"a1\":\"0x%08X\",\"a2\":\"0x%08X\","
                 "\"a3\":\"0x%08X\",\"t1\":\"0x%08X\",\"s0\":\"0x%08X\",\"s1\":\"0x%08X\",\"s2\":\"0x%08X\",\"s3\":\"0x%08X\","
                 "\"depth\":%u,\"frame\":%u,\"exit_seq\":%llu}",
@@ -387,7 +365,7 @@ void cmd_fn_entry_dump(int id, const char* request)
                 e.s2, e.s3, e.depth, e.frame, static_cast<ull>(e.exit_seq));
         ++emitted;
     }
-    appendf(out, "],\"emitted\":%d}", emitted);
+    debug_appendf(out, "],\"emitted\":%d}", emitted);
     debug_server_send_line(out.c_str());
 }
 
@@ -399,7 +377,7 @@ void cmd_fn_exit_dump(int id, const char* request)
     const DumpWindow w = fn_dump_parse(request, total);
     const size_t cap = static_cast<size_t>(w.count) * 512 + 256;
     std::string out;
-    appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"oldest\":%llu,\"seq_lo\":%llu,\"seq_hi\":%llu,\"entries\":[", id,
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"oldest\":%llu,\"seq_lo\":%llu,\"seq_hi\":%llu,\"entries\":[", id,
             static_cast<ull>(total), static_cast<ull>(total > kFnRingEntries ? total - kFnRingEntries : 0),
             static_cast<ull>(w.seq_lo), static_cast<ull>(w.seq_hi));
     int emitted = 0;
@@ -407,14 +385,14 @@ void cmd_fn_exit_dump(int id, const char* request)
         const FnExitRecord& e = s_fn_exit[s & (kFnRingEntries - 1)];
         if (e.func < w.addr_lo || e.func >= w.addr_hi)
             continue;
-        appendf(out,
+        debug_appendf(out,
                 "%s{\"seq\":%llu,\"entry_seq\":%llu,\"func\":\"0x%08X\",\"v0\":\"0x%08X\",\"v1\":\"0x%08X\",\"depth\":%u,"
                 "\"frame\":%u}",
                 emitted ? "," : "", static_cast<ull>(e.seq), static_cast<ull>(e.entry_seq), e.func, e.v0, e.v1,
                 e.depth, e.frame);
         ++emitted;
     }
-    appendf(out, "],\"emitted\":%d}", emitted);
+    debug_appendf(out, "],\"emitted\":%d}", emitted);
     debug_server_send_line(out.c_str());
 }
 
@@ -428,13 +406,13 @@ void cmd_fn_entry_tail(int id, const char* request)
     from = std::max<u64>(from, total > kFnRingEntries ? total - kFnRingEntries : 0);
     const size_t cap = static_cast<size_t>(count) * 512 + 256;
     std::string out;
-    appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"entries\":[", id, static_cast<ull>(total));
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"entries\":[", id, static_cast<ull>(total));
     int emitted = 0;
     for (u64 s = from; s < total && out.size() + 512 <= cap; ++s) {
         const FnEntryRecord& e = s_fn_entry[s & (kFnRingEntries - 1)];
         if (e.seq != s)
             continue;
-        appendf(out,
+        debug_appendf(out,
                 "%s{\"seq\":%llu,\"func\":\"0x%08X\",\"ra\":\"0x%08X\",\"a0\":\"0x%08X\",\"a1\":\"0x%08X\",\"a2\":\"0x%08X\","
                 "\"a3\":\"0x%08X\",\"t1\":\"0x%08X\",\"s0\":\"0x%08X\",\"s1\":\"0x%08X\",\"s2\":\"0x%08X\",\"s3\":\"0x%08X\","
                 "\"frame\":%u}",
@@ -442,7 +420,7 @@ void cmd_fn_entry_tail(int id, const char* request)
                 e.s2, e.s3, e.frame);
         ++emitted;
     }
-    appendf(out, "],\"emitted\":%d}", emitted);
+    debug_appendf(out, "],\"emitted\":%d}", emitted);
     debug_server_send_line(out.c_str());
 }
 
@@ -450,7 +428,7 @@ void cmd_a0_history(int id, const char*)
 {
     const int count = gpu_get_a0_count();
     std::string out;
-    appendf(out, "{\"id\":%d,\"ok\":true,\"count\":%d,\"uploads\":[", id, count);
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,\"count\":%d,\"uploads\":[", id, count);
     for (int i = 0; i < count && out.size() < 65036; ++i) {
         u32 x = 0, y = 0, w = 0, h = 0, w0 = 0, w1 = 0, words = 0;
         u32 func = 0, sp = 0, ra = 0, s1 = 0, stack[10] = {};
@@ -458,14 +436,14 @@ void cmd_a0_history(int id, const char*)
         gpu_get_a0_history(i, &x, &y, &w, &h, &w0, &w1, &words);
         gpu_get_a0_extra(i, &func, &sp, &ra, &s1, stack);
         gpu_get_a0_src(i, &s2, &a0, &a1, &frame);
-        appendf(out,
+        debug_appendf(out,
                 "%s{\"i\":%d,\"x\":%d,\"y\":%d,\"w\":%d,\"h\":%d,\"fw0\":\"0x%08X\",\"fw1\":\"0x%08X\",\"words\":%d,"
                 "\"func\":\"0x%08X\",\"sp\":\"0x%08X\",\"ra\":\"0x%08X\",\"s1\":\"0x%08X\",\"s2\":\"0x%08X\",\"a0\":\"0x%08X\","
                 "\"a1\":\"0x%08X\",\"frame\":%u,\"stk\":[",
                 i ? "," : "", i, static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h), w0,
                 w1, static_cast<int>(words), func, sp, ra, s1, s2, a0, a1, frame);
         for (int k = 0; k < 10; ++k)
-            appendf(out, "%s\"0x%08X\"", k ? "," : "", stack[k]);
+            debug_appendf(out, "%s\"0x%08X\"", k ? "," : "", stack[k]);
         out += "]}";
     }
     out += "]}";
@@ -476,11 +454,11 @@ void cmd_c0_history(int id, const char*)
 {
     const int count = gpu_get_c0_count();
     std::string out;
-    appendf(out, "{\"id\":%d,\"ok\":true,\"count\":%d,\"reads\":[", id, count);
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,\"count\":%d,\"reads\":[", id, count);
     for (int i = 0; i < count && out.size() < 7892; ++i) {
         u32 x = 0, y = 0, w = 0, h = 0, func = 0, sp = 0, s1 = 0, w0 = 0, w1 = 0, reads = 0;
         gpu_get_c0_history(i, &x, &y, &w, &h, &func, &sp, &s1, &w0, &w1, &reads);
-        appendf(out,
+        debug_appendf(out,
                 "%s{\"i\":%d,\"x\":%d,\"y\":%d,\"w\":%d,\"h\":%d,\"func\":\"0x%08X\",\"sp\":\"0x%08X\",\"s1\":\"0x%08X\","
                 "\"fw0\":\"0x%08X\",\"fw1\":\"0x%08X\",\"reads\":%d}",
                 i ? "," : "", i, static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h), func,
@@ -547,7 +525,7 @@ void cmd_hle_dump(int id, const char* request)
     }
     constexpr size_t kLimit = 8388096;
     std::string out;
-    appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"start\":%llu,\"entries\":[", id, static_cast<ull>(total),
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"start\":%llu,\"entries\":[", id, static_cast<ull>(total),
             static_cast<ull>(start));
     bool first = true;
     int truncated = 0;
@@ -560,7 +538,7 @@ void cmd_hle_dump(int id, const char* request)
         if (e == nullptr || (route >= 0 && e->outcome != static_cast<u32>(route)) ||
             (fn >= 0 && e->call != static_cast<u32>(fn)))
             continue;
-        appendf(out,
+        debug_appendf(out,
                 "%s{\"seq\":%llu,\"cycle\":%llu,\"cycle_last\":%llu,\"vec\":\"0x%X\",\"fn\":\"0x%02X\",\"a0\":\"0x%08X\","
                 "\"a1\":\"0x%08X\",\"a2\":\"0x%08X\",\"a3\":\"0x%08X\",\"ra\":\"0x%08X\",\"v0\":\"0x%08X\",\"repeat\":%u,"
                 "\"tcb\":\"0x%08X\",\"exc\":%u,\"route\":%u}",
@@ -569,7 +547,7 @@ void cmd_hle_dump(int id, const char* request)
                 e->ra, e->result, e->repeats, e->thread_block, e->in_exception, e->outcome);
         first = false;
     }
-    appendf(out, "],\"truncated\":%d}\n", truncated);
+    debug_appendf(out, "],\"truncated\":%d}\n", truncated);
     debug_server_send_line(out.c_str());
 }
 
@@ -661,10 +639,10 @@ void cmd_phase_hot(int id, const char* request)
             ++n;
     }
     std::string out;
-    appendf(out, "{\"id\":%d,\"ok\":true,\"set\":\"%s\",\"phase_samples_total\":%llu,\"hash_drops\":%llu,\"top\":[", id,
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,\"set\":\"%s\",\"phase_samples_total\":%llu,\"hash_drops\":%llu,\"top\":[", id,
             is_static ? "static" : "native", static_cast<ull>(t.total), static_cast<ull>(t.drops));
     for (int i = 0; i < n && out.size() < 4000; ++i)
-        appendf(out, "%s{\"addr\":\"0x%08X\",\"samples\":%llu,\"share\":%.4f}", i ? "," : "", addrs[i],
+        debug_appendf(out, "%s{\"addr\":\"0x%08X\",\"samples\":%llu,\"share\":%.4f}", i ? "," : "", addrs[i],
                 static_cast<ull>(counts[i]),
                 t.total ? static_cast<double>(counts[i]) / static_cast<double>(t.total) : 0.0);
     out += "]}";

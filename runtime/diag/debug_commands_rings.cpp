@@ -36,28 +36,6 @@ namespace dbgcmd {
 
 namespace {
 
-void appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void appendf(std::string& out, const char* format, ...)
-{
-    char local[1024];
-    va_list ap;
-    va_start(ap, format);
-    int n = std::vsnprintf(local, sizeof local, format, ap);
-    va_end(ap);
-    if (n <= 0)
-        return;
-    if (static_cast<size_t>(n) < sizeof local) {
-        out.append(local, static_cast<size_t>(n));
-        return;
-    }
-    std::string big(static_cast<size_t>(n) + 1, '\0');
-    va_start(ap, format);
-    std::vsnprintf(big.data(), big.size(), format, ap);
-    va_end(ap);
-    big.pop_back();
-    out += big;
-}
-
 using ull = unsigned long long;
 
 // A hex text field ("0x" optional); fallback when absent or not hex.
@@ -151,9 +129,9 @@ void cmd_fntrace_armed(int id, const char*)
 {
     std::string out;
     const u32 n = fntrace_arm_count();
-    appendf(out, "{\"id\":%d,\"ok\":true,\"count\":%u,\"targets\":[", id, n);
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,\"count\":%u,\"targets\":[", id, n);
     for (u32 i = 0; i < n; ++i)
-        appendf(out, "%s\"0x%08X\"", i ? "," : "", fntrace_arm_get(i));
+        debug_appendf(out, "%s\"0x%08X\"", i ? "," : "", fntrace_arm_get(i));
     out += "]}";
     debug_server_send_line(out.c_str());
 }
@@ -181,7 +159,7 @@ void cmd_fntrace_dump(int id, const char* request)
         const FnTraceRecord& r = g_fntrace_ring[seq & (kFnTraceEntries - 1)];
         if (r.pc < target_lo || r.pc >= target_hi)
             return;
-        appendf(entries,
+        debug_appendf(entries,
                 "%s{\"seq\":%llu,\"target\":\"0x%08X\",\"ra\":\"0x%08X\",\"a0\":\"0x%08X\",\"a1\":\"0x%08X\","
                 "\"a2\":\"0x%08X\",\"a3\":\"0x%08X\",\"s3\":\"0x%08X\",\"sp\":\"0x%08X\",\"frame\":%u}",
                 emitted ? "," : "", static_cast<ull>(seq), r.pc, r.ra, r.a0, r.a1, r.a2, r.a3, r.s3, r.sp, r.frame);
@@ -202,13 +180,13 @@ void cmd_fntrace_dump(int id, const char* request)
             emit(s);
     }
     std::string out;
-    appendf(out,
+    debug_appendf(out,
             "{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%llu,\"seq_lo\":%llu,\"seq_hi\":%llu,"
             "\"target_lo\":\"0x%08X\",\"target_hi\":\"0x%08X\",\"armed\":%u,\"entries\":[",
             id, static_cast<ull>(total), static_cast<ull>(retained), static_cast<ull>(shown_lo),
             static_cast<ull>(shown_hi), target_lo, target_hi, fntrace_arm_count());
     out += entries;
-    appendf(out, "],\"emitted\":%d}", emitted);
+    debug_appendf(out, "],\"emitted\":%d}", emitted);
     debug_server_send_line(out.c_str());
 }
 
@@ -222,7 +200,7 @@ void cmd_unknown_dispatch_log(int id, const char* request)
     const u64 held = std::min<u64>(total, kUnknownDispatchEntries);
     std::string out;
     if (tail <= 0) {
-        appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"unique\":%d,\"summary\":[", id, static_cast<ull>(total),
+        debug_appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"unique\":%d,\"summary\":[", id, static_cast<ull>(total),
                 g_unknown_unique_count);
         for (int n = 0; n < 200; ++n) {
             int best = -1;
@@ -232,7 +210,7 @@ void cmd_unknown_dispatch_log(int id, const char* request)
                     best = static_cast<int>(s);
             if (best < 0)
                 break;
-            appendf(out, "%s{\"phys\":\"0x%08X\",\"count\":%llu}", n ? "," : "", g_unknown_unique[best].phys,
+            debug_appendf(out, "%s{\"phys\":\"0x%08X\",\"count\":%llu}", n ? "," : "", g_unknown_unique[best].phys,
                     static_cast<ull>(g_unknown_unique[best].count));
             g_unknown_unique[best].count = 0;
         }
@@ -260,11 +238,11 @@ void cmd_unknown_dispatch_log(int id, const char* request)
         }
     } else {
         const u64 n = std::min<u64>(static_cast<u64>(tail), held);
-        appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"unique\":%d,\"tail\":%llu,\"entries\":[", id,
+        debug_appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"unique\":%d,\"tail\":%llu,\"entries\":[", id,
                 static_cast<ull>(total), g_unknown_unique_count, static_cast<ull>(n));
         for (u64 q = total - n; q < total; ++q) {
             const UnknownDispatchEntry e = crash_trace_unknown_get(static_cast<u32>(q));
-            appendf(out,
+            debug_appendf(out,
                     "%s{\"seq\":%llu,\"addr\":\"0x%08X\",\"phys\":\"0x%08X\",\"ra\":\"0x%08X\",\"a0\":\"0x%08X\","
                     "\"a1\":\"0x%08X\",\"frame\":%u}",
                     q == total - n ? "" : ",", static_cast<ull>(q), e.addr, e.phys, e.ra, e.a0, e.a1, e.frame);
@@ -286,7 +264,7 @@ void cmd_bioscall_dump(int id, const char* request)
     };
     std::string out;
     if (tail <= 0) {
-        appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"unique\":%d,\"counts\":[", id, static_cast<ull>(total),
+        debug_appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"unique\":%d,\"counts\":[", id, static_cast<ull>(total),
                 crash_trace_bioscall_unique_count());
         bool first = true;
         for (u32 s = 0; s < kBiosCallHistogramSlots; ++s) {
@@ -294,21 +272,21 @@ void cmd_bioscall_dump(int id, const char* request)
             u64 c = 0;
             if (!crash_trace_bioscall_slot(s, &t, &i, &c) || !passes(t, i))
                 continue;
-            appendf(out, "%s{\"table\":\"0x%X\",\"index\":\"0x%02X\",\"count\":%llu}", first ? "" : ",", t, i,
+            debug_appendf(out, "%s{\"table\":\"0x%X\",\"index\":\"0x%02X\",\"count\":%llu}", first ? "" : ",", t, i,
                     static_cast<ull>(c));
             first = false;
         }
         out += "]}";
     } else {
         const u64 n = std::min<u64>({static_cast<u64>(tail), total, kBiosCallEntries});
-        appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"tail\":%llu,\"entries\":[", id, static_cast<ull>(total),
+        debug_appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"tail\":%llu,\"entries\":[", id, static_cast<ull>(total),
                 static_cast<ull>(n));
         bool first = true;
         for (u64 q = total - n; q < total; ++q) {
             const BiosCallEntry e = crash_trace_bioscall_get(static_cast<u32>(q));
             if (!passes(e.table, e.index))
                 continue;
-            appendf(out,
+            debug_appendf(out,
                     "%s{\"seq\":%llu,\"table\":\"0x%X\",\"index\":\"0x%02X\",\"func\":\"0x%08X\",\"a0\":\"0x%08X\","
                     "\"a1\":\"0x%08X\",\"a2\":\"0x%08X\",\"a3\":\"0x%08X\",\"ra\":\"0x%08X\",\"current_func\":\"0x%08X\","
                     "\"in_exc\":%u,\"frame\":%u}",
@@ -348,9 +326,9 @@ void cmd_parity_dump(int id, const char* request)
                a.state == b.state && std::memcmp(a.w, b.w, sizeof a.w) == 0;
     };
     auto words = [&](const char* name, const u32* w) {
-        appendf(entries, ",\"%s\":[", name);
+        debug_appendf(entries, ",\"%s\":[", name);
         for (int i = 0; i < 6; ++i)
-            appendf(entries, "%s\"0x%08X\"", i ? "," : "", w[i]);
+            debug_appendf(entries, "%s\"0x%08X\"", i ? "," : "", w[i]);
         entries += "]";
     };
     for (u32 i = 0; i < n && entries.size() < kCap - 2048; ++i) {
@@ -362,7 +340,7 @@ void cmd_parity_dump(int id, const char* request)
             while (reps <= i && same_run(rec[i - reps], e))
                 ++reps;
         }
-        appendf(entries,
+        debug_appendf(entries,
                 "%s{\"seq\":%llu,\"frame\":%u,\"cycle\":%llu,\"reps\":%u,\"kind\":\"%s\",\"cur_tcb\":\"0x%08X\","
                 "\"pc\":\"0x%08X\",\"ra\":\"0x%08X\",\"sp\":\"0x%08X\",\"epc\":\"0x%08X\",\"state\":\"0x%08X\","
                 "\"target\":\"0x%08X\"",
@@ -372,7 +350,7 @@ void cmd_parity_dump(int id, const char* request)
         words("wwpc", e.wwpc);
         entries += ",\"wwcy\":[";
         for (int k = 0; k < 6; ++k)
-            appendf(entries, "%s%llu", k ? "," : "", static_cast<ull>(e.wwcy[k]));
+            debug_appendf(entries, "%s%llu", k ? "," : "", static_cast<ull>(e.wwcy[k]));
         entries += "]";
         words("wwf", e.wwf);
         words("wwt", e.wwt);
@@ -380,10 +358,10 @@ void cmd_parity_dump(int id, const char* request)
         ++emitted;
     }
     std::string out;
-    appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"armed\":%d,\"frozen\":%d,\"count\":%u,\"entries\":[", id,
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"armed\":%d,\"frozen\":%d,\"count\":%u,\"entries\":[", id,
             static_cast<ull>(parity_trace_total()), parity_trace_is_armed(), parity_trace_is_frozen(), n);
     out += entries;
-    appendf(out, "],\"emitted\":%d}", emitted);
+    debug_appendf(out, "],\"emitted\":%d}", emitted);
     debug_server_send_line(out.c_str());
 }
 
@@ -414,16 +392,16 @@ void cmd_devtrace_dump(int id, const char* request)
         const DeviceTraceEntry& e = rec[i];
         if (e.cycle < lo || e.cycle >= hi || (src >= 0 && e.source != static_cast<u32>(src)))
             continue;
-        appendf(entries, "%s{\"seq\":%llu,\"cycle\":%llu,\"frame\":%u,\"srcn\":%u,\"src\":\"%s\",\"detail\":\"0x%08X\"}",
+        debug_appendf(entries, "%s{\"seq\":%llu,\"cycle\":%llu,\"frame\":%u,\"srcn\":%u,\"src\":\"%s\",\"detail\":\"0x%08X\"}",
                 emitted ? "," : "", static_cast<ull>(e.seq), static_cast<ull>(e.cycle), e.frame, e.source,
                 device_source_str(e.source), e.detail);
         ++emitted;
     }
     std::string out;
-    appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"armed\":%d,\"count\":%u,\"events\":[", id,
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"armed\":%d,\"count\":%u,\"events\":[", id,
             static_cast<ull>(device_trace_total()), device_trace_is_armed(), n);
     out += entries;
-    appendf(out, "],\"emitted\":%d}", emitted);
+    debug_appendf(out, "],\"emitted\":%d}", emitted);
     debug_server_send_line(out.c_str());
 }
 
@@ -472,10 +450,10 @@ void cmd_audio_events(int id, const char* request)
     std::vector<AudioEvent> ev(static_cast<size_t>(count));
     const u32 n = audio_trace_events_get(ev.data(), static_cast<u32>(count));
     std::string out;
-    appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"count\":%u,\"events\":[", id,
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"count\":%u,\"events\":[", id,
             static_cast<ull>(audio_trace_events_total()), n);
     for (u32 i = 0; i < n; ++i)
-        appendf(out, "%s{\"seq\":%llu,\"smp\":%llu,\"frame\":%u,\"kind\":\"%s\",\"a\":\"0x%X\",\"b\":\"0x%X\"}",
+        debug_appendf(out, "%s{\"seq\":%llu,\"smp\":%llu,\"frame\":%u,\"kind\":\"%s\",\"a\":\"0x%X\",\"b\":\"0x%X\"}",
                 i ? "," : "", static_cast<ull>(ev[i].seq), static_cast<ull>(ev[i].smp), ev[i].frame,
                 audio_kind_name(ev[i].kind), static_cast<u32>(ev[i].a), ev[i].b);
     out += "]}";
@@ -510,12 +488,12 @@ void cmd_audio_stats(int id, const char*)
     audio_trace_get_stats(&st);
     static const char* const kTaps[3] = {"spu_out", "cd_in", "host"};
     std::string out;
-    appendf(out, "{\"id\":%d,\"ok\":true,\"taps\":[", id);
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,\"taps\":[", id);
     for (int t = 0; t < 3; ++t)
-        appendf(out, "%s{\"name\":\"%s\",\"frames\":%llu,\"nonzero\":%llu,\"audible\":%llu,\"peak\":%d,\"rate\":%d}",
+        debug_appendf(out, "%s{\"name\":\"%s\",\"frames\":%llu,\"nonzero\":%llu,\"audible\":%llu,\"peak\":%d,\"rate\":%d}",
                 t ? "," : "", kTaps[t], static_cast<ull>(st.taps[t].frames), static_cast<ull>(st.taps[t].nonzero),
                 static_cast<ull>(st.taps[t].loud), st.taps[t].peak, audio_trace_tap_rate(t));
-    appendf(out,
+    debug_appendf(out,
             "],\"pump_calls\":%llu,\"pump_skips\":%llu,\"underruns\":%llu,\"queue_hiwater\":%u,\"queue_lowater\":%u,"
             "\"mutes\":%llu,\"unmutes\":%llu,\"events_total\":%llu,",
             static_cast<ull>(st.pump_calls), static_cast<ull>(st.pump_skips), static_cast<ull>(st.underruns),
@@ -528,7 +506,7 @@ void cmd_audio_stats(int id, const char*)
     const int active = g_diag_hooks.audio_out_stats != nullptr &&
                        g_diag_hooks.audio_out_stats(&fill, &target, &underruns, &overflows, &correction, &legacy,
                                                     &host_rate);
-    appendf(out,
+    debug_appendf(out,
             "\"out\":{\"active\":%d,\"mode\":\"%s\",\"host_rate\":%d,\"fill_ms\":%.1f,\"target_ms\":%.1f,"
             "\"underruns\":%llu,\"overflow_drops\":%llu,\"correction\":%.5f}}",
             active ? 1 : 0, legacy ? "legacy-push" : "bridge-pull", host_rate, fill, target,
@@ -545,7 +523,7 @@ void cmd_latency(int id, const char* request)
     summary[0] = '\0';
     latency_ring_summary_json(summary, sizeof summary, window);
     std::string out;
-    appendf(out, "{\"id\":%d,\"ok\":true,\"summary\":%s", id, summary[0] ? summary : "null");
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,\"summary\":%s", id, summary[0] ? summary : "null");
     if (raw != 0) {
         std::string frames(16384, '\0');
         frames[0] = '\0';
@@ -564,13 +542,13 @@ void cmd_card_read_summary(int id, const char*)
     const CardReadSummary* rec = nullptr;
     const u32 n = card_read_summary_get(&rec);
     std::string out;
-    appendf(out, "{\"id\":%d,\"ok\":true,\"count\":%u,\"cap\":32,\"entries\":[", id, n);
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,\"count\":%u,\"cap\":32,\"entries\":[", id, n);
     for (u32 i = 0; i < n && out.size() < 15872; ++i) {
         const CardReadSummary& e = rec[i];
         char peek[33];
         for (int k = 0; k < 16; ++k)
             std::snprintf(peek + 2 * k, 3, "%02X", e.data[k]);
-        appendf(out,
+        debug_appendf(out,
                 "%s{\"seq\":%llu,\"cyc\":%llu,\"slot\":%u,\"cmd\":\"0x%02X\",\"sector\":%u,\"checksum\":\"0x%02X\","
                 "\"data_idx\":%u,\"current_func\":\"0x%08X\",\"last_store_pc\":\"0x%08X\",\"dest_ram\":\"0x%08X\","
                 "\"data_peek\":\"%s\"}",
@@ -596,11 +574,11 @@ void cmd_card_data_writes(int id, const char* request)
     const u32 avail = card_data_writes_get(&ring, &total, &head);
     const u32 n = std::min<u32>(static_cast<u32>(count), avail);
     std::string out;
-    appendf(out, "{\"id\":%d,\"ok\":true,\"total_seq\":%llu,\"avail\":%u,\"count\":%u,\"entries\":[", id,
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,\"total_seq\":%llu,\"avail\":%u,\"count\":%u,\"entries\":[", id,
             static_cast<ull>(total), avail, n);
     for (u64 q = total - n; q < total && out.size() < 65024; ++q) {
         const CardDataWrite& e = ring[q % kCardDataWrites];
-        appendf(out,
+        debug_appendf(out,
                 "%s{\"seq\":%llu,\"cyc\":%llu,\"addr\":\"0x%08X\",\"value\":\"0x%08X\",\"width\":%u,\"mc_state\":%u,"
                 "\"mc_idx\":%u,\"slot\":%u,\"store_pc\":\"0x%08X\",\"func\":\"0x%08X\"}",
                 q == total - n ? "" : ",", static_cast<ull>(e.seq), static_cast<ull>(e.cyc), e.addr, e.value,
@@ -670,51 +648,51 @@ void cmd_freeze_check(int id, const char* request)
         std::stable_sort(slots, slots + used, [](const Slot& a, const Slot& b) { return a.count > b.count; });
     }
     std::string out;
-    appendf(out,
+    debug_appendf(out,
             "{\"id\":%d,\"ok\":true,\"current_func\":\"0x%08X\",\"last_store_pc\":\"0x%08X\",\"total_checks\":%llu,"
             "\"dispatch_count\":%u,\"in_exception\":%u,\"post_exception_cooldown\":%llu,\"exception_entries\":%llu,"
             "\"exception_reentry_blocks\":%llu,",
             id, g_debug_current_func_addr, g_debug_last_store_pc, static_cast<ull>(total_checks), dispatch, in_exc,
             static_cast<ull>(cooldown), static_cast<ull>(entries), static_cast<ull>(reentry));
-    appendf(out,
+    debug_appendf(out,
             "\"sio_irq_pending\":%d,\"sio_irq_countdown\":%d,\"sio_stat\":\"0x%08X\",\"sio_ctrl\":\"0x%08X\","
             "\"sio_card_active\":%d,\"i_stat\":\"0x%08X\",\"i_mask\":\"0x%08X\",",
             sio_pending, sio_countdown, static_cast<u32>(sio_stat), static_cast<u32>(sio_ctrl), sio_card, i_stat,
             i_mask);
-    appendf(out,
+    debug_appendf(out,
             "\"async_rfe_resume_pc\":\"0x%08X\",\"dirty_safe_resume_pc\":\"0x%08X\",\"async_rfe_set\":%d,"
             "\"async_rfe_fire\":%llu,\"reach_dirty\":%llu,\"reach_traps\":%llu,\"reach_async\":%llu,",
             0u, g_dirty_safe_resume_pc, 0, static_cast<ull>(g_async_rfe_fire_count),
             static_cast<ull>(g_sentinel_reach_dirty), static_cast<ull>(g_sentinel_reach_traps), 0ull);
-    appendf(out,
+    debug_appendf(out,
             "\"dirty_ram_blocks\":%llu,\"dirty_ram_insns\":%llu,\"dirty_ram_aborts\":%llu,"
             "\"dirty_ram_guard_yields\":%llu,",
             static_cast<ull>(g_dirty_ram_blocks_run), static_cast<ull>(g_dirty_ram_insns_run),
             static_cast<ull>(g_dirty_ram_unsupported_midblock), static_cast<ull>(g_dirty_ram_guard_yields));
-    appendf(out,
+    debug_appendf(out,
             "\"slice_fired\":%llu,\"slice_irq_taken\":%llu,\"slice_block\":\"0x%08X\",\"slice_first_pc\":\"0x%08X\","
             "\"slice_first_insn\":\"0x%08X\",\"slice_committed\":\"0x%08X\",\"slice_istat\":\"0x%08X\","
             "\"slice_imask\":\"0x%08X\",\"slice_sr\":\"0x%08X\",\"slice_entry_deliverable\":%llu,",
             static_cast<ull>(g_slice_fired), static_cast<ull>(g_slice_irq_taken), g_slice_last_block,
             g_slice_last_first_pc, g_slice_last_first_insn, g_slice_last_committed, g_slice_last_istat,
             g_slice_last_imask, g_slice_last_sr, static_cast<ull>(g_slice_entry_deliverable));
-    appendf(out,
+    debug_appendf(out,
             "\"fn_entry_total\":%llu,\"sio_irq_total\":%u,\"sio_byte_seq\":%u,\"mc_max_state\":%u,\"mc_aborts\":%u,"
             "\"mc_read_done\":%u,\"tx_writes\":%u,\"psx_cycle_count\":%llu,\"frame_count\":%llu,\"paused\":0,"
             "\"step_count\":0,\"run_to\":0,\"client_connected\":%d,\"window\":%d,",
             static_cast<ull>(fn_entry_total), sio_irq_total, sio_get_seq(), sio_get_mc_max_state(),
             sio_get_mc_abort_count(), sio_get_mc_read_done(), sio_get_tx_writes(), static_cast<ull>(psx_cycle_count),
             static_cast<ull>(s_frame_count), debug_server_is_connected(), window);
-    appendf(out,
+    debug_appendf(out,
             "\"recent_func_min\":\"0x%08X\",\"recent_func_max\":\"0x%08X\",\"recent_total\":%u,"
             "\"pczero_count\":%llu,\"pczero_addr\":\"0x%08X\",\"pczero_ra\":\"0x%08X\",\"pczero_in_exc\":%u,"
             "\"pczero_async_rfe\":%u,\"pczero_dirty_safe\":\"0x%08X\",",
             recent_min, recent_max, recent_total, static_cast<ull>(g_pczero_count), g_pczero_addr, g_pczero_ra, g_pczero_in_exc, 0u,
             g_pczero_dirty_safe);
-    appendf(out, "\"nestgate_depth\":%d,\"nestgate_rfepend\":%d,\"nestgate_escreason\":%d,\"nestgate_iec\":%d,\"hist\":[",
+    debug_appendf(out, "\"nestgate_depth\":%d,\"nestgate_rfepend\":%d,\"nestgate_escreason\":%d,\"nestgate_iec\":%d,\"hist\":[",
             0, 0, 0, 0);
     for (int k = 0; k < used && out.size() <= 8128; ++k)
-        appendf(out, "%s{\"func\":\"0x%08X\",\"count\":%u}", k ? "," : "", slots[k].func, slots[k].count);
+        debug_appendf(out, "%s{\"func\":\"0x%08X\",\"count\":%u}", k ? "," : "", slots[k].func, slots[k].count);
     out += "]}";
     debug_server_send_line(out.c_str());
 }

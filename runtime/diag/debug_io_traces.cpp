@@ -24,18 +24,6 @@ namespace {
 
 using ull = unsigned long long;
 
-void appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void appendf(std::string& out, const char* format, ...)
-{
-    char local[1024];
-    va_list ap;
-    va_start(ap, format);
-    int n = std::vsnprintf(local, sizeof local, format, ap);
-    va_end(ap);
-    if (n > 0)
-        out.append(local, std::min(static_cast<size_t>(n), sizeof local - 1));
-}
-
 constexpr u32 kPhys = 0x1FFFFFFF;
 constexpr u32 kMaxReadRanges = 8;
 
@@ -198,7 +186,7 @@ void io_dump(int id, const char* request, const IoEntry* ring, u64 total, u32 he
     const size_t cap = std::min<size_t>(static_cast<size_t>(count) * 512 + 256, 128u << 20);
     const u64 available = std::min<u64>(total, kIoTraceEntries);
     std::string out;
-    appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%llu,\"entries\":[", id, static_cast<ull>(total),
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%llu,\"entries\":[", id, static_cast<ull>(total),
             static_cast<ull>(available));
     int emitted = 0;
     for (u64 k = 0; k < available && emitted < count && out.size() + 256 < cap; ++k) {
@@ -207,7 +195,7 @@ void io_dump(int id, const char* request, const IoEntry* ring, u64 total, u32 he
         if ((by_addr && e.addr != addr) || (frame_lo >= 0 && e.frame < static_cast<u32>(frame_lo)) ||
             (frame_hi >= 0 && e.frame > static_cast<u32>(frame_hi)))
             continue;
-        appendf(out,
+        debug_appendf(out,
                 "%s{\"seq\":%llu,\"addr\":\"0x%08X\",\"val\":\"0x%08X\",\"func\":\"0x%08X\",\"pc\":\"0x%08X\","
                 "\"cpu_pc\":\"0x%08X\",\"ra\":\"0x%08X\",\"sp\":\"0x%08X\",\"a0\":\"0x%08X\",\"a1\":\"0x%08X\",\"a2\":\"0x%08X\","
                 "\"a3\":\"0x%08X\",\"sr\":\"0x%08X\",\"epc\":\"0x%08X\",\"i_stat\":\"0x%08X\",\"i_mask\":\"0x%08X\",\"frame\":%u,"
@@ -215,7 +203,7 @@ void io_dump(int id, const char* request, const IoEntry* ring, u64 total, u32 he
                 emitted++ ? "," : "", static_cast<ull>(e.seq), e.addr, e.val, e.func, e.pc, e.cpu_pc, e.ra, e.sp, e.a0,
                 e.a1, e.a2, e.a3, e.sr, e.epc, e.i_stat, e.i_mask, e.frame, e.w);
     }
-    appendf(out, "],\"emitted\":%d}", emitted);
+    debug_appendf(out, "],\"emitted\":%d}", emitted);
     debug_server_send_line(out.c_str());
 }
 
@@ -298,7 +286,7 @@ void cmd_record_reads_dump(int id, const char* request)
     const int count = std::clamp(json_get_int(request, "count", 1500), 1, 4000);
     const int offset = std::max(0, json_get_int(request, "offset", 0));
     std::string out;
-    appendf(out, "{\"id\":%d,\"ok\":true,\"frame\":%lld,\"total\":%u,\"offset\":%d,\"entries\":[", id, s_rec_frame,
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,\"frame\":%lld,\"total\":%u,\"offset\":%d,\"entries\":[", id, s_rec_frame,
             s_rec_count, offset);
     int skipped = 0, emitted = 0;
     for (u32 i = 0; s_rec_buf != nullptr && i < s_rec_count && emitted < count; ++i) {
@@ -309,7 +297,7 @@ void cmd_record_reads_dump(int id, const char* request)
             ++skipped;
             continue;
         }
-        appendf(out, "%s{\"i\":%u,\"addr\":\"0x%08X\",\"val\":\"0x%08X\",\"pc\":\"0x%08X\"}", emitted++ ? "," : "", i,
+        debug_appendf(out, "%s{\"i\":%u,\"addr\":\"0x%08X\",\"val\":\"0x%08X\",\"pc\":\"0x%08X\"}", emitted++ ? "," : "", i,
                 r.addr, r.value, r.pc);
     }
     out += "]}\n";

@@ -21,18 +21,6 @@ namespace {
 
 using ull = unsigned long long;
 
-void appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void appendf(std::string& out, const char* format, ...)
-{
-    char local[2048];
-    va_list ap;
-    va_start(ap, format);
-    int n = std::vsnprintf(local, sizeof local, format, ap);
-    va_end(ap);
-    if (n > 0)
-        out.append(local, std::min(static_cast<size_t>(n), sizeof local - 1));
-}
-
 constexpr u32 kPhys = 0x1FFFFFFF;
 constexpr u32 kProbeSlots = 16;
 constexpr u32 kProbeSamples = 64;
@@ -362,7 +350,7 @@ void cmd_call_focus_dump(int id, const char* request)
     const bool newest = json_get_int(request, "newest", 0) != 0;
     const size_t limit = static_cast<size_t>(count) * 1280 - 1024;
     std::string out;
-    appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%llu,\"oldest\":%llu,\"seq_lo\":%llu,\"seq_hi\":%llu,\"entries\":[",
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%llu,\"oldest\":%llu,\"seq_lo\":%llu,\"seq_hi\":%llu,\"entries\":[",
             id, static_cast<ull>(total), static_cast<ull>(available), static_cast<ull>(oldest), static_cast<ull>(seq_lo),
             static_cast<ull>(seq_hi));
     static const char* const kNames[50] = {
@@ -378,12 +366,12 @@ void cmd_call_focus_dump(int id, const char* request)
         if (e.seq != q || e.f[0] < func_lo || e.f[0] >= func_hi || e.f[3] < frame_lo || e.f[3] >= frame_hi ||
             out.size() >= limit)
             return;
-        appendf(out, "%s{\"seq\":%llu", emitted ? "," : "", static_cast<ull>(e.seq));
+        debug_appendf(out, "%s{\"seq\":%llu", emitted ? "," : "", static_cast<ull>(e.seq));
         for (int k = 0; k < 50; ++k) {
             if (decimal(k))
-                appendf(out, ",\"%s\":%u", kNames[k], e.f[k]);
+                debug_appendf(out, ",\"%s\":%u", kNames[k], e.f[k]);
             else
-                appendf(out, ",\"%s\":\"0x%08X\"", kNames[k], e.f[k]);
+                debug_appendf(out, ",\"%s\":\"0x%08X\"", kNames[k], e.f[k]);
         }
         out += "}";
         ++emitted;
@@ -395,7 +383,7 @@ void cmd_call_focus_dump(int id, const char* request)
         for (u64 q = seq_lo; q < seq_hi && emitted < count; ++q)
             consider(q);
     }
-    appendf(out, "],\"emitted\":%d}", emitted);
+    debug_appendf(out, "],\"emitted\":%d}", emitted);
     debug_server_send_line(out.c_str());
 }
 

@@ -545,6 +545,26 @@ void debug_reply_ok(int id)
     debug_server_send_fmt("{\"id\":%d,\"ok\":true}", id);
 }
 
+void debug_appendf(std::string& out, const char* format, ...)
+{
+    char local[2048];
+    va_list ap;
+    va_start(ap, format);
+    va_list again;
+    va_copy(again, ap);
+    const int n = std::vsnprintf(local, sizeof local, format, ap);
+    va_end(ap);
+    if (n > 0 && static_cast<size_t>(n) < sizeof local) {
+        out.append(local, static_cast<size_t>(n));
+    } else if (n > 0) {
+        const size_t at = out.size();
+        out.resize(at + static_cast<size_t>(n) + 1);
+        std::vsnprintf(out.data() + at, static_cast<size_t>(n) + 1, format, again);
+        out.resize(at + static_cast<size_t>(n));
+    }
+    va_end(again);
+}
+
 // ---- Request fields ----
 
 i32 json_get_int(const char* request, const char* name, i32 fallback)

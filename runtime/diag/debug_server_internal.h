@@ -1,6 +1,8 @@
 // What the debug server's command units share with its core.
 #pragma once
 
+#include <string>
+
 #include <cstddef>
 
 #include "runtime/core/psx_types.h"
@@ -33,3 +35,7 @@ void debug_server_finish_command();
 // Appends "{"id":N,"ok":false,"error":"TEXT"}" and a line feed.
 void debug_reply_error(int id, const char* message);
 void debug_reply_ok(int id);
+
+// Appends the printf-formatted text to out, whatever its length (replies build their
+// entries with it before the reply's byte budget takes them whole or not at all).
+void debug_appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));

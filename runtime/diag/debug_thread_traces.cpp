@@ -27,18 +27,6 @@ namespace {
 
 using ull = unsigned long long;
 
-void appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void appendf(std::string& out, const char* format, ...)
-{
-    char local[2048];
-    va_list ap;
-    va_start(ap, format);
-    int n = std::vsnprintf(local, sizeof local, format, ap);
-    va_end(ap);
-    if (n > 0)
-        out.append(local, std::min(static_cast<size_t>(n), sizeof local - 1));
-}
-
 constexpr u32 kRing = 65536;
 ThreadEvent s_thread_trace[kRing];
 u64 s_thread_trace_seq = 0;
@@ -162,7 +150,7 @@ const char* thread_kind_name(u32 kind)
 
 void append_thread_entry(std::string& out, const ThreadEvent& e, bool first)
 {
-    appendf(out,
+    debug_appendf(out,
             "%s{\"seq\":%llu,\"kind\":%u,\"name\":\"%s\",\"current_tcb\":\"0x%08X\",\"target_tcb\":\"0x%08X\","
             "\"current_state\":\"0x%08X\",\"target_state\":\"0x%08X\",\"current_ptr\":\"0x%08X\",\"target_pc\":\"0x%08X\","
             "\"func\":\"0x%08X\",\"store_pc\":\"0x%08X\",\"ra\":\"0x%08X\",\"sp\":\"0x%08X\",\"a0\":\"0x%08X\",\"a1\":\"0x%08X\","
@@ -171,7 +159,7 @@ void append_thread_entry(std::string& out, const ThreadEvent& e, bool first)
             first ? "" : ",", static_cast<ull>(e.seq), e.kind, thread_kind_name(e.kind), e.current_tcb, e.target_tcb,
             e.current_state, e.target_state, e.current_ptr, e.target_pc, e.func, e.store_pc, e.ra, e.sp, e.a0, e.a1,
             e.a2, e.a3, e.s0, e.s1, e.s2, e.s3, e.sr, e.epc);
-    appendf(out,
+    debug_appendf(out,
             "\"saved_a0\":\"0x%08X\",\"saved_a1\":\"0x%08X\",\"saved_a2\":\"0x%08X\",\"saved_a3\":\"0x%08X\","
             "\"saved_s0\":\"0x%08X\",\"saved_s1\":\"0x%08X\",\"saved_s2\":\"0x%08X\",\"saved_s3\":\"0x%08X\","
             "\"saved_sp\":\"0x%08X\",\"saved_ra\":\"0x%08X\",\"saved_pc\":\"0x%08X\",\"saved_sr\":\"0x%08X\","
@@ -293,7 +281,7 @@ void cmd_thread_trace(int id, const char* request)
     }
     const size_t limit = d * 1152 > 896 ? d * 1152 - 896 : 0;
     std::string out;
-    appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%llu,\"entries\":[", id, static_cast<ull>(total),
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%llu,\"entries\":[", id, static_cast<ull>(total),
             static_cast<ull>(available));
     const size_t head = out.size();
     u64 emitted = 0;
@@ -314,7 +302,7 @@ void cmd_thread_trace(int id, const char* request)
         for (u64 q = s; q < total && emitted < d; ++q)
             consider(q);
     }
-    appendf(out, "],\"emitted\":%llu,\"oldest_seq\":%llu}", static_cast<ull>(emitted), static_cast<ull>(oldest));
+    debug_appendf(out, "],\"emitted\":%llu,\"oldest_seq\":%llu}", static_cast<ull>(emitted), static_cast<ull>(oldest));
     debug_server_send_line(out.c_str());
 }
 
@@ -331,14 +319,14 @@ void cmd_thread_ctx_ring(int id, const char* request)
     const u64 available = std::min<u64>(total, kSchedRingEntries);
     const u64 n = std::min<u64>(static_cast<u64>(std::clamp(json_get_int(request, "count", 64), 0, 256)), available);
     std::string out;
-    appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%llu,\"entries\":[", id, static_cast<ull>(total),
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%llu,\"entries\":[", id, static_cast<ull>(total),
             static_cast<ull>(available));
     bool first = true;
     for (u64 q = total - n; q < total; ++q) {
         const PsxContextRecord* e = g_sched_context_ring.at(q);
         if (e == nullptr)
             continue;
-        appendf(out,
+        debug_appendf(out,
                 "%s{\"seq\":%u,\"frame\":%u,\"op\":\"%s\",\"tcb\":\"0x%08X\",\"resume_pc\":\"0x%08X\",\"sp\":\"0x%08X\","
                 "\"ra\":\"0x%08X\",\"sr\":\"0x%08X\",\"epc\":\"0x%08X\"}",
                 first ? "" : ",", static_cast<u32>(e->seq), e->frame, e->is_save ? "save" : "restore", e->tcb,
@@ -355,14 +343,14 @@ void cmd_sp_ring(int id, const char* request)
     const u64 n = std::min<u64>({static_cast<u64>(std::clamp(json_get_int(request, "count", 64), 1, 512)), total,
                                  static_cast<u64>(kSpDomainEntries)});
     std::string out;
-    appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"entries\":[", id, static_cast<ull>(total));
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"entries\":[", id, static_cast<ull>(total));
     const size_t budget = out.size() + n * 200;
     bool first = true;
     for (u64 q = total - n; q < total && out.size() < budget; ++q) {
         const SpDomainEntry* e = g_spdom_ring.at(q);
         if (e == nullptr)
             continue;
-        appendf(out,
+        debug_appendf(out,
                 "%s{\"seq\":%llu,\"cycle\":%llu,\"frame\":%u,\"prev_sp\":\"0x%08X\",\"new_sp\":\"0x%08X\",\"target\":\"0x%08X\","
                 "\"ra\":\"0x%08X\",\"tcb\":\"0x%08X\"}",
                 first ? "" : ",", static_cast<ull>(e->seq), static_cast<ull>(e->cycle), e->frame, e->prev_sp, e->sp,
@@ -377,7 +365,7 @@ namespace {
 
 void restore_entry_json(std::string& out, const RestoreEvent& e, bool first)
 {
-    appendf(out,
+    debug_appendf(out,
             "%s{\"seq\":%llu,\"kind\":%u,\"name\":\"%s\",\"jmp\":\"0x%08X\",\"target\":\"0x%08X\",\"cpu_pc\":\"0x%08X\","
             "\"func\":\"0x%08X\",\"store_pc\":\"0x%08X\",\"byte_seq\":%u,\"ra\":\"0x%08X\",\"sp\":\"0x%08X\",\"v0\":\"0x%08X\","
             "\"v1\":\"0x%08X\",\"a0\":\"0x%08X\",\"a1\":\"0x%08X\",\"a2\":\"0x%08X\",\"a3\":\"0x%08X\",\"s0\":\"0x%08X\","
@@ -396,7 +384,7 @@ void cmd_restore_trace(int id, const char* request)
     const u64 available = std::min<u64>(total, kRing);
     const u64 n = std::min<u64>(static_cast<u64>(std::clamp(json_get_int(request, "count", 200), 0, 65536)), available);
     std::string out;
-    appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%llu,\"entries\":[", id, static_cast<ull>(total),
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%llu,\"entries\":[", id, static_cast<ull>(total),
             static_cast<ull>(available));
     const size_t limit = out.size() + (n * 512 > 256 ? n * 512 - 256 : 0);
     for (u64 q = total - n; q < total && out.size() <= limit; ++q)
@@ -418,7 +406,7 @@ void cmd_restore_trace_window(int id, const char* request)
     const u64 total = s_restore_trace_seq;
     const u64 available = std::min<u64>(total, kRing);
     std::string out;
-    appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%llu,\"byte_seq\":%d,\"entries\":[", id,
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%llu,\"byte_seq\":%d,\"entries\":[", id,
             static_cast<ull>(total), static_cast<ull>(available), byte_seq);
     int emitted = 0;
     for (u64 q = total - available; q < total && out.size() <= 4193792; ++q) {
@@ -428,7 +416,7 @@ void cmd_restore_trace_window(int id, const char* request)
         restore_entry_json(out, e, emitted == 0);
         ++emitted;
     }
-    appendf(out, "],\"emitted\":%d}", emitted);
+    debug_appendf(out, "],\"emitted\":%d}", emitted);
     debug_server_send_line(out.c_str());
 }
 
@@ -511,7 +499,7 @@ void cmd_sreg_trace_dump(int id, const char* request)
         s = std::max<u64>(oldest, total > static_cast<u64>(count) ? total - static_cast<u64>(count) : 0);
     const size_t limit = static_cast<size_t>(count) * 1024 - 768;
     std::string out;
-    appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%llu,\"oldest_seq\":%llu,\"entries\":[", id,
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%llu,\"oldest_seq\":%llu,\"entries\":[", id,
             static_cast<ull>(total), static_cast<ull>(available), static_cast<ull>(oldest));
     int emitted = 0;
     auto consider = [&](u64 q) {
@@ -521,13 +509,13 @@ void cmd_sreg_trace_dump(int id, const char* request)
         if (filtering && ((has_tcb && e->tcb != tcb) || e->func < func_lo || e->func >= func_hi || e->frame < frame_lo ||
                           e->frame > frame_hi))
             return;
-        appendf(out,
+        debug_appendf(out,
                 "%s{\"seq\":%llu,\"tcb\":\"0x%08X\",\"func\":\"0x%08X\",\"ra\":\"0x%08X\",\"sp\":\"0x%08X\",\"s0\":\"0x%08X\","
                 "\"s1\":\"0x%08X\",\"s2\":\"0x%08X\",\"s3\":\"0x%08X\",\"s4\":\"0x%08X\",\"s5\":\"0x%08X\",\"s6\":\"0x%08X\","
                 "\"s7\":\"0x%08X\",\"prev_s0\":\"0x%08X\",\"prev_s1\":\"0x%08X\",\"prev_s2\":\"0x%08X\",\"prev_s3\":\"0x%08X\",",
                 emitted ? "," : "", static_cast<ull>(e->seq), e->tcb, e->func, e->ra, e->sp, e->s[0], e->s[1], e->s[2],
                 e->s[3], e->s[4], e->s[5], e->s[6], e->s[7], e->prev_s[0], e->prev_s[1], e->prev_s[2], e->prev_s[3]);
-        appendf(out,
+        debug_appendf(out,
                 "\"a0\":\"0x%08X\",\"a1\":\"0x%08X\",\"a2\":\"0x%08X\",\"a3\":\"0x%08X\",\"stk10\":\"0x%08X\",\"stk14\":\"0x%08X\","
                 "\"stk18\":\"0x%08X\",\"stk1c\":\"0x%08X\",\"stk20\":\"0x%08X\",\"stk28\":\"0x%08X\",\"stk40\":\"0x%08X\","
                 "\"task_ptr\":\"0x%08X\",\"task_state\":\"0x%08X\",\"task_mode\":\"0x%08X\",\"task_submode\":\"0x%08X\","
@@ -543,7 +531,7 @@ void cmd_sreg_trace_dump(int id, const char* request)
         for (u64 q = s; q < total && emitted < count; ++q)
             consider(q);
     }
-    appendf(out, "],\"emitted\":%d}", emitted);
+    debug_appendf(out, "],\"emitted\":%d}", emitted);
     debug_server_send_line(out.c_str());
 }
 
@@ -575,13 +563,13 @@ void cmd_sreg_trace_find(int id, const char* request)
             m = q;
     }
     std::string out;
-    appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%llu,\"oldest_seq\":%llu,\"found\":", id,
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%llu,\"oldest_seq\":%llu,\"found\":", id,
             static_cast<ull>(total), static_cast<ull>(available), static_cast<ull>(oldest));
     if (m == total) {
         out += "false,\"entries\":[]}";
         return debug_server_send_line(out.c_str());
     }
-    appendf(out, "true,\"match_seq\":%llu,\"match_frame\":%u,\"entries\":[", static_cast<ull>(m), sreg_at(m)->frame);
+    debug_appendf(out, "true,\"match_seq\":%llu,\"match_frame\":%u,\"entries\":[", static_cast<ull>(m), sreg_at(m)->frame);
     const u64 from = m > window ? std::max(oldest, m - window) : oldest;
     const u64 to = std::min(total, m + window + 1);
     const size_t limit = (2 * window + 1) * 640 - 128;
@@ -590,7 +578,7 @@ void cmd_sreg_trace_find(int id, const char* request)
         const SregEvent* e = sreg_at(q);
         if (e == nullptr || (has_tcb && e->tcb != tcb))
             continue;
-        appendf(out,
+        debug_appendf(out,
                 "%s{\"seq\":%llu,\"frame\":%u,\"tcb\":\"0x%08X\",\"func\":\"0x%08X\",\"ra\":\"0x%08X\",\"sp\":\"0x%08X\","
                 "\"s0\":\"0x%08X\",\"s1\":\"0x%08X\",\"s2\":\"0x%08X\",\"s3\":\"0x%08X\",\"prev_s0\":\"0x%08X\","
                 "\"prev_s1\":\"0x%08X\",\"stk10\":\"0x%08X\",\"stk14\":\"0x%08X\",\"stk18\":\"0x%08X\",\"stk1c\":\"0x%08X\","

@@ -20,18 +20,6 @@ namespace {
 
 using ull = unsigned long long;
 
-void appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void appendf(std::string& out, const char* format, ...)
-{
-    char local[2048];
-    va_list ap;
-    va_start(ap, format);
-    int n = std::vsnprintf(local, sizeof local, format, ap);
-    va_end(ap);
-    if (n > 0)
-        out.append(local, std::min(static_cast<size_t>(n), sizeof local - 1));
-}
-
 // The value watches: no recorder in this program, so their snapshots stay invalid.
 u32 s_ra_load_watch = 0;
 struct RaLoadSnap {
@@ -104,14 +92,14 @@ void cmd_callret_watch(int id, const char* request)
     const u64 n = std::min<u64>(total, kCallretRingEntries);
     const size_t cap = (n + 1) * 512;
     std::string out;
-    appendf(out, "{\"id\":%d,\"ok\":true,\"armed\":%s,\"lo\":\"0x%08X\",\"hi\":\"0x%08X\",\"total\":%llu,\"entries\":[", id,
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,\"armed\":%s,\"lo\":\"0x%08X\",\"hi\":\"0x%08X\",\"total\":%llu,\"entries\":[", id,
             callret_armed() ? "true" : "false", g_callret_lo, g_callret_hi, static_cast<ull>(total));
     bool first = true;
     for (u64 q = total - n; q < total && out.size() + 600 < cap; ++q) {
         const CallretEntry* e = g_callret_ring.at(q);
         if (e == nullptr)
             continue;
-        appendf(out,
+        debug_appendf(out,
                 "%s{\"cyc\":%llu,\"f\":%u,\"pc\":\"0x%08X\",\"tgt\":\"0x%08X\",\"path\":%u,\"sp_b\":\"0x%08X\",\"ra_b\":\"0x%08X\","
                 "\"s0_b\":\"0x%08X\",\"s3_b\":\"0x%08X\",\"pc_a\":\"0x%08X\",\"ra_a\":\"0x%08X\",\"sp_a\":\"0x%08X\","
                 "\"s0_a\":\"0x%08X\",\"s3_a\":\"0x%08X\",\"v0_a\":\"0x%08X\",\"bail\":%u,\"rfe\":%u,\"esc\":%u,\"in_exc\":%u,"
@@ -137,13 +125,13 @@ void cmd_ra_load_watch(int id, const char* request)
                                           "t3",   "t4", "t5", "t6", "t7", "s0", "s1", "s2", "s3", "s4", "s5",
                                           "s6",   "s7", "t8", "t9", "k0", "k1", "gp", "sp", "fp", "ra"};
     std::string out;
-    appendf(out,
+    debug_appendf(out,
             "{\"id\":%d,\"ok\":true,\"watch\":\"0x%08X\",\"valid\":%u,\"load_pc\":\"0x%08X\",\"insn\":\"0x%08X\","
             "\"before_ra\":\"0x%08X\",\"src_addr\":\"0x%08X\",\"regs\":{",
             id, s_ra_load_watch, s_ra_snap.valid, s_ra_snap.load_pc, s_ra_snap.insn, s_ra_snap.before_ra,
             s_ra_snap.src_addr);
     for (int r = 0; r < 32; ++r)
-        appendf(out, "%s\"%s\":\"0x%08X\"", r ? "," : "", kRegs[r], s_ra_snap.gpr[r]);
+        debug_appendf(out, "%s\"%s\":\"0x%08X\"", r ? "," : "", kRegs[r], s_ra_snap.gpr[r]);
     out += "}}\n";
     debug_server_send_line(out.c_str());
 }
@@ -200,13 +188,13 @@ void cmd_d44_ring(int id, const char*)
     const u64 total = g_d44_ring.sequence();
     const u64 n = std::min<u64>(total, kD44RingEntries);
     std::string out;
-    appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"entries\":[", id, static_cast<ull>(total));
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"entries\":[", id, static_cast<ull>(total));
     bool first = true;
     for (u64 q = total - n; q < total && out.size() < 7936; ++q) {
         const D44RingEntry* e = g_d44_ring.at(q);
         if (e == nullptr)
             continue;
-        appendf(out,
+        debug_appendf(out,
                 "%s{\"seq\":%llu,\"frame\":%u,\"old\":\"0x%08X\",\"new\":\"0x%08X\",\"store_pc\":\"0x%08X\",\"dma_depth\":%d,"
                 "\"dma_ch\":%d,\"dma_madr\":\"0x%08X\",\"dma_bcr\":\"0x%08X\"}",
                 first ? "" : ",", static_cast<ull>(e->seq), e->frame, e->previous, e->value, e->store_pc,
@@ -234,11 +222,11 @@ void cmd_xprobe_watch(int id, const char* request)
         dirty_ram_xprobe_watch_set(targets);
     const int count = dirty_ram_xprobe_watch_count();
     std::string out;
-    appendf(out, "{\"id\":%d,\"ok\":true,\"count\":%d,\"watching\":[", id, count);
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,\"count\":%d,\"watching\":[", id, count);
     for (int i = 0; i < count; ++i) {
         u32 pc = 0;
         dirty_ram_xprobe_watch_get(i, &pc);
-        appendf(out, "%s\"0x%08X\"", i ? "," : "", pc);
+        debug_appendf(out, "%s\"0x%08X\"", i ? "," : "", pc);
     }
     out += "]";
     if (count == 0)

@@ -29,18 +29,6 @@ namespace {
 
 using ull = unsigned long long;
 
-void appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void appendf(std::string& out, const char* format, ...)
-{
-    char local[2048];
-    va_list ap;
-    va_start(ap, format);
-    int n = std::vsnprintf(local, sizeof local, format, ap);
-    va_end(ap);
-    if (n > 0)
-        out.append(local, std::min(static_cast<size_t>(n), sizeof local - 1));
-}
-
 int clamp(int v, int lo, int hi)
 {
     return v < lo ? lo : (v > hi ? hi : v);
@@ -157,25 +145,25 @@ u32 ring_index(u64 total, u32 head, u32 capacity, u64 k)
 void stats_line(std::string& out, u64 total, u64 capacity)
 {
     const u64 available = std::min(total, capacity);
-    appendf(out, "\"total\":%llu,\"capacity\":%llu,\"oldest_seq\":%llu,\"newest_seq\":%llu", static_cast<ull>(total),
+    debug_appendf(out, "\"total\":%llu,\"capacity\":%llu,\"oldest_seq\":%llu,\"newest_seq\":%llu", static_cast<ull>(total),
             static_cast<ull>(capacity), static_cast<ull>(total - available), static_cast<ull>(total ? total - 1 : 0));
 }
 
 void write_entry_json(std::string& out, const WriteEntry& e, bool full)
 {
-    appendf(out,
+    debug_appendf(out,
             "{\"seq\":%llu,\"addr\":\"0x%08X\",\"old\":\"0x%08X\",\"new\":\"0x%08X\",\"ra\":\"0x%08X\",\"func\":\"0x%08X\","
             "\"pc\":\"0x%08X\",\"cpu_pc\":\"0x%08X\",\"sp\":\"0x%08X\",\"v0\":\"0x%08X\",\"v1\":\"0x%08X\",\"a0\":\"0x%08X\","
             "\"a1\":\"0x%08X\",\"a2\":\"0x%08X\",\"a3\":\"0x%08X\",\"t0\":\"0x%08X\",\"t1\":\"0x%08X\"",
             static_cast<ull>(e.seq), e.addr, e.old, e.nw, e.ra, e.func, e.pc, e.cpu_pc, e.sp, e.v0, e.v1, e.a0, e.a1,
             e.a2, e.a3, e.t0, e.t1);
     if (full)
-        appendf(out,
+        debug_appendf(out,
                 ",\"s0\":\"0x%08X\",\"s1\":\"0x%08X\",\"s2\":\"0x%08X\",\"s3\":\"0x%08X\",\"s4\":\"0x%08X\",\"s5\":\"0x%08X\","
                 "\"frame\":%u,\"w\":%u,\"dma_ch\":%d}",
                 e.s[0], e.s[1], e.s[2], e.s[3], e.s[4], e.s[5], e.frame, e.w, e.dma_ch);
     else
-        appendf(out, ",\"frame\":%u,\"w\":%u}", e.frame, e.w);
+        debug_appendf(out, ",\"frame\":%u,\"w\":%u}", e.frame, e.w);
 }
 
 } // namespace
@@ -327,9 +315,9 @@ void cmd_wtrace_disarm_all(int id, const char*)
 void cmd_wtrace_ranges(int id, const char*)
 {
     std::string out;
-    appendf(out, "{\"id\":%d,\"ok\":true,\"count\":%u,\"ranges\":[", id, s_range_count);
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,\"count\":%u,\"ranges\":[", id, s_range_count);
     for (u32 i = 0; i < s_range_count; ++i)
-        appendf(out, "%s{\"slot\":%u,\"lo\":\"0x%08X\",\"hi\":\"0x%08X\"}", i ? "," : "", i, s_ranges[i].lo,
+        debug_appendf(out, "%s{\"slot\":%u,\"lo\":\"0x%08X\",\"hi\":\"0x%08X\"}", i ? "," : "", i, s_ranges[i].lo,
                 s_ranges[i].hi);
     out += "]}";
     debug_server_send_line(out.c_str());
@@ -348,7 +336,7 @@ void cmd_wtrace_dump(int id, const char* request)
     const u64 total = s_wtrace_seq;
     const u64 available = std::min<u64>(total, kWtraceEntries);
     std::string out;
-    appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%llu,\"entries\":[", id, static_cast<ull>(total),
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%llu,\"entries\":[", id, static_cast<ull>(total),
             static_cast<ull>(available));
     int emitted = 0;
     for (u64 k = 0; k < available && emitted < count && out.size() < budget; ++k) {
@@ -360,16 +348,16 @@ void cmd_wtrace_dump(int id, const char* request)
             out += ",";
         write_entry_json(out, e, true);
     }
-    appendf(out, "],\"emitted\":%d}", emitted);
+    debug_appendf(out, "],\"emitted\":%d}", emitted);
     debug_server_send_line(out.c_str());
 }
 
 void cmd_wtrace_stats(int id, const char*)
 {
     std::string out;
-    appendf(out, "{\"id\":%d,\"ok\":true,", id);
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,", id);
     stats_line(out, s_wtrace_seq, kWtraceEntries);
-    appendf(out, ",\"ranges\":%u}", s_range_count);
+    debug_appendf(out, ",\"ranges\":%u}", s_range_count);
     debug_server_send_line(out.c_str());
 }
 
@@ -393,7 +381,7 @@ void cmd_wtrace_all_dump(int id, const char* request)
     const u64 total = s_wtrace_all_seq;
     const u64 available = std::min<u64>(total, kWtraceAllEntries);
     std::string out;
-    appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%llu,\"entries\":[", id, static_cast<ull>(total),
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%llu,\"entries\":[", id, static_cast<ull>(total),
             static_cast<ull>(available));
     int emitted = 0;
     for (u64 k = 0; k < available && emitted < count && out.size() < budget; ++k) {
@@ -401,17 +389,17 @@ void cmd_wtrace_all_dump(int id, const char* request)
             s_wtrace_all[ring_index(total, s_wtrace_all_head, kWtraceAllEntries, newest ? available - 1 - k : k)];
         if (!f.match(e.addr))
             continue;
-        appendf(out, "%s{\"seq\":%llu,\"addr\":\"0x%08X\",\"new\":\"0x%08X\",\"pc\":\"0x%08X\",\"ra\":\"0x%08X\",\"frame\":%u,\"w\":%u}",
+        debug_appendf(out, "%s{\"seq\":%llu,\"addr\":\"0x%08X\",\"new\":\"0x%08X\",\"pc\":\"0x%08X\",\"ra\":\"0x%08X\",\"frame\":%u,\"w\":%u}",
                 emitted++ ? "," : "", static_cast<ull>(e.seq), e.addr, e.nw, e.pc, e.ra, e.frame, e.w);
     }
-    appendf(out, "],\"emitted\":%d}", emitted);
+    debug_appendf(out, "],\"emitted\":%d}", emitted);
     debug_server_send_line(out.c_str());
 }
 
 void cmd_wtrace_all_stats(int id, const char*)
 {
     std::string out;
-    appendf(out, "{\"id\":%d,\"ok\":true,", id);
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,", id);
     stats_line(out, s_wtrace_all_seq, kWtraceAllEntries);
     out += "}";
     debug_server_send_line(out.c_str());
@@ -441,14 +429,14 @@ void cmd_wtrace_trans_dump(int id, const char* request)
     if (json_get_str(request, "seq_lo", text, sizeof text) != nullptr)
         seq_lo = std::clamp<u64>(std::strtoull(text, nullptr, 0), oldest, total);
     std::string out;
-    appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%llu,\"entries\":[", id, static_cast<ull>(total),
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%llu,\"entries\":[", id, static_cast<ull>(total),
             static_cast<ull>(total - oldest));
     int emitted = 0;
     auto emit = [&](u64 s) {
         const WriteTransEntry& e = s_wtrace_trans[s % kWtraceTransEntries];
         if (!f.match(e.addr))
             return;
-        appendf(out,
+        debug_appendf(out,
                 "%s{\"seq\":%llu,\"addr\":\"0x%08X\",\"old\":\"0x%08X\",\"new\":\"0x%08X\",\"pc\":\"0x%08X\",\"func\":\"0x%08X\","
                 "\"ra\":\"0x%08X\",\"sp\":\"0x%08X\",\"s0\":\"0x%08X\",\"s1\":\"0x%08X\",\"s2\":\"0x%08X\",\"s3\":\"0x%08X\","
                 "\"stk20\":\"0x%08X\",\"stk40\":\"0x%08X\",\"frame\":%u,\"w\":%u}",
@@ -462,16 +450,16 @@ void cmd_wtrace_trans_dump(int id, const char* request)
         for (u64 s = seq_lo; s < total && emitted < count && out.size() < budget; ++s)
             emit(s);
     }
-    appendf(out, "],\"emitted\":%d}", emitted);
+    debug_appendf(out, "],\"emitted\":%d}", emitted);
     debug_server_send_line(out.c_str());
 }
 
 void cmd_wtrace_trans_stats(int id, const char*)
 {
     std::string out;
-    appendf(out, "{\"id\":%d,\"ok\":true,", id);
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,", id);
     stats_line(out, s_wtrace_trans_seq, kWtraceTransEntries);
-    appendf(out, ",\"ranges\":%u}", s_trans_range_count);
+    debug_appendf(out, ",\"ranges\":%u}", s_trans_range_count);
     debug_server_send_line(out.c_str());
 }
 
@@ -493,7 +481,7 @@ void cmd_wtrace_boot_dump(int id, const char* request)
     const size_t budget = static_cast<size_t>(count) * 512;
     const u32 stored = s_wtrace_boot_count;
     std::string out;
-    appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"stored\":%u,\"entries\":[", id,
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"stored\":%u,\"entries\":[", id,
             static_cast<ull>(s_wtrace_boot_total), stored);
     int emitted = 0;
     for (u32 k = 0; k < stored && emitted < count && out.size() < budget; ++k) {
@@ -504,7 +492,7 @@ void cmd_wtrace_boot_dump(int id, const char* request)
             out += ",";
         write_entry_json(out, e, false);
     }
-    appendf(out, "],\"emitted\":%d}", emitted);
+    debug_appendf(out, "],\"emitted\":%d}", emitted);
     debug_server_send_line(out.c_str());
 }
 
@@ -590,12 +578,12 @@ void cmd_wtrace_boot_summary(int id, const char* request)
     }
     const size_t budget = recs.size() * 768;
     std::string out;
-    appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"stored\":%u,\"distinct\":%zu,\"overflow\":%s,\"entries\":[", id,
+    debug_appendf(out, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"stored\":%u,\"distinct\":%zu,\"overflow\":%s,\"entries\":[", id,
             static_cast<ull>(s_wtrace_boot_total), s_wtrace_boot_count, recs.size(), overflow ? "true" : "false");
     const size_t head = out.size();
     for (size_t i = 0; i < recs.size() && out.size() - head < budget; ++i) {
         const Record& r = recs[i];
-        appendf(out,
+        debug_appendf(out,
                 "%s{\"addr\":\"0x%08X\",\"writes\":%llu,\"first_seq\":%llu,\"last_seq\":%llu,\"first_new\":\"0x%08X\","
                 "\"last_new\":\"0x%08X\",\"first_pc\":\"0x%08X\",\"last_pc\":\"0x%08X\",\"first_ra\":\"0x%08X\","
                 "\"last_ra\":\"0x%08X\",\"first_func\":\"0x%08X\",\"last_func\":\"0x%08X\",\"first_frame\":%u,"
@@ -607,14 +595,14 @@ void cmd_wtrace_boot_summary(int id, const char* request)
                 static_cast<ull>(r.nonzero_writes), r.min_new, r.max_new, r.or_new, r.has_ff ? "true" : "false",
                 r.has_ffff ? "true" : "false");
         if (r.nonzero_writes != 0)
-            appendf(out,
+            debug_appendf(out,
                     ",\"first_nonzero_seq\":%llu,\"first_nonzero_new\":\"0x%08X\",\"first_nonzero_pc\":\"0x%08X\","
                     "\"first_nonzero_frame\":%u",
                     static_cast<ull>(r.fnz_seq), r.fnz_new, r.fnz_pc, r.fnz_frame);
         out += ",\"transitions\":[";
         for (u32 k = 0; k < r.trans_n && out.size() - head < budget + 448; ++k)
-            appendf(out, "%s\"0x%08X\"", k ? "," : "", r.trans[k]);
-        appendf(out, "],\"transition_count\":%llu}", static_cast<ull>(r.trans_count));
+            debug_appendf(out, "%s\"0x%08X\"", k ? "," : "", r.trans[k]);
+        debug_appendf(out, "],\"transition_count\":%llu}", static_cast<ull>(r.trans_count));
     }
     out += "]}";
     debug_server_send_line(out.c_str());

@@ -13,26 +13,6 @@ namespace {
 char s_embed_re954[8 << 10];
 char s_embed_xprobe[1 << 20];
 
-void kv_u64(DiagText& out, const char* name, uint64_t value, bool first = false)
-{
-    if (!first)
-        out.ch(',');
-    out.ch('"');
-    out.str(name);
-    out.str("\":");
-    out.u64(value);
-}
-
-void kv_hex32(DiagText& out, const char* name, uint32_t value, bool first = false)
-{
-    if (!first)
-        out.ch(',');
-    out.ch('"');
-    out.str(name);
-    out.str("\":");
-    out.hex32(value);
-}
-
 void embed(DiagText& out, const char* name, char* buffer, size_t size, int (*producer)(char*, size_t))
 {
     buffer[0] = '\0';
@@ -53,15 +33,15 @@ void embed(DiagText& out, const char* name, char* buffer, size_t size, int (*pro
 void report_members(DiagText& out, bool in_signal)
 {
     out.str("  \"interp_unsupported\": {");
-    kv_u64(out, "midblock_count", g_dirty_ram_unsupported_midblock, true);
-    kv_hex32(out, "pc", g_dirty_ram_last_unsupported_pc);
-    kv_hex32(out, "insn", g_dirty_ram_last_unsupported_insn);
+    diag_kv_u64(out, "midblock_count", g_dirty_ram_unsupported_midblock, true);
+    diag_kv_hex32(out, "pc", g_dirty_ram_last_unsupported_pc);
+    diag_kv_hex32(out, "insn", g_dirty_ram_last_unsupported_insn);
     out.str(",\"reason\":");
     out.quoted(g_dirty_ram_last_unsupported_reason ? g_dirty_ram_last_unsupported_reason : "(none)", 383);
-    kv_hex32(out, "block_entry", g_dirty_ram_last_unsupported_entry);
-    kv_hex32(out, "entry_ra", g_dirty_ram_last_unsupported_entry_ra);
-    kv_hex32(out, "entry_sp", g_dirty_ram_last_unsupported_entry_sp);
-    kv_u64(out, "insns_into_block", g_dirty_ram_last_unsupported_insns);
+    diag_kv_hex32(out, "block_entry", g_dirty_ram_last_unsupported_entry);
+    diag_kv_hex32(out, "entry_ra", g_dirty_ram_last_unsupported_entry_ra);
+    diag_kv_hex32(out, "entry_sp", g_dirty_ram_last_unsupported_entry_sp);
+    diag_kv_u64(out, "insns_into_block", g_dirty_ram_last_unsupported_insns);
     out.str("},\n");
 
     int active = 0, valid = 0, checked = 0, file_found = 0, libraries = 0, registered = 0, frozen = 0, resim = 0;
@@ -76,22 +56,22 @@ void report_members(DiagText& out, bool in_signal)
     inprogress = overlay_loader_get_inprogress();
     resim = g_machine_hooks.psx_netplay_is_resimulating();
     out.str("  \"overlay_loader\": {");
-    kv_hex32(out, "inprogress", inprogress, true);
-    kv_u64(out, "load_freeze", uint64_t(frozen));
-    kv_u64(out, "resimulating", uint64_t(resim));
-    kv_u64(out, "loads_allowed", (frozen || resim) ? 0 : 1);
-    kv_u64(out, "active", uint64_t(active));
-    kv_u64(out, "valid_count", uint64_t(valid));
-    kv_u64(out, "registered", uint64_t(registered));
-    kv_u64(out, "regions_checked", uint64_t(checked));
-    kv_hex32(out, "last_crc", last_crc);
-    kv_u64(out, "last_file_found", uint64_t(file_found));
-    kv_u64(out, "loads", uint64_t(libraries));
-    kv_u64(out, "invalidations", invalidations);
-    kv_u64(out, "revalidations", revalidations);
-    kv_u64(out, "stale_blocked", stale);
-    kv_u64(out, "disp_native", native);
-    kv_u64(out, "disp_interp", interp);
+    diag_kv_hex32(out, "inprogress", inprogress, true);
+    diag_kv_u64(out, "load_freeze", uint64_t(frozen));
+    diag_kv_u64(out, "resimulating", uint64_t(resim));
+    diag_kv_u64(out, "loads_allowed", (frozen || resim) ? 0 : 1);
+    diag_kv_u64(out, "active", uint64_t(active));
+    diag_kv_u64(out, "valid_count", uint64_t(valid));
+    diag_kv_u64(out, "registered", uint64_t(registered));
+    diag_kv_u64(out, "regions_checked", uint64_t(checked));
+    diag_kv_hex32(out, "last_crc", last_crc);
+    diag_kv_u64(out, "last_file_found", uint64_t(file_found));
+    diag_kv_u64(out, "loads", uint64_t(libraries));
+    diag_kv_u64(out, "invalidations", invalidations);
+    diag_kv_u64(out, "revalidations", revalidations);
+    diag_kv_u64(out, "stale_blocked", stale);
+    diag_kv_u64(out, "disp_native", native);
+    diag_kv_u64(out, "disp_interp", interp);
     out.str("},\n");
     // Their writers format with the C library: not inside a signal handler.
     if (!in_signal) {

@@ -308,3 +308,23 @@ void DiagFileOut::flush()
         failed_ = true;
     len_ = 0;
 }
+
+void diag_kv_u64(DiagText& out, const char* name, uint64_t value, bool first)
+{
+    if (!first)
+        out.ch(',');
+    out.ch('"');
+    out.str(name);
+    out.str("\":");
+    out.u64(value);
+}
+
+void diag_kv_hex32(DiagText& out, const char* name, uint32_t value, bool first)
+{
+    if (!first)
+        out.ch(',');
+    out.ch('"');
+    out.str(name);
+    out.str("\":");
+    out.hex32(value);
+}

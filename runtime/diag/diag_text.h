@@ -58,6 +58,10 @@ private:
 // the length.
 size_t diag_escape(const char* text, char* out, size_t out_size, size_t max_escaped, char control_as);
 
+// One JSON member "name":value, after a comma unless it is the first of its object.
+void diag_kv_u64(DiagText& out, const char* name, uint64_t value, bool first = false);
+void diag_kv_hex32(DiagText& out, const char* name, uint32_t value, bool first = false);
+
 // Writes all of data to fd, retrying short and interrupted writes; false on an error.
 bool diag_write_all(int fd, const void* data, size_t length);
 // Writes the text to `path` through `path`.tmp and a rename, so a reader never sees half a
