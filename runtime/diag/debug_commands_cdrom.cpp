@@ -442,7 +442,7 @@ void cmd_dma_state(int id, const char*)
             pos = std::min(pos + static_cast<size_t>(n), sizeof buffer - 1);
     };
     put("{\"id\":%d,\"ok\":true,\"dpcr\":\"0x%08X\",\"dicr\":\"0x%08X\",\"channels\":[", id, s.dpcr, s.dicr);
-    for (int ch = 0; ch < kDmaChannels && pos <= 1855; ++ch)
+    for (int ch = 0; ch < static_cast<int>(kDmaChannels) && pos <= 1855; ++ch)
         put("%s{\"ch\":%d,\"madr\":\"0x%08X\",\"bcr\":\"0x%08X\",\"chcr\":\"0x%08X\",\"active\":%u,"
             "\"remaining_words\":%u,\"cycles_accum\":%u}",
             ch ? "," : "", ch, s.ch[ch].madr, s.ch[ch].bcr, s.ch[ch].chcr, s.ch[ch].active, s.ch[ch].remaining,
