@@ -366,13 +366,17 @@ BIOS_ROUTINE(VireZAZI, 1FC038FC, 77, 0xBFC03918, label(0xBFC03938), label(0xBFC0
             GOTO(0xBFC03994);
         if (r[T2] == '*')
             GOTO(0xBFC03938);
-        k.run(2);
-        if (r[T0] >= kSearchPatternChars) {
-            r[V0] = 0;
-            GOTO(0xBFC039C8);
+        k.run(5);
+        {
+            // A pattern longer than the buffer is no pattern: it is emptied, so a later
+            // next file cannot go on with a cut one.
+            const bool full = r[T0] >= kSearchPatternChars;
+            k.store8(full ? kSearchPattern : kSearchPattern + r[T0], full ? 0 : r[T2]);
+            if (full) {
+                r[V0] = 0;
+                GOTO(0xBFC039C8);
+            }
         }
-        k.run(3);
-        k.store8(kSearchPattern + r[T0], r[T2]);
         k.run(2);
         r[T0] += 1;
         GOTO(0xBFC03960);
