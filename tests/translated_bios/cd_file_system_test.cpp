@@ -603,6 +603,10 @@ TEST_F(CdFsOnXorriso, ReadAccountsForTheFileAndReadsWholeSectors)
         EXPECT_EQ(fd(kFdError), c.error);
         EXPECT_EQ(reads().size(), before) << "nothing read";
     }
+    // No sectors asked for: the sector reader refuses, so the device is busy.
+    ASSERT_EQ(open("\\DIR1\\BIG.BIN"), 0u);
+    EXPECT_EQ(read(0), 0xFFFFFFFFu);
+    EXPECT_EQ(fd(kFdError), kErrBusy);
     // A seek to the second sector reads from there.
     ASSERT_EQ(open("\\DIR1\\BIG.BIN"), 0u);
     m.put_word(kDescriptor + kFdPosition, 2048);

@@ -62,4 +62,7 @@ inline constexpr u32 kIntroDarkColourEnd = 0x00401810;  // R 0x10, G 0x18, B 0x4
 inline constexpr u32 kIntroCubeScale = 0x00C00000;      // 0.75
 void add_shell_intro_data(SyntheticImage& image);
 
+// The CD-ROM device's record template and its texts (synthetic_image_cd.cpp).
+void add_cd_device_data(SyntheticImage& image);
+
 } // namespace biostest
