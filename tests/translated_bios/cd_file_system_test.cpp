@@ -218,7 +218,7 @@ TEST_F(CdFs, MountKeepsEveryRecordToItsRoom)
     HandDisc hand;
     hand.sector(18, HandDisc::path_records(records));
     disc = hand.bytes();
-    m.put_word(kPathTableCount + 0, 0);
+    m.put_word(kPathTableCount, 0);
     ASSERT_EQ(mount(), 1u);
     EXPECT_EQ(m.word(kPathTableCount), 45u);
     const u32 long_rec = kPathTableCache + kPathRecordBytes * 2;
@@ -473,7 +473,7 @@ TEST_F(CdFsByHand, FortyRecordsAreCachedAndTheLastNameKeepsToItsField)
     records.push_back(HandDisc::dir_record("ELEVEN_CHAR", 140, 40));   // becomes index 39
     records.push_back(HandDisc::dir_record("BEYOND", 141, 41));        // a 41st record
     root_with(records);
-    m.put_word(kDirectoryCount + 0, 0);
+    m.put_word(kDirectoryCount, 0);
     EXPECT_EQ(lookup(0, "\\ELEVEN_CHAR"), 39u);
     EXPECT_EQ(m.word(kDirectoryCount), 40u);
     EXPECT_EQ(cached(39, kDirRecordExtent), 140u);
