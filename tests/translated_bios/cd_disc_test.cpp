@@ -218,6 +218,34 @@ TEST_F(CdDisc, AProgramOpensReadsSeeksClosesAndSearchesFilesOfAnXorrisoDisc)
     EXPECT_EQ(reports, std::vector<u32>{});
 }
 
+// The shell opened under an open file: reads are refused while the drive reports it, and
+// once the lid is down again with the same disc the file reads on (the mount finds the
+// signature the file was opened with).
+TEST_F(CdDisc, AnOpenShellMakesTheDeviceBusyUntilTheDiscIsBack)
+{
+    start(make_iso(dir, kFiles));
+    constexpr u32 kFd = 0x80120000, kName = 0x80120100, kBuffer = 0x80130000;
+    m.fill(kFd, 44, 0);
+    m.put_text(kName, "\\DIR1\\BIG.BIN");
+    ASSERT_EQ(m.call(cdfs::kCdOpen, {kFd, kName, 1}, kFrames), End::Returned);
+    ASSERT_EQ(m.r[kV0], 0u);
+    debug_force_cd_reinsert();
+    ASSERT_EQ(m.call(cdfs::kCdRead, {kFd, kBuffer, 2048}, kFrames), End::Returned);
+    EXPECT_EQ(m.r[kV0], 0xFFFFFFFFu);
+    EXPECT_EQ(m.word(kFd + cdfs::kFdError), cdfs::kErrBusy);
+    EXPECT_EQ(m.word(kFd + cdfs::kFdPosition), 0u);
+    u32 status = 0xFFFFFFFF;
+    for (u32 n = 0; n < 40000 && (status == 0xFFFFFFFF || (status & cdfs::kShellOpenBit) != 0); ++n) {
+        ASSERT_EQ(m.call(cdfs::kSyncStatus, {}, kFrames), End::Returned);
+        status = m.r[kV0];
+    }
+    ASSERT_EQ(status & cdfs::kShellOpenBit, 0u) << "the lid is down again";
+    m.fill(kBuffer, 2048, 0xEE);
+    ASSERT_EQ(m.call(cdfs::kCdRead, {kFd, kBuffer, 2048}, kFrames), End::Returned);
+    EXPECT_EQ(m.r[kV0], 2048u);
+    EXPECT_TRUE(m.bytes(kBuffer, 2048) == kBig.substr(0, 2048));
+}
+
 // Without a disc the start reports the drive's failures and the mount fails; the device's
 // operations answer with their errors.
 TEST_F(CdDisc, NoDiscMountsNothing)
