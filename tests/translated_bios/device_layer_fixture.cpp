@@ -74,6 +74,7 @@ DoubleDevice::DoubleDevice(BiosMachine& m, u32 entry, u32 name_address, const st
 void DoubleDevice::answer(u32 op, u32 v0)
 {
     answers_[op / 4] = v0;
+    actions_[op / 4] = nullptr;
 }
 
 void DoubleDevice::on(u32 op, std::function<void(CPUState*)> action)

@@ -43,8 +43,8 @@ public:
 
     u32 record() const { return record_; }
     u32 op_address(u32 op) const { return base_ + op; }
-    // What an operation answers in v0 (0 unless set), or an action run in its place (the
-    // action sets v0 itself).
+    // What an operation answers in v0 (0 unless set; replaces an action), or an action run
+    // in its place (the action sets v0 itself).
     void answer(u32 op, u32 v0);
     void on(u32 op, std::function<void(CPUState*)> action);
     const std::vector<OpCall>& calls() const { return calls_; }

@@ -479,7 +479,7 @@ TEST(DescriptorSweep, CloseAllClosesEachOpenDescriptorSetsTheConsoleUpAgainAndEx
     EXPECT_EQ(mode_of(m, 5), 0u);
     EXPECT_EQ(m.word(kLastFileError), kErrBadDescriptor) << "descriptor 15 was free";
     EXPECT_EQ(m.sequence_of({kFileClose, kConsoleSetup, kExitDouble}).size(), 18u);
-    EXPECT_EQ(m.sequence_of({kConsoleSetup, kExitDouble}), (std::vector<u32>{kConsoleSetup & 0x1FFFFFFF, kExitDouble & 0x1FFFFFFF}));
+    EXPECT_EQ(m.sequence_of({kConsoleSetup, kExitDouble}), (std::vector<u32>{kConsoleSetup, kExitDouble}));
     const auto exits = m.calls_to(kExitDouble);
     ASSERT_EQ(exits.size(), 1u);
     EXPECT_EQ(exits[0].a[0], 7u);
