@@ -34,6 +34,7 @@
 #include "runtime/state/state_hooks.h"
 #include "runtime/state/state_services.h"
 #include "runtime/render/gl_render_services.h"
+#include "runtime/render/gpu_render.h"
 #include "runtime/sio/host_input_services.h"
 #include "runtime/sio/host_osd.h"
 
@@ -48,6 +49,20 @@ void seam_crash_trace_install_handlers()
     g_diag_hooks.present_slow_count = &g_present_slow_count;
     g_diag_hooks.present_vsync_disabled = &g_present_vsync_disabled;
     g_diag_hooks.audio_out_stats = psx_audio_out_stats;
+    g_diag_hooks.load_transition_total = [] { return u64(load_transition_total()); };
+    g_diag_hooks.load_transition_get = [](u64 seq, DiagLoadTransition* out) {
+        LoadTransition t{};
+        if (!load_transition_get(seq, &t))
+            return 0;
+        *out = DiagLoadTransition{t.frame, t.ticks_ms, t.cd_read, t.loading, t.accelerated, t.load_run};
+        return 1;
+    };
+    g_diag_hooks.vram_readback = [](int x, int y, int w, int h, u16* out) {
+        if (g_b == nullptr || g_b->vram_transfer_out == nullptr)
+            return 0;
+        g_b->vram_transfer_out(x, y, w, h, out);
+        return 1;
+    };
     psx_crash_trace_install_handlers();
 }
 void seam_starvation_ring_reset()

@@ -175,6 +175,46 @@ void cmd_dma_state(int id, const char* request);
 void cmd_dma_trace_clear(int id, const char* request);
 void cmd_dma_trace_dump(int id, const char* request);
 
+// ---- Guest code: overlays, autocompile, dirty RAM ----
+void cmd_overlay_rescan(int id, const char* request);
+void cmd_overlay_loader_status(int id, const char* request);
+void cmd_overlay_candidates(int id, const char* request);
+void cmd_overlay_native_ring(int id, const char* request);
+void cmd_overlay_irq_suppress_on(int id, const char* request);
+void cmd_overlay_irq_suppress_off(int id, const char* request);
+void cmd_overlay_irq_ratelimit(int id, const char* request);
+void cmd_overlay_native_event_granularity(int id, const char* request);
+void cmd_overlay_diff_on(int id, const char* request);
+void cmd_overlay_diff_off(int id, const char* request);
+void cmd_overlay_shadow_dump(int id, const char* request);
+void cmd_overlay_shadow_detail(int id, const char* request);
+void cmd_overlay_fp_dump(int id, const char* request);
+void cmd_overlay_native_on(int id, const char* request);
+void cmd_overlay_native_off(int id, const char* request);
+void cmd_overlay_native_block(int id, const char* request);
+void cmd_overlay_cps_probe(int id, const char* request);
+void cmd_overlay_capture_dump(int id, const char* request);
+void cmd_overlay_dump(int id, const char* request);
+void cmd_autocompile_status(int id, const char* request);
+void cmd_autocompile_run(int id, const char* request);
+void cmd_load_transitions(int id, const char* request);
+void cmd_dirty_ram_stats(int id, const char* request);
+void cmd_dirty_ram_unsupported(int id, const char* request);
+void cmd_dirty_insn_log(int id, const char* request);
+void cmd_dirty_flow_log(int id, const char* request);
+void cmd_dirty_block_log(int id, const char* request);
+void cmd_dirty_insn_dump_file(int id, const char* request);
+void cmd_dirty_block_dump_file(int id, const char* request);
+void cmd_dirty_insn_gate(int id, const char* request);
+void cmd_insn_freeze(int id, const char* request);
+void cmd_insn_freeze_status(int id, const char* request);
+void cmd_insn_freeze_target(int id, const char* request);
+void cmd_insn_freeze_snapshot(int id, const char* request);
+void cmd_dirty_break_range(int id, const char* request);
+void cmd_dirty_break_clear(int id, const char* request);
+void cmd_dirty_break_state(int id, const char* request);
+void cmd_kernel_bless(int id, const char* request);
+
 } // namespace dbgcmd
 
 // The input steering the control commands set, as the pad sampler would read it: the

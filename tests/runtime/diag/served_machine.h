@@ -37,6 +37,7 @@ protected:
         debug_server_get_status(nullptr, &port_, nullptr);
         if (register_cpu_)
             debug_server_set_cpu(ctx);
+        before_serving();
         pumping_ = true;
         pump_ = std::thread([this] {
             while (pumping_) {
@@ -54,6 +55,8 @@ protected:
         if (register_cpu_)
             debug_server_set_cpu(nullptr);
     }
+    // Runs on the test thread before requests are served (a guest program to run first).
+    virtual void before_serving() {}
     std::string ask(const std::string& cmd, const std::string& fields = "", int id = 1)
     {
         return debug_client::exchange(port_, debug_client::request(cmd, id, debug_server_token(), fields));
