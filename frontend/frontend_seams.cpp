@@ -39,12 +39,17 @@
 #include "runtime/sio/host_osd.h"
 
 // ---- Diagnostics: crash handlers, trace rings, freeze heartbeat, debug server ----
-// The debug server is not part of this program (start-up never starts it): its CPU seam
-// only hands the context to the reports, and its shutdown has nothing to stop.
+// The debug server starts only on request (--debug-port); its CPU seam hands the context
+// to the reports and to the server.
 void seam_crash_trace_install_handlers()
 {
     diag_install_machine_hooks();
     diag_connect_runtime();
+    seam_diag_hooks_fill();
+    psx_crash_trace_install_handlers();
+}
+void seam_diag_hooks_fill()
+{
     g_diag_hooks.stack_profile_json = stack_profile_json;
     g_diag_hooks.present_slow_count = &g_present_slow_count;
     g_diag_hooks.present_vsync_disabled = &g_present_vsync_disabled;
@@ -63,7 +68,6 @@ void seam_crash_trace_install_handlers()
         g_b->vram_transfer_out(x, y, w, h, out);
         return 1;
     };
-    psx_crash_trace_install_handlers();
 }
 void seam_starvation_ring_reset()
 {

@@ -273,8 +273,6 @@ TEST_F(DebugGuestCode, SwitchesReachTheLoaderAndTheCore)
          "{\"id\":1,\"ok\":true,\"event_granularity\":\"normal\"}\n\n", [] { return g_event_step_conservative == 0; }},
         {"overlay_native_event_granularity", "", "{\"id\":1,\"ok\":false,\"error\":\"missing mode (conservative|normal)\"}\n",
          [] { return g_event_step_conservative == 0; }},
-        {"overlay_diff_on", "", "{\"id\":1,\"ok\":true,\"diff_mode\":1}\n\n", [] { return true; }},
-        {"overlay_diff_off", "", "{\"id\":1,\"ok\":true,\"diff_mode\":0}\n\n", [] { return true; }},
         {"overlay_native_off", "", "{\"id\":1,\"ok\":true,\"native_exec\":0}\n\n",
          [] { return overlay_loader_get_native_exec() == 0; }},
         {"overlay_native_on", "", "{\"id\":1,\"ok\":true,\"native_exec\":1}\n\n",
@@ -285,6 +283,21 @@ TEST_F(DebugGuestCode, SwitchesReachTheLoaderAndTheCore)
         EXPECT_TRUE(c.effect()) << c.cmd << c.fields;
     }
     g_event_step_conservative = 0;
+
+    // Shadow comparison on: the next native run is compared with the interpreter.
+    auto comparisons = [] {
+        u64 n = 0;
+        overlay_loader_get_shadow_summary(&n, nullptr, nullptr);
+        return n;
+    };
+    EXPECT_EQ(ask("overlay_diff_on"), "{\"id\":1,\"ok\":true,\"diff_mode\":1}\n\n");
+    const u64 before = comparisons();
+    EXPECT_EQ(call(overlay_funcs_mix, 2, 2, 2), 14u);
+    EXPECT_GT(comparisons(), before);
+    EXPECT_EQ(ask("overlay_diff_off"), "{\"id\":1,\"ok\":true,\"diff_mode\":0}\n\n");
+    const u64 after = comparisons();
+    call(overlay_funcs_mix, 2, 2, 2);
+    EXPECT_EQ(comparisons(), after);
 
     // Native execution off: the library's function is interpreted instead.
     ask("overlay_native_off");
