@@ -202,6 +202,11 @@ void debug_frame_snapshot_set(int slot, bool active, u32 addr)
     s_snapshot_addrs[slot] = addr;
 }
 
+void debug_server_log_call_entry_fn(u32 pc)
+{
+    g_psx_last_fn_entry = pc;
+}
+
 int debug_server_set_fmv_quiet(int on)
 {
     if (s_fmv_quiet_permitted < 0) {

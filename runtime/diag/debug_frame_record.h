@@ -51,6 +51,9 @@ const FingerprintRecord* debug_fingerprint_at(u32 index);
 // Memory snapshot slot 0-3: 128 bytes read at addr into each recorded frame while active.
 void debug_frame_snapshot_set(int slot, bool active, u32 addr);
 
+// A function entered, as translated code notes it itself (g_psx_last_fn_entry).
+void debug_server_log_call_entry_fn(u32 pc);
+
 // ---- FMV quiet ----
 // Quiet is permitted unless PSX_DEBUG_FMV_QUIET begins with "0" (read once); the new flag.
 int debug_server_set_fmv_quiet(int on);

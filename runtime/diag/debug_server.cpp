@@ -80,7 +80,8 @@ bool s_in_command = false;
 char* s_resp_buf = nullptr;
 size_t s_resp_len = 0;
 size_t s_resp_cap = 0;
-u64 s_tcp_send_stall_ms = 0;
+// Written by the I/O thread, read by the freeze reports on the heartbeat thread.
+std::atomic<u64> s_tcp_send_stall_ms{0};
 // Event lines (the watchpoint scan's) waiting for the next reply, guest thread only; a
 // connection lasts one request here, so events ride ahead of the next answer.
 constexpr size_t kEventsMax = 256;
@@ -172,8 +173,8 @@ void send_text(const HostSocket& c, const char* text, size_t length)
     using clock = std::chrono::steady_clock;
     const auto t0 = clock::now();
     host_socket_send_all(c, text, length, 2000, 15000);
-    s_tcp_send_stall_ms += static_cast<u64>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - t0).count());
+    s_tcp_send_stall_ms.fetch_add(static_cast<u64>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - t0).count()));
 }
 
 // One whole request line: hands it to the guest thread and sends the reply on this
@@ -431,6 +432,16 @@ void debug_server_get_status(int* running, int* port, int* last_error)
         *port = s.port;
     if (last_error)
         *last_error = s.listen_err;
+}
+
+u64 debug_server_get_tcp_stall_ms()
+{
+    return s_tcp_send_stall_ms.load(std::memory_order_relaxed);
+}
+
+u64 debug_server_get_tcp_drops()
+{
+    return 0;  // a slow client is answered late, never dropped
 }
 
 int debug_server_is_connected()

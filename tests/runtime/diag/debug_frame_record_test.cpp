@@ -262,6 +262,8 @@ TEST_F(FrameRecord, WatchpointEventsRideAheadOfTheNextReply)
 
 TEST(FrameRecordOff, WithoutAServerNothingIsRecordedOrQueued)
 {
+    debug_server_log_call_entry_fn(0x80044580);
+    EXPECT_EQ(g_psx_last_fn_entry, 0x80044580u) << "the entry the phase sampler reads";
     const u64 frames = s_frame_count;
     debug_server_record_frame();
     EXPECT_EQ(s_frame_count, frames) << "no registered CPU and no running server: not even counted";
