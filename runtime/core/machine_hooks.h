@@ -15,6 +15,15 @@ struct CPUState;
 // Reads a guest word for the parity trace's record.
 using PsxParityReadFn = u32 (*)(void* user, u32 address);
 
+// The frontend's turbo switches while the game loads, with their counters.
+struct FrontendTurboReport {
+    int loads_enabled;  // a turbo runs while the game loads from CD
+    u64 loads_frames;   // frames run in turbo
+    int sink_enabled;   // during a turbo the SPU's audio is discarded
+    int sink_active;    // audio is being discarded now
+    u64 sink_frames;    // SPU frames rendered and discarded so far
+};
+
 struct MachineHooks {
     // ---- Diagnostics: every address the dispatch loop dispatches, the game-start flag ----
     // The function-entry hook also runs the mod runtime's entry check and the text
@@ -87,6 +96,13 @@ struct MachineHooks {
     int (*present_shot_take)(char* buffer, int size);
     void (*present_shot_done)(int ok);
     int (*psx_present_vsync_owns_cadence)();
+    // ---- Frontend: what the debug server's movie and load-acceleration commands read ----
+    // Each output may be null; the path is "(null)" without a game configuration.
+    void (*debug_get_fmv_config)(int* enabled, u32* total_table, u32* movie_id, u32* no_xa_hold,
+                                 const char** config_path);
+    // Sets the turbo-loads and turbo-audio-sink switches given as 0 or 1 (any other value
+    // leaves one as it is), then reports both with their counters.
+    void (*frontend_turbo_switches)(i32 loads, i32 audio_sink, FrontendTurboReport* out);
     // ---- Frontend: the setters the built-in mod plugins call (the inert answer refuses) ----
     int (*psx_mod_set_disc_speed)(u32 divisor, u32 instant_budget);
     int (*psx_mod_set_load_acceleration)(u32 multiplier, u32 release_frames);

@@ -175,6 +175,22 @@ void cmd_dma_state(int id, const char* request);
 void cmd_dma_trace_clear(int id, const char* request);
 void cmd_dma_trace_dump(int id, const char* request);
 
+// ---- Sound, movies and load acceleration ----
+void cmd_spu_status(int id, const char* request);
+void cmd_spu_voices(int id, const char* request);
+void cmd_spu_ram(int id, const char* request);
+void cmd_spu_events(int id, const char* request);
+void cmd_spu_events_reset(int id, const char* request);
+void cmd_mdec_state(int id, const char* request);
+void cmd_mdec_trace(int id, const char* request);
+void cmd_mdec_trace_clear(int id, const char* request);
+void cmd_fmv_state(int id, const char* request);
+void cmd_turbo_loads(int id, const char* request);
+void cmd_turbo_audio_sink(int id, const char* request);
+void cmd_warm_cd_route(int id, const char* request);
+void cmd_data_shards(int id, const char* request);
+void cmd_vsync_query_hle(int id, const char* request);
+
 } // namespace dbgcmd
 
 // The input steering the control commands set, as the pad sampler would read it: the
