@@ -9,6 +9,7 @@
 #include "frontend/frontend_services.h"
 #include "frontend/perf_diag.h"
 #include "frontend/present_cadence.h"
+#include "frontend/present_paths.h"
 #include "frontend/psx_netplay.h"
 #include "frontend/runtime_options.h"
 #include "frontend/screenshot.h"
@@ -229,6 +230,15 @@ void frontend_install_hooks()
     h.psx_present_vsync_owns_cadence = psx_present_vsync_owns_cadence;
     h.debug_get_fmv_config = debug_get_fmv_config;
     h.frontend_turbo_switches = seam_turbo_switches;
+    h.psx_video_set_scanlines = psx_video_set_scanlines;
+    h.psx_video_get_scanlines = psx_video_get_scanlines;
+    h.psx_ws_set_native_wide = psx_ws_set_native_wide;
+    h.psx_ws_get_native_wide = psx_ws_get_native_wide;
+    h.present_shot_request = present_shot_request;
+    h.present_shot_seq = present_shot_seq;
+    h.present_shot_ok = present_shot_ok;
+    h.present_ring_total = present_ring_total;
+    h.present_ring_get = present_ring_get;
     h.psx_mod_set_disc_speed = psx_mod_set_disc_speed;
     h.psx_mod_set_load_acceleration = psx_mod_set_load_acceleration;
     h.psx_mod_set_bezel_artwork = psx_mod_set_bezel_artwork;

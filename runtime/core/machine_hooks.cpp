@@ -83,6 +83,19 @@ constexpr MachineHooks s_none = {
         if (out)
             *out = FrontendTurboReport{};
     },
+    .psx_video_set_scanlines = [](int, float) -> int { return 0; },
+    .psx_video_get_scanlines = [](float* strength) -> int {
+        if (strength)
+            *strength = 0;
+        return 0;
+    },
+    .psx_ws_set_native_wide = [](int) -> int { return 0; },
+    .psx_ws_get_native_wide = []() -> int { return 0; },
+    .present_shot_request = [](const char*) -> int { return 0; },
+    .present_shot_seq = []() -> u32 { return 0; },
+    .present_shot_ok = []() -> int { return 0; },
+    .present_ring_total = []() -> u64 { return 0; },
+    .present_ring_get = [](u64, PresentRingEntry*) -> int { return 0; },
     .psx_mod_set_disc_speed = [](u32, u32) -> int { return 0; },
     .psx_mod_set_load_acceleration = [](u32, u32) -> int { return 0; },
     .psx_mod_set_bezel_artwork = [](const char*) -> int { return 0; },

@@ -11,6 +11,7 @@
 #include "runtime/core/psx_types.h"
 
 struct CPUState;
+struct PresentRingEntry;
 
 // Reads a guest word for the parity trace's record.
 using PsxParityReadFn = u32 (*)(void* user, u32 address);
@@ -103,6 +104,18 @@ struct MachineHooks {
     // Sets the turbo-loads and turbo-audio-sink switches given as 0 or 1 (any other value
     // leaves one as it is), then reports both with their counters.
     void (*frontend_turbo_switches)(i32 loads, i32 audio_sink, FrontendTurboReport* out);
+    // ---- Frontend: what the debug server's presentation commands reach ----
+    int (*psx_video_set_scanlines)(int on, float strength);
+    int (*psx_video_get_scanlines)(float* strength);
+    int (*psx_ws_set_native_wide)(int on);
+    int (*psx_ws_get_native_wide)();
+    // 0 when no screenshot can be taken (a headless run never presents).
+    int (*present_shot_request)(const char* path);
+    u32 (*present_shot_seq)();
+    int (*present_shot_ok)();
+    u64 (*present_ring_total)();
+    // 1 and a copy of entry `seq` while it is below the total and within the ring's depth.
+    int (*present_ring_get)(u64 seq, PresentRingEntry* out);
     // ---- Frontend: the setters the built-in mod plugins call (the inert answer refuses) ----
     int (*psx_mod_set_disc_speed)(u32 divisor, u32 instant_budget);
     int (*psx_mod_set_load_acceleration)(u32 multiplier, u32 release_frames);
