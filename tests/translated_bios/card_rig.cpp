@@ -131,11 +131,18 @@ CardRig::~CardRig()
     std::remove(dir_.c_str());
 }
 
-std::string CardRig::frame(u32 unit, u32 f)
+std::string CardRig::image(u32 unit)
 {
-    memcard_flush_all();
+    EXPECT_EQ(memcard_flush_all(), 0);
     std::ifstream in(path_[unit >> 4], std::ios::binary);
     const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(all.size(), MEMCARD_BYTES) << "a whole card file";
+    return all;
+}
+
+std::string CardRig::frame(u32 unit, u32 f)
+{
+    const std::string all = image(unit);
     return all.size() == MEMCARD_BYTES ? all.substr(f * kFrameBytes, kFrameBytes) : std::string();
 }
 
@@ -157,26 +164,27 @@ void CardRig::answer(CPUState* ctx)
     default:  // B0:50h, B0:20h
         return;
     }
-    const u32 unit = ctx->gpr[kA0];
-    const u32 p = unit >> 4;
     const char kind = t1 == kB0ReadSector ? 'R' : t1 == kB0WriteSector ? 'W' : 'S';
-    const u32 f = kind == 'S' ? 0 : ctx->gpr[kA1];
-    if ((unit != 0x00 && unit != 0x10) || !present_[p] || refused_[p] || (kind != 'S' && f >= 1024)) {
-        ctx->gpr[kV0] = 0;
-        return;
-    }
+    ctx->gpr[kV0] = transfer(kind, ctx->gpr[kA0], kind == 'S' ? 0 : ctx->gpr[kA1], ctx->gpr[kA2]) ? 1 : 0;
+}
+
+bool CardRig::transfer(char kind, u32 unit, u32 f, u32 buffer)
+{
+    const u32 p = unit >> 4;
+    if ((unit != 0x00 && unit != 0x10) || !present_[p] || refused_[p] || (kind != 'S' && f >= 1024))
+        return false;
     requests.push_back({kind, unit, f});
     const auto failure = failures_.find({unit, kind == 'S' ? kStatus : f});
     const Report report = failure == failures_.end() ? Report::IoEnd : failure->second;
     if (report == Report::IoEnd) {
-        u8 buffer[MEMCARD_SECTOR_BYTES];
+        u8 data[MEMCARD_SECTOR_BYTES];
         if (kind == 'R') {
-            EXPECT_EQ(memcard_read_sector(static_cast<int>(p), static_cast<int>(f), buffer), 0);
-            m_.put_bytes(ctx->gpr[kA2], std::string(reinterpret_cast<char*>(buffer), sizeof buffer));
+            EXPECT_EQ(memcard_read_sector(static_cast<int>(p), static_cast<int>(f), data), 0);
+            m_.put_bytes(buffer, std::string(reinterpret_cast<char*>(data), sizeof data));
         } else if (kind == 'W') {
-            const std::string data = m_.bytes(ctx->gpr[kA2], kFrameBytes);
-            std::copy(data.begin(), data.end(), buffer);
-            EXPECT_EQ(memcard_write_sector(static_cast<int>(p), static_cast<int>(f), buffer), 0);
+            const std::string bytes = m_.bytes(buffer, kFrameBytes);
+            std::copy(bytes.begin(), bytes.end(), data);
+            EXPECT_EQ(memcard_write_sector(static_cast<int>(p), static_cast<int>(f), data), 0);
         }
     }
     const u32 state = m_.word(kPortState + 4 * p);
@@ -184,6 +192,7 @@ void CardRig::answer(CPUState* ctx)
         queue_.push_back({unit, report});
     else
         complete_now(unit, report, kind);
+    return true;
 }
 
 void CardRig::complete_now(u32 unit, Report report, char kind)

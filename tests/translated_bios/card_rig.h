@@ -65,11 +65,16 @@ public:
 
     // Frame f of the card file on disk (the model's pending writes saved first).
     std::string frame(u32 unit, u32 f);
+    std::string image(u32 unit);  // all of it
     // The report that ends every request on (unit, frame) instead of the I/O end; a failed
     // transfer moves no data.
     void fail(u32 unit, u32 frame, Report report) { failures_[{unit, frame}] = report; }
     void heal(u32 unit, u32 frame) { failures_.erase({unit, frame}); }
     void refuse(u32 unit, bool refused) { refused_[unit >> 4] = refused; }
+
+    // A transfer as the driver starts it for a guest request (what an operation's starter
+    // asks for its first sector); false when the driver would refuse it.
+    bool transfer(char kind, u32 unit, u32 frame, u32 buffer);
 
     // Hands the oldest waiting report to its handler; false when none waits.
     bool pump();
