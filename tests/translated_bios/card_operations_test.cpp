@@ -335,13 +335,12 @@ TEST(CardWritePass, FailureLeavesEarlierFramesWrittenAndLaterOnesNot)
         const char* what;
         u32 frame;
         Report report;
-        bool refuse_status;
         std::vector<Request> requests;
     };
     const Case cases[] = {
-        {"frame of entry 3 ends in an error", 4, Report::Error, false, {{'W', 0, 1}, {'W', 0, 2}, {'W', 0, 3}, {'W', 0, 4}}},
-        {"frame of entry 3 times out", 4, Report::Timeout, false, {{'W', 0, 1}, {'W', 0, 2}, {'W', 0, 3}, {'W', 0, 4}}},
-        {"the status request fails", CardRig::kStatus, Report::Error, false,
+        {"frame of entry 3 ends in an error", 4, Report::Error, {{'W', 0, 1}, {'W', 0, 2}, {'W', 0, 3}, {'W', 0, 4}}},
+        {"frame of entry 3 times out", 4, Report::Timeout, {{'W', 0, 1}, {'W', 0, 2}, {'W', 0, 3}, {'W', 0, 4}}},
+        {"the status request fails", CardRig::kStatus, Report::Error,
          {{'W', 0, 1}, {'W', 0, 2}, {'W', 0, 3}, {'W', 0, 4}, {'W', 0, 5}, {'S', 0, 0}}},
     };
     for (const Case& c : cases) {
@@ -662,8 +661,16 @@ TEST(CardAsyncLoad, BadChecksumsAreSkippedAndCorruptLinksStayInside)
     c.dir(0, CardImage::entry(kStateFirst, 5 * kBlockBytes, 1, "FAR"));
     c.dir(1, CardImage::entry(kStateMiddle, 0, 0x7FFF));
     AsyncLoad l(c);
+    // Above the handler's frame, and where a counter for link 0x7FFF would land (past the
+    // end of RAM, in its mirror at the bottom).
+    constexpr u32 kAbove = 0x80200000 - kStack;
+    const u32 far = (kStack - kHandlerFrame + kHandlerCounters + 4 * 0x7FFF - 0x100) & 0x801FFFFF;
+    l.m.fill(kStack, kAbove, 0xEE);
+    l.m.fill(far, 0x200, 0xEE);
     ASSERT_EQ(l.start(0), 1u);
     EXPECT_EQ(l.rig.pump_all(), 36u);
+    EXPECT_EQ(l.m.bytes(kStack, kAbove), std::string(kAbove, '\xEE')) << "no counter outside the 15";
+    EXPECT_EQ(l.m.bytes(far, 0x200), std::string(0x200, '\xEE'));
     EXPECT_EQ(l.rig.events, (std::vector<Event>{{kSwEventClass, kSpecDone}}));
     EXPECT_EQ(l.m.bytes(entry_address(0, 3), kEntryBytes), CardImage::entry(kStateFree, 0, 0xFFFF));
     EXPECT_EQ(l.m.word(kBrokenList + 16), 0xFFFFFFFFu);
