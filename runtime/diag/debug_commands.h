@@ -227,6 +227,15 @@ void cmd_wide_shot(int id, const char* request);
 void cmd_wide_full(int id, const char* request);
 void cmd_dump_buffer(int id, const char* request);
 
+// ---- Interrupts, timers and the BIOS ----
+void cmd_irq_state(int id, const char* request);
+void cmd_imask_trace(int id, const char* request);
+void cmd_irqctx_ring(int id, const char* request);
+void cmd_timers_state(int id, const char* request);
+void cmd_cycles_to_next_event(int id, const char* request);
+void cmd_vblank_rate(int id, const char* request);
+void cmd_bios_info(int id, const char* request);
+
 } // namespace dbgcmd
 
 // The input steering the control commands set, as the pad sampler would read it: the
