@@ -266,6 +266,14 @@ void cmd_dirty_break_range(int id, const char* request);
 void cmd_dirty_break_clear(int id, const char* request);
 void cmd_dirty_break_state(int id, const char* request);
 void cmd_kernel_bless(int id, const char* request);
+// ---- Interrupts, timers and the BIOS ----
+void cmd_irq_state(int id, const char* request);
+void cmd_imask_trace(int id, const char* request);
+void cmd_irqctx_ring(int id, const char* request);
+void cmd_timers_state(int id, const char* request);
+void cmd_cycles_to_next_event(int id, const char* request);
+void cmd_vblank_rate(int id, const char* request);
+void cmd_bios_info(int id, const char* request);
 
 } // namespace dbgcmd
 
