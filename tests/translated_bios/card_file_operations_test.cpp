@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/translated_bios/card_rig.h"
+#include "tests/translated_bios/card_ops_rig.h"
 #include "translated_bios/card_file_ops_addresses.h"
 #include "translated_bios/card_fs_addresses.h"
 
@@ -108,7 +108,7 @@ struct Listed {
 };
 
 // A card with files in entries 0, 3, 4, 6, 9, 14 (one deleted) on the unit's slot, loaded.
-struct ListRig : CardRig {
+struct ListRig : CardOpsRig {
     explicit ListRig(u32 unit = 0)
     {
         Card& c = cards[unit >> 4];
@@ -228,7 +228,7 @@ TEST(CardListing, RecordsCarryStateSizeAndFirstSector)
 
 TEST(CardListing, NameFillingItsEntryIsCopiedToTheEntrysEnd)
 {
-    CardRig rig;
+    CardOpsRig rig;
     const std::string full = "ABCDEFGHIJKLMNOPQRSTUV";  // 22 bytes, no NUL in the field
     rig.cards[0].dir(2, Card::entry(kStateFirst, 3 * kBlockBytes, 0xFFFF, full));
     rig.cards[0].dir(3, Card::entry(0x5A5A5A5A, 0, 0xFFFF, "NEXT"));
@@ -300,7 +300,7 @@ using Layout = std::vector<std::pair<u32, std::string>>;
 
 // A formatted card, loaded, whose directory the test then lays out entry by entry on the card
 // and in the cache alike (as a load of such a card would leave it, repairs aside).
-struct DirRig : CardRig {
+struct DirRig : CardOpsRig {
     explicit DirRig(const Layout& entries)
     {
         EXPECT_TRUE(load(0));

@@ -1,74 +1,104 @@
-// A BIOS machine with memory cards in both slots, for the card file operations' tests: each
-// card is 1024 frames of 128 bytes that the tests build byte by byte (header, directory and
-// broken-list frames with their checksums, file data), answering the card driver's sector
-// calls at the B0 vector. The directory load, header check, directory search, write-back,
-// open and completion waits are the translated routines; the card core's frame writer,
-// status request, relocation and operation end, which other code provides, are recording
-// doubles that act on the card as the driver would.
+// Memory cards for the card file system's tests. CardImage builds a card's 1024 frames byte
+// by byte from the frame format (header, directory entries, broken-sector list, with their
+// checksums). CardRig puts up to two of them on disk as card files bound to the memory-card
+// model and answers the SIO driver's kernel calls at the B0 vector over them, as the driver
+// does to the file system:
+//   - a request made in thread context on an idle port (state 0) or for a status request
+//     (state 1) is answered at once, as its report would arrive while the caller waits:
+//     the I/O-end report sets the completion word (and for a status request ends the
+//     port's operation with the 0x0004 event, as the completion step for state 1 does);
+//     an error, time-out or new-card report raises its flag;
+//   - a request for an asynchronous operation (the port in state 2, 3, 4 or 7), or one
+//     made while a report is being handled, waits until pump() hands its report to the
+//     file system's real handler for it (I/O end, error, time-out, new card), with
+//     B0:58h answering the request's unit.
+// Every request is logged; DeliverEvent (B0:07h) calls are recorded. The card sector
+// addressing routines stand in (by their contract, chains followed as the cache holds
+// them) until their translation lands.
 #pragma once
 
 #include <map>
-#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "runtime/sio/memcard.h"
 #include "tests/translated_bios/bios_machine.h"
 
 namespace biostest {
 
-struct Card {
+struct CardImage {
     std::vector<std::string> frames = std::vector<std::string>(1024, std::string(128, '\0'));
-    bool present = true;
-    std::map<u32, u32> fail_at;  // frame -> the completion code its next transfer ends with (1-4)
-    std::set<u32> refuse;        // frames whose transfer the driver refuses to start
-    std::vector<std::pair<char, u32>> log;  // 'R' / 'W' and the frame, in order
 
-    // The frame with its checksum in byte 127.
-    void set(u32 frame, const std::string& bytes);
+    // Frame f from `bytes` (padded with zeros) with its checksum in byte 127.
+    void set(u32 f, const std::string& bytes);
     static std::string entry(u32 state, u32 size, u16 next, const std::string& name = "");
     // As a format leaves a card: header, 15 free directory frames, 20 free broken entries.
     void format();
-    void dir(u32 k, const std::string& entry_bytes) { set(1 + k, entry_bytes); }
+    void dir(u32 k, const std::string& e) { set(1 + k, e); }
     void broken(u32 k, u32 sector);
-    // The frames written since the log was last cleared, in order.
-    std::vector<u32> written() const;
+    std::string image() const;
 };
 
 class CardRig {
 public:
-    CardRig();
-    BiosMachine m;
-    Card cards[2];
-    u32 find_mode = 0;  // the kernel's, as C0:1Ah stores it
-
-    // The directory frame writer: frames written per pass, and a frame at which it fails
-    // (the frames before it in the pass are written, then the pass long-jumps back).
-    std::vector<u32> directory_frames;
-    int fail_directory_frame = -1;
-    // The status request: how it answers (0 refused), then the completion codes it ends with,
-    // one per request (0 when none is left).
-    u32 status_result = 1;
-    std::vector<u32> status_codes;
-    std::vector<u32> status_units;
-    // The relocation: its result, and each request (unit, frame, the 128 bytes).
-    u32 relocate_result = 1;
-    struct Relocation {
-        u32 unit, frame;
-        std::string bytes;
+    enum class Report { IoEnd, Error, Timeout, NewCard };
+    struct Request {
+        char kind;  // 'R' read, 'W' write, 'S' status
+        u32 unit;
+        u32 frame;
+        bool operator==(const Request&) const = default;
     };
-    std::vector<Relocation> relocations;
-    // The operation end: (port, spec) of each call; it returns the port to idle.
-    std::vector<std::pair<u32, u32>> finishes;
+    struct Event {
+        u32 cls, spec;
+        bool operator==(const Event&) const = default;
+    };
 
-    // The real directory load of the unit's card into its cache; true when it succeeded.
-    bool load(u32 unit);
-    // A descriptor at `address` for the unit (everything else cleared).
-    void descriptor(u32 address, u32 unit);
-    u32 field(u32 descriptor, u32 offset) const { return m.word(descriptor + offset); }
-    std::string cache(u32 port) const;
+    // Cards for unit 0x00 and 0x10; a null card is an empty slot (its requests refused).
+    CardRig(BiosMachine& m, const CardImage* card0, const CardImage* card1);
+    ~CardRig();
+    CardRig(const CardRig&) = delete;
+    CardRig& operator=(const CardRig&) = delete;
 
-    // The file's bytes as the card holds them: the frames of its chain, `sectors` of them.
-    std::string file_bytes(u32 unit, u32 first_block, u32 sectors) const;
+    // The frame number that names a status request in fail().
+    static constexpr u32 kStatus = 0xFFFFFFFFu;
+
+    // Frame f of the card file on disk (the model's pending writes saved first).
+    std::string frame(u32 unit, u32 f);
+    std::string image(u32 unit);  // all of it
+    // The report that ends every request on (unit, frame) instead of the I/O end; a failed
+    // transfer moves no data.
+    void fail(u32 unit, u32 frame, Report report) { failures_[{unit, frame}] = report; }
+    void heal(u32 unit, u32 frame) { failures_.erase({unit, frame}); }
+    void refuse(u32 unit, bool refused) { refused_[unit >> 4] = refused; }
+
+    // A transfer as the driver starts it for a guest request (what an operation's starter
+    // asks for its first sector); false when the driver would refuse it.
+    bool transfer(char kind, u32 unit, u32 frame, u32 buffer);
+
+    // Hands the oldest waiting report to its handler; false when none waits.
+    bool pump();
+    // Pumps until no report waits (at most `limit`); the number handed over.
+    u32 pump_all(u32 limit = 200);
+    size_t waiting() const { return queue_.size(); }
+
+    std::vector<Request> requests;
+    std::vector<Event> events;  // B0:07h, in order
+
+private:
+    void answer(CPUState* ctx);
+    void complete_now(u32 unit, Report report, char kind);
+
+    BiosMachine& m_;
+    std::string dir_;
+    std::string path_[2];
+    MemcardConfig config_{};
+    bool present_[2] = {false, false};
+    bool refused_[2] = {false, false};
+    bool pumping_ = false;
+    u32 event_unit_ = 0;
+    std::map<std::pair<u32, u32>, Report> failures_;
+    std::vector<std::pair<u32, Report>> queue_;
 };
 
 } // namespace biostest

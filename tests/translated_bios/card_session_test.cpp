@@ -9,7 +9,7 @@
 
 #include "runtime/core/code_pages.h"
 #include "tests/runtime/guest_code/guest_program.h"
-#include "tests/translated_bios/card_rig.h"
+#include "tests/translated_bios/card_ops_rig.h"
 #include "translated_bios/card_file_ops_addresses.h"
 #include "translated_bios/card_fs_addresses.h"
 
@@ -26,7 +26,7 @@ std::vector<u32> range(u32 from, u32 count)
     return v;
 }
 
-struct Session : CardRig {
+struct Session : CardOpsRig {
     GuestProgram program = load_guest_program("bios_card_session");
     Card expected;  // what the card must hold
 

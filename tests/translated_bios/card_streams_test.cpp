@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/translated_bios/card_rig.h"
+#include "tests/translated_bios/card_ops_rig.h"
 #include "translated_bios/card_file_ops_addresses.h"
 #include "translated_bios/card_fs_addresses.h"
 
@@ -55,7 +55,7 @@ std::vector<u32> operator+(std::vector<u32> a, const std::vector<u32>& b)
 // A card in the unit's slot holding a file of `size` bytes whose chain is entries 2, 5, 7
 // (as many of them as `chain_blocks`), every frame of the card holding distinct bytes; a
 // descriptor open on it at position 0.
-struct StreamRig : CardRig {
+struct StreamRig : CardOpsRig {
     u32 unit;
     explicit StreamRig(u32 unit_ = 0, u32 size = 3 * kBlockBytes, u32 chain_blocks = 3) : unit(unit_)
     {
