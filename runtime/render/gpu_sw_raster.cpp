@@ -774,21 +774,49 @@ struct GouraudLanes {
     __m128i neg[3];
     __m128i base;
 
-    __attribute__((always_inline)) GouraudLanes(int k0, int width, const int* left, const int* right, uint16_t set)
+    // left and right hold the span's end channels in lanes 0-2 (lane 3 zero). The set-up
+    // stays in vector registers: the per-channel steps |d| * recip (below 2^32, as |d| <= 31
+    // and recip <= 2^27) come from two 32 x 32 -> 64 products, each channel's four first
+    // accumulators are its start plus 0, s, 2s, 3s.
+    __attribute__((always_inline)) GouraudLanes(int k0, int width, __m128i left, __m128i right, __m128i set16)
     {
-        const uint32_t recip = gouraud_recip(width);
-        uint32_t sum = set;
-        for (int c = 0; c < 3; ++c) {
-            const int d = right[c] - left[c];
-            const uint32_t step = uint32_t(d < 0 ? -d : d) * recip;
-            const uint32_t at = step * uint32_t(k0);
-            neg[c] = _mm_set1_epi16(int16_t(d < 0 ? -1 : 0));
-            sum += uint32_t(left[c] + (d < 0 ? 1 : 0)) << (5 * c);
-            acc[c][0] = _mm_setr_epi32(int(at), int(at + step), int(at + 2 * step), int(at + 3 * step));
-            acc[c][1] = _mm_add_epi32(acc[c][0], _mm_set1_epi32(int(4 * step)));
-            step8[c] = _mm_set1_epi32(int(8 * step));
+        const __m128i d = _mm_sub_epi32(right, left);
+        const __m128i sign = _mm_srai_epi32(d, 31);
+        const __m128i mag = _mm_sub_epi32(_mm_xor_si128(d, sign), sign);
+        const __m128i recip = _mm_set1_epi32(int(gouraud_recip(width)));
+        const __m128i hi32 = _mm_set_epi32(-1, 0, -1, 0);
+        const __m128i s02 = _mm_mul_epu32(mag, recip);
+        const __m128i s1 = _mm_mul_epu32(_mm_srli_epi64(mag, 32), recip);
+        const __m128i steps = _mm_or_si128(s02, _mm_slli_epi64(s1, 32));
+        // step * k0 modulo 2^32 per channel (k0 is 0 unless the span is clipped on the left).
+        __m128i starts = _mm_setzero_si128();
+        if (k0 != 0) {
+            const __m128i k = _mm_set1_epi32(k0);
+            const __m128i a02 = _mm_mul_epu32(steps, k);
+            const __m128i a1 = _mm_mul_epu32(_mm_srli_epi64(steps, 32), k);
+            starts = _mm_or_si128(_mm_andnot_si128(hi32, a02), _mm_slli_epi64(a1, 32));
         }
-        base = _mm_set1_epi16(int16_t(uint16_t(sum)));
+        const __m128i odd = _mm_set_epi32(-1, 0, -1, 0), upper = _mm_set_epi32(-1, -1, 0, 0);
+        const auto channel = [&]<int c>() {
+            constexpr int kSel = c * 0x55;
+            const __m128i s = _mm_shuffle_epi32(steps, kSel);
+            const __m128i a = _mm_shuffle_epi32(starts, kSel);
+            const __m128i a0 = _mm_add_epi32(
+                a, _mm_add_epi32(_mm_and_si128(s, odd), _mm_and_si128(_mm_slli_epi32(s, 1), upper)));
+            acc[c][0] = a0;
+            acc[c][1] = _mm_add_epi32(a0, _mm_slli_epi32(s, 2));
+            step8[c] = _mm_slli_epi32(s, 3);
+            neg[c] = _mm_shuffle_epi32(sign, kSel);
+        };
+        channel.template operator()<0>();
+        channel.template operator()<1>();
+        channel.template operator()<2>();
+        // The base colour: left + 1 for a falling channel, each at its bit position, summed.
+        const __m128i plus = _mm_sub_epi32(left, sign);
+        __m128i sum = _mm_madd_epi16(plus, _mm_setr_epi32(1, 32, 1024, 0));
+        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
+        base = _mm_add_epi16(_mm_or_si128(sum, _mm_slli_epi32(sum, 16)), set16);
     }
 
     // The next eight pixels (with the set-mask bit given to the constructor).
@@ -825,13 +853,12 @@ inline void store_partial8(uint16_t* out, int n, __m128i v)
 }
 
 template <int B, bool C>
-bool gouraud_span_lanes(uint16_t* row, int a, int b, int xl, int width, const int* left, const int* right,
-                        uint16_t set)
+bool gouraud_span_lanes(uint16_t* row, int a, int b, int xl, int width, __m128i left, __m128i right, uint16_t set)
 {
     const int n = b - a;
     uint16_t* out = row + a;
     if constexpr (B < 0 && !C) {
-        GouraudLanes lanes(a - xl, width, left, right, set);
+        GouraudLanes lanes(a - xl, width, left, right, _mm_set1_epi16(int16_t(set)));
         int i = 0;
         for (; i + 8 <= n; i += 8)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), lanes.next8());
@@ -839,7 +866,7 @@ bool gouraud_span_lanes(uint16_t* row, int a, int b, int xl, int width, const in
             store_partial8(out + i, n - i, lanes.next8());
         return n > 0;
     } else {
-        GouraudLanes lanes(a - xl, width, left, right, 0);
+        GouraudLanes lanes(a - xl, width, left, right, _mm_setzero_si128());
         constexpr int kChunk = 64;
         alignas(16) uint16_t colours[kChunk];
         bool wrote = false;
@@ -854,11 +881,14 @@ bool gouraud_span_lanes(uint16_t* row, int a, int b, int xl, int width, const in
     }
 }
 
+// Spans too wide for the 32-bit lanes (only from vertices far outside any target).
 template <int B, bool C>
-bool gouraud_span(uint16_t* row, int a, int b, int xl, int width, const int* left, const int* right, uint16_t set)
+[[gnu::noinline]] bool gouraud_span_wide(uint16_t* row, int a, int b, int xl, int width, __m128i left_v,
+                                         __m128i right_v, uint16_t set)
 {
-    if (width <= kGouraudLanesMaxWidth)
-        return gouraud_span_lanes<B, C>(row, a, b, xl, width, left, right, set);
+    alignas(16) int left[4], right[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(left), left_v);
+    _mm_store_si128(reinterpret_cast<__m128i*>(right), right_v);
     if (width <= 11770)
         return gouraud_span_fixed<B, C, uint64_t, 32>(row, a, b, xl, width, left, right, set);
     RatioStep sr(right[0] - left[0], width, a - xl);
@@ -875,6 +905,14 @@ bool gouraud_span(uint16_t* row, int a, int b, int xl, int width, const int* lef
         sb.next();
     }
     return wrote;
+}
+
+template <int B, bool C>
+bool gouraud_span(uint16_t* row, int a, int b, int xl, int width, __m128i left, __m128i right, uint16_t set)
+{
+    if (width <= kGouraudLanesMaxWidth) [[likely]]
+        return gouraud_span_lanes<B, C>(row, a, b, xl, width, left, right, set);
+    return gouraud_span_wide<B, C>(row, a, b, xl, width, left, right, set);
 }
 
 } // namespace
@@ -903,18 +941,15 @@ void sw::raster_gouraud_triangle(const SwRasterTarget& t, int x0, int y0, uint16
                 return;
             // The channels on each edge are truncated to whole values first:
             // c_a + int(float(c_b - c_a) * t), lane by lane.
-            alignas(16) int cl[4], cs[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(cl),
-                            _mm_add_epi32(start[r.long_a], _mm_cvttps_epi32(_mm_mul_ps(delta[r.long_a][r.long_b],
-                                                                                        _mm_set1_ps(r.t_long())))));
-            _mm_store_si128(reinterpret_cast<__m128i*>(cs),
-                            _mm_add_epi32(start[r.short_a], _mm_cvttps_epi32(_mm_mul_ps(delta[r.short_a][r.short_b],
-                                                                                         _mm_set1_ps(r.t_short())))));
+            const __m128i cl = _mm_add_epi32(
+                start[r.long_a], _mm_cvttps_epi32(_mm_mul_ps(delta[r.long_a][r.long_b], _mm_set1_ps(r.t_long()))));
+            const __m128i cs = _mm_add_epi32(start[r.short_a], _mm_cvttps_epi32(_mm_mul_ps(
+                                                                    delta[r.short_a][r.short_b], _mm_set1_ps(r.t_short()))));
             const bool long_left = r.x_long < r.x_short;
             const int xl = long_left ? r.x_long : r.x_short;
             const int xr = long_left ? r.x_short : r.x_long;
-            const int* left = long_left ? cl : cs;
-            const int* right = long_left ? cs : cl;
+            const __m128i left = long_left ? cl : cs;
+            const __m128i right = long_left ? cs : cl;
             int a, b;
             clip_cols(t, xl, xr, a, b);
             if (a >= b)
