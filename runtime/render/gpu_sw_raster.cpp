@@ -580,22 +580,25 @@ void walk_triangle(const SwRasterTarget& t, const int xs[3], const int ys[3], Ro
     if (ys[top] == ys[bot])
         return;
     const Edge long_edge = make_edge(xs[top], ys[top], xs[bot], ys[bot]);
-    const Edge upper = make_edge(xs[top], ys[top], xs[mid], ys[mid]);
-    const Edge lower = make_edge(xs[mid], ys[mid], xs[bot], ys[bot]);
+    // The short edges by index, upper then lower, so that a row picks its own by an index
+    // rather than a branch that flips once in the middle of the triangle.
+    const Edge short_edges[2] = {make_edge(xs[top], ys[top], xs[mid], ys[mid]),
+                                 make_edge(xs[mid], ys[mid], xs[bot], ys[bot])};
     int y0, y1;
     clip_rows(t, ys[top], ys[bot], y0, y1);
     TriRow row;
     row.long_a = top;
     row.long_b = bot;
     row.long_edge = &long_edge;
+    const int y_mid = ys[mid];
     for (int y = y0; y < y1; ++y) {
-        const bool above_mid = y < ys[mid];
-        const Edge& short_edge = above_mid ? upper : lower;
+        const int below_mid = y >= y_mid;
+        const Edge& short_edge = short_edges[below_mid];
         row.y = y;
         row.x_long = long_edge.x_at(y);
         row.x_short = short_edge.x_at(y);
-        row.short_a = above_mid ? top : mid;
-        row.short_b = above_mid ? mid : bot;
+        row.short_a = order[below_mid];
+        row.short_b = order[1 + below_mid];
         row.short_edge = &short_edge;
         row_fn(row);
     }
@@ -852,8 +855,22 @@ inline void store_partial8(uint16_t* out, int n, __m128i v)
         *out = uint16_t(_mm_cvtsi128_si32(v));
 }
 
+// Lanes j >= n of entry n are all ones: the pixels a tail of n (1-7) leaves as they are.
+struct TailKeep {
+    alignas(16) uint16_t m[8][8];
+    constexpr TailKeep() : m()
+    {
+        for (int n = 0; n < 8; ++n)
+            for (int j = 0; j < 8; ++j)
+                m[n][j] = j >= n ? 0xFFFF : 0;
+    }
+    const uint16_t* operator[](int n) const { return m[n]; }
+};
+constexpr TailKeep kTailKeep;
+
 template <int B, bool C>
-bool gouraud_span_lanes(uint16_t* row, int a, int b, int xl, int width, __m128i left, __m128i right, uint16_t set)
+bool gouraud_span_lanes(uint16_t* row, int row_width, int a, int b, int xl, int width, __m128i left, __m128i right,
+                        uint16_t set)
 {
     const int n = b - a;
     uint16_t* out = row + a;
@@ -862,8 +879,18 @@ bool gouraud_span_lanes(uint16_t* row, int a, int b, int xl, int width, __m128i 
         int i = 0;
         for (; i + 8 <= n; i += 8)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), lanes.next8());
-        if (i < n)
-            store_partial8(out + i, n - i, lanes.next8());
+        if (i < n) {
+            // Eight pixels read, merged and written back: no branch on the count when the
+            // whole eight lie inside the target row.
+            if (a + i + 8 <= row_width) {
+                __m128i* p = reinterpret_cast<__m128i*>(out + i);
+                const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kTailKeep[n - i]));
+                _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(p), keep),
+                                                 _mm_andnot_si128(keep, lanes.next8())));
+            } else {
+                store_partial8(out + i, n - i, lanes.next8());
+            }
+        }
         return n > 0;
     } else {
         GouraudLanes lanes(a - xl, width, left, right, _mm_setzero_si128());
@@ -908,10 +935,11 @@ template <int B, bool C>
 }
 
 template <int B, bool C>
-bool gouraud_span(uint16_t* row, int a, int b, int xl, int width, __m128i left, __m128i right, uint16_t set)
+bool gouraud_span(uint16_t* row, int row_width, int a, int b, int xl, int width, __m128i left, __m128i right,
+                  uint16_t set)
 {
     if (width <= kGouraudLanesMaxWidth) [[likely]]
-        return gouraud_span_lanes<B, C>(row, a, b, xl, width, left, right, set);
+        return gouraud_span_lanes<B, C>(row, row_width, a, b, xl, width, left, right, set);
     return gouraud_span_wide<B, C>(row, a, b, xl, width, left, right, set);
 }
 
@@ -954,7 +982,7 @@ void sw::raster_gouraud_triangle(const SwRasterTarget& t, int x0, int y0, uint16
             clip_cols(t, xl, xr, a, b);
             if (a >= b)
                 return;
-            const bool wrote = gouraud_span<B, C>(target_row(t, r.y), a, b, xl, xr - xl, left, right, set);
+            const bool wrote = gouraud_span<B, C>(target_row(t, r.y), t.width, a, b, xl, xr - xl, left, right, set);
             if (mark && wrote)
                 gpu_vram_dirty_note_row(r.y);
         });
