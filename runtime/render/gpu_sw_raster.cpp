@@ -24,6 +24,12 @@
 
 namespace sw {
 int32_t g_uv_lim[4] = {0, 0, 255, 255};
+int g_ssse3_allowed = 1;
+
+void set_ssse3_allowed(bool allowed)
+{
+    g_ssse3_allowed = allowed ? 1 : 0;
+}
 } // namespace sw
 
 using namespace sw;
@@ -580,25 +586,22 @@ void walk_triangle(const SwRasterTarget& t, const int xs[3], const int ys[3], Ro
     if (ys[top] == ys[bot])
         return;
     const Edge long_edge = make_edge(xs[top], ys[top], xs[bot], ys[bot]);
-    // The short edges by index, upper then lower, so that a row picks its own by an index
-    // rather than a branch that flips once in the middle of the triangle.
-    const Edge short_edges[2] = {make_edge(xs[top], ys[top], xs[mid], ys[mid]),
-                                 make_edge(xs[mid], ys[mid], xs[bot], ys[bot])};
+    const Edge upper = make_edge(xs[top], ys[top], xs[mid], ys[mid]);
+    const Edge lower = make_edge(xs[mid], ys[mid], xs[bot], ys[bot]);
     int y0, y1;
     clip_rows(t, ys[top], ys[bot], y0, y1);
     TriRow row;
     row.long_a = top;
     row.long_b = bot;
     row.long_edge = &long_edge;
-    const int y_mid = ys[mid];
     for (int y = y0; y < y1; ++y) {
-        const int below_mid = y >= y_mid;
-        const Edge& short_edge = short_edges[below_mid];
+        const bool above_mid = y < ys[mid];
+        const Edge& short_edge = above_mid ? upper : lower;
         row.y = y;
         row.x_long = long_edge.x_at(y);
         row.x_short = short_edge.x_at(y);
-        row.short_a = order[below_mid];
-        row.short_b = order[1 + below_mid];
+        row.short_a = above_mid ? top : mid;
+        row.short_b = above_mid ? mid : bot;
         row.short_edge = &short_edge;
         row_fn(row);
     }
@@ -1066,12 +1069,47 @@ SpanCoordsFn span_coords_u_for(bool shaded)
     return shaded ? span_coords<false, true, false, false> : span_coords<false, false, false, false>;
 }
 
+bool has_ssse3();
+
+// The 4-bit texels of n pixels (n at most kSpanBatch) from their texture word addresses and
+// multipliers 2^(12 - 4 (u & 3)): (word * multiplier) mod 2^16 has the pixel's nibble in its
+// top four bits, and two byte shuffles look eight indices up in the 16-entry palette held
+// as its low and high bytes. Writes whole groups of eight: out has room for kSpanBatch, and
+// where[] is valid up to n rounded up to eight. Integer work only, so the texels are those
+// of the scalar lookup.
+__attribute__((target("ssse3"))) void palette4_texels_ssse3(const uint16_t* vram, const int32_t* where,
+                                                            const int32_t* mult, int n, const uint16_t* clut,
+                                                            uint16_t* out)
+{
+    const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(clut));
+    const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(clut + 8));
+    const __m128i low_byte = _mm_set1_epi16(0xFF);
+    const __m128i table_lo = _mm_packus_epi16(_mm_and_si128(c0, low_byte), _mm_and_si128(c1, low_byte));
+    const __m128i table_hi = _mm_packus_epi16(_mm_srli_epi16(c0, 8), _mm_srli_epi16(c1, 8));
+    for (int i = 0; i < n; i += 8) {
+        const int32_t* w = where + i;
+        const __m128i words = _mm_setr_epi16(int16_t(vram[w[0]]), int16_t(vram[w[1]]), int16_t(vram[w[2]]),
+                                             int16_t(vram[w[3]]), int16_t(vram[w[4]]), int16_t(vram[w[5]]),
+                                             int16_t(vram[w[6]]), int16_t(vram[w[7]]));
+        const __m128i m = _mm_packs_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(mult + i)),
+                                          _mm_load_si128(reinterpret_cast<const __m128i*>(mult + i + 4)));
+        const __m128i index = _mm_srli_epi16(_mm_mullo_epi16(words, m), 12);
+        const __m128i index8 = _mm_packus_epi16(index, index);
+        const __m128i texels =
+            _mm_unpacklo_epi8(_mm_shuffle_epi8(table_lo, index8), _mm_shuffle_epi8(table_hi, index8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), texels);
+    }
+}
+
 // Texels of pixels x0 .. x0 + n - 1 (n at most kSpanBatch) of an affine span in a plain
 // source (see tex_plain), four pixels to a vector: the same IEEE operations as
 // span_coords, s = (x - xl) / den then left + diff * s, and the same texel addresses as
 // fetch_plain. The clamp keeps what trunc_to_int gives after the AND with 255. With ConstV
 // the span reads one texture row, v.
-template <int Depth, bool ConstV>
+//
+// With Palette4 (4-bit texels, SSSE3) the lookup is palette4_texels_ssse3's, fed with the
+// multipliers instead of the shifts.
+template <int Depth, bool ConstV, bool Palette4 = false>
 void affine_texels(const TexSource& src, const float* left, const float* diff, int xl, float den, int x0, int n,
                    int const_v, uint16_t* out)
 {
@@ -1096,6 +1134,10 @@ void affine_texels(const TexSource& src, const float* left, const float* diff, i
         if constexpr (Depth == 0) {
             col = _mm_and_si128(_mm_add_epi32(base, _mm_srli_epi32(iu, 2)), wrap_x);
             sh = _mm_slli_epi32(_mm_and_si128(iu, _mm_set1_epi32(3)), 2);
+            if constexpr (Palette4) {
+                // 2^(12 - shift), built as the float of that power and converted back.
+                sh = _mm_cvttps_epi32(_mm_castsi128_ps(_mm_slli_epi32(_mm_sub_epi32(_mm_set1_epi32(127 + 12), sh), 23)));
+            }
         } else if constexpr (Depth == 1) {
             col = _mm_and_si128(_mm_add_epi32(base, _mm_srli_epi32(iu, 1)), wrap_x);
             sh = _mm_slli_epi32(_mm_and_si128(iu, _mm_set1_epi32(1)), 3);
@@ -1116,6 +1158,14 @@ void affine_texels(const TexSource& src, const float* left, const float* diff, i
     }
     const uint16_t* vram = src.vram;
     const uint16_t* clut = src.clut_row + src.clut_x;
+    if constexpr (Depth == 0 && Palette4) {
+        // Lanes past n up to the next multiple of eight read texture word 0.
+        const int n4 = (n + 3) & ~3;
+        if (n4 & 4)
+            _mm_store_si128(reinterpret_cast<__m128i*>(where + n4), _mm_setzero_si128());
+        palette4_texels_ssse3(vram, where, shift, n, clut, out);
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         const unsigned word = vram[where[i]];
         if constexpr (Depth == 0)
@@ -1140,8 +1190,9 @@ void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
     const int count = tri.shaded ? A_COUNT : (tri.perspective ? A_R : A_Q);
     const SpanCoordsFn coords = span_coords_for(tri.perspective, shaded, filtered);
     const bool plain = tex_plain(src, Depth);
+    const bool palette4 = Depth == 0 && has_ssse3();
     SpanBatch batch;
-    uint16_t texels[kSpanBatch];
+    alignas(16) uint16_t texels[kSpanBatch];
     walk_triangle(t, tri.xs, tri.ys, [&](const TriRow& r) {
         if (r.x_long == r.x_short)
             return;
@@ -1173,10 +1224,16 @@ void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
             const int v = const_v ? trunc_to_int(left[A_V]) & 255 : 0;
             for (int x = a; x < b; x += kSpanBatch) {
                 const int n = std::min(kSpanBatch, b - x);
-                if (const_v)
+                if (Depth == 0 && palette4 && n >= 8) {
+                    if (const_v)
+                        affine_texels<Depth, true, true>(src, left, diff, xl, den, x, n, v, texels);
+                    else
+                        affine_texels<Depth, false, true>(src, left, diff, xl, den, x, n, 0, texels);
+                } else if (const_v) {
                     affine_texels<Depth, true>(src, left, diff, xl, den, x, n, v, texels);
-                else
+                } else {
                     affine_texels<Depth, false>(src, left, diff, xl, den, x, n, 0, texels);
+                }
                 wrote |= write_texels<B, C>(row + x, texels, n, tri.modulation, set);
             }
             if (mark && wrote)
@@ -1407,7 +1464,7 @@ bool has_ssse3()
         __builtin_cpu_init();
         return __builtin_cpu_supports("ssse3") != 0;
     }();
-    return answer;
+    return answer && g_ssse3_allowed;
 }
 
 // The unwindowed 4-bit run with a flat palette: scalar up to a word boundary, then groups
