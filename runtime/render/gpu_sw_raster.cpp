@@ -387,6 +387,20 @@ inline bool span_reads_itself(const TexFootprint& f, int y, int a, int b)
     return y == f.clut_y && columns_meet(a, b, f.clut_x, f.clut_cols);
 }
 
+// Whether any span of a triangle with these vertices may read what it writes: its spans lie
+// within the vertices' columns (taken one wider on each side), so a triangle whose columns
+// meet neither the texture page nor the palette never does, and its rows skip the test.
+inline bool triangle_may_read_itself(const TexFootprint& f, const int xs[3])
+{
+    if (!f.vram)
+        return false;
+    const int64_t lo = std::min({xs[0], xs[1], xs[2]}), hi = std::max({xs[0], xs[1], xs[2]});
+    if (lo - 1 < 0 || hi + 2 > kVramWidth)
+        return true;
+    return columns_meet(int(lo - 1), int(hi + 2), f.page_x, f.page_cols) ||
+           columns_meet(int(lo - 1), int(hi + 2), f.clut_x, f.clut_cols);
+}
+
 // The widest target row: a wide surface of the widest width at scale 4.
 constexpr int kMaxTargetWidth = kSwWideMaxWidth * 4;
 
@@ -533,9 +547,10 @@ struct Edge {
     int64_t step = 0;
     int ya = 0;
     int dy = 0;
+    float fdy = 0.0f; // float(dy), converted once
 
     int x_at(int y) const { return int((origin + step * int64_t(y - ya)) >> 32); }
-    float t_at(int y) const { return float(y - ya) / float(dy); }
+    float t_at(int y) const { return float(y - ya) / fdy; }
 };
 
 Edge make_edge(int xa, int ya, int xb, int yb)
@@ -543,6 +558,7 @@ Edge make_edge(int xa, int ya, int xb, int yb)
     Edge e;
     e.ya = ya;
     e.dy = yb - ya;
+    e.fdy = float(e.dy);
     e.origin = int64_t(xa) * (int64_t(1) << 32) + int64_t(0xFFFFF800);
     if (e.dy > 0) {
         const int64_t dx = int64_t(xb) - xa;
@@ -1182,6 +1198,7 @@ void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
 {
     const TexSource src = tex_source(tri.tpage, tri.clut_x, tri.clut_y);
     const TexFootprint foot = tex_footprint(t, tri.tpage, tri.clut_x, tri.clut_y);
+    const bool may_read_itself = triangle_may_read_itself(foot, tri.xs);
     const uint16_t set = set_bit();
     const bool mark = is_vram(t);
     const bool filtered = g_texture_filter != 0;
@@ -1215,7 +1232,7 @@ void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
             return;
         const float den = float(std::max(1, xr - xl));
         uint16_t* row = target_row(t, r.y);
-        const bool live = span_reads_itself(foot, r.y, a, b);
+        const bool live = may_read_itself && span_reads_itself(foot, r.y, a, b);
         bool wrote = false;
         if (!live && !filtered && !tri.perspective && !shaded && plain) {
             // An affine span along which v does not change (left + 0 * s is left) reads one
