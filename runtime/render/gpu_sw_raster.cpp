@@ -790,6 +790,17 @@ inline uint32_t gouraud_recip(int width)
     return kGouraudRecips.r[width];
 }
 
+// The colour every pixel of a span starts from, in all eight 16-bit lanes: left, plus 1 for
+// a falling channel (sign all ones), each channel at its bit position, summed, plus set16.
+__attribute__((always_inline)) inline __m128i gouraud_base(__m128i left, __m128i sign, __m128i set16)
+{
+    const __m128i plus = _mm_sub_epi32(left, sign);
+    __m128i sum = _mm_madd_epi16(plus, _mm_setr_epi32(1, 32, 1024, 0));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
+    return _mm_add_epi16(_mm_or_si128(sum, _mm_slli_epi32(sum, 16)), set16);
+}
+
 struct GouraudLanes {
     __m128i acc[3][2];
     __m128i step8[3];
@@ -833,12 +844,7 @@ struct GouraudLanes {
         channel.template operator()<0>();
         channel.template operator()<1>();
         channel.template operator()<2>();
-        // The base colour: left + 1 for a falling channel, each at its bit position, summed.
-        const __m128i plus = _mm_sub_epi32(left, sign);
-        __m128i sum = _mm_madd_epi16(plus, _mm_setr_epi32(1, 32, 1024, 0));
-        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
-        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
-        base = _mm_add_epi16(_mm_or_si128(sum, _mm_slli_epi32(sum, 16)), set16);
+        base = gouraud_base(left, sign, set16);
     }
 
     // The next eight pixels (with the set-mask bit given to the constructor).
@@ -887,6 +893,67 @@ struct TailKeep {
 };
 constexpr TailKeep kTailKeep;
 
+// trunc(m * k / w) for spans of w <= 16 pixels starting at their left edge, m = |d| <= 31,
+// k < 16, as bytes: one 16-byte row holds the quotients of a whole span (those with k >= w
+// belong to no pixel of it). These are the same integers the lanes compute.
+constexpr int kGouraudSmallMax = 16;
+struct GouraudSmallQuotients {
+    alignas(16) uint8_t q[kGouraudSmallMax + 1][32][16];
+    constexpr GouraudSmallQuotients() : q()
+    {
+        for (int w = 1; w <= kGouraudSmallMax; ++w)
+            for (int m = 0; m < 32; ++m)
+                for (int k = 0; k < w; ++k)
+                    q[w][m][k] = uint8_t(m * k / w);
+    }
+};
+constexpr GouraudSmallQuotients kGouraudSmall;
+
+// The sixteen pixels of such a span (k = 0-15) in two registers, as GouraudLanes::next8
+// would give them.
+__attribute__((always_inline)) inline void gouraud_small(int width, __m128i left, __m128i right, __m128i set16,
+                                                         __m128i& first, __m128i& second)
+{
+    const __m128i d = _mm_sub_epi32(right, left);
+    const __m128i sign = _mm_srai_epi32(d, 31);
+    const __m128i mag = _mm_sub_epi32(_mm_xor_si128(d, sign), sign);
+    const auto& rows = kGouraudSmall.q[width];
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i base = gouraud_base(left, sign, set16);
+    __m128i lo = base, hi = base;
+    const auto channel = [&]<int c>() {
+        constexpr int kSel = c * 0x55;
+        const int m = _mm_cvtsi128_si32(_mm_shuffle_epi32(mag, kSel));
+        const __m128i q = _mm_load_si128(reinterpret_cast<const __m128i*>(rows[m]));
+        const __m128i neg = _mm_shuffle_epi32(sign, kSel);
+        const __m128i ql = _mm_xor_si128(_mm_unpacklo_epi8(q, zero), neg);
+        const __m128i qh = _mm_xor_si128(_mm_unpackhi_epi8(q, zero), neg);
+        lo = _mm_add_epi16(lo, _mm_slli_epi16(ql, 5 * c));
+        hi = _mm_add_epi16(hi, _mm_slli_epi16(qh, 5 * c));
+    };
+    channel.template operator()<0>();
+    channel.template operator()<1>();
+    channel.template operator()<2>();
+    first = lo;
+    second = hi;
+}
+
+// Stores the first n (1-8) pixels of v at out, within a row whose last column is end - 1:
+// eight pixels read, merged and written back when all eight lie inside the row, with no
+// branch on the count.
+inline void store_upto8(uint16_t* out, const uint16_t* end, int n, __m128i v)
+{
+    if (n == 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+    } else if (out + 8 <= end) {
+        __m128i* p = reinterpret_cast<__m128i*>(out);
+        const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kTailKeep[n]));
+        _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(p), keep), _mm_andnot_si128(keep, v)));
+    } else {
+        store_partial8(out, n, v);
+    }
+}
+
 template <int B, bool C>
 bool gouraud_span_lanes(uint16_t* row, int row_width, int a, int b, int xl, int width, __m128i left, __m128i right,
                         uint16_t set)
@@ -894,22 +961,23 @@ bool gouraud_span_lanes(uint16_t* row, int row_width, int a, int b, int xl, int 
     const int n = b - a;
     uint16_t* out = row + a;
     if constexpr (B < 0 && !C) {
-        GouraudLanes lanes(a - xl, width, left, right, _mm_set1_epi16(int16_t(set)));
+        const uint16_t* end = row + row_width;
+        const __m128i set16 = _mm_set1_epi16(int16_t(set));
+        if (width <= kGouraudSmallMax && a == xl) {
+            // A short span from its left edge (n <= width <= 16).
+            __m128i first, second;
+            gouraud_small(width, left, right, set16, first, second);
+            store_upto8(out, end, std::min(n, 8), first);
+            if (n > 8)
+                store_upto8(out + 8, end, n - 8, second);
+            return true;
+        }
+        GouraudLanes lanes(a - xl, width, left, right, set16);
         int i = 0;
         for (; i + 8 <= n; i += 8)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), lanes.next8());
-        if (i < n) {
-            // Eight pixels read, merged and written back: no branch on the count when the
-            // whole eight lie inside the target row.
-            if (a + i + 8 <= row_width) {
-                __m128i* p = reinterpret_cast<__m128i*>(out + i);
-                const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kTailKeep[n - i]));
-                _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(p), keep),
-                                                 _mm_andnot_si128(keep, lanes.next8())));
-            } else {
-                store_partial8(out + i, n - i, lanes.next8());
-            }
-        }
+        if (i < n)
+            store_upto8(out + i, end, n - i, lanes.next8());
         return n > 0;
     } else {
         GouraudLanes lanes(a - xl, width, left, right, _mm_setzero_si128());
