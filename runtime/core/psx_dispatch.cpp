@@ -79,6 +79,9 @@ inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
             // The table has nothing here, so the RAM-code dispatcher decides: a dirty page
             // asks it twice (before and after the table), a clean one once (after it). Its
             // answer comes first; a dispatcher that ran nothing left the page as it was.
+            // Its first tier is asked straight away: most game text settles there.
+            if (g_machine_hooks.game_text_dispatch(ctx, pc, return_pc))
+                return;
             if (g_machine_hooks.dirty_ram_dispatch(ctx, pc, return_pc))
                 return;
             if (!dirty_ram_is_dirty(pc & kRamMask) || !g_machine_hooks.dirty_ram_dispatch(ctx, pc, return_pc))
