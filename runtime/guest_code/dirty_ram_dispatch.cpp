@@ -5,6 +5,7 @@
 #include "runtime/core/code_pages.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/irq_check.h"
+#include "runtime/core/lockstep.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/diag/fatal.h"
 #include "runtime/guest_code/game_dispatch.h"
@@ -263,12 +264,15 @@ void note_pc_zero_record(CPUState* ctx, u32 pc)
 [[gnu::always_inline]] inline int run_translated_entry(CPUState* ctx, u32 pc, const PsxGameDispatchEntry* entry)
 {
     ++g_mixed_depth;
-    ls_func_enter(pc, ctx);
+    // Both lockstep hooks return at once while no window is set and no run is armed.
+    if (g_lsf_window_armed) [[unlikely]]
+        ls_func_enter(pc, ctx);
     const i32 phase = g_exec_phase;
     g_exec_phase = 3;
     int r = psx_game_run_entry(ctx, pc, entry);
     g_exec_phase = phase;
-    ls_func_exit(pc, ctx, r);
+    if (g_lsf_armed) [[unlikely]]
+        ls_func_exit(pc, ctx, r);
     --g_mixed_depth;
     return r;
 }
