@@ -346,13 +346,15 @@ template <bool kSlot, bool kMayDelay, bool kPlain>
     mark_executed(pc);
     *next = pc + 4;
     const i32 replay = g_ls_replay_active;
-    if (!replay) {
-        i32 icache = g_psx_icache_active;
-        if (icache > 0) {
-            if (g_psx_icache_tv[(pc >> 2) & (kIcacheWords - 1)] != pc) [[unlikely]]
+    // A tag that holds pc settles the fetch in every mode (a hit, a cache not consulted, or a
+    // first fetch that finds it), so the modes are read only on a miss.
+    if (g_psx_icache_tv[(pc >> 2) & (kIcacheWords - 1)] != pc) [[unlikely]] {
+        if (!replay) {
+            i32 icache = g_psx_icache_active;
+            if (icache > 0)
                 psx_icache_fetch_miss(ctx, pc);
-        } else if (icache < 0) [[unlikely]] {
-            icache_first_fetch(ctx, pc);
+            else if (icache < 0) [[unlikely]]
+                icache_first_fetch(ctx, pc);
         }
     }
     u32 op = word >> 26;
