@@ -95,6 +95,7 @@ SyntheticImage SyntheticImage::standard()
                              0x2E28, 0x2E74, 0x2ED0});
     image.words(0xBFC0A358, {0x2F9C, 0x3014, 0x3048, 0x30EC, 0x3120, 0x3168, 0x31BC, 0x31E4, 0x31F8, 0x3228});
     add_shell_data(image);
+    add_boot_data(image);
     return image;
 }
 

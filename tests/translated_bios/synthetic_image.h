@@ -62,4 +62,11 @@ inline constexpr u32 kIntroDarkColourEnd = 0x00401810;  // R 0x10, G 0x18, B 0x4
 inline constexpr u32 kIntroCubeScale = 0x00C00000;      // 0.75
 void add_shell_intro_data(SyntheticImage& image);
 
+// The boot sequence's, the configuration file's and the loader's data
+// (synthetic_image_boot.cpp): the default record, the keys, the messages.
+inline constexpr u32 kDefaultThreadsValue = 4;
+inline constexpr u32 kDefaultEventsValue = 0x10;
+inline constexpr u32 kDefaultStackValue = 0x801FFF00;
+void add_boot_data(SyntheticImage& image);
+
 } // namespace biostest
