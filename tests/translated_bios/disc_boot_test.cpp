@@ -62,9 +62,14 @@ TEST(DiscBoot, EndsWithAMessageWhereTheBuildCarriesNoRoutine)
     EXPECT_NE(message.find("last kernel call C0:1Ch"), std::string::npos) << message;
 }
 
-TEST(DiscBoot, ADiscThatCannotBeOpenedIsReported)
+TEST(DiscBoot, TheDiscGoesInAsCueChdOrIsoAndABadOneIsReported)
 {
+    const disc_test::DiscFixture& f = disc_test::disc_fixture();
     exe_run::build_machine();
+    for (const std::filesystem::path& disc : {f.single_cue, f.chd_path("single"), f.iso}) {
+        std::string error;
+        EXPECT_TRUE(exe_run::insert_disc(disc.string(), error)) << disc << ": " << error;
+    }
     std::string error;
     EXPECT_FALSE(exe_run::insert_disc("/nonexistent/disc.cue", error));
     EXPECT_NE(error.find("cannot open the disc image"), std::string::npos) << error;
