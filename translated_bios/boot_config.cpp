@@ -13,7 +13,9 @@ using namespace virezazi;
 // the end of the text, stored where a0 points and printed. Anything else stores nothing.
 // The comparison changes only v0, v1 and a3, the white-space test only v0, v1 and a0, so
 // the parser keeps its state in the argument and temporary registers across them.
-BIOS_ROUTINE(VireZAZI, 1FC06AE4, 82, 0xBFC06AF4, 0xBFC06B04, 0xBFC06B14, 0xBFC06B1C, 0xBFC06B24, 0xBFC06B4C, 0xBFC06B50, 0xBFC06B6C, 0xBFC06B7C, 0xBFC06B88, 0xBFC06B9C, 0xBFC06BB4, 0xBFC06BD8, 0xBFC06BEC, 0xBFC06C04, 0xBFC06C1C)
+BIOS_ROUTINE(VireZAZI, 1FC06AE4, 82, 0xBFC06AF4, 0xBFC06B04, 0xBFC06B14, 0xBFC06B1C, 0xBFC06B24, 0xBFC06B4C,
+             0xBFC06B50, 0xBFC06B6C, 0xBFC06B7C, 0xBFC06B88, 0xBFC06B9C, 0xBFC06BB4, 0xBFC06BD8, 0xBFC06BEC,
+             0xBFC06C04, 0xBFC06C1C)
 {
     ROUTINE_BEGIN
         // The destination in t3; n, the key's length, in a2.

@@ -17,10 +17,21 @@ using namespace virezazi;
 // s0 holds the base of the POST port and the interrupt registers throughout; kernel calls
 // go through t2 with the number in t1. The frame keeps both paths in the caller's argument
 // slots and the configuration file's descriptor at +88.
-BIOS_ROUTINE(VireZAZI, 1FC06C7C, 413, 0xBFC06CC0, 0xBFC06CC8, 0xBFC06CD8, 0xBFC06CE0, 0xBFC06CF0, 0xBFC06CFC, 0xBFC06D08, 0xBFC06D18, 0xBFC06D34, 0xBFC06D4C, 0xBFC06D5C, 0xBFC06D6C, 0xBFC06D7C, 0xBFC06DA4, 0xBFC06DB8, 0xBFC06DC0, 0xBFC06DD0, 0xBFC06DE0, 0xBFC06DF0, 0xBFC06E00, 0xBFC06E10, 0xBFC06E1C, 0xBFC06E24, 0xBFC06E34, 0xBFC06E44, 0xBFC06E5C, 0xBFC06E68, 0xBFC06E78, 0xBFC06E80, 0xBFC06E8C, 0xBFC06E98, 0xBFC06EA8, 0xBFC06EBC, 0xBFC06ECC, 0xBFC06EE4, 0xBFC06EF8, 0xBFC06F08, 0xBFC06F14, 0xBFC06F24, 0xBFC06F30, 0xBFC06F40, 0xBFC06F5C, 0xBFC06F7C, 0xBFC06F88, 0xBFC06F98, 0xBFC06FA8, 0xBFC06FC0, 0xBFC06FD0, 0xBFC06FE0, 0xBFC06FF8, 0xBFC07000, 0xBFC07008, 0xBFC07030, 0xBFC07034, 0xBFC07050, 0xBFC07060, 0xBFC07068, 0xBFC07080, 0xBFC07088, 0xBFC070C4, 0xBFC070D0, 0xBFC070D8, 0xBFC0710C, 0xBFC07110, 0xBFC0711C, 0xBFC07128, 0xBFC07130, 0xBFC07158, 0xBFC07164, 0xBFC07174, 0xBFC07180, 0xBFC07194, 0xBFC0719C, 0xBFC071AC, 0xBFC071BC, 0xBFC071CC, 0xBFC071DC, 0xBFC071EC, 0xBFC071F4, 0xBFC07204, 0xBFC07210, 0xBFC07220, 0xBFC07238, 0xBFC07248, 0xBFC07258, 0xBFC07274, 0xBFC0728C, 0xBFC072AC, 0xBFC072BC, 0xBFC072CC, 0xBFC072DC, 0xBFC072E8)
+BIOS_ROUTINE(VireZAZI, 1FC06C7C, 413, 0xBFC06CC0, 0xBFC06CC8, 0xBFC06CD8, 0xBFC06CE0, 0xBFC06CF0, 0xBFC06CFC,
+             0xBFC06D08, 0xBFC06D18, 0xBFC06D34, 0xBFC06D4C, 0xBFC06D5C, 0xBFC06D6C, 0xBFC06D7C, 0xBFC06DA4,
+             0xBFC06DB8, 0xBFC06DC0, 0xBFC06DD0, 0xBFC06DE0, 0xBFC06DF0, 0xBFC06E00, 0xBFC06E10, 0xBFC06E1C,
+             0xBFC06E24, 0xBFC06E34, 0xBFC06E44, 0xBFC06E5C, 0xBFC06E68, 0xBFC06E78, 0xBFC06E80, 0xBFC06E8C,
+             0xBFC06E98, 0xBFC06EA8, 0xBFC06EBC, 0xBFC06ECC, 0xBFC06EE4, 0xBFC06EF8, 0xBFC06F08, 0xBFC06F14,
+             0xBFC06F24, 0xBFC06F30, 0xBFC06F40, 0xBFC06F5C, 0xBFC06F7C, 0xBFC06F88, 0xBFC06F98, 0xBFC06FA8,
+             0xBFC06FC0, 0xBFC06FD0, 0xBFC06FE0, 0xBFC06FF8, 0xBFC07000, 0xBFC07008, 0xBFC07030, 0xBFC07034,
+             0xBFC07050, 0xBFC07060, 0xBFC07068, 0xBFC07080, 0xBFC07088, 0xBFC070C4, 0xBFC070D0, 0xBFC070D8,
+             0xBFC0710C, 0xBFC07110, 0xBFC0711C, 0xBFC07128, 0xBFC07130, 0xBFC07158, 0xBFC07164, 0xBFC07174,
+             0xBFC07180, 0xBFC07194, 0xBFC0719C, 0xBFC071AC, 0xBFC071BC, 0xBFC071CC, 0xBFC071DC, 0xBFC071EC,
+             0xBFC071F4, 0xBFC07204, 0xBFC07210, 0xBFC07220, 0xBFC07238, 0xBFC07248, 0xBFC07258, 0xBFC07274,
+             0xBFC0728C, 0xBFC072AC, 0xBFC072BC, 0xBFC072CC, 0xBFC072DC, 0xBFC072E8)
 {
     ROUTINE_BEGIN
-        // 1-2: the frame, POST 1, interrupts off (enable and mask bit 10 cleared).
+        // The frame, POST 1, interrupts off (enable and mask bit 10 cleared).
         k.run(1);
         r[SP] -= kBootFrame;
         k.store32(r[SP] + 96, r[S0]);
@@ -38,7 +49,7 @@ BIOS_ROUTINE(VireZAZI, 1FC06C7C, 413, 0xBFC06CC0, 0xBFC06CC8, 0xBFC06CD8, 0xBFC0
         k.run(3);
         r[V0] &= kSrBootMask;
         k.mtc0(V0, SR);
-        // 3-4: the SPU silenced; POST 2 in the call's delay slot.
+        // The SPU silenced; POST 2 in the call's delay slot.
         k.run(1);
         r[V0] = 2;
         k.store8(r[S0] + kPostOffset, 2);
@@ -48,7 +59,7 @@ BIOS_ROUTINE(VireZAZI, 1FC06C7C, 413, 0xBFC06CC0, 0xBFC06CC8, 0xBFC06CD8, 0xBFC0
         k.run(2);
         CALL(kKernelImageSetup, 0xBFC06CC8);
     RESUME(0xBFC06CC8)
-        // 5: POST 3, the A0 table, the three call vectors.
+        // POST 3, the A0 table, the three call vectors.
         k.run(1);
         r[V0] = 3;
         k.store8(r[S0] + kPostOffset, 3);
@@ -58,7 +69,7 @@ BIOS_ROUTINE(VireZAZI, 1FC06C7C, 413, 0xBFC06CC0, 0xBFC06CC8, 0xBFC06CD8, 0xBFC0
         k.run(2);
         CALL(kInstallCallVectors, 0xBFC06CE0);
     RESUME(0xBFC06CE0)
-        // 6: the kernel's own set-up calls.
+        // The kernel's own set-up calls.
         k.run(4);
         r[T2] = kC0Vector;
         r[T1] = kKernelSetupC1C;
@@ -74,14 +85,14 @@ BIOS_ROUTINE(VireZAZI, 1FC06C7C, 413, 0xBFC06CC0, 0xBFC06CC8, 0xBFC06CD8, 0xBFC0
         r[T1] = kKernelSetupB18;
         CALL(r[T2], 0xBFC06D08);
     RESUME(0xBFC06D08)
-        // 7: POST 4, the SPU silenced again.
+        // POST 4, the SPU silenced again.
         k.run(1);
         r[V0] = 4;
         k.store8(r[S0] + kPostOffset, 4);
         k.run(2);
         CALL(kSpuVolumesOff, 0xBFC06D18);
     RESUME(0xBFC06D18)
-        // 8: both interrupt registers cleared; C0:12h with the word main cleared.
+        // Both interrupt registers cleared; C0:12h with the word main cleared.
         k.run(1);
         k.store32(r[S0] + kIMaskOffset, 0);
         k.store32(r[S0] + kIStatOffset, 0);
@@ -91,7 +102,7 @@ BIOS_ROUTINE(VireZAZI, 1FC06C7C, 413, 0xBFC06CC0, 0xBFC06CC8, 0xBFC06CD8, 0xBFC0
         r[T1] = kDeviceSetupCall;
         CALL(r[T2], 0xBFC06D34);
     RESUME(0xBFC06D34)
-        // 9: POST 5; the banner: eight bytes of the ROM text and 57 zero bytes.
+        // POST 5; the banner: eight bytes of the ROM text and 57 zero bytes.
         k.run(1);
         r[V0] = 5;
         k.store8(r[S0] + kPostOffset, 5);
@@ -112,14 +123,14 @@ BIOS_ROUTINE(VireZAZI, 1FC06C7C, 413, 0xBFC06CC0, 0xBFC06CC8, 0xBFC06CD8, 0xBFC0
         r[A1] = r[SP] + kBootBanner;
         CALL(kFormattedPrint, 0xBFC06D6C);
     RESUME(0xBFC06D6C)
-        // 10: POST 6, the SPU silenced.
+        // POST 6, the SPU silenced.
         k.run(1);
         r[V0] = 6;
         k.store8(r[S0] + kPostOffset, 6);
         k.run(2);
         CALL(kSpuVolumesOff, 0xBFC06D7C);
     RESUME(0xBFC06D7C)
-        // 11: the ROM's default record, then its message (no further arguments set up).
+        // The ROM's default record, then its message (no further arguments set up).
         k.run(1);
         r[V0] = k.load32(kDefaultConfig + 0);
         r[V1] = k.load32(kDefaultConfig + 4);
@@ -170,7 +181,7 @@ BIOS_ROUTINE(VireZAZI, 1FC06C7C, 413, 0xBFC06CC0, 0xBFC06CC8, 0xBFC06CD8, 0xBFC0
         r[T1] = kKernelSetupC00;
         CALL(r[T2], 0xBFC06E10);
     RESUME(0xBFC06E10)
-        // 13: the SPU silenced with a0 already the guard buffer (the routine changes only v0);
+        // The SPU silenced with a0 already the guard buffer (the routine changes only v0);
         // the guard that follows uses that a0.
         k.run(3);
         r[A0] = kGuardBuffer;
@@ -186,7 +197,7 @@ BIOS_ROUTINE(VireZAZI, 1FC06C7C, 413, 0xBFC06CC0, 0xBFC06CC8, 0xBFC06CD8, 0xBFC0
         r[A0] = kFailKernel;
         CALL(kBootFailure, 0xBFC06E34);
     RESUME(0xBFC06E34)
-        // 14: POST 7, the intro shell (it returns here; the intro skip answers it at once).
+        // POST 7, the intro shell (it returns here; the intro skip answers it at once).
         k.run(1);
         r[V0] = 7;
         k.store8(r[S0] + kPostOffset, 7);
@@ -194,7 +205,7 @@ BIOS_ROUTINE(VireZAZI, 1FC06C7C, 413, 0xBFC06CC0, 0xBFC06CC8, 0xBFC06CD8, 0xBFC0
         r[A0] = kShellArgument;
         CALL(kShellStart, 0xBFC06E44);
     RESUME(0xBFC06E44)
-        // 15: POST 8, both interrupt registers cleared, the CD-ROM started.
+        // POST 8, both interrupt registers cleared, the CD-ROM started.
         k.run(1);
         r[V0] = 8;
         k.store8(r[S0] + kPostOffset, 8);
@@ -214,7 +225,7 @@ BIOS_ROUTINE(VireZAZI, 1FC06C7C, 413, 0xBFC06CC0, 0xBFC06CC8, 0xBFC06CD8, 0xBFC0
         r[A0] = kFailCdrom;
         CALL(kBootFailure, 0xBFC06E78);
     RESUME(0xBFC06E78)
-        // 16: the post-boot hook, its message.
+        // The post-boot hook, its message.
         k.run(2);
         CALL(kPostBootHook, 0xBFC06E80);
     RESUME(0xBFC06E80)
@@ -233,7 +244,7 @@ BIOS_ROUTINE(VireZAZI, 1FC06C7C, 413, 0xBFC06CC0, 0xBFC06CC8, 0xBFC06CD8, 0xBFC0
         r[A0] = kFailPostBoot;
         CALL(kBootFailure, 0xBFC06EA8);
     RESUME(0xBFC06EA8)
-        // 17: POST 9.
+        // POST 9.
         k.run(1);
         r[V0] = 9;
         k.store8(r[S0] + kPostOffset, 9);
@@ -248,7 +259,7 @@ BIOS_ROUTINE(VireZAZI, 1FC06C7C, 413, 0xBFC06CC0, 0xBFC06CC8, 0xBFC06CD8, 0xBFC0
         r[A0] = kFailPost9;
         CALL(kBootFailure, 0xBFC06ECC);
     RESUME(0xBFC06ECC)
-        // 18: the configuration file (path A).
+        // The configuration file (path A).
         k.run(1);
         r[A0] = k.load32(r[SP] + kBootPathASlot);
         k.run(4);
@@ -486,7 +497,6 @@ BIOS_ROUTINE(VireZAZI, 1FC06C7C, 413, 0xBFC06CC0, 0xBFC06CC8, 0xBFC06CD8, 0xBFC0
         r[A1] = k.load32(r[SP] + kBootPathBSlot);
         CALL(kBootCopy, 0xBFC07158);
     RESUME(0xBFC07158)
-        // 19.
         k.run(3);
         r[A0] = kGuardBuffer;
         CALL(kSaveRegisters, 0xBFC07164);
@@ -541,11 +551,10 @@ BIOS_ROUTINE(VireZAZI, 1FC06C7C, 413, 0xBFC06CC0, 0xBFC06CC8, 0xBFC06CD8, 0xBFC0
         r[T1] = kKernelSetupC00;
         CALL(r[T2], 0xBFC071EC);
     RESUME(0xBFC071EC)
-        // 20: the CD-ROM layer set up.
+        // The CD-ROM layer set up.
         k.run(2);
         CALL(kCdromSetup, 0xBFC071F4);
     RESUME(0xBFC071F4)
-        // 21.
         k.run(4);
         r[A0] = kBootPathFormat;
         r[A1] = kBootPath;
@@ -562,14 +571,14 @@ BIOS_ROUTINE(VireZAZI, 1FC06C7C, 413, 0xBFC06CC0, 0xBFC06CC8, 0xBFC06CD8, 0xBFC0
         r[A0] = kFailBeforeLoad;
         CALL(kBootFailure, 0xBFC07220);
     RESUME(0xBFC07220)
-        // 22: user RAM cleared from 0x10000 up to this frame, through the uncached view.
+        // User RAM cleared from 0x10000 up to this frame, through the uncached view.
         k.run(6);
         r[A0] = kUserRamClear;
         r[A1] = 0;
         r[A2] = (r[SP] & 0x3FFFFFFF) - 0x10000;
         CALL(kKernelFill, 0xBFC07238);
     RESUME(0xBFC07238)
-        // 23: the executable.
+        // The executable.
         k.run(4);
         r[A0] = kBootPath;
         r[A1] = kBootRecord;
@@ -582,7 +591,7 @@ BIOS_ROUTINE(VireZAZI, 1FC06C7C, 413, 0xBFC06CC0, 0xBFC06CC8, 0xBFC06CD8, 0xBFC0
         r[A0] = kFailLoad;
         CALL(kBootFailure, 0xBFC07258);
     RESUME(0xBFC07258)
-        // 24: what was loaded; the stack the configuration gives, size 0.
+        // What was loaded; the stack the configuration gives, size 0.
         k.run(2);
         r[A1] = k.load32(kBootRecord + kRecEntry);
         r[A2] = k.load32(kBootRecord + kRecText);
@@ -608,7 +617,7 @@ BIOS_ROUTINE(VireZAZI, 1FC06C7C, 413, 0xBFC06CC0, 0xBFC06CC8, 0xBFC06CD8, 0xBFC0
         r[A2] = 0;
         CALL(kFormattedPrint, 0xBFC072AC);
     RESUME(0xBFC072AC)
-        // 25: interrupts off.
+        // Interrupts off.
         k.run(1);
         r[A0] = 1;
         SYSCALL();
@@ -623,14 +632,14 @@ BIOS_ROUTINE(VireZAZI, 1FC06C7C, 413, 0xBFC06CC0, 0xBFC06CC8, 0xBFC06CD8, 0xBFC0
         r[A0] = kFailBeforeStart;
         CALL(kBootFailure, 0xBFC072CC);
     RESUME(0xBFC072CC)
-        // 26: the start wrapper (display on, then the executable).
+        // The start wrapper (display on, then the executable).
         k.run(4);
         r[A0] = kBootRecord;
         r[A1] = 1;
         r[A2] = 0;
         CALL(kStartWrapper, 0xBFC072DC);
     RESUME(0xBFC072DC)
-        // 27: the executable returned.
+        // The executable returned.
         k.run(3);
         r[A0] = kExeReturnedFormat;
         CALL(kFormattedPrint, 0xBFC072E8);

@@ -99,7 +99,8 @@ BIOS_ROUTINE(VireZAZI, 1FC0637C, 25, 0xBFC0639C, 0xBFC063A4, 0xBFC063B8, 0xBFC06
 // Load by name: open, header read into the caller's record, the text image read to the
 // record's text address, close, instruction cache flushed; 1, or 0 when the file does not
 // open or its header is short (closed first).
-BIOS_ROUTINE(VireZAZI, 1FC063E4, 42, 0xBFC06408, 0xBFC0641C, 0xBFC06434, 0xBFC0643C, 0xBFC06454, 0xBFC06464, 0xBFC0646C, 0xBFC06474, 0xBFC06478)
+BIOS_ROUTINE(VireZAZI, 1FC063E4, 42, 0xBFC06408, 0xBFC0641C, 0xBFC06434, 0xBFC0643C, 0xBFC06454, 0xBFC06464,
+             0xBFC0646C, 0xBFC06474, 0xBFC06478)
 {
     ROUTINE_BEGIN
         k.run(1);
@@ -235,7 +236,9 @@ BIOS_ROUTINE(VireZAZI, 1FC06634, 31, 0xBFC06658, 0xBFC0665C, 0xBFC0666C, 0xBFC06
 // when it fails or returns, the fallback program (name address 0) with the stack fields
 // of before; then a message and an endless loop. s0 source, s3 destination, s4 the
 // version search, s5 the buffer's end, s2 and s1 the stack base and size.
-BIOS_ROUTINE(VireZAZI, 1FC0648C, 84, 0xBFC064B8, 0xBFC064D8, 0xBFC064F8, 0xBFC064FC, 0xBFC06510, 0xBFC06524, 0xBFC06548, 0xBFC0656C, 0xBFC06570, 0xBFC0657C, 0xBFC06588, 0xBFC0659C, 0xBFC065C8, 0xBFC065D4)
+BIOS_ROUTINE(VireZAZI, 1FC0648C, 84, 0xBFC064B8, 0xBFC064D8, 0xBFC064F4, 0xBFC064F8, 0xBFC0650C, 0xBFC06520,
+             0xBFC0654C, 0xBFC0656C, 0xBFC06570, 0xBFC06578, 0xBFC06580, 0xBFC0658C, 0xBFC065A0, 0xBFC065C8,
+             0xBFC065D4)
 {
     ROUTINE_BEGIN
         k.run(1);
@@ -266,13 +269,13 @@ BIOS_ROUTINE(VireZAZI, 1FC0648C, 84, 0xBFC064B8, 0xBFC064D8, 0xBFC064F8, 0xBFC06
         r[S0] += 1;
         r[S3] += 1;
         if (r[V0] == 0)
-            GOTO(0xBFC064F8);
+            GOTO(0xBFC064F4);
         k.run(1);
         GOTO(0xBFC064B8);
     RESUME(0xBFC064D8)
         // ...and from it on, colon included, lower-case letters made upper case.
         r[V0] = k.load8u(r[S0]);
-        k.run(4);
+        k.run(3);
         if (r[S3] == r[S5])
             GOTO(0xBFC06570);
         if (r[V0] >= 'a' && r[V0] <= 'z')
@@ -283,29 +286,28 @@ BIOS_ROUTINE(VireZAZI, 1FC0648C, 84, 0xBFC064B8, 0xBFC064D8, 0xBFC064F8, 0xBFC06
         r[S3] += 1;
         if (r[V0] != 0)
             GOTO(0xBFC064D8);
-    RESUME(0xBFC064F8)
-        // No ';' in the buffer: ";1" after the name. A name that leaves no room for it is refused
-        // like one that does not load.
+    RESUME(0xBFC064F4)
+        // No ';' in the buffer: ";1" after the name.
         k.run(1);
         r[S4] = r[SP] + 16;
-    RESUME(0xBFC064FC)
+    RESUME(0xBFC064F8)
         r[V0] = k.load8u(r[S4]);
         k.run(3);
         if (r[V0] == ';')
-            GOTO(0xBFC06524);
+            GOTO(0xBFC06520);
         if (r[V0] == 0)
-            GOTO(0xBFC06510);
+            GOTO(0xBFC0650C);
         k.run(1);
         r[S4] += 1;
-        GOTO(0xBFC064FC);
-    RESUME(0xBFC06510)
+        GOTO(0xBFC064F8);
+    RESUME(0xBFC0650C)
         k.run(2);
         if (r[S4] + 2 >= r[S5])
             GOTO(0xBFC06570);
         k.store8(r[S4], ';');
         k.store8(r[S4] + 1, '1');
         k.store8(r[S4] + 2, 0);
-    RESUME(0xBFC06524)
+    RESUME(0xBFC06520)
         // The stack fields of the last program started, kept for the fallback.
         r[V0] = k.load32(kLoaderRecord + kRecStackBase);
         r[V1] = k.load32(kLoaderRecord + kRecStackSize);
@@ -314,44 +316,53 @@ BIOS_ROUTINE(VireZAZI, 1FC0648C, 84, 0xBFC064B8, 0xBFC064D8, 0xBFC064F8, 0xBFC06
         k.run(1);
         r[A0] = 2;
         SYSCALL();
+        k.run(2);
+        if (r[S4] == 0)
+            GOTO(0xBFC06578);
         k.run(3);
         r[A0] = r[SP] + 16;
         r[A1] = kLoaderRecord;
-        CALL(kLoadByName, 0xBFC06548);
-    RESUME(0xBFC06548)
+        CALL(kLoadByName, 0xBFC0654C);
+    RESUME(0xBFC0654C)
         k.run(2);
         if (r[V0] == 0)
-            GOTO(0xBFC06570);
+            GOTO(0xBFC06578);
         k.run(1);
         k.store32(kLoaderRecord + kRecStackBase, r[S2]);
         k.store32(kLoaderRecord + kRecStackSize, r[S1]);
-        k.run(4);
+        k.run(3);
         r[A0] = kLoaderRecord;
         r[A1] = 1;
         r[A2] = 0;
         CALL(kExecute, 0xBFC0656C);
     RESUME(0xBFC0656C)
         k.run(1);
-        GOTO(0xBFC0657C);
+        GOTO(0xBFC06580);
     RESUME(0xBFC06570)
-        k.run(3);
+        // A name that does not fit goes the way of one that does not load, after the same
+        // preparations (s4 = 0 marks it).
+        k.run(2);
+        r[S4] = 0;
+        GOTO(0xBFC06520);
+    RESUME(0xBFC06578)
+        k.run(2);
         r[A0] = kLoadFailedMessage;
-        CALL(kFormattedPrint, 0xBFC0657C);
-    RESUME(0xBFC0657C)
+        CALL(kFormattedPrint, 0xBFC06580);
+    RESUME(0xBFC06580)
         // The fallback: the name address 0, with the stack fields saved above.
         k.run(3);
         r[A0] = kFallbackMessage;
         r[A1] = 0;
-        CALL(kFormattedPrint, 0xBFC06588);
-    RESUME(0xBFC06588)
+        CALL(kFormattedPrint, 0xBFC0658C);
+    RESUME(0xBFC0658C)
         k.run(1);
         r[A0] = 2;
         SYSCALL();
         k.run(3);
         r[A0] = 0;
         r[A1] = kLoaderRecord;
-        CALL(kLoadByName, 0xBFC0659C);
-    RESUME(0xBFC0659C)
+        CALL(kLoadByName, 0xBFC065A0);
+    RESUME(0xBFC065A0)
         k.run(2);
         if (r[V0] == 0)
             GOTO(0xBFC065C8);
@@ -360,7 +371,7 @@ BIOS_ROUTINE(VireZAZI, 1FC0648C, 84, 0xBFC064B8, 0xBFC064D8, 0xBFC064F8, 0xBFC06
         k.run(1);
         k.store32(kLoaderRecord + kRecStackBase, r[V0]);
         k.store32(kLoaderRecord + kRecStackSize, r[V1]);
-        k.run(4);
+        k.run(3);
         r[A0] = kLoaderRecord;
         r[A1] = 1;
         r[A2] = 0;

@@ -25,7 +25,9 @@ void BM_BootToTheExecutablesEntry(benchmark::State& state)
     const bool skip = state.range(0) != 0;
     const auto bytes = test_support::read_file(test_support::guest_dir() / "bios_boot_target.exe");
     const std::string exe(bytes.begin(), bytes.end());
-    const u32 entry = u32(u8(exe[0x10])) | u32(u8(exe[0x11])) << 8 | u32(u8(exe[0x12])) << 16 | u32(u8(exe[0x13])) << 24;
+    u32 entry = 0;
+    for (u32 i = 0; i < 4; ++i)
+        entry |= u32(u8(exe[0x10 + i])) << (8 * i);
     const SyntheticImage image = boot_image();
     double guest_cycles = 0;
     for (auto _ : state) {

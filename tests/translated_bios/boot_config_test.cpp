@@ -45,7 +45,9 @@ ConfigRun boot_with(const std::string& config)
     m.on_store = [&](u32 address, u32, u32 width) {
  const u32 p = address & 0x1FFFFFFF;
         const bool by_boot = g_debug_last_store_pc - kBootSequence < 0x800;
-        if (width == 1 && by_boot && ((p >= kGuardBuffer && p < kBootConfig) || (p >= kBootArgumentsLast + 1 && p < 0x210)))
+        const bool past_path = p >= kGuardBuffer && p < kBootConfig;
+        const bool past_arguments = p > kBootArgumentsLast && p < 0x210;
+        if (width == 1 && by_boot && (past_path || past_arguments))
             run.byte_stores_past.push_back(p);
     };
     run.stopped = m.call(kBootEntry, {}, 20) == End::Stopped;
@@ -61,6 +63,8 @@ TEST(BootConfig, SystemCnfLines)
 {
     const std::string long_path(200, 'A');
     const std::string long_arguments(200, 'b');
+    const Outcome defaults = {kDefaultThreadsValue, kDefaultEventsValue, kDefaultStackValue,
+                              std::string(kBootDeviceValue) + kDefaultExeValue, ""};
     struct Case {
         const char* what;
         std::string text;
@@ -71,11 +75,13 @@ TEST(BootConfig, SystemCnfLines)
          {4, 0x10, 0x801FFF00, "cdrom:\\TEST.EXE;1", ""}},
         {"the boot line last, no line end", "TCB = 4\nEVENT = 10\nSTACK = 801FFF00\nBOOT = cdrom:\\TEST.EXE;1",
          {4, 0x10, 0x801FFF00, "cdrom:\\TEST.EXE;1", ""}},
-        {"odd spacing: tabs, none, a key indented", "BOOT=cdrom:\\TEST.EXE;1\t\nTCB\t=\t8\n  EVENT = 20\nSTACK=\t801fff00\n",
+        {"odd spacing: tabs, none, a key indented",
+         "BOOT=cdrom:\\TEST.EXE;1\t\nTCB\t=\t8\n  EVENT = 20\nSTACK=\t801fff00\n",
          {8, 0, 0x801FFF00, "cdrom:\\TEST.EXE;1", ""}},
         {"arguments after the path", "BOOT = cdrom:\\TEST.EXE;1 arg1  arg2\nTCB = 2\n",
          {2, 0, 0, "cdrom:\\TEST.EXE;1", "arg1  arg2"}},
-        {"only the boot line: missing keys leave 0", "BOOT = cdrom:\\TEST.EXE;1\n", {0, 0, 0, "cdrom:\\TEST.EXE;1", ""}},
+        {"only the boot line: missing keys leave 0", "BOOT = cdrom:\\TEST.EXE;1\n",
+         {0, 0, 0, "cdrom:\\TEST.EXE;1", ""}},
         {"no boot line: the path stays empty", "TCB = 4\nEVENT = 10\n", {4, 0x10, 0, "", ""}},
         {"the boot key as a prefix", "BOOTX = cdrom:\\A.EXE\n", {0, 0, 0, "", ""}},
         {"anything but the equals sign after the key", "BOOT : cdrom:\\A.EXE\n", {0, 0, 0, "", ""}},
@@ -90,12 +96,8 @@ TEST(BootConfig, SystemCnfLines)
          {0, 0, 0, "cdrom:\\T.EXE", long_arguments.substr(0, 127)}},
         {"a path that fills its buffer, then arguments", "BOOT = " + long_path + " x\n",
          {0, 0, 0, long_path.substr(0, 127), "x"}},
-        {"no file: the defaults and path B", kNoFile,
-         {kDefaultThreadsValue, kDefaultEventsValue, kDefaultStackValue, std::string(kBootDeviceValue) + kDefaultExeValue,
-          ""}},
-        {"an empty file: the defaults and path B", "",
-         {kDefaultThreadsValue, kDefaultEventsValue, kDefaultStackValue, std::string(kBootDeviceValue) + kDefaultExeValue,
-          ""}},
+        {"no file: the defaults and path B", kNoFile, defaults},
+        {"an empty file: the defaults and path B", "", defaults},
         {"a file of more than 2,048 bytes is cut", "TCB = 9\n" + std::string(3000, '#') + "\nEVENT = 4\n",
          {9, 0, 0, "", ""}},
     };

@@ -258,6 +258,7 @@ TEST(LoadAndExecute, NormalisesTheNameAndRefusesOneThatDoesNotFit)
         BootDoubles f(mm);
         mm.install_kernel_calls();
         mm.put_text(0x80130000, c.name);
+        mm.put_word(kLoaderRecord + kRecStackBase, 0x801E0000);
         mm.r[kS0] = 0x50505050;
         EXPECT_EQ(mm.call(kLoadAndExecute, {0x80130000, 0x801F0000, 0x100}, 2), End::OutOfTime) << "never returns";
         std::vector<std::string> expected;
@@ -269,6 +270,7 @@ TEST(LoadAndExecute, NormalisesTheNameAndRefusesOneThatDoesNotFit)
         EXPECT_EQ(mm.word(kStack - 80 + 76), kSentinel) << "the saved ra after the 36-byte buffer is intact";
         EXPECT_EQ(mm.word(kStack - 80 + 52), 0x50505050u) << "and s0 saved before it";
         EXPECT_EQ(mm.ctx->cop0[kSr] & 1, 1u) << "interrupts enabled by the loader";
+        EXPECT_EQ(mm.word(kLoaderStackBase), 0x801E0000u) << "the stack fields kept, refused or not";
     }
 }
 

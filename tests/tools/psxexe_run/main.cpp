@@ -35,7 +35,8 @@ int usage(const char* message)
 {
     std::fprintf(stderr,
                  "psxexe-run: %s\nusage: psxexe-run [--frames N] [--vram OUT.png] [--display OUT.png] FILE.exe\n"
-                 "       psxexe-run [--frames N] [--vram OUT.png] [--display OUT.png] --bios IMAGE --disc CUE|CHD|ISO\n",
+                 "       psxexe-run [--frames N] [--vram OUT.png] [--display OUT.png] --bios IMAGE --disc "
+                 "CUE|CHD|ISO\n",
                  message);
     return 1;
 }
