@@ -19,6 +19,9 @@ inline constexpr const char* kBootDeviceValue = "cdrom:";
 inline constexpr const char* kConfigFileValue = "SYSTEM.CNF;1";
 inline constexpr const char* kDefaultExeValue = "PSX.EXE;1";
 inline constexpr const char* kExpansionIdValue = "durezavor expansion";
+inline constexpr const char* kCardHaltNameValue = "card halt";
+inline constexpr const char* kCardOpANameValue = "card op A";
+inline constexpr const char* kCardOpBNameValue = "card op B";
 
 class SyntheticImage {
 public:
@@ -68,5 +71,15 @@ inline constexpr u32 kDefaultThreadsValue = 4;
 inline constexpr u32 kDefaultEventsValue = 0x10;
 inline constexpr u32 kDefaultStackValue = 0x801FFF00;
 void add_boot_data(SyntheticImage& image);
+// The CD-ROM device's record template and its texts (synthetic_image_cd.cpp).
+void add_cd_device_data(SyntheticImage& image);
+// The device layer's ROM data: its messages, the console device templates and the ROM
+// font's run table (synthetic_image_devices.cpp).
+struct FontRun {
+    u32 first;  // the run's first code
+    u32 index;  // that code's glyph index
+};
+const std::vector<FontRun>& synthetic_font_runs();
+void add_device_layer_data(SyntheticImage& image);
 
 } // namespace biostest
