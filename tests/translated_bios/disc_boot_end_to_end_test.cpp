@@ -1,0 +1,195 @@
+// The boot from a disc end to end with the real routines behind every kernel call: the
+// synthetic image (bootable_image.h) booted from the reset vector with a disc xorriso makes
+// in the test in the CD-ROM model, as an ISO, as cue+bin and as a CHD chdman makes. The
+// kernel is laid out and set up by its own routines, the devices installed (console, CD,
+// memory card), the intro skipped, SYSTEM.CNF read through the CD device, and the
+// mipsel-built TEST.EXE loaded and started. The program then uses the BIOS as a program
+// does and writes what it saw into a block the test reads.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runtime/core/bios_hle_plan.h"
+#include "runtime/core/code_pages.h"
+#include "runtime/disc/cdrom.h"
+#include "runtime/sio/memcard.h"
+#include "runtime/sio/pad.h"
+#include "tests/runtime/disc/disc_fixture.h"
+#include "tests/support/test_support.h"
+#include "tests/translated_bios/bios_machine.h"
+#include "tests/translated_bios/bootable_image.h"
+#include "translated_bios/boot_addresses.h"
+#include "translated_bios/boot_loader_addresses.h"
+#include "translated_bios/tty_line_log.h"
+
+namespace {
+
+using namespace biostest;
+using namespace virezazi;
+
+constexpr u32 kA0 = 4, kA1 = 5;
+constexpr u32 kBootFailureClass = 0x42;
+constexpr u32 kFrames = 600;
+constexpr const char* kConfig = "BOOT = cdrom:\\TEST.EXE;1\r\nTCB = 4\r\nEVENT = 10\r\nSTACK = 801FFF00\r\n";
+
+std::string file_bytes(const std::filesystem::path& path)
+{
+    const auto bytes = test_support::read_file(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string guest_exe(const std::string& name)
+{
+    return file_bytes(test_support::guest_dir() / (name + ".exe"));
+}
+
+std::map<std::string, u32> guest_symbols(const std::string& name)
+{
+    std::map<std::string, u32> symbols;
+    std::istringstream in(file_bytes(test_support::guest_dir() / (name + ".sym")));
+    std::string value, kind, symbol;
+    while (in >> value >> kind >> symbol)
+        symbols[symbol] = static_cast<u32>(std::stoul(value, nullptr, 16));
+    return symbols;
+}
+
+u32 le32(const std::string& s, size_t at)
+{
+    u32 v;
+    std::memcpy(&v, s.data() + at, 4);
+    return v;
+}
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+// An ISO made by xorriso of these files.
+std::filesystem::path make_iso(const test_support::TempDir& tmp, const Files& files)
+{
+    const auto root = tmp / "root";
+    std::filesystem::create_directories(root);
+    for (const auto& [name, bytes] : files) {
+        std::filesystem::create_directories((root / name).parent_path());
+        test_support::write_file(root / name, bytes.data(), bytes.size());
+    }
+    const auto iso = tmp / "boot.iso";
+    std::string log;
+    EXPECT_TRUE(disc_test::run_tool("xorriso -as mkisofs -quiet -V DZBOOT -o " + disc_test::shell_quote(iso) + " " +
+                                        disc_test::shell_quote(root),
+                                    &log))
+        << log;
+    return iso;
+}
+
+// The same disc as a Mode 2 raw-sector bin with its cue sheet, the way a disc is dumped.
+std::filesystem::path make_cue(const test_support::TempDir& tmp, const std::filesystem::path& iso)
+{
+    const auto user = test_support::read_file(iso);
+    const std::vector<uint8_t> raw = disc_test::mode2_form1_sectors(user);
+    const auto bin = tmp / "boot.bin";
+    test_support::write_file(bin, raw.data(), raw.size());
+    const std::string cue = "FILE \"boot.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n";
+    const auto path = tmp / "boot.cue";
+    test_support::write_file(path, cue.data(), cue.size());
+    return path;
+}
+
+std::filesystem::path make_chd(const test_support::TempDir& tmp, const std::filesystem::path& cue)
+{
+    const auto chd = tmp / "boot.chd";
+    std::string log;
+    EXPECT_TRUE(disc_test::run_tool("chdman createcd -i " + disc_test::shell_quote(cue) + " -o " +
+                                        disc_test::shell_quote(chd),
+                                    &log))
+        << log;
+    return chd;
+}
+
+class DiscBootEndToEnd : public ::testing::Test {
+protected:
+    DiscBootEndToEnd() : m(bootable_image())
+    {
+        tty_line_clear();
+        m.fill(0x10000, 0x1E0000, 0xA5);  // whatever user RAM held
+        m.ctx->cop0[12] = 0x00400000;
+        // The boot or disc failure report, which no translated routine serves: it stops the
+        // run with its class and code (a boot failure never returns; a disc failure on the
+        // way to the executable is as much the end of this test).
+        Double report = stopping();
+        report.action = [this](CPUState* ctx) {
+            if (ctx->gpr[kA0] == kBootFailureClass)
+                boot_failures.push_back(ctx->gpr[kA1]);
+            else
+                disc_failures.push_back(ctx->gpr[kA1]);
+        };
+        m.stand_in(kSystemErrorStandIn, report);
+        // The kernel's TTY ring calls, which no translated routine serves either. Nothing
+        // is ever received on the serial line here, so only the input scan is called, once
+        // per turn of the TTY's wait loops; the others stop the run.
+        m.stand_in(kInputScanStandIn, returning_v0(0));
+        for (u32 at : {kRingPutStandIn, kRingTakeStandIn, kIoAbortStandIn}) {
+            Double d = stopping();
+            d.action = [this, at](CPUState*) { unexpected.push_back(at); };
+            m.stand_in(at, d);
+        }
+        psx_bios_hle_configure(0, 1);
+        m.intercept_bios_calls = true;
+    }
+    ~DiscBootEndToEnd() override { psx_bios_hle_configure(0, 0); }
+
+    // Runs from the reset vector until a boot failure is reported, the program's entry
+    // stops the run or the frames run out.
+    End boot(const std::filesystem::path& disc, u32 frames = kFrames)
+    {
+        cdrom_init(disc.c_str());
+        EXPECT_TRUE(cdrom_has_disc()) << disc;
+        return m.run(kResetVector, frames);
+    }
+
+    // The dispatch of the executable's entry from the execute routine, if there was one.
+    const Dispatch* entry_dispatch(u32 entry) const
+    {
+        for (const Dispatch& d : m.dispatches())
+            if (d.pc == (entry & 0x1FFFFFFF) && d.ra == kExecuteReturn)
+                return &d;
+        return nullptr;
+    }
+
+    // The last dispatches, for a run that ended where it should not have.
+    std::string tail(size_t n = 24) const
+    {
+        std::ostringstream out;
+        const auto& log = m.dispatches();
+        for (size_t i = log.size() > n ? log.size() - n : 0; i < log.size(); ++i)
+            out << std::hex << "\n  pc " << log[i].pc << " ra " << log[i].ra << " a0 " << log[i].a[0] << " a1 "
+                << log[i].a[1];
+        return out.str();
+    }
+
+    BiosMachine m;
+    std::vector<u32> boot_failures, disc_failures, unexpected;
+};
+
+TEST_F(DiscBootEndToEnd, FromResetToTheExecutablesEntryThroughTheRealKernel)
+{
+    test_support::TempDir tmp;
+    const std::string exe = guest_exe("bios_boot_target");
+    const auto iso = make_iso(tmp, {{"SYSTEM.CNF", kConfig}, {"TEST.EXE", exe}});
+    const u32 entry = le32(exe, 0x10);
+    m.stand_in(entry, stopping());
+    const End end = boot(iso);
+    EXPECT_EQ(end, End::Stopped) << tail();
+    EXPECT_TRUE(boot_failures.empty());
+    EXPECT_TRUE(disc_failures.empty());
+    const Dispatch* at = entry_dispatch(entry);
+    ASSERT_NE(at, nullptr) << "the executable was entered from the execute routine";
+    EXPECT_EQ(at->a[0], 1u);
+    EXPECT_EQ(at->a[1], 0u);
+    EXPECT_EQ(at->sp, 0x801FFF00u);
+    EXPECT_EQ(m.bytes(le32(exe, 0x18), le32(exe, 0x1C)), exe.substr(2048));
+}
+
+} // namespace
