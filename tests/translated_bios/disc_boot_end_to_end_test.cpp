@@ -192,4 +192,91 @@ TEST_F(DiscBootEndToEnd, FromResetToTheExecutablesEntryThroughTheRealKernel)
     EXPECT_EQ(m.bytes(le32(exe, 0x18), le32(exe, 0x1C)), exe.substr(2048));
 }
 
+// The words of the program's report (guest/boot_program.c), in its order.
+enum Report : u32 {
+    kStep, kPrinted, kFd, kRead1, kSeek, kRead2, kClose, kMissing, kHeapA, kHeapB, kHeapC, kHeapZero, kEvent,
+    kTestBefore, kTestAfter, kTestAgain, kHandled, kThread, kThreadRan, kBack, kPadStart, kButtons, kCardInit,
+    kCardCreate, kCardWriteFd, kCardWritten, kCardReadFd, kCardRead, kCardSame, kDone,
+};
+constexpr u32 kProgramDone = 0xBFC7E3F0;  // where the program ends
+
+class BootProgram : public DiscBootEndToEnd {
+protected:
+    BootProgram() : exe(guest_exe("bios_boot_program")), symbols(guest_symbols("bios_boot_program"))
+    {
+        data = std::string(6000, '\0');
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = static_cast<char>((i * 31 + i / 509) & 0xFF);
+        std::filesystem::create_directories(tmp / "cards");
+        memcard_init((tmp / "cards").c_str());
+        sio_set_pad_connected(0, 1);
+        m.stand_in(kProgramDone, stopping());
+    }
+
+    std::filesystem::path disc()
+    {
+        return make_iso(tmp, {{"SYSTEM.CNF", kConfig}, {"TEST.EXE", exe}, {"DATA/FILE.BIN", data}});
+    }
+
+    u32 report(Report r) const { return m.word(symbols.at("report") + 4 * r); }
+
+    test_support::TempDir tmp;
+    std::string exe, data;
+    std::map<std::string, u32> symbols;
+};
+
+TEST_F(BootProgram, TheProgramUsesTheBiosAsAProgramDoes)
+{
+    const End end = boot(disc(), 1200);
+    EXPECT_EQ(end, End::Stopped) << "step " << report(kStep) << tail();
+    EXPECT_TRUE(boot_failures.empty());
+    EXPECT_TRUE(disc_failures.empty());
+    EXPECT_TRUE(unexpected.empty());
+    EXPECT_EQ(report(kDone), 0xD0D0D0D0u) << "the program ran to its end; last step " << report(kStep);
+
+    // printf through A0:3Fh, the console device and the TTY line.
+    EXPECT_EQ(report(kPrinted), 19u);
+    EXPECT_NE(tty_line_written().find("boot program 42 ok\r"), std::string::npos) << tty_line_written();
+
+    // The disc file, read through the CD device: 4096 bytes, then 2048 from 2048 on.
+    EXPECT_LT(report(kFd), 16u);
+    EXPECT_EQ(report(kRead1), 4096u);
+    EXPECT_EQ(m.bytes(symbols.at("first_read"), 4096), data.substr(0, 4096));
+    EXPECT_EQ(report(kSeek), 2048u);
+    EXPECT_EQ(report(kRead2), 2048u);
+    EXPECT_EQ(m.bytes(symbols.at("second_read"), 2048), data.substr(2048, 2048));
+    EXPECT_EQ(report(kMissing), 0xFFFFFFFFu);
+
+    // The heap: two blocks in the program's area, the calloc block zeroed.
+    const u32 heap = symbols.at("heap_area") & 0x1FFFFFFF;
+    for (Report r : {kHeapA, kHeapB, kHeapC}) {
+        EXPECT_GE(report(r) & 0x1FFFFFFF, heap) << r;
+        EXPECT_LT(report(r) & 0x1FFFFFFF, heap + 0x4000) << r;
+    }
+    EXPECT_NE(report(kHeapA), report(kHeapB));
+    EXPECT_EQ(report(kHeapZero), 1u);
+
+    // Events: not delivered, delivered, taken; the handler event's function ran once.
+    EXPECT_EQ(report(kEvent) & 0xFFFF0000u, 0xF1000000u);
+    EXPECT_EQ(report(kTestBefore), 0u);
+    EXPECT_EQ(report(kTestAfter), 1u);
+    EXPECT_EQ(report(kTestAgain), 0u);
+    EXPECT_EQ(report(kHandled), 1u);
+
+    // The second thread ran and switched back.
+    EXPECT_EQ(report(kThread) & 0xFF000000u, 0xFF000000u);
+    EXPECT_EQ(report(kThreadRan), 0x7EAD0002u);
+    EXPECT_EQ(report(kBack), 1u);
+
+    // The pad: the driver started and keeps the button word.
+    EXPECT_EQ(report(kPadStart), 2u);
+    EXPECT_NE(report(kButtons), 0x12345678u);
+
+    // The memory card: created, 256 bytes written and read back.
+    EXPECT_LT(report(kCardCreate), 16u);
+    EXPECT_EQ(report(kCardWritten), 256u);
+    EXPECT_EQ(report(kCardRead), 256u);
+    EXPECT_EQ(report(kCardSame), 1u);
+}
+
 } // namespace
