@@ -1,5 +1,7 @@
 #include "tests/translated_bios/bootable_image.h"
 
+#include <gtest/gtest.h>
+
 #include <utility>
 #include <vector>
 
@@ -32,6 +34,7 @@ constexpr u32 kHeap1Alloc = 0x25C8, kHeap1Free = 0x25D0, kHeap1Init = 0x25E0, kH
 constexpr u32 kExceptionReturn = 0x29CC, kSyscallQueueInstaller = 0x207C;
 constexpr u32 kExceptionStackTop = 0x4B84;  // the kernel image's word: the chains' stack
 constexpr u32 kKernelStack = 0x8000FF00;
+constexpr u32 kCardDataPhaseHookLow = sio::kCardDataPhaseHook & 0xFFFF;
 
 using Row = std::pair<u32, u32>;  // number, routine
 
@@ -161,6 +164,7 @@ const std::vector<Row>& c0_rows()
         {0x12, devlayer::kInitDeviceLayer},
         {0x15, kRingPutStandIn},          {0x16, kInputScanStandIn},
         {0x17, kRingTakeStandIn},         {0x19, kIoAbortStandIn},
+        {0x1A, kSetFindModeStandIn},      {0x1D, kGetFindModeStandIn},
         {0x1C, kAdjustA0Table},
     };
     return rows;
@@ -220,6 +224,105 @@ void add_exception_data(SyntheticImage& image)
     image.kernel_word(kDefaultExitRecord + 4, kKernelStack);
 }
 
+void add_card_hook_words(SyntheticImage& image)
+{
+    // The four instructions the card driver's start-up copies into the kernel's exception
+    // entry (0x281C): v0 = the card data-phase hook, a call of it (returning to 0x282C), a
+    // nop. Without them the copy lays no-operations over no-operations and a card
+    // transfer's data phase is never served.
+    image.words(kCardExceptionSnippet, {0x3C020000, 0x24420000 | kCardDataPhaseHookLow, 0x0040F809, 0});
+}
+
+namespace {
+
+// MIPS I encodings of the few instructions the exception save uses.
+enum Reg : u32 { kZero = 0, kV0 = 2, kV1 = 3, kA0 = 4, kA1 = 5, kS0 = 16, kS1 = 17, kS3 = 19, kS4 = 20, kS6 = 22,
+                 kK0 = 26, kK1 = 27, kGp = 28, kSp = 29, kFp = 30, kRa = 31 };
+constexpr u32 kCop0Sr = 12, kCop0Cause = 13;
+constexpr u32 i_type(u32 op, u32 rs, u32 rt, u32 imm) { return op << 26 | rs << 21 | rt << 16 | (imm & 0xFFFF); }
+constexpr u32 sw(u32 rt, u32 base, u32 off) { return i_type(0x2B, base, rt, off); }
+constexpr u32 lw(u32 rt, u32 base, u32 off) { return i_type(0x23, base, rt, off); }
+constexpr u32 addi(u32 rt, u32 rs, u32 imm) { return i_type(0x08, rs, rt, imm); }
+constexpr u32 move(u32 rd, u32 rs) { return rs << 21 | rd << 11 | 0x21; }
+constexpr u32 mfc0(u32 rt, u32 rd) { return 0x40000000 | rt << 16 | rd << 11; }
+constexpr u32 mfhi(u32 rd) { return rd << 11 | 0x10; }
+constexpr u32 mflo(u32 rd) { return rd << 11 | 0x12; }
+constexpr u32 jalr(u32 rs) { return rs << 21 | kRa << 11 | 0x09; }
+constexpr u32 branch(u32 op, u32 rs, u32 rt, u32 at, u32 target) { return i_type(op, rs, rt, (target - at - 4) >> 2); }
+
+} // namespace
+
+void add_exception_save_words(SyntheticImage& image)
+{
+    // The exception save and queue walk (0x2810-0x296B) as instruction words, the same
+    // instructions its translated body carries. Once the card driver has patched its call
+    // slot (0x281C) the body no longer equals the image and runs interpreted from these
+    // words; with the image's zeros there the walk would never run.
+    constexpr u32 kSave = 0x2810;
+    std::vector<u32> w;
+    auto at = [&] { return kSave + 4 * static_cast<u32>(w.size()); };
+    w.push_back(0);
+    w.push_back(addi(kV1, kV1, 4));  // 0x2814: past the GTE command
+    w.push_back(sw(kV1, kK0, 128));  // 0x2818: the saved pc
+    for (int i = 0; i < 16; ++i)     // 0x281C: the card driver's call slot
+        w.push_back(0);
+    for (u32 r = 4; r <= 7; ++r)
+        w.push_back(sw(r, kK0, 16 + 4 * (r - 4)));
+    w.push_back(mfc0(kA0, kCop0Sr));
+    w.push_back(sw(kA0, kK0, 140));
+    w.push_back(mfc0(kA1, kCop0Cause));
+    w.push_back(sw(kA1, kK0, 144));
+    w.push_back(sw(kK1, kK0, 108));
+    for (u32 r = 16; r <= 23; ++r)
+        w.push_back(sw(r, kK0, 64 + 4 * (r - 16)));
+    for (u32 r = 8; r <= 15; ++r)
+        w.push_back(sw(r, kK0, 32 + 4 * (r - 8)));
+    w.push_back(sw(24, kK0, 96));
+    w.push_back(sw(25, kK0, 100));
+    w.push_back(sw(kGp, kK0, 112));
+    w.push_back(sw(kSp, kK0, 116));
+    w.push_back(sw(kFp, kK0, 120));
+    w.push_back(mfhi(kA0));
+    w.push_back(sw(kA0, kK0, 132));
+    w.push_back(mflo(kA0));
+    w.push_back(sw(kA0, kK0, 136));
+    w.push_back(lw(kSp, kZero, kExceptionStackTop));
+    w.push_back(lw(kS3, kZero, 0x100));  // the queue array
+    w.push_back(0);
+    w.push_back(move(kGp, kZero));
+    w.push_back(move(kFp, kSp));
+    w.push_back(addi(kS4, kS3, 32));
+    for (int i = 0; i < 6; ++i)
+        w.push_back(0);
+    constexpr u32 kQueue = 0x2914, kNode = 0x2924, kNext = 0x2954, kQueueEnd = 0x2964;
+    w.push_back(lw(kS6, kS3, 0));  // 0x2914: a queue's first node
+    w.push_back(0);
+    w.push_back(branch(0x04, kS6, kZero, at(), kQueueEnd));
+    w.push_back(0);
+    w.push_back(lw(kS1, kS6, 8));  // 0x2924: its first function
+    w.push_back(lw(kS0, kS6, 4));  // and its second
+    w.push_back(branch(0x04, kS1, kZero, at(), kNext));
+    w.push_back(0);
+    w.push_back(jalr(kS1));  // 0x2934
+    w.push_back(0);
+    w.push_back(branch(0x04, kV0, kZero, at(), kNext));  // 0x293C
+    w.push_back(0);
+    w.push_back(branch(0x04, kS0, kZero, at(), kNext));  // 0x2944
+    w.push_back(0);
+    w.push_back(jalr(kS0));  // 0x294C, with a0 = the first function's answer
+    w.push_back(move(kA0, kV0));
+    w.push_back(lw(kS6, kS6, 0));  // 0x2954: the next node
+    w.push_back(0);
+    w.push_back(branch(0x05, kS6, kZero, at(), kNode));
+    w.push_back(0);
+    w.push_back(addi(kS3, kS3, 8));  // 0x2964: the next queue; the delay slot is the exit's nop
+    w.push_back(branch(0x05, kS3, kS4, at(), kQueue));
+    if (at() != 0x296C)
+        ADD_FAILURE() << "the exception save's words end at " << std::hex << at();
+    for (size_t i = 0; i < w.size(); ++i)
+        image.kernel_word(kSave + 4 * static_cast<u32>(i), w[i]);
+}
+
 SyntheticImage bootable_image()
 {
     SyntheticImage image = SyntheticImage::standard();
@@ -228,6 +331,8 @@ SyntheticImage bootable_image()
     add_card_device_template(image);
     add_kernel_call_tables(image);
     add_exception_data(image);
+    add_card_hook_words(image);
+    add_exception_save_words(image);
     return image;
 }
 

@@ -20,6 +20,9 @@ inline constexpr u32 kRingPutStandIn = 0xBFC7E320;
 inline constexpr u32 kInputScanStandIn = 0xBFC7E330;
 inline constexpr u32 kRingTakeStandIn = 0xBFC7E340;
 inline constexpr u32 kIoAbortStandIn = 0xBFC7E350;
+// The memory card's find mode: C0:1Ah sets it, C0:1Dh answers it (1 lists deleted files).
+inline constexpr u32 kSetFindModeStandIn = 0xBFC7E360;
+inline constexpr u32 kGetFindModeStandIn = 0xBFC7E370;
 
 // The kernel-call tables of the image (A0 template, B0, C0) filled with the translated
 // routines, and the memory-card device's template.
@@ -28,9 +31,15 @@ void add_card_device_template(SyntheticImage& image);
 // The kernel image's exception data: the stack the interrupt chains run on and the default
 // exit context.
 void add_exception_data(SyntheticImage& image);
+// The call of the card data-phase hook that the card driver patches into the exception
+// entry (ROM code words between two routines, which the image otherwise leaves zero).
+void add_card_hook_words(SyntheticImage& image);
+// The kernel's exception save and queue walk as instruction words, so that it still runs
+// (interpreted) once the card driver has patched its call slot.
+void add_exception_save_words(SyntheticImage& image);
 
 // standard() with the kernel records, the CD driver tables, the card template, the call
-// tables and the exception data.
+// tables, the exception data, the card hook words and the exception save's words.
 SyntheticImage bootable_image();
 
 } // namespace biostest

@@ -130,6 +130,13 @@ protected:
         // is ever received on the serial line here, so only the input scan is called, once
         // per turn of the TTY's wait loops; the others stop the run.
         m.stand_in(kInputScanStandIn, returning_v0(0));
+        // The card's find mode, kept here: C0:1Ah sets it, C0:1Dh answers it.
+        Double set_mode;
+        set_mode.action = [this](CPUState* ctx) { find_mode = ctx->gpr[kA0]; };
+        m.stand_in(kSetFindModeStandIn, set_mode);
+        Double get_mode;
+        get_mode.action = [this](CPUState* ctx) { ctx->gpr[2] = find_mode; };
+        m.stand_in(kGetFindModeStandIn, get_mode);
         for (u32 at : {kRingPutStandIn, kRingTakeStandIn, kIoAbortStandIn}) {
             Double d = stopping();
             d.action = [this, at](CPUState*) { unexpected.push_back(at); };
@@ -171,6 +178,7 @@ protected:
 
     BiosMachine m;
     std::vector<u32> boot_failures, disc_failures, unexpected;
+    u32 find_mode = 0;
 };
 
 TEST_F(DiscBootEndToEnd, FromResetToTheExecutablesEntryThroughTheRealKernel)
@@ -211,6 +219,20 @@ protected:
         memcard_init((tmp / "cards").c_str());
         sio_set_pad_connected(0, 1);
         m.stand_in(kProgramDone, stopping());
+    }
+    ~BootProgram() override
+    {
+        // The cards are written back before their folder goes, and unbound.
+        memcard_flush_all();
+        MemcardConfig none{};
+        memcard_init_slots(nullptr, &none);
+    }
+
+    // The card in port 0 as its file holds it.
+    std::string card_file()
+    {
+        memcard_flush_all();
+        return file_bytes(tmp / "cards" / "card1.mcd");
     }
 
     std::filesystem::path disc()
@@ -277,6 +299,17 @@ TEST_F(BootProgram, TheProgramUsesTheBiosAsAProgramDoes)
     EXPECT_EQ(report(kCardWritten), 256u);
     EXPECT_EQ(report(kCardRead), 256u);
     EXPECT_EQ(report(kCardSame), 1u);
+    // On the card: the file's directory frame (first block in use, one block, its name)
+    // and its data in the block's first two frames.
+    const std::string card = card_file();
+    ASSERT_EQ(card.size(), 131072u);
+    EXPECT_EQ(le32(card, 128), 0x51u);
+    EXPECT_EQ(le32(card, 128 + 4), 8192u);
+    EXPECT_EQ(card.substr(128 + 10, 19), std::string("BESLUS-00000DZBOOT\0", 19));
+    std::string written(256, '\0');
+    for (u32 i = 0; i < 256; ++i)
+        written[i] = static_cast<char>(i * 7 + 3);
+    EXPECT_EQ(card.substr(64 * 128, 256), written);
 }
 
 } // namespace
