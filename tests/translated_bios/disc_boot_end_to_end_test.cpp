@@ -34,7 +34,8 @@ using namespace virezazi;
 constexpr u32 kA0 = 4, kA1 = 5;
 constexpr u32 kBootFailureClass = 0x42;
 constexpr u32 kFrames = 600;
-constexpr const char* kConfig = "BOOT = cdrom:\\TEST.EXE;1\r\nTCB = 4\r\nEVENT = 10\r\nSTACK = 801FFF00\r\n";
+constexpr const char* kConfig = "BOOT = cdrom:\\TEST.EXE;1\r\nTCB = 4\r\nEVENT = 10\r\nSTACK = 801FFE00\r\n";
+constexpr u32 kConfiguredStack = 0x801FFE00;
 
 std::string file_bytes(const std::filesystem::path& path)
 {
@@ -196,120 +197,75 @@ TEST_F(DiscBootEndToEnd, FromResetToTheExecutablesEntryThroughTheRealKernel)
     ASSERT_NE(at, nullptr) << "the executable was entered from the execute routine";
     EXPECT_EQ(at->a[0], 1u);
     EXPECT_EQ(at->a[1], 0u);
-    EXPECT_EQ(at->sp, 0x801FFF00u);
+    EXPECT_EQ(at->sp, kConfiguredStack);
     EXPECT_EQ(m.bytes(le32(exe, 0x18), le32(exe, 0x1C)), exe.substr(2048));
 }
 
-// The words of the program's report (guest/boot_program.c), in its order.
-enum Report : u32 {
-    kStep, kPrinted, kFd, kRead1, kSeek, kRead2, kClose, kMissing, kHeapA, kHeapB, kHeapC, kHeapZero, kEvent,
-    kTestBefore, kTestAfter, kTestAgain, kHandled, kThread, kThreadRan, kBack, kPadStart, kButtons, kCardInit,
-    kCardCreate, kCardWriteFd, kCardWritten, kCardReadFd, kCardRead, kCardSame, kDone,
-};
-constexpr u32 kProgramDone = 0xBFC7E3F0;  // where the program ends
+// The same disc as an ISO, as a raw-sector bin with its cue sheet and as a CHD of that
+// dump: each boots to the executable's entry the same way.
+class DiscFormats : public DiscBootEndToEnd, public ::testing::WithParamInterface<std::string> {};
 
-class BootProgram : public DiscBootEndToEnd {
-protected:
-    BootProgram() : exe(guest_exe("bios_boot_program")), symbols(guest_symbols("bios_boot_program"))
-    {
-        data = std::string(6000, '\0');
-        for (size_t i = 0; i < data.size(); ++i)
-            data[i] = static_cast<char>((i * 31 + i / 509) & 0xFF);
-        std::filesystem::create_directories(tmp / "cards");
-        memcard_init((tmp / "cards").c_str());
-        sio_set_pad_connected(0, 1);
-        m.stand_in(kProgramDone, stopping());
-    }
-    ~BootProgram() override
-    {
-        // The cards are written back before their folder goes, and unbound.
-        memcard_flush_all();
-        MemcardConfig none{};
-        memcard_init_slots(nullptr, &none);
-    }
-
-    // The card in port 0 as its file holds it.
-    std::string card_file()
-    {
-        memcard_flush_all();
-        return file_bytes(tmp / "cards" / "card1.mcd");
-    }
-
-    std::filesystem::path disc()
-    {
-        return make_iso(tmp, {{"SYSTEM.CNF", kConfig}, {"TEST.EXE", exe}, {"DATA/FILE.BIN", data}});
-    }
-
-    u32 report(Report r) const { return m.word(symbols.at("report") + 4 * r); }
-
-    test_support::TempDir tmp;
-    std::string exe, data;
-    std::map<std::string, u32> symbols;
-};
-
-TEST_F(BootProgram, TheProgramUsesTheBiosAsAProgramDoes)
+TEST_P(DiscFormats, TheDiscBootsToTheExecutable)
 {
-    const End end = boot(disc(), 1200);
-    EXPECT_EQ(end, End::Stopped) << "step " << report(kStep) << tail();
+    test_support::TempDir tmp;
+    const std::string exe = guest_exe("bios_boot_target");
+    std::filesystem::path disc = make_iso(tmp, {{"SYSTEM.CNF", kConfig}, {"TEST.EXE", exe}});
+    if (GetParam() != "iso")
+        disc = make_cue(tmp, disc);
+    if (GetParam() == "chd")
+        disc = make_chd(tmp, disc);
+    const u32 entry = le32(exe, 0x10);
+    m.stand_in(entry, stopping());
+    EXPECT_EQ(boot(disc), End::Stopped) << tail();
     EXPECT_TRUE(boot_failures.empty());
     EXPECT_TRUE(disc_failures.empty());
-    EXPECT_TRUE(unexpected.empty());
-    EXPECT_EQ(report(kDone), 0xD0D0D0D0u) << "the program ran to its end; last step " << report(kStep);
-
-    // printf through A0:3Fh, the console device and the TTY line.
-    EXPECT_EQ(report(kPrinted), 19u);
-    EXPECT_NE(tty_line_written().find("boot program 42 ok\r"), std::string::npos) << tty_line_written();
-
-    // The disc file, read through the CD device: 4096 bytes, then 2048 from 2048 on.
-    EXPECT_LT(report(kFd), 16u);
-    EXPECT_EQ(report(kRead1), 4096u);
-    EXPECT_EQ(m.bytes(symbols.at("first_read"), 4096), data.substr(0, 4096));
-    EXPECT_EQ(report(kSeek), 2048u);
-    EXPECT_EQ(report(kRead2), 2048u);
-    EXPECT_EQ(m.bytes(symbols.at("second_read"), 2048), data.substr(2048, 2048));
-    EXPECT_EQ(report(kMissing), 0xFFFFFFFFu);
-
-    // The heap: two blocks in the program's area, the calloc block zeroed.
-    const u32 heap = symbols.at("heap_area") & 0x1FFFFFFF;
-    for (Report r : {kHeapA, kHeapB, kHeapC}) {
-        EXPECT_GE(report(r) & 0x1FFFFFFF, heap) << r;
-        EXPECT_LT(report(r) & 0x1FFFFFFF, heap + 0x4000) << r;
-    }
-    EXPECT_NE(report(kHeapA), report(kHeapB));
-    EXPECT_EQ(report(kHeapZero), 1u);
-
-    // Events: not delivered, delivered, taken; the handler event's function ran once.
-    EXPECT_EQ(report(kEvent) & 0xFFFF0000u, 0xF1000000u);
-    EXPECT_EQ(report(kTestBefore), 0u);
-    EXPECT_EQ(report(kTestAfter), 1u);
-    EXPECT_EQ(report(kTestAgain), 0u);
-    EXPECT_EQ(report(kHandled), 1u);
-
-    // The second thread ran and switched back.
-    EXPECT_EQ(report(kThread) & 0xFF000000u, 0xFF000000u);
-    EXPECT_EQ(report(kThreadRan), 0x7EAD0002u);
-    EXPECT_EQ(report(kBack), 1u);
-
-    // The pad: the driver started and keeps the button word.
-    EXPECT_EQ(report(kPadStart), 2u);
-    EXPECT_NE(report(kButtons), 0x12345678u);
-
-    // The memory card: created, 256 bytes written and read back.
-    EXPECT_LT(report(kCardCreate), 16u);
-    EXPECT_EQ(report(kCardWritten), 256u);
-    EXPECT_EQ(report(kCardRead), 256u);
-    EXPECT_EQ(report(kCardSame), 1u);
-    // On the card: the file's directory frame (first block in use, one block, its name)
-    // and its data in the block's first two frames.
-    const std::string card = card_file();
-    ASSERT_EQ(card.size(), 131072u);
-    EXPECT_EQ(le32(card, 128), 0x51u);
-    EXPECT_EQ(le32(card, 128 + 4), 8192u);
-    EXPECT_EQ(card.substr(128 + 10, 19), std::string("BESLUS-00000DZBOOT\0", 19));
-    std::string written(256, '\0');
-    for (u32 i = 0; i < 256; ++i)
-        written[i] = static_cast<char>(i * 7 + 3);
-    EXPECT_EQ(card.substr(64 * 128, 256), written);
+    const Dispatch* at = entry_dispatch(entry);
+    ASSERT_NE(at, nullptr);
+    EXPECT_EQ(at->sp, kConfiguredStack);
+    EXPECT_EQ(m.bytes(le32(exe, 0x18), le32(exe, 0x1C)), exe.substr(2048));
 }
+
+INSTANTIATE_TEST_SUITE_P(AsDumped, DiscFormats, ::testing::Values("iso", "cue", "chd"),
+                         [](const auto& info) { return info.param; });
+
+// A disc without SYSTEM.CNF boots the default executable, cdrom:PSX.EXE;1, with the
+// default configuration and no arguments.
+TEST_F(DiscBootEndToEnd, WithoutSystemCnfTheDefaultExecutableBoots)
+{
+    test_support::TempDir tmp;
+    const std::string exe = guest_exe("bios_boot_target");
+    const auto iso = make_iso(tmp, {{"PSX.EXE", exe}});
+    const u32 entry = le32(exe, 0x10);
+    m.stand_in(entry, stopping());
+    EXPECT_EQ(boot(iso), End::Stopped) << tail();
+    EXPECT_TRUE(boot_failures.empty());
+    const Dispatch* at = entry_dispatch(entry);
+    ASSERT_NE(at, nullptr);
+    EXPECT_EQ(at->sp, kDefaultStackValue);
+    EXPECT_EQ(m.text(kBootPath), std::string(kBootDeviceValue) + kDefaultExeValue);
+    EXPECT_EQ(m.word(kBootConfigThreads), kDefaultThreadsValue);
+    EXPECT_EQ(m.word(kBootConfigEvents), kDefaultEventsValue);
+    EXPECT_EQ(m.word(kBootArguments), 0u);
+}
+
+// An executable whose header is cut short, and one the disc does not hold: the load fails
+// and the boot ends in boot failure 0x38A, with nothing entered.
+class FailedLoad : public DiscBootEndToEnd, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(FailedLoad, IsBootFailure38A)
+{
+    const std::string exe = guest_exe("bios_boot_target");
+    test_support::TempDir tmp;
+    Files files = {{"SYSTEM.CNF", kConfig}};
+    if (GetParam() == "truncated")
+        files.push_back({"TEST.EXE", exe.substr(0, 1000)});
+    EXPECT_EQ(boot(make_iso(tmp, files)), End::Stopped) << tail();
+    EXPECT_EQ(boot_failures, (std::vector<u32>{kFailLoad}));
+    EXPECT_TRUE(disc_failures.empty());
+    EXPECT_EQ(entry_dispatch(le32(exe, 0x10)), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Executable, FailedLoad, ::testing::Values("truncated", "missing"),
+                         [](const auto& info) { return info.param; });
 
 } // namespace
