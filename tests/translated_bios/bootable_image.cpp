@@ -179,7 +179,7 @@ void add_card_device_template(SyntheticImage& image)
     // init does nothing: a program starts the card file system itself (A0:55h) once it has
     // started the card driver, as the console's libraries do; the operations the card
     // device has no routine for name its traps.
-    constexpr u32 kName = 0xBFC09E00;
+    constexpr u32 kName = kCardDeviceName;
     constexpr u32 kDescription = 0xBFC09E04;
     image.text(kName, "bu");
     image.text(kDescription, "CARD");

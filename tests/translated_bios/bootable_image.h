@@ -24,6 +24,10 @@ inline constexpr u32 kIoAbortStandIn = 0xBFC7E350;
 inline constexpr u32 kSetFindModeStandIn = 0xBFC7E360;
 inline constexpr u32 kGetFindModeStandIn = 0xBFC7E370;
 
+// The device names of the CD-ROM's and the memory card's templates.
+inline constexpr u32 kCdDeviceName = 0xBFC09DF0;    // "cdrom"
+inline constexpr u32 kCardDeviceName = 0xBFC09E00;  // "bu"
+
 // The kernel-call tables of the image (A0 template, B0, C0) filled with the translated
 // routines, and the memory-card device's template.
 void add_kernel_call_tables(SyntheticImage& image);

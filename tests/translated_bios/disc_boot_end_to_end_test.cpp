@@ -7,6 +7,7 @@
 // does and writes what it saw into a block the test reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -15,6 +16,7 @@
 
 #include "runtime/core/bios_hle_plan.h"
 #include "runtime/core/code_pages.h"
+#include "runtime/core/psx_bios_backend.h"
 #include "runtime/disc/cdrom.h"
 #include "runtime/sio/memcard.h"
 #include "runtime/sio/pad.h"
@@ -24,6 +26,10 @@
 #include "tests/translated_bios/bootable_image.h"
 #include "translated_bios/boot_addresses.h"
 #include "translated_bios/boot_loader_addresses.h"
+#include "translated_bios/cd_file_system_addresses.h"
+#include "translated_bios/device_layer_addresses.h"
+#include "translated_bios/kernel_service_addresses.h"
+#include "translated_bios/library_addresses.h"
 #include "translated_bios/tty_line_log.h"
 
 namespace {
@@ -182,6 +188,42 @@ protected:
     u32 find_mode = 0;
 };
 
+bool has_row(u32 pc)
+{
+    u32 count = 0;
+    const PsxBiosDispatchEntry* rows = psx_bios_dispatch_table(&count);
+    const u32 key = psx_bios_dispatch_key(pc);
+    for (u32 i = 0; i < count; ++i)
+        if (rows[i].address == key)
+            return true;
+    return false;
+}
+
+// Every entry of the three tables in the image either names a routine this build carries
+// or keeps its marker word (no routine: a call of it ends the run at once), or names one of
+// the test's stand-ins for what no routine serves.
+TEST_F(DiscBootEndToEnd, EveryTableEntryNamesATranslatedRoutineAMarkerOrAStandIn)
+{
+    const SyntheticImage image = bootable_image();
+    const std::vector<u32> stand_ins = {kSystemErrorStandIn, kRingPutStandIn, kInputScanStandIn, kRingTakeStandIn,
+                                        kIoAbortStandIn, kSetFindModeStandIn, kGetFindModeStandIn};
+    struct Table {
+        u32 ram, entries, marker;
+    };
+    u32 routines = 0;
+    for (const Table& t : {Table{kA0TableTemplate, 192, 0xA0A00000}, Table{kB0Table, 96, 0xB0B00000},
+                           Table{kC0Table, 32, 0xC0C00000}}) {
+        for (u32 n = 0; n < t.entries; ++n) {
+            const u32 word = image.word_at(0xBFC1E4D4 + (t.ram - kKernelRam) + 4 * n);
+            if (word == (t.marker | n) || std::find(stand_ins.begin(), stand_ins.end(), word) != stand_ins.end())
+                continue;
+            EXPECT_TRUE(has_row(word)) << std::hex << "table 0x" << t.ram << " entry 0x" << n << ": 0x" << word;
+            ++routines;
+        }
+    }
+    EXPECT_GT(routines, 150u);
+}
+
 TEST_F(DiscBootEndToEnd, FromResetToTheExecutablesEntryThroughTheRealKernel)
 {
     test_support::TempDir tmp;
@@ -199,6 +241,38 @@ TEST_F(DiscBootEndToEnd, FromResetToTheExecutablesEntryThroughTheRealKernel)
     EXPECT_EQ(at->a[1], 0u);
     EXPECT_EQ(at->sp, kConfiguredStack);
     EXPECT_EQ(m.bytes(le32(exe, 0x18), le32(exe, 0x1C)), exe.substr(2048));
+
+    // The kernel's set-up calls reached its own routines, in the boot's order (the second
+    // group twice; the CD start sets the CD layer up itself, and the boot does once more).
+    constexpr u32 kHeapInit = 0x25E0, kSyscallQueue = 0x207C, kHwEvents = 0x1CA0, kRootCounters = 0x1CE0;
+    const std::vector<u32> setup = {kAdjustA0Table, kInstallExceptionVector, kSetDefaultExitRecord,
+                                    devlayer::kInitDeviceLayer, kHeapInit, kSyscallQueue, kHwEvents,
+                                    kRootCounters, cdfs::kCdStart, cdfs::kCdEventSetup};
+    EXPECT_EQ(m.sequence_of(setup),
+              (std::vector<u32>{kAdjustA0Table, kInstallExceptionVector, kSetDefaultExitRecord,
+                                devlayer::kInitDeviceLayer, kHeapInit, kSyscallQueue, kHwEvents, kRootCounters,
+                                cdfs::kCdStart, cdfs::kCdEventSetup, kHeapInit, kSyscallQueue, kHwEvents,
+                                kRootCounters, cdfs::kCdEventSetup}));
+    // The devices installed: the console, the CD-ROM and the memory card.
+    std::vector<u32> names;
+    for (u32 e = 0; e < 10; ++e)
+        if (const u32 name = m.word(devlayer::kDeviceTable + devlayer::kDeviceBytes * e + devlayer::kDevName))
+            names.push_back(name);
+    EXPECT_EQ(names, (std::vector<u32>{devlayer::kConsoleName, kCdDeviceName, kCardDeviceName}));
+    // SYSTEM.CNF's values, read through the CD device.
+    EXPECT_EQ(m.word(kBootConfigThreads), 4u);
+    EXPECT_EQ(m.word(kBootConfigEvents), 0x10u);
+    EXPECT_EQ(m.word(kBootConfigStack), kConfiguredStack);
+    EXPECT_EQ(m.text(kBootPath), "cdrom:\\TEST.EXE;1");
+    // The POST port: main's two codes, then the boot's 1-9, with the device layer's own
+    // start-up codes (console kind 0) inside the kernel set-up.
+    std::vector<u32> post;
+    for (const DeviceWrite& w : m.device_writes())
+        if ((w.address & 0x1FFFFFFF) == 0x1F802041)
+            post.push_back(w.value);
+    EXPECT_EQ(post, (std::vector<u32>{0x0F, 0x0E, 1, 2, 3, 4, 1, 3, 4, 5, 12, 12, 6, 2, 5, 6, 7, 8, 9}));
+    // The boot's messages went out on the console.
+    EXPECT_NE(tty_line_written().find("boot cdrom:\\TEST.EXE;1\r"), std::string::npos) << tty_line_written();
 }
 
 // The same disc as an ISO, as a raw-sector bin with its cue sheet and as a CHD of that
