@@ -343,3 +343,32 @@ INSTANTIATE_TEST_SUITE_P(Executable, FailedLoad, ::testing::Values("truncated", 
                          [](const auto& info) { return info.param; });
 
 } // namespace
+namespace {
+
+// Without the intro skip the boot enters the intro shell's copy at 0x80030000 with a0 = 7
+// and the shell's translated routines run. The whole intro is not carried yet: the run
+// either comes back into the boot and reaches the executable, or ends inside the shell's
+// code, never in a boot failure and never before the shell.
+TEST_F(DiscBootEndToEnd, WithoutTheSkipTheBootEntersTheIntroShell)
+{
+    psx_bios_hle_configure(0, 0);
+    m.intercept_bios_calls = false;
+    test_support::TempDir tmp;
+    const std::string exe = guest_exe("bios_boot_target");
+    m.stand_in(le32(exe, 0x10), stopping());
+    const End end = boot(make_iso(tmp, {{"SYSTEM.CNF", kConfig}, {"TEST.EXE", exe}}), 3000);
+    EXPECT_TRUE(boot_failures.empty());
+    const auto shell = m.calls_to(kShellRun);
+    ASSERT_EQ(shell.size(), 1u);
+    EXPECT_EQ(shell[0].a[0], kShellArgument);
+    u32 in_shell = 0;
+    for (const Dispatch& d : m.dispatches())
+        in_shell += d.pc >= 0x30000 && d.pc < 0x30000 + kShellBytesToCopy;
+    EXPECT_GT(in_shell, 20u) << "the shell's routines ran";
+    if (end != End::Stopped) {
+        const u32 last = m.dispatches().back().pc;
+        EXPECT_TRUE(last >= 0x30000 && last < 0x30000 + kShellBytesToCopy) << std::hex << last << tail();
+    }
+}
+
+} // namespace
