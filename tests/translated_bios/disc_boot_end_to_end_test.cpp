@@ -22,6 +22,8 @@
 #include "runtime/sio/pad.h"
 #include "tests/runtime/disc/disc_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/tools/psxexe_run/bios_boot.h"
+#include "tests/tools/psxexe_run/exe_machine.h"
 #include "tests/translated_bios/bios_machine.h"
 #include "tests/translated_bios/bootable_image.h"
 #include "translated_bios/boot_addresses.h"
@@ -369,6 +371,32 @@ TEST_F(DiscBootEndToEnd, WithoutTheSkipTheBootEntersTheIntroShell)
         const u32 last = m.dispatches().back().pc;
         EXPECT_TRUE(last >= 0x30000 && last < 0x30000 + kShellBytesToCopy) << std::hex << last << tail();
     }
+}
+
+} // namespace
+
+namespace {
+
+// psxexe-run's BIOS mode on this image: the boot runs through the real kernel set-up until
+// the first call of what no translated routine serves, the kernel's console input scan
+// (C0:16h, which the TTY device calls in its wait loops), and ends there with the call
+// named.
+TEST(DiscBootPsxexeRun, EndsAtTheFirstKernelCallNoRoutineServes)
+{
+    test_support::TempDir tmp;
+    const std::string exe = guest_exe("bios_boot_target");
+    const auto iso = make_iso(tmp, {{"SYSTEM.CNF", kConfig}, {"TEST.EXE", exe}});
+    const SyntheticImage image = bootable_image();
+    const PsxBiosBackend& backend = synthetic_backend(image);
+    std::vector<uint8_t> bytes(image.data().begin(), image.data().end());
+    CPUState* ctx = exe_run::build_machine();
+    std::string error;
+    ASSERT_TRUE(exe_run::insert_disc(iso.string(), error)) << error;
+    const exe_run::BootResult r = exe_run::boot_bios(ctx, backend, bytes, 300, true);
+    ASSERT_EQ(r.kind, exe_run::BootResult::kUntranslated) << r.message;
+    const std::string message = r.message;
+    EXPECT_NE(message.find("no translated routine at 0xBFC7E330"), std::string::npos) << message;
+    EXPECT_NE(message.find("last kernel call C0:16h"), std::string::npos) << message;
 }
 
 } // namespace
