@@ -46,6 +46,7 @@ enum {
     R_CARD_READ,
     R_CARD_SAME,     /* 1 when the bytes read back equal those written */
     R_DONE,
+    R_SR,            /* the status register as main found it */
     R_WORDS
 };
 
@@ -88,7 +89,9 @@ static u32 gp_value(void)
 
 int main(void)
 {
-    u32 i;
+    u32 i, sr;
+    __asm__ volatile("mfc0 %0, $12" : "=r"(sr));
+    report[R_SR] = sr;
     report[R_STEP] = 1;
     critical_section_leave();
 
