@@ -2,9 +2,11 @@
 // synthetic image (bootable_image.h) booted from the reset vector with a disc xorriso makes
 // in the test in the CD-ROM model, as an ISO, as cue+bin and as a CHD chdman makes. The
 // kernel is laid out and set up by its own routines, the devices installed (console, CD,
-// memory card), the intro skipped, SYSTEM.CNF read through the CD device, and the
-// mipsel-built TEST.EXE loaded and started. The program then uses the BIOS as a program
-// does and writes what it saw into a block the test reads.
+// memory card), the intro skipped (or entered), SYSTEM.CNF read through the CD device, and
+// the mipsel-built TEST.EXE loaded and started. The program then uses the BIOS as a program
+// does and writes what it saw into a block the test reads. What no translated routine
+// serves (the boot and disc failure report, the kernel's TTY ring calls, the card find
+// mode) is stood in here, at the addresses bootable_image.h names.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +17,6 @@
 #include <vector>
 
 #include "runtime/core/bios_hle_plan.h"
-#include "runtime/core/code_pages.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/disc/cdrom.h"
 #include "runtime/sio/memcard.h"
