@@ -43,7 +43,7 @@ using namespace virezazi;
 constexpr u32 kA0 = 4, kA1 = 5;
 constexpr u32 kBootFailureClass = 0x42;
 constexpr u32 kFrames = 600;
-constexpr const char* kConfig = "BOOT = cdrom:\\TEST.EXE;1\r\nTCB = 4\r\nEVENT = 10\r\nSTACK = 801FFE00\r\n";
+constexpr const char* kConfig = "BOOT = cdrom:\\TEST.EXE;1 dz argument\r\nTCB = 4\r\nEVENT = 10\r\nSTACK = 801FFE00\r\n";
 constexpr u32 kConfiguredStack = 0x801FFE00;
 
 std::string file_bytes(const std::filesystem::path& path)
@@ -267,6 +267,7 @@ TEST_F(DiscBootEndToEnd, FromResetToTheExecutablesEntryThroughTheRealKernel)
     EXPECT_EQ(m.word(kBootConfigEvents), 0x10u);
     EXPECT_EQ(m.word(kBootConfigStack), kConfiguredStack);
     EXPECT_EQ(m.text(kBootPath), "cdrom:\\TEST.EXE;1");
+    EXPECT_EQ(m.text(kBootArguments), "dz argument");
     // The POST port: main's two codes, then the boot's 1-9, with the device layer's own
     // start-up codes (console kind 0) inside the kernel set-up.
     std::vector<u32> post;
