@@ -106,7 +106,7 @@ PrintRecorder::PrintRecorder(BiosMachine& m)
     d.action = [this](CPUState* ctx) {
         messages_.push_back({ctx->gpr[4], ctx->gpr[5], ctx->gpr[6], ctx->gpr[7]});
     };
-    m.stand_in(kPrintStub, d);
+    m.stand_in(kPrintForwarder, d);
 }
 
 } // namespace biostest
