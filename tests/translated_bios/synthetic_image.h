@@ -67,7 +67,7 @@ void add_shell_intro_data(SyntheticImage& image);
 
 // The CD-ROM device's record template and its texts (synthetic_image_cd.cpp).
 void add_cd_device_data(SyntheticImage& image);
-// The device layer's ROM data: its messages, the console device templates and the ROM
+// The device layer's ROM data: its messages, the console and memory-card device templates and the ROM
 // font's run table (synthetic_image_devices.cpp).
 struct FontRun {
     u32 first;  // the run's first code
