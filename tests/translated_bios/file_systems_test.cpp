@@ -387,6 +387,47 @@ TEST_F(FileSystems, MemoryCardFilesCreateWriteReadRenameSearchAndEraseThroughThe
     }
 }
 
+// An asynchronous read through the file calls: the read starts the first sector and answers
+// at once; the card's reports then run the file system's completion steps in the handler
+// (as the driver's report would reach it), which move the rest, advance the position and
+// deliver the card's event and the descriptor's. The card is opened without its header
+// check (mode 0x8000, as asynchronous users open it).
+TEST_F(FileSystems, AnAsynchronousCardReadEndsInTheCompletionSteps)
+{
+    CardImage card = formatted_card();
+    const std::string old_data = card_data(8192, 5);
+    card.dir(0, CardImage::entry(cardfs::kStateFirst, 8192, 0xFFFF, "BESLUS-00000OLD"));
+    for (u32 f = 0; f < 64; ++f)
+        card.frames[64 + f] = old_data.substr(128 * f, 128);
+    boot(kDisc, card);
+    constexpr u32 kCardEvent = 6, kDescriptorEvent = 7;
+    event(kCardEvent, cardfs::kSwEventClass, cardfs::kSpecDone, virezazi::kEventEnabled);
+    event(kDescriptorEvent, 2, cardfs::kSpecDone, virezazi::kEventEnabled);  // descriptor 2's class
+    const u32 buffer = kBuffers;
+    m.fill(buffer, 8192, 0xEE);
+    rig->requests.clear();
+    const std::vector<u32> r = session({
+        {kB0, 0x32, {text("bu00:BESLUS-00000OLD"), cardfs::kModeNoCheck | devlayer::kModeRead}},
+        {kB0, 0x34, {row(0), buffer, 4 * 128}},
+    });
+    ASSERT_EQ(r[0], 2u);
+    EXPECT_EQ(r[1], 0u) << "started";
+    EXPECT_EQ(rig->requests, (std::vector<CardRig::Request>{{'R', 0x00, 64}})) << "only the first sector so far";
+    EXPECT_NE(m.word(cardfs::kPortState), 0u) << "the port is busy with it";
+    EXPECT_EQ(event_status(kCardEvent), virezazi::kEventEnabled);
+
+    EXPECT_EQ(rig->pump_all(), 4u) << "one report per sector";
+    EXPECT_EQ(rig->requests, (std::vector<CardRig::Request>{{'R', 0, 64}, {'R', 0, 65}, {'R', 0, 66}, {'R', 0, 67}}));
+    EXPECT_TRUE(m.bytes(buffer, 4 * 128) == old_data.substr(0, 4 * 128)) << "the sectors' bytes";
+    EXPECT_EQ(m.bytes(buffer + 4 * 128, 4), std::string(4, '\xEE')) << "and no more";
+    EXPECT_EQ(m.word(cardfs::kPortState), 0u) << "the port idle again";
+    // The steps advance the position for each sector but the last (the console's read does).
+    EXPECT_EQ(m.word(devlayer::descriptor_address(2) + devlayer::kFdPosition), 3u * 128);
+    EXPECT_EQ(event_status(kCardEvent), virezazi::kEventDelivered);
+    EXPECT_EQ(event_status(kDescriptorEvent), virezazi::kEventDelivered);
+    EXPECT_EQ(session({{kB0, 0x36, {2}}})[0], 2u) << "closed once idle";
+}
+
 TEST_F(FileSystems, TheConsoleDevicesOutputReachesTheLog)
 {
     boot(kDisc, formatted_card());
