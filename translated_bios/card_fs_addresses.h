@@ -41,11 +41,11 @@ using virezazi::kDebugPrint;
 using virezazi::kGuardedClear;
 using virezazi::kRestoreRegisters;
 using virezazi::kSaveRegisters;
-inline constexpr u32 kB0Vector = 0xB0;
+using virezazi::kB0Vector;
 inline constexpr u32 kB0WriteSector = 0x4E;
 inline constexpr u32 kB0ReadSector = 0x4F;
 inline constexpr u32 kB0AllowNew = 0x50;
-inline constexpr u32 kC0Vector = 0xC0;
+using virezazi::kC0Vector;
 inline constexpr u32 kC0SetFindMode = 0x1A;
 inline constexpr u32 kC0GetFindMode = 0x1D;
 
