@@ -274,6 +274,32 @@ void cmd_timers_state(int id, const char* request);
 void cmd_cycles_to_next_event(int id, const char* request);
 void cmd_vblank_rate(int id, const char* request);
 void cmd_bios_info(int id, const char* request);
+void cmd_evcb_walk_stats(int id, const char* request);
+void cmd_evcb_walk_dump(int id, const char* request);
+void cmd_evcb_snapshot(int id, const char* request);
+
+// ---- Serial port, pads and memory cards ----
+void cmd_sio_state(int id, const char* request);
+void cmd_sio_trace(int id, const char* request);
+void cmd_sio_trace_window(int id, const char* request);
+void cmd_sio_irq_dump(int id, const char* request);
+void cmd_sio_irq_window(int id, const char* request);
+void cmd_sio_burst_stats(int id, const char* request);
+void cmd_sio_arm_audit(int id, const char* request);
+void cmd_sio_pc_trace(int id, const char* request);
+void cmd_sio_pc_window(int id, const char* request);
+void cmd_sio_ctrl_reg_trace(int id, const char* request);
+void cmd_sio_ctrl_reg_window(int id, const char* request);
+void cmd_sio_ctrl_reg_clear(int id, const char* request);
+void cmd_pace_state(int id, const char* request);
+void cmd_pad_status(int id, const char* request);
+void cmd_mc_status(int id, const char* request);
+void cmd_card_handoff(int id, const char* request);
+void cmd_card_txn_dump(int id, const char* request);
+void cmd_card_mgr_trace(int id, const char* request);
+void cmd_card_mgr_clear(int id, const char* request);
+void cmd_card_trace_dump(int id, const char* request);
+void cmd_card_buffer_dump(int id, const char* request);
 
 } // namespace dbgcmd
 
@@ -286,3 +312,10 @@ u64 debug_fn_entry_total();
 u32 debug_server_get_input_override();
 int debug_server_get_axis_override(u8* sticks);
 int debug_server_turbo_enabled();
+// The button override as set (-1 for none) with its frames left, the four override stick
+// bytes and whether they apply; reading changes nothing.
+void debug_server_input_override_view(i32* buttons, i32* frames, u8* axes, int* axes_valid);
+
+// Server start: the event-callback walk ring is allocated (once) and its counters start
+// from 0.
+void debug_evcb_ring_start();

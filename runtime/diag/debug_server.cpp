@@ -23,6 +23,7 @@
 
 #include "runtime/core/lockstep.h"
 #include "runtime/core/machine_hooks.h"
+#include "runtime/diag/debug_commands.h"
 #include "runtime/diag/debug_frame_record.h"
 #include "runtime/diag/debug_history.h"
 #include "runtime/diag/debug_io_traces.h"
@@ -381,6 +382,7 @@ int debug_server_start(const DebugServerConfig& config)
     debug_thread_traces_start();
     debug_probes_start();
     debug_watches_start();
+    debug_evcb_ring_start();
     s.started = true;
     s.io_running.store(true);
     try {
