@@ -4,6 +4,7 @@
 // control block table the test puts in guest RAM.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/machine_services.h"
 #include "runtime/core/memory.h"
+#include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/diag/debug_serial_rings.h"
 #include "runtime/sio/memcard.h"
@@ -128,7 +130,9 @@ protected:
 
 TEST_F(DebugSerial, APadPollInTheRegistersTheByteTraceAndTheInterruptRing)
 {
+    g_debug_current_func_addr = 0x80012340;  // the guest's pad driver
     ASSERT_EQ(poll_pad(), (std::vector<u8>{0xFF, 0x41, 0x5A, 0xF7, 0xBF}));
+    g_debug_current_func_addr = 0;
     const u32 total = sio_get_trace(nullptr, nullptr);
 
     const std::string state = ask("sio_state");
@@ -151,6 +155,7 @@ TEST_F(DebugSerial, APadPollInTheRegistersTheByteTraceAndTheInterruptRing)
         EXPECT_NE(found, std::string::npos) << "oldest first: " << pair << " in " << trace;
         at = found == std::string::npos ? at : found;
     }
+    EXPECT_EQ(count_of(trace, "\"func\":\"0x80012340\""), 5) << trace;
     EXPECT_TRUE(std::regex_search(trace, std::regex(R"("ctrl":"0x[0-9A-F]{4}","func":"0x[0-9A-F]{8}","abort":\d+,"irq_cd":\d+,"in_exc":\d+,"ctr":\d+,"sr":"0x[0-9A-F]{8}","slot0":\d+,"slot1":\d+\})")))
         << trace;
     EXPECT_TRUE(ends_with_empty_line(trace)) << trace;
@@ -195,9 +200,22 @@ TEST_F(DebugSerial, PacingAuditAndThePadsAsThePortSeesThem)
     EXPECT_TRUE(std::regex_search(pace, std::regex(R"(^\{"id":1,"ok":true,"sio_model":"cycle_paced","sio_quantum_cycles":64,"timing_active":0,"shift_active":0,"shift_remaining":\d+,"tx_buffered":0,"ack_active":0,"ack_remaining":\d+,"bus_owner":"[a-z]+","bus_byte_index":\d+,"tx_writes_buffered":\d+,"tx_writes_dropped_busy":\d+,"tx_writes_dropped_cross_device":0,"tx_buffer_promoted":\d+,"tx_buffer_promoted_during_card":\d+,"pad_byte_processed_in_card_data":\d+,"cross_device_pad_during_card":0\}\n$)")))
         << pace;
 
+    // The audit is kept by the synchronous pad mode; its records as that mode writes them.
+    u32 before[21] = {};
+    sio_get_card_arm_audit(before);
+    sio_card_arm_audit_record(SIO_AUDIT_PAD, 0x1003, 0x0005, 0x0087, 1, 9);
+    sio_card_arm_audit_record(SIO_AUDIT_PAD, 0x1001, 0x0005, 0x0005, 0, 9);
+    sio_card_arm_audit_record(SIO_AUDIT_CARD, 0x3003, 0x0007, 0x0085, 0, 33);
     const std::string audit = ask("sio_arm_audit");
-    EXPECT_TRUE(std::regex_search(audit, std::regex(R"(^\{"id":1,"ok":true,"countdown_after_last_card":-?\d+,"by_device":\{\n"card":\{"tx_total":\d+,"armed":\d+,"no_ack":\d+,"no_ackirqen":\d+,"ctrl_last":"0x[0-9A-F]{4}","stat_pre_last":"0x[0-9A-F]{4}","stat_post_last":"0x[0-9A-F]{4}"\}\n,\n"pad":\{[^}]*\}\n,\n"none":\{[^}]*\}\n\}\}\n\n$)")))
+    EXPECT_TRUE(std::regex_search(audit, std::regex(R"(^\{"id":1,"ok":true,"countdown_after_last_card":33,"by_device":\{\n"card":\{"tx_total":\d+,"armed":\d+,"no_ack":\d+,"no_ackirqen":\d+,"ctrl_last":"0x3003","stat_pre_last":"0x0007","stat_post_last":"0x0085"\}\n,\n"pad":\{[^}]*\}\n,\n"none":\{[^}]*\}\n\}\}\n\n$)")))
         << audit;
+    char pad[200];
+    std::snprintf(pad, sizeof pad,
+                  "\"pad\":{\"tx_total\":%u,\"armed\":%u,\"no_ack\":%u,\"no_ackirqen\":%u,\"ctrl_last\":\"0x1001\","
+                  "\"stat_pre_last\":\"0x0005\",\"stat_post_last\":\"0x0005\"}",
+                  before[7] + 2, before[8] + 1, before[9] + 1, before[10]);
+    EXPECT_TRUE(contains(audit, pad)) << pad << " in " << audit;
+    EXPECT_TRUE(contains(audit, "\"card\":{\"tx_total\":" + std::to_string(before[0] + 1) + ",")) << audit;
 
     ASSERT_TRUE(contains(ask("set_input", ",\"buttons\":\"0xFFFE\",\"lx\":7"), "\"ok\":true"));
     const std::string pads = ask("pad_status");
