@@ -378,6 +378,7 @@ int debug_server_start(const DebugServerConfig& config)
     debug_frame_record_start();
     debug_write_traces_start();
     debug_io_traces_start();
+    debug_gp1_trace_start();
     debug_thread_traces_start();
     debug_probes_start();
     debug_watches_start();
