@@ -577,21 +577,23 @@ BIOS_ROUTINE(VireZAZI, 00001D84, 7)
     ROUTINE_END
 }
 
-// The count of counters 0-2 (the number as a whole 32-bit value), else 0.
-BIOS_ROUTINE(VireZAZI, 00001DA0, 9, 0x1DBC)
+// The count of counters 0-2 (the number as a whole 32-bit value), else 0. No mask: a0 of
+// 3 or more, whatever its upper half, answers 0.
+BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00001DA0, 9, 0x1DAC, 0x1DBC)
 {
     ROUTINE_BEGIN
-        k.run(3);
-        r[V0] = 0;
-        if (r[A0] >= 3)
-            GOTO(0x1DBC);
-        k.run(3);
-        r[V0] = k.load16u(kRcntBase + 16 * r[A0]);
+        k.sltiu(V1, A0, 3);
+        BRANCH(k.beq(V1, ZERO), 0x1DBC, k.move(V0, ZERO));
+    RESUME(0x1DAC)
+        k.lui(V0, 0xBF80);
+        k.sll(A0, A0, 4);
+        k.addu(A0, V0, A0);
+        k.lhu(V0, A0, 0x1100);
     RESUME(0x1DBC)
-        k.run(2);
-        RETURN();
+        JR(RA, k.nop());
     ROUTINE_END
 }
+RESUME_ENTRIES(VireZAZI, 00001DA0, BFC1FD80, BFC1FD90)
 
 // Counter (a0 mod 65536), target, mode flags: mode 0, the target, then the mode word.
 BIOS_ROUTINE(VireZAZI, 00001DC4, 24, 0x1E0C)
