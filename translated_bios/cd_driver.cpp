@@ -230,17 +230,13 @@ BIOS_ROUTINE(VireZAZI, 00000978, 39, 0x9F8, 0xA00, 0xA08)
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
             r[T0] = k.load32(flag);                                                                            \
-            k.run(3);                                                                                          \
-            if (r[T0] != 0)                                                                                    \
-                GOTO(frame);                                                                                   \
             k.run(2);                                                                                          \
-            r[V0] = 0;                                                                                         \
-            RETURN();                                                                                          \
-        RESUME(frame)                                                                                           \
+            BRANCH(k.beq(T0, ZERO), resume, k.move(V0, ZERO));                                                 \
+        RESUME(frame)                                                                                          \
             k.run(1);                                                                                          \
             r[SP] -= 24;                                                                                       \
             k.store32(r[SP] + 20, r[RA]);                                                                      \
-            k.run(1);                                                                                          \
+            k.run(2);                                                                                          \
             r[T0] = ack_word;                                                                                  \
             k.store32(kIStatUncached, r[T0]);                                                                  \
             k.run(3);                                                                                          \
@@ -248,18 +244,17 @@ BIOS_ROUTINE(VireZAZI, 00000978, 39, 0x9F8, 0xA00, 0xA08)
             r[T1] = kReturnFromExceptionCall;                                                                  \
             CALL(kB0Vector, resume);                                                                           \
         RESUME(resume)                                                                                         \
-            r[RA] = k.load32(r[SP] + 20);                                                                      \
-            k.run(1);                                                                                          \
-            r[SP] += 24;                                                                                       \
-            RETURN();                                                                                          \
+            JR(RA, k.nop());                                                                                   \
         ROUTINE_END                                                                                            \
     }
 
-BIOS_ROUTINE(VireZAZI, 00000A14, 15, 0xA2C, 0xA48)
-CD_ACK_HANDLER(kCdIrqAckFlags, ~kIrqCdBit, 0xA2C, 0xA48)
+BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00000A14, 15, 0xA28, 0xA48)
+CD_ACK_HANDLER(kCdIrqAckFlags, ~kIrqCdBit, 0xA28, 0xA48)
+RESUME_ENTRIES(VireZAZI, 00000A14, BFC1EA1C)
 
-BIOS_ROUTINE(VireZAZI, 00000A50, 15, 0xA68, 0xA84)
-CD_ACK_HANDLER(kCdIrqAckFlags + 4, ~kIrqDmaBit, 0xA68, 0xA84)
+BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00000A50, 15, 0xA64, 0xA84)
+CD_ACK_HANDLER(kCdIrqAckFlags + 4, ~kIrqDmaBit, 0xA64, 0xA84)
+RESUME_ENTRIES(VireZAZI, 00000A50, BFC1EA58)
 
 // ---- The CD-ROM interrupt ----
 
@@ -365,8 +360,9 @@ BIOS_ROUTINE(VireZAZI, 00000C14, 1)
 
 // Deliver and exit: from 0xC24 with event 0x40, from 0xC28 with t1 = 7 already set, from
 // 0xC2C with t1 and a1 the caller's; DeliverEvent returns to 0xC3C, which goes to the exit.
-// The call's delay slot (0xC38) is an entry of its own as well.
-BIOS_ROUTINE(VireZAZI, 00000C24, 6, 0xC28, 0xC2C)
+// The call's delay slot (0xC38, a0 |= 3) is a body of its own, which this one carries out
+// without charging it.
+BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00000C24, 5, 0xC28, 0xC2C)
 {
     ROUTINE_BEGIN
         k.run(1);
@@ -375,12 +371,14 @@ BIOS_ROUTINE(VireZAZI, 00000C24, 6, 0xC28, 0xC2C)
         k.run(1);
         r[A1] = kCdEventData;
     RESUME(0xC2C)
-        k.run(4);
+        k.run(3);
         r[T2] = kB0Vector;
         r[A0] = kCdEventClass;
-        CALL(kB0Vector, 0xC3C);
+        r[RA] = 0xC3C;
+        JUMP(kB0Vector);
     ROUTINE_END
 }
+RESUME_ENTRIES(VireZAZI, 00000C24, BFC1EBFC, BFC1EC00)
 
 // The call's delay slot on its own: a0 = 0xF0000003.
 BIOS_ROUTINE(VireZAZI, 00000C38, 1)
