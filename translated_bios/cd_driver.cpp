@@ -56,7 +56,7 @@ BIOS_ROUTINE(VireZAZI, 000006F8, 5)
     JUMP(r[T2])
 
 // The seek call's withdrawal: 0x20, 0x80, 0x8000, 0x100, 0x200 (0x10 and 0x40 stay).
-BIOS_ROUTINE(VireZAZI, 0000070C, 26, 0x720, 0x730, 0x740, 0x750)
+BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 0000070C, 26, 0x720, 0x730, 0x740, 0x750)
 {
     ROUTINE_BEGIN
         k.run(1);
@@ -72,6 +72,7 @@ BIOS_ROUTINE(VireZAZI, 0000070C, 26, 0x720, 0x730, 0x740, 0x750)
         CD_WITHDRAW_TAIL(kCdEventUnexpected);
     ROUTINE_END
 }
+RESUME_ENTRIES(VireZAZI, 0000070C, BFC1E6F4, BFC1E704, BFC1E714)
 
 // Every event of the driver: 0x40, 0x10, 0x20, 0x80, 0x8000, 0x100, then 0x200 as the tail
 // call, which the two pieces after this body finish.

@@ -152,7 +152,7 @@ inline constexpr u32 kCdCommandTableEntries = 25;
 // ---- More routines ----
 inline constexpr u32 kCdStartSectorDma = 0x810;
 inline constexpr u32 kCdUnexpectedExit = 0xBE0;     // event 0x200, exit
-inline constexpr u32 kCdSectorDmaCall = 0xBF0;      // the transfer, then the exit
+inline constexpr u32 kCdSectorDmaCall = 0xBF8;      // the transfer, then the exit
 inline constexpr u32 kCdIdleAndDone = 0xD08;        // idle, event 0x20
 inline constexpr u32 kCdDoneKeepCommand = 0xD10;    // event 0x20, the command stays
 inline constexpr u32 kCdStartupInitDone = 0xDA8;
@@ -164,6 +164,8 @@ inline constexpr u32 kCdGetIDTrap = 0xDC8;
 inline constexpr u32 kCdReportFailure = 0xDD4;      // event 0x8000
 inline constexpr u32 kCdSendSeek = 0xF00;
 inline constexpr u32 kCdHighMarkers = 0xF10;
+inline constexpr u32 kCdHighMarkerTests = 0xF0C;   // v1 = 0xF14, then the tests at 0xF10
+inline constexpr u32 kCdUnexpectedExitT1 = 0xBE4;  // event 0x200 with t1 = 7 set, exit
 inline constexpr u32 kCdAckTrap = 0xF28;
 inline constexpr u32 kCdAckReadStarted = 0xF30;
 inline constexpr u32 kCdAckGetstat = 0xF40;

@@ -28,9 +28,10 @@ constexpr bool event_read(u32 c)
 
 // S, then the background command (a read moved aside by a seek still gets its sectors),
 // then the current one for ReadN without DMA; the other tests follow in the pieces at
-// 0xC18. 0xBE0/0xBE4 deliver 0x200 and exit; 0xBF0 calls the transfer and returns to the
-// handler exit.
-BIOS_ROUTINE(VireZAZI, 00000B7C, 33, 0xBE0, 0xBE4, 0xBF0)
+// 0xC18. 0xBE0/0xBE4 deliver 0x200 and exit, 0xBEC delivers 0x40 and exits; 0xBF8 calls
+// the transfer and returns to the handler exit.
+BIOS_ROUTINE(VireZAZI, 00000B7C, 33, 0xB98, 0xBA0, 0xBA8, 0xBB0, 0xBB4, 0xBC4, 0xBCC, 0xBD4, 0xBE0, 0xBE4, 0xBEC,
+             0xBF8)
 {
     ROUTINE_BEGIN
         k.run(1);
@@ -38,16 +39,32 @@ BIOS_ROUTINE(VireZAZI, 00000B7C, 33, 0xBE0, 0xBE4, 0xBF0)
         r[A1] = k.load8u(kCdPort1);
         r[V0] = k.load32(kCdBackgroundCommand);
         k.run(4);
-        if (dma_read(r[V0]))
-            JUMP(kCdSectorDmaCall);
-        k.run(4);
-        if (event_read(r[V0]))
-            JUMP(kCdDeliverAndExit);
-        r[V0] = k.load32(kCdCurrentCommand);
-        k.run(3);
-        if (r[V0] == kCdMarkerReadNEvents)
-            JUMP(kCdDeliverAndExit);
+        if (r[V0] == kCdMarkerReadNDma)
+            GOTO(0xBF8);
+    RESUME(0xB98)
         k.run(2);
+        if (r[V0] == kCdMarkerReadSDma)
+            GOTO(0xBF8);
+    RESUME(0xBA0)
+        k.run(2);
+        if (r[V0] == kCdMarkerReadNEvents)
+            GOTO(0xBEC);
+    RESUME(0xBA8)
+        k.run(2);
+        if (r[V0] == kCdMarkerReadSEvents)
+            GOTO(0xBEC);
+    RESUME(0xBB0)
+        r[V0] = k.load32(kCdCurrentCommand);
+    RESUME(0xBB4)
+        k.run(4);
+        if (r[V0] == kCdMarkerReadNEvents)
+            GOTO(0xBEC);
+    RESUME(0xBC4)
+        k.run(2);
+    RESUME(0xBCC)
+        k.run(2);
+    RESUME(0xBD4)
+        k.run(3);
         JUMP(0xC18);
     RESUME(0xBE0)
         k.run(1);
@@ -56,8 +73,11 @@ BIOS_ROUTINE(VireZAZI, 00000B7C, 33, 0xBE0, 0xBE4, 0xBF0)
         k.run(2);
         r[A1] = kCdEventUnexpected;
         JUMP(kCdDeliverAndExitA1);
-    RESUME(0xBF0)
-        k.run(4);
+    RESUME(0xBEC)
+        k.run(3);
+        JUMP(kCdDeliverAndExit);
+    RESUME(0xBF8)
+        k.run(2);
         CALL(kCdStartSectorDma, kCdHandlerExit);
     ROUTINE_END
 }
