@@ -175,34 +175,42 @@ BIOS_ROUTINE(VireZAZI, 00000948, 12)
 // DICR (the enables kept, no other flag written), counts one finished transfer and
 // delivers 0x10 when none is outstanding any more. The count goes below zero when no read
 // runs; nothing is delivered then.
-BIOS_ROUTINE(VireZAZI, 00000978, 39, 0x9F8, 0xA00, 0xA08)
+BIOS_ROUTINE(VireZAZI, 00000978, 39, 0x990, 0x9A4, 0x9D8, 0x9F8, 0xA08, 0xA0C)
 {
     ROUTINE_BEGIN
         k.run(1);
         r[T0] = k.load32(kIMaskUncached);
-        k.run(3);
+        k.run(4);
         if ((r[T0] & kIrqDmaBit) == 0)
             GOTO(0xA08);
+    RESUME(0x990)
         r[T0] = k.load32(kIStatUncached);
-        k.run(3);
+        k.run(4);
         if ((r[T0] & kIrqDmaBit) == 0)
             GOTO(0xA08);
+    RESUME(0x9A4)
         k.run(1);
         r[T1] = k.load32(kDicr);
         k.run(5);
         r[T1] = (r[T1] & kDicrKept) | kDicrAckChannel3;
         k.store32(kDicr, r[T1]);
         r[V0] = k.load32(kCdDmaRemaining);
-        k.run(2);
+        k.run(1);
         r[V0] -= 1;
         k.store32(kCdDmaRemaining, r[V0]);
         k.run(2);
-        if (r[V0] != 0)
-            GOTO(0xA00);
+        {
+            // v0 = 1 in the test's delay slot, the answer of both ways.
+            const bool outstanding = r[V0] != 0;
+            r[V0] = 1;
+            if (outstanding)
+                GOTO(0xA0C);
+        }
+    RESUME(0x9D8)
         k.run(1);
         r[SP] -= 24;
         k.store32(r[SP] + 20, r[RA]);
-        k.run(7);
+        k.run(6);
         r[A0] = kCdEventClass;
         r[A1] = kCdEventDmaDone;
         r[T2] = kB0Vector;
@@ -210,16 +218,15 @@ BIOS_ROUTINE(VireZAZI, 00000978, 39, 0x9F8, 0xA00, 0xA08)
         CALL(kB0Vector, 0x9F8);
     RESUME(0x9F8)
         r[RA] = k.load32(r[SP] + 20);
-        k.run(1);
+        k.run(3);
         r[SP] += 24;
-    RESUME(0xA00)
-        k.run(2);
         r[V0] = 1;
-        RETURN();
+        GOTO(0xA0C);
     RESUME(0xA08)
-        k.run(2);
+        k.run(1);
         r[V0] = 0;
-        RETURN();
+    RESUME(0xA0C)
+        JR(RA, k.nop());
     ROUTINE_END
 }
 

@@ -185,36 +185,44 @@ BIOS_ROUTINE(VireZAZI, 00000810, 1)
     ROUTINE_END
 }
 
-// A count already at 0 becomes -1 first, so that no Pause follows this transfer.
+// a0 = the I/O base, t0 = the want-data request for the piece at 0x838.
 BIOS_ROUTINE(VireZAZI, 00000814, 2)
 {
     ROUTINE_BEGIN
         k.run(2);
         r[A0] = 0x1F800000;
-        if (r[V0] != 0)
-            JUMP(0x820);
+        r[T0] = kCdWantData;
         FALL_THROUGH(0x81C);
     ROUTINE_END
 }
 
+// A count already at 0 becomes -1 first (0x824), so that no Pause follows this transfer;
+// the test's delay slot, the bank-0 select at 0x820, runs on both ways.
 BIOS_ROUTINE(VireZAZI, 0000081C, 1)
 {
     ROUTINE_BEGIN
-        k.store32(kCdSectorsToStart, 0xFFFFFFFF);
-        FALL_THROUGH(0x820);
+        {
+            const bool counted = k.bne(V0, ZERO);
+            k.settle();
+            psx_kit_sb(k.ctx, mask(A0), store_pc_of(Flavor::Bios, 0x820), kCdIndex, 0);
+            if (counted)
+                JUMP(0x828);
+        }
+        JUMP(0x824);
     ROUTINE_END
 }
 
-BIOS_ROUTINE(VireZAZI, 00000820, 6)
+BIOS_ROUTINE(VireZAZI, 00000820, 6, 0x824, 0x828)
 {
     ROUTINE_BEGIN
         k.store8(kCdIndex, 0);
+    RESUME(0x824)
+        k.store32(kCdSectorsToStart, 0xFFFFFFFF);
+    RESUME(0x828)
         (void)k.load8u(kCdIndex);
         k.store8(kCdPort3, 0);
         (void)k.load8u(kCdPort3);
         k.store8(kCdIndex, 0);
-        k.run(1);
-        r[T0] = kCdWantData;
         FALL_THROUGH(0x838);
     ROUTINE_END
 }

@@ -18,50 +18,71 @@ using namespace virezazi;
 
 // ---- Hardware-interrupt events ----
 
-// One line: I_MASK, then I_STAT, fresh; the event (a1 = 0x1000) when both have the line;
-// then the line acknowledged by a read-modify-write when its flag is set.
-#define HW_EVENT_LINE(resume, next, line_mask, event_class, flag)                                              \
-    k.run(1);                                                                                                  \
-    r[T0] = 0xBF800000;                                                                                        \
+// One line (20 words from `test`): I_MASK, then I_STAT, fresh; the event (a1 = 0x1000) when
+// both have the line; then the line acknowledged by a read-modify-write when its flag is
+// set; on at `next`. HW_EVENT_LINE_SPLIT's acknowledge has a block start one word in.
+#define HW_EVENT_TEST(test, call, back, next, line_mask, event_class, flag)                                   \
+    RESUME(test)                                                                                               \
     r[T1] = k.load32(kIMaskUncached);                                                                          \
     r[T2] = k.load32(kIStatUncached);                                                                          \
-    k.run(4);                                                                                                  \
+    k.run(1);                                                                                                  \
     if ((r[T1] & r[T2] & (line_mask)) == 0)                                                                    \
         GOTO(next);                                                                                            \
-    k.run(3);                                                                                                  \
+    RESUME(call)                                                                                               \
+    k.run(5);                                                                                                  \
     r[A0] = event_class;                                                                                       \
     r[A1] = kHwEventSpec;                                                                                      \
-    CALL(kKernelDeliverEvent, resume);                                                                         \
-    RESUME(resume)                                                                                             \
+    CALL(kKernelDeliverEvent, back);                                                                           \
+    RESUME(back)                                                                                               \
     r[T3] = k.load32(flag);                                                                                    \
     k.run(3);                                                                                                  \
     if (r[T3] == 0)                                                                                            \
-        GOTO(next);                                                                                            \
+        GOTO(next);
+
+#define HW_EVENT_LINE(test, call, back, ack, next, line_mask, event_class, flag)                              \
+    HW_EVENT_TEST(test, call, back, next, line_mask, event_class, flag)                                       \
+    RESUME(ack)                                                                                                \
     k.run(1);                                                                                                  \
     r[T0] = 0xBF800000;                                                                                        \
     r[T2] = k.load32(kIStatUncached);                                                                          \
-    k.run(2);                                                                                                  \
+    k.run(1);                                                                                                  \
     k.store32(kIStatUncached, r[T2] & ~(line_mask));                                                           \
-    RESUME(next)
+    k.run(4);
 
-// The verifier's first part: CD-ROM (2), SPU (9), GPU (1), and the test of line 10.
-BIOS_ROUTINE(VireZAZI, 000016E4, 71, 0x1714, 0x1738, 0x1760, 0x1784, 0x17AC, 0x17D0)
+#define HW_EVENT_LINE_SPLIT(test, call, back, ack, ack2, next, line_mask, event_class, flag)                  \
+    HW_EVENT_TEST(test, call, back, next, line_mask, event_class, flag)                                       \
+    RESUME(ack)                                                                                                \
+    k.run(1);                                                                                                  \
+    r[T0] = 0xBF800000;                                                                                        \
+    RESUME(ack2)                                                                                               \
+    r[T2] = k.load32(kIStatUncached);                                                                          \
+    k.run(1);                                                                                                  \
+    k.store32(kIStatUncached, r[T2] & ~(line_mask));                                                           \
+    k.run(4);
+
+// The verifier's first part: the frame, CD-ROM (2), SPU (9), GPU (1), and the test of line
+// 10. GPU's acknowledge is the one store of its constant word, right before that test.
+BIOS_ROUTINE(VireZAZI, 000016E4, 71, 0x1710, 0x171C, 0x1730, 0x1740, 0x1744, 0x1760, 0x176C, 0x1780, 0x1790,
+             0x17B0, 0x17BC, 0x17D0, 0x17E0, 0x17E4)
 {
     ROUTINE_BEGIN
         k.run(1);
         r[SP] -= 24;
         k.store32(r[SP] + 20, r[RA]);
-        HW_EVENT_LINE(0x1714, 0x1738, 0x004, 0xF0000003, kHwEventAckFlags + 4 * 2)
-        HW_EVENT_LINE(0x1760, 0x1784, 0x200, 0xF0000009, kHwEventAckFlags + 4 * 9)
-        HW_EVENT_LINE(0x17AC, 0x17D0, 0x002, 0xF0000002, kHwEventAckFlags + 4 * 1)
-        k.run(1);
+        k.run(9);
         r[T0] = 0xBF800000;
+        HW_EVENT_LINE_SPLIT(0x1710, 0x171C, 0x1730, 0x1740, 0x1744, 0x1760, 0x004, 0xF0000003, kHwEventAckFlags + 4 * 2)
+        HW_EVENT_LINE(0x1760, 0x176C, 0x1780, 0x1790, 0x17B0, 0x200, 0xF0000009, kHwEventAckFlags + 4 * 9)
+        HW_EVENT_TEST(0x17B0, 0x17BC, 0x17D0, 0x17E4, 0x002, 0xF0000002, kHwEventAckFlags + 4 * 1)
+    RESUME(0x17E0)
+        k.store32(kIStatUncached, ~0x002u);
+    RESUME(0x17E4)
         r[T1] = k.load32(kIMaskUncached);
         r[T2] = k.load32(kIStatUncached);
-        k.run(4);
+        k.run(2);
         if ((r[T1] & r[T2] & 0x400) == 0)
             JUMP(0x1830);
-        k.run(5);
+        k.run(3);
         r[A1] = kHwEventSpec;
         FALL_THROUGH(0x1800);
     ROUTINE_END
@@ -242,22 +263,37 @@ BIOS_ROUTINE(VireZAZI, 00001878, 2)
 }
 
 // The rest: vertical blank (0), counters 0, 1, 2 (4, 5, 6; counter 2 raises counter 1's
-// class), SIO0 (7), DMA (3); then the frame released and 0.
-BIOS_ROUTINE(VireZAZI, 00001880, 125, 0x18A8, 0x18CC, 0x18F4, 0x1918, 0x1940, 0x1964, 0x198C,
-             0x19B0, 0x19D8, 0x19FC, 0x1A24, 0x1A48)
+// class), SIO0 (7), DMA (3); then the frame released and 0 (0x1884). The first word jumps
+// over that exit to the first line, with the exit's reload of ra in its delay slot.
+BIOS_ROUTINE(VireZAZI, 00001880, 125, 0x1884, 0x18A0, 0x18AC, 0x18C0, 0x18D0, 0x18F0, 0x18FC, 0x1910, 0x1920,
+             0x1924, 0x1940, 0x194C, 0x1960, 0x1970, 0x1990, 0x199C, 0x19B0, 0x19C0, 0x19C4, 0x19E0, 0x19EC, 0x1A00,
+             0x1A10, 0x1A30, 0x1A3C, 0x1A50, 0x1A60)
 {
     ROUTINE_BEGIN
-        HW_EVENT_LINE(0x18A8, 0x18CC, 0x001, 0xF0000001, kHwEventAckFlags + 4 * 0)
-        HW_EVENT_LINE(0x18F4, 0x1918, 0x010, 0xF0000005, kHwEventAckFlags + 4 * 4)
-        HW_EVENT_LINE(0x1940, 0x1964, 0x020, 0xF0000006, kHwEventAckFlags + 4 * 5)
-        HW_EVENT_LINE(0x198C, 0x19B0, 0x040, 0xF0000006, kHwEventAckFlags + 4 * 6)
-        HW_EVENT_LINE(0x19D8, 0x19FC, 0x080, 0xF0000008, kHwEventAckFlags + 4 * 7)
-        HW_EVENT_LINE(0x1A24, 0x1A48, 0x008, 0xF0000004, kHwEventAckFlags + 4 * 3)
+        k.j_();
+        k.settle();
+        r[RA] = psx_kit_lw(k.ctx, r[SP] + 20, RA, mask(SP));
+        GOTO(0x18A0);
+    RESUME(0x1884)
         r[RA] = k.load32(r[SP] + 20);
-        k.run(3);
+        k.run(6);
         r[SP] += 24;
         r[V0] = 0;
         RETURN();
+        HW_EVENT_LINE(0x18A0, 0x18AC, 0x18C0, 0x18D0, 0x18F0, 0x001, 0xF0000001, kHwEventAckFlags + 4 * 0)
+        HW_EVENT_LINE_SPLIT(0x18F0, 0x18FC, 0x1910, 0x1920, 0x1924, 0x1940, 0x010, 0xF0000005, kHwEventAckFlags + 4 * 4)
+        HW_EVENT_LINE(0x1940, 0x194C, 0x1960, 0x1970, 0x1990, 0x020, 0xF0000006, kHwEventAckFlags + 4 * 5)
+        HW_EVENT_LINE_SPLIT(0x1990, 0x199C, 0x19B0, 0x19C0, 0x19C4, 0x19E0, 0x040, 0xF0000006, kHwEventAckFlags + 4 * 6)
+        HW_EVENT_LINE(0x19E0, 0x19EC, 0x1A00, 0x1A10, 0x1A30, 0x080, 0xF0000008, kHwEventAckFlags + 4 * 7)
+        HW_EVENT_TEST(0x1A30, 0x1A3C, 0x1A50, 0x1884, 0x008, 0xF0000004, kHwEventAckFlags + 4 * 3)
+    RESUME(0x1A60)
+        k.run(1);
+        r[T0] = 0xBF800000;
+        r[T2] = k.load32(kIStatUncached);
+        k.run(1);
+        k.store32(kIStatUncached, r[T2] & ~0x008u);
+        k.run(1);
+        GOTO(0x1884);
     ROUTINE_END
 }
 
@@ -543,8 +579,9 @@ RESUME_ENTRIES(VireZAZI, 00001C78, BFC1FC54, BFC1FC6C)
 // ---- Root counters: services ----
 
 // The four records linked at the priority in a0 (kept in s0), every flag set to 1 (t1,
-// which the enqueue leaves alone), the interrupts masked, the counters stopped and cleared.
-BIOS_ROUTINE(VireZAZI, 00001CE0, 41, 0x1D18, 0x1D28, 0x1D38, 0x1D48)
+// which the enqueue leaves alone), the interrupts masked, the counters stopped and cleared;
+// the last record's enqueue is a tail call, after the frame is released.
+BIOS_ROUTINE(VireZAZI, 00001CE0, 41, 0x1D20, 0x1D30, 0x1D44)
 {
     ROUTINE_BEGIN
         k.run(1);
@@ -559,41 +596,37 @@ BIOS_ROUTINE(VireZAZI, 00001CE0, 41, 0x1D18, 0x1D28, 0x1D38, 0x1D48)
         k.run(2);
         k.store32(kIMaskUncached, r[T2] & 0xFFFFFF8E);
         k.store32(kRcntAckFlags + 4 * 0, r[T1]);
-        k.run(3);
+        k.run(5);
         r[A0] = r[S0];
         r[A1] = kRcntRecords + 16 * 0;
-        CALL(kEnqueueIrqHandler, 0x1D18);
-    RESUME(0x1D18)
+        CALL(kEnqueueIrqHandler, 0x1D20);
+    RESUME(0x1D20)
         k.store32(kRcntAckFlags + 4 * 1, r[T1]);
         k.run(3);
         r[A0] = r[S0];
         r[A1] = kRcntRecords + 16 * 1;
-        CALL(kEnqueueIrqHandler, 0x1D28);
-    RESUME(0x1D28)
+        CALL(kEnqueueIrqHandler, 0x1D30);
+    RESUME(0x1D30)
         k.store32(kRcntAckFlags + 4 * 2, r[T1]);
-        k.run(3);
+        k.run(4);
         r[A0] = r[S0];
         r[A1] = kRcntRecords + 16 * 2;
-        CALL(kEnqueueIrqHandler, 0x1D38);
-    RESUME(0x1D38)
+        CALL(kEnqueueIrqHandler, 0x1D44);
+    RESUME(0x1D44)
         k.store32(kRcntAckFlags + 4 * 3, r[T1]);
-        k.run(3);
-        r[A0] = r[S0];
-        r[A1] = kRcntRecords + 16 * 3;
-        CALL(kEnqueueIrqHandler, 0x1D48);
-    RESUME(0x1D48)
-        k.run(1);
-        r[T0] = 0x1F800000;
         for (u32 n = 0; n < 3; ++n) {
             k.store16(kRcntBase + 16 * n + 4, 0);
             k.store16(kRcntBase + 16 * n + 8, 0);
             k.store16(kRcntBase + 16 * n + 0, 0);
         }
+        k.run(2);
+        r[A0] = r[S0];
+        r[A1] = kRcntRecords + 16 * 3;
         r[RA] = k.load32(r[SP] + 36);
         r[S0] = k.load32(r[SP] + 32);
         k.run(2);
         r[SP] += 40;
-        RETURN();
+        JUMP(kEnqueueIrqHandler);
     ROUTINE_END
 }
 
