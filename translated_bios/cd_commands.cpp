@@ -290,7 +290,7 @@ RESUME_ENTRIES(VireZAZI, 000014C8, BFC1F4BC, BFC1F4CC)
 // 0 when it failed or 30,000 polls passed. The driver's reset runs with interrupts off;
 // the poll's back-edge is where the CD-ROM interrupt gets in. v1 holds the status read,
 // t0 the polls left. ----
-BIOS_ROUTINE(VireZAZI, 00001594, 84, 0x15AC, 0x1654, 0x165C, 0x1698, 0x16AC, 0x16BC, 0x16C4, 0x16D0, 0x16D4)
+BIOS_ROUTINE(VireZAZI, 00001594, 84, 0x1658, 0x1660, 0x16AC, 0x16BC, 0x16C4, 0x16D0, 0x16D4)
 {
     ROUTINE_BEGIN
         k.run(1);
@@ -298,10 +298,9 @@ BIOS_ROUTINE(VireZAZI, 00001594, 84, 0x15AC, 0x1654, 0x165C, 0x1698, 0x16AC, 0x1
         k.store32(r[SP] + 20, r[RA]);
         k.store32(kCdInitStatus, 0);
         k.store32(kCdRecoveryPending, 0);
-        k.run(1);
+        k.run(3);
         r[A0] = 1;
         SYSCALL();
-    RESUME(0x15AC)
         // CD-ROM and DMA lines masked and acknowledged, each bit on its own.
         k.run(1);
         r[T0] = k.load32(kIMaskUncached);
@@ -329,12 +328,12 @@ BIOS_ROUTINE(VireZAZI, 00001594, 84, 0x15AC, 0x1654, 0x165C, 0x1698, 0x16AC, 0x1
         k.run(1);
         k.store32(kCdCurrentCommand, kCdMarkerStartupInit);
         k.store32(kCdReadStarted, 0);
+        k.run(1);
+        CALL(kCdResetIrqFlags, 0x1658);
+    RESUME(0x1658)
         k.run(2);
-        CALL(kCdResetIrqFlags, 0x1654);
-    RESUME(0x1654)
-        k.run(2);
-        CALL(kCdEnableIrqs, 0x165C);
-    RESUME(0x165C)
+        CALL(kCdEnableIrqs, 0x1660);
+    RESUME(0x1660)
         r[T0] = k.load32(kIStatUncached);
         k.run(3);
         k.store32(kIStatUncached, r[T0] & ~kIrqCdBit);
@@ -342,12 +341,11 @@ BIOS_ROUTINE(VireZAZI, 00001594, 84, 0x15AC, 0x1654, 0x165C, 0x1698, 0x16AC, 0x1
         k.run(2);
         k.store32(kIMaskUncached, r[T0] | kIrqCdBit);
         r[T0] = k.load32(kIMaskUncached);
-        k.run(2);
+        k.run(1);
         k.store32(kIMaskUncached, r[T0] | kIrqDmaBit);
         k.run(1);
         r[A0] = 2;
         SYSCALL();
-    RESUME(0x1698)
         k.run(1);
         r[A0] = 0x1F800000;
         k.store8(kCdIndex, 0);
