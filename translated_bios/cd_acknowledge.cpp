@@ -27,70 +27,91 @@ constexpr bool marker_in(u32 c, u32 mask)
 
 } // namespace
 
-BIOS_ROUTINE(VireZAZI, 00000DF0, 67)
+BIOS_ROUTINE(VireZAZI, 00000DF0, 68, 0xE04, 0xE0C, 0xE1C, 0xE24, 0xE34, 0xE50, 0xE60, 0xE90, 0xEAC, 0xEBC, 0xEC4,
+             0xECC, 0xED8, 0xEE0, 0xEEC, 0xEF4, 0xEF8)
 {
     ROUTINE_BEGIN
         r[V0] = k.load32(kCdCurrentCommand);
-        k.run(3);
-        if (r[V0] == kCdGetlocL) {
-            (void)k.load8u(kCdPort1);
-            k.store8(0, 0);
-            k.brk(0);
-        }
-        k.run(3);
-        if (r[V0] == kCdGetlocP) {
-            r[T0] = k.load32(kCdBackgroundCommand);
-            k.store32(kCdCurrentCommand, r[T0]);
-            for (u32 i = 0; i < 5; ++i)
-                (void)k.load8u(kCdPort1);
-            k.store8(0, 0);
-            k.brk(0);
-        }
-        r[A1] = k.load8u(kCdPort1);
+        k.run(4);
+        r[A0] = 0x1F800000;
+        if (r[V0] == kCdGetlocL)
+            GOTO(0xEF4);
+    RESUME(0xE04)
         k.run(2);
+        if (r[V0] == kCdGetlocP)
+            GOTO(0xE90);
+    RESUME(0xE0C)
+        r[A1] = k.load8u(kCdPort1);
+        k.run(3);
         if (r[V0] == 0)
-            JUMP(kCdHandlerExit);
-        k.run(3);
-        if (r[V0] < 0x1A) {
-            k.run(4);
-            r[T1] = kCdCommandTable + 4 * (r[V0] - 1);
-            r[T2] = k.load32(r[T1]);
-            k.run(4);
-            r[V1] = 0;
-            r[A0] = 0x1F800000;
-            JUMP(r[T2]);
-        }
-        k.run(3);
-        if (r[V0] < kCdMarkerReadNEvents) {
-            k.run(3);
-            if (r[V0] == kCdMarkerResume)
-                JUMP(kCdResumeAndExit);
-            k.run(3);
-            if (r[V0] == kCdMarkerSetlocSeekP) {
-                k.run(1);
-                r[V0] = kCdSeekP;
-                JUMP(kCdSendSeek);
-            }
-            k.run(2);
-            JUMP(kCdHandlerExit);
-        }
-        k.run(3);
-        if (r[V0] > 0xFE)
-            JUMP(kCdHighMarkerTests);
-        k.run(7);
-        if (marker_in(r[V0], 0x00210021))
-            JUMP(kCdReadStartedExit);
+            GOTO(0xEEC);
+    RESUME(0xE1C)
+        k.run(2);
+        if (r[V0] >= 0x1A)
+            GOTO(0xE50);
+    RESUME(0xE24)
+        k.run(4);
+        r[T1] = kCdCommandTable + 4 * (r[V0] - 1);
+    RESUME(0xE34)
+        r[T2] = k.load32(r[T1]);
         k.run(6);
-        if (marker_in(r[V0], 0x01000100))
-            JUMP(kCdStartRead);
+        r[V1] = 0;
+        JUMP(r[T2]);
+    RESUME(0xE50)
+        k.run(4);
+        if (r[V0] >= kCdMarkerReadNEvents)
+            GOTO(0xEAC);
+    RESUME(0xE60)
         k.run(3);
-        if (r[V0] == kCdMarkerSetlocSeekL) {
+        if (r[V0] == kCdMarkerResume)
+            JUMP(kCdResumeAndExit);
+        k.run(4);
+        if (r[V0] == kCdMarkerSetlocSeekP) {
             k.run(1);
-            r[V0] = kCdSeekL;
+            r[V0] = kCdSeekP;
             JUMP(kCdSendSeek);
         }
+        k.run(5);
+        GOTO(0xEEC);
+    RESUME(0xE90)
+        // GetlocP: the background command becomes current again, the report is read and
+        // dropped, and the machine stops.
+        r[T0] = k.load32(kCdBackgroundCommand);
+        k.store32(kCdCurrentCommand, r[T0]);
+        for (u32 i = 0; i < 5; ++i)
+            (void)k.load8u(kCdPort1);
+        GOTO(0xEF8);
+    RESUME(0xEAC)
+        k.run(4);
+        if (r[V0] > 0xFE)
+            JUMP(kCdHighMarkerTests);
+    RESUME(0xEBC)
+        k.run(2);
+        if (marker_in(r[V0], 0x00210021))
+            JUMP(kCdReadStartedExit);
+    RESUME(0xEC4)
+        k.run(2);
+        if (marker_in(r[V0], 0x01000100))
+            JUMP(kCdStartRead);
+    RESUME(0xECC)
+        k.run(3);
+        if (r[V0] != kCdMarkerSetlocSeekL)
+            GOTO(0xEE0);
+    RESUME(0xED8)
+        k.run(2);
+        r[V0] = kCdSeekL;
+        JUMP(kCdSendSeek);
+    RESUME(0xEE0)
+        k.run(3);
+        JUMP(kCdHandlerExit);
+    RESUME(0xEEC)
         k.run(2);
         JUMP(kCdHandlerExit);
+    RESUME(0xEF4)
+        (void)k.load8u(kCdPort1);
+    RESUME(0xEF8)
+        k.store8(0, 0);
+        k.brk(0);
     ROUTINE_END
 }
 
@@ -341,12 +362,14 @@ BIOS_ROUTINE(VireZAZI, 00001040, 8)
 // The end of GetTN (the first GetTD, or the recovery when the parameter FIFO is not
 // ready), and the shared tails of the acknowledge: resume a background command, read
 // started, and the start of a read after Setmode.
-BIOS_ROUTINE(VireZAZI, 00001060, 36, 0x1070, 0x1078, 0x1080, 0x10A8, 0x10B0, 0x10B8, 0x10C4)
+BIOS_ROUTINE(VireZAZI, 00001060, 36, 0x106C, 0x1070, 0x1078, 0x1080, 0x10A8, 0x10B0, 0x10B8, 0x10C4, 0x10E0,
+             0x10E8, 0x10EC)
 {
     ROUTINE_BEGIN
         k.run(3);
         if ((r[T4] & kCdParamFifoReady) != 0)
             GOTO(0x1080);
+    RESUME(0x106C)
         k.store8(kCdTocTrack, r[T3]);
     RESUME(0x1070)
         k.run(2);
@@ -363,7 +386,7 @@ BIOS_ROUTINE(VireZAZI, 00001060, 36, 0x1070, 0x1078, 0x1080, 0x10A8, 0x10B0, 0x1
         k.run(1);
         r[V0] = kCdGetTD;
         k.store32(kCdCurrentCommand, r[V0]);
-        k.run(2);
+        k.run(4);
         JUMP(kCdWriteCommandExit);
     RESUME(0x10A8)
         k.run(2);
@@ -378,14 +401,20 @@ BIOS_ROUTINE(VireZAZI, 00001060, 36, 0x1070, 0x1078, 0x1080, 0x10A8, 0x10B0, 0x1
     RESUME(0x10C4)
         k.store8(kCdIndex, 0);
         r[T1] = k.load32(kCdReadMode);
-        k.run(3);
+        k.run(5);
         if ((r[T1] & kCdReadModeReadS) != 0)
             JUMP(kCdStartReadS);
-        k.run(4);
-        r[T0] = r[V0] == kCdMarkerSetmodeDma ? kCdMarkerReadNDma : kCdMarkerReadNEvents;
-        k.store32(kCdCurrentCommand, r[T0]);
+    RESUME(0x10E0)
+        // ReadN's marker: 0xF6 after Setmode with DMA, else 0xE6; the command follows.
+        k.run(2);
+        r[T0] = kCdMarkerReadNDma;
+        if (r[V0] == kCdMarkerSetmodeDma)
+            GOTO(0x10EC);
+    RESUME(0x10E8)
         k.run(1);
-        r[V0] = kCdReadN;
+        r[T0] = kCdMarkerReadNEvents;
+    RESUME(0x10EC)
+        k.store32(kCdCurrentCommand, r[T0]);
         FALL_THROUGH(0x10F0);
     ROUTINE_END
 }

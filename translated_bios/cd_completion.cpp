@@ -185,25 +185,35 @@ RESUME_ENTRIES(VireZAZI, 00000D08, BFC1ECE0, BFC1ECE4)
 
 // ---- Data end: t0 the background command, v0 the current one (0xFFFF once a read with
 // DMA is ended here) ----
-BIOS_ROUTINE(VireZAZI, 00001128, 61, 0x1160, 0x1188, 0x11A8, 0x11B8, 0x11C0,
-             0x11D0, 0x11EC)
+BIOS_ROUTINE(VireZAZI, 00001128, 61, 0x113C, 0x1148, 0x1158, 0x1160, 0x1174, 0x1188, 0x1198, 0x11A0, 0x11A8,
+             0x11B8, 0x11C0, 0x11C8, 0x11D8, 0x11EC, 0x11F8, 0x1200, 0x1208, 0x1210)
 {
     ROUTINE_BEGIN
         r[T0] = k.load32(kCdBackgroundCommand);
-        k.run(6);
-        if (dma_read(r[T0]))
+        k.run(4);
+        if (r[T0] == kCdMarkerReadNDma)
             GOTO(0x1160);
+    RESUME(0x113C)
+        k.run(3);
+        if (r[T0] == kCdMarkerReadSDma)
+            GOTO(0x1160);
+    RESUME(0x1148)
         r[V0] = k.load32(kCdCurrentCommand);
-        k.run(6);
-        if (!dma_read(r[V0]))
+        k.run(3);
+        if (r[V0] == kCdMarkerReadNDma)
+            GOTO(0x1160);
+    RESUME(0x1158)
+        k.run(2);
+        if (r[V0] != kCdMarkerReadSDma)
             GOTO(0x11A8);
     RESUME(0x1160)
         // Transfers still outstanding: event 0x80.
         r[T1] = k.load32(kCdDmaRemaining);
-        k.run(3);
+        k.run(4);
         if (static_cast<i32>(r[T1]) <= 0)
             GOTO(0x1188);
-        k.run(6);
+    RESUME(0x1174)
+        k.run(5);
         r[A0] = kCdEventClass;
         r[A1] = kCdEventDataEnd;
         r[T2] = kB0Vector;
@@ -211,17 +221,20 @@ BIOS_ROUTINE(VireZAZI, 00001128, 61, 0x1160, 0x1188, 0x11A8, 0x11B8, 0x11C0,
         CALL(kB0Vector, 0x1188);
     RESUME(0x1188)
         r[V0] = k.load32(kCdCurrentCommand);
-        k.run(6);
-        if (dma_read(r[V0]))
+        k.run(3);
+        if (r[V0] == kCdMarkerReadNDma)
             GOTO(0x11B8);
+    RESUME(0x1198)
+        k.run(2);
+        if (r[V0] == kCdMarkerReadSDma)
+            GOTO(0x11B8);
+    RESUME(0x11A0)
+        k.run(1);
         k.store32(kCdBackgroundCommand, kCdIdle);
     RESUME(0x11A8)
         k.run(2);
-        if (event_read(r[V0])) {
-            k.run(1);
-            k.store32(kCdCurrentCommand, kCdIdle);
-            JUMP(kCdUnexpectedExit);
-        }
+        if (event_read(r[V0]))
+            GOTO(0x11F8);
         k.run(2);
         GOTO(0x11C0);
     RESUME(0x11B8)
@@ -230,15 +243,17 @@ BIOS_ROUTINE(VireZAZI, 00001128, 61, 0x1160, 0x1188, 0x11A8, 0x11B8, 0x11C0,
         k.store32(kCdCurrentCommand, r[V0]);
     RESUME(0x11C0)
         r[T0] = k.load32(kCdBackgroundCommand);
-        k.run(2);
+        k.run(1);
+    RESUME(0x11C8)
+        k.run(3);
         if (!event_read(r[T0]))
-            GOTO(0x11D0);
+            GOTO(0x11D8);
         k.store32(kCdBackgroundCommand, kCdIdle);
-    RESUME(0x11D0)
+    RESUME(0x11D8)
         k.run(2);
         if (!playing(r[V0]))
-            JUMP(kCdUnexpectedExit);
-        k.run(5);
+            GOTO(0x1200);
+        k.run(3);
         r[A0] = kCdEventClass;
         r[A1] = kCdEventDataEnd;
         r[T2] = kB0Vector;
@@ -247,13 +262,27 @@ BIOS_ROUTINE(VireZAZI, 00001128, 61, 0x1160, 0x1188, 0x11A8, 0x11B8, 0x11C0,
     RESUME(0x11EC)
         k.run(1);
         k.store32(kCdCurrentCommand, kCdIdle);
-        k.run(2);
+        k.run(1);
         JUMP(kCdHandlerExit);
+    RESUME(0x11F8)
+        // A read without DMA ended by the data end: idle, and an unexpected response.
+        k.run(1);
+        k.store32(kCdCurrentCommand, kCdIdle);
+        GOTO(0x1208);
+    RESUME(0x1200)
+        k.run(2);
+    RESUME(0x1208)
+        k.run(2);
+        r[T1] = kDeliverEventCall;
+    RESUME(0x1210)
+        k.run(3);
+        r[A1] = kCdEventUnexpected;
+        JUMP(kCdDeliverAndExitA1);
     ROUTINE_END
 }
 
 // ---- Error: status and code kept; one recovery Init per failure ----
-BIOS_ROUTINE(VireZAZI, 0000121C, 40, 0x12B0, 0x12B4)
+BIOS_ROUTINE(VireZAZI, 0000121C, 40, 0x124C, 0x1254, 0x1264, 0x128C, 0x1294, 0x12A0, 0x12B0, 0x12B4)
 {
     ROUTINE_BEGIN
         k.run(1);
@@ -263,35 +292,40 @@ BIOS_ROUTINE(VireZAZI, 0000121C, 40, 0x12B0, 0x12B4)
         r[T0] = k.load8u(kCdPort1);
         k.store8(kCdErrorCode, r[T0]);
         r[V0] = k.load32(kCdCurrentCommand);
-        k.run(3);
-        if (r[V0] == kCdGetID) {
-            k.store8(0, 0);
-            k.brk(0);
-        }
-        k.run(3);
-        if (r[V0] == kCdMarkerStartupInit) {
-            k.run(1);
-            k.store32(kCdInitStatus, 2);
-            k.run(2);
-            JUMP(kCdHandlerExit);
-        }
+        k.run(6);
+        if (r[V0] != kCdGetID)
+            GOTO(0x1254);
+    RESUME(0x124C)
+        k.store8(0, 0);
+        k.brk(0);
+    RESUME(0x1254)
+        k.run(4);
+        if (r[V0] == kCdMarkerStartupInit)
+            GOTO(0x12A0);
+    RESUME(0x1264)
         r[T1] = k.load32(kCdRecoveryPending);
         k.run(3);
-        if (r[T1] != 0) {
-            // The recovery Init itself failed: give up, event 0x8000.
-            k.run(1);
-            k.store32(kCdBackgroundCommand, kCdIdle);
-            k.run(2);
-            JUMP(kCdReportFailure);
-        }
+        if (r[T1] != 0)
+            GOTO(0x1294);
         k.run(1);
         k.store32(kCdRecoveryPending, 1);
         k.store32(kCdBackgroundCommand, kCdIdle);
         k.store8(kCdIndex, 0);
         k.run(1);
         k.store8(kCdPort1, kCdCommandInit);
-        k.run(1);
+    RESUME(0x128C)
         k.store32(kCdCurrentCommand, kCdMarkerRecoveryInit);
+        k.run(1);
+        JUMP(kCdHandlerExit);
+    RESUME(0x1294)
+        // The recovery Init itself failed: give up, event 0x8000.
+        k.run(1);
+        k.store32(kCdBackgroundCommand, kCdIdle);
+        k.run(1);
+        JUMP(kCdReportFailure);
+    RESUME(0x12A0)
+        k.run(1);
+        k.store32(kCdInitStatus, 2);
         k.run(2);
         JUMP(kCdHandlerExit);
     RESUME(0x12B0)
