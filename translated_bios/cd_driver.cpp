@@ -271,48 +271,60 @@ RESUME_ENTRIES(VireZAZI, 00000A50, BFC1EA58)
 // four word stores to address 0 (time for the controller to take the acknowledge), and
 // goes to the type routine the ROM's table names for types 1-5 in the 32-byte frame. Other
 // types are acknowledged and dropped (v0 = 1).
-BIOS_ROUTINE(VireZAZI, 00000A8C, 60, 0xAEC, 0xB14, 0xB58)
+// A decline returns through the driver's common return at 0x12B4, v0 = 0 set on the way.
+BIOS_ROUTINE(VireZAZI, 00000A8C, 60, 0xAA4, 0xAB8, 0xADC, 0xAF8, 0xB0C, 0xB38, 0xB58)
 {
     ROUTINE_BEGIN
         k.run(1);
         r[T0] = k.load32(kIMaskUncached);
-        k.run(3);
-        if ((r[T0] & kIrqCdBit) == 0)
-            GOTO(0xB58);
+        k.run(4);
+        if ((r[T0] & kIrqCdBit) == 0) {
+            r[V0] = 0;
+            JUMP(kCdReturn);
+        }
+    RESUME(0xAA4)
         r[T0] = k.load32(kIStatUncached);
-        k.run(3);
-        if ((r[T0] & kIrqCdBit) == 0)
-            GOTO(0xB58);
+        k.run(4);
+        if ((r[T0] & kIrqCdBit) == 0) {
+            r[V0] = 0;
+            JUMP(kCdReturn);
+        }
+    RESUME(0xAB8)
         k.run(2);
         r[A0] = 0x1F800000;
         r[V1] = 0;
         k.store8(kCdIndex, 1);
         r[T1] = k.load8u(kCdPort3);
         k.store8(kCdLastIrqFlags, r[T1]);
-        k.run(3);
+        k.run(4);
         if ((r[T1] & 7) == 0)
-            GOTO(0xAEC);
+            GOTO(0xAF8);
+    RESUME(0xADC)
         k.store8(kCdIndex, 1);
         k.run(1);
         k.store8(kCdPort3, 7);
         for (u32 i = 0; i < 4; ++i)
             k.store32(0, 0);
-    RESUME(0xAEC)
+    RESUME(0xAF8)
         r[T1] = k.load8u(kCdLastIrqFlags);
-        k.run(3);
+        k.run(4);
         if ((r[T1] & 0x18) == 0)
-            GOTO(0xB14);
+            GOTO(0xB38);
+    RESUME(0xB0C)
         k.store8(kCdIndex, 1);
         k.store8(kCdPort3, r[T1] & 0x18);
         for (u32 i = 0; i < 4; ++i)
             k.store32(0, 0);
-    RESUME(0xB14)
+        k.run(5);
+    RESUME(0xB38)
         r[T1] = k.load8u(kCdLastIrqFlags);
         k.run(6);
         r[T1] = ((r[T1] & 7) - 1) & 0xFF;
         if (r[T1] >= 5)
             JUMP(kCdExitOne);
-        k.run(2);
+        k.run(1);
+    RESUME(0xB58)
+        k.run(1);
         r[T2] = k.load32(kCdResponseTypeTable + 4 * r[T1]);
         k.run(2);
         r[SP] -= 32;
@@ -321,10 +333,6 @@ BIOS_ROUTINE(VireZAZI, 00000A8C, 60, 0xAEC, 0xB14, 0xB58)
         k.store32(r[SP] + 20, r[S0]);
         k.run(2);
         JUMP(r[T2]);
-    RESUME(0xB58)
-        k.run(2);
-        r[V0] = 0;
-        RETURN();
     ROUTINE_END
 }
 

@@ -93,6 +93,7 @@ inline constexpr u32 kCdAcknowledgeHandler = 0xDF0;
 inline constexpr u32 kCdDataEndHandler = 0x1128;
 inline constexpr u32 kCdErrorHandler = 0x121C;
 inline constexpr u32 kCdExitOne = 0x12B0;           // v0 = 1, return
+inline constexpr u32 kCdReturn = 0x12B4;            // return (v0 as it stands)
 inline constexpr u32 kCdResetIrqFlags = 0x153C;
 inline constexpr u32 kCdEnableIrqs = 0x1578;
 
