@@ -28,6 +28,9 @@
 //       kseg1 ROM form for kernel and shell code) and the store pc itself. Resume lists a
 //       description gives in the ROM form are written as run addresses (shell: ROM form
 //       - 0xBFC0A500 + 0x80030000; kernel: ROM form - 0xBFC1DFD4).
+//   BIOS_ROUTINE_WITH_ENTRIES(...) and RESUME_ENTRIES(...): a body some of whose resume
+//       points have specialised resume entries of their own (see "Specialised resume
+//       entries" below).
 //   GAME_ALIAS_BODY(800C8000, 4, (800C8008))
 //       psx_alias_body_800C8000(ctx, entry), one body for the entries func_800C8000 and
 //       those in the parentheses; each entry function records its address in

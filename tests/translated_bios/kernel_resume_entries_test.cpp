@@ -15,6 +15,7 @@
 #include "runtime/core/guest_routines.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
+#include "tests/support/test_support.h"
 #include "tests/translated_bios/kernel_machine.h"
 #include "translated_bios/routine_set.h"
 
@@ -485,6 +486,8 @@ TEST_F(KernelEntries, EachSpecialisedEntryGoesOnAsItsBodyWould)
 // The divide-by-zero guard's BREAK and the SetSession trap stop the machine.
 TEST_F(KernelEntries, TheTrapEntriesStopTheMachineAtTheirBreak)
 {
+    test_support::TempDir dir;
+    test_support::ScopedCwd cwd(dir.path());
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto by_name = declarations();
     const PsxRoutineDecl* guard = by_name.at("VireZAZI_func_00000F60");
