@@ -62,4 +62,10 @@ inline constexpr u32 kIntroDarkColourEnd = 0x00401810;  // R 0x10, G 0x18, B 0x4
 inline constexpr u32 kIntroCubeScale = 0x00C00000;      // 0.75
 void add_shell_intro_data(SyntheticImage& image);
 
+// The intro shell's music player data: handler tables, periods, wave, volume scale
+// (synthetic_image_music.cpp, added by add_shell_data), and the periods and wave it holds.
+void add_shell_music_data(SyntheticImage& image);
+std::vector<u16> music_periods();
+std::vector<u8> music_wave();
+
 } // namespace biostest
