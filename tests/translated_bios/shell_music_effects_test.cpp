@@ -208,4 +208,51 @@ TEST_F(ShellMusicEffects, RetriggerKeysTheVoiceOnAtEveryYthTick)
     EXPECT_EQ(pass(18, 3), (std::vector<DeviceWrite>{{0x1F801D88, 0, 2}, {0x1F801D8A, 2, 2}}));
 }
 
+TEST_F(ShellMusicEffects, TheCombinationsSlideTheVolumeThenRunTheirOtherHalf)
+{
+    struct Case {
+        u32 effect, parameter, from, to;
+    };
+    for (const Case& c : {Case{5, 0x30, 40, 43}, Case{5, 0x50, 60, 63}, Case{5, 0x04, 3, 0}, Case{6, 0x30, 40, 43},
+                          Case{6, 0x50, 60, 63}, Case{6, 0x02, 40, 38}}) {
+        SCOPED_TRACE(testing::Message() << c.effect << " " << std::hex << c.parameter << " on " << std::dec << c.from);
+        cell(0, c.effect, c.parameter);
+        byte(record(0) + 7, c.from);
+        period(0, 300);
+        half(record(0) + 4, 290);   // the tone portamento's target, speed 4
+        byte(record(0) + 6, 4);
+        byte(record(0) + 9, 0);     // the vibrato at position 0: sine 0, the period as it is
+        byte(record(0) + 11, 0x44);
+        byte(record(0) + 13, 0);
+        std::vector<DeviceWrite> want = volumes(0, c.to * 256);
+        const std::vector<DeviceWrite> second = pitch(0, c.effect == 5 ? 296 : 300);
+        want.insert(want.end(), second.begin(), second.end());
+        EXPECT_EQ(pass(1, 1), want);
+        EXPECT_EQ(byte_at(record(0) + 7), c.to);
+    }
+}
+
+TEST_F(ShellMusicEffects, RampAndSquareWaves)
+{
+    // Vibrato on the square: depth 4 x 255 / 128 = 7 either side.
+    cell(0, 0x04, 0);
+    period(0, 400);
+    byte(record(0) + 11, 0x41);
+    byte(record(0) + 13, 2);
+    byte(record(0) + 9, 0xF0);  // -16
+    EXPECT_EQ(pass(1, 1), pitch(0, 400 - 7));
+    // Tremolo on channel 0's ramp at position 4: 4 x 8 = 32, depth 4: 4 x 32 / 64 = 2 up;
+    // at -4 (index 28) 255 - 224 = 31: 1 down.
+    cell(0, 0x07, 0);
+    byte(record(0) + 13, 0x41);
+    byte(record(0) + 12, 0x02);
+    byte(record(0) + 7, 30);
+    byte(record(0) + 10, 4);
+    EXPECT_EQ(pass(1, 1), volumes(0, 32 * 256));
+    EXPECT_EQ(byte_at(record(0) + 10), 6u);
+    byte(record(0) + 10, 0xFC);
+    EXPECT_EQ(pass(1, 1), volumes(0, 29 * 256));
+    EXPECT_EQ(byte_at(record(0) + 10), 0xFEu);
+}
+
 } // namespace
