@@ -5,15 +5,19 @@
 
 #include <cstdlib>
 
+#include "frontend/frame_speed.h"
 #include "frontend/frontend_services.h"
 #include "frontend/perf_diag.h"
 #include "frontend/present_cadence.h"
+#include "frontend/present_paths.h"
 #include "frontend/psx_netplay.h"
+#include "frontend/runtime_options.h"
 #include "frontend/screenshot.h"
 #include "frontend/startup.h"
 #include "runtime/config/config_services.h"
 #include "runtime/core/machine_hooks.h"
 #include "runtime/diag/debug_server.h"
+#include "runtime/sound/audio_pump.h"
 #include "runtime/sound/psx_sdl_audio.h"
 #include "runtime/diag/audio_trace.h"
 #include "runtime/diag/crash_trace.h"
@@ -193,6 +197,22 @@ uint64_t seam_audio_trace_rendered_frames()
     return audio_trace_tap_total(0);
 }
 
+// ---- The debug server's load-acceleration switches ----
+static void seam_turbo_switches(i32 loads, i32 audio_sink, FrontendTurboReport* out)
+{
+    if (loads == 0 || loads == 1)
+        g_turbo_loads_enabled = loads;
+    if (audio_sink == 0 || audio_sink == 1)
+        g_turbo_audio_sink_enabled = audio_sink;
+    if (!out)
+        return;
+    out->loads_enabled = g_turbo_loads_enabled;
+    out->loads_frames = g_turbo_loads_frames;
+    out->sink_enabled = g_turbo_audio_sink_enabled;
+    out->sink_active = g_turbo_audio_sink_active;
+    out->sink_frames = g_turbo_audio_sink_frames;
+}
+
 // ---- The machine's upward hooks that the frontend owns ----
 void frontend_install_hooks()
 {
@@ -208,6 +228,17 @@ void frontend_install_hooks()
     h.present_shot_take = present_shot_take;
     h.present_shot_done = present_shot_done;
     h.psx_present_vsync_owns_cadence = psx_present_vsync_owns_cadence;
+    h.debug_get_fmv_config = debug_get_fmv_config;
+    h.frontend_turbo_switches = seam_turbo_switches;
+    h.psx_video_set_scanlines = psx_video_set_scanlines;
+    h.psx_video_get_scanlines = psx_video_get_scanlines;
+    h.psx_ws_set_native_wide = psx_ws_set_native_wide;
+    h.psx_ws_get_native_wide = psx_ws_get_native_wide;
+    h.present_shot_request = present_shot_request;
+    h.present_shot_seq = present_shot_seq;
+    h.present_shot_ok = present_shot_ok;
+    h.present_ring_total = present_ring_total;
+    h.present_ring_get = present_ring_get;
     h.psx_mod_set_disc_speed = psx_mod_set_disc_speed;
     h.psx_mod_set_load_acceleration = psx_mod_set_load_acceleration;
     h.psx_mod_set_bezel_artwork = psx_mod_set_bezel_artwork;

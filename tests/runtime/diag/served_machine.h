@@ -25,7 +25,13 @@ class ServedMachine : public MachineTest {
 protected:
     // register_cpu: the server reads this machine's context (commands that answer from the
     // CPU need it; the trace tests run without one).
-    explicit ServedMachine(bool register_cpu = true) : register_cpu_(register_cpu) {}
+    // pump_on_caller: requests run on the thread that asks, as they run on the guest thread
+    // in the program (a renderer whose context is current on that thread needs it); the
+    // client then talks from a thread of its own.
+    explicit ServedMachine(bool register_cpu = true, bool pump_on_caller = false)
+        : register_cpu_(register_cpu), pump_on_caller_(pump_on_caller)
+    {
+    }
 
     void SetUp() override
     {
@@ -37,6 +43,8 @@ protected:
         debug_server_get_status(nullptr, &port_, nullptr);
         if (register_cpu_)
             debug_server_set_cpu(ctx);
+        if (pump_on_caller_)
+            return;
         pumping_ = true;
         pump_ = std::thread([this] {
             while (pumping_) {
@@ -56,7 +64,21 @@ protected:
     }
     std::string ask(const std::string& cmd, const std::string& fields = "", int id = 1)
     {
-        return debug_client::exchange(port_, debug_client::request(cmd, id, debug_server_token(), fields));
+        const std::string line = debug_client::request(cmd, id, debug_server_token(), fields);
+        if (!pump_on_caller_)
+            return debug_client::exchange(port_, line);
+        std::string reply;
+        std::atomic<bool> done{false};
+        std::thread client([&] {
+            reply = debug_client::exchange(port_, line);
+            done = true;
+        });
+        while (!done) {
+            g_machine_hooks.debug_server_poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        client.join();
+        return reply;
     }
 
     test_support::TempDir dir_;
@@ -64,6 +86,7 @@ protected:
 
 private:
     bool register_cpu_;
+    bool pump_on_caller_;
     std::atomic<bool> pumping_{false};
     std::thread pump_;
 };
