@@ -38,21 +38,40 @@
 #include "runtime/state/state_hooks.h"
 #include "runtime/state/state_services.h"
 #include "runtime/render/gl_render_services.h"
+#include "runtime/render/gpu_render.h"
 #include "runtime/sio/host_input_services.h"
 #include "runtime/sio/host_osd.h"
 
 // ---- Diagnostics: crash handlers, trace rings, freeze heartbeat, debug server ----
-// The debug server is not part of this program (start-up never starts it): its CPU seam
-// only hands the context to the reports, and its shutdown has nothing to stop.
+// The debug server starts only on request (--debug-port); its CPU seam hands the context
+// to the reports and to the server.
 void seam_crash_trace_install_handlers()
 {
     diag_install_machine_hooks();
     diag_connect_runtime();
+    seam_diag_hooks_fill();
+    psx_crash_trace_install_handlers();
+}
+void seam_diag_hooks_fill()
+{
     g_diag_hooks.stack_profile_json = stack_profile_json;
     g_diag_hooks.present_slow_count = &g_present_slow_count;
     g_diag_hooks.present_vsync_disabled = &g_present_vsync_disabled;
     g_diag_hooks.audio_out_stats = psx_audio_out_stats;
-    psx_crash_trace_install_handlers();
+    g_diag_hooks.load_transition_total = [] { return u64(load_transition_total()); };
+    g_diag_hooks.load_transition_get = [](u64 seq, DiagLoadTransition* out) {
+        LoadTransition t{};
+        if (!load_transition_get(seq, &t))
+            return 0;
+        *out = DiagLoadTransition{t.frame, t.ticks_ms, t.cd_read, t.loading, t.accelerated, t.load_run};
+        return 1;
+    };
+    g_diag_hooks.vram_readback = [](int x, int y, int w, int h, u16* out) {
+        if (g_b == nullptr || g_b->vram_transfer_out == nullptr)
+            return 0;
+        g_b->vram_transfer_out(x, y, w, h, out);
+        return 1;
+    };
 }
 void seam_starvation_ring_reset()
 {

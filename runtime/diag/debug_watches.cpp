@@ -9,8 +9,10 @@
 #include <string>
 
 #include "runtime/core/exec_probes.h"
+#include "runtime/core/machine_services.h"
 #include "runtime/core/memory.h"
 #include "runtime/diag/debug_commands.h"
+#include "runtime/diag/debug_frame_record.h"
 #include "runtime/diag/debug_server.h"
 #include "runtime/diag/debug_server_internal.h"
 #include "runtime/diag/debug_watches.h"
@@ -55,6 +57,30 @@ bool hex_field(const char* request, const char* name, u32* value)
 void debug_watches_start()
 {
     std::memset(s_watchpoints, 0, sizeof s_watchpoints);
+}
+
+int debug_server_check_watchpoints()
+{
+    if (debug_server_fmv_quiet())
+        return 0;
+    int changed = 0;
+    for (Watchpoint& w : s_watchpoints) {
+        if (!w.active)
+            continue;
+        const u8 now = static_cast<u8>(psx_read_byte(w.addr));
+        if (now == w.last)
+            continue;
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "{\"event\":\"watchpoint\",\"addr\":\"0x%08X\",\"old\":\"0x%02X\",\"new\":\"0x%02X\",\"frame\":%llu}",
+                      w.addr, w.last, now, static_cast<ull>(s_frame_count));
+        // Without a running server no one would hear of it: the byte is not taken as seen.
+        if (!debug_server_push_event(line))
+            return changed;
+        w.last = now;
+        ++changed;
+    }
+    return changed;
 }
 
 namespace dbgcmd {

@@ -19,6 +19,9 @@ inline constexpr const char* kBootDeviceValue = "cdrom:";
 inline constexpr const char* kConfigFileValue = "SYSTEM.CNF;1";
 inline constexpr const char* kDefaultExeValue = "PSX.EXE;1";
 inline constexpr const char* kExpansionIdValue = "durezavor expansion";
+inline constexpr const char* kCardHaltNameValue = "card halt";
+inline constexpr const char* kCardOpANameValue = "card op A";
+inline constexpr const char* kCardOpBNameValue = "card op B";
 
 class SyntheticImage {
 public:

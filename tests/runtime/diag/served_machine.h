@@ -43,6 +43,7 @@ protected:
         debug_server_get_status(nullptr, &port_, nullptr);
         if (register_cpu_)
             debug_server_set_cpu(ctx);
+        before_serving();
         if (pump_on_caller_)
             return;
         pumping_ = true;
@@ -62,6 +63,8 @@ protected:
         if (register_cpu_)
             debug_server_set_cpu(nullptr);
     }
+    // Runs on the test thread before requests are served (a guest program to run first).
+    virtual void before_serving() {}
     std::string ask(const std::string& cmd, const std::string& fields = "", int id = 1)
     {
         const std::string line = debug_client::request(cmd, id, debug_server_token(), fields);
