@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -480,7 +480,7 @@ struct Recorded {
 TEST(ShellMusicPlay, AModuleFromTheTrackerLayoutPlaysForSecondsAsTheTableSays)
 {
     const std::string dir = DUREZAVOR_MUSIC_OUT_DIR;
-    ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
+    std::filesystem::create_directories(dir);
     const std::string module_path = dir + "/test_module.hit";
     ASSERT_EQ(std::system(("\"" DZ_PYTHON "\" \"" DUREZAVOR_MUSIC_SCRIPT "\" '" + module_path + "'").c_str()), 0);
     const std::vector<u8> mod = read_file(module_path);
