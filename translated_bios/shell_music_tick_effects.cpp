@@ -9,8 +9,8 @@
 // t5 = channel 0's record, t6 = channel count, t7 = 1, a3 = the channel's record. A handler
 // starts with v0 = parameter, a0 = its high nibble x, a1 = its low nibble y, a2 = 1.
 //
-// The pass's code lies in pieces; each host function starts at one of its jump targets and
-// a jump into another piece goes through the dispatcher.
+// The pass's code lies in several stretches; each host function starts at one of its jump
+// targets, and a jump into another stretch goes through the dispatcher.
 #include "translated_bios/shell_kit.h"
 #include "translated_bios/shell_music_addresses.h"
 
@@ -92,7 +92,7 @@ BIOS_ROUTINE(VireZAZI, 1FC0D024, 19, 0x80032B60, 0x80032B68)
 }
 
 // The cell decode once the frame is made: an effect of 15 is none; otherwise on into the
-// dispatch, the next piece of code.
+// dispatch, the code that follows.
 BIOS_ROUTINE(VireZAZI, 1FC0D070, 7)
 {
     ROUTINE_BEGIN
@@ -571,7 +571,7 @@ BIOS_ROUTINE(VireZAZI, 1FC0D4A0, 15, 0x80032FB0, 0x80032FB8, 0x80032FBC, 0x80032
 
 // The extended effect on the later ticks: retrigger (x = 9) keys the voice on again at
 // every tick divisible by y, note cut (x = 12) silences the channel at tick y; any other x
-// does nothing here. Then the frame-less pieces of the pass: the cell decode and next
+// does nothing here. Then the frame-less steps of the pass: the cell decode and next
 // channel before any handler has run, and the frame made for the first one.
 BIOS_ROUTINE(VireZAZI, 1FC0D4DC, 43, 0x80032FE8, 0x80032FF0, 0x80033000, 0x8003300C, 0x80033020,
              0x80033024, 0x80033030, 0x8003304C, 0x80033068, 0x8003307C)
