@@ -70,5 +70,21 @@ void add_shell_intro_data(SyntheticImage& image);
 void add_shell_music_data(SyntheticImage& image);
 std::vector<u16> music_periods();
 std::vector<u8> music_wave();
+// The boot sequence's, the configuration file's and the loader's data
+// (synthetic_image_boot.cpp): the default record, the keys, the messages.
+inline constexpr u32 kDefaultThreadsValue = 4;
+inline constexpr u32 kDefaultEventsValue = 0x10;
+inline constexpr u32 kDefaultStackValue = 0x801FFF00;
+void add_boot_data(SyntheticImage& image);
+// The CD-ROM device's record template and its texts (synthetic_image_cd.cpp).
+void add_cd_device_data(SyntheticImage& image);
+// The device layer's ROM data: its messages, the console device templates and the ROM
+// font's run table (synthetic_image_devices.cpp).
+struct FontRun {
+    u32 first;  // the run's first code
+    u32 index;  // that code's glyph index
+};
+const std::vector<FontRun>& synthetic_font_runs();
+void add_device_layer_data(SyntheticImage& image);
 
 } // namespace biostest
