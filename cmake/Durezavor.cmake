@@ -6,8 +6,10 @@
 #       objects register themselves at start-up (translated code): dz::<name> then links
 #       every object, so the linker cannot drop a unit nobody references by name.
 #
-#   durezavor_test(<name> LABEL <area> SOURCES ... [LIBS ...] [ENVIRONMENT ...])
+#   durezavor_test(<name> LABEL <area> [RUN_SERIAL] SOURCES ... [LIBS ...] [ENVIRONMENT ...])
 #       A GoogleTest executable; every test case becomes a CTest test with the label.
+#       RUN_SERIAL: CTest runs its tests while no other test runs (they hold something
+#       machine-wide that other tests need).
 #
 #   durezavor_bench(<name> SOURCES ... [LIBS ...])
 #       A Google Benchmark program; built, never run by CTest.
@@ -48,7 +50,7 @@ function(durezavor_library name)
 endfunction()
 
 function(durezavor_test name)
-  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "RUN_SERIAL" "LABEL" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   if(NOT ARG_LABEL)
     message(FATAL_ERROR "durezavor_test(${name}) needs a LABEL")
   endif()
@@ -84,6 +86,10 @@ function(durezavor_test name)
   # The sanitizer build ignores leak reports of system libraries (the list names each one
   # and why); the leak checker reads its options when the process starts, so they come from
   # the test's environment.
+  set(serial_property "")
+  if(ARG_RUN_SERIAL)
+    set(serial_property RUN_SERIAL TRUE)
+  endif()
   set(lsan_property "")
   if(DUREZAVOR_SANITIZE)
     set(lsan_property ENVIRONMENT_MODIFICATION
@@ -96,6 +102,7 @@ function(durezavor_test name)
       LABELS "${ARG_LABEL}"
       ENVIRONMENT "DUREZAVOR_SHARED_DIR=${DUREZAVOR_SHARED_DIR}"
       ${lsan_property}
+      ${serial_property}
   )
 endfunction()
 

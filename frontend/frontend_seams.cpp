@@ -5,15 +5,19 @@
 
 #include <cstdlib>
 
+#include "frontend/frame_speed.h"
 #include "frontend/frontend_services.h"
 #include "frontend/perf_diag.h"
 #include "frontend/present_cadence.h"
+#include "frontend/present_paths.h"
 #include "frontend/psx_netplay.h"
+#include "frontend/runtime_options.h"
 #include "frontend/screenshot.h"
 #include "frontend/startup.h"
 #include "runtime/config/config_services.h"
 #include "runtime/core/machine_hooks.h"
 #include "runtime/diag/debug_server.h"
+#include "runtime/sound/audio_pump.h"
 #include "runtime/sound/psx_sdl_audio.h"
 #include "runtime/diag/audio_trace.h"
 #include "runtime/diag/crash_trace.h"
@@ -34,21 +38,40 @@
 #include "runtime/state/state_hooks.h"
 #include "runtime/state/state_services.h"
 #include "runtime/render/gl_render_services.h"
+#include "runtime/render/gpu_render.h"
 #include "runtime/sio/host_input_services.h"
 #include "runtime/sio/host_osd.h"
 
 // ---- Diagnostics: crash handlers, trace rings, freeze heartbeat, debug server ----
-// The debug server is not part of this program (start-up never starts it): its CPU seam
-// only hands the context to the reports, and its shutdown has nothing to stop.
+// The debug server starts only on request (--debug-port); its CPU seam hands the context
+// to the reports and to the server.
 void seam_crash_trace_install_handlers()
 {
     diag_install_machine_hooks();
     diag_connect_runtime();
+    seam_diag_hooks_fill();
+    psx_crash_trace_install_handlers();
+}
+void seam_diag_hooks_fill()
+{
     g_diag_hooks.stack_profile_json = stack_profile_json;
     g_diag_hooks.present_slow_count = &g_present_slow_count;
     g_diag_hooks.present_vsync_disabled = &g_present_vsync_disabled;
     g_diag_hooks.audio_out_stats = psx_audio_out_stats;
-    psx_crash_trace_install_handlers();
+    g_diag_hooks.load_transition_total = [] { return u64(load_transition_total()); };
+    g_diag_hooks.load_transition_get = [](u64 seq, DiagLoadTransition* out) {
+        LoadTransition t{};
+        if (!load_transition_get(seq, &t))
+            return 0;
+        *out = DiagLoadTransition{t.frame, t.ticks_ms, t.cd_read, t.loading, t.accelerated, t.load_run};
+        return 1;
+    };
+    g_diag_hooks.vram_readback = [](int x, int y, int w, int h, u16* out) {
+        if (g_b == nullptr || g_b->vram_transfer_out == nullptr)
+            return 0;
+        g_b->vram_transfer_out(x, y, w, h, out);
+        return 1;
+    };
 }
 void seam_starvation_ring_reset()
 {
@@ -193,6 +216,22 @@ uint64_t seam_audio_trace_rendered_frames()
     return audio_trace_tap_total(0);
 }
 
+// ---- The debug server's load-acceleration switches ----
+static void seam_turbo_switches(i32 loads, i32 audio_sink, FrontendTurboReport* out)
+{
+    if (loads == 0 || loads == 1)
+        g_turbo_loads_enabled = loads;
+    if (audio_sink == 0 || audio_sink == 1)
+        g_turbo_audio_sink_enabled = audio_sink;
+    if (!out)
+        return;
+    out->loads_enabled = g_turbo_loads_enabled;
+    out->loads_frames = g_turbo_loads_frames;
+    out->sink_enabled = g_turbo_audio_sink_enabled;
+    out->sink_active = g_turbo_audio_sink_active;
+    out->sink_frames = g_turbo_audio_sink_frames;
+}
+
 // ---- The machine's upward hooks that the frontend owns ----
 void frontend_install_hooks()
 {
@@ -208,6 +247,17 @@ void frontend_install_hooks()
     h.present_shot_take = present_shot_take;
     h.present_shot_done = present_shot_done;
     h.psx_present_vsync_owns_cadence = psx_present_vsync_owns_cadence;
+    h.debug_get_fmv_config = debug_get_fmv_config;
+    h.frontend_turbo_switches = seam_turbo_switches;
+    h.psx_video_set_scanlines = psx_video_set_scanlines;
+    h.psx_video_get_scanlines = psx_video_get_scanlines;
+    h.psx_ws_set_native_wide = psx_ws_set_native_wide;
+    h.psx_ws_get_native_wide = psx_ws_get_native_wide;
+    h.present_shot_request = present_shot_request;
+    h.present_shot_seq = present_shot_seq;
+    h.present_shot_ok = present_shot_ok;
+    h.present_ring_total = present_ring_total;
+    h.present_ring_get = present_ring_get;
     h.psx_mod_set_disc_speed = psx_mod_set_disc_speed;
     h.psx_mod_set_load_acceleration = psx_mod_set_load_acceleration;
     h.psx_mod_set_bezel_artwork = psx_mod_set_bezel_artwork;

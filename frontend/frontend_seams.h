@@ -26,6 +26,9 @@ void seam_audio_trace_init();
 void seam_latency_ring_set_backend(const char* name);
 void seam_latency_ring_set_present_mode(int swap_interval);
 void seam_debug_server_set_cpu(CPUState* ctx);
+// The frontend's entries of the diagnostics' hooks record (stack profile, presenter and
+// audio counters, load transitions, the renderer's VRAM readback).
+void seam_diag_hooks_fill();
 // Starts the debug server on 127.0.0.1:port (port 0: not started).
 void seam_debug_server_start(int port);
 void seam_debug_server_shutdown();

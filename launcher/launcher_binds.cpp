@@ -7,8 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "launcher/gb_binds.h"
+#include "launcher/genesis_binds.h"
+#include "launcher/keybinds.h"
 #include "launcher/launcher_files.h"
 #include "launcher/launcher_model.h"
+#include "launcher/n64_binds.h"
+#include "launcher/nes_binds.h"
+#include "launcher/other_console_binds.h"
 #include "launcher/psx_binds.h"
 #include "launcher/psx_pad_binds.h"
 #include "runtime/platform/host_files.h"
@@ -129,12 +135,34 @@ void launcher_binds_load(LauncherModel* m, const char* config, const char* keybi
     g_launcher_keybinds_path = keybinds ? keybinds : "";
     if (!m)
         return;
-    if (is_psx(m)) {
+    const char* id = m->profile && m->profile->id ? m->profile->id : "";
+    const auto file_or = [](const char* fallback) {
+        return g_launcher_keybinds_path.empty() ? fallback : g_launcher_keybinds_path.c_str();
+    };
+    const bool nes = std::string_view(id) == "nes";
+    if (std::string_view(id) == "n64") {
+        tvx_n64_binds_init(file_or("input.cfg"));
+    } else if (nes) {
+        const char* path = file_or("keybinds.ini");
+        tvx_nes_binds_init(path);
+        int mouse = 1, crosshair = 1;
+        tvx_nes_zapper_get(path, &mouse, &crosshair);
+        m->zapper_mouse = mouse != 0;
+        m->zapper_crosshair = crosshair != 0;
+    } else if (std::string_view(id) == "genesis") {
+        tvx_genesis_binds_init(file_or("settings.ini"));
+    } else if (std::string_view(id) == "gb" || std::string_view(id) == "gbc") {
+        tvx_gb_binds_init(file_or("runtime_prefs.ini"));
+    } else if (is_psx(m)) {
         tvx_psx_binds_init(keybinds_path());
         tvx_psx_pad_binds_init(psx_input_ini_path());
         launcher_binds_hydrate_psx_pad_names(m);
+    } else {
+        tavrixui_keybinds_init(nullptr);
     }
     launcher_binds_refresh(m);
+    if (nes)
+        launcher_binds_refresh_camera(m);
     read_hotkeys(m);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "launcher/launcher_console_ops.h"
 #include "launcher/launcher_files.h"
 #include "launcher/launcher_pickers.h"
 #include "launcher/launcher_screens.h"
@@ -302,6 +303,33 @@ void draw_verdict_block(LauncherModel* m, const LauncherTheme* th, float x)
 
 // ---- Game panel -----------------------------------------------------------------------
 
+namespace {
+
+void draw_msu1_offer(LauncherModel* m, const LauncherTheme* th)
+{
+    ImGui::Dummy(ImVec2(0, 10));
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, col(th->panel_raised));
+    ImGui::PushStyleColor(ImGuiCol_Border, col(th->warn));
+    const bool visible = begin_fit_child("msu1_patch_block", 0, true);
+    ImGui::PopStyleColor(2);
+    if (visible) {
+        text_colored(th->warn, "MSU-1 patch available");
+        ImGui::PushStyleColor(ImGuiCol_Text, col(th->text_dim));
+        ImGui::TextWrapped("%s", "An MSU-1 patch exists for this game. Patch a copy beside your ROM (the original is "
+                                 "never modified)?");
+        ImGui::PopStyleColor();
+        ImGui::Dummy(ImVec2(0, 8));
+        if (ImGui::Button(launcher_i18n_text("Patch ROM"), ImVec2(-1, 32)))
+            launcher_model_apply_msu1_patch(m);
+        ImGui::Dummy(ImVec2(0, th->space_xs));
+        if (ImGui::Button(launcher_i18n_text("Skip (Play Unpatched)"), ImVec2(-1, 32)))
+            launcher_model_skip_msu1_patch(m);
+    }
+    end_fit_child("msu1_patch_block");
+}
+
+} // namespace
+
 void panel_game_draw(LauncherModel* m, const LauncherTheme* th)
 {
     const bool fill = g_game_fill_h;
@@ -312,7 +340,10 @@ void panel_game_draw(LauncherModel* m, const LauncherTheme* th)
         float reserved = disc ? 318 : 198;
         if (discs > 1)
             reserved += 62;
-        if (m->info.msu1_offered)
+        const bool battery = !lm_empty(m->info.sram_path);
+        if (battery)
+            reserved += 96;
+        if (m->msu1_offer)
             reserved += 198;
         const float art_h = std::clamp(ImGui::GetContentRegionAvail().y - reserved, 248.0f, 368.0f);
         const float pw = ImGui::GetContentRegionAvail().x;
@@ -399,6 +430,16 @@ void panel_game_draw(LauncherModel* m, const LauncherTheme* th)
             request_file_picker(m, BuiltinPickerKind::Game, title, pats ? prof->media_patterns : nullptr,
                                 pats ? prof->media_pattern_count : 0, pats ? prof->media_picker_label : nullptr,
                                 false);
+        }
+        if (m->msu1_offer)
+            draw_msu1_offer(m, th);
+        if (battery || m->info.password_save_path) {
+            ImGui::Dummy(ImVec2(0, 8));
+            ImGui::PushStyleColor(ImGuiCol_Separator, col(th->border));
+            ImGui::Separator();
+            ImGui::PopStyleColor();
+            ImGui::Dummy(ImVec2(0, 6));
+            draw_save_row(m, th);
         }
     }
     if (fill)
@@ -497,8 +538,10 @@ void panel_save_draw(LauncherModel* m, const LauncherTheme* th)
     const bool requested = g_save_fill_h;
     g_save_fill_h = false;
     if (!m->profile || m->profile->save_slot_count != 2) {
-        if (begin_fit_child("save", 0, true))
+        if (begin_fit_child("save", 0, true)) {
             eyebrow_tracked(launcher_i18n_text("SAVES"));
+            draw_save_row(m, th);
+        }
         end_fit_child("save");
         return;
     }

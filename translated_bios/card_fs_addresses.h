@@ -97,4 +97,66 @@ inline constexpr u32 entry_address(u32 port, u32 entry)
     return kDirectoryCache + kPortCacheBytes * port + kEntryBytes * entry;
 }
 
+
+// ---- Format, relocation, status, completion steps, asynchronous load, events, traps ----
+inline constexpr u32 kRelocateSector = 0xBFC0052C;  // a0 unit, a1 failed frame, a2 its data
+inline constexpr u32 kStartStatus = 0xBFC00CFC;
+inline constexpr u32 kFinishOp = 0xBFC00E98;        // a0 port, a1 spec
+inline constexpr u32 kIoEndHandler = 0xBFC00EE0;
+inline constexpr u32 kCloseStep = 0xBFC00F8C;       // state 7
+inline constexpr u32 kFinishStep = 0xBFC00FB0;      // state 1
+inline constexpr u32 kReadStep = 0xBFC00FB8;        // state 2
+inline constexpr u32 kFrameTail = 0xBFC010A4;       // t1 = read, then the shared transfer
+inline constexpr u32 kFrameTransfer = 0xBFC010A8;   // t1 = B0 number, a1 frame, a2 buffer
+inline constexpr u32 kWriteStepEntry = 0xBFC010C4;  // state 3
+inline constexpr u32 kWriteStep = 0xBFC010D0;
+inline constexpr u32 kHandlerReturn = 0xBFC01124;
+inline constexpr u32 kNextSectorWrite = 0xBFC01154;
+inline constexpr u32 kLoadStepRoutine = 0xBFC011E0;  // state 4
+inline constexpr u32 kHandlerFinish = 0xBFC0127C;   // a1 = spec
+inline constexpr u32 kHandlerError = 0xBFC01300;
+inline constexpr u32 kHandlerErrorFlag = 0xBFC01308;
+inline constexpr u32 kLoadReadTail = 0xBFC01530;    // a1 = frame
+inline constexpr u32 kCardHalt = 0xBFC0153C;
+inline constexpr u32 kErrorHandler = 0xBFC01570;
+inline constexpr u32 kTimeoutHandler = 0xBFC015E0;
+inline constexpr u32 kNewCardHandler = 0xBFC01650;
+inline constexpr u32 kStartLoad = 0xBFC016C0;
+inline constexpr u32 kCardClose = 0xBFC017D0;
+inline constexpr u32 kDeviceFormat = 0xBFC019B4;
+inline constexpr u32 kUnsupportedA = 0xBFC01A44;
+inline constexpr u32 kUnsupportedB = 0xBFC02554;
+inline constexpr u32 kFileSector = 0xBFC02594;      // a0 port, a1 first block, a2 sector index
+inline constexpr u32 kReplacementFrame = 0xBFC025EC; // a0 port, a1 sector: 36 + k or -1
+inline constexpr u32 kDebugPrint = 0xBFC091EC;       // format, then up to three arguments
+inline constexpr u32 kStateTable = 0xBFC09FAC;       // a step routine per port state, 9 words
+inline constexpr u32 kB0DeliverEvent = 0x07;
+inline constexpr u32 kB0RequestStatus = 0x4D;
+inline constexpr u32 kB0EventPort = 0x58;
+
+inline constexpr u32 kOpDescriptor = 0x4BAC;       // + 4 x port, each of these
+inline constexpr u32 kOpBuffer = 0x4BB4;
+inline constexpr u32 kOpSector = 0x4BBC;
+inline constexpr u32 kOpRemaining = 0x4BC4;
+inline constexpr u32 kOpIndex = 0x4BCC;
+inline constexpr u32 kLoadCount = 0x4C78;
+inline constexpr u32 kLoadStep = 0x4C80;
+inline constexpr u32 kErrorFlag = kEventFlags;        // the driver reported an error
+inline constexpr u32 kTimeoutFlag = kEventFlags + 4;
+inline constexpr u32 kNewCardFlag = kEventFlags + 8;
+inline constexpr u32 kSwEventClass = 0xF4000001;
+inline constexpr u32 kSpecDone = 0x0004;
+inline constexpr u32 kSpecTimeout = 0x0100;
+inline constexpr u32 kSpecNewCard = 0x2000;
+inline constexpr u32 kSpecError = 0x8000;
+inline constexpr u32 kFdNumber = 40;
+inline constexpr u32 kFirstReplacementFrame = 36;
+inline constexpr u32 kHaltMarker = 0x1F802081;
+
+// The completion handler's frame (the steps run in it): the reference counters of the
+// asynchronous load at +16, the ten saved registers from +80.
+inline constexpr u32 kHandlerFrame = 120;
+inline constexpr u32 kHandlerCounters = 16;
+inline constexpr u32 kHandlerSaves = 80;       // s0-s7, fp, ra
+
 } // namespace virezazi::cardfs

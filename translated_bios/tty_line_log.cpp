@@ -31,12 +31,14 @@ void tty_line_note(u8 byte, bool sent)
     }
     if (s_written.size() >= kKeptBytes)
         s_written.erase(0, s_written.size() - kKeptBytes / 2);
+    const bool after_cr = !s_written.empty() && s_written.back() == '\r';
     s_written.push_back(static_cast<char>(byte));
-    if (byte == '\n') {
+    // The console writes a line end as a single CR; a CR LF pair ends one line, not two.
+    if (byte == '\r' || (byte == '\n' && !after_cr)) {
         flush_line();
         return;
     }
-    if (byte == '\r')
+    if (byte == '\n')
         return;
     // Guest bytes are data: anything but printable ASCII is shown as '.'.
     s_line.push_back(byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.');

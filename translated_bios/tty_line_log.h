@@ -1,8 +1,8 @@
 // What the TTY device writes to the expansion-port serial line, kept on the host: nothing
 // is attached to that line on this machine (its transmitter never reports ready), so the
 // bytes would otherwise be lost. Every byte the guest hands the line is kept here (the
-// latest 64 KiB), each finished line goes to the log, and the bytes given up after the
-// bounded transmitter wait are counted.
+// latest 64 KiB), each finished line (ended by CR, LF or CR LF) goes to the log, and the
+// bytes given up after the bounded transmitter wait are counted.
 #pragma once
 
 #include <string>

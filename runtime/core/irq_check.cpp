@@ -317,6 +317,7 @@ void reconcile(CPUState* ctx, const SavedRegisters& saved, u32 epc, u32 entry_tc
 
     rec.v0_exit = ctx->gpr[kRegV0];
     rec.v1_exit = ctx->gpr[kRegV0 + 1];
+    rec.ra_exit = ctx->gpr[kRegRa];
     if (outcome == Outcome::TopLevelFix) {
         if (psx_scheduler_top_level_resume_active()) {
             if (g_irq_compiled_resume_pc != 0)
@@ -335,6 +336,7 @@ void reconcile(CPUState* ctx, const SavedRegisters& saved, u32 epc, u32 entry_tc
     rec.restored = outcome != Outcome::None ? 1 : 0;
     rec.v0_saved = saved.gpr[kRegV0];
     rec.v1_saved = saved.gpr[kRegV0 + 1];
+    rec.ra_saved = saved.gpr[kRegRa];
 }
 
 // A handler that chose another guest thread: the switch happens now (a long jump to the

@@ -230,6 +230,10 @@ struct IrqCtxRecord {
     u32 v1_exit;
     u32 v1_saved;
     u32 restore_escapes;
+    u32 take_pc;   // the guest pc when the interrupt was taken
+    u32 d44;       // the watched RAM word (offset 0x79D44) at delivery
+    u32 ra_exit;
+    u32 ra_saved;
 };
 inline constexpr u32 kIrqCtxRingEntries = 4096;
 // Record s in slot s mod 4096; the ring's sequence counts the deliveries.

@@ -9,6 +9,7 @@
 #include "runtime/core/dma.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/machine_services.h"
+#include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/platform/log.h"
 
@@ -31,6 +32,10 @@ IrqCtxRecord& irq_diag_open_delivery(const CPUState* ctx, u32 pending)
     rec.dma_exec_depth = g_dma_exec_depth;
     rec.sp = ctx->gpr[kRegSp];
     rec.resume_site = g_cosim_dirty_pump_site;
+    rec.take_pc = ctx->pc;
+    const u8* ram = memory_get_ram_ptr();
+    if (ram)
+        std::memcpy(&rec.d44, ram + kWatchedWordOffset, sizeof rec.d44);
     return rec;
 }
 

@@ -11,9 +11,19 @@
 #include "runtime/core/psx_types.h"
 
 struct CPUState;
+struct PresentRingEntry;
 
 // Reads a guest word for the parity trace's record.
 using PsxParityReadFn = u32 (*)(void* user, u32 address);
+
+// The frontend's turbo switches while the game loads, with their counters.
+struct FrontendTurboReport {
+    int loads_enabled;  // a turbo runs while the game loads from CD
+    u64 loads_frames;   // frames run in turbo
+    int sink_enabled;   // during a turbo the SPU's audio is discarded
+    int sink_active;    // audio is being discarded now
+    u64 sink_frames;    // SPU frames rendered and discarded so far
+};
 
 struct MachineHooks {
     // ---- Diagnostics: every address the dispatch loop dispatches, the game-start flag ----
@@ -87,6 +97,25 @@ struct MachineHooks {
     int (*present_shot_take)(char* buffer, int size);
     void (*present_shot_done)(int ok);
     int (*psx_present_vsync_owns_cadence)();
+    // ---- Frontend: what the debug server's movie and load-acceleration commands read ----
+    // Each output may be null; the path is "(null)" without a game configuration.
+    void (*debug_get_fmv_config)(int* enabled, u32* total_table, u32* movie_id, u32* no_xa_hold,
+                                 const char** config_path);
+    // Sets the turbo-loads and turbo-audio-sink switches given as 0 or 1 (any other value
+    // leaves one as it is), then reports both with their counters.
+    void (*frontend_turbo_switches)(i32 loads, i32 audio_sink, FrontendTurboReport* out);
+    // ---- Frontend: what the debug server's presentation commands reach ----
+    int (*psx_video_set_scanlines)(int on, float strength);
+    int (*psx_video_get_scanlines)(float* strength);
+    int (*psx_ws_set_native_wide)(int on);
+    int (*psx_ws_get_native_wide)();
+    // 0 when no screenshot can be taken (a headless run never presents).
+    int (*present_shot_request)(const char* path);
+    u32 (*present_shot_seq)();
+    int (*present_shot_ok)();
+    u64 (*present_ring_total)();
+    // 1 and a copy of entry `seq` while it is below the total and within the ring's depth.
+    int (*present_ring_get)(u64 seq, PresentRingEntry* out);
     // ---- Frontend: the setters the built-in mod plugins call (the inert answer refuses) ----
     int (*psx_mod_set_disc_speed)(u32 divisor, u32 instant_budget);
     int (*psx_mod_set_load_acceleration)(u32 multiplier, u32 release_frames);

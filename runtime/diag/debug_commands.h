@@ -175,6 +175,106 @@ void cmd_dma_state(int id, const char* request);
 void cmd_dma_trace_clear(int id, const char* request);
 void cmd_dma_trace_dump(int id, const char* request);
 
+// ---- Sound, movies and load acceleration ----
+void cmd_spu_status(int id, const char* request);
+void cmd_spu_voices(int id, const char* request);
+void cmd_spu_ram(int id, const char* request);
+void cmd_spu_events(int id, const char* request);
+void cmd_spu_events_reset(int id, const char* request);
+void cmd_mdec_state(int id, const char* request);
+void cmd_mdec_trace(int id, const char* request);
+void cmd_mdec_trace_clear(int id, const char* request);
+void cmd_fmv_state(int id, const char* request);
+void cmd_turbo_loads(int id, const char* request);
+void cmd_turbo_audio_sink(int id, const char* request);
+void cmd_warm_cd_route(int id, const char* request);
+void cmd_data_shards(int id, const char* request);
+void cmd_vsync_query_hle(int id, const char* request);
+
+// ---- Renderer, widescreen and presentation ----
+void cmd_gl_wide_fast(int id, const char* request);
+void cmd_gl_interp(int id, const char* request);
+void cmd_gl_ws_ablate(int id, const char* request);
+void cmd_gl_vram_diff(int id, const char* request);
+void cmd_gl_fbo_peek(int id, const char* request);
+void cmd_gl_present_ring(int id, const char* request);
+void cmd_gl_coh_ring(int id, const char* request);
+void cmd_frame_perf(int id, const char* request);
+void cmd_vk_perf(int id, const char* request);
+void cmd_ws_dome(int id, const char* request);
+void cmd_ws_dome_probe(int id, const char* request);
+void cmd_ws_far_threshold(int id, const char* request);
+void cmd_ws_dbg_stretch(int id, const char* request);
+void cmd_ws_backdrop_stretch(int id, const char* request);
+void cmd_ws_backdrop_margin(int id, const char* request);
+void cmd_ws_backdrop_ring(int id, const char* request);
+void cmd_ws_nw(int id, const char* request);
+void cmd_ws_census(int id, const char* request);
+void cmd_ws_aspect(int id, const char* request);
+void cmd_ws_hud_mode(int id, const char* request);
+void cmd_ws_margin(int id, const char* request);
+void cmd_ws_aspect_cone_site(int id, const char* request);
+void cmd_ws_ui_groups(int id, const char* request);
+void cmd_qmv6_freshfix(int id, const char* request);
+void cmd_scanline(int id, const char* request);
+void cmd_present_shot(int id, const char* request);
+void cmd_present_shot_seq(int id, const char* request);
+void cmd_present_ring(int id, const char* request);
+void cmd_present_screenshot(int id, const char* request);
+void cmd_screenshot_file(int id, const char* request);
+void cmd_screenshot_hires(int id, const char* request);
+void cmd_wide_shot(int id, const char* request);
+void cmd_wide_full(int id, const char* request);
+void cmd_dump_buffer(int id, const char* request);
+
+// ---- Guest code: overlays, autocompile, dirty RAM ----
+void cmd_overlay_rescan(int id, const char* request);
+void cmd_overlay_loader_status(int id, const char* request);
+void cmd_overlay_candidates(int id, const char* request);
+void cmd_overlay_native_ring(int id, const char* request);
+void cmd_overlay_irq_suppress_on(int id, const char* request);
+void cmd_overlay_irq_suppress_off(int id, const char* request);
+void cmd_overlay_irq_ratelimit(int id, const char* request);
+void cmd_overlay_native_event_granularity(int id, const char* request);
+void cmd_overlay_diff_on(int id, const char* request);
+void cmd_overlay_diff_off(int id, const char* request);
+void cmd_overlay_shadow_dump(int id, const char* request);
+void cmd_overlay_shadow_detail(int id, const char* request);
+void cmd_overlay_fp_dump(int id, const char* request);
+void cmd_overlay_native_on(int id, const char* request);
+void cmd_overlay_native_off(int id, const char* request);
+void cmd_overlay_native_block(int id, const char* request);
+void cmd_overlay_cps_probe(int id, const char* request);
+void cmd_overlay_capture_dump(int id, const char* request);
+void cmd_overlay_dump(int id, const char* request);
+void cmd_autocompile_status(int id, const char* request);
+void cmd_autocompile_run(int id, const char* request);
+void cmd_load_transitions(int id, const char* request);
+void cmd_dirty_ram_stats(int id, const char* request);
+void cmd_dirty_ram_unsupported(int id, const char* request);
+void cmd_dirty_insn_log(int id, const char* request);
+void cmd_dirty_flow_log(int id, const char* request);
+void cmd_dirty_block_log(int id, const char* request);
+void cmd_dirty_insn_dump_file(int id, const char* request);
+void cmd_dirty_block_dump_file(int id, const char* request);
+void cmd_dirty_insn_gate(int id, const char* request);
+void cmd_insn_freeze(int id, const char* request);
+void cmd_insn_freeze_status(int id, const char* request);
+void cmd_insn_freeze_target(int id, const char* request);
+void cmd_insn_freeze_snapshot(int id, const char* request);
+void cmd_dirty_break_range(int id, const char* request);
+void cmd_dirty_break_clear(int id, const char* request);
+void cmd_dirty_break_state(int id, const char* request);
+void cmd_kernel_bless(int id, const char* request);
+// ---- Interrupts, timers and the BIOS ----
+void cmd_irq_state(int id, const char* request);
+void cmd_imask_trace(int id, const char* request);
+void cmd_irqctx_ring(int id, const char* request);
+void cmd_timers_state(int id, const char* request);
+void cmd_cycles_to_next_event(int id, const char* request);
+void cmd_vblank_rate(int id, const char* request);
+void cmd_bios_info(int id, const char* request);
+
 } // namespace dbgcmd
 
 // The input steering the control commands set, as the pad sampler would read it: the

@@ -216,6 +216,16 @@ u64 debug_history_count()
     return s_history_count;
 }
 
+FrameHistoryRecord* debug_frame_history_ring()
+{
+    return s_frame_history;
+}
+
+void debug_history_set_count(u64 count)
+{
+    s_history_count = count;
+}
+
 int ce_profile_json(char* buffer, size_t size)
 {
     const int n = std::snprintf(buffer, size,
@@ -483,7 +493,8 @@ void cmd_first_failure(int id, const char*)
     if (s_frame_history != nullptr) {
         for (u64 s = count >= kFrameHistoryEntries ? count - kFrameHistoryEntries : 0; s < count; ++s) {
             const FrameHistoryRecord& r = s_frame_history[s % kFrameHistoryEntries];
-            if (static_cast<u32>(r.frame) == static_cast<u32>(s) && r.compare == 0)
+            // A slot the recorder never wrote is zero: it is no compared frame.
+            if (static_cast<u32>(r.frame) == static_cast<u32>(s) && r.compare == 0 && r.tracking[0] != '\0')
                 return debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"frame\":%u,\"diff_count\":%d}", id,
                                              static_cast<u32>(s), static_cast<int>(r.diff_count));
         }

@@ -31,11 +31,26 @@ struct FnFilter {
     u32 hi = 0xFFFFFFFF;
     i32 active = 0;
 };
-// The head of a frame history record: what the failure search reads.
+// One frame of the frame history (slot = frame number modulo 36,000), written by the
+// per-frame recorder (debug_frame_record.h); the failure search reads its head.
 struct FrameHistoryRecord {
     u64 frame;
-    u32 compare;     // 0xFFFFFFFF: not compared
+    u32 compare;  // 0xFFFFFFFF: not compared
     u32 diff_count;
+    u32 gpr[32];
+    u32 hi, lo;
+    u32 sr, cause, epc;
+    u32 i_stat, i_mask;
+    u16 display_x, display_y, display_w, display_h, display_disabled;
+    u16 pad0_buttons;
+    u16 sio_stat, sio_ctrl;
+    u64 reserved0;
+    u64 frame_again;
+    u8 reserved1[32];
+    char tracking[32];  // "(no tracking)"
+    u32 snapshot_addr[4];
+    u8 snapshot[4][128];
+    u8 reserved2[128];
 };
 
 // Start-up: the rings (allocated once, zero-filled; counters reset every start), the
@@ -53,6 +68,10 @@ void debug_phase_sampler_loop();
 void debug_phase_set_clock_for_test(u64 (*clock_ms)());
 
 u64 debug_history_count();
+// The frame history ring (null before the first start) and its count, which only the
+// per-frame recorder advances.
+FrameHistoryRecord* debug_frame_history_ring();
+void debug_history_set_count(u64 count);
 bool debug_dispatch_set_contains(u32 address);
 // The call-depth profile (kept empty here); the length written.
 int ce_profile_json(char* buffer, size_t size);

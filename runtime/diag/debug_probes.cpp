@@ -57,6 +57,7 @@ struct CycWatch {
     CycHit ring[kCycRing];
 };
 CycWatch s_cyc;
+DirtyBreak s_break;
 
 struct CallFocusEntry {
     u64 seq;
@@ -165,15 +166,17 @@ void debug_probes_stop()
     g_machine_hooks.debug_server_trace_dispatch = machine_hooks_none().debug_server_trace_dispatch;
 }
 
-int debug_server_dirty_break_maybe_pause(u32 pc, CPUState*)
+namespace {
+
+void cyc_watch_step(u32 pc)
 {
     CycWatch& w = s_cyc;
     if (!w.armed)
-        return 0;
+        return;
     const u32 key = pc & kPhys;
     const u64 now = psx_get_cycle_count();
     if (key == w.last_pc && now == w.last_cycle)
-        return 0;
+        return;
     w.last_pc = key;
     w.last_cycle = now;
     if (w.end_phys != 0) {
@@ -195,8 +198,48 @@ int debug_server_dirty_break_maybe_pause(u32 pc, CPUState*)
             w.armed = 0;
         }
     }
-    return 0;
 }
+
+} // namespace
+
+int debug_server_dirty_break_maybe_pause(u32 pc, CPUState* ctx)
+{
+    cyc_watch_step(pc);
+    DirtyBreak& b = s_break;
+    if (!b.active || pc < b.lo || pc >= b.hi)
+        return 0;
+    ++b.hits;
+    b.active = false;
+    b.target = pc;
+    b.ra = ctx ? ctx->gpr[31] : 0;
+    for (int i = 0; i < 4; ++i)
+        b.a[i] = ctx ? ctx->gpr[4 + i] : 0;
+    b.sp = ctx ? ctx->gpr[29] : 0;
+    b.frame = static_cast<u32>(s_frame_count);
+    return 1;
+}
+
+void debug_dirty_break_arm(u32 lo, u32 hi)
+{
+    const u64 hits = s_break.hits;
+    s_break = DirtyBreak{};
+    s_break.active = true;
+    s_break.lo = lo;
+    s_break.hi = hi;
+    s_break.hits = hits;
+}
+
+void debug_dirty_break_clear()
+{
+    s_break.active = false;
+}
+
+const DirtyBreak& debug_dirty_break()
+{
+    return s_break;
+}
+
+
 
 void debug_server_trace_dispatch(u32 address)
 {

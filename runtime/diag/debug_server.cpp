@@ -23,6 +23,7 @@
 
 #include "runtime/core/lockstep.h"
 #include "runtime/core/machine_hooks.h"
+#include "runtime/diag/debug_frame_record.h"
 #include "runtime/diag/debug_history.h"
 #include "runtime/diag/debug_io_traces.h"
 #include "runtime/diag/debug_probes.h"
@@ -79,7 +80,12 @@ bool s_in_command = false;
 char* s_resp_buf = nullptr;
 size_t s_resp_len = 0;
 size_t s_resp_cap = 0;
-u64 s_tcp_send_stall_ms = 0;
+// Written by the I/O thread, read by the freeze reports on the heartbeat thread.
+std::atomic<u64> s_tcp_send_stall_ms{0};
+// Event lines (the watchpoint scan's) waiting for the next reply, guest thread only; a
+// connection lasts one request here, so events ride ahead of the next answer.
+constexpr size_t kEventsMax = 256;
+std::vector<std::string>* s_events = nullptr;
 
 void reply_append(const char* text, size_t length, bool newline)
 {
@@ -167,8 +173,8 @@ void send_text(const HostSocket& c, const char* text, size_t length)
     using clock = std::chrono::steady_clock;
     const auto t0 = clock::now();
     host_socket_send_all(c, text, length, 2000, 15000);
-    s_tcp_send_stall_ms += static_cast<u64>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - t0).count());
+    s_tcp_send_stall_ms.fetch_add(static_cast<u64>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - t0).count()));
 }
 
 // One whole request line: hands it to the guest thread and sends the reply on this
@@ -366,7 +372,10 @@ int debug_server_start(const DebugServerConfig& config)
         s.state = 0;
         s.request.clear();
     }
+    if (s_events != nullptr)
+        s_events->clear();
     debug_history_start();
+    debug_frame_record_start();
     debug_write_traces_start();
     debug_io_traces_start();
     debug_thread_traces_start();
@@ -425,6 +434,16 @@ void debug_server_get_status(int* running, int* port, int* last_error)
         *last_error = s.listen_err;
 }
 
+u64 debug_server_get_tcp_stall_ms()
+{
+    return s_tcp_send_stall_ms.load(std::memory_order_relaxed);
+}
+
+u64 debug_server_get_tcp_drops()
+{
+    return 0;  // a slow client is answered late, never dropped
+}
+
 int debug_server_is_connected()
 {
     return 0;
@@ -461,6 +480,11 @@ void debug_server_poll()
     if (s_resp_buf)
         s_resp_buf[0] = '\0';
     s_in_command = true;
+    if (s_events != nullptr) {
+        for (const std::string& line : *s_events)
+            reply_append(line.data(), line.size(), true);
+        s_events->clear();
+    }
     if (!request.empty()) {
         char name[64];
         if (json_get_str(request.c_str(), "cmd", name, sizeof name) == nullptr) {
@@ -494,6 +518,18 @@ void debug_server_finish_command()
         s.state = 2;
         s.resp_cv.notify_all();
     }
+}
+
+bool debug_server_push_event(const std::string& line)
+{
+    if (!s_poll_armed.load(std::memory_order_relaxed))
+        return false;
+    if (s_events == nullptr)
+        s_events = new std::vector<std::string>;
+    if (s_events->size() >= kEventsMax)
+        return false;
+    s_events->push_back(line);
+    return true;
 }
 
 // ---- Reply output ----
@@ -679,6 +715,16 @@ void append_word_array(char* buffer, size_t size, size_t* position, const u32* w
         buffer[pos] = '\0';
     }
     *position = pos;
+}
+
+bool debug_hex_field(const char* request, const char* name, u32* value)
+{
+    char text[32];
+    if (json_get_str(request, name, text, sizeof text) == nullptr)
+        return false;
+    *value = 0;
+    debug_parse_hex(text, value);
+    return true;
 }
 
 bool debug_parse_hex(const char* text, u32* value)

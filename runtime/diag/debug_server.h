@@ -46,6 +46,10 @@ void debug_server_get_status(int* running, int* port, int* last_error);
 // Runs at most one pending command on the calling (guest) thread.
 void debug_server_poll();
 int debug_server_is_connected();
+// Milliseconds the I/O thread has spent in blocked reply sends, and clients dropped
+// (always 0); any thread may ask (the freeze reports do).
+u64 debug_server_get_tcp_stall_ms();
+u64 debug_server_get_tcp_drops();
 void debug_server_set_cpu(CPUState* cpu);
 u32 debug_guest_ra();
 u32 debug_guest_sp();

@@ -39,3 +39,11 @@ void debug_reply_ok(int id);
 // Appends the printf-formatted text to out, whatever its length (replies build their
 // entries with it before the reply's byte budget takes them whole or not at all).
 void debug_appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Queues one event line (no line feed) for the next reply while the server runs; false when
+// it is not running or 256 lines already wait.
+bool debug_server_push_event(const std::string& line);
+
+// A hex string field (optional 0x): false when absent; when present the value is what
+// parses of it (0 for text that is not hex).
+bool debug_hex_field(const char* request, const char* name, u32* value);

@@ -9,8 +9,10 @@
 #include <string>
 
 #include "runtime/core/exec_probes.h"
+#include "runtime/core/machine_services.h"
 #include "runtime/core/memory.h"
 #include "runtime/diag/debug_commands.h"
+#include "runtime/diag/debug_frame_record.h"
 #include "runtime/diag/debug_server.h"
 #include "runtime/diag/debug_server_internal.h"
 #include "runtime/diag/debug_watches.h"
@@ -40,21 +42,36 @@ struct Watchpoint {
 };
 Watchpoint s_watchpoints[8];
 
-bool hex_field(const char* request, const char* name, u32* value)
-{
-    char text[32];
-    if (json_get_str(request, name, text, sizeof text) == nullptr)
-        return false;
-    *value = 0;
-    debug_parse_hex(text, value);
-    return true;
-}
 
 } // namespace
 
 void debug_watches_start()
 {
     std::memset(s_watchpoints, 0, sizeof s_watchpoints);
+}
+
+int debug_server_check_watchpoints()
+{
+    if (debug_server_fmv_quiet())
+        return 0;
+    int changed = 0;
+    for (Watchpoint& w : s_watchpoints) {
+        if (!w.active)
+            continue;
+        const u8 now = static_cast<u8>(psx_read_byte(w.addr));
+        if (now == w.last)
+            continue;
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "{\"event\":\"watchpoint\",\"addr\":\"0x%08X\",\"old\":\"0x%02X\",\"new\":\"0x%02X\",\"frame\":%llu}",
+                      w.addr, w.last, now, static_cast<ull>(s_frame_count));
+        // Without a running server no one would hear of it: the byte is not taken as seen.
+        if (!debug_server_push_event(line))
+            return changed;
+        w.last = now;
+        ++changed;
+    }
+    return changed;
 }
 
 namespace dbgcmd {
@@ -66,8 +83,8 @@ void cmd_callret_watch(int id, const char* request)
     if (json_get_str(request, "disarm", text, sizeof text) != nullptr)
         disarm = std::strcmp(text, "true") == 0 || std::strtoul(text, nullptr, 0) != 0;
     u32 lo = 0, hi = 0;
-    const bool has_lo = hex_field(request, "lo", &lo);
-    const bool has_hi = hex_field(request, "hi", &hi);
+    const bool has_lo = debug_hex_field(request, "lo", &lo);
+    const bool has_hi = debug_hex_field(request, "hi", &hi);
     if (disarm || (has_lo && !has_hi && lo == 0)) {
         g_callret_lo = 0;
         g_callret_hi = 0;
@@ -117,7 +134,7 @@ void cmd_callret_watch(int id, const char* request)
 void cmd_ra_load_watch(int id, const char* request)
 {
     u32 value = 0;
-    if (hex_field(request, "value", &value)) {
+    if (debug_hex_field(request, "value", &value)) {
         s_ra_load_watch = value;
         s_ra_snap.valid = 0;
     }
@@ -139,12 +156,12 @@ void cmd_ra_load_watch(int id, const char* request)
 void cmd_s3_smear_watch(int id, const char* request)
 {
     u32 lo = 0;
-    if (hex_field(request, "lo", &lo)) {
+    if (debug_hex_field(request, "lo", &lo)) {
         s_s3_lo = lo;
         s_s3_hi = 0;
         s_s3_excl = 0;
-        hex_field(request, "hi", &s_s3_hi);
-        hex_field(request, "excl", &s_s3_excl);
+        debug_hex_field(request, "hi", &s_s3_hi);
+        debug_hex_field(request, "excl", &s_s3_excl);
         s_s3_snap.valid = 0;
     }
     debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"armed\":%s,\"lo\":\"0x%08X\",\"hi\":\"0x%08X\",\"excl\":\"0x%08X\","
@@ -158,7 +175,7 @@ void cmd_s3_smear_watch(int id, const char* request)
 void cmd_watch(int id, const char* request)
 {
     u32 addr = 0;
-    if (!hex_field(request, "addr", &addr))
+    if (!debug_hex_field(request, "addr", &addr))
         return debug_reply_error(id, "missing addr");
     for (int i = 0; i < 8; ++i) {
         if (s_watchpoints[i].active)
@@ -172,7 +189,7 @@ void cmd_watch(int id, const char* request)
 void cmd_unwatch(int id, const char* request)
 {
     u32 addr = 0;
-    if (!hex_field(request, "addr", &addr))
+    if (!debug_hex_field(request, "addr", &addr))
         return debug_reply_error(id, "missing addr");
     for (Watchpoint& w : s_watchpoints) {
         if (w.active && w.addr == addr) {

@@ -41,6 +41,23 @@ struct DiagHooks {
     // output; null reads as no output.
     int (*audio_out_stats)(double* fill_ms, double* target_ms, u64* underruns, u64* overflows, double* correction,
                            i32* legacy, i32* host_rate);
+    // The frontend's ring of CD load transitions: the count recorded, and one record by its
+    // sequence number (0 when the ring no longer holds it).
+    u64 (*load_transition_total)();
+    int (*load_transition_get)(u64 seq, struct DiagLoadTransition* out);
+    // The renderer's copy of a VRAM rectangle (16-bit pixels, row after row): 1 when it
+    // answered; null or 0 and the GPU's own VRAM is read instead.
+    int (*vram_readback)(int x, int y, int w, int h, u16* out);
+};
+
+// One CD load transition as the frontend records it.
+struct DiagLoadTransition {
+    u32 frame;
+    u32 host_ms;
+    u32 read;
+    u32 load;
+    u32 turbo;
+    u32 load_run;
 };
 extern DiagHooks g_diag_hooks;
 

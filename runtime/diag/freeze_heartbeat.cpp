@@ -23,6 +23,7 @@
 #include "runtime/core/timers.h"
 #include "runtime/core/traps.h"
 #include "runtime/diag/crash_trace.h"
+#include "runtime/diag/debug_server.h"
 #include "runtime/diag/diag_hooks.h"
 #include "runtime/diag/diag_machine.h"
 #include "runtime/diag/diag_text.h"
@@ -219,7 +220,7 @@ HeartbeatSample to_sample(const Sampled& s)
     h.in_exc = uint8_t(s.v.in_exception ? 1 : 0);
     h.mc_max = uint8_t(s.v.mc_state);
     h.wall = s.v.wall;
-    h.tcp_ms = 0;  // the debug server never runs in this program
+    h.tcp_ms = debug_server_get_tcp_stall_ms();
     h.t1_count = s.t1_count;
     h.t1_irq_fired = s.t1_irq;
     return h;
@@ -400,8 +401,8 @@ void write_heartbeat_members(DiagText& o, const Sampled& s)
     m_u64(o, "vblank_deliver_count", g_vblank_deliver_count);
     m_u64(o, "vblank_ack_count", g_vblank_ack_count);
     m_u64(o, "irq_deliver_count", g_irq_deliver_count);
-    m_u64(o, "tcp_send_stall_ms", 0);
-    m_u64(o, "tcp_clients_dropped", 0);
+    m_u64(o, "tcp_send_stall_ms", debug_server_get_tcp_stall_ms());
+    m_u64(o, "tcp_clients_dropped", debug_server_get_tcp_drops());
     m_u64(o, "bail_first", g_psx_bail_first);
     m_u64(o, "bail_resolved", g_psx_bail_resolved);
     m_u64(o, "bail_flattened", g_psx_bail_flattened);
@@ -487,8 +488,8 @@ int freeze_dump_write(const FreezeDumpValues& v, uint32_t kind)
             Sampled s{};
             s.v = v;
             common_header(f, s, false);
-            m_u64(f, "tcp_send_stall_ms", 0);
-            m_u64(f, "tcp_clients_dropped", 0);
+            m_u64(f, "tcp_send_stall_ms", debug_server_get_tcp_stall_ms());
+            m_u64(f, "tcp_clients_dropped", debug_server_get_tcp_drops());
             m_u64(f, "bail_first", g_psx_bail_first);
             m_u64(f, "bail_resolved", g_psx_bail_resolved);
             m_u64(f, "bail_flattened", g_psx_bail_flattened);

@@ -299,6 +299,7 @@ void exec_environment(GpuState& g, u8 op, u32 w)
     case 0xE5:
         g.draw_offset_x = gpu_sext11(w);
         g.draw_offset_y = gpu_sext11(w >> 11);
+        gpu_note_vertical_offset(g.draw_offset_y);
         gr_set_draw_offset(g.draw_offset_x, g.draw_offset_y);
         break;
     case 0xE6:

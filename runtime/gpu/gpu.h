@@ -270,6 +270,14 @@ int gp0_command_word_count(u8 opcode);
 // ---- Display control and vertical blank ---------------------------------------------
 void gpu_write_gp1(u32 word);
 u32 gpu_read_gpustat();
+
+// ---- Vertical-blank counters for the diagnostics ----
+// Vertical blanks raised by GPUSTAT polling (the polling switch), and the smallest and
+// largest vertical drawing offset GP0 E5 set during the previous frame with how many such
+// commands it had (0, 0 and 0 for a frame without one).
+extern u64 g_pollhack_vblank_count;
+extern i32 g_doff_min_last, g_doff_max_last;
+extern u32 g_doff_cnt_last;
 u32 gpu_read_gpuread();
 
 // Once per guest frame (the interrupt controller's vertical-blank event).

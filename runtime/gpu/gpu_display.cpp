@@ -238,6 +238,7 @@ u32 gpu_read_gpustat()
         // A guest that spins on GPUSTAT for a vertical blank gets one when the switch asks.
         g.gpustat_poll_count = 0;
         if (pollhack_vblank_enabled()) {
+            ++g_pollhack_vblank_count;
             g.lcf ^= 1;
             psx_irq_raise(0, 0);
             g_machine_hooks.event_ring_record_aux(10, 16, 0xFFFFFFFFu);
@@ -291,6 +292,21 @@ u32 gpu_read_gpuread()
 
 // ---- Vertical blank and the host frame ----------------------------------------------------
 
+u64 g_pollhack_vblank_count = 0;
+i32 g_doff_min_last = 0, g_doff_max_last = 0;
+u32 g_doff_cnt_last = 0;
+namespace {
+i32 s_doff_min = 0, s_doff_max = 0;
+u32 s_doff_cnt = 0;
+} // namespace
+
+void gpu_note_vertical_offset(i32 y)
+{
+    s_doff_min = s_doff_cnt ? std::min(s_doff_min, y) : y;
+    s_doff_max = s_doff_cnt ? std::max(s_doff_max, y) : y;
+    ++s_doff_cnt;
+}
+
 void gpu_vblank_tick()
 {
     GpuState& g = g_gpu;
@@ -321,6 +337,11 @@ void gpu_vblank_tick()
     }
     g.split_trace_this = GpuSplitTrace{};
     g.gpustat_poll_count = 0;
+    g_doff_min_last = s_doff_min;
+    g_doff_max_last = s_doff_max;
+    g_doff_cnt_last = s_doff_cnt;
+    s_doff_min = s_doff_max = 0;
+    s_doff_cnt = 0;
 
     g_machine_hooks.mod_runtime_on_vblank();
     sio_zul_card_unstick_pump();

@@ -55,3 +55,6 @@ inline bool gpu_ws_squash_active()
 {
     return ws_xnum != ws_xden && !g_gpu_hooks.gpu_ws_present_native_43();
 }
+
+// A GP0 E5 command set this vertical drawing offset (the frame's range for the diagnostics).
+void gpu_note_vertical_offset(i32 y);

@@ -15,6 +15,8 @@ u32 g_insn_freeze_addr = 0xFFFFFFFF;
 u32 g_insn_freeze_count = 0;
 u32 g_insn_freeze_nth = 0;
 i32 g_insn_log_frozen = 0;
+u32 g_insn_freeze_on_target = 0;
+InsnFreezeSnapshot g_insn_freeze_snapshot{};
 
 u64 g_dirty_ram_insns_run = 0;
 u64 s_last_dirty_irq_pump_insns = 0;

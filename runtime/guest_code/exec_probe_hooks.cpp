@@ -14,6 +14,10 @@
 DiagRing<CallretEntry, kCallretRingEntries> g_callret_ring;
 InsnLogRecord g_dirty_ram_insn_log;
 u64 g_dirty_ram_insn_log_seq = 0;
+FlowLogRecord g_dirty_ram_flow_log;
+u64 g_dirty_ram_flow_log_seq = 0;
+BlockLogRecord g_dirty_ram_block_log;
+u64 g_dirty_ram_block_log_seq = 0;
 
 void psx_site_counter_note(int which)
 {

@@ -58,3 +58,27 @@ extern u64 g_dirty_ram_insn_log_seq;
 
 // A marker in the instruction log (unless the log is frozen).
 void dirty_ram_log_marker(u32 a, u32 value, u32 b);
+
+// The last control-flow record and the last block record of the interpreter, each with the
+// count of records written. Nothing records them yet, so their counts stay 0; the
+// diagnostics read them as they are.
+struct FlowLogRecord {
+    u32 pc;
+    u32 target;
+    u32 ra;
+    u32 a[4];
+    u32 sp;
+    u32 frame;
+};
+struct BlockLogRecord {
+    u32 target;
+    u32 ra;
+    u32 a[4];
+    u32 sp;
+    u32 t[3];
+    u32 frame;
+};
+extern FlowLogRecord g_dirty_ram_flow_log;
+extern u64 g_dirty_ram_flow_log_seq;
+extern BlockLogRecord g_dirty_ram_block_log;
+extern u64 g_dirty_ram_block_log_seq;

@@ -24,6 +24,17 @@ extern u32 g_insn_freeze_addr;
 extern u32 g_insn_freeze_count;
 extern u32 g_insn_freeze_nth;
 extern i32 g_insn_log_frozen;
+// Freeze on a call target: the address, and the register snapshot taken when it is reached
+// (nothing takes it yet: valid stays 0).
+struct InsnFreezeSnapshot {
+    i32 valid;
+    u32 pc;
+    u32 insn;
+    u32 tcb;
+    u32 gpr[32];
+};
+extern u32 g_insn_freeze_on_target;
+extern InsnFreezeSnapshot g_insn_freeze_snapshot;
 
 // ---- Function-level lockstep and the execution probes ----
 void ls_func_enter(u32 pc, CPUState* ctx);

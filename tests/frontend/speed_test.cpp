@@ -7,9 +7,11 @@
 
 #include "frontend/frame_pacing.h"
 #include "frontend/frame_speed.h"
+#include "frontend/frontend_seams.h"
 #include "frontend/perf_diag.h"
 #include "frontend/runtime_options.h"
 #include "runtime/core/machine_services.h"
+#include "runtime/diag/diag_hooks.h"
 #include "runtime/sio/host_keymap.h"
 #include "runtime/sio/pad.h"
 #include "runtime/sound/audio_pump.h"
@@ -97,6 +99,19 @@ TEST_F(Speed, EveryChangeOfTheLoadTripleIsRecorded)
     EXPECT_EQ(t.accelerated, 1);
     EXPECT_EQ(t.load_run, 4);
     EXPECT_FALSE(load_transition_get(start + 3, &t));
+
+    // The debug server reads the same ring through the diagnostics' hooks.
+    seam_diag_hooks_fill();
+    ASSERT_NE(g_diag_hooks.load_transition_total, nullptr);
+    EXPECT_EQ(g_diag_hooks.load_transition_total(), start + 3);
+    DiagLoadTransition d{};
+    ASSERT_EQ(g_diag_hooks.load_transition_get(start + 2, &d), 1);
+    EXPECT_EQ(d.frame, 44u);
+    EXPECT_EQ(d.read, 1u);
+    EXPECT_EQ(d.load, 1u);
+    EXPECT_EQ(d.turbo, 1u);
+    EXPECT_EQ(d.load_run, 4u);
+    EXPECT_EQ(g_diag_hooks.load_transition_get(start + 3, &d), 0);
 }
 
 TEST_F(Speed, AcceleratedFramesPaceToTheMultiplierAndPresentOneInThirty)

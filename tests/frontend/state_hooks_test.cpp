@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "frontend/frontend_seams.h"
+#include "frontend/frame_speed.h"
+#include "frontend/runtime_options.h"
 #include "runtime/core/machine_hooks.h"
+#include "runtime/sound/audio_pump.h"
 #include "runtime/state/psx_savestate_menu.h"
 #include "runtime/state/state_services.h"
 
@@ -44,6 +47,30 @@ TEST_F(StateHooks, TheMenuReachedThroughTheHooksIsMachineStatesAndItsNotificatio
 
     g_state_frontend.psx_frontend_on_savestate_notify(0, 4, 1);
     EXPECT_EQ(psx_savestate_menu_dirty(), 1);
+}
+
+// The debug server's turbo commands reach the frontend's own switches through the hooks:
+// 0 and 1 set a switch, anything else leaves it, and the report reads the counters.
+TEST_F(StateHooks, TheTurboSwitchesReachedThroughTheHooksAreTheFrontends)
+{
+    const int loads = g_turbo_loads_enabled, sink = g_turbo_audio_sink_enabled;
+    g_turbo_loads_enabled = 0;
+    g_turbo_audio_sink_enabled = 1;
+    g_turbo_loads_frames = 31;
+    g_turbo_audio_sink_frames = 77;
+    FrontendTurboReport r{};
+    g_machine_hooks.frontend_turbo_switches(1, 2, &r);
+    EXPECT_EQ(g_turbo_loads_enabled, 1);
+    EXPECT_EQ(g_turbo_audio_sink_enabled, 1);
+    EXPECT_EQ(r.loads_enabled, 1);
+    EXPECT_EQ(r.loads_frames, 31u);
+    EXPECT_EQ(r.sink_enabled, 1);
+    EXPECT_EQ(r.sink_frames, 77u);
+    g_machine_hooks.frontend_turbo_switches(-1, 0, &r);
+    EXPECT_EQ(g_turbo_loads_enabled, 1);
+    EXPECT_EQ(r.sink_enabled, 0);
+    g_turbo_loads_enabled = loads;
+    g_turbo_audio_sink_enabled = sink;
 }
 
 } // namespace

@@ -112,4 +112,50 @@ TEST_F(ConsolePanels, ATileOpensItsPopupDoneClosesItAndEveryStateDraws)
     frame([&] { panel_tpak_draw(none.get(), &theme_); });
 }
 
+// The game panel carries the MSU-1 offer and, with a battery save or a game password, the
+// save row; the save panel of a cartridge console carries the save row under "SAVES". The
+// row's presence shows in the height the panels' content takes.
+TEST_F(ConsolePanels, TheGameAndSavePanelsCarryTheSaveRowAndTheMsu1Offer)
+{
+    launcher_test::Scratch scratch;
+    TavrixLauncherCGameInfo plain{};
+    plain.console_name = "NINTENDO 64";
+    const std::string sram = (scratch / "game.srm").string();
+    TavrixLauncherCGameInfo saving = plain;
+    saving.sram_path = sram.c_str();
+    auto without = launcher_test::make_model(nullptr, &plain);
+    auto with = launcher_test::make_model(nullptr, &saving);
+    g_game_fill_h = false;
+    // The panels size to last frame's content: draw each a few times before measuring.
+    const auto content_of = [&](LauncherModel* m, void (*panel)(LauncherModel*, const LauncherTheme*),
+                                const char* child) {
+        for (int i = 0; i < 3; ++i)
+            frame([&] { panel(m, &theme_); });
+        ImGuiWindow* w = window_named(child);
+        return w ? w->ContentSize.y : -1.0f;
+    };
+    const float game_plain = content_of(without.get(), panel_game_draw, "/game_");
+    const float game_saving = content_of(with.get(), panel_game_draw, "/game_");
+    ASSERT_GT(game_plain, 0);
+    EXPECT_GE(game_saving - game_plain, 30 + 8 + 6);  // gaps, separator and a 30-high button row
+    const float save_plain = content_of(without.get(), panel_save_draw, "/save_");
+    const float save_saving = content_of(with.get(), panel_save_draw, "/save_");
+    ASSERT_GT(save_plain, 0);
+    EXPECT_GE(save_saving - save_plain, 30);
+
+    EXPECT_EQ(window_named("msu1_patch_block"), nullptr);
+    with->msu1_offer = true;
+    const auto game = [&] { panel_game_draw(with.get(), &theme_); };
+    for (int i = 0; i < 3; ++i)
+        frame(game);
+    ImGuiWindow* offer = window_named("msu1_patch_block");
+    ASSERT_NE(offer, nullptr);
+    // Its last button declines the patch: the offer goes and is marked done.
+    click(game, ImVec2(offer->Pos.x + offer->Size.x / 2, offer->Pos.y + offer->Size.y - 24));
+    EXPECT_FALSE(with->msu1_offer);
+    EXPECT_TRUE(with->msu1_done);
+    frame(game);
+    EXPECT_EQ(window_named("msu1_patch_block"), nullptr);
+}
+
 }  // namespace

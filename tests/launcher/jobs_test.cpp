@@ -228,7 +228,9 @@ TEST(LauncherJobs, ClosingTheLauncherCancelsTheJobAndKillsItsChildren)
 {
     Scratch scratch;
     const std::string disc = scratch.file("game.cue", 10);
-    Host::script = "echo group $$; sleep 30 & sleep 30; echo finished";
+    // The group is printed once a sleep runs in the background, so the test sees the
+    // child and a sleep alive when it reads it.
+    Host::script = "sleep 30 & echo group $$; sleep 30; echo finished";
     Host::child_status = 99;
     TavrixLauncherCGameInfo g = job_info();
     WindowDouble window;
@@ -249,7 +251,13 @@ TEST(LauncherJobs, ClosingTheLauncherCancelsTheJobAndKillsItsChildren)
     EXPECT_LT(std::chrono::steady_clock::now() - begin, 10s);
     ASSERT_GT(group, 0);
     EXPECT_EQ(Host::child_status, -2) << "the child was killed";
-    EXPECT_EQ(test_support::live_group_members(group), 0) << "a process of the job's group outlived the launcher";
+    // A killed process takes a moment to leave once the signal is sent.
+    int alive = test_support::live_group_members(group);
+    for (int i = 0; i < 500 && alive; ++i) {
+        std::this_thread::sleep_for(10ms);
+        alive = test_support::live_group_members(group);
+    }
+    EXPECT_EQ(alive, 0) << "a process of the job's group outlived the launcher";
 }
 
 TEST(LauncherJobs, TheToolchainJobReportsOnlyOk)

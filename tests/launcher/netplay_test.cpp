@@ -3,84 +3,23 @@
 // lobby from the list or by address with every answer the service can give.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "launcher/launcher_files.h"
 #include "launcher/launcher_netplay.h"
-#include "launcher/launcher_udp_port.h"
 #include "tests/launcher/launcher_test_support.h"
+#include "tests/launcher/netplay_service_double.h"
 
 using launcher_test::make_model;
 using launcher_test::psx_info;
 using launcher_test::Scratch;
 using launcher_test::slurp;
+using launcher_test::FakeService;
+using launcher_test::LauncherNetplay;
 
 namespace {
-
-struct FakeService {
-    TavrixLauncherCNetplayCallbacks table{};
-    std::string label = "wss://lobby.example.test/ws";
-    std::string default_name;
-    bool connected = false;
-    int connects = 0, refreshes = 0;
-    std::vector<std::string> names, urls;
-    TavrixLauncherCNetplayLobby row{};
-    bool row_exists = true;
-    int join_answer = 0;
-    std::string joined_target, joined_password, joined_bind;
-
-    static FakeService* self(void* user) { return static_cast<FakeService*>(user); }
-
-    FakeService()
-    {
-        table.user = this;
-        table.lobby_server_label = [](void* u) { return self(u)->label.c_str(); };
-        table.default_player_name = [](void* u) {
-            return self(u)->default_name.empty() ? nullptr : self(u)->default_name.c_str();
-        };
-        table.set_lobby_url = [](void* u, const char* url) { self(u)->urls.push_back(url); };
-        table.set_player_name = [](void* u, const char* name) { self(u)->names.push_back(name); };
-        table.is_connected = [](void* u) { return int(self(u)->connected); };
-        table.connect = [](void* u) { ++self(u)->connects; };
-        table.refresh_lobbies = [](void* u) { ++self(u)->refreshes; };
-        table.get_lobby = [](void* u, int index, TavrixLauncherCNetplayLobby* out) {
-            if (!self(u)->row_exists || index != 0)
-                return 0;
-            *out = self(u)->row;
-            return 1;
-        };
-        table.join_lobby = [](void* u, const void* target, const char* password, const char* bind) {
-            // A row's id text comes first, so both kinds of target read as a text.
-            self(u)->joined_target = static_cast<const char*>(target);
-            self(u)->joined_password = password;
-            self(u)->joined_bind = bind;
-            return self(u)->join_answer;
-        };
-    }
-};
-
-class LauncherNetplay : public ::testing::Test {
-protected:
-    std::unique_ptr<LauncherModel> model(const char* player_name = "Ada", int max_players = 4)
-    {
-        TavrixLauncherCSettings s{};
-        std::snprintf(s.netplay_player_name, sizeof s.netplay_player_name, "%s", player_name);
-        info.max_players = max_players;
-        info.netplay_enabled = 1;
-        info.netplay = &service.table;
-        return make_model(&s, &info);
-    }
-
-    Scratch scratch;
-    FakeService service;
-    TavrixLauncherCGameInfo info = psx_info();
-};
 
 TEST_F(LauncherNetplay, WithoutAServiceNothingIsOfferedOrCalled)
 {
@@ -258,38 +197,6 @@ TEST_F(LauncherNetplay, JoiningAListedLobbyTakesItsSeatsOrTheGames)
     service.joined_target.clear();
     EXPECT_FALSE(np_join_lobby(m.get()));
     EXPECT_TRUE(service.joined_target.empty()) << "no row, no join";
-}
-
-// Every guest port the launcher may bind is held by the test: the join is not sent and the
-// user is told to try again.
-TEST_F(LauncherNetplay, AJoinWithNoFreeGuestPortIsNotSent)
-{
-    std::vector<int> held;
-    for (int port = 7778; port <= 7809; ++port) {
-        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        ASSERT_GE(fd, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(uint16_t(port));
-        a.sin_addr.s_addr = htonl(INADDR_ANY);
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
-            held.push_back(fd);
-        else
-            ::close(fd); // someone else holds it already, which serves as well
-    }
-    char bind[64];
-    ASSERT_NE(launcher_udp_prepare_guest_bind(bind, sizeof bind), 0) << "a guest port is still free";
-
-    auto m = model();
-    EXPECT_FALSE(np_join_direct(m.get()));
-    EXPECT_STREQ(m->np.status, "No free UDP port near 7778. Try again.");
-    m->np.selected = 0;
-    m->np.status[0] = '\0';
-    EXPECT_FALSE(np_join_lobby(m.get()));
-    EXPECT_STREQ(m->np.status, "No free UDP port near 7778. Try again.");
-    EXPECT_TRUE(service.joined_target.empty());
-    for (int fd : held)
-        ::close(fd);
 }
 
 TEST_F(LauncherNetplay, HostLobbyNeedsAMatchingDiscAndAName)

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
+#include "launcher/launcher_binds.h"
+#include "launcher/launcher_model.h"
 #include "launcher/nes_binds.h"
 #include "tests/launcher/launcher_test_support.h"
 
@@ -141,6 +144,36 @@ TEST(NesCameraAndZapper, OnlyForTheNesProfile)
     EXPECT_NE(text.find("mouse = false\n"), std::string::npos);
     EXPECT_NE(text.find("crosshair = true\n"), std::string::npos);
     tvx_nes_binds_forget();
+}
+
+// Loading the bindings of an NES game reads the Zapper switches from keybinds.ini into
+// the model (they start on when the file says nothing).
+TEST(NesCameraAndZapper, LoadingTheBindingsReadsTheZapperSwitches)
+{
+    launcher_test::start_sdl();
+    TavrixLauncherCGameInfo info{};
+    info.console_name = "NINTENDO ENTERTAINMENT SYSTEM";
+    const struct {
+        const char* file;
+        bool mouse, crosshair;
+    } cases[] = {
+        {"[zapper]\nmouse = no\ncrosshair = YES\n", false, true},
+        {"[zapper]\nmouse = 1\ncrosshair = off\n", true, false},
+        {"[player1]\n", true, true},
+    };
+    for (const auto& c : cases) {
+        Scratch scratch;
+        tvx_nes_binds_forget();
+        test_support::write_file((scratch / "keys.ini").string(), c.file, std::strlen(c.file));
+        auto nes = launcher_test::make_model(nullptr, &info);
+        nes->zapper_mouse = !c.mouse;
+        nes->zapper_crosshair = !c.crosshair;
+        launcher_binds_load(nes.get(), nullptr, (scratch / "keys.ini").string().c_str());
+        EXPECT_EQ(nes->zapper_mouse, c.mouse) << c.file;
+        EXPECT_EQ(nes->zapper_crosshair, c.crosshair) << c.file;
+        EXPECT_STREQ(nes->camera_label[0], "Keypad 8") << c.file;
+        tvx_nes_binds_forget();
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/translated_bios/bios_machine.h"
+#include "tests/translated_bios/card_rig.h"
 #include "translated_bios/card_fs_addresses.h"
 
 namespace {
@@ -245,66 +246,42 @@ TEST(CardFreeBadChain, FreesOnlyChainsThatReachTheWrongKind)
 // A card of 1024 frames answering the driver's kernel calls at the B0 vector: a read copies
 // the frame into the buffer and sets the completion word, a write copies the buffer into the
 // frame. A missing card refuses; a frame can be made to end with the error flag instead.
-struct FakeCard {
-    std::vector<std::string> frames = std::vector<std::string>(1024, std::string(kFrameBytes, '\0'));
+struct FakeCard : CardImage {
     bool present = true;
+    bool read_only = false;  // every write refused
     int error_at = -1;
     int new_card_at = -1;
     std::vector<std::pair<char, u32>> log;
-
-    void set(u32 f, const std::string& bytes)
-    {
-        std::string fr = bytes;
-        fr.resize(kFrameBytes, '\0');
-        u8 x = 0;
-        for (u32 n = 0; n < kChecksumByte; ++n)
-            x ^= static_cast<u8>(fr[n]);
-        fr[kChecksumByte] = static_cast<char>(x);
-        frames[f] = fr;
-    }
-    static std::string entry(u32 state, u32 size, u16 next, const std::string& name = "")
-    {
-        std::string e(kEntryBytes, '\0');
-        for (u32 i = 0; i < 4; ++i) {
-            e[i] = static_cast<char>(state >> (8 * i));
-            e[4 + i] = static_cast<char>(size >> (8 * i));
-        }
-        e[8] = static_cast<char>(next & 0xFF);
-        e[9] = static_cast<char>(next >> 8);
-        e.replace(kEntryName, name.size(), name);
-        return e;
-    }
-    // As a format leaves a card: header, 15 free directory frames, 20 free broken entries.
-    void format()
-    {
-        set(0, "MC");
-        for (u32 k = 0; k < kEntries; ++k)
-            set(kFirstDirectoryFrame + k, entry(kStateFree, 0, 0xFFFF));
-        for (u32 k = 0; k < kBrokenEntries; ++k)
-            set(kFirstBrokenFrame + k, std::string("\xFF\xFF\xFF\xFF\0\0\0\0\xFF\xFF", 10));
-    }
-    void dir(u32 k, const std::string& e) { set(kFirstDirectoryFrame + k, e); }
-    void broken(u32 k, u32 sector)
-    {
-        std::string w(4, '\0');
-        for (u32 i = 0; i < 4; ++i)
-            w[i] = static_cast<char>(sector >> (8 * i));
-        set(kFirstBrokenFrame + k, w);
-    }
 };
 
-// The B0 vector answered by one card per unit; B0:50h and B0:20h just return.
+// The B0 vector answered by one card per unit; B0:50h and B0:20h just return. A status
+// request ends at once as its completion step ends it: the port idle, the completion word set.
 void attach(BiosMachine& m, FakeCard* port0, FakeCard* port1)
 {
     Double d;
     d.action = [&m, port0, port1](CPUState* ctx) {
         const u32 t1 = ctx->gpr[9];
         ctx->gpr[kV0] = 1;
+        if (t1 == kB0RequestStatus) {
+            FakeCard* c = ctx->gpr[kA0] == 0x10 ? port1 : port0;
+            if (c == nullptr || !c->present) {
+                ctx->gpr[kV0] = 0;
+                return;
+            }
+            c->log.push_back({'S', 0});
+            m.put_word(kPortState + 4 * port_of(ctx->gpr[kA0]), 0);
+            m.put_word(kIoDone, 1);
+            return;
+        }
         if (t1 != kB0ReadSector && t1 != kB0WriteSector)
             return;
         FakeCard* c = ctx->gpr[kA0] == 0x10 ? port1 : port0;
         const u32 f = ctx->gpr[kA1];
         if (c == nullptr || !c->present || f >= 1024) {
+            ctx->gpr[kV0] = 0;
+            return;
+        }
+        if (c->read_only && t1 == kB0WriteSector) {
             ctx->gpr[kV0] = 0;
             return;
         }
@@ -476,28 +453,35 @@ TEST(CardLoadDirectory, AnyFailedFrameEmptiesThePort)
 
 TEST(CardLoadDirectory, UnformattedCardWithAutoFormatEndsInTheFormat)
 {
-    for (u32 result : {0u, 1u}) {
+    for (bool writable : {false, true}) {
+        SCOPED_TRACE(writable);
         BiosMachine m;
-        FakeCard card;
+        FakeCard card = card_with_files();
+        card.frames[0] = std::string(kFrameBytes, '\0');
+        card.read_only = !writable;
         attach(m, nullptr, &card);
         m.put_word(kAutoFormat, 1);
-        u32 format_a0 = 0, format_sp = 0;
-        Double format = returning_v0(result);
-        format.action = [&](CPUState* ctx) {
-            format_a0 = ctx->gpr[kA0];
-            format_sp = ctx->gpr[29];
-        };
-        m.stand_in(kCardFormat, format);
         m.r[16] = 0x16161616;
         m.r[21] = 0x21212121;
         ASSERT_EQ(m.call(kLoadDirectory, {0x10}), End::Returned);
-        EXPECT_EQ(m.r[kV0], result) << "the format's result is the caller's";
-        EXPECT_EQ(format_a0, 0x10u);
-        EXPECT_EQ(format_sp, kStack) << "the load's frame released before the format";
+        EXPECT_EQ(m.r[kV0], writable ? 1u : 0u) << "the format's result is the caller's";
+        const auto formats = m.calls_to(kCardFormat);
+        ASSERT_EQ(formats.size(), 1u);
+        EXPECT_EQ(formats[0].a[0], 0x10u);
+        EXPECT_EQ(formats[0].sp, kStack) << "the load's frame released before the format";
+        EXPECT_EQ(formats[0].ra, kSentinel) << "and the caller's ra";
         EXPECT_EQ(m.r[16], 0x16161616u);
         EXPECT_EQ(m.r[21], 0x21212121u);
-        EXPECT_EQ(m.calls_to(kCardFormat).size(), 1u);
-        EXPECT_EQ(card.log, (std::vector<std::pair<char, u32>>{{'R', 0}}));
+        EXPECT_EQ(m.r[29], kStack);
+        ASSERT_FALSE(card.log.empty());
+        EXPECT_EQ(card.log[0], (std::pair<char, u32>{'R', 0}));
+        if (writable) {
+            FakeCard fresh;
+            fresh.format();
+            for (u32 f = 0; f < 36; ++f)
+                EXPECT_EQ(card.frames[f], fresh.frames[f]) << "frame " << f;
+            EXPECT_EQ(card.log.size(), 37u) << "the header read, then 36 frames written";
+        }
     }
 }
 
@@ -547,36 +531,23 @@ TEST(CardFsInit, FreesBothCachesWithNextMinusOneBeforeLoading)
 constexpr u32 kDescriptor = 0x80120000;
 constexpr u32 kName = 0x80120100;
 
-// The directory frame writer as the card sees it: every frame the pass's predicate selects,
-// in entry order, from the cache entry (the frame's other bytes zero), and fail on request.
+// What the directory write-back put on the card: the directory frames written, in order,
+// and the passes (each ends with a status request).
 struct WriterLog {
     std::vector<u32> frames;
     u32 passes = 0;
 };
 
-WriterLog* attach_writer(BiosMachine& m, FakeCard& card, bool fail = false)
+WriterLog writes_of(const FakeCard& card)
 {
-    static WriterLog log;
-    log = {};
-    Double d;
-    d.action = [&m, &card, fail](CPUState* ctx) {
-        ++log.passes;
-        const u32 want = ctx->gpr[6] == kMarkIs52 ? kStateMiddle : kStateFirst;
-        const u32 port = port_of(ctx->gpr[kA0]);
-        for (u32 i = 0; i < kEntries; ++i)
-            if (m.word(ctx->gpr[7] + 4 * i) == want) {
-                if (fail) {
-                    ctx->gpr[kA0] = ctx->gpr[kA1];
-                    ctx->gpr[kA1] = 1;
-                    ctx->gpr[31] = kLongJump;
-                    return;
-                }
-                card.set(kFirstDirectoryFrame + i, m.bytes(entry_address(port, i), kEntryBytes));
-                log.frames.push_back(kFirstDirectoryFrame + i);
-            }
-    };
-    m.stand_in(kWriteDirPass, d);
-    return &log;
+    WriterLog log;
+    for (const auto& [kind, f] : card.log) {
+        if (kind == 'W' && f >= kFirstDirectoryFrame && f < kFirstDirectoryFrame + kEntries)
+            log.frames.push_back(f);
+        if (kind == 'S')
+            ++log.passes;
+    }
+    return log;
 }
 
 void find_modes(BiosMachine& m)
@@ -611,16 +582,15 @@ Opened open_file(BiosMachine& m, u32 unit, const std::string& name, u32 mode)
 struct OpenRig {
     BiosMachine m;
     FakeCard card = card_with_files();
-    WriterLog* writes = nullptr;
-    explicit OpenRig(u32 unit = 0, bool fail_writes = false)
+    explicit OpenRig(u32 unit = 0)
     {
         attach(m, unit == 0 ? &card : nullptr, unit == 0 ? nullptr : &card);
         find_modes(m);
-        writes = attach_writer(m, card, fail_writes);
         EXPECT_EQ(m.call(kLoadDirectory, {unit}), End::Returned);
         EXPECT_EQ(m.r[kV0], 1u);
         card.log.clear();
     }
+    WriterLog writes() const { return writes_of(card); }
 };
 
 TEST(CardOpen, OpensAnExistingFileAfterCheckingTheHeader)
@@ -668,7 +638,7 @@ TEST(CardOpen, CreateChainsFreeBlocksAndWritesFurtherBlocksFirst)
     EXPECT_EQ(next_of(rig.m, 0, 6), 0xFFFFu);
     EXPECT_EQ(rig.m.bytes(entry_address(0, 6) + 10, 22), tail_before.substr(10, 22));
     EXPECT_EQ(state_of(rig.m, 0, 9), kStateFree) << "one block more than needed stays free";
-    EXPECT_EQ(rig.writes->frames, (std::vector<u32>{6, 7, 3})) << "the visible frame last";
+    EXPECT_EQ(rig.writes().frames, (std::vector<u32>{6, 7, 3})) << "the visible frame last";
     EXPECT_EQ(rig.card.frames[3].substr(0, kEntryBytes), rig.m.bytes(entry_address(0, 2), kEntryBytes));
     // The new file opens afterwards.
     const Opened again = open_file(rig.m, 0, "NEWSAVE", 0);
@@ -689,8 +659,8 @@ TEST(CardOpen, CreateOfOneBlockAndLongNames)
     EXPECT_EQ(next_of(rig.m, 0, 0), 0xFFFFu);
     EXPECT_EQ(rig.m.bytes(entry_address(0, 0) + kEntryName, 22), long_name.substr(0, 20) + "\x5A\x5B")
         << "20 characters, no NUL, bytes 30 and 31 untouched";
-    EXPECT_EQ(rig.writes->frames, (std::vector<u32>{1}));
-    EXPECT_EQ(rig.writes->passes, 2u);
+    EXPECT_EQ(rig.writes().frames, (std::vector<u32>{1}));
+    EXPECT_EQ(rig.writes().passes, 2u);
 }
 
 TEST(CardOpen, RefusedCreatesChangeNothing)
@@ -715,7 +685,7 @@ TEST(CardOpen, RefusedCreatesChangeNothing)
         EXPECT_EQ(o.result, 1u);
         EXPECT_EQ(o.error, c.error);
         EXPECT_EQ(cache_of(rig.m, 0), before);
-        EXPECT_EQ(rig.writes->passes, 0u);
+        EXPECT_EQ(rig.writes().passes, 0u);
     }
     OpenRig rig;
     EXPECT_EQ(open_file(rig.m, 0, "ELEVEN", kModeCreate | (11u << 16)).result, 0u) << "exactly the free count";
@@ -723,8 +693,12 @@ TEST(CardOpen, RefusedCreatesChangeNothing)
 
 TEST(CardOpen, FailedWriteBackReleasesTheNewBlocks)
 {
-    OpenRig rig(0, true);
+    OpenRig rig;
+    rig.card.error_at = 2;  // the further block's frame, written first
+    const std::string first_frame = rig.card.frames[1];
     const Opened o = open_file(rig.m, 0, "NEWSAVE", kModeCreate | (2u << 16));
+    EXPECT_EQ(rig.writes().frames, (std::vector<u32>{2})) << "the first pass stops; the second never runs";
+    EXPECT_EQ(rig.card.frames[1], first_frame) << "the file never became visible on the card";
     EXPECT_EQ(o.result, 1u);
     EXPECT_EQ(o.error, kErrBusy);
     for (u32 e : {0u, 1u}) {
@@ -790,12 +764,14 @@ TEST(CardCheckHeader, AnswersByHowTheHeaderReadEnded)
         FakeCard card = card_with_files();
         c.setup(card, m);
         attach(m, nullptr, &card);
-        m.stand_in(kCardFormat, returning_v0(1));
         m.r[18] = 0x18181818;
         ASSERT_EQ(m.call(kCheckHeader, {0x10}), End::Returned);
         EXPECT_EQ(m.r[kV0] != 0, c.expected != 0);
         EXPECT_EQ(m.calls_to(kLoadDirectory).size(), c.loads);
         EXPECT_EQ(m.calls_to(kCardFormat).size(), c.formats);
+        if (c.formats != 0) {
+            EXPECT_EQ(card.frames[0].substr(0, 3), std::string("MC\0", 3)) << "the card formatted";
+        }
         EXPECT_EQ(m.r[18], 0x18181818u);
         EXPECT_EQ(m.r[29], kStack);
     }

@@ -94,7 +94,19 @@ SyntheticImage SyntheticImage::standard()
     image.words(0xBFC0A324, {0x2BAC, 0x2C18, 0x2C4C, 0x2CF8, 0x2D2C, 0x2D60, 0x2D74, 0x2D88, 0x2DB8, 0x2DCC,
                              0x2E28, 0x2E74, 0x2ED0});
     image.words(0xBFC0A358, {0x2F9C, 0x3014, 0x3048, 0x30EC, 0x3120, 0x3168, 0x31BC, 0x31E4, 0x31F8, 0x3228});
+    // The memory-card traps' messages (texts of this image's own): the halt's name and
+    // format, the unsupported operations' format and names. The line they print last
+    // (0xBFC09670) stays empty here: the kernel's unresolved-call report ends with it too,
+    // and tests that want it set it.
+    image.text(0xBFC09620, kCardHaltNameValue);
+    image.text(0xBFC09638, "%s: stopped (%d)\n");
+    image.text(0xBFC09684, kCardOpANameValue);
+    image.text(0xBFC09690, "%s: no such operation, from %x\n");
+    image.text(0xBFC096C8, kCardOpBNameValue);
     add_shell_data(image);
+    add_boot_data(image);
+    add_cd_device_data(image);
+    add_device_layer_data(image);
     return image;
 }
 

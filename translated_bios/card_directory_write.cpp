@@ -1,0 +1,170 @@
+// Putting directory changes on the card: one pass of the directory write-back (the frames
+// whose mark the pass's predicate selects, each from its cache entry, then a status request),
+// its two predicates, and the start of a status request as the port's pending operation.
+// A failed pass does not return: it long-jumps into the context its caller saved.
+#include "translated_bios/card_fs_addresses.h"
+#include "translated_bios/routine_set.h"
+
+using namespace kit;
+using namespace virezazi::cardfs;
+
+// The predicates compare the whole word: 0 for the pass's mark, 1 for anything else.
+BIOS_ROUTINE(VireZAZI, 1FC00514, 3)
+{
+    ROUTINE_BEGIN
+        k.run(3);
+        r[V0] = (r[A0] ^ kStateMiddle) != 0 ? 1 : 0;
+        RETURN();
+    ROUTINE_END
+}
+
+BIOS_ROUTINE(VireZAZI, 1FC00520, 3)
+{
+    ROUTINE_BEGIN
+        k.run(3);
+        r[V0] = (r[A0] ^ kStateFirst) != 0 ? 1 : 0;
+        RETURN();
+    ROUTINE_END
+}
+
+// a0 = unit: the port's pending operation becomes a status request (state 1) and B0:4Dh
+// starts it; 1 started, 0 not (the state back to 0). s0 = 4 x port.
+BIOS_ROUTINE(VireZAZI, 1FC00CFC, 25, 0xBFC00D14, 0xBFC00D30, 0xBFC00D40, 0xBFC00D4C)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        r[SP] -= 24;
+        k.store32(r[SP] + 16, r[S0]);
+        k.store32(r[SP] + 20, r[RA]);
+        k.run(2);
+        r[V0] = r[A0];
+        if (static_cast<i32>(r[A0]) >= 0)
+            GOTO(0xBFC00D14);
+        k.run(1);
+        r[V0] = r[A0] + 15;
+    RESUME(0xBFC00D14)
+        k.run(3);
+        r[S0] = 4 * static_cast<u32>(static_cast<i32>(r[V0]) >> 4);
+        r[T0] = 1;
+        k.store32(kPortState + r[S0], r[T0]);
+        k.run(3);
+        r[T2] = kB0Vector;
+        r[T1] = kB0RequestStatus;
+        CALL(kB0Vector, 0xBFC00D30);
+    RESUME(0xBFC00D30)
+        k.run(2);
+        if (r[V0] == 0)
+            GOTO(0xBFC00D40);
+        k.run(2);
+        r[V0] = 1;
+        GOTO(0xBFC00D4C);
+    RESUME(0xBFC00D40)
+        k.store32(kPortState + r[S0], 0);
+        k.run(2);
+        r[V0] = 0;
+    RESUME(0xBFC00D4C)
+        r[S0] = k.load32(r[SP] + 16);
+        r[RA] = k.load32(r[SP] + 20);
+        k.run(2);
+        r[SP] += 24;
+        RETURN();
+    ROUTINE_END
+}
+
+// a0 = unit, a1 = the saved context, a2 = the predicate, a3 = the 15 marks: writes frame
+// k + 1 from cache entry k for every k whose mark the predicate answers with 0, each waited
+// for, then a status request waited for; 1 from the last wait. Any failure long-jumps into
+// the context with 1 (the frames written so far stay written). The context's address waits
+// in the caller's argument slot (entry sp + 4). The buffer's bytes 32-126 stay as they are.
+// s0 = unit, s1 = k, s2 = the predicate, s3 = the marks, s4 = the port's frame buffer.
+BIOS_ROUTINE(VireZAZI, 1FC00D60, 78, 0xBFC00DA8, 0xBFC00DB8, 0xBFC00DD0, 0xBFC00DDC, 0xBFC00DF4, 0xBFC00E04,
+             0xBFC00E10, 0xBFC00E24, 0xBFC00E30, 0xBFC00E3C, 0xBFC00E48, 0xBFC00E6C)
+{
+    ROUTINE_BEGIN
+        k.store32(r[SP] + 4, r[A1]);
+        k.run(1);
+        r[SP] -= 40;
+        k.store32(r[SP] + 16, r[S0]);
+        k.store32(r[SP] + 20, r[S1]);
+        k.store32(r[SP] + 24, r[S2]);
+        k.store32(r[SP] + 28, r[S3]);
+        k.store32(r[SP] + 32, r[S4]);
+        k.store32(r[SP] + 36, r[RA]);
+        k.run(10);
+        r[S0] = r[A0];
+        r[S2] = r[A2];
+        r[S3] = r[A3];
+        r[S4] = kFrameBuffer + kFrameBytes * port_of(r[A0]);
+        r[S1] = 0;
+    RESUME(0xBFC00DA8)
+        k.run(2);
+        r[A0] = k.load32(r[S3] + 4 * r[S1]);
+        k.run(1);
+        CALL(r[S2], 0xBFC00DB8);
+    RESUME(0xBFC00DB8)
+        k.run(2);
+        if (r[V0] != 0)
+            GOTO(0xBFC00E10);
+        k.run(4);
+        r[A0] = r[S4];
+        r[A1] = entry_address(port_of(r[S0]), r[S1]);
+        r[A2] = kEntryBytes;
+        CALL(kCopy, 0xBFC00DD0);
+    RESUME(0xBFC00DD0)
+        k.run(3);
+        r[A0] = r[S4];
+        CALL(kSetChecksum, 0xBFC00DDC);
+    RESUME(0xBFC00DDC)
+        k.run(6);
+        r[A0] = r[S0];
+        r[A1] = kFirstDirectoryFrame + r[S1];
+        r[A2] = r[S4];
+        r[T2] = kB0Vector;
+        r[T1] = kB0WriteSector;
+        CALL(kB0Vector, 0xBFC00DF4);
+    RESUME(0xBFC00DF4)
+        k.run(2);
+        if (r[V0] == 0)
+            GOTO(0xBFC00E6C);
+        k.run(2);
+        CALL(kWaitDone, 0xBFC00E04);
+    RESUME(0xBFC00E04)
+        k.run(3);
+        if (r[V0] == 0)
+            GOTO(0xBFC00E6C);
+    RESUME(0xBFC00E10)
+        k.run(5);
+        r[S1] += 1;
+        if (r[S1] < kEntries)
+            GOTO(0xBFC00DA8);
+    RESUME(0xBFC00E24)
+        k.run(3);
+        r[A0] = r[S0];
+        CALL(kStartStatus, 0xBFC00E30);
+    RESUME(0xBFC00E30)
+        k.run(1);
+        if (r[V0] == 0)
+            GOTO(0xBFC00E6C);
+        k.run(2);
+        CALL(kWaitDone, 0xBFC00E3C);
+    RESUME(0xBFC00E3C)
+        k.run(3);
+        if (r[V0] == 0)
+            GOTO(0xBFC00E6C);
+    RESUME(0xBFC00E48)
+        r[S0] = k.load32(r[SP] + 16);
+        r[S1] = k.load32(r[SP] + 20);
+        r[S2] = k.load32(r[SP] + 24);
+        r[S3] = k.load32(r[SP] + 28);
+        r[S4] = k.load32(r[SP] + 32);
+        r[RA] = k.load32(r[SP] + 36);
+        k.run(2);
+        r[SP] += 40;
+        RETURN();
+    RESUME(0xBFC00E6C)  // into the caller's saved context with 1
+        r[A0] = k.load32(r[SP] + 40 + 4);
+        k.run(3);
+        r[A1] = 1;
+        JUMP(kLongJump);
+    ROUTINE_END
+}

@@ -1,0 +1,354 @@
+// The memory card's erase and rename: each checks that the card is the one whose directory
+// is cached, changes the cache, then writes the changed directory frames. When the write
+// fails, an erase leaves every entry it touched free and a rename puts the old name back.
+// Neither moves file data.
+//
+// The chain walk of an erase ends at a link outside the directory. A new name longer than
+// the 20 characters a card name holds is refused as an invalid argument before anything
+// changes; the old name put back after a failed write is cut at 20 characters, so neither
+// copy reaches past the entry's name field. A unit that names neither port is refused as a
+// busy port.
+#include "translated_bios/card_file_ops_addresses.h"
+#include "translated_bios/card_fs_addresses.h"
+#include "translated_bios/routine_set.h"
+
+using namespace kit;
+using namespace virezazi::cardfs;
+
+namespace {
+// Both frames: the 15 write marks, then s0-s4 and ra.
+constexpr u32 kMarks = 16;
+constexpr u32 kSaves = 80;
+constexpr u32 kFrame = 104;
+static_assert(kMarks + 4 * kEntries <= kSaves && kSaves + 24 == kFrame);
+}
+
+// a0 = descriptor, a1 = name (may hold '?'): 0 when the first matching file in use is
+// erased, 1 with error 2 (no such file) or 16 (busy, card unusable, write failed).
+// s0 = descriptor, s1 = name, s2 = port, s3 = the entry the walk is at, s4 = blocks left.
+BIOS_ROUTINE(VireZAZI, 1FC01EEC, 150, 0xBFC01F34, 0xBFC01F3C, 0xBFC01F48, 0xBFC01F54, 0xBFC01F64, 0xBFC01F74, 0xBFC01F8C, 0xBFC01F94, 0xBFC01FA4, 0xBFC01FD0, 0xBFC01FD8, 0xBFC01FF4, 0xBFC02014, 0xBFC02044, 0xBFC02054, 0xBFC02070, 0xBFC02074, 0xBFC02094, 0xBFC020AC, 0xBFC020B0)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        r[SP] -= kFrame;
+        k.store32(r[SP] + kSaves + 0, r[S0]);
+        k.store32(r[SP] + kSaves + 4, r[S1]);
+        k.store32(r[SP] + kSaves + 8, r[S2]);
+        k.store32(r[SP] + kSaves + 12, r[S3]);
+        k.store32(r[SP] + kSaves + 16, r[S4]);
+        k.store32(r[SP] + kSaves + 20, r[RA]);
+        k.run(2);
+        r[S0] = r[A0];
+        r[S1] = r[A1];
+        k.store32(r[S0] + kFdError, kErrBusy);
+        r[T0] = k.load32(r[S0] + kFdUnit);
+        k.run(3);
+        r[S2] = port_of(r[T0]);
+        if (r[S2] >= ops::kPorts)
+            GOTO(0xBFC020AC);
+        r[T1] = k.load32(kPortState + 4 * r[S2]);
+        k.run(3);
+        if (r[T1] != 0)
+            GOTO(0xBFC020AC);
+    RESUME(0xBFC01F34)
+        k.run(2);
+        CALL(kResetCompletion, 0xBFC01F3C);
+    RESUME(0xBFC01F3C)
+        r[A0] = k.load32(r[S0] + kFdUnit);
+        k.run(2);
+        CALL(kCheckHeader, 0xBFC01F48);
+    RESUME(0xBFC01F48)
+        k.run(3);
+        if (r[V0] == 0)
+            GOTO(0xBFC020AC);
+    RESUME(0xBFC01F54)
+        k.run(4);
+        r[A0] = 0;
+        r[T2] = kC0Vector;
+        r[T1] = kC0SetFindMode;
+        CALL(kC0Vector, 0xBFC01F64);
+    RESUME(0xBFC01F64)
+        r[A0] = k.load32(r[S0] + kFdUnit);
+        k.run(3);
+        r[A1] = 0;
+        r[A2] = r[S1];
+        CALL(kFindEntry, 0xBFC01F74);
+    RESUME(0xBFC01F74)
+        k.run(3);
+        if (r[V0] != 0xFFFFFFFFu)
+            GOTO(0xBFC01F8C);
+        k.run(1);
+        k.store32(r[S0] + kFdError, kErrNoFile);
+        k.run(1);
+        GOTO(0xBFC020AC);
+    RESUME(0xBFC01F8C)
+        k.run(2);
+        r[S3] = r[V0];
+        r[T0] = 0;
+    RESUME(0xBFC01F94)
+        k.store32(r[SP] + kMarks + 4 * r[T0], 0);
+        k.run(3);
+        r[T0] += 1;
+        if (r[T0] < kEntries)
+            GOTO(0xBFC01F94);
+    RESUME(0xBFC01FA4)
+        k.run(2);
+        r[T1] = entry_address(r[S2], r[S3]);
+        k.store32(r[T1] + kEntryState, kStateDeletedFirst);
+        k.run(1);
+        k.store32(r[SP] + kMarks + 4 * r[S3], kStateFirst);
+        r[T2] = k.load32(r[T1] + kEntrySize);
+        k.run(5);
+        r[S4] = static_cast<u32>(static_cast<i32>(r[T2]) / static_cast<i32>(kBlockBytes) - 1);
+        if (static_cast<i32>(r[S4]) <= 0)
+            GOTO(0xBFC02044);
+    RESUME(0xBFC01FD0)
+        r[S3] = k.load16s(r[T1] + kEntryNext);
+        k.run(1);
+    RESUME(0xBFC01FD8)
+        // The chain's end is -1; any other link outside the directory ends it too.
+        k.run(2);
+        if (r[S3] >= kEntries)
+            GOTO(0xBFC02044);
+        k.run(2);
+        r[T1] = entry_address(r[S2], r[S3]);
+        r[T3] = k.load16s(r[T1] + kEntryNext);
+        k.run(2);
+        if (r[T3] != 0xFFFFFFFFu)
+            GOTO(0xBFC02014);
+    RESUME(0xBFC01FF4)
+        r[T2] = k.load32(r[T1] + kEntryState);
+        k.run(3);
+        if (r[T2] != kStateLast)
+            GOTO(0xBFC02044);
+        k.store32(r[T1] + kEntryState, 0xA3);
+        k.run(1);
+        k.store32(r[SP] + kMarks + 4 * r[S3], kStateMiddle);
+        k.run(1);
+        GOTO(0xBFC02044);
+    RESUME(0xBFC02014)
+        r[T2] = k.load32(r[T1] + kEntryState);
+        k.run(3);
+        if (r[T2] != kStateMiddle)
+            GOTO(0xBFC02044);
+        k.store32(r[T1] + kEntryState, 0xA2);
+        k.run(1);
+        k.store32(r[SP] + kMarks + 4 * r[S3], kStateMiddle);
+        k.run(3);
+        r[S4] -= 1;
+        if (r[S4] == 0)
+            GOTO(0xBFC02044);
+        k.run(2);
+        r[S3] = r[T3];
+        GOTO(0xBFC01FD8);
+    RESUME(0xBFC02044)
+        r[A0] = k.load32(r[S0] + kFdUnit);
+        k.run(3);
+        r[A1] = r[SP] + kMarks;
+        CALL(kWriteDirectory, 0xBFC02054);
+    RESUME(0xBFC02054)
+        k.run(3);
+        if (r[V0] != 0)
+            GOTO(0xBFC02070);
+        k.run(1);
+        k.store32(r[S0] + kFdError, 0);
+        k.run(2);
+        r[V0] = 0;
+        GOTO(0xBFC020B0);
+    RESUME(0xBFC02070)
+        k.run(1);
+        r[T0] = 0;
+    RESUME(0xBFC02074)
+        r[T2] = k.load32(r[SP] + kMarks + 4 * r[T0]);
+        k.run(3);
+        if (r[T2] == 0)
+            GOTO(0xBFC02094);
+        k.run(1);
+        r[T1] = entry_address(r[S2], r[T0]);
+        k.store32(r[T1] + kEntrySize, 0);
+        k.store16(r[T1] + kEntryNext, 0xFFFF);
+        k.store32(r[T1] + kEntryState, kStateFree);
+    RESUME(0xBFC02094)
+        k.run(3);
+        r[T0] += 1;
+        if (r[T0] < kEntries)
+            GOTO(0xBFC02074);
+        k.run(1);
+        k.store32(r[S0] + kFdError, kErrBusy);
+        k.run(1);
+    RESUME(0xBFC020AC)
+        k.run(1);
+        r[V0] = 1;
+    RESUME(0xBFC020B0)
+        r[S0] = k.load32(r[SP] + kSaves + 0);
+        r[S1] = k.load32(r[SP] + kSaves + 4);
+        r[S2] = k.load32(r[SP] + kSaves + 8);
+        r[S3] = k.load32(r[SP] + kSaves + 12);
+        r[S4] = k.load32(r[SP] + kSaves + 16);
+        r[RA] = k.load32(r[SP] + kSaves + 20);
+        k.run(2);
+        r[SP] += kFrame;
+        RETURN();
+    ROUTINE_END
+}
+
+// a0 = descriptor, a1 = old name, a2 = the new name's descriptor (the same card: not looked
+// at), a3 = new name: 0 when the first file in use matching the old name carries the new
+// one, 1 with error 2 (no such file), 16 (busy, card unusable, write failed), 17 (a file
+// matches the new name) or 22 (the new name is too long). s0 = descriptor, s1 = old name,
+// s2 = new name, s3 = port, s4 = the entry; t1 walks the entry's name field.
+BIOS_ROUTINE(VireZAZI, 1FC023C8, 99, 0xBFC02410, 0xBFC02418, 0xBFC02424, 0xBFC0242C, 0xBFC0243C, 0xBFC02440, 0xBFC02464, 0xBFC02474, 0xBFC02488, 0xBFC02498, 0xBFC024AC, 0xBFC024B0, 0xBFC024C8, 0xBFC024DC, 0xBFC024EC, 0xBFC02500, 0xBFC02508, 0xBFC02524, 0xBFC02530, 0xBFC02534)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        r[SP] -= kFrame;
+        k.store32(r[SP] + kSaves + 0, r[S0]);
+        k.store32(r[SP] + kSaves + 4, r[S1]);
+        k.store32(r[SP] + kSaves + 8, r[S2]);
+        k.store32(r[SP] + kSaves + 12, r[S3]);
+        k.store32(r[SP] + kSaves + 16, r[S4]);
+        k.store32(r[SP] + kSaves + 20, r[RA]);
+        k.run(3);
+        r[S0] = r[A0];
+        r[S1] = r[A1];
+        r[S2] = r[A3];
+        k.store32(r[S0] + kFdError, kErrBusy);
+        r[T0] = k.load32(r[S0] + kFdUnit);
+        k.run(3);
+        r[S3] = port_of(r[T0]);
+        if (r[S3] >= ops::kPorts)
+            GOTO(0xBFC02530);
+        r[T1] = k.load32(kPortState + 4 * r[S3]);
+        k.run(2);
+        if (r[T1] != 0)
+            GOTO(0xBFC02530);
+    RESUME(0xBFC02410)
+        k.run(2);
+        CALL(kResetCompletion, 0xBFC02418);
+    RESUME(0xBFC02418)
+        r[A0] = k.load32(r[S0] + kFdUnit);
+        k.run(2);
+        CALL(kCheckHeader, 0xBFC02424);
+    RESUME(0xBFC02424)
+        k.run(2);
+        if (r[V0] == 0)
+            GOTO(0xBFC02530);
+    RESUME(0xBFC0242C)
+        k.run(4);
+        r[A0] = 0;
+        r[T2] = kC0Vector;
+        r[T1] = kC0SetFindMode;
+        CALL(kC0Vector, 0xBFC0243C);
+    RESUME(0xBFC0243C)
+        k.run(1);
+        r[T0] = 0;
+    RESUME(0xBFC02440)
+        r[T1] = k.load8u(r[S2] + r[T0]);
+        k.run(2);
+        if (r[T1] == 0)
+            GOTO(0xBFC02464);
+        k.run(3);
+        r[T0] += 1;
+        if (r[T0] <= kNameBytes)
+            GOTO(0xBFC02440);
+        k.run(1);
+        k.store32(r[S0] + kFdError, ops::kErrInvalid);
+        k.run(1);
+        GOTO(0xBFC02530);
+    RESUME(0xBFC02464)
+        r[A0] = k.load32(r[S0] + kFdUnit);
+        k.run(3);
+        r[A1] = 0;
+        r[A2] = r[S2];
+        CALL(kFindEntry, 0xBFC02474);
+    RESUME(0xBFC02474)
+        k.run(2);
+        if (r[V0] == 0xFFFFFFFFu)
+            GOTO(0xBFC02488);
+        k.run(1);
+        k.store32(r[S0] + kFdError, kErrExists);
+        k.run(1);
+        GOTO(0xBFC02530);
+    RESUME(0xBFC02488)
+        r[A0] = k.load32(r[S0] + kFdUnit);
+        k.run(3);
+        r[A1] = 0;
+        r[A2] = r[S1];
+        CALL(kFindEntry, 0xBFC02498);
+    RESUME(0xBFC02498)
+        k.run(2);
+        if (r[V0] != 0xFFFFFFFFu)
+            GOTO(0xBFC024AC);
+        k.run(1);
+        k.store32(r[S0] + kFdError, kErrNoFile);
+        k.run(1);
+        GOTO(0xBFC02530);
+    RESUME(0xBFC024AC)
+        k.run(1);
+        r[S4] = r[V0];
+        r[T0] = 0;
+    RESUME(0xBFC024B0)
+        k.store32(r[SP] + kMarks + 4 * r[T0], 0);
+        k.run(3);
+        r[T0] += 1;
+        if (r[T0] < kEntries)
+            GOTO(0xBFC024B0);
+        k.run(2);
+        r[T1] = entry_address(r[S3], r[S4]) + kEntryName;
+        r[T0] = 0;
+    RESUME(0xBFC024C8)
+        r[T3] = k.load8u(r[S2] + r[T0]);
+        k.run(1);
+        k.store8(r[T1] + r[T0], r[T3]);
+        k.run(2);
+        r[T0] += 1;
+        if (r[T3] != 0)
+            GOTO(0xBFC024C8);
+    RESUME(0xBFC024DC)
+        k.store32(r[SP] + kMarks + 4 * r[S4], kStateFirst);
+        r[A0] = k.load32(r[S0] + kFdUnit);
+        k.run(2);
+        r[A1] = r[SP] + kMarks;
+        CALL(kWriteDirectory, 0xBFC024EC);
+    RESUME(0xBFC024EC)
+        k.run(2);
+        if (r[V0] != 0)
+            GOTO(0xBFC02500);
+        k.store32(r[S0] + kFdError, 0);
+        k.run(2);
+        r[V0] = 0;
+        GOTO(0xBFC02534);
+    RESUME(0xBFC02500)
+        k.run(2);
+        r[T1] = entry_address(r[S3], r[S4]) + kEntryName;
+        r[T0] = 0;
+    RESUME(0xBFC02508)
+        // Cut at 20 characters: the 21st byte of the field becomes the terminator.
+        r[T3] = r[T0] < kNameBytes ? k.load8u(r[S1] + r[T0]) : 0;
+        k.run(1);
+        k.store8(r[T1] + r[T0], r[T3]);
+        k.run(3);
+        r[T0] += 1;
+        if (r[T3] != 0)
+            GOTO(0xBFC02508);
+        k.run(1);
+        GOTO(0xBFC02524);
+    RESUME(0xBFC02524)
+        k.run(1);
+        k.store32(r[S0] + kFdError, kErrBusy);
+        k.run(1);
+    RESUME(0xBFC02530)
+        k.run(1);
+        r[V0] = 1;
+    RESUME(0xBFC02534)
+        r[S0] = k.load32(r[SP] + kSaves + 0);
+        r[S1] = k.load32(r[SP] + kSaves + 4);
+        r[S2] = k.load32(r[SP] + kSaves + 8);
+        r[S3] = k.load32(r[SP] + kSaves + 12);
+        r[S4] = k.load32(r[SP] + kSaves + 16);
+        r[RA] = k.load32(r[SP] + kSaves + 20);
+        k.run(2);
+        r[SP] += kFrame;
+        RETURN();
+    ROUTINE_END
+}

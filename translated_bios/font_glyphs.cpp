@@ -1,0 +1,100 @@
+// The ROM font's glyph lookup for two-byte Shift-JIS codes: the code's range picks one of
+// the two font blocks, a table of code runs gives the glyph's index, and the glyph lies
+// 30 bytes per index into its block. The font and the run table are the ROM image's.
+#include "translated_bios/device_layer_addresses.h"
+#include "translated_bios/routine_set.h"
+
+using namespace kit;
+using namespace virezazi;
+using namespace virezazi::devlayer;
+
+namespace {
+
+constexpr u32 kIndexedFirst = 0x8140;
+constexpr u32 kIndexedCodes = 0x1733;  // 0x8140-0x9872
+constexpr u32 kBlock1First = 0x8140;
+constexpr u32 kBlock1Codes = 0x37F;    // 0x8140-0x84BE
+constexpr u32 kBlock2First = 0x889F;
+constexpr u32 kBlock2Codes = 0xFD4;    // 0x889F-0x9872
+constexpr u32 kRowBytes = 4;
+
+} // namespace
+
+// ---- a0 = code (low 16 bits): its glyph index, or 0 outside 0x8140-0x9872 ----
+// t1 walks the run table from row 1; the row before the first whose first code is above
+// the code converts it.
+BIOS_ROUTINE(VireZAZI, 1FC03DE0, 36, 0xBFC03DF8, 0xBFC03E00, 0xBFC03E08, 0xBFC03E1C, 0xBFC03E24)
+{
+    ROUTINE_BEGIN
+        k.run(6);
+        r[A0] &= 0xFFFF;
+        if (((r[A0] - kIndexedFirst) & 0xFFFF) < kIndexedCodes)
+            GOTO(0xBFC03E00);
+    RESUME(0xBFC03DF8)
+        k.run(2);
+        r[V0] = 0;
+        RETURN();
+    RESUME(0xBFC03E00)
+        k.run(2);
+        r[T1] = kFontRuns + kRowBytes;
+    RESUME(0xBFC03E08)
+        r[T2] = k.load16u(r[T1]);
+        k.run(4);
+        if (r[A0] < r[T2])
+            GOTO(0xBFC03E24);
+    RESUME(0xBFC03E1C)
+        k.run(2);
+        r[T1] += kRowBytes;
+        GOTO(0xBFC03E08);
+    RESUME(0xBFC03E24)
+        r[T4] = k.load16u(r[T1] - kRowBytes);
+        r[T5] = k.load16u(r[T1] - kRowBytes + 2);
+        k.run(5);
+        r[V0] = (r[A0] + r[T5] - r[T4]) & 0xFFFF;
+        RETURN();
+    ROUTINE_END
+}
+
+// ---- a0 = code (low 16 bits): the ROM address of its glyph, or -1 outside both blocks ----
+// s0 = the block's base.
+BIOS_ROUTINE(VireZAZI, 1FC03E70, 36, 0xBFC03E94, 0xBFC03EA0, 0xBFC03EB4, 0xBFC03EBC, 0xBFC03EC4, 0xBFC03ECC,
+             0xBFC03EDC)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        r[SP] -= 24;
+        k.store32(r[SP] + 20, r[RA]);
+        k.store32(r[SP] + 16, r[S0]);
+        k.run(6);
+        r[A0] &= 0xFFFF;
+        if (((r[A0] - kBlock1First) & 0xFFFF) >= kBlock1Codes)
+            GOTO(0xBFC03EA0);
+    RESUME(0xBFC03E94)
+        k.run(3);
+        r[S0] = kFontBlock1;
+        GOTO(0xBFC03EC4);
+    RESUME(0xBFC03EA0)
+        k.run(5);
+        if (((r[A0] - kBlock2First) & 0xFFFF) < kBlock2Codes)
+            GOTO(0xBFC03EBC);
+    RESUME(0xBFC03EB4)
+        k.run(2);
+        r[V0] = 0xFFFFFFFF;
+        GOTO(0xBFC03EDC);
+    RESUME(0xBFC03EBC)
+        k.run(2);
+        r[S0] = kFontBlock2;
+    RESUME(0xBFC03EC4)
+        k.run(2);
+        CALL(kSjisGlyphIndex, 0xBFC03ECC);
+    RESUME(0xBFC03ECC)
+        k.run(4);
+        r[V0] = r[S0] + kGlyphBytes * r[V0];
+    RESUME(0xBFC03EDC)
+        r[RA] = k.load32(r[SP] + 20);
+        r[S0] = k.load32(r[SP] + 16);
+        k.run(2);
+        r[SP] += 24;
+        RETURN();
+    ROUTINE_END
+}
