@@ -25,8 +25,6 @@ const DebugCommand* debug_command_find(const char* name);
 bool debug_command_table_is_sorted(const DebugCommand* table, size_t count);
 
 extern CPUState* g_debug_cpu;
-// The debug frame counter (advanced by frame recording).
-extern u64 g_debug_frame_count;
 
 // Marks the running command's reply as complete and hands it to its connection (quit does
 // this before stopping the server, so its reply still goes out).
