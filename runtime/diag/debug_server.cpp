@@ -718,6 +718,16 @@ void append_word_array(char* buffer, size_t size, size_t* position, const u32* w
     *position = pos;
 }
 
+bool debug_hex_field(const char* request, const char* name, u32* value)
+{
+    char text[32];
+    if (json_get_str(request, name, text, sizeof text) == nullptr)
+        return false;
+    *value = 0;
+    debug_parse_hex(text, value);
+    return true;
+}
+
 bool debug_parse_hex(const char* text, u32* value)
 {
     if (text == nullptr)
