@@ -301,6 +301,37 @@ void cmd_card_mgr_clear(int id, const char* request);
 void cmd_card_trace_dump(int id, const char* request);
 void cmd_card_buffer_dump(int id, const char* request);
 
+// ---- GPU, GTE and frame records ----
+void cmd_gpu_state(int id, const char* request);
+void cmd_gpu_ring_stats(int id, const char* request);
+void cmd_gpu_opcodes(int id, const char* request);
+void cmd_gpu_frame_dump(int id, const char* request);
+void cmd_gp1_dump(int id, const char* request);
+void cmd_vram_peek(int id, const char* request);
+void cmd_capture_quads(int id, const char* request);
+void cmd_get_quads(int id, const char* request);
+void cmd_gte_state(int id, const char* request);
+void cmd_gte_latch_dump(int id, const char* request);
+void cmd_gte_frame_stats(int id, const char* request);
+void cmd_gte_intpl_dump(int id, const char* request);
+void cmd_gte_ring_dump(int id, const char* request);
+void cmd_pgxp(int id, const char* request);
+void cmd_geom_correction(int id, const char* request);
+void cmd_frame(int id, const char* request);
+void cmd_get_frame(int id, const char* request);
+void cmd_frame_timeseries(int id, const char* request);
+void cmd_frame_range(int id, const char* request);
+void cmd_frame_fingerprint(int id, const char* request);
+void cmd_record_frame(int id, const char* request);
+void cmd_record_frame_dump(int id, const char* request);
+void cmd_read_frame_ram(int id, const char* request);
+void cmd_set_snapshot(int id, const char* request);
+void cmd_get_snapshots(int id, const char* request);
+void cmd_display_ring_stats(int id, const char* request);
+void cmd_display_ring_get(int id, const char* request);
+void cmd_display_ring_aux(int id, const char* request);
+void cmd_disp_ring(int id, const char* request);
+
 } // namespace dbgcmd
 
 // The input steering the control commands set, as the pad sampler would read it: the

@@ -379,6 +379,7 @@ int debug_server_start(const DebugServerConfig& config)
     debug_frame_record_start();
     debug_write_traces_start();
     debug_io_traces_start();
+    debug_gp1_trace_start();
     debug_thread_traces_start();
     debug_probes_start();
     debug_watches_start();
@@ -717,6 +718,16 @@ void append_word_array(char* buffer, size_t size, size_t* position, const u32* w
         buffer[pos] = '\0';
     }
     *position = pos;
+}
+
+bool debug_hex_field(const char* request, const char* name, u32* value)
+{
+    char text[32];
+    if (json_get_str(request, name, text, sizeof text) == nullptr)
+        return false;
+    *value = 0;
+    debug_parse_hex(text, value);
+    return true;
 }
 
 bool debug_parse_hex(const char* text, u32* value)
