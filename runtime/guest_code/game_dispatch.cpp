@@ -48,7 +48,7 @@ void build()
     // One code range per function, in the order of the functions' entries.
     std::vector<const PsxRoutineDecl*> functions;
     for (const PsxRoutineRow& row : rows)
-        if (row.resume_pc == 0)
+        if (row.address == row.decl->entry)
             functions.push_back(row.decl);
     std::sort(functions.begin(), functions.end(),
               [](const PsxRoutineDecl* a, const PsxRoutineDecl* b) { return physical(a->entry) < physical(b->entry); });
@@ -63,7 +63,7 @@ void build()
                                    });
         u32 range = static_cast<u32>(it - functions.begin());
         s_game.entries.push_back(
-            PsxGameDispatchEntry{physical(row.address) | kKseg0, row.resume_pc, range, 1, row.decl->function});
+            PsxGameDispatchEntry{physical(row.address) | kKseg0, row.resume_pc, range, 1, row.function});
     }
     std::memset(s_game.cache, 0, sizeof s_game.cache);
     s_game.generation = psx_game_routines.generation;
