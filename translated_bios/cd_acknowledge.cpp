@@ -27,101 +27,125 @@ constexpr bool marker_in(u32 c, u32 mask)
 
 } // namespace
 
-BIOS_ROUTINE(VireZAZI, 00000DF0, 67)
+BIOS_ROUTINE(VireZAZI, 00000DF0, 68, 0xE04, 0xE0C, 0xE1C, 0xE24, 0xE34, 0xE50, 0xE60, 0xE90, 0xEAC, 0xEBC, 0xEC4,
+             0xECC, 0xED8, 0xEE0, 0xEEC, 0xEF4, 0xEF8)
 {
     ROUTINE_BEGIN
         r[V0] = k.load32(kCdCurrentCommand);
-        k.run(3);
-        if (r[V0] == kCdGetlocL) {
-            (void)k.load8u(kCdPort1);
-            k.store8(0, 0);
-            k.brk(0);
-        }
-        k.run(3);
-        if (r[V0] == kCdGetlocP) {
-            r[T0] = k.load32(kCdBackgroundCommand);
-            k.store32(kCdCurrentCommand, r[T0]);
-            for (u32 i = 0; i < 5; ++i)
-                (void)k.load8u(kCdPort1);
-            k.store8(0, 0);
-            k.brk(0);
-        }
-        r[A1] = k.load8u(kCdPort1);
+        k.run(4);
+        r[A0] = 0x1F800000;
+        if (r[V0] == kCdGetlocL)
+            GOTO(0xEF4);
+    RESUME(0xE04)
         k.run(2);
+        if (r[V0] == kCdGetlocP)
+            GOTO(0xE90);
+    RESUME(0xE0C)
+        r[A1] = k.load8u(kCdPort1);
+        k.run(3);
         if (r[V0] == 0)
-            JUMP(kCdHandlerExit);
-        k.run(3);
-        if (r[V0] < 0x1A) {
-            k.run(4);
-            r[T1] = kCdCommandTable + 4 * (r[V0] - 1);
-            r[T2] = k.load32(r[T1]);
-            k.run(4);
-            r[V1] = 0;
-            r[A0] = 0x1F800000;
-            JUMP(r[T2]);
-        }
-        k.run(3);
-        if (r[V0] < kCdMarkerReadNEvents) {
-            k.run(3);
-            if (r[V0] == kCdMarkerResume)
-                JUMP(kCdResumeAndExit);
-            k.run(3);
-            if (r[V0] == kCdMarkerSetlocSeekP) {
-                k.run(1);
-                r[T0] = kCdSeekP;
-                JUMP(kCdSendSeek);
-            }
-            k.run(2);
-            JUMP(kCdHandlerExit);
-        }
-        k.run(3);
-        if (r[V0] > 0xFE)
-            JUMP(kCdHighMarkers);
-        k.run(7);
-        if (marker_in(r[V0], 0x00210021))
-            JUMP(kCdReadStartedExit);
+            GOTO(0xEEC);
+    RESUME(0xE1C)
+        k.run(2);
+        if (r[V0] >= 0x1A)
+            GOTO(0xE50);
+    RESUME(0xE24)
+        k.run(4);
+        r[T1] = kCdCommandTable + 4 * (r[V0] - 1);
+    RESUME(0xE34)
+        r[T2] = k.load32(r[T1]);
         k.run(6);
-        if (marker_in(r[V0], 0x01000100))
-            JUMP(kCdStartRead);
+        r[V1] = 0;
+        JUMP(r[T2]);
+    RESUME(0xE50)
+        k.run(4);
+        if (r[V0] >= kCdMarkerReadNEvents)
+            GOTO(0xEAC);
+    RESUME(0xE60)
         k.run(3);
-        if (r[V0] == kCdMarkerSetlocSeekL) {
+        if (r[V0] == kCdMarkerResume)
+            JUMP(kCdResumeAndExit);
+        k.run(4);
+        if (r[V0] == kCdMarkerSetlocSeekP) {
             k.run(1);
-            r[T0] = kCdSeekL;
+            r[V0] = kCdSeekP;
             JUMP(kCdSendSeek);
         }
+        k.run(5);
+        GOTO(0xEEC);
+    RESUME(0xE90)
+        // GetlocP: the background command becomes current again, the report is read and
+        // dropped, and the machine stops.
+        r[T0] = k.load32(kCdBackgroundCommand);
+        k.store32(kCdCurrentCommand, r[T0]);
+        for (u32 i = 0; i < 5; ++i)
+            (void)k.load8u(kCdPort1);
+        GOTO(0xEF8);
+    RESUME(0xEAC)
+        k.run(4);
+        if (r[V0] > 0xFE)
+            JUMP(kCdHighMarkerTests);
+    RESUME(0xEBC)
+        k.run(2);
+        if (marker_in(r[V0], 0x00210021))
+            JUMP(kCdReadStartedExit);
+    RESUME(0xEC4)
+        k.run(2);
+        if (marker_in(r[V0], 0x01000100))
+            JUMP(kCdStartRead);
+    RESUME(0xECC)
+        k.run(3);
+        if (r[V0] != kCdMarkerSetlocSeekL)
+            GOTO(0xEE0);
+    RESUME(0xED8)
+        k.run(2);
+        r[V0] = kCdSeekL;
+        JUMP(kCdSendSeek);
+    RESUME(0xEE0)
+        k.run(3);
+        JUMP(kCdHandlerExit);
+    RESUME(0xEEC)
         k.run(2);
         JUMP(kCdHandlerExit);
+    RESUME(0xEF4)
+        (void)k.load8u(kCdPort1);
+    RESUME(0xEF8)
+        k.store8(0, 0);
+        k.brk(0);
     ROUTINE_END
 }
 
-// SeekL or SeekP (t0): the code is stored as the current command first, then read back
-// and written to the command register (bank 0).
-BIOS_ROUTINE(VireZAZI, 00000F00, 4)
+// SeekL or SeekP (v0): the code is stored as the current command, then written to the
+// command register (bank 0) by the command write. The jump's delay slot is 0xF0C, where
+// the tests of the markers from 0xFF up begin (v1 = 0xF14); it runs on both ways.
+BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00000F00, 4, 0xF0C)
 {
     ROUTINE_BEGIN
-        k.store32(kCdCurrentCommand, r[T0]);
+        k.store32(kCdCurrentCommand, r[V0]);
         k.store8(kCdIndex, 0);
         k.run(1);
-        r[V0] = k.load32(kCdCurrentCommand);
+        r[V1] = kCdMarkerSessionTrack0;
         JUMP(kCdWriteCommandExit);
+    RESUME(0xF0C)
+        k.li(V1, kCdMarkerSessionTrack0);
+        FALL_THROUGH(0xF10);
     ROUTINE_END
 }
+RESUME_ENTRIES(VireZAZI, 00000F00, BFC1EEE0)
 
-// Values of 0xFF and more: GetTD of track 0 after SetSession never gets here on its own;
-// idle means an acknowledge nobody waits for.
-BIOS_ROUTINE(VireZAZI, 00000F10, 6)
+// Values of 0xFF and more: GetTD of track 0 after SetSession never gets here on its own
+// (the trap); idle means an acknowledge nobody waits for (event 0x200); the rest exits.
+BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00000F10, 6, 0xF18, 0xF20)
 {
     ROUTINE_BEGIN
-        k.run(3);
-        if (r[V0] == kCdMarkerSessionTrack0)
-            JUMP(kCdSessionTrap);
-        k.run(2);
-        if (r[V0] == kCdIdle)
-            JUMP(kCdUnexpectedExit);
-        k.run(1);
-        JUMP(kCdHandlerExit);
+        BRANCH_OUT(k.beq(V0, V1), kCdSessionTrap, k.ori(V1, ZERO, kCdIdle));
+    RESUME(0xF18)
+        BRANCH_OUT(k.beq(V0, V1), kCdUnexpectedExitT1, k.li(T1, kDeliverEventCall));
+    RESUME(0xF20)
+        J_OUT(kCdHandlerExit, k.nop());
     ROUTINE_END
 }
+RESUME_ENTRIES(VireZAZI, 00000F10, BFC1EEEC, BFC1EEF4)
 
 // ---- Entries of the per-command table ----
 
@@ -154,7 +178,7 @@ BIOS_ROUTINE(VireZAZI, 00000F40, 4)
     ROUTINE_END
 }
 
-BIOS_ROUTINE(VireZAZI, 00000F50, 4, 0xF58)
+BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00000F50, 4, 0xF58)
 {
     ROUTINE_BEGIN
         k.run(2);
@@ -164,10 +188,12 @@ BIOS_ROUTINE(VireZAZI, 00000F50, 4, 0xF58)
         JUMP(kCdHandlerExit);
     ROUTINE_END
 }
+RESUME_ENTRIES(VireZAZI, 00000F50, BFC1EF2C)
 
 // GetTD: the entry of track T - 1 from its minute and second; the next GetTD (parameter T
-// in BCD) unless T is past the last track.
-BIOS_ROUTINE(VireZAZI, 00000F60, 36, 0xFD8)
+// in BCD, the quotient and remainder of T / 10, whose divide-by-zero guard's BREAK at
+// 0xFD4 the branch jumps over) unless T is past the last track. a0 = the I/O base.
+BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00000F60, 36, 0xFA0, 0xFB4, 0xFD4, 0xFD8)
 {
     ROUTINE_BEGIN
         k.run(1);
@@ -180,33 +206,37 @@ BIOS_ROUTINE(VireZAZI, 00000F60, 36, 0xFD8)
         k.store8(r[T3] - 3, r[T1]);
         k.store8(r[T3] - 2, r[T2]);
         r[T1] = k.load8u(kCdLastTrack);
-        k.run(3);
+        k.run(4);
+        r[T4] = 10;
         if (r[T1] < r[T0])
             JUMP(kCdIdleAndDone);
+        k.run(2);
+    RESUME(0xFA0)
         r[T2] = k.load8u(kCdIndex);
-        k.run(3);
+        k.run(4);
         if ((r[T2] & kCdParamFifoReady) == 0)
             JUMP(kCdRecoveryAndExit);
+    RESUME(0xFB4)
+        k.divu(T0, T4);
         k.store8(kCdIndex, 0);
         k.run(1);
         r[T1] = r[T0] + 1;
         k.store8(kCdTocTrack, r[T1]);
-        k.li(T4, 10);
-        k.divu(T0, T4);
-        k.run(7);
-        // The divide-by-zero check: its BREAK at 0xFD4 is jumped over.
-        GOTO(0xFD8);
-    RESUME(0xFD8)
-        k.mflo(T5);
-        k.mfhi(T6);
         k.run(2);
-        r[T5] = (r[T5] << 4) | r[T6];
-        k.store8(kCdPort2, r[T5]);
-        k.run(1);
-        r[V0] = kCdGetTD;
+        BRANCH(k.bne(T4, ZERO), 0xFD8, k.nop());
+    RESUME(0xFD4)
+        k.brk(0x1C00);
+    RESUME(0xFD8)
+        k.mflo(A1);
+        k.sll(A1, A1, 4);
+        k.mfhi(V0);
+        k.addu(V0, V0, A1);
+        k.sb(V0, A0, 0x1802);
+        k.li(V0, kCdGetTD);
         FALL_THROUGH(0xFF0);
     ROUTINE_END
 }
+RESUME_ENTRIES(VireZAZI, 00000F60, BFC1EFA8, BFC1EFAC)
 
 BIOS_ROUTINE(VireZAZI, 00000FF0, 2)
 {
@@ -332,12 +362,14 @@ BIOS_ROUTINE(VireZAZI, 00001040, 8)
 // The end of GetTN (the first GetTD, or the recovery when the parameter FIFO is not
 // ready), and the shared tails of the acknowledge: resume a background command, read
 // started, and the start of a read after Setmode.
-BIOS_ROUTINE(VireZAZI, 00001060, 36, 0x1070, 0x1078, 0x1080, 0x10A8, 0x10B0, 0x10B8, 0x10C4)
+BIOS_ROUTINE(VireZAZI, 00001060, 36, 0x106C, 0x1070, 0x1078, 0x1080, 0x10A8, 0x10B0, 0x10B8, 0x10C4, 0x10E0,
+             0x10E8, 0x10EC)
 {
     ROUTINE_BEGIN
         k.run(3);
         if ((r[T4] & kCdParamFifoReady) != 0)
             GOTO(0x1080);
+    RESUME(0x106C)
         k.store8(kCdTocTrack, r[T3]);
     RESUME(0x1070)
         k.run(2);
@@ -354,7 +386,7 @@ BIOS_ROUTINE(VireZAZI, 00001060, 36, 0x1070, 0x1078, 0x1080, 0x10A8, 0x10B0, 0x1
         k.run(1);
         r[V0] = kCdGetTD;
         k.store32(kCdCurrentCommand, r[V0]);
-        k.run(2);
+        k.run(4);
         JUMP(kCdWriteCommandExit);
     RESUME(0x10A8)
         k.run(2);
@@ -369,38 +401,49 @@ BIOS_ROUTINE(VireZAZI, 00001060, 36, 0x1070, 0x1078, 0x1080, 0x10A8, 0x10B0, 0x1
     RESUME(0x10C4)
         k.store8(kCdIndex, 0);
         r[T1] = k.load32(kCdReadMode);
-        k.run(3);
+        k.run(5);
         if ((r[T1] & kCdReadModeReadS) != 0)
             JUMP(kCdStartReadS);
-        k.run(4);
-        r[T0] = r[V0] == kCdMarkerSetmodeDma ? kCdMarkerReadNDma : kCdMarkerReadNEvents;
-        k.store32(kCdCurrentCommand, r[T0]);
+    RESUME(0x10E0)
+        // ReadN's marker: 0xF6 after Setmode with DMA, else 0xE6; the command follows.
+        k.run(2);
+        r[T0] = kCdMarkerReadNDma;
+        if (r[V0] == kCdMarkerSetmodeDma)
+            GOTO(0x10EC);
+    RESUME(0x10E8)
         k.run(1);
-        r[V0] = kCdReadN;
+        r[T0] = kCdMarkerReadNEvents;
+    RESUME(0x10EC)
+        k.store32(kCdCurrentCommand, r[T0]);
         FALL_THROUGH(0x10F0);
     ROUTINE_END
 }
 
-// The read command (v0) written; ReadS's marker and code; the trap for an acknowledge of
-// GetTD of track 0 after SetSession.
-BIOS_ROUTINE(VireZAZI, 000010F0, 14, 0x1100, 0x111C)
+// The read command written (ReadN from 0x10F0, ReadS from 0x110C: v1 the code, v0 the I/O
+// base), then the exit; ReadS's marker (0xFB after Setmode with DMA, else 0xEB); the trap
+// for an acknowledge of GetTD of track 0 after SetSession (a0 = the I/O base).
+BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 000010F0, 14, 0x10F8, 0x1100, 0x1108, 0x110C, 0x111C)
 {
     ROUTINE_BEGIN
-        k.run(1);
-        k.store8(kCdPort1, r[V0]);
-        k.run(2);
-        JUMP(kCdHandlerExit);
+        k.li(V1, kCdReadN);
+        k.lui(V0, 0x1F80);
+    RESUME(0x10F8)
+        J_OUT(kCdHandlerExit, k.sb(V1, V0, 0x1801));
     RESUME(0x1100)
-        k.run(3);
-        r[T0] = r[V0] == kCdMarkerSetmodeDma ? kCdMarkerReadSDma : kCdMarkerReadSEvents;
-        k.store32(kCdCurrentCommand, r[T0]);
-        k.run(1);
-        r[V0] = kCdReadS;
         k.run(2);
-        JUMP(kCdWriteReadCommand);
+        r[T0] = kCdMarkerReadSEvents;
+        if (r[V0] != kCdMarkerSetmodeDma)
+            GOTO(0x110C);
+    RESUME(0x1108)
+        k.li(T0, kCdMarkerReadSDma);
+    RESUME(0x110C)
+        k.sw(T0, ZERO, static_cast<i32>(kCdCurrentCommand));
+        k.li(V1, kCdReadS);
+        B(0x10F8, k.lui(V0, 0x1F80));
     RESUME(0x111C)
-        (void)k.load8u(kCdPort1);
-        k.store8(0, 0);
+        k.lbu(V0, A0, 0x1801);
+        k.sb(ZERO, ZERO, 0);
         k.brk(0);
     ROUTINE_END
 }
+RESUME_ENTRIES(VireZAZI, 000010F0, BFC1F0CC, BFC1F0F0)

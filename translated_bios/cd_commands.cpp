@@ -29,7 +29,8 @@ constexpr u32 sector_words(u32 mode)
 
 // ---- Seek (a0 = address of BCD minute, second, frame): Setloc, then SeekL on its
 // acknowledge. A read without DMA that has been acknowledged runs on in the background. ----
-BIOS_ROUTINE(VireZAZI, 000012BC, 55, 0x1300, 0x1310, 0x1328, 0x1330, 0x1348)
+BIOS_ROUTINE(VireZAZI, 000012BC, 55, 0x12D8, 0x12E4, 0x12F8, 0x12FC, 0x130C, 0x1314, 0x1328, 0x1330, 0x1344,
+             0x134C, 0x1354)
 {
     ROUTINE_BEGIN
         k.run(1);
@@ -40,38 +41,52 @@ BIOS_ROUTINE(VireZAZI, 000012BC, 55, 0x1300, 0x1310, 0x1328, 0x1330, 0x1348)
         k.run(1);
         r[S0] = 0;
         r[V0] = k.load32(kCdCurrentCommand);
+        k.run(1);
+    RESUME(0x12D8)
         k.run(3);
         if (r[V0] == kCdIdle)
-            GOTO(0x1300);
-        k.run(4);
-        if (!event_read(r[V0]))
-            GOTO(0x1310);
+            GOTO(0x130C);
+    RESUME(0x12E4)
+        k.run(5);
+        if (r[V0] == kCdMarkerReadNEvents)
+            GOTO(0x12FC);
+    RESUME(0x12F8)
+        k.run(1);
+        if (r[V0] != kCdMarkerReadSEvents)
+            GOTO(0x1344);
+    RESUME(0x12FC)
+        // A read without DMA runs on in the background once it has been acknowledged.
         r[T0] = k.load32(kCdReadStarted);
         k.run(3);
         if (r[T0] == 0)
-            GOTO(0x1310);
-    RESUME(0x1300)
+            GOTO(0x1344);
+    RESUME(0x130C)
         r[T0] = k.load8u(kCdIndex);
+        k.run(1);
+    RESUME(0x1314)
         k.run(3);
-        if ((r[T0] & kCdParamFifoReady) != 0)
-            GOTO(0x1328);
-    RESUME(0x1310)
-        r[RA] = k.load32(r[SP] + 20);
-        r[S0] = k.load32(r[SP] + 16);
-        k.run(3);
-        r[V0] = 0;
-        r[SP] += 24;
-        RETURN();
+        if ((r[T0] & kCdParamFifoReady) == 0)
+            GOTO(0x1344);
+        k.run(2);
     RESUME(0x1328)
         k.run(2);
         CALL(kCdWithdrawCommandEvents, 0x1330);
     RESUME(0x1330)
         r[V0] = k.load32(kCdCurrentCommand);
-        k.run(4);
+        k.run(3);
         if (!event_read(r[V0]))
-            GOTO(0x1348);
+            GOTO(0x1354);
         k.store32(kCdBackgroundCommand, r[V0]);
-    RESUME(0x1348)
+        GOTO(0x1354);
+    RESUME(0x1344)
+        r[RA] = k.load32(r[SP] + 20);
+        r[S0] = k.load32(r[SP] + 16);
+    RESUME(0x134C)
+        k.run(2);
+        r[V0] = 0;
+        r[SP] += 24;
+        RETURN();
+    RESUME(0x1354)
         r[A0] = k.load32(r[SP] + 24);
         k.store8(kCdIndex, 0);
         for (u32 i = 0; i < 3; ++i) {
@@ -92,97 +107,114 @@ BIOS_ROUTINE(VireZAZI, 000012BC, 55, 0x1300, 0x1310, 0x1328, 0x1330, 0x1348)
 }
 
 // ---- Get status (a0 = address of the result byte): Getstat; the status byte arrives with
-// the acknowledge, then event 0x20. The address is stored after the command is written. ----
-BIOS_ROUTINE(VireZAZI, 00001398, 23, 0x13C0, 0x13E8)
+// the acknowledge, then event 0x20. The address is stored after the command is written; a0
+// is kept in the caller's slot in the withdrawal's delay slot. ----
+BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00001398, 23, 0x13B8, 0x13C0, 0x13E4)
 {
     ROUTINE_BEGIN
         k.run(1);
         r[SP] -= 24;
         k.store32(r[SP] + 20, r[RA]);
         k.store32(r[SP] + 16, r[S0]);
-        k.store32(r[SP] + 24, r[A0]);
         r[V0] = k.load32(kCdCurrentCommand);
-        k.run(3);
-        if (r[V0] != kCdIdle)
-            GOTO(0x13E8);
-        k.run(2);
-        CALL(kCdWithdrawAllEvents, 0x13C0);
+        k.run(4);
+        if (r[V0] != kCdIdle) {
+            r[V0] = 0;
+            GOTO(0x13E4);
+        }
+    RESUME(0x13B8)
+        JAL(kCdWithdrawAllEvents, k.sw(A0, SP, 24));
     RESUME(0x13C0)
         k.run(1);
         r[V0] = 1;
         k.store8(kCdIndex, 0);
+        k.run(1);
         k.store32(kCdCurrentCommand, kCdGetstat);
         k.store8(kCdPort1, kCdGetstat);
         r[A0] = k.load32(r[SP] + 24);
-        k.store32(kCdStatusResultAddress, r[A0]);
-        r[RA] = k.load32(r[SP] + 20);
-        r[S0] = k.load32(r[SP] + 16);
         k.run(2);
-        r[SP] += 24;
-        RETURN();
-    RESUME(0x13E8)
-        k.run(3);
-        r[V0] = 0;
-        r[SP] += 24;
-        RETURN();
+        k.store32(kCdStatusResultAddress, r[A0]);
+    RESUME(0x13E4)
+        k.lw(RA, SP, 20);
+        k.lw(S0, SP, 16);
+        JR(RA, k.addiu(SP, SP, 24));
     ROUTINE_END
 }
+RESUME_ENTRIES(VireZAZI, 00001398, BFC1F38C, BFC1F3B8)
 
 // ---- Read (a0 = sector count, a1 = buffer, a2 = mode word): Setmode, whose acknowledge
 // sends ReadN or ReadS; each sector then arrives by DMA. The six read variables take their
-// new values before the FIFO test, and keep them when the call refuses there. ----
-BIOS_ROUTINE(VireZAZI, 000013F4, 10)
+// new values before the FIFO test, and keep them when the call refuses there. A busy
+// driver (0x1410) and a count of 0 or less (0x1414, v0 = 0 from the test's delay slot)
+// refuse through the frame's release at 0x141C; the arguments go to the caller's slots
+// after the count test, a2 in the withdrawal's delay slot. ----
+BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 000013F4, 10, 0x1410, 0x1414)
 {
     ROUTINE_BEGIN
         k.run(1);
         r[SP] -= 24;
         k.store32(r[SP] + 20, r[RA]);
         k.store32(r[SP] + 16, r[S0]);
-        k.store32(r[SP] + 24, r[A0]);
-        k.store32(r[SP] + 28, r[A1]);
-        k.store32(r[SP] + 32, r[A2]);
-        k.run(1);
-        r[S0] = 0;
         r[V0] = k.load32(kCdCurrentCommand);
-        k.run(2);
-        if (r[V0] != kCdIdle)
-            JUMP(0x14B4);
+        k.run(3);
+        if (r[V0] == kCdIdle)
+            JUMP(0x1424);
+    RESUME(0x1410)
+        k.move(V0, ZERO);
+    RESUME(0x1414)
+        k.lw(RA, SP, 20);
+        k.lw(S0, SP, 16);
         FALL_THROUGH(0x141C);
     ROUTINE_END
 }
+RESUME_ENTRIES(VireZAZI, 000013F4, BFC1F3E4, BFC1F3E8)
 
 BIOS_ROUTINE(VireZAZI, 0000141C, 2)
 {
     ROUTINE_BEGIN
-        k.run(2);
-        if (static_cast<i32>(r[A0]) <= 0)
-            JUMP(0x14B4);
-        FALL_THROUGH(0x1424);
+        JR(RA, k.addiu(SP, SP, 24));
     ROUTINE_END
 }
 
-// The mode word's sector size, kept in t0 no longer than up to the call: it is worked out
-// again after it.
-BIOS_ROUTINE(VireZAZI, 00001424, 4)
+BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00001424, 4, 0x142C)
 {
     ROUTINE_BEGIN
-        k.run(4);
-        r[T0] = r[A2] & 0x30;
+        k.run(2);
+        r[V0] = 0;
+        if (static_cast<i32>(r[A0]) <= 0)
+            JUMP(0x1414);
+    RESUME(0x142C)
+        k.sw(A0, SP, 24);
+        k.sw(A1, SP, 28);
         FALL_THROUGH(0x1434);
     ROUTINE_END
 }
+RESUME_ENTRIES(VireZAZI, 00001424, BFC1F400)
 
-BIOS_ROUTINE(VireZAZI, 00001434, 37, 0x143C, 0x14B4)
+// The words per sector in t1: 582 for mode bit 0x10, else 585 for bit 0x20, else 512.
+BIOS_ROUTINE(VireZAZI, 00001434, 37, 0x143C, 0x1454, 0x1460, 0x1464, 0x14AC)
 {
     ROUTINE_BEGIN
-        k.run(2);
+        k.run(1);
+        k.store32(r[SP] + 32, r[A2]);
         CALL(kCdWithdrawAllEvents, 0x143C);
     RESUME(0x143C)
         r[A2] = k.load32(r[SP] + 32);
         k.run(5);
-        r[T0] = sector_words(r[A2]);
+        r[T1] = 582;
+        if ((r[A2] & 0x10) != 0)
+            GOTO(0x1464);
+    RESUME(0x1454)
+        k.run(3);
+        r[T1] = 512;
+        if ((r[A2] & 0x20) == 0)
+            GOTO(0x1464);
+    RESUME(0x1460)
+        k.run(1);
+        r[T1] = 585;
+    RESUME(0x1464)
         k.store32(kCdReadStarted, 0);
-        k.store32(kCdSectorWords, r[T0]);
+        k.store32(kCdSectorWords, r[T1]);
         r[A0] = k.load32(r[SP] + 24);
         k.store32(kCdSectorsToStart, r[A0]);
         k.store32(kCdDmaRemaining, r[A0]);
@@ -190,26 +222,23 @@ BIOS_ROUTINE(VireZAZI, 00001434, 37, 0x143C, 0x14B4)
         k.store32(kCdDmaAddress, r[A1]);
         k.store32(kCdReadMode, r[A2]);
         r[T1] = k.load8u(kCdIndex);
-        k.run(3);
+        k.run(2);
         if ((r[T1] & kCdParamFifoReady) == 0)
-            GOTO(0x14B4);
-        k.run(1);
+            GOTO(0x14AC);
         k.store32(kCdCurrentCommand, kCdMarkerSetmodeDma);
         k.store8(kCdIndex, 0);
-        k.run(1);
         k.store8(kCdPort2, r[A2] & 0xFF);
-        k.run(1);
         k.store8(kCdPort1, kCdSetmode);
         r[RA] = k.load32(r[SP] + 20);
         r[S0] = k.load32(r[SP] + 16);
-        k.run(3);
+        k.run(1);
         r[V0] = 1;
         r[SP] += 24;
         RETURN();
-    RESUME(0x14B4)
+    RESUME(0x14AC)
         r[RA] = k.load32(r[SP] + 20);
         r[S0] = k.load32(r[SP] + 16);
-        k.run(3);
+        k.run(5);
         r[V0] = 0;
         r[SP] += 24;
         RETURN();
@@ -217,53 +246,51 @@ BIOS_ROUTINE(VireZAZI, 00001434, 37, 0x143C, 0x14B4)
 }
 
 // ---- Set mode (a0 = mode word): Setmode alone, idle with event 0x20 on its acknowledge.
-// The mode word is kept even when the FIFO test refuses. ----
-BIOS_ROUTINE(VireZAZI, 000014C8, 29, 0x1500, 0x152C)
+// The mode word is kept even when the FIFO test refuses; a0 goes to the caller's slot in
+// the withdrawal's delay slot. ----
+BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 000014C8, 29, 0x14E4, 0x14E8, 0x14F8, 0x1500, 0x1524)
 {
     ROUTINE_BEGIN
         k.run(1);
         r[SP] -= 24;
         k.store32(r[SP] + 20, r[RA]);
         k.store32(r[SP] + 16, r[S0]);
-        k.run(1);
-        r[S0] = 0;
         r[V0] = k.load32(kCdCurrentCommand);
         k.run(3);
-        if (r[V0] != kCdIdle) {
-            r[V0] = 0;
-            GOTO(0x152C);
-        }
-        k.store32(r[SP] + 24, r[A0]);
-        k.run(5);
-        CALL(kCdWithdrawAllEvents, 0x1500);
+        if (r[V0] == kCdIdle)
+            GOTO(0x14F8);
+    RESUME(0x14E4)
+        k.move(V0, ZERO);
+    RESUME(0x14E8)
+        k.lw(RA, SP, 20);
+        k.lw(S0, SP, 16);
+        JR(RA, k.addiu(SP, SP, 24));
+    RESUME(0x14F8)
+        JAL(kCdWithdrawAllEvents, k.sw(A0, SP, 24));
     RESUME(0x1500)
         r[A0] = k.load32(r[SP] + 24);
         k.store32(kCdReadMode, r[A0]);
         r[T0] = k.load8u(kCdIndex);
-        k.run(3);
-        r[V0] = 0;
+        k.run(6);
         if ((r[T0] & kCdParamFifoReady) == 0)
-            GOTO(0x152C);
+            GOTO(0x14E4);
+    RESUME(0x1524)
         k.store8(kCdIndex, 0);
         k.store8(kCdPort2, r[A0] & 0xFF);
         k.store32(kCdCurrentCommand, kCdSetmode);
         k.store8(kCdPort1, kCdSetmode);
-        k.run(1);
-        r[V0] = 1;
-    RESUME(0x152C)
-        r[RA] = k.load32(r[SP] + 20);
-        r[S0] = k.load32(r[SP] + 16);
         k.run(2);
-        r[SP] += 24;
-        RETURN();
+        r[V0] = 1;
+        GOTO(0x14E8);
     ROUTINE_END
 }
+RESUME_ENTRIES(VireZAZI, 000014C8, BFC1F4BC, BFC1F4CC)
 
 // ---- Controller start-up (A0:95h): v0 = 1 when the driver reported the Init completed,
 // 0 when it failed or 30,000 polls passed. The driver's reset runs with interrupts off;
 // the poll's back-edge is where the CD-ROM interrupt gets in. v1 holds the status read,
 // t0 the polls left. ----
-BIOS_ROUTINE(VireZAZI, 00001594, 84, 0x15AC, 0x1654, 0x165C, 0x1698, 0x16AC, 0x16BC, 0x16C4, 0x16D0, 0x16D4)
+BIOS_ROUTINE(VireZAZI, 00001594, 84, 0x1658, 0x1660, 0x16AC, 0x16BC, 0x16C4, 0x16D0, 0x16D4)
 {
     ROUTINE_BEGIN
         k.run(1);
@@ -271,10 +298,9 @@ BIOS_ROUTINE(VireZAZI, 00001594, 84, 0x15AC, 0x1654, 0x165C, 0x1698, 0x16AC, 0x1
         k.store32(r[SP] + 20, r[RA]);
         k.store32(kCdInitStatus, 0);
         k.store32(kCdRecoveryPending, 0);
-        k.run(1);
+        k.run(3);
         r[A0] = 1;
         SYSCALL();
-    RESUME(0x15AC)
         // CD-ROM and DMA lines masked and acknowledged, each bit on its own.
         k.run(1);
         r[T0] = k.load32(kIMaskUncached);
@@ -302,12 +328,12 @@ BIOS_ROUTINE(VireZAZI, 00001594, 84, 0x15AC, 0x1654, 0x165C, 0x1698, 0x16AC, 0x1
         k.run(1);
         k.store32(kCdCurrentCommand, kCdMarkerStartupInit);
         k.store32(kCdReadStarted, 0);
+        k.run(1);
+        CALL(kCdResetIrqFlags, 0x1658);
+    RESUME(0x1658)
         k.run(2);
-        CALL(kCdResetIrqFlags, 0x1654);
-    RESUME(0x1654)
-        k.run(2);
-        CALL(kCdEnableIrqs, 0x165C);
-    RESUME(0x165C)
+        CALL(kCdEnableIrqs, 0x1660);
+    RESUME(0x1660)
         r[T0] = k.load32(kIStatUncached);
         k.run(3);
         k.store32(kIStatUncached, r[T0] & ~kIrqCdBit);
@@ -315,12 +341,11 @@ BIOS_ROUTINE(VireZAZI, 00001594, 84, 0x15AC, 0x1654, 0x165C, 0x1698, 0x16AC, 0x1
         k.run(2);
         k.store32(kIMaskUncached, r[T0] | kIrqCdBit);
         r[T0] = k.load32(kIMaskUncached);
-        k.run(2);
+        k.run(1);
         k.store32(kIMaskUncached, r[T0] | kIrqDmaBit);
         k.run(1);
         r[A0] = 2;
         SYSCALL();
-    RESUME(0x1698)
         k.run(1);
         r[A0] = 0x1F800000;
         k.store8(kCdIndex, 0);

@@ -56,7 +56,7 @@ BIOS_ROUTINE(VireZAZI, 000006F8, 5)
     JUMP(r[T2])
 
 // The seek call's withdrawal: 0x20, 0x80, 0x8000, 0x100, 0x200 (0x10 and 0x40 stay).
-BIOS_ROUTINE(VireZAZI, 0000070C, 26, 0x720, 0x730, 0x740, 0x750)
+BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 0000070C, 26, 0x720, 0x730, 0x740, 0x750)
 {
     ROUTINE_BEGIN
         k.run(1);
@@ -72,6 +72,7 @@ BIOS_ROUTINE(VireZAZI, 0000070C, 26, 0x720, 0x730, 0x740, 0x750)
         CD_WITHDRAW_TAIL(kCdEventUnexpected);
     ROUTINE_END
 }
+RESUME_ENTRIES(VireZAZI, 0000070C, BFC1E6F4, BFC1E704, BFC1E714)
 
 // Every event of the driver: 0x40, 0x10, 0x20, 0x80, 0x8000, 0x100, then 0x200 as the tail
 // call, which the two pieces after this body finish.
@@ -174,34 +175,42 @@ BIOS_ROUTINE(VireZAZI, 00000948, 12)
 // DICR (the enables kept, no other flag written), counts one finished transfer and
 // delivers 0x10 when none is outstanding any more. The count goes below zero when no read
 // runs; nothing is delivered then.
-BIOS_ROUTINE(VireZAZI, 00000978, 39, 0x9F8, 0xA00, 0xA08)
+BIOS_ROUTINE(VireZAZI, 00000978, 39, 0x990, 0x9A4, 0x9D8, 0x9F8, 0xA08, 0xA0C)
 {
     ROUTINE_BEGIN
         k.run(1);
         r[T0] = k.load32(kIMaskUncached);
-        k.run(3);
+        k.run(4);
         if ((r[T0] & kIrqDmaBit) == 0)
             GOTO(0xA08);
+    RESUME(0x990)
         r[T0] = k.load32(kIStatUncached);
-        k.run(3);
+        k.run(4);
         if ((r[T0] & kIrqDmaBit) == 0)
             GOTO(0xA08);
+    RESUME(0x9A4)
         k.run(1);
         r[T1] = k.load32(kDicr);
         k.run(5);
         r[T1] = (r[T1] & kDicrKept) | kDicrAckChannel3;
         k.store32(kDicr, r[T1]);
         r[V0] = k.load32(kCdDmaRemaining);
-        k.run(2);
+        k.run(1);
         r[V0] -= 1;
         k.store32(kCdDmaRemaining, r[V0]);
         k.run(2);
-        if (r[V0] != 0)
-            GOTO(0xA00);
+        {
+            // v0 = 1 in the test's delay slot, the answer of both ways.
+            const bool outstanding = r[V0] != 0;
+            r[V0] = 1;
+            if (outstanding)
+                GOTO(0xA0C);
+        }
+    RESUME(0x9D8)
         k.run(1);
         r[SP] -= 24;
         k.store32(r[SP] + 20, r[RA]);
-        k.run(7);
+        k.run(6);
         r[A0] = kCdEventClass;
         r[A1] = kCdEventDmaDone;
         r[T2] = kB0Vector;
@@ -209,16 +218,15 @@ BIOS_ROUTINE(VireZAZI, 00000978, 39, 0x9F8, 0xA00, 0xA08)
         CALL(kB0Vector, 0x9F8);
     RESUME(0x9F8)
         r[RA] = k.load32(r[SP] + 20);
-        k.run(1);
+        k.run(3);
         r[SP] += 24;
-    RESUME(0xA00)
-        k.run(2);
         r[V0] = 1;
-        RETURN();
+        GOTO(0xA0C);
     RESUME(0xA08)
-        k.run(2);
+        k.run(1);
         r[V0] = 0;
-        RETURN();
+    RESUME(0xA0C)
+        JR(RA, k.nop());
     ROUTINE_END
 }
 
@@ -230,17 +238,13 @@ BIOS_ROUTINE(VireZAZI, 00000978, 39, 0x9F8, 0xA00, 0xA08)
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
             r[T0] = k.load32(flag);                                                                            \
-            k.run(3);                                                                                          \
-            if (r[T0] != 0)                                                                                    \
-                GOTO(frame);                                                                                   \
             k.run(2);                                                                                          \
-            r[V0] = 0;                                                                                         \
-            RETURN();                                                                                          \
-        RESUME(frame)                                                                                           \
+            BRANCH(k.beq(T0, ZERO), resume, k.move(V0, ZERO));                                                 \
+        RESUME(frame)                                                                                          \
             k.run(1);                                                                                          \
             r[SP] -= 24;                                                                                       \
             k.store32(r[SP] + 20, r[RA]);                                                                      \
-            k.run(1);                                                                                          \
+            k.run(2);                                                                                          \
             r[T0] = ack_word;                                                                                  \
             k.store32(kIStatUncached, r[T0]);                                                                  \
             k.run(3);                                                                                          \
@@ -248,18 +252,17 @@ BIOS_ROUTINE(VireZAZI, 00000978, 39, 0x9F8, 0xA00, 0xA08)
             r[T1] = kReturnFromExceptionCall;                                                                  \
             CALL(kB0Vector, resume);                                                                           \
         RESUME(resume)                                                                                         \
-            r[RA] = k.load32(r[SP] + 20);                                                                      \
-            k.run(1);                                                                                          \
-            r[SP] += 24;                                                                                       \
-            RETURN();                                                                                          \
+            JR(RA, k.nop());                                                                                   \
         ROUTINE_END                                                                                            \
     }
 
-BIOS_ROUTINE(VireZAZI, 00000A14, 15, 0xA2C, 0xA48)
-CD_ACK_HANDLER(kCdIrqAckFlags, ~kIrqCdBit, 0xA2C, 0xA48)
+BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00000A14, 15, 0xA28, 0xA48)
+CD_ACK_HANDLER(kCdIrqAckFlags, ~kIrqCdBit, 0xA28, 0xA48)
+RESUME_ENTRIES(VireZAZI, 00000A14, BFC1EA1C)
 
-BIOS_ROUTINE(VireZAZI, 00000A50, 15, 0xA68, 0xA84)
-CD_ACK_HANDLER(kCdIrqAckFlags + 4, ~kIrqDmaBit, 0xA68, 0xA84)
+BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00000A50, 15, 0xA64, 0xA84)
+CD_ACK_HANDLER(kCdIrqAckFlags + 4, ~kIrqDmaBit, 0xA64, 0xA84)
+RESUME_ENTRIES(VireZAZI, 00000A50, BFC1EA58)
 
 // ---- The CD-ROM interrupt ----
 
@@ -268,48 +271,60 @@ CD_ACK_HANDLER(kCdIrqAckFlags + 4, ~kIrqDmaBit, 0xA68, 0xA84)
 // four word stores to address 0 (time for the controller to take the acknowledge), and
 // goes to the type routine the ROM's table names for types 1-5 in the 32-byte frame. Other
 // types are acknowledged and dropped (v0 = 1).
-BIOS_ROUTINE(VireZAZI, 00000A8C, 60, 0xAEC, 0xB14, 0xB58)
+// A decline returns through the driver's common return at 0x12B4, v0 = 0 set on the way.
+BIOS_ROUTINE(VireZAZI, 00000A8C, 60, 0xAA4, 0xAB8, 0xADC, 0xAF8, 0xB0C, 0xB38, 0xB58)
 {
     ROUTINE_BEGIN
         k.run(1);
         r[T0] = k.load32(kIMaskUncached);
-        k.run(3);
-        if ((r[T0] & kIrqCdBit) == 0)
-            GOTO(0xB58);
+        k.run(4);
+        if ((r[T0] & kIrqCdBit) == 0) {
+            r[V0] = 0;
+            JUMP(kCdReturn);
+        }
+    RESUME(0xAA4)
         r[T0] = k.load32(kIStatUncached);
-        k.run(3);
-        if ((r[T0] & kIrqCdBit) == 0)
-            GOTO(0xB58);
+        k.run(4);
+        if ((r[T0] & kIrqCdBit) == 0) {
+            r[V0] = 0;
+            JUMP(kCdReturn);
+        }
+    RESUME(0xAB8)
         k.run(2);
         r[A0] = 0x1F800000;
         r[V1] = 0;
         k.store8(kCdIndex, 1);
         r[T1] = k.load8u(kCdPort3);
         k.store8(kCdLastIrqFlags, r[T1]);
-        k.run(3);
+        k.run(4);
         if ((r[T1] & 7) == 0)
-            GOTO(0xAEC);
+            GOTO(0xAF8);
+    RESUME(0xADC)
         k.store8(kCdIndex, 1);
         k.run(1);
         k.store8(kCdPort3, 7);
         for (u32 i = 0; i < 4; ++i)
             k.store32(0, 0);
-    RESUME(0xAEC)
+    RESUME(0xAF8)
         r[T1] = k.load8u(kCdLastIrqFlags);
-        k.run(3);
+        k.run(4);
         if ((r[T1] & 0x18) == 0)
-            GOTO(0xB14);
+            GOTO(0xB38);
+    RESUME(0xB0C)
         k.store8(kCdIndex, 1);
         k.store8(kCdPort3, r[T1] & 0x18);
         for (u32 i = 0; i < 4; ++i)
             k.store32(0, 0);
-    RESUME(0xB14)
+        k.run(5);
+    RESUME(0xB38)
         r[T1] = k.load8u(kCdLastIrqFlags);
         k.run(6);
         r[T1] = ((r[T1] & 7) - 1) & 0xFF;
         if (r[T1] >= 5)
             JUMP(kCdExitOne);
-        k.run(2);
+        k.run(1);
+    RESUME(0xB58)
+        k.run(1);
         r[T2] = k.load32(kCdResponseTypeTable + 4 * r[T1]);
         k.run(2);
         r[SP] -= 32;
@@ -318,10 +333,6 @@ BIOS_ROUTINE(VireZAZI, 00000A8C, 60, 0xAEC, 0xB14, 0xB58)
         k.store32(r[SP] + 20, r[S0]);
         k.run(2);
         JUMP(r[T2]);
-    RESUME(0xB58)
-        k.run(2);
-        r[V0] = 0;
-        RETURN();
     ROUTINE_END
 }
 
@@ -365,8 +376,9 @@ BIOS_ROUTINE(VireZAZI, 00000C14, 1)
 
 // Deliver and exit: from 0xC24 with event 0x40, from 0xC28 with t1 = 7 already set, from
 // 0xC2C with t1 and a1 the caller's; DeliverEvent returns to 0xC3C, which goes to the exit.
-// The call's delay slot (0xC38) is an entry of its own as well.
-BIOS_ROUTINE(VireZAZI, 00000C24, 6, 0xC28, 0xC2C)
+// The call's delay slot (0xC38, a0 |= 3) is a body of its own, which this one carries out
+// without charging it.
+BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00000C24, 5, 0xC28, 0xC2C)
 {
     ROUTINE_BEGIN
         k.run(1);
@@ -375,12 +387,14 @@ BIOS_ROUTINE(VireZAZI, 00000C24, 6, 0xC28, 0xC2C)
         k.run(1);
         r[A1] = kCdEventData;
     RESUME(0xC2C)
-        k.run(4);
+        k.run(3);
         r[T2] = kB0Vector;
         r[A0] = kCdEventClass;
-        CALL(kB0Vector, 0xC3C);
+        r[RA] = 0xC3C;
+        JUMP(kB0Vector);
     ROUTINE_END
 }
+RESUME_ENTRIES(VireZAZI, 00000C24, BFC1EBFC, BFC1EC00)
 
 // The call's delay slot on its own: a0 = 0xF0000003.
 BIOS_ROUTINE(VireZAZI, 00000C38, 1)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "runtime/core/psx_types.h"
+#include "translated_bios/boot_addresses.h"  // the memory-control registers
 
 namespace virezazi {
 
@@ -93,6 +94,7 @@ inline constexpr u32 kCdAcknowledgeHandler = 0xDF0;
 inline constexpr u32 kCdDataEndHandler = 0x1128;
 inline constexpr u32 kCdErrorHandler = 0x121C;
 inline constexpr u32 kCdExitOne = 0x12B0;           // v0 = 1, return
+inline constexpr u32 kCdReturn = 0x12B4;            // return (v0 as it stands)
 inline constexpr u32 kCdResetIrqFlags = 0x153C;
 inline constexpr u32 kCdEnableIrqs = 0x1578;
 
@@ -102,9 +104,8 @@ namespace virezazi {
 
 // ---- Sector DMA (channel 3) and memory control ----
 inline constexpr u32 kCdBusDelay = 0x1F801018;
-inline constexpr u32 kCommonDelay = 0x1F801020;
 inline constexpr u32 kCdBusDelayValue = 0x00020943;
-inline constexpr u32 kCommonDelayValue = 0x0000132C;
+inline constexpr u32 kCdCommonDelayValue = 0x0000132C;  // the drive's setting of the common delay
 inline constexpr u32 kDpcr = 0x1F8010F0;
 inline constexpr u32 kDpcrChannel3 = 0x8000;
 inline constexpr u32 kDicrEnableChannel3 = 0x00880000;
@@ -152,15 +153,20 @@ inline constexpr u32 kCdCommandTableEntries = 25;
 // ---- More routines ----
 inline constexpr u32 kCdStartSectorDma = 0x810;
 inline constexpr u32 kCdUnexpectedExit = 0xBE0;     // event 0x200, exit
-inline constexpr u32 kCdSectorDmaCall = 0xBF0;      // the transfer, then the exit
+inline constexpr u32 kCdSectorDmaCall = 0xBF8;      // the transfer, then the exit
 inline constexpr u32 kCdIdleAndDone = 0xD08;        // idle, event 0x20
 inline constexpr u32 kCdDoneKeepCommand = 0xD10;    // event 0x20, the command stays
-inline constexpr u32 kCdStartupInitDone = 0xD40;
+inline constexpr u32 kCdStartupInitDone = 0xDA8;
 inline constexpr u32 kCdWriteCommandExit = 0xD74;   // command register <- v0, exit
+inline constexpr u32 kCdHighCommandTests = 0xD1C;   // the second response's commands from GetTN up
+inline constexpr u32 kCdEndBackground = 0xD48;      // Stop, Pause, a seek: a background command ends
+inline constexpr u32 kCdSetSessionDone = 0xD80;     // SetSession's GetTD of track 0
 inline constexpr u32 kCdGetIDTrap = 0xDC8;
 inline constexpr u32 kCdReportFailure = 0xDD4;      // event 0x8000
 inline constexpr u32 kCdSendSeek = 0xF00;
 inline constexpr u32 kCdHighMarkers = 0xF10;
+inline constexpr u32 kCdHighMarkerTests = 0xF0C;   // v1 = 0xF14, then the tests at 0xF10
+inline constexpr u32 kCdUnexpectedExitT1 = 0xBE4;  // event 0x200 with t1 = 7 set, exit
 inline constexpr u32 kCdAckTrap = 0xF28;
 inline constexpr u32 kCdAckReadStarted = 0xF30;
 inline constexpr u32 kCdAckGetstat = 0xF40;

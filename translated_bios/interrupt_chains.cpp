@@ -28,38 +28,63 @@ BIOS_ROUTINE(VireZAZI, 00001EB8, 9)
 
 // Dequeue (a0 priority, a1 record): v0 = the record when it was found and unlinked, else 0.
 // t0 is the entry, v0 the record looked at, t1 its predecessor.
-BIOS_ROUTINE(VireZAZI, 00001EDC, 24, 0x1F0C, 0x1F34)
+BIOS_ROUTINE(VireZAZI, 00001EDC, 36, 0x1EFC, 0x1F04, 0x1F10, 0x1F20, 0x1F24, 0x1F2C, 0x1F3C, 0x1F40, 0x1F48,
+             0x1F5C, 0x1F64)
 {
     ROUTINE_BEGIN
         r[T0] = k.load32(kIrqChainsWord);
         k.run(2);
         r[T0] += r[A0] << 3;
         r[V0] = k.load32(r[T0]);
-        k.run(2);
+        k.run(4);
         if (r[V0] == 0)
-            GOTO(0x1F34);
+            GOTO(0x1F5C);
+    RESUME(0x1EFC)
         k.run(2);
         if (r[V0] != r[A1])
-            GOTO(0x1F0C);
+            GOTO(0x1F10);
+    RESUME(0x1F04)
+        // The head is the record: the entry takes its successor in the return's delay slot.
         r[T2] = k.load32(r[V0] + kIrqRecordNext);
+        k.run(1);
         k.store32(r[T0], r[T2]);
-        k.run(2);
         RETURN();
-    RESUME(0x1F0C)
+    RESUME(0x1F10)
         k.run(1);
         r[T1] = r[V0];
         r[V0] = k.load32(r[T1] + kIrqRecordNext);
         k.run(2);
         if (r[V0] == 0)
-            GOTO(0x1F34);
+            GOTO(0x1F64);
+    RESUME(0x1F20)
+        k.run(1);
+        if (r[V0] == r[A1])
+            GOTO(0x1F48);
+    RESUME(0x1F24)
         k.run(2);
-        if (r[V0] != r[A1])
-            GOTO(0x1F0C);
+        r[T1] = r[V0];
+    RESUME(0x1F2C)
+        r[V0] = k.load32(r[T1] + kIrqRecordNext);
+        k.run(3);
+        if (r[V0] == 0)
+            GOTO(0x1F5C);
+    RESUME(0x1F3C)
+        k.run(1);
+        if (r[V0] == r[A1])
+            GOTO(0x1F48);
+    RESUME(0x1F40)
+        k.run(2);
+        GOTO(0x1F24);
+    RESUME(0x1F48)
         r[T2] = k.load32(r[V0] + kIrqRecordNext);
         k.store32(r[T1] + kIrqRecordNext, r[T2]);
-        k.run(2);
+        k.run(3);
         RETURN();
-    RESUME(0x1F34)
+    RESUME(0x1F5C)
+        k.run(2);
+        r[V0] = 0;
+        RETURN();
+    RESUME(0x1F64)
         k.run(2);
         r[V0] = 0;
         RETURN();

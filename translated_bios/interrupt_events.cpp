@@ -18,50 +18,71 @@ using namespace virezazi;
 
 // ---- Hardware-interrupt events ----
 
-// One line: I_MASK, then I_STAT, fresh; the event (a1 = 0x1000) when both have the line;
-// then the line acknowledged by a read-modify-write when its flag is set.
-#define HW_EVENT_LINE(resume, next, line_mask, event_class, flag)                                              \
-    k.run(1);                                                                                                  \
-    r[T0] = 0xBF800000;                                                                                        \
+// One line (20 words from `test`): I_MASK, then I_STAT, fresh; the event (a1 = 0x1000) when
+// both have the line; then the line acknowledged by a read-modify-write when its flag is
+// set; on at `next`. HW_EVENT_LINE_SPLIT's acknowledge has a block start one word in.
+#define HW_EVENT_TEST(test, call, back, next, line_mask, event_class, flag)                                   \
+    RESUME(test)                                                                                               \
     r[T1] = k.load32(kIMaskUncached);                                                                          \
     r[T2] = k.load32(kIStatUncached);                                                                          \
-    k.run(4);                                                                                                  \
+    k.run(1);                                                                                                  \
     if ((r[T1] & r[T2] & (line_mask)) == 0)                                                                    \
         GOTO(next);                                                                                            \
-    k.run(3);                                                                                                  \
+    RESUME(call)                                                                                               \
+    k.run(5);                                                                                                  \
     r[A0] = event_class;                                                                                       \
     r[A1] = kHwEventSpec;                                                                                      \
-    CALL(kKernelDeliverEvent, resume);                                                                         \
-    RESUME(resume)                                                                                             \
+    CALL(kKernelDeliverEvent, back);                                                                           \
+    RESUME(back)                                                                                               \
     r[T3] = k.load32(flag);                                                                                    \
     k.run(3);                                                                                                  \
     if (r[T3] == 0)                                                                                            \
-        GOTO(next);                                                                                            \
+        GOTO(next);
+
+#define HW_EVENT_LINE(test, call, back, ack, next, line_mask, event_class, flag)                              \
+    HW_EVENT_TEST(test, call, back, next, line_mask, event_class, flag)                                       \
+    RESUME(ack)                                                                                                \
     k.run(1);                                                                                                  \
     r[T0] = 0xBF800000;                                                                                        \
     r[T2] = k.load32(kIStatUncached);                                                                          \
-    k.run(2);                                                                                                  \
+    k.run(1);                                                                                                  \
     k.store32(kIStatUncached, r[T2] & ~(line_mask));                                                           \
-    RESUME(next)
+    k.run(4);
 
-// The verifier's first part: CD-ROM (2), SPU (9), GPU (1), and the test of line 10.
-BIOS_ROUTINE(VireZAZI, 000016E4, 71, 0x1714, 0x1738, 0x1760, 0x1784, 0x17AC, 0x17D0)
+#define HW_EVENT_LINE_SPLIT(test, call, back, ack, ack2, next, line_mask, event_class, flag)                  \
+    HW_EVENT_TEST(test, call, back, next, line_mask, event_class, flag)                                       \
+    RESUME(ack)                                                                                                \
+    k.run(1);                                                                                                  \
+    r[T0] = 0xBF800000;                                                                                        \
+    RESUME(ack2)                                                                                               \
+    r[T2] = k.load32(kIStatUncached);                                                                          \
+    k.run(1);                                                                                                  \
+    k.store32(kIStatUncached, r[T2] & ~(line_mask));                                                           \
+    k.run(4);
+
+// The verifier's first part: the frame, CD-ROM (2), SPU (9), GPU (1), and the test of line
+// 10. GPU's acknowledge is the one store of its constant word, right before that test.
+BIOS_ROUTINE(VireZAZI, 000016E4, 71, 0x1710, 0x171C, 0x1730, 0x1740, 0x1744, 0x1760, 0x176C, 0x1780, 0x1790,
+             0x17B0, 0x17BC, 0x17D0, 0x17E0, 0x17E4)
 {
     ROUTINE_BEGIN
         k.run(1);
         r[SP] -= 24;
         k.store32(r[SP] + 20, r[RA]);
-        HW_EVENT_LINE(0x1714, 0x1738, 0x004, 0xF0000003, kHwEventAckFlags + 4 * 2)
-        HW_EVENT_LINE(0x1760, 0x1784, 0x200, 0xF0000009, kHwEventAckFlags + 4 * 9)
-        HW_EVENT_LINE(0x17AC, 0x17D0, 0x002, 0xF0000002, kHwEventAckFlags + 4 * 1)
-        k.run(1);
+        k.run(9);
         r[T0] = 0xBF800000;
+        HW_EVENT_LINE_SPLIT(0x1710, 0x171C, 0x1730, 0x1740, 0x1744, 0x1760, 0x004, 0xF0000003, kHwEventAckFlags + 4 * 2)
+        HW_EVENT_LINE(0x1760, 0x176C, 0x1780, 0x1790, 0x17B0, 0x200, 0xF0000009, kHwEventAckFlags + 4 * 9)
+        HW_EVENT_TEST(0x17B0, 0x17BC, 0x17D0, 0x17E4, 0x002, 0xF0000002, kHwEventAckFlags + 4 * 1)
+    RESUME(0x17E0)
+        k.store32(kIStatUncached, ~0x002u);
+    RESUME(0x17E4)
         r[T1] = k.load32(kIMaskUncached);
         r[T2] = k.load32(kIStatUncached);
-        k.run(4);
+        k.run(2);
         if ((r[T1] & r[T2] & 0x400) == 0)
             JUMP(0x1830);
-        k.run(5);
+        k.run(3);
         r[A1] = kHwEventSpec;
         FALL_THROUGH(0x1800);
     ROUTINE_END
@@ -197,14 +218,19 @@ BIOS_ROUTINE(VireZAZI, 00001848, 2)
     ROUTINE_END
 }
 
-BIOS_ROUTINE(VireZAZI, 00001850, 4)
+// The event of line 11 (a0 = 0xF000000B, a1 = 0x1000 left by the piece before); v0 = 0
+// after it.
+BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00001850, 4, 0x185C)
 {
     ROUTINE_BEGIN
-        k.run(4);
-        r[A0] |= 0xB;
-        CALL(kKernelDeliverEvent, 0x1860);
+        k.run(1);
+        JAL(kKernelDeliverEvent, k.ori(A0, A0, 0xB));
+    RESUME(0x185C)
+        k.lui(V0, 0);
+        FALL_THROUGH(0x1860);
     ROUTINE_END
 }
+RESUME_ENTRIES(VireZAZI, 00001850, BFC1F830)
 
 BIOS_ROUTINE(VireZAZI, 00001860, 4)
 {
@@ -237,44 +263,59 @@ BIOS_ROUTINE(VireZAZI, 00001878, 2)
 }
 
 // The rest: vertical blank (0), counters 0, 1, 2 (4, 5, 6; counter 2 raises counter 1's
-// class), SIO0 (7), DMA (3); then the frame released and 0.
-BIOS_ROUTINE(VireZAZI, 00001880, 125, 0x18A8, 0x18CC, 0x18F4, 0x1918, 0x1940, 0x1964, 0x198C,
-             0x19B0, 0x19D8, 0x19FC, 0x1A24, 0x1A48)
+// class), SIO0 (7), DMA (3); then the frame released and 0 (0x1884). The first word jumps
+// over that exit to the first line, with the exit's reload of ra in its delay slot.
+BIOS_ROUTINE(VireZAZI, 00001880, 125, 0x1884, 0x18A0, 0x18AC, 0x18C0, 0x18D0, 0x18F0, 0x18FC, 0x1910, 0x1920,
+             0x1924, 0x1940, 0x194C, 0x1960, 0x1970, 0x1990, 0x199C, 0x19B0, 0x19C0, 0x19C4, 0x19E0, 0x19EC, 0x1A00,
+             0x1A10, 0x1A30, 0x1A3C, 0x1A50, 0x1A60)
 {
     ROUTINE_BEGIN
-        HW_EVENT_LINE(0x18A8, 0x18CC, 0x001, 0xF0000001, kHwEventAckFlags + 4 * 0)
-        HW_EVENT_LINE(0x18F4, 0x1918, 0x010, 0xF0000005, kHwEventAckFlags + 4 * 4)
-        HW_EVENT_LINE(0x1940, 0x1964, 0x020, 0xF0000006, kHwEventAckFlags + 4 * 5)
-        HW_EVENT_LINE(0x198C, 0x19B0, 0x040, 0xF0000006, kHwEventAckFlags + 4 * 6)
-        HW_EVENT_LINE(0x19D8, 0x19FC, 0x080, 0xF0000008, kHwEventAckFlags + 4 * 7)
-        HW_EVENT_LINE(0x1A24, 0x1A48, 0x008, 0xF0000004, kHwEventAckFlags + 4 * 3)
+        k.j_();
+        k.settle();
+        r[RA] = psx_kit_lw(k.ctx, r[SP] + 20, RA, mask(SP));
+        GOTO(0x18A0);
+    RESUME(0x1884)
         r[RA] = k.load32(r[SP] + 20);
-        k.run(3);
+        k.run(6);
         r[SP] += 24;
         r[V0] = 0;
         RETURN();
+        HW_EVENT_LINE(0x18A0, 0x18AC, 0x18C0, 0x18D0, 0x18F0, 0x001, 0xF0000001, kHwEventAckFlags + 4 * 0)
+        HW_EVENT_LINE_SPLIT(0x18F0, 0x18FC, 0x1910, 0x1920, 0x1924, 0x1940, 0x010, 0xF0000005, kHwEventAckFlags + 4 * 4)
+        HW_EVENT_LINE(0x1940, 0x194C, 0x1960, 0x1970, 0x1990, 0x020, 0xF0000006, kHwEventAckFlags + 4 * 5)
+        HW_EVENT_LINE_SPLIT(0x1990, 0x199C, 0x19B0, 0x19C0, 0x19C4, 0x19E0, 0x040, 0xF0000006, kHwEventAckFlags + 4 * 6)
+        HW_EVENT_LINE(0x19E0, 0x19EC, 0x1A00, 0x1A10, 0x1A30, 0x080, 0xF0000008, kHwEventAckFlags + 4 * 7)
+        HW_EVENT_TEST(0x1A30, 0x1A3C, 0x1A50, 0x1884, 0x008, 0xF0000004, kHwEventAckFlags + 4 * 3)
+    RESUME(0x1A60)
+        k.run(1);
+        r[T0] = 0xBF800000;
+        r[T2] = k.load32(kIStatUncached);
+        k.run(1);
+        k.store32(kIStatUncached, r[T2] & ~0x008u);
+        k.run(1);
+        GOTO(0x1884);
     ROUTINE_END
 }
 
 // Install: the 44 flag bytes cleared upward, then on into the enqueue of the record at the
-// priority in a0 (the enqueue returns to the installer's caller).
-BIOS_ROUTINE(VireZAZI, 00001CA0, 10, 0x1CA8)
+// priority in a0 (the enqueue returns to the installer's caller). a1 is cleared in the
+// loop's delay slot and takes the record's address in the jump's.
+BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00001CA0, 10, 0x1CB0, 0x1CC0)
 {
     ROUTINE_BEGIN
-        k.run(2);
-        r[T0] = kHwEventAckFlags;
-        r[T1] = kHwEventAckFlagsEnd;
-    RESUME(0x1CA8)
-        k.store8(r[T0], 0);
-        k.run(3);
-        r[T0] += 1;
-        if (r[T0] != r[T1])
-            GOTO(0x1CA8);
-        k.run(2);
-        r[A1] = kHwEventRecord;
-        JUMP(kEnqueueIrqHandler);
+        k.lui(T0, hi(kHwEventAckFlags));
+        k.addiu(T0, T0, lo(kHwEventAckFlags));
+        k.lui(T1, hi(kHwEventAckFlagsEnd));
+        k.addiu(T1, T1, lo(kHwEventAckFlagsEnd));
+    RESUME(0x1CB0)
+        k.sb(ZERO, T0, 0);
+        k.addiu(T0, T0, 1);
+        BRANCH(k.bne(T0, T1), 0x1CB0, k.move(A1, ZERO));
+    RESUME(0x1CC0)
+        J_OUT(kEnqueueIrqHandler, k.addiu(A1, A1, static_cast<i32>(kHwEventRecord)));
     ROUTINE_END
 }
+RESUME_ENTRIES(VireZAZI, 00001CA0, BFC1FC94)
 
 // Set one line's flag (a0 bit number, a1 flag); v0 is left holding the flags' base.
 BIOS_ROUTINE(VireZAZI, 00001CC8, 6)
@@ -289,74 +330,102 @@ BIOS_ROUTINE(VireZAZI, 00001CC8, 6)
 }
 
 // ---- Root counters: event verifiers (v0 = 1 after the event, else 0) ----
-#define RCNT_EVENT_VERIFIER(resume, decline, line_mask, event_class)                                           \
+// I_MASK, then I_STAT, through v1 = the I/O base; the class is built in a0 as 0xF2000000
+// in the first test's delay slot, and v0 (the masked word) is 0 on every path to the
+// decline. The event's return restores ra from the 24-byte frame and frees it in the
+// return's delay slot.
+#define RCNT_EVENT_VERIFIER(status, deliver, back, decline, line_mask, class_low)                              \
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
-            k.run(1);                                                                                          \
-            r[T0] = k.load32(kIMaskUncached);                                                                  \
-            k.run(3);                                                                                          \
-            if ((r[T0] & (line_mask)) == 0)                                                                    \
-                GOTO(decline);                                                                                 \
-            r[T0] = k.load32(kIStatUncached);                                                                  \
-            k.run(3);                                                                                          \
-            if ((r[T0] & (line_mask)) == 0)                                                                    \
-                GOTO(decline);                                                                                 \
-            k.run(1);                                                                                          \
-            r[SP] -= 24;                                                                                       \
-            k.store32(r[SP] + 20, r[RA]);                                                                      \
-            k.run(4);                                                                                          \
-            r[A0] = event_class;                                                                               \
-            r[A1] = kRcntEventSpec;                                                                            \
-            CALL(kKernelDeliverEvent, resume);                                                                 \
-        RESUME(resume)                                                                                         \
-            r[RA] = k.load32(r[SP] + 20);                                                                      \
-            k.run(3);                                                                                          \
-            r[SP] += 24;                                                                                       \
-            r[V0] = 1;                                                                                         \
-            RETURN();                                                                                          \
-        RESUME(decline)                                                                                         \
-            k.run(2);                                                                                          \
-            r[V0] = 0;                                                                                         \
-            RETURN();                                                                                          \
+            k.lui(V1, 0xBF80);                                                                                 \
+            k.lw(V0, V1, 0x1074);                                                                              \
+            k.nop();                                                                                           \
+            k.andi(V0, V0, line_mask);                                                                         \
+            BRANCH(k.beq(V0, ZERO), decline, k.lui(A0, 0xF200));                                               \
+        RESUME(status)                                                                                         \
+            k.lw(V0, V1, 0x1070);                                                                              \
+            k.nop();                                                                                           \
+            k.andi(V0, V0, line_mask);                                                                         \
+            BRANCH(k.beq(V0, ZERO), decline, k.nop());                                                         \
+        RESUME(deliver)                                                                                        \
+            k.addiu(SP, SP, -24);                                                                              \
+            k.li(A1, kRcntEventSpec);                                                                          \
+            k.sw(RA, SP, 20);                                                                                  \
+            JAL(kKernelDeliverEvent, k.addiu(A0, A0, class_low));                                              \
+        RESUME(back)                                                                                           \
+            k.lw(RA, SP, 20);                                                                                  \
+            k.li(V0, 1);                                                                                       \
+            JR(RA, k.addiu(SP, SP, 24));                                                                       \
+        RESUME(decline)                                                                                        \
+            JR(RA, k.nop());                                                                                   \
         ROUTINE_END                                                                                            \
     }
 
-BIOS_ROUTINE(VireZAZI, 00001A74, 22, 0x1AB0, 0x1AC0)
-RCNT_EVENT_VERIFIER(0x1AB0, 0x1AC0, 0x01, 0xF2000003)
-BIOS_ROUTINE(VireZAZI, 00001ACC, 22, 0x1B08, 0x1B18)
-RCNT_EVENT_VERIFIER(0x1B08, 0x1B18, 0x40, 0xF2000002)
-BIOS_ROUTINE(VireZAZI, 00001B24, 22, 0x1B60, 0x1B70)
-RCNT_EVENT_VERIFIER(0x1B60, 0x1B70, 0x20, 0xF2000001)
-BIOS_ROUTINE(VireZAZI, 00001B7C, 21, 0x1BB8, 0x1BC8)
-RCNT_EVENT_VERIFIER(0x1BB8, 0x1BC8, 0x10, 0xF2000000)
+BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00001A74, 22, 0x1A8C, 0x1AA0, 0x1AB4, 0x1AC4)
+RCNT_EVENT_VERIFIER(0x1A8C, 0x1AA0, 0x1AB4, 0x1AC4, 0x01, 3)
+RESUME_ENTRIES(VireZAZI, 00001A74, BFC1FA74, BFC1FA88, BFC1FA98)
+BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00001ACC, 22, 0x1AE4, 0x1AF8, 0x1B0C, 0x1B1C)
+RCNT_EVENT_VERIFIER(0x1AE4, 0x1AF8, 0x1B0C, 0x1B1C, 0x40, 2)
+RESUME_ENTRIES(VireZAZI, 00001ACC, BFC1FACC, BFC1FAE0, BFC1FAF0)
+BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00001B24, 22, 0x1B3C, 0x1B50, 0x1B64, 0x1B74)
+RCNT_EVENT_VERIFIER(0x1B3C, 0x1B50, 0x1B64, 0x1B74, 0x20, 1)
+RESUME_ENTRIES(VireZAZI, 00001B24, BFC1FB24, BFC1FB38, BFC1FB48)
+
+// Counter 0's verifier, one instruction shorter: a1 = 2 in the first test's delay slot and
+// the class 0xF2000000 itself in the call's.
+BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00001B7C, 21, 0x1B94, 0x1BA8, 0x1BB8, 0x1BC8)
+{
+    ROUTINE_BEGIN
+        k.lui(V1, 0xBF80);
+        k.lw(V0, V1, 0x1074);
+        k.nop();
+        k.andi(V0, V0, 0x10);
+        BRANCH(k.beq(V0, ZERO), 0x1BC8, k.li(A1, kRcntEventSpec));
+    RESUME(0x1B94)
+        k.lw(V0, V1, 0x1070);
+        k.nop();
+        k.andi(V0, V0, 0x10);
+        BRANCH(k.beq(V0, ZERO), 0x1BC8, k.nop());
+    RESUME(0x1BA8)
+        k.addiu(SP, SP, -24);
+        k.sw(RA, SP, 20);
+        JAL(kKernelDeliverEvent, k.lui(A0, 0xF200));
+    RESUME(0x1BB8)
+        k.lw(RA, SP, 20);
+        k.li(V0, 1);
+        JR(RA, k.addiu(SP, SP, 24));
+    RESUME(0x1BC8)
+        JR(RA, k.nop());
+    ROUTINE_END
+}
+RESUME_ENTRIES(VireZAZI, 00001B7C, BFC1FB7C, BFC1FB8C, BFC1FB9C)
 
 // ---- Root counters: acknowledge handlers ----
 // With the counter's flag set: a plain store of the constant word to I_STAT (only the
 // counter's bit written 0) and the return from exception, which never comes back; with it
 // clear, a return with v0 = 0xBF800000.
 
-BIOS_ROUTINE(VireZAZI, 00001BD0, 12, 0x1BF8, 0x1BFC)
+// The vertical blank's: the flag 0x6508 into v1, v0 = the I/O base in the test's delay slot.
+BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00001BD0, 12, 0x1BE4, 0x1BFC)
 {
     ROUTINE_BEGIN
-        r[T0] = k.load32(kRcntAckFlags + 4 * 3);
-        k.run(3);
-        r[V0] = 0xBF800000;
-        if (r[T0] == 0)
-            GOTO(0x1BFC);
-        k.run(1);
-        r[SP] -= 24;
-        k.store32(r[SP] + 20, r[RA]);
-        k.run(1);
-        k.store32(kIStatUncached, 0xFFFFFFFE);
-        k.run(2);
-        CALL(kKernelReturnFromException, 0x1BF8);
-    RESUME(0x1BF8)
-        r[RA] = k.load32(r[SP] + 20);
+        k.lw(V1, ZERO, static_cast<i32>(kRcntAckFlags + 4 * 3));
+        k.nop();
+        k.nop();
+        BRANCH(k.beq(V1, ZERO), 0x1BFC, k.lui(V0, 0xBF80));
+    RESUME(0x1BE4)
+        k.addiu(SP, SP, -24);
+        k.li(V1, 0xFFFFFFFE);
+        k.sw(RA, SP, 20);
+        k.sw(V1, V0, 0x1070);
+        JAL(kKernelReturnFromException, k.nop());
     RESUME(0x1BFC)
+        // The return's delay slot is the first word of the next handler, which runs it.
         k.run(1);
         RETURN();
     ROUTINE_END
 }
+RESUME_ENTRIES(VireZAZI, 00001BD0, BFC1FBB8, BFC1FBD0)
 
 // The delay slot of the return above, entered on its own: on into counter 2's handler.
 BIOS_ROUTINE(VireZAZI, 00001C00, 1)
@@ -397,7 +466,7 @@ BIOS_ROUTINE(VireZAZI, 00001C18, 1)
     ROUTINE_END
 }
 
-BIOS_ROUTINE(VireZAZI, 00001C1C, 6, 0x1C30)
+BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00001C1C, 6, 0x1C30)
 {
     ROUTINE_BEGIN
         k.store32(r[SP] + 20, r[RA]);
@@ -410,6 +479,7 @@ BIOS_ROUTINE(VireZAZI, 00001C1C, 6, 0x1C30)
         RETURN();
     ROUTINE_END
 }
+RESUME_ENTRIES(VireZAZI, 00001C1C, BFC1FC04)
 
 BIOS_ROUTINE(VireZAZI, 00001C34, 1)
 {
@@ -458,7 +528,7 @@ BIOS_ROUTINE(VireZAZI, 00001C4C, 3)
     ROUTINE_END
 }
 
-BIOS_ROUTINE(VireZAZI, 00001C58, 5, 0x1C64)
+BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00001C58, 5, 0x1C64)
 {
     ROUTINE_BEGIN
         k.store32(kIStatUncached, 0xFFFFFFDF);
@@ -469,6 +539,7 @@ BIOS_ROUTINE(VireZAZI, 00001C58, 5, 0x1C64)
         RETURN();
     ROUTINE_END
 }
+RESUME_ENTRIES(VireZAZI, 00001C58, BFC1FC38)
 
 BIOS_ROUTINE(VireZAZI, 00001C6C, 1)
 {
@@ -488,30 +559,29 @@ BIOS_ROUTINE(VireZAZI, 00001C70, 2)
     ROUTINE_END
 }
 
-BIOS_ROUTINE(VireZAZI, 00001C78, 10, 0x1C98)
+// Counter 0's: the flag is in t0 and v0 = the I/O base, both left by the two pieces before.
+BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00001C78, 10, 0x1C80, 0x1C98)
 {
     ROUTINE_BEGIN
-        k.run(2);
-        if (r[T0] == 0)
-            GOTO(0x1C98);
-        k.run(1);
-        r[SP] -= 24;
-        k.store32(r[SP] + 20, r[RA]);
-        k.run(1);
-        k.store32(kIStatUncached, 0xFFFFFFEF);
-        k.run(2);
-        CALL(kKernelReturnFromException, 0x1C98);
+        BRANCH(k.beq(T0, ZERO), 0x1C98, k.nop());
+    RESUME(0x1C80)
+        k.addiu(SP, SP, -24);
+        k.li(V1, 0xFFFFFFEF);
+        k.sw(RA, SP, 20);
+        k.sw(V1, V0, 0x1070);
+        JAL(kKernelReturnFromException, k.nop());
     RESUME(0x1C98)
-        k.run(2);
-        RETURN();
+        JR(RA, k.nop());
     ROUTINE_END
 }
+RESUME_ENTRIES(VireZAZI, 00001C78, BFC1FC54, BFC1FC6C)
 
 // ---- Root counters: services ----
 
 // The four records linked at the priority in a0 (kept in s0), every flag set to 1 (t1,
-// which the enqueue leaves alone), the interrupts masked, the counters stopped and cleared.
-BIOS_ROUTINE(VireZAZI, 00001CE0, 41, 0x1D18, 0x1D28, 0x1D38, 0x1D48)
+// which the enqueue leaves alone), the interrupts masked, the counters stopped and cleared;
+// the last record's enqueue is a tail call, after the frame is released.
+BIOS_ROUTINE(VireZAZI, 00001CE0, 41, 0x1D20, 0x1D30, 0x1D44)
 {
     ROUTINE_BEGIN
         k.run(1);
@@ -526,41 +596,37 @@ BIOS_ROUTINE(VireZAZI, 00001CE0, 41, 0x1D18, 0x1D28, 0x1D38, 0x1D48)
         k.run(2);
         k.store32(kIMaskUncached, r[T2] & 0xFFFFFF8E);
         k.store32(kRcntAckFlags + 4 * 0, r[T1]);
-        k.run(3);
+        k.run(5);
         r[A0] = r[S0];
         r[A1] = kRcntRecords + 16 * 0;
-        CALL(kEnqueueIrqHandler, 0x1D18);
-    RESUME(0x1D18)
+        CALL(kEnqueueIrqHandler, 0x1D20);
+    RESUME(0x1D20)
         k.store32(kRcntAckFlags + 4 * 1, r[T1]);
         k.run(3);
         r[A0] = r[S0];
         r[A1] = kRcntRecords + 16 * 1;
-        CALL(kEnqueueIrqHandler, 0x1D28);
-    RESUME(0x1D28)
+        CALL(kEnqueueIrqHandler, 0x1D30);
+    RESUME(0x1D30)
         k.store32(kRcntAckFlags + 4 * 2, r[T1]);
-        k.run(3);
+        k.run(4);
         r[A0] = r[S0];
         r[A1] = kRcntRecords + 16 * 2;
-        CALL(kEnqueueIrqHandler, 0x1D38);
-    RESUME(0x1D38)
+        CALL(kEnqueueIrqHandler, 0x1D44);
+    RESUME(0x1D44)
         k.store32(kRcntAckFlags + 4 * 3, r[T1]);
-        k.run(3);
-        r[A0] = r[S0];
-        r[A1] = kRcntRecords + 16 * 3;
-        CALL(kEnqueueIrqHandler, 0x1D48);
-    RESUME(0x1D48)
-        k.run(1);
-        r[T0] = 0x1F800000;
         for (u32 n = 0; n < 3; ++n) {
             k.store16(kRcntBase + 16 * n + 4, 0);
             k.store16(kRcntBase + 16 * n + 8, 0);
             k.store16(kRcntBase + 16 * n + 0, 0);
         }
+        k.run(2);
+        r[A0] = r[S0];
+        r[A1] = kRcntRecords + 16 * 3;
         r[RA] = k.load32(r[SP] + 36);
         r[S0] = k.load32(r[SP] + 32);
         k.run(2);
         r[SP] += 40;
-        RETURN();
+        JUMP(kEnqueueIrqHandler);
     ROUTINE_END
 }
 
@@ -577,45 +643,58 @@ BIOS_ROUTINE(VireZAZI, 00001D84, 7)
     ROUTINE_END
 }
 
-// The count of counters 0-2 (the number as a whole 32-bit value), else 0.
-BIOS_ROUTINE(VireZAZI, 00001DA0, 9, 0x1DBC)
+// The count of counters 0-2 (the number as a whole 32-bit value), else 0. No mask: a0 of
+// 3 or more, whatever its upper half, answers 0.
+BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00001DA0, 9, 0x1DAC, 0x1DBC)
 {
     ROUTINE_BEGIN
-        k.run(3);
-        r[V0] = 0;
-        if (r[A0] >= 3)
-            GOTO(0x1DBC);
-        k.run(3);
-        r[V0] = k.load16u(kRcntBase + 16 * r[A0]);
+        k.sltiu(V1, A0, 3);
+        BRANCH(k.beq(V1, ZERO), 0x1DBC, k.move(V0, ZERO));
+    RESUME(0x1DAC)
+        k.lui(V0, 0xBF80);
+        k.sll(A0, A0, 4);
+        k.addu(A0, V0, A0);
+        k.lhu(V0, A0, 0x1100);
     RESUME(0x1DBC)
-        k.run(2);
-        RETURN();
+        JR(RA, k.nop());
     ROUTINE_END
 }
+RESUME_ENTRIES(VireZAZI, 00001DA0, BFC1FD80, BFC1FD90)
 
-// Counter (a0 mod 65536), target, mode flags: mode 0, the target, then the mode word.
-BIOS_ROUTINE(VireZAZI, 00001DC4, 24, 0x1E0C)
+// Counter (a0 mod 65536), target, mode flags: mode 0, the target, then the mode word
+// (0x48, + 1 for flag 0x10, + 0x100 for flag 1, + 0x10 for flag 0x1000). a0 becomes the
+// counter's register base; the registers are written through the physical I/O address.
+BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00001DC4, 24, 0x1DD4, 0x1E10, 0x1E14, 0x1E1C)
 {
     ROUTINE_BEGIN
-        k.run(3);
-        r[T0] = r[A0] & 0xFFFF;
-        r[V0] = 0;
-        if (r[T0] >= 3)
-            GOTO(0x1E0C);
-        k.run(8);
-        r[T1] = 0x48 | ((r[A2] & 0x10) ? 0x01 : 0) | ((r[A2] & 0x01) ? 0x100 : 0) | ((r[A2] & 0x1000) ? 0x10 : 0);
-        k.run(3);
-        r[T2] = kRcntBase + 16 * r[T0];
-        k.store16(r[T2] + 4, 0);
-        k.store16(r[T2] + 8, r[A1] & 0xFFFF);
-        k.store16(r[T2] + 4, r[T1]);
-        k.run(1);
-        r[V0] = 1;
-    RESUME(0x1E0C)
-        k.run(2);
-        RETURN();
+        k.andi(A0, A0, 0xFFFF);
+        k.sltiu(V1, A0, 3);
+        BRANCH(k.beq(V1, ZERO), 0x1E1C, k.move(V0, ZERO));
+    RESUME(0x1DD4)
+        k.lui(V1, 0x1F80);
+        k.sll(A0, A0, 4);
+        k.addu(A0, V1, A0);
+        k.addiu(A0, A0, 0x1100);
+        k.sh(ZERO, A0, 4);
+        k.sh(A1, A0, 8);
+        k.andi(V1, A2, 0x10);
+        k.srl(V1, V1, 4);
+        k.andi(T0, A2, 1);
+        k.sll(T0, T0, 8);
+        k.or_(V1, V1, T0);
+        k.ori(V0, V1, 0x48);
+        k.andi(T0, A2, 0x1000);
+        BRANCH(k.beq(T0, ZERO), 0x1E14, k.nop());
+    RESUME(0x1E10)
+        k.ori(V0, V0, 0x10);
+    RESUME(0x1E14)
+        k.sh(V0, A0, 4);
+        k.li(V0, 1);
+    RESUME(0x1E1C)
+        JR(RA, k.nop());
     ROUTINE_END
 }
+RESUME_ENTRIES(VireZAZI, 00001DC4, BFC1FDE4, BFC1FDE8, BFC1FDF0)
 
 // I_MASK | the table word of the counter (a0 mod 65536); 1 for counters 0-2, else 0.
 BIOS_ROUTINE(VireZAZI, 00001E24, 13)
@@ -651,21 +730,22 @@ BIOS_ROUTINE(VireZAZI, 00001E58, 13)
     ROUTINE_END
 }
 
-// The count of counter a0 mod 65536 cleared; 1, or 0 for 3 and more.
-BIOS_ROUTINE(VireZAZI, 00001E8C, 11, 0x1EB0)
+// The count of counter a0 mod 65536 cleared (through the physical I/O address); 1, or 0
+// for 3 and more.
+BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00001E8C, 11, 0x1E9C, 0x1EB0)
 {
     ROUTINE_BEGIN
-        k.run(3);
-        r[T0] = r[A0] & 0xFFFF;
-        r[V0] = 0;
-        if (r[T0] >= 3)
-            GOTO(0x1EB0);
-        k.run(3);
-        k.store16(kRcntBase + 16 * r[T0], 0);
-        k.run(2);
-        r[V0] = 1;
+        k.andi(A0, A0, 0xFFFF);
+        k.sltiu(V1, A0, 3);
+        BRANCH(k.beq(V1, ZERO), 0x1EB0, k.move(V0, ZERO));
+    RESUME(0x1E9C)
+        k.lui(V1, 0x1F80);
+        k.sll(A0, A0, 4);
+        k.addu(A0, V1, A0);
+        k.sh(ZERO, A0, 0x1100);
+        k.li(V0, 1);
     RESUME(0x1EB0)
-        k.run(2);
-        RETURN();
+        JR(RA, k.nop());
     ROUTINE_END
 }
+RESUME_ENTRIES(VireZAZI, 00001E8C, BFC1FE84)

@@ -9,18 +9,19 @@
 using namespace kit;
 using namespace virezazi;
 
-BIOS_ROUTINE(VireZAZI, 00000540, 110, 0x554, 0x55C, 0x568, 0x570, 0x5B8, 0x5C0, 0x5C8,
-             0x5D0, 0x5D8, 0x6E4)
+BIOS_ROUTINE(VireZAZI, 00000540, 110, 0x548, 0x554, 0x55C, 0x568, 0x56C, 0x5B8, 0x5C0, 0x5C8, 0x5D0, 0x5D4,
+             0x5D8, 0x6E0, 0x6E8, 0x6F0)
 {
     ROUTINE_BEGIN
-        k.run(3);
+        k.run(2);
         r[V0] = r[A0];
         r[V1] = r[A2] < 32 ? 1 : 0;
+    RESUME(0x548)
+        k.run(3);
         if (r[A2] == 0)
             GOTO(0x568);
-        k.run(2);
         if (r[V1] == 0)
-            GOTO(0x570);
+            GOTO(0x56C);
     RESUME(0x554)
         k.run(2);
         r[A2] = r[A0] + r[A2] - 1;
@@ -31,15 +32,17 @@ BIOS_ROUTINE(VireZAZI, 00000540, 110, 0x554, 0x55C, 0x568, 0x570, 0x5B8, 0x5C0, 
         if (r[A0] - 1 != r[A2])
             GOTO(0x55C);
     RESUME(0x568)
-        k.run(2);
+        // The return; its delay slot is the first word of the long way, which changes nothing
+        // the caller keeps.
+        k.run(1);
         RETURN();
-    RESUME(0x570)
+    RESUME(0x56C)
         // The value as a word (the value register is not cut to a byte), the count less the
         // address's offset in its word, whole blocks and the rest.
         k.run(5);
         r[T0] = (r[A1] << 8) | r[A1];
         r[T0] |= r[T0] << 16;
-        k.run(5);
+        k.run(11);
         r[V1] = r[A0] & 3;
         r[A2] -= r[V1];
         r[T1] = r[A2] >> 8;
@@ -60,22 +63,28 @@ BIOS_ROUTINE(VireZAZI, 00000540, 110, 0x554, 0x55C, 0x568, 0x570, 0x5B8, 0x5C0, 
         k.run(1);
         r[A0] += 1;
     RESUME(0x5D0)
-        k.run(2);
+        k.run(1);
         if (r[T1] == 0)
-            GOTO(0x6E4);
+            GOTO(0x6E0);
+    RESUME(0x5D4)
+        k.run(1);
     RESUME(0x5D8)
         for (u32 i = 0; i < 64; ++i)
             k.store32(r[A0] + 4 * i, r[T0]);
-        k.run(3);
+        k.run(2);
         r[T1] -= 1;
         r[A0] += 256;
         if (r[T1] != 0)
             GOTO(0x5D8);
-    RESUME(0x6E4)
+    RESUME(0x6E0)
         k.run(2);
         r[A2] = r[T2];
-        if (r[T2] != 0)
-            GOTO(0x554);
+        if (r[T2] == 0)
+            GOTO(0x6F0);
+    RESUME(0x6E8)
+        k.run(2);
+        GOTO(0x554);
+    RESUME(0x6F0)
         k.run(2);
         RETURN();
     ROUTINE_END

@@ -65,19 +65,23 @@ BIOS_ROUTINE(VireZAZI, 1FC0B160, 9, 0x80030C6C, 0x80030C74, 0x80030C7C)
     ROUTINE_BEGIN
         k.run(3);
         r[V0] = r[A0];
-        if (r[A2] == 0)
-            GOTO(0x80030C7C);
-    RESUME(0x80030C6C)
-        k.store8(r[A0], r[A1]);
-        k.run(1);
-    RESUME(0x80030C74)
+        r[A2] += r[A0];  // the end, in the branch's delay slot
+        if (r[A2] == r[A0])
+            GOTO(0x80030C74);
+    RESUME(0x80030C6C)  // the loop test; the pointer moves on in the delay slot
         k.run(2);
-        r[A0] += 1;
-        r[A2] -= 1;
-        if (r[A2] != 0)
-            GOTO(0x80030C6C);
-    RESUME(0x80030C7C)
+        {
+            const bool more = r[A0] != r[A2];
+            r[A0] += 1;
+            if (more)
+                GOTO(0x80030C7C);
+        }
+    RESUME(0x80030C74)  // the return, also where a return into the fill lands
         k.run(2);
         RETURN();
+    RESUME(0x80030C7C)  // the byte behind the moved pointer, then the test again
+        k.run(1);
+        k.store8(r[A0] - 1, r[A1]);  // in the jump's delay slot
+        GOTO(0x80030C6C);
     ROUTINE_END
 }

@@ -57,4 +57,18 @@ inline constexpr u32 kDma4Base = 0x1F8010C0;
 inline constexpr u32 kDma4Block = 0x1F8010C4;
 inline constexpr u32 kDma4Control = 0x1F8010C8;
 
+// ---- The sequencer, its tick effects and row commands ----
+inline constexpr u32 kMusicTickEffects = 0x80032B24;
+inline constexpr u32 kMusicFxNextChannel = 0x80032C1C;  // the tick pass's next-channel step
+inline constexpr u32 kMusicSequencer = 0x800333C4;
+inline constexpr u32 kMusicNextChannel = 0x80033834;  // the row tick's next-channel step
+inline constexpr u32 kMusicStereo = 0x80043D48;       // never written: always 0
+inline constexpr u32 kMusicFxTable = 0x8004372C;      // 15 tick-effect handlers (image data)
+inline constexpr u32 kMusicRowFxTable = 0x80043768;   // 13 row-command handlers, command 3 first
+inline constexpr u32 kMusicExtFxTable = 0x8004379C;   // 14 extended-command handlers, x = 1 first
+inline constexpr u32 kMusicPeriodTable = 0x800437D4;  // 16 finetune rows of 36 periods
+inline constexpr u32 kMusicWaveTable = 0x80043C54;    // 32 bytes: vibrato and tremolo wave
+inline constexpr u32 kMusicMaxChannels = 24;          // channel records and SPU voices
+inline constexpr u32 kMusicOrderEntries = 128;
+
 } // namespace virezazi::shell

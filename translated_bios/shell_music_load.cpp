@@ -22,6 +22,7 @@ constexpr u32 kOrderTableEnd = 1080;
 constexpr u32 kPatterns = 1084;
 constexpr u32 kNoUpload = 0xFFFFFFFF;
 constexpr u32 kNoSource = 0;
+constexpr u32 kSoundRamBytes = 0x80000;
 
 } // namespace
 
@@ -46,6 +47,10 @@ BIOS_ROUTINE(VireZAZI, 1FC0D698, 123, 0x800331B0, 0x800331B8, 0x800331C4, 0x8003
     RESUME(0x800331B8)
         k.run(2);
         r[T2] = kDataPage;
+        // More channels than the player has records and voices (or a count below 0) is no
+        // module either: its rows would run past both.
+        if (r[V0] - 1 >= kMusicMaxChannels)
+            r[V0] = 0;
         k.store32(kMusicChannels, r[V0]);  // in the test's delay slot: stored either way
         if (r[V0] == 0)
             GOTO(0x80033350);
@@ -76,6 +81,13 @@ BIOS_ROUTINE(VireZAZI, 1FC0D698, 123, 0x800331B0, 0x800331B8, 0x800331C4, 0x8003
     RESUME(0x80033214)
         r[V0] = k.load8u(r[T0] + kSongLength);
         k.run(1);
+        // A song longer than the order table, or samples that do not fit in sound RAM after
+        // 0x1010 in whole blocks, would be played past the module's end: no module.
+        if (r[V0] > kMusicOrderEntries || kSampleRamBase + ((r[A3] - kSampleRamBase + 63) & ~63u) > kSoundRamBytes) {
+            k.store32(kMusicChannels, 0);
+            r[V0] = 0;
+            GOTO(0x80033350);
+        }
         k.store32(kMusicSongLength, r[V0]);
         k.run(4);
         r[V1] = 0;

@@ -82,7 +82,7 @@ BIOS_ROUTINE(VireZAZI, 00002014, 3)
 // Function 2 from 0x2024: the saved SR with both bits set, stored in the delay slot of the
 // jump to the return from exception at 0x2030. (From 0x2020 the store of function 1's
 // saved SR comes first.)
-BIOS_ROUTINE(VireZAZI, 00002020, 4, 0x2024)
+BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00002020, 4, 0x2024)
 {
     ROUTINE_BEGIN
         k.sw(A0, V0, kTcbSr);
@@ -93,9 +93,10 @@ BIOS_ROUTINE(VireZAZI, 00002020, 4, 0x2024)
         FALL_THROUGH(0x2030);
     ROUTINE_END
 }
+RESUME_ENTRIES(VireZAZI, 00002020, BFC1FFF8)
 
 // The jump of function 2; function 3 begins at 0x2038 with the saved a1.
-BIOS_ROUTINE(VireZAZI, 00002030, 3, 0x2038)
+BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00002030, 3, 0x2038)
 {
     ROUTINE_BEGIN
         J_OUT(kSyscallReturn, k.sw(V1, V0, kTcbSr));
@@ -104,6 +105,7 @@ BIOS_ROUTINE(VireZAZI, 00002030, 3, 0x2038)
         FALL_THROUGH(0x203C);
     ROUTINE_END
 }
+RESUME_ENTRIES(VireZAZI, 00002030, BFC2000C)
 
 BIOS_ROUTINE(VireZAZI, 0000203C, 1)
 {
@@ -125,7 +127,7 @@ BIOS_ROUTINE(VireZAZI, 00002040, 1)
 
 // The old thread finds v0 = 1 when it runs again; from 0x2050 the event of an exception
 // that is neither an interrupt nor a system call.
-BIOS_ROUTINE(VireZAZI, 00002044, 5, 0x2050)
+BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00002044, 5, 0x2050)
 {
     ROUTINE_BEGIN
         k.addiu(V1, ZERO, 1);
@@ -136,6 +138,7 @@ BIOS_ROUTINE(VireZAZI, 00002044, 5, 0x2050)
         FALL_THROUGH(0x2058);
     ROUTINE_END
 }
+RESUME_ENTRIES(VireZAZI, 00002044, BFC20024)
 
 BIOS_ROUTINE(VireZAZI, 00002058, 2)
 {
@@ -161,7 +164,7 @@ BIOS_ROUTINE(VireZAZI, 00002060, 4)
 }
 
 // The frame released; from 0x2074 the return of an interrupt, v0 = 0.
-BIOS_ROUTINE(VireZAZI, 00002070, 3, 0x2074)
+BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00002070, 3, 0x2074)
 {
     ROUTINE_BEGIN
         k.addiu(SP, SP, 24);
@@ -169,6 +172,7 @@ BIOS_ROUTINE(VireZAZI, 00002070, 3, 0x2074)
         JR(RA, k.addiu(V0, ZERO, 0));
     ROUTINE_END
 }
+RESUME_ENTRIES(VireZAZI, 00002070, BFC20048)
 
 // The installer: the node at 0x463C put at the head of queue a0.
 BIOS_ROUTINE(VireZAZI, 0000207C, 3)

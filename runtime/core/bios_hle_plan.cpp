@@ -13,6 +13,7 @@ namespace {
 constexpr u32 kVectorA0 = 0xA0;
 constexpr u32 kVectorB0 = 0xB0;
 constexpr u32 kVectorC0 = 0xC0;
+constexpr u32 kResetPhys = 0x1FC00000;  // the reset vector
 constexpr u32 kRegT1 = 9;
 constexpr u32 kUncached = 0xA0000000;
 // A process pointer with any of these set is not a RAM address the kernel keeps.
@@ -174,6 +175,11 @@ int bios_hle_dispatch(CPUState* ctx, u32 p)
         return 0;
     }
     if (p != kVectorB0) [[likely]] {
+        // A reset arms the intro skip again: the boot that follows enters the intro anew.
+        if (p == kResetPhys) [[unlikely]] {
+            s_shell_skipped = 0;
+            return 0;
+        }
         const u32 entry = psx_bios_image.shell_entry_phys;
         if (entry == 0 || p != entry || !s_boot_skip_on || s_shell_skipped || g_machine_hooks.fntrace_is_game_started())
             return 0;

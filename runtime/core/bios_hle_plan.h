@@ -7,6 +7,8 @@
 //    without one (the bundled BIOS) every kernel call runs translated;
 //  - the intro skip: the BIOS's entry into its boot-intro program (shell_entry_phys) is
 //    answered once, as if the intro had returned 0, so the BIOS goes on to boot the disc.
+//    It is armed at the reset vector and disarmed once it has fired or the game's image
+//    has been entered.
 //
 // Every A0/B0/C0 call that reaches the hook, and the intro entry it answers, goes into a
 // recording ring the debug server reads; tight polling loops fold into one record with a

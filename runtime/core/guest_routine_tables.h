@@ -11,14 +11,17 @@
 struct PsxRoutineRow {
     u32 key;        // the table's lookup key for `address`
     u32 address;    // entry or resume address as declared
-    u32 resume_pc;  // 0 for an entry, else the resume address (what the pc slot gets)
+    u32 resume_pc;  // what the pc slot gets: 0 for an entry and a specialised resume entry,
+                    // else the resume address
     const PsxRoutineDecl* decl;
+    PsxTranslatedFn function;  // the routine's function, or the specialised resume entry
 };
 
 using PsxRoutineKeyFn = u32 (*)(u32 address);
 
 // Checks every declaration of the set (a non-empty range that holds its entry and its
-// resume points, no resume point at the entry) and returns the rows sorted by key. A
+// resume points, no resume point at the entry, specialised entries only for declared
+// resume points) and returns the rows sorted by key. A
 // malformed declaration or two rows with one key is a defect of the build: the message
 // names the table, the key and both routines, goes to psx_crash.txt, and the machine stops.
 std::vector<PsxRoutineRow> psx_routine_rows(const PsxRoutineSet& set, PsxRoutineKeyFn key_of);

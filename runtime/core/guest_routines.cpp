@@ -64,6 +64,31 @@ void check_declaration(const PsxRoutineSet& set, const PsxRoutineDecl& d, PsxRou
                         "entry",
                         set.name, name_of(&d), resume, d.range_start, d.range_bytes);
     }
+    if (d.specialised == nullptr)
+        return;
+    for (u32 i = 0; i < d.specialised->count; ++i) {
+        const PsxResumeEntry& e = d.specialised->items[i];
+        bool declared = false;
+        for (u32 j = 0; j < d.resume_count; ++j)
+            declared = declared || d.resumes[j] == e.resume;
+        bool twice = false;
+        for (u32 j = 0; j < i; ++j)
+            twice = twice || d.specialised->items[j].resume == e.resume;
+        if (!declared || twice || e.function == nullptr)
+            trap_crashf("%s routines: %s has a specialised resume entry %s for 0x%08X, which is no resume point of "
+                        "it, has another entry already or no function",
+                        set.name, name_of(&d), e.name != nullptr ? e.name : "(unnamed)", e.resume);
+    }
+}
+
+// The function a resume value of d runs: its specialised entry, or d itself.
+PsxTranslatedFn resume_function(const PsxRoutineDecl& d, u32 resume)
+{
+    if (d.specialised != nullptr)
+        for (u32 i = 0; i < d.specialised->count; ++i)
+            if (d.specialised->items[i].resume == resume)
+                return d.specialised->items[i].function;
+    return nullptr;
 }
 
 } // namespace
@@ -73,9 +98,14 @@ std::vector<PsxRoutineRow> psx_routine_rows(const PsxRoutineSet& set, PsxRoutine
     std::vector<PsxRoutineRow> rows;
     auto add = [&](const PsxRoutineDecl& d) {
         check_declaration(set, d, key_of);
-        rows.push_back(PsxRoutineRow{key_of(d.entry), d.entry, 0, &d});
-        for (u32 i = 0; i < d.resume_count; ++i)
-            rows.push_back(PsxRoutineRow{key_of(d.resumes[i]), d.resumes[i], d.resumes[i], &d});
+        rows.push_back(PsxRoutineRow{key_of(d.entry), d.entry, 0, &d, d.function});
+        for (u32 i = 0; i < d.resume_count; ++i) {
+            // A specialised entry clears the pc slot itself and goes on at its point.
+            if (PsxTranslatedFn special = resume_function(d, d.resumes[i]))
+                rows.push_back(PsxRoutineRow{key_of(d.resumes[i]), d.resumes[i], 0, &d, special});
+            else
+                rows.push_back(PsxRoutineRow{key_of(d.resumes[i]), d.resumes[i], d.resumes[i], &d, d.function});
+        }
     };
     for (const PsxRoutineLink* l = set.links; l != nullptr; l = l->next)
         add(*l->decl);

@@ -18,6 +18,20 @@ using PsxTranslatedFn = void (*)(CPUState* ctx);
 // addresses too, except for BIOS code that runs from RAM but was translated from its ROM
 // copy (the kernel and the intro shell), whose resume values are the ROM form (0xBFC.....).
 // The tables key every address by the table's own remap, so both forms find one row.
+// A specialised resume entry: a host function of its own that carries the routine's code
+// from one resume point on (instead of the routine entered with that resume value). It is
+// declared beside its routine and named there.
+struct PsxResumeEntry {
+    u32 resume;  // the resume value it serves (one of the routine's)
+    PsxTranslatedFn function;
+    const char* name;
+};
+
+struct PsxResumeEntries {
+    const PsxResumeEntry* items;
+    u32 count;
+};
+
 struct PsxRoutineDecl {
     const char* name;     // host function name, for messages
     u32 entry;            // run address of the entry
@@ -26,6 +40,8 @@ struct PsxRoutineDecl {
     const u32* resumes;   // resume values
     u32 resume_count;
     PsxTranslatedFn function;
+    // The resume points served by specialised entries; the others re-enter `function`.
+    const PsxResumeEntries* specialised = nullptr;
 };
 
 struct PsxRoutineRegistration;

@@ -50,7 +50,7 @@ void build_table(const PsxBiosBackend* backend)
     bios_table::g_table.generation = backend->routines != nullptr ? backend->routines->generation : 0;
     if (backend->routines != nullptr) {
         for (const PsxRoutineRow& row : psx_routine_rows(*backend->routines, psx_bios_dispatch_key)) {
-            bios_table::g_table.rows.push_back(PsxBiosDispatchEntry{row.key, row.resume_pc, row.decl->function});
+            bios_table::g_table.rows.push_back(PsxBiosDispatchEntry{row.key, row.resume_pc, row.function});
             if (row.key <= kRamMask) {
                 bios_table::g_table.ram_lo = std::min(bios_table::g_table.ram_lo, row.key);
                 bios_table::g_table.ram_hi = std::max(bios_table::g_table.ram_hi, row.key);

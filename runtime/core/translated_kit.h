@@ -28,6 +28,9 @@
 //       kseg1 ROM form for kernel and shell code) and the store pc itself. Resume lists a
 //       description gives in the ROM form are written as run addresses (shell: ROM form
 //       - 0xBFC0A500 + 0x80030000; kernel: ROM form - 0xBFC1DFD4).
+//   BIOS_ROUTINE_WITH_ENTRIES(...) and RESUME_ENTRIES(...): a body some of whose resume
+//       points have specialised resume entries of their own (see "Specialised resume
+//       entries" below).
 //   GAME_ALIAS_BODY(800C8000, 4, (800C8008))
 //       psx_alias_body_800C8000(ctx, entry), one body for the entries func_800C8000 and
 //       those in the parentheses; each entry function records its address in
@@ -527,7 +530,8 @@ constexpr bool counted(int)
 }
 
 template <class D>
-constexpr PsxRoutineDecl make_decl(const char* name, PsxTranslatedFn fn, bool with_resumes = true)
+constexpr PsxRoutineDecl make_decl(const char* name, PsxTranslatedFn fn, bool with_resumes = true,
+                                   const PsxResumeEntries* specialised = nullptr)
 {
     return PsxRoutineDecl{name,
                           D::entry,
@@ -535,7 +539,19 @@ constexpr PsxRoutineDecl make_decl(const char* name, PsxTranslatedFn fn, bool wi
                           D::range_end - D::range_start,
                           D::resume_values.values,
                           with_resumes ? D::resume_values.count : 0u,
-                          fn};
+                          fn,
+                          specialised};
+}
+
+// The run address of the block start whose resume value is v, or 1 (no address) when v is
+// none of the routine's.
+template <u32 N>
+constexpr u32 resume_point_of(Flavor f, const StartList<N>& starts, u32 v)
+{
+    for (u32 i = 0; i < N; ++i)
+        if (starts.items[i].kind == StartKind::Resume && resume_value(f, starts.items[i].address) == v)
+            return starts.items[i].address;
+    return 1;
 }
 
 // ---- The per-call helper ----
@@ -816,6 +832,16 @@ public:
         u32 slot = ctx->pc;
         ctx->pc = 0;
         return slot;
+    }
+    // A specialised resume entry: the routine's prologue, then on at its own resume point
+    // without looking at the pc slot.
+    [[gnu::always_inline]] u32 enter_at(u32 resume)
+    {
+        if constexpr (kBios)
+            g_psx_last_fn_entry = key_;
+        ++g_psx_cyc_bb_defer;
+        ctx->pc = 0;
+        return resume;
     }
     // An alias body: a pc slot that names no resume point starts it at the entry it was
     // called for.
@@ -1161,7 +1187,9 @@ private:
                   "a block start lies outside the code range, at the entry or off a word boundary");           \
     static_assert(Decl::starts.distinct(), "a block start is declared twice");                                 \
     static_assert(Decl::resume_values.distinct(), "two resume points have one resume value");                  \
-    inline constexpr u32 ENTRY = Decl::entry
+    inline constexpr u32 ENTRY = Decl::entry;                                                                  \
+    /* The resume value a specialised entry of the body runs from (0: the body itself). */                    \
+    inline constexpr u32 kit_special_at = 0
 
 #define KIT_ROUTINE_(fn, space, flavor_, set_, key_, entry_, start_, bytes_, ...)                               \
     namespace space {                                                                                          \
@@ -1190,6 +1218,61 @@ private:
     KIT_ROUTINE_(set##_func_##hex, kit_##set##_##hex, ::kit::Flavor::Bios, psx_routines_##set, 0x##hex##u,     \
                  ::kit::bios_run_of_name(0x##hex##u), ::kit::bios_run_of_name(0x##hex##u), 4u * (instructions), \
                  __VA_ARGS__)
+
+// ---- Specialised resume entries ----
+// A body some of whose resume points have resume entries of their own, which carry the
+// body's code from that point on instead of entering the body with the resume value:
+//
+//   BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00001DA0, 9, 0x1DAC, 0x1DBC)
+//   {
+//       ROUTINE_BEGIN ... ROUTINE_END           // written as any body
+//   }
+//   RESUME_ENTRIES(VireZAZI, 00001DA0, BFC1FD80, BFC1FD90)
+//
+// RESUME_ENTRIES names them by their resume values (the kseg1 ROM form for kernel code):
+// VireZAZI_func_00001DA0_cont_BFC1FD80 ... Each is the body compiled for that one start: the
+// body's prologue (its entry in g_psx_last_fn_entry, the nesting count raised, the pc slot
+// cleared), its blocks from the resume point along every path that stays in the body, with
+// the same interrupt checks, and its exits. The dispatch row of the point runs the entry;
+// the other resume points re-enter the body as usual.
+#define KIT_ROUTINE_WITH_ENTRIES_(fn, space, flavor_, set_, key_, entry_, start_, bytes_, ...)                  \
+    namespace space {                                                                                          \
+    KIT_DECL_(fn, flavor_, key_, entry_, start_, bytes_, ::kit::make_starts(__VA_ARGS__));                     \
+    extern "C" void fn(CPUState* ctx);                                                                         \
+    template <u32 kit_special_at>                                                                              \
+    [[gnu::always_inline]] inline void kit_body(CPUState* ctx);                                                \
+    extern const PsxResumeEntries kit_entries;                                                                 \
+    constexpr PsxRoutineDecl kit_decl = ::kit::make_decl<Decl>(#fn, fn, true, &kit_entries);                  \
+    static PsxRoutineLink kit_link{set_, kit_decl};                                                            \
+    }                                                                                                          \
+    void space::fn(CPUState* ctx)                                                                              \
+    {                                                                                                          \
+        kit_body<0>(ctx);                                                                                      \
+    }                                                                                                          \
+    template <u32 kit_special_at>                                                                              \
+    void space::kit_body(CPUState* ctx)
+
+#define BIOS_ROUTINE_WITH_ENTRIES(set, hex, instructions, ...)                                                 \
+    KIT_ROUTINE_WITH_ENTRIES_(set##_func_##hex, kit_##set##_##hex, ::kit::Flavor::Bios, psx_routines_##set,    \
+                              0x##hex##u, ::kit::bios_run_of_name(0x##hex##u),                                 \
+                              ::kit::bios_run_of_name(0x##hex##u), 4u * (instructions), __VA_ARGS__)
+
+#define KIT_RESUME_ENTRY_FN_(body, value)                                                                      \
+    static_assert(::kit::resume_point_of(Decl::flavor, Decl::starts, 0x##value##u) != 1,                       \
+                  #body "_cont_" #value ": the body declares no resume point with this resume value");         \
+    extern "C" void body##_cont_##value(CPUState* ctx)                                                         \
+    {                                                                                                          \
+        kit_body<0x##value##u>(ctx);                                                                           \
+    }
+#define KIT_RESUME_ENTRY_ROW_(body, value) PsxResumeEntry{0x##value##u, body##_cont_##value, #body "_cont_" #value},
+
+#define RESUME_ENTRIES(set, hex, ...)                                                                          \
+    namespace kit_##set##_##hex {                                                                              \
+    KIT_FOR_EACH_(KIT_RESUME_ENTRY_FN_, set##_func_##hex, __VA_ARGS__)                                         \
+    inline constexpr PsxResumeEntry kit_entry_rows[] = {                                                       \
+        KIT_FOR_EACH_(KIT_RESUME_ENTRY_ROW_, set##_func_##hex, __VA_ARGS__)};                                  \
+    constinit const PsxResumeEntries kit_entries{kit_entry_rows, sizeof kit_entry_rows / sizeof kit_entry_rows[0]}; \
+    }
 
 // ---- Alias bodies ----
 // GAME_ALIAS_BODY(hex, instructions, (entry, ...), starts...): the body
@@ -1261,7 +1344,7 @@ constexpr PsxRoutineDecl make_alias_entry_decl(const char* name, PsxTranslatedFn
             constexpr u32 kit_block_ = Decl::entry;
 
 #define ROUTINE_BEGIN                                                                                          \
-    KIT_BODY_BEGIN_(k.enter())                                                                                 \
+    KIT_BODY_BEGIN_(kit_special_at == 0 ? k.enter() : k.enter_at(kit_special_at))                              \
     if (k.start(kit_block_, ::kit::instructions(kit_block_, Decl::next(kit_block_))))                          \
         return;
 

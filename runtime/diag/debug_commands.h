@@ -274,6 +274,63 @@ void cmd_timers_state(int id, const char* request);
 void cmd_cycles_to_next_event(int id, const char* request);
 void cmd_vblank_rate(int id, const char* request);
 void cmd_bios_info(int id, const char* request);
+void cmd_evcb_walk_stats(int id, const char* request);
+void cmd_evcb_walk_dump(int id, const char* request);
+void cmd_evcb_snapshot(int id, const char* request);
+
+// ---- Serial port, pads and memory cards ----
+void cmd_sio_state(int id, const char* request);
+void cmd_sio_trace(int id, const char* request);
+void cmd_sio_trace_window(int id, const char* request);
+void cmd_sio_irq_dump(int id, const char* request);
+void cmd_sio_irq_window(int id, const char* request);
+void cmd_sio_burst_stats(int id, const char* request);
+void cmd_sio_arm_audit(int id, const char* request);
+void cmd_sio_pc_trace(int id, const char* request);
+void cmd_sio_pc_window(int id, const char* request);
+void cmd_sio_ctrl_reg_trace(int id, const char* request);
+void cmd_sio_ctrl_reg_window(int id, const char* request);
+void cmd_sio_ctrl_reg_clear(int id, const char* request);
+void cmd_pace_state(int id, const char* request);
+void cmd_pad_status(int id, const char* request);
+void cmd_mc_status(int id, const char* request);
+void cmd_card_handoff(int id, const char* request);
+void cmd_card_txn_dump(int id, const char* request);
+void cmd_card_mgr_trace(int id, const char* request);
+void cmd_card_mgr_clear(int id, const char* request);
+void cmd_card_trace_dump(int id, const char* request);
+void cmd_card_buffer_dump(int id, const char* request);
+
+// ---- GPU, GTE and frame records ----
+void cmd_gpu_state(int id, const char* request);
+void cmd_gpu_ring_stats(int id, const char* request);
+void cmd_gpu_opcodes(int id, const char* request);
+void cmd_gpu_frame_dump(int id, const char* request);
+void cmd_gp1_dump(int id, const char* request);
+void cmd_vram_peek(int id, const char* request);
+void cmd_capture_quads(int id, const char* request);
+void cmd_get_quads(int id, const char* request);
+void cmd_gte_state(int id, const char* request);
+void cmd_gte_latch_dump(int id, const char* request);
+void cmd_gte_frame_stats(int id, const char* request);
+void cmd_gte_intpl_dump(int id, const char* request);
+void cmd_gte_ring_dump(int id, const char* request);
+void cmd_pgxp(int id, const char* request);
+void cmd_geom_correction(int id, const char* request);
+void cmd_frame(int id, const char* request);
+void cmd_get_frame(int id, const char* request);
+void cmd_frame_timeseries(int id, const char* request);
+void cmd_frame_range(int id, const char* request);
+void cmd_frame_fingerprint(int id, const char* request);
+void cmd_record_frame(int id, const char* request);
+void cmd_record_frame_dump(int id, const char* request);
+void cmd_read_frame_ram(int id, const char* request);
+void cmd_set_snapshot(int id, const char* request);
+void cmd_get_snapshots(int id, const char* request);
+void cmd_display_ring_stats(int id, const char* request);
+void cmd_display_ring_get(int id, const char* request);
+void cmd_display_ring_aux(int id, const char* request);
+void cmd_disp_ring(int id, const char* request);
 
 } // namespace dbgcmd
 
@@ -286,3 +343,10 @@ u64 debug_fn_entry_total();
 u32 debug_server_get_input_override();
 int debug_server_get_axis_override(u8* sticks);
 int debug_server_turbo_enabled();
+// The button override as set (-1 for none) with its frames left, the four override stick
+// bytes and whether they apply; reading changes nothing.
+void debug_server_input_override_view(i32* buttons, i32* frames, u8* axes, int* axes_valid);
+
+// Server start: the event-callback walk ring is allocated (once) and its counters start
+// from 0.
+void debug_evcb_ring_start();

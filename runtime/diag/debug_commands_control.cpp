@@ -454,3 +454,17 @@ int debug_server_turbo_enabled()
 {
     return dbgcmd::s_input.turbo ? 1 : 0;
 }
+
+void debug_server_input_override_view(i32* buttons, i32* frames, u8* axes, int* axes_valid)
+{
+    using dbgcmd::s_input;
+    if (buttons)
+        *buttons = s_input.override_buttons;
+    if (frames)
+        *frames = s_input.override_frames;
+    if (axes)
+        for (int i = 0; i < 4; ++i)
+            axes[i] = s_input.axis[i];
+    if (axes_valid)
+        *axes_valid = s_input.axis_override ? 1 : 0;
+}

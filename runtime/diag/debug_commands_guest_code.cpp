@@ -44,21 +44,11 @@ constexpr const char* kPathRefused = "path must be a file name in the output fol
 u32 s_gate_lo = 0;
 u32 s_gate_hi = 0;
 
-// A hex string field: false when absent; the value is what parses of it.
-bool hex_field(const char* request, const char* name, u32* value)
-{
-    char text[32];
-    if (json_get_str(request, name, text, sizeof text) == nullptr)
-        return false;
-    *value = 0;
-    debug_parse_hex(text, value);
-    return true;
-}
 
 u32 hex_or(const char* request, const char* name, u32 fallback)
 {
     u32 v = fallback;
-    hex_field(request, name, &v);
+    debug_hex_field(request, name, &v);
     return v;
 }
 
@@ -255,7 +245,7 @@ void cmd_overlay_loader_status(int id, const char*)
 void cmd_overlay_candidates(int id, const char* request)
 {
     u32 pc = 0;
-    const bool at = hex_field(request, "pc", &pc);
+    const bool at = debug_hex_field(request, "pc", &pc);
     const int lazy = json_get_int(request, "lazy", 0);
     const std::string text = report(65536, [&](char* b, size_t n) {
         if (!at)
@@ -362,7 +352,7 @@ void cmd_overlay_native_block(int id, const char* request)
     if (json_get_int(request, "clear", 0) != 0)
         overlay_loader_native_block_clear();
     u32 addr = 0;
-    if (hex_field(request, "addr", &addr))
+    if (debug_hex_field(request, "addr", &addr))
         overlay_loader_native_block_add(addr);
     u32 list[64];
     const int count = overlay_loader_native_block_list(list, 64);
@@ -379,7 +369,7 @@ void cmd_overlay_native_block(int id, const char* request)
 void cmd_overlay_cps_probe(int id, const char* request)
 {
     u32 addr = 0;
-    if (hex_field(request, "addr", &addr))
+    if (debug_hex_field(request, "addr", &addr))
         overlay_loader_cps_probe_set(addr);
     u32 pc = 0, count = 0, chosen = 0;
     i32 ci = 0, ranges = 0, match = 0, outcome = 0, in_range = 0;
@@ -601,8 +591,8 @@ void cmd_dirty_block_dump_file(int id, const char* request)
 
 void cmd_dirty_insn_gate(int id, const char* request)
 {
-    hex_field(request, "lo", &s_gate_lo);
-    hex_field(request, "hi", &s_gate_hi);
+    debug_hex_field(request, "lo", &s_gate_lo);
+    debug_hex_field(request, "hi", &s_gate_hi);
     debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"gate_lo\":\"0x%08X\",\"gate_hi\":\"0x%08X\"}\n", id, s_gate_lo,
                           s_gate_hi);
 }
@@ -610,7 +600,7 @@ void cmd_dirty_insn_gate(int id, const char* request)
 void cmd_insn_freeze(int id, const char* request)
 {
     u32 addr = 0;
-    if (hex_field(request, "addr", &addr))
+    if (debug_hex_field(request, "addr", &addr))
         g_insn_freeze_addr = addr & 0x1FFFFFFF;
     g_insn_freeze_nth = static_cast<u32>(json_get_int(request, "nth", 1));
     g_insn_freeze_count = 0;
@@ -630,7 +620,7 @@ void cmd_insn_freeze_status(int id, const char*)
 void cmd_insn_freeze_target(int id, const char* request)
 {
     u32 target = 0;
-    if (hex_field(request, "target", &target))
+    if (debug_hex_field(request, "target", &target))
         g_insn_freeze_on_target = target;
     g_insn_log_frozen = 0;
     g_insn_freeze_snapshot.valid = 0;
@@ -657,9 +647,9 @@ void cmd_insn_freeze_snapshot(int id, const char*)
 void cmd_dirty_break_range(int id, const char* request)
 {
     u32 lo = 0, hi = 0;
-    if (!hex_field(request, "lo", &lo))
+    if (!debug_hex_field(request, "lo", &lo))
         return debug_reply_error(id, "missing lo");
-    if (!hex_field(request, "hi", &hi))
+    if (!debug_hex_field(request, "hi", &hi))
         return debug_reply_error(id, "missing hi");
     if (lo >= hi)
         return debug_reply_error(id, "invalid range");

@@ -1,8 +1,10 @@
 // The interrupt, timer and BIOS commands: the interrupt controller and the guest status
 // register, the history of interrupt-mask writes, the ring of interrupt deliveries, the
 // root counters, the cycles until each device's next interrupt, the vertical-blank
-// counters, and the identity of the BIOS image the translated code was made from. The
-// machine core, the GPU and the devices own every value; these handlers select and format.
+// counters, the kernel's table of event control blocks, and the identity of the BIOS image
+// the translated code was made from. The machine core, the GPU and the devices own every
+// value but the event-callback walk ring, which is the server's; these handlers select and
+// format.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/timers.h"
 #include "runtime/diag/debug_commands.h"
+#include "runtime/diag/debug_frame_record.h"
 #include "runtime/diag/debug_server.h"
 #include "runtime/diag/debug_server_internal.h"
 #include "runtime/disc/cdrom.h"
@@ -27,7 +30,54 @@ namespace {
 
 using ull = unsigned long long;
 
+// The event-callback walk ring: snapshots of the event control block table taken around
+// event callbacks. Nothing records into it in a run, so its counters stay 0; the commands
+// still read it as it is.
+constexpr u32 kEvcbRingEntries = 4096;
+constexpr u32 kEvcbMaxEntries = 32;
+struct EvcbRingRecord {
+    u64 seq, fn_entry_seq;
+    u32 tag;  // 0 entry, 1 exit
+    u32 evcb_base, evcb_total_bytes, entry_count;
+    u32 a0, a1, v0, counter_7514, flag_755a, flag_75c0, frame;
+    EvcbSnapshotEntry entries[kEvcbMaxEntries];
+};
+EvcbRingRecord* s_evcb_ring = nullptr;
+u64 s_evcb_ring_seq = 0;
+u64 s_evcb_ring_entry_count = 0;
+u64 s_evcb_ring_exit_count = 0;
+u64 s_evcb_unwound_count = 0;
+u32 s_evcb_pending_active = 0;
+
+EvcbSnapshot snapshot_of(const EvcbRingRecord& r)
+{
+    return EvcbSnapshot{r.seq,          r.fn_entry_seq, r.tag != 0,      r.evcb_base,
+                        r.evcb_total_bytes, std::min(r.entry_count, kEvcbMaxEntries),
+                        r.a0,           r.a1,           r.v0,            r.counter_7514,
+                        r.flag_755a,    r.flag_75c0,    r.frame,         r.entries};
+}
+
+// A guest word read byte by byte through the bus, little-endian.
+u32 guest_word(u32 address)
+{
+    u32 w = 0;
+    for (u32 i = 0; i < 4; ++i)
+        w |= (psx_read_byte(address + i) & 0xFF) << (8 * i);
+    return w;
+}
+
 } // namespace
+
+void debug_evcb_ring_start()
+{
+    if (s_evcb_ring == nullptr)
+        s_evcb_ring = static_cast<EvcbRingRecord*>(std::calloc(kEvcbRingEntries, sizeof(EvcbRingRecord)));
+    s_evcb_ring_seq = 0;
+    s_evcb_ring_entry_count = 0;
+    s_evcb_ring_exit_count = 0;
+    s_evcb_unwound_count = 0;
+    s_evcb_pending_active = 0;
+}
 
 namespace dbgcmd {
 
@@ -160,6 +210,78 @@ void cmd_bios_info(int id, const char*)
                   b.kbless_ram_lo, b.kbless_ram_hi, b.kbless_rom_off, b.shell_entry_phys, b.deliver_event_ret,
                   b.image_wordsum, loaded, b.image_wordsum == loaded ? 1 : 0);
     debug_server_send_line(reply);
+}
+
+void cmd_evcb_walk_stats(int id, const char*)
+{
+    debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"total\":%llu,\"entry_count\":%llu,\"exit_count\":%llu,"
+                          "\"unwound_count\":%llu,\"pending_active\":%d,\"ring_cap\":%u,\"max_entries\":%u}\n",
+                          id, ull(s_evcb_ring_seq), ull(s_evcb_ring_entry_count), ull(s_evcb_ring_exit_count),
+                          ull(s_evcb_unwound_count), int(s_evcb_pending_active), kEvcbRingEntries, kEvcbMaxEntries);
+}
+
+void cmd_evcb_walk_dump(int id, const char* request)
+{
+    if (s_evcb_ring == nullptr) {
+        debug_reply_error(id, "evcb ring not allocated");
+        return;
+    }
+    const u64 asked = u64(std::clamp(json_get_int(request, "count", 8), 1, i32(kEvcbRingEntries)));
+    const u64 shown = std::min<u64>({s_evcb_ring_seq, kEvcbRingEntries, asked});
+    debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"total\":%llu,\"entry_count\":%llu,\"exit_count\":%llu,"
+                          "\"shown\":%d,\"snapshots\":[",
+                          id, ull(s_evcb_ring_seq), ull(s_evcb_ring_entry_count), ull(s_evcb_ring_exit_count),
+                          int(shown));
+    std::string text;
+    for (u64 k = 0; k < shown; ++k) {
+        const EvcbRingRecord& r = s_evcb_ring[(s_evcb_ring_seq - shown + k) % kEvcbRingEntries];
+        text.assign(k ? "," : "");
+        emit_evcb_snapshot_json(text, snapshot_of(r));
+        debug_server_send_line(text.c_str());
+    }
+    debug_server_send_line("]}\n");
+}
+
+void cmd_evcb_snapshot(int id, const char*)
+{
+    const CPUState* cpu = g_debug_cpu;
+    if (cpu == nullptr) {
+        debug_reply_error(id, "no cpu ptr");
+        return;
+    }
+    EvcbRingRecord r{};
+    r.seq = ~0ull;
+    r.fn_entry_seq = ~0ull;
+    r.tag = 0;
+    r.evcb_base = guest_word(0x120);
+    r.evcb_total_bytes = guest_word(0x124);
+    r.a0 = cpu->gpr[4];
+    r.a1 = cpu->gpr[5];
+    r.v0 = cpu->gpr[2];
+    r.counter_7514 = guest_word(0x7514);
+    r.flag_755a = psx_read_byte(0x755A) & 0xFF;
+    r.flag_75c0 = guest_word(0x75C0);
+    r.frame = u32(s_frame_count);
+    // 28 bytes per control block; a table of more than 923 bytes shows its first 32.
+    constexpr u32 kBlockBytes = 28;
+    r.entry_count = r.evcb_total_bytes > 923 ? kEvcbMaxEntries : r.evcb_total_bytes / kBlockBytes;
+    const u32 base = r.evcb_base & 0x1FFFFF;
+    for (u32 i = 0; i < r.entry_count; ++i) {
+        const u32 at = base + kBlockBytes * i;
+        if (at + kBlockBytes > 0x200000)
+            break;  // past the end of RAM: the rest stay zero
+        EvcbSnapshotEntry& e = r.entries[i];
+        e.cls = guest_word(at);
+        e.status = guest_word(at + 4);
+        e.spec = guest_word(at + 8);
+        e.mode = guest_word(at + 12);
+        e.fhandler = guest_word(at + 16);
+    }
+    debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"snapshot\":", id);
+    std::string text;
+    emit_evcb_snapshot_json(text, snapshot_of(r));
+    debug_server_send_line(text.c_str());
+    debug_server_send_line("}\n");
 }
 
 } // namespace dbgcmd

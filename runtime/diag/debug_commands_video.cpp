@@ -70,7 +70,7 @@ bool shot_path(int id, const char* request, const char* fallback, std::string* p
     if (!json_get_str(request, "path", name, sizeof name) || !name[0])
         std::snprintf(name, sizeof name, "%s", fallback);
     if (!debug_server_output_path(name, path)) {
-        debug_reply_error(id, "path must be a plain file name inside the run's output folder");
+        debug_reply_error(id, "path must be a file name in the output folder");
         return false;
     }
     return true;
@@ -102,6 +102,21 @@ bool write_png(int id, const std::string& path, const u32* pixels, int width, in
         return false;
     }
     return true;
+}
+
+// Writes the picture and answers with its path and size (and the scale when one is given);
+// a failed write has answered with its error.
+void send_picture(int id, const std::string& path, const u32* pixels, int width, int height, int scale = 0)
+{
+    if (!write_png(id, path, pixels, width, height))
+        return;
+    char escaped[1024];
+    json_escape_string(escaped, path.c_str());
+    char scale_member[32] = "";
+    if (scale > 0)
+        std::snprintf(scale_member, sizeof scale_member, ",\"scale\":%d", scale);
+    debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"path\":\"%s\",\"width\":%d,\"height\":%d%s}", id, escaped, width,
+                          height, scale_member);
 }
 
 // The display through the GPU's display-pixel reader (which applies the display colour
@@ -652,12 +667,7 @@ void cmd_screenshot_hires(int id, const char* request)
         debug_reply_error(id, "no display surface");
         return;
     }
-    if (!write_png(id, path, pixels.data(), w * scale, h * scale))
-        return;
-    char escaped[1024];
-    json_escape_string(escaped, path.c_str());
-    debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"path\":\"%s\",\"width\":%d,\"height\":%d,\"scale\":%d}", id,
-                          escaped, w * scale, h * scale, scale);
+    send_picture(id, path, pixels.data(), w * scale, h * scale, scale);
 }
 
 void cmd_wide_shot(int id, const char* request)
@@ -685,12 +695,7 @@ void cmd_wide_full(int id, const char* request)
         debug_reply_error(id, "no wide surface (SW backend? native-wide engaged?)");
         return;
     }
-    if (!write_png(id, path, pixels.data(), width, height))
-        return;
-    char escaped[1024];
-    json_escape_string(escaped, path.c_str());
-    debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"path\":\"%s\",\"width\":%d,\"height\":%d}", id, escaped, width,
-                          height);
+    send_picture(id, path, pixels.data(), width, height);
 }
 
 void cmd_dump_buffer(int id, const char* request)
@@ -741,11 +746,7 @@ void reply_screenshot_file(int id, const char* request)
         debug_reply_error(id, "alloc failed");
         return;
     }
-    if (!write_png(id, path, pixels.data(), w, h))
-        return;
-    char escaped[1024];
-    json_escape_string(escaped, path.c_str());
-    debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"path\":\"%s\",\"width\":%d,\"height\":%d}", id, escaped, w, h);
+    send_picture(id, path, pixels.data(), w, h);
 }
 
 void reply_wide_shot(int id, const char* request)
@@ -782,12 +783,7 @@ void reply_wide_shot(int id, const char* request)
         debug_reply_error(id, "no wide surface for displayed buffer");
         return;
     }
-    if (!write_png(id, path, pixels.data(), width, height))
-        return;
-    char escaped[1024];
-    json_escape_string(escaped, path.c_str());
-    debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"path\":\"%s\",\"width\":%d,\"height\":%d}", id, escaped, width,
-                          height);
+    send_picture(id, path, pixels.data(), width, height);
 }
 
 } // namespace

@@ -111,6 +111,11 @@ void debug_frame_record_start()
     s_fp_total = 0;
     for (DisplayRingSlot& slot : s_disp_ring)
         slot.valid = 0;
+    // A new server starts without the last one's snapshot addresses.
+    for (int i = 0; i < 4; ++i) {
+        s_snapshot_active[i] = false;
+        s_snapshot_addrs[i] = 0;
+    }
 }
 
 void debug_server_record_frame()
@@ -200,6 +205,17 @@ void debug_frame_snapshot_set(int slot, bool active, u32 addr)
         return;
     s_snapshot_active[slot] = active;
     s_snapshot_addrs[slot] = addr;
+}
+
+bool debug_frame_snapshot_get(int slot, bool* active, u32* addr)
+{
+    if (slot < 0 || slot >= 4)
+        return false;
+    if (active)
+        *active = s_snapshot_active[slot];
+    if (addr)
+        *addr = s_snapshot_addrs[slot];
+    return true;
 }
 
 void debug_server_log_call_entry_fn(u32 pc)

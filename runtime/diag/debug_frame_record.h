@@ -50,6 +50,8 @@ u64 debug_fingerprint_total();
 const FingerprintRecord* debug_fingerprint_at(u32 index);
 // Memory snapshot slot 0-3: 128 bytes read at addr into each recorded frame while active.
 void debug_frame_snapshot_set(int slot, bool active, u32 addr);
+// Slot 0-3 as set; false for another slot.
+bool debug_frame_snapshot_get(int slot, bool* active, u32* addr);
 
 // A function entered, as translated code notes it itself (g_psx_last_fn_entry).
 void debug_server_log_call_entry_fn(u32 pc);

@@ -26,6 +26,7 @@ using ull = unsigned long long;
 
 constexpr u32 kPhys = 0x1FFFFFFF;
 constexpr u32 kMaxReadRanges = 8;
+constexpr u32 kGp1Port = 0x1F801814;
 
 struct Range {
     u32 lo, hi;
@@ -152,6 +153,8 @@ void debug_server_trace_mmio_read(u32 address, u32 value, u32 width)
 
 void debug_server_trace_mmio_write(u32 address, u32 value, u32 width)
 {
+    if (s_started && (address & kPhys) == kGp1Port && width == 4)
+        debug_gp1_trace_record(value);
     if (s_started && s_mmio != nullptr)
         append(s_mmio, &s_mmio_seq, &s_mmio_head, address, value, width);
 }
@@ -165,7 +168,28 @@ void debug_server_trace_ram_read_watch(u32 offset, u32 value)
         ++s_rec_overflow;
         return;
     }
-    s_rec_buf[s_rec_count++] = RecRecord{4, offset, value, g_debug_last_store_pc, psx_get_cycle_count()};
+    s_rec_buf[s_rec_count++] = RecRecord{4, offset, value, g_debug_last_store_pc, reg(31), psx_get_cycle_count()};
+}
+
+void debug_read_watch_arm(long long frame)
+{
+    s_rec_frame = frame < 0 ? -1 : frame;
+    s_rec_count = 0;
+    s_rec_overflow = 0;
+}
+
+long long debug_read_watch_frame()
+{
+    return s_rec_frame;
+}
+
+const RecRecord* debug_read_watch_records(u32* count, u64* overflow)
+{
+    if (count)
+        *count = s_rec_count;
+    if (overflow)
+        *overflow = s_rec_overflow;
+    return s_rec_buf;
 }
 
 namespace dbgcmd {

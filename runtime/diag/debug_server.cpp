@@ -23,6 +23,7 @@
 
 #include "runtime/core/lockstep.h"
 #include "runtime/core/machine_hooks.h"
+#include "runtime/diag/debug_commands.h"
 #include "runtime/diag/debug_frame_record.h"
 #include "runtime/diag/debug_history.h"
 #include "runtime/diag/debug_io_traces.h"
@@ -378,9 +379,11 @@ int debug_server_start(const DebugServerConfig& config)
     debug_frame_record_start();
     debug_write_traces_start();
     debug_io_traces_start();
+    debug_gp1_trace_start();
     debug_thread_traces_start();
     debug_probes_start();
     debug_watches_start();
+    debug_evcb_ring_start();
     s.started = true;
     s.io_running.store(true);
     try {
@@ -715,6 +718,16 @@ void append_word_array(char* buffer, size_t size, size_t* position, const u32* w
         buffer[pos] = '\0';
     }
     *position = pos;
+}
+
+bool debug_hex_field(const char* request, const char* name, u32* value)
+{
+    char text[32];
+    if (json_get_str(request, name, text, sizeof text) == nullptr)
+        return false;
+    *value = 0;
+    debug_parse_hex(text, value);
+    return true;
 }
 
 bool debug_parse_hex(const char* text, u32* value)

@@ -25,8 +25,6 @@ const DebugCommand* debug_command_find(const char* name);
 bool debug_command_table_is_sorted(const DebugCommand* table, size_t count);
 
 extern CPUState* g_debug_cpu;
-// The debug frame counter (advanced by frame recording).
-extern u64 g_debug_frame_count;
 
 // Marks the running command's reply as complete and hands it to its connection (quit does
 // this before stopping the server, so its reply still goes out).
@@ -43,3 +41,7 @@ void debug_appendf(std::string& out, const char* format, ...) __attribute__((for
 // Queues one event line (no line feed) for the next reply while the server runs; false when
 // it is not running or 256 lines already wait.
 bool debug_server_push_event(const std::string& line);
+
+// A hex string field (optional 0x): false when absent; when present the value is what
+// parses of it (0 for text that is not hex).
+bool debug_hex_field(const char* request, const char* name, u32* value);

@@ -42,15 +42,6 @@ struct Watchpoint {
 };
 Watchpoint s_watchpoints[8];
 
-bool hex_field(const char* request, const char* name, u32* value)
-{
-    char text[32];
-    if (json_get_str(request, name, text, sizeof text) == nullptr)
-        return false;
-    *value = 0;
-    debug_parse_hex(text, value);
-    return true;
-}
 
 } // namespace
 
@@ -92,8 +83,8 @@ void cmd_callret_watch(int id, const char* request)
     if (json_get_str(request, "disarm", text, sizeof text) != nullptr)
         disarm = std::strcmp(text, "true") == 0 || std::strtoul(text, nullptr, 0) != 0;
     u32 lo = 0, hi = 0;
-    const bool has_lo = hex_field(request, "lo", &lo);
-    const bool has_hi = hex_field(request, "hi", &hi);
+    const bool has_lo = debug_hex_field(request, "lo", &lo);
+    const bool has_hi = debug_hex_field(request, "hi", &hi);
     if (disarm || (has_lo && !has_hi && lo == 0)) {
         g_callret_lo = 0;
         g_callret_hi = 0;
@@ -143,7 +134,7 @@ void cmd_callret_watch(int id, const char* request)
 void cmd_ra_load_watch(int id, const char* request)
 {
     u32 value = 0;
-    if (hex_field(request, "value", &value)) {
+    if (debug_hex_field(request, "value", &value)) {
         s_ra_load_watch = value;
         s_ra_snap.valid = 0;
     }
@@ -165,12 +156,12 @@ void cmd_ra_load_watch(int id, const char* request)
 void cmd_s3_smear_watch(int id, const char* request)
 {
     u32 lo = 0;
-    if (hex_field(request, "lo", &lo)) {
+    if (debug_hex_field(request, "lo", &lo)) {
         s_s3_lo = lo;
         s_s3_hi = 0;
         s_s3_excl = 0;
-        hex_field(request, "hi", &s_s3_hi);
-        hex_field(request, "excl", &s_s3_excl);
+        debug_hex_field(request, "hi", &s_s3_hi);
+        debug_hex_field(request, "excl", &s_s3_excl);
         s_s3_snap.valid = 0;
     }
     debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"armed\":%s,\"lo\":\"0x%08X\",\"hi\":\"0x%08X\",\"excl\":\"0x%08X\","
@@ -184,7 +175,7 @@ void cmd_s3_smear_watch(int id, const char* request)
 void cmd_watch(int id, const char* request)
 {
     u32 addr = 0;
-    if (!hex_field(request, "addr", &addr))
+    if (!debug_hex_field(request, "addr", &addr))
         return debug_reply_error(id, "missing addr");
     for (int i = 0; i < 8; ++i) {
         if (s_watchpoints[i].active)
@@ -198,7 +189,7 @@ void cmd_watch(int id, const char* request)
 void cmd_unwatch(int id, const char* request)
 {
     u32 addr = 0;
-    if (!hex_field(request, "addr", &addr))
+    if (!debug_hex_field(request, "addr", &addr))
         return debug_reply_error(id, "missing addr");
     for (Watchpoint& w : s_watchpoints) {
         if (w.active && w.addr == addr) {

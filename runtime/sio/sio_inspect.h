@@ -105,12 +105,18 @@ struct SioPaceState {
     u64 cross_device_pad_during_card;
 };
 
-// Burst statistics are not collected; the record is filled with zeros.
+// Burst statistics are not collected; the record is filled with zeros. last_break_reason:
+// 1 idle, 2 mode cleared, 3 capped, 0 none.
 struct SioBurstStats {
-    u64 bursts;
-    u64 bytes;
-    u64 longest_burst_bytes;
-    u64 longest_gap_cycles;
+    u64 calls;
+    u64 iters_total;
+    u64 iter_max;
+    u64 break_idle;
+    u64 break_mode_clear;
+    u64 break_capped;
+    u64 fires_in_burst;
+    u64 last_iters;
+    u64 last_break_reason;
 };
 
 // Audit record devices.

@@ -143,11 +143,16 @@ int toolchain_from_zip(int mode, const char* zip, char*, size_t, TavrixLauncherC
 
 // A disc preparation that reports half its work at once and ends a little later with the
 // same disc as its output.
+// The job runs until the progress dialog has been captured (the script's shot of it), so
+// the picture shows the job running however fast or slow the frames come.
+std::string g_progress_shot;
+
 int prepare_slowly(const char* input, char* output, size_t output_size, char* message, size_t message_size,
                    TavrixLauncherCProgressFn progress, void* job)
 {
     progress(job, 0.5f, "Extracting tracks\xE2\x80\xA6");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    for (int i = 0; i < 2000 && !fs::exists(g_progress_shot); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::snprintf(output, output_size, "%s", input);
     std::snprintf(message, message_size, "%s", "Disc ready.");
     return 1;
@@ -212,6 +217,7 @@ TEST_F(SetupWindow, TheGenerateStepShowsProgressAndFinishesByItself)
     info_.setup_needs_build = 1;
     info_.setup_wizard_flag = 1; // the job runs on the chosen disc
     info_.prepare_disc_progress = prepare_slowly;
+    g_progress_shot = shot("progress.png");
     const std::string disc = fixed_file("Test Game.cue");
     Outcome r = run("wait:20;shot:" + shot("generate.png") + ";click:373,835;wait:20;shot:" + shot("progress.png") +
                         ";wait:150;shot:" + shot("done.png") + ";click:970,818;wait:3",

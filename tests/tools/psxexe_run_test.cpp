@@ -186,4 +186,32 @@ TEST(PsxexeRun, ExitStatuses)
     EXPECT_NE(full.out.find("frames 60\n"), std::string::npos) << full.out;
 }
 
+TEST(PsxexeRun, BiosModeRefusesAnImageItWasNotTranslatedFrom)
+{
+    test_support::TempDir tmp;
+    const fs::path small = tmp.path() / "small.bin";
+    const fs::path other = tmp.path() / "other.bin";
+    const std::vector<uint8_t> half(0x40000, 0), full(0x80000, 0x11);
+    test_support::write_file(small, half.data(), half.size());
+    test_support::write_file(other, full.data(), full.size());
+    const fs::path iso = tmp.path() / "disc.iso";
+    test_support::write_file(iso, half.data(), half.size());
+
+    const ToolRun wrong_size = run_tool("--bios '" + small.string() + "' --disc '" + iso.string() + "'");
+    EXPECT_EQ(wrong_size.status, 1) << wrong_size.out;
+    EXPECT_NE(wrong_size.out.find("262144 bytes; this build boots only its 524288-byte image"), std::string::npos)
+        << wrong_size.out;
+    const ToolRun wrong_crc = run_tool("--bios '" + other.string() + "' --disc '" + iso.string() + "'");
+    EXPECT_EQ(wrong_crc.status, 1) << wrong_crc.out;
+    EXPECT_NE(wrong_crc.out.find("this build's BIOS was translated from the image with 0x"), std::string::npos)
+        << wrong_crc.out;
+    EXPECT_TRUE(wrong_crc.vram_sha.empty()) << "nothing ran";
+    for (const std::string args : {"--bios '" + other.string() + "'", "--disc '" + iso.string() + "'",
+                                   "--bios '" + other.string() + "' --disc '" + iso.string() + "' x.exe"}) {
+        const ToolRun usage = run_tool(args);
+        EXPECT_EQ(usage.status, 1) << args << "\n" << usage.out;
+        EXPECT_NE(usage.out.find("usage: psxexe-run"), std::string::npos) << args;
+    }
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "runtime/core/bios_hle_plan.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/memory.h"
@@ -90,6 +91,8 @@ struct MachineHooks {
             psx_write_word(kIStatAddress, ~kIrqVblankBit);
             psx_exception_longjmp();
         }
+        if (m->intercept_bios_calls && bios_hle_dispatch(ctx, physical) != 0)
+            return 1;
         auto it = m->doubles_.find(physical);
         if (it == m->doubles_.end())
             return 0;

@@ -107,6 +107,9 @@ public:
     std::string debug_port_text() const;
     // Runs before every store the guest makes through the context's handlers.
     std::function<void(u32 address, u32 value, u32 width)> on_store;
+    // The core's BIOS call interception (the intro skip) asked at every dispatch, after the
+    // log and before the doubles, as the machine asks it.
+    bool intercept_bios_calls = false;
 
     // ---- Interrupt probe ----
     // Puts the exception vector's stub at 0x80 (the ROM template, leading to the kernel's

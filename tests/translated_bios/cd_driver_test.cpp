@@ -8,7 +8,10 @@
 // the driver's handler records linked by the chain service.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -47,18 +50,29 @@ u8 bcd(u32 v)
     return static_cast<u8>((v / 10) * 16 + v % 10);
 }
 
-// A data track and one audio track, the fixture's own sectors.
+// A data track and one audio track, the fixture's own sectors. The files lie in the shared
+// fixture directory, which the test processes that run at the same time all (re)make: each
+// file is written under a name of this process and renamed into place, so no process ever
+// opens one half written (a Play then ran off a shortened or empty audio track).
 const fs::path& two_track_cue()
 {
     static const fs::path cue = [] {
         const auto& f = disc_test::disc_fixture();
         fs::path dir = f.dir / "two_tracks";
         fs::create_directories(dir);
-        fs::copy_file(f.multi_bins[0], dir / "data.bin", fs::copy_options::overwrite_existing);
-        fs::copy_file(f.multi_bins[1], dir / "audio.bin", fs::copy_options::overwrite_existing);
-        std::ofstream(dir / "two.cue") << "FILE \"data.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
-                                          "FILE \"audio.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n"
-                                          "    INDEX 01 00:02:00\n";
+        const std::string mine = ".part" + std::to_string(getpid());
+        auto place = [&](const fs::path& target, const std::function<void(const fs::path&)>& write) {
+            const fs::path part = target.string() + mine;
+            write(part);
+            fs::rename(part, target);
+        };
+        place(dir / "data.bin", [&](const fs::path& p) { fs::copy_file(f.multi_bins[0], p, fs::copy_options::overwrite_existing); });
+        place(dir / "audio.bin", [&](const fs::path& p) { fs::copy_file(f.multi_bins[1], p, fs::copy_options::overwrite_existing); });
+        place(dir / "two.cue", [](const fs::path& p) {
+            std::ofstream(p) << "FILE \"data.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+                                "FILE \"audio.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n"
+                                "    INDEX 01 00:02:00\n";
+        });
         return dir / "two.cue";
     }();
     return cue;

@@ -74,9 +74,16 @@ TEST(VireZaziBackend, RowsAreGatheredFromTheDeclarationsSortedAndUnique)
     for (const PsxRoutineLink* l = psx_routines_VireZAZI.links; l != nullptr; l = l->next) {
         const PsxRoutineDecl& d = *l->decl;
         EXPECT_TRUE(expected.emplace(expected_key(d.entry), Expected{0, d.function, d.name}).second) << d.name;
-        for (u32 i = 0; i < d.resume_count; ++i)
-            EXPECT_TRUE(expected.emplace(expected_key(d.resumes[i]), Expected{d.resumes[i], d.function, d.name}).second)
+        for (u32 i = 0; i < d.resume_count; ++i) {
+            // A resume point with a specialised entry runs that entry with the pc slot 0;
+            // the others re-enter the body with the resume value.
+            Expected row{d.resumes[i], d.function, d.name};
+            for (u32 e = 0; d.specialised != nullptr && e < d.specialised->count; ++e)
+                if (d.specialised->items[e].resume == d.resumes[i])
+                    row = Expected{0, d.specialised->items[e].function, d.specialised->items[e].name};
+            EXPECT_TRUE(expected.emplace(expected_key(d.resumes[i]), row).second)
                 << d.name << std::hex << " resume 0x" << d.resumes[i];
+        }
         declared += 1 + d.resume_count;
     }
     ASSERT_EQ(count, declared) << "one row per entry and resume point";

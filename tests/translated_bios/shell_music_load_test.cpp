@@ -272,4 +272,60 @@ TEST_F(ShellMusicLoad, StopResetsTheSpuAndEveryVoiceOnce)
     EXPECT_EQ(m.bytes(0x80043D44, 0x80045088 - 0x80043D44), state) << "the player's variables kept";
 }
 
+// Modules whose rows, orders or samples would run past the player's records and voices,
+// the order table or sound RAM are refused as no module is, and the largest that fit load.
+TEST_F(ShellMusicLoad, AModuleThatDoesNotFitIsRefused)
+{
+    struct Case {
+        const char* what;
+        std::string signature;
+        u32 channels;
+        u8 song_length;
+        std::vector<u32> lengths;
+        bool loads;
+    };
+    const std::vector<u32> fits = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xEFC7};  // 0x7EFC0
+    std::vector<u32> past = fits;
+    past.back() += 1;  // one more 64-byte block than sound RAM holds after 0x1010
+    const Case cases[] = {
+        {"24 channels", "HM24", 24, 4, {0x100}, true},
+        {"25 channels", "HM25", 25, 4, {0x100}, false},
+        {"99 channels", "HM99", 99, 4, {0x100}, false},
+        {"a digit below 0", "HIT/", 4, 4, {0x100}, false},
+        {"128 orders", "HIT4", 4, 128, {0x100}, true},
+        {"129 orders", "HIT4", 4, 129, {0x100}, false},
+        {"255 orders", "HIT4", 4, 255, {0x100}, false},
+        {"samples filling sound RAM", "HIT4", 4, 4, fits, true},
+        {"samples past sound RAM", "HIT4", 4, 4, past, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        spu_init();
+        Module mod;
+        mod.signature = c.signature;
+        mod.channels = c.channels;
+        mod.song_length = c.song_length;
+        mod.lengths = c.lengths;
+        lay_out(m, mod);
+        dirty_state(m);
+        const size_t from = m.device_writes().size();
+        const size_t resets = m.calls_to(kVoiceReset).size();
+        ASSERT_EQ(m.call(kMusicLoad, {kModule, 0}, 120), End::Returned);
+        if (c.loads) {
+            EXPECT_EQ(m.r[kV0], 132 + 3 * c.channels * 256);
+            EXPECT_EQ(m.word(kMusicChannels), c.channels);
+            EXPECT_EQ(m.word(kMusicSongLength), c.song_length);
+            EXPECT_EQ(dma_bases(from).size(), 1u);
+            EXPECT_EQ(m.calls_to(kVoiceReset).size() - resets, 24u);
+        } else {
+            EXPECT_EQ(m.r[kV0], 0u);
+            EXPECT_EQ(m.word(kMusicChannels), 0u) << "the sequencer then plays no channel";
+            EXPECT_EQ(m.word(kMusicSpeed), 0xBAD0BAD0u) << "no start position";
+            EXPECT_EQ(m.word(kMusicSongLength), 0xBAD0BAD0u);
+            EXPECT_TRUE(dma_bases(from).empty());
+            EXPECT_EQ(m.calls_to(kVoiceReset).size(), resets);
+        }
+    }
+}
+
 } // namespace

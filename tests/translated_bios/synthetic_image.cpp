@@ -104,6 +104,7 @@ SyntheticImage SyntheticImage::standard()
     image.text(0xBFC09690, "%s: no such operation, from %x\n");
     image.text(0xBFC096C8, kCardOpBNameValue);
     add_shell_data(image);
+    add_boot_data(image);
     add_cd_device_data(image);
     add_device_layer_data(image);
     return image;

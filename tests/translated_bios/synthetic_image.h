@@ -65,9 +65,20 @@ inline constexpr u32 kIntroDarkColourEnd = 0x00401810;  // R 0x10, G 0x18, B 0x4
 inline constexpr u32 kIntroCubeScale = 0x00C00000;      // 0.75
 void add_shell_intro_data(SyntheticImage& image);
 
+// The intro shell's music player data: handler tables, periods, wave, volume scale
+// (synthetic_image_music.cpp, added by add_shell_data), and the periods and wave it holds.
+void add_shell_music_data(SyntheticImage& image);
+std::vector<u16> music_periods();
+std::vector<u8> music_wave();
+// The boot sequence's, the configuration file's and the loader's data
+// (synthetic_image_boot.cpp): the default record, the keys, the messages.
+inline constexpr u32 kDefaultThreadsValue = 4;
+inline constexpr u32 kDefaultEventsValue = 0x10;
+inline constexpr u32 kDefaultStackValue = 0x801FFF00;
+void add_boot_data(SyntheticImage& image);
 // The CD-ROM device's record template and its texts (synthetic_image_cd.cpp).
 void add_cd_device_data(SyntheticImage& image);
-// The device layer's ROM data: its messages, the console device templates and the ROM
+// The device layer's ROM data: its messages, the console and memory-card device templates and the ROM
 // font's run table (synthetic_image_devices.cpp).
 struct FontRun {
     u32 first;  // the run's first code

@@ -42,6 +42,7 @@ void add_shell_data(SyntheticImage& image)
     image.text(rom_of(kBootName9), kDefaultExeValue);
     image.text(rom_of(kBootName12), kConfigFileValue);
     add_shell_intro_data(image);
+    add_shell_music_data(image);
 }
 
 void add_shell_intro_data(SyntheticImage& image)

@@ -315,6 +315,23 @@ TEST_F(HleTest, TheIntroEntryIsAnsweredOnceAndNeverAfterTheGameStarted)
     EXPECT_EQ(bios_hle_dispatch(ctx, 0x30000), 1) << "re-armed by the configuration";
 }
 
+TEST_F(HleTest, AResetArmsTheIntroSkipAgain)
+{
+    psx_bios_image.shell_entry_phys = 0x30000;
+    psx_bios_hle_configure(0, 1);
+    ASSERT_EQ(bios_hle_dispatch(ctx, 0x30000), 1);
+    EXPECT_EQ(bios_hle_dispatch(ctx, 0x30000), 0) << "fired: disarmed";
+    EXPECT_EQ(bios_hle_dispatch(ctx, 0x1FC00000), 0) << "the reset vector runs as usual";
+    EXPECT_EQ(bios_hle_dispatch(ctx, 0x30000), 1) << "armed by the reset";
+    bios_hle_dispatch(ctx, 0x1FC00000);
+    s_game_started = 1;
+    EXPECT_EQ(bios_hle_dispatch(ctx, 0x30000), 0) << "armed, but the game's image was entered";
+    psx_bios_hle_configure(0, 0);
+    s_game_started = 0;
+    bios_hle_dispatch(ctx, 0x1FC00000);
+    EXPECT_EQ(bios_hle_dispatch(ctx, 0x30000), 0) << "a reset does not switch the skip on";
+}
+
 TEST_F(HleTest, RecordsCarryTheCallAndFoldRepeats)
 {
     tier_on(4);

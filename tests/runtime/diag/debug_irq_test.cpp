@@ -23,21 +23,6 @@ constexpr u32 kGp0 = 0x1F801810;
 constexpr u32 kTimer1Mode = 0x1F801114;
 constexpr u32 kTimer1Target = 0x1F801118;
 
-std::string member(const std::string& reply, const std::string& name)
-{
-    std::smatch m;
-    const std::regex re("\"" + name + "\":(\"[^\"]*\"|[-0-9]+|true|false)");
-    return std::regex_search(reply, m, re) ? m[1].str() : "(absent)";
-}
-
-int count_of(const std::string& text, const std::string& part)
-{
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-
 using DebugIrq = ServedMachine;
 
 TEST_F(DebugIrq, TheControllerAndStatusRegisterAsSet)

@@ -23,21 +23,6 @@ constexpr u32 kSpuControl = 0x1F801DAA;
 constexpr u32 kKeyOnLow = 0x1F801D88;
 constexpr u32 kMdecCommand = 0x1F801820;
 
-std::string member(const std::string& reply, const std::string& name)
-{
-    std::smatch m;
-    const std::regex re("\"" + name + "\":(\"[^\"]*\"|[-0-9]+|true|false)");
-    return std::regex_search(reply, m, re) ? m[1].str() : "(absent)";
-}
-
-int count_of(const std::string& text, const std::string& part)
-{
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-
 struct FrontendDouble {
     static inline int loads = 0, sink = 1, calls = 0;
     static void fmv(int* enabled, u32* table, u32* movie, u32* no_xa, const char** path)

@@ -26,13 +26,6 @@ namespace {
 constexpr u32 kGp0 = 0x1F801810;
 constexpr u32 kGp1 = 0x1F801814;
 
-std::string member(const std::string& reply, const std::string& name)
-{
-    std::smatch m;
-    const std::regex re("\"" + name + "\":(\"[^\"]*\"|[-0-9.]+|true|false|\\[[^\\]]*\\])");
-    return std::regex_search(reply, m, re) ? m[1].str() : "(absent)";
-}
-
 std::string error_of(const std::string& reply)
 {
     return member(reply, "error");

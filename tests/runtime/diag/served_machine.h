@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -19,6 +20,23 @@
 inline bool contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
+}
+
+// The text of a reply's member: a quoted text, a number, true/false or a flat array;
+// "(absent)" when the reply has no such member.
+inline std::string member(const std::string& reply, const std::string& name)
+{
+    std::smatch m;
+    const std::regex re("\"" + name + "\":(\"[^\"]*\"|[-0-9.]+|true|false|\\[[^\\]]*\\])");
+    return std::regex_search(reply, m, re) ? m[1].str() : "(absent)";
+}
+
+inline int count_of(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
 }
 
 class ServedMachine : public MachineTest {

@@ -129,7 +129,15 @@ TEST_F(GameDispatch, EntersTheEnclosingFunctionAtAResumePoint)
 
 TEST_F(GameDispatch, ChangedBytesKeepEveryEntryOfTheirFunctionFromRunning)
 {
+    // Asked twice first, so the second answer comes from what the table remembers of a
+    // pristine function: the change below must still be seen.
+    const PsxGameDispatchEntry* entry = psx_game_entry_unchanged(kWithResume);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(psx_game_entry_unchanged(kWithResume), entry);
+    EXPECT_NE(psx_game_entry_unchanged(kResumePoint), nullptr);
     psx_write_word(kWithResume + 4, 0x24020001);  // the guest overwrites one word
+    EXPECT_EQ(psx_game_entry_unchanged(kWithResume), nullptr);
+    EXPECT_EQ(psx_game_entry_unchanged(kResumePoint), nullptr);
     EXPECT_EQ(psx_dispatch_game_compiled(ctx, kWithResume), 0);
     EXPECT_EQ(psx_dispatch_game_compiled(ctx, kResumePoint), 0);
     EXPECT_EQ(psx_game_text_native_ok(kWithResume), 0);
@@ -142,6 +150,8 @@ TEST_F(GameDispatch, ChangedBytesKeepEveryEntryOfTheirFunctionFromRunning)
     // Writing the original word back makes the function runnable again.
     psx_write_word(kWithResume + 4, 0);
     EXPECT_EQ(psx_game_text_native_ok(kWithResume), 1);
+    EXPECT_EQ(psx_game_entry_unchanged(kWithResume), entry);
+    EXPECT_EQ(psx_game_entry_unchanged(kWithResume + 4), nullptr) << "not an entry";
 }
 
 u32 s_irq_seen_before = 0;
@@ -190,6 +200,23 @@ TEST_F(GameDispatch, GathersRoutinesRegisteredLaterAndForgetsRemovedOnes)
     EXPECT_EQ(psx_game_is_function_entry(kLater), 0);
 }
 
+// A resume point with a specialised entry runs that entry with the pc slot 0; the others
+// re-enter the routine with their resume value.
+TEST_F(GameDispatch, ASpecialisedResumeEntryRunsInPlaceOfItsRoutine)
+{
+    constexpr u32 kBody = 0x800D0200;
+    static const u32 resumes[] = {kBody + 8, kBody + 12};
+    static const PsxResumeEntry rows[] = {{kBody + 12, [](CPUState* c) { s_ran.push_back(0xE0000000u | c->pc); }, "entry"}};
+    static const PsxResumeEntries entries{rows, 1};
+    PsxRoutineRegistration body(psx_game_routines,
+                                PsxRoutineDecl{"body", kBody, kBody, 16, resumes, 2,
+                                               [](CPUState* c) { s_ran.push_back(c->pc); }, &entries});
+    EXPECT_EQ(psx_dispatch_game_compiled(ctx, kBody + 8), 1);
+    EXPECT_EQ(psx_dispatch_game_compiled(ctx, kBody + 12), 1);
+    EXPECT_EQ(psx_dispatch_game_compiled(ctx, kBody), 1);
+    EXPECT_EQ(s_ran, (std::vector<u32>{kBody + 8, 0xE0000000u, 0})) << "the body, the entry, the body from its start";
+}
+
 TEST(GameDispatchTable, DefectiveDeclarationsStopTheMachine)
 {
     test_support::TempDir dir;
@@ -214,6 +241,17 @@ TEST(GameDispatchTable, DefectiveDeclarationsStopTheMachine)
             psx_game_dispatch_build();
         },
         ::testing::ExitedWithCode(1), "stray declares resume point 0x800D0100 outside its code range");
+    static const u32 astray_resumes[] = {0x800D0008};
+    static const PsxResumeEntry astray_rows[] = {{0x800D000C, nothing, "astray_cont"}};
+    static const PsxResumeEntries astray_entries{astray_rows, 1};
+    EXPECT_EXIT(
+        {
+            PsxRoutineRegistration astray(psx_game_routines, PsxRoutineDecl{"astray", 0x800D0000, 0x800D0000, 0x20,
+                                                                            astray_resumes, 1, nothing, &astray_entries});
+            psx_game_dispatch_build();
+        },
+        ::testing::ExitedWithCode(1), "astray has a specialised resume entry astray_cont for 0x800D000C, which is no "
+                                      "resume point of it");
 }
 
 } // namespace

@@ -1,7 +1,15 @@
 // psxexe-run: runs a bare-metal PS-X EXE on the machine, interpreted, with no BIOS image,
-// and writes what the GPU holds and shows at the end.
+// and writes what the GPU holds and shows at the end; or boots a disc through the
+// translated BIOS with the given BIOS image.
 //
 //   psxexe-run [--frames N] [--vram OUT.png] [--display OUT.png] FILE.exe
+//   psxexe-run [--frames N] [--vram OUT.png] [--display OUT.png] --bios IMAGE --disc CUE|CHD|ISO
+//
+// BIOS mode: the image must be the one this build's BIOS was translated from (its size and
+// CRC-32). The boot runs from the reset vector for N vertical blanks (default 1800); the line
+// "entered executable 0xADDRESS at cycle C" says when the boot reached the first
+// instruction of the executable the BIOS loaded. Exit status 3 when the boot reached BIOS
+// code this build does not carry (the message names the address).
 //
 // Exit status: 0 after N vertical blanks (default 60); 2 when the program calls through
 // the kernel's A0/B0/C0 vectors (there is no kernel to answer); 1 for bad arguments or a
@@ -14,15 +22,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "runtime/config/ps1_exe_parser.h"
+#include "tests/tools/psxexe_run/bios_boot.h"
 #include "tests/tools/psxexe_run/exe_machine.h"
+#include "translated_bios/virezazi_backend.h"
 
 namespace {
 
 int usage(const char* message)
 {
-    std::fprintf(stderr, "psxexe-run: %s\nusage: psxexe-run [--frames N] [--vram OUT.png] [--display OUT.png] FILE.exe\n",
+    std::fprintf(stderr,
+                 "psxexe-run: %s\nusage: psxexe-run [--frames N] [--vram OUT.png] [--display OUT.png] FILE.exe\n"
+                 "       psxexe-run [--frames N] [--vram OUT.png] [--display OUT.png] --bios IMAGE --disc "
+                 "CUE|CHD|ISO\n",
                  message);
     return 1;
 }
@@ -40,12 +54,61 @@ bool parse_count(const char* text, uint64_t& out)
     return true;
 }
 
+// The pictures at the end of a run, as both modes print them.
+bool report_pictures(uint64_t frames, const std::string& vram_png, const std::string& display_png)
+{
+    const exe_run::Picture vram = exe_run::capture_vram();
+    const exe_run::Picture display = exe_run::capture_display();
+    bool written = true;
+    if (!vram_png.empty() && !exe_run::write_png(vram_png, vram)) {
+        std::fprintf(stderr, "psxexe-run: cannot write %s\n", vram_png.c_str());
+        written = false;
+    }
+    if (!display_png.empty() && !exe_run::write_png(display_png, display)) {
+        std::fprintf(stderr, "psxexe-run: cannot write %s (display %dx%d)\n", display_png.c_str(), display.width,
+                     display.height);
+        written = false;
+    }
+    std::printf("frames %llu\n", static_cast<unsigned long long>(frames));
+    std::printf("vram sha256 %s\n", exe_run::sha256_hex(vram).c_str());
+    std::printf("display sha256 %s %dx%d\n", exe_run::sha256_hex(display).c_str(), display.width, display.height);
+    std::printf("display origin %d %d\n", display.origin_x, display.origin_y);
+    std::fflush(stdout);
+    return written;
+}
+
+int boot_disc(const std::string& bios, const std::string& disc, uint64_t frames, const std::string& vram_png,
+              const std::string& display_png)
+{
+    std::string error;
+    std::vector<uint8_t> image;
+    if (!exe_run::load_bios_image(bios, VireZAZI_psx_bios_backend, image, error)) {
+        std::fprintf(stderr, "psxexe-run: %s: %s\n", bios.c_str(), error.c_str());
+        return 1;
+    }
+    CPUState* ctx = exe_run::build_machine();
+    if (!exe_run::insert_disc(disc, error)) {
+        std::fprintf(stderr, "psxexe-run: %s: %s\n", disc.c_str(), error.c_str());
+        return 1;
+    }
+    const exe_run::BootResult result = exe_run::boot_bios(ctx, VireZAZI_psx_bios_backend, image, frames, false);
+    if (result.entered)
+        std::printf("entered executable 0x%08X at cycle %llu\n", result.entry,
+                    static_cast<unsigned long long>(result.entry_cycle));
+    const bool written = report_pictures(result.frames, vram_png, display_png);
+    if (result.kind == exe_run::BootResult::kUntranslated) {
+        std::fprintf(stderr, "psxexe-run: %s\n", result.message);
+        return 3;
+    }
+    return written ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    uint64_t frames = 60;
-    std::string vram_png, display_png, file;
+    uint64_t frames = 0;
+    std::string vram_png, display_png, file, bios, disc;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -58,6 +121,11 @@ int main(int argc, char** argv)
                 return usage((a + " needs a file name").c_str());
             (a == "--vram" ? vram_png : display_png) = value;
             ++i;
+        } else if (a == "--bios" || a == "--disc") {
+            if (value == nullptr)
+                return usage((a + " needs a file name").c_str());
+            (a == "--bios" ? bios : disc) = value;
+            ++i;
         } else if (!a.empty() && a[0] == '-') {
             return usage(("unknown option " + a).c_str());
         } else if (file.empty()) {
@@ -66,8 +134,17 @@ int main(int argc, char** argv)
             return usage("one executable at a time");
         }
     }
+    if (!bios.empty() || !disc.empty()) {
+        if (bios.empty() || disc.empty())
+            return usage("--bios and --disc go together");
+        if (!file.empty())
+            return usage("an executable or a BIOS boot, not both");
+        return boot_disc(bios, disc, frames != 0 ? frames : 1800, vram_png, display_png);
+    }
     if (file.empty())
         return usage("no executable named");
+    if (frames == 0)
+        frames = 60;
 
     std::string error;
     const auto exe = DUREzavor::PS1ExeParser::parse_file(file, error);
@@ -82,24 +159,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const exe_run::RunResult result = exe_run::run_frames(ctx, frames);
-
-    const exe_run::Picture vram = exe_run::capture_vram();
-    const exe_run::Picture display = exe_run::capture_display();
-    bool written = true;
-    if (!vram_png.empty() && !exe_run::write_png(vram_png, vram)) {
-        std::fprintf(stderr, "psxexe-run: cannot write %s\n", vram_png.c_str());
-        written = false;
-    }
-    if (!display_png.empty() && !exe_run::write_png(display_png, display)) {
-        std::fprintf(stderr, "psxexe-run: cannot write %s (display %dx%d)\n", display_png.c_str(), display.width,
-                     display.height);
-        written = false;
-    }
-    std::printf("frames %llu\n", static_cast<unsigned long long>(result.frames));
-    std::printf("vram sha256 %s\n", exe_run::sha256_hex(vram).c_str());
-    std::printf("display sha256 %s %dx%d\n", exe_run::sha256_hex(display).c_str(), display.width, display.height);
-    std::printf("display origin %d %d\n", display.origin_x, display.origin_y);
-    std::fflush(stdout);
+    const bool written = report_pictures(result.frames, vram_png, display_png);
 
     if (result.kind == exe_run::RunResult::kKernelCall) {
         std::fprintf(stderr, "psxexe-run: kernel call through the %02X vector, function 0x%02X (return address 0x%08X): no BIOS is loaded\n",

@@ -1,0 +1,389 @@
+// The executable loader for PS-X EXE files: the 2,048-byte header of an open file with its
+// execution record, the same by file name, header and text image by name, the start of a
+// program from its record, and load-and-execute with its fallback. Only the header's
+// length is checked.
+#include "translated_bios/boot_loader_addresses.h"
+#include "translated_bios/kernel_service_addresses.h"
+#include "translated_bios/library_addresses.h"
+#include "translated_bios/routine_set.h"
+
+using namespace kit;
+using namespace virezazi;
+
+// Header read: the 2,048-byte header of an open file into the header buffer, and its
+// execution record (from byte 0x10) copied to the caller's. Nothing else is checked.
+BIOS_ROUTINE(VireZAZI, 1FC06324, 22, 0xBFC06348, 0xBFC06354, 0xBFC06368, 0xBFC0636C)
+{
+    ROUTINE_BEGIN
+        // The caller's record kept in the frame; 2,048 bytes into the header buffer.
+        k.run(1);
+        r[SP] -= 24;
+        k.store32(r[SP] + 20, r[RA]);
+        k.store32(r[SP] + 16, r[A1]);
+        k.run(5);
+        r[A1] = kHeaderBuffer;
+        r[A2] = kHeaderBytes;
+        r[T2] = kB0Vector;
+        k.run(1);
+        r[T1] = kReadCall;
+        CALL(r[T2], 0xBFC06348);
+    RESUME(0xBFC06348)
+        // Short (or an error): 0, the record untouched.
+        k.run(3);
+        const bool short_read = static_cast<i32>(r[V0]) < static_cast<i32>(kHeaderBytes);
+        r[V0] = 0;
+        if (short_read)
+            GOTO(0xBFC0636C);
+    RESUME(0xBFC06354)
+        r[A0] = k.load32(r[SP] + 16);
+        k.run(4);
+        r[A1] = kHeaderRecord;
+        r[A2] = kRecordBytes;
+        CALL(kBlockCopy, 0xBFC06368);
+    RESUME(0xBFC06368)
+        k.run(1);
+        r[V0] = 1;
+    RESUME(0xBFC0636C)
+        r[RA] = k.load32(r[SP] + 20);
+        k.run(3);
+        r[SP] += 24;
+        RETURN();
+    ROUTINE_END
+}
+
+// Header by name: open, header read, close; the header read's answer (0 when the file
+// does not open).
+BIOS_ROUTINE(VireZAZI, 1FC0637C, 25, 0xBFC0639C, 0xBFC063A4, 0xBFC063B8, 0xBFC063CC)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        r[SP] -= 24;
+        k.store32(r[SP] + 20, r[RA]);
+        k.store32(r[SP] + 16, r[S0]);
+        k.store32(r[SP] + 28, r[A1]);
+        k.run(4);
+        r[A1] = kOpenRead;
+        r[T2] = kB0Vector;
+        r[T1] = kOpenCall;
+        CALL(r[T2], 0xBFC0639C);
+    RESUME(0xBFC0639C)
+        // Not opened: 0, nothing to close (the 0 is stored in the branch's delay slot).
+        k.run(1);
+        r[S0] = r[V0];
+        k.store32(r[SP] + 24, 0);
+        if (static_cast<i32>(r[V0]) < 0)
+            GOTO(0xBFC063CC);
+    RESUME(0xBFC063A4)
+        k.run(1);
+        r[A0] = r[S0];
+        r[A1] = k.load32(r[SP] + 28);
+        k.run(3);
+        CALL(kHeaderRead, 0xBFC063B8);
+    RESUME(0xBFC063B8)
+        k.store32(r[SP] + 24, r[V0]);
+        k.run(4);
+        r[A0] = r[S0];
+        r[T2] = kB0Vector;
+        r[T1] = kCloseCall;
+        CALL(r[T2], 0xBFC063CC);
+    RESUME(0xBFC063CC)
+        r[V0] = k.load32(r[SP] + 24);
+        r[RA] = k.load32(r[SP] + 20);
+        r[S0] = k.load32(r[SP] + 16);
+        k.run(2);
+        r[SP] += 24;
+        RETURN();
+    ROUTINE_END
+}
+
+// Load by name: open, header read into the caller's record, the text image read to the
+// record's text address, close, instruction cache flushed; 1, or 0 when the file does not
+// open or its header is short (closed first).
+BIOS_ROUTINE(VireZAZI, 1FC063E4, 42, 0xBFC06408, 0xBFC0641C, 0xBFC06434, 0xBFC0643C, 0xBFC06454, 0xBFC06464,
+             0xBFC0646C, 0xBFC06474, 0xBFC06478)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        r[SP] -= 32;
+        k.store32(r[SP] + 28, r[RA]);
+        k.store32(r[SP] + 24, r[S0]);
+        k.store32(r[SP] + 20, r[S1]);
+        k.run(5);
+        r[S1] = r[A1];
+        r[A1] = kOpenRead;
+        r[T2] = kB0Vector;
+        r[T1] = kOpenCall;
+        CALL(r[T2], 0xBFC06408);
+    RESUME(0xBFC06408)
+        k.run(2);
+        r[S0] = r[V0];
+        if (static_cast<i32>(r[V0]) < 0)
+            GOTO(0xBFC06474);
+        k.run(3);
+        r[A0] = r[S0];
+        r[A1] = r[S1];
+        CALL(kHeaderRead, 0xBFC0641C);
+    RESUME(0xBFC0641C)
+        k.run(2);
+        if (r[V0] != 0)
+            GOTO(0xBFC0643C);
+        k.run(4);
+        r[A0] = r[S0];
+        r[T2] = kB0Vector;
+        r[T1] = kCloseCall;
+        CALL(r[T2], 0xBFC06434);
+    RESUME(0xBFC06434)
+        k.run(2);
+        GOTO(0xBFC06474);
+    RESUME(0xBFC0643C)
+        // The text image to the record's own address and size; the count read is not looked at.
+        k.run(1);
+        r[A0] = r[S0];
+        r[A1] = k.load32(r[S1] + kRecText);
+        r[A2] = k.load32(r[S1] + kRecTextSize);
+        k.run(3);
+        r[T2] = kB0Vector;
+        r[T1] = kReadCall;
+        CALL(r[T2], 0xBFC06454);
+    RESUME(0xBFC06454)
+        k.run(4);
+        r[A0] = r[S0];
+        r[T2] = kB0Vector;
+        r[T1] = kCloseCall;
+        CALL(r[T2], 0xBFC06464);
+    RESUME(0xBFC06464)
+        // The new text is fetched afresh.
+        k.run(2);
+        CALL(kCacheFlush, 0xBFC0646C);
+    RESUME(0xBFC0646C)
+        k.run(2);
+        r[V0] = 1;
+        GOTO(0xBFC06478);
+    RESUME(0xBFC06474)
+        k.run(1);
+        r[V0] = 0;
+    RESUME(0xBFC06478)
+        r[RA] = k.load32(r[SP] + 28);
+        r[S0] = k.load32(r[SP] + 24);
+        r[S1] = k.load32(r[SP] + 20);
+        k.run(2);
+        r[SP] += 32;
+        RETURN();
+    ROUTINE_END
+}
+
+// Execute: the caller's registers kept in the record, the bss cleared, the stack set when
+// the record gives a base, and a jump to the entry with ra = the resume point below; a
+// program that returns gets the caller's registers back and 1.
+BIOS_ROUTINE(VireZAZI, 1FC06634, 31, 0xBFC06658, 0xBFC0665C, 0xBFC0666C, 0xBFC06678, 0xBFC06684, 0xBFC06694)
+{
+    ROUTINE_BEGIN
+        // The caller's s0, ra, sp, fp and gp into the record, in that order.
+        k.store32(r[A0] + kRecSavedS0, r[S0]);
+        k.store32(r[A0] + kRecSavedRa, r[RA]);
+        k.store32(r[A0] + kRecSavedSp, r[SP]);
+        k.store32(r[A0] + kRecSavedFp, r[FP]);
+        k.store32(r[A0] + kRecSavedGp, r[GP]);
+        r[V1] = k.load32(r[A0] + kRecBssSize);
+        r[T0] = k.load32(r[A0] + kRecStackBase);
+        k.run(2);
+        r[S0] = r[A0];
+        if (r[V1] == 0)
+            GOTO(0xBFC0666C);
+    RESUME(0xBFC06658)
+        r[T1] = k.load32(r[A0] + kRecBss);
+    RESUME(0xBFC0665C)
+        // One zero word per pass while the size left, as a signed number, stays above 0.
+        k.addi(V1, V1, Simm16{-4});
+        k.store32(r[T1], 0);
+        k.run(1);
+        const bool more = static_cast<i32>(r[V1]) > 0;
+        k.addi(T1, T1, Simm16{4});
+        if (more)
+            GOTO(0xBFC0665C);
+    RESUME(0xBFC0666C)
+        r[T1] = k.load32(r[S0] + kRecEntry);
+        k.run(2);
+        if (r[T0] == 0)
+            GOTO(0xBFC06684);
+    RESUME(0xBFC06678)
+        r[T2] = k.load32(r[S0] + kRecStackSize);
+        k.add(SP, T2, T0);
+        k.run(1);
+        r[FP] = r[SP];
+    RESUME(0xBFC06684)
+        // gp from the record, the caller's a1 and a2 as the program's a0 and a1.
+        r[GP] = k.load32(r[S0] + kRecGp);
+        k.run(3);
+        r[A0] = r[A1];
+        r[A1] = r[A2];
+        CALL(r[T1], 0xBFC06694);
+    RESUME(0xBFC06694)
+        // The program came back: the caller's registers from the record, 1.
+        r[RA] = k.load32(r[S0] + kRecSavedRa);
+        r[SP] = k.load32(r[S0] + kRecSavedSp);
+        r[FP] = k.load32(r[S0] + kRecSavedFp);
+        r[GP] = k.load32(r[S0] + kRecSavedGp);
+        k.run(2);
+        r[V0] = 1;
+        r[S0] = k.load32(r[S0] + kRecSavedS0);  // in the delay slot of the return
+        RETURN();
+    ROUTINE_END
+}
+
+// Load and execute: the name normalised (upper case after the device colon, ";1" when it
+// carries no version), the named program loaded and run with the stack the caller gives;
+// when it fails or returns, the fallback program (name address 0) with the stack fields
+// of before; then a message and an endless loop. s0 source, s3 destination, s4 the
+// version search, s5 the buffer's end, s2 and s1 the stack base and size.
+BIOS_ROUTINE(VireZAZI, 1FC0648C, 84, 0xBFC064B8, 0xBFC064D8, 0xBFC064F4, 0xBFC064F8, 0xBFC0650C, 0xBFC06520,
+             0xBFC0654C, 0xBFC0656C, 0xBFC06570, 0xBFC06578, 0xBFC06580, 0xBFC0658C, 0xBFC065A0, 0xBFC065C8,
+             0xBFC065D4)
+{
+    ROUTINE_BEGIN
+        k.run(1);
+        r[SP] -= 80;
+        k.store32(r[SP] + 52, r[S0]);
+        k.store32(r[SP] + 56, r[S1]);
+        k.store32(r[SP] + 60, r[S2]);
+        k.store32(r[SP] + 64, r[S3]);
+        k.store32(r[SP] + 68, r[S4]);
+        k.store32(r[SP] + 72, r[S5]);
+        k.store32(r[SP] + 76, r[RA]);
+        k.run(3);
+        r[S2] = r[A1];
+        r[S1] = r[A2];
+        r[S0] = r[A0];
+        r[S3] = r[SP] + 16;
+        r[S5] = r[SP] + 16 + 36;
+    RESUME(0xBFC064B8)
+        // The name into the 36-byte buffer: unchanged up to the first colon...
+        r[V0] = k.load8u(r[S0]);
+        k.run(3);
+        if (r[V0] == ':')
+            GOTO(0xBFC064D8);
+        if (r[S3] == r[S5])
+            GOTO(0xBFC06570);
+        k.store8(r[S3], r[V0]);
+        k.run(2);
+        r[S0] += 1;
+        r[S3] += 1;
+        if (r[V0] == 0)
+            GOTO(0xBFC064F4);
+        k.run(1);
+        GOTO(0xBFC064B8);
+    RESUME(0xBFC064D8)
+        // ...and from it on, colon included, lower-case letters made upper case.
+        r[V0] = k.load8u(r[S0]);
+        k.run(3);
+        if (r[S3] == r[S5])
+            GOTO(0xBFC06570);
+        if (r[V0] >= 'a' && r[V0] <= 'z')
+            r[V0] &= 0xDF;
+        k.store8(r[S3], r[V0]);
+        k.run(2);
+        r[S0] += 1;
+        r[S3] += 1;
+        if (r[V0] != 0)
+            GOTO(0xBFC064D8);
+    RESUME(0xBFC064F4)
+        // No ';' in the buffer: ";1" after the name.
+        k.run(1);
+        r[S4] = r[SP] + 16;
+    RESUME(0xBFC064F8)
+        r[V0] = k.load8u(r[S4]);
+        k.run(3);
+        if (r[V0] == ';')
+            GOTO(0xBFC06520);
+        if (r[V0] == 0)
+            GOTO(0xBFC0650C);
+        k.run(1);
+        r[S4] += 1;
+        GOTO(0xBFC064F8);
+    RESUME(0xBFC0650C)
+        k.run(2);
+        if (r[S4] + 2 >= r[S5])
+            GOTO(0xBFC06570);
+        k.store8(r[S4], ';');
+        k.store8(r[S4] + 1, '1');
+        k.store8(r[S4] + 2, 0);
+    RESUME(0xBFC06520)
+        // The stack fields of the last program started, kept for the fallback.
+        r[V0] = k.load32(kLoaderRecord + kRecStackBase);
+        r[V1] = k.load32(kLoaderRecord + kRecStackSize);
+        k.store32(kLoaderStackBase, r[V0]);
+        k.store32(kLoaderStackSize, r[V1]);
+        k.run(1);
+        r[A0] = 2;
+        SYSCALL();
+        k.run(2);
+        if (r[S4] == 0)
+            GOTO(0xBFC06578);
+        k.run(3);
+        r[A0] = r[SP] + 16;
+        r[A1] = kLoaderRecord;
+        CALL(kLoadByName, 0xBFC0654C);
+    RESUME(0xBFC0654C)
+        k.run(2);
+        if (r[V0] == 0)
+            GOTO(0xBFC06578);
+        k.run(1);
+        k.store32(kLoaderRecord + kRecStackBase, r[S2]);
+        k.store32(kLoaderRecord + kRecStackSize, r[S1]);
+        k.run(3);
+        r[A0] = kLoaderRecord;
+        r[A1] = 1;
+        r[A2] = 0;
+        CALL(kExecute, 0xBFC0656C);
+    RESUME(0xBFC0656C)
+        k.run(1);
+        GOTO(0xBFC06580);
+    RESUME(0xBFC06570)
+        // A name that does not fit goes the way of one that does not load, after the same
+        // preparations (s4 = 0 marks it).
+        k.run(2);
+        r[S4] = 0;
+        GOTO(0xBFC06520);
+    RESUME(0xBFC06578)
+        k.run(2);
+        r[A0] = kLoadFailedMessage;
+        CALL(kFormattedPrint, 0xBFC06580);
+    RESUME(0xBFC06580)
+        // The fallback: the name address 0, with the stack fields saved above.
+        k.run(3);
+        r[A0] = kFallbackMessage;
+        r[A1] = 0;
+        CALL(kFormattedPrint, 0xBFC0658C);
+    RESUME(0xBFC0658C)
+        k.run(1);
+        r[A0] = 2;
+        SYSCALL();
+        k.run(3);
+        r[A0] = 0;
+        r[A1] = kLoaderRecord;
+        CALL(kLoadByName, 0xBFC065A0);
+    RESUME(0xBFC065A0)
+        k.run(2);
+        if (r[V0] == 0)
+            GOTO(0xBFC065C8);
+        r[V0] = k.load32(kLoaderStackBase);
+        r[V1] = k.load32(kLoaderStackSize);
+        k.run(1);
+        k.store32(kLoaderRecord + kRecStackBase, r[V0]);
+        k.store32(kLoaderRecord + kRecStackSize, r[V1]);
+        k.run(3);
+        r[A0] = kLoaderRecord;
+        r[A1] = 1;
+        r[A2] = 0;
+        CALL(kExecute, 0xBFC065C8);
+    RESUME(0xBFC065C8)
+        k.run(3);
+        r[A0] = kGiveUpMessage;
+        CALL(kFormattedPrint, 0xBFC065D4);
+    RESUME(0xBFC065D4)
+        // Interrupts are still taken on every pass.
+        k.run(2);
+        GOTO(0xBFC065D4);
+    ROUTINE_END
+}
+
