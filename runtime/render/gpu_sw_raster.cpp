@@ -1261,6 +1261,146 @@ void affine_texels(const TexSource& src, const float* left, const float* diff, i
     }
 }
 
+// Writes the first n (1-8) of eight texels to row[x..]: for an opaque unchecked raw
+// triangle one read-modify-write of all eight where they lie inside the row (the pixels past
+// n keep what they had), otherwise write_texels. Nonzero when any pixel was written.
+template <int B, bool C>
+inline int write8(uint16_t* row, int x, int n, int row_width, __m128i texels, const Modulation& m, uint16_t set)
+{
+    if (B < 0 && !C && m.raw && x + 8 <= row_width) {
+        const __m128i in_span = _mm_cmplt_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(int16_t(n)));
+        const __m128i keep = _mm_andnot_si128(_mm_cmpeq_epi16(texels, _mm_setzero_si128()), in_span);
+        const __m128i out = _mm_or_si128(_mm_and_si128(texels, _mm_set1_epi16(0x7FFF)), _mm_set1_epi16(int16_t(set)));
+        uint16_t* p = row + x;
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(_mm_and_si128(keep, out), _mm_andnot_si128(keep, old)));
+        return _mm_movemask_epi8(keep);
+    }
+    alignas(16) uint16_t tx[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(tx), texels);
+    return write_texels<B, C>(row + x, tx, n, m, set) ? 1 : 0;
+}
+
+// A flat-lit (or raw) affine triangle of 4-bit texels from a plain source, none of whose
+// spans can read what it writes: the general row of raster_tex_triangle_impl with every
+// set-up that does not change along the triangle done once here, the edges' attribute
+// differences, the palette's byte tables and the texel address constants. Per pixel it is
+// affine_texels and palette4_texels_ssse3 fused: the same IEEE operations, lane by lane, as
+// edge_lerp, the span's left and diff and span_coords, so the texels are those of the
+// general row. v is computed per pixel even where it does not change along the span:
+// left + 0 * s is left. Lanes past the span's end read real texture words (u and v stay in
+// 0-255) and are never stored.
+template <int B, bool C>
+__attribute__((target("ssse3"))) void flat_affine4_triangle(const SwRasterTarget& t, const TexTriangle& tri,
+                                                             const TexSource& src, uint16_t set, bool mark)
+{
+    const uint16_t* clut = src.clut_row + src.clut_x;
+    const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(clut));
+    const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(clut + 8));
+    const __m128i low_byte = _mm_set1_epi16(0xFF);
+    const __m128i table_lo = _mm_packus_epi16(_mm_and_si128(c0, low_byte), _mm_and_si128(c1, low_byte));
+    const __m128i table_hi = _mm_packus_epi16(_mm_srli_epi16(c0, 8), _mm_srli_epi16(c1, 8));
+    const __m128 hi = _mm_set1_ps(1073741824.0f), lo = _mm_set1_ps(-1073741824.0f);
+    const __m128i m255 = _mm_set1_epi32(255), three = _mm_set1_epi32(3), wrap_x = _mm_set1_epi32(kWrapX);
+    const __m128i base = _mm_set1_epi32(src.base_x), page_y = _mm_set1_epi32(src.page_y);
+    const __m128i exp12 = _mm_set1_epi32(127 + 12);
+    const __m128i iota = _mm_setr_epi32(0, 1, 2, 3), four = _mm_set1_epi32(4);
+    const uint16_t* vram = src.vram;
+    const Modulation m = tri.modulation;
+    // The rows of walk_triangle, written out here because a lambda would not carry this
+    // function's instruction set: the same vertex order, edges and row range.
+    for (int i = 0; i < 3; ++i)
+        if (!coord_ok(tri.xs[i]) || !coord_ok(tri.ys[i]))
+            return;
+    const int* xs = tri.xs;
+    const int* ys = tri.ys;
+    int order[3] = {0, 1, 2};
+    if (ys[order[1]] < ys[order[0]])
+        std::swap(order[0], order[1]);
+    if (ys[order[2]] < ys[order[1]])
+        std::swap(order[1], order[2]);
+    if (ys[order[1]] < ys[order[0]])
+        std::swap(order[0], order[1]);
+    const int top = order[0], mid = order[1], bot = order[2];
+    if (ys[top] == ys[bot])
+        return;
+    const Edge long_edge = make_edge(xs[top], ys[top], xs[bot], ys[bot]);
+    const Edge upper = make_edge(xs[top], ys[top], xs[mid], ys[mid]);
+    const Edge lower = make_edge(xs[mid], ys[mid], xs[bot], ys[bot]);
+    int y0, y1;
+    clip_rows(t, ys[top], ys[bot], y0, y1);
+    // Lanes {long u, long v, short u, short v} of a vertex and of the difference towards
+    // the edge's other end: the terms of edge_lerp, for the short edge from the top vertex
+    // ([0]) and from the middle one ([1]).
+    const float* va = tri.attr[top];
+    const float* vb = tri.attr[bot];
+    __m128 at4[2], d4[2];
+    for (int h = 0; h < 2; ++h) {
+        const float* sa = tri.attr[h == 0 ? top : mid];
+        const float* sb = tri.attr[h == 0 ? mid : bot];
+        at4[h] = _mm_setr_ps(va[A_U], va[A_V], sa[A_U], sa[A_V]);
+        d4[h] = _mm_setr_ps(vb[A_U] - va[A_U], vb[A_V] - va[A_V], sb[A_U] - sa[A_U], sb[A_V] - sa[A_V]);
+    }
+    for (int y = y0; y < y1; ++y) {
+        const int which = y < ys[mid] ? 0 : 1;
+        const Edge& short_edge = which == 0 ? upper : lower;
+        const int x_long = long_edge.x_at(y), x_short = short_edge.x_at(y);
+        if (x_long == x_short)
+            continue;
+        const float tl = long_edge.t_at(y), ts = short_edge.t_at(y);
+        const __m128 tv = _mm_setr_ps(tl, tl, ts, ts);
+        const __m128 at = _mm_add_ps(at4[which], _mm_mul_ps(d4[which], tv));
+        const bool long_left = x_long < x_short;
+        const int xl = long_left ? x_long : x_short;
+        const int xr = long_left ? x_short : x_long;
+        // {left u, left v, right u, right v}
+        const __m128 lr = long_left ? at : _mm_shuffle_ps(at, at, _MM_SHUFFLE(1, 0, 3, 2));
+        const __m128 diff = _mm_sub_ps(_mm_movehl_ps(lr, lr), lr);
+        int a, b;
+        clip_cols(t, xl, xr, a, b);
+        if (a >= b)
+            continue;
+        const __m128 lu = _mm_shuffle_ps(lr, lr, 0x00), lv = _mm_shuffle_ps(lr, lr, 0x55);
+        const __m128 du = _mm_shuffle_ps(diff, diff, 0x00), dv = _mm_shuffle_ps(diff, diff, 0x55);
+        const __m128 vden = _mm_set1_ps(float(std::max(1, xr - xl)));
+        uint16_t* row = target_row(t, y);
+        // Texel word address and multiplier of four pixels from their offsets k.
+        auto four_pixels = [&](__m128i k, __m128i& where, __m128i& mult) {
+            const __m128 sv = _mm_div_ps(_mm_cvtepi32_ps(k), vden);
+            const __m128 u = _mm_min_ps(_mm_max_ps(_mm_add_ps(lu, _mm_mul_ps(du, sv)), lo), hi);
+            const __m128 v = _mm_min_ps(_mm_max_ps(_mm_add_ps(lv, _mm_mul_ps(dv, sv)), lo), hi);
+            const __m128i iu = _mm_and_si128(_mm_cvttps_epi32(u), m255);
+            const __m128i iv = _mm_and_si128(_mm_cvttps_epi32(v), m255);
+            const __m128i col = _mm_and_si128(_mm_add_epi32(base, _mm_srli_epi32(iu, 2)), wrap_x);
+            where = _mm_add_epi32(_mm_slli_epi32(_mm_add_epi32(iv, page_y), 10), col);
+            const __m128i sh = _mm_slli_epi32(_mm_and_si128(iu, three), 2);
+            mult = _mm_cvttps_epi32(_mm_castsi128_ps(_mm_slli_epi32(_mm_sub_epi32(exp12, sh), 23)));
+        };
+        int any = 0;
+        __m128i k = _mm_add_epi32(_mm_set1_epi32(a - xl), iota);
+        for (int x = a; x < b; x += 8) {
+            alignas(16) int32_t w[8];
+            __m128i w0, w1, m0, m1;
+            four_pixels(k, w0, m0);
+            k = _mm_add_epi32(k, four);
+            four_pixels(k, w1, m1);
+            k = _mm_add_epi32(k, four);
+            _mm_store_si128(reinterpret_cast<__m128i*>(w), w0);
+            _mm_store_si128(reinterpret_cast<__m128i*>(w + 4), w1);
+            const __m128i words = _mm_setr_epi16(int16_t(vram[w[0]]), int16_t(vram[w[1]]), int16_t(vram[w[2]]),
+                                                 int16_t(vram[w[3]]), int16_t(vram[w[4]]), int16_t(vram[w[5]]),
+                                                 int16_t(vram[w[6]]), int16_t(vram[w[7]]));
+            const __m128i index = _mm_srli_epi16(_mm_mullo_epi16(words, _mm_packs_epi32(m0, m1)), 12);
+            const __m128i index8 = _mm_packus_epi16(index, index);
+            const __m128i texels =
+                _mm_unpacklo_epi8(_mm_shuffle_epi8(table_lo, index8), _mm_shuffle_epi8(table_hi, index8));
+            any |= write8<B, C>(row, x, std::min(8, b - x), t.width, texels, m, set);
+        }
+        if (mark && any)
+            gpu_vram_dirty_note_row(y);
+    }
+}
+
 template <int Depth, int B, bool C>
 void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
 {
@@ -1276,6 +1416,10 @@ void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
     const SpanCoordsFn coords = span_coords_for(tri.perspective, shaded, filtered);
     const bool plain = tex_plain(src, Depth);
     const bool palette4 = Depth == 0 && has_ssse3();
+    if (Depth == 0 && palette4 && !may_read_itself && !filtered && !tri.perspective && !shaded && plain) {
+        flat_affine4_triangle<B, C>(t, tri, src, set, mark);
+        return;
+    }
     SpanBatch batch;
     alignas(16) uint16_t texels[kSpanBatch];
     walk_triangle(t, tri.xs, tri.ys, [&](const TriRow& r) {
