@@ -1290,6 +1290,9 @@ inline int write8(uint16_t* row, int x, int n, int row_width, __m128i texels, co
 // general row. v is computed per pixel even where it does not change along the span:
 // left + 0 * s is left. Lanes past the span's end read real texture words (u and v stay in
 // 0-255) and are never stored.
+// Spans up to this wide take the fused loop.
+constexpr int kFusedSpanMax = 16;
+
 template <int B, bool C>
 __attribute__((target("ssse3"))) void flat_affine4_triangle(const SwRasterTarget& t, const TexTriangle& tri,
                                                              const TexSource& src, uint16_t set, bool mark)
@@ -1364,6 +1367,33 @@ __attribute__((target("ssse3"))) void flat_affine4_triangle(const SwRasterTarget
         const __m128 du = _mm_shuffle_ps(diff, diff, 0x00), dv = _mm_shuffle_ps(diff, diff, 0x55);
         const __m128 vden = _mm_set1_ps(float(std::max(1, xr - xl)));
         uint16_t* row = target_row(t, y);
+        if (b - a > kFusedSpanMax) {
+            // Wider spans take the batch form of the general row: all the addresses, then all
+            // the lookups, then the stores. It runs faster there than the fused loop.
+            float left[A_COUNT] = {}, span_diff[A_COUNT] = {};
+            left[A_U] = _mm_cvtss_f32(lr);
+            left[A_V] = _mm_cvtss_f32(_mm_shuffle_ps(lr, lr, 0x55));
+            span_diff[A_U] = _mm_cvtss_f32(diff);
+            span_diff[A_V] = _mm_cvtss_f32(_mm_shuffle_ps(diff, diff, 0x55));
+            const float den = float(std::max(1, xr - xl));
+            const bool const_v = span_diff[A_V] == 0.0f;
+            const int v = const_v ? trunc_to_int(left[A_V]) & 255 : 0;
+            alignas(16) uint16_t texels[kSpanBatch];
+            bool wrote = false;
+            for (int x = a; x < b; x += kSpanBatch) {
+                const int n = std::min(kSpanBatch, b - x);
+                if (n < 8)
+                    affine_texels<0, false>(src, left, span_diff, xl, den, x, n, 0, texels);
+                else if (const_v)
+                    affine_texels<0, true, true>(src, left, span_diff, xl, den, x, n, v, texels);
+                else
+                    affine_texels<0, false, true>(src, left, span_diff, xl, den, x, n, 0, texels);
+                wrote |= write_texels<B, C>(row + x, texels, n, m, set);
+            }
+            if (mark && wrote)
+                gpu_vram_dirty_note_row(y);
+            continue;
+        }
         // Texel word address and multiplier of four pixels from their offsets k.
         auto four_pixels = [&](__m128i k, __m128i& where, __m128i& mult) {
             const __m128 sv = _mm_div_ps(_mm_cvtepi32_ps(k), vden);
