@@ -1344,90 +1344,109 @@ __attribute__((target("ssse3"))) void flat_affine4_triangle(const SwRasterTarget
         at4[h] = _mm_setr_ps(va[A_U], va[A_V], sa[A_U], sa[A_V]);
         d4[h] = _mm_setr_ps(vb[A_U] - va[A_U], vb[A_V] - va[A_V], sb[A_U] - sa[A_U], sb[A_V] - sa[A_V]);
     }
-    for (int y = y0; y < y1; ++y) {
-        const int which = y < ys[mid] ? 0 : 1;
-        const Edge& short_edge = which == 0 ? upper : lower;
-        const int x_long = long_edge.x_at(y), x_short = short_edge.x_at(y);
-        if (x_long == x_short)
-            continue;
-        const float tl = long_edge.t_at(y), ts = short_edge.t_at(y);
-        const __m128 tv = _mm_setr_ps(tl, tl, ts, ts);
-        const __m128 at = _mm_add_ps(at4[which], _mm_mul_ps(d4[which], tv));
-        const bool long_left = x_long < x_short;
-        const int xl = long_left ? x_long : x_short;
-        const int xr = long_left ? x_short : x_long;
-        // {left u, left v, right u, right v}
-        const __m128 lr = long_left ? at : _mm_shuffle_ps(at, at, _MM_SHUFFLE(1, 0, 3, 2));
-        const __m128 diff = _mm_sub_ps(_mm_movehl_ps(lr, lr), lr);
-        int a, b;
-        clip_cols(t, xl, xr, a, b);
-        if (a >= b)
-            continue;
-        const __m128 lu = _mm_shuffle_ps(lr, lr, 0x00), lv = _mm_shuffle_ps(lr, lr, 0x55);
-        const __m128 du = _mm_shuffle_ps(diff, diff, 0x00), dv = _mm_shuffle_ps(diff, diff, 0x55);
-        const __m128 vden = _mm_set1_ps(float(std::max(1, xr - xl)));
-        uint16_t* row = target_row(t, y);
-        if (b - a > kFusedSpanMax) {
-            // Wider spans take the batch form of the general row: all the addresses, then all
-            // the lookups, then the stores. It runs faster there than the fused loop.
-            float left[A_COUNT] = {}, span_diff[A_COUNT] = {};
-            left[A_U] = _mm_cvtss_f32(lr);
-            left[A_V] = _mm_cvtss_f32(_mm_shuffle_ps(lr, lr, 0x55));
-            span_diff[A_U] = _mm_cvtss_f32(diff);
-            span_diff[A_V] = _mm_cvtss_f32(_mm_shuffle_ps(diff, diff, 0x55));
-            const float den = float(std::max(1, xr - xl));
-            const bool const_v = span_diff[A_V] == 0.0f;
-            const int v = const_v ? trunc_to_int(left[A_V]) & 255 : 0;
-            alignas(16) uint16_t texels[kSpanBatch];
-            bool wrote = false;
-            for (int x = a; x < b; x += kSpanBatch) {
-                const int n = std::min(kSpanBatch, b - x);
-                if (n < 8)
-                    affine_texels<0, false>(src, left, span_diff, xl, den, x, n, 0, texels);
-                else if (const_v)
-                    affine_texels<0, true, true>(src, left, span_diff, xl, den, x, n, v, texels);
-                else
-                    affine_texels<0, false, true>(src, left, span_diff, xl, den, x, n, 0, texels);
-                wrote |= write_texels<B, C>(row + x, texels, n, m, set);
+    // Rows in two passes: first the set-up of a run of rows, whose divisions and edge
+    // arithmetic are independent from row to row and overlap, then their pixels.
+    struct RowSetup {
+        __m128 terms; // {left u, left v, diff u, diff v}
+        int y, xl, a, b;
+        float den;
+    };
+    constexpr int kRun = 32;
+    RowSetup rows[kRun];
+    for (int run_y = y0; run_y < y1; run_y += kRun) {
+        int count = 0;
+        for (int y = run_y, end_y = std::min(y1, run_y + kRun); y < end_y; ++y) {
+            const int which = y < ys[mid] ? 0 : 1;
+            const Edge& short_edge = which == 0 ? upper : lower;
+            const int x_long = long_edge.x_at(y), x_short = short_edge.x_at(y);
+            if (x_long == x_short)
+                continue;
+            const float tl = long_edge.t_at(y), ts = short_edge.t_at(y);
+            const __m128 tv = _mm_setr_ps(tl, tl, ts, ts);
+            const __m128 at = _mm_add_ps(at4[which], _mm_mul_ps(d4[which], tv));
+            const bool long_left = x_long < x_short;
+            const int xl = long_left ? x_long : x_short;
+            const int xr = long_left ? x_short : x_long;
+            // {left u, left v, right u, right v}
+            const __m128 lr = long_left ? at : _mm_shuffle_ps(at, at, _MM_SHUFFLE(1, 0, 3, 2));
+            const __m128 diff = _mm_sub_ps(_mm_movehl_ps(lr, lr), lr);
+            int a, b;
+            clip_cols(t, xl, xr, a, b);
+            if (a >= b)
+                continue;
+            rows[count++] = RowSetup{_mm_movelh_ps(lr, diff), y, xl, a, b, float(std::max(1, xr - xl))};
+        }
+        for (int i = 0; i < count; ++i) {
+            const RowSetup& rs = rows[i];
+            const int y = rs.y, xl = rs.xl, a = rs.a, b = rs.b;
+            uint16_t* row = target_row(t, y);
+            if (b - a > kFusedSpanMax) {
+                // Wider spans take the batch form of the general row: all the addresses,
+                // then all the lookups, then the stores. It runs faster there than the
+                // fused loop.
+                alignas(16) float terms[4];
+                _mm_store_ps(terms, rs.terms);
+                float left[A_COUNT] = {}, span_diff[A_COUNT] = {};
+                left[A_U] = terms[0];
+                left[A_V] = terms[1];
+                span_diff[A_U] = terms[2];
+                span_diff[A_V] = terms[3];
+                const bool const_v = span_diff[A_V] == 0.0f;
+                const int v = const_v ? trunc_to_int(left[A_V]) & 255 : 0;
+                alignas(16) uint16_t texels[kSpanBatch];
+                bool wrote = false;
+                for (int x = a; x < b; x += kSpanBatch) {
+                    const int n = std::min(kSpanBatch, b - x);
+                    if (n < 8)
+                        affine_texels<0, false>(src, left, span_diff, xl, rs.den, x, n, 0, texels);
+                    else if (const_v)
+                        affine_texels<0, true, true>(src, left, span_diff, xl, rs.den, x, n, v, texels);
+                    else
+                        affine_texels<0, false, true>(src, left, span_diff, xl, rs.den, x, n, 0, texels);
+                    wrote |= write_texels<B, C>(row + x, texels, n, m, set);
+                }
+                if (mark && wrote)
+                    gpu_vram_dirty_note_row(y);
+                continue;
             }
-            if (mark && wrote)
+            const __m128 lu = _mm_shuffle_ps(rs.terms, rs.terms, 0x00), lv = _mm_shuffle_ps(rs.terms, rs.terms, 0x55);
+            const __m128 du = _mm_shuffle_ps(rs.terms, rs.terms, 0xAA), dv = _mm_shuffle_ps(rs.terms, rs.terms, 0xFF);
+            const __m128 vden = _mm_set1_ps(rs.den);
+            // Texel word address and multiplier of four pixels from their offsets k.
+            auto four_pixels = [&](__m128i k, __m128i& where, __m128i& mult) {
+                const __m128 sv = _mm_div_ps(_mm_cvtepi32_ps(k), vden);
+                const __m128 u = _mm_min_ps(_mm_max_ps(_mm_add_ps(lu, _mm_mul_ps(du, sv)), lo), hi);
+                const __m128 v = _mm_min_ps(_mm_max_ps(_mm_add_ps(lv, _mm_mul_ps(dv, sv)), lo), hi);
+                const __m128i iu = _mm_and_si128(_mm_cvttps_epi32(u), m255);
+                const __m128i iv = _mm_and_si128(_mm_cvttps_epi32(v), m255);
+                const __m128i col = _mm_and_si128(_mm_add_epi32(base, _mm_srli_epi32(iu, 2)), wrap_x);
+                where = _mm_add_epi32(_mm_slli_epi32(_mm_add_epi32(iv, page_y), 10), col);
+                const __m128i sh = _mm_slli_epi32(_mm_and_si128(iu, three), 2);
+                mult = _mm_cvttps_epi32(_mm_castsi128_ps(_mm_slli_epi32(_mm_sub_epi32(exp12, sh), 23)));
+            };
+            int any = 0;
+            __m128i k = _mm_add_epi32(_mm_set1_epi32(a - xl), iota);
+            for (int x = a; x < b; x += 8) {
+                alignas(16) int32_t w[8];
+                __m128i w0, w1, m0, m1;
+                four_pixels(k, w0, m0);
+                k = _mm_add_epi32(k, four);
+                four_pixels(k, w1, m1);
+                k = _mm_add_epi32(k, four);
+                _mm_store_si128(reinterpret_cast<__m128i*>(w), w0);
+                _mm_store_si128(reinterpret_cast<__m128i*>(w + 4), w1);
+                const __m128i words =
+                    _mm_setr_epi16(int16_t(vram[w[0]]), int16_t(vram[w[1]]), int16_t(vram[w[2]]), int16_t(vram[w[3]]),
+                                   int16_t(vram[w[4]]), int16_t(vram[w[5]]), int16_t(vram[w[6]]), int16_t(vram[w[7]]));
+                const __m128i index = _mm_srli_epi16(_mm_mullo_epi16(words, _mm_packs_epi32(m0, m1)), 12);
+                const __m128i index8 = _mm_packus_epi16(index, index);
+                const __m128i texels =
+                    _mm_unpacklo_epi8(_mm_shuffle_epi8(table_lo, index8), _mm_shuffle_epi8(table_hi, index8));
+                any |= write8<B, C>(row, x, std::min(8, b - x), t.width, texels, m, set);
+            }
+            if (mark && any)
                 gpu_vram_dirty_note_row(y);
-            continue;
         }
-        // Texel word address and multiplier of four pixels from their offsets k.
-        auto four_pixels = [&](__m128i k, __m128i& where, __m128i& mult) {
-            const __m128 sv = _mm_div_ps(_mm_cvtepi32_ps(k), vden);
-            const __m128 u = _mm_min_ps(_mm_max_ps(_mm_add_ps(lu, _mm_mul_ps(du, sv)), lo), hi);
-            const __m128 v = _mm_min_ps(_mm_max_ps(_mm_add_ps(lv, _mm_mul_ps(dv, sv)), lo), hi);
-            const __m128i iu = _mm_and_si128(_mm_cvttps_epi32(u), m255);
-            const __m128i iv = _mm_and_si128(_mm_cvttps_epi32(v), m255);
-            const __m128i col = _mm_and_si128(_mm_add_epi32(base, _mm_srli_epi32(iu, 2)), wrap_x);
-            where = _mm_add_epi32(_mm_slli_epi32(_mm_add_epi32(iv, page_y), 10), col);
-            const __m128i sh = _mm_slli_epi32(_mm_and_si128(iu, three), 2);
-            mult = _mm_cvttps_epi32(_mm_castsi128_ps(_mm_slli_epi32(_mm_sub_epi32(exp12, sh), 23)));
-        };
-        int any = 0;
-        __m128i k = _mm_add_epi32(_mm_set1_epi32(a - xl), iota);
-        for (int x = a; x < b; x += 8) {
-            alignas(16) int32_t w[8];
-            __m128i w0, w1, m0, m1;
-            four_pixels(k, w0, m0);
-            k = _mm_add_epi32(k, four);
-            four_pixels(k, w1, m1);
-            k = _mm_add_epi32(k, four);
-            _mm_store_si128(reinterpret_cast<__m128i*>(w), w0);
-            _mm_store_si128(reinterpret_cast<__m128i*>(w + 4), w1);
-            const __m128i words = _mm_setr_epi16(int16_t(vram[w[0]]), int16_t(vram[w[1]]), int16_t(vram[w[2]]),
-                                                 int16_t(vram[w[3]]), int16_t(vram[w[4]]), int16_t(vram[w[5]]),
-                                                 int16_t(vram[w[6]]), int16_t(vram[w[7]]));
-            const __m128i index = _mm_srli_epi16(_mm_mullo_epi16(words, _mm_packs_epi32(m0, m1)), 12);
-            const __m128i index8 = _mm_packus_epi16(index, index);
-            const __m128i texels =
-                _mm_unpacklo_epi8(_mm_shuffle_epi8(table_lo, index8), _mm_shuffle_epi8(table_hi, index8));
-            any |= write8<B, C>(row, x, std::min(8, b - x), t.width, texels, m, set);
-        }
-        if (mark && any)
-            gpu_vram_dirty_note_row(y);
     }
 }
 
