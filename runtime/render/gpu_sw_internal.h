@@ -21,6 +21,9 @@ extern int g_texture_filter;
 // benchmarks clear it with set_ssse3_allowed(false) to run the portable paths.
 extern int g_ssse3_allowed;
 void set_ssse3_allowed(bool allowed);
+// The same for the texel paths built on AVX2 (cleared, the SSSE3 ones run where allowed).
+extern int g_avx2_allowed;
+void set_avx2_allowed(bool allowed);
 extern int g_semi_trans_enabled;
 extern int g_semi_trans_mode;
 extern int g_mask_set_bit;

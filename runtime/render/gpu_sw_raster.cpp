@@ -30,6 +30,13 @@ void set_ssse3_allowed(bool allowed)
 {
     g_ssse3_allowed = allowed ? 1 : 0;
 }
+
+int g_avx2_allowed = 1;
+
+void set_avx2_allowed(bool allowed)
+{
+    g_avx2_allowed = allowed ? 1 : 0;
+}
 } // namespace sw
 
 using namespace sw;
@@ -1293,6 +1300,52 @@ inline int write8(uint16_t* row, int x, int n, int row_width, __m128i texels, co
 // Spans up to this wide take the fused loop.
 constexpr int kFusedSpanMax = 16;
 
+// The fused loop of flat_affine4_triangle for one span of at most kFusedSpanMax pixels,
+// eight lanes to a vector: the same IEEE operations lane by lane. The texture words come
+// from one gather of the aligned 32-bit pairs that hold them (so no read passes the end
+// of VRAM), and one variable shift by 16 (odd word) + 4 (u & 3) brings each nibble down.
+template <int B, bool C>
+__attribute__((target("avx2"))) int fused_row_avx2(uint16_t* row, int a, int b, int xl, __m128 terms, float den,
+                                                   const TexSource& src, __m128i table_lo, __m128i table_hi,
+                                                   int row_width, const Modulation& m, uint16_t set)
+{
+    const __m256 lu = _mm256_set1_ps(_mm_cvtss_f32(terms));
+    const __m256 lv = _mm256_set1_ps(_mm_cvtss_f32(_mm_shuffle_ps(terms, terms, 0x55)));
+    const __m256 du = _mm256_set1_ps(_mm_cvtss_f32(_mm_shuffle_ps(terms, terms, 0xAA)));
+    const __m256 dv = _mm256_set1_ps(_mm_cvtss_f32(_mm_shuffle_ps(terms, terms, 0xFF)));
+    const __m256 vden = _mm256_set1_ps(den);
+    const __m256 hi = _mm256_set1_ps(1073741824.0f), lo = _mm256_set1_ps(-1073741824.0f);
+    const __m256i m255 = _mm256_set1_epi32(255), three = _mm256_set1_epi32(3), one = _mm256_set1_epi32(1);
+    const __m256i wrap_x = _mm256_set1_epi32(kWrapX), fifteen = _mm256_set1_epi32(15);
+    const __m256i base = _mm256_set1_epi32(src.base_x), page_y = _mm256_set1_epi32(src.page_y);
+    const int* pairs = reinterpret_cast<const int*>(src.vram);
+    __m256i k = _mm256_add_epi32(_mm256_set1_epi32(a - xl), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    int any = 0;
+    for (int x = a; x < b; x += 8) {
+        const __m256 sv = _mm256_div_ps(_mm256_cvtepi32_ps(k), vden);
+        k = _mm256_add_epi32(k, _mm256_set1_epi32(8));
+        const __m256 u = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(lu, _mm256_mul_ps(du, sv)), lo), hi);
+        const __m256 v = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(lv, _mm256_mul_ps(dv, sv)), lo), hi);
+        const __m256i iu = _mm256_and_si256(_mm256_cvttps_epi32(u), m255);
+        const __m256i iv = _mm256_and_si256(_mm256_cvttps_epi32(v), m255);
+        const __m256i col = _mm256_and_si256(_mm256_add_epi32(base, _mm256_srli_epi32(iu, 2)), wrap_x);
+        const __m256i where = _mm256_add_epi32(_mm256_slli_epi32(_mm256_add_epi32(iv, page_y), 10), col);
+        const __m256i words = _mm256_i32gather_epi32(pairs, _mm256_srli_epi32(where, 1), 4);
+        const __m256i shift = _mm256_add_epi32(_mm256_slli_epi32(_mm256_and_si256(where, one), 4),
+                                               _mm256_slli_epi32(_mm256_and_si256(iu, three), 2));
+        const __m256i index = _mm256_and_si256(_mm256_srlv_epi32(words, shift), fifteen);
+        const __m256i packed = _mm256_packus_epi16(_mm256_packus_epi32(index, index), _mm256_setzero_si256());
+        const __m128i index8 =
+            _mm_unpacklo_epi32(_mm256_castsi256_si128(packed), _mm256_extracti128_si256(packed, 1));
+        const __m128i texels =
+            _mm_unpacklo_epi8(_mm_shuffle_epi8(table_lo, index8), _mm_shuffle_epi8(table_hi, index8));
+        any |= write8<B, C>(row, x, std::min(8, b - x), row_width, texels, m, set);
+    }
+    return any;
+}
+
+bool has_avx2();
+
 template <int B, bool C>
 __attribute__((target("ssse3"))) void flat_affine4_triangle(const SwRasterTarget& t, const TexTriangle& tri,
                                                              const TexSource& src, uint16_t set, bool mark)
@@ -1310,6 +1363,7 @@ __attribute__((target("ssse3"))) void flat_affine4_triangle(const SwRasterTarget
     const __m128i iota = _mm_setr_epi32(0, 1, 2, 3), four = _mm_set1_epi32(4);
     const uint16_t* vram = src.vram;
     const Modulation m = tri.modulation;
+    const bool avx2 = has_avx2();
     // The rows of walk_triangle, written out here because a lambda would not carry this
     // function's instruction set: the same vertex order, edges and row range.
     for (int i = 0; i < 3; ++i)
@@ -1406,6 +1460,12 @@ __attribute__((target("ssse3"))) void flat_affine4_triangle(const SwRasterTarget
                     wrote |= write_texels<B, C>(row + x, texels, n, m, set);
                 }
                 if (mark && wrote)
+                    gpu_vram_dirty_note_row(y);
+                continue;
+            }
+            if (avx2) {
+                if (fused_row_avx2<B, C>(row, a, b, xl, rs.terms, rs.den, src, table_lo, table_hi, t.width, m, set) &&
+                    mark)
                     gpu_vram_dirty_note_row(y);
                 continue;
             }
@@ -1743,6 +1803,15 @@ bool has_ssse3()
         return __builtin_cpu_supports("ssse3") != 0;
     }();
     return answer && g_ssse3_allowed;
+}
+
+bool has_avx2()
+{
+    static const bool answer = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return answer && g_ssse3_allowed && g_avx2_allowed;
 }
 
 // The unwindowed 4-bit run with a flat palette: scalar up to a word boundary, then groups

@@ -133,25 +133,39 @@ protected:
     }
 };
 
-// Parameter: whether the texel paths built on SSSE3 may run (they must give the same
-// pixels as the portable ones, which run when it is false).
-class RandomTrianglesBothTexelPaths : public RandomTriangles, public ::testing::WithParamInterface<bool> {
+// Parameter: which vector texel paths may run (each must give the same pixels as the
+// portable ones, which run when neither may). Where the CPU lacks one, its case runs the
+// next path down.
+enum class TexelPaths { kAvx2WhereAvailable, kSsse3Only, kPortable };
+
+class RandomTrianglesBothTexelPaths : public RandomTriangles, public ::testing::WithParamInterface<TexelPaths> {
 protected:
     void SetUp() override
     {
         RandomTriangles::SetUp();
-        sw::set_ssse3_allowed(GetParam());
+        sw::set_ssse3_allowed(GetParam() != TexelPaths::kPortable);
+        sw::set_avx2_allowed(GetParam() == TexelPaths::kAvx2WhereAvailable);
     }
     void TearDown() override
     {
         sw::set_ssse3_allowed(true);
+        sw::set_avx2_allowed(true);
         RandomTriangles::TearDown();
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(TexelPaths, RandomTrianglesBothTexelPaths, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "Ssse3WhereAvailable" : "Portable");
+INSTANTIATE_TEST_SUITE_P(TexelPaths, RandomTrianglesBothTexelPaths,
+                         ::testing::Values(TexelPaths::kAvx2WhereAvailable, TexelPaths::kSsse3Only,
+                                           TexelPaths::kPortable),
+                         [](const ::testing::TestParamInfo<TexelPaths>& info) {
+                             switch (info.param) {
+                             case TexelPaths::kAvx2WhereAvailable:
+                                 return std::string("Avx2WhereAvailable");
+                             case TexelPaths::kSsse3Only:
+                                 return std::string("Ssse3Only");
+                             default:
+                                 return std::string("Portable");
+                             }
                          });
 
 TEST_P(RandomTrianglesBothTexelPaths, MatchTheSavedChecksums)
