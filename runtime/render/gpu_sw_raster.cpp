@@ -1288,15 +1288,6 @@ inline int write8(uint16_t* row, int x, int n, int row_width, __m128i texels, co
     return write_texels<B, C>(row + x, tx, n, m, set) ? 1 : 0;
 }
 
-// A flat-lit (or raw) affine triangle of 4-bit texels from a plain source, none of whose
-// spans can read what it writes: the general row of raster_tex_triangle_impl with every
-// set-up that does not change along the triangle done once here, the edges' attribute
-// differences, the palette's byte tables and the texel address constants. Per pixel it is
-// affine_texels and palette4_texels_ssse3 fused: the same IEEE operations, lane by lane, as
-// edge_lerp, the span's left and diff and span_coords, so the texels are those of the
-// general row. v is computed per pixel even where it does not change along the span:
-// left + 0 * s is left. Lanes past the span's end read real texture words (u and v stay in
-// 0-255) and are never stored.
 // Spans up to this wide take the fused loop.
 constexpr int kFusedSpanMax = 16;
 
@@ -1305,7 +1296,7 @@ constexpr int kFusedSpanMax = 16;
 // from one gather of the aligned 32-bit pairs that hold them (so no read passes the end
 // of VRAM), and one variable shift by 16 (odd word) + 4 (u & 3) brings each nibble down.
 template <int B, bool C>
-__attribute__((target("avx2"))) int fused_row_avx2(uint16_t* row, int a, int b, int xl, __m128 terms, float den,
+__attribute__((target("avx2"), always_inline)) inline int fused_row_avx2(uint16_t* row, int a, int b, int xl, __m128 terms, float den,
                                                    const TexSource& src, __m128i table_lo, __m128i table_hi,
                                                    int row_width, const Modulation& m, uint16_t set)
 {
@@ -1346,8 +1337,17 @@ __attribute__((target("avx2"))) int fused_row_avx2(uint16_t* row, int a, int b, 
 
 bool has_avx2();
 
+// A flat-lit (or raw) affine triangle of 4-bit texels from a plain source, none of whose
+// spans can read what it writes: the general row of raster_tex_triangle_impl with every
+// set-up that does not change along the triangle done once here (the edges' attribute
+// differences, the palette's byte tables) and, per span, fused_row_avx2 in place of the
+// coordinate, fetch and write passes. Everything is the same IEEE operations, lane by lane,
+// as edge_lerp, the span's left and diff and span_coords, so the texels are those of the
+// general row. v is computed per pixel even where it does not change along the span:
+// left + 0 * s is left. Lanes past the span's end read real texture words (u and v stay in
+// 0-255) and are never stored.
 template <int B, bool C>
-__attribute__((target("ssse3"))) void flat_affine4_triangle(const SwRasterTarget& t, const TexTriangle& tri,
+__attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget& t, const TexTriangle& tri,
                                                              const TexSource& src, uint16_t set, bool mark)
 {
     const uint16_t* clut = src.clut_row + src.clut_x;
@@ -1356,14 +1356,7 @@ __attribute__((target("ssse3"))) void flat_affine4_triangle(const SwRasterTarget
     const __m128i low_byte = _mm_set1_epi16(0xFF);
     const __m128i table_lo = _mm_packus_epi16(_mm_and_si128(c0, low_byte), _mm_and_si128(c1, low_byte));
     const __m128i table_hi = _mm_packus_epi16(_mm_srli_epi16(c0, 8), _mm_srli_epi16(c1, 8));
-    const __m128 hi = _mm_set1_ps(1073741824.0f), lo = _mm_set1_ps(-1073741824.0f);
-    const __m128i m255 = _mm_set1_epi32(255), three = _mm_set1_epi32(3), wrap_x = _mm_set1_epi32(kWrapX);
-    const __m128i base = _mm_set1_epi32(src.base_x), page_y = _mm_set1_epi32(src.page_y);
-    const __m128i exp12 = _mm_set1_epi32(127 + 12);
-    const __m128i iota = _mm_setr_epi32(0, 1, 2, 3), four = _mm_set1_epi32(4);
-    const uint16_t* vram = src.vram;
     const Modulation m = tri.modulation;
-    const bool avx2 = has_avx2();
     // The rows of walk_triangle, written out here because a lambda would not carry this
     // function's instruction set: the same vertex order, edges and row range.
     for (int i = 0; i < 3; ++i)
@@ -1463,48 +1456,7 @@ __attribute__((target("ssse3"))) void flat_affine4_triangle(const SwRasterTarget
                     gpu_vram_dirty_note_row(y);
                 continue;
             }
-            if (avx2) {
-                if (fused_row_avx2<B, C>(row, a, b, xl, rs.terms, rs.den, src, table_lo, table_hi, t.width, m, set) &&
-                    mark)
-                    gpu_vram_dirty_note_row(y);
-                continue;
-            }
-            const __m128 lu = _mm_shuffle_ps(rs.terms, rs.terms, 0x00), lv = _mm_shuffle_ps(rs.terms, rs.terms, 0x55);
-            const __m128 du = _mm_shuffle_ps(rs.terms, rs.terms, 0xAA), dv = _mm_shuffle_ps(rs.terms, rs.terms, 0xFF);
-            const __m128 vden = _mm_set1_ps(rs.den);
-            // Texel word address and multiplier of four pixels from their offsets k.
-            auto four_pixels = [&](__m128i k, __m128i& where, __m128i& mult) {
-                const __m128 sv = _mm_div_ps(_mm_cvtepi32_ps(k), vden);
-                const __m128 u = _mm_min_ps(_mm_max_ps(_mm_add_ps(lu, _mm_mul_ps(du, sv)), lo), hi);
-                const __m128 v = _mm_min_ps(_mm_max_ps(_mm_add_ps(lv, _mm_mul_ps(dv, sv)), lo), hi);
-                const __m128i iu = _mm_and_si128(_mm_cvttps_epi32(u), m255);
-                const __m128i iv = _mm_and_si128(_mm_cvttps_epi32(v), m255);
-                const __m128i col = _mm_and_si128(_mm_add_epi32(base, _mm_srli_epi32(iu, 2)), wrap_x);
-                where = _mm_add_epi32(_mm_slli_epi32(_mm_add_epi32(iv, page_y), 10), col);
-                const __m128i sh = _mm_slli_epi32(_mm_and_si128(iu, three), 2);
-                mult = _mm_cvttps_epi32(_mm_castsi128_ps(_mm_slli_epi32(_mm_sub_epi32(exp12, sh), 23)));
-            };
-            int any = 0;
-            __m128i k = _mm_add_epi32(_mm_set1_epi32(a - xl), iota);
-            for (int x = a; x < b; x += 8) {
-                alignas(16) int32_t w[8];
-                __m128i w0, w1, m0, m1;
-                four_pixels(k, w0, m0);
-                k = _mm_add_epi32(k, four);
-                four_pixels(k, w1, m1);
-                k = _mm_add_epi32(k, four);
-                _mm_store_si128(reinterpret_cast<__m128i*>(w), w0);
-                _mm_store_si128(reinterpret_cast<__m128i*>(w + 4), w1);
-                const __m128i words =
-                    _mm_setr_epi16(int16_t(vram[w[0]]), int16_t(vram[w[1]]), int16_t(vram[w[2]]), int16_t(vram[w[3]]),
-                                   int16_t(vram[w[4]]), int16_t(vram[w[5]]), int16_t(vram[w[6]]), int16_t(vram[w[7]]));
-                const __m128i index = _mm_srli_epi16(_mm_mullo_epi16(words, _mm_packs_epi32(m0, m1)), 12);
-                const __m128i index8 = _mm_packus_epi16(index, index);
-                const __m128i texels =
-                    _mm_unpacklo_epi8(_mm_shuffle_epi8(table_lo, index8), _mm_shuffle_epi8(table_hi, index8));
-                any |= write8<B, C>(row, x, std::min(8, b - x), t.width, texels, m, set);
-            }
-            if (mark && any)
+            if (fused_row_avx2<B, C>(row, a, b, xl, rs.terms, rs.den, src, table_lo, table_hi, t.width, m, set) && mark)
                 gpu_vram_dirty_note_row(y);
         }
     }
@@ -1525,7 +1477,7 @@ void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
     const SpanCoordsFn coords = span_coords_for(tri.perspective, shaded, filtered);
     const bool plain = tex_plain(src, Depth);
     const bool palette4 = Depth == 0 && has_ssse3();
-    if (Depth == 0 && palette4 && !may_read_itself && !filtered && !tri.perspective && !shaded && plain) {
+    if (Depth == 0 && has_avx2() && !may_read_itself && !filtered && !tri.perspective && !shaded && plain) {
         flat_affine4_triangle<B, C>(t, tri, src, set, mark);
         return;
     }
