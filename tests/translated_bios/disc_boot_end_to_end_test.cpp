@@ -18,6 +18,7 @@
 
 #include "runtime/core/bios_hle_plan.h"
 #include "runtime/core/psx_bios_backend.h"
+#include "runtime/core/psx_scheduler.h"
 #include "runtime/disc/cdrom.h"
 #include "runtime/sio/memcard.h"
 #include "runtime/sio/pad.h"
@@ -400,5 +401,109 @@ TEST(DiscBootPsxexeRun, EndsAtTheFirstKernelCallNoRoutineServes)
     EXPECT_NE(message.find("no translated routine at 0xBFC7E330"), std::string::npos) << message;
     EXPECT_NE(message.find("last kernel call C0:16h"), std::string::npos) << message;
 }
+
+} // namespace
+
+namespace {
+
+// Two boots in a row on one machine, as when the console is reset with a disc in the
+// drive: the first disc boots to its executable's entry, then the reset (RAM keeps what it
+// held) with the same disc still in the drive, or with another put in, and the second boot
+// runs from the reset vector through the real kernel to the executable of the disc now in
+// the drive. The reset comes between two runs (also after a first boot that failed, its
+// disc holding no executable), or from inside the running machine (at the first
+// executable's entry) through the scheduler's resume at a pc, the way the machine goes on
+// elsewhere after a state load.
+struct SecondBootCase {
+    const char* name;
+    bool other_disc;
+    bool inside_the_run;
+    bool first_fails = false;
+};
+
+void PrintTo(const SecondBootCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SecondBoot : public DiscBootEndToEnd, public ::testing::WithParamInterface<SecondBootCase> {};
+
+TEST_P(SecondBoot, AfterAResetTheDiscInTheDriveBootsAgain)
+{
+    const SecondBootCase& c = GetParam();
+    test_support::TempDir tmp, other_tmp;  // one folder per disc
+    const std::string exe = guest_exe("bios_boot_target");
+    Files first_files = {{"SYSTEM.CNF", kConfig}};
+    if (!c.first_fails)
+        first_files.push_back({"TEST.EXE", exe});
+    const auto first = make_iso(tmp, first_files);
+    // The other disc: no SYSTEM.CNF, and another program as PSX.EXE.
+    const std::string other_exe = guest_exe("bios_boot_program");
+    const std::filesystem::path other = c.other_disc ? make_iso(other_tmp, {{"PSX.EXE", other_exe}}) : "";
+    const char* second_disc = c.other_disc ? other.c_str() : nullptr;
+    const std::string& second_exe = c.other_disc ? other_exe : exe;
+    const u32 entry = le32(exe, 0x10);
+    const u32 second_entry = le32(second_exe, 0x10);
+
+    size_t before = 0;  // the dispatches of the first boot
+    if (c.inside_the_run) {
+        u32 entries = 0;
+        Double at_entry = stopping();
+        at_entry.action = [&](CPUState*) {
+            if (entries++ != 0)
+                return;
+            before = m.dispatches().size();
+            tty_line_clear();
+            m.reset(second_disc);
+            psx_scheduler_resume_at(kResetVector);
+        };
+        m.stand_in(entry, at_entry);
+        if (second_entry != entry)  // both programs may be linked at one address
+            m.stand_in(second_entry, stopping());
+        EXPECT_EQ(boot(first, 2 * kFrames), End::Stopped) << tail();
+        ASSERT_EQ(entries, second_entry != entry ? 1u : 2u);
+    } else {
+        m.stand_in(entry, stopping());
+        ASSERT_EQ(boot(first), End::Stopped) << tail();
+        if (c.first_fails) {
+            ASSERT_EQ(boot_failures, (std::vector<u32>{kFailLoad}));
+            boot_failures.clear();
+        } else {
+            ASSERT_NE(entry_dispatch(entry), nullptr);
+        }
+        m.stand_in(second_entry, stopping());
+        before = m.dispatches().size();
+        tty_line_clear();
+        m.reset(second_disc);
+        EXPECT_TRUE(cdrom_has_disc());
+        EXPECT_EQ(m.run(kResetVector, kFrames), End::Stopped) << tail();
+    }
+    EXPECT_TRUE(boot_failures.empty());
+    EXPECT_TRUE(disc_failures.empty());
+
+    const auto& log = m.dispatches();
+    ASSERT_GT(log.size(), before);
+    EXPECT_EQ(log[before].pc, kResetVector & 0x1FFFFFFF) << "the second boot starts at the reset vector";
+    std::vector<Dispatch> entered;
+    for (size_t i = before; i < log.size(); ++i)
+        if (log[i].pc == (second_entry & 0x1FFFFFFF) && log[i].ra == kExecuteReturn)
+            entered.push_back(log[i]);
+    ASSERT_EQ(entered.size(), 1u) << tail();
+    EXPECT_EQ(entered[0].sp, c.other_disc ? kDefaultStackValue : kConfiguredStack);
+    EXPECT_EQ(m.bytes(le32(second_exe, 0x18), le32(second_exe, 0x1C)), second_exe.substr(2048));
+    EXPECT_EQ(m.text(kBootPath), c.other_disc ? std::string(kBootDeviceValue) + kDefaultExeValue : "cdrom:\\TEST.EXE;1");
+    EXPECT_EQ(m.text(kBootArguments), c.other_disc ? "" : "dz argument");
+    EXPECT_NE(tty_line_written().find(c.other_disc ? "boot cdrom:PSX.EXE;1\r" : "boot cdrom:\\TEST.EXE;1\r"),
+              std::string::npos)
+        << tty_line_written();
+}
+
+INSTANTIATE_TEST_SUITE_P(OnOneMachine, SecondBoot,
+                         ::testing::Values(SecondBootCase{"same_disc", false, false},
+                                           SecondBootCase{"other_disc", true, false},
+                                           SecondBootCase{"other_disc_after_a_failed_boot", true, false, true},
+                                           SecondBootCase{"same_disc_inside_the_run", false, true},
+                                           SecondBootCase{"other_disc_inside_the_run", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
