@@ -64,7 +64,7 @@ BIOS_ROUTINE(VireZAZI, 1FC011E0, 215, 0xBFC01230, 0xBFC01240, 0xBFC01260, 0xBFC0
         r[A0] = r[S3] + 4 * r[S7];
         r[A1] = r[S2];
         r[A2] = 4;
-        CALL(kCopy, 0xBFC01260);
+        CALL(kBlockCopy, 0xBFC01260);
     RESUME(0xBFC01260)
         k.run(1);
         r[S7] += 1;
@@ -138,7 +138,7 @@ BIOS_ROUTINE(VireZAZI, 1FC011E0, 215, 0xBFC01230, 0xBFC01240, 0xBFC01260, 0xBFC0
         k.run(4);
         r[A0] = r[FP] + kEntryBytes * r[S7];
         r[A1] = kEntryBytes;
-        CALL(kZeroFill, 0xBFC01328);
+        CALL(kGuardedClear, 0xBFC01328);
     RESUME(0xBFC01328)
         k.run(2);
         r[T0] = r[FP] + kEntryBytes * r[S7];
@@ -183,7 +183,7 @@ BIOS_ROUTINE(VireZAZI, 1FC011E0, 215, 0xBFC01230, 0xBFC01240, 0xBFC01260, 0xBFC0
         r[A0] = r[FP] + kEntryBytes * r[S7];
         r[A1] = r[S2];
         r[A2] = kEntryBytes;
-        CALL(kCopy, 0xBFC013B8);
+        CALL(kBlockCopy, 0xBFC013B8);
     RESUME(0xBFC013B8)
         k.run(1);
         r[S7] += 1;

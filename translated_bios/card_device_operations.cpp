@@ -37,7 +37,7 @@ BIOS_ROUTINE(VireZAZI, 1FC017D0, 24, 0xBFC017E4, 0xBFC01810, 0xBFC01818, 0xBFC01
         k.store32(r[SP] + 20, r[RA]);
         k.store32(r[A0] + kFdError, 0);
         k.run(2);
-        CALL(kResetCompletion, 0xBFC01810);
+        CALL(kCardReset, 0xBFC01810);
     RESUME(0xBFC01810)
         k.store32(r[SP] + 16, 0);
         k.run(1);
@@ -86,7 +86,7 @@ BIOS_ROUTINE(VireZAZI, 1FC019B4, 36, 0xBFC019D8, 0xBFC01A00, 0xBFC01A08, 0xBFC01
         GOTO(0xBFC01A34);
     RESUME(0xBFC01A00)
         k.run(2);
-        CALL(kResetCompletion, 0xBFC01A08);
+        CALL(kCardReset, 0xBFC01A08);
     RESUME(0xBFC01A08)
         r[A0] = k.load32(r[S0] + kFdUnit);
         k.run(3);

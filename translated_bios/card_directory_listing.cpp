@@ -41,7 +41,7 @@ BIOS_ROUTINE(VireZAZI, 1FC02144, 69, 0xBFC02180, 0xBFC02188, 0xBFC021A0, 0xBFC02
             GOTO(0xBFC02234);
     RESUME(0xBFC02180)
         k.run(2);
-        CALL(kResetCompletion, 0xBFC02188);
+        CALL(kCardReset, 0xBFC02188);
     RESUME(0xBFC02188)
         r[A0] = k.load32(r[S0] + kFdUnit);
         r[T0] = k.load32(kLastMatchIndex);
@@ -62,15 +62,15 @@ BIOS_ROUTINE(VireZAZI, 1FC02144, 69, 0xBFC02180, 0xBFC02188, 0xBFC021A0, 0xBFC02
         r[T0] = entry_address(r[S2], r[V0]);
         r[T1] = k.load32(r[T0] + kEntryState);
         k.run(2);
-        k.store32(r[S1] + ops::kDeAttributes, r[T1] & 0xF0);
+        k.store32(r[S1] + virezazi::devlayer::kEntryAttributes, r[T1] & 0xF0);
         k.run(2);
-        k.store32(r[S1] + ops::kDeStart, ops::kSectorsPerBlock * (r[V0] + 1));
+        k.store32(r[S1] + virezazi::devlayer::kEntryStart, ops::kSectorsPerBlock * (r[V0] + 1));
         r[T3] = k.load32(r[T0] + kEntrySize);
         k.run(1);
-        k.store32(r[S1] + ops::kDeSize, r[T3]);
+        k.store32(r[S1] + virezazi::devlayer::kEntrySize, r[T3]);
         k.run(3);
         r[T4] = r[T0] + kEntryName;
-        r[T5] = r[S1] + ops::kDeName;
+        r[T5] = r[S1] + virezazi::devlayer::kEntryName;
         r[T7] = r[T0] + kEntryBytes;
     RESUME(0xBFC021FC)
         k.run(2);
@@ -141,7 +141,7 @@ BIOS_ROUTINE(VireZAZI, 1FC02258, 92, 0xBFC0229C, 0xBFC022A4, 0xBFC022B0, 0xBFC02
             GOTO(0xBFC02388);
     RESUME(0xBFC0229C)
         k.run(2);
-        CALL(kResetCompletion, 0xBFC022A4);
+        CALL(kCardReset, 0xBFC022A4);
     RESUME(0xBFC022A4)
         r[A0] = k.load32(r[S0] + kFdUnit);
         k.run(2);

@@ -159,7 +159,7 @@ BIOS_ROUTINE(VireZAZI, 1FC00894, 237, 0xBFC008D4, 0xBFC008E8, 0xBFC008F8, 0xBFC0
         if (r[V0] == 0)
             GOTO(0xBFC00B8C);
         k.run(2);
-        CALL(kWaitDone, 0xBFC008F8);
+        CALL(kCardWaitDone, 0xBFC008F8);
     RESUME(0xBFC008F8)
         k.run(2);
         if (r[V0] == 0)
@@ -187,7 +187,7 @@ BIOS_ROUTINE(VireZAZI, 1FC00894, 237, 0xBFC008D4, 0xBFC008E8, 0xBFC008F8, 0xBFC0
         CALL(kB0Vector, 0xBFC00940);
     RESUME(0xBFC00940)
         k.run(2);
-        CALL(kWaitDone, 0xBFC00948);
+        CALL(kCardWaitDone, 0xBFC00948);
     RESUME(0xBFC00948)
         k.run(1);
         r[S3] = 0;
@@ -195,7 +195,7 @@ BIOS_ROUTINE(VireZAZI, 1FC00894, 237, 0xBFC008D4, 0xBFC008E8, 0xBFC008F8, 0xBFC0
         k.run(4);
         r[A0] = r[S4] + kEntryBytes * r[S3];
         r[A1] = kEntryBytes;
-        CALL(kZeroFill, 0xBFC0095C);
+        CALL(kGuardedClear, 0xBFC0095C);
     RESUME(0xBFC0095C)
         k.run(2);
         r[T0] = r[S4] + kEntryBytes * r[S3];
@@ -221,7 +221,7 @@ BIOS_ROUTINE(VireZAZI, 1FC00894, 237, 0xBFC008D4, 0xBFC008E8, 0xBFC008F8, 0xBFC0
         if (r[V0] == 0)
             GOTO(0xBFC00B8C);
         k.run(2);
-        CALL(kWaitDone, 0xBFC009A0);
+        CALL(kCardWaitDone, 0xBFC009A0);
     RESUME(0xBFC009A0)
         k.run(2);
         if (r[V0] == 0)
@@ -237,7 +237,7 @@ BIOS_ROUTINE(VireZAZI, 1FC00894, 237, 0xBFC008D4, 0xBFC008E8, 0xBFC008F8, 0xBFC0
         r[A0] = r[S4] + kEntryBytes * (r[S3] - kFirstDirectoryFrame);
         r[A1] = r[S2];
         r[A2] = kEntryBytes;
-        CALL(kCopy, 0xBFC009CC);
+        CALL(kBlockCopy, 0xBFC009CC);
     RESUME(0xBFC009CC)
         k.run(3);
         r[S3] += 1;
@@ -351,7 +351,7 @@ BIOS_ROUTINE(VireZAZI, 1FC00894, 237, 0xBFC008D4, 0xBFC008E8, 0xBFC008F8, 0xBFC0
         if (r[V0] == 0)
             GOTO(0xBFC00B8C);
         k.run(2);
-        CALL(kWaitDone, 0xBFC00B14);
+        CALL(kCardWaitDone, 0xBFC00B14);
     RESUME(0xBFC00B14)
         k.run(2);
         if (r[V0] == 0)
@@ -367,7 +367,7 @@ BIOS_ROUTINE(VireZAZI, 1FC00894, 237, 0xBFC008D4, 0xBFC008E8, 0xBFC008F8, 0xBFC0
         r[A0] = r[S5] + 4 * (r[S3] - kFirstBrokenFrame);
         r[A1] = r[S2];
         r[A2] = 4;
-        CALL(kCopy, 0xBFC00B40);
+        CALL(kBlockCopy, 0xBFC00B40);
     RESUME(0xBFC00B40)
         k.run(3);
         r[S3] += 1;
@@ -402,7 +402,7 @@ BIOS_ROUTINE(VireZAZI, 1FC00894, 237, 0xBFC008D4, 0xBFC008E8, 0xBFC008F8, 0xBFC0
         k.run(4);
         r[A0] = r[S4] + kEntryBytes * r[S3];
         r[A1] = kEntryBytes;
-        CALL(kZeroFill, 0xBFC00BA0);
+        CALL(kGuardedClear, 0xBFC00BA0);
     RESUME(0xBFC00BA0)
         k.run(3);
         r[S3] += 1;
@@ -448,7 +448,7 @@ BIOS_ROUTINE(VireZAZI, 1FC00C48, 45, 0xBFC00C64, 0xBFC00C68, 0xBFC00C78, 0xBFC00
         k.store32(kPortState + 4, 0);
         k.run(1);
         k.store32(kAutoFormat, 0);
-        CALL(kResetCompletion, 0xBFC00C64);
+        CALL(kCardReset, 0xBFC00C64);
     RESUME(0xBFC00C64)
         k.run(1);
         r[S0] = 0;
@@ -456,12 +456,12 @@ BIOS_ROUTINE(VireZAZI, 1FC00C48, 45, 0xBFC00C64, 0xBFC00C68, 0xBFC00C78, 0xBFC00
         k.run(4);
         r[A0] = entry_address(0, r[S0]);
         r[A1] = kEntryBytes;
-        CALL(kZeroFill, 0xBFC00C78);
+        CALL(kGuardedClear, 0xBFC00C78);
     RESUME(0xBFC00C78)
         k.run(4);
         r[A0] = entry_address(1, r[S0]);
         r[A1] = kEntryBytes;
-        CALL(kZeroFill, 0xBFC00C88);
+        CALL(kGuardedClear, 0xBFC00C88);
     RESUME(0xBFC00C88)
         k.run(2);
         r[T0] = entry_address(0, r[S0]);

@@ -125,7 +125,7 @@ BIOS_ROUTINE(VireZAZI, 1FC0175C, 25, 0xBFC01774, 0xBFC01794, 0xBFC017AC, 0xBFC01
         k.store32(r[SP] + 84, r[A1]);
         k.run(2);
         r[A0] = r[SP] + 16;
-        CALL(kSaveContext, 0xBFC01774);
+        CALL(kSaveRegisters, 0xBFC01774);
     RESUME(0xBFC01774)
         k.run(1);
         k.store32(r[SP] + 64, 0);  // the branch's delay slot

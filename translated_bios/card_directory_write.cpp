@@ -109,7 +109,7 @@ BIOS_ROUTINE(VireZAZI, 1FC00D60, 78, 0xBFC00DA8, 0xBFC00DB8, 0xBFC00DD0, 0xBFC00
         r[A0] = r[S4];
         r[A1] = entry_address(port_of(r[S0]), r[S1]);
         r[A2] = kEntryBytes;
-        CALL(kCopy, 0xBFC00DD0);
+        CALL(kBlockCopy, 0xBFC00DD0);
     RESUME(0xBFC00DD0)
         k.run(3);
         r[A0] = r[S4];
@@ -127,7 +127,7 @@ BIOS_ROUTINE(VireZAZI, 1FC00D60, 78, 0xBFC00DA8, 0xBFC00DB8, 0xBFC00DD0, 0xBFC00
         if (r[V0] == 0)
             GOTO(0xBFC00E6C);
         k.run(2);
-        CALL(kWaitDone, 0xBFC00E04);
+        CALL(kCardWaitDone, 0xBFC00E04);
     RESUME(0xBFC00E04)
         k.run(3);
         if (r[V0] == 0)
@@ -146,7 +146,7 @@ BIOS_ROUTINE(VireZAZI, 1FC00D60, 78, 0xBFC00DA8, 0xBFC00DB8, 0xBFC00DD0, 0xBFC00
         if (r[V0] == 0)
             GOTO(0xBFC00E6C);
         k.run(2);
-        CALL(kWaitDone, 0xBFC00E3C);
+        CALL(kCardWaitDone, 0xBFC00E3C);
     RESUME(0xBFC00E3C)
         k.run(3);
         if (r[V0] == 0)
@@ -165,6 +165,6 @@ BIOS_ROUTINE(VireZAZI, 1FC00D60, 78, 0xBFC00DA8, 0xBFC00DB8, 0xBFC00DD0, 0xBFC00
         r[A0] = k.load32(r[SP] + 40 + 4);
         k.run(3);
         r[A1] = 1;
-        JUMP(kLongJump);
+        JUMP(kRestoreRegisters);
     ROUTINE_END
 }

@@ -52,7 +52,7 @@ BIOS_ROUTINE(VireZAZI, 1FC01EEC, 150, 0xBFC01F34, 0xBFC01F3C, 0xBFC01F48, 0xBFC0
             GOTO(0xBFC020AC);
     RESUME(0xBFC01F34)
         k.run(2);
-        CALL(kResetCompletion, 0xBFC01F3C);
+        CALL(kCardReset, 0xBFC01F3C);
     RESUME(0xBFC01F3C)
         r[A0] = k.load32(r[S0] + kFdUnit);
         k.run(2);
@@ -224,7 +224,7 @@ BIOS_ROUTINE(VireZAZI, 1FC023C8, 99, 0xBFC02410, 0xBFC02418, 0xBFC02424, 0xBFC02
             GOTO(0xBFC02530);
     RESUME(0xBFC02410)
         k.run(2);
-        CALL(kResetCompletion, 0xBFC02418);
+        CALL(kCardReset, 0xBFC02418);
     RESUME(0xBFC02418)
         r[A0] = k.load32(r[S0] + kFdUnit);
         k.run(2);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "runtime/core/psx_types.h"
+#include "translated_bios/card_fs_addresses.h"
 
 namespace virezazi::cardfs::ops {
 
@@ -14,41 +15,41 @@ inline constexpr u32 kErase = 0xBFC01EEC;            // a0 descriptor, a1 name
 inline constexpr u32 kNextFile = 0xBFC02144;         // a0 descriptor, a1 listing record
 inline constexpr u32 kFirstFile = 0xBFC02258;        // a0 descriptor, a1 pattern, a2 record
 inline constexpr u32 kRename = 0xBFC023C8;           // a0 descriptor, a1 old, a3 new name
-inline constexpr u32 kFileSector = 0xBFC02594;       // a0 port, a1 first block, a2 sector index
-inline constexpr u32 kReplacementFrame = 0xBFC025EC; // a0 port, a1 card sector
 inline constexpr u32 kStreamRead = 0xBFC02640;       // a0 descriptor, a1 buffer, a2 length
 inline constexpr u32 kStreamWrite = 0xBFC029A4;
 
-// ---- Routines of the card core they call ----
-inline constexpr u32 kRelocateSector = 0xBFC0052C;   // a0 unit, a1 frame, a2 its 128 bytes: 0 failed
-inline constexpr u32 kStartStatus = 0xBFC00CFC;      // a0 unit: 0 refused
-inline constexpr u32 kFinishOp = 0xBFC00E98;         // a0 port, a1 spec
+// ---- Routines of the card core they call (card_fs_addresses.h): the relocation (a0 unit, a1
+// frame, a2 its 128 bytes: 0 failed), the status request (a0 unit: 0 refused), the operation
+// end (a0 port, a1 spec) and the sector addressing (a0 port, a1 first block, a2 sector index;
+// a0 port, a1 card sector) ----
+using cardfs::kFileSector;
+using cardfs::kFinishOp;
+using cardfs::kRelocateSector;
+using cardfs::kReplacementFrame;
+using cardfs::kStartStatus;
 
-// ---- Kernel RAM: a port's pending transfer (+ 4 x port each) and the search state ----
-inline constexpr u32 kOpDescriptor = 0x4BAC;
-inline constexpr u32 kOpBuffer = 0x4BB4;
-inline constexpr u32 kOpSector = 0x4BBC;
-inline constexpr u32 kOpRemaining = 0x4BC4;
-inline constexpr u32 kOpIndex = 0x4BCC;
+// ---- Kernel RAM: a port's pending transfer (+ 4 x port each, card_fs_addresses.h) and the
+// search state ----
+using cardfs::kOpBuffer;
+using cardfs::kOpDescriptor;
+using cardfs::kOpIndex;
+using cardfs::kOpRemaining;
+using cardfs::kOpSector;
 inline constexpr u32 kSyncError = 0x51E8;            // + 4 x port: code of the last failed transfer
 inline constexpr u32 kSearchPattern = 0x51F4;        // 20 bytes; byte 20 is the next buffer's first
 inline constexpr u32 kPatternBytes = 20;
 
-inline constexpr u32 kSwEventClass = 0xF4000001;
-inline constexpr u32 kSpecDone = 0x0004;
-inline constexpr u32 kFirstReplacementFrame = 36;
+using cardfs::kFirstReplacementFrame;
+using cardfs::kSpecDone;
+using cardfs::kSwEventClass;
 inline constexpr u32 kPorts = 2;
 
-// ---- File descriptor (the device layer's 44-byte record): the fields beyond the open's ----
-inline constexpr u32 kFdMode = 0;
+// ---- File descriptor (the device layer's file_descriptor): the fields beyond the open's ----
+using devlayer::kErrInvalid;
+using devlayer::kFdMode;
 inline constexpr u32 kModeAsync = 0x8000;
-inline constexpr u32 kErrInvalid = 22;
-
-// ---- The listing record a first-file or next-file search fills ----
-inline constexpr u32 kDeName = 0;
-inline constexpr u32 kDeAttributes = 20;
-inline constexpr u32 kDeSize = 24;
-inline constexpr u32 kDeStart = 32;
+// The listing record a first-file or next-file search fills is the device layer's
+// directory_entry (device_layer_addresses.h).
 
 // ---- Sectors of a file ----
 inline constexpr u32 kSectorsPerBlock = 64;

@@ -84,7 +84,7 @@ BIOS_ROUTINE(VireZAZI, 1FC0052C, 103, 0xBFC00570, 0xBFC00574, 0xBFC0059C, 0xBFC0
         if (r[V0] == 0)
             GOTO(0xBFC00570);
         k.run(2);
-        CALL(kWaitDone, 0xBFC005DC);
+        CALL(kCardWaitDone, 0xBFC005DC);
     RESUME(0xBFC005DC)  // the entry now names the frame; its list frame from a clean buffer
         k.run(2);
         if (r[V0] == 0)
@@ -94,13 +94,13 @@ BIOS_ROUTINE(VireZAZI, 1FC0052C, 103, 0xBFC00570, 0xBFC00574, 0xBFC0059C, 0xBFC0
         k.run(4);
         r[A0] = r[S5];
         r[A1] = kFrameBytes;
-        CALL(kZeroFill, 0xBFC00600);
+        CALL(kGuardedClear, 0xBFC00600);
     RESUME(0xBFC00600)
         k.run(6);
         r[A0] = r[S5];
         r[A1] = r[S3] + 4 * r[S4];
         r[A2] = 4;
-        CALL(kCopy, 0xBFC00618);
+        CALL(kBlockCopy, 0xBFC00618);
     RESUME(0xBFC00618)
         k.run(3);
         r[A0] = r[S5];
@@ -121,7 +121,7 @@ BIOS_ROUTINE(VireZAZI, 1FC0052C, 103, 0xBFC00570, 0xBFC00574, 0xBFC0059C, 0xBFC0
         CARD_RESTORE_SIX();
         k.run(2);
         r[SP] += kFrame;
-        JUMP(kWaitDone);
+        JUMP(kCardWaitDone);
     RESUME(0xBFC00668)
         k.run(1);
         r[V0] = 0;
@@ -152,7 +152,7 @@ BIOS_ROUTINE(VireZAZI, 1FC006C8, 115, 0xBFC00718, 0xBFC0072C, 0xBFC00738, 0xBFC0
         r[S5] = kBrokenList + 4 * kBrokenEntries * port_of(r[A0]);
         r[A0] = r[S1];
         r[A1] = kFrameBytes;
-        CALL(kZeroFill, 0xBFC00718);
+        CALL(kGuardedClear, 0xBFC00718);
     RESUME(0xBFC00718)
         k.run(1);
         k.store16(r[S1], 0x434D);  // "MC"
@@ -177,7 +177,7 @@ BIOS_ROUTINE(VireZAZI, 1FC006C8, 115, 0xBFC00718, 0xBFC0072C, 0xBFC00738, 0xBFC0
         if (r[V0] == 0)
             GOTO(0xBFC0085C);
         k.run(2);
-        CALL(kWaitDone, 0xBFC00760);
+        CALL(kCardWaitDone, 0xBFC00760);
     RESUME(0xBFC00760)
         k.run(2);
         r[S3] = 0;
@@ -186,7 +186,7 @@ BIOS_ROUTINE(VireZAZI, 1FC006C8, 115, 0xBFC00718, 0xBFC0072C, 0xBFC00738, 0xBFC0
         k.run(4);
         r[A0] = r[S4];
         r[A1] = kEntryBytes;
-        CALL(kZeroFill, 0xBFC00778);
+        CALL(kGuardedClear, 0xBFC00778);
     RESUME(0xBFC00778)
         k.run(1);
         k.store32(r[S4] + kEntryState, kStateFree);
@@ -197,7 +197,7 @@ BIOS_ROUTINE(VireZAZI, 1FC006C8, 115, 0xBFC00718, 0xBFC0072C, 0xBFC00738, 0xBFC0
         r[A0] = r[S1];
         r[A1] = r[S4];
         r[A2] = kEntryBytes;
-        CALL(kCopy, 0xBFC007A0);
+        CALL(kBlockCopy, 0xBFC007A0);
     RESUME(0xBFC007A0)
         k.run(3);
         r[A0] = r[S1];
@@ -215,7 +215,7 @@ BIOS_ROUTINE(VireZAZI, 1FC006C8, 115, 0xBFC00718, 0xBFC0072C, 0xBFC00738, 0xBFC0
         if (r[V0] == 0)
             GOTO(0xBFC0085C);
         k.run(2);
-        CALL(kWaitResult, 0xBFC007D4);
+        CALL(kCardWaitOutcome, 0xBFC007D4);
     RESUME(0xBFC007D4)
         k.run(5);
         r[S3] += 1;
@@ -232,7 +232,7 @@ BIOS_ROUTINE(VireZAZI, 1FC006C8, 115, 0xBFC00718, 0xBFC0072C, 0xBFC00738, 0xBFC0
         r[A0] = r[S1];
         r[A1] = r[S4];
         r[A2] = 4;
-        CALL(kCopy, 0xBFC00810);
+        CALL(kBlockCopy, 0xBFC00810);
     RESUME(0xBFC00810)
         k.run(3);
         r[A0] = r[S1];
@@ -250,7 +250,7 @@ BIOS_ROUTINE(VireZAZI, 1FC006C8, 115, 0xBFC00718, 0xBFC0072C, 0xBFC00738, 0xBFC0
         if (r[V0] == 0)
             GOTO(0xBFC0085C);
         k.run(2);
-        CALL(kWaitResult, 0xBFC00844);
+        CALL(kCardWaitOutcome, 0xBFC00844);
     RESUME(0xBFC00844)
         k.run(4);
         r[S3] += 1;

@@ -4,6 +4,10 @@
 #pragma once
 
 #include "runtime/core/psx_types.h"
+#include "translated_bios/device_layer_addresses.h"
+#include "translated_bios/kernel_service_addresses.h"
+#include "translated_bios/library_addresses.h"
+#include "translated_bios/service_addresses.h"
 
 namespace virezazi::cardfs {
 
@@ -24,20 +28,26 @@ inline constexpr u32 kCheckHeader = 0xBFC01830;
 inline constexpr u32 kCardOpen = 0xBFC01BC4;
 
 // ---- Routines it calls ----
-inline constexpr u32 kZeroFill = 0xBFC06084;      // a0 address, a1 length
-inline constexpr u32 kCopy = 0xBFC085D8;          // a0 destination, a1 source, a2 length
-inline constexpr u32 kResetCompletion = 0xBFC07578;
-inline constexpr u32 kWaitDone = 0xBFC07604;      // 1 ended, 0 an event flag
-inline constexpr u32 kWaitResult = 0xBFC0767C;    // 0 ended, 1-4 the event flag
-inline constexpr u32 kB0Vector = 0xB0;
+// The zero fill (kGuardedClear: a0 address, a1 length), the block copy (kBlockCopy: a0
+// destination, a1 source, a2 length), the completion reset and waits (kCardReset,
+// kCardWaitDone: 1 ended, 0 an event flag; kCardWaitOutcome: 0 ended, 1-4 the event flag),
+// the context save and long jump (kSaveRegisters, kRestoreRegisters) and the debug print
+// are named in the library and service headers.
+using virezazi::kBlockCopy;
+using virezazi::kCardReset;
+using virezazi::kCardWaitDone;
+using virezazi::kCardWaitOutcome;
+using virezazi::kDebugPrint;
+using virezazi::kGuardedClear;
+using virezazi::kRestoreRegisters;
+using virezazi::kSaveRegisters;
+using virezazi::kB0Vector;
 inline constexpr u32 kB0WriteSector = 0x4E;
 inline constexpr u32 kB0ReadSector = 0x4F;
 inline constexpr u32 kB0AllowNew = 0x50;
-inline constexpr u32 kC0Vector = 0xC0;
+using virezazi::kC0Vector;
 inline constexpr u32 kC0SetFindMode = 0x1A;
 inline constexpr u32 kC0GetFindMode = 0x1D;
-inline constexpr u32 kSaveContext = 0xBFC066B0;
-inline constexpr u32 kLongJump = 0xBFC066EC;
 
 // ---- Kernel RAM ----
 inline constexpr u32 kAutoFormat = 0x4BA0;
@@ -49,18 +59,19 @@ inline constexpr u32 kDirectoryCache = 0x4E28;     // + 480 x port, 15 entries o
 inline constexpr u32 kEventFlags = 0xAE9C;         // 4 words
 inline constexpr u32 kLastMatchIndex = 0x51F0;
 
-// ---- File descriptors (the fields the card's open uses) and open modes ----
-inline constexpr u32 kFdUnit = 4;
-inline constexpr u32 kFdPosition = 16;
-inline constexpr u32 kFdError = 24;
-inline constexpr u32 kFdSize = 32;
-inline constexpr u32 kFdStart = 36;
+// ---- File descriptors (the device layer's file_descriptor) and the card's open modes ----
+using devlayer::kErrBusy;
+using devlayer::kErrExists;
+using devlayer::kErrNoFile;
+using devlayer::kErrNoRoom;
+using devlayer::kFdError;
+using devlayer::kFdNumber;
+using devlayer::kFdPosition;
+using devlayer::kFdSize;
+using devlayer::kFdStart;
+using devlayer::kFdUnit;
 inline constexpr u32 kModeCreate = 0x200;
 inline constexpr u32 kModeNoCheck = 0x8000;
-inline constexpr u32 kErrNoFile = 2;
-inline constexpr u32 kErrBusy = 16;
-inline constexpr u32 kErrExists = 17;
-inline constexpr u32 kErrNoRoom = 28;
 
 // ---- Frames and directory entries ----
 inline constexpr u32 kFrameBytes = 128;
@@ -128,7 +139,6 @@ inline constexpr u32 kUnsupportedA = 0xBFC01A44;
 inline constexpr u32 kUnsupportedB = 0xBFC02554;
 inline constexpr u32 kFileSector = 0xBFC02594;      // a0 port, a1 first block, a2 sector index
 inline constexpr u32 kReplacementFrame = 0xBFC025EC; // a0 port, a1 sector: 36 + k or -1
-inline constexpr u32 kDebugPrint = 0xBFC091EC;       // format, then up to three arguments
 inline constexpr u32 kStateTable = 0xBFC09FAC;       // a step routine per port state, 9 words
 inline constexpr u32 kB0DeliverEvent = 0x07;
 inline constexpr u32 kB0RequestStatus = 0x4D;
@@ -149,7 +159,6 @@ inline constexpr u32 kSpecDone = 0x0004;
 inline constexpr u32 kSpecTimeout = 0x0100;
 inline constexpr u32 kSpecNewCard = 0x2000;
 inline constexpr u32 kSpecError = 0x8000;
-inline constexpr u32 kFdNumber = 40;
 inline constexpr u32 kFirstReplacementFrame = 36;
 inline constexpr u32 kHaltMarker = 0x1F802081;
 

@@ -58,7 +58,7 @@ BIOS_ROUTINE(VireZAZI, 1FC01830, 97, 0xBFC01864, 0xBFC01874, 0xBFC01880, 0xBFC01
         if (r[V0] == 0)
             GOTO(0xBFC018FC);
         k.run(2);
-        CALL(kWaitResult, 0xBFC01874);
+        CALL(kCardWaitOutcome, 0xBFC01874);
     RESUME(0xBFC01874)
         k.run(3);
         if (r[V0] == 0)
@@ -112,7 +112,7 @@ BIOS_ROUTINE(VireZAZI, 1FC01830, 97, 0xBFC01864, 0xBFC01874, 0xBFC01880, 0xBFC01
         k.run(4);
         r[A0] = entry_address(r[S1], r[S2]);
         r[A1] = kEntryBytes;
-        CALL(kZeroFill, 0xBFC01910);
+        CALL(kGuardedClear, 0xBFC01910);
     RESUME(0xBFC01910)
         k.run(3);
         r[S2] += 1;
@@ -175,7 +175,7 @@ BIOS_ROUTINE(VireZAZI, 1FC01BC4, 202, 0xBFC01C1C, 0xBFC01C24, 0xBFC01C3C, 0xBFC0
             GOTO(0xBFC01EA4);
     RESUME(0xBFC01C1C)
         k.run(2);
-        CALL(kResetCompletion, 0xBFC01C24);
+        CALL(kCardReset, 0xBFC01C24);
     RESUME(0xBFC01C24)
         k.run(3);
         if ((r[S2] & kModeNoCheck) != 0)

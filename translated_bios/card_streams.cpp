@@ -68,7 +68,7 @@ BIOS_ROUTINE(VireZAZI, 1FC02640, 217, 0xBFC02694, 0xBFC0269C, 0xBFC026E4, 0xBFC0
             GOTO(0xBFC028E4);
     RESUME(0xBFC02694)
         k.run(2);
-        CALL(kResetCompletion, 0xBFC0269C);
+        CALL(kCardReset, 0xBFC0269C);
     RESUME(0xBFC0269C)
         r[T0] = k.load32(r[S0] + kFdPosition);
         r[T1] = k.load32(r[S0] + kFdSize);
@@ -137,7 +137,7 @@ BIOS_ROUTINE(VireZAZI, 1FC02640, 217, 0xBFC02694, 0xBFC0269C, 0xBFC026E4, 0xBFC0
         if (r[V0] == 0)
             GOTO(0xBFC027D0);
         k.run(2);
-        CALL(kWaitResult, 0xBFC02784);
+        CALL(kCardWaitOutcome, 0xBFC02784);
     RESUME(0xBFC02784)
         k.run(3);
         if (r[V0] == 0)
@@ -189,7 +189,7 @@ BIOS_ROUTINE(VireZAZI, 1FC02640, 217, 0xBFC02694, 0xBFC0269C, 0xBFC026E4, 0xBFC0
         k.store32(ops::kOpBuffer + 4 * r[S3], r[S1]);
         k.store32(ops::kOpDescriptor + 4 * r[S3], r[S0]);
         k.run(2);
-        CALL(kResetCompletion, 0xBFC02834);
+        CALL(kCardReset, 0xBFC02834);
     RESUME(0xBFC02834)
         k.run(2);
         if (r[S5] != 0)
@@ -303,7 +303,7 @@ BIOS_ROUTINE(VireZAZI, 1FC029A4, 269, 0xBFC029F8, 0xBFC02A00, 0xBFC02A48, 0xBFC0
             GOTO(0xBFC02D1C);
     RESUME(0xBFC029F8)
         k.run(2);
-        CALL(kResetCompletion, 0xBFC02A00);
+        CALL(kCardReset, 0xBFC02A00);
     RESUME(0xBFC02A00)
         r[T0] = k.load32(r[S0] + kFdPosition);
         r[T1] = k.load32(r[S0] + kFdSize);
@@ -372,7 +372,7 @@ BIOS_ROUTINE(VireZAZI, 1FC029A4, 269, 0xBFC029F8, 0xBFC02A00, 0xBFC02A48, 0xBFC0
         if (r[V0] == 0)
             GOTO(0xBFC02C08);
         k.run(2);
-        CALL(kWaitResult, 0xBFC02AE8);
+        CALL(kCardWaitOutcome, 0xBFC02AE8);
     RESUME(0xBFC02AE8)
         k.run(3);
         if (r[V0] == 0)
@@ -415,7 +415,7 @@ BIOS_ROUTINE(VireZAZI, 1FC029A4, 269, 0xBFC029F8, 0xBFC02A00, 0xBFC02A48, 0xBFC0
         if (r[V0] == 0)
             GOTO(0xBFC02C08);
         k.run(2);
-        CALL(kWaitResult, 0xBFC02B78);
+        CALL(kCardWaitOutcome, 0xBFC02B78);
     RESUME(0xBFC02B78)
         k.run(3);
         if (r[V0] == 0)
@@ -489,7 +489,7 @@ BIOS_ROUTINE(VireZAZI, 1FC029A4, 269, 0xBFC029F8, 0xBFC02A00, 0xBFC02A48, 0xBFC0
         k.store32(ops::kOpBuffer + 4 * r[S3], r[S1]);
         k.store32(ops::kOpDescriptor + 4 * r[S3], r[S0]);
         k.run(2);
-        CALL(kResetCompletion, 0xBFC02C6C);
+        CALL(kCardReset, 0xBFC02C6C);
     RESUME(0xBFC02C6C)
         k.run(2);
         if (r[S5] != 0)

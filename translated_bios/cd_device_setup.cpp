@@ -16,7 +16,7 @@ BIOS_ROUTINE(VireZAZI, 1FC02DD8, 5)
         k.run(5);
         r[A0] = kCardDeviceTemplate;
         r[T2] = kB0;
-        r[T1] = kCallAddDevice;
+        r[T1] = kB0AddDevice;
         JUMP(kB0);
     ROUTINE_END
 }
@@ -28,7 +28,7 @@ BIOS_ROUTINE(VireZAZI, 1FC030BC, 5)
         k.run(5);
         r[A0] = kCdDeviceTemplate;
         r[T2] = kB0;
-        r[T1] = kCallAddDevice;
+        r[T1] = kB0AddDevice;
         JUMP(kB0);
     ROUTINE_END
 }
@@ -192,23 +192,23 @@ BIOS_ROUTINE(VireZAZI, 1FC03D28, 30, 0xBFC03D5C, 0xBFC03D88)
         r[SP] -= 24;
         k.store32(r[SP] + 16, r[RA]);
         k.run(3);
-        k.store32(kIrqRecordIo, 0);
-        k.store32(kIrqRecordIo + 4, kIoAckHandler);
-        k.store32(kIrqRecordIo + 8, kIoVerifier);
+        k.store32(kCdIrqRecordIo, 0);
+        k.store32(kCdIrqRecordIo + 4, kCdIoAckHandler);
+        k.store32(kCdIrqRecordIo + 8, kCdIoVerifier);
         k.run(5);
         r[A0] = 0;
-        r[A1] = kIrqRecordIo;
+        r[A1] = kCdIrqRecordIo;
         r[T2] = kC0;
         r[T1] = kCallEnqueueIrq;
         CALL(kC0, 0xBFC03D5C);
     RESUME(0xBFC03D5C)
         k.run(3);
-        k.store32(kIrqRecordDma, 0);
-        k.store32(kIrqRecordDma + 4, kDmaAckHandler);
-        k.store32(kIrqRecordDma + 8, kDmaVerifier);
+        k.store32(kCdIrqRecordDma, 0);
+        k.store32(kCdIrqRecordDma + 4, kCdDmaAckHandler);
+        k.store32(kCdIrqRecordDma + 8, kCdDmaVerifier);
         k.run(5);
         r[A0] = 0;
-        r[A1] = kIrqRecordDma;
+        r[A1] = kCdIrqRecordDma;
         r[T2] = kC0;
         r[T1] = kCallEnqueueIrq;
         CALL(kC0, 0xBFC03D88);
@@ -230,7 +230,7 @@ BIOS_ROUTINE(VireZAZI, 1FC03DA0, 16, 0xBFC03DC0)
         k.store32(r[SP] + 16, r[RA]);
         k.run(6);
         r[A0] = 0;
-        r[A1] = kIrqRecordIo;
+        r[A1] = kCdIrqRecordIo;
         r[T2] = kC0;
         r[T1] = kCallDequeueIrq;
         CALL(kC0, 0xBFC03DC0);
@@ -239,7 +239,7 @@ BIOS_ROUTINE(VireZAZI, 1FC03DA0, 16, 0xBFC03DC0)
         k.run(7);
         r[SP] += 24;
         r[A0] = 0;
-        r[A1] = kIrqRecordDma;
+        r[A1] = kCdIrqRecordDma;
         r[T2] = kC0;
         r[T1] = kCallDequeueIrq;
         JUMP(kC0);
@@ -251,8 +251,8 @@ BIOS_ROUTINE(VireZAZI, 1FC03CEC, 8)
 {
     ROUTINE_BEGIN
         k.run(1);
-        r[T6] = k.load8u(kErrorStatus);
-        r[T7] = k.load8u(kErrorCode);
+        r[T6] = k.load8u(kCdErrorStatus);
+        r[T7] = k.load8u(kCdErrorCode);
         k.store8(r[A0], r[T6]);
         k.run(1);
         k.store8(r[A1], r[T7]);
@@ -267,7 +267,7 @@ BIOS_ROUTINE(VireZAZI, 1FC03D0C, 7)
 {
     ROUTINE_BEGIN
         k.run(3);
-        r[T6] = kIrqAckFlags + 4 * (r[A0] & 1);
+        r[T6] = kCdIrqAckFlags + 4 * (r[A0] & 1);
         if (r[A0] > 1) {
             r[V0] = 0;
             k.run(2);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "runtime/core/psx_types.h"
+#include "translated_bios/boot_addresses.h"  // the memory-control registers
 
 namespace virezazi {
 
@@ -103,9 +104,8 @@ namespace virezazi {
 
 // ---- Sector DMA (channel 3) and memory control ----
 inline constexpr u32 kCdBusDelay = 0x1F801018;
-inline constexpr u32 kCommonDelay = 0x1F801020;
 inline constexpr u32 kCdBusDelayValue = 0x00020943;
-inline constexpr u32 kCommonDelayValue = 0x0000132C;
+inline constexpr u32 kCdCommonDelayValue = 0x0000132C;  // the drive's setting of the common delay
 inline constexpr u32 kDpcr = 0x1F8010F0;
 inline constexpr u32 kDpcrChannel3 = 0x8000;
 inline constexpr u32 kDicrEnableChannel3 = 0x00880000;

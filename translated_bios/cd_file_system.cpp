@@ -154,7 +154,7 @@ BIOS_ROUTINE(VireZAZI, 1FC03404, 108, 0xBFC03430, label(0xBFC03448), label(0xBFC
         r[A0] = r[S2] + kPathRecordName;
         r[A1] = r[S0] + 8;
         r[A2] = r[S3];
-        CALL(kByteCopy, 0xBFC03540);
+        CALL(kBlockCopy, 0xBFC03540);
     RESUME(0xBFC03540)
         k.run(1);
         k.store8(r[S2] + kPathRecordName + r[S3], 0);
@@ -417,7 +417,7 @@ BIOS_ROUTINE(VireZAZI, 1FC0310C, 190, label(0xBFC03138), label(0xBFC0316C), labe
         r[A0] = r[T3] + kDirRecordName;
         r[A1] = r[T0] + 33;
         r[A2] = r[T2];
-        CALL(kByteCopy, 0xBFC0335C);
+        CALL(kBlockCopy, 0xBFC0335C);
     RESUME(0xBFC0335C)
         r[T2] = k.load32(r[SP] + 64);
         k.run(2);

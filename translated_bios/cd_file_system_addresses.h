@@ -6,11 +6,15 @@
 #pragma once
 
 #include "runtime/core/psx_types.h"
+#include "translated_bios/cd_driver_addresses.h"
+#include "translated_bios/device_layer_addresses.h"
+#include "translated_bios/library_addresses.h"
 
 namespace virezazi::cdfs {
 
-// ---- CD events (class 0xF0000003), opened and enabled by the event set-up ----
-inline constexpr u32 kCdEventClass = 0xF0000003;
+// ---- CD events (the driver's class, cd_driver_addresses.h), opened and enabled by the
+// event set-up ----
+using virezazi::kCdEventClass;
 inline constexpr u32 kHandleFailed = 0x4BD4;    // spec 0x8000
 inline constexpr u32 kHandleDataEnd = 0x4BD8;   // spec 0x80
 inline constexpr u32 kHandleData = 0x4BDC;      // spec 0x40
@@ -18,16 +22,18 @@ inline constexpr u32 kHandleDone = 0x4BE0;      // spec 0x20
 inline constexpr u32 kHandleDmaDone = 0x4BE4;   // spec 0x10
 inline constexpr u32 kEventModeWaited = 0x2000;
 
-// ---- Interrupt handler records (the kernel CD driver's handlers and verifiers) ----
-inline constexpr u32 kIrqRecordDma = 0x5EB8;
-inline constexpr u32 kIrqRecordIo = 0x5EC8;
-inline constexpr u32 kIrqAckFlags = 0x5ED8;     // [0] CD controller, [1] DMA
-inline constexpr u32 kErrorCode = 0x5EEC;       // byte
-inline constexpr u32 kErrorStatus = 0x5EED;     // byte
-inline constexpr u32 kIoAckHandler = 0x0A14;
-inline constexpr u32 kIoVerifier = 0x0A8C;
-inline constexpr u32 kDmaAckHandler = 0x0A50;
-inline constexpr u32 kDmaVerifier = 0x0978;
+// The interrupt handler records (kCdIrqRecordDma, kCdIrqRecordIo), the driver's acknowledge
+// flags and error bytes and its handlers and verifiers are the kernel CD driver's
+// (cd_driver_addresses.h).
+using virezazi::kCdDmaAckHandler;
+using virezazi::kCdDmaVerifier;
+using virezazi::kCdErrorCode;
+using virezazi::kCdErrorStatus;
+using virezazi::kCdIoAckHandler;
+using virezazi::kCdIoVerifier;
+using virezazi::kCdIrqAckFlags;
+using virezazi::kCdIrqRecordDma;
+using virezazi::kCdIrqRecordIo;
 
 // ---- Disc file system (kernel RAM) ----
 inline constexpr u32 kPathBuffer = 0x5208;          // 128 bytes
@@ -69,39 +75,29 @@ inline constexpr u32 kVersionSuffixText = 0xBFC09700;
 inline constexpr u32 kCdDeviceTemplate = 0xBFC0A020;
 inline constexpr u32 kCardDeviceTemplate = 0xBFC09FD0;
 
-// The device layer's records as the CD device sees them: a file descriptor (44 bytes) and a
-// device record (80 bytes).
-inline constexpr u32 kFdMode = 0;
-inline constexpr u32 kFdUnit = 4;
-inline constexpr u32 kFdBuffer = 8;
-inline constexpr u32 kFdCount = 12;
-inline constexpr u32 kFdPosition = 16;
-inline constexpr u32 kFdDeviceFlags = 20;
-inline constexpr u32 kFdError = 24;
-inline constexpr u32 kFdDevice = 28;
-inline constexpr u32 kFdSize = 32;
-inline constexpr u32 kFdStart = 36;
-inline constexpr u32 kFdNumber = 40;
-inline constexpr u32 kDevName = 0;
-inline constexpr u32 kDevFlags = 4;
-inline constexpr u32 kDevBlockSize = 8;
-inline constexpr u32 kDevDescription = 12;
-inline constexpr u32 kDevOpen = 20;
-inline constexpr u32 kDevStreamRead = 36;
-inline constexpr u32 kDevFirstFile = 52;
-inline constexpr u32 kDevNextFile = 56;
-inline constexpr u32 kDevChangeDirectory = 64;
-inline constexpr u32 kDeviceRecordBytes = 80;
-// The directory entry a search fills.
-inline constexpr u32 kEntryName = 0;
-inline constexpr u32 kEntryAttributes = 20;
-inline constexpr u32 kEntrySize = 24;
-inline constexpr u32 kEntryStart = 32;
-
-// Error codes the CD device leaves in a descriptor.
-inline constexpr u32 kErrNoFile = 2;
-inline constexpr u32 kErrBusy = 16;
-inline constexpr u32 kErrInvalid = 22;
+// The device layer's records (device_layer_addresses.h) as the CD device uses them.
+using devlayer::kDevBlockSize;
+using devlayer::kDevDescription;
+using devlayer::kDevFlags;
+using devlayer::kDevName;
+using devlayer::kEntryAttributes;
+using devlayer::kEntryName;
+using devlayer::kEntrySize;
+using devlayer::kEntryStart;
+using devlayer::kErrBusy;
+using devlayer::kErrInvalid;
+using devlayer::kErrNoFile;
+using devlayer::kFdBuffer;
+using devlayer::kFdCount;
+using devlayer::kFdDevice;
+using devlayer::kFdDeviceFlags;
+using devlayer::kFdError;
+using devlayer::kFdMode;
+using devlayer::kFdNumber;
+using devlayer::kFdPosition;
+using devlayer::kFdSize;
+using devlayer::kFdStart;
+using devlayer::kFdUnit;
 
 // ---- Kernel calls ----
 inline constexpr u32 kA0 = 0xA0, kB0 = 0xB0, kC0 = 0xC0;
@@ -116,7 +112,7 @@ inline constexpr u32 kCallOpenEvent = 0x08;        // B0
 inline constexpr u32 kCallCloseEvent = 0x09;       // B0
 inline constexpr u32 kCallTestEvent = 0x0B;        // B0
 inline constexpr u32 kCallEnableEvent = 0x0C;      // B0
-inline constexpr u32 kCallAddDevice = 0x47;        // B0
+using devlayer::kB0AddDevice;
 inline constexpr u32 kCallEnqueueIrq = 0x02;       // C0
 inline constexpr u32 kCallDequeueIrq = 0x03;       // C0
 inline constexpr u32 kDiscErrorType = 0x44;        // 'D'
@@ -129,6 +125,7 @@ inline constexpr u32 kLeadInSectors = 150;
 inline constexpr u32 kStartDelay = 0xC34F;
 
 // ---- Routines ----
+using virezazi::kBlockCopy;
 inline constexpr u32 kAddCardDevice = 0xBFC02DD8;
 inline constexpr u32 kRemoveCdDriver = 0xBFC02DEC;
 inline constexpr u32 kCdEventSetup = 0xBFC02E70;
@@ -148,6 +145,5 @@ inline constexpr u32 kCopyErrorBytes = 0xBFC03CEC;
 inline constexpr u32 kSetIrqAckFlag = 0xBFC03D0C;
 inline constexpr u32 kEnqueueCdHandlers = 0xBFC03D28;
 inline constexpr u32 kDequeueCdHandlers = 0xBFC03DA0;
-inline constexpr u32 kByteCopy = 0xBFC085D8;
 
 } // namespace virezazi::cdfs

@@ -251,7 +251,7 @@ BIOS_ROUTINE(VireZAZI, 00000840, 8)
         r[T1] |= kCdBusDelayValue & 0xFFFF;
         k.store32(kCdBusDelay, r[T1]);
         k.run(1);
-        r[T2] = kCommonDelayValue;
+        r[T2] = kCdCommonDelayValue;
         k.store32(kCommonDelay, r[T2]);
         r[V0] = k.load32(kCdSectorsToStart);
         k.run(1);

@@ -396,7 +396,7 @@ BIOS_ROUTINE(VireZAZI, 1FC04F64, 16, 0xBFC04F94)
         r[A0] = kConsoleWriteBuffer;
         r[A1] = 0;
         r[A3] = r[SP] + 24 + 4;
-        CALL(kFormatter, 0xBFC04F94);
+        CALL(kFormatEngine, 0xBFC04F94);
     RESUME(0xBFC04F94)
         r[RA] = k.load32(r[SP] + 16);
         k.run(3);

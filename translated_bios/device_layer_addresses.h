@@ -6,6 +6,8 @@
 #pragma once
 
 #include "runtime/core/psx_types.h"
+#include "translated_bios/library_addresses.h"
+#include "translated_bios/service_addresses.h"
 
 namespace virezazi::devlayer {
 
@@ -52,6 +54,7 @@ inline constexpr u32 kOpErase = 44;
 inline constexpr u32 kOpFirstFile = 52;
 inline constexpr u32 kOpNextFile = 56;
 inline constexpr u32 kOpFormat = 60;
+inline constexpr u32 kOpChangeDirectory = 64;
 inline constexpr u32 kOpRename = 68;
 inline constexpr u32 kOpShutdown = 72;
 inline constexpr u32 kDevFlagReported = 0x2;  // what the device flag query answers
@@ -81,14 +84,16 @@ inline constexpr u32 kEntryAttributes = 20;
 inline constexpr u32 kEntrySize = 24;
 inline constexpr u32 kEntryStart = 32;
 
-// ---- Error codes (errno numbering) ----
+// ---- Error codes (errno numbering), as every device leaves them in a descriptor ----
 inline constexpr u32 kErrNoFile = 2;
 inline constexpr u32 kErrBadDescriptor = 9;
 inline constexpr u32 kErrBusy = 16;
+inline constexpr u32 kErrExists = 17;
 inline constexpr u32 kErrCrossUnit = 18;
 inline constexpr u32 kErrNoDevice = 19;
 inline constexpr u32 kErrInvalid = 22;
 inline constexpr u32 kErrNoDescriptor = 24;
+inline constexpr u32 kErrNoRoom = 28;
 
 // ---- Control commands ----
 inline constexpr u32 kControlNonBlocking = 0x6601;
@@ -133,10 +138,12 @@ inline constexpr u32 kConsolePutString = 0xBFC04F1C;
 inline constexpr u32 kConsolePrintf = 0xBFC04F64;
 inline constexpr u32 kFileRename = 0xBFC04FA4;
 inline constexpr u32 kFileErase = 0xBFC050DC;
-// Routines of the boot and service code they call.
-inline constexpr u32 kPrintStub = 0xBFC06990;   // loads 0x3F into t1, jumps to 0xA0
-inline constexpr u32 kLongJump = 0xBFC066EC;
-inline constexpr u32 kFormatter = 0xBFC088F0;
+// Routines of the boot and service code they call: the print forwarder (loads 0x3F into t1,
+// jumps to 0xA0), the long jump (kRestoreRegisters) and the formatter (kFormatEngine), named
+// in library_addresses.h and service_addresses.h.
+using virezazi::kFormatEngine;
+using virezazi::kPrintForwarder;
+using virezazi::kRestoreRegisters;
 
 // ---- ROM texts (passed by address) ----
 inline constexpr u32 kListFormat = 0xBFC09704;

@@ -179,11 +179,11 @@ BIOS_ROUTINE(VireZAZI, 1FC041D0, 40, 0xBFC041E8, 0xBFC041F8, 0xBFC04208, 0xBFC04
         k.run(4);
         r[A0] = kNoDeviceFormat;
         r[A1] = r[S1];
-        CALL(kPrintStub, 0xBFC04238);
+        CALL(kPrintForwarder, 0xBFC04238);
     RESUME(0xBFC04238)
         k.run(3);
         r[A0] = kKnownDevicesText;
-        CALL(kPrintStub, 0xBFC04244);
+        CALL(kPrintForwarder, 0xBFC04244);
     RESUME(0xBFC04244)
         k.run(2);
         CALL(kListDevices, 0xBFC0424C);
@@ -220,7 +220,7 @@ BIOS_ROUTINE(VireZAZI, 1FC04168, 26, 0xBFC04178, 0xBFC04188, 0xBFC041A0, 0xBFC04
         r[A1] = k.load32(r[S0] + kDevName);
         k.run(4);
         r[A0] = kListFormat;
-        CALL(kPrintStub, 0xBFC041A0);
+        CALL(kPrintForwarder, 0xBFC041A0);
     RESUME(0xBFC041A0)
         k.run(4);
         r[S0] += kDeviceBytes;

@@ -118,7 +118,7 @@ BIOS_ROUTINE(VireZAZI, 1FC04330, 6)
         k.run(3);
         r[A1] = r[A0];
         r[A0] = kIoAbortContext;
-        JUMP(kLongJump);
+        JUMP(kRestoreRegisters);
     ROUTINE_END
 }
 
@@ -131,7 +131,7 @@ BIOS_ROUTINE(VireZAZI, 1FC04348, 11, 0xBFC0435C)
         k.store32(r[SP] + 16, r[RA]);
         k.run(3);
         r[A0] = kFatalFormat;
-        CALL(kPrintStub, 0xBFC0435C);
+        CALL(kPrintForwarder, 0xBFC0435C);
     RESUME(0xBFC0435C)
         r[RA] = k.load32(r[SP] + 16);
         k.run(5);

@@ -133,7 +133,7 @@ BIOS_ROUTINE(VireZAZI, 1FC04790, 44, 0xBFC047A8, 0xBFC047C0, 0xBFC047C8, 0xBFC04
         k.run(4);
         r[A2] = r[T1];
         r[A0] = kBadWhenceFormat;
-        CALL(kPrintStub, 0xBFC047F8);
+        CALL(kPrintForwarder, 0xBFC047F8);
     RESUME(0xBFC047F8)
         k.run(2);
         r[T0] = kErrInvalid;
@@ -240,7 +240,7 @@ BIOS_ROUTINE(VireZAZI, 1FC04790, 44, 0xBFC047A8, 0xBFC047C0, 0xBFC047C8, 0xBFC04
     RESUME(UNALIGNED)                                                                                          \
         k.run(3);                                                                                              \
         r[A0] = kUnalignedFormat;                                                                              \
-        CALL(kPrintStub, UNALRET);                                                                             \
+        CALL(kPrintForwarder, UNALRET);                                                                             \
     RESUME(UNALRET)                                                                                            \
         k.run(2);                                                                                              \
         r[V0] = 0xFFFFFFFF;                                                                                    \

@@ -18,6 +18,15 @@
 namespace {
 
 constexpr u32 kLow29 = 0x1FFFFFFF;
+
+// The function-entry hook's part without diagnostics: the mod runtime's entry check and the
+// text translation.
+[[gnu::always_inline]] inline void entry_without_diagnostics(CPUState* ctx, u32 pc)
+{
+    if (auto mod_entry_check = g_machine_hooks.mod_runtime_on_dispatch)
+        mod_entry_check(pc);
+    text_xlate_on_dispatch(ctx, pc);
+}
 constexpr u32 kScratchpadLast = 0x1F8003FF;
 
 // The kernel call stub at 0xA0, 0xB0 and 0xC0: LUI t0, hi / ADDIU t0, t0, lo / JR t0 / NOP.
@@ -64,7 +73,7 @@ inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
     if (auto entry_hook = g_machine_hooks.fntrace_record) [[likely]]
         entry_hook(ctx, pc);
     else
-        psx_dispatch_entry_without_diagnostics(ctx, pc);
+        entry_without_diagnostics(ctx, pc);
     ctx->pc = 0;
     u32 p = pc & kLow29;
     if (g_psx_bios_hle_hook != nullptr && g_psx_bios_hle_hook(ctx, p)) [[unlikely]] {
@@ -79,6 +88,9 @@ inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
             // The table has nothing here, so the RAM-code dispatcher decides: a dirty page
             // asks it twice (before and after the table), a clean one once (after it). Its
             // answer comes first; a dispatcher that ran nothing left the page as it was.
+            // Its first tier is asked straight away: most game text settles there.
+            if (g_machine_hooks.game_text_dispatch(ctx, pc, return_pc))
+                return;
             if (g_machine_hooks.dirty_ram_dispatch(ctx, pc, return_pc))
                 return;
             if (!dirty_ram_is_dirty(pc & kRamMask) || !g_machine_hooks.dirty_ram_dispatch(ctx, pc, return_pc))
@@ -111,9 +123,7 @@ inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
 
 void psx_dispatch_entry_without_diagnostics(CPUState* ctx, u32 pc)
 {
-    if (auto mod_entry_check = g_machine_hooks.mod_runtime_on_dispatch)
-        mod_entry_check(pc);
-    text_xlate_on_dispatch(ctx, pc);
+    entry_without_diagnostics(ctx, pc);
 }
 
 void psx_dispatch(CPUState* ctx, u32 pc)

@@ -70,7 +70,7 @@ bool shot_path(int id, const char* request, const char* fallback, std::string* p
     if (!json_get_str(request, "path", name, sizeof name) || !name[0])
         std::snprintf(name, sizeof name, "%s", fallback);
     if (!debug_server_output_path(name, path)) {
-        debug_reply_error(id, "path must be a plain file name inside the run's output folder");
+        debug_reply_error(id, "path must be a file name in the output folder");
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include "runtime/core/code_pages.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/irq_check.h"
+#include "runtime/core/lockstep.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/diag/fatal.h"
 #include "runtime/guest_code/game_dispatch.h"
@@ -98,13 +99,19 @@ inline bool page_dirty(u32 pc)
     return (pc & kRamWindowBits) == 0 && dirty_ram_is_dirty(pc & kRamMask);
 }
 
-i32 recursion_limit()
+[[gnu::noinline]] void read_recursion_limit()
 {
-    if (s_rec_limit == 0) {
+    {
         const char* text = host_env_text("PSX_RECURSION_LIMIT");
         s_rec_limit = text != nullptr && text[0] != '\0' ? static_cast<i32>(host_env_int("PSX_RECURSION_LIMIT", 256, 32))
                                                         : 256;
     }
+}
+
+[[gnu::always_inline]] inline i32 recursion_limit()
+{
+    if (s_rec_limit == 0) [[unlikely]]
+        read_recursion_limit();
     return s_rec_limit;
 }
 
@@ -203,13 +210,20 @@ void mark_entry_bitmap(u32 physical)
 }
 
 // Interrupt check of kind 6 on the way out of a dispatch.
-void exit_pump(CPUState* ctx)
+[[gnu::noinline]] void exit_pump_check(CPUState* ctx);
+
+[[gnu::always_inline]] inline void exit_pump(CPUState* ctx)
 {
     u64 gap = g_dirty_ram_insns_run - s_last_dirty_irq_pump_insns;
     if (gap > g_dirty_pump_max_gap_insns)
         g_dirty_pump_max_gap_insns = gap;
-    if (gap <= kInterpPumpGap)
+    if (gap <= kInterpPumpGap) [[likely]]
         return;
+    exit_pump_check(ctx);
+}
+
+void exit_pump_check(CPUState* ctx)
+{
     s_last_dirty_irq_pump_insns = g_dirty_ram_insns_run;
     ++g_dirty_pump_count;
     const u32 before = ctx->pc;
@@ -223,10 +237,17 @@ void exit_pump(CPUState* ctx)
     g_cosim_dirty_pump_site = site;
 }
 
-void note_pc_zero(CPUState* ctx, u32 pc)
+[[gnu::noinline]] void note_pc_zero_record(CPUState* ctx, u32 pc);
+
+[[gnu::always_inline]] inline void note_pc_zero(CPUState* ctx, u32 pc)
 {
-    if (ctx->pc != 0)
+    if (ctx->pc != 0) [[likely]]
         return;
+    note_pc_zero_record(ctx, pc);
+}
+
+void note_pc_zero_record(CPUState* ctx, u32 pc)
+{
     ++g_pczero_count;
     if (g_pczero_latched)
         return;
@@ -240,15 +261,18 @@ void note_pc_zero(CPUState* ctx, u32 pc)
 // Runs translated game code for an entry found with its bytes unchanged, around the
 // lockstep hooks, in phase 3. Nothing between that answer and the run changes code or the
 // routine set, so the run needs no second lookup.
-int run_translated_entry(CPUState* ctx, u32 pc, const PsxGameDispatchEntry* entry)
+[[gnu::always_inline]] inline int run_translated_entry(CPUState* ctx, u32 pc, const PsxGameDispatchEntry* entry)
 {
     ++g_mixed_depth;
-    ls_func_enter(pc, ctx);
+    // Both lockstep hooks return at once while no window is set and no run is armed.
+    if (g_lsf_window_armed) [[unlikely]]
+        ls_func_enter(pc, ctx);
     const i32 phase = g_exec_phase;
     g_exec_phase = 3;
     int r = psx_game_run_entry(ctx, pc, entry);
     g_exec_phase = phase;
-    ls_func_exit(pc, ctx, r);
+    if (g_lsf_armed) [[unlikely]]
+        ls_func_exit(pc, ctx, r);
     --g_mixed_depth;
     return r;
 }
@@ -487,7 +511,7 @@ int dirty_ram_pump_boundary(CPUState* ctx, u32 pc, int kind)
 namespace {
 
 // Steps 13 and 14 of every handled dispatch: the pc-zero record and the exit pump.
-int handled(CPUState* ctx, u32 pc)
+[[gnu::always_inline]] inline int handled(CPUState* ctx, u32 pc)
 {
     note_pc_zero(ctx, pc);
     exit_pump(ctx);
@@ -631,6 +655,41 @@ int dirty_ram_dispatch(CPUState* ctx, u32 pc, u32 stop_pc)
     return r;
 }
 
+// Tier 1 asked before the rest of the dispatcher, in the dispatcher's own order of effects:
+// the recursion guard and the game-start mark (both come to the same when the full
+// dispatcher repeats them), then, only for an entry that will run, the site notes, the
+// active and phase flags, the run and steps 13 and 14. Nothing before the answer depends
+// on those notes and flags.
+int dirty_ram_dispatch_game_text(CPUState* ctx, u32 pc, u32 /*return_pc*/)
+{
+    if (!s_rec_guard && g_psx_dispatch_depth > recursion_limit()) [[unlikely]] {
+        s_rec_guard = 1;
+        psx_fatal_halt(kRecursionMessage);
+    }
+    g_machine_hooks.fntrace_maybe_mark_game_started(ctx, pc);
+    if ((pc & 3) != 0 || pc == kExceptionSentinel) [[unlikely]]
+        return 0;
+    const PsxGameDispatchEntry* entry = psx_game_entry_unchanged(pc);
+    if (entry == nullptr)
+        return 0;
+    const i32 active = g_dirty_interp_active;
+    const i32 phase = g_exec_phase;
+    if (pc == kSiteA954) [[unlikely]]
+        psx_site_counter_note(1);
+    else if (pc == kSite46264) [[unlikely]]
+        psx_site_counter_note(2);
+    g_dirty_interp_active = 1;
+    g_exec_phase = 1;
+    if (g_interp_ram == nullptr) [[unlikely]]
+        g_interp_ram = memory_get_ram_ptr();
+    // An entry found with its bytes unchanged always runs (the run answers 1).
+    run_translated_entry(ctx, pc, entry);
+    handled(ctx, pc);
+    g_dirty_interp_active = active;
+    g_exec_phase = phase;
+    return 1;
+}
+
 int interp_enter_compiled(CPUState* ctx, u32 pc)
 {
     if (pc == kSiteA954)
@@ -672,6 +731,7 @@ const DirtyPcStats* dirty_ram_pc_stats(u32 physical)
 void guest_code_install_hooks()
 {
     g_machine_hooks.dirty_ram_dispatch = dirty_ram_dispatch;
+    g_machine_hooks.game_text_dispatch = dirty_ram_dispatch_game_text;
     g_machine_hooks.psx_slice_block_impl = psx_slice_block_impl;
     g_machine_hooks.dirty_ram_ld_delay_discard = dirty_ram_ld_delay_discard;
     g_machine_hooks.dirty_ram_irq_ambient_resync_after_restore = dirty_ram_irq_ambient_resync_after_restore;

@@ -18,6 +18,9 @@ struct CPUState;
 // when it is not a call that must come back). 1 = handled: the pc slot holds the next
 // guest pc (0 when the guest function returned); 0 = not handled.
 int dirty_ram_dispatch(CPUState* ctx, u32 pc, u32 stop_pc);
+// Its first tier alone (game text whose translation stands): 1 when it ran, else 0 with
+// nothing done that shows.
+int dirty_ram_dispatch_game_text(CPUState* ctx, u32 pc, u32 stop_pc);
 // Fills the machine's hooks this layer owns: the dispatch loop hands RAM code to the
 // dispatcher above, translated block starts offer themselves to the precise slicer, and a
 // state restore resyncs the interpreter. Start-up calls it before

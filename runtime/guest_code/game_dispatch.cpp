@@ -153,10 +153,27 @@ int psx_game_text_native_ok_full(u32 pc)
     return dirty_ram_text_native_ok_ranges(&s_game.ranges[e->range_index], e->range_count);
 }
 
-const PsxGameDispatchEntry* psx_game_entry_unchanged(u32 pc)
+namespace {
+
+[[gnu::noinline]] const PsxGameDispatchEntry* entry_unchanged_in_full(u32 pc)
 {
     Found f = lookup(pc);
     return f.entry != nullptr && bytes_unchanged(f, pc) ? f.entry : nullptr;
+}
+
+} // namespace
+
+const PsxGameDispatchEntry* psx_game_entry_unchanged(u32 pc)
+{
+    // The common answer first, with nothing to save: the pc's slot holds its entry and the
+    // generations under which its bytes were last found pristine are still the current
+    // ones. That is the answer lookup and bytes_unchanged give then, with no side effect.
+    const u32 key = physical(pc);
+    const CacheSlot& slot = s_game.cache[(key >> 2) & (kCacheSlots - 1)];
+    if (s_game.generation == psx_game_routines.generation && slot.key == key && slot.entry_plus_one - 1u < kNoEntry - 1u &&
+        slot.pristine_code_gen == g_dirty_ram_code_gen && slot.pristine_text_gen == g_text_modified_gen) [[likely]]
+        return &s_game.entries[slot.entry_plus_one - 1];
+    return entry_unchanged_in_full(pc);
 }
 
 int psx_game_run_entry(CPUState* ctx, u32 pc, const PsxGameDispatchEntry* entry)

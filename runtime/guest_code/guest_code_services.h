@@ -39,6 +39,8 @@ extern InsnFreezeSnapshot g_insn_freeze_snapshot;
 // ---- Function-level lockstep and the execution probes ----
 void ls_func_enter(u32 pc, CPUState* ctx);
 void ls_func_exit(u32 pc, CPUState* ctx, int result);
+// Whether a function window is set: ls_func_enter does nothing while it is not.
+extern i32 g_lsf_window_armed;
 // The site records of two often-re-entered game addresses: which = 0 for a re-entry of
 // 0x8001A954 through interp_enter_compiled, 1 and 2 for dispatches of 0x8001A954 and
 // 0x80046264 through dirty_ram_dispatch.

@@ -304,6 +304,17 @@ template <bool kPlain>
 template <bool kSlot, bool kMayDelay>
 int interp_exec_t(CPUState* ctx, u32 pc, u32 word, u32* next);
 
+// An out-of-line step that may set the next pc, given a slot of its own: the caller's slot
+// then never has its address taken, so the inline step keeps it in a register.
+[[gnu::always_inline]] inline int call_through(int (*op)(CPUState*, u32, u32, u32*), CPUState* ctx, u32 pc, u32 word,
+                                               u32* next)
+{
+    u32 slot = *next;
+    int r = op(ctx, pc, word, &slot);
+    *next = slot;
+    return r;
+}
+
 // The delay slot of a branch, inline: a control transfer there is refused, anything else
 // runs as one instruction (with the load-delay model) that may raise an exception.
 template <bool kMayDelay>
@@ -335,13 +346,15 @@ template <bool kSlot, bool kMayDelay, bool kPlain>
     mark_executed(pc);
     *next = pc + 4;
     const i32 replay = g_ls_replay_active;
-    if (!replay) {
-        i32 icache = g_psx_icache_active;
-        if (icache > 0) {
-            if (g_psx_icache_tv[(pc >> 2) & (kIcacheWords - 1)] != pc) [[unlikely]]
+    // A tag that holds pc settles the fetch in every mode (a hit, a cache not consulted, or a
+    // first fetch that finds it), so the modes are read only on a miss.
+    if (g_psx_icache_tv[(pc >> 2) & (kIcacheWords - 1)] != pc) [[unlikely]] {
+        if (!replay) {
+            i32 icache = g_psx_icache_active;
+            if (icache > 0)
                 psx_icache_fetch_miss(ctx, pc);
-        } else if (icache < 0) [[unlikely]] {
-            icache_first_fetch(ctx, pc);
+            else if (icache < 0) [[unlikely]]
+                icache_first_fetch(ctx, pc);
         }
     }
     u32 op = word >> 26;
@@ -399,7 +412,7 @@ template <bool kSlot, bool kMayDelay, bool kPlain>
             return address_error(ctx, pc, a, kExcAdel);
         return branch<kSlot, kMayDelay>(ctx, pc, true, a);
     case kSpecial + 0x09:
-        return op_jalr(ctx, pc, word, next);
+        return call_through(op_jalr, ctx, pc, word, next);
     case kSpecial + 0x0C:
         return op_syscall(ctx, pc);
     case kSpecial + 0x0D:
@@ -541,7 +554,7 @@ template <bool kSlot, bool kMayDelay, bool kPlain>
     case 0x02:
         return branch<kSlot, kMayDelay>(ctx, pc, true, ((pc + 4) & 0xF0000000u) | ((word & 0x03FFFFFFu) << 2));
     case 0x03:
-        return op_jal(ctx, pc, word, next);
+        return call_through(op_jal, ctx, pc, word, next);
     case 0x04:
         return branch<kSlot, kMayDelay>(ctx, pc, r[rs] == r[rt], pc + 4 + (sext16(word) << 2));
     case 0x05:
@@ -586,7 +599,7 @@ template <bool kSlot, bool kMayDelay, bool kPlain>
         return 0;
     }
     case 0x10:
-        return op_cop0(ctx, pc, word, next);
+        return call_through(op_cop0, ctx, pc, word, next);
     case 0x12:
         return op_cop2(ctx, pc, word);
     case 0x20: {
@@ -734,12 +747,12 @@ template <bool kSlot, bool kMayDelay>
 [[gnu::always_inline]] inline int interp_step_t(CPUState* ctx, u32 pc, u32 word, u32* next)
 {
     if (s_ld_pend_armed) [[unlikely]]
-        return exec_with_pending(ctx, pc, word, next);
+        return call_through(exec_with_pending, ctx, pc, word, next);
     if constexpr (kMayDelay) {
         u32 op = word >> 26;
         if (op >= 0x20 && op <= 0x26 && ((word >> 16) & 31) != 0) {
             if ((pc & 0x1FFF0000) == 0 || (pc & 0x1FF80000) == kBiosRomBase)
-                return exec_modelled_load(ctx, pc, word, next);
+                return call_through(exec_modelled_load, ctx, pc, word, next);
         }
     }
     return interp_exec_t<kSlot, kMayDelay>(ctx, pc, word, next);

@@ -404,10 +404,13 @@ void ls_set_record_only(int flag)
     s_ls_win.record_only = flag ? 1 : 0;
 }
 
+i32 g_lsf_window_armed = 0;
+
 void ls_func_set_window(u32 lo, u32 hi)
 {
     s_lsf_win.lo = lo;
     s_lsf_win.hi = hi;
+    g_lsf_window_armed = s_lsf_win.armed() ? 1 : 0;
     s_lsf_div = LsDivergence{};
     s_lsf_counters = LsFuncCounters{};
 }

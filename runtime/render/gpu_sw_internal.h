@@ -17,6 +17,10 @@ extern int g_scale;
 extern uint16_t* g_hr;
 extern int g_hr_w, g_hr_h;
 extern int g_texture_filter;
+// Nonzero (the default): the texel paths built on SSSE3 run where the CPU has it. Tests and
+// benchmarks clear it with set_ssse3_allowed(false) to run the portable paths.
+extern int g_ssse3_allowed;
+void set_ssse3_allowed(bool allowed);
 extern int g_semi_trans_enabled;
 extern int g_semi_trans_mode;
 extern int g_mask_set_bit;

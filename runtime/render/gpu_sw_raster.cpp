@@ -24,6 +24,12 @@
 
 namespace sw {
 int32_t g_uv_lim[4] = {0, 0, 255, 255};
+int g_ssse3_allowed = 1;
+
+void set_ssse3_allowed(bool allowed)
+{
+    g_ssse3_allowed = allowed ? 1 : 0;
+}
 } // namespace sw
 
 using namespace sw;
@@ -381,6 +387,20 @@ inline bool span_reads_itself(const TexFootprint& f, int y, int a, int b)
     return y == f.clut_y && columns_meet(a, b, f.clut_x, f.clut_cols);
 }
 
+// Whether any span of a triangle with these vertices may read what it writes: its spans lie
+// within the vertices' columns (taken one wider on each side), so a triangle whose columns
+// meet neither the texture page nor the palette never does, and its rows skip the test.
+inline bool triangle_may_read_itself(const TexFootprint& f, const int xs[3])
+{
+    if (!f.vram)
+        return false;
+    const int64_t lo = std::min({xs[0], xs[1], xs[2]}), hi = std::max({xs[0], xs[1], xs[2]});
+    if (lo - 1 < 0 || hi + 2 > kVramWidth)
+        return true;
+    return columns_meet(int(lo - 1), int(hi + 2), f.page_x, f.page_cols) ||
+           columns_meet(int(lo - 1), int(hi + 2), f.clut_x, f.clut_cols);
+}
+
 // The widest target row: a wide surface of the widest width at scale 4.
 constexpr int kMaxTargetWidth = kSwWideMaxWidth * 4;
 
@@ -527,9 +547,10 @@ struct Edge {
     int64_t step = 0;
     int ya = 0;
     int dy = 0;
+    float fdy = 0.0f; // float(dy), converted once
 
     int x_at(int y) const { return int((origin + step * int64_t(y - ya)) >> 32); }
-    float t_at(int y) const { return float(y - ya) / float(dy); }
+    float t_at(int y) const { return float(y - ya) / fdy; }
 };
 
 Edge make_edge(int xa, int ya, int xb, int yb)
@@ -537,6 +558,7 @@ Edge make_edge(int xa, int ya, int xb, int yb)
     Edge e;
     e.ya = ya;
     e.dy = yb - ya;
+    e.fdy = float(e.dy);
     e.origin = int64_t(xa) * (int64_t(1) << 32) + int64_t(0xFFFFF800);
     if (e.dy > 0) {
         const int64_t dx = int64_t(xb) - xa;
@@ -768,27 +790,61 @@ inline uint32_t gouraud_recip(int width)
     return kGouraudRecips.r[width];
 }
 
+// The colour every pixel of a span starts from, in all eight 16-bit lanes: left, plus 1 for
+// a falling channel (sign all ones), each channel at its bit position, summed, plus set16.
+__attribute__((always_inline)) inline __m128i gouraud_base(__m128i left, __m128i sign, __m128i set16)
+{
+    const __m128i plus = _mm_sub_epi32(left, sign);
+    __m128i sum = _mm_madd_epi16(plus, _mm_setr_epi32(1, 32, 1024, 0));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
+    return _mm_add_epi16(_mm_or_si128(sum, _mm_slli_epi32(sum, 16)), set16);
+}
+
 struct GouraudLanes {
     __m128i acc[3][2];
     __m128i step8[3];
     __m128i neg[3];
     __m128i base;
 
-    __attribute__((always_inline)) GouraudLanes(int k0, int width, const int* left, const int* right, uint16_t set)
+    // left and right hold the span's end channels in lanes 0-2 (lane 3 zero). The set-up
+    // stays in vector registers: the per-channel steps |d| * recip (below 2^32, as |d| <= 31
+    // and recip <= 2^27) come from two 32 x 32 -> 64 products, each channel's four first
+    // accumulators are its start plus 0, s, 2s, 3s.
+    __attribute__((always_inline)) GouraudLanes(int k0, int width, __m128i left, __m128i right, __m128i set16)
     {
-        const uint32_t recip = gouraud_recip(width);
-        uint32_t sum = set;
-        for (int c = 0; c < 3; ++c) {
-            const int d = right[c] - left[c];
-            const uint32_t step = uint32_t(d < 0 ? -d : d) * recip;
-            const uint32_t at = step * uint32_t(k0);
-            neg[c] = _mm_set1_epi16(int16_t(d < 0 ? -1 : 0));
-            sum += uint32_t(left[c] + (d < 0 ? 1 : 0)) << (5 * c);
-            acc[c][0] = _mm_setr_epi32(int(at), int(at + step), int(at + 2 * step), int(at + 3 * step));
-            acc[c][1] = _mm_add_epi32(acc[c][0], _mm_set1_epi32(int(4 * step)));
-            step8[c] = _mm_set1_epi32(int(8 * step));
+        const __m128i d = _mm_sub_epi32(right, left);
+        const __m128i sign = _mm_srai_epi32(d, 31);
+        const __m128i mag = _mm_sub_epi32(_mm_xor_si128(d, sign), sign);
+        const __m128i recip = _mm_set1_epi32(int(gouraud_recip(width)));
+        const __m128i hi32 = _mm_set_epi32(-1, 0, -1, 0);
+        const __m128i s02 = _mm_mul_epu32(mag, recip);
+        const __m128i s1 = _mm_mul_epu32(_mm_srli_epi64(mag, 32), recip);
+        const __m128i steps = _mm_or_si128(s02, _mm_slli_epi64(s1, 32));
+        // step * k0 modulo 2^32 per channel (k0 is 0 unless the span is clipped on the left).
+        __m128i starts = _mm_setzero_si128();
+        if (k0 != 0) {
+            const __m128i k = _mm_set1_epi32(k0);
+            const __m128i a02 = _mm_mul_epu32(steps, k);
+            const __m128i a1 = _mm_mul_epu32(_mm_srli_epi64(steps, 32), k);
+            starts = _mm_or_si128(_mm_andnot_si128(hi32, a02), _mm_slli_epi64(a1, 32));
         }
-        base = _mm_set1_epi16(int16_t(uint16_t(sum)));
+        const __m128i odd = _mm_set_epi32(-1, 0, -1, 0), upper = _mm_set_epi32(-1, -1, 0, 0);
+        const auto channel = [&]<int c>() {
+            constexpr int kSel = c * 0x55;
+            const __m128i s = _mm_shuffle_epi32(steps, kSel);
+            const __m128i a = _mm_shuffle_epi32(starts, kSel);
+            const __m128i a0 = _mm_add_epi32(
+                a, _mm_add_epi32(_mm_and_si128(s, odd), _mm_and_si128(_mm_slli_epi32(s, 1), upper)));
+            acc[c][0] = a0;
+            acc[c][1] = _mm_add_epi32(a0, _mm_slli_epi32(s, 2));
+            step8[c] = _mm_slli_epi32(s, 3);
+            neg[c] = _mm_shuffle_epi32(sign, kSel);
+        };
+        channel.template operator()<0>();
+        channel.template operator()<1>();
+        channel.template operator()<2>();
+        base = gouraud_base(left, sign, set16);
     }
 
     // The next eight pixels (with the set-mask bit given to the constructor).
@@ -824,22 +880,107 @@ inline void store_partial8(uint16_t* out, int n, __m128i v)
         *out = uint16_t(_mm_cvtsi128_si32(v));
 }
 
+// Lanes j >= n of entry n are all ones: the pixels a tail of n (1-7) leaves as they are.
+struct TailKeep {
+    alignas(16) uint16_t m[8][8];
+    constexpr TailKeep() : m()
+    {
+        for (int n = 0; n < 8; ++n)
+            for (int j = 0; j < 8; ++j)
+                m[n][j] = j >= n ? 0xFFFF : 0;
+    }
+    const uint16_t* operator[](int n) const { return m[n]; }
+};
+constexpr TailKeep kTailKeep;
+
+// trunc(m * k / w) for spans of w <= 16 pixels starting at their left edge, m = |d| <= 31,
+// k < 16, as bytes: one 16-byte row holds the quotients of a whole span (those with k >= w
+// belong to no pixel of it). These are the same integers the lanes compute.
+constexpr int kGouraudSmallMax = 16;
+struct GouraudSmallQuotients {
+    alignas(16) uint8_t q[kGouraudSmallMax + 1][32][16];
+    constexpr GouraudSmallQuotients() : q()
+    {
+        for (int w = 1; w <= kGouraudSmallMax; ++w)
+            for (int m = 0; m < 32; ++m)
+                for (int k = 0; k < w; ++k)
+                    q[w][m][k] = uint8_t(m * k / w);
+    }
+};
+constexpr GouraudSmallQuotients kGouraudSmall;
+
+// The sixteen pixels of such a span (k = 0-15) in two registers, as GouraudLanes::next8
+// would give them.
+__attribute__((always_inline)) inline void gouraud_small(int width, __m128i left, __m128i right, __m128i set16,
+                                                         __m128i& first, __m128i& second)
+{
+    const __m128i d = _mm_sub_epi32(right, left);
+    const __m128i sign = _mm_srai_epi32(d, 31);
+    const __m128i mag = _mm_sub_epi32(_mm_xor_si128(d, sign), sign);
+    const auto& rows = kGouraudSmall.q[width];
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i base = gouraud_base(left, sign, set16);
+    __m128i lo = base, hi = base;
+    const auto channel = [&]<int c>() {
+        constexpr int kSel = c * 0x55;
+        const int m = _mm_cvtsi128_si32(_mm_shuffle_epi32(mag, kSel));
+        const __m128i q = _mm_load_si128(reinterpret_cast<const __m128i*>(rows[m]));
+        const __m128i neg = _mm_shuffle_epi32(sign, kSel);
+        const __m128i ql = _mm_xor_si128(_mm_unpacklo_epi8(q, zero), neg);
+        const __m128i qh = _mm_xor_si128(_mm_unpackhi_epi8(q, zero), neg);
+        lo = _mm_add_epi16(lo, _mm_slli_epi16(ql, 5 * c));
+        hi = _mm_add_epi16(hi, _mm_slli_epi16(qh, 5 * c));
+    };
+    channel.template operator()<0>();
+    channel.template operator()<1>();
+    channel.template operator()<2>();
+    first = lo;
+    second = hi;
+}
+
+// Stores the first n (1-8) pixels of v at out, within a row whose last column is end - 1:
+// eight pixels read, merged and written back when all eight lie inside the row, with no
+// branch on the count.
+inline void store_upto8(uint16_t* out, const uint16_t* end, int n, __m128i v)
+{
+    if (n == 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+    } else if (out + 8 <= end) {
+        __m128i* p = reinterpret_cast<__m128i*>(out);
+        const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kTailKeep[n]));
+        _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(p), keep), _mm_andnot_si128(keep, v)));
+    } else {
+        store_partial8(out, n, v);
+    }
+}
+
 template <int B, bool C>
-bool gouraud_span_lanes(uint16_t* row, int a, int b, int xl, int width, const int* left, const int* right,
+bool gouraud_span_lanes(uint16_t* row, int row_width, int a, int b, int xl, int width, __m128i left, __m128i right,
                         uint16_t set)
 {
     const int n = b - a;
     uint16_t* out = row + a;
     if constexpr (B < 0 && !C) {
-        GouraudLanes lanes(a - xl, width, left, right, set);
+        const uint16_t* end = row + row_width;
+        const __m128i set16 = _mm_set1_epi16(int16_t(set));
+        if (width <= kGouraudSmallMax && a == xl) {
+            // A short span from its left edge (n <= width <= 16).
+            __m128i first, second;
+            gouraud_small(width, left, right, set16, first, second);
+            store_upto8(out, end, std::min(n, 8), first);
+            if (n > 8)
+                store_upto8(out + 8, end, n - 8, second);
+            return true;
+        }
+        GouraudLanes lanes(a - xl, width, left, right, set16);
         int i = 0;
         for (; i + 8 <= n; i += 8)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), lanes.next8());
         if (i < n)
-            store_partial8(out + i, n - i, lanes.next8());
+            store_upto8(out + i, end, n - i, lanes.next8());
         return n > 0;
     } else {
-        GouraudLanes lanes(a - xl, width, left, right, 0);
+        GouraudLanes lanes(a - xl, width, left, right, _mm_setzero_si128());
         constexpr int kChunk = 64;
         alignas(16) uint16_t colours[kChunk];
         bool wrote = false;
@@ -854,11 +995,14 @@ bool gouraud_span_lanes(uint16_t* row, int a, int b, int xl, int width, const in
     }
 }
 
+// Spans too wide for the 32-bit lanes (only from vertices far outside any target).
 template <int B, bool C>
-bool gouraud_span(uint16_t* row, int a, int b, int xl, int width, const int* left, const int* right, uint16_t set)
+[[gnu::noinline]] bool gouraud_span_wide(uint16_t* row, int a, int b, int xl, int width, __m128i left_v,
+                                         __m128i right_v, uint16_t set)
 {
-    if (width <= kGouraudLanesMaxWidth)
-        return gouraud_span_lanes<B, C>(row, a, b, xl, width, left, right, set);
+    alignas(16) int left[4], right[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(left), left_v);
+    _mm_store_si128(reinterpret_cast<__m128i*>(right), right_v);
     if (width <= 11770)
         return gouraud_span_fixed<B, C, uint64_t, 32>(row, a, b, xl, width, left, right, set);
     RatioStep sr(right[0] - left[0], width, a - xl);
@@ -875,6 +1019,15 @@ bool gouraud_span(uint16_t* row, int a, int b, int xl, int width, const int* lef
         sb.next();
     }
     return wrote;
+}
+
+template <int B, bool C>
+bool gouraud_span(uint16_t* row, int row_width, int a, int b, int xl, int width, __m128i left, __m128i right,
+                  uint16_t set)
+{
+    if (width <= kGouraudLanesMaxWidth) [[likely]]
+        return gouraud_span_lanes<B, C>(row, row_width, a, b, xl, width, left, right, set);
+    return gouraud_span_wide<B, C>(row, a, b, xl, width, left, right, set);
 }
 
 } // namespace
@@ -903,23 +1056,20 @@ void sw::raster_gouraud_triangle(const SwRasterTarget& t, int x0, int y0, uint16
                 return;
             // The channels on each edge are truncated to whole values first:
             // c_a + int(float(c_b - c_a) * t), lane by lane.
-            alignas(16) int cl[4], cs[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(cl),
-                            _mm_add_epi32(start[r.long_a], _mm_cvttps_epi32(_mm_mul_ps(delta[r.long_a][r.long_b],
-                                                                                        _mm_set1_ps(r.t_long())))));
-            _mm_store_si128(reinterpret_cast<__m128i*>(cs),
-                            _mm_add_epi32(start[r.short_a], _mm_cvttps_epi32(_mm_mul_ps(delta[r.short_a][r.short_b],
-                                                                                         _mm_set1_ps(r.t_short())))));
+            const __m128i cl = _mm_add_epi32(
+                start[r.long_a], _mm_cvttps_epi32(_mm_mul_ps(delta[r.long_a][r.long_b], _mm_set1_ps(r.t_long()))));
+            const __m128i cs = _mm_add_epi32(start[r.short_a], _mm_cvttps_epi32(_mm_mul_ps(
+                                                                    delta[r.short_a][r.short_b], _mm_set1_ps(r.t_short()))));
             const bool long_left = r.x_long < r.x_short;
             const int xl = long_left ? r.x_long : r.x_short;
             const int xr = long_left ? r.x_short : r.x_long;
-            const int* left = long_left ? cl : cs;
-            const int* right = long_left ? cs : cl;
+            const __m128i left = long_left ? cl : cs;
+            const __m128i right = long_left ? cs : cl;
             int a, b;
             clip_cols(t, xl, xr, a, b);
             if (a >= b)
                 return;
-            const bool wrote = gouraud_span<B, C>(target_row(t, r.y), a, b, xl, xr - xl, left, right, set);
+            const bool wrote = gouraud_span<B, C>(target_row(t, r.y), t.width, a, b, xl, xr - xl, left, right, set);
             if (mark && wrote)
                 gpu_vram_dirty_note_row(r.y);
         });
@@ -1003,12 +1153,47 @@ SpanCoordsFn span_coords_u_for(bool shaded)
     return shaded ? span_coords<false, true, false, false> : span_coords<false, false, false, false>;
 }
 
+bool has_ssse3();
+
+// The 4-bit texels of n pixels (n at most kSpanBatch) from their texture word addresses and
+// multipliers 2^(12 - 4 (u & 3)): (word * multiplier) mod 2^16 has the pixel's nibble in its
+// top four bits, and two byte shuffles look eight indices up in the 16-entry palette held
+// as its low and high bytes. Writes whole groups of eight: out has room for kSpanBatch, and
+// where[] is valid up to n rounded up to eight. Integer work only, so the texels are those
+// of the scalar lookup.
+__attribute__((target("ssse3"))) void palette4_texels_ssse3(const uint16_t* vram, const int32_t* where,
+                                                            const int32_t* mult, int n, const uint16_t* clut,
+                                                            uint16_t* out)
+{
+    const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(clut));
+    const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(clut + 8));
+    const __m128i low_byte = _mm_set1_epi16(0xFF);
+    const __m128i table_lo = _mm_packus_epi16(_mm_and_si128(c0, low_byte), _mm_and_si128(c1, low_byte));
+    const __m128i table_hi = _mm_packus_epi16(_mm_srli_epi16(c0, 8), _mm_srli_epi16(c1, 8));
+    for (int i = 0; i < n; i += 8) {
+        const int32_t* w = where + i;
+        const __m128i words = _mm_setr_epi16(int16_t(vram[w[0]]), int16_t(vram[w[1]]), int16_t(vram[w[2]]),
+                                             int16_t(vram[w[3]]), int16_t(vram[w[4]]), int16_t(vram[w[5]]),
+                                             int16_t(vram[w[6]]), int16_t(vram[w[7]]));
+        const __m128i m = _mm_packs_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(mult + i)),
+                                          _mm_load_si128(reinterpret_cast<const __m128i*>(mult + i + 4)));
+        const __m128i index = _mm_srli_epi16(_mm_mullo_epi16(words, m), 12);
+        const __m128i index8 = _mm_packus_epi16(index, index);
+        const __m128i texels =
+            _mm_unpacklo_epi8(_mm_shuffle_epi8(table_lo, index8), _mm_shuffle_epi8(table_hi, index8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), texels);
+    }
+}
+
 // Texels of pixels x0 .. x0 + n - 1 (n at most kSpanBatch) of an affine span in a plain
 // source (see tex_plain), four pixels to a vector: the same IEEE operations as
 // span_coords, s = (x - xl) / den then left + diff * s, and the same texel addresses as
 // fetch_plain. The clamp keeps what trunc_to_int gives after the AND with 255. With ConstV
 // the span reads one texture row, v.
-template <int Depth, bool ConstV>
+//
+// With Palette4 (4-bit texels, SSSE3) the lookup is palette4_texels_ssse3's, fed with the
+// multipliers instead of the shifts.
+template <int Depth, bool ConstV, bool Palette4 = false>
 void affine_texels(const TexSource& src, const float* left, const float* diff, int xl, float den, int x0, int n,
                    int const_v, uint16_t* out)
 {
@@ -1033,6 +1218,10 @@ void affine_texels(const TexSource& src, const float* left, const float* diff, i
         if constexpr (Depth == 0) {
             col = _mm_and_si128(_mm_add_epi32(base, _mm_srli_epi32(iu, 2)), wrap_x);
             sh = _mm_slli_epi32(_mm_and_si128(iu, _mm_set1_epi32(3)), 2);
+            if constexpr (Palette4) {
+                // 2^(12 - shift), built as the float of that power and converted back.
+                sh = _mm_cvttps_epi32(_mm_castsi128_ps(_mm_slli_epi32(_mm_sub_epi32(_mm_set1_epi32(127 + 12), sh), 23)));
+            }
         } else if constexpr (Depth == 1) {
             col = _mm_and_si128(_mm_add_epi32(base, _mm_srli_epi32(iu, 1)), wrap_x);
             sh = _mm_slli_epi32(_mm_and_si128(iu, _mm_set1_epi32(1)), 3);
@@ -1053,6 +1242,14 @@ void affine_texels(const TexSource& src, const float* left, const float* diff, i
     }
     const uint16_t* vram = src.vram;
     const uint16_t* clut = src.clut_row + src.clut_x;
+    if constexpr (Depth == 0 && Palette4) {
+        // Lanes past n up to the next multiple of eight read texture word 0.
+        const int n4 = (n + 3) & ~3;
+        if (n4 & 4)
+            _mm_store_si128(reinterpret_cast<__m128i*>(where + n4), _mm_setzero_si128());
+        palette4_texels_ssse3(vram, where, shift, n, clut, out);
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         const unsigned word = vram[where[i]];
         if constexpr (Depth == 0)
@@ -1069,6 +1266,7 @@ void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
 {
     const TexSource src = tex_source(tri.tpage, tri.clut_x, tri.clut_y);
     const TexFootprint foot = tex_footprint(t, tri.tpage, tri.clut_x, tri.clut_y);
+    const bool may_read_itself = triangle_may_read_itself(foot, tri.xs);
     const uint16_t set = set_bit();
     const bool mark = is_vram(t);
     const bool filtered = g_texture_filter != 0;
@@ -1077,8 +1275,9 @@ void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
     const int count = tri.shaded ? A_COUNT : (tri.perspective ? A_R : A_Q);
     const SpanCoordsFn coords = span_coords_for(tri.perspective, shaded, filtered);
     const bool plain = tex_plain(src, Depth);
+    const bool palette4 = Depth == 0 && has_ssse3();
     SpanBatch batch;
-    uint16_t texels[kSpanBatch];
+    alignas(16) uint16_t texels[kSpanBatch];
     walk_triangle(t, tri.xs, tri.ys, [&](const TriRow& r) {
         if (r.x_long == r.x_short)
             return;
@@ -1101,7 +1300,7 @@ void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
             return;
         const float den = float(std::max(1, xr - xl));
         uint16_t* row = target_row(t, r.y);
-        const bool live = span_reads_itself(foot, r.y, a, b);
+        const bool live = may_read_itself && span_reads_itself(foot, r.y, a, b);
         bool wrote = false;
         if (!live && !filtered && !tri.perspective && !shaded && plain) {
             // An affine span along which v does not change (left + 0 * s is left) reads one
@@ -1110,10 +1309,16 @@ void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
             const int v = const_v ? trunc_to_int(left[A_V]) & 255 : 0;
             for (int x = a; x < b; x += kSpanBatch) {
                 const int n = std::min(kSpanBatch, b - x);
-                if (const_v)
+                if (Depth == 0 && palette4 && n >= 8) {
+                    if (const_v)
+                        affine_texels<Depth, true, true>(src, left, diff, xl, den, x, n, v, texels);
+                    else
+                        affine_texels<Depth, false, true>(src, left, diff, xl, den, x, n, 0, texels);
+                } else if (const_v) {
                     affine_texels<Depth, true>(src, left, diff, xl, den, x, n, v, texels);
-                else
+                } else {
                     affine_texels<Depth, false>(src, left, diff, xl, den, x, n, 0, texels);
+                }
                 wrote |= write_texels<B, C>(row + x, texels, n, tri.modulation, set);
             }
             if (mark && wrote)
@@ -1344,7 +1549,7 @@ bool has_ssse3()
         __builtin_cpu_init();
         return __builtin_cpu_supports("ssse3") != 0;
     }();
-    return answer;
+    return answer && g_ssse3_allowed;
 }
 
 // The unwindowed 4-bit run with a flat palette: scalar up to a word boundary, then groups

@@ -148,7 +148,7 @@ std::vector<Pass>* frame_writer(BiosMachine& m, u32 fail)
         if (passes.size() == fail) {
             ctx->gpr[kA0] = ctx->gpr[kA1];
             ctx->gpr[kA1] = 1;
-            ctx->gpr[31] = kLongJump;
+            ctx->gpr[31] = kRestoreRegisters;
         }
     };
     m.stand_in(kWriteDirPass, d);

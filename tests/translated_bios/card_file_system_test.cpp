@@ -522,7 +522,7 @@ TEST(CardFsInit, FreesBothCachesWithNextMinusOneBeforeLoading)
         for (u32 e = 0; e < kEntries; ++e)
             EXPECT_EQ(m.bytes(entry_address(p, e), kEntryBytes), FakeCard::entry(kStateFree, 0, 0xFFFF))
                 << "port " << p << " entry " << e;
-    EXPECT_EQ(m.calls_to(kResetCompletion).size(), 1u);
+    EXPECT_EQ(m.calls_to(kCardReset).size(), 1u);
 }
 
 

@@ -119,7 +119,7 @@ CardOpsRig::CardOpsRig()
             if (static_cast<int>(kFirstDirectoryFrame + i) == fail_directory_frame) {
                 ctx->gpr[kA0] = ctx->gpr[kA1];
                 ctx->gpr[kA1] = 1;
-                ctx->gpr[kRa] = kLongJump;
+                ctx->gpr[kRa] = kRestoreRegisters;
                 return;
             }
             c.set(kFirstDirectoryFrame + i, m.bytes(entry_address(port_of(unit), i), kEntryBytes));

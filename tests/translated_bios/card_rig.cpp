@@ -15,6 +15,7 @@ using namespace virezazi::cardfs;
 
 namespace {
 constexpr u32 kV0 = 2, kA0 = 4, kA1 = 5, kA2 = 6, kT1 = 9;
+constexpr u32 kTableEntry = 0xBFC7E900;  // no code lives there
 }
 
 void CardImage::set(u32 f, const std::string& bytes)
@@ -66,7 +67,7 @@ std::string CardImage::image() const
     return s;
 }
 
-CardRig::CardRig(BiosMachine& m, const CardImage* card0, const CardImage* card1) : m_(m)
+CardRig::CardRig(BiosMachine& m, const CardImage* card0, const CardImage* card1, Route route) : m_(m)
 {
     char dir[] = "/tmp/durezavor-cards-XXXXXX";
     EXPECT_NE(mkdtemp(dir), nullptr);
@@ -86,38 +87,13 @@ CardRig::CardRig(BiosMachine& m, const CardImage* card0, const CardImage* card1)
 
     Double b0;
     b0.action = [this](CPUState* ctx) { answer(ctx); };
-    m_.stand_in(kB0Vector, b0);
-
-    // The sector addressing, by its contract: the chain followed once per 64 sectors, then
-    // the broken-sector list searched for the sector (the first entry wins).
-    Double sector;
-    sector.action = [this](CPUState* ctx) {
-        const u32 p = ctx->gpr[kA0];
-        i32 b = static_cast<i32>(ctx->gpr[kA1]);
-        i32 n = static_cast<i32>(ctx->gpr[kA2]);
-        while (n >= 64) {
-            const u32 next = m_.word(kDirectoryCache + 32 * (15 * p + static_cast<u32>(b)) + kEntryNext) & 0xFFFF;
-            b = static_cast<i16>(next);
-            n -= 64;
-            if (b == -1) {
-                ctx->gpr[kV0] = 0xFFFFFFFFu;
-                return;
-            }
-        }
-        ctx->gpr[kV0] = static_cast<u32>(64 * b + n + 64);
-    };
-    m_.stand_in(kFileSector, sector);
-    Double replacement;
-    replacement.action = [this](CPUState* ctx) {
-        const u32 p = ctx->gpr[kA0];
-        ctx->gpr[kV0] = 0xFFFFFFFFu;
-        for (u32 k = 0; k < kBrokenEntries; ++k)
-            if (m_.word(kBrokenList + 80 * p + 4 * k) == ctx->gpr[kA1]) {
-                ctx->gpr[kV0] = kFirstReplacementFrame + k;
-                return;
-            }
-    };
-    m_.stand_in(kReplacementFrame, replacement);
+    if (route == Route::Vector) {
+        m_.stand_in(kB0Vector, b0);
+        return;
+    }
+    m_.stand_in(kTableEntry, b0);
+    for (u32 number : {kB0RequestStatus, kB0WriteSector, kB0ReadSector, kB0AllowNew, kB0EventPort})
+        m_.set_kernel_call(kB0Vector, number, kTableEntry);
 }
 
 CardRig::~CardRig()

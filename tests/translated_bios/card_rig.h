@@ -12,9 +12,11 @@
 //     made while a report is being handled, waits until pump() hands its report to the
 //     file system's real handler for it (I/O end, error, time-out, new card), with
 //     B0:58h answering the request's unit.
-// Every request is logged; DeliverEvent (B0:07h) calls are recorded. The card sector
-// addressing routines stand in (by their contract, chains followed as the cache holds
-// them) until their translation lands.
+// Every request is logged; DeliverEvent (B0:07h) calls are recorded. The rig answers at the
+// B0 vector itself (every B0 call is the driver's), or, for tests that make file calls
+// through the kernel-call layer, through the B0 table's entries of the driver's calls and
+// DeliverEvent only (the layer laid out first). The sector addressing underneath is the
+// translated one.
 #pragma once
 
 #include <map>
@@ -54,8 +56,9 @@ public:
         bool operator==(const Event&) const = default;
     };
 
+    enum class Route { Vector, Table };
     // Cards for unit 0x00 and 0x10; a null card is an empty slot (its requests refused).
-    CardRig(BiosMachine& m, const CardImage* card0, const CardImage* card1);
+    CardRig(BiosMachine& m, const CardImage* card0, const CardImage* card1, Route route = Route::Vector);
     ~CardRig();
     CardRig(const CardRig&) = delete;
     CardRig& operator=(const CardRig&) = delete;

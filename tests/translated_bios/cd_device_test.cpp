@@ -40,7 +40,7 @@ protected:
         const Row rows[] = {{kA0, kCallEnqueueCdHandlers}, {kA0, kCallDequeueCdHandlers}, {kA0, kCallInitHardware},
                             {kA0, kCallAsyncSeek},         {kA0, kCallAsyncGetStatus},    {kA0, kCallAsyncRead},
                             {kA0, kCallSystemError},       {kB0, kCallOpenEvent},         {kB0, kCallCloseEvent},
-                            {kB0, kCallEnableEvent},       {kB0, kCallTestEvent},         {kB0, kCallAddDevice},
+                            {kB0, kCallEnableEvent},       {kB0, kCallTestEvent},         {kB0, kB0AddDevice},
                             {kC0, kCallEnqueueIrq},        {kC0, kCallDequeueIrq}};
         u32 at = 0xBFC7E000;
         for (const Row& row : rows) {
@@ -67,7 +67,7 @@ protected:
         case kC0 << 8 | kCallEnqueueIrq:
         case kC0 << 8 | kCallDequeueIrq:
             return 0x100 + static_cast<u32>(log.size());
-        case kB0 << 8 | kCallAddDevice:
+        case kB0 << 8 | kB0AddDevice:
             return 1;
         case kA0 << 8 | kCallInitHardware:
         case kA0 << 8 | kCallAsyncSeek:
@@ -184,16 +184,16 @@ TEST_F(CdDevice, RemovalClosesTheEventsInsideACriticalSectionThenUnlinksTheRecor
 
 TEST_F(CdDevice, TheRecordsAreFilledAndLinkedAtPriorityZero)
 {
-    m.fill(kIrqRecordDma, 32, 0xFF);
+    m.fill(kCdIrqRecordDma, 32, 0xFF);
     ASSERT_EQ(m.call(kEnqueueCdHandlers), End::Returned);
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ((std::vector<u32>{log[0].a[0], log[0].a[1], log[1].a[0], log[1].a[1]}),
-              (std::vector<u32>{0, kIrqRecordIo, 0, kIrqRecordDma}));
+              (std::vector<u32>{0, kCdIrqRecordIo, 0, kCdIrqRecordDma}));
     EXPECT_EQ(m.r[kV0], 0x102u) << "the last queueing's result";
-    EXPECT_EQ((std::vector<u32>{m.word(kIrqRecordIo), m.word(kIrqRecordIo + 4), m.word(kIrqRecordIo + 8)}),
-              (std::vector<u32>{0, kIoAckHandler, kIoVerifier}));
-    EXPECT_EQ((std::vector<u32>{m.word(kIrqRecordDma), m.word(kIrqRecordDma + 4), m.word(kIrqRecordDma + 8)}),
-              (std::vector<u32>{0, kDmaAckHandler, kDmaVerifier}));
+    EXPECT_EQ((std::vector<u32>{m.word(kCdIrqRecordIo), m.word(kCdIrqRecordIo + 4), m.word(kCdIrqRecordIo + 8)}),
+              (std::vector<u32>{0, kCdIoAckHandler, kCdIoVerifier}));
+    EXPECT_EQ((std::vector<u32>{m.word(kCdIrqRecordDma), m.word(kCdIrqRecordDma + 4), m.word(kCdIrqRecordDma + 8)}),
+              (std::vector<u32>{0, kCdDmaAckHandler, kCdDmaVerifier}));
     EXPECT_EQ(m.r[kSp], kStack);
 
     log.clear();
@@ -201,7 +201,7 @@ TEST_F(CdDevice, TheRecordsAreFilledAndLinkedAtPriorityZero)
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0].number, kCallDequeueIrq);
     EXPECT_EQ((std::vector<u32>{log[0].a[0], log[0].a[1], log[1].a[0], log[1].a[1]}),
-              (std::vector<u32>{0, kIrqRecordIo, 0, kIrqRecordDma}));
+              (std::vector<u32>{0, kCdIrqRecordIo, 0, kCdIrqRecordDma}));
     EXPECT_EQ(log[1].ra, kSentinel);
     EXPECT_EQ(m.r[kV0], 0x102u);
     EXPECT_EQ(m.r[kSp], kStack);
@@ -231,7 +231,7 @@ TEST_F(CdDevice, TheInstallersHandTheirTemplatesToTheRegistry)
         log.clear();
         ASSERT_EQ(m.call(installer), End::Returned);
         ASSERT_EQ(log.size(), 1u);
-        EXPECT_EQ(log[0].number, kCallAddDevice);
+        EXPECT_EQ(log[0].number, kB0AddDevice);
         EXPECT_EQ(log[0].a[0], tmpl);
         EXPECT_EQ(log[0].ra, kSentinel);
         EXPECT_EQ(m.r[kV0], 1u);
@@ -240,14 +240,14 @@ TEST_F(CdDevice, TheInstallersHandTheirTemplatesToTheRegistry)
 
 TEST_F(CdDevice, TheDriverAccessors)
 {
-    m.put_bytes(kErrorCode, "\x63\x11");
+    m.put_bytes(kCdErrorCode, "\x63\x11");
     m.fill(kTriple, 4, 0);
     ASSERT_EQ(m.call(kCopyErrorBytes, {kTriple, kTriple + 1}), End::Returned);
     EXPECT_EQ(m.bytes(kTriple, 3), std::string("\x11\x63\0", 3)) << "status to a0, code to a1";
 
-    m.put_word(kIrqAckFlags, 3);
-    m.put_word(kIrqAckFlags + 4, 9);
-    m.put_word(kIrqAckFlags + 8, 0xABCD);
+    m.put_word(kCdIrqAckFlags, 3);
+    m.put_word(kCdIrqAckFlags + 4, 9);
+    m.put_word(kCdIrqAckFlags + 8, 0xABCD);
     struct Case {
         u32 index, flag, previous;
         u32 words[3];
@@ -262,7 +262,7 @@ TEST_F(CdDevice, TheDriverAccessors)
         SCOPED_TRACE(c.index);
         ASSERT_EQ(m.call(kSetIrqAckFlag, {c.index, c.flag}), End::Returned);
         EXPECT_EQ(m.r[kV0], c.previous);
-        EXPECT_EQ((std::vector<u32>{m.word(kIrqAckFlags), m.word(kIrqAckFlags + 4), m.word(kIrqAckFlags + 8)}),
+        EXPECT_EQ((std::vector<u32>{m.word(kCdIrqAckFlags), m.word(kCdIrqAckFlags + 4), m.word(kCdIrqAckFlags + 8)}),
                   (std::vector<u32>(c.words, c.words + 3)));
     }
 }

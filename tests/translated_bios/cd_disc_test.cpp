@@ -1,10 +1,10 @@
 // The CD-ROM device end to end: a disc made by xorriso in the test (nested folders, a file
 // over several sectors, names at the lengths the caches hold and past them, version
-// suffixes) in the machine's CD-ROM model, started as the boot starts it (the events, the
-// driver's records, the drive's Init and the mount), then used by an interpreted program
-// built with the mipsel compiler through the operation words of the device's record: open,
-// reads in whole sectors, a seek, close and directory searches, with the bytes read
-// compared to the source files. The kernel CD driver, the event blocks and the interrupt
+// suffixes) in the machine's CD-ROM model, installed in the device table by its installer
+// and started as the boot starts it (the events, the driver's records, the drive's Init and
+// the mount), then used by an interpreted program built with the mipsel compiler through
+// the operation words of the device's table entry: open, reads in whole sectors, a seek,
+// close and directory searches, with the bytes read compared to the source files. The kernel CD driver, the event blocks and the interrupt
 // path underneath are the translated ones.
 #include <gtest/gtest.h>
 
@@ -17,9 +17,11 @@
 #include "tests/runtime/guest_code/guest_program.h"
 #include "tests/translated_bios/bios_machine.h"
 #include "tests/translated_bios/cd_disc_images.h"
+#include "tests/translated_bios/device_layer_fixture.h"
 #include "tests/translated_bios/kernel_machine.h"
 #include "translated_bios/cd_driver_addresses.h"
 #include "translated_bios/cd_file_system_addresses.h"
+#include "translated_bios/device_layer_addresses.h"
 #include "translated_bios/kernel_service_addresses.h"
 #include "translated_bios/library_addresses.h"
 
@@ -27,6 +29,7 @@ namespace {
 
 using namespace biostest;
 namespace cdfs = virezazi::cdfs;
+namespace devlayer = virezazi::devlayer;
 
 constexpr u32 kV0 = 2, kGp = 28, kRegA1 = 5;
 constexpr u32 kReportStandIn = 0xBFC7E800;
@@ -92,9 +95,24 @@ protected:
         ASSERT_EQ(m.call(cdfs::kCdStart, {}, kFrames), End::Returned);
         ASSERT_EQ(m.r[kV0], 1u) << "the disc is mounted";
         ASSERT_EQ(m.word(cdfs::kPathTableCount), path_table(disc).size());
+        // The device as the start-up installs it: the device layer's tables, then the CD-ROM
+        // installer (A0:96h's routine) handing its template to the registry.
+        route_device_layer_calls(m, false);
+        ASSERT_EQ(m.call(devlayer::kInitDeviceLayer, {0}, kFrames), End::Returned);
+        ASSERT_EQ(m.call(cdfs::kAddCdDevice, {}, kFrames), End::Returned);
+        ASSERT_EQ(m.r[kV0], 1u) << "installed";
+        u32 device = 0;
+        for (u32 e = 0; e < devlayer::kDevices && device == 0; ++e) {
+            const u32 record = devlayer::kDeviceTable + devlayer::kDeviceBytes * e;
+            if (m.word(record + devlayer::kOpOpen) == cdfs::kCdOpen)
+                device = record;
+        }
+        ASSERT_NE(device, 0u) << "a device-table entry with the template's operations";
+        EXPECT_EQ(m.word(device + devlayer::kDevFlags), 0x14u);
+        EXPECT_EQ(m.word(device + devlayer::kOpStreamRead), cdfs::kCdRead);
         program = load_guest_program("bios_cd_files");
         dirty_ram_mark_executable_range(program.text & 0x1FFFFF, program.size);
-        m.put_word(program.symbol("device"), cdfs::kCdDeviceTemplate);
+        m.put_word(program.symbol("device"), device);
     }
 
     u32 text(const std::string& s)

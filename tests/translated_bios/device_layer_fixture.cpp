@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "translated_bios/cd_file_system_addresses.h"
 #include "translated_bios/device_layer_addresses.h"
 #include "translated_bios/library_addresses.h"
 #include "translated_bios/service_addresses.h"
@@ -19,9 +20,10 @@ constexpr u32 kKernelReturnZero = 0x2074;
 
 } // namespace
 
-void route_device_layer_calls(BiosMachine& m)
+void route_device_layer_calls(BiosMachine& m, bool lay_out)
 {
-    m.install_kernel_calls();
+    if (lay_out)
+        m.install_kernel_calls();
     const std::pair<u32, u32> a0[] = {
         {kA0Strcmp, kCompare},         {kA0Memcpy, kBlockCopy},          {kA0Printf, kConsolePrintf},
         {kA0FlushCache, kCacheFlush},  {kA0AddCdDevice, kCdInstallerDouble}, {kA0AddCardDevice, kCardInstallerDouble},
@@ -45,6 +47,12 @@ void route_device_layer_calls(BiosMachine& m)
     m.set_kernel_call(kC0Vector, kTtyScan, kKernelReturnZero);
     for (u32 d : {kCdInstallerDouble, kCardInstallerDouble, kExitDouble, kIoAbortDouble})
         m.stand_in(d, returning_v0(1));
+}
+
+void route_device_installers(BiosMachine& m)
+{
+    m.set_kernel_call(kA0Vector, kA0AddCdDevice, cdfs::kAddCdDevice);
+    m.set_kernel_call(kA0Vector, kA0AddCardDevice, cdfs::kAddCardDevice);
 }
 
 DoubleDevice::DoubleDevice(BiosMachine& m, u32 entry, u32 name_address, const std::string& name, u32 flags,
@@ -106,7 +114,7 @@ PrintRecorder::PrintRecorder(BiosMachine& m)
     d.action = [this](CPUState* ctx) {
         messages_.push_back({ctx->gpr[4], ctx->gpr[5], ctx->gpr[6], ctx->gpr[7]});
     };
-    m.stand_in(kPrintStub, d);
+    m.stand_in(kPrintForwarder, d);
 }
 
 } // namespace biostest

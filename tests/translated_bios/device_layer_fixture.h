@@ -14,7 +14,8 @@
 
 namespace biostest {
 
-// Doubles standing in for the kernel calls no routine of the device layer serves.
+// Doubles standing in for the kernel calls no routine of the device layer serves (the
+// installers' doubles for the tests that keep the devices out).
 inline constexpr u32 kCdInstallerDouble = 0x80160000;
 inline constexpr u32 kCardInstallerDouble = 0x80160010;
 inline constexpr u32 kExitDouble = 0x80160020;
@@ -25,7 +26,12 @@ inline constexpr u32 kIoAbortDouble = 0x80160030;
 // 37h control, 39h device flag, 3Ah/3Bh character on a descriptor, 3Ch/3Dh console
 // character, 3Eh line, 3Fh string, 41h format, 42h/43h directory search, 44h rename, 45h
 // erase, 47h/48h/49h add, remove and list devices; A0:3Fh printf; C0:12h the start-up).
-void route_device_layer_calls(BiosMachine& m);
+// `lay_out` false keeps the kernel-call layer the test already laid out (only the entries
+// are set).
+void route_device_layer_calls(BiosMachine& m, bool lay_out = true);
+// A0:96h and A0:97h to the translated CD-ROM and memory-card installers, for tests that run
+// the devices underneath the file calls.
+void route_device_installers(BiosMachine& m);
 
 struct OpCall {
     u32 op;  // the operation's offset in the device record

@@ -6,12 +6,14 @@
 // start-up opens on the expansion-port serial line as descriptors 0 and 1.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "runtime/core/code_pages.h"
 #include "tests/runtime/guest_code/guest_program.h"
 #include "tests/translated_bios/bios_machine.h"
+#include "tests/translated_bios/card_rig.h"
 #include "tests/translated_bios/device_layer_fixture.h"
 #include "translated_bios/device_layer_addresses.h"
 #include "translated_bios/library_addresses.h"
@@ -399,14 +401,25 @@ constexpr u32 kRowWords = 7;
 constexpr u32 kEntry = 0x80183000;
 constexpr u32 kReadBack = 0x80184000;
 
+constexpr u32 kEventServices = 0x80160040;
+
 class GuestFiles {
 public:
     GuestFiles() : program_(load_guest_program("bios_file_device"))
     {
+        // The start-up installs the real CD-ROM and card devices beside the program's own (the
+        // card slots empty: the card file system's start-up finds no card).
         route_device_layer_calls(m);
+        route_device_installers(m);
+        cards_ = std::make_unique<CardRig>(m, nullptr, nullptr, CardRig::Route::Table);
+        // The kernel's event delivery, which the card file system's start-up clears events
+        // through, is not what these tests are about.
+        m.stand_in(kEventServices, returning_v0(1));
+        m.set_kernel_call(kB0Vector, 0x07, kEventServices);
+        m.set_kernel_call(kB0Vector, 0x20, kEventServices);
         dirty_ram_mark_executable_range(program_.text & 0x1FFFFF, program_.size);
         tty_line_clear();
-        EXPECT_EQ(call(kC0Vector, 0x12, 0), 1u) << "the start-up ends with the card installer's answer";
+        EXPECT_EQ(call(kC0Vector, 0x12, 0), 1u) << "the start-up ends with the card device installed";
         EXPECT_EQ(call(kB0Vector, 0x47, program_.symbol("rd_template")), 1u);
     }
 
@@ -457,6 +470,7 @@ public:
 
 private:
     GuestProgram program_;
+    std::unique_ptr<CardRig> cards_;
     u32 paths_ = 0;
 };
 

@@ -78,7 +78,7 @@ inline constexpr u32 kDefaultStackValue = 0x801FFF00;
 void add_boot_data(SyntheticImage& image);
 // The CD-ROM device's record template and its texts (synthetic_image_cd.cpp).
 void add_cd_device_data(SyntheticImage& image);
-// The device layer's ROM data: its messages, the console device templates and the ROM
+// The device layer's ROM data: its messages, the console and memory-card device templates and the ROM
 // font's run table (synthetic_image_devices.cpp).
 struct FontRun {
     u32 first;  // the run's first code

@@ -1,6 +1,6 @@
 // The ROM data of the device layer in the synthetic image: the messages and the list format
-// the file calls and the registry print, the two console device templates, and the ROM
-// font's run table. The user's image holds its own texts, templates and font; the choices
+// the file calls and the registry print, the two console device templates, the memory-card
+// device template, and the ROM font's run table. The user's image holds its own texts, templates and font; the choices
 // here are this image's:
 //   - the console templates name the console device "tty" (the name string the console
 //     set-up removes) and put the expansion-port serial line behind it: its start-up as
@@ -53,6 +53,42 @@ const std::vector<FontRun>& synthetic_font_runs()
     return runs;
 }
 
+// The memory-card device's record template (ROM 0xBFC09FD0, 80 bytes) that the card
+// installer hands to the registry: name "bu" and its description, flags 0x14 (the stream
+// path, with blocks of one 128-byte frame), and its operation words: the card file system's
+// start-up as init, its open, close, stream read and write, erase, first and next file,
+// format and rename. The slots whose operations the card does not have name the card's
+// traps (transfer and control the two "no such operation" traps, +48 and the change of
+// directory the halt); its shutdown answers 0.
+static void add_card_device_template(SyntheticImage& image)
+{
+    constexpr u32 kTemplate = 0xBFC09FD0;
+    constexpr u32 kName = 0xBFC09E00;
+    constexpr u32 kDescription = 0xBFC09E04;
+    constexpr u32 kAnswerZero = 0xBFC05B9C;
+    image.text(kName, "bu");
+    image.text(kDescription, "MEMORY CARD");
+    image.words(kTemplate, {
+                               kName, 0x14, 128, kDescription,
+                               0xBFC00C48,  // init: the card file system's start-up
+                               0xBFC01BC4,  // open
+                               0xBFC01A44,  // transfer: no such operation
+                               0xBFC017D0,  // close
+                               0xBFC02554,  // control: no such operation
+                               0xBFC02640,  // stream read
+                               0xBFC029A4,  // stream write
+                               0xBFC01EEC,  // erase
+                               0xBFC0153C,  // +48: the halt
+                               0xBFC02258,  // first file
+                               0xBFC02144,  // next file
+                               0xBFC019B4,  // format
+                               0xBFC0153C,  // change directory: the halt
+                               0xBFC023C8,  // rename
+                               kAnswerZero, // shutdown
+                               0,
+                           });
+}
+
 void add_device_layer_data(SyntheticImage& image)
 {
     using namespace virezazi::devlayer;
@@ -76,6 +112,8 @@ void add_device_layer_data(SyntheticImage& image)
         at += 4;
     }
     image.word(at, 0xFFFF);  // the end: a first code above every indexed code
+
+    add_card_device_template(image);
 }
 
 } // namespace biostest

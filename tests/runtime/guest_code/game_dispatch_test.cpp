@@ -129,7 +129,15 @@ TEST_F(GameDispatch, EntersTheEnclosingFunctionAtAResumePoint)
 
 TEST_F(GameDispatch, ChangedBytesKeepEveryEntryOfTheirFunctionFromRunning)
 {
+    // Asked twice first, so the second answer comes from what the table remembers of a
+    // pristine function: the change below must still be seen.
+    const PsxGameDispatchEntry* entry = psx_game_entry_unchanged(kWithResume);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(psx_game_entry_unchanged(kWithResume), entry);
+    EXPECT_NE(psx_game_entry_unchanged(kResumePoint), nullptr);
     psx_write_word(kWithResume + 4, 0x24020001);  // the guest overwrites one word
+    EXPECT_EQ(psx_game_entry_unchanged(kWithResume), nullptr);
+    EXPECT_EQ(psx_game_entry_unchanged(kResumePoint), nullptr);
     EXPECT_EQ(psx_dispatch_game_compiled(ctx, kWithResume), 0);
     EXPECT_EQ(psx_dispatch_game_compiled(ctx, kResumePoint), 0);
     EXPECT_EQ(psx_game_text_native_ok(kWithResume), 0);
@@ -142,6 +150,8 @@ TEST_F(GameDispatch, ChangedBytesKeepEveryEntryOfTheirFunctionFromRunning)
     // Writing the original word back makes the function runnable again.
     psx_write_word(kWithResume + 4, 0);
     EXPECT_EQ(psx_game_text_native_ok(kWithResume), 1);
+    EXPECT_EQ(psx_game_entry_unchanged(kWithResume), entry);
+    EXPECT_EQ(psx_game_entry_unchanged(kWithResume + 4), nullptr) << "not an entry";
 }
 
 u32 s_irq_seen_before = 0;

@@ -133,7 +133,28 @@ protected:
     }
 };
 
-TEST_F(RandomTriangles, MatchTheSavedChecksums)
+// Parameter: whether the texel paths built on SSSE3 may run (they must give the same
+// pixels as the portable ones, which run when it is false).
+class RandomTrianglesBothTexelPaths : public RandomTriangles, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        RandomTriangles::SetUp();
+        sw::set_ssse3_allowed(GetParam());
+    }
+    void TearDown() override
+    {
+        sw::set_ssse3_allowed(true);
+        RandomTriangles::TearDown();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(TexelPaths, RandomTrianglesBothTexelPaths, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Ssse3WhereAvailable" : "Portable");
+                         });
+
+TEST_P(RandomTrianglesBothTexelPaths, MatchTheSavedChecksums)
 {
     const Group groups[] = {
         {"Gouraud", kGouraud, 0, 1, 0x9A7BDC07, 0x00000000},

@@ -1,0 +1,74 @@
+// Guest seconds per host second of the boot from a disc through the real kernel: the
+// synthetic image with its kernel-call tables leading to the translated routines, an ISO
+// made by xorriso (SYSTEM.CNF and the mipsel-built test program) in the CD-ROM model, from
+// the reset vector to the program's first instruction with the intro skipped: the kernel
+// set up twice, the console, CD-ROM and memory-card devices installed, the disc started
+// and mounted, SYSTEM.CNF and the program read through the CD device, user RAM cleared.
+// The machine's construction and the disc's making are not timed.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "runtime/core/bios_hle_plan.h"
+#include "runtime/core/psx_cycles.h"
+#include "runtime/disc/cdrom.h"
+#include "tests/runtime/disc/disc_fixture.h"
+#include "tests/support/test_support.h"
+#include "tests/translated_bios/bios_machine.h"
+#include "tests/translated_bios/bootable_image.h"
+#include "translated_bios/boot_addresses.h"
+
+namespace {
+
+using namespace biostest;
+
+constexpr double kGuestHz = 33868800.0;
+
+void BM_DiscBootToTheExecutablesEntry(benchmark::State& state)
+{
+    test_support::TempDir tmp;
+    const auto bytes = test_support::read_file(test_support::guest_dir() / "bios_boot_target.exe");
+    const std::string exe(bytes.begin(), bytes.end());
+    u32 entry = 0;
+    for (u32 i = 0; i < 4; ++i)
+        entry |= u32(u8(exe[0x10 + i])) << (8 * i);
+    const auto root = tmp / "root";
+    std::filesystem::create_directories(root);
+    const std::string cnf = "BOOT = cdrom:\\TEST.EXE;1\r\nTCB = 4\r\nEVENT = 10\r\nSTACK = 801FFF00\r\n";
+    test_support::write_file(root / "SYSTEM.CNF", cnf.data(), cnf.size());
+    test_support::write_file(root / "TEST.EXE", exe.data(), exe.size());
+    const auto iso = tmp / "boot.iso";
+    if (!disc_test::run_tool("xorriso -as mkisofs -quiet -V DZBOOT -o " + disc_test::shell_quote(iso) + " " +
+                             disc_test::shell_quote(root))) {
+        state.SkipWithError("xorriso could not make the disc");
+        return;
+    }
+    const SyntheticImage image = bootable_image();
+    double guest_cycles = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            BiosMachine m(image);
+            m.stand_in(kSystemErrorStandIn, stopping());
+            m.stand_in(kInputScanStandIn, returning_v0(0));
+            m.stand_in(entry, stopping());
+            cdrom_init(iso.c_str());
+            psx_bios_hle_configure(0, 1);
+            m.intercept_bios_calls = true;
+            const u64 start = psx_get_cycle_count();
+            state.ResumeTiming();
+            const End end = m.run(virezazi::kResetVector, 600);
+            state.PauseTiming();
+            guest_cycles += static_cast<double>(psx_get_cycle_count() - start);
+            if (end != End::Stopped || m.calls_to(kSystemErrorStandIn).size() != 0)
+                state.SkipWithError("the boot did not reach the executable");
+            psx_bios_hle_configure(0, 0);
+        }
+        state.ResumeTiming();
+    }
+    state.counters["guest_s"] = benchmark::Counter(guest_cycles / kGuestHz, benchmark::Counter::kIsRate);
+    state.counters["guest_s_per_boot"] = guest_cycles / kGuestHz / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_DiscBootToTheExecutablesEntry)->Unit(benchmark::kMillisecond);
+
+} // namespace
