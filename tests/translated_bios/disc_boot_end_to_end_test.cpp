@@ -19,6 +19,9 @@
 #include "runtime/core/bios_hle_plan.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/disc/cdrom.h"
+#include "runtime/disc/crc32.h"
+#include "runtime/gpu/gpu.h"
+#include "runtime/render/gpu_render.h"
 #include "runtime/sio/memcard.h"
 #include "runtime/sio/pad.h"
 #include "tests/runtime/disc/disc_fixture.h"
@@ -33,6 +36,7 @@
 #include "translated_bios/device_layer_addresses.h"
 #include "translated_bios/kernel_service_addresses.h"
 #include "translated_bios/library_addresses.h"
+#include "translated_bios/shell_addresses.h"
 #include "translated_bios/shell_music_addresses.h"
 #include "translated_bios/tty_line_log.h"
 
@@ -356,6 +360,25 @@ namespace {
 // identified, and after its end sequence (five seconds at 50 Hz, the found frame being
 // early) it returns into the boot, which goes on with POST 8, the CD start, SYSTEM.CNF and
 // the executable, entered as with the skip.
+// The intro's pictures by the frame drawn, as CRC-32 of the 640x480 picture at the top
+// left of VRAM: the same as the shell's run alone gives (shell_intro_run_test.cpp).
+const std::map<u32, u32> kGoldenFrames = {
+    {20, 0xD6D31EA4},   // the turning square
+    {75, 0xA4B0C311},   // the end's colours, the outline flash
+    {104, 0x5E51409C},  // the lit cube turning
+    {249, 0xC656B350},  // black
+};
+
+u32 picture_crc()
+{
+    std::vector<u16> out;
+    out.reserve(640 * 480);
+    for (u32 y = 0; y < 480; ++y)
+        for (u32 x = 0; x < 640; ++x)
+            out.push_back(gpu_vram_peek(x, y));
+    return crc32_compute(out.data(), out.size() * 2);
+}
+
 TEST_F(DiscBootEndToEnd, WithoutTheSkipTheWholeIntroRunsAndTheBootReachesTheExecutable)
 {
     psx_bios_hle_configure(0, 0);
@@ -375,9 +398,23 @@ TEST_F(DiscBootEndToEnd, WithoutTheSkipTheWholeIntroRunsAndTheBootReachesTheExec
     constexpr u32 kPost = 0x1F802041, kGp0 = 0x1F801810, kGp1 = 0x1F801814;
     constexpr u32 kKeyOnLow = 0x1F801D88, kKeyOnHigh = 0x1F801D8A;
     u32 post = 0, shell_from = 0, shell_to = 0, display_on = 0, fills = 0, key_ons = 0, voice_writes = 0;
-    u32 channels_loaded = 0;
+    u32 channels_loaded = 0, frame_counter = 0, end_steps = 0, fps = 0;
+    std::map<u32, u32> picture_crcs;  // by the frame drawn
+    gr_set_backend(GR_KIND_SOFTWARE);
+    gpu_init();
     m.on_store = [&](u32 address, u32 value, u32 width) {
         const u32 p = address & 0x1FFFFFFF;
+        using namespace virezazi::shell;
+        // Frame c's picture is complete when the next pass counts frame c + 1.
+        if (width == 4 && p == (kFrameCounter & 0x1FFFFFFF) && post == 7) {
+            frame_counter = value;
+            if (value >= 2 && kGoldenFrames.count(value - 2) != 0)
+                picture_crcs[value - 2] = picture_crc();
+        }
+        if (width == 4 && p == (kEndSteps & 0x1FFFFFFF) && post == 7)
+            end_steps = value;
+        if (width == 4 && p == (kFps & 0x1FFFFFFF) && post == 7)
+            fps = value;
         if (p == kPost) {
             post = value;
             if (value == 7)
@@ -438,14 +475,19 @@ TEST_F(DiscBootEndToEnd, WithoutTheSkipTheWholeIntroRunsAndTheBootReachesTheExec
     EXPECT_GT(in_shell, 1000000u);
     EXPECT_EQ(elsewhere, 0u) << "no other user-RAM code";
 
-    // Its run: 5 s of fields at 50 Hz after the disc was found, one fill each, shown with
-    // the display enabled; the start and found texts on the console.
+    // Its run, with the disc found within the first second: 50 Hz (the region byte 'E'),
+    // the end sequence's 4 fps + 1 steps, the return on frame 5 fps + 1, one fill a frame,
+    // shown with the display enabled, in as many of the machine's fields (and a few for the
+    // start-up's waits); the frames' pictures those of the shell's own run.
     const u32 fields = shell_to - shell_from;
-    EXPECT_GE(fields, 5 * 50u) << fields;
-    EXPECT_LT(fields, 5 * 50u + 60u) << fields;
+    EXPECT_EQ(fps, 50u);
+    EXPECT_EQ(frame_counter, 5 * 50u + 1);
+    EXPECT_EQ(end_steps, 4 * 50u + 1);
+    EXPECT_EQ(fills, 5 * 50u + 1);
+    EXPECT_GE(fields, fills);
+    EXPECT_LT(fields, fills + 10) << fields;
     EXPECT_EQ(display_on, 1u);
-    EXPECT_GE(fills, 5 * 50u);
-    EXPECT_LE(fills, fields + 1);
+    EXPECT_EQ(picture_crcs, kGoldenFrames);
     const std::string tty = tty_line_written();
     const size_t start_text = tty.find("durezavor synthetic intro\r");
     const size_t found_text = tty.find("durezavor synthetic intro: disc found\r");
