@@ -3,6 +3,7 @@
 // the port the driver serves, the reset of the completion words with the card events taken
 // back, the two completion waits, and the one-store setters of the driver's flags. A port
 // is the channel divided by 16, rounded towards zero; nothing checks its range.
+#include "translated_bios/cd_driver_addresses.h"  // the event kernel calls
 #include "translated_bios/library_addresses.h"
 #include "translated_bios/routine_set.h"
 #include "translated_bios/service_addresses.h"
@@ -133,19 +134,19 @@ BIOS_ROUTINE(VireZAZI, 1FC07578, 35, 0xBFC075C0, 0xBFC075D0, 0xBFC075E0)
         r[S1] = kB0Vector;
         r[A0] = r[S0];
         r[A1] = kCardEventSpecs[0];
-        r[T1] = kUndeliverEvent;
+        r[T1] = kUndeliverEventCall;
         CALL(r[S1], 0xBFC075C0);
     RESUME(0xBFC075C0)
         k.run(4);
         r[A0] = r[S0];
         r[A1] = kCardEventSpecs[1];
-        r[T1] = kUndeliverEvent;
+        r[T1] = kUndeliverEventCall;
         CALL(r[S1], 0xBFC075D0);
     RESUME(0xBFC075D0)
         k.run(4);
         r[A0] = r[S0];
         r[A1] = kCardEventSpecs[2];
-        r[T1] = kUndeliverEvent;
+        r[T1] = kUndeliverEventCall;
         CALL(r[S1], 0xBFC075E0);
     RESUME(0xBFC075E0)
         k.run(2);
@@ -157,7 +158,7 @@ BIOS_ROUTINE(VireZAZI, 1FC07578, 35, 0xBFC075C0, 0xBFC075D0, 0xBFC075E0)
         r[S1] = k.load32(r[SP] + 24);
         k.run(4);
         r[SP] += 32;
-        r[T1] = kUndeliverEvent;
+        r[T1] = kUndeliverEventCall;
         JUMP(r[T2]);
     ROUTINE_END
 }

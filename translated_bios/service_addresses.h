@@ -90,7 +90,6 @@ inline constexpr u32 kSioCardInfo = 0x330C;
 inline constexpr u32 kCardLastSector = 0x400;
 inline constexpr u32 kCardEventClass = 0xF4000001;
 inline constexpr u32 kCardEventSpecs[4] = {0x0004, 0x0080, 0x2000, 0x0100};
-inline constexpr u32 kUndeliverEvent = 0x20;  // B0:20h
 
 // ---- Expansion-port serial line ----
 inline constexpr u32 kUartStartup = 0xBFC07968;

@@ -1,10 +1,13 @@
 // Guest seconds per host second of the boot from a disc through the real kernel: the
 // synthetic image with its kernel-call tables leading to the translated routines, an ISO
 // made by xorriso (SYSTEM.CNF and the mipsel-built test program) in the CD-ROM model, from
-// the reset vector to the program's first instruction with the intro skipped: the kernel
-// set up twice, the console, CD-ROM and memory-card devices installed, the disc started
-// and mounted, SYSTEM.CNF and the program read through the CD device, user RAM cleared.
-// The machine's construction and the disc's making are not timed.
+// the reset vector to the program's first instruction: the kernel set up twice, the
+// console, CD-ROM and memory-card devices installed, the disc started and mounted,
+// SYSTEM.CNF and the program read through the CD device, user RAM cleared. With the
+// argument intro_skip:1 the intro is skipped; with intro_skip:0 the intro shell runs whole
+// in between (its frames on the GPU model, its music on the SPU model, the disc identified
+// by its own driver: some five guest seconds). The machine's construction and the disc's
+// making are not timed.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -17,6 +20,7 @@
 #include "tests/translated_bios/bios_machine.h"
 #include "tests/translated_bios/bootable_image.h"
 #include "translated_bios/boot_addresses.h"
+#include "translated_bios/boot_loader_addresses.h"
 
 namespace {
 
@@ -43,6 +47,7 @@ void BM_DiscBootToTheExecutablesEntry(benchmark::State& state)
         state.SkipWithError("xorriso could not make the disc");
         return;
     }
+    const bool skip = state.range(0) != 0;
     const SyntheticImage image = bootable_image();
     double guest_cycles = 0;
     for (auto _ : state) {
@@ -53,15 +58,20 @@ void BM_DiscBootToTheExecutablesEntry(benchmark::State& state)
             m.stand_in(kInputScanStandIn, returning_v0(0));
             m.stand_in(entry, stopping());
             cdrom_init(iso.c_str());
-            psx_bios_hle_configure(0, 1);
-            m.intercept_bios_calls = true;
+            psx_bios_hle_configure(0, skip ? 1 : 0);
+            m.intercept_bios_calls = skip;
             const u64 start = psx_get_cycle_count();
             state.ResumeTiming();
-            const End end = m.run(virezazi::kResetVector, 600);
+            const End end = m.run(virezazi::kResetVector, 3000);
             state.PauseTiming();
             guest_cycles += static_cast<double>(psx_get_cycle_count() - start);
-            if (end != End::Stopped || m.calls_to(kSystemErrorStandIn).size() != 0)
+            if (end != End::Stopped || m.calls_to(kSystemErrorStandIn).size() != 0 ||
+                m.calls_to(entry).size() != 1)
                 state.SkipWithError("the boot did not reach the executable");
+            // Without the skip the shell's own code runs (with the skip its entry is only
+            // answered at once).
+            if (!skip && m.calls_to(virezazi::kShellRun + 0x64).size() != 1)
+                state.SkipWithError("the intro shell did not run");
             psx_bios_hle_configure(0, 0);
         }
         state.ResumeTiming();
@@ -69,6 +79,6 @@ void BM_DiscBootToTheExecutablesEntry(benchmark::State& state)
     state.counters["guest_s"] = benchmark::Counter(guest_cycles / kGuestHz, benchmark::Counter::kIsRate);
     state.counters["guest_s_per_boot"] = guest_cycles / kGuestHz / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_DiscBootToTheExecutablesEntry)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiscBootToTheExecutablesEntry)->ArgName("intro_skip")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace

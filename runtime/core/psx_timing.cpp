@@ -18,14 +18,6 @@ constexpr u32 kOtherLatency = 2;
 constexpr u8 PSX_MULT_TAB24[24] = {14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14,
                                    10, 10, 10, 10, 10, 10, 10, 10, 10, 7,  7,  7};
 
-// GTE command latency minus one, by the command's function field.
-constexpr u8 PSX_GTE_LAT_M1[64] = {
-    14, 14, 0, 0, 0, 0, 7,  0, 0, 0,  0,  0,  5,  0, 0,  0,   // 0x00-0x0F
-    7,  7,  7, 18, 12, 0, 43, 0, 0, 0, 7,  16, 10, 0, 13, 0,  // 0x10-0x1F
-    29, 0,  0, 0,  0,  0, 0,  0, 4, 7, 16, 0,  0,  4, 4,  0,  // 0x20-0x2F
-    22, 0,  0, 0,  0,  0, 0,  0, 0, 0, 0,  0,  0,  4, 4,  38, // 0x30-0x3F
-};
-
 i32 s_mmio_wait = -1;
 
 bool mmio_wait_on()
@@ -216,42 +208,16 @@ void psx_muldiv_stall(CPUState* ctx)
 
 // ---- GTE ----
 
-u32 psx_gte_cmd_latency(u32 command)
-{
-    return PSX_GTE_LAT_M1[command & 0x3F];
-}
-
-namespace {
-
-// The wait until the running GTE command completes, or 0.
-u32 gte_wait(const CPUState* ctx)
-{
-    if (ctx->gte_ready_cycle <= psx_cycle_count)
-        return 0;
-    u64 wait = ctx->gte_ready_cycle - psx_cycle_count;
-    return wait > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<u32>(wait);
-}
-
-} // namespace
-
-void psx_gte_set(CPUState* ctx, u32 latency)
-{
-    u32 wait = gte_wait(ctx);
-    if (wait)
-        psx_advance_cycles(wait);
-    ctx->gte_ready_cycle = psx_cycle_count + latency;
-}
-
 void psx_gte_stall(CPUState* ctx)
 {
-    u32 wait = gte_wait(ctx);
+    u32 wait = psx_gte_wait(ctx);
     if (wait)
         psx_advance_cycles(wait);
 }
 
 void psx_gte_read(CPUState* ctx, u32 rt)
 {
-    u32 wait = gte_wait(ctx);
+    u32 wait = psx_gte_wait(ctx);
     ctx->pending_load_latency = static_cast<i32>(wait);
     if (wait)
         psx_advance_cycles(wait);

@@ -42,10 +42,41 @@ u32 psx_mult_latency_s(u32 rs);
 u32 psx_mult_latency_u(u32 rs);
 void psx_muldiv_set(CPUState* ctx, u32 latency);
 void psx_muldiv_stall(CPUState* ctx);
-u32 psx_gte_cmd_latency(u32 command);
-void psx_gte_set(CPUState* ctx, u32 latency);
 void psx_gte_stall(CPUState* ctx);
 void psx_gte_read(CPUState* ctx, u32 rt);
+
+// ---- GTE command timing (inline: every GTE command pays it) ----
+
+// GTE command latency minus one, by the command's function field.
+inline constexpr u8 PSX_GTE_LAT_M1[64] = {
+    14, 14, 0, 0, 0, 0, 7,  0, 0, 0,  0,  0,  5,  0, 0,  0,   // 0x00-0x0F
+    7,  7,  7, 18, 12, 0, 43, 0, 0, 0, 7,  16, 10, 0, 13, 0,  // 0x10-0x1F
+    29, 0,  0, 0,  0,  0, 0,  0, 4, 7, 16, 0,  0,  4, 4,  0,  // 0x20-0x2F
+    22, 0,  0, 0,  0,  0, 0,  0, 0, 0, 0,  0,  0,  4, 4,  38, // 0x30-0x3F
+};
+
+[[gnu::always_inline]] static inline u32 psx_gte_cmd_latency(u32 command)
+{
+    return PSX_GTE_LAT_M1[command & 0x3F];
+}
+
+// The wait until the running GTE command completes, or 0.
+[[gnu::always_inline]] static inline u32 psx_gte_wait(const CPUState* ctx)
+{
+    if (ctx->gte_ready_cycle <= psx_cycle_count)
+        return 0;
+    u64 wait = ctx->gte_ready_cycle - psx_cycle_count;
+    return wait > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<u32>(wait);
+}
+
+// A new command first waits out the running one, then runs for its latency.
+[[gnu::always_inline]] static inline void psx_gte_set(CPUState* ctx, u32 latency)
+{
+    u32 wait = psx_gte_wait(ctx);
+    if (wait)
+        psx_advance_cycles(wait);
+    ctx->gte_ready_cycle = psx_cycle_count + latency;
+}
 
 // ---- Scoreboard steps shared by the inline and out-of-line paths ----
 

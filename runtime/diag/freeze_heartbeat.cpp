@@ -480,9 +480,16 @@ int freeze_dump_write(const FreezeDumpValues& v, uint32_t kind)
     if (!s_dump_in_progress.compare_exchange_strong(expected, 1))
         return 0;
     char path[128];
+    char partial[136];
     int ok = 0;
     if (freeze_dump_format_path(path, sizeof path, s_backend, v.wall, s_dump_sequence++)) {
-        const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+        // Written under a partial name and renamed when whole: an exit in the middle of a
+        // dump leaves no cut-off file under the dump's name (open, write and rename are
+        // all safe where this runs).
+        DiagText name(partial, sizeof partial);
+        name.str(path);
+        name.str(".part");
+        const int fd = ::open(partial, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (fd >= 0) {
             DiagFileOut f(fd, s_dump_io, sizeof s_dump_io);
             Sampled s{};
@@ -538,9 +545,9 @@ int freeze_dump_write(const FreezeDumpValues& v, uint32_t kind)
             f.str("\n}\n");
             f.flush();
             const bool closed = ::close(fd) == 0;
-            ok = (!f.failed() && closed) ? 1 : 0;
+            ok = (!f.failed() && closed && ::rename(partial, path) == 0) ? 1 : 0;
             if (!ok)
-                ::unlink(path);
+                ::unlink(partial);
         }
     }
     s_dump_in_progress.store(0);

@@ -5,14 +5,18 @@
 #include <cstring>
 
 #include "runtime/core/bios_hle_plan.h"
+#include "runtime/core/dma.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/core/psx_timing.h"
+#include "runtime/core/timers.h"
 #include "runtime/core/traps.h"
+#include "runtime/disc/cdrom.h"
 #include "runtime/gpu/gpu.h"
+#include "runtime/sio/sio.h"
 #include "tests/support/core_power_on.h"
 #include "translated_bios/boot_addresses.h"
 #include "translated_bios/library_addresses.h"
@@ -27,6 +31,7 @@ constexpr u32 kRegV0 = 2;
 constexpr u32 kRegA0 = 4;
 constexpr u32 kScratchpadEnd = 0x1F800400;
 constexpr u32 kBevExceptionVector = 0x1FC00180;
+constexpr u32 kBootStatus = 0x00400000;  // the boot exception vectors (BEV)
 
 alignas(64) CPUState s_ctx;
 BiosMachine* s_current = nullptr;
@@ -78,6 +83,7 @@ struct MachineHooks {
     static int dispatch(CPUState* ctx, u32 physical)
     {
         BiosMachine* m = s_current;
+        m->restore_process_word();
         const u32* g = ctx->gpr;
         m->dispatches_.push_back({physical, g[31], g[29], {g[4], g[5], g[6], g[7]}});
         if (physical == (kSentinel & kLow29))
@@ -360,11 +366,48 @@ End BiosMachine::run(u32 pc, u32 frames)
     g_psx_bios_hle_hook = &MachineHooks::dispatch;
     gpu_set_vblank_callback(&MachineHooks::vblank);
     ctx->pc = pc;
+    // A boot is no resume. On entry the scheduler resumes the thread the kernel's process
+    // record names (as it must after a thread switch), and after a reset RAM still names
+    // the earlier boot's thread: the scheduler would take up that thread where it was
+    // (in a CD wait whose interrupt the reset has dropped) instead of the reset vector.
+    // The word is hidden from the entry alone and is back before the first instruction
+    // runs, so the boot sees RAM as the reset left it.
+    if ((pc & kLow29) == (virezazi::kResetVector & kLow29) && word(kKernelProcess) != 0) {
+        process_word_ = word(kKernelProcess);
+        process_word_hidden_ = true;
+        put_word(kKernelProcess, 0);
+    }
     psx_scheduler_run(ctx);
+    restore_process_word();
     gpu_set_vblank_callback(nullptr);
     g_psx_bios_hle_hook = nullptr;
     psx_clear_return_to_lobby();
     return end_;
+}
+
+void BiosMachine::reset(const char* disc)
+{
+    std::memset(ctx->gpr, 0, sizeof ctx->gpr);
+    ctx->hi = 0;
+    ctx->lo = 0;
+    ctx->cop0[kCop0Sr] = kBootStatus;
+    ctx->cop0[kCop0Cause] = 0;
+    ctx->pending_load_dest = kNoLoadReg;
+    timers_init();
+    dma_init();
+    sio_init();
+    interrupts_init();
+    cdrom_init(disc);
+    g_sched_return_tcb = 0;
+    g_sched_top_level_resume = 0;
+}
+
+void BiosMachine::restore_process_word()
+{
+    if (!process_word_hidden_)
+        return;
+    process_word_hidden_ = false;
+    put_word(kKernelProcess, process_word_);
 }
 
 u32 changed_registers(const u32 (&before)[32], const u32 (&after)[32])

@@ -123,13 +123,23 @@ public:
 
     // ---- Runs ----
     End call(u32 entry, std::initializer_list<u32> args = {}, u32 frames = kDefaultFrames);
+    // A run from the reset vector starts there even when RAM still names the kernel's
+    // current thread from an earlier boot (which the scheduler would otherwise resume).
     End run(u32 pc, u32 frames = kDefaultFrames);
+    // The console's reset on a machine that has run, RAM kept as a reset leaves it: the
+    // CPU's registers cleared with SR at the boot vectors and no cause pending; the
+    // interrupt controller, DMA, root counters and serial port at power-on; the CD-ROM
+    // controller reset with `disc` put in (null: the disc in the drive stays). The next
+    // run(kResetVector) boots again; from inside a run (a double's action), go on with
+    // psx_scheduler_resume_at(kResetVector).
+    void reset(const char* disc);
     u32 frames_run() const { return frames_run_; }
 
     static BiosMachine* current();
 
 private:
     friend struct MachineHooks;
+    void restore_process_word();
     std::map<u32, Double> doubles_;
     std::vector<Dispatch> dispatches_;
     std::vector<DeviceWrite> device_writes_;
@@ -137,6 +147,10 @@ private:
     u32 frames_budget_ = 0;
     u32 frames_run_ = 0;
     bool probe_armed_ = false;
+    // The kernel's current-thread word, hidden from the scheduler's entry for a boot and put
+    // back at the boot's first dispatch.
+    bool process_word_hidden_ = false;
+    u32 process_word_ = 0;
     bool probe_taken_ = false;
     u32 probe_epc_ = 0;
     u32 probe_deliveries_ = 0;

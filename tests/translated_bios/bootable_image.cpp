@@ -333,6 +333,7 @@ SyntheticImage bootable_image()
     add_exception_data(image);
     add_card_hook_words(image);
     add_exception_save_words(image);
+    add_intro_module(image);
     return image;
 }
 

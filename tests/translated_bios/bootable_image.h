@@ -43,7 +43,8 @@ void add_card_hook_words(SyntheticImage& image);
 void add_exception_save_words(SyntheticImage& image);
 
 // standard() with the kernel records, the CD driver tables, the card template, the call
-// tables, the exception data, the card hook words and the exception save's words.
+// tables, the exception data, the card hook words, the exception save's words, and the
+// intro shell's music module.
 SyntheticImage bootable_image();
 
 } // namespace biostest

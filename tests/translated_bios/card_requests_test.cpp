@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/translated_bios/bios_machine.h"
+#include "translated_bios/cd_driver_addresses.h"  // the event kernel calls
 #include "translated_bios/library_addresses.h"
 #include "translated_bios/service_addresses.h"
 
@@ -152,10 +153,10 @@ TEST(CardRequests, ResetClearsTheWordsAndTakesBackTheFourCardEvents)
     m.r[16] = 0x1111;
     m.r[17] = 0x2222;
     ASSERT_EQ(m.call(kCardReset), End::Returned);
-    const std::vector<EventCall> expected = {{kUndeliverEvent, kCardEventClass, 0x0004},
-                                             {kUndeliverEvent, kCardEventClass, 0x0080},
-                                             {kUndeliverEvent, kCardEventClass, 0x2000},
-                                             {kUndeliverEvent, kCardEventClass, 0x0100}};
+    const std::vector<EventCall> expected = {{kUndeliverEventCall, kCardEventClass, 0x0004},
+                                             {kUndeliverEventCall, kCardEventClass, 0x0080},
+                                             {kUndeliverEventCall, kCardEventClass, 0x2000},
+                                             {kUndeliverEventCall, kCardEventClass, 0x0100}};
     EXPECT_EQ(*calls, expected);
     EXPECT_EQ(m.word(kCardDone), 0u);
     for (u32 i = 0; i < 4; ++i)

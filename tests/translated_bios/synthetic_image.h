@@ -87,4 +87,10 @@ struct FontRun {
 const std::vector<FontRun>& synthetic_font_runs();
 void add_device_layer_data(SyntheticImage& image);
 
+// The music module the intro shell's music start loads (synthetic_image_intro_module.cpp):
+// four channels, two looping samples, one pattern. bootable_image() adds it.
+inline constexpr u32 kIntroModuleAddress = 0x80033B6C;
+std::string intro_module();
+void add_intro_module(SyntheticImage& image);
+
 } // namespace biostest

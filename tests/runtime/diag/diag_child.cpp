@@ -78,9 +78,12 @@ int main(int argc, char** argv)
     if (!std::strcmp(scenario, "fatal"))
         psx_fatal_halt("halt \"quoted\" back\\slash\ttab");
     if (!std::strcmp(scenario, "freeze")) {
+        // The frame counter stands still from before the heartbeat's first sample: set after
+        // the start, a first sample taken before it (a slow or loaded machine) saw frames
+        // 0 then 7, a slow-frames episode, and a second dump as it hardened.
+        s_frame_count = 7;
         if (!freeze_heartbeat_start("child"))
             return 4;
-        s_frame_count = 7;
         diag_child_spin(20.0);
         return freeze_dump_policy().dumps_written > 0 ? 0 : 5;
     }
