@@ -7,7 +7,7 @@
 // reaches are freed (the blocks of deleted files with them).
 //
 // The body also holds the endings the other steps share: the finish (registers back, the
-// frame popped, card_finish_op with the spec in a1), the error ending (completion word
+// frame popped, card_finish_op with the event code in a1), the error ending (completion word
 // cleared, the error flag raised, 0x8000) and the read of the next frame through the
 // shared transfer.
 //

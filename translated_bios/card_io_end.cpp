@@ -3,7 +3,7 @@
 // through the ROM's state table to the step, which starts the next sector of a read or
 // write, closes a write with a status request, or finishes the operation (the port back to
 // idle, then the file system's event). Every step ends the handler: through the handler's
-// return, the shared finish (with the spec in a1) or, for a read's last sector, the
+// return, the shared finish (with the event code in a1) or, for a read's last sector, the
 // descriptor's event as a tail call.
 //
 // Step contract, set up by the handler: s0 = port, s1 = 4 x port, s2 = the pending
@@ -49,8 +49,8 @@ bool outside_the_files(u32 sector) { return sector - kDataFrame >= kDataFrames; 
         k.store32(word_, r[T0]);                                                                               \
     }
 
-// a0 = port, a1 = spec: the port back to idle (state, load step, load count), then the file
-// system's event with the spec, as a tail call whose result is returned.
+// a0 = port, a1 = event code: the port back to idle (state, load step, load count), then the
+// file system's event with that code, as a tail call whose result is returned.
 BIOS_ROUTINE(VireZAZI, 1FC00E98, 18)
 {
     ROUTINE_BEGIN
