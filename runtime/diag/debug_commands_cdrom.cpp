@@ -28,43 +28,6 @@ namespace {
 
 using ull = unsigned long long;
 
-// A reply built in one heap buffer of a size fixed up front: an entry goes in only whole,
-// and the closing text always has its room kept.
-class Reply {
-public:
-    explicit Reply(size_t capacity) : cap_(capacity), buf_(static_cast<char*>(std::malloc(capacity))) {}
-    ~Reply() { std::free(buf_); }
-    Reply(const Reply&) = delete;
-    Reply& operator=(const Reply&) = delete;
-    bool ok() const { return buf_ != nullptr; }
-    size_t size() const { return len_; }
-    // Appends unconditionally (header, closing); cut at the end of the buffer.
-    void put(const char* format, ...) __attribute__((format(printf, 2, 3)))
-    {
-        va_list ap;
-        va_start(ap, format);
-        const int n = std::vsnprintf(buf_ + len_, cap_ - len_, format, ap);
-        va_end(ap);
-        if (n > 0)
-            len_ = std::min(len_ + static_cast<size_t>(n), cap_ - 1);
-    }
-    // Appends text only when it fits with `reserve` bytes left over.
-    bool put_whole(const std::string& text, size_t reserve)
-    {
-        if (len_ + text.size() + reserve >= cap_)
-            return false;
-        std::memcpy(buf_ + len_, text.data(), text.size());
-        len_ += text.size();
-        buf_[len_] = '\0';
-        return true;
-    }
-    const char* c_str() const { return buf_; }
-
-private:
-    size_t cap_;
-    size_t len_ = 0;
-    char* buf_;
-};
 
 // The closing members of a ring dump ("],"emitted":N}") take at most this much.
 constexpr size_t kCloseRoom = 32;
@@ -225,7 +188,7 @@ void cmd_cdrom_trace_dump(int id, const char* request)
     const u64 n = static_cast<u64>(std::clamp(json_get_int(request, "count", 256), 1, kCdromTraceEntries));
     const int frame_lo = json_get_int(request, "frame_lo", -1);
     const int frame_hi = json_get_int(request, "frame_hi", -1);
-    Reply out(360 * n + 256);
+    DebugReply out(360 * n + 256);
     if (!out.ok())
         return debug_reply_error(id, "oom");
     const CdromTraceEntry* ring = nullptr;
@@ -272,7 +235,7 @@ void cmd_cdrom_command_history(int id, const char* request)
     const u64 n = static_cast<u64>(std::clamp(json_get_int(request, "count", 128), 1, kCdromCommandHistoryEntries));
     const int frame_lo = json_get_int(request, "frame_lo", -1);
     const int frame_hi = json_get_int(request, "frame_hi", -1);
-    Reply out(640 * n + 256);
+    DebugReply out(640 * n + 256);
     if (!out.ok())
         return debug_reply_error(id, "oom");
     const CdromCommandHistoryEntry* ring = nullptr;
@@ -333,7 +296,7 @@ void cmd_cdrom_sector_history(int id, const char* request)
         want = std::strtoull(digits, nullptr, 16);
         filter = want < (1ull << 31);
     }
-    Reply out(760 * n + 256);
+    DebugReply out(760 * n + 256);
     if (!out.ok())
         return debug_reply_error(id, "oom");
     const CdromSectorHistoryEntry* ring = nullptr;
@@ -381,7 +344,7 @@ void cmd_cdrom_sector_dump(int id, const char* request)
     const int offset = std::max(0, json_get_int(request, "offset", 0));
     const int len = std::clamp(json_get_int(request, "len", 128), 1, 2340);
     u8* bytes = static_cast<u8*>(std::malloc(static_cast<size_t>(len)));
-    Reply out(2 * static_cast<size_t>(len) + 512);
+    DebugReply out(2 * static_cast<size_t>(len) + 512);
     if (bytes == nullptr || !out.ok()) {
         std::free(bytes);
         return debug_reply_error(id, "oom");
@@ -454,7 +417,7 @@ void cmd_dma_state(int id, const char*)
 void cmd_dma_trace_dump(int id, const char* request)
 {
     const u64 n = static_cast<u64>(std::clamp(json_get_int(request, "count", 256), 1, static_cast<int>(kDmaTraceEntries)));
-    Reply out(512 * n + 256);
+    DebugReply out(512 * n + 256);
     if (!out.ok())
         return debug_reply_error(id, "oom");
     const DmaTraceEntry* ring = nullptr;
@@ -499,7 +462,7 @@ void cmd_dma_cdrom_history(int id, const char* request)
     const int frame_lo = json_get_int(request, "frame_lo", -1);
     const int frame_hi = json_get_int(request, "frame_hi", -1);
     const bool newest = json_get_int(request, "newest", 0) != 0;
-    Reply out(1152 * n + 256);
+    DebugReply out(1152 * n + 256);
     if (!out.ok())
         return debug_reply_error(id, "oom");
     const CdromDmaHistoryEntry* ring = nullptr;

@@ -41,38 +41,10 @@ bool switch_value(const char* request, const char* name, u32* value)
     return *value <= 1;
 }
 
-// A reply with a byte budget fixed up front (the debug client's buffers are sized from
-// it): an entry goes in only whole, and the closing members always have their room.
-class BudgetReply {
-public:
-    BudgetReply(size_t budget, size_t close_room) : budget_(budget), close_room_(close_room) {}
-    void reserve() { text_.reserve(budget_); }
-    std::string& text() { return text_; }
-    bool add(const std::string& entry)
-    {
-        if (text_.size() + entry.size() + close_room_ > budget_)
-            return false;
-        text_ += entry;
-        return true;
-    }
-
-private:
-    size_t budget_;
-    size_t close_room_;
-    std::string text_;
-};
-
-// Reserving the budget is where the reply can fail for memory; the answer is then the
-// compact "alloc" error these commands use.
-bool reserve_or_refuse(BudgetReply& reply, int id)
+// The compact error these commands answer when a reply buffer cannot be had.
+void refuse_alloc(int id)
 {
-    try {
-        reply.reserve();
-        return true;
-    } catch (const std::bad_alloc&) {
-        debug_server_send_fmt("{\"id\":%d,\"ok\":false,\"err\":\"alloc\"}", id);
-        return false;
-    }
+    debug_server_send_fmt("{\"id\":%d,\"ok\":false,\"err\":\"alloc\"}", id);
 }
 
 const char* spu_event_kind(u8 kind)
@@ -142,11 +114,10 @@ void cmd_spu_voices(int id, const char*)
 {
     SpuGlobalState g{};
     spu_get_global_state(&g);
-    BudgetReply reply(16 * 1024, 8);
-    if (!reserve_or_refuse(reply, id))
-        return;
-    debug_appendf(reply.text(),
-                  "{\"id\":%d,\"ok\":true,\"ctrl\":\"0x%04X\",\"main_l\":\"0x%04X\",\"main_r\":\"0x%04X\","
+    DebugReply reply(16 * 1024);
+    if (!reply.ok())
+        return refuse_alloc(id);
+    reply.put("{\"id\":%d,\"ok\":true,\"ctrl\":\"0x%04X\",\"main_l\":\"0x%04X\",\"main_r\":\"0x%04X\","
                   "\"kon\":\"0x%06X\",\"koff\":\"0x%06X\",\"pmon\":\"0x%06X\",\"non\":\"0x%06X\",\"eon\":\"0x%06X\","
                   "\"endx\":\"0x%06X\",\"active_mask\":\"0x%06X\",\"voices\":[",
                   id, unsigned(g.control), unsigned(g.main_vol_l), unsigned(g.main_vol_r), g.kon & k24, g.koff & k24,
@@ -165,11 +136,11 @@ void cmd_spu_voices(int id, const char*)
                       u32(s.start) * 8, u32(s.repeat) * 8, unsigned(s.adsr1), unsigned(s.adsr2), s.cur_addr,
                       s.repeat_addr, unsigned(s.block_flags), unsigned(s.position), unsigned(s.pitch_counter),
                       unsigned(s.env_level), unsigned(s.env_phase), int(s.cur_vol_l), int(s.cur_vol_r));
-        if (!reply.add(entry))
+        if (!reply.put_whole(entry, 8))
             break;
     }
-    reply.text() += "]}";
-    debug_server_send_line(reply.text().c_str());
+    reply.put("]}");
+    debug_server_send_line(reply.c_str());
 }
 
 void cmd_spu_ram(int id, const char* request)
@@ -197,14 +168,13 @@ void cmd_spu_events(int id, const char* request)
 {
     const u32 want = clamped_count(request, "count", 256, 4096);
     std::unique_ptr<SpuEvent[]> events(new (std::nothrow) SpuEvent[want]);
-    if (!events) {
-        debug_server_send_fmt("{\"id\":%d,\"ok\":false,\"err\":\"alloc\"}", id);
-        return;
-    }
+    if (!events)
+        return refuse_alloc(id);
     const u32 got = spu_event_get(events.get(), want);
-    BudgetReply sized(256 * size_t(got) + 256, 8);
-    if (!reserve_or_refuse(sized, id))
-        return;
+    // The entries first (the count before them is known only once they are listed).
+    DebugReply entries(256 * size_t(got) + 256);
+    if (!entries.ok())
+        return refuse_alloc(id);
     std::string entry;
     u32 listed = 0;
     for (u32 i = 0; i < got; ++i) {
@@ -215,12 +185,12 @@ void cmd_spu_events(int id, const char* request)
                       "\"adsr_lo\":\"0x%04X\",\"adsr_hi\":\"0x%04X\",\"vol_l\":\"0x%04X\",\"vol_r\":\"0x%04X\"}",
                       listed ? "," : "", ull(e.seq), e.frame, spu_event_kind(e.kind), int(e.voice), unsigned(e.pitch),
                       e.address, unsigned(e.adsr1), unsigned(e.adsr2), unsigned(e.vol_l), unsigned(e.vol_r));
-        if (!sized.add(entry))
+        if (!entries.put_whole(entry, 8))
             break;
         ++listed;
     }
     debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"total\":%llu,\"count\":%u,\"events\":[%s]}", id,
-                          ull(spu_event_total()), listed, sized.text().c_str());
+                          ull(spu_event_total()), listed, entries.c_str());
 }
 
 void cmd_spu_events_reset(int id, const char*)
@@ -268,16 +238,11 @@ void cmd_mdec_trace(int id, const char* request)
         return;
     }
     const u32 got = lo < hi ? mdec_debug_copy_events(lo, hi, events.get(), want) : 0;
-    BudgetReply reply(384 * size_t(got) + 256, 32);
-    try {
-        reply.reserve();
-    } catch (const std::bad_alloc&) {
-        debug_reply_error(id, "oom");
-        return;
-    }
-    debug_appendf(reply.text(), "{\"id\":%d,\"ok\":true,\"total\":%llu,\"oldest\":%llu,\"seq_lo\":%llu,"
-                                "\"seq_hi\":%llu,\"entries\":[",
-                  id, ull(total), ull(oldest), ull(lo), ull(hi));
+    DebugReply reply(384 * size_t(got) + 256);
+    if (!reply.ok())
+        return debug_reply_error(id, "oom");
+    reply.put("{\"id\":%d,\"ok\":true,\"total\":%llu,\"oldest\":%llu,\"seq_lo\":%llu,\"seq_hi\":%llu,\"entries\":[",
+              id, ull(total), ull(oldest), ull(lo), ull(hi));
     std::string entry;
     u32 emitted = 0;
     for (u32 i = 0; i < got; ++i) {
@@ -290,12 +255,12 @@ void cmd_mdec_trace(int id, const char* request)
                       emitted ? "," : "", ull(e.seq), e.frame, mdec_event_kind(e.kind), e.value, e.command,
                       e.input_count, e.expected_halfwords, e.output_size, e.output_pos, e.macroblocks, e.blocks,
                       e.stop_reason, e.underruns);
-        if (!reply.add(entry))
+        if (!reply.put_whole(entry, 32))
             break;
         ++emitted;
     }
-    debug_appendf(reply.text(), "],\"emitted\":%u}", emitted);
-    debug_server_send_line(reply.text().c_str());
+    reply.put("],\"emitted\":%u}", emitted);
+    debug_server_send_line(reply.c_str());
 }
 
 void cmd_mdec_trace_clear(int id, const char*)

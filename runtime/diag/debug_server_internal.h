@@ -1,9 +1,13 @@
 // What the debug server's command units share with its core.
 #pragma once
 
-#include <string>
-
+#include <algorithm>
+#include <cstdarg>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "runtime/core/psx_types.h"
 
@@ -45,3 +49,41 @@ bool debug_server_push_event(const std::string& line);
 // A hex string field (optional 0x): false when absent; when present the value is what
 // parses of it (0 for text that is not hex).
 bool debug_hex_field(const char* request, const char* name, u32* value);
+
+// A reply built in one heap buffer of a size fixed up front: an entry goes in only whole,
+// and the closing text always has its room kept.
+class DebugReply {
+public:
+    explicit DebugReply(size_t capacity) : cap_(capacity), buf_(static_cast<char*>(std::malloc(capacity))) {}
+    ~DebugReply() { std::free(buf_); }
+    DebugReply(const DebugReply&) = delete;
+    DebugReply& operator=(const DebugReply&) = delete;
+    bool ok() const { return buf_ != nullptr; }
+    size_t size() const { return len_; }
+    // Appends unconditionally (header, closing); cut at the end of the buffer.
+    void put(const char* format, ...) __attribute__((format(printf, 2, 3)))
+    {
+        va_list ap;
+        va_start(ap, format);
+        const int n = std::vsnprintf(buf_ + len_, cap_ - len_, format, ap);
+        va_end(ap);
+        if (n > 0)
+            len_ = std::min(len_ + static_cast<size_t>(n), cap_ - 1);
+    }
+    // Appends text only when it fits with `reserve` bytes left over.
+    bool put_whole(const std::string& text, size_t reserve)
+    {
+        if (len_ + text.size() + reserve >= cap_)
+            return false;
+        std::memcpy(buf_ + len_, text.data(), text.size());
+        len_ += text.size();
+        buf_[len_] = '\0';
+        return true;
+    }
+    const char* c_str() const { return buf_; }
+
+private:
+    size_t cap_;
+    size_t len_ = 0;
+    char* buf_;
+};
