@@ -88,22 +88,7 @@ protected:
         return p.string();
     }
 
-    // A zenity on PATH that records its arguments (one per line, "--" after each call) and
-    // answers the path in pick.txt.
-    void fake_zenity(const std::string& answer)
-    {
-        fs::create_directories(scratch_ / "bin");
-        const fs::path tool = scratch_ / "bin" / "zenity";
-        const std::string argv = (scratch_ / "argv.txt").string();
-        std::ofstream(tool) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << argv
-                            << "'; done\necho -- >> '" << argv << "'\ncase \"$1\" in --warning) exit 0;; esac\ncat '"
-                            << (scratch_ / "pick.txt").string() << "'\n";
-        fs::permissions(tool, fs::perms::owner_all);
-        std::ofstream(scratch_ / "pick.txt") << answer << "\n";
-        const char* path = std::getenv("PATH");
-        saved_path_ = path ? path : "";
-        setenv("PATH", ((scratch_ / "bin").string() + ":" + saved_path_).c_str(), 1);
-    }
+    void fake_zenity(const std::string& answer) { saved_path_ = install_fake_zenity(scratch_.path(), answer); }
 
     Outcome run(const std::string& script, const char* media = nullptr)
     {

@@ -66,4 +66,20 @@ std::vector<std::string> lines_of(const std::filesystem::path& path)
     return lines;
 }
 
+std::string install_fake_zenity(const std::filesystem::path& folder, const std::string& answer)
+{
+    std::filesystem::create_directories(folder / "bin");
+    const std::filesystem::path tool = folder / "bin" / "zenity";
+    const std::string argv = (folder / "argv.txt").string();
+    std::ofstream(tool) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << argv
+                        << "'; done\necho -- >> '" << argv << "'\ncase \"$1\" in --warning) exit 0;; esac\ncat '"
+                        << (folder / "pick.txt").string() << "'\n";
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    std::ofstream(folder / "pick.txt") << answer << "\n";
+    const char* path = std::getenv("PATH");
+    const std::string saved = path ? path : "";
+    setenv("PATH", ((folder / "bin").string() + ":" + saved).c_str(), 1);
+    return saved;
+}
+
 } // namespace launcher_test

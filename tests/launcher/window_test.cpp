@@ -3,8 +3,6 @@
 // waits and screenshots. Screenshots are compared with goldens taken on the same Mesa,
 // with a small per-pixel tolerance; DZ_UPDATE_GOLDENS=1 writes the goldens instead.
 #include <gtest/gtest.h>
-#include <stb_image.h>
-#include <stb_image_write.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,53 +14,13 @@
 
 #include "launcher/launcher_ng_capi.h"
 #include "tests/launcher/launcher_test_support.h"
+#include "tests/launcher/window_support.h"
 #include "tests/launcher/xvfb_display.h"
 
 namespace fs = std::filesystem;
 using namespace launcher_test;
 
 namespace {
-
-const fs::path kGoldens = DZ_LAUNCHER_GOLDENS;
-
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgb;
-};
-
-Picture load_png(const fs::path& path)
-{
-    Picture p;
-    int n = 0;
-    uint8_t* data = stbi_load(path.c_str(), &p.w, &p.h, &n, 3);
-    if (data) {
-        p.rgb.assign(data, data + size_t(p.w) * size_t(p.h) * 3);
-        stbi_image_free(data);
-    }
-    return p;
-}
-
-// Pixels may differ by a few levels (rounding in the rasteriser); only a few may differ
-// more (anti-aliased text edges).
-void expect_like_golden(const fs::path& shot, const std::string& golden_name)
-{
-    const fs::path golden = kGoldens / golden_name;
-    Picture got = load_png(shot);
-    ASSERT_GT(got.w, 0) << "no screenshot " << shot;
-    if (const char* update = std::getenv("DZ_UPDATE_GOLDENS"); update && *update == '1') {
-        ASSERT_NE(stbi_write_png(golden.c_str(), got.w, got.h, 3, got.rgb.data(), got.w * 3), 0);
-        return;
-    }
-    Picture want = load_png(golden);
-    ASSERT_GT(want.w, 0) << "no golden " << golden;
-    ASSERT_EQ(got.w, want.w) << golden_name;
-    ASSERT_EQ(got.h, want.h) << golden_name;
-    size_t far = 0;
-    for (size_t i = 0; i < got.rgb.size(); ++i)
-        if (std::abs(int(got.rgb[i]) - int(want.rgb[i])) > 24)
-            ++far;
-    EXPECT_LE(far, got.rgb.size() / 1000) << golden_name << ": " << far << " channel values differ";
-}
 
 struct Outcome {
     int result = -1;
@@ -116,23 +74,7 @@ protected:
         return 1;
     }
 
-    // A zenity on PATH that records its arguments (one per line, a line "--" after each
-    // call) and answers the path in the file pick.txt.
-    void fake_zenity(const std::string& answer)
-    {
-        fs::create_directories(scratch_ / "bin");
-        const fs::path tool = scratch_ / "bin" / "zenity";
-        std::ofstream(tool) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '"
-                            << (scratch_ / "argv.txt").string()
-                            << "'; done\necho -- >> '" << (scratch_ / "argv.txt").string()
-                            << "'\ncase \"$1\" in --warning) exit 0;; esac\ncat '" << (scratch_ / "pick.txt").string()
-                            << "'\n";
-        fs::permissions(tool, fs::perms::owner_all);
-        std::ofstream(scratch_ / "pick.txt") << answer << "\n";
-        const char* path = std::getenv("PATH");
-        saved_path_ = path ? path : "";
-        setenv("PATH", ((scratch_ / "bin").string() + ":" + saved_path_).c_str(), 1);
-    }
+    void fake_zenity(const std::string& answer) { saved_path_ = install_fake_zenity(scratch_.path(), answer); }
     void TearDown() override
     {
         if (!saved_path_.empty())
@@ -200,15 +142,6 @@ TEST_F(LauncherWindow, PlayIsGatedOffWithoutABiosAndStartsWithOne)
     Outcome play = run(std::string("wait:5;") + kClickPlay + ";wait:3", disc.c_str());
     EXPECT_EQ(play.result, TAVRIX_LAUNCHER_PLAY);
     EXPECT_EQ(std::string(play.output), disc);
-}
-
-std::vector<std::string> lines_of(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 TEST_F(LauncherWindow, TheDiscPickerRunsZenityWithTheFilterAndItsChoiceStartsTheGame)
