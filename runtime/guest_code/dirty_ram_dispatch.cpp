@@ -53,6 +53,7 @@ constexpr u32 kLow29 = 0x1FFFFFFF;
 constexpr u32 kSiteA954 = 0x8001A954;
 constexpr u32 kSite46264 = 0x80046264;
 constexpr u32 kRamWindowBits = 0x1FE00000;  // address bits 21-28: outside the 2 MiB window
+constexpr u32 kPageOffsetBits = (1u << kPageShift) - 1;
 constexpr const char kRecursionMessage[] =
     "dispatch recursion guard tripped \xE2\x80\x94 runaway self-call (see dispatch_depth + dirty_block cycle for the "
     "recursing PC)";
@@ -317,6 +318,331 @@ void finish_run(const Run& run, u64 count)
     }
 }
 
+// ---- The lean run ----
+// Most interpreted code is register arithmetic and branches, run while every mode the step
+// looks at is in its usual state: no pending or modelled load, no replay, widescreen or
+// PGXP, no open batch or exact stepping, and a scoreboard with nothing to do (no credit
+// held, no load just issued). In that state the whole step of such an instruction is: its
+// executed bit already set, its cache tag holding its address, one cycle that does not reach
+// the service horizon, and the result. The lean run does exactly that, with the clock and the
+// counters in locals, and gives the instruction back to the general step the moment
+// anything else would be needed. No instruction it runs touches memory, the scoreboard or
+// a mode, so the state it was entered in holds until it returns.
+
+struct LeanRun {
+    u32 cur;         // in: where to go on; out: the pc of the instruction left (or to run)
+    u32 known_page;  // the page of cur, known to hold code placed at run time
+    u32 stop_key;
+    u64 count;       // the run's main-loop instructions
+    // Out, when the instruction at cur ran and its counting and tail are left to the caller.
+    u32 word;
+    u32 next;
+    int transfer;
+};
+
+// The state the lean run needs; everything in it is left as it is by the lean run.
+[[gnu::always_inline]] inline bool lean_state(const CPUState* ctx, u32 cur, u32 known_page)
+{
+    u16 dests;
+    std::memcpy(&dests, &ctx->last_load_dest, 2);  // last_load_dest and pending_load_dest
+    if (dests != (kNoLoadReg | kNoLoadReg << 8) || ctx->credit[kNoLoadReg] != 0 ||
+        !interp_detail::credits_all_clear(ctx->credit))
+        return false;
+    u32 off = static_cast<u32>(s_ld_pend_armed | ws_mode | g_pgxp_active | g_ls_replay_active |
+                               g_event_step_conservative | g_psx_call_bail | g_unsupported_seen) |
+              g_psx_cyc_batch | g_rfe_escape_pending;
+    return off == 0 && g_psx_icache_active >= 0 && ((cur & kLow29) >> kPageShift) == known_page;
+}
+
+// The register instructions of the lean run, as (name, effect on w). Each reads and writes
+// only general registers (and HI/LO for MTHI/MTLO) and follows the step without widescreen
+// and PGXP: r0 is put back to 0 after every register write.
+#define LEAN_RS(w) r[((w) >> 21) & 31]
+#define LEAN_RT(w) r[((w) >> 16) & 31]
+#define LEAN_SA(w) (((w) >> 6) & 31)
+#define LEAN_SIMM(w) interp_detail::sext16(w)
+#define LEAN_RD_SET(w, v)            \
+    do {                             \
+        const u32 value_ = (v);      \
+        r[((w) >> 11) & 31] = value_; \
+        r[0] = 0;                    \
+    } while (0)
+#define LEAN_RT_SET(w, v)            \
+    do {                             \
+        const u32 value_ = (v);      \
+        r[((w) >> 16) & 31] = value_; \
+        r[0] = 0;                    \
+    } while (0)
+#define LEAN_ALU_OPS(X)                                                                                   \
+    X(sll, LEAN_RD_SET(w, LEAN_RT(w) << LEAN_SA(w)))                                                      \
+    X(srl, LEAN_RD_SET(w, LEAN_RT(w) >> LEAN_SA(w)))                                                      \
+    X(sra, LEAN_RD_SET(w, static_cast<u32>(static_cast<i32>(LEAN_RT(w)) >> LEAN_SA(w))))                  \
+    X(sllv, LEAN_RD_SET(w, LEAN_RT(w) << (LEAN_RS(w) & 31)))                                              \
+    X(srlv, LEAN_RD_SET(w, LEAN_RT(w) >> (LEAN_RS(w) & 31)))                                              \
+    X(srav, LEAN_RD_SET(w, static_cast<u32>(static_cast<i32>(LEAN_RT(w)) >> (LEAN_RS(w) & 31))))          \
+    X(sync, (void)w)                                                                                      \
+    X(mthi, ctx->hi = LEAN_RS(w))                                                                         \
+    X(mtlo, ctx->lo = LEAN_RS(w))                                                                         \
+    X(addu, LEAN_RD_SET(w, LEAN_RS(w) + LEAN_RT(w)))                                                      \
+    X(subu, LEAN_RD_SET(w, LEAN_RS(w) - LEAN_RT(w)))                                                      \
+    X(and, LEAN_RD_SET(w, LEAN_RS(w) & LEAN_RT(w)))                                                       \
+    X(or, LEAN_RD_SET(w, LEAN_RS(w) | LEAN_RT(w)))                                                        \
+    X(xor, LEAN_RD_SET(w, LEAN_RS(w) ^ LEAN_RT(w)))                                                       \
+    X(nor, LEAN_RD_SET(w, ~(LEAN_RS(w) | LEAN_RT(w))))                                                    \
+    X(slt, LEAN_RD_SET(w, static_cast<i32>(LEAN_RS(w)) < static_cast<i32>(LEAN_RT(w)) ? 1u : 0u))        \
+    X(sltu, LEAN_RD_SET(w, LEAN_RS(w) < LEAN_RT(w) ? 1u : 0u))                                            \
+    X(addi, LEAN_RT_SET(w, LEAN_RS(w) + LEAN_SIMM(w)))                                                    \
+    X(slti, LEAN_RT_SET(w, static_cast<i32>(LEAN_RS(w)) < static_cast<i32>(LEAN_SIMM(w)) ? 1u : 0u))     \
+    X(sltiu, LEAN_RT_SET(w, LEAN_RS(w) < LEAN_SIMM(w) ? 1u : 0u))                                         \
+    X(andi, LEAN_RT_SET(w, LEAN_RS(w) & ((w) & 0xFFFF)))                                                  \
+    X(ori, LEAN_RT_SET(w, LEAN_RS(w) | ((w) & 0xFFFF)))                                                   \
+    X(xori, LEAN_RT_SET(w, LEAN_RS(w) ^ ((w) & 0xFFFF)))                                                  \
+    X(lui, LEAN_RT_SET(w, (w) << 16))
+
+// Returns 1 when the instruction at run.cur ran and its counting and tail are left to the
+// caller (run.word, run.next, run.transfer as the step gives them); 0 when the general step
+// is to run run.cur. Every instruction before it ran whole, tail included.
+//
+// Every instruction the lean run completes adds one cycle and one executed instruction (a
+// branch and its delay slot two of each), so the clock stands for the instruction counters
+// too, and one limit on it covers both the service horizon and the instruction guard: the
+// run's count grows no faster than the clock. Each instruction is dispatched through a
+// table of its own handlers, and each handler ends with the next instruction's fetch.
+template <bool kTags>
+[[gnu::noinline, gnu::hot]] int lean_run(CPUState* ctx, LeanRun& run)
+{
+    static const void* const kMain[64] = {
+        &&m_special, &&m_regimm, &&m_j, &&none, &&m_beq, &&m_bne, &&m_blez, &&m_bgtz,
+        &&m_addi, &&m_addi, &&m_slti, &&m_sltiu, &&m_andi, &&m_ori, &&m_xori, &&m_lui,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+    };
+    static const void* const kSpecial[64] = {
+        &&m_sll, &&none, &&m_srl, &&m_sra, &&m_sllv, &&none, &&m_srlv, &&m_srav,
+        &&m_jr, &&none, &&none, &&none, &&none, &&none, &&none, &&m_sync,
+        &&none, &&m_mthi, &&none, &&m_mtlo, &&none, &&none, &&none, &&none,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+        &&m_addu, &&m_addu, &&m_subu, &&m_subu, &&m_and, &&m_or, &&m_xor, &&m_nor,
+        &&none, &&none, &&m_slt, &&m_sltu, &&none, &&none, &&none, &&none,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+    };
+    static const void* const kSlot[64] = {
+        &&s_special, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+        &&s_addi, &&s_addi, &&s_slti, &&s_sltiu, &&s_andi, &&s_ori, &&s_xori, &&s_lui,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+    };
+    static const void* const kSlotSpecial[64] = {
+        &&s_sll, &&none, &&s_srl, &&s_sra, &&s_sllv, &&none, &&s_srlv, &&s_srav,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&s_sync,
+        &&none, &&s_mthi, &&none, &&s_mtlo, &&none, &&none, &&none, &&none,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+        &&s_addu, &&s_addu, &&s_subu, &&s_subu, &&s_and, &&s_or, &&s_xor, &&s_nor,
+        &&none, &&none, &&s_slt, &&s_sltu, &&none, &&none, &&none, &&none,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+    };
+
+
+    u32* const r = ctx->gpr;
+    const u8* const ram = g_interp_ram;
+    const u32 stop_key = run.stop_key;
+    const u64 clock0 = psx_cycle_count;
+    const u64 insns_less_clock = g_dirty_ram_insns_run - clock0;
+    u64 clock = clock0;
+    // count + 1 at a transfer's tail (the clock then includes the pair) is clock + pairs_less,
+    // which drops by one with each pair completed.
+    u64 pairs_less = run.count - clock0 - 1;
+    u32 cur = run.cur;
+    u32 known_page = run.known_page;
+    // A charge at clock c stays short of the horizon while c + 1 < horizon.
+    const u64 horizon = psx_next_service_cycle;
+    u64 limit = horizon > 0 ? horizon - 1 : 0;
+    const u64 guard = clock0 + (kInterpGuardInstructions - 1 - run.count);
+    if (guard < limit)
+        limit = guard;
+    // Nothing the lean run does changes what the boundary check looks at, except its own exit
+    // counter, kept here.
+    const bool quiet = psx_irq_check_quiet(ctx);
+    const bool masked_pending = (i_stat & i_mask) != 0;
+    const u64 exits0 = g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
+    u64 exits = exits0;
+    const bool candidates = overlay_loader_active() != 0;
+    u32 word = 0, slot_word = 0, target = 0, dest, dest_page;
+    bool taken = false;
+    u64 left_charge;
+    int left;
+
+    // Executed already, and (with the cache on) its tag holding pc: the step's fetch
+    // bookkeeping has nothing to do. pc lies in the known page, so in RAM and aligned.
+    auto fetched = [&](u32 pc) {
+        const u32 index = (pc & kRamMask) >> 2;
+        u32 group;
+        std::memcpy(&group, g_dirty_ram_exec_pc_bitmap + ((index >> 5) << 2), 4);
+        if (((group >> (index & 31)) & 1) == 0)
+            return false;
+        return !kTags || g_psx_icache_tv[index & (kIcacheWords - 1)] == pc;
+    };
+    auto ram_word = [&](u32 pc) {
+        u32 w;
+        std::memcpy(&w, ram + (pc & (kRamMask & ~3u)), 4);
+        return w;
+    };
+
+#define LEAN_NEXT()                                 \
+    do {                                            \
+        if (clock >= limit || !fetched(cur))        \
+            goto none;                              \
+        word = ram_word(cur);                       \
+        goto* kMain[word >> 26];                    \
+    } while (0)
+// The tail of a sequential instruction: it stays here unless it reaches the stop pc or the
+// end of the page.
+#define LEAN_SEQ()                                                     \
+    do {                                                               \
+        ++clock;                                                       \
+        const u32 next_ = cur + 4;                                     \
+        if (next_ == stop_key || (next_ & kPageOffsetBits) == 0) [[unlikely]] \
+            goto left_sequential;                                      \
+        cur = next_;                                                   \
+        LEAN_NEXT();                                                   \
+    } while (0)
+#define LEAN_MAIN(name, effect) \
+    m_##name : {                \
+        const u32 w = word;     \
+        effect;                 \
+    }                           \
+    LEAN_SEQ();
+#define LEAN_SLOT(name, effect) \
+    s_##name : {                \
+        const u32 w = slot_word; \
+        effect;                 \
+    }                           \
+    goto slot_done;
+
+    LEAN_NEXT();
+
+m_special:
+    goto* kSpecial[word & 0x3F];
+    LEAN_ALU_OPS(LEAN_MAIN)
+
+    // A branch or jump: its operands are read before the delay slot, which must itself be a
+    // lean instruction (else the general step runs the pair).
+m_jr:
+    target = LEAN_RS(word);
+    if (target & 3)
+        goto none;
+    taken = true;
+    goto slot;
+m_regimm: {
+    const u32 rt = (word >> 16) & 31;
+    if (rt > 1)  // the linking forms write r31 before the slot
+        goto none;
+    taken = (static_cast<i32>(LEAN_RS(word)) < 0) == (rt == 0);
+    target = cur + 4 + (LEAN_SIMM(word) << 2);
+    goto slot;
+}
+m_j:
+    taken = true;
+    target = ((cur + 4) & 0xF0000000u) | ((word & 0x03FFFFFFu) << 2);
+    goto slot;
+m_beq:
+    taken = LEAN_RS(word) == LEAN_RT(word);
+    target = cur + 4 + (LEAN_SIMM(word) << 2);
+    goto slot;
+m_bne:
+    taken = LEAN_RS(word) != LEAN_RT(word);
+    target = cur + 4 + (LEAN_SIMM(word) << 2);
+    goto slot;
+m_blez:
+    taken = static_cast<i32>(LEAN_RS(word)) <= 0;
+    target = cur + 4 + (LEAN_SIMM(word) << 2);
+    goto slot;
+m_bgtz:
+    taken = static_cast<i32>(LEAN_RS(word)) > 0;
+    target = cur + 4 + (LEAN_SIMM(word) << 2);
+    goto slot;
+
+slot: {
+    const u32 slot_pc = cur + 4;
+    if ((slot_pc & kPageOffsetBits) == 0 || clock + 1 >= limit || !fetched(slot_pc))
+        goto none;
+    slot_word = ram_word(slot_pc);
+    goto* kSlot[slot_word >> 26];
+}
+s_special:
+    goto* kSlotSpecial[slot_word & 0x3F];
+    LEAN_ALU_OPS(LEAN_SLOT)
+
+slot_done:
+    clock += 2;
+    g_interp_delay_exception = 0;
+    dest = taken ? target : cur + 8;
+    ctx->pc = dest;
+    // The transfer's tail when it stays here: the boundary check's quiet exit, and nothing
+    // that ends the run or wants the debug server.
+    dest_page = (dest & kLow29) >> kPageShift;
+    if (dest == 0 || dest == stop_key || (dest & 0x1FFF0000) == 0 || ((clock + pairs_less) & 4095) == 0 || !quiet ||
+        ((exits + 1) & (kIrqPollInterval - 1)) == 0 || (dest_page != known_page && !page_dirty(dest)) ||
+        (candidates && overlay_loader_is_candidate(dest & kLow29))) [[unlikely]] {
+        run.word = word;
+        run.next = cur + 4;
+        run.transfer = 1;
+        left = 1;
+        left_charge = 2;
+        goto out;
+    }
+    --pairs_less;
+    ++exits;
+    s_last_dirty_irq_pump_insns = clock + insns_less_clock;
+    cur = dest;
+    known_page = dest_page;
+    LEAN_NEXT();
+
+left_sequential:
+    run.word = word;
+    run.next = cur + 4;
+    run.transfer = 0;
+    left = 1;
+    left_charge = 1;
+    goto out;
+none:
+    left = 0;
+    left_charge = 0;
+out:
+    psx_cycle_count = clock;
+    g_dirty_ram_insns_run = clock + insns_less_clock - static_cast<u64>(left);
+    if (masked_pending)
+        g_irq_check.fast_sr_exits += exits - exits0;
+    else
+        g_irq_check.fast_none_exits += exits - exits0;
+    run.cur = cur;
+    run.count = clock - left_charge + pairs_less + 1;
+    run.known_page = known_page;
+    return left;
+#undef LEAN_NEXT
+#undef LEAN_SEQ
+#undef LEAN_MAIN
+#undef LEAN_SLOT
+}
+
+#undef LEAN_ALU_OPS
+#undef LEAN_RS
+#undef LEAN_RT
+#undef LEAN_SA
+#undef LEAN_SIMM
+#undef LEAN_RD_SET
+#undef LEAN_RT_SET
+
 // Returns 0 when the first instruction was not executable (nothing ran), else 1. A run of an
 // entry in the kernel's 64 KiB ends at its first transfer; any other run never executes
 // there (transfers into the first 64 KiB end it), so its loads are never delayed.
@@ -335,9 +661,26 @@ template <bool kKernelRun>
     const u32 stop_key = stop_pc != 0 ? stop_pc : 1u;
     u64 count = 0;
     for (;;) {
-        u32 word = interp_detail::fetch_ram_word(cur);
+        u32 word;
         u32 next;
-        int transfer = kKernelRun ? interp_step(ctx, cur, word, &next) : interp_step_above_kernel(ctx, cur, word, &next);
+        int transfer;
+        // A kernel-area run ends at its first transfer: the lean run is for the others.
+        if (!kKernelRun && !in_text && lean_state(ctx, cur, known_page)) {
+            LeanRun lean{cur, known_page, stop_key, count, 0, 0, 0};
+            int left = g_psx_icache_active != 0 ? lean_run<true>(ctx, lean) : lean_run<false>(ctx, lean);
+            cur = lean.cur;
+            known_page = lean.known_page;
+            count = lean.count;
+            if (left) {
+                word = lean.word;
+                next = lean.next;
+                transfer = lean.transfer;
+                goto stepped;
+            }
+        }
+        word = interp_detail::fetch_ram_word(cur);
+        transfer = kKernelRun ? interp_step(ctx, cur, word, &next) : interp_step_above_kernel(ctx, cur, word, &next);
+    stepped:
         // A not-executable instruction reports a transfer, so only a transfer can be one.
         if (transfer != 0 && g_unsupported_seen) [[unlikely]] {
             if (count == 0)
