@@ -417,7 +417,7 @@ template <bool kTags>
         &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
         &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
         &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
-        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+        &&m_sb, &&m_sh, &&none, &&m_sw, &&none, &&none, &&none, &&none,
         &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
         &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
     };
@@ -456,31 +456,18 @@ template <bool kTags>
     u32* const r = ctx->gpr;
     const u8* const ram = g_interp_ram;
     const u32 stop_key = run.stop_key;
-    const u64 clock0 = psx_cycle_count;
-    const u64 insns_less_clock = g_dirty_ram_insns_run - clock0;
-    u64 clock = clock0;
-    // count + 1 at a transfer's tail (the clock then includes the pair) is clock + pairs_less,
-    // which drops by one with each pair completed.
-    u64 pairs_less = run.count - clock0 - 1;
     u32 cur = run.cur;
     u32 known_page = run.known_page;
-    // A charge at clock c stays short of the horizon while c + 1 < horizon.
-    const u64 horizon = psx_next_service_cycle;
-    u64 limit = horizon > 0 ? horizon - 1 : 0;
-    const u64 guard = clock0 + (kInterpGuardInstructions - 1 - run.count);
-    if (guard < limit)
-        limit = guard;
-    // Nothing the lean run does changes what the boundary check looks at, except its own exit
-    // counter, kept here.
-    const bool quiet = psx_irq_check_quiet(ctx);
-    const bool masked_pending = (i_stat & i_mask) != 0;
-    const u64 exits0 = g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
-    u64 exits = exits0;
-    const bool candidates = overlay_loader_active() != 0;
-    u32 word = 0, slot_word = 0, target = 0, dest, dest_page;
+    u32 word = 0, slot_word = 0, target = 0, dest, dest_page, store_address, store_value;
+    PsxWriteFn store;
     bool taken = false;
     u64 left_charge;
     int left;
+    // Set up from the machine's state at entry, and again after every store (the store's
+    // handler may have moved anything the lean run holds in locals).
+    u64 clock0, insns_less_clock, clock, pairs_less, limit, exits0, exits;
+    bool quiet, masked_pending, candidates;
+    u64 count = run.count;
 
     // Executed already, and (with the cache on) its tag holding pc: the step's fetch
     // bookkeeping has nothing to do. pc lies in the known page, so in RAM and aligned.
@@ -529,7 +516,75 @@ template <bool kTags>
     }                           \
     goto slot_done;
 
+setup:
+    clock0 = psx_cycle_count;
+    insns_less_clock = g_dirty_ram_insns_run - clock0;
+    clock = clock0;
+    // count + 1 at a transfer's tail (the clock then includes the pair) is clock + pairs_less,
+    // which drops by one with each pair completed.
+    pairs_less = count - clock0 - 1;
+    {
+        // A charge at clock c stays short of the horizon while c + 1 < horizon.
+        const u64 horizon = psx_next_service_cycle;
+        limit = horizon > 0 ? horizon - 1 : 0;
+        const u64 guard = clock0 + (kInterpGuardInstructions - 1 - count);
+        if (guard < limit)
+            limit = guard;
+    }
+    // Nothing the lean run does between stores changes what the boundary check looks at,
+    // except its own exit counter, kept here.
+    quiet = psx_irq_check_quiet(ctx);
+    masked_pending = (i_stat & i_mask) != 0;
+    exits0 = g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
+    exits = exits0;
+    candidates = overlay_loader_active() != 0;
     LEAN_NEXT();
+
+    // A store: one cycle, then the context's handler with the clock and the counters where
+    // the step leaves them (the store not yet counted).
+m_sb:
+    store_address = LEAN_RS(word) + LEAN_SIMM(word);
+    store_value = LEAN_RT(word) & 0xFF;
+    store = ctx->write_byte;
+    goto store;
+m_sh:
+    store_address = LEAN_RS(word) + LEAN_SIMM(word);
+    if (store_address & 1)
+        goto none;
+    store_value = LEAN_RT(word) & 0xFFFF;
+    store = ctx->write_half;
+    goto store;
+m_sw:
+    store_address = LEAN_RS(word) + LEAN_SIMM(word);
+    if (store_address & 3)
+        goto none;
+    store_value = LEAN_RT(word);
+    store = ctx->write_word;
+store: {
+    psx_cycle_count = clock + 1;
+    g_dirty_ram_insns_run = clock + insns_less_clock;
+    if (masked_pending)
+        g_irq_check.fast_sr_exits += exits - exits0;
+    else
+        g_irq_check.fast_none_exits += exits - exits0;
+    count = clock + pairs_less + 1;
+    g_debug_last_store_pc = cur;
+    store(store_address, store_value);
+    const u32 next = cur + 4;
+    if (next == stop_key || (next & kPageOffsetBits) == 0 || !lean_state(ctx, next, known_page)) {
+        run.word = word;
+        run.next = next;
+        run.transfer = 0;
+        run.cur = cur;
+        run.count = count;
+        run.known_page = known_page;
+        return 1;
+    }
+    ++g_dirty_ram_insns_run;
+    ++count;
+    cur = next;
+    goto setup;
+}
 
 m_special:
     goto* kSpecial[word & 0x3F];
