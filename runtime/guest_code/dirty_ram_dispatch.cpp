@@ -340,18 +340,266 @@ struct LeanRun {
     int transfer;
 };
 
-// The state the lean run needs; everything in it is left as it is by the lean run.
-[[gnu::always_inline]] inline bool lean_state(const CPUState* ctx, u32 cur, u32 known_page)
+// The modes the lean run needs; nothing it runs changes them.
+[[gnu::always_inline]] inline bool lean_state(u32 cur, u32 known_page)
+{
+    u32 off = static_cast<u32>(s_ld_pend_armed | ws_mode | g_pgxp_active | g_ls_replay_active |
+                               g_event_step_conservative | g_psx_call_bail | g_unsupported_seen) |
+              g_rfe_escape_pending;
+    // An open batch of the "all ones" kind is charged the slow way.
+    return off == 0 && g_psx_cyc_batch < 0x80000000u && g_psx_icache_active >= 0 &&
+           ((cur & kLow29) >> kPageShift) == known_page;
+}
+
+// The scoreboard has nothing to do: no credit held, no load just issued, no batch open.
+[[gnu::always_inline]] inline bool lean_scoreboard_idle(const CPUState* ctx)
 {
     u16 dests;
     std::memcpy(&dests, &ctx->last_load_dest, 2);  // last_load_dest and pending_load_dest
-    if (dests != (kNoLoadReg | kNoLoadReg << 8) || ctx->credit[kNoLoadReg] != 0 ||
-        !interp_detail::credits_all_clear(ctx->credit))
+    return (dests == (kNoLoadReg | kNoLoadReg << 8)) & (ctx->credit[kNoLoadReg] == 0) & (g_psx_cyc_batch == 0) &&
+           interp_detail::credits_all_clear(ctx->credit);
+}
+
+// Executed already, and (with the cache on) its tag holding pc: the step's fetch bookkeeping
+// has nothing to do. pc lies in the run's known page, so in RAM and aligned.
+template <bool kTags>
+[[gnu::always_inline]] inline bool lean_fetched(u32 pc)
+{
+    const u32 index = (pc & kRamMask) >> 2;
+    u32 group;
+    std::memcpy(&group, g_dirty_ram_exec_pc_bitmap + ((index >> 5) << 2), 4);
+    if (((group >> (index & 31)) & 1) == 0)
         return false;
-    u32 off = static_cast<u32>(s_ld_pend_armed | ws_mode | g_pgxp_active | g_ls_replay_active |
-                               g_event_step_conservative | g_psx_call_bail | g_unsupported_seen) |
-              g_psx_cyc_batch | g_rfe_escape_pending;
-    return off == 0 && g_psx_icache_active >= 0 && ((cur & kLow29) >> kPageShift) == known_page;
+    return !kTags || g_psx_icache_tv[index & (kIcacheWords - 1)] == pc;
+}
+
+// The lean run's state while the scoreboard is at work (after a load).
+struct LeanScoreboardRun {
+    u32 cur;
+    u32 stop_key;
+    u64 clock;
+    u64 limit;
+    u64 pairs_less;
+    u64 insns_less_clock;
+    bool loads_ok;
+    u32 word;  // out: the instruction left to the caller
+};
+
+// The register instructions that need nothing but their registers (the step without
+// widescreen and PGXP). False, with nothing changed, for any other word.
+[[gnu::always_inline]] inline bool lean_alu(u32* r, CPUState* ctx, u32 word)
+{
+    const u32 rs = (word >> 21) & 31, rt = (word >> 16) & 31;
+    switch (word >> 26) {
+    case 0x00: {
+        const u32 rd = (word >> 11) & 31;
+        const u32 a = r[rs], b = r[rt];
+        u32 v;
+        switch (word & 0x3F) {
+        case 0x00: v = b << ((word >> 6) & 31); break;
+        case 0x02: v = b >> ((word >> 6) & 31); break;
+        case 0x03: v = static_cast<u32>(static_cast<i32>(b) >> ((word >> 6) & 31)); break;
+        case 0x04: v = b << (a & 31); break;
+        case 0x06: v = b >> (a & 31); break;
+        case 0x07: v = static_cast<u32>(static_cast<i32>(b) >> (a & 31)); break;
+        case 0x0F: return true;  // SYNC
+        case 0x11: ctx->hi = a; return true;
+        case 0x13: ctx->lo = a; return true;
+        case 0x20:
+        case 0x21: v = a + b; break;
+        case 0x22:
+        case 0x23: v = a - b; break;
+        case 0x24: v = a & b; break;
+        case 0x25: v = a | b; break;
+        case 0x26: v = a ^ b; break;
+        case 0x27: v = ~(a | b); break;
+        case 0x2A: v = static_cast<i32>(a) < static_cast<i32>(b) ? 1u : 0u; break;
+        case 0x2B: v = a < b ? 1u : 0u; break;
+        default: return false;
+        }
+        r[rd] = v;
+        r[0] = 0;
+        return true;
+    }
+    case 0x08:
+    case 0x09: r[rt] = r[rs] + interp_detail::sext16(word); break;
+    case 0x0A: r[rt] = static_cast<i32>(r[rs]) < static_cast<i32>(interp_detail::sext16(word)) ? 1u : 0u; break;
+    case 0x0B: r[rt] = r[rs] < interp_detail::sext16(word) ? 1u : 0u; break;
+    case 0x0C: r[rt] = r[rs] & (word & 0xFFFF); break;
+    case 0x0D: r[rt] = r[rs] | (word & 0xFFFF); break;
+    case 0x0E: r[rt] = r[rs] ^ (word & 0xFFFF); break;
+    case 0x0F: r[rt] = word << 16; break;
+    default: return false;
+    }
+    r[0] = 0;
+    return true;
+}
+
+// Which words lean_alu runs: primary opcodes 8-15, and SPECIAL functs below.
+inline constexpr u64 kLeanSpecialFuncts = (1ull << 0x00) | (1ull << 0x02) | (1ull << 0x03) | (1ull << 0x04) |
+                                          (1ull << 0x06) | (1ull << 0x07) | (1ull << 0x0F) | (1ull << 0x11) |
+                                          (1ull << 0x13) | (0xFFull << 0x20) | (1ull << 0x2A) | (1ull << 0x2B);
+
+// The scoreboard step of a non-load (the step's own, with the clock in s): a credit or one
+// cycle (taking the open batch with it), the role credits cleared, the last load's latency
+// made live.
+[[gnu::always_inline]] inline void lean_scoreboard_step(CPUState* ctx, LeanScoreboardRun& s, u32 word)
+{
+    u8* const credit = ctx->credit;
+    auto charge = [&] {
+        const u32 batch = g_psx_cyc_batch;
+        s.clock += static_cast<u64>(batch) + 1;
+        if (batch != 0) {
+            g_psx_cyc_batch = 0;
+            g_psx_cyc_batch_limit = 0;
+        }
+    };
+    if (interp_detail::credits_all_clear(credit)) {
+        charge();
+        credit[kNoLoadReg] = 0;
+    } else {
+        u8& live = credit[ctx->credit_reg];
+        if (live > 0)
+            --live;
+        else
+            charge();
+        interp_detail::clear_role_credits(credit, word, word >> 26);
+    }
+    const u32 p = ctx->pending_load_dest;
+    if (p == kNoLoadReg) {
+        ctx->last_load_dest = kNoLoadReg;
+        return;
+    }
+    credit[p] = static_cast<u8>(ctx->pending_load_latency);
+    ctx->credit_reg |= static_cast<u8>(p & 0x1F);
+    ctx->last_load_dest = static_cast<u8>(p);
+    ctx->pending_load_dest = kNoLoadReg;
+}
+
+// The timing of a RAM load (the timed load helpers with the model on and their charges going
+// into the batch); false, with nothing changed, when the charges must be made apart.
+[[gnu::always_inline]] inline bool lean_load_timing(CPUState* ctx, const LeanScoreboardRun& s, u32 rt, u32 mask)
+{
+    constexpr u32 kMostCharged = 1 + kRamLoadLatency + kLoadAfterNonLoadExtra;
+    const u32 batch = g_psx_cyc_batch;
+    bool opens;
+    if (batch == 0) {
+        const u64 horizon = psx_next_service_cycle;
+        if (!(horizon > s.clock && horizon - s.clock >= kBatchRoomCap))
+            return false;
+        opens = true;
+    } else {
+        if (!(static_cast<u64>(batch) + kMostCharged < g_psx_cyc_batch_limit))
+            return false;
+        opens = false;
+    }
+    u8* const credit = ctx->credit;
+    u8& live = credit[ctx->credit_reg];
+    const u32 issue = live == 0 ? 1u : 0u;
+    live = static_cast<u8>(live - (1u - issue));
+    if (mask != 0)
+        credit[__builtin_ctz(mask)] = 0;
+    const u32 prev = ctx->pending_load_dest;
+    const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+    u32 extra;
+    if (prev == rt) {
+        credit[0] = latency;
+        ctx->last_load_dest = 0;
+        extra = 0;
+        credit[ctx->credit_reg] = 0;
+    } else {
+        credit[prev] = latency;
+        ctx->last_load_dest = static_cast<u8>(prev);
+        extra = prev == kNoLoadReg ? kLoadAfterNonLoadExtra : 0;
+        credit[ctx->credit_reg | (prev & 0x1F)] = 0;
+    }
+    ctx->credit_reg = 0;
+    ctx->pending_load_latency = static_cast<i32>(kRamLoadLatency);
+    const u32 n = issue + kRamLoadLatency + extra;
+    if (opens) {
+        g_psx_cyc_batch_limit = kBatchRoomCap;
+        g_psx_cyc_batch = n;
+    } else {
+        g_psx_cyc_batch = batch + n;
+    }
+    ctx->pending_load_dest = static_cast<u8>(rt);
+    return true;
+}
+
+// The lean run's instructions while the scoreboard is at work: register instructions and the
+// RAM fast path of the loads, one at a time, until the scoreboard has nothing left to do.
+// 0: idle again, go on at s.cur; 1: the general step is to run s.cur; 2: the instruction at
+// s.cur ran (s.word) and its counting and tail are left to the caller.
+template <bool kTags>
+[[gnu::noinline]] int lean_scoreboard_run(CPUState* ctx, LeanScoreboardRun& s)
+{
+    u32* const r = ctx->gpr;
+    for (;;) {
+        const u32 pc = s.cur;
+        if (s.clock >= s.limit || !lean_fetched<kTags>(pc))
+            return 1;
+        u32 word;
+        std::memcpy(&word, g_interp_ram + (pc & (kRamMask & ~3u)), 4);
+        const u64 before = s.clock;
+        const u32 op = word >> 26;
+        const u32 rs = (word >> 21) & 31, rt = (word >> 16) & 31;
+        if (op >= 0x20) {
+            if (!s.loads_ok)
+                return 1;
+            const u32 address = r[rs] + interp_detail::sext16(word);
+            const u32 mask = 1u << rs;
+            u32 v;
+            switch (op) {
+            case 0x20:
+            case 0x24:
+                if ((address & kRamDecodeMask) != 0 || address >= kKseg2Start || !lean_load_timing(ctx, s, rt, mask & ~1u))
+                    return 1;
+                v = g_psx_memory.ram[address & kRamMask];
+                if (op == 0x20)
+                    v = static_cast<u32>(static_cast<i32>(static_cast<i8>(v)));
+                break;
+            case 0x21:
+            case 0x25: {
+                if ((address & (kRamDecodeMask | 1)) != 0 || !lean_load_timing(ctx, s, rt, mask))
+                    return 1;
+                u16 h;
+                std::memcpy(&h, &g_psx_memory.ram[address & (kRamMask & ~1u)], 2);
+                v = op == 0x21 ? static_cast<u32>(static_cast<i32>(static_cast<i16>(h))) : h;
+                break;
+            }
+            case 0x23:
+                if ((address & (kRamDecodeMask | 3)) != 0 || !lean_load_timing(ctx, s, rt, mask))
+                    return 1;
+                std::memcpy(&v, &g_psx_memory.ram[address & (kRamMask & ~3u)], 4);
+                break;
+            default:
+                return 1;
+            }
+            r[rt] = v;
+            r[0] = 0;
+        } else {
+            const bool lean = op == 0 ? ((kLeanSpecialFuncts >> (word & 0x3F)) & 1) != 0 : (op >= 0x08 && op <= 0x0F);
+            if (!lean || s.clock + g_psx_cyc_batch >= s.limit)
+                return 1;
+            lean_scoreboard_step(ctx, s, word);
+            lean_alu(r, ctx, word);
+        }
+        // The counters follow the clock again; a count that moved without the clock takes
+        // one off the limit (the guard's share of it).
+        const u64 adjust = 1 - (s.clock - before);
+        s.insns_less_clock += adjust;
+        s.pairs_less += adjust;
+        if (s.clock == before)
+            --s.limit;
+        const u32 next = pc + 4;
+        if (next == s.stop_key || (next & kPageOffsetBits) == 0) {
+            s.word = word;
+            return 2;
+        }
+        s.cur = next;
+        if (lean_scoreboard_idle(ctx))
+            return 0;
+    }
 }
 
 // The register instructions of the lean run, as (name, effect on w). Each reads and writes
@@ -416,7 +664,7 @@ template <bool kTags>
         &&m_addi, &&m_addi, &&m_slti, &&m_sltiu, &&m_andi, &&m_ori, &&m_xori, &&m_lui,
         &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
         &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
-        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+        &&m_load, &&m_load, &&none, &&m_load, &&m_load, &&m_load, &&none, &&none,
         &&m_sb, &&m_sh, &&none, &&m_sw, &&none, &&none, &&none, &&none,
         &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
         &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
@@ -466,19 +714,10 @@ template <bool kTags>
     // Set up from the machine's state at entry, and again after every store (the store's
     // handler may have moved anything the lean run holds in locals).
     u64 clock0, insns_less_clock, clock, pairs_less, limit, exits0, exits;
-    bool quiet, masked_pending, candidates;
+    bool quiet, masked_pending, candidates, loads_ok;
     u64 count = run.count;
 
-    // Executed already, and (with the cache on) its tag holding pc: the step's fetch
-    // bookkeeping has nothing to do. pc lies in the known page, so in RAM and aligned.
-    auto fetched = [&](u32 pc) {
-        const u32 index = (pc & kRamMask) >> 2;
-        u32 group;
-        std::memcpy(&group, g_dirty_ram_exec_pc_bitmap + ((index >> 5) << 2), 4);
-        if (((group >> (index & 31)) & 1) == 0)
-            return false;
-        return !kTags || g_psx_icache_tv[index & (kIcacheWords - 1)] == pc;
-    };
+    auto fetched = [](u32 pc) { return lean_fetched<kTags>(pc); };
     auto ram_word = [&](u32 pc) {
         u32 w;
         std::memcpy(&w, ram + (pc & (kRamMask & ~3u)), 4);
@@ -538,7 +777,32 @@ setup:
     exits0 = g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
     exits = exits0;
     candidates = overlay_loader_active() != 0;
+    // The RAM fast path of the timed loads, with the batch taking their charges.
+    loads_ok = (static_cast<u32>(g_ls_mode | psx_in_device_service) | g_ds_recording |
+                static_cast<u32>(g_ram_read_watch_active)) == 0 &&
+               g_psx_load_delay > 0 && g_psx_poll_proof == 0 && g_dma_exec_depth <= 0 && g_psx_cyc_bb_defer <= 0;
+    if (!lean_scoreboard_idle(ctx))
+        goto scoreboard;
     LEAN_NEXT();
+
+    // A load, and every instruction while the scoreboard is at work, out of the idle loop.
+m_load:
+scoreboard: {
+    LeanScoreboardRun busy{cur, stop_key, clock, limit, pairs_less, insns_less_clock, loads_ok, 0};
+    const int outcome = lean_scoreboard_run<kTags>(ctx, busy);
+    cur = busy.cur;
+    clock = busy.clock;
+    limit = busy.limit;
+    pairs_less = busy.pairs_less;
+    insns_less_clock = busy.insns_less_clock;
+    if (outcome == 0)
+        LEAN_NEXT();
+    if (outcome == 2) {
+        word = busy.word;
+        goto left_sequential;
+    }
+    goto none;
+}
 
     // A store: one cycle, then the context's handler with the clock and the counters where
     // the step leaves them (the store not yet counted).
@@ -571,7 +835,7 @@ store: {
     g_debug_last_store_pc = cur;
     store(store_address, store_value);
     const u32 next = cur + 4;
-    if (next == stop_key || (next & kPageOffsetBits) == 0 || !lean_state(ctx, next, known_page)) {
+    if (next == stop_key || (next & kPageOffsetBits) == 0 || !lean_state(next, known_page)) {
         run.word = word;
         run.next = next;
         run.transfer = 0;
@@ -720,7 +984,7 @@ template <bool kKernelRun>
         u32 next;
         int transfer;
         // A kernel-area run ends at its first transfer: the lean run is for the others.
-        if (!kKernelRun && !in_text && lean_state(ctx, cur, known_page)) {
+        if (!kKernelRun && !in_text && lean_state(cur, known_page)) {
             LeanRun lean{cur, known_page, stop_key, count, 0, 0, 0};
             int left = g_psx_icache_active != 0 ? lean_run<true>(ctx, lean) : lean_run<false>(ctx, lean);
             cur = lean.cur;
