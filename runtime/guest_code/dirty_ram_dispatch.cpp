@@ -463,7 +463,14 @@ inline constexpr u64 kLeanSpecialFuncts = (1ull << 0x00) | (1ull << 0x02) | (1ul
             --live;
         else
             charge();
-        interp_detail::clear_role_credits(credit, word, word >> 26);
+        // The role stores of the scoreboard (no instruction here names r31).
+        const u32 op = word >> 26;
+        const u32 role = interp_detail::kRoles.role[op == 0 ? interp_detail::kSpecial + (word & 0x3F) : op];
+        const u32 rs = (word >> 21) & 31, rt = (word >> 16) & 31, rd = (word >> 11) & 31;
+        credit[(role & 1) && rs ? rs : kNoLoadReg] = 0;
+        credit[(role & 2) && rt ? rt : kNoLoadReg] = 0;
+        credit[(role & 4) && rd ? rd : kNoLoadReg] = 0;
+        credit[kNoLoadReg] = 0;
     }
     const u32 p = ctx->pending_load_dest;
     if (p == kNoLoadReg) {
@@ -529,9 +536,10 @@ inline constexpr u64 kLeanSpecialFuncts = (1ull << 0x00) | (1ull << 0x02) | (1ul
 // The lean run's instructions while the scoreboard is at work: register instructions and the
 // RAM fast path of the loads, one at a time, until the scoreboard has nothing left to do.
 // 0: idle again, go on at s.cur; 1: the general step is to run s.cur; 2: the instruction at
-// s.cur ran (s.word) and its counting and tail are left to the caller.
+// s.cur ran (s.word) and its counting and tail are left to the caller; 3: the branch at s.cur
+// and its delay slot ran, the pc slot holds where they go, and the transfer's tail is next.
 template <bool kTags>
-[[gnu::noinline]] int lean_scoreboard_run(CPUState* ctx, LeanScoreboardRun& s)
+[[gnu::always_inline]] inline int lean_scoreboard_loop(CPUState* ctx, LeanScoreboardRun& s)
 {
     u32* const r = ctx->gpr;
     for (;;) {
@@ -577,12 +585,60 @@ template <bool kTags>
             }
             r[rt] = v;
             r[0] = 0;
-        } else {
-            const bool lean = op == 0 ? ((kLeanSpecialFuncts >> (word & 0x3F)) & 1) != 0 : (op >= 0x08 && op <= 0x0F);
-            if (!lean || s.clock + g_psx_cyc_batch >= s.limit)
+        } else if (op == 0 ? ((kLeanSpecialFuncts >> (word & 0x3F)) & 1) != 0 : (op >= 0x08 && op <= 0x0F)) {
+            if (s.clock + g_psx_cyc_batch >= s.limit)
                 return 1;
             lean_scoreboard_step(ctx, s, word);
             lean_alu(r, ctx, word);
+        } else {
+            // A branch or jump whose delay slot is a register instruction: both steps, and the
+            // transfer's tail is left to the lean run.
+            const u32 a = r[rs], b = r[rt];
+            u32 target = pc + 4 + (interp_detail::sext16(word) << 2);
+            bool taken;
+            switch (op) {
+            case 0x00:
+                if ((word & 0x3F) != 0x08 || (a & 3) != 0)
+                    return 1;
+                taken = true;
+                target = a;
+                break;
+            case 0x01:
+                if (rt > 1)
+                    return 1;
+                taken = (static_cast<i32>(a) < 0) == (rt == 0);
+                break;
+            case 0x02:
+                taken = true;
+                target = ((pc + 4) & 0xF0000000u) | ((word & 0x03FFFFFFu) << 2);
+                break;
+            case 0x04: taken = a == b; break;
+            case 0x05: taken = a != b; break;
+            case 0x06: taken = static_cast<i32>(a) <= 0; break;
+            case 0x07: taken = static_cast<i32>(a) > 0; break;
+            default: return 1;
+            }
+            const u32 slot = pc + 4;
+            if ((slot & kPageOffsetBits) == 0 || s.clock + g_psx_cyc_batch + 1 >= s.limit || !lean_fetched<kTags>(slot))
+                return 1;
+            u32 slot_word;
+            std::memcpy(&slot_word, g_interp_ram + (slot & (kRamMask & ~3u)), 4);
+            const u32 slot_op = slot_word >> 26;
+            if (!(slot_op == 0 ? ((kLeanSpecialFuncts >> (slot_word & 0x3F)) & 1) != 0 : (slot_op >= 0x08 && slot_op <= 0x0F)))
+                return 1;
+            lean_scoreboard_step(ctx, s, word);
+            lean_scoreboard_step(ctx, s, slot_word);
+            lean_alu(r, ctx, slot_word);
+            g_interp_delay_exception = 0;
+            ctx->pc = taken ? target : pc + 8;
+            // The counters as after an idle pair (two cycles for two instructions, one count).
+            const u64 adjust = 2 - (s.clock - before);
+            s.insns_less_clock += adjust;
+            s.pairs_less += adjust;
+            if (s.clock == before)
+                --s.limit;
+            s.word = word;
+            return 3;
         }
         // The counters follow the clock again; a count that moved without the clock takes
         // one off the limit (the guard's share of it).
@@ -600,6 +656,16 @@ template <bool kTags>
         if (lean_scoreboard_idle(ctx))
             return 0;
     }
+}
+
+template <bool kTags>
+[[gnu::noinline]] int lean_scoreboard_run(CPUState* ctx, LeanScoreboardRun& state)
+{
+    // Worked on in a copy: the credit stores (bytes) could otherwise be the caller's counters.
+    LeanScoreboardRun s = state;
+    const int outcome = lean_scoreboard_loop<kTags>(ctx, s);
+    state = s;
+    return outcome;
 }
 
 // The register instructions of the lean run, as (name, effect on w). Each reads and writes
@@ -801,6 +867,11 @@ scoreboard: {
         word = busy.word;
         goto left_sequential;
     }
+    if (outcome == 3) {
+        word = busy.word;
+        dest = ctx->pc;
+        goto busy_transfer_tail;
+    }
     goto none;
 }
 
@@ -835,7 +906,9 @@ store: {
     g_debug_last_store_pc = cur;
     store(store_address, store_value);
     const u32 next = cur + 4;
-    if (next == stop_key || (next & kPageOffsetBits) == 0 || !lean_state(next, known_page)) {
+    // The handler may have switched the cache model, which this run's fetch test is made for.
+    if (next == stop_key || (next & kPageOffsetBits) == 0 || !lean_state(next, known_page) ||
+        (g_psx_icache_active != 0) != kTags) {
         run.word = word;
         run.next = next;
         run.transfer = 0;
@@ -907,26 +980,34 @@ slot_done:
     g_interp_delay_exception = 0;
     dest = taken ? target : cur + 8;
     ctx->pc = dest;
-    // The transfer's tail when it stays here: the boundary check's quiet exit, and nothing
-    // that ends the run or wants the debug server.
-    dest_page = (dest & kLow29) >> kPageShift;
-    if (dest == 0 || dest == stop_key || (dest & 0x1FFF0000) == 0 || ((clock + pairs_less) & 4095) == 0 || !quiet ||
-        ((exits + 1) & (kIrqPollInterval - 1)) == 0 || (dest_page != known_page && !page_dirty(dest)) ||
-        (candidates && overlay_loader_is_candidate(dest & kLow29))) [[unlikely]] {
-        run.word = word;
-        run.next = cur + 4;
-        run.transfer = 1;
-        left = 1;
-        left_charge = 2;
-        goto out;
-    }
-    --pairs_less;
-    ++exits;
-    s_last_dirty_irq_pump_insns = clock + insns_less_clock;
-    cur = dest;
-    known_page = dest_page;
-    LEAN_NEXT();
+// The transfer's tail when it stays here: the boundary check's quiet exit, and nothing that
+// ends the run or wants the debug server. Then `then_` goes on.
+#define LEAN_TRANSFER_TAIL(then_)                                                                                    \
+    do {                                                                                                            \
+        dest_page = (dest & kLow29) >> kPageShift;                                                                  \
+        if (dest == 0 || dest == stop_key || (dest & 0x1FFF0000) == 0 || ((clock + pairs_less) & 4095) == 0 ||       \
+            !quiet || ((exits + 1) & (kIrqPollInterval - 1)) == 0 || (dest_page != known_page && !page_dirty(dest)) || \
+            (candidates && overlay_loader_is_candidate(dest & kLow29))) [[unlikely]]                                 \
+            goto left_transfer;                                                                                     \
+        --pairs_less;                                                                                               \
+        ++exits;                                                                                                    \
+        s_last_dirty_irq_pump_insns = clock + insns_less_clock;                                                     \
+        cur = dest;                                                                                                 \
+        known_page = dest_page;                                                                                     \
+        then_;                                                                                                      \
+    } while (0)
+    LEAN_TRANSFER_TAIL(LEAN_NEXT());
 
+busy_transfer_tail:
+    LEAN_TRANSFER_TAIL(if (!lean_scoreboard_idle(ctx)) goto scoreboard; LEAN_NEXT());
+
+left_transfer:
+    run.word = word;
+    run.next = cur + 4;
+    run.transfer = 1;
+    left = 1;
+    left_charge = 2;
+    goto out;
 left_sequential:
     run.word = word;
     run.next = cur + 4;
@@ -949,6 +1030,7 @@ out:
     run.known_page = known_page;
     return left;
 #undef LEAN_NEXT
+#undef LEAN_TRANSFER_TAIL
 #undef LEAN_SEQ
 #undef LEAN_MAIN
 #undef LEAN_SLOT
