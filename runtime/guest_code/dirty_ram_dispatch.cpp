@@ -18,6 +18,7 @@
 i32 s_rec_limit = 0;
 i32 s_rec_guard = 0;
 u32 g_dirty_interp_chain_target = 0;
+i32 g_interp_lean_off = 0;
 
 u64 g_dirty_window_dispatches = 0;
 u64 g_dirty_ram_blocks_run = 0;
@@ -1066,7 +1067,7 @@ template <bool kKernelRun>
         u32 next;
         int transfer;
         // A kernel-area run ends at its first transfer: the lean run is for the others.
-        if (!kKernelRun && !in_text && lean_state(cur, known_page)) {
+        if (!kKernelRun && !in_text && !g_interp_lean_off && lean_state(cur, known_page)) {
             LeanRun lean{cur, known_page, stop_key, count, 0, 0, 0};
             int left = g_psx_icache_active != 0 ? lean_run<true>(ctx, lean) : lean_run<false>(ctx, lean);
             cur = lean.cur;
