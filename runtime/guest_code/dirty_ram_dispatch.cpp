@@ -320,15 +320,18 @@ void finish_run(const Run& run, u64 count)
 }
 
 // ---- The lean run ----
-// Most interpreted code is register arithmetic and branches, run while every mode the step
-// looks at is in its usual state: no pending or modelled load, no replay, widescreen or
-// PGXP, no open batch or exact stepping, and a scoreboard with nothing to do (no credit
-// held, no load just issued). In that state the whole step of such an instruction is: its
-// executed bit already set, its cache tag holding its address, one cycle that does not reach
-// the service horizon, and the result. The lean run does exactly that, with the clock and the
-// counters in locals, and gives the instruction back to the general step the moment
-// anything else would be needed. No instruction it runs touches memory, the scoreboard or
-// a mode, so the state it was entered in holds until it returns.
+// Most interpreted code is register arithmetic, branches, RAM loads and stores, run while
+// every mode the step looks at is in its usual state: no pending or modelled load, no
+// replay, widescreen or PGXP, no exact stepping. Then the whole step of a register
+// instruction with an idle scoreboard (no credit held, no load just issued, no batch open)
+// is: its executed bit already set, its cache tag holding its address, one cycle that does
+// not reach the service horizon, and the result. The lean run does exactly that, with the
+// clock and the counters in locals; a store hands them to its handler and takes them back;
+// a load and the instructions after it, while the scoreboard is at work, run in a loop of
+// their own that makes the scoreboard's steps as the general step makes them. Anything else
+// (a first execution, a cache miss, the horizon, the guard, a stop, a page end, a transfer
+// the boundary check or the run's exits want) goes back to the general step, before the
+// instruction has changed anything, or after it with its counting and tail left to the loop.
 
 struct LeanRun {
     u32 cur;         // in: where to go on; out: the pc of the instruction left (or to run)
