@@ -1067,7 +1067,7 @@ template <bool kKernelRun>
     u64 count = 0;
     for (;;) {
         u32 word;
-        u32 next;
+        u32 next = 0;
         int transfer;
         // A kernel-area run ends at its first transfer: the lean run is for the others.
         if (!kKernelRun && !in_text && !g_interp_lean_off && lean_state(cur, known_page)) {
