@@ -770,7 +770,6 @@ template <bool kTags>
         &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
     };
 
-
     u32* const r = ctx->gpr;
     const u8* const ram = g_interp_ram;
     const u32 stop_key = run.stop_key;
