@@ -4,8 +4,8 @@
 // (its depth, screen point and saturation bits) in registers, and mostly on the stack, until
 // the end. Here every step runs on all three vectors at once and each result goes to the
 // context as one store: the depth FIFO, the screen FIFO, IR0-IR3 and MAC0-MAC3 are four
-// consecutive words each. Lane 3 computes a fourth vector of zeros; it is never stored and
-// the FLAG constants have no bit in it.
+// consecutive words each. Lane 3 holds no vector (zero inputs, arbitrary constants): nothing
+// of it is stored and the FLAG constants have no bit in it.
 //
 // Every value is the one the scalar form computes:
 // - the matrix stage is exact in 32-bit lanes under the same condition as there;
@@ -16,6 +16,8 @@
 //   it gives the integer part exactly (the tests run all 257 indexes);
 // - the 64-bit product of the division and the screen sums are integers below 2^50, exact in
 //   doubles, and the shifts by 16 are exact scalings followed by a floor.
+// Only the quotient for the table entry is rounded, and the argument above holds in any
+// rounding mode; the rest is exact or truncates, so nothing depends on MXCSR.
 #include <immintrin.h>
 
 #include <cstdint>
@@ -74,6 +76,7 @@ constexpr __m256i kRowThirds = (__m256i)(__v32qi){4, 5, -1, -1, 4, 5, -1, -1, 4,
 
 // The bytes (RT33, 0) of the RT33 word; lane 3, which holds no vector, gets 0.
 constexpr __m128i kRt33Pair = (__m128i)(__v16qi){0, 1, -1, -1, 0, 1, -1, -1, 0, 1, -1, -1, -1, -1, -1, -1};
+// TRX for the lanes of MAC1, TRY for those of MAC2, from the words RT33, TRX, TRY, TRZ.
 constexpr __m256i kTrxTry = (__m256i)(__v8si){1, 1, 1, 1, 2, 2, 2, 2};
 // The limits of the element checks over the rotation words and RT33, TRX, TRY, TRZ: 0x5555
 // for the nine elements, none (0xFFFF) for the other half of the RT33 word and the
@@ -102,6 +105,8 @@ template <u32 sf>
         _mm256_and_si256(_mm256_xor_si256(words, _mm256_slli_epi32(words, 1)), kTranslationTopBits));
     if (!_mm256_testz_si256(too_big, too_big))
         return false;
+    // The words the command leaves alone, canonical from here on; what follows reads only the
+    // low halves of those among them it uses.
     canonicalize_projection_bystanders(ctx);
 
     // ---- Matrix stage: MAC1/MAC2 of the three vectors in one register, MAC3 in another.
