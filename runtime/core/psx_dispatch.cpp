@@ -46,6 +46,12 @@ inline bool same_low29(u32 a, u32 b)
     return ((a ^ b) & kLow29) == 0;
 }
 
+// 0xA0, 0xB0 or 0xC0, with one compare for every other address.
+inline bool is_call_stub_address(u32 p)
+{
+    return p - 0xA0 <= 0x20 && (p & 0xF) == 0;
+}
+
 // Step 4: the kernel call stubs run in place, charged as translated code would charge them.
 inline bool run_call_stub(CPUState* ctx, u32 pc, u32 p)
 {
@@ -80,8 +86,7 @@ inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
         ctx->pc = ctx->gpr[kRegRa];
         return;
     }
-    if ((p == 0xA0 || p == 0xB0 || p == 0xC0) && run_call_stub(ctx, pc, p))
-        return;
+    // Game text first: no call stub lies there, and most dispatches go there.
     if (psx_game_address_in_text(pc)) {
         bios_table::refresh();
         if (bios_table::g_table.no_text_rows) {
@@ -99,6 +104,8 @@ inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
         }
         if (dirty_ram_is_dirty(pc & kRamMask) && g_machine_hooks.dirty_ram_dispatch(ctx, pc, return_pc))
             return;
+    } else if (is_call_stub_address(p) && run_call_stub(ctx, pc, p)) {
+        return;
     }
     u32 key = bios_table::key_of(pc);
     const PsxBiosDispatchEntry* row = bios_table::find(key);

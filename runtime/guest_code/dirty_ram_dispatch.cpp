@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <bit>
+
 #include "runtime/core/code_pages.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/irq_check.h"
@@ -108,11 +110,23 @@ inline bool page_dirty(u32 pc)
     }
 }
 
-[[gnu::always_inline]] inline i32 recursion_limit()
+// Step 1 of every dispatch. The limit is at least 32 once read and 0 before, so one
+// compare lets through every depth below it; the rest (the first use, a deep nesting, a
+// guard that fired) is decided in full.
+[[gnu::noinline]] void recursion_guard_in_full()
 {
-    if (s_rec_limit == 0) [[unlikely]]
+    if (s_rec_limit == 0)
         read_recursion_limit();
-    return s_rec_limit;
+    if (!s_rec_guard && g_psx_dispatch_depth > s_rec_limit) {
+        s_rec_guard = 1;
+        psx_fatal_halt(kRecursionMessage);
+    }
+}
+
+[[gnu::always_inline]] inline void recursion_guard()
+{
+    if (g_psx_dispatch_depth >= s_rec_limit) [[unlikely]]
+        recursion_guard_in_full();
 }
 
 bool entry_poll_enabled()
@@ -636,10 +650,7 @@ int dispatch_body(CPUState* ctx, u32 pc, u32 stop_pc)
 
 int dirty_ram_dispatch(CPUState* ctx, u32 pc, u32 stop_pc)
 {
-    if (!s_rec_guard && g_psx_dispatch_depth > recursion_limit()) [[unlikely]] {
-        s_rec_guard = 1;
-        psx_fatal_halt(kRecursionMessage);
-    }
+    recursion_guard();
     g_machine_hooks.fntrace_maybe_mark_game_started(ctx, pc);
     const i32 active = g_dirty_interp_active;
     const i32 phase = g_exec_phase;
@@ -657,27 +668,25 @@ int dirty_ram_dispatch(CPUState* ctx, u32 pc, u32 stop_pc)
 
 // Tier 1 asked before the rest of the dispatcher, in the dispatcher's own order of effects:
 // the recursion guard and the game-start mark (both come to the same when the full
-// dispatcher repeats them), then, only for an entry that will run, the site notes, the
-// active and phase flags, the run and steps 13 and 14. Nothing before the answer depends
-// on those notes and flags.
+// dispatcher repeats them), then, only for an entry that will run, the active and phase
+// flags, the run and steps 13 and 14. Nothing before the answer depends on those flags.
+// Only aligned game text is settled here: the exception sentinel and the two counted
+// sites lie below the text, so none of their steps applies.
+static_assert((kSiteA954 & kLow29) < kGameTextPhysStart && (kSite46264 & kLow29) < kGameTextPhysStart &&
+              (kExceptionSentinel & kLow29) < kGameTextPhysStart);
+
 int dirty_ram_dispatch_game_text(CPUState* ctx, u32 pc, u32 /*return_pc*/)
 {
-    if (!s_rec_guard && g_psx_dispatch_depth > recursion_limit()) [[unlikely]] {
-        s_rec_guard = 1;
-        psx_fatal_halt(kRecursionMessage);
-    }
+    recursion_guard();
     g_machine_hooks.fntrace_maybe_mark_game_started(ctx, pc);
-    if ((pc & 3) != 0 || pc == kExceptionSentinel) [[unlikely]]
+    // Rotated by two, a misaligned offset has a top bit set and fails the bound too.
+    if (std::rotr((pc & kLow29) - kGameTextPhysStart, 2) > (kGameTextLastOffset >> 2)) [[unlikely]]
         return 0;
     const PsxGameDispatchEntry* entry = psx_game_entry_unchanged(pc);
     if (entry == nullptr)
         return 0;
     const i32 active = g_dirty_interp_active;
     const i32 phase = g_exec_phase;
-    if (pc == kSiteA954) [[unlikely]]
-        psx_site_counter_note(1);
-    else if (pc == kSite46264) [[unlikely]]
-        psx_site_counter_note(2);
     g_dirty_interp_active = 1;
     g_exec_phase = 1;
     if (g_interp_ram == nullptr) [[unlikely]]
