@@ -64,9 +64,11 @@ void build_table(const PsxBiosBackend* backend)
                 bios_table::g_table.bodies.push_back(PsxKernelBody{row.key, start, start + row.decl->range_bytes});
             }
             bios_table::g_table.body_of_row.push_back(body);
+            // A shell row is a ROM key, never one of the kernel window (the dispatch loop
+            // relies on it: a kernel row is checked by its body alone).
             bios_table::ShellRange shell{0, 0};
             const u32 shell_ram = row.decl->range_start & kRamMask;
-            if (t.shell_bytes != 0 && row.key - t.shell_rom_phys < t.shell_bytes &&
+            if (body == bios_table::kNoBody && t.shell_bytes != 0 && row.key - t.shell_rom_phys < t.shell_bytes &&
                 shell_ram - t.shell_ram < t.shell_bytes && row.decl->range_bytes <= t.shell_ram + t.shell_bytes - shell_ram)
                 shell = {shell_ram, row.decl->range_bytes};
             bios_table::g_table.shell_range_of_row.push_back(shell);

@@ -675,6 +675,59 @@ int dirty_ram_dispatch(CPUState* ctx, u32 pc, u32 stop_pc)
 static_assert((kSiteA954 & kLow29) < kGameTextPhysStart && (kSite46264 & kLow29) < kGameTextPhysStart &&
               (kExceptionSentinel & kLow29) < kGameTextPhysStart);
 
+namespace {
+
+// The run of the first tier for an entry that will run. kWindow: a lockstep window is set,
+// so its entry hook runs and may change the phase; without one the phase inside is this
+// dispatch's own 1. (Nothing between the caller's read of the window flag and the hook's
+// place here can set it.)
+template <bool kWindow>
+[[gnu::always_inline]] inline int game_text_run(CPUState* ctx, u32 pc, const PsxGameDispatchEntry* entry)
+{
+    const i32 active = g_dirty_interp_active;
+    const i32 phase = g_exec_phase;
+    g_dirty_interp_active = 1;
+    g_exec_phase = 1;
+    if (g_interp_ram == nullptr) [[unlikely]]
+        g_interp_ram = memory_get_ram_ptr();
+    ++g_mixed_depth;
+    i32 inner = 1;
+    if constexpr (kWindow) {
+        ls_func_enter(pc, ctx);
+        inner = g_exec_phase;
+    }
+    g_exec_phase = 3;
+    // An entry found with its bytes unchanged always runs (the run answers 1).
+    psx_game_run_entry(ctx, pc, entry);
+    g_exec_phase = inner;
+    if (g_lsf_armed) [[unlikely]]
+        ls_func_exit(pc, ctx, 1);
+    --g_mixed_depth;
+    handled(ctx, pc);
+    g_dirty_interp_active = active;
+    g_exec_phase = phase;
+    return 1;
+}
+
+[[gnu::noinline]] int game_text_run_in_window(CPUState* ctx, u32 pc, const PsxGameDispatchEntry* entry)
+{
+    return game_text_run<true>(ctx, pc, entry);
+}
+
+// The first tier when the cache has no pristine answer for pc: the table and the bytes
+// decide in full.
+[[gnu::noinline]] int game_text_in_full(CPUState* ctx, u32 pc)
+{
+    const PsxGameDispatchEntry* entry = game_table_detail::entry_unchanged_in_full(pc);
+    if (entry == nullptr)
+        return 0;
+    if (g_lsf_window_armed)
+        return game_text_run<true>(ctx, pc, entry);
+    return game_text_run<false>(ctx, pc, entry);
+}
+
+} // namespace
+
 int dirty_ram_dispatch_game_text(CPUState* ctx, u32 pc, u32 /*return_pc*/)
 {
     recursion_guard();
@@ -682,21 +735,12 @@ int dirty_ram_dispatch_game_text(CPUState* ctx, u32 pc, u32 /*return_pc*/)
     // Rotated by two, a misaligned offset has a top bit set and fails the bound too.
     if (std::rotr((pc & kLow29) - kGameTextPhysStart, 2) > (kGameTextLastOffset >> 2)) [[unlikely]]
         return 0;
-    const PsxGameDispatchEntry* entry = psx_game_entry_unchanged(pc);
-    if (entry == nullptr)
-        return 0;
-    const i32 active = g_dirty_interp_active;
-    const i32 phase = g_exec_phase;
-    g_dirty_interp_active = 1;
-    g_exec_phase = 1;
-    if (g_interp_ram == nullptr) [[unlikely]]
-        g_interp_ram = memory_get_ram_ptr();
-    // An entry found with its bytes unchanged always runs (the run answers 1).
-    run_translated_entry(ctx, pc, entry);
-    handled(ctx, pc);
-    g_dirty_interp_active = active;
-    g_exec_phase = phase;
-    return 1;
+    const PsxGameDispatchEntry* entry = psx_game_entry_pristine_hit(pc);
+    if (entry == nullptr) [[unlikely]]
+        return game_text_in_full(ctx, pc);
+    if (g_lsf_window_armed) [[unlikely]]
+        return game_text_run_in_window(ctx, pc, entry);
+    return game_text_run<false>(ctx, pc, entry);
 }
 
 int interp_enter_compiled(CPUState* ctx, u32 pc)

@@ -96,22 +96,36 @@ const PsxGameDispatchEntry* entry_unchanged_in_full(u32 pc);
 
 } // namespace game_table_detail
 
-inline const PsxGameDispatchEntry* psx_game_entry_unchanged(u32 pc)
+// The common answer alone, with nothing to save: the pc's slot holds its entry and the
+// generations under which its bytes were last found pristine are still the current ones.
+// That is the answer psx_game_entry_unchanged gives then, with no side effect; null says
+// only that the full path must answer.
+inline const PsxGameDispatchEntry* psx_game_entry_pristine_hit(u32 pc)
 {
     using namespace game_table_detail;
-    // The common answer first, with nothing to save: the pc's slot holds its entry and the
-    // generations under which its bytes were last found pristine are still the current
-    // ones. That is the answer the full path gives then, with no side effect.
     const u32 key = pc & 0x1FFFFFFF;
     const CacheSlot& slot = g_cache.slots[(key >> 2) & (kCacheSlots - 1)];
     if (g_cache.generation == psx_game_routines.generation && slot.key == key &&
         slot.entry_plus_one - 1u < kNoEntry - 1u && slot.pristine_code_gen == g_dirty_ram_code_gen &&
-        slot.pristine_text_gen == g_text_modified_gen) [[likely]]
-        return &g_cache.entries[slot.entry_plus_one - 1];
-    return entry_unchanged_in_full(pc);
+        slot.pristine_text_gen == g_text_modified_gen) [[likely]] {
+        const PsxGameDispatchEntry* entry = &g_cache.entries[slot.entry_plus_one - 1];
+        // A slot names an entry only once the rows exist, so a hit is never null: said
+        // here, a caller's test for null folds into the compares above.
+        if (entry == nullptr)
+            __builtin_unreachable();
+        return entry;
+    }
+    return nullptr;
 }
 
-inline int psx_game_run_entry(CPUState* ctx, u32 pc, const PsxGameDispatchEntry* entry)
+inline const PsxGameDispatchEntry* psx_game_entry_unchanged(u32 pc)
+{
+    if (const PsxGameDispatchEntry* entry = psx_game_entry_pristine_hit(pc)) [[likely]]
+        return entry;
+    return game_table_detail::entry_unchanged_in_full(pc);
+}
+
+[[gnu::always_inline]] inline int psx_game_run_entry(CPUState* ctx, u32 pc, const PsxGameDispatchEntry* entry)
 {
     // A copy: the interrupt handler the check may run can register routines (tests do).
     const u32 resume_pc = entry->resume_pc;
