@@ -48,6 +48,7 @@ void build_table(const PsxBiosBackend* backend)
     t.no_text_rows = true;
     bios_table::g_table.set = backend->routines;
     bios_table::g_table.generation = backend->routines != nullptr ? backend->routines->generation : 0;
+    t.live_generation = backend->routines != nullptr ? &backend->routines->generation : &t.generation;
     if (backend->routines != nullptr) {
         for (const PsxRoutineRow& row : psx_routine_rows(*backend->routines, psx_bios_dispatch_key)) {
             bios_table::g_table.rows.push_back(PsxBiosDispatchEntry{row.key, row.resume_pc, row.function});
@@ -80,7 +81,7 @@ void build_table(const PsxBiosBackend* backend)
 
 } // namespace
 
-bios_table::Table bios_table::g_table;
+constinit bios_table::Table bios_table::g_table;
 
 // A routine registered or removed since the table was built (tests do that): gather it
 // again and forget the kernel-body verdicts, whose indices may have moved.
@@ -169,8 +170,7 @@ const PsxBiosDispatchEntry* psx_bios_dispatch_table(u32* out_count)
             *out_count = 0;
         return nullptr;
     }
-    if (bios_table::g_table.set != nullptr && bios_table::g_table.set->generation != bios_table::g_table.generation)
-        bios_table::rebuild();
+    bios_table::refresh();
     if (out_count)
         *out_count = static_cast<u32>(bios_table::g_table.rows.size());
     return bios_table::g_table.rows.data();
