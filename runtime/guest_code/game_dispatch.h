@@ -16,8 +16,6 @@
 #include "runtime/core/load_accel.h"
 #include "runtime/core/psx_types.h"
 
-struct CPUState;
-
 // One entry: a function entry (resume_pc 0) or a resume point (resume_pc = guest_pc), both
 // naming the function that contains them and its code ranges.
 struct PsxGameDispatchEntry {
