@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <bit>
+
 #include "runtime/core/code_pages.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/irq_check.h"
@@ -110,11 +112,23 @@ inline bool page_dirty(u32 pc)
     }
 }
 
-[[gnu::always_inline]] inline i32 recursion_limit()
+// Step 1 of every dispatch. The limit is at least 32 once read and 0 before, so one
+// compare lets through every depth below it; the rest (the first use, a deep nesting, a
+// guard that fired) is decided in full.
+[[gnu::noinline]] void recursion_guard_in_full()
 {
-    if (s_rec_limit == 0) [[unlikely]]
+    if (s_rec_limit == 0)
         read_recursion_limit();
-    return s_rec_limit;
+    if (!s_rec_guard && g_psx_dispatch_depth > s_rec_limit) {
+        s_rec_guard = 1;
+        psx_fatal_halt(kRecursionMessage);
+    }
+}
+
+[[gnu::always_inline]] inline void recursion_guard()
+{
+    if (g_psx_dispatch_depth >= s_rec_limit) [[unlikely]]
+        recursion_guard_in_full();
 }
 
 bool entry_poll_enabled()
@@ -1383,10 +1397,7 @@ int dispatch_body(CPUState* ctx, u32 pc, u32 stop_pc)
 
 int dirty_ram_dispatch(CPUState* ctx, u32 pc, u32 stop_pc)
 {
-    if (!s_rec_guard && g_psx_dispatch_depth > recursion_limit()) [[unlikely]] {
-        s_rec_guard = 1;
-        psx_fatal_halt(kRecursionMessage);
-    }
+    recursion_guard();
     g_machine_hooks.fntrace_maybe_mark_game_started(ctx, pc);
     const i32 active = g_dirty_interp_active;
     const i32 phase = g_exec_phase;
@@ -1404,37 +1415,79 @@ int dirty_ram_dispatch(CPUState* ctx, u32 pc, u32 stop_pc)
 
 // Tier 1 asked before the rest of the dispatcher, in the dispatcher's own order of effects:
 // the recursion guard and the game-start mark (both come to the same when the full
-// dispatcher repeats them), then, only for an entry that will run, the site notes, the
-// active and phase flags, the run and steps 13 and 14. Nothing before the answer depends
-// on those notes and flags.
-int dirty_ram_dispatch_game_text(CPUState* ctx, u32 pc, u32 /*return_pc*/)
+// dispatcher repeats them), then, only for an entry that will run, the active and phase
+// flags, the run and steps 13 and 14. Nothing before the answer depends on those flags.
+// Only aligned game text is settled here: the exception sentinel and the two counted
+// sites lie below the text, so none of their steps applies.
+static_assert((kSiteA954 & kLow29) < kGameTextPhysStart && (kSite46264 & kLow29) < kGameTextPhysStart &&
+              (kExceptionSentinel & kLow29) < kGameTextPhysStart);
+
+namespace {
+
+// The run of the first tier for an entry that will run. kWindow: a lockstep window is set,
+// so its entry hook runs and may change the phase; without one the phase inside is this
+// dispatch's own 1. (Nothing between the caller's read of the window flag and the hook's
+// place here can set it.)
+template <bool kWindow>
+[[gnu::always_inline]] inline int game_text_run(CPUState* ctx, u32 pc, const PsxGameDispatchEntry* entry)
 {
-    if (!s_rec_guard && g_psx_dispatch_depth > recursion_limit()) [[unlikely]] {
-        s_rec_guard = 1;
-        psx_fatal_halt(kRecursionMessage);
-    }
-    g_machine_hooks.fntrace_maybe_mark_game_started(ctx, pc);
-    if ((pc & 3) != 0 || pc == kExceptionSentinel) [[unlikely]]
-        return 0;
-    const PsxGameDispatchEntry* entry = psx_game_entry_unchanged(pc);
-    if (entry == nullptr)
-        return 0;
     const i32 active = g_dirty_interp_active;
     const i32 phase = g_exec_phase;
-    if (pc == kSiteA954) [[unlikely]]
-        psx_site_counter_note(1);
-    else if (pc == kSite46264) [[unlikely]]
-        psx_site_counter_note(2);
     g_dirty_interp_active = 1;
     g_exec_phase = 1;
     if (g_interp_ram == nullptr) [[unlikely]]
         g_interp_ram = memory_get_ram_ptr();
+    ++g_mixed_depth;
+    i32 inner = 1;
+    if constexpr (kWindow) {
+        ls_func_enter(pc, ctx);
+        inner = g_exec_phase;
+    }
+    g_exec_phase = 3;
     // An entry found with its bytes unchanged always runs (the run answers 1).
-    run_translated_entry(ctx, pc, entry);
+    psx_game_run_entry(ctx, pc, entry);
+    g_exec_phase = inner;
+    if (g_lsf_armed) [[unlikely]]
+        ls_func_exit(pc, ctx, 1);
+    --g_mixed_depth;
     handled(ctx, pc);
     g_dirty_interp_active = active;
     g_exec_phase = phase;
     return 1;
+}
+
+[[gnu::noinline]] int game_text_run_in_window(CPUState* ctx, u32 pc, const PsxGameDispatchEntry* entry)
+{
+    return game_text_run<true>(ctx, pc, entry);
+}
+
+// The first tier when the cache has no pristine answer for pc: the table and the bytes
+// decide in full.
+[[gnu::noinline]] int game_text_in_full(CPUState* ctx, u32 pc)
+{
+    const PsxGameDispatchEntry* entry = game_table_detail::entry_unchanged_in_full(pc);
+    if (entry == nullptr)
+        return 0;
+    if (g_lsf_window_armed)
+        return game_text_run<true>(ctx, pc, entry);
+    return game_text_run<false>(ctx, pc, entry);
+}
+
+} // namespace
+
+int dirty_ram_dispatch_game_text(CPUState* ctx, u32 pc, u32 /*return_pc*/)
+{
+    recursion_guard();
+    g_machine_hooks.fntrace_maybe_mark_game_started(ctx, pc);
+    // Rotated by two, a misaligned offset has a top bit set and fails the bound too.
+    if (std::rotr((pc & kLow29) - kGameTextPhysStart, 2) > (kGameTextLastOffset >> 2)) [[unlikely]]
+        return 0;
+    const PsxGameDispatchEntry* entry = psx_game_entry_pristine_hit(pc);
+    if (entry == nullptr) [[unlikely]]
+        return game_text_in_full(ctx, pc);
+    if (g_lsf_window_armed) [[unlikely]]
+        return game_text_run_in_window(ctx, pc, entry);
+    return game_text_run<false>(ctx, pc, entry);
 }
 
 int interp_enter_compiled(CPUState* ctx, u32 pc)
