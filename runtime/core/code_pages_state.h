@@ -1,6 +1,7 @@
-// The record of code-page bookkeeping, shared by its module and the bus's RAM store path
-// only: every store into RAM runs code_pages_note_ram_store, so its common path (a few
-// bit tests) is inline here and the rare work is out of line.
+// The record of code-page bookkeeping, shared by its module and the bus's RAM store paths
+// only (the public store functions and their inline common case): every store into RAM runs
+// code_pages_note_ram_store, so its common path (a few bit tests) is inline here and the rare
+// work is out of line.
 #pragma once
 
 #include "runtime/core/code_pages.h"

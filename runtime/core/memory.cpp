@@ -1,4 +1,5 @@
 #include "runtime/core/memory.h"
+#include "runtime/core/memory_plain_store.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,7 +58,6 @@ constexpr u32 kWord0StorePcs[] = {0x80012434, 0x800125AC, 0xBFC04E90, 0xBFC04EF0
                                   0xBFC0D634, 0xBFC3EEB4, 0xBFC405E4, 0xBFC40788, 0xBFC41C50};
 // The BIOS store that would set a memory-card event's status back from ready to busy.
 constexpr u32 kCardEventStorePc = 0xBFC117E4;
-constexpr u32 kCardEventBusy = 0x2000;
 constexpr u32 kCardEventReady = 0x4000;
 constexpr u32 kCardEventClass = 0xF0000011;
 constexpr u32 kCardEventSpecs[] = {0x4, 0x8000, 0x100, 0x200, 0x2000};
@@ -487,6 +487,9 @@ template <u32 W>
 [[gnu::always_inline]] inline void public_write(u32 a, u32 value)
 {
     value &= width_mask(W);
+    // The common case, as the interpreter's hot loop makes it too; the rest below.
+    if (psx_store_plain_mode() && psx_ram_store_plain_at<W>(a, value)) [[likely]]
+        return;
     if ((g_overlay_flush_pending_cycles != nullptr) | ((g_ls_mode | g_ds_recording) != 0)) [[unlikely]] {
         write_recorded<W>(a, value);
         return;

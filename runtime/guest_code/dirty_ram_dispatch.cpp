@@ -8,6 +8,7 @@
 #include "runtime/core/interrupts.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/lockstep.h"
+#include "runtime/core/memory_plain_store.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/diag/fatal.h"
 #include "runtime/guest_code/game_dispatch.h"
@@ -797,7 +798,7 @@ template <bool kTags>
     // Set up from the machine's state at entry, and again after every store (the store's
     // handler may have moved anything the lean run holds in locals).
     u64 clock0, insns_less_clock, clock, pairs_less, limit, exits0, exits;
-    bool quiet, masked_pending, candidates, loads_ok;
+    bool quiet, masked_pending, candidates, loads_ok, plain_stores;
     u64 count = run.count;
 
     auto fetched = [](u32 pc) { return lean_fetched<kTags>(pc); };
@@ -864,6 +865,10 @@ setup:
     loads_ok = (static_cast<u32>(g_ls_mode | psx_in_device_service) | g_ds_recording |
                 static_cast<u32>(g_ram_read_watch_active)) == 0 &&
                g_psx_load_delay > 0 && g_psx_poll_proof == 0 && g_dma_exec_depth <= 0 && g_psx_cyc_bb_defer <= 0;
+    // The bus's own store functions, in their common mode: a store they would make plainly
+    // (RAM, no bookkeeping) changes nothing this run holds, so it is made here.
+    plain_stores = psx_store_plain_mode() && ctx->write_byte == psx_write_byte && ctx->write_half == psx_write_half &&
+                   ctx->write_word == psx_write_word;
     if (!lean_scoreboard_idle(ctx))
         goto scoreboard;
     LEAN_NEXT();
@@ -897,6 +902,8 @@ scoreboard: {
 m_sb:
     store_address = LEAN_RS(word) + LEAN_SIMM(word);
     store_value = LEAN_RT(word) & 0xFF;
+    if (plain_stores && psx_ram_store_plain_at<1>(store_address, store_value))
+        goto stored_plain;
     store = ctx->write_byte;
     goto store;
 m_sh:
@@ -904,6 +911,8 @@ m_sh:
     if (store_address & 1)
         goto none;
     store_value = LEAN_RT(word) & 0xFFFF;
+    if (plain_stores && psx_ram_store_plain_at<2>(store_address, store_value))
+        goto stored_plain;
     store = ctx->write_half;
     goto store;
 m_sw:
@@ -911,7 +920,13 @@ m_sw:
     if (store_address & 3)
         goto none;
     store_value = LEAN_RT(word);
+    if (plain_stores && psx_ram_store_plain_at<4>(store_address, store_value))
+        goto stored_plain;
     store = ctx->write_word;
+    goto store;
+stored_plain:
+    g_debug_last_store_pc = cur;
+    LEAN_SEQ();
 store: {
     psx_cycle_count = clock + 1;
     g_dirty_ram_insns_run = clock + insns_less_clock;

@@ -26,9 +26,10 @@ struct PreparedLibrary {
     std::string path;  // canonical
 };
 
+bool g_overlay_loader_on = false;
+
 namespace overlay_detail {
 
-bool s_active = false;
 bool s_load_frozen = false;
 std::string s_cache_root;
 std::string s_canonical_root;
@@ -353,11 +354,6 @@ void overlay_loader_reset()
     s_canonical_root.clear();
     s_game_id.clear();
     s_config_hash = 0;
-}
-
-int overlay_loader_active()
-{
-    return s_active ? 1 : 0;
 }
 
 // ---- Interrupt checks of native code ----

@@ -34,7 +34,13 @@ int overlay_loader_init(const char* cache_root, const char* game_id, u32 config_
 // Back to the state before overlay_loader_init: every table emptied, every library
 // released (waits for the warm-up thread). For a machine that starts again, and tests.
 void overlay_loader_reset();
-int overlay_loader_active();
+// What overlay_loader_active answers, as a flag the interpreter's hot paths read inline. The
+// loader's own state flag is this very object, so the two can never disagree.
+extern bool g_overlay_loader_on;
+inline int overlay_loader_active()
+{
+    return g_overlay_loader_on ? 1 : 0;
+}
 const OverlayServices* overlay_loader_services();
 // "linux-x64".
 const char* overlay_loader_arch_abi();

@@ -14,6 +14,7 @@
 
 #include "runtime/core/psx_types.h"
 #include "runtime/guest_code/overlay_abi.h"
+#include "runtime/guest_code/overlay_loader.h"
 #include "runtime/guest_code/overlay_manifest.h"
 
 struct CPUState;
@@ -107,7 +108,7 @@ struct PageLinks {
 };
 
 // ---- Loader state ----
-extern bool s_active;
+inline bool& s_active = g_overlay_loader_on;  // the flag overlay_loader_active reads
 extern bool s_load_frozen;
 extern std::string s_cache_root;      // as given
 extern std::string s_canonical_root;  // the trusted, canonical form every load checks

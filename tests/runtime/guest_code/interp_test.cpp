@@ -572,9 +572,10 @@ TEST_F(Interp, LeanRunGivesWhatTheGeneralStepGives)
 {
     struct Outcome {
         u64 instructions, cycles, ram, regs, executed, scoreboard;
-        u64 fast_exits, blocks, pumps, since_last_check;
+        u64 fast_exits, blocks, pumps, since_last_check, stores;
+        u32 last_store_pc;
     };
-    auto run = [&](const char* name, u32 rounds, i32 icache, i32 load_delay, i32 lean_off) {
+    auto run = [&](const char* name, const char* entry, u32 rounds, i32 icache, i32 load_delay, i32 lean_off) {
         SetUp();
         psx_icache_reset();
         g_psx_icache_active = icache;
@@ -587,12 +588,15 @@ TEST_F(Interp, LeanRunGivesWhatTheGeneralStepGives)
             put_word(program.symbol("bench_rounds"), rounds);
         ctx->gpr[GP] = program.gp;
         ctx->gpr[SP] = kStack;
+        ctx->gpr[A0] = rounds;
         const u64 insns = g_dirty_ram_insns_run;
         const u64 cycles = psx_get_cycle_count();
         const u64 exits = g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
         const u64 blocks = g_dirty_ram_blocks_run;
         const u64 pumps = g_dirty_pump_count;
-        call(program.symbol("main"));
+        const u64 stores = g_guest_store_count;
+        g_debug_last_store_pc = 0;
+        call(program.symbol(entry));
         Outcome o{};
         o.instructions = g_dirty_ram_insns_run - insns;
         o.cycles = psx_get_cycle_count() - cycles;
@@ -611,6 +615,8 @@ TEST_F(Interp, LeanRunGivesWhatTheGeneralStepGives)
         o.blocks = g_dirty_ram_blocks_run - blocks;
         o.pumps = g_dirty_pump_count - pumps;
         o.since_last_check = g_dirty_ram_insns_run - s_last_dirty_irq_pump_insns;
+        o.stores = g_guest_store_count - stores;
+        o.last_store_pc = g_debug_last_store_pc;
         return o;
     };
     const i32 icache = g_psx_icache_active, load_delay = g_psx_load_delay;
@@ -622,15 +628,17 @@ TEST_F(Interp, LeanRunGivesWhatTheGeneralStepGives)
         {"cache off", 0, 1},
         {"load timing off", 1, 0},
     };
+    // compute() called straight too, so that its own stores (not main's) are the last ones.
     const struct {
         const char* name;
+        const char* entry;
         u32 rounds;
-    } programs[] = {{"interp_arith", 0}, {"interp_compute_trace", 2}};
+    } programs[] = {{"interp_arith", "main", 0}, {"interp_compute_trace", "main", 2}, {"interp_compute_trace", "compute", 2}};
     for (const auto& m : modes) {
         for (const auto& p : programs) {
-            SCOPED_TRACE(std::string(m.mode) + ": " + p.name);
-            const Outcome general = run(p.name, p.rounds, m.icache, m.load_delay, 1);
-            const Outcome lean = run(p.name, p.rounds, m.icache, m.load_delay, 0);
+            SCOPED_TRACE(std::string(m.mode) + ": " + p.name + " " + p.entry);
+            const Outcome general = run(p.name, p.entry, p.rounds, m.icache, m.load_delay, 1);
+            const Outcome lean = run(p.name, p.entry, p.rounds, m.icache, m.load_delay, 0);
             EXPECT_GT(general.instructions, 20000u);
             EXPECT_EQ(lean.instructions, general.instructions);
             EXPECT_EQ(lean.cycles, general.cycles);
@@ -642,9 +650,88 @@ TEST_F(Interp, LeanRunGivesWhatTheGeneralStepGives)
             EXPECT_EQ(lean.blocks, general.blocks);
             EXPECT_EQ(lean.pumps, general.pumps);
             EXPECT_EQ(lean.since_last_check, general.since_last_check);
+            EXPECT_GT(general.stores, 1000u);
+            EXPECT_EQ(lean.stores, general.stores);
+            EXPECT_NE(general.last_store_pc, 0u);
+            EXPECT_EQ(lean.last_store_pc, general.last_store_pc);
         }
     }
     g_interp_lean_off = 0;
     g_psx_icache_active = icache;
     g_psx_load_delay = load_delay;
+}
+
+// Stores the lean run makes itself (RAM on a page without bookkeeping) against the bus's own
+// store functions: a loop of word, half and byte stores into a data page, and the same loop
+// storing into its own code page (where the bus has bookkeeping to do), leave the same bytes,
+// store count, last store pc, bitmaps, instructions and cycles (the second time the loop runs).
+TEST_F(Interp, LeanStoresLeaveWhatTheBusStoresLeave)
+{
+    constexpr u32 kCode = 0x80040000;  // below the game's text
+    auto i_type = [](u32 op, u32 rs, u32 rt, u32 imm) { return op << 26 | rs << 21 | rt << 16 | (imm & 0xFFFF); };
+    constexpr u32 kV1 = 3, kT1 = 9, kT2 = 10;
+    struct Outcome {
+        u64 instructions, cycles, ram, executed, stores;
+        u32 last_store_pc;
+    };
+    auto run = [&](u32 data, i32 lean_off) {
+        SetUp();
+        psx_icache_reset();
+        g_psx_icache_active = 1;
+        g_interp_lean_off = lean_off;
+        std::memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
+        std::memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
+        const u32 program[] = {
+            i_type(0x0F, 0, kV1, data >> 16),       // lui v1, data
+            i_type(0x0D, kV1, kV1, data),           // ori v1, v1, data
+            i_type(0x09, kV1, kT2, 512),            // addiu t2, v1, 512
+            i_type(0x0F, 0, kT1, 0x1234),           // lui t1, 0x1234
+            i_type(0x2B, kV1, kT1, 0),              // loop: sw t1, 0(v1)
+            i_type(0x29, kV1, kT1, 4),              // sh t1, 4(v1)
+            i_type(0x28, kV1, kT1, 6),              // sb t1, 6(v1)
+            i_type(0x09, kV1, kV1, 8),              // addiu v1, v1, 8
+            i_type(0x09, kT1, kT1, 3),              // addiu t1, t1, 3
+            i_type(0x05, kV1, kT2, 0xFFFA),         // bne v1, t2, loop
+            0,                                      // nop
+            31u << 21 | 0x08,                       // jr ra
+            0,                                      // nop
+        };
+        load_words(kCode, program, sizeof program / 4);
+        call(kCode);  // the second run finds every word executed and cached
+        const u64 insns = g_dirty_ram_insns_run;
+        const u64 cycles = psx_get_cycle_count();
+        const u64 stores = g_guest_store_count;
+        g_debug_last_store_pc = 0;
+        call(kCode);
+        Outcome o{};
+        o.instructions = g_dirty_ram_insns_run - insns;
+        o.cycles = psx_get_cycle_count() - cycles;
+        o.ram = fnv1a(g_psx_memory.ram, kRamMask + 1);
+        o.executed = fnv1a(g_dirty_ram_exec_pc_bitmap, sizeof g_dirty_ram_exec_pc_bitmap);
+        o.executed = fnv1a(g_dirty_ram_exec_page_bitmap, sizeof g_dirty_ram_exec_page_bitmap, o.executed);
+        o.stores = g_guest_store_count - stores;
+        o.last_store_pc = g_debug_last_store_pc;
+        return o;
+    };
+    const struct {
+        const char* name;
+        u32 data;
+    } cases[] = {{"data page", kCode + 0x8000}, {"own code page", kCode + 0x800}};
+    const i32 icache = g_psx_icache_active;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome general = run(c.data, 1);
+        const Outcome lean = run(c.data, 0);
+        EXPECT_EQ(general.stores, 3u * 64);
+        EXPECT_EQ(general.last_store_pc, kCode + 24);
+        EXPECT_EQ(word(c.data + 504), 0x12340000u + 3 * 63);
+        EXPECT_EQ(lean.instructions, general.instructions);
+        EXPECT_EQ(lean.cycles, general.cycles);
+        EXPECT_EQ(lean.ram, general.ram);
+        EXPECT_EQ(lean.executed, general.executed);
+        EXPECT_EQ(lean.stores, general.stores);
+        EXPECT_EQ(lean.last_store_pc, general.last_store_pc);
+    }
+    g_interp_lean_off = 0;
+    g_psx_icache_active = icache;
 }
