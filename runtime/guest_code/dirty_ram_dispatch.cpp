@@ -465,7 +465,7 @@ inline constexpr u64 kLeanSpecialFuncts = (1ull << 0x00) | (1ull << 0x02) | (1ul
 [[gnu::always_inline]] inline void lean_scoreboard_step(CPUState* ctx, LeanScoreboardRun& s, u32 word)
 {
     u8* const credit = ctx->credit;
-    auto charge = [&] {
+    auto charge = [&]() __attribute__((always_inline)) {
         const u32 batch = g_psx_cyc_batch;
         s.clock += static_cast<u64>(batch) + 1;
         if (batch != 0) {
