@@ -680,11 +680,9 @@ template <bool kTags>
 template <bool kTags>
 [[gnu::noinline]] int lean_scoreboard_run(CPUState* ctx, LeanScoreboardRun& state)
 {
-    // Worked on in a copy: the credit stores (bytes) could otherwise be the caller's counters.
-    LeanScoreboardRun s = state;
-    const int outcome = lean_scoreboard_loop<kTags>(ctx, s);
-    state = s;
-    return outcome;
+    // Worked on in place: a copy costs more at every call than the reloads the credit stores
+    // (bytes, which may alias anything) force on the counters.
+    return lean_scoreboard_loop<kTags>(ctx, state);
 }
 
 // The register instructions of the lean run, as (name, effect on w). Each reads and writes
