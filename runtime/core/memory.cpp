@@ -487,9 +487,13 @@ template <u32 W>
 [[gnu::always_inline]] inline void public_write(u32 a, u32 value)
 {
     value &= width_mask(W);
-    // The common case, as the interpreter's hot loop makes it too; the rest below.
-    if (psx_store_plain_mode() && psx_ram_store_plain_at<W>(a, value)) [[likely]]
+    // The common case, as the interpreter's hot loop makes it too; the rest below. In the
+    // plain mode nothing is recorded, so what is left is the store's body.
+    if (psx_store_plain_mode()) [[likely]] {
+        if (!psx_ram_store_plain_at<W>(a, value)) [[unlikely]]
+            write_body<W>(a, value);
         return;
+    }
     if ((g_overlay_flush_pending_cycles != nullptr) | ((g_ls_mode | g_ds_recording) != 0)) [[unlikely]] {
         write_recorded<W>(a, value);
         return;
