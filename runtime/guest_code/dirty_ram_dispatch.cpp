@@ -5,10 +5,12 @@
 #include <bit>
 
 #include "runtime/core/code_pages.h"
+#include "runtime/core/dispatch_steps.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/lockstep.h"
 #include "runtime/core/psx_bios_backend.h"
+#include "runtime/core/psx_bios_table.h"
 #include "runtime/diag/fatal.h"
 #include "runtime/guest_code/game_dispatch.h"
 #include "runtime/guest_code/interp.h"
@@ -1473,9 +1475,8 @@ template <bool kWindow>
     return game_text_run<false>(ctx, pc, entry);
 }
 
-} // namespace
-
-int dirty_ram_dispatch_game_text(CPUState* ctx, u32 pc, u32 /*return_pc*/)
+// The first tier for one pc (game_text_dispatch's answer for it).
+[[gnu::always_inline]] inline int first_tier(CPUState* ctx, u32 pc)
 {
     recursion_guard();
     g_machine_hooks.fntrace_maybe_mark_game_started(ctx, pc);
@@ -1488,6 +1489,40 @@ int dirty_ram_dispatch_game_text(CPUState* ctx, u32 pc, u32 /*return_pc*/)
     if (g_lsf_window_armed) [[unlikely]]
         return game_text_run_in_window(ctx, pc, entry);
     return game_text_run<false>(ctx, pc, entry);
+}
+
+} // namespace
+
+int dirty_ram_dispatch_game_text(CPUState* ctx, u32 pc, u32 /*return_pc*/)
+{
+    return first_tier(ctx, pc);
+}
+
+// The loop's own steps between two runs, taken here while game text follows game text
+// (dispatch_steps.h): once pc ran, each next pc gets the loop's entry steps and the loop's
+// tiers in the loop's order. Whatever the loop would decide itself (an escape or bail, no
+// successor, the call's return address, the interception) goes back to it.
+int dirty_ram_dispatch_game_text_run(CPUState* ctx, u32 pc, u32 return_pc)
+{
+    // One copy of the tier, so that its inline parts stay inline.
+    for (bool first = true;; first = false) {
+        if (!first_tier(ctx, pc)) {
+            if (first)
+                return 0;
+            psx_dispatch_game_text_rest(ctx, pc, return_pc);
+            return 1;
+        }
+        pc = psx_dispatch_plain_successor(ctx, return_pc);
+        if (pc == 0 || psx_dispatch_entry_steps(ctx, pc))
+            return 1;
+        if (!psx_game_address_in_text(pc))
+            break;
+        bios_table::refresh();
+        if (!bios_table::g_table.no_text_rows)
+            break;
+    }
+    psx_dispatch_tiers(ctx, pc, return_pc);
+    return 1;
 }
 
 int interp_enter_compiled(CPUState* ctx, u32 pc)
@@ -1531,7 +1566,7 @@ const DirtyPcStats* dirty_ram_pc_stats(u32 physical)
 void guest_code_install_hooks()
 {
     g_machine_hooks.dirty_ram_dispatch = dirty_ram_dispatch;
-    g_machine_hooks.game_text_dispatch = dirty_ram_dispatch_game_text;
+    g_machine_hooks.game_text_dispatch = dirty_ram_dispatch_game_text_run;
     g_machine_hooks.psx_slice_block_impl = psx_slice_block_impl;
     g_machine_hooks.dirty_ram_ld_delay_discard = dirty_ram_ld_delay_discard;
     g_machine_hooks.dirty_ram_irq_ambient_resync_after_restore = dirty_ram_irq_ambient_resync_after_restore;
