@@ -20,6 +20,7 @@ constexpr u32 kKseg0 = 0x80000000;
 using game_table_detail::CacheSlot;
 using game_table_detail::g_cache;
 using game_table_detail::kCacheSlots;
+using game_table_detail::kKeyNoHit;
 using game_table_detail::kNoEntry;
 
 // The rows and code ranges; the cache in front of them (game_dispatch.h) names the rows too.
@@ -57,7 +58,8 @@ void build()
         s_game.entries.push_back(
             PsxGameDispatchEntry{physical(row.address) | kKseg0, row.resume_pc, range, 1, row.function});
     }
-    std::memset(g_cache.slots, 0, sizeof g_cache.slots);
+    for (CacheSlot& slot : g_cache.slots)
+        slot = CacheSlot{kKeyNoHit, 0, 0, 0};
     g_cache.entries = s_game.entries.data();
     g_cache.generation = psx_game_routines.generation;
 }
@@ -97,11 +99,11 @@ inline Found lookup(u32 pc)
     u32 key = physical(pc);
     CacheSlot& slot = g_cache.slots[(key >> 2) & (kCacheSlots - 1)];
     u32 index;
-    if (slot.entry_plus_one != 0 && slot.key == key) {
+    if (slot.entry_plus_one != 0 && (slot.key & ~kKeyNoHit) == key) {
         index = slot.entry_plus_one == kNoEntry ? kNoEntry : slot.entry_plus_one - 1;
     } else {
         index = search(key);
-        slot = CacheSlot{key, index == kNoEntry ? kNoEntry : index + 1, 0, 0};
+        slot = CacheSlot{key | kKeyNoHit, index == kNoEntry ? kNoEntry : index + 1, 0, 0};
     }
     return Found{index == kNoEntry ? nullptr : &s_game.entries[index], &slot};
 }
@@ -113,14 +115,17 @@ inline bool bytes_unchanged(const Found& f, u32 pc)
 {
     const PsxGameDispatchEntry* e = f.entry;
     CacheSlot& slot = *f.slot;
-    if (slot.pristine_code_gen == g_dirty_ram_code_gen && slot.pristine_text_gen == g_text_modified_gen)
+    if (slot.pristine_code_gen == g_dirty_ram_code_gen && slot.pristine_text_gen == g_text_modified_gen) {
+        slot.key &= ~kKeyNoHit;  // the entry exists: the inline hit may answer for it now
         return true;
+    }
     const PsxCodeRange* ranges = &s_game.ranges[e->range_index];
     if (e->range_count == 0 || !dirty_ram_text_native_ok_ranges_from(ranges, e->range_count, pc))
         return false;
     if (dirty_ram_text_ranges_pristine(ranges, e->range_count)) {
         slot.pristine_code_gen = g_dirty_ram_code_gen;
         slot.pristine_text_gen = g_text_modified_gen;
+        slot.key &= ~kKeyNoHit;
     }
     return true;
 }
