@@ -31,14 +31,15 @@
     return false;
 }
 
-// After a run: the pc slot when the loop simply goes on with it (no escape or bail pending,
-// a successor, and not the call's return address); 0 when the loop has more to decide.
-[[gnu::always_inline]] inline u32 psx_dispatch_plain_successor(const CPUState* ctx, u32 return_pc)
+// After a run: true when the loop simply goes on with the pc slot (no escape or bail
+// pending, a successor, and not the call's return address); false when it has more to
+// decide.
+[[gnu::always_inline]] inline bool psx_dispatch_goes_on(const CPUState* ctx, u32 return_pc)
 {
     if ((g_rfe_escape_pending | static_cast<u32>(g_psx_call_bail)) != 0) [[unlikely]]
-        return 0;
+        return false;
     const u32 slot = ctx->pc;
-    return slot != return_pc ? slot : 0;
+    return slot != 0 && slot != return_pc;
 }
 
 // The rest of one dispatch of pc after its entry steps: the tiers in the loop's order.

@@ -177,8 +177,8 @@ void psx_dispatch_impl(CPUState* ctx, u32 pc, u32 return_pc)
 
     for (;;) {
         run_one(ctx, pc, return_pc);
-        if (u32 next = psx_dispatch_plain_successor(ctx, return_pc)) [[likely]] {
-            pc = next;
+        if (psx_dispatch_goes_on(ctx, return_pc)) [[likely]] {
+            pc = ctx->pc;
             continue;
         }
         // One test for both rare cases; inside, the escape comes first, then the bail.

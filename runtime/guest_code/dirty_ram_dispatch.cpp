@@ -1475,14 +1475,17 @@ template <bool kWindow>
     return game_text_run<false>(ctx, pc, entry);
 }
 
-// The first tier for one pc (game_text_dispatch's answer for it).
-[[gnu::always_inline]] inline int first_tier(CPUState* ctx, u32 pc)
+// The first tier's own test of pc: aligned game text. Rotated by two, a misaligned offset
+// has a top bit set and fails the bound too.
+inline bool aligned_game_text(u32 pc)
 {
-    recursion_guard();
-    g_machine_hooks.fntrace_maybe_mark_game_started(ctx, pc);
-    // Rotated by two, a misaligned offset has a top bit set and fails the bound too.
-    if (std::rotr((pc & kLow29) - kGameTextPhysStart, 2) > (kGameTextLastOffset >> 2)) [[unlikely]]
-        return 0;
+    return std::rotr((pc & kLow29) - kGameTextPhysStart, 2) <= (kGameTextLastOffset >> 2);
+}
+
+// The first tier for aligned game text after its guard and mark: runs the standing
+// translation (1), or declines with nothing done that shows (0).
+[[gnu::always_inline]] inline int first_tier_settle(CPUState* ctx, u32 pc)
+{
     const PsxGameDispatchEntry* entry = psx_game_entry_pristine_hit(pc);
     if (entry == nullptr) [[unlikely]]
         return game_text_in_full(ctx, pc);
@@ -1491,35 +1494,52 @@ template <bool kWindow>
     return game_text_run<false>(ctx, pc, entry);
 }
 
+[[gnu::always_inline]] inline void guard_and_mark(CPUState* ctx, u32 pc)
+{
+    recursion_guard();
+    g_machine_hooks.fntrace_maybe_mark_game_started(ctx, pc);
+}
+
 } // namespace
 
 int dirty_ram_dispatch_game_text(CPUState* ctx, u32 pc, u32 /*return_pc*/)
 {
-    return first_tier(ctx, pc);
+    guard_and_mark(ctx, pc);
+    if (!aligned_game_text(pc)) [[unlikely]]
+        return 0;
+    return first_tier_settle(ctx, pc);
 }
 
 // The loop's own steps between two runs, taken here while game text follows game text
 // (dispatch_steps.h): once pc ran, each next pc gets the loop's entry steps and the loop's
 // tiers in the loop's order. Whatever the loop would decide itself (an escape or bail, no
-// successor, the call's return address, the interception) goes back to it.
+// successor, the call's return address, the interception) goes back to it, and so does a
+// next pc this tier would decline by its address alone (the loop's tiers then ask it, and
+// it declines after its guard and mark, as always).
 int dirty_ram_dispatch_game_text_run(CPUState* ctx, u32 pc, u32 return_pc)
 {
+    guard_and_mark(ctx, pc);
+    if (!aligned_game_text(pc)) [[unlikely]]
+        return 0;
     // One copy of the tier, so that its inline parts stay inline.
     for (bool first = true;; first = false) {
-        if (!first_tier(ctx, pc)) {
+        if (!first_tier_settle(ctx, pc)) {
             if (first)
                 return 0;
             psx_dispatch_game_text_rest(ctx, pc, return_pc);
             return 1;
         }
-        pc = psx_dispatch_plain_successor(ctx, return_pc);
-        if (pc == 0 || psx_dispatch_entry_steps(ctx, pc))
+        if (!psx_dispatch_goes_on(ctx, return_pc))
             return 1;
-        if (!psx_game_address_in_text(pc))
+        pc = ctx->pc;
+        if (psx_dispatch_entry_steps(ctx, pc))
+            return 1;
+        if (!aligned_game_text(pc))
             break;
         bios_table::refresh();
         if (!bios_table::g_table.no_text_rows)
             break;
+        guard_and_mark(ctx, pc);
     }
     psx_dispatch_tiers(ctx, pc, return_pc);
     return 1;
