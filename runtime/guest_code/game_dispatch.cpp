@@ -22,6 +22,11 @@ using game_table_detail::g_cache;
 using game_table_detail::kCacheSlots;
 using game_table_detail::kKeyNoHit;
 using game_table_detail::kNoEntry;
+using game_table_detail::kSlotEmpty;
+
+// A slot keeps its entry as a byte offset in the rows, so the inline hit adds it to the
+// rows' address as it is. (The table is far below the 4 GiB that would need.)
+constexpr u32 kEntryBytes = sizeof(PsxGameDispatchEntry);
 
 // The rows and code ranges; the cache in front of them (game_dispatch.h) names the rows too.
 struct GameTable {
@@ -59,7 +64,7 @@ void build()
             PsxGameDispatchEntry{physical(row.address) | kKseg0, row.resume_pc, range, 1, row.function});
     }
     for (CacheSlot& slot : g_cache.slots)
-        slot = CacheSlot{kKeyNoHit, 0, 0, 0};
+        slot = CacheSlot{kKeyNoHit, kSlotEmpty, 0, 0};
     g_cache.entries = s_game.entries.data();
     g_cache.generation = psx_game_routines.generation;
 }
@@ -99,11 +104,11 @@ inline Found lookup(u32 pc)
     u32 key = physical(pc);
     CacheSlot& slot = g_cache.slots[(key >> 2) & (kCacheSlots - 1)];
     u32 index;
-    if (slot.entry_plus_one != 0 && (slot.key & ~kKeyNoHit) == key) {
-        index = slot.entry_plus_one == kNoEntry ? kNoEntry : slot.entry_plus_one - 1;
+    if (slot.entry_at != kSlotEmpty && (slot.key & ~kKeyNoHit) == key) {
+        index = slot.entry_at == kNoEntry ? kNoEntry : slot.entry_at / kEntryBytes;
     } else {
         index = search(key);
-        slot = CacheSlot{key | kKeyNoHit, index == kNoEntry ? kNoEntry : index + 1, 0, 0};
+        slot = CacheSlot{key | kKeyNoHit, index == kNoEntry ? kNoEntry : index * kEntryBytes, 0, 0};
     }
     return Found{index == kNoEntry ? nullptr : &s_game.entries[index], &slot};
 }
