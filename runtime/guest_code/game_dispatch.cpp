@@ -27,6 +27,8 @@ using game_table_detail::kSlotEmpty;
 // A slot keeps its entry as a byte offset in the rows, so the inline hit adds it to the
 // rows' address as it is. (The table is far below the 4 GiB that would need.)
 constexpr u32 kEntryBytes = sizeof(PsxGameDispatchEntry);
+// The key of an empty slot: above every physical address with its mark taken off too.
+constexpr u32 kEmptyKey = 0xFFFFFFFF;
 
 // The rows and code ranges; the cache in front of them (game_dispatch.h) names the rows too.
 struct GameTable {
@@ -64,7 +66,7 @@ void build()
             PsxGameDispatchEntry{physical(row.address) | kKseg0, row.resume_pc, range, 1, row.function});
     }
     for (CacheSlot& slot : g_cache.slots)
-        slot = CacheSlot{kKeyNoHit, kSlotEmpty, 0, 0};
+        slot = CacheSlot{kEmptyKey, kSlotEmpty, 0, 0};
     g_cache.entries = s_game.entries.data();
     g_cache.generation = psx_game_routines.generation;
 }
@@ -103,14 +105,16 @@ inline Found lookup(u32 pc)
     ensure_built();
     u32 key = physical(pc);
     CacheSlot& slot = g_cache.slots[(key >> 2) & (kCacheSlots - 1)];
-    u32 index;
-    if (slot.entry_at != kSlotEmpty && (slot.key & ~kKeyNoHit) == key) {
-        index = slot.entry_at == kNoEntry ? kNoEntry : slot.entry_at / kEntryBytes;
-    } else {
-        index = search(key);
+    // An empty slot's key (kEmptyKey) matches no physical pc even without its mark.
+    if ((slot.key & ~kKeyNoHit) != key) {
+        u32 index = search(key);
         slot = CacheSlot{key | kKeyNoHit, index == kNoEntry ? kNoEntry : index * kEntryBytes, 0, 0};
     }
-    return Found{index == kNoEntry ? nullptr : &s_game.entries[index], &slot};
+    if (slot.entry_at == kNoEntry)
+        return Found{nullptr, &slot};
+    return Found{reinterpret_cast<const PsxGameDispatchEntry*>(reinterpret_cast<const char*>(s_game.entries.data()) +
+                                                              slot.entry_at),
+                 &slot};
 }
 
 // The unchanged-text check. A function whose pages were neither dirty nor written with
