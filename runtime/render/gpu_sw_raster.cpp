@@ -1291,47 +1291,193 @@ inline int write8(uint16_t* row, int x, int n, int row_width, __m128i texels, co
 // Spans up to this wide take the fused loop.
 constexpr int kFusedSpanMax = 16;
 
-// The fused loop of flat_affine4_triangle for one span of at most kFusedSpanMax pixels,
-// eight lanes to a vector: the same IEEE operations lane by lane. The texture words come
-// from one gather of the aligned 32-bit pairs that hold them (so no read passes the end
-// of VRAM), and one variable shift by 16 (odd word) + 4 (u & 3) brings each nibble down.
-template <int B, bool C>
-__attribute__((target("avx2"), always_inline)) inline int fused_row_avx2(uint16_t* row, int a, int b, int xl, __m128 terms, float den,
-                                                   const TexSource& src, __m128i table_lo, __m128i table_hi,
-                                                   int row_width, const Modulation& m, uint16_t set)
+// The set-up of eight consecutive rows of flat_affine4_triangle, one row to a lane: the
+// span's left end xl, its clipped first column a and pixel count n (0: nothing drawn), the
+// divisor den and the left values and differences of u and v.
+struct RowLanes {
+    alignas(32) float lu[8], lv[8], du[8], dv[8], den[8];
+    alignas(32) int32_t xl[8], a[8], n[8];
+};
+
+// One edge's x at eight consecutive rows: the 32.32 positions origin + step * (y - ya) as
+// 64-bit lanes (the first row's position plus step * 0 .. step * 7), of which x is the upper
+// half. Unsigned, so lanes past the edge's rows (never used) cannot overflow.
+struct EdgeLanes {
+    __m256i step_lo, step_hi; // step * {0, 1, 2, 3} and step * {4, 5, 6, 7}
+    uint64_t pos, step8;
+};
+
+__attribute__((target("avx2"))) inline EdgeLanes edge_lanes(const Edge& e, int y)
 {
-    const __m256 lu = _mm256_set1_ps(_mm_cvtss_f32(terms));
-    const __m256 lv = _mm256_set1_ps(_mm_cvtss_f32(_mm_shuffle_ps(terms, terms, 0x55)));
-    const __m256 du = _mm256_set1_ps(_mm_cvtss_f32(_mm_shuffle_ps(terms, terms, 0xAA)));
-    const __m256 dv = _mm256_set1_ps(_mm_cvtss_f32(_mm_shuffle_ps(terms, terms, 0xFF)));
-    const __m256 vden = _mm256_set1_ps(den);
-    const __m256 hi = _mm256_set1_ps(1073741824.0f), lo = _mm256_set1_ps(-1073741824.0f);
-    const __m256i m255 = _mm256_set1_epi32(255), three = _mm256_set1_epi32(3), one = _mm256_set1_epi32(1);
-    const __m256i wrap_x = _mm256_set1_epi32(kWrapX), fifteen = _mm256_set1_epi32(15);
-    const __m256i base = _mm256_set1_epi32(src.base_x), page_y = _mm256_set1_epi32(src.page_y);
-    const int* pairs = reinterpret_cast<const int*>(src.vram);
-    __m256i k = _mm256_add_epi32(_mm256_set1_epi32(a - xl), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    int any = 0;
-    for (int x = a; x < b; x += 8) {
-        const __m256 sv = _mm256_div_ps(_mm256_cvtepi32_ps(k), vden);
-        k = _mm256_add_epi32(k, _mm256_set1_epi32(8));
-        const __m256 u = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(lu, _mm256_mul_ps(du, sv)), lo), hi);
-        const __m256 v = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(lv, _mm256_mul_ps(dv, sv)), lo), hi);
-        const __m256i iu = _mm256_and_si256(_mm256_cvttps_epi32(u), m255);
-        const __m256i iv = _mm256_and_si256(_mm256_cvttps_epi32(v), m255);
-        const __m256i col = _mm256_and_si256(_mm256_add_epi32(base, _mm256_srli_epi32(iu, 2)), wrap_x);
-        const __m256i where = _mm256_add_epi32(_mm256_slli_epi32(_mm256_add_epi32(iv, page_y), 10), col);
-        const __m256i words = _mm256_i32gather_epi32(pairs, _mm256_srli_epi32(where, 1), 4);
-        const __m256i shift = _mm256_add_epi32(_mm256_slli_epi32(_mm256_and_si256(where, one), 4),
-                                               _mm256_slli_epi32(_mm256_and_si256(iu, three), 2));
-        const __m256i index = _mm256_and_si256(_mm256_srlv_epi32(words, shift), fifteen);
-        const __m256i packed = _mm256_packus_epi16(_mm256_packus_epi32(index, index), _mm256_setzero_si256());
-        const __m128i index8 =
-            _mm_unpacklo_epi32(_mm256_castsi256_si128(packed), _mm256_extracti128_si256(packed, 1));
-        const __m128i texels =
-            _mm_unpacklo_epi8(_mm_shuffle_epi8(table_lo, index8), _mm_shuffle_epi8(table_hi, index8));
-        any |= write8<B, C>(row, x, std::min(8, b - x), row_width, texels, m, set);
+    const uint64_t step = uint64_t(e.step);
+    EdgeLanes l;
+    l.step_lo = _mm256_setr_epi64x(0, int64_t(step), int64_t(2 * step), int64_t(3 * step));
+    l.step_hi = _mm256_setr_epi64x(int64_t(4 * step), int64_t(5 * step), int64_t(6 * step), int64_t(7 * step));
+    l.pos = uint64_t(e.origin) + step * uint64_t(int64_t(y) - e.ya);
+    l.step8 = 8 * step;
+    return l;
+}
+
+// x of the eight rows from l.pos on, then l.pos moves on eight rows.
+__attribute__((target("avx2"), always_inline)) inline __m256i edge_x8(EdgeLanes& l)
+{
+    const __m256i p = _mm256_set1_epi64x(int64_t(l.pos));
+    l.pos += l.step8;
+    const __m256 lo = _mm256_castsi256_ps(_mm256_add_epi64(p, l.step_lo));
+    const __m256 hi = _mm256_castsi256_ps(_mm256_add_epi64(p, l.step_hi));
+    // The upper halves, in the order rows 0 1 4 5 | 2 3 6 7, then put in order.
+    const __m256 upper = _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+    return _mm256_permute4x64_epi64(_mm256_castps_si256(upper), _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+// The palette of flat_affine4_triangle as two tables of eight 32-bit entries, looked up by
+// the nibble in lanes (entry nibble & 7 of the table that bit 3 picks). With Store, an
+// entry holds the pixel value that an opaque unchecked raw write stores ((texel & 0x7FFF)
+// | set) in its lower half and all ones in its upper half where the texel is 0
+// (transparent); otherwise it holds the texel.
+struct Palette4Lanes {
+    __m256i low, high;
+};
+
+template <bool Store>
+__attribute__((target("avx2"), always_inline)) inline Palette4Lanes palette4_lanes(const uint16_t* clut, uint16_t set)
+{
+    Palette4Lanes p;
+    const __m256i e[2] = {_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(clut))),
+                          _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(clut + 8)))};
+    __m256i out[2];
+    for (int h = 0; h < 2; ++h) {
+        if constexpr (Store) {
+            const __m256i value = _mm256_or_si256(_mm256_and_si256(e[h], _mm256_set1_epi32(0x7FFF)), _mm256_set1_epi32(set));
+            const __m256i clear = _mm256_slli_epi32(_mm256_cmpeq_epi32(e[h], _mm256_setzero_si256()), 16);
+            out[h] = _mm256_or_si256(value, clear);
+        } else {
+            out[h] = e[h];
+        }
     }
+    p.low = out[0];
+    p.high = out[1];
+    return p;
+}
+
+// Eight pixels of a fused span, k = x - xl in lanes: s = k / den, then u and v as
+// span_coords computes them (the same IEEE operations lane by lane) and their palette
+// entries. The texture words come from one gather of the aligned 32-bit pairs that hold
+// them (so no read passes the end of VRAM): the word column base + u / 4 never wraps (base
+// is at most 960), so the pair is base / 2 + u / 8 of the row and the odd word is u & 4,
+// and one variable shift by 4 (u & 7) brings the nibble down. Gives the entries' lower
+// halves in the lower 128 bits and their upper halves in the upper 128 bits.
+__attribute__((target("avx2"), always_inline)) inline __m256i fused8(__m256i k, __m256 den, __m256 lu, __m256 du,
+                                                                     __m256 lv, __m256 dv, const int* pairs,
+                                                                     const Palette4Lanes& pal)
+{
+    const __m256 hi = _mm256_set1_ps(1073741824.0f), lo = _mm256_set1_ps(-1073741824.0f);
+    const __m256i m255 = _mm256_set1_epi32(255);
+    const __m256 s = _mm256_div_ps(_mm256_cvtepi32_ps(k), den);
+    const __m256 u = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(lu, _mm256_mul_ps(du, s)), lo), hi);
+    const __m256 v = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(lv, _mm256_mul_ps(dv, s)), lo), hi);
+    const __m256i iu = _mm256_cvttps_epi32(u);
+    const __m256i iv = _mm256_cvttps_epi32(v);
+    const __m256i pair = _mm256_add_epi32(_mm256_slli_epi32(_mm256_and_si256(iv, m255), 9),
+                                          _mm256_srli_epi32(_mm256_and_si256(iu, m255), 3));
+    const __m256i words = _mm256_i32gather_epi32(pairs, pair, 4);
+    const __m256i nibble = _mm256_srlv_epi32(words, _mm256_slli_epi32(_mm256_and_si256(iu, _mm256_set1_epi32(7)), 2));
+    // vpermd reads index bits 0-2; bit 3, moved to the sign, picks the table.
+    const __m256 entry = _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(pal.low, nibble)),
+                                          _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(pal.high, nibble)),
+                                          _mm256_castsi256_ps(_mm256_slli_epi32(nibble, 28)));
+    const __m256i halves = _mm256_shuffle_epi8(_mm256_castps_si256(entry),
+                                               _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0,
+                                                                1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15));
+    return _mm256_permute4x64_epi64(halves, _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+// Lanes 0 .. n - 1 of eight 16-bit lanes, for n = 0 .. 8.
+alignas(16) constexpr uint16_t kFirstLanes[9][8] = {
+    {0, 0, 0, 0, 0, 0, 0, 0},
+    {0xFFFF, 0, 0, 0, 0, 0, 0, 0},
+    {0xFFFF, 0xFFFF, 0, 0, 0, 0, 0, 0},
+    {0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 0, 0},
+    {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 0},
+    {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0},
+    {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0},
+    {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0},
+    {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
+};
+
+// Stores the first n (1-8) of eight pixels at p from a Store lookup: one read-modify-write
+// of all eight, the pixels past n or under a transparent texel keeping what they had.
+// Nonzero when any pixel was written.
+__attribute__((target("avx2"), always_inline)) inline int store8(uint16_t* p, int n, __m256i looked_up)
+{
+    const __m128i keep = _mm_andnot_si128(_mm256_extracti128_si256(looked_up, 1),
+                                          _mm_load_si128(reinterpret_cast<const __m128i*>(kFirstLanes[n])));
+    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_blendv_epi8(old, _mm256_castsi256_si128(looked_up), keep));
+    return _mm_movemask_epi8(keep);
+}
+
+// The same pixel by pixel, touching only the first n.
+__attribute__((target("avx2"), always_inline)) inline int store_upto8(uint16_t* p, int n, __m256i looked_up)
+{
+    alignas(16) uint16_t value[8], clear[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(value), _mm256_castsi256_si128(looked_up));
+    _mm_store_si128(reinterpret_cast<__m128i*>(clear), _mm256_extracti128_si256(looked_up, 1));
+    int any = 0;
+    for (int j = 0; j < n; ++j) {
+        if (!clear[j]) {
+            p[j] = value[j];
+            any = 1;
+        }
+    }
+    return any;
+}
+
+// Writes the first n (1-8) of eight texels of a plain lookup with write_texels.
+template <int B, bool C>
+__attribute__((target("avx2"), always_inline)) inline int write8(uint16_t* p, int n, __m256i looked_up,
+                                                                 const Modulation& m, uint16_t set)
+{
+    alignas(16) uint16_t tx[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(tx), _mm256_castsi256_si128(looked_up));
+    return write_texels<B, C>(p, tx, n, m, set) ? 1 : 0;
+}
+
+// The fused span of flat_affine4_triangle for row i of a RowLanes (at most kFusedSpanMax
+// pixels, so one or two groups of eight). With Store (opaque, unchecked and raw) the
+// palette lanes hold the stored values and a span whose groups lie inside the target row
+// takes store8; otherwise write_texels. Nonzero when any pixel was written.
+template <int B, bool C, bool Store>
+__attribute__((target("avx2"), always_inline)) inline int fused_row_avx2(uint16_t* row, const RowLanes& rl, int i,
+                                                                         const int* pairs, const Palette4Lanes& pal,
+                                                                         int row_width, const Modulation& m,
+                                                                         uint16_t set)
+{
+    const __m256 lu = _mm256_broadcast_ss(&rl.lu[i]), lv = _mm256_broadcast_ss(&rl.lv[i]);
+    const __m256 du = _mm256_broadcast_ss(&rl.du[i]), dv = _mm256_broadcast_ss(&rl.dv[i]);
+    const __m256 den = _mm256_broadcast_ss(&rl.den[i]);
+    const int a = rl.a[i], n = rl.n[i];
+    const __m256i k = _mm256_add_epi32(_mm256_set1_epi32(a - rl.xl[i]), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i first = fused8(k, den, lu, du, lv, dv, pairs, pal);
+    if (Store && a + (n > 8 ? 16 : 8) <= row_width) {
+        int any = store8(row + a, std::min(n, 8), first);
+        if (n > 8)
+            any |= store8(row + a + 8, n - 8,
+                          fused8(_mm256_add_epi32(k, _mm256_set1_epi32(8)), den, lu, du, lv, dv, pairs, pal));
+        return any;
+    }
+    if (Store) {
+        // Near the row's end: pixel by pixel, as write_texels stores them.
+        int any = store_upto8(row + a, std::min(n, 8), first);
+        if (n > 8)
+            any |= store_upto8(row + a + 8, n - 8,
+                               fused8(_mm256_add_epi32(k, _mm256_set1_epi32(8)), den, lu, du, lv, dv, pairs, pal));
+        return any;
+    }
+    int any = write8<B, C>(row + a, std::min(n, 8), first, m, set);
+    if (n > 8)
+        any |= write8<B, C>(row + a + 8, n - 8,
+                            fused8(_mm256_add_epi32(k, _mm256_set1_epi32(8)), den, lu, du, lv, dv, pairs, pal), m, set);
     return any;
 }
 
@@ -1340,25 +1486,22 @@ bool has_avx2();
 // A flat-lit (or raw) affine triangle of 4-bit texels from a plain source, none of whose
 // spans can read what it writes: the general row of raster_tex_triangle_impl with every
 // set-up that does not change along the triangle done once here (the edges' attribute
-// differences, the palette's byte tables) and, per span, fused_row_avx2 in place of the
-// coordinate, fetch and write passes. Everything is the same IEEE operations, lane by lane,
-// as edge_lerp, the span's left and diff and span_coords, so the texels are those of the
+// differences, the palette's byte tables), the rows' set-up done eight rows at a time in
+// lanes, and, per span, fused_row_avx2 in place of the coordinate, fetch and write passes.
+// Everything is the same integer and IEEE operations, lane by lane, as x_at, t_at,
+// edge_lerp, the span's left and diff and span_coords, so the texels are those of the
 // general row. v is computed per pixel even where it does not change along the span:
 // left + 0 * s is left. Lanes past the span's end read real texture words (u and v stay in
-// 0-255) and are never stored.
-template <int B, bool C>
+// 0-255) and are never stored; lanes of rows past the triangle (or of an edge that no row
+// uses, whose dy may be 0) are computed and dropped.
+template <int B, bool C, bool Store>
 __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget& t, const TexTriangle& tri,
                                                              const TexSource& src, uint16_t set, bool mark)
 {
-    const uint16_t* clut = src.clut_row + src.clut_x;
-    const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(clut));
-    const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(clut + 8));
-    const __m128i low_byte = _mm_set1_epi16(0xFF);
-    const __m128i table_lo = _mm_packus_epi16(_mm_and_si128(c0, low_byte), _mm_and_si128(c1, low_byte));
-    const __m128i table_hi = _mm_packus_epi16(_mm_srli_epi16(c0, 8), _mm_srli_epi16(c1, 8));
+    const Palette4Lanes pal = palette4_lanes<Store>(src.clut_row + src.clut_x, set);
     const Modulation m = tri.modulation;
-    // The rows of walk_triangle, written out here because a lambda would not carry this
-    // function's instruction set: the same vertex order, edges and row range.
+    // The triangle set-up of walk_triangle, written out here because a lambda would not
+    // carry this function's instruction set: the same vertex order, edges and row range.
     for (int i = 0; i < 3; ++i)
         if (!coord_ok(tri.xs[i]) || !coord_ok(tri.ys[i]))
             return;
@@ -1379,85 +1522,96 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
     const Edge lower = make_edge(xs[mid], ys[mid], xs[bot], ys[bot]);
     int y0, y1;
     clip_rows(t, ys[top], ys[bot], y0, y1);
-    // Lanes {long u, long v, short u, short v} of a vertex and of the difference towards
-    // the edge's other end: the terms of edge_lerp, for the short edge from the top vertex
-    // ([0]) and from the middle one ([1]).
+    if (y0 >= y1)
+        return;
+    // The terms of edge_lerp, a and b - a, for u and v of each edge.
     const float* va = tri.attr[top];
+    const float* vm = tri.attr[mid];
     const float* vb = tri.attr[bot];
-    __m128 at4[2], d4[2];
-    for (int h = 0; h < 2; ++h) {
-        const float* sa = tri.attr[h == 0 ? top : mid];
-        const float* sb = tri.attr[h == 0 ? mid : bot];
-        at4[h] = _mm_setr_ps(va[A_U], va[A_V], sa[A_U], sa[A_V]);
-        d4[h] = _mm_setr_ps(vb[A_U] - va[A_U], vb[A_V] - va[A_V], sb[A_U] - sa[A_U], sb[A_V] - sa[A_V]);
-    }
-    // Rows in two passes: first the set-up of a run of rows, whose divisions and edge
-    // arithmetic are independent from row to row and overlap, then their pixels.
-    struct RowSetup {
-        __m128 terms; // {left u, left v, diff u, diff v}
-        int y, xl, a, b;
-        float den;
-    };
-    constexpr int kRun = 32;
-    RowSetup rows[kRun];
-    for (int run_y = y0; run_y < y1; run_y += kRun) {
-        int count = 0;
-        for (int y = run_y, end_y = std::min(y1, run_y + kRun); y < end_y; ++y) {
-            const int which = y < ys[mid] ? 0 : 1;
-            const Edge& short_edge = which == 0 ? upper : lower;
-            const int x_long = long_edge.x_at(y), x_short = short_edge.x_at(y);
-            if (x_long == x_short)
-                continue;
-            const float tl = long_edge.t_at(y), ts = short_edge.t_at(y);
-            const __m128 tv = _mm_setr_ps(tl, tl, ts, ts);
-            const __m128 at = _mm_add_ps(at4[which], _mm_mul_ps(d4[which], tv));
-            const bool long_left = x_long < x_short;
-            const int xl = long_left ? x_long : x_short;
-            const int xr = long_left ? x_short : x_long;
-            // {left u, left v, right u, right v}
-            const __m128 lr = long_left ? at : _mm_shuffle_ps(at, at, _MM_SHUFFLE(1, 0, 3, 2));
-            const __m128 diff = _mm_sub_ps(_mm_movehl_ps(lr, lr), lr);
-            int a, b;
-            clip_cols(t, xl, xr, a, b);
-            if (a >= b)
-                continue;
-            rows[count++] = RowSetup{_mm_movelh_ps(lr, diff), y, xl, a, b, float(std::max(1, xr - xl))};
-        }
-        for (int i = 0; i < count; ++i) {
-            const RowSetup& rs = rows[i];
-            const int y = rs.y, xl = rs.xl, a = rs.a, b = rs.b;
-            uint16_t* row = target_row(t, y);
-            if (b - a > kFusedSpanMax) {
+    const __m256 long_au = _mm256_set1_ps(va[A_U]), long_du = _mm256_set1_ps(vb[A_U] - va[A_U]);
+    const __m256 long_av = _mm256_set1_ps(va[A_V]), long_dv = _mm256_set1_ps(vb[A_V] - va[A_V]);
+    const __m256 up_au = _mm256_set1_ps(va[A_U]), up_du = _mm256_set1_ps(vm[A_U] - va[A_U]);
+    const __m256 up_av = _mm256_set1_ps(va[A_V]), up_dv = _mm256_set1_ps(vm[A_V] - va[A_V]);
+    const __m256 low_au = _mm256_set1_ps(vm[A_U]), low_du = _mm256_set1_ps(vb[A_U] - vm[A_U]);
+    const __m256 low_av = _mm256_set1_ps(vm[A_V]), low_dv = _mm256_set1_ps(vb[A_V] - vm[A_V]);
+    EdgeLanes long_x = edge_lanes(long_edge, y0), up_x = edge_lanes(upper, y0), low_x = edge_lanes(lower, y0);
+    const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i y_mid = _mm256_set1_epi32(ys[mid]), y_end = _mm256_set1_epi32(y1);
+    const __m256i long_ya = _mm256_set1_epi32(long_edge.ya);
+    const __m256 long_fdy = _mm256_set1_ps(long_edge.fdy);
+    const __m256i up_ya = _mm256_set1_epi32(upper.ya), low_ya = _mm256_set1_epi32(lower.ya);
+    const __m256 up_fdy = _mm256_set1_ps(upper.fdy), low_fdy = _mm256_set1_ps(lower.fdy);
+    // Columns [clip_lo, clip_hi) of clip_cols.
+    const __m256i clip_lo = _mm256_set1_epi32(std::max(t.clip_x1, 0));
+    const __m256i clip_hi = _mm256_set1_epi32(int(std::min<int64_t>(int64_t(t.clip_x2) + 1, t.width)));
+    const int* pairs = reinterpret_cast<const int*>(src.vram) + size_t(src.page_y) * (kVramWidth / 2) + src.base_x / 2;
+    RowLanes rl;
+    for (int by = y0; by < y1; by += 8) {
+        const __m256i y = _mm256_add_epi32(_mm256_set1_epi32(by), iota);
+        const __m256i above = _mm256_cmpgt_epi32(y_mid, y); // the short edge is the upper one
+        const __m256 above_ps = _mm256_castsi256_ps(above);
+        const __m256i x_long = edge_x8(long_x);
+        const __m256i x_up = edge_x8(up_x);
+        const __m256i x_low = edge_x8(low_x);
+        const __m256i x_short = _mm256_blendv_epi8(x_low, x_up, above);
+        const __m256 t_long = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(y, long_ya)), long_fdy);
+        const __m256 t_short = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(y, _mm256_blendv_epi8(low_ya, up_ya, above))),
+                                             _mm256_blendv_ps(low_fdy, up_fdy, above_ps));
+        const __m256 u_long = _mm256_add_ps(long_au, _mm256_mul_ps(long_du, t_long));
+        const __m256 v_long = _mm256_add_ps(long_av, _mm256_mul_ps(long_dv, t_long));
+        const __m256 u_short = _mm256_add_ps(_mm256_blendv_ps(low_au, up_au, above_ps),
+                                             _mm256_mul_ps(_mm256_blendv_ps(low_du, up_du, above_ps), t_short));
+        const __m256 v_short = _mm256_add_ps(_mm256_blendv_ps(low_av, up_av, above_ps),
+                                             _mm256_mul_ps(_mm256_blendv_ps(low_dv, up_dv, above_ps), t_short));
+        const __m256 long_left = _mm256_castsi256_ps(_mm256_cmpgt_epi32(x_short, x_long));
+        const __m256i xl = _mm256_min_epi32(x_long, x_short), xr = _mm256_max_epi32(x_long, x_short);
+        const __m256 lu = _mm256_blendv_ps(u_short, u_long, long_left);
+        const __m256 lv = _mm256_blendv_ps(v_short, v_long, long_left);
+        _mm256_store_ps(rl.lu, lu);
+        _mm256_store_ps(rl.lv, lv);
+        _mm256_store_ps(rl.du, _mm256_sub_ps(_mm256_blendv_ps(u_long, u_short, long_left), lu));
+        _mm256_store_ps(rl.dv, _mm256_sub_ps(_mm256_blendv_ps(v_long, v_short, long_left), lv));
+        _mm256_store_ps(rl.den, _mm256_cvtepi32_ps(_mm256_max_epi32(_mm256_sub_epi32(xr, xl), _mm256_set1_epi32(1))));
+        const __m256i a = _mm256_max_epi32(xl, clip_lo);
+        const __m256i n = _mm256_sub_epi32(_mm256_min_epi32(xr, clip_hi), a);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(rl.xl), xl);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(rl.a), a);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(rl.n), n);
+        const __m256i drawn = _mm256_and_si256(_mm256_cmpgt_epi32(n, _mm256_setzero_si256()), _mm256_cmpgt_epi32(y_end, y));
+        for (unsigned rows = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(drawn))); rows; rows &= rows - 1) {
+            const int i = __builtin_ctz(rows);
+            const int row_y = by + i;
+            uint16_t* row = target_row(t, row_y);
+            if (rl.n[i] > kFusedSpanMax) {
                 // Wider spans take the batch form of the general row: all the addresses,
                 // then all the lookups, then the stores. It runs faster there than the
                 // fused loop.
-                alignas(16) float terms[4];
-                _mm_store_ps(terms, rs.terms);
                 float left[A_COUNT] = {}, span_diff[A_COUNT] = {};
-                left[A_U] = terms[0];
-                left[A_V] = terms[1];
-                span_diff[A_U] = terms[2];
-                span_diff[A_V] = terms[3];
+                left[A_U] = rl.lu[i];
+                left[A_V] = rl.lv[i];
+                span_diff[A_U] = rl.du[i];
+                span_diff[A_V] = rl.dv[i];
                 const bool const_v = span_diff[A_V] == 0.0f;
                 const int v = const_v ? trunc_to_int(left[A_V]) & 255 : 0;
                 alignas(16) uint16_t texels[kSpanBatch];
                 bool wrote = false;
-                for (int x = a; x < b; x += kSpanBatch) {
-                    const int n = std::min(kSpanBatch, b - x);
-                    if (n < 8)
-                        affine_texels<0, false>(src, left, span_diff, xl, rs.den, x, n, 0, texels);
+                const int xl_i = rl.xl[i], b = rl.a[i] + rl.n[i];
+                for (int x = rl.a[i]; x < b; x += kSpanBatch) {
+                    const int cnt = std::min(kSpanBatch, b - x);
+                    if (cnt < 8)
+                        affine_texels<0, false>(src, left, span_diff, xl_i, rl.den[i], x, cnt, 0, texels);
                     else if (const_v)
-                        affine_texels<0, true, true>(src, left, span_diff, xl, rs.den, x, n, v, texels);
+                        affine_texels<0, true, true>(src, left, span_diff, xl_i, rl.den[i], x, cnt, v, texels);
                     else
-                        affine_texels<0, false, true>(src, left, span_diff, xl, rs.den, x, n, 0, texels);
-                    wrote |= write_texels<B, C>(row + x, texels, n, m, set);
+                        affine_texels<0, false, true>(src, left, span_diff, xl_i, rl.den[i], x, cnt, 0, texels);
+                    wrote |= write_texels<B, C>(row + x, texels, cnt, m, set);
                 }
                 if (mark && wrote)
-                    gpu_vram_dirty_note_row(y);
+                    gpu_vram_dirty_note_row(row_y);
                 continue;
             }
-            if (fused_row_avx2<B, C>(row, a, b, xl, rs.terms, rs.den, src, table_lo, table_hi, t.width, m, set) && mark)
-                gpu_vram_dirty_note_row(y);
+            if (fused_row_avx2<B, C, Store>(row, rl, i, pairs, pal, t.width, m, set) && mark)
+                gpu_vram_dirty_note_row(row_y);
         }
     }
 }
@@ -1478,7 +1632,10 @@ void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
     const bool plain = tex_plain(src, Depth);
     const bool palette4 = Depth == 0 && has_ssse3();
     if (Depth == 0 && has_avx2() && !may_read_itself && !filtered && !tri.perspective && !shaded && plain) {
-        flat_affine4_triangle<B, C>(t, tri, src, set, mark);
+        if (B < 0 && !C && tri.modulation.raw)
+            flat_affine4_triangle<B, C, B < 0 && !C>(t, tri, src, set, mark);
+        else
+            flat_affine4_triangle<B, C, false>(t, tri, src, set, mark);
         return;
     }
     SpanBatch batch;
