@@ -42,7 +42,6 @@ void set_avx2_allowed(bool allowed)
 using namespace sw;
 
 namespace {
-
 constexpr int kWrapX = kVramWidth - 1;
 constexpr int kWrapY = kVramHeight - 1;
 
@@ -1268,26 +1267,6 @@ void affine_texels(const TexSource& src, const float* left, const float* diff, i
     }
 }
 
-// Writes the first n (1-8) of eight texels to row[x..]: for an opaque unchecked raw
-// triangle one read-modify-write of all eight where they lie inside the row (the pixels past
-// n keep what they had), otherwise write_texels. Nonzero when any pixel was written.
-template <int B, bool C>
-inline int write8(uint16_t* row, int x, int n, int row_width, __m128i texels, const Modulation& m, uint16_t set)
-{
-    if (B < 0 && !C && m.raw && x + 8 <= row_width) {
-        const __m128i in_span = _mm_cmplt_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(int16_t(n)));
-        const __m128i keep = _mm_andnot_si128(_mm_cmpeq_epi16(texels, _mm_setzero_si128()), in_span);
-        const __m128i out = _mm_or_si128(_mm_and_si128(texels, _mm_set1_epi16(0x7FFF)), _mm_set1_epi16(int16_t(set)));
-        uint16_t* p = row + x;
-        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(_mm_and_si128(keep, out), _mm_andnot_si128(keep, old)));
-        return _mm_movemask_epi8(keep);
-    }
-    alignas(16) uint16_t tx[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(tx), texels);
-    return write_texels<B, C>(row + x, tx, n, m, set) ? 1 : 0;
-}
-
 // Spans up to this wide take the fused loop.
 constexpr int kFusedSpanMax = 16;
 
@@ -1342,7 +1321,6 @@ struct Palette4Lanes {
 template <bool Store>
 __attribute__((target("avx2"), always_inline)) inline Palette4Lanes palette4_lanes(const uint16_t* clut, uint16_t set)
 {
-    Palette4Lanes p;
     const __m256i e[2] = {_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(clut))),
                           _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(clut + 8)))};
     __m256i out[2];
@@ -1355,21 +1333,26 @@ __attribute__((target("avx2"), always_inline)) inline Palette4Lanes palette4_lan
             out[h] = e[h];
         }
     }
-    p.low = out[0];
-    p.high = out[1];
-    return p;
+    return Palette4Lanes{out[0], out[1]};
 }
 
-// Eight pixels of a fused span, k = x - xl in lanes: s = k / den, then u and v as
-// span_coords computes them (the same IEEE operations lane by lane) and their palette
-// entries. The texture words come from one gather of the aligned 32-bit pairs that hold
-// them (so no read passes the end of VRAM): the word column base + u / 4 never wraps (base
-// is at most 960), so the pair is base / 2 + u / 8 of the row and the odd word is u & 4,
-// and one variable shift by 4 (u & 7) brings the nibble down. Gives the entries' lower
-// halves in the lower 128 bits and their upper halves in the upper 128 bits.
-__attribute__((target("avx2"), always_inline)) inline __m256i fused8(__m256i k, __m256 den, __m256 lu, __m256 du,
-                                                                     __m256 lv, __m256 dv, const int* pairs,
-                                                                     const Palette4Lanes& pal)
+// The texture page of flat_affine4_triangle as aligned 32-bit pairs of texture words:
+// pair (v << 9) + u / 8 of pairs holds the word of texel (u, v). The word column base + u / 4
+// never wraps (base is at most 960), so that pair is the one holding the word fetch_plain
+// reads, and the odd word is u & 4. Eight pairs that lie within eight consecutive ones
+// (the usual case: neighbouring pixels read neighbouring texels) come from one load of
+// those eight, as far as it stays inside VRAM (first at most window_limit); others from a
+// gather. Either way no read passes the end of VRAM.
+struct TexPairs {
+    const int* pairs;
+    int window_limit;
+};
+
+// s = k / den for eight pixels (k = x - xl in lanes), then u and v as span_coords computes
+// them, the same IEEE operations lane by lane, and the texel's nibble (in bits 0-3, higher
+// bits left as they are) from one variable shift of its pair by 4 (u & 7).
+__attribute__((target("avx2"), always_inline)) inline __m256i nibbles8(__m256i k, __m256 den, __m256 lu, __m256 du,
+                                                                       __m256 lv, __m256 dv, const TexPairs& tex)
 {
     const __m256 hi = _mm256_set1_ps(1073741824.0f), lo = _mm256_set1_ps(-1073741824.0f);
     const __m256i m255 = _mm256_set1_epi32(255);
@@ -1380,8 +1363,24 @@ __attribute__((target("avx2"), always_inline)) inline __m256i fused8(__m256i k, 
     const __m256i iv = _mm256_cvttps_epi32(v);
     const __m256i pair = _mm256_add_epi32(_mm256_slli_epi32(_mm256_and_si256(iv, m255), 9),
                                           _mm256_srli_epi32(_mm256_and_si256(iu, m255), 3));
-    const __m256i words = _mm256_i32gather_epi32(pairs, pair, 4);
-    const __m256i nibble = _mm256_srlv_epi32(words, _mm256_slli_epi32(_mm256_and_si256(iu, _mm256_set1_epi32(7)), 2));
+    // The window starts at the lower of the end lanes' pairs (u runs one way along a
+    // span); every lane must then lie 0-7 pairs past it.
+    const int first = std::min(_mm256_cvtsi256_si32(pair), _mm256_extract_epi32(pair, 7));
+    const __m256i rel = _mm256_sub_epi32(pair, _mm256_set1_epi32(first));
+    const __m256i seven = _mm256_set1_epi32(7);
+    const bool in_window =
+        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_max_epu32(rel, seven), seven))) == 0xFF;
+    const __m256i words =
+        in_window && first <= tex.window_limit
+            ? _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(tex.pairs + first)), rel)
+            : _mm256_i32gather_epi32(tex.pairs, pair, 4);
+    return _mm256_srlv_epi32(words, _mm256_slli_epi32(_mm256_and_si256(iu, _mm256_set1_epi32(7)), 2));
+}
+
+// The palette entries of eight nibbles: their lower halves in the lower 128 bits, their
+// upper halves in the upper 128 bits.
+__attribute__((target("avx2"), always_inline)) inline __m256i lookup8(__m256i nibble, const Palette4Lanes& pal)
+{
     // vpermd reads index bits 0-2; bit 3, moved to the sign, picks the table.
     const __m256 entry = _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(pal.low, nibble)),
                                           _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(pal.high, nibble)),
@@ -1443,41 +1442,45 @@ __attribute__((target("avx2"), always_inline)) inline int write8(uint16_t* p, in
     return write_texels<B, C>(p, tx, n, m, set) ? 1 : 0;
 }
 
-// The fused span of flat_affine4_triangle for row i of a RowLanes (at most kFusedSpanMax
-// pixels, so one or two groups of eight). With Store (opaque, unchecked and raw) the
-// palette lanes hold the stored values and a span whose groups lie inside the target row
-// takes store8; otherwise write_texels. Nonzero when any pixel was written.
+// The span coordinates of row i of a RowLanes in eight lanes each.
+struct SpanLanes {
+    __m256 lu, lv, du, dv, den;
+    __m256i k; // x - xl of the span's first eight pixels
+};
+
+__attribute__((target("avx2"), always_inline)) inline SpanLanes span_lanes(const RowLanes& rl, int i)
+{
+    return SpanLanes{_mm256_broadcast_ss(&rl.lu[i]),  _mm256_broadcast_ss(&rl.lv[i]),
+                     _mm256_broadcast_ss(&rl.du[i]),  _mm256_broadcast_ss(&rl.dv[i]),
+                     _mm256_broadcast_ss(&rl.den[i]),
+                     _mm256_add_epi32(_mm256_set1_epi32(rl.a[i] - rl.xl[i]), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))};
+}
+
+// Nibbles of pixels 8 g .. 8 g + 7 of a span.
+__attribute__((target("avx2"), always_inline)) inline __m256i span_nibbles8(const SpanLanes& sl, int g, const TexPairs& tex)
+{
+    return nibbles8(_mm256_add_epi32(sl.k, _mm256_set1_epi32(8 * g)), sl.den, sl.lu, sl.du, sl.lv, sl.dv, tex);
+}
+
+// A fused span of flat_affine4_triangle (at most kFusedSpanMax pixels, one or two groups of
+// eight) that store8 cannot take whole: with Store pixel by pixel, otherwise through
+// write_texels. Nonzero when any pixel was written.
 template <int B, bool C, bool Store>
 __attribute__((target("avx2"), always_inline)) inline int fused_row_avx2(uint16_t* row, const RowLanes& rl, int i,
-                                                                         const int* pairs, const Palette4Lanes& pal,
-                                                                         int row_width, const Modulation& m,
-                                                                         uint16_t set)
+                                                                         const TexPairs& tex, const Palette4Lanes& pal,
+                                                                         const Modulation& m, uint16_t set)
 {
-    const __m256 lu = _mm256_broadcast_ss(&rl.lu[i]), lv = _mm256_broadcast_ss(&rl.lv[i]);
-    const __m256 du = _mm256_broadcast_ss(&rl.du[i]), dv = _mm256_broadcast_ss(&rl.dv[i]);
-    const __m256 den = _mm256_broadcast_ss(&rl.den[i]);
+    const SpanLanes sl = span_lanes(rl, i);
     const int a = rl.a[i], n = rl.n[i];
-    const __m256i k = _mm256_add_epi32(_mm256_set1_epi32(a - rl.xl[i]), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    const __m256i first = fused8(k, den, lu, du, lv, dv, pairs, pal);
-    if (Store && a + (n > 8 ? 16 : 8) <= row_width) {
-        int any = store8(row + a, std::min(n, 8), first);
-        if (n > 8)
-            any |= store8(row + a + 8, n - 8,
-                          fused8(_mm256_add_epi32(k, _mm256_set1_epi32(8)), den, lu, du, lv, dv, pairs, pal));
-        return any;
+    int any = 0;
+    for (int g = 0; 8 * g < n; ++g) {
+        const __m256i looked_up = lookup8(span_nibbles8(sl, g, tex), pal);
+        const int count = std::min(8, n - 8 * g);
+        if (Store)
+            any |= store_upto8(row + a + 8 * g, count, looked_up);
+        else
+            any |= write8<B, C>(row + a + 8 * g, count, looked_up, m, set);
     }
-    if (Store) {
-        // Near the row's end: pixel by pixel, as write_texels stores them.
-        int any = store_upto8(row + a, std::min(n, 8), first);
-        if (n > 8)
-            any |= store_upto8(row + a + 8, n - 8,
-                               fused8(_mm256_add_epi32(k, _mm256_set1_epi32(8)), den, lu, du, lv, dv, pairs, pal));
-        return any;
-    }
-    int any = write8<B, C>(row + a, std::min(n, 8), first, m, set);
-    if (n > 8)
-        any |= write8<B, C>(row + a + 8, n - 8,
-                            fused8(_mm256_add_epi32(k, _mm256_set1_epi32(8)), den, lu, du, lv, dv, pairs, pal), m, set);
     return any;
 }
 
@@ -1486,14 +1489,20 @@ bool has_avx2();
 // A flat-lit (or raw) affine triangle of 4-bit texels from a plain source, none of whose
 // spans can read what it writes: the general row of raster_tex_triangle_impl with every
 // set-up that does not change along the triangle done once here (the edges' attribute
-// differences, the palette's byte tables), the rows' set-up done eight rows at a time in
-// lanes, and, per span, fused_row_avx2 in place of the coordinate, fetch and write passes.
-// Everything is the same integer and IEEE operations, lane by lane, as x_at, t_at,
-// edge_lerp, the span's left and diff and span_coords, so the texels are those of the
-// general row. v is computed per pixel even where it does not change along the span:
-// left + 0 * s is left. Lanes past the span's end read real texture words (u and v stay in
-// 0-255) and are never stored; lanes of rows past the triangle (or of an edge that no row
-// uses, whose dy may be 0) are computed and dropped.
+// differences, the palette's tables), the rows' set-up done eight rows at a time in lanes,
+// and the spans fused: coordinates, fetch and lookup eight pixels to a vector. Everything
+// is the same integer and IEEE operations, lane by lane, as x_at, t_at, edge_lerp, the
+// span's left and diff and span_coords, so the texels are those of the general row. v is
+// computed per pixel even where it does not change along the span: left + 0 * s is left.
+// Lanes past the span's end read real texture words (u and v stay in 0-255) and are never
+// stored; lanes of rows past the triangle (or of an edge that no row uses, whose dy may be
+// 0) are computed and dropped.
+//
+// With Store (opaque, unchecked, raw) the short spans of eight rows whose groups of eight
+// lie inside the target row go in two passes: first every group's fetch, so the loads of
+// neighbouring rows overlap, then every group's lookup and store8. The rows of a triangle
+// write different pixels and, as it cannot read what it writes, reading them all first
+// gives the same pixels.
 template <int B, bool C, bool Store>
 __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget& t, const TexTriangle& tri,
                                                              const TexSource& src, uint16_t set, bool mark)
@@ -1545,6 +1554,7 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
     const __m256i clip_lo = _mm256_set1_epi32(std::max(t.clip_x1, 0));
     const __m256i clip_hi = _mm256_set1_epi32(int(std::min<int64_t>(int64_t(t.clip_x2) + 1, t.width)));
     const int* pairs = reinterpret_cast<const int*>(src.vram) + size_t(src.page_y) * (kVramWidth / 2) + src.base_x / 2;
+    const TexPairs tex{pairs, int(reinterpret_cast<const int*>(src.vram) + kVramWidth * kVramHeight / 2 - 8 - pairs)};
     RowLanes rl;
     for (int by = y0; by < y1; by += 8) {
         const __m256i y = _mm256_add_epi32(_mm256_set1_epi32(by), iota);
@@ -1578,8 +1588,35 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
         _mm256_store_si256(reinterpret_cast<__m256i*>(rl.a), a);
         _mm256_store_si256(reinterpret_cast<__m256i*>(rl.n), n);
         const __m256i drawn = _mm256_and_si256(_mm256_cmpgt_epi32(n, _mm256_setzero_si256()), _mm256_cmpgt_epi32(y_end, y));
-        for (unsigned rows = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(drawn))); rows; rows &= rows - 1) {
-            const int i = __builtin_ctz(rows);
+        unsigned rest = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(drawn)));
+        if constexpr (Store) {
+            __m256i nibbles[16];
+            uint16_t* at[16];
+            int count[16], group_row[16], groups = 0;
+            for (unsigned rows = rest; rows; rows &= rows - 1) {
+                const int i = __builtin_ctz(rows);
+                if (rl.n[i] > kFusedSpanMax || rl.a[i] + kFusedSpanMax > t.width)
+                    continue;
+                rest &= ~(1u << i);
+                const SpanLanes sl = span_lanes(rl, i);
+                uint16_t* p = target_row(t, by + i) + rl.a[i];
+                for (int g = 0; 8 * g < rl.n[i]; ++g) {
+                    nibbles[groups] = span_nibbles8(sl, g, tex);
+                    at[groups] = p + 8 * g;
+                    count[groups] = std::min(8, rl.n[i] - 8 * g);
+                    group_row[groups++] = i;
+                }
+            }
+            unsigned wrote = 0;
+            for (int g = 0; g < groups; ++g)
+                if (store8(at[g], count[g], lookup8(nibbles[g], pal)))
+                    wrote |= 1u << group_row[g];
+            if (mark)
+                for (; wrote; wrote &= wrote - 1)
+                    gpu_vram_dirty_note_row(by + __builtin_ctz(wrote));
+        }
+        for (; rest; rest &= rest - 1) {
+            const int i = __builtin_ctz(rest);
             const int row_y = by + i;
             uint16_t* row = target_row(t, row_y);
             if (rl.n[i] > kFusedSpanMax) {
@@ -1610,7 +1647,7 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
                     gpu_vram_dirty_note_row(row_y);
                 continue;
             }
-            if (fused_row_avx2<B, C, Store>(row, rl, i, pairs, pal, t.width, m, set) && mark)
+            if (fused_row_avx2<B, C, Store>(row, rl, i, tex, pal, m, set) && mark)
                 gpu_vram_dirty_note_row(row_y);
         }
     }
