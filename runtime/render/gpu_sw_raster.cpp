@@ -1351,14 +1351,24 @@ struct TexPairs {
 // s = k / den for eight pixels (k = x - xl in lanes), then u and v as span_coords computes
 // them, the same IEEE operations lane by lane, and the texel's nibble (in bits 0-3, higher
 // bits left as they are) from one variable shift of its pair by 4 (u & 7).
+//
+// With Bounded (every vertex's u and v within 2^20) u and v are not clamped to 2^30 as
+// trunc_to_int does: a pixel of the span has s in [0, 1) and so u and v far inside that
+// range, and the lanes past the span, never stored, may hold anything, as the conversion
+// of a value out of range (INT_MIN) still gives a texel address in 0-255.
+template <bool Bounded>
 __attribute__((target("avx2"), always_inline)) inline __m256i nibbles8(__m256i k, __m256 den, __m256 lu, __m256 du,
                                                                        __m256 lv, __m256 dv, const TexPairs& tex)
 {
     const __m256 hi = _mm256_set1_ps(1073741824.0f), lo = _mm256_set1_ps(-1073741824.0f);
     const __m256i m255 = _mm256_set1_epi32(255);
     const __m256 s = _mm256_div_ps(_mm256_cvtepi32_ps(k), den);
-    const __m256 u = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(lu, _mm256_mul_ps(du, s)), lo), hi);
-    const __m256 v = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(lv, _mm256_mul_ps(dv, s)), lo), hi);
+    __m256 u = _mm256_add_ps(lu, _mm256_mul_ps(du, s));
+    __m256 v = _mm256_add_ps(lv, _mm256_mul_ps(dv, s));
+    if constexpr (!Bounded) {
+        u = _mm256_min_ps(_mm256_max_ps(u, lo), hi);
+        v = _mm256_min_ps(_mm256_max_ps(v, lo), hi);
+    }
     const __m256i iu = _mm256_cvttps_epi32(u);
     const __m256i iv = _mm256_cvttps_epi32(v);
     const __m256i pair = _mm256_add_epi32(_mm256_slli_epi32(_mm256_and_si256(iv, m255), 9),
@@ -1367,9 +1377,8 @@ __attribute__((target("avx2"), always_inline)) inline __m256i nibbles8(__m256i k
     // span); every lane must then lie 0-7 pairs past it.
     const int first = std::min(_mm256_cvtsi256_si32(pair), _mm256_extract_epi32(pair, 7));
     const __m256i rel = _mm256_sub_epi32(pair, _mm256_set1_epi32(first));
-    const __m256i seven = _mm256_set1_epi32(7);
-    const bool in_window =
-        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_max_epu32(rel, seven), seven))) == 0xFF;
+    const __m256i past = _mm256_srli_epi32(rel, 3);
+    const bool in_window = _mm256_testz_si256(past, past) != 0;
     const __m256i words =
         in_window && first <= tex.window_limit
             ? _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(tex.pairs + first)), rel)
@@ -1457,9 +1466,10 @@ __attribute__((target("avx2"), always_inline)) inline SpanLanes span_lanes(const
 }
 
 // Nibbles of pixels 8 g .. 8 g + 7 of a span.
+template <bool Bounded>
 __attribute__((target("avx2"), always_inline)) inline __m256i span_nibbles8(const SpanLanes& sl, int g, const TexPairs& tex)
 {
-    return nibbles8(_mm256_add_epi32(sl.k, _mm256_set1_epi32(8 * g)), sl.den, sl.lu, sl.du, sl.lv, sl.dv, tex);
+    return nibbles8<Bounded>(_mm256_add_epi32(sl.k, _mm256_set1_epi32(8 * g)), sl.den, sl.lu, sl.du, sl.lv, sl.dv, tex);
 }
 
 // A fused span of flat_affine4_triangle (at most kFusedSpanMax pixels, one or two groups of
@@ -1474,7 +1484,7 @@ __attribute__((target("avx2"), always_inline)) inline int fused_row_avx2(uint16_
     const int a = rl.a[i], n = rl.n[i];
     int any = 0;
     for (int g = 0; 8 * g < n; ++g) {
-        const __m256i looked_up = lookup8(span_nibbles8(sl, g, tex), pal);
+        const __m256i looked_up = lookup8(span_nibbles8<false>(sl, g, tex), pal);
         const int count = std::min(8, n - 8 * g);
         if (Store)
             any |= store_upto8(row + a + 8 * g, count, looked_up);
@@ -1503,7 +1513,7 @@ bool has_avx2();
 // neighbouring rows overlap, then every group's lookup and store8. The rows of a triangle
 // write different pixels and, as it cannot read what it writes, reading them all first
 // gives the same pixels.
-template <int B, bool C, bool Store>
+template <int B, bool C, bool Store, bool Bounded>
 __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget& t, const TexTriangle& tri,
                                                              const TexSource& src, uint16_t set, bool mark)
 {
@@ -1600,10 +1610,15 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
                 rest &= ~(1u << i);
                 const SpanLanes sl = span_lanes(rl, i);
                 uint16_t* p = target_row(t, by + i) + rl.a[i];
-                for (int g = 0; 8 * g < rl.n[i]; ++g) {
-                    nibbles[groups] = span_nibbles8(sl, g, tex);
-                    at[groups] = p + 8 * g;
-                    count[groups] = std::min(8, rl.n[i] - 8 * g);
+                const int n_i = rl.n[i];
+                nibbles[groups] = span_nibbles8<Bounded>(sl, 0, tex);
+                at[groups] = p;
+                count[groups] = std::min(8, n_i);
+                group_row[groups++] = i;
+                if (n_i > 8) {
+                    nibbles[groups] = span_nibbles8<Bounded>(sl, 1, tex);
+                    at[groups] = p + 8;
+                    count[groups] = n_i - 8;
                     group_row[groups++] = i;
                 }
             }
@@ -1669,10 +1684,16 @@ void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
     const bool plain = tex_plain(src, Depth);
     const bool palette4 = Depth == 0 && has_ssse3();
     if (Depth == 0 && has_avx2() && !may_read_itself && !filtered && !tri.perspective && !shaded && plain) {
-        if (B < 0 && !C && tri.modulation.raw)
-            flat_affine4_triangle<B, C, B < 0 && !C>(t, tri, src, set, mark);
+        // Vertices' u and v as far as the GPU's 8 bits (and much further) need no clamp.
+        bool bounded = true;
+        for (int i = 0; i < 3; ++i)
+            bounded &= std::fabs(tri.attr[i][A_U]) <= 1048576.0f && std::fabs(tri.attr[i][A_V]) <= 1048576.0f;
+        if (B < 0 && !C && tri.modulation.raw && bounded)
+            flat_affine4_triangle<B, C, B < 0 && !C, true>(t, tri, src, set, mark);
+        else if (B < 0 && !C && tri.modulation.raw)
+            flat_affine4_triangle<B, C, B < 0 && !C, false>(t, tri, src, set, mark);
         else
-            flat_affine4_triangle<B, C, false>(t, tri, src, set, mark);
+            flat_affine4_triangle<B, C, false, false>(t, tri, src, set, mark);
         return;
     }
     SpanBatch batch;
