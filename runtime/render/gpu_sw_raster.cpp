@@ -1159,7 +1159,24 @@ SpanCoordsFn span_coords_u_for(bool shaded)
     return shaded ? span_coords<false, true, false, false> : span_coords<false, false, false, false>;
 }
 
-bool has_ssse3();
+// Asked once; __builtin_cpu_init makes the answer valid even during static construction.
+inline bool has_ssse3()
+{
+    static const bool answer = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return answer && g_ssse3_allowed;
+}
+
+inline bool has_avx2()
+{
+    static const bool answer = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return answer && g_ssse3_allowed && g_avx2_allowed;
+}
 
 // The 4-bit texels of n pixels (n at most kSpanBatch) from their texture word addresses and
 // multipliers 2^(12 - 4 (u & 3)): (word * multiplier) mod 2^16 has the pixel's nibble in its
@@ -1275,8 +1292,22 @@ constexpr int kFusedSpanMax = 16;
 // divisor den and the left values and differences of u and v.
 struct RowLanes {
     alignas(32) float lu[8], lv[8], du[8], dv[8], den[8];
-    alignas(32) int32_t xl[8], a[8], n[8];
+    alignas(32) int32_t xl[8], a[8], n[8], width[8]; // width: max(1, xr - xl), den's integer
 };
+
+// s = k / w of the first sixteen pixels (k = 0-15) of a span of width w up to 16 that starts
+// at its left end (not clipped there): the same IEEE single divisions as the pixels' own,
+// done once.
+struct SpanFractions {
+    alignas(32) float s[17][16];
+    constexpr SpanFractions() : s()
+    {
+        for (int w = 1; w <= 16; ++w)
+            for (int k = 0; k < 16; ++k)
+                s[w][k] = float(k) / float(w);
+    }
+};
+constexpr SpanFractions kSpanFractions;
 
 // One edge's x at eight consecutive rows: the 32.32 positions origin + step * (y - ya) as
 // 64-bit lanes (the first row's position plus step * 0 .. step * 7), of which x is the upper
@@ -1348,21 +1379,20 @@ struct TexPairs {
     int window_limit;
 };
 
-// s = k / den for eight pixels (k = x - xl in lanes), then u and v as span_coords computes
-// them, the same IEEE operations lane by lane, and the texel's nibble (in bits 0-3, higher
-// bits left as they are) from one variable shift of its pair by 4 (u & 7).
+// u and v of eight pixels from their s = (x - xl) / den as span_coords computes them, the
+// same IEEE operations lane by lane, and the texel's nibble (in bits 0-3, higher bits left
+// as they are) from one variable shift of its pair by 4 (u & 7).
 //
 // With Bounded (every vertex's u and v within 2^20) u and v are not clamped to 2^30 as
 // trunc_to_int does: a pixel of the span has s in [0, 1) and so u and v far inside that
 // range, and the lanes past the span, never stored, may hold anything, as the conversion
 // of a value out of range (INT_MIN) still gives a texel address in 0-255.
 template <bool Bounded>
-__attribute__((target("avx2"), always_inline)) inline __m256i nibbles8(__m256i k, __m256 den, __m256 lu, __m256 du,
-                                                                       __m256 lv, __m256 dv, const TexPairs& tex)
+__attribute__((target("avx2"), always_inline)) inline __m256i nibbles8(__m256 s, __m256 lu, __m256 du, __m256 lv,
+                                                                       __m256 dv, const TexPairs& tex)
 {
     const __m256 hi = _mm256_set1_ps(1073741824.0f), lo = _mm256_set1_ps(-1073741824.0f);
     const __m256i m255 = _mm256_set1_epi32(255);
-    const __m256 s = _mm256_div_ps(_mm256_cvtepi32_ps(k), den);
     __m256 u = _mm256_add_ps(lu, _mm256_mul_ps(du, s));
     __m256 v = _mm256_add_ps(lv, _mm256_mul_ps(dv, s));
     if constexpr (!Bounded) {
@@ -1455,21 +1485,28 @@ __attribute__((target("avx2"), always_inline)) inline int write8(uint16_t* p, in
 struct SpanLanes {
     __m256 lu, lv, du, dv, den;
     __m256i k; // x - xl of the span's first eight pixels
+    const float* fractions; // kSpanFractions' row for the span, or null
 };
 
 __attribute__((target("avx2"), always_inline)) inline SpanLanes span_lanes(const RowLanes& rl, int i)
 {
-    return SpanLanes{_mm256_broadcast_ss(&rl.lu[i]),  _mm256_broadcast_ss(&rl.lv[i]),
-                     _mm256_broadcast_ss(&rl.du[i]),  _mm256_broadcast_ss(&rl.dv[i]),
+    const bool whole = rl.a[i] == rl.xl[i] && rl.width[i] <= 16;
+    return SpanLanes{_mm256_broadcast_ss(&rl.lu[i]),
+                     _mm256_broadcast_ss(&rl.lv[i]),
+                     _mm256_broadcast_ss(&rl.du[i]),
+                     _mm256_broadcast_ss(&rl.dv[i]),
                      _mm256_broadcast_ss(&rl.den[i]),
-                     _mm256_add_epi32(_mm256_set1_epi32(rl.a[i] - rl.xl[i]), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))};
+                     _mm256_add_epi32(_mm256_set1_epi32(rl.a[i] - rl.xl[i]), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)),
+                     whole ? kSpanFractions.s[rl.width[i]] : nullptr};
 }
 
-// Nibbles of pixels 8 g .. 8 g + 7 of a span.
+// Nibbles of pixels 8 g .. 8 g + 7 (g 0 or 1) of a span.
 template <bool Bounded>
 __attribute__((target("avx2"), always_inline)) inline __m256i span_nibbles8(const SpanLanes& sl, int g, const TexPairs& tex)
 {
-    return nibbles8<Bounded>(_mm256_add_epi32(sl.k, _mm256_set1_epi32(8 * g)), sl.den, sl.lu, sl.du, sl.lv, sl.dv, tex);
+    const __m256 s = sl.fractions ? _mm256_load_ps(sl.fractions + 8 * g)
+                                  : _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(sl.k, _mm256_set1_epi32(8 * g))), sl.den);
+    return nibbles8<Bounded>(s, sl.lu, sl.du, sl.lv, sl.dv, tex);
 }
 
 // A fused span of flat_affine4_triangle (at most kFusedSpanMax pixels, one or two groups of
@@ -1493,8 +1530,6 @@ __attribute__((target("avx2"), always_inline)) inline int fused_row_avx2(uint16_
     }
     return any;
 }
-
-bool has_avx2();
 
 // A flat-lit (or raw) affine triangle of 4-bit texels from a plain source, none of whose
 // spans can read what it writes: the general row of raster_tex_triangle_impl with every
@@ -1591,7 +1626,9 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
         _mm256_store_ps(rl.lv, lv);
         _mm256_store_ps(rl.du, _mm256_sub_ps(_mm256_blendv_ps(u_long, u_short, long_left), lu));
         _mm256_store_ps(rl.dv, _mm256_sub_ps(_mm256_blendv_ps(v_long, v_short, long_left), lv));
-        _mm256_store_ps(rl.den, _mm256_cvtepi32_ps(_mm256_max_epi32(_mm256_sub_epi32(xr, xl), _mm256_set1_epi32(1))));
+        const __m256i width = _mm256_max_epi32(_mm256_sub_epi32(xr, xl), _mm256_set1_epi32(1));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(rl.width), width);
+        _mm256_store_ps(rl.den, _mm256_cvtepi32_ps(width));
         const __m256i a = _mm256_max_epi32(xl, clip_lo);
         const __m256i n = _mm256_sub_epi32(_mm256_min_epi32(xr, clip_hi), a);
         _mm256_store_si256(reinterpret_cast<__m256i*>(rl.xl), xl);
@@ -1678,12 +1715,8 @@ void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
     const bool mark = is_vram(t);
     const bool filtered = g_texture_filter != 0;
     const bool shaded = tri.shaded && !tri.modulation.raw;
-    const float offset = filter_offset(t.scale);
-    const int count = tri.shaded ? A_COUNT : (tri.perspective ? A_R : A_Q);
-    const SpanCoordsFn coords = span_coords_for(tri.perspective, shaded, filtered);
     const bool plain = tex_plain(src, Depth);
-    const bool palette4 = Depth == 0 && has_ssse3();
-    if (Depth == 0 && has_avx2() && !may_read_itself && !filtered && !tri.perspective && !shaded && plain) {
+    if (Depth == 0 && !may_read_itself && !filtered && !tri.perspective && !shaded && plain && has_avx2()) {
         // Vertices' u and v as far as the GPU's 8 bits (and much further) need no clamp.
         bool bounded = true;
         for (int i = 0; i < 3; ++i)
@@ -1696,6 +1729,10 @@ void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
             flat_affine4_triangle<B, C, false, false>(t, tri, src, set, mark);
         return;
     }
+    const float offset = filter_offset(t.scale);
+    const int count = tri.shaded ? A_COUNT : (tri.perspective ? A_R : A_Q);
+    const SpanCoordsFn coords = span_coords_for(tri.perspective, shaded, filtered);
+    const bool palette4 = Depth == 0 && has_ssse3();
     SpanBatch batch;
     alignas(16) uint16_t texels[kSpanBatch];
     walk_triangle(t, tri.xs, tri.ys, [&](const TriRow& r) {
@@ -1962,24 +1999,6 @@ __attribute__((target("ssse3"))) void decode4_ssse3(const uint16_t* words, int g
     }
 }
 
-// Asked once; __builtin_cpu_init makes the answer valid even during static construction.
-bool has_ssse3()
-{
-    static const bool answer = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("ssse3") != 0;
-    }();
-    return answer && g_ssse3_allowed;
-}
-
-bool has_avx2()
-{
-    static const bool answer = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return answer && g_ssse3_allowed && g_avx2_allowed;
-}
 
 // The unwindowed 4-bit run with a flat palette: scalar up to a word boundary, then groups
 // of sixteen texels while neither u (at 256) nor the word column (at 1024) wraps inside a
