@@ -1637,14 +1637,18 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
         const __m256i drawn = _mm256_and_si256(_mm256_cmpgt_epi32(n, _mm256_setzero_si256()), _mm256_cmpgt_epi32(y_end, y));
         unsigned rest = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(drawn)));
         if constexpr (Store) {
+            // The rows for store8: spans up to kFusedSpanMax whose two groups of eight lie
+            // inside the target row.
+            const __m256i short_span = _mm256_and_si256(
+                _mm256_cmpgt_epi32(_mm256_set1_epi32(kFusedSpanMax + 1), n),
+                _mm256_cmpgt_epi32(_mm256_set1_epi32(t.width - kFusedSpanMax + 1), a));
+            unsigned rows = rest & unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(short_span)));
+            rest &= ~rows;
             __m256i nibbles[16];
             uint16_t* at[16];
             int count[16], group_row[16], groups = 0;
-            for (unsigned rows = rest; rows; rows &= rows - 1) {
+            for (; rows; rows &= rows - 1) {
                 const int i = __builtin_ctz(rows);
-                if (rl.n[i] > kFusedSpanMax || rl.a[i] + kFusedSpanMax > t.width)
-                    continue;
-                rest &= ~(1u << i);
                 const SpanLanes sl = span_lanes(rl, i);
                 uint16_t* p = target_row(t, by + i) + rl.a[i];
                 const int n_i = rl.n[i];
