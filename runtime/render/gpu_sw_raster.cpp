@@ -37,6 +37,13 @@ void set_avx2_allowed(bool allowed)
 {
     g_avx2_allowed = allowed ? 1 : 0;
 }
+
+int g_avx512_allowed = 1;
+
+void set_avx512_allowed(bool allowed)
+{
+    g_avx512_allowed = allowed ? 1 : 0;
+}
 } // namespace sw
 
 using namespace sw;
@@ -1178,6 +1185,16 @@ inline bool has_avx2()
     return answer && g_ssse3_allowed && g_avx2_allowed;
 }
 
+inline bool has_avx512()
+{
+    static const bool answer = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vl");
+    }();
+    return answer && g_avx512_allowed && has_avx2();
+}
+
 // The 4-bit texels of n pixels (n at most kSpanBatch) from their texture word addresses and
 // multipliers 2^(12 - 4 (u & 3)): (word * multiplier) mod 2^16 has the pixel's nibble in its
 // top four bits, and two byte shuffles look eight indices up in the 16-entry palette held
@@ -1531,6 +1548,154 @@ __attribute__((target("avx2"), always_inline)) inline int fused_row_avx2(uint16_
     return any;
 }
 
+// The per-triangle set-up of flat_affine4_triangle in lanes: the edges, the terms of
+// edge_lerp (a and b - a) for u and v of each edge, the middle row, the row range and the
+// columns [clip_lo, clip_hi) of clip_cols.
+struct TriLanes {
+    __m256 long_au, long_du, long_av, long_dv;
+    __m256 up_au, up_du, up_av, up_dv;
+    __m256 low_au, low_du, low_av, low_dv;
+    EdgeLanes long_x, up_x, low_x;
+    __m256i y_mid, y_end, long_ya, up_ya, low_ya, clip_lo, clip_hi;
+    __m256 long_fdy, up_fdy, low_fdy;
+    int y0, y1;
+};
+
+// The triangle set-up of walk_triangle, written out here because a lambda would not carry
+// the vector functions' instruction set: the same vertex order, edges and row range. False
+// when no row is drawn.
+__attribute__((target("avx2"), always_inline)) inline bool tri_lanes(const SwRasterTarget& t, const TexTriangle& tri,
+                                                                      TriLanes& tl)
+{
+    for (int i = 0; i < 3; ++i)
+        if (!coord_ok(tri.xs[i]) || !coord_ok(tri.ys[i]))
+            return false;
+    const int* xs = tri.xs;
+    const int* ys = tri.ys;
+    int order[3] = {0, 1, 2};
+    if (ys[order[1]] < ys[order[0]])
+        std::swap(order[0], order[1]);
+    if (ys[order[2]] < ys[order[1]])
+        std::swap(order[1], order[2]);
+    if (ys[order[1]] < ys[order[0]])
+        std::swap(order[0], order[1]);
+    const int top = order[0], mid = order[1], bot = order[2];
+    if (ys[top] == ys[bot])
+        return false;
+    const Edge long_edge = make_edge(xs[top], ys[top], xs[bot], ys[bot]);
+    const Edge upper = make_edge(xs[top], ys[top], xs[mid], ys[mid]);
+    const Edge lower = make_edge(xs[mid], ys[mid], xs[bot], ys[bot]);
+    clip_rows(t, ys[top], ys[bot], tl.y0, tl.y1);
+    if (tl.y0 >= tl.y1)
+        return false;
+    const float* va = tri.attr[top];
+    const float* vm = tri.attr[mid];
+    const float* vb = tri.attr[bot];
+    tl.long_au = _mm256_set1_ps(va[A_U]);
+    tl.long_du = _mm256_set1_ps(vb[A_U] - va[A_U]);
+    tl.long_av = _mm256_set1_ps(va[A_V]);
+    tl.long_dv = _mm256_set1_ps(vb[A_V] - va[A_V]);
+    tl.up_au = _mm256_set1_ps(va[A_U]);
+    tl.up_du = _mm256_set1_ps(vm[A_U] - va[A_U]);
+    tl.up_av = _mm256_set1_ps(va[A_V]);
+    tl.up_dv = _mm256_set1_ps(vm[A_V] - va[A_V]);
+    tl.low_au = _mm256_set1_ps(vm[A_U]);
+    tl.low_du = _mm256_set1_ps(vb[A_U] - vm[A_U]);
+    tl.low_av = _mm256_set1_ps(vm[A_V]);
+    tl.low_dv = _mm256_set1_ps(vb[A_V] - vm[A_V]);
+    tl.long_x = edge_lanes(long_edge, tl.y0);
+    tl.up_x = edge_lanes(upper, tl.y0);
+    tl.low_x = edge_lanes(lower, tl.y0);
+    tl.y_mid = _mm256_set1_epi32(ys[mid]);
+    tl.y_end = _mm256_set1_epi32(tl.y1);
+    tl.long_ya = _mm256_set1_epi32(long_edge.ya);
+    tl.up_ya = _mm256_set1_epi32(upper.ya);
+    tl.low_ya = _mm256_set1_epi32(lower.ya);
+    tl.long_fdy = _mm256_set1_ps(long_edge.fdy);
+    tl.up_fdy = _mm256_set1_ps(upper.fdy);
+    tl.low_fdy = _mm256_set1_ps(lower.fdy);
+    tl.clip_lo = _mm256_set1_epi32(std::max(t.clip_x1, 0));
+    tl.clip_hi = _mm256_set1_epi32(int(std::min<int64_t>(int64_t(t.clip_x2) + 1, t.width)));
+    return true;
+}
+
+// Rows by .. by + 7: their set-up into rl (x_at, t_at and edge_lerp of both edges, the span's
+// left and diff, den, the clipped columns), and the mask of those drawn.
+__attribute__((target("avx2"), always_inline)) inline unsigned row_lanes8(TriLanes& tl, int by, RowLanes& rl)
+{
+    const __m256i y = _mm256_add_epi32(_mm256_set1_epi32(by), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i above = _mm256_cmpgt_epi32(tl.y_mid, y); // the short edge is the upper one
+    const __m256 above_ps = _mm256_castsi256_ps(above);
+    const __m256i x_long = edge_x8(tl.long_x);
+    const __m256i x_up = edge_x8(tl.up_x);
+    const __m256i x_low = edge_x8(tl.low_x);
+    const __m256i x_short = _mm256_blendv_epi8(x_low, x_up, above);
+    const __m256 t_long = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(y, tl.long_ya)), tl.long_fdy);
+    const __m256 t_short =
+        _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(y, _mm256_blendv_epi8(tl.low_ya, tl.up_ya, above))),
+                      _mm256_blendv_ps(tl.low_fdy, tl.up_fdy, above_ps));
+    const __m256 u_long = _mm256_add_ps(tl.long_au, _mm256_mul_ps(tl.long_du, t_long));
+    const __m256 v_long = _mm256_add_ps(tl.long_av, _mm256_mul_ps(tl.long_dv, t_long));
+    const __m256 u_short = _mm256_add_ps(_mm256_blendv_ps(tl.low_au, tl.up_au, above_ps),
+                                         _mm256_mul_ps(_mm256_blendv_ps(tl.low_du, tl.up_du, above_ps), t_short));
+    const __m256 v_short = _mm256_add_ps(_mm256_blendv_ps(tl.low_av, tl.up_av, above_ps),
+                                         _mm256_mul_ps(_mm256_blendv_ps(tl.low_dv, tl.up_dv, above_ps), t_short));
+    const __m256 long_left = _mm256_castsi256_ps(_mm256_cmpgt_epi32(x_short, x_long));
+    const __m256i xl = _mm256_min_epi32(x_long, x_short), xr = _mm256_max_epi32(x_long, x_short);
+    const __m256 lu = _mm256_blendv_ps(u_short, u_long, long_left);
+    const __m256 lv = _mm256_blendv_ps(v_short, v_long, long_left);
+    _mm256_store_ps(rl.lu, lu);
+    _mm256_store_ps(rl.lv, lv);
+    _mm256_store_ps(rl.du, _mm256_sub_ps(_mm256_blendv_ps(u_long, u_short, long_left), lu));
+    _mm256_store_ps(rl.dv, _mm256_sub_ps(_mm256_blendv_ps(v_long, v_short, long_left), lv));
+    const __m256i width = _mm256_max_epi32(_mm256_sub_epi32(xr, xl), _mm256_set1_epi32(1));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(rl.width), width);
+    _mm256_store_ps(rl.den, _mm256_cvtepi32_ps(width));
+    const __m256i a = _mm256_max_epi32(xl, tl.clip_lo);
+    const __m256i n = _mm256_sub_epi32(_mm256_min_epi32(xr, tl.clip_hi), a);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(rl.xl), xl);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(rl.a), a);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(rl.n), n);
+    const __m256i drawn = _mm256_and_si256(_mm256_cmpgt_epi32(n, _mm256_setzero_si256()), _mm256_cmpgt_epi32(tl.y_end, y));
+    return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(drawn)));
+}
+
+// A span of row i wider than kFusedSpanMax: the batch form of the general row, all the
+// addresses, then all the lookups, then the stores. It runs faster there than the fused
+// loop. True when any pixel was written.
+template <int B, bool C>
+bool wide_span(const TexSource& src, const RowLanes& rl, int i, uint16_t* row, const Modulation& m, uint16_t set)
+{
+    float left[A_COUNT] = {}, span_diff[A_COUNT] = {};
+    left[A_U] = rl.lu[i];
+    left[A_V] = rl.lv[i];
+    span_diff[A_U] = rl.du[i];
+    span_diff[A_V] = rl.dv[i];
+    const bool const_v = span_diff[A_V] == 0.0f;
+    const int v = const_v ? trunc_to_int(left[A_V]) & 255 : 0;
+    alignas(16) uint16_t texels[kSpanBatch];
+    bool wrote = false;
+    const int xl = rl.xl[i], b = rl.a[i] + rl.n[i];
+    for (int x = rl.a[i]; x < b; x += kSpanBatch) {
+        const int cnt = std::min(kSpanBatch, b - x);
+        if (cnt < 8)
+            affine_texels<0, false>(src, left, span_diff, xl, rl.den[i], x, cnt, 0, texels);
+        else if (const_v)
+            affine_texels<0, true, true>(src, left, span_diff, xl, rl.den[i], x, cnt, v, texels);
+        else
+            affine_texels<0, false, true>(src, left, span_diff, xl, rl.den[i], x, cnt, 0, texels);
+        wrote |= write_texels<B, C>(row + x, texels, cnt, m, set);
+    }
+    return wrote;
+}
+
+// The texture pairs of a source (see TexPairs), with the window of eight.
+inline TexPairs tex_pairs(const TexSource& src, int window)
+{
+    const int* pairs = reinterpret_cast<const int*>(src.vram) + size_t(src.page_y) * (kVramWidth / 2) + src.base_x / 2;
+    return TexPairs{pairs, int(reinterpret_cast<const int*>(src.vram) + kVramWidth * kVramHeight / 2 - window - pairs)};
+}
+
 // A flat-lit (or raw) affine triangle of 4-bit texels from a plain source, none of whose
 // spans can read what it writes: the general row of raster_tex_triangle_impl with every
 // set-up that does not change along the triangle done once here (the edges' attribute
@@ -1552,96 +1717,23 @@ template <int B, bool C, bool Store, bool Bounded>
 __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget& t, const TexTriangle& tri,
                                                              const TexSource& src, uint16_t set, bool mark)
 {
+    TriLanes tl;
+    if (!tri_lanes(t, tri, tl))
+        return;
     const Palette4Lanes pal = palette4_lanes<Store>(src.clut_row + src.clut_x, set);
     const Modulation m = tri.modulation;
-    // The triangle set-up of walk_triangle, written out here because a lambda would not
-    // carry this function's instruction set: the same vertex order, edges and row range.
-    for (int i = 0; i < 3; ++i)
-        if (!coord_ok(tri.xs[i]) || !coord_ok(tri.ys[i]))
-            return;
-    const int* xs = tri.xs;
-    const int* ys = tri.ys;
-    int order[3] = {0, 1, 2};
-    if (ys[order[1]] < ys[order[0]])
-        std::swap(order[0], order[1]);
-    if (ys[order[2]] < ys[order[1]])
-        std::swap(order[1], order[2]);
-    if (ys[order[1]] < ys[order[0]])
-        std::swap(order[0], order[1]);
-    const int top = order[0], mid = order[1], bot = order[2];
-    if (ys[top] == ys[bot])
-        return;
-    const Edge long_edge = make_edge(xs[top], ys[top], xs[bot], ys[bot]);
-    const Edge upper = make_edge(xs[top], ys[top], xs[mid], ys[mid]);
-    const Edge lower = make_edge(xs[mid], ys[mid], xs[bot], ys[bot]);
-    int y0, y1;
-    clip_rows(t, ys[top], ys[bot], y0, y1);
-    if (y0 >= y1)
-        return;
-    // The terms of edge_lerp, a and b - a, for u and v of each edge.
-    const float* va = tri.attr[top];
-    const float* vm = tri.attr[mid];
-    const float* vb = tri.attr[bot];
-    const __m256 long_au = _mm256_set1_ps(va[A_U]), long_du = _mm256_set1_ps(vb[A_U] - va[A_U]);
-    const __m256 long_av = _mm256_set1_ps(va[A_V]), long_dv = _mm256_set1_ps(vb[A_V] - va[A_V]);
-    const __m256 up_au = _mm256_set1_ps(va[A_U]), up_du = _mm256_set1_ps(vm[A_U] - va[A_U]);
-    const __m256 up_av = _mm256_set1_ps(va[A_V]), up_dv = _mm256_set1_ps(vm[A_V] - va[A_V]);
-    const __m256 low_au = _mm256_set1_ps(vm[A_U]), low_du = _mm256_set1_ps(vb[A_U] - vm[A_U]);
-    const __m256 low_av = _mm256_set1_ps(vm[A_V]), low_dv = _mm256_set1_ps(vb[A_V] - vm[A_V]);
-    EdgeLanes long_x = edge_lanes(long_edge, y0), up_x = edge_lanes(upper, y0), low_x = edge_lanes(lower, y0);
-    const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i y_mid = _mm256_set1_epi32(ys[mid]), y_end = _mm256_set1_epi32(y1);
-    const __m256i long_ya = _mm256_set1_epi32(long_edge.ya);
-    const __m256 long_fdy = _mm256_set1_ps(long_edge.fdy);
-    const __m256i up_ya = _mm256_set1_epi32(upper.ya), low_ya = _mm256_set1_epi32(lower.ya);
-    const __m256 up_fdy = _mm256_set1_ps(upper.fdy), low_fdy = _mm256_set1_ps(lower.fdy);
-    // Columns [clip_lo, clip_hi) of clip_cols.
-    const __m256i clip_lo = _mm256_set1_epi32(std::max(t.clip_x1, 0));
-    const __m256i clip_hi = _mm256_set1_epi32(int(std::min<int64_t>(int64_t(t.clip_x2) + 1, t.width)));
-    const int* pairs = reinterpret_cast<const int*>(src.vram) + size_t(src.page_y) * (kVramWidth / 2) + src.base_x / 2;
-    const TexPairs tex{pairs, int(reinterpret_cast<const int*>(src.vram) + kVramWidth * kVramHeight / 2 - 8 - pairs)};
+    const TexPairs tex = tex_pairs(src, 8);
     RowLanes rl;
-    for (int by = y0; by < y1; by += 8) {
-        const __m256i y = _mm256_add_epi32(_mm256_set1_epi32(by), iota);
-        const __m256i above = _mm256_cmpgt_epi32(y_mid, y); // the short edge is the upper one
-        const __m256 above_ps = _mm256_castsi256_ps(above);
-        const __m256i x_long = edge_x8(long_x);
-        const __m256i x_up = edge_x8(up_x);
-        const __m256i x_low = edge_x8(low_x);
-        const __m256i x_short = _mm256_blendv_epi8(x_low, x_up, above);
-        const __m256 t_long = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(y, long_ya)), long_fdy);
-        const __m256 t_short = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(y, _mm256_blendv_epi8(low_ya, up_ya, above))),
-                                             _mm256_blendv_ps(low_fdy, up_fdy, above_ps));
-        const __m256 u_long = _mm256_add_ps(long_au, _mm256_mul_ps(long_du, t_long));
-        const __m256 v_long = _mm256_add_ps(long_av, _mm256_mul_ps(long_dv, t_long));
-        const __m256 u_short = _mm256_add_ps(_mm256_blendv_ps(low_au, up_au, above_ps),
-                                             _mm256_mul_ps(_mm256_blendv_ps(low_du, up_du, above_ps), t_short));
-        const __m256 v_short = _mm256_add_ps(_mm256_blendv_ps(low_av, up_av, above_ps),
-                                             _mm256_mul_ps(_mm256_blendv_ps(low_dv, up_dv, above_ps), t_short));
-        const __m256 long_left = _mm256_castsi256_ps(_mm256_cmpgt_epi32(x_short, x_long));
-        const __m256i xl = _mm256_min_epi32(x_long, x_short), xr = _mm256_max_epi32(x_long, x_short);
-        const __m256 lu = _mm256_blendv_ps(u_short, u_long, long_left);
-        const __m256 lv = _mm256_blendv_ps(v_short, v_long, long_left);
-        _mm256_store_ps(rl.lu, lu);
-        _mm256_store_ps(rl.lv, lv);
-        _mm256_store_ps(rl.du, _mm256_sub_ps(_mm256_blendv_ps(u_long, u_short, long_left), lu));
-        _mm256_store_ps(rl.dv, _mm256_sub_ps(_mm256_blendv_ps(v_long, v_short, long_left), lv));
-        const __m256i width = _mm256_max_epi32(_mm256_sub_epi32(xr, xl), _mm256_set1_epi32(1));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(rl.width), width);
-        _mm256_store_ps(rl.den, _mm256_cvtepi32_ps(width));
-        const __m256i a = _mm256_max_epi32(xl, clip_lo);
-        const __m256i n = _mm256_sub_epi32(_mm256_min_epi32(xr, clip_hi), a);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(rl.xl), xl);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(rl.a), a);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(rl.n), n);
-        const __m256i drawn = _mm256_and_si256(_mm256_cmpgt_epi32(n, _mm256_setzero_si256()), _mm256_cmpgt_epi32(y_end, y));
-        unsigned rest = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(drawn)));
+    for (int by = tl.y0; by < tl.y1; by += 8) {
+        unsigned rest = row_lanes8(tl, by, rl);
         if constexpr (Store) {
             // The rows for store8: spans up to kFusedSpanMax whose two groups of eight lie
             // inside the target row.
-            const __m256i short_span = _mm256_and_si256(
-                _mm256_cmpgt_epi32(_mm256_set1_epi32(kFusedSpanMax + 1), n),
-                _mm256_cmpgt_epi32(_mm256_set1_epi32(t.width - kFusedSpanMax + 1), a));
+            const __m256i n = _mm256_load_si256(reinterpret_cast<const __m256i*>(rl.n));
+            const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(rl.a));
+            const __m256i short_span =
+                _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(kFusedSpanMax + 1), n),
+                                 _mm256_cmpgt_epi32(_mm256_set1_epi32(t.width - kFusedSpanMax + 1), a));
             unsigned rows = rest & unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(short_span)));
             rest &= ~rows;
             __m256i nibbles[16];
@@ -1675,35 +1767,87 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
             const int i = __builtin_ctz(rest);
             const int row_y = by + i;
             uint16_t* row = target_row(t, row_y);
-            if (rl.n[i] > kFusedSpanMax) {
-                // Wider spans take the batch form of the general row: all the addresses,
-                // then all the lookups, then the stores. It runs faster there than the
-                // fused loop.
-                float left[A_COUNT] = {}, span_diff[A_COUNT] = {};
-                left[A_U] = rl.lu[i];
-                left[A_V] = rl.lv[i];
-                span_diff[A_U] = rl.du[i];
-                span_diff[A_V] = rl.dv[i];
-                const bool const_v = span_diff[A_V] == 0.0f;
-                const int v = const_v ? trunc_to_int(left[A_V]) & 255 : 0;
-                alignas(16) uint16_t texels[kSpanBatch];
-                bool wrote = false;
-                const int xl_i = rl.xl[i], b = rl.a[i] + rl.n[i];
-                for (int x = rl.a[i]; x < b; x += kSpanBatch) {
-                    const int cnt = std::min(kSpanBatch, b - x);
-                    if (cnt < 8)
-                        affine_texels<0, false>(src, left, span_diff, xl_i, rl.den[i], x, cnt, 0, texels);
-                    else if (const_v)
-                        affine_texels<0, true, true>(src, left, span_diff, xl_i, rl.den[i], x, cnt, v, texels);
-                    else
-                        affine_texels<0, false, true>(src, left, span_diff, xl_i, rl.den[i], x, cnt, 0, texels);
-                    wrote |= write_texels<B, C>(row + x, texels, cnt, m, set);
-                }
-                if (mark && wrote)
-                    gpu_vram_dirty_note_row(row_y);
-                continue;
-            }
-            if (fused_row_avx2<B, C, Store>(row, rl, i, tex, pal, m, set) && mark)
+            const bool wrote = rl.n[i] > kFusedSpanMax ? wide_span<B, C>(src, rl, i, row, m, set)
+                                                       : fused_row_avx2<B, C, Store>(row, rl, i, tex, pal, m, set) != 0;
+            if (mark && wrote)
+                gpu_vram_dirty_note_row(row_y);
+        }
+    }
+}
+
+#define SW_AVX512 "avx2,avx512f,avx512bw,avx512vl"
+
+// The same for opaque, unchecked, raw triangles with AVX-512: a span of up to 16 pixels is
+// one vector of sixteen lanes (the same operations lane by lane), its sixteen palette
+// entries one table for vpermd and its pixels one masked store, which writes only the
+// span's pixels whose texel is not transparent.
+template <bool Bounded>
+__attribute__((target(SW_AVX512), always_inline)) inline bool fused_row_avx512(uint16_t* p, const RowLanes& rl, int i,
+                                                                              const TexPairs& tex, __m512i pal)
+{
+    const __m512 lu = _mm512_set1_ps(rl.lu[i]), lv = _mm512_set1_ps(rl.lv[i]);
+    const __m512 du = _mm512_set1_ps(rl.du[i]), dv = _mm512_set1_ps(rl.dv[i]);
+    const int n = rl.n[i];
+    const __mmask16 span = __mmask16((1u << n) - 1);
+    __m512 s;
+    if (rl.a[i] == rl.xl[i] && rl.width[i] <= 16) {
+        s = _mm512_loadu_ps(kSpanFractions.s[rl.width[i]]);
+    } else {
+        const __m512i k = _mm512_add_epi32(_mm512_set1_epi32(rl.a[i] - rl.xl[i]),
+                                           _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+        s = _mm512_div_ps(_mm512_cvtepi32_ps(k), _mm512_set1_ps(rl.den[i]));
+    }
+    __m512 u = _mm512_add_ps(lu, _mm512_mul_ps(du, s));
+    __m512 v = _mm512_add_ps(lv, _mm512_mul_ps(dv, s));
+    if constexpr (!Bounded) {
+        const __m512 hi = _mm512_set1_ps(1073741824.0f), lo = _mm512_set1_ps(-1073741824.0f);
+        u = _mm512_min_ps(_mm512_max_ps(u, lo), hi);
+        v = _mm512_min_ps(_mm512_max_ps(v, lo), hi);
+    }
+    const __m512i m255 = _mm512_set1_epi32(255);
+    const __m512i iu = _mm512_cvttps_epi32(u);
+    const __m512i pair = _mm512_add_epi32(_mm512_slli_epi32(_mm512_and_si512(_mm512_cvttps_epi32(v), m255), 9),
+                                          _mm512_srli_epi32(_mm512_and_si512(iu, m255), 3));
+    // The window of sixteen starts at the lower of the span's end pixels' pairs.
+    const __m512i first_v = _mm512_min_epi32(_mm512_broadcastd_epi32(_mm512_castsi512_si128(pair)),
+                                             _mm512_permutexvar_epi32(_mm512_set1_epi32(n - 1), pair));
+    const __m512i rel = _mm512_sub_epi32(pair, first_v);
+    const int first = _mm_cvtsi128_si32(_mm512_castsi512_si128(first_v));
+    const __m512i words =
+        _mm512_mask_test_epi32_mask(span, rel, _mm512_set1_epi32(~15)) == 0 && first <= tex.window_limit
+            ? _mm512_permutexvar_epi32(rel, _mm512_loadu_si512(tex.pairs + first))
+            : _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), span, pair, tex.pairs, 4);
+    const __m512i nibble = _mm512_srlv_epi32(words, _mm512_slli_epi32(_mm512_and_si512(iu, _mm512_set1_epi32(7)), 2));
+    const __m512i entry = _mm512_permutexvar_epi32(nibble, pal);
+    const __mmask16 keep = __mmask16(span & ~_mm512_test_epi32_mask(entry, _mm512_set1_epi32(int(0xFFFF0000u))));
+    // Narrowed in a register, then stored under the mask: the narrowing store with a mask
+    // (which the compiler would fuse them into) is much slower on some processors.
+    __m256i values = _mm512_cvtepi32_epi16(entry);
+    __asm__("" : "+v"(values));
+    _mm256_mask_storeu_epi16(p, keep, values);
+    return keep != 0;
+}
+
+template <bool Bounded>
+__attribute__((target(SW_AVX512))) void flat_affine4_triangle_avx512(const SwRasterTarget& t, const TexTriangle& tri,
+                                                                      const TexSource& src, uint16_t set, bool mark)
+{
+    TriLanes tl;
+    if (!tri_lanes(t, tri, tl))
+        return;
+    const Palette4Lanes halves = palette4_lanes<true>(src.clut_row + src.clut_x, set);
+    const __m512i pal = _mm512_inserti64x4(_mm512_castsi256_si512(halves.low), halves.high, 1);
+    const Modulation m = tri.modulation;
+    const TexPairs tex = tex_pairs(src, 16);
+    RowLanes rl;
+    for (int by = tl.y0; by < tl.y1; by += 8) {
+        for (unsigned rows = row_lanes8(tl, by, rl); rows; rows &= rows - 1) {
+            const int i = __builtin_ctz(rows);
+            const int row_y = by + i;
+            uint16_t* row = target_row(t, row_y);
+            const bool wrote = rl.n[i] > kFusedSpanMax ? wide_span<-1, false>(src, rl, i, row, m, set)
+                                                       : fused_row_avx512<Bounded>(row + rl.a[i], rl, i, tex, pal);
+            if (mark && wrote)
                 gpu_vram_dirty_note_row(row_y);
         }
     }
@@ -1725,12 +1869,19 @@ void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
         bool bounded = true;
         for (int i = 0; i < 3; ++i)
             bounded &= std::fabs(tri.attr[i][A_U]) <= 1048576.0f && std::fabs(tri.attr[i][A_V]) <= 1048576.0f;
-        if (B < 0 && !C && tri.modulation.raw && bounded)
+        const bool store = B < 0 && !C && tri.modulation.raw;
+        if (store && has_avx512()) {
+            if (bounded)
+                flat_affine4_triangle_avx512<true>(t, tri, src, set, mark);
+            else
+                flat_affine4_triangle_avx512<false>(t, tri, src, set, mark);
+        } else if (store && bounded) {
             flat_affine4_triangle<B, C, B < 0 && !C, true>(t, tri, src, set, mark);
-        else if (B < 0 && !C && tri.modulation.raw)
+        } else if (store) {
             flat_affine4_triangle<B, C, B < 0 && !C, false>(t, tri, src, set, mark);
-        else
+        } else {
             flat_affine4_triangle<B, C, false, false>(t, tri, src, set, mark);
+        }
         return;
     }
     const float offset = filter_offset(t.scale);
