@@ -2005,6 +2005,9 @@ void raster_tex_triangle(const SwRasterTarget& t, const TexTriangle& tri)
     });
 }
 
+// Sets every field of vertex i (the colour channels to 0), so a TexTriangle needs no
+// clearing first: clearing the whole of it costs more than the rest of a small triangle's
+// set-up.
 void set_tex_vertex(TexTriangle& tri, int i, int x, int y, int u, int v, float q)
 {
     tri.xs[i] = x;
@@ -2014,6 +2017,9 @@ void set_tex_vertex(TexTriangle& tri, int i, int x, int y, int u, int v, float q
     tri.attr[i][A_Q] = q;
     tri.attr[i][A_UQ] = float(u) * q;
     tri.attr[i][A_VQ] = float(v) * q;
+    tri.attr[i][A_R] = 0.0f;
+    tri.attr[i][A_G] = 0.0f;
+    tri.attr[i][A_B] = 0.0f;
 }
 
 } // namespace
@@ -2023,7 +2029,7 @@ void sw::raster_textured_triangle(const SwRasterTarget& t, int x0, int y0, int u
                                   uint16_t clut_x, uint16_t clut_y, uint16_t tpage, int perspective,
                                   float q0, float q1, float q2)
 {
-    TexTriangle tri{};
+    TexTriangle tri;
     set_tex_vertex(tri, 0, x0, y0, u0, v0, q0);
     set_tex_vertex(tri, 1, x1, y1, u1, v1, q1);
     set_tex_vertex(tri, 2, x2, y2, u2, v2, q2);
@@ -2043,7 +2049,7 @@ void sw::raster_shaded_textured_triangle(const SwRasterTarget& t, int x0, int y0
                                          uint16_t tpage, int raw, int perspective, float q0,
                                          float q1, float q2)
 {
-    TexTriangle tri{};
+    TexTriangle tri;
     set_tex_vertex(tri, 0, x0, y0, u0, v0, q0);
     set_tex_vertex(tri, 1, x1, y1, u1, v1, q1);
     set_tex_vertex(tri, 2, x2, y2, u2, v2, q2);
