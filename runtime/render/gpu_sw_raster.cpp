@@ -2022,14 +2022,11 @@ void set_tex_vertex(TexTriangle& tri, int i, int x, int y, int u, int v, float q
     tri.attr[i][A_B] = 0.0f;
 }
 
-} // namespace
-
-void sw::raster_textured_triangle(const SwRasterTarget& t, int x0, int y0, int u0, int v0, int x1,
-                                  int y1, int u1, int v1, int x2, int y2, int u2, int v2,
-                                  uint16_t clut_x, uint16_t clut_y, uint16_t tpage, int perspective,
-                                  float q0, float q1, float q2)
+// The record of a flat-lit textured triangle under the drawing state's modulation.
+inline void textured_triangle_record(TexTriangle& tri, int x0, int y0, int u0, int v0, int x1, int y1, int u1,
+                                     int v1, int x2, int y2, int u2, int v2, uint16_t clut_x, uint16_t clut_y,
+                                     uint16_t tpage, int perspective, float q0, float q1, float q2)
 {
-    TexTriangle tri;
     set_tex_vertex(tri, 0, x0, y0, u0, v0, q0);
     set_tex_vertex(tri, 1, x1, y1, u1, v1, q1);
     set_tex_vertex(tri, 2, x2, y2, u2, v2, q2);
@@ -2039,6 +2036,18 @@ void sw::raster_textured_triangle(const SwRasterTarget& t, int x0, int y0, int u
     tri.clut_x = clut_x;
     tri.clut_y = clut_y;
     tri.modulation = state_modulation();
+}
+
+} // namespace
+
+void sw::raster_textured_triangle(const SwRasterTarget& t, int x0, int y0, int u0, int v0, int x1,
+                                  int y1, int u1, int v1, int x2, int y2, int u2, int v2,
+                                  uint16_t clut_x, uint16_t clut_y, uint16_t tpage, int perspective,
+                                  float q0, float q1, float q2)
+{
+    TexTriangle tri;
+    textured_triangle_record(tri, x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, clut_x, clut_y, tpage,
+                             perspective, q0, q1, q2);
     raster_tex_triangle(t, tri);
 }
 
@@ -2599,19 +2608,25 @@ void sw_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, i
     const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
     const int us[3] = {u0, u1, u2}, vs[3] = {v0, v1, v2};
     set_triangle_limits(xs, ys, us, vs);
-    const int persp = g_perspective_valid;
+    // One record for every pass; the passes differ only in their vertices' positions.
     const float* q = g_perspective_q;
-    raster_textured_triangle(vram_target(), x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, clut_x,
-                             clut_y, tpage, persp, q[0], q[1], q[2]);
+    TexTriangle tri;
+    textured_triangle_record(tri, x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, clut_x, clut_y, tpage,
+                             g_perspective_valid, q[0], q[1], q[2]);
+    raster_tex_triangle(vram_target(), tri);
+    const auto place = [&](const PassVerts& p) {
+        for (int i = 0; i < 3; ++i) {
+            tri.xs[i] = p.x[i];
+            tri.ys[i] = p.y[i];
+        }
+    };
     if (hires_pass()) {
-        const PassVerts p = hires_verts(xs, ys);
-        raster_textured_triangle(hires_target(), p.x[0], p.y[0], u0, v0, p.x[1], p.y[1], u1, v1,
-                                 p.x[2], p.y[2], u2, v2, clut_x, clut_y, tpage, persp, q[0], q[1], q[2]);
+        place(hires_verts(xs, ys));
+        raster_tex_triangle(hires_target(), tri);
     }
     if (wide_pass()) {
-        const PassVerts p = wide_verts(xs, ys);
-        raster_textured_triangle(wide_target(), p.x[0], p.y[0], u0, v0, p.x[1], p.y[1], u1, v1,
-                                 p.x[2], p.y[2], u2, v2, clut_x, clut_y, tpage, persp, q[0], q[1], q[2]);
+        place(wide_verts(xs, ys));
+        raster_tex_triangle(wide_target(), tri);
     }
     clear_triangle_extras();
 }
