@@ -1776,6 +1776,10 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
 }
 
 #define SW_AVX512 "avx2,avx512f,avx512bw,avx512vl"
+// GCC 12's AVX-512 intrinsics start some results from an undefined vector, which it then
+// reports as maybe used uninitialized.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 // The same for opaque, unchecked, raw triangles with AVX-512: a span of up to 16 pixels is
 // one vector of sixteen lanes (the same operations lane by lane), its sixteen palette
@@ -1852,6 +1856,9 @@ __attribute__((target(SW_AVX512))) void flat_affine4_triangle_avx512(const SwRas
         }
     }
 }
+
+#pragma GCC diagnostic pop
+#undef SW_AVX512
 
 template <int Depth, int B, bool C>
 void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
