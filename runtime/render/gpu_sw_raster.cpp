@@ -1387,10 +1387,11 @@ __attribute__((target("avx2"), always_inline)) inline Palette4Lanes palette4_lan
 // The texture page of flat_affine4_triangle as aligned 32-bit pairs of texture words:
 // pair (v << 9) + u / 8 of pairs holds the word of texel (u, v). The word column base + u / 4
 // never wraps (base is at most 960), so that pair is the one holding the word fetch_plain
-// reads, and the odd word is u & 4. Eight pairs that lie within eight consecutive ones
-// (the usual case: neighbouring pixels read neighbouring texels) come from one load of
-// those eight, as far as it stays inside VRAM (first at most window_limit); others from a
-// gather. Either way no read passes the end of VRAM.
+// reads, and the odd word is u & 4. A vector's pairs that lie within a window of as many
+// consecutive ones (eight, or sixteen with AVX-512; the usual case: neighbouring pixels
+// read neighbouring texels) come from one load of the window, as far as it stays inside
+// VRAM (its first pair at most window_limit); others from a gather. Either way no read
+// passes the end of VRAM.
 struct TexPairs {
     const int* pairs;
     int window_limit;
@@ -1689,7 +1690,7 @@ bool wide_span(const TexSource& src, const RowLanes& rl, int i, uint16_t* row, c
     return wrote;
 }
 
-// The texture pairs of a source (see TexPairs), with the window of eight.
+// The texture pairs of a source (see TexPairs) for windows of window pairs.
 inline TexPairs tex_pairs(const TexSource& src, int window)
 {
     const int* pairs = reinterpret_cast<const int*>(src.vram) + size_t(src.page_y) * (kVramWidth / 2) + src.base_x / 2;
