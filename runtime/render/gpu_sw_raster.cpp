@@ -1309,22 +1309,8 @@ constexpr int kFusedSpanMax = 16;
 // divisor den and the left values and differences of u and v.
 struct RowLanes {
     alignas(32) float lu[8], lv[8], du[8], dv[8], den[8];
-    alignas(32) int32_t xl[8], a[8], n[8], width[8]; // width: max(1, xr - xl), den's integer
+    alignas(32) int32_t xl[8], a[8], n[8];
 };
-
-// s = k / w of the first sixteen pixels (k = 0-15) of a span of width w up to 16 that starts
-// at its left end (not clipped there): the same IEEE single divisions as the pixels' own,
-// done once.
-struct SpanFractions {
-    alignas(32) float s[17][16];
-    constexpr SpanFractions() : s()
-    {
-        for (int w = 1; w <= 16; ++w)
-            for (int k = 0; k < 16; ++k)
-                s[w][k] = float(k) / float(w);
-    }
-};
-constexpr SpanFractions kSpanFractions;
 
 // One edge's x at eight consecutive rows: the 32.32 positions origin + step * (y - ya) as
 // 64-bit lanes (the first row's position plus step * 0 .. step * 7), of which x is the upper
@@ -1503,27 +1489,23 @@ __attribute__((target("avx2"), always_inline)) inline int write8(uint16_t* p, in
 struct SpanLanes {
     __m256 lu, lv, du, dv, den;
     __m256i k; // x - xl of the span's first eight pixels
-    const float* fractions; // kSpanFractions' row for the span, or null
 };
 
 __attribute__((target("avx2"), always_inline)) inline SpanLanes span_lanes(const RowLanes& rl, int i)
 {
-    const bool whole = rl.a[i] == rl.xl[i] && rl.width[i] <= 16;
     return SpanLanes{_mm256_broadcast_ss(&rl.lu[i]),
                      _mm256_broadcast_ss(&rl.lv[i]),
                      _mm256_broadcast_ss(&rl.du[i]),
                      _mm256_broadcast_ss(&rl.dv[i]),
                      _mm256_broadcast_ss(&rl.den[i]),
-                     _mm256_add_epi32(_mm256_set1_epi32(rl.a[i] - rl.xl[i]), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)),
-                     whole ? kSpanFractions.s[rl.width[i]] : nullptr};
+                     _mm256_add_epi32(_mm256_set1_epi32(rl.a[i] - rl.xl[i]), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))};
 }
 
 // Nibbles of pixels 8 g .. 8 g + 7 (g 0 or 1) of a span.
 template <bool Bounded>
 __attribute__((target("avx2"), always_inline)) inline __m256i span_nibbles8(const SpanLanes& sl, int g, const TexPairs& tex)
 {
-    const __m256 s = sl.fractions ? _mm256_load_ps(sl.fractions + 8 * g)
-                                  : _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(sl.k, _mm256_set1_epi32(8 * g))), sl.den);
+    const __m256 s = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(sl.k, _mm256_set1_epi32(8 * g))), sl.den);
     return nibbles8<Bounded>(s, sl.lu, sl.du, sl.lv, sl.dv, tex);
 }
 
@@ -1649,9 +1631,7 @@ __attribute__((target("avx2"), always_inline)) inline unsigned row_lanes8(TriLan
     _mm256_store_ps(rl.lv, lv);
     _mm256_store_ps(rl.du, _mm256_sub_ps(_mm256_blendv_ps(u_long, u_short, long_left), lu));
     _mm256_store_ps(rl.dv, _mm256_sub_ps(_mm256_blendv_ps(v_long, v_short, long_left), lv));
-    const __m256i width = _mm256_max_epi32(_mm256_sub_epi32(xr, xl), _mm256_set1_epi32(1));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(rl.width), width);
-    _mm256_store_ps(rl.den, _mm256_cvtepi32_ps(width));
+    _mm256_store_ps(rl.den, _mm256_cvtepi32_ps(_mm256_max_epi32(_mm256_sub_epi32(xr, xl), _mm256_set1_epi32(1))));
     const __m256i a = _mm256_max_epi32(xl, tl.clip_lo);
     const __m256i n = _mm256_sub_epi32(_mm256_min_epi32(xr, tl.clip_hi), a);
     _mm256_store_si256(reinterpret_cast<__m256i*>(rl.xl), xl);
@@ -1794,14 +1774,9 @@ __attribute__((target(SW_AVX512), always_inline)) inline bool fused_row_avx512(u
     const __m512 du = _mm512_set1_ps(rl.du[i]), dv = _mm512_set1_ps(rl.dv[i]);
     const int n = rl.n[i];
     const __mmask16 span = __mmask16((1u << n) - 1);
-    __m512 s;
-    if (rl.a[i] == rl.xl[i] && rl.width[i] <= 16) {
-        s = _mm512_loadu_ps(kSpanFractions.s[rl.width[i]]);
-    } else {
-        const __m512i k = _mm512_add_epi32(_mm512_set1_epi32(rl.a[i] - rl.xl[i]),
-                                           _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-        s = _mm512_div_ps(_mm512_cvtepi32_ps(k), _mm512_set1_ps(rl.den[i]));
-    }
+    const __m512i k = _mm512_add_epi32(_mm512_set1_epi32(rl.a[i] - rl.xl[i]),
+                                       _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    const __m512 s = _mm512_div_ps(_mm512_cvtepi32_ps(k), _mm512_set1_ps(rl.den[i]));
     __m512 u = _mm512_add_ps(lu, _mm512_mul_ps(du, s));
     __m512 v = _mm512_add_ps(lv, _mm512_mul_ps(dv, s));
     if constexpr (!Bounded) {
