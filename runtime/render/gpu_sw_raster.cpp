@@ -1800,11 +1800,7 @@ __attribute__((target(SW_AVX512), always_inline)) inline bool fused_row_avx512(u
     const __m512i nibble = _mm512_srlv_epi32(words, _mm512_slli_epi32(_mm512_and_si512(iu, _mm512_set1_epi32(7)), 2));
     const __m512i entry = _mm512_permutexvar_epi32(nibble, pal);
     const __mmask16 keep = __mmask16(span & ~_mm512_test_epi32_mask(entry, _mm512_set1_epi32(int(0xFFFF0000u))));
-    // Narrowed in a register, then stored under the mask: the narrowing store with a mask
-    // (which the compiler would fuse them into) is much slower on some processors.
-    __m256i values = _mm512_cvtepi32_epi16(entry);
-    __asm__("" : "+v"(values));
-    _mm256_mask_storeu_epi16(p, keep, values);
+    _mm256_mask_storeu_epi16(p, keep, _mm512_cvtepi32_epi16(entry));
     return keep != 0;
 }
 
