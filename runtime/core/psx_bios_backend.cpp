@@ -48,6 +48,7 @@ void build_table(const PsxBiosBackend* backend)
     t.no_text_rows = true;
     bios_table::g_table.set = backend->routines;
     bios_table::g_table.generation = backend->routines != nullptr ? backend->routines->generation : 0;
+    t.live_generation = backend->routines != nullptr ? &backend->routines->generation : &t.generation;
     if (backend->routines != nullptr) {
         for (const PsxRoutineRow& row : psx_routine_rows(*backend->routines, psx_bios_dispatch_key)) {
             bios_table::g_table.rows.push_back(PsxBiosDispatchEntry{row.key, row.resume_pc, row.function});
@@ -64,9 +65,11 @@ void build_table(const PsxBiosBackend* backend)
                 bios_table::g_table.bodies.push_back(PsxKernelBody{row.key, start, start + row.decl->range_bytes});
             }
             bios_table::g_table.body_of_row.push_back(body);
+            // A shell row is a ROM key, never one of the kernel window (the dispatch loop
+            // relies on it: a kernel row is checked by its body alone).
             bios_table::ShellRange shell{0, 0};
             const u32 shell_ram = row.decl->range_start & kRamMask;
-            if (t.shell_bytes != 0 && row.key - t.shell_rom_phys < t.shell_bytes &&
+            if (body == bios_table::kNoBody && t.shell_bytes != 0 && row.key - t.shell_rom_phys < t.shell_bytes &&
                 shell_ram - t.shell_ram < t.shell_bytes && row.decl->range_bytes <= t.shell_ram + t.shell_bytes - shell_ram)
                 shell = {shell_ram, row.decl->range_bytes};
             bios_table::g_table.shell_range_of_row.push_back(shell);
@@ -78,7 +81,7 @@ void build_table(const PsxBiosBackend* backend)
 
 } // namespace
 
-bios_table::Table bios_table::g_table;
+constinit bios_table::Table bios_table::g_table;
 
 // A routine registered or removed since the table was built (tests do that): gather it
 // again and forget the kernel-body verdicts, whose indices may have moved.
@@ -167,8 +170,7 @@ const PsxBiosDispatchEntry* psx_bios_dispatch_table(u32* out_count)
             *out_count = 0;
         return nullptr;
     }
-    if (bios_table::g_table.set != nullptr && bios_table::g_table.set->generation != bios_table::g_table.generation)
-        bios_table::rebuild();
+    bios_table::refresh();
     if (out_count)
         *out_count = static_cast<u32>(bios_table::g_table.rows.size());
     return bios_table::g_table.rows.data();

@@ -44,6 +44,9 @@ struct Table {
     bool no_text_rows = true;
     const PsxRoutineSet* set = nullptr;  // the routine set it was gathered from
     u32 generation = 0;                  // of that set
+    // That set's live generation (this table's own while it has none), so that the test
+    // for a changed set is one compare.
+    const u32* live_generation = &generation;
     // The key remaps of the active image (psx_bios_dispatch_key).
     u32 kernel_rom_phys = 0;  // the kernel's copy in the ROM
     u32 kernel_bytes = 0;
@@ -95,7 +98,7 @@ u32 search(u32 key);
 // The table as its routine set now stands.
 inline void refresh()
 {
-    if (g_table.set != nullptr && g_table.set->generation != g_table.generation) [[unlikely]]
+    if (*g_table.live_generation != g_table.generation) [[unlikely]]
         rebuild();
 }
 

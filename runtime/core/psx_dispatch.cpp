@@ -46,6 +46,12 @@ inline bool same_low29(u32 a, u32 b)
     return ((a ^ b) & kLow29) == 0;
 }
 
+// 0xA0, 0xB0 or 0xC0, with one compare for every other address.
+inline bool is_call_stub_address(u32 p)
+{
+    return p - 0xA0 <= 0x20 && (p & 0xF) == 0;
+}
+
 // Step 4: the kernel call stubs run in place, charged as translated code would charge them.
 inline bool run_call_stub(CPUState* ctx, u32 pc, u32 p)
 {
@@ -80,8 +86,7 @@ inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
         ctx->pc = ctx->gpr[kRegRa];
         return;
     }
-    if ((p == 0xA0 || p == 0xB0 || p == 0xC0) && run_call_stub(ctx, pc, p))
-        return;
+    // Game text first: no call stub lies there, and most dispatches go there.
     if (psx_game_address_in_text(pc)) {
         bios_table::refresh();
         if (bios_table::g_table.no_text_rows) {
@@ -99,13 +104,17 @@ inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
         }
         if (dirty_ram_is_dirty(pc & kRamMask) && g_machine_hooks.dirty_ram_dispatch(ctx, pc, return_pc))
             return;
+    } else if (is_call_stub_address(p) && run_call_stub(ctx, pc, p)) {
+        return;
     }
     u32 key = bios_table::key_of(pc);
     const PsxBiosDispatchEntry* row = bios_table::find(key);
+    // A kernel row runs while its body's RAM copy is the ROM's, an intro-shell row while its
+    // code is. The two windows do not meet, so a kernel row has no shell range to compare.
     if (row != nullptr &&
-        (!bios_table::kernel_key(key) ||
-         psx_kernel_bless_dispatchable_known(key, bios_table::g_table.body_of_row[row - bios_table::g_table.rows.data()])) &&
-        bios_table::shell_copy_intact(static_cast<u32>(row - bios_table::g_table.rows.data()))) {
+        (bios_table::kernel_key(key)
+             ? psx_kernel_bless_dispatchable_known(key, bios_table::g_table.body_of_row[row - bios_table::g_table.rows.data()])
+             : bios_table::shell_copy_intact(static_cast<u32>(row - bios_table::g_table.rows.data())))) {
         g_debug_current_func_addr = key;
         g_machine_hooks.debug_server_trace_dispatch(key);
         ctx->pc = row->resume_pc;
@@ -160,25 +169,27 @@ void psx_dispatch_impl(CPUState* ctx, u32 pc, u32 return_pc)
 
     for (;;) {
         run_one(ctx, pc, return_pc);
-        if (g_rfe_escape_pending) [[unlikely]]
-            psx_rfe_escape_check(ctx);
-
-        if (g_psx_call_bail) [[unlikely]] {
-            if (return_pc != 0 && same_low29(ctx->pc, return_pc) && ctx->gpr[kRegSp] == saved_sp) {
-                ctx->pc = 0;
+        // One test for both rare cases; inside, the escape comes first, then the bail.
+        if ((g_rfe_escape_pending | static_cast<u32>(g_psx_call_bail)) != 0) [[unlikely]] {
+            if (g_rfe_escape_pending)
+                psx_rfe_escape_check(ctx);
+            if (g_psx_call_bail) {
+                if (return_pc != 0 && same_low29(ctx->pc, return_pc) && ctx->gpr[kRegSp] == saved_sp) {
+                    ctx->pc = 0;
+                    g_psx_call_bail = 0;
+                    ++g_psx_bail_resolved;
+                    our_return();
+                    return;
+                }
+                if (outer != 0) {
+                    --g_psx_dispatch_depth;
+                    return;  // the bail travels outward
+                }
+                pc = ctx->pc;
                 g_psx_call_bail = 0;
-                ++g_psx_bail_resolved;
-                our_return();
-                return;
+                ++g_psx_bail_flattened;
+                continue;
             }
-            if (outer != 0) {
-                --g_psx_dispatch_depth;
-                return;  // the bail travels outward
-            }
-            pc = ctx->pc;
-            g_psx_call_bail = 0;
-            ++g_psx_bail_flattened;
-            continue;
         }
 
         u32 slot = ctx->pc;

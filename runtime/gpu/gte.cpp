@@ -30,11 +30,6 @@ inline i32 sext16(u32 v)
     return static_cast<i16>(static_cast<u16>(v));
 }
 
-inline u32 sext16_word(u32 v)
-{
-    return static_cast<u32>(sext16(v));
-}
-
 inline u32 pack_pair(i16 lo, i16 hi)
 {
     return static_cast<u16>(lo) | (static_cast<u32>(static_cast<u16>(hi)) << 16);
@@ -76,14 +71,6 @@ inline u32 pack_irgb(i32 ir1, i32 ir2, i32 ir3)
 {
     auto component = [](i32 ir) { return static_cast<u32>(std::min(std::max(ir >> 7, 0), 31)); };
     return component(ir1) | (component(ir2) << 5) | (component(ir3) << 10);
-}
-
-// Leading bits equal to the top bit: the count of leading zeros of v or of ~v, with 0 (from
-// 0 and 0xFFFFFFFF) counting 32 through a 64-bit count over a guard of ones.
-inline u32 leading_bit_count(u32 v)
-{
-    const u32 x = v ^ static_cast<u32>(static_cast<i32>(v) >> 31);
-    return static_cast<u32>(__builtin_clzll((u64{x} << 32) | 0xFFFFFFFFu));
 }
 
 // ---- The division's reciprocal table ----
@@ -302,15 +289,6 @@ struct ProjectionResults {
     u32 sxy0, sxy1, sxy2;
     u32 flag;
 };
-
-// With every |TR| below 2^30 no partial sum can reach 2^43 (at most 2^42 + 3 * 2^30), so the
-// accumulator checks can be left out; games keep their translations far smaller.
-inline bool translation_needs_checks(i32 trx, i32 try_, i32 trz)
-{
-    // t outside -2^30..2^30-1, as one unsigned compare.
-    auto big = [](i32 t) { return static_cast<u32>(t) + (1u << 30) >= (1u << 31); };
-    return big(trx) | big(try_) | big(trz);
-}
 
 // Saturation of v to lo..hi; bit joins the flags when it clamps.
 inline i64 limit(i64 v, i64 lo, i64 hi, u32 bit, u32& flag)
@@ -1462,19 +1440,7 @@ template <int count>
     ProjectionResults r;
     project_dispatch<count>(p, command, r);
 
-    // The canonical form of the words the command leaves alone.
-    d[kDataVZ0] = sext16_word(d[kDataVZ0]);
-    d[kDataVZ1] = sext16_word(d[kDataVZ1]);
-    d[kDataVZ2] = sext16_word(d[kDataVZ2]);
-    d[kDataOTZ] &= 0xFFFF;
-    d[kDataLZCR] = leading_bit_count(d[kDataLZCS]);
-    c[kCtrlRT33] = sext16_word(c[kCtrlRT33]);
-    c[kCtrlL33] = sext16_word(c[kCtrlL33]);
-    c[kCtrlLB3] = sext16_word(c[kCtrlLB3]);
-    c[kCtrlH] = sext16_word(c[kCtrlH]);
-    c[kCtrlDQA] = sext16_word(c[kCtrlDQA]);
-    c[kCtrlZSF3] = sext16_word(c[kCtrlZSF3]);
-    c[kCtrlZSF4] = sext16_word(c[kCtrlZSF4]);
+    canonicalize_projection_bystanders(ctx);
 
     // The results, canonical.
     d[kDataIR0] = static_cast<u32>(r.ir0);
@@ -1494,6 +1460,53 @@ template <int count>
     d[kDataMAC3] = static_cast<u32>(r.mac3);
     d[kDataIRGB] = d[kDataORGB] = pack_irgb(r.ir1, r.ir2, r.ir3);
     c[kCtrlFLAG] = r.flag;
+}
+
+// Every command but the perspective transforms, on a typed copy of what it uses. Kept out of
+// line so that the transforms, the commands run most, need none of its stack.
+[[gnu::noinline]] void execute_on_copy(CPUState* ctx, u32 command)
+{
+    const u32 op = command & CMD_OPCODE_MASK;
+    GTEState s;
+    switch (op) {
+    case kOpNCLIP:
+        canonicalize(ctx);
+        s.SXY0 = ctx->cop2_data[kDataSXY0];
+        s.SXY1 = ctx->cop2_data[kDataSXY1];
+        s.SXY2 = ctx->cop2_data[kDataSXY2];
+        gte_nclip(s, command);
+        ctx->cop2_data[kDataMAC0] = static_cast<u32>(s.MAC0);
+        ctx->cop2_ctrl[kCtrlFLAG] = s.FLAG;
+        break;
+    case kOpAVSZ3:
+    case kOpAVSZ4:
+        canonicalize(ctx);
+        s.SZ0 = static_cast<u16>(ctx->cop2_data[kDataSZ0]);
+        s.SZ1 = static_cast<u16>(ctx->cop2_data[kDataSZ1]);
+        s.SZ2 = static_cast<u16>(ctx->cop2_data[kDataSZ2]);
+        s.SZ3 = static_cast<u16>(ctx->cop2_data[kDataSZ3]);
+        s.ZSF3 = static_cast<i16>(ctx->cop2_ctrl[kCtrlZSF3] & 0xFFFF);
+        s.ZSF4 = static_cast<i16>(ctx->cop2_ctrl[kCtrlZSF4] & 0xFFFF);
+        if (op == kOpAVSZ3)
+            gte_avsz3(s);
+        else
+            gte_avsz4(s);
+        ctx->cop2_data[kDataMAC0] = static_cast<u32>(s.MAC0);
+        ctx->cop2_data[kDataOTZ] = s.OTZ;
+        ctx->cop2_ctrl[kCtrlFLAG] = s.FLAG;
+        break;
+    default:
+        gte_load_state(ctx, s);
+        if (!gte_run_command(s, command)) {
+            // An opcode the GTE does not have: the guest gets a command that changes
+            // nothing but FLAG, and we keep going.
+            ++s_unlisted_commands;
+            PSX_LOG_ERROR_ONCE("GTE command 0x%02X (word 0x%07X) is not a GTE command; it runs as no operation",
+                               op, command & 0x1FFFFFF);
+        }
+        gte_store_state(ctx, s);
+        break;
+    }
 }
 
 // The diagnostic dumps of rings this build does not keep: an empty text.
@@ -1628,56 +1641,21 @@ void gte_canonicalize_cpu_state(CPUState* ctx)
 void gte_execute(CPUState* ctx, u32 command)
 {
     const u32 op = command & CMD_OPCODE_MASK;
-    if ((op == kOpRTPS || op == kOpRTPT) && !g_gte_replay_sandbox)
-        g_gpu_hooks.psx_ws_note_gte_project(op == kOpRTPS ? 1 : 3);
-    GTEState s;
-    switch (op) {
     // The commands of every polygon copy only what they read and write; the words they do
     // not touch are brought to canonical form in place, which is what a full copy out and
     // back gives them.
-    case kOpRTPS:
+    if (op == kOpRTPT) {
+        if (!g_gte_replay_sandbox)
+            g_gpu_hooks.psx_ws_note_gte_project(3);
+        // The lanes have no hooks; with one wanted, the scalar form runs.
+        if (!(!projection_hooks_wanted() && g_gte_avx2 && gte_rtpt_lanes(ctx, command)))
+            execute_projection<3>(ctx, command);
+    } else if (op == kOpRTPS) {
+        if (!g_gte_replay_sandbox)
+            g_gpu_hooks.psx_ws_note_gte_project(1);
         execute_projection<1>(ctx, command);
-        break;
-    case kOpRTPT:
-        execute_projection<3>(ctx, command);
-        break;
-    case kOpNCLIP:
-        canonicalize(ctx);
-        s.SXY0 = ctx->cop2_data[kDataSXY0];
-        s.SXY1 = ctx->cop2_data[kDataSXY1];
-        s.SXY2 = ctx->cop2_data[kDataSXY2];
-        gte_nclip(s, command);
-        ctx->cop2_data[kDataMAC0] = static_cast<u32>(s.MAC0);
-        ctx->cop2_ctrl[kCtrlFLAG] = s.FLAG;
-        break;
-    case kOpAVSZ3:
-    case kOpAVSZ4:
-        canonicalize(ctx);
-        s.SZ0 = static_cast<u16>(ctx->cop2_data[kDataSZ0]);
-        s.SZ1 = static_cast<u16>(ctx->cop2_data[kDataSZ1]);
-        s.SZ2 = static_cast<u16>(ctx->cop2_data[kDataSZ2]);
-        s.SZ3 = static_cast<u16>(ctx->cop2_data[kDataSZ3]);
-        s.ZSF3 = static_cast<i16>(ctx->cop2_ctrl[kCtrlZSF3] & 0xFFFF);
-        s.ZSF4 = static_cast<i16>(ctx->cop2_ctrl[kCtrlZSF4] & 0xFFFF);
-        if (op == kOpAVSZ3)
-            gte_avsz3(s);
-        else
-            gte_avsz4(s);
-        ctx->cop2_data[kDataMAC0] = static_cast<u32>(s.MAC0);
-        ctx->cop2_data[kDataOTZ] = s.OTZ;
-        ctx->cop2_ctrl[kCtrlFLAG] = s.FLAG;
-        break;
-    default:
-        gte_load_state(ctx, s);
-        if (!gte_run_command(s, command)) {
-            // An opcode the GTE does not have: the guest gets a command that changes
-            // nothing but FLAG, and we keep going.
-            ++s_unlisted_commands;
-            PSX_LOG_ERROR_ONCE("GTE command 0x%02X (word 0x%07X) is not a GTE command; it runs as no operation",
-                               op, command & 0x1FFFFFF);
-        }
-        gte_store_state(ctx, s);
-        break;
+    } else {
+        execute_on_copy(ctx, command);
     }
     psx_gte_set(ctx, psx_gte_cmd_latency(command));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "runtime/core/psx_types.h"
+#include "runtime/gpu/gte.h"
 
 // Set while any widescreen rule (squash, dome expansion, depth probe) may touch a projection;
 // the perspective transform skips the adjustment entirely while it is clear.
@@ -23,9 +24,70 @@ void gte_projection_note(i64 px, i64 py, u32 sz3, u32 sxy2);
 void gte_nclip_precise_opinion(i32 mac0, u32 sxy0, u32 sxy1, u32 sxy2);
 
 namespace DUREzavor::GTE {
-struct GTEState;
 // RTPS or RTPT (by the command's opcode) in the general form, the accumulator checked at
 // every partial sum: what a command with a translation of 2^30 or more runs, and for any
 // other translation the same registers as the fast form.
 void gte_perspective_checked(GTEState& s, u32 command);
+}
+
+namespace DUREzavor::GTE {
+
+// With every |TR| below 2^30 no partial sum of a perspective transform can reach 2^43 (at
+// most 2^42 + 3 * 2^30), so the accumulator checks can be left out; games keep their
+// translations far smaller.
+inline bool translation_needs_checks(i32 trx, i32 try_, i32 trz)
+{
+    // t outside -2^30..2^30-1, as one unsigned compare.
+    auto big = [](i32 t) { return static_cast<u32>(t) + (1u << 30) >= (1u << 31); };
+    return big(trx) | big(try_) | big(trz);
+}
+
+// Leading bits equal to the top bit: the count of leading zeros of v or of ~v, with 0 (from
+// 0 and 0xFFFFFFFF) counting 32 through a 64-bit count over a guard of ones.
+inline u32 leading_bit_count(u32 v)
+{
+    const u32 x = v ^ static_cast<u32>(static_cast<i32>(v) >> 31);
+    return static_cast<u32>(__builtin_clzll((u64{x} << 32) | 0xFFFFFFFFu));
+}
+
+inline u32 sext16_word(u32 v)
+{
+    return static_cast<u32>(static_cast<i32>(static_cast<i16>(static_cast<u16>(v))));
+}
+
+// A perspective transform straight on the CPU context's words leaves these words alone; a
+// full copy out and back would leave them canonical, so they are brought to that form in
+// place.
+inline void canonicalize_projection_bystanders(CPUState* ctx)
+{
+    u32* d = ctx->cop2_data;
+    u32* c = ctx->cop2_ctrl;
+    d[kDataVZ0] = sext16_word(d[kDataVZ0]);
+    d[kDataVZ1] = sext16_word(d[kDataVZ1]);
+    d[kDataVZ2] = sext16_word(d[kDataVZ2]);
+    d[kDataOTZ] &= 0xFFFF;
+    d[kDataLZCR] = leading_bit_count(d[kDataLZCS]);
+    c[kCtrlRT33] = sext16_word(c[kCtrlRT33]);
+    c[kCtrlL33] = sext16_word(c[kCtrlL33]);
+    c[kCtrlLB3] = sext16_word(c[kCtrlLB3]);
+    c[kCtrlH] = sext16_word(c[kCtrlH]);
+    c[kCtrlDQA] = sext16_word(c[kCtrlDQA]);
+    c[kCtrlZSF3] = sext16_word(c[kCtrlZSF3]);
+    c[kCtrlZSF4] = sext16_word(c[kCtrlZSF4]);
+}
+
+// RTPT straight on the CPU context's words with the three vectors in the lanes of AVX2
+// registers, for the case games run: every |TR| is below 2^30 and the rotation matrix lies
+// within the 32-bit matrix stage's range. Returns false, having changed nothing, for any
+// other case (the scalar form takes it). The registers and FLAG bits come out as the scalar
+// form leaves them. It has no widescreen or precision hooks: the caller makes sure none of
+// them wants the projections.
+bool gte_rtpt_lanes(CPUState* ctx, u32 command);
+
+// Nonzero when gte_execute runs RTPT through gte_rtpt_lanes: the CPU has AVX2 and the lanes
+// are allowed (the default). Tests and benchmarks clear it with gte_set_avx2_allowed(false)
+// to run the portable form.
+extern i32 g_gte_avx2;
+void gte_set_avx2_allowed(bool allowed);
+
 }

@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <bit>
+
 #include "runtime/core/code_pages.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/irq_check.h"
@@ -18,6 +20,7 @@
 i32 s_rec_limit = 0;
 i32 s_rec_guard = 0;
 u32 g_dirty_interp_chain_target = 0;
+i32 g_interp_lean_off = 0;
 
 u64 g_dirty_window_dispatches = 0;
 u64 g_dirty_ram_blocks_run = 0;
@@ -53,6 +56,7 @@ constexpr u32 kLow29 = 0x1FFFFFFF;
 constexpr u32 kSiteA954 = 0x8001A954;
 constexpr u32 kSite46264 = 0x80046264;
 constexpr u32 kRamWindowBits = 0x1FE00000;  // address bits 21-28: outside the 2 MiB window
+constexpr u32 kPageOffsetBits = (1u << kPageShift) - 1;
 constexpr const char kRecursionMessage[] =
     "dispatch recursion guard tripped \xE2\x80\x94 runaway self-call (see dispatch_depth + dirty_block cycle for the "
     "recursing PC)";
@@ -108,11 +112,23 @@ inline bool page_dirty(u32 pc)
     }
 }
 
-[[gnu::always_inline]] inline i32 recursion_limit()
+// Step 1 of every dispatch. The limit is at least 32 once read and 0 before, so one
+// compare lets through every depth below it; the rest (the first use, a deep nesting, a
+// guard that fired) is decided in full.
+[[gnu::noinline]] void recursion_guard_in_full()
 {
-    if (s_rec_limit == 0) [[unlikely]]
+    if (s_rec_limit == 0)
         read_recursion_limit();
-    return s_rec_limit;
+    if (!s_rec_guard && g_psx_dispatch_depth > s_rec_limit) {
+        s_rec_guard = 1;
+        psx_fatal_halt(kRecursionMessage);
+    }
+}
+
+[[gnu::always_inline]] inline void recursion_guard()
+{
+    if (g_psx_dispatch_depth >= s_rec_limit) [[unlikely]]
+        recursion_guard_in_full();
 }
 
 bool entry_poll_enabled()
@@ -317,6 +333,734 @@ void finish_run(const Run& run, u64 count)
     }
 }
 
+// ---- The lean run ----
+// Most interpreted code is register arithmetic, branches, RAM loads and stores, run while
+// every mode the step looks at is in its usual state: no pending or modelled load, no
+// replay, widescreen or PGXP, no exact stepping. Then the whole step of a register
+// instruction with an idle scoreboard (no credit held, no load just issued, no batch open)
+// is: its executed bit already set, its cache tag holding its address, one cycle that does
+// not reach the service horizon, and the result. The lean run does exactly that, with the
+// clock and the counters in locals; a store hands them to its handler and takes them back;
+// a load and the instructions after it, while the scoreboard is at work, run in a loop of
+// their own that makes the scoreboard's steps as the general step makes them. Anything else
+// (a first execution, a cache miss, the horizon, the guard, a stop, a page end, a transfer
+// the boundary check or the run's exits want) goes back to the general step, before the
+// instruction has changed anything, or after it with its counting and tail left to the loop.
+
+struct LeanRun {
+    u32 cur;         // in: where to go on; out: the pc of the instruction left (or to run)
+    u32 known_page;  // the page of cur, known to hold code placed at run time
+    u32 stop_key;
+    u64 count;       // the run's main-loop instructions
+    // Out, when the instruction at cur ran and its counting and tail are left to the caller.
+    u32 word;
+    u32 next;
+    int transfer;
+};
+
+// The modes the lean run needs; nothing it runs changes them.
+[[gnu::always_inline]] inline bool lean_state(u32 cur, u32 known_page)
+{
+    u32 off = static_cast<u32>(s_ld_pend_armed | ws_mode | g_pgxp_active | g_ls_replay_active |
+                               g_event_step_conservative | g_psx_call_bail | g_unsupported_seen) |
+              g_rfe_escape_pending;
+    // An open batch of the "all ones" kind is charged the slow way.
+    return off == 0 && g_psx_cyc_batch < 0x80000000u && g_psx_icache_active >= 0 &&
+           ((cur & kLow29) >> kPageShift) == known_page;
+}
+
+// The scoreboard has nothing to do: no credit held, no load just issued, no batch open.
+[[gnu::always_inline]] inline bool lean_scoreboard_idle(const CPUState* ctx)
+{
+    u16 dests;
+    std::memcpy(&dests, &ctx->last_load_dest, 2);  // last_load_dest and pending_load_dest
+    return (dests == (kNoLoadReg | kNoLoadReg << 8)) & (ctx->credit[kNoLoadReg] == 0) & (g_psx_cyc_batch == 0) &&
+           interp_detail::credits_all_clear(ctx->credit);
+}
+
+// Executed already, and (with the cache on) its tag holding pc: the step's fetch bookkeeping
+// has nothing to do. pc lies in the run's known page, so in RAM and aligned.
+template <bool kTags>
+[[gnu::always_inline]] inline bool lean_fetched(u32 pc)
+{
+    const u32 index = (pc & kRamMask) >> 2;
+    u32 group;
+    std::memcpy(&group, g_dirty_ram_exec_pc_bitmap + ((index >> 5) << 2), 4);
+    if (((group >> (index & 31)) & 1) == 0)
+        return false;
+    return !kTags || g_psx_icache_tv[index & (kIcacheWords - 1)] == pc;
+}
+
+// The lean run's state while the scoreboard is at work (after a load).
+struct LeanScoreboardRun {
+    u32 cur;
+    u32 stop_key;
+    u64 clock;
+    u64 limit;
+    u64 pairs_less;
+    u64 insns_less_clock;
+    bool loads_ok;
+    u32 word;  // out: the instruction left to the caller
+};
+
+// The register instructions that need nothing but their registers (the step without
+// widescreen and PGXP). False, with nothing changed, for any other word.
+[[gnu::always_inline]] inline bool lean_alu(u32* r, CPUState* ctx, u32 word)
+{
+    const u32 rs = (word >> 21) & 31, rt = (word >> 16) & 31;
+    switch (word >> 26) {
+    case 0x00: {
+        const u32 rd = (word >> 11) & 31;
+        const u32 a = r[rs], b = r[rt];
+        u32 v;
+        switch (word & 0x3F) {
+        case 0x00: v = b << ((word >> 6) & 31); break;
+        case 0x02: v = b >> ((word >> 6) & 31); break;
+        case 0x03: v = static_cast<u32>(static_cast<i32>(b) >> ((word >> 6) & 31)); break;
+        case 0x04: v = b << (a & 31); break;
+        case 0x06: v = b >> (a & 31); break;
+        case 0x07: v = static_cast<u32>(static_cast<i32>(b) >> (a & 31)); break;
+        case 0x0F: return true;  // SYNC
+        case 0x11: ctx->hi = a; return true;
+        case 0x13: ctx->lo = a; return true;
+        case 0x20:
+        case 0x21: v = a + b; break;
+        case 0x22:
+        case 0x23: v = a - b; break;
+        case 0x24: v = a & b; break;
+        case 0x25: v = a | b; break;
+        case 0x26: v = a ^ b; break;
+        case 0x27: v = ~(a | b); break;
+        case 0x2A: v = static_cast<i32>(a) < static_cast<i32>(b) ? 1u : 0u; break;
+        case 0x2B: v = a < b ? 1u : 0u; break;
+        default: return false;
+        }
+        r[rd] = v;
+        r[0] = 0;
+        return true;
+    }
+    case 0x08:
+    case 0x09: r[rt] = r[rs] + interp_detail::sext16(word); break;
+    case 0x0A: r[rt] = static_cast<i32>(r[rs]) < static_cast<i32>(interp_detail::sext16(word)) ? 1u : 0u; break;
+    case 0x0B: r[rt] = r[rs] < interp_detail::sext16(word) ? 1u : 0u; break;
+    case 0x0C: r[rt] = r[rs] & (word & 0xFFFF); break;
+    case 0x0D: r[rt] = r[rs] | (word & 0xFFFF); break;
+    case 0x0E: r[rt] = r[rs] ^ (word & 0xFFFF); break;
+    case 0x0F: r[rt] = word << 16; break;
+    default: return false;
+    }
+    r[0] = 0;
+    return true;
+}
+
+// Which words lean_alu runs: primary opcodes 8-15, and SPECIAL functs below.
+inline constexpr u64 kLeanSpecialFuncts = (1ull << 0x00) | (1ull << 0x02) | (1ull << 0x03) | (1ull << 0x04) |
+                                          (1ull << 0x06) | (1ull << 0x07) | (1ull << 0x0F) | (1ull << 0x11) |
+                                          (1ull << 0x13) | (0xFFull << 0x20) | (1ull << 0x2A) | (1ull << 0x2B);
+
+// The scoreboard step of a non-load (the step's own, with the clock in s): a credit or one
+// cycle (taking the open batch with it), the role credits cleared, the last load's latency
+// made live.
+[[gnu::always_inline]] inline void lean_scoreboard_step(CPUState* ctx, LeanScoreboardRun& s, u32 word)
+{
+    u8* const credit = ctx->credit;
+    auto charge = [&] {
+        const u32 batch = g_psx_cyc_batch;
+        s.clock += static_cast<u64>(batch) + 1;
+        if (batch != 0) {
+            g_psx_cyc_batch = 0;
+            g_psx_cyc_batch_limit = 0;
+        }
+    };
+    if (interp_detail::credits_all_clear(credit)) {
+        charge();
+        credit[kNoLoadReg] = 0;
+    } else {
+        u8& live = credit[ctx->credit_reg];
+        if (live > 0)
+            --live;
+        else
+            charge();
+        // The role stores of the scoreboard (no instruction here names r31).
+        const u32 op = word >> 26;
+        const u32 role = interp_detail::kRoles.role[op == 0 ? interp_detail::kSpecial + (word & 0x3F) : op];
+        const u32 rs = (word >> 21) & 31, rt = (word >> 16) & 31, rd = (word >> 11) & 31;
+        credit[(role & 1) && rs ? rs : kNoLoadReg] = 0;
+        credit[(role & 2) && rt ? rt : kNoLoadReg] = 0;
+        credit[(role & 4) && rd ? rd : kNoLoadReg] = 0;
+        credit[kNoLoadReg] = 0;
+    }
+    const u32 p = ctx->pending_load_dest;
+    if (p == kNoLoadReg) {
+        ctx->last_load_dest = kNoLoadReg;
+        return;
+    }
+    credit[p] = static_cast<u8>(ctx->pending_load_latency);
+    ctx->credit_reg |= static_cast<u8>(p & 0x1F);
+    ctx->last_load_dest = static_cast<u8>(p);
+    ctx->pending_load_dest = kNoLoadReg;
+}
+
+// The timing of a RAM load (the timed load helpers with the model on and their charges going
+// into the batch); false, with nothing changed, when the charges must be made apart.
+[[gnu::always_inline]] inline bool lean_load_timing(CPUState* ctx, const LeanScoreboardRun& s, u32 rt, u32 mask)
+{
+    constexpr u32 kMostCharged = 1 + kRamLoadLatency + kLoadAfterNonLoadExtra;
+    const u32 batch = g_psx_cyc_batch;
+    bool opens;
+    if (batch == 0) {
+        const u64 horizon = psx_next_service_cycle;
+        if (!(horizon > s.clock && horizon - s.clock >= kBatchRoomCap))
+            return false;
+        opens = true;
+    } else {
+        if (!(static_cast<u64>(batch) + kMostCharged < g_psx_cyc_batch_limit))
+            return false;
+        opens = false;
+    }
+    u8* const credit = ctx->credit;
+    u8& live = credit[ctx->credit_reg];
+    const u32 issue = live == 0 ? 1u : 0u;
+    live = static_cast<u8>(live - (1u - issue));
+    if (mask != 0)
+        credit[__builtin_ctz(mask)] = 0;
+    const u32 prev = ctx->pending_load_dest;
+    const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+    u32 extra;
+    if (prev == rt) {
+        credit[0] = latency;
+        ctx->last_load_dest = 0;
+        extra = 0;
+        credit[ctx->credit_reg] = 0;
+    } else {
+        credit[prev] = latency;
+        ctx->last_load_dest = static_cast<u8>(prev);
+        extra = prev == kNoLoadReg ? kLoadAfterNonLoadExtra : 0;
+        credit[ctx->credit_reg | (prev & 0x1F)] = 0;
+    }
+    ctx->credit_reg = 0;
+    ctx->pending_load_latency = static_cast<i32>(kRamLoadLatency);
+    const u32 n = issue + kRamLoadLatency + extra;
+    if (opens) {
+        g_psx_cyc_batch_limit = kBatchRoomCap;
+        g_psx_cyc_batch = n;
+    } else {
+        g_psx_cyc_batch = batch + n;
+    }
+    ctx->pending_load_dest = static_cast<u8>(rt);
+    return true;
+}
+
+// The lean run's instructions while the scoreboard is at work: register instructions and the
+// RAM fast path of the loads, one at a time, until the scoreboard has nothing left to do.
+// 0: idle again, go on at s.cur; 1: the general step is to run s.cur; 2: the instruction at
+// s.cur ran (s.word) and its counting and tail are left to the caller; 3: the branch at s.cur
+// and its delay slot ran, the pc slot holds where they go, and the transfer's tail is next.
+template <bool kTags>
+[[gnu::always_inline]] inline int lean_scoreboard_loop(CPUState* ctx, LeanScoreboardRun& s)
+{
+    u32* const r = ctx->gpr;
+    for (;;) {
+        const u32 pc = s.cur;
+        if (s.clock >= s.limit || !lean_fetched<kTags>(pc))
+            return 1;
+        u32 word;
+        std::memcpy(&word, g_interp_ram + (pc & (kRamMask & ~3u)), 4);
+        const u64 before = s.clock;
+        const u32 op = word >> 26;
+        const u32 rs = (word >> 21) & 31, rt = (word >> 16) & 31;
+        if (op >= 0x20) {
+            if (!s.loads_ok)
+                return 1;
+            const u32 address = r[rs] + interp_detail::sext16(word);
+            const u32 mask = 1u << rs;
+            u32 v;
+            switch (op) {
+            case 0x20:
+            case 0x24:
+                if ((address & kRamDecodeMask) != 0 || address >= kKseg2Start || !lean_load_timing(ctx, s, rt, mask & ~1u))
+                    return 1;
+                v = g_psx_memory.ram[address & kRamMask];
+                if (op == 0x20)
+                    v = static_cast<u32>(static_cast<i32>(static_cast<i8>(v)));
+                break;
+            case 0x21:
+            case 0x25: {
+                if ((address & (kRamDecodeMask | 1)) != 0 || !lean_load_timing(ctx, s, rt, mask))
+                    return 1;
+                u16 h;
+                std::memcpy(&h, &g_psx_memory.ram[address & (kRamMask & ~1u)], 2);
+                v = op == 0x21 ? static_cast<u32>(static_cast<i32>(static_cast<i16>(h))) : h;
+                break;
+            }
+            case 0x23:
+                if ((address & (kRamDecodeMask | 3)) != 0 || !lean_load_timing(ctx, s, rt, mask))
+                    return 1;
+                std::memcpy(&v, &g_psx_memory.ram[address & (kRamMask & ~3u)], 4);
+                break;
+            default:
+                return 1;
+            }
+            r[rt] = v;
+            r[0] = 0;
+        } else if (op == 0 ? ((kLeanSpecialFuncts >> (word & 0x3F)) & 1) != 0 : (op >= 0x08 && op <= 0x0F)) {
+            if (s.clock + g_psx_cyc_batch >= s.limit)
+                return 1;
+            lean_scoreboard_step(ctx, s, word);
+            lean_alu(r, ctx, word);
+        } else {
+            // A branch or jump whose delay slot is a register instruction: both steps, and the
+            // transfer's tail is left to the lean run.
+            const u32 a = r[rs], b = r[rt];
+            u32 target = pc + 4 + (interp_detail::sext16(word) << 2);
+            bool taken;
+            switch (op) {
+            case 0x00:
+                if ((word & 0x3F) != 0x08 || (a & 3) != 0)
+                    return 1;
+                taken = true;
+                target = a;
+                break;
+            case 0x01:
+                if (rt > 1)
+                    return 1;
+                taken = (static_cast<i32>(a) < 0) == (rt == 0);
+                break;
+            case 0x02:
+                taken = true;
+                target = ((pc + 4) & 0xF0000000u) | ((word & 0x03FFFFFFu) << 2);
+                break;
+            case 0x04: taken = a == b; break;
+            case 0x05: taken = a != b; break;
+            case 0x06: taken = static_cast<i32>(a) <= 0; break;
+            case 0x07: taken = static_cast<i32>(a) > 0; break;
+            default: return 1;
+            }
+            const u32 slot = pc + 4;
+            if ((slot & kPageOffsetBits) == 0 || s.clock + g_psx_cyc_batch + 1 >= s.limit || !lean_fetched<kTags>(slot))
+                return 1;
+            u32 slot_word;
+            std::memcpy(&slot_word, g_interp_ram + (slot & (kRamMask & ~3u)), 4);
+            const u32 slot_op = slot_word >> 26;
+            if (!(slot_op == 0 ? ((kLeanSpecialFuncts >> (slot_word & 0x3F)) & 1) != 0 : (slot_op >= 0x08 && slot_op <= 0x0F)))
+                return 1;
+            lean_scoreboard_step(ctx, s, word);
+            lean_scoreboard_step(ctx, s, slot_word);
+            lean_alu(r, ctx, slot_word);
+            g_interp_delay_exception = 0;
+            ctx->pc = taken ? target : pc + 8;
+            // The counters as after an idle pair (two cycles for two instructions, one count).
+            const u64 adjust = 2 - (s.clock - before);
+            s.insns_less_clock += adjust;
+            s.pairs_less += adjust;
+            if (s.clock == before)
+                --s.limit;
+            s.word = word;
+            return 3;
+        }
+        // The counters follow the clock again; a count that moved without the clock takes
+        // one off the limit (the guard's share of it).
+        const u64 adjust = 1 - (s.clock - before);
+        s.insns_less_clock += adjust;
+        s.pairs_less += adjust;
+        if (s.clock == before)
+            --s.limit;
+        const u32 next = pc + 4;
+        if (next == s.stop_key || (next & kPageOffsetBits) == 0) {
+            s.word = word;
+            return 2;
+        }
+        s.cur = next;
+        if (lean_scoreboard_idle(ctx))
+            return 0;
+    }
+}
+
+template <bool kTags>
+[[gnu::noinline]] int lean_scoreboard_run(CPUState* ctx, LeanScoreboardRun& state)
+{
+    // Worked on in a copy: the credit stores (bytes) could otherwise be the caller's counters.
+    LeanScoreboardRun s = state;
+    const int outcome = lean_scoreboard_loop<kTags>(ctx, s);
+    state = s;
+    return outcome;
+}
+
+// The register instructions of the lean run, as (name, effect on w). Each reads and writes
+// only general registers (and HI/LO for MTHI/MTLO) and follows the step without widescreen
+// and PGXP: r0 is put back to 0 after every register write.
+#define LEAN_RS(w) r[((w) >> 21) & 31]
+#define LEAN_RT(w) r[((w) >> 16) & 31]
+#define LEAN_SA(w) (((w) >> 6) & 31)
+#define LEAN_SIMM(w) interp_detail::sext16(w)
+#define LEAN_RD_SET(w, v)            \
+    do {                             \
+        const u32 value_ = (v);      \
+        r[((w) >> 11) & 31] = value_; \
+        r[0] = 0;                    \
+    } while (0)
+#define LEAN_RT_SET(w, v)            \
+    do {                             \
+        const u32 value_ = (v);      \
+        r[((w) >> 16) & 31] = value_; \
+        r[0] = 0;                    \
+    } while (0)
+#define LEAN_ALU_OPS(X)                                                                                   \
+    X(sll, LEAN_RD_SET(w, LEAN_RT(w) << LEAN_SA(w)))                                                      \
+    X(srl, LEAN_RD_SET(w, LEAN_RT(w) >> LEAN_SA(w)))                                                      \
+    X(sra, LEAN_RD_SET(w, static_cast<u32>(static_cast<i32>(LEAN_RT(w)) >> LEAN_SA(w))))                  \
+    X(sllv, LEAN_RD_SET(w, LEAN_RT(w) << (LEAN_RS(w) & 31)))                                              \
+    X(srlv, LEAN_RD_SET(w, LEAN_RT(w) >> (LEAN_RS(w) & 31)))                                              \
+    X(srav, LEAN_RD_SET(w, static_cast<u32>(static_cast<i32>(LEAN_RT(w)) >> (LEAN_RS(w) & 31))))          \
+    X(sync, (void)w)                                                                                      \
+    X(mthi, ctx->hi = LEAN_RS(w))                                                                         \
+    X(mtlo, ctx->lo = LEAN_RS(w))                                                                         \
+    X(addu, LEAN_RD_SET(w, LEAN_RS(w) + LEAN_RT(w)))                                                      \
+    X(subu, LEAN_RD_SET(w, LEAN_RS(w) - LEAN_RT(w)))                                                      \
+    X(and, LEAN_RD_SET(w, LEAN_RS(w) & LEAN_RT(w)))                                                       \
+    X(or, LEAN_RD_SET(w, LEAN_RS(w) | LEAN_RT(w)))                                                        \
+    X(xor, LEAN_RD_SET(w, LEAN_RS(w) ^ LEAN_RT(w)))                                                       \
+    X(nor, LEAN_RD_SET(w, ~(LEAN_RS(w) | LEAN_RT(w))))                                                    \
+    X(slt, LEAN_RD_SET(w, static_cast<i32>(LEAN_RS(w)) < static_cast<i32>(LEAN_RT(w)) ? 1u : 0u))        \
+    X(sltu, LEAN_RD_SET(w, LEAN_RS(w) < LEAN_RT(w) ? 1u : 0u))                                            \
+    X(addi, LEAN_RT_SET(w, LEAN_RS(w) + LEAN_SIMM(w)))                                                    \
+    X(slti, LEAN_RT_SET(w, static_cast<i32>(LEAN_RS(w)) < static_cast<i32>(LEAN_SIMM(w)) ? 1u : 0u))     \
+    X(sltiu, LEAN_RT_SET(w, LEAN_RS(w) < LEAN_SIMM(w) ? 1u : 0u))                                         \
+    X(andi, LEAN_RT_SET(w, LEAN_RS(w) & ((w) & 0xFFFF)))                                                  \
+    X(ori, LEAN_RT_SET(w, LEAN_RS(w) | ((w) & 0xFFFF)))                                                   \
+    X(xori, LEAN_RT_SET(w, LEAN_RS(w) ^ ((w) & 0xFFFF)))                                                  \
+    X(lui, LEAN_RT_SET(w, (w) << 16))
+
+// Returns 1 when the instruction at run.cur ran and its counting and tail are left to the
+// caller (run.word, run.next, run.transfer as the step gives them); 0 when the general step
+// is to run run.cur. Every instruction before it ran whole, tail included.
+//
+// Every instruction the lean run completes adds one cycle and one executed instruction (a
+// branch and its delay slot two of each), so the clock stands for the instruction counters
+// too, and one limit on it covers both the service horizon and the instruction guard: the
+// run's count grows no faster than the clock. Each instruction is dispatched through a
+// table of its own handlers, and each handler ends with the next instruction's fetch.
+template <bool kTags>
+[[gnu::noinline, gnu::hot]] int lean_run(CPUState* ctx, LeanRun& run)
+{
+    static const void* const kMain[64] = {
+        &&m_special, &&m_regimm, &&m_j, &&none, &&m_beq, &&m_bne, &&m_blez, &&m_bgtz,
+        &&m_addi, &&m_addi, &&m_slti, &&m_sltiu, &&m_andi, &&m_ori, &&m_xori, &&m_lui,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+        &&m_load, &&m_load, &&none, &&m_load, &&m_load, &&m_load, &&none, &&none,
+        &&m_sb, &&m_sh, &&none, &&m_sw, &&none, &&none, &&none, &&none,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+    };
+    static const void* const kSpecial[64] = {
+        &&m_sll, &&none, &&m_srl, &&m_sra, &&m_sllv, &&none, &&m_srlv, &&m_srav,
+        &&m_jr, &&none, &&none, &&none, &&none, &&none, &&none, &&m_sync,
+        &&none, &&m_mthi, &&none, &&m_mtlo, &&none, &&none, &&none, &&none,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+        &&m_addu, &&m_addu, &&m_subu, &&m_subu, &&m_and, &&m_or, &&m_xor, &&m_nor,
+        &&none, &&none, &&m_slt, &&m_sltu, &&none, &&none, &&none, &&none,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+    };
+    static const void* const kSlot[64] = {
+        &&s_special, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+        &&s_addi, &&s_addi, &&s_slti, &&s_sltiu, &&s_andi, &&s_ori, &&s_xori, &&s_lui,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+    };
+    static const void* const kSlotSpecial[64] = {
+        &&s_sll, &&none, &&s_srl, &&s_sra, &&s_sllv, &&none, &&s_srlv, &&s_srav,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&s_sync,
+        &&none, &&s_mthi, &&none, &&s_mtlo, &&none, &&none, &&none, &&none,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+        &&s_addu, &&s_addu, &&s_subu, &&s_subu, &&s_and, &&s_or, &&s_xor, &&s_nor,
+        &&none, &&none, &&s_slt, &&s_sltu, &&none, &&none, &&none, &&none,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+    };
+
+    u32* const r = ctx->gpr;
+    const u8* const ram = g_interp_ram;
+    const u32 stop_key = run.stop_key;
+    u32 cur = run.cur;
+    u32 known_page = run.known_page;
+    u32 word = 0, slot_word = 0, target = 0, dest, dest_page, store_address, store_value;
+    PsxWriteFn store;
+    bool taken = false;
+    u64 left_charge;
+    int left;
+    // Set up from the machine's state at entry, and again after every store (the store's
+    // handler may have moved anything the lean run holds in locals).
+    u64 clock0, insns_less_clock, clock, pairs_less, limit, exits0, exits;
+    bool quiet, masked_pending, candidates, loads_ok;
+    u64 count = run.count;
+
+    auto fetched = [](u32 pc) { return lean_fetched<kTags>(pc); };
+    auto ram_word = [&](u32 pc) {
+        u32 w;
+        std::memcpy(&w, ram + (pc & (kRamMask & ~3u)), 4);
+        return w;
+    };
+
+#define LEAN_NEXT()                                 \
+    do {                                            \
+        if (clock >= limit || !fetched(cur))        \
+            goto none;                              \
+        word = ram_word(cur);                       \
+        goto* kMain[word >> 26];                    \
+    } while (0)
+// The tail of a sequential instruction: it stays here unless it reaches the stop pc or the
+// end of the page.
+#define LEAN_SEQ()                                                     \
+    do {                                                               \
+        ++clock;                                                       \
+        const u32 next_ = cur + 4;                                     \
+        if (next_ == stop_key || (next_ & kPageOffsetBits) == 0) [[unlikely]] \
+            goto left_sequential;                                      \
+        cur = next_;                                                   \
+        LEAN_NEXT();                                                   \
+    } while (0)
+#define LEAN_MAIN(name, effect) \
+    m_##name : {                \
+        const u32 w = word;     \
+        effect;                 \
+    }                           \
+    LEAN_SEQ();
+#define LEAN_SLOT(name, effect) \
+    s_##name : {                \
+        const u32 w = slot_word; \
+        effect;                 \
+    }                           \
+    goto slot_done;
+
+setup:
+    clock0 = psx_cycle_count;
+    insns_less_clock = g_dirty_ram_insns_run - clock0;
+    clock = clock0;
+    // count + 1 at a transfer's tail (the clock then includes the pair) is clock + pairs_less,
+    // which drops by one with each pair completed.
+    pairs_less = count - clock0 - 1;
+    {
+        // A charge at clock c stays short of the horizon while c + 1 < horizon.
+        const u64 horizon = psx_next_service_cycle;
+        limit = horizon > 0 ? horizon - 1 : 0;
+        const u64 guard = clock0 + (kInterpGuardInstructions - 1 - count);
+        if (guard < limit)
+            limit = guard;
+    }
+    // Nothing the lean run does between stores changes what the boundary check looks at,
+    // except its own exit counter, kept here.
+    quiet = psx_irq_check_quiet(ctx);
+    masked_pending = (i_stat & i_mask) != 0;
+    exits0 = g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
+    exits = exits0;
+    candidates = overlay_loader_active() != 0;
+    // The RAM fast path of the timed loads, with the batch taking their charges.
+    loads_ok = (static_cast<u32>(g_ls_mode | psx_in_device_service) | g_ds_recording |
+                static_cast<u32>(g_ram_read_watch_active)) == 0 &&
+               g_psx_load_delay > 0 && g_psx_poll_proof == 0 && g_dma_exec_depth <= 0 && g_psx_cyc_bb_defer <= 0;
+    if (!lean_scoreboard_idle(ctx))
+        goto scoreboard;
+    LEAN_NEXT();
+
+    // A load, and every instruction while the scoreboard is at work, out of the idle loop.
+m_load:
+scoreboard: {
+    LeanScoreboardRun busy{cur, stop_key, clock, limit, pairs_less, insns_less_clock, loads_ok, 0};
+    const int outcome = lean_scoreboard_run<kTags>(ctx, busy);
+    cur = busy.cur;
+    clock = busy.clock;
+    limit = busy.limit;
+    pairs_less = busy.pairs_less;
+    insns_less_clock = busy.insns_less_clock;
+    if (outcome == 0)
+        LEAN_NEXT();
+    if (outcome == 2) {
+        word = busy.word;
+        goto left_sequential;
+    }
+    if (outcome == 3) {
+        word = busy.word;
+        dest = ctx->pc;
+        goto busy_transfer_tail;
+    }
+    goto none;
+}
+
+    // A store: one cycle, then the context's handler with the clock and the counters where
+    // the step leaves them (the store not yet counted).
+m_sb:
+    store_address = LEAN_RS(word) + LEAN_SIMM(word);
+    store_value = LEAN_RT(word) & 0xFF;
+    store = ctx->write_byte;
+    goto store;
+m_sh:
+    store_address = LEAN_RS(word) + LEAN_SIMM(word);
+    if (store_address & 1)
+        goto none;
+    store_value = LEAN_RT(word) & 0xFFFF;
+    store = ctx->write_half;
+    goto store;
+m_sw:
+    store_address = LEAN_RS(word) + LEAN_SIMM(word);
+    if (store_address & 3)
+        goto none;
+    store_value = LEAN_RT(word);
+    store = ctx->write_word;
+store: {
+    psx_cycle_count = clock + 1;
+    g_dirty_ram_insns_run = clock + insns_less_clock;
+    if (masked_pending)
+        g_irq_check.fast_sr_exits += exits - exits0;
+    else
+        g_irq_check.fast_none_exits += exits - exits0;
+    count = clock + pairs_less + 1;
+    g_debug_last_store_pc = cur;
+    store(store_address, store_value);
+    const u32 next = cur + 4;
+    // The handler may have switched the cache model, which this run's fetch test is made for.
+    if (next == stop_key || (next & kPageOffsetBits) == 0 || !lean_state(next, known_page) ||
+        (g_psx_icache_active != 0) != kTags) {
+        run.word = word;
+        run.next = next;
+        run.transfer = 0;
+        run.cur = cur;
+        run.count = count;
+        run.known_page = known_page;
+        return 1;
+    }
+    ++g_dirty_ram_insns_run;
+    ++count;
+    cur = next;
+    goto setup;
+}
+
+m_special:
+    goto* kSpecial[word & 0x3F];
+    LEAN_ALU_OPS(LEAN_MAIN)
+
+    // A branch or jump: its operands are read before the delay slot, which must itself be a
+    // lean instruction (else the general step runs the pair).
+m_jr:
+    target = LEAN_RS(word);
+    if (target & 3)
+        goto none;
+    taken = true;
+    goto slot;
+m_regimm: {
+    const u32 rt = (word >> 16) & 31;
+    if (rt > 1)  // the linking forms write r31 before the slot
+        goto none;
+    taken = (static_cast<i32>(LEAN_RS(word)) < 0) == (rt == 0);
+    target = cur + 4 + (LEAN_SIMM(word) << 2);
+    goto slot;
+}
+m_j:
+    taken = true;
+    target = ((cur + 4) & 0xF0000000u) | ((word & 0x03FFFFFFu) << 2);
+    goto slot;
+m_beq:
+    taken = LEAN_RS(word) == LEAN_RT(word);
+    target = cur + 4 + (LEAN_SIMM(word) << 2);
+    goto slot;
+m_bne:
+    taken = LEAN_RS(word) != LEAN_RT(word);
+    target = cur + 4 + (LEAN_SIMM(word) << 2);
+    goto slot;
+m_blez:
+    taken = static_cast<i32>(LEAN_RS(word)) <= 0;
+    target = cur + 4 + (LEAN_SIMM(word) << 2);
+    goto slot;
+m_bgtz:
+    taken = static_cast<i32>(LEAN_RS(word)) > 0;
+    target = cur + 4 + (LEAN_SIMM(word) << 2);
+    goto slot;
+
+slot: {
+    const u32 slot_pc = cur + 4;
+    if ((slot_pc & kPageOffsetBits) == 0 || clock + 1 >= limit || !fetched(slot_pc))
+        goto none;
+    slot_word = ram_word(slot_pc);
+    goto* kSlot[slot_word >> 26];
+}
+s_special:
+    goto* kSlotSpecial[slot_word & 0x3F];
+    LEAN_ALU_OPS(LEAN_SLOT)
+
+slot_done:
+    clock += 2;
+    g_interp_delay_exception = 0;
+    dest = taken ? target : cur + 8;
+    ctx->pc = dest;
+// The transfer's tail when it stays here: the boundary check's quiet exit, and nothing that
+// ends the run or wants the debug server. Then `then_` goes on.
+#define LEAN_TRANSFER_TAIL(then_)                                                                                    \
+    do {                                                                                                            \
+        dest_page = (dest & kLow29) >> kPageShift;                                                                  \
+        if (dest == 0 || dest == stop_key || (dest & 0x1FFF0000) == 0 || ((clock + pairs_less) & 4095) == 0 ||       \
+            !quiet || ((exits + 1) & (kIrqPollInterval - 1)) == 0 || (dest_page != known_page && !page_dirty(dest)) || \
+            (candidates && overlay_loader_is_candidate(dest & kLow29))) [[unlikely]]                                 \
+            goto left_transfer;                                                                                     \
+        --pairs_less;                                                                                               \
+        ++exits;                                                                                                    \
+        s_last_dirty_irq_pump_insns = clock + insns_less_clock;                                                     \
+        cur = dest;                                                                                                 \
+        known_page = dest_page;                                                                                     \
+        then_;                                                                                                      \
+    } while (0)
+    LEAN_TRANSFER_TAIL(LEAN_NEXT());
+
+busy_transfer_tail:
+    LEAN_TRANSFER_TAIL(if (!lean_scoreboard_idle(ctx)) goto scoreboard; LEAN_NEXT());
+
+left_transfer:
+    run.word = word;
+    run.next = cur + 4;
+    run.transfer = 1;
+    left = 1;
+    left_charge = 2;
+    goto out;
+left_sequential:
+    run.word = word;
+    run.next = cur + 4;
+    run.transfer = 0;
+    left = 1;
+    left_charge = 1;
+    goto out;
+none:
+    left = 0;
+    left_charge = 0;
+out:
+    psx_cycle_count = clock;
+    g_dirty_ram_insns_run = clock + insns_less_clock - static_cast<u64>(left);
+    if (masked_pending)
+        g_irq_check.fast_sr_exits += exits - exits0;
+    else
+        g_irq_check.fast_none_exits += exits - exits0;
+    run.cur = cur;
+    run.count = clock - left_charge + pairs_less + 1;
+    run.known_page = known_page;
+    return left;
+#undef LEAN_NEXT
+#undef LEAN_TRANSFER_TAIL
+#undef LEAN_SEQ
+#undef LEAN_MAIN
+#undef LEAN_SLOT
+}
+
+#undef LEAN_ALU_OPS
+#undef LEAN_RS
+#undef LEAN_RT
+#undef LEAN_SA
+#undef LEAN_SIMM
+#undef LEAN_RD_SET
+#undef LEAN_RT_SET
+
 // Returns 0 when the first instruction was not executable (nothing ran), else 1. A run of an
 // entry in the kernel's 64 KiB ends at its first transfer; any other run never executes
 // there (transfers into the first 64 KiB end it), so its loads are never delayed.
@@ -335,9 +1079,26 @@ template <bool kKernelRun>
     const u32 stop_key = stop_pc != 0 ? stop_pc : 1u;
     u64 count = 0;
     for (;;) {
-        u32 word = interp_detail::fetch_ram_word(cur);
-        u32 next;
-        int transfer = kKernelRun ? interp_step(ctx, cur, word, &next) : interp_step_above_kernel(ctx, cur, word, &next);
+        u32 word;
+        u32 next = 0;
+        int transfer;
+        // A kernel-area run ends at its first transfer: the lean run is for the others.
+        if (!kKernelRun && !in_text && !g_interp_lean_off && lean_state(cur, known_page)) {
+            LeanRun lean{cur, known_page, stop_key, count, 0, 0, 0};
+            int left = g_psx_icache_active != 0 ? lean_run<true>(ctx, lean) : lean_run<false>(ctx, lean);
+            cur = lean.cur;
+            known_page = lean.known_page;
+            count = lean.count;
+            if (left) {
+                word = lean.word;
+                next = lean.next;
+                transfer = lean.transfer;
+                goto stepped;
+            }
+        }
+        word = interp_detail::fetch_ram_word(cur);
+        transfer = kKernelRun ? interp_step(ctx, cur, word, &next) : interp_step_above_kernel(ctx, cur, word, &next);
+    stepped:
         // A not-executable instruction reports a transfer, so only a transfer can be one.
         if (transfer != 0 && g_unsupported_seen) [[unlikely]] {
             if (count == 0)
@@ -636,10 +1397,7 @@ int dispatch_body(CPUState* ctx, u32 pc, u32 stop_pc)
 
 int dirty_ram_dispatch(CPUState* ctx, u32 pc, u32 stop_pc)
 {
-    if (!s_rec_guard && g_psx_dispatch_depth > recursion_limit()) [[unlikely]] {
-        s_rec_guard = 1;
-        psx_fatal_halt(kRecursionMessage);
-    }
+    recursion_guard();
     g_machine_hooks.fntrace_maybe_mark_game_started(ctx, pc);
     const i32 active = g_dirty_interp_active;
     const i32 phase = g_exec_phase;
@@ -657,37 +1415,79 @@ int dirty_ram_dispatch(CPUState* ctx, u32 pc, u32 stop_pc)
 
 // Tier 1 asked before the rest of the dispatcher, in the dispatcher's own order of effects:
 // the recursion guard and the game-start mark (both come to the same when the full
-// dispatcher repeats them), then, only for an entry that will run, the site notes, the
-// active and phase flags, the run and steps 13 and 14. Nothing before the answer depends
-// on those notes and flags.
-int dirty_ram_dispatch_game_text(CPUState* ctx, u32 pc, u32 /*return_pc*/)
+// dispatcher repeats them), then, only for an entry that will run, the active and phase
+// flags, the run and steps 13 and 14. Nothing before the answer depends on those flags.
+// Only aligned game text is settled here: the exception sentinel and the two counted
+// sites lie below the text, so none of their steps applies.
+static_assert((kSiteA954 & kLow29) < kGameTextPhysStart && (kSite46264 & kLow29) < kGameTextPhysStart &&
+              (kExceptionSentinel & kLow29) < kGameTextPhysStart);
+
+namespace {
+
+// The run of the first tier for an entry that will run. kWindow: a lockstep window is set,
+// so its entry hook runs and may change the phase; without one the phase inside is this
+// dispatch's own 1. (Nothing between the caller's read of the window flag and the hook's
+// place here can set it.)
+template <bool kWindow>
+[[gnu::always_inline]] inline int game_text_run(CPUState* ctx, u32 pc, const PsxGameDispatchEntry* entry)
 {
-    if (!s_rec_guard && g_psx_dispatch_depth > recursion_limit()) [[unlikely]] {
-        s_rec_guard = 1;
-        psx_fatal_halt(kRecursionMessage);
-    }
-    g_machine_hooks.fntrace_maybe_mark_game_started(ctx, pc);
-    if ((pc & 3) != 0 || pc == kExceptionSentinel) [[unlikely]]
-        return 0;
-    const PsxGameDispatchEntry* entry = psx_game_entry_unchanged(pc);
-    if (entry == nullptr)
-        return 0;
     const i32 active = g_dirty_interp_active;
     const i32 phase = g_exec_phase;
-    if (pc == kSiteA954) [[unlikely]]
-        psx_site_counter_note(1);
-    else if (pc == kSite46264) [[unlikely]]
-        psx_site_counter_note(2);
     g_dirty_interp_active = 1;
     g_exec_phase = 1;
     if (g_interp_ram == nullptr) [[unlikely]]
         g_interp_ram = memory_get_ram_ptr();
+    ++g_mixed_depth;
+    i32 inner = 1;
+    if constexpr (kWindow) {
+        ls_func_enter(pc, ctx);
+        inner = g_exec_phase;
+    }
+    g_exec_phase = 3;
     // An entry found with its bytes unchanged always runs (the run answers 1).
-    run_translated_entry(ctx, pc, entry);
+    psx_game_run_entry(ctx, pc, entry);
+    g_exec_phase = inner;
+    if (g_lsf_armed) [[unlikely]]
+        ls_func_exit(pc, ctx, 1);
+    --g_mixed_depth;
     handled(ctx, pc);
     g_dirty_interp_active = active;
     g_exec_phase = phase;
     return 1;
+}
+
+[[gnu::noinline]] int game_text_run_in_window(CPUState* ctx, u32 pc, const PsxGameDispatchEntry* entry)
+{
+    return game_text_run<true>(ctx, pc, entry);
+}
+
+// The first tier when the cache has no pristine answer for pc: the table and the bytes
+// decide in full.
+[[gnu::noinline]] int game_text_in_full(CPUState* ctx, u32 pc)
+{
+    const PsxGameDispatchEntry* entry = game_table_detail::entry_unchanged_in_full(pc);
+    if (entry == nullptr)
+        return 0;
+    if (g_lsf_window_armed)
+        return game_text_run<true>(ctx, pc, entry);
+    return game_text_run<false>(ctx, pc, entry);
+}
+
+} // namespace
+
+int dirty_ram_dispatch_game_text(CPUState* ctx, u32 pc, u32 /*return_pc*/)
+{
+    recursion_guard();
+    g_machine_hooks.fntrace_maybe_mark_game_started(ctx, pc);
+    // Rotated by two, a misaligned offset has a top bit set and fails the bound too.
+    if (std::rotr((pc & kLow29) - kGameTextPhysStart, 2) > (kGameTextLastOffset >> 2)) [[unlikely]]
+        return 0;
+    const PsxGameDispatchEntry* entry = psx_game_entry_pristine_hit(pc);
+    if (entry == nullptr) [[unlikely]]
+        return game_text_in_full(ctx, pc);
+    if (g_lsf_window_armed) [[unlikely]]
+        return game_text_run_in_window(ctx, pc, entry);
+    return game_text_run<false>(ctx, pc, entry);
 }
 
 int interp_enter_compiled(CPUState* ctx, u32 pc)

@@ -35,6 +35,10 @@ int psx_exec_phase();
 // After a state restore: the interrupt-pump and entry-poll counters start afresh.
 void dirty_ram_irq_ambient_resync_after_restore();
 
+// 1: every interpreted instruction takes the general step, none the lean run of register
+// instructions, branches, loads and stores (tests hold the two to the same results).
+extern i32 g_interp_lean_off;
+
 // Instructions a run interprets before it yields to the dispatch loop.
 inline constexpr u64 kInterpGuardInstructions = 1000000;
 // Instructions after which a run's exit makes an interrupt check.

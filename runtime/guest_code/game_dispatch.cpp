@@ -10,30 +10,22 @@
 #include "runtime/core/machine_services.h"
 
 constinit PsxRoutineSet psx_game_routines{"game"};
+constinit game_table_detail::Cache game_table_detail::g_cache;
 
 namespace {
 
 constexpr u32 kLow29 = 0x1FFFFFFF;
 constexpr u32 kKseg0 = 0x80000000;
 
-// A direct-mapped cache in front of the binary search (every guest call and return of game
-// code asks at least once): the slot keeps the physical pc and its entry, or the knowledge
-// that it has none, and the code-page generations under which the function's bytes were
-// last found to be the reference's without a comparison (0: not known).
-constexpr u32 kCacheSlots = 8192;
-constexpr u32 kNoEntry = 0xFFFFFFFF;
-struct CacheSlot {
-    u32 key;
-    u32 entry_plus_one;  // 0 = empty slot; kNoEntry = the pc has no entry
-    u32 pristine_code_gen;
-    u32 pristine_text_gen;
-};
+using game_table_detail::CacheSlot;
+using game_table_detail::g_cache;
+using game_table_detail::kCacheSlots;
+using game_table_detail::kNoEntry;
 
+// The rows and code ranges; the cache in front of them (game_dispatch.h) names the rows too.
 struct GameTable {
     std::vector<PsxGameDispatchEntry> entries;
     std::vector<PsxCodeRange> ranges;
-    u32 generation = 0;  // of psx_game_routines when built
-    CacheSlot cache[kCacheSlots] = {};
 };
 GameTable s_game;
 
@@ -65,13 +57,14 @@ void build()
         s_game.entries.push_back(
             PsxGameDispatchEntry{physical(row.address) | kKseg0, row.resume_pc, range, 1, row.function});
     }
-    std::memset(s_game.cache, 0, sizeof s_game.cache);
-    s_game.generation = psx_game_routines.generation;
+    std::memset(g_cache.slots, 0, sizeof g_cache.slots);
+    g_cache.entries = s_game.entries.data();
+    g_cache.generation = psx_game_routines.generation;
 }
 
 inline void ensure_built()
 {
-    if (s_game.generation != psx_game_routines.generation) [[unlikely]]
+    if (g_cache.generation != psx_game_routines.generation) [[unlikely]]
         build();
 }
 
@@ -102,7 +95,7 @@ inline Found lookup(u32 pc)
 {
     ensure_built();
     u32 key = physical(pc);
-    CacheSlot& slot = s_game.cache[(key >> 2) & (kCacheSlots - 1)];
+    CacheSlot& slot = g_cache.slots[(key >> 2) & (kCacheSlots - 1)];
     u32 index;
     if (slot.entry_plus_one != 0 && slot.key == key) {
         index = slot.entry_plus_one == kNoEntry ? kNoEntry : slot.entry_plus_one - 1;
@@ -153,39 +146,10 @@ int psx_game_text_native_ok_full(u32 pc)
     return dirty_ram_text_native_ok_ranges(&s_game.ranges[e->range_index], e->range_count);
 }
 
-namespace {
-
-[[gnu::noinline]] const PsxGameDispatchEntry* entry_unchanged_in_full(u32 pc)
+const PsxGameDispatchEntry* game_table_detail::entry_unchanged_in_full(u32 pc)
 {
     Found f = lookup(pc);
     return f.entry != nullptr && bytes_unchanged(f, pc) ? f.entry : nullptr;
-}
-
-} // namespace
-
-const PsxGameDispatchEntry* psx_game_entry_unchanged(u32 pc)
-{
-    // The common answer first, with nothing to save: the pc's slot holds its entry and the
-    // generations under which its bytes were last found pristine are still the current
-    // ones. That is the answer lookup and bytes_unchanged give then, with no side effect.
-    const u32 key = physical(pc);
-    const CacheSlot& slot = s_game.cache[(key >> 2) & (kCacheSlots - 1)];
-    if (s_game.generation == psx_game_routines.generation && slot.key == key && slot.entry_plus_one - 1u < kNoEntry - 1u &&
-        slot.pristine_code_gen == g_dirty_ram_code_gen && slot.pristine_text_gen == g_text_modified_gen) [[likely]]
-        return &s_game.entries[slot.entry_plus_one - 1];
-    return entry_unchanged_in_full(pc);
-}
-
-int psx_game_run_entry(CPUState* ctx, u32 pc, const PsxGameDispatchEntry* entry)
-{
-    // A copy: the interrupt handler the check may run can register routines (tests do).
-    const PsxGameDispatchEntry e = *entry;
-    psx_check_interrupts_dispatch_entry(ctx, pc);
-    ctx->pc = e.resume_pc;
-    if (psx_vsync_query_hle_try(ctx, pc))
-        return 1;
-    e.function(ctx);
-    return 1;
 }
 
 int psx_dispatch_game_compiled(CPUState* ctx, u32 pc)
@@ -193,14 +157,7 @@ int psx_dispatch_game_compiled(CPUState* ctx, u32 pc)
     Found f = lookup(pc);
     if (f.entry == nullptr || !bytes_unchanged(f, pc))
         return 0;
-    // A copy: the interrupt handler the check may run can register routines (tests do).
-    const PsxGameDispatchEntry e = *f.entry;
-    psx_check_interrupts_dispatch_entry(ctx, pc);
-    ctx->pc = e.resume_pc;
-    if (psx_vsync_query_hle_try(ctx, pc))
-        return 1;
-    e.function(ctx);
-    return 1;
+    return psx_game_run_entry(ctx, pc, f.entry);
 }
 
 int psx_game_fall_through(CPUState* ctx, u32 next_pc)

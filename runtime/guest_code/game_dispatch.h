@@ -10,10 +10,11 @@
 #pragma once
 
 #include "runtime/core/code_pages.h"
+#include "runtime/core/cpu_state.h"
 #include "runtime/core/guest_routines.h"
+#include "runtime/core/irq_check.h"
+#include "runtime/core/load_accel.h"
 #include "runtime/core/psx_types.h"
-
-struct CPUState;
 
 // One entry: a function entry (resume_pc 0) or a resume point (resume_pc = guest_pc), both
 // naming the function that contains them and its code ranges.
@@ -49,9 +50,10 @@ int psx_game_text_native_ok_full(u32 pc);
 int psx_dispatch_game_compiled(CPUState* ctx, u32 pc);
 // The two halves of psx_dispatch_game_compiled for a caller that wraps the run (the
 // RAM-code dispatcher): one lookup and the unchanged-bytes check (the entry, or null when
-// pc has none or its bytes changed), then the run of that entry, answering as above.
-const PsxGameDispatchEntry* psx_game_entry_unchanged(u32 pc);
-int psx_game_run_entry(CPUState* ctx, u32 pc, const PsxGameDispatchEntry* entry);
+// pc has none or its bytes changed), then the run of that entry, answering as above. Both
+// are inline below: the dispatcher asks them for nearly every guest call and return.
+inline const PsxGameDispatchEntry* psx_game_entry_unchanged(u32 pc);
+inline int psx_game_run_entry(CPUState* ctx, u32 pc, const PsxGameDispatchEntry* entry);
 // A fall-through from the last instruction of one function into the next: when the next
 // function's bytes are unchanged it is called directly as a host function (1); otherwise
 // nothing happens (0) and the caller leaves with the pc slot = next_pc.
@@ -63,3 +65,73 @@ const PsxCodeRange* psx_game_code_ranges(u32* out_count);
 // Builds the tables now (start-up calls it so a defective table stops the machine before
 // the guest runs).
 void psx_game_dispatch_build();
+
+// ---- The common answers, inline ----
+
+namespace game_table_detail {
+
+// A direct-mapped cache in front of the binary search (game_dispatch.cpp fills it): the slot
+// keeps the physical pc and its entry, or the knowledge that it has none, and the code-page
+// generations under which the function's bytes were last found to be the reference's
+// without a comparison (0: not known).
+inline constexpr u32 kCacheSlots = 8192;
+inline constexpr u32 kNoEntry = 0xFFFFFFFF;
+struct CacheSlot {
+    u32 key;
+    u32 entry_plus_one;  // 0 = empty slot; kNoEntry = the pc has no entry
+    u32 pristine_code_gen;
+    u32 pristine_text_gen;
+};
+struct Cache {
+    const PsxGameDispatchEntry* entries = nullptr;  // the table's rows as last built
+    u32 generation = 0;                             // of psx_game_routines when built
+    CacheSlot slots[kCacheSlots] = {};
+};
+extern Cache g_cache;
+
+// Every answer but the common one: lookup, search and the bytes check in full.
+const PsxGameDispatchEntry* entry_unchanged_in_full(u32 pc);
+
+} // namespace game_table_detail
+
+// The common answer alone, with nothing to save: the pc's slot holds its entry and the
+// generations under which its bytes were last found pristine are still the current ones.
+// That is the answer psx_game_entry_unchanged gives then, with no side effect; null says
+// only that the full path must answer.
+inline const PsxGameDispatchEntry* psx_game_entry_pristine_hit(u32 pc)
+{
+    using namespace game_table_detail;
+    const u32 key = pc & 0x1FFFFFFF;
+    const CacheSlot& slot = g_cache.slots[(key >> 2) & (kCacheSlots - 1)];
+    if (g_cache.generation == psx_game_routines.generation && slot.key == key &&
+        slot.entry_plus_one - 1u < kNoEntry - 1u && slot.pristine_code_gen == g_dirty_ram_code_gen &&
+        slot.pristine_text_gen == g_text_modified_gen) [[likely]] {
+        const PsxGameDispatchEntry* entry = &g_cache.entries[slot.entry_plus_one - 1];
+        // A slot names an entry only once the rows exist, so a hit is never null: said
+        // here, a caller's test for null folds into the compares above.
+        if (entry == nullptr)
+            __builtin_unreachable();
+        return entry;
+    }
+    return nullptr;
+}
+
+inline const PsxGameDispatchEntry* psx_game_entry_unchanged(u32 pc)
+{
+    if (const PsxGameDispatchEntry* entry = psx_game_entry_pristine_hit(pc)) [[likely]]
+        return entry;
+    return game_table_detail::entry_unchanged_in_full(pc);
+}
+
+[[gnu::always_inline]] inline int psx_game_run_entry(CPUState* ctx, u32 pc, const PsxGameDispatchEntry* entry)
+{
+    // A copy: the interrupt handler the check may run can register routines (tests do).
+    const u32 resume_pc = entry->resume_pc;
+    const PsxTranslatedFn function = entry->function;
+    psx_check_interrupts_dispatch_entry(ctx, pc);
+    ctx->pc = resume_pc;
+    if (psx_vsync_query_hle_try(ctx, pc))
+        return 1;
+    function(ctx);
+    return 1;
+}

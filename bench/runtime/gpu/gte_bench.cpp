@@ -1,11 +1,13 @@
 // RTPT, the GTE command a 3D frame issues most: through the CPU context as translated code
 // calls it (copy in, run, canonical copy out, latency), with the precision layer switched
-// on, and on the typed register file alone.
+// on, with the AVX2 lanes switched off (the portable form), and on the typed register file
+// alone.
 #include <benchmark/benchmark.h>
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/gpu/gte.h"
+#include "runtime/gpu/gte_internal.h"
 #include "runtime/gpu/gte_precision.h"
 #include "runtime/gpu/pgxp.h"
 
@@ -62,6 +64,15 @@ void BM_GteRtptExecute(benchmark::State& state)
     gte_set_display_aspect(4, 3);
 }
 BENCHMARK(BM_GteRtptExecute)->Arg(0)->Arg(1)->ArgNames({"precision_on"});
+
+// The same as precision_on:0 on the portable form, as a machine without AVX2 runs it.
+void BM_GteRtptExecutePortable(benchmark::State& state)
+{
+    gte_set_avx2_allowed(false);
+    BM_GteRtptExecute(state);
+    gte_set_avx2_allowed(true);
+}
+BENCHMARK(BM_GteRtptExecutePortable)->Arg(0)->ArgNames({"precision_on"});
 
 void BM_GteRtptRegisterFile(benchmark::State& state)
 {

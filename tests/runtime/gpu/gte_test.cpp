@@ -2,6 +2,7 @@
 // form of the CPU context's COP2 area, and the command rules at their edges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -514,9 +515,16 @@ TEST_F(GteExecute, canonicalising_after_a_state_load_invalidates_precise_shadows
 // The fast perspective transform (straight on the context's words, or on the typed file)
 // against the general form with the accumulator checked at every partial sum, over random
 // register files: raw, non-canonical words, full-range and game-like values, both shifts,
-// both IR limits, and the widescreen squash on for part of the run.
-class GteProjectionForms : public ::testing::Test {
+// both IR limits, and the widescreen squash on for part of the run. gte_execute runs RTPT
+// through the AVX2 lanes where the CPU has them, and the portable form when they are
+// switched off; both are held to the general form.
+enum class RtptPath { Avx2WhereAvailable, Portable };
+
+class GteProjectionForms : public ::testing::TestWithParam<RtptPath> {
 protected:
+    void SetUp() override { gte_set_avx2_allowed(GetParam() == RtptPath::Avx2WhereAvailable); }
+    void TearDown() override { gte_set_avx2_allowed(true); }
+
     std::mt19937 rng{0x6E7E};
     u32 word() { return rng(); }
     i32 in(i32 lo, i32 hi) { return std::uniform_int_distribution<i32>(lo, hi)(rng); }
@@ -560,6 +568,12 @@ protected:
                 d[r] = pair(-v_range, v_range - 1);
             for (u32 r : {kDataVZ0, kDataVZ1, kDataVZ2})
                 d[r] = (d[r] & 0xFFFF0000u) | static_cast<u16>(in(-v_range, v_range - 1));
+            // A third of these keep the random screen offset, projection distance and depth
+            // cue words: the screen sums and MAC0 then leave the 32-bit range either way.
+            if (in(0, 2) == 0) {
+                for (u32 r : {kCtrlOFX, kCtrlOFY, kCtrlH, kCtrlDQA, kCtrlDQB})
+                    c[r] = word();
+            }
             break;
         }
         }
@@ -596,7 +610,7 @@ protected:
     }
 };
 
-TEST_F(GteProjectionForms, fast_forms_match_the_checked_form_on_random_register_files)
+TEST_P(GteProjectionForms, fast_forms_match_the_checked_form_on_random_register_files)
 {
     constexpr int kCases = 60000;
     int failures = 0;
@@ -630,6 +644,117 @@ TEST_F(GteProjectionForms, fast_forms_match_the_checked_form_on_random_register_
         }
     }
     gte_set_display_aspect(4, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(RtptPaths, GteProjectionForms,
+                         ::testing::Values(RtptPath::Avx2WhereAvailable, RtptPath::Portable),
+                         [](const ::testing::TestParamInfo<RtptPath>& info) {
+                             return info.param == RtptPath::Avx2WhereAvailable ? "Avx2WhereAvailable" : "Portable";
+                         });
+
+// MAC0's range at its edges, from a screen sum and from the depth cue: with H = SZ3 = 0x8000
+// the quotient is exactly 0x10000, so OFX + IR1 * q and DQB + DQA * q land where wanted.
+struct Mac0Edge {
+    u32 ofx;
+    i16 vx;     // IR1 of the middle vector
+    u32 dqa, dqb;
+    u32 flags;  // FLAG_MAC0_POS / FLAG_MAC0_NEG
+};
+
+class GteRtptMac0Edges : public ::testing::TestWithParam<RtptPath> {
+protected:
+    void SetUp() override { gte_set_avx2_allowed(GetParam() == RtptPath::Avx2WhereAvailable); }
+    void TearDown() override { gte_set_avx2_allowed(true); }
+};
+
+TEST_P(GteRtptMac0Edges, flags_set_from_two_to_the_31_up_and_below_minus_two_to_the_31)
+{
+    const Mac0Edge cases[] = {
+        {0x7FFF0000, 1, 0, 0, FLAG_MAC0_POS},        // 0x80000000
+        {0x7FFEFFFF, 1, 0, 0, 0},                    // 0x7FFFFFFF
+        {0x80010000, -1, 0, 0, 0},                   // -0x80000000
+        {0x8000FFFF, -1, 0, 0, FLAG_MAC0_NEG},       // -0x80000001
+        {0, 0, 0x7FFF, 0x10000, FLAG_MAC0_POS},      // depth cue 0x80000000
+        {0, 0, 0x7FFF, 0xFFFF, 0},                   // 0x7FFFFFFF
+        {0, 0, 0xFFFF8000, 0, 0},                    // -0x80000000
+        {0, 0, 0xFFFF8000, 0xFFFFFFFF, FLAG_MAC0_NEG},  // -0x80000001
+    };
+    for (const Mac0Edge& e : cases) {
+        CPUState ctx{};
+        u32* c = ctx.cop2_ctrl;
+        c[kCtrlRT11RT12] = 0x1000;
+        c[kCtrlRT22RT23] = 0x1000;
+        c[kCtrlRT33] = 0x1000;
+        c[kCtrlTRZ] = 0x8000;
+        c[kCtrlH] = 0x8000;
+        c[kCtrlOFX] = e.ofx;
+        c[kCtrlDQA] = e.dqa;
+        c[kCtrlDQB] = e.dqb;
+        ctx.cop2_data[kDataVXY1] = static_cast<u16>(e.vx);
+        gte_execute(&ctx, kOpRTPT | kSf);
+        EXPECT_EQ(ctx.cop2_ctrl[kCtrlFLAG] & (FLAG_MAC0_POS | FLAG_MAC0_NEG), e.flags)
+            << std::hex << "OFX 0x" << e.ofx << " IR1 " << e.vx << " DQA 0x" << e.dqa << " DQB 0x" << e.dqb;
+        EXPECT_EQ(ctx.cop2_data[kDataMAC0], e.dqb + (e.dqa << 16));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RtptPaths, GteRtptMac0Edges,
+                         ::testing::Values(RtptPath::Avx2WhereAvailable, RtptPath::Portable),
+                         [](const ::testing::TestParamInfo<RtptPath>& info) {
+                             return info.param == RtptPath::Avx2WhereAvailable ? "Avx2WhereAvailable" : "Portable";
+                         });
+
+// RTPT through the AVX2 lanes against the portable form at every depth 0..0xFFFF (every
+// normalised divisor, so every entry of the division's table) for projection distances at the
+// edges of the division and in between, both shifts and both IR limits; the screen points
+// spread over the whole clamp range and past it.
+TEST(GteRtptLanes, every_depth_gives_the_registers_of_the_portable_form)
+{
+    gte_set_avx2_allowed(true);
+    if (!g_gte_avx2)
+        GTEST_SKIP() << "this CPU has no AVX2";
+    std::mt19937 rng(0x25D1);
+    CPUState start{};
+    u32* c = start.cop2_ctrl;
+    u32* d = start.cop2_data;
+    // IR1 = TRX + VX, IR2 = TRY + VY, depth = TRZ + VZ.
+    c[kCtrlRT11RT12] = 0x1000;
+    c[kCtrlRT22RT23] = 0x1000;
+    c[kCtrlRT33] = 0x1000;
+    c[kCtrlTRZ] = 0x8000;
+    c[kCtrlOFX] = 160u << 16;
+    c[kCtrlOFY] = 120u << 16;
+    c[kCtrlDQA] = static_cast<u32>(-0x1234);
+    c[kCtrlDQB] = 0x01400000;
+    int failures = 0;
+    int commands = 0;
+    for (const u32 h : {0u, 1u, 0x7Fu, 0x100u, 0x7FFFu, 0x8000u, 0xFFFFu, 0x12345u}) {
+        for (u32 depth = 0; depth <= 0xFFFF && failures < 10; depth += 3) {
+            c[kCtrlH] = h;
+            for (u32 v = 0; v < 3; ++v) {
+                const u32 z = std::min(depth + v, 0xFFFFu) - 0x8000;
+                d[kDataVXY0 + 2 * v] = rng();
+                d[kDataVZ0 + 2 * v] = (rng() & 0xFFFF0000u) | (z & 0xFFFF);
+            }
+            const u32 command = kOpRTPT | (depth % 2 ? CMD_SF : 0) | (depth % 5 < 2 ? CMD_LM : 0) | (rng() & 0x1F000u);
+            CPUState lanes = start;
+            gte_execute(&lanes, command);
+            gte_set_avx2_allowed(false);
+            CPUState portable = start;
+            gte_execute(&portable, command);
+            gte_set_avx2_allowed(true);
+            ++commands;
+            for (u32 i = 0; i < 64; ++i) {
+                const u32 want = i < 32 ? portable.cop2_data[i] : portable.cop2_ctrl[i - 32];
+                const u32 got = i < 32 ? lanes.cop2_data[i] : lanes.cop2_ctrl[i - 32];
+                if (want != got && failures++ < 10)
+                    ADD_FAILURE() << "H 0x" << std::hex << h << " depth 0x" << depth << " command 0x" << command
+                                  << " word " << std::dec << i << ": portable 0x" << std::hex << want << ", lanes 0x"
+                                  << got;
+            }
+        }
+    }
+    EXPECT_EQ(failures, 0) << "of " << commands << " commands";
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "runtime/core/irq_check.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/translated_kit.h"
+#include "runtime/core/machine_services.h"
+#include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/game_dispatch.h"
 #include "tests/runtime/core/test_bios.h"
 #include "tests/support/test_support.h"
@@ -22,6 +24,8 @@ u32 s_served_by_vsync = 0;  // the pc the VSync-query double serves (0: none)
 constexpr u32 kSmall = 0x800C0B34;
 constexpr u32 kWithResume = 0x800C0B3C;
 constexpr u32 kResumePoint = 0x800C0BD0;
+constexpr u32 kFirst = kGameTextStart;  // the text's first word ...
+constexpr u32 kLast = kGameTextEnd - 4;  // ... and its last
 
 } // namespace
 
@@ -215,6 +219,40 @@ TEST_F(GameDispatch, ASpecialisedResumeEntryRunsInPlaceOfItsRoutine)
     EXPECT_EQ(psx_dispatch_game_compiled(ctx, kBody + 12), 1);
     EXPECT_EQ(psx_dispatch_game_compiled(ctx, kBody), 1);
     EXPECT_EQ(s_ran, (std::vector<u32>{kBody + 8, 0xE0000000u, 0})) << "the body, the entry, the body from its start";
+}
+
+// The dispatch loop's first tier settles aligned game text whose translation stands, from
+// the text's first word to its last; anything else it leaves to the full dispatcher with
+// nothing run and nothing changed.
+TEST_F(GameDispatch, TheFirstTierSettlesStandingGameTextFromItsFirstWordToItsLast)
+{
+    PsxRoutineRegistration first(psx_game_routines, PsxRoutineDecl{"first", kFirst, kFirst, 4, nullptr, 0,
+                                                                   [](CPUState*) { s_ran.push_back(kFirst); }});
+    PsxRoutineRegistration last(psx_game_routines, PsxRoutineDecl{"last", kLast, kLast, 4, nullptr, 0,
+                                                                  [](CPUState*) { s_ran.push_back(kLast); }});
+    psx_write_word(kSmall + 4, 0x24020001);  // the small function's bytes no longer stand
+
+    struct Case {
+        u32 pc;
+        int settled;
+    } cases[] = {
+        {kFirst, 1},     {kLast, 1},     {kLast | 0xA0000000, 1}, {kResumePoint, 1},
+        {kFirst + 2, 0}, {kLast + 1, 0}, {kLast + 3, 0},          {kLast + 4, 0},
+        {kSmall, 0},     {kWithResume + 4, 0},
+    };
+    for (const Case& c : cases) {
+        s_ran.clear();
+        ctx->pc = 0x12345678;
+        const i32 depth = g_mixed_depth;
+        const i32 active = g_dirty_interp_active;
+        EXPECT_EQ(dirty_ram_dispatch_game_text(ctx, c.pc, 0), c.settled) << std::hex << c.pc;
+        EXPECT_EQ(s_ran.empty(), c.settled == 0) << std::hex << c.pc;
+        if (c.settled == 0) {
+            EXPECT_EQ(ctx->pc, 0x12345678u) << std::hex << c.pc;
+        }
+        EXPECT_EQ(g_mixed_depth, depth);
+        EXPECT_EQ(g_dirty_interp_active, active);
+    }
 }
 
 TEST(GameDispatchTable, DefectiveDeclarationsStopTheMachine)

@@ -564,3 +564,87 @@ TEST_F(Interp, LongProgramsRunCycleForCycleAsPinned)
         EXPECT_EQ(executed, pinned.executed_digest);
     }
 }
+
+// The lean run (register instructions, branches, loads and stores while every mode is in its
+// usual state) against the general step: the same long programs, in the modes that change
+// the lean run's own path, give the same results, cycles, bitmaps, scoreboard and counters.
+TEST_F(Interp, LeanRunGivesWhatTheGeneralStepGives)
+{
+    struct Outcome {
+        u64 instructions, cycles, ram, regs, executed, scoreboard;
+        u64 fast_exits, blocks, pumps, since_last_check;
+    };
+    auto run = [&](const char* name, u32 rounds, i32 icache, i32 load_delay, i32 lean_off) {
+        SetUp();
+        psx_icache_reset();
+        g_psx_icache_active = icache;
+        g_psx_load_delay = load_delay;
+        g_interp_lean_off = lean_off;
+        std::memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
+        std::memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
+        GuestProgram program = load_guest_program(name);
+        if (rounds != 0)
+            put_word(program.symbol("bench_rounds"), rounds);
+        ctx->gpr[GP] = program.gp;
+        ctx->gpr[SP] = kStack;
+        const u64 insns = g_dirty_ram_insns_run;
+        const u64 cycles = psx_get_cycle_count();
+        const u64 exits = g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
+        const u64 blocks = g_dirty_ram_blocks_run;
+        const u64 pumps = g_dirty_pump_count;
+        call(program.symbol("main"));
+        Outcome o{};
+        o.instructions = g_dirty_ram_insns_run - insns;
+        o.cycles = psx_get_cycle_count() - cycles;
+        o.ram = fnv1a(g_psx_memory.ram, kRamMask + 1);
+        o.regs = fnv1a(ctx->gpr, sizeof ctx->gpr);
+        o.regs = fnv1a(&ctx->hi, sizeof ctx->hi, o.regs);
+        o.regs = fnv1a(&ctx->lo, sizeof ctx->lo, o.regs);
+        o.executed = fnv1a(g_dirty_ram_exec_pc_bitmap, sizeof g_dirty_ram_exec_pc_bitmap);
+        o.executed = fnv1a(g_dirty_ram_exec_page_bitmap, sizeof g_dirty_ram_exec_page_bitmap, o.executed);
+        o.executed = fnv1a(g_psx_icache_tv, sizeof g_psx_icache_tv, o.executed);
+        o.scoreboard = fnv1a(ctx->credit, sizeof ctx->credit);
+        const u8 dests[] = {ctx->credit_reg, ctx->last_load_dest, ctx->pending_load_dest};
+        o.scoreboard = fnv1a(dests, sizeof dests, o.scoreboard);
+        o.scoreboard = fnv1a(&g_psx_cyc_batch, sizeof g_psx_cyc_batch, o.scoreboard);
+        o.fast_exits = g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits - exits;
+        o.blocks = g_dirty_ram_blocks_run - blocks;
+        o.pumps = g_dirty_pump_count - pumps;
+        o.since_last_check = g_dirty_ram_insns_run - s_last_dirty_irq_pump_insns;
+        return o;
+    };
+    const i32 icache = g_psx_icache_active, load_delay = g_psx_load_delay;
+    const struct {
+        const char* mode;
+        i32 icache, load_delay;
+    } modes[] = {
+        {"cache on", 1, 1},
+        {"cache off", 0, 1},
+        {"load timing off", 1, 0},
+    };
+    const struct {
+        const char* name;
+        u32 rounds;
+    } programs[] = {{"interp_arith", 0}, {"interp_compute_trace", 2}};
+    for (const auto& m : modes) {
+        for (const auto& p : programs) {
+            SCOPED_TRACE(std::string(m.mode) + ": " + p.name);
+            const Outcome general = run(p.name, p.rounds, m.icache, m.load_delay, 1);
+            const Outcome lean = run(p.name, p.rounds, m.icache, m.load_delay, 0);
+            EXPECT_GT(general.instructions, 20000u);
+            EXPECT_EQ(lean.instructions, general.instructions);
+            EXPECT_EQ(lean.cycles, general.cycles);
+            EXPECT_EQ(lean.ram, general.ram);
+            EXPECT_EQ(lean.regs, general.regs);
+            EXPECT_EQ(lean.executed, general.executed);
+            EXPECT_EQ(lean.scoreboard, general.scoreboard);
+            EXPECT_EQ(lean.fast_exits, general.fast_exits);
+            EXPECT_EQ(lean.blocks, general.blocks);
+            EXPECT_EQ(lean.pumps, general.pumps);
+            EXPECT_EQ(lean.since_last_check, general.since_last_check);
+        }
+    }
+    g_interp_lean_off = 0;
+    g_psx_icache_active = icache;
+    g_psx_load_delay = load_delay;
+}
