@@ -172,9 +172,10 @@ struct MachineHooks {
     int (*psx_slice_block_impl)(CPUState* ctx, u32 block_pc, u32 block_instructions, int force);
     // ---- The RAM-code dispatcher: runs what lives at pc (0: ran nothing) ----
     int (*dirty_ram_dispatch)(CPUState* ctx, u32 pc, u32 return_pc);
-    // The same dispatcher's first tier alone, for game text: runs the static translation
-    // when its bytes are unchanged, with the dispatcher's whole bookkeeping (1); else does
-    // nothing that shows (0), and the dispatcher is asked in full.
+    // The same dispatcher's first tier, for game text: runs the static translation when its
+    // bytes are unchanged, with the dispatcher's whole bookkeeping (1); else does nothing
+    // that shows (0), and the dispatcher is asked in full. After a run it may take the
+    // loop's steps for the next pcs itself (dispatch_steps.h), as the loop would.
     int (*game_text_dispatch)(CPUState* ctx, u32 pc, u32 return_pc);
 
     // ---- Overlay capture: CD-ROM DMA blocks written into RAM ----

@@ -5,6 +5,7 @@
 #include "runtime/core/code_pages.h"
 #include "runtime/core/code_pages_state.h"
 #include "runtime/core/cpu_state.h"
+#include "runtime/core/dispatch_steps.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/machine_hooks.h"
 #include "runtime/core/machine_services.h"
@@ -19,14 +20,6 @@ namespace {
 
 constexpr u32 kLow29 = 0x1FFFFFFF;
 
-// The function-entry hook's part without diagnostics: the mod runtime's entry check and the
-// text translation.
-[[gnu::always_inline]] inline void entry_without_diagnostics(CPUState* ctx, u32 pc)
-{
-    if (auto mod_entry_check = g_machine_hooks.mod_runtime_on_dispatch)
-        mod_entry_check(pc);
-    text_xlate_on_dispatch(ctx, pc);
-}
 constexpr u32 kScratchpadLast = 0x1F8003FF;
 
 // The kernel call stub at 0xA0, 0xB0 and 0xC0: LUI t0, hi / ADDIU t0, t0, lo / JR t0 / NOP.
@@ -71,35 +64,30 @@ inline bool run_call_stub(CPUState* ctx, u32 pc, u32 p)
     return true;
 }
 
-// Step 2 of the loop: runs whatever lives at pc once.
-inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
+// Game text where the BIOS table has no rows, after the first tier declined: the RAM-code
+// dispatcher decides. A dirty page asks it twice (before and after the table), a clean one
+// once (after it); its answer comes first, and a dispatcher that ran nothing left the page
+// as it was.
+inline void game_text_rest(CPUState* ctx, u32 pc, u32 return_pc)
 {
-    // The function-entry hook: the mod runtime's entry check, the diagnostics' records and
-    // the text translation (without diagnostics, the check and the translation alone).
-    if (auto entry_hook = g_machine_hooks.fntrace_record) [[likely]]
-        entry_hook(ctx, pc);
-    else
-        entry_without_diagnostics(ctx, pc);
-    ctx->pc = 0;
-    u32 p = pc & kLow29;
-    if (g_psx_bios_hle_hook != nullptr && g_psx_bios_hle_hook(ctx, p)) [[unlikely]] {
-        ctx->pc = ctx->gpr[kRegRa];
+    if (g_machine_hooks.dirty_ram_dispatch(ctx, pc, return_pc))
         return;
-    }
+    if (!dirty_ram_is_dirty(pc & kRamMask) || !g_machine_hooks.dirty_ram_dispatch(ctx, pc, return_pc))
+        psx_unknown_dispatch(ctx, pc, pc & kRamMask);
+}
+
+// One dispatch of pc after its entry steps: runs whatever lives there once.
+[[gnu::always_inline]] inline void tiers(CPUState* ctx, u32 pc, u32 return_pc)
+{
+    u32 p = pc & kLow29;
     // Game text first: no call stub lies there, and most dispatches go there.
     if (psx_game_address_in_text(pc)) {
         bios_table::refresh();
         if (bios_table::g_table.no_text_rows) {
-            // The table has nothing here, so the RAM-code dispatcher decides: a dirty page
-            // asks it twice (before and after the table), a clean one once (after it). Its
-            // answer comes first; a dispatcher that ran nothing left the page as it was.
-            // Its first tier is asked straight away: most game text settles there.
-            if (g_machine_hooks.game_text_dispatch(ctx, pc, return_pc))
-                return;
-            if (g_machine_hooks.dirty_ram_dispatch(ctx, pc, return_pc))
-                return;
-            if (!dirty_ram_is_dirty(pc & kRamMask) || !g_machine_hooks.dirty_ram_dispatch(ctx, pc, return_pc))
-                psx_unknown_dispatch(ctx, pc, pc & kRamMask);
+            // The dispatcher's first tier is asked straight away: most game text settles
+            // there (and it may go on with the game text after it, as this loop would).
+            if (!g_machine_hooks.game_text_dispatch(ctx, pc, return_pc))
+                game_text_rest(ctx, pc, return_pc);
             return;
         }
         if (dirty_ram_is_dirty(pc & kRamMask) && g_machine_hooks.dirty_ram_dispatch(ctx, pc, return_pc))
@@ -126,13 +114,33 @@ inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
         psx_unknown_dispatch(ctx, pc, key);
 }
 
+// Step 2 of the loop: runs whatever lives at pc once.
+inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
+{
+    if (psx_dispatch_entry_steps(ctx, pc)) [[unlikely]]
+        return;
+    tiers(ctx, pc, return_pc);
+}
+
 } // namespace
+
+void psx_dispatch_tiers(CPUState* ctx, u32 pc, u32 return_pc)
+{
+    tiers(ctx, pc, return_pc);
+}
+
+void psx_dispatch_game_text_rest(CPUState* ctx, u32 pc, u32 return_pc)
+{
+    game_text_rest(ctx, pc, return_pc);
+}
 
 // ---- The loop ----
 
 void psx_dispatch_entry_without_diagnostics(CPUState* ctx, u32 pc)
 {
-    entry_without_diagnostics(ctx, pc);
+    if (auto mod_entry_check = g_machine_hooks.mod_runtime_on_dispatch)
+        mod_entry_check(pc);
+    text_xlate_on_dispatch(ctx, pc);
 }
 
 void psx_dispatch(CPUState* ctx, u32 pc)
@@ -169,6 +177,10 @@ void psx_dispatch_impl(CPUState* ctx, u32 pc, u32 return_pc)
 
     for (;;) {
         run_one(ctx, pc, return_pc);
+        if (psx_dispatch_goes_on(ctx, return_pc)) [[likely]] {
+            pc = ctx->pc;
+            continue;
+        }
         // One test for both rare cases; inside, the escape comes first, then the bail.
         if ((g_rfe_escape_pending | static_cast<u32>(g_psx_call_bail)) != 0) [[unlikely]] {
             if (g_rfe_escape_pending)

@@ -5,11 +5,13 @@
 #include <bit>
 
 #include "runtime/core/code_pages.h"
+#include "runtime/core/dispatch_steps.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/lockstep.h"
 #include "runtime/core/memory_plain_store.h"
 #include "runtime/core/psx_bios_backend.h"
+#include "runtime/core/psx_bios_table.h"
 #include "runtime/diag/fatal.h"
 #include "runtime/guest_code/game_dispatch.h"
 #include "runtime/guest_code/interp.h"
@@ -1486,21 +1488,74 @@ template <bool kWindow>
     return game_text_run<false>(ctx, pc, entry);
 }
 
-} // namespace
-
-int dirty_ram_dispatch_game_text(CPUState* ctx, u32 pc, u32 /*return_pc*/)
+// The first tier's own test of pc: aligned game text. Rotated by two, a misaligned offset
+// has a top bit set and fails the bound too.
+inline bool aligned_game_text(u32 pc)
 {
-    recursion_guard();
-    g_machine_hooks.fntrace_maybe_mark_game_started(ctx, pc);
-    // Rotated by two, a misaligned offset has a top bit set and fails the bound too.
-    if (std::rotr((pc & kLow29) - kGameTextPhysStart, 2) > (kGameTextLastOffset >> 2)) [[unlikely]]
-        return 0;
+    return std::rotr((pc & kLow29) - kGameTextPhysStart, 2) <= (kGameTextLastOffset >> 2);
+}
+
+// The first tier for aligned game text after its guard and mark: runs the standing
+// translation (1), or declines with nothing done that shows (0).
+[[gnu::always_inline]] inline int first_tier_settle(CPUState* ctx, u32 pc)
+{
     const PsxGameDispatchEntry* entry = psx_game_entry_pristine_hit(pc);
     if (entry == nullptr) [[unlikely]]
         return game_text_in_full(ctx, pc);
     if (g_lsf_window_armed) [[unlikely]]
         return game_text_run_in_window(ctx, pc, entry);
     return game_text_run<false>(ctx, pc, entry);
+}
+
+[[gnu::always_inline]] inline void guard_and_mark(CPUState* ctx, u32 pc)
+{
+    recursion_guard();
+    g_machine_hooks.fntrace_maybe_mark_game_started(ctx, pc);
+}
+
+} // namespace
+
+int dirty_ram_dispatch_game_text(CPUState* ctx, u32 pc, u32 /*return_pc*/)
+{
+    guard_and_mark(ctx, pc);
+    if (!aligned_game_text(pc)) [[unlikely]]
+        return 0;
+    return first_tier_settle(ctx, pc);
+}
+
+// The loop's own steps between two runs, taken here while game text follows game text
+// (dispatch_steps.h): once pc ran, each next pc gets the loop's entry steps and the loop's
+// tiers in the loop's order. Whatever the loop would decide itself (an escape or bail, no
+// successor, the call's return address, the interception) goes back to it, and so does a
+// next pc this tier would decline by its address alone (the loop's tiers then ask it, and
+// it declines after its guard and mark, as always).
+int dirty_ram_dispatch_game_text_run(CPUState* ctx, u32 pc, u32 return_pc)
+{
+    guard_and_mark(ctx, pc);
+    if (!aligned_game_text(pc)) [[unlikely]]
+        return 0;
+    // One copy of the tier, so that its inline parts stay inline.
+    for (bool first = true;; first = false) {
+        if (!first_tier_settle(ctx, pc)) {
+            if (first)
+                return 0;
+            psx_dispatch_game_text_rest(ctx, pc, return_pc);
+            return 1;
+        }
+        if (!psx_dispatch_goes_on(ctx, return_pc))
+            return 1;
+        pc = ctx->pc;
+        if (psx_dispatch_entry_steps(ctx, pc))
+            return 1;
+        if (!aligned_game_text(pc))
+            break;
+        bios_table::refresh();
+        if (!bios_table::g_table.no_text_rows)
+            break;
+        guard_and_mark(ctx, pc);
+    }
+    psx_dispatch_tiers(ctx, pc, return_pc);
+    return 1;
 }
 
 int interp_enter_compiled(CPUState* ctx, u32 pc)
@@ -1544,7 +1599,7 @@ const DirtyPcStats* dirty_ram_pc_stats(u32 physical)
 void guest_code_install_hooks()
 {
     g_machine_hooks.dirty_ram_dispatch = dirty_ram_dispatch;
-    g_machine_hooks.game_text_dispatch = dirty_ram_dispatch_game_text;
+    g_machine_hooks.game_text_dispatch = dirty_ram_dispatch_game_text_run;
     g_machine_hooks.psx_slice_block_impl = psx_slice_block_impl;
     g_machine_hooks.dirty_ram_ld_delay_discard = dirty_ram_ld_delay_discard;
     g_machine_hooks.dirty_ram_irq_ambient_resync_after_restore = dirty_ram_irq_ambient_resync_after_restore;

@@ -20,7 +20,15 @@ constexpr u32 kKseg0 = 0x80000000;
 using game_table_detail::CacheSlot;
 using game_table_detail::g_cache;
 using game_table_detail::kCacheSlots;
+using game_table_detail::kKeyNoHit;
 using game_table_detail::kNoEntry;
+using game_table_detail::kSlotEmpty;
+
+// A slot keeps its entry as a byte offset in the rows, so the inline hit adds it to the
+// rows' address as it is. (The table is far below the 4 GiB that would need.)
+constexpr u32 kEntryBytes = sizeof(PsxGameDispatchEntry);
+// The key of an empty slot: above every physical address with its mark taken off too.
+constexpr u32 kEmptyKey = 0xFFFFFFFF;
 
 // The rows and code ranges; the cache in front of them (game_dispatch.h) names the rows too.
 struct GameTable {
@@ -57,7 +65,8 @@ void build()
         s_game.entries.push_back(
             PsxGameDispatchEntry{physical(row.address) | kKseg0, row.resume_pc, range, 1, row.function});
     }
-    std::memset(g_cache.slots, 0, sizeof g_cache.slots);
+    for (CacheSlot& slot : g_cache.slots)
+        slot = CacheSlot{kEmptyKey, kSlotEmpty, 0, 0};
     g_cache.entries = s_game.entries.data();
     g_cache.generation = psx_game_routines.generation;
 }
@@ -96,14 +105,16 @@ inline Found lookup(u32 pc)
     ensure_built();
     u32 key = physical(pc);
     CacheSlot& slot = g_cache.slots[(key >> 2) & (kCacheSlots - 1)];
-    u32 index;
-    if (slot.entry_plus_one != 0 && slot.key == key) {
-        index = slot.entry_plus_one == kNoEntry ? kNoEntry : slot.entry_plus_one - 1;
-    } else {
-        index = search(key);
-        slot = CacheSlot{key, index == kNoEntry ? kNoEntry : index + 1, 0, 0};
+    // An empty slot's key (kEmptyKey) matches no physical pc even without its mark.
+    if ((slot.key & ~kKeyNoHit) != key) {
+        u32 index = search(key);
+        slot = CacheSlot{key | kKeyNoHit, index == kNoEntry ? kNoEntry : index * kEntryBytes, 0, 0};
     }
-    return Found{index == kNoEntry ? nullptr : &s_game.entries[index], &slot};
+    if (slot.entry_at == kNoEntry)
+        return Found{nullptr, &slot};
+    return Found{reinterpret_cast<const PsxGameDispatchEntry*>(reinterpret_cast<const char*>(s_game.entries.data()) +
+                                                              slot.entry_at),
+                 &slot};
 }
 
 // The unchanged-text check. A function whose pages were neither dirty nor written with
@@ -113,14 +124,17 @@ inline bool bytes_unchanged(const Found& f, u32 pc)
 {
     const PsxGameDispatchEntry* e = f.entry;
     CacheSlot& slot = *f.slot;
-    if (slot.pristine_code_gen == g_dirty_ram_code_gen && slot.pristine_text_gen == g_text_modified_gen)
+    if (slot.pristine_code_gen == g_dirty_ram_code_gen && slot.pristine_text_gen == g_text_modified_gen) {
+        slot.key &= ~kKeyNoHit;  // the entry exists: the inline hit may answer for it now
         return true;
+    }
     const PsxCodeRange* ranges = &s_game.ranges[e->range_index];
     if (e->range_count == 0 || !dirty_ram_text_native_ok_ranges_from(ranges, e->range_count, pc))
         return false;
     if (dirty_ram_text_ranges_pristine(ranges, e->range_count)) {
         slot.pristine_code_gen = g_dirty_ram_code_gen;
         slot.pristine_text_gen = g_text_modified_gen;
+        slot.key &= ~kKeyNoHit;
     }
     return true;
 }

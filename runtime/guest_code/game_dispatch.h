@@ -76,9 +76,13 @@ namespace game_table_detail {
 // without a comparison (0: not known).
 inline constexpr u32 kCacheSlots = 8192;
 inline constexpr u32 kNoEntry = 0xFFFFFFFF;
+inline constexpr u32 kSlotEmpty = 0xFFFFFFFE;
+// Set in a slot's key (above any physical address) while the slot cannot answer a pristine
+// hit: it is empty, its pc has no entry, or no pristine generations were recorded for it.
+inline constexpr u32 kKeyNoHit = 0x80000000;
 struct CacheSlot {
-    u32 key;
-    u32 entry_plus_one;  // 0 = empty slot; kNoEntry = the pc has no entry
+    u32 key;             // physical pc, with kKeyNoHit as above
+    u32 entry_at;        // the entry's byte offset in the rows; kSlotEmpty; kNoEntry = the pc has none
     u32 pristine_code_gen;
     u32 pristine_text_gen;
 };
@@ -103,10 +107,11 @@ inline const PsxGameDispatchEntry* psx_game_entry_pristine_hit(u32 pc)
     using namespace game_table_detail;
     const u32 key = pc & 0x1FFFFFFF;
     const CacheSlot& slot = g_cache.slots[(key >> 2) & (kCacheSlots - 1)];
+    // A key without kKeyNoHit says the slot names an entry and recorded its generations.
     if (g_cache.generation == psx_game_routines.generation && slot.key == key &&
-        slot.entry_plus_one - 1u < kNoEntry - 1u && slot.pristine_code_gen == g_dirty_ram_code_gen &&
-        slot.pristine_text_gen == g_text_modified_gen) [[likely]] {
-        const PsxGameDispatchEntry* entry = &g_cache.entries[slot.entry_plus_one - 1];
+        slot.pristine_code_gen == g_dirty_ram_code_gen && slot.pristine_text_gen == g_text_modified_gen) [[likely]] {
+        const PsxGameDispatchEntry* entry = reinterpret_cast<const PsxGameDispatchEntry*>(
+            reinterpret_cast<const char*>(g_cache.entries) + slot.entry_at);
         // A slot names an entry only once the rows exist, so a hit is never null: said
         // here, a caller's test for null folds into the compares above.
         if (entry == nullptr)

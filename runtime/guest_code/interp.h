@@ -771,7 +771,8 @@ inline int delay_slot(CPUState* ctx, u32 pc)
     const u32 outer_branch = g_interp_delay_branch_pc;
     g_interp_delay_branch_pc = pc - 4;
     g_interp_delay_exception = 0;
-    u32 scratch;
+    // The step may copy the slot before writing it: give it a defined value.
+    u32 scratch = pc + 4;
     interp_step_t<true, kMayDelay>(ctx, pc, word, &scratch);
     ++g_dirty_ram_insns_run;
     g_interp_delay_branch_pc = outer_branch;

@@ -24,6 +24,9 @@ void set_ssse3_allowed(bool allowed);
 // The same for the texel paths built on AVX2 (cleared, the SSSE3 ones run where allowed).
 extern int g_avx2_allowed;
 void set_avx2_allowed(bool allowed);
+// The same for those built on AVX-512 (cleared, the AVX2 ones run where allowed).
+extern int g_avx512_allowed;
+void set_avx512_allowed(bool allowed);
 extern int g_semi_trans_enabled;
 extern int g_semi_trans_mode;
 extern int g_mask_set_bit;

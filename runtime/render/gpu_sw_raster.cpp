@@ -37,12 +37,18 @@ void set_avx2_allowed(bool allowed)
 {
     g_avx2_allowed = allowed ? 1 : 0;
 }
+
+int g_avx512_allowed = 1;
+
+void set_avx512_allowed(bool allowed)
+{
+    g_avx512_allowed = allowed ? 1 : 0;
+}
 } // namespace sw
 
 using namespace sw;
 
 namespace {
-
 constexpr int kWrapX = kVramWidth - 1;
 constexpr int kWrapY = kVramHeight - 1;
 
@@ -1160,7 +1166,34 @@ SpanCoordsFn span_coords_u_for(bool shaded)
     return shaded ? span_coords<false, true, false, false> : span_coords<false, false, false, false>;
 }
 
-bool has_ssse3();
+// Asked once; __builtin_cpu_init makes the answer valid even during static construction.
+inline bool has_ssse3()
+{
+    static const bool answer = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return answer && g_ssse3_allowed;
+}
+
+inline bool has_avx2()
+{
+    static const bool answer = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return answer && g_ssse3_allowed && g_avx2_allowed;
+}
+
+inline bool has_avx512()
+{
+    static const bool answer = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vl");
+    }();
+    return answer && g_avx512_allowed && has_avx2();
+}
 
 // The 4-bit texels of n pixels (n at most kSpanBatch) from their texture word addresses and
 // multipliers 2^(12 - 4 (u & 3)): (word * multiplier) mod 2^16 has the pixel's nibble in its
@@ -1268,100 +1301,258 @@ void affine_texels(const TexSource& src, const float* left, const float* diff, i
     }
 }
 
-// Writes the first n (1-8) of eight texels to row[x..]: for an opaque unchecked raw
-// triangle one read-modify-write of all eight where they lie inside the row (the pixels past
-// n keep what they had), otherwise write_texels. Nonzero when any pixel was written.
-template <int B, bool C>
-inline int write8(uint16_t* row, int x, int n, int row_width, __m128i texels, const Modulation& m, uint16_t set)
-{
-    if (B < 0 && !C && m.raw && x + 8 <= row_width) {
-        const __m128i in_span = _mm_cmplt_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(int16_t(n)));
-        const __m128i keep = _mm_andnot_si128(_mm_cmpeq_epi16(texels, _mm_setzero_si128()), in_span);
-        const __m128i out = _mm_or_si128(_mm_and_si128(texels, _mm_set1_epi16(0x7FFF)), _mm_set1_epi16(int16_t(set)));
-        uint16_t* p = row + x;
-        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(_mm_and_si128(keep, out), _mm_andnot_si128(keep, old)));
-        return _mm_movemask_epi8(keep);
-    }
-    alignas(16) uint16_t tx[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(tx), texels);
-    return write_texels<B, C>(row + x, tx, n, m, set) ? 1 : 0;
-}
-
 // Spans up to this wide take the fused loop.
 constexpr int kFusedSpanMax = 16;
 
-// The fused loop of flat_affine4_triangle for one span of at most kFusedSpanMax pixels,
-// eight lanes to a vector: the same IEEE operations lane by lane. The texture words come
-// from one gather of the aligned 32-bit pairs that hold them (so no read passes the end
-// of VRAM), and one variable shift by 16 (odd word) + 4 (u & 3) brings each nibble down.
-template <int B, bool C>
-__attribute__((target("avx2"), always_inline)) inline int fused_row_avx2(uint16_t* row, int a, int b, int xl, __m128 terms, float den,
-                                                   const TexSource& src, __m128i table_lo, __m128i table_hi,
-                                                   int row_width, const Modulation& m, uint16_t set)
+// The set-up of eight consecutive rows of flat_affine4_triangle, one row to a lane: the
+// span's left end xl, its clipped first column a and pixel count n (0: nothing drawn), the
+// divisor den and the left values and differences of u and v.
+struct RowLanes {
+    alignas(32) float lu[8], lv[8], du[8], dv[8], den[8];
+    alignas(32) int32_t xl[8], a[8], n[8];
+};
+
+// One edge's x at eight consecutive rows: the 32.32 positions origin + step * (y - ya) as
+// 64-bit lanes (the first row's position plus step * 0 .. step * 7), of which x is the upper
+// half. Unsigned, so lanes past the edge's rows (never used) cannot overflow.
+struct EdgeLanes {
+    __m256i step_lo, step_hi; // step * {0, 1, 2, 3} and step * {4, 5, 6, 7}
+    uint64_t pos, step8;
+};
+
+__attribute__((target("avx2"))) inline EdgeLanes edge_lanes(const Edge& e, int y)
 {
-    const __m256 lu = _mm256_set1_ps(_mm_cvtss_f32(terms));
-    const __m256 lv = _mm256_set1_ps(_mm_cvtss_f32(_mm_shuffle_ps(terms, terms, 0x55)));
-    const __m256 du = _mm256_set1_ps(_mm_cvtss_f32(_mm_shuffle_ps(terms, terms, 0xAA)));
-    const __m256 dv = _mm256_set1_ps(_mm_cvtss_f32(_mm_shuffle_ps(terms, terms, 0xFF)));
-    const __m256 vden = _mm256_set1_ps(den);
+    const uint64_t step = uint64_t(e.step);
+    EdgeLanes l;
+    l.step_lo = _mm256_setr_epi64x(0, int64_t(step), int64_t(2 * step), int64_t(3 * step));
+    l.step_hi = _mm256_setr_epi64x(int64_t(4 * step), int64_t(5 * step), int64_t(6 * step), int64_t(7 * step));
+    l.pos = uint64_t(e.origin) + step * uint64_t(int64_t(y) - e.ya);
+    l.step8 = 8 * step;
+    return l;
+}
+
+// x of the eight rows from l.pos on, then l.pos moves on eight rows.
+__attribute__((target("avx2"), always_inline)) inline __m256i edge_x8(EdgeLanes& l)
+{
+    const __m256i p = _mm256_set1_epi64x(int64_t(l.pos));
+    l.pos += l.step8;
+    const __m256 lo = _mm256_castsi256_ps(_mm256_add_epi64(p, l.step_lo));
+    const __m256 hi = _mm256_castsi256_ps(_mm256_add_epi64(p, l.step_hi));
+    // The upper halves, in the order rows 0 1 4 5 | 2 3 6 7, then put in order.
+    const __m256 upper = _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+    return _mm256_permute4x64_epi64(_mm256_castps_si256(upper), _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+// The palette of flat_affine4_triangle as two tables of eight 32-bit entries, looked up by
+// the nibble in lanes (entry nibble & 7 of the table that bit 3 picks). With Store, an
+// entry holds the pixel value that an opaque unchecked raw write stores ((texel & 0x7FFF)
+// | set) in its lower half and all ones in its upper half where the texel is 0
+// (transparent); otherwise it holds the texel.
+struct Palette4Lanes {
+    __m256i low, high;
+};
+
+template <bool Store>
+__attribute__((target("avx2"), always_inline)) inline Palette4Lanes palette4_lanes(const uint16_t* clut, uint16_t set)
+{
+    const __m256i e[2] = {_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(clut))),
+                          _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(clut + 8)))};
+    __m256i out[2];
+    for (int h = 0; h < 2; ++h) {
+        if constexpr (Store) {
+            const __m256i value = _mm256_or_si256(_mm256_and_si256(e[h], _mm256_set1_epi32(0x7FFF)), _mm256_set1_epi32(set));
+            const __m256i clear = _mm256_slli_epi32(_mm256_cmpeq_epi32(e[h], _mm256_setzero_si256()), 16);
+            out[h] = _mm256_or_si256(value, clear);
+        } else {
+            out[h] = e[h];
+        }
+    }
+    return Palette4Lanes{out[0], out[1]};
+}
+
+// The texture page of flat_affine4_triangle as aligned 32-bit pairs of texture words:
+// pair (v << 9) + u / 8 of pairs holds the word of texel (u, v). The word column base + u / 4
+// never wraps (base is at most 960), so that pair is the one holding the word fetch_plain
+// reads, and the odd word is u & 4. A vector's pairs that lie within a window of as many
+// consecutive ones (eight, or sixteen with AVX-512; the usual case: neighbouring pixels
+// read neighbouring texels) come from one load of the window, as far as it stays inside
+// VRAM (its first pair at most window_limit); others from a gather. Either way no read
+// passes the end of VRAM.
+struct TexPairs {
+    const int* pairs;
+    int window_limit;
+};
+
+// u and v of eight pixels from their s = (x - xl) / den as span_coords computes them, the
+// same IEEE operations lane by lane, and the texel's nibble (in bits 0-3, higher bits left
+// as they are) from one variable shift of its pair by 4 (u & 7).
+//
+// With Bounded (every vertex's u and v within 2^20) u and v are not clamped to 2^30 as
+// trunc_to_int does: a pixel of the span has s in [0, 1) and so u and v far inside that
+// range, and the lanes past the span, never stored, may hold anything, as the conversion
+// of a value out of range (INT_MIN) still gives a texel address in 0-255.
+template <bool Bounded>
+__attribute__((target("avx2"), always_inline)) inline __m256i nibbles8(__m256 s, __m256 lu, __m256 du, __m256 lv,
+                                                                       __m256 dv, const TexPairs& tex)
+{
     const __m256 hi = _mm256_set1_ps(1073741824.0f), lo = _mm256_set1_ps(-1073741824.0f);
-    const __m256i m255 = _mm256_set1_epi32(255), three = _mm256_set1_epi32(3), one = _mm256_set1_epi32(1);
-    const __m256i wrap_x = _mm256_set1_epi32(kWrapX), fifteen = _mm256_set1_epi32(15);
-    const __m256i base = _mm256_set1_epi32(src.base_x), page_y = _mm256_set1_epi32(src.page_y);
-    const int* pairs = reinterpret_cast<const int*>(src.vram);
-    __m256i k = _mm256_add_epi32(_mm256_set1_epi32(a - xl), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i m255 = _mm256_set1_epi32(255);
+    __m256 u = _mm256_add_ps(lu, _mm256_mul_ps(du, s));
+    __m256 v = _mm256_add_ps(lv, _mm256_mul_ps(dv, s));
+    if constexpr (!Bounded) {
+        u = _mm256_min_ps(_mm256_max_ps(u, lo), hi);
+        v = _mm256_min_ps(_mm256_max_ps(v, lo), hi);
+    }
+    const __m256i iu = _mm256_cvttps_epi32(u);
+    const __m256i iv = _mm256_cvttps_epi32(v);
+    const __m256i pair = _mm256_add_epi32(_mm256_slli_epi32(_mm256_and_si256(iv, m255), 9),
+                                          _mm256_srli_epi32(_mm256_and_si256(iu, m255), 3));
+    // The window starts at the lower of the end lanes' pairs (u runs one way along a
+    // span); every lane must then lie 0-7 pairs past it.
+    const int first = std::min(_mm256_cvtsi256_si32(pair), _mm256_extract_epi32(pair, 7));
+    const __m256i rel = _mm256_sub_epi32(pair, _mm256_set1_epi32(first));
+    const __m256i past = _mm256_srli_epi32(rel, 3);
+    const bool in_window = _mm256_testz_si256(past, past) != 0;
+    const __m256i words =
+        in_window && first <= tex.window_limit
+            ? _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(tex.pairs + first)), rel)
+            : _mm256_i32gather_epi32(tex.pairs, pair, 4);
+    return _mm256_srlv_epi32(words, _mm256_slli_epi32(_mm256_and_si256(iu, _mm256_set1_epi32(7)), 2));
+}
+
+// The palette entries of eight nibbles: their lower halves in the lower 128 bits, their
+// upper halves in the upper 128 bits.
+__attribute__((target("avx2"), always_inline)) inline __m256i lookup8(__m256i nibble, const Palette4Lanes& pal)
+{
+    // vpermd reads index bits 0-2; bit 3, moved to the sign, picks the table.
+    const __m256 entry = _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(pal.low, nibble)),
+                                          _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(pal.high, nibble)),
+                                          _mm256_castsi256_ps(_mm256_slli_epi32(nibble, 28)));
+    const __m256i halves = _mm256_shuffle_epi8(_mm256_castps_si256(entry),
+                                               _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0,
+                                                                1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15));
+    return _mm256_permute4x64_epi64(halves, _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+// Lanes 0 .. n - 1 of eight 16-bit lanes, for n = 0 .. 8.
+alignas(16) constexpr uint16_t kFirstLanes[9][8] = {
+    {0, 0, 0, 0, 0, 0, 0, 0},
+    {0xFFFF, 0, 0, 0, 0, 0, 0, 0},
+    {0xFFFF, 0xFFFF, 0, 0, 0, 0, 0, 0},
+    {0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 0, 0},
+    {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 0},
+    {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0},
+    {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0},
+    {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0},
+    {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
+};
+
+// Stores the first n (1-8) of eight pixels at p from a Store lookup: one read-modify-write
+// of all eight, the pixels past n or under a transparent texel keeping what they had.
+// Nonzero when any pixel was written.
+__attribute__((target("avx2"), always_inline)) inline int store8(uint16_t* p, int n, __m256i looked_up)
+{
+    const __m128i keep = _mm_andnot_si128(_mm256_extracti128_si256(looked_up, 1),
+                                          _mm_load_si128(reinterpret_cast<const __m128i*>(kFirstLanes[n])));
+    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_blendv_epi8(old, _mm256_castsi256_si128(looked_up), keep));
+    return _mm_movemask_epi8(keep);
+}
+
+// The same pixel by pixel, touching only the first n.
+__attribute__((target("avx2"), always_inline)) inline int store_upto8(uint16_t* p, int n, __m256i looked_up)
+{
+    alignas(16) uint16_t value[8], clear[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(value), _mm256_castsi256_si128(looked_up));
+    _mm_store_si128(reinterpret_cast<__m128i*>(clear), _mm256_extracti128_si256(looked_up, 1));
     int any = 0;
-    for (int x = a; x < b; x += 8) {
-        const __m256 sv = _mm256_div_ps(_mm256_cvtepi32_ps(k), vden);
-        k = _mm256_add_epi32(k, _mm256_set1_epi32(8));
-        const __m256 u = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(lu, _mm256_mul_ps(du, sv)), lo), hi);
-        const __m256 v = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(lv, _mm256_mul_ps(dv, sv)), lo), hi);
-        const __m256i iu = _mm256_and_si256(_mm256_cvttps_epi32(u), m255);
-        const __m256i iv = _mm256_and_si256(_mm256_cvttps_epi32(v), m255);
-        const __m256i col = _mm256_and_si256(_mm256_add_epi32(base, _mm256_srli_epi32(iu, 2)), wrap_x);
-        const __m256i where = _mm256_add_epi32(_mm256_slli_epi32(_mm256_add_epi32(iv, page_y), 10), col);
-        const __m256i words = _mm256_i32gather_epi32(pairs, _mm256_srli_epi32(where, 1), 4);
-        const __m256i shift = _mm256_add_epi32(_mm256_slli_epi32(_mm256_and_si256(where, one), 4),
-                                               _mm256_slli_epi32(_mm256_and_si256(iu, three), 2));
-        const __m256i index = _mm256_and_si256(_mm256_srlv_epi32(words, shift), fifteen);
-        const __m256i packed = _mm256_packus_epi16(_mm256_packus_epi32(index, index), _mm256_setzero_si256());
-        const __m128i index8 =
-            _mm_unpacklo_epi32(_mm256_castsi256_si128(packed), _mm256_extracti128_si256(packed, 1));
-        const __m128i texels =
-            _mm_unpacklo_epi8(_mm_shuffle_epi8(table_lo, index8), _mm_shuffle_epi8(table_hi, index8));
-        any |= write8<B, C>(row, x, std::min(8, b - x), row_width, texels, m, set);
+    for (int j = 0; j < n; ++j) {
+        if (!clear[j]) {
+            p[j] = value[j];
+            any = 1;
+        }
     }
     return any;
 }
 
-bool has_avx2();
-
-// A flat-lit (or raw) affine triangle of 4-bit texels from a plain source, none of whose
-// spans can read what it writes: the general row of raster_tex_triangle_impl with every
-// set-up that does not change along the triangle done once here (the edges' attribute
-// differences, the palette's byte tables) and, per span, fused_row_avx2 in place of the
-// coordinate, fetch and write passes. Everything is the same IEEE operations, lane by lane,
-// as edge_lerp, the span's left and diff and span_coords, so the texels are those of the
-// general row. v is computed per pixel even where it does not change along the span:
-// left + 0 * s is left. Lanes past the span's end read real texture words (u and v stay in
-// 0-255) and are never stored.
+// Writes the first n (1-8) of eight texels of a plain lookup with write_texels.
 template <int B, bool C>
-__attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget& t, const TexTriangle& tri,
-                                                             const TexSource& src, uint16_t set, bool mark)
+__attribute__((target("avx2"), always_inline)) inline int write8(uint16_t* p, int n, __m256i looked_up,
+                                                                 const Modulation& m, uint16_t set)
 {
-    const uint16_t* clut = src.clut_row + src.clut_x;
-    const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(clut));
-    const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(clut + 8));
-    const __m128i low_byte = _mm_set1_epi16(0xFF);
-    const __m128i table_lo = _mm_packus_epi16(_mm_and_si128(c0, low_byte), _mm_and_si128(c1, low_byte));
-    const __m128i table_hi = _mm_packus_epi16(_mm_srli_epi16(c0, 8), _mm_srli_epi16(c1, 8));
-    const Modulation m = tri.modulation;
-    // The rows of walk_triangle, written out here because a lambda would not carry this
-    // function's instruction set: the same vertex order, edges and row range.
+    alignas(16) uint16_t tx[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(tx), _mm256_castsi256_si128(looked_up));
+    return write_texels<B, C>(p, tx, n, m, set) ? 1 : 0;
+}
+
+// The span coordinates of row i of a RowLanes in eight lanes each.
+struct SpanLanes {
+    __m256 lu, lv, du, dv, den;
+    __m256i k; // x - xl of the span's first eight pixels
+};
+
+__attribute__((target("avx2"), always_inline)) inline SpanLanes span_lanes(const RowLanes& rl, int i)
+{
+    return SpanLanes{_mm256_broadcast_ss(&rl.lu[i]),
+                     _mm256_broadcast_ss(&rl.lv[i]),
+                     _mm256_broadcast_ss(&rl.du[i]),
+                     _mm256_broadcast_ss(&rl.dv[i]),
+                     _mm256_broadcast_ss(&rl.den[i]),
+                     _mm256_add_epi32(_mm256_set1_epi32(rl.a[i] - rl.xl[i]), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))};
+}
+
+// Nibbles of pixels 8 g .. 8 g + 7 (g 0 or 1) of a span.
+template <bool Bounded>
+__attribute__((target("avx2"), always_inline)) inline __m256i span_nibbles8(const SpanLanes& sl, int g, const TexPairs& tex)
+{
+    const __m256 s = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(sl.k, _mm256_set1_epi32(8 * g))), sl.den);
+    return nibbles8<Bounded>(s, sl.lu, sl.du, sl.lv, sl.dv, tex);
+}
+
+// A fused span of flat_affine4_triangle (at most kFusedSpanMax pixels, one or two groups of
+// eight) that store8 cannot take whole: with Store pixel by pixel, otherwise through
+// write_texels. Nonzero when any pixel was written.
+template <int B, bool C, bool Store>
+__attribute__((target("avx2"), always_inline)) inline int fused_row_avx2(uint16_t* row, const RowLanes& rl, int i,
+                                                                         const TexPairs& tex, const Palette4Lanes& pal,
+                                                                         const Modulation& m, uint16_t set)
+{
+    const SpanLanes sl = span_lanes(rl, i);
+    const int a = rl.a[i], n = rl.n[i];
+    int any = 0;
+    for (int g = 0; 8 * g < n; ++g) {
+        const __m256i looked_up = lookup8(span_nibbles8<false>(sl, g, tex), pal);
+        const int count = std::min(8, n - 8 * g);
+        if (Store)
+            any |= store_upto8(row + a + 8 * g, count, looked_up);
+        else
+            any |= write8<B, C>(row + a + 8 * g, count, looked_up, m, set);
+    }
+    return any;
+}
+
+// The per-triangle set-up of flat_affine4_triangle in lanes: the edges, the terms of
+// edge_lerp (a and b - a) for u and v of each edge, the middle row, the row range and the
+// columns [clip_lo, clip_hi) of clip_cols.
+struct TriLanes {
+    __m256 long_au, long_du, long_av, long_dv;
+    __m256 up_au, up_du, up_av, up_dv;
+    __m256 low_au, low_du, low_av, low_dv;
+    EdgeLanes long_x, up_x, low_x;
+    __m256i y_mid, y_end, long_ya, up_ya, low_ya, clip_lo, clip_hi;
+    __m256 long_fdy, up_fdy, low_fdy;
+    int y0, y1;
+};
+
+// The triangle set-up of walk_triangle, written out here because a lambda would not carry
+// the vector functions' instruction set: the same vertex order, edges and row range. False
+// when no row is drawn.
+__attribute__((target("avx2"), always_inline)) inline bool tri_lanes(const SwRasterTarget& t, const TexTriangle& tri,
+                                                                      TriLanes& tl)
+{
     for (int i = 0; i < 3; ++i)
         if (!coord_ok(tri.xs[i]) || !coord_ok(tri.ys[i]))
-            return;
+            return false;
     const int* xs = tri.xs;
     const int* ys = tri.ys;
     int order[3] = {0, 1, 2};
@@ -1373,94 +1564,273 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
         std::swap(order[0], order[1]);
     const int top = order[0], mid = order[1], bot = order[2];
     if (ys[top] == ys[bot])
-        return;
+        return false;
     const Edge long_edge = make_edge(xs[top], ys[top], xs[bot], ys[bot]);
     const Edge upper = make_edge(xs[top], ys[top], xs[mid], ys[mid]);
     const Edge lower = make_edge(xs[mid], ys[mid], xs[bot], ys[bot]);
-    int y0, y1;
-    clip_rows(t, ys[top], ys[bot], y0, y1);
-    // Lanes {long u, long v, short u, short v} of a vertex and of the difference towards
-    // the edge's other end: the terms of edge_lerp, for the short edge from the top vertex
-    // ([0]) and from the middle one ([1]).
+    clip_rows(t, ys[top], ys[bot], tl.y0, tl.y1);
+    if (tl.y0 >= tl.y1)
+        return false;
     const float* va = tri.attr[top];
+    const float* vm = tri.attr[mid];
     const float* vb = tri.attr[bot];
-    __m128 at4[2], d4[2];
-    for (int h = 0; h < 2; ++h) {
-        const float* sa = tri.attr[h == 0 ? top : mid];
-        const float* sb = tri.attr[h == 0 ? mid : bot];
-        at4[h] = _mm_setr_ps(va[A_U], va[A_V], sa[A_U], sa[A_V]);
-        d4[h] = _mm_setr_ps(vb[A_U] - va[A_U], vb[A_V] - va[A_V], sb[A_U] - sa[A_U], sb[A_V] - sa[A_V]);
+    tl.long_au = _mm256_set1_ps(va[A_U]);
+    tl.long_du = _mm256_set1_ps(vb[A_U] - va[A_U]);
+    tl.long_av = _mm256_set1_ps(va[A_V]);
+    tl.long_dv = _mm256_set1_ps(vb[A_V] - va[A_V]);
+    tl.up_au = _mm256_set1_ps(va[A_U]);
+    tl.up_du = _mm256_set1_ps(vm[A_U] - va[A_U]);
+    tl.up_av = _mm256_set1_ps(va[A_V]);
+    tl.up_dv = _mm256_set1_ps(vm[A_V] - va[A_V]);
+    tl.low_au = _mm256_set1_ps(vm[A_U]);
+    tl.low_du = _mm256_set1_ps(vb[A_U] - vm[A_U]);
+    tl.low_av = _mm256_set1_ps(vm[A_V]);
+    tl.low_dv = _mm256_set1_ps(vb[A_V] - vm[A_V]);
+    tl.long_x = edge_lanes(long_edge, tl.y0);
+    tl.up_x = edge_lanes(upper, tl.y0);
+    tl.low_x = edge_lanes(lower, tl.y0);
+    tl.y_mid = _mm256_set1_epi32(ys[mid]);
+    tl.y_end = _mm256_set1_epi32(tl.y1);
+    tl.long_ya = _mm256_set1_epi32(long_edge.ya);
+    tl.up_ya = _mm256_set1_epi32(upper.ya);
+    tl.low_ya = _mm256_set1_epi32(lower.ya);
+    tl.long_fdy = _mm256_set1_ps(long_edge.fdy);
+    tl.up_fdy = _mm256_set1_ps(upper.fdy);
+    tl.low_fdy = _mm256_set1_ps(lower.fdy);
+    tl.clip_lo = _mm256_set1_epi32(std::max(t.clip_x1, 0));
+    tl.clip_hi = _mm256_set1_epi32(int(std::min<int64_t>(int64_t(t.clip_x2) + 1, t.width)));
+    return true;
+}
+
+// Rows by .. by + 7: their set-up into rl (x_at, t_at and edge_lerp of both edges, the span's
+// left and diff, den, the clipped columns), and the mask of those drawn.
+__attribute__((target("avx2"), always_inline)) inline unsigned row_lanes8(TriLanes& tl, int by, RowLanes& rl)
+{
+    const __m256i y = _mm256_add_epi32(_mm256_set1_epi32(by), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i above = _mm256_cmpgt_epi32(tl.y_mid, y); // the short edge is the upper one
+    const __m256 above_ps = _mm256_castsi256_ps(above);
+    const __m256i x_long = edge_x8(tl.long_x);
+    const __m256i x_up = edge_x8(tl.up_x);
+    const __m256i x_low = edge_x8(tl.low_x);
+    const __m256i x_short = _mm256_blendv_epi8(x_low, x_up, above);
+    const __m256 t_long = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(y, tl.long_ya)), tl.long_fdy);
+    const __m256 t_short =
+        _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(y, _mm256_blendv_epi8(tl.low_ya, tl.up_ya, above))),
+                      _mm256_blendv_ps(tl.low_fdy, tl.up_fdy, above_ps));
+    const __m256 u_long = _mm256_add_ps(tl.long_au, _mm256_mul_ps(tl.long_du, t_long));
+    const __m256 v_long = _mm256_add_ps(tl.long_av, _mm256_mul_ps(tl.long_dv, t_long));
+    const __m256 u_short = _mm256_add_ps(_mm256_blendv_ps(tl.low_au, tl.up_au, above_ps),
+                                         _mm256_mul_ps(_mm256_blendv_ps(tl.low_du, tl.up_du, above_ps), t_short));
+    const __m256 v_short = _mm256_add_ps(_mm256_blendv_ps(tl.low_av, tl.up_av, above_ps),
+                                         _mm256_mul_ps(_mm256_blendv_ps(tl.low_dv, tl.up_dv, above_ps), t_short));
+    const __m256 long_left = _mm256_castsi256_ps(_mm256_cmpgt_epi32(x_short, x_long));
+    const __m256i xl = _mm256_min_epi32(x_long, x_short), xr = _mm256_max_epi32(x_long, x_short);
+    const __m256 lu = _mm256_blendv_ps(u_short, u_long, long_left);
+    const __m256 lv = _mm256_blendv_ps(v_short, v_long, long_left);
+    _mm256_store_ps(rl.lu, lu);
+    _mm256_store_ps(rl.lv, lv);
+    _mm256_store_ps(rl.du, _mm256_sub_ps(_mm256_blendv_ps(u_long, u_short, long_left), lu));
+    _mm256_store_ps(rl.dv, _mm256_sub_ps(_mm256_blendv_ps(v_long, v_short, long_left), lv));
+    _mm256_store_ps(rl.den, _mm256_cvtepi32_ps(_mm256_max_epi32(_mm256_sub_epi32(xr, xl), _mm256_set1_epi32(1))));
+    const __m256i a = _mm256_max_epi32(xl, tl.clip_lo);
+    const __m256i n = _mm256_sub_epi32(_mm256_min_epi32(xr, tl.clip_hi), a);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(rl.xl), xl);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(rl.a), a);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(rl.n), n);
+    const __m256i drawn = _mm256_and_si256(_mm256_cmpgt_epi32(n, _mm256_setzero_si256()), _mm256_cmpgt_epi32(tl.y_end, y));
+    return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(drawn)));
+}
+
+// A span of row i wider than kFusedSpanMax: the batch form of the general row, all the
+// addresses, then all the lookups, then the stores. It runs faster there than the fused
+// loop. True when any pixel was written.
+template <int B, bool C>
+bool wide_span(const TexSource& src, const RowLanes& rl, int i, uint16_t* row, const Modulation& m, uint16_t set)
+{
+    float left[A_COUNT] = {}, span_diff[A_COUNT] = {};
+    left[A_U] = rl.lu[i];
+    left[A_V] = rl.lv[i];
+    span_diff[A_U] = rl.du[i];
+    span_diff[A_V] = rl.dv[i];
+    const bool const_v = span_diff[A_V] == 0.0f;
+    const int v = const_v ? trunc_to_int(left[A_V]) & 255 : 0;
+    alignas(16) uint16_t texels[kSpanBatch];
+    bool wrote = false;
+    const int xl = rl.xl[i], b = rl.a[i] + rl.n[i];
+    for (int x = rl.a[i]; x < b; x += kSpanBatch) {
+        const int cnt = std::min(kSpanBatch, b - x);
+        if (cnt < 8)
+            affine_texels<0, false>(src, left, span_diff, xl, rl.den[i], x, cnt, 0, texels);
+        else if (const_v)
+            affine_texels<0, true, true>(src, left, span_diff, xl, rl.den[i], x, cnt, v, texels);
+        else
+            affine_texels<0, false, true>(src, left, span_diff, xl, rl.den[i], x, cnt, 0, texels);
+        wrote |= write_texels<B, C>(row + x, texels, cnt, m, set);
     }
-    // Rows in two passes: first the set-up of a run of rows, whose divisions and edge
-    // arithmetic are independent from row to row and overlap, then their pixels.
-    struct RowSetup {
-        __m128 terms; // {left u, left v, diff u, diff v}
-        int y, xl, a, b;
-        float den;
-    };
-    constexpr int kRun = 32;
-    RowSetup rows[kRun];
-    for (int run_y = y0; run_y < y1; run_y += kRun) {
-        int count = 0;
-        for (int y = run_y, end_y = std::min(y1, run_y + kRun); y < end_y; ++y) {
-            const int which = y < ys[mid] ? 0 : 1;
-            const Edge& short_edge = which == 0 ? upper : lower;
-            const int x_long = long_edge.x_at(y), x_short = short_edge.x_at(y);
-            if (x_long == x_short)
-                continue;
-            const float tl = long_edge.t_at(y), ts = short_edge.t_at(y);
-            const __m128 tv = _mm_setr_ps(tl, tl, ts, ts);
-            const __m128 at = _mm_add_ps(at4[which], _mm_mul_ps(d4[which], tv));
-            const bool long_left = x_long < x_short;
-            const int xl = long_left ? x_long : x_short;
-            const int xr = long_left ? x_short : x_long;
-            // {left u, left v, right u, right v}
-            const __m128 lr = long_left ? at : _mm_shuffle_ps(at, at, _MM_SHUFFLE(1, 0, 3, 2));
-            const __m128 diff = _mm_sub_ps(_mm_movehl_ps(lr, lr), lr);
-            int a, b;
-            clip_cols(t, xl, xr, a, b);
-            if (a >= b)
-                continue;
-            rows[count++] = RowSetup{_mm_movelh_ps(lr, diff), y, xl, a, b, float(std::max(1, xr - xl))};
-        }
-        for (int i = 0; i < count; ++i) {
-            const RowSetup& rs = rows[i];
-            const int y = rs.y, xl = rs.xl, a = rs.a, b = rs.b;
-            uint16_t* row = target_row(t, y);
-            if (b - a > kFusedSpanMax) {
-                // Wider spans take the batch form of the general row: all the addresses,
-                // then all the lookups, then the stores. It runs faster there than the
-                // fused loop.
-                alignas(16) float terms[4];
-                _mm_store_ps(terms, rs.terms);
-                float left[A_COUNT] = {}, span_diff[A_COUNT] = {};
-                left[A_U] = terms[0];
-                left[A_V] = terms[1];
-                span_diff[A_U] = terms[2];
-                span_diff[A_V] = terms[3];
-                const bool const_v = span_diff[A_V] == 0.0f;
-                const int v = const_v ? trunc_to_int(left[A_V]) & 255 : 0;
-                alignas(16) uint16_t texels[kSpanBatch];
-                bool wrote = false;
-                for (int x = a; x < b; x += kSpanBatch) {
-                    const int n = std::min(kSpanBatch, b - x);
-                    if (n < 8)
-                        affine_texels<0, false>(src, left, span_diff, xl, rs.den, x, n, 0, texels);
-                    else if (const_v)
-                        affine_texels<0, true, true>(src, left, span_diff, xl, rs.den, x, n, v, texels);
-                    else
-                        affine_texels<0, false, true>(src, left, span_diff, xl, rs.den, x, n, 0, texels);
-                    wrote |= write_texels<B, C>(row + x, texels, n, m, set);
+    return wrote;
+}
+
+// The texture pairs of a source (see TexPairs) for windows of window pairs.
+inline TexPairs tex_pairs(const TexSource& src, int window)
+{
+    const int* pairs = reinterpret_cast<const int*>(src.vram) + size_t(src.page_y) * (kVramWidth / 2) + src.base_x / 2;
+    return TexPairs{pairs, int(reinterpret_cast<const int*>(src.vram) + kVramWidth * kVramHeight / 2 - window - pairs)};
+}
+
+// A flat-lit (or raw) affine triangle of 4-bit texels from a plain source, none of whose
+// spans can read what it writes: the general row of raster_tex_triangle_impl with every
+// set-up that does not change along the triangle done once here (the edges' attribute
+// differences, the palette's tables), the rows' set-up done eight rows at a time in lanes,
+// and the spans fused: coordinates, fetch and lookup eight pixels to a vector. Everything
+// is the same integer and IEEE operations, lane by lane, as x_at, t_at, edge_lerp, the
+// span's left and diff and span_coords, so the texels are those of the general row. v is
+// computed per pixel even where it does not change along the span: left + 0 * s is left.
+// Lanes past the span's end read real texture words (u and v stay in 0-255) and are never
+// stored; lanes of rows past the triangle (or of an edge that no row uses, whose dy may be
+// 0) are computed and dropped.
+//
+// With Store (opaque, unchecked, raw) the short spans of eight rows whose groups of eight
+// lie inside the target row go in two passes: first every group's fetch, so the loads of
+// neighbouring rows overlap, then every group's lookup and store8. The rows of a triangle
+// write different pixels and, as it cannot read what it writes, reading them all first
+// gives the same pixels.
+template <int B, bool C, bool Store, bool Bounded>
+__attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget& t, const TexTriangle& tri,
+                                                             const TexSource& src, uint16_t set, bool mark)
+{
+    TriLanes tl;
+    if (!tri_lanes(t, tri, tl))
+        return;
+    const Palette4Lanes pal = palette4_lanes<Store>(src.clut_row + src.clut_x, set);
+    const Modulation m = tri.modulation;
+    const TexPairs tex = tex_pairs(src, 8);
+    RowLanes rl;
+    for (int by = tl.y0; by < tl.y1; by += 8) {
+        unsigned rest = row_lanes8(tl, by, rl);
+        if constexpr (Store) {
+            // The rows for store8: spans up to kFusedSpanMax whose two groups of eight lie
+            // inside the target row.
+            const __m256i n = _mm256_load_si256(reinterpret_cast<const __m256i*>(rl.n));
+            const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(rl.a));
+            const __m256i short_span =
+                _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(kFusedSpanMax + 1), n),
+                                 _mm256_cmpgt_epi32(_mm256_set1_epi32(t.width - kFusedSpanMax + 1), a));
+            unsigned rows = rest & unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(short_span)));
+            rest &= ~rows;
+            __m256i nibbles[16];
+            uint16_t* at[16];
+            int count[16], group_row[16], groups = 0;
+            for (; rows; rows &= rows - 1) {
+                const int i = __builtin_ctz(rows);
+                const SpanLanes sl = span_lanes(rl, i);
+                uint16_t* p = target_row(t, by + i) + rl.a[i];
+                const int n_i = rl.n[i];
+                nibbles[groups] = span_nibbles8<Bounded>(sl, 0, tex);
+                at[groups] = p;
+                count[groups] = std::min(8, n_i);
+                group_row[groups++] = i;
+                if (n_i > 8) {
+                    nibbles[groups] = span_nibbles8<Bounded>(sl, 1, tex);
+                    at[groups] = p + 8;
+                    count[groups] = n_i - 8;
+                    group_row[groups++] = i;
                 }
-                if (mark && wrote)
-                    gpu_vram_dirty_note_row(y);
-                continue;
             }
-            if (fused_row_avx2<B, C>(row, a, b, xl, rs.terms, rs.den, src, table_lo, table_hi, t.width, m, set) && mark)
-                gpu_vram_dirty_note_row(y);
+            unsigned wrote = 0;
+            for (int g = 0; g < groups; ++g)
+                if (store8(at[g], count[g], lookup8(nibbles[g], pal)))
+                    wrote |= 1u << group_row[g];
+            if (mark)
+                for (; wrote; wrote &= wrote - 1)
+                    gpu_vram_dirty_note_row(by + __builtin_ctz(wrote));
+        }
+        for (; rest; rest &= rest - 1) {
+            const int i = __builtin_ctz(rest);
+            const int row_y = by + i;
+            uint16_t* row = target_row(t, row_y);
+            const bool wrote = rl.n[i] > kFusedSpanMax ? wide_span<B, C>(src, rl, i, row, m, set)
+                                                       : fused_row_avx2<B, C, Store>(row, rl, i, tex, pal, m, set) != 0;
+            if (mark && wrote)
+                gpu_vram_dirty_note_row(row_y);
         }
     }
 }
+
+#define SW_AVX512 "avx2,avx512f,avx512bw,avx512vl"
+// GCC 12's AVX-512 intrinsics start some results from an undefined vector, which it then
+// reports as maybe used uninitialized.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// The same for opaque, unchecked, raw triangles with AVX-512: a span of up to 16 pixels is
+// one vector of sixteen lanes (the same operations lane by lane), its sixteen palette
+// entries one table for vpermd and its pixels one masked store, which writes only the
+// span's pixels whose texel is not transparent.
+template <bool Bounded>
+__attribute__((target(SW_AVX512), always_inline)) inline bool fused_row_avx512(uint16_t* p, const RowLanes& rl, int i,
+                                                                              const TexPairs& tex, __m512i pal)
+{
+    const __m512 lu = _mm512_set1_ps(rl.lu[i]), lv = _mm512_set1_ps(rl.lv[i]);
+    const __m512 du = _mm512_set1_ps(rl.du[i]), dv = _mm512_set1_ps(rl.dv[i]);
+    const int n = rl.n[i];
+    const __mmask16 span = __mmask16((1u << n) - 1);
+    const __m512i k = _mm512_add_epi32(_mm512_set1_epi32(rl.a[i] - rl.xl[i]),
+                                       _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    const __m512 s = _mm512_div_ps(_mm512_cvtepi32_ps(k), _mm512_set1_ps(rl.den[i]));
+    __m512 u = _mm512_add_ps(lu, _mm512_mul_ps(du, s));
+    __m512 v = _mm512_add_ps(lv, _mm512_mul_ps(dv, s));
+    if constexpr (!Bounded) {
+        const __m512 hi = _mm512_set1_ps(1073741824.0f), lo = _mm512_set1_ps(-1073741824.0f);
+        u = _mm512_min_ps(_mm512_max_ps(u, lo), hi);
+        v = _mm512_min_ps(_mm512_max_ps(v, lo), hi);
+    }
+    const __m512i m255 = _mm512_set1_epi32(255);
+    const __m512i iu = _mm512_cvttps_epi32(u);
+    const __m512i pair = _mm512_add_epi32(_mm512_slli_epi32(_mm512_and_si512(_mm512_cvttps_epi32(v), m255), 9),
+                                          _mm512_srli_epi32(_mm512_and_si512(iu, m255), 3));
+    // The window of sixteen starts at the lower of the span's end pixels' pairs.
+    const __m512i first_v = _mm512_min_epi32(_mm512_broadcastd_epi32(_mm512_castsi512_si128(pair)),
+                                             _mm512_permutexvar_epi32(_mm512_set1_epi32(n - 1), pair));
+    const __m512i rel = _mm512_sub_epi32(pair, first_v);
+    const int first = _mm_cvtsi128_si32(_mm512_castsi512_si128(first_v));
+    const __m512i words =
+        _mm512_mask_test_epi32_mask(span, rel, _mm512_set1_epi32(~15)) == 0 && first <= tex.window_limit
+            ? _mm512_permutexvar_epi32(rel, _mm512_loadu_si512(tex.pairs + first))
+            : _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), span, pair, tex.pairs, 4);
+    const __m512i nibble = _mm512_srlv_epi32(words, _mm512_slli_epi32(_mm512_and_si512(iu, _mm512_set1_epi32(7)), 2));
+    const __m512i entry = _mm512_permutexvar_epi32(nibble, pal);
+    const __mmask16 keep = __mmask16(span & ~_mm512_test_epi32_mask(entry, _mm512_set1_epi32(int(0xFFFF0000u))));
+    _mm256_mask_storeu_epi16(p, keep, _mm512_cvtepi32_epi16(entry));
+    return keep != 0;
+}
+
+template <bool Bounded>
+__attribute__((target(SW_AVX512))) void flat_affine4_triangle_avx512(const SwRasterTarget& t, const TexTriangle& tri,
+                                                                      const TexSource& src, uint16_t set, bool mark)
+{
+    TriLanes tl;
+    if (!tri_lanes(t, tri, tl))
+        return;
+    const Palette4Lanes halves = palette4_lanes<true>(src.clut_row + src.clut_x, set);
+    const __m512i pal = _mm512_inserti64x4(_mm512_castsi256_si512(halves.low), halves.high, 1);
+    const Modulation m = tri.modulation;
+    const TexPairs tex = tex_pairs(src, 16);
+    RowLanes rl;
+    for (int by = tl.y0; by < tl.y1; by += 8) {
+        for (unsigned rows = row_lanes8(tl, by, rl); rows; rows &= rows - 1) {
+            const int i = __builtin_ctz(rows);
+            const int row_y = by + i;
+            uint16_t* row = target_row(t, row_y);
+            const bool wrote = rl.n[i] > kFusedSpanMax ? wide_span<-1, false>(src, rl, i, row, m, set)
+                                                       : fused_row_avx512<Bounded>(row + rl.a[i], rl, i, tex, pal);
+            if (mark && wrote)
+                gpu_vram_dirty_note_row(row_y);
+        }
+    }
+}
+
+#pragma GCC diagnostic pop
+#undef SW_AVX512
 
 template <int Depth, int B, bool C>
 void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
@@ -1472,15 +1842,31 @@ void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
     const bool mark = is_vram(t);
     const bool filtered = g_texture_filter != 0;
     const bool shaded = tri.shaded && !tri.modulation.raw;
+    const bool plain = tex_plain(src, Depth);
+    if (Depth == 0 && !may_read_itself && !filtered && !tri.perspective && !shaded && plain && has_avx2()) {
+        // Vertices' u and v as far as the GPU's 8 bits (and much further) need no clamp.
+        bool bounded = true;
+        for (int i = 0; i < 3; ++i)
+            bounded &= std::fabs(tri.attr[i][A_U]) <= 1048576.0f && std::fabs(tri.attr[i][A_V]) <= 1048576.0f;
+        const bool store = B < 0 && !C && tri.modulation.raw;
+        if (store && has_avx512()) {
+            if (bounded)
+                flat_affine4_triangle_avx512<true>(t, tri, src, set, mark);
+            else
+                flat_affine4_triangle_avx512<false>(t, tri, src, set, mark);
+        } else if (store && bounded) {
+            flat_affine4_triangle<B, C, B < 0 && !C, true>(t, tri, src, set, mark);
+        } else if (store) {
+            flat_affine4_triangle<B, C, B < 0 && !C, false>(t, tri, src, set, mark);
+        } else {
+            flat_affine4_triangle<B, C, false, false>(t, tri, src, set, mark);
+        }
+        return;
+    }
     const float offset = filter_offset(t.scale);
     const int count = tri.shaded ? A_COUNT : (tri.perspective ? A_R : A_Q);
     const SpanCoordsFn coords = span_coords_for(tri.perspective, shaded, filtered);
-    const bool plain = tex_plain(src, Depth);
     const bool palette4 = Depth == 0 && has_ssse3();
-    if (Depth == 0 && has_avx2() && !may_read_itself && !filtered && !tri.perspective && !shaded && plain) {
-        flat_affine4_triangle<B, C>(t, tri, src, set, mark);
-        return;
-    }
     SpanBatch batch;
     alignas(16) uint16_t texels[kSpanBatch];
     walk_triangle(t, tri.xs, tri.ys, [&](const TriRow& r) {
@@ -1598,6 +1984,9 @@ void raster_tex_triangle(const SwRasterTarget& t, const TexTriangle& tri)
     });
 }
 
+// Sets every field of vertex i (the colour channels to 0), so a TexTriangle needs no
+// clearing first: clearing the whole of it costs more than the rest of a small triangle's
+// set-up.
 void set_tex_vertex(TexTriangle& tri, int i, int x, int y, int u, int v, float q)
 {
     tri.xs[i] = x;
@@ -1607,16 +1996,16 @@ void set_tex_vertex(TexTriangle& tri, int i, int x, int y, int u, int v, float q
     tri.attr[i][A_Q] = q;
     tri.attr[i][A_UQ] = float(u) * q;
     tri.attr[i][A_VQ] = float(v) * q;
+    tri.attr[i][A_R] = 0.0f;
+    tri.attr[i][A_G] = 0.0f;
+    tri.attr[i][A_B] = 0.0f;
 }
 
-} // namespace
-
-void sw::raster_textured_triangle(const SwRasterTarget& t, int x0, int y0, int u0, int v0, int x1,
-                                  int y1, int u1, int v1, int x2, int y2, int u2, int v2,
-                                  uint16_t clut_x, uint16_t clut_y, uint16_t tpage, int perspective,
-                                  float q0, float q1, float q2)
+// The record of a flat-lit textured triangle under the drawing state's modulation.
+inline void textured_triangle_record(TexTriangle& tri, int x0, int y0, int u0, int v0, int x1, int y1, int u1,
+                                     int v1, int x2, int y2, int u2, int v2, uint16_t clut_x, uint16_t clut_y,
+                                     uint16_t tpage, int perspective, float q0, float q1, float q2)
 {
-    TexTriangle tri{};
     set_tex_vertex(tri, 0, x0, y0, u0, v0, q0);
     set_tex_vertex(tri, 1, x1, y1, u1, v1, q1);
     set_tex_vertex(tri, 2, x2, y2, u2, v2, q2);
@@ -1626,6 +2015,18 @@ void sw::raster_textured_triangle(const SwRasterTarget& t, int x0, int y0, int u
     tri.clut_x = clut_x;
     tri.clut_y = clut_y;
     tri.modulation = state_modulation();
+}
+
+} // namespace
+
+void sw::raster_textured_triangle(const SwRasterTarget& t, int x0, int y0, int u0, int v0, int x1,
+                                  int y1, int u1, int v1, int x2, int y2, int u2, int v2,
+                                  uint16_t clut_x, uint16_t clut_y, uint16_t tpage, int perspective,
+                                  float q0, float q1, float q2)
+{
+    TexTriangle tri;
+    textured_triangle_record(tri, x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, clut_x, clut_y, tpage,
+                             perspective, q0, q1, q2);
     raster_tex_triangle(t, tri);
 }
 
@@ -1636,7 +2037,7 @@ void sw::raster_shaded_textured_triangle(const SwRasterTarget& t, int x0, int y0
                                          uint16_t tpage, int raw, int perspective, float q0,
                                          float q1, float q2)
 {
-    TexTriangle tri{};
+    TexTriangle tri;
     set_tex_vertex(tri, 0, x0, y0, u0, v0, q0);
     set_tex_vertex(tri, 1, x1, y1, u1, v1, q1);
     set_tex_vertex(tri, 2, x2, y2, u2, v2, q2);
@@ -1747,24 +2148,6 @@ __attribute__((target("ssse3"))) void decode4_ssse3(const uint16_t* words, int g
     }
 }
 
-// Asked once; __builtin_cpu_init makes the answer valid even during static construction.
-bool has_ssse3()
-{
-    static const bool answer = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("ssse3") != 0;
-    }();
-    return answer && g_ssse3_allowed;
-}
-
-bool has_avx2()
-{
-    static const bool answer = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return answer && g_ssse3_allowed && g_avx2_allowed;
-}
 
 // The unwindowed 4-bit run with a flat palette: scalar up to a word boundary, then groups
 // of sixteen texels while neither u (at 256) nor the word column (at 1024) wraps inside a
@@ -2204,19 +2587,25 @@ void sw_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, i
     const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
     const int us[3] = {u0, u1, u2}, vs[3] = {v0, v1, v2};
     set_triangle_limits(xs, ys, us, vs);
-    const int persp = g_perspective_valid;
+    // One record for every pass; the passes differ only in their vertices' positions.
     const float* q = g_perspective_q;
-    raster_textured_triangle(vram_target(), x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, clut_x,
-                             clut_y, tpage, persp, q[0], q[1], q[2]);
+    TexTriangle tri;
+    textured_triangle_record(tri, x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, clut_x, clut_y, tpage,
+                             g_perspective_valid, q[0], q[1], q[2]);
+    raster_tex_triangle(vram_target(), tri);
+    const auto place = [&](const PassVerts& p) {
+        for (int i = 0; i < 3; ++i) {
+            tri.xs[i] = p.x[i];
+            tri.ys[i] = p.y[i];
+        }
+    };
     if (hires_pass()) {
-        const PassVerts p = hires_verts(xs, ys);
-        raster_textured_triangle(hires_target(), p.x[0], p.y[0], u0, v0, p.x[1], p.y[1], u1, v1,
-                                 p.x[2], p.y[2], u2, v2, clut_x, clut_y, tpage, persp, q[0], q[1], q[2]);
+        place(hires_verts(xs, ys));
+        raster_tex_triangle(hires_target(), tri);
     }
     if (wide_pass()) {
-        const PassVerts p = wide_verts(xs, ys);
-        raster_textured_triangle(wide_target(), p.x[0], p.y[0], u0, v0, p.x[1], p.y[1], u1, v1,
-                                 p.x[2], p.y[2], u2, v2, clut_x, clut_y, tpage, persp, q[0], q[1], q[2]);
+        place(wide_verts(xs, ys));
+        raster_tex_triangle(wide_target(), tri);
     }
     clear_triangle_extras();
 }

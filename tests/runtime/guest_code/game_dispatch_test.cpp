@@ -7,6 +7,8 @@
 #include "runtime/core/interrupts.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/memory.h"
+#include "runtime/core/machine_hooks.h"
+#include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/translated_kit.h"
 #include "runtime/core/machine_services.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
@@ -61,6 +63,61 @@ GAME_ROUTINE(800C0B3C, 40, kResumePoint)
         k.nop();
         JR(RA, k.nop());
     }
+    ROUTINE_END
+}
+
+// A caller whose successors take every way out of back-to-back game text: a standing leaf,
+// a function whose bytes changed (interpreted), a kernel service (the BIOS table), a call
+// the interception serves, and the return to its own caller.
+namespace {
+constexpr u32 kChainCaller = 0x800D1000;
+constexpr u32 kChainLeaf = 0x800D1100;
+constexpr u32 kChainChanged = 0x800D1200;
+constexpr u32 kChainServed = 0x800D1300;
+} // namespace
+
+GAME_ROUTINE(800D1000, 11, 0x800D100C, 0x800D1014, 0x800D101C, 0x800D1024)
+{
+    ROUTINE_BEGIN
+        s_ran.push_back(kChainCaller);
+        k.move(S1, RA);
+        JAL(kChainLeaf, k.nop());
+    RESUME(0x800D100C)
+        s_ran.push_back(0x800D100C);
+        JAL(kChainChanged, k.nop());
+    RESUME(0x800D1014)
+        s_ran.push_back(0x800D1014);
+        JAL(0x80000000 | testbios::kLogService, k.nop());
+    RESUME(0x800D101C)
+        s_ran.push_back(0x800D101C);
+        JAL(kChainServed, k.nop());
+    RESUME(0x800D1024)
+        s_ran.push_back(0x800D1024);
+        JR(S1, k.nop());
+    ROUTINE_END
+}
+
+GAME_ROUTINE(800D1100, 2)
+{
+    ROUTINE_BEGIN
+        s_ran.push_back(kChainLeaf);
+        JR(RA, k.nop());
+    ROUTINE_END
+}
+
+GAME_ROUTINE(800D1200, 2)
+{
+    ROUTINE_BEGIN
+        s_ran.push_back(kChainChanged);
+        JR(RA, k.nop());
+    ROUTINE_END
+}
+
+GAME_ROUTINE(800D1300, 2)
+{
+    ROUTINE_BEGIN
+        s_ran.push_back(kChainServed);
+        JR(RA, k.nop());
     ROUTINE_END
 }
 
@@ -253,6 +310,84 @@ TEST_F(GameDispatch, TheFirstTierSettlesStandingGameTextFromItsFirstWordToItsLas
         EXPECT_EQ(g_mixed_depth, depth);
         EXPECT_EQ(g_dirty_interp_active, active);
     }
+}
+
+// What the loop's steps saw of one run: every pc the entry hook was given, every physical pc
+// the interception was asked about, and the outcome.
+struct LoopRecord {
+    std::vector<u32> entries;
+    std::vector<u32> asked;
+    std::vector<u32> ran;
+    std::vector<u32> logged;
+    u32 pc_slot;
+    u32 ra;
+    i32 depth;
+    i32 mixed_depth;
+    u64 fast_exits;
+    u64 pc_zero;
+    bool operator==(const LoopRecord&) const = default;
+};
+LoopRecord* s_record = nullptr;
+
+// The loop's game-text tier may go on with the game text that follows itself; what the loop
+// does for every dispatch still happens for each of them, in the same order, and every way
+// out of game text ends where the loop alone would take it.
+TEST_F(GameDispatch, GameTextBackToBackGetsTheLoopsStepsForEveryDispatch)
+{
+    const auto run = [this](int (*tier)(CPUState*, u32, u32)) {
+        boot();
+        install_kernel();
+        s_ran.clear();
+        psx_write_word(kChainChanged, 0x03E00008);  // jr ra (and the nop after it): interpreted
+        LoopRecord rec{};
+        s_record = &rec;
+        const auto saved = g_machine_hooks;
+        g_machine_hooks.game_text_dispatch = tier;
+        g_machine_hooks.fntrace_record = [](CPUState* c, u32 pc) {
+            s_record->entries.push_back(pc);
+            psx_dispatch_entry_without_diagnostics(c, pc);
+        };
+        g_psx_bios_hle_hook = [](CPUState*, u32 physical) {
+            s_record->asked.push_back(physical);
+            return physical == (kChainServed & 0x1FFFFFFF) ? 1 : 0;
+        };
+        const u64 exits = psx_interrupt_fast_maintenance();
+        const u64 pc_zero = g_pczero_count;
+        ctx->gpr[A0] = 0x77;
+        ctx->gpr[RA] = 0x800C9000;
+        ctx->gpr[SP] = 0x801FFF00;
+        psx_dispatch_call(ctx, kChainCaller, 0x800C9000);
+        g_machine_hooks = saved;
+        g_psx_bios_hle_hook = nullptr;
+        rec.ran = s_ran;
+        rec.logged = log_words();
+        rec.pc_slot = ctx->pc;
+        rec.ra = ctx->gpr[RA];
+        rec.depth = g_psx_dispatch_depth;
+        rec.mixed_depth = g_mixed_depth;
+        rec.fast_exits = psx_interrupt_fast_maintenance() - exits;
+        rec.pc_zero = g_pczero_count - pc_zero;
+        s_record = nullptr;
+        return rec;
+    };
+    const LoopRecord alone = run(dirty_ram_dispatch_game_text);
+    const LoopRecord chained = run(dirty_ram_dispatch_game_text_run);
+
+    const std::vector<u32> dispatched = {kChainCaller, kChainLeaf,           0x800D100C, kChainChanged,
+                                         0x800D1014,   0x80000000 | kLogService, 0x800D101C, kChainServed,
+                                         0x800D1024};
+    EXPECT_EQ(chained.entries, dispatched);
+    std::vector<u32> physical;
+    for (u32 pc : dispatched)
+        physical.push_back(pc & 0x1FFFFFFF);
+    EXPECT_EQ(chained.asked, physical) << "the interception is asked at every dispatch";
+    EXPECT_EQ(chained.ran, (std::vector<u32>{kChainCaller, kChainLeaf, 0x800D100C, 0x800D1014, 0x800D101C,
+                                             0x800D1024}))
+        << "the changed function and the served call did not run translated";
+    EXPECT_EQ(chained.logged, (std::vector<u32>{0x77})) << "the kernel service ran from the BIOS table";
+    EXPECT_EQ(chained.pc_slot, 0u) << "the call came back to its return pc";
+    EXPECT_EQ(chained.depth, 0);
+    EXPECT_TRUE(chained == alone) << "the same steps, effects and counts as the loop taking every dispatch";
 }
 
 TEST(GameDispatchTable, DefectiveDeclarationsStopTheMachine)

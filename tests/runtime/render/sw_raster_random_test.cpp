@@ -136,29 +136,34 @@ protected:
 // Parameter: which vector texel paths may run (each must give the same pixels as the
 // portable ones, which run when neither may). Where the CPU lacks one, its case runs the
 // next path down.
-enum class TexelPaths { kAvx2WhereAvailable, kSsse3Only, kPortable };
+enum class TexelPaths { kAvx512WhereAvailable, kAvx2WhereAvailable, kSsse3Only, kPortable };
 
 class RandomTrianglesBothTexelPaths : public RandomTriangles, public ::testing::WithParamInterface<TexelPaths> {
 protected:
     void SetUp() override
     {
         RandomTriangles::SetUp();
-        sw::set_ssse3_allowed(GetParam() != TexelPaths::kPortable);
-        sw::set_avx2_allowed(GetParam() == TexelPaths::kAvx2WhereAvailable);
+        const TexelPaths p = GetParam();
+        sw::set_ssse3_allowed(p != TexelPaths::kPortable);
+        sw::set_avx2_allowed(p == TexelPaths::kAvx2WhereAvailable || p == TexelPaths::kAvx512WhereAvailable);
+        sw::set_avx512_allowed(p == TexelPaths::kAvx512WhereAvailable);
     }
     void TearDown() override
     {
         sw::set_ssse3_allowed(true);
         sw::set_avx2_allowed(true);
+        sw::set_avx512_allowed(true);
         RandomTriangles::TearDown();
     }
 };
 
 INSTANTIATE_TEST_SUITE_P(TexelPaths, RandomTrianglesBothTexelPaths,
-                         ::testing::Values(TexelPaths::kAvx2WhereAvailable, TexelPaths::kSsse3Only,
-                                           TexelPaths::kPortable),
+                         ::testing::Values(TexelPaths::kAvx512WhereAvailable, TexelPaths::kAvx2WhereAvailable,
+                                           TexelPaths::kSsse3Only, TexelPaths::kPortable),
                          [](const ::testing::TestParamInfo<TexelPaths>& info) {
                              switch (info.param) {
+                             case TexelPaths::kAvx512WhereAvailable:
+                                 return std::string("Avx512WhereAvailable");
                              case TexelPaths::kAvx2WhereAvailable:
                                  return std::string("Avx2WhereAvailable");
                              case TexelPaths::kSsse3Only:

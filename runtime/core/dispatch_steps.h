@@ -1,0 +1,49 @@
+// The dispatch loop's own steps around one dispatch, for a tier that goes on with the next
+// pc itself: the game-text tier runs game text back to back while, between two runs, the
+// loop would do nothing but these steps. The loop (psx_dispatch.cpp) takes them from here
+// too, so both do the same thing in the same order.
+#pragma once
+
+#include "runtime/config/text_xlate.h"
+#include "runtime/core/cpu_state.h"
+#include "runtime/core/irq_check.h"
+#include "runtime/core/machine_hooks.h"
+#include "runtime/core/psx_bios_backend.h"
+#include "runtime/core/psx_types.h"
+
+// The function-entry steps of one dispatch of pc: the entry hook (without diagnostics, the
+// mod runtime's entry check and the text translation), the pc slot cleared, the BIOS call
+// interception. True when the interception served the call: the pc slot then holds ra.
+[[gnu::always_inline]] inline bool psx_dispatch_entry_steps(CPUState* ctx, u32 pc)
+{
+    if (auto entry_hook = g_machine_hooks.fntrace_record) [[likely]] {
+        entry_hook(ctx, pc);
+    } else {
+        if (auto mod_entry_check = g_machine_hooks.mod_runtime_on_dispatch)
+            mod_entry_check(pc);
+        text_xlate_on_dispatch(ctx, pc);
+    }
+    ctx->pc = 0;
+    if (g_psx_bios_hle_hook != nullptr && g_psx_bios_hle_hook(ctx, pc & 0x1FFFFFFF)) [[unlikely]] {
+        ctx->pc = ctx->gpr[kRegRa];
+        return true;
+    }
+    return false;
+}
+
+// After a run: true when the loop simply goes on with the pc slot (no escape or bail
+// pending, a successor, and not the call's return address); false when it has more to
+// decide.
+[[gnu::always_inline]] inline bool psx_dispatch_goes_on(const CPUState* ctx, u32 return_pc)
+{
+    if ((g_rfe_escape_pending | static_cast<u32>(g_psx_call_bail)) != 0) [[unlikely]]
+        return false;
+    const u32 slot = ctx->pc;
+    return slot != 0 && slot != return_pc;
+}
+
+// The rest of one dispatch of pc after its entry steps: the tiers in the loop's order.
+void psx_dispatch_tiers(CPUState* ctx, u32 pc, u32 return_pc);
+// The tiers after the game-text tier declined a pc in the game's text while the BIOS table
+// has no rows there.
+void psx_dispatch_game_text_rest(CPUState* ctx, u32 pc, u32 return_pc);
