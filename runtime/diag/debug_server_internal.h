@@ -54,7 +54,12 @@ bool debug_hex_field(const char* request, const char* name, u32* value);
 // and the closing text always has its room kept.
 class DebugReply {
 public:
-    explicit DebugReply(size_t capacity) : cap_(capacity), buf_(static_cast<char*>(std::malloc(capacity))) {}
+    // Starts as the empty text, so a reply that lists nothing still reads as a string.
+    explicit DebugReply(size_t capacity) : cap_(capacity), buf_(static_cast<char*>(std::malloc(capacity)))
+    {
+        if (buf_ != nullptr && cap_ > 0)
+            buf_[0] = '\0';
+    }
     ~DebugReply() { std::free(buf_); }
     DebugReply(const DebugReply&) = delete;
     DebugReply& operator=(const DebugReply&) = delete;

@@ -109,8 +109,10 @@ TEST_F(DebugMedia, TheSpuCommandsShowAKeyedOnVoice)
         << all;
     const std::string reset = ask("spu_events_reset");
     EXPECT_EQ(reset, "{\"id\":1,\"ok\":true}\n\n");
-    EXPECT_EQ(member(ask("spu_events"), "total"), "0");
-    EXPECT_EQ(member(ask("spu_events"), "count"), "0");
+    const std::string none = ask("spu_events");
+    EXPECT_EQ(member(none, "total"), "0");
+    EXPECT_EQ(member(none, "count"), "0");
+    EXPECT_NE(none.find("\"events\":[]}"), std::string::npos) << "nothing listed is an empty list: " << none;
 }
 
 TEST_F(DebugMedia, SpuRamWindowsAreCutAtTheEndOfSoundRam)
