@@ -235,7 +235,9 @@ void cmd_evcb_walk_dump(int id, const char* request)
     std::string text;
     for (u64 k = 0; k < shown; ++k) {
         const EvcbRingRecord& r = s_evcb_ring[(s_evcb_ring_seq - shown + k) % kEvcbRingEntries];
-        text.assign(k ? "," : "");
+        text.clear();
+        if (k != 0)
+            text.push_back(',');
         emit_evcb_snapshot_json(text, snapshot_of(r));
         debug_server_send_line(text.c_str());
     }
