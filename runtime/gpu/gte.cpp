@@ -1364,15 +1364,12 @@ using namespace DUREzavor::GTE;
 
 namespace {
 
-// The canonical word of each register, computed from the (possibly raw) word in place.
+// The canonical word of each register, computed from the (possibly raw) word in place: the
+// words a perspective transform leaves alone, and those it writes.
 void canonicalize(CPUState* ctx)
 {
+    canonicalize_projection_bystanders(ctx);
     u32* d = ctx->cop2_data;
-    u32* c = ctx->cop2_ctrl;
-    d[kDataVZ0] = sext16_word(d[kDataVZ0]);
-    d[kDataVZ1] = sext16_word(d[kDataVZ1]);
-    d[kDataVZ2] = sext16_word(d[kDataVZ2]);
-    d[kDataOTZ] &= 0xFFFF;
     d[kDataIR0] = sext16_word(d[kDataIR0]);
     d[kDataIR1] = sext16_word(d[kDataIR1]);
     d[kDataIR2] = sext16_word(d[kDataIR2]);
@@ -1383,14 +1380,6 @@ void canonicalize(CPUState* ctx)
     d[kDataSZ2] &= 0xFFFF;
     d[kDataSZ3] &= 0xFFFF;
     d[kDataIRGB] = d[kDataORGB] = pack_irgb(sext16(d[kDataIR1]), sext16(d[kDataIR2]), sext16(d[kDataIR3]));
-    d[kDataLZCR] = leading_bit_count(d[kDataLZCS]);
-    c[kCtrlRT33] = sext16_word(c[kCtrlRT33]);
-    c[kCtrlL33] = sext16_word(c[kCtrlL33]);
-    c[kCtrlLB3] = sext16_word(c[kCtrlLB3]);
-    c[kCtrlH] = sext16_word(c[kCtrlH]);
-    c[kCtrlDQA] = sext16_word(c[kCtrlDQA]);
-    c[kCtrlZSF3] = sext16_word(c[kCtrlZSF3]);
-    c[kCtrlZSF4] = sext16_word(c[kCtrlZSF4]);
 }
 
 void refresh_packed_colour(CPUState* ctx)

@@ -493,15 +493,7 @@ inline constexpr u64 kLeanSpecialFuncts = (1ull << 0x00) | (1ull << 0x02) | (1ul
         credit[(role & 4) && rd ? rd : kNoLoadReg] = 0;
         credit[kNoLoadReg] = 0;
     }
-    const u32 p = ctx->pending_load_dest;
-    if (p == kNoLoadReg) {
-        ctx->last_load_dest = kNoLoadReg;
-        return;
-    }
-    credit[p] = static_cast<u8>(ctx->pending_load_latency);
-    ctx->credit_reg |= static_cast<u8>(p & 0x1F);
-    ctx->last_load_dest = static_cast<u8>(p);
-    ctx->pending_load_dest = kNoLoadReg;
+    interp_detail::take_pending_load(ctx, credit);
 }
 
 // The timing of a RAM load (the timed load helpers with the model on and their charges going

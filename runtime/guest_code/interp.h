@@ -223,6 +223,22 @@ inline bool ws_on()
 
 // The per-instruction step of every non-load: a credit or one cycle, then the scoreboard.
 // replay: g_ls_replay_active as the step read it (a cache fill never changes it).
+// The scoreboard's last step of an instruction: the load issued just before it (if any) makes
+// its latency live as the credit of its register.
+[[gnu::always_inline]] inline void take_pending_load(CPUState* ctx, u8* credit)
+{
+    u32 p = ctx->pending_load_dest;
+    if (p == kNoLoadReg) [[likely]] {
+        // No load before this instruction: only slot 32, which nothing reads, would change.
+        ctx->last_load_dest = kNoLoadReg;
+        return;
+    }
+    credit[p] = static_cast<u8>(ctx->pending_load_latency);
+    ctx->credit_reg |= static_cast<u8>(p & 0x1F);
+    ctx->last_load_dest = static_cast<u8>(p);
+    ctx->pending_load_dest = kNoLoadReg;
+}
+
 [[gnu::always_inline]] inline void cycle_step(CPUState* ctx, u32 word, u32 op, i32 replay)
 {
     u8* credit = ctx->credit;
@@ -240,16 +256,7 @@ inline bool ws_on()
             charge_one();
         clear_role_credits(credit, word, op);
     }
-    u32 p = ctx->pending_load_dest;
-    if (p == kNoLoadReg) [[likely]] {
-        // No load before this instruction: only slot 32, which nothing reads, would change.
-        ctx->last_load_dest = kNoLoadReg;
-        return;
-    }
-    credit[p] = static_cast<u8>(ctx->pending_load_latency);
-    ctx->credit_reg |= static_cast<u8>(p & 0x1F);
-    ctx->last_load_dest = static_cast<u8>(p);
-    ctx->pending_load_dest = kNoLoadReg;
+    take_pending_load(ctx, credit);
 }
 
 [[gnu::always_inline]] inline void mark_executed(u32 pc)
