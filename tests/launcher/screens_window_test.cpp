@@ -253,8 +253,8 @@ TEST_F(ScreensWindow, ThePlayerCardsMatchTheirGoldenAndChooseThePadMode)
 // folder is fixed so the picture is the same on every run.
 TEST_F(ScreensWindow, TheBuiltInPickerChoosesTheDisc)
 {
-    const fs::path dir = "/tmp/dz-launcher-picker";
-    fs::remove_all(dir);
+    const FixedFolder folder("/tmp/dz-launcher-picker");
+    const fs::path& dir = folder.path();
     fs::create_directories(dir / "Saves");
     for (const char* name : {"Game (Disc 1).cue", "Game (Disc 1).bin", "notes.txt", "Other.CUE"})
         test_support::write_file(dir / name, "x", 1);

@@ -70,15 +70,11 @@ protected:
         info_.bios_selectable = 1;
         info_.bios_verify = bios_double;
         info_.disc_verify = disc_double;
-        // The dialogs show the chosen paths: fixed ones keep the pictures the same.
-        fs::remove_all(fixed_);
-        fs::create_directories(fixed_);
     }
     void TearDown() override
     {
         if (!saved_path_.empty())
             setenv("PATH", saved_path_.c_str(), 1);
-        fs::remove_all(fixed_);
     }
 
     std::string fixed_file(const std::string& name)
@@ -107,7 +103,8 @@ protected:
     Scratch scratch_;
     TavrixLauncherCGameInfo info_{};
     TavrixLauncherCSettings settings_{};
-    fs::path fixed_ = fs::path("/tmp/dz-launcher-setup") / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    // The dialogs show the chosen paths: fixed ones keep the pictures the same.
+    FixedFolder fixed_{fs::path("/tmp/dz-launcher-setup") / ::testing::UnitTest::GetInstance()->current_test_info()->name()};
     std::string saved_path_;
 };
 

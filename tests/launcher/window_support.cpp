@@ -4,9 +4,15 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <utility>
 
 namespace launcher_test {
 
@@ -80,6 +86,27 @@ std::string install_fake_zenity(const std::filesystem::path& folder, const std::
     const std::string saved = path ? path : "";
     setenv("PATH", ((folder / "bin").string() + ":" + saved).c_str(), 1);
     return saved;
+}
+
+FixedFolder::FixedFolder(std::filesystem::path path) : path_(std::move(path))
+{
+    std::filesystem::create_directories(path_.parent_path());
+    const std::string lock = path_.string() + ".lock";
+    lock_fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock_fd_ >= 0) {
+        while (::flock(lock_fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+}
+
+FixedFolder::~FixedFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+    if (lock_fd_ >= 0)
+        ::close(lock_fd_);
 }
 
 } // namespace launcher_test

@@ -20,4 +20,22 @@ std::vector<std::string> lines_of(const std::filesystem::path& path);
 // `answer`); "--warning" calls answer nothing. Returns the PATH it replaced.
 std::string install_fake_zenity(const std::filesystem::path& folder, const std::string& answer);
 
+// A folder at a fixed path (the pictures show the paths in it), emptied on creation and
+// removed at the end. Test runs of other checkouts on the same machine use the same path,
+// so it is held under an exclusive lock on `path`.lock for the object's lifetime: a second
+// run waits instead of emptying the folder under the first.
+class FixedFolder {
+public:
+    explicit FixedFolder(std::filesystem::path path);
+    ~FixedFolder();
+    FixedFolder(const FixedFolder&) = delete;
+    FixedFolder& operator=(const FixedFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+    int lock_fd_ = -1;
+};
+
 } // namespace launcher_test

@@ -179,8 +179,8 @@ TEST_F(LauncherWindow, DialogsMatchTheirGoldens)
 {
     scratch_.file("virezazi.bin", 512 * 1024);
     // The dialog shows the chosen path: a fixed one keeps the picture the same on every run.
-    const fs::path fixed = "/tmp/dz-launcher-window";
-    fs::create_directories(fixed);
+    const FixedFolder folder("/tmp/dz-launcher-window");
+    const fs::path& fixed = folder.path();
     const std::string bios = (fixed / "retail.bin").string();
     test_support::write_file(bios, std::string(512 * 1024, 'B').data(), 512 * 1024);
     fake_zenity(bios);
