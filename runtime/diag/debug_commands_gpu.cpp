@@ -562,6 +562,18 @@ void cmd_get_frame(int id, const char* request)
     });
 }
 
+// Frames start..end, comma-separated, each through emit(frame, its record or null when the
+// history no longer holds it).
+template <typename Emit>
+void list_frames(std::string& out, ll start, ll end, Emit emit)
+{
+    for (ll f = start; f <= end; ++f) {
+        if (f > start)
+            out += ',';
+        emit(f, history_record(f));
+    }
+}
+
 void cmd_frame_timeseries(int id, const char* request)
 {
     ll start = 0, end = 0;
@@ -569,19 +581,16 @@ void cmd_frame_timeseries(int id, const char* request)
         return;
     send_built(id, "alloc failed", [&](std::string& out) {
         debug_appendf(out, "{\"id\":%d,\"ok\":true,\"ts\":[", id);
-        for (ll f = start; f <= end; ++f) {
-            if (f > start)
-                out += ',';
-            const FrameHistoryRecord* r = history_record(f);
+        list_frames(out, start, end, [&](ll f, const FrameHistoryRecord* r) {
             if (r == nullptr) {
                 out += "null";
-                continue;
+                return;
             }
             debug_appendf(out,
                           "{\"f\":%lld,\"v\":%u,\"sr\":\"0x%08X\",\"ist\":\"0x%08X\",\"imk\":\"0x%08X\",\"pad\":\"0x%04X\","
                           "\"dc\":%llu}",
                           f, r->compare, r->sr, r->i_stat, r->i_mask, r->pad0_buttons, ull(r->reserved0));
-        }
+        });
         out += "]}";
     });
 }
@@ -593,16 +602,13 @@ void cmd_frame_range(int id, const char* request)
         return;
     send_built(id, "alloc failed", [&](std::string& out) {
         debug_appendf(out, "{\"id\":%d,\"ok\":true,\"frames\":[", id);
-        for (ll f = start; f <= end; ++f) {
-            if (f > start)
-                out += ',';
-            const FrameHistoryRecord* r = history_record(f);
+        list_frames(out, start, end, [&](ll f, const FrameHistoryRecord* r) {
             if (r == nullptr)
                 debug_appendf(out, "{\"frame\":%lld,\"available\":false}", f);
             else
                 debug_appendf(out, "{\"frame\":%lld,\"verify\":%u,\"sr\":\"0x%08X\",\"i_stat\":\"0x%08X\",\"pad\":\"0x%04X\"}",
                               f, r->compare, r->sr, r->i_stat, r->pad0_buttons);
-        }
+        });
         out += "]}";
     });
 }

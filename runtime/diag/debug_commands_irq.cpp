@@ -128,14 +128,12 @@ void cmd_irqctx_ring(int id, const char* request)
     const size_t budget = 410 * size_t(m);
     const size_t capacity = budget + 512;
     constexpr size_t kClose = 24;  // "],"emitted":N}"
-    std::string reply;
-    try {
-        reply.reserve(capacity);
-    } catch (const std::bad_alloc&) {
+    DebugReply reply(capacity);
+    if (!reply.ok()) {
         debug_reply_error(id, "oom");
         return;
     }
-    debug_appendf(reply, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"entries\":[", id, ull(total));
+    reply.put("{\"id\":%d,\"ok\":true,\"total\":%llu,\"entries\":[", id, ull(total));
     std::string entry;
     int emitted = 0;
     for (u64 seq = total - m; seq < total && reply.size() < budget; ++seq) {
@@ -155,12 +153,11 @@ void cmd_irqctx_ring(int id, const char* request)
                       r->epc, r->exit_pc, r->escape_reason, unsigned(r->same_thread), unsigned(r->restored),
                       r->v0_exit, r->v0_saved, r->v1_exit, r->v1_saved, r->ra_exit, r->ra_saved, r->restore_escapes,
                       r->sp, u32(r->resume_site));
-        if (reply.size() + entry.size() + kClose > capacity)
+        if (!reply.put_whole(entry, kClose - 1))
             break;
-        reply += entry;
         ++emitted;
     }
-    debug_appendf(reply, "],\"emitted\":%d}", emitted);
+    reply.put("],\"emitted\":%d}", emitted);
     debug_server_send_line(reply.c_str());
 }
 

@@ -512,15 +512,12 @@ void cmd_card_mgr_trace(int id, const char* request)
     // while 688 bytes remain.
     constexpr size_t kPerEntry = 688;
     const size_t capacity = n ? kPerEntry * size_t(n) + 256 : 256;
-    std::string reply;
-    try {
-        reply.reserve(capacity);
-    } catch (const std::bad_alloc&) {
+    DebugReply reply(capacity);
+    if (!reply.ok()) {
         debug_reply_error(id, "oom");
         return;
     }
-    debug_appendf(reply, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"oldest\":%llu,\"entries\":[", id, ull(total),
-                  ull(oldest));
+    reply.put("{\"id\":%d,\"ok\":true,\"total\":%llu,\"oldest\":%llu,\"entries\":[", id, ull(total), ull(oldest));
     const u64 lo = std::max(end - n, oldest);
     std::string entry;
     bool first = true;
@@ -533,12 +530,12 @@ void cmd_card_mgr_trace(int id, const char* request)
             continue;
         entry.clear();
         append_card_mgr_record(entry, *r, first);
-        if (reply.size() + entry.size() + 4 > capacity)
+        // Room for "]}" and the terminator.
+        if (!reply.put_whole(entry, 3))
             break;
-        reply += entry;
         first = false;
     }
-    reply += "]}";
+    reply.put("]}");
     debug_server_send_line(reply.c_str());
 }
 
