@@ -595,22 +595,33 @@ struct TriRow {
     float t_short() const { return short_edge->t_at(y); }
 };
 
-// Walks rows y_top .. y_bottom - 1 of the triangle within the target's rows, calling
-// row_fn(const TriRow&) for each. Vertex order is by y, ties keeping their order.
-template <class RowFn>
-void walk_triangle(const SwRasterTarget& t, const int xs[3], const int ys[3], RowFn&& row_fn)
+// The vertices by y, ties keeping their order (a stable three-element sort: adjacent swaps
+// on a strict comparison only); false when a coordinate is out of range.
+[[gnu::always_inline]] inline bool vertex_order(const int xs[3], const int ys[3], int order[3])
 {
     for (int i = 0; i < 3; ++i)
         if (!coord_ok(xs[i]) || !coord_ok(ys[i]))
-            return;
-    // A stable three-element sort: adjacent swaps on a strict comparison only.
-    int order[3] = {0, 1, 2};
+            return false;
+    order[0] = 0;
+    order[1] = 1;
+    order[2] = 2;
     if (ys[order[1]] < ys[order[0]])
         std::swap(order[0], order[1]);
     if (ys[order[2]] < ys[order[1]])
         std::swap(order[1], order[2]);
     if (ys[order[1]] < ys[order[0]])
         std::swap(order[0], order[1]);
+    return true;
+}
+
+// Walks rows y_top .. y_bottom - 1 of the triangle within the target's rows, calling
+// row_fn(const TriRow&) for each. Vertex order is by y, ties keeping their order.
+template <class RowFn>
+void walk_triangle(const SwRasterTarget& t, const int xs[3], const int ys[3], RowFn&& row_fn)
+{
+    int order[3];
+    if (!vertex_order(xs, ys, order))
+        return;
     const int top = order[0], mid = order[1], bot = order[2];
     if (ys[top] == ys[bot])
         return;
@@ -1550,18 +1561,11 @@ struct TriLanes {
 __attribute__((target("avx2"), always_inline)) inline bool tri_lanes(const SwRasterTarget& t, const TexTriangle& tri,
                                                                       TriLanes& tl)
 {
-    for (int i = 0; i < 3; ++i)
-        if (!coord_ok(tri.xs[i]) || !coord_ok(tri.ys[i]))
-            return false;
     const int* xs = tri.xs;
     const int* ys = tri.ys;
-    int order[3] = {0, 1, 2};
-    if (ys[order[1]] < ys[order[0]])
-        std::swap(order[0], order[1]);
-    if (ys[order[2]] < ys[order[1]])
-        std::swap(order[1], order[2]);
-    if (ys[order[1]] < ys[order[0]])
-        std::swap(order[0], order[1]);
+    int order[3];
+    if (!vertex_order(xs, ys, order))
+        return false;
     const int top = order[0], mid = order[1], bot = order[2];
     if (ys[top] == ys[bot])
         return false;
