@@ -698,31 +698,33 @@ template <bool kTags>
         r[((w) >> 16) & 31] = value_; \
         r[0] = 0;                    \
     } while (0)
-#define LEAN_ALU_OPS(X)                                                                                   \
-    X(sll, LEAN_RD_SET(w, LEAN_RT(w) << LEAN_SA(w)))                                                      \
-    X(srl, LEAN_RD_SET(w, LEAN_RT(w) >> LEAN_SA(w)))                                                      \
-    X(sra, LEAN_RD_SET(w, static_cast<u32>(static_cast<i32>(LEAN_RT(w)) >> LEAN_SA(w))))                  \
-    X(sllv, LEAN_RD_SET(w, LEAN_RT(w) << (LEAN_RS(w) & 31)))                                              \
-    X(srlv, LEAN_RD_SET(w, LEAN_RT(w) >> (LEAN_RS(w) & 31)))                                              \
-    X(srav, LEAN_RD_SET(w, static_cast<u32>(static_cast<i32>(LEAN_RT(w)) >> (LEAN_RS(w) & 31))))          \
-    X(sync, (void)w)                                                                                      \
-    X(mthi, ctx->hi = LEAN_RS(w))                                                                         \
-    X(mtlo, ctx->lo = LEAN_RS(w))                                                                         \
-    X(addu, LEAN_RD_SET(w, LEAN_RS(w) + LEAN_RT(w)))                                                      \
-    X(subu, LEAN_RD_SET(w, LEAN_RS(w) - LEAN_RT(w)))                                                      \
-    X(and, LEAN_RD_SET(w, LEAN_RS(w) & LEAN_RT(w)))                                                       \
-    X(or, LEAN_RD_SET(w, LEAN_RS(w) | LEAN_RT(w)))                                                        \
-    X(xor, LEAN_RD_SET(w, LEAN_RS(w) ^ LEAN_RT(w)))                                                       \
-    X(nor, LEAN_RD_SET(w, ~(LEAN_RS(w) | LEAN_RT(w))))                                                    \
-    X(slt, LEAN_RD_SET(w, static_cast<i32>(LEAN_RS(w)) < static_cast<i32>(LEAN_RT(w)) ? 1u : 0u))        \
-    X(sltu, LEAN_RD_SET(w, LEAN_RS(w) < LEAN_RT(w) ? 1u : 0u))                                            \
-    X(addi, LEAN_RT_SET(w, LEAN_RS(w) + LEAN_SIMM(w)))                                                    \
-    X(slti, LEAN_RT_SET(w, static_cast<i32>(LEAN_RS(w)) < static_cast<i32>(LEAN_SIMM(w)) ? 1u : 0u))     \
-    X(sltiu, LEAN_RT_SET(w, LEAN_RS(w) < LEAN_SIMM(w) ? 1u : 0u))                                         \
-    X(andi, LEAN_RT_SET(w, LEAN_RS(w) & ((w) & 0xFFFF)))                                                  \
-    X(ori, LEAN_RT_SET(w, LEAN_RS(w) | ((w) & 0xFFFF)))                                                   \
-    X(xori, LEAN_RT_SET(w, LEAN_RS(w) ^ ((w) & 0xFFFF)))                                                  \
-    X(lui, LEAN_RT_SET(w, (w) << 16))
+// The second field is the step's dispatch index, whose register roles the scoreboard uses.
+#define LEAN_SP(funct) (interp_detail::kSpecial + (funct))
+#define LEAN_ALU_OPS(X)                                                                                        \
+    X(sll, LEAN_SP(0x00), LEAN_RD_SET(w, LEAN_RT(w) << LEAN_SA(w)))                                            \
+    X(srl, LEAN_SP(0x02), LEAN_RD_SET(w, LEAN_RT(w) >> LEAN_SA(w)))                                            \
+    X(sra, LEAN_SP(0x03), LEAN_RD_SET(w, static_cast<u32>(static_cast<i32>(LEAN_RT(w)) >> LEAN_SA(w))))        \
+    X(sllv, LEAN_SP(0x04), LEAN_RD_SET(w, LEAN_RT(w) << (LEAN_RS(w) & 31)))                                    \
+    X(srlv, LEAN_SP(0x06), LEAN_RD_SET(w, LEAN_RT(w) >> (LEAN_RS(w) & 31)))                                    \
+    X(srav, LEAN_SP(0x07), LEAN_RD_SET(w, static_cast<u32>(static_cast<i32>(LEAN_RT(w)) >> (LEAN_RS(w) & 31)))) \
+    X(sync, LEAN_SP(0x0F), (void)w)                                                                            \
+    X(mthi, LEAN_SP(0x11), ctx->hi = LEAN_RS(w))                                                               \
+    X(mtlo, LEAN_SP(0x13), ctx->lo = LEAN_RS(w))                                                               \
+    X(addu, LEAN_SP(0x21), LEAN_RD_SET(w, LEAN_RS(w) + LEAN_RT(w)))                                            \
+    X(subu, LEAN_SP(0x23), LEAN_RD_SET(w, LEAN_RS(w) - LEAN_RT(w)))                                            \
+    X(and, LEAN_SP(0x24), LEAN_RD_SET(w, LEAN_RS(w) & LEAN_RT(w)))                                             \
+    X(or, LEAN_SP(0x25), LEAN_RD_SET(w, LEAN_RS(w) | LEAN_RT(w)))                                              \
+    X(xor, LEAN_SP(0x26), LEAN_RD_SET(w, LEAN_RS(w) ^ LEAN_RT(w)))                                             \
+    X(nor, LEAN_SP(0x27), LEAN_RD_SET(w, ~(LEAN_RS(w) | LEAN_RT(w))))                                          \
+    X(slt, LEAN_SP(0x2A), LEAN_RD_SET(w, static_cast<i32>(LEAN_RS(w)) < static_cast<i32>(LEAN_RT(w)) ? 1u : 0u)) \
+    X(sltu, LEAN_SP(0x2B), LEAN_RD_SET(w, LEAN_RS(w) < LEAN_RT(w) ? 1u : 0u))                                  \
+    X(addi, 0x09, LEAN_RT_SET(w, LEAN_RS(w) + LEAN_SIMM(w)))                                                   \
+    X(slti, 0x0A, LEAN_RT_SET(w, static_cast<i32>(LEAN_RS(w)) < static_cast<i32>(LEAN_SIMM(w)) ? 1u : 0u))     \
+    X(sltiu, 0x0B, LEAN_RT_SET(w, LEAN_RS(w) < LEAN_SIMM(w) ? 1u : 0u))                                        \
+    X(andi, 0x0C, LEAN_RT_SET(w, LEAN_RS(w) & ((w) & 0xFFFF)))                                                 \
+    X(ori, 0x0D, LEAN_RT_SET(w, LEAN_RS(w) | ((w) & 0xFFFF)))                                                  \
+    X(xori, 0x0E, LEAN_RT_SET(w, LEAN_RS(w) ^ ((w) & 0xFFFF)))                                                 \
+    X(lui, 0x0F, LEAN_RT_SET(w, (w) << 16))
 
 // Returns 1 when the instruction at run.cur ran and its counting and tail are left to the
 // caller (run.word, run.next, run.transfer as the step gives them); 0 when the general step
@@ -777,6 +779,48 @@ template <bool kTags>
         &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
     };
 
+    // The same while one register holds the credit of the load before (below).
+    static const void* const kMainB[64] = {
+        &&mb_special, &&mb_regimm, &&mb_j, &&b_none, &&mb_beq, &&mb_bne, &&mb_blez, &&mb_bgtz,
+        &&mb_addi, &&mb_addi, &&mb_slti, &&mb_sltiu, &&mb_andi, &&mb_ori, &&mb_xori, &&mb_lui,
+        &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&b_scoreboard, &&b_scoreboard, &&b_none, &&b_scoreboard, &&b_scoreboard, &&b_scoreboard, &&b_none, &&b_none,
+        &&mb_sb, &&mb_sh, &&b_none, &&mb_sw, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
+    };
+    static const void* const kSpecialB[64] = {
+        &&mb_sll, &&b_none, &&mb_srl, &&mb_sra, &&mb_sllv, &&b_none, &&mb_srlv, &&mb_srav,
+        &&mb_jr, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&mb_sync,
+        &&b_none, &&mb_mthi, &&b_none, &&mb_mtlo, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&mb_addu, &&mb_addu, &&mb_subu, &&mb_subu, &&mb_and, &&mb_or, &&mb_xor, &&mb_nor,
+        &&b_none, &&b_none, &&mb_slt, &&mb_sltu, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
+    };
+    static const void* const kSlotB[64] = {
+        &&sb_special, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&sb_addi, &&sb_addi, &&sb_slti, &&sb_sltiu, &&sb_andi, &&sb_ori, &&sb_xori, &&sb_lui,
+        &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
+    };
+    static const void* const kSlotSpecialB[64] = {
+        &&sb_sll, &&b_none, &&sb_srl, &&sb_sra, &&sb_sllv, &&b_none, &&sb_srlv, &&sb_srav,
+        &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&sb_sync,
+        &&b_none, &&sb_mthi, &&b_none, &&sb_mtlo, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&sb_addu, &&sb_addu, &&sb_subu, &&sb_subu, &&sb_and, &&sb_or, &&sb_xor, &&sb_nor,
+        &&b_none, &&b_none, &&sb_slt, &&sb_sltu, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
+    };
+
     u32* const r = ctx->gpr;
     const u8* const ram = g_interp_ram;
     const u32 stop_key = run.stop_key;
@@ -785,6 +829,14 @@ template <bool kTags>
     u32 word = 0, slot_word = 0, target = 0, dest, dest_page, store_address, store_value;
     PsxWriteFn store;
     bool taken = false;
+    // While a load's credit is held (after the load and the instruction after it): the
+    // register holding it and the clock at which it runs out. The instructions in its shadow
+    // take no cycle, yet the clock in `clock` goes on by one for each, as if they did: then
+    // the counters follow it as on the idle path, and `settle` takes the count of them out of
+    // it at the end of the shadow. The credit itself is clock_end - clock.
+    u32 live_reg = 0;
+    u64 credit_end = 0;
+    bool branch_clears = false, slot_clears = false;
     u64 left_charge;
     int left;
     // Set up from the machine's state at entry, and again after every store (the store's
@@ -818,18 +870,68 @@ template <bool kTags>
         cur = next_;                                                   \
         LEAN_NEXT();                                                   \
     } while (0)
-#define LEAN_MAIN(name, effect) \
-    m_##name : {                \
-        const u32 w = word;     \
-        effect;                 \
-    }                           \
+#define LEAN_MAIN(name, index, effect) \
+    m_##name : {                       \
+        const u32 w = word;            \
+        effect;                        \
+    }                                  \
     LEAN_SEQ();
-#define LEAN_SLOT(name, effect) \
-    s_##name : {                \
-        const u32 w = slot_word; \
-        effect;                 \
-    }                           \
+#define LEAN_SLOT(name, index, effect) \
+    s_##name : {                       \
+        const u32 w = slot_word;       \
+        effect;                        \
+    }                                  \
     goto slot_done;
+// Whether w names the credited register in one of its roles (reading or writing a
+// register ends its load's overlap; live_reg is never 0, so r0 never matches).
+#define LEAN_CLEARS(w, index)                                                                   \
+    (((interp_detail::role_of(index) & 1) != 0 && (((w) >> 21) & 31) == live_reg) |              \
+     ((interp_detail::role_of(index) & 2) != 0 && (((w) >> 16) & 31) == live_reg) |              \
+     ((interp_detail::role_of(index) & 4) != 0 && (((w) >> 11) & 31) == live_reg))
+#define LEAN_NEXT_B()                               \
+    do {                                            \
+        if (clock >= limit || !fetched(cur))        \
+            goto b_none;                            \
+        word = ram_word(cur);                       \
+        goto* kMainB[word >> 26];                   \
+    } while (0)
+// The shadow's end: the instructions in it took no cycle. Every formula of the counters
+// (clock + insns_less_clock, clock + pairs_less) keeps its value; the limit drops with the
+// count, which covers the guard (the horizon only gains room).
+#define LEAN_SETTLE()                                                     \
+    do {                                                                  \
+        const u64 free_ = clock - (credit_end - kRamLoadLatency);          \
+        clock -= free_;                                                   \
+        insns_less_clock += free_;                                        \
+        pairs_less += free_;                                              \
+        limit -= free_;                                                   \
+    } while (0)
+// A sequential instruction in the shadow: its credit taken (or, naming the register, the
+// whole credit ended), then its tail.
+#define LEAN_SEQ_B(index)                                                         \
+    do {                                                                          \
+        ++clock;                                                                  \
+        if (LEAN_CLEARS(word, index) || clock == credit_end)                      \
+            goto b_idle_sequential;                                               \
+        const u32 next_ = cur + 4;                                                \
+        if (next_ == stop_key || (next_ & kPageOffsetBits) == 0) [[unlikely]]     \
+            goto b_left_sequential;                                               \
+        cur = next_;                                                              \
+        LEAN_NEXT_B();                                                            \
+    } while (0)
+#define LEAN_MAIN_B(name, index, effect) \
+    mb_##name : {                        \
+        const u32 w = word;              \
+        effect;                          \
+    }                                    \
+    LEAN_SEQ_B(index);
+#define LEAN_SLOT_B(name, index, effect)                 \
+    sb_##name : {                                        \
+        const u32 w = slot_word;                         \
+        effect;                                          \
+    }                                                    \
+    slot_clears = LEAN_CLEARS(slot_word, index);         \
+    goto slot_done_b;
 
 setup:
     clock0 = psx_cycle_count;
@@ -865,8 +967,74 @@ setup:
         goto scoreboard;
     LEAN_NEXT();
 
+    // A RAM load with the scoreboard idle, followed by a register instruction that names
+    // none of the load's registers (the usual shape): the load's charges open the batch, the
+    // next instruction closes it with its cycle and makes the load's latency the credit of
+    // its register, and the shadow begins. The batch, the slot of no register and the
+    // pending load are back where they were; only the register's credit (held in locals)
+    // and the two last-load bytes are left. Anything else goes to the scoreboard loop
+    // before anything changed.
+m_load: {
+    const u32 rt = (word >> 16) & 31;
+    const u32 next = cur + 4;
+    if (!loads_ok || rt == 0 || next == stop_key || (next & kPageOffsetBits) == 0 || clock + kRamLoadLatency + 3 >= limit ||
+        !fetched(next))
+        goto scoreboard;
+    const u32 next_word = ram_word(next);
+    const u32 next_op = next_word >> 26;
+    if (!(next_op == 0 ? ((kLeanSpecialFuncts >> (next_word & 0x3F)) & 1) != 0 : (next_op - 8u < 8u)) ||
+        ((next_word >> 21) & 31) == rt || ((next_word >> 16) & 31) == rt || ((next_word >> 11) & 31) == rt)
+        goto scoreboard;
+    {
+        const u64 horizon = psx_next_service_cycle;
+        if (!(horizon > clock && horizon - clock >= kBatchRoomCap))
+            goto scoreboard;
+    }
+    const u32 address = LEAN_RS(word) + LEAN_SIMM(word);
+    u32 v;
+    switch (word >> 26) {
+    case 0x20:
+    case 0x24:
+        if ((address & kRamDecodeMask) != 0 || address >= kKseg2Start)
+            goto scoreboard;
+        v = g_psx_memory.ram[address & kRamMask];
+        if ((word >> 26) == 0x20)
+            v = static_cast<u32>(static_cast<i32>(static_cast<i8>(v)));
+        break;
+    case 0x21:
+    case 0x25: {
+        if ((address & (kRamDecodeMask | 1)) != 0)
+            goto scoreboard;
+        u16 h;
+        std::memcpy(&h, &g_psx_memory.ram[address & (kRamMask & ~1u)], 2);
+        v = (word >> 26) == 0x21 ? static_cast<u32>(static_cast<i32>(static_cast<i16>(h))) : h;
+        break;
+    }
+    default:  // 0x23
+        if ((address & (kRamDecodeMask | 3)) != 0)
+            goto scoreboard;
+        std::memcpy(&v, &g_psx_memory.ram[address & (kRamMask & ~3u)], 4);
+        break;
+    }
+    r[rt] = v;
+    ctx->credit_reg = static_cast<u8>(rt);
+    ctx->last_load_dest = static_cast<u8>(rt);
+    ctx->pending_load_latency = static_cast<i32>(kRamLoadLatency);
+    g_psx_cyc_batch_limit = 0;
+    // The load and the next instruction: two counted, 1 + latency + 2 + 1 cycles. The next
+    // instruction's handler adds its one.
+    constexpr u32 kPairCycles = 1 + kRamLoadLatency + kLoadAfterNonLoadExtra + 1;
+    clock += kPairCycles - 1;
+    insns_less_clock -= kPairCycles - 2;
+    pairs_less -= kPairCycles - 2;
+    credit_end = clock + 1 + kRamLoadLatency;
+    live_reg = rt;
+    cur = next;
+    word = next_word;
+    goto* (next_op == 0 ? kSpecialB[next_word & 0x3F] : kMainB[next_op]);
+}
+
     // A load, and every instruction while the scoreboard is at work, out of the idle loop.
-m_load:
 scoreboard: {
     LeanScoreboardRun busy{cur, stop_key, clock, limit, pairs_less, insns_less_clock, loads_ok, 0};
     const int outcome = lean_scoreboard_run<kTags>(ctx, busy);
@@ -1006,13 +1174,13 @@ slot_done:
     ctx->pc = dest;
 // The transfer's tail when it stays here: the boundary check's quiet exit, and nothing that
 // ends the run or wants the debug server. Then `then_` goes on.
-#define LEAN_TRANSFER_TAIL(then_)                                                                                    \
+#define LEAN_TRANSFER_TAIL(then_, left_)                                                                             \
     do {                                                                                                            \
         dest_page = (dest & kLow29) >> kPageShift;                                                                  \
         if (dest == 0 || dest == stop_key || (dest & 0x1FFF0000) == 0 || ((clock + pairs_less) & 4095) == 0 ||       \
             !quiet || ((exits + 1) & (kIrqPollInterval - 1)) == 0 || (dest_page != known_page && !page_dirty(dest)) || \
             (candidates && overlay_loader_is_candidate(dest & kLow29))) [[unlikely]]                                 \
-            goto left_transfer;                                                                                     \
+            goto left_;                                                                                             \
         --pairs_less;                                                                                               \
         ++exits;                                                                                                    \
         s_last_dirty_irq_pump_insns = clock + insns_less_clock;                                                     \
@@ -1020,10 +1188,150 @@ slot_done:
         known_page = dest_page;                                                                                     \
         then_;                                                                                                      \
     } while (0)
-    LEAN_TRANSFER_TAIL(LEAN_NEXT());
+idle_transfer_tail:
+    LEAN_TRANSFER_TAIL(LEAN_NEXT(), left_transfer);
 
 busy_transfer_tail:
-    LEAN_TRANSFER_TAIL(if (!lean_scoreboard_idle(ctx)) goto scoreboard; LEAN_NEXT());
+    LEAN_TRANSFER_TAIL(if (!lean_scoreboard_idle(ctx)) goto scoreboard; LEAN_NEXT(), left_transfer);
+
+    // ---- In a load's shadow (live_reg holds the credit, see m_load) ----
+mb_special:
+    goto* kSpecialB[word & 0x3F];
+    LEAN_ALU_OPS(LEAN_MAIN_B)
+
+    // Plain RAM stores as on the idle path; any other store is the general step's.
+mb_sb:
+    store_address = LEAN_RS(word) + LEAN_SIMM(word);
+    store_value = LEAN_RT(word) & 0xFF;
+    if (plain_stores && psx_ram_store_plain_at<1>(store_address, store_value))
+        goto b_stored_plain;
+    goto b_none;
+mb_sh:
+    store_address = LEAN_RS(word) + LEAN_SIMM(word);
+    if (store_address & 1)
+        goto b_none;
+    store_value = LEAN_RT(word) & 0xFFFF;
+    if (plain_stores && psx_ram_store_plain_at<2>(store_address, store_value))
+        goto b_stored_plain;
+    goto b_none;
+mb_sw:
+    store_address = LEAN_RS(word) + LEAN_SIMM(word);
+    if (store_address & 3)
+        goto b_none;
+    store_value = LEAN_RT(word);
+    if (plain_stores && psx_ram_store_plain_at<4>(store_address, store_value))
+        goto b_stored_plain;
+    goto b_none;
+b_stored_plain:
+    g_debug_last_store_pc = cur;
+    LEAN_SEQ_B(0x2B);  // every store has the roles rs and rt
+
+mb_jr:
+    target = LEAN_RS(word);
+    if (target & 3)
+        goto b_none;
+    taken = true;
+    branch_clears = LEAN_CLEARS(word, LEAN_SP(0x08));
+    goto slot_b;
+mb_regimm: {
+    const u32 rt = (word >> 16) & 31;
+    if (rt > 1)
+        goto b_none;
+    taken = (static_cast<i32>(LEAN_RS(word)) < 0) == (rt == 0);
+    target = cur + 4 + (LEAN_SIMM(word) << 2);
+    branch_clears = LEAN_CLEARS(word, 0x01);
+    goto slot_b;
+}
+mb_j:
+    taken = true;
+    target = ((cur + 4) & 0xF0000000u) | ((word & 0x03FFFFFFu) << 2);
+    branch_clears = false;
+    goto slot_b;
+mb_beq:
+    taken = LEAN_RS(word) == LEAN_RT(word);
+    target = cur + 4 + (LEAN_SIMM(word) << 2);
+    branch_clears = LEAN_CLEARS(word, 0x04);
+    goto slot_b;
+mb_bne:
+    taken = LEAN_RS(word) != LEAN_RT(word);
+    target = cur + 4 + (LEAN_SIMM(word) << 2);
+    branch_clears = LEAN_CLEARS(word, 0x05);
+    goto slot_b;
+mb_blez:
+    taken = static_cast<i32>(LEAN_RS(word)) <= 0;
+    target = cur + 4 + (LEAN_SIMM(word) << 2);
+    branch_clears = LEAN_CLEARS(word, 0x06);
+    goto slot_b;
+mb_bgtz:
+    taken = static_cast<i32>(LEAN_RS(word)) > 0;
+    target = cur + 4 + (LEAN_SIMM(word) << 2);
+    branch_clears = LEAN_CLEARS(word, 0x07);
+    goto slot_b;
+
+slot_b: {
+    const u32 slot_pc = cur + 4;
+    if ((slot_pc & kPageOffsetBits) == 0 || clock + 1 >= limit || !fetched(slot_pc))
+        goto b_none;
+    slot_word = ram_word(slot_pc);
+    goto* kSlotB[slot_word >> 26];
+}
+sb_special:
+    goto* kSlotSpecialB[slot_word & 0x3F];
+    LEAN_ALU_OPS(LEAN_SLOT_B)
+
+slot_done_b:
+    g_interp_delay_exception = 0;
+    dest = taken ? target : cur + 8;
+    ctx->pc = dest;
+    if (branch_clears || clock + 1 == credit_end) {
+        // The branch took the last of the credit (or ended it): its slot takes a cycle.
+        ++clock;
+        LEAN_SETTLE();
+        ++clock;
+        ctx->last_load_dest = kNoLoadReg;
+        goto idle_transfer_tail;
+    }
+    clock += 2;
+    if (slot_clears || clock == credit_end) {
+        LEAN_SETTLE();
+        ctx->last_load_dest = kNoLoadReg;
+        goto idle_transfer_tail;
+    }
+    LEAN_TRANSFER_TAIL(LEAN_NEXT_B(), b_left_transfer);
+
+    // The credit ended: the scoreboard is idle again.
+b_idle_sequential: {
+    LEAN_SETTLE();
+    ctx->last_load_dest = kNoLoadReg;
+    const u32 next = cur + 4;
+    if (next == stop_key || (next & kPageOffsetBits) == 0) [[unlikely]]
+        goto left_sequential;
+    cur = next;
+    LEAN_NEXT();
+}
+
+    // Leaving the shadow with the credit still held: the scoreboard's bytes as its steps
+    // leave them (the last load's register is named until the first instruction after the
+    // one that made its latency live).
+#define LEAN_CREDIT_OUT()                                                       \
+    do {                                                                        \
+        ctx->credit[live_reg] = static_cast<u8>(credit_end - clock);           \
+        if (clock != credit_end - kRamLoadLatency)                              \
+            ctx->last_load_dest = kNoLoadReg;                                   \
+        LEAN_SETTLE();                                                          \
+    } while (0)
+b_left_transfer:
+    LEAN_CREDIT_OUT();
+    goto left_transfer;
+b_left_sequential:
+    LEAN_CREDIT_OUT();
+    goto left_sequential;
+b_scoreboard:
+    LEAN_CREDIT_OUT();
+    goto scoreboard;
+b_none:
+    LEAN_CREDIT_OUT();
+    goto none;
 
 left_transfer:
     run.word = word;
@@ -1058,9 +1366,17 @@ out:
 #undef LEAN_SEQ
 #undef LEAN_MAIN
 #undef LEAN_SLOT
+#undef LEAN_CLEARS
+#undef LEAN_NEXT_B
+#undef LEAN_SETTLE
+#undef LEAN_SEQ_B
+#undef LEAN_MAIN_B
+#undef LEAN_SLOT_B
+#undef LEAN_CREDIT_OUT
 }
 
 #undef LEAN_ALU_OPS
+#undef LEAN_SP
 #undef LEAN_RS
 #undef LEAN_RT
 #undef LEAN_SA
