@@ -845,7 +845,36 @@ template <bool kTags>
     bool quiet, masked_pending, candidates, loads_ok, plain_stores;
     u64 count = run.count;
 
-    auto fetched = [](u32 pc) { return lean_fetched<kTags>(pc); };
+    // The words from seen_begin up to seen_end are known to be executed (their bits read a
+    // group at a time): nothing between two setups changes an executed bit, since the lean
+    // run's own stores go only where no code ran and any other store is followed by a setup.
+    // A sequential pc is never below seen_begin; a transfer below it starts a new range.
+    u32 seen_begin = 0, seen_end = 0;
+    auto see = [&](u32 pc) __attribute__((always_inline)) {
+        const u32 index = (pc & kRamMask) >> 2;
+        u32 group;
+        std::memcpy(&group, g_dirty_ram_exec_pc_bitmap + ((index >> 5) << 2), 4);
+        u32 end = index + static_cast<u32>(std::countr_zero(~(group >> (index & 31))));
+        if (end == index)
+            return false;
+        // Whole groups after it, up to the page's end.
+        while ((end & 31) == 0 && (end & (kPageOffsetBits >> 2)) != 0) {
+            std::memcpy(&group, g_dirty_ram_exec_pc_bitmap + ((end >> 5) << 2), 4);
+            const u32 more = static_cast<u32>(std::countr_zero(~group));
+            end += more;
+            if (more != 32)
+                break;
+        }
+        if (pc != seen_end)
+            seen_begin = pc;
+        seen_end = pc + ((end - index) << 2);
+        return true;
+    };
+    auto fetched = [&](u32 pc) __attribute__((always_inline)) {
+        if (pc >= seen_end && !see(pc))
+            return false;
+        return !kTags || g_psx_icache_tv[((pc & kRamMask) >> 2) & (kIcacheWords - 1)] == pc;
+    };
     auto ram_word = [&](u32 pc) {
         u32 w;
         std::memcpy(&w, ram + (pc & (kRamMask & ~3u)), 4);
@@ -934,6 +963,8 @@ template <bool kTags>
     goto slot_done_b;
 
 setup:
+    seen_begin = 0;
+    seen_end = 0;
     clock0 = psx_cycle_count;
     insns_less_clock = g_dirty_ram_insns_run - clock0;
     clock = clock0;
@@ -1186,6 +1217,8 @@ slot_done:
         s_last_dirty_irq_pump_insns = clock + insns_less_clock;                                                     \
         cur = dest;                                                                                                 \
         known_page = dest_page;                                                                                     \
+        if (dest < seen_begin)                                                                                      \
+            seen_end = 0;                                                                                           \
         then_;                                                                                                      \
     } while (0)
 idle_transfer_tail:

@@ -674,10 +674,10 @@ TEST_F(Interp, LeanStoresLeaveWhatTheBusStoresLeave)
         u64 instructions, cycles, ram, executed, stores;
         u32 last_store_pc;
     };
-    auto run = [&](u32 data, i32 lean_off) {
+    auto run = [&](u32 data, i32 icache, i32 lean_off) {
         SetUp();
         psx_icache_reset();
-        g_psx_icache_active = 1;
+        g_psx_icache_active = icache;
         g_interp_lean_off = lean_off;
         std::memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
         std::memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
@@ -716,12 +716,15 @@ TEST_F(Interp, LeanStoresLeaveWhatTheBusStoresLeave)
     const struct {
         const char* name;
         u32 data;
-    } cases[] = {{"data page", kCode + 0x8000}, {"own code page", kCode + 0x800}};
+        i32 icache;
+    } cases[] = {{"data page", kCode + 0x8000, 1},
+                 {"own code page", kCode + 0x800, 1},
+                 {"own code page, cache off", kCode + 0x800, 0}};
     const i32 icache = g_psx_icache_active;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Outcome general = run(c.data, 1);
-        const Outcome lean = run(c.data, 0);
+        const Outcome general = run(c.data, c.icache, 1);
+        const Outcome lean = run(c.data, c.icache, 0);
         EXPECT_EQ(general.stores, 3u * 64);
         EXPECT_EQ(general.last_store_pc, kCode + 24);
         EXPECT_EQ(word(c.data + 504), 0x12340000u + 3 * 63);
@@ -740,8 +743,9 @@ TEST_F(Interp, LeanStoresLeaveWhatTheBusStoresLeave)
 // short hand-encoded sequences that end the shadow in each of its ways (the credit running
 // out on straight code or on a branch, a branch, its slot or a store naming the register,
 // another load, a store the bus must make, a page end, the run's return with the credit
-// still held) leave, against the general step, the same registers, RAM, cycles, counters
-// and scoreboard bytes, with the cache model on and off.
+// still held), and a store into the code's own page after the run has read the code's
+// executed bits, leave, against the general step, the same registers, RAM, cycles, counters,
+// executed bits and scoreboard bytes, with the cache model on and off.
 TEST_F(Interp, LoadShadowsLeaveWhatTheGeneralStepLeaves)
 {
     constexpr u32 kCode = 0x80040000;  // below the game's text
@@ -776,6 +780,11 @@ TEST_F(Interp, LoadShadowsLeaveWhatTheGeneralStepLeaves)
          {lw_t0, addu_t1, i_type(0x2B, V1, T1, 8), i_type(0x28, V1, T0, 12), addiu_t3, ret, nop}, 0},
         {"a store the bus makes (into the code's own page)", kCode, kCode + 0x800,
          {lw_t0, addu_t1, i_type(0x29, V1, T1, 8), ret, nop}, 2},
+        {"a store the bus makes into the code's own page after one into data (the bits read again)", kCode, kData,
+         {i_type(0x09, 0, A0, 2), i_type(0x0F, 0, T6, (kCode + 0x800) >> 16), i_type(0x0D, T6, T6, kCode + 0x800),
+          i_type(0x2B, V1, T1, 0), addiu_t3, r_type(0x25, T6, 0, V1), i_type(0x09, A0, A0, 0xFFFF),
+          i_type(0x05, A0, 0, 0xFFFB), nop, ret, nop},
+         0},
         {"a load in the shadow", kCode, kData, {lw_t0, addu_t1, i_type(0x23, V1, T2, 4), addiu_t3, sll_t4, ret, nop}, 0},
         {"a jump and a jump register in the shadow", kCode, kData,
          {lw_t0, addu_t1, 0x02u << 26 | (((kCode + 16) >> 2) & 0x03FFFFFF), addiu_t3, r_type(0x08, T5, 0, 0), sll_t4, ret,
@@ -786,7 +795,7 @@ TEST_F(Interp, LoadShadowsLeaveWhatTheGeneralStepLeaves)
         {"the load at a page end", kCode + 0xFFC, kData, {lw_t0, addu_t1, ret, nop}, 3},
     };
     struct Outcome {
-        u64 instructions, cycles, ram, regs, scoreboard, stores;
+        u64 instructions, cycles, ram, regs, scoreboard, stores, executed;
         u32 last_store_pc;
         u8 credit;
     };
@@ -827,6 +836,8 @@ TEST_F(Interp, LoadShadowsLeaveWhatTheGeneralStepLeaves)
         o.stores = g_guest_store_count - stores;
         o.last_store_pc = g_debug_last_store_pc;
         o.credit = ctx->credit[T0];
+        o.executed = fnv1a(g_dirty_ram_exec_pc_bitmap, sizeof g_dirty_ram_exec_pc_bitmap);
+        o.executed = fnv1a(g_dirty_ram_exec_page_bitmap, sizeof g_dirty_ram_exec_page_bitmap, o.executed);
         return o;
     };
     const i32 icache = g_psx_icache_active;
@@ -845,6 +856,7 @@ TEST_F(Interp, LoadShadowsLeaveWhatTheGeneralStepLeaves)
             EXPECT_EQ(lean.scoreboard, general.scoreboard);
             EXPECT_EQ(lean.stores, general.stores);
             EXPECT_EQ(lean.last_store_pc, general.last_store_pc);
+            EXPECT_EQ(lean.executed, general.executed);
         }
     }
     g_interp_lean_off = 0;
