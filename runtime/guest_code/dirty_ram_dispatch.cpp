@@ -849,7 +849,9 @@ template <bool kTags>
     // group at a time): nothing between two setups changes an executed bit, since the lean
     // run's own stores go only where no code ran and any other store is followed by a setup.
     // A sequential pc is never below seen_begin; a transfer below it starts a new range.
-    u32 seen_begin = 0, seen_end = 0;
+    // seq_end is where a sequential step must look twice: the range's end, or the stop pc
+    // when that lies inside the range.
+    u32 seen_begin = 0, seen_end = 0, seq_end = 0;
     auto see = [&](u32 pc) __attribute__((always_inline)) {
         const u32 index = (pc & kRamMask) >> 2;
         u32 group;
@@ -868,11 +870,11 @@ template <bool kTags>
         if (pc != seen_end)
             seen_begin = pc;
         seen_end = pc + ((end - index) << 2);
+        seq_end = stop_key > seen_begin && stop_key < seen_end ? stop_key : seen_end;
         return true;
     };
-    auto fetched = [&](u32 pc) __attribute__((always_inline)) {
-        if (pc >= seen_end && !see(pc))
-            return false;
+    // With the cache model on, the tag must hold pc (else the fetch has work to do).
+    auto tagged = [&](u32 pc) __attribute__((always_inline)) {
         return !kTags || g_psx_icache_tv[((pc & kRamMask) >> 2) & (kIcacheWords - 1)] == pc;
     };
     auto ram_word = [&](u32 pc) {
@@ -881,23 +883,41 @@ template <bool kTags>
         return w;
     };
 
-#define LEAN_NEXT()                                 \
+// The next instruction at cur, known executed.
+#define LEAN_GO()                                   \
     do {                                            \
-        if (clock >= limit || !fetched(cur))        \
+        if (clock >= limit || !tagged(cur))         \
             goto none;                              \
         word = ram_word(cur);                       \
         goto* kMain[word >> 26];                    \
     } while (0)
+// The next instruction at any cur.
+#define LEAN_NEXT()                                                   \
+    do {                                                              \
+        if ((cur < seen_begin || cur >= seen_end) && !see(cur))       \
+            goto none;                                                \
+        LEAN_GO();                                                    \
+    } while (0)
 // The tail of a sequential instruction: it stays here unless it reaches the stop pc or the
-// end of the page.
-#define LEAN_SEQ()                                                     \
-    do {                                                               \
-        ++clock;                                                       \
-        const u32 next_ = cur + 4;                                     \
-        if (next_ == stop_key || (next_ & kPageOffsetBits) == 0) [[unlikely]] \
-            goto left_sequential;                                      \
-        cur = next_;                                                   \
-        LEAN_NEXT();                                                   \
+// end of the page. `left_` and `none_` are the exits of the state it runs in, `go_` goes on.
+#define LEAN_SEQ_TAIL(left_, none_, go_)                                   \
+    do {                                                                   \
+        const u32 next_ = cur + 4;                                         \
+        if (next_ >= seq_end) [[unlikely]] {                               \
+            if (next_ == stop_key || (next_ & kPageOffsetBits) == 0)       \
+                goto left_;                                                \
+            cur = next_;                                                   \
+            if (!see(cur))                                                 \
+                goto none_;                                                \
+        } else {                                                           \
+            cur = next_;                                                   \
+        }                                                                  \
+        go_;                                                               \
+    } while (0)
+#define LEAN_SEQ()                                            \
+    do {                                                      \
+        ++clock;                                              \
+        LEAN_SEQ_TAIL(left_sequential, none, LEAN_GO());      \
     } while (0)
 #define LEAN_MAIN(name, index, effect) \
     m_##name : {                       \
@@ -917,9 +937,9 @@ template <bool kTags>
     (((interp_detail::role_of(index) & 1) != 0 && (((w) >> 21) & 31) == live_reg) |              \
      ((interp_detail::role_of(index) & 2) != 0 && (((w) >> 16) & 31) == live_reg) |              \
      ((interp_detail::role_of(index) & 4) != 0 && (((w) >> 11) & 31) == live_reg))
-#define LEAN_NEXT_B()                               \
+#define LEAN_GO_B()                                 \
     do {                                            \
-        if (clock >= limit || !fetched(cur))        \
+        if (clock >= limit || !tagged(cur))         \
             goto b_none;                            \
         word = ram_word(cur);                       \
         goto* kMainB[word >> 26];                   \
@@ -942,11 +962,7 @@ template <bool kTags>
         ++clock;                                                                  \
         if (LEAN_CLEARS(word, index) || clock == credit_end)                      \
             goto b_idle_sequential;                                               \
-        const u32 next_ = cur + 4;                                                \
-        if (next_ == stop_key || (next_ & kPageOffsetBits) == 0) [[unlikely]]     \
-            goto b_left_sequential;                                               \
-        cur = next_;                                                              \
-        LEAN_NEXT_B();                                                            \
+        LEAN_SEQ_TAIL(b_left_sequential, b_none, LEAN_GO_B());                    \
     } while (0)
 #define LEAN_MAIN_B(name, index, effect) \
     mb_##name : {                        \
@@ -965,6 +981,7 @@ template <bool kTags>
 setup:
     seen_begin = 0;
     seen_end = 0;
+    seq_end = 0;
     clock0 = psx_cycle_count;
     insns_less_clock = g_dirty_ram_insns_run - clock0;
     clock = clock0;
@@ -1008,8 +1025,7 @@ setup:
 m_load: {
     const u32 rt = (word >> 16) & 31;
     const u32 next = cur + 4;
-    if (!loads_ok || rt == 0 || next == stop_key || (next & kPageOffsetBits) == 0 || clock + kRamLoadLatency + 3 >= limit ||
-        !fetched(next))
+    if (!loads_ok || rt == 0 || next >= seq_end || clock + kRamLoadLatency + 3 >= limit || !tagged(next))
         goto scoreboard;
     const u32 next_word = ram_word(next);
     const u32 next_op = next_word >> 26;
@@ -1189,7 +1205,8 @@ m_bgtz:
 
 slot: {
     const u32 slot_pc = cur + 4;
-    if ((slot_pc & kPageOffsetBits) == 0 || clock + 1 >= limit || !fetched(slot_pc))
+    if ((slot_pc >= seen_end && ((slot_pc & kPageOffsetBits) == 0 || !see(slot_pc))) || clock + 1 >= limit ||
+        !tagged(slot_pc))
         goto none;
     slot_word = ram_word(slot_pc);
     goto* kSlot[slot_word >> 26];
@@ -1205,10 +1222,10 @@ slot_done:
     ctx->pc = dest;
 // The transfer's tail when it stays here: the boundary check's quiet exit, and nothing that
 // ends the run or wants the debug server. Then `then_` goes on.
-#define LEAN_TRANSFER_TAIL(then_, left_)                                                                             \
+#define LEAN_TRANSFER_TAIL(then_, left_, none_)                                                                      \
     do {                                                                                                            \
         dest_page = (dest & kLow29) >> kPageShift;                                                                  \
-        if (dest == 0 || dest == stop_key || (dest & 0x1FFF0000) == 0 || ((clock + pairs_less) & 4095) == 0 ||       \
+        if (dest == stop_key || (dest & 0x1FFF0000) == 0 || ((clock + pairs_less) & 4095) == 0 ||       \
             !quiet || ((exits + 1) & (kIrqPollInterval - 1)) == 0 || (dest_page != known_page && !page_dirty(dest)) || \
             (candidates && overlay_loader_is_candidate(dest & kLow29))) [[unlikely]]                                 \
             goto left_;                                                                                             \
@@ -1217,15 +1234,15 @@ slot_done:
         s_last_dirty_irq_pump_insns = clock + insns_less_clock;                                                     \
         cur = dest;                                                                                                 \
         known_page = dest_page;                                                                                     \
-        if (dest < seen_begin)                                                                                      \
-            seen_end = 0;                                                                                           \
+        if ((dest < seen_begin || dest >= seen_end) && !see(dest))                                                  \
+            goto none_;                                                                                             \
         then_;                                                                                                      \
     } while (0)
 idle_transfer_tail:
-    LEAN_TRANSFER_TAIL(LEAN_NEXT(), left_transfer);
+    LEAN_TRANSFER_TAIL(LEAN_GO(), left_transfer, none);
 
 busy_transfer_tail:
-    LEAN_TRANSFER_TAIL(if (!lean_scoreboard_idle(ctx)) goto scoreboard; LEAN_NEXT(), left_transfer);
+    LEAN_TRANSFER_TAIL(if (!lean_scoreboard_idle(ctx)) goto scoreboard; LEAN_GO(), left_transfer, none);
 
     // ---- In a load's shadow (live_reg holds the credit, see m_load) ----
 mb_special:
@@ -1303,7 +1320,8 @@ mb_bgtz:
 
 slot_b: {
     const u32 slot_pc = cur + 4;
-    if ((slot_pc & kPageOffsetBits) == 0 || clock + 1 >= limit || !fetched(slot_pc))
+    if ((slot_pc >= seen_end && ((slot_pc & kPageOffsetBits) == 0 || !see(slot_pc))) || clock + 1 >= limit ||
+        !tagged(slot_pc))
         goto b_none;
     slot_word = ram_word(slot_pc);
     goto* kSlotB[slot_word >> 26];
@@ -1330,17 +1348,13 @@ slot_done_b:
         ctx->last_load_dest = kNoLoadReg;
         goto idle_transfer_tail;
     }
-    LEAN_TRANSFER_TAIL(LEAN_NEXT_B(), b_left_transfer);
+    LEAN_TRANSFER_TAIL(LEAN_GO_B(), b_left_transfer, b_none);
 
     // The credit ended: the scoreboard is idle again.
 b_idle_sequential: {
     LEAN_SETTLE();
     ctx->last_load_dest = kNoLoadReg;
-    const u32 next = cur + 4;
-    if (next == stop_key || (next & kPageOffsetBits) == 0) [[unlikely]]
-        goto left_sequential;
-    cur = next;
-    LEAN_NEXT();
+    LEAN_SEQ_TAIL(left_sequential, none, LEAN_GO());
 }
 
     // Leaving the shadow with the credit still held: the scoreboard's bytes as its steps
@@ -1395,12 +1409,14 @@ out:
     run.known_page = known_page;
     return left;
 #undef LEAN_NEXT
+#undef LEAN_GO
+#undef LEAN_GO_B
+#undef LEAN_SEQ_TAIL
 #undef LEAN_TRANSFER_TAIL
 #undef LEAN_SEQ
 #undef LEAN_MAIN
 #undef LEAN_SLOT
 #undef LEAN_CLEARS
-#undef LEAN_NEXT_B
 #undef LEAN_SETTLE
 #undef LEAN_SEQ_B
 #undef LEAN_MAIN_B
