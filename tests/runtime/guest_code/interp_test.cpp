@@ -739,6 +739,71 @@ TEST_F(Interp, LeanStoresLeaveWhatTheBusStoresLeave)
     g_psx_icache_active = icache;
 }
 
+// A run given a stop pc ends when a sequential step reaches it, the lean run's steps
+// included: in straight register code and in a load's shadow, from an entry below the stop.
+TEST_F(Interp, ARunEndsAtItsStopPcInTheLeanRunToo)
+{
+    constexpr u32 kCode = 0x80040000;  // below the game's text
+    auto i_type = [](u32 op, u32 rs, u32 rt, u32 imm) { return op << 26 | rs << 21 | rt << 16 | (imm & 0xFFFF); };
+    const u32 addiu_t3 = i_type(0x09, T3, T3, 1);
+    const u32 program[] = {
+        i_type(0x0F, 0, V1, (kCode + 0x8000) >> 16),  // lui v1, data
+        addiu_t3, addiu_t3, addiu_t3, addiu_t3,
+        i_type(0x23, V1, T0, 0),  // lw t0, 0(v1)
+        addiu_t3, addiu_t3, addiu_t3, addiu_t3, addiu_t3, addiu_t3, addiu_t3,
+        31u << 21 | 0x08,  // jr ra
+        0,
+    };
+    struct Outcome {
+        u64 instructions, cycles, scoreboard;
+        u32 t3, pc;
+        int result;
+    };
+    auto run = [&](u32 stop, i32 lean_off) {
+        SetUp();
+        psx_icache_reset();
+        g_psx_icache_active = 1;
+        g_interp_lean_off = lean_off;
+        std::memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
+        std::memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
+        load_words(kCode, program, sizeof program / 4);
+        call(kCode);  // every word executed and cached
+        ctx->gpr[T3] = 0;
+        ctx->gpr[RA] = 0;
+        const u64 insns = g_dirty_ram_insns_run;
+        const u64 cycles = psx_get_cycle_count();
+        Outcome o{};
+        o.result = dirty_ram_dispatch(ctx, kCode, stop);
+        o.instructions = g_dirty_ram_insns_run - insns;
+        o.cycles = psx_get_cycle_count() - cycles;
+        o.scoreboard = fnv1a(ctx->credit, sizeof ctx->credit);
+        o.t3 = ctx->gpr[T3];
+        o.pc = ctx->pc;
+        return o;
+    };
+    const struct {
+        const char* name;
+        u32 stop;
+        u32 t3;
+    } cases[] = {{"straight code", kCode + 12, 2}, {"a load's shadow", kCode + 36, 7}};
+    const i32 icache = g_psx_icache_active;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome general = run(c.stop, 1);
+        const Outcome lean = run(c.stop, 0);
+        EXPECT_EQ(general.t3, c.t3);
+        EXPECT_EQ(general.pc, c.stop);
+        EXPECT_EQ(lean.result, general.result);
+        EXPECT_EQ(lean.t3, general.t3);
+        EXPECT_EQ(lean.pc, general.pc);
+        EXPECT_EQ(lean.instructions, general.instructions);
+        EXPECT_EQ(lean.cycles, general.cycles);
+        EXPECT_EQ(lean.scoreboard, general.scoreboard);
+    }
+    g_interp_lean_off = 0;
+    g_psx_icache_active = icache;
+}
+
 // The instructions in a RAM load's shadow (the lean run keeps the load's credit in locals):
 // short hand-encoded sequences that end the shadow in each of its ways (the credit running
 // out on straight code or on a branch, a branch, its slot or a store naming the register,
