@@ -873,13 +873,20 @@ template <bool kTags>
         seq_end = stop_key > seen_begin && stop_key < seen_end ? stop_key : seen_end;
         return true;
     };
-    // With the cache model on, the tag must hold pc (else the fetch has work to do).
+    // With the cache model on, the tag must hold pc (else the fetch has work to do). The
+    // cache has a tag for each word of a page, so a word's offset in its page is also the
+    // offset of its tag, and the fetch below takes the word from the same offset in the
+    // run's page (every pc the run fetches lies in known_page).
+    static_assert(kIcacheWords * 4 == kPageOffsetBits + 1);
     auto tagged = [&](u32 pc) __attribute__((always_inline)) {
-        return !kTags || g_psx_icache_tv[((pc & kRamMask) >> 2) & (kIcacheWords - 1)] == pc;
+        u32 tag;
+        std::memcpy(&tag, reinterpret_cast<const u8*>(g_psx_icache_tv) + (pc & (kPageOffsetBits & ~3u)), 4);
+        return !kTags || tag == pc;
     };
-    auto ram_word = [&](u32 pc) {
+    const u8* ram_page = ram + (cur & (kRamMask & ~kPageOffsetBits));
+    auto ram_word = [&](u32 pc) __attribute__((always_inline)) {
         u32 w;
-        std::memcpy(&w, ram + (pc & (kRamMask & ~3u)), 4);
+        std::memcpy(&w, ram_page + (pc & (kPageOffsetBits & ~3u)), 4);
         return w;
     };
 
@@ -979,6 +986,7 @@ template <bool kTags>
     goto slot_done_b;
 
 setup:
+    ram_page = ram + (cur & (kRamMask & ~kPageOffsetBits));
     seen_begin = 0;
     seen_end = 0;
     seq_end = 0;
@@ -1233,7 +1241,10 @@ slot_done:
         ++exits;                                                                                                    \
         s_last_dirty_irq_pump_insns = clock + insns_less_clock;                                                     \
         cur = dest;                                                                                                 \
-        known_page = dest_page;                                                                                     \
+        if (dest_page != known_page) {                                                                              \
+            known_page = dest_page;                                                                                 \
+            ram_page = ram + (dest & (kRamMask & ~kPageOffsetBits));                                                \
+        }                                                                                                           \
         if ((dest < seen_begin || dest >= seen_end) && !see(dest))                                                  \
             goto none_;                                                                                             \
         then_;                                                                                                      \
