@@ -826,9 +826,8 @@ template <bool kTags>
     const u32 stop_key = run.stop_key;
     u32 cur = run.cur;
     u32 known_page = run.known_page;
-    u32 word = 0, slot_word = 0, target = 0, dest, dest_page, store_address, store_value;
+    u32 word = 0, slot_word = 0, dest = 0, dest_page, store_address, store_value;
     PsxWriteFn store;
-    bool taken = false;
     // While a load's credit is held (after the load and the instruction after it): the
     // register holding it and the clock at which it runs out. The instructions in its shadow
     // take no cycle, yet the clock in `clock` goes on by one for each, as if they did: then
@@ -842,7 +841,7 @@ template <bool kTags>
     // Set up from the machine's state at entry, and again after every store (the store's
     // handler may have moved anything the lean run holds in locals).
     u64 clock0, insns_less_clock, clock, pairs_less, limit, exits0, exits;
-    bool quiet, masked_pending, candidates, loads_ok, plain_stores;
+    bool quiet, masked_pending, candidates, quiet_no_candidates, loads_ok, plain_stores;
     u64 count = run.count;
 
     // The words from seen_begin up to seen_end are known to be executed (their bits read a
@@ -1011,6 +1010,7 @@ setup:
     exits0 = g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
     exits = exits0;
     candidates = overlay_loader_active() != 0;
+    quiet_no_candidates = quiet && !candidates;
     // The RAM fast path of the timed loads, with the batch taking their charges.
     loads_ok = (static_cast<u32>(g_ls_mode | psx_in_device_service) | g_ds_recording |
                 static_cast<u32>(g_ram_read_watch_active)) == 0 &&
@@ -1177,38 +1177,31 @@ m_special:
     // A branch or jump: its operands are read before the delay slot, which must itself be a
     // lean instruction (else the general step runs the pair).
 m_jr:
-    target = LEAN_RS(word);
-    if (target & 3)
+    dest = LEAN_RS(word);
+    if (dest & 3)
         goto none;
-    taken = true;
     goto slot;
 m_regimm: {
     const u32 rt = (word >> 16) & 31;
     if (rt > 1)  // the linking forms write r31 before the slot
         goto none;
-    taken = (static_cast<i32>(LEAN_RS(word)) < 0) == (rt == 0);
-    target = cur + 4 + (LEAN_SIMM(word) << 2);
+    dest = (static_cast<i32>(LEAN_RS(word)) < 0) == (rt == 0) ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
     goto slot;
 }
 m_j:
-    taken = true;
-    target = ((cur + 4) & 0xF0000000u) | ((word & 0x03FFFFFFu) << 2);
+    dest = ((cur + 4) & 0xF0000000u) | ((word & 0x03FFFFFFu) << 2);
     goto slot;
 m_beq:
-    taken = LEAN_RS(word) == LEAN_RT(word);
-    target = cur + 4 + (LEAN_SIMM(word) << 2);
+    dest = LEAN_RS(word) == LEAN_RT(word) ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
     goto slot;
 m_bne:
-    taken = LEAN_RS(word) != LEAN_RT(word);
-    target = cur + 4 + (LEAN_SIMM(word) << 2);
+    dest = LEAN_RS(word) != LEAN_RT(word) ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
     goto slot;
 m_blez:
-    taken = static_cast<i32>(LEAN_RS(word)) <= 0;
-    target = cur + 4 + (LEAN_SIMM(word) << 2);
+    dest = static_cast<i32>(LEAN_RS(word)) <= 0 ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
     goto slot;
 m_bgtz:
-    taken = static_cast<i32>(LEAN_RS(word)) > 0;
-    target = cur + 4 + (LEAN_SIMM(word) << 2);
+    dest = static_cast<i32>(LEAN_RS(word)) > 0 ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
     goto slot;
 
 slot: {
@@ -1226,16 +1219,15 @@ s_special:
 slot_done:
     clock += 2;
     g_interp_delay_exception = 0;
-    dest = taken ? target : cur + 8;
     ctx->pc = dest;
 // The transfer's tail when it stays here: the boundary check's quiet exit, and nothing that
 // ends the run or wants the debug server. Then `then_` goes on.
 #define LEAN_TRANSFER_TAIL(then_, left_, none_)                                                                      \
     do {                                                                                                            \
         dest_page = (dest & kLow29) >> kPageShift;                                                                  \
-        if (dest == stop_key || (dest & 0x1FFF0000) == 0 || ((clock + pairs_less) & 4095) == 0 ||       \
-            !quiet || ((exits + 1) & (kIrqPollInterval - 1)) == 0 || (dest_page != known_page && !page_dirty(dest)) || \
-            (candidates && overlay_loader_is_candidate(dest & kLow29))) [[unlikely]]                                 \
+        if (dest == stop_key || (dest & 0x1FFF0000) == 0 || ((clock + pairs_less) & 4095) == 0 ||                   \
+            ((exits + 1) & (kIrqPollInterval - 1)) == 0 || (dest_page != known_page && !page_dirty(dest)) ||         \
+            (!quiet_no_candidates && (!quiet || (candidates && overlay_loader_is_candidate(dest & kLow29))))) [[unlikely]] \
             goto left_;                                                                                             \
         --pairs_less;                                                                                               \
         ++exits;                                                                                                    \
@@ -1288,44 +1280,37 @@ b_stored_plain:
     LEAN_SEQ_B(0x2B);  // every store has the roles rs and rt
 
 mb_jr:
-    target = LEAN_RS(word);
-    if (target & 3)
+    dest = LEAN_RS(word);
+    if (dest & 3)
         goto b_none;
-    taken = true;
     branch_clears = LEAN_CLEARS(word, LEAN_SP(0x08));
     goto slot_b;
 mb_regimm: {
     const u32 rt = (word >> 16) & 31;
     if (rt > 1)
         goto b_none;
-    taken = (static_cast<i32>(LEAN_RS(word)) < 0) == (rt == 0);
-    target = cur + 4 + (LEAN_SIMM(word) << 2);
+    dest = (static_cast<i32>(LEAN_RS(word)) < 0) == (rt == 0) ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
     branch_clears = LEAN_CLEARS(word, 0x01);
     goto slot_b;
 }
 mb_j:
-    taken = true;
-    target = ((cur + 4) & 0xF0000000u) | ((word & 0x03FFFFFFu) << 2);
+    dest = ((cur + 4) & 0xF0000000u) | ((word & 0x03FFFFFFu) << 2);
     branch_clears = false;
     goto slot_b;
 mb_beq:
-    taken = LEAN_RS(word) == LEAN_RT(word);
-    target = cur + 4 + (LEAN_SIMM(word) << 2);
+    dest = LEAN_RS(word) == LEAN_RT(word) ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
     branch_clears = LEAN_CLEARS(word, 0x04);
     goto slot_b;
 mb_bne:
-    taken = LEAN_RS(word) != LEAN_RT(word);
-    target = cur + 4 + (LEAN_SIMM(word) << 2);
+    dest = LEAN_RS(word) != LEAN_RT(word) ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
     branch_clears = LEAN_CLEARS(word, 0x05);
     goto slot_b;
 mb_blez:
-    taken = static_cast<i32>(LEAN_RS(word)) <= 0;
-    target = cur + 4 + (LEAN_SIMM(word) << 2);
+    dest = static_cast<i32>(LEAN_RS(word)) <= 0 ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
     branch_clears = LEAN_CLEARS(word, 0x06);
     goto slot_b;
 mb_bgtz:
-    taken = static_cast<i32>(LEAN_RS(word)) > 0;
-    target = cur + 4 + (LEAN_SIMM(word) << 2);
+    dest = static_cast<i32>(LEAN_RS(word)) > 0 ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
     branch_clears = LEAN_CLEARS(word, 0x07);
     goto slot_b;
 
@@ -1343,7 +1328,6 @@ sb_special:
 
 slot_done_b:
     g_interp_delay_exception = 0;
-    dest = taken ? target : cur + 8;
     ctx->pc = dest;
     if (branch_clears || clock + 1 == credit_end) {
         // The branch took the last of the credit (or ended it): its slot takes a cycle.

@@ -858,6 +858,10 @@ TEST_F(Interp, LoadShadowsLeaveWhatTheGeneralStepLeaves)
         {"the next instruction naming the register", kCode, kData, {lw_t0, r_type(0x21, T0, T1, T0), ret, nop}, 3},
         {"the shadow crossing a page end", kCode + 0xFF4, kData, {lw_t0, addu_t1, addiu_t3, sll_t4, ret, nop}, 1},
         {"the load at a page end", kCode + 0xFFC, kData, {lw_t0, addu_t1, ret, nop}, 3},
+        {"a jump into the next page", kCode + 0xFF0, kData,
+         {0x02u << 26 | (((kCode + 0x1008) >> 2) & 0x03FFFFFF), addiu_t3, sll_t4, addiu_t3, sll_t4, addiu_t3, lw_t0,
+          addu_t1, ret, nop},
+         3},
     };
     struct Outcome {
         u64 instructions, cycles, ram, regs, scoreboard, stores, executed;
@@ -911,7 +915,7 @@ TEST_F(Interp, LoadShadowsLeaveWhatTheGeneralStepLeaves)
             SCOPED_TRACE(std::string(c.name) + (cache ? ", cache on" : ", cache off"));
             const Outcome general = run(c, cache, 1);
             const Outcome lean = run(c, cache, 0);
-            EXPECT_GE(general.instructions, 4 + c.words.size() - 1);
+            EXPECT_GE(general.instructions, 8u);
             EXPECT_EQ(general.credit, c.credit);
             EXPECT_EQ(lean.credit, general.credit);
             EXPECT_EQ(lean.instructions, general.instructions);
