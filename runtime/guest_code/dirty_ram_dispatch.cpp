@@ -344,8 +344,10 @@ void finish_run(const Run& run, u64 count)
 // is: its executed bit already set, its cache tag holding its address, one cycle that does
 // not reach the service horizon, and the result. The lean run does exactly that, with the
 // clock and the counters in locals; a store hands them to its handler and takes them back;
-// a load and the instructions after it, while the scoreboard is at work, run in a loop of
-// their own that makes the scoreboard's steps as the general step makes them. Anything else
+// a RAM load followed by a register instruction leaves one register's credit, held in locals
+// while the instructions in the load's shadow run; any other load, and the instructions
+// after it while the scoreboard is at work, run in a loop of their own that makes the
+// scoreboard's steps as the general step makes them. Anything else
 // (a first execution, a cache miss, the horizon, the guard, a stop, a page end, a transfer
 // the boundary check or the run's exits want) goes back to the general step, before the
 // instruction has changed anything, or after it with its counting and tail left to the loop.

@@ -808,9 +808,9 @@ TEST_F(Interp, ARunEndsAtItsStopPcInTheLeanRunToo)
 // short hand-encoded sequences that end the shadow in each of its ways (the credit running
 // out on straight code or on a branch, a branch, its slot or a store naming the register,
 // another load, a store the bus must make, a page end, the run's return with the credit
-// still held), and a store into the code's own page after the run has read the code's
-// executed bits, leave, against the general step, the same registers, RAM, cycles, counters,
-// executed bits and scoreboard bytes, with the cache model on and off.
+// still held), a store into the code's own page after the run has read the code's executed
+// bits, and a jump into the next page leave, against the general step, the same registers,
+// RAM, cycles, counters, executed bits and scoreboard bytes, with the cache model on and off.
 TEST_F(Interp, LoadShadowsLeaveWhatTheGeneralStepLeaves)
 {
     constexpr u32 kCode = 0x80040000;  // below the game's text
