@@ -728,6 +728,21 @@ template <bool kTags>
     X(xori, 0x0E, LEAN_RT_SET(w, LEAN_RS(w) ^ ((w) & 0xFFFF)))                                                 \
     X(lui, 0x0F, LEAN_RT_SET(w, (w) << 16))
 
+// The lean run's dispatch tables with both levels in one, indexed by funct << 6 | opcode
+// (the word turned left by 6): one lookup for a SPECIAL instruction too.
+struct LeanFlatTables {
+    const void* table[2][4096];
+    LeanFlatTables(const void* const* main, const void* const* special, const void* const* main_b,
+                   const void* const* special_b)
+    {
+        for (u32 i = 0; i < 4096; ++i) {
+            const u32 op = i & 63, funct = i >> 6;
+            table[0][i] = op == 0 ? special[funct] : main[op];
+            table[1][i] = op == 0 ? special_b[funct] : main_b[op];
+        }
+    }
+};
+
 // Returns 1 when the instruction at run.cur ran and its counting and tail are left to the
 // caller (run.word, run.next, run.transfer as the step gives them); 0 when the general step
 // is to run run.cur. Every instruction before it ran whole, tail included.
@@ -823,6 +838,12 @@ template <bool kTags>
         &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
     };
 
+    // One table for both levels, made once from the tables above.
+    static const LeanFlatTables flat(kMain, kSpecial, kMainB, kSpecialB);
+    const void* const* const idle_table = flat.table[0];
+    const void* const* const shadow_table = flat.table[1];
+#define LEAN_INDEX(w) (std::rotl(w, 6) & 0xFFF)
+
     u32* const r = ctx->gpr;
     const u8* const ram = g_interp_ram;
     const u32 stop_key = run.stop_key;
@@ -897,7 +918,7 @@ template <bool kTags>
         if (clock >= limit || !tagged(cur))         \
             goto none;                              \
         word = ram_word(cur);                       \
-        goto* kMain[word >> 26];                    \
+        goto* idle_table[LEAN_INDEX(word)];         \
     } while (0)
 // The next instruction at any cur.
 #define LEAN_NEXT()                                                   \
@@ -950,7 +971,7 @@ template <bool kTags>
         if (clock >= limit || !tagged(cur))         \
             goto b_none;                            \
         word = ram_word(cur);                       \
-        goto* kMainB[word >> 26];                   \
+        goto* shadow_table[LEAN_INDEX(word)];       \
     } while (0)
 // The shadow's end: the instructions in it took no cycle. Every formula of the counters
 // (clock + insns_less_clock, clock + pairs_less) keeps its value; the limit drops with the
@@ -1088,7 +1109,7 @@ m_load: {
     live_reg = rt;
     cur = next;
     word = next_word;
-    goto* (next_op == 0 ? kSpecialB[next_word & 0x3F] : kMainB[next_op]);
+    goto* shadow_table[LEAN_INDEX(next_word)];
 }
 
     // A load, and every instruction while the scoreboard is at work, out of the idle loop.
@@ -1406,6 +1427,7 @@ out:
     run.known_page = known_page;
     return left;
 #undef LEAN_NEXT
+#undef LEAN_INDEX
 #undef LEAN_GO
 #undef LEAN_GO_B
 #undef LEAN_SEQ_TAIL
