@@ -1275,7 +1275,51 @@ __attribute__((target("avx2"), always_inline)) inline __m256i gouraud_small16(co
                             _mm256_add_epi16(_mm256_slli_epi16(q1, 5), _mm256_slli_epi16(q2, 10)));
 }
 
-// A span wider than 16 pixels: the general lanes of gouraud_span.
+// Span i of rl, wider than 16 pixels and at most kGouraudLanesMaxWidth: the 32-bit form of
+// GouraudLanes sixteen pixels to a vector. Per channel the quotient of pixel k is
+// (k * step) >> 27 with step = |d| * ceil(2^27 / w), its sign set by d's, summed at its bit
+// position onto the start colour. The accumulators of the two halves hold pixels
+// {0-3, 8-11} and {4-7, 12-15} of each group, so that packing them gives the pixels in order.
+// Stores every group but the last, which it returns with its start in done (1 to 16 pixels
+// remain).
+__attribute__((target("avx2"), always_inline)) inline __m256i gouraud_wide16(uint16_t* out, const GouraudRowLanes& rl,
+                                                                              int i, int& done)
+{
+    const uint32_t recip = gouraud_recip(rl.w[i]);
+    const __m256i k0 = _mm256_set1_epi32(rl.a[i] - rl.xl[i]);
+    const __m256i ka = _mm256_add_epi32(k0, _mm256_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11));
+    const __m256i kb = _mm256_add_epi32(k0, _mm256_setr_epi32(4, 5, 6, 7, 12, 13, 14, 15));
+    __m256i acc_a[3], acc_b[3], step16[3], sgn[3];
+    for (int c = 0; c < 3; ++c) {
+        const int d = rl.right[c][i] - rl.left[c][i];
+        const __m256i step = _mm256_set1_epi32(int(uint32_t(d < 0 ? -d : d) * recip));
+        acc_a[c] = _mm256_mullo_epi32(step, ka);
+        acc_b[c] = _mm256_mullo_epi32(step, kb);
+        step16[c] = _mm256_slli_epi32(step, 4);
+        sgn[c] = _mm256_set1_epi16(int16_t(d));
+    }
+    const __m256i base = _mm256_set1_epi16(int16_t(rl.base[i]));
+    const int n = rl.n[i];
+    int j = 0;
+    for (;;) {
+        __m256i v = base;
+        for (int c = 0; c < 3; ++c) {
+            const __m256i q = _mm256_sign_epi16(
+                _mm256_packs_epi32(_mm256_srli_epi32(acc_a[c], 27), _mm256_srli_epi32(acc_b[c], 27)), sgn[c]);
+            v = _mm256_add_epi16(v, _mm256_slli_epi16(q, 5 * c));
+            acc_a[c] = _mm256_add_epi32(acc_a[c], step16[c]);
+            acc_b[c] = _mm256_add_epi32(acc_b[c], step16[c]);
+        }
+        if (n - j <= 16) {
+            done = j;
+            return v;
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), v);
+        j += 16;
+    }
+}
+
+// A span wider than the 32-bit lanes take: the general lanes of gouraud_span.
 inline void gouraud_row_wide(uint16_t* row, int row_width, const GouraudRowLanes& rl, int i, uint16_t set)
 {
     const __m128i left = _mm_setr_epi32(rl.left[0][i], rl.left[1][i], rl.left[2][i], 0);
@@ -1316,10 +1360,15 @@ __attribute__((target("avx2"), always_inline)) inline void gouraud_store16_avx2(
             drawn &= drawn - 1;                                                                 \
             const int y = by + i;                                                               \
             uint16_t* row = target_row(t, y);                                                   \
-            if (rl.w[i] <= kGouraudSmallMax)                                                    \
+            if (rl.w[i] <= kGouraudSmallMax) {                                                  \
                 STORE16(row, rl.a[i], rl.n[i], gouraud_small16(rl, i));                         \
-            else                                                                                \
+            } else if (rl.w[i] <= kGouraudLanesMaxWidth) {                                      \
+                int done;                                                                       \
+                const __m256i last = gouraud_wide16(row + rl.a[i], rl, i, done);                \
+                STORE16(row, rl.a[i] + done, rl.n[i] - done, last);                             \
+            } else {                                                                            \
                 gouraud_row_wide(row, t.width, rl, i, set);                                     \
+            }                                                                                   \
             if (mark)                                                                           \
                 gpu_vram_dirty_note_row(y);                                                     \
         }                                                                                       \
