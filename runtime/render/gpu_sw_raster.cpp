@@ -2061,15 +2061,16 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
 // one vector of sixteen lanes (the same operations lane by lane), its sixteen palette
 // entries one table for vpermd and its pixels one masked store, which writes only the
 // span's pixels whose texel is not transparent.
+// Pixels g .. g + n - 1 (n 1-16) of span i, at p.
 template <bool Bounded>
-__attribute__((target(SW_AVX512), always_inline)) inline bool fused_row_avx512(uint16_t* p, const RowLanes& rl, int i,
-                                                                              const TexPairs& tex, __m512i pal)
+__attribute__((target(SW_AVX512), always_inline)) inline bool fused_group_avx512(uint16_t* p, const RowLanes& rl, int i,
+                                                                                int g, int n, const TexPairs& tex,
+                                                                                __m512i pal)
 {
     const __m512 lu = _mm512_set1_ps(rl.lu[i]), lv = _mm512_set1_ps(rl.lv[i]);
     const __m512 du = _mm512_set1_ps(rl.du[i]), dv = _mm512_set1_ps(rl.dv[i]);
-    const int n = rl.n[i];
     const __mmask16 span = __mmask16((1u << n) - 1);
-    const __m512i k = _mm512_add_epi32(_mm512_set1_epi32(rl.a[i] - rl.xl[i]),
+    const __m512i k = _mm512_add_epi32(_mm512_set1_epi32(rl.a[i] - rl.xl[i] + g),
                                        _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
     const __m512 s = _mm512_div_ps(_mm512_cvtepi32_ps(k), _mm512_set1_ps(rl.den[i]));
     __m512 u = _mm512_add_ps(lu, _mm512_mul_ps(du, s));
@@ -2099,6 +2100,21 @@ __attribute__((target(SW_AVX512), always_inline)) inline bool fused_row_avx512(u
     return keep != 0;
 }
 
+// A whole span, sixteen pixels to a group (as many groups as it takes: s = k / den, and so
+// each pixel's u and v, is the same whatever group the pixel falls in).
+template <bool Bounded>
+__attribute__((target(SW_AVX512), always_inline)) inline bool fused_row_avx512(uint16_t* p, const RowLanes& rl, int i,
+                                                                              const TexPairs& tex, __m512i pal)
+{
+    const int n = rl.n[i];
+    if (n <= 16) [[likely]]
+        return fused_group_avx512<Bounded>(p, rl, i, 0, n, tex, pal);
+    bool wrote = false;
+    for (int g = 0; g < n; g += 16)
+        wrote |= fused_group_avx512<Bounded>(p + g, rl, i, g, std::min(16, n - g), tex, pal);
+    return wrote;
+}
+
 template <bool Bounded>
 __attribute__((target(SW_AVX512))) void flat_affine4_triangle_avx512(const SwRasterTarget& t, const TexTriangle& tri,
                                                                       const TexSource& src, uint16_t set, bool mark)
@@ -2108,7 +2124,6 @@ __attribute__((target(SW_AVX512))) void flat_affine4_triangle_avx512(const SwRas
         return;
     const Palette4Lanes halves = palette4_lanes<true>(src.clut_row + src.clut_x, set);
     const __m512i pal = _mm512_inserti64x4(_mm512_castsi256_si512(halves.low), halves.high, 1);
-    const Modulation m = tri.modulation;
     const TexPairs tex = tex_pairs(src, 16);
     RowLanes rl;
     for (int by = tl.y0; by < tl.y1; by += 8) {
@@ -2116,8 +2131,7 @@ __attribute__((target(SW_AVX512))) void flat_affine4_triangle_avx512(const SwRas
             const int i = __builtin_ctz(rows);
             const int row_y = by + i;
             uint16_t* row = target_row(t, row_y);
-            const bool wrote = rl.n[i] > kFusedSpanMax ? wide_span<-1, false>(src, rl, i, row, m, set)
-                                                       : fused_row_avx512<Bounded>(row + rl.a[i], rl, i, tex, pal);
+            const bool wrote = fused_row_avx512<Bounded>(row + rl.a[i], rl, i, tex, pal);
             if (mark && wrote)
                 gpu_vram_dirty_note_row(row_y);
         }
