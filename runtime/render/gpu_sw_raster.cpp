@@ -1811,13 +1811,16 @@ __attribute__((target("avx2"), always_inline)) inline __m256i span_nibbles8(cons
     return nibbles8<Bounded>(s, sl.lu, sl.du, sl.lv, sl.dv, tex);
 }
 
-// A fused span of flat_affine4_triangle (at most kFusedSpanMax pixels, one or two groups of
-// eight) that store8 cannot take whole: with Store pixel by pixel, otherwise through
-// write_texels. Nonzero when any pixel was written.
+// A fused span of flat_affine4_triangle that the two passes do not take (with Store, wider
+// than kFusedSpanMax or near the row's end; otherwise at most kFusedSpanMax pixels), eight
+// pixels to a group: with Store by store8 where the group's eight lie inside the target row
+// and pixel by pixel where they do not, otherwise through write_texels. Nonzero when any
+// pixel was written.
 template <int B, bool C, bool Store>
-__attribute__((target("avx2"), always_inline)) inline int fused_row_avx2(uint16_t* row, const RowLanes& rl, int i,
-                                                                         const TexPairs& tex, const Palette4Lanes& pal,
-                                                                         const Modulation& m, uint16_t set)
+__attribute__((target("avx2"), always_inline)) inline int fused_row_avx2(uint16_t* row, int row_width, const RowLanes& rl,
+                                                                         int i, const TexPairs& tex,
+                                                                         const Palette4Lanes& pal, const Modulation& m,
+                                                                         uint16_t set)
 {
     const SpanLanes sl = span_lanes(rl, i);
     const int a = rl.a[i], n = rl.n[i];
@@ -1826,7 +1829,8 @@ __attribute__((target("avx2"), always_inline)) inline int fused_row_avx2(uint16_
         const __m256i looked_up = lookup8(span_nibbles8<false>(sl, g, tex), pal);
         const int count = std::min(8, n - 8 * g);
         if (Store)
-            any |= store_upto8(row + a + 8 * g, count, looked_up);
+            any |= a + 8 * g + 8 <= row_width ? store8(row + a + 8 * g, count, looked_up)
+                                              : store_upto8(row + a + 8 * g, count, looked_up);
         else
             any |= write8<B, C>(row + a + 8 * g, count, looked_up, m, set);
     }
@@ -2043,8 +2047,9 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
             const int i = __builtin_ctz(rest);
             const int row_y = by + i;
             uint16_t* row = target_row(t, row_y);
-            const bool wrote = rl.n[i] > kFusedSpanMax ? wide_span<B, C>(src, rl, i, row, m, set)
-                                                       : fused_row_avx2<B, C, Store>(row, rl, i, tex, pal, m, set) != 0;
+            const bool wrote = rl.n[i] > kFusedSpanMax && !Store
+                                   ? wide_span<B, C>(src, rl, i, row, m, set)
+                                   : fused_row_avx2<B, C, Store>(row, t.width, rl, i, tex, pal, m, set) != 0;
             if (mark && wrote)
                 gpu_vram_dirty_note_row(row_y);
         }
