@@ -1940,9 +1940,9 @@ __attribute__((target("avx2"), always_inline)) inline unsigned row_lanes8(TriLan
     return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(drawn)));
 }
 
-// A span of row i wider than kFusedSpanMax: the batch form of the general row, all the
-// addresses, then all the lookups, then the stores. It runs faster there than the fused
-// loop. True when any pixel was written.
+// A span of row i wider than kFusedSpanMax that is not a plain store (modulated, blended or
+// mask-checked): the batch form of the general row, all the addresses, then all the
+// lookups, then the stores through write_texels. True when any pixel was written.
 template <int B, bool C>
 bool wide_span(const TexSource& src, const RowLanes& rl, int i, uint16_t* row, const Modulation& m, uint16_t set)
 {
@@ -2062,11 +2062,11 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
-// The same for opaque, unchecked, raw triangles with AVX-512: a span of up to 16 pixels is
-// one vector of sixteen lanes (the same operations lane by lane), its sixteen palette
-// entries one table for vpermd and its pixels one masked store, which writes only the
-// span's pixels whose texel is not transparent.
-// Pixels g .. g + n - 1 (n 1-16) of span i, at p.
+// The same for opaque, unchecked, raw triangles with AVX-512: sixteen pixels of a span are
+// one vector of sixteen lanes (the same operations lane by lane), the sixteen palette
+// entries one table for vpermd and the pixels one masked store, which writes only the
+// span's pixels whose texel is not transparent. This is pixels g .. g + n - 1 (n 1-16) of
+// span i, at p.
 template <bool Bounded>
 __attribute__((target(SW_AVX512), always_inline)) inline bool fused_group_avx512(uint16_t* p, const RowLanes& rl, int i,
                                                                                 int g, int n, const TexPairs& tex,
