@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -1300,20 +1301,23 @@ __attribute__((target("avx2"))) void run_voices_vector(i32 first, i32 m, u16 ctr
             *sweep_vol[k] = sweeps[k].sweep.level;
         }
         SpuShadowTapFrame* const tap_frame = kTap && first + i < tap_frames ? &s_shadow_tap[first + i] : nullptr;
-        if constexpr (kTap) {
-            if (tap_frame) {
-                for (u32 n = 0; n < kSpuVoiceCount; ++n) {
-                    tap_frame->voices[n].vol_l_half = i16(L.vol_l[n] >> 1);
-                    tap_frame->voices[n].vol_r_half = i16(L.vol_r[n] >> 1);
-                }
-            }
-        }
         const __m256i noise_value = _mm256_set1_epi32(s_mix.noise[i]);
         __m256i sum_l = kZero, sum_r = kZero, rev_l = kZero, rev_r = kZero;
         for (u32 g = 0; g < kSpuVoiceCount; g += 8) {
             __m256i act = _mm256_load_si256(reinterpret_cast<const __m256i*>(L.active + g));
-            if (_mm256_testz_si256(act, act))
+            if (_mm256_testz_si256(act, act)) {
+                if constexpr (kTap) {
+                    if (tap_frame) {
+                        for (u32 n = g; n < g + 8; ++n) {
+                            SpuShadowVoiceTap& tap = tap_frame->voices[n];
+                            std::memset(&tap, 0, sizeof tap);
+                            tap.vol_l_half = i16(L.vol_l[n] >> 1);
+                            tap.vol_r_half = i16(L.vol_r[n] >> 1);
+                        }
+                    }
+                }
                 continue;
+            }
             // 1. Block fetches, lane by lane in voice order.
             __m256i pos = _mm256_load_si256(reinterpret_cast<const __m256i*>(L.pos + g));
             int fetch = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(act, _mm256_cmpgt_epi32(pos, k27))));
@@ -1328,23 +1332,52 @@ __attribute__((target("avx2"))) void run_voices_vector(i32 first, i32 m, u16 ctr
             const __m256i counter = _mm256_load_si256(reinterpret_cast<const __m256i*>(L.counter + g));
             if constexpr (kTap) {
                 // What the shadow mixer works from: the taps around the position in the
-                // block now decoded, the fraction, the level before this sample's step.
+                // block now decoded, the fraction, the level before this sample's step, the
+                // volumes. Every byte of each voice's record is written here (a silent
+                // voice's are zero but for its volumes), so the tap is not cleared first.
                 if (tap_frame) {
-                    for (u32 lanes = u32(_mm256_movemask_ps(_mm256_castsi256_ps(act))); lanes;
-                         lanes &= lanes - 1) {
-                        const u32 n = g + u32(__builtin_ctz(lanes));
+                    const __m256 fraction = _mm256_and_ps(
+                        _mm256_mul_ps(_mm256_cvtepi32_ps(pc), _mm256_set1_ps(1.0f / 4096.0f)), _mm256_castsi256_ps(act));
+                    const __m256i k16 = _mm256_set1_epi32(0xFFFF);
+                    const __m256i vol_l = _mm256_srai_epi32(
+                        _mm256_load_si256(reinterpret_cast<const __m256i*>(L.vol_l + g)), 1);
+                    const __m256i vol_r = _mm256_srai_epi32(
+                        _mm256_load_si256(reinterpret_cast<const __m256i*>(L.vol_r + g)), 1);
+                    // env_level | vol_l_half << 16, vol_r_half | valid << 16 (the pad byte 0).
+                    const __m256i lo = _mm256_or_si256(_mm256_and_si256(_mm256_and_si256(level, act), k16),
+                                                       _mm256_slli_epi32(vol_l, 16));
+                    const __m256i hi = _mm256_or_si256(_mm256_and_si256(vol_r, k16),
+                                                       _mm256_and_si256(act, _mm256_set1_epi32(0x10000)));
+                    alignas(32) float fraction_at[8];
+                    alignas(32) u64 rest_at[8];
+                    _mm256_store_ps(fraction_at, fraction);
+                    // Unpacking works within each 128-bit half: lanes 0 1 4 5, then 2 3 6 7.
+                    const __m256i rest_a = _mm256_unpacklo_epi32(lo, hi);
+                    const __m256i rest_b = _mm256_unpackhi_epi32(lo, hi);
+                    _mm256_store_si256(reinterpret_cast<__m256i*>(rest_at), _mm256_permute2x128_si256(rest_a, rest_b, 0x20));
+                    _mm256_store_si256(reinterpret_cast<__m256i*>(rest_at + 4), _mm256_permute2x128_si256(rest_a, rest_b, 0x31));
+                    const u32 playing = u32(_mm256_movemask_ps(_mm256_castsi256_ps(act)));
+                    for (u32 lane = 0; lane < 8; ++lane) {
+                        const u32 n = g + lane;
                         SpuShadowVoiceTap& tap = tap_frame->voices[n];
-                        const i16* block = s.voices[n].decoded + kHistory;
-                        const i32 p = L.pos[n];
-                        if (u32(p - 1) <= u32(kSamplesPerBlock - 4)) {
-                            std::memcpy(tap.samples, block + p - 1, sizeof tap.samples);
-                        } else {
-                            for (i32 k = 0; k < 4; ++k)
-                                tap.samples[k] = block[std::clamp(p - 1 + k, 0, kSamplesPerBlock - 1)];
+                        i16 taps[4] = {0, 0, 0, 0};
+                        if ((playing >> lane) & 1) {
+                            const i16* block = s.voices[n].decoded + kHistory;
+                            const i32 p = L.pos[n];
+                            if (u32(p - 1) <= u32(kSamplesPerBlock - 4)) {
+                                std::memcpy(taps, block + p - 1, sizeof taps);
+                            } else {
+                                for (i32 k = 0; k < 4; ++k)
+                                    taps[k] = block[std::clamp(p - 1 + k, 0, kSamplesPerBlock - 1)];
+                            }
                         }
-                        tap.fraction = float(u32(L.pc[n])) / 4096.0f;
-                        tap.env_level = i16(L.level[n]);
-                        tap.valid = 1;
+                        static_assert(offsetof(SpuShadowVoiceTap, fraction) == 8 &&
+                                          offsetof(SpuShadowVoiceTap, env_level) == 12 && sizeof(SpuShadowVoiceTap) == 20,
+                                      "a voice's record is written as 8 + 4 + 8 bytes");
+                        auto* rec = reinterpret_cast<u8*>(&tap);
+                        std::memcpy(rec, taps, 8);
+                        std::memcpy(rec + 8, &fraction_at[lane], 4);
+                        std::memcpy(rec + 12, &rest_at[lane], 8);
                     }
                 }
             }
@@ -1951,7 +1984,13 @@ void spu_render(i16* frames, i32 count)
 
     s_shadow_tap_on = spu_shadow_enabled();
     s_shadow_tap_frame = s_shadow_tap_on ? n : 0;
-    if (s_shadow_tap_on)
+    // The vector voices write every byte of the tap's voice records, the mixer loop the rest
+    // of each frame's; otherwise the tap starts cleared.
+    bool tap_filled = false;
+#if defined(SPU_VECTOR_VOICES)
+    tap_filled = s_vector_voices && voices_on;
+#endif
+    if (s_shadow_tap_on && !tap_filled)
         std::memset(s_shadow_tap, 0, size_t(n) * sizeof(SpuShadowTapFrame));
 
     u32 peak = 0;

@@ -754,8 +754,8 @@ TEST_F(SpuRuns, VectorVoicesEqualThePortablePasses)
 
 // Renders the set-up above mostly a frame or a few per call, as the core's pump does, and
 // changes something between calls now and then: registers that the voice stage reads,
-// key on and off, a restore of an earlier snapshot. With `shadow` the shadow mixer is on
-// and the tap of every call is kept too.
+// key on and off (once of a whole group of eight voices), a restore of an earlier
+// snapshot. With `shadow` the shadow mixer is on and the tap of every call is kept too.
 struct ChangingRender {
     RenderResult result;
     std::vector<uint8_t> taps;
@@ -785,6 +785,14 @@ ChangingRender render_with_changes(bool shadow)
         case 20: spu_write(spu_voice_reg(6, kSpuVoiceVolL), 0x8000 | 0x25); break;
         case 30: spu_write(spu_voice_reg(6, kSpuVoiceVolR), 0x2222); break;
         case 40: spu_write(kSpuKeyOffLo, 1u << 10); break;
+        case 45:
+            // Voices 16-23 released at the fastest rate: a whole group of lanes falls
+            // silent until case 92 keys it on again.
+            for (uint32_t n = 16; n < 24; ++n)
+                spu_write(spu_voice_reg(n, kSpuVoiceAdsr2), 0x1FC0);
+            spu_write(kSpuKeyOffHi, 0x00FF);
+            break;
+        case 92: spu_write(kSpuKeyOnHi, 0x00FF); break;
         case 50: spu_write(kSpuNoiseOnHi, 1u << 3); break;
         case 60: spu_write(kSpuReverbOnLo, uint16_t(0x0F0F ^ call)); break;
         case 70: spu_write(spu_voice_reg(12, kSpuVoiceAdsr2), 0x4000 | 0x0D00 | 0x0C); break;
