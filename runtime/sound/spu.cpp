@@ -781,7 +781,9 @@ void reverb_step(i32 in_l, i32 in_r, bool enable, u16 ctrl)
     area.base = u32(reg(kSpuReverbBase)) * 8;
     area.size = i32(kSpuRamBytes - area.base);
     area.cur = i32(s.rev_cur) - i32(area.base);
-    area.irq_watch = (ctrl & SPU_CTRL_IRQ_ENABLE) && !s.irq_flag;
+    // Every access lies in the work area, from its base to the end of sound RAM: an
+    // interrupt address below the base cannot be met.
+    area.irq_watch = (ctrl & SPU_CTRL_IRQ_ENABLE) && !s.irq_flag && reg(kSpuIrqAddr) >= reg(kSpuReverbBase);
 
     const i32 refl = reg_s16(kSpuRevReflVol);
     const i32 wall = reg_s16(kSpuRevWallVol);
@@ -1149,19 +1151,19 @@ u32 s_lane_sweep_count;
 
 static_assert(sizeof(SpuVoice) % 2 == 0, "voice records are addressed in halfwords");
 
+// The cursor, the phase and whether the voice plays change only in the scalar steps below,
+// and go straight to the voice and its derived record too, so that the write-back after a
+// call has only the fields every sample moves.
 void lane_set_cursor(Lanes& L, u32 n, const EnvCursor& c)
 {
+    s_voice_derived[n].env = c;
+    s_voice_derived[n].env_kept = true;
     L.valid[n] = c.valid ? -1 : 0;
     L.exp_down[n] = c.exp_down ? -1 : 0;
     L.inc[n] = c.inc;
     L.step[n] = c.step;
     L.lo[n] = c.lo;
     L.hi[n] = c.hi;
-}
-
-EnvCursor lane_cursor(const Lanes& L, u32 n)
-{
-    return EnvCursor{L.valid[n] ? 1 : 0, L.exp_down[n] ? 1 : 0, L.inc[n], L.step[n], L.lo[n], L.hi[n]};
 }
 
 // The full envelope rule for one lane, from the state before this sample's step.
@@ -1177,8 +1179,10 @@ void lane_env_full(Lanes& L, u32 n, i32 level, i32 counter)
             phase = SPU_ENV_SUSTAIN;
     } else if (phase == SPU_ENV_RELEASE && level == 0) {
         L.active[n] = 0;
+        s.voices[n].active = 0;
     }
     L.phase[n] = phase;
+    s.voices[n].env_phase = phase;
     L.level[n] = level;
     L.counter[n] = counter;
     lane_set_cursor(L, n, env_cursor(adsr, phase, level));
@@ -1190,11 +1194,14 @@ void lane_env_range(Lanes& L, u32 n)
     const AdsrParams& adsr = s_voice_derived[n].adsr;
     const i32 level = L.level[n];
     u8 phase = L.phase[n];
-    if (phase == SPU_ENV_DECAY && u32(level) < adsr.sustain_threshold)
+    if (phase == SPU_ENV_DECAY && u32(level) < adsr.sustain_threshold) {
         phase = SPU_ENV_SUSTAIN;
-    else if (phase == SPU_ENV_RELEASE && level == 0)
+    } else if (phase == SPU_ENV_RELEASE && level == 0) {
         L.active[n] = 0;
+        s.voices[n].active = 0;
+    }
     L.phase[n] = phase;
+    s.voices[n].env_phase = phase;
     lane_set_cursor(L, n, env_cursor(adsr, phase, level));
 }
 
@@ -1484,19 +1491,13 @@ __attribute__((target("avx2"))) void run_voices_vector(i32 first, i32 m, u16 ctr
         s_mix.rev_r[i] = hsum8(rev_r);
     }
 
-    for (u32 n = 0; n < kSpuVoiceCount; ++n) {
-        if (!((was_active >> n) & 1))
-            continue;
+    for (u32 playing = was_active; playing; playing &= playing - 1) {
+        const u32 n = u32(__builtin_ctz(playing));
         SpuVoice& v = s.voices[n];
-        VoiceDerived& d = s_voice_derived[n];
-        v.active = L.active[n] ? 1 : 0;
         v.position = L.pos[n];
         v.pitch_counter = u32(L.pc[n]);
         v.env_level = i16(L.level[n]);
         v.env_counter = L.counter[n];
-        v.env_phase = L.phase[n];
-        d.env = lane_cursor(L, n);
-        d.env_kept = true;
     }
     for (u32 k = 0; k < sweep_count; ++k)
         s.sweep_voice_env[sweep_voice[k] >> 1][sweep_voice[k] & 1] = sweeps[k].sweep;
@@ -1549,6 +1550,24 @@ bool voices_read_written_ram(i32 m, u16 ctrl)
     return false;
 }
 
+u32 active_mask();
+
+// The voices playing: while the vector lanes mirror the voices, their masks say it in a
+// few instructions (the core's pump asks this once per frame).
+u32 playing_mask()
+{
+#if defined(SPU_VECTOR_VOICES)
+    if (s_lanes_current) {
+        u32 mask = 0;
+        for (u32 k = 0; k < kSpuVoiceCount; k += 4)
+            mask |= u32(_mm_movemask_ps(_mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(s_lanes.active + k)))))
+                    << k;
+        return mask;
+    }
+#endif
+    return active_mask();
+}
+
 template <bool kTap>
 void render_loop(i16* frames, i32 count, u16 ctrl, bool voices_on, i32 tap_frames, u32* peak_out)
 {
@@ -1563,8 +1582,9 @@ void render_loop(i16* frames, i32 count, u16 ctrl, bool voices_on, i32 tap_frame
     const bool cd_on = ctrl & SPU_CTRL_CD_ENABLE;
     const bool cd_reverb = ctrl & SPU_CTRL_CD_REVERB;
     const bool reverb_master = ctrl & SPU_CTRL_REVERB_MASTER;
-    // The flag can only come up when a run settles.
-    const bool irq_watch_call = ctrl & SPU_CTRL_IRQ_ENABLE;
+    // The flag can only come up when a run settles. The capture writes stay in the first
+    // 4 KiB, 512 units, so an interrupt address above them never sees one.
+    const bool irq_watch_call = (ctrl & SPU_CTRL_IRQ_ENABLE) && reg(kSpuIrqAddr) < 0x1000 / 8;
     u32 peak = 0;
     SweepRun main_l_sweep, main_r_sweep;
     main_l_sweep.begin(s.sweep_main_env[0], s_main_sweep[0], main_reg_l & SPU_VOL_SWEEP_NEG);
@@ -1980,7 +2000,7 @@ void spu_render(i16* frames, i32 count)
     const u16 ctrl = reg(kSpuControl);
     const i32 n = std::min(count, kSpuRenderTapFrames);
     const bool enabled = ctrl & SPU_CTRL_ENABLE;
-    const bool voices_on = enabled && active_mask() != 0;
+    const bool voices_on = enabled && playing_mask() != 0;
 
     s_shadow_tap_on = spu_shadow_enabled();
     s_shadow_tap_frame = s_shadow_tap_on ? n : 0;
