@@ -1226,6 +1226,27 @@ __attribute__((target("avx2"))) inline i32 hsum8(__m256i x)
     return _mm_cvtsi128_si32(s4);
 }
 
+// The fields every sample moves (position, pitch counter, envelope level and counter)
+// are left in the lanes after a vector call, for the voices in this mask; whatever reads
+// or changes a voice outside the vector render first brings them back (voices_catch_up).
+// The core's pump renders a frame per call, and most calls follow one another with nothing
+// in between.
+u32 s_voices_behind;
+
+void voices_catch_up()
+{
+    const Lanes& L = s_lanes;
+    for (u32 behind = s_voices_behind; behind; behind &= behind - 1) {
+        const u32 n = u32(__builtin_ctz(behind));
+        SpuVoice& v = s.voices[n];
+        v.position = L.pos[n];
+        v.pitch_counter = u32(L.pc[n]);
+        v.env_level = i16(L.level[n]);
+        v.env_counter = L.counter[n];
+    }
+    s_voices_behind = 0;
+}
+
 // Loads the lanes from the voices, their registers and their sweeps.
 void lanes_load(u32 noise_on, u32 reverb_on)
 {
@@ -1491,17 +1512,12 @@ __attribute__((target("avx2"))) void run_voices_vector(i32 first, i32 m, u16 ctr
         s_mix.rev_r[i] = hsum8(rev_r);
     }
 
-    for (u32 playing = was_active; playing; playing &= playing - 1) {
-        const u32 n = u32(__builtin_ctz(playing));
-        SpuVoice& v = s.voices[n];
-        v.position = L.pos[n];
-        v.pitch_counter = u32(L.pc[n]);
-        v.env_level = i16(L.level[n]);
-        v.env_counter = L.counter[n];
-    }
+    s_voices_behind |= was_active;
     for (u32 k = 0; k < sweep_count; ++k)
         s.sweep_voice_env[sweep_voice[k] >> 1][sweep_voice[k] & 1] = sweeps[k].sweep;
 }
+#else
+inline void voices_catch_up() {}
 #endif
 
 // The voice stage of a run works through all its frames before the capture buffers and
@@ -1517,6 +1533,7 @@ bool block_meets_written_ram(u32 a, bool reverb_writes, u32 reverb_base)
 
 bool voices_read_written_ram(i32 m, u16 ctrl)
 {
+    voices_catch_up();
     const bool reverb_writes = ctrl & SPU_CTRL_REVERB_MASTER;
     const u32 reverb_base = u32(reg(kSpuReverbBase)) * 8;
     for (u32 n = 0; n < kSpuVoiceCount; ++n) {
@@ -1618,6 +1635,7 @@ void render_loop(i16* frames, i32 count, u16 ctrl, bool voices_on, i32 tap_frame
             } else
 #endif
             {
+                voices_catch_up();
                 voices_changed();
                 for (u32 n = 0; n < kSpuVoiceCount; ++n)
                     run_voice_for<kTap>(n, first, m, ctrl, noise_on, reverb_on, tap_frames);
@@ -1838,6 +1856,9 @@ void spu_init()
 {
     std::memset(spu_ram, 0, sizeof spu_ram);
     s = SpuState{};
+#if defined(SPU_VECTOR_VOICES)
+    s_voices_behind = 0;
+#endif
     spu_event_reset();
     spu_cd_audio_reset();
     std::memset(s_shadow_tap, 0, sizeof s_shadow_tap);
@@ -1856,6 +1877,7 @@ void spu_write(u32 address, u32 value_word)
     const u16 value = u16(value_word);
     g_machine_hooks.audio_trace_event(1, i32(address), value);
     const u32 idx = reg_index(address);
+    voices_catch_up();
     s.regs[idx] = value;
     voices_changed();
 
@@ -1931,6 +1953,7 @@ void spu_write(u32 address, u32 value_word)
 
 u32 spu_read(u32 address)
 {
+    voices_catch_up();
     if (address >= kSpuVoiceVolBase && address < kSpuVoiceVolEnd) {
         const u32 voice = (address - kSpuVoiceVolBase) >> 2;
         const u32 side = (address >> 1) & 1;
@@ -2092,6 +2115,7 @@ bool spu_vector_voices_available()
 bool spu_use_vector_voices(bool on)
 {
 #if defined(SPU_VECTOR_VOICES)
+    voices_catch_up();
     s_vector_voices = on && s_vector_available;
     voices_changed();
     return s_vector_voices;
@@ -2152,6 +2176,7 @@ u32 spu_get_ram_bytes()
 
 bool spu_snapshot_section(SnapshotCodec& io)
 {
+    voices_catch_up();
     SpuState st = s;  // statistics are not in the section and carry over
     section_fields(io, st);
     if (!io.accept(section_is_sound(st)))
@@ -2221,6 +2246,7 @@ SpuVoiceState* spu_get_voice_state(u32 voice, SpuVoiceState* out)
     std::memset(out, 0, sizeof *out);
     if (voice >= kSpuVoiceCount)
         return out;
+    voices_catch_up();
     const SpuVoice& v = s.voices[voice];
     out->active = u32(v.active);
     out->vol_l = voice_reg(voice, kSpuVoiceVolL);

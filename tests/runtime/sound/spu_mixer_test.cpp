@@ -759,6 +759,7 @@ TEST_F(SpuRuns, VectorVoicesEqualThePortablePasses)
 struct ChangingRender {
     RenderResult result;
     std::vector<uint8_t> taps;
+    std::vector<uint32_t> reads;  // after some calls: voices' envelope registers and positions
 };
 
 ChangingRender render_with_changes(bool shadow)
@@ -776,6 +777,16 @@ ChangingRender render_with_changes(bool shadow)
         const int32_t n = std::min<int32_t>(kTotal - done, call % 40 == 39 ? 200 : 1 + int32_t((x >> 16) % 4));
         spu_render(r.result.frames.data() + 2 * size_t(done), n);
         done += n;
+        // What the guest and the diagnostics read between calls sees every sample so far
+        // (now and then: most changes follow calls with no read in between).
+        for (uint32_t n : {0u, 5u, 17u}) {
+            if (call % 7 != 3)
+                break;
+            r.reads.push_back(spu_read(spu_voice_reg(n, kSpuVoiceEnvx)));
+            SpuVoiceState v;
+            spu_get_voice_state(n, &v);
+            r.reads.push_back(uint32_t(v.position) << 16 | v.pitch_counter);
+        }
         if (shadow) {
             const auto* tap = reinterpret_cast<const uint8_t*>(spu_shadow_tap_buffer());
             r.taps.insert(r.taps.end(), tap, tap + size_t(spu_shadow_tap_count()) * sizeof(SpuShadowTapFrame));
@@ -827,6 +838,7 @@ TEST_F(SpuRuns, VectorVoicesEqualThePortablePassesAcrossChangesBetweenCalls)
         expect_same(vector.result, portable.result);
         EXPECT_EQ(vector.taps.size(), portable.taps.size());
         EXPECT_TRUE(vector.taps == portable.taps) << "the shadow taps differ";
+        EXPECT_TRUE(vector.reads == portable.reads) << "reads between calls differ";
         if (shadow) {
             EXPECT_GT(portable.taps.size(), 0u);
         }
