@@ -1344,6 +1344,10 @@ __attribute__((target("avx2"))) void run_voices_vector(i32 first, i32 m, u16 ctr
                         }
                     }
                 }
+                if (g == 0) {
+                    s_mix.capture[0][i] = 0;
+                    s_mix.capture[1][i] = 0;
+                }
                 continue;
             }
             // 1. Block fetches, lane by lane in voice order.
@@ -1384,28 +1388,44 @@ __attribute__((target("avx2"))) void run_voices_vector(i32 first, i32 m, u16 ctr
                     const __m256i rest_b = _mm256_unpackhi_epi32(lo, hi);
                     _mm256_store_si256(reinterpret_cast<__m256i*>(rest_at), _mm256_permute2x128_si256(rest_a, rest_b, 0x20));
                     _mm256_store_si256(reinterpret_cast<__m256i*>(rest_at + 4), _mm256_permute2x128_si256(rest_a, rest_b, 0x31));
-                    const u32 playing = u32(_mm256_movemask_ps(_mm256_castsi256_ps(act)));
+                    // The four taps are block[p-1 .. p+2], 8 bytes in a row, except at the
+                    // block's edges (p = 0, p > 25), where indexes are clamped: those few
+                    // lanes are redone after. A silent lane reads a harmless place and
+                    // keeps none of it.
+                    const __m256i edge = _mm256_and_si256(
+                        act, _mm256_or_si256(_mm256_cmpeq_epi32(pos, kZero), _mm256_cmpgt_epi32(pos, _mm256_set1_epi32(25))));
+                    const __m256i inner = _mm256_andnot_si256(edge, act);
+                    alignas(32) i32 taps_at[8];
+                    alignas(32) u64 keep[8];
+                    _mm256_store_si256(
+                        reinterpret_cast<__m256i*>(taps_at),
+                        _mm256_add_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(L.base + g)),
+                                         _mm256_add_epi32(_mm256_set1_epi32(kHistory),
+                                                          _mm256_and_si256(inner, _mm256_sub_epi32(pos, _mm256_set1_epi32(1))))));
+                    _mm256_store_si256(reinterpret_cast<__m256i*>(keep),
+                                       _mm256_cvtepi32_epi64(_mm256_castsi256_si128(inner)));
+                    _mm256_store_si256(reinterpret_cast<__m256i*>(keep + 4),
+                                       _mm256_cvtepi32_epi64(_mm256_extracti128_si256(inner, 1)));
+                    static_assert(offsetof(SpuShadowVoiceTap, fraction) == 8 &&
+                                      offsetof(SpuShadowVoiceTap, env_level) == 12 && sizeof(SpuShadowVoiceTap) == 20,
+                                  "a voice's record is written as 8 + 4 + 8 bytes");
+                    u8* const rec0 = reinterpret_cast<u8*>(&tap_frame->voices[g]);
                     for (u32 lane = 0; lane < 8; ++lane) {
-                        const u32 n = g + lane;
-                        SpuShadowVoiceTap& tap = tap_frame->voices[n];
-                        i16 taps[4] = {0, 0, 0, 0};
-                        if ((playing >> lane) & 1) {
-                            const i16* block = s.voices[n].decoded + kHistory;
-                            const i32 p = L.pos[n];
-                            if (u32(p - 1) <= u32(kSamplesPerBlock - 4)) {
-                                std::memcpy(taps, block + p - 1, sizeof taps);
-                            } else {
-                                for (i32 k = 0; k < 4; ++k)
-                                    taps[k] = block[std::clamp(p - 1 + k, 0, kSamplesPerBlock - 1)];
-                            }
-                        }
-                        static_assert(offsetof(SpuShadowVoiceTap, fraction) == 8 &&
-                                          offsetof(SpuShadowVoiceTap, env_level) == 12 && sizeof(SpuShadowVoiceTap) == 20,
-                                      "a voice's record is written as 8 + 4 + 8 bytes");
-                        auto* rec = reinterpret_cast<u8*>(&tap);
-                        std::memcpy(rec, taps, 8);
+                        u8* const rec = rec0 + lane * sizeof(SpuShadowVoiceTap);
+                        u64 taps;
+                        std::memcpy(&taps, samples0 + taps_at[lane], 8);
+                        taps &= keep[lane];
+                        std::memcpy(rec, &taps, 8);
                         std::memcpy(rec + 8, &fraction_at[lane], 4);
                         std::memcpy(rec + 12, &rest_at[lane], 8);
+                    }
+                    for (u32 edges = u32(_mm256_movemask_ps(_mm256_castsi256_ps(edge))); edges; edges &= edges - 1) {
+                        const u32 n = g + u32(__builtin_ctz(edges));
+                        const i16* block = s.voices[n].decoded + kHistory;
+                        const i32 p = L.pos[n];
+                        i16* taps = tap_frame->voices[n].samples;
+                        for (i32 k = 0; k < 4; ++k)
+                            taps[k] = block[std::clamp(p - 1 + k, 0, kSamplesPerBlock - 1)];
                     }
                 }
             }
@@ -1614,13 +1634,21 @@ void render_loop(i16* frames, i32 count, u16 ctrl, bool voices_on, i32 tap_frame
         run_begin();
         const bool irq_watch = irq_watch_call && !s.irq_flag;
 
-        const size_t bytes = size_t(m) * sizeof(i32);
-        std::memset(s_mix.dry_l, 0, bytes);
-        std::memset(s_mix.dry_r, 0, bytes);
-        std::memset(s_mix.rev_l, 0, bytes);
-        std::memset(s_mix.rev_r, 0, bytes);
-        std::memset(s_mix.capture[0], 0, bytes);
-        std::memset(s_mix.capture[1], 0, bytes);
+        // The portable passes add into the sums and captures; the vector voices set every
+        // frame's.
+        bool sums_set = false;
+#if defined(SPU_VECTOR_VOICES)
+        sums_set = voices_on && s_vector_voices;
+#endif
+        if (!sums_set) {
+            const size_t bytes = size_t(m) * sizeof(i32);
+            std::memset(s_mix.dry_l, 0, bytes);
+            std::memset(s_mix.dry_r, 0, bytes);
+            std::memset(s_mix.rev_l, 0, bytes);
+            std::memset(s_mix.rev_r, 0, bytes);
+            std::memset(s_mix.capture[0], 0, bytes);
+            std::memset(s_mix.capture[1], 0, bytes);
+        }
         // The generator moves independently of the voices: its values for the run are
         // known in advance, and a noise voice in frame i plays the one left by frame i-1.
         for (i32 i = 0; i < m; ++i) {
