@@ -1388,44 +1388,46 @@ __attribute__((target("avx2"))) void run_voices_vector(i32 first, i32 m, u16 ctr
                     const __m256i rest_b = _mm256_unpackhi_epi32(lo, hi);
                     _mm256_store_si256(reinterpret_cast<__m256i*>(rest_at), _mm256_permute2x128_si256(rest_a, rest_b, 0x20));
                     _mm256_store_si256(reinterpret_cast<__m256i*>(rest_at + 4), _mm256_permute2x128_si256(rest_a, rest_b, 0x31));
-                    // The four taps are block[p-1 .. p+2], 8 bytes in a row, except at the
-                    // block's edges (p = 0, p > 25), where indexes are clamped: those few
-                    // lanes are redone after. A silent lane reads a harmless place and
-                    // keeps none of it.
-                    const __m256i edge = _mm256_and_si256(
-                        act, _mm256_or_si256(_mm256_cmpeq_epi32(pos, kZero), _mm256_cmpgt_epi32(pos, _mm256_set1_epi32(25))));
-                    const __m256i inner = _mm256_andnot_si256(edge, act);
-                    alignas(32) i32 taps_at[8];
-                    alignas(32) u64 keep[8];
-                    _mm256_store_si256(
-                        reinterpret_cast<__m256i*>(taps_at),
-                        _mm256_add_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(L.base + g)),
-                                         _mm256_add_epi32(_mm256_set1_epi32(kHistory),
-                                                          _mm256_and_si256(inner, _mm256_sub_epi32(pos, _mm256_set1_epi32(1))))));
-                    _mm256_store_si256(reinterpret_cast<__m256i*>(keep),
-                                       _mm256_cvtepi32_epi64(_mm256_castsi256_si128(inner)));
-                    _mm256_store_si256(reinterpret_cast<__m256i*>(keep + 4),
-                                       _mm256_cvtepi32_epi64(_mm256_extracti128_si256(inner, 1)));
+                    // The four taps are block[p-1 .. p+2] with the indexes clamped to the
+                    // block: the 8 bytes at block[idx], idx = clamp(p-1, 0, 24), moved by
+                    // d = p-1-idx samples (-1 at p = 0, 1 and 2 at p = 26, 27) with the edge
+                    // sample repeated into the places left. A silent lane reads a harmless
+                    // place and keeps none of it.
+                    const __m256i k1 = _mm256_set1_epi32(1);
+                    const __m256i wanted = _mm256_sub_epi32(pos, k1);
+                    const __m256i idx = _mm256_max_epi32(_mm256_min_epi32(wanted, _mm256_set1_epi32(24)), kZero);
+                    const __m256i at = _mm256_add_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(L.base + g)),
+                                                        _mm256_add_epi32(_mm256_set1_epi32(kHistory), _mm256_and_si256(idx, act)));
+                    const __m256i moved = _mm256_sub_epi32(wanted, idx);
+                    const __m256i repeat_last = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15,
+                                                                 6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+                    alignas(32) u64 taps_at[8];
+                    for (int half = 0; half < 2; ++half) {
+                        const __m128i at4 = half ? _mm256_extracti128_si256(at, 1) : _mm256_castsi256_si128(at);
+                        const __m256i d = _mm256_cvtepi32_epi64(half ? _mm256_extracti128_si256(moved, 1)
+                                                                     : _mm256_castsi256_si128(moved));
+                        const __m256i keep = _mm256_cvtepi32_epi64(half ? _mm256_extracti128_si256(act, 1)
+                                                                        : _mm256_castsi256_si128(act));
+                        const __m256i q = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(samples0), at4, 2);
+                        const __m256i back = _mm256_cmpgt_epi64(_mm256_setzero_si256(), d);  // d = -1
+                        const __m256i right = _mm256_slli_epi64(_mm256_andnot_si256(back, d), 4);  // 16 * d
+                        const __m256i left = _mm256_and_si256(back, _mm256_set1_epi64x(16));
+                        const __m256i shifted = _mm256_sllv_epi64(_mm256_srlv_epi64(q, right), left);
+                        const __m256i fill = _mm256_or_si256(
+                            _mm256_andnot_si256(_mm256_srlv_epi64(_mm256_set1_epi64x(-1), right), _mm256_shuffle_epi8(q, repeat_last)),
+                            _mm256_and_si256(back, _mm256_and_si256(q, _mm256_set1_epi64x(0xFFFF))));
+                        _mm256_store_si256(reinterpret_cast<__m256i*>(taps_at + 4 * half),
+                                           _mm256_and_si256(keep, _mm256_or_si256(shifted, fill)));
+                    }
                     static_assert(offsetof(SpuShadowVoiceTap, fraction) == 8 &&
                                       offsetof(SpuShadowVoiceTap, env_level) == 12 && sizeof(SpuShadowVoiceTap) == 20,
                                   "a voice's record is written as 8 + 4 + 8 bytes");
                     u8* const rec0 = reinterpret_cast<u8*>(&tap_frame->voices[g]);
                     for (u32 lane = 0; lane < 8; ++lane) {
                         u8* const rec = rec0 + lane * sizeof(SpuShadowVoiceTap);
-                        u64 taps;
-                        std::memcpy(&taps, samples0 + taps_at[lane], 8);
-                        taps &= keep[lane];
-                        std::memcpy(rec, &taps, 8);
+                        std::memcpy(rec, &taps_at[lane], 8);
                         std::memcpy(rec + 8, &fraction_at[lane], 4);
                         std::memcpy(rec + 12, &rest_at[lane], 8);
-                    }
-                    for (u32 edges = u32(_mm256_movemask_ps(_mm256_castsi256_ps(edge))); edges; edges &= edges - 1) {
-                        const u32 n = g + u32(__builtin_ctz(edges));
-                        const i16* block = s.voices[n].decoded + kHistory;
-                        const i32 p = L.pos[n];
-                        i16* taps = tap_frame->voices[n].samples;
-                        for (i32 k = 0; k < 4; ++k)
-                            taps[k] = block[std::clamp(p - 1 + k, 0, kSamplesPerBlock - 1)];
                     }
                 }
             }
