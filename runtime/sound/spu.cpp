@@ -826,7 +826,7 @@ void reverb_step(i32 in_l, i32 in_r, bool enable, u16 ctrl)
     const i32 o2 = -i32(reg(kSpuRevApfOffset2)) * 8;
     const i32 apf1 = reg_s16(kSpuRevApfVol1);
     const i32 apf2 = reg_s16(kSpuRevApfVol2);
-    auto all_pass = [&](i32 x, u32 area_reg, i32 offset, i32 vol) {
+    auto all_pass = [&](i32 x, u32 area_reg, i32 offset, i32 vol) __attribute__((always_inline)) {
         x -= mul15(vol, rev_read(area, area_reg, offset));
         if (enable)
             rev_write(area, area_reg, x);
