@@ -176,15 +176,34 @@ namespace {
     steps(ctx, masks, shape, pc, flush);
 }
 
-// The common run: its only fetch the first instruction's, nothing waiting, no credit
-// live, every charge taken by the batch: each instruction is one issue cycle, and the run
-// is those cycles and the credits it reads away.
+// The line starts a run of n instructions from pc reaches after its first line.
+[[gnu::always_inline]] inline u32 later_lines(u32 pc, u32 n)
+{
+    return ((pc & 15) + 4 * n - 1) >> 4;
+}
+
+// Whether every line a run reaches after its first is in the cache: those fetches are
+// hits, which change nothing, and the run is stepped as one that fetches no later line.
+[[gnu::always_inline]] inline bool later_lines_hit(u32 pc, u32 n)
+{
+    const u32 lines = later_lines(pc, n);
+    u32 line = pc & ~15u;
+    for (u32 i = 0; i < lines; ++i) {
+        line += 16;
+        if (g_psx_icache_tv[(line >> 2) & (kIcacheWords - 1)] != line)
+            return false;
+    }
+    return true;
+}
+
+// The common run: no line fetch after the first instruction's that is not a hit, nothing
+// waiting, no credit live, every charge taken by the batch: each instruction is one issue
+// cycle, and the run is those cycles and the credits it reads away.
 [[gnu::always_inline]] inline void run_steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc, bool flush)
 {
-    if (shape & kit::kRunNamesNone) {
-        run_naming_none(ctx, pc, static_cast<u32>(shape & 0xFF), (shape & kit::kRunFetchFirst) != 0);
-        return;
-    }
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    if ((shape & kit::kRunFetchLater) != 0 && later_lines_hit(pc, n))
+        shape &= ~kit::kRunFetchLater;
     if ((shape & kit::kRunFetchLater) == 0) [[likely]] {
         if (shape & kit::kRunFetchFirst)
             psx_icache_fetch(ctx, pc);
@@ -193,7 +212,6 @@ namespace {
             // The clock first, the scoreboard after (no device looks at it, and its byte
             // stores would make the clock's state be read again).
             const u8 latency = static_cast<u8>(ctx->pending_load_latency);
-            const u32 n = static_cast<u32>(shape & 0xFF);
             if (flush)
                 psx_advance_cycles(n);
             else
@@ -205,35 +223,56 @@ namespace {
         }
         shape &= ~kit::kRunFetchFirst;  // made
     }
+    // A run that names no register has no masks: its own steps (which make the later
+    // fetches again where they fall; hits change nothing).
+    if (shape & kit::kRunNamesNone) {
+        run_naming_none(ctx, pc, n, (shape & kit::kRunFetchFirst) != 0);
+        return;
+    }
     steps_slow(ctx, masks, shape, pc, flush);
 }
 
 // The commonest block end: the common run, and a check that neither services devices nor
 // has anything to deliver or to look after (the check's fast exit). Decided before
 // anything changes, so that the path makes no call; anything else takes the whole way.
+// Later: the run reaches lines after its first (their fetches are made where they fall).
+template <bool Later>
 [[gnu::always_inline]] inline bool quick_end(CPUState* ctx, u64 shape, u32 pc)
 {
-    if ((shape & kit::kRunFetchLater) != 0)
-        return false;
     if (((ctx->pending_load_dest ^ kNoLoadReg) | ctx->credit[ctx->credit_reg]) != 0 || !psx_cyc_charge_grows_batch())
         return false;
-    // The first instruction's fetch: a hit costs nothing; an uncached fetch (ROM code)
-    // costs its cycles and leaves no register live, so no credit may wait in slot 0.
+    // The run's fetches: a hit costs nothing; an uncached fetch (ROM code) costs its
+    // cycles and leaves no register live, so no credit may wait in slot 0; a miss in
+    // cached code takes the whole way.
     u32 fetch = 0;
-    if ((shape & kit::kRunFetchFirst) != 0 && g_psx_icache_tv[(pc >> 2) & (kIcacheWords - 1)] != pc) {
-        if (pc <= kIcacheUncachedAbove || g_psx_icache_active <= 0 || ctx->credit[0] != 0)
+    const auto made = [&](u32 address) {
+        if (g_psx_icache_tv[(address >> 2) & (kIcacheWords - 1)] == address)
+            return true;
+        if (address <= kIcacheUncachedAbove || g_psx_icache_active <= 0 || ctx->credit[0] != 0)
             return false;
-        fetch = kIcacheUncachedFetchCycles;
-    }
+        fetch += kIcacheUncachedFetchCycles;
+        return true;
+    };
+    if ((shape & kit::kRunFetchFirst) != 0 && !made(pc))
+        return false;
     const u32 n = static_cast<u32>(shape & 0xFF);
+    if constexpr (Later) {
+        const u32 lines = later_lines(pc, n);
+        u32 line = pc & ~15u;
+        for (u32 i = 0; i < lines; ++i) {
+            line += 16;
+            if (!made(line))
+                return false;
+        }
+    }
     const u32 batch = g_psx_cyc_batch;
     const u64 total = static_cast<u64>(batch) + fetch + n;
     if (psx_cycle_count + total >= psx_next_service_cycle)
         return false;
     if (!psx_irq_check_quiet(ctx) || psx_irq_next_fast_exit_owes_upkeep())
         return false;
-    // What the fetch's advance, the steps and the check's flush do here: the batch, the
-    // fetch and the run reach the clock, short of the service point.
+    // What the fetches' advances, the steps and the check's flush do here: the batch, the
+    // fetches and the run reach the clock, short of the service point.
     g_psx_cyc_batch = 0;
     g_psx_cyc_batch_limit = 0;
     psx_cycle_count += total;
@@ -245,6 +284,16 @@ namespace {
     ctx->credit[kNoLoadReg] = latency;
     ctx->last_load_dest = kNoLoadReg;
     return true;
+}
+
+// The quick end's leave: the pc slot, and one nesting level less (the outermost routine's
+// leave settles the batch, which the block end left empty).
+[[gnu::always_inline]] inline void quick_leave(CPUState* ctx, u32 next_pc)
+{
+    ctx->pc = next_pc;
+    i32 depth = g_psx_cyc_bb_defer;
+    if (depth > 0)
+        g_psx_cyc_bb_defer = depth - 1;
 }
 
 [[gnu::noinline, gnu::flatten]] void steps_check(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
@@ -266,21 +315,47 @@ namespace {
     run_steps(ctx, masks, shape, pc, false);
 }
 
+namespace {
+
+// The block ends of runs that reach a later line, apart so that the commonest end stays
+// as short as it is.
+[[gnu::noinline]] void steps_check_later(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
+{
+    if (quick_end<true>(ctx, shape, pc)) [[likely]]
+        return;
+    steps_check(ctx, masks, shape, pc, check_pc);
+}
+
+[[gnu::noinline]] void steps_leave_later(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
+{
+    if (quick_end<true>(ctx, shape, pc)) [[likely]] {
+        quick_leave(ctx, next_pc);
+        return;
+    }
+    steps_leave(ctx, masks, shape, pc, next_pc);
+}
+
+} // namespace
+
 void psx_kit_steps_check(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
 {
-    if (quick_end(ctx, shape, pc)) [[likely]]
+    if ((shape & kit::kRunFetchLater) != 0) {
+        steps_check_later(ctx, masks, shape, pc, check_pc);
+        return;
+    }
+    if (quick_end<false>(ctx, shape, pc)) [[likely]]
         return;
     steps_check(ctx, masks, shape, pc, check_pc);
 }
 
 void psx_kit_steps_leave(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
 {
-    if (quick_end(ctx, shape, pc)) [[likely]] {
-        ctx->pc = next_pc;
-        // The outermost routine's leave settles the batch, which the block end left empty.
-        i32 depth = g_psx_cyc_bb_defer;
-        if (depth > 0)
-            g_psx_cyc_bb_defer = depth - 1;
+    if ((shape & kit::kRunFetchLater) != 0) {
+        steps_leave_later(ctx, masks, shape, pc, next_pc);
+        return;
+    }
+    if (quick_end<false>(ctx, shape, pc)) [[likely]] {
+        quick_leave(ctx, next_pc);
         return;
     }
     steps_leave(ctx, masks, shape, pc, next_pc);
