@@ -170,12 +170,6 @@ namespace {
     }
 }
 
-// Anything but the common run, stepped one by one where it must be.
-[[gnu::noinline, gnu::flatten]] void steps_slow(CPUState* ctx, const u32* masks, u64 shape, u32 pc, bool flush)
-{
-    steps(ctx, masks, shape, pc, flush);
-}
-
 // The line starts a run of n instructions from pc reaches after its first line.
 [[gnu::always_inline]] inline u32 later_lines(u32 pc, u32 n)
 {
@@ -196,32 +190,104 @@ namespace {
     return true;
 }
 
-// The common run: no line fetch after the first instruction's that is not a hit, nothing
-// waiting, no credit live, every charge taken by the batch: each instruction is one issue
-// cycle, and the run is those cycles and the credits it reads away.
-[[gnu::always_inline]] inline void run_steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc, bool flush)
+// A run whose first instruction makes a waiting load live, while no credit is live and
+// slot 0 leads (as after every load): the first instruction takes its issue cycle and
+// gives the load's register its latency as credit; each later one spends a cycle of it
+// instead of its own, up to and with the first that names the register (r0 is never
+// named: its credit lasts), and none from an uncached fetch on (which stalls the overlap
+// away) at instruction `stall` (n: none).
+[[gnu::always_inline]] inline bool waiting_load_steps(const CPUState* ctx)
+{
+    return ctx->credit_reg == 0;
+}
+
+struct WaitingRun {
+    u32 cycles;
+    u32 left;  // the credit the run leaves live
+};
+
+[[gnu::always_inline]] inline WaitingRun waiting_run(const CPUState* ctx, const u32* masks, u32 n, u32 named, u32 stall)
+{
+    const u32 reg = ctx->pending_load_dest;
+    const u32 latency = static_cast<u8>(ctx->pending_load_latency);
+    u32 reader = n;
+    if ((named >> reg) & 1) {
+        for (u32 i = 1; i < n; ++i)
+            if ((masks[i] >> reg) & 1) {
+                reader = i;
+                break;
+            }
+    }
+    u32 spend = reader < n ? reader : n - 1;
+    if (spend > stall - 1)
+        spend = stall - 1;
+    const u32 free = latency < spend ? latency : spend;
+    return {n - free, (reader < n || stall < n) ? 0u : latency - free};
+}
+
+// The scoreboard after such a run.
+[[gnu::always_inline]] inline void waiting_run_done(CPUState* ctx, u32 n, u32 named, u32 left, bool stalled)
+{
+    const u32 reg = ctx->pending_load_dest;
+    const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+    psx_cyc_clear_sources(ctx, named);
+    ctx->credit[reg] = static_cast<u8>(left);
+    ctx->credit_reg = static_cast<u8>(stalled ? 0 : reg);
+    ctx->pending_load_dest = kNoLoadReg;
+    if (n >= 2) {
+        ctx->credit[kNoLoadReg] = latency;
+        ctx->last_load_dest = kNoLoadReg;
+    } else {
+        ctx->last_load_dest = static_cast<u8>(reg);
+    }
+}
+
+// The commonest run: no line fetch after the first instruction's, nothing waiting, no
+// credit live, every charge taken by the batch: each instruction is one issue cycle, and
+// the run is those cycles and the credits it reads away.
+[[gnu::always_inline]] inline bool plain_run(CPUState* ctx, u32 n, u32 named, bool flush)
+{
+    if (((ctx->pending_load_dest ^ kNoLoadReg) | ctx->credit[ctx->credit_reg]) != 0 || !psx_cyc_charge_grows_batch())
+        return false;
+    // The clock first, the scoreboard after (no device looks at it, and its byte stores
+    // would make the clock's state be read again).
+    const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+    if (flush)
+        psx_advance_cycles(n);
+    else
+        psx_cyc_charge_run(n);
+    psx_cyc_clear_sources(ctx, named);
+    ctx->credit[kNoLoadReg] = latency;
+    ctx->last_load_dest = kNoLoadReg;
+    return true;
+}
+
+// Every other run (its first fetch made when `shape` no longer asks for it): one whose
+// later fetches are all hits is stepped as one that fetches no later line; one whose first
+// instruction makes a waiting load live is stepped at once too; the rest one by one where
+// they must be.
+[[gnu::noinline, gnu::flatten]] void steps_slow(CPUState* ctx, const u32* masks, u64 shape, u32 pc, bool flush)
 {
     const u32 n = static_cast<u32>(shape & 0xFF);
-    if ((shape & kit::kRunFetchLater) != 0 && later_lines_hit(pc, n))
+    const u32 named = static_cast<u32>(shape >> 32);
+    if ((shape & kit::kRunFetchLater) != 0 && pc <= kIcacheUncachedAbove && later_lines_hit(pc, n)) {
         shape &= ~kit::kRunFetchLater;
-    if ((shape & kit::kRunFetchLater) == 0) [[likely]] {
-        if (shape & kit::kRunFetchFirst)
+        if (shape & kit::kRunFetchFirst) {
             psx_icache_fetch(ctx, pc);
-        if (((ctx->pending_load_dest ^ kNoLoadReg) | ctx->credit[ctx->credit_reg]) == 0 &&
-            psx_cyc_charge_grows_batch()) [[likely]] {
-            // The clock first, the scoreboard after (no device looks at it, and its byte
-            // stores would make the clock's state be read again).
-            const u8 latency = static_cast<u8>(ctx->pending_load_latency);
-            if (flush)
-                psx_advance_cycles(n);
-            else
-                psx_cyc_charge_run(n);
-            psx_cyc_clear_sources(ctx, static_cast<u32>(shape >> 32));
-            ctx->credit[kNoLoadReg] = latency;
-            ctx->last_load_dest = kNoLoadReg;
-            return;
+            shape &= ~kit::kRunFetchFirst;
         }
-        shape &= ~kit::kRunFetchFirst;  // made
+        if (plain_run(ctx, n, named, flush))
+            return;
+    }
+    if ((shape & (kit::kRunFetchLater | kit::kRunFetchFirst)) == 0 && ctx->credit[ctx->credit_reg] == 0 &&
+        ctx->pending_load_dest != kNoLoadReg && waiting_load_steps(ctx) && psx_cyc_charge_grows_batch()) {
+        const WaitingRun run = waiting_run(ctx, masks, n, named, n);
+        if (flush)
+            psx_advance_cycles(run.cycles);
+        else
+            psx_cyc_charge_run(run.cycles);
+        waiting_run_done(ctx, n, named, run.left, false);
+        return;
     }
     // A run that names no register has no masks: its own steps (which make the later
     // fetches again where they fall; hits change nothing).
@@ -229,17 +295,33 @@ namespace {
         run_naming_none(ctx, pc, n, (shape & kit::kRunFetchFirst) != 0);
         return;
     }
+    steps(ctx, masks, shape, pc, flush);
+}
+
+[[gnu::always_inline]] inline void run_steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc, bool flush)
+{
+    if ((shape & kit::kRunFetchLater) == 0) [[likely]] {
+        if (shape & kit::kRunFetchFirst)
+            psx_icache_fetch(ctx, pc);
+        if (plain_run(ctx, static_cast<u32>(shape & 0xFF), static_cast<u32>(shape >> 32), flush)) [[likely]]
+            return;
+        shape &= ~kit::kRunFetchFirst;  // made
+    }
     steps_slow(ctx, masks, shape, pc, flush);
 }
 
 // The commonest block end: the common run, and a check that neither services devices nor
 // has anything to deliver or to look after (the check's fast exit). Decided before
 // anything changes, so that the path makes no call; anything else takes the whole way.
-// Later: the run reaches lines after its first (their fetches are made where they fall).
-template <bool Later>
-[[gnu::always_inline]] inline bool quick_end(CPUState* ctx, u64 shape, u32 pc)
+// General: also a run that reaches lines after its first (their fetches made where they
+// fall) or whose first instruction makes a waiting load live.
+template <bool General>
+[[gnu::always_inline]] inline bool quick_end(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
 {
-    if (((ctx->pending_load_dest ^ kNoLoadReg) | ctx->credit[ctx->credit_reg]) != 0 || !psx_cyc_charge_grows_batch())
+    if (ctx->credit[ctx->credit_reg] != 0 || !psx_cyc_charge_grows_batch())
+        return false;
+    const bool waiting = General && ctx->pending_load_dest != kNoLoadReg;
+    if (waiting && !waiting_load_steps(ctx))
         return false;
     // The run's fetches: a hit costs nothing; an uncached fetch (ROM code) costs its
     // cycles and leaves no register live, so no credit may wait in slot 0; a miss in
@@ -256,17 +338,26 @@ template <bool Later>
     if ((shape & kit::kRunFetchFirst) != 0 && !made(pc))
         return false;
     const u32 n = static_cast<u32>(shape & 0xFF);
-    if constexpr (Later) {
+    const u32 named = static_cast<u32>(shape >> 32);
+    u32 stall = n;  // the first instruction after an uncached later fetch
+    if (General && (shape & kit::kRunFetchLater) != 0) {
         const u32 lines = later_lines(pc, n);
         u32 line = pc & ~15u;
-        for (u32 i = 0; i < lines; ++i) {
+        u32 at = (16 - (pc & 15)) / 4;  // the instruction that fetches the line
+        for (u32 i = 0; i < lines; ++i, at += 4) {
             line += 16;
+            const u32 before = fetch;
             if (!made(line))
                 return false;
+            if (fetch != before && stall == n)
+                stall = at;
         }
     }
+    WaitingRun run{n, 0};
+    if (waiting)
+        run = waiting_run(ctx, masks, n, named, stall);
     const u32 batch = g_psx_cyc_batch;
-    const u64 total = static_cast<u64>(batch) + fetch + n;
+    const u64 total = static_cast<u64>(batch) + fetch + run.cycles;
     if (psx_cycle_count + total >= psx_next_service_cycle)
         return false;
     if (!psx_irq_check_quiet(ctx) || psx_irq_next_fast_exit_owes_upkeep())
@@ -277,10 +368,14 @@ template <bool Later>
     g_psx_cyc_batch_limit = 0;
     psx_cycle_count += total;
     psx_irq_fast_exit_count();
+    if (waiting) {
+        waiting_run_done(ctx, n, named, run.left, stall < n);
+        return true;
+    }
     if (fetch != 0)
         ctx->credit_reg = 0;
     const u8 latency = static_cast<u8>(ctx->pending_load_latency);
-    psx_cyc_clear_sources(ctx, static_cast<u32>(shape >> 32));
+    psx_cyc_clear_sources(ctx, named);
     ctx->credit[kNoLoadReg] = latency;
     ctx->last_load_dest = kNoLoadReg;
     return true;
@@ -317,44 +412,49 @@ template <bool Later>
 
 namespace {
 
-// The block ends of runs that reach a later line, apart so that the commonest end stays
-// as short as it is.
-[[gnu::noinline]] void steps_check_later(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
+// The block ends of every other run, apart so that the commonest end stays as short as it
+// is.
+[[gnu::noinline]] void steps_check_general(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
 {
-    if (quick_end<true>(ctx, shape, pc)) [[likely]]
+    if (quick_end<true>(ctx, masks, shape, pc)) [[likely]]
         return;
     steps_check(ctx, masks, shape, pc, check_pc);
 }
 
-[[gnu::noinline]] void steps_leave_later(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
+[[gnu::noinline]] void steps_leave_general(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
 {
-    if (quick_end<true>(ctx, shape, pc)) [[likely]] {
+    if (quick_end<true>(ctx, masks, shape, pc)) [[likely]] {
         quick_leave(ctx, next_pc);
         return;
     }
     steps_leave(ctx, masks, shape, pc, next_pc);
 }
 
+[[gnu::always_inline]] inline bool general_end(const CPUState* ctx, u64 shape)
+{
+    return ((shape & kit::kRunFetchLater) != 0) | (ctx->pending_load_dest != kNoLoadReg);
+}
+
 } // namespace
 
 void psx_kit_steps_check(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
 {
-    if ((shape & kit::kRunFetchLater) != 0) {
-        steps_check_later(ctx, masks, shape, pc, check_pc);
+    if (general_end(ctx, shape)) {
+        steps_check_general(ctx, masks, shape, pc, check_pc);
         return;
     }
-    if (quick_end<false>(ctx, shape, pc)) [[likely]]
+    if (quick_end<false>(ctx, masks, shape, pc)) [[likely]]
         return;
     steps_check(ctx, masks, shape, pc, check_pc);
 }
 
 void psx_kit_steps_leave(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
 {
-    if ((shape & kit::kRunFetchLater) != 0) {
-        steps_leave_later(ctx, masks, shape, pc, next_pc);
+    if (general_end(ctx, shape)) {
+        steps_leave_general(ctx, masks, shape, pc, next_pc);
         return;
     }
-    if (quick_end<false>(ctx, shape, pc)) [[likely]] {
+    if (quick_end<false>(ctx, masks, shape, pc)) [[likely]] {
         quick_leave(ctx, next_pc);
         return;
     }
