@@ -190,12 +190,13 @@ namespace {
     return true;
 }
 
-// A run whose first instruction makes a waiting load live, while no credit is live and
-// slot 0 leads (as after every load): the first instruction takes its issue cycle and
-// gives the load's register its latency as credit; each later one spends a cycle of it
-// instead of its own, up to and with the first that names the register (r0 is never
-// named: its credit lasts), and none from an uncached fetch on (which stalls the overlap
-// away) at instruction `stall` (n: none).
+// A run whose first instruction makes a waiting load live, while slot 0 leads (as after
+// every load): the first instruction spends a cycle of slot 0's credit (which a load of
+// the same register right after another leaves live) or takes its issue cycle, and gives
+// the load's register its latency as credit; each later one spends a cycle of that instead
+// of its own, up to and with the first that names the register (r0 is never named: its
+// credit lasts), and none from an uncached fetch on (which stalls the overlap away) at
+// instruction `stall` (n: none; such a fetch is only made with slot 0 empty).
 [[gnu::always_inline]] inline bool waiting_load_steps(const CPUState* ctx)
 {
     return ctx->credit_reg == 0;
@@ -221,8 +222,9 @@ struct WaitingRun {
     u32 spend = reader < n ? reader : n - 1;
     if (spend > stall - 1)
         spend = stall - 1;
-    const u32 free = latency < spend ? latency : spend;
-    return {n - free, (reader < n || stall < n) ? 0u : latency - free};
+    const u32 spent = latency < spend ? latency : spend;
+    const u32 issue = ctx->credit[0] != 0 ? 0u : 1u;
+    return {issue + (n - 1) - spent, (reader < n || stall < n) ? 0u : latency - spent};
 }
 
 // The scoreboard after such a run.
@@ -230,6 +232,8 @@ struct WaitingRun {
 {
     const u32 reg = ctx->pending_load_dest;
     const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+    if (ctx->credit[0] != 0)
+        ctx->credit[0] = static_cast<u8>(ctx->credit[0] - 1);
     psx_cyc_clear_sources(ctx, named);
     ctx->credit[reg] = static_cast<u8>(left);
     ctx->credit_reg = static_cast<u8>(stalled ? 0 : reg);
@@ -279,20 +283,14 @@ struct WaitingRun {
         if (plain_run(ctx, n, named, flush))
             return;
     }
-    if ((shape & (kit::kRunFetchLater | kit::kRunFetchFirst)) == 0 && ctx->credit[ctx->credit_reg] == 0 &&
-        ctx->pending_load_dest != kNoLoadReg && waiting_load_steps(ctx) && psx_cyc_charge_grows_batch()) {
+    if ((shape & (kit::kRunFetchLater | kit::kRunFetchFirst)) == 0 && ctx->pending_load_dest != kNoLoadReg &&
+        waiting_load_steps(ctx) && psx_cyc_charge_grows_batch()) {
         const WaitingRun run = waiting_run(ctx, masks, n, named, n);
         if (flush)
             psx_advance_cycles(run.cycles);
         else
             psx_cyc_charge_run(run.cycles);
         waiting_run_done(ctx, n, named, run.left, false);
-        return;
-    }
-    // A run that names no register has no masks: its own steps (which make the later
-    // fetches again where they fall; hits change nothing).
-    if (shape & kit::kRunNamesNone) {
-        run_naming_none(ctx, pc, n, (shape & kit::kRunFetchFirst) != 0);
         return;
     }
     steps(ctx, masks, shape, pc, flush);
@@ -307,21 +305,26 @@ struct WaitingRun {
             return;
         shape &= ~kit::kRunFetchFirst;  // made
     }
+    if (shape & kit::kRunNamesNone) {
+        run_naming_none(ctx, pc, static_cast<u32>(shape & 0xFF), (shape & kit::kRunFetchFirst) != 0);
+        return;
+    }
     steps_slow(ctx, masks, shape, pc, flush);
 }
 
 // The commonest block end: the common run, and a check that neither services devices nor
 // has anything to deliver or to look after (the check's fast exit). Decided before
 // anything changes, so that the path makes no call; anything else takes the whole way.
-// General: also a run that reaches lines after its first (their fetches made where they
-// fall) or whose first instruction makes a waiting load live.
-template <bool General>
+// Later: also a run that reaches lines after its first (their fetches made where they
+// fall); Waiting: a run whose first instruction makes a waiting load live (else nothing
+// waits).
+template <bool Later, bool Waiting>
 [[gnu::always_inline]] inline bool quick_end(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
 {
-    if (ctx->credit[ctx->credit_reg] != 0 || !psx_cyc_charge_grows_batch())
+    constexpr bool waiting = Waiting;
+    if (waiting ? !waiting_load_steps(ctx) : ctx->credit[ctx->credit_reg] != 0)
         return false;
-    const bool waiting = General && ctx->pending_load_dest != kNoLoadReg;
-    if (waiting && !waiting_load_steps(ctx))
+    if (!psx_cyc_charge_grows_batch())
         return false;
     // The run's fetches: a hit costs nothing; an uncached fetch (ROM code) costs its
     // cycles and leaves no register live, so no credit may wait in slot 0; a miss in
@@ -340,7 +343,7 @@ template <bool General>
     const u32 n = static_cast<u32>(shape & 0xFF);
     const u32 named = static_cast<u32>(shape >> 32);
     u32 stall = n;  // the first instruction after an uncached later fetch
-    if (General && (shape & kit::kRunFetchLater) != 0) {
+    if (Later && (shape & kit::kRunFetchLater) != 0) {
         const u32 lines = later_lines(pc, n);
         u32 line = pc & ~15u;
         u32 at = (16 - (pc & 15)) / 4;  // the instruction that fetches the line
@@ -405,56 +408,125 @@ template <bool General>
 
 } // namespace
 
-[[gnu::flatten]] void psx_kit_steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
+namespace {
+
+[[gnu::noinline, gnu::flatten]] void steps_rest(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
 {
     run_steps(ctx, masks, shape, pc, false);
+}
+
+} // namespace
+
+// The commonest runs inside a block, settled without a call: no later line, the first
+// fetch (if due) a hit or an uncached fetch short of the service point, nothing live,
+// nothing waiting or a load the first instruction makes live, and the batch takes the run.
+void psx_kit_steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 named = static_cast<u32>(shape >> 32);
+    if ((shape & kit::kRunFetchLater) == 0 && psx_cyc_charge_grows_batch()) [[likely]] {
+        if ((shape & kit::kRunFetchFirst) != 0 && g_psx_icache_tv[(pc >> 2) & (kIcacheWords - 1)] != pc) {
+            // What the fetch does (ROM code): its cycles reach the clock with the batch,
+            // and no register stays live.
+            const u32 open = g_psx_cyc_batch;
+            if (pc <= kIcacheUncachedAbove || g_psx_icache_active <= 0 ||
+                psx_cycle_count + open + kIcacheUncachedFetchCycles >= psx_next_service_cycle)
+                goto rest;
+            ctx->credit[ctx->credit_reg] = 0;
+            ctx->credit_reg = 0;
+            if (open != 0) {
+                g_psx_cyc_batch = 0;
+                g_psx_cyc_batch_limit = 0;
+            }
+            psx_cycle_count += static_cast<u64>(open) + kIcacheUncachedFetchCycles;
+            shape &= ~kit::kRunFetchFirst;  // made
+        }
+        const u32 batch = g_psx_cyc_batch;
+        if (((ctx->pending_load_dest ^ kNoLoadReg) | ctx->credit[ctx->credit_reg]) == 0 && batch + n >= batch) [[likely]] {
+            g_psx_cyc_batch = batch + n;
+            const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+            psx_cyc_clear_sources(ctx, named);
+            ctx->credit[kNoLoadReg] = latency;
+            ctx->last_load_dest = kNoLoadReg;
+            return;
+        }
+        if (ctx->pending_load_dest != kNoLoadReg && waiting_load_steps(ctx)) {
+            const WaitingRun run = waiting_run(ctx, masks, n, named, n);
+            if (batch + run.cycles >= batch) {
+                g_psx_cyc_batch = batch + run.cycles;
+                waiting_run_done(ctx, n, named, run.left, false);
+                return;
+            }
+        }
+    }
+rest:
+    steps_rest(ctx, masks, shape, pc);
 }
 
 namespace {
 
 // The block ends of every other run, apart so that the commonest end stays as short as it
-// is.
-[[gnu::noinline]] void steps_check_general(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
+// is: runs that reach a later line and runs after a load.
+[[gnu::noinline]] void steps_check_later(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
 {
-    if (quick_end<true>(ctx, masks, shape, pc)) [[likely]]
+    if (quick_end<true, false>(ctx, masks, shape, pc)) [[likely]]
         return;
     steps_check(ctx, masks, shape, pc, check_pc);
 }
 
-[[gnu::noinline]] void steps_leave_general(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
+[[gnu::noinline]] void steps_check_waiting(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
 {
-    if (quick_end<true>(ctx, masks, shape, pc)) [[likely]] {
+    if (quick_end<true, true>(ctx, masks, shape, pc)) [[likely]]
+        return;
+    steps_check(ctx, masks, shape, pc, check_pc);
+}
+
+[[gnu::noinline]] void steps_leave_later(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
+{
+    if (quick_end<true, false>(ctx, masks, shape, pc)) [[likely]] {
         quick_leave(ctx, next_pc);
         return;
     }
     steps_leave(ctx, masks, shape, pc, next_pc);
 }
 
-[[gnu::always_inline]] inline bool general_end(const CPUState* ctx, u64 shape)
+[[gnu::noinline]] void steps_leave_waiting(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
 {
-    return ((shape & kit::kRunFetchLater) != 0) | (ctx->pending_load_dest != kNoLoadReg);
+    if (quick_end<true, true>(ctx, masks, shape, pc)) [[likely]] {
+        quick_leave(ctx, next_pc);
+        return;
+    }
+    steps_leave(ctx, masks, shape, pc, next_pc);
 }
 
 } // namespace
 
 void psx_kit_steps_check(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
 {
-    if (general_end(ctx, shape)) {
-        steps_check_general(ctx, masks, shape, pc, check_pc);
+    if (ctx->pending_load_dest != kNoLoadReg) {
+        steps_check_waiting(ctx, masks, shape, pc, check_pc);
         return;
     }
-    if (quick_end<false>(ctx, masks, shape, pc)) [[likely]]
+    if ((shape & kit::kRunFetchLater) != 0) {
+        steps_check_later(ctx, masks, shape, pc, check_pc);
+        return;
+    }
+    if (quick_end<false, false>(ctx, masks, shape, pc)) [[likely]]
         return;
     steps_check(ctx, masks, shape, pc, check_pc);
 }
 
 void psx_kit_steps_leave(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
 {
-    if (general_end(ctx, shape)) {
-        steps_leave_general(ctx, masks, shape, pc, next_pc);
+    if (ctx->pending_load_dest != kNoLoadReg) {
+        steps_leave_waiting(ctx, masks, shape, pc, next_pc);
         return;
     }
-    if (quick_end<false>(ctx, masks, shape, pc)) [[likely]] {
+    if ((shape & kit::kRunFetchLater) != 0) {
+        steps_leave_later(ctx, masks, shape, pc, next_pc);
+        return;
+    }
+    if (quick_end<false, false>(ctx, masks, shape, pc)) [[likely]] {
         quick_leave(ctx, next_pc);
         return;
     }
