@@ -540,19 +540,75 @@ void psx_kit_steps_leave(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32
 
 // ---- Loads and stores ----
 
-[[gnu::flatten]] u32 psx_kit_lw(CPUState* ctx, u32 address, u32 rt, u32 mask)
+namespace {
+
+[[gnu::noinline, gnu::flatten]] u32 load_word(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
     return psx_cyc_load_word(ctx, address, rt, mask);
 }
 
-[[gnu::flatten]] u32 psx_kit_lh(CPUState* ctx, u32 address, u32 rt, u32 mask)
+[[gnu::noinline, gnu::flatten]] u32 load_half(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
     return psx_cyc_load_half(ctx, address, rt, mask);
 }
 
-[[gnu::flatten]] u32 psx_kit_lb(CPUState* ctx, u32 address, u32 rt, u32 mask)
+[[gnu::noinline, gnu::flatten]] u32 load_byte(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
     return psx_cyc_load_byte(ctx, address, rt, mask);
+}
+
+// The timing of a RAM load inside a translated function, when the batch takes all of its
+// charges: what the timed load does then (its issue, the hand-over, one charge).
+[[gnu::always_inline]] inline bool ram_load_fits()
+{
+    constexpr u32 kMostCharged = 1 + kRamLoadLatency + kLoadAfterNonLoadExtra;
+    return psx_cyc_charge_grows_batch() && g_psx_cyc_batch + kMostCharged >= g_psx_cyc_batch;
+}
+
+[[gnu::always_inline]] inline void ram_load_timed(CPUState* ctx, u32 rt, u32 mask)
+{
+    u8& live = ctx->credit[ctx->credit_reg];
+    u32 issue = live == 0 ? 1u : 0u;
+    live = static_cast<u8>(live - (1u - issue));
+    u32 extra = psx_cyc_load_handover(ctx, rt, mask);
+    ctx->pending_load_latency = static_cast<i32>(kRamLoadLatency);
+    g_psx_cyc_batch += issue + kRamLoadLatency + extra;
+    ctx->pending_load_dest = static_cast<u8>(rt);
+}
+
+} // namespace
+
+// The loads' common case is settled without a call: RAM, the model on and the batch
+// taking the charges; the rest is the timed load itself.
+u32 psx_kit_lw(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    if (psx_cyc_load_fast_ok(address) && g_psx_load_delay > 0 && ram_load_fits()) [[likely]] {
+        ram_load_timed(ctx, rt, mask);
+        u32 value;
+        std::memcpy(&value, &g_psx_memory.ram[address & (kRamMask & ~3u)], 4);
+        return value;
+    }
+    return load_word(ctx, address, rt, mask);
+}
+
+u32 psx_kit_lh(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    if (psx_cyc_load_fast_ok(address) && g_psx_load_delay > 0 && ram_load_fits()) [[likely]] {
+        ram_load_timed(ctx, rt, mask);
+        u16 value;
+        std::memcpy(&value, &g_psx_memory.ram[address & (kRamMask & ~1u)], 2);
+        return value;
+    }
+    return load_half(ctx, address, rt, mask);
+}
+
+u32 psx_kit_lb(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    if (psx_cyc_load_byte_fast_ok(address) && ram_load_fits()) [[likely]] {
+        ram_load_timed(ctx, rt, mask & ~1u);
+        return g_psx_memory.ram[address & kRamMask];
+    }
+    return load_byte(ctx, address, rt, mask);
 }
 
 u32 psx_kit_lwl(CPUState* ctx, u32 address, u32 old, u32 rt, u32 mask)
