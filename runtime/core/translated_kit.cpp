@@ -632,21 +632,78 @@ template <class Write>
     write();
 }
 
-} // namespace
+// A store's step when the batch takes its cycle: what psx_cyc_step does then, without a
+// call (so that the store is its step, the store pc and the write).
+[[gnu::always_inline]] inline bool store_step_fits()
+{
+    return psx_cyc_charge_grows_batch() && g_psx_cyc_batch + 1 >= g_psx_cyc_batch;
+}
 
-[[gnu::flatten]] void psx_kit_sw(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+[[gnu::always_inline]] inline void store_step(CPUState* ctx, u32 mask)
+{
+    u8& live = ctx->credit[ctx->credit_reg];
+    if (live > 0)
+        --live;
+    else
+        g_psx_cyc_batch += 1;
+    psx_cyc_clear_sources(ctx, mask & ~1u);
+    u32 p = ctx->pending_load_dest;
+    ctx->credit[p] = static_cast<u8>(ctx->pending_load_latency);
+    ctx->last_load_dest = static_cast<u8>(p);
+    if (p != kNoLoadReg) [[unlikely]] {
+        ctx->credit_reg |= static_cast<u8>(p & 0x1F);
+        ctx->pending_load_dest = kNoLoadReg;
+    }
+}
+
+[[gnu::noinline, gnu::flatten]] void store_word(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
 {
     store(ctx, mask, store_pc, [&] { ctx->write_word(address, value); });
 }
 
-[[gnu::flatten]] void psx_kit_sh(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+[[gnu::noinline, gnu::flatten]] void store_half(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
 {
     store(ctx, mask, store_pc, [&] { ctx->write_half(address, value); });
 }
 
-[[gnu::flatten]] void psx_kit_sb(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+[[gnu::noinline, gnu::flatten]] void store_byte(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
 {
     store(ctx, mask, store_pc, [&] { ctx->write_byte(address, value); });
+}
+
+} // namespace
+
+void psx_kit_sw(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+{
+    if (!store_step_fits()) [[unlikely]] {
+        store_word(ctx, mask, store_pc, address, value);
+        return;
+    }
+    store_step(ctx, mask);
+    g_debug_last_store_pc = store_pc;
+    ctx->write_word(address, value);
+}
+
+void psx_kit_sh(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+{
+    if (!store_step_fits()) [[unlikely]] {
+        store_half(ctx, mask, store_pc, address, value);
+        return;
+    }
+    store_step(ctx, mask);
+    g_debug_last_store_pc = store_pc;
+    ctx->write_half(address, value);
+}
+
+void psx_kit_sb(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+{
+    if (!store_step_fits()) [[unlikely]] {
+        store_byte(ctx, mask, store_pc, address, value);
+        return;
+    }
+    store_step(ctx, mask);
+    g_debug_last_store_pc = store_pc;
+    ctx->write_byte(address, value);
 }
 
 void psx_kit_swl(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
