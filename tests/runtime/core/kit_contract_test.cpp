@@ -260,6 +260,22 @@ BIOS_ROUTINE(KitTest, 1FC037AC, 4) ONE_AFTER_EACH_LOAD
 GAME_ROUTINE(800C9E04, 6) DESCRIPTION_LOAD
 BIOS_ROUTINE(KitTest, 1FC037C4, 6) DESCRIPTION_LOAD
 
+// Stores after a load: the first makes it live, the next one's step is paid by its
+// credit, a later one follows the instruction that reads it.
+#define STORES                                                                                                 \
+    {                                                                                                          \
+        ROUTINE_BEGIN                                                                                          \
+            k.lw(T0, A0, 0);                                                                                   \
+            k.sw(T1, A0, 8);                                                                                   \
+            k.sw(T2, A0, 12);                                                                                  \
+            k.addu(T3, T0, T0);                                                                                \
+            k.sb(T3, A0, 16);                                                                                  \
+            JR(RA, k.nop());                                                                                   \
+        ROUTINE_END                                                                                            \
+    }
+GAME_ROUTINE(800C9F08, 7) STORES
+BIOS_ROUTINE(KitTest, 1FC037E8, 7) STORES
+
 // ---- An alias body: two entries, one call ----
 
 GAME_ALIAS_BODY(800C9C00, 9, (800C9C08), 0x800C9C1C)
@@ -323,6 +339,8 @@ extern "C" void func_800C9D0C(CPUState* ctx);
 extern "C" void KitTest_func_1FC037AC(CPUState* ctx);
 extern "C" void func_800C9E04(CPUState* ctx);
 extern "C" void KitTest_func_1FC037C4(CPUState* ctx);
+extern "C" void func_800C9F08(CPUState* ctx);
+extern "C" void KitTest_func_1FC037E8(CPUState* ctx);
 extern "C" void func_800C9C08(CPUState* ctx);
 extern "C" void func_800C9B00(CPUState* ctx);
 extern "C" void func_800C4000(CPUState* ctx);
@@ -609,6 +627,16 @@ public:
             c_->gpr[rt] = value;
         pc_ += 4;
     }
+    void store(u32 mask, u32 address, u32 value, bool byte)
+    {
+        fetch();
+        psx_cyc_step(c_, mask);
+        if (byte)
+            c_->write_byte(address, value);
+        else
+            c_->write_word(address, value);
+        pc_ += 4;
+    }
     void leave(u32 to)
     {
         psx_check_interrupts_at(c_, to);
@@ -703,6 +731,21 @@ void description_load_steps(CPUState* c, u32 entry)
     s.leave(c->gpr[RA]);
 }
 
+void store_steps(CPUState* c, u32 entry)
+{
+    Steps s(c, entry);
+    const u32 base = c->gpr[A0];
+    s.load(T0, A0, 0);
+    s.store(mask(A0, T1), base + 8, c->gpr[T1], false);
+    s.store(mask(A0, T2), base + 12, c->gpr[T2], false);
+    s.step(mask(T0, T3));
+    c->gpr[T3] = c->gpr[T0] + c->gpr[T0];
+    s.store(mask(A0, T3), base + 16, c->gpr[T3], true);
+    s.step(bit(RA));
+    s.step(0);
+    s.leave(c->gpr[RA]);
+}
+
 TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
 {
     struct Routine {
@@ -725,6 +768,8 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
         {"one instruction after each load from the ROM", KitTest_func_1FC037AC, one_after_each_load_steps, 0xBFC037AC},
         {"a description-level load", func_800C9E04, description_load_steps, 0x800C9E04},
         {"a description-level load from the ROM", KitTest_func_1FC037C4, description_load_steps, 0xBFC037C4},
+        {"stores after a load", func_800C9F08, store_steps, 0x800C9F08},
+        {"stores after a load from the ROM", KitTest_func_1FC037E8, store_steps, 0xBFC037E8},
     };
     struct State {
         const char* name;
