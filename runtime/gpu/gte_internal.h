@@ -80,8 +80,8 @@ inline void canonicalize_projection_bystanders(CPUState* ctx)
 // registers, for the case games run: every |TR| is below 2^30 and the rotation matrix lies
 // within the 32-bit matrix stage's range. Returns false, having changed nothing, for any
 // other case (the scalar form takes it). The registers and FLAG bits come out as the scalar
-// form leaves them. It has no widescreen or precision hooks: the caller makes sure none of
-// them wants the projections.
+// form leaves them, and the widescreen adjustment and the precise vertices see the same
+// calls in the same order.
 bool gte_rtpt_lanes(CPUState* ctx, u32 command);
 
 // Nonzero when gte_execute runs RTPT through gte_rtpt_lanes: the CPU has AVX2 and the lanes

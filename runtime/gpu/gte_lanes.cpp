@@ -18,12 +18,18 @@
 //   doubles, and the shifts by 16 are exact scalings followed by a floor.
 // Only the quotient for the table entry is rounded, and the argument above holds in any
 // rounding mode; the rest is exact or truncates, so nothing depends on MXCSR.
+//
+// With a widescreen rule or the precise vertices wanted, the matrix stage and the divisions
+// still run in the lanes, and the screen sums run vector by vector, as the scalar form does
+// them, around the calls to the widescreen adjustment and the precise-vertex note.
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "runtime/gpu/gte.h"
 #include "runtime/gpu/gte_internal.h"
+#include "runtime/gpu/pgxp.h"
 
 namespace DUREzavor::GTE {
 
@@ -85,9 +91,49 @@ constexpr __m256i kElementLimits = (__m256i)(__v16hi){0x5555, 0x5555, 0x5555, 0x
                                                       0x5555, 0x5555, -1, -1, -1, -1, -1, -1, -1};
 constexpr __m256i kTranslationTopBits = (__m256i)(__v8si){0, 0, 0, 0, 0, INT32_MIN, INT32_MIN, INT32_MIN};
 
+// The screen stage of RTPT one vector after the other, with the widescreen adjustment and
+// the precise-vertex note called for each vector in turn as the scalar form calls them.
+// Stores SXY0-SXYP; returns the MAC0 and SX/SY bits of FLAG.
+[[gnu::noinline]] u32 screen_vector_by_vector(CPUState* ctx, const i32* qv, const i32* ir1v, const i32* ir2v,
+                                             const i32* szv)
+{
+    u32* d = ctx->cop2_data;
+    const u32* c = ctx->cop2_ctrl;
+    const i64 ofx = static_cast<i32>(c[kCtrlOFX]), ofy = static_cast<i32>(c[kCtrlOFY]);
+    const bool ws = g_gte_ws_active != 0;
+    const bool note = (g_pgxp_active | g_gte_geom_active) && !g_gte_replay_sandbox;
+    // MAC0's range from the largest and smallest sum; SX/SY saturate outside -0x400..0x3FF.
+    i64 top = INT64_MIN, bottom = INT64_MAX;
+    u32 flag = 0;
+    u32 sxy[3];
+    for (int vi = 0; vi < 3; ++vi) {
+        const u32 q = static_cast<u32>(qv[vi]);
+        const u32 sz3 = static_cast<u32>(szv[vi]);
+        i64 x = i64{ir1v[vi]} * q;
+        if (ws)
+            x = gte_ws_adjust_x(x, sz3);
+        const i64 px = ofx + x;
+        const i64 py = ofy + i64{ir2v[vi]} * q;
+        top = std::max(top, std::max(px, py));
+        bottom = std::min(bottom, std::min(px, py));
+        // As in the scalar form, the low 32 bits of the shifted sum are clamped.
+        const i32 sxr = static_cast<i32>(px >> 16), syr = static_cast<i32>(py >> 16);
+        const i32 sx = std::min(std::max(sxr, -0x400), 0x3FF);
+        const i32 sy = std::min(std::max(syr, -0x400), 0x3FF);
+        flag |= (sx != sxr ? FLAG_SX2_SAT : 0) | (sy != syr ? FLAG_SY2_SAT : 0);
+        sxy[vi] = (static_cast<u32>(sx) & 0xFFFF) | (static_cast<u32>(sy) << 16);
+        if (note)
+            gte_projection_note(px, py, sz3, sxy[vi]);
+    }
+    d[kDataSXY0] = sxy[0];
+    d[kDataSXY1] = sxy[1];
+    d[kDataSXY2] = d[kDataSXYP] = sxy[2];
+    return flag | (top > INT32_MAX ? FLAG_MAC0_POS : 0) | (bottom < INT32_MIN ? FLAG_MAC0_NEG : 0);
+}
+
 // One shift (sf) per function: GCC would otherwise hoist what the two have in common and
 // keep it across both.
-template <u32 sf>
+template <u32 sf, bool kHooks>
 [[gnu::target("avx2"), gnu::noinline]] bool rtpt(CPUState* ctx, u32 command)
 {
     u32* d = ctx->cop2_data;
@@ -174,24 +220,28 @@ template <u32 sf>
     const __m256d q = _mm256_min_pd(
         _mm256_floor_pd(_mm256_mul_pd(_mm256_add_pd(product, k3pd(32768.0)), k3pd(1.0 / 65536))), k3pd(131071.0));
 
-    // ---- Screen: OFX + IR1 * q and OFY + IR2 * q, MAC0's range, SX/SY = sum >> 16 clamped.
-    const __m256d px = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(ir12)), q),
-                                     _mm256_set1_pd(static_cast<i32>(c[kCtrlOFX])));
-    const __m256d py = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(ir12, 1)), q),
-                                     _mm256_set1_pd(static_cast<i32>(c[kCtrlOFY])));
-    const __m256d pos = _mm256_cmp_pd(_mm256_max_pd(px, py), k3pd(2147483648.0), _CMP_GE_OQ);
-    const __m256d neg = _mm256_cmp_pd(_mm256_min_pd(px, py), k3pd(-2147483648.0), _CMP_LT_OQ);
-    const __m256d sxf = _mm256_floor_pd(_mm256_mul_pd(px, k3pd(1.0 / 65536)));
-    const __m256d syf = _mm256_floor_pd(_mm256_mul_pd(py, k3pd(1.0 / 65536)));
-    const __m256d sxc = _mm256_min_pd(_mm256_max_pd(sxf, k3pd(-1024.0)), k3pd(1023.0));
-    const __m256d syc = _mm256_min_pd(_mm256_max_pd(syf, k3pd(-1024.0)), k3pd(1023.0));
-    __m256i flag_pd = _mm256_and_si256(_mm256_castpd_si256(pos), k3q(FLAG_MAC0_POS));
-    flag_pd = _mm256_or_si256(flag_pd, _mm256_and_si256(_mm256_castpd_si256(neg), k3q(FLAG_MAC0_NEG)));
-    flag_pd = _mm256_or_si256(
-        flag_pd, _mm256_and_si256(_mm256_castpd_si256(_mm256_cmp_pd(sxf, sxc, _CMP_NEQ_OQ)), k3q(FLAG_SX2_SAT)));
-    flag_pd = _mm256_or_si256(
-        flag_pd, _mm256_and_si256(_mm256_castpd_si256(_mm256_cmp_pd(syf, syc, _CMP_NEQ_OQ)), k3q(FLAG_SY2_SAT)));
-    const __m128i sxy = _mm_blend_epi16(_mm256_cvttpd_epi32(sxc), _mm_slli_epi32(_mm256_cvttpd_epi32(syc), 16), 0xAA);
+    __m128i sxy = _mm_setzero_si128();
+    __m256i flag_pd = _mm256_setzero_si256();
+    if constexpr (!kHooks) {
+        // ---- Screen: OFX + IR1 * q and OFY + IR2 * q, MAC0's range, SX/SY = sum >> 16 clamped.
+        const __m256d px = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(ir12)), q),
+                                         _mm256_set1_pd(static_cast<i32>(c[kCtrlOFX])));
+        const __m256d py = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(ir12, 1)), q),
+                                         _mm256_set1_pd(static_cast<i32>(c[kCtrlOFY])));
+        const __m256d pos = _mm256_cmp_pd(_mm256_max_pd(px, py), k3pd(2147483648.0), _CMP_GE_OQ);
+        const __m256d neg = _mm256_cmp_pd(_mm256_min_pd(px, py), k3pd(-2147483648.0), _CMP_LT_OQ);
+        const __m256d sxf = _mm256_floor_pd(_mm256_mul_pd(px, k3pd(1.0 / 65536)));
+        const __m256d syf = _mm256_floor_pd(_mm256_mul_pd(py, k3pd(1.0 / 65536)));
+        const __m256d sxc = _mm256_min_pd(_mm256_max_pd(sxf, k3pd(-1024.0)), k3pd(1023.0));
+        const __m256d syc = _mm256_min_pd(_mm256_max_pd(syf, k3pd(-1024.0)), k3pd(1023.0));
+        flag_pd = _mm256_and_si256(_mm256_castpd_si256(pos), k3q(FLAG_MAC0_POS));
+        flag_pd = _mm256_or_si256(flag_pd, _mm256_and_si256(_mm256_castpd_si256(neg), k3q(FLAG_MAC0_NEG)));
+        flag_pd = _mm256_or_si256(
+            flag_pd, _mm256_and_si256(_mm256_castpd_si256(_mm256_cmp_pd(sxf, sxc, _CMP_NEQ_OQ)), k3q(FLAG_SX2_SAT)));
+        flag_pd = _mm256_or_si256(
+            flag_pd, _mm256_and_si256(_mm256_castpd_si256(_mm256_cmp_pd(syf, syc, _CMP_NEQ_OQ)), k3q(FLAG_SY2_SAT)));
+        sxy = _mm_blend_epi16(_mm256_cvttpd_epi32(sxc), _mm_slli_epi32(_mm256_cvttpd_epi32(syc), 16), 0xAA);
+    }
 
     // ---- The depth cue from the last vector: MAC0 = DQB + DQA * q, IR0 = MAC0 >> 12 in 0..0x1000.
     const i64 q2 = _mm_cvttsd_si64(_mm256_extractf128_pd(q, 1));
@@ -204,7 +254,8 @@ template <u32 sf>
     // ---- Results, each group of registers one store.
     const u32 old_sz3 = d[kDataSZ3] & 0xFFFF;
     // SXY0-SXY2 from the three vectors, SXYP = SXY2.
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + kDataSXY0), _mm_shuffle_epi32(sxy, _MM_SHUFFLE(2, 2, 1, 0)));
+    if constexpr (!kHooks)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + kDataSXY0), _mm_shuffle_epi32(sxy, _MM_SHUFFLE(2, 2, 1, 0)));
     // SZ0 = the old SZ3, then the three new depths.
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + kDataSZ0),
                      _mm_insert_epi32(_mm_slli_si128(sz, 4), static_cast<i32>(old_sz3), 0));
@@ -231,6 +282,19 @@ template <u32 sf>
     flag = _mm_or_si128(flag, _mm_shuffle_epi32(flag, _MM_SHUFFLE(1, 0, 3, 2)));
     flag = _mm_or_si128(flag, _mm_shuffle_epi32(flag, _MM_SHUFFLE(2, 3, 0, 1)));
     u32 f = static_cast<u32>(_mm_cvtsi128_si32(flag)) | flag_a;
+    if constexpr (kHooks) {
+        // With a widescreen rule or the precise vertices wanted, the screen sums run last and
+        // one vector after the other, as in the scalar form: each X goes through the
+        // widescreen adjustment (whose result may be of any size) and each finished point is
+        // handed on before the next vector's adjustment. Everything else is stored by now,
+        // so no vector register has to live across the calls.
+        alignas(16) i32 qv[4], ir1v[4], ir2v[4], szv[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(qv), _mm256_cvttpd_epi32(q));
+        _mm_store_si128(reinterpret_cast<__m128i*>(ir1v), ir1);
+        _mm_store_si128(reinterpret_cast<__m128i*>(ir2v), ir2);
+        _mm_store_si128(reinterpret_cast<__m128i*>(szv), sz);
+        f |= screen_vector_by_vector(ctx, qv, ir1v, ir2v, szv);
+    }
     f |= (f & FLAG_ERROR_SOURCES) ? FLAG_ERROR : 0;
     c[kCtrlFLAG] = f;
 
@@ -248,7 +312,9 @@ void gte_set_avx2_allowed(bool allowed)
 
 bool gte_rtpt_lanes(CPUState* ctx, u32 command)
 {
-    return (command & CMD_SF) ? rtpt<12>(ctx, command) : rtpt<0>(ctx, command);
+    if ((g_gte_ws_active | g_pgxp_active | g_gte_geom_active) != 0)
+        return (command & CMD_SF) ? rtpt<12, true>(ctx, command) : rtpt<0, true>(ctx, command);
+    return (command & CMD_SF) ? rtpt<12, false>(ctx, command) : rtpt<0, false>(ctx, command);
 }
 
 } // namespace DUREzavor::GTE

@@ -679,7 +679,10 @@ TEST_P(GteRtptMac0Edges, flags_set_from_two_to_the_31_up_and_below_minus_two_to_
         {0, 0, 0xFFFF8000, 0, 0},                    // -0x80000000
         {0, 0, 0xFFFF8000, 0xFFFFFFFF, FLAG_MAC0_NEG},  // -0x80000001
     };
+    // With the precise vertices on, the screen sums run vector by vector.
+    for (const bool precise : {false, true})
     for (const Mac0Edge& e : cases) {
+        pgxp_set_enabled(precise ? 1 : 0);
         CPUState ctx{};
         u32* c = ctx.cop2_ctrl;
         c[kCtrlRT11RT12] = 0x1000;
@@ -693,9 +696,11 @@ TEST_P(GteRtptMac0Edges, flags_set_from_two_to_the_31_up_and_below_minus_two_to_
         ctx.cop2_data[kDataVXY1] = static_cast<u16>(e.vx);
         gte_execute(&ctx, kOpRTPT | kSf);
         EXPECT_EQ(ctx.cop2_ctrl[kCtrlFLAG] & (FLAG_MAC0_POS | FLAG_MAC0_NEG), e.flags)
-            << std::hex << "OFX 0x" << e.ofx << " IR1 " << e.vx << " DQA 0x" << e.dqa << " DQB 0x" << e.dqb;
+            << std::hex << "OFX 0x" << e.ofx << " IR1 " << e.vx << " DQA 0x" << e.dqa << " DQB 0x" << e.dqb
+            << (precise ? ", precise vertices on" : "");
         EXPECT_EQ(ctx.cop2_data[kDataMAC0], e.dqb + (e.dqa << 16));
     }
+    pgxp_set_enabled(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(RtptPaths, GteRtptMac0Edges,
