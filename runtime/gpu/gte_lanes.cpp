@@ -20,8 +20,8 @@
 // rounding mode; the rest is exact or truncates, so nothing depends on MXCSR.
 //
 // With a widescreen rule or the precise vertices wanted, the matrix stage and the divisions
-// still run in the lanes, and the screen sums run vector by vector, as the scalar form does
-// them, around the calls to the widescreen adjustment and the precise-vertex note.
+// still run in the lanes, and the screen sums run in scalar code after the widescreen
+// adjustment of each vector; the three points then go to PGXP and the projection cache.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -91,44 +91,87 @@ constexpr __m256i kElementLimits = (__m256i)(__v16hi){0x5555, 0x5555, 0x5555, 0x
                                                       0x5555, 0x5555, -1, -1, -1, -1, -1, -1, -1};
 constexpr __m256i kTranslationTopBits = (__m256i)(__v8si){0, 0, 0, 0, 0, INT32_MIN, INT32_MIN, INT32_MIN};
 
-// The screen stage of RTPT one vector after the other, with the widescreen adjustment and
-// the precise-vertex note called for each vector in turn as the scalar form calls them.
+// MAC0's range and SX/SY = sum >> 16 clamped, from screen sums below 2^47 in magnitude held
+// exactly in doubles (>> 16 is then a floor within the 32-bit range). Returns the FLAG bits
+// per lane; the points go to sxy.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i screen_points(__m256d px, __m256d py, __m128i& sxy)
+{
+    const __m256d pos = _mm256_cmp_pd(_mm256_max_pd(px, py), k3pd(2147483648.0), _CMP_GE_OQ);
+    const __m256d neg = _mm256_cmp_pd(_mm256_min_pd(px, py), k3pd(-2147483648.0), _CMP_LT_OQ);
+    const __m256d sxf = _mm256_floor_pd(_mm256_mul_pd(px, k3pd(1.0 / 65536)));
+    const __m256d syf = _mm256_floor_pd(_mm256_mul_pd(py, k3pd(1.0 / 65536)));
+    const __m256d sxc = _mm256_min_pd(_mm256_max_pd(sxf, k3pd(-1024.0)), k3pd(1023.0));
+    const __m256d syc = _mm256_min_pd(_mm256_max_pd(syf, k3pd(-1024.0)), k3pd(1023.0));
+    __m256i flag = _mm256_and_si256(_mm256_castpd_si256(pos), k3q(FLAG_MAC0_POS));
+    flag = _mm256_or_si256(flag, _mm256_and_si256(_mm256_castpd_si256(neg), k3q(FLAG_MAC0_NEG)));
+    flag = _mm256_or_si256(
+        flag, _mm256_and_si256(_mm256_castpd_si256(_mm256_cmp_pd(sxf, sxc, _CMP_NEQ_OQ)), k3q(FLAG_SX2_SAT)));
+    flag = _mm256_or_si256(
+        flag, _mm256_and_si256(_mm256_castpd_si256(_mm256_cmp_pd(syf, syc, _CMP_NEQ_OQ)), k3q(FLAG_SY2_SAT)));
+    sxy = _mm_blend_epi16(_mm256_cvttpd_epi32(sxc), _mm_slli_epi32(_mm256_cvttpd_epi32(syc), 16), 0xAA);
+    return flag;
+}
+
+// The screen stage of RTPT one vector after the other, each X through the widescreen
+// adjustment in turn as the scalar form calls it; then the three points go to PGXP and the
+// projection cache. (The scalar form notes each point before the next adjustment: the
+// adjustment and the notes share no state, so the order between the two does not show.)
 // Stores SXY0-SXYP; returns the MAC0 and SX/SY bits of FLAG.
-[[gnu::noinline]] u32 screen_vector_by_vector(CPUState* ctx, const i32* qv, const i32* ir1v, const i32* ir2v,
-                                             const i32* szv)
+[[gnu::target("avx2"), gnu::noinline]] u32 screen_vector_by_vector(CPUState* ctx, const i32* qv, const i32* ir1v, const i32* ir2v,
+                                             const u32* szv)
 {
     u32* d = ctx->cop2_data;
     const u32* c = ctx->cop2_ctrl;
     const i64 ofx = static_cast<i32>(c[kCtrlOFX]), ofy = static_cast<i32>(c[kCtrlOFY]);
     const bool ws = g_gte_ws_active != 0;
-    const bool note = (g_pgxp_active | g_gte_geom_active) && !g_gte_replay_sandbox;
-    // MAC0's range from the largest and smallest sum; SX/SY saturate outside -0x400..0x3FF.
-    i64 top = INT64_MIN, bottom = INT64_MAX;
-    u32 flag = 0;
-    u32 sxy[3];
+    // Only an adjusted X can reach 2^47; below it the lanes finish the points.
+    constexpr u64 kExact = u64{1} << 47;
+    i64 px[3], py[3];
+    u64 big = 0;
+#pragma GCC unroll 3
     for (int vi = 0; vi < 3; ++vi) {
         const u32 q = static_cast<u32>(qv[vi]);
-        const u32 sz3 = static_cast<u32>(szv[vi]);
         i64 x = i64{ir1v[vi]} * q;
         if (ws)
-            x = gte_ws_adjust_x(x, sz3);
-        const i64 px = ofx + x;
-        const i64 py = ofy + i64{ir2v[vi]} * q;
-        top = std::max(top, std::max(px, py));
-        bottom = std::min(bottom, std::min(px, py));
-        // As in the scalar form, the low 32 bits of the shifted sum are clamped.
-        const i32 sxr = static_cast<i32>(px >> 16), syr = static_cast<i32>(py >> 16);
-        const i32 sx = std::min(std::max(sxr, -0x400), 0x3FF);
-        const i32 sy = std::min(std::max(syr, -0x400), 0x3FF);
-        flag |= (sx != sxr ? FLAG_SX2_SAT : 0) | (sy != syr ? FLAG_SY2_SAT : 0);
-        sxy[vi] = (static_cast<u32>(sx) & 0xFFFF) | (static_cast<u32>(sy) << 16);
-        if (note)
-            gte_projection_note(px, py, sz3, sxy[vi]);
+            x = gte_ws_adjust_x(x, szv[vi]);
+        px[vi] = ofx + x;
+        py[vi] = ofy + i64{ir2v[vi]} * q;
+        big |= static_cast<u64>(px[vi]) + kExact;
+    }
+    u32 flag = 0;
+    alignas(16) u32 sxy[4];
+    if (big < 2 * kExact) [[likely]] {
+        __m128i points;
+        const __m256i lanes = screen_points(_mm256_setr_pd(static_cast<double>(px[0]), static_cast<double>(px[1]),
+                                                           static_cast<double>(px[2]), 0.0),
+                                            _mm256_setr_pd(static_cast<double>(py[0]), static_cast<double>(py[1]),
+                                                           static_cast<double>(py[2]), 0.0),
+                                            points);
+        _mm_store_si128(reinterpret_cast<__m128i*>(sxy), points);
+        const __m128i f2 = _mm_or_si128(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
+        flag = static_cast<u32>(_mm_cvtsi128_si32(_mm_or_si128(f2, _mm_unpackhi_epi64(f2, f2))));
+    } else {
+        // MAC0's range from the largest and smallest sum; SX/SY saturate outside
+        // -0x400..0x3FF, and as in the scalar form the low 32 bits of the shifted sum are
+        // clamped.
+        i64 top = INT64_MIN, bottom = INT64_MAX;
+        for (int vi = 0; vi < 3; ++vi) {
+            top = std::max(top, std::max(px[vi], py[vi]));
+            bottom = std::min(bottom, std::min(px[vi], py[vi]));
+            const i32 sxr = static_cast<i32>(px[vi] >> 16), syr = static_cast<i32>(py[vi] >> 16);
+            const i32 sx = std::min(std::max(sxr, -0x400), 0x3FF);
+            const i32 sy = std::min(std::max(syr, -0x400), 0x3FF);
+            flag |= (sx != sxr ? FLAG_SX2_SAT : 0) | (sy != syr ? FLAG_SY2_SAT : 0);
+            sxy[vi] = (static_cast<u32>(sx) & 0xFFFF) | (static_cast<u32>(sy) << 16);
+        }
+        flag |= (top > INT32_MAX ? FLAG_MAC0_POS : 0) | (bottom < INT32_MIN ? FLAG_MAC0_NEG : 0);
     }
     d[kDataSXY0] = sxy[0];
     d[kDataSXY1] = sxy[1];
     d[kDataSXY2] = d[kDataSXYP] = sxy[2];
-    return flag | (top > INT32_MAX ? FLAG_MAC0_POS : 0) | (bottom < INT32_MIN ? FLAG_MAC0_NEG : 0);
+    if ((g_pgxp_active | g_gte_geom_active) && !g_gte_replay_sandbox)
+        gte_projection_notes3(px, py, szv, sxy);
+    return flag;
 }
 
 // One shift (sf) per function: GCC would otherwise hoist what the two have in common and
@@ -223,24 +266,12 @@ template <u32 sf, bool kHooks>
     __m128i sxy = _mm_setzero_si128();
     __m256i flag_pd = _mm256_setzero_si256();
     if constexpr (!kHooks) {
-        // ---- Screen: OFX + IR1 * q and OFY + IR2 * q, MAC0's range, SX/SY = sum >> 16 clamped.
+        // ---- Screen: OFX + IR1 * q and OFY + IR2 * q.
         const __m256d px = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(ir12)), q),
                                          _mm256_set1_pd(static_cast<i32>(c[kCtrlOFX])));
         const __m256d py = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(ir12, 1)), q),
                                          _mm256_set1_pd(static_cast<i32>(c[kCtrlOFY])));
-        const __m256d pos = _mm256_cmp_pd(_mm256_max_pd(px, py), k3pd(2147483648.0), _CMP_GE_OQ);
-        const __m256d neg = _mm256_cmp_pd(_mm256_min_pd(px, py), k3pd(-2147483648.0), _CMP_LT_OQ);
-        const __m256d sxf = _mm256_floor_pd(_mm256_mul_pd(px, k3pd(1.0 / 65536)));
-        const __m256d syf = _mm256_floor_pd(_mm256_mul_pd(py, k3pd(1.0 / 65536)));
-        const __m256d sxc = _mm256_min_pd(_mm256_max_pd(sxf, k3pd(-1024.0)), k3pd(1023.0));
-        const __m256d syc = _mm256_min_pd(_mm256_max_pd(syf, k3pd(-1024.0)), k3pd(1023.0));
-        flag_pd = _mm256_and_si256(_mm256_castpd_si256(pos), k3q(FLAG_MAC0_POS));
-        flag_pd = _mm256_or_si256(flag_pd, _mm256_and_si256(_mm256_castpd_si256(neg), k3q(FLAG_MAC0_NEG)));
-        flag_pd = _mm256_or_si256(
-            flag_pd, _mm256_and_si256(_mm256_castpd_si256(_mm256_cmp_pd(sxf, sxc, _CMP_NEQ_OQ)), k3q(FLAG_SX2_SAT)));
-        flag_pd = _mm256_or_si256(
-            flag_pd, _mm256_and_si256(_mm256_castpd_si256(_mm256_cmp_pd(syf, syc, _CMP_NEQ_OQ)), k3q(FLAG_SY2_SAT)));
-        sxy = _mm_blend_epi16(_mm256_cvttpd_epi32(sxc), _mm_slli_epi32(_mm256_cvttpd_epi32(syc), 16), 0xAA);
+        flag_pd = screen_points(px, py, sxy);
     }
 
     // ---- The depth cue from the last vector: MAC0 = DQB + DQA * q, IR0 = MAC0 >> 12 in 0..0x1000.
@@ -284,11 +315,11 @@ template <u32 sf, bool kHooks>
     u32 f = static_cast<u32>(_mm_cvtsi128_si32(flag)) | flag_a;
     if constexpr (kHooks) {
         // With a widescreen rule or the precise vertices wanted, the screen sums run last and
-        // one vector after the other, as in the scalar form: each X goes through the
-        // widescreen adjustment (whose result may be of any size) and each finished point is
-        // handed on before the next vector's adjustment. Everything else is stored by now,
-        // so no vector register has to live across the calls.
-        alignas(16) i32 qv[4], ir1v[4], ir2v[4], szv[4];
+        // in scalar code: each X goes through the widescreen adjustment, whose result may be
+        // of any size. Everything else is stored by now, so no vector register has to live
+        // across the calls.
+        alignas(16) i32 qv[4], ir1v[4], ir2v[4];
+        alignas(16) u32 szv[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(qv), _mm256_cvttpd_epi32(q));
         _mm_store_si128(reinterpret_cast<__m128i*>(ir1v), ir1);
         _mm_store_si128(reinterpret_cast<__m128i*>(ir2v), ir2);

@@ -192,6 +192,21 @@ void gte_projection_note(i64 px, i64 py, u32 sz3, u32 sxy2)
         geom_record(px, py, sxy2);
 }
 
+void gte_projection_notes3(const i64* px, const i64* py, const u32* sz3, const u32* sxy)
+{
+    if (g_gte_replay_sandbox)
+        return;
+    if (g_pgxp_active) {
+        const i32 x[3] = {clamp_precise(px[0]), clamp_precise(px[1]), clamp_precise(px[2])};
+        const i32 y[3] = {clamp_precise(py[0]), clamp_precise(py[1]), clamp_precise(py[2])};
+        pgxp_gte_push_sxy3(x, y, sz3, sxy);
+    }
+    if (g_gte_geom_active && s_speculative_depth == 0) {
+        for (int i = 0; i < 3; ++i)
+            geom_record(px[i], py[i], sxy[i]);
+    }
+}
+
 void gte_nclip_precise_opinion(i32 mac0, u32 sxy0, u32 sxy1, u32 sxy2)
 {
     s_nclip_last_native = mac0;
