@@ -1641,7 +1641,8 @@ void gte_execute(CPUState* ctx, u32 command)
     } else if (op == kOpRTPS) {
         if (!g_gte_replay_sandbox)
             g_gpu_hooks.psx_ws_note_gte_project(1);
-        execute_projection<1>(ctx, command);
+        if (!(g_gte_avx2 && gte_rtps_lanes(ctx, command)))
+            execute_projection<1>(ctx, command);
     } else {
         execute_on_copy(ctx, command);
     }

@@ -85,8 +85,10 @@ inline void canonicalize_projection_bystanders(CPUState* ctx)
 // form leaves them, and the widescreen rules, PGXP and the projection cache get the same
 // records.
 bool gte_rtpt_lanes(CPUState* ctx, u32 command);
+// RTPS the same way, under the same conditions.
+bool gte_rtps_lanes(CPUState* ctx, u32 command);
 
-// Nonzero when gte_execute runs RTPT through gte_rtpt_lanes: the CPU has AVX2 and the lanes
+// Nonzero when gte_execute runs RTPT and RTPS through the lanes: the CPU has AVX2 and the lanes
 // are allowed (the default). Tests and benchmarks clear it with gte_set_avx2_allowed(false)
 // to run the portable form.
 extern i32 g_gte_avx2;

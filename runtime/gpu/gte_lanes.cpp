@@ -1,4 +1,5 @@
-// RTPT with its three vectors side by side in the lanes of AVX2 registers.
+// RTPT with its three vectors side by side in the lanes of AVX2 registers; RTPS the same
+// way with its one vector in every lane.
 //
 // The scalar form works through the vectors one after the other and keeps what each leaves
 // (its depth, screen point and saturation bits) in registers, and mostly on the stack, until
@@ -117,8 +118,9 @@ constexpr __m256i kTranslationTopBits = (__m256i)(__v8si){0, 0, 0, 0, 0, INT32_M
 // projection cache. (The scalar form notes each point before the next adjustment: the
 // adjustment and the notes share no state, so the order between the two does not show.)
 // Stores SXY0-SXYP; returns the MAC0 and SX/SY bits of FLAG.
-[[gnu::target("avx2"), gnu::noinline]] u32 screen_vector_by_vector(CPUState* ctx, const i32* qv, const i32* ir1v, const i32* ir2v,
-                                             const u32* szv)
+template <int kCount>
+[[gnu::target("avx2"), gnu::noinline]] u32 screen_with_hooks(CPUState* ctx, const i32* qv, const i32* ir1v,
+                                                             const i32* ir2v, const u32* szv)
 {
     u32* d = ctx->cop2_data;
     const u32* c = ctx->cop2_ctrl;
@@ -129,7 +131,7 @@ constexpr __m256i kTranslationTopBits = (__m256i)(__v8si){0, 0, 0, 0, 0, INT32_M
     i64 px[3], py[3];
     u64 big = 0;
 #pragma GCC unroll 3
-    for (int vi = 0; vi < 3; ++vi) {
+    for (int vi = 0; vi < kCount; ++vi) {
         const u32 q = static_cast<u32>(qv[vi]);
         i64 x = i64{ir1v[vi]} * q;
         if (ws)
@@ -141,11 +143,13 @@ constexpr __m256i kTranslationTopBits = (__m256i)(__v8si){0, 0, 0, 0, 0, INT32_M
     u32 flag = 0;
     alignas(16) u32 sxy[4];
     if (big < 2 * kExact) [[likely]] {
+        // RTPS fills the three lanes with its one point.
+        const int v1 = kCount == 3 ? 1 : 0, v2 = kCount == 3 ? 2 : 0;
         __m128i points;
-        const __m256i lanes = screen_points(_mm256_setr_pd(static_cast<double>(px[0]), static_cast<double>(px[1]),
-                                                           static_cast<double>(px[2]), 0.0),
-                                            _mm256_setr_pd(static_cast<double>(py[0]), static_cast<double>(py[1]),
-                                                           static_cast<double>(py[2]), 0.0),
+        const __m256i lanes = screen_points(_mm256_setr_pd(static_cast<double>(px[0]), static_cast<double>(px[v1]),
+                                                           static_cast<double>(px[v2]), 0.0),
+                                            _mm256_setr_pd(static_cast<double>(py[0]), static_cast<double>(py[v1]),
+                                                           static_cast<double>(py[v2]), 0.0),
                                             points);
         _mm_store_si128(reinterpret_cast<__m128i*>(sxy), points);
         const __m128i f2 = _mm_or_si128(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
@@ -155,7 +159,7 @@ constexpr __m256i kTranslationTopBits = (__m256i)(__v8si){0, 0, 0, 0, 0, INT32_M
         // -0x400..0x3FF, and as in the scalar form the low 32 bits of the shifted sum are
         // clamped.
         i64 top = INT64_MIN, bottom = INT64_MAX;
-        for (int vi = 0; vi < 3; ++vi) {
+        for (int vi = 0; vi < kCount; ++vi) {
             top = std::max(top, std::max(px[vi], py[vi]));
             bottom = std::min(bottom, std::min(px[vi], py[vi]));
             const i32 sxr = static_cast<i32>(px[vi] >> 16), syr = static_cast<i32>(py[vi] >> 16);
@@ -166,18 +170,28 @@ constexpr __m256i kTranslationTopBits = (__m256i)(__v8si){0, 0, 0, 0, 0, INT32_M
         }
         flag |= (top > INT32_MAX ? FLAG_MAC0_POS : 0) | (bottom < INT32_MIN ? FLAG_MAC0_NEG : 0);
     }
-    d[kDataSXY0] = sxy[0];
-    d[kDataSXY1] = sxy[1];
-    d[kDataSXY2] = d[kDataSXYP] = sxy[2];
-    if ((g_pgxp_active | g_gte_geom_active) && !g_gte_replay_sandbox)
-        gte_projection_notes3(px, py, szv, sxy);
+    const bool note = (g_pgxp_active | g_gte_geom_active) && !g_gte_replay_sandbox;
+    if constexpr (kCount == 3) {
+        d[kDataSXY0] = sxy[0];
+        d[kDataSXY1] = sxy[1];
+        d[kDataSXY2] = d[kDataSXYP] = sxy[2];
+        if (note)
+            gte_projection_notes3(px, py, szv, sxy);
+    } else {
+        d[kDataSXY0] = d[kDataSXY1];
+        d[kDataSXY1] = d[kDataSXY2];
+        d[kDataSXY2] = d[kDataSXYP] = sxy[0];
+        if (note)
+            gte_projection_note(px[0], py[0], szv[0], sxy[0]);
+    }
     return flag;
 }
 
-// One shift (sf) per function: GCC would otherwise hoist what the two have in common and
-// keep it across both.
-template <u32 sf, bool kHooks>
-[[gnu::target("avx2"), gnu::noinline]] bool rtpt(CPUState* ctx, u32 command)
+// RTPT (kCount 3) or RTPS (kCount 1: its one vector in all three lanes, so that every lane
+// gives the same bits and the last lane holds its registers). One shift (sf) per function:
+// GCC would otherwise hoist what the two have in common and keep it across both.
+template <u32 sf, bool kHooks, int kCount>
+[[gnu::target("avx2"), gnu::noinline]] bool project(CPUState* ctx, u32 command)
 {
     u32* d = ctx->cop2_data;
     u32* c = ctx->cop2_ctrl;
@@ -202,10 +216,11 @@ template <u32 sf, bool kHooks>
     // Each row is two multiply-adds of 16-bit pairs, (RTn1, RTn2) x (VX, VY) and (RTn3, 0)
     // x (VZ, -). The vector words are read 32 bits at a time: they are stored just before
     // the command, and a wide load over narrow stores still in flight waits for all of them.
-    const __m128i vxy = _mm_setr_epi32(static_cast<i32>(d[kDataVXY0]), static_cast<i32>(d[kDataVXY1]),
-                                       static_cast<i32>(d[kDataVXY2]), 0);
-    const __m128i vz = _mm_setr_epi32(static_cast<i32>(d[kDataVZ0]), static_cast<i32>(d[kDataVZ1]),
-                                      static_cast<i32>(d[kDataVZ2]), 0);
+    constexpr u32 v1 = kCount == 3 ? 1 : 0, v2 = kCount == 3 ? 2 : 0;
+    const __m128i vxy = _mm_setr_epi32(static_cast<i32>(d[kDataVXY0]), static_cast<i32>(d[kDataVXY0 + 2 * v1]),
+                                       static_cast<i32>(d[kDataVXY0 + 2 * v2]), 0);
+    const __m128i vz = _mm_setr_epi32(static_cast<i32>(d[kDataVZ0]), static_cast<i32>(d[kDataVZ0 + 2 * v1]),
+                                      static_cast<i32>(d[kDataVZ0 + 2 * v2]), 0);
     const __m256i rt = _mm256_broadcastsi128_si256(rtw);
     const __m256i p12 = _mm256_add_epi32(_mm256_madd_epi16(_mm256_broadcastsi128_si256(vxy),
                                                            _mm256_shuffle_epi8(rt, kRowPairs)),
@@ -283,13 +298,24 @@ template <u32 sf, bool kHooks>
     const u32 flag_a = (ha > 0 ? FLAG_MAC0_POS : 0) | (ha < -1 ? FLAG_MAC0_NEG : 0) | (ir0 != ir0r ? FLAG_IR0_SAT : 0);
 
     // ---- Results, each group of registers one store.
-    const u32 old_sz3 = d[kDataSZ3] & 0xFFFF;
-    // SXY0-SXY2 from the three vectors, SXYP = SXY2.
-    if constexpr (!kHooks)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + kDataSXY0), _mm_shuffle_epi32(sxy, _MM_SHUFFLE(2, 2, 1, 0)));
-    // SZ0 = the old SZ3, then the three new depths.
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + kDataSZ0),
-                     _mm_insert_epi32(_mm_slli_si128(sz, 4), static_cast<i32>(old_sz3), 0));
+    if constexpr (kCount == 3) {
+        const u32 old_sz3 = d[kDataSZ3] & 0xFFFF;
+        // SXY0-SXY2 from the three vectors, SXYP = SXY2.
+        if constexpr (!kHooks)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + kDataSXY0), _mm_shuffle_epi32(sxy, _MM_SHUFFLE(2, 2, 1, 0)));
+        // SZ0 = the old SZ3, then the three new depths.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + kDataSZ0),
+                         _mm_insert_epi32(_mm_slli_si128(sz, 4), static_cast<i32>(old_sz3), 0));
+    } else {
+        // Each FIFO moves up one: SXY0, SXY1 = the old SXY1, SXY2; SZ0-SZ2 = the old SZ1-SZ3.
+        if constexpr (!kHooks)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + kDataSXY0),
+                             _mm_blend_epi32(_mm_shuffle_epi32(sxy, 0),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + kDataSXY1)), 0x3));
+        const __m128i old_sz = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + kDataSZ1)),
+                                             _mm_set1_epi32(0xFFFF));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + kDataSZ0), _mm_blend_epi32(old_sz, _mm_slli_si128(sz, 12), 0x8));
+    }
     // IR0, then IR1-IR3 and MAC1-MAC3 of the last vector (lane 2), moved up one word.
     const __m128i ir1 = _mm256_castsi256_si128(ir12), ir2 = _mm256_extracti128_si256(ir12, 1);
     const __m128i irs = _mm_insert_epi32(
@@ -324,7 +350,7 @@ template <u32 sf, bool kHooks>
         _mm_store_si128(reinterpret_cast<__m128i*>(ir1v), ir1);
         _mm_store_si128(reinterpret_cast<__m128i*>(ir2v), ir2);
         _mm_store_si128(reinterpret_cast<__m128i*>(szv), sz);
-        f |= screen_vector_by_vector(ctx, qv, ir1v, ir2v, szv);
+        f |= screen_with_hooks<kCount>(ctx, qv, ir1v, ir2v, szv);
     }
     f |= (f & FLAG_ERROR_SOURCES) ? FLAG_ERROR : 0;
     c[kCtrlFLAG] = f;
@@ -344,8 +370,15 @@ void gte_set_avx2_allowed(bool allowed)
 bool gte_rtpt_lanes(CPUState* ctx, u32 command)
 {
     if ((g_gte_ws_active | g_pgxp_active | g_gte_geom_active) != 0)
-        return (command & CMD_SF) ? rtpt<12, true>(ctx, command) : rtpt<0, true>(ctx, command);
-    return (command & CMD_SF) ? rtpt<12, false>(ctx, command) : rtpt<0, false>(ctx, command);
+        return (command & CMD_SF) ? project<12, true, 3>(ctx, command) : project<0, true, 3>(ctx, command);
+    return (command & CMD_SF) ? project<12, false, 3>(ctx, command) : project<0, false, 3>(ctx, command);
+}
+
+bool gte_rtps_lanes(CPUState* ctx, u32 command)
+{
+    if ((g_gte_ws_active | g_pgxp_active | g_gte_geom_active) != 0)
+        return (command & CMD_SF) ? project<12, true, 1>(ctx, command) : project<0, true, 1>(ctx, command);
+    return (command & CMD_SF) ? project<12, false, 1>(ctx, command) : project<0, false, 1>(ctx, command);
 }
 
 } // namespace DUREzavor::GTE

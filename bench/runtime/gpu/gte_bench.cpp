@@ -86,6 +86,22 @@ void BM_GteRtptExecuteWidescreen(benchmark::State& state)
 }
 BENCHMARK(BM_GteRtptExecuteWidescreen)->Arg(1)->Arg(0)->ArgNames({"avx2"});
 
+// RTPS, one vector: what sprites and single points cost.
+void BM_GteRtpsExecute(benchmark::State& state)
+{
+    psx_cycles_reset_for_boot();
+    alignas(64) static CPUState ctx;
+    set_up(&ctx);
+    u32 x = 0;
+    for (auto _ : state) {
+        ctx.cop2_data[kDataVXY0] = 0x0040'FFC0 + (x++ & 0x3F);
+        gte_execute(&ctx, kOpRTPS | CMD_SF | CMD_LM);
+        benchmark::DoNotOptimize(ctx.cop2_data[kDataSXY2]);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GteRtpsExecute);
+
 // The same as precision_on:0 on the portable form, as a machine without AVX2 runs it.
 void BM_GteRtptExecutePortable(benchmark::State& state)
 {

@@ -274,9 +274,9 @@ TEST_F(GtePrecision, the_sandbox_opens_once_and_leaves_no_trace)
     EXPECT_EQ(gte_dome_probe_dump(nullptr, nullptr, nullptr, 48), 0);
 }
 
-// ---- RTPT on the AVX2 lanes with a rule or the precise vertices on ----
+// ---- RTPT and RTPS on the AVX2 lanes with a rule or the precise vertices on ----
 
-// What one RTPT leaves: every register word, the precise screen FIFO, the widescreen depth
+// What one RTPT or RTPS leaves: every register word, the precise screen FIFO, the widescreen depth
 // statistics and probe, the projection cache's answers for the three points, and how often
 // the widescreen engine was asked about native 4:3.
 struct RtptTrace {
@@ -299,6 +299,9 @@ RtptTrace rtpt_trace(CPUState ctx, u32 command, bool sandbox, bool probe)
 {
     RtptTrace t;
     std::memset(&t, 0, sizeof t);
+    // RTPS moves the older precise points up: both forms start from the same ones.
+    for (u32 i = 0; i < 4; ++i)
+        pgxp_test_seed_gte_sxy(i, ctx.cop2_data[kDataSXY0 + i], static_cast<i32>(i) << 16, 7, static_cast<u16>(i), 1);
     gte_doubles::present_native_43_asks = 0;
     if (sandbox)
         gte_replay_side_effects_begin();
@@ -328,8 +331,7 @@ struct PrecisionRules {
     bool probe, pgxp, cache, sandbox;
 };
 
-// The lanes hand the screen sums to the widescreen adjustment and the precise-vertex note
-// vector by vector; every rule and record must come out as on the portable form, with the
+// The lanes hand the screen sums to the widescreen adjustment and the precise-vertex notes; every rule and record must come out as on the portable form, with the
 // sums in and far out of range (huge aspect ratios push X past any 32-bit range).
 TEST_F(GtePrecision, rtpt_lanes_leave_the_portable_registers_and_records_under_every_rule)
 {
@@ -388,7 +390,7 @@ TEST_F(GtePrecision, rtpt_lanes_leave_the_portable_registers_and_records_under_e
                 d[kDataVXY0 + 2 * v] = pair(wide ? -0x8000 : -0x1000, wide ? 0x7FFF : 0x1000);
                 d[kDataVZ0 + 2 * v] = pair(wide ? -0x8000 : -0x1000, wide ? 0x7FFF : 0x1000);
             }
-            const u32 command = kOpRTPT | (rng() & (CMD_SF | CMD_LM));
+            const u32 command = (n % 4 == 0 ? kOpRTPS : kOpRTPT) | (rng() & (CMD_SF | CMD_LM));
             gte_set_avx2_allowed(true);
             const RtptTrace lanes = rtpt_trace(start, command, r.sandbox, r.probe);
             gte_set_avx2_allowed(false);
