@@ -21,8 +21,10 @@
 // rounding mode; the rest is exact or truncates, so nothing depends on MXCSR.
 //
 // With a widescreen rule or the precise vertices wanted, the matrix stage and the divisions
-// still run in the lanes, and the screen sums run in scalar code after the widescreen
-// adjustment of each vector; the three points then go to PGXP and the projection cache.
+// still run in the lanes. The screen sums are formed in scalar code around the widescreen
+// adjustment of each X, then clamped in the lanes while every sum lies below 2^47 (an
+// adjusted X may be of any size; past that the scalar clamps run, keeping the low 32 bits
+// of sum >> 16 as the scalar form does). The points then go to PGXP and the projection cache.
 #include <immintrin.h>
 
 #include <algorithm>

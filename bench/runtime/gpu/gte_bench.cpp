@@ -1,7 +1,7 @@
 // RTPT, the GTE command a 3D frame issues most: through the CPU context as translated code
 // calls it (copy in, run, canonical copy out, latency), with the precision layer switched
 // on, with only the widescreen squash on, with the AVX2 lanes switched off (the portable
-// form), and on the typed register file alone.
+// form), and on the typed register file alone; RTPS through the CPU context.
 #include <benchmark/benchmark.h>
 
 #include "runtime/core/cpu_state.h"

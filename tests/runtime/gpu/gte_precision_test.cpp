@@ -333,7 +333,7 @@ struct PrecisionRules {
 
 // The lanes hand the screen sums to the widescreen adjustment and the precise-vertex notes; every rule and record must come out as on the portable form, with the
 // sums in and far out of range (huge aspect ratios push X past any 32-bit range).
-TEST_F(GtePrecision, rtpt_lanes_leave_the_portable_registers_and_records_under_every_rule)
+TEST_F(GtePrecision, projection_lanes_leave_the_portable_registers_and_records_under_every_rule)
 {
     gte_set_avx2_allowed(true);
     if (!g_gte_avx2)
