@@ -82,11 +82,14 @@ inline void canonicalize_projection_bystanders(CPUState* ctx)
 // registers, for the case games run: every |TR| is below 2^30 and the rotation matrix lies
 // within the 32-bit matrix stage's range. Returns false, having changed nothing, for any
 // other case (the scalar form takes it). The registers and FLAG bits come out as the scalar
-// form leaves them, and the widescreen rules, PGXP and the projection cache get the same
-// records.
+// form leaves them. The _hooked forms are the ones to run while a widescreen rule, PGXP or
+// the projection cache wants the projections: these get the same records as from the
+// scalar form.
 bool gte_rtpt_lanes(CPUState* ctx, u32 command);
+bool gte_rtpt_lanes_hooked(CPUState* ctx, u32 command);
 // RTPS the same way, under the same conditions.
 bool gte_rtps_lanes(CPUState* ctx, u32 command);
+bool gte_rtps_lanes_hooked(CPUState* ctx, u32 command);
 
 // Nonzero when gte_execute runs RTPT and RTPS through the lanes: the CPU has AVX2 and the lanes
 // are allowed (the default). Tests and benchmarks clear it with gte_set_avx2_allowed(false)

@@ -371,16 +371,22 @@ void gte_set_avx2_allowed(bool allowed)
 
 bool gte_rtpt_lanes(CPUState* ctx, u32 command)
 {
-    if ((g_gte_ws_active | g_pgxp_active | g_gte_geom_active) != 0)
-        return (command & CMD_SF) ? project<12, true, 3>(ctx, command) : project<0, true, 3>(ctx, command);
     return (command & CMD_SF) ? project<12, false, 3>(ctx, command) : project<0, false, 3>(ctx, command);
+}
+
+bool gte_rtpt_lanes_hooked(CPUState* ctx, u32 command)
+{
+    return (command & CMD_SF) ? project<12, true, 3>(ctx, command) : project<0, true, 3>(ctx, command);
 }
 
 bool gte_rtps_lanes(CPUState* ctx, u32 command)
 {
-    if ((g_gte_ws_active | g_pgxp_active | g_gte_geom_active) != 0)
-        return (command & CMD_SF) ? project<12, true, 1>(ctx, command) : project<0, true, 1>(ctx, command);
     return (command & CMD_SF) ? project<12, false, 1>(ctx, command) : project<0, false, 1>(ctx, command);
+}
+
+bool gte_rtps_lanes_hooked(CPUState* ctx, u32 command)
+{
+    return (command & CMD_SF) ? project<12, true, 1>(ctx, command) : project<0, true, 1>(ctx, command);
 }
 
 } // namespace DUREzavor::GTE
