@@ -124,7 +124,7 @@ inline i32 clamp_precise(i64 v)
     return static_cast<i32>(v < -0x10000000LL ? -0x10000000LL : v > 0x0FFFFFFFLL ? 0x0FFFFFFFLL : v);
 }
 
-void geom_record(i64 px, i64 py, u32 sxy2)
+[[gnu::always_inline]] inline void geom_record(i64 px, i64 py, u32 sxy2)
 {
     const i32 sx = static_cast<i16>(sxy2 & 0xFFFF);
     const i32 sy = static_cast<i16>(sxy2 >> 16);
