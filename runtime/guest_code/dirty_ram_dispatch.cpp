@@ -874,6 +874,11 @@ template <bool kTags>
     // seq_end is where a sequential step must look twice: the range's end, or the stop pc
     // when that lies inside the range.
     u32 seen_begin = 0, seen_end = 0, seq_end = 0;
+    // A transfer to a pc from seen_begin up to seen_begin + quick_len passes the stop, kernel
+    // area, page and quiet tests of its tail without making them: the range lies in the run's
+    // page, outside the kernel's 64 KiB and short of the stop pc, and it is empty while the
+    // boundary check is not quiet or has candidates to look at.
+    u32 quick_len = 0;
     auto see = [&](u32 pc) __attribute__((always_inline)) {
         const u32 index = (pc & kRamMask) >> 2;
         u32 group;
@@ -893,6 +898,9 @@ template <bool kTags>
             seen_begin = pc;
         seen_end = pc + ((end - index) << 2);
         seq_end = stop_key > seen_begin && stop_key < seen_end ? stop_key : seen_end;
+        quick_len = quiet_no_candidates && stop_key != seen_begin && (seen_begin & 0x1FFF0000) != 0
+                        ? seq_end - seen_begin
+                        : 0;
         return true;
     };
     // With the cache model on, the tag must hold pc (else the fetch has work to do). The
@@ -1012,6 +1020,7 @@ setup:
     seen_begin = 0;
     seen_end = 0;
     seq_end = 0;
+    quick_len = 0;
     clock0 = psx_cycle_count;
     insns_less_clock = g_dirty_ram_insns_run - clock0;
     clock = clock0;
@@ -1247,6 +1256,14 @@ slot_done:
 // ends the run or wants the debug server. Then `then_` goes on.
 #define LEAN_TRANSFER_TAIL(then_, left_, none_)                                                                      \
     do {                                                                                                            \
+        if (dest - seen_begin < quick_len && ((clock + pairs_less) & 4095) != 0 &&                                   \
+            ((exits + 1) & (kIrqPollInterval - 1)) != 0) [[likely]] {                                                \
+            --pairs_less;                                                                                           \
+            ++exits;                                                                                                \
+            s_last_dirty_irq_pump_insns = clock + insns_less_clock;                                                 \
+            cur = dest;                                                                                             \
+            then_;                                                                                                  \
+        }                                                                                                           \
         dest_page = (dest & kLow29) >> kPageShift;                                                                  \
         if (dest == stop_key || (dest & 0x1FFF0000) == 0 || ((clock + pairs_less) & 4095) == 0 ||                   \
             ((exits + 1) & (kIrqPollInterval - 1)) == 0 || (dest_page != known_page && !page_dirty(dest)) ||         \
