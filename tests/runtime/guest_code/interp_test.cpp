@@ -746,11 +746,25 @@ TEST_F(Interp, ARunEndsAtItsStopPcInTheLeanRunToo)
     constexpr u32 kCode = 0x80040000;  // below the game's text
     auto i_type = [](u32 op, u32 rs, u32 rt, u32 imm) { return op << 26 | rs << 21 | rt << 16 | (imm & 0xFFFF); };
     const u32 addiu_t3 = i_type(0x09, T3, T3, 1);
-    const u32 program[] = {
+    const std::vector<u32> straight = {
         i_type(0x0F, 0, V1, (kCode + 0x8000) >> 16),  // lui v1, data
         addiu_t3, addiu_t3, addiu_t3, addiu_t3,
         i_type(0x23, V1, T0, 0),  // lw t0, 0(v1)
         addiu_t3, addiu_t3, addiu_t3, addiu_t3, addiu_t3, addiu_t3, addiu_t3,
+        31u << 21 | 0x08,  // jr ra
+        0,
+    };
+    // A jump over +12 and a loop back to it: every word runs in the first call, and the stop
+    // pc is then reached by a transfer into code the run has already seen.
+    const std::vector<u32> looping = {
+        addiu_t3,
+        0x08000000u | (((kCode + 16) >> 2) & 0x03FFFFFFu),  // j +16
+        0,
+        addiu_t3,                    // +12
+        addiu_t3,                    // +16
+        i_type(0x0A, T3, T4, 4),     // slti t4, t3, 4
+        i_type(0x05, T4, 0, -4),     // bne t4, zero, +12
+        0,
         31u << 21 | 0x08,  // jr ra
         0,
     };
@@ -759,14 +773,15 @@ TEST_F(Interp, ARunEndsAtItsStopPcInTheLeanRunToo)
         u32 t3, pc;
         int result;
     };
-    auto run = [&](u32 stop, i32 lean_off) {
+    auto run = [&](const std::vector<u32>& program, u32 stop, i32 lean_off) {
         SetUp();
         psx_icache_reset();
         g_psx_icache_active = 1;
         g_interp_lean_off = lean_off;
         std::memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
         std::memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
-        load_words(kCode, program, sizeof program / 4);
+        load_words(kCode, program.data(), static_cast<u32>(program.size()));
+        ctx->gpr[T3] = 0;
         call(kCode);  // every word executed and cached
         ctx->gpr[T3] = 0;
         ctx->gpr[RA] = 0;
@@ -783,14 +798,20 @@ TEST_F(Interp, ARunEndsAtItsStopPcInTheLeanRunToo)
     };
     const struct {
         const char* name;
+        const std::vector<u32>& program;
         u32 stop;
         u32 t3;
-    } cases[] = {{"straight code", kCode + 12, 2}, {"a load's shadow", kCode + 36, 7}};
+    } cases[] = {
+        {"straight code", straight, kCode + 12, 2},
+        {"a load's shadow", straight, kCode + 36, 7},
+        {"a jump onto it", looping, kCode + 16, 1},
+        {"a branch back to it", looping, kCode + 12, 2},
+    };
     const i32 icache = g_psx_icache_active;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Outcome general = run(c.stop, 1);
-        const Outcome lean = run(c.stop, 0);
+        const Outcome general = run(c.program, c.stop, 1);
+        const Outcome lean = run(c.program, c.stop, 0);
         EXPECT_EQ(general.t3, c.t3);
         EXPECT_EQ(general.pc, c.stop);
         EXPECT_EQ(lean.result, general.result);
