@@ -1069,8 +1069,13 @@ m_load: {
         goto scoreboard;
     const u32 next_word = ram_word(next);
     const u32 next_op = next_word >> 26;
+    // Its rs, rt and rd fields against rt at once: a field that matches is a field of zero in
+    // the difference, and a subtraction borrows through the top bit of the lowest such field
+    // (the fields lie side by side, as bytes do in the usual test for a zero byte).
+    constexpr u32 kFieldLows = 1u << 21 | 1u << 16 | 1u << 11, kFieldHighs = kFieldLows << 4;
+    const u32 fields = (next_word ^ (rt * kFieldLows)) & (kFieldLows * 31);
     if (!(next_op == 0 ? ((kLeanSpecialFuncts >> (next_word & 0x3F)) & 1) != 0 : (next_op - 8u < 8u)) ||
-        ((next_word >> 21) & 31) == rt || ((next_word >> 16) & 31) == rt || ((next_word >> 11) & 31) == rt)
+        ((fields - kFieldLows) & ~fields & kFieldHighs) != 0)
         goto scoreboard;
     {
         const u64 horizon = psx_next_service_cycle;
