@@ -776,7 +776,7 @@ template <bool kTags>
         &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
     };
     static const void* const kSlot[64] = {
-        &&s_special, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
         &&s_addi, &&s_addi, &&s_slti, &&s_sltiu, &&s_andi, &&s_ori, &&s_xori, &&s_lui,
         &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
         &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
@@ -818,7 +818,7 @@ template <bool kTags>
         &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
     };
     static const void* const kSlotB[64] = {
-        &&sb_special, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
         &&sb_addi, &&sb_addi, &&sb_slti, &&sb_sltiu, &&sb_andi, &&sb_ori, &&sb_xori, &&sb_lui,
         &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
         &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
@@ -840,6 +840,8 @@ template <bool kTags>
 
     // One table for both levels, made once from the tables above.
     static const LeanFlatTables flat(kMain, kSpecial, kMainB, kSpecialB);
+    // The delay slots' own, apart (one base register serves the step tables).
+    static const LeanFlatTables flat_slot(kSlot, kSlotSpecial, kSlotB, kSlotSpecialB);
     const void* const* const idle_table = flat.table[0];
     const void* const* const shadow_table = flat.table[1];
 #define LEAN_INDEX(w) (std::rotl(w, 6) & 0xFFF)
@@ -1247,10 +1249,8 @@ slot: {
         !tagged(slot_pc))
         goto none;
     slot_word = ram_word(slot_pc);
-    goto* kSlot[slot_word >> 26];
+    goto* flat_slot.table[0][LEAN_INDEX(slot_word)];
 }
-s_special:
-    goto* kSlotSpecial[slot_word & 0x3F];
     LEAN_ALU_OPS(LEAN_SLOT)
 
 slot_done:
@@ -1365,10 +1365,8 @@ slot_b: {
         !tagged(slot_pc))
         goto b_none;
     slot_word = ram_word(slot_pc);
-    goto* kSlotB[slot_word >> 26];
+    goto* flat_slot.table[1][LEAN_INDEX(slot_word)];
 }
-sb_special:
-    goto* kSlotSpecialB[slot_word & 0x3F];
     LEAN_ALU_OPS(LEAN_SLOT_B)
 
 slot_done_b:
