@@ -865,7 +865,7 @@ template <bool kTags>
     int left;
     // Set up from the machine's state at entry, and again after every store (the store's
     // handler may have moved anything the lean run holds in locals).
-    u64 clock0, insns_less_clock, clock, pairs_less, limit, exits0, exits;
+    u64 clock0, insns_less_clock, clock, pairs_less, limit, batch_below, exits0, exits;
     bool quiet, masked_pending, candidates, quiet_no_candidates, loads_ok, plain_stores;
     u64 count = run.count;
 
@@ -1033,6 +1033,9 @@ setup:
         // A charge at clock c stays short of the horizon while c + 1 < horizon.
         const u64 horizon = psx_next_service_cycle;
         limit = horizon > 0 ? horizon - 1 : 0;
+        // The batch opens while the horizon is at least its room away (the lean run never
+        // moves the horizon, and the clock below is the machine's own).
+        batch_below = horizon >= kBatchRoomCap ? horizon - kBatchRoomCap + 1 : 0;
         const u64 guard = clock0 + (kInterpGuardInstructions - 1 - count);
         if (guard < limit)
             limit = guard;
@@ -1079,11 +1082,8 @@ m_load: {
     if (!(next_op == 0 ? ((kLeanSpecialFuncts >> (next_word & 0x3F)) & 1) != 0 : (next_op - 8u < 8u)) ||
         ((fields - kFieldLows) & ~fields & kFieldHighs) != 0)
         goto scoreboard;
-    {
-        const u64 horizon = psx_next_service_cycle;
-        if (!(horizon > clock && horizon - clock >= kBatchRoomCap))
-            goto scoreboard;
-    }
+    if (clock >= batch_below)
+        goto scoreboard;
     const u32 address = LEAN_RS(word) + LEAN_SIMM(word);
     u32 v;
     switch (word >> 26) {
