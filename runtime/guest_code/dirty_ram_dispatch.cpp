@@ -673,6 +673,26 @@ template <bool kTags>
     }
 }
 
+// The rs, rt and rd fields of an instruction word (bits 21, 16 and 11 up, side by side).
+constexpr u32 kFieldLows = 1u << 21 | 1u << 16 | 1u << 11;
+
+// Whether one of the three fields of x is zero. A subtraction of 1 from each field borrows
+// through the top bit of the lowest field of zero (the usual test for a zero byte, with fields
+// of five bits): a borrow from a field above it can only come from a zero field below.
+[[gnu::always_inline]] inline bool lean_fields_match(u32 x)
+{
+    constexpr u32 kFieldHighs = kFieldLows << 4;
+    const u32 fields = x & (kFieldLows * 31);
+    return ((fields - kFieldLows) & ~fields & kFieldHighs) != 0;
+}
+
+// The fields a step's register roles (bit 0 rs, bit 1 rt, bit 2 rd) leave out, all ones: they
+// never match.
+constexpr u32 lean_fields_unnamed(u32 roles)
+{
+    return ((roles & 1) != 0 ? 0 : 31u << 21) | ((roles & 2) != 0 ? 0 : 31u << 16) | ((roles & 4) != 0 ? 0 : 31u << 11);
+}
+
 template <bool kTags>
 [[gnu::noinline]] int lean_scoreboard_run(CPUState* ctx, LeanScoreboardRun& state)
 {
@@ -858,7 +878,7 @@ template <bool kTags>
     // take no cycle, yet the clock in `clock` goes on by one for each, as if they did: then
     // the counters follow it as on the idle path, and `settle` takes the count of them out of
     // it at the end of the shadow. The credit itself is clock_end - clock.
-    u32 live_reg = 0;
+    u32 live_reg = 0, live_fields = 0;
     u64 credit_end = 0;
     bool branch_clears = false, slot_clears = false;
     u64 left_charge;
@@ -972,10 +992,10 @@ template <bool kTags>
     goto slot_done;
 // Whether w names the credited register in one of its roles (reading or writing a
 // register ends its load's overlap; live_reg is never 0, so r0 never matches).
-#define LEAN_CLEARS(w, index)                                                                   \
-    (((interp_detail::role_of(index) & 1) != 0 && (((w) >> 21) & 31) == live_reg) |              \
-     ((interp_detail::role_of(index) & 2) != 0 && (((w) >> 16) & 31) == live_reg) |              \
-     ((interp_detail::role_of(index) & 4) != 0 && (((w) >> 11) & 31) == live_reg))
+// The fields are matched at once (live_fields holds live_reg in each of rs, rt and rd), a field
+// of no role set to all ones first, as the load matches its next word.
+#define LEAN_CLEARS(w, index)                                                                          \
+    lean_fields_match(((w) ^ live_fields) | lean_fields_unnamed(interp_detail::role_of(index)))
 #define LEAN_GO_B()                                 \
     do {                                            \
         if (clock >= limit || !tagged(cur))         \
@@ -1077,10 +1097,8 @@ m_load: {
     // Its rs, rt and rd fields against rt at once: a field that matches is a field of zero in
     // the difference, and a subtraction borrows through the top bit of the lowest such field
     // (the fields lie side by side, as bytes do in the usual test for a zero byte).
-    constexpr u32 kFieldLows = 1u << 21 | 1u << 16 | 1u << 11, kFieldHighs = kFieldLows << 4;
-    const u32 fields = (next_word ^ (rt * kFieldLows)) & (kFieldLows * 31);
     if (!(next_op == 0 ? ((kLeanSpecialFuncts >> (next_word & 0x3F)) & 1) != 0 : (next_op - 8u < 8u)) ||
-        ((fields - kFieldLows) & ~fields & kFieldHighs) != 0)
+        lean_fields_match(next_word ^ (rt * kFieldLows)))
         goto scoreboard;
     if (clock >= batch_below)
         goto scoreboard;
@@ -1123,6 +1141,7 @@ m_load: {
     pairs_less -= kPairCycles - 2;
     credit_end = clock + 1 + kRamLoadLatency;
     live_reg = rt;
+    live_fields = rt * kFieldLows;
     cur = next;
     word = next_word;
     goto* shadow_table[LEAN_INDEX(next_word)];
