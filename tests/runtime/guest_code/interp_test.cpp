@@ -825,6 +825,76 @@ TEST_F(Interp, ARunEndsAtItsStopPcInTheLeanRunToo)
     g_psx_icache_active = icache;
 }
 
+// A loop whose branches land in code the run has already seen: with the boundary check quiet
+// the lean run keeps them, with a software interrupt raised (not taken: IEc off) every one
+// must take the check's slow way, as the general step does.
+TEST_F(Interp, ALoopInSeenCodeTakesTheBoundaryCheckAsTheGeneralStep)
+{
+    constexpr u32 kCode = 0x80040000;  // below the game's text
+    auto i_type = [](u32 op, u32 rs, u32 rt, u32 imm) { return op << 26 | rs << 21 | rt << 16 | (imm & 0xFFFF); };
+    const u32 program[] = {
+        i_type(0x09, T3, T3, 1),   // addiu t3, t3, 1
+        i_type(0x0A, T3, T4, 40),  // slti t4, t3, 40
+        i_type(0x05, T4, 0, -3),   // bne t4, zero, back to the addiu
+        0,
+        31u << 21 | 0x08,  // jr ra
+        0,
+    };
+    struct Outcome {
+        u64 instructions, cycles, none_exits, sr_exits;
+        u32 t3;
+        int result;
+    };
+    auto run = [&](u32 cause, i32 lean_off) {
+        SetUp();
+        psx_icache_reset();
+        g_psx_icache_active = 1;
+        g_interp_lean_off = lean_off;
+        std::memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
+        std::memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
+        load_words(kCode, program, sizeof program / 4);
+        ctx->gpr[T3] = 0;
+        call(kCode);  // every word executed and cached
+        ctx->gpr[T3] = 0;
+        ctx->gpr[RA] = 0;
+        ctx->cop0[kCop0Sr] = kCauseSoftwareIrqs;  // the software lines unmasked, IEc off
+        ctx->cop0[kCop0Cause] = cause;
+        const u64 insns = g_dirty_ram_insns_run;
+        const u64 cycles = psx_get_cycle_count();
+        const u64 none_exits = g_irq_check.fast_none_exits, sr_exits = g_irq_check.fast_sr_exits;
+        Outcome o{};
+        o.result = dirty_ram_dispatch(ctx, kCode, 0);
+        o.instructions = g_dirty_ram_insns_run - insns;
+        o.cycles = psx_get_cycle_count() - cycles;
+        o.none_exits = g_irq_check.fast_none_exits - none_exits;
+        o.sr_exits = g_irq_check.fast_sr_exits - sr_exits;
+        o.t3 = ctx->gpr[T3];
+        ctx->cop0[kCop0Cause] = 0;
+        return o;
+    };
+    const struct {
+        const char* name;
+        u32 cause;
+        bool fast_exits;
+    } cases[] = {{"quiet", 0, true}, {"a software interrupt raised", 0x100, false}};
+    const i32 icache = g_psx_icache_active;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome general = run(c.cause, 1);
+        const Outcome lean = run(c.cause, 0);
+        EXPECT_EQ(general.t3, 40u);
+        EXPECT_EQ(general.none_exits + general.sr_exits != 0, c.fast_exits);
+        EXPECT_EQ(lean.result, general.result);
+        EXPECT_EQ(lean.t3, general.t3);
+        EXPECT_EQ(lean.instructions, general.instructions);
+        EXPECT_EQ(lean.cycles, general.cycles);
+        EXPECT_EQ(lean.none_exits, general.none_exits);
+        EXPECT_EQ(lean.sr_exits, general.sr_exits);
+    }
+    g_interp_lean_off = 0;
+    g_psx_icache_active = icache;
+}
+
 // The instructions in a RAM load's shadow (the lean run keeps the load's credit in locals):
 // short hand-encoded sequences that end the shadow in each of its ways (the credit running
 // out on straight code or on a branch, a branch, its slot or a store naming the register,
