@@ -366,7 +366,7 @@ struct TexFootprint {
     int clut_y, clut_x, clut_cols;
 };
 
-inline TexFootprint tex_footprint(const SwRasterTarget& t, uint16_t tpage, uint16_t clut_x, uint16_t clut_y)
+[[gnu::always_inline]] inline TexFootprint tex_footprint(const SwRasterTarget& t, uint16_t tpage, uint16_t clut_x, uint16_t clut_y)
 {
     const int depth = tex_depth(tpage);
     TexFootprint f;
@@ -381,7 +381,7 @@ inline TexFootprint tex_footprint(const SwRasterTarget& t, uint16_t tpage, uint1
 }
 
 // Columns [a, b) of a VRAM row against count columns from start, wrapping at 1024.
-inline bool columns_meet(int a, int b, int start, int count)
+[[gnu::always_inline]] inline bool columns_meet(int a, int b, int start, int count)
 {
     if (count <= 0)
         return false;
@@ -403,7 +403,7 @@ inline bool span_reads_itself(const TexFootprint& f, int y, int a, int b)
 // Whether any span of a triangle with these vertices may read what it writes: its spans lie
 // within the vertices' columns (taken one wider on each side), so a triangle whose columns
 // meet neither the texture page nor the palette never does, and its rows skip the test.
-inline bool triangle_may_read_itself(const TexFootprint& f, const int xs[3])
+[[gnu::always_inline]] inline bool triangle_may_read_itself(const TexFootprint& f, const int xs[3])
 {
     if (!f.vram)
         return false;
@@ -2157,24 +2157,9 @@ void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
     const bool filtered = g_texture_filter != 0;
     const bool shaded = tri.shaded && !tri.modulation.raw;
     const bool plain = tex_plain(src, Depth);
+    // (Opaque, unchecked, raw ones never come here: raster_tex_triangle_store took them.)
     if (Depth == 0 && !may_read_itself && !filtered && !tri.perspective && !shaded && plain && has_avx2()) {
-        // Vertices' u and v as far as the GPU's 8 bits (and much further) need no clamp.
-        bool bounded = true;
-        for (int i = 0; i < 3; ++i)
-            bounded &= std::fabs(tri.attr[i][A_U]) <= 1048576.0f && std::fabs(tri.attr[i][A_V]) <= 1048576.0f;
-        const bool store = B < 0 && !C && tri.modulation.raw;
-        if (store && has_avx512()) {
-            if (bounded)
-                flat_affine4_triangle_avx512<true>(t, tri, src, set, mark);
-            else
-                flat_affine4_triangle_avx512<false>(t, tri, src, set, mark);
-        } else if (store && bounded) {
-            flat_affine4_triangle<B, C, B < 0 && !C, true>(t, tri, src, set, mark);
-        } else if (store) {
-            flat_affine4_triangle<B, C, B < 0 && !C, false>(t, tri, src, set, mark);
-        } else {
-            flat_affine4_triangle<B, C, false, false>(t, tri, src, set, mark);
-        }
+        flat_affine4_triangle<B, C, false, false>(t, tri, src, set, mark);
         return;
     }
     const float offset = filter_offset(t.scale);
@@ -2280,7 +2265,41 @@ void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
     });
 }
 
-void raster_tex_triangle(const SwRasterTarget& t, const TexTriangle& tri)
+// The usual triangle, a flat-lit raw one of 4-bit texels drawn opaque and unchecked from a
+// plain source into columns that its texture page and palette do not meet, straight to the
+// vector path that stores its pixels: the drawing state is tested first and nothing of the
+// general row is set up (that set-up costs as much as the rest of a small triangle's).
+// False, having done nothing, for every other triangle; the vector path it takes is the one
+// raster_tex_triangle_impl would take for it.
+bool raster_tex_triangle_store(const SwRasterTarget& t, const TexTriangle& tri)
+{
+    if (tex_depth(tri.tpage) != 0 || g_semi_trans_enabled || g_mask_check_bit || !tri.modulation.raw ||
+        tri.perspective || g_texture_filter || !has_avx2())
+        return false;
+    const TexSource src = tex_source(tri.tpage, tri.clut_x, tri.clut_y);
+    if (!tex_plain(src, 0) || triangle_may_read_itself(tex_footprint(t, tri.tpage, tri.clut_x, tri.clut_y), tri.xs))
+        return false;
+    // Vertices' u and v as far as the GPU's 8 bits (and much further) need no clamp.
+    bool bounded = true;
+    for (int i = 0; i < 3; ++i)
+        bounded &= std::fabs(tri.attr[i][A_U]) <= 1048576.0f && std::fabs(tri.attr[i][A_V]) <= 1048576.0f;
+    const uint16_t set = set_bit();
+    const bool mark = is_vram(t);
+    if (has_avx512()) {
+        if (bounded)
+            flat_affine4_triangle_avx512<true>(t, tri, src, set, mark);
+        else
+            flat_affine4_triangle_avx512<false>(t, tri, src, set, mark);
+    } else if (bounded) {
+        flat_affine4_triangle<-1, false, true, true>(t, tri, src, set, mark);
+    } else {
+        flat_affine4_triangle<-1, false, true, false>(t, tri, src, set, mark);
+    }
+    return true;
+}
+
+// Every other triangle, out of line so that its state stays out of the usual one's way.
+[[gnu::noinline]] void raster_tex_triangle_general(const SwRasterTarget& t, const TexTriangle& tri)
 {
     const int depth = tex_depth(tri.tpage);
     with_pixel_mode([&]<int B, bool C>() {
@@ -2296,6 +2315,12 @@ void raster_tex_triangle(const SwRasterTarget& t, const TexTriangle& tri)
             break;
         }
     });
+}
+
+void raster_tex_triangle(const SwRasterTarget& t, const TexTriangle& tri)
+{
+    if (!raster_tex_triangle_store(t, tri))
+        raster_tex_triangle_general(t, tri);
 }
 
 // Sets every field of vertex i (the colour channels to 0), so a TexTriangle needs no
