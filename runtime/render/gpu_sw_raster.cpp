@@ -2847,10 +2847,8 @@ void set_rect_limits(int ua, int ub, int va, int vb)
     rect_limits_axis(1, va, vb);
 }
 
-void set_triangle_limits(const int xs[3], const int ys[3], const int us[3], const int vs[3])
+[[gnu::noinline]] void triangle_limits(const int xs[3], const int ys[3], const int us[3], const int vs[3])
 {
-    if (!g_texture_filter)
-        return;
     const int64_t area = (int64_t(xs[1]) - xs[0]) * (int64_t(ys[2]) - ys[0]) -
                          (int64_t(xs[2]) - xs[0]) * (int64_t(ys[1]) - ys[0]);
     const int* coords[2] = {us, vs};
@@ -2874,6 +2872,13 @@ void set_triangle_limits(const int xs[3], const int ys[3], const int us[3], cons
         }
         store_limits(axis, lo, hi);
     }
+}
+
+// Tested here, so that the unfiltered draw does not even build the arrays.
+inline void set_triangle_limits(const int xs[3], const int ys[3], const int us[3], const int vs[3])
+{
+    if (g_texture_filter)
+        triangle_limits(xs, ys, us, vs);
 }
 
 } // namespace
