@@ -688,8 +688,12 @@ __attribute__((target("avx2"))) inline EdgeLanes edge_lanes(const Edge& e, int y
 {
     const uint64_t step = uint64_t(e.step);
     EdgeLanes l;
-    l.step_lo = _mm256_setr_epi64x(0, int64_t(step), int64_t(2 * step), int64_t(3 * step));
-    l.step_hi = _mm256_setr_epi64x(int64_t(4 * step), int64_t(5 * step), int64_t(6 * step), int64_t(7 * step));
+    // step * {0, 1, 2, 3} as step & {0, ~0, 0, ~0} plus 2 step & {0, 0, ~0, ~0}, then 4 step
+    // more: the same sums modulo 2^64 as the products, in a few lane operations.
+    const __m256i one = _mm256_set1_epi64x(int64_t(step));
+    l.step_lo = _mm256_add_epi64(_mm256_and_si256(one, _mm256_setr_epi64x(0, -1, 0, -1)),
+                                 _mm256_and_si256(_mm256_slli_epi64(one, 1), _mm256_setr_epi64x(0, 0, -1, -1)));
+    l.step_hi = _mm256_add_epi64(l.step_lo, _mm256_slli_epi64(one, 2));
     l.pos = uint64_t(e.origin) + step * uint64_t(int64_t(y) - e.ya);
     l.step8 = 8 * step;
     return l;
