@@ -671,7 +671,7 @@ inline bool has_avx512()
     static const bool answer = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512vl");
+               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2");
     }();
     return answer && g_avx512_allowed && has_avx2();
 }
@@ -2060,7 +2060,7 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
     }
 }
 
-#define SW_AVX512 "avx2,avx512f,avx512bw,avx512vl"
+#define SW_AVX512 "avx2,bmi2,avx512f,avx512bw,avx512vl"
 // GCC 12's AVX-512 intrinsics start some results from an undefined vector, which it then
 // reports as maybe used uninitialized.
 #pragma GCC diagnostic push
@@ -2078,7 +2078,7 @@ __attribute__((target(SW_AVX512), always_inline)) inline bool fused_group_avx512
 {
     const __m512 lu = _mm512_set1_ps(rl.lu[i]), lv = _mm512_set1_ps(rl.lv[i]);
     const __m512 du = _mm512_set1_ps(rl.du[i]), dv = _mm512_set1_ps(rl.dv[i]);
-    const __mmask16 span = __mmask16((1u << n) - 1);
+    const __mmask16 span = __mmask16(_bzhi_u32(0xFFFFu, unsigned(n)));
     const __m512i k = _mm512_add_epi32(_mm512_set1_epi32(rl.a[i] - rl.xl[i] + g),
                                        _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
     const __m512 s = _mm512_div_ps(_mm512_cvtepi32_ps(k), _mm512_set1_ps(rl.den[i]));
@@ -2288,7 +2288,8 @@ bool raster_tex_triangle_store(const SwRasterTarget& t, const TexTriangle& tri)
     for (int i = 0; i < 3; ++i)
         bounded &= std::fabs(tri.attr[i][A_U]) <= 1048576.0f && std::fabs(tri.attr[i][A_V]) <= 1048576.0f;
     const uint16_t set = set_bit();
-    const bool mark = is_vram(t);
+    // Whether rows are noted as dirty at all, asked once: nothing in a draw changes it.
+    const bool mark = is_vram(t) && g_psx_vram_dirty_tracking != 0;
     if (has_avx512()) {
         if (bounded)
             flat_affine4_triangle_avx512<true>(t, tri, src, set, mark);
