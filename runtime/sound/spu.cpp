@@ -1111,7 +1111,7 @@ void run_voice_for(u32 n, i32 first, i32 m, u16 ctrl, u32 noise_on, u32 reverb_o
 // ---- Voices eight at a time -------------------------------------------------------------
 //
 // On processors with AVX2 the voice stage of a run goes through the frames in order and
-// works on eight voices per instruction: interpolation by gathers, envelope, pitch and
+// works on eight voices per instruction: interpolation, envelope, pitch and
 // mixing in vector lanes. What happens rarely is done for one lane in scalar code:
 // block fetches, envelope steps that need the full rule, volume sweeps, the shadow tap.
 // The result is the same as the voice-by-voice passes above, bit for bit.
@@ -1402,13 +1402,21 @@ __attribute__((target("avx2"))) void run_voices_vector(i32 first, i32 m, u16 ctr
                     const __m256i repeat_last = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15,
                                                                  6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
                     alignas(32) u64 taps_at[8];
+                    alignas(32) i32 read_at[8];
+                    _mm256_store_si256(reinterpret_cast<__m256i*>(read_at), at);
+                    auto read8 = [&](int k) {
+                        long long q;
+                        std::memcpy(&q, samples0 + read_at[k], 8);
+                        return q;
+                    };
                     for (int half = 0; half < 2; ++half) {
-                        const __m128i at4 = half ? _mm256_extracti128_si256(at, 1) : _mm256_castsi256_si128(at);
                         const __m256i d = _mm256_cvtepi32_epi64(half ? _mm256_extracti128_si256(moved, 1)
                                                                      : _mm256_castsi256_si128(moved));
                         const __m256i keep = _mm256_cvtepi32_epi64(half ? _mm256_extracti128_si256(act, 1)
                                                                         : _mm256_castsi256_si128(act));
-                        const __m256i q = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(samples0), at4, 2);
+                        // Plain loads: a gather costs several times as much.
+                        const int k0 = 4 * half;
+                        const __m256i q = _mm256_set_epi64x(read8(k0 + 3), read8(k0 + 2), read8(k0 + 1), read8(k0));
                         const __m256i back = _mm256_cmpgt_epi64(_mm256_setzero_si256(), d);  // d = -1
                         const __m256i right = _mm256_slli_epi64(_mm256_andnot_si256(back, d), 4);  // 16 * d
                         const __m256i left = _mm256_and_si256(back, _mm256_set1_epi64x(16));

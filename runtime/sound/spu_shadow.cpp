@@ -90,15 +90,21 @@ __attribute__((target("avx2"))) inline __m256 high16(__m256i x)
     return _mm256_cvtepi32_ps(_mm256_srai_epi32(x, 16));
 }
 
+// The 16 bytes at `offset` in records k and k + 4 of `rec`, as the low and high halves.
+__attribute__((target("avx2"))) inline __m256i record_pair(const u8* rec, int k, int offset)
+{
+    return _mm256_loadu2_m128i(
+        reinterpret_cast<const __m128i*>(rec + (k + 4) * sizeof(SpuShadowVoiceTap) + offset),
+        reinterpret_cast<const __m128i*>(rec + k * sizeof(SpuShadowVoiceTap) + offset));
+}
+
 __attribute__((target("avx2"))) void mix_frames_vector(const SpuShadowTapFrame* tap, i32 n, float gain,
                                                        float (*out)[2])
 {
     static_assert(offsetof(SpuShadowVoiceTap, samples) == 0 && offsetof(SpuShadowVoiceTap, fraction) == 8 &&
                       offsetof(SpuShadowVoiceTap, env_level) == 12 && offsetof(SpuShadowVoiceTap, vol_l_half) == 14 &&
                       offsetof(SpuShadowVoiceTap, vol_r_half) == 16 && offsetof(SpuShadowVoiceTap, valid) == 18,
-                  "the gathers below read the tap by these offsets");
-    const __m256i at = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
-                                          _mm256_set1_epi32(i32(sizeof(SpuShadowVoiceTap))));
+                  "the loads below read the tap by these offsets");
     const __m256 inv32768 = _mm256_set1_ps(1.0f / 32768.0f);
     const __m256 inv16384 = _mm256_set1_ps(1.0f / 16384.0f);
     const __m256 half = _mm256_set1_ps(0.5f);
@@ -115,12 +121,22 @@ __attribute__((target("avx2"))) void mix_frames_vector(const SpuShadowTapFrame* 
         alignas(32) float share_l[kSpuVoiceCount];
         alignas(32) float share_r[kSpuVoiceCount];
         for (u32 g = 0; g < kSpuVoiceCount; g += 8) {
-            const int* base = reinterpret_cast<const int*>(&frame.voices[g]);
-            const __m256i s01 = _mm256_i32gather_epi32(base, at, 1);
-            const __m256i s23 = _mm256_i32gather_epi32(base + 1, at, 1);
-            const __m256 d = _mm256_i32gather_ps(reinterpret_cast<const float*>(base + 2), at, 1);
-            const __m256i env_vl = _mm256_i32gather_epi32(base + 3, at, 1);
-            const __m256i vr_valid = _mm256_i32gather_epi32(base + 4, at, 1);
+            // The eight records are read with plain loads and turned into one vector per
+            // field (gathers cost several times as much): voices k and k + 4 share a load,
+            // so a 4x4 transpose within each 128-bit half leaves the lanes in voice order.
+            // The second set starts at the record's second word so that no load runs past
+            // the end of the record.
+            const u8* const rec = reinterpret_cast<const u8*>(&frame.voices[g]);
+            const __m256i r0 = record_pair(rec, 0, 0), r1 = record_pair(rec, 1, 0), r2 = record_pair(rec, 2, 0), r3 = record_pair(rec, 3, 0);
+            const __m256i w0 = _mm256_unpacklo_epi32(r0, r1), w1 = _mm256_unpackhi_epi32(r0, r1);
+            const __m256i w2 = _mm256_unpacklo_epi32(r2, r3), w3 = _mm256_unpackhi_epi32(r2, r3);
+            const __m256i s01 = _mm256_unpacklo_epi64(w0, w2);
+            const __m256i s23 = _mm256_unpackhi_epi64(w0, w2);
+            const __m256 d = _mm256_castsi256_ps(_mm256_unpacklo_epi64(w1, w3));
+            const __m256i env_vl = _mm256_unpackhi_epi64(w1, w3);
+            const __m256i u0 = _mm256_unpackhi_epi32(record_pair(rec, 0, 4), record_pair(rec, 1, 4));
+            const __m256i u1 = _mm256_unpackhi_epi32(record_pair(rec, 2, 4), record_pair(rec, 3, 4));
+            const __m256i vr_valid = _mm256_unpackhi_epi64(u0, u1);
             const __m256 f = _mm256_mul_ps(low16(s01), inv32768);
             const __m256 e = _mm256_mul_ps(high16(s01), inv32768);
             const __m256 gg = _mm256_mul_ps(low16(s23), inv32768);
