@@ -673,8 +673,10 @@ bool fetch_block(SpuVoice& v, u32 n, u16 ctrl)
     } else {
         // (nibble << 12) >> shift is exact for shifts up to 12: nibble << (12 - shift).
         // Each sample waits for the one before; the clamp almost never acts, so it sits
-        // behind a branch rather than in that chain.
-        const i32 up = 12 - shift;
+        // behind a branch rather than in that chain. The scaled nibble is a multiple of
+        // 64 once moved up by 6, so it is added before the shift (the same floor): the
+        // chain from one sample to the next is then a multiply, an add and a shift.
+        const i32 up = 12 - shift + 6;
         auto saturate = [](i32 x) {
             if (u32(x + 32768) > 0xFFFF) [[unlikely]]
                 x = clamp16(x);
@@ -684,8 +686,10 @@ bool fetch_block(SpuVoice& v, u32 n, u16 ctrl)
             const u32 byte = block[2 + j];
             const i32 lo = i32(byte << 28) >> 28;
             const i32 hi = i32(byte << 24) >> 28;
-            const i32 x0 = saturate((lo << up) + ((f.first * s1 + f.second * s2 + 32) >> 6));
-            const i32 x1 = saturate((hi << up) + ((f.first * x0 + f.second * s1 + 32) >> 6));
+            const i32 rest0 = (lo << up) + f.second * s2 + 32;
+            const i32 x0 = saturate((f.first * s1 + rest0) >> 6);
+            const i32 rest1 = (hi << up) + f.second * s1 + 32;
+            const i32 x1 = saturate((f.first * x0 + rest1) >> 6);
             out[2 * j] = i16(x0);
             out[2 * j + 1] = i16(x1);
             s2 = x0;
