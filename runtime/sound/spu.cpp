@@ -1405,6 +1405,7 @@ __attribute__((target("avx2"))) void run_voices_vector(i32 first, i32 m, u16 ctr
                         std::memcpy(&q, samples0 + read_at[k], 8);
                         return q;
                     };
+#pragma GCC unroll 2
                     for (int half = 0; half < 2; ++half) {
                         const __m256i d = _mm256_cvtepi32_epi64(half ? _mm256_extracti128_si256(moved, 1)
                                                                      : _mm256_castsi256_si128(moved));
@@ -1437,6 +1438,7 @@ __attribute__((target("avx2"))) void run_voices_vector(i32 first, i32 m, u16 ctr
                         _mm256_unpacklo_epi64(taps_b, frac_lo_b), _mm256_unpackhi_epi64(taps_b, frac_lo_b)};
                     u8* const rec0 = reinterpret_cast<u8*>(&tap_frame->voices[g]);
                     constexpr u32 kRec = sizeof(SpuShadowVoiceTap);
+#pragma GCC unroll 4
                     for (u32 k = 0; k < 4; ++k) {
                         _mm_storeu_si128(reinterpret_cast<__m128i*>(rec0 + k * kRec), _mm256_castsi256_si128(head[k]));
                         _mm_storeu_si128(reinterpret_cast<__m128i*>(rec0 + (k + 4) * kRec),
