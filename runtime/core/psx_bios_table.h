@@ -14,12 +14,14 @@ namespace bios_table {
 
 // A direct-mapped cache in front of the binary search: one slot per key hash, holding the
 // key and its row (or the knowledge that the key has none). The table does not change while
-// it is active, so a slot stays right until the table is built again.
+// it is active, so a slot stays right until the table is built again. A slot keeps its key
+// inverted: a zeroed slot then names the key 0xFFFFFFFF, which no key is (keys are physical
+// addresses), so an empty slot needs no test of its own.
 inline constexpr u32 kCacheSlots = 2048;
 inline constexpr u32 kNoRow = 0xFFFFFFFF;
 struct CacheSlot {
-    u32 key;
-    u32 row_plus_one;  // 0 = empty slot; kNoRow = the key has no row
+    u32 inverted_key;
+    u32 row;  // kNoRow = the key has no row
 };
 
 inline constexpr u32 kNoBody = 0xFFFFFFFF;
@@ -102,21 +104,22 @@ inline void refresh()
         rebuild();
 }
 
-inline const PsxBiosDispatchEntry* find(u32 key)
+// The row of key, or kNoRow.
+inline u32 find_row(u32 key)
 {
     refresh();
     if (key <= kRamMask && (key < g_table.ram_lo || key > g_table.ram_hi))
-        return nullptr;
-    CacheSlot& slot = g_table.cache[(key >> 2) & (kCacheSlots - 1)];
-    u32 row;
-    if (slot.row_plus_one != 0 && slot.key == key) {
-        row = slot.row_plus_one == kNoRow ? kNoRow : slot.row_plus_one - 1;
-    } else {
-        row = search(key);
-        slot.key = key;
-        slot.row_plus_one = row == kNoRow ? kNoRow : row + 1;
-    }
-    return row == kNoRow ? nullptr : &g_table.rows[row];
+        return kNoRow;
+    // The slot of key (>> 2, modulo the slots) as a byte offset: one mask.
+    constexpr u32 kSlotBits = (kCacheSlots - 1) << 2;
+    static_assert(sizeof(CacheSlot) == 8);
+    CacheSlot& slot = *reinterpret_cast<CacheSlot*>(reinterpret_cast<char*>(g_table.cache) + (key & kSlotBits) * 2);
+    if (slot.inverted_key == ~key) [[likely]]
+        return slot.row;
+    const u32 row = search(key);
+    slot.inverted_key = ~key;
+    slot.row = row;
+    return row;
 }
 
 } // namespace bios_table
