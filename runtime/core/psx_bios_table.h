@@ -13,15 +13,23 @@
 namespace bios_table {
 
 // A direct-mapped cache in front of the binary search: one slot per key hash, holding the
-// key and its row (or the knowledge that the key has none). The table does not change while
-// it is active, so a slot stays right until the table is built again. A slot keeps its key
-// inverted: a zeroed slot then names the key 0xFFFFFFFF, which no key is (keys are physical
+// key and its row (or the knowledge that the key has none), with the check the row needs
+// before it runs. The table does not change while it is active, so a slot stays right until
+// the table is built again (which clears the slots). A slot keeps its key inverted: a
+// cleared slot then names the key 0xFFFFFFFF, which no key is (keys are physical
 // addresses), so an empty slot needs no test of its own.
 inline constexpr u32 kCacheSlots = 2048;
 inline constexpr u32 kNoRow = 0xFFFFFFFF;
+// The check before a row runs: none, the kernel body's (a key of the kernel window), or the
+// intro-shell code range's.
+inline constexpr u32 kCheckNone = 0;
+inline constexpr u32 kCheckKernelBody = 1;
+inline constexpr u32 kCheckShellRange = 2;
 struct CacheSlot {
     u32 inverted_key;
-    u32 row;  // kNoRow = the key has no row
+    u32 row;    // kNoRow = the key has no row
+    u32 check;  // one of the three above
+    u32 body;   // the kernel body's record (body_of_row of the row) for kCheckKernelBody
 };
 
 inline constexpr u32 kNoBody = 0xFFFFFFFF;
@@ -104,22 +112,34 @@ inline void refresh()
         rebuild();
 }
 
-// The row of key, or kNoRow.
-inline u32 find_row(u32 key)
+// The slot that answers for key: its row (kNoRow: none) and the row's check.
+inline const CacheSlot& find(u32 key)
 {
+    static constexpr CacheSlot kNone = {0, kNoRow, kCheckNone, 0};
     refresh();
-    if (key <= kRamMask && (key < g_table.ram_lo || key > g_table.ram_hi))
-        return kNoRow;
     // The slot of key (>> 2, modulo the slots) as a byte offset: one mask.
     constexpr u32 kSlotBits = (kCacheSlots - 1) << 2;
-    static_assert(sizeof(CacheSlot) == 8);
-    CacheSlot& slot = *reinterpret_cast<CacheSlot*>(reinterpret_cast<char*>(g_table.cache) + (key & kSlotBits) * 2);
+    static_assert(sizeof(CacheSlot) == 16);
+    CacheSlot& slot = *reinterpret_cast<CacheSlot*>(reinterpret_cast<char*>(g_table.cache) + (key & kSlotBits) * 4);
     if (slot.inverted_key == ~key) [[likely]]
-        return slot.row;
+        return slot;
+    // A RAM key outside the table's span has no row: answered without a search and without
+    // taking a slot.
+    if (key <= kRamMask && (key < g_table.ram_lo || key > g_table.ram_hi))
+        return kNone;
     const u32 row = search(key);
-    slot.inverted_key = ~key;
-    slot.row = row;
-    return row;
+    u32 check = kCheckNone;
+    u32 body = 0;
+    if (row != kNoRow) {
+        if (kernel_key(key)) {
+            check = kCheckKernelBody;
+            body = g_table.body_of_row[row];
+        } else if (g_table.shell_range_of_row[row].bytes != 0) {
+            check = kCheckShellRange;
+        }
+    }
+    slot = CacheSlot{~key, row, check, body};
+    return slot;
 }
 
 } // namespace bios_table

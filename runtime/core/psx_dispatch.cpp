@@ -96,12 +96,14 @@ inline void game_text_rest(CPUState* ctx, u32 pc, u32 return_pc)
         return;
     }
     u32 key = bios_table::key_of(pc);
-    const u32 row = bios_table::find_row(key);
+    const bios_table::CacheSlot& found = bios_table::find(key);
     // A kernel row runs while its body's RAM copy is the ROM's, an intro-shell row while its
     // code is. The two windows do not meet, so a kernel row has no shell range to compare.
+    const u32 row = found.row;
     if (row != bios_table::kNoRow &&
-        (bios_table::kernel_key(key) ? psx_kernel_bless_dispatchable_known(key, bios_table::g_table.body_of_row[row])
-                                     : bios_table::shell_copy_intact(row))) {
+        (found.check == bios_table::kCheckNone ||
+         (found.check == bios_table::kCheckKernelBody ? psx_kernel_bless_dispatchable_known(key, found.body)
+                                                      : bios_table::shell_copy_intact(row)))) {
         const PsxBiosDispatchEntry& entry = bios_table::g_table.rows[row];
         g_debug_current_func_addr = key;
         g_machine_hooks.debug_server_trace_dispatch(key);
