@@ -12,12 +12,12 @@
 
 namespace bios_table {
 
-// A direct-mapped cache in front of the binary search: one slot per key hash, holding the
-// key and its row (or the knowledge that the key has none), with the check the row needs
-// before it runs. The table does not change while it is active, so a slot stays right until
-// the table is built again (which clears the slots). A slot keeps its key inverted: a
-// cleared slot then names the key 0xFFFFFFFF, which no key is (keys are physical
-// addresses), so an empty slot needs no test of its own.
+// A direct-mapped cache in front of the key remaps and the binary search: one slot per
+// physical address hash, holding the address's key and its row (or the knowledge that the
+// key has none), with the check the row needs before it runs. The table and its remaps do
+// not change while it is active, so a slot stays right until the table is built again
+// (which clears the slots). A slot keeps its address inverted: a cleared slot then names
+// 0xFFFFFFFF, which no physical address is, so an empty slot needs no test of its own.
 inline constexpr u32 kCacheSlots = 2048;
 inline constexpr u32 kNoRow = 0xFFFFFFFF;
 // The check before a row runs: none, the kernel body's (a key of the kernel window), or the
@@ -26,10 +26,12 @@ inline constexpr u32 kCheckNone = 0;
 inline constexpr u32 kCheckKernelBody = 1;
 inline constexpr u32 kCheckShellRange = 2;
 struct CacheSlot {
-    u32 inverted_key;
+    u32 inverted_physical;
+    u32 key;
     u32 row;    // kNoRow = the key has no row
     u32 check;  // one of the three above
     u32 body;   // the kernel body's record (body_of_row of the row) for kCheckKernelBody
+    u32 unused[3];
 };
 
 inline constexpr u32 kNoBody = 0xFFFFFFFF;
@@ -112,34 +114,50 @@ inline void refresh()
         rebuild();
 }
 
-// The slot that answers for key: its row (kNoRow: none) and the row's check.
-inline const CacheSlot& find(u32 key)
+// What the table says of a pc: its key, its row (kNoRow: none) and the row's check.
+struct Found {
+    u32 key;
+    u32 row;
+    u32 check;
+    u32 body;
+};
+
+// Every answer but a cached one, in the order the loop has always taken: the key, then the
+// table as its routine set now stands, then the row. A RAM key outside the table's span has
+// no row: answered without a search and without taking a slot. Nor does an answer made
+// across a rebuild take one (the key was made with the remaps from before it).
+[[gnu::noinline]] inline Found find_in_full(u32 pc, CacheSlot& slot)
 {
-    static constexpr CacheSlot kNone = {0, kNoRow, kCheckNone, 0};
+    const u32 key = key_of(pc);
+    const bool rebuilt = *g_table.live_generation != g_table.generation;
     refresh();
-    // The slot of key (>> 2, modulo the slots) as a byte offset: one mask.
-    constexpr u32 kSlotBits = (kCacheSlots - 1) << 2;
-    static_assert(sizeof(CacheSlot) == 16);
-    CacheSlot& slot = *reinterpret_cast<CacheSlot*>(reinterpret_cast<char*>(g_table.cache) + (key & kSlotBits) * 4);
-    if (slot.inverted_key == ~key) [[likely]]
-        return slot;
-    // A RAM key outside the table's span has no row: answered without a search and without
-    // taking a slot.
+    Found f{key, kNoRow, kCheckNone, 0};
     if (key <= kRamMask && (key < g_table.ram_lo || key > g_table.ram_hi))
-        return kNone;
-    const u32 row = search(key);
-    u32 check = kCheckNone;
-    u32 body = 0;
-    if (row != kNoRow) {
+        return f;
+    f.row = search(key);
+    if (f.row != kNoRow) {
         if (kernel_key(key)) {
-            check = kCheckKernelBody;
-            body = g_table.body_of_row[row];
-        } else if (g_table.shell_range_of_row[row].bytes != 0) {
-            check = kCheckShellRange;
+            f.check = kCheckKernelBody;
+            f.body = g_table.body_of_row[f.row];
+        } else if (g_table.shell_range_of_row[f.row].bytes != 0) {
+            f.check = kCheckShellRange;
         }
     }
-    slot = CacheSlot{~key, row, check, body};
-    return slot;
+    if (!rebuilt)
+        slot = CacheSlot{~(pc & kPhysMask), key, f.row, f.check, f.body, {}};
+    return f;
+}
+
+[[gnu::always_inline]] inline Found find(u32 pc)
+{
+    const u32 physical = pc & kPhysMask;
+    // The slot of the address (>> 2, modulo the slots) as a byte offset: one mask.
+    constexpr u32 kSlotBits = (kCacheSlots - 1) << 2;
+    static_assert(sizeof(CacheSlot) == 32);
+    CacheSlot& slot = *reinterpret_cast<CacheSlot*>(reinterpret_cast<char*>(g_table.cache) + (physical & kSlotBits) * 8);
+    if (*g_table.live_generation == g_table.generation && slot.inverted_physical == ~physical) [[likely]]
+        return Found{slot.key, slot.row, slot.check, slot.body};
+    return find_in_full(pc, slot);
 }
 
 } // namespace bios_table

@@ -95,11 +95,11 @@ inline void game_text_rest(CPUState* ctx, u32 pc, u32 return_pc)
     } else if (is_call_stub_address(p) && run_call_stub(ctx, pc, p)) {
         return;
     }
-    u32 key = bios_table::key_of(pc);
-    const bios_table::CacheSlot& found = bios_table::find(key);
+    const bios_table::Found found = bios_table::find(pc);
+    const u32 key = found.key;
+    const u32 row = found.row;
     // A kernel row runs while its body's RAM copy is the ROM's, an intro-shell row while its
     // code is. The two windows do not meet, so a kernel row has no shell range to compare.
-    const u32 row = found.row;
     if (row != bios_table::kNoRow &&
         (found.check == bios_table::kCheckNone ||
          (found.check == bios_table::kCheckKernelBody ? psx_kernel_bless_dispatchable_known(key, found.body)

@@ -195,10 +195,10 @@ TEST_F(DispatchLoop, RunsAShellBodyOnlyWhileItsRamCopyIsTheRoms)
                                                    s_marks.push_back(Mark{0x1FC0A600, g_psx_dispatch_depth});
                                                }});
     ASSERT_EQ(word(kShellRam), 0u) << "RAM and ROM both hold zeros there";
-    psx_dispatch(ctx, kShellRam);
-    psx_dispatch(ctx, kShellRam);  // the second answer comes from the table's cache
-    ASSERT_EQ(s_marks.size(), 2u) << "the unchanged copy runs translated";
-    EXPECT_EQ(s_marks[1].address, 0x1FC0A600u);
+    for (int i = 0; i < 3; ++i)  // the later answers come from what the table remembers
+        psx_dispatch(ctx, kShellRam);
+    ASSERT_EQ(s_marks.size(), 3u) << "the unchanged copy runs translated";
+    EXPECT_EQ(s_marks[2].address, 0x1FC0A600u);
 
     s_marks.clear();
     psx_write_word(kShellRam, 0x24020001);      // addiu v0, zero, 1
