@@ -31,7 +31,8 @@ struct CacheSlot {
     u32 row;    // kNoRow = the key has no row
     u32 check;  // one of the three above
     u32 body;   // the kernel body's record (body_of_row of the row) for kCheckKernelBody
-    u32 unused[3];
+    u32 unused;
+    const PsxBiosDispatchEntry* entry;  // the row itself (null: none)
 };
 
 inline constexpr u32 kNoBody = 0xFFFFFFFF;
@@ -120,6 +121,7 @@ struct Found {
     u32 row;
     u32 check;
     u32 body;
+    const PsxBiosDispatchEntry* entry;
 };
 
 // Every answer but a cached one, in the order the loop has always taken: the key, then the
@@ -131,11 +133,12 @@ struct Found {
     const u32 key = key_of(pc);
     const bool rebuilt = *g_table.live_generation != g_table.generation;
     refresh();
-    Found f{key, kNoRow, kCheckNone, 0};
+    Found f{key, kNoRow, kCheckNone, 0, nullptr};
     if (key <= kRamMask && (key < g_table.ram_lo || key > g_table.ram_hi))
         return f;
     f.row = search(key);
     if (f.row != kNoRow) {
+        f.entry = &g_table.rows[f.row];
         if (kernel_key(key)) {
             f.check = kCheckKernelBody;
             f.body = g_table.body_of_row[f.row];
@@ -144,7 +147,7 @@ struct Found {
         }
     }
     if (!rebuilt)
-        slot = CacheSlot{~(pc & kPhysMask), key, f.row, f.check, f.body, {}};
+        slot = CacheSlot{~(pc & kPhysMask), key, f.row, f.check, f.body, 0, f.entry};
     return f;
 }
 
@@ -156,7 +159,7 @@ struct Found {
     static_assert(sizeof(CacheSlot) == 32);
     CacheSlot& slot = *reinterpret_cast<CacheSlot*>(reinterpret_cast<char*>(g_table.cache) + (physical & kSlotBits) * 8);
     if (*g_table.live_generation == g_table.generation && slot.inverted_physical == ~physical) [[likely]]
-        return Found{slot.key, slot.row, slot.check, slot.body};
+        return Found{slot.key, slot.row, slot.check, slot.body, slot.entry};
     return find_in_full(pc, slot);
 }
 

@@ -104,7 +104,7 @@ inline void game_text_rest(CPUState* ctx, u32 pc, u32 return_pc)
         (found.check == bios_table::kCheckNone ||
          (found.check == bios_table::kCheckKernelBody ? psx_kernel_bless_dispatchable_known(key, found.body)
                                                       : bios_table::shell_copy_intact(row)))) {
-        const PsxBiosDispatchEntry& entry = bios_table::g_table.rows[row];
+        const PsxBiosDispatchEntry& entry = *found.entry;
         g_debug_current_func_addr = key;
         g_machine_hooks.debug_server_trace_dispatch(key);
         ctx->pc = entry.resume_pc;
