@@ -1520,10 +1520,11 @@ namespace {
 // The game-start mark as no owner filled it: a call that does nothing.
 const auto s_inert_game_start_mark = machine_hooks_none().fntrace_maybe_mark_game_started;
 
-// One dispatch of a pristine hit while the chain below holds the first tier's active and
-// phase flags set (1 and 1) and the RAM pointer is known: the rest of game_text_run<false>,
-// in its order.
-[[gnu::always_inline]] inline void game_text_run_held(CPUState* ctx, u32 pc, const PsxGameDispatchEntry* entry)
+// One dispatch of a pristine hit while the chain below holds the first tier's active flag
+// set (1) and the RAM pointer is known: the rest of game_text_run<false>, in its order, with
+// the caller's phase given back after each run.
+[[gnu::always_inline]] inline void game_text_run_held(CPUState* ctx, u32 pc, const PsxGameDispatchEntry* entry,
+                                                      i32 caller_phase)
 {
     ++g_mixed_depth;
     g_exec_phase = 3;
@@ -1533,6 +1534,7 @@ const auto s_inert_game_start_mark = machine_hooks_none().fntrace_maybe_mark_gam
         ls_func_exit(pc, ctx, 1);
     --g_mixed_depth;
     handled(ctx, pc);
+    g_exec_phase = caller_phase;
 }
 
 } // namespace
@@ -1546,9 +1548,9 @@ const auto s_inert_game_start_mark = machine_hooks_none().fntrace_maybe_mark_gam
 //
 // While pristine hits follow each other and nothing between two runs calls out (no entry
 // hook, mod check, text translation or interception, the inert game-start mark, no table
-// to rebuild, no deep nesting), nothing can see the active and phase flags between the
-// runs: the chain then sets them once for the lot and restores them when it leaves that
-// stretch, instead of restoring and setting them again between every two runs.
+// to rebuild, no deep nesting), nothing can see the active flag between the runs: the
+// chain then sets it once for the lot and restores it when it leaves that stretch, instead
+// of restoring and setting it again between every two runs.
 int dirty_ram_dispatch_game_text_run(CPUState* ctx, u32 pc, u32 return_pc)
 {
     guard_and_mark(ctx, pc);
@@ -1566,11 +1568,10 @@ int dirty_ram_dispatch_game_text_run(CPUState* ctx, u32 pc, u32 return_pc)
             const i32 active = g_dirty_interp_active;
             const i32 phase = g_exec_phase;
             g_dirty_interp_active = 1;
-            g_exec_phase = 1;
             if (g_interp_ram == nullptr) [[unlikely]]
                 g_interp_ram = memory_get_ram_ptr();
             for (;;) {
-                game_text_run_held(ctx, pc, entry);
+                game_text_run_held(ctx, pc, entry, phase);
                 if (!psx_dispatch_goes_on(ctx, return_pc)) [[unlikely]]
                     break;
                 pc = ctx->pc;
@@ -1581,19 +1582,16 @@ int dirty_ram_dispatch_game_text_run(CPUState* ctx, u32 pc, u32 return_pc)
                     !bios_table::g_table.no_text_rows || g_psx_dispatch_depth >= s_rec_limit ||
                     g_machine_hooks.fntrace_maybe_mark_game_started != s_inert_game_start_mark) [[unlikely]] {
                     g_dirty_interp_active = active;
-                    g_exec_phase = phase;
                     goto after_entry_steps;
                 }
                 // The guard passed at once and the mark is inert: both done.
                 entry = psx_game_entry_pristine_hit(pc);
                 if (entry == nullptr || g_lsf_window_armed) [[unlikely]] {
                     g_dirty_interp_active = active;
-                    g_exec_phase = phase;
                     goto after_mark;
                 }
             }
             g_dirty_interp_active = active;
-            g_exec_phase = phase;
         }
         // Each step below is the one the stretch left at; a test it repeats reads only.
     after_run:
