@@ -138,7 +138,8 @@ inline const PsxGameDispatchEntry* psx_game_entry_unchanged(u32 pc)
     const PsxTranslatedFn function = entry->function;
     psx_check_interrupts_dispatch_entry(ctx, pc);
     ctx->pc = resume_pc;
-    if (psx_vsync_query_hle_try(ctx, pc))
+    // Only the accelerator's configured routine is ever served.
+    if (pc == g_vsync_query_hle_func && psx_vsync_query_hle_try(ctx, pc)) [[unlikely]]
         return 1;
     function(ctx);
     return 1;

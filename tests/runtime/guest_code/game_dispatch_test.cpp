@@ -226,6 +226,7 @@ protected:
         MachineTest::SetUp();
         s_ran.clear();
         s_served_by_vsync = 0;
+        g_vsync_query_hle_func = 0;
         ctx->gpr[RA] = 0x800C9000;
     }
 };
@@ -333,9 +334,11 @@ TEST_F(GameDispatch, TakesADueInterruptBeforeTheEntryRuns)
 TEST_F(GameDispatch, LeavesACallTheVsyncQueryReplacementServes)
 {
     s_served_by_vsync = kSmall;
+    g_vsync_query_hle_func = kSmall;  // as the accelerator's configuration leaves it
     EXPECT_EQ(psx_dispatch_game_compiled(ctx, kSmall), 1);
     EXPECT_TRUE(s_ran.empty());
     EXPECT_EQ(ctx->pc, 0x800C9000u);
+    g_vsync_query_hle_func = 0;
 }
 
 TEST_F(GameDispatch, GathersRoutinesRegisteredLaterAndForgetsRemovedOnes)
