@@ -170,40 +170,144 @@ namespace {
     }
 }
 
-// Anything but the common run, stepped one by one where it must be.
+// The line starts a run of n instructions from pc reaches after its first line.
+[[gnu::always_inline]] inline u32 later_lines(u32 pc, u32 n)
+{
+    return ((pc & 15) + 4 * n - 1) >> 4;
+}
+
+// Whether every line a run reaches after its first is in the cache: those fetches are
+// hits, which change nothing, and the run is stepped as one that fetches no later line.
+[[gnu::always_inline]] inline bool later_lines_hit(u32 pc, u32 n)
+{
+    const u32 lines = later_lines(pc, n);
+    u32 line = pc & ~15u;
+    for (u32 i = 0; i < lines; ++i) {
+        line += 16;
+        if (g_psx_icache_tv[(line >> 2) & (kIcacheWords - 1)] != line)
+            return false;
+    }
+    return true;
+}
+
+// A run whose first instruction makes a waiting load live, while slot 0 leads (as after
+// every load): the first instruction spends a cycle of slot 0's credit (which a load of
+// the same register right after another leaves live) or takes its issue cycle, and gives
+// the load's register its latency as credit; each later one spends a cycle of that instead
+// of its own, up to and with the first that names the register (r0 is never named: its
+// credit lasts), and none from an uncached fetch on (which stalls the overlap away) at
+// instruction `stall` (n: none; such a fetch is only made with slot 0 empty).
+[[gnu::always_inline]] inline bool waiting_load_steps(const CPUState* ctx)
+{
+    return ctx->credit_reg == 0;
+}
+
+struct WaitingRun {
+    u32 cycles;
+    u32 left;  // the credit the run leaves live
+};
+
+[[gnu::always_inline]] inline WaitingRun waiting_run(const CPUState* ctx, const u32* masks, u32 n, u32 named, u32 stall)
+{
+    const u32 reg = ctx->pending_load_dest;
+    const u32 latency = static_cast<u8>(ctx->pending_load_latency);
+    u32 reader = n;
+    if ((named >> reg) & 1) {
+        for (u32 i = 1; i < n; ++i)
+            if ((masks[i] >> reg) & 1) {
+                reader = i;
+                break;
+            }
+    }
+    u32 spend = reader < n ? reader : n - 1;
+    if (spend > stall - 1)
+        spend = stall - 1;
+    const u32 spent = latency < spend ? latency : spend;
+    const u32 issue = ctx->credit[0] != 0 ? 0u : 1u;
+    return {issue + (n - 1) - spent, (reader < n || stall < n) ? 0u : latency - spent};
+}
+
+// The scoreboard after such a run.
+[[gnu::always_inline]] inline void waiting_run_done(CPUState* ctx, u32 n, u32 named, u32 left, bool stalled)
+{
+    const u32 reg = ctx->pending_load_dest;
+    const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+    if (ctx->credit[0] != 0)
+        ctx->credit[0] = static_cast<u8>(ctx->credit[0] - 1);
+    psx_cyc_clear_sources(ctx, named);
+    ctx->credit[reg] = static_cast<u8>(left);
+    ctx->credit_reg = static_cast<u8>(stalled ? 0 : reg);
+    ctx->pending_load_dest = kNoLoadReg;
+    if (n >= 2) {
+        ctx->credit[kNoLoadReg] = latency;
+        ctx->last_load_dest = kNoLoadReg;
+    } else {
+        ctx->last_load_dest = static_cast<u8>(reg);
+    }
+}
+
+// The commonest run: no line fetch after the first instruction's, nothing waiting, no
+// credit live, every charge taken by the batch: each instruction is one issue cycle, and
+// the run is those cycles and the credits it reads away.
+[[gnu::always_inline]] inline bool plain_run(CPUState* ctx, u32 n, u32 named, bool flush)
+{
+    if (((ctx->pending_load_dest ^ kNoLoadReg) | ctx->credit[ctx->credit_reg]) != 0 || !psx_cyc_charge_grows_batch())
+        return false;
+    // The clock first, the scoreboard after (no device looks at it, and its byte stores
+    // would make the clock's state be read again).
+    const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+    if (flush)
+        psx_advance_cycles(n);
+    else
+        psx_cyc_charge_run(n);
+    psx_cyc_clear_sources(ctx, named);
+    ctx->credit[kNoLoadReg] = latency;
+    ctx->last_load_dest = kNoLoadReg;
+    return true;
+}
+
+// Every other run (its first fetch made when `shape` no longer asks for it): one whose
+// later fetches are all hits is stepped as one that fetches no later line; one whose first
+// instruction makes a waiting load live is stepped at once too; the rest one by one where
+// they must be.
 [[gnu::noinline, gnu::flatten]] void steps_slow(CPUState* ctx, const u32* masks, u64 shape, u32 pc, bool flush)
 {
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 named = static_cast<u32>(shape >> 32);
+    if ((shape & kit::kRunFetchLater) != 0 && pc <= kIcacheUncachedAbove && later_lines_hit(pc, n)) {
+        shape &= ~kit::kRunFetchLater;
+        if (shape & kit::kRunFetchFirst) {
+            psx_icache_fetch(ctx, pc);
+            shape &= ~kit::kRunFetchFirst;
+        }
+        if (plain_run(ctx, n, named, flush))
+            return;
+    }
+    if ((shape & (kit::kRunFetchLater | kit::kRunFetchFirst)) == 0 && ctx->pending_load_dest != kNoLoadReg &&
+        waiting_load_steps(ctx) && psx_cyc_charge_grows_batch()) {
+        const WaitingRun run = waiting_run(ctx, masks, n, named, n);
+        if (flush)
+            psx_advance_cycles(run.cycles);
+        else
+            psx_cyc_charge_run(run.cycles);
+        waiting_run_done(ctx, n, named, run.left, false);
+        return;
+    }
     steps(ctx, masks, shape, pc, flush);
 }
 
-// The common run: its only fetch the first instruction's, nothing waiting, no credit
-// live, every charge taken by the batch: each instruction is one issue cycle, and the run
-// is those cycles and the credits it reads away.
 [[gnu::always_inline]] inline void run_steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc, bool flush)
 {
-    if (shape & kit::kRunNamesNone) {
-        run_naming_none(ctx, pc, static_cast<u32>(shape & 0xFF), (shape & kit::kRunFetchFirst) != 0);
-        return;
-    }
     if ((shape & kit::kRunFetchLater) == 0) [[likely]] {
         if (shape & kit::kRunFetchFirst)
             psx_icache_fetch(ctx, pc);
-        if (((ctx->pending_load_dest ^ kNoLoadReg) | ctx->credit[ctx->credit_reg]) == 0 &&
-            psx_cyc_charge_grows_batch()) [[likely]] {
-            // The clock first, the scoreboard after (no device looks at it, and its byte
-            // stores would make the clock's state be read again).
-            const u8 latency = static_cast<u8>(ctx->pending_load_latency);
-            const u32 n = static_cast<u32>(shape & 0xFF);
-            if (flush)
-                psx_advance_cycles(n);
-            else
-                psx_cyc_charge_run(n);
-            psx_cyc_clear_sources(ctx, static_cast<u32>(shape >> 32));
-            ctx->credit[kNoLoadReg] = latency;
-            ctx->last_load_dest = kNoLoadReg;
+        if (plain_run(ctx, static_cast<u32>(shape & 0xFF), static_cast<u32>(shape >> 32), flush)) [[likely]]
             return;
-        }
         shape &= ~kit::kRunFetchFirst;  // made
+    }
+    if (shape & kit::kRunNamesNone) {
+        run_naming_none(ctx, pc, static_cast<u32>(shape & 0xFF), (shape & kit::kRunFetchFirst) != 0);
+        return;
     }
     steps_slow(ctx, masks, shape, pc, flush);
 }
@@ -211,40 +315,83 @@ namespace {
 // The commonest block end: the common run, and a check that neither services devices nor
 // has anything to deliver or to look after (the check's fast exit). Decided before
 // anything changes, so that the path makes no call; anything else takes the whole way.
-[[gnu::always_inline]] inline bool quick_end(CPUState* ctx, u64 shape, u32 pc)
+// Later: also a run that reaches lines after its first (their fetches made where they
+// fall); Waiting: a run whose first instruction makes a waiting load live (else nothing
+// waits).
+template <bool Later, bool Waiting>
+[[gnu::always_inline]] inline bool quick_end(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
 {
-    if ((shape & kit::kRunFetchLater) != 0)
+    constexpr bool waiting = Waiting;
+    if (waiting ? !waiting_load_steps(ctx) : ctx->credit[ctx->credit_reg] != 0)
         return false;
-    if (((ctx->pending_load_dest ^ kNoLoadReg) | ctx->credit[ctx->credit_reg]) != 0 || !psx_cyc_charge_grows_batch())
+    if (!psx_cyc_charge_grows_batch())
         return false;
-    // The first instruction's fetch: a hit costs nothing; an uncached fetch (ROM code)
-    // costs its cycles and leaves no register live, so no credit may wait in slot 0.
+    // The run's fetches: a hit costs nothing; an uncached fetch (ROM code) costs its
+    // cycles and leaves no register live, so no credit may wait in slot 0; a miss in
+    // cached code takes the whole way.
     u32 fetch = 0;
-    if ((shape & kit::kRunFetchFirst) != 0 && g_psx_icache_tv[(pc >> 2) & (kIcacheWords - 1)] != pc) {
-        if (pc <= kIcacheUncachedAbove || g_psx_icache_active <= 0 || ctx->credit[0] != 0)
+    const auto made = [&](u32 address) {
+        if (g_psx_icache_tv[(address >> 2) & (kIcacheWords - 1)] == address)
+            return true;
+        if (address <= kIcacheUncachedAbove || g_psx_icache_active <= 0 || ctx->credit[0] != 0)
             return false;
-        fetch = kIcacheUncachedFetchCycles;
-    }
+        fetch += kIcacheUncachedFetchCycles;
+        return true;
+    };
+    if ((shape & kit::kRunFetchFirst) != 0 && !made(pc))
+        return false;
     const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 named = static_cast<u32>(shape >> 32);
+    u32 stall = n;  // the first instruction after an uncached later fetch
+    if (Later && (shape & kit::kRunFetchLater) != 0) {
+        const u32 lines = later_lines(pc, n);
+        u32 line = pc & ~15u;
+        u32 at = (16 - (pc & 15)) / 4;  // the instruction that fetches the line
+        for (u32 i = 0; i < lines; ++i, at += 4) {
+            line += 16;
+            const u32 before = fetch;
+            if (!made(line))
+                return false;
+            if (fetch != before && stall == n)
+                stall = at;
+        }
+    }
+    WaitingRun run{n, 0};
+    if (waiting)
+        run = waiting_run(ctx, masks, n, named, stall);
     const u32 batch = g_psx_cyc_batch;
-    const u64 total = static_cast<u64>(batch) + fetch + n;
+    const u64 total = static_cast<u64>(batch) + fetch + run.cycles;
     if (psx_cycle_count + total >= psx_next_service_cycle)
         return false;
     if (!psx_irq_check_quiet(ctx) || psx_irq_next_fast_exit_owes_upkeep())
         return false;
-    // What the fetch's advance, the steps and the check's flush do here: the batch, the
-    // fetch and the run reach the clock, short of the service point.
+    // What the fetches' advances, the steps and the check's flush do here: the batch, the
+    // fetches and the run reach the clock, short of the service point.
     g_psx_cyc_batch = 0;
     g_psx_cyc_batch_limit = 0;
     psx_cycle_count += total;
     psx_irq_fast_exit_count();
+    if (waiting) {
+        waiting_run_done(ctx, n, named, run.left, stall < n);
+        return true;
+    }
     if (fetch != 0)
         ctx->credit_reg = 0;
     const u8 latency = static_cast<u8>(ctx->pending_load_latency);
-    psx_cyc_clear_sources(ctx, static_cast<u32>(shape >> 32));
+    psx_cyc_clear_sources(ctx, named);
     ctx->credit[kNoLoadReg] = latency;
     ctx->last_load_dest = kNoLoadReg;
     return true;
+}
+
+// The quick end's leave: the pc slot, and one nesting level less (the outermost routine's
+// leave settles the batch, which the block end left empty).
+[[gnu::always_inline]] inline void quick_leave(CPUState* ctx, u32 next_pc)
+{
+    ctx->pc = next_pc;
+    i32 depth = g_psx_cyc_bb_defer;
+    if (depth > 0)
+        g_psx_cyc_bb_defer = depth - 1;
 }
 
 [[gnu::noinline, gnu::flatten]] void steps_check(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
@@ -261,26 +408,126 @@ namespace {
 
 } // namespace
 
-[[gnu::flatten]] void psx_kit_steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
+namespace {
+
+[[gnu::noinline, gnu::flatten]] void steps_rest(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
 {
     run_steps(ctx, masks, shape, pc, false);
 }
 
+} // namespace
+
+// The commonest runs inside a block, settled without a call: no later line, the first
+// fetch (if due) a hit or an uncached fetch short of the service point, nothing live,
+// nothing waiting or a load the first instruction makes live, and the batch takes the run.
+void psx_kit_steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 named = static_cast<u32>(shape >> 32);
+    if ((shape & kit::kRunFetchLater) == 0 && psx_cyc_charge_grows_batch()) [[likely]] {
+        if ((shape & kit::kRunFetchFirst) != 0 && g_psx_icache_tv[(pc >> 2) & (kIcacheWords - 1)] != pc) {
+            // What the fetch does (ROM code): its cycles reach the clock with the batch,
+            // and no register stays live.
+            const u32 open = g_psx_cyc_batch;
+            if (pc <= kIcacheUncachedAbove || g_psx_icache_active <= 0 ||
+                psx_cycle_count + open + kIcacheUncachedFetchCycles >= psx_next_service_cycle)
+                goto rest;
+            ctx->credit[ctx->credit_reg] = 0;
+            ctx->credit_reg = 0;
+            if (open != 0) {
+                g_psx_cyc_batch = 0;
+                g_psx_cyc_batch_limit = 0;
+            }
+            psx_cycle_count += static_cast<u64>(open) + kIcacheUncachedFetchCycles;
+            shape &= ~kit::kRunFetchFirst;  // made
+        }
+        const u32 batch = g_psx_cyc_batch;
+        if (((ctx->pending_load_dest ^ kNoLoadReg) | ctx->credit[ctx->credit_reg]) == 0 && batch + n >= batch) [[likely]] {
+            g_psx_cyc_batch = batch + n;
+            const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+            psx_cyc_clear_sources(ctx, named);
+            ctx->credit[kNoLoadReg] = latency;
+            ctx->last_load_dest = kNoLoadReg;
+            return;
+        }
+        if (ctx->pending_load_dest != kNoLoadReg && waiting_load_steps(ctx)) {
+            const WaitingRun run = waiting_run(ctx, masks, n, named, n);
+            if (batch + run.cycles >= batch) {
+                g_psx_cyc_batch = batch + run.cycles;
+                waiting_run_done(ctx, n, named, run.left, false);
+                return;
+            }
+        }
+    }
+rest:
+    steps_rest(ctx, masks, shape, pc);
+}
+
+namespace {
+
+// The block ends of every other run, apart so that the commonest end stays as short as it
+// is: runs that reach a later line and runs after a load.
+[[gnu::noinline]] void steps_check_later(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
+{
+    if (quick_end<true, false>(ctx, masks, shape, pc)) [[likely]]
+        return;
+    steps_check(ctx, masks, shape, pc, check_pc);
+}
+
+[[gnu::noinline]] void steps_check_waiting(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
+{
+    if (quick_end<true, true>(ctx, masks, shape, pc)) [[likely]]
+        return;
+    steps_check(ctx, masks, shape, pc, check_pc);
+}
+
+[[gnu::noinline]] void steps_leave_later(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
+{
+    if (quick_end<true, false>(ctx, masks, shape, pc)) [[likely]] {
+        quick_leave(ctx, next_pc);
+        return;
+    }
+    steps_leave(ctx, masks, shape, pc, next_pc);
+}
+
+[[gnu::noinline]] void steps_leave_waiting(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
+{
+    if (quick_end<true, true>(ctx, masks, shape, pc)) [[likely]] {
+        quick_leave(ctx, next_pc);
+        return;
+    }
+    steps_leave(ctx, masks, shape, pc, next_pc);
+}
+
+} // namespace
+
 void psx_kit_steps_check(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
 {
-    if (quick_end(ctx, shape, pc)) [[likely]]
+    if (ctx->pending_load_dest != kNoLoadReg) {
+        steps_check_waiting(ctx, masks, shape, pc, check_pc);
+        return;
+    }
+    if ((shape & kit::kRunFetchLater) != 0) {
+        steps_check_later(ctx, masks, shape, pc, check_pc);
+        return;
+    }
+    if (quick_end<false, false>(ctx, masks, shape, pc)) [[likely]]
         return;
     steps_check(ctx, masks, shape, pc, check_pc);
 }
 
 void psx_kit_steps_leave(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
 {
-    if (quick_end(ctx, shape, pc)) [[likely]] {
-        ctx->pc = next_pc;
-        // The outermost routine's leave settles the batch, which the block end left empty.
-        i32 depth = g_psx_cyc_bb_defer;
-        if (depth > 0)
-            g_psx_cyc_bb_defer = depth - 1;
+    if (ctx->pending_load_dest != kNoLoadReg) {
+        steps_leave_waiting(ctx, masks, shape, pc, next_pc);
+        return;
+    }
+    if ((shape & kit::kRunFetchLater) != 0) {
+        steps_leave_later(ctx, masks, shape, pc, next_pc);
+        return;
+    }
+    if (quick_end<false, false>(ctx, masks, shape, pc)) [[likely]] {
+        quick_leave(ctx, next_pc);
         return;
     }
     steps_leave(ctx, masks, shape, pc, next_pc);
@@ -293,19 +540,75 @@ void psx_kit_steps_leave(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32
 
 // ---- Loads and stores ----
 
-[[gnu::flatten]] u32 psx_kit_lw(CPUState* ctx, u32 address, u32 rt, u32 mask)
+namespace {
+
+[[gnu::noinline, gnu::flatten]] u32 load_word(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
     return psx_cyc_load_word(ctx, address, rt, mask);
 }
 
-[[gnu::flatten]] u32 psx_kit_lh(CPUState* ctx, u32 address, u32 rt, u32 mask)
+[[gnu::noinline, gnu::flatten]] u32 load_half(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
     return psx_cyc_load_half(ctx, address, rt, mask);
 }
 
-[[gnu::flatten]] u32 psx_kit_lb(CPUState* ctx, u32 address, u32 rt, u32 mask)
+[[gnu::noinline, gnu::flatten]] u32 load_byte(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
     return psx_cyc_load_byte(ctx, address, rt, mask);
+}
+
+// The timing of a RAM load inside a translated function, when the batch takes all of its
+// charges: what the timed load does then (its issue, the hand-over, one charge).
+[[gnu::always_inline]] inline bool ram_load_fits()
+{
+    constexpr u32 kMostCharged = 1 + kRamLoadLatency + kLoadAfterNonLoadExtra;
+    return psx_cyc_charge_grows_batch() && g_psx_cyc_batch + kMostCharged >= g_psx_cyc_batch;
+}
+
+[[gnu::always_inline]] inline void ram_load_timed(CPUState* ctx, u32 rt, u32 mask)
+{
+    u8& live = ctx->credit[ctx->credit_reg];
+    u32 issue = live == 0 ? 1u : 0u;
+    live = static_cast<u8>(live - (1u - issue));
+    u32 extra = psx_cyc_load_handover(ctx, rt, mask);
+    ctx->pending_load_latency = static_cast<i32>(kRamLoadLatency);
+    g_psx_cyc_batch += issue + kRamLoadLatency + extra;
+    ctx->pending_load_dest = static_cast<u8>(rt);
+}
+
+} // namespace
+
+// The loads' common case is settled without a call: RAM, the model on and the batch
+// taking the charges; the rest is the timed load itself.
+u32 psx_kit_lw(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    if (psx_cyc_load_fast_ok(address) && g_psx_load_delay > 0 && ram_load_fits()) [[likely]] {
+        ram_load_timed(ctx, rt, mask);
+        u32 value;
+        std::memcpy(&value, &g_psx_memory.ram[address & (kRamMask & ~3u)], 4);
+        return value;
+    }
+    return load_word(ctx, address, rt, mask);
+}
+
+u32 psx_kit_lh(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    if (psx_cyc_load_fast_ok(address) && g_psx_load_delay > 0 && ram_load_fits()) [[likely]] {
+        ram_load_timed(ctx, rt, mask);
+        u16 value;
+        std::memcpy(&value, &g_psx_memory.ram[address & (kRamMask & ~1u)], 2);
+        return value;
+    }
+    return load_half(ctx, address, rt, mask);
+}
+
+u32 psx_kit_lb(CPUState* ctx, u32 address, u32 rt, u32 mask)
+{
+    if (psx_cyc_load_byte_fast_ok(address) && ram_load_fits()) [[likely]] {
+        ram_load_timed(ctx, rt, mask & ~1u);
+        return g_psx_memory.ram[address & kRamMask];
+    }
+    return load_byte(ctx, address, rt, mask);
 }
 
 u32 psx_kit_lwl(CPUState* ctx, u32 address, u32 old, u32 rt, u32 mask)
@@ -329,21 +632,78 @@ template <class Write>
     write();
 }
 
-} // namespace
+// A store's step when the batch takes its cycle: what psx_cyc_step does then, without a
+// call (so that the store is its step, the store pc and the write).
+[[gnu::always_inline]] inline bool store_step_fits()
+{
+    return psx_cyc_charge_grows_batch() && g_psx_cyc_batch + 1 >= g_psx_cyc_batch;
+}
 
-[[gnu::flatten]] void psx_kit_sw(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+[[gnu::always_inline]] inline void store_step(CPUState* ctx, u32 mask)
+{
+    u8& live = ctx->credit[ctx->credit_reg];
+    if (live > 0)
+        --live;
+    else
+        g_psx_cyc_batch += 1;
+    psx_cyc_clear_sources(ctx, mask & ~1u);
+    u32 p = ctx->pending_load_dest;
+    ctx->credit[p] = static_cast<u8>(ctx->pending_load_latency);
+    ctx->last_load_dest = static_cast<u8>(p);
+    if (p != kNoLoadReg) [[unlikely]] {
+        ctx->credit_reg |= static_cast<u8>(p & 0x1F);
+        ctx->pending_load_dest = kNoLoadReg;
+    }
+}
+
+[[gnu::noinline, gnu::flatten]] void store_word(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
 {
     store(ctx, mask, store_pc, [&] { ctx->write_word(address, value); });
 }
 
-[[gnu::flatten]] void psx_kit_sh(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+[[gnu::noinline, gnu::flatten]] void store_half(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
 {
     store(ctx, mask, store_pc, [&] { ctx->write_half(address, value); });
 }
 
-[[gnu::flatten]] void psx_kit_sb(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+[[gnu::noinline, gnu::flatten]] void store_byte(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
 {
     store(ctx, mask, store_pc, [&] { ctx->write_byte(address, value); });
+}
+
+} // namespace
+
+void psx_kit_sw(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+{
+    if (!store_step_fits()) [[unlikely]] {
+        store_word(ctx, mask, store_pc, address, value);
+        return;
+    }
+    store_step(ctx, mask);
+    g_debug_last_store_pc = store_pc;
+    ctx->write_word(address, value);
+}
+
+void psx_kit_sh(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+{
+    if (!store_step_fits()) [[unlikely]] {
+        store_half(ctx, mask, store_pc, address, value);
+        return;
+    }
+    store_step(ctx, mask);
+    g_debug_last_store_pc = store_pc;
+    ctx->write_half(address, value);
+}
+
+void psx_kit_sb(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+{
+    if (!store_step_fits()) [[unlikely]] {
+        store_byte(ctx, mask, store_pc, address, value);
+        return;
+    }
+    store_step(ctx, mask);
+    g_debug_last_store_pc = store_pc;
+    ctx->write_byte(address, value);
 }
 
 void psx_kit_swl(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)

@@ -35,6 +35,55 @@ inline u32 load_be32(const u8* p)
     return __builtin_bswap32(v);
 }
 
+// One round on the working variables, given W[i] + K[i]. The usual sums of three
+// rotations are nested so each needs fewer live values; the majority is
+// ((a ^ b) & (b ^ c)) ^ b, where b ^ c is the last round's a ^ b (kept in bc).
+#define PSX_SHA256_ROUND(wk)                                                                     \
+    do {                                                                                         \
+        const u32 t1 = h + rotr(e ^ rotr(e ^ rotr(e, 14), 5), 6) + (g ^ (e & (f ^ g))) + (wk);   \
+        const u32 ab = a ^ b;                                                                    \
+        const u32 t2 = rotr(a ^ rotr(a ^ rotr(a, 9), 11), 2) + ((ab & bc) ^ b);                   \
+        PSX_SHA256_SHIFT();                                                                      \
+    } while (0)
+
+// The same round where rotations are single non-destructive instructions (rorx): the sums
+// of three independent rotations, which are shorter chains than the nested forms, and
+// the sums ordered so that what waits for the last round's e and a comes last.
+#define PSX_SHA256_ROUND_FLAT(wk)                                                                \
+    do {                                                                                         \
+        const u32 hk = h + (wk);                                                                 \
+        const u32 dhk = d + hk;                                                                  \
+        const u32 ch = (e & f) ^ (~e & g);                                                       \
+        const u32 s1 = rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25);                                   \
+        const u32 ab = a ^ b;                                                                    \
+        const u32 maj = (ab & bc) ^ b;                                                           \
+        const u32 s0 = rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22);                                   \
+        const u32 t1 = (hk + ch) + s1;                                                           \
+        const u32 e_next = (dhk + ch) + s1;                                                      \
+        bc = ab;                                                                                 \
+        h = g;                                                                                   \
+        g = f;                                                                                   \
+        f = e;                                                                                   \
+        e = e_next;                                                                              \
+        d = c;                                                                                   \
+        c = b;                                                                                   \
+        b = a;                                                                                   \
+        a = (t1 + maj) + s0;                                                                     \
+    } while (0)
+
+#define PSX_SHA256_SHIFT() \
+    do {                   \
+        bc = ab;           \
+        h = g;             \
+        g = f;             \
+        f = e;             \
+        e = d + t1;        \
+        d = c;             \
+        c = b;             \
+        b = a;             \
+        a = t1 + t2;       \
+    } while (0)
+
 // The compression function over `count` whole blocks. The state stays in locals across
 // blocks, and the schedule is a ring of 16 words computed as the rounds need them, so
 // the loop unrolls into straight code that keeps everything in registers.
@@ -58,20 +107,7 @@ void blocks_portable(u32 state[8], const u8* p, size_t count)
                 wi = w[i & 15] + s0 + w[(i - 7) & 15] + s1;
             }
             w[i & 15] = wi;
-            // The usual sums of three rotations, nested so each needs fewer live values;
-            // the majority as ((a ^ b) & (b ^ c)) ^ b, where b ^ c is the last round's a ^ b.
-            const u32 t1 = h + rotr(e ^ rotr(e ^ rotr(e, 14), 5), 6) + (g ^ (e & (f ^ g))) + K[i] + wi;
-            const u32 ab = a ^ b;
-            const u32 t2 = rotr(a ^ rotr(a ^ rotr(a, 9), 11), 2) + ((ab & bc) ^ b);
-            bc = ab;
-            h = g;
-            g = f;
-            f = e;
-            e = d + t1;
-            d = c;
-            c = b;
-            b = a;
-            a = t1 + t2;
+            PSX_SHA256_ROUND(K[i] + wi);
         }
         a += a0;
         b += b0;
@@ -138,7 +174,78 @@ __attribute__((target("sha,sse4.1,ssse3"))) void blocks_sha_ni(u32 state[8], con
     _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), _mm_alignr_epi8(dchg, feba, 8));
 }
 
-const bool s_hardware_available = [] {
+// Without the SHA extensions the rounds stay scalar, and what can leave the scalar units
+// is the message schedule: four words at a time in vector registers, W + K handed to the
+// rounds through a small buffer. The rotations of the rounds become BMI2's rorx, which
+// leaves its source intact.
+__attribute__((target("avx2,bmi,bmi2"))) inline __m128i rotr4(__m128i x, int n)
+{
+    return _mm_or_si128(_mm_srli_epi32(x, n), _mm_slli_epi32(x, 32 - n));
+}
+
+// sigma1 of the low two lanes of x, in the low two lanes (the high two are zero).
+__attribute__((target("avx2,bmi,bmi2"))) inline __m128i sigma1_low2(__m128i x)
+{
+    const __m128i s = _mm_xor_si128(_mm_xor_si128(rotr4(x, 17), rotr4(x, 19)), _mm_srli_epi32(x, 10));
+    return _mm_unpacklo_epi64(s, _mm_setzero_si128());
+}
+
+__attribute__((target("avx2,bmi,bmi2"))) void blocks_vector_schedule(u32 state[8], const u8* p, size_t count)
+{
+    const __m128i byte_swap = _mm_set_epi64x(0x0C0D0E0F08090A0BLL, 0x0405060700010203LL);
+    u32 a = state[0], b = state[1], c = state[2], d = state[3];
+    u32 e = state[4], f = state[5], g = state[6], h = state[7];
+    for (; count > 0; --count, p += 64) {
+        const u32 a0 = a, b0 = b, c0 = c, d0 = d, e0 = e, f0 = f, g0 = g, h0 = h;
+        u32 bc = b ^ c;
+        // x[k] holds W[t-16..t-13], W[t-12..], W[t-8..], W[t-4..] for t = 4r (ring of four).
+        __m128i x[4];
+        alignas(16) u32 wk[4];
+#pragma GCC unroll 16
+        for (int r = 0; r < 16; ++r) {
+            __m128i w;
+            if (r < 4) {
+                w = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * r)), byte_swap);
+            } else {
+                const __m128i w16 = x[r & 3], w12 = x[(r + 1) & 3], w8 = x[(r + 2) & 3], w4 = x[(r + 3) & 3];
+                const __m128i w15 = _mm_alignr_epi8(w12, w16, 4);
+                const __m128i w7 = _mm_alignr_epi8(w4, w8, 4);
+                const __m128i s0 =
+                    _mm_xor_si128(_mm_xor_si128(rotr4(w15, 7), rotr4(w15, 18)), _mm_srli_epi32(w15, 3));
+                w = _mm_add_epi32(_mm_add_epi32(w16, s0), w7);
+                // W[t], W[t+1] take sigma1 of W[t-2], W[t-1]; W[t+2], W[t+3] of the first two.
+                w = _mm_add_epi32(w, sigma1_low2(_mm_shuffle_epi32(w4, 0x0E)));
+                w = _mm_add_epi32(w, _mm_slli_si128(sigma1_low2(w), 8));
+            }
+            x[r & 3] = w;
+            _mm_store_si128(reinterpret_cast<__m128i*>(wk),
+                            _mm_add_epi32(w, _mm_loadu_si128(reinterpret_cast<const __m128i*>(K + 4 * r))));
+            PSX_SHA256_ROUND_FLAT(wk[0]);
+            PSX_SHA256_ROUND_FLAT(wk[1]);
+            PSX_SHA256_ROUND_FLAT(wk[2]);
+            PSX_SHA256_ROUND_FLAT(wk[3]);
+        }
+        a += a0;
+        b += b0;
+        c += c0;
+        d += d0;
+        e += e0;
+        f += f0;
+        g += g0;
+        h += h0;
+    }
+    state[0] = a;
+    state[1] = b;
+    state[2] = c;
+    state[3] = d;
+    state[4] = e;
+    state[5] = f;
+    state[6] = g;
+    state[7] = h;
+}
+
+bool sha_instructions_present()
+{
     __builtin_cpu_init();
     unsigned eax, ebx, ecx, edx;
     // The SHA extensions are reported in leaf 7 (EBX bit 29); the builtin does not know them
@@ -146,19 +253,61 @@ const bool s_hardware_available = [] {
     if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) || !(ebx & (1u << 29)))
         return false;
     return __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("ssse3");
-}();
-std::atomic<bool> s_use_hardware{s_hardware_available};
+}
+
+bool vector_schedule_present()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+}
 #endif
+
+bool available(Sha256Path path)
+{
+    switch (path) {
+    case Sha256Path::kPortable:
+        return true;
+#if defined(PSX_SHA256_HARDWARE)
+    case Sha256Path::kVectorSchedule: {
+        static const bool present = vector_schedule_present();
+        return present;
+    }
+    case Sha256Path::kShaInstructions: {
+        static const bool present = sha_instructions_present();
+        return present;
+    }
+#endif
+    default:
+        return false;
+    }
+}
+
+Sha256Path best_path()
+{
+    if (available(Sha256Path::kShaInstructions))
+        return Sha256Path::kShaInstructions;
+    if (available(Sha256Path::kVectorSchedule))
+        return Sha256Path::kVectorSchedule;
+    return Sha256Path::kPortable;
+}
+
+std::atomic<Sha256Path> s_path{best_path()};
 
 void blocks(u32 state[8], const u8* p, size_t count)
 {
+    switch (s_path.load(std::memory_order_relaxed)) {
 #if defined(PSX_SHA256_HARDWARE)
-    if (s_use_hardware.load(std::memory_order_relaxed)) {
+    case Sha256Path::kShaInstructions:
         blocks_sha_ni(state, p, count);
         return;
-    }
+    case Sha256Path::kVectorSchedule:
+        blocks_vector_schedule(state, p, count);
+        return;
 #endif
-    blocks_portable(state, p, count);
+    default:
+        blocks_portable(state, p, count);
+        return;
+    }
 }
 
 void block(psx_sha256_ctx* ctx, const u8* data)
@@ -236,22 +385,20 @@ void psx_sha256_compute(const void* data, size_t size, u8 out[32])
     psx_sha256_final(&ctx, out);
 }
 
-bool psx_sha256_hardware_available()
+bool psx_sha256_path_available(Sha256Path path)
 {
-#if defined(PSX_SHA256_HARDWARE)
-    return s_hardware_available;
-#else
-    return false;
-#endif
+    return available(path);
 }
 
-bool psx_sha256_use_hardware(bool on)
+bool psx_sha256_use_path(Sha256Path path)
 {
-#if defined(PSX_SHA256_HARDWARE)
-    s_use_hardware.store(on && s_hardware_available, std::memory_order_relaxed);
-    return on && s_hardware_available;
-#else
-    (void)on;
-    return false;
-#endif
+    if (!available(path))
+        return false;
+    s_path.store(path, std::memory_order_relaxed);
+    return true;
+}
+
+void psx_sha256_use_best_path()
+{
+    s_path.store(best_path(), std::memory_order_relaxed);
 }

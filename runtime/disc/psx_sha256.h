@@ -20,10 +20,13 @@ void psx_sha256_update(psx_sha256_ctx* ctx, const void* data, size_t size);
 void psx_sha256_final(psx_sha256_ctx* ctx, u8 out[32]);
 void psx_sha256_compute(const void* data, size_t size, u8 out[32]);
 
-// Which compression code runs: on processors with the SHA extensions a path built on
-// them, else (or when switched off) the portable one; both give the same digests. The
-// switch is for tests and benchmarks, which check and measure both paths; it is set
-// before hashing starts, not while other threads hash.
-bool psx_sha256_hardware_available();
-// Chooses the SHA-extension path when on and available; returns whether it is now in use.
-bool psx_sha256_use_hardware(bool on);
+// Which compression code runs. The best one this processor has is chosen at start-up: the
+// SHA extensions, else the scalar rounds with the message schedule in AVX2 registers, else
+// the portable code; all give the same digests. The switch is for tests and benchmarks,
+// which check and measure every path; it is set before hashing starts, not while other
+// threads hash.
+enum class Sha256Path : int { kPortable, kVectorSchedule, kShaInstructions };
+bool psx_sha256_path_available(Sha256Path path);
+// Chooses the path when this processor has it; returns whether it is now in use.
+bool psx_sha256_use_path(Sha256Path path);
+void psx_sha256_use_best_path();

@@ -1636,13 +1636,15 @@ void gte_execute(CPUState* ctx, u32 command)
     if (op == kOpRTPT) {
         if (!g_gte_replay_sandbox)
             g_gpu_hooks.psx_ws_note_gte_project(3);
-        // The lanes have no hooks; with one wanted, the scalar form runs.
-        if (!(!projection_hooks_wanted() && g_gte_avx2 && gte_rtpt_lanes(ctx, command)))
+        if (!(g_gte_avx2 &&
+              (projection_hooks_wanted() ? gte_rtpt_lanes_hooked(ctx, command) : gte_rtpt_lanes(ctx, command))))
             execute_projection<3>(ctx, command);
     } else if (op == kOpRTPS) {
         if (!g_gte_replay_sandbox)
             g_gpu_hooks.psx_ws_note_gte_project(1);
-        execute_projection<1>(ctx, command);
+        if (!(g_gte_avx2 &&
+              (projection_hooks_wanted() ? gte_rtps_lanes_hooked(ctx, command) : gte_rtps_lanes(ctx, command))))
+            execute_projection<1>(ctx, command);
     } else {
         execute_on_copy(ctx, command);
     }

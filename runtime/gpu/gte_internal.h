@@ -19,6 +19,8 @@ i64 gte_ws_adjust_x(i64 x, u32 sz3);
 // A finished projection: the full-precision screen position (16.16, offset included), its
 // depth and the packed SXY2 it was stored as. Hands it to PGXP and the projection cache.
 void gte_projection_note(i64 px, i64 py, u32 sz3, u32 sxy2);
+// The three projections of an RTPT at once, as three notes in order leave PGXP and the cache.
+void gte_projection_notes3(const i64* px, const i64* py, const u32* sz3, const u32* sxy);
 
 // NCLIP's second opinion from precise vertices; changes no register.
 void gte_nclip_precise_opinion(i32 mac0, u32 sxy0, u32 sxy1, u32 sxy2);
@@ -80,11 +82,16 @@ inline void canonicalize_projection_bystanders(CPUState* ctx)
 // registers, for the case games run: every |TR| is below 2^30 and the rotation matrix lies
 // within the 32-bit matrix stage's range. Returns false, having changed nothing, for any
 // other case (the scalar form takes it). The registers and FLAG bits come out as the scalar
-// form leaves them. It has no widescreen or precision hooks: the caller makes sure none of
-// them wants the projections.
+// form leaves them. The _hooked forms are the ones to run while a widescreen rule, PGXP or
+// the projection cache wants the projections: these get the same records as from the
+// scalar form.
 bool gte_rtpt_lanes(CPUState* ctx, u32 command);
+bool gte_rtpt_lanes_hooked(CPUState* ctx, u32 command);
+// RTPS the same way, under the same conditions.
+bool gte_rtps_lanes(CPUState* ctx, u32 command);
+bool gte_rtps_lanes_hooked(CPUState* ctx, u32 command);
 
-// Nonzero when gte_execute runs RTPT through gte_rtpt_lanes: the CPU has AVX2 and the lanes
+// Nonzero when gte_execute runs RTPT and RTPS through the lanes: the CPU has AVX2 and the lanes
 // are allowed (the default). Tests and benchmarks clear it with gte_set_avx2_allowed(false)
 // to run the portable form.
 extern i32 g_gte_avx2;

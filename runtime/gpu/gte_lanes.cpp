@@ -1,4 +1,5 @@
-// RTPT with its three vectors side by side in the lanes of AVX2 registers.
+// RTPT with its three vectors side by side in the lanes of AVX2 registers; RTPS the same
+// way with its one vector in every lane.
 //
 // The scalar form works through the vectors one after the other and keeps what each leaves
 // (its depth, screen point and saturation bits) in registers, and mostly on the stack, until
@@ -18,12 +19,20 @@
 //   doubles, and the shifts by 16 are exact scalings followed by a floor.
 // Only the quotient for the table entry is rounded, and the argument above holds in any
 // rounding mode; the rest is exact or truncates, so nothing depends on MXCSR.
+//
+// With a widescreen rule or the precise vertices wanted, the matrix stage and the divisions
+// still run in the lanes. The screen sums are formed in scalar code around the widescreen
+// adjustment of each X, then clamped in the lanes while every sum lies below 2^47 (an
+// adjusted X may be of any size; past that the scalar clamps run, keeping the low 32 bits
+// of sum >> 16 as the scalar form does). The points then go to PGXP and the projection cache.
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "runtime/gpu/gte.h"
 #include "runtime/gpu/gte_internal.h"
+#include "runtime/gpu/pgxp.h"
 
 namespace DUREzavor::GTE {
 
@@ -85,10 +94,106 @@ constexpr __m256i kElementLimits = (__m256i)(__v16hi){0x5555, 0x5555, 0x5555, 0x
                                                       0x5555, 0x5555, -1, -1, -1, -1, -1, -1, -1};
 constexpr __m256i kTranslationTopBits = (__m256i)(__v8si){0, 0, 0, 0, 0, INT32_MIN, INT32_MIN, INT32_MIN};
 
-// One shift (sf) per function: GCC would otherwise hoist what the two have in common and
-// keep it across both.
-template <u32 sf>
-[[gnu::target("avx2"), gnu::noinline]] bool rtpt(CPUState* ctx, u32 command)
+// MAC0's range and SX/SY = sum >> 16 clamped, from screen sums below 2^47 in magnitude held
+// exactly in doubles (>> 16 is then a floor within the 32-bit range). Returns the FLAG bits
+// per lane; the points go to sxy.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i screen_points(__m256d px, __m256d py, __m128i& sxy)
+{
+    const __m256d pos = _mm256_cmp_pd(_mm256_max_pd(px, py), k3pd(2147483648.0), _CMP_GE_OQ);
+    const __m256d neg = _mm256_cmp_pd(_mm256_min_pd(px, py), k3pd(-2147483648.0), _CMP_LT_OQ);
+    const __m256d sxf = _mm256_floor_pd(_mm256_mul_pd(px, k3pd(1.0 / 65536)));
+    const __m256d syf = _mm256_floor_pd(_mm256_mul_pd(py, k3pd(1.0 / 65536)));
+    const __m256d sxc = _mm256_min_pd(_mm256_max_pd(sxf, k3pd(-1024.0)), k3pd(1023.0));
+    const __m256d syc = _mm256_min_pd(_mm256_max_pd(syf, k3pd(-1024.0)), k3pd(1023.0));
+    __m256i flag = _mm256_and_si256(_mm256_castpd_si256(pos), k3q(FLAG_MAC0_POS));
+    flag = _mm256_or_si256(flag, _mm256_and_si256(_mm256_castpd_si256(neg), k3q(FLAG_MAC0_NEG)));
+    flag = _mm256_or_si256(
+        flag, _mm256_and_si256(_mm256_castpd_si256(_mm256_cmp_pd(sxf, sxc, _CMP_NEQ_OQ)), k3q(FLAG_SX2_SAT)));
+    flag = _mm256_or_si256(
+        flag, _mm256_and_si256(_mm256_castpd_si256(_mm256_cmp_pd(syf, syc, _CMP_NEQ_OQ)), k3q(FLAG_SY2_SAT)));
+    sxy = _mm_blend_epi16(_mm256_cvttpd_epi32(sxc), _mm_slli_epi32(_mm256_cvttpd_epi32(syc), 16), 0xAA);
+    return flag;
+}
+
+// The screen stage of RTPT one vector after the other, each X through the widescreen
+// adjustment in turn as the scalar form calls it; then the three points go to PGXP and the
+// projection cache. (The scalar form notes each point before the next adjustment: the
+// adjustment and the notes share no state, so the order between the two does not show.)
+// Stores SXY0-SXYP; returns the MAC0 and SX/SY bits of FLAG.
+template <int kCount>
+[[gnu::target("avx2"), gnu::noinline]] u32 screen_with_hooks(CPUState* ctx, const i32* qv, const i32* ir1v,
+                                                             const i32* ir2v, const u32* szv)
+{
+    u32* d = ctx->cop2_data;
+    const u32* c = ctx->cop2_ctrl;
+    const i64 ofx = static_cast<i32>(c[kCtrlOFX]), ofy = static_cast<i32>(c[kCtrlOFY]);
+    const bool ws = g_gte_ws_active != 0;
+    // Only an adjusted X can reach 2^47; below it the lanes finish the points.
+    constexpr u64 kExact = u64{1} << 47;
+    i64 px[3], py[3];
+    u64 big = 0;
+#pragma GCC unroll 3
+    for (int vi = 0; vi < kCount; ++vi) {
+        const u32 q = static_cast<u32>(qv[vi]);
+        i64 x = i64{ir1v[vi]} * q;
+        if (ws)
+            x = gte_ws_adjust_x(x, szv[vi]);
+        px[vi] = ofx + x;
+        py[vi] = ofy + i64{ir2v[vi]} * q;
+        big |= static_cast<u64>(px[vi]) + kExact;
+    }
+    u32 flag = 0;
+    alignas(16) u32 sxy[4];
+    if (big < 2 * kExact) [[likely]] {
+        // RTPS fills the three lanes with its one point.
+        const int v1 = kCount == 3 ? 1 : 0, v2 = kCount == 3 ? 2 : 0;
+        __m128i points;
+        const __m256i lanes = screen_points(_mm256_setr_pd(static_cast<double>(px[0]), static_cast<double>(px[v1]),
+                                                           static_cast<double>(px[v2]), 0.0),
+                                            _mm256_setr_pd(static_cast<double>(py[0]), static_cast<double>(py[v1]),
+                                                           static_cast<double>(py[v2]), 0.0),
+                                            points);
+        _mm_store_si128(reinterpret_cast<__m128i*>(sxy), points);
+        const __m128i f2 = _mm_or_si128(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
+        flag = static_cast<u32>(_mm_cvtsi128_si32(_mm_or_si128(f2, _mm_unpackhi_epi64(f2, f2))));
+    } else {
+        // MAC0's range from the largest and smallest sum; SX/SY saturate outside
+        // -0x400..0x3FF, and as in the scalar form the low 32 bits of the shifted sum are
+        // clamped.
+        i64 top = INT64_MIN, bottom = INT64_MAX;
+        for (int vi = 0; vi < kCount; ++vi) {
+            top = std::max(top, std::max(px[vi], py[vi]));
+            bottom = std::min(bottom, std::min(px[vi], py[vi]));
+            const i32 sxr = static_cast<i32>(px[vi] >> 16), syr = static_cast<i32>(py[vi] >> 16);
+            const i32 sx = std::min(std::max(sxr, -0x400), 0x3FF);
+            const i32 sy = std::min(std::max(syr, -0x400), 0x3FF);
+            flag |= (sx != sxr ? FLAG_SX2_SAT : 0) | (sy != syr ? FLAG_SY2_SAT : 0);
+            sxy[vi] = (static_cast<u32>(sx) & 0xFFFF) | (static_cast<u32>(sy) << 16);
+        }
+        flag |= (top > INT32_MAX ? FLAG_MAC0_POS : 0) | (bottom < INT32_MIN ? FLAG_MAC0_NEG : 0);
+    }
+    const bool note = (g_pgxp_active | g_gte_geom_active) && !g_gte_replay_sandbox;
+    if constexpr (kCount == 3) {
+        d[kDataSXY0] = sxy[0];
+        d[kDataSXY1] = sxy[1];
+        d[kDataSXY2] = d[kDataSXYP] = sxy[2];
+        if (note)
+            gte_projection_notes3(px, py, szv, sxy);
+    } else {
+        d[kDataSXY0] = d[kDataSXY1];
+        d[kDataSXY1] = d[kDataSXY2];
+        d[kDataSXY2] = d[kDataSXYP] = sxy[0];
+        if (note)
+            gte_projection_note(px[0], py[0], szv[0], sxy[0]);
+    }
+    return flag;
+}
+
+// RTPT (kCount 3) or RTPS (kCount 1: its one vector in all three lanes, so that every lane
+// gives the same bits and the last lane holds its registers). One shift (sf) per function:
+// GCC would otherwise hoist what the two have in common and keep it across both.
+template <u32 sf, bool kHooks, int kCount>
+[[gnu::target("avx2"), gnu::noinline]] bool project(CPUState* ctx, u32 command)
 {
     u32* d = ctx->cop2_data;
     u32* c = ctx->cop2_ctrl;
@@ -113,10 +218,11 @@ template <u32 sf>
     // Each row is two multiply-adds of 16-bit pairs, (RTn1, RTn2) x (VX, VY) and (RTn3, 0)
     // x (VZ, -). The vector words are read 32 bits at a time: they are stored just before
     // the command, and a wide load over narrow stores still in flight waits for all of them.
-    const __m128i vxy = _mm_setr_epi32(static_cast<i32>(d[kDataVXY0]), static_cast<i32>(d[kDataVXY1]),
-                                       static_cast<i32>(d[kDataVXY2]), 0);
-    const __m128i vz = _mm_setr_epi32(static_cast<i32>(d[kDataVZ0]), static_cast<i32>(d[kDataVZ1]),
-                                      static_cast<i32>(d[kDataVZ2]), 0);
+    constexpr u32 v1 = kCount == 3 ? 1 : 0, v2 = kCount == 3 ? 2 : 0;
+    const __m128i vxy = _mm_setr_epi32(static_cast<i32>(d[kDataVXY0]), static_cast<i32>(d[kDataVXY0 + 2 * v1]),
+                                       static_cast<i32>(d[kDataVXY0 + 2 * v2]), 0);
+    const __m128i vz = _mm_setr_epi32(static_cast<i32>(d[kDataVZ0]), static_cast<i32>(d[kDataVZ0 + 2 * v1]),
+                                      static_cast<i32>(d[kDataVZ0 + 2 * v2]), 0);
     const __m256i rt = _mm256_broadcastsi128_si256(rtw);
     const __m256i p12 = _mm256_add_epi32(_mm256_madd_epi16(_mm256_broadcastsi128_si256(vxy),
                                                            _mm256_shuffle_epi8(rt, kRowPairs)),
@@ -174,24 +280,16 @@ template <u32 sf>
     const __m256d q = _mm256_min_pd(
         _mm256_floor_pd(_mm256_mul_pd(_mm256_add_pd(product, k3pd(32768.0)), k3pd(1.0 / 65536))), k3pd(131071.0));
 
-    // ---- Screen: OFX + IR1 * q and OFY + IR2 * q, MAC0's range, SX/SY = sum >> 16 clamped.
-    const __m256d px = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(ir12)), q),
-                                     _mm256_set1_pd(static_cast<i32>(c[kCtrlOFX])));
-    const __m256d py = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(ir12, 1)), q),
-                                     _mm256_set1_pd(static_cast<i32>(c[kCtrlOFY])));
-    const __m256d pos = _mm256_cmp_pd(_mm256_max_pd(px, py), k3pd(2147483648.0), _CMP_GE_OQ);
-    const __m256d neg = _mm256_cmp_pd(_mm256_min_pd(px, py), k3pd(-2147483648.0), _CMP_LT_OQ);
-    const __m256d sxf = _mm256_floor_pd(_mm256_mul_pd(px, k3pd(1.0 / 65536)));
-    const __m256d syf = _mm256_floor_pd(_mm256_mul_pd(py, k3pd(1.0 / 65536)));
-    const __m256d sxc = _mm256_min_pd(_mm256_max_pd(sxf, k3pd(-1024.0)), k3pd(1023.0));
-    const __m256d syc = _mm256_min_pd(_mm256_max_pd(syf, k3pd(-1024.0)), k3pd(1023.0));
-    __m256i flag_pd = _mm256_and_si256(_mm256_castpd_si256(pos), k3q(FLAG_MAC0_POS));
-    flag_pd = _mm256_or_si256(flag_pd, _mm256_and_si256(_mm256_castpd_si256(neg), k3q(FLAG_MAC0_NEG)));
-    flag_pd = _mm256_or_si256(
-        flag_pd, _mm256_and_si256(_mm256_castpd_si256(_mm256_cmp_pd(sxf, sxc, _CMP_NEQ_OQ)), k3q(FLAG_SX2_SAT)));
-    flag_pd = _mm256_or_si256(
-        flag_pd, _mm256_and_si256(_mm256_castpd_si256(_mm256_cmp_pd(syf, syc, _CMP_NEQ_OQ)), k3q(FLAG_SY2_SAT)));
-    const __m128i sxy = _mm_blend_epi16(_mm256_cvttpd_epi32(sxc), _mm_slli_epi32(_mm256_cvttpd_epi32(syc), 16), 0xAA);
+    __m128i sxy = _mm_setzero_si128();
+    __m256i flag_pd = _mm256_setzero_si256();
+    if constexpr (!kHooks) {
+        // ---- Screen: OFX + IR1 * q and OFY + IR2 * q.
+        const __m256d px = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(ir12)), q),
+                                         _mm256_set1_pd(static_cast<i32>(c[kCtrlOFX])));
+        const __m256d py = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(ir12, 1)), q),
+                                         _mm256_set1_pd(static_cast<i32>(c[kCtrlOFY])));
+        flag_pd = screen_points(px, py, sxy);
+    }
 
     // ---- The depth cue from the last vector: MAC0 = DQB + DQA * q, IR0 = MAC0 >> 12 in 0..0x1000.
     const i64 q2 = _mm_cvttsd_si64(_mm256_extractf128_pd(q, 1));
@@ -202,12 +300,24 @@ template <u32 sf>
     const u32 flag_a = (ha > 0 ? FLAG_MAC0_POS : 0) | (ha < -1 ? FLAG_MAC0_NEG : 0) | (ir0 != ir0r ? FLAG_IR0_SAT : 0);
 
     // ---- Results, each group of registers one store.
-    const u32 old_sz3 = d[kDataSZ3] & 0xFFFF;
-    // SXY0-SXY2 from the three vectors, SXYP = SXY2.
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + kDataSXY0), _mm_shuffle_epi32(sxy, _MM_SHUFFLE(2, 2, 1, 0)));
-    // SZ0 = the old SZ3, then the three new depths.
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + kDataSZ0),
-                     _mm_insert_epi32(_mm_slli_si128(sz, 4), static_cast<i32>(old_sz3), 0));
+    if constexpr (kCount == 3) {
+        const u32 old_sz3 = d[kDataSZ3] & 0xFFFF;
+        // SXY0-SXY2 from the three vectors, SXYP = SXY2.
+        if constexpr (!kHooks)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + kDataSXY0), _mm_shuffle_epi32(sxy, _MM_SHUFFLE(2, 2, 1, 0)));
+        // SZ0 = the old SZ3, then the three new depths.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + kDataSZ0),
+                         _mm_insert_epi32(_mm_slli_si128(sz, 4), static_cast<i32>(old_sz3), 0));
+    } else {
+        // Each FIFO moves up one: SXY0, SXY1 = the old SXY1, SXY2; SZ0-SZ2 = the old SZ1-SZ3.
+        if constexpr (!kHooks)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + kDataSXY0),
+                             _mm_blend_epi32(_mm_shuffle_epi32(sxy, 0),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + kDataSXY1)), 0x3));
+        const __m128i old_sz = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + kDataSZ1)),
+                                             _mm_set1_epi32(0xFFFF));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + kDataSZ0), _mm_blend_epi32(old_sz, _mm_slli_si128(sz, 12), 0x8));
+    }
     // IR0, then IR1-IR3 and MAC1-MAC3 of the last vector (lane 2), moved up one word.
     const __m128i ir1 = _mm256_castsi256_si128(ir12), ir2 = _mm256_extracti128_si256(ir12, 1);
     const __m128i irs = _mm_insert_epi32(
@@ -231,6 +341,19 @@ template <u32 sf>
     flag = _mm_or_si128(flag, _mm_shuffle_epi32(flag, _MM_SHUFFLE(1, 0, 3, 2)));
     flag = _mm_or_si128(flag, _mm_shuffle_epi32(flag, _MM_SHUFFLE(2, 3, 0, 1)));
     u32 f = static_cast<u32>(_mm_cvtsi128_si32(flag)) | flag_a;
+    if constexpr (kHooks) {
+        // With a widescreen rule or the precise vertices wanted, the screen sums run last and
+        // in scalar code: each X goes through the widescreen adjustment, whose result may be
+        // of any size. Everything else is stored by now, so no vector register has to live
+        // across the calls.
+        alignas(16) i32 qv[4], ir1v[4], ir2v[4];
+        alignas(16) u32 szv[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(qv), _mm256_cvttpd_epi32(q));
+        _mm_store_si128(reinterpret_cast<__m128i*>(ir1v), ir1);
+        _mm_store_si128(reinterpret_cast<__m128i*>(ir2v), ir2);
+        _mm_store_si128(reinterpret_cast<__m128i*>(szv), sz);
+        f |= screen_with_hooks<kCount>(ctx, qv, ir1v, ir2v, szv);
+    }
     f |= (f & FLAG_ERROR_SOURCES) ? FLAG_ERROR : 0;
     c[kCtrlFLAG] = f;
 
@@ -248,7 +371,22 @@ void gte_set_avx2_allowed(bool allowed)
 
 bool gte_rtpt_lanes(CPUState* ctx, u32 command)
 {
-    return (command & CMD_SF) ? rtpt<12>(ctx, command) : rtpt<0>(ctx, command);
+    return (command & CMD_SF) ? project<12, false, 3>(ctx, command) : project<0, false, 3>(ctx, command);
+}
+
+bool gte_rtpt_lanes_hooked(CPUState* ctx, u32 command)
+{
+    return (command & CMD_SF) ? project<12, true, 3>(ctx, command) : project<0, true, 3>(ctx, command);
+}
+
+bool gte_rtps_lanes(CPUState* ctx, u32 command)
+{
+    return (command & CMD_SF) ? project<12, false, 1>(ctx, command) : project<0, false, 1>(ctx, command);
+}
+
+bool gte_rtps_lanes_hooked(CPUState* ctx, u32 command)
+{
+    return (command & CMD_SF) ? project<12, true, 1>(ctx, command) : project<0, true, 1>(ctx, command);
 }
 
 } // namespace DUREzavor::GTE

@@ -124,7 +124,7 @@ inline i32 clamp_precise(i64 v)
     return static_cast<i32>(v < -0x10000000LL ? -0x10000000LL : v > 0x0FFFFFFFLL ? 0x0FFFFFFFLL : v);
 }
 
-void geom_record(i64 px, i64 py, u32 sxy2)
+[[gnu::always_inline]] inline void geom_record(i64 px, i64 py, u32 sxy2)
 {
     const i32 sx = static_cast<i16>(sxy2 & 0xFFFF);
     const i32 sy = static_cast<i16>(sxy2 >> 16);
@@ -190,6 +190,21 @@ void gte_projection_note(i64 px, i64 py, u32 sz3, u32 sxy2)
         pgxp_gte_push_sxy(clamp_precise(px), clamp_precise(py), static_cast<u16>(sz3), sxy2);
     if (g_gte_geom_active && s_speculative_depth == 0)
         geom_record(px, py, sxy2);
+}
+
+void gte_projection_notes3(const i64* px, const i64* py, const u32* sz3, const u32* sxy)
+{
+    if (g_gte_replay_sandbox)
+        return;
+    if (g_pgxp_active) {
+        const i32 x[3] = {clamp_precise(px[0]), clamp_precise(px[1]), clamp_precise(px[2])};
+        const i32 y[3] = {clamp_precise(py[0]), clamp_precise(py[1]), clamp_precise(py[2])};
+        pgxp_gte_push_sxy3(x, y, sz3, sxy);
+    }
+    if (g_gte_geom_active && s_speculative_depth == 0) {
+        for (int i = 0; i < 3; ++i)
+            geom_record(px[i], py[i], sxy[i]);
+    }
 }
 
 void gte_nclip_precise_opinion(i32 mac0, u32 sxy0, u32 sxy1, u32 sxy2)

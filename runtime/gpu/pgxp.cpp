@@ -548,6 +548,19 @@ void pgxp_gte_push_sxy(i32 x, i32 y, u16 sz, u32 sxy)
     s_gte[15] = s_gte[14];
 }
 
+void pgxp_gte_push_sxy3(const i32* x, const i32* y, const u32* sz, const u32* sxy)
+{
+    if (!g_pgxp_active)
+        return;
+    s_stats.produced += 3;
+    // Three pushes move every older shadow out: SXY0-SXY2 are the three new points.
+    for (int i = 0; i < 3; ++i) {
+        const u16 z = static_cast<u16>(sz[i]);
+        s_gte[12 + i] = PgxpValue{x[i], y[i], z, static_cast<u16>(z != 0 ? kXY | PGXP_Z_VALID : kXY), sxy[i], s_gen};
+    }
+    s_gte[15] = s_gte[14];
+}
+
 void pgxp_gte_reg_written(u32 reg, u32 value)
 {
     if (s_suppress > 0 || reg > 31)

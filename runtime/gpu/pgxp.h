@@ -67,6 +67,8 @@ void psx_pgxp_muldiv(CPUState* ctx, u32 instruction, u32 hi, u32 lo);
 // ---- GTE side ----
 // A new projection: the screen FIFO shadows move and SXY2/SXYP get the precise position.
 void pgxp_gte_push_sxy(i32 x, i32 y, u16 sz, u32 sxy);
+// Three projections in a row (RTPT), as three pushes in order leave the FIFO shadows.
+void pgxp_gte_push_sxy3(const i32* x, const i32* y, const u32* sz, const u32* sxy);
 // A GTE data register was written by a transfer: its shadow becomes imprecise.
 void pgxp_gte_reg_written(u32 reg, u32 value);
 // SWC2 of a GTE register to address: the memory shadow takes the register's shadow.

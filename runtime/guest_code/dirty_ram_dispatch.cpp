@@ -344,8 +344,10 @@ void finish_run(const Run& run, u64 count)
 // is: its executed bit already set, its cache tag holding its address, one cycle that does
 // not reach the service horizon, and the result. The lean run does exactly that, with the
 // clock and the counters in locals; a store hands them to its handler and takes them back;
-// a load and the instructions after it, while the scoreboard is at work, run in a loop of
-// their own that makes the scoreboard's steps as the general step makes them. Anything else
+// a RAM load followed by a register instruction leaves one register's credit, held in locals
+// while the instructions in the load's shadow run; any other load, and the instructions
+// after it while the scoreboard is at work, run in a loop of their own that makes the
+// scoreboard's steps as the general step makes them. Anything else
 // (a first execution, a cache miss, the horizon, the guard, a stop, a page end, a transfer
 // the boundary check or the run's exits want) goes back to the general step, before the
 // instruction has changed anything, or after it with its counting and tail left to the loop.
@@ -698,31 +700,48 @@ template <bool kTags>
         r[((w) >> 16) & 31] = value_; \
         r[0] = 0;                    \
     } while (0)
-#define LEAN_ALU_OPS(X)                                                                                   \
-    X(sll, LEAN_RD_SET(w, LEAN_RT(w) << LEAN_SA(w)))                                                      \
-    X(srl, LEAN_RD_SET(w, LEAN_RT(w) >> LEAN_SA(w)))                                                      \
-    X(sra, LEAN_RD_SET(w, static_cast<u32>(static_cast<i32>(LEAN_RT(w)) >> LEAN_SA(w))))                  \
-    X(sllv, LEAN_RD_SET(w, LEAN_RT(w) << (LEAN_RS(w) & 31)))                                              \
-    X(srlv, LEAN_RD_SET(w, LEAN_RT(w) >> (LEAN_RS(w) & 31)))                                              \
-    X(srav, LEAN_RD_SET(w, static_cast<u32>(static_cast<i32>(LEAN_RT(w)) >> (LEAN_RS(w) & 31))))          \
-    X(sync, (void)w)                                                                                      \
-    X(mthi, ctx->hi = LEAN_RS(w))                                                                         \
-    X(mtlo, ctx->lo = LEAN_RS(w))                                                                         \
-    X(addu, LEAN_RD_SET(w, LEAN_RS(w) + LEAN_RT(w)))                                                      \
-    X(subu, LEAN_RD_SET(w, LEAN_RS(w) - LEAN_RT(w)))                                                      \
-    X(and, LEAN_RD_SET(w, LEAN_RS(w) & LEAN_RT(w)))                                                       \
-    X(or, LEAN_RD_SET(w, LEAN_RS(w) | LEAN_RT(w)))                                                        \
-    X(xor, LEAN_RD_SET(w, LEAN_RS(w) ^ LEAN_RT(w)))                                                       \
-    X(nor, LEAN_RD_SET(w, ~(LEAN_RS(w) | LEAN_RT(w))))                                                    \
-    X(slt, LEAN_RD_SET(w, static_cast<i32>(LEAN_RS(w)) < static_cast<i32>(LEAN_RT(w)) ? 1u : 0u))        \
-    X(sltu, LEAN_RD_SET(w, LEAN_RS(w) < LEAN_RT(w) ? 1u : 0u))                                            \
-    X(addi, LEAN_RT_SET(w, LEAN_RS(w) + LEAN_SIMM(w)))                                                    \
-    X(slti, LEAN_RT_SET(w, static_cast<i32>(LEAN_RS(w)) < static_cast<i32>(LEAN_SIMM(w)) ? 1u : 0u))     \
-    X(sltiu, LEAN_RT_SET(w, LEAN_RS(w) < LEAN_SIMM(w) ? 1u : 0u))                                         \
-    X(andi, LEAN_RT_SET(w, LEAN_RS(w) & ((w) & 0xFFFF)))                                                  \
-    X(ori, LEAN_RT_SET(w, LEAN_RS(w) | ((w) & 0xFFFF)))                                                   \
-    X(xori, LEAN_RT_SET(w, LEAN_RS(w) ^ ((w) & 0xFFFF)))                                                  \
-    X(lui, LEAN_RT_SET(w, (w) << 16))
+// The second field is the step's dispatch index, whose register roles the scoreboard uses.
+#define LEAN_SP(funct) (interp_detail::kSpecial + (funct))
+#define LEAN_ALU_OPS(X)                                                                                        \
+    X(sll, LEAN_SP(0x00), LEAN_RD_SET(w, LEAN_RT(w) << LEAN_SA(w)))                                            \
+    X(srl, LEAN_SP(0x02), LEAN_RD_SET(w, LEAN_RT(w) >> LEAN_SA(w)))                                            \
+    X(sra, LEAN_SP(0x03), LEAN_RD_SET(w, static_cast<u32>(static_cast<i32>(LEAN_RT(w)) >> LEAN_SA(w))))        \
+    X(sllv, LEAN_SP(0x04), LEAN_RD_SET(w, LEAN_RT(w) << (LEAN_RS(w) & 31)))                                    \
+    X(srlv, LEAN_SP(0x06), LEAN_RD_SET(w, LEAN_RT(w) >> (LEAN_RS(w) & 31)))                                    \
+    X(srav, LEAN_SP(0x07), LEAN_RD_SET(w, static_cast<u32>(static_cast<i32>(LEAN_RT(w)) >> (LEAN_RS(w) & 31)))) \
+    X(sync, LEAN_SP(0x0F), (void)w)                                                                            \
+    X(mthi, LEAN_SP(0x11), ctx->hi = LEAN_RS(w))                                                               \
+    X(mtlo, LEAN_SP(0x13), ctx->lo = LEAN_RS(w))                                                               \
+    X(addu, LEAN_SP(0x21), LEAN_RD_SET(w, LEAN_RS(w) + LEAN_RT(w)))                                            \
+    X(subu, LEAN_SP(0x23), LEAN_RD_SET(w, LEAN_RS(w) - LEAN_RT(w)))                                            \
+    X(and, LEAN_SP(0x24), LEAN_RD_SET(w, LEAN_RS(w) & LEAN_RT(w)))                                             \
+    X(or, LEAN_SP(0x25), LEAN_RD_SET(w, LEAN_RS(w) | LEAN_RT(w)))                                              \
+    X(xor, LEAN_SP(0x26), LEAN_RD_SET(w, LEAN_RS(w) ^ LEAN_RT(w)))                                             \
+    X(nor, LEAN_SP(0x27), LEAN_RD_SET(w, ~(LEAN_RS(w) | LEAN_RT(w))))                                          \
+    X(slt, LEAN_SP(0x2A), LEAN_RD_SET(w, static_cast<i32>(LEAN_RS(w)) < static_cast<i32>(LEAN_RT(w)) ? 1u : 0u)) \
+    X(sltu, LEAN_SP(0x2B), LEAN_RD_SET(w, LEAN_RS(w) < LEAN_RT(w) ? 1u : 0u))                                  \
+    X(addi, 0x09, LEAN_RT_SET(w, LEAN_RS(w) + LEAN_SIMM(w)))                                                   \
+    X(slti, 0x0A, LEAN_RT_SET(w, static_cast<i32>(LEAN_RS(w)) < static_cast<i32>(LEAN_SIMM(w)) ? 1u : 0u))     \
+    X(sltiu, 0x0B, LEAN_RT_SET(w, LEAN_RS(w) < LEAN_SIMM(w) ? 1u : 0u))                                        \
+    X(andi, 0x0C, LEAN_RT_SET(w, LEAN_RS(w) & ((w) & 0xFFFF)))                                                 \
+    X(ori, 0x0D, LEAN_RT_SET(w, LEAN_RS(w) | ((w) & 0xFFFF)))                                                  \
+    X(xori, 0x0E, LEAN_RT_SET(w, LEAN_RS(w) ^ ((w) & 0xFFFF)))                                                 \
+    X(lui, 0x0F, LEAN_RT_SET(w, (w) << 16))
+
+// The lean run's dispatch tables with both levels in one, indexed by funct << 6 | opcode
+// (the word turned left by 6): one lookup for a SPECIAL instruction too.
+struct LeanFlatTables {
+    const void* table[2][4096];
+    LeanFlatTables(const void* const* main, const void* const* special, const void* const* main_b,
+                   const void* const* special_b)
+    {
+        for (u32 i = 0; i < 4096; ++i) {
+            const u32 op = i & 63, funct = i >> 6;
+            table[0][i] = op == 0 ? special[funct] : main[op];
+            table[1][i] = op == 0 ? special_b[funct] : main_b[op];
+        }
+    }
+};
 
 // Returns 1 when the instruction at run.cur ran and its counting and tail are left to the
 // caller (run.word, run.next, run.transfer as the step gives them); 0 when the general step
@@ -777,61 +796,222 @@ template <bool kTags>
         &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
     };
 
+    // The same while one register holds the credit of the load before (below).
+    static const void* const kMainB[64] = {
+        &&mb_special, &&mb_regimm, &&mb_j, &&b_none, &&mb_beq, &&mb_bne, &&mb_blez, &&mb_bgtz,
+        &&mb_addi, &&mb_addi, &&mb_slti, &&mb_sltiu, &&mb_andi, &&mb_ori, &&mb_xori, &&mb_lui,
+        &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&b_scoreboard, &&b_scoreboard, &&b_none, &&b_scoreboard, &&b_scoreboard, &&b_scoreboard, &&b_none, &&b_none,
+        &&mb_sb, &&mb_sh, &&b_none, &&mb_sw, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
+    };
+    static const void* const kSpecialB[64] = {
+        &&mb_sll, &&b_none, &&mb_srl, &&mb_sra, &&mb_sllv, &&b_none, &&mb_srlv, &&mb_srav,
+        &&mb_jr, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&mb_sync,
+        &&b_none, &&mb_mthi, &&b_none, &&mb_mtlo, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&mb_addu, &&mb_addu, &&mb_subu, &&mb_subu, &&mb_and, &&mb_or, &&mb_xor, &&mb_nor,
+        &&b_none, &&b_none, &&mb_slt, &&mb_sltu, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
+    };
+    static const void* const kSlotB[64] = {
+        &&sb_special, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&sb_addi, &&sb_addi, &&sb_slti, &&sb_sltiu, &&sb_andi, &&sb_ori, &&sb_xori, &&sb_lui,
+        &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
+    };
+    static const void* const kSlotSpecialB[64] = {
+        &&sb_sll, &&b_none, &&sb_srl, &&sb_sra, &&sb_sllv, &&b_none, &&sb_srlv, &&sb_srav,
+        &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&sb_sync,
+        &&b_none, &&sb_mthi, &&b_none, &&sb_mtlo, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&sb_addu, &&sb_addu, &&sb_subu, &&sb_subu, &&sb_and, &&sb_or, &&sb_xor, &&sb_nor,
+        &&b_none, &&b_none, &&sb_slt, &&sb_sltu, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
+        &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
+    };
+
+    // One table for both levels, made once from the tables above.
+    static const LeanFlatTables flat(kMain, kSpecial, kMainB, kSpecialB);
+    const void* const* const idle_table = flat.table[0];
+    const void* const* const shadow_table = flat.table[1];
+#define LEAN_INDEX(w) (std::rotl(w, 6) & 0xFFF)
+
     u32* const r = ctx->gpr;
     const u8* const ram = g_interp_ram;
     const u32 stop_key = run.stop_key;
     u32 cur = run.cur;
     u32 known_page = run.known_page;
-    u32 word = 0, slot_word = 0, target = 0, dest, dest_page, store_address, store_value;
+    u32 word = 0, slot_word = 0, dest = 0, dest_page, store_address, store_value;
     PsxWriteFn store;
-    bool taken = false;
+    // While a load's credit is held (after the load and the instruction after it): the
+    // register holding it and the clock at which it runs out. The instructions in its shadow
+    // take no cycle, yet the clock in `clock` goes on by one for each, as if they did: then
+    // the counters follow it as on the idle path, and `settle` takes the count of them out of
+    // it at the end of the shadow. The credit itself is clock_end - clock.
+    u32 live_reg = 0;
+    u64 credit_end = 0;
+    bool branch_clears = false, slot_clears = false;
     u64 left_charge;
     int left;
     // Set up from the machine's state at entry, and again after every store (the store's
     // handler may have moved anything the lean run holds in locals).
     u64 clock0, insns_less_clock, clock, pairs_less, limit, exits0, exits;
-    bool quiet, masked_pending, candidates, loads_ok, plain_stores;
+    bool quiet, masked_pending, candidates, quiet_no_candidates, loads_ok, plain_stores;
     u64 count = run.count;
 
-    auto fetched = [](u32 pc) { return lean_fetched<kTags>(pc); };
-    auto ram_word = [&](u32 pc) {
+    // The words from seen_begin up to seen_end are known to be executed (their bits read a
+    // group at a time): nothing between two setups changes an executed bit, since the lean
+    // run's own stores go only where no code ran and any other store is followed by a setup.
+    // A sequential pc is never below seen_begin; a transfer below it starts a new range.
+    // seq_end is where a sequential step must look twice: the range's end, or the stop pc
+    // when that lies inside the range.
+    u32 seen_begin = 0, seen_end = 0, seq_end = 0;
+    auto see = [&](u32 pc) __attribute__((always_inline)) {
+        const u32 index = (pc & kRamMask) >> 2;
+        u32 group;
+        std::memcpy(&group, g_dirty_ram_exec_pc_bitmap + ((index >> 5) << 2), 4);
+        u32 end = index + static_cast<u32>(std::countr_zero(~(group >> (index & 31))));
+        if (end == index)
+            return false;
+        // Whole groups after it, up to the page's end.
+        while ((end & 31) == 0 && (end & (kPageOffsetBits >> 2)) != 0) {
+            std::memcpy(&group, g_dirty_ram_exec_pc_bitmap + ((end >> 5) << 2), 4);
+            const u32 more = static_cast<u32>(std::countr_zero(~group));
+            end += more;
+            if (more != 32)
+                break;
+        }
+        if (pc != seen_end)
+            seen_begin = pc;
+        seen_end = pc + ((end - index) << 2);
+        seq_end = stop_key > seen_begin && stop_key < seen_end ? stop_key : seen_end;
+        return true;
+    };
+    // With the cache model on, the tag must hold pc (else the fetch has work to do). The
+    // cache has a tag for each word of a page, so a word's offset in its page is also the
+    // offset of its tag, and the fetch below takes the word from the same offset in the
+    // run's page (every pc the run fetches lies in known_page).
+    static_assert(kIcacheWords * 4 == kPageOffsetBits + 1);
+    auto tagged = [&](u32 pc) __attribute__((always_inline)) {
+        u32 tag;
+        std::memcpy(&tag, reinterpret_cast<const u8*>(g_psx_icache_tv) + (pc & (kPageOffsetBits & ~3u)), 4);
+        return !kTags || tag == pc;
+    };
+    const u8* ram_page = ram + (cur & (kRamMask & ~kPageOffsetBits));
+    auto ram_word = [&](u32 pc) __attribute__((always_inline)) {
         u32 w;
-        std::memcpy(&w, ram + (pc & (kRamMask & ~3u)), 4);
+        std::memcpy(&w, ram_page + (pc & (kPageOffsetBits & ~3u)), 4);
         return w;
     };
 
-#define LEAN_NEXT()                                 \
+// The next instruction at cur, known executed.
+#define LEAN_GO()                                   \
     do {                                            \
-        if (clock >= limit || !fetched(cur))        \
+        if (clock >= limit || !tagged(cur))         \
             goto none;                              \
         word = ram_word(cur);                       \
-        goto* kMain[word >> 26];                    \
+        goto* idle_table[LEAN_INDEX(word)];         \
+    } while (0)
+// The next instruction at any cur.
+#define LEAN_NEXT()                                                   \
+    do {                                                              \
+        if ((cur < seen_begin || cur >= seen_end) && !see(cur))       \
+            goto none;                                                \
+        LEAN_GO();                                                    \
     } while (0)
 // The tail of a sequential instruction: it stays here unless it reaches the stop pc or the
-// end of the page.
-#define LEAN_SEQ()                                                     \
-    do {                                                               \
-        ++clock;                                                       \
-        const u32 next_ = cur + 4;                                     \
-        if (next_ == stop_key || (next_ & kPageOffsetBits) == 0) [[unlikely]] \
-            goto left_sequential;                                      \
-        cur = next_;                                                   \
-        LEAN_NEXT();                                                   \
+// end of the page. `left_` and `none_` are the exits of the state it runs in, `go_` goes on.
+#define LEAN_SEQ_TAIL(left_, none_, go_)                                   \
+    do {                                                                   \
+        const u32 next_ = cur + 4;                                         \
+        if (next_ >= seq_end) [[unlikely]] {                               \
+            if (next_ == stop_key || (next_ & kPageOffsetBits) == 0)       \
+                goto left_;                                                \
+            cur = next_;                                                   \
+            if (!see(cur))                                                 \
+                goto none_;                                                \
+        } else {                                                           \
+            cur = next_;                                                   \
+        }                                                                  \
+        go_;                                                               \
     } while (0)
-#define LEAN_MAIN(name, effect) \
-    m_##name : {                \
-        const u32 w = word;     \
-        effect;                 \
-    }                           \
+#define LEAN_SEQ()                                            \
+    do {                                                      \
+        ++clock;                                              \
+        LEAN_SEQ_TAIL(left_sequential, none, LEAN_GO());      \
+    } while (0)
+#define LEAN_MAIN(name, index, effect) \
+    m_##name : {                       \
+        const u32 w = word;            \
+        effect;                        \
+    }                                  \
     LEAN_SEQ();
-#define LEAN_SLOT(name, effect) \
-    s_##name : {                \
-        const u32 w = slot_word; \
-        effect;                 \
-    }                           \
+#define LEAN_SLOT(name, index, effect) \
+    s_##name : {                       \
+        const u32 w = slot_word;       \
+        effect;                        \
+    }                                  \
     goto slot_done;
+// Whether w names the credited register in one of its roles (reading or writing a
+// register ends its load's overlap; live_reg is never 0, so r0 never matches).
+#define LEAN_CLEARS(w, index)                                                                   \
+    (((interp_detail::role_of(index) & 1) != 0 && (((w) >> 21) & 31) == live_reg) |              \
+     ((interp_detail::role_of(index) & 2) != 0 && (((w) >> 16) & 31) == live_reg) |              \
+     ((interp_detail::role_of(index) & 4) != 0 && (((w) >> 11) & 31) == live_reg))
+#define LEAN_GO_B()                                 \
+    do {                                            \
+        if (clock >= limit || !tagged(cur))         \
+            goto b_none;                            \
+        word = ram_word(cur);                       \
+        goto* shadow_table[LEAN_INDEX(word)];       \
+    } while (0)
+// The shadow's end: the instructions in it took no cycle. Every formula of the counters
+// (clock + insns_less_clock, clock + pairs_less) keeps its value; the limit drops with the
+// count, which covers the guard (the horizon only gains room).
+#define LEAN_SETTLE()                                                     \
+    do {                                                                  \
+        const u64 free_ = clock - (credit_end - kRamLoadLatency);          \
+        clock -= free_;                                                   \
+        insns_less_clock += free_;                                        \
+        pairs_less += free_;                                              \
+        limit -= free_;                                                   \
+    } while (0)
+// A sequential instruction in the shadow: its credit taken (or, naming the register, the
+// whole credit ended), then its tail.
+#define LEAN_SEQ_B(index)                                                         \
+    do {                                                                          \
+        ++clock;                                                                  \
+        if (LEAN_CLEARS(word, index) || clock == credit_end)                      \
+            goto b_idle_sequential;                                               \
+        LEAN_SEQ_TAIL(b_left_sequential, b_none, LEAN_GO_B());                    \
+    } while (0)
+#define LEAN_MAIN_B(name, index, effect) \
+    mb_##name : {                        \
+        const u32 w = word;              \
+        effect;                          \
+    }                                    \
+    LEAN_SEQ_B(index);
+#define LEAN_SLOT_B(name, index, effect)                 \
+    sb_##name : {                                        \
+        const u32 w = slot_word;                         \
+        effect;                                          \
+    }                                                    \
+    slot_clears = LEAN_CLEARS(slot_word, index);         \
+    goto slot_done_b;
 
 setup:
+    ram_page = ram + (cur & (kRamMask & ~kPageOffsetBits));
+    seen_begin = 0;
+    seen_end = 0;
+    seq_end = 0;
     clock0 = psx_cycle_count;
     insns_less_clock = g_dirty_ram_insns_run - clock0;
     clock = clock0;
@@ -853,6 +1033,7 @@ setup:
     exits0 = g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
     exits = exits0;
     candidates = overlay_loader_active() != 0;
+    quiet_no_candidates = quiet && !candidates;
     // The RAM fast path of the timed loads, with the batch taking their charges.
     loads_ok = (static_cast<u32>(g_ls_mode | psx_in_device_service) | g_ds_recording |
                 static_cast<u32>(g_ram_read_watch_active)) == 0 &&
@@ -865,8 +1046,73 @@ setup:
         goto scoreboard;
     LEAN_NEXT();
 
+    // A RAM load with the scoreboard idle, followed by a register instruction that names
+    // none of the load's registers (the usual shape): the load's charges open the batch, the
+    // next instruction closes it with its cycle and makes the load's latency the credit of
+    // its register, and the shadow begins. The batch, the slot of no register and the
+    // pending load are back where they were; only the register's credit (held in locals)
+    // and the two last-load bytes are left. Anything else goes to the scoreboard loop
+    // before anything changed.
+m_load: {
+    const u32 rt = (word >> 16) & 31;
+    const u32 next = cur + 4;
+    if (!loads_ok || rt == 0 || next >= seq_end || clock + kRamLoadLatency + 3 >= limit || !tagged(next))
+        goto scoreboard;
+    const u32 next_word = ram_word(next);
+    const u32 next_op = next_word >> 26;
+    if (!(next_op == 0 ? ((kLeanSpecialFuncts >> (next_word & 0x3F)) & 1) != 0 : (next_op - 8u < 8u)) ||
+        ((next_word >> 21) & 31) == rt || ((next_word >> 16) & 31) == rt || ((next_word >> 11) & 31) == rt)
+        goto scoreboard;
+    {
+        const u64 horizon = psx_next_service_cycle;
+        if (!(horizon > clock && horizon - clock >= kBatchRoomCap))
+            goto scoreboard;
+    }
+    const u32 address = LEAN_RS(word) + LEAN_SIMM(word);
+    u32 v;
+    switch (word >> 26) {
+    case 0x20:
+    case 0x24:
+        if ((address & kRamDecodeMask) != 0 || address >= kKseg2Start)
+            goto scoreboard;
+        v = g_psx_memory.ram[address & kRamMask];
+        if ((word >> 26) == 0x20)
+            v = static_cast<u32>(static_cast<i32>(static_cast<i8>(v)));
+        break;
+    case 0x21:
+    case 0x25: {
+        if ((address & (kRamDecodeMask | 1)) != 0)
+            goto scoreboard;
+        u16 h;
+        std::memcpy(&h, &g_psx_memory.ram[address & (kRamMask & ~1u)], 2);
+        v = (word >> 26) == 0x21 ? static_cast<u32>(static_cast<i32>(static_cast<i16>(h))) : h;
+        break;
+    }
+    default:  // 0x23
+        if ((address & (kRamDecodeMask | 3)) != 0)
+            goto scoreboard;
+        std::memcpy(&v, &g_psx_memory.ram[address & (kRamMask & ~3u)], 4);
+        break;
+    }
+    r[rt] = v;
+    ctx->credit_reg = static_cast<u8>(rt);
+    ctx->last_load_dest = static_cast<u8>(rt);
+    ctx->pending_load_latency = static_cast<i32>(kRamLoadLatency);
+    g_psx_cyc_batch_limit = 0;
+    // The load and the next instruction: two counted, 1 + latency + 2 + 1 cycles. The next
+    // instruction's handler adds its one.
+    constexpr u32 kPairCycles = 1 + kRamLoadLatency + kLoadAfterNonLoadExtra + 1;
+    clock += kPairCycles - 1;
+    insns_less_clock -= kPairCycles - 2;
+    pairs_less -= kPairCycles - 2;
+    credit_end = clock + 1 + kRamLoadLatency;
+    live_reg = rt;
+    cur = next;
+    word = next_word;
+    goto* shadow_table[LEAN_INDEX(next_word)];
+}
+
     // A load, and every instruction while the scoreboard is at work, out of the idle loop.
-m_load:
 scoreboard: {
     LeanScoreboardRun busy{cur, stop_key, clock, limit, pairs_less, insns_less_clock, loads_ok, 0};
     const int outcome = lean_scoreboard_run<kTags>(ctx, busy);
@@ -954,43 +1200,37 @@ m_special:
     // A branch or jump: its operands are read before the delay slot, which must itself be a
     // lean instruction (else the general step runs the pair).
 m_jr:
-    target = LEAN_RS(word);
-    if (target & 3)
+    dest = LEAN_RS(word);
+    if (dest & 3)
         goto none;
-    taken = true;
     goto slot;
 m_regimm: {
     const u32 rt = (word >> 16) & 31;
     if (rt > 1)  // the linking forms write r31 before the slot
         goto none;
-    taken = (static_cast<i32>(LEAN_RS(word)) < 0) == (rt == 0);
-    target = cur + 4 + (LEAN_SIMM(word) << 2);
+    dest = (static_cast<i32>(LEAN_RS(word)) < 0) == (rt == 0) ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
     goto slot;
 }
 m_j:
-    taken = true;
-    target = ((cur + 4) & 0xF0000000u) | ((word & 0x03FFFFFFu) << 2);
+    dest = ((cur + 4) & 0xF0000000u) | ((word & 0x03FFFFFFu) << 2);
     goto slot;
 m_beq:
-    taken = LEAN_RS(word) == LEAN_RT(word);
-    target = cur + 4 + (LEAN_SIMM(word) << 2);
+    dest = LEAN_RS(word) == LEAN_RT(word) ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
     goto slot;
 m_bne:
-    taken = LEAN_RS(word) != LEAN_RT(word);
-    target = cur + 4 + (LEAN_SIMM(word) << 2);
+    dest = LEAN_RS(word) != LEAN_RT(word) ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
     goto slot;
 m_blez:
-    taken = static_cast<i32>(LEAN_RS(word)) <= 0;
-    target = cur + 4 + (LEAN_SIMM(word) << 2);
+    dest = static_cast<i32>(LEAN_RS(word)) <= 0 ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
     goto slot;
 m_bgtz:
-    taken = static_cast<i32>(LEAN_RS(word)) > 0;
-    target = cur + 4 + (LEAN_SIMM(word) << 2);
+    dest = static_cast<i32>(LEAN_RS(word)) > 0 ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
     goto slot;
 
 slot: {
     const u32 slot_pc = cur + 4;
-    if ((slot_pc & kPageOffsetBits) == 0 || clock + 1 >= limit || !fetched(slot_pc))
+    if ((slot_pc >= seen_end && ((slot_pc & kPageOffsetBits) == 0 || !see(slot_pc))) || clock + 1 >= limit ||
+        !tagged(slot_pc))
         goto none;
     slot_word = ram_word(slot_pc);
     goto* kSlot[slot_word >> 26];
@@ -1002,28 +1242,161 @@ s_special:
 slot_done:
     clock += 2;
     g_interp_delay_exception = 0;
-    dest = taken ? target : cur + 8;
     ctx->pc = dest;
 // The transfer's tail when it stays here: the boundary check's quiet exit, and nothing that
 // ends the run or wants the debug server. Then `then_` goes on.
-#define LEAN_TRANSFER_TAIL(then_)                                                                                    \
+#define LEAN_TRANSFER_TAIL(then_, left_, none_)                                                                      \
     do {                                                                                                            \
         dest_page = (dest & kLow29) >> kPageShift;                                                                  \
-        if (dest == 0 || dest == stop_key || (dest & 0x1FFF0000) == 0 || ((clock + pairs_less) & 4095) == 0 ||       \
-            !quiet || ((exits + 1) & (kIrqPollInterval - 1)) == 0 || (dest_page != known_page && !page_dirty(dest)) || \
-            (candidates && overlay_loader_is_candidate(dest & kLow29))) [[unlikely]]                                 \
-            goto left_transfer;                                                                                     \
+        if (dest == stop_key || (dest & 0x1FFF0000) == 0 || ((clock + pairs_less) & 4095) == 0 ||                   \
+            ((exits + 1) & (kIrqPollInterval - 1)) == 0 || (dest_page != known_page && !page_dirty(dest)) ||         \
+            (!quiet_no_candidates && (!quiet || (candidates && overlay_loader_is_candidate(dest & kLow29))))) [[unlikely]] \
+            goto left_;                                                                                             \
         --pairs_less;                                                                                               \
         ++exits;                                                                                                    \
         s_last_dirty_irq_pump_insns = clock + insns_less_clock;                                                     \
         cur = dest;                                                                                                 \
-        known_page = dest_page;                                                                                     \
+        if (dest_page != known_page) {                                                                              \
+            known_page = dest_page;                                                                                 \
+            ram_page = ram + (dest & (kRamMask & ~kPageOffsetBits));                                                \
+        }                                                                                                           \
+        if ((dest < seen_begin || dest >= seen_end) && !see(dest))                                                  \
+            goto none_;                                                                                             \
         then_;                                                                                                      \
     } while (0)
-    LEAN_TRANSFER_TAIL(LEAN_NEXT());
+idle_transfer_tail:
+    LEAN_TRANSFER_TAIL(LEAN_GO(), left_transfer, none);
 
 busy_transfer_tail:
-    LEAN_TRANSFER_TAIL(if (!lean_scoreboard_idle(ctx)) goto scoreboard; LEAN_NEXT());
+    LEAN_TRANSFER_TAIL(if (!lean_scoreboard_idle(ctx)) goto scoreboard; LEAN_GO(), left_transfer, none);
+
+    // ---- In a load's shadow (live_reg holds the credit, see m_load) ----
+mb_special:
+    goto* kSpecialB[word & 0x3F];
+    LEAN_ALU_OPS(LEAN_MAIN_B)
+
+    // Plain RAM stores as on the idle path; any other store is the general step's.
+mb_sb:
+    store_address = LEAN_RS(word) + LEAN_SIMM(word);
+    store_value = LEAN_RT(word) & 0xFF;
+    if (plain_stores && psx_ram_store_plain_at<1>(store_address, store_value))
+        goto b_stored_plain;
+    goto b_none;
+mb_sh:
+    store_address = LEAN_RS(word) + LEAN_SIMM(word);
+    if (store_address & 1)
+        goto b_none;
+    store_value = LEAN_RT(word) & 0xFFFF;
+    if (plain_stores && psx_ram_store_plain_at<2>(store_address, store_value))
+        goto b_stored_plain;
+    goto b_none;
+mb_sw:
+    store_address = LEAN_RS(word) + LEAN_SIMM(word);
+    if (store_address & 3)
+        goto b_none;
+    store_value = LEAN_RT(word);
+    if (plain_stores && psx_ram_store_plain_at<4>(store_address, store_value))
+        goto b_stored_plain;
+    goto b_none;
+b_stored_plain:
+    g_debug_last_store_pc = cur;
+    LEAN_SEQ_B(0x2B);  // every store has the roles rs and rt
+
+mb_jr:
+    dest = LEAN_RS(word);
+    if (dest & 3)
+        goto b_none;
+    branch_clears = LEAN_CLEARS(word, LEAN_SP(0x08));
+    goto slot_b;
+mb_regimm: {
+    const u32 rt = (word >> 16) & 31;
+    if (rt > 1)
+        goto b_none;
+    dest = (static_cast<i32>(LEAN_RS(word)) < 0) == (rt == 0) ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
+    branch_clears = LEAN_CLEARS(word, 0x01);
+    goto slot_b;
+}
+mb_j:
+    dest = ((cur + 4) & 0xF0000000u) | ((word & 0x03FFFFFFu) << 2);
+    branch_clears = false;
+    goto slot_b;
+mb_beq:
+    dest = LEAN_RS(word) == LEAN_RT(word) ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
+    branch_clears = LEAN_CLEARS(word, 0x04);
+    goto slot_b;
+mb_bne:
+    dest = LEAN_RS(word) != LEAN_RT(word) ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
+    branch_clears = LEAN_CLEARS(word, 0x05);
+    goto slot_b;
+mb_blez:
+    dest = static_cast<i32>(LEAN_RS(word)) <= 0 ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
+    branch_clears = LEAN_CLEARS(word, 0x06);
+    goto slot_b;
+mb_bgtz:
+    dest = static_cast<i32>(LEAN_RS(word)) > 0 ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
+    branch_clears = LEAN_CLEARS(word, 0x07);
+    goto slot_b;
+
+slot_b: {
+    const u32 slot_pc = cur + 4;
+    if ((slot_pc >= seen_end && ((slot_pc & kPageOffsetBits) == 0 || !see(slot_pc))) || clock + 1 >= limit ||
+        !tagged(slot_pc))
+        goto b_none;
+    slot_word = ram_word(slot_pc);
+    goto* kSlotB[slot_word >> 26];
+}
+sb_special:
+    goto* kSlotSpecialB[slot_word & 0x3F];
+    LEAN_ALU_OPS(LEAN_SLOT_B)
+
+slot_done_b:
+    g_interp_delay_exception = 0;
+    ctx->pc = dest;
+    if (branch_clears || clock + 1 == credit_end) {
+        // The branch took the last of the credit (or ended it): its slot takes a cycle.
+        ++clock;
+        LEAN_SETTLE();
+        ++clock;
+        ctx->last_load_dest = kNoLoadReg;
+        goto idle_transfer_tail;
+    }
+    clock += 2;
+    if (slot_clears || clock == credit_end) {
+        LEAN_SETTLE();
+        ctx->last_load_dest = kNoLoadReg;
+        goto idle_transfer_tail;
+    }
+    LEAN_TRANSFER_TAIL(LEAN_GO_B(), b_left_transfer, b_none);
+
+    // The credit ended: the scoreboard is idle again.
+b_idle_sequential: {
+    LEAN_SETTLE();
+    ctx->last_load_dest = kNoLoadReg;
+    LEAN_SEQ_TAIL(left_sequential, none, LEAN_GO());
+}
+
+    // Leaving the shadow with the credit still held: the scoreboard's bytes as its steps
+    // leave them (the last load's register is named until the first instruction after the
+    // one that made its latency live).
+#define LEAN_CREDIT_OUT()                                                       \
+    do {                                                                        \
+        ctx->credit[live_reg] = static_cast<u8>(credit_end - clock);           \
+        if (clock != credit_end - kRamLoadLatency)                              \
+            ctx->last_load_dest = kNoLoadReg;                                   \
+        LEAN_SETTLE();                                                          \
+    } while (0)
+b_left_transfer:
+    LEAN_CREDIT_OUT();
+    goto left_transfer;
+b_left_sequential:
+    LEAN_CREDIT_OUT();
+    goto left_sequential;
+b_scoreboard:
+    LEAN_CREDIT_OUT();
+    goto scoreboard;
+b_none:
+    LEAN_CREDIT_OUT();
+    goto none;
 
 left_transfer:
     run.word = word;
@@ -1054,13 +1427,24 @@ out:
     run.known_page = known_page;
     return left;
 #undef LEAN_NEXT
+#undef LEAN_INDEX
+#undef LEAN_GO
+#undef LEAN_GO_B
+#undef LEAN_SEQ_TAIL
 #undef LEAN_TRANSFER_TAIL
 #undef LEAN_SEQ
 #undef LEAN_MAIN
 #undef LEAN_SLOT
+#undef LEAN_CLEARS
+#undef LEAN_SETTLE
+#undef LEAN_SEQ_B
+#undef LEAN_MAIN_B
+#undef LEAN_SLOT_B
+#undef LEAN_CREDIT_OUT
 }
 
 #undef LEAN_ALU_OPS
+#undef LEAN_SP
 #undef LEAN_RS
 #undef LEAN_RT
 #undef LEAN_SA

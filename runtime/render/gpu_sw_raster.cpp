@@ -647,6 +647,66 @@ void walk_triangle(const SwRasterTarget& t, const int xs[3], const int ys[3], Ro
     }
 }
 
+// Asked once; __builtin_cpu_init makes the answer valid even during static construction.
+inline bool has_ssse3()
+{
+    static const bool answer = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return answer && g_ssse3_allowed;
+}
+
+inline bool has_avx2()
+{
+    static const bool answer = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return answer && g_ssse3_allowed && g_avx2_allowed;
+}
+
+inline bool has_avx512()
+{
+    static const bool answer = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vl");
+    }();
+    return answer && g_avx512_allowed && has_avx2();
+}
+
+// One edge's x at eight consecutive rows: the 32.32 positions origin + step * (y - ya) as
+// 64-bit lanes (the first row's position plus step * 0 .. step * 7), of which x is the upper
+// half. Unsigned, so lanes past the edge's rows (never used) cannot overflow.
+struct EdgeLanes {
+    __m256i step_lo, step_hi; // step * {0, 1, 2, 3} and step * {4, 5, 6, 7}
+    uint64_t pos, step8;
+};
+
+__attribute__((target("avx2"))) inline EdgeLanes edge_lanes(const Edge& e, int y)
+{
+    const uint64_t step = uint64_t(e.step);
+    EdgeLanes l;
+    l.step_lo = _mm256_setr_epi64x(0, int64_t(step), int64_t(2 * step), int64_t(3 * step));
+    l.step_hi = _mm256_setr_epi64x(int64_t(4 * step), int64_t(5 * step), int64_t(6 * step), int64_t(7 * step));
+    l.pos = uint64_t(e.origin) + step * uint64_t(int64_t(y) - e.ya);
+    l.step8 = 8 * step;
+    return l;
+}
+
+// x of the eight rows from l.pos on, then l.pos moves on eight rows.
+__attribute__((target("avx2"), always_inline)) inline __m256i edge_x8(EdgeLanes& l)
+{
+    const __m256i p = _mm256_set1_epi64x(int64_t(l.pos));
+    l.pos += l.step8;
+    const __m256 lo = _mm256_castsi256_ps(_mm256_add_epi64(p, l.step_lo));
+    const __m256 hi = _mm256_castsi256_ps(_mm256_add_epi64(p, l.step_hi));
+    // The upper halves, in the order rows 0 1 4 5 | 2 3 6 7, then put in order.
+    const __m256 upper = _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+    return _mm256_permute4x64_epi64(_mm256_castps_si256(upper), _MM_SHUFFLE(3, 1, 2, 0));
+}
+
 // Attribute k of a vertex pair along an edge: a + (b - a) * t, in float.
 inline float edge_lerp(float a, float b, float t)
 {
@@ -1054,6 +1114,290 @@ bool gouraud_span(uint16_t* row, int row_width, int a, int b, int xl, int width,
     return gouraud_span_wide<B, C>(row, a, b, xl, width, left, right, set);
 }
 
+// trunc(d * k / w) for spans of w <= 16 pixels, d = -31 .. 31, k < 16, as signed bytes: row
+// (w, d) holds a whole span's quotients (those with k >= w belong to no pixel of it), so one
+// widening load gives a channel's sixteen pixels. A span clipped on the left reads its row
+// from k0 = a - xl on; the padding keeps that read of the last row inside the table. These
+// are the same integers the lanes and the 8-bit table give.
+struct GouraudSmallSigned {
+    alignas(64) int8_t q[kGouraudSmallMax + 1][63][16];
+    int8_t pad[16];
+    constexpr GouraudSmallSigned() : q(), pad()
+    {
+        for (int w = 1; w <= kGouraudSmallMax; ++w)
+            for (int d = -31; d <= 31; ++d)
+                for (int k = 0; k < w; ++k)
+                    q[w][d + 31][k] = int8_t(d * k / w);
+    }
+};
+constexpr GouraudSmallSigned kGouraudSigned;
+
+// Lanes 0 .. n - 1 of sixteen 16-bit lanes, for n = 0 .. 16.
+struct FirstLanes16 {
+    alignas(32) uint16_t m[17][16];
+    constexpr FirstLanes16() : m()
+    {
+        for (int n = 0; n <= 16; ++n)
+            for (int j = 0; j < 16; ++j)
+                m[n][j] = j < n ? 0xFFFF : 0;
+    }
+};
+constexpr FirstLanes16 kFirstLanes16;
+
+// The set-up of eight consecutive rows of a Gouraud triangle, one row to a lane: the span's
+// clipped first column a, its pixel count n (0 or less: nothing drawn), its left end xl and
+// width w = xr - xl, the end channels, and for spans of up to 16 pixels the colour they
+// start from (the left channels at their bit positions, plus the set-mask bit) and each
+// channel's byte offset into kGouraudSigned (row (w, d), from k0 = a - xl on).
+struct GouraudRowLanes {
+    alignas(32) int32_t a[8], n[8], xl[8], w[8], base[8];
+    alignas(32) int32_t off[3][8];
+    alignas(32) int32_t left[3][8], right[3][8];
+};
+
+// The per-triangle set-up: the edges as in walk_triangle, each edge's start channels and
+// their float differences along it (as raster_gouraud_triangle's start and delta), the
+// middle row, the row range and the columns [clip_lo, clip_hi) of clip_cols.
+struct GouraudTriLanes {
+    EdgeLanes long_x, up_x, low_x;
+    __m256i y_mid, y_end, long_ya, up_ya, low_ya, clip_lo, clip_hi, set;
+    __m256 long_fdy, up_fdy, low_fdy;
+    __m256i long_c[3], up_c[3], low_c[3];
+    __m256 long_d[3], up_d[3], low_d[3];
+    int y0, y1;
+};
+
+// The triangle set-up of walk_triangle (the same vertex order, edges and row range), written
+// out for the vector path. False when no row is drawn.
+__attribute__((target("avx2"), always_inline)) inline bool gouraud_tri_lanes(const SwRasterTarget& t, const int xs[3],
+                                                                              const int ys[3], const int ch[3][3],
+                                                                              uint16_t set, GouraudTriLanes& tl)
+{
+    int order[3];
+    if (!vertex_order(xs, ys, order))
+        return false;
+    const int top = order[0], mid = order[1], bot = order[2];
+    if (ys[top] == ys[bot])
+        return false;
+    clip_rows(t, ys[top], ys[bot], tl.y0, tl.y1);
+    if (tl.y0 >= tl.y1)
+        return false;
+    const Edge long_edge = make_edge(xs[top], ys[top], xs[bot], ys[bot]);
+    const Edge upper = make_edge(xs[top], ys[top], xs[mid], ys[mid]);
+    const Edge lower = make_edge(xs[mid], ys[mid], xs[bot], ys[bot]);
+    for (int c = 0; c < 3; ++c) {
+        tl.long_c[c] = _mm256_set1_epi32(ch[top][c]);
+        tl.up_c[c] = tl.long_c[c];
+        tl.low_c[c] = _mm256_set1_epi32(ch[mid][c]);
+        tl.long_d[c] = _mm256_set1_ps(float(ch[bot][c] - ch[top][c]));
+        tl.up_d[c] = _mm256_set1_ps(float(ch[mid][c] - ch[top][c]));
+        tl.low_d[c] = _mm256_set1_ps(float(ch[bot][c] - ch[mid][c]));
+    }
+    tl.long_x = edge_lanes(long_edge, tl.y0);
+    tl.up_x = edge_lanes(upper, tl.y0);
+    tl.low_x = edge_lanes(lower, tl.y0);
+    tl.y_mid = _mm256_set1_epi32(ys[mid]);
+    tl.y_end = _mm256_set1_epi32(tl.y1);
+    tl.long_ya = _mm256_set1_epi32(long_edge.ya);
+    tl.up_ya = _mm256_set1_epi32(upper.ya);
+    tl.low_ya = _mm256_set1_epi32(lower.ya);
+    tl.long_fdy = _mm256_set1_ps(long_edge.fdy);
+    tl.up_fdy = _mm256_set1_ps(upper.fdy);
+    tl.low_fdy = _mm256_set1_ps(lower.fdy);
+    tl.clip_lo = _mm256_set1_epi32(std::max(t.clip_x1, 0));
+    tl.clip_hi = _mm256_set1_epi32(int(std::min<int64_t>(int64_t(t.clip_x2) + 1, t.width)));
+    tl.set = _mm256_set1_epi32(set);
+    return true;
+}
+
+// Rows by .. by + 7 into rl: x_at and t_at of both edges, the edge channels
+// c_a + int(float(c_b - c_a) * t), the span's ends and clipped columns, lane by lane the same
+// operations as walk_triangle and raster_gouraud_triangle's row. Returns the mask of the
+// rows drawn. Lanes of rows past the triangle (or of an edge no row uses, whose dy may be
+// 0) are computed and dropped.
+__attribute__((target("avx2"), always_inline)) inline unsigned gouraud_row_lanes8(GouraudTriLanes& tl, int by,
+                                                                                   GouraudRowLanes& rl)
+{
+    const __m256i y = _mm256_add_epi32(_mm256_set1_epi32(by), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i above = _mm256_cmpgt_epi32(tl.y_mid, y); // the short edge is the upper one
+    const __m256 above_ps = _mm256_castsi256_ps(above);
+    const __m256i x_long = edge_x8(tl.long_x);
+    const __m256i x_up = edge_x8(tl.up_x);
+    const __m256i x_low = edge_x8(tl.low_x);
+    const __m256i x_short = _mm256_blendv_epi8(x_low, x_up, above);
+    const __m256 t_long = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(y, tl.long_ya)), tl.long_fdy);
+    const __m256 t_short =
+        _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(y, _mm256_blendv_epi8(tl.low_ya, tl.up_ya, above))),
+                      _mm256_blendv_ps(tl.low_fdy, tl.up_fdy, above_ps));
+    const __m256i long_left = _mm256_cmpgt_epi32(x_short, x_long);
+    const __m256i xl = _mm256_min_epi32(x_long, x_short), xr = _mm256_max_epi32(x_long, x_short);
+    const __m256i w = _mm256_sub_epi32(xr, xl);
+    const __m256i a = _mm256_max_epi32(xl, tl.clip_lo);
+    const __m256i n = _mm256_sub_epi32(_mm256_min_epi32(xr, tl.clip_hi), a);
+    // Byte offset of row (w, d) of kGouraudSigned from k0 on, less d: (w * 63 + 31) * 16 + k0.
+    const __m256i row_off = _mm256_add_epi32(
+        _mm256_slli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(w, _mm256_set1_epi32(63)), _mm256_set1_epi32(31)), 4),
+        _mm256_sub_epi32(a, xl));
+    __m256i base = tl.set;
+    for (int c = 0; c < 3; ++c) {
+        const __m256i cl = _mm256_add_epi32(tl.long_c[c], _mm256_cvttps_epi32(_mm256_mul_ps(tl.long_d[c], t_long)));
+        const __m256i cs = _mm256_add_epi32(
+            _mm256_blendv_epi8(tl.low_c[c], tl.up_c[c], above),
+            _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_blendv_ps(tl.low_d[c], tl.up_d[c], above_ps), t_short)));
+        const __m256i left = _mm256_blendv_epi8(cs, cl, long_left);
+        const __m256i right = _mm256_blendv_epi8(cl, cs, long_left);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(rl.left[c]), left);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(rl.right[c]), right);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(rl.off[c]),
+                           _mm256_add_epi32(row_off, _mm256_slli_epi32(_mm256_sub_epi32(right, left), 4)));
+        base = _mm256_add_epi32(base, _mm256_slli_epi32(left, 5 * c));
+    }
+    _mm256_store_si256(reinterpret_cast<__m256i*>(rl.a), a);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(rl.n), n);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(rl.xl), xl);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(rl.w), w);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(rl.base), base);
+    const __m256i drawn = _mm256_and_si256(_mm256_cmpgt_epi32(n, _mm256_setzero_si256()), _mm256_cmpgt_epi32(tl.y_end, y));
+    return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(drawn)));
+}
+
+// The sixteen pixels (k = k0 .. k0 + 15) of span i of rl, of up to 16 pixels: the start
+// colour plus each channel's quotients at its bit position, in 16-bit lanes (modulo 2^16,
+// where the whole value fits). Lanes past the span are never stored.
+__attribute__((target("avx2"), always_inline)) inline __m256i gouraud_small16(const GouraudRowLanes& rl, int i)
+{
+    const int8_t* q = &kGouraudSigned.q[0][0][0];
+    const __m256i q0 = _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + rl.off[0][i])));
+    const __m256i q1 = _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + rl.off[1][i])));
+    const __m256i q2 = _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + rl.off[2][i])));
+    const __m256i base = _mm256_set1_epi16(int16_t(rl.base[i]));
+    return _mm256_add_epi16(_mm256_add_epi16(base, q0),
+                            _mm256_add_epi16(_mm256_slli_epi16(q1, 5), _mm256_slli_epi16(q2, 10)));
+}
+
+// Span i of rl, wider than 16 pixels and at most kGouraudLanesMaxWidth: the 32-bit form of
+// GouraudLanes sixteen pixels to a vector. Per channel the quotient of pixel k is
+// (k * step) >> 27 with step = |d| * ceil(2^27 / w), its sign set by d's, summed at its bit
+// position onto the start colour. The accumulators of the two halves hold pixels
+// {0-3, 8-11} and {4-7, 12-15} of each group, so that packing them gives the pixels in order.
+// Stores every group but the last, which it returns with its start in done (1 to 16 pixels
+// remain).
+__attribute__((target("avx2"), always_inline)) inline __m256i gouraud_wide16(uint16_t* out, const GouraudRowLanes& rl,
+                                                                              int i, int& done)
+{
+    const uint32_t recip = gouraud_recip(rl.w[i]);
+    const __m256i k0 = _mm256_set1_epi32(rl.a[i] - rl.xl[i]);
+    const __m256i ka = _mm256_add_epi32(k0, _mm256_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11));
+    const __m256i kb = _mm256_add_epi32(k0, _mm256_setr_epi32(4, 5, 6, 7, 12, 13, 14, 15));
+    __m256i acc_a[3], acc_b[3], step16[3], sgn[3];
+    for (int c = 0; c < 3; ++c) {
+        const int d = rl.right[c][i] - rl.left[c][i];
+        const __m256i step = _mm256_set1_epi32(int(uint32_t(d < 0 ? -d : d) * recip));
+        acc_a[c] = _mm256_mullo_epi32(step, ka);
+        acc_b[c] = _mm256_mullo_epi32(step, kb);
+        step16[c] = _mm256_slli_epi32(step, 4);
+        sgn[c] = _mm256_set1_epi16(int16_t(d));
+    }
+    const __m256i base = _mm256_set1_epi16(int16_t(rl.base[i]));
+    const int n = rl.n[i];
+    int j = 0;
+    for (;;) {
+        __m256i v = base;
+        for (int c = 0; c < 3; ++c) {
+            const __m256i q = _mm256_sign_epi16(
+                _mm256_packs_epi32(_mm256_srli_epi32(acc_a[c], 27), _mm256_srli_epi32(acc_b[c], 27)), sgn[c]);
+            v = _mm256_add_epi16(v, _mm256_slli_epi16(q, 5 * c));
+            acc_a[c] = _mm256_add_epi32(acc_a[c], step16[c]);
+            acc_b[c] = _mm256_add_epi32(acc_b[c], step16[c]);
+        }
+        if (n - j <= 16) {
+            done = j;
+            return v;
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), v);
+        j += 16;
+    }
+}
+
+// A span wider than the 32-bit lanes take: the general lanes of gouraud_span.
+inline void gouraud_row_wide(uint16_t* row, int row_width, const GouraudRowLanes& rl, int i, uint16_t set)
+{
+    const __m128i left = _mm_setr_epi32(rl.left[0][i], rl.left[1][i], rl.left[2][i], 0);
+    const __m128i right = _mm_setr_epi32(rl.right[0][i], rl.right[1][i], rl.right[2][i], 0);
+    gouraud_span<-1, false>(row, row_width, rl.a[i], rl.a[i] + rl.n[i], rl.xl[i], rl.w[i], left, right, set);
+}
+
+// The store of a span of up to 16 pixels without AVX-512: the sixteen pixels read, merged and
+// written back where they lie inside the target row, stored in pieces where they do not.
+__attribute__((target("avx2"), always_inline)) inline void gouraud_store16_avx2(uint16_t* row, int row_width, int a,
+                                                                                int n, __m256i v)
+{
+    uint16_t* out = row + a;
+    if (a + 16 <= row_width) {
+        __m256i* p = reinterpret_cast<__m256i*>(out);
+        const __m256i take = _mm256_load_si256(reinterpret_cast<const __m256i*>(kFirstLanes16.m[n]));
+        _mm256_storeu_si256(p, _mm256_blendv_epi8(_mm256_loadu_si256(p), v, take));
+    } else {
+        store_upto8(out, row + row_width, std::min(n, 8), _mm256_castsi256_si128(v));
+        if (n > 8)
+            store_upto8(out + 8, row + row_width, n - 8, _mm256_extracti128_si256(v, 1));
+    }
+}
+
+// An opaque, unchecked Gouraud triangle with the rows' set-up eight rows to a vector and each
+// span of up to 16 pixels one vector of sixteen pixels, stored by STORE16(row, a, n, v). The
+// same loop for both instruction sets (a template would not carry them).
+#define SW_GOURAUD_TRIANGLE_LANES(STORE16)                                                      \
+    GouraudTriLanes tl;                                                                         \
+    if (!gouraud_tri_lanes(t, xs, ys, ch, set, tl))                                             \
+        return;                                                                                 \
+    const bool mark = is_vram(t);                                                               \
+    GouraudRowLanes rl;                                                                         \
+    for (int by = tl.y0; by < tl.y1; by += 8) {                                                 \
+        unsigned drawn = gouraud_row_lanes8(tl, by, rl);                                        \
+        while (drawn) {                                                                         \
+            const int i = __builtin_ctz(drawn);                                                 \
+            drawn &= drawn - 1;                                                                 \
+            const int y = by + i;                                                               \
+            uint16_t* row = target_row(t, y);                                                   \
+            if (rl.w[i] <= kGouraudSmallMax) {                                                  \
+                STORE16(row, rl.a[i], rl.n[i], gouraud_small16(rl, i));                         \
+            } else if (rl.w[i] <= kGouraudLanesMaxWidth) {                                      \
+                int done;                                                                       \
+                const __m256i last = gouraud_wide16(row + rl.a[i], rl, i, done);                \
+                STORE16(row, rl.a[i] + done, rl.n[i] - done, last);                             \
+            } else {                                                                            \
+                gouraud_row_wide(row, t.width, rl, i, set);                                     \
+            }                                                                                   \
+            if (mark)                                                                           \
+                gpu_vram_dirty_note_row(y);                                                     \
+        }                                                                                       \
+    }
+
+__attribute__((target("avx2"))) void gouraud_triangle_avx2(const SwRasterTarget& t, const int xs[3], const int ys[3],
+                                                           const int ch[3][3], uint16_t set)
+{
+#define SW_STORE16(row, a, n, v) gouraud_store16_avx2(row, t.width, a, n, v)
+    SW_GOURAUD_TRIANGLE_LANES(SW_STORE16)
+#undef SW_STORE16
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// With AVX-512 the store is one masked store of the span's pixels.
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) void gouraud_triangle_avx512(const SwRasterTarget& t,
+                                                                                       const int xs[3],
+                                                                                       const int ys[3],
+                                                                                       const int ch[3][3],
+                                                                                       uint16_t set)
+{
+#define SW_STORE16(row, a, n, v) _mm256_mask_storeu_epi16((row) + (a), __mmask16((1u << (n)) - 1), (v))
+    SW_GOURAUD_TRIANGLE_LANES(SW_STORE16)
+#undef SW_STORE16
+}
+#pragma GCC diagnostic pop
+#undef SW_GOURAUD_TRIANGLE_LANES
+
 } // namespace
 
 void sw::raster_gouraud_triangle(const SwRasterTarget& t, int x0, int y0, uint16_t c0, int x1,
@@ -1064,6 +1408,13 @@ void sw::raster_gouraud_triangle(const SwRasterTarget& t, int x0, int y0, uint16
                           {c1 & 31, (c1 >> 5) & 31, (c1 >> 10) & 31},
                           {c2 & 31, (c2 >> 5) & 31, (c2 >> 10) & 31}};
     const uint16_t set = set_bit();
+    if (!g_semi_trans_enabled && !g_mask_check_bit && has_avx2()) {
+        if (has_avx512())
+            gouraud_triangle_avx512(t, xs, ys, ch, set);
+        else
+            gouraud_triangle_avx2(t, xs, ys, ch, set);
+        return;
+    }
     const bool mark = is_vram(t);
     // Start and float difference of the channels along each vertex pair, in lanes.
     __m128i start[3];
@@ -1175,35 +1526,6 @@ SpanCoordsFn span_coords_for(bool perspective, bool shaded, bool filtered)
 SpanCoordsFn span_coords_u_for(bool shaded)
 {
     return shaded ? span_coords<false, true, false, false> : span_coords<false, false, false, false>;
-}
-
-// Asked once; __builtin_cpu_init makes the answer valid even during static construction.
-inline bool has_ssse3()
-{
-    static const bool answer = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("ssse3") != 0;
-    }();
-    return answer && g_ssse3_allowed;
-}
-
-inline bool has_avx2()
-{
-    static const bool answer = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return answer && g_ssse3_allowed && g_avx2_allowed;
-}
-
-inline bool has_avx512()
-{
-    static const bool answer = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512vl");
-    }();
-    return answer && g_avx512_allowed && has_avx2();
 }
 
 // The 4-bit texels of n pixels (n at most kSpanBatch) from their texture word addresses and
@@ -1322,37 +1644,6 @@ struct RowLanes {
     alignas(32) float lu[8], lv[8], du[8], dv[8], den[8];
     alignas(32) int32_t xl[8], a[8], n[8];
 };
-
-// One edge's x at eight consecutive rows: the 32.32 positions origin + step * (y - ya) as
-// 64-bit lanes (the first row's position plus step * 0 .. step * 7), of which x is the upper
-// half. Unsigned, so lanes past the edge's rows (never used) cannot overflow.
-struct EdgeLanes {
-    __m256i step_lo, step_hi; // step * {0, 1, 2, 3} and step * {4, 5, 6, 7}
-    uint64_t pos, step8;
-};
-
-__attribute__((target("avx2"))) inline EdgeLanes edge_lanes(const Edge& e, int y)
-{
-    const uint64_t step = uint64_t(e.step);
-    EdgeLanes l;
-    l.step_lo = _mm256_setr_epi64x(0, int64_t(step), int64_t(2 * step), int64_t(3 * step));
-    l.step_hi = _mm256_setr_epi64x(int64_t(4 * step), int64_t(5 * step), int64_t(6 * step), int64_t(7 * step));
-    l.pos = uint64_t(e.origin) + step * uint64_t(int64_t(y) - e.ya);
-    l.step8 = 8 * step;
-    return l;
-}
-
-// x of the eight rows from l.pos on, then l.pos moves on eight rows.
-__attribute__((target("avx2"), always_inline)) inline __m256i edge_x8(EdgeLanes& l)
-{
-    const __m256i p = _mm256_set1_epi64x(int64_t(l.pos));
-    l.pos += l.step8;
-    const __m256 lo = _mm256_castsi256_ps(_mm256_add_epi64(p, l.step_lo));
-    const __m256 hi = _mm256_castsi256_ps(_mm256_add_epi64(p, l.step_hi));
-    // The upper halves, in the order rows 0 1 4 5 | 2 3 6 7, then put in order.
-    const __m256 upper = _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
-    return _mm256_permute4x64_epi64(_mm256_castps_si256(upper), _MM_SHUFFLE(3, 1, 2, 0));
-}
 
 // The palette of flat_affine4_triangle as two tables of eight 32-bit entries, looked up by
 // the nibble in lanes (entry nibble & 7 of the table that bit 3 picks). With Store, an
@@ -1520,13 +1811,16 @@ __attribute__((target("avx2"), always_inline)) inline __m256i span_nibbles8(cons
     return nibbles8<Bounded>(s, sl.lu, sl.du, sl.lv, sl.dv, tex);
 }
 
-// A fused span of flat_affine4_triangle (at most kFusedSpanMax pixels, one or two groups of
-// eight) that store8 cannot take whole: with Store pixel by pixel, otherwise through
-// write_texels. Nonzero when any pixel was written.
+// A fused span of flat_affine4_triangle that the two passes do not take (with Store, wider
+// than kFusedSpanMax or near the row's end; otherwise at most kFusedSpanMax pixels), eight
+// pixels to a group: with Store by store8 where the group's eight lie inside the target row
+// and pixel by pixel where they do not, otherwise through write_texels. Nonzero when any
+// pixel was written.
 template <int B, bool C, bool Store>
-__attribute__((target("avx2"), always_inline)) inline int fused_row_avx2(uint16_t* row, const RowLanes& rl, int i,
-                                                                         const TexPairs& tex, const Palette4Lanes& pal,
-                                                                         const Modulation& m, uint16_t set)
+__attribute__((target("avx2"), always_inline)) inline int fused_row_avx2(uint16_t* row, int row_width, const RowLanes& rl,
+                                                                         int i, const TexPairs& tex,
+                                                                         const Palette4Lanes& pal, const Modulation& m,
+                                                                         uint16_t set)
 {
     const SpanLanes sl = span_lanes(rl, i);
     const int a = rl.a[i], n = rl.n[i];
@@ -1535,7 +1829,8 @@ __attribute__((target("avx2"), always_inline)) inline int fused_row_avx2(uint16_
         const __m256i looked_up = lookup8(span_nibbles8<false>(sl, g, tex), pal);
         const int count = std::min(8, n - 8 * g);
         if (Store)
-            any |= store_upto8(row + a + 8 * g, count, looked_up);
+            any |= a + 8 * g + 8 <= row_width ? store8(row + a + 8 * g, count, looked_up)
+                                              : store_upto8(row + a + 8 * g, count, looked_up);
         else
             any |= write8<B, C>(row + a + 8 * g, count, looked_up, m, set);
     }
@@ -1645,9 +1940,9 @@ __attribute__((target("avx2"), always_inline)) inline unsigned row_lanes8(TriLan
     return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(drawn)));
 }
 
-// A span of row i wider than kFusedSpanMax: the batch form of the general row, all the
-// addresses, then all the lookups, then the stores. It runs faster there than the fused
-// loop. True when any pixel was written.
+// A span of row i wider than kFusedSpanMax that is not a plain store (modulated, blended or
+// mask-checked): the batch form of the general row, all the addresses, then all the
+// lookups, then the stores through write_texels. True when any pixel was written.
 template <int B, bool C>
 bool wide_span(const TexSource& src, const RowLanes& rl, int i, uint16_t* row, const Modulation& m, uint16_t set)
 {
@@ -1752,8 +2047,9 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
             const int i = __builtin_ctz(rest);
             const int row_y = by + i;
             uint16_t* row = target_row(t, row_y);
-            const bool wrote = rl.n[i] > kFusedSpanMax ? wide_span<B, C>(src, rl, i, row, m, set)
-                                                       : fused_row_avx2<B, C, Store>(row, rl, i, tex, pal, m, set) != 0;
+            const bool wrote = rl.n[i] > kFusedSpanMax && !Store
+                                   ? wide_span<B, C>(src, rl, i, row, m, set)
+                                   : fused_row_avx2<B, C, Store>(row, t.width, rl, i, tex, pal, m, set) != 0;
             if (mark && wrote)
                 gpu_vram_dirty_note_row(row_y);
         }
@@ -1766,19 +2062,20 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
-// The same for opaque, unchecked, raw triangles with AVX-512: a span of up to 16 pixels is
-// one vector of sixteen lanes (the same operations lane by lane), its sixteen palette
-// entries one table for vpermd and its pixels one masked store, which writes only the
-// span's pixels whose texel is not transparent.
+// The same for opaque, unchecked, raw triangles with AVX-512: sixteen pixels of a span are
+// one vector of sixteen lanes (the same operations lane by lane), the sixteen palette
+// entries one table for vpermd and the pixels one masked store, which writes only the
+// span's pixels whose texel is not transparent. This is pixels g .. g + n - 1 (n 1-16) of
+// span i, at p.
 template <bool Bounded>
-__attribute__((target(SW_AVX512), always_inline)) inline bool fused_row_avx512(uint16_t* p, const RowLanes& rl, int i,
-                                                                              const TexPairs& tex, __m512i pal)
+__attribute__((target(SW_AVX512), always_inline)) inline bool fused_group_avx512(uint16_t* p, const RowLanes& rl, int i,
+                                                                                int g, int n, const TexPairs& tex,
+                                                                                __m512i pal)
 {
     const __m512 lu = _mm512_set1_ps(rl.lu[i]), lv = _mm512_set1_ps(rl.lv[i]);
     const __m512 du = _mm512_set1_ps(rl.du[i]), dv = _mm512_set1_ps(rl.dv[i]);
-    const int n = rl.n[i];
     const __mmask16 span = __mmask16((1u << n) - 1);
-    const __m512i k = _mm512_add_epi32(_mm512_set1_epi32(rl.a[i] - rl.xl[i]),
+    const __m512i k = _mm512_add_epi32(_mm512_set1_epi32(rl.a[i] - rl.xl[i] + g),
                                        _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
     const __m512 s = _mm512_div_ps(_mm512_cvtepi32_ps(k), _mm512_set1_ps(rl.den[i]));
     __m512 u = _mm512_add_ps(lu, _mm512_mul_ps(du, s));
@@ -1808,6 +2105,21 @@ __attribute__((target(SW_AVX512), always_inline)) inline bool fused_row_avx512(u
     return keep != 0;
 }
 
+// A whole span, sixteen pixels to a group (as many groups as it takes: s = k / den, and so
+// each pixel's u and v, is the same whatever group the pixel falls in).
+template <bool Bounded>
+__attribute__((target(SW_AVX512), always_inline)) inline bool fused_row_avx512(uint16_t* p, const RowLanes& rl, int i,
+                                                                              const TexPairs& tex, __m512i pal)
+{
+    const int n = rl.n[i];
+    if (n <= 16) [[likely]]
+        return fused_group_avx512<Bounded>(p, rl, i, 0, n, tex, pal);
+    bool wrote = false;
+    for (int g = 0; g < n; g += 16)
+        wrote |= fused_group_avx512<Bounded>(p + g, rl, i, g, std::min(16, n - g), tex, pal);
+    return wrote;
+}
+
 template <bool Bounded>
 __attribute__((target(SW_AVX512))) void flat_affine4_triangle_avx512(const SwRasterTarget& t, const TexTriangle& tri,
                                                                       const TexSource& src, uint16_t set, bool mark)
@@ -1817,7 +2129,6 @@ __attribute__((target(SW_AVX512))) void flat_affine4_triangle_avx512(const SwRas
         return;
     const Palette4Lanes halves = palette4_lanes<true>(src.clut_row + src.clut_x, set);
     const __m512i pal = _mm512_inserti64x4(_mm512_castsi256_si512(halves.low), halves.high, 1);
-    const Modulation m = tri.modulation;
     const TexPairs tex = tex_pairs(src, 16);
     RowLanes rl;
     for (int by = tl.y0; by < tl.y1; by += 8) {
@@ -1825,8 +2136,7 @@ __attribute__((target(SW_AVX512))) void flat_affine4_triangle_avx512(const SwRas
             const int i = __builtin_ctz(rows);
             const int row_y = by + i;
             uint16_t* row = target_row(t, row_y);
-            const bool wrote = rl.n[i] > kFusedSpanMax ? wide_span<-1, false>(src, rl, i, row, m, set)
-                                                       : fused_row_avx512<Bounded>(row + rl.a[i], rl, i, tex, pal);
+            const bool wrote = fused_row_avx512<Bounded>(row + rl.a[i], rl, i, tex, pal);
             if (mark && wrote)
                 gpu_vram_dirty_note_row(row_y);
         }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -780,7 +781,9 @@ void reverb_step(i32 in_l, i32 in_r, bool enable, u16 ctrl)
     area.base = u32(reg(kSpuReverbBase)) * 8;
     area.size = i32(kSpuRamBytes - area.base);
     area.cur = i32(s.rev_cur) - i32(area.base);
-    area.irq_watch = (ctrl & SPU_CTRL_IRQ_ENABLE) && !s.irq_flag;
+    // Every access lies in the work area, from its base to the end of sound RAM: an
+    // interrupt address below the base cannot be met.
+    area.irq_watch = (ctrl & SPU_CTRL_IRQ_ENABLE) && !s.irq_flag && reg(kSpuIrqAddr) >= reg(kSpuReverbBase);
 
     const i32 refl = reg_s16(kSpuRevReflVol);
     const i32 wall = reg_s16(kSpuRevWallVol);
@@ -823,7 +826,7 @@ void reverb_step(i32 in_l, i32 in_r, bool enable, u16 ctrl)
     const i32 o2 = -i32(reg(kSpuRevApfOffset2)) * 8;
     const i32 apf1 = reg_s16(kSpuRevApfVol1);
     const i32 apf2 = reg_s16(kSpuRevApfVol2);
-    auto all_pass = [&](i32 x, u32 area_reg, i32 offset, i32 vol) {
+    auto all_pass = [&](i32 x, u32 area_reg, i32 offset, i32 vol) __attribute__((always_inline)) {
         x -= mul15(vol, rev_read(area, area_reg, offset));
         if (enable)
             rev_write(area, area_reg, x);
@@ -1148,19 +1151,19 @@ u32 s_lane_sweep_count;
 
 static_assert(sizeof(SpuVoice) % 2 == 0, "voice records are addressed in halfwords");
 
+// The cursor, the phase and whether the voice plays change only in the scalar steps below,
+// and go straight to the voice and its derived record too, so that the write-back after a
+// call has only the fields every sample moves.
 void lane_set_cursor(Lanes& L, u32 n, const EnvCursor& c)
 {
+    s_voice_derived[n].env = c;
+    s_voice_derived[n].env_kept = true;
     L.valid[n] = c.valid ? -1 : 0;
     L.exp_down[n] = c.exp_down ? -1 : 0;
     L.inc[n] = c.inc;
     L.step[n] = c.step;
     L.lo[n] = c.lo;
     L.hi[n] = c.hi;
-}
-
-EnvCursor lane_cursor(const Lanes& L, u32 n)
-{
-    return EnvCursor{L.valid[n] ? 1 : 0, L.exp_down[n] ? 1 : 0, L.inc[n], L.step[n], L.lo[n], L.hi[n]};
 }
 
 // The full envelope rule for one lane, from the state before this sample's step.
@@ -1176,8 +1179,10 @@ void lane_env_full(Lanes& L, u32 n, i32 level, i32 counter)
             phase = SPU_ENV_SUSTAIN;
     } else if (phase == SPU_ENV_RELEASE && level == 0) {
         L.active[n] = 0;
+        s.voices[n].active = 0;
     }
     L.phase[n] = phase;
+    s.voices[n].env_phase = phase;
     L.level[n] = level;
     L.counter[n] = counter;
     lane_set_cursor(L, n, env_cursor(adsr, phase, level));
@@ -1189,11 +1194,14 @@ void lane_env_range(Lanes& L, u32 n)
     const AdsrParams& adsr = s_voice_derived[n].adsr;
     const i32 level = L.level[n];
     u8 phase = L.phase[n];
-    if (phase == SPU_ENV_DECAY && u32(level) < adsr.sustain_threshold)
+    if (phase == SPU_ENV_DECAY && u32(level) < adsr.sustain_threshold) {
         phase = SPU_ENV_SUSTAIN;
-    else if (phase == SPU_ENV_RELEASE && level == 0)
+    } else if (phase == SPU_ENV_RELEASE && level == 0) {
         L.active[n] = 0;
+        s.voices[n].active = 0;
+    }
     L.phase[n] = phase;
+    s.voices[n].env_phase = phase;
     lane_set_cursor(L, n, env_cursor(adsr, phase, level));
 }
 
@@ -1216,6 +1224,27 @@ __attribute__((target("avx2"))) inline i32 hsum8(__m256i x)
     s4 = _mm_add_epi32(s4, _mm_shuffle_epi32(s4, 0x4E));
     s4 = _mm_add_epi32(s4, _mm_shuffle_epi32(s4, 0xB1));
     return _mm_cvtsi128_si32(s4);
+}
+
+// The fields every sample moves (position, pitch counter, envelope level and counter)
+// are left in the lanes after a vector call, for the voices in this mask; whatever reads
+// or changes a voice outside the vector render first brings them back (voices_catch_up).
+// The core's pump renders a frame per call, and most calls follow one another with nothing
+// in between.
+u32 s_voices_behind;
+
+void voices_catch_up()
+{
+    const Lanes& L = s_lanes;
+    for (u32 behind = s_voices_behind; behind; behind &= behind - 1) {
+        const u32 n = u32(__builtin_ctz(behind));
+        SpuVoice& v = s.voices[n];
+        v.position = L.pos[n];
+        v.pitch_counter = u32(L.pc[n]);
+        v.env_level = i16(L.level[n]);
+        v.env_counter = L.counter[n];
+    }
+    s_voices_behind = 0;
 }
 
 // Loads the lanes from the voices, their registers and their sweeps.
@@ -1300,20 +1329,27 @@ __attribute__((target("avx2"))) void run_voices_vector(i32 first, i32 m, u16 ctr
             *sweep_vol[k] = sweeps[k].sweep.level;
         }
         SpuShadowTapFrame* const tap_frame = kTap && first + i < tap_frames ? &s_shadow_tap[first + i] : nullptr;
-        if constexpr (kTap) {
-            if (tap_frame) {
-                for (u32 n = 0; n < kSpuVoiceCount; ++n) {
-                    tap_frame->voices[n].vol_l_half = i16(L.vol_l[n] >> 1);
-                    tap_frame->voices[n].vol_r_half = i16(L.vol_r[n] >> 1);
-                }
-            }
-        }
         const __m256i noise_value = _mm256_set1_epi32(s_mix.noise[i]);
         __m256i sum_l = kZero, sum_r = kZero, rev_l = kZero, rev_r = kZero;
         for (u32 g = 0; g < kSpuVoiceCount; g += 8) {
             __m256i act = _mm256_load_si256(reinterpret_cast<const __m256i*>(L.active + g));
-            if (_mm256_testz_si256(act, act))
+            if (_mm256_testz_si256(act, act)) {
+                if constexpr (kTap) {
+                    if (tap_frame) {
+                        for (u32 n = g; n < g + 8; ++n) {
+                            SpuShadowVoiceTap& tap = tap_frame->voices[n];
+                            std::memset(&tap, 0, sizeof tap);
+                            tap.vol_l_half = i16(L.vol_l[n] >> 1);
+                            tap.vol_r_half = i16(L.vol_r[n] >> 1);
+                        }
+                    }
+                }
+                if (g == 0) {
+                    s_mix.capture[0][i] = 0;
+                    s_mix.capture[1][i] = 0;
+                }
                 continue;
+            }
             // 1. Block fetches, lane by lane in voice order.
             __m256i pos = _mm256_load_si256(reinterpret_cast<const __m256i*>(L.pos + g));
             int fetch = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(act, _mm256_cmpgt_epi32(pos, k27))));
@@ -1328,23 +1364,70 @@ __attribute__((target("avx2"))) void run_voices_vector(i32 first, i32 m, u16 ctr
             const __m256i counter = _mm256_load_si256(reinterpret_cast<const __m256i*>(L.counter + g));
             if constexpr (kTap) {
                 // What the shadow mixer works from: the taps around the position in the
-                // block now decoded, the fraction, the level before this sample's step.
+                // block now decoded, the fraction, the level before this sample's step, the
+                // volumes. Every byte of each voice's record is written here (a silent
+                // voice's are zero but for its volumes), so the tap is not cleared first.
                 if (tap_frame) {
-                    for (u32 lanes = u32(_mm256_movemask_ps(_mm256_castsi256_ps(act))); lanes;
-                         lanes &= lanes - 1) {
-                        const u32 n = g + u32(__builtin_ctz(lanes));
-                        SpuShadowVoiceTap& tap = tap_frame->voices[n];
-                        const i16* block = s.voices[n].decoded + kHistory;
-                        const i32 p = L.pos[n];
-                        if (u32(p - 1) <= u32(kSamplesPerBlock - 4)) {
-                            std::memcpy(tap.samples, block + p - 1, sizeof tap.samples);
-                        } else {
-                            for (i32 k = 0; k < 4; ++k)
-                                tap.samples[k] = block[std::clamp(p - 1 + k, 0, kSamplesPerBlock - 1)];
-                        }
-                        tap.fraction = float(u32(L.pc[n])) / 4096.0f;
-                        tap.env_level = i16(L.level[n]);
-                        tap.valid = 1;
+                    const __m256 fraction = _mm256_and_ps(
+                        _mm256_mul_ps(_mm256_cvtepi32_ps(pc), _mm256_set1_ps(1.0f / 4096.0f)), _mm256_castsi256_ps(act));
+                    const __m256i k16 = _mm256_set1_epi32(0xFFFF);
+                    const __m256i vol_l = _mm256_srai_epi32(
+                        _mm256_load_si256(reinterpret_cast<const __m256i*>(L.vol_l + g)), 1);
+                    const __m256i vol_r = _mm256_srai_epi32(
+                        _mm256_load_si256(reinterpret_cast<const __m256i*>(L.vol_r + g)), 1);
+                    // env_level | vol_l_half << 16, vol_r_half | valid << 16 (the pad byte 0).
+                    const __m256i lo = _mm256_or_si256(_mm256_and_si256(_mm256_and_si256(level, act), k16),
+                                                       _mm256_slli_epi32(vol_l, 16));
+                    const __m256i hi = _mm256_or_si256(_mm256_and_si256(vol_r, k16),
+                                                       _mm256_and_si256(act, _mm256_set1_epi32(0x10000)));
+                    alignas(32) float fraction_at[8];
+                    alignas(32) u64 rest_at[8];
+                    _mm256_store_ps(fraction_at, fraction);
+                    // Unpacking works within each 128-bit half: lanes 0 1 4 5, then 2 3 6 7.
+                    const __m256i rest_a = _mm256_unpacklo_epi32(lo, hi);
+                    const __m256i rest_b = _mm256_unpackhi_epi32(lo, hi);
+                    _mm256_store_si256(reinterpret_cast<__m256i*>(rest_at), _mm256_permute2x128_si256(rest_a, rest_b, 0x20));
+                    _mm256_store_si256(reinterpret_cast<__m256i*>(rest_at + 4), _mm256_permute2x128_si256(rest_a, rest_b, 0x31));
+                    // The four taps are block[p-1 .. p+2] with the indexes clamped to the
+                    // block: the 8 bytes at block[idx], idx = clamp(p-1, 0, 24), moved by
+                    // d = p-1-idx samples (-1 at p = 0, 1 and 2 at p = 26, 27) with the edge
+                    // sample repeated into the places left. A silent lane reads a harmless
+                    // place and keeps none of it.
+                    const __m256i k1 = _mm256_set1_epi32(1);
+                    const __m256i wanted = _mm256_sub_epi32(pos, k1);
+                    const __m256i idx = _mm256_max_epi32(_mm256_min_epi32(wanted, _mm256_set1_epi32(24)), kZero);
+                    const __m256i at = _mm256_add_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(L.base + g)),
+                                                        _mm256_add_epi32(_mm256_set1_epi32(kHistory), _mm256_and_si256(idx, act)));
+                    const __m256i moved = _mm256_sub_epi32(wanted, idx);
+                    const __m256i repeat_last = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15,
+                                                                 6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+                    alignas(32) u64 taps_at[8];
+                    for (int half = 0; half < 2; ++half) {
+                        const __m128i at4 = half ? _mm256_extracti128_si256(at, 1) : _mm256_castsi256_si128(at);
+                        const __m256i d = _mm256_cvtepi32_epi64(half ? _mm256_extracti128_si256(moved, 1)
+                                                                     : _mm256_castsi256_si128(moved));
+                        const __m256i keep = _mm256_cvtepi32_epi64(half ? _mm256_extracti128_si256(act, 1)
+                                                                        : _mm256_castsi256_si128(act));
+                        const __m256i q = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(samples0), at4, 2);
+                        const __m256i back = _mm256_cmpgt_epi64(_mm256_setzero_si256(), d);  // d = -1
+                        const __m256i right = _mm256_slli_epi64(_mm256_andnot_si256(back, d), 4);  // 16 * d
+                        const __m256i left = _mm256_and_si256(back, _mm256_set1_epi64x(16));
+                        const __m256i shifted = _mm256_sllv_epi64(_mm256_srlv_epi64(q, right), left);
+                        const __m256i fill = _mm256_or_si256(
+                            _mm256_andnot_si256(_mm256_srlv_epi64(_mm256_set1_epi64x(-1), right), _mm256_shuffle_epi8(q, repeat_last)),
+                            _mm256_and_si256(back, _mm256_and_si256(q, _mm256_set1_epi64x(0xFFFF))));
+                        _mm256_store_si256(reinterpret_cast<__m256i*>(taps_at + 4 * half),
+                                           _mm256_and_si256(keep, _mm256_or_si256(shifted, fill)));
+                    }
+                    static_assert(offsetof(SpuShadowVoiceTap, fraction) == 8 &&
+                                      offsetof(SpuShadowVoiceTap, env_level) == 12 && sizeof(SpuShadowVoiceTap) == 20,
+                                  "a voice's record is written as 8 + 4 + 8 bytes");
+                    u8* const rec0 = reinterpret_cast<u8*>(&tap_frame->voices[g]);
+                    for (u32 lane = 0; lane < 8; ++lane) {
+                        u8* const rec = rec0 + lane * sizeof(SpuShadowVoiceTap);
+                        std::memcpy(rec, &taps_at[lane], 8);
+                        std::memcpy(rec + 8, &fraction_at[lane], 4);
+                        std::memcpy(rec + 12, &rest_at[lane], 8);
                     }
                 }
             }
@@ -1451,23 +1534,12 @@ __attribute__((target("avx2"))) void run_voices_vector(i32 first, i32 m, u16 ctr
         s_mix.rev_r[i] = hsum8(rev_r);
     }
 
-    for (u32 n = 0; n < kSpuVoiceCount; ++n) {
-        if (!((was_active >> n) & 1))
-            continue;
-        SpuVoice& v = s.voices[n];
-        VoiceDerived& d = s_voice_derived[n];
-        v.active = L.active[n] ? 1 : 0;
-        v.position = L.pos[n];
-        v.pitch_counter = u32(L.pc[n]);
-        v.env_level = i16(L.level[n]);
-        v.env_counter = L.counter[n];
-        v.env_phase = L.phase[n];
-        d.env = lane_cursor(L, n);
-        d.env_kept = true;
-    }
+    s_voices_behind |= was_active;
     for (u32 k = 0; k < sweep_count; ++k)
         s.sweep_voice_env[sweep_voice[k] >> 1][sweep_voice[k] & 1] = sweeps[k].sweep;
 }
+#else
+inline void voices_catch_up() {}
 #endif
 
 // The voice stage of a run works through all its frames before the capture buffers and
@@ -1483,6 +1555,7 @@ bool block_meets_written_ram(u32 a, bool reverb_writes, u32 reverb_base)
 
 bool voices_read_written_ram(i32 m, u16 ctrl)
 {
+    voices_catch_up();
     const bool reverb_writes = ctrl & SPU_CTRL_REVERB_MASTER;
     const u32 reverb_base = u32(reg(kSpuReverbBase)) * 8;
     for (u32 n = 0; n < kSpuVoiceCount; ++n) {
@@ -1516,6 +1589,24 @@ bool voices_read_written_ram(i32 m, u16 ctrl)
     return false;
 }
 
+u32 active_mask();
+
+// The voices playing: while the vector lanes mirror the voices, their masks say it in a
+// few instructions (the core's pump asks this once per frame).
+u32 playing_mask()
+{
+#if defined(SPU_VECTOR_VOICES)
+    if (s_lanes_current) {
+        u32 mask = 0;
+        for (u32 k = 0; k < kSpuVoiceCount; k += 4)
+            mask |= u32(_mm_movemask_ps(_mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(s_lanes.active + k)))))
+                    << k;
+        return mask;
+    }
+#endif
+    return active_mask();
+}
+
 template <bool kTap>
 void render_loop(i16* frames, i32 count, u16 ctrl, bool voices_on, i32 tap_frames, u32* peak_out)
 {
@@ -1530,8 +1621,9 @@ void render_loop(i16* frames, i32 count, u16 ctrl, bool voices_on, i32 tap_frame
     const bool cd_on = ctrl & SPU_CTRL_CD_ENABLE;
     const bool cd_reverb = ctrl & SPU_CTRL_CD_REVERB;
     const bool reverb_master = ctrl & SPU_CTRL_REVERB_MASTER;
-    // The flag can only come up when a run settles.
-    const bool irq_watch_call = ctrl & SPU_CTRL_IRQ_ENABLE;
+    // The flag can only come up when a run settles. The capture writes stay in the first
+    // 4 KiB, 512 units, so an interrupt address above them never sees one.
+    const bool irq_watch_call = (ctrl & SPU_CTRL_IRQ_ENABLE) && reg(kSpuIrqAddr) < 0x1000 / 8;
     u32 peak = 0;
     SweepRun main_l_sweep, main_r_sweep;
     main_l_sweep.begin(s.sweep_main_env[0], s_main_sweep[0], main_reg_l & SPU_VOL_SWEEP_NEG);
@@ -1544,13 +1636,21 @@ void render_loop(i16* frames, i32 count, u16 ctrl, bool voices_on, i32 tap_frame
         run_begin();
         const bool irq_watch = irq_watch_call && !s.irq_flag;
 
-        const size_t bytes = size_t(m) * sizeof(i32);
-        std::memset(s_mix.dry_l, 0, bytes);
-        std::memset(s_mix.dry_r, 0, bytes);
-        std::memset(s_mix.rev_l, 0, bytes);
-        std::memset(s_mix.rev_r, 0, bytes);
-        std::memset(s_mix.capture[0], 0, bytes);
-        std::memset(s_mix.capture[1], 0, bytes);
+        // The portable passes add into the sums and captures; the vector voices set every
+        // frame's.
+        bool sums_set = false;
+#if defined(SPU_VECTOR_VOICES)
+        sums_set = voices_on && s_vector_voices;
+#endif
+        if (!sums_set) {
+            const size_t bytes = size_t(m) * sizeof(i32);
+            std::memset(s_mix.dry_l, 0, bytes);
+            std::memset(s_mix.dry_r, 0, bytes);
+            std::memset(s_mix.rev_l, 0, bytes);
+            std::memset(s_mix.rev_r, 0, bytes);
+            std::memset(s_mix.capture[0], 0, bytes);
+            std::memset(s_mix.capture[1], 0, bytes);
+        }
         // The generator moves independently of the voices: its values for the run are
         // known in advance, and a noise voice in frame i plays the one left by frame i-1.
         for (i32 i = 0; i < m; ++i) {
@@ -1565,6 +1665,7 @@ void render_loop(i16* frames, i32 count, u16 ctrl, bool voices_on, i32 tap_frame
             } else
 #endif
             {
+                voices_catch_up();
                 voices_changed();
                 for (u32 n = 0; n < kSpuVoiceCount; ++n)
                     run_voice_for<kTap>(n, first, m, ctrl, noise_on, reverb_on, tap_frames);
@@ -1785,6 +1886,9 @@ void spu_init()
 {
     std::memset(spu_ram, 0, sizeof spu_ram);
     s = SpuState{};
+#if defined(SPU_VECTOR_VOICES)
+    s_voices_behind = 0;
+#endif
     spu_event_reset();
     spu_cd_audio_reset();
     std::memset(s_shadow_tap, 0, sizeof s_shadow_tap);
@@ -1803,6 +1907,7 @@ void spu_write(u32 address, u32 value_word)
     const u16 value = u16(value_word);
     g_machine_hooks.audio_trace_event(1, i32(address), value);
     const u32 idx = reg_index(address);
+    voices_catch_up();
     s.regs[idx] = value;
     voices_changed();
 
@@ -1878,6 +1983,7 @@ void spu_write(u32 address, u32 value_word)
 
 u32 spu_read(u32 address)
 {
+    voices_catch_up();
     if (address >= kSpuVoiceVolBase && address < kSpuVoiceVolEnd) {
         const u32 voice = (address - kSpuVoiceVolBase) >> 2;
         const u32 side = (address >> 1) & 1;
@@ -1947,11 +2053,17 @@ void spu_render(i16* frames, i32 count)
     const u16 ctrl = reg(kSpuControl);
     const i32 n = std::min(count, kSpuRenderTapFrames);
     const bool enabled = ctrl & SPU_CTRL_ENABLE;
-    const bool voices_on = enabled && active_mask() != 0;
+    const bool voices_on = enabled && playing_mask() != 0;
 
     s_shadow_tap_on = spu_shadow_enabled();
     s_shadow_tap_frame = s_shadow_tap_on ? n : 0;
-    if (s_shadow_tap_on)
+    // The vector voices write every byte of the tap's voice records, the mixer loop the rest
+    // of each frame's; otherwise the tap starts cleared.
+    bool tap_filled = false;
+#if defined(SPU_VECTOR_VOICES)
+    tap_filled = s_vector_voices && voices_on;
+#endif
+    if (s_shadow_tap_on && !tap_filled)
         std::memset(s_shadow_tap, 0, size_t(n) * sizeof(SpuShadowTapFrame));
 
     u32 peak = 0;
@@ -2033,6 +2145,7 @@ bool spu_vector_voices_available()
 bool spu_use_vector_voices(bool on)
 {
 #if defined(SPU_VECTOR_VOICES)
+    voices_catch_up();
     s_vector_voices = on && s_vector_available;
     voices_changed();
     return s_vector_voices;
@@ -2093,6 +2206,7 @@ u32 spu_get_ram_bytes()
 
 bool spu_snapshot_section(SnapshotCodec& io)
 {
+    voices_catch_up();
     SpuState st = s;  // statistics are not in the section and carry over
     section_fields(io, st);
     if (!io.accept(section_is_sound(st)))
@@ -2162,6 +2276,7 @@ SpuVoiceState* spu_get_voice_state(u32 voice, SpuVoiceState* out)
     std::memset(out, 0, sizeof *out);
     if (voice >= kSpuVoiceCount)
         return out;
+    voices_catch_up();
     const SpuVoice& v = s.voices[voice];
     out->active = u32(v.active);
     out->vol_l = voice_reg(voice, kSpuVoiceVolL);

@@ -6,3 +6,11 @@
 bool spu_vector_voices_available();
 // Chooses the vector path when on and available; returns whether it is now in use.
 bool spu_use_vector_voices(bool on);
+
+// The same for the shadow mixer's re-mix of the tap: the portable frame-by-frame code, or
+// on processors with AVX2 eight voices' shares at a time. Both give the same floats.
+struct SpuShadowTapFrame;
+bool spu_shadow_vector_mix_available();
+bool spu_shadow_use_vector_mix(bool on);
+// The re-mix of `count` tap frames at `gain` into out[frame][left, right].
+void spu_shadow_mix_frames(const SpuShadowTapFrame* tap, int count, float gain, float (*out)[2]);

@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define SPU_SHADOW_VECTOR_MIX 1
+#endif
 
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
 #include "runtime/sound/spu.h"
+#include "runtime/sound/spu_render_paths.h"
 #include "runtime/core/psx_types.h"
 
 namespace {
@@ -55,6 +61,113 @@ void mix_frame(const SpuShadowTapFrame& frame, float gain, float* out_l, float* 
     *out_r = sum_r * float(frame.main_r_half) / 16384.0f * gain;
 }
 
+void mix_frames_portable(const SpuShadowTapFrame* tap, i32 n, float gain, float (*out)[2])
+{
+    for (i32 i = 0; i < n; ++i)
+        mix_frame(tap[i], gain, &out[i][0], &out[i][1]);
+}
+
+#if defined(SPU_SHADOW_VECTOR_MIX)
+// On processors with AVX2 each voice's share of a frame is worked out for eight voices at
+// a time, each lane doing the portable code's operations in the same order (a division by
+// a power of two is the multiplication by its exact inverse; nothing is fused). Only the
+// sums over the voices are serial, in voice order as there, with a silent voice adding
+// +0, which leaves a sum as it was (the sums start at +0 and never become -0).
+const bool s_vector_mix_available = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+bool s_vector_mix = s_vector_mix_available;
+
+// The signed low and high halfwords of each lane, as floats.
+__attribute__((target("avx2"))) inline __m256 low16(__m256i x)
+{
+    return _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(x, 16), 16));
+}
+
+__attribute__((target("avx2"))) inline __m256 high16(__m256i x)
+{
+    return _mm256_cvtepi32_ps(_mm256_srai_epi32(x, 16));
+}
+
+__attribute__((target("avx2"))) void mix_frames_vector(const SpuShadowTapFrame* tap, i32 n, float gain,
+                                                       float (*out)[2])
+{
+    static_assert(offsetof(SpuShadowVoiceTap, samples) == 0 && offsetof(SpuShadowVoiceTap, fraction) == 8 &&
+                      offsetof(SpuShadowVoiceTap, env_level) == 12 && offsetof(SpuShadowVoiceTap, vol_l_half) == 14 &&
+                      offsetof(SpuShadowVoiceTap, vol_r_half) == 16 && offsetof(SpuShadowVoiceTap, valid) == 18,
+                  "the gathers below read the tap by these offsets");
+    const __m256i at = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                          _mm256_set1_epi32(i32(sizeof(SpuShadowVoiceTap))));
+    const __m256 inv32768 = _mm256_set1_ps(1.0f / 32768.0f);
+    const __m256 inv16384 = _mm256_set1_ps(1.0f / 16384.0f);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 k15 = _mm256_set1_ps(1.5f);
+    const __m256 k2 = _mm256_set1_ps(2.0f);
+    const __m256 k25 = _mm256_set1_ps(2.5f);
+    for (i32 i = 0; i < n; ++i) {
+        const SpuShadowTapFrame& frame = tap[i];
+        if (!frame.spu_enabled) {
+            out[i][0] = 0.0f;
+            out[i][1] = 0.0f;
+            continue;
+        }
+        alignas(32) float share_l[kSpuVoiceCount];
+        alignas(32) float share_r[kSpuVoiceCount];
+        for (u32 g = 0; g < kSpuVoiceCount; g += 8) {
+            const int* base = reinterpret_cast<const int*>(&frame.voices[g]);
+            const __m256i s01 = _mm256_i32gather_epi32(base, at, 1);
+            const __m256i s23 = _mm256_i32gather_epi32(base + 1, at, 1);
+            const __m256 d = _mm256_i32gather_ps(reinterpret_cast<const float*>(base + 2), at, 1);
+            const __m256i env_vl = _mm256_i32gather_epi32(base + 3, at, 1);
+            const __m256i vr_valid = _mm256_i32gather_epi32(base + 4, at, 1);
+            const __m256 f = _mm256_mul_ps(low16(s01), inv32768);
+            const __m256 e = _mm256_mul_ps(high16(s01), inv32768);
+            const __m256 gg = _mm256_mul_ps(low16(s23), inv32768);
+            const __m256 h = _mm256_mul_ps(high16(s23), inv32768);
+            // e + d*(0.5g - 0.5f) + d*d*(f - 2.5e + 2g - 0.5h) + d*d*d*(1.5e - 0.5f - 1.5g + 0.5h)
+            const __m256 dd = _mm256_mul_ps(d, d);
+            const __m256 ddd = _mm256_mul_ps(dd, d);
+            const __m256 t1 = _mm256_mul_ps(d, _mm256_sub_ps(_mm256_mul_ps(half, gg), _mm256_mul_ps(half, f)));
+            const __m256 t2 = _mm256_mul_ps(
+                dd, _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(f, _mm256_mul_ps(k25, e)), _mm256_mul_ps(k2, gg)),
+                                  _mm256_mul_ps(half, h)));
+            const __m256 t3 = _mm256_mul_ps(
+                ddd, _mm256_add_ps(_mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(k15, e), _mm256_mul_ps(half, f)),
+                                                 _mm256_mul_ps(k15, gg)),
+                                   _mm256_mul_ps(half, h)));
+            const __m256 cr = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(e, t1), t2), t3);
+            const __m256 y = _mm256_mul_ps(_mm256_mul_ps(cr, low16(env_vl)), inv32768);
+            const __m256 valid = _mm256_castsi256_ps(_mm256_cmpgt_epi32(
+                _mm256_and_si256(_mm256_srli_epi32(vr_valid, 16), _mm256_set1_epi32(0xFF)), _mm256_setzero_si256()));
+            _mm256_store_ps(share_l + g,
+                            _mm256_and_ps(_mm256_mul_ps(_mm256_mul_ps(y, high16(env_vl)), inv16384), valid));
+            _mm256_store_ps(share_r + g,
+                            _mm256_and_ps(_mm256_mul_ps(_mm256_mul_ps(y, low16(vr_valid)), inv16384), valid));
+        }
+        float sum_l = 0.0f;
+        float sum_r = 0.0f;
+        for (u32 v = 0; v < kSpuVoiceCount; ++v) {
+            sum_l += share_l[v];
+            sum_r += share_r[v];
+        }
+        out[i][0] = sum_l * float(frame.main_l_half) / 16384.0f * gain;
+        out[i][1] = sum_r * float(frame.main_r_half) / 16384.0f * gain;
+    }
+}
+#endif
+
+void mix_frames(const SpuShadowTapFrame* tap, i32 n, float gain, float (*out)[2])
+{
+#if defined(SPU_SHADOW_VECTOR_MIX)
+    if (s_vector_mix) {
+        mix_frames_vector(tap, n, gain, out);
+        return;
+    }
+#endif
+    mix_frames_portable(tap, n, gain, out);
+}
+
 inline i16 to_pcm(float v)
 {
     return i16(std::clamp(v * 32768.0f, -32768.0f, 32767.0f));
@@ -97,8 +210,8 @@ void spu_shadow_process(i16* frames, i32 count)
     const i32 n = std::min({tapped, count, kSpuRenderTapFrames});
     const bool was_accepted = s_verifier.accepted;
 
+    mix_frames(tap, n, s_verifier.gain, s_shadow);
     for (i32 i = 0; i < n; ++i) {
-        mix_frame(tap[i], s_verifier.gain, &s_shadow[i][0], &s_shadow[i][1]);
         shadow_verifier_feed(&s_verifier, float(frames[2 * i]) / 32768.0f, float(frames[2 * i + 1]) / 32768.0f,
                              s_shadow[i][0], s_shadow[i][1]);
     }
@@ -129,4 +242,29 @@ void spu_shadow_get_info(SpuShadowInfo* out)
 {
     if (out)
         *out = s_info;
+}
+
+void spu_shadow_mix_frames(const SpuShadowTapFrame* tap, i32 count, float gain, float (*out)[2])
+{
+    mix_frames(tap, count, gain, out);
+}
+
+bool spu_shadow_vector_mix_available()
+{
+#if defined(SPU_SHADOW_VECTOR_MIX)
+    return s_vector_mix_available;
+#else
+    return false;
+#endif
+}
+
+bool spu_shadow_use_vector_mix(bool on)
+{
+#if defined(SPU_SHADOW_VECTOR_MIX)
+    s_vector_mix = on && s_vector_mix_available;
+    return s_vector_mix;
+#else
+    (void)on;
+    return false;
+#endif
 }

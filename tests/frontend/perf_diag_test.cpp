@@ -133,8 +133,9 @@ TEST_F(PerfDiag, StackProfileJsonNeverOverrunsItsBuffer)
             EXPECT_EQ(got.size(), size_t(r));
             EXPECT_EQ(got.substr(got.size() - 2), "]}") << size;
         }
-        if (size < 80)
+        if (size < 80) {
             EXPECT_EQ(got.find("{\"f\":0,"), std::string::npos) << size;
+        }
     }
 }
 

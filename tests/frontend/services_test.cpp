@@ -152,9 +152,10 @@ TEST_F(Services, SkippingBezelLoadsAndDiscSpeed)
         EXPECT_EQ(s.result, c.result) << c.multiplier << "/" << c.release;
         EXPECT_EQ(s.out, "") << "an accepted load setting says nothing";
         EXPECT_EQ(g_mod_load_multiplier, c.result ? int(c.multiplier) : -1);
-        if (!c.result)
+        if (!c.result) {
             EXPECT_EQ(s.err, "durezavor: mod rejected load acceleration (multiplier " + std::to_string(c.multiplier) +
                                  ", release frames " + std::to_string(c.release) + ")\n");
+        }
     }
 
     struct Disc {
@@ -176,9 +177,10 @@ TEST_F(Services, SkippingBezelLoadsAndDiscSpeed)
         EXPECT_EQ(s.result, c.result) << c.divisor << "/" << c.budget;
         EXPECT_EQ(g_mod_disc_speed_divisor, c.stored_divisor);
         EXPECT_EQ(g_mod_instant_budget, c.stored_budget);
-        if (!c.result)
+        if (!c.result) {
             EXPECT_EQ(s.err, "durezavor: mod rejected disc speed (divisor " + std::to_string(c.divisor) +
                                  ", instant budget " + std::to_string(c.budget) + ")\n");
+        }
     }
 }
 

@@ -48,11 +48,27 @@ void BM_Sha256(benchmark::State& state)
 }
 BENCHMARK(BM_Sha256)->Arg(2352)->Arg(1 << 20);
 
+// The paths a processor without the SHA instructions takes: the message schedule in AVX2
+// registers, and the portable code.
+void sha256_on_path(benchmark::State& state, Sha256Path path)
+{
+    if (!psx_sha256_use_path(path)) {
+        state.SkipWithError("this processor lacks the instructions of this path");
+        return;
+    }
+    BM_Sha256(state);
+    psx_sha256_use_best_path();
+}
+
+void BM_Sha256VectorSchedule(benchmark::State& state)
+{
+    sha256_on_path(state, Sha256Path::kVectorSchedule);
+}
+BENCHMARK(BM_Sha256VectorSchedule)->Arg(2352)->Arg(1 << 20);
+
 void BM_Sha256Portable(benchmark::State& state)
 {
-    psx_sha256_use_hardware(false);
-    BM_Sha256(state);
-    psx_sha256_use_hardware(true);
+    sha256_on_path(state, Sha256Path::kPortable);
 }
 BENCHMARK(BM_Sha256Portable)->Arg(2352)->Arg(1 << 20);
 

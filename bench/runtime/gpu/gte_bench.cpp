@@ -1,7 +1,7 @@
 // RTPT, the GTE command a 3D frame issues most: through the CPU context as translated code
 // calls it (copy in, run, canonical copy out, latency), with the precision layer switched
-// on, with the AVX2 lanes switched off (the portable form), and on the typed register file
-// alone.
+// on, with only the widescreen squash on, with the AVX2 lanes switched off (the portable
+// form), and on the typed register file alone; RTPS through the CPU context.
 #include <benchmark/benchmark.h>
 
 #include "runtime/core/cpu_state.h"
@@ -64,6 +64,43 @@ void BM_GteRtptExecute(benchmark::State& state)
     gte_set_display_aspect(4, 3);
 }
 BENCHMARK(BM_GteRtptExecute)->Arg(0)->Arg(1)->ArgNames({"precision_on"});
+
+// A game at 16:9: the widescreen squash on, the precise vertices off; on the form the CPU
+// runs (arg 1) and on the portable one (arg 0).
+void BM_GteRtptExecuteWidescreen(benchmark::State& state)
+{
+    gte_set_avx2_allowed(state.range(0) != 0);
+    psx_cycles_reset_for_boot();
+    alignas(64) static CPUState ctx;
+    set_up(&ctx);
+    gte_set_display_aspect(16, 9);
+    u32 x = 0;
+    for (auto _ : state) {
+        ctx.cop2_data[kDataVXY0] = 0x0040'FFC0 + (x++ & 0x3F);
+        gte_execute(&ctx, kRtpt);
+        benchmark::DoNotOptimize(ctx.cop2_data[kDataSXY2]);
+    }
+    state.SetItemsProcessed(state.iterations());
+    gte_set_display_aspect(4, 3);
+    gte_set_avx2_allowed(true);
+}
+BENCHMARK(BM_GteRtptExecuteWidescreen)->Arg(1)->Arg(0)->ArgNames({"avx2"});
+
+// RTPS, one vector: what sprites and single points cost.
+void BM_GteRtpsExecute(benchmark::State& state)
+{
+    psx_cycles_reset_for_boot();
+    alignas(64) static CPUState ctx;
+    set_up(&ctx);
+    u32 x = 0;
+    for (auto _ : state) {
+        ctx.cop2_data[kDataVXY0] = 0x0040'FFC0 + (x++ & 0x3F);
+        gte_execute(&ctx, kOpRTPS | CMD_SF | CMD_LM);
+        benchmark::DoNotOptimize(ctx.cop2_data[kDataSXY2]);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GteRtpsExecute);
 
 // The same as precision_on:0 on the portable form, as a machine without AVX2 runs it.
 void BM_GteRtptExecutePortable(benchmark::State& state)

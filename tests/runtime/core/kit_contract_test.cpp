@@ -214,19 +214,67 @@ GAME_ROUTINE(800C9908, 9)
     ROUTINE_END
 }
 
-// Loads with their results read at once and later.
-GAME_ROUTINE(800C9A08, 8)
-{
-    ROUTINE_BEGIN
-        k.lw(T0, A0, 0);
-        k.addu(T1, T0, T0);
-        k.nop();
-        k.lw(T2, A0, 4);
-        k.nop();
-        k.addiu(T3, T2, 1);
-        JR(RA, k.nop());
-    ROUTINE_END
-}
+// Loads with their results read at once and later; the same from the ROM, where the
+// fetch at each line start stalls a load's overlap away.
+#define LOADS                                                                                                  \
+    {                                                                                                          \
+        ROUTINE_BEGIN                                                                                          \
+            k.lw(T0, A0, 0);                                                                                   \
+            k.addu(T1, T0, T0);                                                                                \
+            k.nop();                                                                                           \
+            k.lw(T2, A0, 4);                                                                                   \
+            k.nop();                                                                                           \
+            k.addiu(T3, T2, 1);                                                                                \
+            JR(RA, k.nop());                                                                                   \
+        ROUTINE_END                                                                                            \
+    }
+GAME_ROUTINE(800C9A08, 8) LOADS
+BIOS_ROUTINE(KitTest, 1FC03788, 8) LOADS
+
+// A single instruction after each load: inside the block (before the next load) and at
+// its end, with the load's overlap still running.
+#define ONE_AFTER_EACH_LOAD                                                                                    \
+    {                                                                                                          \
+        ROUTINE_BEGIN                                                                                          \
+            k.lw(T0, A0, 0);                                                                                   \
+            k.nop();                                                                                           \
+            k.lw(T1, A0, 4);                                                                                   \
+            k.addiu(T2, T2, 1);                                                                                \
+            RETURN();                                                                                          \
+        ROUTINE_END                                                                                            \
+    }
+GAME_ROUTINE(800C9D0C, 4) ONE_AFTER_EACH_LOAD
+BIOS_ROUTINE(KitTest, 1FC037AC, 4) ONE_AFTER_EACH_LOAD
+
+// A description-level load (its value taken by the body, no register named) and a run
+// across a line start after it.
+#define DESCRIPTION_LOAD                                                                                       \
+    {                                                                                                          \
+        ROUTINE_BEGIN                                                                                          \
+            k.run(1);                                                                                          \
+            r[V0] = k.load32(r[A0]);                                                                           \
+            k.run(4);                                                                                          \
+            RETURN();                                                                                          \
+        ROUTINE_END                                                                                            \
+    }
+GAME_ROUTINE(800C9E04, 6) DESCRIPTION_LOAD
+BIOS_ROUTINE(KitTest, 1FC037C4, 6) DESCRIPTION_LOAD
+
+// Stores after a load: the first makes it live, the next one's step is paid by its
+// credit, a later one follows the instruction that reads it.
+#define STORES                                                                                                 \
+    {                                                                                                          \
+        ROUTINE_BEGIN                                                                                          \
+            k.lw(T0, A0, 0);                                                                                   \
+            k.sw(T1, A0, 8);                                                                                   \
+            k.sw(T2, A0, 12);                                                                                  \
+            k.addu(T3, T0, T0);                                                                                \
+            k.sb(T3, A0, 16);                                                                                  \
+            JR(RA, k.nop());                                                                                   \
+        ROUTINE_END                                                                                            \
+    }
+GAME_ROUTINE(800C9F08, 7) STORES
+BIOS_ROUTINE(KitTest, 1FC037E8, 7) STORES
 
 // ---- An alias body: two entries, one call ----
 
@@ -286,6 +334,13 @@ extern "C" void func_800C9B64(CPUState* ctx);
 extern "C" void KitTest_func_1FC03724(CPUState* ctx);
 extern "C" void KitTest_func_1FC03704(CPUState* ctx);
 extern "C" void func_800C9A08(CPUState* ctx);
+extern "C" void KitTest_func_1FC03788(CPUState* ctx);
+extern "C" void func_800C9D0C(CPUState* ctx);
+extern "C" void KitTest_func_1FC037AC(CPUState* ctx);
+extern "C" void func_800C9E04(CPUState* ctx);
+extern "C" void KitTest_func_1FC037C4(CPUState* ctx);
+extern "C" void func_800C9F08(CPUState* ctx);
+extern "C" void KitTest_func_1FC037E8(CPUState* ctx);
 extern "C" void func_800C9C08(CPUState* ctx);
 extern "C" void func_800C9B00(CPUState* ctx);
 extern "C" void func_800C4000(CPUState* ctx);
@@ -567,7 +622,19 @@ public:
     void load(u32 rt, u32 base, u32 offset)
     {
         fetch();
-        c_->gpr[rt] = psx_cyc_load_word(c_, c_->gpr[base] + offset, rt, 1u << base);
+        u32 value = psx_cyc_load_word(c_, c_->gpr[base] + offset, rt, 1u << base);
+        if (rt != 0)
+            c_->gpr[rt] = value;
+        pc_ += 4;
+    }
+    void store(u32 mask, u32 address, u32 value, bool byte)
+    {
+        fetch();
+        psx_cyc_step(c_, mask);
+        if (byte)
+            c_->write_byte(address, value);
+        else
+            c_->write_word(address, value);
         pc_ += 4;
     }
     void leave(u32 to)
@@ -643,6 +710,42 @@ void load_steps(CPUState* c, u32 entry)
     s.leave(c->gpr[RA]);
 }
 
+void one_after_each_load_steps(CPUState* c, u32 entry)
+{
+    Steps s(c, entry);
+    s.load(T0, A0, 0);
+    s.step(0);
+    s.load(T1, A0, 4);
+    s.step(bit(T2));
+    s.leave(c->gpr[RA]);
+}
+
+// A description-level load names no register: its value goes to the body, r0 in the steps.
+void description_load_steps(CPUState* c, u32 entry)
+{
+    Steps s(c, entry);
+    s.step(0);
+    s.load(ZERO, A0, 0);
+    for (int i = 0; i < 4; ++i)
+        s.step(0);
+    s.leave(c->gpr[RA]);
+}
+
+void store_steps(CPUState* c, u32 entry)
+{
+    Steps s(c, entry);
+    const u32 base = c->gpr[A0];
+    s.load(T0, A0, 0);
+    s.store(mask(A0, T1), base + 8, c->gpr[T1], false);
+    s.store(mask(A0, T2), base + 12, c->gpr[T2], false);
+    s.step(mask(T0, T3));
+    c->gpr[T3] = c->gpr[T0] + c->gpr[T0];
+    s.store(mask(A0, T3), base + 16, c->gpr[T3], true);
+    s.step(bit(RA));
+    s.step(0);
+    s.leave(c->gpr[RA]);
+}
+
 TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
 {
     struct Routine {
@@ -660,6 +763,13 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
         {"a description-level block within one line from the ROM", KitTest_func_1FC03724, short_description_steps,
          0xBFC03724},
         {"loads", func_800C9A08, load_steps, 0x800C9A08},
+        {"loads from the ROM", KitTest_func_1FC03788, load_steps, 0xBFC03788},
+        {"one instruction after each load", func_800C9D0C, one_after_each_load_steps, 0x800C9D0C},
+        {"one instruction after each load from the ROM", KitTest_func_1FC037AC, one_after_each_load_steps, 0xBFC037AC},
+        {"a description-level load", func_800C9E04, description_load_steps, 0x800C9E04},
+        {"a description-level load from the ROM", KitTest_func_1FC037C4, description_load_steps, 0xBFC037C4},
+        {"stores after a load", func_800C9F08, store_steps, 0x800C9F08},
+        {"stores after a load from the ROM", KitTest_func_1FC037E8, store_steps, 0xBFC037E8},
     };
     struct State {
         const char* name;

@@ -80,28 +80,31 @@ TEST(Crc32, ChainedUpdatesEqualOneShotAtEverySplit)
     }
 }
 
-// Every SHA-256 test runs on each compression path: the portable code, and the one built
-// on the SHA instructions where this processor has them.
-enum class ShaPath { kPortable, kHardware };
-
-class Sha256Path : public ::testing::TestWithParam<ShaPath> {
+// Every SHA-256 test runs on each compression path this processor has: the portable code,
+// the scalar rounds over a vector message schedule, and the SHA instructions.
+class Sha256Paths : public ::testing::TestWithParam<Sha256Path> {
 protected:
     void SetUp() override
     {
-        const bool hardware = GetParam() == ShaPath::kHardware;
-        if (hardware && !psx_sha256_hardware_available())
-            GTEST_SKIP() << "this processor has no SHA instructions";
-        ASSERT_EQ(psx_sha256_use_hardware(hardware), hardware);
+        if (!psx_sha256_path_available(GetParam()))
+            GTEST_SKIP() << "this processor lacks the instructions of this path";
+        ASSERT_TRUE(psx_sha256_use_path(GetParam()));
     }
-    void TearDown() override { psx_sha256_use_hardware(true); }
+    void TearDown() override { psx_sha256_use_best_path(); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Paths, Sha256Path, ::testing::Values(ShaPath::kPortable, ShaPath::kHardware),
-                         [](const ::testing::TestParamInfo<ShaPath>& info) {
-                             return info.param == ShaPath::kPortable ? "Portable" : "ShaInstructions";
+INSTANTIATE_TEST_SUITE_P(Paths, Sha256Paths,
+                         ::testing::Values(Sha256Path::kPortable, Sha256Path::kVectorSchedule,
+                                           Sha256Path::kShaInstructions),
+                         [](const ::testing::TestParamInfo<Sha256Path>& info) {
+                             switch (info.param) {
+                             case Sha256Path::kPortable: return "Portable";
+                             case Sha256Path::kVectorSchedule: return "VectorSchedule";
+                             default: return "ShaInstructions";
+                             }
                          });
 
-TEST_P(Sha256Path, StandardVectors)
+TEST_P(Sha256Paths, StandardVectors)
 {
     EXPECT_EQ(sha_hex("", 0), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(sha_hex("abc", 3), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
@@ -156,7 +159,7 @@ std::string sha1_hex(const void* data, size_t size)
     return test_support::hex(out, sizeof out);
 }
 
-TEST_P(Sha256Path, MatchesSha256sumOverManyLengths)
+TEST_P(Sha256Paths, MatchesSha256sumOverManyLengths)
 {
     check_against_tool("sha256sum", sha_hex);
 }
@@ -170,7 +173,7 @@ TEST(Sha1, StandardVectorsAndSha1sumOverManyLengths)
     check_against_tool("sha1sum", sha1_hex);
 }
 
-TEST_P(Sha256Path, PiecewiseUpdatesEqualOneShot)
+TEST_P(Sha256Paths, PiecewiseUpdatesEqualOneShot)
 {
     for (size_t total : {55u, 56u, 63u, 64u, 65u, 127u, 128u, 1000u}) {
         std::vector<uint8_t> data = pattern(total, 11);

@@ -2,6 +2,10 @@
 // replay sandbox.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+#include <string>
+
 #include "runtime/core/cpu_state.h"
 #include "runtime/gpu/gte.h"
 #include "runtime/gpu/gte_internal.h"
@@ -268,6 +272,141 @@ TEST_F(GtePrecision, the_sandbox_opens_once_and_leaves_no_trace)
     EXPECT_EQ(pgxp_test_active(), 1);
     EXPECT_EQ(gte_geometry_correction_lookup(sxy(9, 9), nullptr, nullptr), 0);
     EXPECT_EQ(gte_dome_probe_dump(nullptr, nullptr, nullptr, 48), 0);
+}
+
+// ---- RTPT and RTPS on the AVX2 lanes with a rule or the precise vertices on ----
+
+// What one RTPT or RTPS leaves: every register word, the precise screen FIFO, the widescreen depth
+// statistics and probe, the projection cache's answers for the three points, and how often
+// the widescreen engine was asked about native 4:3.
+struct RtptTrace {
+    u32 words[64];
+    u32 fifo_value[4];
+    i32 fifo_x[4], fifo_y[4];
+    u16 fifo_z[4];
+    int fifo_valid[4];
+    u32 sz_min, sz_max, sz_n, sz_far;
+    u32 probe_sites[48], probe_counts[48], probe_maxima[48];
+    int probe_buckets;
+    int cached[3];
+    i32 cached_x[3], cached_y[3];
+    int native_43_asks;
+
+    bool operator==(const RtptTrace& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+};
+
+RtptTrace rtpt_trace(CPUState ctx, u32 command, bool sandbox, bool probe)
+{
+    RtptTrace t;
+    std::memset(&t, 0, sizeof t);
+    // RTPS moves the older precise points up: both forms start from the same ones.
+    for (u32 i = 0; i < 4; ++i)
+        pgxp_test_seed_gte_sxy(i, ctx.cop2_data[kDataSXY0 + i], static_cast<i32>(i) << 16, 7, static_cast<u16>(i), 1);
+    gte_doubles::present_native_43_asks = 0;
+    if (sandbox)
+        gte_replay_side_effects_begin();
+    gte_execute(&ctx, command);
+    if (sandbox)
+        gte_replay_side_effects_end();
+    t.native_43_asks = gte_doubles::present_native_43_asks;
+    std::memcpy(t.words, ctx.cop2_data, 128);
+    std::memcpy(t.words + 32, ctx.cop2_ctrl, 128);
+    for (u32 i = 0; i < 4; ++i)
+        pgxp_test_get_gte_sxy(i, &t.fifo_value[i], &t.fifo_x[i], &t.fifo_y[i], &t.fifo_z[i], &t.fifo_valid[i]);
+    gte_ws_get_sz_stats(&t.sz_min, &t.sz_max, &t.sz_n, &t.sz_far);
+    t.probe_buckets = gte_dome_probe_dump(t.probe_sites, t.probe_counts, t.probe_maxima, 48);
+    if (probe)  // cleared by switching it on again
+        gte_dome_probe(1, 1000);
+    for (u32 i = 0; i < 3; ++i)
+        t.cached[i] = gte_geometry_correction_lookup(ctx.cop2_data[kDataSXY0 + i], &t.cached_x[i], &t.cached_y[i]);
+    gte_precision_timeline_invalidate();  // the next run starts from an empty cache
+    return t;
+}
+
+struct PrecisionRules {
+    const char* what;
+    int aspect_num, aspect_den;
+    bool suppress;
+    int dome_num, dome_den;  // no dome expansion when 0
+    bool probe, pgxp, cache, sandbox;
+};
+
+// The lanes hand the screen sums to the widescreen adjustment and the precise-vertex notes; every rule and record must come out as on the portable form, with the
+// sums in and far out of range (huge aspect ratios push X past any 32-bit range).
+TEST_F(GtePrecision, projection_lanes_leave_the_portable_registers_and_records_under_every_rule)
+{
+    gte_set_avx2_allowed(true);
+    if (!g_gte_avx2)
+        GTEST_SKIP() << "this CPU has no AVX2";
+    const PrecisionRules rules[] = {
+        {"16:9 squash", 16, 9, false, 0, 0, false, false, false, false},
+        {"16:9, near/far split and dome", 16, 9, true, 16, 9, false, false, false, false},
+        {"4:3 with the depth probe", 4, 3, false, 0, 0, true, false, false, false},
+        {"precise vertices only", 4, 3, false, 0, 0, false, true, false, false},
+        {"projection cache and precise vertices", 4, 3, false, 0, 0, false, true, true, false},
+        {"everything on at 16:9", 16, 9, true, 16, 9, true, true, true, false},
+        {"everything on in the replay sandbox", 16, 9, true, 16, 9, true, true, true, true},
+        {"an absurd aspect", 1, 1000000, false, 0, 0, false, true, false, false},
+        {"an absurd dome", 16, 9, true, 1000000, 1, false, true, false, false},
+    };
+    std::mt19937 rng(0x25F7);
+    auto in = [&](i32 lo, i32 hi) { return std::uniform_int_distribution<i32>(lo, hi)(rng); };
+    auto pair = [&](i32 lo, i32 hi) {
+        return static_cast<u16>(in(lo, hi)) | (u32{static_cast<u16>(in(lo, hi))} << 16);
+    };
+    for (const PrecisionRules& r : rules) {
+        reset_precision();
+        gte_set_display_aspect(r.aspect_num, r.aspect_den);
+        gte_ws_set_suppress(r.suppress ? 1 : 0);
+        gte_ws_set_far_threshold(1000);
+        if (r.dome_num != 0)
+            gte_ws_set_dome_expand(1, r.dome_num, r.dome_den);
+        gte_dome_probe(r.probe ? 1 : 0, 1000);
+        pgxp_set_enabled(r.pgxp ? 1 : 0);
+        gte_geometry_correction_set(r.cache ? 1 : 0);
+        int failures = 0;
+        for (int n = 0; n < 3000 && failures < 5; ++n) {
+            CPUState start{};
+            for (u32& w : start.cop2_data)
+                w = rng();
+            for (u32& w : start.cop2_ctrl)
+                w = rng();
+            u32* c = start.cop2_ctrl;
+            u32* d = start.cop2_data;
+            const bool wide = in(0, 1) != 0;
+            for (u32 reg = kCtrlRT11RT12; reg <= kCtrlRT33; ++reg)
+                c[reg] = pair(wide ? -0x5555 : -0x1400, wide ? 0x5555 : 0x1400);
+            c[kCtrlTRX] = static_cast<u32>(in(-3000, 3000));
+            c[kCtrlTRY] = static_cast<u32>(in(-3000, 3000));
+            c[kCtrlTRZ] = static_cast<u32>(in(-500, 8000));
+            if (in(0, 2) != 0) {  // else the raw words: sums past the 32-bit range
+                c[kCtrlOFX] = static_cast<u32>(in(0, 640) << 16);
+                c[kCtrlOFY] = static_cast<u32>(in(0, 480) << 16);
+                c[kCtrlH] = static_cast<u32>(in(0, 1200));
+                c[kCtrlDQA] = static_cast<u16>(in(-0x200, 0x200));
+                c[kCtrlDQB] = static_cast<u32>(in(0, 0x02000000));
+            }
+            for (u32 v = 0; v < 3; ++v) {
+                d[kDataVXY0 + 2 * v] = pair(wide ? -0x8000 : -0x1000, wide ? 0x7FFF : 0x1000);
+                d[kDataVZ0 + 2 * v] = pair(wide ? -0x8000 : -0x1000, wide ? 0x7FFF : 0x1000);
+            }
+            const u32 command = (n % 4 == 0 ? kOpRTPS : kOpRTPT) | (rng() & (CMD_SF | CMD_LM));
+            gte_set_avx2_allowed(true);
+            const RtptTrace lanes = rtpt_trace(start, command, r.sandbox, r.probe);
+            gte_set_avx2_allowed(false);
+            const RtptTrace portable = rtpt_trace(start, command, r.sandbox, r.probe);
+            gte_set_avx2_allowed(true);
+            if (!(lanes == portable)) {
+                ++failures;
+                std::string what;
+                for (u32 i = 0; i < 64; ++i)
+                    if (lanes.words[i] != portable.words[i])
+                        what += " word " + std::to_string(i);
+                ADD_FAILURE() << r.what << ", case " << n << ": the lanes differ from the portable form;" << what
+                              << (what.empty() ? " (in the records)" : "");
+            }
+        }
+    }
 }
 
 // ---- Precise NCLIP ----

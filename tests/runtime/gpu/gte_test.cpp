@@ -679,7 +679,12 @@ TEST_P(GteRtptMac0Edges, flags_set_from_two_to_the_31_up_and_below_minus_two_to_
         {0, 0, 0xFFFF8000, 0, 0},                    // -0x80000000
         {0, 0, 0xFFFF8000, 0xFFFFFFFF, FLAG_MAC0_NEG},  // -0x80000001
     };
+    // RTPT takes IR1 from its middle vector, RTPS from its one vector. With the precise
+    // vertices on, the screen sums run in scalar code.
+    for (const u32 op : {kOpRTPT, kOpRTPS})
+    for (const bool precise : {false, true})
     for (const Mac0Edge& e : cases) {
+        pgxp_set_enabled(precise ? 1 : 0);
         CPUState ctx{};
         u32* c = ctx.cop2_ctrl;
         c[kCtrlRT11RT12] = 0x1000;
@@ -690,12 +695,14 @@ TEST_P(GteRtptMac0Edges, flags_set_from_two_to_the_31_up_and_below_minus_two_to_
         c[kCtrlOFX] = e.ofx;
         c[kCtrlDQA] = e.dqa;
         c[kCtrlDQB] = e.dqb;
-        ctx.cop2_data[kDataVXY1] = static_cast<u16>(e.vx);
-        gte_execute(&ctx, kOpRTPT | kSf);
+        ctx.cop2_data[op == kOpRTPT ? kDataVXY1 : kDataVXY0] = static_cast<u16>(e.vx);
+        gte_execute(&ctx, op | kSf);
         EXPECT_EQ(ctx.cop2_ctrl[kCtrlFLAG] & (FLAG_MAC0_POS | FLAG_MAC0_NEG), e.flags)
-            << std::hex << "OFX 0x" << e.ofx << " IR1 " << e.vx << " DQA 0x" << e.dqa << " DQB 0x" << e.dqb;
+            << std::hex << "OFX 0x" << e.ofx << " IR1 " << e.vx << " DQA 0x" << e.dqa << " DQB 0x" << e.dqb
+            << (op == kOpRTPS ? ", RTPS" : ", RTPT") << (precise ? ", precise vertices on" : "");
         EXPECT_EQ(ctx.cop2_data[kDataMAC0], e.dqb + (e.dqa << 16));
     }
+    pgxp_set_enabled(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(RtptPaths, GteRtptMac0Edges,
@@ -704,7 +711,7 @@ INSTANTIATE_TEST_SUITE_P(RtptPaths, GteRtptMac0Edges,
                              return info.param == RtptPath::Avx2WhereAvailable ? "Avx2WhereAvailable" : "Portable";
                          });
 
-// RTPT through the AVX2 lanes against the portable form at every depth 0..0xFFFF (every
+// RTPT and RTPS through the AVX2 lanes against the portable form at every depth 0..0xFFFF (every
 // normalised divisor, so every entry of the division's table) for projection distances at the
 // edges of the division and in between, both shifts and both IR limits; the screen points
 // spread over the whole clamp range and past it.
@@ -736,7 +743,8 @@ TEST(GteRtptLanes, every_depth_gives_the_registers_of_the_portable_form)
                 d[kDataVXY0 + 2 * v] = rng();
                 d[kDataVZ0 + 2 * v] = (rng() & 0xFFFF0000u) | (z & 0xFFFF);
             }
-            const u32 command = kOpRTPT | (depth % 2 ? CMD_SF : 0) | (depth % 5 < 2 ? CMD_LM : 0) | (rng() & 0x1F000u);
+            const u32 op = depth % 3 == 0 ? kOpRTPS : kOpRTPT;
+            const u32 command = op | (depth % 2 ? CMD_SF : 0) | (depth % 5 < 2 ? CMD_LM : 0) | (rng() & 0x1F000u);
             CPUState lanes = start;
             gte_execute(&lanes, command);
             gte_set_avx2_allowed(false);

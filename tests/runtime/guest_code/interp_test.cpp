@@ -674,10 +674,10 @@ TEST_F(Interp, LeanStoresLeaveWhatTheBusStoresLeave)
         u64 instructions, cycles, ram, executed, stores;
         u32 last_store_pc;
     };
-    auto run = [&](u32 data, i32 lean_off) {
+    auto run = [&](u32 data, i32 icache, i32 lean_off) {
         SetUp();
         psx_icache_reset();
-        g_psx_icache_active = 1;
+        g_psx_icache_active = icache;
         g_interp_lean_off = lean_off;
         std::memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
         std::memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
@@ -716,12 +716,15 @@ TEST_F(Interp, LeanStoresLeaveWhatTheBusStoresLeave)
     const struct {
         const char* name;
         u32 data;
-    } cases[] = {{"data page", kCode + 0x8000}, {"own code page", kCode + 0x800}};
+        i32 icache;
+    } cases[] = {{"data page", kCode + 0x8000, 1},
+                 {"own code page", kCode + 0x800, 1},
+                 {"own code page, cache off", kCode + 0x800, 0}};
     const i32 icache = g_psx_icache_active;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Outcome general = run(c.data, 1);
-        const Outcome lean = run(c.data, 0);
+        const Outcome general = run(c.data, c.icache, 1);
+        const Outcome lean = run(c.data, c.icache, 0);
         EXPECT_EQ(general.stores, 3u * 64);
         EXPECT_EQ(general.last_store_pc, kCode + 24);
         EXPECT_EQ(word(c.data + 504), 0x12340000u + 3 * 63);
@@ -731,6 +734,199 @@ TEST_F(Interp, LeanStoresLeaveWhatTheBusStoresLeave)
         EXPECT_EQ(lean.executed, general.executed);
         EXPECT_EQ(lean.stores, general.stores);
         EXPECT_EQ(lean.last_store_pc, general.last_store_pc);
+    }
+    g_interp_lean_off = 0;
+    g_psx_icache_active = icache;
+}
+
+// A run given a stop pc ends when a sequential step reaches it, the lean run's steps
+// included: in straight register code and in a load's shadow, from an entry below the stop.
+TEST_F(Interp, ARunEndsAtItsStopPcInTheLeanRunToo)
+{
+    constexpr u32 kCode = 0x80040000;  // below the game's text
+    auto i_type = [](u32 op, u32 rs, u32 rt, u32 imm) { return op << 26 | rs << 21 | rt << 16 | (imm & 0xFFFF); };
+    const u32 addiu_t3 = i_type(0x09, T3, T3, 1);
+    const u32 program[] = {
+        i_type(0x0F, 0, V1, (kCode + 0x8000) >> 16),  // lui v1, data
+        addiu_t3, addiu_t3, addiu_t3, addiu_t3,
+        i_type(0x23, V1, T0, 0),  // lw t0, 0(v1)
+        addiu_t3, addiu_t3, addiu_t3, addiu_t3, addiu_t3, addiu_t3, addiu_t3,
+        31u << 21 | 0x08,  // jr ra
+        0,
+    };
+    struct Outcome {
+        u64 instructions, cycles, scoreboard;
+        u32 t3, pc;
+        int result;
+    };
+    auto run = [&](u32 stop, i32 lean_off) {
+        SetUp();
+        psx_icache_reset();
+        g_psx_icache_active = 1;
+        g_interp_lean_off = lean_off;
+        std::memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
+        std::memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
+        load_words(kCode, program, sizeof program / 4);
+        call(kCode);  // every word executed and cached
+        ctx->gpr[T3] = 0;
+        ctx->gpr[RA] = 0;
+        const u64 insns = g_dirty_ram_insns_run;
+        const u64 cycles = psx_get_cycle_count();
+        Outcome o{};
+        o.result = dirty_ram_dispatch(ctx, kCode, stop);
+        o.instructions = g_dirty_ram_insns_run - insns;
+        o.cycles = psx_get_cycle_count() - cycles;
+        o.scoreboard = fnv1a(ctx->credit, sizeof ctx->credit);
+        o.t3 = ctx->gpr[T3];
+        o.pc = ctx->pc;
+        return o;
+    };
+    const struct {
+        const char* name;
+        u32 stop;
+        u32 t3;
+    } cases[] = {{"straight code", kCode + 12, 2}, {"a load's shadow", kCode + 36, 7}};
+    const i32 icache = g_psx_icache_active;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome general = run(c.stop, 1);
+        const Outcome lean = run(c.stop, 0);
+        EXPECT_EQ(general.t3, c.t3);
+        EXPECT_EQ(general.pc, c.stop);
+        EXPECT_EQ(lean.result, general.result);
+        EXPECT_EQ(lean.t3, general.t3);
+        EXPECT_EQ(lean.pc, general.pc);
+        EXPECT_EQ(lean.instructions, general.instructions);
+        EXPECT_EQ(lean.cycles, general.cycles);
+        EXPECT_EQ(lean.scoreboard, general.scoreboard);
+    }
+    g_interp_lean_off = 0;
+    g_psx_icache_active = icache;
+}
+
+// The instructions in a RAM load's shadow (the lean run keeps the load's credit in locals):
+// short hand-encoded sequences that end the shadow in each of its ways (the credit running
+// out on straight code or on a branch, a branch, its slot or a store naming the register,
+// another load, a store the bus must make, a page end, the run's return with the credit
+// still held), a store into the code's own page after the run has read the code's executed
+// bits, and a jump into the next page leave, against the general step, the same registers,
+// RAM, cycles, counters, executed bits and scoreboard bytes, with the cache model on and off.
+TEST_F(Interp, LoadShadowsLeaveWhatTheGeneralStepLeaves)
+{
+    constexpr u32 kCode = 0x80040000;  // below the game's text
+    constexpr u32 kData = kCode + 0x8000;
+    auto i_type = [](u32 op, u32 rs, u32 rt, u32 imm) { return op << 26 | rs << 21 | rt << 16 | (imm & 0xFFFF); };
+    auto r_type = [](u32 funct, u32 rs, u32 rt, u32 rd, u32 sa = 0) {
+        return rs << 21 | rt << 16 | rd << 11 | sa << 6 | funct;
+    };
+    const u32 nop = 0, ret = r_type(0x08, RA, 0, 0);
+    const u32 addu_t1 = r_type(0x21, T1, A0, T1), addiu_t3 = i_type(0x09, T3, T3, 1), sll_t4 = r_type(0x00, 0, T4, T4, 1);
+    const u32 lw_t0 = i_type(0x23, V1, T0, 0), lbu_t0 = i_type(0x24, V1, T0, 5), lh_t0 = i_type(0x21, V1, T0, 2);
+    struct Case {
+        const char* name;
+        u32 at;     // where the sequence goes (its first word is the load)
+        u32 data;   // v1 while it runs
+        std::vector<u32> words;
+        u8 credit;
+    };
+    // credit: what the general step leaves as t0's credit at the end.
+    const Case cases[] = {
+        {"the credit held at the return", kCode, kData, {lw_t0, addu_t1, ret, nop}, 3},
+        {"the credit running out on straight code", kCode, kData,
+         {lw_t0, addu_t1, addiu_t3, sll_t4, addiu_t3, sll_t4, addiu_t3, ret, nop}, 0},
+        {"the credit running out on a branch", kCode, kData,
+         {lw_t0, addu_t1, addiu_t3, sll_t4, addiu_t3, sll_t4, ret, nop}, 0},
+        {"the credit running out in a slot", kCode, kData, {lw_t0, addu_t1, addiu_t3, sll_t4, addiu_t3, ret, sll_t4}, 0},
+        {"a branch naming the register", kCode, kData,
+         {lbu_t0, addu_t1, i_type(0x04, T0, 0, 1), sll_t4, addiu_t3, addiu_t3, ret, nop}, 0},
+        {"a slot naming the register", kCode, kData,
+         {lh_t0, addu_t1, i_type(0x05, A0, 0, 1), r_type(0x21, T0, T1, T2), addiu_t3, addiu_t3, ret, nop}, 0},
+        {"plain stores, the second naming the register", kCode, kData,
+         {lw_t0, addu_t1, i_type(0x2B, V1, T1, 8), i_type(0x28, V1, T0, 12), addiu_t3, ret, nop}, 0},
+        {"a store the bus makes (into the code's own page)", kCode, kCode + 0x800,
+         {lw_t0, addu_t1, i_type(0x29, V1, T1, 8), ret, nop}, 2},
+        {"a store the bus makes into the code's own page after one into data (the bits read again)", kCode, kData,
+         {i_type(0x09, 0, A0, 2), i_type(0x0F, 0, T6, (kCode + 0x800) >> 16), i_type(0x0D, T6, T6, kCode + 0x800),
+          i_type(0x2B, V1, T1, 0), addiu_t3, r_type(0x25, T6, 0, V1), i_type(0x09, A0, A0, 0xFFFF),
+          i_type(0x05, A0, 0, 0xFFFB), nop, ret, nop},
+         0},
+        {"a load in the shadow", kCode, kData, {lw_t0, addu_t1, i_type(0x23, V1, T2, 4), addiu_t3, sll_t4, ret, nop}, 0},
+        {"a jump and a jump register in the shadow", kCode, kData,
+         {lw_t0, addu_t1, 0x02u << 26 | (((kCode + 16) >> 2) & 0x03FFFFFF), addiu_t3, r_type(0x08, T5, 0, 0), sll_t4, ret,
+          nop},
+         0},
+        {"the next instruction naming the register", kCode, kData, {lw_t0, r_type(0x21, T0, T1, T0), ret, nop}, 3},
+        {"the shadow crossing a page end", kCode + 0xFF4, kData, {lw_t0, addu_t1, addiu_t3, sll_t4, ret, nop}, 1},
+        {"the load at a page end", kCode + 0xFFC, kData, {lw_t0, addu_t1, ret, nop}, 3},
+        {"a jump into the next page", kCode + 0xFF0, kData,
+         {0x02u << 26 | (((kCode + 0x1008) >> 2) & 0x03FFFFFF), addiu_t3, sll_t4, addiu_t3, sll_t4, addiu_t3, lw_t0,
+          addu_t1, ret, nop},
+         3},
+    };
+    struct Outcome {
+        u64 instructions, cycles, ram, regs, scoreboard, stores, executed;
+        u32 last_store_pc;
+        u8 credit;
+    };
+    auto run = [&](const Case& c, i32 icache, i32 lean_off) {
+        SetUp();
+        psx_icache_reset();
+        g_psx_icache_active = icache;
+        g_interp_lean_off = lean_off;
+        std::memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
+        std::memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
+        // v1 = data and t5 = the sequence's seventh word (the jump register's target), then
+        // the sequence.
+        std::vector<u32> program = {i_type(0x0F, 0, V1, c.data >> 16), i_type(0x0D, V1, V1, c.data),
+                                    i_type(0x0F, 0, T5, (c.at + 24) >> 16), i_type(0x0D, T5, T5, c.at + 24)};
+        program.insert(program.end(), c.words.begin(), c.words.end());
+        load_words(c.at - 16, program.data(), program.size());
+        const u32 data[] = {0x11223344, 0x55667788, 0x99AABBCC, 0xDDEEFF00};
+        put_words(kData, data, 4);
+        call(c.at - 16);  // the second run finds every word executed and cached
+        const u64 insns = g_dirty_ram_insns_run;
+        const u64 cycles = psx_get_cycle_count();
+        const u64 stores = g_guest_store_count;
+        g_debug_last_store_pc = 0;
+        for (u32 reg = 1; reg < 32; ++reg)
+            ctx->gpr[reg] = reg * 0x01010101u;
+        call(c.at - 16);
+        Outcome o{};
+        o.instructions = g_dirty_ram_insns_run - insns;
+        o.cycles = psx_get_cycle_count() - cycles;
+        o.ram = fnv1a(g_psx_memory.ram, kRamMask + 1);
+        o.regs = fnv1a(ctx->gpr, sizeof ctx->gpr);
+        o.scoreboard = fnv1a(ctx->credit, sizeof ctx->credit);
+        const u8 dests[] = {ctx->credit_reg, ctx->last_load_dest, ctx->pending_load_dest};
+        o.scoreboard = fnv1a(dests, sizeof dests, o.scoreboard);
+        o.scoreboard = fnv1a(&ctx->pending_load_latency, sizeof ctx->pending_load_latency, o.scoreboard);
+        o.scoreboard = fnv1a(&g_psx_cyc_batch, sizeof g_psx_cyc_batch, o.scoreboard);
+        o.scoreboard = fnv1a(&g_psx_cyc_batch_limit, sizeof g_psx_cyc_batch_limit, o.scoreboard);
+        o.stores = g_guest_store_count - stores;
+        o.last_store_pc = g_debug_last_store_pc;
+        o.credit = ctx->credit[T0];
+        o.executed = fnv1a(g_dirty_ram_exec_pc_bitmap, sizeof g_dirty_ram_exec_pc_bitmap);
+        o.executed = fnv1a(g_dirty_ram_exec_page_bitmap, sizeof g_dirty_ram_exec_page_bitmap, o.executed);
+        return o;
+    };
+    const i32 icache = g_psx_icache_active;
+    for (const i32 cache : {1, 0}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (cache ? ", cache on" : ", cache off"));
+            const Outcome general = run(c, cache, 1);
+            const Outcome lean = run(c, cache, 0);
+            EXPECT_GE(general.instructions, 8u);
+            EXPECT_EQ(general.credit, c.credit);
+            EXPECT_EQ(lean.credit, general.credit);
+            EXPECT_EQ(lean.instructions, general.instructions);
+            EXPECT_EQ(lean.cycles, general.cycles);
+            EXPECT_EQ(lean.ram, general.ram);
+            EXPECT_EQ(lean.regs, general.regs);
+            EXPECT_EQ(lean.scoreboard, general.scoreboard);
+            EXPECT_EQ(lean.stores, general.stores);
+            EXPECT_EQ(lean.last_store_pc, general.last_store_pc);
+            EXPECT_EQ(lean.executed, general.executed);
+        }
     }
     g_interp_lean_off = 0;
     g_psx_icache_active = icache;

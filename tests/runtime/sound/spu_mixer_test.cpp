@@ -754,11 +754,12 @@ TEST_F(SpuRuns, VectorVoicesEqualThePortablePasses)
 
 // Renders the set-up above mostly a frame or a few per call, as the core's pump does, and
 // changes something between calls now and then: registers that the voice stage reads,
-// key on and off, a restore of an earlier snapshot. With `shadow` the shadow mixer is on
-// and the tap of every call is kept too.
+// key on and off (once of a whole group of eight voices), a restore of an earlier
+// snapshot. With `shadow` the shadow mixer is on and the tap of every call is kept too.
 struct ChangingRender {
     RenderResult result;
     std::vector<uint8_t> taps;
+    std::vector<uint32_t> reads;  // after some calls: voices' envelope registers and positions
 };
 
 ChangingRender render_with_changes(bool shadow)
@@ -776,6 +777,16 @@ ChangingRender render_with_changes(bool shadow)
         const int32_t n = std::min<int32_t>(kTotal - done, call % 40 == 39 ? 200 : 1 + int32_t((x >> 16) % 4));
         spu_render(r.result.frames.data() + 2 * size_t(done), n);
         done += n;
+        // What the guest and the diagnostics read between calls sees every sample so far
+        // (now and then: most changes follow calls with no read in between).
+        for (uint32_t n : {0u, 5u, 17u}) {
+            if (call % 7 != 3)
+                break;
+            r.reads.push_back(spu_read(spu_voice_reg(n, kSpuVoiceEnvx)));
+            SpuVoiceState v;
+            spu_get_voice_state(n, &v);
+            r.reads.push_back(uint32_t(v.position) << 16 | v.pitch_counter);
+        }
         if (shadow) {
             const auto* tap = reinterpret_cast<const uint8_t*>(spu_shadow_tap_buffer());
             r.taps.insert(r.taps.end(), tap, tap + size_t(spu_shadow_tap_count()) * sizeof(SpuShadowTapFrame));
@@ -785,6 +796,14 @@ ChangingRender render_with_changes(bool shadow)
         case 20: spu_write(spu_voice_reg(6, kSpuVoiceVolL), 0x8000 | 0x25); break;
         case 30: spu_write(spu_voice_reg(6, kSpuVoiceVolR), 0x2222); break;
         case 40: spu_write(kSpuKeyOffLo, 1u << 10); break;
+        case 45:
+            // Voices 16-23 released at the fastest rate: a whole group of lanes falls
+            // silent until case 92 keys it on again.
+            for (uint32_t n = 16; n < 24; ++n)
+                spu_write(spu_voice_reg(n, kSpuVoiceAdsr2), 0x1FC0);
+            spu_write(kSpuKeyOffHi, 0x00FF);
+            break;
+        case 92: spu_write(kSpuKeyOnHi, 0x00FF); break;
         case 50: spu_write(kSpuNoiseOnHi, 1u << 3); break;
         case 60: spu_write(kSpuReverbOnLo, uint16_t(0x0F0F ^ call)); break;
         case 70: spu_write(spu_voice_reg(12, kSpuVoiceAdsr2), 0x4000 | 0x0D00 | 0x0C); break;
@@ -819,6 +838,7 @@ TEST_F(SpuRuns, VectorVoicesEqualThePortablePassesAcrossChangesBetweenCalls)
         expect_same(vector.result, portable.result);
         EXPECT_EQ(vector.taps.size(), portable.taps.size());
         EXPECT_TRUE(vector.taps == portable.taps) << "the shadow taps differ";
+        EXPECT_TRUE(vector.reads == portable.reads) << "reads between calls differ";
         if (shadow) {
             EXPECT_GT(portable.taps.size(), 0u);
         }

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "runtime/sound/spu.h"
+#include "runtime/sound/spu_render_paths.h"
 #include "runtime/sound/spu_shadow.h"
 #include "tests/runtime/sound/spu_test_support.h"
 
@@ -229,6 +231,67 @@ TEST_F(SpuShadow, SilenceNeverChangesTheVerdict)
     EXPECT_EQ(after.degradations, 0u);
     EXPECT_EQ(after.last_correlation, before.last_correlation) << "no evaluation took place";
     EXPECT_EQ(after.last_level_ratio, before.last_level_ratio);
+}
+
+// The re-mix eight voices at a time gives the portable code's floats to the bit: over taps
+// the SPU left (a tone and its silence) and over made-up ones that reach every field's
+// extremes, with silent voices among playing ones and frames of a disabled SPU.
+TEST_F(SpuShadow, VectorMixEqualsThePortableMix)
+{
+    if (!spu_shadow_vector_mix_available())
+        GTEST_SKIP() << "this processor has no AVX2";
+    std::vector<SpuShadowTapFrame> taps;
+    spu_shadow_set_enabled(1);
+    play_swelling_tone();
+    for (int k = 0; k < 3; ++k) {
+        render(kChunk);
+        const SpuShadowTapFrame* t = spu_shadow_tap_buffer();
+        taps.insert(taps.end(), t, t + spu_shadow_tap_count());
+    }
+    spu_shadow_set_enabled(0);
+    uint32_t x = 7;
+    auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    for (int k = 0; k < 600; ++k) {
+        SpuShadowTapFrame f;
+        std::memset(&f, 0, sizeof f);
+        f.spu_enabled = k % 50 == 7 ? 0 : 1;
+        f.main_l_half = int16_t(next());
+        f.main_r_half = k % 3 ? int16_t(0x3FFF) : int16_t(next());
+        for (SpuShadowVoiceTap& v : f.voices) {
+            const bool extreme = next() % 8 == 0;
+            for (int16_t& sample : v.samples)
+                sample = extreme ? (next() & 1 ? int16_t(-32768) : int16_t(32767)) : int16_t(next());
+            v.fraction = float(next() % 4096) / 4096.0f;
+            v.env_level = int16_t(extreme ? 0x7FFF : next() % 0x8000);
+            v.vol_l_half = int16_t(next());
+            v.vol_r_half = extreme ? int16_t(-0x4000) : int16_t(next());
+            v.valid = next() % 4 != 0;
+        }
+        taps.push_back(f);
+    }
+    const int32_t n = int32_t(taps.size());
+    for (float gain : {1.0f, 2.0f, 0.375f}) {
+        std::vector<float> portable(size_t(n) * 2), vector(size_t(n) * 2);
+        ASSERT_FALSE(spu_shadow_use_vector_mix(false));
+        spu_shadow_mix_frames(taps.data(), n, gain, reinterpret_cast<float(*)[2]>(portable.data()));
+        ASSERT_TRUE(spu_shadow_use_vector_mix(true));
+        spu_shadow_mix_frames(taps.data(), n, gain, reinterpret_cast<float(*)[2]>(vector.data()));
+        size_t nonzero = 0;
+        for (size_t i = 0; i < portable.size(); ++i) {
+            uint32_t a, b;
+            std::memcpy(&a, &portable[i], 4);
+            std::memcpy(&b, &vector[i], 4);
+            ASSERT_EQ(a, b) << "frame " << i / 2 << (i % 2 ? " right" : " left") << " at gain " << gain << ": "
+                            << portable[i] << " vs " << vector[i];
+            nonzero += a != 0;
+        }
+        EXPECT_GT(nonzero, portable.size() / 2);
+    }
 }
 
 } // namespace
