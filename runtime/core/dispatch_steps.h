@@ -31,6 +31,16 @@
     return false;
 }
 
+// True when the function-entry steps of a dispatch come to clearing the pc slot alone: no
+// entry hook, no mod entry check, no text translation armed and no interception. Those
+// steps then call nothing.
+[[gnu::always_inline]] inline bool psx_dispatch_entry_steps_call_nothing()
+{
+    return g_machine_hooks.fntrace_record == nullptr && g_machine_hooks.mod_runtime_on_dispatch == nullptr &&
+           !text_xlate_detail::g_apply_armed.load(std::memory_order_relaxed) &&
+           !text_xlate_detail::g_capture_on.load(std::memory_order_relaxed) && g_psx_bios_hle_hook == nullptr;
+}
+
 // After a run: true when the loop simply goes on with the pc slot (no escape or bail
 // pending, a successor, and not the call's return address); false when it has more to
 // decide.

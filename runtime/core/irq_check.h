@@ -155,8 +155,8 @@ inline int psx_interrupts_checked_at_current_cycle(u32 pc)
 }
 
 // On entry to a translated game function: skips the check when the last one was made at
-// this cycle and this pc.
-inline void psx_check_interrupts_dispatch_entry(CPUState* ctx, u32 pc)
+// this cycle and this pc. Always inline: it runs on every game-function dispatch.
+[[gnu::always_inline]] inline void psx_check_interrupts_dispatch_entry(CPUState* ctx, u32 pc)
 {
     if (psx_interrupts_checked_at_current_cycle(pc))
         return;

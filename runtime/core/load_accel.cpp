@@ -16,7 +16,6 @@ constexpr u32 kRegV1 = 3;
 constexpr u32 kRegS0 = 16;
 constexpr u32 kRegS1 = 17;
 
-u32 s_cfg_func = 0;
 u32 s_cfg_counter = 0;
 u32 s_cfg_gpustat_ptr = 0;
 u32 s_cfg_timer1_ptr = 0;
@@ -175,7 +174,7 @@ int replace(CPUState* ctx, u32 f, u32 counter, u32 gpustat_ptr, u32 timer1_ptr, 
 
 void psx_vsync_query_hle_configure(u32 func, u32 counter, u32 gpustat_ptr, u32 timer1_ptr, u32 timer1_cache)
 {
-    s_cfg_func = func;
+    g_vsync_query_hle_func = func;
     s_cfg_counter = counter;
     s_cfg_gpustat_ptr = gpustat_ptr;
     s_cfg_timer1_ptr = timer1_ptr;
@@ -184,9 +183,9 @@ void psx_vsync_query_hle_configure(u32 func, u32 counter, u32 gpustat_ptr, u32 t
 
 int psx_vsync_query_hle_try(CPUState* ctx, u32 pc)
 {
-    if (pc != s_cfg_func || pc == 0) [[likely]]
+    if (pc != g_vsync_query_hle_func || pc == 0) [[likely]]
         return 0;
-    return psx_vsync_query_hle_enter(ctx, s_cfg_func, s_cfg_counter, s_cfg_gpustat_ptr, s_cfg_timer1_ptr,
+    return psx_vsync_query_hle_enter(ctx, g_vsync_query_hle_func, s_cfg_counter, s_cfg_gpustat_ptr, s_cfg_timer1_ptr,
                                      s_cfg_timer1_cache);
 }
 

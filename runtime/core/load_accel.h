@@ -36,6 +36,9 @@ inline constexpr u32 kVsyncTimer1CountAddress = 0x1F801110;
 // timer-1 pointers: the library words holding those register addresses; timer-1 cache: the
 // library word caching a counter-1 value (guest addresses; 0 = not configured).
 void psx_vsync_query_hle_configure(u32 func, u32 counter, u32 gpustat_ptr, u32 timer1_ptr, u32 timer1_cache);
+// The configured routine entry (0: none; machine_state.cpp holds it): no other pc is ever
+// served, so a caller may compare it first and skip the call.
+extern u32 g_vsync_query_hle_func;
 // 1 when the call at pc was served here (pc slot = ra) and the translated routine must not
 // run.
 int psx_vsync_query_hle_try(CPUState* ctx, u32 pc);

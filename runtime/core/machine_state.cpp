@@ -13,6 +13,10 @@ u32 psx_bios_kernel_body_count = 0;
 u32 g_debug_current_func_addr = 0;
 i32 g_psx_call_bail = 0;
 
+// ---- The VSync-query accelerator's configured routine entry (0: none), which the game
+// dispatch glue compares before it offers an entry to the accelerator ----
+u32 g_vsync_query_hle_func = 0;
+
 // (The interrupt check's hot state is in irq_check_state.cpp.)
 
 // ---- Guest code: the slicing switch, the running native library's cycle flush, call

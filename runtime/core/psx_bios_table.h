@@ -12,14 +12,27 @@
 
 namespace bios_table {
 
-// A direct-mapped cache in front of the binary search: one slot per key hash, holding the
-// key and its row (or the knowledge that the key has none). The table does not change while
-// it is active, so a slot stays right until the table is built again.
+// A direct-mapped cache in front of the key remaps and the binary search: one slot per
+// physical address hash, holding the address's key and its row (or the knowledge that the
+// key has none), with the check the row needs before it runs. The table and its remaps do
+// not change while it is active, so a slot stays right until the table is built again
+// (which clears the slots). A slot keeps its address inverted: a cleared slot then names
+// 0xFFFFFFFF, which no physical address is, so an empty slot needs no test of its own.
 inline constexpr u32 kCacheSlots = 2048;
 inline constexpr u32 kNoRow = 0xFFFFFFFF;
+// The check before a row runs: none, the kernel body's (a key of the kernel window), or the
+// intro-shell code range's.
+inline constexpr u32 kCheckNone = 0;
+inline constexpr u32 kCheckKernelBody = 1;
+inline constexpr u32 kCheckShellRange = 2;
 struct CacheSlot {
+    u32 inverted_physical;
     u32 key;
-    u32 row_plus_one;  // 0 = empty slot; kNoRow = the key has no row
+    u32 row;    // kNoRow = the key has no row
+    u32 check;  // one of the three above
+    u32 body;   // the kernel body's record (body_of_row of the row) for kCheckKernelBody
+    u32 unused;
+    const PsxBiosDispatchEntry* entry;  // the row itself (null: none)
 };
 
 inline constexpr u32 kNoBody = 0xFFFFFFFF;
@@ -102,21 +115,52 @@ inline void refresh()
         rebuild();
 }
 
-inline const PsxBiosDispatchEntry* find(u32 key)
-{
-    refresh();
-    if (key <= kRamMask && (key < g_table.ram_lo || key > g_table.ram_hi))
-        return nullptr;
-    CacheSlot& slot = g_table.cache[(key >> 2) & (kCacheSlots - 1)];
+// What the table says of a pc: its key, its row (kNoRow: none) and the row's check.
+struct Found {
+    u32 key;
     u32 row;
-    if (slot.row_plus_one != 0 && slot.key == key) {
-        row = slot.row_plus_one == kNoRow ? kNoRow : slot.row_plus_one - 1;
-    } else {
-        row = search(key);
-        slot.key = key;
-        slot.row_plus_one = row == kNoRow ? kNoRow : row + 1;
+    u32 check;
+    u32 body;
+    const PsxBiosDispatchEntry* entry;
+};
+
+// Every answer but a cached one, in the order the loop has always taken: the key, then the
+// table as its routine set now stands, then the row. A RAM key outside the table's span has
+// no row: answered without a search and without taking a slot. Nor does an answer made
+// across a rebuild take one (the key was made with the remaps from before it).
+[[gnu::noinline]] inline Found find_in_full(u32 pc, CacheSlot& slot)
+{
+    const u32 key = key_of(pc);
+    const bool rebuilt = *g_table.live_generation != g_table.generation;
+    refresh();
+    Found f{key, kNoRow, kCheckNone, 0, nullptr};
+    if (key <= kRamMask && (key < g_table.ram_lo || key > g_table.ram_hi))
+        return f;
+    f.row = search(key);
+    if (f.row != kNoRow) {
+        f.entry = &g_table.rows[f.row];
+        if (kernel_key(key)) {
+            f.check = kCheckKernelBody;
+            f.body = g_table.body_of_row[f.row];
+        } else if (g_table.shell_range_of_row[f.row].bytes != 0) {
+            f.check = kCheckShellRange;
+        }
     }
-    return row == kNoRow ? nullptr : &g_table.rows[row];
+    if (!rebuilt)
+        slot = CacheSlot{~(pc & kPhysMask), key, f.row, f.check, f.body, 0, f.entry};
+    return f;
+}
+
+[[gnu::always_inline]] inline Found find(u32 pc)
+{
+    const u32 physical = pc & kPhysMask;
+    // The slot of the address (>> 2, modulo the slots) as a byte offset: one mask.
+    constexpr u32 kSlotBits = (kCacheSlots - 1) << 2;
+    static_assert(sizeof(CacheSlot) == 32);
+    CacheSlot& slot = *reinterpret_cast<CacheSlot*>(reinterpret_cast<char*>(g_table.cache) + (physical & kSlotBits) * 8);
+    if (*g_table.live_generation == g_table.generation && slot.inverted_physical == ~physical) [[likely]]
+        return Found{slot.key, slot.row, slot.check, slot.body, slot.entry};
+    return find_in_full(pc, slot);
 }
 
 } // namespace bios_table

@@ -95,18 +95,20 @@ inline void game_text_rest(CPUState* ctx, u32 pc, u32 return_pc)
     } else if (is_call_stub_address(p) && run_call_stub(ctx, pc, p)) {
         return;
     }
-    u32 key = bios_table::key_of(pc);
-    const PsxBiosDispatchEntry* row = bios_table::find(key);
+    const bios_table::Found found = bios_table::find(pc);
+    const u32 key = found.key;
+    const u32 row = found.row;
     // A kernel row runs while its body's RAM copy is the ROM's, an intro-shell row while its
     // code is. The two windows do not meet, so a kernel row has no shell range to compare.
-    if (row != nullptr &&
-        (bios_table::kernel_key(key)
-             ? psx_kernel_bless_dispatchable_known(key, bios_table::g_table.body_of_row[row - bios_table::g_table.rows.data()])
-             : bios_table::shell_copy_intact(static_cast<u32>(row - bios_table::g_table.rows.data())))) {
+    if (row != bios_table::kNoRow &&
+        (found.check == bios_table::kCheckNone ||
+         (found.check == bios_table::kCheckKernelBody ? psx_kernel_bless_dispatchable_known(key, found.body)
+                                                      : bios_table::shell_copy_intact(row)))) {
+        const PsxBiosDispatchEntry& entry = *found.entry;
         g_debug_current_func_addr = key;
         g_machine_hooks.debug_server_trace_dispatch(key);
-        ctx->pc = row->resume_pc;
-        row->function(ctx);
+        ctx->pc = entry.resume_pc;
+        entry.function(ctx);
         ++g_dispatch_static_hits;
         return;
     }

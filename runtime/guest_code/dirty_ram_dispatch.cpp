@@ -1938,36 +1938,107 @@ int dirty_ram_dispatch_game_text(CPUState* ctx, u32 pc, u32 /*return_pc*/)
     return first_tier_settle(ctx, pc);
 }
 
+namespace {
+
+// The game-start mark as no owner filled it: a call that does nothing.
+const auto s_inert_game_start_mark = machine_hooks_none().fntrace_maybe_mark_game_started;
+
+// One dispatch of a pristine hit while the chain below holds the first tier's active flag
+// set (1) and the RAM pointer is known: the rest of game_text_run<false>, in its order, with
+// the caller's phase given back after each run.
+[[gnu::always_inline]] inline void game_text_run_held(CPUState* ctx, u32 pc, const PsxGameDispatchEntry* entry,
+                                                      i32 caller_phase)
+{
+    ++g_mixed_depth;
+    g_exec_phase = 3;
+    psx_game_run_entry(ctx, pc, entry);
+    g_exec_phase = 1;
+    if (g_lsf_armed) [[unlikely]]
+        ls_func_exit(pc, ctx, 1);
+    --g_mixed_depth;
+    handled(ctx, pc);
+    g_exec_phase = caller_phase;
+}
+
+} // namespace
+
 // The loop's own steps between two runs, taken here while game text follows game text
 // (dispatch_steps.h): once pc ran, each next pc gets the loop's entry steps and the loop's
 // tiers in the loop's order. Whatever the loop would decide itself (an escape or bail, no
 // successor, the call's return address, the interception) goes back to it, and so does a
 // next pc this tier would decline by its address alone (the loop's tiers then ask it, and
 // it declines after its guard and mark, as always).
+//
+// While pristine hits follow each other and nothing between two runs calls out (no entry
+// hook, mod check, text translation or interception, the inert game-start mark, no table
+// to rebuild, no deep nesting), nothing can see the active flag between the runs: the
+// chain then sets it once for the lot and restores it when it leaves that stretch, instead
+// of restoring and setting it again between every two runs.
 int dirty_ram_dispatch_game_text_run(CPUState* ctx, u32 pc, u32 return_pc)
 {
     guard_and_mark(ctx, pc);
     if (!aligned_game_text(pc)) [[unlikely]]
         return 0;
-    // One copy of the tier, so that its inline parts stay inline.
-    for (bool first = true;; first = false) {
-        if (!first_tier_settle(ctx, pc)) {
-            if (first)
-                return 0;
-            psx_dispatch_game_text_rest(ctx, pc, return_pc);
-            return 1;
+    const PsxGameDispatchEntry* entry = psx_game_entry_pristine_hit(pc);
+    if (entry == nullptr || g_lsf_window_armed) [[unlikely]] {
+        if (!first_tier_settle(ctx, pc))
+            return 0;
+        goto after_run;
+    }
+    for (;;) {
+        // A pristine hit without a lockstep window, its guard and mark done: the stretch.
+        {
+            const i32 active = g_dirty_interp_active;
+            const i32 phase = g_exec_phase;
+            g_dirty_interp_active = 1;
+            if (g_interp_ram == nullptr) [[unlikely]]
+                g_interp_ram = memory_get_ram_ptr();
+            for (;;) {
+                game_text_run_held(ctx, pc, entry, phase);
+                if (!psx_dispatch_goes_on(ctx, return_pc)) [[unlikely]]
+                    break;
+                pc = ctx->pc;
+                if (!psx_dispatch_entry_steps_call_nothing()) [[unlikely]]
+                    break;
+                ctx->pc = 0;  // the entry steps, as they are when they call nothing
+                if (!aligned_game_text(pc) || *bios_table::g_table.live_generation != bios_table::g_table.generation ||
+                    !bios_table::g_table.no_text_rows || g_psx_dispatch_depth >= s_rec_limit ||
+                    g_machine_hooks.fntrace_maybe_mark_game_started != s_inert_game_start_mark) [[unlikely]] {
+                    g_dirty_interp_active = active;
+                    goto after_entry_steps;
+                }
+                // The guard passed at once and the mark is inert: both done.
+                entry = psx_game_entry_pristine_hit(pc);
+                if (entry == nullptr || g_lsf_window_armed) [[unlikely]] {
+                    g_dirty_interp_active = active;
+                    goto after_mark;
+                }
+            }
+            g_dirty_interp_active = active;
         }
+        // Each step below is the one the stretch left at; a test it repeats reads only.
+    after_run:
         if (!psx_dispatch_goes_on(ctx, return_pc))
             return 1;
         pc = ctx->pc;
         if (psx_dispatch_entry_steps(ctx, pc))
             return 1;
+    after_entry_steps:
         if (!aligned_game_text(pc))
             break;
         bios_table::refresh();
         if (!bios_table::g_table.no_text_rows)
             break;
         guard_and_mark(ctx, pc);
+    after_mark:
+        entry = psx_game_entry_pristine_hit(pc);
+        if (entry == nullptr || g_lsf_window_armed) [[unlikely]] {
+            if (!first_tier_settle(ctx, pc)) {
+                psx_dispatch_game_text_rest(ctx, pc, return_pc);
+                return 1;
+            }
+            goto after_run;
+        }
     }
     psx_dispatch_tiers(ctx, pc, return_pc);
     return 1;

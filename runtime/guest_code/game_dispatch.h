@@ -106,7 +106,10 @@ inline const PsxGameDispatchEntry* psx_game_entry_pristine_hit(u32 pc)
 {
     using namespace game_table_detail;
     const u32 key = pc & 0x1FFFFFFF;
-    const CacheSlot& slot = g_cache.slots[(key >> 2) & (kCacheSlots - 1)];
+    // The slot of key (>> 2, modulo the slots) as a byte offset: one mask.
+    static_assert(sizeof(CacheSlot) == 16);
+    const CacheSlot& slot = *reinterpret_cast<const CacheSlot*>(reinterpret_cast<const char*>(g_cache.slots) +
+                                                                (key & ((kCacheSlots - 1) << 2)) * 4);
     // A key without kKeyNoHit says the slot names an entry and recorded its generations.
     if (g_cache.generation == psx_game_routines.generation && slot.key == key &&
         slot.pristine_code_gen == g_dirty_ram_code_gen && slot.pristine_text_gen == g_text_modified_gen) [[likely]] {
@@ -135,7 +138,8 @@ inline const PsxGameDispatchEntry* psx_game_entry_unchanged(u32 pc)
     const PsxTranslatedFn function = entry->function;
     psx_check_interrupts_dispatch_entry(ctx, pc);
     ctx->pc = resume_pc;
-    if (psx_vsync_query_hle_try(ctx, pc))
+    // Only the accelerator's configured routine is ever served.
+    if (pc == g_vsync_query_hle_func && psx_vsync_query_hle_try(ctx, pc)) [[unlikely]]
         return 1;
     function(ctx);
     return 1;

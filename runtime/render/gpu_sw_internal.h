@@ -65,7 +65,11 @@ struct SwRasterTarget {
     int32_t clip_x1, clip_y1, clip_x2, clip_y2;
 };
 
-SwRasterTarget vram_target();
+// Inline: every draw asks for it.
+inline SwRasterTarget vram_target()
+{
+    return SwRasterTarget{g_vram, kVramWidth, kVramHeight, 1, g_clip_x1, g_clip_y1, g_clip_x2, g_clip_y2};
+}
 
 // Rasterisers into one target, in target coordinates.
 void raster_flat_triangle(const SwRasterTarget& t, int x0, int y0, int x1, int y1, int x2, int y2,

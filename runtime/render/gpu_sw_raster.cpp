@@ -366,7 +366,7 @@ struct TexFootprint {
     int clut_y, clut_x, clut_cols;
 };
 
-inline TexFootprint tex_footprint(const SwRasterTarget& t, uint16_t tpage, uint16_t clut_x, uint16_t clut_y)
+[[gnu::always_inline]] inline TexFootprint tex_footprint(const SwRasterTarget& t, uint16_t tpage, uint16_t clut_x, uint16_t clut_y)
 {
     const int depth = tex_depth(tpage);
     TexFootprint f;
@@ -381,7 +381,7 @@ inline TexFootprint tex_footprint(const SwRasterTarget& t, uint16_t tpage, uint1
 }
 
 // Columns [a, b) of a VRAM row against count columns from start, wrapping at 1024.
-inline bool columns_meet(int a, int b, int start, int count)
+[[gnu::always_inline]] inline bool columns_meet(int a, int b, int start, int count)
 {
     if (count <= 0)
         return false;
@@ -403,7 +403,7 @@ inline bool span_reads_itself(const TexFootprint& f, int y, int a, int b)
 // Whether any span of a triangle with these vertices may read what it writes: its spans lie
 // within the vertices' columns (taken one wider on each side), so a triangle whose columns
 // meet neither the texture page nor the palette never does, and its rows skip the test.
-inline bool triangle_may_read_itself(const TexFootprint& f, const int xs[3])
+[[gnu::always_inline]] inline bool triangle_may_read_itself(const TexFootprint& f, const int xs[3])
 {
     if (!f.vram)
         return false;
@@ -671,7 +671,7 @@ inline bool has_avx512()
     static const bool answer = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512vl");
+               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2");
     }();
     return answer && g_avx512_allowed && has_avx2();
 }
@@ -688,8 +688,12 @@ __attribute__((target("avx2"))) inline EdgeLanes edge_lanes(const Edge& e, int y
 {
     const uint64_t step = uint64_t(e.step);
     EdgeLanes l;
-    l.step_lo = _mm256_setr_epi64x(0, int64_t(step), int64_t(2 * step), int64_t(3 * step));
-    l.step_hi = _mm256_setr_epi64x(int64_t(4 * step), int64_t(5 * step), int64_t(6 * step), int64_t(7 * step));
+    // step * {0, 1, 2, 3} as step & {0, ~0, 0, ~0} plus 2 step & {0, 0, ~0, ~0}, then 4 step
+    // more: the same sums modulo 2^64 as the products, in a few lane operations.
+    const __m256i one = _mm256_set1_epi64x(int64_t(step));
+    l.step_lo = _mm256_add_epi64(_mm256_and_si256(one, _mm256_setr_epi64x(0, -1, 0, -1)),
+                                 _mm256_and_si256(_mm256_slli_epi64(one, 1), _mm256_setr_epi64x(0, 0, -1, -1)));
+    l.step_hi = _mm256_add_epi64(l.step_lo, _mm256_slli_epi64(one, 2));
     l.pos = uint64_t(e.origin) + step * uint64_t(int64_t(y) - e.ya);
     l.step8 = 8 * step;
     return l;
@@ -2056,7 +2060,7 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
     }
 }
 
-#define SW_AVX512 "avx2,avx512f,avx512bw,avx512vl"
+#define SW_AVX512 "avx2,bmi2,avx512f,avx512bw,avx512vl"
 // GCC 12's AVX-512 intrinsics start some results from an undefined vector, which it then
 // reports as maybe used uninitialized.
 #pragma GCC diagnostic push
@@ -2074,7 +2078,7 @@ __attribute__((target(SW_AVX512), always_inline)) inline bool fused_group_avx512
 {
     const __m512 lu = _mm512_set1_ps(rl.lu[i]), lv = _mm512_set1_ps(rl.lv[i]);
     const __m512 du = _mm512_set1_ps(rl.du[i]), dv = _mm512_set1_ps(rl.dv[i]);
-    const __mmask16 span = __mmask16((1u << n) - 1);
+    const __mmask16 span = __mmask16(_bzhi_u32(0xFFFFu, unsigned(n)));
     const __m512i k = _mm512_add_epi32(_mm512_set1_epi32(rl.a[i] - rl.xl[i] + g),
                                        _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
     const __m512 s = _mm512_div_ps(_mm512_cvtepi32_ps(k), _mm512_set1_ps(rl.den[i]));
@@ -2157,24 +2161,9 @@ void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
     const bool filtered = g_texture_filter != 0;
     const bool shaded = tri.shaded && !tri.modulation.raw;
     const bool plain = tex_plain(src, Depth);
+    // (Opaque, unchecked, raw ones never come here: raster_tex_triangle_store took them.)
     if (Depth == 0 && !may_read_itself && !filtered && !tri.perspective && !shaded && plain && has_avx2()) {
-        // Vertices' u and v as far as the GPU's 8 bits (and much further) need no clamp.
-        bool bounded = true;
-        for (int i = 0; i < 3; ++i)
-            bounded &= std::fabs(tri.attr[i][A_U]) <= 1048576.0f && std::fabs(tri.attr[i][A_V]) <= 1048576.0f;
-        const bool store = B < 0 && !C && tri.modulation.raw;
-        if (store && has_avx512()) {
-            if (bounded)
-                flat_affine4_triangle_avx512<true>(t, tri, src, set, mark);
-            else
-                flat_affine4_triangle_avx512<false>(t, tri, src, set, mark);
-        } else if (store && bounded) {
-            flat_affine4_triangle<B, C, B < 0 && !C, true>(t, tri, src, set, mark);
-        } else if (store) {
-            flat_affine4_triangle<B, C, B < 0 && !C, false>(t, tri, src, set, mark);
-        } else {
-            flat_affine4_triangle<B, C, false, false>(t, tri, src, set, mark);
-        }
+        flat_affine4_triangle<B, C, false, false>(t, tri, src, set, mark);
         return;
     }
     const float offset = filter_offset(t.scale);
@@ -2280,7 +2269,42 @@ void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
     });
 }
 
-void raster_tex_triangle(const SwRasterTarget& t, const TexTriangle& tri)
+// The usual triangle, a flat-lit raw one of 4-bit texels drawn opaque and unchecked from a
+// plain source into columns that its texture page and palette do not meet, straight to the
+// vector path that stores its pixels: the drawing state is tested first and nothing of the
+// general row is set up (that set-up costs as much as the rest of a small triangle's).
+// False, having done nothing, for every other triangle; the vector path it takes is the one
+// raster_tex_triangle_impl would take for it.
+bool raster_tex_triangle_store(const SwRasterTarget& t, const TexTriangle& tri)
+{
+    if (tex_depth(tri.tpage) != 0 || g_semi_trans_enabled || g_mask_check_bit || !tri.modulation.raw ||
+        tri.perspective || g_texture_filter || !has_avx2())
+        return false;
+    const TexSource src = tex_source(tri.tpage, tri.clut_x, tri.clut_y);
+    if (!tex_plain(src, 0) || triangle_may_read_itself(tex_footprint(t, tri.tpage, tri.clut_x, tri.clut_y), tri.xs))
+        return false;
+    // Vertices' u and v as far as the GPU's 8 bits (and much further) need no clamp.
+    bool bounded = true;
+    for (int i = 0; i < 3; ++i)
+        bounded &= std::fabs(tri.attr[i][A_U]) <= 1048576.0f && std::fabs(tri.attr[i][A_V]) <= 1048576.0f;
+    const uint16_t set = set_bit();
+    // Whether rows are noted as dirty at all, asked once: nothing in a draw changes it.
+    const bool mark = is_vram(t) && g_psx_vram_dirty_tracking != 0;
+    if (has_avx512()) {
+        if (bounded)
+            flat_affine4_triangle_avx512<true>(t, tri, src, set, mark);
+        else
+            flat_affine4_triangle_avx512<false>(t, tri, src, set, mark);
+    } else if (bounded) {
+        flat_affine4_triangle<-1, false, true, true>(t, tri, src, set, mark);
+    } else {
+        flat_affine4_triangle<-1, false, true, false>(t, tri, src, set, mark);
+    }
+    return true;
+}
+
+// Every other triangle, out of line so that its state stays out of the usual one's way.
+[[gnu::noinline]] void raster_tex_triangle_general(const SwRasterTarget& t, const TexTriangle& tri)
 {
     const int depth = tex_depth(tri.tpage);
     with_pixel_mode([&]<int B, bool C>() {
@@ -2296,6 +2320,12 @@ void raster_tex_triangle(const SwRasterTarget& t, const TexTriangle& tri)
             break;
         }
     });
+}
+
+void raster_tex_triangle(const SwRasterTarget& t, const TexTriangle& tri)
+{
+    if (!raster_tex_triangle_store(t, tri))
+        raster_tex_triangle_general(t, tri);
 }
 
 // Sets every field of vertex i (the colour channels to 0), so a TexTriangle needs no
@@ -2822,10 +2852,8 @@ void set_rect_limits(int ua, int ub, int va, int vb)
     rect_limits_axis(1, va, vb);
 }
 
-void set_triangle_limits(const int xs[3], const int ys[3], const int us[3], const int vs[3])
+[[gnu::noinline]] void triangle_limits(const int xs[3], const int ys[3], const int us[3], const int vs[3])
 {
-    if (!g_texture_filter)
-        return;
     const int64_t area = (int64_t(xs[1]) - xs[0]) * (int64_t(ys[2]) - ys[0]) -
                          (int64_t(xs[2]) - xs[0]) * (int64_t(ys[1]) - ys[0]);
     const int* coords[2] = {us, vs};
@@ -2849,6 +2877,13 @@ void set_triangle_limits(const int xs[3], const int ys[3], const int us[3], cons
         }
         store_limits(axis, lo, hi);
     }
+}
+
+// Tested here, so that the unfiltered draw does not even build the arrays.
+inline void set_triangle_limits(const int xs[3], const int ys[3], const int us[3], const int vs[3])
+{
+    if (g_texture_filter)
+        triangle_limits(xs, ys, us, vs);
 }
 
 } // namespace

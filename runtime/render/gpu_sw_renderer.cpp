@@ -32,11 +32,6 @@ int g_perspective_valid = 0;
 float g_perspective_q[3] = {};
 int g_perspective_triangles = 0;
 
-SwRasterTarget vram_target()
-{
-    return SwRasterTarget{g_vram, kVramWidth, kVramHeight, 1, g_clip_x1, g_clip_y1, g_clip_x2, g_clip_y2};
-}
-
 } // namespace sw
 
 using namespace sw;

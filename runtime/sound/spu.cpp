@@ -673,8 +673,10 @@ bool fetch_block(SpuVoice& v, u32 n, u16 ctrl)
     } else {
         // (nibble << 12) >> shift is exact for shifts up to 12: nibble << (12 - shift).
         // Each sample waits for the one before; the clamp almost never acts, so it sits
-        // behind a branch rather than in that chain.
-        const i32 up = 12 - shift;
+        // behind a branch rather than in that chain. The scaled nibble is a multiple of
+        // 64 once moved up by 6, so it is added before the shift (the same floor): the
+        // chain from one sample to the next is then a multiply, an add and a shift.
+        const i32 up = 12 - shift + 6;
         auto saturate = [](i32 x) {
             if (u32(x + 32768) > 0xFFFF) [[unlikely]]
                 x = clamp16(x);
@@ -684,8 +686,10 @@ bool fetch_block(SpuVoice& v, u32 n, u16 ctrl)
             const u32 byte = block[2 + j];
             const i32 lo = i32(byte << 28) >> 28;
             const i32 hi = i32(byte << 24) >> 28;
-            const i32 x0 = saturate((lo << up) + ((f.first * s1 + f.second * s2 + 32) >> 6));
-            const i32 x1 = saturate((hi << up) + ((f.first * x0 + f.second * s1 + 32) >> 6));
+            const i32 rest0 = (lo << up) + f.second * s2 + 32;
+            const i32 x0 = saturate((f.first * s1 + rest0) >> 6);
+            const i32 rest1 = (hi << up) + f.second * s1 + 32;
+            const i32 x1 = saturate((f.first * x0 + rest1) >> 6);
             out[2 * j] = i16(x0);
             out[2 * j + 1] = i16(x1);
             s2 = x0;
@@ -1111,7 +1115,7 @@ void run_voice_for(u32 n, i32 first, i32 m, u16 ctrl, u32 noise_on, u32 reverb_o
 // ---- Voices eight at a time -------------------------------------------------------------
 //
 // On processors with AVX2 the voice stage of a run goes through the frames in order and
-// works on eight voices per instruction: interpolation by gathers, envelope, pitch and
+// works on eight voices per instruction: interpolation, envelope, pitch and
 // mixing in vector lanes. What happens rarely is done for one lane in scalar code:
 // block fetches, envelope steps that need the full rule, volume sweeps, the shadow tap.
 // The result is the same as the voice-by-voice passes above, bit for bit.
@@ -1380,14 +1384,6 @@ __attribute__((target("avx2"))) void run_voices_vector(i32 first, i32 m, u16 ctr
                                                        _mm256_slli_epi32(vol_l, 16));
                     const __m256i hi = _mm256_or_si256(_mm256_and_si256(vol_r, k16),
                                                        _mm256_and_si256(act, _mm256_set1_epi32(0x10000)));
-                    alignas(32) float fraction_at[8];
-                    alignas(32) u64 rest_at[8];
-                    _mm256_store_ps(fraction_at, fraction);
-                    // Unpacking works within each 128-bit half: lanes 0 1 4 5, then 2 3 6 7.
-                    const __m256i rest_a = _mm256_unpacklo_epi32(lo, hi);
-                    const __m256i rest_b = _mm256_unpackhi_epi32(lo, hi);
-                    _mm256_store_si256(reinterpret_cast<__m256i*>(rest_at), _mm256_permute2x128_si256(rest_a, rest_b, 0x20));
-                    _mm256_store_si256(reinterpret_cast<__m256i*>(rest_at + 4), _mm256_permute2x128_si256(rest_a, rest_b, 0x31));
                     // The four taps are block[p-1 .. p+2] with the indexes clamped to the
                     // block: the 8 bytes at block[idx], idx = clamp(p-1, 0, 24), moved by
                     // d = p-1-idx samples (-1 at p = 0, 1 and 2 at p = 26, 27) with the edge
@@ -1401,14 +1397,23 @@ __attribute__((target("avx2"))) void run_voices_vector(i32 first, i32 m, u16 ctr
                     const __m256i moved = _mm256_sub_epi32(wanted, idx);
                     const __m256i repeat_last = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15,
                                                                  6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
-                    alignas(32) u64 taps_at[8];
+                    __m256i taps4[2];  // voices 0-3 and 4-7 of the group, 8 bytes each
+                    alignas(32) i32 read_at[8];
+                    _mm256_store_si256(reinterpret_cast<__m256i*>(read_at), at);
+                    auto read8 = [&](int k) {
+                        long long q;
+                        std::memcpy(&q, samples0 + read_at[k], 8);
+                        return q;
+                    };
+#pragma GCC unroll 2
                     for (int half = 0; half < 2; ++half) {
-                        const __m128i at4 = half ? _mm256_extracti128_si256(at, 1) : _mm256_castsi256_si128(at);
                         const __m256i d = _mm256_cvtepi32_epi64(half ? _mm256_extracti128_si256(moved, 1)
                                                                      : _mm256_castsi256_si128(moved));
                         const __m256i keep = _mm256_cvtepi32_epi64(half ? _mm256_extracti128_si256(act, 1)
                                                                         : _mm256_castsi256_si128(act));
-                        const __m256i q = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(samples0), at4, 2);
+                        // Plain loads: a gather costs several times as much.
+                        const int k0 = 4 * half;
+                        const __m256i q = _mm256_set_epi64x(read8(k0 + 3), read8(k0 + 2), read8(k0 + 1), read8(k0));
                         const __m256i back = _mm256_cmpgt_epi64(_mm256_setzero_si256(), d);  // d = -1
                         const __m256i right = _mm256_slli_epi64(_mm256_andnot_si256(back, d), 4);  // 16 * d
                         const __m256i left = _mm256_and_si256(back, _mm256_set1_epi64x(16));
@@ -1416,19 +1421,40 @@ __attribute__((target("avx2"))) void run_voices_vector(i32 first, i32 m, u16 ctr
                         const __m256i fill = _mm256_or_si256(
                             _mm256_andnot_si256(_mm256_srlv_epi64(_mm256_set1_epi64x(-1), right), _mm256_shuffle_epi8(q, repeat_last)),
                             _mm256_and_si256(back, _mm256_and_si256(q, _mm256_set1_epi64x(0xFFFF))));
-                        _mm256_store_si256(reinterpret_cast<__m256i*>(taps_at + 4 * half),
-                                           _mm256_and_si256(keep, _mm256_or_si256(shifted, fill)));
+                        taps4[half] = _mm256_and_si256(keep, _mm256_or_si256(shifted, fill));
                     }
                     static_assert(offsetof(SpuShadowVoiceTap, fraction) == 8 &&
                                       offsetof(SpuShadowVoiceTap, env_level) == 12 && sizeof(SpuShadowVoiceTap) == 20,
-                                  "a voice's record is written as 8 + 4 + 8 bytes");
+                                  "a voice's record is written as 16 + 4 bytes");
+                    // The records are put together in registers: the first 16 bytes of voices k
+                    // and k + 4 (taps, fraction, env_level and vol_l_half) in the two halves of
+                    // one vector, each stored whole, then the last 4 bytes of each.
+                    const __m256i frac_lo_a = _mm256_unpacklo_epi32(_mm256_castps_si256(fraction), lo);  // 0 1 | 4 5
+                    const __m256i frac_lo_b = _mm256_unpackhi_epi32(_mm256_castps_si256(fraction), lo);  // 2 3 | 6 7
+                    const __m256i taps_a = _mm256_permute2x128_si256(taps4[0], taps4[1], 0x20);  // 0 1 | 4 5
+                    const __m256i taps_b = _mm256_permute2x128_si256(taps4[0], taps4[1], 0x31);  // 2 3 | 6 7
+                    const __m256i head[4] = {
+                        _mm256_unpacklo_epi64(taps_a, frac_lo_a), _mm256_unpackhi_epi64(taps_a, frac_lo_a),
+                        _mm256_unpacklo_epi64(taps_b, frac_lo_b), _mm256_unpackhi_epi64(taps_b, frac_lo_b)};
                     u8* const rec0 = reinterpret_cast<u8*>(&tap_frame->voices[g]);
-                    for (u32 lane = 0; lane < 8; ++lane) {
-                        u8* const rec = rec0 + lane * sizeof(SpuShadowVoiceTap);
-                        std::memcpy(rec, &taps_at[lane], 8);
-                        std::memcpy(rec + 8, &fraction_at[lane], 4);
-                        std::memcpy(rec + 12, &rest_at[lane], 8);
+                    constexpr u32 kRec = sizeof(SpuShadowVoiceTap);
+#pragma GCC unroll 4
+                    for (u32 k = 0; k < 4; ++k) {
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(rec0 + k * kRec), _mm256_castsi256_si128(head[k]));
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(rec0 + (k + 4) * kRec),
+                                         _mm256_extracti128_si256(head[k], 1));
                     }
+                    const __m128i tail_a = _mm256_castsi256_si128(hi);
+                    const __m128i tail_b = _mm256_extracti128_si256(hi, 1);
+                    auto put_tail = [rec0](u32 lane, i32 word) { std::memcpy(rec0 + lane * kRec + 16, &word, 4); };
+                    put_tail(0, _mm_cvtsi128_si32(tail_a));
+                    put_tail(1, _mm_extract_epi32(tail_a, 1));
+                    put_tail(2, _mm_extract_epi32(tail_a, 2));
+                    put_tail(3, _mm_extract_epi32(tail_a, 3));
+                    put_tail(4, _mm_cvtsi128_si32(tail_b));
+                    put_tail(5, _mm_extract_epi32(tail_b, 1));
+                    put_tail(6, _mm_extract_epi32(tail_b, 2));
+                    put_tail(7, _mm_extract_epi32(tail_b, 3));
                 }
             }
 

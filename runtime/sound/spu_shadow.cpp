@@ -68,11 +68,12 @@ void mix_frames_portable(const SpuShadowTapFrame* tap, i32 n, float gain, float 
 }
 
 #if defined(SPU_SHADOW_VECTOR_MIX)
-// On processors with AVX2 each voice's share of a frame is worked out for eight voices at
-// a time, each lane doing the portable code's operations in the same order (a division by
-// a power of two is the multiplication by its exact inverse; nothing is fused). Only the
-// sums over the voices are serial, in voice order as there, with a silent voice adding
-// +0, which leaves a sum as it was (the sums start at +0 and never become -0).
+// On processors with AVX2 the voices' shares are worked out eight at a time (one voice in
+// eight frames, or for the last frames eight voices of one frame), each lane doing the
+// portable code's operations in the same order (a division by a power of two is the
+// multiplication by its exact inverse; nothing is fused). The sums over the voices are
+// in voice order as there, with a silent voice adding +0, which leaves a sum as it was
+// (the sums start at +0 and never become -0).
 const bool s_vector_mix_available = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
@@ -90,22 +91,103 @@ __attribute__((target("avx2"))) inline __m256 high16(__m256i x)
     return _mm256_cvtepi32_ps(_mm256_srai_epi32(x, 16));
 }
 
-__attribute__((target("avx2"))) void mix_frames_vector(const SpuShadowTapFrame* tap, i32 n, float gain,
-                                                       float (*out)[2])
+// The 16 bytes at `offset` in records k and k + 4 of `rec`, `stride` bytes apart, as the
+// low and high halves.
+__attribute__((target("avx2"), always_inline)) inline __m256i record_pair(const u8* rec, size_t stride, int k,
+                                                                          int offset)
+{
+    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(rec + (k + 4) * stride + offset),
+                               reinterpret_cast<const __m128i*>(rec + k * stride + offset));
+}
+
+// The shares of eight voice records, `stride` bytes apart from `rec`, in the left and
+// right sums: what the portable code adds for each, lane by lane in the same operations.
+__attribute__((target("avx2"), always_inline)) inline void voice_shares(const u8* rec, size_t stride, __m256* out_l,
+                                                                        __m256* out_r)
 {
     static_assert(offsetof(SpuShadowVoiceTap, samples) == 0 && offsetof(SpuShadowVoiceTap, fraction) == 8 &&
                       offsetof(SpuShadowVoiceTap, env_level) == 12 && offsetof(SpuShadowVoiceTap, vol_l_half) == 14 &&
-                      offsetof(SpuShadowVoiceTap, vol_r_half) == 16 && offsetof(SpuShadowVoiceTap, valid) == 18,
-                  "the gathers below read the tap by these offsets");
-    const __m256i at = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
-                                          _mm256_set1_epi32(i32(sizeof(SpuShadowVoiceTap))));
+                      offsetof(SpuShadowVoiceTap, vol_r_half) == 16 && offsetof(SpuShadowVoiceTap, valid) == 18 &&
+                      sizeof(SpuShadowVoiceTap) == 20,
+                  "the loads below read the tap by these offsets");
     const __m256 inv32768 = _mm256_set1_ps(1.0f / 32768.0f);
     const __m256 inv16384 = _mm256_set1_ps(1.0f / 16384.0f);
     const __m256 half = _mm256_set1_ps(0.5f);
     const __m256 k15 = _mm256_set1_ps(1.5f);
     const __m256 k2 = _mm256_set1_ps(2.0f);
     const __m256 k25 = _mm256_set1_ps(2.5f);
-    for (i32 i = 0; i < n; ++i) {
+    // The eight records are read with plain loads and turned into one vector per field
+    // (gathers cost several times as much): records k and k + 4 share a load, so a 4x4
+    // transpose within each 128-bit half leaves the lanes in order. The second set
+    // starts at the record's second word so that no load runs past the end of a record.
+    const __m256i r0 = record_pair(rec, stride, 0, 0), r1 = record_pair(rec, stride, 1, 0);
+    const __m256i r2 = record_pair(rec, stride, 2, 0), r3 = record_pair(rec, stride, 3, 0);
+    const __m256i w0 = _mm256_unpacklo_epi32(r0, r1), w1 = _mm256_unpackhi_epi32(r0, r1);
+    const __m256i w2 = _mm256_unpacklo_epi32(r2, r3), w3 = _mm256_unpackhi_epi32(r2, r3);
+    const __m256i s01 = _mm256_unpacklo_epi64(w0, w2);
+    const __m256i s23 = _mm256_unpackhi_epi64(w0, w2);
+    const __m256 d = _mm256_castsi256_ps(_mm256_unpacklo_epi64(w1, w3));
+    const __m256i env_vl = _mm256_unpackhi_epi64(w1, w3);
+    const __m256i u0 = _mm256_unpackhi_epi32(record_pair(rec, stride, 0, 4), record_pair(rec, stride, 1, 4));
+    const __m256i u1 = _mm256_unpackhi_epi32(record_pair(rec, stride, 2, 4), record_pair(rec, stride, 3, 4));
+    const __m256i vr_valid = _mm256_unpackhi_epi64(u0, u1);
+    const __m256 f = _mm256_mul_ps(low16(s01), inv32768);
+    const __m256 e = _mm256_mul_ps(high16(s01), inv32768);
+    const __m256 gg = _mm256_mul_ps(low16(s23), inv32768);
+    const __m256 h = _mm256_mul_ps(high16(s23), inv32768);
+    // e + d*(0.5g - 0.5f) + d*d*(f - 2.5e + 2g - 0.5h) + d*d*d*(1.5e - 0.5f - 1.5g + 0.5h)
+    const __m256 dd = _mm256_mul_ps(d, d);
+    const __m256 ddd = _mm256_mul_ps(dd, d);
+    const __m256 t1 = _mm256_mul_ps(d, _mm256_sub_ps(_mm256_mul_ps(half, gg), _mm256_mul_ps(half, f)));
+    const __m256 t2 = _mm256_mul_ps(
+        dd, _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(f, _mm256_mul_ps(k25, e)), _mm256_mul_ps(k2, gg)),
+                          _mm256_mul_ps(half, h)));
+    const __m256 t3 = _mm256_mul_ps(
+        ddd, _mm256_add_ps(_mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(k15, e), _mm256_mul_ps(half, f)),
+                                         _mm256_mul_ps(k15, gg)),
+                           _mm256_mul_ps(half, h)));
+    const __m256 cr = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(e, t1), t2), t3);
+    const __m256 y = _mm256_mul_ps(_mm256_mul_ps(cr, low16(env_vl)), inv32768);
+    const __m256 valid = _mm256_castsi256_ps(_mm256_cmpgt_epi32(
+        _mm256_and_si256(_mm256_srli_epi32(vr_valid, 16), _mm256_set1_epi32(0xFF)), _mm256_setzero_si256()));
+    *out_l = _mm256_and_ps(_mm256_mul_ps(_mm256_mul_ps(y, high16(env_vl)), inv16384), valid);
+    *out_r = _mm256_and_ps(_mm256_mul_ps(_mm256_mul_ps(y, low16(vr_valid)), inv16384), valid);
+}
+
+__attribute__((target("avx2"))) void mix_frames_vector(const SpuShadowTapFrame* tap, i32 n, float gain,
+                                                       float (*out)[2])
+{
+    i32 i = 0;
+    // Eight frames at a time, one frame per lane: the sums over the voices are then
+    // vector adds, still in voice order in each lane. A frame of a disabled SPU is worked
+    // out with the others and then given 0, as the portable code gives it.
+    for (; i + 8 <= n; i += 8) {
+        __m256 sum_l = _mm256_setzero_ps();
+        __m256 sum_r = _mm256_setzero_ps();
+        for (u32 v = 0; v < kSpuVoiceCount; ++v) {
+            __m256 share_l, share_r;
+            voice_shares(reinterpret_cast<const u8*>(&tap[i].voices[v]), sizeof(SpuShadowTapFrame), &share_l,
+                         &share_r);
+            sum_l = _mm256_add_ps(sum_l, share_l);
+            sum_r = _mm256_add_ps(sum_r, share_r);
+        }
+        alignas(32) float sums_l[8];
+        alignas(32) float sums_r[8];
+        _mm256_store_ps(sums_l, sum_l);
+        _mm256_store_ps(sums_r, sum_r);
+        for (i32 j = 0; j < 8; ++j) {
+            const SpuShadowTapFrame& frame = tap[i + j];
+            if (!frame.spu_enabled) {
+                out[i + j][0] = 0.0f;
+                out[i + j][1] = 0.0f;
+                continue;
+            }
+            out[i + j][0] = sums_l[j] * float(frame.main_l_half) / 16384.0f * gain;
+            out[i + j][1] = sums_r[j] * float(frame.main_r_half) / 16384.0f * gain;
+        }
+    }
+    // The last frames one at a time, eight voices per lane.
+    for (; i < n; ++i) {
         const SpuShadowTapFrame& frame = tap[i];
         if (!frame.spu_enabled) {
             out[i][0] = 0.0f;
@@ -115,35 +197,10 @@ __attribute__((target("avx2"))) void mix_frames_vector(const SpuShadowTapFrame* 
         alignas(32) float share_l[kSpuVoiceCount];
         alignas(32) float share_r[kSpuVoiceCount];
         for (u32 g = 0; g < kSpuVoiceCount; g += 8) {
-            const int* base = reinterpret_cast<const int*>(&frame.voices[g]);
-            const __m256i s01 = _mm256_i32gather_epi32(base, at, 1);
-            const __m256i s23 = _mm256_i32gather_epi32(base + 1, at, 1);
-            const __m256 d = _mm256_i32gather_ps(reinterpret_cast<const float*>(base + 2), at, 1);
-            const __m256i env_vl = _mm256_i32gather_epi32(base + 3, at, 1);
-            const __m256i vr_valid = _mm256_i32gather_epi32(base + 4, at, 1);
-            const __m256 f = _mm256_mul_ps(low16(s01), inv32768);
-            const __m256 e = _mm256_mul_ps(high16(s01), inv32768);
-            const __m256 gg = _mm256_mul_ps(low16(s23), inv32768);
-            const __m256 h = _mm256_mul_ps(high16(s23), inv32768);
-            // e + d*(0.5g - 0.5f) + d*d*(f - 2.5e + 2g - 0.5h) + d*d*d*(1.5e - 0.5f - 1.5g + 0.5h)
-            const __m256 dd = _mm256_mul_ps(d, d);
-            const __m256 ddd = _mm256_mul_ps(dd, d);
-            const __m256 t1 = _mm256_mul_ps(d, _mm256_sub_ps(_mm256_mul_ps(half, gg), _mm256_mul_ps(half, f)));
-            const __m256 t2 = _mm256_mul_ps(
-                dd, _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(f, _mm256_mul_ps(k25, e)), _mm256_mul_ps(k2, gg)),
-                                  _mm256_mul_ps(half, h)));
-            const __m256 t3 = _mm256_mul_ps(
-                ddd, _mm256_add_ps(_mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(k15, e), _mm256_mul_ps(half, f)),
-                                                 _mm256_mul_ps(k15, gg)),
-                                   _mm256_mul_ps(half, h)));
-            const __m256 cr = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(e, t1), t2), t3);
-            const __m256 y = _mm256_mul_ps(_mm256_mul_ps(cr, low16(env_vl)), inv32768);
-            const __m256 valid = _mm256_castsi256_ps(_mm256_cmpgt_epi32(
-                _mm256_and_si256(_mm256_srli_epi32(vr_valid, 16), _mm256_set1_epi32(0xFF)), _mm256_setzero_si256()));
-            _mm256_store_ps(share_l + g,
-                            _mm256_and_ps(_mm256_mul_ps(_mm256_mul_ps(y, high16(env_vl)), inv16384), valid));
-            _mm256_store_ps(share_r + g,
-                            _mm256_and_ps(_mm256_mul_ps(_mm256_mul_ps(y, low16(vr_valid)), inv16384), valid));
+            __m256 l, r;
+            voice_shares(reinterpret_cast<const u8*>(&frame.voices[g]), sizeof(SpuShadowVoiceTap), &l, &r);
+            _mm256_store_ps(share_l + g, l);
+            _mm256_store_ps(share_r + g, r);
         }
         float sum_l = 0.0f;
         float sum_r = 0.0f;

@@ -184,6 +184,32 @@ TEST_F(DispatchLoop, NeverRunsAKernelBodyWhoseRamCopyDiffersFromTheRom)
     EXPECT_EQ(ctx->gpr[V0], 1u);
 }
 
+// An intro-shell body made from code the shell copies to RAM runs only while that RAM copy
+// is still the ROM's; once the copy changed, the RAM code is interpreted instead.
+TEST_F(DispatchLoop, RunsAShellBodyOnlyWhileItsRamCopyIsTheRoms)
+{
+    constexpr u32 kShellBody = 0xBFC0A600;  // the shell's ROM copy + 0x100 ...
+    constexpr u32 kShellRam = 0x80030100;   // ... which runs here
+    PsxRoutineRegistration body(psx_routines_KitTest,
+                                PsxRoutineDecl{"shell_body", kShellBody, kShellRam, 8, nullptr, 0, [](CPUState*) {
+                                                   s_marks.push_back(Mark{0x1FC0A600, g_psx_dispatch_depth});
+                                               }});
+    ASSERT_EQ(word(kShellRam), 0u) << "RAM and ROM both hold zeros there";
+    for (int i = 0; i < 3; ++i)  // the later answers come from what the table remembers
+        psx_dispatch(ctx, kShellRam);
+    ASSERT_EQ(s_marks.size(), 3u) << "the unchanged copy runs translated";
+    EXPECT_EQ(s_marks[2].address, 0x1FC0A600u);
+
+    s_marks.clear();
+    psx_write_word(kShellRam, 0x24020001);      // addiu v0, zero, 1
+    psx_write_word(kShellRam + 4, 0x03E00008);  // jr ra
+    psx_write_word(kShellRam + 8, 0);
+    ctx->gpr[V0] = 0;
+    psx_dispatch(ctx, kShellRam);
+    EXPECT_TRUE(s_marks.empty()) << "the changed copy does not run translated";
+    EXPECT_EQ(ctx->gpr[V0], 1u) << "it ran in the interpreter";
+}
+
 int s_hook_calls = 0;
 int serve_the_log(CPUState*, u32 physical)
 {

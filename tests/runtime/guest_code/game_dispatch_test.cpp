@@ -121,6 +121,100 @@ GAME_ROUTINE(800D1300, 2)
     ROUTINE_END
 }
 
+// A caller whose callees change, between two of its calls, what the dispatch loop calls out
+// to between two runs: the game-start mark, the entry hook, a function's bytes.
+namespace {
+constexpr u32 kFlagsCaller = 0x800D2000;
+constexpr u32 kFlagsLeaf = 0x800D2100;
+constexpr u32 kFlagsMarkOn = 0x800D2200;
+constexpr u32 kFlagsEntryOn = 0x800D2300;
+
+// What one observer saw: where, and the first tier's flags there.
+struct FlagsSeen {
+    char who;  // 'r' a run, 'm' the game-start mark, 'e' the entry hook
+    u32 pc;
+    i32 active;
+    i32 phase;
+    i32 mixed;
+    bool operator==(const FlagsSeen&) const = default;
+};
+std::vector<FlagsSeen> s_flags_seen;
+
+void see(char who, u32 pc)
+{
+    s_flags_seen.push_back(FlagsSeen{who, pc, g_dirty_interp_active, g_exec_phase, g_mixed_depth});
+}
+void see_mark(CPUState*, u32 pc)
+{
+    see('m', pc);
+}
+void see_entry(CPUState* c, u32 pc)
+{
+    see('e', pc);
+    psx_dispatch_entry_without_diagnostics(c, pc);
+}
+} // namespace
+
+GAME_ROUTINE(800D2000, 17, 0x800D200C, 0x800D2014, 0x800D201C, 0x800D2024, 0x800D202C, 0x800D2034, 0x800D203C)
+{
+    ROUTINE_BEGIN
+        see('r', kFlagsCaller);
+        k.move(S1, RA);
+        JAL(kFlagsLeaf, k.nop());
+    RESUME(0x800D200C)
+        see('r', 0x800D200C);
+        JAL(kFlagsMarkOn, k.nop());
+    RESUME(0x800D2014)
+        see('r', 0x800D2014);
+        JAL(kFlagsLeaf, k.nop());
+    RESUME(0x800D201C)
+        see('r', 0x800D201C);
+        JAL(kFlagsEntryOn, k.nop());
+    RESUME(0x800D2024)
+        see('r', 0x800D2024);
+        JAL(kFlagsLeaf, k.nop());
+    RESUME(0x800D202C)
+        see('r', 0x800D202C);
+        g_machine_hooks.fntrace_record = nullptr;
+        JAL(kChainChanged, k.nop());
+    RESUME(0x800D2034)
+        see('r', 0x800D2034);
+        JAL(kFlagsLeaf, k.nop());
+    RESUME(0x800D203C)
+        see('r', 0x800D203C);
+        JR(S1, k.nop());
+    ROUTINE_END
+}
+
+GAME_ROUTINE(800D2100, 2)
+{
+    ROUTINE_BEGIN
+        see('r', kFlagsLeaf);
+        JR(RA, k.nop());
+    ROUTINE_END
+}
+
+// Sets the game-start mark to an observer.
+GAME_ROUTINE(800D2200, 2)
+{
+    ROUTINE_BEGIN
+        see('r', kFlagsMarkOn);
+        g_machine_hooks.fntrace_maybe_mark_game_started = see_mark;
+        JR(RA, k.nop());
+    ROUTINE_END
+}
+
+// Gives the mark back to its inert form and sets the entry hook to an observer.
+GAME_ROUTINE(800D2300, 2)
+{
+    ROUTINE_BEGIN
+        see('r', kFlagsEntryOn);
+        g_machine_hooks.fntrace_maybe_mark_game_started = machine_hooks_none().fntrace_maybe_mark_game_started;
+        g_machine_hooks.fntrace_record = see_entry;
+        JR(RA, k.nop());
+    ROUTINE_END
+}
+
 namespace {
 
 using namespace testbios;
@@ -132,6 +226,7 @@ protected:
         MachineTest::SetUp();
         s_ran.clear();
         s_served_by_vsync = 0;
+        g_vsync_query_hle_func = 0;
         ctx->gpr[RA] = 0x800C9000;
     }
 };
@@ -239,9 +334,11 @@ TEST_F(GameDispatch, TakesADueInterruptBeforeTheEntryRuns)
 TEST_F(GameDispatch, LeavesACallTheVsyncQueryReplacementServes)
 {
     s_served_by_vsync = kSmall;
+    g_vsync_query_hle_func = kSmall;  // as the accelerator's configuration leaves it
     EXPECT_EQ(psx_dispatch_game_compiled(ctx, kSmall), 1);
     EXPECT_TRUE(s_ran.empty());
     EXPECT_EQ(ctx->pc, 0x800C9000u);
+    g_vsync_query_hle_func = 0;
 }
 
 TEST_F(GameDispatch, GathersRoutinesRegisteredLaterAndForgetsRemovedOnes)
@@ -388,6 +485,67 @@ TEST_F(GameDispatch, GameTextBackToBackGetsTheLoopsStepsForEveryDispatch)
     EXPECT_EQ(chained.pc_slot, 0u) << "the call came back to its return pc";
     EXPECT_EQ(chained.depth, 0);
     EXPECT_TRUE(chained == alone) << "the same steps, effects and counts as the loop taking every dispatch";
+}
+
+// Back to back, with nothing set between two runs that calls out, the game-text tier keeps
+// the first tier's flags set from one run to the next; whatever calls out between two runs
+// (a game-start mark or an entry hook set by the run before, a function whose bytes
+// changed) still sees them as the loop taking every dispatch leaves them there.
+TEST_F(GameDispatch, GameTextBackToBackShowsItsFlagsBetweenRunsAsTheLoopLeavesThem)
+{
+    const auto run = [this](int (*tier)(CPUState*, u32, u32)) {
+        boot();
+        install_kernel();
+        s_ran.clear();
+        s_flags_seen.clear();
+        psx_write_word(kChainChanged, 0x03E00008);  // jr ra (and the nop after it): interpreted
+        const auto saved = g_machine_hooks;
+        const i32 saved_phase = g_exec_phase;
+        g_machine_hooks.game_text_dispatch = tier;
+        g_machine_hooks.fntrace_record = nullptr;
+        g_machine_hooks.fntrace_maybe_mark_game_started = machine_hooks_none().fntrace_maybe_mark_game_started;
+        // Every entry found pristine once already, so that each dispatch is a pristine hit.
+        for (u32 pc : {kFlagsCaller, 0x800D200Cu, 0x800D2014u, 0x800D201Cu, 0x800D2024u, 0x800D202Cu, 0x800D2034u,
+                       0x800D203Cu, kFlagsLeaf, kFlagsMarkOn, kFlagsEntryOn})
+            EXPECT_NE(psx_game_entry_unchanged(pc), nullptr) << std::hex << pc;
+        g_exec_phase = 2;  // the caller's own phase, which each run's flags must give back
+        const i32 outer_active = g_dirty_interp_active;
+        const u64 exits = psx_interrupt_fast_maintenance();
+        ctx->gpr[RA] = 0x800C9000;
+        ctx->gpr[SP] = 0x801FFF00;
+        psx_dispatch_call(ctx, kFlagsCaller, 0x800C9000);
+        LoopRecord rec{};
+        rec.ran = s_ran;
+        rec.pc_slot = ctx->pc;
+        rec.depth = g_psx_dispatch_depth;
+        rec.mixed_depth = g_mixed_depth;
+        rec.fast_exits = psx_interrupt_fast_maintenance() - exits;
+        EXPECT_EQ(g_exec_phase, 2);
+        EXPECT_EQ(g_dirty_interp_active, outer_active);
+        g_machine_hooks = saved;
+        g_exec_phase = saved_phase;
+        return std::pair{rec, s_flags_seen};
+    };
+    const auto [alone, alone_seen] = run(dirty_ram_dispatch_game_text);
+    const auto [chained, chained_seen] = run(dirty_ram_dispatch_game_text_run);
+
+    // Every run sees its own flags; the mark and the entry hook see the caller's.
+    const i32 m = g_mixed_depth;
+    const std::vector<FlagsSeen> expected = {
+        {'r', kFlagsCaller, 1, 3, m + 1}, {'r', kFlagsLeaf, 1, 3, m + 1},   {'r', 0x800D200C, 1, 3, m + 1},
+        {'r', kFlagsMarkOn, 1, 3, m + 1}, {'m', 0x800D2014, 0, 2, m},       {'r', 0x800D2014, 1, 3, m + 1},
+        {'m', kFlagsLeaf, 0, 2, m},       {'r', kFlagsLeaf, 1, 3, m + 1},   {'m', 0x800D201C, 0, 2, m},
+        {'r', 0x800D201C, 1, 3, m + 1},   {'m', kFlagsEntryOn, 0, 2, m},    {'r', kFlagsEntryOn, 1, 3, m + 1},
+        {'e', 0x800D2024, 0, 2, m},       {'r', 0x800D2024, 1, 3, m + 1},   {'e', kFlagsLeaf, 0, 2, m},
+        {'r', kFlagsLeaf, 1, 3, m + 1},   {'e', 0x800D202C, 0, 2, m},       {'r', 0x800D202C, 1, 3, m + 1},
+        {'r', 0x800D2034, 1, 3, m + 1},   {'r', kFlagsLeaf, 1, 3, m + 1},   {'r', 0x800D203C, 1, 3, m + 1},
+    };
+    EXPECT_EQ(chained_seen, expected);
+    EXPECT_EQ(chained.ran, std::vector<u32>{}) << "the changed function was interpreted, not run translated";
+    EXPECT_EQ(chained.pc_slot, 0u) << "the call came back to its return pc";
+    EXPECT_EQ(chained.depth, 0);
+    EXPECT_TRUE(chained_seen == alone_seen) << "the flags every observer saw, as with the loop taking every dispatch";
+    EXPECT_TRUE(chained == alone) << "the same effects and counts as the loop taking every dispatch";
 }
 
 TEST(GameDispatchTable, DefectiveDeclarationsStopTheMachine)

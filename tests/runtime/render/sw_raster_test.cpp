@@ -469,6 +469,47 @@ TEST_F(TexturedTriangles, AffineMappingFollowsTheVertices)
         }
 }
 
+// An opaque raw 4-bit triangle (the common sprite half) on every texel path marks exactly
+// the rows it writes: the texture's rows 4-7 are transparent, so the rows that read them
+// are left as they were and stay unmarked.
+TEST_F(TexturedTriangles, OpaqueRawFourBitTrianglesMarkTheRowsTheyWrite)
+{
+    constexpr uint16_t page4 = 10, clut_x = 640, clut_y = 500;
+    px(clut_x + 1, clut_y) = rgb15(31, 0, 0);
+    for (int v = 0; v < 16; ++v)
+        for (int w = 0; w < 4; ++w)
+            px(640 + w, v) = v >= 4 && v < 8 ? 0x0000 : 0x1111;
+    gr_set_color_modulation(128, 128, 128, 1);
+    struct Path {
+        const char* name;
+        bool ssse3, avx2, avx512;
+    };
+    for (const Path& path : {Path{"AVX-512 where available", true, true, true}, Path{"AVX2", true, true, false},
+                             Path{"portable", false, false, false}}) {
+        sw::set_ssse3_allowed(path.ssse3);
+        sw::set_avx2_allowed(path.avx2);
+        sw::set_avx512_allowed(path.avx512);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 100; x < 140; ++x)
+                px(x, y) = 0;
+        gpu_vram_dirty_set_tracking(1);
+        gpu_vram_dirty_clear();
+        gr_draw_textured_triangle(100, 10, 0, 0, 116, 10, 15, 0, 100, 26, 0, 15, clut_x, clut_y, page4);
+        gr_draw_textured_triangle(116, 10, 15, 0, 116, 26, 15, 15, 100, 26, 0, 15, clut_x, clut_y, page4);
+        uint64_t written = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 100; x < 140; ++x)
+                if (px(x, y) != 0)
+                    written |= uint64_t(1) << y;
+        EXPECT_NE(written, 0u) << path.name;
+        EXPECT_NE(written, uint64_t(0xFFFF) << 10) << path.name << ": some rows read only transparent texels";
+        EXPECT_EQ(gpu_vram_dirty_mask()[0], written) << path.name;
+    }
+    sw::set_ssse3_allowed(true);
+    sw::set_avx2_allowed(true);
+    sw::set_avx512_allowed(true);
+}
+
 TEST_F(TexturedTriangles, PerspectiveWeightsBendTheMapping)
 {
     // Equal weights give exactly the affine picture.

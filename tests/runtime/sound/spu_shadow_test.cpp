@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <cstdlib>
 #include <string>
@@ -233,7 +234,7 @@ TEST_F(SpuShadow, SilenceNeverChangesTheVerdict)
     EXPECT_EQ(after.last_level_ratio, before.last_level_ratio);
 }
 
-// The re-mix eight voices at a time gives the portable code's floats to the bit: over taps
+// The re-mix eight at a time gives the portable code's floats to the bit: over taps
 // the SPU left (a tone and its silence) and over made-up ones that reach every field's
 // extremes, with silent voices among playing ones and frames of a disabled SPU.
 TEST_F(SpuShadow, VectorMixEqualsThePortableMix)
@@ -281,13 +282,23 @@ TEST_F(SpuShadow, VectorMixEqualsThePortableMix)
         spu_shadow_mix_frames(taps.data(), n, gain, reinterpret_cast<float(*)[2]>(portable.data()));
         ASSERT_TRUE(spu_shadow_use_vector_mix(true));
         spu_shadow_mix_frames(taps.data(), n, gain, reinterpret_cast<float(*)[2]>(vector.data()));
+        // Again in runs of 1 to 15 frames, so that every frame also goes through the
+        // mix of the last frames of a call, which works eight voices at a time.
+        std::vector<float> pieces(size_t(n) * 2);
+        for (int32_t at = 0, len = 1; at < n; at += len, len = len % 15 + 1) {
+            const int32_t count = std::min(len, n - at);
+            spu_shadow_mix_frames(taps.data() + at, count, gain, reinterpret_cast<float(*)[2]>(pieces.data() + 2 * at));
+        }
         size_t nonzero = 0;
         for (size_t i = 0; i < portable.size(); ++i) {
-            uint32_t a, b;
+            uint32_t a, b, c;
             std::memcpy(&a, &portable[i], 4);
             std::memcpy(&b, &vector[i], 4);
+            std::memcpy(&c, &pieces[i], 4);
             ASSERT_EQ(a, b) << "frame " << i / 2 << (i % 2 ? " right" : " left") << " at gain " << gain << ": "
                             << portable[i] << " vs " << vector[i];
+            ASSERT_EQ(a, c) << "frame " << i / 2 << (i % 2 ? " right" : " left") << " at gain " << gain
+                            << ", mixed in short runs: " << portable[i] << " vs " << pieces[i];
             nonzero += a != 0;
         }
         EXPECT_GT(nonzero, portable.size() / 2);
