@@ -404,7 +404,7 @@ void panel_controller_draw(LauncherModel* m, const LauncherTheme* th)
             else
                 ImGui::SameLine(0, gap);
         }
-        char id[8];
+        char id[16];
         std::snprintf(id, sizeof id, "pc%d", i);
         begin_fit_child(id, card_w, false, true);
         draw_player_panel(m, th, i, card_w);

@@ -254,8 +254,9 @@ TEST_F(Speed, FastForwardPacesAndDividesPresents)
             const bool skipped = fast_forward_step(paced);
             presented.push_back(skipped ? 0 : 1);
             deadlines.push_back(s_frame_pacer.deadline);
-            if (i == 0)
+            if (i == 0) {
                 EXPECT_TRUE(osd_shows(c.osd));
+            }
             EXPECT_EQ(paced, !skipped) << "a presented frame counts as paced";
         }
         int count = 0;

@@ -206,7 +206,7 @@ TEST(PsxexeRun, BiosModeRefusesAnImageItWasNotTranslatedFrom)
     EXPECT_NE(wrong_crc.out.find("this build's BIOS was translated from the image with 0x"), std::string::npos)
         << wrong_crc.out;
     EXPECT_TRUE(wrong_crc.vram_sha.empty()) << "nothing ran";
-    for (const std::string args : {"--bios '" + other.string() + "'", "--disc '" + iso.string() + "'",
+    for (const std::string& args : {"--bios '" + other.string() + "'", "--disc '" + iso.string() + "'",
                                    "--bios '" + other.string() + "' --disc '" + iso.string() + "' x.exe"}) {
         const ToolRun usage = run_tool(args);
         EXPECT_EQ(usage.status, 1) << args << "\n" << usage.out;

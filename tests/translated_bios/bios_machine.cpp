@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 
 #include "runtime/core/bios_hle_plan.h"
 #include "runtime/core/dma.h"
@@ -23,6 +24,11 @@
 #include "translated_bios/virezazi_backend.h"
 
 namespace biostest {
+
+void PrintTo(const DeviceWrite& w, std::ostream* os)
+{
+    *os << std::hex << "[" << w.address << " = " << w.value << " /" << w.width << "]" << std::dec;
+}
 
 namespace {
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <functional>
+#include <iosfwd>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -45,6 +46,9 @@ struct DeviceWrite {
     u32 width;  // bytes
     bool operator==(const DeviceWrite&) const = default;
 };
+
+// Failure messages name the write, not its bytes.
+void PrintTo(const DeviceWrite& w, std::ostream* os);
 
 // A stand-in for a guest routine: it runs `action` (if any), sets v0 (if asked), records
 // nothing more than the dispatch log does, and returns to ra or stops the run.

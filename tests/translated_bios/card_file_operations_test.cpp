@@ -70,8 +70,9 @@ TEST(CardFileSector, FollowsTheChainOncePerBlockAndStopsOutsideTheFile)
         ASSERT_EQ(m.call(ops::kFileSector, {c.port, c.first, c.n}), End::Returned);
         EXPECT_EQ(m.r[kV0], c.expected);
         for (u32 i = 8; i < 32; ++i)
-            if (i != 29 && i != 31)
+            if (i != 29 && i != 31) {
                 EXPECT_EQ(m.r[i], regs[i]) << "register " << i;
+            }
         EXPECT_EQ(m.bytes(kDirectoryCache, 2 * kPortCacheBytes), before);
     }
 }

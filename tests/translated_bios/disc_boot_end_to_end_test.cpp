@@ -63,16 +63,6 @@ std::string guest_exe(const std::string& name)
     return file_bytes(test_support::guest_dir() / (name + ".exe"));
 }
 
-std::map<std::string, u32> guest_symbols(const std::string& name)
-{
-    std::map<std::string, u32> symbols;
-    std::istringstream in(file_bytes(test_support::guest_dir() / (name + ".sym")));
-    std::string value, kind, symbol;
-    while (in >> value >> kind >> symbol)
-        symbols[symbol] = static_cast<u32>(std::stoul(value, nullptr, 16));
-    return symbols;
-}
-
 u32 le32(const std::string& s, size_t at)
 {
     u32 v;

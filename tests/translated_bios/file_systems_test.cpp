@@ -171,8 +171,9 @@ protected:
     {
         std::vector<std::string> out;
         for (u32 i = first; i < first + count && results[i] != 0; ++i) {
-            if (answer == Answer::Entry)
+            if (answer == Answer::Entry) {
                 EXPECT_EQ(results[i], entry(i)) << "a search answers the entry it filled";
+            }
             out.push_back(m.text(entry(i)));
         }
         return out;

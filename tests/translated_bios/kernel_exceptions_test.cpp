@@ -153,8 +153,9 @@ TEST_F(KernelExceptions, AnInterruptedLoopGetsEveryRegisterBack)
         EXPECT_EQ(m.ctx->cop0[kCop0Sr] & kSrIec, kSrIec) << "interrupts enabled again by the RFE";
         EXPECT_GE(m.calls_to(kExceptionEntry).size(), 1u);
         EXPECT_GE(m.calls_to(kExceptionReturn).size(), 1u);
-        if (run.syscall_handler_first)
+        if (run.syscall_handler_first) {
             EXPECT_EQ(m.calls_to(0x2074).size(), tails + 1) << "the handler's tail returned for the interrupt";
+        }
     }
 }
 

@@ -303,8 +303,9 @@ TEST_F(Kernel, ExceptionCauseDispatcherRoutesInterruptsAndSystemCalls)
             EXPECT_EQ(delivered, (std::vector<std::pair<u32, u32>>{{kExceptionEventClass, kHighSyscallSpec}}));
         else
             EXPECT_TRUE(delivered.empty());
-        if (c.goes_to == kSyscallEnterCriticalTail)
+        if (c.goes_to == kSyscallEnterCriticalTail) {
             EXPECT_EQ(m.r[kA0], 0x40Cu) << "the saved status register for system call 1";
+        }
     }
 }
 

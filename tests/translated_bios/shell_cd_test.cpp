@@ -241,8 +241,9 @@ TEST_F(ShellCd, RetryTimer)
                 sent.push_back(m.device_writes()[i].value & 0xFF);
         }
         EXPECT_EQ(sent, c.sent);
-        if (c.sent.empty())
+        if (c.sent.empty()) {
             EXPECT_EQ(writes, 0u) << "no register touched";
+        }
         EXPECT_EQ(m.word(kCdState), c.state == 2 ? 1u : c.state) << "a retry keeps the state";
         EXPECT_EQ(m.r[kSp], kStack);
         for (u32 s = 16; s < 22; ++s)

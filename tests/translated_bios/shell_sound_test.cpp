@@ -172,8 +172,9 @@ TEST(ShellSound, CueRoutines)
             EXPECT_EQ(order[order.size() - 2], kSndCuePending) << "pending before the number";
             EXPECT_EQ(order.back(), kSndCueRequest);
         }
-        if (c.routine == kSndCueOn)
+        if (c.routine == kSndCueOn) {
             EXPECT_EQ(m.r[kV0], 1u);
+        }
     }
     // On twice in a row requests once.
     BiosMachine m;

@@ -50,11 +50,6 @@ DeviceWrite w32(u32 address, u32 value)
     return {address, value, 4};
 }
 
-void PrintTo(const DeviceWrite& w, std::ostream* os)
-{
-    *os << std::hex << "[" << w.address << " = " << w.value << " /" << w.width << "]";
-}
-
 struct Regs {
     u32 v[32];
 };
@@ -150,8 +145,9 @@ TEST_F(ShellSpu, VoiceVolumeIsScaledByTheShellsWord)
         m.r[kA3] = 0x0A3A3A3A;
         ASSERT_EQ(m.call(kVoiceSetVolume, {voice, c.left, c.right, 0x0A3A3A3A}), End::Returned);
         EXPECT_EQ(sound_writes(m, from), (std::vector<DeviceWrite>{h(base, c.out_left), h(base + 2, c.out_right)}));
-        if (c.out_left < 0x8000)  // bit 15 would ask the SPU for a sweep: the model's own reading
+        if (c.out_left < 0x8000) {  // bit 15 would ask the SPU for a sweep: the model's own reading
             EXPECT_EQ(spu_read(base), c.out_left);
+        }
         EXPECT_EQ(spu_read(base + 2), c.out_right);
         const i64 second = static_cast<i64>(static_cast<i32>(c.scale)) * static_cast<i32>(c.right);
         EXPECT_EQ(m.ctx->lo, static_cast<u32>(second)) << "HI/LO hold the second product";

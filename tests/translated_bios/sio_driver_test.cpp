@@ -785,8 +785,9 @@ TEST(CardIrqStep, OneStepThenContinueCompleteOrFail)
             EXPECT_EQ(f.m.word(kCardReportPort), c.port);
             EXPECT_EQ(f.m.word(kCardAllowNewFlag), 0u);
         }
-        if (!c.order.empty())
+        if (!c.order.empty()) {
             EXPECT_EQ(f.delivered.at(0).first, kCardEventClass);
+        }
         f.m.ctx->write_word(kIMask & 0x1FFFFFFF, 0);
     }
 }

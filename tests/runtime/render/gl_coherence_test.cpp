@@ -360,8 +360,9 @@ TEST_F(GlCoherence, OnlyBatchKeysSplitTexturedBatches)
         gl_renderer_flush_cpu_uploads();
         gl_renderer_batch_diag(&after);
         EXPECT_EQ(after.total - before.total, uint64_t(c.flushes)) << c.what;
-        if (c.reason >= 0)
+        if (c.reason >= 0) {
             EXPECT_EQ(after.reason[c.reason] - before.reason[c.reason], 1u) << c.what;
+        }
     }
 }
 

@@ -387,8 +387,9 @@ TEST_F(GlTest, FlatTriangleEdgesMoveByTheEdgeAllowanceAndColoursMatch)
             for (int x = cx; x < cx + 64; ++x)
                 for (const auto* out : {&r.gl, &r.sw}) {
                     const uint16_t w = (*out)[size_t(y) * kW + size_t(x)];
-                    if (w != kBackground)
+                    if (w != kBackground) {
                         ASSERT_EQ(w, tris[size_t(cell)].c[0]) << "(" << x << "," << y << ")";
+                    }
                 }
     }
 }

@@ -310,10 +310,12 @@ TEST_F(GlWide, BackdropsAreStretchedAboutTheDisplayCentre)
         auto lit = [&](int x) { return (at(pic, w, x, 104) & 0xFFFFFF) != 0; };
         EXPECT_TRUE(lit(c.first)) << c.first;
         EXPECT_TRUE(lit(c.last)) << c.last;
-        if (c.first > 0)
+        if (c.first > 0) {
             EXPECT_FALSE(lit(c.first - 1)) << c.first - 1;
-        if (c.last < w - 1)
+        }
+        if (c.last < w - 1) {
             EXPECT_FALSE(lit(c.last + 1)) << c.last + 1;
+        }
         gr_wide_configure(0, 0);
     }
     g_ws_bd_stretch_pct = 0;
