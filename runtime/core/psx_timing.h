@@ -163,11 +163,10 @@ static inline bool psx_load_delay_on()
 
 // ---- Per-unit helpers ----
 
-// One instruction: a credit or one cycle, then the scoreboard update. Returns the register
-// made live (0-31).
-[[gnu::always_inline]] static inline u32 psx_cyc_step(CPUState* ctx, u32 mask)
+// The scoreboard update after an instruction's issue: its sources clear, and a load
+// waiting in the slot becomes live. Returns the register made live (0-31).
+[[gnu::always_inline]] static inline u32 psx_cyc_settle_scoreboard(CPUState* ctx, u32 mask)
 {
-    psx_cyc_issue(ctx);
     psx_cyc_clear_sources(ctx, mask & ~1u);
     u32 p = ctx->pending_load_dest;
     ctx->credit[p] = static_cast<u8>(ctx->pending_load_latency);
@@ -178,6 +177,14 @@ static inline bool psx_load_delay_on()
         ctx->pending_load_dest = kNoLoadReg;
     }
     return p & 0x1F;
+}
+
+// One instruction: a credit or one cycle, then the scoreboard update. Returns the register
+// made live (0-31).
+[[gnu::always_inline]] static inline u32 psx_cyc_step(CPUState* ctx, u32 mask)
+{
+    psx_cyc_issue(ctx);
+    return psx_cyc_settle_scoreboard(ctx, mask);
 }
 
 // RAM fast path of a timed load: everything but plain RAM with no lockstep or data-shard

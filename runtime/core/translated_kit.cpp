@@ -646,14 +646,21 @@ template <class Write>
         --live;
     else
         g_psx_cyc_batch += 1;
-    psx_cyc_clear_sources(ctx, mask & ~1u);
-    u32 p = ctx->pending_load_dest;
-    ctx->credit[p] = static_cast<u8>(ctx->pending_load_latency);
-    ctx->last_load_dest = static_cast<u8>(p);
-    if (p != kNoLoadReg) [[unlikely]] {
-        ctx->credit_reg |= static_cast<u8>(p & 0x1F);
-        ctx->pending_load_dest = kNoLoadReg;
+    psx_cyc_settle_scoreboard(ctx, mask);
+}
+
+// A plain store: its step without a call when the batch takes the cycle, else the whole
+// step out of line.
+template <typename Slow, typename Write>
+[[gnu::always_inline]] inline void quick_store(CPUState* ctx, u32 mask, u32 store_pc, Slow slow, Write write)
+{
+    if (!store_step_fits()) [[unlikely]] {
+        slow();
+        return;
     }
+    store_step(ctx, mask);
+    g_debug_last_store_pc = store_pc;
+    write();
 }
 
 [[gnu::noinline, gnu::flatten]] void store_word(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
@@ -675,35 +682,20 @@ template <class Write>
 
 void psx_kit_sw(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
 {
-    if (!store_step_fits()) [[unlikely]] {
-        store_word(ctx, mask, store_pc, address, value);
-        return;
-    }
-    store_step(ctx, mask);
-    g_debug_last_store_pc = store_pc;
-    ctx->write_word(address, value);
+    quick_store(ctx, mask, store_pc, [&] { store_word(ctx, mask, store_pc, address, value); },
+                [&] { ctx->write_word(address, value); });
 }
 
 void psx_kit_sh(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
 {
-    if (!store_step_fits()) [[unlikely]] {
-        store_half(ctx, mask, store_pc, address, value);
-        return;
-    }
-    store_step(ctx, mask);
-    g_debug_last_store_pc = store_pc;
-    ctx->write_half(address, value);
+    quick_store(ctx, mask, store_pc, [&] { store_half(ctx, mask, store_pc, address, value); },
+                [&] { ctx->write_half(address, value); });
 }
 
 void psx_kit_sb(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
 {
-    if (!store_step_fits()) [[unlikely]] {
-        store_byte(ctx, mask, store_pc, address, value);
-        return;
-    }
-    store_step(ctx, mask);
-    g_debug_last_store_pc = store_pc;
-    ctx->write_byte(address, value);
+    quick_store(ctx, mask, store_pc, [&] { store_byte(ctx, mask, store_pc, address, value); },
+                [&] { ctx->write_byte(address, value); });
 }
 
 void psx_kit_swl(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)

@@ -32,6 +32,16 @@ namespace {
 
 constexpr u32 kStack = 0x801FFF00;
 constexpr u32 kArithWords = 384;
+
+// Hand-encoded instruction words for the short sequences below.
+constexpr u32 i_type(u32 op, u32 rs, u32 rt, u32 imm)
+{
+    return op << 26 | rs << 21 | rt << 16 | (imm & 0xFFFF);
+}
+constexpr u32 r_type(u32 funct, u32 rs, u32 rt, u32 rd, u32 sa = 0)
+{
+    return rs << 21 | rt << 16 | rd << 11 | sa << 6 | funct;
+}
 u32 s_routine_calls = 0;
 
 } // namespace
@@ -668,7 +678,6 @@ TEST_F(Interp, LeanRunGivesWhatTheGeneralStepGives)
 TEST_F(Interp, LeanStoresLeaveWhatTheBusStoresLeave)
 {
     constexpr u32 kCode = 0x80040000;  // below the game's text
-    auto i_type = [](u32 op, u32 rs, u32 rt, u32 imm) { return op << 26 | rs << 21 | rt << 16 | (imm & 0xFFFF); };
     constexpr u32 kV1 = 3, kT1 = 9, kT2 = 10;
     struct Outcome {
         u64 instructions, cycles, ram, executed, stores;
@@ -744,7 +753,6 @@ TEST_F(Interp, LeanStoresLeaveWhatTheBusStoresLeave)
 TEST_F(Interp, ARunEndsAtItsStopPcInTheLeanRunToo)
 {
     constexpr u32 kCode = 0x80040000;  // below the game's text
-    auto i_type = [](u32 op, u32 rs, u32 rt, u32 imm) { return op << 26 | rs << 21 | rt << 16 | (imm & 0xFFFF); };
     const u32 addiu_t3 = i_type(0x09, T3, T3, 1);
     const std::vector<u32> straight = {
         i_type(0x0F, 0, V1, (kCode + 0x8000) >> 16),  // lui v1, data
@@ -831,7 +839,6 @@ TEST_F(Interp, ARunEndsAtItsStopPcInTheLeanRunToo)
 TEST_F(Interp, ALoopInSeenCodeTakesTheBoundaryCheckAsTheGeneralStep)
 {
     constexpr u32 kCode = 0x80040000;  // below the game's text
-    auto i_type = [](u32 op, u32 rs, u32 rt, u32 imm) { return op << 26 | rs << 21 | rt << 16 | (imm & 0xFFFF); };
     const u32 program[] = {
         i_type(0x09, T3, T3, 1),   // addiu t3, t3, 1
         i_type(0x0A, T3, T4, 40),  // slti t4, t3, 40
@@ -906,10 +913,6 @@ TEST_F(Interp, LoadShadowsLeaveWhatTheGeneralStepLeaves)
 {
     constexpr u32 kCode = 0x80040000;  // below the game's text
     constexpr u32 kData = kCode + 0x8000;
-    auto i_type = [](u32 op, u32 rs, u32 rt, u32 imm) { return op << 26 | rs << 21 | rt << 16 | (imm & 0xFFFF); };
-    auto r_type = [](u32 funct, u32 rs, u32 rt, u32 rd, u32 sa = 0) {
-        return rs << 21 | rt << 16 | rd << 11 | sa << 6 | funct;
-    };
     const u32 nop = 0, ret = r_type(0x08, RA, 0, 0);
     const u32 addu_t1 = r_type(0x21, T1, A0, T1), addiu_t3 = i_type(0x09, T3, T3, 1), sll_t4 = r_type(0x00, 0, T4, T4, 1);
     const u32 lw_t0 = i_type(0x23, V1, T0, 0), lbu_t0 = i_type(0x24, V1, T0, 5), lh_t0 = i_type(0x21, V1, T0, 2);
