@@ -173,6 +173,45 @@ INSTANTIATE_TEST_SUITE_P(TexelPaths, RandomTrianglesBothTexelPaths,
                              }
                          });
 
+// The commonest textured triangle (4-bit, raw, opaque, unchecked, flat, away from its own
+// texture) has a short way of its own; with the texture filter on it must be drawn filtered
+// on every path, as the portable path draws it.
+TEST_P(RandomTrianglesBothTexelPaths, FilteredPlainFourBitTrianglesAreDrawnFiltered)
+{
+    auto draw = [&](bool filter) {
+        Rng rng{0x5EED0F17E7ull};
+        fill_noise(rng);
+        gr_set_draw_area(0, 0, 1023, 511);
+        gr_set_semi_transparency(0, 0);
+        gr_set_mask_bits(0, 0);
+        gr_set_texture_window(0);
+        gr_set_color_modulation(128, 128, 128, 1);
+        gr_set_texture_filter(filter ? 1 : 0);
+        for (int i = 0; i < 64; ++i) {
+            // Texture page 0 and the palette in row 511 lie left of and below every triangle.
+            int x[3], y[3], u[3], v[3];
+            for (int k = 0; k < 3; ++k) {
+                x[k] = rng.in(300, 900);
+                y[k] = rng.in(100, 400);
+                u[k] = rng.in(0, 255);
+                v[k] = rng.in(0, 255);
+            }
+            gr_draw_textured_triangle(x[0], y[0], u[0], v[0], x[1], y[1], u[1], v[1], x[2], y[2], u[2], v[2],
+                                      uint16_t(rng.in(0, 63) * 16), 511, 0);
+        }
+        gr_set_texture_filter(0);
+        return crc32_compute(vram.data(), vram.size() * sizeof(uint16_t));
+    };
+    const uint32_t filtered = draw(true);
+    const uint32_t unfiltered = draw(false);
+    sw::set_ssse3_allowed(false);
+    sw::set_avx2_allowed(false);
+    sw::set_avx512_allowed(false);
+    const uint32_t portable = draw(true);
+    EXPECT_EQ(filtered, portable) << "the filtered triangles differ from the portable path's";
+    EXPECT_NE(filtered, unfiltered) << "the filter changed nothing, so the test shows nothing";
+}
+
 TEST_P(RandomTrianglesBothTexelPaths, MatchTheSavedChecksums)
 {
     const Group groups[] = {
