@@ -1159,22 +1159,25 @@ struct GouraudRowLanes {
     alignas(32) int32_t left[3][8], right[3][8];
 };
 
-// What both vector triangle paths set up alike: the edges as in walk_triangle (the same
-// vertex order, edges and row range), the middle row, the row range and the columns
-// [clip_lo, clip_hi) of clip_cols.
-struct TriEdgeLanes {
+// The per-triangle set-up: the edges as in walk_triangle, each edge's start channels and
+// their float differences along it (as raster_gouraud_triangle's start and delta), the
+// middle row, the row range and the columns [clip_lo, clip_hi) of clip_cols.
+struct GouraudTriLanes {
     EdgeLanes long_x, up_x, low_x;
-    __m256i y_mid, y_end, long_ya, up_ya, low_ya, clip_lo, clip_hi;
+    __m256i y_mid, y_end, long_ya, up_ya, low_ya, clip_lo, clip_hi, set;
     __m256 long_fdy, up_fdy, low_fdy;
+    __m256i long_c[3], up_c[3], low_c[3];
+    __m256 long_d[3], up_d[3], low_d[3];
     int y0, y1;
 };
 
-// Written out for the vector paths, because a lambda would not carry their instruction
-// set. False when no row is drawn; else order holds the top, middle and bottom vertex.
-__attribute__((target("avx2"), always_inline)) inline bool tri_edge_lanes(const SwRasterTarget& t, const int xs[3],
-                                                                           const int ys[3], int order[3],
-                                                                           TriEdgeLanes& tl)
+// The triangle set-up of walk_triangle (the same vertex order, edges and row range), written
+// out for the vector path. False when no row is drawn.
+__attribute__((target("avx2"), always_inline)) inline bool gouraud_tri_lanes(const SwRasterTarget& t, const int xs[3],
+                                                                              const int ys[3], const int ch[3][3],
+                                                                              uint16_t set, GouraudTriLanes& tl)
 {
+    int order[3];
     if (!vertex_order(xs, ys, order))
         return false;
     const int top = order[0], mid = order[1], bot = order[2];
@@ -1186,6 +1189,14 @@ __attribute__((target("avx2"), always_inline)) inline bool tri_edge_lanes(const 
     const Edge long_edge = make_edge(xs[top], ys[top], xs[bot], ys[bot]);
     const Edge upper = make_edge(xs[top], ys[top], xs[mid], ys[mid]);
     const Edge lower = make_edge(xs[mid], ys[mid], xs[bot], ys[bot]);
+    for (int c = 0; c < 3; ++c) {
+        tl.long_c[c] = _mm256_set1_epi32(ch[top][c]);
+        tl.up_c[c] = tl.long_c[c];
+        tl.low_c[c] = _mm256_set1_epi32(ch[mid][c]);
+        tl.long_d[c] = _mm256_set1_ps(float(ch[bot][c] - ch[top][c]));
+        tl.up_d[c] = _mm256_set1_ps(float(ch[mid][c] - ch[top][c]));
+        tl.low_d[c] = _mm256_set1_ps(float(ch[bot][c] - ch[mid][c]));
+    }
     tl.long_x = edge_lanes(long_edge, tl.y0);
     tl.up_x = edge_lanes(upper, tl.y0);
     tl.low_x = edge_lanes(lower, tl.y0);
@@ -1199,34 +1210,6 @@ __attribute__((target("avx2"), always_inline)) inline bool tri_edge_lanes(const 
     tl.low_fdy = _mm256_set1_ps(lower.fdy);
     tl.clip_lo = _mm256_set1_epi32(std::max(t.clip_x1, 0));
     tl.clip_hi = _mm256_set1_epi32(int(std::min<int64_t>(int64_t(t.clip_x2) + 1, t.width)));
-    return true;
-}
-
-// The Gouraud triangle's set-up: the edges, and each edge's start channels and their float
-// differences along it (as raster_gouraud_triangle's start and delta).
-struct GouraudTriLanes : TriEdgeLanes {
-    __m256i set;
-    __m256i long_c[3], up_c[3], low_c[3];
-    __m256 long_d[3], up_d[3], low_d[3];
-};
-
-// False when no row is drawn.
-__attribute__((target("avx2"), always_inline)) inline bool gouraud_tri_lanes(const SwRasterTarget& t, const int xs[3],
-                                                                              const int ys[3], const int ch[3][3],
-                                                                              uint16_t set, GouraudTriLanes& tl)
-{
-    int order[3];
-    if (!tri_edge_lanes(t, xs, ys, order, tl))
-        return false;
-    const int top = order[0], mid = order[1], bot = order[2];
-    for (int c = 0; c < 3; ++c) {
-        tl.long_c[c] = _mm256_set1_epi32(ch[top][c]);
-        tl.up_c[c] = tl.long_c[c];
-        tl.low_c[c] = _mm256_set1_epi32(ch[mid][c]);
-        tl.long_d[c] = _mm256_set1_ps(float(ch[bot][c] - ch[top][c]));
-        tl.up_d[c] = _mm256_set1_ps(float(ch[mid][c] - ch[top][c]));
-        tl.low_d[c] = _mm256_set1_ps(float(ch[bot][c] - ch[mid][c]));
-    }
     tl.set = _mm256_set1_epi32(set);
     return true;
 }
@@ -1858,24 +1841,42 @@ __attribute__((target("avx2"), always_inline)) inline int fused_row_avx2(uint16_
     return any;
 }
 
-// The textured triangle's set-up: the edges, and edge_lerp (a and b - a) for u and v of
-// each edge.
-struct TriLanes : TriEdgeLanes {
+// The per-triangle set-up of flat_affine4_triangle in lanes: the edges, the terms of
+// edge_lerp (a and b - a) for u and v of each edge, the middle row, the row range and the
+// columns [clip_lo, clip_hi) of clip_cols.
+struct TriLanes {
     __m256 long_au, long_du, long_av, long_dv;
     __m256 up_au, up_du, up_av, up_dv;
     __m256 low_au, low_du, low_av, low_dv;
+    EdgeLanes long_x, up_x, low_x;
+    __m256i y_mid, y_end, long_ya, up_ya, low_ya, clip_lo, clip_hi;
+    __m256 long_fdy, up_fdy, low_fdy;
+    int y0, y1;
 };
 
-// False when no row is drawn.
+// The triangle set-up of walk_triangle, written out here because a lambda would not carry
+// the vector functions' instruction set: the same vertex order, edges and row range. False
+// when no row is drawn.
 __attribute__((target("avx2"), always_inline)) inline bool tri_lanes(const SwRasterTarget& t, const TexTriangle& tri,
                                                                       TriLanes& tl)
 {
+    const int* xs = tri.xs;
+    const int* ys = tri.ys;
     int order[3];
-    if (!tri_edge_lanes(t, tri.xs, tri.ys, order, tl))
+    if (!vertex_order(xs, ys, order))
         return false;
-    const float* va = tri.attr[order[0]];
-    const float* vm = tri.attr[order[1]];
-    const float* vb = tri.attr[order[2]];
+    const int top = order[0], mid = order[1], bot = order[2];
+    if (ys[top] == ys[bot])
+        return false;
+    const Edge long_edge = make_edge(xs[top], ys[top], xs[bot], ys[bot]);
+    const Edge upper = make_edge(xs[top], ys[top], xs[mid], ys[mid]);
+    const Edge lower = make_edge(xs[mid], ys[mid], xs[bot], ys[bot]);
+    clip_rows(t, ys[top], ys[bot], tl.y0, tl.y1);
+    if (tl.y0 >= tl.y1)
+        return false;
+    const float* va = tri.attr[top];
+    const float* vm = tri.attr[mid];
+    const float* vb = tri.attr[bot];
     tl.long_au = _mm256_set1_ps(va[A_U]);
     tl.long_du = _mm256_set1_ps(vb[A_U] - va[A_U]);
     tl.long_av = _mm256_set1_ps(va[A_V]);
@@ -1888,6 +1889,19 @@ __attribute__((target("avx2"), always_inline)) inline bool tri_lanes(const SwRas
     tl.low_du = _mm256_set1_ps(vb[A_U] - vm[A_U]);
     tl.low_av = _mm256_set1_ps(vm[A_V]);
     tl.low_dv = _mm256_set1_ps(vb[A_V] - vm[A_V]);
+    tl.long_x = edge_lanes(long_edge, tl.y0);
+    tl.up_x = edge_lanes(upper, tl.y0);
+    tl.low_x = edge_lanes(lower, tl.y0);
+    tl.y_mid = _mm256_set1_epi32(ys[mid]);
+    tl.y_end = _mm256_set1_epi32(tl.y1);
+    tl.long_ya = _mm256_set1_epi32(long_edge.ya);
+    tl.up_ya = _mm256_set1_epi32(upper.ya);
+    tl.low_ya = _mm256_set1_epi32(lower.ya);
+    tl.long_fdy = _mm256_set1_ps(long_edge.fdy);
+    tl.up_fdy = _mm256_set1_ps(upper.fdy);
+    tl.low_fdy = _mm256_set1_ps(lower.fdy);
+    tl.clip_lo = _mm256_set1_epi32(std::max(t.clip_x1, 0));
+    tl.clip_hi = _mm256_set1_epi32(int(std::min<int64_t>(int64_t(t.clip_x2) + 1, t.width)));
     return true;
 }
 
