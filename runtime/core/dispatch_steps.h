@@ -11,6 +11,15 @@
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_types.h"
 
+// What a dispatch's entry runs when no diagnostics recorder is installed: the mod runtime's
+// entry check, then the text translation.
+[[gnu::always_inline]] inline void psx_dispatch_entry_hook_without_diagnostics(CPUState* ctx, u32 pc)
+{
+    if (auto mod_entry_check = g_machine_hooks.mod_runtime_on_dispatch)
+        mod_entry_check(pc);
+    text_xlate_on_dispatch(ctx, pc);
+}
+
 // The function-entry steps of one dispatch of pc: the entry hook (without diagnostics, the
 // mod runtime's entry check and the text translation), the pc slot cleared, the BIOS call
 // interception. True when the interception served the call: the pc slot then holds ra.
@@ -19,9 +28,7 @@
     if (auto entry_hook = g_machine_hooks.fntrace_record) [[likely]] {
         entry_hook(ctx, pc);
     } else {
-        if (auto mod_entry_check = g_machine_hooks.mod_runtime_on_dispatch)
-            mod_entry_check(pc);
-        text_xlate_on_dispatch(ctx, pc);
+        psx_dispatch_entry_hook_without_diagnostics(ctx, pc);
     }
     ctx->pc = 0;
     if (g_psx_bios_hle_hook != nullptr && g_psx_bios_hle_hook(ctx, pc & 0x1FFFFFFF)) [[unlikely]] {

@@ -46,7 +46,6 @@ void build_table(const PsxBiosBackend* backend)
     t.shell_bytes = psx_bios_image.shell_bytes;
     t.shell_rom_phys = psx_bios_image.shell_rom_phys;
     t.no_text_rows = true;
-    bios_table::g_table.set = backend->routines;
     bios_table::g_table.generation = backend->routines != nullptr ? backend->routines->generation : 0;
     t.live_generation = backend->routines != nullptr ? &backend->routines->generation : &t.generation;
     if (backend->routines != nullptr) {

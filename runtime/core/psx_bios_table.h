@@ -55,8 +55,7 @@ struct Table {
     // No RAM key inside the game's text: every dispatch there belongs to the RAM-code
     // dispatcher, and the table need not be asked.
     bool no_text_rows = true;
-    const PsxRoutineSet* set = nullptr;  // the routine set it was gathered from
-    u32 generation = 0;                  // of that set
+    u32 generation = 0;  // of the routine set it was gathered from
     // That set's live generation (this table's own while it has none), so that the test
     // for a changed set is one compare.
     const u32* live_generation = &generation;
@@ -132,7 +131,8 @@ struct Found {
 {
     const u32 key = key_of(pc);
     const bool rebuilt = *g_table.live_generation != g_table.generation;
-    refresh();
+    if (rebuilt)
+        rebuild();
     Found f{key, kNoRow, kCheckNone, 0, nullptr};
     if (key <= kRamMask && (key < g_table.ram_lo || key > g_table.ram_hi))
         return f;

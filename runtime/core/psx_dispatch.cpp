@@ -140,9 +140,7 @@ void psx_dispatch_game_text_rest(CPUState* ctx, u32 pc, u32 return_pc)
 
 void psx_dispatch_entry_without_diagnostics(CPUState* ctx, u32 pc)
 {
-    if (auto mod_entry_check = g_machine_hooks.mod_runtime_on_dispatch)
-        mod_entry_check(pc);
-    text_xlate_on_dispatch(ctx, pc);
+    psx_dispatch_entry_hook_without_diagnostics(ctx, pc);
 }
 
 void psx_dispatch(CPUState* ctx, u32 pc)

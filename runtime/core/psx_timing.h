@@ -133,6 +133,19 @@ static inline u32 psx_cyc_load_begin(CPUState* ctx, u32 rt, u32 mask)
 // The timing of a RAM load with the model on. The issue cycle and the load's own charge
 // are two charges; when the batch takes both without reaching the clock they are made as
 // one after the scoreboard steps (nothing between them reads the clock).
+// A RAM load's scoreboard when the batch takes its charges: the issue (or the live credit)
+// and the hand-over. Returns the cycles to charge; the caller charges them, then makes the
+// load wait in the slot.
+[[gnu::always_inline]] static inline u32 psx_cyc_load_ram_scoreboard(CPUState* ctx, u32 rt, u32 mask)
+{
+    u8& live = ctx->credit[ctx->credit_reg];
+    u32 issue = live == 0 ? 1u : 0u;
+    live = static_cast<u8>(live - (1u - issue));
+    u32 extra = psx_cyc_load_handover(ctx, rt, mask);
+    ctx->pending_load_latency = static_cast<i32>(kRamLoadLatency);
+    return issue + kRamLoadLatency + extra;
+}
+
 [[gnu::always_inline]] static inline void psx_cyc_load_ram_timed(CPUState* ctx, u32 rt, u32 mask)
 {
     constexpr u32 kMostCharged = 1 + kRamLoadLatency + kLoadAfterNonLoadExtra;
@@ -144,12 +157,7 @@ static inline u32 psx_cyc_load_begin(CPUState* ctx, u32 rt, u32 mask)
         ctx->pending_load_dest = static_cast<u8>(rt);
         return;
     }
-    u8& live = ctx->credit[ctx->credit_reg];
-    u32 issue = live == 0 ? 1u : 0u;
-    live = static_cast<u8>(live - (1u - issue));
-    u32 extra = psx_cyc_load_handover(ctx, rt, mask);
-    ctx->pending_load_latency = static_cast<i32>(kRamLoadLatency);
-    psx_cyc_charge_fitting(fit, issue + kRamLoadLatency + extra);
+    psx_cyc_charge_fitting(fit, psx_cyc_load_ram_scoreboard(ctx, rt, mask));
     ctx->pending_load_dest = static_cast<u8>(rt);
 }
 

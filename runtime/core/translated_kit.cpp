@@ -567,12 +567,7 @@ namespace {
 
 [[gnu::always_inline]] inline void ram_load_timed(CPUState* ctx, u32 rt, u32 mask)
 {
-    u8& live = ctx->credit[ctx->credit_reg];
-    u32 issue = live == 0 ? 1u : 0u;
-    live = static_cast<u8>(live - (1u - issue));
-    u32 extra = psx_cyc_load_handover(ctx, rt, mask);
-    ctx->pending_load_latency = static_cast<i32>(kRamLoadLatency);
-    g_psx_cyc_batch += issue + kRamLoadLatency + extra;
+    g_psx_cyc_batch += psx_cyc_load_ram_scoreboard(ctx, rt, mask);
     ctx->pending_load_dest = static_cast<u8>(rt);
 }
 

@@ -463,6 +463,11 @@ inline constexpr u64 kLeanSpecialFuncts = (1ull << 0x00) | (1ull << 0x02) | (1ul
                                           (1ull << 0x06) | (1ull << 0x07) | (1ull << 0x0F) | (1ull << 0x11) |
                                           (1ull << 0x13) | (0xFFull << 0x20) | (1ull << 0x2A) | (1ull << 0x2B);
 
+[[gnu::always_inline]] inline bool lean_alu_word(u32 word)
+{
+    return word >> 26 == 0 ? ((kLeanSpecialFuncts >> (word & 0x3F)) & 1) != 0 : (word >> 26) - 8u < 8u;
+}
+
 // The scoreboard step of a non-load (the step's own, with the clock in s): a credit or one
 // cycle (taking the open batch with it), the role credits cleared, the last load's latency
 // made live.
@@ -600,7 +605,7 @@ template <bool kTags>
             }
             r[rt] = v;
             r[0] = 0;
-        } else if (op == 0 ? ((kLeanSpecialFuncts >> (word & 0x3F)) & 1) != 0 : (op >= 0x08 && op <= 0x0F)) {
+        } else if (lean_alu_word(word)) {
             if (s.clock + g_psx_cyc_batch >= s.limit)
                 return 1;
             lean_scoreboard_step(ctx, s, word);
@@ -638,8 +643,7 @@ template <bool kTags>
                 return 1;
             u32 slot_word;
             std::memcpy(&slot_word, g_interp_ram + (slot & (kRamMask & ~3u)), 4);
-            const u32 slot_op = slot_word >> 26;
-            if (!(slot_op == 0 ? ((kLeanSpecialFuncts >> (slot_word & 0x3F)) & 1) != 0 : (slot_op >= 0x08 && slot_op <= 0x0F)))
+            if (!lean_alu_word(slot_word))
                 return 1;
             lean_scoreboard_step(ctx, s, word);
             lean_scoreboard_step(ctx, s, slot_word);
@@ -1854,6 +1858,18 @@ static_assert((kSiteA954 & kLow29) < kGameTextPhysStart && (kSite46264 & kLow29)
 
 namespace {
 
+// An entry of the game's table found with its bytes unchanged: it always runs (the run
+// answers 1), in phase 3, and the phase the caller gives follows it.
+[[gnu::always_inline]] inline void run_unchanged_entry(CPUState* ctx, u32 pc, const PsxGameDispatchEntry* entry,
+                                                       i32 after)
+{
+    g_exec_phase = 3;
+    psx_game_run_entry(ctx, pc, entry);
+    g_exec_phase = after;
+    if (g_lsf_armed) [[unlikely]]
+        ls_func_exit(pc, ctx, 1);
+}
+
 // The run of the first tier for an entry that will run. kWindow: a lockstep window is set,
 // so its entry hook runs and may change the phase; without one the phase inside is this
 // dispatch's own 1. (Nothing between the caller's read of the window flag and the hook's
@@ -1873,12 +1889,7 @@ template <bool kWindow>
         ls_func_enter(pc, ctx);
         inner = g_exec_phase;
     }
-    g_exec_phase = 3;
-    // An entry found with its bytes unchanged always runs (the run answers 1).
-    psx_game_run_entry(ctx, pc, entry);
-    g_exec_phase = inner;
-    if (g_lsf_armed) [[unlikely]]
-        ls_func_exit(pc, ctx, 1);
+    run_unchanged_entry(ctx, pc, entry, inner);
     --g_mixed_depth;
     handled(ctx, pc);
     g_dirty_interp_active = active;
@@ -1950,11 +1961,7 @@ const auto s_inert_game_start_mark = machine_hooks_none().fntrace_maybe_mark_gam
                                                       i32 caller_phase)
 {
     ++g_mixed_depth;
-    g_exec_phase = 3;
-    psx_game_run_entry(ctx, pc, entry);
-    g_exec_phase = 1;
-    if (g_lsf_armed) [[unlikely]]
-        ls_func_exit(pc, ctx, 1);
+    run_unchanged_entry(ctx, pc, entry, 1);
     --g_mixed_depth;
     handled(ctx, pc);
     g_exec_phase = caller_phase;

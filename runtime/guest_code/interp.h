@@ -221,8 +221,6 @@ inline bool ws_on()
     credit[(role & 8) ? 31u : kNoLoadReg] = 0;
 }
 
-// The per-instruction step of every non-load: a credit or one cycle, then the scoreboard.
-// replay: g_ls_replay_active as the step read it (a cache fill never changes it).
 // The scoreboard's last step of an instruction: the load issued just before it (if any) makes
 // its latency live as the credit of its register.
 [[gnu::always_inline]] inline void take_pending_load(CPUState* ctx, u8* credit)
@@ -239,6 +237,8 @@ inline bool ws_on()
     ctx->pending_load_dest = kNoLoadReg;
 }
 
+// The per-instruction step of every non-load: a credit or one cycle, then the scoreboard.
+// replay: g_ls_replay_active as the step read it (a cache fill never changes it).
 [[gnu::always_inline]] inline void cycle_step(CPUState* ctx, u32 word, u32 op, i32 replay)
 {
     u8* credit = ctx->credit;

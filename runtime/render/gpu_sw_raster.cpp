@@ -1136,7 +1136,8 @@ struct GouraudSmallSigned {
 };
 constexpr GouraudSmallSigned kGouraudSigned;
 
-// Lanes 0 .. n - 1 of sixteen 16-bit lanes, for n = 0 .. 16.
+// Lanes 0 .. n - 1 of sixteen 16-bit lanes, for n = 0 .. 16 (a row's first half serves
+// eight lanes).
 struct FirstLanes16 {
     alignas(32) uint16_t m[17][16];
     constexpr FirstLanes16() : m()
@@ -1740,26 +1741,13 @@ __attribute__((target("avx2"), always_inline)) inline __m256i lookup8(__m256i ni
     return _mm256_permute4x64_epi64(halves, _MM_SHUFFLE(3, 1, 2, 0));
 }
 
-// Lanes 0 .. n - 1 of eight 16-bit lanes, for n = 0 .. 8.
-alignas(16) constexpr uint16_t kFirstLanes[9][8] = {
-    {0, 0, 0, 0, 0, 0, 0, 0},
-    {0xFFFF, 0, 0, 0, 0, 0, 0, 0},
-    {0xFFFF, 0xFFFF, 0, 0, 0, 0, 0, 0},
-    {0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 0, 0},
-    {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 0},
-    {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0},
-    {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0},
-    {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0},
-    {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
-};
-
 // Stores the first n (1-8) of eight pixels at p from a Store lookup: one read-modify-write
 // of all eight, the pixels past n or under a transparent texel keeping what they had.
 // Nonzero when any pixel was written.
 __attribute__((target("avx2"), always_inline)) inline int store8(uint16_t* p, int n, __m256i looked_up)
 {
     const __m128i keep = _mm_andnot_si128(_mm256_extracti128_si256(looked_up, 1),
-                                          _mm_load_si128(reinterpret_cast<const __m128i*>(kFirstLanes[n])));
+                                          _mm_load_si128(reinterpret_cast<const __m128i*>(kFirstLanes16.m[n])));
     const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_blendv_epi8(old, _mm256_castsi256_si128(looked_up), keep));
     return _mm_movemask_epi8(keep);
