@@ -242,6 +242,14 @@ inline uint16_t fetch(const TexSource& s, int u, int v)
     return fetch_in_row<Depth>(s, tex_row_of(s, v), u);
 }
 
+// True when the texture window leaves both coordinates as they are: tex_source's and_u and
+// and_v are then 0xFF and or_u and or_v 0.
+inline bool window_plain()
+{
+    return ((g_tw_mask_x * 8) & 0xFF) == 0 && (g_tw_off_x & g_tw_mask_x) * 8 == 0 && ((g_tw_mask_y * 8) & 0xFF) == 0 &&
+           (g_tw_off_y & g_tw_mask_y) * 8 == 0;
+}
+
 // True when neither texture coordinate is windowed and the palette does not wrap past
 // column 1023: then fetch_plain gives the same texel as fetch with less arithmetic.
 inline bool tex_plain(const TexSource& s, int depth)
@@ -1648,6 +1656,9 @@ constexpr int kFusedSpanMax = 16;
 struct RowLanes {
     alignas(32) float lu[8], lv[8], du[8], dv[8], den[8];
     alignas(32) int32_t xl[8], a[8], n[8];
+    // With row_lanes8<true>: the window start of a span of up to sixteen pixels, the lower
+    // of its end pixels' texture pairs (see TexPairs).
+    alignas(32) int32_t first[8];
 };
 
 // The palette of flat_affine4_triangle as two tables of eight 32-bit entries, looked up by
@@ -1893,8 +1904,30 @@ __attribute__((target("avx2"), always_inline)) inline bool tri_lanes(const SwRas
     return true;
 }
 
+// The texture pair of pixel k (x - xl) of eight spans: s = k / den, u and v as nibbles8
+// computes them (the same IEEE operations lane by lane), then the pair index of TexPairs.
+template <bool Bounded>
+__attribute__((target("avx2"), always_inline)) inline __m256i span_pair8(__m256i k, __m256 den, __m256 lu, __m256 du,
+                                                                         __m256 lv, __m256 dv)
+{
+    const __m256 s = _mm256_div_ps(_mm256_cvtepi32_ps(k), den);
+    __m256 u = _mm256_add_ps(lu, _mm256_mul_ps(du, s));
+    __m256 v = _mm256_add_ps(lv, _mm256_mul_ps(dv, s));
+    if constexpr (!Bounded) {
+        const __m256 hi = _mm256_set1_ps(1073741824.0f), lo = _mm256_set1_ps(-1073741824.0f);
+        u = _mm256_min_ps(_mm256_max_ps(u, lo), hi);
+        v = _mm256_min_ps(_mm256_max_ps(v, lo), hi);
+    }
+    const __m256i m255 = _mm256_set1_epi32(255);
+    return _mm256_add_epi32(_mm256_slli_epi32(_mm256_and_si256(_mm256_cvttps_epi32(v), m255), 9),
+                            _mm256_srli_epi32(_mm256_and_si256(_mm256_cvttps_epi32(u), m255), 3));
+}
+
 // Rows by .. by + 7: their set-up into rl (x_at, t_at and edge_lerp of both edges, the span's
-// left and diff, den, the clipped columns), and the mask of those drawn.
+// left and diff, den, the clipped columns), and the mask of those drawn. With First also each
+// span's window start (rl.first), so that a row's window load need not wait for its pixels'
+// coordinates.
+template <bool First = false, bool Bounded = true>
 __attribute__((target("avx2"), always_inline)) inline unsigned row_lanes8(TriLanes& tl, int by, RowLanes& rl)
 {
     const __m256i y = _mm256_add_epi32(_mm256_set1_epi32(by), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
@@ -1918,13 +1951,24 @@ __attribute__((target("avx2"), always_inline)) inline unsigned row_lanes8(TriLan
     const __m256i xl = _mm256_min_epi32(x_long, x_short), xr = _mm256_max_epi32(x_long, x_short);
     const __m256 lu = _mm256_blendv_ps(u_short, u_long, long_left);
     const __m256 lv = _mm256_blendv_ps(v_short, v_long, long_left);
+    const __m256 du = _mm256_sub_ps(_mm256_blendv_ps(u_long, u_short, long_left), lu);
+    const __m256 dv = _mm256_sub_ps(_mm256_blendv_ps(v_long, v_short, long_left), lv);
+    const __m256 den = _mm256_cvtepi32_ps(_mm256_max_epi32(_mm256_sub_epi32(xr, xl), _mm256_set1_epi32(1)));
     _mm256_store_ps(rl.lu, lu);
     _mm256_store_ps(rl.lv, lv);
-    _mm256_store_ps(rl.du, _mm256_sub_ps(_mm256_blendv_ps(u_long, u_short, long_left), lu));
-    _mm256_store_ps(rl.dv, _mm256_sub_ps(_mm256_blendv_ps(v_long, v_short, long_left), lv));
-    _mm256_store_ps(rl.den, _mm256_cvtepi32_ps(_mm256_max_epi32(_mm256_sub_epi32(xr, xl), _mm256_set1_epi32(1))));
+    _mm256_store_ps(rl.du, du);
+    _mm256_store_ps(rl.dv, dv);
+    _mm256_store_ps(rl.den, den);
     const __m256i a = _mm256_max_epi32(xl, tl.clip_lo);
     const __m256i n = _mm256_sub_epi32(_mm256_min_epi32(xr, tl.clip_hi), a);
+    if constexpr (First) {
+        // Pixels 0 and n - 1 of the span (lanes of rows not drawn give values never used).
+        const __m256i k0 = _mm256_sub_epi32(a, xl);
+        const __m256i k1 = _mm256_add_epi32(k0, _mm256_sub_epi32(n, _mm256_set1_epi32(1)));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(rl.first),
+                           _mm256_min_epi32(span_pair8<Bounded>(k0, den, lu, du, lv, dv),
+                                            span_pair8<Bounded>(k1, den, lu, du, lv, dv)));
+    }
     _mm256_store_si256(reinterpret_cast<__m256i*>(rl.xl), xl);
     _mm256_store_si256(reinterpret_cast<__m256i*>(rl.a), a);
     _mm256_store_si256(reinterpret_cast<__m256i*>(rl.n), n);
@@ -2059,7 +2103,9 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
 // entries one table for vpermd and the pixels one masked store, which writes only the
 // span's pixels whose texel is not transparent. This is pixels g .. g + n - 1 (n 1-16) of
 // span i, at p.
-template <bool Bounded>
+// With Known (the span's only group, g = 0) the window start is rl.first[i], set up with the
+// row: the same value, known before the pixels' coordinates.
+template <bool Bounded, bool Known = false>
 __attribute__((target(SW_AVX512), always_inline)) inline bool fused_group_avx512(uint16_t* p, const RowLanes& rl, int i,
                                                                                 int g, int n, const TexPairs& tex,
                                                                                 __m512i pal)
@@ -2082,10 +2128,17 @@ __attribute__((target(SW_AVX512), always_inline)) inline bool fused_group_avx512
     const __m512i pair = _mm512_add_epi32(_mm512_slli_epi32(_mm512_and_si512(_mm512_cvttps_epi32(v), m255), 9),
                                           _mm512_srli_epi32(_mm512_and_si512(iu, m255), 3));
     // The window of sixteen starts at the lower of the span's end pixels' pairs.
-    const __m512i first_v = _mm512_min_epi32(_mm512_broadcastd_epi32(_mm512_castsi512_si128(pair)),
-                                             _mm512_permutexvar_epi32(_mm512_set1_epi32(n - 1), pair));
+    int first;
+    __m512i first_v;
+    if constexpr (Known) {
+        first = rl.first[i];
+        first_v = _mm512_set1_epi32(first);
+    } else {
+        first_v = _mm512_min_epi32(_mm512_broadcastd_epi32(_mm512_castsi512_si128(pair)),
+                                   _mm512_permutexvar_epi32(_mm512_set1_epi32(n - 1), pair));
+        first = _mm_cvtsi128_si32(_mm512_castsi512_si128(first_v));
+    }
     const __m512i rel = _mm512_sub_epi32(pair, first_v);
-    const int first = _mm_cvtsi128_si32(_mm512_castsi512_si128(first_v));
     const __m512i words =
         _mm512_mask_test_epi32_mask(span, rel, _mm512_set1_epi32(~15)) == 0 && first <= tex.window_limit
             ? _mm512_permutexvar_epi32(rel, _mm512_loadu_si512(tex.pairs + first))
@@ -2105,7 +2158,7 @@ __attribute__((target(SW_AVX512), always_inline)) inline bool fused_row_avx512(u
 {
     const int n = rl.n[i];
     if (n <= 16) [[likely]]
-        return fused_group_avx512<Bounded>(p, rl, i, 0, n, tex, pal);
+        return fused_group_avx512<Bounded, true>(p, rl, i, 0, n, tex, pal);
     bool wrote = false;
     for (int g = 0; g < n; g += 16)
         wrote |= fused_group_avx512<Bounded>(p + g, rl, i, g, std::min(16, n - g), tex, pal);
@@ -2124,7 +2177,7 @@ __attribute__((target(SW_AVX512))) void flat_affine4_triangle_avx512(const SwRas
     const TexPairs tex = tex_pairs(src, 16);
     RowLanes rl;
     for (int by = tl.y0; by < tl.y1; by += 8) {
-        for (unsigned rows = row_lanes8(tl, by, rl); rows; rows &= rows - 1) {
+        for (unsigned rows = row_lanes8<true, Bounded>(tl, by, rl); rows; rows &= rows - 1) {
             const int i = __builtin_ctz(rows);
             const int row_y = by + i;
             uint16_t* row = target_row(t, row_y);
@@ -2268,9 +2321,12 @@ bool raster_tex_triangle_store(const SwRasterTarget& t, const TexTriangle& tri)
     if (tex_depth(tri.tpage) != 0 || g_semi_trans_enabled || g_mask_check_bit || !tri.modulation.raw ||
         tri.perspective || g_texture_filter || !has_avx2())
         return false;
-    const TexSource src = tex_source(tri.tpage, tri.clut_x, tri.clut_y);
-    if (!tex_plain(src, 0) || triangle_may_read_itself(tex_footprint(t, tri.tpage, tri.clut_x, tri.clut_y), tri.xs))
+    // tex_plain of the source, tested on the drawing state before the source is built (read
+    // back from the built record, its fields would come through memory, slowly).
+    if (!window_plain() || tri.clut_x + 16 > kVramWidth ||
+        triangle_may_read_itself(tex_footprint(t, tri.tpage, tri.clut_x, tri.clut_y), tri.xs))
         return false;
+    const TexSource src = tex_source(tri.tpage, tri.clut_x, tri.clut_y);
     // Vertices' u and v as far as the GPU's 8 bits (and much further) need no clamp.
     bool bounded = true;
     for (int i = 0; i < 3; ++i)
