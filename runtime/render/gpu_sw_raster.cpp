@@ -1659,6 +1659,8 @@ struct RowLanes {
     // With row_lanes8<true>: the window start of a span of up to sixteen pixels, the lower
     // of its end pixels' texture pairs (see TexPairs).
     alignas(32) int32_t first[8];
+    // With row_lanes8<true>: float(a - xl), the span's first pixel's k as a float.
+    alignas(32) float k0[8];
 };
 
 // The palette of flat_affine4_triangle as two tables of eight 32-bit entries, looked up by
@@ -1965,6 +1967,7 @@ __attribute__((target("avx2"), always_inline)) inline unsigned row_lanes8(TriLan
         // Pixels 0 and n - 1 of the span (lanes of rows not drawn give values never used).
         const __m256i k0 = _mm256_sub_epi32(a, xl);
         const __m256i k1 = _mm256_add_epi32(k0, _mm256_sub_epi32(n, _mm256_set1_epi32(1)));
+        _mm256_store_ps(rl.k0, _mm256_cvtepi32_ps(k0));
         _mm256_store_si256(reinterpret_cast<__m256i*>(rl.first),
                            _mm256_min_epi32(span_pair8<Bounded>(k0, den, lu, du, lv, dv),
                                             span_pair8<Bounded>(k1, den, lu, du, lv, dv)));
@@ -2103,19 +2106,43 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
 // entries one table for vpermd and the pixels one masked store, which writes only the
 // span's pixels whose texel is not transparent. This is pixels g .. g + n - 1 (n 1-16) of
 // span i, at p.
+// The constants of the AVX-512 rows, made once per triangle and kept in registers (GCC
+// would otherwise build some of them again for every row).
+struct Row16Consts {
+    __m512i iota, m255, m7, not15, high16;
+    __m512 iota_f;
+};
+
+__attribute__((target(SW_AVX512), always_inline)) inline Row16Consts row16_consts()
+{
+    Row16Consts c{_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                  _mm512_set1_epi32(255),
+                  _mm512_set1_epi32(7),
+                  _mm512_set1_epi32(~15),
+                  _mm512_set1_epi32(int(0xFFFF0000u)),
+                  _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)};
+    asm("" : "+v"(c.iota), "+v"(c.m255), "+v"(c.m7), "+v"(c.not15), "+v"(c.high16), "+v"(c.iota_f));
+    return c;
+}
+
 // With Known (the span's only group, g = 0) the window start is rl.first[i], set up with the
-// row: the same value, known before the pixels' coordinates.
+// row: the same value, known before the pixels' coordinates. With Bounded the pixels' k are
+// float(a - xl) + {0 .. 15}: the same floats as float(a - xl + j), as every k of such a
+// triangle (its x within 2^20) is far below 2^24.
 template <bool Bounded, bool Known = false>
 __attribute__((target(SW_AVX512), always_inline)) inline bool fused_group_avx512(uint16_t* p, const RowLanes& rl, int i,
                                                                                 int g, int n, const TexPairs& tex,
-                                                                                __m512i pal)
+                                                                                __m512i pal, const Row16Consts& c)
 {
     const __m512 lu = _mm512_set1_ps(rl.lu[i]), lv = _mm512_set1_ps(rl.lv[i]);
     const __m512 du = _mm512_set1_ps(rl.du[i]), dv = _mm512_set1_ps(rl.dv[i]);
     const __mmask16 span = __mmask16(_bzhi_u32(0xFFFFu, unsigned(n)));
-    const __m512i k = _mm512_add_epi32(_mm512_set1_epi32(rl.a[i] - rl.xl[i] + g),
-                                       _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-    const __m512 s = _mm512_div_ps(_mm512_cvtepi32_ps(k), _mm512_set1_ps(rl.den[i]));
+    __m512 kf;
+    if constexpr (Known && Bounded)
+        kf = _mm512_add_ps(_mm512_set1_ps(rl.k0[i]), c.iota_f);
+    else
+        kf = _mm512_cvtepi32_ps(_mm512_add_epi32(_mm512_set1_epi32(rl.a[i] - rl.xl[i] + g), c.iota));
+    const __m512 s = _mm512_div_ps(kf, _mm512_set1_ps(rl.den[i]));
     __m512 u = _mm512_add_ps(lu, _mm512_mul_ps(du, s));
     __m512 v = _mm512_add_ps(lv, _mm512_mul_ps(dv, s));
     if constexpr (!Bounded) {
@@ -2123,7 +2150,7 @@ __attribute__((target(SW_AVX512), always_inline)) inline bool fused_group_avx512
         u = _mm512_min_ps(_mm512_max_ps(u, lo), hi);
         v = _mm512_min_ps(_mm512_max_ps(v, lo), hi);
     }
-    const __m512i m255 = _mm512_set1_epi32(255);
+    const __m512i m255 = c.m255;
     const __m512i iu = _mm512_cvttps_epi32(u);
     const __m512i pair = _mm512_add_epi32(_mm512_slli_epi32(_mm512_and_si512(_mm512_cvttps_epi32(v), m255), 9),
                                           _mm512_srli_epi32(_mm512_and_si512(iu, m255), 3));
@@ -2140,12 +2167,12 @@ __attribute__((target(SW_AVX512), always_inline)) inline bool fused_group_avx512
     }
     const __m512i rel = _mm512_sub_epi32(pair, first_v);
     const __m512i words =
-        _mm512_mask_test_epi32_mask(span, rel, _mm512_set1_epi32(~15)) == 0 && first <= tex.window_limit
+        _mm512_mask_test_epi32_mask(span, rel, c.not15) == 0 && first <= tex.window_limit
             ? _mm512_permutexvar_epi32(rel, _mm512_loadu_si512(tex.pairs + first))
             : _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), span, pair, tex.pairs, 4);
-    const __m512i nibble = _mm512_srlv_epi32(words, _mm512_slli_epi32(_mm512_and_si512(iu, _mm512_set1_epi32(7)), 2));
+    const __m512i nibble = _mm512_srlv_epi32(words, _mm512_slli_epi32(_mm512_and_si512(iu, c.m7), 2));
     const __m512i entry = _mm512_permutexvar_epi32(nibble, pal);
-    const __mmask16 keep = __mmask16(span & ~_mm512_test_epi32_mask(entry, _mm512_set1_epi32(int(0xFFFF0000u))));
+    const __mmask16 keep = __mmask16(span & ~_mm512_test_epi32_mask(entry, c.high16));
     _mm256_mask_storeu_epi16(p, keep, _mm512_cvtepi32_epi16(entry));
     return keep != 0;
 }
@@ -2154,14 +2181,15 @@ __attribute__((target(SW_AVX512), always_inline)) inline bool fused_group_avx512
 // each pixel's u and v, is the same whatever group the pixel falls in).
 template <bool Bounded>
 __attribute__((target(SW_AVX512), always_inline)) inline bool fused_row_avx512(uint16_t* p, const RowLanes& rl, int i,
-                                                                              const TexPairs& tex, __m512i pal)
+                                                                              const TexPairs& tex, __m512i pal,
+                                                                              const Row16Consts& c)
 {
     const int n = rl.n[i];
     if (n <= 16) [[likely]]
-        return fused_group_avx512<Bounded, true>(p, rl, i, 0, n, tex, pal);
+        return fused_group_avx512<Bounded, true>(p, rl, i, 0, n, tex, pal, c);
     bool wrote = false;
     for (int g = 0; g < n; g += 16)
-        wrote |= fused_group_avx512<Bounded>(p + g, rl, i, g, std::min(16, n - g), tex, pal);
+        wrote |= fused_group_avx512<Bounded>(p + g, rl, i, g, std::min(16, n - g), tex, pal, c);
     return wrote;
 }
 
@@ -2175,13 +2203,14 @@ __attribute__((target(SW_AVX512))) void flat_affine4_triangle_avx512(const SwRas
     const Palette4Lanes halves = palette4_lanes<true>(src.clut_row + src.clut_x, set);
     const __m512i pal = _mm512_inserti64x4(_mm512_castsi256_si512(halves.low), halves.high, 1);
     const TexPairs tex = tex_pairs(src, 16);
+    const Row16Consts c = row16_consts();
     RowLanes rl;
     for (int by = tl.y0; by < tl.y1; by += 8) {
         for (unsigned rows = row_lanes8<true, Bounded>(tl, by, rl); rows; rows &= rows - 1) {
             const int i = __builtin_ctz(rows);
             const int row_y = by + i;
             uint16_t* row = target_row(t, row_y);
-            const bool wrote = fused_row_avx512<Bounded>(row + rl.a[i], rl, i, tex, pal);
+            const bool wrote = fused_row_avx512<Bounded>(row + rl.a[i], rl, i, tex, pal, c);
             if (mark && wrote)
                 gpu_vram_dirty_note_row(row_y);
         }
@@ -2327,10 +2356,12 @@ bool raster_tex_triangle_store(const SwRasterTarget& t, const TexTriangle& tri)
         triangle_may_read_itself(tex_footprint(t, tri.tpage, tri.clut_x, tri.clut_y), tri.xs))
         return false;
     const TexSource src = tex_source(tri.tpage, tri.clut_x, tri.clut_y);
-    // Vertices' u and v as far as the GPU's 8 bits (and much further) need no clamp.
+    // Vertices' u and v as far as the GPU's 8 bits (and much further) need no clamp; with
+    // their x as far, every span's k stays far below 2^24.
     bool bounded = true;
     for (int i = 0; i < 3; ++i)
-        bounded &= std::fabs(tri.attr[i][A_U]) <= 1048576.0f && std::fabs(tri.attr[i][A_V]) <= 1048576.0f;
+        bounded &= std::fabs(tri.attr[i][A_U]) <= 1048576.0f && std::fabs(tri.attr[i][A_V]) <= 1048576.0f &&
+                   unsigned(tri.xs[i] + 1048576) <= 2097152u;
     const uint16_t set = set_bit();
     // Whether rows are noted as dirty at all, asked once: nothing in a draw changes it.
     const bool mark = is_vram(t) && g_psx_vram_dirty_tracking != 0;
