@@ -1175,7 +1175,7 @@ struct GouraudTriLanes {
     EdgeLanes long_x, up_x, low_x;
     __m256i y_mid, y_end, long_ya, up_ya, low_ya, clip_lo, clip_hi, set;
     __m256 long_fdy, up_fdy, low_fdy;
-    __m256i long_c[3], up_c[3], low_c[3];
+    __m256i long_c[3], low_c[3]; // the upper edge starts where the long one does
     __m256 long_d[3], up_d[3], low_d[3];
     int y0, y1;
 };
@@ -1200,7 +1200,6 @@ __attribute__((target("avx2"), always_inline)) inline bool gouraud_tri_lanes(con
     const Edge lower = make_edge(xs[mid], ys[mid], xs[bot], ys[bot]);
     for (int c = 0; c < 3; ++c) {
         tl.long_c[c] = _mm256_set1_epi32(ch[top][c]);
-        tl.up_c[c] = tl.long_c[c];
         tl.low_c[c] = _mm256_set1_epi32(ch[mid][c]);
         tl.long_d[c] = _mm256_set1_ps(float(ch[bot][c] - ch[top][c]));
         tl.up_d[c] = _mm256_set1_ps(float(ch[mid][c] - ch[top][c]));
@@ -1255,7 +1254,7 @@ __attribute__((target("avx2"), always_inline)) inline unsigned gouraud_row_lanes
     for (int c = 0; c < 3; ++c) {
         const __m256i cl = _mm256_add_epi32(tl.long_c[c], _mm256_cvttps_epi32(_mm256_mul_ps(tl.long_d[c], t_long)));
         const __m256i cs = _mm256_add_epi32(
-            _mm256_blendv_epi8(tl.low_c[c], tl.up_c[c], above),
+            _mm256_blendv_epi8(tl.low_c[c], tl.long_c[c], above),
             _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_blendv_ps(tl.low_d[c], tl.up_d[c], above_ps), t_short)));
         const __m256i left = _mm256_blendv_epi8(cs, cl, long_left);
         const __m256i right = _mm256_blendv_epi8(cl, cs, long_left);
@@ -1365,6 +1364,9 @@ __attribute__((target("avx2"), always_inline)) inline void gouraud_store16_avx2(
     if (!gouraud_tri_lanes(t, xs, ys, ch, set, tl))                                             \
         return;                                                                                 \
     const bool mark = is_vram(t);                                                               \
+    /* In locals: the vector stores might alias the target record, as far as GCC knows. */    \
+    uint16_t* const pixels = t.pixels;                                                          \
+    const size_t width = size_t(t.width);                                                       \
     GouraudRowLanes rl;                                                                         \
     for (int by = tl.y0; by < tl.y1; by += 8) {                                                 \
         unsigned drawn = gouraud_row_lanes8(tl, by, rl);                                        \
@@ -1372,7 +1374,7 @@ __attribute__((target("avx2"), always_inline)) inline void gouraud_store16_avx2(
             const int i = __builtin_ctz(drawn);                                                 \
             drawn &= drawn - 1;                                                                 \
             const int y = by + i;                                                               \
-            uint16_t* row = target_row(t, y);                                                   \
+            uint16_t* row = pixels + size_t(y) * width;                                         \
             if (rl.w[i] <= kGouraudSmallMax) {                                                  \
                 STORE16(row, rl.a[i], rl.n[i], gouraud_small16(rl, i));                         \
             } else if (rl.w[i] <= kGouraudLanesMaxWidth) {                                      \
@@ -1390,7 +1392,7 @@ __attribute__((target("avx2"), always_inline)) inline void gouraud_store16_avx2(
 __attribute__((target("avx2"))) void gouraud_triangle_avx2(const SwRasterTarget& t, const int xs[3], const int ys[3],
                                                            const int ch[3][3], uint16_t set)
 {
-#define SW_STORE16(row, a, n, v) gouraud_store16_avx2(row, t.width, a, n, v)
+#define SW_STORE16(row, a, n, v) gouraud_store16_avx2(row, int(width), a, n, v)
     SW_GOURAUD_TRIANGLE_LANES(SW_STORE16)
 #undef SW_STORE16
 }
@@ -1847,7 +1849,7 @@ __attribute__((target("avx2"), always_inline)) inline int fused_row_avx2(uint16_
 // columns [clip_lo, clip_hi) of clip_cols.
 struct TriLanes {
     __m256 long_au, long_du, long_av, long_dv;
-    __m256 up_au, up_du, up_av, up_dv;
+    __m256 up_du, up_dv; // the upper edge starts where the long one does
     __m256 low_au, low_du, low_av, low_dv;
     EdgeLanes long_x, up_x, low_x;
     __m256i y_mid, y_end, long_ya, up_ya, low_ya, clip_lo, clip_hi;
@@ -1882,9 +1884,7 @@ __attribute__((target("avx2"), always_inline)) inline bool tri_lanes(const SwRas
     tl.long_du = _mm256_set1_ps(vb[A_U] - va[A_U]);
     tl.long_av = _mm256_set1_ps(va[A_V]);
     tl.long_dv = _mm256_set1_ps(vb[A_V] - va[A_V]);
-    tl.up_au = _mm256_set1_ps(va[A_U]);
     tl.up_du = _mm256_set1_ps(vm[A_U] - va[A_U]);
-    tl.up_av = _mm256_set1_ps(va[A_V]);
     tl.up_dv = _mm256_set1_ps(vm[A_V] - va[A_V]);
     tl.low_au = _mm256_set1_ps(vm[A_U]);
     tl.low_du = _mm256_set1_ps(vb[A_U] - vm[A_U]);
@@ -1945,9 +1945,9 @@ __attribute__((target("avx2"), always_inline)) inline unsigned row_lanes8(TriLan
                       _mm256_blendv_ps(tl.low_fdy, tl.up_fdy, above_ps));
     const __m256 u_long = _mm256_add_ps(tl.long_au, _mm256_mul_ps(tl.long_du, t_long));
     const __m256 v_long = _mm256_add_ps(tl.long_av, _mm256_mul_ps(tl.long_dv, t_long));
-    const __m256 u_short = _mm256_add_ps(_mm256_blendv_ps(tl.low_au, tl.up_au, above_ps),
+    const __m256 u_short = _mm256_add_ps(_mm256_blendv_ps(tl.low_au, tl.long_au, above_ps),
                                          _mm256_mul_ps(_mm256_blendv_ps(tl.low_du, tl.up_du, above_ps), t_short));
-    const __m256 v_short = _mm256_add_ps(_mm256_blendv_ps(tl.low_av, tl.up_av, above_ps),
+    const __m256 v_short = _mm256_add_ps(_mm256_blendv_ps(tl.low_av, tl.long_av, above_ps),
                                          _mm256_mul_ps(_mm256_blendv_ps(tl.low_dv, tl.up_dv, above_ps), t_short));
     const __m256 long_left = _mm256_castsi256_ps(_mm256_cmpgt_epi32(x_short, x_long));
     const __m256i xl = _mm256_min_epi32(x_long, x_short), xr = _mm256_max_epi32(x_long, x_short);
@@ -2042,6 +2042,9 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
     const Palette4Lanes pal = palette4_lanes<Store>(src.clut_row + src.clut_x, set);
     const Modulation m = tri.modulation;
     const TexPairs tex = tex_pairs(src, 8);
+    // In locals: the vector stores might alias the target record, as far as GCC knows.
+    uint16_t* const pixels = t.pixels;
+    const size_t width = size_t(t.width);
     RowLanes rl;
     for (int by = tl.y0; by < tl.y1; by += 8) {
         unsigned rest = row_lanes8(tl, by, rl);
@@ -2052,7 +2055,7 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
             const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(rl.a));
             const __m256i short_span =
                 _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(kFusedSpanMax + 1), n),
-                                 _mm256_cmpgt_epi32(_mm256_set1_epi32(t.width - kFusedSpanMax + 1), a));
+                                 _mm256_cmpgt_epi32(_mm256_set1_epi32(int(width) - kFusedSpanMax + 1), a));
             unsigned rows = rest & unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(short_span)));
             rest &= ~rows;
             __m256i nibbles[16];
@@ -2061,7 +2064,7 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
             for (; rows; rows &= rows - 1) {
                 const int i = __builtin_ctz(rows);
                 const SpanLanes sl = span_lanes(rl, i);
-                uint16_t* p = target_row(t, by + i) + rl.a[i];
+                uint16_t* p = pixels + size_t(by + i) * width + rl.a[i];
                 const int n_i = rl.n[i];
                 nibbles[groups] = span_nibbles8<Bounded>(sl, 0, tex);
                 at[groups] = p;
@@ -2085,10 +2088,10 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
         for (; rest; rest &= rest - 1) {
             const int i = __builtin_ctz(rest);
             const int row_y = by + i;
-            uint16_t* row = target_row(t, row_y);
+            uint16_t* row = pixels + size_t(row_y) * width;
             const bool wrote = rl.n[i] > kFusedSpanMax && !Store
                                    ? wide_span<B, C>(src, rl, i, row, m, set)
-                                   : fused_row_avx2<B, C, Store>(row, t.width, rl, i, tex, pal, m, set) != 0;
+                                   : fused_row_avx2<B, C, Store>(row, int(width), rl, i, tex, pal, m, set) != 0;
             if (mark && wrote)
                 gpu_vram_dirty_note_row(row_y);
         }
@@ -2204,12 +2207,15 @@ __attribute__((target(SW_AVX512))) void flat_affine4_triangle_avx512(const SwRas
     const __m512i pal = _mm512_inserti64x4(_mm512_castsi256_si512(halves.low), halves.high, 1);
     const TexPairs tex = tex_pairs(src, 16);
     const Row16Consts c = row16_consts();
+    // In locals: the vector stores might alias the target record, as far as GCC knows.
+    uint16_t* const pixels = t.pixels;
+    const size_t width = size_t(t.width);
     RowLanes rl;
     for (int by = tl.y0; by < tl.y1; by += 8) {
         for (unsigned rows = row_lanes8<true, Bounded>(tl, by, rl); rows; rows &= rows - 1) {
             const int i = __builtin_ctz(rows);
             const int row_y = by + i;
-            uint16_t* row = target_row(t, row_y);
+            uint16_t* row = pixels + size_t(row_y) * width;
             const bool wrote = fused_row_avx512<Bounded>(row + rl.a[i], rl, i, tex, pal, c);
             if (mark && wrote)
                 gpu_vram_dirty_note_row(row_y);
