@@ -1363,7 +1363,8 @@ __attribute__((target("avx2"), always_inline)) inline void gouraud_store16_avx2(
     GouraudTriLanes tl;                                                                         \
     if (!gouraud_tri_lanes(t, xs, ys, ch, set, tl))                                             \
         return;                                                                                 \
-    const bool mark = is_vram(t);                                                               \
+    /* Whether rows are noted as dirty at all, asked once: nothing in a draw changes it. */  \
+    const bool mark = is_vram(t) && g_psx_vram_dirty_tracking != 0;                             \
     /* In locals: the vector stores might alias the target record, as far as GCC knows. */    \
     uint16_t* const pixels = t.pixels;                                                          \
     const size_t width = size_t(t.width);                                                       \
@@ -2409,21 +2410,22 @@ void raster_tex_triangle(const SwRasterTarget& t, const TexTriangle& tri)
         raster_tex_triangle_general(t, tri);
 }
 
-// Sets every field of vertex i (the colour channels to 0), so a TexTriangle needs no
-// clearing first: clearing the whole of it costs more than the rest of a small triangle's
-// set-up.
-void set_tex_vertex(TexTriangle& tri, int i, int x, int y, int u, int v, float q)
+// Sets vertex i's position, u and v, and with with_q its q and the products u * q and v * q,
+// so a TexTriangle needs no clearing first (clearing the whole of it costs more than the rest
+// of a small triangle's set-up). The spans read the q attributes of perspective records (or
+// all of a shaded one) and the colour channels of shaded ones only: the record's builder
+// sets what its spans read.
+void set_tex_vertex(TexTriangle& tri, int i, int x, int y, int u, int v, float q, bool with_q)
 {
     tri.xs[i] = x;
     tri.ys[i] = y;
     tri.attr[i][A_U] = float(u);
     tri.attr[i][A_V] = float(v);
-    tri.attr[i][A_Q] = q;
-    tri.attr[i][A_UQ] = float(u) * q;
-    tri.attr[i][A_VQ] = float(v) * q;
-    tri.attr[i][A_R] = 0.0f;
-    tri.attr[i][A_G] = 0.0f;
-    tri.attr[i][A_B] = 0.0f;
+    if (with_q) {
+        tri.attr[i][A_Q] = q;
+        tri.attr[i][A_UQ] = float(u) * q;
+        tri.attr[i][A_VQ] = float(v) * q;
+    }
 }
 
 // The record of a flat-lit textured triangle under the drawing state's modulation.
@@ -2431,9 +2433,11 @@ inline void textured_triangle_record(TexTriangle& tri, int x0, int y0, int u0, i
                                      int v1, int x2, int y2, int u2, int v2, uint16_t clut_x, uint16_t clut_y,
                                      uint16_t tpage, int perspective, float q0, float q1, float q2)
 {
-    set_tex_vertex(tri, 0, x0, y0, u0, v0, q0);
-    set_tex_vertex(tri, 1, x1, y1, u1, v1, q1);
-    set_tex_vertex(tri, 2, x2, y2, u2, v2, q2);
+    // A flat-lit record: its spans read q and the products only with perspective, and never
+    // the colour channels.
+    set_tex_vertex(tri, 0, x0, y0, u0, v0, q0, perspective != 0);
+    set_tex_vertex(tri, 1, x1, y1, u1, v1, q1, perspective != 0);
+    set_tex_vertex(tri, 2, x2, y2, u2, v2, q2, perspective != 0);
     tri.perspective = perspective != 0;
     tri.shaded = false;
     tri.tpage = tpage;
@@ -2463,9 +2467,9 @@ void sw::raster_shaded_textured_triangle(const SwRasterTarget& t, int x0, int y0
                                          float q1, float q2)
 {
     TexTriangle tri;
-    set_tex_vertex(tri, 0, x0, y0, u0, v0, q0);
-    set_tex_vertex(tri, 1, x1, y1, u1, v1, q1);
-    set_tex_vertex(tri, 2, x2, y2, u2, v2, q2);
+    set_tex_vertex(tri, 0, x0, y0, u0, v0, q0, true);
+    set_tex_vertex(tri, 1, x1, y1, u1, v1, q1, true);
+    set_tex_vertex(tri, 2, x2, y2, u2, v2, q2, true);
     const int rgb[3][3] = {{r0, g0, b0}, {r1, g1, b1}, {r2, g2, b2}};
     for (int i = 0; i < 3; ++i) {
         tri.attr[i][A_R] = float(rgb[i][0]);
