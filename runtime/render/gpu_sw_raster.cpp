@@ -2197,9 +2197,9 @@ __attribute__((target(SW_AVX512), always_inline)) inline bool fused_row_avx512(u
     return wrote;
 }
 
-template <bool Bounded>
+template <bool Bounded, bool Mark>
 __attribute__((target(SW_AVX512))) void flat_affine4_triangle_avx512(const SwRasterTarget& t, const TexTriangle& tri,
-                                                                      const TexSource& src, uint16_t set, bool mark)
+                                                                      const TexSource& src, uint16_t set)
 {
     TriLanes tl;
     if (!tri_lanes(t, tri, tl))
@@ -2218,7 +2218,7 @@ __attribute__((target(SW_AVX512))) void flat_affine4_triangle_avx512(const SwRas
             const int row_y = by + i;
             uint16_t* row = pixels + size_t(row_y) * width;
             const bool wrote = fused_row_avx512<Bounded>(row + rl.a[i], rl, i, tex, pal, c);
-            if (mark && wrote)
+            if (Mark && wrote)
                 gpu_vram_dirty_note_row(row_y);
         }
     }
@@ -2373,10 +2373,15 @@ bool raster_tex_triangle_store(const SwRasterTarget& t, const TexTriangle& tri)
     // Whether rows are noted as dirty at all, asked once: nothing in a draw changes it.
     const bool mark = is_vram(t) && g_psx_vram_dirty_tracking != 0;
     if (has_avx512()) {
-        if (bounded)
-            flat_affine4_triangle_avx512<true>(t, tri, src, set, mark);
+        // Without dirty tracking (as in play) the rows need not even ask whether they wrote.
+        if (bounded && !mark)
+            flat_affine4_triangle_avx512<true, false>(t, tri, src, set);
+        else if (bounded)
+            flat_affine4_triangle_avx512<true, true>(t, tri, src, set);
+        else if (!mark)
+            flat_affine4_triangle_avx512<false, false>(t, tri, src, set);
         else
-            flat_affine4_triangle_avx512<false>(t, tri, src, set, mark);
+            flat_affine4_triangle_avx512<false, true>(t, tri, src, set);
     } else if (bounded) {
         flat_affine4_triangle<-1, false, true, true>(t, tri, src, set, mark);
     } else {
