@@ -2078,13 +2078,18 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
                     group_row[groups++] = i;
                 }
             }
-            unsigned wrote = 0;
-            for (int g = 0; g < groups; ++g)
-                if (store8(at[g], count[g], lookup8(nibbles[g], pal)))
-                    wrote |= 1u << group_row[g];
-            if (mark)
+            if (mark) {
+                unsigned wrote = 0;
+                for (int g = 0; g < groups; ++g)
+                    if (store8(at[g], count[g], lookup8(nibbles[g], pal)))
+                        wrote |= 1u << group_row[g];
                 for (; wrote; wrote &= wrote - 1)
                     gpu_vram_dirty_note_row(by + __builtin_ctz(wrote));
+            } else {
+                // Without dirty tracking the stores need not say whether they wrote.
+                for (int g = 0; g < groups; ++g)
+                    store8(at[g], count[g], lookup8(nibbles[g], pal));
+            }
         }
         for (; rest; rest &= rest - 1) {
             const int i = __builtin_ctz(rest);
