@@ -1664,6 +1664,10 @@ struct RowLanes {
     alignas(32) int32_t first[8];
     // With row_lanes8<true>: float(a - xl), the span's first pixel's k as a float.
     alignas(32) float k0[8];
+    // With row_lanes8<true>: nonzero where every pixel of the span (of up to sixteen) is known
+    // to read a pair of the window from first on, the window lying inside VRAM (see
+    // span_end8); zero where each pixel's pair must be looked at.
+    alignas(32) int32_t whole[8];
 };
 
 // The palette of flat_affine4_triangle as two tables of eight 32-bit entries, looked up by
@@ -1909,9 +1913,18 @@ __attribute__((target("avx2"), always_inline)) inline bool tri_lanes(const SwRas
 
 // The texture pair of pixel k (x - xl) of eight spans: s = k / den, u and v as nibbles8
 // computes them (the same IEEE operations lane by lane), then the pair index of TexPairs.
+// Along a span u and v are monotonic in k (each step, the division by den > 0 included, is),
+// and so are their truncations: where both ends' u and v lie in 0-255 and share their v, every
+// pixel between reads texture row v at a pair between the ends' pairs. (Without the range a
+// span could wrap once round the page and end on its first pair.)
+struct SpanEnd8 {
+    __m256i pair;
+    __m256i in_range; // all ones where u and v truncate into 0-255 (the mask leaves them as they are)
+};
+
 template <bool Bounded>
-__attribute__((target("avx2"), always_inline)) inline __m256i span_pair8(__m256i k, __m256 den, __m256 lu, __m256 du,
-                                                                         __m256 lv, __m256 dv)
+__attribute__((target("avx2"), always_inline)) inline SpanEnd8 span_end8(__m256i k, __m256 den, __m256 lu, __m256 du,
+                                                                        __m256 lv, __m256 dv)
 {
     const __m256 s = _mm256_div_ps(_mm256_cvtepi32_ps(k), den);
     __m256 u = _mm256_add_ps(lu, _mm256_mul_ps(du, s));
@@ -1922,8 +1935,10 @@ __attribute__((target("avx2"), always_inline)) inline __m256i span_pair8(__m256i
         v = _mm256_min_ps(_mm256_max_ps(v, lo), hi);
     }
     const __m256i m255 = _mm256_set1_epi32(255);
-    return _mm256_add_epi32(_mm256_slli_epi32(_mm256_and_si256(_mm256_cvttps_epi32(v), m255), 9),
-                            _mm256_srli_epi32(_mm256_and_si256(_mm256_cvttps_epi32(u), m255), 3));
+    const __m256i iu = _mm256_cvttps_epi32(u), iv = _mm256_cvttps_epi32(v);
+    return SpanEnd8{_mm256_add_epi32(_mm256_slli_epi32(_mm256_and_si256(iv, m255), 9),
+                                     _mm256_srli_epi32(_mm256_and_si256(iu, m255), 3)),
+                    _mm256_cmpeq_epi32(_mm256_andnot_si256(m255, _mm256_or_si256(iu, iv)), _mm256_setzero_si256())};
 }
 
 // Rows by .. by + 7: their set-up into rl (x_at, t_at and edge_lerp of both edges, the span's
@@ -1931,7 +1946,8 @@ __attribute__((target("avx2"), always_inline)) inline __m256i span_pair8(__m256i
 // span's window start (rl.first), so that a row's window load need not wait for its pixels'
 // coordinates.
 template <bool First = false, bool Bounded = true>
-__attribute__((target("avx2"), always_inline)) inline unsigned row_lanes8(TriLanes& tl, int by, RowLanes& rl)
+__attribute__((target("avx2"), always_inline)) inline unsigned row_lanes8(TriLanes& tl, int by, RowLanes& rl,
+                                                                          int window_limit = 0)
 {
     const __m256i y = _mm256_add_epi32(_mm256_set1_epi32(by), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     const __m256i above = _mm256_cmpgt_epi32(tl.y_mid, y); // the short edge is the upper one
@@ -1969,9 +1985,18 @@ __attribute__((target("avx2"), always_inline)) inline unsigned row_lanes8(TriLan
         const __m256i k0 = _mm256_sub_epi32(a, xl);
         const __m256i k1 = _mm256_add_epi32(k0, _mm256_sub_epi32(n, _mm256_set1_epi32(1)));
         _mm256_store_ps(rl.k0, _mm256_cvtepi32_ps(k0));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(rl.first),
-                           _mm256_min_epi32(span_pair8<Bounded>(k0, den, lu, du, lv, dv),
-                                            span_pair8<Bounded>(k1, den, lu, du, lv, dv)));
+        const SpanEnd8 e0 = span_end8<Bounded>(k0, den, lu, du, lv, dv);
+        const SpanEnd8 e1 = span_end8<Bounded>(k1, den, lu, du, lv, dv);
+        const __m256i first = _mm256_min_epi32(e0.pair, e1.pair);
+        const __m256i spread = _mm256_sub_epi32(_mm256_max_epi32(e0.pair, e1.pair), first);
+        // (Ends in range whose v differ lie at least 512 - 31 pairs apart: the spread test
+        // leaves only spans along one texture row.)
+        const __m256i whole = _mm256_and_si256(
+            _mm256_and_si256(e0.in_range, e1.in_range),
+            _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(16), spread),
+                             _mm256_cmpgt_epi32(_mm256_set1_epi32(window_limit + 1), first)));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(rl.first), first);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(rl.whole), whole);
     }
     _mm256_store_si256(reinterpret_cast<__m256i*>(rl.xl), xl);
     _mm256_store_si256(reinterpret_cast<__m256i*>(rl.a), a);
@@ -2175,8 +2200,9 @@ __attribute__((target(SW_AVX512), always_inline)) inline bool fused_group_avx512
         first = _mm_cvtsi128_si32(_mm512_castsi512_si128(first_v));
     }
     const __m512i rel = _mm512_sub_epi32(pair, first_v);
+    // (Known: a span known to lie in its window needs no look at each pixel's pair.)
     const __m512i words =
-        _mm512_mask_test_epi32_mask(span, rel, c.not15) == 0 && first <= tex.window_limit
+        (Known && rl.whole[i]) || (_mm512_mask_test_epi32_mask(span, rel, c.not15) == 0 && first <= tex.window_limit)
             ? _mm512_permutexvar_epi32(rel, _mm512_loadu_si512(tex.pairs + first))
             : _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), span, pair, tex.pairs, 4);
     const __m512i nibble = _mm512_srlv_epi32(words, _mm512_slli_epi32(_mm512_and_si512(iu, c.m7), 2));
@@ -2218,7 +2244,7 @@ __attribute__((target(SW_AVX512))) void flat_affine4_triangle_avx512(const SwRas
     const size_t width = size_t(t.width);
     RowLanes rl;
     for (int by = tl.y0; by < tl.y1; by += 8) {
-        for (unsigned rows = row_lanes8<true, Bounded>(tl, by, rl); rows; rows &= rows - 1) {
+        for (unsigned rows = row_lanes8<true, Bounded>(tl, by, rl, tex.window_limit); rows; rows &= rows - 1) {
             const int i = __builtin_ctz(rows);
             const int row_y = by + i;
             uint16_t* row = pixels + size_t(row_y) * width;
