@@ -1401,13 +1401,13 @@ __attribute__((target("avx2"))) void gouraud_triangle_avx2(const SwRasterTarget&
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 // With AVX-512 the store is one masked store of the span's pixels.
-__attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) void gouraud_triangle_avx512(const SwRasterTarget& t,
+__attribute__((target("avx2,bmi2,avx512f,avx512bw,avx512vl"))) void gouraud_triangle_avx512(const SwRasterTarget& t,
                                                                                        const int xs[3],
                                                                                        const int ys[3],
                                                                                        const int ch[3][3],
                                                                                        uint16_t set)
 {
-#define SW_STORE16(row, a, n, v) _mm256_mask_storeu_epi16((row) + (a), __mmask16((1u << (n)) - 1), (v))
+#define SW_STORE16(row, a, n, v) _mm256_mask_storeu_epi16((row) + (a), __mmask16(_bzhi_u32(0xFFFFu, unsigned(n))), (v))
     SW_GOURAUD_TRIANGLE_LANES(SW_STORE16)
 #undef SW_STORE16
 }
