@@ -2207,7 +2207,8 @@ __attribute__((target(SW_AVX512), always_inline)) inline bool fused_group_avx512
             : _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), span, pair, tex.pairs, 4);
     const __m512i nibble = _mm512_srlv_epi32(words, _mm512_slli_epi32(_mm512_and_si512(iu, c.m7), 2));
     const __m512i entry = _mm512_permutexvar_epi32(nibble, pal);
-    const __mmask16 keep = __mmask16(span & ~_mm512_test_epi32_mask(entry, c.high16));
+    // The span's pixels whose texel is not transparent.
+    const __mmask16 keep = _mm512_mask_testn_epi32_mask(span, entry, c.high16);
     _mm256_mask_storeu_epi16(p, keep, _mm512_cvtepi32_epi16(entry));
     return keep != 0;
 }
