@@ -89,6 +89,7 @@ void fntrace_reset_for_test()
     g_spdom_ring.clear();
     g_fntrace_seq = 0;
     g_fntrace_game_started = 0;
+    fntrace_unpark_mark_hook();
     s_spdom_prev_sp = 0;
     s_arm_count = 0;
     s_arm_record_all = 0;
@@ -96,6 +97,49 @@ void fntrace_reset_for_test()
     g_fntrace_game_entry_phys = 0;
     s_last_flat = g_psx_bail_flattened;
 }
+
+namespace {
+
+// Steps 3-9 of a dispatch whose record has more to do than the tail: the stack-domain
+// change, the text translation, the parity trace, a flattened bail, the game-start test,
+// the instruction-log freeze and the function trace, each where its test says so.
+[[gnu::noinline]] void record_rest(CPUState* ctx, u32 pc, u64 cycle)
+{
+    const u32 ra = ctx->gpr[kRegRa];
+    const u32 sp = ctx->gpr[kRegSp];
+    // 3. The stack domain: any differing bit above the low 16.
+    if ((s_spdom_prev_sp ^ sp) > 0xFFFF)
+        record_domain_change(ctx, pc, sp, cycle);
+
+    // 4-5.
+    text_xlate_on_dispatch(ctx, pc);
+    if (trace_rings::g_parity.armed)
+        parity_trace_record(0, pc, ra, sp, pc, parity_rw_cb, ctx);
+
+    // 6. A bail the core flattened since the last dispatch.
+    if (g_psx_bail_flattened != s_last_flat) {
+        s_last_flat = g_psx_bail_flattened;
+        psx_bail_record(g_debug_current_func_addr, sp, pc, ra);
+    }
+
+    // 7.
+    // (During boot only: the full test is made for the entry and for game text.)
+    if (!g_fntrace_game_started && g_fntrace_game_entry_phys != 0 &&
+        ((pc & kLow29) == g_fntrace_game_entry_phys || psx_game_address_in_text(pc)))
+        fntrace_maybe_mark_game_started(ctx, pc);
+
+    // 8. A jump to (or near) address 0 freezes the instruction log; this dispatch is still
+    // traced, later ones are not.
+    const int log_was_frozen = g_insn_log_frozen;
+    if ((pc & 0x1FFFFFC0) == 0)
+        g_insn_log_frozen = 1;
+
+    // 9.
+    if (s_record_all_env != 1 || s_arm_record_all || s_arm_count != 0)
+        record_function(ctx, pc, log_was_frozen);
+}
+
+} // namespace
 
 void fntrace_record(CPUState* ctx, u32 pc)
 {
@@ -110,36 +154,13 @@ void fntrace_record(CPUState* ctx, u32 pc)
     const u64 cycle = psx_get_cycle_count();
     g_disp_tail.append(DispTailEntry{cycle, pc, ra, sp});
 
-    // 3. The stack domain: any differing bit above the low 16.
-    if ((s_spdom_prev_sp ^ sp) > 0xFFFF) [[unlikely]]
-        record_domain_change(ctx, pc, sp, cycle);
-
-    // 4-5.
-    text_xlate_on_dispatch(ctx, pc);
-    if (trace_rings::g_parity.armed) [[unlikely]]
-        parity_trace_record(0, pc, ra, sp, pc, parity_rw_cb, ctx);
-
-    // 6. A bail the core flattened since the last dispatch.
-    if (g_psx_bail_flattened != s_last_flat) [[unlikely]] {
-        s_last_flat = g_psx_bail_flattened;
-        psx_bail_record(g_debug_current_func_addr, sp, pc, ra);
-    }
-
-    // 7.
-    // (During boot only: the full test is made for the entry and for game text.)
-    if (!g_fntrace_game_started && g_fntrace_game_entry_phys != 0 &&
-        ((pc & kLow29) == g_fntrace_game_entry_phys || psx_game_address_in_text(pc))) [[unlikely]]
-        fntrace_maybe_mark_game_started(ctx, pc);
-
-    // 8. A jump to (or near) address 0 freezes the instruction log; this dispatch is still
-    // traced, later ones are not.
-    const int log_was_frozen = g_insn_log_frozen;
-    if ((pc & 0x1FFFFFC0) == 0) [[unlikely]]
-        g_insn_log_frozen = 1;
-
-    // 9.
-    if (s_record_all_env != 1 || s_arm_record_all || s_arm_count != 0) [[unlikely]]
-        record_function(ctx, pc, log_was_frozen);
+    // Steps 3-9 only read until one of their tests holds: all the tests at once, and the
+    // steps in order when one holds. Each is rare once the game runs.
+    if ((s_spdom_prev_sp ^ sp) > 0xFFFF || text_xlate_detail::g_apply_armed.load(std::memory_order_relaxed) ||
+        text_xlate_detail::g_capture_on.load(std::memory_order_relaxed) || trace_rings::g_parity.armed ||
+        g_psx_bail_flattened != s_last_flat || (!g_fntrace_game_started && g_fntrace_game_entry_phys != 0) ||
+        (pc & 0x1FFFFFC0) == 0 || s_record_all_env != 1 || s_arm_record_all || s_arm_count != 0) [[unlikely]]
+        record_rest(ctx, pc, cycle);
 }
 
 void fntrace_arm(u32 value)
@@ -239,11 +260,38 @@ void fntrace_maybe_mark_game_started(CPUState* ctx, u32 pc)
         fntrace_mark_game_started(ctx);
 }
 
+namespace {
+
+// While the game runs, the dispatcher's game-start test can only answer that the mark is
+// made: its hook is parked at the inert form (which the dispatcher then need not call),
+// and given back when the mark is cleared.
+bool s_mark_hook_parked = false;
+
+void park_mark_hook()
+{
+    if (g_machine_hooks.fntrace_maybe_mark_game_started != fntrace_maybe_mark_game_started)
+        return;
+    g_machine_hooks.fntrace_maybe_mark_game_started = machine_hooks_none().fntrace_maybe_mark_game_started;
+    s_mark_hook_parked = true;
+}
+
+} // namespace
+
+void fntrace_unpark_mark_hook()
+{
+    if (!s_mark_hook_parked)
+        return;
+    s_mark_hook_parked = false;
+    if (g_machine_hooks.fntrace_maybe_mark_game_started == machine_hooks_none().fntrace_maybe_mark_game_started)
+        g_machine_hooks.fntrace_maybe_mark_game_started = fntrace_maybe_mark_game_started;
+}
+
 void fntrace_mark_game_started(CPUState*)
 {
     if (g_fntrace_game_started)
         return;
     g_fntrace_game_started = 1;
+    park_mark_hook();
     dirty_ram_clear_image_baseline();
     memory_clear_low_boot_scratch();
     if (g_diag_hooks.on_game_started)
@@ -254,6 +302,7 @@ void fntrace_mark_game_started(CPUState*)
 void fntrace_set_game_range(u32 entry, u64)
 {
     g_fntrace_game_started = 0;
+    fntrace_unpark_mark_hook();
     g_fntrace_game_entry_phys = entry & 0x1FFFFFFF;
 }
 
