@@ -38,6 +38,16 @@ int s_arm_record_all = 0;
 // PSX_FNTRACE_ALL, read at the first dispatch: 0 unread, 1 off, 2 on.
 int s_record_all_env = 0;
 u64 s_last_flat = 0;
+// Nonzero while steps 7 or 9 of a dispatch's record have something to decide: the
+// environment switch not yet read, a function trace armed, or a game-start mark pending.
+// Kept by every writer of the state it sums, so a dispatch tests one word for them.
+int s_more_due = 1;
+
+void refresh_more_due()
+{
+    s_more_due = (s_record_all_env != 1) | (s_arm_record_all != 0) | (s_arm_count != 0) |
+                 (!g_fntrace_game_started && g_fntrace_game_entry_phys != 0);
+}
 
 u32 read_guest(CPUState* ctx, u32 address)
 {
@@ -60,8 +70,10 @@ bool armed_target(u32 pc)
 
 [[gnu::noinline]] void record_function(CPUState* ctx, u32 pc, int log_was_frozen)
 {
-    if (s_record_all_env == 0)
+    if (s_record_all_env == 0) {
         s_record_all_env = host_env_flag("PSX_FNTRACE_ALL") ? 2 : 1;
+        refresh_more_due();
+    }
     if (s_record_all_env != 2 && !s_arm_record_all && !armed_target(pc))
         return;
     if (log_was_frozen)
@@ -96,6 +108,7 @@ void fntrace_reset_for_test()
     s_record_all_env = 0;
     g_fntrace_game_entry_phys = 0;
     s_last_flat = g_psx_bail_flattened;
+    refresh_more_due();
 }
 
 namespace {
@@ -158,8 +171,8 @@ void fntrace_record(CPUState* ctx, u32 pc)
     // steps in order when one holds. Each is rare once the game runs.
     if ((s_spdom_prev_sp ^ sp) > 0xFFFF || text_xlate_detail::g_apply_armed.load(std::memory_order_relaxed) ||
         text_xlate_detail::g_capture_on.load(std::memory_order_relaxed) || trace_rings::g_parity.armed ||
-        g_psx_bail_flattened != s_last_flat || (!g_fntrace_game_started && g_fntrace_game_entry_phys != 0) ||
-        (pc & 0x1FFFFFC0) == 0 || s_record_all_env != 1 || s_arm_record_all || s_arm_count != 0) [[unlikely]]
+        g_psx_bail_flattened != s_last_flat ||
+        (pc & 0x1FFFFFC0) == 0 || s_more_due) [[unlikely]]
         record_rest(ctx, pc, cycle);
 }
 
@@ -168,15 +181,12 @@ void fntrace_arm(u32 value)
     if (value == 0) {
         s_arm_count = 0;
         s_arm_record_all = 0;
-        return;
-    }
-    if (value == 0xFFFFFFFF) {
+    } else if (value == 0xFFFFFFFF) {
         s_arm_record_all = 1;
-        return;
+    } else if (!armed_target(value) && s_arm_count < kFnTraceMaxTargets) {
+        s_arm_targets[s_arm_count++] = value;
     }
-    if (armed_target(value) || s_arm_count >= kFnTraceMaxTargets)
-        return;
-    s_arm_targets[s_arm_count++] = value;
+    refresh_more_due();
 }
 
 void fntrace_arm_clear()
@@ -214,6 +224,7 @@ void fntrace_arm_from_env(const char* name)
             std::toupper(static_cast<unsigned char>(start[1])) == 'L' &&
             std::toupper(static_cast<unsigned char>(start[2])) == 'L') {
             s_arm_record_all = 1;
+            refresh_more_due();
             continue;
         }
         char* end = nullptr;
@@ -291,6 +302,7 @@ void fntrace_mark_game_started(CPUState*)
     if (g_fntrace_game_started)
         return;
     g_fntrace_game_started = 1;
+    refresh_more_due();
     park_mark_hook();
     dirty_ram_clear_image_baseline();
     memory_clear_low_boot_scratch();
@@ -304,6 +316,7 @@ void fntrace_set_game_range(u32 entry, u64)
     g_fntrace_game_started = 0;
     fntrace_unpark_mark_hook();
     g_fntrace_game_entry_phys = entry & 0x1FFFFFFF;
+    refresh_more_due();
 }
 
 int fntrace_is_game_started()
