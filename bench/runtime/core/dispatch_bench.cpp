@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
 
 #include "runtime/core/code_pages.h"
 #include "runtime/core/dma.h"
@@ -23,6 +24,7 @@
 #include "runtime/diag/fntrace.h"
 #include "runtime/guest_code/game_dispatch.h"
 #include "runtime/mods/mod_hooks.h"
+#include "runtime/mods/mod_runtime.h"
 #include "tests/support/core_power_on.h"
 #include "runtime/sio/sio.h"
 
@@ -192,14 +194,20 @@ void BM_RoundTripWorkWithoutDispatch(benchmark::State& state)
 BENCHMARK(BM_RoundTripWorkWithoutDispatch);
 
 // The same round trips with the hooks the program fills at start-up: the diagnostics'
-// function-entry recorder and game-start mark, and the mod runtime's entry check (no mod
-// plan), during play (the game has started).
+// function-entry recorder and game-start mark, and the mod runtime's (no mod store), during
+// play (the game's entry was dispatched and the game has started).
 void round_trips_with_diagnostics(benchmark::State& state, u32 caller)
 {
     CPUState* ctx = machine();
     const MachineHooks saved = g_machine_hooks;
     diag_install_machine_hooks();
-    mod_runtime_install_hooks();
+    // The mod runtime as start-up leaves it without a mod store, past the game's entry.
+    std::string error;
+    if (!DUREzavorV4::mod_runtime_initialize("/nonexistent/durezavor-bench-mods", "BENCH", 0x80010000, {}, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    mod_runtime_on_dispatch(0x80010000);
     fntrace_arm(0);
     fntrace_set_game_range(0x800C0000, 0);
     fntrace_mark_game_started(ctx);
