@@ -236,7 +236,8 @@ void mod_runtime_on_dispatch(uint32_t pc)
     RuntimeMods* st = s_dispatch_state;
     if (st == nullptr) [[unlikely]]
         return on_first_dispatch(pc);
-    if (!st->active || st->entry_handled || (pc & kLow29) != st->entry_address) [[likely]]
+    // Handled first: that is the answer for the whole run once the game's entry went by.
+    if (st->entry_handled || !st->active || (pc & kLow29) != st->entry_address) [[likely]]
         return;
     apply_at_entry(*st);
 }
