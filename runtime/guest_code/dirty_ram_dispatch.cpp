@@ -2010,10 +2010,18 @@ int dirty_ram_dispatch_game_text_run(CPUState* ctx, u32 pc, u32 return_pc)
                 // The entry steps without the interception: the diagnostics' recorder (it
                 // sees the flags as the loop leaves them) or nothing, then the pc slot.
                 if (auto recorder = g_machine_hooks.fntrace_record) {
-                    if (g_psx_bios_hle_hook != nullptr) [[unlikely]]
-                        break;
                     g_dirty_interp_active = active;
                     recorder(ctx, pc);
+                    ctx->pc = 0;
+                    // The interception as the loop's entry steps make it (the recorder may
+                    // have installed it).
+                    if (auto intercept = g_psx_bios_hle_hook) [[unlikely]] {
+                        if (intercept(ctx, pc & kLow29)) {
+                            ctx->pc = ctx->gpr[kRegRa];
+                            return 1;
+                        }
+                        goto after_entry_steps;
+                    }
                     g_dirty_interp_active = 1;
                 } else if (!psx_dispatch_entry_steps_call_nothing()) [[unlikely]] {
                     break;
