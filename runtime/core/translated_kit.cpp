@@ -312,19 +312,40 @@ struct WaitingRun {
     steps_slow(ctx, masks, shape, pc, flush);
 }
 
+// The clock's three switches are off: no lockstep replay, exact stepping or device service.
+[[gnu::always_inline]] inline bool clock_switches_off()
+{
+    return (g_ls_replay_active | g_event_step_conservative | psx_in_device_service) == 0;
+}
+
+// The sources a run reads lose their credit.
+[[gnu::always_inline]] inline void clear_run_sources(CPUState* ctx, u64 named)
+{
+    for (; named != 0; named &= named - 1)
+        ctx->credit[static_cast<u32>(__builtin_ctzll(named))] = 0;
+}
+
 // The commonest block end: the common run, and a check that neither services devices nor
 // has anything to deliver or to look after (the check's fast exit). Decided before
 // anything changes, so that the path makes no call; anything else takes the whole way.
-// Later: also a run that reaches lines after its first (their fetches made where they
-// fall); Waiting: a run whose first instruction makes a waiting load live (else nothing
-// waits).
-template <bool Later, bool Waiting>
+// Later: whether the run may reach lines after its first (their fetches made where they
+// fall; kLaterOne: one of them, a run that reaches more takes the whole way); Waiting: a
+// run whose first instruction makes a waiting load live (else nothing waits).
+// The nesting depth is not asked: at a block end the check's flush brings the batch to the
+// clock, so short of the service point a run outside any nesting (whose charges would open
+// and fill a batch of their own, or reach the clock at once) leaves the same clock, batch
+// and scoreboard, and the leave the same depth.
+enum LaterLines { kLaterNone, kLaterOne, kLaterAny };
+
+template <LaterLines Later, bool Waiting>
 [[gnu::always_inline]] inline bool quick_end(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
 {
     constexpr bool waiting = Waiting;
+    if (Later == kLaterOne && (shape & kit::kRunFetchLater) != 0 && later_lines(pc, static_cast<u32>(shape & 0xFF)) != 1)
+        return false;
     if (waiting ? !waiting_load_steps(ctx) : ctx->credit[ctx->credit_reg] != 0)
         return false;
-    if (!psx_cyc_charge_grows_batch())
+    if (!clock_switches_off())
         return false;
     // The run's fetches: a hit costs nothing; an uncached fetch (ROM code) costs its
     // cycles and leaves no register live, so no credit may wait in slot 0; a miss in
@@ -341,24 +362,30 @@ template <bool Later, bool Waiting>
     if ((shape & kit::kRunFetchFirst) != 0 && !made(pc))
         return false;
     const u32 n = static_cast<u32>(shape & 0xFF);
-    const u32 named = static_cast<u32>(shape >> 32);
     u32 stall = n;  // the first instruction after an uncached later fetch
-    if (Later && (shape & kit::kRunFetchLater) != 0) {
+    if (Later != kLaterNone && (shape & kit::kRunFetchLater) != 0) {
         const u32 lines = later_lines(pc, n);
-        u32 line = pc & ~15u;
+        u32 line = (pc & ~15u) + 16;
         u32 at = (16 - (pc & 15)) / 4;  // the instruction that fetches the line
-        for (u32 i = 0; i < lines; ++i, at += 4) {
-            line += 16;
+        if (Later == kLaterOne) {
             const u32 before = fetch;
             if (!made(line))
                 return false;
-            if (fetch != before && stall == n)
+            if (waiting && fetch != before)
                 stall = at;
+        } else {
+            for (u32 i = 0; i < lines; ++i, line += 16, at += 4) {
+                const u32 before = fetch;
+                if (!made(line))
+                    return false;
+                if (waiting && fetch != before && stall == n)
+                    stall = at;
+            }
         }
     }
     WaitingRun run{n, 0};
     if (waiting)
-        run = waiting_run(ctx, masks, n, named, stall);
+        run = waiting_run(ctx, masks, n, static_cast<u32>(shape >> 32), stall);
     const u32 batch = g_psx_cyc_batch;
     const u64 total = static_cast<u64>(batch) + fetch + run.cycles;
     if (psx_cycle_count + total >= psx_next_service_cycle)
@@ -372,13 +399,13 @@ template <bool Later, bool Waiting>
     psx_cycle_count += total;
     psx_irq_fast_exit_count();
     if (waiting) {
-        waiting_run_done(ctx, n, named, run.left, stall < n);
+        waiting_run_done(ctx, n, static_cast<u32>(shape >> 32), run.left, stall < n);
         return true;
     }
     if (fetch != 0)
         ctx->credit_reg = 0;
     const u8 latency = static_cast<u8>(ctx->pending_load_latency);
-    psx_cyc_clear_sources(ctx, named);
+    clear_run_sources(ctx, shape >> 32);
     ctx->credit[kNoLoadReg] = latency;
     ctx->last_load_dest = kNoLoadReg;
     return true;
@@ -466,37 +493,59 @@ rest:
 namespace {
 
 // The block ends of every other run, apart so that the commonest end stays as short as it
-// is: runs that reach a later line and runs after a load.
-[[gnu::noinline]] void steps_check_later(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
+// is: runs that reach a later line and runs after a load; runs that reach more than one
+// later line have the loop apart again, so that the others save no registers.
+template <bool Waiting>
+[[gnu::noinline]] void steps_check_lines(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
 {
-    if (quick_end<true, false>(ctx, masks, shape, pc)) [[likely]]
+    if (quick_end<kLaterAny, Waiting>(ctx, masks, shape, pc)) [[likely]]
         return;
     steps_check(ctx, masks, shape, pc, check_pc);
 }
 
-[[gnu::noinline]] void steps_check_waiting(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
+template <bool Waiting>
+[[gnu::noinline]] void steps_check_other(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
 {
-    if (quick_end<true, true>(ctx, masks, shape, pc)) [[likely]]
+    if (quick_end<kLaterOne, Waiting>(ctx, masks, shape, pc)) [[likely]]
         return;
+    if ((shape & kit::kRunFetchLater) != 0 && later_lines(pc, static_cast<u32>(shape & 0xFF)) > 1) {
+        steps_check_lines<Waiting>(ctx, masks, shape, pc, check_pc);
+        return;
+    }
     steps_check(ctx, masks, shape, pc, check_pc);
 }
 
-[[gnu::noinline]] void steps_leave_later(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
+template <bool Waiting>
+[[gnu::noinline]] void steps_leave_lines(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
 {
-    if (quick_end<true, false>(ctx, masks, shape, pc)) [[likely]] {
+    if (quick_end<kLaterAny, Waiting>(ctx, masks, shape, pc)) [[likely]] {
         quick_leave(ctx, next_pc);
         return;
     }
     steps_leave(ctx, masks, shape, pc, next_pc);
 }
 
-[[gnu::noinline]] void steps_leave_waiting(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
+template <bool Waiting>
+[[gnu::noinline]] void steps_leave_other(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
 {
-    if (quick_end<true, true>(ctx, masks, shape, pc)) [[likely]] {
+    if (quick_end<kLaterOne, Waiting>(ctx, masks, shape, pc)) [[likely]] {
         quick_leave(ctx, next_pc);
         return;
     }
+    if ((shape & kit::kRunFetchLater) != 0 && later_lines(pc, static_cast<u32>(shape & 0xFF)) > 1) {
+        steps_leave_lines<Waiting>(ctx, masks, shape, pc, next_pc);
+        return;
+    }
     steps_leave(ctx, masks, shape, pc, next_pc);
+}
+
+// A run that reaches one later line, which is in the cache: that fetch is a hit, which
+// changes nothing, and the run ends as one that fetches no later line.
+[[gnu::always_inline]] inline bool later_line_hits(u32 pc, u64 shape)
+{
+    const u32 line = (pc & ~15u) + 16;
+    return later_lines(pc, static_cast<u32>(shape & 0xFF)) == 1 &&
+           g_psx_icache_tv[(line >> 2) & (kIcacheWords - 1)] == line;
 }
 
 } // namespace
@@ -504,14 +553,14 @@ namespace {
 void psx_kit_steps_check(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
 {
     if (ctx->pending_load_dest != kNoLoadReg) {
-        steps_check_waiting(ctx, masks, shape, pc, check_pc);
+        steps_check_other<true>(ctx, masks, shape, pc, check_pc);
         return;
     }
-    if ((shape & kit::kRunFetchLater) != 0) {
-        steps_check_later(ctx, masks, shape, pc, check_pc);
+    if ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape)) {
+        steps_check_other<false>(ctx, masks, shape, pc, check_pc);
         return;
     }
-    if (quick_end<false, false>(ctx, masks, shape, pc)) [[likely]]
+    if (quick_end<kLaterNone, false>(ctx, masks, shape, pc)) [[likely]]
         return;
     steps_check(ctx, masks, shape, pc, check_pc);
 }
@@ -519,14 +568,14 @@ void psx_kit_steps_check(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32
 void psx_kit_steps_leave(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
 {
     if (ctx->pending_load_dest != kNoLoadReg) {
-        steps_leave_waiting(ctx, masks, shape, pc, next_pc);
+        steps_leave_other<true>(ctx, masks, shape, pc, next_pc);
         return;
     }
-    if ((shape & kit::kRunFetchLater) != 0) {
-        steps_leave_later(ctx, masks, shape, pc, next_pc);
+    if ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape)) {
+        steps_leave_other<false>(ctx, masks, shape, pc, next_pc);
         return;
     }
-    if (quick_end<false, false>(ctx, masks, shape, pc)) [[likely]] {
+    if (quick_end<kLaterNone, false>(ctx, masks, shape, pc)) [[likely]] {
         quick_leave(ctx, next_pc);
         return;
     }
