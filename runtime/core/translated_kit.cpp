@@ -170,6 +170,15 @@ namespace {
     }
 }
 
+// Whether the cache's tag of a fetch address's word holds it (a hit), the tag found by the
+// address's word offset in bytes.
+[[gnu::always_inline]] inline bool icache_holds(u32 address)
+{
+    u32 tag;
+    std::memcpy(&tag, reinterpret_cast<const char*>(g_psx_icache_tv) + (address & (4 * kIcacheWords - 4)), 4);
+    return tag == address;
+}
+
 // The line starts a run of n instructions from pc reaches after its first line.
 [[gnu::always_inline]] inline u32 later_lines(u32 pc, u32 n)
 {
@@ -184,7 +193,7 @@ namespace {
     u32 line = pc & ~15u;
     for (u32 i = 0; i < lines; ++i) {
         line += 16;
-        if (g_psx_icache_tv[(line >> 2) & (kIcacheWords - 1)] != line)
+        if (!icache_holds(line))
             return false;
     }
     return true;
@@ -312,12 +321,6 @@ struct WaitingRun {
     steps_slow(ctx, masks, shape, pc, flush);
 }
 
-// The clock's three switches are off: no lockstep replay, exact stepping or device service.
-[[gnu::always_inline]] inline bool clock_switches_off()
-{
-    return (g_ls_replay_active | g_event_step_conservative | psx_in_device_service) == 0;
-}
-
 // The sources a run reads lose their credit.
 [[gnu::always_inline]] inline void clear_run_sources(CPUState* ctx, u64 named)
 {
@@ -345,14 +348,15 @@ template <LaterLines Later, bool Waiting>
         return false;
     if (waiting ? !waiting_load_steps(ctx) : ctx->credit[ctx->credit_reg] != 0)
         return false;
-    if (!clock_switches_off())
+    // The clock's switches and what else may want the check, in one test.
+    if (psx_irq_check_watched(static_cast<u32>(g_ls_replay_active | g_event_step_conservative | psx_in_device_service)) != 0)
         return false;
     // The run's fetches: a hit costs nothing; an uncached fetch (ROM code) costs its
     // cycles and leaves no register live, so no credit may wait in slot 0; a miss in
     // cached code takes the whole way.
     u32 fetch = 0;
     const auto made = [&](u32 address) {
-        if (g_psx_icache_tv[(address >> 2) & (kIcacheWords - 1)] == address)
+        if (icache_holds(address))
             return true;
         if (address <= kIcacheUncachedAbove || g_psx_icache_active <= 0 || ctx->credit[0] != 0)
             return false;
@@ -390,7 +394,7 @@ template <LaterLines Later, bool Waiting>
     const u64 total = static_cast<u64>(batch) + fetch + run.cycles;
     if (psx_cycle_count + total >= psx_next_service_cycle)
         return false;
-    if (!psx_irq_check_quiet(ctx) || psx_irq_next_fast_exit_owes_upkeep())
+    if (!psx_irq_none_due(ctx) || psx_irq_next_fast_exit_owes_upkeep())
         return false;
     // What the fetches' advances, the steps and the check's flush do here: the batch, the
     // fetches and the run reach the clock, short of the service point.
@@ -452,7 +456,7 @@ void psx_kit_steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
     const u32 n = static_cast<u32>(shape & 0xFF);
     const u32 named = static_cast<u32>(shape >> 32);
     if ((shape & kit::kRunFetchLater) == 0 && psx_cyc_charge_grows_batch()) [[likely]] {
-        if ((shape & kit::kRunFetchFirst) != 0 && g_psx_icache_tv[(pc >> 2) & (kIcacheWords - 1)] != pc) {
+        if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) {
             // What the fetch does (ROM code): its cycles reach the clock with the batch,
             // and no register stays live.
             const u32 open = g_psx_cyc_batch;
@@ -545,7 +549,7 @@ template <bool Waiting>
 {
     const u32 line = (pc & ~15u) + 16;
     return later_lines(pc, static_cast<u32>(shape & 0xFF)) == 1 &&
-           g_psx_icache_tv[(line >> 2) & (kIcacheWords - 1)] == line;
+           icache_holds(line);
 }
 
 } // namespace
