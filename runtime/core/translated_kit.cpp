@@ -363,8 +363,10 @@ template <LaterLines Later, bool Waiting>
         fetch += kIcacheUncachedFetchCycles;
         return true;
     };
-    if ((shape & kit::kRunFetchFirst) != 0 && !made(pc))
-        return false;
+    if ((shape & kit::kRunFetchFirst) != 0) [[likely]] {
+        if (!made(pc))
+            return false;
+    }
     const u32 n = static_cast<u32>(shape & 0xFF);
     u32 stall = n;  // the first instruction after an uncached later fetch
     if (Later != kLaterNone && (shape & kit::kRunFetchLater) != 0) {
