@@ -1482,6 +1482,34 @@ struct TexTriangle {
     Modulation modulation; // flat modulation, or only .raw for shaded triangles
 };
 
+// The usual triangle's record for the vector paths that store its pixels: positions, u and v
+// only (raw, flat-lit, affine), filled straight from the draw's arguments.
+struct TexVerts {
+    int xs[3], ys[3];
+    float u[3], v[3];
+    static constexpr Modulation modulation{true, 16, 16, 16};
+};
+
+inline float vertex_u(const TexTriangle& tri, int i)
+{
+    return tri.attr[i][A_U];
+}
+
+inline float vertex_v(const TexTriangle& tri, int i)
+{
+    return tri.attr[i][A_V];
+}
+
+inline float vertex_u(const TexVerts& tri, int i)
+{
+    return tri.u[i];
+}
+
+inline float vertex_v(const TexVerts& tri, int i)
+{
+    return tri.v[i];
+}
+
 constexpr int kSpanBatch = 64;
 
 // Texture coordinates (and shaded modulation) of up to kSpanBatch pixels of a span.
@@ -1865,7 +1893,8 @@ struct TriLanes {
 // The triangle set-up of walk_triangle, written out here because a lambda would not carry
 // the vector functions' instruction set: the same vertex order, edges and row range. False
 // when no row is drawn.
-__attribute__((target("avx2"), always_inline)) inline bool tri_lanes(const SwRasterTarget& t, const TexTriangle& tri,
+template <class Tri>
+__attribute__((target("avx2"), always_inline)) inline bool tri_lanes(const SwRasterTarget& t, const Tri& tri,
                                                                       TriLanes& tl)
 {
     const int* xs = tri.xs;
@@ -1882,19 +1911,18 @@ __attribute__((target("avx2"), always_inline)) inline bool tri_lanes(const SwRas
     clip_rows(t, ys[top], ys[bot], tl.y0, tl.y1);
     if (tl.y0 >= tl.y1)
         return false;
-    const float* va = tri.attr[top];
-    const float* vm = tri.attr[mid];
-    const float* vb = tri.attr[bot];
-    tl.long_au = _mm256_set1_ps(va[A_U]);
-    tl.long_du = _mm256_set1_ps(vb[A_U] - va[A_U]);
-    tl.long_av = _mm256_set1_ps(va[A_V]);
-    tl.long_dv = _mm256_set1_ps(vb[A_V] - va[A_V]);
-    tl.up_du = _mm256_set1_ps(vm[A_U] - va[A_U]);
-    tl.up_dv = _mm256_set1_ps(vm[A_V] - va[A_V]);
-    tl.low_au = _mm256_set1_ps(vm[A_U]);
-    tl.low_du = _mm256_set1_ps(vb[A_U] - vm[A_U]);
-    tl.low_av = _mm256_set1_ps(vm[A_V]);
-    tl.low_dv = _mm256_set1_ps(vb[A_V] - vm[A_V]);
+    const float ua = vertex_u(tri, top), um = vertex_u(tri, mid), ub = vertex_u(tri, bot);
+    const float va = vertex_v(tri, top), vm = vertex_v(tri, mid), vb = vertex_v(tri, bot);
+    tl.long_au = _mm256_set1_ps(ua);
+    tl.long_du = _mm256_set1_ps(ub - ua);
+    tl.long_av = _mm256_set1_ps(va);
+    tl.long_dv = _mm256_set1_ps(vb - va);
+    tl.up_du = _mm256_set1_ps(um - ua);
+    tl.up_dv = _mm256_set1_ps(vm - va);
+    tl.low_au = _mm256_set1_ps(um);
+    tl.low_du = _mm256_set1_ps(ub - um);
+    tl.low_av = _mm256_set1_ps(vm);
+    tl.low_dv = _mm256_set1_ps(vb - vm);
     tl.long_x = edge_lanes(long_edge, tl.y0);
     tl.up_x = edge_lanes(upper, tl.y0);
     tl.low_x = edge_lanes(lower, tl.y0);
@@ -2058,8 +2086,8 @@ inline TexPairs tex_pairs(const TexSource& src, int window)
 // neighbouring rows overlap, then every group's lookup and store8. The rows of a triangle
 // write different pixels and, as it cannot read what it writes, reading them all first
 // gives the same pixels.
-template <int B, bool C, bool Store, bool Bounded>
-__attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget& t, const TexTriangle& tri,
+template <int B, bool C, bool Store, bool Bounded, class Tri>
+__attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget& t, const Tri& tri,
                                                              const TexSource& src, uint16_t set, bool mark)
 {
     TriLanes tl;
@@ -2229,8 +2257,8 @@ __attribute__((target(SW_AVX512), always_inline)) inline bool fused_row_avx512(u
     return wrote;
 }
 
-template <bool Bounded, bool Mark>
-__attribute__((target(SW_AVX512))) void flat_affine4_triangle_avx512(const SwRasterTarget& t, const TexTriangle& tri,
+template <bool Bounded, bool Mark, class Tri>
+__attribute__((target(SW_AVX512))) void flat_affine4_triangle_avx512(const SwRasterTarget& t, const Tri& tri,
                                                                       const TexSource& src, uint16_t set)
 {
     TriLanes tl;
@@ -2445,6 +2473,58 @@ void raster_tex_triangle(const SwRasterTarget& t, const TexTriangle& tri)
 {
     if (!raster_tex_triangle_store(t, tri))
         raster_tex_triangle_general(t, tri);
+}
+
+// raster_tex_triangle_store for a VRAM draw straight from the draw's arguments, for the state
+// nearly every game triangle is drawn in: it builds neither the general record nor a source
+// with a window, and asks the drawing state in a few loads. False, having done nothing,
+// where that state does not hold or the triangle is not one raster_tex_triangle_store would
+// take with bounded coordinates; the caller then goes the general way. Where it draws, it
+// draws what raster_tex_triangle_store would: the same vector path with the same values.
+bool raster_tex_triangle_direct(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1, int x2, int y2,
+                                int u2, int v2, uint16_t clut_x, uint16_t clut_y, uint16_t tpage)
+{
+    // 4-bit texels (depth 0), opaque, unchecked, unfiltered, affine, no texture window (both
+    // masks 0 leave u and v as they are), a palette that does not wrap past column 1023.
+    if ((g_texture_filter | g_perspective_valid | g_semi_trans_enabled | g_mask_check_bit) != 0 ||
+        (tpage & 0x180) != 0 || (g_tw_mask_x | g_tw_mask_y) != 0 || clut_x > kVramWidth - 16)
+        return false;
+    // Raw, as state_modulation says.
+    if (!g_raw_texture && (g_mod_r != 16 || g_mod_g != 16 || g_mod_b != 16))
+        return false;
+    // Bounded as raster_tex_triangle_store asks it (for integers, |float(c)| <= 2^20 is
+    // |c| <= 2^20), in unsigned arithmetic.
+    constexpr unsigned kBound = 1u << 20;
+    const auto out = [](int c) { return unsigned(c) + kBound > 2 * kBound; };
+    if (out(u0) | out(v0) | out(u1) | out(v1) | out(u2) | out(v2) | out(x0) | out(x1) | out(x2))
+        return false;
+    if (!has_avx2())
+        return false;
+    const SwRasterTarget t = vram_target();
+    const int xs[3] = {x0, x1, x2};
+    if (triangle_may_read_itself(tex_footprint(t, tpage, clut_x, clut_y), xs))
+        return false;
+    const TexVerts tri{{x0, x1, x2}, {y0, y1, y2}, {float(u0), float(u1), float(u2)}, {float(v0), float(v1), float(v2)}};
+    // tex_source under a plain window.
+    TexSource src;
+    src.vram = g_vram;
+    src.clut_row = g_vram + size_t(clut_y & kWrapY) * kVramWidth;
+    src.base_x = (tpage & 15) * 64;
+    src.page_y = (tpage & 0x10) ? 256 : 0;
+    src.clut_x = clut_x;
+    src.and_u = src.and_v = 0xFF;
+    src.or_u = src.or_v = 0;
+    const uint16_t set = set_bit();
+    const bool mark = g_psx_vram_dirty_tracking != 0;
+    if (has_avx512()) {
+        if (!mark)
+            flat_affine4_triangle_avx512<true, false>(t, tri, src, set);
+        else
+            flat_affine4_triangle_avx512<true, true>(t, tri, src, set);
+    } else {
+        flat_affine4_triangle<-1, false, true, true>(t, tri, src, set, mark);
+    }
+    return true;
 }
 
 // Sets vertex i's position, u and v, and with with_q its q and the products u * q and v * q,
@@ -3052,6 +3132,12 @@ void sw_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, i
     if (!g_vram)
         return;
     if (collinear(x0, y0, x1, y1, x2, y2)) {
+        clear_triangle_extras();
+        return;
+    }
+    // The usual draw: VRAM only, in the usual state.
+    if (!hires_pass() && !wide_pass() &&
+        raster_tex_triangle_direct(x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, clut_x, clut_y, tpage)) {
         clear_triangle_extras();
         return;
     }
