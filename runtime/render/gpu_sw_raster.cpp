@@ -1687,15 +1687,6 @@ constexpr int kFusedSpanMax = 16;
 struct RowLanes {
     alignas(32) float lu[8], lv[8], du[8], dv[8], den[8];
     alignas(32) int32_t xl[8], a[8], n[8];
-    // With row_lanes8<true>: the window start of a span of up to sixteen pixels, the lower
-    // of its end pixels' texture pairs (see TexPairs).
-    alignas(32) int32_t first[8];
-    // With row_lanes8<true>: float(a - xl), the span's first pixel's k as a float.
-    alignas(32) float k0[8];
-    // With row_lanes8<true>: nonzero where every pixel of the span (of up to sixteen) is known
-    // to read a pair of the window from first on, the window lying inside VRAM (see
-    // span_end8); zero where each pixel's pair must be looked at.
-    alignas(32) int32_t whole[8];
 };
 
 // The palette of flat_affine4_triangle as two tables of eight 32-bit entries, looked up by
@@ -1939,43 +1930,9 @@ __attribute__((target("avx2"), always_inline)) inline bool tri_lanes(const SwRas
     return true;
 }
 
-// The texture pair of pixel k (x - xl) of eight spans: s = k / den, u and v as nibbles8
-// computes them (the same IEEE operations lane by lane), then the pair index of TexPairs.
-// Along a span u and v are monotonic in k (each step, the division by den > 0 included, is),
-// and so are their truncations: where both ends' u and v lie in 0-255 and share their v, every
-// pixel between reads texture row v at a pair between the ends' pairs. (Without the range a
-// span could wrap once round the page and end on its first pair.)
-struct SpanEnd8 {
-    __m256i pair;
-    __m256i in_range; // all ones where u and v truncate into 0-255 (the mask leaves them as they are)
-};
-
-template <bool Bounded>
-__attribute__((target("avx2"), always_inline)) inline SpanEnd8 span_end8(__m256i k, __m256 den, __m256 lu, __m256 du,
-                                                                        __m256 lv, __m256 dv)
-{
-    const __m256 s = _mm256_div_ps(_mm256_cvtepi32_ps(k), den);
-    __m256 u = _mm256_add_ps(lu, _mm256_mul_ps(du, s));
-    __m256 v = _mm256_add_ps(lv, _mm256_mul_ps(dv, s));
-    if constexpr (!Bounded) {
-        const __m256 hi = _mm256_set1_ps(1073741824.0f), lo = _mm256_set1_ps(-1073741824.0f);
-        u = _mm256_min_ps(_mm256_max_ps(u, lo), hi);
-        v = _mm256_min_ps(_mm256_max_ps(v, lo), hi);
-    }
-    const __m256i m255 = _mm256_set1_epi32(255);
-    const __m256i iu = _mm256_cvttps_epi32(u), iv = _mm256_cvttps_epi32(v);
-    return SpanEnd8{_mm256_add_epi32(_mm256_slli_epi32(_mm256_and_si256(iv, m255), 9),
-                                     _mm256_srli_epi32(_mm256_and_si256(iu, m255), 3)),
-                    _mm256_cmpeq_epi32(_mm256_andnot_si256(m255, _mm256_or_si256(iu, iv)), _mm256_setzero_si256())};
-}
-
 // Rows by .. by + 7: their set-up into rl (x_at, t_at and edge_lerp of both edges, the span's
-// left and diff, den, the clipped columns), and the mask of those drawn. With First also each
-// span's window start (rl.first), so that a row's window load need not wait for its pixels'
-// coordinates.
-template <bool First = false, bool Bounded = true>
-__attribute__((target("avx2"), always_inline)) inline unsigned row_lanes8(TriLanes& tl, int by, RowLanes& rl,
-                                                                          int window_limit = 0)
+// left and diff, den, the clipped columns), and the mask of those drawn.
+__attribute__((target("avx2"), always_inline)) inline unsigned row_lanes8(TriLanes& tl, int by, RowLanes& rl)
 {
     const __m256i y = _mm256_add_epi32(_mm256_set1_epi32(by), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     const __m256i above = _mm256_cmpgt_epi32(tl.y_mid, y); // the short edge is the upper one
@@ -2008,24 +1965,6 @@ __attribute__((target("avx2"), always_inline)) inline unsigned row_lanes8(TriLan
     _mm256_store_ps(rl.den, den);
     const __m256i a = _mm256_max_epi32(xl, tl.clip_lo);
     const __m256i n = _mm256_sub_epi32(_mm256_min_epi32(xr, tl.clip_hi), a);
-    if constexpr (First) {
-        // Pixels 0 and n - 1 of the span (lanes of rows not drawn give values never used).
-        const __m256i k0 = _mm256_sub_epi32(a, xl);
-        const __m256i k1 = _mm256_add_epi32(k0, _mm256_sub_epi32(n, _mm256_set1_epi32(1)));
-        _mm256_store_ps(rl.k0, _mm256_cvtepi32_ps(k0));
-        const SpanEnd8 e0 = span_end8<Bounded>(k0, den, lu, du, lv, dv);
-        const SpanEnd8 e1 = span_end8<Bounded>(k1, den, lu, du, lv, dv);
-        const __m256i first = _mm256_min_epi32(e0.pair, e1.pair);
-        const __m256i spread = _mm256_sub_epi32(_mm256_max_epi32(e0.pair, e1.pair), first);
-        // (Ends in range whose v differ lie at least 512 - 31 pairs apart: the spread test
-        // leaves only spans along one texture row.)
-        const __m256i whole = _mm256_and_si256(
-            _mm256_and_si256(e0.in_range, e1.in_range),
-            _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(16), spread),
-                             _mm256_cmpgt_epi32(_mm256_set1_epi32(window_limit + 1), first)));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(rl.first), first);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(rl.whole), whole);
-    }
     _mm256_store_si256(reinterpret_cast<__m256i*>(rl.xl), xl);
     _mm256_store_si256(reinterpret_cast<__m256i*>(rl.a), a);
     _mm256_store_si256(reinterpret_cast<__m256i*>(rl.n), n);
@@ -2187,12 +2126,167 @@ __attribute__((target(SW_AVX512), always_inline)) inline Row16Consts row16_const
     return c;
 }
 
+// RowLanes for sixteen rows at once, for the AVX-512 rows (a small triangle's rows then take
+// one set-up, not two), with more of each row set up ahead of it.
+struct RowLanes16 {
+    alignas(64) float lu[16], lv[16], du[16], dv[16], den[16];
+    alignas(64) int32_t xl[16], a[16], n[16];
+    // The window start of a span of up to sixteen pixels, the lower of its end pixels' texture
+    // pairs (see TexPairs), so that a row's window load need not wait for its pixels'
+    // coordinates.
+    alignas(64) int32_t first[16];
+    // float(a - xl), the span's first pixel's k as a float.
+    alignas(64) float k0[16];
+    // Nonzero where every pixel of the span (of up to sixteen) is known to read a pair of the
+    // window from first on, the window lying inside VRAM (see span_end16); zero where each
+    // pixel's pair must be looked at.
+    alignas(64) int32_t whole[16];
+};
+
+// EdgeLanes for sixteen rows: step * {0 .. 7} and step * {8 .. 15}.
+struct EdgeLanes16 {
+    __m512i step_lo, step_hi;
+    uint64_t pos, step16;
+};
+
+// TriLanes with its values in sixteen lanes.
+struct TriLanes16 {
+    __m512 long_au, long_du, long_av, long_dv, up_du, up_dv, low_au, low_du, low_av, low_dv;
+    EdgeLanes16 long_x, up_x, low_x;
+    __m512i y_mid, y_end, long_ya, up_ya, low_ya, clip_lo, clip_hi;
+    __m512 long_fdy, up_fdy, low_fdy;
+};
+
+__attribute__((target(SW_AVX512), always_inline)) inline EdgeLanes16 edge_lanes16(const EdgeLanes& l)
+{
+    // The same sums modulo 2^64: step * {0 .. 7}, then 8 step more.
+    const __m512i lo = _mm512_inserti64x4(_mm512_castsi256_si512(l.step_lo), l.step_hi, 1);
+    return EdgeLanes16{lo, _mm512_add_epi64(lo, _mm512_set1_epi64(int64_t(l.step8))), l.pos, 2 * l.step8};
+}
+
+// Lane 0 of a vector of eight in all sixteen lanes (TriLanes holds one value in all its lanes).
+__attribute__((target(SW_AVX512), always_inline)) inline __m512 widen16(__m256 v)
+{
+    return _mm512_broadcastss_ps(_mm256_castps256_ps128(v));
+}
+
+__attribute__((target(SW_AVX512), always_inline)) inline __m512i widen16(__m256i v)
+{
+    return _mm512_broadcastd_epi32(_mm256_castsi256_si128(v));
+}
+
+__attribute__((target(SW_AVX512), always_inline)) inline TriLanes16 tri_lanes16(const TriLanes& tl)
+{
+    return TriLanes16{widen16(tl.long_au), widen16(tl.long_du), widen16(tl.long_av), widen16(tl.long_dv),
+                      widen16(tl.up_du),   widen16(tl.up_dv),   widen16(tl.low_au),  widen16(tl.low_du),
+                      widen16(tl.low_av),  widen16(tl.low_dv),  edge_lanes16(tl.long_x), edge_lanes16(tl.up_x),
+                      edge_lanes16(tl.low_x), widen16(tl.y_mid), widen16(tl.y_end), widen16(tl.long_ya),
+                      widen16(tl.up_ya),   widen16(tl.low_ya),  widen16(tl.clip_lo), widen16(tl.clip_hi),
+                      widen16(tl.long_fdy), widen16(tl.up_fdy), widen16(tl.low_fdy)};
+}
+
+// edge_x8 for sixteen rows.
+__attribute__((target(SW_AVX512), always_inline)) inline __m512i edge_x16(EdgeLanes16& l)
+{
+    const __m512i p = _mm512_set1_epi64(int64_t(l.pos));
+    l.pos += l.step16;
+    const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+    return _mm512_permutex2var_epi32(_mm512_add_epi64(p, l.step_lo), odd, _mm512_add_epi64(p, l.step_hi));
+}
+
+// The texture pair of pixel k (x - xl) of sixteen spans: s = k / den, u and v as nibbles8
+// computes them (the same IEEE operations lane by lane), then the pair index of TexPairs.
+// Along a span u and v are monotonic in k (each step, the division by den > 0 included, is),
+// and so are their truncations: where both ends' u and v lie in 0-255 and share their v, every
+// pixel between reads texture row v at a pair between the ends' pairs. (Without the range a
+// span could wrap once round the page and end on its first pair.)
+struct SpanEnd16 {
+    __m512i pair;
+    __mmask16 in_range; // where u and v truncate into 0-255 (the mask leaves them as they are)
+};
+
+template <bool Bounded>
+__attribute__((target(SW_AVX512), always_inline)) inline SpanEnd16 span_end16(__m512i k, __m512 den, __m512 lu, __m512 du,
+                                                                             __m512 lv, __m512 dv)
+{
+    const __m512 s = _mm512_div_ps(_mm512_cvtepi32_ps(k), den);
+    __m512 u = _mm512_add_ps(lu, _mm512_mul_ps(du, s));
+    __m512 v = _mm512_add_ps(lv, _mm512_mul_ps(dv, s));
+    if constexpr (!Bounded) {
+        const __m512 hi = _mm512_set1_ps(1073741824.0f), lo = _mm512_set1_ps(-1073741824.0f);
+        u = _mm512_min_ps(_mm512_max_ps(u, lo), hi);
+        v = _mm512_min_ps(_mm512_max_ps(v, lo), hi);
+    }
+    const __m512i m255 = _mm512_set1_epi32(255);
+    const __m512i iu = _mm512_cvttps_epi32(u), iv = _mm512_cvttps_epi32(v);
+    return SpanEnd16{_mm512_add_epi32(_mm512_slli_epi32(_mm512_and_si512(iv, m255), 9),
+                                      _mm512_srli_epi32(_mm512_and_si512(iu, m255), 3)),
+                     _mm512_testn_epi32_mask(_mm512_or_si512(iu, iv), _mm512_set1_epi32(~255))};
+}
+
+// row_lanes8 for rows by .. by + 15 (the same operations lane by lane), and each span's
+// window start and whole flag from its end pixels.
+template <bool Bounded>
+__attribute__((target(SW_AVX512), always_inline)) inline unsigned row_lanes16(TriLanes16& tl, int by, RowLanes16& rl,
+                                                                             int window_limit)
+{
+    const __m512i y =
+        _mm512_add_epi32(_mm512_set1_epi32(by), _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    const __mmask16 above = _mm512_cmpgt_epi32_mask(tl.y_mid, y); // the short edge is the upper one
+    const __m512i x_long = edge_x16(tl.long_x);
+    const __m512i x_up = edge_x16(tl.up_x);
+    const __m512i x_low = edge_x16(tl.low_x);
+    const __m512i x_short = _mm512_mask_blend_epi32(above, x_low, x_up);
+    const __m512 t_long = _mm512_div_ps(_mm512_cvtepi32_ps(_mm512_sub_epi32(y, tl.long_ya)), tl.long_fdy);
+    const __m512 t_short =
+        _mm512_div_ps(_mm512_cvtepi32_ps(_mm512_sub_epi32(y, _mm512_mask_blend_epi32(above, tl.low_ya, tl.up_ya))),
+                      _mm512_mask_blend_ps(above, tl.low_fdy, tl.up_fdy));
+    const __m512 u_long = _mm512_add_ps(tl.long_au, _mm512_mul_ps(tl.long_du, t_long));
+    const __m512 v_long = _mm512_add_ps(tl.long_av, _mm512_mul_ps(tl.long_dv, t_long));
+    const __m512 u_short = _mm512_add_ps(_mm512_mask_blend_ps(above, tl.low_au, tl.long_au),
+                                         _mm512_mul_ps(_mm512_mask_blend_ps(above, tl.low_du, tl.up_du), t_short));
+    const __m512 v_short = _mm512_add_ps(_mm512_mask_blend_ps(above, tl.low_av, tl.long_av),
+                                         _mm512_mul_ps(_mm512_mask_blend_ps(above, tl.low_dv, tl.up_dv), t_short));
+    const __mmask16 long_left = _mm512_cmpgt_epi32_mask(x_short, x_long);
+    const __m512i xl = _mm512_min_epi32(x_long, x_short), xr = _mm512_max_epi32(x_long, x_short);
+    const __m512 lu = _mm512_mask_blend_ps(long_left, u_short, u_long);
+    const __m512 lv = _mm512_mask_blend_ps(long_left, v_short, v_long);
+    const __m512 du = _mm512_sub_ps(_mm512_mask_blend_ps(long_left, u_long, u_short), lu);
+    const __m512 dv = _mm512_sub_ps(_mm512_mask_blend_ps(long_left, v_long, v_short), lv);
+    const __m512 den = _mm512_cvtepi32_ps(_mm512_max_epi32(_mm512_sub_epi32(xr, xl), _mm512_set1_epi32(1)));
+    _mm512_store_ps(rl.lu, lu);
+    _mm512_store_ps(rl.lv, lv);
+    _mm512_store_ps(rl.du, du);
+    _mm512_store_ps(rl.dv, dv);
+    _mm512_store_ps(rl.den, den);
+    const __m512i a = _mm512_max_epi32(xl, tl.clip_lo);
+    const __m512i n = _mm512_sub_epi32(_mm512_min_epi32(xr, tl.clip_hi), a);
+    // Pixels 0 and n - 1 of the span (lanes of rows not drawn give values never used).
+    const __m512i k0 = _mm512_sub_epi32(a, xl);
+    const __m512i k1 = _mm512_add_epi32(k0, _mm512_sub_epi32(n, _mm512_set1_epi32(1)));
+    _mm512_store_ps(rl.k0, _mm512_cvtepi32_ps(k0));
+    const SpanEnd16 e0 = span_end16<Bounded>(k0, den, lu, du, lv, dv);
+    const SpanEnd16 e1 = span_end16<Bounded>(k1, den, lu, du, lv, dv);
+    const __m512i first = _mm512_min_epi32(e0.pair, e1.pair);
+    const __m512i spread = _mm512_sub_epi32(_mm512_max_epi32(e0.pair, e1.pair), first);
+    // (Ends in range whose v differ lie at least 512 - 31 pairs apart: the spread test
+    // leaves only spans along one texture row.)
+    const __mmask16 whole = e0.in_range & e1.in_range & _mm512_cmpgt_epi32_mask(_mm512_set1_epi32(16), spread) &
+                            _mm512_cmpgt_epi32_mask(_mm512_set1_epi32(window_limit + 1), first);
+    _mm512_store_si512(rl.first, first);
+    _mm512_store_si512(rl.whole, _mm512_maskz_mov_epi32(whole, _mm512_set1_epi32(-1)));
+    _mm512_store_si512(rl.xl, xl);
+    _mm512_store_si512(rl.a, a);
+    _mm512_store_si512(rl.n, n);
+    return unsigned(_mm512_cmpgt_epi32_mask(n, _mm512_setzero_si512()) & _mm512_cmpgt_epi32_mask(tl.y_end, y));
+}
+
 // With Known (the span's only group, g = 0) the window start is rl.first[i], set up with the
 // row: the same value, known before the pixels' coordinates. With Bounded the pixels' k are
 // float(a - xl) + {0 .. 15}: the same floats as float(a - xl + j), as every k of such a
 // triangle (its x within 2^20) is far below 2^24.
 template <bool Bounded, bool Known = false>
-__attribute__((target(SW_AVX512), always_inline)) inline bool fused_group_avx512(uint16_t* p, const RowLanes& rl, int i,
+__attribute__((target(SW_AVX512), always_inline)) inline bool fused_group_avx512(uint16_t* p, const RowLanes16& rl, int i,
                                                                                 int g, int n, const TexPairs& tex,
                                                                                 __m512i pal, const Row16Consts& c)
 {
@@ -2244,7 +2338,7 @@ __attribute__((target(SW_AVX512), always_inline)) inline bool fused_group_avx512
 // A whole span, sixteen pixels to a group (as many groups as it takes: s = k / den, and so
 // each pixel's u and v, is the same whatever group the pixel falls in).
 template <bool Bounded>
-__attribute__((target(SW_AVX512), always_inline)) inline bool fused_row_avx512(uint16_t* p, const RowLanes& rl, int i,
+__attribute__((target(SW_AVX512), always_inline)) inline bool fused_row_avx512(uint16_t* p, const RowLanes16& rl, int i,
                                                                               const TexPairs& tex, __m512i pal,
                                                                               const Row16Consts& c)
 {
@@ -2271,9 +2365,10 @@ __attribute__((target(SW_AVX512))) void flat_affine4_triangle_avx512(const SwRas
     // In locals: the vector stores might alias the target record, as far as GCC knows.
     uint16_t* const pixels = t.pixels;
     const size_t width = size_t(t.width);
-    RowLanes rl;
-    for (int by = tl.y0; by < tl.y1; by += 8) {
-        for (unsigned rows = row_lanes8<true, Bounded>(tl, by, rl, tex.window_limit); rows; rows &= rows - 1) {
+    TriLanes16 tl16 = tri_lanes16(tl);
+    RowLanes16 rl;
+    for (int by = tl.y0; by < tl.y1; by += 16) {
+        for (unsigned rows = row_lanes16<Bounded>(tl16, by, rl, tex.window_limit); rows; rows &= rows - 1) {
             const int i = __builtin_ctz(rows);
             const int row_y = by + i;
             uint16_t* row = pixels + size_t(row_y) * width;
