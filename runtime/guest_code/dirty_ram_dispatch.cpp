@@ -4,6 +4,10 @@
 
 #include <bit>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "runtime/core/code_pages.h"
 #include "runtime/core/dispatch_steps.h"
 #include "runtime/core/interrupts.h"
@@ -677,6 +681,30 @@ template <bool kTags>
     }
 }
 
+// How many words from pc on (at most n, all in pc's page) have their cache tag holding their
+// own pc: the fetch has nothing to do for them. Out of line, as the lean run calls it only when
+// it takes in a new range of words.
+[[gnu::noinline]] u32 lean_tags_held(u32 pc, u32 n)
+{
+    const u32* const tags = g_psx_icache_tv + ((pc >> 2) & (kIcacheWords - 1));
+    u32 i = 0;
+#ifdef __SSE2__
+    __m128i want = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(pc)), _mm_setr_epi32(0, 4, 8, 12));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i held = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tags + i));
+        const u32 same = static_cast<u32>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(held, want))));
+        if (same != 0xF)
+            return i + static_cast<u32>(std::countr_zero(~same));
+        want = _mm_add_epi32(want, _mm_set1_epi32(16));
+    }
+#endif
+    for (; i < n; ++i) {
+        if (tags[i] != pc + 4 * i)
+            break;
+    }
+    return i;
+}
+
 // The rs, rt and rd fields of an instruction word (bits 21, 16 and 11 up, side by side).
 constexpr u32 kFieldLows = 1u << 21 | 1u << 16 | 1u << 11;
 
@@ -708,15 +736,20 @@ template <bool kTags>
 // The register instructions of the lean run, as (name, effect on w). Each reads and writes
 // only general registers (and HI/LO for MTHI/MTLO) and follows the step without widescreen
 // and PGXP: r0 is put back to 0 after every register write.
-#define LEAN_RS(w) r[((w) >> 21) & 31]
+// A handler knows its own opcode (kIndex_, its dispatch index), so the rs field needs no mask:
+// the opcode above it is taken out of the index (nothing for SPECIAL, whose opcode is 0).
+// The rd field is the top of the low half.
+#define LEAN_RS_OF(w, index) r[static_cast<i64>((w) >> 21) - ((index) >= interp_detail::kSpecial ? 0 : i64{index} << 5)]
+#define LEAN_RS(w) LEAN_RS_OF(w, kIndex_)
+#define LEAN_RS_ANY(w) r[((w) >> 21) & 31]
 #define LEAN_RT(w) r[((w) >> 16) & 31]
 #define LEAN_SA(w) (((w) >> 6) & 31)
 #define LEAN_SIMM(w) interp_detail::sext16(w)
-#define LEAN_RD_SET(w, v)            \
-    do {                             \
-        const u32 value_ = (v);      \
-        r[((w) >> 11) & 31] = value_; \
-        r[0] = 0;                    \
+#define LEAN_RD_SET(w, v)                \
+    do {                                 \
+        const u32 value_ = (v);          \
+        r[((w) & 0xFFFF) >> 11] = value_; \
+        r[0] = 0;                        \
     } while (0)
 #define LEAN_RT_SET(w, v)            \
     do {                             \
@@ -744,7 +777,8 @@ template <bool kTags>
     X(nor, LEAN_SP(0x27), LEAN_RD_SET(w, ~(LEAN_RS(w) | LEAN_RT(w))))                                          \
     X(slt, LEAN_SP(0x2A), LEAN_RD_SET(w, static_cast<i32>(LEAN_RS(w)) < static_cast<i32>(LEAN_RT(w)) ? 1u : 0u)) \
     X(sltu, LEAN_SP(0x2B), LEAN_RD_SET(w, LEAN_RS(w) < LEAN_RT(w) ? 1u : 0u))                                  \
-    X(addi, 0x09, LEAN_RT_SET(w, LEAN_RS(w) + LEAN_SIMM(w)))                                                   \
+    X(addi, 0x08, LEAN_RT_SET(w, LEAN_RS(w) + LEAN_SIMM(w)))                                                   \
+    X(addiu, 0x09, LEAN_RT_SET(w, LEAN_RS(w) + LEAN_SIMM(w)))                                                  \
     X(slti, 0x0A, LEAN_RT_SET(w, static_cast<i32>(LEAN_RS(w)) < static_cast<i32>(LEAN_SIMM(w)) ? 1u : 0u))     \
     X(sltiu, 0x0B, LEAN_RT_SET(w, LEAN_RS(w) < LEAN_SIMM(w) ? 1u : 0u))                                        \
     X(andi, 0x0C, LEAN_RT_SET(w, LEAN_RS(w) & ((w) & 0xFFFF)))                                                 \
@@ -781,7 +815,7 @@ template <bool kTags>
 {
     static const void* const kMain[64] = {
         &&m_special, &&m_regimm, &&m_j, &&none, &&m_beq, &&m_bne, &&m_blez, &&m_bgtz,
-        &&m_addi, &&m_addi, &&m_slti, &&m_sltiu, &&m_andi, &&m_ori, &&m_xori, &&m_lui,
+        &&m_addi, &&m_addiu, &&m_slti, &&m_sltiu, &&m_andi, &&m_ori, &&m_xori, &&m_lui,
         &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
         &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
         &&m_load, &&m_load, &&none, &&m_load, &&m_load, &&m_load, &&none, &&none,
@@ -801,7 +835,7 @@ template <bool kTags>
     };
     static const void* const kSlot[64] = {
         &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
-        &&s_addi, &&s_addi, &&s_slti, &&s_sltiu, &&s_andi, &&s_ori, &&s_xori, &&s_lui,
+        &&s_addi, &&s_addiu, &&s_slti, &&s_sltiu, &&s_andi, &&s_ori, &&s_xori, &&s_lui,
         &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
         &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
         &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
@@ -823,7 +857,7 @@ template <bool kTags>
     // The same while one register holds the credit of the load before (below).
     static const void* const kMainB[64] = {
         &&mb_special, &&mb_regimm, &&mb_j, &&b_none, &&mb_beq, &&mb_bne, &&mb_blez, &&mb_bgtz,
-        &&mb_addi, &&mb_addi, &&mb_slti, &&mb_sltiu, &&mb_andi, &&mb_ori, &&mb_xori, &&mb_lui,
+        &&mb_addi, &&mb_addiu, &&mb_slti, &&mb_sltiu, &&mb_andi, &&mb_ori, &&mb_xori, &&mb_lui,
         &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
         &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
         &&b_scoreboard, &&b_scoreboard, &&b_none, &&b_scoreboard, &&b_scoreboard, &&b_scoreboard, &&b_none, &&b_none,
@@ -843,7 +877,7 @@ template <bool kTags>
     };
     static const void* const kSlotB[64] = {
         &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
-        &&sb_addi, &&sb_addi, &&sb_slti, &&sb_sltiu, &&sb_andi, &&sb_ori, &&sb_xori, &&sb_lui,
+        &&sb_addi, &&sb_addiu, &&sb_slti, &&sb_sltiu, &&sb_andi, &&sb_ori, &&sb_xori, &&sb_lui,
         &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
         &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
         &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
@@ -894,8 +928,11 @@ template <bool kTags>
     u64 count = run.count;
 
     // The words from seen_begin up to seen_end are known to be executed (their bits read a
-    // group at a time): nothing between two setups changes an executed bit, since the lean
-    // run's own stores go only where no code ran and any other store is followed by a setup.
+    // group at a time) and, with the cache model on, to have their tags holding their pcs
+    // (read as the range is taken in): the fetch has nothing to do for any of them. Nothing
+    // between two setups changes an executed bit or a tag, since the lean run's own stores go
+    // only where no code ran (and never with the cache isolated), it fetches nothing that
+    // misses, and any other store is followed by a setup.
     // A sequential pc is never below seen_begin; a transfer below it starts a new range.
     // seq_end is where a sequential step must look twice: the range's end, or the stop pc
     // when that lies inside the range.
@@ -920,6 +957,12 @@ template <bool kTags>
             if (more != 32)
                 break;
         }
+        if constexpr (kTags) {
+            const u32 held = lean_tags_held(pc, end - index);
+            if (held == 0)
+                return false;
+            end = index + held;
+        }
         if (pc != seen_end)
             seen_begin = pc;
         seen_end = pc + ((end - index) << 2);
@@ -929,16 +972,8 @@ template <bool kTags>
                         : 0;
         return true;
     };
-    // With the cache model on, the tag must hold pc (else the fetch has work to do). The
-    // cache has a tag for each word of a page, so a word's offset in its page is also the
-    // offset of its tag, and the fetch below takes the word from the same offset in the
-    // run's page (every pc the run fetches lies in known_page).
-    static_assert(kIcacheWords * 4 == kPageOffsetBits + 1);
-    auto tagged = [&](u32 pc) __attribute__((always_inline)) {
-        u32 tag;
-        std::memcpy(&tag, reinterpret_cast<const u8*>(g_psx_icache_tv) + (pc & (kPageOffsetBits & ~3u)), 4);
-        return !kTags || tag == pc;
-    };
+    // The fetch takes the word from its offset in the run's page (every pc the run fetches
+    // lies in known_page).
     const u8* ram_page = ram + (cur & (kRamMask & ~kPageOffsetBits));
     auto ram_word = [&](u32 pc) __attribute__((always_inline)) {
         u32 w;
@@ -949,7 +984,7 @@ template <bool kTags>
 // The next instruction at cur, known executed.
 #define LEAN_GO()                                   \
     do {                                            \
-        if (clock >= limit || !tagged(cur))         \
+        if (clock >= limit)                         \
             goto none;                              \
         word = ram_word(cur);                       \
         goto* idle_table[LEAN_INDEX(word)];         \
@@ -984,12 +1019,14 @@ template <bool kTags>
     } while (0)
 #define LEAN_MAIN(name, index, effect) \
     m_##name : {                       \
+        constexpr u32 kIndex_ = index; \
         const u32 w = word;            \
         effect;                        \
     }                                  \
     LEAN_SEQ();
 #define LEAN_SLOT(name, index, effect) \
     s_##name : {                       \
+        constexpr u32 kIndex_ = index; \
         const u32 w = slot_word;       \
         effect;                        \
     }                                  \
@@ -1002,7 +1039,7 @@ template <bool kTags>
     lean_fields_match(((w) ^ live_fields) | lean_fields_unnamed(interp_detail::role_of(index)))
 #define LEAN_GO_B()                                 \
     do {                                            \
-        if (clock >= limit || !tagged(cur))         \
+        if (clock >= limit)                         \
             goto b_none;                            \
         word = ram_word(cur);                       \
         goto* shadow_table[LEAN_INDEX(word)];       \
@@ -1029,12 +1066,14 @@ template <bool kTags>
     } while (0)
 #define LEAN_MAIN_B(name, index, effect) \
     mb_##name : {                        \
+        constexpr u32 kIndex_ = index;   \
         const u32 w = word;              \
         effect;                          \
     }                                    \
     LEAN_SEQ_B(index);
 #define LEAN_SLOT_B(name, index, effect)                 \
     sb_##name : {                                        \
+        constexpr u32 kIndex_ = index;                   \
         const u32 w = slot_word;                         \
         effect;                                          \
     }                                                    \
@@ -1094,7 +1133,7 @@ setup:
 m_load: {
     const u32 rt = (word >> 16) & 31;
     const u32 next = cur + 4;
-    if (!loads_ok || rt == 0 || next >= seq_end || clock + kRamLoadLatency + 3 >= limit || !tagged(next))
+    if (!loads_ok || rt == 0 || next >= seq_end || clock + kRamLoadLatency + 3 >= limit)
         goto scoreboard;
     const u32 next_word = ram_word(next);
     const u32 next_op = next_word >> 26;
@@ -1106,7 +1145,7 @@ m_load: {
         goto scoreboard;
     if (clock >= batch_below)
         goto scoreboard;
-    const u32 address = LEAN_RS(word) + LEAN_SIMM(word);
+    const u32 address = LEAN_RS_ANY(word) + LEAN_SIMM(word);
     u32 v;
     switch (word >> 26) {
     case 0x20:
@@ -1177,14 +1216,14 @@ scoreboard: {
     // A store: one cycle, then the context's handler with the clock and the counters where
     // the step leaves them (the store not yet counted).
 m_sb:
-    store_address = LEAN_RS(word) + LEAN_SIMM(word);
+    store_address = LEAN_RS_OF(word, 0x28) + LEAN_SIMM(word);
     store_value = LEAN_RT(word) & 0xFF;
     if (plain_stores && psx_ram_store_plain_at<1>(store_address, store_value))
         goto stored_plain;
     store = ctx->write_byte;
     goto store;
 m_sh:
-    store_address = LEAN_RS(word) + LEAN_SIMM(word);
+    store_address = LEAN_RS_OF(word, 0x29) + LEAN_SIMM(word);
     if (store_address & 1)
         goto none;
     store_value = LEAN_RT(word) & 0xFFFF;
@@ -1193,7 +1232,7 @@ m_sh:
     store = ctx->write_half;
     goto store;
 m_sw:
-    store_address = LEAN_RS(word) + LEAN_SIMM(word);
+    store_address = LEAN_RS_OF(word, 0x2b) + LEAN_SIMM(word);
     if (store_address & 3)
         goto none;
     store_value = LEAN_RT(word);
@@ -1239,7 +1278,7 @@ m_special:
     // A branch or jump: its operands are read before the delay slot, which must itself be a
     // lean instruction (else the general step runs the pair).
 m_jr:
-    dest = LEAN_RS(word);
+    dest = LEAN_RS_OF(word, LEAN_SP(0x08));
     if (dest & 3)
         goto none;
     goto slot;
@@ -1247,29 +1286,28 @@ m_regimm: {
     const u32 rt = (word >> 16) & 31;
     if (rt > 1)  // the linking forms write r31 before the slot
         goto none;
-    dest = (static_cast<i32>(LEAN_RS(word)) < 0) == (rt == 0) ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
+    dest = (static_cast<i32>(LEAN_RS_OF(word, 0x1)) < 0) == (rt == 0) ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
     goto slot;
 }
 m_j:
     dest = ((cur + 4) & 0xF0000000u) | ((word & 0x03FFFFFFu) << 2);
     goto slot;
 m_beq:
-    dest = LEAN_RS(word) == LEAN_RT(word) ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
+    dest = LEAN_RS_OF(word, 0x4) == LEAN_RT(word) ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
     goto slot;
 m_bne:
-    dest = LEAN_RS(word) != LEAN_RT(word) ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
+    dest = LEAN_RS_OF(word, 0x5) != LEAN_RT(word) ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
     goto slot;
 m_blez:
-    dest = static_cast<i32>(LEAN_RS(word)) <= 0 ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
+    dest = static_cast<i32>(LEAN_RS_OF(word, 0x6)) <= 0 ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
     goto slot;
 m_bgtz:
-    dest = static_cast<i32>(LEAN_RS(word)) > 0 ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
+    dest = static_cast<i32>(LEAN_RS_OF(word, 0x7)) > 0 ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
     goto slot;
 
 slot: {
     const u32 slot_pc = cur + 4;
-    if ((slot_pc >= seen_end && ((slot_pc & kPageOffsetBits) == 0 || !see(slot_pc))) || clock + 1 >= limit ||
-        !tagged(slot_pc))
+    if ((slot_pc >= seen_end && ((slot_pc & kPageOffsetBits) == 0 || !see(slot_pc))) || clock + 1 >= limit)
         goto none;
     slot_word = ram_word(slot_pc);
     goto* flat_slot.table[0][LEAN_INDEX(slot_word)];
@@ -1322,13 +1360,13 @@ mb_special:
 
     // Plain RAM stores as on the idle path; any other store is the general step's.
 mb_sb:
-    store_address = LEAN_RS(word) + LEAN_SIMM(word);
+    store_address = LEAN_RS_OF(word, 0x28) + LEAN_SIMM(word);
     store_value = LEAN_RT(word) & 0xFF;
     if (plain_stores && psx_ram_store_plain_at<1>(store_address, store_value))
         goto b_stored_plain;
     goto b_none;
 mb_sh:
-    store_address = LEAN_RS(word) + LEAN_SIMM(word);
+    store_address = LEAN_RS_OF(word, 0x29) + LEAN_SIMM(word);
     if (store_address & 1)
         goto b_none;
     store_value = LEAN_RT(word) & 0xFFFF;
@@ -1336,7 +1374,7 @@ mb_sh:
         goto b_stored_plain;
     goto b_none;
 mb_sw:
-    store_address = LEAN_RS(word) + LEAN_SIMM(word);
+    store_address = LEAN_RS_OF(word, 0x2b) + LEAN_SIMM(word);
     if (store_address & 3)
         goto b_none;
     store_value = LEAN_RT(word);
@@ -1348,7 +1386,7 @@ b_stored_plain:
     LEAN_SEQ_B(0x2B);  // every store has the roles rs and rt
 
 mb_jr:
-    dest = LEAN_RS(word);
+    dest = LEAN_RS_OF(word, LEAN_SP(0x08));
     if (dest & 3)
         goto b_none;
     branch_clears = LEAN_CLEARS(word, LEAN_SP(0x08));
@@ -1357,7 +1395,7 @@ mb_regimm: {
     const u32 rt = (word >> 16) & 31;
     if (rt > 1)
         goto b_none;
-    dest = (static_cast<i32>(LEAN_RS(word)) < 0) == (rt == 0) ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
+    dest = (static_cast<i32>(LEAN_RS_OF(word, 0x1)) < 0) == (rt == 0) ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
     branch_clears = LEAN_CLEARS(word, 0x01);
     goto slot_b;
 }
@@ -1366,26 +1404,25 @@ mb_j:
     branch_clears = false;
     goto slot_b;
 mb_beq:
-    dest = LEAN_RS(word) == LEAN_RT(word) ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
+    dest = LEAN_RS_OF(word, 0x4) == LEAN_RT(word) ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
     branch_clears = LEAN_CLEARS(word, 0x04);
     goto slot_b;
 mb_bne:
-    dest = LEAN_RS(word) != LEAN_RT(word) ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
+    dest = LEAN_RS_OF(word, 0x5) != LEAN_RT(word) ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
     branch_clears = LEAN_CLEARS(word, 0x05);
     goto slot_b;
 mb_blez:
-    dest = static_cast<i32>(LEAN_RS(word)) <= 0 ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
+    dest = static_cast<i32>(LEAN_RS_OF(word, 0x6)) <= 0 ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
     branch_clears = LEAN_CLEARS(word, 0x06);
     goto slot_b;
 mb_bgtz:
-    dest = static_cast<i32>(LEAN_RS(word)) > 0 ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
+    dest = static_cast<i32>(LEAN_RS_OF(word, 0x7)) > 0 ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
     branch_clears = LEAN_CLEARS(word, 0x07);
     goto slot_b;
 
 slot_b: {
     const u32 slot_pc = cur + 4;
-    if ((slot_pc >= seen_end && ((slot_pc & kPageOffsetBits) == 0 || !see(slot_pc))) || clock + 1 >= limit ||
-        !tagged(slot_pc))
+    if ((slot_pc >= seen_end && ((slot_pc & kPageOffsetBits) == 0 || !see(slot_pc))) || clock + 1 >= limit)
         goto b_none;
     slot_word = ram_word(slot_pc);
     goto* flat_slot.table[1][LEAN_INDEX(slot_word)];
@@ -1489,6 +1526,8 @@ out:
 #undef LEAN_ALU_OPS
 #undef LEAN_SP
 #undef LEAN_RS
+#undef LEAN_RS_OF
+#undef LEAN_RS_ANY
 #undef LEAN_RT
 #undef LEAN_SA
 #undef LEAN_SIMM
