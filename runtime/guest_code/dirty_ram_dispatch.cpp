@@ -907,7 +907,11 @@ template <bool kTags>
     u32* const r = ctx->gpr;
     const u8* const ram = g_interp_ram;
     const u32 stop_key = run.stop_key;
-    u32 cur = run.cur;
+    // The instruction's pc is held as where its word lies in the run's page (pp) and what
+    // turns that into the pc (pc_bias, fixed for a page in one segment): a sequential step
+    // then moves one pointer, and the fetch reads through it.
+    const u8* pp;
+    u32 pc_bias;
     u32 known_page = run.known_page;
     u32 word = 0, slot_word = 0, dest = 0, dest_page, store_address, store_value;
     PsxWriteFn store;
@@ -942,6 +946,10 @@ template <bool kTags>
     // page, outside the kernel's 64 KiB and short of the stop pc, and it is empty while the
     // boundary check is not quiet or has candidates to look at.
     u32 quick_len = 0;
+    // The run's page in RAM.
+    const u8* ram_page = ram + (run.cur & (kRamMask & ~kPageOffsetBits));
+    // seq_end as a place in the run's page.
+    const u8* seq_end_p = ram_page;
     auto see = [&](u32 pc) __attribute__((always_inline)) {
         const u32 index = (pc & kRamMask) >> 2;
         u32 group;
@@ -967,6 +975,7 @@ template <bool kTags>
             seen_begin = pc;
         seen_end = pc + ((end - index) << 2);
         seq_end = stop_key > seen_begin && stop_key < seen_end ? stop_key : seen_end;
+        seq_end_p = ram_page + ((seen_begin & kPageOffsetBits) + (seq_end - seen_begin));
         quick_len = quiet_no_candidates && stop_key != seen_begin && (seen_begin & 0x1FFF0000) != 0
                         ? seq_end - seen_begin
                         : 0;
@@ -974,25 +983,34 @@ template <bool kTags>
     };
     // The fetch takes the word from its offset in the run's page (every pc the run fetches
     // lies in known_page).
-    const u8* ram_page = ram + (cur & (kRamMask & ~kPageOffsetBits));
-    auto ram_word = [&](u32 pc) __attribute__((always_inline)) {
+#define LEAN_CUR() (static_cast<u32>(reinterpret_cast<uintptr_t>(pp)) + pc_bias)
+// pp for a pc in the run's page (ram_page set for it).
+#define LEAN_AT(pc_)                                                                   \
+    do {                                                                               \
+        const u32 at_ = (pc_);                                                         \
+        pp = ram_page + (at_ & (kPageOffsetBits & ~3u));                               \
+        pc_bias = at_ - static_cast<u32>(reinterpret_cast<uintptr_t>(pp));             \
+    } while (0)
+    auto word_at = [](const u8* at) __attribute__((always_inline)) {
         u32 w;
-        std::memcpy(&w, ram_page + (pc & (kPageOffsetBits & ~3u)), 4);
+        std::memcpy(&w, at, 4);
         return w;
     };
+    LEAN_AT(run.cur);
 
 // The next instruction at cur, known executed.
 #define LEAN_GO()                                   \
     do {                                            \
         if (clock >= limit)                         \
             goto none;                              \
-        word = ram_word(cur);                       \
+        word = word_at(pp);                         \
         goto* idle_table[LEAN_INDEX(word)];         \
     } while (0)
 // The next instruction at any cur.
 #define LEAN_NEXT()                                                   \
     do {                                                              \
-        if ((cur < seen_begin || cur >= seen_end) && !see(cur))       \
+        const u32 at_ = LEAN_CUR();                                   \
+        if ((at_ < seen_begin || at_ >= seen_end) && !see(at_))       \
             goto none;                                                \
         LEAN_GO();                                                    \
     } while (0)
@@ -1000,15 +1018,16 @@ template <bool kTags>
 // end of the page. `left_` and `none_` are the exits of the state it runs in, `go_` goes on.
 #define LEAN_SEQ_TAIL(left_, none_, go_)                                   \
     do {                                                                   \
-        const u32 next_ = cur + 4;                                         \
-        if (next_ >= seq_end) [[unlikely]] {                               \
+        const u8* const next_p_ = pp + 4;                                  \
+        if (next_p_ >= seq_end_p) [[unlikely]] {                           \
+            const u32 next_ = LEAN_CUR() + 4;                              \
             if (next_ == stop_key || (next_ & kPageOffsetBits) == 0)       \
                 goto left_;                                                \
-            cur = next_;                                                   \
-            if (!see(cur))                                                 \
+            pp = next_p_;                                                  \
+            if (!see(next_))                                               \
                 goto none_;                                                \
         } else {                                                           \
-            cur = next_;                                                   \
+            pp = next_p_;                                                  \
         }                                                                  \
         go_;                                                               \
     } while (0)
@@ -1019,14 +1038,14 @@ template <bool kTags>
     } while (0)
 #define LEAN_MAIN(name, index, effect) \
     m_##name : {                       \
-        constexpr u32 kIndex_ = index; \
+        [[maybe_unused]] constexpr u32 kIndex_ = index; \
         const u32 w = word;            \
         effect;                        \
     }                                  \
     LEAN_SEQ();
 #define LEAN_SLOT(name, index, effect) \
     s_##name : {                       \
-        constexpr u32 kIndex_ = index; \
+        [[maybe_unused]] constexpr u32 kIndex_ = index; \
         const u32 w = slot_word;       \
         effect;                        \
     }                                  \
@@ -1041,7 +1060,7 @@ template <bool kTags>
     do {                                            \
         if (clock >= limit)                         \
             goto b_none;                            \
-        word = ram_word(cur);                       \
+        word = word_at(pp);                         \
         goto* shadow_table[LEAN_INDEX(word)];       \
     } while (0)
 // The shadow's end: the instructions in it took no cycle. Every formula of the counters
@@ -1066,14 +1085,14 @@ template <bool kTags>
     } while (0)
 #define LEAN_MAIN_B(name, index, effect) \
     mb_##name : {                        \
-        constexpr u32 kIndex_ = index;   \
+        [[maybe_unused]] constexpr u32 kIndex_ = index; \
         const u32 w = word;              \
         effect;                          \
     }                                    \
     LEAN_SEQ_B(index);
 #define LEAN_SLOT_B(name, index, effect)                 \
     sb_##name : {                                        \
-        constexpr u32 kIndex_ = index;                   \
+        [[maybe_unused]] constexpr u32 kIndex_ = index; \
         const u32 w = slot_word;                         \
         effect;                                          \
     }                                                    \
@@ -1081,10 +1100,10 @@ template <bool kTags>
     goto slot_done_b;
 
 setup:
-    ram_page = ram + (cur & (kRamMask & ~kPageOffsetBits));
     seen_begin = 0;
     seen_end = 0;
     seq_end = 0;
+    seq_end_p = ram_page;
     quick_len = 0;
     clock0 = psx_cycle_count;
     insns_less_clock = g_dirty_ram_insns_run - clock0;
@@ -1132,10 +1151,9 @@ setup:
     // before anything changed.
 m_load: {
     const u32 rt = (word >> 16) & 31;
-    const u32 next = cur + 4;
-    if (!loads_ok || rt == 0 || next >= seq_end || clock + kRamLoadLatency + 3 >= limit)
+    if (!loads_ok || rt == 0 || pp + 4 >= seq_end_p || clock + kRamLoadLatency + 3 >= limit)
         goto scoreboard;
-    const u32 next_word = ram_word(next);
+    const u32 next_word = word_at(pp + 4);
     const u32 next_op = next_word >> 26;
     // Its rs, rt and rd fields against rt at once: a field that matches is a field of zero in
     // the difference, and a subtraction borrows through the top bit of the lowest such field
@@ -1185,16 +1203,16 @@ m_load: {
     credit_end = clock + 1 + kRamLoadLatency;
     live_reg = rt;
     live_fields = rt * kFieldLows;
-    cur = next;
+    pp += 4;
     word = next_word;
     goto* shadow_table[LEAN_INDEX(next_word)];
 }
 
     // A load, and every instruction while the scoreboard is at work, out of the idle loop.
 scoreboard: {
-    LeanScoreboardRun busy{cur, stop_key, clock, limit, pairs_less, insns_less_clock, loads_ok, 0};
+    LeanScoreboardRun busy{LEAN_CUR(), stop_key, clock, limit, pairs_less, insns_less_clock, loads_ok, 0};
     const int outcome = lean_scoreboard_run<kTags>(ctx, busy);
-    cur = busy.cur;
+    LEAN_AT(busy.cur);  // the same page
     clock = busy.clock;
     limit = busy.limit;
     pairs_less = busy.pairs_less;
@@ -1241,7 +1259,7 @@ m_sw:
     store = ctx->write_word;
     goto store;
 stored_plain:
-    g_debug_last_store_pc = cur;
+    g_debug_last_store_pc = LEAN_CUR();
     LEAN_SEQ();
 store: {
     psx_cycle_count = clock + 1;
@@ -1251,23 +1269,24 @@ store: {
     else
         g_irq_check.fast_none_exits += exits - exits0;
     count = clock + pairs_less + 1;
-    g_debug_last_store_pc = cur;
+    const u32 at = LEAN_CUR();
+    g_debug_last_store_pc = at;
     store(store_address, store_value);
-    const u32 next = cur + 4;
+    const u32 next = at + 4;
     // The handler may have switched the cache model, which this run's fetch test is made for.
     if (next == stop_key || (next & kPageOffsetBits) == 0 || !lean_state(next, known_page) ||
         (g_psx_icache_active != 0) != kTags) {
         run.word = word;
         run.next = next;
         run.transfer = 0;
-        run.cur = cur;
+        run.cur = at;
         run.count = count;
         run.known_page = known_page;
         return 1;
     }
     ++g_dirty_ram_insns_run;
     ++count;
-    cur = next;
+    LEAN_AT(next);  // the same page
     goto setup;
 }
 
@@ -1286,30 +1305,30 @@ m_regimm: {
     const u32 rt = (word >> 16) & 31;
     if (rt > 1)  // the linking forms write r31 before the slot
         goto none;
-    dest = (static_cast<i32>(LEAN_RS_OF(word, 0x1)) < 0) == (rt == 0) ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
+    dest = (static_cast<i32>(LEAN_RS_OF(word, 0x1)) < 0) == (rt == 0) ? LEAN_CUR() + 4 + (LEAN_SIMM(word) << 2) : LEAN_CUR() + 8;
     goto slot;
 }
 m_j:
-    dest = ((cur + 4) & 0xF0000000u) | ((word & 0x03FFFFFFu) << 2);
+    dest = ((LEAN_CUR() + 4) & 0xF0000000u) | ((word & 0x03FFFFFFu) << 2);
     goto slot;
 m_beq:
-    dest = LEAN_RS_OF(word, 0x4) == LEAN_RT(word) ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
+    dest = LEAN_RS_OF(word, 0x4) == LEAN_RT(word) ? LEAN_CUR() + 4 + (LEAN_SIMM(word) << 2) : LEAN_CUR() + 8;
     goto slot;
 m_bne:
-    dest = LEAN_RS_OF(word, 0x5) != LEAN_RT(word) ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
+    dest = LEAN_RS_OF(word, 0x5) != LEAN_RT(word) ? LEAN_CUR() + 4 + (LEAN_SIMM(word) << 2) : LEAN_CUR() + 8;
     goto slot;
 m_blez:
-    dest = static_cast<i32>(LEAN_RS_OF(word, 0x6)) <= 0 ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
+    dest = static_cast<i32>(LEAN_RS_OF(word, 0x6)) <= 0 ? LEAN_CUR() + 4 + (LEAN_SIMM(word) << 2) : LEAN_CUR() + 8;
     goto slot;
 m_bgtz:
-    dest = static_cast<i32>(LEAN_RS_OF(word, 0x7)) > 0 ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
+    dest = static_cast<i32>(LEAN_RS_OF(word, 0x7)) > 0 ? LEAN_CUR() + 4 + (LEAN_SIMM(word) << 2) : LEAN_CUR() + 8;
     goto slot;
 
 slot: {
-    const u32 slot_pc = cur + 4;
+    const u32 slot_pc = LEAN_CUR() + 4;
     if ((slot_pc >= seen_end && ((slot_pc & kPageOffsetBits) == 0 || !see(slot_pc))) || clock + 1 >= limit)
         goto none;
-    slot_word = ram_word(slot_pc);
+    slot_word = word_at(pp + 4);
     goto* flat_slot.table[0][LEAN_INDEX(slot_word)];
 }
     LEAN_ALU_OPS(LEAN_SLOT)
@@ -1327,7 +1346,7 @@ slot_done:
             --pairs_less;                                                                                           \
             ++exits;                                                                                                \
             s_last_dirty_irq_pump_insns = clock + insns_less_clock;                                                 \
-            cur = dest;                                                                                             \
+            pp = ram_page + (dest & (kPageOffsetBits & ~3u)); /* the range's page and segment */                    \
             then_;                                                                                                  \
         }                                                                                                           \
         dest_page = (dest & kLow29) >> kPageShift;                                                                  \
@@ -1338,11 +1357,11 @@ slot_done:
         --pairs_less;                                                                                               \
         ++exits;                                                                                                    \
         s_last_dirty_irq_pump_insns = clock + insns_less_clock;                                                     \
-        cur = dest;                                                                                                 \
         if (dest_page != known_page) {                                                                              \
             known_page = dest_page;                                                                                 \
             ram_page = ram + (dest & (kRamMask & ~kPageOffsetBits));                                                \
         }                                                                                                           \
+        LEAN_AT(dest);                                                                                              \
         if ((dest < seen_begin || dest >= seen_end) && !see(dest))                                                  \
             goto none_;                                                                                             \
         then_;                                                                                                      \
@@ -1382,7 +1401,7 @@ mb_sw:
         goto b_stored_plain;
     goto b_none;
 b_stored_plain:
-    g_debug_last_store_pc = cur;
+    g_debug_last_store_pc = LEAN_CUR();
     LEAN_SEQ_B(0x2B);  // every store has the roles rs and rt
 
 mb_jr:
@@ -1395,36 +1414,36 @@ mb_regimm: {
     const u32 rt = (word >> 16) & 31;
     if (rt > 1)
         goto b_none;
-    dest = (static_cast<i32>(LEAN_RS_OF(word, 0x1)) < 0) == (rt == 0) ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
+    dest = (static_cast<i32>(LEAN_RS_OF(word, 0x1)) < 0) == (rt == 0) ? LEAN_CUR() + 4 + (LEAN_SIMM(word) << 2) : LEAN_CUR() + 8;
     branch_clears = LEAN_CLEARS(word, 0x01);
     goto slot_b;
 }
 mb_j:
-    dest = ((cur + 4) & 0xF0000000u) | ((word & 0x03FFFFFFu) << 2);
+    dest = ((LEAN_CUR() + 4) & 0xF0000000u) | ((word & 0x03FFFFFFu) << 2);
     branch_clears = false;
     goto slot_b;
 mb_beq:
-    dest = LEAN_RS_OF(word, 0x4) == LEAN_RT(word) ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
+    dest = LEAN_RS_OF(word, 0x4) == LEAN_RT(word) ? LEAN_CUR() + 4 + (LEAN_SIMM(word) << 2) : LEAN_CUR() + 8;
     branch_clears = LEAN_CLEARS(word, 0x04);
     goto slot_b;
 mb_bne:
-    dest = LEAN_RS_OF(word, 0x5) != LEAN_RT(word) ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
+    dest = LEAN_RS_OF(word, 0x5) != LEAN_RT(word) ? LEAN_CUR() + 4 + (LEAN_SIMM(word) << 2) : LEAN_CUR() + 8;
     branch_clears = LEAN_CLEARS(word, 0x05);
     goto slot_b;
 mb_blez:
-    dest = static_cast<i32>(LEAN_RS_OF(word, 0x6)) <= 0 ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
+    dest = static_cast<i32>(LEAN_RS_OF(word, 0x6)) <= 0 ? LEAN_CUR() + 4 + (LEAN_SIMM(word) << 2) : LEAN_CUR() + 8;
     branch_clears = LEAN_CLEARS(word, 0x06);
     goto slot_b;
 mb_bgtz:
-    dest = static_cast<i32>(LEAN_RS_OF(word, 0x7)) > 0 ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
+    dest = static_cast<i32>(LEAN_RS_OF(word, 0x7)) > 0 ? LEAN_CUR() + 4 + (LEAN_SIMM(word) << 2) : LEAN_CUR() + 8;
     branch_clears = LEAN_CLEARS(word, 0x07);
     goto slot_b;
 
 slot_b: {
-    const u32 slot_pc = cur + 4;
+    const u32 slot_pc = LEAN_CUR() + 4;
     if ((slot_pc >= seen_end && ((slot_pc & kPageOffsetBits) == 0 || !see(slot_pc))) || clock + 1 >= limit)
         goto b_none;
-    slot_word = ram_word(slot_pc);
+    slot_word = word_at(pp + 4);
     goto* flat_slot.table[1][LEAN_INDEX(slot_word)];
 }
     LEAN_ALU_OPS(LEAN_SLOT_B)
@@ -1480,14 +1499,14 @@ b_none:
 
 left_transfer:
     run.word = word;
-    run.next = cur + 4;
+    run.next = LEAN_CUR() + 4;
     run.transfer = 1;
     left = 1;
     left_charge = 2;
     goto out;
 left_sequential:
     run.word = word;
-    run.next = cur + 4;
+    run.next = LEAN_CUR() + 4;
     run.transfer = 0;
     left = 1;
     left_charge = 1;
@@ -1502,11 +1521,13 @@ out:
         g_irq_check.fast_sr_exits += exits - exits0;
     else
         g_irq_check.fast_none_exits += exits - exits0;
-    run.cur = cur;
+    run.cur = LEAN_CUR();
     run.count = clock - left_charge + pairs_less + 1;
     run.known_page = known_page;
     return left;
 #undef LEAN_NEXT
+#undef LEAN_CUR
+#undef LEAN_AT
 #undef LEAN_INDEX
 #undef LEAN_GO
 #undef LEAN_GO_B
