@@ -826,8 +826,8 @@ template <bool kTags>
     static const void* const kSpecial[64] = {
         &&m_sll, &&none, &&m_srl, &&m_sra, &&m_sllv, &&none, &&m_srlv, &&m_srav,
         &&m_jr, &&none, &&none, &&none, &&none, &&none, &&none, &&m_sync,
-        &&none, &&m_mthi, &&none, &&m_mtlo, &&none, &&none, &&none, &&none,
-        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+        &&m_mfhi, &&m_mthi, &&m_mflo, &&m_mtlo, &&none, &&none, &&none, &&none,
+        &&m_mult, &&m_multu, &&none, &&none, &&none, &&none, &&none, &&none,
         &&m_addu, &&m_addu, &&m_subu, &&m_subu, &&m_and, &&m_or, &&m_xor, &&m_nor,
         &&none, &&none, &&m_slt, &&m_sltu, &&none, &&none, &&none, &&none,
         &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
@@ -1293,6 +1293,52 @@ store: {
 m_special:
     goto* kSpecial[word & 0x3F];
     LEAN_ALU_OPS(LEAN_MAIN)
+
+    // Multiplies and the moves from HI/LO, with the scoreboard idle (in a load's shadow they
+    // are the general step's). The step charges the instruction's cycle first, so the clock
+    // the step sees is clock + 1: a multiply's result is ready its latency after that, and a
+    // move that finds it not ready waits for it (a wait of one hides behind the move itself).
+m_mult: {
+    const u32 a = LEAN_RS_OF(word, LEAN_SP(0x18));
+    const u64 product = static_cast<u64>(static_cast<i64>(static_cast<i32>(a)) * static_cast<i32>(LEAN_RT(word)));
+    ctx->lo = static_cast<u32>(product);
+    ctx->hi = static_cast<u32>(product >> 32);
+    ctx->muldiv_ready_cycle = clock + 1 + psx_mult_latency_s(a);
+}
+    LEAN_SEQ();
+m_multu: {
+    const u32 a = LEAN_RS_OF(word, LEAN_SP(0x19));
+    const u64 product = static_cast<u64>(a) * LEAN_RT(word);
+    ctx->lo = static_cast<u32>(product);
+    ctx->hi = static_cast<u32>(product >> 32);
+    ctx->muldiv_ready_cycle = clock + 1 + psx_mult_latency_u(a);
+}
+    LEAN_SEQ();
+m_mfhi:
+    store_value = 1;  // which of the two
+    goto muldiv_wait;
+m_mflo:
+    store_value = 0;
+muldiv_wait: {
+    const u64 now = clock + 1, ready = ctx->muldiv_ready_cycle;
+    if (now < ready) {
+        if (ready == now + 1) {
+            ctx->muldiv_ready_cycle = now;
+        } else {
+            // The wait is cycles with no instruction: the counters take it out again. It
+            // must stay short of the limit, as every charge here does (no credit is held,
+            // so the step's credit update has nothing to do).
+            const u64 wait = ready - now;
+            if (wait >= limit - clock)
+                goto none;
+            clock += wait;
+            insns_less_clock -= wait;
+            pairs_less -= wait;
+        }
+    }
+    LEAN_RD_SET(word, store_value != 0 ? ctx->hi : ctx->lo);
+}
+    LEAN_SEQ();
 
     // A branch or jump: its operands are read before the delay slot, which must itself be a
     // lean instruction (else the general step runs the pair).

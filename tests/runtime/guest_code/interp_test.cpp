@@ -1120,3 +1120,80 @@ TEST_F(Interp, StaleCacheTagsInSeenCodeTakeTheirFetchAsInTheGeneralStep)
     g_interp_lean_off = 0;
     g_psx_icache_active = icache;
 }
+
+// Multiplies and the moves from HI/LO in the lean run: a move at each distance from its
+// multiply (a wait of several cycles, a wait of one that hides behind the move, no wait), with
+// operands of short and long latency, leaves what the general step leaves.
+TEST_F(Interp, MultipliesAndTheirWaitsRunAsInTheGeneralStep)
+{
+    constexpr u32 kCode = 0x80040000;  // below the game's text
+    struct Outcome {
+        u64 instructions, counted, cycles, regs, ready;
+        u32 hi, lo;
+    };
+    auto run = [&](u32 a, u32 b, u32 distance, i32 lean_off) {
+        SetUp();
+        psx_icache_reset();
+        g_psx_icache_active = 1;
+        g_interp_lean_off = lean_off;
+        std::memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
+        std::memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
+        std::vector<u32> program = {
+            i_type(0x0F, 0, A0, a >> 16), i_type(0x0D, A0, A0, a), i_type(0x0F, 0, A1, b >> 16),
+            i_type(0x0D, A1, A1, b),
+            r_type(0x19, A1, A0, 0),  // multu a1, a0
+            i_type(0x09, T3, T3, 1),
+            r_type(0x10, 0, 0, T6),   // mfhi t6
+            r_type(0x12, 0, 0, T7),   // mflo t7
+            r_type(0x18, A0, A1, 0),  // mult a0, a1
+        };
+        for (u32 i = 0; i < distance; ++i)
+            program.push_back(i_type(0x09, T3, T3, 1));
+        const u32 tail[] = {
+            r_type(0x12, 0, 0, T4),  // mflo t4
+            r_type(0x10, 0, 0, T5),  // mfhi t5
+            r_type(0x08, RA, 0, 0),  // jr ra
+            0,
+        };
+        program.insert(program.end(), std::begin(tail), std::end(tail));
+        load_words(kCode, program.data(), program.size());
+        call(kCode);  // every word executed and cached
+        const u64 insns = g_dirty_ram_insns_run;
+        const u64 cycles = psx_get_cycle_count();
+        const DirtyPcStats* stats = dirty_ram_pc_stats(kCode & kRamMask);
+        const u64 counted = stats != nullptr ? stats->instructions : 0;
+        call(kCode);
+        Outcome o{};
+        o.instructions = g_dirty_ram_insns_run - insns;
+        o.counted = (stats != nullptr ? stats->instructions : 0) - counted;
+        o.cycles = psx_get_cycle_count() - cycles;
+        o.regs = fnv1a(ctx->gpr, sizeof ctx->gpr);
+        o.ready = ctx->muldiv_ready_cycle - psx_get_cycle_count();
+        o.hi = ctx->hi;
+        o.lo = ctx->lo;
+        return o;
+    };
+    const struct {
+        const char* name;
+        u32 a, b;
+    } operands[] = {{"short latency", 0x000001F3, 0xFFFFFFF9}, {"long latency", 0x7FFFFFF1, 0x89ABCDEF}};
+    const i32 icache = g_psx_icache_active;
+    for (const auto& c : operands) {
+        for (u32 distance = 0; distance <= 10; ++distance) {
+            SCOPED_TRACE(std::string(c.name) + ", distance " + std::to_string(distance));
+            const Outcome general = run(c.a, c.b, distance, 1);
+            const Outcome lean = run(c.a, c.b, distance, 0);
+            EXPECT_EQ(general.lo, static_cast<u32>(static_cast<u64>(c.b) * c.a));
+            EXPECT_EQ(general.counted + 1, general.instructions);  // the return and its slot count once
+            EXPECT_EQ(lean.instructions, general.instructions);
+            EXPECT_EQ(lean.counted, general.counted);
+            EXPECT_EQ(lean.cycles, general.cycles);
+            EXPECT_EQ(lean.regs, general.regs);
+            EXPECT_EQ(lean.ready, general.ready);
+            EXPECT_EQ(lean.hi, general.hi);
+            EXPECT_EQ(lean.lo, general.lo);
+        }
+    }
+    g_interp_lean_off = 0;
+    g_psx_icache_active = icache;
+}
