@@ -686,6 +686,8 @@ template <bool kTags>
 // it takes in a new range of words.
 [[gnu::noinline]] u32 lean_tags_held(u32 pc, u32 n)
 {
+    // One tag for each word of a page: a page's words have their tags side by side.
+    static_assert(kIcacheWords * 4 == kPageOffsetBits + 1);
     const u32* const tags = g_psx_icache_tv + ((pc >> 2) & (kIcacheWords - 1));
     u32 i = 0;
 #ifdef __SSE2__
