@@ -44,11 +44,13 @@ namespace DUREzavor::GTE {
 
 namespace {
 
+// AVX2, and LZCNT for the leading-bit count (every CPU with AVX2 has it, but it is its own
+// feature bit).
 bool cpu_has_avx2()
 {
     // __builtin_cpu_init makes the answer valid even during static construction.
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("lzcnt");
 }
 
 // Constants of the vector lanes 0-2. Lane 3 holds no vector; its constant is 0. Besides, a
@@ -101,17 +103,16 @@ constexpr __m256i kRt33Pair = (__m256i)(__v32qi){0, 1, -1, -1, -1, -1, -1, -1, 0
 constexpr __m256i kElementLimits = (__m256i)(__v16hi){0x5555, 0x5555, 0x5555, 0x5555, 0x5555, 0x5555, 0x5555,
                                                       0x5555, 0x5555, -1, -1, -1, -1, -1, -1, -1};
 constexpr __m256i kTranslationTopBits = (__m256i)(__v8si){0, 0, 0, 0, 0, INT32_MIN, INT32_MIN, INT32_MIN};
-// The packed points SX | SY << 16 from the clamped (SX, SY) pairs of lanes 0 and 1 (low half)
-// and of lane 2 (high half, twice): SXY0, SXY1, then SXY2 = SXYP.
-constexpr __m256i kPackPoints = (__m256i)(__v32qi){0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1,
-                                                   -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 4, 5, 0, 1, 4, 5};
+// SXY0, SXY1, then SXY2 = SXYP, from the points of lanes 0 and 1 (low half) and of lane 2
+// (high half) packed in each half.
+constexpr __m256i kPackPoints = (__m256i)(__v8si){0, 1, 4, 4, 0, 0, 0, 0};
 // SZ1-SZ3 from the depths in the low halves of lanes 0-2 (SZ0 is put in after).
 constexpr __m256i kDepthFifo = (__m256i)(__v8si){0, 0, 2, 4, 0, 0, 0, 0};
 
 // MAC0's range and SX/SY from the 64-bit screen sums of lanes 0-2: SX/SY are the low 32 bits
-// of sum >> 16, clamped, as the scalar form takes them. Returns the FLAG bits per lane; the
-// points SXY0, SXY1, SXY2, SXY2 go to sxy.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i screen_points(__m256i px, __m256i py, __m128i& sxy)
+// of sum >> 16, clamped, as the scalar form takes them. Returns the FLAG bits per lane, the
+// error bit with each of its sources; the points SXY0, SXY1, SXY2, SXY2 go to sxy.
+[[gnu::target("avx2,lzcnt"), gnu::always_inline]] inline __m256i screen_points(__m256i px, __m256i py, __m128i& sxy)
 {
     const __m256i pos =
         _mm256_or_si256(_mm256_cmpgt_epi64(px, k3q64(INT32_MAX)), _mm256_cmpgt_epi64(py, k3q64(INT32_MAX)));
@@ -120,11 +121,12 @@ constexpr __m256i kDepthFifo = (__m256i)(__v8si){0, 0, 2, 4, 0, 0, 0, 0};
     // (SX, SY) in the two halves of each lane: bits 16-47 of each sum.
     const __m256i s = _mm256_blend_epi32(_mm256_srli_epi64(px, 16), _mm256_slli_epi64(py, 16), 0xAA);
     const __m256i sc = _mm256_min_epi32(_mm256_max_epi32(s, kp(-0x400, -0x400)), kp(0x3FF, 0x3FF));
-    __m256i flag = _mm256_and_si256(pos, k3q(FLAG_MAC0_POS));
-    flag = _mm256_or_si256(flag, _mm256_and_si256(neg, k3q(FLAG_MAC0_NEG)));
-    flag = _mm256_or_si256(flag, _mm256_andnot_si256(_mm256_cmpeq_epi32(sc, s), kp(FLAG_SX2_SAT, FLAG_SY2_SAT)));
-    const __m256i packed = _mm256_shuffle_epi8(sc, kPackPoints);
-    sxy = _mm_or_si128(_mm256_castsi256_si128(packed), _mm256_extracti128_si256(packed, 1));
+    __m256i flag = _mm256_and_si256(pos, k3q(FLAG_MAC0_POS | FLAG_ERROR));
+    flag = _mm256_or_si256(flag, _mm256_and_si256(neg, k3q(FLAG_MAC0_NEG | FLAG_ERROR)));
+    flag = _mm256_or_si256(flag, _mm256_andnot_si256(_mm256_cmpeq_epi32(sc, s),
+                                                     kp(FLAG_SX2_SAT | FLAG_ERROR, FLAG_SY2_SAT | FLAG_ERROR)));
+    // The clamped halves fit 16 bits: packing them gives SX | SY << 16 per lane.
+    sxy = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_packs_epi32(sc, sc), kPackPoints));
     return flag;
 }
 
@@ -135,7 +137,7 @@ constexpr __m256i kDepthFifo = (__m256i)(__v8si){0, 0, 2, 4, 0, 0, 0, 0};
 // q holds the quotients in lanes 0-2, ir the (IR1, IR2) pairs, sz the depths in the even
 // words. Stores SXY0-SXYP; returns the MAC0 and SX/SY bits of FLAG.
 template <int kCount>
-[[gnu::target("avx2"), gnu::noinline]] u32 screen_with_hooks(CPUState* ctx, const i64* q, const i32* ir,
+[[gnu::target("avx2,lzcnt"), gnu::noinline]] u32 screen_with_hooks(CPUState* ctx, const i64* q, const i32* ir,
                                                              const u32* sz)
 {
     u32* d = ctx->cop2_data;
@@ -187,7 +189,7 @@ template <int kCount>
 // gives the same bits and the last lane holds its registers). One shift (sf) per function:
 // GCC would otherwise hoist what the two have in common and keep it across both.
 template <u32 sf, bool kHooks, int kCount>
-[[gnu::target("avx2"), gnu::noinline]] bool project(CPUState* ctx, u32 command)
+[[gnu::target("avx2,lzcnt"), gnu::noinline]] bool project(CPUState* ctx, u32 command)
 {
     u32* d = ctx->cop2_data;
     u32* c = ctx->cop2_ctrl;
@@ -214,7 +216,12 @@ template <u32 sf, bool kHooks, int kCount>
         _mm256_blend_epi32(_mm256_set1_epi32(static_cast<i32>(d[kDataVXY0])),
                            _mm256_set1_epi32(static_cast<i32>(d[kDataVXY0 + 2 * v1])), 0x0C),
         _mm256_set1_epi32(static_cast<i32>(d[kDataVXY0 + 2 * v2])), 0xF0);
-    canonicalize_projection_bystanders(ctx);
+    canonicalize_projection_bystanders_but_lzcr(ctx);
+    {
+        // LZCR: the leading bits equal to the top bit of LZCS (32 for 0 and 0xFFFFFFFF).
+        const u32 lzcs = d[kDataLZCS];
+        d[kDataLZCR] = _lzcnt_u32(lzcs ^ static_cast<u32>(static_cast<i32>(lzcs) >> 31));
+    }
     // The VZ words as just made canonical, each read by the broadcast itself rather than
     // moved over from the register that canonicalised it.
     const u32* vzw = d + kDataVZ0;
@@ -254,10 +261,12 @@ template <u32 sf, bool kHooks, int kCount>
     const __m256i depth_fits16 = _mm256_cmpeq_epi32(_mm256_srai_epi32(_mm256_slli_epi32(depth, 16), 16), depth);
     const __m256i sz = _mm256_min_epi32(_mm256_max_epi32(depth, _mm256_setzero_si256()), kp(0xFFFF, 0xFFFF));
 
-    // FLAG bits gather in one register as they arise, lane by lane.
-    __m256i flag = _mm256_andnot_si256(_mm256_cmpeq_epi32(ir12, m12), kp(FLAG_IR1_SAT, FLAG_IR2_SAT));
+    // FLAG bits gather in one register as they arise, lane by lane, the error bit with each of
+    // its sources.
+    __m256i flag = _mm256_andnot_si256(_mm256_cmpeq_epi32(ir12, m12),
+                                       kp(FLAG_IR1_SAT | FLAG_ERROR, FLAG_IR2_SAT | FLAG_ERROR));
     flag = _mm256_or_si256(flag, _mm256_andnot_si256(depth_fits16, kq(FLAG_IR3_SAT)));
-    flag = _mm256_or_si256(flag, _mm256_andnot_si256(_mm256_cmpeq_epi32(sz, depth), kq(FLAG_SZ3_OTZ_SAT)));
+    flag = _mm256_or_si256(flag, _mm256_andnot_si256(_mm256_cmpeq_epi32(sz, depth), kq(FLAG_SZ3_OTZ_SAT | FLAG_ERROR)));
 
     // IR1-IR3 and MAC1-MAC3 of the last vector (lane 2), stored below with IR0 and MAC0.
     const __m128i irv = _mm_unpacklo_epi64(_mm256_extracti128_si256(ir12, 1), _mm256_extracti128_si256(ir3, 1));
@@ -283,9 +292,12 @@ template <u32 sf, bool kHooks, int kCount>
     }
 
     // ---- Division H / SZ3, or 0x1FFFF with the overflow bit when H >= 2 * SZ3.
-    const __m256i h = _mm256_set1_epi32(static_cast<i32>(c[kCtrlH] & 0xFFFF));
+    // H, DQA, DQB, OFX, OFY as made canonical, each read by the instruction that takes it.
+    const u32* cw = c;
+    asm("" : "+r"(cw));
+    const __m256i h = _mm256_and_si256(_mm256_set1_epi32(static_cast<i32>(cw[kCtrlH])), kp(0xFFFF, 0xFFFF));
     const __m256i ok = _mm256_cmpgt_epi32(_mm256_add_epi32(sz, sz), h);
-    flag = _mm256_or_si256(flag, _mm256_andnot_si256(ok, kq(static_cast<i32>(FLAG_DIVIDE_OVERFLOW))));
+    flag = _mm256_or_si256(flag, _mm256_andnot_si256(ok, kq(FLAG_DIVIDE_OVERFLOW | FLAG_ERROR)));
     // SZ3 = 2^e * (1 + m / 2^23): the divisor normalised to 0x8000..0xFFFF is 0x8000 + m / 2^8
     // (SZ3 = 0 gives 0x8000), the shift is 15 - e = 142 less the biased exponent (SZ3 = 0
     // gives a shift past 31, which shifts everything out), and the table index, the divisor
@@ -316,8 +328,10 @@ template <u32 sf, bool kHooks, int kCount>
     __m256i flag_screen = _mm256_setzero_si256();
     if constexpr (!kHooks) {
         // ---- Screen: OFX + IR1 * q and OFY + IR2 * q.
-        const __m256i ofx = _mm256_cvtepi32_epi64(_mm_set1_epi32(static_cast<i32>(c[kCtrlOFX])));
-        const __m256i ofy = _mm256_cvtepi32_epi64(_mm_set1_epi32(static_cast<i32>(c[kCtrlOFY])));
+        const __m256i ofx = _mm256_cvtepi32_epi64(
+            _mm_castps_si128(_mm_broadcast_ss(reinterpret_cast<const float*>(cw + kCtrlOFX))));
+        const __m256i ofy = _mm256_cvtepi32_epi64(
+            _mm_castps_si128(_mm_broadcast_ss(reinterpret_cast<const float*>(cw + kCtrlOFY))));
         const __m256i px = _mm256_add_epi64(_mm256_mul_epi32(ir12, q), ofx);
         const __m256i py = _mm256_add_epi64(_mm256_mul_epi32(_mm256_srli_epi64(ir12, 32), q), ofy);
         flag_screen = screen_points(px, py, sxy);
@@ -325,15 +339,15 @@ template <u32 sf, bool kHooks, int kCount>
 
     // ---- The depth cue from the last vector: MAC0 = DQB + DQA * q, IR0 = MAC0 >> 12 in 0..0x1000.
     const __m128i q2 = _mm256_extracti128_si256(q, 1);
-    const __m128i a = _mm_add_epi64(_mm_mul_epi32(q2, _mm_cvtsi32_si128(static_cast<i32>(c[kCtrlDQA]))),
-                                    _mm_cvtsi64_si128(static_cast<i32>(c[kCtrlDQB])));
+    const __m128i a = _mm_add_epi64(_mm_mul_epi32(q2, _mm_cvtsi32_si128(static_cast<i32>(cw[kCtrlDQA]))),
+                                    _mm_cvtepi32_epi64(_mm_cvtsi32_si128(static_cast<i32>(cw[kCtrlDQB]))));
     const __m128i ir0r = _mm_srli_epi64(a, 12);
     const __m128i ir0 = _mm_min_epi32(_mm_max_epi32(ir0r, _mm_setzero_si128()), _mm_cvtsi32_si128(0x1000));
     __m128i flag_cue = _mm_andnot_si128(_mm_cmpeq_epi32(ir0, ir0r), _mm_cvtsi32_si128(FLAG_IR0_SAT));
     flag_cue = _mm_or_si128(flag_cue, _mm_and_si128(_mm_cmpgt_epi64(a, _mm_cvtsi32_si128(INT32_MAX)),
-                                                    _mm_cvtsi32_si128(FLAG_MAC0_POS)));
+                                                    _mm_cvtsi32_si128(static_cast<i32>(FLAG_MAC0_POS | FLAG_ERROR))));
     flag_cue = _mm_or_si128(flag_cue, _mm_and_si128(_mm_cmpgt_epi64(_mm_cvtsi64_si128(INT32_MIN), a),
-                                                    _mm_cvtsi32_si128(FLAG_MAC0_NEG)));
+                                                    _mm_cvtsi32_si128(static_cast<i32>(FLAG_MAC0_NEG | FLAG_ERROR))));
 
     // ---- The other results, each group of registers one store.
     // SXY0-SXY2 from the three vectors, SXYP = SXY2; for RTPS SXY0, SXY1 = the old SXY1, SXY2.
@@ -346,13 +360,14 @@ template <u32 sf, bool kHooks, int kCount>
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + kDataIR0), _mm_blend_epi32(_mm_slli_si128(irv, 4), ir0, 0x1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + kDataMAC0), _mm_blend_epi32(_mm_slli_si128(macv, 4), a, 0x1));
 
-    // ---- FLAG: the bits of every lane, or-ed together, then the error summary.
+    // ---- FLAG: the bits of every lane, or-ed together.
     const __m256i flag8 = _mm256_or_si256(flag, flag_screen);
     __m128i flag4 = _mm_or_si128(_mm_or_si128(_mm256_castsi256_si128(flag8), _mm256_extracti128_si256(flag8, 1)), flag_cue);
     flag4 = _mm_or_si128(flag4, _mm_shuffle_epi32(flag4, _MM_SHUFFLE(1, 0, 3, 2)));
     flag4 = _mm_or_si128(flag4, _mm_shuffle_epi32(flag4, _MM_SHUFFLE(2, 3, 0, 1)));
-    u32 f = static_cast<u32>(_mm_cvtsi128_si32(flag4));
-    if constexpr (kHooks) {
+    if constexpr (!kHooks) {
+        _mm_storeu_si32(c + kCtrlFLAG, flag4);
+    } else {
         // With a widescreen rule or the precise vertices wanted, the screen sums run last and
         // in scalar code: each X goes through the widescreen adjustment, whose result may be
         // of any size. Everything else is stored by now, so no vector register has to live
@@ -363,10 +378,8 @@ template <u32 sf, bool kHooks, int kCount>
         _mm256_store_si256(reinterpret_cast<__m256i*>(qv), q);
         _mm256_store_si256(reinterpret_cast<__m256i*>(irs), ir12);
         _mm256_store_si256(reinterpret_cast<__m256i*>(szs), sz);
-        f |= screen_with_hooks<kCount>(ctx, qv, irs, szs);
+        c[kCtrlFLAG] = static_cast<u32>(_mm_cvtsi128_si32(flag4)) | screen_with_hooks<kCount>(ctx, qv, irs, szs);
     }
-    f |= (f & FLAG_ERROR_SOURCES) ? FLAG_ERROR : 0;
-    c[kCtrlFLAG] = f;
 
     return true;
 }
