@@ -68,7 +68,10 @@ inline void canonicalize_projection_bystanders_but_lzcr(CPUState* ctx)
     d[kDataVZ1] = sext16_word(d[kDataVZ1]);
     d[kDataVZ2] = sext16_word(d[kDataVZ2]);
     d[kDataOTZ] &= 0xFFFF;
-    c[kCtrlRT33] = sext16_word(c[kCtrlRT33]);
+    // RT33 is read with its neighbours by one wide load (the AVX2 lanes): a store to it at
+    // every command would make the next command's load wait until that store is done.
+    if (const u32 rt33 = sext16_word(c[kCtrlRT33]); rt33 != c[kCtrlRT33])
+        c[kCtrlRT33] = rt33;
     c[kCtrlL33] = sext16_word(c[kCtrlL33]);
     c[kCtrlLB3] = sext16_word(c[kCtrlLB3]);
     c[kCtrlH] = sext16_word(c[kCtrlH]);

@@ -284,9 +284,10 @@ template <u32 sf, bool kHooks, int kCount>
                          _mm_insert_epi32(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(sz, kDepthFifo)),
                                           static_cast<i32>(old_sz3), 0));
     } else {
-        // Each FIFO moves up one: SZ0-SZ2 = the old SZ1-SZ3.
-        const __m128i old_sz = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + kDataSZ1)),
-                                             _mm_set1_epi32(0xFFFF));
+        // Each FIFO moves up one: SZ0-SZ2 = the old SZ1-SZ3. The old words are read from SZ0 on,
+        // as the last projection stored them: a load across two stores would wait for both.
+        const __m128i old_sz = _mm_and_si128(
+            _mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + kDataSZ0)), 4), _mm_set1_epi32(0xFFFF));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + kDataSZ0),
                          _mm_blend_epi32(old_sz, _mm_slli_si128(_mm256_castsi256_si128(sz), 12), 0x8));
     }
