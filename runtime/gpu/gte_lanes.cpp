@@ -144,7 +144,7 @@ template <int kCount>
     const u32* c = ctx->cop2_ctrl;
     const i64 ofx = static_cast<i32>(c[kCtrlOFX]), ofy = static_cast<i32>(c[kCtrlOFY]);
     const bool ws = g_gte_ws_active != 0;
-    alignas(32) i64 px[4] = {}, py[4] = {};
+    i64 px[3], py[3];
 #pragma GCC unroll 3
     for (int vi = 0; vi < kCount; ++vi) {
         i64 x = ir[2 * vi] * q[vi];
@@ -158,9 +158,11 @@ template <int kCount>
         px[1] = px[2] = px[0];
         py[1] = py[2] = py[0];
     }
+    // The sums go to the lanes from registers: a wide load over the narrow stores just made
+    // would wait for them.
     __m128i points;
-    const __m256i lanes = screen_points(_mm256_load_si256(reinterpret_cast<const __m256i*>(px)),
-                                        _mm256_load_si256(reinterpret_cast<const __m256i*>(py)), points);
+    const __m256i lanes = screen_points(_mm256_setr_epi64x(px[0], px[1], px[2], 0),
+                                        _mm256_setr_epi64x(py[0], py[1], py[2], 0), points);
     alignas(16) u32 sxy[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(sxy), points);
     __m128i f4 = _mm_or_si128(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
