@@ -29,9 +29,13 @@
 //
 // With a widescreen rule or the precise vertices wanted, the matrix stage and the divisions
 // still run in the lanes. The screen sums are formed in scalar code around the widescreen
-// adjustment of each X, then clamped in the lanes while every sum lies below 2^47 (an
-// adjusted X may be of any size; past that the scalar clamps run, keeping the low 32 bits
-// of sum >> 16 as the scalar form does). The points then go to PGXP and the projection cache.
+// adjustment of each X, then clamped in the lanes (an adjusted X may be of any size: the
+// lanes keep the low 32 bits of sum >> 16, as the scalar form does). The points then go to
+// PGXP and the projection cache.
+//
+// No wide load spans words that the last projection stored one by one: a wide load over
+// narrower stores still in flight waits until they are done, and from one projection to the
+// next that wait would be paid every time.
 #include <immintrin.h>
 
 #include <cstdint>
