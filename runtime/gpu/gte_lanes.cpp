@@ -84,11 +84,6 @@ bool cpu_has_avx2()
     return (__m256i)(__v4di){v, v, v, 0};
 }
 
-[[gnu::target("avx2")]] constexpr __m256d k3pd(double v)
-{
-    return (__m256d){v, v, v, 0.0};
-}
-
 // Bytes of the rotation words RT11RT12 .. RT31RT32 (in both halves of the register) that form
 // the 16-bit pairs of each lane: (RT11, RT12) for MAC1 and (RT21, RT22) for MAC2 against
 // (VX, VY); (RT13, 0) and (RT23, 0) against (VZ, -); (RT31, RT32) and nothing for MAC3.
