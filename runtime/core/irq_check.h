@@ -102,6 +102,26 @@ void psx_check_interrupts_at_slow(CPUState* ctx, u32 pc);
 // The periodic upkeep of a fast exit (every kIrqPollInterval-th).
 void psx_irq_fast_exit_upkeep(CPUState* ctx, u32 pc);
 
+// The two halves of the fast exit's test (psx_irq_check_quiet): nonzero while a native
+// library's cycles are pending, a handler runs, a switch is deferred or the idle skipper
+// may want to look, or while `more` (the caller's own flags, tested with them) is nonzero ...
+static inline u64 psx_irq_check_watched(u32 more)
+{
+    u64 watched = static_cast<u32>(more | g_idle_skip_enabled);
+    watched |= psx_irq_check_busy();
+    watched |= reinterpret_cast<uintptr_t>(g_overlay_flush_pending_cycles);
+    return watched;
+}
+
+// ... and 1 when no enabled hardware or software interrupt is due.
+static inline bool psx_irq_none_due(const CPUState* ctx)
+{
+    u32 sr = ctx->cop0[kCop0Sr];
+    if ((i_stat & i_mask) != 0)
+        return (sr & (kSrIec | kSrIm2)) != (kSrIec | kSrIm2);
+    return (ctx->cop0[kCop0Cause] & sr & kCauseSoftwareIrqs) == 0;
+}
+
 // 1 when a check made now takes the fast exit: no native library's pending cycles, no
 // running handler, deferred switch or idle skipper that may want to look, and no enabled
 // hardware or software interrupt due.
@@ -109,10 +129,7 @@ static inline bool psx_irq_check_quiet(const CPUState* ctx)
 {
     if ((g_overlay_flush_pending_cycles != nullptr) | ((psx_irq_check_busy() | static_cast<u32>(g_idle_skip_enabled)) != 0))
         return false;
-    u32 sr = ctx->cop0[kCop0Sr];
-    if ((i_stat & i_mask) != 0)
-        return (sr & (kSrIec | kSrIm2)) != (kSrIec | kSrIm2);
-    return (ctx->cop0[kCop0Cause] & sr & kCauseSoftwareIrqs) == 0;
+    return psx_irq_none_due(ctx);
 }
 
 // 1 when the next fast exit is one that owes the periodic upkeep (every kIrqPollInterval-th).

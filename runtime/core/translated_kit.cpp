@@ -170,6 +170,15 @@ namespace {
     }
 }
 
+// Whether the cache's tag of a fetch address's word holds it (a hit), the tag found by the
+// address's word offset in bytes.
+[[gnu::always_inline]] inline bool icache_holds(u32 address)
+{
+    u32 tag;
+    std::memcpy(&tag, reinterpret_cast<const char*>(g_psx_icache_tv) + (address & (4 * kIcacheWords - 4)), 4);
+    return tag == address;
+}
+
 // The line starts a run of n instructions from pc reaches after its first line.
 [[gnu::always_inline]] inline u32 later_lines(u32 pc, u32 n)
 {
@@ -184,7 +193,7 @@ namespace {
     u32 line = pc & ~15u;
     for (u32 i = 0; i < lines; ++i) {
         line += 16;
-        if (g_psx_icache_tv[(line >> 2) & (kIcacheWords - 1)] != line)
+        if (!icache_holds(line))
             return false;
     }
     return true;
@@ -312,58 +321,82 @@ struct WaitingRun {
     steps_slow(ctx, masks, shape, pc, flush);
 }
 
+// The sources a run reads lose their credit.
+[[gnu::always_inline]] inline void clear_run_sources(CPUState* ctx, u64 named)
+{
+    for (; named != 0; named &= named - 1)
+        ctx->credit[static_cast<u32>(__builtin_ctzll(named))] = 0;
+}
+
 // The commonest block end: the common run, and a check that neither services devices nor
 // has anything to deliver or to look after (the check's fast exit). Decided before
 // anything changes, so that the path makes no call; anything else takes the whole way.
-// Later: also a run that reaches lines after its first (their fetches made where they
-// fall); Waiting: a run whose first instruction makes a waiting load live (else nothing
-// waits).
-template <bool Later, bool Waiting>
+// Later: whether the run may reach lines after its first (their fetches made where they
+// fall; kLaterOne: one of them, a run that reaches more takes the whole way); Waiting: a
+// run whose first instruction makes a waiting load live (else nothing waits).
+// The nesting depth is not asked: at a block end the check's flush brings the batch to the
+// clock, so short of the service point a run outside any nesting (whose charges would open
+// and fill a batch of their own, or reach the clock at once) leaves the same clock, batch
+// and scoreboard, and the leave the same depth.
+enum LaterLines { kLaterNone, kLaterOne, kLaterAny };
+
+template <LaterLines Later, bool Waiting>
 [[gnu::always_inline]] inline bool quick_end(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
 {
     constexpr bool waiting = Waiting;
+    if (Later == kLaterOne && (shape & kit::kRunFetchLater) != 0 && later_lines(pc, static_cast<u32>(shape & 0xFF)) != 1)
+        return false;
     if (waiting ? !waiting_load_steps(ctx) : ctx->credit[ctx->credit_reg] != 0)
         return false;
-    if (!psx_cyc_charge_grows_batch())
+    // The clock's switches and what else may want the check, in one test.
+    if (psx_irq_check_watched(static_cast<u32>(g_ls_replay_active | g_event_step_conservative | psx_in_device_service)) != 0)
         return false;
     // The run's fetches: a hit costs nothing; an uncached fetch (ROM code) costs its
     // cycles and leaves no register live, so no credit may wait in slot 0; a miss in
     // cached code takes the whole way.
     u32 fetch = 0;
     const auto made = [&](u32 address) {
-        if (g_psx_icache_tv[(address >> 2) & (kIcacheWords - 1)] == address)
+        if (icache_holds(address))
             return true;
         if (address <= kIcacheUncachedAbove || g_psx_icache_active <= 0 || ctx->credit[0] != 0)
             return false;
         fetch += kIcacheUncachedFetchCycles;
         return true;
     };
-    if ((shape & kit::kRunFetchFirst) != 0 && !made(pc))
-        return false;
+    if ((shape & kit::kRunFetchFirst) != 0) [[likely]] {
+        if (!made(pc))
+            return false;
+    }
     const u32 n = static_cast<u32>(shape & 0xFF);
-    const u32 named = static_cast<u32>(shape >> 32);
     u32 stall = n;  // the first instruction after an uncached later fetch
-    if (Later && (shape & kit::kRunFetchLater) != 0) {
+    if (Later != kLaterNone && (shape & kit::kRunFetchLater) != 0) {
         const u32 lines = later_lines(pc, n);
-        u32 line = pc & ~15u;
+        u32 line = (pc & ~15u) + 16;
         u32 at = (16 - (pc & 15)) / 4;  // the instruction that fetches the line
-        for (u32 i = 0; i < lines; ++i, at += 4) {
-            line += 16;
+        if (Later == kLaterOne) {
             const u32 before = fetch;
             if (!made(line))
                 return false;
-            if (fetch != before && stall == n)
+            if (waiting && fetch != before)
                 stall = at;
+        } else {
+            for (u32 i = 0; i < lines; ++i, line += 16, at += 4) {
+                const u32 before = fetch;
+                if (!made(line))
+                    return false;
+                if (waiting && fetch != before && stall == n)
+                    stall = at;
+            }
         }
     }
     WaitingRun run{n, 0};
     if (waiting)
-        run = waiting_run(ctx, masks, n, named, stall);
+        run = waiting_run(ctx, masks, n, static_cast<u32>(shape >> 32), stall);
     const u32 batch = g_psx_cyc_batch;
     const u64 total = static_cast<u64>(batch) + fetch + run.cycles;
     if (psx_cycle_count + total >= psx_next_service_cycle)
         return false;
-    if (!psx_irq_check_quiet(ctx) || psx_irq_next_fast_exit_owes_upkeep())
+    if (!psx_irq_none_due(ctx) || psx_irq_next_fast_exit_owes_upkeep())
         return false;
     // What the fetches' advances, the steps and the check's flush do here: the batch, the
     // fetches and the run reach the clock, short of the service point.
@@ -372,13 +405,13 @@ template <bool Later, bool Waiting>
     psx_cycle_count += total;
     psx_irq_fast_exit_count();
     if (waiting) {
-        waiting_run_done(ctx, n, named, run.left, stall < n);
+        waiting_run_done(ctx, n, static_cast<u32>(shape >> 32), run.left, stall < n);
         return true;
     }
     if (fetch != 0)
         ctx->credit_reg = 0;
     const u8 latency = static_cast<u8>(ctx->pending_load_latency);
-    psx_cyc_clear_sources(ctx, named);
+    clear_run_sources(ctx, shape >> 32);
     ctx->credit[kNoLoadReg] = latency;
     ctx->last_load_dest = kNoLoadReg;
     return true;
@@ -425,7 +458,7 @@ void psx_kit_steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
     const u32 n = static_cast<u32>(shape & 0xFF);
     const u32 named = static_cast<u32>(shape >> 32);
     if ((shape & kit::kRunFetchLater) == 0 && psx_cyc_charge_grows_batch()) [[likely]] {
-        if ((shape & kit::kRunFetchFirst) != 0 && g_psx_icache_tv[(pc >> 2) & (kIcacheWords - 1)] != pc) {
+        if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) {
             // What the fetch does (ROM code): its cycles reach the clock with the batch,
             // and no register stays live.
             const u32 open = g_psx_cyc_batch;
@@ -466,37 +499,59 @@ rest:
 namespace {
 
 // The block ends of every other run, apart so that the commonest end stays as short as it
-// is: runs that reach a later line and runs after a load.
-[[gnu::noinline]] void steps_check_later(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
+// is: runs that reach a later line and runs after a load; runs that reach more than one
+// later line have the loop apart again, so that the others save no registers.
+template <bool Waiting>
+[[gnu::noinline]] void steps_check_lines(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
 {
-    if (quick_end<true, false>(ctx, masks, shape, pc)) [[likely]]
+    if (quick_end<kLaterAny, Waiting>(ctx, masks, shape, pc)) [[likely]]
         return;
     steps_check(ctx, masks, shape, pc, check_pc);
 }
 
-[[gnu::noinline]] void steps_check_waiting(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
+template <bool Waiting>
+[[gnu::noinline]] void steps_check_other(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
 {
-    if (quick_end<true, true>(ctx, masks, shape, pc)) [[likely]]
+    if (quick_end<kLaterOne, Waiting>(ctx, masks, shape, pc)) [[likely]]
         return;
+    if ((shape & kit::kRunFetchLater) != 0 && later_lines(pc, static_cast<u32>(shape & 0xFF)) > 1) {
+        steps_check_lines<Waiting>(ctx, masks, shape, pc, check_pc);
+        return;
+    }
     steps_check(ctx, masks, shape, pc, check_pc);
 }
 
-[[gnu::noinline]] void steps_leave_later(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
+template <bool Waiting>
+[[gnu::noinline]] void steps_leave_lines(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
 {
-    if (quick_end<true, false>(ctx, masks, shape, pc)) [[likely]] {
+    if (quick_end<kLaterAny, Waiting>(ctx, masks, shape, pc)) [[likely]] {
         quick_leave(ctx, next_pc);
         return;
     }
     steps_leave(ctx, masks, shape, pc, next_pc);
 }
 
-[[gnu::noinline]] void steps_leave_waiting(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
+template <bool Waiting>
+[[gnu::noinline]] void steps_leave_other(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
 {
-    if (quick_end<true, true>(ctx, masks, shape, pc)) [[likely]] {
+    if (quick_end<kLaterOne, Waiting>(ctx, masks, shape, pc)) [[likely]] {
         quick_leave(ctx, next_pc);
         return;
     }
+    if ((shape & kit::kRunFetchLater) != 0 && later_lines(pc, static_cast<u32>(shape & 0xFF)) > 1) {
+        steps_leave_lines<Waiting>(ctx, masks, shape, pc, next_pc);
+        return;
+    }
     steps_leave(ctx, masks, shape, pc, next_pc);
+}
+
+// A run that reaches one later line, which is in the cache: that fetch is a hit, which
+// changes nothing, and the run ends as one that fetches no later line.
+[[gnu::always_inline]] inline bool later_line_hits(u32 pc, u64 shape)
+{
+    const u32 line = (pc & ~15u) + 16;
+    return later_lines(pc, static_cast<u32>(shape & 0xFF)) == 1 &&
+           icache_holds(line);
 }
 
 } // namespace
@@ -504,14 +559,14 @@ namespace {
 void psx_kit_steps_check(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
 {
     if (ctx->pending_load_dest != kNoLoadReg) {
-        steps_check_waiting(ctx, masks, shape, pc, check_pc);
+        steps_check_other<true>(ctx, masks, shape, pc, check_pc);
         return;
     }
-    if ((shape & kit::kRunFetchLater) != 0) {
-        steps_check_later(ctx, masks, shape, pc, check_pc);
+    if ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape)) {
+        steps_check_other<false>(ctx, masks, shape, pc, check_pc);
         return;
     }
-    if (quick_end<false, false>(ctx, masks, shape, pc)) [[likely]]
+    if (quick_end<kLaterNone, false>(ctx, masks, shape, pc)) [[likely]]
         return;
     steps_check(ctx, masks, shape, pc, check_pc);
 }
@@ -519,14 +574,14 @@ void psx_kit_steps_check(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32
 void psx_kit_steps_leave(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
 {
     if (ctx->pending_load_dest != kNoLoadReg) {
-        steps_leave_waiting(ctx, masks, shape, pc, next_pc);
+        steps_leave_other<true>(ctx, masks, shape, pc, next_pc);
         return;
     }
-    if ((shape & kit::kRunFetchLater) != 0) {
-        steps_leave_later(ctx, masks, shape, pc, next_pc);
+    if ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape)) {
+        steps_leave_other<false>(ctx, masks, shape, pc, next_pc);
         return;
     }
-    if (quick_end<false, false>(ctx, masks, shape, pc)) [[likely]] {
+    if (quick_end<kLaterNone, false>(ctx, masks, shape, pc)) [[likely]] {
         quick_leave(ctx, next_pc);
         return;
     }

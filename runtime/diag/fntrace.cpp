@@ -38,6 +38,16 @@ int s_arm_record_all = 0;
 // PSX_FNTRACE_ALL, read at the first dispatch: 0 unread, 1 off, 2 on.
 int s_record_all_env = 0;
 u64 s_last_flat = 0;
+// Nonzero while steps 7 or 9 of a dispatch's record have something to decide: the
+// environment switch not yet read, a function trace armed, or a game-start mark pending.
+// Kept by every writer of the state it sums, so a dispatch tests one word for them.
+int s_more_due = 1;
+
+void refresh_more_due()
+{
+    s_more_due = (s_record_all_env != 1) | (s_arm_record_all != 0) | (s_arm_count != 0) |
+                 (!g_fntrace_game_started && g_fntrace_game_entry_phys != 0);
+}
 
 u32 read_guest(CPUState* ctx, u32 address)
 {
@@ -60,8 +70,10 @@ bool armed_target(u32 pc)
 
 [[gnu::noinline]] void record_function(CPUState* ctx, u32 pc, int log_was_frozen)
 {
-    if (s_record_all_env == 0)
+    if (s_record_all_env == 0) {
         s_record_all_env = host_env_flag("PSX_FNTRACE_ALL") ? 2 : 1;
+        refresh_more_due();
+    }
     if (s_record_all_env != 2 && !s_arm_record_all && !armed_target(pc))
         return;
     if (log_was_frozen)
@@ -89,13 +101,58 @@ void fntrace_reset_for_test()
     g_spdom_ring.clear();
     g_fntrace_seq = 0;
     g_fntrace_game_started = 0;
+    fntrace_unpark_mark_hook();
     s_spdom_prev_sp = 0;
     s_arm_count = 0;
     s_arm_record_all = 0;
     s_record_all_env = 0;
     g_fntrace_game_entry_phys = 0;
     s_last_flat = g_psx_bail_flattened;
+    refresh_more_due();
 }
+
+namespace {
+
+// Steps 3-9 of a dispatch whose record has more to do than the tail: the stack-domain
+// change, the text translation, the parity trace, a flattened bail, the game-start test,
+// the instruction-log freeze and the function trace, each where its test says so.
+[[gnu::noinline]] void record_rest(CPUState* ctx, u32 pc, u64 cycle)
+{
+    const u32 ra = ctx->gpr[kRegRa];
+    const u32 sp = ctx->gpr[kRegSp];
+    // 3. The stack domain: any differing bit above the low 16.
+    if ((s_spdom_prev_sp ^ sp) > 0xFFFF)
+        record_domain_change(ctx, pc, sp, cycle);
+
+    // 4-5.
+    text_xlate_on_dispatch(ctx, pc);
+    if (trace_rings::g_parity.armed)
+        parity_trace_record(0, pc, ra, sp, pc, parity_rw_cb, ctx);
+
+    // 6. A bail the core flattened since the last dispatch.
+    if (g_psx_bail_flattened != s_last_flat) {
+        s_last_flat = g_psx_bail_flattened;
+        psx_bail_record(g_debug_current_func_addr, sp, pc, ra);
+    }
+
+    // 7.
+    // (During boot only: the full test is made for the entry and for game text.)
+    if (!g_fntrace_game_started && g_fntrace_game_entry_phys != 0 &&
+        ((pc & kLow29) == g_fntrace_game_entry_phys || psx_game_address_in_text(pc)))
+        fntrace_maybe_mark_game_started(ctx, pc);
+
+    // 8. A jump to (or near) address 0 freezes the instruction log; this dispatch is still
+    // traced, later ones are not.
+    const int log_was_frozen = g_insn_log_frozen;
+    if ((pc & 0x1FFFFFC0) == 0)
+        g_insn_log_frozen = 1;
+
+    // 9.
+    if (s_record_all_env != 1 || s_arm_record_all || s_arm_count != 0)
+        record_function(ctx, pc, log_was_frozen);
+}
+
+} // namespace
 
 void fntrace_record(CPUState* ctx, u32 pc)
 {
@@ -110,36 +167,13 @@ void fntrace_record(CPUState* ctx, u32 pc)
     const u64 cycle = psx_get_cycle_count();
     g_disp_tail.append(DispTailEntry{cycle, pc, ra, sp});
 
-    // 3. The stack domain: any differing bit above the low 16.
-    if ((s_spdom_prev_sp ^ sp) > 0xFFFF) [[unlikely]]
-        record_domain_change(ctx, pc, sp, cycle);
-
-    // 4-5.
-    text_xlate_on_dispatch(ctx, pc);
-    if (trace_rings::g_parity.armed) [[unlikely]]
-        parity_trace_record(0, pc, ra, sp, pc, parity_rw_cb, ctx);
-
-    // 6. A bail the core flattened since the last dispatch.
-    if (g_psx_bail_flattened != s_last_flat) [[unlikely]] {
-        s_last_flat = g_psx_bail_flattened;
-        psx_bail_record(g_debug_current_func_addr, sp, pc, ra);
-    }
-
-    // 7.
-    // (During boot only: the full test is made for the entry and for game text.)
-    if (!g_fntrace_game_started && g_fntrace_game_entry_phys != 0 &&
-        ((pc & kLow29) == g_fntrace_game_entry_phys || psx_game_address_in_text(pc))) [[unlikely]]
-        fntrace_maybe_mark_game_started(ctx, pc);
-
-    // 8. A jump to (or near) address 0 freezes the instruction log; this dispatch is still
-    // traced, later ones are not.
-    const int log_was_frozen = g_insn_log_frozen;
-    if ((pc & 0x1FFFFFC0) == 0) [[unlikely]]
-        g_insn_log_frozen = 1;
-
-    // 9.
-    if (s_record_all_env != 1 || s_arm_record_all || s_arm_count != 0) [[unlikely]]
-        record_function(ctx, pc, log_was_frozen);
+    // Steps 3-9 only read until one of their tests holds: all the tests at once, and the
+    // steps in order when one holds. Each is rare once the game runs.
+    if ((s_spdom_prev_sp ^ sp) > 0xFFFF || text_xlate_detail::g_apply_armed.load(std::memory_order_relaxed) ||
+        text_xlate_detail::g_capture_on.load(std::memory_order_relaxed) || trace_rings::g_parity.armed ||
+        g_psx_bail_flattened != s_last_flat ||
+        (pc & 0x1FFFFFC0) == 0 || s_more_due) [[unlikely]]
+        record_rest(ctx, pc, cycle);
 }
 
 void fntrace_arm(u32 value)
@@ -147,15 +181,12 @@ void fntrace_arm(u32 value)
     if (value == 0) {
         s_arm_count = 0;
         s_arm_record_all = 0;
-        return;
-    }
-    if (value == 0xFFFFFFFF) {
+    } else if (value == 0xFFFFFFFF) {
         s_arm_record_all = 1;
-        return;
+    } else if (!armed_target(value) && s_arm_count < kFnTraceMaxTargets) {
+        s_arm_targets[s_arm_count++] = value;
     }
-    if (armed_target(value) || s_arm_count >= kFnTraceMaxTargets)
-        return;
-    s_arm_targets[s_arm_count++] = value;
+    refresh_more_due();
 }
 
 void fntrace_arm_clear()
@@ -193,6 +224,7 @@ void fntrace_arm_from_env(const char* name)
             std::toupper(static_cast<unsigned char>(start[1])) == 'L' &&
             std::toupper(static_cast<unsigned char>(start[2])) == 'L') {
             s_arm_record_all = 1;
+            refresh_more_due();
             continue;
         }
         char* end = nullptr;
@@ -239,11 +271,39 @@ void fntrace_maybe_mark_game_started(CPUState* ctx, u32 pc)
         fntrace_mark_game_started(ctx);
 }
 
+namespace {
+
+// While the game runs, the dispatcher's game-start test can only answer that the mark is
+// made: its hook is parked at the inert form (which the dispatcher then need not call),
+// and given back when the mark is cleared.
+bool s_mark_hook_parked = false;
+
+void park_mark_hook()
+{
+    if (g_machine_hooks.fntrace_maybe_mark_game_started != fntrace_maybe_mark_game_started)
+        return;
+    g_machine_hooks.fntrace_maybe_mark_game_started = machine_hooks_none().fntrace_maybe_mark_game_started;
+    s_mark_hook_parked = true;
+}
+
+} // namespace
+
+void fntrace_unpark_mark_hook()
+{
+    if (!s_mark_hook_parked)
+        return;
+    s_mark_hook_parked = false;
+    if (g_machine_hooks.fntrace_maybe_mark_game_started == machine_hooks_none().fntrace_maybe_mark_game_started)
+        g_machine_hooks.fntrace_maybe_mark_game_started = fntrace_maybe_mark_game_started;
+}
+
 void fntrace_mark_game_started(CPUState*)
 {
     if (g_fntrace_game_started)
         return;
     g_fntrace_game_started = 1;
+    refresh_more_due();
+    park_mark_hook();
     dirty_ram_clear_image_baseline();
     memory_clear_low_boot_scratch();
     if (g_diag_hooks.on_game_started)
@@ -254,7 +314,9 @@ void fntrace_mark_game_started(CPUState*)
 void fntrace_set_game_range(u32 entry, u64)
 {
     g_fntrace_game_started = 0;
+    fntrace_unpark_mark_hook();
     g_fntrace_game_entry_phys = entry & 0x1FFFFFFF;
+    refresh_more_due();
 }
 
 int fntrace_is_game_started()

@@ -3,6 +3,8 @@
 
 // 1 once the game proper has started.
 extern int g_fntrace_game_started;
+// Gives the game-start test's hook back if the mark parked it (the mark is being cleared).
+void fntrace_unpark_mark_hook();
 
 // Back to the state of a fresh run (rings empty, nothing armed, no game range).
 void fntrace_reset_for_test();

@@ -2088,7 +2088,9 @@ const auto s_inert_game_start_mark = machine_hooks_none().fntrace_maybe_mark_gam
 // hook, mod check, text translation or interception, the inert game-start mark, no table
 // to rebuild, no deep nesting), nothing can see the active flag between the runs: the
 // chain then sets it once for the lot and restores it when it leaves that stretch, instead
-// of restoring and setting it again between every two runs.
+// of restoring and setting it again between every two runs. The diagnostics' recorder, the
+// one entry hook a program has, is called within the stretch with the flag given back
+// around it; the tests after it see whatever it changed.
 int dirty_ram_dispatch_game_text_run(CPUState* ctx, u32 pc, u32 return_pc)
 {
     guard_and_mark(ctx, pc);
@@ -2113,9 +2115,26 @@ int dirty_ram_dispatch_game_text_run(CPUState* ctx, u32 pc, u32 return_pc)
                 if (!psx_dispatch_goes_on(ctx, return_pc)) [[unlikely]]
                     break;
                 pc = ctx->pc;
-                if (!psx_dispatch_entry_steps_call_nothing()) [[unlikely]]
+                // The entry steps without the interception: the diagnostics' recorder (it
+                // sees the flags as the loop leaves them) or nothing, then the pc slot.
+                if (auto recorder = g_machine_hooks.fntrace_record) {
+                    g_dirty_interp_active = active;
+                    recorder(ctx, pc);
+                    ctx->pc = 0;
+                    // The interception as the loop's entry steps make it (the recorder may
+                    // have installed it).
+                    if (auto intercept = g_psx_bios_hle_hook) [[unlikely]] {
+                        if (intercept(ctx, pc & kLow29)) {
+                            ctx->pc = ctx->gpr[kRegRa];
+                            return 1;
+                        }
+                        goto after_entry_steps;
+                    }
+                    g_dirty_interp_active = 1;
+                } else if (!psx_dispatch_entry_steps_call_nothing()) [[unlikely]] {
                     break;
-                ctx->pc = 0;  // the entry steps, as they are when they call nothing
+                }
+                ctx->pc = 0;
                 if (!aligned_game_text(pc) || *bios_table::g_table.live_generation != bios_table::g_table.generation ||
                     !bios_table::g_table.no_text_rows || g_psx_dispatch_depth >= s_rec_limit ||
                     g_machine_hooks.fntrace_maybe_mark_game_started != s_inert_game_start_mark) [[unlikely]] {

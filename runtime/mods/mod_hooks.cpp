@@ -202,11 +202,11 @@ void mod_runtime_install_hooks(void)
     g_disc_sector_patch_hook = mod_runtime_patch_disc_sector;
 }
 
-void mod_runtime_on_dispatch(uint32_t pc)
+namespace {
+
+// The entry dispatch itself: the plan's executable writes go in, or are refused.
+[[gnu::noinline]] void apply_at_entry(RuntimeMods& st)
 {
-    RuntimeMods& st = state();
-    if (!st.active || st.entry_handled || (pc & kLow29) != st.entry_address)
-        return;
     st.entry_handled = true;
     const ModResolution& plan = st.committed;
     uint32_t at = 0;
@@ -221,6 +221,36 @@ void mod_runtime_on_dispatch(uint32_t pc)
     if (!plan.writes.empty())
         std::printf("durezavor: applied mod plan %s\n", plan.fingerprint.c_str());
 }
+
+// The state as the entry check last found it (the check runs on the guest thread only).
+RuntimeMods* s_dispatch_state = nullptr;
+
+[[gnu::noinline]] void on_first_dispatch(uint32_t pc);
+
+} // namespace
+
+// Runs on every dispatch: with the state found once, the common answer (nothing to do) is
+// three tests and no frame.
+void mod_runtime_on_dispatch(uint32_t pc)
+{
+    RuntimeMods* st = s_dispatch_state;
+    if (st == nullptr) [[unlikely]]
+        return on_first_dispatch(pc);
+    // Handled first: that is the answer for the whole run once the game's entry went by.
+    if (st->entry_handled || !st->active || (pc & kLow29) != st->entry_address) [[likely]]
+        return;
+    apply_at_entry(*st);
+}
+
+namespace {
+
+void on_first_dispatch(uint32_t pc)
+{
+    s_dispatch_state = &state();
+    mod_runtime_on_dispatch(pc);
+}
+
+} // namespace
 
 void mod_runtime_on_savestate_loaded(void)
 {

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
 
 #include "runtime/core/code_pages.h"
 #include "runtime/core/dma.h"
@@ -17,8 +18,13 @@
 #include "runtime/core/timers.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/psx_bios_backend.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/translated_kit.h"
+#include "runtime/diag/diag_install.h"
+#include "runtime/diag/fntrace.h"
 #include "runtime/guest_code/game_dispatch.h"
+#include "runtime/mods/mod_hooks.h"
+#include "runtime/mods/mod_runtime.h"
 #include "tests/support/core_power_on.h"
 #include "runtime/sio/sio.h"
 
@@ -186,6 +192,58 @@ void BM_RoundTripWorkWithoutDispatch(benchmark::State& state)
     round_trips(state, 0x800C6200);
 }
 BENCHMARK(BM_RoundTripWorkWithoutDispatch);
+
+// The same round trips with the hooks the program fills at start-up: the diagnostics'
+// function-entry recorder and game-start mark, and the mod runtime's (no mod store), during
+// play (the game's entry was dispatched and the game has started).
+void round_trips_with_diagnostics(benchmark::State& state, u32 caller)
+{
+    CPUState* ctx = machine();
+    const MachineHooks saved = g_machine_hooks;
+    diag_install_machine_hooks();
+    // The mod runtime as start-up leaves it without a mod store, past the game's entry.
+    std::string error;
+    if (!DUREzavorV4::mod_runtime_initialize("/nonexistent/durezavor-bench-mods", "BENCH", 0x80010000, {}, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    mod_runtime_on_dispatch(0x80010000);
+    fntrace_arm(0);
+    fntrace_set_game_range(0x800C0000, 0);
+    fntrace_mark_game_started(ctx);
+    round_trips(state, caller);
+    g_machine_hooks = saved;
+}
+
+void BM_RoundTripGameFunctionsWithDiagnostics(benchmark::State& state)
+{
+    round_trips_with_diagnostics(state, 0x800C6000);
+}
+BENCHMARK(BM_RoundTripGameFunctionsWithDiagnostics);
+
+void BM_RoundTripBiosRomBodiesWithDiagnostics(benchmark::State& state)
+{
+    round_trips_with_diagnostics(state, 0xBFC02000);
+}
+BENCHMARK(BM_RoundTripBiosRomBodiesWithDiagnostics);
+
+void BM_RoundTripKernelBodiesWithDiagnostics(benchmark::State& state)
+{
+    round_trips_with_diagnostics(state, 0x80001000);
+}
+BENCHMARK(BM_RoundTripKernelBodiesWithDiagnostics);
+
+void BM_RoundTripGameDescriptionsWithDiagnostics(benchmark::State& state)
+{
+    round_trips_with_diagnostics(state, 0x800C6300);
+}
+BENCHMARK(BM_RoundTripGameDescriptionsWithDiagnostics);
+
+void BM_RoundTripWorkWithoutDispatchWithDiagnostics(benchmark::State& state)
+{
+    round_trips_with_diagnostics(state, 0x800C6200);
+}
+BENCHMARK(BM_RoundTripWorkWithoutDispatchWithDiagnostics);
 
 // The lookup alone: the game's table asked for an entry (the fall-through question).
 void BM_GameTextNativeOk(benchmark::State& state)

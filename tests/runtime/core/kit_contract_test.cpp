@@ -576,18 +576,20 @@ struct Scoreboard {
     u8 credit_reg, last_load_dest, pending_load_dest;
     i32 pending_load_latency;
     u32 pc;
+    u32 batch;  // the open batch and the nesting depth the routine leaves
+    i32 depth;
 
     bool operator==(const Scoreboard& o) const
     {
         return clock == o.clock && std::memcmp(credit, o.credit, sizeof credit) == 0 && credit_reg == o.credit_reg &&
                last_load_dest == o.last_load_dest && pending_load_dest == o.pending_load_dest &&
-               pending_load_latency == o.pending_load_latency && pc == o.pc;
+               pending_load_latency == o.pending_load_latency && pc == o.pc && batch == o.batch && depth == o.depth;
     }
 };
 
 std::ostream& operator<<(std::ostream& os, const Scoreboard& s)
 {
-    os << "clock " << s.clock << ", credit_reg " << int(s.credit_reg) << ", last " << int(s.last_load_dest)
+    os << "clock " << s.clock << ", batch " << s.batch << ", depth " << s.depth << ", credit_reg " << int(s.credit_reg) << ", last " << int(s.last_load_dest)
        << ", pending " << int(s.pending_load_dest) << "/" << s.pending_load_latency << ", credits";
     for (int i = 0; i < 33; ++i)
         if (s.credit[i])
@@ -605,6 +607,8 @@ Scoreboard scoreboard(const CPUState* c)
     s.pending_load_dest = c->pending_load_dest;
     s.pending_load_latency = c->pending_load_latency;
     s.pc = c->pc;
+    s.batch = g_psx_cyc_batch;
+    s.depth = g_psx_cyc_bb_defer;
     return s;
 }
 
@@ -774,6 +778,7 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
     struct State {
         const char* name;
         void (*arrange)(CPUState*);
+        i32 depth = 0;  // the nesting depth the routine is entered at (-1: it runs outside any)
     } states[] = {
         {"nothing waiting", [](CPUState*) {}},
         {"a load waiting to become live",
@@ -808,6 +813,9 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
              i_mask = 1u << kIrqLineVblank;
              psx_irq_raise(kIrqLineVblank, 0);
          }},
+        // As after a scheduler's escape reset the depth under a running routine: its block
+        // ends charge as the same steps made outside a routine.
+        {"outside any nesting", [](CPUState*) {}, -1},
     };
     auto arrange = [](const State& st) {
         CPUState* c = testbios::boot();
@@ -823,12 +831,14 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
             CPUState* c = arrange(st);
             for (int pass = 0; pass < 2; ++pass) {  // cold, then warm
                 c->pc = 0;
+                g_psx_cyc_bb_defer = st.depth;
                 r.kit(c);
                 by_kit.push_back(scoreboard(c));
             }
             c = arrange(st);
             for (int pass = 0; pass < 2; ++pass) {
                 c->pc = 0;
+                g_psx_cyc_bb_defer = st.depth;
                 r.steps(c, r.entry);
                 by_steps.push_back(scoreboard(c));
             }

@@ -191,6 +191,72 @@ TEST_F(FnTrace, TheMarkHappensOncePerGameRange)
     EXPECT_EQ(s_game_started_calls, 2);
 }
 
+// While the game runs the dispatcher's game-start test is parked at the inert hook; a new
+// game range gives it back, and a hook someone else installed is left alone.
+TEST_F(FnTrace, TheGameStartTestIsParkedWhileTheGameRuns)
+{
+    const auto inert = machine_hooks_none().fntrace_maybe_mark_game_started;
+    diag_install_machine_hooks();
+    g_machine_hooks.mod_runtime_on_dispatch = mod_entry_check;
+    fntrace_set_game_range(0x800C0B3C, 0);
+    dispatch(0x800C0B38);
+    EXPECT_EQ(g_machine_hooks.fntrace_maybe_mark_game_started, &fntrace_maybe_mark_game_started);
+    dispatch(0x800C0B3C);
+    EXPECT_EQ(fntrace_is_game_started(), 1);
+    EXPECT_EQ(g_machine_hooks.fntrace_maybe_mark_game_started, inert);
+    fntrace_set_game_range(0x800C0B3C, 0);
+    EXPECT_EQ(g_machine_hooks.fntrace_maybe_mark_game_started, &fntrace_maybe_mark_game_started);
+    g_machine_hooks.fntrace_maybe_mark_game_started(&ctx, 0x800C0B3C);
+    EXPECT_EQ(s_game_started_calls, 2) << "the hook given back marks again";
+
+    const auto observer = [](CPUState*, u32) {};
+    g_machine_hooks.fntrace_maybe_mark_game_started = observer;
+    fntrace_set_game_range(0x800C0B3C, 0);
+    dispatch(0x800C0B3C);
+    EXPECT_EQ(fntrace_is_game_started(), 1);
+    fntrace_set_game_range(0x800C0B3C, 0);
+    EXPECT_EQ(g_machine_hooks.fntrace_maybe_mark_game_started, static_cast<void (*)(CPUState*, u32)>(observer));
+}
+
+// The function trace and the game-start test armed between two dispatches of a run (after
+// the environment was read) take effect at the next one, and disarming stops them.
+TEST_F(FnTrace, ArmingBetweenDispatchesTakesEffectAtTheNext)
+{
+    struct Case {
+        const char* name;
+        void (*arm)();
+        u64 recorded;
+        int started;
+    };
+    const Case cases[] = {
+        {"a target", [] { fntrace_arm(0x80050004); }, 1, 0},
+        {"record all", [] { fntrace_arm(0xFFFFFFFF); }, 1, 0},
+        {"record all from the environment",
+         [] {
+             setenv("DZ_TEST_ARM", "all", 1);
+             fntrace_arm_from_env("DZ_TEST_ARM");
+             unsetenv("DZ_TEST_ARM");
+         },
+         1, 0},
+        {"a game range", [] { fntrace_set_game_range(0x80050004, 0); }, 0, 1},
+        {"armed, then cleared",
+         [] {
+             fntrace_arm(0x80050004);
+             fntrace_arm_clear();
+         },
+         0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fntrace_reset_for_test();
+        dispatch(0x80050000);
+        c.arm();
+        dispatch(0x80050004);
+        EXPECT_EQ(g_fntrace_seq, c.recorded);
+        EXPECT_EQ(fntrace_is_game_started(), c.started);
+    }
+}
+
 TEST_F(FnTrace, ArmedTargetsMatchTheExactPcAndKeep32)
 {
     fntrace_arm(0x800C0B34);

@@ -548,6 +548,69 @@ TEST_F(GameDispatch, GameTextBackToBackShowsItsFlagsBetweenRunsAsTheLoopLeavesTh
     EXPECT_TRUE(chained == alone) << "the same effects and counts as the loop taking every dispatch";
 }
 
+// Back to back with the diagnostics' recorder as the entry hook: an interception the recorder
+// installs is asked at that same dispatch, after the recorder, as the loop's entry steps ask
+// it, and the call it serves does not run.
+TEST_F(GameDispatch, GameTextBackToBackAsksAnInterceptionTheRecorderInstalled)
+{
+    static std::vector<u32> s_asked;
+    const auto run = [this](int (*tier)(CPUState*, u32, u32)) {
+        boot();
+        install_kernel();
+        s_ran.clear();
+        s_flags_seen.clear();
+        s_asked.clear();
+        psx_write_word(kChainChanged, 0x03E00008);  // jr ra (and the nop after it): interpreted
+        const auto saved = g_machine_hooks;
+        const i32 saved_phase = g_exec_phase;
+        g_machine_hooks.game_text_dispatch = tier;
+        g_machine_hooks.fntrace_maybe_mark_game_started = machine_hooks_none().fntrace_maybe_mark_game_started;
+        g_machine_hooks.fntrace_record = [](CPUState* c, u32 pc) {
+            see('e', pc);
+            if (pc == kFlagsLeaf && g_psx_bios_hle_hook == nullptr)
+                g_psx_bios_hle_hook = [](CPUState*, u32 physical) {
+                    see('i', physical);
+                    return physical == (kFlagsLeaf & 0x1FFFFFFF) ? 1 : 0;
+                };
+            psx_dispatch_entry_without_diagnostics(c, pc);
+        };
+        for (u32 pc : {kFlagsCaller, 0x800D200Cu, 0x800D2014u, 0x800D201Cu, 0x800D2024u, 0x800D202Cu, 0x800D2034u,
+                       0x800D203Cu, kFlagsLeaf, kFlagsMarkOn, kFlagsEntryOn})
+            EXPECT_NE(psx_game_entry_unchanged(pc), nullptr) << std::hex << pc;
+        g_exec_phase = 2;
+        ctx->gpr[RA] = 0x800C9000;
+        ctx->gpr[SP] = 0x801FFF00;
+        psx_dispatch_call(ctx, kFlagsCaller, 0x800C9000);
+        LoopRecord rec{};
+        rec.pc_slot = ctx->pc;
+        rec.depth = g_psx_dispatch_depth;
+        rec.mixed_depth = g_mixed_depth;
+        g_machine_hooks = saved;
+        g_psx_bios_hle_hook = nullptr;
+        g_exec_phase = saved_phase;
+        return std::pair{rec, s_flags_seen};
+    };
+    const auto [alone, alone_seen] = run(dirty_ram_dispatch_game_text);
+    const auto [chained, chained_seen] = run(dirty_ram_dispatch_game_text_run);
+
+    const i32 m = g_mixed_depth;
+    const std::vector<FlagsSeen> start = {
+        {'e', kFlagsCaller, 0, 2, m},
+        {'r', kFlagsCaller, 1, 3, m + 1},
+        {'e', kFlagsLeaf, 0, 2, m},
+        {'i', kFlagsLeaf & 0x1FFFFFFF, 0, 2, m},
+        {'e', 0x800D200C, 0, 2, m},
+        {'i', 0x800D200C & 0x1FFFFFFF, 0, 2, m},
+        {'r', 0x800D200C, 1, 3, m + 1},
+    };
+    ASSERT_GE(chained_seen.size(), start.size());
+    EXPECT_EQ(std::vector<FlagsSeen>(chained_seen.begin(), chained_seen.begin() + start.size()), start)
+        << "the served leaf did not run; the caller went on at its return";
+    EXPECT_EQ(chained.pc_slot, 0u) << "the call came back to its return pc";
+    EXPECT_TRUE(chained_seen == alone_seen) << "every observer saw the same, as with the loop taking every dispatch";
+    EXPECT_TRUE(chained == alone);
+}
+
 TEST(GameDispatchTable, DefectiveDeclarationsStopTheMachine)
 {
     test_support::TempDir dir;
