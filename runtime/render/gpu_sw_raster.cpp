@@ -242,6 +242,14 @@ inline uint16_t fetch(const TexSource& s, int u, int v)
     return fetch_in_row<Depth>(s, tex_row_of(s, v), u);
 }
 
+// True when the texture window leaves both coordinates as they are: tex_source's and_u and
+// and_v are then 0xFF and or_u and or_v 0.
+inline bool window_plain()
+{
+    return ((g_tw_mask_x * 8) & 0xFF) == 0 && (g_tw_off_x & g_tw_mask_x) * 8 == 0 && ((g_tw_mask_y * 8) & 0xFF) == 0 &&
+           (g_tw_off_y & g_tw_mask_y) * 8 == 0;
+}
+
 // True when neither texture coordinate is windowed and the palette does not wrap past
 // column 1023: then fetch_plain gives the same texel as fetch with less arithmetic.
 inline bool tex_plain(const TexSource& s, int depth)
@@ -1167,7 +1175,7 @@ struct GouraudTriLanes {
     EdgeLanes long_x, up_x, low_x;
     __m256i y_mid, y_end, long_ya, up_ya, low_ya, clip_lo, clip_hi, set;
     __m256 long_fdy, up_fdy, low_fdy;
-    __m256i long_c[3], up_c[3], low_c[3];
+    __m256i long_c[3], low_c[3]; // the upper edge starts where the long one does
     __m256 long_d[3], up_d[3], low_d[3];
     int y0, y1;
 };
@@ -1192,7 +1200,6 @@ __attribute__((target("avx2"), always_inline)) inline bool gouraud_tri_lanes(con
     const Edge lower = make_edge(xs[mid], ys[mid], xs[bot], ys[bot]);
     for (int c = 0; c < 3; ++c) {
         tl.long_c[c] = _mm256_set1_epi32(ch[top][c]);
-        tl.up_c[c] = tl.long_c[c];
         tl.low_c[c] = _mm256_set1_epi32(ch[mid][c]);
         tl.long_d[c] = _mm256_set1_ps(float(ch[bot][c] - ch[top][c]));
         tl.up_d[c] = _mm256_set1_ps(float(ch[mid][c] - ch[top][c]));
@@ -1247,7 +1254,7 @@ __attribute__((target("avx2"), always_inline)) inline unsigned gouraud_row_lanes
     for (int c = 0; c < 3; ++c) {
         const __m256i cl = _mm256_add_epi32(tl.long_c[c], _mm256_cvttps_epi32(_mm256_mul_ps(tl.long_d[c], t_long)));
         const __m256i cs = _mm256_add_epi32(
-            _mm256_blendv_epi8(tl.low_c[c], tl.up_c[c], above),
+            _mm256_blendv_epi8(tl.low_c[c], tl.long_c[c], above),
             _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_blendv_ps(tl.low_d[c], tl.up_d[c], above_ps), t_short)));
         const __m256i left = _mm256_blendv_epi8(cs, cl, long_left);
         const __m256i right = _mm256_blendv_epi8(cl, cs, long_left);
@@ -1356,7 +1363,11 @@ __attribute__((target("avx2"), always_inline)) inline void gouraud_store16_avx2(
     GouraudTriLanes tl;                                                                         \
     if (!gouraud_tri_lanes(t, xs, ys, ch, set, tl))                                             \
         return;                                                                                 \
-    const bool mark = is_vram(t);                                                               \
+    /* Whether rows are noted as dirty at all, asked once: nothing in a draw changes it. */  \
+    const bool mark = is_vram(t) && g_psx_vram_dirty_tracking != 0;                             \
+    /* In locals: the vector stores might alias the target record, as far as GCC knows. */    \
+    uint16_t* const pixels = t.pixels;                                                          \
+    const size_t width = size_t(t.width);                                                       \
     GouraudRowLanes rl;                                                                         \
     for (int by = tl.y0; by < tl.y1; by += 8) {                                                 \
         unsigned drawn = gouraud_row_lanes8(tl, by, rl);                                        \
@@ -1364,7 +1375,7 @@ __attribute__((target("avx2"), always_inline)) inline void gouraud_store16_avx2(
             const int i = __builtin_ctz(drawn);                                                 \
             drawn &= drawn - 1;                                                                 \
             const int y = by + i;                                                               \
-            uint16_t* row = target_row(t, y);                                                   \
+            uint16_t* row = pixels + size_t(y) * width;                                         \
             if (rl.w[i] <= kGouraudSmallMax) {                                                  \
                 STORE16(row, rl.a[i], rl.n[i], gouraud_small16(rl, i));                         \
             } else if (rl.w[i] <= kGouraudLanesMaxWidth) {                                      \
@@ -1382,7 +1393,7 @@ __attribute__((target("avx2"), always_inline)) inline void gouraud_store16_avx2(
 __attribute__((target("avx2"))) void gouraud_triangle_avx2(const SwRasterTarget& t, const int xs[3], const int ys[3],
                                                            const int ch[3][3], uint16_t set)
 {
-#define SW_STORE16(row, a, n, v) gouraud_store16_avx2(row, t.width, a, n, v)
+#define SW_STORE16(row, a, n, v) gouraud_store16_avx2(row, int(width), a, n, v)
     SW_GOURAUD_TRIANGLE_LANES(SW_STORE16)
 #undef SW_STORE16
 }
@@ -1390,13 +1401,13 @@ __attribute__((target("avx2"))) void gouraud_triangle_avx2(const SwRasterTarget&
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 // With AVX-512 the store is one masked store of the span's pixels.
-__attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) void gouraud_triangle_avx512(const SwRasterTarget& t,
+__attribute__((target("avx2,bmi2,avx512f,avx512bw,avx512vl"))) void gouraud_triangle_avx512(const SwRasterTarget& t,
                                                                                        const int xs[3],
                                                                                        const int ys[3],
                                                                                        const int ch[3][3],
                                                                                        uint16_t set)
 {
-#define SW_STORE16(row, a, n, v) _mm256_mask_storeu_epi16((row) + (a), __mmask16((1u << (n)) - 1), (v))
+#define SW_STORE16(row, a, n, v) _mm256_mask_storeu_epi16((row) + (a), __mmask16(_bzhi_u32(0xFFFFu, unsigned(n))), (v))
     SW_GOURAUD_TRIANGLE_LANES(SW_STORE16)
 #undef SW_STORE16
 }
@@ -1648,6 +1659,15 @@ constexpr int kFusedSpanMax = 16;
 struct RowLanes {
     alignas(32) float lu[8], lv[8], du[8], dv[8], den[8];
     alignas(32) int32_t xl[8], a[8], n[8];
+    // With row_lanes8<true>: the window start of a span of up to sixteen pixels, the lower
+    // of its end pixels' texture pairs (see TexPairs).
+    alignas(32) int32_t first[8];
+    // With row_lanes8<true>: float(a - xl), the span's first pixel's k as a float.
+    alignas(32) float k0[8];
+    // With row_lanes8<true>: nonzero where every pixel of the span (of up to sixteen) is known
+    // to read a pair of the window from first on, the window lying inside VRAM (see
+    // span_end8); zero where each pixel's pair must be looked at.
+    alignas(32) int32_t whole[8];
 };
 
 // The palette of flat_affine4_triangle as two tables of eight 32-bit entries, looked up by
@@ -1834,7 +1854,7 @@ __attribute__((target("avx2"), always_inline)) inline int fused_row_avx2(uint16_
 // columns [clip_lo, clip_hi) of clip_cols.
 struct TriLanes {
     __m256 long_au, long_du, long_av, long_dv;
-    __m256 up_au, up_du, up_av, up_dv;
+    __m256 up_du, up_dv; // the upper edge starts where the long one does
     __m256 low_au, low_du, low_av, low_dv;
     EdgeLanes long_x, up_x, low_x;
     __m256i y_mid, y_end, long_ya, up_ya, low_ya, clip_lo, clip_hi;
@@ -1869,9 +1889,7 @@ __attribute__((target("avx2"), always_inline)) inline bool tri_lanes(const SwRas
     tl.long_du = _mm256_set1_ps(vb[A_U] - va[A_U]);
     tl.long_av = _mm256_set1_ps(va[A_V]);
     tl.long_dv = _mm256_set1_ps(vb[A_V] - va[A_V]);
-    tl.up_au = _mm256_set1_ps(va[A_U]);
     tl.up_du = _mm256_set1_ps(vm[A_U] - va[A_U]);
-    tl.up_av = _mm256_set1_ps(va[A_V]);
     tl.up_dv = _mm256_set1_ps(vm[A_V] - va[A_V]);
     tl.low_au = _mm256_set1_ps(vm[A_U]);
     tl.low_du = _mm256_set1_ps(vb[A_U] - vm[A_U]);
@@ -1893,9 +1911,43 @@ __attribute__((target("avx2"), always_inline)) inline bool tri_lanes(const SwRas
     return true;
 }
 
+// The texture pair of pixel k (x - xl) of eight spans: s = k / den, u and v as nibbles8
+// computes them (the same IEEE operations lane by lane), then the pair index of TexPairs.
+// Along a span u and v are monotonic in k (each step, the division by den > 0 included, is),
+// and so are their truncations: where both ends' u and v lie in 0-255 and share their v, every
+// pixel between reads texture row v at a pair between the ends' pairs. (Without the range a
+// span could wrap once round the page and end on its first pair.)
+struct SpanEnd8 {
+    __m256i pair;
+    __m256i in_range; // all ones where u and v truncate into 0-255 (the mask leaves them as they are)
+};
+
+template <bool Bounded>
+__attribute__((target("avx2"), always_inline)) inline SpanEnd8 span_end8(__m256i k, __m256 den, __m256 lu, __m256 du,
+                                                                        __m256 lv, __m256 dv)
+{
+    const __m256 s = _mm256_div_ps(_mm256_cvtepi32_ps(k), den);
+    __m256 u = _mm256_add_ps(lu, _mm256_mul_ps(du, s));
+    __m256 v = _mm256_add_ps(lv, _mm256_mul_ps(dv, s));
+    if constexpr (!Bounded) {
+        const __m256 hi = _mm256_set1_ps(1073741824.0f), lo = _mm256_set1_ps(-1073741824.0f);
+        u = _mm256_min_ps(_mm256_max_ps(u, lo), hi);
+        v = _mm256_min_ps(_mm256_max_ps(v, lo), hi);
+    }
+    const __m256i m255 = _mm256_set1_epi32(255);
+    const __m256i iu = _mm256_cvttps_epi32(u), iv = _mm256_cvttps_epi32(v);
+    return SpanEnd8{_mm256_add_epi32(_mm256_slli_epi32(_mm256_and_si256(iv, m255), 9),
+                                     _mm256_srli_epi32(_mm256_and_si256(iu, m255), 3)),
+                    _mm256_cmpeq_epi32(_mm256_andnot_si256(m255, _mm256_or_si256(iu, iv)), _mm256_setzero_si256())};
+}
+
 // Rows by .. by + 7: their set-up into rl (x_at, t_at and edge_lerp of both edges, the span's
-// left and diff, den, the clipped columns), and the mask of those drawn.
-__attribute__((target("avx2"), always_inline)) inline unsigned row_lanes8(TriLanes& tl, int by, RowLanes& rl)
+// left and diff, den, the clipped columns), and the mask of those drawn. With First also each
+// span's window start (rl.first), so that a row's window load need not wait for its pixels'
+// coordinates.
+template <bool First = false, bool Bounded = true>
+__attribute__((target("avx2"), always_inline)) inline unsigned row_lanes8(TriLanes& tl, int by, RowLanes& rl,
+                                                                          int window_limit = 0)
 {
     const __m256i y = _mm256_add_epi32(_mm256_set1_epi32(by), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     const __m256i above = _mm256_cmpgt_epi32(tl.y_mid, y); // the short edge is the upper one
@@ -1910,21 +1962,42 @@ __attribute__((target("avx2"), always_inline)) inline unsigned row_lanes8(TriLan
                       _mm256_blendv_ps(tl.low_fdy, tl.up_fdy, above_ps));
     const __m256 u_long = _mm256_add_ps(tl.long_au, _mm256_mul_ps(tl.long_du, t_long));
     const __m256 v_long = _mm256_add_ps(tl.long_av, _mm256_mul_ps(tl.long_dv, t_long));
-    const __m256 u_short = _mm256_add_ps(_mm256_blendv_ps(tl.low_au, tl.up_au, above_ps),
+    const __m256 u_short = _mm256_add_ps(_mm256_blendv_ps(tl.low_au, tl.long_au, above_ps),
                                          _mm256_mul_ps(_mm256_blendv_ps(tl.low_du, tl.up_du, above_ps), t_short));
-    const __m256 v_short = _mm256_add_ps(_mm256_blendv_ps(tl.low_av, tl.up_av, above_ps),
+    const __m256 v_short = _mm256_add_ps(_mm256_blendv_ps(tl.low_av, tl.long_av, above_ps),
                                          _mm256_mul_ps(_mm256_blendv_ps(tl.low_dv, tl.up_dv, above_ps), t_short));
     const __m256 long_left = _mm256_castsi256_ps(_mm256_cmpgt_epi32(x_short, x_long));
     const __m256i xl = _mm256_min_epi32(x_long, x_short), xr = _mm256_max_epi32(x_long, x_short);
     const __m256 lu = _mm256_blendv_ps(u_short, u_long, long_left);
     const __m256 lv = _mm256_blendv_ps(v_short, v_long, long_left);
+    const __m256 du = _mm256_sub_ps(_mm256_blendv_ps(u_long, u_short, long_left), lu);
+    const __m256 dv = _mm256_sub_ps(_mm256_blendv_ps(v_long, v_short, long_left), lv);
+    const __m256 den = _mm256_cvtepi32_ps(_mm256_max_epi32(_mm256_sub_epi32(xr, xl), _mm256_set1_epi32(1)));
     _mm256_store_ps(rl.lu, lu);
     _mm256_store_ps(rl.lv, lv);
-    _mm256_store_ps(rl.du, _mm256_sub_ps(_mm256_blendv_ps(u_long, u_short, long_left), lu));
-    _mm256_store_ps(rl.dv, _mm256_sub_ps(_mm256_blendv_ps(v_long, v_short, long_left), lv));
-    _mm256_store_ps(rl.den, _mm256_cvtepi32_ps(_mm256_max_epi32(_mm256_sub_epi32(xr, xl), _mm256_set1_epi32(1))));
+    _mm256_store_ps(rl.du, du);
+    _mm256_store_ps(rl.dv, dv);
+    _mm256_store_ps(rl.den, den);
     const __m256i a = _mm256_max_epi32(xl, tl.clip_lo);
     const __m256i n = _mm256_sub_epi32(_mm256_min_epi32(xr, tl.clip_hi), a);
+    if constexpr (First) {
+        // Pixels 0 and n - 1 of the span (lanes of rows not drawn give values never used).
+        const __m256i k0 = _mm256_sub_epi32(a, xl);
+        const __m256i k1 = _mm256_add_epi32(k0, _mm256_sub_epi32(n, _mm256_set1_epi32(1)));
+        _mm256_store_ps(rl.k0, _mm256_cvtepi32_ps(k0));
+        const SpanEnd8 e0 = span_end8<Bounded>(k0, den, lu, du, lv, dv);
+        const SpanEnd8 e1 = span_end8<Bounded>(k1, den, lu, du, lv, dv);
+        const __m256i first = _mm256_min_epi32(e0.pair, e1.pair);
+        const __m256i spread = _mm256_sub_epi32(_mm256_max_epi32(e0.pair, e1.pair), first);
+        // (Ends in range whose v differ lie at least 512 - 31 pairs apart: the spread test
+        // leaves only spans along one texture row.)
+        const __m256i whole = _mm256_and_si256(
+            _mm256_and_si256(e0.in_range, e1.in_range),
+            _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(16), spread),
+                             _mm256_cmpgt_epi32(_mm256_set1_epi32(window_limit + 1), first)));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(rl.first), first);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(rl.whole), whole);
+    }
     _mm256_store_si256(reinterpret_cast<__m256i*>(rl.xl), xl);
     _mm256_store_si256(reinterpret_cast<__m256i*>(rl.a), a);
     _mm256_store_si256(reinterpret_cast<__m256i*>(rl.n), n);
@@ -1995,6 +2068,9 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
     const Palette4Lanes pal = palette4_lanes<Store>(src.clut_row + src.clut_x, set);
     const Modulation m = tri.modulation;
     const TexPairs tex = tex_pairs(src, 8);
+    // In locals: the vector stores might alias the target record, as far as GCC knows.
+    uint16_t* const pixels = t.pixels;
+    const size_t width = size_t(t.width);
     RowLanes rl;
     for (int by = tl.y0; by < tl.y1; by += 8) {
         unsigned rest = row_lanes8(tl, by, rl);
@@ -2005,7 +2081,7 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
             const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(rl.a));
             const __m256i short_span =
                 _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(kFusedSpanMax + 1), n),
-                                 _mm256_cmpgt_epi32(_mm256_set1_epi32(t.width - kFusedSpanMax + 1), a));
+                                 _mm256_cmpgt_epi32(_mm256_set1_epi32(int(width) - kFusedSpanMax + 1), a));
             unsigned rows = rest & unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(short_span)));
             rest &= ~rows;
             __m256i nibbles[16];
@@ -2014,7 +2090,7 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
             for (; rows; rows &= rows - 1) {
                 const int i = __builtin_ctz(rows);
                 const SpanLanes sl = span_lanes(rl, i);
-                uint16_t* p = target_row(t, by + i) + rl.a[i];
+                uint16_t* p = pixels + size_t(by + i) * width + rl.a[i];
                 const int n_i = rl.n[i];
                 nibbles[groups] = span_nibbles8<Bounded>(sl, 0, tex);
                 at[groups] = p;
@@ -2027,21 +2103,26 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
                     group_row[groups++] = i;
                 }
             }
-            unsigned wrote = 0;
-            for (int g = 0; g < groups; ++g)
-                if (store8(at[g], count[g], lookup8(nibbles[g], pal)))
-                    wrote |= 1u << group_row[g];
-            if (mark)
+            if (mark) {
+                unsigned wrote = 0;
+                for (int g = 0; g < groups; ++g)
+                    if (store8(at[g], count[g], lookup8(nibbles[g], pal)))
+                        wrote |= 1u << group_row[g];
                 for (; wrote; wrote &= wrote - 1)
                     gpu_vram_dirty_note_row(by + __builtin_ctz(wrote));
+            } else {
+                // Without dirty tracking the stores need not say whether they wrote.
+                for (int g = 0; g < groups; ++g)
+                    store8(at[g], count[g], lookup8(nibbles[g], pal));
+            }
         }
         for (; rest; rest &= rest - 1) {
             const int i = __builtin_ctz(rest);
             const int row_y = by + i;
-            uint16_t* row = target_row(t, row_y);
+            uint16_t* row = pixels + size_t(row_y) * width;
             const bool wrote = rl.n[i] > kFusedSpanMax && !Store
                                    ? wide_span<B, C>(src, rl, i, row, m, set)
-                                   : fused_row_avx2<B, C, Store>(row, t.width, rl, i, tex, pal, m, set) != 0;
+                                   : fused_row_avx2<B, C, Store>(row, int(width), rl, i, tex, pal, m, set) != 0;
             if (mark && wrote)
                 gpu_vram_dirty_note_row(row_y);
         }
@@ -2059,17 +2140,43 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
 // entries one table for vpermd and the pixels one masked store, which writes only the
 // span's pixels whose texel is not transparent. This is pixels g .. g + n - 1 (n 1-16) of
 // span i, at p.
-template <bool Bounded>
+// The constants of the AVX-512 rows, made once per triangle and kept in registers (GCC
+// would otherwise build some of them again for every row).
+struct Row16Consts {
+    __m512i iota, m255, m7, not15, high16;
+    __m512 iota_f;
+};
+
+__attribute__((target(SW_AVX512), always_inline)) inline Row16Consts row16_consts()
+{
+    Row16Consts c{_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                  _mm512_set1_epi32(255),
+                  _mm512_set1_epi32(7),
+                  _mm512_set1_epi32(~15),
+                  _mm512_set1_epi32(int(0xFFFF0000u)),
+                  _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)};
+    asm("" : "+v"(c.iota), "+v"(c.m255), "+v"(c.m7), "+v"(c.not15), "+v"(c.high16), "+v"(c.iota_f));
+    return c;
+}
+
+// With Known (the span's only group, g = 0) the window start is rl.first[i], set up with the
+// row: the same value, known before the pixels' coordinates. With Bounded the pixels' k are
+// float(a - xl) + {0 .. 15}: the same floats as float(a - xl + j), as every k of such a
+// triangle (its x within 2^20) is far below 2^24.
+template <bool Bounded, bool Known = false>
 __attribute__((target(SW_AVX512), always_inline)) inline bool fused_group_avx512(uint16_t* p, const RowLanes& rl, int i,
                                                                                 int g, int n, const TexPairs& tex,
-                                                                                __m512i pal)
+                                                                                __m512i pal, const Row16Consts& c)
 {
     const __m512 lu = _mm512_set1_ps(rl.lu[i]), lv = _mm512_set1_ps(rl.lv[i]);
     const __m512 du = _mm512_set1_ps(rl.du[i]), dv = _mm512_set1_ps(rl.dv[i]);
     const __mmask16 span = __mmask16(_bzhi_u32(0xFFFFu, unsigned(n)));
-    const __m512i k = _mm512_add_epi32(_mm512_set1_epi32(rl.a[i] - rl.xl[i] + g),
-                                       _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-    const __m512 s = _mm512_div_ps(_mm512_cvtepi32_ps(k), _mm512_set1_ps(rl.den[i]));
+    __m512 kf;
+    if constexpr (Known && Bounded)
+        kf = _mm512_add_ps(_mm512_set1_ps(rl.k0[i]), c.iota_f);
+    else
+        kf = _mm512_cvtepi32_ps(_mm512_add_epi32(_mm512_set1_epi32(rl.a[i] - rl.xl[i] + g), c.iota));
+    const __m512 s = _mm512_div_ps(kf, _mm512_set1_ps(rl.den[i]));
     __m512 u = _mm512_add_ps(lu, _mm512_mul_ps(du, s));
     __m512 v = _mm512_add_ps(lv, _mm512_mul_ps(dv, s));
     if constexpr (!Bounded) {
@@ -2077,22 +2184,31 @@ __attribute__((target(SW_AVX512), always_inline)) inline bool fused_group_avx512
         u = _mm512_min_ps(_mm512_max_ps(u, lo), hi);
         v = _mm512_min_ps(_mm512_max_ps(v, lo), hi);
     }
-    const __m512i m255 = _mm512_set1_epi32(255);
+    const __m512i m255 = c.m255;
     const __m512i iu = _mm512_cvttps_epi32(u);
     const __m512i pair = _mm512_add_epi32(_mm512_slli_epi32(_mm512_and_si512(_mm512_cvttps_epi32(v), m255), 9),
                                           _mm512_srli_epi32(_mm512_and_si512(iu, m255), 3));
     // The window of sixteen starts at the lower of the span's end pixels' pairs.
-    const __m512i first_v = _mm512_min_epi32(_mm512_broadcastd_epi32(_mm512_castsi512_si128(pair)),
-                                             _mm512_permutexvar_epi32(_mm512_set1_epi32(n - 1), pair));
+    int first;
+    __m512i first_v;
+    if constexpr (Known) {
+        first = rl.first[i];
+        first_v = _mm512_set1_epi32(first);
+    } else {
+        first_v = _mm512_min_epi32(_mm512_broadcastd_epi32(_mm512_castsi512_si128(pair)),
+                                   _mm512_permutexvar_epi32(_mm512_set1_epi32(n - 1), pair));
+        first = _mm_cvtsi128_si32(_mm512_castsi512_si128(first_v));
+    }
     const __m512i rel = _mm512_sub_epi32(pair, first_v);
-    const int first = _mm_cvtsi128_si32(_mm512_castsi512_si128(first_v));
+    // (Known: a span known to lie in its window needs no look at each pixel's pair.)
     const __m512i words =
-        _mm512_mask_test_epi32_mask(span, rel, _mm512_set1_epi32(~15)) == 0 && first <= tex.window_limit
+        (Known && rl.whole[i]) || (_mm512_mask_test_epi32_mask(span, rel, c.not15) == 0 && first <= tex.window_limit)
             ? _mm512_permutexvar_epi32(rel, _mm512_loadu_si512(tex.pairs + first))
             : _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), span, pair, tex.pairs, 4);
-    const __m512i nibble = _mm512_srlv_epi32(words, _mm512_slli_epi32(_mm512_and_si512(iu, _mm512_set1_epi32(7)), 2));
+    const __m512i nibble = _mm512_srlv_epi32(words, _mm512_slli_epi32(_mm512_and_si512(iu, c.m7), 2));
     const __m512i entry = _mm512_permutexvar_epi32(nibble, pal);
-    const __mmask16 keep = __mmask16(span & ~_mm512_test_epi32_mask(entry, _mm512_set1_epi32(int(0xFFFF0000u))));
+    // The span's pixels whose texel is not transparent.
+    const __mmask16 keep = _mm512_mask_testn_epi32_mask(span, entry, c.high16);
     _mm256_mask_storeu_epi16(p, keep, _mm512_cvtepi32_epi16(entry));
     return keep != 0;
 }
@@ -2101,20 +2217,21 @@ __attribute__((target(SW_AVX512), always_inline)) inline bool fused_group_avx512
 // each pixel's u and v, is the same whatever group the pixel falls in).
 template <bool Bounded>
 __attribute__((target(SW_AVX512), always_inline)) inline bool fused_row_avx512(uint16_t* p, const RowLanes& rl, int i,
-                                                                              const TexPairs& tex, __m512i pal)
+                                                                              const TexPairs& tex, __m512i pal,
+                                                                              const Row16Consts& c)
 {
     const int n = rl.n[i];
     if (n <= 16) [[likely]]
-        return fused_group_avx512<Bounded>(p, rl, i, 0, n, tex, pal);
+        return fused_group_avx512<Bounded, true>(p, rl, i, 0, n, tex, pal, c);
     bool wrote = false;
     for (int g = 0; g < n; g += 16)
-        wrote |= fused_group_avx512<Bounded>(p + g, rl, i, g, std::min(16, n - g), tex, pal);
+        wrote |= fused_group_avx512<Bounded>(p + g, rl, i, g, std::min(16, n - g), tex, pal, c);
     return wrote;
 }
 
-template <bool Bounded>
+template <bool Bounded, bool Mark>
 __attribute__((target(SW_AVX512))) void flat_affine4_triangle_avx512(const SwRasterTarget& t, const TexTriangle& tri,
-                                                                      const TexSource& src, uint16_t set, bool mark)
+                                                                      const TexSource& src, uint16_t set)
 {
     TriLanes tl;
     if (!tri_lanes(t, tri, tl))
@@ -2122,14 +2239,18 @@ __attribute__((target(SW_AVX512))) void flat_affine4_triangle_avx512(const SwRas
     const Palette4Lanes halves = palette4_lanes<true>(src.clut_row + src.clut_x, set);
     const __m512i pal = _mm512_inserti64x4(_mm512_castsi256_si512(halves.low), halves.high, 1);
     const TexPairs tex = tex_pairs(src, 16);
+    const Row16Consts c = row16_consts();
+    // In locals: the vector stores might alias the target record, as far as GCC knows.
+    uint16_t* const pixels = t.pixels;
+    const size_t width = size_t(t.width);
     RowLanes rl;
     for (int by = tl.y0; by < tl.y1; by += 8) {
-        for (unsigned rows = row_lanes8(tl, by, rl); rows; rows &= rows - 1) {
+        for (unsigned rows = row_lanes8<true, Bounded>(tl, by, rl, tex.window_limit); rows; rows &= rows - 1) {
             const int i = __builtin_ctz(rows);
             const int row_y = by + i;
-            uint16_t* row = target_row(t, row_y);
-            const bool wrote = fused_row_avx512<Bounded>(row + rl.a[i], rl, i, tex, pal);
-            if (mark && wrote)
+            uint16_t* row = pixels + size_t(row_y) * width;
+            const bool wrote = fused_row_avx512<Bounded>(row + rl.a[i], rl, i, tex, pal, c);
+            if (Mark && wrote)
                 gpu_vram_dirty_note_row(row_y);
         }
     }
@@ -2268,21 +2389,31 @@ bool raster_tex_triangle_store(const SwRasterTarget& t, const TexTriangle& tri)
     if (tex_depth(tri.tpage) != 0 || g_semi_trans_enabled || g_mask_check_bit || !tri.modulation.raw ||
         tri.perspective || g_texture_filter || !has_avx2())
         return false;
-    const TexSource src = tex_source(tri.tpage, tri.clut_x, tri.clut_y);
-    if (!tex_plain(src, 0) || triangle_may_read_itself(tex_footprint(t, tri.tpage, tri.clut_x, tri.clut_y), tri.xs))
+    // tex_plain of the source, tested on the drawing state before the source is built (read
+    // back from the built record, its fields would come through memory, slowly).
+    if (!window_plain() || tri.clut_x + 16 > kVramWidth ||
+        triangle_may_read_itself(tex_footprint(t, tri.tpage, tri.clut_x, tri.clut_y), tri.xs))
         return false;
-    // Vertices' u and v as far as the GPU's 8 bits (and much further) need no clamp.
+    const TexSource src = tex_source(tri.tpage, tri.clut_x, tri.clut_y);
+    // Vertices' u and v as far as the GPU's 8 bits (and much further) need no clamp; with
+    // their x as far, every span's k stays far below 2^24.
     bool bounded = true;
     for (int i = 0; i < 3; ++i)
-        bounded &= std::fabs(tri.attr[i][A_U]) <= 1048576.0f && std::fabs(tri.attr[i][A_V]) <= 1048576.0f;
+        bounded &= std::fabs(tri.attr[i][A_U]) <= 1048576.0f && std::fabs(tri.attr[i][A_V]) <= 1048576.0f &&
+                   unsigned(tri.xs[i] + 1048576) <= 2097152u;
     const uint16_t set = set_bit();
     // Whether rows are noted as dirty at all, asked once: nothing in a draw changes it.
     const bool mark = is_vram(t) && g_psx_vram_dirty_tracking != 0;
     if (has_avx512()) {
-        if (bounded)
-            flat_affine4_triangle_avx512<true>(t, tri, src, set, mark);
+        // Without dirty tracking (as in play) the rows need not even ask whether they wrote.
+        if (bounded && !mark)
+            flat_affine4_triangle_avx512<true, false>(t, tri, src, set);
+        else if (bounded)
+            flat_affine4_triangle_avx512<true, true>(t, tri, src, set);
+        else if (!mark)
+            flat_affine4_triangle_avx512<false, false>(t, tri, src, set);
         else
-            flat_affine4_triangle_avx512<false>(t, tri, src, set, mark);
+            flat_affine4_triangle_avx512<false, true>(t, tri, src, set);
     } else if (bounded) {
         flat_affine4_triangle<-1, false, true, true>(t, tri, src, set, mark);
     } else {
@@ -2316,21 +2447,22 @@ void raster_tex_triangle(const SwRasterTarget& t, const TexTriangle& tri)
         raster_tex_triangle_general(t, tri);
 }
 
-// Sets every field of vertex i (the colour channels to 0), so a TexTriangle needs no
-// clearing first: clearing the whole of it costs more than the rest of a small triangle's
-// set-up.
-void set_tex_vertex(TexTriangle& tri, int i, int x, int y, int u, int v, float q)
+// Sets vertex i's position, u and v, and with with_q its q and the products u * q and v * q,
+// so a TexTriangle needs no clearing first (clearing the whole of it costs more than the rest
+// of a small triangle's set-up). The spans read the q attributes of perspective records (or
+// all of a shaded one) and the colour channels of shaded ones only: the record's builder
+// sets what its spans read.
+void set_tex_vertex(TexTriangle& tri, int i, int x, int y, int u, int v, float q, bool with_q)
 {
     tri.xs[i] = x;
     tri.ys[i] = y;
     tri.attr[i][A_U] = float(u);
     tri.attr[i][A_V] = float(v);
-    tri.attr[i][A_Q] = q;
-    tri.attr[i][A_UQ] = float(u) * q;
-    tri.attr[i][A_VQ] = float(v) * q;
-    tri.attr[i][A_R] = 0.0f;
-    tri.attr[i][A_G] = 0.0f;
-    tri.attr[i][A_B] = 0.0f;
+    if (with_q) {
+        tri.attr[i][A_Q] = q;
+        tri.attr[i][A_UQ] = float(u) * q;
+        tri.attr[i][A_VQ] = float(v) * q;
+    }
 }
 
 // The record of a flat-lit textured triangle under the drawing state's modulation.
@@ -2338,9 +2470,11 @@ inline void textured_triangle_record(TexTriangle& tri, int x0, int y0, int u0, i
                                      int v1, int x2, int y2, int u2, int v2, uint16_t clut_x, uint16_t clut_y,
                                      uint16_t tpage, int perspective, float q0, float q1, float q2)
 {
-    set_tex_vertex(tri, 0, x0, y0, u0, v0, q0);
-    set_tex_vertex(tri, 1, x1, y1, u1, v1, q1);
-    set_tex_vertex(tri, 2, x2, y2, u2, v2, q2);
+    // A flat-lit record: its spans read q and the products only with perspective, and never
+    // the colour channels.
+    set_tex_vertex(tri, 0, x0, y0, u0, v0, q0, perspective != 0);
+    set_tex_vertex(tri, 1, x1, y1, u1, v1, q1, perspective != 0);
+    set_tex_vertex(tri, 2, x2, y2, u2, v2, q2, perspective != 0);
     tri.perspective = perspective != 0;
     tri.shaded = false;
     tri.tpage = tpage;
@@ -2370,9 +2504,9 @@ void sw::raster_shaded_textured_triangle(const SwRasterTarget& t, int x0, int y0
                                          float q1, float q2)
 {
     TexTriangle tri;
-    set_tex_vertex(tri, 0, x0, y0, u0, v0, q0);
-    set_tex_vertex(tri, 1, x1, y1, u1, v1, q1);
-    set_tex_vertex(tri, 2, x2, y2, u2, v2, q2);
+    set_tex_vertex(tri, 0, x0, y0, u0, v0, q0, true);
+    set_tex_vertex(tri, 1, x1, y1, u1, v1, q1, true);
+    set_tex_vertex(tri, 2, x2, y2, u2, v2, q2, true);
     const int rgb[3][3] = {{r0, g0, b0}, {r1, g1, b1}, {r2, g2, b2}};
     for (int i = 0; i < 3; ++i) {
         tri.attr[i][A_R] = float(rgb[i][0]);

@@ -212,6 +212,44 @@ TEST_P(RandomTrianglesBothTexelPaths, FilteredPlainFourBitTrianglesAreDrawnFilte
     EXPECT_NE(filtered, unfiltered) << "the filter changed nothing, so the test shows nothing";
 }
 
+// The same short way knows a short span to read one run of a texture row from its ends alone;
+// spans whose u or v run once or more round the page (coordinates past 0-255, steep
+// gradients) must still be drawn as the portable path draws them.
+TEST_P(RandomTrianglesBothTexelPaths, ShortSpansRunningRoundThePageMatchThePortablePath)
+{
+    uint32_t before = 0;
+    auto draw = [&] {
+        Rng rng{0xC0FFEE5EEDull};
+        fill_noise(rng);
+        before = crc32_compute(vram.data(), vram.size() * sizeof(uint16_t));
+        gr_set_draw_area(0, 0, 1023, 511);
+        gr_set_semi_transparency(0, 0);
+        gr_set_mask_bits(0, 0);
+        gr_set_texture_window(0);
+        gr_set_color_modulation(128, 128, 128, 1);
+        for (int i = 0; i < 400; ++i) {
+            // Small triangles right of texture page 0, with u and v over up to four pages.
+            const int x0 = rng.in(300, 900), y0 = rng.in(100, 400);
+            int x[3], y[3], u[3], v[3];
+            for (int k = 0; k < 3; ++k) {
+                x[k] = x0 + rng.in(0, 16);
+                y[k] = y0 + rng.in(0, 16);
+                u[k] = rng.in(-520, 520);
+                v[k] = rng.in(0, 3) == 0 ? rng.in(-520, 520) : 40;
+            }
+            gr_draw_textured_triangle(x[0], y[0], u[0], v[0], x[1], y[1], u[1], v[1], x[2], y[2], u[2], v[2],
+                                      uint16_t(rng.in(0, 63) * 16), 511, 0);
+        }
+        return crc32_compute(vram.data(), vram.size() * sizeof(uint16_t));
+    };
+    const uint32_t here = draw();
+    EXPECT_NE(here, before) << "nothing was drawn, so the test shows nothing";
+    sw::set_ssse3_allowed(false);
+    sw::set_avx2_allowed(false);
+    sw::set_avx512_allowed(false);
+    EXPECT_EQ(here, draw()) << "the triangles differ from the portable path's";
+}
+
 TEST_P(RandomTrianglesBothTexelPaths, MatchTheSavedChecksums)
 {
     const Group groups[] = {

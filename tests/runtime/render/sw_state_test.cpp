@@ -375,6 +375,7 @@ TEST_F(Transfers, WritesMarkTheirRowsDirty)
              gr_vram_transfer_in(1022, 511, 4, 2, p.data());
          }, {0, 511}},
         {"flat rect", [] { gr_draw_flat_rect(0, 7, 3, 2, 1); }, {7, 8}},
+        {"Gouraud triangle", [] { gr_draw_gouraud_triangle(0, 20, 0x001F, 8, 20, 0x03E0, 0, 24, 0x7C00); }, {20, 21, 22, 23}},
     };
     for (const Case& c : cases) {
         gpu_vram_dirty_clear();
