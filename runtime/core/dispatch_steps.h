@@ -11,6 +11,22 @@
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_types.h"
 
+// The mod runtime's own entry check, and where it keeps "the game's entry went by": while
+// that byte is set the check returns at once, whatever the pc. A dispatch whose entry hook
+// is still that check and finds the byte set need not call it. The mod runtime fills both
+// when it fills the hook; the byte is its live state, so whoever writes that state is read.
+struct PsxModEntrySettled {
+    void (*check)(u32 pc);
+    const bool* entry_handled;
+};
+extern PsxModEntrySettled g_mod_entry_settled;
+
+// True when calling mod_entry_check (a filled hook) now would return at once.
+[[gnu::always_inline]] inline bool psx_mod_entry_check_returns_at_once(void (*mod_entry_check)(u32 pc))
+{
+    return mod_entry_check == g_mod_entry_settled.check && *g_mod_entry_settled.entry_handled;
+}
+
 // What a dispatch's entry runs when no diagnostics recorder is installed: the mod runtime's
 // entry check, then the text translation.
 [[gnu::always_inline]] inline void psx_dispatch_entry_hook_without_diagnostics(CPUState* ctx, u32 pc)

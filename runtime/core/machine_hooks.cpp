@@ -3,6 +3,8 @@
 // the record is filled before any constructor of another unit runs.
 #include "runtime/core/machine_hooks.h"
 
+#include "runtime/core/dispatch_steps.h"
+
 namespace {
 
 // No image: null pixels and a size of 0 x 0.
@@ -150,6 +152,7 @@ constexpr MachineHooks s_none = {
 } // namespace
 
 constinit MachineHooks g_machine_hooks = s_none;
+constinit PsxModEntrySettled g_mod_entry_settled = {nullptr, nullptr};
 
 // The host frame counter: the frontend's host frame advances it and start-up zeroes it;
 // devices stamp their diagnostic records with it. It lives in this object, which names

@@ -7,6 +7,7 @@
 #include "runtime/config/text_xlate.h"
 #include "runtime/core/code_pages.h"
 #include "runtime/core/cpu_state.h"
+#include "runtime/core/dispatch_steps.h"
 #include "runtime/core/machine_hooks.h"
 #include "runtime/core/machine_services.h"
 #include "runtime/core/memory.h"
@@ -154,13 +155,12 @@ namespace {
 
 } // namespace
 
-void fntrace_record(CPUState* ctx, u32 pc)
-{
-    // 1. The mod plan goes in before anything of the game's entry can run (the mod
-    // runtime fills its hook when it is part of the program).
-    if (auto mod_entry_check = g_machine_hooks.mod_runtime_on_dispatch)
-        mod_entry_check(pc);
+namespace {
 
+// Steps 2-9 of a dispatch's record: the dispatch tail, then steps 3-9 where one of their
+// tests holds.
+[[gnu::always_inline]] inline void record_after_mod_check(CPUState* ctx, u32 pc)
+{
     const u32 ra = ctx->gpr[kRegRa];
     const u32 sp = ctx->gpr[kRegSp];
     // 2. The dispatch tail.
@@ -174,6 +174,30 @@ void fntrace_record(CPUState* ctx, u32 pc)
         g_psx_bail_flattened != s_last_flat ||
         (pc & 0x1FFFFFC0) == 0 || s_more_due) [[unlikely]]
         record_rest(ctx, pc, cycle);
+}
+
+// The record with the mod runtime's entry check called first.
+[[gnu::noinline]] void record_calling_mod_check(CPUState* ctx, u32 pc, void (*mod_entry_check)(u32 pc))
+{
+    mod_entry_check(pc);
+    record_after_mod_check(ctx, pc);
+}
+
+} // namespace
+
+void fntrace_record(CPUState* ctx, u32 pc)
+{
+    // 1. The mod plan goes in before anything of the game's entry can run (the mod
+    // runtime fills its hook when it is part of the program). Once the game's entry went
+    // by, its check would return at once: then it is not called, and the common record
+    // makes no call and needs no frame.
+    if (auto mod_entry_check = g_machine_hooks.mod_runtime_on_dispatch) [[likely]] {
+        if (!psx_mod_entry_check_returns_at_once(mod_entry_check)) [[unlikely]] {
+            record_calling_mod_check(ctx, pc, mod_entry_check);
+            return;
+        }
+    }
+    record_after_mod_check(ctx, pc);
 }
 
 void fntrace_arm(u32 value)

@@ -1451,8 +1451,9 @@ template <int count>
     c[kCtrlFLAG] = r.flag;
 }
 
-// Every command but the perspective transforms, on a typed copy of what it uses. Kept out of
-// line so that the transforms, the commands run most, need none of its stack.
+// Every command but the perspective transforms, on a typed copy of what it uses, then the
+// GTE's latency. Kept out of line so that the transforms, the commands run most, need none
+// of its stack.
 [[gnu::noinline]] void execute_on_copy(CPUState* ctx, u32 command)
 {
     const u32 op = command & CMD_OPCODE_MASK;
@@ -1496,6 +1497,27 @@ template <int count>
         gte_store_state(ctx, s);
         break;
     }
+    psx_gte_set(ctx, psx_gte_cmd_latency(command));
+}
+
+// RTPT (count 3) or RTPS (count 1) through gte_execute: the widescreen engine's note, the
+// command (the AVX2 lanes where they take it, else the scalar form), then the GTE's latency,
+// which is a constant here.
+template <int count>
+[[gnu::noinline]] void execute_perspective(CPUState* ctx, u32 command)
+{
+    if (!g_gte_replay_sandbox)
+        g_gpu_hooks.psx_ws_note_gte_project(count);
+    bool done = false;
+    if (g_gte_avx2) {
+        if constexpr (count == 3)
+            done = projection_hooks_wanted() ? gte_rtpt_lanes_hooked(ctx, command) : gte_rtpt_lanes(ctx, command);
+        else
+            done = projection_hooks_wanted() ? gte_rtps_lanes_hooked(ctx, command) : gte_rtps_lanes(ctx, command);
+    }
+    if (!done)
+        execute_projection<count>(ctx, command);
+    psx_gte_set(ctx, psx_gte_cmd_latency(count == 3 ? kOpRTPT : kOpRTPS));
 }
 
 // The diagnostic dumps of rings this build does not keep: an empty text.
@@ -1633,22 +1655,11 @@ void gte_execute(CPUState* ctx, u32 command)
     // The commands of every polygon copy only what they read and write; the words they do
     // not touch are brought to canonical form in place, which is what a full copy out and
     // back gives them.
-    if (op == kOpRTPT) {
-        if (!g_gte_replay_sandbox)
-            g_gpu_hooks.psx_ws_note_gte_project(3);
-        if (!(g_gte_avx2 &&
-              (projection_hooks_wanted() ? gte_rtpt_lanes_hooked(ctx, command) : gte_rtpt_lanes(ctx, command))))
-            execute_projection<3>(ctx, command);
-    } else if (op == kOpRTPS) {
-        if (!g_gte_replay_sandbox)
-            g_gpu_hooks.psx_ws_note_gte_project(1);
-        if (!(g_gte_avx2 &&
-              (projection_hooks_wanted() ? gte_rtps_lanes_hooked(ctx, command) : gte_rtps_lanes(ctx, command))))
-            execute_projection<1>(ctx, command);
-    } else {
-        execute_on_copy(ctx, command);
-    }
-    psx_gte_set(ctx, psx_gte_cmd_latency(command));
+    if (op == kOpRTPT)
+        return execute_perspective<3>(ctx, command);
+    if (op == kOpRTPS)
+        return execute_perspective<1>(ctx, command);
+    return execute_on_copy(ctx, command);
 }
 
 u64 gte_unlisted_command_count()

@@ -59,8 +59,8 @@ inline u32 sext16_word(u32 v)
 
 // A perspective transform straight on the CPU context's words leaves these words alone; a
 // full copy out and back would leave them canonical, so they are brought to that form in
-// place.
-inline void canonicalize_projection_bystanders(CPUState* ctx)
+// place. All but LZCR, which canonicalize_projection_bystanders adds.
+inline void canonicalize_projection_bystanders_but_lzcr(CPUState* ctx)
 {
     u32* d = ctx->cop2_data;
     u32* c = ctx->cop2_ctrl;
@@ -68,14 +68,22 @@ inline void canonicalize_projection_bystanders(CPUState* ctx)
     d[kDataVZ1] = sext16_word(d[kDataVZ1]);
     d[kDataVZ2] = sext16_word(d[kDataVZ2]);
     d[kDataOTZ] &= 0xFFFF;
-    d[kDataLZCR] = leading_bit_count(d[kDataLZCS]);
-    c[kCtrlRT33] = sext16_word(c[kCtrlRT33]);
+    // RT33 is read with its neighbours by one wide load (the AVX2 lanes): a store to it at
+    // every command would make the next command's load wait until that store is done.
+    if (const u32 rt33 = sext16_word(c[kCtrlRT33]); rt33 != c[kCtrlRT33])
+        c[kCtrlRT33] = rt33;
     c[kCtrlL33] = sext16_word(c[kCtrlL33]);
     c[kCtrlLB3] = sext16_word(c[kCtrlLB3]);
     c[kCtrlH] = sext16_word(c[kCtrlH]);
     c[kCtrlDQA] = sext16_word(c[kCtrlDQA]);
     c[kCtrlZSF3] = sext16_word(c[kCtrlZSF3]);
     c[kCtrlZSF4] = sext16_word(c[kCtrlZSF4]);
+}
+
+inline void canonicalize_projection_bystanders(CPUState* ctx)
+{
+    canonicalize_projection_bystanders_but_lzcr(ctx);
+    ctx->cop2_data[kDataLZCR] = leading_bit_count(ctx->cop2_data[kDataLZCS]);
 }
 
 // RTPT straight on the CPU context's words with the three vectors in the lanes of AVX2

@@ -4,6 +4,10 @@
 
 #include <bit>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "runtime/core/code_pages.h"
 #include "runtime/core/dispatch_steps.h"
 #include "runtime/core/interrupts.h"
@@ -677,6 +681,32 @@ template <bool kTags>
     }
 }
 
+// How many words from pc on (at most n, all in pc's page) have their cache tag holding their
+// own pc: the fetch has nothing to do for them. Out of line, as the lean run calls it only when
+// it takes in a new range of words.
+[[gnu::noinline]] u32 lean_tags_held(u32 pc, u32 n)
+{
+    // One tag for each word of a page: a page's words have their tags side by side.
+    static_assert(kIcacheWords * 4 == kPageOffsetBits + 1);
+    const u32* const tags = g_psx_icache_tv + ((pc >> 2) & (kIcacheWords - 1));
+    u32 i = 0;
+#ifdef __SSE2__
+    __m128i want = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(pc)), _mm_setr_epi32(0, 4, 8, 12));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i held = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tags + i));
+        const u32 same = static_cast<u32>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(held, want))));
+        if (same != 0xF)
+            return i + static_cast<u32>(std::countr_zero(~same));
+        want = _mm_add_epi32(want, _mm_set1_epi32(16));
+    }
+#endif
+    for (; i < n; ++i) {
+        if (tags[i] != pc + 4 * i)
+            break;
+    }
+    return i;
+}
+
 // The rs, rt and rd fields of an instruction word (bits 21, 16 and 11 up, side by side).
 constexpr u32 kFieldLows = 1u << 21 | 1u << 16 | 1u << 11;
 
@@ -708,15 +738,20 @@ template <bool kTags>
 // The register instructions of the lean run, as (name, effect on w). Each reads and writes
 // only general registers (and HI/LO for MTHI/MTLO) and follows the step without widescreen
 // and PGXP: r0 is put back to 0 after every register write.
-#define LEAN_RS(w) r[((w) >> 21) & 31]
+// A handler knows its own opcode (kIndex_, its dispatch index), so the rs field needs no mask:
+// the opcode above it is taken out of the index (nothing for SPECIAL, whose opcode is 0).
+// The rd field is the top of the low half.
+#define LEAN_RS_OF(w, index) r[static_cast<i64>((w) >> 21) - ((index) >= interp_detail::kSpecial ? 0 : i64{index} << 5)]
+#define LEAN_RS(w) LEAN_RS_OF(w, kIndex_)
+#define LEAN_RS_ANY(w) r[((w) >> 21) & 31]
 #define LEAN_RT(w) r[((w) >> 16) & 31]
 #define LEAN_SA(w) (((w) >> 6) & 31)
 #define LEAN_SIMM(w) interp_detail::sext16(w)
-#define LEAN_RD_SET(w, v)            \
-    do {                             \
-        const u32 value_ = (v);      \
-        r[((w) >> 11) & 31] = value_; \
-        r[0] = 0;                    \
+#define LEAN_RD_SET(w, v)                \
+    do {                                 \
+        const u32 value_ = (v);          \
+        r[((w) & 0xFFFF) >> 11] = value_; \
+        r[0] = 0;                        \
     } while (0)
 #define LEAN_RT_SET(w, v)            \
     do {                             \
@@ -744,7 +779,8 @@ template <bool kTags>
     X(nor, LEAN_SP(0x27), LEAN_RD_SET(w, ~(LEAN_RS(w) | LEAN_RT(w))))                                          \
     X(slt, LEAN_SP(0x2A), LEAN_RD_SET(w, static_cast<i32>(LEAN_RS(w)) < static_cast<i32>(LEAN_RT(w)) ? 1u : 0u)) \
     X(sltu, LEAN_SP(0x2B), LEAN_RD_SET(w, LEAN_RS(w) < LEAN_RT(w) ? 1u : 0u))                                  \
-    X(addi, 0x09, LEAN_RT_SET(w, LEAN_RS(w) + LEAN_SIMM(w)))                                                   \
+    X(addi, 0x08, LEAN_RT_SET(w, LEAN_RS(w) + LEAN_SIMM(w)))                                                   \
+    X(addiu, 0x09, LEAN_RT_SET(w, LEAN_RS(w) + LEAN_SIMM(w)))                                                  \
     X(slti, 0x0A, LEAN_RT_SET(w, static_cast<i32>(LEAN_RS(w)) < static_cast<i32>(LEAN_SIMM(w)) ? 1u : 0u))     \
     X(sltiu, 0x0B, LEAN_RT_SET(w, LEAN_RS(w) < LEAN_SIMM(w) ? 1u : 0u))                                        \
     X(andi, 0x0C, LEAN_RT_SET(w, LEAN_RS(w) & ((w) & 0xFFFF)))                                                 \
@@ -781,7 +817,7 @@ template <bool kTags>
 {
     static const void* const kMain[64] = {
         &&m_special, &&m_regimm, &&m_j, &&none, &&m_beq, &&m_bne, &&m_blez, &&m_bgtz,
-        &&m_addi, &&m_addi, &&m_slti, &&m_sltiu, &&m_andi, &&m_ori, &&m_xori, &&m_lui,
+        &&m_addi, &&m_addiu, &&m_slti, &&m_sltiu, &&m_andi, &&m_ori, &&m_xori, &&m_lui,
         &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
         &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
         &&m_load, &&m_load, &&none, &&m_load, &&m_load, &&m_load, &&none, &&none,
@@ -792,8 +828,8 @@ template <bool kTags>
     static const void* const kSpecial[64] = {
         &&m_sll, &&none, &&m_srl, &&m_sra, &&m_sllv, &&none, &&m_srlv, &&m_srav,
         &&m_jr, &&none, &&none, &&none, &&none, &&none, &&none, &&m_sync,
-        &&none, &&m_mthi, &&none, &&m_mtlo, &&none, &&none, &&none, &&none,
-        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+        &&m_mfhi, &&m_mthi, &&m_mflo, &&m_mtlo, &&none, &&none, &&none, &&none,
+        &&m_mult, &&m_multu, &&none, &&none, &&none, &&none, &&none, &&none,
         &&m_addu, &&m_addu, &&m_subu, &&m_subu, &&m_and, &&m_or, &&m_xor, &&m_nor,
         &&none, &&none, &&m_slt, &&m_sltu, &&none, &&none, &&none, &&none,
         &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
@@ -801,7 +837,7 @@ template <bool kTags>
     };
     static const void* const kSlot[64] = {
         &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
-        &&s_addi, &&s_addi, &&s_slti, &&s_sltiu, &&s_andi, &&s_ori, &&s_xori, &&s_lui,
+        &&s_addi, &&s_addiu, &&s_slti, &&s_sltiu, &&s_andi, &&s_ori, &&s_xori, &&s_lui,
         &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
         &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
         &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
@@ -823,7 +859,7 @@ template <bool kTags>
     // The same while one register holds the credit of the load before (below).
     static const void* const kMainB[64] = {
         &&mb_special, &&mb_regimm, &&mb_j, &&b_none, &&mb_beq, &&mb_bne, &&mb_blez, &&mb_bgtz,
-        &&mb_addi, &&mb_addi, &&mb_slti, &&mb_sltiu, &&mb_andi, &&mb_ori, &&mb_xori, &&mb_lui,
+        &&mb_addi, &&mb_addiu, &&mb_slti, &&mb_sltiu, &&mb_andi, &&mb_ori, &&mb_xori, &&mb_lui,
         &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
         &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
         &&b_scoreboard, &&b_scoreboard, &&b_none, &&b_scoreboard, &&b_scoreboard, &&b_scoreboard, &&b_none, &&b_none,
@@ -843,7 +879,7 @@ template <bool kTags>
     };
     static const void* const kSlotB[64] = {
         &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
-        &&sb_addi, &&sb_addi, &&sb_slti, &&sb_sltiu, &&sb_andi, &&sb_ori, &&sb_xori, &&sb_lui,
+        &&sb_addi, &&sb_addiu, &&sb_slti, &&sb_sltiu, &&sb_andi, &&sb_ori, &&sb_xori, &&sb_lui,
         &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
         &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
         &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none, &&b_none,
@@ -873,7 +909,11 @@ template <bool kTags>
     u32* const r = ctx->gpr;
     const u8* const ram = g_interp_ram;
     const u32 stop_key = run.stop_key;
-    u32 cur = run.cur;
+    // The instruction's pc is held as where its word lies in the run's page (pp) and what
+    // turns that into the pc (pc_bias, fixed for a page in one segment): a sequential step
+    // then moves one pointer, and the fetch reads through it.
+    const u8* pp;
+    u32 pc_bias;
     u32 known_page = run.known_page;
     u32 word = 0, slot_word = 0, dest = 0, dest_page, store_address, store_value;
     PsxWriteFn store;
@@ -894,8 +934,11 @@ template <bool kTags>
     u64 count = run.count;
 
     // The words from seen_begin up to seen_end are known to be executed (their bits read a
-    // group at a time): nothing between two setups changes an executed bit, since the lean
-    // run's own stores go only where no code ran and any other store is followed by a setup.
+    // group at a time) and, with the cache model on, to have their tags holding their pcs
+    // (read as the range is taken in): the fetch has nothing to do for any of them. Nothing
+    // between two setups changes an executed bit or a tag, since the lean run's own stores go
+    // only where no code ran (and never with the cache isolated), it fetches nothing that
+    // misses, and any other store is followed by a setup.
     // A sequential pc is never below seen_begin; a transfer below it starts a new range.
     // seq_end is where a sequential step must look twice: the range's end, or the stop pc
     // when that lies inside the range.
@@ -905,6 +948,10 @@ template <bool kTags>
     // page, outside the kernel's 64 KiB and short of the stop pc, and it is empty while the
     // boundary check is not quiet or has candidates to look at.
     u32 quick_len = 0;
+    // The run's page in RAM.
+    const u8* ram_page = ram + (run.cur & (kRamMask & ~kPageOffsetBits));
+    // seq_end as a place in the run's page.
+    const u8* seq_end_p = ram_page;
     auto see = [&](u32 pc) __attribute__((always_inline)) {
         const u32 index = (pc & kRamMask) >> 2;
         u32 group;
@@ -920,44 +967,52 @@ template <bool kTags>
             if (more != 32)
                 break;
         }
+        if constexpr (kTags) {
+            const u32 held = lean_tags_held(pc, end - index);
+            if (held == 0)
+                return false;
+            end = index + held;
+        }
         if (pc != seen_end)
             seen_begin = pc;
         seen_end = pc + ((end - index) << 2);
         seq_end = stop_key > seen_begin && stop_key < seen_end ? stop_key : seen_end;
+        seq_end_p = ram_page + ((seen_begin & kPageOffsetBits) + (seq_end - seen_begin));
         quick_len = quiet_no_candidates && stop_key != seen_begin && (seen_begin & 0x1FFF0000) != 0
                         ? seq_end - seen_begin
                         : 0;
         return true;
     };
-    // With the cache model on, the tag must hold pc (else the fetch has work to do). The
-    // cache has a tag for each word of a page, so a word's offset in its page is also the
-    // offset of its tag, and the fetch below takes the word from the same offset in the
-    // run's page (every pc the run fetches lies in known_page).
-    static_assert(kIcacheWords * 4 == kPageOffsetBits + 1);
-    auto tagged = [&](u32 pc) __attribute__((always_inline)) {
-        u32 tag;
-        std::memcpy(&tag, reinterpret_cast<const u8*>(g_psx_icache_tv) + (pc & (kPageOffsetBits & ~3u)), 4);
-        return !kTags || tag == pc;
-    };
-    const u8* ram_page = ram + (cur & (kRamMask & ~kPageOffsetBits));
-    auto ram_word = [&](u32 pc) __attribute__((always_inline)) {
+    // The fetch takes the word from its offset in the run's page (every pc the run fetches
+    // lies in known_page).
+#define LEAN_CUR() (static_cast<u32>(reinterpret_cast<uintptr_t>(pp)) + pc_bias)
+// pp for a pc in the run's page (ram_page set for it).
+#define LEAN_AT(pc_)                                                                   \
+    do {                                                                               \
+        const u32 at_ = (pc_);                                                         \
+        pp = ram_page + (at_ & (kPageOffsetBits & ~3u));                               \
+        pc_bias = at_ - static_cast<u32>(reinterpret_cast<uintptr_t>(pp));             \
+    } while (0)
+    auto word_at = [](const u8* at) __attribute__((always_inline)) {
         u32 w;
-        std::memcpy(&w, ram_page + (pc & (kPageOffsetBits & ~3u)), 4);
+        std::memcpy(&w, at, 4);
         return w;
     };
+    LEAN_AT(run.cur);
 
 // The next instruction at cur, known executed.
 #define LEAN_GO()                                   \
     do {                                            \
-        if (clock >= limit || !tagged(cur))         \
+        if (clock >= limit)                         \
             goto none;                              \
-        word = ram_word(cur);                       \
+        word = word_at(pp);                         \
         goto* idle_table[LEAN_INDEX(word)];         \
     } while (0)
 // The next instruction at any cur.
 #define LEAN_NEXT()                                                   \
     do {                                                              \
-        if ((cur < seen_begin || cur >= seen_end) && !see(cur))       \
+        const u32 at_ = LEAN_CUR();                                   \
+        if ((at_ < seen_begin || at_ >= seen_end) && !see(at_))       \
             goto none;                                                \
         LEAN_GO();                                                    \
     } while (0)
@@ -965,15 +1020,16 @@ template <bool kTags>
 // end of the page. `left_` and `none_` are the exits of the state it runs in, `go_` goes on.
 #define LEAN_SEQ_TAIL(left_, none_, go_)                                   \
     do {                                                                   \
-        const u32 next_ = cur + 4;                                         \
-        if (next_ >= seq_end) [[unlikely]] {                               \
+        const u8* const next_p_ = pp + 4;                                  \
+        if (next_p_ >= seq_end_p) [[unlikely]] {                           \
+            const u32 next_ = LEAN_CUR() + 4;                              \
             if (next_ == stop_key || (next_ & kPageOffsetBits) == 0)       \
                 goto left_;                                                \
-            cur = next_;                                                   \
-            if (!see(cur))                                                 \
+            pp = next_p_;                                                  \
+            if (!see(next_))                                               \
                 goto none_;                                                \
         } else {                                                           \
-            cur = next_;                                                   \
+            pp = next_p_;                                                  \
         }                                                                  \
         go_;                                                               \
     } while (0)
@@ -984,12 +1040,14 @@ template <bool kTags>
     } while (0)
 #define LEAN_MAIN(name, index, effect) \
     m_##name : {                       \
+        [[maybe_unused]] constexpr u32 kIndex_ = index; \
         const u32 w = word;            \
         effect;                        \
     }                                  \
     LEAN_SEQ();
 #define LEAN_SLOT(name, index, effect) \
     s_##name : {                       \
+        [[maybe_unused]] constexpr u32 kIndex_ = index; \
         const u32 w = slot_word;       \
         effect;                        \
     }                                  \
@@ -1002,9 +1060,9 @@ template <bool kTags>
     lean_fields_match(((w) ^ live_fields) | lean_fields_unnamed(interp_detail::role_of(index)))
 #define LEAN_GO_B()                                 \
     do {                                            \
-        if (clock >= limit || !tagged(cur))         \
+        if (clock >= limit)                         \
             goto b_none;                            \
-        word = ram_word(cur);                       \
+        word = word_at(pp);                         \
         goto* shadow_table[LEAN_INDEX(word)];       \
     } while (0)
 // The shadow's end: the instructions in it took no cycle. Every formula of the counters
@@ -1029,12 +1087,14 @@ template <bool kTags>
     } while (0)
 #define LEAN_MAIN_B(name, index, effect) \
     mb_##name : {                        \
+        [[maybe_unused]] constexpr u32 kIndex_ = index; \
         const u32 w = word;              \
         effect;                          \
     }                                    \
     LEAN_SEQ_B(index);
 #define LEAN_SLOT_B(name, index, effect)                 \
     sb_##name : {                                        \
+        [[maybe_unused]] constexpr u32 kIndex_ = index; \
         const u32 w = slot_word;                         \
         effect;                                          \
     }                                                    \
@@ -1042,10 +1102,10 @@ template <bool kTags>
     goto slot_done_b;
 
 setup:
-    ram_page = ram + (cur & (kRamMask & ~kPageOffsetBits));
     seen_begin = 0;
     seen_end = 0;
     seq_end = 0;
+    seq_end_p = ram_page;
     quick_len = 0;
     clock0 = psx_cycle_count;
     insns_less_clock = g_dirty_ram_insns_run - clock0;
@@ -1093,10 +1153,9 @@ setup:
     // before anything changed.
 m_load: {
     const u32 rt = (word >> 16) & 31;
-    const u32 next = cur + 4;
-    if (!loads_ok || rt == 0 || next >= seq_end || clock + kRamLoadLatency + 3 >= limit || !tagged(next))
+    if (!loads_ok || rt == 0 || pp + 4 >= seq_end_p || clock + kRamLoadLatency + 3 >= limit)
         goto scoreboard;
-    const u32 next_word = ram_word(next);
+    const u32 next_word = word_at(pp + 4);
     const u32 next_op = next_word >> 26;
     // Its rs, rt and rd fields against rt at once: a field that matches is a field of zero in
     // the difference, and a subtraction borrows through the top bit of the lowest such field
@@ -1106,7 +1165,7 @@ m_load: {
         goto scoreboard;
     if (clock >= batch_below)
         goto scoreboard;
-    const u32 address = LEAN_RS(word) + LEAN_SIMM(word);
+    const u32 address = LEAN_RS_ANY(word) + LEAN_SIMM(word);
     u32 v;
     switch (word >> 26) {
     case 0x20:
@@ -1146,16 +1205,16 @@ m_load: {
     credit_end = clock + 1 + kRamLoadLatency;
     live_reg = rt;
     live_fields = rt * kFieldLows;
-    cur = next;
+    pp += 4;
     word = next_word;
     goto* shadow_table[LEAN_INDEX(next_word)];
 }
 
     // A load, and every instruction while the scoreboard is at work, out of the idle loop.
 scoreboard: {
-    LeanScoreboardRun busy{cur, stop_key, clock, limit, pairs_less, insns_less_clock, loads_ok, 0};
+    LeanScoreboardRun busy{LEAN_CUR(), stop_key, clock, limit, pairs_less, insns_less_clock, loads_ok, 0};
     const int outcome = lean_scoreboard_run<kTags>(ctx, busy);
-    cur = busy.cur;
+    LEAN_AT(busy.cur);  // the same page
     clock = busy.clock;
     limit = busy.limit;
     pairs_less = busy.pairs_less;
@@ -1177,14 +1236,14 @@ scoreboard: {
     // A store: one cycle, then the context's handler with the clock and the counters where
     // the step leaves them (the store not yet counted).
 m_sb:
-    store_address = LEAN_RS(word) + LEAN_SIMM(word);
+    store_address = LEAN_RS_OF(word, 0x28) + LEAN_SIMM(word);
     store_value = LEAN_RT(word) & 0xFF;
     if (plain_stores && psx_ram_store_plain_at<1>(store_address, store_value))
         goto stored_plain;
     store = ctx->write_byte;
     goto store;
 m_sh:
-    store_address = LEAN_RS(word) + LEAN_SIMM(word);
+    store_address = LEAN_RS_OF(word, 0x29) + LEAN_SIMM(word);
     if (store_address & 1)
         goto none;
     store_value = LEAN_RT(word) & 0xFFFF;
@@ -1193,7 +1252,7 @@ m_sh:
     store = ctx->write_half;
     goto store;
 m_sw:
-    store_address = LEAN_RS(word) + LEAN_SIMM(word);
+    store_address = LEAN_RS_OF(word, 0x2b) + LEAN_SIMM(word);
     if (store_address & 3)
         goto none;
     store_value = LEAN_RT(word);
@@ -1202,7 +1261,7 @@ m_sw:
     store = ctx->write_word;
     goto store;
 stored_plain:
-    g_debug_last_store_pc = cur;
+    g_debug_last_store_pc = LEAN_CUR();
     LEAN_SEQ();
 store: {
     psx_cycle_count = clock + 1;
@@ -1212,23 +1271,24 @@ store: {
     else
         g_irq_check.fast_none_exits += exits - exits0;
     count = clock + pairs_less + 1;
-    g_debug_last_store_pc = cur;
+    const u32 at = LEAN_CUR();
+    g_debug_last_store_pc = at;
     store(store_address, store_value);
-    const u32 next = cur + 4;
+    const u32 next = at + 4;
     // The handler may have switched the cache model, which this run's fetch test is made for.
     if (next == stop_key || (next & kPageOffsetBits) == 0 || !lean_state(next, known_page) ||
         (g_psx_icache_active != 0) != kTags) {
         run.word = word;
         run.next = next;
         run.transfer = 0;
-        run.cur = cur;
+        run.cur = at;
         run.count = count;
         run.known_page = known_page;
         return 1;
     }
     ++g_dirty_ram_insns_run;
     ++count;
-    cur = next;
+    LEAN_AT(next);  // the same page
     goto setup;
 }
 
@@ -1236,10 +1296,56 @@ m_special:
     goto* kSpecial[word & 0x3F];
     LEAN_ALU_OPS(LEAN_MAIN)
 
+    // Multiplies and the moves from HI/LO, with the scoreboard idle (in a load's shadow they
+    // are the general step's). The step charges the instruction's cycle first, so the clock
+    // the step sees is clock + 1: a multiply's result is ready its latency after that, and a
+    // move that finds it not ready waits for it (a wait of one hides behind the move itself).
+m_mult: {
+    const u32 a = LEAN_RS_OF(word, LEAN_SP(0x18));
+    const u64 product = static_cast<u64>(static_cast<i64>(static_cast<i32>(a)) * static_cast<i32>(LEAN_RT(word)));
+    ctx->lo = static_cast<u32>(product);
+    ctx->hi = static_cast<u32>(product >> 32);
+    ctx->muldiv_ready_cycle = clock + 1 + psx_mult_latency_s(a);
+}
+    LEAN_SEQ();
+m_multu: {
+    const u32 a = LEAN_RS_OF(word, LEAN_SP(0x19));
+    const u64 product = static_cast<u64>(a) * LEAN_RT(word);
+    ctx->lo = static_cast<u32>(product);
+    ctx->hi = static_cast<u32>(product >> 32);
+    ctx->muldiv_ready_cycle = clock + 1 + psx_mult_latency_u(a);
+}
+    LEAN_SEQ();
+m_mfhi:
+    store_value = 1;  // which of the two
+    goto muldiv_wait;
+m_mflo:
+    store_value = 0;
+muldiv_wait: {
+    const u64 now = clock + 1, ready = ctx->muldiv_ready_cycle;
+    if (now < ready) {
+        if (ready == now + 1) {
+            ctx->muldiv_ready_cycle = now;
+        } else {
+            // The wait is cycles with no instruction: the counters take it out again. It
+            // must stay short of the limit, as every charge here does (no credit is held,
+            // so the step's credit update has nothing to do).
+            const u64 wait = ready - now;
+            if (wait >= limit - clock)
+                goto none;
+            clock += wait;
+            insns_less_clock -= wait;
+            pairs_less -= wait;
+        }
+    }
+    LEAN_RD_SET(word, store_value != 0 ? ctx->hi : ctx->lo);
+}
+    LEAN_SEQ();
+
     // A branch or jump: its operands are read before the delay slot, which must itself be a
     // lean instruction (else the general step runs the pair).
 m_jr:
-    dest = LEAN_RS(word);
+    dest = LEAN_RS_OF(word, LEAN_SP(0x08));
     if (dest & 3)
         goto none;
     goto slot;
@@ -1247,31 +1353,30 @@ m_regimm: {
     const u32 rt = (word >> 16) & 31;
     if (rt > 1)  // the linking forms write r31 before the slot
         goto none;
-    dest = (static_cast<i32>(LEAN_RS(word)) < 0) == (rt == 0) ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
+    dest = (static_cast<i32>(LEAN_RS_OF(word, 0x1)) < 0) == (rt == 0) ? LEAN_CUR() + 4 + (LEAN_SIMM(word) << 2) : LEAN_CUR() + 8;
     goto slot;
 }
 m_j:
-    dest = ((cur + 4) & 0xF0000000u) | ((word & 0x03FFFFFFu) << 2);
+    dest = ((LEAN_CUR() + 4) & 0xF0000000u) | ((word & 0x03FFFFFFu) << 2);
     goto slot;
 m_beq:
-    dest = LEAN_RS(word) == LEAN_RT(word) ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
+    dest = LEAN_RS_OF(word, 0x4) == LEAN_RT(word) ? LEAN_CUR() + 4 + (LEAN_SIMM(word) << 2) : LEAN_CUR() + 8;
     goto slot;
 m_bne:
-    dest = LEAN_RS(word) != LEAN_RT(word) ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
+    dest = LEAN_RS_OF(word, 0x5) != LEAN_RT(word) ? LEAN_CUR() + 4 + (LEAN_SIMM(word) << 2) : LEAN_CUR() + 8;
     goto slot;
 m_blez:
-    dest = static_cast<i32>(LEAN_RS(word)) <= 0 ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
+    dest = static_cast<i32>(LEAN_RS_OF(word, 0x6)) <= 0 ? LEAN_CUR() + 4 + (LEAN_SIMM(word) << 2) : LEAN_CUR() + 8;
     goto slot;
 m_bgtz:
-    dest = static_cast<i32>(LEAN_RS(word)) > 0 ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
+    dest = static_cast<i32>(LEAN_RS_OF(word, 0x7)) > 0 ? LEAN_CUR() + 4 + (LEAN_SIMM(word) << 2) : LEAN_CUR() + 8;
     goto slot;
 
 slot: {
-    const u32 slot_pc = cur + 4;
-    if ((slot_pc >= seen_end && ((slot_pc & kPageOffsetBits) == 0 || !see(slot_pc))) || clock + 1 >= limit ||
-        !tagged(slot_pc))
+    const u32 slot_pc = LEAN_CUR() + 4;
+    if ((slot_pc >= seen_end && ((slot_pc & kPageOffsetBits) == 0 || !see(slot_pc))) || clock + 1 >= limit)
         goto none;
-    slot_word = ram_word(slot_pc);
+    slot_word = word_at(pp + 4);
     goto* flat_slot.table[0][LEAN_INDEX(slot_word)];
 }
     LEAN_ALU_OPS(LEAN_SLOT)
@@ -1289,7 +1394,7 @@ slot_done:
             --pairs_less;                                                                                           \
             ++exits;                                                                                                \
             s_last_dirty_irq_pump_insns = clock + insns_less_clock;                                                 \
-            cur = dest;                                                                                             \
+            pp = ram_page + (dest & (kPageOffsetBits & ~3u)); /* the range's page and segment */                    \
             then_;                                                                                                  \
         }                                                                                                           \
         dest_page = (dest & kLow29) >> kPageShift;                                                                  \
@@ -1300,11 +1405,11 @@ slot_done:
         --pairs_less;                                                                                               \
         ++exits;                                                                                                    \
         s_last_dirty_irq_pump_insns = clock + insns_less_clock;                                                     \
-        cur = dest;                                                                                                 \
         if (dest_page != known_page) {                                                                              \
             known_page = dest_page;                                                                                 \
             ram_page = ram + (dest & (kRamMask & ~kPageOffsetBits));                                                \
         }                                                                                                           \
+        LEAN_AT(dest);                                                                                              \
         if ((dest < seen_begin || dest >= seen_end) && !see(dest))                                                  \
             goto none_;                                                                                             \
         then_;                                                                                                      \
@@ -1322,13 +1427,13 @@ mb_special:
 
     // Plain RAM stores as on the idle path; any other store is the general step's.
 mb_sb:
-    store_address = LEAN_RS(word) + LEAN_SIMM(word);
+    store_address = LEAN_RS_OF(word, 0x28) + LEAN_SIMM(word);
     store_value = LEAN_RT(word) & 0xFF;
     if (plain_stores && psx_ram_store_plain_at<1>(store_address, store_value))
         goto b_stored_plain;
     goto b_none;
 mb_sh:
-    store_address = LEAN_RS(word) + LEAN_SIMM(word);
+    store_address = LEAN_RS_OF(word, 0x29) + LEAN_SIMM(word);
     if (store_address & 1)
         goto b_none;
     store_value = LEAN_RT(word) & 0xFFFF;
@@ -1336,7 +1441,7 @@ mb_sh:
         goto b_stored_plain;
     goto b_none;
 mb_sw:
-    store_address = LEAN_RS(word) + LEAN_SIMM(word);
+    store_address = LEAN_RS_OF(word, 0x2b) + LEAN_SIMM(word);
     if (store_address & 3)
         goto b_none;
     store_value = LEAN_RT(word);
@@ -1344,11 +1449,11 @@ mb_sw:
         goto b_stored_plain;
     goto b_none;
 b_stored_plain:
-    g_debug_last_store_pc = cur;
+    g_debug_last_store_pc = LEAN_CUR();
     LEAN_SEQ_B(0x2B);  // every store has the roles rs and rt
 
 mb_jr:
-    dest = LEAN_RS(word);
+    dest = LEAN_RS_OF(word, LEAN_SP(0x08));
     if (dest & 3)
         goto b_none;
     branch_clears = LEAN_CLEARS(word, LEAN_SP(0x08));
@@ -1357,37 +1462,36 @@ mb_regimm: {
     const u32 rt = (word >> 16) & 31;
     if (rt > 1)
         goto b_none;
-    dest = (static_cast<i32>(LEAN_RS(word)) < 0) == (rt == 0) ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
+    dest = (static_cast<i32>(LEAN_RS_OF(word, 0x1)) < 0) == (rt == 0) ? LEAN_CUR() + 4 + (LEAN_SIMM(word) << 2) : LEAN_CUR() + 8;
     branch_clears = LEAN_CLEARS(word, 0x01);
     goto slot_b;
 }
 mb_j:
-    dest = ((cur + 4) & 0xF0000000u) | ((word & 0x03FFFFFFu) << 2);
+    dest = ((LEAN_CUR() + 4) & 0xF0000000u) | ((word & 0x03FFFFFFu) << 2);
     branch_clears = false;
     goto slot_b;
 mb_beq:
-    dest = LEAN_RS(word) == LEAN_RT(word) ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
+    dest = LEAN_RS_OF(word, 0x4) == LEAN_RT(word) ? LEAN_CUR() + 4 + (LEAN_SIMM(word) << 2) : LEAN_CUR() + 8;
     branch_clears = LEAN_CLEARS(word, 0x04);
     goto slot_b;
 mb_bne:
-    dest = LEAN_RS(word) != LEAN_RT(word) ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
+    dest = LEAN_RS_OF(word, 0x5) != LEAN_RT(word) ? LEAN_CUR() + 4 + (LEAN_SIMM(word) << 2) : LEAN_CUR() + 8;
     branch_clears = LEAN_CLEARS(word, 0x05);
     goto slot_b;
 mb_blez:
-    dest = static_cast<i32>(LEAN_RS(word)) <= 0 ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
+    dest = static_cast<i32>(LEAN_RS_OF(word, 0x6)) <= 0 ? LEAN_CUR() + 4 + (LEAN_SIMM(word) << 2) : LEAN_CUR() + 8;
     branch_clears = LEAN_CLEARS(word, 0x06);
     goto slot_b;
 mb_bgtz:
-    dest = static_cast<i32>(LEAN_RS(word)) > 0 ? cur + 4 + (LEAN_SIMM(word) << 2) : cur + 8;
+    dest = static_cast<i32>(LEAN_RS_OF(word, 0x7)) > 0 ? LEAN_CUR() + 4 + (LEAN_SIMM(word) << 2) : LEAN_CUR() + 8;
     branch_clears = LEAN_CLEARS(word, 0x07);
     goto slot_b;
 
 slot_b: {
-    const u32 slot_pc = cur + 4;
-    if ((slot_pc >= seen_end && ((slot_pc & kPageOffsetBits) == 0 || !see(slot_pc))) || clock + 1 >= limit ||
-        !tagged(slot_pc))
+    const u32 slot_pc = LEAN_CUR() + 4;
+    if ((slot_pc >= seen_end && ((slot_pc & kPageOffsetBits) == 0 || !see(slot_pc))) || clock + 1 >= limit)
         goto b_none;
-    slot_word = ram_word(slot_pc);
+    slot_word = word_at(pp + 4);
     goto* flat_slot.table[1][LEAN_INDEX(slot_word)];
 }
     LEAN_ALU_OPS(LEAN_SLOT_B)
@@ -1443,14 +1547,14 @@ b_none:
 
 left_transfer:
     run.word = word;
-    run.next = cur + 4;
+    run.next = LEAN_CUR() + 4;
     run.transfer = 1;
     left = 1;
     left_charge = 2;
     goto out;
 left_sequential:
     run.word = word;
-    run.next = cur + 4;
+    run.next = LEAN_CUR() + 4;
     run.transfer = 0;
     left = 1;
     left_charge = 1;
@@ -1465,11 +1569,13 @@ out:
         g_irq_check.fast_sr_exits += exits - exits0;
     else
         g_irq_check.fast_none_exits += exits - exits0;
-    run.cur = cur;
+    run.cur = LEAN_CUR();
     run.count = clock - left_charge + pairs_less + 1;
     run.known_page = known_page;
     return left;
 #undef LEAN_NEXT
+#undef LEAN_CUR
+#undef LEAN_AT
 #undef LEAN_INDEX
 #undef LEAN_GO
 #undef LEAN_GO_B
@@ -1489,6 +1595,8 @@ out:
 #undef LEAN_ALU_OPS
 #undef LEAN_SP
 #undef LEAN_RS
+#undef LEAN_RS_OF
+#undef LEAN_RS_ANY
 #undef LEAN_RT
 #undef LEAN_SA
 #undef LEAN_SIMM

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runtime/core/cpu_state.h"
+#include "runtime/core/dispatch_steps.h"
 #include "runtime/core/machine_hooks.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
@@ -105,6 +106,52 @@ TEST_F(FnTrace, TheMachineReachesTheRecordersOnceTheyAreInstalled)
     EXPECT_EQ(event_ring_total(), events + 1);
     g_machine_hooks.psx_unknown_dispatch_record(0x80001234, 0x1234, 0, 0, 0);
     EXPECT_GE(crash_trace_unknown_seq_get(), 1u);
+}
+
+void other_entry_check(u32 pc)
+{
+    s_mod_calls.emplace_back(pc | 1, g_disp_tail.sequence());
+}
+
+// The mod runtime publishes its own check and the byte that says it would return at once.
+// The recorder leaves the check out only while that check is the hook and the byte is set,
+// read at the dispatch itself; the record is the same either way.
+TEST_F(FnTrace, TheModCheckIsLeftOutOnlyWhileItsOwnHookSaysItWouldReturnAtOnce)
+{
+    const PsxModEntrySettled saved = g_mod_entry_settled;
+    bool handled = false;
+    g_mod_entry_settled = PsxModEntrySettled{mod_entry_check, &handled};
+    struct Case {
+        const char* what;
+        void (*hook)(u32 pc);
+        bool handled;
+        u32 called_with;  // 0: not called
+    };
+    const Case cases[] = {
+        {"the runtime's check, the entry not yet handled", mod_entry_check, false, 0x80010000},
+        {"the runtime's check, the entry handled", mod_entry_check, true, 0},
+        {"handled cleared again by a direct write", mod_entry_check, false, 0x80010000},
+        {"another hook while the byte is set", other_entry_check, true, 0x80010001},
+        {"the runtime's check again", mod_entry_check, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s_mod_calls.clear();
+        g_machine_hooks.mod_runtime_on_dispatch = c.hook;
+        handled = c.handled;
+        const u64 before = g_disp_tail.sequence();
+        dispatch(0x80010000, 0x801FFF00, 0x80012345);
+        if (c.called_with != 0) {
+            ASSERT_EQ(s_mod_calls.size(), 1u);
+            EXPECT_EQ(s_mod_calls[0], (std::pair<u32, u64>{c.called_with, before})) << "before the record";
+        } else {
+            EXPECT_TRUE(s_mod_calls.empty());
+        }
+        ASSERT_EQ(g_disp_tail.sequence(), before + 1);
+        EXPECT_EQ(g_disp_tail.newest(0)->pc, 0x80010000u);
+        EXPECT_EQ(g_disp_tail.newest(0)->ra, 0x80012345u);
+    }
+    g_mod_entry_settled = saved;
 }
 
 // Without the mod runtime (its hook unfilled) the rest of the hook still runs.

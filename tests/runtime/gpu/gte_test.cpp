@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -713,8 +714,9 @@ INSTANTIATE_TEST_SUITE_P(RtptPaths, GteRtptMac0Edges,
 
 // RTPT and RTPS through the AVX2 lanes against the portable form at every depth 0..0xFFFF (every
 // normalised divisor, so every entry of the division's table) for projection distances at the
-// edges of the division and in between, both shifts and both IR limits; the screen points
-// spread over the whole clamp range and past it.
+// edges of the division and in between, and in further passes for a projection distance that
+// changes with every command (so over the whole 16-bit range), both shifts and both IR limits;
+// the screen points spread over the whole clamp range and past it.
 TEST(GteRtptLanes, every_depth_gives_the_registers_of_the_portable_form)
 {
     gte_set_avx2_allowed(true);
@@ -735,8 +737,11 @@ TEST(GteRtptLanes, every_depth_gives_the_registers_of_the_portable_form)
     c[kCtrlDQB] = 0x01400000;
     int failures = 0;
     int commands = 0;
-    for (const u32 h : {0u, 1u, 0x7Fu, 0x100u, 0x7FFFu, 0x8000u, 0xFFFFu, 0x12345u}) {
+    const u32 fixed_h[] = {0u, 1u, 0x7Fu, 0x100u, 0x7FFFu, 0x8000u, 0xFFFFu, 0x12345u};
+    constexpr u32 kPasses = std::size(fixed_h) + 24;
+    for (u32 pass = 0; pass < kPasses; ++pass) {
         for (u32 depth = 0; depth <= 0xFFFF && failures < 10; depth += 3) {
+            const u32 h = pass < std::size(fixed_h) ? fixed_h[pass] : rng();
             c[kCtrlH] = h;
             for (u32 v = 0; v < 3; ++v) {
                 const u32 z = std::min(depth + v, 0xFFFFu) - 0x8000;

@@ -1029,3 +1029,171 @@ TEST_F(Interp, LoadShadowsLeaveWhatTheGeneralStepLeaves)
     g_interp_lean_off = 0;
     g_psx_icache_active = icache;
 }
+
+// Code the run has executed, with the cache tags of some of its words taken by other code (a
+// word of another page at the same offset): the lean run takes in a range of words at a time,
+// and each word whose tag does not hold its pc must still take its fetch as the general step
+// does. The stale word is the loop's head (a branch target), a word of straight code before or
+// after a load's shadow, the load's next word, a branch, a branch's slot, or the return's slot.
+TEST_F(Interp, StaleCacheTagsInSeenCodeTakeTheirFetchAsInTheGeneralStep)
+{
+    constexpr u32 kCode = 0x80040000;  // below the game's text
+    constexpr u32 kData = kCode + 0x8000;
+    const u32 program[] = {
+        i_type(0x0F, 0, V1, kData >> 16),    // lui v1, data
+        i_type(0x0D, V1, V1, kData),         // ori v1, v1, data
+        i_type(0x09, T3, T3, 1),             // loop: addiu t3, t3, 1
+        r_type(0x21, A0, T1, T1),            // addu t1, a0, t1
+        i_type(0x0A, T3, T4, 40),            // slti t4, t3, 40
+        i_type(0x23, V1, T0, 0),             // lw t0, 0(v1)
+        r_type(0x21, A0, T2, T2),            // addu t2, a0, t2
+        r_type(0x00, 0, T5, T5, 1),          // sll t5, t5, 1
+        i_type(0x09, T6, T6, 1),             // addiu t6, t6, 1
+        i_type(0x09, T7, T7, 1),             // addiu t7, t7, 1
+        i_type(0x09, T8, T8, 1),             // addiu t8, t8, 1
+        i_type(0x09, T9, T9, 1),             // addiu t9, t9, 1
+        i_type(0x05, T4, 0, -11),            // bne t4, zero, loop
+        r_type(0x00, 0, T4, T4, 1),          // sll t4, t4, 1
+        r_type(0x08, RA, 0, 0),              // jr ra
+        r_type(0x21, T0, T1, T2),            // addu t2, t0, t1
+    };
+    struct Outcome {
+        u64 instructions, cycles, regs, tags;
+    };
+    auto run = [&](const std::vector<u32>& stale, i32 lean_off) {
+        SetUp();
+        psx_icache_reset();
+        g_psx_icache_active = 1;
+        g_interp_lean_off = lean_off;
+        std::memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
+        std::memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
+        load_words(kCode, program, sizeof program / 4);
+        const u32 data = 0x01020304;
+        put_words(kData, &data, 1);
+        ctx->gpr[T3] = 0;
+        call(kCode);  // every word executed and cached
+        for (const u32 word : stale) {
+            const u32 pc = kCode + word * 4;
+            g_psx_icache_tv[(pc >> 2) & (kIcacheWords - 1)] = pc + 0x1000;
+        }
+        ctx->gpr[T3] = 0;
+        const u64 insns = g_dirty_ram_insns_run;
+        const u64 cycles = psx_get_cycle_count();
+        call(kCode);
+        Outcome o{};
+        o.instructions = g_dirty_ram_insns_run - insns;
+        o.cycles = psx_get_cycle_count() - cycles;
+        o.regs = fnv1a(ctx->gpr, sizeof ctx->gpr);
+        o.tags = fnv1a(g_psx_icache_tv, sizeof g_psx_icache_tv);
+        EXPECT_EQ(ctx->gpr[T3], 40u);
+        return o;
+    };
+    const struct {
+        const char* name;
+        std::vector<u32> stale;
+    } cases[] = {
+        {"none stale", {}},
+        {"the loop's head", {2}},
+        {"straight code", {3}},
+        {"the load's next word", {6}},
+        {"straight code after the load's shadow", {10}},
+        {"a branch", {12}},
+        {"a branch's slot", {13}},
+        {"the return's slot", {15}},
+        {"the entry and the slot", {0, 13}},
+    };
+    const i32 icache = g_psx_icache_active;
+    u64 clean_cycles = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome general = run(c.stale, 1);
+        const Outcome lean = run(c.stale, 0);
+        if (c.stale.empty())
+            clean_cycles = general.cycles;
+        else
+            EXPECT_GT(general.cycles, clean_cycles);  // the refetch costs
+        EXPECT_EQ(lean.instructions, general.instructions);
+        EXPECT_EQ(lean.cycles, general.cycles);
+        EXPECT_EQ(lean.regs, general.regs);
+        EXPECT_EQ(lean.tags, general.tags);
+    }
+    g_interp_lean_off = 0;
+    g_psx_icache_active = icache;
+}
+
+// Multiplies and the moves from HI/LO in the lean run: a move at each distance from its
+// multiply (a wait of several cycles, a wait of one that hides behind the move, no wait), with
+// operands of short and long latency, leaves what the general step leaves.
+TEST_F(Interp, MultipliesAndTheirWaitsRunAsInTheGeneralStep)
+{
+    constexpr u32 kCode = 0x80040000;  // below the game's text
+    struct Outcome {
+        u64 instructions, counted, cycles, regs, ready;
+        u32 hi, lo;
+    };
+    auto run = [&](u32 a, u32 b, u32 distance, i32 lean_off) {
+        SetUp();
+        psx_icache_reset();
+        g_psx_icache_active = 1;
+        g_interp_lean_off = lean_off;
+        std::memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
+        std::memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
+        std::vector<u32> program = {
+            i_type(0x0F, 0, A0, a >> 16), i_type(0x0D, A0, A0, a), i_type(0x0F, 0, A1, b >> 16),
+            i_type(0x0D, A1, A1, b),
+            r_type(0x19, A1, A0, 0),  // multu a1, a0
+            i_type(0x09, T3, T3, 1),
+            r_type(0x10, 0, 0, T6),   // mfhi t6
+            r_type(0x12, 0, 0, T7),   // mflo t7
+            r_type(0x18, A0, A1, 0),  // mult a0, a1
+        };
+        for (u32 i = 0; i < distance; ++i)
+            program.push_back(i_type(0x09, T3, T3, 1));
+        const u32 tail[] = {
+            r_type(0x12, 0, 0, T4),  // mflo t4
+            r_type(0x10, 0, 0, T5),  // mfhi t5
+            r_type(0x08, RA, 0, 0),  // jr ra
+            0,
+        };
+        program.insert(program.end(), std::begin(tail), std::end(tail));
+        load_words(kCode, program.data(), program.size());
+        call(kCode);  // every word executed and cached
+        const u64 insns = g_dirty_ram_insns_run;
+        const u64 cycles = psx_get_cycle_count();
+        const DirtyPcStats* stats = dirty_ram_pc_stats(kCode & kRamMask);
+        const u64 counted = stats != nullptr ? stats->instructions : 0;
+        call(kCode);
+        Outcome o{};
+        o.instructions = g_dirty_ram_insns_run - insns;
+        o.counted = (stats != nullptr ? stats->instructions : 0) - counted;
+        o.cycles = psx_get_cycle_count() - cycles;
+        o.regs = fnv1a(ctx->gpr, sizeof ctx->gpr);
+        o.ready = ctx->muldiv_ready_cycle - psx_get_cycle_count();
+        o.hi = ctx->hi;
+        o.lo = ctx->lo;
+        return o;
+    };
+    const struct {
+        const char* name;
+        u32 a, b;
+    } operands[] = {{"short latency", 0x000001F3, 0xFFFFFFF9}, {"long latency", 0x7FFFFFF1, 0x89ABCDEF}};
+    const i32 icache = g_psx_icache_active;
+    for (const auto& c : operands) {
+        for (u32 distance = 0; distance <= 10; ++distance) {
+            SCOPED_TRACE(std::string(c.name) + ", distance " + std::to_string(distance));
+            const Outcome general = run(c.a, c.b, distance, 1);
+            const Outcome lean = run(c.a, c.b, distance, 0);
+            EXPECT_EQ(general.lo, static_cast<u32>(static_cast<u64>(c.b) * c.a));
+            EXPECT_EQ(general.counted + 1, general.instructions);  // the return and its slot count once
+            EXPECT_EQ(lean.instructions, general.instructions);
+            EXPECT_EQ(lean.counted, general.counted);
+            EXPECT_EQ(lean.cycles, general.cycles);
+            EXPECT_EQ(lean.regs, general.regs);
+            EXPECT_EQ(lean.ready, general.ready);
+            EXPECT_EQ(lean.hi, general.hi);
+            EXPECT_EQ(lean.lo, general.lo);
+        }
+    }
+    g_interp_lean_off = 0;
+    g_psx_icache_active = icache;
+}

@@ -7,6 +7,7 @@
 
 #include "runtime/core/code_pages.h"
 #include "runtime/core/cpu_state.h"
+#include "runtime/core/dispatch_steps.h"
 #include "runtime/core/memory.h"
 #include "runtime/disc/iso_reader_c.h"
 #include "runtime/mods/mod_hooks.h"
@@ -98,6 +99,31 @@ TEST_F(ExecutablePlan, TheEntryDispatchAppliesEveryWriteOnce)
     put(0x80020000, {0x00, 0x00, 0x00, 0x00});
     EXPECT_EQ(printed([] { mod_runtime_on_savestate_loaded(); }).out, reapplied);
     EXPECT_TRUE(patched());
+}
+
+// What the runtime publishes for the dispatch's recorder: its own check, and a byte that is
+// set exactly while the check would return at once (the entry handled), whoever writes it.
+TEST_F(ExecutablePlan, TheEntryCheckSaysWhileItWouldReturnAtOnce)
+{
+    const MachineHooks saved_hooks = g_machine_hooks;
+    const PsxModEntrySettled saved = g_mod_entry_settled;
+    const auto saved_sector_hook = g_disc_sector_patch_hook;
+    mod_runtime_install_hooks();
+    ASSERT_EQ(g_mod_entry_settled.check, g_machine_hooks.mod_runtime_on_dispatch);
+    ASSERT_EQ(g_mod_entry_settled.check, &mod_runtime_on_dispatch);
+    EXPECT_FALSE(psx_mod_entry_check_returns_at_once(mod_runtime_on_dispatch)) << "the entry is still to come";
+    EXPECT_EQ(printed([] { mod_runtime_on_dispatch(kEntry); }).out, applied);
+    EXPECT_TRUE(psx_mod_entry_check_returns_at_once(mod_runtime_on_dispatch));
+    state().entry_handled = false;  // as a commit or a cleared netplay session leaves it
+    EXPECT_FALSE(psx_mod_entry_check_returns_at_once(mod_runtime_on_dispatch));
+    state() = RuntimeMods();
+    EXPECT_FALSE(psx_mod_entry_check_returns_at_once(mod_runtime_on_dispatch));
+    state().entry_handled = true;
+    EXPECT_TRUE(psx_mod_entry_check_returns_at_once(mod_runtime_on_dispatch)) << "the state object itself is read";
+    EXPECT_FALSE(psx_mod_entry_check_returns_at_once([](uint32_t) {})) << "not for another hook";
+    g_mod_entry_settled = saved;
+    g_machine_hooks = saved_hooks;
+    g_disc_sector_patch_hook = saved_sector_hook;
 }
 
 TEST_F(ExecutablePlan, OneFailedGuardStoresNothingAndTheRefusalLastsTheRun)
