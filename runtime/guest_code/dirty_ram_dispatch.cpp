@@ -812,10 +812,10 @@ struct LeanFlatTables {
 // too, and one limit on it covers both the service horizon and the instruction guard: the
 // run's count grows no faster than the clock. Each instruction is dispatched through a
 // table of its own handlers, and each handler ends with the next instruction's fetch.
-template <bool kTags>
 // Without cross-jumping each handler keeps its own copy of the dispatch tail and so its own
 // indirect jump, which the branch predictor can learn per handler; merged, GCC leaves about a
 // dozen jumps shared by every handler. Same instructions, noticeably less time.
+template <bool kTags>
 [[gnu::noinline, gnu::hot, gnu::optimize("no-crossjumping")]] int lean_run(CPUState* ctx, LeanRun& run)
 {
     static const void* const kMain[64] = {
