@@ -91,6 +91,18 @@ protected:
         put_words(address, words, count);
         dirty_ram_mark_executable_range(address & kRamMask, static_cast<u32>(count * 4));
     }
+
+    // A fresh machine for one side of a lean-run-against-general-step comparison: the cache
+    // model on or off, the lean run on or off, no word marked executed yet.
+    void fresh_run(i32 icache, i32 lean_off)
+    {
+        SetUp();
+        psx_icache_reset();
+        g_psx_icache_active = icache;
+        g_interp_lean_off = lean_off;
+        std::memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
+        std::memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
+    }
 };
 
 TEST_F(Interp, CProgramGivesTheResultsOfTheSameCOnTheHost)
@@ -586,13 +598,8 @@ TEST_F(Interp, LeanRunGivesWhatTheGeneralStepGives)
         u32 last_store_pc;
     };
     auto run = [&](const char* name, const char* entry, u32 rounds, i32 icache, i32 load_delay, i32 lean_off) {
-        SetUp();
-        psx_icache_reset();
-        g_psx_icache_active = icache;
+        fresh_run(icache, lean_off);
         g_psx_load_delay = load_delay;
-        g_interp_lean_off = lean_off;
-        std::memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
-        std::memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
         GuestProgram program = load_guest_program(name);
         if (rounds != 0)
             put_word(program.symbol("bench_rounds"), rounds);
@@ -684,12 +691,7 @@ TEST_F(Interp, LeanStoresLeaveWhatTheBusStoresLeave)
         u32 last_store_pc;
     };
     auto run = [&](u32 data, i32 icache, i32 lean_off) {
-        SetUp();
-        psx_icache_reset();
-        g_psx_icache_active = icache;
-        g_interp_lean_off = lean_off;
-        std::memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
-        std::memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
+        fresh_run(icache, lean_off);
         const u32 program[] = {
             i_type(0x0F, 0, kV1, data >> 16),       // lui v1, data
             i_type(0x0D, kV1, kV1, data),           // ori v1, v1, data
@@ -782,12 +784,7 @@ TEST_F(Interp, ARunEndsAtItsStopPcInTheLeanRunToo)
         int result;
     };
     auto run = [&](const std::vector<u32>& program, u32 stop, i32 lean_off) {
-        SetUp();
-        psx_icache_reset();
-        g_psx_icache_active = 1;
-        g_interp_lean_off = lean_off;
-        std::memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
-        std::memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
+        fresh_run(1, lean_off);
         load_words(kCode, program.data(), static_cast<u32>(program.size()));
         ctx->gpr[T3] = 0;
         call(kCode);  // every word executed and cached
@@ -853,12 +850,7 @@ TEST_F(Interp, ALoopInSeenCodeTakesTheBoundaryCheckAsTheGeneralStep)
         int result;
     };
     auto run = [&](u32 cause, i32 lean_off) {
-        SetUp();
-        psx_icache_reset();
-        g_psx_icache_active = 1;
-        g_interp_lean_off = lean_off;
-        std::memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
-        std::memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
+        fresh_run(1, lean_off);
         load_words(kCode, program, sizeof program / 4);
         ctx->gpr[T3] = 0;
         call(kCode);  // every word executed and cached
@@ -967,12 +959,7 @@ TEST_F(Interp, LoadShadowsLeaveWhatTheGeneralStepLeaves)
         u8 credit;
     };
     auto run = [&](const Case& c, i32 icache, i32 lean_off) {
-        SetUp();
-        psx_icache_reset();
-        g_psx_icache_active = icache;
-        g_interp_lean_off = lean_off;
-        std::memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
-        std::memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
+        fresh_run(icache, lean_off);
         // v1 = data and t5 = the sequence's seventh word (the jump register's target), then
         // the sequence.
         std::vector<u32> program = {i_type(0x0F, 0, V1, c.data >> 16), i_type(0x0D, V1, V1, c.data),
@@ -1061,12 +1048,7 @@ TEST_F(Interp, StaleCacheTagsInSeenCodeTakeTheirFetchAsInTheGeneralStep)
         u64 instructions, cycles, regs, tags;
     };
     auto run = [&](const std::vector<u32>& stale, i32 lean_off) {
-        SetUp();
-        psx_icache_reset();
-        g_psx_icache_active = 1;
-        g_interp_lean_off = lean_off;
-        std::memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
-        std::memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
+        fresh_run(1, lean_off);
         load_words(kCode, program, sizeof program / 4);
         const u32 data = 0x01020304;
         put_words(kData, &data, 1);
@@ -1132,12 +1114,7 @@ TEST_F(Interp, MultipliesAndTheirWaitsRunAsInTheGeneralStep)
         u32 hi, lo;
     };
     auto run = [&](u32 a, u32 b, u32 distance, i32 lean_off) {
-        SetUp();
-        psx_icache_reset();
-        g_psx_icache_active = 1;
-        g_interp_lean_off = lean_off;
-        std::memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
-        std::memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
+        fresh_run(1, lean_off);
         std::vector<u32> program = {
             i_type(0x0F, 0, A0, a >> 16), i_type(0x0D, A0, A0, a), i_type(0x0F, 0, A1, b >> 16),
             i_type(0x0D, A1, A1, b),
