@@ -128,6 +128,9 @@ constexpr u32 kFlagsCaller = 0x800D2000;
 constexpr u32 kFlagsLeaf = 0x800D2100;
 constexpr u32 kFlagsMarkOn = 0x800D2200;
 constexpr u32 kFlagsEntryOn = 0x800D2300;
+// Every entry the caller's runs dispatch: the routines and the caller's resume points.
+constexpr u32 kFlagsEntries[] = {kFlagsCaller, 0x800D200C, 0x800D2014, 0x800D201C, 0x800D2024, 0x800D202C,
+                                 0x800D2034, 0x800D203C, kFlagsLeaf, kFlagsMarkOn, kFlagsEntryOn};
 
 // What one observer saw: where, and the first tier's flags there.
 struct FlagsSeen {
@@ -505,8 +508,7 @@ TEST_F(GameDispatch, GameTextBackToBackShowsItsFlagsBetweenRunsAsTheLoopLeavesTh
         g_machine_hooks.fntrace_record = nullptr;
         g_machine_hooks.fntrace_maybe_mark_game_started = machine_hooks_none().fntrace_maybe_mark_game_started;
         // Every entry found pristine once already, so that each dispatch is a pristine hit.
-        for (u32 pc : {kFlagsCaller, 0x800D200Cu, 0x800D2014u, 0x800D201Cu, 0x800D2024u, 0x800D202Cu, 0x800D2034u,
-                       0x800D203Cu, kFlagsLeaf, kFlagsMarkOn, kFlagsEntryOn})
+        for (u32 pc : kFlagsEntries)
             EXPECT_NE(psx_game_entry_unchanged(pc), nullptr) << std::hex << pc;
         g_exec_phase = 2;  // the caller's own phase, which each run's flags must give back
         const i32 outer_active = g_dirty_interp_active;
@@ -574,8 +576,7 @@ TEST_F(GameDispatch, GameTextBackToBackAsksAnInterceptionTheRecorderInstalled)
                 };
             psx_dispatch_entry_without_diagnostics(c, pc);
         };
-        for (u32 pc : {kFlagsCaller, 0x800D200Cu, 0x800D2014u, 0x800D201Cu, 0x800D2024u, 0x800D202Cu, 0x800D2034u,
-                       0x800D203Cu, kFlagsLeaf, kFlagsMarkOn, kFlagsEntryOn})
+        for (u32 pc : kFlagsEntries)
             EXPECT_NE(psx_game_entry_unchanged(pc), nullptr) << std::hex << pc;
         g_exec_phase = 2;
         ctx->gpr[RA] = 0x800C9000;
