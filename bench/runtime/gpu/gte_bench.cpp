@@ -42,6 +42,19 @@ void set_up(CPUState* ctx)
     gte_write_data(ctx, kDataVZ2, 0x0100);
 }
 
+// Runs one command through gte_execute per iteration. The first vertex moves a little each
+// time, as an animated model's do.
+void run_moving(benchmark::State& state, CPUState& ctx, u32 command)
+{
+    u32 x = 0;
+    for (auto _ : state) {
+        ctx.cop2_data[kDataVXY0] = 0x0040'FFC0 + (x++ & 0x3F);
+        gte_execute(&ctx, command);
+        benchmark::DoNotOptimize(ctx.cop2_data[kDataSXY2]);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 void BM_GteRtptExecute(benchmark::State& state)
 {
     const bool precise = state.range(0) != 0;
@@ -51,14 +64,7 @@ void BM_GteRtptExecute(benchmark::State& state)
     gte_geometry_correction_set(precise);
     pgxp_set_enabled(precise);
     gte_set_display_aspect(precise ? 16 : 4, precise ? 9 : 3);
-    u32 x = 0;
-    for (auto _ : state) {
-        // Vertices move a little each time, as an animated model's do.
-        ctx.cop2_data[kDataVXY0] = 0x0040'FFC0 + (x++ & 0x3F);
-        gte_execute(&ctx, kRtpt);
-        benchmark::DoNotOptimize(ctx.cop2_data[kDataSXY2]);
-    }
-    state.SetItemsProcessed(state.iterations());
+    run_moving(state, ctx, kRtpt);
     gte_geometry_correction_set(0);
     pgxp_set_enabled(0);
     gte_set_display_aspect(4, 3);
@@ -74,13 +80,7 @@ void BM_GteRtptExecuteWidescreen(benchmark::State& state)
     alignas(64) static CPUState ctx;
     set_up(&ctx);
     gte_set_display_aspect(16, 9);
-    u32 x = 0;
-    for (auto _ : state) {
-        ctx.cop2_data[kDataVXY0] = 0x0040'FFC0 + (x++ & 0x3F);
-        gte_execute(&ctx, kRtpt);
-        benchmark::DoNotOptimize(ctx.cop2_data[kDataSXY2]);
-    }
-    state.SetItemsProcessed(state.iterations());
+    run_moving(state, ctx, kRtpt);
     gte_set_display_aspect(4, 3);
     gte_set_avx2_allowed(true);
 }
@@ -92,13 +92,7 @@ void BM_GteRtpsExecute(benchmark::State& state)
     psx_cycles_reset_for_boot();
     alignas(64) static CPUState ctx;
     set_up(&ctx);
-    u32 x = 0;
-    for (auto _ : state) {
-        ctx.cop2_data[kDataVXY0] = 0x0040'FFC0 + (x++ & 0x3F);
-        gte_execute(&ctx, kOpRTPS | CMD_SF | CMD_LM);
-        benchmark::DoNotOptimize(ctx.cop2_data[kDataSXY2]);
-    }
-    state.SetItemsProcessed(state.iterations());
+    run_moving(state, ctx, kOpRTPS | CMD_SF | CMD_LM);
 }
 BENCHMARK(BM_GteRtpsExecute);
 
