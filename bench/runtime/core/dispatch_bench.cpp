@@ -162,37 +162,6 @@ void round_trips(benchmark::State& state, u32 caller)
     state.counters["dispatches_per_s"] = benchmark::Counter(2.0 * static_cast<double>(trips), benchmark::Counter::kIsRate);
 }
 
-void BM_RoundTripGameFunctions(benchmark::State& state)
-{
-    round_trips(state, 0x800C6000);
-}
-BENCHMARK(BM_RoundTripGameFunctions);
-
-void BM_RoundTripBiosRomBodies(benchmark::State& state)
-{
-    round_trips(state, 0xBFC02000);
-}
-BENCHMARK(BM_RoundTripBiosRomBodies);
-
-void BM_RoundTripKernelBodies(benchmark::State& state)
-{
-    round_trips(state, 0x80001000);
-}
-BENCHMARK(BM_RoundTripKernelBodies);
-
-void BM_RoundTripGameDescriptions(benchmark::State& state)
-{
-    round_trips(state, 0x800C6300);
-}
-BENCHMARK(BM_RoundTripGameDescriptions);
-
-// The floor: the guest work of a round trip done in place.
-void BM_RoundTripWorkWithoutDispatch(benchmark::State& state)
-{
-    round_trips(state, 0x800C6200);
-}
-BENCHMARK(BM_RoundTripWorkWithoutDispatch);
-
 // The same round trips with the hooks the program fills at start-up: the diagnostics'
 // function-entry recorder and game-start mark, and the mod runtime's (no mod store), during
 // play (the game's entry was dispatched and the game has started).
@@ -215,35 +184,27 @@ void round_trips_with_diagnostics(benchmark::State& state, u32 caller)
     g_machine_hooks = saved;
 }
 
-void BM_RoundTripGameFunctionsWithDiagnostics(benchmark::State& state)
-{
-    round_trips_with_diagnostics(state, 0x800C6000);
-}
-BENCHMARK(BM_RoundTripGameFunctionsWithDiagnostics);
+// One row: a caller's round trips, run bare or with the program's hooks.
+#define ROUND_TRIP_ROW(name, caller, run)                                                    \
+    void BM_RoundTrip##name(benchmark::State& state)                                        \
+    {                                                                                       \
+        run(state, caller);                                                                 \
+    }                                                                                       \
+    BENCHMARK(BM_RoundTrip##name)
 
-void BM_RoundTripBiosRomBodiesWithDiagnostics(benchmark::State& state)
-{
-    round_trips_with_diagnostics(state, 0xBFC02000);
-}
-BENCHMARK(BM_RoundTripBiosRomBodiesWithDiagnostics);
-
-void BM_RoundTripKernelBodiesWithDiagnostics(benchmark::State& state)
-{
-    round_trips_with_diagnostics(state, 0x80001000);
-}
-BENCHMARK(BM_RoundTripKernelBodiesWithDiagnostics);
-
-void BM_RoundTripGameDescriptionsWithDiagnostics(benchmark::State& state)
-{
-    round_trips_with_diagnostics(state, 0x800C6300);
-}
-BENCHMARK(BM_RoundTripGameDescriptionsWithDiagnostics);
-
-void BM_RoundTripWorkWithoutDispatchWithDiagnostics(benchmark::State& state)
-{
-    round_trips_with_diagnostics(state, 0x800C6200);
-}
-BENCHMARK(BM_RoundTripWorkWithoutDispatchWithDiagnostics);
+ROUND_TRIP_ROW(GameFunctions, 0x800C6000, round_trips);
+ROUND_TRIP_ROW(BiosRomBodies, 0xBFC02000, round_trips);
+ROUND_TRIP_ROW(KernelBodies, 0x80001000, round_trips);
+ROUND_TRIP_ROW(GameDescriptions, 0x800C6300, round_trips);
+// The floor: the guest work of a round trip done in place.
+ROUND_TRIP_ROW(WorkWithoutDispatch, 0x800C6200, round_trips);
+// The hooked rows after every bare one, so that the bare rows never see what the hooked
+// rows' set-up leaves behind.
+ROUND_TRIP_ROW(GameFunctionsWithDiagnostics, 0x800C6000, round_trips_with_diagnostics);
+ROUND_TRIP_ROW(BiosRomBodiesWithDiagnostics, 0xBFC02000, round_trips_with_diagnostics);
+ROUND_TRIP_ROW(KernelBodiesWithDiagnostics, 0x80001000, round_trips_with_diagnostics);
+ROUND_TRIP_ROW(GameDescriptionsWithDiagnostics, 0x800C6300, round_trips_with_diagnostics);
+ROUND_TRIP_ROW(WorkWithoutDispatchWithDiagnostics, 0x800C6200, round_trips_with_diagnostics);
 
 // The lookup alone: the game's table asked for an entry (the fall-through question).
 void BM_GameTextNativeOk(benchmark::State& state)
