@@ -153,10 +153,6 @@ namespace {
         record_function(ctx, pc, log_was_frozen);
 }
 
-} // namespace
-
-namespace {
-
 // Steps 2-9 of a dispatch's record: the dispatch tail, then steps 3-9 where one of their
 // tests holds.
 [[gnu::always_inline]] inline void record_after_mod_check(CPUState* ctx, u32 pc)
