@@ -321,11 +321,20 @@ struct WaitingRun {
     steps_slow(ctx, masks, shape, pc, flush);
 }
 
-// The sources a run reads lose their credit.
+// The sources a run reads lose their credit. The bit's index is counted with tzcnt
+// (bsf on a machine without it, the same for a nonzero word) into a 64-bit register, so
+// that the loop widens nothing and breaks no dependency it does not have.
 [[gnu::always_inline]] inline void clear_run_sources(CPUState* ctx, u64 named)
 {
-    for (; named != 0; named &= named - 1)
-        ctx->credit[static_cast<u32>(__builtin_ctzll(named))] = 0;
+    for (; named != 0; named &= named - 1) {
+#if defined(__x86_64__)
+        u64 reg;
+        asm("tzcnt %1, %0" : "=r"(reg) : "r"(named));
+#else
+        const u64 reg = static_cast<u64>(__builtin_ctzll(named));
+#endif
+        ctx->credit[reg] = 0;
+    }
 }
 
 // The commonest block end: the common run, and a check that neither services devices nor
@@ -340,55 +349,13 @@ struct WaitingRun {
 // and scoreboard, and the leave the same depth.
 enum LaterLines { kLaterNone, kLaterOne, kLaterAny };
 
-template <LaterLines Later, bool Waiting>
-[[gnu::always_inline]] inline bool quick_end(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
+// The rest of a quick end once its fetches are known: `fetch` their cycles, `stall` the
+// first instruction after an uncached later fetch (n: none).
+template <bool Waiting>
+[[gnu::always_inline]] inline bool quick_end_rest(CPUState* ctx, const u32* masks, u64 shape, u32 fetch, u32 stall)
 {
     constexpr bool waiting = Waiting;
-    if (Later == kLaterOne && (shape & kit::kRunFetchLater) != 0 && later_lines(pc, static_cast<u32>(shape & 0xFF)) != 1)
-        return false;
-    if (waiting ? !waiting_load_steps(ctx) : ctx->credit[ctx->credit_reg] != 0)
-        return false;
-    // The clock's switches and what else may want the check, in one test.
-    if (psx_irq_check_watched(static_cast<u32>(g_ls_replay_active | g_event_step_conservative | psx_in_device_service)) != 0)
-        return false;
-    // The run's fetches: a hit costs nothing; an uncached fetch (ROM code) costs its
-    // cycles and leaves no register live, so no credit may wait in slot 0; a miss in
-    // cached code takes the whole way.
-    u32 fetch = 0;
-    const auto made = [&](u32 address) {
-        if (icache_holds(address))
-            return true;
-        if (address <= kIcacheUncachedAbove || g_psx_icache_active <= 0 || ctx->credit[0] != 0)
-            return false;
-        fetch += kIcacheUncachedFetchCycles;
-        return true;
-    };
-    if ((shape & kit::kRunFetchFirst) != 0) [[likely]] {
-        if (!made(pc))
-            return false;
-    }
     const u32 n = static_cast<u32>(shape & 0xFF);
-    u32 stall = n;  // the first instruction after an uncached later fetch
-    if (Later != kLaterNone && (shape & kit::kRunFetchLater) != 0) {
-        const u32 lines = later_lines(pc, n);
-        u32 line = (pc & ~15u) + 16;
-        u32 at = (16 - (pc & 15)) / 4;  // the instruction that fetches the line
-        if (Later == kLaterOne) {
-            const u32 before = fetch;
-            if (!made(line))
-                return false;
-            if (waiting && fetch != before)
-                stall = at;
-        } else {
-            for (u32 i = 0; i < lines; ++i, line += 16, at += 4) {
-                const u32 before = fetch;
-                if (!made(line))
-                    return false;
-                if (waiting && fetch != before && stall == n)
-                    stall = at;
-            }
-        }
-    }
     WaitingRun run{n, 0};
     if (waiting)
         run = waiting_run(ctx, masks, n, static_cast<u32>(shape >> 32), stall);
@@ -415,6 +382,58 @@ template <LaterLines Later, bool Waiting>
     ctx->credit[kNoLoadReg] = latency;
     ctx->last_load_dest = kNoLoadReg;
     return true;
+}
+
+template <LaterLines Later, bool Waiting>
+[[gnu::always_inline]] inline bool quick_end(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
+{
+    constexpr bool waiting = Waiting;
+    if (Later == kLaterOne && (shape & kit::kRunFetchLater) != 0 && later_lines(pc, static_cast<u32>(shape & 0xFF)) != 1)
+        return false;
+    if (waiting ? !waiting_load_steps(ctx) : ctx->credit[ctx->credit_reg] != 0)
+        return false;
+    // The clock's switches and what else may want the check, in one test.
+    if (psx_irq_check_watched(static_cast<u32>(g_ls_replay_active | g_event_step_conservative | psx_in_device_service)) != 0)
+        return false;
+    // The run's fetches: a hit costs nothing; an uncached fetch (ROM code) costs its
+    // cycles and leaves no register live, so no credit may wait in slot 0; a miss in
+    // cached code takes the whole way.
+    u32 fetch = 0;
+    const auto made = [&](u32 address) {
+        if (icache_holds(address))
+            return true;
+        if (address <= kIcacheUncachedAbove || g_psx_icache_active <= 0 || ctx->credit[0] != 0)
+            return false;
+        fetch += kIcacheUncachedFetchCycles;
+        return true;
+    };
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    if ((shape & kit::kRunFetchFirst) != 0) [[likely]] {
+        if (!made(pc))
+            return false;
+    }
+    u32 stall = n;  // the first instruction after an uncached later fetch
+    if (Later != kLaterNone && (shape & kit::kRunFetchLater) != 0) {
+        const u32 lines = later_lines(pc, n);
+        u32 line = (pc & ~15u) + 16;
+        u32 at = (16 - (pc & 15)) / 4;  // the instruction that fetches the line
+        if (Later == kLaterOne) {
+            const u32 before = fetch;
+            if (!made(line))
+                return false;
+            if (waiting && fetch != before)
+                stall = at;
+        } else {
+            for (u32 i = 0; i < lines; ++i, line += 16, at += 4) {
+                const u32 before = fetch;
+                if (!made(line))
+                    return false;
+                if (waiting && fetch != before && stall == n)
+                    stall = at;
+            }
+        }
+    }
+    return quick_end_rest<Waiting>(ctx, masks, shape, fetch, stall);
 }
 
 // The quick end's leave: the pc slot, and one nesting level less (the outermost routine's
@@ -545,6 +564,48 @@ template <bool Waiting>
     steps_leave(ctx, masks, shape, pc, next_pc);
 }
 
+// The commonest end (nothing waits, no later line or one that is in the cache), decided
+// as quick_end<kLaterNone, false> decides it: made, the whole way, or apart after an
+// uncached first fetch (ROM code), so that neither way carries the other's fetch cycles.
+enum class PlainEnd { kMade, kWhole, kUncached };
+
+[[gnu::always_inline]] inline PlainEnd plain_end(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
+{
+    if (ctx->credit[ctx->credit_reg] != 0)
+        return PlainEnd::kWhole;
+    if (psx_irq_check_watched(static_cast<u32>(g_ls_replay_active | g_event_step_conservative | psx_in_device_service)) != 0)
+        return PlainEnd::kWhole;
+    if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) [[unlikely]]
+        return pc > kIcacheUncachedAbove ? PlainEnd::kUncached : PlainEnd::kWhole;
+    return quick_end_rest<false>(ctx, masks, shape, 0, static_cast<u32>(shape & 0xFF)) ? PlainEnd::kMade
+                                                                                       : PlainEnd::kWhole;
+}
+
+// The same end after its uncached first fetch (plain_end's tests passed): the fetch costs
+// its cycles and leaves no register live, so no credit may wait in slot 0.
+[[gnu::always_inline]] inline bool uncached_end(CPUState* ctx, const u32* masks, u64 shape)
+{
+    if (g_psx_icache_active <= 0 || ctx->credit[0] != 0)
+        return false;
+    return quick_end_rest<false>(ctx, masks, shape, kIcacheUncachedFetchCycles, static_cast<u32>(shape & 0xFF));
+}
+
+[[gnu::noinline]] void steps_check_uncached(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
+{
+    if (uncached_end(ctx, masks, shape)) [[likely]]
+        return;
+    steps_check(ctx, masks, shape, pc, check_pc);
+}
+
+[[gnu::noinline]] void steps_leave_uncached(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
+{
+    if (uncached_end(ctx, masks, shape)) [[likely]] {
+        quick_leave(ctx, next_pc);
+        return;
+    }
+    steps_leave(ctx, masks, shape, pc, next_pc);
+}
+
 // A run that reaches one later line, which is in the cache: that fetch is a hit, which
 // changes nothing, and the run ends as one that fetches no later line.
 [[gnu::always_inline]] inline bool later_line_hits(u32 pc, u64 shape)
@@ -566,8 +627,13 @@ void psx_kit_steps_check(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32
         steps_check_other<false>(ctx, masks, shape, pc, check_pc);
         return;
     }
-    if (quick_end<kLaterNone, false>(ctx, masks, shape, pc)) [[likely]]
+    const PlainEnd end = plain_end(ctx, masks, shape, pc);
+    if (end == PlainEnd::kMade) [[likely]]
         return;
+    if (end == PlainEnd::kUncached) {
+        steps_check_uncached(ctx, masks, shape, pc, check_pc);
+        return;
+    }
     steps_check(ctx, masks, shape, pc, check_pc);
 }
 
@@ -581,8 +647,13 @@ void psx_kit_steps_leave(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32
         steps_leave_other<false>(ctx, masks, shape, pc, next_pc);
         return;
     }
-    if (quick_end<kLaterNone, false>(ctx, masks, shape, pc)) [[likely]] {
+    const PlainEnd end = plain_end(ctx, masks, shape, pc);
+    if (end == PlainEnd::kMade) [[likely]] {
         quick_leave(ctx, next_pc);
+        return;
+    }
+    if (end == PlainEnd::kUncached) {
+        steps_leave_uncached(ctx, masks, shape, pc, next_pc);
         return;
     }
     steps_leave(ctx, masks, shape, pc, next_pc);

@@ -806,6 +806,8 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
              c->credit_reg = T5;
              c->credit[0] = 3;
          }},
+        // Then a fetch costs nothing, from the ROM too.
+        {"the instruction cache off", [](CPUState*) { g_psx_icache_active = 0; }},
         {"an interrupt due at the block end",
          [](CPUState* c) {
              install_vector(kIrqHandler);
