@@ -659,6 +659,87 @@ void psx_kit_steps_leave(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32
     steps_leave(ctx, masks, shape, pc, next_pc);
 }
 
+// ---- The ends of a run that fetches its first line and no other ----
+// The routine knows that its run has this shape and whether its code is cached, so these
+// ask neither.
+
+static_assert(kit::kUncachedAbove == kIcacheUncachedAbove);
+
+namespace {
+
+// Cached code: the first fetch a hit, else the whole way.
+[[gnu::always_inline]] inline bool cached_end(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
+{
+    if (ctx->credit[ctx->credit_reg] != 0)
+        return false;
+    if (psx_irq_check_watched(static_cast<u32>(g_ls_replay_active | g_event_step_conservative | psx_in_device_service)) != 0)
+        return false;
+    if (!icache_holds(pc))
+        return false;
+    return quick_end_rest<false>(ctx, masks, shape, 0, static_cast<u32>(shape & 0xFF));
+}
+
+// Uncached code whose first fetch misses (a tag that holds the address is a hit, which the
+// common end settles).
+[[gnu::always_inline]] inline bool uncached_first_end(CPUState* ctx, const u32* masks, u64 shape)
+{
+    if (ctx->credit[ctx->credit_reg] != 0)
+        return false;
+    if (psx_irq_check_watched(static_cast<u32>(g_ls_replay_active | g_event_step_conservative | psx_in_device_service)) != 0)
+        return false;
+    return uncached_end(ctx, masks, shape);
+}
+
+} // namespace
+
+void psx_kit_steps_check_cached(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
+{
+    if (ctx->pending_load_dest != kNoLoadReg) {
+        steps_check_other<true>(ctx, masks, shape, pc, check_pc);
+        return;
+    }
+    if (cached_end(ctx, masks, shape, pc)) [[likely]]
+        return;
+    steps_check(ctx, masks, shape, pc, check_pc);
+}
+
+void psx_kit_steps_leave_cached(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
+{
+    if (ctx->pending_load_dest != kNoLoadReg) {
+        steps_leave_other<true>(ctx, masks, shape, pc, next_pc);
+        return;
+    }
+    if (cached_end(ctx, masks, shape, pc)) [[likely]] {
+        quick_leave(ctx, next_pc);
+        return;
+    }
+    steps_leave(ctx, masks, shape, pc, next_pc);
+}
+
+void psx_kit_steps_check_uncached(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
+{
+    if (ctx->pending_load_dest != kNoLoadReg || icache_holds(pc)) [[unlikely]] {
+        psx_kit_steps_check(ctx, masks, shape, pc, check_pc);
+        return;
+    }
+    if (uncached_first_end(ctx, masks, shape)) [[likely]]
+        return;
+    steps_check(ctx, masks, shape, pc, check_pc);
+}
+
+void psx_kit_steps_leave_uncached(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
+{
+    if (ctx->pending_load_dest != kNoLoadReg || icache_holds(pc)) [[unlikely]] {
+        psx_kit_steps_leave(ctx, masks, shape, pc, next_pc);
+        return;
+    }
+    if (uncached_first_end(ctx, masks, shape)) [[likely]] {
+        quick_leave(ctx, next_pc);
+        return;
+    }
+    steps_leave(ctx, masks, shape, pc, next_pc);
+}
+
 [[gnu::flatten]] void psx_kit_run(CPUState* ctx, u32 pc, u32 n, bool fetch_first)
 {
     run_naming_none(ctx, pc, n, fetch_first);

@@ -179,6 +179,12 @@ void psx_kit_flush();
 void psx_kit_steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc);
 void psx_kit_steps_check(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc);
 void psx_kit_steps_leave(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc);
+// The same for a run that fetches its first line and no other, from cached code (_cached)
+// or uncached code (_uncached, a pc above kit::kUncachedAbove): the routine knows which.
+void psx_kit_steps_check_cached(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc);
+void psx_kit_steps_leave_cached(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc);
+void psx_kit_steps_check_uncached(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc);
+void psx_kit_steps_leave_uncached(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc);
 void psx_kit_run(CPUState* ctx, u32 pc, u32 n, bool fetch_first);
 // Loads (halves and bytes zero-extended) and stores.
 u32 psx_kit_lw(CPUState* ctx, u32 address, u32 rt, u32 mask);
@@ -562,6 +568,8 @@ inline constexpr u64 kRunFetchLater = 1u << 9;
 // The run names no register at all (k.run(n)): its masks are not kept.
 inline constexpr u64 kRunNamesNone = 1u << 10;
 inline constexpr u32 kRunLongest = 0xFF;
+// Code above this address is fetched uncached (KSEG1).
+inline constexpr u32 kUncachedAbove = 0x9FFFFFFF;
 
 constexpr u64 run_shape(u32 n, u64 flags, u32 named)
 {
@@ -880,7 +888,11 @@ public:
     [[gnu::always_inline]] void check(u32 address)
     {
         if (run_n_ != 0) {
-            psx_kit_steps_check(ctx, masks(), shape(), run_pc_, address);
+            if (fetches_first_only())
+                (run_pc_ > kUncachedAbove ? psx_kit_steps_check_uncached
+                                          : psx_kit_steps_check_cached)(ctx, masks(), shape(), run_pc_, address);
+            else
+                psx_kit_steps_check(ctx, masks(), shape(), run_pc_, address);
         } else {
             fetch_block_start();
             psx_kit_check(ctx, address);
@@ -890,7 +902,11 @@ public:
     [[gnu::always_inline]] void leave(u32 address)
     {
         if (run_n_ != 0) {
-            psx_kit_steps_leave(ctx, masks(), shape(), run_pc_, address);
+            if (fetches_first_only())
+                (run_pc_ > kUncachedAbove ? psx_kit_steps_leave_uncached
+                                          : psx_kit_steps_leave_cached)(ctx, masks(), shape(), run_pc_, address);
+            else
+                psx_kit_steps_leave(ctx, masks(), shape(), run_pc_, address);
         } else {
             fetch_block_start();
             psx_kit_leave(ctx, address);
@@ -978,6 +994,11 @@ private:
     }
 
     [[gnu::always_inline]] u64 shape() const { return run_shape(run_n_, run_flags_, run_named_); }
+    // The commonest run at a block end fetches its first line and no other.
+    [[gnu::always_inline]] bool fetches_first_only() const
+    {
+        return (run_flags_ & (kRunFetchFirst | kRunFetchLater)) == kRunFetchFirst;
+    }
     // A run that names no register has no masks to read.
     [[gnu::always_inline]] const u32* masks() const { return (run_flags_ & kRunNamesNone) ? nullptr : run_masks_; }
 

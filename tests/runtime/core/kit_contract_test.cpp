@@ -808,6 +808,13 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
          }},
         // Then a fetch costs nothing, from the ROM too.
         {"the instruction cache off", [](CPUState*) { g_psx_icache_active = 0; }},
+        // Tags as a snapshot may bring them: a fetch from the ROM whose address its tag
+        // holds is a hit.
+        {"the ROM's addresses in the tags",
+         [](CPUState*) {
+             for (u32 i = 0; i < kIcacheWords; ++i)
+                 g_psx_icache_tv[i] = 0xBFC03000 + 4 * i;
+         }},
         {"an interrupt due at the block end",
          [](CPUState* c) {
              install_vector(kIrqHandler);
