@@ -740,6 +740,53 @@ void psx_kit_steps_leave_uncached(CPUState* ctx, const u32* masks, u64 shape, u3
     steps_leave(ctx, masks, shape, pc, next_pc);
 }
 
+// The same ends for a run of at most two instructions, its masks by value: only a run
+// after a load and the whole way read them.
+
+namespace {
+
+// The whole way of these ends, apart, so that the short ends keep no array of their own.
+template <void (*End)(CPUState*, const u32*, u64, u32, u32)>
+[[gnu::noinline]] void short_whole(CPUState* ctx, u64 masks, u64 shape, u32 pc, u32 to)
+{
+    const u32 m[2] = {static_cast<u32>(masks), static_cast<u32>(masks >> 32)};
+    End(ctx, m, shape, pc, to);
+}
+
+} // namespace
+
+void psx_kit_steps_check_cached_short(CPUState* ctx, u64 masks, u64 shape, u32 pc, u32 check_pc)
+{
+    if (ctx->pending_load_dest == kNoLoadReg && cached_end(ctx, nullptr, shape, pc)) [[likely]]
+        return;
+    short_whole<psx_kit_steps_check_cached>(ctx, masks, shape, pc, check_pc);
+}
+
+void psx_kit_steps_leave_cached_short(CPUState* ctx, u64 masks, u64 shape, u32 pc, u32 next_pc)
+{
+    if (ctx->pending_load_dest == kNoLoadReg && cached_end(ctx, nullptr, shape, pc)) [[likely]] {
+        quick_leave(ctx, next_pc);
+        return;
+    }
+    short_whole<psx_kit_steps_leave_cached>(ctx, masks, shape, pc, next_pc);
+}
+
+void psx_kit_steps_check_uncached_short(CPUState* ctx, u64 masks, u64 shape, u32 pc, u32 check_pc)
+{
+    if (ctx->pending_load_dest == kNoLoadReg && !icache_holds(pc) && uncached_first_end(ctx, nullptr, shape)) [[likely]]
+        return;
+    short_whole<psx_kit_steps_check_uncached>(ctx, masks, shape, pc, check_pc);
+}
+
+void psx_kit_steps_leave_uncached_short(CPUState* ctx, u64 masks, u64 shape, u32 pc, u32 next_pc)
+{
+    if (ctx->pending_load_dest == kNoLoadReg && !icache_holds(pc) && uncached_first_end(ctx, nullptr, shape)) [[likely]] {
+        quick_leave(ctx, next_pc);
+        return;
+    }
+    short_whole<psx_kit_steps_leave_uncached>(ctx, masks, shape, pc, next_pc);
+}
+
 [[gnu::flatten]] void psx_kit_run(CPUState* ctx, u32 pc, u32 n, bool fetch_first)
 {
     run_naming_none(ctx, pc, n, fetch_first);

@@ -185,6 +185,12 @@ void psx_kit_steps_check_cached(CPUState* ctx, const u32* masks, u64 shape, u32 
 void psx_kit_steps_leave_cached(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc);
 void psx_kit_steps_check_uncached(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc);
 void psx_kit_steps_leave_uncached(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc);
+// And for such a run of at most two instructions, its masks by value (the first in the low
+// half), so that the routine stores none.
+void psx_kit_steps_check_cached_short(CPUState* ctx, u64 masks, u64 shape, u32 pc, u32 check_pc);
+void psx_kit_steps_leave_cached_short(CPUState* ctx, u64 masks, u64 shape, u32 pc, u32 next_pc);
+void psx_kit_steps_check_uncached_short(CPUState* ctx, u64 masks, u64 shape, u32 pc, u32 check_pc);
+void psx_kit_steps_leave_uncached_short(CPUState* ctx, u64 masks, u64 shape, u32 pc, u32 next_pc);
 void psx_kit_run(CPUState* ctx, u32 pc, u32 n, bool fetch_first);
 // Loads (halves and bytes zero-extended) and stores.
 u32 psx_kit_lw(CPUState* ctx, u32 address, u32 rt, u32 mask);
@@ -663,7 +669,11 @@ public:
             run_flags_ |= run_n_ == 0 ? kRunFetchFirst : kRunFetchLater;
         }
         run_named_ |= m & ~1u;
-        run_masks_[run_n_++] = m;
+        if (run_n_ < 2)
+            run_head_ |= static_cast<u64>(m) << (32 * run_n_);
+        else
+            run_masks_[run_n_] = m;
+        ++run_n_;
         advance(1);
     }
     [[gnu::always_inline]] void nop() { op(0); }
@@ -888,7 +898,10 @@ public:
     [[gnu::always_inline]] void check(u32 address)
     {
         if (run_n_ != 0) {
-            if (fetches_first_only())
+            if (fetches_first_only() && short_named_run())
+                (run_pc_ > kUncachedAbove ? psx_kit_steps_check_uncached_short
+                                          : psx_kit_steps_check_cached_short)(ctx, run_head_, shape(), run_pc_, address);
+            else if (fetches_first_only())
                 (run_pc_ > kUncachedAbove ? psx_kit_steps_check_uncached
                                           : psx_kit_steps_check_cached)(ctx, masks(), shape(), run_pc_, address);
             else
@@ -902,7 +915,10 @@ public:
     [[gnu::always_inline]] void leave(u32 address)
     {
         if (run_n_ != 0) {
-            if (fetches_first_only())
+            if (fetches_first_only() && short_named_run())
+                (run_pc_ > kUncachedAbove ? psx_kit_steps_leave_uncached_short
+                                          : psx_kit_steps_leave_cached_short)(ctx, run_head_, shape(), run_pc_, address);
+            else if (fetches_first_only())
                 (run_pc_ > kUncachedAbove ? psx_kit_steps_leave_uncached
                                           : psx_kit_steps_leave_cached)(ctx, masks(), shape(), run_pc_, address);
             else
@@ -991,6 +1007,7 @@ private:
         run_n_ = 0;
         run_flags_ = 0;
         run_named_ = 0;
+        run_head_ = 0;
     }
 
     [[gnu::always_inline]] u64 shape() const { return run_shape(run_n_, run_flags_, run_named_); }
@@ -999,8 +1016,17 @@ private:
     {
         return (run_flags_ & (kRunFetchFirst | kRunFetchLater)) == kRunFetchFirst;
     }
-    // A run that names no register has no masks to read.
-    [[gnu::always_inline]] const u32* masks() const { return (run_flags_ & kRunNamesNone) ? nullptr : run_masks_; }
+    // A run that names no register has no masks to read; the first two join the rest.
+    [[gnu::always_inline]] const u32* masks()
+    {
+        if (run_flags_ & kRunNamesNone)
+            return nullptr;
+        run_masks_[0] = static_cast<u32>(run_head_);
+        run_masks_[1] = static_cast<u32>(run_head_ >> 32);
+        return run_masks_;
+    }
+    // A run of at most two instructions with masks: they go by value.
+    [[gnu::always_inline]] bool short_named_run() const { return run_n_ <= 2 && (run_flags_ & kRunNamesNone) == 0; }
 
     // ---- The open run ----
     // Plain instructions (those the kit performs itself) are stepped together: each leaves
@@ -1176,6 +1202,7 @@ private:
     u64 run_flags_ = 0;
     u32 run_named_ = 0;
     u32 run_pc_ = 0;  // where the run starts
+    u64 run_head_ = 0;  // the run's first two masks (the first in the low half)
 };
 
 } // namespace kit

@@ -194,6 +194,17 @@ BIOS_ROUTINE(KitTest, 1FC03608, 8) PLAIN_INSTRUCTIONS
 GAME_ROUTINE(800C9B44, 3) SHORT_BLOCK
 BIOS_ROUTINE(KitTest, 1FC03704, 3) SHORT_BLOCK
 
+// A block of two instructions, the second reading t0: the shortest runs end apart, their
+// masks by value.
+#define TWO_INSTRUCTION_BLOCK                                                                                  \
+    {                                                                                                          \
+        ROUTINE_BEGIN                                                                                          \
+            JR(RA, k.addiu(T1, T0, 1));                                                                        \
+        ROUTINE_END                                                                                            \
+    }
+GAME_ROUTINE(800C9B84, 2) TWO_INSTRUCTION_BLOCK
+BIOS_ROUTINE(KitTest, 1FC03780, 2) TWO_INSTRUCTION_BLOCK
+
 // The same at the description level.
 #define SHORT_DESCRIPTION                                                                                      \
     {                                                                                                          \
@@ -333,6 +344,8 @@ extern "C" void func_800C9B44(CPUState* ctx);
 extern "C" void func_800C9B64(CPUState* ctx);
 extern "C" void KitTest_func_1FC03724(CPUState* ctx);
 extern "C" void KitTest_func_1FC03704(CPUState* ctx);
+extern "C" void func_800C9B84(CPUState* ctx);
+extern "C" void KitTest_func_1FC03780(CPUState* ctx);
 extern "C" void func_800C9A08(CPUState* ctx);
 extern "C" void KitTest_func_1FC03788(CPUState* ctx);
 extern "C" void func_800C9D0C(CPUState* ctx);
@@ -682,6 +695,14 @@ void short_steps(CPUState* c, u32 entry)
     s.leave(c->gpr[RA]);
 }
 
+void two_instruction_steps(CPUState* c, u32 entry)
+{
+    Steps s(c, entry);
+    s.step(bit(RA));
+    s.step(mask(T0, T1));
+    s.leave(c->gpr[RA]);
+}
+
 void short_description_steps(CPUState* c, u32 entry)
 {
     Steps s(c, entry);
@@ -763,6 +784,8 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
         {"a description-level run", func_800C9908, description_steps, 0x800C9908},
         {"a block within one line", func_800C9B44, short_steps, 0x800C9B44},
         {"a block within one line from the ROM", KitTest_func_1FC03704, short_steps, 0xBFC03704},
+        {"a block of two instructions", func_800C9B84, two_instruction_steps, 0x800C9B84},
+        {"a block of two instructions from the ROM", KitTest_func_1FC03780, two_instruction_steps, 0xBFC03780},
         {"a description-level block within one line", func_800C9B64, short_description_steps, 0x800C9B64},
         {"a description-level block within one line from the ROM", KitTest_func_1FC03724, short_description_steps,
          0xBFC03724},
