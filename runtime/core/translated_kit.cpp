@@ -617,7 +617,9 @@ enum class PlainEnd { kMade, kWhole, kUncached };
 
 } // namespace
 
-void psx_kit_steps_check(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
+namespace {
+
+[[gnu::noinline]] void whole_check(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
 {
     if (ctx->pending_load_dest != kNoLoadReg) {
         steps_check_other<true>(ctx, masks, shape, pc, check_pc);
@@ -637,7 +639,7 @@ void psx_kit_steps_check(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32
     steps_check(ctx, masks, shape, pc, check_pc);
 }
 
-void psx_kit_steps_leave(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
+[[gnu::noinline]] void whole_leave(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
 {
     if (ctx->pending_load_dest != kNoLoadReg) {
         steps_leave_other<true>(ctx, masks, shape, pc, next_pc);
@@ -663,9 +665,6 @@ void psx_kit_steps_leave(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32
 // The routine knows that its run has this shape and whether its code is cached, so these
 // ask neither.
 
-static_assert(kit::kUncachedAbove == kIcacheUncachedAbove);
-
-namespace {
 
 // Cached code: the first fetch a hit, else the whole way.
 [[gnu::always_inline]] inline bool cached_end(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
@@ -690,9 +689,7 @@ namespace {
     return uncached_end(ctx, masks, shape);
 }
 
-} // namespace
-
-void psx_kit_steps_check_cached(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
+[[gnu::noinline]] void whole_check_cached(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
 {
     if (ctx->pending_load_dest != kNoLoadReg) {
         steps_check_other<true>(ctx, masks, shape, pc, check_pc);
@@ -703,7 +700,7 @@ void psx_kit_steps_check_cached(CPUState* ctx, const u32* masks, u64 shape, u32 
     steps_check(ctx, masks, shape, pc, check_pc);
 }
 
-void psx_kit_steps_leave_cached(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
+[[gnu::noinline]] void whole_leave_cached(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
 {
     if (ctx->pending_load_dest != kNoLoadReg) {
         steps_leave_other<true>(ctx, masks, shape, pc, next_pc);
@@ -716,10 +713,10 @@ void psx_kit_steps_leave_cached(CPUState* ctx, const u32* masks, u64 shape, u32 
     steps_leave(ctx, masks, shape, pc, next_pc);
 }
 
-void psx_kit_steps_check_uncached(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
+[[gnu::noinline]] void whole_check_uncached(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
 {
     if (ctx->pending_load_dest != kNoLoadReg || icache_holds(pc)) [[unlikely]] {
-        psx_kit_steps_check(ctx, masks, shape, pc, check_pc);
+        whole_check(ctx, masks, shape, pc, check_pc);
         return;
     }
     if (uncached_first_end(ctx, masks, shape)) [[likely]]
@@ -727,10 +724,10 @@ void psx_kit_steps_check_uncached(CPUState* ctx, const u32* masks, u64 shape, u3
     steps_check(ctx, masks, shape, pc, check_pc);
 }
 
-void psx_kit_steps_leave_uncached(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
+[[gnu::noinline]] void whole_leave_uncached(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
 {
     if (ctx->pending_load_dest != kNoLoadReg || icache_holds(pc)) [[unlikely]] {
-        psx_kit_steps_leave(ctx, masks, shape, pc, next_pc);
+        whole_leave(ctx, masks, shape, pc, next_pc);
         return;
     }
     if (uncached_first_end(ctx, masks, shape)) [[likely]] {
@@ -740,51 +737,84 @@ void psx_kit_steps_leave_uncached(CPUState* ctx, const u32* masks, u64 shape, u3
     steps_leave(ctx, masks, shape, pc, next_pc);
 }
 
-// The same ends for a run of at most two instructions, its masks by value: only a run
-// after a load and the whole way read them.
+// The exported ends: the run's masks come as the routine keeps them (the first two by
+// value), and are laid out in one array only on the ways that read them.
 
-namespace {
-
-// The whole way of these ends, apart, so that the short ends keep no array of their own.
-template <void (*End)(CPUState*, const u32*, u64, u32, u32)>
-[[gnu::noinline]] void short_whole(CPUState* ctx, u64 masks, u64 shape, u32 pc, u32 to)
+template <void (*Whole)(CPUState*, const u32*, u64, u32, u32)>
+[[gnu::noinline]] void gathered(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
-    const u32 m[2] = {static_cast<u32>(masks), static_cast<u32>(masks >> 32)};
-    End(ctx, m, shape, pc, to);
+    if (masks.rest == nullptr && (shape & kit::kRunNamesNone) != 0) {
+        Whole(ctx, nullptr, shape, pc, to);  // a run that names no register has no masks
+        return;
+    }
+    u32 m[kit::kRunMasksMost];
+    m[0] = static_cast<u32>(masks.head);
+    m[1] = static_cast<u32>(masks.head >> 32);
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    if (masks.rest != nullptr)
+        for (u32 i = 2; i < n && i < kit::kRunMasksMost; ++i)
+            m[i] = masks.rest[i];
+    Whole(ctx, m, shape, pc, to);
 }
 
 } // namespace
 
-void psx_kit_steps_check_cached_short(CPUState* ctx, u64 masks, u64 shape, u32 pc, u32 check_pc)
+static_assert(kit::kUncachedAbove == kIcacheUncachedAbove);
+
+void psx_kit_steps_check(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 check_pc)
+{
+    if (ctx->pending_load_dest == kNoLoadReg &&
+        ((shape & kit::kRunFetchLater) == 0 || later_line_hits(pc, shape))) [[likely]] {
+        const PlainEnd end = plain_end(ctx, nullptr, shape, pc);
+        if (end == PlainEnd::kMade) [[likely]]
+            return;
+    }
+    gathered<whole_check>(ctx, masks, shape, pc, check_pc);
+}
+
+void psx_kit_steps_leave(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 next_pc)
+{
+    if (ctx->pending_load_dest == kNoLoadReg &&
+        ((shape & kit::kRunFetchLater) == 0 || later_line_hits(pc, shape))) [[likely]] {
+        const PlainEnd end = plain_end(ctx, nullptr, shape, pc);
+        if (end == PlainEnd::kMade) [[likely]] {
+            quick_leave(ctx, next_pc);
+            return;
+        }
+    }
+    gathered<whole_leave>(ctx, masks, shape, pc, next_pc);
+}
+
+void psx_kit_steps_check_cached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 check_pc)
 {
     if (ctx->pending_load_dest == kNoLoadReg && cached_end(ctx, nullptr, shape, pc)) [[likely]]
         return;
-    short_whole<psx_kit_steps_check_cached>(ctx, masks, shape, pc, check_pc);
+    gathered<whole_check_cached>(ctx, masks, shape, pc, check_pc);
 }
 
-void psx_kit_steps_leave_cached_short(CPUState* ctx, u64 masks, u64 shape, u32 pc, u32 next_pc)
+void psx_kit_steps_leave_cached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 next_pc)
 {
     if (ctx->pending_load_dest == kNoLoadReg && cached_end(ctx, nullptr, shape, pc)) [[likely]] {
         quick_leave(ctx, next_pc);
         return;
     }
-    short_whole<psx_kit_steps_leave_cached>(ctx, masks, shape, pc, next_pc);
+    gathered<whole_leave_cached>(ctx, masks, shape, pc, next_pc);
 }
 
-void psx_kit_steps_check_uncached_short(CPUState* ctx, u64 masks, u64 shape, u32 pc, u32 check_pc)
+void psx_kit_steps_check_uncached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 check_pc)
 {
     if (ctx->pending_load_dest == kNoLoadReg && !icache_holds(pc) && uncached_first_end(ctx, nullptr, shape)) [[likely]]
         return;
-    short_whole<psx_kit_steps_check_uncached>(ctx, masks, shape, pc, check_pc);
+    gathered<whole_check_uncached>(ctx, masks, shape, pc, check_pc);
 }
 
-void psx_kit_steps_leave_uncached_short(CPUState* ctx, u64 masks, u64 shape, u32 pc, u32 next_pc)
+void psx_kit_steps_leave_uncached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 next_pc)
 {
     if (ctx->pending_load_dest == kNoLoadReg && !icache_holds(pc) && uncached_first_end(ctx, nullptr, shape)) [[likely]] {
         quick_leave(ctx, next_pc);
         return;
     }
-    short_whole<psx_kit_steps_leave_uncached>(ctx, masks, shape, pc, next_pc);
+    gathered<whole_leave_uncached>(ctx, masks, shape, pc, next_pc);
 }
 
 [[gnu::flatten]] void psx_kit_run(CPUState* ctx, u32 pc, u32 n, bool fetch_first)

@@ -177,20 +177,21 @@ void psx_kit_flush();
 // run's i-th instruction (counted from pc), with bit 0 set when that instruction's cache
 // line is fetched first; `shape` is kit::run_shape(n, flags, registers all of them name).
 void psx_kit_steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc);
-void psx_kit_steps_check(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc);
-void psx_kit_steps_leave(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc);
+// At a block end the masks come as the routine keeps them: the first two by value (the
+// first in the low half) and, for a longer run, the routine's array, whose words from the
+// third on hold the rest (null for a shorter run), so that a short run's end stores none.
+struct PsxKitRunMasks {
+    u64 head;
+    const u32* rest;
+};
+void psx_kit_steps_check(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 check_pc);
+void psx_kit_steps_leave(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 next_pc);
 // The same for a run that fetches its first line and no other, from cached code (_cached)
 // or uncached code (_uncached, a pc above kit::kUncachedAbove): the routine knows which.
-void psx_kit_steps_check_cached(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc);
-void psx_kit_steps_leave_cached(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc);
-void psx_kit_steps_check_uncached(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc);
-void psx_kit_steps_leave_uncached(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc);
-// And for such a run of at most two instructions, its masks by value (the first in the low
-// half), so that the routine stores none.
-void psx_kit_steps_check_cached_short(CPUState* ctx, u64 masks, u64 shape, u32 pc, u32 check_pc);
-void psx_kit_steps_leave_cached_short(CPUState* ctx, u64 masks, u64 shape, u32 pc, u32 next_pc);
-void psx_kit_steps_check_uncached_short(CPUState* ctx, u64 masks, u64 shape, u32 pc, u32 check_pc);
-void psx_kit_steps_leave_uncached_short(CPUState* ctx, u64 masks, u64 shape, u32 pc, u32 next_pc);
+void psx_kit_steps_check_cached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 check_pc);
+void psx_kit_steps_leave_cached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 next_pc);
+void psx_kit_steps_check_uncached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 check_pc);
+void psx_kit_steps_leave_uncached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 next_pc);
 void psx_kit_run(CPUState* ctx, u32 pc, u32 n, bool fetch_first);
 // Loads (halves and bytes zero-extended) and stores.
 u32 psx_kit_lw(CPUState* ctx, u32 address, u32 rt, u32 mask);
@@ -574,6 +575,8 @@ inline constexpr u64 kRunFetchLater = 1u << 9;
 // The run names no register at all (k.run(n)): its masks are not kept.
 inline constexpr u64 kRunNamesNone = 1u << 10;
 inline constexpr u32 kRunLongest = 0xFF;
+// The most masks a run keeps.
+inline constexpr u32 kRunMasksMost = 16;
 // Code above this address is fetched uncached (KSEG1).
 inline constexpr u32 kUncachedAbove = 0x9FFFFFFF;
 
@@ -593,7 +596,7 @@ public:
 
     // The run's masks live apart from the kit (in `masks`, kRunMax words), so that the kit
     // itself stays in registers and its position folds to constants.
-    static constexpr u32 kRunMax = 16;
+    static constexpr u32 kRunMax = kRunMasksMost;
 
     Kit(CPUState* c, u32* masks, u32 key, u32 range_start, u32 range_end, const char* name)
         : ctx(c), r(c->gpr), run_masks_(masks), key_(key), range_start_(range_start), range_end_(range_end),
@@ -898,14 +901,9 @@ public:
     [[gnu::always_inline]] void check(u32 address)
     {
         if (run_n_ != 0) {
-            if (fetches_first_only() && short_named_run())
-                (run_pc_ > kUncachedAbove ? psx_kit_steps_check_uncached_short
-                                          : psx_kit_steps_check_cached_short)(ctx, run_head_, shape(), run_pc_, address);
-            else if (fetches_first_only())
-                (run_pc_ > kUncachedAbove ? psx_kit_steps_check_uncached
-                                          : psx_kit_steps_check_cached)(ctx, masks(), shape(), run_pc_, address);
-            else
-                psx_kit_steps_check(ctx, masks(), shape(), run_pc_, address);
+            (!fetches_first_only()       ? psx_kit_steps_check
+             : run_pc_ > kUncachedAbove ? psx_kit_steps_check_uncached
+                                        : psx_kit_steps_check_cached)(ctx, end_masks(), shape(), run_pc_, address);
         } else {
             fetch_block_start();
             psx_kit_check(ctx, address);
@@ -915,14 +913,9 @@ public:
     [[gnu::always_inline]] void leave(u32 address)
     {
         if (run_n_ != 0) {
-            if (fetches_first_only() && short_named_run())
-                (run_pc_ > kUncachedAbove ? psx_kit_steps_leave_uncached_short
-                                          : psx_kit_steps_leave_cached_short)(ctx, run_head_, shape(), run_pc_, address);
-            else if (fetches_first_only())
-                (run_pc_ > kUncachedAbove ? psx_kit_steps_leave_uncached
-                                          : psx_kit_steps_leave_cached)(ctx, masks(), shape(), run_pc_, address);
-            else
-                psx_kit_steps_leave(ctx, masks(), shape(), run_pc_, address);
+            (!fetches_first_only()       ? psx_kit_steps_leave
+             : run_pc_ > kUncachedAbove ? psx_kit_steps_leave_uncached
+                                        : psx_kit_steps_leave_cached)(ctx, end_masks(), shape(), run_pc_, address);
         } else {
             fetch_block_start();
             psx_kit_leave(ctx, address);
@@ -1025,8 +1018,8 @@ private:
         run_masks_[1] = static_cast<u32>(run_head_ >> 32);
         return run_masks_;
     }
-    // A run of at most two instructions with masks: they go by value.
-    [[gnu::always_inline]] bool short_named_run() const { return run_n_ <= 2 && (run_flags_ & kRunNamesNone) == 0; }
+    // A block end's masks: the first two by value, the rest where op() keeps them.
+    [[gnu::always_inline]] PsxKitRunMasks end_masks() const { return {run_head_, run_n_ > 2 ? run_masks_ : nullptr}; }
 
     // ---- The open run ----
     // Plain instructions (those the kit performs itself) are stepped together: each leaves
