@@ -216,7 +216,8 @@ struct WaitingRun {
     u32 left;  // the credit the run leaves live
 };
 
-[[gnu::always_inline]] inline WaitingRun waiting_run(const CPUState* ctx, const u32* masks, u32 n, u32 named, u32 stall)
+template <class Masks>
+[[gnu::always_inline]] inline WaitingRun waiting_run(const CPUState* ctx, Masks masks, u32 n, u32 named, u32 stall)
 {
     const u32 reg = ctx->pending_load_dest;
     const u32 latency = static_cast<u8>(ctx->pending_load_latency);
@@ -351,8 +352,8 @@ enum LaterLines { kLaterNone, kLaterOne, kLaterAny };
 
 // The rest of a quick end once its fetches are known: `fetch` their cycles, `stall` the
 // first instruction after an uncached later fetch (n: none).
-template <bool Waiting>
-[[gnu::always_inline]] inline bool quick_end_rest(CPUState* ctx, const u32* masks, u64 shape, u32 fetch, u32 stall)
+template <bool Waiting, class Masks = const u32*>
+[[gnu::always_inline]] inline bool quick_end_rest(CPUState* ctx, Masks masks, u64 shape, u32 fetch, u32 stall)
 {
     constexpr bool waiting = Waiting;
     const u32 n = static_cast<u32>(shape & 0xFF);
@@ -384,8 +385,8 @@ template <bool Waiting>
     return true;
 }
 
-template <LaterLines Later, bool Waiting>
-[[gnu::always_inline]] inline bool quick_end(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
+template <LaterLines Later, bool Waiting, class Masks = const u32*>
+[[gnu::always_inline]] inline bool quick_end(CPUState* ctx, Masks masks, u64 shape, u32 pc)
 {
     constexpr bool waiting = Waiting;
     if (Later == kLaterOne && (shape & kit::kRunFetchLater) != 0 && later_lines(pc, static_cast<u32>(shape & 0xFF)) != 1)
@@ -433,7 +434,7 @@ template <LaterLines Later, bool Waiting>
             }
         }
     }
-    return quick_end_rest<Waiting>(ctx, masks, shape, fetch, stall);
+    return quick_end_rest<Waiting, Masks>(ctx, masks, shape, fetch, stall);
 }
 
 // The quick end's leave: the pc slot, and one nesting level less (the outermost routine's
@@ -517,43 +518,76 @@ rest:
 
 namespace {
 
+// The exported ends: the run's masks come as the routine keeps them (a short run's by
+// value only), and the ways that read them get them in one array.
+
+// A short run's two masks laid out, apart so that the ends keep no array of their own.
+template <void (*End)(CPUState*, const u32*, u64, u32, u32)>
+[[gnu::noinline]] void short_run(CPUState* ctx, u64 head, u64 shape, u32 pc, u32 to)
+{
+    const u32 m[2] = {static_cast<u32>(head), static_cast<u32>(head >> 32)};
+    End(ctx, m, shape, pc, to);
+}
+
+// Apart too, so that the ends' arguments stay where they came.
+template <void (*End)(CPUState*, const u32*, u64, u32, u32)>
+[[gnu::noinline]] void with_masks(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    if (masks.rest != nullptr || (shape & kit::kRunNamesNone) != 0) {
+        End(ctx, masks.rest, shape, pc, to);
+        return;
+    }
+    short_run<End>(ctx, masks.head, shape, pc, to);
+}
+
+// A run's masks as a block end gets them, read as one array.
+struct MaskView {
+    PsxKitRunMasks m;
+    u32 operator[](u32 i) const
+    {
+        if (m.rest != nullptr)
+            return m.rest[i];
+        return i < 2 ? static_cast<u32>(m.head >> (32 * i)) : 0u;
+    }
+};
+
 // The block ends of every other run, apart so that the commonest end stays as short as it
 // is: runs that reach a later line and runs after a load; runs that reach more than one
 // later line have the loop apart again, so that the others save no registers.
 template <bool Waiting>
-[[gnu::noinline]] void steps_check_lines(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
+[[gnu::noinline]] void steps_check_lines(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 check_pc)
 {
-    if (quick_end<kLaterAny, Waiting>(ctx, masks, shape, pc)) [[likely]]
+    if (quick_end<kLaterAny, Waiting, MaskView>(ctx, MaskView{masks}, shape, pc)) [[likely]]
         return;
-    steps_check(ctx, masks, shape, pc, check_pc);
+    with_masks<steps_check>(ctx, masks, shape, pc, check_pc);
 }
 
 template <bool Waiting>
-[[gnu::noinline]] void steps_check_other(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
+[[gnu::noinline]] void steps_check_other(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 check_pc)
 {
-    if (quick_end<kLaterOne, Waiting>(ctx, masks, shape, pc)) [[likely]]
+    if (quick_end<kLaterOne, Waiting, MaskView>(ctx, MaskView{masks}, shape, pc)) [[likely]]
         return;
     if ((shape & kit::kRunFetchLater) != 0 && later_lines(pc, static_cast<u32>(shape & 0xFF)) > 1) {
         steps_check_lines<Waiting>(ctx, masks, shape, pc, check_pc);
         return;
     }
-    steps_check(ctx, masks, shape, pc, check_pc);
+    with_masks<steps_check>(ctx, masks, shape, pc, check_pc);
 }
 
 template <bool Waiting>
-[[gnu::noinline]] void steps_leave_lines(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
+[[gnu::noinline]] void steps_leave_lines(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 next_pc)
 {
-    if (quick_end<kLaterAny, Waiting>(ctx, masks, shape, pc)) [[likely]] {
+    if (quick_end<kLaterAny, Waiting, MaskView>(ctx, MaskView{masks}, shape, pc)) [[likely]] {
         quick_leave(ctx, next_pc);
         return;
     }
-    steps_leave(ctx, masks, shape, pc, next_pc);
+    with_masks<steps_leave>(ctx, masks, shape, pc, next_pc);
 }
 
 template <bool Waiting>
-[[gnu::noinline]] void steps_leave_other(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
+[[gnu::noinline]] void steps_leave_other(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 next_pc)
 {
-    if (quick_end<kLaterOne, Waiting>(ctx, masks, shape, pc)) [[likely]] {
+    if (quick_end<kLaterOne, Waiting, MaskView>(ctx, MaskView{masks}, shape, pc)) [[likely]] {
         quick_leave(ctx, next_pc);
         return;
     }
@@ -561,7 +595,7 @@ template <bool Waiting>
         steps_leave_lines<Waiting>(ctx, masks, shape, pc, next_pc);
         return;
     }
-    steps_leave(ctx, masks, shape, pc, next_pc);
+    with_masks<steps_leave>(ctx, masks, shape, pc, next_pc);
 }
 
 // The commonest end (nothing waits, no later line or one that is in the cache), decided
@@ -619,48 +653,6 @@ enum class PlainEnd { kMade, kWhole, kUncached };
 
 namespace {
 
-[[gnu::noinline]] void whole_check(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
-{
-    if (ctx->pending_load_dest != kNoLoadReg) {
-        steps_check_other<true>(ctx, masks, shape, pc, check_pc);
-        return;
-    }
-    if ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape)) {
-        steps_check_other<false>(ctx, masks, shape, pc, check_pc);
-        return;
-    }
-    const PlainEnd end = plain_end(ctx, masks, shape, pc);
-    if (end == PlainEnd::kMade) [[likely]]
-        return;
-    if (end == PlainEnd::kUncached) {
-        steps_check_uncached(ctx, masks, shape, pc, check_pc);
-        return;
-    }
-    steps_check(ctx, masks, shape, pc, check_pc);
-}
-
-[[gnu::noinline]] void whole_leave(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
-{
-    if (ctx->pending_load_dest != kNoLoadReg) {
-        steps_leave_other<true>(ctx, masks, shape, pc, next_pc);
-        return;
-    }
-    if ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape)) {
-        steps_leave_other<false>(ctx, masks, shape, pc, next_pc);
-        return;
-    }
-    const PlainEnd end = plain_end(ctx, masks, shape, pc);
-    if (end == PlainEnd::kMade) [[likely]] {
-        quick_leave(ctx, next_pc);
-        return;
-    }
-    if (end == PlainEnd::kUncached) {
-        steps_leave_uncached(ctx, masks, shape, pc, next_pc);
-        return;
-    }
-    steps_leave(ctx, masks, shape, pc, next_pc);
-}
-
 // ---- The ends of a run that fetches its first line and no other ----
 // The routine knows that its run has this shape and whether its code is cached, so these
 // ask neither.
@@ -689,132 +681,98 @@ namespace {
     return uncached_end(ctx, masks, shape);
 }
 
-[[gnu::noinline]] void whole_check_cached(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
-{
-    if (ctx->pending_load_dest != kNoLoadReg) {
-        steps_check_other<true>(ctx, masks, shape, pc, check_pc);
-        return;
-    }
-    if (cached_end(ctx, masks, shape, pc)) [[likely]]
-        return;
-    steps_check(ctx, masks, shape, pc, check_pc);
-}
-
-[[gnu::noinline]] void whole_leave_cached(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
-{
-    if (ctx->pending_load_dest != kNoLoadReg) {
-        steps_leave_other<true>(ctx, masks, shape, pc, next_pc);
-        return;
-    }
-    if (cached_end(ctx, masks, shape, pc)) [[likely]] {
-        quick_leave(ctx, next_pc);
-        return;
-    }
-    steps_leave(ctx, masks, shape, pc, next_pc);
-}
-
-[[gnu::noinline]] void whole_check_uncached(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
-{
-    if (ctx->pending_load_dest != kNoLoadReg || icache_holds(pc)) [[unlikely]] {
-        whole_check(ctx, masks, shape, pc, check_pc);
-        return;
-    }
-    if (uncached_first_end(ctx, masks, shape)) [[likely]]
-        return;
-    steps_check(ctx, masks, shape, pc, check_pc);
-}
-
-[[gnu::noinline]] void whole_leave_uncached(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
-{
-    if (ctx->pending_load_dest != kNoLoadReg || icache_holds(pc)) [[unlikely]] {
-        whole_leave(ctx, masks, shape, pc, next_pc);
-        return;
-    }
-    if (uncached_first_end(ctx, masks, shape)) [[likely]] {
-        quick_leave(ctx, next_pc);
-        return;
-    }
-    steps_leave(ctx, masks, shape, pc, next_pc);
-}
-
-// The exported ends: the run's masks come as the routine keeps them (the first two by
-// value), and are laid out in one array only on the ways that read them.
-
-template <void (*Whole)(CPUState*, const u32*, u64, u32, u32)>
-[[gnu::noinline]] void gathered(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
-{
-    if (masks.rest == nullptr && (shape & kit::kRunNamesNone) != 0) {
-        Whole(ctx, nullptr, shape, pc, to);  // a run that names no register has no masks
-        return;
-    }
-    u32 m[kit::kRunMasksMost];
-    m[0] = static_cast<u32>(masks.head);
-    m[1] = static_cast<u32>(masks.head >> 32);
-    const u32 n = static_cast<u32>(shape & 0xFF);
-    if (masks.rest != nullptr)
-        for (u32 i = 2; i < n && i < kit::kRunMasksMost; ++i)
-            m[i] = masks.rest[i];
-    Whole(ctx, m, shape, pc, to);
-}
-
 } // namespace
 
 static_assert(kit::kUncachedAbove == kIcacheUncachedAbove);
 
 void psx_kit_steps_check(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 check_pc)
 {
-    if (ctx->pending_load_dest == kNoLoadReg &&
-        ((shape & kit::kRunFetchLater) == 0 || later_line_hits(pc, shape))) [[likely]] {
-        const PlainEnd end = plain_end(ctx, nullptr, shape, pc);
-        if (end == PlainEnd::kMade) [[likely]]
-            return;
+    if (ctx->pending_load_dest != kNoLoadReg) {
+        steps_check_other<true>(ctx, masks, shape, pc, check_pc);
+        return;
     }
-    gathered<whole_check>(ctx, masks, shape, pc, check_pc);
+    if ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape)) {
+        steps_check_other<false>(ctx, masks, shape, pc, check_pc);
+        return;
+    }
+    const PlainEnd end = plain_end(ctx, nullptr, shape, pc);
+    if (end == PlainEnd::kMade) [[likely]]
+        return;
+    if (end == PlainEnd::kUncached) {
+        with_masks<steps_check_uncached>(ctx, masks, shape, pc, check_pc);
+        return;
+    }
+    with_masks<steps_check>(ctx, masks, shape, pc, check_pc);
 }
 
 void psx_kit_steps_leave(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 next_pc)
 {
-    if (ctx->pending_load_dest == kNoLoadReg &&
-        ((shape & kit::kRunFetchLater) == 0 || later_line_hits(pc, shape))) [[likely]] {
-        const PlainEnd end = plain_end(ctx, nullptr, shape, pc);
-        if (end == PlainEnd::kMade) [[likely]] {
-            quick_leave(ctx, next_pc);
-            return;
-        }
+    if (ctx->pending_load_dest != kNoLoadReg) {
+        steps_leave_other<true>(ctx, masks, shape, pc, next_pc);
+        return;
     }
-    gathered<whole_leave>(ctx, masks, shape, pc, next_pc);
+    if ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape)) {
+        steps_leave_other<false>(ctx, masks, shape, pc, next_pc);
+        return;
+    }
+    const PlainEnd end = plain_end(ctx, nullptr, shape, pc);
+    if (end == PlainEnd::kMade) [[likely]] {
+        quick_leave(ctx, next_pc);
+        return;
+    }
+    if (end == PlainEnd::kUncached) {
+        with_masks<steps_leave_uncached>(ctx, masks, shape, pc, next_pc);
+        return;
+    }
+    with_masks<steps_leave>(ctx, masks, shape, pc, next_pc);
 }
 
 void psx_kit_steps_check_cached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 check_pc)
 {
-    if (ctx->pending_load_dest == kNoLoadReg && cached_end(ctx, nullptr, shape, pc)) [[likely]]
+    if (ctx->pending_load_dest != kNoLoadReg) {
+        steps_check_other<true>(ctx, masks, shape, pc, check_pc);
         return;
-    gathered<whole_check_cached>(ctx, masks, shape, pc, check_pc);
+    }
+    if (cached_end(ctx, nullptr, shape, pc)) [[likely]]
+        return;
+    with_masks<steps_check>(ctx, masks, shape, pc, check_pc);
 }
 
 void psx_kit_steps_leave_cached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 next_pc)
 {
-    if (ctx->pending_load_dest == kNoLoadReg && cached_end(ctx, nullptr, shape, pc)) [[likely]] {
+    if (ctx->pending_load_dest != kNoLoadReg) {
+        steps_leave_other<true>(ctx, masks, shape, pc, next_pc);
+        return;
+    }
+    if (cached_end(ctx, nullptr, shape, pc)) [[likely]] {
         quick_leave(ctx, next_pc);
         return;
     }
-    gathered<whole_leave_cached>(ctx, masks, shape, pc, next_pc);
+    with_masks<steps_leave>(ctx, masks, shape, pc, next_pc);
 }
 
 void psx_kit_steps_check_uncached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 check_pc)
 {
-    if (ctx->pending_load_dest == kNoLoadReg && !icache_holds(pc) && uncached_first_end(ctx, nullptr, shape)) [[likely]]
+    if (ctx->pending_load_dest != kNoLoadReg || icache_holds(pc)) [[unlikely]] {
+        psx_kit_steps_check(ctx, masks, shape, pc, check_pc);
         return;
-    gathered<whole_check_uncached>(ctx, masks, shape, pc, check_pc);
+    }
+    if (uncached_first_end(ctx, nullptr, shape)) [[likely]]
+        return;
+    with_masks<steps_check>(ctx, masks, shape, pc, check_pc);
 }
 
 void psx_kit_steps_leave_uncached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 next_pc)
 {
-    if (ctx->pending_load_dest == kNoLoadReg && !icache_holds(pc) && uncached_first_end(ctx, nullptr, shape)) [[likely]] {
+    if (ctx->pending_load_dest != kNoLoadReg || icache_holds(pc)) [[unlikely]] {
+        psx_kit_steps_leave(ctx, masks, shape, pc, next_pc);
+        return;
+    }
+    if (uncached_first_end(ctx, nullptr, shape)) [[likely]] {
         quick_leave(ctx, next_pc);
         return;
     }
-    gathered<whole_leave_uncached>(ctx, masks, shape, pc, next_pc);
+    with_masks<steps_leave>(ctx, masks, shape, pc, next_pc);
 }
 
 [[gnu::flatten]] void psx_kit_run(CPUState* ctx, u32 pc, u32 n, bool fetch_first)

@@ -178,8 +178,8 @@ void psx_kit_flush();
 // line is fetched first; `shape` is kit::run_shape(n, flags, registers all of them name).
 void psx_kit_steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc);
 // At a block end the masks come as the routine keeps them: the first two by value (the
-// first in the low half) and, for a longer run, the routine's array, whose words from the
-// third on hold the rest (null for a shorter run), so that a short run's end stores none.
+// first in the low half) and, for a longer run, all of them in the routine's array (null
+// for a shorter run), so that a short run's end stores none.
 struct PsxKitRunMasks {
     u64 head;
     const u32* rest;
@@ -1018,8 +1018,14 @@ private:
         run_masks_[1] = static_cast<u32>(run_head_ >> 32);
         return run_masks_;
     }
-    // A block end's masks: the first two by value, the rest where op() keeps them.
-    [[gnu::always_inline]] PsxKitRunMasks end_masks() const { return {run_head_, run_n_ > 2 ? run_masks_ : nullptr}; }
+    // A block end's masks: the first two by value; a longer run's also in the array, after
+    // them the rest.
+    [[gnu::always_inline]] PsxKitRunMasks end_masks()
+    {
+        if (run_n_ <= 2 || (run_flags_ & kRunNamesNone) != 0)
+            return {run_head_, nullptr};
+        return {run_head_, masks()};
+    }
 
     // ---- The open run ----
     // Plain instructions (those the kit performs itself) are stepped together: each leaves
