@@ -31,8 +31,12 @@ extern PsxModEntrySettled g_mod_entry_settled;
 // entry check, then the text translation.
 [[gnu::always_inline]] inline void psx_dispatch_entry_hook_without_diagnostics(CPUState* ctx, u32 pc)
 {
-    if (auto mod_entry_check = g_machine_hooks.mod_runtime_on_dispatch)
-        mod_entry_check(pc);
+    // The check is called through the hook as it stands (the test need not keep it: the
+    // hooks are filled at start-up, on this thread).
+    if (g_machine_hooks.mod_runtime_on_dispatch != nullptr) {
+        asm volatile("" ::: "memory");
+        g_machine_hooks.mod_runtime_on_dispatch(pc);
+    }
     text_xlate_on_dispatch(ctx, pc);
 }
 
@@ -47,9 +51,13 @@ extern PsxModEntrySettled g_mod_entry_settled;
         psx_dispatch_entry_hook_without_diagnostics(ctx, pc);
     }
     ctx->pc = 0;
-    if (g_psx_bios_hle_hook != nullptr && g_psx_bios_hle_hook(ctx, pc & 0x1FFFFFFF)) [[unlikely]] {
-        ctx->pc = ctx->gpr[kRegRa];
-        return true;
+    if (g_psx_bios_hle_hook != nullptr) [[unlikely]] {
+        // Called through the hook as it stands (see above).
+        asm volatile("" ::: "memory");
+        if (g_psx_bios_hle_hook(ctx, pc & 0x1FFFFFFF)) {
+            ctx->pc = ctx->gpr[kRegRa];
+            return true;
+        }
     }
     return false;
 }

@@ -39,12 +39,6 @@ inline bool same_low29(u32 a, u32 b)
     return ((a ^ b) & kLow29) == 0;
 }
 
-// 0xA0, 0xB0 or 0xC0, with one compare for every other address.
-inline bool is_call_stub_address(u32 p)
-{
-    return p - 0xA0 <= 0x20 && (p & 0xF) == 0;
-}
-
 // Step 4: the kernel call stubs run in place, charged as translated code would charge them.
 inline bool run_call_stub(CPUState* ctx, u32 pc, u32 p)
 {
@@ -76,6 +70,50 @@ inline void game_text_rest(CPUState* ctx, u32 pc, u32 return_pc)
         psx_unknown_dispatch(ctx, pc, pc & kRamMask);
 }
 
+// The debug server's dispatch trace as no owner filled it: a call that does nothing. (Read
+// before this file's statics are made, it is null: the hook is then called, as always.)
+const auto s_inert_trace_dispatch = machine_hooks_none().debug_server_trace_dispatch;
+
+// A row of the table runs: its key is the function now running, the debug server's trace
+// sees it, then the row runs from its resume point.
+[[gnu::always_inline]] inline void run_row(CPUState* ctx, const bios_table::CacheSlot& found)
+{
+    const u32 key = found.key;
+    g_debug_current_func_addr = key;
+    auto trace = g_machine_hooks.debug_server_trace_dispatch;
+    if (trace != s_inert_trace_dispatch) [[unlikely]] {
+        // The row as found, before the trace runs.
+        const u32 resume_pc = found.resume_pc;
+        const PsxTranslatedFn function = found.function;
+        trace(key);
+        ctx->pc = resume_pc;
+        function(ctx);
+    } else {
+        ctx->pc = found.resume_pc;
+        found.function(ctx);
+    }
+    ++g_dispatch_static_hits;
+}
+
+// The table's answer for pc (found as the table stands now): a row runs when it may, else
+// the RAM-code dispatcher decides. A kernel row runs while its body's RAM copy is the
+// ROM's, an intro-shell row while its code is. The two windows do not meet, so a kernel row
+// has no shell range to compare.
+[[gnu::always_inline]] inline void table_tier(CPUState* ctx, u32 pc, u32 return_pc, const bios_table::CacheSlot& found)
+{
+    const u32 check = found.check & bios_table::kCheckAnswer;
+    if (check == bios_table::kCheckKernelBody ? psx_kernel_bless_dispatchable_known(found.key, found.arg)
+                                              : check == bios_table::kCheckNone ||
+                                                    (check == bios_table::kCheckShellRange &&
+                                                     bios_table::shell_copy_intact(found.arg))) {
+        run_row(ctx, found);
+        return;
+    }
+    const u32 key = found.key;
+    if (!g_machine_hooks.dirty_ram_dispatch(ctx, pc, return_pc))
+        psx_unknown_dispatch(ctx, pc, key);
+}
+
 // One dispatch of pc after its entry steps: runs whatever lives there once.
 [[gnu::always_inline]] inline void tiers(CPUState* ctx, u32 pc, u32 return_pc)
 {
@@ -92,32 +130,26 @@ inline void game_text_rest(CPUState* ctx, u32 pc, u32 return_pc)
         }
         if (dirty_ram_is_dirty(pc & kRamMask) && g_machine_hooks.dirty_ram_dispatch(ctx, pc, return_pc))
             return;
-    } else if (is_call_stub_address(p) && run_call_stub(ctx, pc, p)) {
-        return;
+    } else {
+        // A cached answer outside the call stubs needs nothing else first.
+        if (const bios_table::CacheSlot* found = bios_table::cached(p)) [[likely]] {
+            if (found->check == bios_table::kCheckNone) [[likely]] {
+                run_row(ctx, *found);
+                return;
+            }
+            if ((found->check & bios_table::kCheckAfterStub) == 0) {
+                table_tier(ctx, pc, return_pc, *found);
+                return;
+            }
+        }
+        if (bios_table::is_call_stub_address(p) && run_call_stub(ctx, pc, p))
+            return;
     }
-    const bios_table::Found found = bios_table::find(pc);
-    const u32 key = found.key;
-    const u32 row = found.row;
-    // A kernel row runs while its body's RAM copy is the ROM's, an intro-shell row while its
-    // code is. The two windows do not meet, so a kernel row has no shell range to compare.
-    if (row != bios_table::kNoRow &&
-        (found.check == bios_table::kCheckNone ||
-         (found.check == bios_table::kCheckKernelBody ? psx_kernel_bless_dispatchable_known(key, found.body)
-                                                      : bios_table::shell_copy_intact(row)))) {
-        const PsxBiosDispatchEntry& entry = *found.entry;
-        g_debug_current_func_addr = key;
-        g_machine_hooks.debug_server_trace_dispatch(key);
-        ctx->pc = entry.resume_pc;
-        entry.function(ctx);
-        ++g_dispatch_static_hits;
-        return;
-    }
-    if (!g_machine_hooks.dirty_ram_dispatch(ctx, pc, return_pc))
-        psx_unknown_dispatch(ctx, pc, key);
+    table_tier(ctx, pc, return_pc, bios_table::find(pc));
 }
 
 // Step 2 of the loop: runs whatever lives at pc once.
-inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
+[[gnu::always_inline]] inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
 {
     if (psx_dispatch_entry_steps(ctx, pc)) [[unlikely]]
         return;
@@ -155,8 +187,15 @@ void psx_dispatch_call(CPUState* ctx, u32 pc, u32 return_pc)
         psx_bios_active->dispatch_call(ctx, pc, return_pc);
 }
 
-void psx_dispatch_impl(CPUState* ctx, u32 pc, u32 return_pc)
+namespace {
+
+// The loop for one return_pc. kCall false: return_pc is 0 (no call), so that a successor
+// needs one test.
+template <bool kCall>
+[[gnu::noinline]] void dispatch_loop(CPUState* ctx, u32 pc, u32 return_pc)
 {
+    if constexpr (!kCall)
+        return_pc = 0;
     const i32 outer = g_psx_dispatch_depth;
     g_psx_dispatch_depth = outer + 1;
     const u32 saved_sp = ctx->gpr[kRegSp];
@@ -181,6 +220,9 @@ void psx_dispatch_impl(CPUState* ctx, u32 pc, u32 return_pc)
             pc = ctx->pc;
             continue;
         }
+        // What follows reads the loop's globals again, so the common test above need not
+        // keep what it read (it is then one load and one OR).
+        asm volatile("" ::: "memory");
         // One test for both rare cases; inside, the escape comes first, then the bail.
         if ((g_rfe_escape_pending | static_cast<u32>(g_psx_call_bail)) != 0) [[unlikely]] {
             if (g_rfe_escape_pending)
@@ -245,4 +287,14 @@ void psx_dispatch_impl(CPUState* ctx, u32 pc, u32 return_pc)
         ++g_psx_bail_flattened;
         pc = ctx->gpr[kRegRa];
     }
+}
+
+} // namespace
+
+void psx_dispatch_impl(CPUState* ctx, u32 pc, u32 return_pc)
+{
+    if (return_pc == 0)
+        dispatch_loop<false>(ctx, pc, 0);
+    else
+        dispatch_loop<true>(ctx, pc, return_pc);
 }
