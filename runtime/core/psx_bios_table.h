@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/core/code_pages.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 
@@ -21,19 +22,21 @@ namespace bios_table {
 inline constexpr u32 kCacheSlots = 2048;
 inline constexpr u32 kNoRow = 0xFFFFFFFF;
 // What a slot's key needs before its row runs: nothing, the kernel body's check (a key of
-// the kernel window), the intro-shell code range's check, or no row at all. A pc of a
-// kernel call stub (0xA0, 0xB0, 0xC0) has the stub run in place first: its slot says so
-// with kCheckAfterStub beside the answer, so that no other pc's dispatch pays for that test.
+// the kernel window), the intro-shell code range's check, or no row at all. kCheckInOrder
+// beside the answer sends the dispatch through the loop's tiers in their whole order: a pc
+// of a kernel call stub (0xA0, 0xB0, 0xC0), where the stub runs in place first, so that no
+// other pc's dispatch pays for that test, and a kernel body whose record lies past the
+// verdicts' (so that the quick kernel check needs no bound).
 inline constexpr u32 kCheckNone = 0;
 inline constexpr u32 kCheckKernelBody = 1;
 inline constexpr u32 kCheckShellRange = 2;
 inline constexpr u32 kCheckNoRow = 3;
-inline constexpr u32 kCheckAfterStub = 4;
-inline constexpr u32 kCheckAnswer = 3;  // the answer without kCheckAfterStub
+inline constexpr u32 kCheckInOrder = 4;
+inline constexpr u32 kCheckAnswer = 3;  // the answer without kCheckInOrder
 struct CacheSlot {
     u32 inverted_physical;
     u32 key;
-    u32 check;      // one of the four above, with kCheckAfterStub for a call stub's pc
+    u32 check;      // one of the four above, perhaps with kCheckInOrder
     u32 arg;        // kCheckKernelBody: the body's record (body_of_row); kCheckShellRange: the row
     u32 resume_pc;  // the row's (0 without a row)
     u32 unused;
@@ -139,9 +142,9 @@ inline bool is_call_stub_address(u32 physical)
     if (rebuilt)
         rebuild();
     CacheSlot answer{~physical, key, kCheckNoRow, 0, 0, 0, nullptr};
-    if (is_call_stub_address(physical))
-        answer.check |= kCheckAfterStub;
+    u32 in_order = is_call_stub_address(physical) ? kCheckInOrder : 0;
     if (key <= kRamMask && (key < g_table.ram_lo || key > g_table.ram_hi)) {
+        answer.check |= in_order;
         g_table.uncached = answer;
         return g_table.uncached;
     }
@@ -158,8 +161,11 @@ inline bool is_call_stub_address(u32 physical)
             check = kCheckShellRange;
             answer.arg = row;
         }
-        answer.check = (answer.check & kCheckAfterStub) | check;
+        answer.check = check;
+        if (check == kCheckKernelBody && answer.arg >= kMaxKernelBodies)
+            in_order = kCheckInOrder;
     }
+    answer.check |= in_order;
     CacheSlot& into = rebuilt ? g_table.uncached : slot;
     into = answer;
     return into;

@@ -70,21 +70,30 @@ inline void game_text_rest(CPUState* ctx, u32 pc, u32 return_pc)
         psx_unknown_dispatch(ctx, pc, pc & kRamMask);
 }
 
-// The debug server's dispatch trace as no owner filled it: a call that does nothing. (Read
-// before this file's statics are made, it is null: the hook is then called, as always.)
-const auto s_inert_trace_dispatch = machine_hooks_none().debug_server_trace_dispatch;
+// The pc slot after a dispatch's entry steps is 0 (they clear it). The loop's common path
+// (a cached row that runs at once) calls nothing and reads nothing of the slot before the
+// row's resume point is stored in it, so it leaves the clear out: the slot is cleared
+// wherever anything is called first. kCleared: the caller cleared it already.
+template <bool kCleared>
+[[gnu::always_inline]] inline void clear_pc_slot(CPUState* ctx)
+{
+    if constexpr (!kCleared)
+        ctx->pc = 0;
+}
 
 // A row of the table runs: its key is the function now running, the debug server's trace
 // sees it, then the row runs from its resume point.
+template <bool kCleared>
 [[gnu::always_inline]] inline void run_row(CPUState* ctx, const bios_table::CacheSlot& found)
 {
     const u32 key = found.key;
     g_debug_current_func_addr = key;
     auto trace = g_machine_hooks.debug_server_trace_dispatch;
-    if (trace != s_inert_trace_dispatch) [[unlikely]] {
+    if (trace != psx_dispatch_trace_inert) [[unlikely]] {
         // The row as found, before the trace runs.
         const u32 resume_pc = found.resume_pc;
         const PsxTranslatedFn function = found.function;
+        clear_pc_slot<kCleared>(ctx);
         trace(key);
         ctx->pc = resume_pc;
         function(ctx);
@@ -95,10 +104,17 @@ const auto s_inert_trace_dispatch = machine_hooks_none().debug_server_trace_disp
     ++g_dispatch_static_hits;
 }
 
-// The table's answer for pc (found as the table stands now): a row runs when it may, else
-// the RAM-code dispatcher decides. A kernel row runs while its body's RAM copy is the
-// ROM's, an intro-shell row while its code is. The two windows do not meet, so a kernel row
-// has no shell range to compare.
+// A pc whose row may not run, or that has none: the RAM-code dispatcher decides.
+[[gnu::always_inline]] inline void no_row_runs(CPUState* ctx, u32 pc, u32 return_pc, u32 key)
+{
+    if (!g_machine_hooks.dirty_ram_dispatch(ctx, pc, return_pc))
+        psx_unknown_dispatch(ctx, pc, key);
+}
+
+// The table's answer for pc (found as the table stands now, the pc slot cleared): a row
+// runs when it may, else the RAM-code dispatcher decides. A kernel row runs while its
+// body's RAM copy is the ROM's, an intro-shell row while its code is. The two windows do
+// not meet, so a kernel row has no shell range to compare.
 [[gnu::always_inline]] inline void table_tier(CPUState* ctx, u32 pc, u32 return_pc, const bios_table::CacheSlot& found)
 {
     const u32 check = found.check & bios_table::kCheckAnswer;
@@ -106,20 +122,35 @@ const auto s_inert_trace_dispatch = machine_hooks_none().debug_server_trace_disp
                                               : check == bios_table::kCheckNone ||
                                                     (check == bios_table::kCheckShellRange &&
                                                      bios_table::shell_copy_intact(found.arg))) {
-        run_row(ctx, found);
+        run_row<true>(ctx, found);
         return;
     }
-    const u32 key = found.key;
-    if (!g_machine_hooks.dirty_ram_dispatch(ctx, pc, return_pc))
-        psx_unknown_dispatch(ctx, pc, key);
+    no_row_runs(ctx, pc, return_pc, found.key);
+}
+
+// A kernel row's check, psx_kernel_bless_dispatchable_known, for a body record below
+// kMaxKernelBodies (a slot without kCheckInOrder): a body found equal to the ROM answers at
+// once, anything else takes the full check (with the pc slot cleared).
+template <bool kCleared>
+[[gnu::always_inline]] inline bool kernel_body_runs(CPUState* ctx, u32 key, u32 body)
+{
+    CodePageState& st = g_code_page_state;
+    if (st.kbless_enabled > 0 && st.kbless_state[body] == 1) [[likely]] {
+        ++st.kbless_native_hits;
+        return true;
+    }
+    clear_pc_slot<kCleared>(ctx);
+    return psx_kernel_bless_dispatchable_at(key, body) != 0;
 }
 
 // One dispatch of pc after its entry steps: runs whatever lives there once.
+template <bool kCleared>
 [[gnu::always_inline]] inline void tiers(CPUState* ctx, u32 pc, u32 return_pc)
 {
     u32 p = pc & kLow29;
     // Game text first: no call stub lies there, and most dispatches go there.
     if (psx_game_address_in_text(pc)) {
+        clear_pc_slot<kCleared>(ctx);
         bios_table::refresh();
         if (bios_table::g_table.no_text_rows) {
             // The dispatcher's first tier is asked straight away: most game text settles
@@ -131,36 +162,48 @@ const auto s_inert_trace_dispatch = machine_hooks_none().debug_server_trace_disp
         if (dirty_ram_is_dirty(pc & kRamMask) && g_machine_hooks.dirty_ram_dispatch(ctx, pc, return_pc))
             return;
     } else {
-        // A cached answer outside the call stubs needs nothing else first.
+        // A cached answer for a pc outside the call stubs needs nothing else first.
         if (const bios_table::CacheSlot* found = bios_table::cached(p)) [[likely]] {
             if (found->check == bios_table::kCheckNone) [[likely]] {
-                run_row(ctx, *found);
+                run_row<kCleared>(ctx, *found);
                 return;
             }
-            if ((found->check & bios_table::kCheckAfterStub) == 0) {
-                table_tier(ctx, pc, return_pc, *found);
+            if (found->check == bios_table::kCheckKernelBody) {
+                if (kernel_body_runs<kCleared>(ctx, found->key, found->arg)) {
+                    run_row<kCleared>(ctx, *found);
+                } else {
+                    clear_pc_slot<kCleared>(ctx);
+                    no_row_runs(ctx, pc, return_pc, found->key);
+                }
                 return;
             }
         }
+        clear_pc_slot<kCleared>(ctx);
         if (bios_table::is_call_stub_address(p) && run_call_stub(ctx, pc, p))
             return;
     }
     table_tier(ctx, pc, return_pc, bios_table::find(pc));
 }
 
-// Step 2 of the loop: runs whatever lives at pc once.
+// Step 2 of the loop: runs whatever lives at pc once. Its entry steps as
+// psx_dispatch_entry_steps makes them, the pc slot's clear left to the tiers.
 [[gnu::always_inline]] inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
 {
-    if (psx_dispatch_entry_steps(ctx, pc)) [[unlikely]]
+    psx_dispatch_entry_hook(ctx, pc);
+    if (g_psx_bios_hle_hook != nullptr) [[unlikely]] {
+        if (psx_dispatch_interception(ctx, pc))
+            return;
+        tiers<true>(ctx, pc, return_pc);
         return;
-    tiers(ctx, pc, return_pc);
+    }
+    tiers<false>(ctx, pc, return_pc);
 }
 
 } // namespace
 
 void psx_dispatch_tiers(CPUState* ctx, u32 pc, u32 return_pc)
 {
-    tiers(ctx, pc, return_pc);
+    tiers<true>(ctx, pc, return_pc);
 }
 
 void psx_dispatch_game_text_rest(CPUState* ctx, u32 pc, u32 return_pc)
