@@ -17,8 +17,8 @@ namespace bios_table {
 // physical address hash, holding the address's key and what its row needs to run (or the
 // knowledge that the key has none). The table and its remaps do not change while it is
 // active, so a slot stays right until the table is built again (which clears the slots). A
-// slot keeps its address inverted: a cleared slot then names 0xFFFFFFFF, which no physical
-// address is, so an empty slot needs no test of its own.
+// slot names its address as scaled() makes it, which is never 0 (what a cleared slot
+// holds), so an empty slot needs no test of its own.
 inline constexpr u32 kCacheSlots = 2048;
 inline constexpr u32 kNoRow = 0xFFFFFFFF;
 // What a slot's key needs before its row runs: nothing, the kernel body's check (a key of
@@ -34,7 +34,7 @@ inline constexpr u32 kCheckNoRow = 3;
 inline constexpr u32 kCheckInOrder = 4;
 inline constexpr u32 kCheckAnswer = 3;  // the answer without kCheckInOrder
 struct CacheSlot {
-    u32 inverted_physical;
+    u32 scaled_pc;  // scaled(pc)
     u32 key;
     u32 check;      // one of the four above, perhaps with kCheckInOrder
     u32 arg;        // kCheckKernelBody: the body's record (body_of_row); kCheckShellRange: the row
@@ -124,6 +124,15 @@ inline void refresh()
         rebuild();
 }
 
+// A pc's physical address times 8, plus 1 (the same for its KUSEG, KSEG0 and KSEG1 forms:
+// the segment bits fall out; never 0), which the cache's slot and tag are made from. One
+// instruction.
+[[gnu::always_inline]] inline u32 scaled(u32 pc)
+{
+    static_assert(kPhysMask == 0xFFFFFFFFu >> 3);
+    return (pc << 3) + 1;
+}
+
 // 0xA0, 0xB0 or 0xC0 (physical), with one compare for every other address.
 inline bool is_call_stub_address(u32 physical)
 {
@@ -141,7 +150,7 @@ inline bool is_call_stub_address(u32 physical)
     const bool rebuilt = *g_table.live_generation != g_table.generation;
     if (rebuilt)
         rebuild();
-    CacheSlot answer{~physical, key, kCheckNoRow, 0, 0, 0, nullptr};
+    CacheSlot answer{scaled(pc), key, kCheckNoRow, 0, 0, 0, nullptr};
     u32 in_order = is_call_stub_address(physical) ? kCheckInOrder : 0;
     if (key <= kRamMask && (key < g_table.ram_lo || key > g_table.ram_hi)) {
         answer.check |= in_order;
@@ -171,20 +180,21 @@ inline bool is_call_stub_address(u32 physical)
     return into;
 }
 
-// The slot of a physical address (>> 2, modulo the slots; as a byte offset, one mask).
-[[gnu::always_inline]] inline CacheSlot& slot_of(u32 physical)
+// The slot of a scaled address: the physical address >> 2, modulo the slots, as a byte
+// offset (one mask, which also drops the 1).
+[[gnu::always_inline]] inline CacheSlot& slot_of(u32 scaled_pc)
 {
-    constexpr u32 kSlotBits = (kCacheSlots - 1) << 2;
-    static_assert(sizeof(CacheSlot) == 32);
-    return *reinterpret_cast<CacheSlot*>(reinterpret_cast<char*>(g_table.cache) + (physical & kSlotBits) * 8);
+    constexpr u32 kSlotBits = (kCacheSlots - 1) * sizeof(CacheSlot);
+    static_assert(sizeof(CacheSlot) == 32 && (kSlotBits & 1) == 0);
+    return *reinterpret_cast<CacheSlot*>(reinterpret_cast<char*>(g_table.cache) + (scaled_pc & kSlotBits));
 }
 
-// The slot holding the answer for a physical address while the table stands as it was
-// built, else null.
-[[gnu::always_inline]] inline const CacheSlot* cached(u32 physical)
+// The slot holding the answer for a scaled address while the table stands as it was built,
+// else null.
+[[gnu::always_inline]] inline const CacheSlot* cached(u32 scaled_pc)
 {
-    const CacheSlot& slot = slot_of(physical);
-    if (*g_table.live_generation == g_table.generation && slot.inverted_physical == ~physical) [[likely]]
+    const CacheSlot& slot = slot_of(scaled_pc);
+    if (*g_table.live_generation == g_table.generation && slot.scaled_pc == scaled_pc) [[likely]]
         return &slot;
     return nullptr;
 }
@@ -193,10 +203,9 @@ inline bool is_call_stub_address(u32 physical)
 // read in place. Valid until anything else is called.
 [[gnu::always_inline]] inline const CacheSlot& find(u32 pc)
 {
-    const u32 physical = pc & kPhysMask;
-    if (const CacheSlot* slot = cached(physical)) [[likely]]
+    if (const CacheSlot* slot = cached(scaled(pc))) [[likely]]
         return *slot;
-    return find_in_full(pc, slot_of(physical));
+    return find_in_full(pc, slot_of(scaled(pc)));
 }
 
 } // namespace bios_table

@@ -143,13 +143,22 @@ template <bool kCleared>
     return psx_kernel_bless_dispatchable_at(key, body) != 0;
 }
 
+// psx_game_address_in_text for a scaled pc (bios_table::scaled): the offset into the text
+// times 8 is at most the last offset's times 8 plus 7 exactly when the offset itself is at
+// most the last one (the physical span never wraps).
+[[gnu::always_inline]] inline bool scaled_in_game_text(u32 scaled_pc)
+{
+    static_assert(kGameTextPhysStart + kGameTextLastOffset <= kLow29);
+    return scaled_pc - ((kGameTextPhysStart << 3) + 1) <= ((kGameTextLastOffset << 3) | 7);
+}
+
 // One dispatch of pc after its entry steps: runs whatever lives there once.
 template <bool kCleared>
 [[gnu::always_inline]] inline void tiers(CPUState* ctx, u32 pc, u32 return_pc)
 {
-    u32 p = pc & kLow29;
+    const u32 scaled = bios_table::scaled(pc);
     // Game text first: no call stub lies there, and most dispatches go there.
-    if (psx_game_address_in_text(pc)) {
+    if (scaled_in_game_text(scaled)) {
         clear_pc_slot<kCleared>(ctx);
         bios_table::refresh();
         if (bios_table::g_table.no_text_rows) {
@@ -163,7 +172,7 @@ template <bool kCleared>
             return;
     } else {
         // A cached answer for a pc outside the call stubs needs nothing else first.
-        if (const bios_table::CacheSlot* found = bios_table::cached(p)) [[likely]] {
+        if (const bios_table::CacheSlot* found = bios_table::cached(scaled)) [[likely]] {
             if (found->check == bios_table::kCheckNone) [[likely]] {
                 run_row<kCleared>(ctx, *found);
                 return;
@@ -179,6 +188,7 @@ template <bool kCleared>
             }
         }
         clear_pc_slot<kCleared>(ctx);
+        const u32 p = pc & kLow29;
         if (bios_table::is_call_stub_address(p) && run_call_stub(ctx, pc, p))
             return;
     }
