@@ -199,7 +199,10 @@ template <bool kCleared>
 // psx_dispatch_entry_steps makes them, the pc slot's clear left to the tiers.
 [[gnu::always_inline]] inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
 {
-    psx_dispatch_entry_hook(ctx, pc);
+    if (auto entry_hook = g_machine_hooks.fntrace_record)
+        entry_hook(ctx, pc);
+    else
+        psx_dispatch_entry_hook_without_diagnostics(ctx, pc);
     if (g_psx_bios_hle_hook != nullptr) [[unlikely]] {
         if (psx_dispatch_interception(ctx, pc))
             return;
