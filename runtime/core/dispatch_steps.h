@@ -31,28 +31,57 @@ extern PsxModEntrySettled g_mod_entry_settled;
 // entry check, then the text translation.
 [[gnu::always_inline]] inline void psx_dispatch_entry_hook_without_diagnostics(CPUState* ctx, u32 pc)
 {
-    if (auto mod_entry_check = g_machine_hooks.mod_runtime_on_dispatch)
-        mod_entry_check(pc);
+    // The check is called through the hook as it stands (the test need not keep it: the
+    // hooks are filled at start-up, on this thread).
+    if (g_machine_hooks.mod_runtime_on_dispatch != nullptr) {
+        asm volatile("" ::: "memory");
+        g_machine_hooks.mod_runtime_on_dispatch(pc);
+    }
     text_xlate_on_dispatch(ctx, pc);
 }
 
-// The function-entry steps of one dispatch of pc: the entry hook (without diagnostics, the
-// mod runtime's entry check and the text translation), the pc slot cleared, the BIOS call
-// interception. True when the interception served the call: the pc slot then holds ra.
-[[gnu::always_inline]] inline bool psx_dispatch_entry_steps(CPUState* ctx, u32 pc)
+// The entry hook of one dispatch of pc: the diagnostics' recorder, or without one the mod
+// runtime's entry check and the text translation.
+[[gnu::always_inline]] inline void psx_dispatch_entry_hook(CPUState* ctx, u32 pc)
 {
     if (auto entry_hook = g_machine_hooks.fntrace_record) [[likely]] {
         entry_hook(ctx, pc);
     } else {
         psx_dispatch_entry_hook_without_diagnostics(ctx, pc);
     }
+}
+
+// The BIOS call interception, with the pc slot cleared, for a filled hook. True when it
+// served the call: the pc slot then holds ra.
+[[gnu::always_inline]] inline bool psx_dispatch_interception(CPUState* ctx, u32 pc)
+{
     ctx->pc = 0;
-    if (g_psx_bios_hle_hook != nullptr && g_psx_bios_hle_hook(ctx, pc & 0x1FFFFFFF)) [[unlikely]] {
+    // Called through the hook as it stands (the test need not keep it: the hooks are
+    // filled at start-up, on this thread).
+    asm volatile("" ::: "memory");
+    if (g_psx_bios_hle_hook(ctx, pc & 0x1FFFFFFF)) {
         ctx->pc = ctx->gpr[kRegRa];
         return true;
     }
     return false;
 }
+
+// The function-entry steps of one dispatch of pc: the entry hook, the pc slot cleared, the
+// BIOS call interception. True when the interception served the call: the pc slot then
+// holds ra.
+[[gnu::always_inline]] inline bool psx_dispatch_entry_steps(CPUState* ctx, u32 pc)
+{
+    psx_dispatch_entry_hook(ctx, pc);
+    if (g_psx_bios_hle_hook != nullptr) [[unlikely]]
+        return psx_dispatch_interception(ctx, pc);
+    ctx->pc = 0;
+    return false;
+}
+
+// The debug server's dispatch trace as no owner filled it (machine_hooks_none's): does
+// nothing, so a dispatch that finds it there need not call it. (Hidden: its address is
+// then a constant of the program, not a load.)
+[[gnu::visibility("hidden")]] void psx_dispatch_trace_inert(u32 address);
 
 // True when the function-entry steps of a dispatch come to clearing the pc slot alone: no
 // entry hook, no mod entry check, no text translation armed and no interception. Those

@@ -5,6 +5,8 @@
 
 #include "runtime/core/dispatch_steps.h"
 
+void psx_dispatch_trace_inert(u32) {}
+
 namespace {
 
 // No image: null pixels and a size of 0 x 0.
@@ -26,7 +28,7 @@ constexpr MachineHooks s_none = {
     .debug_server_wait_if_paused = []() -> void {},
     .debug_server_log_restore_event = [](u32, u32, u32) -> void {},
     .debug_server_log_thread_event = [](u32, CPUState*, u32, u32) -> void {},
-    .debug_server_trace_dispatch = [](u32) -> void {},
+    .debug_server_trace_dispatch = psx_dispatch_trace_inert,
     .debug_server_trace_mmio_write = [](u32, u32, u32) -> void {},
     .debug_server_trace_mmio_read = [](u32, u32, u32) -> void {},
     .debug_server_trace_ram_read_watch = [](u32, u32) -> void {},

@@ -7,32 +7,40 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/core/code_pages.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 
 namespace bios_table {
 
 // A direct-mapped cache in front of the key remaps and the binary search: one slot per
-// physical address hash, holding the address's key and its row (or the knowledge that the
-// key has none), with the check the row needs before it runs. The table and its remaps do
-// not change while it is active, so a slot stays right until the table is built again
-// (which clears the slots). A slot keeps its address inverted: a cleared slot then names
-// 0xFFFFFFFF, which no physical address is, so an empty slot needs no test of its own.
+// physical address hash, holding the address's key and what its row needs to run (or the
+// knowledge that the key has none). The table and its remaps do not change while it is
+// active, so a slot stays right until the table is built again (which clears the slots). A
+// slot names its address as scaled() makes it, which is never 0 (what a cleared slot
+// holds), so an empty slot needs no test of its own.
 inline constexpr u32 kCacheSlots = 2048;
 inline constexpr u32 kNoRow = 0xFFFFFFFF;
-// The check before a row runs: none, the kernel body's (a key of the kernel window), or the
-// intro-shell code range's.
+// What a slot's key needs before its row runs: nothing, the kernel body's check (a key of
+// the kernel window), the intro-shell code range's check, or no row at all. kCheckInOrder
+// beside the answer sends the dispatch through the loop's tiers in their whole order: a pc
+// of a kernel call stub (0xA0, 0xB0, 0xC0), where the stub runs in place first, so that no
+// other pc's dispatch pays for that test, and a kernel body whose record lies past the
+// verdicts' (so that the quick kernel check needs no bound).
 inline constexpr u32 kCheckNone = 0;
 inline constexpr u32 kCheckKernelBody = 1;
 inline constexpr u32 kCheckShellRange = 2;
+inline constexpr u32 kCheckNoRow = 3;
+inline constexpr u32 kCheckInOrder = 4;
+inline constexpr u32 kCheckAnswer = 3;  // the answer without kCheckInOrder
 struct CacheSlot {
-    u32 inverted_physical;
+    u32 scaled_pc;  // scaled(pc)
     u32 key;
-    u32 row;    // kNoRow = the key has no row
-    u32 check;  // one of the three above
-    u32 body;   // the kernel body's record (body_of_row of the row) for kCheckKernelBody
+    u32 check;      // one of the four above, perhaps with kCheckInOrder
+    u32 arg;        // kCheckKernelBody: the body's record (body_of_row); kCheckShellRange: the row
+    u32 resume_pc;  // the row's (0 without a row)
     u32 unused;
-    const PsxBiosDispatchEntry* entry;  // the row itself (null: none)
+    PsxTranslatedFn function;  // the row's (null without a row)
 };
 
 inline constexpr u32 kNoBody = 0xFFFFFFFF;
@@ -67,6 +75,8 @@ struct Table {
     u32 shell_bytes = 0;
     u32 shell_rom_phys = 0;   // ... and its ROM copy
     CacheSlot cache[kCacheSlots] = {};
+    // Where an answer that takes no slot is given (read at once, before anything is called).
+    CacheSlot uncached = {};
 };
 extern Table g_table;
 
@@ -114,53 +124,88 @@ inline void refresh()
         rebuild();
 }
 
-// What the table says of a pc: its key, its row (kNoRow: none) and the row's check.
-struct Found {
-    u32 key;
-    u32 row;
-    u32 check;
-    u32 body;
-    const PsxBiosDispatchEntry* entry;
-};
+// A pc's physical address times 8, plus 1 (the same for its KUSEG, KSEG0 and KSEG1 forms:
+// the segment bits fall out; never 0), which the cache's slot and tag are made from. One
+// instruction.
+[[gnu::always_inline]] inline u32 scaled(u32 pc)
+{
+    static_assert(kPhysMask == 0xFFFFFFFFu >> 3);
+    return (pc << 3) + 1;
+}
+
+// 0xA0, 0xB0 or 0xC0 (physical), with one compare for every other address.
+inline bool is_call_stub_address(u32 physical)
+{
+    return physical - 0xA0 <= 0x20 && (physical & 0xF) == 0;
+}
 
 // Every answer but a cached one, in the order the loop has always taken: the key, then the
 // table as its routine set now stands, then the row. A RAM key outside the table's span has
 // no row: answered without a search and without taking a slot. Nor does an answer made
 // across a rebuild take one (the key was made with the remaps from before it).
-[[gnu::noinline]] inline Found find_in_full(u32 pc, CacheSlot& slot)
+[[gnu::noinline]] inline const CacheSlot& find_in_full(u32 pc, CacheSlot& slot)
 {
+    const u32 physical = pc & kPhysMask;
     const u32 key = key_of(pc);
     const bool rebuilt = *g_table.live_generation != g_table.generation;
     if (rebuilt)
         rebuild();
-    Found f{key, kNoRow, kCheckNone, 0, nullptr};
-    if (key <= kRamMask && (key < g_table.ram_lo || key > g_table.ram_hi))
-        return f;
-    f.row = search(key);
-    if (f.row != kNoRow) {
-        f.entry = &g_table.rows[f.row];
-        if (kernel_key(key)) {
-            f.check = kCheckKernelBody;
-            f.body = g_table.body_of_row[f.row];
-        } else if (g_table.shell_range_of_row[f.row].bytes != 0) {
-            f.check = kCheckShellRange;
-        }
+    CacheSlot answer{scaled(pc), key, kCheckNoRow, 0, 0, 0, nullptr};
+    u32 in_order = is_call_stub_address(physical) ? kCheckInOrder : 0;
+    if (key <= kRamMask && (key < g_table.ram_lo || key > g_table.ram_hi)) {
+        answer.check |= in_order;
+        g_table.uncached = answer;
+        return g_table.uncached;
     }
-    if (!rebuilt)
-        slot = CacheSlot{~(pc & kPhysMask), key, f.row, f.check, f.body, 0, f.entry};
-    return f;
+    const u32 row = search(key);
+    if (row != kNoRow) {
+        const PsxBiosDispatchEntry& entry = g_table.rows[row];
+        answer.resume_pc = entry.resume_pc;
+        answer.function = entry.function;
+        u32 check = kCheckNone;
+        if (kernel_key(key)) {
+            check = kCheckKernelBody;
+            answer.arg = g_table.body_of_row[row];
+        } else if (g_table.shell_range_of_row[row].bytes != 0) {
+            check = kCheckShellRange;
+            answer.arg = row;
+        }
+        answer.check = check;
+        if (check == kCheckKernelBody && answer.arg >= kMaxKernelBodies)
+            in_order = kCheckInOrder;
+    }
+    answer.check |= in_order;
+    CacheSlot& into = rebuilt ? g_table.uncached : slot;
+    into = answer;
+    return into;
 }
 
-[[gnu::always_inline]] inline Found find(u32 pc)
+// The slot of a scaled address: the physical address >> 2, modulo the slots, as a byte
+// offset (one mask, which also drops the 1).
+[[gnu::always_inline]] inline CacheSlot& slot_of(u32 scaled_pc)
 {
-    const u32 physical = pc & kPhysMask;
-    // The slot of the address (>> 2, modulo the slots) as a byte offset: one mask.
-    constexpr u32 kSlotBits = (kCacheSlots - 1) << 2;
-    static_assert(sizeof(CacheSlot) == 32);
-    CacheSlot& slot = *reinterpret_cast<CacheSlot*>(reinterpret_cast<char*>(g_table.cache) + (physical & kSlotBits) * 8);
-    if (*g_table.live_generation == g_table.generation && slot.inverted_physical == ~physical) [[likely]]
-        return Found{slot.key, slot.row, slot.check, slot.body, slot.entry};
-    return find_in_full(pc, slot);
+    constexpr u32 kSlotBits = (kCacheSlots - 1) * sizeof(CacheSlot);
+    static_assert(sizeof(CacheSlot) == 32 && (kSlotBits & 1) == 0);
+    return *reinterpret_cast<CacheSlot*>(reinterpret_cast<char*>(g_table.cache) + (scaled_pc & kSlotBits));
+}
+
+// The slot holding the answer for a scaled address while the table stands as it was built,
+// else null.
+[[gnu::always_inline]] inline const CacheSlot* cached(u32 scaled_pc)
+{
+    const CacheSlot& slot = slot_of(scaled_pc);
+    if (*g_table.live_generation == g_table.generation && slot.scaled_pc == scaled_pc) [[likely]]
+        return &slot;
+    return nullptr;
+}
+
+// What the table says of a pc: its key and what its row needs to run (kCheckNoRow: no row),
+// read in place. Valid until anything else is called.
+[[gnu::always_inline]] inline const CacheSlot& find(u32 pc)
+{
+    if (const CacheSlot* slot = cached(scaled(pc))) [[likely]]
+        return *slot;
+    return find_in_full(pc, slot_of(scaled(pc)));
 }
 
 } // namespace bios_table

@@ -39,12 +39,6 @@ inline bool same_low29(u32 a, u32 b)
     return ((a ^ b) & kLow29) == 0;
 }
 
-// 0xA0, 0xB0 or 0xC0, with one compare for every other address.
-inline bool is_call_stub_address(u32 p)
-{
-    return p - 0xA0 <= 0x20 && (p & 0xF) == 0;
-}
-
 // Step 4: the kernel call stubs run in place, charged as translated code would charge them.
 inline bool run_call_stub(CPUState* ctx, u32 pc, u32 p)
 {
@@ -76,12 +70,96 @@ inline void game_text_rest(CPUState* ctx, u32 pc, u32 return_pc)
         psx_unknown_dispatch(ctx, pc, pc & kRamMask);
 }
 
+// The pc slot after a dispatch's entry steps is 0 (they clear it). The loop's common path
+// (a cached row that runs at once) calls nothing and reads nothing of the slot before the
+// row's resume point is stored in it, so it leaves the clear out: the slot is cleared
+// wherever anything is called first. kCleared: the caller cleared it already.
+template <bool kCleared>
+[[gnu::always_inline]] inline void clear_pc_slot(CPUState* ctx)
+{
+    if constexpr (!kCleared)
+        ctx->pc = 0;
+}
+
+// A row of the table runs: its key is the function now running, the debug server's trace
+// sees it, then the row runs from its resume point.
+template <bool kCleared>
+[[gnu::always_inline]] inline void run_row(CPUState* ctx, const bios_table::CacheSlot& found)
+{
+    const u32 key = found.key;
+    g_debug_current_func_addr = key;
+    auto trace = g_machine_hooks.debug_server_trace_dispatch;
+    if (trace != psx_dispatch_trace_inert) [[unlikely]] {
+        // The row as found, before the trace runs.
+        const u32 resume_pc = found.resume_pc;
+        const PsxTranslatedFn function = found.function;
+        clear_pc_slot<kCleared>(ctx);
+        trace(key);
+        ctx->pc = resume_pc;
+        function(ctx);
+    } else {
+        ctx->pc = found.resume_pc;
+        found.function(ctx);
+    }
+    ++g_dispatch_static_hits;
+}
+
+// A pc whose row may not run, or that has none: the RAM-code dispatcher decides.
+[[gnu::always_inline]] inline void no_row_runs(CPUState* ctx, u32 pc, u32 return_pc, u32 key)
+{
+    if (!g_machine_hooks.dirty_ram_dispatch(ctx, pc, return_pc))
+        psx_unknown_dispatch(ctx, pc, key);
+}
+
+// The table's answer for pc (found as the table stands now, the pc slot cleared): a row
+// runs when it may, else the RAM-code dispatcher decides. A kernel row runs while its
+// body's RAM copy is the ROM's, an intro-shell row while its code is. The two windows do
+// not meet, so a kernel row has no shell range to compare.
+[[gnu::always_inline]] inline void table_tier(CPUState* ctx, u32 pc, u32 return_pc, const bios_table::CacheSlot& found)
+{
+    const u32 check = found.check & bios_table::kCheckAnswer;
+    if (check == bios_table::kCheckKernelBody ? psx_kernel_bless_dispatchable_known(found.key, found.arg)
+                                              : check == bios_table::kCheckNone ||
+                                                    (check == bios_table::kCheckShellRange &&
+                                                     bios_table::shell_copy_intact(found.arg))) {
+        run_row<true>(ctx, found);
+        return;
+    }
+    no_row_runs(ctx, pc, return_pc, found.key);
+}
+
+// A kernel row's check, psx_kernel_bless_dispatchable_known, for a body record below
+// kMaxKernelBodies (a slot without kCheckInOrder): a body found equal to the ROM answers at
+// once, anything else takes the full check (with the pc slot cleared).
+template <bool kCleared>
+[[gnu::always_inline]] inline bool kernel_body_runs(CPUState* ctx, u32 key, u32 body)
+{
+    CodePageState& st = g_code_page_state;
+    if (st.kbless_enabled > 0 && st.kbless_state[body] == 1) [[likely]] {
+        ++st.kbless_native_hits;
+        return true;
+    }
+    clear_pc_slot<kCleared>(ctx);
+    return psx_kernel_bless_dispatchable_at(key, body) != 0;
+}
+
+// psx_game_address_in_text for a scaled pc (bios_table::scaled): the offset into the text
+// times 8 is at most the last offset's times 8 plus 7 exactly when the offset itself is at
+// most the last one (the physical span never wraps).
+[[gnu::always_inline]] inline bool scaled_in_game_text(u32 scaled_pc)
+{
+    static_assert(kGameTextPhysStart + kGameTextLastOffset <= kLow29);
+    return scaled_pc - ((kGameTextPhysStart << 3) + 1) <= ((kGameTextLastOffset << 3) | 7);
+}
+
 // One dispatch of pc after its entry steps: runs whatever lives there once.
+template <bool kCleared>
 [[gnu::always_inline]] inline void tiers(CPUState* ctx, u32 pc, u32 return_pc)
 {
-    u32 p = pc & kLow29;
+    const u32 scaled = bios_table::scaled(pc);
     // Game text first: no call stub lies there, and most dispatches go there.
-    if (psx_game_address_in_text(pc)) {
+    if (scaled_in_game_text(scaled)) {
+        clear_pc_slot<kCleared>(ctx);
         bios_table::refresh();
         if (bios_table::g_table.no_text_rows) {
             // The dispatcher's first tier is asked straight away: most game text settles
@@ -92,43 +170,53 @@ inline void game_text_rest(CPUState* ctx, u32 pc, u32 return_pc)
         }
         if (dirty_ram_is_dirty(pc & kRamMask) && g_machine_hooks.dirty_ram_dispatch(ctx, pc, return_pc))
             return;
-    } else if (is_call_stub_address(p) && run_call_stub(ctx, pc, p)) {
-        return;
+    } else {
+        // A cached answer for a pc outside the call stubs needs nothing else first.
+        if (const bios_table::CacheSlot* found = bios_table::cached(scaled)) [[likely]] {
+            if (found->check == bios_table::kCheckNone) [[likely]] {
+                run_row<kCleared>(ctx, *found);
+                return;
+            }
+            if (found->check == bios_table::kCheckKernelBody) {
+                if (kernel_body_runs<kCleared>(ctx, found->key, found->arg)) {
+                    run_row<kCleared>(ctx, *found);
+                } else {
+                    clear_pc_slot<kCleared>(ctx);
+                    no_row_runs(ctx, pc, return_pc, found->key);
+                }
+                return;
+            }
+        }
+        clear_pc_slot<kCleared>(ctx);
+        const u32 p = pc & kLow29;
+        if (bios_table::is_call_stub_address(p) && run_call_stub(ctx, pc, p))
+            return;
     }
-    const bios_table::Found found = bios_table::find(pc);
-    const u32 key = found.key;
-    const u32 row = found.row;
-    // A kernel row runs while its body's RAM copy is the ROM's, an intro-shell row while its
-    // code is. The two windows do not meet, so a kernel row has no shell range to compare.
-    if (row != bios_table::kNoRow &&
-        (found.check == bios_table::kCheckNone ||
-         (found.check == bios_table::kCheckKernelBody ? psx_kernel_bless_dispatchable_known(key, found.body)
-                                                      : bios_table::shell_copy_intact(row)))) {
-        const PsxBiosDispatchEntry& entry = *found.entry;
-        g_debug_current_func_addr = key;
-        g_machine_hooks.debug_server_trace_dispatch(key);
-        ctx->pc = entry.resume_pc;
-        entry.function(ctx);
-        ++g_dispatch_static_hits;
-        return;
-    }
-    if (!g_machine_hooks.dirty_ram_dispatch(ctx, pc, return_pc))
-        psx_unknown_dispatch(ctx, pc, key);
+    table_tier(ctx, pc, return_pc, bios_table::find(pc));
 }
 
-// Step 2 of the loop: runs whatever lives at pc once.
-inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
+// Step 2 of the loop: runs whatever lives at pc once. Its entry steps as
+// psx_dispatch_entry_steps makes them, the pc slot's clear left to the tiers.
+[[gnu::always_inline]] inline void run_one(CPUState* ctx, u32 pc, u32 return_pc)
 {
-    if (psx_dispatch_entry_steps(ctx, pc)) [[unlikely]]
+    if (auto entry_hook = g_machine_hooks.fntrace_record)
+        entry_hook(ctx, pc);
+    else
+        psx_dispatch_entry_hook_without_diagnostics(ctx, pc);
+    if (g_psx_bios_hle_hook != nullptr) [[unlikely]] {
+        if (psx_dispatch_interception(ctx, pc))
+            return;
+        tiers<true>(ctx, pc, return_pc);
         return;
-    tiers(ctx, pc, return_pc);
+    }
+    tiers<false>(ctx, pc, return_pc);
 }
 
 } // namespace
 
 void psx_dispatch_tiers(CPUState* ctx, u32 pc, u32 return_pc)
 {
-    tiers(ctx, pc, return_pc);
+    tiers<true>(ctx, pc, return_pc);
 }
 
 void psx_dispatch_game_text_rest(CPUState* ctx, u32 pc, u32 return_pc)
@@ -155,8 +243,15 @@ void psx_dispatch_call(CPUState* ctx, u32 pc, u32 return_pc)
         psx_bios_active->dispatch_call(ctx, pc, return_pc);
 }
 
-void psx_dispatch_impl(CPUState* ctx, u32 pc, u32 return_pc)
+namespace {
+
+// The loop for one return_pc. kCall false: return_pc is 0 (no call), so that a successor
+// needs one test.
+template <bool kCall>
+[[gnu::noinline]] void dispatch_loop(CPUState* ctx, u32 pc, u32 return_pc)
 {
+    if constexpr (!kCall)
+        return_pc = 0;
     const i32 outer = g_psx_dispatch_depth;
     g_psx_dispatch_depth = outer + 1;
     const u32 saved_sp = ctx->gpr[kRegSp];
@@ -181,6 +276,9 @@ void psx_dispatch_impl(CPUState* ctx, u32 pc, u32 return_pc)
             pc = ctx->pc;
             continue;
         }
+        // What follows reads the loop's globals again, so the common test above need not
+        // keep what it read (it is then one load and one OR).
+        asm volatile("" ::: "memory");
         // One test for both rare cases; inside, the escape comes first, then the bail.
         if ((g_rfe_escape_pending | static_cast<u32>(g_psx_call_bail)) != 0) [[unlikely]] {
             if (g_rfe_escape_pending)
@@ -245,4 +343,14 @@ void psx_dispatch_impl(CPUState* ctx, u32 pc, u32 return_pc)
         ++g_psx_bail_flattened;
         pc = ctx->gpr[kRegRa];
     }
+}
+
+} // namespace
+
+void psx_dispatch_impl(CPUState* ctx, u32 pc, u32 return_pc)
+{
+    if (return_pc == 0)
+        dispatch_loop<false>(ctx, pc, 0);
+    else
+        dispatch_loop<true>(ctx, pc, return_pc);
 }

@@ -2065,17 +2065,93 @@ namespace {
 // The game-start mark as no owner filled it: a call that does nothing.
 const auto s_inert_game_start_mark = machine_hooks_none().fntrace_maybe_mark_game_started;
 
-// One dispatch of a pristine hit while the chain below holds the first tier's active flag
-// set (1) and the RAM pointer is known: the rest of game_text_run<false>, in its order, with
-// the caller's phase given back after each run.
-[[gnu::always_inline]] inline void game_text_run_held(CPUState* ctx, u32 pc, const PsxGameDispatchEntry* entry,
-                                                      i32 caller_phase)
+// After a run in the stretch below: true when the loop's after-run steps and its test of
+// the successor come to nothing but going on with the pc slot, slot: no lockstep run
+// armed, no escape or bail pending, a successor that is not the call's return address
+// (so no pc-zero record either), and no exit pump due or longer gap to note. Reads only.
+[[gnu::always_inline]] inline bool ran_quietly(u32 slot, u32 return_pc)
 {
-    ++g_mixed_depth;
-    run_unchanged_entry(ctx, pc, entry, 1);
-    --g_mixed_depth;
-    handled(ctx, pc);
-    g_exec_phase = caller_phase;
+    const u64 gap = g_dirty_ram_insns_run - s_last_dirty_irq_pump_insns;
+    if ((static_cast<u32>(g_lsf_armed) | g_rfe_escape_pending | static_cast<u32>(g_psx_call_bail)) != 0)
+        return false;
+    return slot != 0 && slot != return_pc && gap <= g_dirty_pump_max_gap_insns && gap <= kInterpPumpGap;
+}
+
+// The tests the stretch makes of each next pc after its entry steps, for pc: the BIOS
+// table has no rows in the game's text, the guard passes at once, the game-start mark is
+// inert and the cache holds a pristine hit (which is word-aligned game text, so the
+// address test is in it). The hit, or null when any test fails. Reads only.
+[[gnu::always_inline]] inline const PsxGameDispatchEntry* stretch_goes_on_at(u32 pc)
+{
+    if (*bios_table::g_table.live_generation != bios_table::g_table.generation || !bios_table::g_table.no_text_rows ||
+        g_psx_dispatch_depth >= s_rec_limit || g_machine_hooks.fntrace_maybe_mark_game_started != s_inert_game_start_mark)
+        return nullptr;
+    return psx_game_entry_pristine_hit(pc);
+}
+
+// For the stretch without a recorder, after a run that left the pc slot = slot: the hit
+// the next run is for when the run ended quietly (ran_quietly), the loop's entry steps call
+// nothing (no recorder, mod check, text translation or interception), the stretch's tests
+// pass, no lockstep window is set, and the interrupt check at the entry would find the
+// batch empty and nothing watched (no native library's pending cycles, handler, deferred
+// switch or idle skipper). Null otherwise. Reads only: the words that are all zero then are
+// tested together.
+[[gnu::always_inline]] inline const PsxGameDispatchEntry* next_runs_at_once(u32 slot, u32 return_pc)
+{
+    const u64 gap = g_dirty_ram_insns_run - s_last_dirty_irq_pump_insns;
+    const uintptr_t calls = reinterpret_cast<uintptr_t>(g_machine_hooks.fntrace_record) |
+                            reinterpret_cast<uintptr_t>(g_machine_hooks.mod_runtime_on_dispatch) |
+                            reinterpret_cast<uintptr_t>(g_psx_bios_hle_hook) |
+                            reinterpret_cast<uintptr_t>(g_overlay_flush_pending_cycles);
+    u32 words = static_cast<u32>(g_lsf_armed) | g_rfe_escape_pending | static_cast<u32>(g_psx_call_bail) |
+                static_cast<u32>(g_lsf_window_armed) | static_cast<u32>(g_idle_skip_enabled) | g_psx_cyc_batch;
+    words |= text_xlate_detail::g_apply_armed.load(std::memory_order_relaxed);
+    words |= text_xlate_detail::g_capture_on.load(std::memory_order_relaxed);
+    if ((calls | psx_irq_check_busy() | words) != 0 || slot == 0 || slot == return_pc ||
+        gap > g_dirty_pump_max_gap_insns || gap > kInterpPumpGap)
+        return nullptr;
+    return stretch_goes_on_at(slot);
+}
+
+// The run of a hit next_runs_at_once gave, in its phase 3 with the nesting level the last
+// run left counted: psx_game_run_entry, with what that test saw. The entry check's flush
+// then has nothing to close and its quiet test comes to the due test; the pc slot, which the
+// loop's entry steps clear, is cleared only before a call that can see it (the check in
+// full, the upkeep), since the run's own resume pc is stored next.
+[[gnu::always_inline]] inline void run_next_at_once(CPUState* ctx, u32 pc, const PsxGameDispatchEntry* entry)
+{
+    const u32 resume_pc = entry->resume_pc;
+    const PsxTranslatedFn function = entry->function;
+    if (g_irq_check.last_check_cycle != psx_cycle_count || ((g_irq_check.last_check_pc ^ pc) & kLow29) != 0) {
+        if (!psx_irq_none_due(ctx)) [[unlikely]] {
+            ctx->pc = 0;
+            psx_check_interrupts_at_slow(ctx, pc);
+        } else if (psx_irq_fast_exit_count()) [[unlikely]] {
+            ctx->pc = 0;
+            psx_irq_fast_exit_upkeep(ctx, pc);
+        }
+    }
+    ctx->pc = resume_pc;
+    if (pc == g_vsync_query_hle_func && psx_vsync_query_hle_try(ctx, pc)) [[unlikely]]
+        return;
+    function(ctx);
+}
+
+// Without a recorder, after the run of pc: while that run ends quietly and the next can
+// start at once, runs the next (see dirty_ram_dispatch_game_text_run), in the phase 3 and
+// nesting level the last run left set. The pc of the last run, whose end is still to be
+// made (the caller makes it in its order, with every test read again).
+[[gnu::noinline]] u32 run_next_while_at_once(CPUState* ctx, u32 pc, u32 return_pc)
+{
+    for (;;) {
+        const u32 slot = ctx->pc;
+        const PsxGameDispatchEntry* next = next_runs_at_once(slot, return_pc);
+        if (next == nullptr) [[unlikely]]
+            return pc;
+        pc = slot;
+        g_exec_phase = 3;
+        run_next_at_once(ctx, pc, next);
+    }
 }
 
 } // namespace
@@ -2094,6 +2170,13 @@ const auto s_inert_game_start_mark = machine_hooks_none().fntrace_maybe_mark_gam
 // of restoring and setting it again between every two runs. The diagnostics' recorder, the
 // one entry hook a program has, is called within the stretch with the flag given back
 // around it; the tests after it see whatever it changed.
+//
+// Without the recorder, when a run ends quietly and the next one can start at once (all
+// the tests of the steps between the two read first, together), nothing between the two
+// runs calls out either: the phase and nesting level the first run's end would give back
+// are only set again before the next, and the pc slot is overwritten by the next resume pc,
+// so the next run starts with none of those stores. Every step that would do more is taken
+// as before, from the first run's end.
 int dirty_ram_dispatch_game_text_run(CPUState* ctx, u32 pc, u32 return_pc)
 {
     guard_and_mark(ctx, pc);
@@ -2114,15 +2197,35 @@ int dirty_ram_dispatch_game_text_run(CPUState* ctx, u32 pc, u32 return_pc)
             if (g_interp_ram == nullptr) [[unlikely]]
                 g_interp_ram = memory_get_ram_ptr();
             for (;;) {
-                game_text_run_held(ctx, pc, entry, phase);
+                // game_text_run<false> with the flag held: the run ...
+                ++g_mixed_depth;
+                g_exec_phase = 3;
+                psx_game_run_entry(ctx, pc, entry);
+                if (g_machine_hooks.fntrace_record == nullptr) {
+                    pc = run_next_while_at_once(ctx, pc, return_pc);
+                } else if (const u32 slot = ctx->pc; ran_quietly(slot, return_pc)) [[likely]] {
+                    // The run's end comes to the nesting level and the phase given back.
+                    --g_mixed_depth;
+                    g_exec_phase = phase;
+                    pc = slot;
+                    goto entry_steps_with_recorder;
+                }
+                // ... and the run's end, in its order.
+                g_exec_phase = 1;
+                if (g_lsf_armed) [[unlikely]]
+                    ls_func_exit(pc, ctx, 1);
+                --g_mixed_depth;
+                handled(ctx, pc);
+                g_exec_phase = phase;
                 if (!psx_dispatch_goes_on(ctx, return_pc)) [[unlikely]]
                     break;
                 pc = ctx->pc;
                 // The entry steps without the interception: the diagnostics' recorder (it
                 // sees the flags as the loop leaves them) or nothing, then the pc slot.
-                if (auto recorder = g_machine_hooks.fntrace_record) {
+                if (g_machine_hooks.fntrace_record != nullptr) {
+                entry_steps_with_recorder:
                     g_dirty_interp_active = active;
-                    recorder(ctx, pc);
+                    g_machine_hooks.fntrace_record(ctx, pc);
                     ctx->pc = 0;
                     // The interception as the loop's entry steps make it (the recorder may
                     // have installed it).
@@ -2134,19 +2237,19 @@ int dirty_ram_dispatch_game_text_run(CPUState* ctx, u32 pc, u32 return_pc)
                         goto after_entry_steps;
                     }
                     g_dirty_interp_active = 1;
-                } else if (!psx_dispatch_entry_steps_call_nothing()) [[unlikely]] {
-                    break;
+                } else {
+                    if (!psx_dispatch_entry_steps_call_nothing()) [[unlikely]]
+                        break;
+                    ctx->pc = 0;
                 }
-                ctx->pc = 0;
-                if (!aligned_game_text(pc) || *bios_table::g_table.live_generation != bios_table::g_table.generation ||
-                    !bios_table::g_table.no_text_rows || g_psx_dispatch_depth >= s_rec_limit ||
-                    g_machine_hooks.fntrace_maybe_mark_game_started != s_inert_game_start_mark) [[unlikely]] {
+                // A miss, or a pc outside aligned game text (never a hit), is settled from
+                // the entry steps on, where the tests repeated read only.
+                entry = stretch_goes_on_at(pc);
+                if (entry == nullptr) [[unlikely]] {
                     g_dirty_interp_active = active;
                     goto after_entry_steps;
                 }
-                // The guard passed at once and the mark is inert: both done.
-                entry = psx_game_entry_pristine_hit(pc);
-                if (entry == nullptr || g_lsf_window_armed) [[unlikely]] {
+                if (g_lsf_window_armed) [[unlikely]] {
                     g_dirty_interp_active = active;
                     goto after_mark;
                 }

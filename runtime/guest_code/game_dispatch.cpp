@@ -1,6 +1,7 @@
 #include "runtime/guest_code/game_dispatch.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -117,6 +118,15 @@ inline Found lookup(u32 pc)
                  &slot};
 }
 
+// Lets the inline hit answer for the slot's pc, but only for a word-aligned pc in the
+// game's text: a hit then says that too, and the game-text chain leaves out its own test of
+// the address (a routine declared elsewhere, as tests do, is answered in full instead).
+inline void allow_inline_hit(CacheSlot& slot)
+{
+    if (std::rotr((slot.key & ~kKeyNoHit) - kGameTextPhysStart, 2) <= (kGameTextLastOffset >> 2))
+        slot.key &= ~kKeyNoHit;
+}
+
 // The unchanged-text check. A function whose pages were neither dirty nor written with
 // other bytes when last checked is still unchanged while the code-page generations are
 // the same; anything else is checked in full.
@@ -125,7 +135,7 @@ inline bool bytes_unchanged(const Found& f, u32 pc)
     const PsxGameDispatchEntry* e = f.entry;
     CacheSlot& slot = *f.slot;
     if (slot.pristine_code_gen == g_dirty_ram_code_gen && slot.pristine_text_gen == g_text_modified_gen) {
-        slot.key &= ~kKeyNoHit;  // the entry exists: the inline hit may answer for it now
+        allow_inline_hit(slot);  // the entry exists
         return true;
     }
     const PsxCodeRange* ranges = &s_game.ranges[e->range_index];
@@ -134,7 +144,7 @@ inline bool bytes_unchanged(const Found& f, u32 pc)
     if (dirty_ram_text_ranges_pristine(ranges, e->range_count)) {
         slot.pristine_code_gen = g_dirty_ram_code_gen;
         slot.pristine_text_gen = g_text_modified_gen;
-        slot.key &= ~kKeyNoHit;
+        allow_inline_hit(slot);
     }
     return true;
 }

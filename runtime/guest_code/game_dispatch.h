@@ -78,7 +78,8 @@ inline constexpr u32 kCacheSlots = 8192;
 inline constexpr u32 kNoEntry = 0xFFFFFFFF;
 inline constexpr u32 kSlotEmpty = 0xFFFFFFFE;
 // Set in a slot's key (above any physical address) while the slot cannot answer a pristine
-// hit: it is empty, its pc has no entry, or no pristine generations were recorded for it.
+// hit: it is empty, its pc has no entry, no pristine generations were recorded for it, or
+// its pc is not word-aligned game text (such an entry is always answered in full).
 inline constexpr u32 kKeyNoHit = 0x80000000;
 struct CacheSlot {
     u32 key;             // physical pc, with kKeyNoHit as above
@@ -101,7 +102,7 @@ const PsxGameDispatchEntry* entry_unchanged_in_full(u32 pc);
 // The common answer alone, with nothing to save: the pc's slot holds its entry and the
 // generations under which its bytes were last found pristine are still the current ones.
 // That is the answer psx_game_entry_unchanged gives then, with no side effect; null says
-// only that the full path must answer.
+// only that the full path must answer. A hit is always word-aligned game text.
 inline const PsxGameDispatchEntry* psx_game_entry_pristine_hit(u32 pc)
 {
     using namespace game_table_detail;

@@ -7,6 +7,7 @@
 
 #include "runtime/core/interrupts.h"
 #include "runtime/core/irq_check.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/translated_kit.h"
 #include "tests/runtime/core/dispatch_doubles.h"
@@ -144,6 +145,25 @@ TEST_F(DispatchLoop, DispatchesWordsAtAStubAddressThatAreNoStubLikeAnyOtherAddre
     psx_dispatch(ctx, 0xC0);
     ASSERT_EQ(s_marks.size(), 1u);
     EXPECT_EQ(s_marks[0].address, 0xC0u);
+}
+
+// The table remembers what it found for 0xC0 (its row); the stub, once the words are one
+// again, still comes first.
+TEST_F(DispatchLoop, RunsTheStubAtAStubAddressWhoseRowWasFoundBefore)
+{
+    put_stub(0xC0, 0, 0x580);
+    put_word(0xC8, 0);  // no JR t0
+    psx_dispatch(ctx, 0xC0);
+    psx_dispatch(ctx, 0x800000C0);  // the same physical address: its remembered answer
+    ASSERT_EQ(s_marks.size(), 2u);
+    EXPECT_EQ(s_marks[1].address, 0xC0u);
+
+    s_marks.clear();
+    put_word(0xC8, 0x01000008);  // jr t0: a stub again
+    psx_dispatch(ctx, 0xC0);
+    ASSERT_EQ(s_marks.size(), 1u);
+    EXPECT_EQ(s_marks[0].address, 0x580u) << "the stub ran, not the row";
+    EXPECT_EQ(ctx->gpr[T0], 0x580u);
 }
 
 TEST_F(DispatchLoop, LooksUpTheKernelRomCopyAndTheShellAtTheirTranslatedAddresses)
@@ -285,6 +305,52 @@ TEST_F(DispatchLoop, AHostCallWhoseCalleeReturnsToTheHostBailsToTheOutermostLoop
     EXPECT_EQ(g_psx_bail_flattened, 1u);
     EXPECT_EQ(g_psx_call_bail, 0);
     EXPECT_EQ(g_psx_dispatch_depth, 0);
+}
+
+struct TraceSeen {
+    u32 key;
+    u32 pc_slot;
+    u32 current;
+    size_t marks;
+};
+std::vector<TraceSeen> s_traced;
+void trace_dispatch(u32 key)
+{
+    s_traced.push_back(TraceSeen{key, ctx->pc, g_debug_current_func_addr, s_marks.size()});
+}
+
+// A trace the debug server filled sees every row before it runs, with the pc slot
+// cleared and the row's key as the function now running; the inert one changes nothing.
+TEST_F(DispatchLoop, TheDispatchTraceSeesEveryRowBeforeItRuns)
+{
+    install_kernel();
+    put_stub(0xB0, 0, 0x580);
+    const auto saved = g_machine_hooks.debug_server_trace_dispatch;
+    for (bool traced : {false, true}) {
+        s_marks.clear();
+        s_traced.clear();
+        g_machine_hooks.debug_server_trace_dispatch = traced ? trace_dispatch : saved;
+        const u64 hits = g_dispatch_static_hits;
+        psx_dispatch(ctx, 0xBFC1E514);  // a kernel body from its ROM copy
+        psx_dispatch(ctx, 0xBFC0A500);  // a ROM row
+        psx_dispatch(ctx, 0xB0);        // the stub, then its target's row
+        psx_dispatch(ctx, 0xBFC1E514);  // the kernel body again, as the table remembers it
+        g_machine_hooks.debug_server_trace_dispatch = saved;
+        ASSERT_EQ(s_marks.size(), 4u);
+        EXPECT_EQ(g_dispatch_static_hits, hits + 4);
+        if (!traced) {
+            EXPECT_TRUE(s_traced.empty());
+            continue;
+        }
+        const u32 keys[] = {0x540, 0x1FC0A500, 0x580, 0x540};
+        ASSERT_EQ(s_traced.size(), 4u);
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(s_traced[i].key, keys[i]) << i;
+            EXPECT_EQ(s_traced[i].pc_slot, 0u) << i;
+            EXPECT_EQ(s_traced[i].current, keys[i]) << i;
+            EXPECT_EQ(s_traced[i].marks, i) << "before the row ran, " << i;
+        }
+    }
 }
 
 TEST_F(DispatchLoop, CountsTableHitsAndDoesNothingWithoutABackend)

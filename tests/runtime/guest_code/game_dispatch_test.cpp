@@ -218,6 +218,54 @@ GAME_ROUTINE(800D2300, 2)
     ROUTINE_END
 }
 
+// A caller of standing game text only, with nothing between two runs that calls out: a
+// leaf, a function that raises the vertical blank as it leaves (with no check of its own,
+// so the check at the next entry is the first to see it), the leaf again, the return.
+namespace {
+constexpr u32 kQuietCaller = 0x800D3000;
+constexpr u32 kQuietLeaf = 0x800D3100;
+constexpr u32 kQuietRaiser = 0x800D3200;
+constexpr u32 kQuietEntries[] = {kQuietCaller, 0x800D300C, 0x800D3014, 0x800D301C, kQuietLeaf, kQuietRaiser};
+
+// What the periodic upkeep's snapshot poll saw: its resume pc, the pc slot, the first
+// tier's flags.
+struct PollSeen {
+    u32 pc;
+    u32 slot;
+    i32 active;
+    i32 phase;
+    i32 mixed;
+    bool operator==(const PollSeen&) const = default;
+};
+std::vector<PollSeen> s_polls_seen;
+} // namespace
+
+GAME_ROUTINE(800D3000, 9, 0x800D300C, 0x800D3014, 0x800D301C)
+{
+    ROUTINE_BEGIN
+        see('r', kQuietCaller);
+        k.move(S1, RA);
+        JAL(kQuietLeaf, k.nop());
+    RESUME(0x800D300C)
+        see('r', 0x800D300C);
+        JAL(kQuietRaiser, k.nop());
+    RESUME(0x800D3014)
+        see('r', 0x800D3014);
+        JAL(kQuietLeaf, k.nop());
+    RESUME(0x800D301C)
+        see('r', 0x800D301C);
+        JR(S1, k.nop());
+    ROUTINE_END
+}
+
+GAME_ROUTINE(800D3100, 2)
+{
+    ROUTINE_BEGIN
+        see('r', kQuietLeaf);
+        JR(RA, k.nop());
+    ROUTINE_END
+}
+
 namespace {
 
 using namespace testbios;
@@ -610,6 +658,106 @@ TEST_F(GameDispatch, GameTextBackToBackAsksAnInterceptionTheRecorderInstalled)
     EXPECT_EQ(chained.pc_slot, 0u) << "the call came back to its return pc";
     EXPECT_TRUE(chained_seen == alone_seen) << "every observer saw the same, as with the loop taking every dispatch";
     EXPECT_TRUE(chained == alone);
+}
+
+// Back to back through standing game text only, the periodic upkeep a check owes and an
+// interrupt that is due at an entry come where and as the loop taking every dispatch has
+// them: the upkeep falls on each check of the round in turn (the block ends' and the
+// entries'), and the interrupt the raiser leaves pending is taken at the next entry.
+TEST_F(GameDispatch, GameTextBackToBackOwesTheUpkeepAndTakesInterruptsAsTheLoopDoes)
+{
+    struct Record {
+        std::vector<FlagsSeen> seen;
+        std::vector<PollSeen> polls;
+        u32 irq_count;
+        u32 irq_epc;
+        u32 pc_slot;
+        i32 mixed_depth;
+        u64 fast_exits;
+        bool operator==(const Record&) const = default;
+    };
+    const auto run = [this](int (*tier)(CPUState*, u32, u32), bool irq_enabled, u32 upkeep_at) {
+        boot();
+        install_kernel();
+        install_vector(kIrqHandler);
+        s_flags_seen.clear();
+        s_polls_seen.clear();
+        PsxRoutineRegistration raiser(psx_game_routines,
+                                      PsxRoutineDecl{"raiser", kQuietRaiser, kQuietRaiser, 8, nullptr, 0, [](CPUState* c) {
+                                                         see('r', kQuietRaiser);
+                                                         psx_irq_raise(kIrqLineVblank, 0);
+                                                         c->pc = c->gpr[RA];
+                                                     }});
+        const auto saved = g_machine_hooks;
+        const i32 saved_phase = g_exec_phase;
+        g_machine_hooks.game_text_dispatch = tier;
+        g_machine_hooks.fntrace_record = nullptr;
+        g_machine_hooks.mod_runtime_on_dispatch = nullptr;
+        g_machine_hooks.fntrace_maybe_mark_game_started = machine_hooks_none().fntrace_maybe_mark_game_started;
+        g_machine_hooks.savestate_poll = [](CPUState* c, u32 pc) {
+            s_polls_seen.push_back(PollSeen{pc, c->pc, g_dirty_interp_active, g_exec_phase, g_mixed_depth});
+        };
+        g_on_interrupt = [](CPUState* c) { see('i', c->pc); };
+        for (u32 pc : kQuietEntries)
+            EXPECT_NE(psx_game_entry_unchanged(pc), nullptr) << std::hex << pc;
+        i_stat = 0;
+        i_mask = irq_enabled ? 1u << kIrqLineVblank : 0;
+        ctx->cop0[kCop0Sr] = kSrIec | kSrIm2;
+        // The upkeep_at-th fast exit from here owes the upkeep.
+        g_irq_check.fast_none_exits =
+            (kIrqPollInterval - ((g_irq_check.fast_sr_exits + upkeep_at) & (kIrqPollInterval - 1))) &
+            (kIrqPollInterval - 1);
+        const u64 exits = psx_interrupt_fast_maintenance();
+        g_exec_phase = 2;
+        ctx->gpr[RA] = 0x800C9000;
+        ctx->gpr[SP] = 0x801FFF00;
+        psx_dispatch_call(ctx, kQuietCaller, 0x800C9000);
+        Record rec{s_flags_seen,  s_polls_seen,  word(kIrqCount), word(kIrqLastEpc),
+                   ctx->pc,       g_mixed_depth, psx_interrupt_fast_maintenance() - exits};
+        g_machine_hooks = saved;
+        g_on_interrupt = nullptr;
+        g_exec_phase = saved_phase;
+        i_mask = 0;
+        return rec;
+    };
+    for (bool irq_enabled : {false, true}) {
+        for (u32 upkeep_at = 1; upkeep_at <= 16; ++upkeep_at) {
+            const Record alone = run(dirty_ram_dispatch_game_text, irq_enabled, upkeep_at);
+            const Record chained = run(dirty_ram_dispatch_game_text_run, irq_enabled, upkeep_at);
+            EXPECT_TRUE(chained == alone) << "interrupt enabled " << irq_enabled << ", upkeep at exit " << upkeep_at;
+            EXPECT_EQ(chained.pc_slot, 0u) << "the call came back to its return pc";
+            EXPECT_FALSE(chained.polls.empty() && upkeep_at < chained.fast_exits) << upkeep_at;
+            if (irq_enabled) {
+                EXPECT_EQ(chained.irq_count, alone.irq_count);
+                EXPECT_EQ(chained.irq_epc, 0x800D3014u) << "taken at the entry after the raiser";
+            }
+        }
+    }
+}
+
+// A hit of the cache in front of the table is always word-aligned game text (the chain of
+// game text back to back leaves its address test to it); an entry elsewhere is still found
+// and runs, answered in full.
+TEST_F(GameDispatch, OnlyAlignedGameTextIsAnsweredByTheInlineHit)
+{
+    static constexpr u32 kOdd = 0x800D0402;  // a declaration no compiler makes: an entry between two words
+    PsxRoutineRegistration odd(psx_game_routines, PsxRoutineDecl{"odd", kOdd, kOdd, 8, nullptr, 0,
+                                                                 [](CPUState*) { s_ran.push_back(kOdd); }});
+    PsxRoutineRegistration last(psx_game_routines, PsxRoutineDecl{"last", kLast, kLast, 4, nullptr, 0,
+                                                                  [](CPUState*) { s_ran.push_back(kLast); }});
+    struct Case {
+        u32 pc;
+        bool hit;
+    } cases[] = {{kSmall, true}, {kLast, true}, {kLast | 0xA0000000, true}, {kOdd, false}, {kOdd & 0x1FFFFFFF, false}};
+    for (const Case& c : cases) {
+        // Asked twice, so that a slot that may answer inline has recorded its generations.
+        const PsxGameDispatchEntry* entry = psx_game_entry_unchanged(c.pc);
+        ASSERT_NE(entry, nullptr) << std::hex << c.pc;
+        EXPECT_EQ(psx_game_entry_unchanged(c.pc), entry) << std::hex << c.pc;
+        EXPECT_EQ(psx_game_entry_pristine_hit(c.pc), c.hit ? entry : nullptr) << std::hex << c.pc;
+    }
+    EXPECT_EQ(psx_dispatch_game_compiled(ctx, kOdd), 1);
+    EXPECT_EQ(s_ran, (std::vector<u32>{kOdd}));
 }
 
 TEST(GameDispatchTable, DefectiveDeclarationsStopTheMachine)
