@@ -459,6 +459,22 @@ template <LaterLines Later, bool Waiting, class Masks = const u32*>
     leave(ctx, next_pc);
 }
 
+// A block end goes on in one of two ways once its run is made: with the check at `to`
+// (the routine goes on there itself) or with the leave to `to`. The ends below are written
+// once for both.
+using WholeEnd = void (*)(CPUState*, const u32*, u64, u32, u32);
+template <bool Leave>
+constexpr WholeEnd whole_end = Leave ? steps_leave : steps_check;
+
+// What a quick end does after its run: nothing more for a check, the quick leave for a
+// leave.
+template <bool Leave>
+[[gnu::always_inline]] inline void quick_done(CPUState* ctx, u32 to)
+{
+    if constexpr (Leave)
+        quick_leave(ctx, to);
+}
+
 } // namespace
 
 namespace {
@@ -554,48 +570,28 @@ struct MaskView {
 // The block ends of every other run, apart so that the commonest end stays as short as it
 // is: runs that reach a later line and runs after a load; runs that reach more than one
 // later line have the loop apart again, so that the others save no registers.
-template <bool Waiting>
-[[gnu::noinline]] void steps_check_lines(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 check_pc)
-{
-    if (quick_end<kLaterAny, Waiting, MaskView>(ctx, MaskView{masks}, shape, pc)) [[likely]]
-        return;
-    with_masks<steps_check>(ctx, masks, shape, pc, check_pc);
-}
-
-template <bool Waiting>
-[[gnu::noinline]] void steps_check_other(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 check_pc)
-{
-    if (quick_end<kLaterOne, Waiting, MaskView>(ctx, MaskView{masks}, shape, pc)) [[likely]]
-        return;
-    if ((shape & kit::kRunFetchLater) != 0 && later_lines(pc, static_cast<u32>(shape & 0xFF)) > 1) {
-        steps_check_lines<Waiting>(ctx, masks, shape, pc, check_pc);
-        return;
-    }
-    with_masks<steps_check>(ctx, masks, shape, pc, check_pc);
-}
-
-template <bool Waiting>
-[[gnu::noinline]] void steps_leave_lines(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 next_pc)
+template <bool Waiting, bool Leave>
+[[gnu::noinline]] void steps_lines(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
     if (quick_end<kLaterAny, Waiting, MaskView>(ctx, MaskView{masks}, shape, pc)) [[likely]] {
-        quick_leave(ctx, next_pc);
+        quick_done<Leave>(ctx, to);
         return;
     }
-    with_masks<steps_leave>(ctx, masks, shape, pc, next_pc);
+    with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);
 }
 
-template <bool Waiting>
-[[gnu::noinline]] void steps_leave_other(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 next_pc)
+template <bool Waiting, bool Leave>
+[[gnu::noinline]] void steps_other(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
     if (quick_end<kLaterOne, Waiting, MaskView>(ctx, MaskView{masks}, shape, pc)) [[likely]] {
-        quick_leave(ctx, next_pc);
+        quick_done<Leave>(ctx, to);
         return;
     }
     if ((shape & kit::kRunFetchLater) != 0 && later_lines(pc, static_cast<u32>(shape & 0xFF)) > 1) {
-        steps_leave_lines<Waiting>(ctx, masks, shape, pc, next_pc);
+        steps_lines<Waiting, Leave>(ctx, masks, shape, pc, to);
         return;
     }
-    with_masks<steps_leave>(ctx, masks, shape, pc, next_pc);
+    with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);
 }
 
 // The commonest end (nothing waits, no later line or one that is in the cache), decided
@@ -624,20 +620,14 @@ enum class PlainEnd { kMade, kWhole, kUncached };
     return quick_end_rest<false>(ctx, masks, shape, kIcacheUncachedFetchCycles, static_cast<u32>(shape & 0xFF));
 }
 
-[[gnu::noinline]] void steps_check_uncached(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
-{
-    if (uncached_end(ctx, masks, shape)) [[likely]]
-        return;
-    steps_check(ctx, masks, shape, pc, check_pc);
-}
-
-[[gnu::noinline]] void steps_leave_uncached(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)
+template <bool Leave>
+[[gnu::noinline]] void steps_uncached(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 to)
 {
     if (uncached_end(ctx, masks, shape)) [[likely]] {
-        quick_leave(ctx, next_pc);
+        quick_done<Leave>(ctx, to);
         return;
     }
-    steps_leave(ctx, masks, shape, pc, next_pc);
+    whole_end<Leave>(ctx, masks, shape, pc, to);
 }
 
 // A run that reaches one later line, which is in the cache: that fetch is a hit, which
@@ -685,94 +675,93 @@ namespace {
 
 static_assert(kit::kUncachedAbove == kIcacheUncachedAbove);
 
-void psx_kit_steps_check(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 check_pc)
-{
-    if (ctx->pending_load_dest != kNoLoadReg) {
-        steps_check_other<true>(ctx, masks, shape, pc, check_pc);
-        return;
-    }
-    if ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape)) {
-        steps_check_other<false>(ctx, masks, shape, pc, check_pc);
-        return;
-    }
-    const PlainEnd end = plain_end(ctx, nullptr, shape, pc);
-    if (end == PlainEnd::kMade) [[likely]]
-        return;
-    if (end == PlainEnd::kUncached) {
-        with_masks<steps_check_uncached>(ctx, masks, shape, pc, check_pc);
-        return;
-    }
-    with_masks<steps_check>(ctx, masks, shape, pc, check_pc);
-}
+namespace {
 
-void psx_kit_steps_leave(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 next_pc)
+// The exported ends, each written once for the check and the leave.
+template <bool Leave>
+[[gnu::always_inline]] inline void any_end(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
     if (ctx->pending_load_dest != kNoLoadReg) {
-        steps_leave_other<true>(ctx, masks, shape, pc, next_pc);
+        steps_other<true, Leave>(ctx, masks, shape, pc, to);
         return;
     }
     if ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape)) {
-        steps_leave_other<false>(ctx, masks, shape, pc, next_pc);
+        steps_other<false, Leave>(ctx, masks, shape, pc, to);
         return;
     }
     const PlainEnd end = plain_end(ctx, nullptr, shape, pc);
     if (end == PlainEnd::kMade) [[likely]] {
-        quick_leave(ctx, next_pc);
+        quick_done<Leave>(ctx, to);
         return;
     }
     if (end == PlainEnd::kUncached) {
-        with_masks<steps_leave_uncached>(ctx, masks, shape, pc, next_pc);
+        with_masks<steps_uncached<Leave>>(ctx, masks, shape, pc, to);
         return;
     }
-    with_masks<steps_leave>(ctx, masks, shape, pc, next_pc);
+    with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);
+}
+
+template <bool Leave>
+[[gnu::always_inline]] inline void end_of_cached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    if (ctx->pending_load_dest != kNoLoadReg) {
+        steps_other<true, Leave>(ctx, masks, shape, pc, to);
+        return;
+    }
+    if (cached_end(ctx, nullptr, shape, pc)) [[likely]] {
+        quick_done<Leave>(ctx, to);
+        return;
+    }
+    with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);
+}
+
+template <bool Leave>
+[[gnu::always_inline]] inline void end_of_uncached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    if (ctx->pending_load_dest != kNoLoadReg || icache_holds(pc)) [[unlikely]] {
+        if constexpr (Leave)
+            psx_kit_steps_leave(ctx, masks, shape, pc, to);
+        else
+            psx_kit_steps_check(ctx, masks, shape, pc, to);
+        return;
+    }
+    if (uncached_first_end(ctx, nullptr, shape)) [[likely]] {
+        quick_done<Leave>(ctx, to);
+        return;
+    }
+    with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);
+}
+
+} // namespace
+
+void psx_kit_steps_check(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 check_pc)
+{
+    any_end<false>(ctx, masks, shape, pc, check_pc);
+}
+
+void psx_kit_steps_leave(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 next_pc)
+{
+    any_end<true>(ctx, masks, shape, pc, next_pc);
 }
 
 void psx_kit_steps_check_cached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 check_pc)
 {
-    if (ctx->pending_load_dest != kNoLoadReg) {
-        steps_check_other<true>(ctx, masks, shape, pc, check_pc);
-        return;
-    }
-    if (cached_end(ctx, nullptr, shape, pc)) [[likely]]
-        return;
-    with_masks<steps_check>(ctx, masks, shape, pc, check_pc);
+    end_of_cached<false>(ctx, masks, shape, pc, check_pc);
 }
 
 void psx_kit_steps_leave_cached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 next_pc)
 {
-    if (ctx->pending_load_dest != kNoLoadReg) {
-        steps_leave_other<true>(ctx, masks, shape, pc, next_pc);
-        return;
-    }
-    if (cached_end(ctx, nullptr, shape, pc)) [[likely]] {
-        quick_leave(ctx, next_pc);
-        return;
-    }
-    with_masks<steps_leave>(ctx, masks, shape, pc, next_pc);
+    end_of_cached<true>(ctx, masks, shape, pc, next_pc);
 }
 
 void psx_kit_steps_check_uncached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 check_pc)
 {
-    if (ctx->pending_load_dest != kNoLoadReg || icache_holds(pc)) [[unlikely]] {
-        psx_kit_steps_check(ctx, masks, shape, pc, check_pc);
-        return;
-    }
-    if (uncached_first_end(ctx, nullptr, shape)) [[likely]]
-        return;
-    with_masks<steps_check>(ctx, masks, shape, pc, check_pc);
+    end_of_uncached<false>(ctx, masks, shape, pc, check_pc);
 }
 
 void psx_kit_steps_leave_uncached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 next_pc)
 {
-    if (ctx->pending_load_dest != kNoLoadReg || icache_holds(pc)) [[unlikely]] {
-        psx_kit_steps_leave(ctx, masks, shape, pc, next_pc);
-        return;
-    }
-    if (uncached_first_end(ctx, nullptr, shape)) [[likely]] {
-        quick_leave(ctx, next_pc);
-        return;
-    }
-    with_masks<steps_leave>(ctx, masks, shape, pc, next_pc);
+    end_of_uncached<true>(ctx, masks, shape, pc, next_pc);
 }
 
 [[gnu::flatten]] void psx_kit_run(CPUState* ctx, u32 pc, u32 n, bool fetch_first)
