@@ -47,15 +47,24 @@ void code_pages_text_store(u32 r, u32 width, u32 value);
 void code_pages_exec_rows_clear(u32 page);
 void code_pages_watched_store(u32 r, u32 width);
 
+// Whether the body of a record below kMaxKernelBodies is already found equal to the ROM
+// (counted as a native hit when it is).
+[[gnu::always_inline]] inline bool psx_kernel_bless_known_equal(u32 index)
+{
+    CodePageState& st = g_code_page_state;
+    if (st.kbless_enabled > 0 && st.kbless_state[index] == 1) {
+        ++st.kbless_native_hits;
+        return true;
+    }
+    return false;
+}
+
 // The kernel-body check of the dispatch loop: a body already found equal to the ROM answers
 // at once; anything else takes the full check.
 inline int psx_kernel_bless_dispatchable_known(u32 entry, u32 index)
 {
-    CodePageState& st = g_code_page_state;
-    if (st.kbless_enabled > 0 && index < kMaxKernelBodies && st.kbless_state[index] == 1) {
-        ++st.kbless_native_hits;
+    if (index < kMaxKernelBodies && psx_kernel_bless_known_equal(index))
         return 1;
-    }
     return psx_kernel_bless_dispatchable_at(entry, index);
 }
 

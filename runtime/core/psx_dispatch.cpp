@@ -134,11 +134,8 @@ template <bool kCleared>
 template <bool kCleared>
 [[gnu::always_inline]] inline bool kernel_body_runs(CPUState* ctx, u32 key, u32 body)
 {
-    CodePageState& st = g_code_page_state;
-    if (st.kbless_enabled > 0 && st.kbless_state[body] == 1) [[likely]] {
-        ++st.kbless_native_hits;
+    if (psx_kernel_bless_known_equal(body)) [[likely]]
         return true;
-    }
     clear_pc_slot<kCleared>(ctx);
     return psx_kernel_bless_dispatchable_at(key, body) != 0;
 }
