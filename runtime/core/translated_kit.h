@@ -1276,7 +1276,8 @@ constexpr u64 hand_over(int part, u32 resume)
     [[maybe_unused]] constexpr int kit_end_ = ::kit::end_code(kind, KIT_POS_);                                          \
     static_assert(::kit::end_at(kit_end_) >= static_cast<int>(kit_blk_.length) + kit_delay_out_,                 \
                   "the block's operations before its transfer charge fewer instructions than the block has "    \
-                  "(undercharged), or the transfer is not the block's last step");                            \
+                  "(undercharged), or the transfer is not the block's last step (the path of a conditional "   \
+                  "branch not taken is another block: declare its start)");                                   \
     static_assert(::kit::end_at(kit_end_) <= static_cast<int>(kit_blk_.length) + kit_delay_out_,                 \
                   "the block's operations before its transfer charge more instructions than the block has "     \
                   "(overcharged: they run into the next declared block start)");
