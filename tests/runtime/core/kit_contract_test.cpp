@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "runtime/core/irq_check.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_icache.h"
 #include "runtime/guest_code/game_dispatch.h"
@@ -77,6 +79,22 @@ REGION_PROBE(1FC0A900, 0x80030410, 0x80030418)
 BIOS_ROUTINE(KitTest, 1FC03500, 5, 0xBFC0350C) NOT_TAKEN_THEN_RETURN(0xBFC0350C)
 BIOS_ROUTINE(KitTest, 00003500, 5, 0x350C) NOT_TAKEN_THEN_RETURN(0x350C)
 GAME_ROUTINE(800C9500, 5, 0x800C950C) NOT_TAKEN_THEN_RETURN(0x800C950C)
+
+// The same with the not-taken path's block declared as what it is (no row), and as a label
+// that a later branch targets.
+#define NOT_TAKEN_LABEL_THEN_RETURN(after_branch, loop_back)                                                   \
+    {                                                                                                          \
+        ROUTINE_BEGIN                                                                                          \
+            OP(addiu, V0, ZERO, 1);                                                                            \
+            BRANCH(OP(bne, ZERO, ZERO), ENTRY, OP(nop));                                                       \
+        NOT_TAKEN(after_branch)                                                                                \
+            JR(RA, OP(nop));                                                                                   \
+        LABEL(loop_back)                                                                                       \
+            B(loop_back, OP(nop));                                                                             \
+        ROUTINE_END                                                                                            \
+    }
+GAME_ROUTINE(800C9540, 7, not_taken(0x800C954C), label(0x800C9554))
+NOT_TAKEN_LABEL_THEN_RETURN(0x800C954C, 0x800C9554)
 
 // ---- Calls whose delay slots write ra ----
 
@@ -286,6 +304,7 @@ GAME_ROUTINE(800C9B00, 5)
 extern "C" void KitTest_func_1FC03500(CPUState* ctx);
 extern "C" void KitTest_func_00003500(CPUState* ctx);
 extern "C" void func_800C9500(CPUState* ctx);
+extern "C" void func_800C9540(CPUState* ctx);
 extern "C" void func_800C9600(CPUState* ctx);
 extern "C" void func_800C9640(CPUState* ctx);
 extern "C" void KitTest_func_1FC03740(CPUState* ctx);
@@ -452,6 +471,39 @@ TEST_F(MachineTest, ABranchNotTakenEndsItsBlockWithOneCheck)
         EXPECT_EQ(ctx->pc, 0x800C9000u) << c.flavour;
         EXPECT_EQ(g_psx_cyc_bb_defer, 0) << c.flavour;
     }
+}
+
+// A not-taken start has no dispatch row: its check is the one that resumes nothing there
+// (the snapshot poll of a due upkeep waits for a check at a pc with a row); at a resume
+// point the same upkeep polls with that pc.
+TEST_F(MachineTest, ACheckAtABlockStartWithoutARowTakesNoSnapshotThere)
+{
+    static std::vector<u32> s_polled;
+    s_polled.clear();
+    const MachineHooks saved = g_machine_hooks;
+    g_machine_hooks.savestate_poll = [](CPUState*, u32 pc) { s_polled.push_back(pc); };
+    struct Case {
+        PsxTranslatedFn fn;
+        u32 after_branch;
+        bool row;
+    } cases[] = {
+        {func_800C9500, 0x800C950C, true},
+        {func_800C9540, 0x800C954C, false},
+    };
+    for (const Case& c : cases) {
+        s_polled.clear();
+        // The next fast exit owes the periodic upkeep.
+        g_irq_check.fast_none_exits = kIrqPollInterval - 1 - g_irq_check.fast_sr_exits % kIrqPollInterval;
+        ctx->gpr[RA] = 0x800C9000;
+        ctx->pc = 0;
+        c.fn(ctx);
+        EXPECT_EQ(ctx->pc, 0x800C9000u);
+        if (c.row)
+            EXPECT_EQ(s_polled, std::vector<u32>{c.after_branch}) << "the upkeep polled at the resume point";
+        else
+            EXPECT_TRUE(s_polled.empty()) << "polled at 0x" << std::hex << (s_polled.empty() ? 0 : s_polled[0]);
+    }
+    g_machine_hooks = saved;
 }
 
 TEST_F(MachineTest, AFallThroughIsABlockEndWithItsCheck)
