@@ -171,7 +171,15 @@ struct BlockInfo {
     u32 check_pc;  // its start, with kCheckWithoutRow where it has no row
     u32 resume;    // the resume value the pc slot names it by (0: none)
     u32 index;     // its place among the declared starts
+    u64 hand_over; // what another part of the body hands back to reach it (hand_over())
 };
+
+// What a part of a body hands back to its trampoline to go on at a block of another part:
+// that part and the block's resume value (0: the entry).
+constexpr u64 hand_over(int part, u32 resume)
+{
+    return kPartHandOver | (static_cast<u64>(part) << 32) | resume;
+}
 
 template <class D>
 constexpr BlockInfo block_of(u32 a)
@@ -189,6 +197,7 @@ constexpr BlockInfo block_of(u32 a)
     b.check_pc = a | (b.row ? 0u : kCheckWithoutRow);
     b.resume = has_row(b.kind) ? resume_value(D::flavor, a) : 0u;
     b.index = i;
+    b.hand_over = b.row ? hand_over(b.part, b.resume) : kLeft;
     return b;
 }
 
@@ -234,22 +243,138 @@ consteval Pos at(u32 start, bool fetches_first, int pos)
     return {pc, (pos == 0 && fetches_first) || (pc & 15) == 0};
 }
 
-// ---- What the compiler checks at block ends ----
-// The checks are static assertions in the macros: comparisons of a block's positions, so
-// that a failing one shows the numbers (instructions charged against the block's).
+// ---- What the compiler checks ----
+// Each check is one constant evaluation (static_assert on a consteval function). A mistake
+// reaches one of these functions, never defined, and the compile error names it; the line
+// it is declared on says more, and the error's context shows the values checked.
+// Block ends:
+void undercharged_block_its_transfer_comes_before_its_last_instruction();  // or the transfer is not the block's last step: the path a branch not taken goes on is another block (declare its start)
+void overcharged_block_the_operations_before_its_transfer_run_past_its_end();  // into the next declared block start
+void undercharged_block_it_falls_through_before_its_last_instruction();
+void overcharged_block_or_a_transfer_inside_braces_or_an_if();  // a transfer ends a block only at the block's top level
+void operations_after_the_blocks_transfer();  // a transfer is its block's last step: what follows it is another block (declare its start)
+void not_the_next_block_start();  // blocks follow one another in address order, and every block start is declared
+void not_taken_block_after_a_block_without_a_conditional_branch();
+void last_block_does_not_end_with_a_transfer();
+void last_blocks_branch_not_taken_goes_past_the_range_write_FALL_THROUGH();
+void blocks_stop_before_the_end_of_the_range_a_declared_start_has_no_block();
+void fall_through_not_at_the_end_of_the_range();  // a routine falls through at the end of its code range, into the routine there
+void fall_through_after_a_transfer_that_always_leaves();
+// Transfers:
+void transfer_target_is_no_block_start_of_this_routine();
+void branch_target_declared_not_taken_declare_it_label_or_a_resume_point();
+void transfer_into_another_part_goes_to_a_resume_point();
+void call_return_address_is_not_a_declared_resume_point();
+void call_return_address_must_start_the_block_after_the_call();
+// Declarations:
+void entry_outside_the_code_range();
+void block_start_outside_the_code_range_at_the_entry_or_off_a_word_boundary();
+void block_start_declared_twice();
+void two_resume_points_have_one_resume_value();
+void split_body_does_not_begin_its_range_at_its_entry();
+void part_longer_than_kPartMost_instructions_split_it_at_a_resume_point_declared_part_at();
 
-// `a` where the check applies, else `otherwise` (which passes it).
-constexpr int when(bool applies, int a, int otherwise)
+// A transfer at position `at` of a block of `length` instructions (one more when its delay
+// slot is the first word of what follows).
+consteval bool transfer_ends(int at, u32 length, int delay)
 {
-    return applies ? a : otherwise;
+    if (at < static_cast<int>(length) + delay)
+        undercharged_block_its_transfer_comes_before_its_last_instruction();
+    if (at > static_cast<int>(length) + delay)
+        overcharged_block_the_operations_before_its_transfer_run_past_its_end();
+    return true;
 }
 
-// Where the next block start must be: where this block ends, or, after a block that always
-// leaves, the next in source order (the beginning of the range, for a range that begins
-// before the entry).
-constexpr u32 next_start(int end, u32 block_end, u32 successor)
+// A transfer from a block of part `from_part` to block `to`.
+consteval bool transfer_into(const BlockInfo& to, int from_part)
 {
-    return end_kind(end) == End::Always ? successor : block_end;
+    if (!to.declared)
+        transfer_target_is_no_block_start_of_this_routine();
+    if (to.kind == StartKind::NotTaken)
+        branch_target_declared_not_taken_declare_it_label_or_a_resume_point();
+    if (to.part != from_part && !to.row)
+        transfer_into_another_part_goes_to_a_resume_point();
+    return true;
+}
+
+// A call whose return address is `ret`, from a block ending at `end`.
+consteval bool call_returns(bool ret_has_row, u32 ret, u32 end, u32 range_end)
+{
+    if (!ret_has_row && ret != range_end)
+        call_return_address_is_not_a_declared_resume_point();
+    if (ret != end)
+        call_return_address_must_start_the_block_after_the_call();
+    return true;
+}
+
+// The block start `next` after a block that ended as `end` (end_code) with its operations at
+// position `pos`; `successor` is the start the source goes on at after a block that always
+// leaves.
+consteval bool block_follows(int end, int pos, u32 length, u32 block_end, const BlockInfo& next, u32 successor)
+{
+    const End kind = end_kind(end);
+    if (kind == End::None && pos < static_cast<int>(length))
+        undercharged_block_it_falls_through_before_its_last_instruction();
+    if (kind == End::None && pos > static_cast<int>(length))
+        overcharged_block_or_a_transfer_inside_braces_or_an_if();
+    if (kind != End::None && pos != end_at(end) + 1)
+        operations_after_the_blocks_transfer();
+    if (next.start != (kind == End::Always ? successor : block_end))
+        not_the_next_block_start();
+    if (next.kind == StartKind::NotTaken && kind != End::Branch)
+        not_taken_block_after_a_block_without_a_conditional_branch();
+    return true;
+}
+
+// The routine's last block (`successor`: where the source would go on, 1 when nowhere).
+consteval bool last_block(int end, int pos, u32 successor)
+{
+    if (end_kind(end) == End::None)
+        last_block_does_not_end_with_a_transfer();
+    if (end_kind(end) == End::Branch)
+        last_blocks_branch_not_taken_goes_past_the_range_write_FALL_THROUGH();
+    if (pos != end_at(end) + 1)
+        operations_after_the_blocks_transfer();
+    if (successor != 1)
+        blocks_stop_before_the_end_of_the_range_a_declared_start_has_no_block();
+    return true;
+}
+
+// FALL_THROUGH(next) after a block.
+consteval bool falls_through(int end, int pos, u32 length, u32 block_end, u32 next, u32 range_end)
+{
+    const End kind = end_kind(end);
+    if (next != range_end || block_end != range_end)
+        fall_through_not_at_the_end_of_the_range();
+    if (kind == End::Always)
+        fall_through_after_a_transfer_that_always_leaves();
+    if (kind == End::None && pos < static_cast<int>(length))
+        undercharged_block_it_falls_through_before_its_last_instruction();
+    if (kind == End::None && pos > static_cast<int>(length))
+        overcharged_block_or_a_transfer_inside_braces_or_an_if();
+    if (kind == End::Branch && pos != end_at(end) + 1)
+        operations_after_the_blocks_transfer();
+    return true;
+}
+
+// A routine's declaration: its entry and starts inside its range, each start once, each
+// resume value once, its parts.
+consteval bool declaration_ok(bool entry_inside, bool starts_inside, bool starts_distinct, bool resumes_distinct,
+                              bool parts_begin_at_entry, bool parts_fit)
+{
+    if (!entry_inside)
+        entry_outside_the_code_range();
+    if (!starts_inside)
+        block_start_outside_the_code_range_at_the_entry_or_off_a_word_boundary();
+    if (!starts_distinct)
+        block_start_declared_twice();
+    if (!resumes_distinct)
+        two_resume_points_have_one_resume_value();
+    if (!parts_begin_at_entry)
+        split_body_does_not_begin_its_range_at_its_entry();
+    if (!parts_fit)
+        part_longer_than_kPartMost_instructions_split_it_at_a_resume_point_declared_part_at();
+    return true;
 }
 
 // ---- The kit: the open run of one straight stretch ----
@@ -874,10 +999,7 @@ template <class D, bool Direct>
 
 // What a block of another part does when this part reaches it: hands over to that part
 // (only blocks with rows are reached so; the entry is key 0).
-constexpr u64 hand_over(int part, u32 resume)
-{
-    return kPartHandOver | (static_cast<u64>(part) << 32) | resume;
-}
+
 
 } // namespace kit
 
@@ -908,17 +1030,11 @@ constexpr u64 hand_over(int part, u32 resume)
             return range_start != entry ? range_start : 1u;                                                    \
         }                                                                                                      \
     };                                                                                                         \
-    static_assert(Decl::range_end > Decl::range_start && Decl::inside(Decl::entry) && (Decl::entry & 3) == 0,  \
-                  "the routine's entry lies outside its code range");                                          \
-    static_assert(Decl::starts.inside(Decl::range_start, Decl::range_end, Decl::entry),                        \
-                  "a block start lies outside the code range, at the entry or off a word boundary");           \
-    static_assert(Decl::starts.distinct(), "a block start is declared twice");                                 \
-    static_assert(Decl::resume_values.distinct(), "two resume points have one resume value");                  \
-    static_assert(Decl::parts == 1 || Decl::range_start == Decl::entry,                                        \
-                  "a body split into parts begins its range at its entry");                                    \
-    static_assert(::kit::parts_fit(Decl::starts, Decl::entry, Decl::range_end),                                \
-                  "a part of the body is longer than kit::kPartMost instructions: split it at a resume point " \
-                  "declared part_at(...)");                                                                    \
+    static_assert(::kit::declaration_ok(                                                                       \
+        Decl::range_end > Decl::range_start && Decl::inside(Decl::entry) && (Decl::entry & 3) == 0,            \
+        Decl::starts.inside(Decl::range_start, Decl::range_end, Decl::entry), Decl::starts.distinct(),         \
+        Decl::resume_values.distinct(), Decl::parts == 1 || Decl::range_start == Decl::entry,                  \
+        ::kit::parts_fit(Decl::starts, Decl::entry, Decl::range_end)));                                        \
     inline constexpr u32 ENTRY = Decl::entry
 
 // A body that is its host function: the routine's own function holds the blocks.
@@ -1101,10 +1217,7 @@ constexpr u64 hand_over(int part, u32 resume)
     {                                                                                                          \
         static constexpr ::kit::BlockInfo kit_blk_ = ::kit::block_of<Decl>(a);                                 \
         if constexpr (kit_blk_.part != kit_part_) {                                                            \
-            if constexpr (kit_blk_.row)                                                                        \
-                return static_cast<kit_ret_>(::kit::cv64(::kit::hand_over(kit_blk_.part, kit_blk_.resume)));                \
-            else                                                                                               \
-                k.ran_off_end(Decl::name);                                                                     \
+            return static_cast<kit_ret_>(::kit::cv64(kit_blk_.hand_over));                                    \
         } else {                                                                                               \
             constexpr int kit_base_ = __COUNTER__;                                                             \
             if (k.block(::kit::cv(kit_blk_.start), ::kit::cv(kit_blk_.length), entry))                         \
@@ -1113,23 +1226,8 @@ constexpr u64 hand_over(int part, u32 resume)
 // The block before a start at a ends: the checks on it, and where it falls through (or its
 // branch is not taken) the interrupt check at a.
 #define KIT_CLOSE_(a)                                                                                          \
-    constexpr int kit_pos_ = KIT_POS_;                                                                         \
-    static_assert(kit_pos_ >= ::kit::when(::kit::end_kind(kit_end_) == ::kit::End::None, kit_blk_.length, kit_pos_), \
-                  "the block falls through into the next before its last instruction: its operations charge "   \
-                  "fewer instructions than it has (undercharged)");                                           \
-    static_assert(kit_pos_ <= ::kit::when(::kit::end_kind(kit_end_) == ::kit::End::None, kit_blk_.length, kit_pos_), \
-                  "the block's operations charge more instructions than it has (overcharged), or a transfer "   \
-                  "sits inside braces or an if: a transfer ends a block only at the block's top level");       \
-    static_assert(kit_pos_ == ::kit::when(::kit::end_kind(kit_end_) != ::kit::End::None,                       \
-                                          ::kit::end_at(kit_end_) + 1, kit_pos_),                              \
-                  "operations after the block's transfer: a transfer is its block's last step (what follows "  \
-                  "it is another block: declare its start)");                                                  \
-    static_assert((a) == ::kit::next_start(kit_end_, kit_blk_.end, Decl::successor(kit_blk_.end)),             \
-                  "this is not the next block start: blocks follow one another in address order, and every "  \
-                  "block start is declared");                                                                  \
-    static_assert(::kit::block_of<Decl>(a).kind != ::kit::StartKind::NotTaken ||                                \
-                      ::kit::end_kind(kit_end_) == ::kit::End::Branch,                                         \
-                  "a not_taken(...) block follows a block that ends with a conditional branch");              \
+    static_assert(::kit::block_follows(kit_end_, KIT_POS_, kit_blk_.length, kit_blk_.end,                      \
+                                       ::kit::block_of<Decl>(a), Decl::successor(kit_blk_.end)));              \
     if constexpr (::kit::end_kind(kit_end_) != ::kit::End::Always)                                             \
         k.check(::kit::cv(::kit::block_of<Decl>(a).check_pc));                                                 \
     }                                                                                                          \
@@ -1201,14 +1299,7 @@ constexpr u64 hand_over(int part, u32 resume)
         KIT_OPEN_(a, false)
 
 #define ROUTINE_END                                                                                            \
-    static_assert(::kit::end_kind(kit_end_) != ::kit::End::None, "the routine's last block does not end with a transfer"); \
-    static_assert(::kit::end_kind(kit_end_) != ::kit::End::Branch,                                              \
-                  "the last block's branch, not taken, goes on past the end of the range: FALL_THROUGH(next)");   \
-    static_assert(KIT_POS_ == ::kit::end_at(kit_end_) + 1,                                                     \
-                  "operations after the block's transfer: a transfer is its block's last step");              \
-    static_assert(Decl::successor(kit_blk_.end) == 1,                                                          \
-                  "the routine's blocks stop before the end of its code range: a declared block start has no "  \
-                  "block");                                                                                    \
+    static_assert(::kit::last_block(kit_end_, KIT_POS_, Decl::successor(kit_blk_.end)));                      \
     }                                                                                                          \
     }                                                                                                          \
     }                                                                                                          \
@@ -1273,28 +1364,17 @@ constexpr u64 hand_over(int part, u32 resume)
 // ---- Block ends ----
 // Every transfer is its block's last step: it takes the block's last position.
 #define KIT_ENDS_(kind)                                                                                        \
-    [[maybe_unused]] constexpr int kit_end_ = ::kit::end_code(kind, KIT_POS_);                                          \
-    static_assert(::kit::end_at(kit_end_) >= static_cast<int>(kit_blk_.length) + kit_delay_out_,                 \
-                  "the block's operations before its transfer charge fewer instructions than the block has "    \
-                  "(undercharged), or the transfer is not the block's last step (the path of a conditional "   \
-                  "branch not taken is another block: declare its start)");                                   \
-    static_assert(::kit::end_at(kit_end_) <= static_cast<int>(kit_blk_.length) + kit_delay_out_,                 \
-                  "the block's operations before its transfer charge more instructions than the block has "     \
-                  "(overcharged: they run into the next declared block start)");
+    [[maybe_unused]] constexpr int kit_end_ = ::kit::end_code(kind, KIT_POS_);                                 \
+    static_assert(::kit::transfer_ends(::kit::end_at(kit_end_), kit_blk_.length, kit_delay_out_));
 
 // A transfer to block a of this routine.
-#define KIT_INTO_(a)                                                                                           \
-    static_assert(::kit::block_of<Decl>(a).declared, "the transfer's target is no block start of this routine"); \
-    static_assert(::kit::block_of<Decl>(a).kind != ::kit::StartKind::NotTaken,                                   \
-                  "a branch target is declared label(...) or as a resume point, not not_taken(...)");          \
-    static_assert(::kit::block_of<Decl>(a).part == kit_blk_.part || ::kit::block_of<Decl>(a).row,               \
-                  "a transfer into another part of the body goes to a resume point");
+#define KIT_INTO_(a) static_assert(::kit::transfer_into(::kit::block_of<Decl>(a), kit_blk_.part));
 
 #define KIT_GO_(a)                                                                                             \
     if constexpr (::kit::block_of<Decl>(a).part == kit_part_)                                                  \
         goto kit_at_##a;                                                                                       \
     else                                                                                                       \
-        return static_cast<kit_ret_>(::kit::cv64(::kit::hand_over(::kit::block_of<Decl>(a).part, ::kit::block_of<Decl>(a).resume)));
+        return static_cast<kit_ret_>(::kit::cv64(::kit::block_of<Decl>(a).hand_over));
 
 // ---- Transfers, description level ----
 
@@ -1319,10 +1399,7 @@ constexpr u64 hand_over(int part, u32 resume)
 // goes on at the end of the range (the next routine) when the call ends the last block.
 #define CALL(target, ret)                                                                                      \
     KIT_ENDS_(::kit::End::Always)                                                                              \
-    static_assert(Decl::starts.has_row_at(ret) || (ret) == Decl::range_end,                                    \
-                  "CALL(" #target ", " #ret "): the return address is not a declared resume point");          \
-    static_assert((ret) == kit_blk_.end,                                                                      \
-                  "CALL(" #target ", " #ret "): the return address must start the block after the call");      \
+    static_assert(::kit::call_returns(Decl::starts.has_row_at(ret), (ret), kit_blk_.end, Decl::range_end));     \
     k.call_((target), ::kit::RA, ret);                                                                         \
     return static_cast<kit_ret_>(::kit::kLeft);
 
@@ -1370,18 +1447,7 @@ constexpr u64 hand_over(int part, u32 resume)
 // The last block flows on into the routine at `next`, the end of the code range (after its
 // last instruction, or when its branch is not taken). ROUTINE_END follows.
 #define FALL_THROUGH(next)                                                                                     \
-    constexpr int kit_pos_ = KIT_POS_;                                                                         \
-    static_assert((next) == Decl::range_end && kit_blk_.end == Decl::range_end,                                \
-                  "a routine falls through at the end of its code range, into the routine there");            \
-    static_assert(::kit::end_kind(kit_end_) != ::kit::End::Always, "FALL_THROUGH after a transfer that always leaves"); \
-    static_assert(kit_pos_ >= ::kit::when(::kit::end_kind(kit_end_) == ::kit::End::None, kit_blk_.length, kit_pos_), \
-                  "the block falls through before its last instruction: its operations charge fewer "           \
-                  "instructions than it has (undercharged)");                                                 \
-    static_assert(kit_pos_ <= ::kit::when(::kit::end_kind(kit_end_) == ::kit::End::None, kit_blk_.length, kit_pos_), \
-                  "the block's operations charge more instructions than it has (overcharged)");               \
-    static_assert(kit_pos_ == ::kit::when(::kit::end_kind(kit_end_) == ::kit::End::Branch,                     \
-                                          ::kit::end_at(kit_end_) + 1, kit_pos_),                              \
-                  "operations after the block's transfer: a transfer is its block's last step");              \
+    static_assert(::kit::falls_through(kit_end_, KIT_POS_, kit_blk_.length, kit_blk_.end, (next), Decl::range_end)); \
     k.fall_through(next);                                                                                      \
     return static_cast<kit_ret_>(::kit::kLeft);                                                                                       \
     }                                                                                                          \
@@ -1418,8 +1484,7 @@ constexpr u64 hand_over(int part, u32 resume)
 
 #define KIT_LINK_ ::kit::cv(kit_blk_.end + 4u * kit_delay_out_)
 #define KIT_LINK_IS_RESUME_(what)                                                                              \
-    static_assert(Decl::starts.has_row_at(KIT_LINK_) || KIT_LINK_ == Decl::range_end,                          \
-                  what ": the instruction after the delay slot must start the next block, a declared resume point")
+    static_assert(::kit::call_returns(Decl::starts.has_row_at(KIT_LINK_), KIT_LINK_, KIT_LINK_, Decl::range_end))
 
 #define J(a, ...)                                                                                              \
     k.j_(KIT_AT_);                                                                                  \

@@ -202,17 +202,17 @@ GAME_ROUTINE(800C7000, 6, 0x800C7008, 0x800C7010)
         RETURN();
     ROUTINE_END
 }
-#elif KIT_CASE == 14  // one resume value twice (a kernel point by its RAM and its KSEG0 address)
-BIOS_ROUTINE(Checks, 00000540, 8, 0x548, 0x80000548)
+#elif KIT_CASE == 14  // one resume value twice (two rows with one key)
+BIOS_ROUTINE(Checks, 00000540, 8, 0x548, 0x548)
 {
     ROUTINE_BEGIN
         RUN(2);
     RESUME(0x548)
-        RUN(2);
+        RUN(6);
         RETURN();
     ROUTINE_END
 }
-#elif KIT_CASE == 15  // a block start declared twice
+#elif KIT_CASE == 15  // a block start declared both as a resume point and as a label
 GAME_ROUTINE(800C7000, 8, 0x800C7010, label(0x800C7010))
 {
     ROUTINE_BEGIN

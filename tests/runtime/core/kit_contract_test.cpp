@@ -262,6 +262,33 @@ BIOS_ROUTINE(KitTest, 1FC037C4, 6) DESCRIPTION_LOAD
 GAME_ROUTINE(800C9F08, 7) STORES
 BIOS_ROUTINE(KitTest, 1FC037E8, 7) STORES
 
+// ---- A loop across the two parts of a split body, and the same body in one part ----
+// v0 = a0 passes: the loop's head is a resume point in the first part, its test in the
+// second, whose back-edge hands over to the first part.
+
+#define LOOP_ACROSS(head, second, second_at, done)                                                                        \
+    {                                                                                                          \
+        ROUTINE_BEGIN                                                                                          \
+            RUN(2);                                                                                            \
+            r[V0] = 0;                                                                                         \
+        RESUME(head)                                                                                           \
+            r[T0] = LOAD32(r[SP]);                                                                             \
+            RUN(1);                                                                                            \
+            r[V0] += 1;                                                                                        \
+        second(second_at)                                                                                      \
+            RUN(2);                                                                                            \
+            r[A0] -= 1;                                                                                        \
+            GOTO_IF(r[A0] != 0, head);                                                                         \
+        NOT_TAKEN(done)                                                                                        \
+            RUN(2);                                                                                            \
+            RETURN();                                                                                          \
+        ROUTINE_END                                                                                            \
+    }
+GAME_ROUTINE_PARTS(800CA000, 8, 0x800CA008, part_at(0x800CA010), not_taken(0x800CA018))
+LOOP_ACROSS(0x800CA008, PART, 0x800CA010, 0x800CA018)
+GAME_ROUTINE(800CA100, 8, 0x800CA108, 0x800CA110, not_taken(0x800CA118))
+LOOP_ACROSS(0x800CA108, RESUME, 0x800CA110, 0x800CA118)
+
 // ---- An alias body: two entries, one call ----
 
 GAME_ALIAS_BODY(800C9C00, 9, (800C9C08), 0x800C9C1C)
@@ -304,6 +331,8 @@ GAME_ROUTINE(800C9B00, 5)
 extern "C" void KitTest_func_1FC03500(CPUState* ctx);
 extern "C" void KitTest_func_00003500(CPUState* ctx);
 extern "C" void func_800C9500(CPUState* ctx);
+extern "C" void func_800CA000(CPUState* ctx);
+extern "C" void func_800CA100(CPUState* ctx);
 extern "C" void func_800C9540(CPUState* ctx);
 extern "C" void func_800C9600(CPUState* ctx);
 extern "C" void func_800C9640(CPUState* ctx);
@@ -885,6 +914,49 @@ TEST_F(MachineTest, ALoopChargesAndChecksEveryPass)
     // Two checks per pass: where the loop's test, not taken, goes on, and at the back-edge.
     EXPECT_EQ(p8.checks - p4.checks, 8u) << "two checks per pass";
     EXPECT_EQ(p12.checks - p8.checks, 8u);
+}
+
+// ---- Bodies in parts ----
+
+// A body split in two runs as it does in one: the same result, guest time and checks, a
+// pass through the loop handing over between the parts each time without growing the host
+// stack (a million passes), and a resume point of the second part entered directly.
+TEST_F(MachineTest, ABodyInTwoPartsRunsAsItDoesInOne)
+{
+    struct Run {
+        u32 v0;
+        u64 cycles, checks;
+    };
+    auto run_one = [&](PsxTranslatedFn fn, u32 passes, u32 slot) {
+        ctx = boot();  // each run from the same machine state
+        ctx->gpr[A0] = passes;
+        ctx->gpr[V0] = 7;
+        ctx->gpr[SP] = 0x80100000;
+        ctx->gpr[RA] = 0x800C9000;
+        ctx->pc = slot;
+        u64 c0 = psx_get_cycle_count(), k0 = checks_made();
+        fn(ctx);
+        EXPECT_EQ(ctx->pc, 0x800C9000u);
+        EXPECT_EQ(g_psx_cyc_bb_defer, 0);
+        return Run{ctx->gpr[V0], psx_get_cycle_count() - c0, checks_made() - k0};
+    };
+    for (u32 passes : {1u, 3u, 1000000u}) {
+        Run split = run_one(func_800CA000, passes, 0);
+        Run whole = run_one(func_800CA100, passes, 0);
+        EXPECT_EQ(split.v0, passes);
+        EXPECT_EQ(whole.v0, passes);
+        EXPECT_EQ(split.cycles, whole.cycles) << passes << " passes";
+        EXPECT_EQ(split.checks, whole.checks) << passes << " passes";
+    }
+    // Entered at the second part's resume point (what the dispatch loop does for its row):
+    // no pass through the head, so v0 stays.
+    Run split = run_one(func_800CA000, 1, 0x800CA010);
+    Run whole = run_one(func_800CA100, 1, 0x800CA110);
+    EXPECT_EQ(split.v0, 7u);
+    EXPECT_EQ(whole.v0, 7u);
+    EXPECT_EQ(split.cycles, whole.cycles);
+    // A pc slot that names no resume point starts at the entry.
+    EXPECT_EQ(run_one(func_800CA000, 2, 0x800CA014).v0, 2u);
 }
 
 // ---- Alias bodies ----
