@@ -229,18 +229,26 @@ consteval u64 cv64(u64 v)
     return v;
 }
 
-// A position in a block: the run address of its instruction, and whether that instruction
-// fetches its cache line (the block's first, unless a not-taken branch leads into the
-// block, and every one that begins a 16-byte line). Operations get it as a constant.
-struct Pos {
-    u32 pc;
-    bool fetch;
-};
+// A position in a block, as the one word an operation gets as a constant: the run address
+// of its instruction, with bit 0 set when that instruction fetches its cache line (the
+// block's first, unless a not-taken branch leads into the block, and every one that begins
+// a 16-byte line).
+using Pos = u32;
 
 consteval Pos at(u32 start, bool fetches_first, int pos)
 {
     const u32 pc = start + 4u * static_cast<u32>(pos);
-    return {pc, (pos == 0 && fetches_first) || (pc & 15) == 0};
+    return pc | (((pos == 0 && fetches_first) || (pc & 15) == 0) ? 1u : 0u);
+}
+
+constexpr u32 pc_of(Pos p)
+{
+    return p & ~1u;
+}
+
+constexpr bool fetches(Pos p)
+{
+    return (p & 1) != 0;
 }
 
 // ---- What the compiler checks ----
@@ -400,11 +408,11 @@ public:
     {
         settle_run();
         if (n > kRunLongest) {
-            psx_kit_run(ctx, p.pc, n, p.fetch);
+            psx_kit_run(ctx, pc_of(p), n, fetches(p));
         } else {
-            run_pc_ = p.pc;
+            run_pc_ = pc_of(p);
             run_n_ = n;
-            run_flags_ = kRunNamesNone | (p.fetch ? kRunFetchFirst : 0) | (((p.pc & 15) + 4 * n > 16) ? kRunFetchLater : 0);
+            run_flags_ = kRunNamesNone | (fetches(p) ? kRunFetchFirst : 0) | (((pc_of(p) & 15) + 4 * n > 16) ? kRunFetchLater : 0);
         }
     }
 
@@ -510,7 +518,7 @@ public:
     {
         settle_run();
         line(p);
-        return psx_kit_syscall(ctx, p.pc);
+        return psx_kit_syscall(ctx, pc_of(p));
     }
 
     // Brings the guest clock up to the last instruction and closes the cycle batch.
@@ -527,9 +535,9 @@ public:
         if (run_n_ == kRunMax || (run_flags_ & kRunNamesNone) != 0)
             settle_run();
         if (run_n_ == 0)
-            run_pc_ = p.pc;
+            run_pc_ = pc_of(p);
         u32 m = named & ~1u;
-        if (p.fetch) {
+        if (fetches(p)) {
             m |= 1;
             run_flags_ |= run_n_ == 0 ? kRunFetchFirst : kRunFetchLater;
         }
@@ -561,7 +569,7 @@ public:
         aligned(p, a, low_bits);
         settle_run();
         line(p);
-        fn(ctx, named, store_pc_of(F, p.pc), a, value);
+        fn(ctx, named, store_pc_of(F, pc_of(p)), a, value);
     }
     [[gnu::always_inline]] void muldiv(Pos p, void (*fn)(CPUState*, u32, u32, u32), u32 named, u32 a, u32 b)
     {
@@ -593,7 +601,7 @@ public:
         aligned(p, a, 3);
         settle_run();
         line(p);
-        psx_kit_swc2(ctx, named, store_pc_of(F, p.pc), a, rt);
+        psx_kit_swc2(ctx, named, store_pc_of(F, pc_of(p)), a, rt);
     }
     [[gnu::always_inline]] void rfe(Pos p)
     {
@@ -605,7 +613,7 @@ public:
     {
         settle_run();
         line(p);
-        psx_kit_break(ctx, code, p.pc);
+        psx_kit_break(ctx, code, pc_of(p));
     }
     // The kernel's context restore that resumes a saved register set instead of returning
     // through RFE (after the pc slot is set): leaves a running handler, else returns.
@@ -620,7 +628,7 @@ public:
     {
         if constexpr (kBios) {
             if (a & low_bits) [[unlikely]]
-                psx_kit_unaligned(ctx, a, p.pc);
+                psx_kit_unaligned(ctx, a, pc_of(p));
         }
     }
     [[gnu::always_inline]] u32 add_trapping(Pos p, u32 a, u32 b)
@@ -628,7 +636,7 @@ public:
         if constexpr (kBios) {
             i32 sum;
             if (__builtin_add_overflow(static_cast<i32>(a), static_cast<i32>(b), &sum)) [[unlikely]]
-                psx_kit_overflow(ctx, p.pc);
+                psx_kit_overflow(ctx, pc_of(p));
         }
         return a + b;
     }
@@ -637,7 +645,7 @@ public:
         if constexpr (kBios) {
             i32 diff;
             if (__builtin_sub_overflow(static_cast<i32>(a), static_cast<i32>(b), &diff)) [[unlikely]]
-                psx_kit_overflow(ctx, p.pc);
+                psx_kit_overflow(ctx, pc_of(p));
         }
         return a - b;
     }
@@ -851,7 +859,7 @@ private:
     [[gnu::always_inline]] bool branch_link(Pos p_, bool taken, Reg rs)
     {
         op(p_, mask(rs, RA));
-        set(RA, p_.pc + 8);
+        set(RA, pc_of(p_) + 8);
         return taken;
     }
     [[gnu::always_inline]] u32 address(Reg base, Simm16 offset) const { return r[base] + offset.value; }
@@ -903,8 +911,8 @@ private:
     // The line fetch of an instruction the runtime performs (the run is settled already).
     [[gnu::always_inline]] void line(Pos p)
     {
-        if (p.fetch)
-            psx_kit_fetch(ctx, p.pc);
+        if (fetches(p))
+            psx_kit_fetch(ctx, pc_of(p));
     }
 
     u32* const run_masks_;
