@@ -1213,7 +1213,7 @@ template <class D, bool Direct>
     u32 kit_masks_[::kit::kRunMasksMost];                                                                      \
     ::kit::Kit<Decl::flavor> k(ctx, kit_masks_);                                                               \
     [[maybe_unused]] u32* const r = ctx->gpr;                                                                  \
-    [[maybe_unused]] constexpr int kit_end_ = 0;                                                        \
+    [[maybe_unused]] constexpr int kit_a_block_has_one_transfer_ = 0;                                                        \
     [[maybe_unused]] constexpr int kit_delay_out_ = 0;                                                         \
     if constexpr (Decl::parts > 1) {                                                                           \
         if (kit_at_ >= ::kit::kForeignCases)                                                                   \
@@ -1234,9 +1234,9 @@ template <class D, bool Direct>
 // The block before a start at a ends: the checks on it, and where it falls through (or its
 // branch is not taken) the interrupt check at a.
 #define KIT_CLOSE_(a)                                                                                          \
-    static_assert(::kit::block_follows(kit_end_, KIT_POS_, kit_blk_.length, kit_blk_.end,                      \
+    static_assert(::kit::block_follows(kit_a_block_has_one_transfer_, KIT_POS_, kit_blk_.length, kit_blk_.end,                      \
                                        ::kit::block_of<Decl>(a), Decl::successor(kit_blk_.end)));              \
-    if constexpr (::kit::end_kind(kit_end_) != ::kit::End::Always)                                             \
+    if constexpr (::kit::end_kind(kit_a_block_has_one_transfer_) != ::kit::End::Always)                                             \
         k.check(::kit::cv(::kit::block_of<Decl>(a).check_pc));                                                 \
     }                                                                                                          \
     }
@@ -1307,7 +1307,7 @@ template <class D, bool Direct>
         KIT_OPEN_(a, false)
 
 #define ROUTINE_END                                                                                            \
-    static_assert(::kit::last_block(kit_end_, KIT_POS_, Decl::successor(kit_blk_.end)));                      \
+    static_assert(::kit::last_block(kit_a_block_has_one_transfer_, KIT_POS_, Decl::successor(kit_blk_.end)));                      \
     }                                                                                                          \
     }                                                                                                          \
     }                                                                                                          \
@@ -1317,6 +1317,11 @@ template <class D, bool Direct>
 
 // n plain instructions (n a decimal number): their cache lines fetched, each one charged.
 #define RUN(n) (k.run(KIT_AT_, n) KIT_SKIP_##n)
+// M(0) M(1) ... M(n - 1) (n a decimal number up to 64), and M(0, 0) ... M(n - 1, m - 1) row
+// by row (up to 16 by 16): the unrolled loop of a macro M of the body's operations, each copy
+// on at the positions the one before left.
+#define REPEAT(n, M) KIT_REPEAT_##n(M)
+#define REPEAT2(n, m, M) KIT_REPEAT2_##n(m, M)
 // One load instruction each, through the timed loads (halves and bytes extended as named).
 #define LOAD32(a) k.load32(KIT_AT_, a)
 #define LOAD16U(a) k.load16u(KIT_AT_, a)
@@ -1372,8 +1377,8 @@ template <class D, bool Direct>
 // ---- Block ends ----
 // Every transfer is its block's last step: it takes the block's last position.
 #define KIT_ENDS_(kind)                                                                                        \
-    [[maybe_unused]] constexpr int kit_end_ = ::kit::end_code(kind, KIT_POS_);                                 \
-    static_assert(::kit::transfer_ends(::kit::end_at(kit_end_), kit_blk_.length, kit_delay_out_));
+    [[maybe_unused]] constexpr int kit_a_block_has_one_transfer_ = ::kit::end_code(kind, KIT_POS_);                                 \
+    static_assert(::kit::transfer_ends(::kit::end_at(kit_a_block_has_one_transfer_), kit_blk_.length, kit_delay_out_));
 
 // A transfer to block a of this routine.
 #define KIT_INTO_(a) static_assert(::kit::transfer_into(::kit::block_of<Decl>(a), kit_blk_.part));
@@ -1455,7 +1460,7 @@ template <class D, bool Direct>
 // The last block flows on into the routine at `next`, the end of the code range (after its
 // last instruction, or when its branch is not taken). ROUTINE_END follows.
 #define FALL_THROUGH(next)                                                                                     \
-    static_assert(::kit::falls_through(kit_end_, KIT_POS_, kit_blk_.length, kit_blk_.end, (next), Decl::range_end)); \
+    static_assert(::kit::falls_through(kit_a_block_has_one_transfer_, KIT_POS_, kit_blk_.length, kit_blk_.end, (next), Decl::range_end)); \
     k.fall_through(next);                                                                                      \
     return static_cast<kit_ret_>(::kit::kLeft);                                                                                       \
     }                                                                                                          \
@@ -1464,7 +1469,7 @@ template <class D, bool Direct>
         {                                                                                                      \
             static constexpr ::kit::BlockInfo kit_blk_ = ::kit::closed_block<Decl>();                          \
             constexpr int kit_base_ = __COUNTER__;                                                             \
-            [[maybe_unused]] constexpr int kit_end_ = ::kit::end_code(::kit::End::Always, -1);
+            [[maybe_unused]] constexpr int kit_a_block_has_one_transfer_ = ::kit::end_code(::kit::End::Always, -1);
 
 // ---- Transfers, per instruction: the jump or branch, then its delay slot ----
 // A macro's arguments are expanded before the rest of its replacement list, so a delay slot
