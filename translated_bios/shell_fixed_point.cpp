@@ -104,7 +104,8 @@ BIOS_ROUTINE(VireZAZI, 1FC0C354, 27, 0x80031E68, 0x80031E7C, 0x80031E88, 0x80031
 // quarter turn back, the cosine, then the nine elements; another axis writes nothing. The
 // arguments wait in the caller's slots over the two calls, the sine at sp+16.
 BIOS_ROUTINE(VireZAZI, 1FC0C3C0, 58, 0x80031EDC, 0x80031EE0, 0x80031EE8, 0x80031EF4, 0x80031F00,
-             0x80031F08, 0x80031F10, 0x80031F34, 0x80031F38, 0x80031F48, 0x80031F50, 0x80031F7C)
+             0x80031F08, 0x80031F10, 0x80031F34, 0x80031F38, 0x80031F48, 0x80031F50, 0x80031F7C,
+             label(0x80031F88))
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -183,10 +184,13 @@ BIOS_ROUTINE(VireZAZI, 1FC0C3C0, 58, 0x80031EDC, 0x80031EE0, 0x80031EE8, 0x80031
         STORE32(r[A0] + 28, r[T5]);
         STORE32(r[A0] + 32, r[T6]);
         RUN(8);
-    RESUME(0x80031F7C)  // the epilogue, and the rest of the range up to the next routine
+    RESUME(0x80031F7C)
         r[RA] = LOAD32(r[SP] + 20);
-        RUN(10);
+        RUN(2);
         r[SP] += 24;
+        RETURN();
+    LABEL(0x80031F88)  // the range's words after the return: never run
+        RUN(8);
         RETURN();
     ROUTINE_END
 }

@@ -19,9 +19,9 @@ inline constexpr u32 kCheckWithoutRow = 1;
 // The most instructions in one part of a body (one host function); a longer body is split
 // at resume points declared part_at(...).
 inline constexpr u32 kPartMost = 512;
-// What a part of a body hands back: kLeft (the body has left to the dispatch loop) or the
+// What a part of a body hands back: kPartLeft (the body has left to the dispatch loop) or the
 // resume value and part of the block it goes on at (a transfer into another part).
-inline constexpr u64 kLeft = 0;
+inline constexpr u64 kPartLeft = 0;
 inline constexpr u64 kPartHandOver = 1ull << 63;
 // Switch cases of blocks in another part of the body: never a resume value.
 inline constexpr u32 kForeignCases = 0xFFFF0000;
@@ -197,7 +197,7 @@ constexpr BlockInfo block_of(u32 a)
     b.check_pc = a | (b.row ? 0u : kCheckWithoutRow);
     b.resume = has_row(b.kind) ? resume_value(D::flavor, a) : 0u;
     b.index = i;
-    b.hand_over = b.row ? hand_over(b.part, b.resume) : kLeft;
+    b.hand_over = b.row ? hand_over(b.part, b.resume) : kPartLeft;
     return b;
 }
 
@@ -987,7 +987,7 @@ template <class D, class Body, int... I>
     }
     for (;;) {
         u64 next = parts[part](ctx, key);
-        if (next == kLeft)
+        if (next == kPartLeft)
             return;
         key = static_cast<u32>(next);
         part = static_cast<int>((next >> 32) & 0x7FFFFFFF);
@@ -1229,7 +1229,7 @@ template <class D, bool Direct>
         } else {                                                                                               \
             constexpr int kit_base_ = __COUNTER__;                                                             \
             if (k.block(::kit::cv(kit_blk_.start), ::kit::cv(kit_blk_.length), entry))                         \
-                return static_cast<kit_ret_>(::kit::kLeft);
+                return static_cast<kit_ret_>(::kit::kPartLeft);
 
 // The block before a start at a ends: the checks on it, and where it falls through (or its
 // branch is not taken) the interrupt check at a.
@@ -1363,7 +1363,7 @@ template <class D, bool Direct>
     do {                                                                                                       \
         if (k.syscall(KIT_AT_)) {                                                                   \
             k.leave_as_is();                                                                                   \
-            return static_cast<kit_ret_>(::kit::kLeft);                                                                               \
+            return static_cast<kit_ret_>(::kit::kPartLeft);                                                                               \
         }                                                                                                      \
     } while (0)
 
@@ -1414,32 +1414,32 @@ template <class D, bool Direct>
     KIT_ENDS_(::kit::End::Always)                                                                              \
     static_assert(::kit::call_returns(Decl::starts.has_row_at(ret), (ret), kit_blk_.end, Decl::range_end));     \
     k.call_((target), ::kit::RA, ret);                                                                         \
-    return static_cast<kit_ret_>(::kit::kLeft);
+    return static_cast<kit_ret_>(::kit::kPartLeft);
 
 // Back to ra.
 #define RETURN()                                                                                               \
     KIT_ENDS_(::kit::End::Always)                                                                              \
     k.leave(r[::kit::RA]);                                                                                     \
-    return static_cast<kit_ret_>(::kit::kLeft);
+    return static_cast<kit_ret_>(::kit::kPartLeft);
 
 #define RETURN_IF(cond)                                                                                        \
     KIT_ENDS_(::kit::End::Branch)                                                                              \
     if (cond) {                                                                                                \
         k.leave(r[::kit::RA]);                                                                                 \
-        return static_cast<kit_ret_>(::kit::kLeft);                                                                                   \
+        return static_cast<kit_ret_>(::kit::kPartLeft);                                                                                   \
     }
 
 // On at any other address (a tail jump, a jump through a register or a table).
 #define JUMP(target)                                                                                           \
     KIT_ENDS_(::kit::End::Always)                                                                              \
     k.leave(target);                                                                                           \
-    return static_cast<kit_ret_>(::kit::kLeft);
+    return static_cast<kit_ret_>(::kit::kPartLeft);
 
 #define JUMP_IF(cond, target)                                                                                  \
     KIT_ENDS_(::kit::End::Branch)                                                                              \
     if (cond) {                                                                                                \
         k.leave(target);                                                                                       \
-        return static_cast<kit_ret_>(::kit::kLeft);                                                                                   \
+        return static_cast<kit_ret_>(::kit::kPartLeft);                                                                                   \
     }
 
 // On at target with a register set the body reloaded from guest memory (a non-local
@@ -1449,20 +1449,20 @@ template <class D, bool Direct>
     KIT_ENDS_(::kit::End::Always)                                                                              \
     k.leave(target);                                                                                           \
     psx_kit_restore_state_escape();                                                                            \
-    return static_cast<kit_ret_>(::kit::kLeft);
+    return static_cast<kit_ret_>(::kit::kPartLeft);
 
 // Leaves with the pc slot as a runtime service set it.
 #define LEAVE_AS_IS()                                                                                          \
     KIT_ENDS_(::kit::End::Always)                                                                              \
     k.leave_as_is();                                                                                           \
-    return static_cast<kit_ret_>(::kit::kLeft);
+    return static_cast<kit_ret_>(::kit::kPartLeft);
 
 // The last block flows on into the routine at `next`, the end of the code range (after its
 // last instruction, or when its branch is not taken). ROUTINE_END follows.
 #define FALL_THROUGH(next)                                                                                     \
     static_assert(::kit::falls_through(kit_a_block_has_one_transfer_, KIT_POS_, kit_blk_.length, kit_blk_.end, (next), Decl::range_end)); \
     k.fall_through(next);                                                                                      \
-    return static_cast<kit_ret_>(::kit::kLeft);                                                                                       \
+    return static_cast<kit_ret_>(::kit::kPartLeft);                                                                                       \
     }                                                                                                          \
     }                                                                                                          \
     {                                                                                                          \
@@ -1525,14 +1525,14 @@ template <class D, bool Direct>
     KIT_DELAY_##__VA_ARGS__;                                                                                   \
     KIT_ENDS_(::kit::End::Always)                                                                              \
     k.leave(target);                                                                                           \
-    return static_cast<kit_ret_>(::kit::kLeft);
+    return static_cast<kit_ret_>(::kit::kPartLeft);
 
 #define JR(rs, ...)                                                                                            \
     const u32 kit_target_ = k.jr_(KIT_AT_, rs);                                                       \
     KIT_DELAY_##__VA_ARGS__;                                                                                   \
     KIT_ENDS_(::kit::End::Always)                                                                              \
     k.leave(kit_target_);                                                                                      \
-    return static_cast<kit_ret_>(::kit::kLeft);
+    return static_cast<kit_ret_>(::kit::kPartLeft);
 
 #define JAL(target, ...)                                                                                       \
     static_assert(((target) & 3u) == 0, "JAL(" #target "): the target is not word-aligned");                  \
@@ -1541,7 +1541,7 @@ template <class D, bool Direct>
     KIT_ENDS_(::kit::End::Always)                                                                              \
     KIT_LINK_IS_RESUME_("JAL(" #target ")");                                                                   \
     k.call_(target, ::kit::RA, KIT_LINK_);                                                                     \
-    return static_cast<kit_ret_>(::kit::kLeft);
+    return static_cast<kit_ret_>(::kit::kPartLeft);
 
 #define JALR(rs, ...)                                                                                 \
     const u32 kit_target_ = k.jalr_(KIT_AT_, ::kit::RA, rs, KIT_LINK_);                                      \
@@ -1549,7 +1549,7 @@ template <class D, bool Direct>
     KIT_ENDS_(::kit::End::Always)                                                                              \
     KIT_LINK_IS_RESUME_("JALR");                                                                               \
     k.call_(kit_target_, ::kit::RA, KIT_LINK_);                                                                       \
-    return static_cast<kit_ret_>(::kit::kLeft);
+    return static_cast<kit_ret_>(::kit::kPartLeft);
 
 // jalr rd, rs: the link in rd.
 #define JALR_LINK(rd, rs, ...)                                                                                 \
@@ -1558,7 +1558,7 @@ template <class D, bool Direct>
     KIT_ENDS_(::kit::End::Always)                                                                              \
     KIT_LINK_IS_RESUME_("JALR");                                                                               \
     k.call_(kit_target_, rd, KIT_LINK_);                                                                       \
-    return static_cast<kit_ret_>(::kit::kLeft);
+    return static_cast<kit_ret_>(::kit::kPartLeft);
 
 // A conditional branch (OP(beq, ...) and its kin charge it and give the condition): taken
 // goes to the label; not taken goes on into the next block.
@@ -1580,7 +1580,7 @@ template <class D, bool Direct>
     KIT_ENDS_(::kit::End::Branch)                                                                              \
     if (kit_taken_) {                                                                                          \
         k.leave(target);                                                                                       \
-        return static_cast<kit_ret_>(::kit::kLeft);                                                                                   \
+        return static_cast<kit_ret_>(::kit::kPartLeft);                                                                                   \
     }
 
 // bltzal/bgezal: a conditional call (ra is written either way).
@@ -1591,7 +1591,7 @@ template <class D, bool Direct>
     KIT_LINK_IS_RESUME_("BRANCH_CALL(..., " #target ")");                                                      \
     if (kit_taken_) {                                                                                          \
         k.call_(target, ::kit::RA, KIT_LINK_);                                                                 \
-        return static_cast<kit_ret_>(::kit::kLeft);                                                                                   \
+        return static_cast<kit_ret_>(::kit::kPartLeft);                                                                                   \
     }
 
 #endif // KIT_LEGACY_FORM
