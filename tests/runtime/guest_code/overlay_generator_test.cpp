@@ -406,7 +406,14 @@ TEST_F(OverlayGenerator, ABadCaptureOrAMissingSettingFailsTheRun)
          "PSX_SHARD_RESULT ok=0 failed=1 skipped=0"},
         {"no game id", "[]", "--game-id ''", "no usable game id"},
         {"a game id that is a path", "[]", "--game-id ../x", "no usable game id"},
+        {"a game.toml that is no TOML", "[]", "--game-toml \"" + (tmp.path() / "broken.toml").string() + "\"",
+         "PSX_SHARD_RESULT ok=0 failed=1 skipped=0"},
+        {"a widescreen site that is no number", "[]", "--game-toml \"" + (tmp.path() / "sites.toml").string() + "\"",
+         "the [widescreen] sites: config field 'widescreen.cull.slti_sites': expected hex string, got 'near 320'"},
     };
+    const std::string broken = "[widescreen\n", sites = "[widescreen.cull]\nslti_sites = [\"near 320\"]\n";
+    test_support::write_file(tmp.path() / "broken.toml", broken.data(), broken.size());
+    test_support::write_file(tmp.path() / "sites.toml", sites.data(), sites.size());
     for (const Case& c : cases) {
         const fs::path file = tmp.path() / "bad.json";
         test_support::write_file(file, c.capture.data(), c.capture.size());
