@@ -454,15 +454,21 @@ class SitePlanner:
                 return ("backdrop", kind, amount)
         if op == 0 and funct in (0x22, 0x23) and rs == 0:
             return ("negsub",) if s.is_site("negsub", pc) else None
-        if op == 0 and funct == 0x2A:
-            cone = s.cone_site(pc, word)
+        compare = (op == 0 and funct in (0x2A, 0x2B)) or op in (0x0A, 0x0B)
+        if compare:
+            # The signed compares are cone sites first; then any compare may be a keep site.
+            cone = s.cone_site(pc, word) if (op == 0 and funct == 0x2A) or op == 0x0A else None
             if cone:
                 return ("cone", cone[2])
             keep = s.word_site(s.keep, pc, word)
-            return ("keep", keep[2]) if keep else None
-        if op == 0 and funct == 0x2B:
-            keep = s.word_site(s.keep, pc, word)
-            return ("keep", keep[2]) if keep else None
+            if keep:
+                return ("keep", keep[2])
+            if op == 0:
+                return None
+            for name in ("depth", "slti_lower", "slti") if op == 0x0A else ("depth", "vxrange", "range"):
+                if s.is_site(name, pc):
+                    return (name,)
+            return self.auto_compare(pc, p, imm, "slti" if op == 0x0A else "sltiu")
         if op == 1 and rt == 0:
             if not s.auto_cull:
                 return None
@@ -475,25 +481,6 @@ class SitePlanner:
             if s.word_site(s.angle, pc, word):
                 return ("angle",)
             return ("bias",) if s.is_site("bias", pc) else None
-        if op == 0x0A:
-            cone = s.cone_site(pc, word)
-            if cone:
-                return ("cone", cone[2])
-            keep = s.word_site(s.keep, pc, word)
-            if keep:
-                return ("keep", keep[2])
-            for name in ("depth", "slti_lower", "slti"):
-                if s.is_site(name, pc):
-                    return (name,)
-            return self.auto_compare(pc, p, imm, "slti")
-        if op == 0x0B:
-            keep = s.word_site(s.keep, pc, word)
-            if keep:
-                return ("keep", keep[2])
-            for name in ("depth", "vxrange", "range"):
-                if s.is_site(name, pc):
-                    return (name,)
-            return self.auto_compare(pc, p, imm, "sltiu")
         if op == 0x0F:
             return ("x_bound",) if s.word_site(s.signed_x_bound, pc, word) else None
         if op == 0x23:
