@@ -98,6 +98,35 @@ void report(benchmark::State& state, double guest_cycles)
     state.counters["fields"] = static_cast<double>(kFields);
 }
 
+// Each iteration runs the guest for kFields fields on a fresh machine, timing the run alone.
+// `prepare` finishes the machine before the run; `check` answers the error of a run that did
+// not do what the case needs (null when it did).
+template <class Prepare, class Check>
+void time_guest(benchmark::State& state, const Guest& g, Prepare prepare, Check check)
+{
+    double guest_cycles = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            BiosMachine m;
+            m.log_only({});
+            gr_set_backend(GR_KIND_SOFTWARE);
+            gpu_init();
+            place_guest(m, g);
+            prepare(m);
+            const u64 start = psx_get_cycle_count();
+            state.ResumeTiming();
+            const End end = m.run(g.pc, kFields);
+            state.PauseTiming();
+            guest_cycles += static_cast<double>(psx_get_cycle_count() - start);
+            if (const char* error = check(m, end))
+                return state.SkipWithError(error);  // timing stays paused
+        }
+        state.ResumeTiming();
+    }
+    report(state, guest_cycles);
+}
+
 // istat_poll (0) and ram_poll (1).
 void BM_PollLoop(benchmark::State& state)
 {
@@ -105,34 +134,16 @@ void BM_PollLoop(benchmark::State& state)
     const Guest g = load_guest("machine_poll");
     const u32 address = g.symbol("bench_poll_address"), ram_word = g.symbol("bench_ram_word");
     const u32 fields = g.symbol("bench_fields");
-    if (g.pc == 0 || address == 0 || ram_word == 0 || fields == 0) {
-        state.SkipWithError("machine_poll.exe or its symbols are missing");
-        return;
-    }
-    double guest_cycles = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        {
-            BiosMachine m;
-            m.log_only({});
-            gr_set_backend(GR_KIND_SOFTWARE);
-            gpu_init();
-            place_guest(m, g);
-            m.put_word(address, ram ? ram_word : kIStat);
-            const u64 start = psx_get_cycle_count();
-            state.ResumeTiming();
-            const End end = m.run(g.pc, kFields);
-            state.PauseTiming();
-            guest_cycles += static_cast<double>(psx_get_cycle_count() - start);
+    if (g.pc == 0 || address == 0 || ram_word == 0 || fields == 0)
+        return state.SkipWithError("machine_poll.exe or its symbols are missing");
+    time_guest(
+        state, g, [&](BiosMachine& m) { m.put_word(address, ram ? ram_word : kIStat); },
+        [&](BiosMachine& m, End end) -> const char* {
             if (end != End::OutOfTime)
-                return state.SkipWithError("the poll did not run to the end of its fields");  // timing stays paused
+                return "the poll did not run to the end of its fields";
             // The I_STAT loop saw every blank but the last (the run ends inside it).
-            if (!ram && m.word(fields) + 1 < kFields)
-                return state.SkipWithError("the I_STAT loop missed vertical blanks");  // timing stays paused
-        }
-        state.ResumeTiming();
-    }
-    report(state, guest_cycles);
+            return !ram && m.word(fields) + 1 < kFields ? "the I_STAT loop missed vertical blanks" : nullptr;
+        });
 }
 BENCHMARK(BM_PollLoop)->ArgName("ram")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -140,30 +151,13 @@ void BM_GpuListPerField(benchmark::State& state)
 {
     const Guest g = load_guest("machine_gpu");
     const u32 fields = g.symbol("bench_fields");
-    if (g.pc == 0 || fields == 0) {
-        state.SkipWithError("machine_gpu.exe or its symbols are missing");
-        return;
-    }
-    double guest_cycles = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        {
-            BiosMachine m;
-            m.log_only({});
-            gr_set_backend(GR_KIND_SOFTWARE);
-            gpu_init();
-            place_guest(m, g);
-            const u64 start = psx_get_cycle_count();
-            state.ResumeTiming();
-            const End end = m.run(g.pc, kFields);
-            state.PauseTiming();
-            guest_cycles += static_cast<double>(psx_get_cycle_count() - start);
-            if (end != End::OutOfTime || m.word(fields) + 2 < kFields)
-                return state.SkipWithError("the list was not sent every field");  // timing stays paused
-        }
-        state.ResumeTiming();
-    }
-    report(state, guest_cycles);
+    if (g.pc == 0 || fields == 0)
+        return state.SkipWithError("machine_gpu.exe or its symbols are missing");
+    time_guest(
+        state, g, [](BiosMachine&) {},
+        [&](BiosMachine& m, End end) -> const char* {
+            return end != End::OutOfTime || m.word(fields) + 2 < kFields ? "the list was not sent every field" : nullptr;
+        });
 }
 BENCHMARK(BM_GpuListPerField)->Unit(benchmark::kMillisecond)->Iterations(1);
 

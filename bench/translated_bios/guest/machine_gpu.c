@@ -3,15 +3,9 @@
    for every field waits for the vertical blank on I_STAT, acknowledges it, moves the
    triangles a little and sends the whole list with DMA channel 2 in linked-list mode,
    waiting for the channel to finish. */
-#include "guest.h"
+#include "ports.h"
 
 #define I_STAT 0x1F801070u
-#define GP0_PORT 0x1F801810u
-#define GP1_PORT 0x1F801814u
-#define DMA2_MADR 0x1F8010A0u
-#define DMA2_BCR 0x1F8010A4u
-#define DMA2_CHCR 0x1F8010A8u
-#define DMA_DPCR 0x1F8010F0u
 
 #define PRIMITIVES 256
 #define NODE_WORDS 5 /* the node's header, then the flat triangle's four words */
@@ -22,16 +16,6 @@ volatile u32 bench_fields;
 static u32 xy(u32 x, u32 y)
 {
     return (y & 0x7FFu) << 16 | (x & 0x7FFu);
-}
-
-static void gp1(u32 word)
-{
-    GUEST_IO32(GP1_PORT) = word;
-}
-
-static void gp0(u32 word)
-{
-    GUEST_IO32(GP0_PORT) = word;
 }
 
 static void place(u32 field)
@@ -50,23 +34,23 @@ int main(void)
 {
     u32 i, field = 0;
     /* 320 x 240 NTSC, 15-bit, display at (0, 0), enabled */
-    gp1(0x00000000u);
-    gp1(0x08000001u);
-    gp1(0x06000000u | 608u | 3168u << 12);
-    gp1(0x07000000u | 16u | 256u << 10);
-    gp1(0x05000000u);
-    gp1(0x03000000u);
+    gp1_write(0x00000000u);
+    gp1_write(0x08000001u);
+    gp1_write(0x06000000u | 608u | 3168u << 12);
+    gp1_write(0x07000000u | 16u | 256u << 10);
+    gp1_write(0x05000000u);
+    gp1_write(0x03000000u);
     /* drawing environment: the whole screen, no offset */
-    gp0(0xE1000000u);
-    gp0(0xE3000000u);
-    gp0(0xE4000000u | 319u | 239u << 10);
-    gp0(0xE5000000u);
+    gp0_write(0xE1000000u);
+    gp0_write(0xE3000000u);
+    gp0_write(0xE4000000u | 319u | 239u << 10);
+    gp0_write(0xE5000000u);
     for (i = 0; i < PRIMITIVES; ++i) {
         nodes[i][0] = 4u << 24 | ((u32)&nodes[i + 1][0] & 0xFFFFFFu);
         nodes[i][1] = 0x20000000u | (i * 0x010203u & 0xFFFFFFu);
     }
     nodes[PRIMITIVES][0] = 0x00FFFFFFu; /* the end of the list: an empty node */
-    gp1(0x04000002u);                   /* DMA direction: CPU to GP0 */
+    gp1_write(0x04000002u);                   /* DMA direction: CPU to GP0 */
     GUEST_IO32(DMA_DPCR) |= 0x800u;     /* channel 2 enabled */
     for (;;) {
         while ((GUEST_IO32(I_STAT) & 1u) == 0)
