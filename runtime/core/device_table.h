@@ -44,6 +44,9 @@ struct PsxDevice {
     // Moved on at every I/O sync, quiet ones included, since its count is read without a
     // sync (the interrupt controller's cycles since the vertical blank).
     bool moves_at_every_sync = false;
+    // A read of its registers moves no device's event and no other device (the root
+    // counters, DMA, the GPU): the syncs after it may stay quiet.
+    bool reads_keep_events = false;
 };
 
 struct PsxDeviceTable {

@@ -196,7 +196,8 @@ u32 io_read(u32 p, u32 width)
     } else if (device != nullptr) {
         if (auto read = device->read[width >> 1])
             v = read(p);
-        psx_devices_after_device_access(false);
+        if (!device->reads_keep_events)
+            psx_devices_after_device_access(false);
     }
     g_machine_hooks.debug_server_trace_mmio_read(p, v, width);
     return v;
