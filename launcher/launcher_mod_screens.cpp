@@ -32,6 +32,14 @@ void set_status(LauncherModel* m, const char* text)
     std::snprintf(m->mod_status, sizeof m->mod_status, "%s", text);
 }
 
+// A pick that showed no dialog says why in the mods' status line (a cancelled one says
+// nothing).
+void picker_failure_report(LauncherModel* m)
+{
+    if (const char* why = launcher_picker_failure(); why[0])
+        set_status(m, why);
+}
+
 std::string lowered(std::string text)
 {
     for (char& c : text)
@@ -65,8 +73,10 @@ void install_button(LauncherModel* m, const char* label_format)
     std::snprintf(pattern, sizeof pattern, "*%s", ext);
     const char* patterns[1] = {pattern};
     char path[1024] = "";
-    if (!launcher_pick_file(tr("Install Mod Package"), patterns, 1, description, path, sizeof path) || !path[0])
+    if (!launcher_pick_file(tr("Install Mod Package"), patterns, 1, description, path, sizeof path) || !path[0]) {
+        picker_failure_report(m);
         return;
+    }
     if (p->install && p->install(p->user, path))
         set_status(m, "Package installed. Changes apply when you press PLAY.");
     else
@@ -589,8 +599,10 @@ void pick_resource(LauncherModel* m, const TavrixLauncherCModFeature& f, const T
         picked = launcher_pick_file(r.label, patterns.empty() ? nullptr : patterns.data(), int(patterns.size()),
                                     r.file_description[0] ? r.file_description : nullptr, path, sizeof path) != 0;
     }
-    if (!picked || !path[0])
+    if (!picked || !path[0]) {
+        picker_failure_report(m);
         return;
+    }
     if (p->feature_resource_set_path(p->user, f.package_id, f.id, r.id, path)) {
         char message[256];
         std::snprintf(message, sizeof message, "%s verified. Changes apply on PLAY.", r.label);

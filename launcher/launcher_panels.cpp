@@ -68,13 +68,6 @@ void end_fit_child(const char* id)
     remember_height(id, std::max(content, 1.0f));
 }
 
-// The card dialogs are native only: without a dialog program the user is told so.
-void note_missing_picker()
-{
-    if (!launcher_native_file_picker_available())
-        launcher_note_missing_picker();
-}
-
 } // namespace
 
 // ---- Dashboard ---------------------------------------------------------------------------
@@ -517,8 +510,6 @@ void draw_memcard_slot(LauncherModel* m, const LauncherTheme* th, int slot)
         if (launcher_pick_file("Select memory card image", kCardPatterns, 3, "PS1 memory card (.mcd .mcr .mc)", picked,
                                sizeof picked))
             launcher_model_set_memcard_path(m, slot, picked);
-        else
-            note_missing_picker();
     }
     ImGui::SameLine(0, th->space_s);
     if (ImGui::Button(launcher_i18n_text("New"), ImVec2(bw, 32))) {
@@ -526,8 +517,6 @@ void draw_memcard_slot(LauncherModel* m, const LauncherTheme* th, int slot)
         if (launcher_pick_save_file("Create new memory card", kCardPatterns, 3, "PS1 memory card (.mcd)", picked,
                                     sizeof picked))
             launcher_model_new_memcard(m, slot, picked);
-        else
-            note_missing_picker();
     }
     ImGui::PopStyleVar();
     ImGui::PopID();

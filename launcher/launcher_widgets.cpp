@@ -12,7 +12,6 @@
 const LauncherTheme* g_th = nullptr;
 bool g_game_fill_h = false;
 bool g_save_fill_h = false;
-char g_picker_notice[160];
 
 namespace {
 
@@ -249,14 +248,6 @@ bool profile_is(const LauncherModel* m, const char* id)
 bool profile_disc_based(const LauncherModel* m)
 {
     return m && m->profile && m->profile->media_kind == kMediaKindDisc;
-}
-
-// ---- File requests ----------------------------------------------------------------------
-
-void launcher_note_missing_picker()
-{
-    std::snprintf(g_picker_notice, sizeof g_picker_notice, "%s",
-                  "No file picker is available: install zenity or kdialog to choose files.");
 }
 
 // ---- Compatibility -----------------------------------------------------------------------
