@@ -77,6 +77,11 @@ void seam_starvation_ring_reset()
 {
     starvation_ring_reset();
 }
+void seam_freeze_watch_hold(bool held)
+{
+    freeze_heartbeat_hold(held);
+}
+
 void seam_freeze_heartbeat_start(const char* backend)
 {
     if (!freeze_heartbeat_start(backend))
