@@ -52,6 +52,12 @@ bool contains_lowered(const std::string& haystack, const char* search)
     return lowered(haystack).find(lowered(search)) != std::string::npos;
 }
 
+// The search box: 300 wide, or wide enough for its whole hint, within the rest of the line.
+void search_width(const char* hint)
+{
+    ImGui::SetNextItemWidth(std::min(fitted_width(hint, 300), std::max(300.0f, ImGui::GetContentRegionAvail().x)));
+}
+
 void hover_tip(const char* text)
 {
     if (text && *text && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
@@ -464,7 +470,7 @@ void draw_mod_packages(LauncherModel* m, const LauncherTheme* th)
     const bool packages_only = package_mode(p);
     install_button(m, "%s %s");
     ImGui::SameLine();
-    ImGui::SetNextItemWidth(300);
+    search_width("Search mods and options...");
     ImGui::InputTextWithHint("##mod_search", "Search mods and options...", m->mod_search, sizeof m->mod_search);
     if (m->mod_status[0]) {
         ImGui::SameLine();
@@ -736,7 +742,7 @@ void draw_mod_features(LauncherModel* m, const LauncherTheme* th)
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("%s", tr("Disable every installed mod feature"));
     ImGui::SameLine();
-    ImGui::SetNextItemWidth(300);
+    search_width(tr("Search features, groups, packages..."));
     ImGui::InputTextWithHint("##mod_search", tr("Search features, groups, packages..."), m->mod_search,
                              sizeof m->mod_search);
     if (m->mod_status[0])

@@ -263,7 +263,10 @@ void draw_verdict_block(LauncherModel* m, const LauncherTheme* th, float x)
     const bool netplay = m->info.netplay_enabled && m->info.netplay;
     const TavrixLauncherCDiscVerify& v = m->disc_verdict;
     if (ImGui::BeginTable("verdict_checklist", 3, ImGuiTableFlags_SizingStretchProp)) {
-        ImGui::TableSetupColumn("k", ImGuiTableColumnFlags_WidthFixed, 76);
+        float captions = 76;
+        for (const char* c : {"Serial", "Region", "ISO header", "Tracks"})
+            captions = std::max(captions, ImGui::CalcTextSize(c).x + 8);
+        ImGui::TableSetupColumn("k", ImGuiTableColumnFlags_WidthFixed, captions);
         ImGui::TableSetupColumn("v", ImGuiTableColumnFlags_WidthStretch);
         ImGui::TableSetupColumn("m", ImGuiTableColumnFlags_WidthFixed, 28);
         const auto row = [&](const char* caption, const char* value, int mark) {

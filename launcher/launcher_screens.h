@@ -75,6 +75,10 @@ void eyebrow_tracked(const char* caption);
 void elide_left(const char* text, float width, char* out, size_t out_size);
 void image_fit_centered(const LauncherTexture& texture, float box_w, float box_h, float avail_w);
 void stepper(const char* id, int value, const char* suffix, int* out_delta);
+// The width a button or field needs to show its whole text (with the frame padding on
+// both sides), at least `least`: sizes given in points stay as they are unless the font
+// needs more.
+float fitted_width(const char* text, float least);
 // Text in a colour.
 void text_colored(const float c[4], const char* text);
 void text_wrapped_colored(const float c[4], const char* text);

@@ -189,6 +189,11 @@ void image_fit_centered(const LauncherTexture& t, float box_w, float box_h, floa
     }
 }
 
+float fitted_width(const char* text, float least)
+{
+    return std::max(least, ImGui::CalcTextSize(text ? text : "").x + 2 * ImGui::GetStyle().FramePadding.x);
+}
+
 void stepper(const char* id, int value, const char* suffix, int* out_delta)
 {
     ImGui::PushID(id);
