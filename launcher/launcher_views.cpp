@@ -410,8 +410,9 @@ void draw_ui(LauncherModel* m, const LauncherTheme* th, float window_width)
     ImGui::PopStyleColor();
     header(m, th);
     body(m, th, window_width);
-    // A file choice that could not be offered says why until a dialog is shown again.
-    if (const char* notice = launcher_picker_failure(); notice[0])
+    // A file choice that could not be offered says why until a dialog is shown again (the
+    // mods screens say it in their own status line).
+    if (const char* notice = launcher_picker_failure(); notice[0] && m->view != LAUNCHER_VIEW_MODS)
         text_colored(th->warn, notice);
     draw_footer(m, th);
     draw_setup_wizard_modal(m, th);
