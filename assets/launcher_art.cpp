@@ -194,16 +194,28 @@ Canvas pad(bool analog)
     return c;
 }
 
-// The brand mark beside the title: a disc with its label ring on an accent tile, 64 x 64.
-Canvas brand()
+// A disc seen from above on a rounded tile: its face, a rim, the hub and the hole.
+struct DiscTile {
+    Rgba tile, face, rim, hub, hole;
+    float inset, corner, radius, rim_width;
+};
+
+Canvas disc_on_tile(const DiscTile& d)
 {
     Canvas c(64, 64);
-    c.fill(box(2, 2, 62, 62, 14), rgb(26, 90, 214));
-    c.fill(disc(32, 32, 23), rgb(214, 224, 240));
-    c.fill(ring(32, 32, 23, 19), rgb(150, 170, 205));
-    c.fill(disc(32, 32, 8), rgb(26, 90, 214));
-    c.fill(disc(32, 32, 4), rgb(10, 12, 20));
+    c.fill(box(d.inset, d.inset, 64 - d.inset, 64 - d.inset, d.corner), d.tile);
+    c.fill(disc(32, 32, d.radius), d.face);
+    c.fill(ring(32, 32, d.radius, d.radius - d.rim_width), d.rim);
+    c.fill(disc(32, 32, 8.5f), d.hub);
+    c.fill(disc(32, 32, 4), d.hole);
     return c;
+}
+
+// The brand mark beside the title: the disc on an accent tile, 64 x 64.
+Canvas brand()
+{
+    return disc_on_tile({rgb(26, 90, 214), rgb(214, 224, 240), rgb(150, 170, 205), rgb(26, 90, 214), rgb(10, 12, 20),
+                         2, 14, 23, 4});
 }
 
 // The box art shown until a game brings its own: a disc in an open case, 576 x 512.
@@ -283,16 +295,11 @@ Canvas cart(Rgba shell, bool empty)
     return c;
 }
 
-// The window icon: a disc on a dark tile, 64 x 64.
+// The window icon: the disc on a dark tile, 64 x 64.
 Canvas window_icon()
 {
-    Canvas c(64, 64);
-    c.fill(box(1, 1, 63, 63, 12), rgb(16, 20, 31));
-    c.fill(disc(32, 32, 26), rgb(196, 206, 224));
-    c.fill(ring(32, 32, 26, 22), rgb(46, 125, 255));
-    c.fill(disc(32, 32, 9), rgb(46, 125, 255));
-    c.fill(disc(32, 32, 4), rgb(16, 20, 31));
-    return c;
+    return disc_on_tile({rgb(16, 20, 31), rgb(196, 206, 224), rgb(46, 125, 255), rgb(46, 125, 255), rgb(16, 20, 31),
+                         1, 12, 26, 4});
 }
 
 bool write_tga(const fs::path& path, const Canvas& c)

@@ -53,6 +53,17 @@ protected:
         SDL_GetKeyboardState(&count);
         std::fill(keyboard(), keyboard() + count, 0);
     }
+    // In a death test's child: ends with 0 when the next frame ends the run the orderly way
+    // with SIGTERM as the exit origin, else with 1 (or 2 when the frame returned).
+    [[noreturn]] void exit_with_the_next_frame()
+    {
+        try {
+            frame();
+        } catch (const host_rig::ProcessExit& e) {
+            std::_Exit(e.status == 0 && world.exit_origin == "sigterm" ? 0 : 1);
+        }
+        std::_Exit(2);
+    }
     // A controller for player 1, plugged in and seen by the host frame.
     void plug(VirtualPad& pad)
     {
@@ -181,12 +192,7 @@ TEST_F(HostFrame, AnExitSignalEndsTheRunAtTheNextFrame)
         {
             frame();
             psx_soft_exit_handler(SIGTERM);
-            try {
-                frame();
-            } catch (const host_rig::ProcessExit& e) {
-                std::_Exit(e.status == 0 && world.exit_origin == "sigterm" ? 0 : 1);
-            }
-            std::_Exit(2);
+            exit_with_the_next_frame();
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -485,12 +491,7 @@ TEST_F(HostFrame, AnExitRequestClosesAnOpenMenuAndTheNextFrameEndsTheRun)
             frame();
             if (savestate_menu_open)
                 std::_Exit(3);
-            try {
-                frame();
-            } catch (const host_rig::ProcessExit& e) {
-                std::_Exit(e.status == 0 && world.exit_origin == "sigterm" ? 0 : 1);
-            }
-            std::_Exit(2);
+            exit_with_the_next_frame();
         },
         ::testing::ExitedWithCode(0), "");
 }

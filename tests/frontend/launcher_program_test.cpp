@@ -110,12 +110,8 @@ protected:
         root_ = dir_ / "app";
         fs::create_directories(root_ / ".git");
         fs::create_directories(root_ / "bios");
-        // A link of the program in the folder: its executable directory is the folder, and
-        // its assets are the ones the build made.
-        std::error_code ec;
-        fs::create_hard_link(DUREZAVOR_HEADLESS_PROGRAM, root_ / "durezavor", ec);
-        if (ec)
-            fs::copy_file(DUREZAVOR_HEADLESS_PROGRAM, root_ / "durezavor");
+        // The program in the folder, with the assets the build made beside it.
+        frontend_test::link_program(DUREZAVOR_HEADLESS_PROGRAM, root_);
         fs::create_directory_symlink(DUREZAVOR_ASSET_DIR, root_ / "assets");
         const std::vector<uint8_t>& bios = frontend_test::synthetic_bios_image();
         test_support::write_file(root_ / "bios/virezazi.bin", bios.data(), bios.size());
