@@ -33,7 +33,6 @@ constexpr uint32_t kShellHi = 0x30000 + 0x13D44;
 // which a program's entry is called with as its return address.
 constexpr uint32_t kBootRecordEntry = 0x8D98;
 constexpr uint32_t kExecuteReturn = 0xBFC06694;
-constexpr unsigned kRegT1 = 9;
 
 struct Watch {
     BootResult* result = nullptr;
