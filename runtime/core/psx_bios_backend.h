@@ -127,8 +127,8 @@ extern u64 g_dispatch_static_hits;
 // times 256 plus the function number (0xC016 for C0:16h); 0 before the first.
 extern u32 g_psx_last_kernel_call;
 // That call when pc is where it leads: the registers still hold what the kernel's call
-// dispatcher left (t2 = t0 + 4 x t1, t1 the call's number) and the table entry t2 names
-// holds pc; else 0.
+// dispatcher left on its way there (t0 the vector's tag, t1 the call's number, t2 the
+// table's entry, which is pc); else 0.
 u32 psx_kernel_call_reaching(const CPUState* ctx, u32 pc);
 // 1 when the active dispatch table has a row for pc (runnable or not), else 0.
 int psx_bios_row_at(u32 pc);

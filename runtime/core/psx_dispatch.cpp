@@ -222,9 +222,9 @@ u32 psx_kernel_call_reaching(const CPUState* ctx, u32 pc)
 {
     const u32 call = g_psx_last_kernel_call;
     const u32* r = ctx->gpr;
-    if (call == 0 || (r[kRegT1] & 0xFF) != (call & 0xFF) || r[kRegT2] != r[kRegT0] + 4 * r[kRegT1])
+    if (call == 0 || (r[kRegT1] & 0xFF) != (call & 0xFF) || r[kRegT0] != call >> 8)
         return 0;
-    return ctx->read_word(r[kRegT2]) == pc ? call : 0;
+    return r[kRegT2] == pc ? call : 0;
 }
 
 int psx_bios_row_at(u32 pc)

@@ -143,7 +143,7 @@ void scan_ram_for(Text& text, u32 value)
 }
 
 // A kernel call whose table entry leads to address: "kernel call B0:02h has no routine:
-// its table entry 0x000049D4 holds 0xB0B00002", else an empty text.
+// its table entry holds 0xB0B00002", else an empty text.
 struct KernelCallText {
     char text[96] = "";
 };
@@ -151,8 +151,8 @@ KernelCallText unrouted_call(const CPUState* ctx, u32 address)
 {
     KernelCallText out;
     if (const u32 call = psx_kernel_call_reaching(ctx, address))
-        std::snprintf(out.text, sizeof out.text, "kernel call %02X:%02Xh has no routine: its table entry 0x%08X holds 0x%08X",
-                      call >> 8, call & 0xFF, ctx->gpr[kRegT2], address);
+        std::snprintf(out.text, sizeof out.text, "kernel call %02X:%02Xh has no routine: its table entry holds 0x%08X",
+                      call >> 8, call & 0xFF, address);
     return out;
 }
 
