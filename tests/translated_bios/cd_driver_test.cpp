@@ -118,6 +118,17 @@ protected:
         EXPECT_EQ(psx_read_word(0x1F801074) & (kIrqCdBit | kIrqDmaBit), kIrqCdBit | kIrqDmaBit);
     }
 
+    // A command no BIOS routine starts, sent through the bus with its code current, as the
+    // driver's own calls leave it.
+    void send(u32 command, std::initializer_list<u8> parameters = {})
+    {
+        m.put_word(kCdCurrentCommand, command);
+        psx_write_byte(kCdIndex, 0);
+        for (u8 p : parameters)
+            psx_write_byte(kCdPort2, p);
+        psx_write_byte(kCdPort1, command);
+    }
+
     void seek(u32 lba)
     {
         const u32 abs = lba + 150;
@@ -188,10 +199,7 @@ TEST_F(CdDriver, TrackTableOfADataAndAnAudioTrack)
     start(two_track_cue());
     init_drive();
     m.fill(0, 12, 0xAA);
-    // No BIOS routine starts the query: GetTN is sent through the bus with its code current.
-    m.put_word(kCdCurrentCommand, kCdGetTN);
-    psx_write_byte(kCdIndex, 0);
-    psx_write_byte(kCdPort1, kCdGetTN);
+    send(kCdGetTN);
     EXPECT_EQ(wait(kDone), 1u);
     EXPECT_EQ(m.word(kCdCurrentCommand), kCdIdle);
     EXPECT_EQ(m.bytes(kCdFirstTrack, 2), std::string("\x01\x02", 2));
@@ -227,9 +235,7 @@ TEST_F(CdDriver, TrackTableStopsBelowTheExceptionVectors)
     init_drive();
     const std::string vectors = m.bytes(0x80, 0x100);
     m.fill(0, 0x80, 0xAA);
-    m.put_word(kCdCurrentCommand, kCdGetTN);
-    psx_write_byte(kCdIndex, 0);
-    psx_write_byte(kCdPort1, kCdGetTN);
+    send(kCdGetTN);
     EXPECT_EQ(wait(kDone), 1u);
     EXPECT_EQ(m.word(kCdCurrentCommand), kCdIdle);
     EXPECT_EQ(m.bytes(kCdFirstTrack, 2), std::string("\x01\x2A", 2)) << "the walk ends at track 42";
@@ -244,10 +250,7 @@ TEST_F(CdDriver, TrackTableStopsBelowTheExceptionVectors)
     // GetTD answered for tracks 43 and 44 (T = 44 and 45, both past the table).
     m.put_bytes(kCdLastTrack, "\x2C");
     m.put_bytes(kCdTocTrack, "\x2C");
-    m.put_word(kCdCurrentCommand, kCdGetTD);
-    psx_write_byte(kCdIndex, 0);
-    psx_write_byte(kCdPort2, 0x43);
-    psx_write_byte(kCdPort1, kCdGetTD);
+    send(kCdGetTD, {0x43});
     EXPECT_EQ(wait(kDone), 1u);
     EXPECT_EQ(m.word(kCdCurrentCommand), kCdIdle);
     EXPECT_EQ(static_cast<u8>(m.bytes(kCdTocTrack, 1)[0]), 45u) << "both were answered";
@@ -280,11 +283,7 @@ TEST_F(CdDriver, DataEndOfAPlayReachesTheGuestHandler)
 {
     start(two_track_cue());
     init_drive();
-    // No kernel routine starts Play: it is sent through the bus with its code current.
-    m.put_word(kCdCurrentCommand, kCdPlay);
-    psx_write_byte(kCdIndex, 0);
-    psx_write_byte(kCdPort2, 0x02);
-    psx_write_byte(kCdPort1, kCdPlay);
+    send(kCdPlay, {0x02});
     EXPECT_EQ(wait(kDataEndWaited, 400), 1u);
     EXPECT_EQ(counter(1), 1u) << "the data-end handler ran once";
     EXPECT_EQ(counter(0), 0u);
