@@ -8,7 +8,7 @@
 // argument intro_skip:1 the intro is skipped; with intro_skip:0 the intro shell runs whole
 // in between (its frames on the GPU model, its music on the SPU model, the disc identified
 // by its own driver: some five guest seconds). The machine's construction and the disc's
-// making are not timed.
+// making are not timed, and nothing is recorded per dispatch.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -55,6 +55,8 @@ void BM_DiscBootToTheExecutablesEntry(benchmark::State& state)
         state.PauseTiming();
         {
             BiosMachine m(image);
+            // The log keeps only what is checked below: the run is timed without the rest.
+            m.log_only({kernel_bodies().boot_failure, entry, virezazi::kShellRun + 0x64});
             m.stand_in(kernel_bodies().boot_failure_halt, stopping());
             m.stand_in(entry, stopping());
             cdrom_init(iso.c_str());
