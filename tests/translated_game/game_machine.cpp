@@ -7,6 +7,7 @@
 #include "runtime/core/code_pages.h"
 #include "runtime/core/memory.h"
 #include "runtime/gpu/gte.h"
+#include "runtime/gpu/mdec.h"
 #include "runtime/guest_code/game_dispatch.h"
 #include "tests/support/core_power_on.h"
 #include "tests/translated_bios/bootable_image.h"
@@ -32,6 +33,9 @@ constexpr u32 kRowWords = 7;
 GameMachine::GameMachine(const GameImage& image)
     : m(biostest::bootable_image()), ctx(m.ctx), r(m.r), image_(image)
 {
+    // The movie decoder at power-on, as the machine's bring-up leaves it (the BIOS harness
+    // brings up the devices the BIOS uses).
+    mdec_init();
     // The BIOS's own boot lays the kernel out and sets it up (call tables and vectors, the
     // exception vector, the device layer, heap, events, threads) and then starts the intro
     // shell, where the run stops: the kernel is as a game finds it.
