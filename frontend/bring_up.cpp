@@ -48,7 +48,7 @@
 #include "runtime/sio/pad_sampling.h"
 #include "runtime/sio/sio.h"
 #include "runtime/sound/audio_pump.h"
-#include "runtime/sound/psx_sdl_audio.h"
+#include "runtime/sound/host_audio_output.h"
 #include "runtime/sound/spu.h"
 #include "runtime/sound/spu_shadow.h"
 

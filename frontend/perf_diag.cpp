@@ -28,7 +28,7 @@
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
 #include "runtime/render/gpu_gl_renderer.h"
-#include "runtime/sound/psx_sdl_audio.h"
+#include "runtime/sound/host_audio_output.h"
 
 extern uint64_t s_frame_count;
 
