@@ -7,7 +7,6 @@
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_services.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/diag/fatal.h"

@@ -1,7 +1,6 @@
 // What a state restore does to the interpreter (the clock's resync calls both): the
 // pending load is dropped and the interrupt-pump and entry-poll counters start afresh. In
 // an object of its own, beside the state, for the same reason as dirty_ram_state.cpp.
-#include "runtime/core/machine_services.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/interp.h"
 

@@ -1,7 +1,6 @@
 // The state of the RAM-code dispatcher and the interpreter that the machine core reads (the
 // interrupt check, the event ring). It lives in an object of its own that names nothing
 // else, so a machine that links a double of the dispatcher still gets the real state.
-#include "runtime/core/machine_services.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/guest_code_services.h"
 #include "runtime/guest_code/interp.h"

@@ -25,7 +25,6 @@
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/code_pages.h"
-#include "runtime/core/machine_services.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_icache.h"
 #include "runtime/core/psx_timing.h"

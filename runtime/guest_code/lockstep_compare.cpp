@@ -6,7 +6,8 @@
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/lockstep.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/guest_code/guest_code_services.h"
 #include "runtime/guest_code/interp.h"
 

@@ -11,7 +11,7 @@
 #include "runtime/core/data_shards.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/machine_state.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/guest_code/overlay_loader.h"
 #include "runtime/guest_code/overlay_loader_internal.h"

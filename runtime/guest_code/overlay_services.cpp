@@ -18,6 +18,7 @@
 #include "runtime/guest_code/guest_code_services.h"
 #include "runtime/guest_code/overlay_loader.h"
 #include "runtime/guest_code/overlay_loader_internal.h"
+#include "runtime/guest_code/precise_slice.h"
 
 namespace overlay_detail {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "runtime/core/machine_services.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_types.h"
 #include "runtime/gpu/gpu.h"
