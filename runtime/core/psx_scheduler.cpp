@@ -20,11 +20,12 @@ i32 g_in_scheduler_run = 0;
 u32 g_sched_return_tcb = 0;
 i32 g_sched_top_level_resume = 0;
 i32 g_return_to_lobby_req = 0;
-PsxHostThread s_host_threads[kMaxHostThreads];
 DiagRing<PsxThreadSwitchRecord, kSchedRingEntries> g_sched_switch_ring;
 DiagRing<PsxContextRecord, kSchedRingEntries> g_sched_context_ring;
 
 namespace {
+
+PsxHostThread s_host_threads[kMaxHostThreads];
 
 // Thread events for the debug server's log.
 enum ThreadEvent : u32 {
