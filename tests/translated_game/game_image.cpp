@@ -87,6 +87,15 @@ GameImage& GameImage::text(u32 address, std::string_view data)
     return *this;
 }
 
+GameImage& GameImage::text_before(u32 address, u32 end, std::string_view data)
+{
+    if (data.size() + 1 > end - address) {
+        std::fprintf(stderr, "game image: the text at 0x%08X runs past 0x%08X\n", address, end);
+        std::abort();
+    }
+    return text(address, data);
+}
+
 GameImage& GameImage::fill_with_filler(u32 address, u32 count)
 {
     for (u32 a = address & ~3u; a < address + count; a += 4)

@@ -45,6 +45,9 @@ public:
     GameImage& half(u32 address, u16 value);
     GameImage& bytes(u32 address, std::string_view data);
     GameImage& text(u32 address, std::string_view data);  // with its terminator
+    // A text of the image where the game has one of its own: it must end (terminator
+    // included) before `end`, where the game's next datum lies.
+    GameImage& text_before(u32 address, u32 end, std::string_view data);
     // Filler words over `bytes` bytes from `address` (word-aligned).
     GameImage& fill_with_filler(u32 address, u32 bytes);
 
@@ -52,6 +55,7 @@ public:
     u16 half_at(u32 address) const;
     std::string bytes_at(u32 address, u32 count) const;
     const std::vector<u8>& data() const { return bytes_; }
+    // The bytes a machine registers as its reference text (which a blessing may rewrite).
     std::vector<u8>& data() { return bytes_; }
 
 private:

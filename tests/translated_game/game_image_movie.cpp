@@ -1,8 +1,4 @@
 // The movie decoder's data in the standard game image.
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
 #include "tests/translated_game/game_image.h"
 #include "tests/translated_game/game_records.h"
 #include "tests/translated_game/movie_oracle.h"
@@ -14,15 +10,7 @@ namespace {
 
 constexpr u32 kLoadQuantBoth = 0x40000001;  // command 2, both tables (128 bytes)
 constexpr u32 kLoadScale = 0x60000000;      // command 3
-
-void text_within(GameImage& image, u32 address, u32 end, const char* value)
-{
-    if (std::strlen(value) + 1 > end - address) {
-        std::fprintf(stderr, "game image: the text at 0x%08X runs past 0x%08X\n", address, end);
-        std::abort();
-    }
-    image.text(address, value);
-}
+constexpr u32 kFirstRoutine = 0x800C0B34;   // the messages end before the game's first routine
 
 } // namespace
 
@@ -44,12 +32,12 @@ void add_movie_data(GameImage& image)
                                   0x1F801820, 0x1F801824, 0x1F8010F0});
 
     // The messages, each within the room before the next.
-    text_within(image, kMovieBadModeText, kMovieInputName, kMovieBadModeTextValue);
-    text_within(image, kMovieInputName, kMovieOutputName, kMovieInputNameValue);
-    text_within(image, kMovieOutputName, kMovieDmaStateFormat, kMovieOutputNameValue);
-    text_within(image, kMovieDmaStateFormat, kMovieStatusFormat, kMovieDmaStateFormatValue);
-    text_within(image, kMovieStatusFormat, kMovieTimeOutFormat, kMovieStatusFormatValue);
-    text_within(image, kMovieTimeOutFormat, 0x800C0B34, kMovieTimeOutFormatValue);
+    image.text_before(kMovieBadModeText, kMovieInputName, kMovieBadModeTextValue);
+    image.text_before(kMovieInputName, kMovieOutputName, kMovieInputNameValue);
+    image.text_before(kMovieOutputName, kMovieDmaStateFormat, kMovieOutputNameValue);
+    image.text_before(kMovieDmaStateFormat, kMovieStatusFormat, kMovieDmaStateFormatValue);
+    image.text_before(kMovieStatusFormat, kMovieTimeOutFormat, kMovieStatusFormatValue);
+    image.text_before(kMovieTimeOutFormat, kFirstRoutine, kMovieTimeOutFormatValue);
 
     // The variable-length decoder's tables of the test's own code, and no output limit.
     image.bytes(kVlcAcTable, movie::ac_table_bytes());

@@ -140,22 +140,28 @@ Triple apply_long(const Rotation& m, const GteLongVector& v)
     return out;
 }
 
-Wide scale_rows(const Rotation& m, const Triple& s)
+namespace {
+
+// Element (i, j) by s[i] (rows) or s[j] (columns).
+Wide scaled(const Rotation& m, const Triple& s, bool by_rows)
 {
     Wide out{};
     for (u32 i = 0; i < 3; ++i)
         for (u32 j = 0; j < 3; ++j)
-            out[i][j] = low_product(m[i][j], s[i]) >> kFraction;
+            out[i][j] = low_product(m[i][j], s[by_rows ? i : j]) >> kFraction;
     return out;
+}
+
+} // namespace
+
+Wide scale_rows(const Rotation& m, const Triple& s)
+{
+    return scaled(m, s, true);
 }
 
 Wide scale_columns(const Rotation& m, const Triple& s)
 {
-    Wide out{};
-    for (u32 i = 0; i < 3; ++i)
-        for (u32 j = 0; j < 3; ++j)
-            out[i][j] = low_product(m[i][j], s[j]) >> kFraction;
-    return out;
+    return scaled(m, s, false);
 }
 
 Rotation stored(const Wide& m)
