@@ -52,6 +52,35 @@ namespace {
 constexpr int kWrapX = kVramWidth - 1;
 constexpr int kWrapY = kVramHeight - 1;
 
+// Asked once; __builtin_cpu_init makes the answer valid even during static construction.
+inline bool has_ssse3()
+{
+    static const bool answer = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return answer && g_ssse3_allowed;
+}
+
+inline bool has_avx2()
+{
+    static const bool answer = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return answer && g_ssse3_allowed && g_avx2_allowed;
+}
+
+inline bool has_avx512()
+{
+    static const bool answer = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2");
+    }();
+    return answer && g_avx512_allowed && has_avx2();
+}
+
 // Vertices further out than this cannot come from the GPU (11-bit coordinates plus an
 // 11-bit offset, times at most 4, or a backdrop stretch of them); such a primitive is not
 // drawn, which keeps the 32.32 edge arithmetic far from overflow.
@@ -438,10 +467,91 @@ inline int write_texel_select(uint16_t* p, uint16_t t, const Modulation& m, uint
     return keep ? 0 : 1;
 }
 
+// Sixteen texels' source colours: the low 15 bits raw, otherwise each channel modulated as
+// modulate() does (products of at most 31 x 31 fit the 16-bit lanes).
+template <bool Raw>
+__attribute__((target("avx2"), always_inline)) inline __m256i source16(__m256i t, __m256i mr, __m256i mg, __m256i mb)
+{
+    if constexpr (Raw) {
+        return _mm256_and_si256(t, _mm256_set1_epi16(0x7FFF));
+    } else {
+        const __m256i c31 = _mm256_set1_epi16(31);
+        const __m256i r = _mm256_min_epu16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(t, c31), mr), 4), c31);
+        const __m256i g = _mm256_min_epu16(
+            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(t, 5), c31), mg), 4), c31);
+        const __m256i b = _mm256_min_epu16(
+            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(t, 10), c31), mb), 4), c31);
+        return _mm256_or_si256(r, _mm256_or_si256(_mm256_slli_epi16(g, 5), _mm256_slli_epi16(b, 10)));
+    }
+}
+
+// blend_px<Mode> of sixteen pixels: destination d, 15-bit source f.
+template <int Mode>
+__attribute__((target("avx2"), always_inline)) inline __m256i blend16(__m256i d, __m256i f)
+{
+    if constexpr (Mode == 0) {
+        const __m256i a = _mm256_and_si256(d, _mm256_set1_epi16(0x7FFF));
+        return _mm256_add_epi16(_mm256_and_si256(a, f),
+                                _mm256_srli_epi16(_mm256_and_si256(_mm256_xor_si256(a, f), _mm256_set1_epi16(0x7BDE)), 1));
+    } else {
+        const __m256i c31 = _mm256_set1_epi16(31);
+        __m256i out = _mm256_setzero_si256();
+        for (int shift = 0; shift <= 10; shift += 5) {
+            const __m256i dc = _mm256_and_si256(_mm256_srli_epi16(d, shift), c31);
+            const __m256i fc = _mm256_and_si256(_mm256_srli_epi16(f, shift), c31);
+            __m256i c;
+            if constexpr (Mode == 1)
+                c = _mm256_min_epu16(_mm256_add_epi16(dc, fc), c31);
+            else if constexpr (Mode == 2)
+                c = _mm256_subs_epu16(dc, fc);
+            else
+                c = _mm256_min_epu16(_mm256_add_epi16(dc, _mm256_srli_epi16(fc, 2)), c31);
+            out = _mm256_or_si256(out, _mm256_slli_epi16(c, shift));
+        }
+        return out;
+    }
+}
+
+// write_texels sixteen pixels to a vector, the pixels past the last whole sixteen by the
+// selects below; the same integer operations lane by lane, so the same pixels.
+template <int B, bool C, bool Raw>
+__attribute__((target("avx2"))) bool write_texels_avx2(uint16_t* row, const uint16_t* texels, int n, const Modulation& m,
+                                                      uint16_t set)
+{
+    const __m256i mr = _mm256_set1_epi16(int16_t(m.r)), mg = _mm256_set1_epi16(int16_t(m.g)),
+                  mb = _mm256_set1_epi16(int16_t(m.b));
+    const __m256i set16 = _mm256_set1_epi16(int16_t(set));
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i kept_all = _mm256_cmpeq_epi16(zero, zero);
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i));
+        __m256i c = source16<Raw>(t, mr, mg, mb);
+        if constexpr (B >= 0) {
+            const __m256i semi = _mm256_srai_epi16(t, 15);
+            c = _mm256_blendv_epi8(c, blend16<B>(d, c), semi);
+        }
+        __m256i keep = _mm256_cmpeq_epi16(t, zero);
+        if constexpr (C)
+            keep = _mm256_or_si256(keep, _mm256_srai_epi16(d, 15));
+        kept_all = _mm256_and_si256(kept_all, keep);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i),
+                            _mm256_blendv_epi8(_mm256_or_si256(c, set16), d, keep));
+    }
+    int wrote = _mm256_movemask_epi8(kept_all) != -1;
+    for (; i < n; ++i)
+        wrote |= write_texel_select<B, C, Raw>(row + i, texels[i], m, set);
+    return wrote != 0;
+}
+
 // Writes texels[0..n) to row[0..n) (the split form); true when any pixel was written.
 template <int B, bool C>
 bool write_texels(uint16_t* row, const uint16_t* texels, int n, const Modulation& m, uint16_t set)
 {
+    if (n >= 16 && has_avx2())
+        return m.raw ? write_texels_avx2<B, C, true>(row, texels, n, m, set)
+                     : write_texels_avx2<B, C, false>(row, texels, n, m, set);
     if constexpr (B < 0 && !C) {
         // Opaque and unchecked: a select per pixel, no branch.
         uint16_t any = 0;
@@ -653,35 +763,6 @@ void walk_triangle(const SwRasterTarget& t, const int xs[3], const int ys[3], Ro
         row.short_edge = &short_edge;
         row_fn(row);
     }
-}
-
-// Asked once; __builtin_cpu_init makes the answer valid even during static construction.
-inline bool has_ssse3()
-{
-    static const bool answer = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("ssse3") != 0;
-    }();
-    return answer && g_ssse3_allowed;
-}
-
-inline bool has_avx2()
-{
-    static const bool answer = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return answer && g_ssse3_allowed && g_avx2_allowed;
-}
-
-inline bool has_avx512()
-{
-    static const bool answer = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2");
-    }();
-    return answer && g_avx512_allowed && has_avx2();
 }
 
 // One edge's x at eight consecutive rows: the 32.32 positions origin + step * (y - ya) as
@@ -2730,7 +2811,7 @@ namespace {
 
 // Texels of one rectangle row in the split form, kept while the following rows use the
 // same texture row.
-uint16_t s_row_texels[kMaxTargetWidth];
+uint16_t s_row_texels[kMaxTargetWidth + 64];
 
 // Texels u, u + 1, ... (wrapping at 256) of a texture row without a window on u, a word
 // at a time: the same texels as fetch_in_row gives one by one.
@@ -2810,31 +2891,76 @@ void fetch_run4_fast(const TexSource& src, const uint16_t* trow, int u, int n, u
     }
 }
 
-// Pixel k (from k0, n of them) of a row takes texel u0 + k / s of texture row trow.
-template <int Depth>
-void fetch_rect_row(const TexSource& src, const uint16_t* trow, int u0, int k0, int n, int s, uint16_t* out)
+// Byte shuffles that widen eight texels to 8 s pixels, each texel repeated s times: entry
+// [s][j] makes pixels 8 j .. 8 j + 7 of the group.
+struct WidenMasks {
+    alignas(16) uint8_t m[5][4][16];
+    constexpr WidenMasks() : m()
+    {
+        for (int s = 1; s <= 4; ++s)
+            for (int j = 0; j < s; ++j)
+                for (int p = 0; p < 8; ++p) {
+                    const int texel = (8 * j + p) / s;
+                    m[s][j][2 * p] = uint8_t(2 * texel);
+                    m[s][j][2 * p + 1] = uint8_t(2 * texel + 1);
+                }
+    }
+};
+constexpr WidenMasks kWidenMasks;
+
+// out[i] = in[i / s] for i < count s, in groups of eight texels: in is read and out written
+// up to count rounded up to eight (times s).
+__attribute__((target("ssse3"))) void widen_texels_ssse3(const uint16_t* in, int count, int s, uint16_t* out)
 {
-    if (s == 1) {
-        const int u = u0 + k0;
-        if (src.and_u == 0xFF && src.or_u == 0) {
-            if (Depth == 0 && src.clut_x + 16 <= kVramWidth && has_ssse3())
-                fetch_run4_fast(src, trow, u, n, out);
-            else
-                fetch_run_unwindowed<Depth>(src, trow, u, n, out);
-            return;
-        }
-        for (int i = 0; i < n; ++i)
-            out[i] = fetch_in_row<Depth>(src, trow, (u + i) & 255);
+    __m128i masks[4];
+    for (int j = 0; j < s; ++j)
+        masks[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(kWidenMasks.m[s][j]));
+    for (int g = 0; g < count; g += 8) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + g));
+        for (int j = 0; j < s; ++j)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + g * s + 8 * j), _mm_shuffle_epi8(t, masks[j]));
+    }
+}
+
+// The texels of one run of texture row trow from u, n of them, in out.
+template <int Depth>
+void fetch_rect_run(const TexSource& src, const uint16_t* trow, int u, int n, uint16_t* out)
+{
+    if (src.and_u == 0xFF && src.or_u == 0) {
+        if (Depth == 0 && src.clut_x + 16 <= kVramWidth && has_ssse3())
+            fetch_run4_fast(src, trow, u, n, out);
+        else
+            fetch_run_unwindowed<Depth>(src, trow, u, n, out);
         return;
     }
-    int kq = k0 / s, kr = k0 % s;
-    for (int i = 0; i < n; ++kq, kr = 0) {
-        const uint16_t texel = fetch_in_row<Depth>(src, trow, (u0 + kq) & 255);
-        const int run = std::min(s - kr, n - i);
-        for (int j = 0; j < run; ++j)
-            out[i + j] = texel;
-        i += run;
+    for (int i = 0; i < n; ++i)
+        out[i] = fetch_in_row<Depth>(src, trow, (u + i) & 255);
+}
+
+// The texels of a row at scale s before they are widened: one texel for s pixels, at most
+// a target row's pixels over 2 and two partly covered ones, padded to the next eight.
+uint16_t s_run_texels[kMaxTargetWidth / 2 + 16];
+
+// Pixel k (from k0, n of them) of a row takes texel u0 + k / s of texture row trow: the
+// row's texels, from where out points. out has room for kMaxTargetWidth + 64.
+template <int Depth>
+const uint16_t* fetch_rect_row(const TexSource& src, const uint16_t* trow, int u0, int k0, int n, int s, uint16_t* out)
+{
+    if (s == 1) {
+        fetch_rect_run<Depth>(src, trow, u0 + k0, n, out);
+        return out;
     }
+    // Each texel fetched once, then repeated s times.
+    const int kq = k0 / s, kr = k0 % s;
+    const int count = (kr + n + s - 1) / s;
+    fetch_rect_run<Depth>(src, trow, u0 + kq, count, s_run_texels);
+    if (s <= 4 && has_ssse3()) {
+        widen_texels_ssse3(s_run_texels, count, s, out);
+    } else {
+        for (int i = 0; i < count * s; ++i)
+            out[i] = s_run_texels[i / s];
+    }
+    return out + kr;
 }
 
 // Pixel (x + k, y + i) takes texel (u0 + k / s, v0 + i / s): each texel covers an s x s
@@ -2852,7 +2978,8 @@ void textured_rect_impl(const SwRasterTarget& t, int x, int y, int y0, int y1, i
     const float offset = filter_offset(s);
     const TexFootprint foot = tex_footprint(t, tpage, clut_x, clut_y);
     const int k0 = x0 - x, n = x1 - x0;
-    int cached_v = -1; // the texture row whose texels s_row_texels holds
+    int cached_v = -1; // the texture row whose texels `texels` holds
+    const uint16_t* texels = s_row_texels;
     for (int yy = y0; yy < y1; ++yy) {
         const int i = yy - y;
         uint16_t* row = target_row(t, yy);
@@ -2886,10 +3013,10 @@ void textured_rect_impl(const SwRasterTarget& t, int x, int y, int y0, int y1, i
         } else {
             const int v = (v0 + i / s) & 255;
             if (v != cached_v) {
-                fetch_rect_row<Depth>(src, tex_row_of(src, v), u0, k0, n, s, s_row_texels);
+                texels = fetch_rect_row<Depth>(src, tex_row_of(src, v), u0, k0, n, s, s_row_texels);
                 cached_v = v;
             }
-            wrote = write_texels<B, C>(row + x0, s_row_texels, n, m, set);
+            wrote = write_texels<B, C>(row + x0, texels, n, m, set);
         }
         if (mark && wrote)
             gpu_vram_dirty_note_row(yy);
