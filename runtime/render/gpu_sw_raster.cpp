@@ -1761,6 +1761,9 @@ void affine_texels(const TexSource& src, const float* left, const float* diff, i
 
 // Spans up to this wide take the fused loop.
 constexpr int kFusedSpanMax = 16;
+// Windowed spans up to this wide (four groups of sixteen) go in two passes, eight rows at
+// a time.
+constexpr int kWindowRowMax = 64;
 
 // The set-up of eight consecutive rows of flat_affine4_triangle, one row to a lane: the
 // span's left end xl, its clipped first column a and pixel count n (0: nothing drawn), the
@@ -1923,12 +1926,200 @@ __attribute__((target("avx2"), always_inline)) inline __m256i span_nibbles8(cons
     return nibbles8<Bounded>(s, sl.lu, sl.du, sl.lv, sl.dv, tex);
 }
 
+// Which of eight rows of a RowLanes read their whole span from one window of eight texture
+// pairs in one texture row, and the window's first pair of each (as an index into the
+// pairs, and as u / 8 within the row). That is a span along which v does not change
+// (left + 0 * s is left) and whose two end pixels' u lie within one run of 256 (between
+// multiples of 256) and at most eight pairs apart: u along a span is monotonic (every
+// operation of its computation is), so every pixel's u & 255 lies between the ends', and
+// its pair in the window. Bounded spans only (see nibbles8), so the ends' u are those of
+// their pixels' lanes. Lanes of rows not drawn are left to the caller's mask.
+struct RowWindows {
+    alignas(32) int32_t first[8], first_u8[8];
+};
+
+__attribute__((target("avx2"), always_inline)) inline unsigned row_windows8(const RowLanes& rl, const TexPairs& tex,
+                                                                           RowWindows& w)
+{
+    const __m256 lu = _mm256_load_ps(rl.lu), du = _mm256_load_ps(rl.du), den = _mm256_load_ps(rl.den);
+    const __m256i xl = _mm256_load_si256(reinterpret_cast<const __m256i*>(rl.xl));
+    const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(rl.a));
+    const __m256i n = _mm256_load_si256(reinterpret_cast<const __m256i*>(rl.n));
+    const __m256i m255 = _mm256_set1_epi32(255);
+    const __m256i k_first = _mm256_sub_epi32(a, xl);
+    const __m256i k_last = _mm256_add_epi32(k_first, _mm256_sub_epi32(n, _mm256_set1_epi32(1)));
+    const __m256i u_first =
+        _mm256_cvttps_epi32(_mm256_add_ps(lu, _mm256_mul_ps(du, _mm256_div_ps(_mm256_cvtepi32_ps(k_first), den))));
+    const __m256i u_last =
+        _mm256_cvttps_epi32(_mm256_add_ps(lu, _mm256_mul_ps(du, _mm256_div_ps(_mm256_cvtepi32_ps(k_last), den))));
+    const __m256i const_v = _mm256_castps_si256(_mm256_cmp_ps(_mm256_load_ps(rl.dv), _mm256_setzero_ps(), _CMP_EQ_OQ));
+    const __m256i one_run = _mm256_cmpeq_epi32(_mm256_srai_epi32(u_first, 8), _mm256_srai_epi32(u_last, 8));
+    const __m256i lo8 = _mm256_srli_epi32(_mm256_min_epi32(_mm256_and_si256(u_first, m255), _mm256_and_si256(u_last, m255)), 3);
+    const __m256i hi8 = _mm256_srli_epi32(_mm256_max_epi32(_mm256_and_si256(u_first, m255), _mm256_and_si256(u_last, m255)), 3);
+    const __m256i v = _mm256_and_si256(_mm256_cvttps_epi32(_mm256_load_ps(rl.lv)), m255);
+    const __m256i first = _mm256_add_epi32(_mm256_slli_epi32(v, 9), lo8);
+    const __m256i fits = _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(8), _mm256_sub_epi32(hi8, lo8)),
+                                          _mm256_cmpgt_epi32(_mm256_set1_epi32(tex.window_limit + 1), first));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(w.first), first);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(w.first_u8), lo8);
+    const __m256i ok = _mm256_and_si256(_mm256_and_si256(const_v, one_run), fits);
+    return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(ok)));
+}
+
+// The 16-entry palette of a windowed span for byte shuffles, in both halves of a vector:
+// the low and high bytes of each entry and, with Store, 0xFF where the texel is 0
+// (transparent). With Store an entry is the value an opaque unchecked raw write stores
+// ((texel & 0x7FFF) | set), otherwise the texel.
+struct Palette4Bytes {
+    __m256i lo, hi, clear;
+};
+
+template <bool Store>
+__attribute__((target("avx2"), always_inline)) inline Palette4Bytes palette4_bytes(const uint16_t* clut, uint16_t set)
+{
+    __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(clut));
+    __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(clut + 8));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i clear = _mm_packs_epi16(_mm_cmpeq_epi16(c0, zero), _mm_cmpeq_epi16(c1, zero));
+    if constexpr (Store) {
+        const __m128i keep = _mm_set1_epi16(0x7FFF), set16 = _mm_set1_epi16(int16_t(set));
+        c0 = _mm_or_si128(_mm_and_si128(c0, keep), set16);
+        c1 = _mm_or_si128(_mm_and_si128(c1, keep), set16);
+    }
+    const __m128i low_byte = _mm_set1_epi16(0xFF);
+    const __m128i lo = _mm_packus_epi16(_mm_and_si128(c0, low_byte), _mm_and_si128(c1, low_byte));
+    const __m128i hi = _mm_packus_epi16(_mm_srli_epi16(c0, 8), _mm_srli_epi16(c1, 8));
+    return Palette4Bytes{_mm256_broadcastsi128_si256(lo), _mm256_broadcastsi128_si256(hi),
+                         _mm256_broadcastsi128_si256(clear)};
+}
+
+// A windowed span's constants: its coordinates, x - xl of its first sixteen pixels as
+// floats (the even ones and the odd ones) and its window of texture pairs, turned so that
+// pair p lies in lane p & 7 (the window's eight pairs are consecutive, so their p & 7
+// differ).
+struct WindowSpan {
+    __m256 lu, du, den;
+    __m256 k_even, k_odd;
+    __m256i window;
+};
+
+__attribute__((target("avx2"), always_inline)) inline WindowSpan window_span(const RowLanes& rl, int i, const TexPairs& tex,
+                                                                             const RowWindows& w)
+{
+    const __m256 k = _mm256_cvtepi32_ps(
+        _mm256_add_epi32(_mm256_set1_epi32(rl.a[i] - rl.xl[i]), _mm256_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14)));
+    const __m256i loaded = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tex.pairs + w.first[i]));
+    const __m256i turn = _mm256_and_si256(
+        _mm256_sub_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(w.first_u8[i])), _mm256_set1_epi32(7));
+    return WindowSpan{_mm256_broadcast_ss(&rl.lu[i]),
+                      _mm256_broadcast_ss(&rl.du[i]),
+                      _mm256_broadcast_ss(&rl.den[i]),
+                      k,
+                      _mm256_add_ps(k, _mm256_set1_ps(1.0f)),
+                      _mm256_permutevar8x32_epi32(loaded, turn)};
+}
+
+// The nibbles (in bits 0-3, higher bits left as they are) of the pixels whose x - xl are
+// the lanes of k (exact integers in float, as the conversion of span_nibbles8 gives them):
+// u as span_nibbles8 computes it, its pair taken from the window by pair & 7 (vpermd reads
+// bits 0-2 of each index; u & 255 changes none of bits 3-5).
+__attribute__((target("avx2"), always_inline)) inline __m256i window_nibbles(const WindowSpan& ws, __m256 k)
+{
+    const __m256i iu = _mm256_cvttps_epi32(_mm256_add_ps(ws.lu, _mm256_mul_ps(ws.du, _mm256_div_ps(k, ws.den))));
+    const __m256i words = _mm256_permutevar8x32_epi32(ws.window, _mm256_srli_epi32(iu, 3));
+    return _mm256_srlv_epi32(words, _mm256_slli_epi32(_mm256_and_si256(iu, _mm256_set1_epi32(7)), 2));
+}
+
+// The palette indices of pixels 16 g .. 16 g + 15 of a windowed span, in order in sixteen
+// 16-bit lanes, each index in both bytes of its lane: the even pixels' nibbles fill the
+// lower halves of the 32-bit lanes and the odd ones' the upper halves.
+__attribute__((target("avx2"), always_inline)) inline __m256i window_indices16(const WindowSpan& ws, int g)
+{
+    const __m256 step = _mm256_set1_ps(float(16 * g));
+    const __m256i even = window_nibbles(ws, _mm256_add_ps(ws.k_even, step));
+    const __m256i odd = window_nibbles(ws, _mm256_add_ps(ws.k_odd, step));
+    const __m256i index = _mm256_and_si256(_mm256_blend_epi16(even, _mm256_slli_epi32(odd, 16), 0xAA), _mm256_set1_epi16(15));
+    return _mm256_or_si256(index, _mm256_slli_epi16(index, 8));
+}
+
+// The palette entries of sixteen such indices.
+__attribute__((target("avx2"), always_inline)) inline __m256i palette_entries16(__m256i index, const Palette4Bytes& pal)
+{
+    return _mm256_blendv_epi8(_mm256_shuffle_epi8(pal.lo, index), _mm256_shuffle_epi8(pal.hi, index),
+                              _mm256_set1_epi16(int16_t(0xFF00)));
+}
+
+// Stores the first n (1-16) of sixteen pixels at p opaque, unchecked and raw from their
+// indices into a Store palette: one read-modify-write of all sixteen, the pixels past n or
+// under a transparent texel keeping what they had. Nonzero when any pixel was written.
+__attribute__((target("avx2"), always_inline)) inline int store16(uint16_t* p, int n, __m256i index, const Palette4Bytes& pal)
+{
+    const __m256i keep = _mm256_or_si256(
+        _mm256_shuffle_epi8(pal.clear, index),
+        _mm256_andnot_si256(_mm256_load_si256(reinterpret_cast<const __m256i*>(kFirstLanes16.m[n])), _mm256_set1_epi16(-1)));
+    const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_blendv_epi8(palette_entries16(index, pal), old, keep));
+    return _mm256_movemask_epi8(keep) != -1;
+}
+
+// The same pixel by pixel, touching only the first n.
+__attribute__((target("avx2"), always_inline)) inline int store_upto16(uint16_t* p, int n, __m256i index,
+                                                                       const Palette4Bytes& pal)
+{
+    alignas(32) uint16_t value[16], clear[16];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(value), palette_entries16(index, pal));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(clear), _mm256_shuffle_epi8(pal.clear, index));
+    int any = 0;
+    for (int j = 0; j < n; ++j) {
+        if (!clear[j]) {
+            p[j] = value[j];
+            any = 1;
+        }
+    }
+    return any;
+}
+
+// Writes the first n (1-16) of sixteen texels at p with write_texels.
+template <int B, bool C>
+__attribute__((target("avx2"), always_inline)) inline int write16(uint16_t* p, int n, __m256i texels, const Modulation& m,
+                                                                  uint16_t set)
+{
+    alignas(32) uint16_t tx[16];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(tx), texels);
+    return write_texels<B, C>(p, tx, n, m, set) ? 1 : 0;
+}
+
+// fused_row_avx2 for a span that row_windows8 found in one window, sixteen pixels to a
+// group; with Store the groups lying inside the target row by store16.
+template <int B, bool C, bool Store>
+__attribute__((target("avx2"), always_inline)) inline int window_row_avx2(uint16_t* row, int row_width, const RowLanes& rl,
+                                                                          int i, const TexPairs& tex, const RowWindows& w,
+                                                                          const Palette4Bytes& pal, const Modulation& m,
+                                                                          uint16_t set)
+{
+    const WindowSpan ws = window_span(rl, i, tex, w);
+    const int a = rl.a[i], n = rl.n[i];
+    int any = 0;
+    for (int g = 0; 16 * g < n; ++g) {
+        const __m256i index = window_indices16(ws, g);
+        const int count = std::min(16, n - 16 * g);
+        uint16_t* p = row + a + 16 * g;
+        if (!Store)
+            any |= write16<B, C>(p, count, palette_entries16(index, pal), m, set);
+        else if (a + 16 * g + 16 <= row_width)
+            any |= store16(p, count, index, pal);
+        else
+            any |= store_upto16(p, count, index, pal);
+    }
+    return any;
+}
+
 // A fused span of flat_affine4_triangle that the two passes do not take (with Store, wider
 // than kFusedSpanMax or near the row's end; otherwise at most kFusedSpanMax pixels), eight
 // pixels to a group: with Store by store8 where the group's eight lie inside the target row
 // and pixel by pixel where they do not, otherwise through write_texels. Nonzero when any
 // pixel was written.
-template <int B, bool C, bool Store>
+template <int B, bool C, bool Store, bool Bounded>
 __attribute__((target("avx2"), always_inline)) inline int fused_row_avx2(uint16_t* row, int row_width, const RowLanes& rl,
                                                                          int i, const TexPairs& tex,
                                                                          const Palette4Lanes& pal, const Modulation& m,
@@ -1938,7 +2129,7 @@ __attribute__((target("avx2"), always_inline)) inline int fused_row_avx2(uint16_
     const int a = rl.a[i], n = rl.n[i];
     int any = 0;
     for (int g = 0; 8 * g < n; ++g) {
-        const __m256i looked_up = lookup8(span_nibbles8<false>(sl, g, tex), pal);
+        const __m256i looked_up = lookup8(span_nibbles8<Bounded>(sl, g, tex), pal);
         const int count = std::min(8, n - 8 * g);
         if (Store)
             any |= a + 8 * g + 8 <= row_width ? store8(row + a + 8 * g, count, looked_up)
@@ -2114,6 +2305,7 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
     if (!tri_lanes(t, tri, tl))
         return;
     const Palette4Lanes pal = palette4_lanes<Store>(src.clut_row + src.clut_x, set);
+    const Palette4Bytes pal_bytes = palette4_bytes<Store>(src.clut_row + src.clut_x, set);
     const Modulation m = tri.modulation;
     const TexPairs tex = tex_pairs(src, 8);
     // In locals: the vector stores might alias the target record, as far as GCC knows.
@@ -2122,11 +2314,50 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
     RowLanes rl;
     for (int by = tl.y0; by < tl.y1; by += 8) {
         unsigned rest = row_lanes8(tl, by, rl);
+        RowWindows windows;
+        const unsigned windowed = Bounded && rest ? row_windows8(rl, tex, windows) : 0;
         if constexpr (Store) {
-            // The rows for store8: spans up to kFusedSpanMax whose two groups of eight lie
-            // inside the target row.
             const __m256i n = _mm256_load_si256(reinterpret_cast<const __m256i*>(rl.n));
             const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(rl.a));
+            // Windowed rows of up to four groups of sixteen lying inside the target row:
+            // first every group's texels, then every store, so that the rows' work overlaps.
+            const __m256i groups_end =
+                _mm256_add_epi32(a, _mm256_andnot_si256(_mm256_set1_epi32(15), _mm256_add_epi32(n, _mm256_set1_epi32(15))));
+            const __m256i in_row =
+                _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(kWindowRowMax + 1), n),
+                                 _mm256_cmpgt_epi32(_mm256_set1_epi32(int(width) + 1), groups_end));
+            const unsigned window_rows = rest & windowed & unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(in_row)));
+            rest &= ~window_rows;
+            if (window_rows) {
+                __m256i texels[8 * kWindowRowMax / 16];
+                uint16_t* at[8 * kWindowRowMax / 16];
+                int count[8 * kWindowRowMax / 16], group_row[8 * kWindowRowMax / 16], groups = 0;
+                for (unsigned r = window_rows; r; r &= r - 1) {
+                    const int i = __builtin_ctz(r);
+                    const WindowSpan ws = window_span(rl, i, tex, windows);
+                    uint16_t* p = pixels + size_t(by + i) * width + rl.a[i];
+                    const int n_i = rl.n[i];
+                    for (int g = 0; 16 * g < n_i; ++g) {
+                        texels[groups] = window_indices16(ws, g);
+                        at[groups] = p + 16 * g;
+                        count[groups] = std::min(16, n_i - 16 * g);
+                        group_row[groups++] = i;
+                    }
+                }
+                if (mark) {
+                    unsigned wrote = 0;
+                    for (int g = 0; g < groups; ++g)
+                        if (store16(at[g], count[g], texels[g], pal_bytes))
+                            wrote |= 1u << group_row[g];
+                    for (; wrote; wrote &= wrote - 1)
+                        gpu_vram_dirty_note_row(by + __builtin_ctz(wrote));
+                } else {
+                    for (int g = 0; g < groups; ++g)
+                        store16(at[g], count[g], texels[g], pal_bytes);
+                }
+            }
+            // The rows for store8: spans up to kFusedSpanMax whose two groups of eight lie
+            // inside the target row.
             const __m256i short_span =
                 _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(kFusedSpanMax + 1), n),
                                  _mm256_cmpgt_epi32(_mm256_set1_epi32(int(width) - kFusedSpanMax + 1), a));
@@ -2141,11 +2372,12 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
                 uint16_t* p = pixels + size_t(by + i) * width + rl.a[i];
                 const int n_i = rl.n[i];
                 nibbles[groups] = span_nibbles8<Bounded>(sl, 0, tex);
+                if (n_i > 8)
+                    nibbles[groups + 1] = span_nibbles8<Bounded>(sl, 1, tex);
                 at[groups] = p;
                 count[groups] = std::min(8, n_i);
                 group_row[groups++] = i;
                 if (n_i > 8) {
-                    nibbles[groups] = span_nibbles8<Bounded>(sl, 1, tex);
                     at[groups] = p + 8;
                     count[groups] = n_i - 8;
                     group_row[groups++] = i;
@@ -2168,9 +2400,12 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
             const int i = __builtin_ctz(rest);
             const int row_y = by + i;
             uint16_t* row = pixels + size_t(row_y) * width;
-            const bool wrote = rl.n[i] > kFusedSpanMax && !Store
-                                   ? wide_span<B, C>(src, rl, i, row, m, set)
-                                   : fused_row_avx2<B, C, Store>(row, int(width), rl, i, tex, pal, m, set) != 0;
+            const bool wrote =
+                (windowed >> i) & 1
+                    ? window_row_avx2<B, C, Store>(row, int(width), rl, i, tex, windows, pal_bytes, m, set) != 0
+                : rl.n[i] > kFusedSpanMax && !Store
+                    ? wide_span<B, C>(src, rl, i, row, m, set)
+                    : fused_row_avx2<B, C, Store, Bounded>(row, int(width), rl, i, tex, pal, m, set) != 0;
             if (mark && wrote)
                 gpu_vram_dirty_note_row(row_y);
         }

@@ -7,6 +7,7 @@
 // scale 1 is 20 x 33.9 = 677 million pixels per second.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "runtime/render/gpu_render.h"
@@ -36,7 +37,7 @@ Spot spot(int k, int n)
     return Spot{(k * 37) % (320 - n), (k * 23) % (240 - n)};
 }
 
-enum Kind { kFlat, kGouraud, kTexturedRect, kTexturedTriangles, kSemiFlat, kSemiTextured };
+enum Kind { kFlat, kGouraud, kTexturedRect, kTexturedTriangles, kSemiFlat, kSemiTextured, kNarrow };
 
 void draw(Kind kind, int k, int n)
 {
@@ -64,6 +65,12 @@ void draw(Kind kind, int k, int n)
     case kSemiFlat:
         gr_draw_flat_rect(x0, y0, n, n, 0x4210);
         break;
+    case kNarrow: {
+        const int m = std::min(n, 60) - 1;
+        gr_draw_textured_triangle(x0, y0, 0, 0, x1, y0, m, 0, x0, y1, 0, n - 1, clut_x, clut_y, page4);
+        gr_draw_textured_triangle(x1, y0, m, 0, x1, y1, m, n - 1, x0, y1, 0, n - 1, clut_x, clut_y, page4);
+        break;
+    }
     }
 }
 
@@ -86,7 +93,7 @@ void scales_and_sizes(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"scale", "size"});
     for (int scale : {1, 2, 4})
-        for (int size : {16, 64})
+        for (int size : {16, 64, 200})
             b->Args({scale, size});
 }
 
@@ -95,6 +102,8 @@ void BM_Gouraud(benchmark::State& s) { run(s, kGouraud); }
 void BM_Textured4bitRect(benchmark::State& s) { run(s, kTexturedRect); }
 void BM_Textured4bitTriangles(benchmark::State& s) { run(s, kTexturedTriangles); }
 void BM_SemiFlat(benchmark::State& s) { run(s, kSemiFlat); }
+void BM_Narrow(benchmark::State& s) { run(s, kNarrow); }
+BENCHMARK(BM_Narrow)->Apply(scales_and_sizes);
 void BM_SemiTextured4bit(benchmark::State& s) { run(s, kSemiTextured); }
 BENCHMARK(BM_Flat)->Apply(scales_and_sizes);
 BENCHMARK(BM_Gouraud)->Apply(scales_and_sizes);
