@@ -2030,14 +2030,16 @@ __attribute__((target("avx2"), always_inline)) inline __m256i window_nibbles(con
     return _mm256_srlv_epi32(words, _mm256_slli_epi32(_mm256_and_si256(iu, _mm256_set1_epi32(7)), 2));
 }
 
-// The palette indices of pixels 16 g .. 16 g + 15 of a windowed span, in order in sixteen
-// 16-bit lanes, each index in both bytes of its lane: the even pixels' nibbles fill the
-// lower halves of the 32-bit lanes and the odd ones' the upper halves.
-__attribute__((target("avx2"), always_inline)) inline __m256i window_indices16(const WindowSpan& ws, int g)
+// The palette indices of the next sixteen pixels of a windowed span (then ws.k_even and
+// ws.k_odd move on sixteen), in order in sixteen 16-bit lanes, each index in both bytes of
+// its lane: the even pixels' nibbles fill the lower halves of the 32-bit lanes and the odd
+// ones' the upper halves.
+__attribute__((target("avx2"), always_inline)) inline __m256i window_indices16(WindowSpan& ws)
 {
-    const __m256 step = _mm256_set1_ps(float(16 * g));
-    const __m256i even = window_nibbles(ws, _mm256_add_ps(ws.k_even, step));
-    const __m256i odd = window_nibbles(ws, _mm256_add_ps(ws.k_odd, step));
+    const __m256i even = window_nibbles(ws, ws.k_even);
+    const __m256i odd = window_nibbles(ws, ws.k_odd);
+    ws.k_even = _mm256_add_ps(ws.k_even, _mm256_set1_ps(16.0f));
+    ws.k_odd = _mm256_add_ps(ws.k_odd, _mm256_set1_ps(16.0f));
     const __m256i index = _mm256_and_si256(_mm256_blend_epi16(even, _mm256_slli_epi32(odd, 16), 0xAA), _mm256_set1_epi16(15));
     return _mm256_or_si256(index, _mm256_slli_epi16(index, 8));
 }
@@ -2054,9 +2056,10 @@ __attribute__((target("avx2"), always_inline)) inline __m256i palette_entries16(
 // under a transparent texel keeping what they had. Nonzero when any pixel was written.
 __attribute__((target("avx2"), always_inline)) inline int store16(uint16_t* p, int n, __m256i index, const Palette4Bytes& pal)
 {
-    const __m256i keep = _mm256_or_si256(
-        _mm256_shuffle_epi8(pal.clear, index),
-        _mm256_andnot_si256(_mm256_load_si256(reinterpret_cast<const __m256i*>(kFirstLanes16.m[n])), _mm256_set1_epi16(-1)));
+    __m256i keep = _mm256_shuffle_epi8(pal.clear, index);
+    if (n < 16)
+        keep = _mm256_or_si256(keep, _mm256_andnot_si256(_mm256_load_si256(reinterpret_cast<const __m256i*>(kFirstLanes16.m[n])),
+                                                         _mm256_set1_epi16(-1)));
     const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_blendv_epi8(palette_entries16(index, pal), old, keep));
     return _mm256_movemask_epi8(keep) != -1;
@@ -2097,11 +2100,11 @@ __attribute__((target("avx2"), always_inline)) inline int window_row_avx2(uint16
                                                                           const Palette4Bytes& pal, const Modulation& m,
                                                                           uint16_t set)
 {
-    const WindowSpan ws = window_span(rl, i, tex, w);
+    WindowSpan ws = window_span(rl, i, tex, w);
     const int a = rl.a[i], n = rl.n[i];
     int any = 0;
     for (int g = 0; 16 * g < n; ++g) {
-        const __m256i index = window_indices16(ws, g);
+        const __m256i index = window_indices16(ws);
         const int count = std::min(16, n - 16 * g);
         uint16_t* p = row + a + 16 * g;
         if (!Store)
@@ -2329,32 +2332,27 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
             const unsigned window_rows = rest & windowed & unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(in_row)));
             rest &= ~window_rows;
             if (window_rows) {
-                __m256i texels[8 * kWindowRowMax / 16];
-                uint16_t* at[8 * kWindowRowMax / 16];
-                int count[8 * kWindowRowMax / 16], group_row[8 * kWindowRowMax / 16], groups = 0;
+                __m256i index[8 * kWindowRowMax / 16];
+                __m256i* next = index;
+                for (unsigned r = window_rows; r; r &= r - 1) {
+                    WindowSpan ws = window_span(rl, __builtin_ctz(r), tex, windows);
+                    for (int g = rl.n[__builtin_ctz(r)]; g > 0; g -= 16)
+                        *next++ = window_indices16(ws);
+                }
+                // The stores walk the rows and groups in the same order.
+                const __m256i* at = index;
+                unsigned wrote = 0;
                 for (unsigned r = window_rows; r; r &= r - 1) {
                     const int i = __builtin_ctz(r);
-                    const WindowSpan ws = window_span(rl, i, tex, windows);
                     uint16_t* p = pixels + size_t(by + i) * width + rl.a[i];
-                    const int n_i = rl.n[i];
-                    for (int g = 0; 16 * g < n_i; ++g) {
-                        texels[groups] = window_indices16(ws, g);
-                        at[groups] = p + 16 * g;
-                        count[groups] = std::min(16, n_i - 16 * g);
-                        group_row[groups++] = i;
-                    }
+                    int any = 0;
+                    for (int g = rl.n[i]; g > 0; g -= 16, p += 16)
+                        any |= store16(p, std::min(16, g), *at++, pal_bytes);
+                    if (mark && any)
+                        wrote |= 1u << i;
                 }
-                if (mark) {
-                    unsigned wrote = 0;
-                    for (int g = 0; g < groups; ++g)
-                        if (store16(at[g], count[g], texels[g], pal_bytes))
-                            wrote |= 1u << group_row[g];
-                    for (; wrote; wrote &= wrote - 1)
-                        gpu_vram_dirty_note_row(by + __builtin_ctz(wrote));
-                } else {
-                    for (int g = 0; g < groups; ++g)
-                        store16(at[g], count[g], texels[g], pal_bytes);
-                }
+                for (; wrote; wrote &= wrote - 1)
+                    gpu_vram_dirty_note_row(by + __builtin_ctz(wrote));
             }
             // The rows for store8: spans up to kFusedSpanMax whose two groups of eight lie
             // inside the target row.
@@ -2698,6 +2696,17 @@ __attribute__((target(SW_AVX512))) void flat_affine4_triangle_avx512(const SwRas
 #pragma GCC diagnostic pop
 #undef SW_AVX512
 
+// Vertices' u and v as far as the GPU's 8 bits (and much further) need no clamp; with
+// their x as far, every span's k stays far below 2^24 (see nibbles8).
+inline bool tex_bounded(const TexTriangle& tri)
+{
+    bool bounded = true;
+    for (int i = 0; i < 3; ++i)
+        bounded &= std::fabs(tri.attr[i][A_U]) <= 1048576.0f && std::fabs(tri.attr[i][A_V]) <= 1048576.0f &&
+                   unsigned(tri.xs[i] + 1048576) <= 2097152u;
+    return bounded;
+}
+
 template <int Depth, int B, bool C>
 void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
 {
@@ -2711,7 +2720,10 @@ void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
     const bool plain = tex_plain(src, Depth);
     // (Opaque, unchecked, raw ones never come here: raster_tex_triangle_store took them.)
     if (Depth == 0 && !may_read_itself && !filtered && !tri.perspective && !shaded && plain && has_avx2()) {
-        flat_affine4_triangle<B, C, false, false>(t, tri, src, set, mark);
+        if (tex_bounded(tri))
+            flat_affine4_triangle<B, C, false, true>(t, tri, src, set, mark);
+        else
+            flat_affine4_triangle<B, C, false, false>(t, tri, src, set, mark);
         return;
     }
     const float offset = filter_offset(t.scale);
@@ -2834,12 +2846,7 @@ bool raster_tex_triangle_store(const SwRasterTarget& t, const TexTriangle& tri)
         triangle_may_read_itself(tex_footprint(t, tri.tpage, tri.clut_x, tri.clut_y), tri.xs))
         return false;
     const TexSource src = tex_source(tri.tpage, tri.clut_x, tri.clut_y);
-    // Vertices' u and v as far as the GPU's 8 bits (and much further) need no clamp; with
-    // their x as far, every span's k stays far below 2^24.
-    bool bounded = true;
-    for (int i = 0; i < 3; ++i)
-        bounded &= std::fabs(tri.attr[i][A_U]) <= 1048576.0f && std::fabs(tri.attr[i][A_V]) <= 1048576.0f &&
-                   unsigned(tri.xs[i] + 1048576) <= 2097152u;
+    const bool bounded = tex_bounded(tri);
     const uint16_t set = set_bit();
     // Whether rows are noted as dirty at all, asked once: nothing in a draw changes it.
     const bool mark = is_vram(t) && g_psx_vram_dirty_tracking != 0;

@@ -349,6 +349,40 @@ TEST_F(Texels, SpriteRowsMatchThePerTexelRule)
             }
 }
 
+// The texture words at the very end of VRAM (page x 15, page y 256, v 255): spans reading
+// them are drawn from them and nothing past them is read (the sanitizer build sees a read
+// past the array), at every scale.
+TEST_F(Texels, TheLastTextureWordsOfVramAreReadWithinIt)
+{
+    uint32_t seed = 7;
+    for (int x = 960; x < 1024; ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        px(x, 511) = uint16_t(seed >> 16);
+    }
+    for (int i = 0; i < 16; ++i)
+        px(i, 480) = i == 5 ? 0 : rgb15(i, 31 - i, 2 * i);
+    constexpr uint16_t kLastPage = kDepth4 | kPageY | 15;
+    for (int scale : {1, 2, 4}) {
+        gr_set_scale(scale);
+        for (int u0 : {180, 192, 199, 200, 224, 248}) {
+            const int w = 255 - u0 + 1;
+            gr_fill_rect(100, 100, 80, 4, 0x7777); // VRAM and the buffer
+            // A one-row sprite half and a rectangle over the same texels.
+            gr_draw_textured_triangle(100, 100, u0, 255, 100 + w, 100, 255 + 1, 255, 100, 101, u0, 255, 0, 480, kLastPage);
+            gr_draw_textured_rect(100, 102, w, 1, u0, 255, 0, 480, kLastPage);
+            for (int row : {100, 102})
+                for (int k = 0; k < w; ++k) {
+                    const uint16_t texel = sw::texel_fetch(u0 + k, 255, kLastPage, 0, 480);
+                    const uint16_t expected = texel ? uint16_t(texel & 0x7FFF) : 0x7777;
+                    ASSERT_EQ(px(100 + k, row), expected) << "scale " << scale << ", u0 " << u0 << ", row " << row << ", pixel " << k;
+                    if (scale > 1)
+                        ASSERT_EQ(hr(scale * (100 + k), scale * row), expected)
+                            << "scale " << scale << ", u0 " << u0 << ", row " << row << ", pixel " << k;
+                }
+        }
+    }
+}
+
 TEST_F(Texels, TextureWindowReplacesMaskedBitsWithTheOffset)
 {
     // A 15-bit page whose texel (u, v) encodes u and v.
