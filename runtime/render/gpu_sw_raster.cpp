@@ -2117,6 +2117,44 @@ __attribute__((target("avx2"), always_inline)) inline int window_row_avx2(uint16
     return any;
 }
 
+// Windowed rows of a batch of eight (in rows) of at most kWindowRowMax pixels whose groups
+// of sixteen lie inside the target row, in two passes: first every group's indices, so
+// that the rows' work overlaps, then every store16. With Mark, the rows written are noted
+// dirty.
+template <bool Mark>
+__attribute__((target("avx2"), always_inline)) inline void window_rows_two_pass(uint16_t* pixels, size_t width, int by,
+                                                                                unsigned rows, const RowLanes& rl,
+                                                                                const TexPairs& tex, const RowWindows& w,
+                                                                                const Palette4Bytes& pal)
+{
+    __m256i index[8 * kWindowRowMax / 16];
+    __m256i* next = index;
+    for (unsigned r = rows; r; r &= r - 1) {
+        const int i = __builtin_ctz(r);
+        WindowSpan ws = window_span(rl, i, tex, w);
+        for (int g = rl.n[i]; g > 0; g -= 16)
+            *next++ = window_indices16(ws);
+    }
+    // The stores walk the rows and groups in the same order.
+    const __m256i* at = index;
+    unsigned wrote = 0;
+    for (unsigned r = rows; r; r &= r - 1) {
+        const int i = __builtin_ctz(r);
+        uint16_t* p = pixels + size_t(by + i) * width + rl.a[i];
+        int any = 0;
+        for (int g = rl.n[i]; g > 0; g -= 16, p += 16) {
+            if constexpr (Mark)
+                any |= store16(p, std::min(16, g), *at++, pal);
+            else
+                store16(p, std::min(16, g), *at++, pal);
+        }
+        if (Mark && any)
+            wrote |= 1u << i;
+    }
+    for (; wrote; wrote &= wrote - 1)
+        gpu_vram_dirty_note_row(by + __builtin_ctz(wrote));
+}
+
 // A fused span of flat_affine4_triangle that the two passes do not take (with Store, wider
 // than kFusedSpanMax or near the row's end; otherwise at most kFusedSpanMax pixels), eight
 // pixels to a group: with Store by store8 where the group's eight lie inside the target row
@@ -2332,27 +2370,10 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
             const unsigned window_rows = rest & windowed & unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(in_row)));
             rest &= ~window_rows;
             if (window_rows) {
-                __m256i index[8 * kWindowRowMax / 16];
-                __m256i* next = index;
-                for (unsigned r = window_rows; r; r &= r - 1) {
-                    WindowSpan ws = window_span(rl, __builtin_ctz(r), tex, windows);
-                    for (int g = rl.n[__builtin_ctz(r)]; g > 0; g -= 16)
-                        *next++ = window_indices16(ws);
-                }
-                // The stores walk the rows and groups in the same order.
-                const __m256i* at = index;
-                unsigned wrote = 0;
-                for (unsigned r = window_rows; r; r &= r - 1) {
-                    const int i = __builtin_ctz(r);
-                    uint16_t* p = pixels + size_t(by + i) * width + rl.a[i];
-                    int any = 0;
-                    for (int g = rl.n[i]; g > 0; g -= 16, p += 16)
-                        any |= store16(p, std::min(16, g), *at++, pal_bytes);
-                    if (mark && any)
-                        wrote |= 1u << i;
-                }
-                for (; wrote; wrote &= wrote - 1)
-                    gpu_vram_dirty_note_row(by + __builtin_ctz(wrote));
+                if (mark)
+                    window_rows_two_pass<true>(pixels, width, by, window_rows, rl, tex, windows, pal_bytes);
+                else
+                    window_rows_two_pass<false>(pixels, width, by, window_rows, rl, tex, windows, pal_bytes);
             }
             // The rows for store8: spans up to kFusedSpanMax whose two groups of eight lie
             // inside the target row.
