@@ -1761,9 +1761,6 @@ void affine_texels(const TexSource& src, const float* left, const float* diff, i
 
 // Spans up to this wide take the fused loop.
 constexpr int kFusedSpanMax = 16;
-// Windowed spans up to this wide (four groups of sixteen) go in two passes, eight rows at
-// a time.
-constexpr int kWindowRowMax = 64;
 
 // The set-up of eight consecutive rows of flat_affine4_triangle, one row to a lane: the
 // span's left end xl, its clipped first column a and pixel count n (0: nothing drawn), the
@@ -2117,36 +2114,26 @@ __attribute__((target("avx2"), always_inline)) inline int window_row_avx2(uint16
     return any;
 }
 
-// Windowed rows of a batch of eight (in rows) of at most kWindowRowMax pixels whose groups
-// of sixteen lie inside the target row, in two passes: first every group's indices, so
-// that the rows' work overlaps, then every store16. With Mark, the rows written are noted
-// dirty.
+// Opaque, unchecked, raw windowed rows of a batch of eight (in rows) whose groups of
+// sixteen lie inside the target row, each group stored by store16. With Mark, the rows
+// written are noted dirty.
 template <bool Mark>
-__attribute__((target("avx2"), always_inline)) inline void window_rows_two_pass(uint16_t* pixels, size_t width, int by,
-                                                                                unsigned rows, const RowLanes& rl,
-                                                                                const TexPairs& tex, const RowWindows& w,
-                                                                                const Palette4Bytes& pal)
+__attribute__((target("avx2"), always_inline)) inline void window_rows(uint16_t* pixels, size_t width, int by,
+                                                                       unsigned rows, const RowLanes& rl, const TexPairs& tex,
+                                                                       const RowWindows& w, const Palette4Bytes& pal)
 {
-    __m256i index[8 * kWindowRowMax / 16];
-    __m256i* next = index;
-    for (unsigned r = rows; r; r &= r - 1) {
-        const int i = __builtin_ctz(r);
-        WindowSpan ws = window_span(rl, i, tex, w);
-        for (int g = rl.n[i]; g > 0; g -= 16)
-            *next++ = window_indices16(ws);
-    }
-    // The stores walk the rows and groups in the same order.
-    const __m256i* at = index;
     unsigned wrote = 0;
     for (unsigned r = rows; r; r &= r - 1) {
         const int i = __builtin_ctz(r);
+        WindowSpan ws = window_span(rl, i, tex, w);
         uint16_t* p = pixels + size_t(by + i) * width + rl.a[i];
         int any = 0;
         for (int g = rl.n[i]; g > 0; g -= 16, p += 16) {
+            const __m256i index = window_indices16(ws);
             if constexpr (Mark)
-                any |= store16(p, std::min(16, g), *at++, pal);
+                any |= store16(p, std::min(16, g), index, pal);
             else
-                store16(p, std::min(16, g), *at++, pal);
+                store16(p, std::min(16, g), index, pal);
         }
         if (Mark && any)
             wrote |= 1u << i;
@@ -2360,20 +2347,17 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
         if constexpr (Store) {
             const __m256i n = _mm256_load_si256(reinterpret_cast<const __m256i*>(rl.n));
             const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(rl.a));
-            // Windowed rows of up to four groups of sixteen lying inside the target row:
-            // first every group's texels, then every store, so that the rows' work overlaps.
+            // Windowed rows whose groups of sixteen lie inside the target row.
             const __m256i groups_end =
                 _mm256_add_epi32(a, _mm256_andnot_si256(_mm256_set1_epi32(15), _mm256_add_epi32(n, _mm256_set1_epi32(15))));
-            const __m256i in_row =
-                _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(kWindowRowMax + 1), n),
-                                 _mm256_cmpgt_epi32(_mm256_set1_epi32(int(width) + 1), groups_end));
-            const unsigned window_rows = rest & windowed & unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(in_row)));
-            rest &= ~window_rows;
-            if (window_rows) {
+            const __m256i in_row = _mm256_cmpgt_epi32(_mm256_set1_epi32(int(width) + 1), groups_end);
+            const unsigned stored = rest & windowed & unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(in_row)));
+            rest &= ~stored;
+            if (stored) {
                 if (mark)
-                    window_rows_two_pass<true>(pixels, width, by, window_rows, rl, tex, windows, pal_bytes);
+                    window_rows<true>(pixels, width, by, stored, rl, tex, windows, pal_bytes);
                 else
-                    window_rows_two_pass<false>(pixels, width, by, window_rows, rl, tex, windows, pal_bytes);
+                    window_rows<false>(pixels, width, by, stored, rl, tex, windows, pal_bytes);
             }
             // The rows for store8: spans up to kFusedSpanMax whose two groups of eight lie
             // inside the target row.
