@@ -1933,6 +1933,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i span_nibbles8(cons
 // their pixels' lanes. Lanes of rows not drawn are left to the caller's mask.
 struct RowWindows {
     alignas(32) int32_t first[8], first_u8[8];
+    alignas(32) float k_first[8]; // x - xl of each span's first pixel
 };
 
 __attribute__((target("avx2"), always_inline)) inline unsigned row_windows8(const RowLanes& rl, const TexPairs& tex,
@@ -1959,6 +1960,7 @@ __attribute__((target("avx2"), always_inline)) inline unsigned row_windows8(cons
                                           _mm256_cmpgt_epi32(_mm256_set1_epi32(tex.window_limit + 1), first));
     _mm256_store_si256(reinterpret_cast<__m256i*>(w.first), first);
     _mm256_store_si256(reinterpret_cast<__m256i*>(w.first_u8), lo8);
+    _mm256_store_ps(w.k_first, _mm256_cvtepi32_ps(k_first));
     const __m256i ok = _mm256_and_si256(_mm256_and_si256(const_v, one_run), fits);
     return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(ok)));
 }
@@ -1994,6 +1996,19 @@ __attribute__((target("avx2"), always_inline)) inline Palette4Bytes palette4_byt
 // floats (the even ones and the odd ones) and its window of texture pairs, turned so that
 // pair p lies in lane p & 7 (the window's eight pairs are consecutive, so their p & 7
 // differ).
+// The vpermd indices that turn a window whose first pair p0 has p0 & 7 = f so that pair p
+// lies in lane p & 7: lane j takes loaded lane (j - f) & 7.
+struct WindowTurns {
+    alignas(32) int32_t m[8][8];
+    constexpr WindowTurns() : m()
+    {
+        for (int f = 0; f < 8; ++f)
+            for (int j = 0; j < 8; ++j)
+                m[f][j] = (j - f) & 7;
+    }
+};
+constexpr WindowTurns kWindowTurns;
+
 struct WindowSpan {
     __m256 lu, du, den;
     __m256 k_even, k_odd;
@@ -2003,11 +2018,10 @@ struct WindowSpan {
 __attribute__((target("avx2"), always_inline)) inline WindowSpan window_span(const RowLanes& rl, int i, const TexPairs& tex,
                                                                              const RowWindows& w)
 {
-    const __m256 k = _mm256_cvtepi32_ps(
-        _mm256_add_epi32(_mm256_set1_epi32(rl.a[i] - rl.xl[i]), _mm256_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14)));
+    // Exact integers far below 2^24 (Bounded), so adding them in float is adding them.
+    const __m256 k = _mm256_add_ps(_mm256_broadcast_ss(&w.k_first[i]), _mm256_setr_ps(0, 2, 4, 6, 8, 10, 12, 14));
     const __m256i loaded = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tex.pairs + w.first[i]));
-    const __m256i turn = _mm256_and_si256(
-        _mm256_sub_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(w.first_u8[i])), _mm256_set1_epi32(7));
+    const __m256i turn = _mm256_load_si256(reinterpret_cast<const __m256i*>(kWindowTurns.m[w.first_u8[i] & 7]));
     return WindowSpan{_mm256_broadcast_ss(&rl.lu[i]),
                       _mm256_broadcast_ss(&rl.du[i]),
                       _mm256_broadcast_ss(&rl.den[i]),
@@ -2037,8 +2051,11 @@ __attribute__((target("avx2"), always_inline)) inline __m256i window_indices16(W
     const __m256i odd = window_nibbles(ws, ws.k_odd);
     ws.k_even = _mm256_add_ps(ws.k_even, _mm256_set1_ps(16.0f));
     ws.k_odd = _mm256_add_ps(ws.k_odd, _mm256_set1_ps(16.0f));
-    const __m256i index = _mm256_and_si256(_mm256_blend_epi16(even, _mm256_slli_epi32(odd, 16), 0xAA), _mm256_set1_epi16(15));
-    return _mm256_or_si256(index, _mm256_slli_epi16(index, 8));
+    // The low byte of each 16-bit lane into both of its bytes, then the nibble alone.
+    const __m256i both = _mm256_shuffle_epi8(_mm256_blend_epi16(even, _mm256_slli_epi32(odd, 16), 0xAA),
+                                             _mm256_setr_epi8(0, 0, 2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14, 14, 0, 0, 2,
+                                                              2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14, 14));
+    return _mm256_and_si256(both, _mm256_set1_epi8(15));
 }
 
 // The palette entries of sixteen such indices.
