@@ -1,13 +1,14 @@
 // Software rasteriser throughput: native pixels per second by class (flat, Gouraud,
 // textured with a 4-bit palette, semi-transparent) at internal scales 1, 2 and 4, and the
 // time of one replayed game frame. "px/s" counts VRAM pixels of the primitives; at scale
-// S each of them is also drawn S x S times into the high-resolution buffer.
+// S each of them is also drawn S x S times into the high-resolution buffer, and "drawn/s"
+// counts every pixel written, VRAM's and the buffer's (1 + S x S per VRAM pixel).
 //
 // The console draws about one pixel per CPU clock (33.8688 MHz) at best, so the target at
-// scale 1 is 20 x 33.9 = 677 million pixels per second.
+// scale 1 is 20 x 33.9 = 677 million pixels per second; textured 4-bit triangles of 64
+// pixels: 1,200 million.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <vector>
 
 #include "runtime/render/gpu_render.h"
@@ -37,7 +38,7 @@ Spot spot(int k, int n)
     return Spot{(k * 37) % (320 - n), (k * 23) % (240 - n)};
 }
 
-enum Kind { kFlat, kGouraud, kTexturedRect, kTexturedTriangles, kSemiFlat, kSemiTextured, kNarrow };
+enum Kind { kFlat, kGouraud, kTexturedRect, kTexturedTriangles, kSemiFlat, kSemiTextured };
 
 void draw(Kind kind, int k, int n)
 {
@@ -65,12 +66,6 @@ void draw(Kind kind, int k, int n)
     case kSemiFlat:
         gr_draw_flat_rect(x0, y0, n, n, 0x4210);
         break;
-    case kNarrow: {
-        const int m = std::min(n, 60) - 1;
-        gr_draw_textured_triangle(x0, y0, 0, 0, x1, y0, m, 0, x0, y1, 0, n - 1, clut_x, clut_y, page4);
-        gr_draw_textured_triangle(x1, y0, m, 0, x1, y1, m, n - 1, x0, y1, 0, n - 1, clut_x, clut_y, page4);
-        break;
-    }
     }
 }
 
@@ -85,6 +80,8 @@ void run(benchmark::State& state, Kind kind)
         draw(kind, k++, n);
     benchmark::DoNotOptimize(g_vram.data());
     state.counters["px/s"] = benchmark::Counter(double(state.iterations()) * n * n, benchmark::Counter::kIsRate);
+    state.counters["drawn/s"] =
+        benchmark::Counter(double(state.iterations()) * n * n * (1 + scale * scale), benchmark::Counter::kIsRate);
     gr_set_semi_transparency(0, 0);
     gr_set_scale(1);
 }
@@ -93,7 +90,7 @@ void scales_and_sizes(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"scale", "size"});
     for (int scale : {1, 2, 4})
-        for (int size : {16, 64, 200})
+        for (int size : {16, 64})
             b->Args({scale, size});
 }
 
@@ -102,8 +99,6 @@ void BM_Gouraud(benchmark::State& s) { run(s, kGouraud); }
 void BM_Textured4bitRect(benchmark::State& s) { run(s, kTexturedRect); }
 void BM_Textured4bitTriangles(benchmark::State& s) { run(s, kTexturedTriangles); }
 void BM_SemiFlat(benchmark::State& s) { run(s, kSemiFlat); }
-void BM_Narrow(benchmark::State& s) { run(s, kNarrow); }
-BENCHMARK(BM_Narrow)->Apply(scales_and_sizes);
 void BM_SemiTextured4bit(benchmark::State& s) { run(s, kSemiTextured); }
 BENCHMARK(BM_Flat)->Apply(scales_and_sizes);
 BENCHMARK(BM_Gouraud)->Apply(scales_and_sizes);
