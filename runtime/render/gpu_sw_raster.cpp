@@ -22,27 +22,56 @@
 #include "runtime/render/gpu_vram_dirty.h"
 #include "runtime/render/ws_render_services.h"
 
+namespace {
+
+// The vector texel paths the CPU has: 0 none, 1 SSSE3, 2 AVX2 as well, 3 AVX-512 (F, BW,
+// VL, with BMI2) as well. __builtin_cpu_init makes the answer valid even during static
+// construction.
+int cpu_texel_level()
+{
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("ssse3"))
+        return 0;
+    if (!__builtin_cpu_supports("avx2"))
+        return 1;
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                   __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2")
+               ? 3
+               : 2;
+}
+
+struct TexelLevel {
+    int cpu = cpu_texel_level();
+    bool ssse3 = true, avx2 = true, avx512 = true; // allowed
+    int level = cpu;                             // the paths that run, asked on every row
+
+    void update() { level = !ssse3 ? 0 : !avx2 ? std::min(cpu, 1) : !avx512 ? std::min(cpu, 2) : cpu; }
+};
+// Initialised before any drawing (a draw before it, during static construction, would
+// find level 0 and take the portable paths, which give the same pixels).
+TexelLevel s_texel;
+
+} // namespace
+
 namespace sw {
 int32_t g_uv_lim[4] = {0, 0, 255, 255};
-int g_ssse3_allowed = 1;
 
 void set_ssse3_allowed(bool allowed)
 {
-    g_ssse3_allowed = allowed ? 1 : 0;
+    s_texel.ssse3 = allowed;
+    s_texel.update();
 }
-
-int g_avx2_allowed = 1;
 
 void set_avx2_allowed(bool allowed)
 {
-    g_avx2_allowed = allowed ? 1 : 0;
+    s_texel.avx2 = allowed;
+    s_texel.update();
 }
-
-int g_avx512_allowed = 1;
 
 void set_avx512_allowed(bool allowed)
 {
-    g_avx512_allowed = allowed ? 1 : 0;
+    s_texel.avx512 = allowed;
+    s_texel.update();
 }
 } // namespace sw
 
@@ -52,33 +81,19 @@ namespace {
 constexpr int kWrapX = kVramWidth - 1;
 constexpr int kWrapY = kVramHeight - 1;
 
-// Asked once; __builtin_cpu_init makes the answer valid even during static construction.
 inline bool has_ssse3()
 {
-    static const bool answer = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("ssse3") != 0;
-    }();
-    return answer && g_ssse3_allowed;
+    return s_texel.level >= 1;
 }
 
 inline bool has_avx2()
 {
-    static const bool answer = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return answer && g_ssse3_allowed && g_avx2_allowed;
+    return s_texel.level >= 2;
 }
 
 inline bool has_avx512()
 {
-    static const bool answer = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2");
-    }();
-    return answer && g_avx512_allowed && has_avx2();
+    return s_texel.level >= 3;
 }
 
 // Vertices further out than this cannot come from the GPU (11-bit coordinates plus an
@@ -545,13 +560,10 @@ __attribute__((target("avx2"))) bool write_texels_avx2(uint16_t* row, const uint
     return wrote != 0;
 }
 
-// Writes texels[0..n) to row[0..n) (the split form); true when any pixel was written.
+// write_texels without vectors of its own.
 template <int B, bool C>
-bool write_texels(uint16_t* row, const uint16_t* texels, int n, const Modulation& m, uint16_t set)
+bool write_texels_portable(uint16_t* row, const uint16_t* texels, int n, const Modulation& m, uint16_t set)
 {
-    if (n >= 16 && has_avx2())
-        return m.raw ? write_texels_avx2<B, C, true>(row, texels, n, m, set)
-                     : write_texels_avx2<B, C, false>(row, texels, n, m, set);
     if constexpr (B < 0 && !C) {
         // Opaque and unchecked: a select per pixel, no branch.
         uint16_t any = 0;
@@ -582,6 +594,19 @@ bool write_texels(uint16_t* row, const uint16_t* texels, int n, const Modulation
         }
         return wrote != 0;
     }
+}
+
+// Writes texels[0..n) to row[0..n) (the split form); true when any pixel was written. The
+// opaque unchecked raw loop of the portable form is vectorised as it stands: a call of the
+// AVX2 form pays for itself on longer rows only.
+template <int B, bool C>
+[[gnu::always_inline]] inline bool write_texels(uint16_t* row, const uint16_t* texels, int n, const Modulation& m,
+                                                uint16_t set)
+{
+    if (n >= (B < 0 && !C && m.raw ? 64 : 16) && has_avx2())
+        return m.raw ? write_texels_avx2<B, C, true>(row, texels, n, m, set)
+                     : write_texels_avx2<B, C, false>(row, texels, n, m, set);
+    return write_texels_portable<B, C>(row, texels, n, m, set);
 }
 
 // The same with a modulation per pixel (shaded textured triangles).
@@ -3138,7 +3163,8 @@ __attribute__((target("ssse3"))) void decode4_ssse3(const uint16_t* words, int g
 // The unwindowed 4-bit run with a flat palette: scalar up to a word boundary, then groups
 // of sixteen texels while neither u (at 256) nor the word column (at 1024) wraps inside a
 // group, then scalar again.
-void fetch_run4_fast(const TexSource& src, const uint16_t* trow, int u, int n, uint16_t* out)
+[[gnu::always_inline]] inline void fetch_run4_fast(const TexSource& src, const uint16_t* trow, int u, int n,
+                                                   uint16_t* out)
 {
     const uint16_t* clut = src.clut_row + src.clut_x;
     int i = 0;
@@ -3188,7 +3214,7 @@ __attribute__((target("ssse3"))) void widen_texels_ssse3(const uint16_t* in, int
 
 // The texels of one run of texture row trow from u, n of them, in out.
 template <int Depth>
-void fetch_rect_run(const TexSource& src, const uint16_t* trow, int u, int n, uint16_t* out)
+[[gnu::always_inline]] inline void fetch_rect_run(const TexSource& src, const uint16_t* trow, int u, int n, uint16_t* out)
 {
     if (src.and_u == 0xFF && src.or_u == 0) {
         if (Depth == 0 && src.clut_x + 16 <= kVramWidth && has_ssse3())

@@ -375,9 +375,10 @@ TEST_F(Texels, TheLastTextureWordsOfVramAreReadWithinIt)
                     const uint16_t texel = sw::texel_fetch(u0 + k, 255, kLastPage, 0, 480);
                     const uint16_t expected = texel ? uint16_t(texel & 0x7FFF) : 0x7777;
                     ASSERT_EQ(px(100 + k, row), expected) << "scale " << scale << ", u0 " << u0 << ", row " << row << ", pixel " << k;
-                    if (scale > 1)
+                    if (scale > 1) {
                         ASSERT_EQ(hr(scale * (100 + k), scale * row), expected)
                             << "scale " << scale << ", u0 " << u0 << ", row " << row << ", pixel " << k;
+                    }
                 }
         }
     }
