@@ -1898,12 +1898,9 @@ __attribute__((target("avx2"), always_inline)) inline int store8(uint16_t* p, in
     return _mm_movemask_epi8(keep);
 }
 
-// The same pixel by pixel, touching only the first n.
-__attribute__((target("avx2"), always_inline)) inline int store_upto8(uint16_t* p, int n, __m256i looked_up)
+// The first n of value[] stored at p where clear[] is 0; 1 when any was.
+inline int store_unless_clear(uint16_t* p, int n, const uint16_t* value, const uint16_t* clear)
 {
-    alignas(16) uint16_t value[8], clear[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(value), _mm256_castsi256_si128(looked_up));
-    _mm_store_si128(reinterpret_cast<__m128i*>(clear), _mm256_extracti128_si256(looked_up, 1));
     int any = 0;
     for (int j = 0; j < n; ++j) {
         if (!clear[j]) {
@@ -1912,6 +1909,15 @@ __attribute__((target("avx2"), always_inline)) inline int store_upto8(uint16_t* 
         }
     }
     return any;
+}
+
+// The same pixel by pixel, touching only the first n.
+__attribute__((target("avx2"), always_inline)) inline int store_upto8(uint16_t* p, int n, __m256i looked_up)
+{
+    alignas(16) uint16_t value[8], clear[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(value), _mm256_castsi256_si128(looked_up));
+    _mm_store_si128(reinterpret_cast<__m128i*>(clear), _mm256_extracti128_si256(looked_up, 1));
+    return store_unless_clear(p, n, value, clear);
 }
 
 // Writes the first n (1-8) of eight texels of a plain lookup with write_texels.
@@ -2111,14 +2117,7 @@ __attribute__((target("avx2"), always_inline)) inline int store_upto16(uint16_t*
     alignas(32) uint16_t value[16], clear[16];
     _mm256_store_si256(reinterpret_cast<__m256i*>(value), palette_entries16(index, pal));
     _mm256_store_si256(reinterpret_cast<__m256i*>(clear), _mm256_shuffle_epi8(pal.clear, index));
-    int any = 0;
-    for (int j = 0; j < n; ++j) {
-        if (!clear[j]) {
-            p[j] = value[j];
-            any = 1;
-        }
-    }
-    return any;
+    return store_unless_clear(p, n, value, clear);
 }
 
 // Writes the first n (1-16) of sixteen texels at p with write_texels.

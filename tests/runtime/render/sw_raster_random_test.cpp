@@ -65,7 +65,9 @@ protected:
         y = cy + rng.in(-reach, reach);
     }
 
-    void draw_round(Rng& rng, const Group& g)
+    // Any pixel mode: blend, mask flags, texture window, modulation or raw, and the filter
+    // on one time in filter_one_in.
+    static void random_pixel_state(Rng& rng, int filter_one_in)
     {
         const int blend = rng.in(-1, 3);
         gr_set_semi_transparency(blend >= 0, blend < 0 ? 0 : blend);
@@ -76,7 +78,12 @@ protected:
             gr_set_color_modulation(128, 128, 128, 0);
         else
             gr_set_color_modulation(rng.in(0, 255), rng.in(0, 255), rng.in(0, 255), mod == 2);
-        gr_set_texture_filter(rng.one_in(5));
+        gr_set_texture_filter(rng.one_in(filter_one_in));
+    }
+
+    void draw_round(Rng& rng, const Group& g)
+    {
+        random_pixel_state(rng, 5);
         const bool perspective = rng.one_in(2);
         const int depth_bits = g.depth == 2 ? rng.in(2, 3) : g.depth;
         const int cx = rng.in(0, 1023), cy = rng.in(0, 511);
@@ -139,41 +146,50 @@ protected:
 // portable ones, which run when neither may). Where the CPU lacks one, its case runs the
 // next path down.
 enum class TexelPaths { kAvx512WhereAvailable, kAvx2WhereAvailable, kSsse3Only, kPortable };
+constexpr TexelPaths kAllTexelPaths[] = {TexelPaths::kAvx512WhereAvailable, TexelPaths::kAvx2WhereAvailable,
+                                         TexelPaths::kSsse3Only, TexelPaths::kPortable};
 
-class RandomTrianglesBothTexelPaths : public RandomTriangles, public ::testing::WithParamInterface<TexelPaths> {
+void allow_texel_paths(TexelPaths p)
+{
+    sw::set_ssse3_allowed(p != TexelPaths::kPortable);
+    sw::set_avx2_allowed(p == TexelPaths::kAvx2WhereAvailable || p == TexelPaths::kAvx512WhereAvailable);
+    sw::set_avx512_allowed(p == TexelPaths::kAvx512WhereAvailable);
+}
+
+std::string texel_paths_name(const ::testing::TestParamInfo<TexelPaths>& info)
+{
+    switch (info.param) {
+    case TexelPaths::kAvx512WhereAvailable:
+        return "Avx512WhereAvailable";
+    case TexelPaths::kAvx2WhereAvailable:
+        return "Avx2WhereAvailable";
+    case TexelPaths::kSsse3Only:
+        return "Ssse3Only";
+    default:
+        return "Portable";
+    }
+}
+
+// A fixture run once on each set of texel paths.
+template <class Fixture>
+class OnTexelPaths : public Fixture, public ::testing::WithParamInterface<TexelPaths> {
 protected:
     void SetUp() override
     {
-        RandomTriangles::SetUp();
-        const TexelPaths p = GetParam();
-        sw::set_ssse3_allowed(p != TexelPaths::kPortable);
-        sw::set_avx2_allowed(p == TexelPaths::kAvx2WhereAvailable || p == TexelPaths::kAvx512WhereAvailable);
-        sw::set_avx512_allowed(p == TexelPaths::kAvx512WhereAvailable);
+        Fixture::SetUp();
+        allow_texel_paths(GetParam());
     }
     void TearDown() override
     {
-        sw::set_ssse3_allowed(true);
-        sw::set_avx2_allowed(true);
-        sw::set_avx512_allowed(true);
-        RandomTriangles::TearDown();
+        allow_texel_paths(TexelPaths::kAvx512WhereAvailable);
+        render_doubles::reset();
+        Fixture::TearDown();
     }
 };
 
+using RandomTrianglesBothTexelPaths = OnTexelPaths<RandomTriangles>;
 INSTANTIATE_TEST_SUITE_P(TexelPaths, RandomTrianglesBothTexelPaths,
-                         ::testing::Values(TexelPaths::kAvx512WhereAvailable, TexelPaths::kAvx2WhereAvailable,
-                                           TexelPaths::kSsse3Only, TexelPaths::kPortable),
-                         [](const ::testing::TestParamInfo<TexelPaths>& info) {
-                             switch (info.param) {
-                             case TexelPaths::kAvx512WhereAvailable:
-                                 return std::string("Avx512WhereAvailable");
-                             case TexelPaths::kAvx2WhereAvailable:
-                                 return std::string("Avx2WhereAvailable");
-                             case TexelPaths::kSsse3Only:
-                                 return std::string("Ssse3Only");
-                             default:
-                                 return std::string("Portable");
-                             }
-                         });
+                         ::testing::ValuesIn(kAllTexelPaths), texel_paths_name);
 
 // The commonest textured triangle (4-bit, raw, opaque, unchecked, flat, away from its own
 // texture) has a short way of its own; with the texture filter on it must be drawn filtered
@@ -206,9 +222,7 @@ TEST_P(RandomTrianglesBothTexelPaths, FilteredPlainFourBitTrianglesAreDrawnFilte
     };
     const uint32_t filtered = draw(true);
     const uint32_t unfiltered = draw(false);
-    sw::set_ssse3_allowed(false);
-    sw::set_avx2_allowed(false);
-    sw::set_avx512_allowed(false);
+    allow_texel_paths(TexelPaths::kPortable);
     const uint32_t portable = draw(true);
     EXPECT_EQ(filtered, portable) << "the filtered triangles differ from the portable path's";
     EXPECT_NE(filtered, unfiltered) << "the filter changed nothing, so the test shows nothing";
@@ -248,15 +262,10 @@ TEST_P(RandomTrianglesBothTexelPaths, ShortSpansRunningRoundThePageMatchThePorta
         return std::make_pair(crc32_compute(vram.data(), vram.size() * sizeof(uint16_t)), hires);
     };
     for (int scale : {1, 2, 4}) {
-        sw::set_ssse3_allowed(GetParam() != TexelPaths::kPortable);
-        sw::set_avx2_allowed(GetParam() == TexelPaths::kAvx2WhereAvailable ||
-                             GetParam() == TexelPaths::kAvx512WhereAvailable);
-        sw::set_avx512_allowed(GetParam() == TexelPaths::kAvx512WhereAvailable);
+        allow_texel_paths(GetParam());
         const auto here = draw(scale);
         EXPECT_NE(here.first, before) << "nothing was drawn, so the test shows nothing";
-        sw::set_ssse3_allowed(false);
-        sw::set_avx2_allowed(false);
-        sw::set_avx512_allowed(false);
+        allow_texel_paths(TexelPaths::kPortable);
         const auto portable = draw(scale);
         EXPECT_EQ(here.first, portable.first) << "scale " << scale << ": VRAM differs from the portable path's";
         EXPECT_EQ(here.second, portable.second)
@@ -332,16 +341,7 @@ protected:
             gr_set_texture_filter(0);
             return;
         }
-        const int blend = rng.in(-1, 3);
-        gr_set_semi_transparency(blend >= 0, blend < 0 ? 0 : blend);
-        gr_set_mask_bits(rng.in(0, 1), rng.in(0, 1));
-        gr_set_texture_window(rng.one_in(3) ? rng.next() & 0xFFFFF : 0);
-        const int mod = rng.in(0, 2);
-        if (mod == 0)
-            gr_set_color_modulation(128, 128, 128, 0);
-        else
-            gr_set_color_modulation(rng.in(0, 255), rng.in(0, 255), rng.in(0, 255), mod == 2);
-        gr_set_texture_filter(rng.one_in(6));
+        random_pixel_state(rng, 6);
     }
 
     // A column near one of the edges that matter, or anywhere.
@@ -413,41 +413,9 @@ protected:
     }
 };
 
-class RandomSpritesBothTexelPaths : public RandomSprites, public ::testing::WithParamInterface<TexelPaths> {
-protected:
-    void SetUp() override
-    {
-        RandomSprites::SetUp();
-        const TexelPaths p = GetParam();
-        sw::set_ssse3_allowed(p != TexelPaths::kPortable);
-        sw::set_avx2_allowed(p == TexelPaths::kAvx2WhereAvailable || p == TexelPaths::kAvx512WhereAvailable);
-        sw::set_avx512_allowed(p == TexelPaths::kAvx512WhereAvailable);
-    }
-    void TearDown() override
-    {
-        sw::set_ssse3_allowed(true);
-        sw::set_avx2_allowed(true);
-        sw::set_avx512_allowed(true);
-        render_doubles::reset();
-        RandomSprites::TearDown();
-    }
-};
-
+using RandomSpritesBothTexelPaths = OnTexelPaths<RandomSprites>;
 INSTANTIATE_TEST_SUITE_P(TexelPaths, RandomSpritesBothTexelPaths,
-                         ::testing::Values(TexelPaths::kAvx512WhereAvailable, TexelPaths::kAvx2WhereAvailable,
-                                           TexelPaths::kSsse3Only, TexelPaths::kPortable),
-                         [](const ::testing::TestParamInfo<TexelPaths>& info) {
-                             switch (info.param) {
-                             case TexelPaths::kAvx512WhereAvailable:
-                                 return std::string("Avx512WhereAvailable");
-                             case TexelPaths::kAvx2WhereAvailable:
-                                 return std::string("Avx2WhereAvailable");
-                             case TexelPaths::kSsse3Only:
-                                 return std::string("Ssse3Only");
-                             default:
-                                 return std::string("Portable");
-                             }
-                         });
+                         ::testing::ValuesIn(kAllTexelPaths), texel_paths_name);
 
 TEST_P(RandomSpritesBothTexelPaths, MatchTheSavedChecksums)
 {
