@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,12 +105,30 @@ constexpr unsigned kMaxDeflateThreads = 8;
 
 // One thing a compressed save deflates: a piece of a large body (deflated raw, with its
 // Adler-32) or a whole smaller body (zlib's one-call stream, behind its u32 length).
+// Room for a job's output, kept from one save to the next (see SaveBuffers): it grows when
+// it must and is never cleared.
+struct OutBuffer {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t capacity = 0;
+    size_t size = 0;
+
+    // Room for n bytes, or null when there is none to be had.
+    uint8_t* room(size_t n)
+    {
+        if (n > capacity) {
+            bytes.reset(new (std::nothrow) uint8_t[n]);
+            capacity = bytes ? n : 0;
+        }
+        return bytes.get();
+    }
+};
+
 struct DeflateJob {
     const uint8_t* in = nullptr;
     size_t size = 0;
     bool piece = false;
     bool last = false; // the last piece of its body
-    std::vector<uint8_t> out;
+    OutBuffer* out = nullptr;
     uLong adler = 0;
     bool ok = false;
 };
@@ -134,24 +154,29 @@ void deflate_piece(PieceStream& s, DeflateJob& job)
     } else if (deflateReset(&s.z) != Z_OK) {
         return;
     }
-    job.out.resize(deflateBound(&s.z, uLong(job.size)) + 16);
+    const size_t bound = deflateBound(&s.z, uLong(job.size)) + 16;
+    uint8_t* out = job.out->room(bound);
+    if (!out)
+        return;
     s.z.next_in = const_cast<Bytef*>(job.in);
     s.z.avail_in = uInt(job.size);
-    s.z.next_out = job.out.data();
-    s.z.avail_out = uInt(job.out.size());
+    s.z.next_out = out;
+    s.z.avail_out = uInt(bound);
     const int r = deflate(&s.z, job.last ? Z_FINISH : Z_SYNC_FLUSH);
     job.ok = job.last ? r == Z_STREAM_END : (r == Z_OK && s.z.avail_in == 0);
-    job.out.resize(s.z.total_out);
+    job.out->size = s.z.total_out;
     job.adler = adler32(adler32(0, nullptr, 0), job.in, uInt(job.size));
 }
 
 void deflate_whole(DeflateJob& job)
 {
     uLongf packed_size = compressBound(uLong(job.size));
-    job.out.resize(size_t(packed_size) + 4);
-    LeWriter(job.out.data()).u32(uint32_t(job.size));
-    job.ok = compress2(job.out.data() + 4, &packed_size, job.in, uLong(job.size), 1) == Z_OK;
-    job.out.resize(size_t(packed_size) + 4);
+    uint8_t* out = job.out->room(size_t(packed_size) + 4);
+    if (!out)
+        return;
+    LeWriter(out).u32(uint32_t(job.size));
+    job.ok = compress2(out + 4, &packed_size, job.in, uLong(job.size), 1) == Z_OK;
+    job.out->size = size_t(packed_size) + 4;
 }
 
 // The jobs of one compressed save, run while they are still being added: helper threads
@@ -237,9 +262,24 @@ private:
 // The bodies of a compressed save, each with the jobs that compress it.
 struct PackedBody {
     uint32_t id = 0;
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t>* bytes = nullptr;
     size_t first_job = 0, jobs = 0; // jobs[first_job, first_job + jobs)
 };
+
+// The bodies and deflated pieces of compressed saves, kept from one save to the next (one
+// save at a time): they are megabytes, and taking them afresh each time costs every save
+// the page faults of fresh memory.
+struct SaveBuffers {
+    std::mutex busy;
+    std::deque<std::vector<uint8_t>> bodies; // by section
+    std::deque<OutBuffer> outputs;           // by job; a deque keeps them in place as it grows
+};
+
+SaveBuffers& save_buffers()
+{
+    static SaveBuffers buffers;
+    return buffers;
+}
 
 
 bool write_section(BootStateWriter* w, uint32_t id, const uint8_t* bytes, size_t length)
@@ -273,24 +313,24 @@ bool put_packed_section(BootStateWriter* w, const PackedBody& b, const DeflateQu
     for (size_t i = 0; i < b.jobs; ++i)
         ok = ok && job(i).ok;
     if (!ok)
-        return write_section(w, b.id, b.bytes.data(), b.bytes.size());
+        return write_section(w, b.id, b.bytes->data(), b.bytes->size());
     if (!job(0).piece)
-        return put_section_header(w, b.id, 1, job(0).out.size()) && writer_put(w, job(0).out.data(), job(0).out.size());
+        return put_section_header(w, b.id, 1, job(0).out->size) && writer_put(w, job(0).out->bytes.get(), job(0).out->size);
     uLong whole = job(0).adler;
     size_t total = 4 + 2 + 4;
     for (size_t i = 0; i < b.jobs; ++i) {
         if (i > 0)
             whole = adler32_combine(whole, job(i).adler, z_off_t(job(i).size));
-        total += job(i).out.size();
+        total += job(i).out->size;
     }
     uint8_t head[6];
-    LeWriter(head).u32(uint32_t(b.bytes.size()));
+    LeWriter(head).u32(uint32_t(b.bytes->size()));
     head[4] = 0x78; // deflate, 32 KiB window
     head[5] = 0x01; // fastest, no dictionary; (0x78 << 8 | 0x01) % 31 == 0
     if (!put_section_header(w, b.id, 1, total) || !writer_put(w, head, sizeof head))
         return false;
     for (size_t i = 0; i < b.jobs; ++i)
-        if (!writer_put(w, job(i).out.data(), job(i).out.size()))
+        if (!writer_put(w, job(i).out->bytes.get(), job(i).out->size))
             return false;
     uint8_t tail[4];
     for (int k = 0; k < 4; ++k)
@@ -462,31 +502,43 @@ int boot_state_save_to(BootStateWriter* w, CPUState* cpu, uint32_t bios, uint32_
     }
     // Compressed: the bodies taken in the order of the sections, each deflated (in pieces,
     // side by side) while the next ones are taken, then the sections written in order.
+    SaveBuffers& buffers = save_buffers();
+    const std::lock_guard<std::mutex> lock(buffers.busy);
+    while (buffers.bodies.size() < count)
+        buffers.bodies.emplace_back();
     std::vector<PackedBody> bodies(count);
     DeflateQueue jobs;
+    auto add_job = [&]() -> DeflateJob& {
+        if (buffers.outputs.size() <= jobs.size())
+            buffers.outputs.emplace_back();
+        DeflateJob& job = jobs.add();
+        job.out = &buffers.outputs[jobs.size() - 1];
+        return job;
+    };
     for (size_t i = 0; i < count; ++i) {
         const MachineSection& s = all[i];
         if (s.id == kSectionCycles)
             psx_cyc_batch_flush();
         PackedBody& b = bodies[i];
         b.id = s.id;
-        if (!section_body(s, cpu, b.bytes)) {
+        b.bytes = &buffers.bodies[i];
+        if (!section_body(s, cpu, *b.bytes)) {
             machine_sections_set_vram_source(VramSource::readback);
             return 0;
         }
-        const size_t length = b.bytes.size();
+        const size_t length = b.bytes->size();
         b.first_job = jobs.size();
         if (length >= kParallelMin && length <= 0xFFFFFFFFu) {
             for (size_t at = 0; at < length; at += kPieceBytes) {
-                DeflateJob& job = jobs.add();
-                job.in = b.bytes.data() + at;
+                DeflateJob& job = add_job();
+                job.in = b.bytes->data() + at;
                 job.size = std::min(kPieceBytes, length - at);
                 job.piece = true;
                 job.last = at + job.size == length;
             }
         } else if (length >= kCompressMin && length <= 0xFFFFFFFFu) {
-            DeflateJob& job = jobs.add();
-            job.in = b.bytes.data();
+            DeflateJob& job = add_job();
+            job.in = b.bytes->data();
             job.size = length;
         }
         b.jobs = jobs.size() - b.first_job;
@@ -496,7 +548,8 @@ int boot_state_save_to(BootStateWriter* w, CPUState* cpu, uint32_t bios, uint32_
     jobs.finish();
     for (const PackedBody& b : bodies) {
         const bool ok = b.jobs ? put_packed_section(w, b, jobs)
-                               : put_section_header(w, b.id, 0, b.bytes.size()) && writer_put(w, b.bytes.data(), b.bytes.size());
+                               : put_section_header(w, b.id, 0, b.bytes->size()) &&
+                                     writer_put(w, b.bytes->data(), b.bytes->size());
         if (!ok)
             return 0;
     }
