@@ -132,27 +132,37 @@ int dead_pid()
     return int(child);
 }
 
-int live_group_members(int group)
+namespace {
+
+// How many processes' folders in /proc `counts` says yes to.
+int count_processes(const std::function<bool(const std::filesystem::path&)>& counts)
 {
     int count = 0;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
         const std::string name = entry.path().filename();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line))
-            continue;
-        const size_t close = line.rfind(')');
-        char state = 0;
-        int ppid = 0, pgrp = 0;
-        if (close != std::string::npos &&
-            std::sscanf(line.c_str() + close + 1, " %c %d %d", &state, &ppid, &pgrp) == 3 && pgrp == group &&
-            state != 'Z')
+        if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos && counts(entry.path()))
             ++count;
     }
     return count;
+}
+
+} // namespace
+
+int live_group_members(int group)
+{
+    return count_processes([&](const std::filesystem::path& proc) {
+        std::ifstream stat(proc / "stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            return false;
+        const size_t close = line.rfind(')');
+        char state = 0;
+        int ppid = 0, pgrp = 0;
+        return close != std::string::npos &&
+               std::sscanf(line.c_str() + close + 1, " %c %d %d", &state, &ppid, &pgrp) == 3 && pgrp == group &&
+               state != 'Z';
+    });
 }
 
 bool run_killed_after(const std::function<void()>& writer, long delay_us)
@@ -215,19 +225,12 @@ bool ending(const std::filesystem::path& proc)
 
 int processes_running_with(const std::string& text, bool count_ending)
 {
-    int count = 0;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    return count_processes([&](const std::filesystem::path& proc) {
+        std::ifstream in(proc / "cmdline", std::ios::binary);
         const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         // A zombie's command line is empty.
-        if (line.find(text) != std::string::npos && (count_ending || !ending(entry.path())))
-            ++count;
-    }
-    return count;
+        return line.find(text) != std::string::npos && (count_ending || !ending(proc));
+    });
 }
 
 std::filesystem::path fixture_dir(const std::string& name)
