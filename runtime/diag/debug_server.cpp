@@ -345,7 +345,7 @@ const char* find_value(const char* request, const char* name)
 
 // The output folder, made by this program when it is missing: a real folder (a link under
 // its name is not followed), owned by this user and closed to every other (mode 0700), so
-// no one else can put anything in it. Null when it is not, with the reason logged.
+// no one else can put anything in it. Null when it is such a folder, else the reason.
 const char* output_folder_problem(const std::string& dir)
 {
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
