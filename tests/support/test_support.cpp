@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -134,6 +135,21 @@ int dead_pid()
 
 namespace {
 
+// A file of /proc whole, or what could be read of it: a process that ends meanwhile makes
+// the read fail (ESRCH), which is no error here.
+std::string read_proc_file(const std::filesystem::path& path)
+{
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, size_t(n));
+    ::close(fd);
+    return text;
+}
+
 // How many processes' folders in /proc `counts` says yes to.
 int count_processes(const std::function<bool(const std::filesystem::path&)>& counts)
 {
@@ -152,10 +168,7 @@ int count_processes(const std::function<bool(const std::filesystem::path&)>& cou
 int live_group_members(int group)
 {
     return count_processes([&](const std::filesystem::path& proc) {
-        std::ifstream stat(proc / "stat");
-        std::string line;
-        if (!std::getline(stat, line))
-            return false;
+        const std::string line = read_proc_file(proc / "stat");
         const size_t close = line.rfind(')');
         char state = 0;
         int ppid = 0, pgrp = 0;
@@ -201,7 +214,7 @@ namespace {
 // A process a kill has reached: SIGKILL waits in its pending sets, or it is exiting.
 bool ending(const std::filesystem::path& proc)
 {
-    std::ifstream status(proc / "status");
+    std::istringstream status(read_proc_file(proc / "status"));
     std::string line;
     while (std::getline(status, line)) {
         if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) {
@@ -210,8 +223,7 @@ bool ending(const std::filesystem::path& proc)
                 return true;
         }
     }
-    std::ifstream stat(proc / "stat");
-    std::getline(stat, line);
+    line = read_proc_file(proc / "stat");
     const size_t close = line.rfind(')');
     char state = 0;
     unsigned long flags = 0;
@@ -226,8 +238,7 @@ bool ending(const std::filesystem::path& proc)
 int processes_running_with(const std::string& text, bool count_ending)
 {
     return count_processes([&](const std::filesystem::path& proc) {
-        std::ifstream in(proc / "cmdline", std::ios::binary);
-        const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string line = read_proc_file(proc / "cmdline");
         // A zombie's command line is empty.
         return line.find(text) != std::string::npos && (count_ending || !ending(proc));
     });
