@@ -1152,7 +1152,7 @@ done:
 #undef KEPT_OP
 #undef KEPT_LOAD
     if (!at_tail)
-        s_last_dirty_irq_pump_insns = clock + ilc;
+        g_dirty_ram_state.s_last_dirty_irq_pump_insns = clock + ilc;
     if (reads != 0 && passes != 0) {
         g_mmio_access_count += reads * passes;
         loop.read_made = true;
