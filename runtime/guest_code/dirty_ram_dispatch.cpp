@@ -934,6 +934,30 @@ struct LeanFlatTables {
     }
 };
 
+// The first j >= 1 for which c + j * step is a multiple of 4096 (the debug server's turn at a
+// transfer), or 0 when there is none: j * step = -c modulo 4096, solved by the inverse of
+// step's odd part modulo what its powers of two leave.
+constexpr u64 kept_first_multiple_of_4096(u64 c, u64 step)
+{
+    const u64 need = (0 - c) & 4095;
+    step &= 4095;
+    if (step == 0)
+        return need == 0 ? 1 : 0;
+    const int twos = std::countr_zero(step);
+    if ((need & ((u64{1} << twos) - 1)) != 0)
+        return 0;
+    const u64 modulus = u64{4096} >> twos, odd = step >> twos;
+    u64 inverse = odd;  // right in its low 3 bits; each step doubles that
+    for (int i = 0; i < 4; ++i)
+        inverse *= 2 - odd * inverse;
+    const u64 j = ((need >> twos) * inverse) & (modulus - 1);
+    return j == 0 ? modulus : j;
+}
+static_assert(kept_first_multiple_of_4096(4095, 1) == 1 && kept_first_multiple_of_4096(0, 4) == 1024 &&
+              kept_first_multiple_of_4096(4, 4) == 1023 && kept_first_multiple_of_4096(1, 2) == 0 &&
+              kept_first_multiple_of_4096(5, 3) == 2729 && kept_first_multiple_of_4096(8, 4096) == 0 &&
+              kept_first_multiple_of_4096(4096, 8192) == 1);
+
 // Kept passes from the loop's head, the last transfer's tail made: each pass that fits runs,
 // and while its branch goes back to the head and its tail would take the quick path that goes
 // on there (no debug-server turn, no upkeep of the interrupt check), the tail is made here too.
@@ -1117,17 +1141,12 @@ repeat: {
         fit = (limit - clock - kKeptMargin - 1) / (d_clock - d_limit);  // d_limit is never above 0
     fit = end_below > clock ? std::min(fit, (end_below - clock - 1) / d_clock) : 0;
     const u64 to_upkeep = kIrqPollInterval - (exits & (kIrqPollInterval - 1));
-    // The count + 1 at the tail of the j-th pass is clock + pl + 1 + j * step.
-    const u64 step = d_clock + d_pl - 1;
-    u64 at_count = clock + pl + 1, stops = 0;
-    for (u64 j = 1; j <= std::min(fit, to_upkeep); ++j) {
-        at_count += step;
-        if ((at_count & 4095) == 0) {
-            stops = j;
-            break;
-        }
-    }
-    if (stops == 0 && to_upkeep <= fit)
+    // The count + 1 at the tail of the j-th pass is clock + pl + 1 + j * (d_clock + d_pl - 1).
+    const u64 to_turn = kept_first_multiple_of_4096(clock + pl + 1, d_clock + d_pl - 1);
+    u64 stops = 0;
+    if (to_turn != 0 && to_turn <= fit)
+        stops = to_turn;
+    if (to_upkeep <= fit && (stops == 0 || to_upkeep < stops))
         stops = to_upkeep;
     const u64 n = stops != 0 ? stops : fit;
     if (n != 0) {

@@ -1192,7 +1192,7 @@ constexpr u32 kKeptFlag = 0x80060000;  // a RAM word the loops poll
 constexpr u32 kBusBase = 0x1F80;       // lui of the I/O area
 
 struct KeptSeen {
-    u64 cycles, instructions, none_exits, sr_exits, mmio, regs, scoreboard, polls, idle_skips, kept;
+    u64 cycles, instructions, none_exits, sr_exits, mmio, regs, scoreboard, polls, turns, idle_skips, kept;
     u64 to_horizon, due_ago;
     u32 to_vblank, istat, irqs, epc, hi, lo;
 };
@@ -1204,6 +1204,12 @@ void record_poll(CPUState* c, u32 resume_pc)
 {
     s_polls.push_back(psx_get_cycle_count() ^ (u64{resume_pc} << 40) ^ fnv1a(c->gpr, sizeof c->gpr));
 }
+// The debug server's turns (every 4,096th counted instruction at a transfer, and the upkeep's).
+std::vector<u64> s_turns;
+void record_turn()
+{
+    s_turns.push_back(psx_get_cycle_count());
+}
 
 } // namespace
 
@@ -1214,7 +1220,8 @@ TEST_F(Interp, KeptLoopsLeaveWhatTheGeneralStepLeaves)
         i_type(0x23, T2, V0, 0x1070),     // loop: lw v0, I_STAT(t2)
         0,                                // nop
         i_type(0x0C, V0, V0, 1),          // andi v0, v0, 1
-        i_type(0x04, V0, 0, 0xFFFC),      // beqz v0, loop
+        0,                                // nop (five counted per pass: every 4,096th count ends one)
+        i_type(0x04, V0, 0, 0xFFFB),      // beqz v0, loop
         i_type(0x09, T0, T5, 1),          // addiu t5, t0, 1 (the same value every pass)
         r_type(0x08, RA, 0, 0), 0,        // jr ra
     };
@@ -1294,7 +1301,7 @@ TEST_F(Interp, KeptLoopsLeaveWhatTheGeneralStepLeaves)
         bool idle_skip;
         u64 least_kept;  // passes the run with kept loops must have kept
     } cases[] = {
-        {"I_STAT poll until the vertical blank", istat_poll, std::size(istat_poll), 400000, false, false, 40000},
+        {"I_STAT poll until the vertical blank", istat_poll, std::size(istat_poll), 400000, false, false, 35000},
         {"I_STAT and I_MASK poll", istat_and_imask_poll, std::size(istat_and_imask_poll), 200000, false, false, 15000},
         {"RAM poll ended by an interrupt's handler", ram_poll, std::size(ram_poll), 300000, true, false, 20000},
         {"the same with the idle skipper on", ram_poll, std::size(ram_poll), 300000, true, true, 0},
@@ -1321,7 +1328,9 @@ TEST_F(Interp, KeptLoopsLeaveWhatTheGeneralStepLeaves)
             psx_devices_timing_changed();
         }
         s_polls.clear();
+        s_turns.clear();
         g_machine_hooks.savestate_poll = record_poll;
+        g_machine_hooks.debug_server_poll = record_turn;
         const u64 insns = g_dirty_ram_insns_run, cycles = psx_get_cycle_count(), mmio = g_mmio_access_count;
         const u64 none_exits = g_irq_check.fast_none_exits, sr_exits = g_irq_check.fast_sr_exits;
         const u64 skips = g_idle_skip_count, kept = g_dirty_ram_kept_passes;
@@ -1335,6 +1344,7 @@ TEST_F(Interp, KeptLoopsLeaveWhatTheGeneralStepLeaves)
         o.regs = fnv1a(ctx->gpr, sizeof ctx->gpr);
         o.scoreboard = fnv1a(ctx->credit, offsetof(CPUState, pending_load_latency) + 4 - offsetof(CPUState, credit));
         o.polls = fnv1a(s_polls.data(), s_polls.size() * sizeof(u64), s_polls.size());
+        o.turns = fnv1a(s_turns.data(), s_turns.size() * sizeof(u64), s_turns.size());
         o.idle_skips = g_idle_skip_count - skips;
         o.kept = g_dirty_ram_kept_passes - kept;
         o.to_horizon = psx_next_service_cycle - psx_cycle_count;
@@ -1346,6 +1356,7 @@ TEST_F(Interp, KeptLoopsLeaveWhatTheGeneralStepLeaves)
         o.hi = ctx->hi;
         o.lo = ctx->lo;
         g_machine_hooks.savestate_poll = machine_hooks_none().savestate_poll;
+        g_machine_hooks.debug_server_poll = machine_hooks_none().debug_server_poll;
         g_on_interrupt = nullptr;
         g_idle_skip_enabled = 0;
         i_mask = 0;
@@ -1367,6 +1378,7 @@ TEST_F(Interp, KeptLoopsLeaveWhatTheGeneralStepLeaves)
         EXPECT_EQ(lean.regs, general.regs);
         EXPECT_EQ(lean.scoreboard, general.scoreboard);
         EXPECT_EQ(lean.polls, general.polls);
+        EXPECT_EQ(lean.turns, general.turns);
         EXPECT_EQ(lean.idle_skips, general.idle_skips);
         EXPECT_EQ(lean.to_horizon, general.to_horizon);
         EXPECT_EQ(lean.due_ago, general.due_ago);
@@ -1387,6 +1399,7 @@ TEST_F(Interp, KeptLoopsLeaveWhatTheGeneralStepLeaves)
         }
         if (c.program == istat_poll) {
             EXPECT_GE(s_polls.size(), 2u) << "the upkeep polled inside the loop";
+            EXPECT_GE(s_turns.size(), 8u) << "the debug server had its turns inside the loop";
         }
         if (c.program == self_patching) {
             EXPECT_EQ(ctx->gpr[T3], 2u * 5000) << "every pass ran the patched word";
