@@ -581,7 +581,8 @@ inline constexpr u64 kLeanSpecialFuncts = (1ull << 0x00) | (1ull << 0x02) | (1ul
                                                        u32 mask, u32* value)
 {
     const u32 latency = s.interrupt_read_latency;
-    if (!(s.clock + g_psx_cyc_batch + 1 + latency + kLoadAfterNonLoadExtra < s.limit) || !g_psx_device_time.may_lag)
+    const u64 latest = s.clock + g_psx_cyc_batch + 1 + latency + kLoadAfterNonLoadExtra;
+    if (!(latest < s.limit) || !psx_devices_quiet_sync_fits(latest))
         return false;
     u8& live = ctx->credit[ctx->credit_reg];
     const u32 issue = live == 0 ? 1u : 0u;
@@ -601,8 +602,9 @@ inline constexpr u64 kLeanSpecialFuncts = (1ull << 0x00) | (1ull << 0x02) | (1ul
     return true;
 }
 
-// The lean run's instructions while the scoreboard is at work: register instructions and the
-// RAM fast path of the loads (and the word reads of the interrupt registers), one at a time, until the scoreboard has nothing left to do.
+// The lean run's instructions while the scoreboard is at work: register instructions, the RAM
+// fast path of the loads and the word reads of the interrupt registers, one at a time, until
+// the scoreboard has nothing left to do.
 // 0: idle again, go on at s.cur; 1: the general step is to run s.cur; 2: the instruction at
 // s.cur ran (s.word) and its counting and tail are left to the caller; 3: the branch at s.cur
 // and its delay slot ran, the pc slot holds where they go, and the transfer's tail is next.
@@ -1905,8 +1907,17 @@ keep_complete: {
 }
 
     // Kept passes from the head (the tail that came back to it made): then the lean run goes
-    // on at the head, or makes the tail of the last pass.
+    // on at the head, or makes the tail of the last pass. Only the tail of the measured pass
+    // or of a kept one comes here, so the scoreboard is as the measured pass began; the test
+    // is a cheap guard of that.
 kept_run: {
+    if (g_psx_cyc_batch != keep_batch0 || g_psx_cyc_batch_limit != keep_batch_limit0 ||
+        std::memcmp(ctx->credit, keep_scoreboard, kScoreboardBytes) != 0) [[unlikely]] {
+        keep_state = kKeepNone;
+        if (!lean_scoreboard_idle(ctx))
+            goto scoreboard;
+        LEAN_GO();
+    }
     kept.clock = clock;
     kept.insns_less_clock = insns_less_clock;
     kept.pairs_less = pairs_less;
