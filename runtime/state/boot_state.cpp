@@ -161,36 +161,6 @@ bool compress_parallel(const uint8_t* bytes, size_t length, std::vector<uint8_t>
     return true;
 }
 
-bool write_section(BootStateWriter* w, uint32_t id, const uint8_t* bytes, size_t length)
-{
-    if (!w->raw && length >= kParallelMin && length <= 0xFFFFFFFFu) {
-        std::vector<uint8_t> stream;
-        if (compress_parallel(bytes, length, stream)) {
-            uint8_t prefix[4];
-            LeWriter(prefix).u32(uint32_t(length));
-            return put_section_header(w, id, 1, uint64_t(stream.size()) + 4) && writer_put(w, prefix, 4) &&
-                   writer_put(w, stream.data(), stream.size());
-        }
-    }
-    if (!w->raw && length >= kCompressMin && length <= 0xFFFFFFFFu) {
-        const uLong bound = compressBound(uLong(length));
-        auto* packed = static_cast<uint8_t*>(std::malloc(size_t(bound) + 4));
-        if (packed) {
-            LeWriter(packed).u32(uint32_t(length));
-            uLongf packed_size = bound;
-            const int z = compress2(packed + 4, &packed_size, bytes, uLong(length), 1);
-            if (z == Z_OK) {
-                const bool ok = put_section_header(w, id, 1, uint64_t(packed_size) + 4) &&
-                                writer_put(w, packed, size_t(packed_size) + 4);
-                std::free(packed);
-                return ok;
-            }
-            std::free(packed);
-        }
-    }
-    return put_section_header(w, id, 0, length) && writer_put(w, bytes, length);
-}
-
 // A section's body as its owner writes it now.
 bool section_body(const MachineSection& s, CPUState* cpu, std::vector<uint8_t>& body)
 {
@@ -322,6 +292,40 @@ int save_to_buffer(CPUState* cpu, uint32_t bios, uint32_t entry, uint8_t** out_d
 
 } // namespace
 
+namespace boot_state_detail {
+
+bool write_section(BootStateWriter* w, uint32_t id, const uint8_t* bytes, size_t length)
+{
+    if (!w->raw && length >= kParallelMin && length <= 0xFFFFFFFFu) {
+        std::vector<uint8_t> stream;
+        if (compress_parallel(bytes, length, stream)) {
+            uint8_t prefix[4];
+            LeWriter(prefix).u32(uint32_t(length));
+            return put_section_header(w, id, 1, uint64_t(stream.size()) + 4) && writer_put(w, prefix, 4) &&
+                   writer_put(w, stream.data(), stream.size());
+        }
+    }
+    if (!w->raw && length >= kCompressMin && length <= 0xFFFFFFFFu) {
+        const uLong bound = compressBound(uLong(length));
+        auto* packed = static_cast<uint8_t*>(std::malloc(size_t(bound) + 4));
+        if (packed) {
+            LeWriter(packed).u32(uint32_t(length));
+            uLongf packed_size = bound;
+            const int z = compress2(packed + 4, &packed_size, bytes, uLong(length), 1);
+            if (z == Z_OK) {
+                const bool ok = put_section_header(w, id, 1, uint64_t(packed_size) + 4) &&
+                                writer_put(w, packed, size_t(packed_size) + 4);
+                std::free(packed);
+                return ok;
+            }
+            std::free(packed);
+        }
+    }
+    return put_section_header(w, id, 0, length) && writer_put(w, bytes, length);
+}
+
+} // namespace boot_state_detail
+
 int boot_state_save_to(BootStateWriter* w, CPUState* cpu, uint32_t bios, uint32_t entry)
 {
     if (!w || !cpu)
@@ -343,7 +347,8 @@ int boot_state_save_to(BootStateWriter* w, CPUState* cpu, uint32_t bios, uint32_
         if (s.id == kSectionCycles)
             psx_cyc_batch_flush();
         const bool ok = !w->file && w->raw ? write_stored_in_place(w, s, cpu)
-                                           : section_body(s, cpu, body) && write_section(w, s.id, body.data(), body.size());
+                                           : section_body(s, cpu, body) &&
+                                                 boot_state_detail::write_section(w, s.id, body.data(), body.size());
         if (!ok) {
             machine_sections_set_vram_source(VramSource::readback);
             return 0;
