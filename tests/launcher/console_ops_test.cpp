@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/launcher_binds.h"
 #include "launcher/launcher_digest.h"
 #include "tests/launcher/launcher_test_support.h"
 
@@ -193,19 +194,34 @@ TEST(SolarSensor, TextsAreTrimmedAndNumbersClamped)
     EXPECT_EQ(m->settings.solar_mode, 0);
 }
 
+// The bindings are loaded first, as the launcher window does before any screen runs: the
+// store then reads and writes this test's own keybinds.ini, whatever ran before it.
 TEST(Zapper, TogglesReachTheNesFile)
 {
     Scratch scratch;
     TavrixLauncherCGameInfo info = cartridge_info();
     info.console_name = "NINTENDO ENTERTAINMENT SYSTEM";
     auto off = launcher_test::make_model(nullptr, &info);
+    launcher_binds_load(off.get(), nullptr, nullptr);
+    const bool mouse = off->zapper_mouse;
     launcher_model_toggle_zapper_mouse(off.get());
-    EXPECT_FALSE(off->zapper_mouse);
+    EXPECT_EQ(off->zapper_mouse, mouse) << "not offered: nothing changes";
     info.zapper_offered = 1;
     auto m = launcher_test::make_model(nullptr, &info);
+    launcher_binds_load(m.get(), nullptr, nullptr);
+    EXPECT_TRUE(m->zapper_mouse && m->zapper_crosshair) << "a new keybinds.ini has both on";
+    const auto zapper = [] {
+        const std::string text = slurp("keybinds.ini");
+        const size_t at = text.find("[zapper]");
+        return at == std::string::npos ? std::string() : text.substr(at, text.find("\n[", at + 1) - at);
+    };
     launcher_model_toggle_zapper_crosshair(m.get());
-    EXPECT_TRUE(m->zapper_crosshair);
-    EXPECT_NE(slurp("keybinds.ini").find("mouse = false\ncrosshair = true\n"), std::string::npos);
+    EXPECT_FALSE(m->zapper_crosshair);
+    EXPECT_NE(zapper().find("\nmouse = true\n"), std::string::npos) << zapper();
+    EXPECT_NE(zapper().find("\ncrosshair = false\n"), std::string::npos) << zapper();
+    launcher_model_toggle_zapper_mouse(m.get());
+    EXPECT_FALSE(m->zapper_mouse);
+    EXPECT_NE(zapper().find("\nmouse = false\n"), std::string::npos) << zapper();
 }
 
 // ---- ROM patch -------------------------------------------------------------------------
