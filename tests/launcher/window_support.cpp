@@ -63,6 +63,19 @@ void expect_like_golden(const std::filesystem::path& shot, const std::string& go
     }
 }
 
+long count_pixels_near(const std::filesystem::path& shot, const uint8_t rgb[3], int tolerance)
+{
+    const Picture p = load_png(shot);
+    if (p.w <= 0)
+        return -1;
+    long count = 0;
+    for (size_t i = 0; i + 2 < p.rgb.size(); i += 3)
+        if (std::abs(int(p.rgb[i]) - rgb[0]) <= tolerance && std::abs(int(p.rgb[i + 1]) - rgb[1]) <= tolerance &&
+            std::abs(int(p.rgb[i + 2]) - rgb[2]) <= tolerance)
+            ++count;
+    return count;
+}
+
 std::vector<std::string> lines_of(const std::filesystem::path& path)
 {
     std::ifstream in(path);

@@ -15,6 +15,10 @@ void expect_like_golden(const std::filesystem::path& shot, const std::string& go
 
 std::vector<std::string> lines_of(const std::filesystem::path& path);
 
+// Pixels of the screenshot within `tolerance` of the colour on every channel (-1: no
+// screenshot).
+long count_pixels_near(const std::filesystem::path& shot, const uint8_t rgb[3], int tolerance);
+
 // Puts a zenity first on PATH that records its arguments in `folder`/argv.txt (one per line,
 // a line "--" after each call) and answers the path in `folder`/pick.txt (written here with
 // `answer`); "--warning" calls answer nothing. Returns the PATH it replaced.
