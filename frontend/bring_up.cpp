@@ -198,6 +198,10 @@ int open_host_side(Startup& s)
             return 1;
         }
     }
+    if (!sdl_video_has_display()) {
+        report_no_display();
+        return 1;
+    }
     // 32-33. Input configuration and the dead zones.
     load_input_config(s.argv0.c_str());
     controller_deadzone = s.global_deadzone < 0 ? 3277 : std::clamp(s.global_deadzone, 0, 32767);

@@ -274,5 +274,11 @@ extern "C" int ae_disc_verify(const char* path, TavrixLauncherCDiscVerify* recor
         record->verdict = 2;
     else
         record->verdict = !g_lnch_netplay_available ? 1 : 2 - (id.netplay_ok ? 1 : 0);
+    // "Verified" needs something that was verified: a disc with no boot serial to show is
+    // not recognised, and one whose serial names no region is verified with a warning.
+    if (record->verdict == 1 && record->serial[0] == '\0')
+        record->verdict = 0;
+    else if (record->verdict == 1 && record->region[0] == '\0')
+        record->verdict = 2;
     return 1;
 }

@@ -77,6 +77,11 @@ void seam_starvation_ring_reset()
 {
     starvation_ring_reset();
 }
+void seam_freeze_watch_hold(bool held)
+{
+    freeze_heartbeat_hold(held);
+}
+
 void seam_freeze_heartbeat_start(const char* backend)
 {
     if (!freeze_heartbeat_start(backend))
@@ -238,6 +243,7 @@ void frontend_install_hooks()
     h.psx_netplay_rb_sticky_bb_pc = psx_netplay_rb_sticky_bb_pc;
     h.psx_netplay_poll_snap = psx_netplay_poll_snap;
     h.present_shot_take = present_shot_take;
+    h.present_shot_pending = present_shot_pending;
     h.present_shot_done = present_shot_done;
     h.psx_present_vsync_owns_cadence = psx_present_vsync_owns_cadence;
     h.debug_get_fmv_config = debug_get_fmv_config;

@@ -21,6 +21,8 @@ struct GameConfig;
 void seam_crash_trace_install_handlers();
 void seam_starvation_ring_reset();
 void seam_freeze_heartbeat_start(const char* thread_name);
+// The modal menus hold the machine on purpose: the freeze watch does not count that time.
+void seam_freeze_watch_hold(bool held);
 void seam_fntrace_set_game_range(uint32_t entry_pc);
 void seam_audio_trace_init();
 void seam_latency_ring_set_backend(const char* name);

@@ -191,12 +191,16 @@ int run_phases(int argc, char** argv)
     fs::path disc;
     if (exit_requested())
         return 0;
+    // The launcher and the file dialogs end early on an exit request: whatever the phase
+    // answered then (the launcher's quit, a choice left unmade), the run ends the orderly way.
     rc = launch_handoff(s, run_launcher, bios, disc);
-    if (rc != kContinue)
-        return rc;
     if (exit_requested())
         return 0;
+    if (rc != kContinue)
+        return rc;
     rc = bring_up(s, bios, disc);
+    if (exit_requested())
+        return 0;
     if (rc != kContinue)
         return rc;
     return run_guest(s);

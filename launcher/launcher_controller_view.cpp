@@ -476,15 +476,23 @@ float psx_label_width(const LauncherModel* m)
     return std::max(90.0f, widest + 20);
 }
 
+// The binding buttons of the three-column grid: 140 wide, narrower when three columns of
+// that size do not fit the width there is, so the third column is never cut off.
+float psx_bind_button_width(float label_width)
+{
+    return std::clamp(ImGui::GetContentRegionAvail().x / 3 - label_width - 16, 72.0f, 140.0f);
+}
+
 void grid_footer(LauncherModel* m, const char* save_id, bool* map_all, bool* save)
 {
     *map_all = ImGui::Button("Map All Bindings");
     ImGui::SameLine();
     if (ImGui::Button("Reset to Defaults"))
         launcher_binds_reset_player(m, m->config_player + 1);
-    ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - 120);
+    const float save_w = fitted_width("Save Profile", 120);
+    ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - save_w);
     ImGui::PushID(save_id);
-    *save = ImGui::Button("Save Profile", ImVec2(120, 0));
+    *save = ImGui::Button("Save Profile", ImVec2(save_w, 0));
     ImGui::PopID();
 }
 
@@ -497,9 +505,10 @@ void draw_psx_keyboard_grid(LauncherModel* m, const LauncherTheme* th, int p)
     text_colored(th->text_dim, "  (right-click a bind for an alternate)");
     ImGui::Spacing();
     const float lw = psx_label_width(m);
+    const float bw = psx_bind_button_width(lw);
     if (ImGui::BeginTable("psx_key_binds", 3, ImGuiTableFlags_SizingFixedFit)) {
         for (int c = 0; c < 3; ++c)
-            ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, lw + 140 + 16);
+            ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, lw + bw + 16);
         for (int r = 0; r < 8; ++r) {
             ImGui::TableNextRow();
             for (int c = 0; c < 3; ++c) {
@@ -513,7 +522,7 @@ void draw_psx_keyboard_grid(LauncherModel* m, const LauncherTheme* th, int p)
                 const bool capturing = m->capture_active && !m->capture_pad && !m->assist_capture &&
                                        m->capture_button == b;
                 if (capture_button(th, capturing, m->capture_slot == 1 ? "[ press an alt... ]" : "[ press a key... ]",
-                                   primary[0] ? primary : "(unbound)", "key", 140)) {
+                                   primary[0] ? primary : "(unbound)", "key", bw)) {
                     m->map_all_active = false;
                     launcher_model_begin_capture_slot(m, b, 0);
                 }
@@ -562,9 +571,10 @@ void draw_psx_gamepad_grid(LauncherModel* m, const LauncherTheme* th, int p)
     text_colored(th->highlight, heading);
     ImGui::Spacing();
     const float lw = psx_label_width(m);
+    const float bw = psx_bind_button_width(lw);
     if (ImGui::BeginTable("psx_pad_binds", 3, ImGuiTableFlags_SizingFixedFit)) {
         for (int c = 0; c < 3; ++c)
-            ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, lw + 140 + 16);
+            ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, lw + bw + 16);
         for (int r = 0; r < 8; ++r) {
             ImGui::TableNextRow();
             for (int c = 0; c < 3; ++c) {
@@ -576,7 +586,7 @@ void draw_psx_gamepad_grid(LauncherModel* m, const LauncherTheme* th, int p)
                                        m->capture_button == b;
                 const char* text = m->pad_label[p][b][0] ? m->pad_label[p][b] : "(unbound)";
                 if (capture_button(th, capturing, wait_release(m) ? "[ release button... ]" : "[ press a button... ]",
-                                   text, "pad", 140)) {
+                                   text, "pad", bw)) {
                     m->map_all_active = false;
                     wait_release(m) = false;
                     launcher_model_begin_pad_capture(m, b);
@@ -706,8 +716,9 @@ void draw_source_section(LauncherModel* m, const LauncherTheme* th, int p)
             std::snprintf(s_rename_buf, sizeof s_rename_buf, "%s", m->player_pad_name[p]);
             s_rename_open = true;
         }
-        ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - 130);
-        if (ImGui::Button(launcher_i18n_text("Delete Gamepad"), ImVec2(130, 0)))
+        const float delete_w = fitted_width(launcher_i18n_text("Delete Gamepad"), 130);
+        ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - delete_w);
+        if (ImGui::Button(launcher_i18n_text("Delete Gamepad"), ImVec2(delete_w, 0)))
             launcher_binds_delete_psx_gamepad(m, p + 1);
         ImGui::EndDisabled();
         const char* popup = launcher_i18n_text("Rename Gamepad");
@@ -878,6 +889,15 @@ void draw_zapper_section(LauncherModel* m, const LauncherTheme* th)
         launcher_model_toggle_zapper_crosshair(m);
 }
 
+// The PlayStation host's keyboard shortcuts are its hotkeys "Rewind" (14) and "Save states
+// menu" (15), kept in config.ini with the other hotkeys: the keyboard column shows and
+// captures those, so the table and the settings' hotkey panel never disagree. -1: the
+// shortcut's key is the settings block's own.
+int keyboard_hotkey_of(const LauncherModel* m, int shortcut)
+{
+    return psx(m) && shortcut >= 0 && shortcut < 2 ? 14 + shortcut : -1;
+}
+
 void draw_shortcut_section(LauncherModel* m, const LauncherTheme* th)
 {
     const bool assist = m->info.assist_tools_offered != 0;
@@ -899,9 +919,14 @@ void draw_shortcut_section(LauncherModel* m, const LauncherTheme* th)
             ImGui::TextUnformatted(name ? name : "");
             const bool row = m->capture_active && m->assist_capture && m->capture_button == i;
             ImGui::TableSetColumnIndex(1);
-            if (capture_button(th, row && !m->capture_pad, "[ key... ]",
-                               scancode_name(m->settings.host_shortcut_keys[i]), "key", -1))
+            if (const int hk = keyboard_hotkey_of(m, i); hk >= 0) {
+                const char* key = m->hotkey_label[hk][0] ? m->hotkey_label[hk] : "(unbound)";
+                if (capture_button(th, m->hotkey_capture && m->hotkey_index == hk, "[ key... ]", key, "key", -1))
+                    launcher_model_begin_hk_capture(m, hk);
+            } else if (capture_button(th, row && !m->capture_pad, "[ key... ]",
+                                      scancode_name(m->settings.host_shortcut_keys[i]), "key", -1)) {
                 launcher_model_begin_assist_capture(m, i, 0);
+            }
             ImGui::TableSetColumnIndex(2);
             char pad[48];
             settings_pad_label(m->settings.host_shortcut_pads[i], pad);

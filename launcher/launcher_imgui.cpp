@@ -1,6 +1,7 @@
 // The launcher's user-interface back end: Dear ImGui over the platform layer's window, the
 // launcher's images and fonts, and the frame loop that routes events, polls controllers,
-// draws one frame and presents it until the model holds a result. Also the window that the
+// draws one frame and presents it until the model holds a result, the window is closed or
+// the program is asked to end (Ctrl+C, SIGTERM: as a closed window). Also the window that the
 // launcher's C entry opens when the host registered none.
 #include <SDL2/SDL.h>
 #include <imgui.h>
@@ -20,6 +21,7 @@
 #include "launcher/launcher_ng_capi.h"
 #include "launcher/launcher_screens.h"
 #include "runtime/platform/host_env.h"
+#include "runtime/platform/host_exit_request.h"
 
 LauncherTexture g_boxart, g_pad, g_pad_analog, g_pad_digital, g_brand, g_wordmark, g_cart[5];
 LauncherTexture g_verdict_ok, g_verdict_warn, g_verdict_bad, g_verdict_none, g_memcard;
@@ -257,6 +259,11 @@ int launcher_backend_run(LauncherPlatform* p, LauncherModel* m, const LauncherTh
             route(p, m, e);
             while (SDL_PollEvent(&e))
                 route(p, m, e);
+        }
+        // Ctrl+C or SIGTERM: the launcher ends as when its window is closed.
+        if (host_exit_requested()) {
+            p->quit = true;
+            break;
         }
         launcher_platform_refresh_metrics(p);
         if (p->scale != built_scale) {

@@ -7,7 +7,7 @@
 // argument intro_skip:1 the intro is skipped; with intro_skip:0 the intro shell runs whole
 // in between (its frames on the GPU model, its music on the SPU model, the disc identified
 // by its own driver: some five guest seconds). The machine's construction and the disc's
-// making are not timed.
+// making are not timed, and nothing is recorded per dispatch.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -54,6 +54,8 @@ void BM_DiscBootToTheExecutablesEntry(benchmark::State& state)
         state.PauseTiming();
         {
             BiosMachine m(image);
+            // The log keeps only what is checked below: the run is timed without the rest.
+            m.log_only({kSystemErrorStandIn, entry, virezazi::kShellRun + 0x64});
             m.stand_in(kSystemErrorStandIn, stopping());
             m.stand_in(kInputScanStandIn, returning_v0(0));
             m.stand_in(entry, stopping());

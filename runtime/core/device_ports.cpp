@@ -17,6 +17,7 @@ constexpr PsxDevicePorts s_none = {
     .cdrom_write = [](u32, u32) -> void {},
     .cdrom_advance = [](u32) -> void {},
     .cdrom_cycles_to_irq = [](u32) -> u32 { return 0xFFFFFFFF; },
+    .cdrom_idle = []() -> int { return 1; },
     .cdrom_dma_ready = []() -> int { return 0; },
     .cdrom_dma_read = []() -> u32 { return 0; },
     .cdrom_dma_sector_word_count = []() -> int { return 0; },

@@ -68,6 +68,7 @@ constexpr MachineHooks s_none = {
     .psx_netplay_rb_sticky_bb_pc = []() -> u32 { return 0; },
     .psx_netplay_poll_snap = [](CPUState*, u32) -> void {},
     .present_shot_take = [](char*, int) -> int { return 0; },
+    .present_shot_pending = []() -> int { return 0; },
     .present_shot_done = [](int) -> void {},
     .psx_present_vsync_owns_cadence = []() -> int { return 0; },
     .debug_get_fmv_config = [](int* enabled, u32* total_table, u32* movie_id, u32* no_xa_hold,

@@ -95,6 +95,7 @@ struct MachineHooks {
     void (*psx_netplay_poll_snap)(CPUState* ctx, u32 resume_pc);
     // ---- Frontend: the host frame's screenshot hand-off and present cadence ----
     int (*present_shot_take)(char* buffer, int size);
+    int (*present_shot_pending)();
     void (*present_shot_done)(int ok);
     int (*psx_present_vsync_owns_cadence)();
     // ---- Frontend: what the debug server's movie and load-acceleration commands read ----

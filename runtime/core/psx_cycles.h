@@ -32,8 +32,30 @@ void psx_devices_service_to_now();
 // The slow path of every add: lockstep replay and exact stepping.
 void psx_advance_cycles_slow(u32 n);
 // Closes the batch and makes the devices exactly current; the bus calls it before every
-// I/O access.
+// access to a device's registers.
 void psx_devices_mmio_sync();
+// The sync of an I/O access that reaches only the bus's own registers (memory control, RAM
+// size, I_STAT, and I_MASK reads): no device's state shows there but through the interrupt
+// lines, and a line is raised only at a device event. So while no event is due yet this is
+// one compare against the machine's next event, which the last service or device access
+// found: the interrupt controller's count moves on, the other devices stay where they are
+// (psx_devices_catch_up brings them on wherever their state is read), and the horizon moves
+// as a full sync would move it. Otherwise, and after an access to a device's registers, it
+// is the full sync.
+void psx_devices_mmio_sync_quiet();
+// After an access to a device's registers: the access may have rescheduled a device's
+// event or moved the device on, so the next sync is a full one; after a write the devices
+// are synced again at once (the write may have charged time, and the horizon goes where
+// the write left the events).
+void psx_devices_after_device_access(bool write);
+// Brings the devices the quiet syncs left behind up to the last sync, exactly as the
+// accesses since would have left them. Whatever reads or replaces a device's state outside
+// its register accesses (snapshots, event queries, a device's reset) calls it first;
+// nothing happens inside a service (the service moves them itself) or when none is behind.
+void psx_devices_catch_up();
+// A device's timing changed other than through its registers (a host call): the next
+// charge services the devices, and the next I/O access syncs them fully.
+void psx_devices_timing_changed();
 void psx_cycles_reset_for_boot();
 // After a snapshot load, rewind or self-check restore (ctx may be null).
 void psx_cycles_resync_after_restore(CPUState* ctx);

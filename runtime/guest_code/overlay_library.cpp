@@ -223,8 +223,11 @@ int load_one_dll(const std::string& path, void* module)
             release(module);
             return 0;
         }
-        // 16-17.
+        // 16-17. A library that writes the last store pc gets its address.
         init(&s_callbacks);
+        if (auto bind = reinterpret_cast<OverlayBindStorePcFn>(
+                psx_overlay_posix_library_symbol(module, "overlay_bind_store_pc")))
+            bind(&g_debug_last_store_pc);
         s_dll_flush[owner] = flush;
         s_dll_module[owner] = module;
         if (exports.empty())

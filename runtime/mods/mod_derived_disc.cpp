@@ -14,6 +14,7 @@
 #include "runtime/disc/iso_reader.h"
 #include "runtime/mods/mod_image_hash.h"
 #include "runtime/platform/ascii_text.h"
+#include "runtime/platform/host_exit_request.h"
 #include "runtime/platform/host_files.h"
 #include "runtime/platform/host_process.h"
 #include "runtime/platform/log.h"
@@ -167,6 +168,8 @@ std::string decoder_failure(const HostProcessResult& run, const DerivedDiscDecod
 {
     if (!run.started)
         return "cannot start trusted xdelta3 decoder: " + run.error;
+    if (run.cancelled)
+        return "the derived disc was not built: the program was asked to end";
     if (run.timed_out)
         return "trusted xdelta3 decoder did not finish within " +
                (limits.timeout_ms % 1000 == 0 ? std::to_string(limits.timeout_ms / 1000) + " seconds"
@@ -269,6 +272,8 @@ bool materialize_derived_disc(const fs::path& mods_root, const fs::path& disc, c
     HostProcessOptions options;
     options.timeout_ms = limits.timeout_ms;
     options.output_limit = 64 * 1024;
+    // Ctrl+C or SIGTERM during the build ends the decoder (and the start-up) at once.
+    options.cancel = host_exit_flag();
     // One byte more than the image may have: a longer output ends the decoder.
     options.limits = {{RLIMIT_FSIZE, output_size + 1},
                       {RLIMIT_AS, limits.memory_bytes},

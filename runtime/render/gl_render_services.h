@@ -28,6 +28,9 @@ extern uint64_t s_frame_count;
 // 0 when no screenshot is pending (or the buffer is null or empty); else copies the pending
 // path into the buffer (cut to size - 1 characters), clears the request and returns 1.
 int present_shot_take(char* buffer, int size);
+// 1 while a screenshot waits for the next present (which then shows the frame even when
+// nothing in it changed).
+int present_shot_pending();
 // The taken screenshot was written (1) or not (0).
 void present_shot_done(int ok);
 // 1 while the driver's vertical sync paces presentation (a skipped present would then

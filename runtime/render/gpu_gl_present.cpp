@@ -201,10 +201,12 @@ void tiles_clear(int y0, int y1, uint64_t bits)
         s_present_dirty[r] &= ~bits;
 }
 
-// What a skip needs besides an unchanged picture: nothing else asks for a present.
+// What a skip needs besides an unchanged picture: nothing else asks for a present (a
+// pending screenshot is taken at the swap, so it needs one too).
 bool nothing_else_wants_a_present()
 {
     return s_force_present_remaining <= 0 && !g_machine_hooks.host_osd_needs_present() &&
+           !g_machine_hooks.present_shot_pending() &&
            !g_machine_hooks.psx_present_vsync_owns_cadence() && !interp_active();
 }
 

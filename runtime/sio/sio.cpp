@@ -379,6 +379,7 @@ void ctrl_write(u16 v)
 
 void sio_init()
 {
+    psx_devices_catch_up();
     SioPortState& p = g_port;
     p = SioPortState{};
     p.sio_rx_data = 0xFF;

@@ -133,6 +133,27 @@ TEST_F(DiscChoice, LauncherCheckGivesTheVerdict)
     EXPECT_EQ(r.verdict, 3);
     EXPECT_EQ(r.identified, 0);
     g_lnch_expected_serial.clear();
+
+    // With nothing expected, "verified" needs a serial and a region to show.
+    const struct {
+        const char* boot;
+        const char* serial;
+        const char* region;
+        int verdict;
+    } unexpected[] = {
+        {"SLES_012.34", "SLES-01234", "PAL", 1},
+        {"HBRW_000.01", "HBRW-00001", "", 2},  // a serial of no known region
+        {"MAIN.EXE", "", "", 0},               // no boot serial at all: not recognised
+    };
+    for (const auto& c : unexpected) {
+        SCOPED_TRACE(c.boot);
+        fs::path disc = make_iso_disc(dir_.path(), std::string(c.boot) + ".iso", c.boot);
+        ASSERT_EQ(ae_disc_verify(disc.c_str(), &r), 1);
+        EXPECT_STREQ(r.serial, c.serial);
+        EXPECT_STREQ(r.region, c.region);
+        EXPECT_EQ(r.identified, 1);
+        EXPECT_EQ(r.verdict, c.verdict);
+    }
 }
 
 TEST_F(DiscChoice, TextGuardTakesTheLocalExecutableElseTheDiscsBootFile)

@@ -38,11 +38,7 @@ protected:
     {
         root_ = dir_ / "app";
         fs::create_directories(root_ / ".git");
-        // A link of the program in the folder: its executable directory is the folder.
-        std::error_code ec;
-        fs::create_hard_link(DUREZAVOR_HEADLESS_PROGRAM, root_ / "durezavor", ec);
-        if (ec)
-            fs::copy_file(DUREZAVOR_HEADLESS_PROGRAM, root_ / "durezavor");
+        frontend_test::link_program(DUREZAVOR_HEADLESS_PROGRAM, root_);
     }
 
     void write_bios(const std::vector<uint8_t>& bytes)

@@ -135,8 +135,9 @@ TEST_F(ScreensWindow, SettingsWidgetsChangeTheSettingsAndAHotkeyIsCaptured)
     expect_like_golden(shot("capture.png"), "settings_hotkey_capture.png");
 }
 
-// The key lands in keybinds.ini at once; the host shortcut's key (Rewind's keyboard cell at
-// (657, 824)) lands in the settings block handed back on PLAY.
+// The key lands in keybinds.ini at once. The host shortcut's key (Rewind's keyboard cell at
+// (657, 824)) is the Rewind hotkey of the settings' hotkey panel: it lands in config.ini
+// with the other hotkeys, not in the settings block.
 TEST_F(ScreensWindow, AKeyCapturedInTheKeyboardGridLandsInKeybindsIni)
 {
     const std::string disc = scratch_.file("game.cue", 64);
@@ -145,7 +146,9 @@ TEST_F(ScreensWindow, AKeyCapturedInTheKeyboardGridLandsInKeybindsIni)
                           ";key:C;wait:3;click:657,824;wait:3;key:F9;wait:3;click:1150,1038;wait:3",
                       disc.c_str());
     EXPECT_EQ(r, TAVRIX_LAUNCHER_PLAY);
-    EXPECT_EQ(settings_.host_shortcut_keys[0], int32_t(SDL_SCANCODE_F9));
+    EXPECT_EQ(settings_.host_shortcut_keys[0], 0);
+    const std::string config = slurp(scratch_ / "config.ini");
+    EXPECT_NE(config.find("Rewind = F9"), std::string::npos) << config;
     EXPECT_NE(slurp(scratch_ / "keybinds.ini").find("cross     = C\n"), std::string::npos)
         << slurp(scratch_ / "keybinds.ini");
     expect_like_golden(shot("grid.png"), "controller_keyboard_grid.png");
@@ -328,13 +331,13 @@ TEST_F(ScreensWindow, TheZapperSectionAndHiddenBindings)
     EXPECT_NE(keys.find("\nmouse = false\n", zapper), std::string::npos) << keys;
     EXPECT_NE(keys.find("\ncrosshair = true\n", zapper), std::string::npos) << keys;
 
-    const uint8_t focus[3] = {56, 225, 230};  // the theme's focus colour, (0.22, 0.882, 0.902)
-    const long plain = count_pixels_near(shot("clicked.png"), focus, 12);
+    constexpr uint32_t kFocus = 0x38E1E6;  // the theme's focus colour, (0.22, 0.882, 0.902)
+    const int plain = pixels_near(shot("clicked.png"), 0, 0, 1280, 1100, kFocus, 12);
     setenv("REZ_NAV_ALWAYS", "1", 1);
     r = run(script);
     unsetenv("REZ_NAV_ALWAYS");
     EXPECT_EQ(r, TAVRIX_LAUNCHER_QUIT);
-    const long framed = count_pixels_near(shot("clicked.png"), focus, 12);
+    const int framed = pixels_near(shot("clicked.png"), 0, 0, 1280, 1100, kFocus, 12);
     EXPECT_EQ(plain, 0) << "the mouse hides the navigation frame";
     EXPECT_GT(framed, 40) << "REZ_NAV_ALWAYS keeps it around the clicked box";
 

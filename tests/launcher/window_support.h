@@ -3,6 +3,7 @@
 // vectors a fake zenity recorded, and that fake zenity.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,9 +16,9 @@ void expect_like_golden(const std::filesystem::path& shot, const std::string& go
 
 std::vector<std::string> lines_of(const std::filesystem::path& path);
 
-// Pixels of the screenshot within `tolerance` of the colour on every channel (-1: no
-// screenshot).
-long count_pixels_near(const std::filesystem::path& shot, const uint8_t rgb[3], int tolerance);
+// How many pixels of the screenshot's rectangle [x0, x1) x [y0, y1) are within `tolerance`
+// of the colour in every channel (-1 when the picture cannot be read).
+int pixels_near(const std::filesystem::path& shot, int x0, int y0, int x1, int y1, uint32_t rgb, int tolerance);
 
 // Puts a zenity first on PATH that records its arguments in `folder`/argv.txt (one per line,
 // a line "--" after each call) and answers the path in `folder`/pick.txt (written here with

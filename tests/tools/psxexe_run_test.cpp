@@ -88,6 +88,13 @@ TEST_P(Scenes, DrawTheirGoldenPicturesThroughTheInterpreterAndTheGpu)
     EXPECT_TRUE(fs::is_regular_file(display_png) && fs::file_size(display_png) > 0);
     EXPECT_EQ(r.vram_sha, c.vram_sha) << c.name << ": VRAM changed (see " << vram_png << ")";
     EXPECT_EQ(r.display_sha, c.display_sha) << c.name << ": picture changed (see " << display_png << ")";
+
+    // Through the dispatch loop's lean run: the same pictures.
+    const ToolRun lean = run_tool("--lean --frames 3 '" + guest_exe(c.name) + "'");
+    ASSERT_EQ(lean.status, 0) << lean.out;
+    EXPECT_NE(lean.out.find("frames 3\n"), std::string::npos) << lean.out;
+    EXPECT_EQ(lean.vram_sha, c.vram_sha) << c.name << " --lean";
+    EXPECT_EQ(lean.display_sha, c.display_sha) << c.name << " --lean";
 }
 
 void host_gp0(unsigned word)
@@ -155,11 +162,15 @@ TEST(PsxexeRun, DisplayOriginNamesWhereThePictureLiesInVram)
 
 TEST(PsxexeRun, ExitStatuses)
 {
-    // A kernel call ends the run with 2 and names the vector and the function.
-    const ToolRun kernel = run_tool("--frames 5 '" + guest_exe("kernel_call") + "'");
-    EXPECT_EQ(kernel.status, 2) << kernel.out;
-    EXPECT_NE(kernel.out.find("A0 vector, function 0x3F"), std::string::npos) << kernel.out;
-    EXPECT_FALSE(kernel.vram_sha.empty()) << kernel.out;
+    // A kernel call ends the run with 2 and names the vector and the function, stepped here
+    // or through the dispatch loop.
+    for (const char* mode : {"", "--lean "}) {
+        const ToolRun kernel = run_tool(std::string(mode) + "--frames 5 '" + guest_exe("kernel_call") + "'");
+        EXPECT_EQ(kernel.status, 2) << mode << kernel.out;
+        EXPECT_NE(kernel.out.find("A0 vector, function 0x3F (return address 0x800101A4)"), std::string::npos)
+            << mode << kernel.out;
+        EXPECT_FALSE(kernel.vram_sha.empty()) << kernel.out;
+    }
 
     // A file that is not a PS-X EXE: 1, with the parser's own message.
     test_support::TempDir tmp;
@@ -174,7 +185,8 @@ TEST(PsxexeRun, ExitStatuses)
     EXPECT_TRUE(bad.vram_sha.empty()) << "nothing ran";
 
     // Bad arguments: 1 with the usage line.
-    for (const char* args : {"", "--frames 0 x.exe", "--frames ten x.exe", "--vram", "--bogus x.exe"}) {
+    for (const char* args :
+         {"", "--frames 0 x.exe", "--frames ten x.exe", "--vram", "--bogus x.exe", "--lean --bios b.bin --disc d.iso"}) {
         const ToolRun usage = run_tool(args);
         EXPECT_EQ(usage.status, 1) << args << "\n" << usage.out;
         EXPECT_NE(usage.out.find("usage: psxexe-run"), std::string::npos) << args;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 
@@ -66,7 +67,7 @@ struct MachineHooks {
             return;
         if (m->on_store)
             m->on_store(address, value, width);
-        if (device_address(address))
+        if (device_address(address) && !m->log_filtered_)
             m->device_writes_.push_back({address, value, width});
     }
     static void write_word(u32 address, u32 value)
@@ -91,7 +92,8 @@ struct MachineHooks {
         BiosMachine* m = s_current;
         m->restore_process_word();
         const u32* g = ctx->gpr;
-        m->dispatches_.push_back({physical, g[31], g[29], {g[4], g[5], g[6], g[7]}});
+        if (!m->log_filtered_ || std::find(m->logged_.begin(), m->logged_.end(), physical) != m->logged_.end())
+            m->dispatches_.push_back({physical, g[31], g[29], {g[4], g[5], g[6], g[7]}});
         if (physical == (kSentinel & kLow29))
             end(m, End::Returned);
         if (m->probe_armed_ && psx_get_in_exception() &&
@@ -309,6 +311,14 @@ void BiosMachine::set_kernel_call(u32 vector, u32 number, u32 routine)
 void BiosMachine::stand_in(u32 address, Double d)
 {
     doubles_[address & kLow29] = std::move(d);
+}
+
+void BiosMachine::log_only(const std::vector<u32>& addresses)
+{
+    log_filtered_ = true;
+    logged_.clear();
+    for (u32 a : addresses)
+        logged_.push_back(a & kLow29);
 }
 
 std::vector<Dispatch> BiosMachine::calls_to(u32 address) const

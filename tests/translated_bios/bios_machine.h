@@ -107,6 +107,10 @@ public:
     // The dispatch log kept to the addresses listed (run or physical form), in order.
     std::vector<u32> sequence_of(const std::vector<u32>& addresses) const;
     const std::vector<DeviceWrite>& device_writes() const { return device_writes_; }
+    // From now on the log keeps only the dispatches of these addresses (run or physical
+    // form) and no device write is kept: a benchmark times its run without the recording,
+    // and still asks calls_to() about the few addresses it checks.
+    void log_only(const std::vector<u32>& addresses);
     // The bytes stored at the debug port 0x1F802080, in order.
     std::string debug_port_text() const;
     // Runs before every store the guest makes through the context's handlers.
@@ -147,6 +151,8 @@ private:
     std::map<u32, Double> doubles_;
     std::vector<Dispatch> dispatches_;
     std::vector<DeviceWrite> device_writes_;
+    bool log_filtered_ = false;
+    std::vector<u32> logged_;  // physical; the log's addresses while it is filtered
     End end_ = End::Left;
     u32 frames_budget_ = 0;
     u32 frames_run_ = 0;

@@ -38,6 +38,8 @@ void interrupts_service_scheduled_events()
     record("interrupts_service_scheduled_events");
 }
 void interrupts_advance_cycles(u32 k) { doubles::vblank.advance(k); }
+// Quiet cycles pass no event: the device's clock alone moves (no step is logged).
+void interrupts_pass_quiet_cycles(u32 k) { doubles::vblank.time += k; }
 u32 interrupts_cycles_to_vblank() { return doubles::vblank.to_next(); }
 u32 interrupts_cycles_until_vblank_can_fire() { return doubles::vblank_can_fire_in; }
 u32 psx_spu_sample_event_cycles_to_next() { return doubles::spu.to_next(); }

@@ -2,7 +2,7 @@
 // and writes what the GPU holds and shows at the end; or boots a disc through the
 // translated BIOS with the given BIOS image.
 //
-//   psxexe-run [--frames N] [--vram OUT.png] [--display OUT.png] FILE.exe
+//   psxexe-run [--lean] [--frames N] [--vram OUT.png] [--display OUT.png] FILE.exe
 //   psxexe-run [--frames N] [--vram OUT.png] [--display OUT.png] --bios IMAGE --disc CUE|CHD|ISO
 //
 // BIOS mode: the image must be the one this build's BIOS was translated from (its size and
@@ -10,6 +10,10 @@
 // "entered executable 0xADDRESS at cycle C" says when the boot reached the first
 // instruction of the executable the BIOS loaded. Exit status 3 when the boot reached BIOS
 // code this build does not carry (the message names the address).
+//
+// --lean runs the executable through the dispatch loop, as the machine runs code it has no
+// translation for (the RAM-code dispatcher's lean run), instead of stepping it here one
+// instruction at a time.
 //
 // Exit status: 0 after N vertical blanks (default 60); 2 when the program calls through
 // the kernel's A0/B0/C0 vectors (there is no kernel to answer); 1 for bad arguments or a
@@ -34,7 +38,7 @@ namespace {
 int usage(const char* message)
 {
     std::fprintf(stderr,
-                 "psxexe-run: %s\nusage: psxexe-run [--frames N] [--vram OUT.png] [--display OUT.png] FILE.exe\n"
+                 "psxexe-run: %s\nusage: psxexe-run [--lean] [--frames N] [--vram OUT.png] [--display OUT.png] FILE.exe\n"
                  "       psxexe-run [--frames N] [--vram OUT.png] [--display OUT.png] --bios IMAGE --disc "
                  "CUE|CHD|ISO\n",
                  message);
@@ -108,11 +112,14 @@ int boot_disc(const std::string& bios, const std::string& disc, uint64_t frames,
 int main(int argc, char** argv)
 {
     uint64_t frames = 0;
+    bool lean = false;
     std::string vram_png, display_png, file, bios, disc;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (a == "--frames") {
+        if (a == "--lean") {
+            lean = true;
+        } else if (a == "--frames") {
             if (!parse_count(value, frames))
                 return usage("--frames needs a whole number from 1 to 1000000");
             ++i;
@@ -139,6 +146,8 @@ int main(int argc, char** argv)
             return usage("--bios and --disc go together");
         if (!file.empty())
             return usage("an executable or a BIOS boot, not both");
+        if (lean)
+            return usage("--lean runs an executable, not a BIOS boot");
         return boot_disc(bios, disc, frames != 0 ? frames : 1800, vram_png, display_png);
     }
     if (file.empty())
@@ -158,7 +167,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "psxexe-run: %s: %s\n", file.c_str(), error.c_str());
         return 1;
     }
-    const exe_run::RunResult result = exe_run::run_frames(ctx, frames);
+    const exe_run::RunResult result = lean ? exe_run::run_frames_lean(ctx, frames) : exe_run::run_frames(ctx, frames);
     const bool written = report_pictures(result.frames, vram_png, display_png);
 
     if (result.kind == exe_run::RunResult::kKernelCall) {
