@@ -91,6 +91,19 @@ protected:
         return r;
     }
     std::string shot(const std::string& name) const { return (scratch_ / name).string(); }
+    // Another console's host, an NES one: its Zapper offered, player 1 on the keyboard.
+    void nes_host()
+    {
+        info_ = TavrixLauncherCGameInfo{};
+        info_.title = "Cartridge Game";
+        info_.console_name = "NINTENDO ENTERTAINMENT SYSTEM";
+        info_.console_id = "nes";
+        info_.max_players = 2;
+        info_.input_sources_offered = 1;
+        info_.zapper_offered = 1;
+        settings_ = TavrixLauncherCSettings{};
+        settings_.player_source[0] = 1;
+    }
 
     Scratch scratch_;
     std::string saved_path_;
@@ -278,18 +291,10 @@ TEST_F(ScreensWindow, OtherConsolesSectionsOfTheConfigurationView)
         out->camera_controls = 1;
         return 1;
     };
-    info_ = TavrixLauncherCGameInfo{};
-    info_.title = "Cartridge Game";
-    info_.console_name = "NINTENDO ENTERTAINMENT SYSTEM";
-    info_.console_id = "nes";
-    info_.max_players = 2;
-    info_.input_sources_offered = 1;
+    nes_host();
     info_.tpak_count = 1;
     info_.tpak_inspect = inspect_cartridge;
-    info_.zapper_offered = 1;
     info_.mod_provider = &provider;
-    settings_ = TavrixLauncherCSettings{};
-    settings_.player_source[0] = 1;
     std::snprintf(settings_.tpak_rom_path[0], sizeof settings_.tpak_rom_path[0], "%s",
                   scratch_.file("pocket.gb", 64).c_str());
     std::snprintf(settings_.tpak_save_path[0], sizeof settings_.tpak_save_path[0], "%s",
@@ -311,15 +316,7 @@ TEST_F(ScreensWindow, OtherConsolesSectionsOfTheConfigurationView)
 // only with REZ_NAV_ALWAYS=1; with the bindings hidden the view ends after the input source.
 TEST_F(ScreensWindow, TheZapperSectionAndHiddenBindings)
 {
-    info_ = TavrixLauncherCGameInfo{};
-    info_.title = "Cartridge Game";
-    info_.console_name = "NINTENDO ENTERTAINMENT SYSTEM";
-    info_.console_id = "nes";
-    info_.max_players = 2;
-    info_.input_sources_offered = 1;
-    info_.zapper_offered = 1;
-    settings_ = TavrixLauncherCSettings{};
-    settings_.player_source[0] = 1;
+    nes_host();
     const std::string script = std::string(kSize) + "view:controller;wait:3;" + kPark + "shot:" + shot("zapper.png") +
                                ";click:64,618;wait:3;shot:" + shot("clicked.png") + ";quit";
     int r = run(script);
