@@ -180,9 +180,8 @@ void BM_IntroShell(benchmark::State& state)
         state.PauseTiming();
         {
             BiosMachine m(image);
-            m.log_only({virezazi::kShellRun, kSystemErrorStandIn});
-            m.stand_in(kSystemErrorStandIn, stopping());
-            m.stand_in(kInputScanStandIn, returning_v0(0));
+            m.log_only({virezazi::kShellRun, kernel_bodies().boot_failure});
+            m.stand_in(kernel_bodies().boot_failure_halt, stopping());
             gr_set_backend(GR_KIND_SOFTWARE);
             gpu_init();
             cdrom_init(iso.c_str());
@@ -194,7 +193,7 @@ void BM_IntroShell(benchmark::State& state)
             state.PauseTiming();
             guest_cycles += static_cast<double>(psx_get_cycle_count() - start);
             if (end != End::OutOfTime || m.calls_to(virezazi::kShellRun).size() != 1 ||
-                !m.calls_to(kSystemErrorStandIn).empty())
+                !m.calls_to(kernel_bodies().boot_failure).empty())
                 return state.SkipWithError("the intro shell did not keep running");  // timing stays paused
         }
         state.ResumeTiming();

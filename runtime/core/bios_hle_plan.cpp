@@ -14,7 +14,6 @@ constexpr u32 kVectorA0 = 0xA0;
 constexpr u32 kVectorB0 = 0xB0;
 constexpr u32 kVectorC0 = 0xC0;
 constexpr u32 kResetPhys = 0x1FC00000;  // the reset vector
-constexpr u32 kRegT1 = 9;
 constexpr u32 kUncached = 0xA0000000;
 // A process pointer with any of these set is not a RAM address the kernel keeps.
 constexpr u32 kProcessPtrBadBits = 0x1FE00000;  // bits 21-28

@@ -178,6 +178,10 @@ struct MachineHooks {
     // that shows (0), and the dispatcher is asked in full. After a run it may take the
     // loop's steps for the next pcs itself (dispatch_steps.h), as the loop would.
     int (*game_text_dispatch)(CPUState* ctx, u32 pc, u32 return_pc);
+    // BIOS code of the image that no translated routine covers (the ROM, the kernel's RAM
+    // copy, the intro shell's RAM while it holds the image's bytes), asked where the BIOS
+    // table has no row: runs it interpreted (1), or declines (0).
+    int (*bios_code_dispatch)(CPUState* ctx, u32 pc, u32 return_pc);
 
     // ---- Overlay capture: CD-ROM DMA blocks written into RAM ----
     void (*overlay_capture_before_dma)(u32 address, u32 length);

@@ -33,6 +33,8 @@ void psx_unknown_dispatch(CPUState* ctx, u32 address, u32 physical);
 int psx_is_dispatchable(u32 pc);
 // Unresolved transfers met so far (the sentinel outside a handler included).
 u64 psx_unknown_dispatch_count();
+// The address of the last of them (0 before the first).
+u32 psx_unknown_dispatch_last();
 
 // ---- Bail ledger ----
 struct PsxBailSlot {

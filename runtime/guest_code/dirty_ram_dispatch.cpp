@@ -17,6 +17,7 @@
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_bios_table.h"
 #include "runtime/diag/fatal.h"
+#include "runtime/guest_code/bios_code_dispatch.h"
 #include "runtime/guest_code/game_dispatch.h"
 #include "runtime/guest_code/interp.h"
 #include "runtime/platform/host_env.h"
@@ -2326,6 +2327,7 @@ void guest_code_install_hooks()
 {
     g_machine_hooks.dirty_ram_dispatch = dirty_ram_dispatch;
     g_machine_hooks.game_text_dispatch = dirty_ram_dispatch_game_text_run;
+    g_machine_hooks.bios_code_dispatch = bios_code_dispatch;
     g_machine_hooks.psx_slice_block_impl = psx_slice_block_impl;
     g_machine_hooks.dirty_ram_ld_delay_discard = dirty_ram_ld_delay_discard;
     g_machine_hooks.dirty_ram_irq_ambient_resync_after_restore = dirty_ram_irq_ambient_resync_after_restore;

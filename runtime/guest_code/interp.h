@@ -283,6 +283,18 @@ inline bool ws_on()
     return w;
 }
 
+// The word at pc as the CPU fetches it: from the BIOS ROM for a pc there (BIOS code no
+// translated routine covers runs interpreted from the image), else from RAM.
+[[gnu::always_inline]] inline u32 fetch_code_word(u32 pc)
+{
+    if ((pc & 0x1FF80000) == kBiosRomBase) [[unlikely]] {
+        u32 w;
+        std::memcpy(&w, g_psx_memory.bios_rom + (pc & (kBiosRomSize - 4)), 4);
+        return w;
+    }
+    return fetch_ram_word(pc);
+}
+
 [[gnu::always_inline]] inline void set_reg(u32* r, u32 reg, u32 value)
 {
     r[reg] = value;
@@ -768,7 +780,7 @@ template <bool kSlot, bool kMayDelay>
 template <bool kMayDelay>
 inline int delay_slot(CPUState* ctx, u32 pc)
 {
-    u32 word = fetch_ram_word(pc);
+    u32 word = fetch_code_word(pc);
     u32 op = word >> 26;
     u32 funct = word & 0x3F;
     if ((op >= 1 && op <= 7) || (op == 0 && (funct == 8 || funct == 9))) [[unlikely]] {

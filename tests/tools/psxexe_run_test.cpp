@@ -4,14 +4,18 @@
 // folder), and the same scenes sent as packets from the host give the same VRAM.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
 
+#include "runtime/disc/crc32.h"
 #include "runtime/gpu/gpu.h"
 #include "scenes.h"
 #include "tests/support/test_support.h"
 #include "tests/tools/psxexe_run/exe_machine.h"
+#include "tests/translated_bios/bootable_image.h"
 
 namespace {
 
@@ -223,6 +227,48 @@ TEST(PsxexeRun, BiosModeRefusesAnImageItWasNotTranslatedFrom)
         const ToolRun usage = run_tool(args);
         EXPECT_EQ(usage.status, 1) << args << "\n" << usage.out;
         EXPECT_NE(usage.out.find("usage: psxexe-run"), std::string::npos) << args;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// --write-test-bios writes the tests' bootable image byte for byte and prints its CRC-32,
+// the value a build configured to boot it needs; this build (configured for another image)
+// refuses it in BIOS mode, naming that CRC-32.
+TEST(PsxexeRun, WritesTheTestBiosAndSaysWhichCrcBootsIt)
+{
+    test_support::TempDir tmp;
+    const fs::path file = tmp.path() / "test_bios.bin";
+    const ToolRun r = run_tool("--write-test-bios '" + file.string() + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<u8> want = biostest::bootable_image().data();
+    EXPECT_EQ(test_support::read_file(file), want);
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "0x%08X", crc32_compute(want.data(), want.size()));
+    EXPECT_NE(r.out.find("wrote " + file.string() + ": 524288 bytes, CRC-32 " + crc + "\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(std::string("-DDUREZAVOR_VIREZAZI_CRC32=") + crc), std::string::npos) << r.out;
+    // The seven bodies are in it as instructions.
+    const biostest::KernelBodies& k = biostest::kernel_bodies();
+    for (u32 body : {k.boot_failure, k.ring_put, k.input_scan, k.ring_take, k.io_abort, k.set_find_mode,
+                     k.get_find_mode}) {
+        u32 word;
+        std::memcpy(&word, want.data() + (body & 0x7FFFF), 4);
+        EXPECT_NE(word, 0u) << std::hex << body;
+    }
+
+    if (DUREZAVOR_VIREZAZI_CRC32 != crc32_compute(want.data(), want.size())) {
+        const ToolRun refused = run_tool("--bios '" + file.string() + "' --disc '" + file.string() + "'");
+        EXPECT_EQ(refused.status, 1) << refused.out;
+        EXPECT_NE(refused.out.find(std::string("CRC-32 is ") + crc), std::string::npos) << refused.out;
+    }
+    for (const std::string& args : {std::string("--write-test-bios"),
+                                    "--write-test-bios '" + file.string() + "' --frames 5",
+                                    "--write-test-bios '" + tmp.path().string() + "/no/such/dir/x.bin'"}) {
+        const ToolRun bad = run_tool(args);
+        EXPECT_EQ(bad.status, 1) << args << "\n" << bad.out;
     }
 }
 

@@ -418,6 +418,11 @@ void BiosMachine::reset(const char* disc)
     g_sched_top_level_resume = 0;
 }
 
+void BiosMachine::stop()
+{
+    MachineHooks::end(this, End::Stopped);
+}
+
 void BiosMachine::restore_process_word()
 {
     if (!process_word_hidden_)

@@ -142,6 +142,9 @@ public:
     // psx_scheduler_resume_at(kResetVector).
     void reset(const char* disc);
     u32 frames_run() const { return frames_run_; }
+    // Ends the run that is going on as a stopping double would (from a hook of the run, such
+    // as on_store).
+    void stop();
 
     static BiosMachine* current();
 

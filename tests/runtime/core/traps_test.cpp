@@ -191,6 +191,29 @@ TEST(TrapsFailFastOff, AMisalignedTargetStopsTheMachineAnyway)
     unsetenv("PSX_FAIL_FAST_UNKNOWN_DISPATCH");
 }
 
+// A kernel call whose table entry names no routine is said to be one, whether the word
+// there is misaligned (always fatal) or an address where nothing can run.
+TEST_F(Traps, AnUnroutedKernelCallIsNamed)
+{
+    test_support::ScopedCwd cwd(dir.path());
+    install_kernel();
+    put_word(kB0Table + 4 * 2, 0xB0B00002);
+    put_word(kB0Table + 4 * 4, 0xB0B00004);
+    ctx->gpr[T1] = 2;
+    EXPECT_EXIT(psx_dispatch(ctx, 0xB0), ::testing::ExitedWithCode(1),
+                "DISPATCH FATAL: kernel call B0:02h has no routine: its table entry holds 0xB0B00002, where no code "
+                "can be\n  aligned form: 0xB0B00000");
+    ctx->gpr[T1] = 4;
+    ctx->gpr[RA] = 0x800C1234;
+    EXPECT_EXIT(psx_dispatch(ctx, 0xB0), ::testing::ExitedWithCode(1),
+                "FAIL-FAST unknown dispatch: kernel call B0:04h has no routine: its table entry holds 0xB0B00004; "
+                "addr=0xB0B00004 phys=0x10B00004 ra=0x800C1234");
+    // A target some code computed is no kernel call, whatever t1 holds.
+    ctx->gpr[T1] = 2;
+    EXPECT_EXIT(psx_dispatch(ctx, 0x80020002), ::testing::ExitedWithCode(1),
+                "DISPATCH FATAL: misaligned target 0x80020002");
+}
+
 TEST_F(Traps, TheMisalignedTargetReportShowsTheRegistersTheDispatchTailAndWhereRamHoldsTheTarget)
 {
     test_support::ScopedCwd cwd(dir.path());

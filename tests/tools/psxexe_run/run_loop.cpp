@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr unsigned kRegT1 = 9;
 
 // No BIOS image: a backend with no translated routines and no kernel copy.
 const PsxBiosImage kNoBios = {0, 0, 0, 0, 0, 0x80000, 0, 0, "", "psxexe-run", 1, 0, 0};
