@@ -18,7 +18,7 @@
 #include "runtime/core/machine_hooks.h"
 #include "runtime/diag/debug_server.h"
 #include "runtime/sound/audio_pump.h"
-#include "runtime/sound/psx_sdl_audio.h"
+#include "runtime/sound/host_audio_output.h"
 #include "runtime/diag/audio_trace.h"
 #include "runtime/diag/crash_trace.h"
 #include "runtime/diag/diag_hooks.h"

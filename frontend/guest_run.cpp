@@ -36,7 +36,7 @@
 #include "runtime/render/gpu_gl_renderer.h"
 #include "runtime/sio/host_keymap.h"
 #include "runtime/sio/memcard.h"
-#include "runtime/sound/psx_sdl_audio.h"
+#include "runtime/sound/host_audio_output.h"
 #include "runtime/core/machine_hooks.h"
 
 namespace fs = std::filesystem;

@@ -27,9 +27,11 @@ LauncherTexture g_boxart, g_pad, g_pad_analog, g_pad_digital, g_brand, g_wordmar
 LauncherTexture g_verdict_ok, g_verdict_warn, g_verdict_bad, g_verdict_none, g_memcard;
 LauncherPadInfo g_pads[8];
 int g_pad_count = 0;
-bool s_pad_nav_armed = false;
 
 namespace {
+
+// Set by the first controller button press outside a capture: gamepad navigation is on.
+bool s_pad_nav_armed = false;
 
 constexpr Uint32 kQuitEventType = 0x7FFFFFF0;
 const char* const kCartFiles[5] = {"cart_empty.tga", "cart_red.tga", "cart_blue.tga", "cart_yellow.tga",

@@ -20,7 +20,6 @@ extern LauncherTexture g_verdict_ok, g_verdict_warn, g_verdict_bad, g_verdict_no
 extern LauncherPadInfo g_pads[8];
 extern int g_pad_count;
 extern const LauncherTheme* g_th;
-extern bool s_pad_nav_armed;
 // One-frame requests from the dashboard to the panels it draws into a column of their own.
 extern bool g_game_fill_h;
 extern bool g_save_fill_h;

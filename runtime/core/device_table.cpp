@@ -6,7 +6,6 @@
 
 #include "runtime/core/dma.h"
 #include "runtime/core/interrupts.h"
-#include "runtime/core/machine_services.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/timers.h"

@@ -8,7 +8,6 @@
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/dma_diag.h"
 #include "runtime/core/interrupts.h"
-#include "runtime/core/machine_services.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/snapshot_codec.h"

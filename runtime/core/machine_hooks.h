@@ -203,8 +203,8 @@ extern MachineHooks g_machine_hooks;
 // The inert record: what every hook answers while its owner has not filled it.
 MachineHooks machine_hooks_none();
 
-// The host frame counter and the frontend's post-load service count (machine_services.h
-// declares them for the machine's own units).
+// The host frame counter and the frontend's post-load service count: the frontend sets
+// them, the machine and its devices read them.
 extern u64 s_frame_count;
 extern i32 g_plp_cycle_diag;
 extern u64 g_plp_svc_calls;

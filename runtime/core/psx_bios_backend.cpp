@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/core/bios_hle_plan.h"
 #include "runtime/core/code_pages.h"
 #include "runtime/core/guest_routine_tables.h"
-#include "runtime/core/machine_services.h"
 #include "runtime/core/memory.h"
 #include "runtime/guest_code/game_dispatch.h"
 

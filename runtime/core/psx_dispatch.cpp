@@ -8,7 +8,6 @@
 #include "runtime/core/dispatch_steps.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/machine_hooks.h"
-#include "runtime/core/machine_services.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_icache.h"
 #include "runtime/core/psx_timing.h"

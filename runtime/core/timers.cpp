@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "runtime/core/interrupts.h"
-#include "runtime/core/machine_services.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/snapshot_codec.h"
 #include "runtime/core/machine_hooks.h"

@@ -7,7 +7,6 @@
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_services.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_scheduler.h"
@@ -15,8 +14,6 @@
 #include "runtime/platform/host_env.h"
 #include "runtime/core/machine_hooks.h"
 
-PsxBailSlot s_bail_ledger[kBailLedgerSlots];
-u32 s_bail_unique = 0;
 u32 g_bail_first_site_ra = 0;
 u32 g_bail_first_site_sp = 0;
 u32 g_bail_first_wild_pc = 0;
@@ -34,6 +31,9 @@ u32 g_ra_tw_latched = 0;
 u32 g_psx_pc0_reason = 0;
 
 namespace {
+
+PsxBailSlot s_bail_ledger[kBailLedgerSlots];
+u32 s_bail_unique = 0;  // distinct keys
 
 constexpr u32 kRegS0 = 16;
 constexpr u32 kRegS1 = 17;
@@ -386,6 +386,11 @@ void psx_bail_ledger_top(u32* out_site_ra, u32* out_wild_pc, u32* out_site_sp, u
         *out_hits = top->hits;
     if (out_unique)
         *out_unique = s_bail_unique;
+}
+
+const PsxBailSlot& psx_bail_ledger_slot(u32 index)
+{
+    return s_bail_ledger[index & (kBailLedgerSlots - 1)];
 }
 
 void psx_bail_ledger_reset()

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "runtime/core/cpu_state.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/diag/debug_commands.h"
 #include "runtime/diag/debug_frame_record.h"

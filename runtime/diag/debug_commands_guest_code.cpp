@@ -16,7 +16,6 @@
 
 #include "runtime/core/code_pages.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_services.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/diag/debug_commands.h"

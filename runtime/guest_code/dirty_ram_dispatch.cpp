@@ -25,8 +25,6 @@
 #include "runtime/core/machine_hooks.h"
 #include "runtime/guest_code/precise_slice.h"
 
-i32 s_rec_limit = 0;
-i32 s_rec_guard = 0;
 u32 g_dirty_interp_chain_target = 0;
 i32 g_interp_lean_off = 0;
 
@@ -59,6 +57,10 @@ DirtyPcStats g_dirty_ram_pc_table[kDirtyPcTableSize];
 
 
 namespace {
+
+// The recursion guard: the dispatch-depth limit (0 until read) and whether it fired.
+i32 s_rec_limit = 0;
+i32 s_rec_guard = 0;
 
 constexpr u32 kLow29 = 0x1FFFFFFF;
 constexpr u32 kSiteA954 = 0x8001A954;
@@ -100,7 +102,7 @@ inline int boundary_tail(CPUState* ctx, u32 pc)
 {
     if (g_psx_cyc_batch != 0 || !psx_irq_check_quiet(ctx) || psx_irq_next_fast_exit_owes_upkeep())
         return -1;
-    s_last_dirty_irq_pump_insns = g_dirty_ram_insns_run;
+    g_dirty_ram_state.s_last_dirty_irq_pump_insns = g_dirty_ram_insns_run;
     psx_irq_fast_exit_count();  // never owes the upkeep here (tested above)
     return boundary_tail(ctx, pc);
 }
@@ -238,7 +240,7 @@ void mark_entry_bitmap(u32 physical)
 
 [[gnu::always_inline]] inline void exit_pump(CPUState* ctx)
 {
-    u64 gap = g_dirty_ram_insns_run - s_last_dirty_irq_pump_insns;
+    u64 gap = g_dirty_ram_insns_run - g_dirty_ram_state.s_last_dirty_irq_pump_insns;
     if (gap > g_dirty_pump_max_gap_insns)
         g_dirty_pump_max_gap_insns = gap;
     if (gap <= kInterpPumpGap) [[likely]]
@@ -248,7 +250,7 @@ void mark_entry_bitmap(u32 physical)
 
 void exit_pump_check(CPUState* ctx)
 {
-    s_last_dirty_irq_pump_insns = g_dirty_ram_insns_run;
+    g_dirty_ram_state.s_last_dirty_irq_pump_insns = g_dirty_ram_insns_run;
     ++g_dirty_pump_count;
     const u32 before = ctx->pc;
     const i32 site = g_cosim_dirty_pump_site;
@@ -371,8 +373,9 @@ struct LeanRun {
 // The modes the lean run needs; nothing it runs changes them.
 [[gnu::always_inline]] inline bool lean_state(u32 cur, u32 known_page)
 {
-    u32 off = static_cast<u32>(s_ld_pend_armed | ws_mode | g_pgxp_active | g_ls_replay_active |
-                               g_event_step_conservative | g_psx_call_bail | g_unsupported_seen) |
+    u32 off = static_cast<u32>(g_dirty_ram_state.s_ld_pend_armed | ws_mode | g_pgxp_active |
+                               g_ls_replay_active | g_event_step_conservative | g_psx_call_bail |
+                               g_unsupported_seen) |
               g_rfe_escape_pending;
     // An open batch of the "all ones" kind is charged the slow way.
     return off == 0 && g_psx_cyc_batch < 0x80000000u && g_psx_icache_active >= 0 &&
@@ -1397,7 +1400,7 @@ slot_done:
             ((exits + 1) & (kIrqPollInterval - 1)) != 0) [[likely]] {                                                \
             --pairs_less;                                                                                           \
             ++exits;                                                                                                \
-            s_last_dirty_irq_pump_insns = clock + insns_less_clock;                                                 \
+            g_dirty_ram_state.s_last_dirty_irq_pump_insns = clock + insns_less_clock;                               \
             pp = ram_page + (dest & (kPageOffsetBits & ~3u)); /* the range's page and segment */                    \
             then_;                                                                                                  \
         }                                                                                                           \
@@ -1408,7 +1411,7 @@ slot_done:
             goto left_;                                                                                             \
         --pairs_less;                                                                                               \
         ++exits;                                                                                                    \
-        s_last_dirty_irq_pump_insns = clock + insns_less_clock;                                                     \
+        g_dirty_ram_state.s_last_dirty_irq_pump_insns = clock + insns_less_clock;                                   \
         if (dest_page != known_page) {                                                                              \
             known_page = dest_page;                                                                                 \
             ram_page = ram + (dest & (kRamMask & ~kPageOffsetBits));                                                \
@@ -1771,8 +1774,8 @@ template <bool kKernelRun>
         dirty_ram_ld_delay_flush(ctx->gpr);
         if (run.native_tried)
             overlay_fp_log(run.entry, run.snapshot, ctx, 0);
-        if (g_dirty_ram_insns_run - s_last_dirty_irq_pump_insns > kInterpPumpGap) {
-            s_last_dirty_irq_pump_insns = g_dirty_ram_insns_run;
+        if (g_dirty_ram_insns_run - g_dirty_ram_state.s_last_dirty_irq_pump_insns > kInterpPumpGap) {
+            g_dirty_ram_state.s_last_dirty_irq_pump_insns = g_dirty_ram_insns_run;
             const u32 saved = g_dirty_safe_resume_pc;
             const i32 site = g_cosim_dirty_pump_site;
             g_dirty_safe_resume_pc = cur;
@@ -1797,7 +1800,7 @@ int dirty_ram_pump_boundary(CPUState* ctx, u32 pc, int kind)
     int quiet = boundary_quiet(ctx, pc);
     if (quiet >= 0)
         return quiet;
-    s_last_dirty_irq_pump_insns = g_dirty_ram_insns_run;
+    g_dirty_ram_state.s_last_dirty_irq_pump_insns = g_dirty_ram_insns_run;
     // The check runs at every interpreted transfer, so it takes the inline fast exit of
     // translated code's block-end check whenever nothing can be due; only a check that may
     // do work is skipped when one was made at this cycle and pc already.
@@ -1914,10 +1917,10 @@ int dispatch_body(CPUState* ctx, u32 pc, u32 stop_pc)
     if (entry_poll_enabled()) {
         u32 sr = ctx->cop0[kCop0Sr];
         bool deliverable = (i_stat & i_mask) != 0 && !psx_get_in_exception() && (sr & kSrIec) && (sr & kSrIm2);
-        ++s_interp_entry_poll;
-        if (deliverable || (s_interp_entry_poll & 63) == 0) {
+        ++g_dirty_ram_state.s_interp_entry_poll;
+        if (deliverable || (g_dirty_ram_state.s_interp_entry_poll & 63) == 0) {
             ctx->pc = pc;
-            s_last_dirty_irq_pump_insns = g_dirty_ram_insns_run;
+            g_dirty_ram_state.s_last_dirty_irq_pump_insns = g_dirty_ram_insns_run;
             psx_check_interrupts_at(ctx, pc);
             if (ctx->pc == 0)
                 ctx->pc = pc;
@@ -2072,7 +2075,7 @@ const auto s_inert_game_start_mark = machine_hooks_none().fntrace_maybe_mark_gam
 // (so no pc-zero record either), and no exit pump due or longer gap to note. Reads only.
 [[gnu::always_inline]] inline bool ran_quietly(u32 slot, u32 return_pc)
 {
-    const u64 gap = g_dirty_ram_insns_run - s_last_dirty_irq_pump_insns;
+    const u64 gap = g_dirty_ram_insns_run - g_dirty_ram_state.s_last_dirty_irq_pump_insns;
     if ((static_cast<u32>(g_lsf_armed) | g_rfe_escape_pending | static_cast<u32>(g_psx_call_bail)) != 0)
         return false;
     return slot != 0 && slot != return_pc && gap <= g_dirty_pump_max_gap_insns && gap <= kInterpPumpGap;
@@ -2099,7 +2102,7 @@ const auto s_inert_game_start_mark = machine_hooks_none().fntrace_maybe_mark_gam
 // tested together.
 [[gnu::always_inline]] inline const PsxGameDispatchEntry* next_runs_at_once(u32 slot, u32 return_pc)
 {
-    const u64 gap = g_dirty_ram_insns_run - s_last_dirty_irq_pump_insns;
+    const u64 gap = g_dirty_ram_insns_run - g_dirty_ram_state.s_last_dirty_irq_pump_insns;
     const uintptr_t calls = reinterpret_cast<uintptr_t>(g_machine_hooks.fntrace_record) |
                             reinterpret_cast<uintptr_t>(g_machine_hooks.mod_runtime_on_dispatch) |
                             reinterpret_cast<uintptr_t>(g_psx_bios_hle_hook) |

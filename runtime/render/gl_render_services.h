@@ -15,10 +15,6 @@
 #include "runtime/gpu/gpu.h"
 // psx_netplay_active: whether a netplay session runs (no read-backs during one).
 #include "runtime/core/netplay_active.h"
-// host_osd_needs_present, host_osd_image, host_osd_volume_image, host_osd_present_done.
-#include "runtime/sio/host_osd.h"
-// psx_rewind_overlay_image, psx_rewind_slide, psx_savestate_menu_overlay_image.
-#include "runtime/sio/host_input_services.h"
 #include "runtime/render/ws_render_services.h"
 
 // The host frame counter; its low 32 bits stamp the coherence and present records.

@@ -7,9 +7,10 @@
 #include "runtime/core/dma.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_services.h"
 #include "runtime/core/timers.h"
 #include "runtime/core/device_ports.h"
+#include "runtime/sio/sio.h"
+#include "runtime/sio/sio_card_handoff.h"
 
 // The DMA context the bus hooks read.
 i32 g_dma_exec_depth = 0;

@@ -280,13 +280,12 @@ TEST_F(Traps, TheBailLedgerProbesSixteenSlotsFromTheHomeSlot)
     psx_bail_record(ras[3], 0x1000, kWild, 0x801FFF00);  // a repeat
 
     for (u32 i = 0; i < kBailProbe; ++i) {
-        const PsxBailSlot& slot = s_bail_ledger[(target + i) & (kBailLedgerSlots - 1)];
+        const PsxBailSlot& slot = psx_bail_ledger_slot(target + i);
         EXPECT_TRUE(slot.used) << "slot " << i;
         EXPECT_EQ(slot.site_ra, ras[i]) << "slot " << i;
     }
-    EXPECT_EQ(s_bail_ledger[target].hits, 2u) << "the seventeenth key is counted on the home slot";
-    EXPECT_EQ(s_bail_ledger[(target + 3) & (kBailLedgerSlots - 1)].hits, 2u);
-    EXPECT_EQ(s_bail_unique, kBailProbe);
+    EXPECT_EQ(psx_bail_ledger_slot(target).hits, 2u) << "the seventeenth key is counted on the home slot";
+    EXPECT_EQ(psx_bail_ledger_slot(target + 3).hits, 2u);
     EXPECT_EQ(g_bail_first_site_ra, ras[0]) << "the first bail is latched";
 
     u32 site_ra = 0, wild = 0, unique = 0;

@@ -11,6 +11,7 @@
 
 #include "runtime/core/psx_cycles.h"
 #include "runtime/gpu/mdec.h"
+#include "runtime/gpu/mdec_diag.h"
 #include "tests/runtime/gpu/mdec_encoder.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "guest/poll_overlay.h"
 #include "runtime/core/code_pages.h"
 #include "runtime/core/interrupts.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/translated_kit.h"

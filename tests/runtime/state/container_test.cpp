@@ -3,7 +3,9 @@
 // and a container cut short or with a bit flipped is loaded whole or refused with the
 // machine exactly as it was.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -148,6 +150,95 @@ TEST_F(Container, TheIndependentDecoderReadsTheLayout)
     EXPECT_EQ(p.find(14)->body.size(), 64u);
     EXPECT_EQ(p.find(16)->body.size(), 4096u);
     EXPECT_EQ(p.find(9)->body.size(), 3120u);
+}
+
+// The bytes of a compressed container are fixed by its bodies alone, so that saved files
+// and other builds agree byte for byte: a body under 256 bytes is stored; one under 512 KiB
+// is a u32 length and zlib's one-call stream at level 1; a larger one is a u32 length and a
+// zlib stream (header 78 01, the Adler-32 at its end) whose deflate data is the body's
+// 256 KiB pieces deflated each on its own at level 1 (raw deflate, 32 KiB window, memory
+// level 8, default strategy), each ended by a sync flush and the last finished. Each
+// section's bytes are rebuilt here from the raw container's body.
+Bytes stored_form(const Bytes& body)
+{
+    Bytes out;
+    if (body.size() < 256)
+        return body;
+    out.resize(4);
+    put32(out, 0, uint32_t(body.size()));
+    constexpr size_t kPiece = 256u << 10;
+    if (body.size() < 2 * kPiece) {
+        uLongf size = compressBound(uLong(body.size()));
+        out.resize(4 + size);
+        EXPECT_EQ(compress2(out.data() + 4, &size, body.data(), uLong(body.size()), 1), Z_OK);
+        out.resize(4 + size);
+        return out;
+    }
+    out.push_back(0x78);
+    out.push_back(0x01);
+    for (size_t at = 0; at < body.size(); at += kPiece) {
+        const size_t n = std::min(kPiece, body.size() - at);
+        const bool last = at + n == body.size();
+        z_stream z{};
+        EXPECT_EQ(deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+        Bytes piece(deflateBound(&z, uLong(n)) + 16);
+        z.next_in = const_cast<Bytef*>(body.data() + at);
+        z.avail_in = uInt(n);
+        z.next_out = piece.data();
+        z.avail_out = uInt(piece.size());
+        EXPECT_EQ(deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH), last ? Z_STREAM_END : Z_OK);
+        piece.resize(z.total_out);
+        deflateEnd(&z);
+        out.insert(out.end(), piece.begin(), piece.end());
+    }
+    const uLong adler = adler32(adler32(0, nullptr, 0), body.data(), uInt(body.size()));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(uint8_t(adler >> shift));
+    return out;
+}
+
+TEST_F(Container, CompressedSectionsHoldTheirFixedStreams)
+{
+    // Noise over part of RAM, VRAM and SPU RAM, as a played machine has, so that pieces
+    // differ.
+    uint32_t x = 0x2545F491;
+    auto next = [&] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    for (size_t i = 0; i < kRamSize / 3; i += 4) {
+        const uint32_t v = next();
+        std::memcpy(g_psx_memory.ram + i, &v, 4);
+    }
+    for (size_t i = 0; i < 1024 * 512; i += 3)
+        gpu_get_vram()[i] = uint16_t(next());
+    for (uint32_t i = 0; i < spu_get_ram_bytes(); i += 5)
+        spu_get_ram_ptr()[i] = uint8_t(next());
+    const Bytes packed = save(ctx, false);
+    const container::Decoded r = container::decode(save(ctx, true));
+    ASSERT_TRUE(r.ok) << r.error;
+    size_t at = kBootStateHeaderBytes;
+    for (const container::Section& raw : r.sections) {
+        SCOPED_TRACE(raw.id);
+        ASSERT_LE(at + kBootStateSectionHeaderBytes, packed.size());
+        uint32_t id, flags;
+        uint64_t length;
+        std::memcpy(&id, packed.data() + at, 4);
+        std::memcpy(&flags, packed.data() + at + 4, 4);
+        std::memcpy(&length, packed.data() + at + 8, 8);
+        at += kBootStateSectionHeaderBytes;
+        ASSERT_EQ(id, raw.id);
+        ASSERT_LE(at + length, packed.size());
+        const Bytes expected = stored_form(raw.body);
+        EXPECT_EQ(flags, raw.body.size() >= 256 ? 1u : 0u);
+        EXPECT_TRUE(Bytes(packed.begin() + long(at), packed.begin() + long(at + length)) == expected)
+            << "section of " << raw.body.size() << " bytes: " << length << " bytes stored, " << expected.size()
+            << " expected";
+        at += size_t(length);
+    }
+    EXPECT_EQ(at, packed.size());
 }
 
 TEST_F(Container, HeaderChecksNameEveryMismatchAndApplyNothing)
