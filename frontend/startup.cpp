@@ -108,7 +108,12 @@ int startup_before_launcher(int argc, char** argv, Startup& s, bool& run_launche
         try {
             s.game = DUREzavorV4::load_game_config(s.game_path);
         } catch (const std::exception& e) {
-            psx_log_error("failed to load --game %s: %s", s.game_path.string().c_str(), e.what());
+            // Name the option only when it was given; else it is the game.toml found beside
+            // the program.
+            if (s.has_game_arg)
+                psx_log_error("failed to load --game %s: %s", s.game_path.string().c_str(), e.what());
+            else
+                psx_log_error("failed to load the game configuration %s: %s", s.game_path.string().c_str(), e.what());
             return 1;
         }
         s.has_game = true;

@@ -223,8 +223,17 @@ void launcher_model_apply_msu1_patch(LauncherModel* m)
     const char* dot = std::strrchr(name, '.');
     const int dir_len = int(name - m->media_path);
     const int stem_len = dot ? int(dot - name) : int(std::strlen(name));
-    char output[600];
-    std::snprintf(output, sizeof output, "%.*s%.*s.msu1%s", dir_len, m->media_path, stem_len, name, dot ? dot : "");
+    // Bounded like the patched-ROM cache name: a name that does not fit is refused whole,
+    // never cut to one that names another file (the copy is selected by this name too).
+    char output[512];
+    const int needed =
+        std::snprintf(output, sizeof output, "%.*s%.*s.msu1%s", dir_len, m->media_path, stem_len, name, dot ? dot : "");
+    if (needed < 0 || size_t(needed) >= sizeof output) {
+        std::fprintf(stderr, "launcher: the MSU-1 patched ROM's name would be too long (%d bytes) beside %s\n", needed,
+                     m->media_path);
+        std::free(out);
+        return;
+    }
     std::string error;
     if (!host_write_file_atomic(output, out, out_size, &error)) {
         std::fprintf(stderr, "launcher: cannot write %s\n", output);

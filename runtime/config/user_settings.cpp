@@ -655,8 +655,21 @@ UserSettings load_user_settings(const fs::path& path)
     toml::value root;
     try {
         root = config_detail::read_toml_file(path);
-    } catch (const std::exception&) {
+    } catch (const config_detail::TomlEncodingError& e) {
         settings.parse_failed = true;
+        settings.failure = UserSettings::Failure::not_utf8;
+        settings.failure_detail = e.what();
+        return settings;
+    } catch (const config_detail::TomlSyntaxError& e) {
+        settings.parse_failed = true;
+        settings.failure = UserSettings::Failure::syntax;
+        settings.failure_detail = e.what();
+        return settings;
+    } catch (const std::exception& e) {
+        // Not a regular file, too large, or an open or read that failed.
+        settings.parse_failed = true;
+        settings.failure = UserSettings::Failure::unreadable;
+        settings.failure_detail = e.what();
         return settings;
     }
     if (root.is_table())

@@ -296,5 +296,5 @@ bool debug_server_write_png(const char* name, const u8* rgb, u32 width, u32 heig
         return false;
     if (path)
         *path = where;
-    return png_write_rgb(where, rgb, width, height);
+    return png_write_rgb(where, rgb, width, height, nullptr, HostLinks::replace);
 }

@@ -639,7 +639,9 @@ int overlay_loader_write_fp_file(const char* path)
         text += "}";
     }
     text += "]\n";
-    if (!host_write_file_atomic(path, text))
+    // Written into the debug server's output folder: a link under the name is replaced,
+    // never followed.
+    if (!host_write_file_atomic(path, text, nullptr, HostLinks::replace))
         return -1;
     return static_cast<int>(n);
 }

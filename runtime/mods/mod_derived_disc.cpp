@@ -3,6 +3,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -164,6 +166,35 @@ bool derived_cue_text(const fs::path& cue, const std::string& image_name, std::s
     return true;
 }
 
+// A build's files that only live while it runs: "<fingerprint>.tmp.<pid>" (the decoder's
+// output) and "<fingerprint>.src.<pid>" (a CHD's decoded track). A process killed in the
+// middle of a build leaves them behind; whatever plan they were for, they are removed once
+// the process whose id they carry is gone. A running build's files are never touched.
+void remove_dead_builds_files(const fs::path& cache_dir)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(cache_dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const size_t dot = name.rfind('.');
+        if (dot == std::string::npos || dot < 4 || dot + 1 >= name.size() || name.size() - dot > 10)
+            continue;
+        const std::string kind = name.substr(dot - 4, 5);
+        if (kind != ".tmp." && kind != ".src.")
+            continue;
+        bool digits = true;
+        for (size_t i = dot + 1; i < name.size(); ++i)
+            digits = digits && name[i] >= '0' && name[i] <= '9';
+        if (!digits)
+            continue;
+        const pid_t pid = pid_t(std::stol(name.substr(dot + 1)));
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        std::error_code type_ec;
+        if (it->symlink_status(type_ec).type() == fs::file_type::regular)
+            remove_quietly(it->path());
+    }
+}
+
 std::string decoder_failure(const HostProcessResult& run, const DerivedDiscDecoderLimits& limits)
 {
     if (!run.started)
@@ -246,6 +277,7 @@ bool materialize_derived_disc(const fs::path& mods_root, const fs::path& disc, c
         return true;
     };
 
+    remove_dead_builds_files(cache_dir);
     if (regular_file_of_size(image, output_size))
         return hand_out();
 

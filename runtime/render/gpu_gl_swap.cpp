@@ -49,7 +49,8 @@ bool write_screenshot(const char* path)
         std::memcpy(b, swap.get(), row);
     }
     std::string error;
-    if (!png_write_rgb(path, pixels.get(), uint32_t(w), uint32_t(h), &error)) {
+    // The debug server names the file, in its output folder: a link there is not followed.
+    if (!png_write_rgb(path, pixels.get(), uint32_t(w), uint32_t(h), &error, HostLinks::replace)) {
         psx_log_error("screenshot not written: %s", error.c_str());
         return false;
     }

@@ -278,12 +278,25 @@ TEST_F(Program, OptionPrecedence)
 TEST_F(Program, GameConfigurationThatFailsToLoad)
 {
     write_text(root_ / "game.toml", "[game]\nname = \"unterminated\n");
-    Outcome r = run("");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.find("durezavor: failed to load --game " + (root_ / "game.toml").string() + ": "),
-              r.err.find("durezavor: failed to load --game"))
-        << r.err;
-    EXPECT_TRUE(contains(r.err, "durezavor: failed to load --game " + (root_ / "game.toml").string() + ": ")) << r.err;
+    // The option is named only when it was given; the game.toml found beside the program
+    // is the game configuration.
+    const struct {
+        const char* args;
+        std::string said;
+    } cases[] = {
+        {"", "durezavor: failed to load the game configuration " + (root_ / "game.toml").string() + ": "},
+        {"--game game.toml", "durezavor: failed to load --game " + (root_ / "game.toml").string() + ": "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        Outcome r = run(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(contains(r.err, c.said)) << r.err;
+        EXPECT_EQ(r.err.find("failed to load"), r.err.rfind("failed to load")) << "said once: " << r.err;
+        if (c.args[0] == '\0') {
+            EXPECT_FALSE(contains(r.err, "--game")) << r.err;
+        }
+    }
 }
 
 TEST_F(Program, GameOptionsAreArmedFromTheFileBesideTheGameConfiguration)

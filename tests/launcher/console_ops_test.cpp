@@ -188,6 +188,28 @@ TEST(Msu1, PatchedCopyBesideTheMediumIsSelected)
     launcher_model_skip_msu1_patch(k.get());
     EXPECT_FALSE(k->msu1_offer);
     EXPECT_TRUE(k->msu1_done);
+
+    // A medium whose copy's name would not fit the name limit: refused whole, no file
+    // written under that name or a shorter one, the medium stays selected.
+    info.msu1_patch_path = patch.c_str();
+    const std::filesystem::path deep = scratch / std::string(200, 'd') / std::string(200, 'e');
+    std::filesystem::create_directories(deep);
+    const std::string base = (deep / "").string();
+    ASSERT_LT(base.size(), 500u);
+    const std::string long_media = base + std::string(510 - base.size() - 4, 'g') + ".sfc";
+    put(long_media, rom);
+    auto l = launcher_test::make_model(nullptr, &info, long_media.c_str());
+    ASSERT_STREQ(l->media_path, long_media.c_str());
+    ASSERT_TRUE(l->msu1_offer);
+    launcher_model_apply_msu1_patch(l.get());
+    EXPECT_STREQ(l->media_path, long_media.c_str());
+    EXPECT_FALSE(l->msu1_done);
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(deep)) {
+        EXPECT_EQ(entry.path().string(), long_media);
+        ++files;
+    }
+    EXPECT_EQ(files, 1u);
 }
 
 TEST(SolarSensor, TextsAreTrimmedAndNumbersClamped)

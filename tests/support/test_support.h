@@ -57,6 +57,16 @@ int dead_pid();
 // do not count: they run nothing).
 int live_group_members(int group);
 
+// Runs `writer` in a child process (standard output and error to /dev/null, no core file)
+// and kills it with SIGKILL once `delay_us` microseconds have passed since it started,
+// unless it ended first. True when the kill ended it, false when it had finished.
+bool run_killed_after(const std::function<void()>& writer, long delay_us);
+
+// Processes whose command line holds `text` and that still run: not zombies, and with
+// `count_ending` false not those already on their way out either (SIGKILL pending, or
+// exiting), which a kill has reached even if they take a moment to go.
+int processes_running_with(const std::string& text, bool count_ending = true);
+
 // Little-endian word at offset (the test fails when out of range: returns 0).
 uint32_t le32(const std::vector<uint8_t>& bytes, size_t offset);
 

@@ -313,6 +313,12 @@ void BiosMachine::stand_in(u32 address, Double d)
     doubles_[address & kLow29] = std::move(d);
 }
 
+void BiosMachine::forget_log()
+{
+    dispatches_.clear();
+    device_writes_.clear();
+}
+
 void BiosMachine::log_only(const std::vector<u32>& addresses)
 {
     log_filtered_ = true;
@@ -371,10 +377,15 @@ End BiosMachine::call(u32 entry, std::initializer_list<u32> args, u32 frames)
         r[n++] = a;
     r[29] = kStack;
     r[31] = kSentinel;
-    return run(entry, frames);
+    return run_from(entry, frames, true);
 }
 
 End BiosMachine::run(u32 pc, u32 frames)
+{
+    return run_from(pc, frames, (pc & kLow29) == (virezazi::kResetVector & kLow29));
+}
+
+End BiosMachine::run_from(u32 pc, u32 frames, bool fresh)
 {
     end_ = End::Left;
     frames_budget_ = frames;
@@ -382,13 +393,13 @@ End BiosMachine::run(u32 pc, u32 frames)
     g_psx_bios_hle_hook = &MachineHooks::dispatch;
     gpu_set_vblank_callback(&MachineHooks::vblank);
     ctx->pc = pc;
-    // A boot is no resume. On entry the scheduler resumes the thread the kernel's process
-    // record names (as it must after a thread switch), and after a reset RAM still names
-    // the earlier boot's thread: the scheduler would take up that thread where it was
-    // (in a CD wait whose interrupt the reset has dropped) instead of the reset vector.
-    // The word is hidden from the entry alone and is back before the first instruction
-    // runs, so the boot sees RAM as the reset left it.
-    if ((pc & kLow29) == (virezazi::kResetVector & kLow29) && word(kKernelProcess) != 0) {
+    // A boot or a call is no resume. On entry the scheduler resumes the thread the kernel's
+    // process record names (as it must after a thread switch), and after a reset or a boot
+    // RAM still names that thread: the scheduler would take it up where it was (in a CD
+    // wait whose interrupt the reset has dropped, or in the boot) instead of the pc asked
+    // for. The word is hidden from the entry alone and is back before the first
+    // instruction runs, so the guest sees RAM as it was.
+    if (fresh && word(kKernelProcess) != 0) {
         process_word_ = word(kKernelProcess);
         process_word_hidden_ = true;
         put_word(kKernelProcess, 0);

@@ -111,6 +111,8 @@ public:
     // form) and no device write is kept: a benchmark times its run without the recording,
     // and still asks calls_to() about the few addresses it checks.
     void log_only(const std::vector<u32>& addresses);
+    // Empties the dispatch log and the device writes (what a set-up run left there).
+    void forget_log();
     // The bytes stored at the debug port 0x1F802080, in order.
     std::string debug_port_text() const;
     // Runs before every store the guest makes through the context's handlers.
@@ -130,9 +132,11 @@ public:
     u32 probe_deliveries() const { return probe_deliveries_; }
 
     // ---- Runs ----
+    // A call starts at its entry even when RAM names a current thread of the kernel (which
+    // the scheduler would otherwise resume), as after a boot.
     End call(u32 entry, std::initializer_list<u32> args = {}, u32 frames = kDefaultFrames);
     // A run from the reset vector starts there even when RAM still names the kernel's
-    // current thread from an earlier boot (which the scheduler would otherwise resume).
+    // current thread from an earlier boot; a run from any other pc resumes that thread.
     End run(u32 pc, u32 frames = kDefaultFrames);
     // The console's reset on a machine that has run, RAM kept as a reset leaves it: the
     // CPU's registers cleared with SR at the boot vectors and no cause pending; the
@@ -150,6 +154,7 @@ public:
 
 private:
     friend struct MachineHooks;
+    End run_from(u32 pc, u32 frames, bool fresh);
     void restore_process_word();
     std::map<u32, Double> doubles_;
     std::vector<Dispatch> dispatches_;

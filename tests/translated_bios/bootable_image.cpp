@@ -163,6 +163,9 @@ const std::vector<Row>& c0_rows()
     static const std::vector<Row> rows = {
         {0x00, kInstallRcntHandlers},     {0x01, kSyscallQueueInstaller},
         {0x02, kEnqueueIrqHandler},       {0x03, kDequeueIrqHandler},
+        // The exception handler's address, which a library asks the table for (B0:56h) to
+        // patch the handler's first words.
+        {0x06, kExceptionEntry},
         {0x07, kInstallExceptionVector},  {0x08, kHeap1Init},
         {0x0A, kRcntChangeClear},         {0x0C, kInstallHwEventHandler},
         {0x12, devlayer::kInitDeviceLayer},

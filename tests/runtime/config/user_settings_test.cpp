@@ -36,15 +36,30 @@ TEST(UserSettings, MissingOrBrokenFilesGiveTheDefaults)
 
     UserSettings broken = read_text(dir, "[video]\nrenderer = \"software\"\nsupersampling = = 2\n");
     EXPECT_TRUE(broken.parse_failed);
+    EXPECT_EQ(broken.failure, UserSettings::Failure::syntax);
+    EXPECT_NE(broken.failure_detail.find("settings.toml"), std::string::npos) << broken.failure_detail;
     broken.parse_failed = false;
+    broken.failure = UserSettings::Failure::none;
+    broken.failure_detail.clear();
     EXPECT_EQ(broken, defaults) << "even the well-formed keys are not applied";
 
     // A folder where the file should be, and text the parser cannot safely take, are
-    // files that do not parse.
+    // files that do not parse; what kind of failure it was is told apart.
     fs::create_directory(dir / "folder.toml");
-    EXPECT_TRUE(DUREzavorV4::load_user_settings(dir / "folder.toml").parse_failed);
-    EXPECT_TRUE(read_text(dir, "x = " + std::string(5000, '[')).parse_failed);
-    EXPECT_TRUE(read_text(dir, "x = \"\xff\"\n").parse_failed);
+    const struct {
+        UserSettings read;
+        UserSettings::Failure failure;
+        const char* detail;
+    } cases[] = {
+        {DUREzavorV4::load_user_settings(dir / "folder.toml"), UserSettings::Failure::unreadable, "is not a regular file"},
+        {read_text(dir, "x = " + std::string(5000, '[')), UserSettings::Failure::syntax, "nested deeper than"},
+        {read_text(dir, "x = \"\xff\"\n"), UserSettings::Failure::not_utf8, "not valid UTF-8 at byte offset 5 (line 1)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(c.read.parse_failed) << c.detail;
+        EXPECT_EQ(c.read.failure, c.failure) << c.detail;
+        EXPECT_NE(c.read.failure_detail.find(c.detail), std::string::npos) << c.read.failure_detail;
+    }
 
     // A top-level name that is not a table is ignored like a missing table.
     const UserSettings odd = read_text(dir, "video = 5\n[audio]\nfrequency = 48000\n");
