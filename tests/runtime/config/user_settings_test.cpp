@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "runtime/config/user_settings.h"
 #include "tests/support/test_support.h"
@@ -338,6 +340,45 @@ TEST(UserSettings, AFailedSaveKeepsTheOldFile)
     EXPECT_FALSE(DUREzavorV4::save_user_settings(dir / "settings.toml", s));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("settings.toml not saved"), std::string::npos);
     EXPECT_TRUE(fs::is_directory(dir / "settings.toml"));
+}
+
+// A settings.toml that is there but cannot be read was reported at start-up as left where it
+// is, its settings coming back once it is readable: the save after the launcher must not
+// replace it. Root reads any file, so as root the save runs in a child as an unprivileged user.
+TEST(UserSettings, AnUnreadableFileIsNotReplacedBySaving)
+{
+    TempDir dir;
+    const fs::path file = dir / "settings.toml";
+    const std::string text = "[video]\nrenderer = \"software\"\n";
+    test_support::write_file(file, text.data(), text.size());
+    ASSERT_EQ(chmod(file.c_str(), 0200), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+
+    UserSettings s;
+    s.has_renderer = true;
+    s.renderer = 1;
+    if (geteuid() != 0) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(DUREzavorV4::save_user_settings(file, s));
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot be read, so it is left as it is"),
+                  std::string::npos);
+    } else {
+        // The player's own file: writable by its owner, not readable.
+        ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(2);
+            _exit(DUREzavorV4::save_user_settings(file, s) ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the save replaced the file; 2: no unprivileged user";
+    }
+    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+    EXPECT_EQ(slurp(file), text);
 }
 
 // A run killed while saving (the first save, so there is no settings.toml yet) leaves its
