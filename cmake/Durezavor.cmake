@@ -1,10 +1,14 @@
 # Build helpers shared by every folder.
 #
-#   durezavor_library(<name> [WHOLE_ARCHIVE] SOURCES ... [DEPS ...])
+#   durezavor_library(<name> [WHOLE_ARCHIVE] [KIT_CHECKS] SOURCES ... [DEPS ...])
 #       A static library dz_<name> (alias dz::<name>). Includes are written from the
 #       repository root ("runtime/disc/crc32.h"). WHOLE_ARCHIVE is for folders whose
 #       objects register themselves at start-up (translated code): dz::<name> then links
 #       every object, so the linker cannot drop a unit nobody references by name.
+#       KIT_CHECKS builds the sources with the translated-routine kit's layout checks (they
+#       fold away in a body whose charges are right, so what is left names a miscounted
+#       block). A folder whose SOURCES are still empty (headers only) is an interface
+#       library with the same include path and DEPS.
 #
 #   durezavor_test(<name> LABEL <area> [RUN_SERIAL] SOURCES ... [LIBS ...] [ENVIRONMENT ...])
 #       A GoogleTest executable; every test case becomes a CTest test with the label.
@@ -33,9 +37,21 @@ function(durezavor_add_folders)
 endfunction()
 
 function(durezavor_library name)
-  cmake_parse_arguments(ARG "WHOLE_ARCHIVE" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "WHOLE_ARCHIVE;KIT_CHECKS" "" "SOURCES;DEPS" ${ARGN})
   set(target dz_${name})
+  if(NOT ARG_SOURCES)
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}")
+    if(ARG_DEPS)
+      target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+    endif()
+    add_library(dz::${name} ALIAS ${target})
+    return()
+  endif()
   add_library(${target} STATIC ${ARG_SOURCES})
+  if(ARG_KIT_CHECKS)
+    target_compile_definitions(${target} PRIVATE KIT_CHECKS=1)
+  endif()
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
   if(ARG_DEPS)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
@@ -100,7 +116,6 @@ function(durezavor_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       LABELS "${ARG_LABEL}"
-      ENVIRONMENT "DUREZAVOR_SHARED_DIR=${DUREZAVOR_SHARED_DIR}"
       ${lsan_property}
       ${serial_property}
   )
@@ -139,6 +154,5 @@ function(durezavor_fuzz name)
   add_test(NAME fuzz_${name}
     COMMAND ${target} "${corpus}" --iterations ${ARG_ITERATIONS} --seconds ${ARG_SECONDS}
             --crash-dir "${CMAKE_CURRENT_BINARY_DIR}")
-  set_tests_properties(fuzz_${name} PROPERTIES LABELS "fuzz;${ARG_LABELS}" TIMEOUT 120
-    ENVIRONMENT "DUREZAVOR_SHARED_DIR=${DUREZAVOR_SHARED_DIR}")
+  set_tests_properties(fuzz_${name} PROPERTIES LABELS "fuzz;${ARG_LABELS}" TIMEOUT 120)
 endfunction()

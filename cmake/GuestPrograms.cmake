@@ -1,10 +1,13 @@
 # Guest (R3000, little-endian MIPS I) programs for the tests.
 #
-#   durezavor_guest_exe(<name> SOURCES ... [ADDRESS 0x80010000] [STACK 0x801FFFF0] [CFLAGS ...])
+#   durezavor_guest_exe(<name> SOURCES ... [ADDRESS 0x80010000] [STACK 0x801FFFF0] [ENTRY symbol]
+#                       [CFLAGS ...])
 #       Builds a bare-metal program with the mipsel cross compiler and wraps it as
 #       ${DUREZAVOR_GUEST_DIR}/<name>.exe (PS-X EXE). Beside it: <name>.elf, <name>.bin
 #       (objcopy's flat image, an independent view of the loaded bytes) and <name>.sym
-#       (nm's symbol list). Target: guest_<name>.
+#       (nm's symbol list). ENTRY names the function the executable starts at, without the
+#       start-up code (a program that returns to whoever started it; its bss is not
+#       cleared). Target: guest_<name>.
 #
 #   durezavor_guest_words(<name> SOURCE file.s [ADDRESS 0x80010000])
 #       Assembles exact instruction words (write ".set noreorder" where the encoding
@@ -31,7 +34,11 @@ set(DUREZAVOR_GUEST_CFLAGS
   -ffreestanding -fno-builtin -fno-tree-loop-distribute-patterns -O2 -Wall -Wextra)
 
 function(durezavor_guest_exe name)
-  cmake_parse_arguments(ARG "" "ADDRESS;STACK" "SOURCES;CFLAGS" ${ARGN})
+  cmake_parse_arguments(ARG "" "ADDRESS;STACK;ENTRY" "SOURCES;CFLAGS" ${ARGN})
+  set(entry_flag "")
+  if(ARG_ENTRY)
+    set(entry_flag "-Wl,--entry=${ARG_ENTRY}")
+  endif()
   if(NOT ARG_ADDRESS)
     set(ARG_ADDRESS 0x80010000)
   endif()
@@ -41,6 +48,9 @@ function(durezavor_guest_exe name)
   set(out "${DUREZAVOR_GUEST_DIR}/${name}")
   set(objects "")
   set(support_sources "${DUREZAVOR_GUEST_SUPPORT}/crt0.S" "${DUREZAVOR_GUEST_SUPPORT}/libguest.c")
+  if(ARG_ENTRY)
+    set(support_sources "${DUREZAVOR_GUEST_SUPPORT}/libguest.c")
+  endif()
   foreach(src IN LISTS support_sources ARG_SOURCES)
     get_filename_component(abs "${src}" ABSOLUTE)
     get_filename_component(stem "${src}" NAME)
@@ -56,7 +66,7 @@ function(durezavor_guest_exe name)
   endforeach()
   add_custom_command(OUTPUT "${out}.elf" "${out}.bin" "${out}.sym" "${out}.exe"
     COMMAND ${GUEST_CC} ${DUREZAVOR_GUEST_CFLAGS} -static -Wl,--build-id=none
-            "-Wl,--defsym=GUEST_LOAD_ADDRESS=${ARG_ADDRESS}"
+            "-Wl,--defsym=GUEST_LOAD_ADDRESS=${ARG_ADDRESS}" ${entry_flag}
             -T "${DUREZAVOR_GUEST_SUPPORT}/psx.ld" ${objects} -lgcc -o "${out}.elf"
     COMMAND ${GUEST_OBJCOPY} -O binary "${out}.elf" "${out}.bin"
     COMMAND sh -c "\"$0\" \"$1\" > \"$2\"" ${GUEST_NM} "${out}.elf" "${out}.sym"

@@ -11,6 +11,7 @@
 #include "launcher/launcher_ng_capi.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/disc/crc32.h"
+#include "runtime/platform/log.h"
 
 namespace fs = std::filesystem;
 
@@ -90,6 +91,38 @@ void copy_message(TavrixLauncherCBiosVerify* record, const std::string& text)
     std::snprintf(record->message, sizeof record->message, "%s", text.c_str());
 }
 
+// Which of the cases behind "Bundled BIOS Missing" it was, for the log.
+void log_bundled_bios_problem(const fs::path& q, const PsxBiosBackend* builtin)
+{
+    const std::string where = q.empty() ? s_bundled_bios_rel : q.string();
+    std::error_code ec;
+    if (q.empty() || !path_exists_quiet(q)) {
+        psx_log_error("bundled BIOS: no file at %s", where.c_str());
+        return;
+    }
+    if (!fs::is_regular_file(q, ec)) {
+        psx_log_error("bundled BIOS: %s is not a regular file", where.c_str());
+        return;
+    }
+    if (builtin == nullptr || builtin->image == nullptr) {
+        psx_log_error("bundled BIOS: this build registers no built-in BIOS image");
+        return;
+    }
+    const uint64_t size = fs::file_size(q, ec);
+    if (ec || size != builtin->image->size) {
+        psx_log_error("bundled BIOS: %s is %llu bytes; this build accepts %u bytes", where.c_str(),
+                      static_cast<unsigned long long>(ec ? 0 : size), unsigned(builtin->image->size));
+        return;
+    }
+    uint32_t crc = 0;
+    if (bios_backend_for_file(q, &crc) == builtin) {
+        psx_log_error("bundled BIOS: %s matches (CRC-32 %08X) but could not be activated", where.c_str(), crc);
+        return;
+    }
+    psx_log_error("bundled BIOS: %s has CRC-32 %08X; this build accepts %08X", where.c_str(), crc,
+                  unsigned(builtin->image->crc32));
+}
+
 fs::path use_builtin_image(const char* argv0)
 {
     const PsxBiosBackend* builtin = psx_bios_bundled();
@@ -100,6 +133,7 @@ fs::path use_builtin_image(const char* argv0)
     std::string name = builtin != nullptr && builtin->image != nullptr && builtin->image->image_id != nullptr
                            ? builtin->image->image_id
                            : "";
+    log_bundled_bios_problem(q, builtin);
     std::string text = "This build ships its own BIOS (" + name +
                        "), but the bundled image is missing or does not match.\n\nExpected next to the executable:\n" +
                        (s_bundled_bios_rel.empty() ? std::string("(default path)") : s_bundled_bios_rel) +
@@ -205,6 +239,10 @@ fs::path resolve_bios_path(const char* text, const char* argv0)
 
 const PsxBiosBackend* bios_backend_for_file(const fs::path& path, uint32_t* crc_out, uint64_t* size_out)
 {
+    // A folder has no size to compare, and a named pipe would hold the open up: only a
+    // regular file can be an image.
+    if (!regular_quiet(path))
+        return nullptr;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return nullptr;
@@ -257,6 +295,16 @@ bool validate_bios_for_launch(const fs::path& path)
     const PsxBiosBackend* backend = bios_backend_for_file(path, &crc, &size);
     if (backend != nullptr)
         return psx_bios_activate(backend) != 0;
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (!ec && fs::exists(st) && !fs::is_regular_file(st)) {
+        const std::string text = std::string(fs::is_directory(st) ? "That BIOS path is a folder, not a BIOS image:\n"
+                                                                  : "That BIOS path is not a regular file (a named pipe, "
+                                                                    "a device or a socket), so it is no BIOS image:\n") +
+                                 path.string() + "\n\nThis build accepts: " + bios_accepted_images();
+        launcher_warning("BIOS Mismatch", text.c_str());
+        return false;
+    }
     char text[512];
     std::snprintf(text, sizeof text,
                   "That BIOS (%llu bytes, CRC32 %08X) is not an image this build was compiled from.\n\nThis build "
@@ -273,6 +321,13 @@ fs::path resolve_bios_for_runtime(const char* text, const char* argv0, bool give
     fs::path p;
     if (text != nullptr && text[0] != '\0' && given) {
         p = resolve_bios_path(text, argv0);
+        // Said before whatever comes next (the built-in image, the picker or the end), so
+        // the user learns which file was missing.
+        if (p.empty() || !path_exists_quiet(p))
+            launcher_warning("BIOS Not Found",
+                             ("The BIOS file that was given was not found:\n" + std::string(text) +
+                              (p.empty() || p == fs::path(text) ? std::string() : "\n\nLooked for as:\n" + p.string()))
+                                 .c_str());
     } else {
         fs::path cached = read_cached_path(argv0, "bios.cfg");
         if (!cached.empty() && path_exists_quiet(cached))
@@ -361,8 +416,11 @@ extern "C" int ae_bios_verify(const char* text, TavrixLauncherCBiosVerify* recor
         fs::path p = resolve_bios_path(text, g_lnch_argv0.c_str());
         if (p.empty())
             p = fs::path(text);
-        std::ifstream in(p, std::ios::binary);
-        if (!in) {
+        // Only a regular file is opened (a named pipe would hold the launcher up).
+        std::ifstream in;
+        if (regular_quiet(p))
+            in.open(p, std::ios::binary);
+        if (!in.is_open() || !in) {
             copy_message(record, "BIOS file not found.");
             return 1;
         }

@@ -26,7 +26,8 @@
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/dma.h"
 #include "runtime/core/interrupts.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/machine_hooks.h"
+#include "runtime/core/machine_state.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_cycles.h"
@@ -48,7 +49,7 @@
 #include "runtime/sio/pad_sampling.h"
 #include "runtime/sio/sio.h"
 #include "runtime/sound/audio_pump.h"
-#include "runtime/sound/psx_sdl_audio.h"
+#include "runtime/sound/host_audio_output.h"
 #include "runtime/sound/spu.h"
 #include "runtime/sound/spu_shadow.h"
 
@@ -197,6 +198,10 @@ int open_host_side(Startup& s)
             std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
             return 1;
         }
+    }
+    if (!sdl_video_has_display()) {
+        report_no_display();
+        return 1;
     }
     // 32-33. Input configuration and the dead zones.
     load_input_config(s.argv0.c_str());

@@ -125,6 +125,20 @@ DUREzavorV4::NetplayDiscExpect netplay_expect_for_disc(const fs::path& path)
 
 bool validate_disc_for_launch(const fs::path& path, const std::string& expected_serial)
 {
+    // Something that is there but is no file is refused before anything opens it: a
+    // folder holds no image, and a named pipe would hold the start-up up until something
+    // wrote into it.
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (!ec && fs::exists(st) && !fs::is_regular_file(st)) {
+        const std::string text = std::string(fs::is_directory(st)
+                                                 ? "The selected path is a folder, not a disc image."
+                                                 : "The selected path is not a regular file (a named pipe, a device or "
+                                                   "a socket), so it is not read as a disc image.") +
+                                 "\n\nSelected path:\n" + path.string();
+        launcher_warning("Disc Image Not Found", text.c_str());
+        return false;
+    }
     std::string expected = expected_serial_for_disc(path, expected_serial);
     DUREzavorV4::DiscIdentity id = DUREzavorV4::identify_disc(path, expected, 0, false, false, nullptr);
     bool id_ok = expected.empty() || id.serial_match;
@@ -135,6 +149,16 @@ bool validate_disc_for_launch(const fs::path& path, const std::string& expected_
     if (!id.opened) {
         std::string text = message + "\n\nSelected path:\n" + path.string();
         launcher_warning("Disc Image Not Found", text.c_str());
+        return false;
+    }
+    // It opens but is no readable disc, and the drive's reader would not take it either (an
+    // empty file, one shorter than a sector): said once, here, rather than warned about
+    // and then refused again as "found and verified" when the drive is loaded. A disc that
+    // identifies but does not mount (a cue sheet missing a track file) still gets the
+    // drive's own message.
+    if (!id.toc_opened && (!id.iso_found || !id_ok)) {
+        std::string text = "The disc image cannot be mounted: " + id.mount_error + "\n\nSelected path:\n" + path.string();
+        launcher_warning("Disc Could Not Be Mounted", text.c_str());
         return false;
     }
     if (!id.iso_found || !id_ok) {
@@ -274,5 +298,11 @@ extern "C" int ae_disc_verify(const char* path, TavrixLauncherCDiscVerify* recor
         record->verdict = 2;
     else
         record->verdict = !g_lnch_netplay_available ? 1 : 2 - (id.netplay_ok ? 1 : 0);
+    // "Verified" needs something that was verified: a disc with no boot serial to show is
+    // not recognised, and one whose serial names no region is verified with a warning.
+    if (record->verdict == 1 && record->serial[0] == '\0')
+        record->verdict = 0;
+    else if (record->verdict == 1 && record->region[0] == '\0')
+        record->verdict = 2;
     return 1;
 }

@@ -18,7 +18,7 @@
 #include "runtime/core/machine_hooks.h"
 #include "runtime/diag/debug_server.h"
 #include "runtime/sound/audio_pump.h"
-#include "runtime/sound/psx_sdl_audio.h"
+#include "runtime/sound/host_audio_output.h"
 #include "runtime/diag/audio_trace.h"
 #include "runtime/diag/crash_trace.h"
 #include "runtime/diag/diag_hooks.h"
@@ -43,8 +43,8 @@
 #include "runtime/sio/host_osd.h"
 
 // ---- Diagnostics: crash handlers, trace rings, freeze heartbeat, debug server ----
-// The debug server starts only on request (--debug-port); its CPU seam hands the context
-// to the reports and to the server.
+// The program never starts the debug server (the tests do); its CPU seam still hands the
+// context to the reports and to the server's register readers.
 void seam_crash_trace_install_handlers()
 {
     diag_install_machine_hooks();
@@ -77,6 +77,11 @@ void seam_starvation_ring_reset()
 {
     starvation_ring_reset();
 }
+void seam_freeze_watch_hold(bool held)
+{
+    freeze_heartbeat_hold(held);
+}
+
 void seam_freeze_heartbeat_start(const char* backend)
 {
     if (!freeze_heartbeat_start(backend))
@@ -102,13 +107,6 @@ void seam_debug_server_set_cpu(CPUState* ctx)
 {
     diag_register_cpu(ctx);
     debug_server_set_cpu(ctx);
-}
-void seam_debug_server_start(int port)
-{
-    // Started only on request; a port that cannot be bound leaves the run going without it
-    // (start-up prints why).
-    if (port > 0)
-        debug_server_init(port);
 }
 void seam_debug_server_shutdown()
 {
@@ -245,6 +243,7 @@ void frontend_install_hooks()
     h.psx_netplay_rb_sticky_bb_pc = psx_netplay_rb_sticky_bb_pc;
     h.psx_netplay_poll_snap = psx_netplay_poll_snap;
     h.present_shot_take = present_shot_take;
+    h.present_shot_pending = present_shot_pending;
     h.present_shot_done = present_shot_done;
     h.psx_present_vsync_owns_cadence = psx_present_vsync_owns_cadence;
     h.debug_get_fmv_config = debug_get_fmv_config;

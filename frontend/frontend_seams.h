@@ -21,6 +21,8 @@ struct GameConfig;
 void seam_crash_trace_install_handlers();
 void seam_starvation_ring_reset();
 void seam_freeze_heartbeat_start(const char* thread_name);
+// The modal menus hold the machine on purpose: the freeze watch does not count that time.
+void seam_freeze_watch_hold(bool held);
 void seam_fntrace_set_game_range(uint32_t entry_pc);
 void seam_audio_trace_init();
 void seam_latency_ring_set_backend(const char* name);
@@ -30,7 +32,6 @@ void seam_debug_server_set_cpu(CPUState* ctx);
 // audio counters, load transitions, the renderer's VRAM readback).
 void seam_diag_hooks_fill();
 // Starts the debug server on 127.0.0.1:port (port 0: not started).
-void seam_debug_server_start(int port);
 void seam_debug_server_shutdown();
 void seam_parity_trace_config(uint32_t tcb, uint32_t trigger, const uint32_t* watch, int count);
 void seam_parity_trace_arm(int on);

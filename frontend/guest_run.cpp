@@ -27,6 +27,7 @@
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_icache.h"
 #include "runtime/core/psx_scheduler.h"
+#include "runtime/core/traps.h"
 #include "runtime/diag/fatal.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/precise_slice.h"
@@ -35,7 +36,7 @@
 #include "runtime/render/gpu_gl_renderer.h"
 #include "runtime/sio/host_keymap.h"
 #include "runtime/sio/memcard.h"
-#include "runtime/sound/psx_sdl_audio.h"
+#include "runtime/sound/host_audio_output.h"
 #include "runtime/core/machine_hooks.h"
 
 namespace fs = std::filesystem;
@@ -198,7 +199,6 @@ int run_guest(Startup& s)
     memory_set_sr_ptr(&s_cpu.cop0[kCop0Sr]);
     psx_irq_set_cause_ptr(&s_cpu.cop0[kCop0Cause]);
     seam_debug_server_set_cpu(&s_cpu);
-    seam_debug_server_start(s.cli_debug_port);
     post_load_probe_set_cpu(&s_cpu);
     psx_netplay_bind_cpu(&s_cpu);
     seam_selfcheck_init(&s_cpu, memory_get_bios_checksum(), s.game.entry_pc);
@@ -221,7 +221,7 @@ int run_guest(Startup& s)
     write_exit_trace("psx_cps_exit_trace.json", s_cpu, source);
     if (host_env_flag("PSX_EXIT_HALT"))
         psx_fatal_halt("top-level dispatch returned PC=0 (abnormal boot exit \u2014 inspect live)");
-    psx_log_line(false, kLogRuntimePrefix, "execution completed, PC=0x%08X", s_cpu.pc);
+    const int status = report_run_end(s_cpu.pc);
     psx_log_line(false, kLogRuntimePrefix,
                  "[slice diag] slice_fired=%llu slice_irq_taken=%llu dirty_insns=%llu exit_pc=0x%08X reason=%u "
                  "iter=%u dispatchable=%u dirty=%u in_text=%u want=%u",
@@ -232,5 +232,20 @@ int run_guest(Startup& s)
     shutdown_runtime();
     release_host_video();
     SDL_Quit();
-    return 0;
+    return status;
+}
+
+int report_run_end(u32 pc)
+{
+    // A transfer nothing could run, let pass with PSX_FAIL_FAST_UNKNOWN_DISPATCH=0, ended the
+    // guest code it was in: the run failed, whatever followed.
+    if (psx_unknown_dispatch_count() == 0) {
+        psx_log_line(false, kLogRuntimePrefix, "execution completed, PC=0x%08X", pc);
+        return 0;
+    }
+    psx_log_line(true, kLogRuntimePrefix,
+                 "execution stopped: %llu transfer(s) nothing could run, the last to 0x%08X (see "
+                 "psx_last_run_report.json)",
+                 static_cast<unsigned long long>(psx_unknown_dispatch_count()), psx_unknown_dispatch_last());
+    return 1;
 }

@@ -98,6 +98,12 @@ int run_launcher_window(Startup& s, UserSettings& record)
     SDL_SetHint("SDL_WINDOWS_DPI_SCALING", "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0)
         return kContinue;
+    // An invisible launcher would wait for ever for a choice nobody can make.
+    if (!sdl_video_has_display()) {
+        report_no_display();
+        SDL_Quit();
+        return 1;
+    }
     launcher_boot_timing_mark("host:after_sdl_init");
     tavrix_launcher_set_preserve_sdl(1);
 

@@ -14,7 +14,7 @@
 #include "runtime/core/interrupts.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/load_accel.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_cycles.h"
@@ -28,7 +28,7 @@
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
 #include "runtime/render/gpu_gl_renderer.h"
-#include "runtime/sound/psx_sdl_audio.h"
+#include "runtime/sound/host_audio_output.h"
 
 extern uint64_t s_frame_count;
 

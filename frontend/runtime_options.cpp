@@ -301,21 +301,36 @@ void apply_user_settings(Startup& s, const fs::path& settings_path)
 {
     g_lnch_settings_path = settings_path.string();
     UserSettings settings = DUREzavorV4::load_user_settings(settings_path);
-    if (settings.parse_failed) {
+    if (settings.parse_failed && settings.failure == UserSettings::Failure::unreadable) {
+        // Nothing says the file is broken: it stays where it is, untouched, and the message
+        // says why it was not read.
+        std::string text = "settings.toml could not be read (" + settings.failure_detail +
+                           "), so ALL settings in it were ignored this run (renderer, BIOS/disc paths, "
+                           "everything).\n\nThe file was left where it is:\n" + settings_path.string() +
+                           "\n\nMake it readable again; its settings are used again from the next start.";
+        launcher_warning("Settings file ignored", text.c_str());
+        settings = UserSettings{};
+    } else if (settings.parse_failed) {
+        const bool not_utf8 = settings.failure == UserSettings::Failure::not_utf8;
         fs::path bad = settings_path;
         bad += ".bad";
         std::error_code ec;
         fs::remove(bad, ec);
         std::error_code rename_ec;
         fs::rename(settings_path, bad, rename_ec);
-        std::string text = "settings.toml has a TOML syntax error, so ALL settings in it were ignored this run "
-                           "(renderer, BIOS/disc paths, everything).\n\n";
+        std::string text = not_utf8 ? "settings.toml is not UTF-8 text (" + settings.failure_detail +
+                                          "), so ALL settings in it were ignored this run (renderer, BIOS/disc paths, "
+                                          "everything).\n\n"
+                                    : "settings.toml has a TOML syntax error, so ALL settings in it were ignored this run "
+                                      "(renderer, BIOS/disc paths, everything).\n\n";
         if (!rename_ec)
             text += "The broken file was preserved as:\n" + bad.string();
         else
             text += "The broken file was left at:\n" + settings_path.string();
-        text += "\n\nFix the syntax error and restore the file, or set your options again from the launcher (a fresh "
-                "settings.toml will be written).";
+        text += not_utf8 ? "\n\nSave the file as UTF-8 and restore it, or set your options again from the launcher (a "
+                           "fresh settings.toml will be written)."
+                         : "\n\nFix the syntax error and restore the file, or set your options again from the launcher (a "
+                           "fresh settings.toml will be written).";
         launcher_warning("Settings file ignored", text.c_str());
         settings = UserSettings{};
     }

@@ -1,23 +1,25 @@
 #include "frontend/runtime_paths.h"
 
 #include <SDL.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <system_error>
+#include <thread>
 #include <vector>
 
+#include "launcher/launcher_pickers.h"
+#include "runtime/platform/host_exit_request.h"
 #include "runtime/platform/host_files.h"
 #include "runtime/platform/host_paths.h"
+#include "runtime/platform/host_process.h"
+#include "runtime/platform/host_time.h"
 #include "runtime/platform/log.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -75,40 +77,47 @@ bool valid_utf8(const std::string& text)
     return true;
 }
 
+// SDL's message box runs its own loop until the user answers; it is shown from a thread
+// of its own so that an exit request (Ctrl+C, SIGTERM) need not wait for the answer: the
+// caller goes on, and the box goes with the process.
 void sdl_message_box(bool warning, const char* title, const char* text)
 {
-    SDL_ShowSimpleMessageBox(warning ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION, title, text, nullptr);
+    struct Box {
+        std::string title, text;
+        bool warning = false;
+        std::atomic<bool> done{false};
+    };
+    auto box = std::make_shared<Box>();
+    box->title = title;
+    box->text = text;
+    box->warning = warning;
+    try {
+        std::thread([box] {
+            SDL_ShowSimpleMessageBox(box->warning ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION,
+                                     box->title.c_str(), box->text.c_str(), nullptr);
+            box->done.store(true);
+        }).detach();
+    } catch (const std::system_error&) {
+        SDL_ShowSimpleMessageBox(warning ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION, title, text, nullptr);
+        return;
+    }
+    while (!box->done.load() && host_exit_requested() == 0)
+        host_sleep_ns(20'000'000);
 }
+
+// Why the last desktop file chooser could not be shown; empty after one was shown.
+std::string s_open_file_failure;
 
 // The desktop's file chooser, run as a child with an argument vector (no shell): the
-// chosen path comes back on its standard output, a cancel as a non-zero status.
-std::string find_on_path(const char* program)
-{
-    const char* path = std::getenv("PATH");
-    if (path == nullptr)
-        return {};
-    std::string list = path;
-    size_t start = 0;
-    while (start <= list.size()) {
-        size_t end = list.find(':', start);
-        if (end == std::string::npos)
-            end = list.size();
-        std::string dir = list.substr(start, end - start);
-        if (!dir.empty()) {
-            std::string candidate = dir + "/" + program;
-            if (access(candidate.c_str(), X_OK) == 0)
-                return candidate;
-        }
-        start = end + 1;
-    }
-    return {};
-}
-
+// chosen path comes back on its output, a cancel as status 1. An exit request (Ctrl+C,
+// SIGTERM) closes it as a cancel.
 bool desktop_open_file(const char* title, const PickerFilter* filters, fs::path& out)
 {
-    std::string zenity = find_on_path("zenity");
+    s_open_file_failure.clear();
+    const char* path_text = std::getenv("PATH");
+    const std::string zenity = host_find_program("zenity", path_text ? path_text : "");
     if (zenity.empty()) {
-        psx_log_error("no file dialog is available here (zenity is not installed)");
+        s_open_file_failure = "No file dialog is available here (zenity is not installed).";
         return false;
     }
     std::vector<std::string> args = {zenity, "--file-selection", std::string("--title=") + (title ? title : "")};
@@ -119,39 +128,22 @@ bool desktop_open_file(const char* title, const PickerFilter* filters, fs::path&
                 c = ' ';
         args.push_back(std::string("--file-filter=") + f->description + " | " + patterns);
     }
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    int pipe_fd[2];
-    if (pipe(pipe_fd) != 0)
-        return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fd[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipe_fd[0]);
-    posix_spawn_file_actions_addclose(&actions, pipe_fd[1]);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, zenity.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipe_fd[1]);
-    if (rc != 0) {
-        close(pipe_fd[0]);
+    HostProcessOptions options;
+    options.cancel = host_exit_flag();
+    const HostProcessResult r = host_process_run(args, options);
+    if (!r.started) {
+        s_open_file_failure = "The file dialog (zenity) could not be started: " + r.error;
         return false;
     }
-    std::string chosen;
-    char buffer[1024];
-    ssize_t got;
-    while ((got = read(pipe_fd[0], buffer, sizeof buffer)) > 0)
-        chosen.append(buffer, size_t(got));
-    close(pipe_fd[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (r.cancelled || r.exit_code == 1)
         return false;
-    while (!chosen.empty() && (chosen.back() == '\n' || chosen.back() == '\r'))
-        chosen.pop_back();
+    if (r.exit_code != 0) {
+        s_open_file_failure = r.signal != 0 ? "The file dialog (zenity) ended with signal " + std::to_string(r.signal) + "."
+                                            : "The file dialog (zenity) failed with status " +
+                                                  std::to_string(r.exit_code) + ".";
+        return false;
+    }
+    const std::string chosen = launcher_dialog_output_path(r.output);
     // The dialog's name buffer holds 4,096 bytes with its terminator.
     if (chosen.empty() || chosen.size() >= 4096 || !path_exists_quiet(chosen))
         return false;
@@ -296,8 +288,17 @@ bool pick_runtime_file(const char* title, const PickerFilter* filters, fs::path&
     if (s_dialogs.open_file == nullptr)
         return false;
     fs::path chosen;
-    if (!s_dialogs.open_file(title, filters, chosen))
+    s_open_file_failure.clear();
+    if (!s_dialogs.open_file(title, filters, chosen)) {
+        // A chooser that could not be shown says so (a cancelled one needs no word).
+        if (!s_open_file_failure.empty()) {
+            const std::string text = s_open_file_failure + "\n\nSo this cannot be asked for: " + (title ? title : "") +
+                                     "\n\nGive it on the command line instead:  durezavor " + (hint ? hint : "") +
+                                     " <path>";
+            launcher_warning("No File Dialog", text.c_str());
+        }
         return false;
+    }
     out = chosen;
     return true;
 }
@@ -328,4 +329,26 @@ void launcher_warning(const char* title, const char* text)
 void launcher_info(const char* title, const char* text)
 {
     show_message(false, title, text);
+}
+
+bool sdl_video_has_display()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr)
+        return false;
+    const bool shows_nothing = SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0 ||
+                               SDL_strcasecmp(driver, "evdev") == 0;
+    if (!shows_nothing)
+        return true;
+    // Asked for by name (automation, tests): the user knows no window will be seen.
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return asked != nullptr && SDL_strcasecmp(asked, driver) == 0;
+}
+
+void report_no_display()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    psx_log_error("no display server answers (SDL found only its \"%s\" video driver), and the launcher and the game "
+                  "window need one. Set DISPLAY or WAYLAND_DISPLAY, or run with --headless.",
+                  driver ? driver : "none");
 }

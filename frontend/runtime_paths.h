@@ -48,6 +48,13 @@ std::filesystem::path canonical_or_absolute(const std::filesystem::path& path);
 std::string trim_copy(const std::string& text);
 std::string uppercase_ascii(std::string text);
 
+// Whether SDL's video subsystem (already up) reaches a display server: false when it fell
+// back to a video driver that shows nothing (offscreen, dummy) without SDL_VIDEODRIVER
+// naming it.
+bool sdl_video_has_display();
+// Says on standard error that a window is needed and no display server answers.
+void report_no_display();
+
 // "title: text" on standard error, and a message box unless the run is headless.
 void launcher_warning(const char* title, const char* text);
 void launcher_info(const char* title, const char* text);

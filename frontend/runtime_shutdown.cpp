@@ -10,7 +10,7 @@
 #include "frontend/startup.h"
 #include "runtime/sio/memcard.h"
 #include "runtime/sio/pad_sampling.h"
-#include "runtime/sound/psx_sdl_audio.h"
+#include "runtime/sound/host_audio_output.h"
 
 void release_player_controllers()
 {

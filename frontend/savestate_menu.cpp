@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "frontend/frontend_seams.h"
 #include "frontend/frontend_services.h"
 #include "frontend/host_frame.h"
 #include "frontend/host_frame_services.h"
@@ -12,6 +13,7 @@
 #include "frontend/psx_netplay.h"
 #include "frontend/runtime_options.h"
 #include "runtime/core/netplay_active.h"
+#include "runtime/platform/host_exit_request.h"
 #include "runtime/sio/controller_map.h"
 #include "runtime/sio/host_keymap.h"
 #include "runtime/sio/host_osd.h"
@@ -299,7 +301,13 @@ void savestate_menu_run()
     s_edges.b = button(c, SDL_CONTROLLER_BUTTON_B);
     s_edges.x = button(c, SDL_CONTROLLER_BUTTON_X);
     s_edges.chord = hotkey_pad_binding_down(g_hotkey_pad_save_state_menu);
+    seam_freeze_watch_hold(true);
     while (savestate_menu_open) {
+        // Ctrl+C or SIGTERM: the menu closes, and the next frame ends the run.
+        if (host_exit_requested()) {
+            savestate_menu_close();
+            break;
+        }
         menu_events();
         if (!savestate_menu_open)
             break;
@@ -309,6 +317,7 @@ void savestate_menu_run()
             break;
         pass_end();
     }
+    seam_freeze_watch_hold(false);
     set_savestate_input_guard();
 }
 
@@ -316,7 +325,12 @@ void rewind_browser_run()
 {
     if (!g_machine_hooks.psx_rewind_is_open())
         return;
+    seam_freeze_watch_hold(true);
     while (g_machine_hooks.psx_rewind_is_open()) {
+        if (host_exit_requested()) {
+            g_machine_hooks.psx_rewind_toggle();
+            break;
+        }
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT)
@@ -343,6 +357,7 @@ void rewind_browser_run()
             break;
         pass_end();
     }
+    seam_freeze_watch_hold(false);
     set_savestate_input_guard();
 }
 

@@ -69,6 +69,12 @@ int present_shot_take(char* buffer, int size)
     return 1;
 }
 
+int present_shot_pending()
+{
+    std::lock_guard<std::mutex> lock(s_present_shot_mtx);
+    return s_present_shot_pending;
+}
+
 void present_shot_done(int ok)
 {
     s_present_shot_ok.store(ok != 0 ? 1 : 0);
@@ -95,7 +101,7 @@ int present_shot_capture_sdl(SDL_Renderer* renderer)
     int ok = 0;
     if (renderer != nullptr && read_viewport_rgb(renderer, rgb, width, height)) {
         std::string error;
-        ok = png_write_rgb(path, rgb, uint32_t(width), uint32_t(height), &error) ? 1 : 0;
+        ok = png_write_rgb(path, rgb, uint32_t(width), uint32_t(height), &error, HostLinks::replace) ? 1 : 0;
         if (!ok)
             psx_log_error("screenshot not written: %s", error.c_str());
     }

@@ -16,6 +16,8 @@ int present_shot_request(const char* path);
 // For the presenter: 0 when nothing is pending or the buffer is missing or empty; else
 // copies the path (cut to size - 1 characters), clears the request and returns 1.
 int present_shot_take(char* buffer, int size);
+// 1 while a request waits for the presenter.
+int present_shot_pending();
 // The taken screenshot was written (non-zero) or not; advances the completion count.
 void present_shot_done(int ok);
 uint32_t present_shot_seq();

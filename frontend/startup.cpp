@@ -108,7 +108,12 @@ int startup_before_launcher(int argc, char** argv, Startup& s, bool& run_launche
         try {
             s.game = DUREzavorV4::load_game_config(s.game_path);
         } catch (const std::exception& e) {
-            psx_log_error("failed to load --game %s: %s", s.game_path.string().c_str(), e.what());
+            // Name the option only when it was given; else it is the game.toml found beside
+            // the program.
+            if (s.has_game_arg)
+                psx_log_error("failed to load --game %s: %s", s.game_path.string().c_str(), e.what());
+            else
+                psx_log_error("failed to load the game configuration %s: %s", s.game_path.string().c_str(), e.what());
             return 1;
         }
         s.has_game = true;
@@ -191,12 +196,16 @@ int run_phases(int argc, char** argv)
     fs::path disc;
     if (exit_requested())
         return 0;
+    // The launcher and the file dialogs end early on an exit request: whatever the phase
+    // answered then (the launcher's quit, a choice left unmade), the run ends the orderly way.
     rc = launch_handoff(s, run_launcher, bios, disc);
-    if (rc != kContinue)
-        return rc;
     if (exit_requested())
         return 0;
+    if (rc != kContinue)
+        return rc;
     rc = bring_up(s, bios, disc);
+    if (exit_requested())
+        return 0;
     if (rc != kContinue)
         return rc;
     return run_guest(s);

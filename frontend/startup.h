@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frontend/runtime_options.h"
+#include "runtime/core/psx_types.h"
 
 struct CPUState;
 
@@ -25,6 +26,10 @@ int bring_up(Startup& s, const std::filesystem::path& bios, const std::filesyste
 // Prepares the CPU, runs the guest until the scheduler returns, writes the exit trace and
 // shuts down.
 int run_guest(Startup& s);
+// The run's last line: "execution completed", or, when transfers nothing could run were
+// let pass (PSX_FAIL_FAST_UNKNOWN_DISPATCH=0), "execution stopped" naming the last of them;
+// the program's exit status (0 completed, 1 stopped).
+int report_run_end(u32 pc);
 // The orderly stop of the host-side services (memory cards, overlay pipeline, audio,
 // controllers, debug server); the window and renderer are left to the caller.
 void shutdown_runtime();

@@ -18,6 +18,12 @@ int ips_detect_format(const uint8_t* patch, size_t patch_size)
     return 0;
 }
 
+size_t& rom_patch_output_limit()
+{
+    static size_t s_limit = kRomPatchMaxOutput;
+    return s_limit;
+}
+
 namespace {
 
 uint32_t read_be(const uint8_t* p, int bytes)
@@ -44,7 +50,7 @@ struct IpsBuffer {
     // Makes room for bytes [offset, end) and zero-fills any gap after the current length.
     bool reach(size_t offset, size_t end)
     {
-        if (end > kRomPatchMaxOutput)
+        if (end > rom_patch_output_limit())
             return false;
         if (end > capacity) {
             size_t grown = capacity ? capacity : 4096;
@@ -76,7 +82,7 @@ bool apply_ips_records(const uint8_t* source, size_t source_size, const uint8_t*
 
     IpsBuffer buffer;
     buffer.capacity = source_size ? source_size : 4096;
-    if (buffer.capacity > kRomPatchMaxOutput)
+    if (buffer.capacity > rom_patch_output_limit())
         return false;
     buffer.data = static_cast<uint8_t*>(std::malloc(buffer.capacity));
     if (!buffer.data)
@@ -182,7 +188,7 @@ bool decode_bps(const uint8_t* source, size_t source_size, const uint8_t* patch,
     if (!bps_number(patch, &pos, footer, &source_length) || !bps_number(patch, &pos, footer, &target_length) ||
         !bps_number(patch, &pos, footer, &metadata_length))
         return false;
-    if (source_length != source_size || target_length > kRomPatchMaxOutput)
+    if (source_length != source_size || target_length > rom_patch_output_limit())
         return false;
     if (metadata_length > footer - pos)
         return false;

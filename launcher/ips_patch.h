@@ -23,3 +23,6 @@ bool rom_patch_apply(const uint8_t* source, size_t source_size, const uint8_t* p
 // No patched image grows beyond this, whatever sizes a patch announces (an IPS32 offset or
 // a BPS target size could otherwise ask for gigabytes).
 inline constexpr size_t kRomPatchMaxOutput = size_t(1) << 30;
+// The limit the appliers hold to: kRomPatchMaxOutput, unless a test lowers it (a fuzz run
+// would otherwise spend its time and memory filling gigabyte gaps).
+size_t& rom_patch_output_limit();

@@ -11,15 +11,24 @@
 #include <cstdio>
 #include <cstring>
 
+#include "launcher/launcher_console_ops.h"
 #include "launcher/launcher_files.h"
+#include "launcher/launcher_mod_provider.h"
 #include "launcher/launcher_screen_kit.h"
 #include "launcher/launcher_screens.h"
+#include "launcher/other_console_binds.h"
 
 using namespace screen_kit;
 
 namespace {
 
 const char* const kMouseRows[] = {"Left click", "Right click", "Middle click"};
+// The 3D camera's actions (index = camera action) and their fixed gamepad defaults.
+const char* const kActionLabels[12] = {"Look up",         "Look down",       "Look left", "Look right",
+                                       "Roll left",       "Roll right",      "Zoom in",   "Zoom out",
+                                       "Sprites smaller", "Sprites larger",  "Reset view", "Toggle Voxel 3D"};
+const char* const kPadDefaults[12] = {"Right stick up", "Right stick down", "Right stick left", "Right stick right",
+                                      "-", "-", "-", "-", "-", "-", "-", "-"};
 
 // A pad capture started while the player's pad was held waits for it to rest: the model's
 // flag, which the event router clears once the controller is at rest.
@@ -293,6 +302,43 @@ std::string psx_capture_status(const LauncherModel* m, bool wait_release)
     return text;
 }
 
+bool controller_camera_feature_enabled(const LauncherModel* m)
+{
+    const TavrixLauncherCModProvider* mods = m ? m->info.mod_provider : nullptr;
+    if (!mods || !mods->feature_count || !mods->feature_get)
+        return false;
+    const int count = mods->feature_count(mods->user);
+    for (int i = 0; i < count; ++i) {
+        TavrixLauncherCModFeature f{};
+        if (mods->feature_get(mods->user, i, &f) && f.enabled && f.camera_controls)
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::string> controller_config_sections(const LauncherModel* m)
+{
+    std::vector<std::string> out = {"cfg_src"};
+    const int p = std::clamp(m->config_player, 0, 7);
+    const TavrixLauncherCGameInfo& g = m->info;
+    if (p < g.tpak_count)
+        out.push_back("cfg_tpak");
+    if (g.mouse_offered && m->settings.player_source[p] == 1)
+        out.push_back("cfg_mouse");
+    if (g.gyro_offered && p == 0)
+        out.push_back("cfg_motion");
+    if (p == 0 && controller_camera_feature_enabled(m))
+        out.push_back("cfg_camera");
+    if (g.bindings_hidden)
+        return out;
+    out.push_back("cfg_binds");
+    if (g.zapper_offered)
+        out.push_back("cfg_zapper");
+    if (g.host_shortcuts_offered)
+        out.push_back("cfg_assist_binds");
+    return out;
+}
+
 // ---- Controller panel ------------------------------------------------------------------------
 
 void draw_source_selectables(LauncherModel* m, int p)
@@ -430,15 +476,23 @@ float psx_label_width(const LauncherModel* m)
     return std::max(90.0f, widest + 20);
 }
 
+// The binding buttons of the three-column grid: 140 wide, narrower when three columns of
+// that size do not fit the width there is, so the third column is never cut off.
+float psx_bind_button_width(float label_width)
+{
+    return std::clamp(ImGui::GetContentRegionAvail().x / 3 - label_width - 16, 72.0f, 140.0f);
+}
+
 void grid_footer(LauncherModel* m, const char* save_id, bool* map_all, bool* save)
 {
     *map_all = ImGui::Button("Map All Bindings");
     ImGui::SameLine();
     if (ImGui::Button("Reset to Defaults"))
         launcher_binds_reset_player(m, m->config_player + 1);
-    ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - 120);
+    const float save_w = fitted_width("Save Profile", 120);
+    ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - save_w);
     ImGui::PushID(save_id);
-    *save = ImGui::Button("Save Profile", ImVec2(120, 0));
+    *save = ImGui::Button("Save Profile", ImVec2(save_w, 0));
     ImGui::PopID();
 }
 
@@ -451,9 +505,10 @@ void draw_psx_keyboard_grid(LauncherModel* m, const LauncherTheme* th, int p)
     text_colored(th->text_dim, "  (right-click a bind for an alternate)");
     ImGui::Spacing();
     const float lw = psx_label_width(m);
+    const float bw = psx_bind_button_width(lw);
     if (ImGui::BeginTable("psx_key_binds", 3, ImGuiTableFlags_SizingFixedFit)) {
         for (int c = 0; c < 3; ++c)
-            ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, lw + 140 + 16);
+            ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, lw + bw + 16);
         for (int r = 0; r < 8; ++r) {
             ImGui::TableNextRow();
             for (int c = 0; c < 3; ++c) {
@@ -467,7 +522,7 @@ void draw_psx_keyboard_grid(LauncherModel* m, const LauncherTheme* th, int p)
                 const bool capturing = m->capture_active && !m->capture_pad && !m->assist_capture &&
                                        m->capture_button == b;
                 if (capture_button(th, capturing, m->capture_slot == 1 ? "[ press an alt... ]" : "[ press a key... ]",
-                                   primary[0] ? primary : "(unbound)", "key", 140)) {
+                                   primary[0] ? primary : "(unbound)", "key", bw)) {
                     m->map_all_active = false;
                     launcher_model_begin_capture_slot(m, b, 0);
                 }
@@ -516,9 +571,10 @@ void draw_psx_gamepad_grid(LauncherModel* m, const LauncherTheme* th, int p)
     text_colored(th->highlight, heading);
     ImGui::Spacing();
     const float lw = psx_label_width(m);
+    const float bw = psx_bind_button_width(lw);
     if (ImGui::BeginTable("psx_pad_binds", 3, ImGuiTableFlags_SizingFixedFit)) {
         for (int c = 0; c < 3; ++c)
-            ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, lw + 140 + 16);
+            ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, lw + bw + 16);
         for (int r = 0; r < 8; ++r) {
             ImGui::TableNextRow();
             for (int c = 0; c < 3; ++c) {
@@ -530,7 +586,7 @@ void draw_psx_gamepad_grid(LauncherModel* m, const LauncherTheme* th, int p)
                                        m->capture_button == b;
                 const char* text = m->pad_label[p][b][0] ? m->pad_label[p][b] : "(unbound)";
                 if (capture_button(th, capturing, wait_release(m) ? "[ release button... ]" : "[ press a button... ]",
-                                   text, "pad", 140)) {
+                                   text, "pad", bw)) {
                     m->map_all_active = false;
                     wait_release(m) = false;
                     launcher_model_begin_pad_capture(m, b);
@@ -660,8 +716,9 @@ void draw_source_section(LauncherModel* m, const LauncherTheme* th, int p)
             std::snprintf(s_rename_buf, sizeof s_rename_buf, "%s", m->player_pad_name[p]);
             s_rename_open = true;
         }
-        ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - 130);
-        if (ImGui::Button(launcher_i18n_text("Delete Gamepad"), ImVec2(130, 0)))
+        const float delete_w = fitted_width(launcher_i18n_text("Delete Gamepad"), 130);
+        ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - delete_w);
+        if (ImGui::Button(launcher_i18n_text("Delete Gamepad"), ImVec2(delete_w, 0)))
             launcher_binds_delete_psx_gamepad(m, p + 1);
         ImGui::EndDisabled();
         const char* popup = launcher_i18n_text("Rename Gamepad");
@@ -785,6 +842,62 @@ void draw_motion_section(LauncherModel* m, const LauncherTheme* th)
                                        "remains available as a fallback.");
 }
 
+void draw_camera_section(LauncherModel* m, const LauncherTheme* th)
+{
+    launcher_binds_refresh_camera(m);
+    eyebrow_tracked(launcher_i18n_text("3D CAMERA"));
+    text_wrapped_colored(th->text_dim, "Active while the enabled Voxel mod is running. Right-stick look is the "
+                                       "gamepad default; keyboard actions use the numpad.");
+    if (ImGui::BeginTable("camera_binds", 3, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingStretchProp)) {
+        ImGui::TableSetupColumn("Action", ImGuiTableColumnFlags_WidthStretch, 1.2f);
+        ImGui::TableSetupColumn("Keyboard", ImGuiTableColumnFlags_WidthStretch, 1.0f);
+        ImGui::TableSetupColumn("Gamepad default", ImGuiTableColumnFlags_WidthStretch, 1.0f);
+        ImGui::TableHeadersRow();
+        for (int i = 0; i < 12; ++i) {
+            ImGui::PushID(i);
+            ImGui::TableNextRow();
+            ImGui::TableSetColumnIndex(0);
+            ImGui::AlignTextToFramePadding();
+            ImGui::TextUnformatted(kActionLabels[i]);
+            ImGui::TableSetColumnIndex(1);
+            if (capture_button(th, m->camera_capture && m->camera_index == i, "[ press a key... ]",
+                               m->camera_label[i], "cam", -1))
+                launcher_model_begin_camera_capture(m, i);
+            ImGui::TableSetColumnIndex(2);
+            ImGui::AlignTextToFramePadding();
+            text_colored(th->text_dim, kPadDefaults[i]);
+            ImGui::PopID();
+        }
+        ImGui::EndTable();
+    }
+    if (ImGui::Button("Reset Camera Bindings"))
+        launcher_binds_reset_camera(m);
+    if (m->camera_capture)
+        text_colored(th->warn, "Listening... (Esc cancels)");
+}
+
+void draw_zapper_section(LauncherModel* m, const LauncherTheme* th)
+{
+    text_colored(th->accent, "ZAPPER (LIGHT GUN)");
+    ImGui::Spacing();
+    text_colored(th->text_dim, "The mouse is the Zapper: move to aim, left-click to fire.");
+    ImGui::Dummy(ImVec2(0, 4));
+    bool mouse = m->zapper_mouse, crosshair = m->zapper_crosshair;
+    if (ImGui::Checkbox("Mouse acts as the Zapper", &mouse))
+        launcher_model_toggle_zapper_mouse(m);
+    if (ImGui::Checkbox("Show crosshair (hides the OS cursor)", &crosshair))
+        launcher_model_toggle_zapper_crosshair(m);
+}
+
+// The PlayStation host's keyboard shortcuts are its hotkeys "Rewind" (14) and "Save states
+// menu" (15), kept in config.ini with the other hotkeys: the keyboard column shows and
+// captures those, so the table and the settings' hotkey panel never disagree. -1: the
+// shortcut's key is the settings block's own.
+int keyboard_hotkey_of(const LauncherModel* m, int shortcut)
+{
+    return psx(m) && shortcut >= 0 && shortcut < 2 ? 14 + shortcut : -1;
+}
+
 void draw_shortcut_section(LauncherModel* m, const LauncherTheme* th)
 {
     const bool assist = m->info.assist_tools_offered != 0;
@@ -806,9 +919,14 @@ void draw_shortcut_section(LauncherModel* m, const LauncherTheme* th)
             ImGui::TextUnformatted(name ? name : "");
             const bool row = m->capture_active && m->assist_capture && m->capture_button == i;
             ImGui::TableSetColumnIndex(1);
-            if (capture_button(th, row && !m->capture_pad, "[ key... ]",
-                               scancode_name(m->settings.host_shortcut_keys[i]), "key", -1))
+            if (const int hk = keyboard_hotkey_of(m, i); hk >= 0) {
+                const char* key = m->hotkey_label[hk][0] ? m->hotkey_label[hk] : "(unbound)";
+                if (capture_button(th, m->hotkey_capture && m->hotkey_index == hk, "[ key... ]", key, "key", -1))
+                    launcher_model_begin_hk_capture(m, hk);
+            } else if (capture_button(th, row && !m->capture_pad, "[ key... ]",
+                                      scancode_name(m->settings.host_shortcut_keys[i]), "key", -1)) {
                 launcher_model_begin_assist_capture(m, i, 0);
+            }
             ImGui::TableSetColumnIndex(2);
             char pad[48];
             settings_pad_label(m->settings.host_shortcut_pads[i], pad);
@@ -834,28 +952,38 @@ void draw_controller_config_view(LauncherModel* m, const LauncherTheme* th)
             body();
         end_fit_child(id);
     };
-    section("cfg_src", [&] { draw_source_section(m, th, p); });
-    // Transfer Pak tiles, light-gun settings and the 3D camera keys belong to other
-    // consoles' screens, which this build does not draw.
-    if (m->info.mouse_offered && m->settings.player_source[p] == 1)
-        section("cfg_mouse", [&] { draw_mouse_section(m, th); });
-    if (m->info.gyro_offered && p == 0)
-        section("cfg_motion", [&] { draw_motion_section(m, th); });
-    section("cfg_binds", [&] {
-        switch (controller_binding_table(m, p)) {
-        case BindingTable::PsxKeyboard:
-            draw_psx_keyboard_grid(m, th, p);
-            break;
-        case BindingTable::PsxGamepad:
-            draw_psx_gamepad_grid(m, th, p);
-            break;
-        case BindingTable::Generic:
-            draw_generic_table(m, th, p);
-            break;
-        }
-    });
-    if (m->info.host_shortcuts_offered)
-        section("cfg_assist_binds", [&] { draw_shortcut_section(m, th); });
+    // Transfer Pak tiles, the light gun and the 3D camera keys serve other consoles' hosts;
+    // this program's host offers none of them.
+    for (const std::string& id : controller_config_sections(m)) {
+        if (id == "cfg_src")
+            section("cfg_src", [&] { draw_source_section(m, th, p); });
+        else if (id == "cfg_tpak")
+            section("cfg_tpak", [&] { draw_tpak_tile(m, th, p); });
+        else if (id == "cfg_mouse")
+            section("cfg_mouse", [&] { draw_mouse_section(m, th); });
+        else if (id == "cfg_motion")
+            section("cfg_motion", [&] { draw_motion_section(m, th); });
+        else if (id == "cfg_camera")
+            section("cfg_camera", [&] { draw_camera_section(m, th); });
+        else if (id == "cfg_binds")
+            section("cfg_binds", [&] {
+                switch (controller_binding_table(m, p)) {
+                case BindingTable::PsxKeyboard:
+                    draw_psx_keyboard_grid(m, th, p);
+                    break;
+                case BindingTable::PsxGamepad:
+                    draw_psx_gamepad_grid(m, th, p);
+                    break;
+                case BindingTable::Generic:
+                    draw_generic_table(m, th, p);
+                    break;
+                }
+            });
+        else if (id == "cfg_zapper")
+            section("cfg_zapper", [&] { draw_zapper_section(m, th); });
+        else if (id == "cfg_assist_binds")
+            section("cfg_assist_binds", [&] { draw_shortcut_section(m, th); });
+    }
 }
 
 void panel_controller_config_draw(LauncherModel* m, const LauncherTheme* th)

@@ -465,7 +465,8 @@ void draw_builtin_rom_picker_contents(LauncherModel* m, const LauncherTheme* th,
     if (p.error[0])
         text_colored(th->warn, p.error);
     ImGui::Dummy(ImVec2(0, 6));
-    if (ImGui::Button("Use selected file", ImVec2(180, 34)) && builtin_picker_confirm(m) && popup)
+    if (ImGui::Button("Use selected file", ImVec2(fitted_width("Use selected file", 180), 34)) &&
+        builtin_picker_confirm(m) && popup)
         ImGui::CloseCurrentPopup();
     ImGui::SameLine();
     if (ImGui::Button(launcher_i18n_text("Cancel"), ImVec2(110, 34))) {

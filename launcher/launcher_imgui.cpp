@@ -1,6 +1,7 @@
 // The launcher's user-interface back end: Dear ImGui over the platform layer's window, the
 // launcher's images and fonts, and the frame loop that routes events, polls controllers,
-// draws one frame and presents it until the model holds a result. Also the window that the
+// draws one frame and presents it until the model holds a result, the window is closed or
+// the program is asked to end (Ctrl+C, SIGTERM: as a closed window). Also the window that the
 // launcher's C entry opens when the host registered none.
 #include <SDL2/SDL.h>
 #include <imgui.h>
@@ -20,14 +21,17 @@
 #include "launcher/launcher_ng_capi.h"
 #include "launcher/launcher_screens.h"
 #include "runtime/platform/host_env.h"
+#include "runtime/platform/host_exit_request.h"
 
 LauncherTexture g_boxart, g_pad, g_pad_analog, g_pad_digital, g_brand, g_wordmark, g_cart[5];
 LauncherTexture g_verdict_ok, g_verdict_warn, g_verdict_bad, g_verdict_none, g_memcard;
 LauncherPadInfo g_pads[8];
 int g_pad_count = 0;
-bool s_pad_nav_armed = false;
 
 namespace {
+
+// Set by the first controller button press outside a capture: gamepad navigation is on.
+bool s_pad_nav_armed = false;
 
 constexpr Uint32 kQuitEventType = 0x7FFFFFF0;
 const char* const kCartFiles[5] = {"cart_empty.tga", "cart_red.tga", "cart_blue.tga", "cart_yellow.tga",
@@ -223,6 +227,10 @@ int launcher_backend_run(LauncherPlatform* p, LauncherModel* m, const LauncherTh
     ImGuiIO& io = ImGui::GetIO();
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     io.IniFilename = nullptr;
+    // REZ_NAV_ALWAYS=1 (scripted runs and their screenshots): the focused item keeps its
+    // navigation frame whatever the mouse does.
+    const char* nav_always_env = SDL_getenv("REZ_NAV_ALWAYS");
+    const bool nav_always = nav_always_env && nav_always_env[0] == '1';
     s_pad_nav_armed = false;
     g_th = th;
     ImGui_ImplSDL2_InitForOpenGL(p->window, p->gl_context);
@@ -254,6 +262,11 @@ int launcher_backend_run(LauncherPlatform* p, LauncherModel* m, const LauncherTh
             while (SDL_PollEvent(&e))
                 route(p, m, e);
         }
+        // Ctrl+C or SIGTERM: the launcher ends as when its window is closed.
+        if (host_exit_requested()) {
+            p->quit = true;
+            break;
+        }
         launcher_platform_refresh_metrics(p);
         if (p->scale != built_scale) {
             const bool first = built_scale < 0;
@@ -279,6 +292,8 @@ int launcher_backend_run(LauncherPlatform* p, LauncherModel* m, const LauncherTh
             io.DisplayFramebufferScale = ImVec2(p->scale, p->scale);
         }
         ImGui::NewFrame();
+        if (nav_always)
+            launcher_compat::ShowNavCursorThisFrame();
         draw_ui(m, th, float(p->window_width));
         ImGui::Render();
         if (const launcher_gl::Table* gl = launcher_gl::gl()) {

@@ -32,6 +32,14 @@ void set_status(LauncherModel* m, const char* text)
     std::snprintf(m->mod_status, sizeof m->mod_status, "%s", text);
 }
 
+// A pick that showed no dialog says why in the mods' status line (a cancelled one says
+// nothing).
+void picker_failure_report(LauncherModel* m)
+{
+    if (const char* why = launcher_picker_failure(); why[0])
+        set_status(m, why);
+}
+
 std::string lowered(std::string text)
 {
     for (char& c : text)
@@ -42,6 +50,12 @@ std::string lowered(std::string text)
 bool contains_lowered(const std::string& haystack, const char* search)
 {
     return lowered(haystack).find(lowered(search)) != std::string::npos;
+}
+
+// The search box: 300 wide, or wide enough for its whole hint, within the rest of the line.
+void search_width(const char* hint)
+{
+    ImGui::SetNextItemWidth(std::min(fitted_width(hint, 300), std::max(300.0f, ImGui::GetContentRegionAvail().x)));
 }
 
 void hover_tip(const char* text)
@@ -65,8 +79,10 @@ void install_button(LauncherModel* m, const char* label_format)
     std::snprintf(pattern, sizeof pattern, "*%s", ext);
     const char* patterns[1] = {pattern};
     char path[1024] = "";
-    if (!launcher_pick_file(tr("Install Mod Package"), patterns, 1, description, path, sizeof path) || !path[0])
+    if (!launcher_pick_file(tr("Install Mod Package"), patterns, 1, description, path, sizeof path) || !path[0]) {
+        picker_failure_report(m);
         return;
+    }
     if (p->install && p->install(p->user, path))
         set_status(m, "Package installed. Changes apply when you press PLAY.");
     else
@@ -454,7 +470,7 @@ void draw_mod_packages(LauncherModel* m, const LauncherTheme* th)
     const bool packages_only = package_mode(p);
     install_button(m, "%s %s");
     ImGui::SameLine();
-    ImGui::SetNextItemWidth(300);
+    search_width("Search mods and options...");
     ImGui::InputTextWithHint("##mod_search", "Search mods and options...", m->mod_search, sizeof m->mod_search);
     if (m->mod_status[0]) {
         ImGui::SameLine();
@@ -589,8 +605,10 @@ void pick_resource(LauncherModel* m, const TavrixLauncherCModFeature& f, const T
         picked = launcher_pick_file(r.label, patterns.empty() ? nullptr : patterns.data(), int(patterns.size()),
                                     r.file_description[0] ? r.file_description : nullptr, path, sizeof path) != 0;
     }
-    if (!picked || !path[0])
+    if (!picked || !path[0]) {
+        picker_failure_report(m);
         return;
+    }
     if (p->feature_resource_set_path(p->user, f.package_id, f.id, r.id, path)) {
         char message[256];
         std::snprintf(message, sizeof message, "%s verified. Changes apply on PLAY.", r.label);
@@ -724,7 +742,7 @@ void draw_mod_features(LauncherModel* m, const LauncherTheme* th)
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("%s", tr("Disable every installed mod feature"));
     ImGui::SameLine();
-    ImGui::SetNextItemWidth(300);
+    search_width(tr("Search features, groups, packages..."));
     ImGui::InputTextWithHint("##mod_search", tr("Search features, groups, packages..."), m->mod_search,
                              sizeof m->mod_search);
     if (m->mod_status[0])

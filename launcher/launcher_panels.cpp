@@ -68,13 +68,6 @@ void end_fit_child(const char* id)
     remember_height(id, std::max(content, 1.0f));
 }
 
-// The card dialogs are native only: without a dialog program the user is told so.
-void note_missing_picker()
-{
-    if (!launcher_native_file_picker_available())
-        launcher_note_missing_picker();
-}
-
 } // namespace
 
 // ---- Dashboard ---------------------------------------------------------------------------
@@ -270,7 +263,10 @@ void draw_verdict_block(LauncherModel* m, const LauncherTheme* th, float x)
     const bool netplay = m->info.netplay_enabled && m->info.netplay;
     const TavrixLauncherCDiscVerify& v = m->disc_verdict;
     if (ImGui::BeginTable("verdict_checklist", 3, ImGuiTableFlags_SizingStretchProp)) {
-        ImGui::TableSetupColumn("k", ImGuiTableColumnFlags_WidthFixed, 76);
+        float captions = 76;
+        for (const char* c : {"Serial", "Region", "ISO header", "Tracks"})
+            captions = std::max(captions, ImGui::CalcTextSize(c).x + 8);
+        ImGui::TableSetupColumn("k", ImGuiTableColumnFlags_WidthFixed, captions);
         ImGui::TableSetupColumn("v", ImGuiTableColumnFlags_WidthStretch);
         ImGui::TableSetupColumn("m", ImGuiTableColumnFlags_WidthFixed, 28);
         const auto row = [&](const char* caption, const char* value, int mark) {
@@ -517,8 +513,6 @@ void draw_memcard_slot(LauncherModel* m, const LauncherTheme* th, int slot)
         if (launcher_pick_file("Select memory card image", kCardPatterns, 3, "PS1 memory card (.mcd .mcr .mc)", picked,
                                sizeof picked))
             launcher_model_set_memcard_path(m, slot, picked);
-        else
-            note_missing_picker();
     }
     ImGui::SameLine(0, th->space_s);
     if (ImGui::Button(launcher_i18n_text("New"), ImVec2(bw, 32))) {
@@ -526,8 +520,6 @@ void draw_memcard_slot(LauncherModel* m, const LauncherTheme* th, int slot)
         if (launcher_pick_save_file("Create new memory card", kCardPatterns, 3, "PS1 memory card (.mcd)", picked,
                                     sizeof picked))
             launcher_model_new_memcard(m, slot, picked);
-        else
-            note_missing_picker();
     }
     ImGui::PopStyleVar();
     ImGui::PopID();

@@ -7,9 +7,15 @@
 #include <vector>
 
 #include "runtime/platform/ascii_text.h"
+#include "runtime/platform/host_exit_request.h"
 #include "runtime/platform/host_process.h"
 
 namespace {
+
+constexpr const char* kNoDialog = "No file picker is available: install zenity or kdialog to choose files.";
+
+// Why the last pick showed no dialog; empty once a dialog was shown (picked or cancelled).
+char s_failure[256];
 
 constexpr const char* kRefused =
     "That file type is not allowed for this picker.\nPlease choose a file matching the filter (for PlayStation "
@@ -48,9 +54,27 @@ std::string joined(const std::vector<const char*>& patterns)
     return text;
 }
 
-// Runs the dialog; the chosen path, or "" when it was cancelled or could not run.
-std::string run_dialog(Tool tool, Dialog kind, const char* title, const std::vector<const char*>& patterns,
-                       const char* label)
+const char* tool_name(Tool tool)
+{
+    return tool == Tool::Zenity ? "zenity" : "kdialog";
+}
+
+// The output's first line, to name what a failed dialog said.
+std::string first_line(const std::string& output)
+{
+    std::string line = output.substr(0, output.find('\n'));
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
+enum class Shown { Picked, Cancelled, Failed };
+
+// Runs the dialog. It is given up on (as cancelled) when the program is asked to end; a
+// dialog that cannot start, or ends other than by a choice (status 0) or a cancel
+// (status 1), failed, and s_failure says how.
+Shown run_dialog(Tool tool, Dialog kind, const char* title, const std::vector<const char*>& patterns,
+                 const char* label, std::string& path)
 {
     std::vector<std::string> argv;
     const std::string filter = joined(patterns);
@@ -71,16 +95,28 @@ std::string run_dialog(Tool tool, Dialog kind, const char* title, const std::vec
         if (kind != Dialog::Folder && !filter.empty())
             argv.push_back(filter + "|" + description);
     }
-    HostProcessResult r = host_process_run(argv);
-    if (!r.started || r.exit_code != 0)
-        return "";
-    std::string path = r.output;
-    const size_t end = path.find('\n');
-    if (end != std::string::npos)
-        path.resize(end);
-    if (!path.empty() && path.back() == '\r')
-        path.pop_back();
-    return path;
+    HostProcessOptions options;
+    options.cancel = host_exit_flag();
+    const HostProcessResult r = host_process_run(argv, options);
+    if (!r.started) {
+        std::snprintf(s_failure, sizeof s_failure, "The file picker (%s) could not be started: %s", tool_name(tool),
+                      r.error.c_str());
+        return Shown::Failed;
+    }
+    if (r.cancelled || r.exit_code == 1)
+        return Shown::Cancelled;
+    if (r.exit_code != 0) {
+        const std::string said = first_line(r.output);
+        if (r.signal != 0)
+            std::snprintf(s_failure, sizeof s_failure, "The file picker (%s) ended with signal %d.", tool_name(tool),
+                          r.signal);
+        else
+            std::snprintf(s_failure, sizeof s_failure, "The file picker (%s) failed (status %d)%s%s", tool_name(tool),
+                          r.exit_code, said.empty() ? "." : ": ", said.c_str());
+        return Shown::Failed;
+    }
+    path = launcher_dialog_output_path(r.output);
+    return path.empty() ? Shown::Cancelled : Shown::Picked;
 }
 
 void warn(Tool tool, const char* title)
@@ -92,7 +128,9 @@ void warn(Tool tool, const char* title)
         argv = {"kdialog", "--title", title, "--sorry", kRefused};
     else
         return;
-    host_process_run(argv);
+    HostProcessOptions options;
+    options.cancel = host_exit_flag();
+    host_process_run(argv, options);
 }
 
 void copy_out(char* out, size_t size, const std::string& text)
@@ -100,7 +138,8 @@ void copy_out(char* out, size_t size, const std::string& text)
     std::snprintf(out, size, "%s", text.c_str());
 }
 
-// -1: no dialog can be shown; 0: cancelled or refused; 1: accepted.
+// -1: no dialog can be shown (no dialog program, or it could not start or failed; its
+// reason is kept for launcher_picker_failure); 0: cancelled or refused; 1: accepted.
 int pick(Dialog kind, const char* title, const char* fallback_title, const char* const* patterns, int count,
          const char* label, char* out, size_t size, bool check)
 {
@@ -108,12 +147,18 @@ int pick(Dialog kind, const char* title, const char* fallback_title, const char*
         return -1;
     out[0] = '\0';
     const Tool tool = find_tool();
-    if (tool == Tool::None)
+    if (tool == Tool::None) {
+        std::snprintf(s_failure, sizeof s_failure, "%s", kNoDialog);
         return -1;
+    }
     const char* shown = title && *title ? title : fallback_title;
     const std::vector<const char*> list = usable_patterns(patterns, count < 0 ? 0 : count);
-    const std::string chosen = run_dialog(tool, kind, shown, list, label);
-    if (chosen.empty())
+    std::string chosen;
+    const Shown how = run_dialog(tool, kind, shown, list, label, chosen);
+    if (how == Shown::Failed)
+        return -1;
+    s_failure[0] = '\0';
+    if (how == Shown::Cancelled)
         return 0;
     copy_out(out, size, chosen);
     if (check && !list.empty() && !launcher_file_matches_patterns(chosen.c_str(), list.data(), int(list.size()))) {
@@ -171,7 +216,34 @@ int launcher_pick_file(const char* title, const char* const* patterns, int count
 int launcher_try_pick_file(const char* title, const char* const* patterns, int count, const char* label, char* out,
                            size_t size)
 {
-    return pick(Dialog::Open, title, "Select file", patterns, count, label, out, size, true);
+    // The caller opens its own browser when no dialog can be shown: nothing to report then.
+    const int r = pick(Dialog::Open, title, "Select file", patterns, count, label, out, size, true);
+    if (r < 0)
+        s_failure[0] = '\0';
+    return r;
+}
+
+const char* launcher_picker_failure()
+{
+    return s_failure;
+}
+
+std::string launcher_dialog_output_path(const std::string& output)
+{
+    std::string path;
+    size_t at = 0;
+    while (at < output.size()) {
+        size_t end = output.find('\n', at);
+        if (end == std::string::npos)
+            end = output.size();
+        std::string line = output.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line[0] == '/')
+            path = line;
+        at = end + 1;
+    }
+    return path;
 }
 
 int launcher_pick_save_file(const char* title, const char* const* patterns, int count, const char* label, char* out,

@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include <cstddef>
+#include <string>
 
 #include "launcher/launcher_binds.h"
 #include "launcher/launcher_model.h"
@@ -19,12 +20,9 @@ extern LauncherTexture g_verdict_ok, g_verdict_warn, g_verdict_bad, g_verdict_no
 extern LauncherPadInfo g_pads[8];
 extern int g_pad_count;
 extern const LauncherTheme* g_th;
-extern bool s_pad_nav_armed;
 // One-frame requests from the dashboard to the panels it draws into a column of their own.
 extern bool g_game_fill_h;
 extern bool g_save_fill_h;
-// A line shown above the footer when a file choice could not be offered.
-extern char g_picker_notice[160];
 
 int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const LauncherTheme* theme);
 const char* launcher_backend_name();
@@ -60,6 +58,12 @@ void launcher_panel_draw(const LauncherPanel* row, LauncherModel* model, const L
 void panel_tpak_draw(LauncherModel* model, const LauncherTheme* theme);
 void draw_tpak_tile(LauncherModel* model, const LauncherTheme* theme, int port);
 void draw_tpak_modal(LauncherModel* model, const LauncherTheme* theme);
+// What a port's tile and popup show of its cartridge: the picture (an index of g_cart: the
+// inspected art 1-4, else 0, the empty cartridge), the name ("Empty" without a cartridge;
+// the inspected title, else the cartridge's file name) and the save line of the popup.
+int tpak_art_index(const LauncherModel* model, int port);
+std::string tpak_cartridge_name(const LauncherModel* model, int port);
+std::string tpak_save_line(const LauncherModel* model, int port);
 void panel_solar_draw(LauncherModel* model, const LauncherTheme* theme);
 void draw_save_row(LauncherModel* model, const LauncherTheme* theme);
 
@@ -77,6 +81,10 @@ void eyebrow_tracked(const char* caption);
 void elide_left(const char* text, float width, char* out, size_t out_size);
 void image_fit_centered(const LauncherTexture& texture, float box_w, float box_h, float avail_w);
 void stepper(const char* id, int value, const char* suffix, int* out_delta);
+// The width a button or field needs to show its whole text (with the frame padding on
+// both sides), at least `least`: sizes given in points stay as they are unless the font
+// needs more.
+float fitted_width(const char* text, float least);
 // Text in a colour.
 void text_colored(const float c[4], const char* text);
 void text_wrapped_colored(const float c[4], const char* text);
@@ -97,8 +105,6 @@ extern char g_pick_buf[512];
 void request_file_picker(LauncherModel* model, BuiltinPickerKind kind, const char* title,
                          const char* const* patterns, int pattern_count, const char* filter_label, bool in_wizard);
 void request_bios_picker(LauncherModel* model, const char* title, bool in_wizard);
-// Shows that no file dialog program is installed.
-void launcher_note_missing_picker();
 // Whether the built-in picker is open (inside the wizard when `in_wizard`).
 bool builtin_picker_open(bool in_wizard);
 // The built-in picker's contents for one frame (`popup`: they sit in a modal popup, which

@@ -9,6 +9,7 @@
 #include "launcher/launcher_files.h"
 #include "launcher/launcher_mod_provider.h"
 #include "launcher/launcher_netplay.h"
+#include "launcher/launcher_pickers.h"
 #include "launcher/launcher_screens.h"
 
 namespace {
@@ -409,8 +410,10 @@ void draw_ui(LauncherModel* m, const LauncherTheme* th, float window_width)
     ImGui::PopStyleColor();
     header(m, th);
     body(m, th, window_width);
-    if (g_picker_notice[0])
-        text_colored(th->warn, g_picker_notice);
+    // A file choice that could not be offered says why until a dialog is shown again (the
+    // mods screens say it in their own status line).
+    if (const char* notice = launcher_picker_failure(); notice[0] && m->view != LAUNCHER_VIEW_MODS)
+        text_colored(th->warn, notice);
     draw_footer(m, th);
     draw_setup_wizard_modal(m, th);
     dialogs(m, th);

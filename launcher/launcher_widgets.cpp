@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <imgui_internal.h>
+
 #include "launcher/launcher_files.h"
 #include "launcher/launcher_imgui_compat.h"
 #include "launcher/launcher_pickers.h"
@@ -12,7 +14,6 @@
 const LauncherTheme* g_th = nullptr;
 bool g_game_fill_h = false;
 bool g_save_fill_h = false;
-char g_picker_notice[160];
 
 namespace {
 
@@ -190,6 +191,11 @@ void image_fit_centered(const LauncherTexture& t, float box_w, float box_h, floa
     }
 }
 
+float fitted_width(const char* text, float least)
+{
+    return std::max(least, ImGui::CalcTextSize(text ? text : "").x + 2 * ImGui::GetStyle().FramePadding.x);
+}
+
 void stepper(const char* id, int value, const char* suffix, int* out_delta)
 {
     ImGui::PushID(id);
@@ -251,15 +257,14 @@ bool profile_disc_based(const LauncherModel* m)
     return m && m->profile && m->profile->media_kind == kMediaKindDisc;
 }
 
-// ---- File requests ----------------------------------------------------------------------
-
-void launcher_note_missing_picker()
-{
-    std::snprintf(g_picker_notice, sizeof g_picker_notice, "%s",
-                  "No file picker is available: install zenity or kdialog to choose files.");
-}
-
 // ---- Compatibility -----------------------------------------------------------------------
+
+void launcher_compat::ShowNavCursorThisFrame()
+{
+    // 1.86 hides the navigation frame whenever the mouse is used; the newer series' switch
+    // keeps it, which here means undoing that for the frame before anything is drawn.
+    ImGui::GetCurrentContext()->NavDisableHighlight = false;
+}
 
 bool launcher_compat::TextLinkOpenURL(const char* label, const char* url, const float link_color[4])
 {

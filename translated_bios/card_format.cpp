@@ -133,8 +133,10 @@ BIOS_ROUTINE(VireZAZI, 1FC0052C, 103, 0xBFC00570, 0xBFC00574, 0xBFC0059C, 0xBFC0
     ROUTINE_END
 }
 
-// a0 = unit: 1 when every frame write started, 0 at the first that did not. The waits'
-// results are not examined. The cache and the list change before each frame is written.
+// a0 = unit: 1 when every frame was written, 0 at the first write that did not start or
+// that the card reported failed (the waits' results are examined: a format that did not
+// reach the card is no format). The cache and the list change before each frame is
+// written.
 // s0 = unit, s1 = the port's frame buffer, s2 = its cache, s3 = the loop's index,
 // s4 = the entry or list word, s5 = the port's list.
 BIOS_ROUTINE(VireZAZI, 1FC006C8, 115, 0xBFC00718, 0xBFC0072C, 0xBFC00738, 0xBFC00750, 0xBFC00760, 0xBFC00768,
@@ -179,6 +181,8 @@ BIOS_ROUTINE(VireZAZI, 1FC006C8, 115, 0xBFC00718, 0xBFC0072C, 0xBFC00738, 0xBFC0
         k.run(2);
         CALL(kCardWaitDone, 0xBFC00760);
     RESUME(0xBFC00760)
+        if (r[V0] == 0)
+            GOTO(0xBFC0085C);
         k.run(2);
         r[S3] = 0;
         r[S4] = r[S2];
@@ -217,6 +221,8 @@ BIOS_ROUTINE(VireZAZI, 1FC006C8, 115, 0xBFC00718, 0xBFC0072C, 0xBFC00738, 0xBFC0
         k.run(2);
         CALL(kCardWaitOutcome, 0xBFC007D4);
     RESUME(0xBFC007D4)
+        if (r[V0] != 0)
+            GOTO(0xBFC0085C);
         k.run(5);
         r[S3] += 1;
         r[S4] += kEntryBytes;
@@ -252,6 +258,8 @@ BIOS_ROUTINE(VireZAZI, 1FC006C8, 115, 0xBFC00718, 0xBFC0072C, 0xBFC00738, 0xBFC0
         k.run(2);
         CALL(kCardWaitOutcome, 0xBFC00844);
     RESUME(0xBFC00844)
+        if (r[V0] != 0)
+            GOTO(0xBFC0085C);
         k.run(4);
         r[S3] += 1;
         if (r[S3] < kBrokenEntries)

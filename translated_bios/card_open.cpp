@@ -1,8 +1,9 @@
 // The memory card's open and create, the synchronous header check that makes sure the card in
 // the port is the one whose directory is cached, and the auto-format flag's setter.
 //
-// A create of 0 blocks is refused with the no-room error: it would make a directory entry
-// that owns no block.
+// A create of 0 blocks makes a one-block entry of size 0 when a free entry is there; on a
+// card without one it is refused with the no-room error (it would leave a file with no
+// entry at all).
 #include "translated_bios/card_fs_addresses.h"
 #include "translated_bios/routine_set.h"
 
@@ -263,8 +264,8 @@ BIOS_ROUTINE(VireZAZI, 1FC01BC4, 202, 0xBFC01C1C, 0xBFC01C24, 0xBFC01C3C, 0xBFC0
         r[T1] = r[T0] << 13;
         k.store32(r[S0] + kFdSize, r[T1]);
         k.run(3);
-        // A file of no block would be an entry that owns no block: refused for want of room.
-        if (r[S6] < r[T0] || r[T0] == 0)
+        // A file of 0 blocks still takes one entry: refused for want of room without one.
+        if (r[S6] < r[T0] || r[S6] == 0)
             GOTO(0xBFC01E94);
     RESUME(0xBFC01D30)
         k.run(2);

@@ -192,7 +192,9 @@ RESUME_ENTRIES(VireZAZI, 00000F50, BFC1EF2C)
 
 // GetTD: the entry of track T - 1 from its minute and second; the next GetTD (parameter T
 // in BCD, the quotient and remainder of T / 10, whose divide-by-zero guard's BREAK at
-// 0xFD4 the branch jumps over) unless T is past the last track. a0 = the I/O base.
+// 0xFD4 the branch jumps over) unless T is past the last track. a0 = the I/O base. The
+// table starts at address 0 with no bound of its own: an entry is written only below the
+// exception vectors at 0x80, so the tracks after the 42nd of a disc leave them alone.
 BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00000F60, 36, 0xFA0, 0xFB4, 0xFD4, 0xFD8)
 {
     ROUTINE_BEGIN
@@ -203,8 +205,12 @@ BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00000F60, 36, 0xFA0, 0xFB4, 0xFD4, 0xFD8)
         r[T2] = k.load8u(kCdPort1);
         k.run(3);
         r[T3] = 3 * r[T0];
-        k.store8(r[T3] - 3, r[T1]);
-        k.store8(r[T3] - 2, r[T2]);
+        if (r[T3] - 2 < kCdTrackTableEnd) {
+            k.store8(r[T3] - 3, r[T1]);
+            k.store8(r[T3] - 2, r[T2]);
+        } else {
+            k.run(2);
+        }
         r[T1] = k.load8u(kCdLastTrack);
         k.run(4);
         r[T4] = 10;

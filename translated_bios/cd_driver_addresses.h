@@ -24,6 +24,7 @@ inline constexpr u32 kCdLastIrqFlags = 0x5EE0;     // byte
 inline constexpr u32 kCdFirstTrack = 0x5EE1;       // byte
 inline constexpr u32 kCdLastTrack = 0x5EE2;        // byte
 inline constexpr u32 kCdTocTrack = 0x5EE3;         // byte
+inline constexpr u32 kCdTrackTableEnd = 0x80;      // the track table (from 0) ends below the vectors
 inline constexpr u32 kCdInitStatus = 0x5EE4;
 inline constexpr u32 kCdRecoveryPending = 0x5EE8;
 inline constexpr u32 kCdErrorCode = 0x5EEC;        // byte

@@ -1,7 +1,8 @@
 // The executable loader for PS-X EXE files: the 2,048-byte header of an open file with its
 // execution record, the same by file name, header and text image by name, the start of a
-// program from its record, and load-and-execute with its fallback. Only the header's
-// length is checked.
+// program from its record, and load-and-execute with its fallback. The header's length is
+// checked, and the load by name refuses a text image that does not fit user RAM (the read
+// would otherwise wrap round RAM over the kernel): it fails as a short header does.
 #include "translated_bios/boot_loader_addresses.h"
 #include "translated_bios/kernel_service_addresses.h"
 #include "translated_bios/library_addresses.h"
@@ -9,6 +10,19 @@
 
 using namespace kit;
 using namespace virezazi;
+
+namespace {
+// User RAM: from the end of the kernel's 64 KiB to the end of the 2 MiB, in any of the
+// segments that reach RAM.
+constexpr u32 kUserRamStart = 0x10000;
+constexpr u32 kRamEnd = 0x200000;
+
+bool text_fits(u32 address, u32 bytes)
+{
+    const u32 phys = address & 0x1FFFFFFF;
+    return address < 0xC0000000 && phys >= kUserRamStart && phys <= kRamEnd && bytes <= kRamEnd - phys;
+}
+} // namespace
 
 // Header read: the 2,048-byte header of an open file into the header buffer, and its
 // execution record (from byte 0x10) copied to the caller's. Nothing else is checked.
@@ -98,7 +112,7 @@ BIOS_ROUTINE(VireZAZI, 1FC0637C, 25, 0xBFC0639C, 0xBFC063A4, 0xBFC063B8, 0xBFC06
 
 // Load by name: open, header read into the caller's record, the text image read to the
 // record's text address, close, instruction cache flushed; 1, or 0 when the file does not
-// open or its header is short (closed first).
+// open, its header is short or its text does not fit user RAM (closed first).
 BIOS_ROUTINE(VireZAZI, 1FC063E4, 42, 0xBFC06408, 0xBFC0641C, 0xBFC06434, 0xBFC0643C, 0xBFC06454, 0xBFC06464,
              0xBFC0646C, 0xBFC06474, 0xBFC06478)
 {
@@ -125,9 +139,14 @@ BIOS_ROUTINE(VireZAZI, 1FC063E4, 42, 0xBFC06408, 0xBFC0641C, 0xBFC06434, 0xBFC06
         CALL(kHeaderRead, 0xBFC0641C);
     RESUME(0xBFC0641C)
         k.run(2);
-        if (r[V0] != 0)
-            GOTO(0xBFC0643C);
-        k.run(4);
+        if (r[V0] != 0) {
+            const u32 text = k.load32(r[S1] + kRecText);
+            if (text_fits(text, k.load32(r[S1] + kRecTextSize)))
+                GOTO(0xBFC0643C);
+            k.run(2);
+        } else {
+            k.run(4);
+        }
         r[A0] = r[S0];
         r[T2] = kB0Vector;
         r[T1] = kCloseCall;

@@ -333,10 +333,11 @@ BIOS_ROUTINE(VireZAZI, 0000275C, 16, 0x2778)
 }
 
 // Reallocation (payload a0, a1 bytes, heap a2). Across the body: a3 = the byte count, a1 =
-// the heap index, a2 = need, t1 = the block, t6 = its old size and t7 = the old payload (the
-// allocation and release routines leave t5-t9 alone), v1 = the sentinel; t0 and t2 walk the
-// list, t3-t5 are scratch, t8 keeps the new payload of a move across the release. The frame
-// holds ra at +28 and the heap index at +16 across the allocation.
+// the heap index, a2 = need, t4 = the old payload, t3 = its old size, v0 = the block, v1 =
+// the sentinel; t0 and t2 walk the list, t1 and t5-t7 are scratch. A move keeps the old
+// payload and size in t7 and t6 across the allocation and the release (which use t0-t4 and
+// leave t5-t9 alone), and the new payload in t8. The frame holds ra at +28 and the heap
+// index at +16 across the allocation.
 BIOS_ROUTINE(VireZAZI, 00002308, 134, 0x2314, 0x231C, 0x2328, 0x2330, 0x2334, 0x2344, 0x235C, 0x2364, 0x2370,
              0x237C, 0x2388, 0x2390, 0x2398, 0x23A4, 0x23B4, 0x23C0, 0x23CC, 0x23D8, 0x23E4, 0x23F0, 0x23F8,
              0x2400, 0x2414, 0x2420, 0x2428, 0x242C, 0x2430, 0x2438, 0x2444, 0x2454, 0x2460, 0x2468, 0x2470,
@@ -371,17 +372,17 @@ BIOS_ROUTINE(VireZAZI, 00002308, 134, 0x2314, 0x231C, 0x2328, 0x2330, 0x2334, 0x
         r[SP] += 32;
         RETURN();
     RESUME(0x2344)
-        r[T6] = k.load32(r[A0] - 4);
+        r[T3] = k.load32(r[A0] - 4);
         k.run(5);
         r[A2] = block_size_for(r[A3]);
-        r[T7] = r[A0];
-        if (r[A2] == r[T6]) {
-            r[V0] = r[T7];
+        r[T4] = r[A0];
+        if (r[A2] == r[T3]) {
+            r[V0] = r[T4];
             GOTO(0x2334);
         }
     RESUME(0x235C)
         k.run(2);
-        r[T1] = r[T7] - 8;
+        r[V0] = r[T4] - 8;
         r[V1] = kHeapSentinel;
     RESUME(0x2364)
         r[T0] = k.load32(head_word(r[A1]));
@@ -394,67 +395,67 @@ BIOS_ROUTINE(VireZAZI, 00002308, 134, 0x2314, 0x231C, 0x2328, 0x2330, 0x2334, 0x
             GOTO(0x2398);
     RESUME(0x2370)
         k.run(3);  // no free block at all: only a shrink is done
-        if (!(r[A2] < r[T6])) {
+        if (!(r[A2] < r[T3])) {
             r[V0] = 0;
             GOTO(0x2334);
         }
     RESUME(0x237C)
         k.run(1);
-        r[T2] = r[T1] + r[A2];
+        r[T2] = r[V0] + r[A2];
         k.store32(r[T2], r[V1]);
-        k.store32(r[T2] + 4, r[T6] - r[A2]);
+        k.store32(r[T2] + 4, r[T3] - r[A2]);
     RESUME(0x2388)
         k.store32(head_word(r[A1]), r[T2]);
         k.run(1);
     RESUME(0x2390)
-        k.store32(r[T1] + 4, r[A2]);
+        k.store32(r[V0] + 4, r[A2]);
         k.run(1);
-        r[V0] = r[T7];
+        r[V0] = r[T4];
         GOTO(0x2334);
     RESUME(0x2398)
         k.run(3);
-        if (!(r[T1] < r[T0]))
+        if (!(r[V0] < r[T0]))
             GOTO(0x2400);
     RESUME(0x23A4)
         k.run(4);  // the first free block lies after the block
-        if (!(r[A2] < r[T6]))
+        if (!(r[A2] < r[T3]))
             GOTO(0x23D8);
     RESUME(0x23B4)
         k.run(3);
-        r[T2] = r[T1] + r[A2];
-        r[V0] = r[T6] - r[A2];
-        if (r[T1] + r[T6] != r[T0])
+        r[T2] = r[V0] + r[A2];
+        r[T1] = r[T3] - r[A2];
+        if (r[V0] + r[T3] != r[T0])
             GOTO(0x23CC);
     RESUME(0x23C0)
         r[T5] = k.load32(r[T0]);  // the tail merges with the free block it touches
         k.store32(r[T2], r[T5]);
         r[T5] = k.load32(r[T0] + 4);
-        r[V0] += r[T5];
+        r[T1] += r[T5];
         GOTO(0x23E4);
     RESUME(0x23CC)
         k.store32(r[T2], r[T0]);
         k.run(2);
         GOTO(0x23E4);
     RESUME(0x23D8)
-        r[T4] = k.load32(r[T0] + 4);  // growth into the head block
+        r[T7] = k.load32(r[T0] + 4);  // growth into the head block
         k.run(2);
-        r[T5] = r[A2] - r[T6];
-        if (r[T1] + r[T6] != r[T0] || r[T4] < r[T5])
+        r[T5] = r[A2] - r[T3];
+        if (r[V0] + r[T3] != r[T0] || r[T7] < r[T5])
             GOTO(0x2490);
         GOTO(0x23F0);
     RESUME(0x23E4)
-        k.store32(r[T2] + 4, r[V0]);
+        k.store32(r[T2] + 4, r[T1]);
         k.store32(head_word(r[A1]), r[T2]);
-        k.store32(r[T1] + 4, r[A2]);
-        r[V0] = r[T7];
+        k.store32(r[V0] + 4, r[A2]);
+        r[V0] = r[T4];
         GOTO(0x2334);
     RESUME(0x23F0)
         k.run(2);
-        if (r[T4] != r[T5])
+        if (r[T7] != r[T5])
             GOTO(0x2414);
     RESUME(0x23F8)
-        r[T3] = k.load32(r[T0]);  // the whole free block is taken
-        k.store32(head_word(r[A1]), r[T3]);
+        r[T6] = k.load32(r[T0]);  // the whole free block is taken
+        k.store32(head_word(r[A1]), r[T6]);
         GOTO(0x2428);
     RESUME(0x2400)
         k.run(5);
@@ -462,59 +463,61 @@ BIOS_ROUTINE(VireZAZI, 00002308, 134, 0x2314, 0x231C, 0x2328, 0x2330, 0x2334, 0x
         GOTO(0x2430);
     RESUME(0x2414)
         k.run(1);
-        r[T2] = r[T1] + r[A2];
-        r[T3] = k.load32(r[T0]);
-        k.store32(r[T2], r[T3]);
+        r[T2] = r[V0] + r[A2];
+        r[T6] = k.load32(r[T0]);
+        k.store32(r[T2], r[T6]);
     RESUME(0x2420)
-        k.store32(r[T2] + 4, r[T4] - r[T5]);
+        k.store32(r[T2] + 4, r[T7] - r[T5]);
         k.store32(head_word(r[A1]), r[T2]);
     RESUME(0x2428)
-        k.store32(r[T1] + 4, r[A2]);
+        k.store32(r[V0] + 4, r[A2]);
     RESUME(0x242C)
         k.run(1);
-        r[V0] = r[T7];
+        r[V0] = r[T4];
         GOTO(0x2334);
     RESUME(0x2430)
         r[T0] = k.load32(r[T2]);  // p in t2, n in t0
         k.run(1);
     RESUME(0x2438)
         k.run(3);
-        if (!list_end(r[T0]) && !(r[T1] < r[T0])) {
+        if (!list_end(r[T0]) && !(r[V0] < r[T0])) {
             r[T2] = r[T0];
             GOTO(0x2430);
         }
     RESUME(0x2444)
         k.run(4);
-        if (!(r[A2] < r[T6]))
+        if (!(r[A2] < r[T3]))
             GOTO(0x2518);
     RESUME(0x2454)
         k.run(3);
-        r[T5] = r[T1] + r[A2];
-        r[V0] = r[T6] - r[A2];
-        if (r[T0] == r[V1] || r[T1] + r[T6] != r[T0])
+        r[T5] = r[V0] + r[A2];
+        r[T1] = r[T3] - r[A2];
+        if (r[T0] == r[V1] || r[V0] + r[T3] != r[T0])
             GOTO(0x2468);
     RESUME(0x2460)
-        r[T3] = k.load32(r[T0]);  // the tail merges with n
-        k.store32(r[T5], r[T3]);
+        r[T6] = k.load32(r[T0]);  // the tail merges with n
+        k.store32(r[T5], r[T6]);
         GOTO(0x2470);
     RESUME(0x2468)
         k.store32(r[T5], r[T0]);
         k.run(1);
         GOTO(0x2474);
     RESUME(0x2470)
-        r[T3] = k.load32(r[T0] + 4);
-        r[V0] += r[T3];
+        r[T6] = k.load32(r[T0] + 4);
+        r[T1] += r[T6];
     RESUME(0x2474)
-        k.store32(r[T5] + 4, r[V0]);
+        k.store32(r[T5] + 4, r[T1]);
         k.store32(r[T2], r[T5]);
-        k.store32(r[T1] + 4, r[A2]);
+        k.store32(r[V0] + 4, r[A2]);
         k.run(1);
-        r[V0] = r[T7];
+        r[V0] = r[T4];
         GOTO(0x2334);
     RESUME(0x2484)
         k.run(3);
     RESUME(0x2490)
         k.store32(r[SP] + 16, r[A1]);  // move: a new block, the payload copied, the old released
+        r[T7] = r[T4];
+        r[T6] = r[T3];
     RESUME(0x2494)
         k.run(2);
         r[A0] = r[A3];
@@ -553,7 +556,7 @@ BIOS_ROUTINE(VireZAZI, 00002308, 134, 0x2314, 0x231C, 0x2328, 0x2330, 0x2334, 0x
         k.run(2);
     RESUME(0x2518)
         k.run(2);  // growth after the walk: into n when it starts where the block ends
-        if (list_end(r[T0]) || r[T1] + r[T6] != r[T0])
+        if (list_end(r[T0]) || r[V0] + r[T3] != r[T0])
             GOTO(0x2490);
         FALL_THROUGH(0x2520);
     ROUTINE_END
@@ -565,29 +568,29 @@ BIOS_ROUTINE(VireZAZI, 00002308, 134, 0x2314, 0x231C, 0x2328, 0x2330, 0x2334, 0x
 BIOS_ROUTINE(VireZAZI, 00002520, 24, 0x252C, 0x2540, 0x254C, 0x2564, 0x256C)
 {
     ROUTINE_BEGIN
-        r[T3] = k.load32(r[T0] + 4);
+        r[T6] = k.load32(r[T0] + 4);
         k.run(2);
-        r[T5] = r[A2] - r[T6];
-        if (r[T3] < r[T5])
+        r[T5] = r[A2] - r[T3];
+        if (r[T6] < r[T5])
             JUMP(0x2490);
     RESUME(0x252C)
-        r[T4] = k.load32(r[T0]);
+        r[T7] = k.load32(r[T0]);
         k.run(3);
-        if (r[T3] != r[T5])
+        if (r[T6] != r[T5])
             GOTO(0x2540);
-        k.store32(r[T2], r[T4]);  // n is taken whole
+        k.store32(r[T2], r[T7]);  // n is taken whole
         GOTO(0x2564);
     RESUME(0x2540)
         k.run(1);
-        r[A0] = r[T1] + r[A2];
-        k.store32(r[A0], r[T4]);
-        k.store32(r[A0] + 4, r[T3] - r[T5]);
+        r[A0] = r[V0] + r[A2];
+        k.store32(r[A0], r[T7]);
+        k.store32(r[A0] + 4, r[T6] - r[T5]);
     RESUME(0x254C)
         k.store32(r[T2], r[A0]);
         k.run(5);
         GOTO(0x2564);
     RESUME(0x2564)
-        k.store32(r[T1] + 4, r[A2]);
+        k.store32(r[V0] + 4, r[A2]);
         k.run(1);
         JUMP(0x242C);
     RESUME(0x256C)

@@ -3,7 +3,8 @@
 // SYSTEM.CNF's BOOT line): the kernel set up twice, the shell image copied, user RAM
 // cleared, the executable loaded and started. "skip": the intro entry answered by the BIOS
 // call interception; "shell": the entry reached and returned from at once (the intro itself
-// runs elsewhere). The machine's construction is not timed.
+// runs elsewhere). The machine's construction is not timed, and nothing is recorded per
+// dispatch.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -34,6 +35,7 @@ void BM_BootToTheExecutablesEntry(benchmark::State& state)
         state.PauseTiming();
         {
             BiosMachine m(image);
+            m.log_only({});  // nothing of the log is read: the run is timed without it
             BootDoubles d(m);
             d.add_file("cdrom:SYSTEM.CNF;1", "BOOT = cdrom:\\TEST.EXE;1\nTCB = 4\nEVENT = 10\nSTACK = 801FFF00\n");
             d.add_file("cdrom:\\TEST.EXE;1", exe);

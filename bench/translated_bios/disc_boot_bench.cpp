@@ -1,5 +1,6 @@
 // Guest seconds per host second of the boot from a disc through the real kernel: the
-// synthetic image with its kernel-call tables leading to the translated routines, an ISO
+// synthetic image with its kernel-call tables leading to the translated routines (and to
+// the image's own instructions, interpreted, where no routine serves a call), an ISO
 // made by xorriso (SYSTEM.CNF and the mipsel-built test program) in the CD-ROM model, from
 // the reset vector to the program's first instruction: the kernel set up twice, the
 // console, CD-ROM and memory-card devices installed, the disc started and mounted,
@@ -7,7 +8,7 @@
 // argument intro_skip:1 the intro is skipped; with intro_skip:0 the intro shell runs whole
 // in between (its frames on the GPU model, its music on the SPU model, the disc identified
 // by its own driver: some five guest seconds). The machine's construction and the disc's
-// making are not timed.
+// making are not timed, and nothing is recorded per dispatch.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -54,8 +55,9 @@ void BM_DiscBootToTheExecutablesEntry(benchmark::State& state)
         state.PauseTiming();
         {
             BiosMachine m(image);
-            m.stand_in(kSystemErrorStandIn, stopping());
-            m.stand_in(kInputScanStandIn, returning_v0(0));
+            // The log keeps only what is checked below: the run is timed without the rest.
+            m.log_only({kernel_bodies().boot_failure, entry, virezazi::kShellRun + 0x64});
+            m.stand_in(kernel_bodies().boot_failure_halt, stopping());
             m.stand_in(entry, stopping());
             cdrom_init(iso.c_str());
             psx_bios_hle_configure(0, skip ? 1 : 0);
@@ -65,7 +67,7 @@ void BM_DiscBootToTheExecutablesEntry(benchmark::State& state)
             const End end = m.run(virezazi::kResetVector, 3000);
             state.PauseTiming();
             guest_cycles += static_cast<double>(psx_get_cycle_count() - start);
-            if (end != End::Stopped || m.calls_to(kSystemErrorStandIn).size() != 0 ||
+            if (end != End::Stopped || m.calls_to(kernel_bodies().boot_failure).size() != 0 ||
                 m.calls_to(entry).size() != 1)
                 state.SkipWithError("the boot did not reach the executable");
             // Without the skip the shell's own code runs (with the skip its entry is only

@@ -172,7 +172,7 @@ toml::value parse_toml_text(std::string bytes, const std::string& name)
     // TOML is UTF-8 only, and the library's error path for a string holding anything else
     // reads past the end of its buffer: such text never reaches it.
     if (const auto bad = first_invalid_utf8(bytes))
-        throw TomlSyntaxError(fmt::format("{}: not valid UTF-8 at byte offset {} (line {}); TOML files must be UTF-8",
+        throw TomlEncodingError(fmt::format("{}: not valid UTF-8 at byte offset {} (line {}); TOML files must be UTF-8",
                                           name, *bad, line_of(bytes, *bad)));
     check_nesting(bytes);
     std::istringstream stream(std::move(bytes));

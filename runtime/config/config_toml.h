@@ -25,6 +25,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The kind of syntax error that is text which is not UTF-8 at all (the message gives the
+// byte offset of the first bad byte).
+class TomlEncodingError : public TomlSyntaxError {
+public:
+    using TomlSyntaxError::TomlSyntaxError;
+};
+
 // Reads and parses a TOML file: every TOML file of the program is read through here.
 // Throws TomlSyntaxError for text that does not parse, and std::runtime_error for a path
 // that is not a regular file or cannot be read. Text that is not UTF-8, and files nested

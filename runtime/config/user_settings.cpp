@@ -655,8 +655,21 @@ UserSettings load_user_settings(const fs::path& path)
     toml::value root;
     try {
         root = config_detail::read_toml_file(path);
-    } catch (const std::exception&) {
+    } catch (const config_detail::TomlEncodingError& e) {
         settings.parse_failed = true;
+        settings.failure = UserSettings::Failure::not_utf8;
+        settings.failure_detail = e.what();
+        return settings;
+    } catch (const config_detail::TomlSyntaxError& e) {
+        settings.parse_failed = true;
+        settings.failure = UserSettings::Failure::syntax;
+        settings.failure_detail = e.what();
+        return settings;
+    } catch (const std::exception& e) {
+        // Not a regular file, too large, or an open or read that failed.
+        settings.parse_failed = true;
+        settings.failure = UserSettings::Failure::unreadable;
+        settings.failure_detail = e.what();
         return settings;
     }
     if (root.is_table())
@@ -666,6 +679,18 @@ UserSettings load_user_settings(const fs::path& path)
 
 bool save_user_settings(const fs::path& path, const UserSettings& settings)
 {
+    // A settings file that is there but cannot be read is left as it is: the start-up told
+    // the player its settings come back once it is readable again, and replacing it with
+    // this run's choices would lose them.
+    std::error_code status_ec;
+    if (fs::is_regular_file(fs::status(path, status_ec))) {
+        std::ifstream probe(path, std::ios::binary);
+        if (!probe) {
+            psx_log_error("settings.toml not saved: %s is there but cannot be read, so it is left as it is",
+                          path.string().c_str());
+            return false;
+        }
+    }
     if (path.has_parent_path()) {
         std::error_code ec;
         fs::create_directories(path.parent_path(), ec);   // a failure shows in the write below

@@ -15,6 +15,11 @@ inline constexpr int kSettingsPlayers = 5;
 // saving, whether it is written). The value holds the default until a key replaces it.
 struct UserSettings {
     bool parse_failed = false;   // the file exists but does not parse
+    // Why it did not: it could not be read at all, it is not UTF-8 text, or it is not valid
+    // TOML; and the reader's own words for it (naming the file).
+    enum class Failure { none, unreadable, not_utf8, syntax };
+    Failure failure = Failure::none;
+    std::string failure_detail;
 
     bool has_renderer = false;
     int32_t renderer = 1;                  // 0 software, 1 OpenGL, 2 Vulkan

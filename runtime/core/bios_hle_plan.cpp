@@ -2,7 +2,7 @@
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/machine_state.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/platform/diag_ring.h"
@@ -14,7 +14,6 @@ constexpr u32 kVectorA0 = 0xA0;
 constexpr u32 kVectorB0 = 0xB0;
 constexpr u32 kVectorC0 = 0xC0;
 constexpr u32 kResetPhys = 0x1FC00000;  // the reset vector
-constexpr u32 kRegT1 = 9;
 constexpr u32 kUncached = 0xA0000000;
 // A process pointer with any of these set is not a RAM address the kernel keeps.
 constexpr u32 kProcessPtrBadBits = 0x1FE00000;  // bits 21-28

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/core/machine_services.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/snapshot_codec.h"
@@ -32,6 +31,7 @@ u32 g_dirty_ram_exec_page_bitmap[kPageBitmapWords];
 u8 g_dirty_ram_exec_pc_bitmap[kExecPcBitmapBytes];
 u8 g_dirty_ram_dispatch_pc_bitmap[kExecPcBitmapBytes];
 CodePageState g_code_page_state;
+u32 g_shell_code_gen = 0;
 
 namespace {
 
@@ -212,7 +212,7 @@ bool page_needs_store_work(u32 page)
     const CodePageState& st = g_code_page_state;
     if (page <= (kKernelAreaEnd >> kPageShift) || page == (kWatchedWordOffset >> kPageShift))
         return true;
-    if (bit_test(st.overlay_watch_bitmap, page))
+    if (bit_test(st.overlay_watch_bitmap, page) || bit_test(st.shell_page_bitmap, page))
         return true;
     u32 lo = page << kPageShift;
     u32 hi = lo + (1u << kPageShift);
@@ -377,6 +377,45 @@ void dirty_ram_reset_for_boot()
     std::memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
     std::memset(g_dirty_ram_dispatch_pc_bitmap, 0, sizeof g_dirty_ram_dispatch_pc_bitmap);
     ++g_dirty_ram_code_gen;
+    // The shell's routines stay watched (the dispatch table that watches them outlives a
+    // boot), but what was known of their bytes is not.
+    ++g_shell_code_gen;
+}
+
+// ---- Intro-shell code ----
+
+void shell_code_watch_clear()
+{
+    CodePageState& st = g_code_page_state;
+    st.shell_lo = 0;
+    st.shell_span = 0;
+    std::memset(st.shell_words, 0, sizeof st.shell_words);
+    std::memset(st.shell_page_bitmap, 0, sizeof st.shell_page_bitmap);
+    rebuild_store_work();
+    ++g_shell_code_gen;
+}
+
+bool shell_code_watch_range(u32 r, u32 length)
+{
+    CodePageState& st = g_code_page_state;
+    if (length == 0 || r > kRamMask || length > kRamSize - r)
+        return false;
+    const u32 first = r & ~3u, end = (r + length + 3) & ~3u;
+    if (st.shell_span == 0)
+        st.shell_lo = first;
+    if (first < st.shell_lo || end - st.shell_lo > kShellWatchBytes)
+        return false;
+    for (u32 a = first; a < end; a += 4) {
+        const u32 w = (a - st.shell_lo) >> 2;
+        st.shell_words[w >> 5] |= 1u << (w & 31);
+    }
+    for (u32 page = first >> kPageShift; page <= (end - 1) >> kPageShift; ++page) {
+        bit_set(st.shell_page_bitmap, page);
+        refresh_store_work(page);
+    }
+    st.shell_span = std::max(st.shell_span, end - st.shell_lo);
+    ++g_shell_code_gen;
+    return true;
 }
 
 // ---- Reference text image ----
@@ -647,6 +686,7 @@ void overlay_watch_invalidate_after_ram_restore()
 {
     for (u32& gen : g_code_page_state.overlay_page_gen)
         ++gen;
+    ++g_shell_code_gen;
     g_machine_hooks.overlay_loader_note_code_write();
     remark_text_after_restore();
     kbless_drop_all(false);
@@ -683,6 +723,14 @@ void code_pages_exec_rows_clear(u32 page)
     bit_clear(g_dirty_ram_exec_page_bitmap, page);
     std::memset(g_dirty_ram_exec_pc_bitmap + page * kExecPcRowBytes, 0, kExecPcRowBytes);
     std::memset(g_dirty_ram_dispatch_pc_bitmap + page * kExecPcRowBytes, 0, kExecPcRowBytes);
+}
+
+void code_pages_shell_store(u32 r)
+{
+    const CodePageState& st = g_code_page_state;
+    const u32 w = (r - st.shell_lo) >> 2;
+    if (st.shell_words[w >> 5] & (1u << (w & 31)))
+        ++g_shell_code_gen;
 }
 
 void code_pages_watched_store(u32 r, u32 width)

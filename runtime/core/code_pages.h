@@ -86,6 +86,18 @@ void psx_kernel_bless_stats(u64* out);
 void psx_kernel_bless_resync_after_restore();
 void psx_kernel_bless_reset_for_boot();
 
+// ---- Intro-shell code ----
+// The RAM the translated intro-shell routines run from while it holds the ROM's bytes. A
+// store into a watched word, a RAM restore and a boot reset move g_shell_code_gen, so an
+// answer taken about those bytes stands while the generation keeps its value. The shell's
+// data between its routines is not watched. Words past kShellWatchBytes from the first
+// watched word are not watched: a range reaching there is refused (false), and its answers
+// must be taken afresh every time.
+inline constexpr u32 kShellWatchBytes = 0x40000;
+extern u32 g_shell_code_gen;
+void shell_code_watch_clear();
+bool shell_code_watch_range(u32 r, u32 length);
+
 // ---- Overlay watch ----
 void overlay_watch_set_range(u32 r, u32 length);
 void overlay_watch_clear_range(u32 r, u32 length);

@@ -21,6 +21,13 @@ struct CodePageState {
     // operation that changes them.
     u32 store_work_bitmap[kPageBitmapWords] = {0x0000FFFF, 0, 0, 1u << 25};  // pages 0-15, 0x79
 
+    // The watched intro-shell code: one bit per word from shell_lo on (shell_span bytes; 0
+    // while nothing is watched), and the pages holding any of it.
+    u32 shell_lo;
+    u32 shell_span;
+    u32 shell_words[kShellWatchBytes / 128];
+    u32 shell_page_bitmap[kPageBitmapWords];
+
     u8* text_ref_image;  // null until a reference is registered
     u32 text_ref_lo;
     u32 text_ref_hi;
@@ -46,6 +53,7 @@ void code_pages_kernel_store(u32 r);
 void code_pages_text_store(u32 r, u32 width, u32 value);
 void code_pages_exec_rows_clear(u32 page);
 void code_pages_watched_store(u32 r, u32 width);
+void code_pages_shell_store(u32 r);
 
 // Whether the body of a record below kMaxKernelBodies is already found equal to the ROM
 // (counted as a native hit when it is).
@@ -93,4 +101,6 @@ inline void code_pages_note_ram_store(u32 r, u32 width, u32 value)
         code_pages_exec_rows_clear(page);
     if (st.overlay_watch_bitmap[word] & bit)
         code_pages_watched_store(r, width);
+    if (r - st.shell_lo < st.shell_span)
+        code_pages_shell_store(r);
 }

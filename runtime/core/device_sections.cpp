@@ -8,11 +8,15 @@
 #include "runtime/core/device_table.h"
 #include "runtime/core/dma.h"
 #include "runtime/core/interrupts.h"
-#include "runtime/core/machine_services.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_icache.h"
 #include "runtime/core/timers.h"
+#include "runtime/disc/cdrom.h"
+#include "runtime/gpu/gpu.h"
+#include "runtime/gpu/mdec.h"
+#include "runtime/sio/sio.h"
+#include "runtime/sound/spu.h"
 
 namespace {
 

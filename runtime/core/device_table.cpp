@@ -6,7 +6,6 @@
 
 #include "runtime/core/dma.h"
 #include "runtime/core/interrupts.h"
-#include "runtime/core/machine_services.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/timers.h"
@@ -215,6 +214,12 @@ u32 cdrom_irq(u32 mask)
 {
     return g_device_ports.cdrom_cycles_to_irq(mask);
 }
+// The drive's advance also acts on timings that are not events (the CD audio stream, reads
+// held for the consumer, the lid): it may lag only while it has nothing under way.
+bool cdrom_may_lag()
+{
+    return g_device_ports.cdrom_idle() != 0;
+}
 u32 spu_read32(u32 p)
 {
     return g_device_ports.spu_read(p);
@@ -244,17 +249,17 @@ constexpr PsxDevice s_rows[] = {
      sio_advance_cycles, sio_next_event, sio_irq, sio_irq, nullptr, nullptr},
     {"cdrom", {{kCdromBase, kCdromEnd}, kNoRange}, {cdrom_read8, nullptr, cdrom_read32},
      {cdrom_write_port, nullptr, cdrom_write_port}, cdrom_advance_cycles, cdrom_next_event, cdrom_irq, cdrom_irq,
-     nullptr, nullptr},
+     nullptr, nullptr, cdrom_may_lag},
     {"dma", {{kDmaBase, kDmaEnd}, kNoRange}, {dma_read8, dma_read16, dma_read}, {dma_write8, dma_write16, dma_write},
      dma_advance, dma_cycles_to_internal_event, dma_cycles_to_irq, dma_cycles_to_deliverable_irq, nullptr,
-     nullptr},
+     nullptr, nullptr, false, true},
     {"timers", {{kTimersBase, kTimersEnd}, kNoRange}, {nullptr, timers_read16, timers_read},
      {timers_write8, timers_write, timers_write}, timers_advance, timers_next_event, timers_cycles_to_irq,
-     timers_cycles_to_irq, nullptr, nullptr},
+     timers_cycles_to_irq, nullptr, nullptr, nullptr, false, true},
     {"interrupts", {kNoRange, kNoRange}, {}, {}, interrupts_advance_cycles, vblank_next_event, vblank_irq,
-     vblank_observable, nullptr, nullptr},
+     vblank_observable, nullptr, nullptr, nullptr, true},
     {"gpu", {{kGpuGp0, kGpuEnd}, kNoRange}, {nullptr, nullptr, gpu_port_read}, {nullptr, nullptr, gpu_port_write},
-     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false, true},
     {"mdec", {{kMdecCommand, kMdecEnd}, kNoRange}, {mdec_read8, mdec_read16, mdec_read32},
      {mdec_write8, mdec_write16, mdec_write32}, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"spu", {{kSpuBase, kSpuEnd}, kNoRange}, {nullptr, spu_read16, spu_read32}, {nullptr, spu_write_port, spu_write_port},
@@ -295,8 +300,12 @@ constexpr PsxDeviceService build_service()
 {
     PsxDeviceService s{};
     for (const PsxDevice& d : s_rows) {
-        if (d.advance)
+        if (d.advance) {
+            s.advance_every_sync[s.advance_count] = d.moves_at_every_sync;
             s.advance[s.advance_count++] = d.advance;
+        }
+        if (d.may_lag)
+            s.may_lag[s.may_lag_count++] = d.may_lag;
         if (d.cycles_to_event)
             s.cycles_to_event[s.event_count++] = d.cycles_to_event;
         if (d.cycles_to_irq)

@@ -36,6 +36,17 @@ struct PsxDevice {
     void (*reset)();
     // Its snapshot section (null: none).
     SnapshotSection snapshot;
+    // Whether the device may stay behind the clock for now, while no event of its own is
+    // due: moving it on later in one step would leave it as moving it at every I/O access
+    // does (null: always). A device whose advance acts on other than its events answers
+    // no while it has such work.
+    bool (*may_lag)() = nullptr;
+    // Moved on at every I/O sync, quiet ones included, since its count is read without a
+    // sync (the interrupt controller's cycles since the vertical blank).
+    bool moves_at_every_sync = false;
+    // A read of its registers moves no device's event and no other device (the root
+    // counters, DMA, the GPU): the syncs after it may stay quiet.
+    bool reads_keep_events = false;
 };
 
 struct PsxDeviceTable {
@@ -59,13 +70,17 @@ PsxDevice* psx_device_rows();
 inline constexpr u32 kPsxMaxDevices = 16;
 struct PsxDeviceService {
     void (*advance[kPsxMaxDevices])(u32 cycles);
+    // Beside each advance: its row moves at every sync (moves_at_every_sync).
+    bool advance_every_sync[kPsxMaxDevices];
     u32 (*cycles_to_event[kPsxMaxDevices])();
     u32 (*cycles_to_irq[kPsxMaxDevices])(u32 i_mask);
     u32 (*cycles_to_observable[kPsxMaxDevices])(u32 i_mask);
+    bool (*may_lag[kPsxMaxDevices])();
     u32 advance_count;
     u32 event_count;
     u32 irq_count;
     u32 observable_count;
+    u32 may_lag_count;
 };
 extern const PsxDeviceService g_psx_device_service;
 

@@ -1,4 +1,5 @@
 #include "runtime/core/dma.h"
+#include "runtime/core/psx_cycles.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +8,6 @@
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/dma_diag.h"
 #include "runtime/core/interrupts.h"
-#include "runtime/core/machine_services.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/snapshot_codec.h"
@@ -599,6 +599,7 @@ i32 signed_x11(u32 w)
 
 void dma_init()
 {
+    psx_devices_catch_up();
     std::memset(g_dma.channels, 0, sizeof g_dma.channels);
     g_dma.mdec_async[0] = g_dma.mdec_async[1] = g_dma.cdrom_async = DmaAsyncTransfer{};
     dma_gpu_ll_cancel(&g_dma.gpu_linked_list);
@@ -847,6 +848,9 @@ void dma_debug_get_state(DmaDebugState* out)
 
 bool dma_snapshot_section(SnapshotCodec& io)
 {
+    // A load must not move the devices it is replacing (some may be loaded already).
+    if (!io.is_loading())
+        psx_devices_catch_up();
     DmaState s = g_dma;
     for (DmaChannelRegs& c : s.channels) {
         io.field(c.madr);

@@ -4,7 +4,7 @@
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/interrupts.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/device_ports.h"
 #include "runtime/platform/diag_ring.h"

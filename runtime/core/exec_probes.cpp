@@ -10,7 +10,8 @@
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/interrupts.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/machine_hooks.h"
+#include "runtime/core/machine_state.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/diag/fatal.h"
 #include "runtime/platform/host_env.h"

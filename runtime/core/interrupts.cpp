@@ -6,7 +6,6 @@
 
 #include "runtime/core/dma.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_services.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/snapshot_codec.h"
@@ -150,6 +149,8 @@ void psx_irq_set_cause_ptr(u32* cause)
 void psx_set_midframe_audio_pump(PsxAudioPump pump)
 {
     s_irq.midframe_audio_pump = pump;
+    // The SPU sample event comes or goes with the pump.
+    psx_devices_timing_changed();
 }
 
 PsxAudioPump psx_midframe_audio_pump()
@@ -169,6 +170,12 @@ void interrupts_advance_cycles(u32 cycles)
     // only the u32 itself must not wrap.
     s_irq.cycles_since_vblank = sum < cycles ? 0xFFFFFFFF : sum;
     fire_due_vblanks();
+}
+
+void interrupts_pass_quiet_cycles(u32 cycles)
+{
+    u32 sum = s_irq.cycles_since_vblank + cycles;
+    s_irq.cycles_since_vblank = sum < cycles ? 0xFFFFFFFF : sum;
 }
 
 u32 interrupts_cycles_to_vblank()
@@ -259,6 +266,7 @@ void psx_spu_sample_event_service()
 
 u32 cycles_to_next_event()
 {
+    psx_devices_catch_up();
     u32 m = i_mask;
     const PsxDeviceService& s = g_psx_device_service;
     u32 r = kNoIrqScheduled;

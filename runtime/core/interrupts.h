@@ -83,6 +83,9 @@ PsxAudioPump psx_midframe_audio_pump();
 // exception handler runs or a memory-card transfer still makes progress).
 void interrupts_service_scheduled_events();
 void interrupts_advance_cycles(u32 cycles);
+// The count since the vertical blank moves on over cycles in which nothing is due (the
+// quiet I/O syncs): the count alone, nothing fires.
+void interrupts_pass_quiet_cycles(u32 cycles);
 // Cycles to the next vertical blank; 0 when one is due (also while it is held back).
 u32 interrupts_cycles_to_vblank();
 // While a vertical blank is due: the cycles until it can fire, 0 when nothing holds it

@@ -9,10 +9,12 @@
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/core/traps.h"
+#include "runtime/diag/diag_services.h"
 #include "runtime/diag/fatal.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
 #include "runtime/core/machine_hooks.h"
+#include "runtime/sio/sio_card_handoff.h"
 
 u64 g_exc_setjmp_epoch = 0;
 void* g_exception_owner_fiber = nullptr;

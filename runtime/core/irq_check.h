@@ -18,7 +18,7 @@
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/interrupts.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/machine_state.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_types.h"
 #include "runtime/platform/diag_ring.h"

@@ -95,6 +95,7 @@ struct MachineHooks {
     void (*psx_netplay_poll_snap)(CPUState* ctx, u32 resume_pc);
     // ---- Frontend: the host frame's screenshot hand-off and present cadence ----
     int (*present_shot_take)(char* buffer, int size);
+    int (*present_shot_pending)();
     void (*present_shot_done)(int ok);
     int (*psx_present_vsync_owns_cadence)();
     // ---- Frontend: what the debug server's movie and load-acceleration commands read ----
@@ -177,6 +178,10 @@ struct MachineHooks {
     // that shows (0), and the dispatcher is asked in full. After a run it may take the
     // loop's steps for the next pcs itself (dispatch_steps.h), as the loop would.
     int (*game_text_dispatch)(CPUState* ctx, u32 pc, u32 return_pc);
+    // BIOS code of the image that no translated routine covers (the ROM, the kernel's RAM
+    // copy, the intro shell's RAM while it holds the image's bytes), asked where the BIOS
+    // table has no row: runs it interpreted (1), or declines (0).
+    int (*bios_code_dispatch)(CPUState* ctx, u32 pc, u32 return_pc);
 
     // ---- Overlay capture: CD-ROM DMA blocks written into RAM ----
     void (*overlay_capture_before_dma)(u32 address, u32 length);
@@ -198,8 +203,8 @@ extern MachineHooks g_machine_hooks;
 // The inert record: what every hook answers while its owner has not filled it.
 MachineHooks machine_hooks_none();
 
-// The host frame counter and the frontend's post-load service count (machine_services.h
-// declares them for the machine's own units).
+// The host frame counter and the frontend's post-load service count: the frontend sets
+// them, the machine and its devices read them.
 extern u64 s_frame_count;
 extern i32 g_plp_cycle_diag;
 extern u64 g_plp_svc_calls;

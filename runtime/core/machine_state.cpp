@@ -1,7 +1,9 @@
 // State that the run layer and the guest-code layer set and the machine's lower layer (the
 // bus, the clock, the code pages) reads. It lives here, below them all, so the lower layer
 // names none of its writers.
-#include "runtime/core/machine_services.h"
+#include "runtime/core/machine_state.h"
+
+#include "runtime/core/cpu_state.h"
 #include "runtime/core/psx_bios_backend.h"
 
 // ---- The BIOS backend's image and kernel bodies (the code pages compare against them) ----

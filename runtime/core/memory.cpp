@@ -14,7 +14,8 @@
 #include "runtime/core/dma.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/lockstep.h"
+#include "runtime/core/machine_state.h"
 #include "runtime/core/memory_diag.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_cycles.h"
@@ -141,9 +142,27 @@ void istat_acknowledge(u32 value, u32 mask)
 
 // ---- I/O ----
 
-void io_begin()
+// The bus's own registers: memory control, RAM size, I_STAT and I_MASK (and the unused
+// words between them).
+inline bool bus_register(u32 p)
 {
-    psx_devices_mmio_sync();
+    return p <= kMemCtrlEnd || in_range(p, kRamSizeReg, kIMaskEnd);
+}
+
+// The device whose registers an I/O access at p reaches (null: the bus's own, or none).
+inline const PsxDevice* device_of(u32 p)
+{
+    return bus_register(p) ? nullptr : psx_device_at(p);
+}
+
+// Before an I/O access: the devices as it must see them. An access that reaches no
+// device's registers sees them only through I_STAT, which moves only at their events.
+inline void io_begin(bool quiet)
+{
+    if (quiet)
+        psx_devices_mmio_sync_quiet();
+    else
+        psx_devices_mmio_sync();
     ++g_mmio_access_count;
 }
 
@@ -158,7 +177,8 @@ inline bool register_decodes(u32 p, u32 base, u32 width)
 // other I/O access goes to the device the table names for its address.
 u32 io_read(u32 p, u32 width)
 {
-    io_begin();
+    const PsxDevice* device = device_of(p);
+    io_begin(device == nullptr);
     u32 v = 0;
     if (in_range(p, kMemCtrlBase, kMemCtrlEnd)) {
         u32 reg = g_psx_bus.mem_ctrl[(p - kMemCtrlBase) / 4];
@@ -174,9 +194,11 @@ u32 io_read(u32 p, u32 width)
     } else if (in_range(p, kIMaskAddress, kIMaskEnd)) {
         if (register_decodes(p, kIMaskAddress, width))
             v = width == 4 ? g_psx_bus.i_mask : lane_of(g_psx_bus.i_mask, p, width);
-    } else if (const PsxDevice* d = psx_device_at(p)) {
-        if (auto read = d->read[width >> 1])
+    } else if (device != nullptr) {
+        if (auto read = device->read[width >> 1])
             v = read(p);
+        if (!device->reads_keep_events)
+            psx_devices_after_device_access(false);
     }
     g_machine_hooks.debug_server_trace_mmio_read(p, v, width);
     return v;
@@ -195,7 +217,7 @@ void memory_gp0_port_write(u32 p, u32 value)
 
 namespace {
 
-void io_write_device(u32 p, u32 value, u32 width)
+void io_write_device(const PsxDevice* device, u32 p, u32 value, u32 width)
 {
     u32 s = lane_shift(p, width);
     u32 lane = width_mask(width) << s;
@@ -211,20 +233,24 @@ void io_write_device(u32 p, u32 value, u32 width)
     } else if (in_range(p, kIMaskAddress, kIMaskEnd)) {
         if (register_decodes(p, kIMaskAddress, width))
             interrupt_write_mask_masked(width == 4 ? value : value << s, width == 4 ? 0xFFFFFFFF : lane, 8 * width);
-    } else if (const PsxDevice* d = psx_device_at(p)) {
-        if (auto write = d->write[width >> 1])
+    } else if (device != nullptr) {
+        if (auto write = device->write[width >> 1])
             write(p, value);
     }
 }
 
 void io_write(u32 p, u32 value, u32 width)
 {
-    io_begin();
+    const PsxDevice* device = device_of(p);
+    // An I_MASK write reaches the serial port too (its memory-card hand-off watches it).
+    const bool quiet = device == nullptr && !in_range(p, kIMaskAddress, kIMaskEnd);
+    io_begin(quiet);
     g_machine_hooks.debug_server_trace_mmio_write(p, value, width);
-    io_write_device(p, value, width);
+    io_write_device(device, p, value, width);
     // The write may have scheduled an event (a counter's target, a DMA start, a serial
     // byte): the horizon is placed afresh so the next service lands on it.
-    psx_devices_mmio_sync();
+    if (!quiet)
+        psx_devices_after_device_access(true);
 }
 
 // ---- RAM stores ----
@@ -516,6 +542,15 @@ u32 mod_alloc(u8* area, u32* used, u32 length, u32 alignment, u32 guest_base)
 }
 
 } // namespace
+
+int psx_bus_interrupt_reads_plain()
+{
+    static const auto inert_trace = machine_hooks_none().debug_server_trace_mmio_read;
+    return (g_ls_mode | g_ds_recording) == 0 && g_machine_hooks.debug_server_trace_mmio_read == inert_trace &&
+                   g_device_ports.sio_tick_idle() != 0
+               ? 1
+               : 0;
+}
 
 u32 psx_read_word(u32 address)
 {

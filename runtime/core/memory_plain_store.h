@@ -9,7 +9,7 @@
 #include "runtime/core/code_pages_state.h"
 #include "runtime/core/data_shards.h"
 #include "runtime/core/lockstep.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/machine_state.h"
 #include "runtime/core/memory.h"
 #include "runtime/diag/diag_services.h"
 

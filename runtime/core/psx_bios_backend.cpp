@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/core/bios_hle_plan.h"
 #include "runtime/core/code_pages.h"
 #include "runtime/core/guest_routine_tables.h"
-#include "runtime/core/machine_services.h"
 #include "runtime/core/memory.h"
 #include "runtime/guest_code/game_dispatch.h"
 
@@ -66,7 +66,7 @@ void build_table(const PsxBiosBackend* backend)
             bios_table::g_table.body_of_row.push_back(body);
             // A shell row is a ROM key, never one of the kernel window (the dispatch loop
             // relies on it: a kernel row is checked by its body alone).
-            bios_table::ShellRange shell{0, 0};
+            bios_table::ShellRange shell{};
             const u32 shell_ram = row.decl->range_start & kRamMask;
             if (body == bios_table::kNoBody && t.shell_bytes != 0 && row.key - t.shell_rom_phys < t.shell_bytes &&
                 shell_ram - t.shell_ram < t.shell_bytes && row.decl->range_bytes <= t.shell_ram + t.shell_bytes - shell_ram)
@@ -74,6 +74,16 @@ void build_table(const PsxBiosBackend* backend)
             bios_table::g_table.shell_range_of_row.push_back(shell);
         }
     }
+    // The shell's code ranges are watched from the lowest on, so that stores into them date
+    // the answers of shell_copy_intact.
+    shell_code_watch_clear();
+    std::vector<bios_table::ShellRange*> shell;
+    for (bios_table::ShellRange& r : bios_table::g_table.shell_range_of_row)
+        if (r.bytes != 0)
+            shell.push_back(&r);
+    std::sort(shell.begin(), shell.end(), [](const auto* a, const auto* b) { return a->ram < b->ram; });
+    for (bios_table::ShellRange* r : shell)
+        r->watched = shell_code_watch_range(r->ram, r->bytes);
     psx_bios_kernel_bodies = bios_table::g_table.bodies.empty() ? nullptr : bios_table::g_table.bodies.data();
     psx_bios_kernel_body_count = static_cast<u32>(bios_table::g_table.bodies.size());
 }

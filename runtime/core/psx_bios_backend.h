@@ -123,6 +123,15 @@ extern u64 g_psx_bail_first;
 extern u64 g_psx_bail_flattened;
 extern u64 g_psx_bail_resolved;
 extern u64 g_dispatch_static_hits;
+// The last kernel call whose stub (0xA0, 0xB0, 0xC0) the loop ran: the vector's address
+// times 256 plus the function number (0xC016 for C0:16h); 0 before the first.
+extern u32 g_psx_last_kernel_call;
+// That call when pc is where it leads: the registers still hold what the kernel's call
+// dispatcher left on its way there (t0 the vector's tag, t1 the call's number, t2 the
+// table's entry, which is pc); else 0.
+u32 psx_kernel_call_reaching(const CPUState* ctx, u32 pc);
+// 1 when the active dispatch table has a row for pc (runnable or not), else 0.
+int psx_bios_row_at(u32 pc);
 // Code-style mode word: 1 once translated routines in the continuation style are linked
 // (their registrations set it before main); the native-overlay layer reads it.
 extern i32 g_psx_cps_mode;

@@ -45,10 +45,16 @@ struct CacheSlot {
 
 inline constexpr u32 kNoBody = 0xFFFFFFFF;
 
-// The code range of an intro-shell body in RAM (bytes 0 for a row of other code).
+// The code range of an intro-shell body in RAM (bytes 0 for a row of other code), and the
+// last answer to whether it still holds the ROM's bytes: taken at code generation `gen`
+// (g_shell_code_gen), known while the range is watched and the generation stands.
 struct ShellRange {
     u32 ram;  // RAM offset of the range's start
     u32 bytes;
+    bool watched = false;
+    bool known = false;
+    bool intact = false;
+    u32 gen = 0;
 };
 
 struct Table {
@@ -103,14 +109,20 @@ inline bool kernel_key(u32 key)
 
 // A shell row runs only while the RAM copy of its body's code range still equals the ROM:
 // once the game owns that RAM (its data or code loaded there), the interpreter runs what is
-// there instead.
+// there instead. The bytes are compared again only after a store into the range (or a RAM
+// restore) has moved the shell's code generation.
 inline bool shell_copy_intact(u32 row)
 {
-    const ShellRange& r = g_table.shell_range_of_row[row];
+    ShellRange& r = g_table.shell_range_of_row[row];
     if (r.bytes == 0)
         return true;
+    if (r.known && r.gen == g_shell_code_gen) [[likely]]
+        return r.intact;
     const u32 rom = r.ram - g_table.shell_ram + g_table.shell_rom_phys - kBiosRomBase;
-    return std::memcmp(&g_psx_memory.ram[r.ram], &g_psx_memory.bios_rom[rom], r.bytes) == 0;
+    r.intact = std::memcmp(&g_psx_memory.ram[r.ram], &g_psx_memory.bios_rom[rom], r.bytes) == 0;
+    r.known = r.watched;
+    r.gen = g_shell_code_gen;
+    return r.intact;
 }
 
 // Gathers the table again after its routine set changed (tests register doubles).

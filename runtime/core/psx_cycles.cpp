@@ -23,6 +23,7 @@ u32 g_psx_cyc_batch = 0;
 u32 g_psx_cyc_batch_limit = 0;
 i32 g_psx_cyc_bb_defer = 0;
 i32 g_event_step_conservative = 0;
+PsxDeviceTime g_psx_device_time;
 
 i32 g_idle_skip_enabled = -1;
 i32 g_idle_note_suppress = 0;
@@ -38,6 +39,11 @@ constexpr u64 kWatchdogInterval = 0x10000;
 constexpr u64 kPcSampleInterval = 0x100000;
 constexpr u32 kIrqSpuBit = 1u << 9;
 
+// Device time. The devices are exactly current at g_psx_device_time.due_cycle, the last I/O
+// sync or service: that is what every access and observer sees. The interrupt controller
+// always stands there; the other devices may stand at s_devices_synced_cycle, behind it, when
+// only quiet syncs came since, and no event of theirs lies between the two (their moving on in
+// one step later then leaves them as moving at each sync would have).
 u64 s_devices_synced_cycle = 0;
 u64 s_next_watchdog = 0;
 u64 s_next_pc_sample = 0;
@@ -90,10 +96,60 @@ void advance_everything(u32 k)
         s.advance[i](k);
 }
 
-void set_horizon()
+inline u32 span_of(u64 from, u64 to)
 {
-    u32 h = std::min(nearest_device_event(), kServiceHorizonCap);
-    psx_next_service_cycle = psx_cycle_count + h;
+    const u64 span = to - from;
+    return span > kNoEvent ? kNoEvent : static_cast<u32>(span);
+}
+
+// One step to `to` in which no event lies: the devices left behind move on from where they
+// stand, the interrupt controller from the last sync, in the table's service order, with
+// the clock at the step's end as in every step.
+void step_without_event(u64 to)
+{
+    const u32 behind = span_of(s_devices_synced_cycle, to), since_sync = span_of(g_psx_device_time.due_cycle, to);
+    psx_cycle_count = to;
+    const PsxDeviceService& s = g_psx_device_service;
+    for (u32 i = 0; i < s.advance_count; ++i) {
+        const u32 k = s.advance_every_sync[i] ? since_sync : behind;
+        if (k != 0)
+            s.advance[i](k);
+    }
+    s_devices_synced_cycle = g_psx_device_time.due_cycle = to;
+}
+
+// Inside a service: the devices left behind come up to the last sync.
+void catch_up_in_service()
+{
+    if (s_devices_synced_cycle < g_psx_device_time.due_cycle)
+        step_without_event(g_psx_device_time.due_cycle);
+}
+
+bool devices_may_lag()
+{
+    const PsxDeviceService& s = g_psx_device_service;
+    for (u32 i = 0; i < s.may_lag_count; ++i)
+        if (!s.may_lag[i]())
+            return false;
+    return true;
+}
+
+// The horizon as a scan of every device's next event places it (the devices current).
+// may_lag: whether quiet syncs may leave the devices behind until that event.
+void set_horizon(bool may_lag)
+{
+    const u32 d = nearest_device_event();
+    g_psx_device_time.next_event = psx_cycle_count + d;
+    psx_next_service_cycle = psx_cycle_count + std::min(d, kServiceHorizonCap);
+    g_psx_device_time.may_lag = may_lag && devices_may_lag();
+}
+
+// The horizon a scan made at `now` would place, from the event the last one found: every
+// event lies as far ahead of now as the scan found it less the cycles since.
+void move_horizon(u64 now)
+{
+    const u64 capped = now + kServiceHorizonCap;
+    psx_next_service_cycle = std::min(g_psx_device_time.next_event, capped);
 }
 
 // ---- idle skipper ----
@@ -156,6 +212,7 @@ bool idle_bus_moved()
 // vertical blank, or an SPU sample boundary while the SPU line is enabled.
 u32 idle_next_observable_event()
 {
+    psx_devices_catch_up();
     u32 mask = g_psx_bus.i_mask;
     const PsxDeviceService& s = g_psx_device_service;
     u32 e = kNoEvent;
@@ -174,6 +231,11 @@ void psx_devices_service_to_now()
         return;
     psx_in_device_service = 1;
     u64 now = psx_cycle_count;
+    // The devices the quiet syncs left behind first: no event lies before the last sync.
+    if (s_devices_synced_cycle < g_psx_device_time.due_cycle) {
+        step_without_event(g_psx_device_time.due_cycle);
+        psx_cycle_count = now;
+    }
     if (s_devices_synced_cycle < now) {
         psx_cycle_count = s_devices_synced_cycle;
         interrupts_service_scheduled_events();
@@ -191,9 +253,9 @@ void psx_devices_service_to_now()
             }
             interrupts_service_scheduled_events();
         }
-        s_devices_synced_cycle = now;
+        s_devices_synced_cycle = g_psx_device_time.due_cycle = now;
     }
-    set_horizon();
+    set_horizon(true);
     psx_in_device_service = 0;
     if (g_plp_cycle_diag)
         ++g_plp_svc_calls;
@@ -230,6 +292,7 @@ void psx_advance_cycles_slow(u32 n)
         return;
     }
     psx_in_device_service = 1;
+    catch_up_in_service();
     interrupts_service_scheduled_events();
     for (;;) {
         while (g_event_step_conservative && n != 1) {
@@ -250,7 +313,8 @@ void psx_advance_cycles_slow(u32 n)
     interrupts_service_scheduled_events();
     psx_in_device_service = 0;
     psx_next_service_cycle = 0;
-    s_devices_synced_cycle = psx_cycle_count;
+    s_devices_synced_cycle = g_psx_device_time.due_cycle = psx_cycle_count;
+    g_psx_device_time.may_lag = false;
 }
 
 void psx_devices_mmio_sync()
@@ -258,10 +322,82 @@ void psx_devices_mmio_sync()
     psx_cyc_batch_flush();
     if (psx_in_device_service)
         return;
-    if (psx_cycle_count != s_devices_synced_cycle)
+    if (g_psx_device_time.may_lag && psx_cycle_count < psx_next_service_cycle) {
+        // No event lies before now (the horizon is never past the next one): a service
+        // would make one step, so make it without the scans.
+        if (psx_cycle_count != s_devices_synced_cycle) {
+            const u64 now = psx_cycle_count;
+            psx_in_device_service = 1;
+            psx_cycle_count = g_psx_device_time.due_cycle;
+            interrupts_service_scheduled_events();
+            step_without_event(now);
+            interrupts_service_scheduled_events();
+            psx_in_device_service = 0;
+        }
+        move_horizon(psx_cycle_count);
+        return;
+    }
+    if (psx_cycle_count != s_devices_synced_cycle || s_devices_synced_cycle != g_psx_device_time.due_cycle)
         psx_devices_service_to_now();
     else
-        set_horizon();
+        set_horizon(true);
+}
+
+void psx_devices_mmio_sync_quiet()
+{
+    psx_cyc_batch_flush();
+    if (psx_in_device_service)
+        return;
+    if (psx_devices_quiet_sync_fits(psx_cycle_count)) [[likely]] {
+        psx_devices_quiet_sync_at(psx_cycle_count);
+        return;
+    }
+    psx_devices_mmio_sync();
+}
+
+void psx_devices_quiet_sync_at(u64 now)
+{
+    if (now != g_psx_device_time.due_cycle) {
+        interrupts_pass_quiet_cycles(span_of(g_psx_device_time.due_cycle, now));
+        g_psx_device_time.due_cycle = now;
+    }
+    move_horizon(now);
+}
+
+void psx_devices_after_device_access(bool write)
+{
+    if (psx_in_device_service)
+        return;
+    // Not even a fresh scan lets the next sync be a quiet one: a service there would see
+    // what the access changed (the serial port's progress is noted at a service).
+    g_psx_device_time.may_lag = false;
+    if (write) {
+        psx_devices_mmio_sync();
+        g_psx_device_time.may_lag = false;
+    }
+}
+
+void psx_devices_catch_up()
+{
+    if (psx_in_device_service || s_devices_synced_cycle >= g_psx_device_time.due_cycle)
+        return;
+    // The devices see the clock as the syncs they missed would have shown it, without the
+    // open batch; a charge a device makes meanwhile stays charged.
+    const u64 clock = psx_cycle_count;
+    const u32 batch = g_psx_cyc_batch;
+    g_psx_cyc_batch = 0;
+    psx_in_device_service = 1;
+    step_without_event(g_psx_device_time.due_cycle);
+    const u64 charged = psx_cycle_count - g_psx_device_time.due_cycle;
+    psx_cycle_count = clock + charged;
+    g_psx_cyc_batch = batch;
+    psx_in_device_service = 0;
+}
+
+void psx_devices_timing_changed()
+{
+    psx_next_service_cycle = 0;
+    g_psx_device_time.may_lag = false;
 }
 
 void psx_cycles_reset_for_boot()
@@ -270,7 +406,9 @@ void psx_cycles_reset_for_boot()
     g_psx_cyc_batch_limit = 0;
     g_psx_cyc_bb_defer = 0;
     psx_cycle_count = 0;
-    s_devices_synced_cycle = 0;
+    s_devices_synced_cycle = g_psx_device_time.due_cycle = 0;
+    g_psx_device_time.next_event = 0;
+    g_psx_device_time.may_lag = false;
     psx_next_service_cycle = 0;
     s_next_watchdog = 0;
     s_next_pc_sample = 0;
@@ -286,7 +424,9 @@ void psx_cycles_resync_after_restore(CPUState* ctx)
     psx_in_device_service = 0;
     idle_forget();
     idle_pattern_reset();
-    s_devices_synced_cycle = psx_cycle_count;
+    s_devices_synced_cycle = g_psx_device_time.due_cycle = psx_cycle_count;
+    g_psx_device_time.next_event = 0;
+    g_psx_device_time.may_lag = false;
     s_idle_last_cycle = psx_cycle_count;
     if (ctx) {
         std::memset(ctx->credit, 0, sizeof ctx->credit);

@@ -9,7 +9,7 @@
 #include <cstddef>
 
 #include "runtime/core/cpu_state.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/lockstep.h"
 #include "runtime/core/psx_types.h"
 
 // ---- Clock state (guest thread only) ----
@@ -32,8 +32,53 @@ void psx_devices_service_to_now();
 // The slow path of every add: lockstep replay and exact stepping.
 void psx_advance_cycles_slow(u32 n);
 // Closes the batch and makes the devices exactly current; the bus calls it before every
-// I/O access.
+// access to a device's registers.
 void psx_devices_mmio_sync();
+// The sync of an I/O access that reaches only the bus's own registers (memory control, RAM
+// size, I_STAT, and I_MASK reads): no device's state shows there but through the interrupt
+// lines, and a line is raised only at a device event. So while no event is due yet this is
+// one compare against the machine's next event, which the last service or device access
+// found: the interrupt controller's count moves on, the other devices stay where they are
+// (psx_devices_catch_up brings them on wherever their state is read), and the horizon moves
+// as a full sync would move it. Otherwise, and after an access to a device's registers, it
+// is the full sync.
+void psx_devices_mmio_sync_quiet();
+// The device time the quiet syncs keep: the cycle at which the devices are exactly current
+// as every access sees them (the last I/O sync or service; the interrupt controller stands
+// there, the other devices may stand behind it), the cycle of the nearest device event as the
+// last scan found it (the horizon's uncapped form), and whether a quiet sync may leave the
+// devices behind until then: the scan came from a service or a sync, not after a device
+// access that may have moved an event, and every device that can lag said it could.
+struct PsxDeviceTime {
+    u64 due_cycle = 0;
+    u64 next_event = 0;
+    bool may_lag = false;
+};
+extern PsxDeviceTime g_psx_device_time;
+// Whether the quiet sync of an access at the clock `now` (the batch closed) is its common
+// case: no event due yet and nothing keeping the devices from lagging. Not inside a service
+// (where the sync does nothing).
+[[gnu::always_inline]] inline bool psx_devices_quiet_sync_fits(u64 now)
+{
+    return g_psx_device_time.may_lag && now < psx_next_service_cycle && !psx_in_device_service;
+}
+// That common case, for an access at `now`: the interrupt controller's count moves on to it,
+// the other devices stay where they are, and the horizon moves as a full sync would move it.
+// Only where psx_devices_quiet_sync_fits(now) holds.
+void psx_devices_quiet_sync_at(u64 now);
+// After an access to a device's registers: the access may have rescheduled a device's
+// event or moved the device on, so the next sync is a full one; after a write the devices
+// are synced again at once (the write may have charged time, and the horizon goes where
+// the write left the events).
+void psx_devices_after_device_access(bool write);
+// Brings the devices the quiet syncs left behind up to the last sync, exactly as the
+// accesses since would have left them. Whatever reads or replaces a device's state outside
+// its register accesses (snapshots, event queries, a device's reset) calls it first;
+// nothing happens inside a service (the service moves them itself) or when none is behind.
+void psx_devices_catch_up();
+// A device's timing changed other than through its registers (a host call): the next
+// charge services the devices, and the next I/O access syncs them fully.
+void psx_devices_timing_changed();
 void psx_cycles_reset_for_boot();
 // After a snapshot load, rewind or self-check restore (ctx may be null).
 void psx_cycles_resync_after_restore(CPUState* ctx);

@@ -8,7 +8,6 @@
 #include "runtime/core/dispatch_steps.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/machine_hooks.h"
-#include "runtime/core/machine_services.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_icache.h"
 #include "runtime/core/psx_timing.h"
@@ -55,6 +54,7 @@ inline bool run_call_stub(CPUState* ctx, u32 pc, u32 p)
     u32 t0 = (w0 << 16) + static_cast<u32>(static_cast<i32>(static_cast<i16>(w1 & 0xFFFF)));
     ctx->gpr[kRegT0] = t0;
     ctx->pc = t0;
+    g_psx_last_kernel_call = (p << 8) | (ctx->gpr[kRegT1] & 0xFF);
     return true;
 }
 
@@ -125,7 +125,11 @@ template <bool kCleared>
         run_row<true>(ctx, found);
         return;
     }
-    no_row_runs(ctx, pc, return_pc, found.key);
+    // No row at all: BIOS code of the image that no routine covers runs interpreted.
+    const u32 key = found.key;
+    if (check == bios_table::kCheckNoRow && g_machine_hooks.bios_code_dispatch(ctx, pc, return_pc))
+        return;
+    no_row_runs(ctx, pc, return_pc, key);
 }
 
 // A kernel row's check, psx_kernel_bless_dispatchable_known, for a body record below
@@ -210,6 +214,22 @@ template <bool kCleared>
 }
 
 } // namespace
+
+u32 g_psx_last_kernel_call = 0;
+
+u32 psx_kernel_call_reaching(const CPUState* ctx, u32 pc)
+{
+    const u32 call = g_psx_last_kernel_call;
+    const u32* r = ctx->gpr;
+    if (call == 0 || (r[kRegT1] & 0xFF) != (call & 0xFF) || r[kRegT0] != call >> 8)
+        return 0;
+    return r[kRegT2] == pc ? call : 0;
+}
+
+int psx_bios_row_at(u32 pc)
+{
+    return (bios_table::find(pc).check & bios_table::kCheckAnswer) != bios_table::kCheckNoRow ? 1 : 0;
+}
 
 void psx_dispatch_tiers(CPUState* ctx, u32 pc, u32 return_pc)
 {

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "runtime/core/cpu_state.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/lockstep.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/snapshot_codec.h"
 #include "runtime/platform/host_env.h"

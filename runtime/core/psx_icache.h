@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "runtime/core/cpu_state.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/lockstep.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_types.h"
 

@@ -7,7 +7,7 @@
 #include "runtime/core/data_shards.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/machine_state.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/traps.h"
@@ -20,11 +20,12 @@ i32 g_in_scheduler_run = 0;
 u32 g_sched_return_tcb = 0;
 i32 g_sched_top_level_resume = 0;
 i32 g_return_to_lobby_req = 0;
-PsxHostThread s_host_threads[kMaxHostThreads];
 DiagRing<PsxThreadSwitchRecord, kSchedRingEntries> g_sched_switch_ring;
 DiagRing<PsxContextRecord, kSchedRingEntries> g_sched_context_ring;
 
 namespace {
+
+PsxHostThread s_host_threads[kMaxHostThreads];
 
 // Thread events for the debug server's log.
 enum ThreadEvent : u32 {

@@ -112,7 +112,6 @@ struct PsxHostThread {
     i32 closed;
 };
 inline constexpr u32 kMaxHostThreads = 32;
-extern PsxHostThread s_host_threads[kMaxHostThreads];
 // Entry of every guest-thread fiber (the parameter is its PsxHostThread record).
 void psx_thread_fiber_entry(void* record);
 

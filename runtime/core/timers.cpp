@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "runtime/core/interrupts.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/psx_cycles.h"
 #include "runtime/core/snapshot_codec.h"
 #include "runtime/core/machine_hooks.h"
 
@@ -142,6 +142,7 @@ bool decode(u32 address, u32* index, u32* reg)
 
 void timers_init()
 {
+    psx_devices_catch_up();
     g_root_counters.timers[0] = g_root_counters.timers[1] = g_root_counters.timers[2] = RootCounter{};
     std::memset(g_root_counters.timer_frac, 0, sizeof g_root_counters.timer_frac);
 }
@@ -228,7 +229,9 @@ void timers_write(u32 address, u32 value)
     }
 }
 
-void timers_get_snapshot(u16 counts[3], u32 modes[3], u16 targets[3], u32 toggles[3], u32 fracs[3])
+namespace {
+
+void read_counters(u16 counts[3], u32 modes[3], u16 targets[3], u32 toggles[3], u32 fracs[3])
 {
     for (u32 i = 0; i < kTimerCount; ++i) {
         const RootCounter& t = g_root_counters.timers[i];
@@ -238,6 +241,14 @@ void timers_get_snapshot(u16 counts[3], u32 modes[3], u16 targets[3], u32 toggle
         toggles[i] = t.toggle_state;
         fracs[i] = g_root_counters.timer_frac[i];
     }
+}
+
+} // namespace
+
+void timers_get_snapshot(u16 counts[3], u32 modes[3], u16 targets[3], u32 toggles[3], u32 fracs[3])
+{
+    psx_devices_catch_up();
+    read_counters(counts, modes, targets, toggles, fracs);
 }
 
 void timers_set_snapshot(const u16 counts[3], const u32 modes[3], const u16 targets[3], const u32 toggles[3],
@@ -274,7 +285,10 @@ bool timers_snapshot_section(SnapshotCodec& io)
 {
     u16 counts[3], targets[3];
     u32 modes[3], toggles[3], fracs[3];
-    timers_get_snapshot(counts, modes, targets, toggles, fracs);
+    // A load must not move the devices it is replacing (some may be loaded already).
+    if (!io.is_loading())
+        psx_devices_catch_up();
+    read_counters(counts, modes, targets, toggles, fracs);
     io.field(counts);
     io.field(modes);
     io.field(targets);

@@ -7,15 +7,13 @@
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/diag/fatal.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/core/machine_hooks.h"
 
-PsxBailSlot s_bail_ledger[kBailLedgerSlots];
-u32 s_bail_unique = 0;
 u32 g_bail_first_site_ra = 0;
 u32 g_bail_first_site_sp = 0;
 u32 g_bail_first_wild_pc = 0;
@@ -33,6 +31,9 @@ u32 g_ra_tw_latched = 0;
 u32 g_psx_pc0_reason = 0;
 
 namespace {
+
+PsxBailSlot s_bail_ledger[kBailLedgerSlots];
+u32 s_bail_unique = 0;  // distinct keys
 
 constexpr u32 kRegS0 = 16;
 constexpr u32 kRegS1 = 17;
@@ -52,6 +53,7 @@ constexpr size_t kMisalignedTextReserve = 256;
 
 i32 s_fail_fast = -1;
 u64 s_unknown_count = 0;
+u32 s_last_unknown = 0;
 u64 s_sentinel_outside_handler = 0;
 bool s_bail_first_latched = false;
 
@@ -140,16 +142,37 @@ void scan_ram_for(Text& text, u32 value)
         text.add("    (not found in 2MB PSX RAM)\n");
 }
 
+// A kernel call whose table entry leads to address: "kernel call B0:02h has no routine:
+// its table entry holds 0xB0B00002", else an empty text.
+struct KernelCallText {
+    char text[96] = "";
+};
+KernelCallText unrouted_call(const CPUState* ctx, u32 address)
+{
+    KernelCallText out;
+    if (const u32 call = psx_kernel_call_reaching(ctx, address))
+        std::snprintf(out.text, sizeof out.text, "kernel call %02X:%02Xh has no routine: its table entry holds 0x%08X",
+                      call >> 8, call & 0xFF, address);
+    return out;
+}
+
 [[noreturn]] void misaligned_target(CPUState* ctx, u32 address, u32 physical)
 {
     static char buffer[kMisalignedTextBytes];
     Text text{buffer, sizeof buffer};
     const u32* r = ctx->gpr;
-    text.add("DISPATCH FATAL: misaligned target 0x%08X\n  aligned form: 0x%08X\n  physical:     0x%08X\n"
+    // A table entry of the kernel's call tables that names no routine is said as such: the
+    // misaligned word there is the entry's content, not a target someone computed.
+    const KernelCallText call = unrouted_call(ctx, address);
+    if (call.text[0] != '\0')
+        text.add("DISPATCH FATAL: %s, where no code can be\n", call.text);
+    else
+        text.add("DISPATCH FATAL: misaligned target 0x%08X\n", address);
+    text.add("  aligned form: 0x%08X\n  physical:     0x%08X\n"
              "  cpu->pc:      0x%08X\n  $ra:          0x%08X\n  $t9:          0x%08X\n  $v0:          0x%08X\n"
              "  $a0:          0x%08X\n  $a1:          0x%08X\n  $a2:          0x%08X\n  $a3:          0x%08X\n"
              "  COP0_EPC:     0x%08X\n  COP0_SR:      0x%08X\n  COP0_Cause:   0x%08X\n",
-             address, address & ~3u, physical, ctx->pc, r[kRegRa], r[kRegT9], r[kRegV0], r[kRegA0], r[kRegA1],
+             address & ~3u, physical, ctx->pc, r[kRegRa], r[kRegT9], r[kRegV0], r[kRegA0], r[kRegA1],
              r[kRegA2], r[kRegA3], ctx->cop0[kCop0Epc], ctx->cop0[kCop0Sr], ctx->cop0[kCop0Cause]);
     u64 seq = g_machine_hooks.crash_trace_dispatch_seq_get();
     u32 tail = seq < kDispatchTailEntries ? static_cast<u32>(seq) : kDispatchTailEntries;
@@ -282,14 +305,16 @@ void psx_unknown_dispatch(CPUState* ctx, u32 address, u32 physical)
     if (decode_stub(ctx, address))
         return;
     ++s_unknown_count;
+    s_last_unknown = address;
     const u32* r = ctx->gpr;
     g_machine_hooks.psx_unknown_dispatch_record(address, physical, r[kRegRa], r[kRegA0], r[kRegA1]);
     if (fail_fast_on()) {
+        const KernelCallText call = unrouted_call(ctx, address);
         g_machine_hooks.psx_crash_trace_dump("fail_fast_unknown_dispatch", nullptr);
-        trap_crashf("FAIL-FAST unknown dispatch: addr=0x%08X phys=0x%08X ra=0x%08X a0=0x%08X a1=0x%08X — see "
+        trap_crashf("FAIL-FAST unknown dispatch: %s%saddr=0x%08X phys=0x%08X ra=0x%08X a0=0x%08X a1=0x%08X — see "
                     "psx_last_run_report.json\n  (add a translated routine for this address to the BIOS or game "
                     "sources and rebuild, or set PSX_FAIL_FAST_UNKNOWN_DISPATCH=0 to log and continue)",
-                    address, physical, r[kRegRa], r[kRegA0], r[kRegA1]);
+                    call.text, call.text[0] != '\0' ? "; " : "", address, physical, r[kRegRa], r[kRegA0], r[kRegA1]);
     }
     ctx->pc = 0;
     g_psx_pc0_reason = 4;
@@ -303,6 +328,11 @@ int psx_is_dispatchable(u32 pc)
 u64 psx_unknown_dispatch_count()
 {
     return s_unknown_count;
+}
+
+u32 psx_unknown_dispatch_last()
+{
+    return s_last_unknown;
 }
 
 // ---- Bail ledger ----
@@ -356,6 +386,11 @@ void psx_bail_ledger_top(u32* out_site_ra, u32* out_wild_pc, u32* out_site_sp, u
         *out_hits = top->hits;
     if (out_unique)
         *out_unique = s_bail_unique;
+}
+
+const PsxBailSlot& psx_bail_ledger_slot(u32 index)
+{
+    return s_bail_ledger[index & (kBailLedgerSlots - 1)];
 }
 
 void psx_bail_ledger_reset()

@@ -33,6 +33,8 @@ void psx_unknown_dispatch(CPUState* ctx, u32 address, u32 physical);
 int psx_is_dispatchable(u32 pc);
 // Unresolved transfers met so far (the sentinel outside a handler included).
 u64 psx_unknown_dispatch_count();
+// The address of the last of them (0 before the first).
+u32 psx_unknown_dispatch_last();
 
 // ---- Bail ledger ----
 struct PsxBailSlot {
@@ -46,8 +48,6 @@ struct PsxBailSlot {
 };
 inline constexpr u32 kBailLedgerSlots = 1024;
 inline constexpr u32 kBailProbe = 16;
-extern PsxBailSlot s_bail_ledger[kBailLedgerSlots];
-extern u32 s_bail_unique;
 extern u32 g_bail_first_site_ra;
 extern u32 g_bail_first_site_sp;
 extern u32 g_bail_first_wild_pc;
@@ -62,6 +62,8 @@ void psx_bail_ledger_top(u32* out_site_ra, u32* out_wild_pc, u32* out_site_sp, u
                          u32* out_unique);
 // Empties the ledger and the first-bail latch (boot).
 void psx_bail_ledger_reset();
+// A slot of the ledger as it stands (index taken modulo kBailLedgerSlots), for inspection.
+const PsxBailSlot& psx_bail_ledger_slot(u32 index);
 
 // ---- Return-address tripwire ----
 extern u32 g_ra_tw_site;

@@ -126,7 +126,7 @@ int64_t audio_trace_dump_wav(int tap, const char* path, int64_t start, uint64_t 
         if (count > kAudioTapFrames)
             count = kAudioTapFrames;
     }
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
         return -1;
     const uint32_t data_size = uint32_t(count * 4);

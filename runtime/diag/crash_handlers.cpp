@@ -10,6 +10,7 @@
 #include "runtime/diag/fatal.h"
 #include "runtime/diag/freeze_heartbeat.h"
 #include "runtime/diag/native_stack.h"
+#include "runtime/platform/host_exit_request.h"
 
 volatile sig_atomic_t g_diag_in_signal = 0;
 
@@ -18,7 +19,6 @@ namespace {
 constexpr size_t kAltStackBytes = 256 << 10;
 alignas(16) char s_alt_stack[kAltStackBytes];
 char s_signal_reason[64];
-volatile sig_atomic_t s_soft_exit_signal = 0;
 bool s_installed = false;
 
 void format_signal_reason(int signal_number)
@@ -87,15 +87,15 @@ void install(int signal_number, void (*action)(int, siginfo_t*, void*), int extr
 
 int psx_crash_trace_soft_exit_requested()
 {
-    return s_soft_exit_signal;
+    return host_exit_requested();
 }
 
 void psx_soft_exit_handler(int signal_number)
 {
     // The first request is left to the main loop, which exits the orderly way; a second one
     // means the loop is not listening (or the user is in a hurry): end now, with a report.
-    if (s_soft_exit_signal == 0) {
-        s_soft_exit_signal = signal_number;
+    if (host_exit_requested() == 0) {
+        host_exit_request(signal_number);
         return;
     }
     psx_signal_handler(signal_number);

@@ -1,8 +1,9 @@
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/diag/crash_records_internal.h"
 #include "runtime/diag/crash_trace.h"
+#include "runtime/diag/diag_services.h"
 
 namespace crash_records {
 DiagRing<UnknownDispatchEntry, kUnknownDispatchEntries> g_unknown;

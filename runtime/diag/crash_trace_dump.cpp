@@ -12,13 +12,14 @@
 #include <unistd.h>
 
 #include "runtime/core/cpu_state.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/diag/crash_records_internal.h"
 #include "runtime/diag/crash_trace.h"
 #include "runtime/diag/crash_signal.h"
 #include "runtime/diag/diag_hooks.h"
 #include "runtime/diag/diag_machine.h"
+#include "runtime/diag/diag_services.h"
 #include "runtime/diag/native_stack.h"
 
 #ifndef DUREZAVOR_BUILD_ID

@@ -39,7 +39,9 @@ struct InputSteering {
     bool route_active = false;
     bool turbo = false;
 };
+namespace {
 InputSteering s_input;  // read by the override hooks below
+} // namespace
 
 // What the savestate command asked for: the machine-state layer carries the request out.
 struct SavestateAsk {
@@ -48,7 +50,9 @@ struct SavestateAsk {
     const char* last_op = "save";
     int last_slot = -1;
 };
+namespace {
 SavestateAsk s_savestate;
+} // namespace
 
 void set_sticks(const char* request)
 {

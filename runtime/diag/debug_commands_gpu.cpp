@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "runtime/core/cpu_state.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/diag/debug_commands.h"
 #include "runtime/diag/debug_frame_record.h"
@@ -795,7 +795,7 @@ void cmd_display_ring_aux(int id, const char* request)
     if (slot == nullptr)
         return;
     constexpr size_t kWords = size_t(kGpuVramWidth) * kGpuVramHeight;
-    if (!host_write_file_atomic(path, slot->vram, kWords * sizeof(u16)))
+    if (!host_write_file_atomic(path, slot->vram, kWords * sizeof(u16), nullptr, HostLinks::replace))
         return debug_reply_error(id, "cannot open file");
     char escaped[1024];
     json_escape_string(escaped, path.c_str());

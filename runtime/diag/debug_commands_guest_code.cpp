@@ -16,7 +16,6 @@
 
 #include "runtime/core/code_pages.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_services.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/diag/debug_commands.h"
@@ -33,6 +32,7 @@
 #include "runtime/guest_code/interp.h"
 #include "runtime/guest_code/overlay_capture.h"
 #include "runtime/guest_code/overlay_loader.h"
+#include "runtime/platform/host_files.h"
 
 namespace {
 
@@ -147,7 +147,7 @@ void dump_file(int id, const char* request, const char* fallback, u64 total,
         entries = 1;
     }
     text += "]\n";
-    FILE* f = std::fopen(path.c_str(), "w");
+    FILE* f = host_fopen_write_nofollow(path);
     if (f == nullptr)
         return debug_server_send_fmt("{\"id\":%d,\"ok\":false,\"error\":\"open failed\"}\n", id);
     const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
@@ -421,7 +421,7 @@ void cmd_overlay_dump(int id, const char* request)
         char file[16];
         std::snprintf(file, sizeof file, "%08X.bin", crc);
         const std::string path = dir + "/" + file;
-        if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        if (FILE* f = host_fopen_write_nofollow(path, "wb")) {
             std::fwrite(ram + addr, 1, size, f);
             std::fclose(f);
         }

@@ -15,6 +15,7 @@
 #include "runtime/core/dma.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/irq_check.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/timers.h"

@@ -20,6 +20,7 @@
 #include "runtime/disc/cdrom.h"
 #include "runtime/disc/cdrom_diag.h"
 #include "runtime/gpu/mdec.h"
+#include "runtime/gpu/mdec_diag.h"
 #include "runtime/sio/pad.h"
 #include "runtime/sound/spu.h"
 

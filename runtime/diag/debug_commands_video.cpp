@@ -97,7 +97,7 @@ bool write_png(int id, const std::string& path, const u32* pixels, int width, in
         debug_reply_error(id, "png encode failed");
         return false;
     }
-    if (!host_write_file_atomic(path, png.data(), png.size())) {
+    if (!host_write_file_atomic(path, png.data(), png.size(), nullptr, HostLinks::replace)) {
         debug_reply_error(id, "cannot open file");
         return false;
     }

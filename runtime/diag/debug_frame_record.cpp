@@ -10,7 +10,7 @@
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/interrupts.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/diag/debug_server.h"
@@ -296,5 +296,5 @@ bool debug_server_write_png(const char* name, const u8* rgb, u32 width, u32 heig
         return false;
     if (path)
         *path = where;
-    return png_write_rgb(where, rgb, width, height);
+    return png_write_rgb(where, rgb, width, height, nullptr, HostLinks::replace);
 }

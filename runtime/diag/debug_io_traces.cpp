@@ -19,6 +19,7 @@
 #include "runtime/diag/debug_io_traces.h"
 #include "runtime/diag/debug_server.h"
 #include "runtime/diag/debug_server_internal.h"
+#include "runtime/diag/diag_services.h"
 
 namespace {
 

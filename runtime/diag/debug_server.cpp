@@ -33,6 +33,7 @@
 #include "runtime/diag/debug_watches.h"
 #include "runtime/diag/debug_write_traces.h"
 #include "runtime/platform/host_socket.h"
+#include "runtime/platform/log.h"
 
 CPUState* g_debug_cpu = nullptr;
 extern CPUState* debug_cpu_ptr;
@@ -221,11 +222,30 @@ void serve_request(Server& s, const HostSocket& c, const std::string& line)
     s.state = 0;
 }
 
+// A connection whose line has not come whole yet. One that has sent this run's token
+// (the whole "token" field, even before the end of its line) is a client of the user's and
+// keeps its place; the others are anyone on this machine.
 struct Pending {
     HostSocket socket;
     std::string data;
     std::chrono::steady_clock::time_point since;
+    bool has_token = false;
 };
+
+// A new connection's place in a full table: the oldest one without the token gives it up.
+// When every one holds the token, the newcomer is the one turned away, so no number of
+// connections that say nothing can push out a client that has shown the token.
+bool make_room(std::vector<Pending>& pending)
+{
+    if (pending.size() < static_cast<size_t>(kMaxPending))
+        return true;
+    for (auto it = pending.begin(); it != pending.end(); ++it)
+        if (!it->has_token) {
+            pending.erase(it);
+            return true;
+        }
+    return false;
+}
 
 // Takes a whole line out of a connection's data: up to the first line feed, a carriage
 // return before it removed. 1: a line; 0: not yet; -1: 8,191 bytes came without a line feed
@@ -246,30 +266,33 @@ void io_thread_main(Server* sp)
     Server& s = *sp;
     std::vector<Pending> pending;
     while (s.io_running.load()) {
-        // New connections; a full table drops its oldest silent one.
+        // New connections; a full table makes room as make_room says.
         HostSocket c = host_socket_accept(s.listener, 20);
-        if (c.valid()) {
-            if (pending.size() >= static_cast<size_t>(kMaxPending))
-                pending.erase(pending.begin());
+        if (c.valid() && make_room(pending))
             pending.push_back(Pending{std::move(c), std::string(), std::chrono::steady_clock::now()});
-        }
         const auto now = std::chrono::steady_clock::now();
         for (size_t i = 0; i < pending.size() && s.io_running.load();) {
             Pending& p = pending[i];
             char buffer[4096];
-            bool drop = false;
+            bool drop = false, grew = false;
             for (;;) {
                 long n = host_socket_read(p.socket, buffer, sizeof buffer, 0);
                 if (n > 0) {
                     // Only the first 8,191 bytes matter; the rest of an overlong line is read
                     // and dropped.
-                    if (p.data.size() < kDebugRequestMax + 1)
+                    if (p.data.size() < kDebugRequestMax + 1) {
                         p.data.append(buffer, static_cast<size_t>(n));
+                        grew = true;
+                    }
                     continue;
                 }
                 if (n == 0 || n == -1)
                     drop = true;  // closed (or failed) before a whole line: no answer
                 break;
+            }
+            if (grew && !p.has_token) {
+                char token[64];
+                p.has_token = token_matches(s.token, json_get_str(p.data.c_str(), "token", token, sizeof token));
             }
             std::string line;
             const int got = take_line(p.data, &line);
@@ -320,6 +343,25 @@ const char* find_value(const char* request, const char* name)
     return nullptr;
 }
 
+// The output folder, made by this program when it is missing: a real folder (a link under
+// its name is not followed), owned by this user and closed to every other (mode 0700), so
+// no one else can put anything in it. Null when it is such a folder, else the reason.
+const char* output_folder_problem(const std::string& dir)
+{
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        return "it cannot be created";
+    struct stat st{};
+    if (::lstat(dir.c_str(), &st) != 0)
+        return "it cannot be examined";
+    if (!S_ISDIR(st.st_mode))
+        return "it is not a folder";
+    if (st.st_uid != ::geteuid())
+        return "it belongs to another user";
+    if ((st.st_mode & 077) != 0)
+        return "other users may use it (its mode is not 0700)";
+    return nullptr;
+}
+
 void hooks_fill(bool on)
 {
     MachineHooks none = machine_hooks_none();
@@ -364,6 +406,10 @@ int debug_server_start(const DebugServerConfig& config)
     s.port = host_socket_local_port(s.listener);
     std::printf("durezavor: debug server LISTENING on 127.0.0.1:%d\n", s.port);
     std::fflush(stdout);
+    // The output folder is made now, by this program, before any client can ask for it.
+    const std::string out_dir = join_path(s.run_dir, kDebugOutputDir);
+    if (const char* problem = output_folder_problem(out_dir))
+        psx_log_error("debug server: commands will write no file into %s: %s", out_dir.c_str(), problem);
     if (s_resp_buf == nullptr) {
         s_resp_buf = static_cast<char*>(std::malloc(kReplyStart));
         s_resp_cap = s_resp_buf ? kReplyStart : 0;
@@ -767,11 +813,16 @@ bool debug_server_output_path(const char* name, std::string* path)
             return false;
     }
     const std::string dir = join_path(server().run_dir, kDebugOutputDir);
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+    if (const char* problem = output_folder_problem(dir)) {
+        psx_log_error("debug server: no file is written into %s: %s", dir.c_str(), problem);
         return false;
+    }
+    // Something other than a file already under the name (a link above all) is never
+    // written through; the writers open without following a link as well.
+    const std::string file = dir + "/" + name;
     struct stat st{};
-    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return false;  // a link or file planted under the folder's name is not followed
-    *path = dir + "/" + name;
+    if (::lstat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return false;
+    *path = file;
     return true;
 }

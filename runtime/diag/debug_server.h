@@ -2,11 +2,15 @@
 // steers the running machine. One request line per connection; the named command runs on
 // the guest thread at one of its poll points and answers with JSON text.
 //
-// It is a peer that reads and writes guest memory, so it is off unless the run asks for it,
-// listens on 127.0.0.1 only, and serves only requests that carry the run's token (the
-// "token" field), which start-up writes into "psx_debug_token" (mode 0600) in the run
-// directory. Commands that write files write them only into the run's output folder
-// ("psx_debug_out" in the run directory), under a plain file name the client gives.
+// The program never starts it (the tests do). It is a peer that reads and writes guest
+// memory, so once started it listens on 127.0.0.1 only and serves only requests that carry
+// the run's token (the "token" field), which start-up writes into "psx_debug_token" (mode
+// 0600) in the run directory. Commands that write files write them only into the run's
+// output folder ("psx_debug_out" in the run directory), under a plain file name the client
+// gives. The start makes that folder (mode 0700); a folder that is a link, belongs to
+// another user or is open to others is not written into, and no file in it is written
+// through a link. Connections that have not sent a whole line wait in a table of 16; a full
+// table makes room by dropping its oldest one that has not shown the token.
 #pragma once
 
 #include <cstddef>
@@ -73,5 +77,8 @@ bool debug_parse_hex(const char* text, u32* value);
 // ---- Files the commands write ----
 // The path of `name` inside the output folder (created with mode 0700 when missing). False
 // for anything but a plain file name: empty, longer than 128 characters, ".", "..", a
-// leading dot, a slash or backslash, or a character outside letters, digits, '.', '_', '-'.
+// leading dot, a slash or backslash, or a character outside letters, digits, '.', '_', '-';
+// false as well when the folder is not this user's own (a real folder, owned by this user,
+// mode 0700) or something other than a regular file (a link) is already under the name.
+// Writers of the path open it without following a link.
 bool debug_server_output_path(const char* name, std::string* path);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "runtime/core/exec_probes.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/memory.h"
 #include "runtime/diag/debug_commands.h"
 #include "runtime/diag/debug_frame_record.h"

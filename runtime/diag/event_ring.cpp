@@ -6,6 +6,7 @@
 #include "runtime/core/psx_cycles.h"
 #include "runtime/diag/diag_hooks.h"
 #include "runtime/diag/trace_rings_internal.h"
+#include "runtime/platform/host_files.h"
 
 namespace trace_rings {
 
@@ -93,7 +94,7 @@ int event_ring_dump_json(char* buffer, size_t size, int n)
 
 int event_ring_dump_file(const char* path)
 {
-    std::FILE* f = std::fopen(path ? path : "event_ring.json", "w");
+    std::FILE* f = host_fopen_write_nofollow(path ? path : "event_ring.json");
     if (f == nullptr)
         return -1;
     const u32 count = g_event_ring.size();

@@ -9,7 +9,6 @@
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/dispatch_steps.h"
 #include "runtime/core/machine_hooks.h"
-#include "runtime/core/machine_services.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_cycles.h"

@@ -16,7 +16,7 @@
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_cycles.h"
@@ -48,6 +48,9 @@ std::atomic<int> s_fatal_dumped{0};
 HeartbeatSample s_ring[kHeartbeatSamples];
 int s_ring_head = 0;
 int s_ring_count = 0;
+// Samples taken since the last hold ended (or since the start), up to kClassifyAfter.
+int s_judgeable = 0;
+std::atomic<bool> s_held{false};
 uint32_t s_last_wedge_kind = 0;
 FreezeDumpPolicy s_policy{};
 uint32_t s_dump_sequence = 0;
@@ -233,7 +236,13 @@ int push_sample(const HeartbeatSample& h)
     s_ring_head = (s_ring_head + 1) % kHeartbeatSamples;
     if (s_ring_count < kHeartbeatSamples)
         ++s_ring_count;
-    if (s_ring_count < kClassifyAfter)
+    if (s_held.load(std::memory_order_acquire)) {
+        s_judgeable = 0;
+        return -1;
+    }
+    if (s_judgeable < kClassifyAfter)
+        ++s_judgeable;
+    if (s_judgeable < kClassifyAfter)
         return -1;
     const HeartbeatSample& newest = s_ring[(s_ring_head + kHeartbeatSamples - 1) % kHeartbeatSamples];
     const HeartbeatSample& earlier = s_ring[(s_ring_head + kHeartbeatSamples - 1 - kWindow) % kHeartbeatSamples];
@@ -628,6 +637,11 @@ void freeze_heartbeat_fatal_dump(const char*)
     dump_with_sampled(sample_now(), kFreezeFatal);
 }
 
+void freeze_heartbeat_hold(bool held)
+{
+    s_held.store(held, std::memory_order_release);
+}
+
 const FreezeDumpPolicy& freeze_dump_policy()
 {
     return s_policy;
@@ -650,5 +664,7 @@ void freeze_heartbeat_reset_for_test()
 {
     s_ring_head = 0;
     s_ring_count = 0;
+    s_judgeable = 0;
+    s_held.store(false);
     s_policy = FreezeDumpPolicy{};
 }

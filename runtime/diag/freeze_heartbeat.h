@@ -31,6 +31,11 @@ bool freeze_heartbeat_start(const char* backend);
 bool heartbeat_write();
 // Once per run: a dump of kind "fatal" with fresh values, whatever the policy says.
 void freeze_heartbeat_fatal_dump(const char* reason);
+// While held (the save-state menu and the rewind browser stop the machine on purpose, in a
+// loop of their own), the heartbeat keeps sampling and writing its file but judges
+// nothing; after the hold it judges again once a whole window of samples was taken after
+// it, so the stop never counts as a freeze.
+void freeze_heartbeat_hold(bool held);
 
 struct FreezeDumpValues {
     int64_t wall;

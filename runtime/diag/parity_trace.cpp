@@ -1,5 +1,6 @@
-#include "runtime/core/machine_services.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/psx_cycles.h"
+#include "runtime/diag/diag_services.h"
 #include "runtime/diag/trace_rings_internal.h"
 
 namespace trace_rings {

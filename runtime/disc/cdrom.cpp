@@ -1396,6 +1396,11 @@ void cdrom_advance(u32 cycles)
     raise_attempt(false);
 }
 
+int cdrom_idle()
+{
+    return drive_quiet() ? 1 : 0;
+}
+
 void cdrom_tick()
 {
     cdrom_advance(33868);
@@ -1442,6 +1447,7 @@ u32 cdrom_cycles_to_irq(u32 interrupt_mask)
 
 void cdrom_init(const char* path)
 {
+    psx_devices_catch_up();
     const CdromState previous = cd;
     cd = CdromState{};
     // The volumes and the speed settings made at start-up outlive a reset.
@@ -1466,6 +1472,7 @@ void cdrom_init(const char* path)
     cd.stat_reg = disc_ready() ? CD_STAT_MOTOR_ON : CD_STAT_SHELL_OPEN;
     diag_reset_rings();
     diag_trace('N', 0, g_cdrom_iso ? 1 : 0, 0);
+    psx_devices_timing_changed();
 }
 
 int cdrom_has_disc()
@@ -1551,6 +1558,7 @@ void debug_force_cd_reinsert()
         cd.lid_irq_pending = 0;
     }
     diag_trace('O', 0, kCdLidOpenCycles, 0);
+    psx_devices_timing_changed();
 }
 
 // ---- speed ------------------------------------------------------------------------------------------
@@ -1654,6 +1662,7 @@ void cdrom_accelerate_after_savestate()
     if (probe)
         psx_log_line(true, "", "cdrom: savestate boost armed for %d vblanks (delay cap %d)\n", kBoostVblanks,
                      int(kBoostDelayCap));
+    psx_devices_timing_changed();
 }
 
 void cdrom_savestate_boost_vblank()
@@ -1662,6 +1671,7 @@ void cdrom_savestate_boost_vblank()
         return;
     boost_cap(cd_now());
     --cd.savestate_cd_boost_vblanks;
+    psx_devices_timing_changed();
 }
 
 int cdrom_savestate_cd_wait_active()
@@ -1697,6 +1707,7 @@ void cdrom_resync_deadlines_after_restore()
         cd.timing_next_due = 0;
     cd.lid = {};
     cd.lid_irq_pending = 0;
+    psx_devices_timing_changed();
 }
 
 // ---- snapshot section ---------------------------------------------------------------------------------
@@ -1889,6 +1900,7 @@ namespace {
     g_device_ports.cdrom_write = cdrom_write;
     g_device_ports.cdrom_advance = cdrom_advance;
     g_device_ports.cdrom_cycles_to_irq = cdrom_cycles_to_irq;
+    g_device_ports.cdrom_idle = cdrom_idle;
     g_device_ports.cdrom_dma_ready = cdrom_dma_ready;
     g_device_ports.cdrom_dma_read = cdrom_dma_read;
     g_device_ports.cdrom_dma_sector_word_count = cdrom_dma_sector_word_count;

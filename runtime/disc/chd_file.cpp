@@ -150,6 +150,9 @@ ChdError ChdFile::open(const std::string& path, std::string* reason)
         return fail(ChdError::FileNotFound, reason, "The CHD file does not exist.");
     if (std::filesystem::is_directory(status))
         return fail(ChdError::InvalidFile, reason, "The CHD path names a directory.");
+    // A named pipe would hold the open up; a device is no image.
+    if (!std::filesystem::is_regular_file(status))
+        return fail(ChdError::InvalidFile, reason, "The CHD path names no regular file.");
     file_.open(fs_path, std::ios::binary);
     if (!file_)
         return fail(ChdError::ReadError, reason, "The CHD file could not be opened for reading.");

@@ -201,6 +201,10 @@ size_t CueSheet::data_file_index() const
 CueSheet parse_cue_sheet(const fs::path& cue_path)
 {
     CueSheet sheet;
+    // Only a regular file is read: a named pipe would hold the open up.
+    std::error_code ec;
+    if (!fs::is_regular_file(cue_path, ec))
+        return sheet;
     std::ifstream in(cue_path, std::ios::binary);
     if (!in)
         return sheet;

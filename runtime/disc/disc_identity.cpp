@@ -184,10 +184,14 @@ void identify_file(DiscIdentity& id, const DiscPathResolution& resolution, const
     // A cue sheet that resolved to no track file leaves data_path on the sheet itself: its
     // text is no disc data, and the resolution's message says what is wrong with it.
     const bool no_data_file = path_has_extension_ci(resolution.data_path, ".cue");
+    // Only a regular file is opened: a named pipe would hold the open up until something
+    // writes into it, and a device is no disc image.
+    std::error_code ec;
+    const bool regular = fs::is_regular_file(resolution.data_path, ec);
     std::ifstream in;
-    if (!no_data_file)
+    if (!no_data_file && regular)
         in.open(resolution.data_path, std::ios::binary);
-    if (no_data_file || !in) {
+    if (no_data_file || !in.is_open() || !in) {
         id.message = !resolution.message.empty() ? resolution.message
                                                  : "Could not open the disc image or its CUE-referenced BIN file.";
         if (expect)
@@ -361,6 +365,7 @@ DiscIdentity identify_disc(const fs::path& disc, const std::string& expected_ser
         if (!reader.Open(resolution.mount_path.string())) {
             id.message = with_reason(
                 "Could not mount the disc image for TOC inspection (missing track FILE or unreadable cue).", reader);
+            id.mount_error = reader.OpenError().empty() ? "the image could not be opened." : reader.OpenError();
         } else {
             id.toc_opened = true;
             id.tracks = std::max(1, reader.TrackCount());

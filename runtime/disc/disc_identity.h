@@ -28,6 +28,7 @@ struct DiscIdentity {
     bool cue_fallback = false;
     bool redirected_to_cue = false;
     bool toc_opened = false;
+    std::string mount_error;      // why the drive's reader would not open it (empty when it does)
     i32 tracks = 0;
     u32 leadout = 0;
     std::string toc_fingerprint;  // 64 lower-case hex digits; empty without a TOC

@@ -18,8 +18,12 @@
 // g_debug_last_store_pc, g_debug_current_func_addr: copied into diagnostic records.
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/psx_bios_backend.h"
-// debug_cpu_ptr, event_ring_record_aux, s_frame_count, psx_netplay_active, g_exec_phase.
-#include "runtime/core/machine_services.h"
+// debug_cpu_ptr, event_ring_record_aux: the GPU's diagnostic records.
+#include "runtime/diag/diag_services.h"
+// s_frame_count: the host frame counter that stamps them.
+#include "runtime/core/machine_hooks.h"
+// g_exec_phase: the phase profiler's word, set while the GPU runs a command.
+#include "runtime/core/machine_state.h"
 // sio_zul_card_unstick_pump (every vertical blank), sio_hold_present_for_card.
 #include "runtime/sio/sio_card_handoff.h"
 // The census ring shared with the widescreen engine.

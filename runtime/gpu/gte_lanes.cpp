@@ -36,6 +36,7 @@
 // No wide load spans words that the last projection stored one by one: a wide load over
 // narrower stores still in flight waits until they are done, and from one projection to the
 // next that wait would be paid every time.
+#include <cpuid.h>
 #include <immintrin.h>
 
 #include <cstdint>
@@ -49,12 +50,15 @@ namespace DUREzavor::GTE {
 namespace {
 
 // AVX2, and LZCNT for the leading-bit count (every CPU with AVX2 has it, but it is its own
-// feature bit).
+// feature bit). Not every compiler knows LZCNT by name in __builtin_cpu_supports, so its
+// bit is read from CPUID itself: leaf 0x80000001, ECX bit 5 (ABM).
 bool cpu_has_avx2()
 {
     // __builtin_cpu_init makes the answer valid even during static construction.
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("lzcnt");
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    const bool lzcnt = __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) != 0 && (ecx & (1u << 5)) != 0;
+    return __builtin_cpu_supports("avx2") && lzcnt;
 }
 
 // Constants of the vector lanes 0-2. Lane 3 holds no vector; its constant is 0. Besides, a

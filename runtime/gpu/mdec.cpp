@@ -683,7 +683,6 @@ void mdec_init()
     std::free(mdec.input_halfwords);
     std::free(mdec.output_bytes);
     std::memset(&mdec, 0, sizeof mdec);
-    mdec_debug_clear();
     mdec.output_depth = MDEC_DEPTH_15BIT;
     mdec.current_block = 4;
     std::memset(mdec.quant_luma, 1, sizeof mdec.quant_luma);

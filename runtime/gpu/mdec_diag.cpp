@@ -1,5 +1,8 @@
 // The decoder's debug-server views: its state record and its event ring (which nothing
-// records into in this build, so the server always sees it empty).
+// records into in this build, so the server always sees it empty; it starts empty, so the
+// decoder's start-up has nothing to clear).
+#include "runtime/gpu/mdec_diag.h"
+
 #include <algorithm>
 
 #include "runtime/gpu/mdec.h"

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "runtime/core/psx_types.h"
+#include "runtime/guest_code/dirty_ram_state.h"
 
 struct CPUState;
 
@@ -52,11 +53,8 @@ inline constexpr u32 kDirtyPcTableSize = 0x40000;
 inline constexpr u32 kDirtyPcTableProbes = 128;
 
 // ---- Dispatcher state (the interrupt check reads some of it) ----
-extern i32 s_rec_limit;
-extern i32 s_rec_guard;
 extern u32 g_dirty_interp_chain_target;
-extern u64 s_last_dirty_irq_pump_insns;  // g_dirty_ram_insns_run at the last interrupt check
-extern u32 s_interp_entry_poll;          // entries, for the 1-in-64 entry poll
+// (The interrupt pump's counters are in g_dirty_ram_state, dirty_ram_state.h.)
 
 // ---- Counters (monotonic; diagnostics read them) ----
 extern u64 g_dirty_window_dispatches;
@@ -64,6 +62,8 @@ extern u64 g_dirty_ram_insns_run;
 extern u64 g_dirty_ram_blocks_run;
 extern u64 g_dirty_ram_native_handoffs;
 extern u64 g_dirty_ram_guard_yields;
+// Passes of kept loops: passes the lean run counted as repeats of one it measured.
+extern u64 g_dirty_ram_kept_passes;
 extern u64 g_dirty_ram_unsupported_midblock;
 extern u64 g_dirty_pump_count;
 extern u64 g_dirty_pump_max_gap_insns;

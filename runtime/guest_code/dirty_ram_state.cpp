@@ -1,7 +1,8 @@
 // The state of the RAM-code dispatcher and the interpreter that the machine core reads (the
 // interrupt check, the event ring). It lives in an object of its own that names nothing
 // else, so a machine that links a double of the dispatcher still gets the real state.
-#include "runtime/core/machine_services.h"
+#include "runtime/guest_code/dirty_ram_state.h"
+
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/guest_code_services.h"
 #include "runtime/guest_code/interp.h"
@@ -19,10 +20,5 @@ u32 g_insn_freeze_on_target = 0;
 InsnFreezeSnapshot g_insn_freeze_snapshot{};
 
 u64 g_dirty_ram_insns_run = 0;
-u64 s_last_dirty_irq_pump_insns = 0;
-u32 s_interp_entry_poll = 0;
 
-i32 s_ld_pend_armed = 0;
-i32 s_ld_pend_age = 0;
-u32 s_ld_pend_rt = 0;
-u32 s_ld_pend_val = 0;
+DirtyRamState g_dirty_ram_state;

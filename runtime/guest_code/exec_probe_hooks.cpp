@@ -5,7 +5,7 @@
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/exec_probes.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"

@@ -8,7 +8,6 @@
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/guest_routine_tables.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_services.h"
 
 constinit PsxRoutineSet psx_game_routines{"game"};
 constinit game_table_detail::Cache game_table_detail::g_cache;

@@ -127,13 +127,14 @@ int interp_call(CPUState* ctx, u32 pc, u32 target, u32 ret, bool is_jal, bool ch
 
 u32 dirty_ram_ld_delay_flush(u32* gpr)
 {
-    if (!s_ld_pend_armed)
+    DirtyRamState& ld = g_dirty_ram_state;
+    if (!ld.s_ld_pend_armed)
         return 0;
-    u32 rt = s_ld_pend_rt;
-    s_ld_pend_armed = 0;
-    s_ld_pend_age = 0;
+    u32 rt = ld.s_ld_pend_rt;
+    ld.s_ld_pend_armed = 0;
+    ld.s_ld_pend_age = 0;
     if (rt != 0)
-        gpr[rt] = s_ld_pend_val;
+        gpr[rt] = ld.s_ld_pend_val;
     gpr[0] = 0;
     return rt;
 }
@@ -158,13 +159,14 @@ int run_modelled(CPUState* ctx, u32 pc, u32 word, u32* next)
     u32 loaded = r[rt];
     if (loaded == old)
         return result;
-    if (s_ld_pend_armed && s_ld_pend_rt != rt && s_ld_pend_rt != 0)
+    DirtyRamState& ld = g_dirty_ram_state;
+    if (ld.s_ld_pend_armed && ld.s_ld_pend_rt != rt && ld.s_ld_pend_rt != 0)
         commit_pending(r);
     r[rt] = old;
-    s_ld_pend_armed = 1;
-    s_ld_pend_age = 0;
-    s_ld_pend_rt = rt;
-    s_ld_pend_val = loaded;
+    ld.s_ld_pend_armed = 1;
+    ld.s_ld_pend_age = 0;
+    ld.s_ld_pend_rt = rt;
+    ld.s_ld_pend_val = loaded;
     r[0] = 0;
     return result;
 }
@@ -174,21 +176,22 @@ int run_modelled(CPUState* ctx, u32 pc, u32 word, u32* next)
 int exec_with_pending(CPUState* ctx, u32 pc, u32 word, u32* next)
 {
     u32* r = ctx->gpr;
-    if (s_ld_pend_armed && s_ld_pend_age == 1)
+    DirtyRamState& ld = g_dirty_ram_state;
+    if (ld.s_ld_pend_armed && ld.s_ld_pend_age == 1)
         commit_pending(r);
-    if (s_ld_pend_armed) {
+    if (ld.s_ld_pend_armed) {
         u32 rt = (word >> 16) & 31;
-        if ((word & 0xEC000000u) == 0x88000000u && rt == s_ld_pend_rt) {
+        if ((word & 0xEC000000u) == 0x88000000u && rt == ld.s_ld_pend_rt) {
             // An LWL/LWR merging into the pending register works on the loaded value.
             if (rt != 0)
-                r[rt] = s_ld_pend_val;
-            s_ld_pend_armed = 0;
-            s_ld_pend_age = 0;
+                r[rt] = ld.s_ld_pend_val;
+            ld.s_ld_pend_armed = 0;
+            ld.s_ld_pend_age = 0;
             r[0] = 0;
             if (rt == 0)
                 return interp_exec(ctx, pc, word, next);
         } else {
-            s_ld_pend_age = 1;
+            ld.s_ld_pend_age = 1;
         }
     }
     if (modelled_load(pc, word))

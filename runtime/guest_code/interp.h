@@ -25,18 +25,14 @@
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/code_pages.h"
-#include "runtime/core/machine_services.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_icache.h"
 #include "runtime/core/psx_timing.h"
 #include "runtime/gpu/pgxp.h"
+#include "runtime/guest_code/dirty_ram_state.h"
 #include "runtime/guest_code/guest_code_services.h"
 
-// ---- Pending load of the load-delay model (one level for the whole process) ----
-extern i32 s_ld_pend_armed;
-extern i32 s_ld_pend_age;  // 0: the next instruction is in the load's delay slot; 1: it ran
-extern u32 s_ld_pend_rt;
-extern u32 s_ld_pend_val;
+// The pending load of the load-delay model is in g_dirty_ram_state (dirty_ram_state.h).
 
 // ---- Not-executable record (cleared by the caller before a run) ----
 extern i32 g_unsupported_seen;
@@ -281,6 +277,18 @@ inline bool ws_on()
     u32 w;
     std::memcpy(&w, g_interp_ram + (pc & (kRamMask & ~3u)), 4);
     return w;
+}
+
+// The word at pc as the CPU fetches it: from the BIOS ROM for a pc there (BIOS code no
+// translated routine covers runs interpreted from the image), else from RAM.
+[[gnu::always_inline]] inline u32 fetch_code_word(u32 pc)
+{
+    if ((pc & 0x1FF80000) == kBiosRomBase) [[unlikely]] {
+        u32 w;
+        std::memcpy(&w, g_psx_memory.bios_rom + (pc & (kBiosRomSize - 4)), 4);
+        return w;
+    }
+    return fetch_ram_word(pc);
 }
 
 [[gnu::always_inline]] inline void set_reg(u32* r, u32 reg, u32 value)
@@ -753,7 +761,7 @@ template <bool kSlot, bool kMayDelay>
 template <bool kSlot, bool kMayDelay>
 [[gnu::always_inline]] inline int interp_step_t(CPUState* ctx, u32 pc, u32 word, u32* next)
 {
-    if (s_ld_pend_armed) [[unlikely]]
+    if (g_dirty_ram_state.s_ld_pend_armed) [[unlikely]]
         return call_through(exec_with_pending, ctx, pc, word, next);
     if constexpr (kMayDelay) {
         u32 op = word >> 26;
@@ -768,7 +776,7 @@ template <bool kSlot, bool kMayDelay>
 template <bool kMayDelay>
 inline int delay_slot(CPUState* ctx, u32 pc)
 {
-    u32 word = fetch_ram_word(pc);
+    u32 word = fetch_code_word(pc);
     u32 op = word >> 26;
     u32 funct = word & 0x3F;
     if ((op >= 1 && op <= 7) || (op == 0 && (funct == 8 || funct == 9))) [[unlikely]] {

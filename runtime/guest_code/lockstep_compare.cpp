@@ -6,7 +6,8 @@
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/lockstep.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/guest_code/guest_code_services.h"
 #include "runtime/guest_code/interp.h"
 
@@ -95,16 +96,17 @@ struct InterpRecords {
 
     static InterpRecords save()
     {
-        return InterpRecords{s_ld_pend_armed, s_ld_pend_age, s_ld_pend_rt, s_ld_pend_val, g_unsupported_seen,
-                             g_unsupported_pc, g_unsupported_insn, g_unsupported_reason, g_dirty_ram_aborts,
-                             g_dirty_ram_insns_run};
+        const DirtyRamState& ld = g_dirty_ram_state;
+        return InterpRecords{ld.s_ld_pend_armed, ld.s_ld_pend_age, ld.s_ld_pend_rt, ld.s_ld_pend_val,
+                             g_unsupported_seen, g_unsupported_pc, g_unsupported_insn, g_unsupported_reason,
+                             g_dirty_ram_aborts, g_dirty_ram_insns_run};
     }
     void restore() const
     {
-        s_ld_pend_armed = armed;
-        s_ld_pend_age = age;
-        s_ld_pend_rt = rt;
-        s_ld_pend_val = val;
+        g_dirty_ram_state.s_ld_pend_armed = armed;
+        g_dirty_ram_state.s_ld_pend_age = age;
+        g_dirty_ram_state.s_ld_pend_rt = rt;
+        g_dirty_ram_state.s_ld_pend_val = val;
         g_unsupported_seen = unsupported_seen;
         g_unsupported_pc = unsupported_pc;
         g_unsupported_insn = unsupported_insn;

@@ -5,23 +5,29 @@
 // translated functions.
 //
 // A library imports nothing from the program (the executable exports no symbols): every
-// runtime function and variable it needs is a slot of the services table. Libraries are
-// built with hidden visibility (only the exports below are visible), -Bsymbolic and
-// -z defs. This header is all a library's source needs besides the CPU context.
+// runtime function and variable it needs is a slot of the services table, or the one
+// address handed to `overlay_bind_store_pc`. Libraries are built with hidden visibility
+// (only the exports below are visible), -Bsymbolic and -z defs. This header is all a
+// library's source needs besides the CPU context.
 //
 // Exports (C names, looked up with dlsym):
 //   u32  overlay_abi()                  must return kOverlayAbiVersion
 //   u64  overlay_pair_id()              optional: must equal the manifest's P line
 //   void overlay_init(const OverlayServices*)   once per load, before any entry runs
+//   void overlay_bind_store_pc(u32*)    optional: called right after overlay_init with the
+//                                       address of the runtime's last-store pc, which the
+//                                       library's code writes before every guest store as
+//                                       translated code does
 //   void overlay_flush_cycles()         charges the cycles the library counted but has not
 //                                       charged yet; the runtime calls it around every
 //                                       native call and before any long jump out of it
 //   void func_XXXXXXXX(CPUState*)       one per manifest entry: eight upper-case hex
 //                                       digits of the entry's KSEG0 address
 //
-// An entry follows the translated-code contract: cycles charged, guest memory reached
-// through the context's handlers and the load services, interrupts checked at block ends
-// through the services, and on return the next guest pc in the pc slot. On entry the pc
+// An entry follows the translated-code contract: cycles charged (every counted cycle
+// before a load or store that reaches a device), guest memory reached through the
+// context's handlers and the load services, interrupts checked at block ends through the
+// services, and on return the next guest pc in the pc slot. On entry the pc
 // slot holds 0 for a call at the function's entry, or the guest pc of the resume point
 // the call enters at. A pc slot that is neither 0 nor one of the function's own resume
 // points must be refused through `native_bad_entry` before anything in the context or in
@@ -36,7 +42,7 @@ inline constexpr u32 kOverlayAbiVersion = 21;
 inline constexpr const char kOverlayArchTag[] = "linux-x64";
 // The identity of the generator the cache directories are named after (the
 // "cg<version>_<tag>_gc<config hash>_f<flags>" component).
-inline constexpr u32 kOverlayCodegenVersion = 1;
+inline constexpr u32 kOverlayCodegenVersion = 2;
 inline constexpr u32 kOverlayGeneratorTag = 0x445A4F31;  // "DZO1"
 inline constexpr u32 kOverlayCodegenFlags = 0;
 // File names: library, manifest and BIOS-resident marker share the stem.
@@ -137,6 +143,7 @@ static_assert(offsetof(OverlayServices, reserved43) == 43 * sizeof(void*));
 using OverlayAbiFn = u32 (*)();
 using OverlayPairIdFn = u64 (*)();
 using OverlayInitFn = void (*)(const OverlayServices* services);
+using OverlayBindStorePcFn = void (*)(u32* last_store_pc);
 using OverlayFlushFn = void (*)();
 using OverlayEntryFn = void (*)(CPUState* ctx);
 

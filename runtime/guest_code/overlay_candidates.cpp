@@ -13,7 +13,7 @@
 #include "runtime/core/code_pages.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/machine_state.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/overlay_loader.h"
@@ -24,16 +24,6 @@
 #include "runtime/core/machine_hooks.h"
 
 namespace overlay_detail {
-
-OverlayCandidate s_cand[kCandCap];
-int s_cand_n = 0;
-int s_valid_count = 0;
-bool s_native_exec = true;
-u64 s_native_calls_total = 0;
-u64 s_would_run_native = 0;
-u64 s_diff_gated = 0;
-u32 s_last_crc = 0;
-u32 s_blacklistings = 0;
 
 namespace {
 
@@ -135,14 +125,14 @@ bool bytes_match(const OverlayCandidate& c, u32* crc_out)
 
 void lower_valid_count()
 {
-    if (s_valid_count > 0)
-        --s_valid_count;
+    if (g_loader.s_valid_count > 0)
+        --g_loader.s_valid_count;
 }
 
 // The common core of every check; exact: count a revalidation on the exact path.
 bool validate(int i, bool exact)
 {
-    OverlayCandidate& c = s_cand[i];
+    OverlayCandidate& c = g_loader.s_cand[i];
     if (c.state == kCandBlacklisted)
         return false;
     const i32 sum = static_cast<i32>(cand_pagegen_sum(c));
@@ -155,11 +145,11 @@ bool validate(int i, bool exact)
     u32 crc;
     const bool match = bytes_match(c, &crc);
     ++s_rehashes;
-    s_last_crc = crc;
+    g_loader.s_last_crc = crc;
     c.val_gen = sum;
     if (match) {
         if (c.state != kCandValid) {
-            ++s_valid_count;
+            ++g_loader.s_valid_count;
             if (exact)
                 ++s_revalidations;
         }
@@ -180,7 +170,7 @@ bool validate(int i, bool exact)
 // mismatch leaves the state as it was.
 bool recheck(int i)
 {
-    OverlayCandidate& c = s_cand[i];
+    OverlayCandidate& c = g_loader.s_cand[i];
     if (c.state == kCandBlacklisted)
         return false;
     const i32 sum = static_cast<i32>(cand_pagegen_sum(c));
@@ -190,7 +180,7 @@ bool recheck(int i)
     if (!bytes_match(c, &crc))
         return false;
     if (c.state != kCandValid)
-        ++s_valid_count;
+        ++g_loader.s_valid_count;
     c.state = kCandValid;
     c.val_gen = sum;
     return true;
@@ -206,7 +196,7 @@ u32 lowest_range_start(const OverlayCandidate& c)
 
 bool range_candidate_matches(int i, u32 p)
 {
-    const OverlayCandidate& c = s_cand[i];
+    const OverlayCandidate& c = g_loader.s_cand[i];
     if (c.state == kCandBlacklisted || c.nranges <= 0 || !range_contains(c, p) || c.entry != lowest_range_start(c))
         return false;
     return validate(i, false);
@@ -216,14 +206,14 @@ bool better(int a, int b)
 {
     if (b < 0)
         return true;
-    if (s_cand[a].kind != s_cand[b].kind)
-        return s_cand[a].kind > s_cand[b].kind;
+    if (g_loader.s_cand[a].kind != g_loader.s_cand[b].kind)
+        return g_loader.s_cand[a].kind > g_loader.s_cand[b].kind;
     return a > b;
 }
 
 int overlay_find_by_range(u32 p)
 {
-    if (!s_active || p >= kRamBytes)
+    if (!g_loader.s_active || p >= kRamBytes)
         return -1;
     const bool probing = s_probe.armed && s_probe.pc == p;
     PcCacheSlot& slot = s_range_pc_cache[hash_slot(p) & (kRangePcSlots - 1)];
@@ -237,7 +227,7 @@ int overlay_find_by_range(u32 p)
                 best = i;
         };
         if (s_range_index.overflow) {
-            for (int i = 0; i < s_cand_n; ++i)
+            for (int i = 0; i < g_loader.s_cand_n; ++i)
                 consider(i);
         } else {
             for (int l = s_range_index.head[p >> kPageShift]; l >= 0; l = s_range_index.links[l].next)
@@ -249,13 +239,13 @@ int overlay_find_by_range(u32 p)
         ++s_probe.count;
         s_probe.candidate = best;
         s_probe.in_range = 0;
-        for (int i = 0; i < s_cand_n; ++i) {
-            if (s_cand[i].state != kCandBlacklisted && range_contains(s_cand[i], p))
+        for (int i = 0; i < g_loader.s_cand_n; ++i) {
+            if (g_loader.s_cand[i].state != kCandBlacklisted && range_contains(g_loader.s_cand[i], p))
                 ++s_probe.in_range;
         }
-        s_probe.found_entry = best >= 0 ? s_cand[best].entry : 0;
-        s_probe.ranges = best >= 0 ? s_cand[best].nranges : -1;
-        s_probe.match = best >= 0 ? (s_cand[best].state == kCandValid ? 1 : 0) : -1;
+        s_probe.found_entry = best >= 0 ? g_loader.s_cand[best].entry : 0;
+        s_probe.ranges = best >= 0 ? g_loader.s_cand[best].nranges : -1;
+        s_probe.match = best >= 0 ? (g_loader.s_cand[best].state == kCandValid ? 1 : 0) : -1;
         s_probe.outcome = best >= 0 ? -1 : 0;
     }
     return best;
@@ -302,7 +292,7 @@ int index_slot_for(u32 physical, bool insert)
 
 void index_insert(int i)
 {
-    OverlayCandidate& c = s_cand[i];
+    OverlayCandidate& c = g_loader.s_cand[i];
     int slot = index_slot_for(c.entry, true);
     if (slot < 0)
         return;
@@ -313,21 +303,22 @@ void index_insert(int i)
         c.next_same_entry = -1;
         return;
     }
-    if (s_cand[s.first].kind <= c.kind) {
+    if (g_loader.s_cand[s.first].kind <= c.kind) {
         c.next_same_entry = s.first;
         s.first = i;
         return;
     }
+    OverlayCandidate* cand = g_loader.s_cand;
     int prev = s.first;
-    while (s_cand[prev].next_same_entry >= 0 && s_cand[s_cand[prev].next_same_entry].kind > c.kind)
-        prev = s_cand[prev].next_same_entry;
-    c.next_same_entry = s_cand[prev].next_same_entry;
-    s_cand[prev].next_same_entry = i;
+    while (cand[prev].next_same_entry >= 0 && cand[cand[prev].next_same_entry].kind > c.kind)
+        prev = cand[prev].next_same_entry;
+    c.next_same_entry = cand[prev].next_same_entry;
+    cand[prev].next_same_entry = i;
 }
 
 void range_link(int i)
 {
-    const OverlayCandidate& c = s_cand[i];
+    const OverlayCandidate& c = g_loader.s_cand[i];
     for (int r = 0; r < c.nranges; ++r) {
         if (!s_range_index.link(i, c.range_start[r], c.range_len[r]))
             return;
@@ -349,8 +340,8 @@ bool parse_export(const std::string& name, u32* value)
 
 bool diff_gate(int i, u32 pc)
 {
-    return s_diff_mode && pc > 0xFFFF && !s_in_shadow && cand_selected_for_diff(i) &&
-           (s_diff_addr != 0 || s_cand[i].diff_passes < static_cast<u32>(kDiffPassesToTrust));
+    return g_loader.s_diff_mode && pc > 0xFFFF && !g_loader.s_in_shadow && cand_selected_for_diff(i) &&
+           (g_loader.s_diff_addr != 0 || g_loader.s_cand[i].diff_passes < static_cast<u32>(kDiffPassesToTrust));
 }
 
 int miss(u32 p, bool clean_below)
@@ -366,9 +357,9 @@ int miss(u32 p, bool clean_below)
 
 int native_call(CPUState* ctx, int i, u32 address)
 {
-    OverlayCandidate& c = s_cand[i];
+    OverlayCandidate& c = g_loader.s_cand[i];
     const u32 ring = native_ring_begin(address, c.crc);
-    ++s_native_calls_total;
+    ++g_loader.s_native_calls_total;
     const u32 prev_inprogress = s_inprogress;
     s_inprogress = c.entry;
     if (hot_counting())
@@ -383,8 +374,8 @@ int native_call(CPUState* ctx, int i, u32 address)
         --s_active_depth;
     s_inprogress = prev_inprogress;
     native_ring_returned(ring);
-    if (g_native_bad_entry) {
-        g_native_bad_entry = 0;
+    if (g_loader.g_native_bad_entry) {
+        g_loader.g_native_bad_entry = 0;
         --s_native_dispatches;
         ++s_interp_dispatches;
         return 0;
@@ -394,26 +385,26 @@ int native_call(CPUState* ctx, int i, u32 address)
 
 int exact_use(CPUState* ctx, int i, u32 pc)
 {
-    OverlayCandidate& c = s_cand[i];
+    OverlayCandidate& c = g_loader.s_cand[i];
     if (c.device_touch) {
         ++s_interp_dispatches;
         return 0;
     }
     if (diff_gate(i, pc)) {
         if (psx_get_in_exception()) {
-            ++s_diff_gated;
+            ++g_loader.s_diff_gated;
             return 0;
         }
         run_shadow_diff(ctx, i, pc);
         return 1;
     }
-    if (!s_native_exec) {
-        ++s_would_run_native;
+    if (!g_loader.s_native_exec) {
+        ++g_loader.s_would_run_native;
         return 0;
     }
     if (s_native_block_n > 0 && block_listed(c.entry)) {
         ++s_native_block_hits;
-        ++s_would_run_native;
+        ++g_loader.s_would_run_native;
         return 0;
     }
     // An entry at the function's start: the pc slot names no resume point.
@@ -423,27 +414,27 @@ int exact_use(CPUState* ctx, int i, u32 pc)
 
 int range_use(CPUState* ctx, int i, u32 pc, u32 p)
 {
-    OverlayCandidate& c = s_cand[i];
+    OverlayCandidate& c = g_loader.s_cand[i];
     if (c.device_touch) {
         probe_outcome(p, 3);
         ++s_interp_dispatches;
         return 0;
     }
-    if (s_in_shadow && s_shadow_cand == i) {
+    if (g_loader.s_in_shadow && g_loader.s_shadow_cand == i) {
         // The native side of this candidate's comparison resumes inside it.
         ctx->pc = pc;
         probe_outcome(p, 2);
         return native_call(ctx, i, pc);
     }
     if (diff_gate(i, pc)) {
-        ++s_diff_gated;
+        ++g_loader.s_diff_gated;
         probe_outcome(p, 5);
         return 0;
     }
-    if (!s_native_exec || (s_native_block_n > 0 && (block_listed(c.entry) || block_listed(p)))) {
-        if (s_native_exec)
+    if (!g_loader.s_native_exec || (s_native_block_n > 0 && (block_listed(c.entry) || block_listed(p)))) {
+        if (g_loader.s_native_exec)
             ++s_native_block_hits;
-        ++s_would_run_native;
+        ++g_loader.s_would_run_native;
         probe_outcome(p, 4);
         return 0;
     }
@@ -460,7 +451,7 @@ void call_host_fn(const OverlayCandidate& c, CPUState* ctx)
     OverlayFlushFn outer = g_overlay_flush_pending_cycles;
     if (outer != nullptr)
         outer();  // the cycles of an outer native function
-    g_overlay_flush_pending_cycles = c.dll >= 0 && c.dll < kOwnerCap ? s_dll_flush[c.dll] : nullptr;
+    g_overlay_flush_pending_cycles = c.dll >= 0 && c.dll < kOwnerCap ? g_loader.s_dll_flush[c.dll] : nullptr;
     g_exec_phase = 2;
     c.host_fn(ctx);
     if (g_overlay_flush_pending_cycles != nullptr)
@@ -513,7 +504,7 @@ void active_trim_after_escape(u64 epoch, bool all)
         --keep;
     if (keep < s_active_depth && keep < kActiveCap) {
         s_active_depth = keep;
-        s_inprogress = keep > 0 ? s_cand[s_active_stack[keep - 1].candidate].entry : 0;
+        s_inprogress = keep > 0 ? g_loader.s_cand[s_active_stack[keep - 1].candidate].entry : 0;
     }
 }
 
@@ -539,12 +530,12 @@ int register_library_candidates(void* module, const std::vector<std::string>& ex
             continue;
         auto found = by_entry.find(value);
         if (found == by_entry.end()) {
-            ++s_no_manifest_exports;
+            ++g_loader.s_no_manifest_exports;
             continue;
         }
-        if (s_cand_n >= kCandCap) {
+        if (g_loader.s_cand_n >= kCandCap) {
             ++*dropped;
-            ++s_candidate_overflow;
+            ++g_loader.s_candidate_overflow;
             continue;
         }
         const ManifestEntry& e = entries[found->second];
@@ -553,8 +544,8 @@ int register_library_candidates(void* module, const std::vector<std::string>& ex
         auto fn = reinterpret_cast<OverlayEntryFn>(psx_overlay_posix_library_symbol(module, name.c_str()));
         if (fn == nullptr)
             continue;
-        const int i = s_cand_n++;
-        OverlayCandidate& c = s_cand[i];
+        const int i = g_loader.s_cand_n++;
+        OverlayCandidate& c = g_loader.s_cand[i];
         c = OverlayCandidate{};
         c.entry = value & kLow29;
         c.host_fn = fn;
@@ -571,14 +562,14 @@ int register_library_candidates(void* module, const std::vector<std::string>& ex
         c.val_gen = static_cast<i32>(cand_pagegen_sum(c));
         u32 crc;
         c.state = bytes_match(c, &crc) ? kCandValid : kCandStale;
-        s_last_crc = crc;
+        g_loader.s_last_crc = crc;
         index_insert(i);
         if ((c.entry & 3) == 0 && c.entry < kRamBytes)
             exact_entry_bit_set(c.entry);
         range_link(i);
         advance_candidate_generation();
         if (c.state == kCandValid)
-            ++s_valid_count;
+            ++g_loader.s_valid_count;
         ++registered;
     }
     return registered;
@@ -586,12 +577,12 @@ int register_library_candidates(void* module, const std::vector<std::string>& ex
 
 void candidates_reset()
 {
-    s_cand_n = 0;
-    s_valid_count = 0;
-    s_native_exec = true;
-    s_native_calls_total = s_would_run_native = s_diff_gated = 0;
-    s_last_crc = 0;
-    s_blacklistings = 0;
+    g_loader.s_cand_n = 0;
+    g_loader.s_valid_count = 0;
+    g_loader.s_native_exec = true;
+    g_loader.s_native_calls_total = g_loader.s_would_run_native = g_loader.s_diff_gated = 0;
+    g_loader.s_last_crc = 0;
+    g_loader.s_blacklistings = 0;
     std::memset(s_idx, 0, sizeof s_idx);
     clear_range_index();
     s_range_candidate_generation = 1;
@@ -616,7 +607,7 @@ using namespace overlay_detail;
 
 int overlay_loader_dispatch(CPUState* ctx, u32 pc)
 {
-    if (!s_active)
+    if (!g_loader.s_active)
         return 0;
     const u32 p = pc & kLow29;
     const bool clean_below = p >= 0x10000 && p < g_overlay_region_floor && p < kRamBytes && !dirty_ram_is_dirty(p);
@@ -629,11 +620,14 @@ int overlay_loader_dispatch(CPUState* ctx, u32 pc)
         }
     }
     bool attempted = false;
-    auto may_load = [&] { return !attempted && !clean_below && !s_load_frozen && !g_machine_hooks.psx_netplay_is_resimulating(); };
+    auto may_load = [&] {
+        return !attempted && !clean_below && !g_loader.s_load_frozen &&
+               !g_machine_hooks.psx_netplay_is_resimulating();
+    };
     for (;;) {
         const int first = entry_index_first(p);
         if (first >= 0) {
-            for (int i = first; i >= 0; i = s_cand[i].next_same_entry) {
+            for (int i = first; i >= 0; i = g_loader.s_cand[i].next_same_entry) {
                 if (validate(i, true))
                     return exact_use(ctx, i, pc);
             }
@@ -651,7 +645,7 @@ int overlay_loader_dispatch(CPUState* ctx, u32 pc)
                 found = -1;
             }
             if (found >= 0) {
-                if (s_cand[found].device_touch && lazy_exact && may_load() && try_load_region(p)) {
+                if (g_loader.s_cand[found].device_touch && lazy_exact && may_load() && try_load_region(p)) {
                     attempted = true;
                     continue;
                 }
@@ -675,7 +669,7 @@ void active_write_check_impl(u32 address, u32 size)
     const u32 a = address & kLow29;
     const int recorded = s_active_depth < kActiveCap ? s_active_depth : kActiveCap;
     for (int k = 0; k < recorded; ++k) {
-        OverlayCandidate& c = s_cand[s_active_stack[k].candidate];
+        OverlayCandidate& c = g_loader.s_cand[s_active_stack[k].candidate];
         if (c.state == kCandBlacklisted)
             continue;
         bool hit = false;
@@ -686,7 +680,7 @@ void active_write_check_impl(u32 address, u32 size)
         if (c.state == kCandValid)
             lower_valid_count();
         c.state = kCandBlacklisted;
-        ++s_blacklistings;
+        ++g_loader.s_blacklistings;
         s_bl_write_addr = address;
         s_bl_write_size = size;
         s_bl_store_pc = g_debug_last_store_pc;
@@ -704,8 +698,10 @@ void note_code_write_impl()
 
 void resync_validation_impl()
 {
-    for (int i = 0; i < s_cand_n; ++i)
-        s_cand[i].val_gen = static_cast<i32>(static_cast<u32>(s_cand[i].val_gen) + 0x80000000u);
+    for (int i = 0; i < g_loader.s_cand_n; ++i) {
+        OverlayCandidate& c = g_loader.s_cand[i];
+        c.val_gen = static_cast<i32>(static_cast<u32>(c.val_gen) + 0x80000000u);
+    }
 }
 
 } // namespace overlay_detail
@@ -722,13 +718,13 @@ u32 overlay_loader_get_inprogress()
 
 int overlay_loader_set_native_exec(int on)
 {
-    s_native_exec = on != 0;
-    return s_native_exec ? 1 : 0;
+    g_loader.s_native_exec = on != 0;
+    return g_loader.s_native_exec ? 1 : 0;
 }
 
 int overlay_loader_get_native_exec()
 {
-    return s_native_exec ? 1 : 0;
+    return g_loader.s_native_exec ? 1 : 0;
 }
 
 int overlay_loader_native_block_add(u32 address)
@@ -794,11 +790,11 @@ void overlay_loader_get_counters(int* libraries, u32* invalidations, u32* no_man
                                  u32* revalidations)
 {
     if (libraries)
-        *libraries = s_ndlls;
+        *libraries = g_loader.s_ndlls;
     if (invalidations)
         *invalidations = s_invalidations;
     if (no_manifest)
-        *no_manifest = s_no_manifest_exports;
+        *no_manifest = g_loader.s_no_manifest_exports;
     if (native_dispatches)
         *native_dispatches = s_native_dispatches;
     if (interpreted_dispatches)
@@ -812,7 +808,7 @@ void overlay_loader_get_counters(int* libraries, u32* invalidations, u32* no_man
     if (last_write_size)
         *last_write_size = s_bl_write_size;
     if (libraries_again)
-        *libraries_again = s_ndlls;
+        *libraries_again = g_loader.s_ndlls;
     if (revalidations)
         *revalidations = s_revalidations;
 }
@@ -821,21 +817,21 @@ void overlay_loader_get_reload_debug(int* valid_count, u32* blacklistings, int* 
                                      u32* last_crc, u32* rehashes, u32* rehash_misses, u32* last_crc_again)
 {
     if (valid_count)
-        *valid_count = s_valid_count;
+        *valid_count = g_loader.s_valid_count;
     if (blacklistings)
-        *blacklistings = s_blacklistings;
+        *blacklistings = g_loader.s_blacklistings;
     if (candidates)
-        *candidates = s_cand_n;
+        *candidates = g_loader.s_cand_n;
     if (libraries)
-        *libraries = s_ndlls;
+        *libraries = g_loader.s_ndlls;
     if (last_crc)
-        *last_crc = s_last_crc;
+        *last_crc = g_loader.s_last_crc;
     if (rehashes)
         *rehashes = s_rehashes;
     if (rehash_misses)
         *rehash_misses = s_rehash_misses;
     if (last_crc_again)
-        *last_crc_again = s_last_crc;
+        *last_crc_again = g_loader.s_last_crc;
 }
 
 int overlay_loader_take_hot_native(u32* entry, u64* count)
@@ -860,7 +856,7 @@ int overlay_loader_take_hot_native(u32* entry, u64* count)
 
 int overlay_loader_registered_count()
 {
-    return s_valid_count;
+    return g_loader.s_valid_count;
 }
 
 u64 overlay_loader_gen_fastpath()

@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "runtime/core/code_pages.h"
-#include "runtime/core/machine_services.h"
 #include "runtime/core/memory.h"
 #include "runtime/diag/diag_services.h"
 #include "runtime/disc/cdrom.h"

@@ -11,7 +11,7 @@
 #include "runtime/core/data_shards.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/machine_state.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/guest_code/overlay_loader.h"
 #include "runtime/guest_code/overlay_loader_internal.h"
@@ -30,15 +30,12 @@ bool g_overlay_loader_on = false;
 
 namespace overlay_detail {
 
-bool s_load_frozen = false;
-std::string s_cache_root;
-std::string s_canonical_root;
-std::atomic<bool> s_canonical_root_ready{false};
-std::string s_game_id;
-u32 s_config_hash = 0;
-IrqSettings s_irq;
+// The one loader state; every module of the loader reaches it through the internal header.
+LoaderState g_loader;
 
 namespace {
+
+std::string s_cache_root;  // as given
 
 constexpr u32 kCdromBit = 1u << kIrqLineCdrom;
 constexpr int kUnitCap = 64;
@@ -104,7 +101,7 @@ const char* file_name_of(const std::string& path)
 // library file name.
 bool publishable(const char* canonical)
 {
-    if (!cache_path_has_root(canonical, s_canonical_root.c_str()))
+    if (!cache_path_has_root(canonical, g_loader.s_canonical_root.c_str()))
         return false;
     return psx_overlay_cache_name_parse(file_name_of(canonical), nullptr, nullptr) != 0;
 }
@@ -132,43 +129,45 @@ void seed_native_block(const char* text)
 void read_switches()
 {
     if (host_env_flag("PSX_OVERLAY_NATIVE_OFF")) {
-        s_native_exec = false;
+        g_loader.s_native_exec = false;
         loader_log("PSX_OVERLAY_NATIVE_OFF set: native overlay exec OFF from boot");
     }
     const bool suppress = host_env_flag("PSX_OVERLAY_IRQ_SUPPRESS");
     if (suppress) {
-        s_irq.suppress = true;
-        s_irq.rate_limit = 0;
+        g_loader.s_irq.suppress = true;
+        g_loader.s_irq.rate_limit = 0;
         loader_log("PSX_OVERLAY_IRQ_SUPPRESS set: native overlay IRQ checks suppressed from boot");
     }
     if (!suppress && non_empty("PSX_OVERLAY_IRQ_RATELIMIT")) {
         u32 n = env_number("PSX_OVERLAY_IRQ_RATELIMIT");
-        s_irq.suppress = true;
-        s_irq.rate_limit = n == 0 ? 1 : n;
-        loader_log("PSX_OVERLAY_IRQ_RATELIMIT set: native overlay IRQ checks every %u call(s)", s_irq.rate_limit);
+        g_loader.s_irq.suppress = true;
+        g_loader.s_irq.rate_limit = n == 0 ? 1 : n;
+        loader_log("PSX_OVERLAY_IRQ_RATELIMIT set: native overlay IRQ checks every %u call(s)",
+                   g_loader.s_irq.rate_limit);
     }
     if (non_empty("PSX_OVERLAY_IRQ_BUDGET")) {
-        s_irq.budget = env_number("PSX_OVERLAY_IRQ_BUDGET");
-        loader_log("PSX_OVERLAY_IRQ_BUDGET set: native overlay IRQ checks every %u guest cycle(s)", s_irq.budget);
+        g_loader.s_irq.budget = env_number("PSX_OVERLAY_IRQ_BUDGET");
+        loader_log("PSX_OVERLAY_IRQ_BUDGET set: native overlay IRQ checks every %u guest cycle(s)",
+                   g_loader.s_irq.budget);
     }
     if (host_env_flag("PSX_OVERLAY_IRQ_NO_CDROM")) {
-        s_irq.no_cdrom = true;
+        g_loader.s_irq.no_cdrom = true;
         loader_log("PSX_OVERLAY_IRQ_NO_CDROM set: native overlay CDROM-only IRQ checks suppressed");
     }
     if (host_env_flag("PSX_OVERLAY_IRQ_DEFER_CDROM")) {
-        s_irq.defer_cdrom = true;
+        g_loader.s_irq.defer_cdrom = true;
         loader_log("PSX_OVERLAY_IRQ_DEFER_CDROM set: native overlay CDROM IRQ delivery deferred");
     }
     if (host_env_flag("PSX_OVERLAY_IRQ_POST_PUMP")) {
-        s_irq.post_pump = true;
+        g_loader.s_irq.post_pump = true;
         loader_log("PSX_OVERLAY_IRQ_POST_PUMP set: native overlay dispatch-return IRQ pump enabled");
     }
     if (host_env_flag("PSX_OVERLAY_DIFF")) {
-        s_diff_mode = true;
+        g_loader.s_diff_mode = true;
         loader_log("PSX_OVERLAY_DIFF set: native/interp shadow diff ON from boot");
     }
     if (non_empty("PSX_OVERLAY_DIFF_ADDR")) {
-        s_diff_addr = env_number("PSX_OVERLAY_DIFF_ADDR") & kLow29;
+        g_loader.s_diff_addr = env_number("PSX_OVERLAY_DIFF_ADDR") & kLow29;
         loader_log("PSX_OVERLAY_DIFF_ADDR set: shadow diff restricted to 0x%08X", env_number("PSX_OVERLAY_DIFF_ADDR"));
     }
 }
@@ -180,20 +179,21 @@ bool ci_gate(CPUState* ctx)
         ++s_ci.unit;
         return false;
     }
-    const bool rate_skip = s_irq.suppress && (s_irq.rate_limit == 0 || (++s_irq.calls % s_irq.rate_limit) != 0);
-    if (s_in_shadow || rate_skip || (s_irq.no_cdrom && (i_stat & i_mask) == kCdromBit)) {
+    IrqSettings& irq = g_loader.s_irq;
+    const bool rate_skip = irq.suppress && (irq.rate_limit == 0 || (++irq.calls % irq.rate_limit) != 0);
+    if (g_loader.s_in_shadow || rate_skip || (irq.no_cdrom && (i_stat & i_mask) == kCdromBit)) {
         ++s_ci.suppressed;
-        ++s_irq.suppressed;
+        ++irq.suppressed;
         return false;
     }
-    if (s_irq.budget != 0) {
+    if (irq.budget != 0) {
         const u64 now = psx_get_cycle_count();
-        if (s_irq.last_check_cycle != kNoCheckYet && now - s_irq.last_check_cycle < s_irq.budget) {
+        if (irq.last_check_cycle != kNoCheckYet && now - irq.last_check_cycle < irq.budget) {
             ++s_ci.suppressed;
-            ++s_irq.suppressed;
+            ++irq.suppressed;
             return false;
         }
-        s_irq.last_check_cycle = now;
+        irq.last_check_cycle = now;
     }
     if ((i_stat & i_mask) == 0) {
         ++s_ci.nothing_pending;
@@ -217,7 +217,7 @@ struct CdromDeferral {
     bool hidden = false;
     CdromDeferral()
     {
-        if (s_irq.defer_cdrom && (i_stat & kCdromBit) != 0) {
+        if (g_loader.s_irq.defer_cdrom && (i_stat & kCdromBit) != 0) {
             hidden = true;
             i_stat &= ~kCdromBit;
             psx_irq_refresh_cause_ip2();
@@ -236,15 +236,16 @@ struct CdromDeferral {
 
 void overlay_post_dispatch_irq_pump(CPUState* ctx)
 {
-    if (!s_irq.post_pump || s_in_shadow)
+    IrqSettings& irq = g_loader.s_irq;
+    if (!irq.post_pump || g_loader.s_in_shadow)
         return;
-    if (s_irq.budget != 0) {
+    if (irq.budget != 0) {
         const u64 now = psx_get_cycle_count();
-        if (s_irq.last_check_cycle != kNoCheckYet && now - s_irq.last_check_cycle < s_irq.budget) {
-            ++s_irq.suppressed;
+        if (irq.last_check_cycle != kNoCheckYet && now - irq.last_check_cycle < irq.budget) {
+            ++irq.suppressed;
             return;
         }
-        s_irq.last_check_cycle = now;
+        irq.last_check_cycle = now;
     }
     if (ctx->pc != 0)
         psx_check_interrupts_at(ctx, ctx->pc);
@@ -276,7 +277,7 @@ using namespace overlay_detail;
 
 int overlay_loader_init(const char* cache_root, const char* game_id, u32 config_hash)
 {
-    if (s_active || s_canonical_root_ready.load())
+    if (g_loader.s_active || g_loader.s_canonical_root_ready.load())
         overlay_loader_reset();
     // 1.
     candidates_reset();
@@ -299,18 +300,18 @@ int overlay_loader_init(const char* cache_root, const char* game_id, u32 config_
         return 0;
     }
     s_cache_root = cache_root;
-    s_canonical_root = canonical;
-    s_canonical_root_ready.store(true, std::memory_order_release);
-    s_game_id = game_id;
-    s_config_hash = config_hash;
+    g_loader.s_canonical_root = canonical;
+    g_loader.s_canonical_root_ready.store(true, std::memory_order_release);
+    g_loader.s_game_id = game_id;
+    g_loader.s_config_hash = config_hash;
     ds_init(cache_root, game_id);
     // 3-4.
     fill_services_table();
     scan_cache_dir();
     load_bios_resident_shards();
     // 5.
-    s_warm_enabled = !starts_off(host_env_text("PSX_OVERLAY_IMAGE_WARM"));
-    s_warm_start_ns.store(host_mono_ns() + 5000000000LL);
+    g_loader.s_warm_enabled = !starts_off(host_env_text("PSX_OVERLAY_IMAGE_WARM"));
+    g_loader.s_warm_start_ns.store(host_mono_ns() + 5000000000LL);
     warm_seed_boot_text();
     // 6-7.
     if (const char* block = host_env_text("PSX_NATIVE_BLOCK"); block != nullptr && block[0] != '\0')
@@ -323,13 +324,13 @@ int overlay_loader_init(const char* cache_root, const char* game_id, u32 config_
     g_machine_hooks.overlay_loader_note_code_write = note_code_write_impl;
     g_machine_hooks.overlay_loader_active_write_check = active_write_check_impl;
     g_machine_hooks.overlay_loader_resync_validation_after_restore = resync_validation_impl;
-    s_active = true;
+    g_loader.s_active = true;
     return 1;
 }
 
 void overlay_loader_reset()
 {
-    s_active = false;
+    g_loader.s_active = false;
     const MachineHooks none = machine_hooks_none();
     g_machine_hooks.overlay_loader_shadow_escape_fixup = none.overlay_loader_shadow_escape_fixup;
     g_machine_hooks.overlay_loader_shadow_native_thread_switch_bail = none.overlay_loader_shadow_native_thread_switch_bail;
@@ -342,18 +343,18 @@ void overlay_loader_reset()
     libraries_reset();
     shadow_reset();
     bad_entry_reset();
-    s_irq = IrqSettings{};
+    g_loader.s_irq = IrqSettings{};
     s_ci = CiCounters{};
     s_unit_n = 0;
     s_unit_defer = -1;
     g_call_unit_depth = 0;
     g_overlay_flush_pending_cycles = nullptr;
-    s_load_frozen = false;
-    s_canonical_root_ready.store(false);
+    g_loader.s_load_frozen = false;
+    g_loader.s_canonical_root_ready.store(false);
     s_cache_root.clear();
-    s_canonical_root.clear();
-    s_game_id.clear();
-    s_config_hash = 0;
+    g_loader.s_canonical_root.clear();
+    g_loader.s_game_id.clear();
+    g_loader.s_config_hash = 0;
 }
 
 // ---- Interrupt checks of native code ----
@@ -373,7 +374,7 @@ void overlay_ci_at_wrapper(CPUState* ctx, u32 pc)
     bool idle_note = ((pc ^ ctx->gpr[kRegRa]) & kLow29) == 0;
     const int innermost = active_innermost();
     if (!idle_note && innermost >= 0)
-        idle_note = range_contains(s_cand[innermost], pc & kLow29);
+        idle_note = range_contains(g_loader.s_cand[innermost], pc & kLow29);
     CdromDeferral deferral;
     if (idle_note)
         ++g_idle_note_suppress;
@@ -384,20 +385,20 @@ void overlay_ci_at_wrapper(CPUState* ctx, u32 pc)
 
 void overlay_loader_set_irq_suppress(int on, u32 rate_limit)
 {
-    s_irq.calls = 0;
-    s_irq.suppressed = 0;
-    s_irq.suppress = on != 0;
-    s_irq.rate_limit = rate_limit;
+    g_loader.s_irq.calls = 0;
+    g_loader.s_irq.suppressed = 0;
+    g_loader.s_irq.suppress = on != 0;
+    g_loader.s_irq.rate_limit = rate_limit;
 }
 
 void overlay_loader_get_irq_suppress(int* on, u32* rate_limit, u64* suppressed)
 {
     if (on)
-        *on = s_irq.suppress ? 1 : 0;
+        *on = g_loader.s_irq.suppress ? 1 : 0;
     if (rate_limit)
-        *rate_limit = s_irq.rate_limit;
+        *rate_limit = g_loader.s_irq.rate_limit;
     if (suppressed)
-        *suppressed = s_irq.suppressed;
+        *suppressed = g_loader.s_irq.suppressed;
 }
 
 void overlay_loader_get_ci_skip_diag(u64* unit, u64* suppressed, u64* nothing_pending, u64* masked, u64* no_delivery,
@@ -433,7 +434,7 @@ int overlay_loader_call_unit_depth()
 
 int overlay_loader_call_native(CPUState* ctx, u32 target)
 {
-    if (!s_active || !s_native_exec)
+    if (!g_loader.s_active || !g_loader.s_native_exec)
         return 0;
     const u32 p = target & kLow29;
     if (entry_index_first(p) < 0 && !lazy_has_exact_entry(p))
@@ -465,9 +466,9 @@ int overlay_loader_call_native(CPUState* ctx, u32 target)
 
 PreparedLibrary* overlay_loader_prepare_published(const char* path)
 {
-    if (!s_active || path == nullptr || path[0] == '\0')
+    if (!g_loader.s_active || path == nullptr || path[0] == '\0')
         return nullptr;
-    if (!s_canonical_root_ready.load(std::memory_order_acquire)) {
+    if (!g_loader.s_canonical_root_ready.load(std::memory_order_acquire)) {
         loader_log("publication rejected: cache root %s does not canonicalize", s_cache_root.c_str());
         return nullptr;
     }
@@ -479,7 +480,7 @@ PreparedLibrary* overlay_loader_prepare_published(const char* path)
         return nullptr;
     OverlayTrustedFile file;
     std::string why;
-    if (!psx_overlay_posix_open_trusted(s_canonical_root, canonical, &file, &why))
+    if (!psx_overlay_posix_open_trusted(g_loader.s_canonical_root, canonical, &file, &why))
         return nullptr;
     char again[1024];
     PreparedLibrary* prepared = nullptr;
@@ -508,7 +509,8 @@ int overlay_loader_commit_published(PreparedLibrary* prepared)
         overlay_loader_discard_prepared(prepared);
         return 0;
     };
-    if (s_load_frozen || g_machine_hooks.psx_netplay_is_resimulating() || !s_active || prepared->path.empty())
+    if (g_loader.s_load_frozen || g_machine_hooks.psx_netplay_is_resimulating() || !g_loader.s_active ||
+        prepared->path.empty())
         return refuse();
     char canonical[1024];
     if (!overlay_path_canonicalize(prepared->path.c_str(), canonical, sizeof canonical) ||
@@ -516,7 +518,7 @@ int overlay_loader_commit_published(PreparedLibrary* prepared)
         return refuse();
     if (path_is_loaded(prepared->path))
         return refuse();
-    if (s_ndlls >= kMaxLoadedDlls) {
+    if (g_loader.s_ndlls >= kMaxLoadedDlls) {
         loader_log("*** LOADED-DLL TABLE FULL (%d): refusing %s -- its region stays interpreted. Raise MAX_LOADED_DLLS.",
                    kMaxLoadedDlls, prepared->path.c_str());
         return refuse();
@@ -530,28 +532,28 @@ int overlay_loader_commit_published(PreparedLibrary* prepared)
 
 void overlay_loader_rescan()
 {
-    if (!s_active || s_load_frozen || g_machine_hooks.psx_netplay_is_resimulating())
+    if (!g_loader.s_active || g_loader.s_load_frozen || g_machine_hooks.psx_netplay_is_resimulating())
         return;
     scan_cache_dir();
     load_bios_resident_shards();
     advance_loader_generation();
-    s_checked_n = 0;
+    g_loader.s_checked_n = 0;
 }
 
 void overlay_loader_clear_lazy_miss()
 {
     advance_loader_generation();
-    s_checked_n = 0;
+    g_loader.s_checked_n = 0;
 }
 
 void overlay_loader_set_load_freeze(int frozen)
 {
-    s_load_frozen = frozen != 0;
+    g_loader.s_load_frozen = frozen != 0;
 }
 
 int overlay_loader_load_frozen()
 {
-    return s_load_frozen ? 1 : 0;
+    return g_loader.s_load_frozen ? 1 : 0;
 }
 
 void overlay_loader_check_cache() {}
@@ -568,21 +570,21 @@ void overlay_loader_get_status(int* active, int* valid_count, int* checked_count
         out[n] = '\0';
     };
     if (active)
-        *active = s_active ? 1 : 0;
+        *active = g_loader.s_active ? 1 : 0;
     if (valid_count)
-        *valid_count = s_valid_count;
+        *valid_count = g_loader.s_valid_count;
     if (checked_count)
-        *checked_count = s_checked_n;
+        *checked_count = g_loader.s_checked_n;
     copy_text(s_cache_root, root, root_capacity);
-    copy_text(s_game_id, game_id, game_id_capacity);
+    copy_text(g_loader.s_game_id, game_id, game_id_capacity);
     if (checked != nullptr && listed != nullptr) {
-        const int n = s_checked_n < checked_capacity ? s_checked_n : checked_capacity;
+        const int n = g_loader.s_checked_n < checked_capacity ? g_loader.s_checked_n : checked_capacity;
         for (int i = 0; i < n; ++i)
-            checked[i] = s_checked[i];
+            checked[i] = g_loader.s_checked[i];
         *listed = n > 0 ? n : 0;
     }
     if (last_crc)
-        *last_crc = s_last_crc;
+        *last_crc = g_loader.s_last_crc;
     if (file_found)
-        *file_found = s_file_found ? 1 : 0;
+        *file_found = g_loader.s_file_found ? 1 : 0;
 }

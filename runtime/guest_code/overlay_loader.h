@@ -165,9 +165,10 @@ int overlay_loader_dump_candidates(char* text, size_t capacity);
 int overlay_loader_dump_candidates_at(u32 address, char* text, size_t capacity);
 int overlay_loader_dump_lazy_at(u32 pc, char* text, size_t capacity);
 
-// ---- Called by the bus, the code pages and the interrupt check (machine_services.h) ----
+// ---- Called by the bus, the code pages and the interrupt check ----
 // overlay_loader_active_write_check, overlay_loader_note_code_write,
 // overlay_loader_resync_validation_after_restore, overlay_loader_shadow_escape_fixup,
-// overlay_loader_shadow_native_thread_switch_bail,
-// overlay_loader_shadow_scheduler_escape_fixup, g_overlay_flush_pending_cycles and
-// g_call_unit_depth.
+// overlay_loader_shadow_native_thread_switch_bail and
+// overlay_loader_shadow_scheduler_escape_fixup through the machine's hooks
+// (runtime/core/machine_hooks.h); g_overlay_flush_pending_cycles and g_call_unit_depth are
+// declared in runtime/core/machine_state.h.

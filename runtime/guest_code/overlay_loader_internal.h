@@ -107,29 +107,14 @@ struct PageLinks {
     }
 };
 
-// ---- Loader state ----
-inline bool& s_active = g_overlay_loader_on;  // the flag overlay_loader_active reads
-extern bool s_load_frozen;
-extern std::string s_cache_root;      // as given
-extern std::string s_canonical_root;  // the trusted, canonical form every load checks
-extern std::atomic<bool> s_canonical_root_ready;
-extern std::string s_game_id;
-extern u32 s_config_hash;
-
+// ---- Loader messages ----
 // The loader's last message (256 bytes, C formatting, cut when longer; never printed).
 void loader_log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 const char* last_msg();
 void bad_entry_reset();
 
 // ---- Libraries ----
-extern OverlayServices s_callbacks;
 void fill_services_table();
-extern OverlayFlushFn s_dll_flush[kOwnerCap];
-extern int s_ndlls;
-extern u32 s_pair_aliases;
-extern u64 s_candidate_overflow;  // candidates dropped for want of slots
-extern u32 s_no_manifest_exports;
-extern i32 g_native_bad_entry;
 // Maps a library under the trust rules; null with the reason in *why.
 void* map_library(const std::string& path, std::string* why);
 // load_one_dll: >0 candidates registered, 0 rejected or nothing registered, -1 a duplicate
@@ -157,16 +142,6 @@ struct OverlayCandidate {
     u32 diff_passes;
     u32 device_touch;
 };
-
-extern OverlayCandidate s_cand[kCandCap];
-extern int s_cand_n;
-extern int s_valid_count;
-extern bool s_native_exec;
-extern u64 s_native_calls_total;
-extern u64 s_would_run_native;
-extern u64 s_diff_gated;
-extern u32 s_last_crc;
-extern u32 s_blacklistings;
 
 // Registers the exports of a mapped library (step 17 of a load); returns the candidates
 // registered and adds the dropped ones to *dropped.
@@ -207,7 +182,6 @@ struct CacheIndexEntry {
     std::string path;
     std::shared_ptr<ImageWarmSlot> warm = std::make_shared<ImageWarmSlot>();
 };
-extern std::vector<CacheIndexEntry> s_cache_idx;
 int cache_index_find(const std::string& path);
 void scan_cache_dir();
 int load_bios_resident_shards();
@@ -219,17 +193,8 @@ u32 recover_region(u32 physical_pc);
 void cache_reset();
 void warm_seed_boot_text();
 void warm_wait_idle();
-extern bool s_warm_enabled;
-extern int s_checked_n;
-extern u32 s_checked[kCheckedCap];
-extern bool s_file_found;
-extern std::atomic<i64> s_warm_start_ns;
 
 // ---- Shadow comparison and diagnostics rings ----
-extern bool s_diff_mode;
-extern u32 s_diff_addr;
-extern bool s_in_shadow;
-extern int s_shadow_cand;
 int cand_selected_for_diff(int candidate);
 void run_shadow_diff(CPUState* ctx, int candidate, u32 pc);
 // One native call: its ring slot (returned later with native_ring_returned).
@@ -249,10 +214,59 @@ struct IrqSettings {
     u32 budget = 0;
     u64 last_check_cycle = ~0ull;
 };
-extern IrqSettings s_irq;
 void overlay_post_dispatch_irq_pump(CPUState* ctx);
 // The call units a long jump left (see active_trim_after_escape).
 void units_trim_after_escape(u64 epoch, bool all);
+
+// ---- The loader's shared state ----
+// What several of the loader's modules read and write, in one record: g_loader, defined in
+// overlay_loader.cpp, its members grouped by the module that keeps them. State that only
+// one module uses stays file-local in that module. The large tables have no initialisers, so
+// the record stays in zero-filled storage instead of adding megabytes of data to the program.
+struct LoaderState {
+    // Start-up and control (overlay_loader.cpp).
+    bool& s_active = g_overlay_loader_on;  // the flag overlay_loader_active reads
+    bool s_load_frozen = false;
+    std::string s_canonical_root;          // the trusted, canonical form every load checks
+    std::atomic<bool> s_canonical_root_ready{false};
+    std::string s_game_id;
+    u32 s_config_hash = 0;
+    IrqSettings s_irq;
+
+    // Libraries (overlay_library.cpp, overlay_services.cpp).
+    OverlayServices s_callbacks{};
+    OverlayFlushFn s_dll_flush[kOwnerCap];
+    int s_ndlls = 0;
+    u64 s_candidate_overflow = 0;  // candidates dropped for want of slots
+    u32 s_no_manifest_exports = 0;
+    i32 g_native_bad_entry = 0;
+
+    // Candidates (overlay_candidates.cpp).
+    OverlayCandidate s_cand[kCandCap];
+    int s_cand_n = 0;
+    int s_valid_count = 0;
+    bool s_native_exec = true;
+    u64 s_native_calls_total = 0;
+    u64 s_would_run_native = 0;
+    u64 s_diff_gated = 0;
+    u32 s_last_crc = 0;
+    u32 s_blacklistings = 0;
+
+    // Cache index and lazy manifest index (overlay_cache.cpp).
+    std::vector<CacheIndexEntry> s_cache_idx;
+    bool s_warm_enabled = true;
+    int s_checked_n = 0;
+    u32 s_checked[kCheckedCap];
+    bool s_file_found = false;
+    std::atomic<i64> s_warm_start_ns{0};
+
+    // Shadow comparison (overlay_shadow.cpp).
+    bool s_diff_mode = false;
+    u32 s_diff_addr = 0;
+    bool s_in_shadow = false;
+    int s_shadow_cand = -1;
+};
+extern LoaderState g_loader;
 
 // ---- What the machine core calls (through the hooks record the loader installs) ----
 // The code pages, the interrupt check and the scheduler reach the loader through the

@@ -18,11 +18,9 @@
 #include "runtime/guest_code/guest_code_services.h"
 #include "runtime/guest_code/overlay_loader.h"
 #include "runtime/guest_code/overlay_loader_internal.h"
+#include "runtime/guest_code/precise_slice.h"
 
 namespace overlay_detail {
-
-OverlayServices s_callbacks{};
-i32 g_native_bad_entry = 0;
 
 namespace {
 
@@ -64,7 +62,7 @@ void bad_entry_reset()
     s_bad_entry_count = 0;
     s_bad_entry_owner = 0;
     s_bad_entry_pc = 0;
-    g_native_bad_entry = 0;
+    g_loader.g_native_bad_entry = 0;
     s_last_msg[0] = '\0';
 }
 
@@ -80,7 +78,7 @@ void bad_entry_stats(u32* owner, u32* pc, u64* count)
 
 void fill_services_table()
 {
-    OverlayServices& s = s_callbacks;
+    OverlayServices& s = g_loader.s_callbacks;
     s = OverlayServices{};
     s.dispatch_call = overlay_dispatch_call_probed;
     s.check_interrupts = overlay_ci_wrapper;
@@ -145,14 +143,14 @@ void overlay_dispatch_call_probed(CPUState* ctx, u32 target, u32 return_pc)
 void psx_native_bad_entry(CPUState*, u32 owner, u32 pc)
 {
     ++s_bad_entry_count;
-    g_native_bad_entry = 1;
+    g_loader.g_native_bad_entry = 1;
     s_bad_entry_owner = owner;
     s_bad_entry_pc = pc;
 }
 
 const OverlayServices* overlay_loader_services()
 {
-    return &s_callbacks;
+    return &g_loader.s_callbacks;
 }
 
 const char* overlay_loader_arch_abi()

@@ -6,7 +6,7 @@
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/machine_state.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/game_dispatch.h"
@@ -69,7 +69,7 @@ void deliver(CPUState* ctx, u32 cur)
     g_dirty_safe_resume_pc = cur;
     const i32 site = g_cosim_dirty_pump_site;
     g_cosim_dirty_pump_site = kPumpSiteSlice;
-    s_last_dirty_irq_pump_insns = g_dirty_ram_insns_run;
+    g_dirty_ram_state.s_last_dirty_irq_pump_insns = g_dirty_ram_insns_run;
     psx_check_interrupts(ctx);
     g_cosim_dirty_pump_site = site;
     g_dirty_safe_resume_pc = 0;

@@ -1,6 +1,6 @@
 // Precise time slicing of translated blocks. Translated code asks for interrupts only at
 // block ends, so one that falls due inside a block is taken late. With slicing on, every
-// translated game block first asks psx_slice_block_impl (machine_services.h) whether it may
+// translated game block first asks psx_slice_block_impl (below) whether it may
 // run natively; when an interrupt is deliverable already or the next scheduled event falls
 // inside the block, the block is interpreted one instruction at a time instead, the
 // interrupt is delivered at the exact instruction where it becomes deliverable, and the
@@ -20,7 +20,7 @@ inline constexpr u32 kSliceExitCallBail = 3;
 inline constexpr u32 kSliceExitLimit = 4;
 inline constexpr u32 kSliceInstructionLimit = 200000;
 
-// The switch (g_psx_precise_slice, machine_services.h) from PSX_PRECISE_SLICE: on only
+// The switch (g_psx_precise_slice, runtime/core/cpu_state.h) from PSX_PRECISE_SLICE: on only
 // when the value begins with '1'. Returns it.
 int psx_precise_slice_init_from_env();
 
@@ -49,5 +49,10 @@ int psx_slice_irq_deliverable(const CPUState* ctx);
 // The dispatch loop can resume translated code at pc: outside the game's translated text,
 // in a page of code placed at run time, or at an entry of the game dispatch table.
 int psx_slice_pc_dispatchable(u32 pc);
+// At a block start of translated game code while slicing is on: 1 when the block was run
+// elsewhere (the pc slot holds where to go on) and the function must leave. The machine
+// reaches it through its hooks (machine_hooks.h).
+int psx_slice_block_impl(CPUState* ctx, u32 block_pc, u32 block_instructions, int force);
+
 // Forgets the tuning switches so the next slice reads them again (tests).
 void psx_slice_reset_tuning();

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 #include <zlib.h>
 
 #include "runtime/disc/crc32.h"
@@ -111,7 +112,38 @@ bool write_entry(const fs::path& path, const uint8_t* data, size_t size)
         data += n;
         size -= size_t(n);
     }
+    // On the disk before the version is published: a crash after the publishing rename
+    // must never show a version whose files are still empty or short.
+    ok = ok && ::fsync(fd) == 0;
     return ::close(fd) == 0 && ok;
+}
+
+// Flushes a folder's entries (the names made or moved in it) to the disk.
+bool sync_folder(const fs::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+// Every folder of the unpacked tree, the deepest first, so each name is on the disk
+// before the folder holding it is published.
+bool sync_tree(const fs::path& top)
+{
+    std::vector<fs::path> folders{top};
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(top, fs::directory_options::none, ec), end; !ec && it != end;
+         it.increment(ec))
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            folders.push_back(it->path());
+    if (ec)
+        return false;
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+        if (!sync_folder(*it))
+            return false;
+    return true;
 }
 
 // The unpacking into the staging directory, steps that all remove it when they fail.
@@ -305,6 +337,8 @@ bool ModPackageManager::install_archive(const fs::path& archive_path, std::strin
     fs::create_directories(destination.parent_path(), ec);
     if (ec)
         return abandon("cannot create package directory: " + ec.message());
+    if (!sync_tree(staging))
+        return abandon("cannot flush the unpacked package to the disk: " + std::generic_category().message(errno));
     // The rename itself refuses an existing destination, so a version that appears in
     // the meantime is never replaced.
     if (!rename_no_replace(staging, destination, ec)) {
@@ -312,6 +346,12 @@ bool ModPackageManager::install_archive(const fs::path& archive_path, std::strin
             return abandon("package version is already installed");
         return abandon("cannot publish installed package: " + ec.message());
     }
+    // The rename is durable once the folders it changed are on the disk too (the package's
+    // folder and the one above it may be new as well). The version is already published
+    // here, so a failure to flush is not a failed install.
+    (void)sync_folder(destination.parent_path());
+    (void)sync_folder(destination.parent_path().parent_path());
+    (void)sync_folder(staging_root);
     rebase(package, staging, destination);
     const std::string id = package.id;
     const std::string version = package.version;

@@ -3,6 +3,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -14,6 +16,7 @@
 #include "runtime/disc/iso_reader.h"
 #include "runtime/mods/mod_image_hash.h"
 #include "runtime/platform/ascii_text.h"
+#include "runtime/platform/host_exit_request.h"
 #include "runtime/platform/host_files.h"
 #include "runtime/platform/host_process.h"
 #include "runtime/platform/log.h"
@@ -163,10 +166,41 @@ bool derived_cue_text(const fs::path& cue, const std::string& image_name, std::s
     return true;
 }
 
+// A build's files that only live while it runs: "<fingerprint>.tmp.<pid>" (the decoder's
+// output) and "<fingerprint>.src.<pid>" (a CHD's decoded track). A process killed in the
+// middle of a build leaves them behind; whatever plan they were for, they are removed once
+// the process whose id they carry is gone. A running build's files are never touched.
+void remove_dead_builds_files(const fs::path& cache_dir)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(cache_dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const size_t dot = name.rfind('.');
+        if (dot == std::string::npos || dot < 4 || dot + 1 >= name.size() || name.size() - dot > 10)
+            continue;
+        const std::string kind = name.substr(dot - 4, 5);
+        if (kind != ".tmp." && kind != ".src.")
+            continue;
+        bool digits = true;
+        for (size_t i = dot + 1; i < name.size(); ++i)
+            digits = digits && name[i] >= '0' && name[i] <= '9';
+        if (!digits)
+            continue;
+        const pid_t pid = pid_t(std::stol(name.substr(dot + 1)));
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        std::error_code type_ec;
+        if (it->symlink_status(type_ec).type() == fs::file_type::regular)
+            remove_quietly(it->path());
+    }
+}
+
 std::string decoder_failure(const HostProcessResult& run, const DerivedDiscDecoderLimits& limits)
 {
     if (!run.started)
         return "cannot start trusted xdelta3 decoder: " + run.error;
+    if (run.cancelled)
+        return "the derived disc was not built: the program was asked to end";
     if (run.timed_out)
         return "trusted xdelta3 decoder did not finish within " +
                (limits.timeout_ms % 1000 == 0 ? std::to_string(limits.timeout_ms / 1000) + " seconds"
@@ -243,6 +277,7 @@ bool materialize_derived_disc(const fs::path& mods_root, const fs::path& disc, c
         return true;
     };
 
+    remove_dead_builds_files(cache_dir);
     if (regular_file_of_size(image, output_size))
         return hand_out();
 
@@ -269,6 +304,8 @@ bool materialize_derived_disc(const fs::path& mods_root, const fs::path& disc, c
     HostProcessOptions options;
     options.timeout_ms = limits.timeout_ms;
     options.output_limit = 64 * 1024;
+    // Ctrl+C or SIGTERM during the build ends the decoder (and the start-up) at once.
+    options.cancel = host_exit_flag();
     // One byte more than the image may have: a longer output ends the decoder.
     options.limits = {{RLIMIT_FSIZE, output_size + 1},
                       {RLIMIT_AS, limits.memory_bytes},

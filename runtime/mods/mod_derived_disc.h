@@ -36,7 +36,8 @@ std::filesystem::path derived_disc_decoder_path(const std::filesystem::path& mod
 // Builds (or finds in the cache) the plan's first derived disc from `disc` (the image the
 // user chose). `derived` receives the image to mount, empty when the plan has none.
 // False with one message in `error` on any failure; nothing half-made is left behind and
-// an earlier cache file stays in place.
+// an earlier cache file stays in place. The files of a build whose process was killed
+// (they carry its id) are removed by the next call; the decoder ends with the process.
 bool materialize_derived_disc(const std::filesystem::path& mods_root, const std::filesystem::path& disc,
                               const ModResolution& plan, std::filesystem::path& derived, std::string* error);
 

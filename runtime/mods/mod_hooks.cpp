@@ -205,6 +205,9 @@ void mod_runtime_install_hooks(void)
     g_disc_sector_patch_hook = mod_runtime_patch_disc_sector;
 }
 
+} // extern "C"
+
+// Inside the C block these would be C names the linker sees, whatever namespace holds them.
 namespace {
 
 // The entry dispatch itself: the plan's executable writes go in, or are refused.
@@ -232,6 +235,8 @@ RuntimeMods* s_dispatch_state = nullptr;
 
 } // namespace
 
+extern "C" {
+
 // Runs on every dispatch: with the state found once, the common answer (nothing to do) is
 // three tests and no frame.
 void mod_runtime_on_dispatch(uint32_t pc)
@@ -245,6 +250,8 @@ void mod_runtime_on_dispatch(uint32_t pc)
     apply_at_entry(*st);
 }
 
+} // extern "C"
+
 namespace {
 
 void on_first_dispatch(uint32_t pc)
@@ -254,6 +261,8 @@ void on_first_dispatch(uint32_t pc)
 }
 
 } // namespace
+
+extern "C" {
 
 void mod_runtime_on_savestate_loaded(void)
 {

@@ -146,6 +146,20 @@ int fill(int fd, const void* data, size_t size)
 
 } // namespace
 
+std::FILE* host_fopen_write_nofollow(const fs::path& path, const char* mode)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* f = ::fdopen(fd, mode);
+    if (f == nullptr) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return f;
+}
+
 size_t host_remove_stale_temporaries(const fs::path& path)
 {
     return path.empty() ? 0 : remove_stale(resolve_target(path));

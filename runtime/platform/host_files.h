@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -30,6 +31,12 @@ inline bool host_write_file_atomic(const std::filesystem::path& path, std::strin
 {
     return host_write_file_atomic(path, text.data(), text.size(), error, links);
 }
+
+// Opens `path` for writing ("w" or "wb"), creating it (mode 0644 before the umask) or
+// emptying it, but never through a symbolic link under its name: such a link makes the
+// open fail (errno ELOOP) instead of reaching the file it names. Null with errno set on
+// failure. For files written in place into a folder of the program's own.
+std::FILE* host_fopen_write_nofollow(const std::filesystem::path& path, const char* mode = "w");
 
 // Removes the temporary files that writers of `path` (followed through links, as the
 // writer does) left beside it when they were killed: files named like the writer's

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -156,10 +157,15 @@ bool HostProcess::start(const HostProcessSpec& spec, std::string* error)
     sigemptyset(&default_action.sa_mask);
     sigset_t no_signals;
     sigemptyset(&no_signals);
+    const bool end_with_parent = spec.end_with_parent;
+    const pid_t parent = getpid();
 
     pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
+        // The parent may have died before the signal was asked for: then it never comes.
+        if (end_with_parent && (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent))
+            child_fail(status[1]);
         // A signal this process ignores (SIGPIPE) or blocks must not stay so in the
         // program: the dispositions go back to their defaults before the mask opens.
         for (int s = 1; s < NSIG; ++s) {
@@ -453,6 +459,7 @@ HostProcessResult host_process_run(const std::vector<std::string>& argv, const H
     spec.env = host_environment_with(options.environment);
     spec.cwd = options.working_directory;
     spec.limits = options.limits;
+    spec.end_with_parent = true;
     HostProcess child;
     if (!child.start(spec, &result.error))
         return result;

@@ -39,6 +39,9 @@ struct HostProcessSpec {
     int nice_increment = 0;
     // Set in the child before the program starts; one that cannot be set stops the start.
     std::vector<HostResourceLimit> limits;
+    // The child is killed (SIGKILL) when the thread that started it ends, so a program
+    // killed without a chance to clean up leaves no child running on its own.
+    bool end_with_parent = false;
 };
 
 class HostProcess {
@@ -138,5 +141,6 @@ struct HostProcessResult {
 
 // Runs argv[0] (looked up on the child's PATH when it has no "/") with the arguments and
 // waits until it and its output are done. When the child ends, whatever it left running in
-// its group is killed too, so no process outlives the call.
+// its group is killed too, so no process outlives the call; and the child ends with the
+// calling thread (end_with_parent), so none outlives this process either when it is killed.
 HostProcessResult host_process_run(const std::vector<std::string>& argv, const HostProcessOptions& options = {});

@@ -120,7 +120,7 @@ bool png_encode_rgb(const uint8_t* rgb, uint32_t width, uint32_t height, std::ve
 }
 
 bool png_write_rgb(const std::filesystem::path& path, const uint8_t* rgb, uint32_t width,
-                   uint32_t height, std::string* error)
+                   uint32_t height, std::string* error, HostLinks links)
 {
     std::vector<uint8_t> file;
     if (!png_encode_rgb(rgb, width, height, file)) {
@@ -133,5 +133,5 @@ bool png_write_rgb(const std::filesystem::path& path, const uint8_t* rgb, uint32
         }
         return false;
     }
-    return host_write_file_atomic(path, file.data(), file.size(), error);
+    return host_write_file_atomic(path, file.data(), file.size(), error, links);
 }

@@ -15,10 +15,6 @@
 #include "runtime/gpu/gpu.h"
 // psx_netplay_active: whether a netplay session runs (no read-backs during one).
 #include "runtime/core/netplay_active.h"
-// host_osd_needs_present, host_osd_image, host_osd_volume_image, host_osd_present_done.
-#include "runtime/sio/host_osd.h"
-// psx_rewind_overlay_image, psx_rewind_slide, psx_savestate_menu_overlay_image.
-#include "runtime/sio/host_input_services.h"
 #include "runtime/render/ws_render_services.h"
 
 // The host frame counter; its low 32 bits stamp the coherence and present records.
@@ -28,6 +24,9 @@ extern uint64_t s_frame_count;
 // 0 when no screenshot is pending (or the buffer is null or empty); else copies the pending
 // path into the buffer (cut to size - 1 characters), clears the request and returns 1.
 int present_shot_take(char* buffer, int size);
+// 1 while a screenshot waits for the next present (which then shows the frame even when
+// nothing in it changed).
+int present_shot_pending();
 // The taken screenshot was written (1) or not (0).
 void present_shot_done(int ok);
 // 1 while the driver's vertical sync paces presentation (a skipped present would then

@@ -1,4 +1,4 @@
-// Module state and routines shared by the OpenGL back end's sources: the context,
+// The state and routines shared by the OpenGL back end's sources: the context,
 // programs and targets (gpu_gl_renderer.cpp), the primitive batches and PS1 blending
 // (gpu_gl_batches.cpp), the coherence of the two VRAM copies (gpu_gl_coherence.cpp), the
 // wide targets (gpu_gl_wide.cpp), presentation (gpu_gl_present.cpp), frame blending and
@@ -23,34 +23,7 @@ inline constexpr int kVramHeight = 512;
 using GlProcLookup = void* (*)(const char* name);
 extern GlProcLookup g_proc_lookup;
 
-// ---- Context and drawing state ------------------------------------------------------
-extern SDL_Window* s_win;
-extern void* s_ctx;
-extern int s_raster_ok;       // the whole pipeline is built
-extern int s_swap_interval;   // applied at context creation (negative: adaptive)
-extern int s_req_scale;       // requested internal scale, used at the next creation
-extern int s_scale;           // effective internal scale S
-extern uint16_t* s_vram;      // the CPU-visible VRAM
-extern int s_semi_en, s_semi_mode;
-extern int s_mask_set, s_mask_check;
-extern int s_tw_mask_x, s_tw_mask_y, s_tw_off_x, s_tw_off_y;
-extern int s_mod_r, s_mod_g, s_mod_b, s_mod_raw;
-extern int s_tex_filter;
-extern int s_area_x1, s_area_y1, s_area_x2, s_area_y2;
-extern float s_pc_x[3], s_pc_y[3];
-extern int s_pc_valid;
-extern float s_pq[3];
-extern int s_pq_valid;
-
-// ---- GPU objects --------------------------------------------------------------------
-extern unsigned s_hr_tex, s_hr_rb, s_hr_fbo;     // VRAM at scale S, mask in alpha and stencil
-extern unsigned s_raw_tex, s_raw_fbo;            // VRAM at scale 1 as raw 16-bit words
-extern unsigned s_up_tex;                        // CPU writes as RGBA8, source of the upload blit
-extern unsigned s_scratch_tex, s_scratch_fbo;    // copy source for copies and stencil rebuilds
-extern unsigned s_geo_vao, s_geo_vbo, s_tex_vao, s_tex_vbo, s_blit_vao, s_blit_vbo;
-extern unsigned s_empty_vao;                     // attribute-less full-screen triangles
-extern uint8_t* s_conv;                          // 1024 x 512 x 4 bytes of conversion room
-
+// ---- Shared types ---------------------------------------------------------------------
 // Uniform locations of the x mapping that both drawing programs share.
 struct WideUniforms {
     int shift = -1, xoff = -1, xhalf = -1, xscale = -1, xcenter = -1;
@@ -90,14 +63,101 @@ struct InterpProgram {
     int prev = -1, curr = -1, alpha = -1, blend_mode = -1, uv_rect = -1;
     ScanlineUniforms scanline;
 };
-extern GeoProgram s_geo_prog;
-extern TexProgram s_tex_prog;
-extern BlitProgram s_blit_prog;
-extern PackProgram s_pack_prog;
-extern StencilProgram s_stencil_prog;
-extern PresentProgram s_present_prog;
-extern InterpProgram s_interp_prog;
 
+struct Rect {
+    int x0, y0, x1, y1;  // inclusive
+};
+inline constexpr int kMaxUploadRects = 16;
+inline constexpr int kWideSlots = 4;
+
+// ---- Renderer state ------------------------------------------------------------------
+// What several of the back end's sources read and write, in one record: g_state, defined
+// in gpu_gl_renderer.cpp, its members grouped by the source that keeps them. State that
+// only one source uses stays file-local in that source.
+struct RendererState {
+    // Context and drawing state (gpu_gl_renderer.cpp).
+    SDL_Window* s_win = nullptr;
+    void* s_ctx = nullptr;
+    int s_raster_ok = 0;       // the whole pipeline is built
+    int s_swap_interval = 1;   // applied at context creation (negative: adaptive)
+    int s_req_scale = 1;       // requested internal scale, used at the next creation
+    int s_scale = 1;           // effective internal scale S
+    uint16_t* s_vram = nullptr;  // the CPU-visible VRAM
+    int s_semi_en = 0, s_semi_mode = 0;
+    int s_mask_set = 0, s_mask_check = 0;
+    int s_tw_mask_x = 0, s_tw_mask_y = 0, s_tw_off_x = 0, s_tw_off_y = 0;
+    int s_mod_r = 128, s_mod_g = 128, s_mod_b = 128, s_mod_raw = 0;
+    int s_tex_filter = 0;
+    int s_area_x1 = 0, s_area_y1 = 0, s_area_x2 = kVramWidth - 1, s_area_y2 = kVramHeight - 1;
+    float s_pc_x[3] = {}, s_pc_y[3] = {};
+    int s_pc_valid = 0;
+    float s_pq[3] = {};
+    int s_pq_valid = 0;
+
+    // GPU objects (gpu_gl_renderer.cpp).
+    unsigned s_hr_tex = 0, s_hr_fbo = 0;      // VRAM at scale S, mask in alpha and stencil
+    unsigned s_raw_tex = 0, s_raw_fbo = 0;    // VRAM at scale 1 as raw 16-bit words
+    unsigned s_up_tex = 0;                    // CPU writes as RGBA8, source of the upload blit
+    unsigned s_scratch_tex = 0, s_scratch_fbo = 0;  // copy source for copies and stencil rebuilds
+    unsigned s_geo_vao = 0, s_geo_vbo = 0, s_tex_vao = 0, s_tex_vbo = 0, s_blit_vao = 0, s_blit_vbo = 0;
+    unsigned s_empty_vao = 0;                 // attribute-less full-screen triangles
+    uint8_t* s_conv = nullptr;                // 1024 x 512 x 4 bytes of conversion room
+    GeoProgram s_geo_prog;
+    TexProgram s_tex_prog;
+    BlitProgram s_blit_prog;
+    PackProgram s_pack_prog;
+    PresentProgram s_present_prog;
+    InterpProgram s_interp_prog;
+
+    // Primitive batches (gpu_gl_batches.cpp).
+    int s_stencil_valid = 1;
+    uint64_t s_batch_reason[7] = {};
+    uint64_t s_batch_total = 0;
+    uint64_t s_scene_prims = 0, s_scene_prims_tex = 0;
+    uint64_t s_bdg_prims = 0;  // primitives and lines marked since the last present
+
+    // Coherence (gpu_gl_coherence.cpp).
+    int s_cpu_auth_dual = 0;
+    int s_gpu_dirty = 0;
+    Rect s_up_rects[kMaxUploadRects] = {};
+    int s_up_nrects = 0;
+    Rect s_pack_dirty = {};
+    int s_pack_dirty_valid = 0;
+    uint64_t s_present_dirty[32] = {};
+    uint64_t s_probe_dirty_marks = 0;
+    // Upload diagnostics: flushes, rectangles, pixels, and ticks converting, uploading and
+    // blitting; gathered only while PSX_RUNTIME_PERF_DIAG is on.
+    uint64_t s_rt_up_diag[6] = {};
+
+    // Wide targets (gpu_gl_wide.cpp).
+    int g_wide_w = 0;            // wide width W in native pixels; 0 = native-wide off
+    int g_wide_off = 0;          // margin M on each side
+    unsigned g_wide_cur = 0;     // current wide target, 0 = none
+    int g_wide_cur_base = 0;     // base (VRAM x) of the display buffer it belongs to
+    unsigned s_wide_fbo[kWideSlots] = {}, s_wide_tex[kWideSlots] = {};
+    int s_wide_fast = 1;         // fast centre mode
+    int s_ws_ablate = 0;         // diagnostic switch 0-3
+    int s_bd_gate = 0;           // backdrop kind of the batch being drawn into the wide target
+    int s_wide_suppress = 0;     // no wide pass for untextured flushes (full-width rectangles)
+    uint64_t s_bdg_applied = 0;  // batches drawn with a backdrop stretch since the last present
+    uint64_t s_cw_fbo_creates = 0;
+
+    // Presentation (gpu_gl_present.cpp).
+    unsigned s_present_tex = 0, s_present_vao = 0;
+    int s_present_w = 0, s_present_h = 0;   // size of the CPU-frame texture, 0 = none yet
+    int s_last_present_path = -1;           // -1 none
+    int s_force_present_remaining = 0;      // presents still forced
+    int s_hold_kind = 0;                    // 0 none, 1 window capture, 2 native capture
+    int s_hold_tw = 0, s_hold_th = 0;
+    int s_aspect_num = 4, s_aspect_den = 3;
+
+    // Swap with the on-screen overlays (gpu_gl_swap.cpp).
+    unsigned s_osd_tex = 0;
+    int s_osd_tw = 0, s_osd_th = 0;
+};
+extern RendererState g_state;
+
+// ---- Context, programs and targets (gpu_gl_renderer.cpp) ------------------------------
 // Builders of card objects. make_texture: nearest filtering, clamp-to-edge, no data.
 // make_fbo reports an incomplete framebuffer and answers false.
 unsigned make_texture(int internal_format, int width, int height, unsigned format, unsigned type);
@@ -151,16 +211,6 @@ enum BatchReason : int {
     kReasonFull = 6,
 };
 
-extern int s_tb_n, s_tb_semi, s_tb_mask, s_tb_filter, s_tb_gate;
-extern int s_tb_twin[4];
-extern int s_fb_n, s_fb_semi, s_fb_mask;
-extern int s_stencil_valid;
-extern uint64_t s_batch_reason[7];
-extern uint64_t s_batch_total, s_cw_batches;
-extern double s_cw_flush_ms;
-extern int s_cw_flush_depth;
-extern uint64_t s_scene_prims, s_scene_prims_tex;
-extern uint64_t s_bdg_prims;   // primitives and lines marked since the last present
 
 void flush_flat_batch();
 void flush_tex_batch();
@@ -181,26 +231,8 @@ void restore_default_state();
 void reset_batches();
 
 // ---- Coherence (gpu_gl_coherence.cpp) -------------------------------------------------
-struct Rect {
-    int x0, y0, x1, y1;  // inclusive
-};
-inline constexpr int kMaxUploadRects = 16;
 inline constexpr int kCohRingSize = 65536;
 
-extern int s_cpu_auth_dual;
-extern int s_gpu_dirty;
-extern Rect s_up_rects[kMaxUploadRects];
-extern int s_up_nrects;
-extern Rect s_pack_dirty;
-extern int s_pack_dirty_valid;
-extern int s_depth24_skip_up;
-extern Rect s_d24_skip_fb;
-extern int s_d24_skip_fb_valid;
-extern uint64_t s_present_dirty[32];
-extern uint64_t s_probe_dirty_marks;
-// Upload diagnostics: flushes, rectangles, pixels, and ticks converting, uploading and
-// blitting; gathered only while PSX_RUNTIME_PERF_DIAG is on.
-extern uint64_t s_rt_up_diag[6];
 
 enum CohKind : uint8_t {
     kCohUpload = 1,
@@ -246,25 +278,11 @@ void reset_present_state();
 void reset_depth24_state();
 
 // ---- Wide targets (gpu_gl_wide.cpp) -------------------------------------------------
-inline constexpr int kWideSlots = 4;
-extern int g_wide_w;            // wide width W in native pixels; 0 = native-wide off
-extern int g_wide_off;          // margin M on each side
-extern unsigned g_wide_cur;     // current wide target, 0 = none
-extern int g_wide_cur_base;     // base (VRAM x) of the display buffer it belongs to
-extern int s_wide_base[kWideSlots];
-extern unsigned s_wide_fbo[kWideSlots], s_wide_tex[kWideSlots], s_wide_rb[kWideSlots];
-extern int s_wide_fast;         // fast centre mode (initially 1)
-extern int s_ws_ablate;         // diagnostic switch 0-3
-extern int s_bd_gate;           // backdrop kind of the batch being drawn into the wide target
-extern int s_wide_suppress;     // no wide pass for untextured flushes (full-width rectangles)
-extern uint64_t s_bdg_applied;  // batches drawn with a backdrop stretch since the last present
-extern uint64_t s_cw_fbo_creates, s_cw_wide_cfgs, s_cw_wide_sets, s_cw_wide_clears;
-extern double s_cw_wide_ms;
 
 // Inner (canonical display) width W - 2M.
 inline int wide_inner_width()
 {
-    return g_wide_w - 2 * g_wide_off;
+    return g_state.g_wide_w - 2 * g_state.g_wide_off;
 }
 // The target of a base, created in the first free slot when it has none; 0 when native-wide
 // is off, all four slots are taken or the target cannot be made.
@@ -287,16 +305,6 @@ void wide_set_bd_scale(int loc_xscale, int loc_xcenter);
 void wide_blit_center(unsigned fbo, int base);
 
 // ---- Presentation (gpu_gl_present.cpp) ---------------------------------------------------
-extern unsigned s_present_tex, s_present_vao;
-extern int s_present_w, s_present_h;      // size of the CPU-frame texture, 0 = none yet
-extern int s_last_present_path;           // -1 none
-extern int s_force_present_remaining;     // presents still forced
-extern int s_hold_kind;                   // 0 none, 1 window capture, 2 native capture
-extern unsigned s_hold_tex, s_hold_fbo, s_bezel_tex;
-extern int s_hold_tw, s_hold_th;
-extern int s_aspect_num, s_aspect_den;
-extern int s_scanline_on;
-extern float s_scanline_strength;
 
 // A rectangle of the window (y from the bottom, as GL counts).
 struct WinRect {
@@ -329,7 +337,6 @@ void forget_present_objects();
 
 // ---- Frame blending and read-outs (gpu_gl_interp.cpp) --------------------------------------
 inline constexpr int kInterpTextures = 2;
-extern unsigned s_interp_tex[kInterpTextures];
 // The counter the blending loop paces itself with, and its sleep; tests swap them.
 struct InterpClock {
     uint64_t (*counter)();
@@ -350,8 +357,6 @@ void forget_interp_objects();
 void gl_perf_present_enter();
 
 // ---- Swap, overlays and screenshots (gpu_gl_swap.cpp) ---------------------------------------
-extern unsigned s_osd_tex;
-extern int s_osd_tw, s_osd_th;
 void gl_swap_with_osd();
 void gl_draw_osd_image(const uint32_t* pixels, int image_w, int image_h, int target_w, int target_h,
                        int target_x, int target_y, int window_w, int window_h);

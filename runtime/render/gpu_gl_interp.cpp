@@ -32,9 +32,9 @@ int g_bdg_cur = 0, g_bdg_base = 0, g_bdg_w = 0, g_bdg_off = 0;
 
 namespace gl {
 
-unsigned s_interp_tex[kInterpTextures] = {};
-
 namespace {
+
+unsigned s_interp_tex[kInterpTextures] = {};
 
 uint64_t sdl_counter()
 {
@@ -109,7 +109,7 @@ void draw_blended(float alpha)
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     }
-    const InterpProgram& p = s_interp_prog;
+    const InterpProgram& p = g_state.s_interp_prog;
     glUseProgram(p.id);
     glUniform1i(p.prev, 0);
     glUniform1i(p.curr, 1);
@@ -117,7 +117,7 @@ void draw_blended(float alpha)
     glUniform1i(p.blend_mode, s_interp_blend_mode);
     glUniform4f(p.uv_rect, 0.0f, 0.0f, 1.0f, 1.0f);
     present_set_scanline(p.scanline, float(s_interp_h), float(s_interp_h), float(fit.h));
-    glBindVertexArray(s_present_vao);
+    glBindVertexArray(g_state.s_present_vao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
     glUseProgram(0);
@@ -155,7 +155,7 @@ void cadence_message(uint64_t now, uint64_t frequency)
 
 bool interp_active()
 {
-    return s_ctx && s_interp_enabled && !s_interp_suspended;
+    return g_state.s_ctx && s_interp_enabled && !s_interp_suspended;
 }
 
 void interp_cancel()
@@ -184,7 +184,7 @@ void forget_interp_objects()
 
 void interp_capture(unsigned fbo, int x, int y, int w, int h, int smooth, int force_4_3, int path)
 {
-    const int s = s_scale;
+    const int s = g_state.s_scale;
     const int cw = w * s, ch = h * s;
     if (cw != s_interp_w || ch != s_interp_h || path != s_interp_source_path ||
         (force_4_3 != 0) != (s_interp_force_4_3 != 0)) {
@@ -237,16 +237,16 @@ void interp_present_source_interval()
 
 void gl_perf_present_enter()
 {
-    g_bdg_applied = int(s_bdg_applied);
-    s_bdg_applied = 0;
-    g_bdg_prims = int(s_bdg_prims);
-    s_bdg_prims = 0;
+    g_bdg_applied = int(g_state.s_bdg_applied);
+    g_state.s_bdg_applied = 0;
+    g_bdg_prims = int(g_state.s_bdg_prims);
+    g_state.s_bdg_prims = 0;
     g_bdg_clearx = s_bdg_clearx;
     s_bdg_clearx = -999999;
-    g_bdg_cur = g_wide_cur != 0;
-    g_bdg_base = g_wide_cur_base;
-    g_bdg_w = g_wide_w;
-    g_bdg_off = g_wide_off;
+    g_bdg_cur = g_state.g_wide_cur != 0;
+    g_bdg_base = g_state.g_wide_cur_base;
+    g_bdg_w = g_state.g_wide_w;
+    g_bdg_off = g_state.g_wide_off;
     psx_ws_dbg_gate_frame_snapshot();
 }
 
@@ -259,7 +259,7 @@ void read_native(int x, int y, int w, int h, uint16_t* out, int kind)
     grow_pack_region(x, y, x + w - 1, y + h - 1);
     pack_flush();
     coh_record(kind, x, y, x + w - 1, y + h - 1);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, s_raw_fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g_state.s_raw_fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 2);
     glReadPixels(x, y, w, h, GL_RED_INTEGER, GL_UNSIGNED_SHORT, out);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -332,19 +332,20 @@ void gl_renderer_runtime_diag(GlRuntimeDiag* out)
 {
     if (!out)
         return;
-    out->upload_flushes = s_rt_up_diag[0];
-    out->upload_rects = s_rt_up_diag[1];
-    out->upload_pixels = s_rt_up_diag[2];
-    out->convert_ticks = s_rt_up_diag[3];
-    out->upload_ticks = s_rt_up_diag[4];
-    out->blit_ticks = s_rt_up_diag[5];
+    out->upload_flushes = g_state.s_rt_up_diag[0];
+    out->upload_rects = g_state.s_rt_up_diag[1];
+    out->upload_pixels = g_state.s_rt_up_diag[2];
+    out->convert_ticks = g_state.s_rt_up_diag[3];
+    out->upload_ticks = g_state.s_rt_up_diag[4];
+    out->blit_ticks = g_state.s_rt_up_diag[5];
 }
 
 uint64_t gl_renderer_perf_prim_split(double* textured_fraction)
 {
+    const uint64_t prims = g_state.s_scene_prims;
     if (textured_fraction)
-        *textured_fraction = s_scene_prims ? double(s_scene_prims_tex) / double(s_scene_prims) : 0.0;
-    return s_scene_prims;
+        *textured_fraction = prims ? double(g_state.s_scene_prims_tex) / double(prims) : 0.0;
+    return prims;
 }
 
 int gl_renderer_perf_aggregate(int /*filter*/, void* record, size_t size)
@@ -357,13 +358,13 @@ int gl_renderer_perf_aggregate(int /*filter*/, void* record, size_t size)
 void gl_renderer_diag(int* gpu_dirty, GlUploadSummary* uploads, GlPackSummary* pack)
 {
     if (gpu_dirty)
-        *gpu_dirty = s_gpu_dirty;
+        *gpu_dirty = g_state.s_gpu_dirty;
     if (uploads) {
-        *uploads = GlUploadSummary{s_up_nrects, 0, 0, 0, 0};
-        if (s_up_nrects) {
-            Rect box = s_up_rects[0];
-            for (int i = 1; i < s_up_nrects; ++i) {
-                const Rect& r = s_up_rects[i];
+        *uploads = GlUploadSummary{g_state.s_up_nrects, 0, 0, 0, 0};
+        if (g_state.s_up_nrects) {
+            Rect box = g_state.s_up_rects[0];
+            for (int i = 1; i < g_state.s_up_nrects; ++i) {
+                const Rect& r = g_state.s_up_rects[i];
                 box = Rect{std::min(box.x0, r.x0), std::min(box.y0, r.y0), std::max(box.x1, r.x1),
                            std::max(box.y1, r.y1)};
             }
@@ -374,15 +375,16 @@ void gl_renderer_diag(int* gpu_dirty, GlUploadSummary* uploads, GlPackSummary* p
         }
     }
     if (pack) {
-        const Rect& p = s_pack_dirty;
-        *pack = s_pack_dirty_valid ? GlPackSummary{1, p.x0, p.y0, p.x1, p.y1} : GlPackSummary{0, 0, 0, 0, 0};
+        const Rect& p = g_state.s_pack_dirty;
+        *pack = g_state.s_pack_dirty_valid ? GlPackSummary{1, p.x0, p.y0, p.x1, p.y1}
+                                           : GlPackSummary{0, 0, 0, 0, 0};
     }
 }
 
 int gl_renderer_fbo_peek(int x, int y, int w, int h, uint16_t* out)
 {
-    if (!s_raster_ok || !s_ctx || !out || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > kVramWidth ||
-        y + h > kVramHeight)
+    if (!g_state.s_raster_ok || !g_state.s_ctx || !out || x < 0 || y < 0 || w <= 0 || h <= 0 ||
+        x + w > kVramWidth || y + h > kVramHeight)
         return 0;
     read_native(x, y, w, h, out, kCohPeek);
     return 1;
@@ -390,7 +392,7 @@ int gl_renderer_fbo_peek(int x, int y, int w, int h, uint16_t* out)
 
 int gl_renderer_vram_diff(uint32_t* count, int32_t box[4], int32_t positions[16], uint32_t values[8])
 {
-    if (!s_raster_ok || !s_ctx || !s_vram)
+    if (!g_state.s_raster_ok || !g_state.s_ctx || !g_state.s_vram)
         return 0;
     std::unique_ptr<uint16_t[]> card(new (std::nothrow) uint16_t[size_t(kVramWidth) * kVramHeight]);
     if (!card)
@@ -400,7 +402,7 @@ int gl_renderer_vram_diff(uint32_t* count, int32_t box[4], int32_t positions[16]
     int32_t b[4] = {kVramWidth, kVramHeight, -1, -1};
     int samples = 0;
     for (int y = 0; y < kVramHeight; ++y) {
-        const uint16_t* cpu = s_vram + size_t(y) * kVramWidth;
+        const uint16_t* cpu = g_state.s_vram + size_t(y) * kVramWidth;
         const uint16_t* gpu = card.get() + size_t(y) * kVramWidth;
         for (int x = 0; x < kVramWidth; ++x) {
             if (cpu[x] == gpu[x])

@@ -19,41 +19,13 @@
 
 namespace gl {
 
-SDL_Window* s_win = nullptr;
-void* s_ctx = nullptr;
-int s_raster_ok = 0;
-int s_swap_interval = 1;
-int s_req_scale = 1;
-int s_scale = 1;
-uint16_t* s_vram = nullptr;
-int s_semi_en = 0, s_semi_mode = 0;
-int s_mask_set = 0, s_mask_check = 0;
-int s_tw_mask_x = 0, s_tw_mask_y = 0, s_tw_off_x = 0, s_tw_off_y = 0;
-int s_mod_r = 128, s_mod_g = 128, s_mod_b = 128, s_mod_raw = 0;
-int s_tex_filter = 0;
-int s_area_x1 = 0, s_area_y1 = 0, s_area_x2 = kVramWidth - 1, s_area_y2 = kVramHeight - 1;
-float s_pc_x[3] = {}, s_pc_y[3] = {};
-int s_pc_valid = 0;
-float s_pq[3] = {};
-int s_pq_valid = 0;
-
-unsigned s_hr_tex = 0, s_hr_rb = 0, s_hr_fbo = 0;
-unsigned s_raw_tex = 0, s_raw_fbo = 0;
-unsigned s_up_tex = 0;
-unsigned s_scratch_tex = 0, s_scratch_fbo = 0;
-unsigned s_geo_vao = 0, s_geo_vbo = 0, s_tex_vao = 0, s_tex_vbo = 0, s_blit_vao = 0, s_blit_vbo = 0;
-unsigned s_empty_vao = 0;
-uint8_t* s_conv = nullptr;
-
-GeoProgram s_geo_prog;
-TexProgram s_tex_prog;
-BlitProgram s_blit_prog;
-PackProgram s_pack_prog;
-StencilProgram s_stencil_prog;
-PresentProgram s_present_prog;
-InterpProgram s_interp_prog;
+// The one renderer state; every source of the back end reaches it through the header.
+RendererState g_state;
 
 namespace {
+
+unsigned s_hr_rb = 0;
+StencilProgram s_stencil_prog;
 
 constexpr int kInfoLogBytes = 1024;
 
@@ -173,17 +145,17 @@ ScanlineUniforms scanline_uniforms(GLuint program)
 // blending program with its capture textures.
 bool build_presentation()
 {
-    s_present_tex = 0;
-    glGenTextures(1, &s_present_tex);
-    glBindTexture(GL_TEXTURE_2D, s_present_tex);
+    g_state.s_present_tex = 0;
+    glGenTextures(1, &g_state.s_present_tex);
+    glBindTexture(GL_TEXTURE_2D, g_state.s_present_tex);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindTexture(GL_TEXTURE_2D, 0);
-    glGenVertexArrays(1, &s_present_vao);
+    glGenVertexArrays(1, &g_state.s_present_vao);
     interp_create_textures();
-    PresentProgram& p = s_present_prog;
+    PresentProgram& p = g_state.s_present_prog;
     p.id = build_program_ex(shaders::kPresentVertex, shaders::kPresentFragment, false);
-    InterpProgram& b = s_interp_prog;
+    InterpProgram& b = g_state.s_interp_prog;
     b.id = build_program_ex(shaders::kPresentVertex, shaders::kInterpFragment, false);
     if (!p.id || !b.id)
         return false;
@@ -204,28 +176,29 @@ bool build_presentation()
 
 bool build_drawing_programs()
 {
-    s_geo_prog.id = build_program_ex(shaders::kGeoVertex, shaders::kGeoFragment, false);
-    s_tex_prog.id = build_program_ex(shaders::kTexVertex, shaders::kTexFragment, true);
-    s_blit_prog.id = build_program_ex(shaders::kBlitVertex, shaders::kBlitFragment, false);
-    s_pack_prog.id = build_program_ex(shaders::kFullScreenVertex, shaders::kPackFragment, false);
+    g_state.s_geo_prog.id = build_program_ex(shaders::kGeoVertex, shaders::kGeoFragment, false);
+    g_state.s_tex_prog.id = build_program_ex(shaders::kTexVertex, shaders::kTexFragment, true);
+    g_state.s_blit_prog.id = build_program_ex(shaders::kBlitVertex, shaders::kBlitFragment, false);
+    g_state.s_pack_prog.id = build_program_ex(shaders::kFullScreenVertex, shaders::kPackFragment, false);
     s_stencil_prog.id = build_program_ex(shaders::kFullScreenVertex, shaders::kStencilFragment, false);
-    return s_geo_prog.id && s_tex_prog.id && s_blit_prog.id && s_pack_prog.id && s_stencil_prog.id;
+    return g_state.s_geo_prog.id && g_state.s_tex_prog.id && g_state.s_blit_prog.id && g_state.s_pack_prog.id &&
+           s_stencil_prog.id;
 }
 
 bool build_targets()
 {
-    const int s = s_scale;
-    s_conv = static_cast<uint8_t*>(std::malloc(size_t(kVramWidth) * kVramHeight * 4));
-    if (!s_conv)
+    const int s = g_state.s_scale;
+    g_state.s_conv = static_cast<uint8_t*>(std::malloc(size_t(kVramWidth) * kVramHeight * 4));
+    if (!g_state.s_conv)
         return false;
-    s_hr_tex = make_texture(GL_RGBA8, kVramWidth * s, kVramHeight * s, GL_RGBA, GL_UNSIGNED_BYTE);
-    s_scratch_tex = make_texture(GL_RGBA8, kVramWidth * s, kVramHeight * s, GL_RGBA, GL_UNSIGNED_BYTE);
-    s_up_tex = make_texture(GL_RGBA8, kVramWidth, kVramHeight, GL_RGBA, GL_UNSIGNED_BYTE);
-    s_raw_tex = make_texture(GL_R16UI, kVramWidth, kVramHeight, GL_RED_INTEGER, GL_UNSIGNED_SHORT);
+    g_state.s_hr_tex = make_texture(GL_RGBA8, kVramWidth * s, kVramHeight * s, GL_RGBA, GL_UNSIGNED_BYTE);
+    g_state.s_scratch_tex = make_texture(GL_RGBA8, kVramWidth * s, kVramHeight * s, GL_RGBA, GL_UNSIGNED_BYTE);
+    g_state.s_up_tex = make_texture(GL_RGBA8, kVramWidth, kVramHeight, GL_RGBA, GL_UNSIGNED_BYTE);
+    g_state.s_raw_tex = make_texture(GL_R16UI, kVramWidth, kVramHeight, GL_RED_INTEGER, GL_UNSIGNED_SHORT);
     const uint32_t zero = 0;
-    glBindTexture(GL_TEXTURE_2D, s_up_tex);
+    glBindTexture(GL_TEXTURE_2D, g_state.s_up_tex);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &zero);
-    glBindTexture(GL_TEXTURE_2D, s_raw_tex);
+    glBindTexture(GL_TEXTURE_2D, g_state.s_raw_tex);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RED_INTEGER, GL_UNSIGNED_SHORT, &zero);
     glBindTexture(GL_TEXTURE_2D, 0);
     glFinish();
@@ -233,14 +206,15 @@ bool build_targets()
     glBindRenderbuffer(GL_RENDERBUFFER, s_hr_rb);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kVramWidth * s, kVramHeight * s);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    return make_fbo(&s_hr_fbo, s_hr_tex, s_hr_rb) && make_fbo(&s_raw_fbo, s_raw_tex, 0) &&
-           make_fbo(&s_scratch_fbo, s_scratch_tex, 0);
+    return make_fbo(&g_state.s_hr_fbo, g_state.s_hr_tex, s_hr_rb) &&
+           make_fbo(&g_state.s_raw_fbo, g_state.s_raw_tex, 0) &&
+           make_fbo(&g_state.s_scratch_fbo, g_state.s_scratch_tex, 0);
 }
 
 void look_up_uniforms()
 {
-    s_geo_prog.wide = wide_uniforms(s_geo_prog.id);
-    TexProgram& t = s_tex_prog;
+    g_state.s_geo_prog.wide = wide_uniforms(g_state.s_geo_prog.id);
+    TexProgram& t = g_state.s_tex_prog;
     t.wide = wide_uniforms(t.id);
     t.vram = glGetUniformLocation(t.id, "u_vram");
     t.semipass = glGetUniformLocation(t.id, "u_semipass");
@@ -248,15 +222,15 @@ void look_up_uniforms()
     t.twin = glGetUniformLocation(t.id, "u_twin");
     t.maskset = glGetUniformLocation(t.id, "u_maskset");
     t.filter = glGetUniformLocation(t.id, "u_filter");
-    BlitProgram& b = s_blit_prog;
+    BlitProgram& b = g_state.s_blit_prog;
     b.shift = glGetUniformLocation(b.id, "u_shift");
     b.src = glGetUniformLocation(b.id, "u_src");
     b.stp_pass = glGetUniformLocation(b.id, "u_stp_pass");
     b.maskset = glGetUniformLocation(b.id, "u_maskset");
     b.src_div = glGetUniformLocation(b.id, "u_src_div");
     b.src_off = glGetUniformLocation(b.id, "u_src_off");
-    s_pack_prog.hr = glGetUniformLocation(s_pack_prog.id, "u_hr");
-    s_pack_prog.scale = glGetUniformLocation(s_pack_prog.id, "u_scale");
+    g_state.s_pack_prog.hr = glGetUniformLocation(g_state.s_pack_prog.id, "u_hr");
+    g_state.s_pack_prog.scale = glGetUniformLocation(g_state.s_pack_prog.id, "u_scale");
     s_stencil_prog.src = glGetUniformLocation(s_stencil_prog.id, "u_src");
     s_stencil_prog.src_off = glGetUniformLocation(s_stencil_prog.id, "u_src_off");
 }
@@ -271,17 +245,17 @@ void attribute(GLuint location, GLint components, GLsizei stride, size_t offset)
 
 void build_vertex_arrays()
 {
-    glGenVertexArrays(1, &s_geo_vao);
-    glGenBuffers(1, &s_geo_vbo);
-    glBindVertexArray(s_geo_vao);
-    glBindBuffer(GL_ARRAY_BUFFER, s_geo_vbo);
+    glGenVertexArrays(1, &g_state.s_geo_vao);
+    glGenBuffers(1, &g_state.s_geo_vbo);
+    glBindVertexArray(g_state.s_geo_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g_state.s_geo_vbo);
     attribute(0, 2, sizeof(GeoVertex), offsetof(GeoVertex, x));
     attribute(1, 4, sizeof(GeoVertex), offsetof(GeoVertex, r));
 
-    glGenVertexArrays(1, &s_tex_vao);
-    glGenBuffers(1, &s_tex_vbo);
-    glBindVertexArray(s_tex_vao);
-    glBindBuffer(GL_ARRAY_BUFFER, s_tex_vbo);
+    glGenVertexArrays(1, &g_state.s_tex_vao);
+    glGenBuffers(1, &g_state.s_tex_vbo);
+    glBindVertexArray(g_state.s_tex_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g_state.s_tex_vbo);
     attribute(0, 2, sizeof(TexVertex), offsetof(TexVertex, x));
     attribute(1, 2, sizeof(TexVertex), offsetof(TexVertex, u));
     attribute(2, 4, sizeof(TexVertex), offsetof(TexVertex, r));
@@ -293,55 +267,57 @@ void build_vertex_arrays()
     attribute(8, 1, sizeof(TexVertex), offsetof(TexVertex, semi));
     attribute(9, 1, sizeof(TexVertex), offsetof(TexVertex, q));
 
-    glGenVertexArrays(1, &s_blit_vao);
-    glGenBuffers(1, &s_blit_vbo);
-    glBindVertexArray(s_blit_vao);
-    glBindBuffer(GL_ARRAY_BUFFER, s_blit_vbo);
+    glGenVertexArrays(1, &g_state.s_blit_vao);
+    glGenBuffers(1, &g_state.s_blit_vbo);
+    glBindVertexArray(g_state.s_blit_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g_state.s_blit_vbo);
     attribute(0, 2, 2 * sizeof(float), 0);
 
-    glGenVertexArrays(1, &s_empty_vao);
+    glGenVertexArrays(1, &g_state.s_empty_vao);
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 float shift_for_scale()
 {
-    return 0.5f / float(s_scale) - 1.0f / 64.0f;
+    return 0.5f / float(g_state.s_scale) - 1.0f / 64.0f;
 }
 
 // Forgets every card object name and program (the context that held them is gone or
 // about to go).
 void forget_objects()
 {
-    s_hr_tex = s_hr_rb = s_hr_fbo = 0;
-    s_raw_tex = s_raw_fbo = 0;
-    s_up_tex = 0;
-    s_scratch_tex = s_scratch_fbo = 0;
-    s_geo_vao = s_geo_vbo = s_tex_vao = s_tex_vbo = s_blit_vao = s_blit_vbo = 0;
-    s_empty_vao = 0;
-    s_geo_prog = {};
-    s_tex_prog = {};
-    s_blit_prog = {};
-    s_pack_prog = {};
+    g_state.s_hr_tex = s_hr_rb = g_state.s_hr_fbo = 0;
+    g_state.s_raw_tex = g_state.s_raw_fbo = 0;
+    g_state.s_up_tex = 0;
+    g_state.s_scratch_tex = g_state.s_scratch_fbo = 0;
+    g_state.s_geo_vao = g_state.s_geo_vbo = 0;
+    g_state.s_tex_vao = g_state.s_tex_vbo = 0;
+    g_state.s_blit_vao = g_state.s_blit_vbo = 0;
+    g_state.s_empty_vao = 0;
+    g_state.s_geo_prog = {};
+    g_state.s_tex_prog = {};
+    g_state.s_blit_prog = {};
+    g_state.s_pack_prog = {};
     s_stencil_prog = {};
-    s_present_prog = {};
-    s_interp_prog = {};
+    g_state.s_present_prog = {};
+    g_state.s_interp_prog = {};
     forget_present_objects();
     forget_interp_objects();
     reset_wide_state();
-    s_osd_tex = 0;
-    s_osd_tw = s_osd_th = 0;
+    g_state.s_osd_tex = 0;
+    g_state.s_osd_tw = g_state.s_osd_th = 0;
 }
 
 // Any failure of the pipeline build: the context goes, and with it every object made so far.
 int pipeline_failed()
 {
     psx_log_info("GL pipeline init failed \u2014 falling back to software renderer");
-    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(s_ctx));
-    s_ctx = nullptr;
-    s_raster_ok = 0;
-    std::free(s_conv);
-    s_conv = nullptr;
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(g_state.s_ctx));
+    g_state.s_ctx = nullptr;
+    g_state.s_raster_ok = 0;
+    std::free(g_state.s_conv);
+    g_state.s_conv = nullptr;
     forget_objects();
     unload_functions();
     return 0;
@@ -350,15 +326,15 @@ int pipeline_failed()
 // The drawing state's start values, as the software renderer's init sets its own.
 void reset_drawing_state()
 {
-    s_semi_en = s_semi_mode = 0;
-    s_mask_set = s_mask_check = 0;
-    s_tw_mask_x = s_tw_mask_y = s_tw_off_x = s_tw_off_y = 0;
-    s_mod_r = s_mod_g = s_mod_b = 128;
-    s_mod_raw = 0;
-    s_tex_filter = 0;
-    s_area_x1 = s_area_y1 = 0;
-    s_area_x2 = kVramWidth - 1;
-    s_area_y2 = kVramHeight - 1;
+    g_state.s_semi_en = g_state.s_semi_mode = 0;
+    g_state.s_mask_set = g_state.s_mask_check = 0;
+    g_state.s_tw_mask_x = g_state.s_tw_mask_y = g_state.s_tw_off_x = g_state.s_tw_off_y = 0;
+    g_state.s_mod_r = g_state.s_mod_g = g_state.s_mod_b = 128;
+    g_state.s_mod_raw = 0;
+    g_state.s_tex_filter = 0;
+    g_state.s_area_x1 = g_state.s_area_y1 = 0;
+    g_state.s_area_x2 = kVramWidth - 1;
+    g_state.s_area_y2 = kVramHeight - 1;
 }
 
 } // namespace
@@ -381,14 +357,14 @@ void set_canonical_wide_uniforms(unsigned program, const WideUniforms& u)
 
 void rebuild_target_stencil(unsigned fbo, int width, int height)
 {
-    const int strip = kVramWidth * s_scale;  // the scratch texture's width
+    const int strip = kVramWidth * g_state.s_scale;  // the scratch texture's width
     glDisable(GL_BLEND);
     glActiveTexture(GL_TEXTURE0);
     for (int x0 = 0; x0 < width; x0 += strip) {
         const int w = std::min(strip, width - x0);
         glDisable(GL_SCISSOR_TEST);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s_scratch_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g_state.s_scratch_fbo);
         glBlitFramebuffer(x0, 0, x0 + w, height, 0, 0, w, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glViewport(0, 0, width, height);
@@ -402,10 +378,10 @@ void rebuild_target_stencil(unsigned fbo, int width, int height)
         glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
         glUseProgram(s_stencil_prog.id);
-        glBindTexture(GL_TEXTURE_2D, s_scratch_tex);
+        glBindTexture(GL_TEXTURE_2D, g_state.s_scratch_tex);
         glUniform1i(s_stencil_prog.src, 0);
         glUniform2i(s_stencil_prog.src_off, x0, 0);
-        glBindVertexArray(s_empty_vao);
+        glBindVertexArray(g_state.s_empty_vao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glDisable(GL_STENCIL_TEST);
@@ -425,91 +401,91 @@ void glb_init(uint16_t* vram)
     // The software renderer resets its drawing state here; this copy follows it, after
     // drawing what was issued under the old state.
     flush_batches();
-    s_vram = vram;
+    g_state.s_vram = vram;
     reset_drawing_state();
     sw_renderer_init(vram);
 }
 
 void glb_set_scale(int scale)
 {
-    s_req_scale = std::clamp(scale, 1, 4);
+    g_state.s_req_scale = std::clamp(scale, 1, 4);
     sw_renderer_set_scale(1);
 }
 
 int glb_scale()
 {
-    return s_scale;
+    return g_state.s_scale;
 }
 
 void glb_set_texture_filter(int on)
 {
-    s_tex_filter = on != 0;
+    g_state.s_tex_filter = on != 0;
     sw_set_texture_filter(on);
 }
 
 int glb_texture_filter()
 {
-    return s_tex_filter;
+    return g_state.s_tex_filter;
 }
 
 void glb_set_semi_transparency(int enabled, int mode)
 {
-    s_semi_en = enabled != 0;
-    s_semi_mode = mode & 3;
+    g_state.s_semi_en = enabled != 0;
+    g_state.s_semi_mode = mode & 3;
     sw_set_semi_transparency(enabled, mode);
 }
 
 void glb_set_texture_window(uint32_t word)
 {
-    s_tw_mask_x = int(word & 31);
-    s_tw_mask_y = int((word >> 5) & 31);
-    s_tw_off_x = int((word >> 10) & 31);
-    s_tw_off_y = int((word >> 15) & 31);
+    g_state.s_tw_mask_x = int(word & 31);
+    g_state.s_tw_mask_y = int((word >> 5) & 31);
+    g_state.s_tw_off_x = int((word >> 10) & 31);
+    g_state.s_tw_off_y = int((word >> 15) & 31);
     sw_set_texture_window(word);
 }
 
 void glb_set_color_modulation(int r, int g, int b, int raw)
 {
-    s_mod_r = r;
-    s_mod_g = g;
-    s_mod_b = b;
-    s_mod_raw = raw;
+    g_state.s_mod_r = r;
+    g_state.s_mod_g = g;
+    g_state.s_mod_b = b;
+    g_state.s_mod_raw = raw;
     sw_set_color_modulation(r, g, b, raw);
 }
 
 int glb_set_precise_triangle(int valid, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2,
                              int32_t y2)
 {
-    s_pc_valid = valid != 0;
-    if (s_pc_valid) {
+    g_state.s_pc_valid = valid != 0;
+    if (g_state.s_pc_valid) {
         const int32_t xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
         for (int i = 0; i < 3; ++i) {
-            s_pc_x[i] = float(xs[i]) / 65536.0f;
-            s_pc_y[i] = float(ys[i]) / 65536.0f;
+            g_state.s_pc_x[i] = float(xs[i]) / 65536.0f;
+            g_state.s_pc_y[i] = float(ys[i]) / 65536.0f;
         }
     }
     sw_set_precise_triangle(valid, x0, y0, x1, y1, x2, y2);
-    return s_pc_valid;
+    return g_state.s_pc_valid;
 }
 
 int glb_set_perspective_triangle(int valid, float q0, float q1, float q2)
 {
-    s_pq[0] = q0;
-    s_pq[1] = q1;
-    s_pq[2] = q2;
-    s_pq_valid = valid && q0 > 0.0f && q1 > 0.0f && q2 > 0.0f;
+    g_state.s_pq[0] = q0;
+    g_state.s_pq[1] = q1;
+    g_state.s_pq[2] = q2;
+    g_state.s_pq_valid = valid && q0 > 0.0f && q1 > 0.0f && q2 > 0.0f;
     sw_set_perspective_triangle(valid, q0, q1, q2);
-    return s_pq_valid;
+    return g_state.s_pq_valid;
 }
 
 void glb_set_draw_area(int x1, int y1, int x2, int y2)
 {
     flush_batches();
     // Clamped as the software renderer clamps it: the scissor is made from these values.
-    s_area_x1 = std::clamp(x1, 0, kVramWidth - 1);
-    s_area_y1 = std::clamp(y1, 0, kVramHeight - 1);
-    s_area_x2 = std::clamp(x2, 0, kVramWidth - 1);
-    s_area_y2 = std::clamp(y2, 0, kVramHeight - 1);
+    g_state.s_area_x1 = std::clamp(x1, 0, kVramWidth - 1);
+    g_state.s_area_y1 = std::clamp(y1, 0, kVramHeight - 1);
+    g_state.s_area_x2 = std::clamp(x2, 0, kVramWidth - 1);
+    g_state.s_area_y2 = std::clamp(y2, 0, kVramHeight - 1);
     sw_set_draw_area(x1, y1, x2, y2);
 }
 
@@ -531,8 +507,8 @@ namespace {
 
 int init_context(SDL_Window* window)
 {
-    s_present_w = s_present_h = 0;
-    s_win = window;
+    g_state.s_present_w = g_state.s_present_h = 0;
+    g_state.s_win = window;
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GLContext context = SDL_GL_CreateContext(window);
@@ -545,10 +521,10 @@ int init_context(SDL_Window* window)
         SDL_GL_DeleteContext(context);
         return 0;
     }
-    s_ctx = context;
-    if (SDL_GL_SetSwapInterval(s_swap_interval) != 0 && s_swap_interval < 0) {
+    g_state.s_ctx = context;
+    if (SDL_GL_SetSwapInterval(g_state.s_swap_interval) != 0 && g_state.s_swap_interval < 0) {
         SDL_GL_SetSwapInterval(1);
-        s_swap_interval = 1;
+        g_state.s_swap_interval = 1;
     }
 
     if (!load_base_functions())
@@ -563,20 +539,20 @@ int init_context(SDL_Window* window)
     load_optional_functions();
     if (!build_presentation())
         return pipeline_failed();
-    s_scale = s_req_scale;
+    g_state.s_scale = g_state.s_req_scale;
     if (!build_drawing_programs() || !build_targets())
         return pipeline_failed();
 
     look_up_uniforms();
-    set_canonical_wide_uniforms(s_geo_prog.id, s_geo_prog.wide);
-    set_canonical_wide_uniforms(s_tex_prog.id, s_tex_prog.wide);
-    glUseProgram(s_blit_prog.id);
-    glUniform1f(s_blit_prog.shift, shift_for_scale());
+    set_canonical_wide_uniforms(g_state.s_geo_prog.id, g_state.s_geo_prog.wide);
+    set_canonical_wide_uniforms(g_state.s_tex_prog.id, g_state.s_tex_prog.wide);
+    glUseProgram(g_state.s_blit_prog.id);
+    glUniform1f(g_state.s_blit_prog.shift, shift_for_scale());
     glUseProgram(0);
     build_vertex_arrays();
 
-    glBindFramebuffer(GL_FRAMEBUFFER, s_hr_fbo);
-    glViewport(0, 0, kVramWidth * s_scale, kVramHeight * s_scale);
+    glBindFramebuffer(GL_FRAMEBUFFER, g_state.s_hr_fbo);
+    glViewport(0, 0, kVramWidth * g_state.s_scale, kVramHeight * g_state.s_scale);
     glDisable(GL_SCISSOR_TEST);
     glStencilMask(0xFF);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
@@ -589,11 +565,13 @@ int init_context(SDL_Window* window)
     reset_present_state();
     reset_wide_state();
     interp_cancel();
-    s_raster_ok = 1;
-    if (s_cpu_auth_dual)
-        psx_log_info("GL GPU pipeline ready (dual-raster, internal scale %dx, SW@1x authority, no FBO readback)", s_scale);
+    g_state.s_raster_ok = 1;
+    if (g_state.s_cpu_auth_dual)
+        psx_log_info("GL GPU pipeline ready (dual-raster, internal scale %dx, SW@1x authority, no FBO readback)",
+                     g_state.s_scale);
     else
-        psx_log_info("GL GPU pipeline ready (internal scale %dx, mask-bit stencil, texture window, GPU copy/upload)", s_scale);
+        psx_log_info("GL GPU pipeline ready (internal scale %dx, mask-bit stencil, texture window, GPU copy/upload)",
+                     g_state.s_scale);
     return 1;
 }
 
@@ -601,18 +579,18 @@ int init_context(SDL_Window* window)
 
 void shutdown()
 {
-    if (s_ctx) {
+    if (g_state.s_ctx) {
         flush_batches();
         synchronise();
-        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(s_ctx));
-        s_ctx = nullptr;
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(g_state.s_ctx));
+        g_state.s_ctx = nullptr;
     }
     reset_batches();
-    std::free(s_conv);
-    s_conv = nullptr;
-    s_raster_ok = 0;
-    s_present_w = s_present_h = 0;
-    s_hold_kind = 0;
+    std::free(g_state.s_conv);
+    g_state.s_conv = nullptr;
+    g_state.s_raster_ok = 0;
+    g_state.s_present_w = g_state.s_present_h = 0;
+    g_state.s_hold_kind = 0;
     interp_cancel();
     reset_depth24_state();
     forget_objects();
@@ -625,7 +603,7 @@ using namespace gl;
 
 int gl_renderer_init_context(SDL_Window* window)
 {
-    if (s_ctx)
+    if (g_state.s_ctx)
         shutdown();
     return init_context(window);
 }
@@ -642,9 +620,9 @@ void gl_renderer_batch_diag(GlBatchDiag* out)
 {
     if (!out)
         return;
-    out->total = s_batch_total;
+    out->total = g_state.s_batch_total;
     for (int i = 0; i < 7; ++i)
-        out->reason[i] = s_batch_reason[i];
+        out->reason[i] = g_state.s_batch_reason[i];
 }
 
 // ---------------------------------------------------------------------------------------

@@ -19,9 +19,6 @@
 
 namespace gl {
 
-unsigned s_osd_tex = 0;
-int s_osd_tw = 0, s_osd_th = 0;
-
 namespace {
 
 constexpr int kShotPathBytes = 512;
@@ -52,7 +49,8 @@ bool write_screenshot(const char* path)
         std::memcpy(b, swap.get(), row);
     }
     std::string error;
-    if (!png_write_rgb(path, pixels.get(), uint32_t(w), uint32_t(h), &error)) {
+    // The debug server names the file, in its output folder: a link there is not followed.
+    if (!png_write_rgb(path, pixels.get(), uint32_t(w), uint32_t(h), &error, HostLinks::replace)) {
         psx_log_error("screenshot not written: %s", error.c_str());
         return false;
     }
@@ -90,17 +88,17 @@ void gl_draw_osd_image(const uint32_t* pixels, int image_w, int image_h, int tar
                        int target_x, int target_y, int window_w, int window_h)
 {
     if (!pixels || image_w <= 0 || image_h <= 0 || target_w <= 0 || target_h <= 0 || window_w <= 0 ||
-        window_h <= 0 || !s_present_prog.id)
+        window_h <= 0 || !g_state.s_present_prog.id)
         return;
     glActiveTexture(GL_TEXTURE0);
-    if (!s_osd_tex) {
-        glGenTextures(1, &s_osd_tex);
-        glBindTexture(GL_TEXTURE_2D, s_osd_tex);
+    if (!g_state.s_osd_tex) {
+        glGenTextures(1, &g_state.s_osd_tex);
+        glBindTexture(GL_TEXTURE_2D, g_state.s_osd_tex);
         set_nearest_clamp();
-        s_osd_tw = s_osd_th = 0;
+        g_state.s_osd_tw = g_state.s_osd_th = 0;
     }
-    glBindTexture(GL_TEXTURE_2D, s_osd_tex);
-    upload_bgra(pixels, image_w, image_h, s_osd_tw, s_osd_th);
+    glBindTexture(GL_TEXTURE_2D, g_state.s_osd_tex);
+    upload_bgra(pixels, image_w, image_h, g_state.s_osd_tw, g_state.s_osd_th);
     // What reaches past the window's right or bottom edge is squeezed into what remains.
     const int vis_w = std::min(target_w, window_w - target_x);
     const int vis_h = std::min(target_h, window_h - target_y);
@@ -121,16 +119,16 @@ void gl_draw_osd_image(const uint32_t* pixels, int image_w, int image_h, int tar
 void gl_swap_with_osd()
 {
     int W = 0, H = 0;
-    if (s_ctx)
+    if (g_state.s_ctx)
         drawable_size(&W, &H);
-    if (s_present_prog.id && s_ctx && W >= 1 && H >= 1)
+    if (g_state.s_present_prog.id && g_state.s_ctx && W >= 1 && H >= 1)
         draw_overlays(W, H);
     g_machine_hooks.host_osd_present_done();
     char path[kShotPathBytes];
     if (g_machine_hooks.present_shot_take(path, kShotPathBytes))
-        g_machine_hooks.present_shot_done(s_ctx && write_screenshot(path) ? 1 : 0);
-    if (s_win)
-        SDL_GL_SwapWindow(s_win);
+        g_machine_hooks.present_shot_done(g_state.s_ctx && write_screenshot(path) ? 1 : 0);
+    if (g_state.s_win)
+        SDL_GL_SwapWindow(g_state.s_win);
 }
 
 } // namespace gl

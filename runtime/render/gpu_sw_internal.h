@@ -17,15 +17,12 @@ extern int g_scale;
 extern uint16_t* g_hr;
 extern int g_hr_w, g_hr_h;
 extern int g_texture_filter;
-// Nonzero (the default): the texel paths built on SSSE3 run where the CPU has it. Tests and
-// benchmarks clear it with set_ssse3_allowed(false) to run the portable paths.
-extern int g_ssse3_allowed;
+// Allowed (the default): the texel paths built on SSSE3 run where the CPU has it. Tests and
+// benchmarks call set_ssse3_allowed(false) to run the portable paths.
 void set_ssse3_allowed(bool allowed);
-// The same for the texel paths built on AVX2 (cleared, the SSSE3 ones run where allowed).
-extern int g_avx2_allowed;
+// The same for the texel paths built on AVX2 (not allowed, the SSSE3 ones run where allowed).
 void set_avx2_allowed(bool allowed);
-// The same for those built on AVX-512 (cleared, the AVX2 ones run where allowed).
-extern int g_avx512_allowed;
+// The same for those built on AVX-512 (not allowed, the AVX2 ones run where allowed).
 void set_avx512_allowed(bool allowed);
 extern int g_semi_trans_enabled;
 extern int g_semi_trans_mode;

@@ -22,27 +22,56 @@
 #include "runtime/render/gpu_vram_dirty.h"
 #include "runtime/render/ws_render_services.h"
 
+namespace {
+
+// The vector texel paths the CPU has: 0 none, 1 SSSE3, 2 AVX2 as well, 3 AVX-512 (F, BW,
+// VL, with BMI2) as well. __builtin_cpu_init makes the answer valid even during static
+// construction.
+int cpu_texel_level()
+{
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("ssse3"))
+        return 0;
+    if (!__builtin_cpu_supports("avx2"))
+        return 1;
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                   __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2")
+               ? 3
+               : 2;
+}
+
+struct TexelLevel {
+    int cpu = cpu_texel_level();
+    bool ssse3 = true, avx2 = true, avx512 = true; // allowed
+    int level = cpu;                             // the paths that run, asked on every row
+
+    void update() { level = !ssse3 ? 0 : !avx2 ? std::min(cpu, 1) : !avx512 ? std::min(cpu, 2) : cpu; }
+};
+// Initialised before any drawing (a draw before it, during static construction, would
+// find level 0 and take the portable paths, which give the same pixels).
+TexelLevel s_texel;
+
+} // namespace
+
 namespace sw {
 int32_t g_uv_lim[4] = {0, 0, 255, 255};
-int g_ssse3_allowed = 1;
 
 void set_ssse3_allowed(bool allowed)
 {
-    g_ssse3_allowed = allowed ? 1 : 0;
+    s_texel.ssse3 = allowed;
+    s_texel.update();
 }
-
-int g_avx2_allowed = 1;
 
 void set_avx2_allowed(bool allowed)
 {
-    g_avx2_allowed = allowed ? 1 : 0;
+    s_texel.avx2 = allowed;
+    s_texel.update();
 }
-
-int g_avx512_allowed = 1;
 
 void set_avx512_allowed(bool allowed)
 {
-    g_avx512_allowed = allowed ? 1 : 0;
+    s_texel.avx512 = allowed;
+    s_texel.update();
 }
 } // namespace sw
 
@@ -51,6 +80,21 @@ using namespace sw;
 namespace {
 constexpr int kWrapX = kVramWidth - 1;
 constexpr int kWrapY = kVramHeight - 1;
+
+inline bool has_ssse3()
+{
+    return s_texel.level >= 1;
+}
+
+inline bool has_avx2()
+{
+    return s_texel.level >= 2;
+}
+
+inline bool has_avx512()
+{
+    return s_texel.level >= 3;
+}
 
 // Vertices further out than this cannot come from the GPU (11-bit coordinates plus an
 // 11-bit offset, times at most 4, or a backdrop stretch of them); such a primitive is not
@@ -438,9 +482,87 @@ inline int write_texel_select(uint16_t* p, uint16_t t, const Modulation& m, uint
     return keep ? 0 : 1;
 }
 
-// Writes texels[0..n) to row[0..n) (the split form); true when any pixel was written.
+// Sixteen texels' source colours: the low 15 bits raw, otherwise each channel modulated as
+// modulate() does (products of at most 31 x 31 fit the 16-bit lanes).
+template <bool Raw>
+__attribute__((target("avx2"), always_inline)) inline __m256i source16(__m256i t, __m256i mr, __m256i mg, __m256i mb)
+{
+    if constexpr (Raw) {
+        return _mm256_and_si256(t, _mm256_set1_epi16(0x7FFF));
+    } else {
+        const __m256i c31 = _mm256_set1_epi16(31);
+        const __m256i r = _mm256_min_epu16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(t, c31), mr), 4), c31);
+        const __m256i g = _mm256_min_epu16(
+            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(t, 5), c31), mg), 4), c31);
+        const __m256i b = _mm256_min_epu16(
+            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(t, 10), c31), mb), 4), c31);
+        return _mm256_or_si256(r, _mm256_or_si256(_mm256_slli_epi16(g, 5), _mm256_slli_epi16(b, 10)));
+    }
+}
+
+// blend_px<Mode> of sixteen pixels: destination d, 15-bit source f.
+template <int Mode>
+__attribute__((target("avx2"), always_inline)) inline __m256i blend16(__m256i d, __m256i f)
+{
+    if constexpr (Mode == 0) {
+        const __m256i a = _mm256_and_si256(d, _mm256_set1_epi16(0x7FFF));
+        return _mm256_add_epi16(_mm256_and_si256(a, f),
+                                _mm256_srli_epi16(_mm256_and_si256(_mm256_xor_si256(a, f), _mm256_set1_epi16(0x7BDE)), 1));
+    } else {
+        const __m256i c31 = _mm256_set1_epi16(31);
+        __m256i out = _mm256_setzero_si256();
+        for (int shift = 0; shift <= 10; shift += 5) {
+            const __m256i dc = _mm256_and_si256(_mm256_srli_epi16(d, shift), c31);
+            const __m256i fc = _mm256_and_si256(_mm256_srli_epi16(f, shift), c31);
+            __m256i c;
+            if constexpr (Mode == 1)
+                c = _mm256_min_epu16(_mm256_add_epi16(dc, fc), c31);
+            else if constexpr (Mode == 2)
+                c = _mm256_subs_epu16(dc, fc);
+            else
+                c = _mm256_min_epu16(_mm256_add_epi16(dc, _mm256_srli_epi16(fc, 2)), c31);
+            out = _mm256_or_si256(out, _mm256_slli_epi16(c, shift));
+        }
+        return out;
+    }
+}
+
+// write_texels sixteen pixels to a vector, the pixels past the last whole sixteen by the
+// selects below; the same integer operations lane by lane, so the same pixels.
+template <int B, bool C, bool Raw>
+__attribute__((target("avx2"))) bool write_texels_avx2(uint16_t* row, const uint16_t* texels, int n, const Modulation& m,
+                                                      uint16_t set)
+{
+    const __m256i mr = _mm256_set1_epi16(int16_t(m.r)), mg = _mm256_set1_epi16(int16_t(m.g)),
+                  mb = _mm256_set1_epi16(int16_t(m.b));
+    const __m256i set16 = _mm256_set1_epi16(int16_t(set));
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i kept_all = _mm256_cmpeq_epi16(zero, zero);
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i));
+        __m256i c = source16<Raw>(t, mr, mg, mb);
+        if constexpr (B >= 0) {
+            const __m256i semi = _mm256_srai_epi16(t, 15);
+            c = _mm256_blendv_epi8(c, blend16<B>(d, c), semi);
+        }
+        __m256i keep = _mm256_cmpeq_epi16(t, zero);
+        if constexpr (C)
+            keep = _mm256_or_si256(keep, _mm256_srai_epi16(d, 15));
+        kept_all = _mm256_and_si256(kept_all, keep);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i),
+                            _mm256_blendv_epi8(_mm256_or_si256(c, set16), d, keep));
+    }
+    int wrote = _mm256_movemask_epi8(kept_all) != -1;
+    for (; i < n; ++i)
+        wrote |= write_texel_select<B, C, Raw>(row + i, texels[i], m, set);
+    return wrote != 0;
+}
+
+// write_texels without vectors of its own.
 template <int B, bool C>
-bool write_texels(uint16_t* row, const uint16_t* texels, int n, const Modulation& m, uint16_t set)
+bool write_texels_portable(uint16_t* row, const uint16_t* texels, int n, const Modulation& m, uint16_t set)
 {
     if constexpr (B < 0 && !C) {
         // Opaque and unchecked: a select per pixel, no branch.
@@ -472,6 +594,19 @@ bool write_texels(uint16_t* row, const uint16_t* texels, int n, const Modulation
         }
         return wrote != 0;
     }
+}
+
+// Writes texels[0..n) to row[0..n) (the split form); true when any pixel was written. The
+// opaque unchecked raw loop of the portable form is vectorised as it stands: a call of the
+// AVX2 form pays for itself on longer rows only.
+template <int B, bool C>
+[[gnu::always_inline]] inline bool write_texels(uint16_t* row, const uint16_t* texels, int n, const Modulation& m,
+                                                uint16_t set)
+{
+    if (n >= (B < 0 && !C && m.raw ? 64 : 16) && has_avx2())
+        return m.raw ? write_texels_avx2<B, C, true>(row, texels, n, m, set)
+                     : write_texels_avx2<B, C, false>(row, texels, n, m, set);
+    return write_texels_portable<B, C>(row, texels, n, m, set);
 }
 
 // The same with a modulation per pixel (shaded textured triangles).
@@ -653,35 +788,6 @@ void walk_triangle(const SwRasterTarget& t, const int xs[3], const int ys[3], Ro
         row.short_edge = &short_edge;
         row_fn(row);
     }
-}
-
-// Asked once; __builtin_cpu_init makes the answer valid even during static construction.
-inline bool has_ssse3()
-{
-    static const bool answer = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("ssse3") != 0;
-    }();
-    return answer && g_ssse3_allowed;
-}
-
-inline bool has_avx2()
-{
-    static const bool answer = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return answer && g_ssse3_allowed && g_avx2_allowed;
-}
-
-inline bool has_avx512()
-{
-    static const bool answer = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2");
-    }();
-    return answer && g_avx512_allowed && has_avx2();
 }
 
 // One edge's x at eight consecutive rows: the 32.32 positions origin + step * (y - ya) as
@@ -1792,12 +1898,9 @@ __attribute__((target("avx2"), always_inline)) inline int store8(uint16_t* p, in
     return _mm_movemask_epi8(keep);
 }
 
-// The same pixel by pixel, touching only the first n.
-__attribute__((target("avx2"), always_inline)) inline int store_upto8(uint16_t* p, int n, __m256i looked_up)
+// The first n of value[] stored at p where clear[] is 0; 1 when any was.
+inline int store_unless_clear(uint16_t* p, int n, const uint16_t* value, const uint16_t* clear)
 {
-    alignas(16) uint16_t value[8], clear[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(value), _mm256_castsi256_si128(looked_up));
-    _mm_store_si128(reinterpret_cast<__m128i*>(clear), _mm256_extracti128_si256(looked_up, 1));
     int any = 0;
     for (int j = 0; j < n; ++j) {
         if (!clear[j]) {
@@ -1806,6 +1909,15 @@ __attribute__((target("avx2"), always_inline)) inline int store_upto8(uint16_t* 
         }
     }
     return any;
+}
+
+// The same pixel by pixel, touching only the first n.
+__attribute__((target("avx2"), always_inline)) inline int store_upto8(uint16_t* p, int n, __m256i looked_up)
+{
+    alignas(16) uint16_t value[8], clear[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(value), _mm256_castsi256_si128(looked_up));
+    _mm_store_si128(reinterpret_cast<__m128i*>(clear), _mm256_extracti128_si256(looked_up, 1));
+    return store_unless_clear(p, n, value, clear);
 }
 
 // Writes the first n (1-8) of eight texels of a plain lookup with write_texels.
@@ -1842,12 +1954,241 @@ __attribute__((target("avx2"), always_inline)) inline __m256i span_nibbles8(cons
     return nibbles8<Bounded>(s, sl.lu, sl.du, sl.lv, sl.dv, tex);
 }
 
+// Which of eight rows of a RowLanes read their whole span from one window of eight texture
+// pairs in one texture row, and the window's first pair of each (as an index into the
+// pairs, and as u / 8 within the row). That is a span along which v does not change
+// (left + 0 * s is left) and whose two end pixels' u lie within one run of 256 (between
+// multiples of 256) and at most eight pairs apart: u along a span is monotonic (every
+// operation of its computation is), so every pixel's u & 255 lies between the ends', and
+// its pair in the window. Bounded spans only (see nibbles8), so the ends' u are those of
+// their pixels' lanes. Lanes of rows not drawn are left to the caller's mask.
+struct RowWindows {
+    alignas(32) int32_t first[8], first_u8[8];
+    alignas(32) float k_first[8]; // x - xl of each span's first pixel
+};
+
+__attribute__((target("avx2"), always_inline)) inline unsigned row_windows8(const RowLanes& rl, const TexPairs& tex,
+                                                                           RowWindows& w)
+{
+    const __m256 lu = _mm256_load_ps(rl.lu), du = _mm256_load_ps(rl.du), den = _mm256_load_ps(rl.den);
+    const __m256i xl = _mm256_load_si256(reinterpret_cast<const __m256i*>(rl.xl));
+    const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(rl.a));
+    const __m256i n = _mm256_load_si256(reinterpret_cast<const __m256i*>(rl.n));
+    const __m256i m255 = _mm256_set1_epi32(255);
+    const __m256i k_first = _mm256_sub_epi32(a, xl);
+    const __m256i k_last = _mm256_add_epi32(k_first, _mm256_sub_epi32(n, _mm256_set1_epi32(1)));
+    const __m256i u_first =
+        _mm256_cvttps_epi32(_mm256_add_ps(lu, _mm256_mul_ps(du, _mm256_div_ps(_mm256_cvtepi32_ps(k_first), den))));
+    const __m256i u_last =
+        _mm256_cvttps_epi32(_mm256_add_ps(lu, _mm256_mul_ps(du, _mm256_div_ps(_mm256_cvtepi32_ps(k_last), den))));
+    const __m256i const_v = _mm256_castps_si256(_mm256_cmp_ps(_mm256_load_ps(rl.dv), _mm256_setzero_ps(), _CMP_EQ_OQ));
+    const __m256i one_run = _mm256_cmpeq_epi32(_mm256_srai_epi32(u_first, 8), _mm256_srai_epi32(u_last, 8));
+    const __m256i lo8 = _mm256_srli_epi32(_mm256_min_epi32(_mm256_and_si256(u_first, m255), _mm256_and_si256(u_last, m255)), 3);
+    const __m256i hi8 = _mm256_srli_epi32(_mm256_max_epi32(_mm256_and_si256(u_first, m255), _mm256_and_si256(u_last, m255)), 3);
+    const __m256i v = _mm256_and_si256(_mm256_cvttps_epi32(_mm256_load_ps(rl.lv)), m255);
+    const __m256i first = _mm256_add_epi32(_mm256_slli_epi32(v, 9), lo8);
+    const __m256i fits = _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(8), _mm256_sub_epi32(hi8, lo8)),
+                                          _mm256_cmpgt_epi32(_mm256_set1_epi32(tex.window_limit + 1), first));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(w.first), first);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(w.first_u8), lo8);
+    _mm256_store_ps(w.k_first, _mm256_cvtepi32_ps(k_first));
+    const __m256i ok = _mm256_and_si256(_mm256_and_si256(const_v, one_run), fits);
+    return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(ok)));
+}
+
+// The 16-entry palette of a windowed span for byte shuffles, in both halves of a vector:
+// the low and high bytes of each entry and, with Store, 0xFF where the texel is 0
+// (transparent). With Store an entry is the value an opaque unchecked raw write stores
+// ((texel & 0x7FFF) | set), otherwise the texel.
+struct Palette4Bytes {
+    __m256i lo, hi, clear;
+};
+
+template <bool Store>
+__attribute__((target("avx2"), always_inline)) inline Palette4Bytes palette4_bytes(const uint16_t* clut, uint16_t set)
+{
+    __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(clut));
+    __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(clut + 8));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i clear = _mm_packs_epi16(_mm_cmpeq_epi16(c0, zero), _mm_cmpeq_epi16(c1, zero));
+    if constexpr (Store) {
+        const __m128i keep = _mm_set1_epi16(0x7FFF), set16 = _mm_set1_epi16(int16_t(set));
+        c0 = _mm_or_si128(_mm_and_si128(c0, keep), set16);
+        c1 = _mm_or_si128(_mm_and_si128(c1, keep), set16);
+    }
+    const __m128i low_byte = _mm_set1_epi16(0xFF);
+    const __m128i lo = _mm_packus_epi16(_mm_and_si128(c0, low_byte), _mm_and_si128(c1, low_byte));
+    const __m128i hi = _mm_packus_epi16(_mm_srli_epi16(c0, 8), _mm_srli_epi16(c1, 8));
+    return Palette4Bytes{_mm256_broadcastsi128_si256(lo), _mm256_broadcastsi128_si256(hi),
+                         _mm256_broadcastsi128_si256(clear)};
+}
+
+// A windowed span's constants: its coordinates, x - xl of its first sixteen pixels as
+// floats (the even ones and the odd ones) and its window of texture pairs, turned so that
+// pair p lies in lane p & 7 (the window's eight pairs are consecutive, so their p & 7
+// differ).
+// The vpermd indices that turn a window whose first pair p0 has p0 & 7 = f so that pair p
+// lies in lane p & 7: lane j takes loaded lane (j - f) & 7.
+struct WindowTurns {
+    alignas(32) int32_t m[8][8];
+    constexpr WindowTurns() : m()
+    {
+        for (int f = 0; f < 8; ++f)
+            for (int j = 0; j < 8; ++j)
+                m[f][j] = (j - f) & 7;
+    }
+};
+constexpr WindowTurns kWindowTurns;
+
+struct WindowSpan {
+    __m256 lu, du, den;
+    __m256 k_even, k_odd;
+    __m256i window;
+};
+
+__attribute__((target("avx2"), always_inline)) inline WindowSpan window_span(const RowLanes& rl, int i, const TexPairs& tex,
+                                                                             const RowWindows& w)
+{
+    // Exact integers far below 2^24 (Bounded), so adding them in float is adding them.
+    const __m256 k = _mm256_add_ps(_mm256_broadcast_ss(&w.k_first[i]), _mm256_setr_ps(0, 2, 4, 6, 8, 10, 12, 14));
+    const __m256i loaded = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tex.pairs + w.first[i]));
+    const __m256i turn = _mm256_load_si256(reinterpret_cast<const __m256i*>(kWindowTurns.m[w.first_u8[i] & 7]));
+    return WindowSpan{_mm256_broadcast_ss(&rl.lu[i]),
+                      _mm256_broadcast_ss(&rl.du[i]),
+                      _mm256_broadcast_ss(&rl.den[i]),
+                      k,
+                      _mm256_add_ps(k, _mm256_set1_ps(1.0f)),
+                      _mm256_permutevar8x32_epi32(loaded, turn)};
+}
+
+// The nibbles (in bits 0-3, higher bits left as they are) of the pixels whose x - xl are
+// the lanes of k (exact integers in float, as the conversion of span_nibbles8 gives them):
+// u as span_nibbles8 computes it, its pair taken from the window by pair & 7 (vpermd reads
+// bits 0-2 of each index; u & 255 changes none of bits 3-5).
+__attribute__((target("avx2"), always_inline)) inline __m256i window_nibbles(const WindowSpan& ws, __m256 k)
+{
+    const __m256i iu = _mm256_cvttps_epi32(_mm256_add_ps(ws.lu, _mm256_mul_ps(ws.du, _mm256_div_ps(k, ws.den))));
+    const __m256i words = _mm256_permutevar8x32_epi32(ws.window, _mm256_srli_epi32(iu, 3));
+    return _mm256_srlv_epi32(words, _mm256_slli_epi32(_mm256_and_si256(iu, _mm256_set1_epi32(7)), 2));
+}
+
+// The palette indices of the next sixteen pixels of a windowed span (then ws.k_even and
+// ws.k_odd move on sixteen), in order in sixteen 16-bit lanes, each index in both bytes of
+// its lane: the even pixels' nibbles fill the lower halves of the 32-bit lanes and the odd
+// ones' the upper halves.
+__attribute__((target("avx2"), always_inline)) inline __m256i window_indices16(WindowSpan& ws)
+{
+    const __m256i even = window_nibbles(ws, ws.k_even);
+    const __m256i odd = window_nibbles(ws, ws.k_odd);
+    ws.k_even = _mm256_add_ps(ws.k_even, _mm256_set1_ps(16.0f));
+    ws.k_odd = _mm256_add_ps(ws.k_odd, _mm256_set1_ps(16.0f));
+    // The low byte of each 16-bit lane into both of its bytes, then the nibble alone.
+    const __m256i both = _mm256_shuffle_epi8(_mm256_blend_epi16(even, _mm256_slli_epi32(odd, 16), 0xAA),
+                                             _mm256_setr_epi8(0, 0, 2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14, 14, 0, 0, 2,
+                                                              2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14, 14));
+    return _mm256_and_si256(both, _mm256_set1_epi8(15));
+}
+
+// The palette entries of sixteen such indices.
+__attribute__((target("avx2"), always_inline)) inline __m256i palette_entries16(__m256i index, const Palette4Bytes& pal)
+{
+    return _mm256_blendv_epi8(_mm256_shuffle_epi8(pal.lo, index), _mm256_shuffle_epi8(pal.hi, index),
+                              _mm256_set1_epi16(int16_t(0xFF00)));
+}
+
+// Stores the first n (1-16) of sixteen pixels at p opaque, unchecked and raw from their
+// indices into a Store palette: one read-modify-write of all sixteen, the pixels past n or
+// under a transparent texel keeping what they had. Nonzero when any pixel was written.
+__attribute__((target("avx2"), always_inline)) inline int store16(uint16_t* p, int n, __m256i index, const Palette4Bytes& pal)
+{
+    __m256i keep = _mm256_shuffle_epi8(pal.clear, index);
+    if (n < 16)
+        keep = _mm256_or_si256(keep, _mm256_andnot_si256(_mm256_load_si256(reinterpret_cast<const __m256i*>(kFirstLanes16.m[n])),
+                                                         _mm256_set1_epi16(-1)));
+    const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_blendv_epi8(palette_entries16(index, pal), old, keep));
+    return _mm256_movemask_epi8(keep) != -1;
+}
+
+// The same pixel by pixel, touching only the first n.
+__attribute__((target("avx2"), always_inline)) inline int store_upto16(uint16_t* p, int n, __m256i index,
+                                                                       const Palette4Bytes& pal)
+{
+    alignas(32) uint16_t value[16], clear[16];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(value), palette_entries16(index, pal));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(clear), _mm256_shuffle_epi8(pal.clear, index));
+    return store_unless_clear(p, n, value, clear);
+}
+
+// Writes the first n (1-16) of sixteen texels at p with write_texels.
+template <int B, bool C>
+__attribute__((target("avx2"), always_inline)) inline int write16(uint16_t* p, int n, __m256i texels, const Modulation& m,
+                                                                  uint16_t set)
+{
+    alignas(32) uint16_t tx[16];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(tx), texels);
+    return write_texels<B, C>(p, tx, n, m, set) ? 1 : 0;
+}
+
+// fused_row_avx2 for a span that row_windows8 found in one window, sixteen pixels to a
+// group; with Store the groups lying inside the target row by store16.
+template <int B, bool C, bool Store>
+__attribute__((target("avx2"), always_inline)) inline int window_row_avx2(uint16_t* row, int row_width, const RowLanes& rl,
+                                                                          int i, const TexPairs& tex, const RowWindows& w,
+                                                                          const Palette4Bytes& pal, const Modulation& m,
+                                                                          uint16_t set)
+{
+    WindowSpan ws = window_span(rl, i, tex, w);
+    const int a = rl.a[i], n = rl.n[i];
+    int any = 0;
+    for (int g = 0; 16 * g < n; ++g) {
+        const __m256i index = window_indices16(ws);
+        const int count = std::min(16, n - 16 * g);
+        uint16_t* p = row + a + 16 * g;
+        if (!Store)
+            any |= write16<B, C>(p, count, palette_entries16(index, pal), m, set);
+        else if (a + 16 * g + 16 <= row_width)
+            any |= store16(p, count, index, pal);
+        else
+            any |= store_upto16(p, count, index, pal);
+    }
+    return any;
+}
+
+// Opaque, unchecked, raw windowed rows of a batch of eight (in rows) whose groups of
+// sixteen lie inside the target row, each group stored by store16. With Mark, the rows
+// written are noted dirty.
+template <bool Mark>
+__attribute__((target("avx2"), always_inline)) inline void window_rows(uint16_t* pixels, size_t width, int by,
+                                                                       unsigned rows, const RowLanes& rl, const TexPairs& tex,
+                                                                       const RowWindows& w, const Palette4Bytes& pal)
+{
+    unsigned wrote = 0;
+    for (unsigned r = rows; r; r &= r - 1) {
+        const int i = __builtin_ctz(r);
+        WindowSpan ws = window_span(rl, i, tex, w);
+        uint16_t* p = pixels + size_t(by + i) * width + rl.a[i];
+        int any = 0;
+        for (int g = rl.n[i]; g > 0; g -= 16, p += 16) {
+            const __m256i index = window_indices16(ws);
+            if constexpr (Mark)
+                any |= store16(p, std::min(16, g), index, pal);
+            else
+                store16(p, std::min(16, g), index, pal);
+        }
+        if (Mark && any)
+            wrote |= 1u << i;
+    }
+    for (; wrote; wrote &= wrote - 1)
+        gpu_vram_dirty_note_row(by + __builtin_ctz(wrote));
+}
+
 // A fused span of flat_affine4_triangle that the two passes do not take (with Store, wider
 // than kFusedSpanMax or near the row's end; otherwise at most kFusedSpanMax pixels), eight
 // pixels to a group: with Store by store8 where the group's eight lie inside the target row
 // and pixel by pixel where they do not, otherwise through write_texels. Nonzero when any
 // pixel was written.
-template <int B, bool C, bool Store>
+template <int B, bool C, bool Store, bool Bounded>
 __attribute__((target("avx2"), always_inline)) inline int fused_row_avx2(uint16_t* row, int row_width, const RowLanes& rl,
                                                                          int i, const TexPairs& tex,
                                                                          const Palette4Lanes& pal, const Modulation& m,
@@ -1857,7 +2198,7 @@ __attribute__((target("avx2"), always_inline)) inline int fused_row_avx2(uint16_
     const int a = rl.a[i], n = rl.n[i];
     int any = 0;
     for (int g = 0; 8 * g < n; ++g) {
-        const __m256i looked_up = lookup8(span_nibbles8<false>(sl, g, tex), pal);
+        const __m256i looked_up = lookup8(span_nibbles8<Bounded>(sl, g, tex), pal);
         const int count = std::min(8, n - 8 * g);
         if (Store)
             any |= a + 8 * g + 8 <= row_width ? store8(row + a + 8 * g, count, looked_up)
@@ -2033,6 +2374,7 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
     if (!tri_lanes(t, tri, tl))
         return;
     const Palette4Lanes pal = palette4_lanes<Store>(src.clut_row + src.clut_x, set);
+    const Palette4Bytes pal_bytes = palette4_bytes<Store>(src.clut_row + src.clut_x, set);
     const Modulation m = tri.modulation;
     const TexPairs tex = tex_pairs(src, 8);
     // In locals: the vector stores might alias the target record, as far as GCC knows.
@@ -2041,11 +2383,25 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
     RowLanes rl;
     for (int by = tl.y0; by < tl.y1; by += 8) {
         unsigned rest = row_lanes8(tl, by, rl);
+        RowWindows windows;
+        const unsigned windowed = Bounded && rest ? row_windows8(rl, tex, windows) : 0;
         if constexpr (Store) {
-            // The rows for store8: spans up to kFusedSpanMax whose two groups of eight lie
-            // inside the target row.
             const __m256i n = _mm256_load_si256(reinterpret_cast<const __m256i*>(rl.n));
             const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(rl.a));
+            // Windowed rows whose groups of sixteen lie inside the target row.
+            const __m256i groups_end =
+                _mm256_add_epi32(a, _mm256_andnot_si256(_mm256_set1_epi32(15), _mm256_add_epi32(n, _mm256_set1_epi32(15))));
+            const __m256i in_row = _mm256_cmpgt_epi32(_mm256_set1_epi32(int(width) + 1), groups_end);
+            const unsigned stored = rest & windowed & unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(in_row)));
+            rest &= ~stored;
+            if (stored) {
+                if (mark)
+                    window_rows<true>(pixels, width, by, stored, rl, tex, windows, pal_bytes);
+                else
+                    window_rows<false>(pixels, width, by, stored, rl, tex, windows, pal_bytes);
+            }
+            // The rows for store8: spans up to kFusedSpanMax whose two groups of eight lie
+            // inside the target row.
             const __m256i short_span =
                 _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(kFusedSpanMax + 1), n),
                                  _mm256_cmpgt_epi32(_mm256_set1_epi32(int(width) - kFusedSpanMax + 1), a));
@@ -2060,11 +2416,12 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
                 uint16_t* p = pixels + size_t(by + i) * width + rl.a[i];
                 const int n_i = rl.n[i];
                 nibbles[groups] = span_nibbles8<Bounded>(sl, 0, tex);
+                if (n_i > 8)
+                    nibbles[groups + 1] = span_nibbles8<Bounded>(sl, 1, tex);
                 at[groups] = p;
                 count[groups] = std::min(8, n_i);
                 group_row[groups++] = i;
                 if (n_i > 8) {
-                    nibbles[groups] = span_nibbles8<Bounded>(sl, 1, tex);
                     at[groups] = p + 8;
                     count[groups] = n_i - 8;
                     group_row[groups++] = i;
@@ -2087,9 +2444,12 @@ __attribute__((target("avx2"))) void flat_affine4_triangle(const SwRasterTarget&
             const int i = __builtin_ctz(rest);
             const int row_y = by + i;
             uint16_t* row = pixels + size_t(row_y) * width;
-            const bool wrote = rl.n[i] > kFusedSpanMax && !Store
-                                   ? wide_span<B, C>(src, rl, i, row, m, set)
-                                   : fused_row_avx2<B, C, Store>(row, int(width), rl, i, tex, pal, m, set) != 0;
+            const bool wrote =
+                (windowed >> i) & 1
+                    ? window_row_avx2<B, C, Store>(row, int(width), rl, i, tex, windows, pal_bytes, m, set) != 0
+                : rl.n[i] > kFusedSpanMax && !Store
+                    ? wide_span<B, C>(src, rl, i, row, m, set)
+                    : fused_row_avx2<B, C, Store, Bounded>(row, int(width), rl, i, tex, pal, m, set) != 0;
             if (mark && wrote)
                 gpu_vram_dirty_note_row(row_y);
         }
@@ -2382,6 +2742,17 @@ __attribute__((target(SW_AVX512))) void flat_affine4_triangle_avx512(const SwRas
 #pragma GCC diagnostic pop
 #undef SW_AVX512
 
+// Vertices' u and v as far as the GPU's 8 bits (and much further) need no clamp; with
+// their x as far, every span's k stays far below 2^24 (see nibbles8).
+inline bool tex_bounded(const TexTriangle& tri)
+{
+    bool bounded = true;
+    for (int i = 0; i < 3; ++i)
+        bounded &= std::fabs(tri.attr[i][A_U]) <= 1048576.0f && std::fabs(tri.attr[i][A_V]) <= 1048576.0f &&
+                   unsigned(tri.xs[i] + 1048576) <= 2097152u;
+    return bounded;
+}
+
 template <int Depth, int B, bool C>
 void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
 {
@@ -2395,7 +2766,10 @@ void raster_tex_triangle_impl(const SwRasterTarget& t, const TexTriangle& tri)
     const bool plain = tex_plain(src, Depth);
     // (Opaque, unchecked, raw ones never come here: raster_tex_triangle_store took them.)
     if (Depth == 0 && !may_read_itself && !filtered && !tri.perspective && !shaded && plain && has_avx2()) {
-        flat_affine4_triangle<B, C, false, false>(t, tri, src, set, mark);
+        if (tex_bounded(tri))
+            flat_affine4_triangle<B, C, false, true>(t, tri, src, set, mark);
+        else
+            flat_affine4_triangle<B, C, false, false>(t, tri, src, set, mark);
         return;
     }
     const float offset = filter_offset(t.scale);
@@ -2518,12 +2892,7 @@ bool raster_tex_triangle_store(const SwRasterTarget& t, const TexTriangle& tri)
         triangle_may_read_itself(tex_footprint(t, tri.tpage, tri.clut_x, tri.clut_y), tri.xs))
         return false;
     const TexSource src = tex_source(tri.tpage, tri.clut_x, tri.clut_y);
-    // Vertices' u and v as far as the GPU's 8 bits (and much further) need no clamp; with
-    // their x as far, every span's k stays far below 2^24.
-    bool bounded = true;
-    for (int i = 0; i < 3; ++i)
-        bounded &= std::fabs(tri.attr[i][A_U]) <= 1048576.0f && std::fabs(tri.attr[i][A_V]) <= 1048576.0f &&
-                   unsigned(tri.xs[i] + 1048576) <= 2097152u;
+    const bool bounded = tex_bounded(tri);
     const uint16_t set = set_bit();
     // Whether rows are noted as dirty at all, asked once: nothing in a draw changes it.
     const bool mark = is_vram(t) && g_psx_vram_dirty_tracking != 0;
@@ -2730,7 +3099,7 @@ namespace {
 
 // Texels of one rectangle row in the split form, kept while the following rows use the
 // same texture row.
-uint16_t s_row_texels[kMaxTargetWidth];
+uint16_t s_row_texels[kMaxTargetWidth + 64];
 
 // Texels u, u + 1, ... (wrapping at 256) of a texture row without a window on u, a word
 // at a time: the same texels as fetch_in_row gives one by one.
@@ -2793,7 +3162,8 @@ __attribute__((target("ssse3"))) void decode4_ssse3(const uint16_t* words, int g
 // The unwindowed 4-bit run with a flat palette: scalar up to a word boundary, then groups
 // of sixteen texels while neither u (at 256) nor the word column (at 1024) wraps inside a
 // group, then scalar again.
-void fetch_run4_fast(const TexSource& src, const uint16_t* trow, int u, int n, uint16_t* out)
+[[gnu::always_inline]] inline void fetch_run4_fast(const TexSource& src, const uint16_t* trow, int u, int n,
+                                                   uint16_t* out)
 {
     const uint16_t* clut = src.clut_row + src.clut_x;
     int i = 0;
@@ -2810,31 +3180,76 @@ void fetch_run4_fast(const TexSource& src, const uint16_t* trow, int u, int n, u
     }
 }
 
-// Pixel k (from k0, n of them) of a row takes texel u0 + k / s of texture row trow.
-template <int Depth>
-void fetch_rect_row(const TexSource& src, const uint16_t* trow, int u0, int k0, int n, int s, uint16_t* out)
+// Byte shuffles that widen eight texels to 8 s pixels, each texel repeated s times: entry
+// [s][j] makes pixels 8 j .. 8 j + 7 of the group.
+struct WidenMasks {
+    alignas(16) uint8_t m[5][4][16];
+    constexpr WidenMasks() : m()
+    {
+        for (int s = 1; s <= 4; ++s)
+            for (int j = 0; j < s; ++j)
+                for (int p = 0; p < 8; ++p) {
+                    const int texel = (8 * j + p) / s;
+                    m[s][j][2 * p] = uint8_t(2 * texel);
+                    m[s][j][2 * p + 1] = uint8_t(2 * texel + 1);
+                }
+    }
+};
+constexpr WidenMasks kWidenMasks;
+
+// out[i] = in[i / s] for i < count s, in groups of eight texels: in is read and out written
+// up to count rounded up to eight (times s).
+__attribute__((target("ssse3"))) void widen_texels_ssse3(const uint16_t* in, int count, int s, uint16_t* out)
 {
-    if (s == 1) {
-        const int u = u0 + k0;
-        if (src.and_u == 0xFF && src.or_u == 0) {
-            if (Depth == 0 && src.clut_x + 16 <= kVramWidth && has_ssse3())
-                fetch_run4_fast(src, trow, u, n, out);
-            else
-                fetch_run_unwindowed<Depth>(src, trow, u, n, out);
-            return;
-        }
-        for (int i = 0; i < n; ++i)
-            out[i] = fetch_in_row<Depth>(src, trow, (u + i) & 255);
+    __m128i masks[4];
+    for (int j = 0; j < s; ++j)
+        masks[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(kWidenMasks.m[s][j]));
+    for (int g = 0; g < count; g += 8) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + g));
+        for (int j = 0; j < s; ++j)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + g * s + 8 * j), _mm_shuffle_epi8(t, masks[j]));
+    }
+}
+
+// The texels of one run of texture row trow from u, n of them, in out.
+template <int Depth>
+[[gnu::always_inline]] inline void fetch_rect_run(const TexSource& src, const uint16_t* trow, int u, int n, uint16_t* out)
+{
+    if (src.and_u == 0xFF && src.or_u == 0) {
+        if (Depth == 0 && src.clut_x + 16 <= kVramWidth && has_ssse3())
+            fetch_run4_fast(src, trow, u, n, out);
+        else
+            fetch_run_unwindowed<Depth>(src, trow, u, n, out);
         return;
     }
-    int kq = k0 / s, kr = k0 % s;
-    for (int i = 0; i < n; ++kq, kr = 0) {
-        const uint16_t texel = fetch_in_row<Depth>(src, trow, (u0 + kq) & 255);
-        const int run = std::min(s - kr, n - i);
-        for (int j = 0; j < run; ++j)
-            out[i + j] = texel;
-        i += run;
+    for (int i = 0; i < n; ++i)
+        out[i] = fetch_in_row<Depth>(src, trow, (u + i) & 255);
+}
+
+// The texels of a row at scale s before they are widened: one texel for s pixels, at most
+// a target row's pixels over 2 and two partly covered ones, padded to the next eight.
+uint16_t s_run_texels[kMaxTargetWidth / 2 + 16];
+
+// Pixel k (from k0, n of them) of a row takes texel u0 + k / s of texture row trow: the
+// row's texels, from where out points. out has room for kMaxTargetWidth + 64.
+template <int Depth>
+const uint16_t* fetch_rect_row(const TexSource& src, const uint16_t* trow, int u0, int k0, int n, int s, uint16_t* out)
+{
+    if (s == 1) {
+        fetch_rect_run<Depth>(src, trow, u0 + k0, n, out);
+        return out;
     }
+    // Each texel fetched once, then repeated s times.
+    const int kq = k0 / s, kr = k0 % s;
+    const int count = (kr + n + s - 1) / s;
+    fetch_rect_run<Depth>(src, trow, u0 + kq, count, s_run_texels);
+    if (s <= 4 && has_ssse3()) {
+        widen_texels_ssse3(s_run_texels, count, s, out);
+    } else {
+        for (int i = 0; i < count * s; ++i)
+            out[i] = s_run_texels[i / s];
+    }
+    return out + kr;
 }
 
 // Pixel (x + k, y + i) takes texel (u0 + k / s, v0 + i / s): each texel covers an s x s
@@ -2852,7 +3267,8 @@ void textured_rect_impl(const SwRasterTarget& t, int x, int y, int y0, int y1, i
     const float offset = filter_offset(s);
     const TexFootprint foot = tex_footprint(t, tpage, clut_x, clut_y);
     const int k0 = x0 - x, n = x1 - x0;
-    int cached_v = -1; // the texture row whose texels s_row_texels holds
+    int cached_v = -1; // the texture row whose texels `texels` holds
+    const uint16_t* texels = s_row_texels;
     for (int yy = y0; yy < y1; ++yy) {
         const int i = yy - y;
         uint16_t* row = target_row(t, yy);
@@ -2886,10 +3302,10 @@ void textured_rect_impl(const SwRasterTarget& t, int x, int y, int y0, int y1, i
         } else {
             const int v = (v0 + i / s) & 255;
             if (v != cached_v) {
-                fetch_rect_row<Depth>(src, tex_row_of(src, v), u0, k0, n, s, s_row_texels);
+                texels = fetch_rect_row<Depth>(src, tex_row_of(src, v), u0, k0, n, s, s_row_texels);
                 cached_v = v;
             }
-            wrote = write_texels<B, C>(row + x0, s_row_texels, n, m, set);
+            wrote = write_texels<B, C>(row + x0, texels, n, m, set);
         }
         if (mark && wrote)
             gpu_vram_dirty_note_row(yy);

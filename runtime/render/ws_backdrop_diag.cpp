@@ -9,7 +9,20 @@ int g_dbg_mode = 0;
 u32 g_dbg_lo = 0, g_dbg_hi = 0;
 u16 g_dbg_clut = 0;
 u32 g_dbg_match_n = 0, g_dbg_match_tagged = 0;
+
+namespace {
+
+// The matches in the frame being drawn.
 u32 s_dbg_match_n = 0, s_dbg_match_tagged = 0;
+
+} // namespace
+
+void ws_dbg_note_match(bool tagged)
+{
+    ++s_dbg_match_n;
+    if (tagged)
+        ++s_dbg_match_tagged;
+}
 
 void psx_ws_dbg_gate_frame_snapshot()
 {

@@ -77,9 +77,7 @@ int diagnostic_selection(u32 src, u8 op)
     }
     if (!match)
         return 0;
-    ++s_dbg_match_n;
-    if (tagged)
-        ++s_dbg_match_tagged;
+    ws_dbg_note_match(tagged);
     return 1;
 }
 

@@ -224,6 +224,8 @@ int gpu_ws_census_dump(u32 first_frame, u32 last_frame, const char* path)
         text.append(line, size_t(len));
         ++rows;
     }
-    // Written whole or not at all: a failed write is reported, never a partial file.
-    return host_write_file_atomic(path, text) ? rows : -1;
+    // Written whole or not at all: a failed write is reported, never a partial file. The
+    // file goes into the debug server's output folder: a link under its name is replaced,
+    // never followed.
+    return host_write_file_atomic(path, text, nullptr, HostLinks::replace) ? rows : -1;
 }

@@ -152,9 +152,17 @@ u64 gpu_ws_census_seq();
 int gpu_ws_census_dump(u32 first_frame, u32 last_frame, const char* path);
 
 // ---- HUD squash and the ordering-table pre-pass ----------------------------------------------
-// What the GPU and the DMA controller call is declared in runtime/gpu/gpu_services.h and
-// runtime/core/machine_services.h; psx_ws_sprite_tag (the overlay services' tag hook) in
-// runtime/guest_code/guest_code_services.h; the grouping in runtime/render/ws_ui_group.h.
+// What the GPU calls is declared in runtime/gpu/gpu_services.h; psx_ws_sprite_tag (the
+// overlay services' tag hook) in runtime/guest_code/guest_code_services.h; the grouping in
+// runtime/render/ws_ui_group.h.
+
+// The DMA controller's linked-list announcements, reached through its device ports
+// (runtime/core/device_ports.h): a list starts, ends, is pre-scanned from its first node,
+// and the ordering-table rank of the node in flight is restored.
+void gpu_ws_begin_linked_list();
+void gpu_ws_end_linked_list();
+void gpu_ws_prepass_linked_list(u32 address);
+void gpu_ws_restore_linked_list_rank(i32 rank);
 
 // The pre-pass state as JSON members (no enclosing braces); the length written, the buffer
 // always terminated.

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "runtime/core/machine_services.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_types.h"
 #include "runtime/gpu/gpu.h"
@@ -196,8 +196,9 @@ extern int ws_nw_hud_corners;
 extern int ws_nw_hud_tag_rects;
 extern u32 ws_nw_left_hud_packet_lo, ws_nw_left_hud_packet_hi;
 
-// The diagnostic backdrop selection's matches in the frame being drawn.
-extern u32 s_dbg_match_n, s_dbg_match_tagged;
+// Counts a match of the diagnostic backdrop selection in the frame being drawn
+// (ws_backdrop_diag.cpp keeps the counts).
+void ws_dbg_note_match(bool tagged);
 
 // Starts the background phase afresh when the frame changed; true when it did.
 inline bool ws_bg_phase_new_frame()

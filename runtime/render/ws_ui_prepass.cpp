@@ -8,7 +8,7 @@
 // comes back to a node it has passed (the list then never ends), and it writes nothing.
 #include <algorithm>
 
-#include "runtime/core/machine_services.h"
+#include "runtime/gpu/gpu.h"
 #include "runtime/render/ws_engine.h"
 #include "runtime/render/ws_engine_state.h"
 #include "runtime/render/ws_json_out.h"

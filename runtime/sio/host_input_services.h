@@ -1,6 +1,7 @@
 // What host input and the on-screen display use of their neighbours. None of these are
-// defined in this folder: the frontend, machine state and the audio output provide them,
-// and the tests link doubles in their place.
+// defined in this folder: the frontend and the audio output provide them, and the tests
+// link doubles in their place. Machine state, which stands above host input, is reached
+// through the machine's hooks (runtime/core/machine_hooks.h) only.
 #pragma once
 
 #include <cstdint>
@@ -20,20 +21,6 @@ std::string exe_dir_from_argv(const char* program_path);
 int psx_start_consumer_enabled();
 u32 psx_start_consumer_offline_frame();
 void psx_start_consumer_note(int port, u32 frame, u16 buttons);
-
-// ---- Machine state ----------------------------------------------------------------------
-
-// The determinism self-check's record of a pad sample (no effect outside its capture).
-void psx_selfcheck_note_pad(int port, u16 buttons, u8 lx, u8 ly, u8 rx, u8 ry,
-                            int analog);
-
-// The rewind strip and the save-state menu overlays: whether they changed and want a
-// present, their ARGB32 images (false when not shown) and how far the strip has slid in.
-bool psx_rewind_needs_present();
-bool psx_savestate_menu_needs_present();
-bool psx_rewind_overlay_image(const u32** pixels, int* width, int* height);
-bool psx_savestate_menu_overlay_image(const u32** pixels, int* width, int* height);
-float psx_rewind_slide();
 
 // ---- Audio output -----------------------------------------------------------------------
 

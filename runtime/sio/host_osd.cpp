@@ -64,17 +64,41 @@ u32 expiry(i32 duration_ms)
     return host_input_ticks() + u32(duration_ms > 0 ? duration_ms : OSD_DEFAULT_DURATION_MS);
 }
 
+// The glyphs of a text: one per character. A UTF-8 sequence is one character; the font
+// has ASCII only, so the dashes (U+2010-2015, U+2212) are drawn as '-' and every other
+// character outside 32-126 (a broken sequence too) as '?'.
+size_t glyph_codes(const char* text, int* out, size_t capacity)
+{
+    size_t n = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p && n < capacity) {
+        const unsigned lead = *p++;
+        if (lead < 0x80) {
+            out[n++] = lead < FONT8X8_FIRST || lead > FONT8X8_LAST ? '?' : int(lead);
+            continue;
+        }
+        const int extra = (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : 0;
+        u32 code = lead & (0x3F >> extra);
+        int got = 0;
+        while (got < extra && (*p & 0xC0) == 0x80) {
+            code = (code << 6) | (*p++ & 0x3F);
+            ++got;
+        }
+        const bool dash = extra > 0 && got == extra && ((code >= 0x2010 && code <= 0x2015) || code == 0x2212);
+        out[n++] = dash ? '-' : '?';
+    }
+    return n;
+}
+
 void rasterize_text(const char* text)
 {
-    size_t n = std::min(std::strlen(text), size_t(OSD_TEXT_MAX + 1));
+    int codes[OSD_TEXT_MAX + 1];
+    const size_t n = glyph_codes(text, codes, OSD_TEXT_MAX + 1);
     s_img_w = int(8 * n + kBorder) * kGlyphScale;
     s_img_h = OSD_TEXT_IMAGE_HEIGHT;
     std::fill_n(s_img, size_t(s_img_w) * size_t(s_img_h), OSD_BACKGROUND);
     for (size_t i = 0; i < n; ++i) {
-        int code = static_cast<unsigned char>(text[i]);
-        if (code < FONT8X8_FIRST || code > FONT8X8_LAST)
-            code = '?';
-        const u8* glyph = FONT8X8[code - FONT8X8_FIRST];
+        const u8* glyph = FONT8X8[codes[i] - FONT8X8_FIRST];
         for (int row = 0; row < 8; ++row) {
             for (int bit = 0; bit < 8; ++bit) {
                 if (!(glyph[row] & (1u << bit)))

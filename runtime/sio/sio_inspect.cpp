@@ -247,6 +247,9 @@ size_t sio_snapshot_bytes()
 
 bool sio_snapshot_section(SnapshotCodec& io)
 {
+    // A load must not move the devices it is replacing (some may be loaded already).
+    if (!io.is_loading())
+        psx_devices_catch_up();
     Section s{g_port, g_pad, g_card, g_sio_timing_active};
     section_fields(io, s);
     if (!io.accept(section_valid(s)))

@@ -7,4 +7,4 @@
 // 3 dry voice mix) and audio_trace_set_tap_rate: declared once for every caller there.
 #include "runtime/diag/diag_services.h"
 // s_frame_count, the host frame counter stamped on SPU events.
-#include "runtime/core/machine_services.h"
+#include "runtime/core/machine_hooks.h"

@@ -7,6 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,84 +100,199 @@ bool put_section_header(BootStateWriter* w, uint32_t id, uint32_t flags, uint64_
 // body always gives the same bytes.
 constexpr size_t kPieceBytes = 256u << 10;
 constexpr size_t kParallelMin = 2 * kPieceBytes;
+// Threads that deflate at most, this one included.
+constexpr unsigned kMaxDeflateThreads = 8;
 
-bool deflate_piece(const uint8_t* in, size_t size, bool last, std::vector<uint8_t>& out)
-{
+// One thing a compressed save deflates: a piece of a large body (deflated raw, with its
+// Adler-32) or a whole smaller body (zlib's one-call stream, behind its u32 length).
+// Room for a job's output, kept from one save to the next (see SaveBuffers): it grows when
+// it must and is never cleared.
+struct OutBuffer {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t capacity = 0;
+    size_t size = 0;
+
+    // Room for n bytes, or null when there is none to be had.
+    uint8_t* room(size_t n)
+    {
+        if (n > capacity) {
+            bytes.reset(new (std::nothrow) uint8_t[n]);
+            capacity = bytes ? n : 0;
+        }
+        return bytes.get();
+    }
+};
+
+struct DeflateJob {
+    const uint8_t* in = nullptr;
+    size_t size = 0;
+    bool piece = false;
+    bool last = false; // the last piece of its body
+    OutBuffer* out = nullptr;
+    uLong adler = 0;
+    bool ok = false;
+};
+
+// A thread's deflate stream, made on its first piece and reset for each further one (a
+// reset stream deflates exactly as a new one).
+struct PieceStream {
     z_stream z{};
-    if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return false;
-    out.resize(deflateBound(&z, uLong(size)) + 16);
-    z.next_in = const_cast<Bytef*>(in);
-    z.avail_in = uInt(size);
-    z.next_out = out.data();
-    z.avail_out = uInt(out.size());
-    const int r = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
-    const bool ok = last ? r == Z_STREAM_END : (r == Z_OK && z.avail_in == 0);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return ok;
+    bool made = false;
+    ~PieceStream()
+    {
+        if (made)
+            deflateEnd(&z);
+    }
+};
+
+void deflate_piece(PieceStream& s, DeflateJob& job)
+{
+    if (!s.made) {
+        if (deflateInit2(&s.z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            return;
+        s.made = true;
+    } else if (deflateReset(&s.z) != Z_OK) {
+        return;
+    }
+    const size_t bound = deflateBound(&s.z, uLong(job.size)) + 16;
+    uint8_t* out = job.out->room(bound);
+    if (!out)
+        return;
+    s.z.next_in = const_cast<Bytef*>(job.in);
+    s.z.avail_in = uInt(job.size);
+    s.z.next_out = out;
+    s.z.avail_out = uInt(bound);
+    const int r = deflate(&s.z, job.last ? Z_FINISH : Z_SYNC_FLUSH);
+    job.ok = job.last ? r == Z_STREAM_END : (r == Z_OK && s.z.avail_in == 0);
+    job.out->size = s.z.total_out;
+    job.adler = adler32(adler32(0, nullptr, 0), job.in, uInt(job.size));
 }
 
-bool compress_parallel(const uint8_t* bytes, size_t length, std::vector<uint8_t>& stream)
+void deflate_whole(DeflateJob& job)
 {
-    const size_t pieces = (length + kPieceBytes - 1) / kPieceBytes;
-    std::vector<std::vector<uint8_t>> out(pieces);
-    std::vector<uLong> adler(pieces);
-    std::vector<char> ok(pieces, 0);
-    auto work = [&](size_t first, size_t step) {
-        for (size_t i = first; i < pieces; i += step) {
-            const size_t at = i * kPieceBytes, size = std::min(kPieceBytes, length - at);
-            ok[i] = deflate_piece(bytes + at, size, i + 1 == pieces, out[i]) ? 1 : 0;
-            adler[i] = adler32(adler32(0, nullptr, 0), bytes + at, uInt(size));
+    uLongf packed_size = compressBound(uLong(job.size));
+    uint8_t* out = job.out->room(size_t(packed_size) + 4);
+    if (!out)
+        return;
+    LeWriter(out).u32(uint32_t(job.size));
+    job.ok = compress2(out + 4, &packed_size, job.in, uLong(job.size), 1) == Z_OK;
+    job.out->size = size_t(packed_size) + 4;
+}
+
+// The jobs of one compressed save, run while they are still being added: helper threads
+// (up to kMaxDeflateThreads - 1) take the next job not yet taken as soon as there is one,
+// and once every job is in, this thread takes them too. Jobs live in a deque, which keeps
+// them where they are as more are added. Should no thread be had, this one does them all.
+class DeflateQueue {
+public:
+    DeflateQueue()
+    {
+        const unsigned helpers = std::min(std::max(1u, std::thread::hardware_concurrency()), kMaxDeflateThreads) - 1;
+        try {
+            for (unsigned t = 0; t < helpers; ++t)
+                threads_.emplace_back([this] { work(); });
+        } catch (...) {
+            // No more threads to be had: those there are do the rest.
         }
-    };
-    const size_t workers = std::min<size_t>(pieces, 4);
-    std::vector<std::thread> threads;
-    try {
-        for (size_t t = 1; t < workers; ++t)
-            threads.emplace_back(work, t, workers);
-    } catch (...) {
-        // No thread to be had: this one does the rest.
     }
-    const size_t step = threads.size() + 1;
-    work(0, step);
-    for (std::thread& t : threads)
-        t.join();
-    if (step != workers)
-        for (size_t t = step; t < workers; ++t)
-            work(t, workers);
-    uLong whole = adler[0];
-    size_t total = 6;
-    for (size_t i = 0; i < pieces; ++i) {
-        if (!ok[i])
-            return false;
-        if (i > 0)
-            whole = adler32_combine(whole, adler[i], z_off_t(std::min(kPieceBytes, length - i * kPieceBytes)));
-        total += out[i].size();
+    ~DeflateQueue() { finish(); }
+
+    // A new job; its inputs stay put until finish().
+    DeflateJob& add()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return jobs_.emplace_back();
     }
-    stream.clear();
-    stream.reserve(total);
-    stream.push_back(0x78);  // deflate, 32 KiB window
-    stream.push_back(0x01);  // fastest, no dictionary; (0x78 << 8 | 0x01) % 31 == 0
-    for (const std::vector<uint8_t>& piece : out)
-        stream.insert(stream.end(), piece.begin(), piece.end());
-    for (int shift = 24; shift >= 0; shift -= 8)
-        stream.push_back(uint8_t(whole >> shift));
-    return true;
+    // The jobs added so far may be taken.
+    void publish()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            ready_ = jobs_.size();
+        }
+        more_.notify_all();
+    }
+    // Every job is in: this thread helps, then waits for the rest.
+    void finish()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (closed_)
+                return;
+            ready_ = jobs_.size();
+            closed_ = true;
+        }
+        more_.notify_all();
+        work();
+        for (std::thread& t : threads_)
+            t.join();
+        threads_.clear();
+    }
+    const DeflateJob& operator[](size_t i) const { return jobs_[i]; }
+    size_t size() const { return jobs_.size(); }
+
+private:
+    void work()
+    {
+        PieceStream stream;
+        for (;;) {
+            DeflateJob* job;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                more_.wait(lock, [this] { return next_ < ready_ || closed_; });
+                if (next_ >= ready_)
+                    return;
+                job = &jobs_[next_++];
+            }
+            if (job->piece)
+                deflate_piece(stream, *job);
+            else
+                deflate_whole(*job);
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable more_;
+    std::deque<DeflateJob> jobs_;
+    size_t ready_ = 0, next_ = 0;
+    bool closed_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// The bodies of a compressed save, each with the jobs that compress it.
+struct PackedBody {
+    uint32_t id = 0;
+    std::vector<uint8_t>* bytes = nullptr;
+    size_t first_job = 0, jobs = 0; // jobs[first_job, first_job + jobs)
+};
+
+// The bodies and deflated pieces of compressed saves, kept from one save to the next (one
+// save at a time): they are megabytes, and taking them afresh each time costs every save
+// the page faults of fresh memory.
+struct SaveBuffers {
+    std::mutex busy;
+    std::deque<std::vector<uint8_t>> bodies; // by section
+    std::deque<OutBuffer> outputs;           // by job; a deque keeps them in place as it grows
+};
+
+SaveBuffers& save_buffers()
+{
+    static SaveBuffers buffers;
+    return buffers;
+}
+
+} // namespace
+
+namespace boot_state_detail {
+
+bool compressed_body(size_t length, bool raw)
+{
+    return !raw && length >= kCompressMin && length <= 0xFFFFFFFFu;
 }
 
 bool write_section(BootStateWriter* w, uint32_t id, const uint8_t* bytes, size_t length)
 {
-    if (!w->raw && length >= kParallelMin && length <= 0xFFFFFFFFu) {
-        std::vector<uint8_t> stream;
-        if (compress_parallel(bytes, length, stream)) {
-            uint8_t prefix[4];
-            LeWriter(prefix).u32(uint32_t(length));
-            return put_section_header(w, id, 1, uint64_t(stream.size()) + 4) && writer_put(w, prefix, 4) &&
-                   writer_put(w, stream.data(), stream.size());
-        }
-    }
-    if (!w->raw && length >= kCompressMin && length <= 0xFFFFFFFFu) {
+    if (compressed_body(length, w->raw != 0)) {
         const uLong bound = compressBound(uLong(length));
         auto* packed = static_cast<uint8_t*>(std::malloc(size_t(bound) + 4));
         if (packed) {
@@ -189,6 +309,48 @@ bool write_section(BootStateWriter* w, uint32_t id, const uint8_t* bytes, size_t
         }
     }
     return put_section_header(w, id, 0, length) && writer_put(w, bytes, length);
+}
+
+} // namespace boot_state_detail
+
+namespace {
+
+using boot_state_detail::compressed_body;
+using boot_state_detail::write_section;
+
+// A body's section from its finished jobs: the pieces behind the zlib header and before the
+// whole body's Adler-32, or the one-call stream; where a job failed, the body is compressed
+// again in one call here, or else stored.
+bool put_packed_section(BootStateWriter* w, const PackedBody& b, const DeflateQueue& jobs)
+{
+    auto job = [&](size_t i) -> const DeflateJob& { return jobs[b.first_job + i]; };
+    bool ok = b.jobs != 0;
+    for (size_t i = 0; i < b.jobs; ++i)
+        ok = ok && job(i).ok;
+    if (!ok)
+        return write_section(w, b.id, b.bytes->data(), b.bytes->size());
+    if (!job(0).piece)
+        return put_section_header(w, b.id, 1, job(0).out->size) && writer_put(w, job(0).out->bytes.get(), job(0).out->size);
+    uLong whole = job(0).adler;
+    size_t total = 4 + 2 + 4;
+    for (size_t i = 0; i < b.jobs; ++i) {
+        if (i > 0)
+            whole = adler32_combine(whole, job(i).adler, z_off_t(job(i).size));
+        total += job(i).out->size;
+    }
+    uint8_t head[6];
+    LeWriter(head).u32(uint32_t(b.bytes->size()));
+    head[4] = 0x78; // deflate, 32 KiB window
+    head[5] = 0x01; // fastest, no dictionary; (0x78 << 8 | 0x01) % 31 == 0
+    if (!put_section_header(w, b.id, 1, total) || !writer_put(w, head, sizeof head))
+        return false;
+    for (size_t i = 0; i < b.jobs; ++i)
+        if (!writer_put(w, job(i).out->bytes.get(), job(i).out->size))
+            return false;
+    uint8_t tail[4];
+    for (int k = 0; k < 4; ++k)
+        tail[k] = uint8_t(whole >> (24 - 8 * k));
+    return writer_put(w, tail, sizeof tail);
 }
 
 // A section's body as its owner writes it now.
@@ -336,20 +498,76 @@ int boot_state_save_to(BootStateWriter* w, CPUState* cpu, uint32_t bios, uint32_
     if (!writer_put(w, h, sizeof h))
         return 0;
     machine_sections_set_vram_source(w->raw ? VramSource::mirror : VramSource::readback);
-    std::vector<uint8_t> body;
+    if (w->raw) {
+        std::vector<uint8_t> body;
+        for (size_t i = 0; i < count; ++i) {
+            const MachineSection& s = all[i];
+            // The clock goes in with every cycle already charged.
+            if (s.id == kSectionCycles)
+                psx_cyc_batch_flush();
+            const bool ok = !w->file ? write_stored_in_place(w, s, cpu)
+                                     : section_body(s, cpu, body) && write_section(w, s.id, body.data(), body.size());
+            if (!ok) {
+                machine_sections_set_vram_source(VramSource::readback);
+                return 0;
+            }
+        }
+        machine_sections_set_vram_source(VramSource::readback);
+        return 1;
+    }
+    // Compressed: the bodies taken in the order of the sections, each deflated (in pieces,
+    // side by side) while the next ones are taken, then the sections written in order.
+    SaveBuffers& buffers = save_buffers();
+    const std::lock_guard<std::mutex> lock(buffers.busy);
+    while (buffers.bodies.size() < count)
+        buffers.bodies.emplace_back();
+    std::vector<PackedBody> bodies(count);
+    DeflateQueue jobs;
+    auto add_job = [&]() -> DeflateJob& {
+        if (buffers.outputs.size() <= jobs.size())
+            buffers.outputs.emplace_back();
+        DeflateJob& job = jobs.add();
+        job.out = &buffers.outputs[jobs.size() - 1];
+        return job;
+    };
     for (size_t i = 0; i < count; ++i) {
         const MachineSection& s = all[i];
-        // The clock goes in with every cycle already charged.
         if (s.id == kSectionCycles)
             psx_cyc_batch_flush();
-        const bool ok = !w->file && w->raw ? write_stored_in_place(w, s, cpu)
-                                           : section_body(s, cpu, body) && write_section(w, s.id, body.data(), body.size());
-        if (!ok) {
+        PackedBody& b = bodies[i];
+        b.id = s.id;
+        b.bytes = &buffers.bodies[i];
+        if (!section_body(s, cpu, *b.bytes)) {
             machine_sections_set_vram_source(VramSource::readback);
             return 0;
         }
+        const size_t length = b.bytes->size();
+        b.first_job = jobs.size();
+        if (length >= kParallelMin && length <= 0xFFFFFFFFu) {
+            for (size_t at = 0; at < length; at += kPieceBytes) {
+                DeflateJob& job = add_job();
+                job.in = b.bytes->data() + at;
+                job.size = std::min(kPieceBytes, length - at);
+                job.piece = true;
+                job.last = at + job.size == length;
+            }
+        } else if (compressed_body(length, false)) {
+            DeflateJob& job = add_job();
+            job.in = b.bytes->data();
+            job.size = length;
+        }
+        b.jobs = jobs.size() - b.first_job;
+        jobs.publish();
     }
     machine_sections_set_vram_source(VramSource::readback);
+    jobs.finish();
+    for (const PackedBody& b : bodies) {
+        const bool ok = b.jobs ? put_packed_section(w, b, jobs)
+                               : put_section_header(w, b.id, 0, b.bytes->size()) &&
+                                     writer_put(w, b.bytes->data(), b.bytes->size());
+        if (!ok)
+            return 0;
+    }
     return 1;
 }
 

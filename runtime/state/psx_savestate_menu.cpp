@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <ctime>
 
-#include "runtime/sio/host_input_services.h"
 #include "runtime/sio/host_keymap.h"
 #include "runtime/state/overlay_canvas.h"
 #include "runtime/state/savestate.h"

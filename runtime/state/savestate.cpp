@@ -98,6 +98,19 @@ bool thumb_path(int slot, char* buffer, size_t size)
     return true;
 }
 
+// A run killed while it saved a slot may have left its temporary file (megabytes for a
+// state) beside it; those of processes that no longer run go at start-up, as the memory
+// cards' do, not only when that slot is saved again.
+void remove_stale_slot_temporaries()
+{
+    char path[600];
+    for (int slot = 0; slot < kSaveStateSlotCount; ++slot)
+        for (const char* ext : {"pst", "thumb"}) {
+            format_slot_file(slot, ext, path, sizeof path);
+            host_remove_stale_temporaries(path);
+        }
+}
+
 bool is_hex(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
@@ -445,11 +458,14 @@ void savestate_configure(const char* dir, uint32_t bios_checksum, uint32_t entry
     s_bios_checksum = bios_checksum;
     s_entry_pc = entry_pc;
     s_root[0] = s_dir[0] = s_bios_token[0] = '\0';
-    if (!dir || !*dir)
+    if (!dir || !*dir) {
+        remove_stale_slot_temporaries();
         return;
+    }
     if (!bios_token || !*bios_token) {
         std::snprintf(s_dir, sizeof s_dir, "%s", dir);
         make_dirs(s_dir);
+        remove_stale_slot_temporaries();
         return;
     }
     std::string root(dir);
@@ -461,6 +477,7 @@ void savestate_configure(const char* dir, uint32_t bios_checksum, uint32_t entry
     const std::string dir_text = std::string(s_root) + "/" + s_bios_token;
     std::snprintf(s_dir, sizeof s_dir, "%s", dir_text.size() > 511 ? s_root : dir_text.c_str());
     make_dirs(s_dir);
+    remove_stale_slot_temporaries();
     report_unscoped();
 }
 

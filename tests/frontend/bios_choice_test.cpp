@@ -3,6 +3,8 @@
 // the built-in image, a selectable one and none, and the launcher's check.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "frontend/bios_choice.h"
@@ -135,6 +137,67 @@ TEST_F(BiosChoice, WithoutTheBuiltInImageAGivenFileMustMatchAndNoPickerFollows)
     EXPECT_EQ(Dialogs::opened, 0);
 }
 
+TEST_F(BiosChoice, AGivenPathThatIsNoImageIsNamedForWhatItIs)
+{
+    s_virezazi_allowed = false;
+    fs::create_directories(dir_ / "folder.bin");
+    ASSERT_EQ(::mkfifo((dir_ / "pipe.bin").c_str(), 0600), 0);
+    const std::string accepts = "\n\nThis build accepts: (this build ships its own BIOS)\n";
+    const struct {
+        fs::path given;
+        std::string said;
+        const char* box;
+    } cases[] = {
+        {dir_ / "missing.bin", "BIOS Not Found: The BIOS file that was given was not found:\n" + (dir_ / "missing.bin").string() + "\n",
+         "BIOS Not Found"},
+        {dir_ / "folder.bin", "BIOS Mismatch: That BIOS path is a folder, not a BIOS image:\n" + (dir_ / "folder.bin").string() + accepts,
+         "BIOS Mismatch"},
+        // Refused without being opened: opening a pipe would wait for a writer.
+        {dir_ / "pipe.bin",
+         "BIOS Mismatch: That BIOS path is not a regular file (a named pipe, a device or a socket), so it is no BIOS "
+         "image:\n" + (dir_ / "pipe.bin").string() + accepts,
+         "BIOS Mismatch"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given.string());
+        Dialogs::boxes.clear();
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(resolve_bios_for_runtime(c.given.c_str(), nullptr, true).empty());
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.said), std::string::npos) << err;
+        EXPECT_EQ(err.find("9223372036854775807"), std::string::npos) << err;
+        ASSERT_FALSE(Dialogs::boxes.empty());
+        EXPECT_EQ(Dialogs::boxes.front(), c.box);
+    }
+}
+
+TEST_F(BiosChoice, BesideTheBundledBiosMissingBoxTheLogSaysWhichCaseItWas)
+{
+    test_support::ScopedCwd cwd(dir_.path());
+    char crcs[64];
+    std::snprintf(crcs, sizeof crcs, "has CRC-32 %08X; this build accepts %08X",
+                  crc32_compute(altered_bios_image().data(), altered_bios_image().size()), frontend_test::synthetic_bios_crc());
+    const fs::path image = fs::absolute(dir_ / "bios/virezazi.bin");
+    const struct {
+        std::vector<uint8_t> bytes;  // empty: no file
+        std::string logged;
+    } cases[] = {
+        {{}, "durezavor: bundled BIOS: no file at bios/virezazi.bin\n"},
+        {std::vector<uint8_t>(1000, 7), "durezavor: bundled BIOS: " + image.string() + " is 1000 bytes; this build accepts 524288 bytes\n"},
+        {altered_bios_image(), "durezavor: bundled BIOS: " + image.string() + " " + crcs + "\n"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(dir_ / "bios");
+        if (!c.bytes.empty())
+            write_bytes(image, c.bytes);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(resolve_bios_for_runtime(nullptr, nullptr, false).empty());
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.logged), std::string::npos) << err;
+        EXPECT_NE(err.find("Bundled BIOS Missing: This build ships its own BIOS"), std::string::npos) << err;
+    }
+}
+
 TEST_F(BiosChoice, ASelectableBackendIsAskedForAndAMismatchReopensThePicker)
 {
     frontend_test::BiosRegistry registry{&selectable_bios_backend()};
@@ -179,6 +242,7 @@ TEST_F(BiosChoice, LauncherCheckFillsTheRecord)
     write_bytes(dir_ / "vz.bin", synthetic_bios_image());
     write_bytes(dir_ / "other.bin", altered_bios_image());
     write_bytes(dir_ / "short.bin", std::vector<uint8_t>(1000, 1));
+    ASSERT_EQ(::mkfifo((dir_ / "pipe.bin").c_str(), 0600), 0);
     TavrixLauncherCBiosVerify r;
     EXPECT_EQ(ae_bios_verify("x", nullptr), 0);
 
@@ -196,6 +260,8 @@ TEST_F(BiosChoice, LauncherCheckFillsTheRecord)
          "This BIOS is not compiled into the current build. Generate & rebuild to switch (or use VireZAZI)."},
         {(dir_ / "short.bin").string(), 0, 0, 0, "BIOS must be exactly 512 KiB (got 1000). Use SCPH1001.BIN."},
         {(dir_ / "missing.bin").string(), 0, 0, 0, "BIOS file not found."},
+        // Only a file is opened: a pipe would hold the launcher until something wrote to it.
+        {(dir_ / "pipe.bin").string(), 0, 0, 0, "BIOS file not found."},
     };
     for (const Case& c : cases) {
         std::memset(&r, 0x5A, sizeof r);

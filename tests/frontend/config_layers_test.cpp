@@ -89,6 +89,40 @@ TEST(ConfigLayers, BrokenSettingsAreMovedAsideAndIgnored)
                        "(a fresh settings.toml will be written).\n");
 }
 
+TEST(ConfigLayers, ASettingsFileThatIsNoTomlTextOrCannotBeReadIsToldApart)
+{
+    test_support::TempDir dir;
+    Startup s;
+    g_headless = 1;
+    const fs::path settings = dir / "settings.toml";
+    const std::string ignored = "so ALL settings in it were ignored this run (renderer, BIOS/disc paths, everything).";
+
+    // Not UTF-8: moved aside like a syntax error, and the box says where the bad byte is.
+    write_text(settings, "[video]\ncrt_filter = \"cr\xff\"\n");
+    testing::internal::CaptureStderr();
+    apply_user_settings(s, settings);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(fs::exists(settings));
+    EXPECT_TRUE(fs::exists(dir / "settings.toml.bad"));
+    EXPECT_EQ(err, "Settings file ignored: settings.toml is not UTF-8 text (" + settings.string() +
+                       ": not valid UTF-8 at byte offset 24 (line 2); TOML files must be UTF-8), " + ignored +
+                       "\n\nThe broken file was preserved as:\n" + (dir / "settings.toml.bad").string() +
+                       "\n\nSave the file as UTF-8 and restore it, or set your options again from the launcher (a fresh "
+                       "settings.toml will be written).\n");
+
+    // Unreadable (a folder under its name): said so, and left where it is.
+    fs::create_directory(settings);
+    testing::internal::CaptureStderr();
+    apply_user_settings(s, settings);
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(fs::is_directory(settings));
+    EXPECT_EQ(err, "Settings file ignored: settings.toml could not be read (" + settings.string() +
+                       " is not a regular file), " + ignored + "\n\nThe file was left where it is:\n" + settings.string() +
+                       "\n\nMake it readable again; its settings are used again from the next start.\n");
+    EXPECT_EQ(err.find("syntax error"), std::string::npos) << err;
+    g_headless = 0;
+}
+
 TEST(ConfigLayers, SettingsRules)
 {
     Startup s;

@@ -2,6 +2,7 @@
 // per-disc serial table, validation and its two messages, the sources in order, the
 // launcher's check and the text image guard.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "frontend/disc_choice.h"
 #include "frontend/runtime_paths.h"
@@ -73,6 +74,39 @@ TEST_F(DiscChoice, ValidationRefusesWhatCannotOpenAndWarnsForTheWrongGame)
     EXPECT_EQ(Dialogs::boxes, (std::vector<std::string>{"Disc Image Warning", "Disc Image Not Found"}));
 }
 
+TEST_F(DiscChoice, WhatCannotBeADiscIsRefusedWithOneMessageThatSaysWhy)
+{
+    fs::create_directories(dir_ / "folder.iso");
+    ASSERT_EQ(::mkfifo((dir_ / "pipe.iso").c_str(), 0600), 0);
+    write_text(dir_ / "empty.iso", "");
+    write_text(dir_ / "tiny.bin", "not even one sector");
+    const std::string not_file = "The selected path is not a regular file (a named pipe, a device or a socket), so it is "
+                                 "not read as a disc image.";
+    const struct {
+        fs::path disc;
+        const char* box;
+        std::string text;
+    } cases[] = {
+        {dir_ / "folder.iso", "Disc Image Not Found", "The selected path is a folder, not a disc image."},
+        // Refused before anything opens it: a pipe would hold the start-up up.
+        {dir_ / "pipe.iso", "Disc Image Not Found", not_file},
+        {"/dev/zero", "Disc Image Not Found", not_file},
+        {dir_ / "empty.iso", "Disc Could Not Be Mounted",
+         "The disc image cannot be mounted: The track file \"empty.iso\" is empty."},
+        {dir_ / "tiny.bin", "Disc Could Not Be Mounted",
+         "The disc image cannot be mounted: The track file \"tiny.bin\" is smaller than one sector."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.disc.string());
+        Dialogs::boxes.clear();
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(validate_disc_for_launch(c.disc, ""));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, std::string(c.box) + ": " + c.text + "\n\nSelected path:\n" + c.disc.string() + "\n");
+        EXPECT_EQ(Dialogs::boxes, std::vector<std::string>{c.box}) << "one message, not a warning and then another";
+    }
+}
+
 TEST_F(DiscChoice, CommandLineDiscDecidesAloneAndAMissingOneGivesNoDisc)
 {
     fs::path iso = make_iso_disc(dir_.path(), "game.iso", "SLUS_012.34");
@@ -133,6 +167,27 @@ TEST_F(DiscChoice, LauncherCheckGivesTheVerdict)
     EXPECT_EQ(r.verdict, 3);
     EXPECT_EQ(r.identified, 0);
     g_lnch_expected_serial.clear();
+
+    // With nothing expected, "verified" needs a serial and a region to show.
+    const struct {
+        const char* boot;
+        const char* serial;
+        const char* region;
+        int verdict;
+    } unexpected[] = {
+        {"SLES_012.34", "SLES-01234", "PAL", 1},
+        {"HBRW_000.01", "HBRW-00001", "", 2},  // a serial of no known region
+        {"MAIN.EXE", "", "", 0},               // no boot serial at all: not recognised
+    };
+    for (const auto& c : unexpected) {
+        SCOPED_TRACE(c.boot);
+        fs::path disc = make_iso_disc(dir_.path(), std::string(c.boot) + ".iso", c.boot);
+        ASSERT_EQ(ae_disc_verify(disc.c_str(), &r), 1);
+        EXPECT_STREQ(r.serial, c.serial);
+        EXPECT_STREQ(r.region, c.region);
+        EXPECT_EQ(r.identified, 1);
+        EXPECT_EQ(r.verdict, c.verdict);
+    }
 }
 
 TEST_F(DiscChoice, TextGuardTakesTheLocalExecutableElseTheDiscsBootFile)

@@ -1,10 +1,13 @@
 // The exit trace's JSON: the final registers, the function-trace tail and the stack words.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 
 #include "frontend/exit_trace.h"
+#include "frontend/startup.h"
 #include "runtime/core/cpu_state.h"
+#include "runtime/core/traps.h"
 
 namespace {
 
@@ -83,4 +86,31 @@ TEST(ExitTrace, LongTraceKeepsTheLast128AndAnEmptyOneNone)
     ASSERT_GE(l.size(), 8u);
     EXPECT_EQ(l[5], "  \"tail\": [");
     EXPECT_EQ(l[6], "  ],");
+}
+
+// The run's last line. A transfer nothing could run, let pass with the fail-fast switch off,
+// makes the run a failure: it is not reported as completed (the switch is read once per
+// process, so each case runs in a fresh copy of the test program).
+TEST(RunEnd, ATransferNothingCouldRunIsAStoppedRunNotACompletedOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    setenv("PSX_FAIL_FAST_UNKNOWN_DISPATCH", "0", 1);
+    EXPECT_EXIT(
+        {
+            static CPUState ctx;
+            cpu_state_setup(&ctx);
+            psx_unknown_dispatch(&ctx, 0x80020000, 0x00020000);  // RAM of zeros: no stub to follow
+            std::exit(report_run_end(0) == 1 ? 7 : 0);
+        },
+        ::testing::ExitedWithCode(7),
+        "durezavor runtime: execution stopped: 1 transfer\\(s\\) nothing could run, the last to 0x80020000");
+    unsetenv("PSX_FAIL_FAST_UNKNOWN_DISPATCH");
+    EXPECT_EXIT(
+        {
+            testing::internal::CaptureStdout();
+            const int status = report_run_end(0);
+            const std::string out = testing::internal::GetCapturedStdout();
+            std::exit(status == 0 && out == "durezavor runtime: execution completed, PC=0x00000000\n" ? 7 : 0);
+        },
+        ::testing::ExitedWithCode(7), "");
 }

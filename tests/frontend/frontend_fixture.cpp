@@ -52,6 +52,14 @@ fs::path make_iso_disc(const fs::path& dir, const std::string& name, const std::
     return iso;
 }
 
+void link_program(const fs::path& program, const fs::path& folder)
+{
+    std::error_code ec;
+    fs::create_hard_link(program, folder / "durezavor", ec);
+    if (ec)
+        fs::copy_file(program, folder / "durezavor");
+}
+
 fs::path write_cue(const fs::path& path, const std::vector<std::string>& files)
 {
     std::string text;

@@ -22,6 +22,9 @@ fs::path make_iso_disc(const fs::path& dir, const std::string& name, const std::
 fs::path write_cue(const fs::path& path, const std::vector<std::string>& files);
 void write_text(const fs::path& path, const std::string& text);
 std::string read_text(const fs::path& path);
+// The program as `folder`/durezavor: a hard link (a copy where links cannot be made), so
+// that its executable directory is the folder.
+void link_program(const fs::path& program, const fs::path& folder);
 
 // The dialogs as a test sees them: the titles of the message boxes shown, and a picker
 // that answers with the queued paths, then cancels. install() puts them in place for the

@@ -3,6 +3,7 @@
 // composed in the staging buffer with their cut-over blank, read back from the window.
 #include <SDL.h>
 #include <SDL_opengl.h>
+#include <stb_image.h>
 
 #include <algorithm>
 #include <new>
@@ -10,10 +11,12 @@
 
 #include "frontend/present_paths.h"
 #include "frontend/runtime_options.h"
+#include "frontend/screenshot.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/render/gpu_gl_renderer.h"
 #include "runtime/render/gpu_render.h"
 #include "tests/frontend/host_frame_rig.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -105,4 +108,40 @@ TEST_F(GlHostFrame, FifteenBitFramesFromVramAndTwentyFourBitFramesComposed)
     EXPECT_EQ(centre, (std::vector<uint32_t>{0, 0, 0x3060C0}));
     image = read_gl();
     EXPECT_NEAR(left_edge(image, 240), 106, 2);
+}
+
+// A screenshot asked for while the picture stands still is taken at the very next
+// present: the present cache, which skips unchanged frames, does not skip that one.
+TEST_F(GlHostFrame, AScreenshotOfAStillPictureIsWrittenAtTheNextPresent)
+{
+    set_display(240);
+    gr_fill_rect(0, 0, 320, 240, 0x03E0);
+    for (int i = 0; i < 12; ++i) {
+        frame();
+        advance_guest_ms(16);
+    }
+    uint64_t skipped = 0, swapped = 0;
+    gl_renderer_present_probe_take(&skipped, &swapped, nullptr, nullptr);
+    frame();
+    advance_guest_ms(16);
+    gl_renderer_present_probe_take(&skipped, &swapped, nullptr, nullptr);
+    ASSERT_EQ(skipped, 1u) << "the still picture is no longer presented";
+
+    test_support::TempDir dir;
+    const std::string path = (dir / "still.png").string();
+    const uint32_t seq = present_shot_seq();
+    ASSERT_EQ(present_shot_request(path.c_str()), 1);
+    frame();
+    EXPECT_EQ(present_shot_seq(), seq + 1) << "taken at the first present after the request";
+    EXPECT_EQ(present_shot_ok(), 1);
+    int w = 0, h = 0, n = 0;
+    stbi_uc* decoded = stbi_load(path.c_str(), &w, &h, &n, 3);
+    ASSERT_NE(decoded, nullptr) << stbi_failure_reason();
+    EXPECT_EQ(w, window_w);
+    EXPECT_EQ(h, window_h);
+    const stbi_uc* centre = decoded + (size_t(h / 2) * size_t(w) + size_t(w / 2)) * 3;
+    EXPECT_LT(centre[0], 8);
+    EXPECT_GE(centre[1], 0xF8) << "the green picture";
+    EXPECT_LT(centre[2], 8);
+    stbi_image_free(decoded);
 }

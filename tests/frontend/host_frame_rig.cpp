@@ -13,6 +13,7 @@
 #include "frontend/present_paths.h"
 #include "frontend/runtime_options.h"
 #include "frontend/runtime_paths.h"
+#include "frontend/screenshot.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/diag/diag_services.h"
 #include "runtime/gpu/gpu.h"
@@ -404,6 +405,10 @@ namespace {
     g_machine_hooks.latency_ring_frame_begin = latency_ring_frame_begin;
     g_machine_hooks.latency_ring_mark = latency_ring_mark;
     g_machine_hooks.latency_ring_restamp_input = latency_ring_restamp_input;
+    // The screenshot hand-off is the frontend's own, as the program installs it.
+    g_machine_hooks.present_shot_take = present_shot_take;
+    g_machine_hooks.present_shot_pending = present_shot_pending;
+    g_machine_hooks.present_shot_done = present_shot_done;
     g_machine_hooks.savestate_request_save = state_doubles::savestate_request_save;
     g_machine_hooks.savestate_request_load = state_doubles::savestate_request_load;
     g_machine_hooks.savestate_slot_exists = state_doubles::savestate_slot_exists;

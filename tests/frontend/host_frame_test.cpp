@@ -21,6 +21,7 @@
 #include "frontend/savestate_menu.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/diag/crash_trace.h"
+#include "runtime/diag/freeze_heartbeat.h"
 #include "runtime/sio/host_keymap.h"
 #include "runtime/sio/host_osd.h"
 #include "runtime/sio/pad.h"
@@ -51,6 +52,17 @@ protected:
         int count = 0;
         SDL_GetKeyboardState(&count);
         std::fill(keyboard(), keyboard() + count, 0);
+    }
+    // In a death test's child: ends with 0 when the next frame ends the run the orderly way
+    // with SIGTERM as the exit origin, else with 1 (or 2 when the frame returned).
+    [[noreturn]] void exit_with_the_next_frame()
+    {
+        try {
+            frame();
+        } catch (const host_rig::ProcessExit& e) {
+            std::_Exit(e.status == 0 && world.exit_origin == "sigterm" ? 0 : 1);
+        }
+        std::_Exit(2);
     }
     // A controller for player 1, plugged in and seen by the host frame.
     void plug(VirtualPad& pad)
@@ -180,12 +192,7 @@ TEST_F(HostFrame, AnExitSignalEndsTheRunAtTheNextFrame)
         {
             frame();
             psx_soft_exit_handler(SIGTERM);
-            try {
-                frame();
-            } catch (const host_rig::ProcessExit& e) {
-                std::_Exit(e.status == 0 && world.exit_origin == "sigterm" ? 0 : 1);
-            }
-            std::_Exit(2);
+            exit_with_the_next_frame();
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -436,6 +443,57 @@ TEST_F(HostFrame, SaveStateMenuIsDrivenByKeysAndClosesOnEscape)
     EXPECT_NE(g_savestate_input_guard_max_until, 0u) << "leaving sets the input guard";
     EXPECT_EQ(queued(), 0);
     EXPECT_EQ(savestate_menu_slot, 3) << "the slot is kept for the next opening";
+}
+
+// The menus hold the machine in a loop of their own: the freeze watch judges nothing while
+// one is open (25 seconds of a still frame counter are no freeze), and again afterwards.
+TEST_F(HostFrame, AnOpenMenuHoldsTheFreezeWatch)
+{
+    freeze_heartbeat_reset_for_test();
+    HeartbeatSample still{};
+    still.frame = 7;
+    std::vector<int> kinds;
+    int passes = 0;
+    world.on_pass = [&](int) {
+        for (int i = 0; i < 50; ++i)
+            kinds.push_back(freeze_heartbeat_feed_for_test(still));
+        if (++passes == 5)
+            push_key(SDLK_ESCAPE);
+    };
+    push_key(SDLK_F7, 0, false, true);
+    frame();
+    world.on_pass = nullptr;
+    ASSERT_EQ(savestate_menu_open, 0);
+    ASSERT_GE(kinds.size(), 250u);
+    EXPECT_TRUE(std::all_of(kinds.begin(), kinds.end(), [](int k) { return k == -1; }));
+    int after = -1;
+    for (int i = 0; i < 20; ++i)
+        after = freeze_heartbeat_feed_for_test(still);
+    EXPECT_EQ(after, int(kFreezeHard)) << "released with the menu";
+    freeze_heartbeat_reset_for_test();
+}
+
+// An exit request closes an open menu, and the next frame ends the run (in a child: the
+// request lasts for the process).
+TEST_F(HostFrame, AnExitRequestClosesAnOpenMenuAndTheNextFrameEndsTheRun)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            world.on_pass = [](int) {
+                static int passes = 0;
+                if (++passes == 2)
+                    psx_soft_exit_handler(SIGTERM);
+                if (passes > 200)
+                    std::_Exit(4); // the menu did not hear it
+            };
+            push_key(SDLK_F7, 0, false, true);
+            frame();
+            if (savestate_menu_open)
+                std::_Exit(3);
+            exit_with_the_next_frame();
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(HostFrame, SaveStateMenuSlotsWrapAndHaveTheirKeys)

@@ -146,6 +146,57 @@ TEST(RuntimePaths, HeadlessPickerNamesTheOptionAndChoosesNothing)
     runtime_set_dialogs(previous);
 }
 
+// The desktop's file chooser (zenity): a chooser that cannot be shown says so in a box
+// that names the command-line option; a cancel says nothing; the path is the chooser's
+// last absolute line.
+TEST(RuntimePaths, TheDesktopChooserSaysWhenItCannotBeShown)
+{
+    test_support::TempDir dir;
+    fs::create_directories(dir / "bin");
+    const fs::path chosen = dir / "game.cue";
+    write_text(chosen, "FILE");
+    // The program's own chooser, with the boxes recorded.
+    const RuntimeDialogs previous = runtime_set_dialogs({RecordedBoxes::box, nullptr});
+    runtime_set_dialogs({RecordedBoxes::box, previous.open_file});
+    const char* path = std::getenv("PATH");
+    const std::string saved = path ? path : "";
+    struct Case {
+        const char* body;  // empty: no zenity
+        bool picked;
+        const char* box;
+    } cases[] = {
+        {"", false,
+         "W:No File Dialog|No file dialog is available here (zenity is not installed).\n\nSo this cannot be asked "
+         "for: Pick it\n\nGive it on the command line instead:  durezavor --disc <path>"},
+        {"exit 1", false, nullptr},
+        {"exit 5", false,
+         "W:No File Dialog|The file dialog (zenity) failed with status 5.\n\nSo this cannot be asked for: Pick "
+         "it\n\nGive it on the command line instead:  durezavor --disc <path>"},
+        {"echo 'Gtk-Message: note'; echo CHOSEN", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        fs::remove(dir / "bin" / "zenity");
+        if (*c.body) {
+            std::string body = c.body;
+            if (const size_t at = body.find("CHOSEN"); at != std::string::npos)
+                body.replace(at, 6, chosen.string());
+            write_text(dir / "bin" / "zenity", "#!/bin/sh\n" + body + "\n");
+            fs::permissions(dir / "bin" / "zenity", fs::perms::owner_all);
+        }
+        setenv("PATH", (dir / "bin").c_str(), 1);
+        RecordedBoxes::boxes.clear();
+        fs::path out = "/unchanged";
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(pick_runtime_file("Pick it", nullptr, out, "--disc"), c.picked);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(out, c.picked ? chosen : fs::path("/unchanged"));
+        EXPECT_EQ(RecordedBoxes::boxes, c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
+    }
+    setenv("PATH", saved.c_str(), 1);
+    runtime_set_dialogs(previous);
+}
+
 TEST(RuntimePaths, TextHelpers)
 {
     EXPECT_EQ(trim_copy("  \t keyboard \r\n"), "keyboard");

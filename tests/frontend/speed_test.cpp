@@ -10,7 +10,7 @@
 #include "frontend/frontend_seams.h"
 #include "frontend/perf_diag.h"
 #include "frontend/runtime_options.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/diag/diag_hooks.h"
 #include "runtime/sio/host_keymap.h"
 #include "runtime/sio/pad.h"

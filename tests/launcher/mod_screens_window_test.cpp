@@ -158,6 +158,19 @@ TEST_F(ModScreensWindow, AFeatureSwitchedOnAndAnOptionSteppedReachTheSelection)
     expect_like_golden(shot("packages.png"), "mods_packages.png");
 }
 
+// Without a file dialog program, "Install .psxmod" (40, 190) says so in the status line
+// under the buttons (from y 212), in the warning colour.
+TEST_F(ModScreensWindow, InstallWithNoFilePickerSaysSo)
+{
+    const int r = run(std::string(kSize) + "click:1199,47;wait:4;" + kPark + "shot:" + shot("before.png") +
+                      ";click:40,190;wait:3;" + kPark + "shot:" + shot("after.png") + ";quit");
+    EXPECT_EQ(r, TAVRIX_LAUNCHER_QUIT);
+    constexpr uint32_t kWarn = 0xF5B23C;
+    EXPECT_EQ(pixels_near(shot("before.png"), 20, 212, 900, 238, kWarn, 40), 0);
+    EXPECT_GT(pixels_near(shot("after.png"), 20, 212, 900, 238, kWarn, 40), 200)
+        << "the status line says there is no file picker";
+}
+
 // A netplay service with three lobbies: a server lobby, a locked PSX-Link one and a LAN
 // lobby that no longer answers (join -3).
 struct Lobbies {

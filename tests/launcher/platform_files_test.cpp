@@ -7,14 +7,23 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "launcher/launcher_pickers.h"
 #include "launcher/launcher_platform_sdl2.h"
 #include "launcher/launcher_udp_port.h"
 #include "launcher/psx_binds.h"
 #include "launcher/psx_pad_binds.h"
+#include "runtime/platform/host_exit_request.h"
+#include "runtime/platform/host_time.h"
 #include "tests/launcher/launcher_test_support.h"
 
 using namespace launcher_test;
@@ -109,6 +118,89 @@ TEST(LauncherPickers, WithoutABufferOrADialogProgramNothingIsShown)
     EXPECT_FALSE(launcher_open_url("file:///etc/passwd"));
     EXPECT_FALSE(launcher_open_url("javascript:alert(1)"));
     EXPECT_FALSE(launcher_open_url("https://example.org/\nx"));
+}
+
+// A stand-in for zenity on PATH: a shell script with the given body.
+class FakeDialog {
+public:
+    explicit FakeDialog(const std::string& body)
+    {
+        std::filesystem::create_directories(dir_ / "bin");
+        const std::filesystem::path tool = dir_ / "bin" / "zenity";
+        std::ofstream(tool) << "#!/bin/sh\n" << body << "\n";
+        std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        saved_ = path ? path : "";
+        setenv("PATH", ((dir_ / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
+    }
+    ~FakeDialog() { setenv("PATH", saved_.c_str(), 1); }
+
+private:
+    test_support::TempDir dir_;
+    std::string saved_;
+};
+
+// A dialog that cannot be shown says why; a cancelled or used one says nothing. The path is
+// the dialog's last absolute line (its toolkit's notes share the pipe).
+TEST(LauncherPickers, APickThatShowsNoDialogSaysWhy)
+{
+    const char* const patterns[] = {"*.psxmod"};
+    struct Case {
+        const char* body;  // empty: no dialog program at all
+        int picked;
+        const char* path;
+        const char* failure;
+    } cases[] = {
+        {"", 0, "", "No file picker is available: install zenity or kdialog to choose files."},
+        {"exit 1", 0, "", ""},
+        {"echo 'Gtk-Message: mapped without a transient parent'; echo /mods/crt.psxmod", 1, "/mods/crt.psxmod", ""},
+        {"echo 'cannot open display: :9'; exit 255", 0, "",
+         "The file picker (zenity) failed (status 255): cannot open display: :9"},
+        {"kill -9 $$", 0, "", "The file picker (zenity) ended with signal 9."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        const char* path = std::getenv("PATH");
+        const std::string saved = path ? path : "";
+        std::unique_ptr<FakeDialog> dialog;
+        if (*c.body)
+            dialog = std::make_unique<FakeDialog>(c.body);
+        else
+            setenv("PATH", "/nonexistent", 1);
+        char out[64] = "stale";
+        EXPECT_EQ(launcher_pick_file("Install Mod Package", patterns, 1, "mods", out, sizeof out), c.picked);
+        EXPECT_STREQ(out, c.path);
+        EXPECT_STREQ(launcher_picker_failure(), c.failure);
+        if (!*c.body)
+            setenv("PATH", saved.c_str(), 1);
+    }
+    // The screens' own browser stands in when the dialog fails: nothing to report then.
+    FakeDialog broken("exit 255");
+    char out[64];
+    EXPECT_EQ(launcher_try_pick_file("t", patterns, 1, "mods", out, sizeof out), -1);
+    EXPECT_STREQ(launcher_picker_failure(), "");
+}
+
+// An exit request (Ctrl+C, SIGTERM) closes a dialog the user never answers, at once, as a
+// cancel (in a child: the request lasts for the process).
+TEST(LauncherPickers, AnExitRequestClosesAnOpenDialog)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            FakeDialog waiting("sleep 30");
+            std::thread asker([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                host_exit_request(SIGTERM);
+            });
+            const int64_t start = host_mono_ns();
+            char out[64];
+            const int r = launcher_pick_file("t", nullptr, 0, nullptr, out, sizeof out);
+            const int64_t took_ms = (host_mono_ns() - start) / 1000000;
+            asker.join();
+            std::_Exit(r == 0 && out[0] == '\0' && launcher_picker_failure()[0] == '\0' && took_ms < 5000 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // A socket of the test's own holds a UDP port; the probe must see it busy.

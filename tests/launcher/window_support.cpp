@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -61,6 +62,23 @@ void expect_like_golden(const std::filesystem::path& shot, const std::string& go
         std::filesystem::copy_file(shot, kept, std::filesystem::copy_options::overwrite_existing, ec);
         ADD_FAILURE() << "the screenshot is kept as " << kept;
     }
+}
+
+int pixels_near(const std::filesystem::path& shot, int x0, int y0, int x1, int y1, uint32_t rgb, int tolerance)
+{
+    const Picture p = load_png(shot);
+    if (p.w <= 0)
+        return -1;
+    int n = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, p.h); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, p.w); ++x) {
+            const uint8_t* px = &p.rgb[(size_t(y) * size_t(p.w) + size_t(x)) * 3];
+            if (std::abs(int(px[0]) - int(rgb >> 16 & 0xFF)) <= tolerance &&
+                std::abs(int(px[1]) - int(rgb >> 8 & 0xFF)) <= tolerance &&
+                std::abs(int(px[2]) - int(rgb & 0xFF)) <= tolerance)
+                ++n;
+        }
+    return n;
 }
 
 std::vector<std::string> lines_of(const std::filesystem::path& path)

@@ -3,6 +3,7 @@
 // vectors a fake zenity recorded, and that fake zenity.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,10 @@ namespace launcher_test {
 void expect_like_golden(const std::filesystem::path& shot, const std::string& golden_name);
 
 std::vector<std::string> lines_of(const std::filesystem::path& path);
+
+// How many pixels of the screenshot's rectangle [x0, x1) x [y0, y1) are within `tolerance`
+// of the colour in every channel (-1 when the picture cannot be read).
+int pixels_near(const std::filesystem::path& shot, int x0, int y0, int x1, int y1, uint32_t rgb, int tolerance);
 
 // Puts a zenity first on PATH that records its arguments in `folder`/argv.txt (one per line,
 // a line "--" after each call) and answers the path in `folder`/pick.txt (written here with

@@ -10,6 +10,7 @@
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/timers.h"
+#include "runtime/guest_code/bios_code_dispatch.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/game_dispatch.h"
 #include "runtime/sio/sio.h"
@@ -38,6 +39,7 @@ void power_on(CPUState* ctx, const PsxBiosBackend* backend)
     // Power-on links the RAM-code dispatcher the way start-up does (a rig with a double of
     // it fills the hook again afterwards).
     guest_code_install_hooks();
+    bios_code_reset();
     if (backend != nullptr)
         psx_bios_activate(backend);
 }

@@ -4,23 +4,25 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace test_support {
 
-std::filesystem::path shared_dir()
+std::filesystem::path data_dir()
 {
-    if (const char* env = std::getenv("DUREZAVOR_SHARED_DIR"); env && *env)
-        return env;
-    return DUREZAVOR_DEFAULT_SHARED_DIR;
+    return DUREZAVOR_TEST_DATA_DIR;
 }
 
 std::filesystem::path guest_dir()
@@ -129,27 +131,115 @@ int dead_pid()
     return int(child);
 }
 
-int live_group_members(int group)
+namespace {
+
+// A file of /proc whole, or what could be read of it: a process that ends meanwhile makes
+// the read fail (ESRCH), which is no error here.
+std::string read_proc_file(const std::filesystem::path& path)
+{
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, size_t(n));
+    ::close(fd);
+    return text;
+}
+
+// How many processes' folders in /proc `counts` says yes to.
+int count_processes(const std::function<bool(const std::filesystem::path&)>& counts)
 {
     int count = 0;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
         const std::string name = entry.path().filename();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line))
-            continue;
-        const size_t close = line.rfind(')');
-        char state = 0;
-        int ppid = 0, pgrp = 0;
-        if (close != std::string::npos &&
-            std::sscanf(line.c_str() + close + 1, " %c %d %d", &state, &ppid, &pgrp) == 3 && pgrp == group &&
-            state != 'Z')
+        if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos && counts(entry.path()))
             ++count;
     }
     return count;
+}
+
+} // namespace
+
+int live_group_members(int group)
+{
+    return count_processes([&](const std::filesystem::path& proc) {
+        const std::string line = read_proc_file(proc / "stat");
+        const size_t close = line.rfind(')');
+        char state = 0;
+        int ppid = 0, pgrp = 0;
+        return close != std::string::npos &&
+               std::sscanf(line.c_str() + close + 1, " %c %d %d", &state, &ppid, &pgrp) == 3 && pgrp == group &&
+               state != 'Z';
+    });
+}
+
+bool run_killed_after(const std::function<void()>& writer, long delay_us)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        struct rlimit no_core {0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null >= 0) {
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+        }
+        writer();
+        _exit(0);
+    }
+    if (child < 0) {
+        ADD_FAILURE() << "fork failed";
+        return false;
+    }
+    const auto deadline = start + std::chrono::microseconds(delay_us);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(child, &status, WNOHANG) == child)
+            return false;
+        ::usleep(200);
+    }
+    ::kill(child, SIGKILL);
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+namespace {
+
+// A process a kill has reached: SIGKILL waits in its pending sets, or it is exiting.
+bool ending(const std::filesystem::path& proc)
+{
+    std::istringstream status(read_proc_file(proc / "status"));
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) {
+            const unsigned long long mask = std::strtoull(line.c_str() + 7, nullptr, 16);
+            if (mask & (1ull << (SIGKILL - 1)))
+                return true;
+        }
+    }
+    line = read_proc_file(proc / "stat");
+    const size_t close = line.rfind(')');
+    char state = 0;
+    unsigned long flags = 0;
+    constexpr unsigned long kExiting = 0x4;  // PF_EXITING
+    return close != std::string::npos &&
+           std::sscanf(line.c_str() + close + 1, " %c %*d %*d %*d %*d %*d %lu", &state, &flags) == 2 &&
+           (state == 'Z' || state == 'X' || (flags & kExiting) != 0);
+}
+
+} // namespace
+
+int processes_running_with(const std::string& text, bool count_ending)
+{
+    return count_processes([&](const std::filesystem::path& proc) {
+        const std::string line = read_proc_file(proc / "cmdline");
+        // A zombie's command line is empty.
+        return line.find(text) != std::string::npos && (count_ending || !ending(proc));
+    });
 }
 
 std::filesystem::path fixture_dir(const std::string& name)

@@ -9,9 +9,8 @@
 
 namespace test_support {
 
-// The read-only shared folder with the conformance data (DUREZAVOR_SHARED_DIR, else the
-// folder the build was configured with).
-std::filesystem::path shared_dir();
+// The tests' data files in the source tree (tests/data): console measurements and the like.
+std::filesystem::path data_dir();
 
 // Where the guest programs built by durezavor_guest_exe are written.
 std::filesystem::path guest_dir();
@@ -57,6 +56,16 @@ int dead_pid();
 // Processes of a process group that still run (zombies waiting for whoever adopted them
 // do not count: they run nothing).
 int live_group_members(int group);
+
+// Runs `writer` in a child process (standard output and error to /dev/null, no core file)
+// and kills it with SIGKILL once `delay_us` microseconds have passed since it started,
+// unless it ended first. True when the kill ended it, false when it had finished.
+bool run_killed_after(const std::function<void()>& writer, long delay_us);
+
+// Processes whose command line holds `text` and that still run: not zombies, and with
+// `count_ending` false not those already on their way out either (SIGKILL pending, or
+// exiting), which a kill has reached even if they take a moment to go.
+int processes_running_with(const std::string& text, bool count_ending = true);
 
 // Little-endian word at offset (the test fails when out of range: returns 0).
 uint32_t le32(const std::vector<uint8_t>& bytes, size_t offset);

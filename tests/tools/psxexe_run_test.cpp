@@ -4,14 +4,18 @@
 // folder), and the same scenes sent as packets from the host give the same VRAM.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
 
+#include "runtime/disc/crc32.h"
 #include "runtime/gpu/gpu.h"
 #include "scenes.h"
 #include "tests/support/test_support.h"
 #include "tests/tools/psxexe_run/exe_machine.h"
+#include "tests/translated_bios/bootable_image.h"
 
 namespace {
 
@@ -88,6 +92,13 @@ TEST_P(Scenes, DrawTheirGoldenPicturesThroughTheInterpreterAndTheGpu)
     EXPECT_TRUE(fs::is_regular_file(display_png) && fs::file_size(display_png) > 0);
     EXPECT_EQ(r.vram_sha, c.vram_sha) << c.name << ": VRAM changed (see " << vram_png << ")";
     EXPECT_EQ(r.display_sha, c.display_sha) << c.name << ": picture changed (see " << display_png << ")";
+
+    // Through the dispatch loop's lean run: the same pictures.
+    const ToolRun lean = run_tool("--lean --frames 3 '" + guest_exe(c.name) + "'");
+    ASSERT_EQ(lean.status, 0) << lean.out;
+    EXPECT_NE(lean.out.find("frames 3\n"), std::string::npos) << lean.out;
+    EXPECT_EQ(lean.vram_sha, c.vram_sha) << c.name << " --lean";
+    EXPECT_EQ(lean.display_sha, c.display_sha) << c.name << " --lean";
 }
 
 void host_gp0(unsigned word)
@@ -155,11 +166,15 @@ TEST(PsxexeRun, DisplayOriginNamesWhereThePictureLiesInVram)
 
 TEST(PsxexeRun, ExitStatuses)
 {
-    // A kernel call ends the run with 2 and names the vector and the function.
-    const ToolRun kernel = run_tool("--frames 5 '" + guest_exe("kernel_call") + "'");
-    EXPECT_EQ(kernel.status, 2) << kernel.out;
-    EXPECT_NE(kernel.out.find("A0 vector, function 0x3F"), std::string::npos) << kernel.out;
-    EXPECT_FALSE(kernel.vram_sha.empty()) << kernel.out;
+    // A kernel call ends the run with 2 and names the vector and the function, stepped here
+    // or through the dispatch loop.
+    for (const char* mode : {"", "--lean "}) {
+        const ToolRun kernel = run_tool(std::string(mode) + "--frames 5 '" + guest_exe("kernel_call") + "'");
+        EXPECT_EQ(kernel.status, 2) << mode << kernel.out;
+        EXPECT_NE(kernel.out.find("A0 vector, function 0x3F (return address 0x800101A4)"), std::string::npos)
+            << mode << kernel.out;
+        EXPECT_FALSE(kernel.vram_sha.empty()) << kernel.out;
+    }
 
     // A file that is not a PS-X EXE: 1, with the parser's own message.
     test_support::TempDir tmp;
@@ -174,7 +189,8 @@ TEST(PsxexeRun, ExitStatuses)
     EXPECT_TRUE(bad.vram_sha.empty()) << "nothing ran";
 
     // Bad arguments: 1 with the usage line.
-    for (const char* args : {"", "--frames 0 x.exe", "--frames ten x.exe", "--vram", "--bogus x.exe"}) {
+    for (const char* args :
+         {"", "--frames 0 x.exe", "--frames ten x.exe", "--vram", "--bogus x.exe", "--lean --bios b.bin --disc d.iso"}) {
         const ToolRun usage = run_tool(args);
         EXPECT_EQ(usage.status, 1) << args << "\n" << usage.out;
         EXPECT_NE(usage.out.find("usage: psxexe-run"), std::string::npos) << args;
@@ -211,6 +227,48 @@ TEST(PsxexeRun, BiosModeRefusesAnImageItWasNotTranslatedFrom)
         const ToolRun usage = run_tool(args);
         EXPECT_EQ(usage.status, 1) << args << "\n" << usage.out;
         EXPECT_NE(usage.out.find("usage: psxexe-run"), std::string::npos) << args;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// --write-test-bios writes the tests' bootable image byte for byte and prints its CRC-32,
+// the value a build configured to boot it needs; this build (configured for another image)
+// refuses it in BIOS mode, naming that CRC-32.
+TEST(PsxexeRun, WritesTheTestBiosAndSaysWhichCrcBootsIt)
+{
+    test_support::TempDir tmp;
+    const fs::path file = tmp.path() / "test_bios.bin";
+    const ToolRun r = run_tool("--write-test-bios '" + file.string() + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<u8> want = biostest::bootable_image().data();
+    EXPECT_EQ(test_support::read_file(file), want);
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "0x%08X", crc32_compute(want.data(), want.size()));
+    EXPECT_NE(r.out.find("wrote " + file.string() + ": 524288 bytes, CRC-32 " + crc + "\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(std::string("-DDUREZAVOR_VIREZAZI_CRC32=") + crc), std::string::npos) << r.out;
+    // The seven bodies are in it as instructions.
+    const biostest::KernelBodies& k = biostest::kernel_bodies();
+    for (u32 body : {k.boot_failure, k.ring_put, k.input_scan, k.ring_take, k.io_abort, k.set_find_mode,
+                     k.get_find_mode}) {
+        u32 word;
+        std::memcpy(&word, want.data() + (body & 0x7FFFF), 4);
+        EXPECT_NE(word, 0u) << std::hex << body;
+    }
+
+    if (DUREZAVOR_VIREZAZI_CRC32 != crc32_compute(want.data(), want.size())) {
+        const ToolRun refused = run_tool("--bios '" + file.string() + "' --disc '" + file.string() + "'");
+        EXPECT_EQ(refused.status, 1) << refused.out;
+        EXPECT_NE(refused.out.find(std::string("CRC-32 is ") + crc), std::string::npos) << refused.out;
+    }
+    for (const std::string& args : {std::string("--write-test-bios"),
+                                    "--write-test-bios '" + file.string() + "' --frames 5",
+                                    "--write-test-bios '" + tmp.path().string() + "/no/such/dir/x.bin'"}) {
+        const ToolRun bad = run_tool(args);
+        EXPECT_EQ(bad.status, 1) << args << "\n" << bad.out;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 
@@ -66,7 +67,7 @@ struct MachineHooks {
             return;
         if (m->on_store)
             m->on_store(address, value, width);
-        if (device_address(address))
+        if (device_address(address) && !m->log_filtered_)
             m->device_writes_.push_back({address, value, width});
     }
     static void write_word(u32 address, u32 value)
@@ -91,7 +92,8 @@ struct MachineHooks {
         BiosMachine* m = s_current;
         m->restore_process_word();
         const u32* g = ctx->gpr;
-        m->dispatches_.push_back({physical, g[31], g[29], {g[4], g[5], g[6], g[7]}});
+        if (!m->log_filtered_ || std::find(m->logged_.begin(), m->logged_.end(), physical) != m->logged_.end())
+            m->dispatches_.push_back({physical, g[31], g[29], {g[4], g[5], g[6], g[7]}});
         if (physical == (kSentinel & kLow29))
             end(m, End::Returned);
         if (m->probe_armed_ && psx_get_in_exception() &&
@@ -311,6 +313,20 @@ void BiosMachine::stand_in(u32 address, Double d)
     doubles_[address & kLow29] = std::move(d);
 }
 
+void BiosMachine::forget_log()
+{
+    dispatches_.clear();
+    device_writes_.clear();
+}
+
+void BiosMachine::log_only(const std::vector<u32>& addresses)
+{
+    log_filtered_ = true;
+    logged_.clear();
+    for (u32 a : addresses)
+        logged_.push_back(a & kLow29);
+}
+
 std::vector<Dispatch> BiosMachine::calls_to(u32 address) const
 {
     std::vector<Dispatch> out;
@@ -361,24 +377,35 @@ End BiosMachine::call(u32 entry, std::initializer_list<u32> args, u32 frames)
         r[n++] = a;
     r[29] = kStack;
     r[31] = kSentinel;
-    return run(entry, frames);
+    return run_from(entry, frames, true);
 }
 
 End BiosMachine::run(u32 pc, u32 frames)
 {
+    return run_from(pc, frames, (pc & kLow29) == (virezazi::kResetVector & kLow29));
+}
+
+End BiosMachine::run_from(u32 pc, u32 frames, bool fresh)
+{
+    // A run that keeps nothing of its stores (no on_store, no device write kept) leaves the
+    // context's own store handlers in place, as the machine runs with them.
+    const bool stores_watched = on_store != nullptr || !log_filtered_;
+    ctx->write_word = stores_watched ? &MachineHooks::write_word : s_bus_write_word;
+    ctx->write_half = stores_watched ? &MachineHooks::write_half : s_bus_write_half;
+    ctx->write_byte = stores_watched ? &MachineHooks::write_byte : s_bus_write_byte;
     end_ = End::Left;
     frames_budget_ = frames;
     frames_run_ = 0;
     g_psx_bios_hle_hook = &MachineHooks::dispatch;
     gpu_set_vblank_callback(&MachineHooks::vblank);
     ctx->pc = pc;
-    // A boot is no resume. On entry the scheduler resumes the thread the kernel's process
-    // record names (as it must after a thread switch), and after a reset RAM still names
-    // the earlier boot's thread: the scheduler would take up that thread where it was
-    // (in a CD wait whose interrupt the reset has dropped) instead of the reset vector.
-    // The word is hidden from the entry alone and is back before the first instruction
-    // runs, so the boot sees RAM as the reset left it.
-    if ((pc & kLow29) == (virezazi::kResetVector & kLow29) && word(kKernelProcess) != 0) {
+    // A boot or a call is no resume. On entry the scheduler resumes the thread the kernel's
+    // process record names (as it must after a thread switch), and after a reset or a boot
+    // RAM still names that thread: the scheduler would take it up where it was (in a CD
+    // wait whose interrupt the reset has dropped, or in the boot) instead of the pc asked
+    // for. The word is hidden from the entry alone and is back before the first
+    // instruction runs, so the guest sees RAM as it was.
+    if (fresh && word(kKernelProcess) != 0) {
         process_word_ = word(kKernelProcess);
         process_word_hidden_ = true;
         put_word(kKernelProcess, 0);
@@ -406,6 +433,11 @@ void BiosMachine::reset(const char* disc)
     cdrom_init(disc);
     g_sched_return_tcb = 0;
     g_sched_top_level_resume = 0;
+}
+
+void BiosMachine::stop()
+{
+    MachineHooks::end(this, End::Stopped);
 }
 
 void BiosMachine::restore_process_word()

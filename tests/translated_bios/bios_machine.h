@@ -107,9 +107,16 @@ public:
     // The dispatch log kept to the addresses listed (run or physical form), in order.
     std::vector<u32> sequence_of(const std::vector<u32>& addresses) const;
     const std::vector<DeviceWrite>& device_writes() const { return device_writes_; }
+    // From now on the log keeps only the dispatches of these addresses (run or physical
+    // form) and no device write is kept: a benchmark times its run without the recording,
+    // and still asks calls_to() about the few addresses it checks.
+    void log_only(const std::vector<u32>& addresses);
+    // Empties the dispatch log and the device writes (what a set-up run left there).
+    void forget_log();
     // The bytes stored at the debug port 0x1F802080, in order.
     std::string debug_port_text() const;
-    // Runs before every store the guest makes through the context's handlers.
+    // Runs before every store the guest makes through the context's handlers (set before
+    // the run it is to watch).
     std::function<void(u32 address, u32 value, u32 width)> on_store;
     // The core's BIOS call interception (the intro skip) asked at every dispatch, after the
     // log and before the doubles, as the machine asks it.
@@ -126,9 +133,11 @@ public:
     u32 probe_deliveries() const { return probe_deliveries_; }
 
     // ---- Runs ----
+    // A call starts at its entry even when RAM names a current thread of the kernel (which
+    // the scheduler would otherwise resume), as after a boot.
     End call(u32 entry, std::initializer_list<u32> args = {}, u32 frames = kDefaultFrames);
     // A run from the reset vector starts there even when RAM still names the kernel's
-    // current thread from an earlier boot (which the scheduler would otherwise resume).
+    // current thread from an earlier boot; a run from any other pc resumes that thread.
     End run(u32 pc, u32 frames = kDefaultFrames);
     // The console's reset on a machine that has run, RAM kept as a reset leaves it: the
     // CPU's registers cleared with SR at the boot vectors and no cause pending; the
@@ -138,15 +147,21 @@ public:
     // psx_scheduler_resume_at(kResetVector).
     void reset(const char* disc);
     u32 frames_run() const { return frames_run_; }
+    // Ends the run that is going on as a stopping double would (from a hook of the run, such
+    // as on_store).
+    void stop();
 
     static BiosMachine* current();
 
 private:
     friend struct MachineHooks;
+    End run_from(u32 pc, u32 frames, bool fresh);
     void restore_process_word();
     std::map<u32, Double> doubles_;
     std::vector<Dispatch> dispatches_;
     std::vector<DeviceWrite> device_writes_;
+    bool log_filtered_ = false;
+    std::vector<u32> logged_;  // physical; the log's addresses while it is filtered
     End end_ = End::Left;
     u32 frames_budget_ = 0;
     u32 frames_run_ = 0;

@@ -1,9 +1,11 @@
 #include "tests/translated_bios/bootable_image.h"
 
-#include <gtest/gtest.h>
-
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 #include <vector>
+
+#include "guest/bios_kernel_bodies.h"
 
 #include "tests/translated_bios/synthetic_image_kernel.h"
 #include "translated_bios/boot_loader_addresses.h"
@@ -101,7 +103,6 @@ const std::vector<Row>& a0_rows()
         {0x96, cdfs::kAddCdDevice},         {0x97, cdfs::kAddCardDevice},
         {0x98, kTtyInstallB},               {0x99, kTtyInstallA},
         {0x9F, kSetMemorySize},
-        {0xA1, kSystemErrorStandIn},
         {0xA2, cdfs::kEnqueueCdHandlers},   {0xA3, cdfs::kDequeueCdHandlers},
         {0xA5, cdfs::kReadSectors},         {0xA6, cdfs::kSyncStatus},
         // The card driver's hooks: a transfer done, failed, timed out, a new card. They are
@@ -120,6 +121,9 @@ const std::vector<Row>& b0_rows()
 {
     static const std::vector<Row> rows = {
         {0x00, kHeap1Alloc},              {0x01, kHeap1Free},
+        {0x02, kRcntConfigure},           {0x03, kRcntRead},
+        {0x04, kRcntIrqEnable},           {0x05, kRcntIrqDisable},
+        {0x06, kRcntClear},
         {0x07, sio::kDeliverEvent},            {0x08, kOpenEvent},
         {0x09, kCloseEvent},              {0x0A, kWaitEvent},
         {0x0B, kTestEvent},               {0x0C, kEnableEvent},
@@ -159,12 +163,12 @@ const std::vector<Row>& c0_rows()
     static const std::vector<Row> rows = {
         {0x00, kInstallRcntHandlers},     {0x01, kSyscallQueueInstaller},
         {0x02, kEnqueueIrqHandler},       {0x03, kDequeueIrqHandler},
+        // The exception handler's address, which a library asks the table for (B0:56h) to
+        // patch the handler's first words.
+        {0x06, kExceptionEntry},
         {0x07, kInstallExceptionVector},  {0x08, kHeap1Init},
         {0x0A, kRcntChangeClear},         {0x0C, kInstallHwEventHandler},
         {0x12, devlayer::kInitDeviceLayer},
-        {0x15, kRingPutStandIn},          {0x16, kInputScanStandIn},
-        {0x17, kRingTakeStandIn},         {0x19, kIoAbortStandIn},
-        {0x1A, kSetFindModeStandIn},      {0x1D, kGetFindModeStandIn},
         {0x1C, kAdjustA0Table},
     };
     return rows;
@@ -202,13 +206,39 @@ void add_card_device_template(SyntheticImage& image)
     image.words(cdfs::kCardDeviceTemplate, words);
 }
 
+const KernelBodies& kernel_bodies()
+{
+    using namespace guest_words;
+    static const KernelBodies bodies = {
+        bios_kernel_bodies_boot_failure, bios_kernel_bodies_boot_failure_halt, bios_kernel_bodies_ring_put,
+        bios_kernel_bodies_input_scan,   bios_kernel_bodies_ring_take,         bios_kernel_bodies_io_abort,
+        bios_kernel_bodies_set_find_mode, bios_kernel_bodies_get_find_mode,    bios_kernel_bodies_address,
+        static_cast<u32>(sizeof bios_kernel_bodies),
+    };
+    return bodies;
+}
+
 void add_kernel_call_tables(SyntheticImage& image)
 {
+    // The seven bodies go where the standard image holds nothing.
+    const KernelBodies& k = kernel_bodies();
+    for (u32 at = 0; at < k.bytes; at += 4)
+        if (image.word_at(k.start + at) != 0) {
+            std::fprintf(stderr, "bootable image: the kernel bodies at 0x%08X overlap the image's data\n", k.start + at);
+            std::abort();
+        }
+    image.words(k.start, std::vector<u32>(std::begin(guest_words::bios_kernel_bodies),
+                                          std::end(guest_words::bios_kernel_bodies)));
     for (const auto& [n, routine] : a0_rows())
         image.kernel_word(kA0TableTemplate + 4 * n, routine);
+    image.kernel_word(kA0TableTemplate + 4 * 0xA1, k.boot_failure);
     for (const auto& [n, routine] : b0_rows())
         image.kernel_word(kB0Table + 4 * n, routine);
     for (const auto& [n, routine] : c0_rows())
+        image.kernel_word(kC0Table + 4 * n, routine);
+    const Row c0_bodies[] = {{0x15, k.ring_put},      {0x16, k.input_scan},    {0x17, k.ring_take},
+                             {0x19, k.io_abort},      {0x1A, k.set_find_mode}, {0x1D, k.get_find_mode}};
+    for (const auto& [n, routine] : c0_bodies)
         image.kernel_word(kC0Table + 4 * n, routine);
 }
 
@@ -317,8 +347,10 @@ void add_exception_save_words(SyntheticImage& image)
     w.push_back(0);
     w.push_back(addi(kS3, kS3, 8));  // 0x2964: the next queue; the delay slot is the exit's nop
     w.push_back(branch(0x05, kS3, kS4, at(), kQueue));
-    if (at() != 0x296C)
-        ADD_FAILURE() << "the exception save's words end at " << std::hex << at();
+    if (at() != 0x296C) {
+        std::fprintf(stderr, "bootable image: the exception save's words end at 0x%X\n", at());
+        std::abort();
+    }
     for (size_t i = 0; i < w.size(); ++i)
         image.kernel_word(kSave + 4 * static_cast<u32>(i), w[i]);
 }

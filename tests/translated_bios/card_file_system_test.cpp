@@ -672,7 +672,6 @@ TEST(CardOpen, RefusedCreatesChangeNothing)
         u32 error;
     };
     const Case cases[] = {
-        {"no block (an entry owning none)", "ZERO", 0, kErrNoRoom},
         {"more blocks than are free", "BIG", 12, kErrNoRoom},  // 11 free: 15 - 4 in use
         {"16 blocks", "HUGE", 16, kErrNoRoom},
         {"the name exists", "ONE", 1, kErrExists},
@@ -689,6 +688,35 @@ TEST(CardOpen, RefusedCreatesChangeNothing)
     }
     OpenRig rig;
     EXPECT_EQ(open_file(rig.m, 0, "ELEVEN", kModeCreate | (11u << 16)).result, 0u) << "exactly the free count";
+}
+
+// A create of 0 blocks takes one free entry, a file of size 0 in one block; on a card with
+// no free entry it is refused for want of room and nothing changes.
+TEST(CardOpen, CreateOfZeroBlocks)
+{
+    {
+        OpenRig rig;
+        const Opened o = open_file(rig.m, 0, "EMPTY", kModeCreate);
+        EXPECT_EQ(o.result, 0u);
+        EXPECT_EQ(o.error, 0u);
+        EXPECT_EQ(o.start, 0u) << "the first free entry";
+        EXPECT_EQ(o.size, 0u);
+        EXPECT_EQ(state_of(rig.m, 0, 0), kStateFirst);
+        EXPECT_EQ(size_of(rig.m, 0, 0), 0u);
+        EXPECT_EQ(next_of(rig.m, 0, 0), 0xFFFFu);
+        EXPECT_EQ(rig.m.bytes(entry_address(0, 0) + kEntryName, 6), std::string("EMPTY\0", 6));
+        EXPECT_EQ(rig.writes().frames, (std::vector<u32>{1}));
+        EXPECT_EQ(open_file(rig.m, 0, "EMPTY", 0).result, 0u) << "the file opens afterwards";
+    }
+    OpenRig rig;
+    for (u32 e = 0; e < kEntries; ++e)
+        put_entry(rig.m, 0, e, {kStateMiddle, 0, 0xFFFF, ""});
+    const std::string before = cache_of(rig.m, 0);
+    const Opened o = open_file(rig.m, 0, "EMPTY", kModeCreate);
+    EXPECT_EQ(o.result, 1u);
+    EXPECT_EQ(o.error, kErrNoRoom);
+    EXPECT_EQ(cache_of(rig.m, 0), before);
+    EXPECT_EQ(rig.writes().passes, 0u);
 }
 
 TEST(CardOpen, FailedWriteBackReleasesTheNewBlocks)

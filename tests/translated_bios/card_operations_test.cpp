@@ -136,18 +136,26 @@ TEST(CardFormat, WritesHeaderDirectoryAndListOfEitherPortFrameByFrame)
     }
 }
 
-TEST(CardFormat, StopsOnlyAtAWriteThatDoesNotStart)
+// A frame the card reports failed ends the format with 0 as a write that does not start
+// does: the frames after it are not written, and the card keeps its old content there.
+TEST(CardFormat, StopsAtTheFirstFrameThatIsNotWritten)
 {
-    {
+    struct Case {
+        u32 frame;
+        CardRig::Report report;
+    };
+    for (const Case c : {Case{0, CardRig::Report::Error}, Case{5, CardRig::Report::Error},
+                         Case{12, CardRig::Report::Timeout}, Case{20, CardRig::Report::Error}}) {
+        SCOPED_TRACE(c.frame);
         BiosMachine m;
         const CardImage before = patterned_card();
         CardRig rig(m, &before, nullptr);
-        rig.fail(0, 5, Report::Error);  // the report is not examined: the frame counts as written
+        rig.fail(0, c.frame, c.report);
         ASSERT_EQ(m.call(kCardFormat, {0}), End::Returned);
-        EXPECT_EQ(m.r[kV0], 1u);
-        EXPECT_EQ(rig.frame(0, 5), before.frames[5]) << "the card kept the frame";
-        EXPECT_EQ(rig.frame(0, 6), formatted_frame(6));
-        EXPECT_EQ(rig.requests.size(), 36u);
+        EXPECT_EQ(m.r[kV0], 0u);
+        ASSERT_EQ(rig.requests.size(), c.frame + 1) << "no write after the failed one";
+        for (u32 f = 0; f < 36; ++f)
+            EXPECT_EQ(rig.frame(0, f), f < c.frame ? formatted_frame(f) : before.frames[f]) << "frame " << f;
         for (u32 i = 0; i < 4; ++i)
             EXPECT_EQ(m.word(kEventFlags + 4 * i), 0u) << "the waits reset the flags";
     }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "runtime/core/memory.h"
 #include "runtime/disc/cdrom.h"
 #include "tests/runtime/disc/disc_fixture.h"
+#include "tests/support/test_support.h"
 #include "tests/translated_bios/bios_machine.h"
 #include "tests/translated_bios/kernel_machine.h"
 #include "translated_bios/cd_driver_addresses.h"
@@ -116,6 +118,17 @@ protected:
         EXPECT_EQ(psx_read_word(0x1F801074) & (kIrqCdBit | kIrqDmaBit), kIrqCdBit | kIrqDmaBit);
     }
 
+    // A command no BIOS routine starts, sent through the bus with its code current, as the
+    // driver's own calls leave it.
+    void send(u32 command, std::initializer_list<u8> parameters = {})
+    {
+        m.put_word(kCdCurrentCommand, command);
+        psx_write_byte(kCdIndex, 0);
+        for (u8 p : parameters)
+            psx_write_byte(kCdPort2, p);
+        psx_write_byte(kCdPort1, command);
+    }
+
     void seek(u32 lba)
     {
         const u32 abs = lba + 150;
@@ -186,10 +199,7 @@ TEST_F(CdDriver, TrackTableOfADataAndAnAudioTrack)
     start(two_track_cue());
     init_drive();
     m.fill(0, 12, 0xAA);
-    // No BIOS routine starts the query: GetTN is sent through the bus with its code current.
-    m.put_word(kCdCurrentCommand, kCdGetTN);
-    psx_write_byte(kCdIndex, 0);
-    psx_write_byte(kCdPort1, kCdGetTN);
+    send(kCdGetTN);
     EXPECT_EQ(wait(kDone), 1u);
     EXPECT_EQ(m.word(kCdCurrentCommand), kCdIdle);
     EXPECT_EQ(m.bytes(kCdFirstTrack, 2), std::string("\x01\x02", 2));
@@ -200,6 +210,51 @@ TEST_F(CdDriver, TrackTableOfADataAndAnAudioTrack)
         EXPECT_EQ(static_cast<u8>(m.bytes(3 * t + 1, 1)[0]), bcd(abs / 75 % 60)) << "track " << t << " second";
         EXPECT_EQ(static_cast<u8>(m.bytes(3 * t + 2, 1)[0]), 0xAA) << "the third byte is never written";
     }
+}
+
+// The track table starts at address 0 with no bound of its own, so it is written only
+// below the exception vectors at 0x80 (tracks 1-42). On a disc of 46 tracks (the fixture's
+// data track, then 45 audio tracks of two seconds in one bin) the query's GetTN already
+// stops the walk at track 42; a GetTD answered for a later track (sent here with its code
+// current, as the SetSession path sends one) writes nothing either.
+TEST_F(CdDriver, TrackTableStopsBelowTheExceptionVectors)
+{
+    constexpr u32 kAudioTracks = 45;
+    test_support::TempDir tmp;
+    fs::copy_file(disc_test::disc_fixture().multi_bins[0], tmp / "data.bin");
+    std::ofstream(tmp / "audio.bin", std::ios::binary) << std::string(kAudioTracks * 150 * 2352, '\0');
+    std::ostringstream cue;
+    cue << "FILE \"data.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\nFILE \"audio.bin\" BINARY\n";
+    for (u32 t = 0; t < kAudioTracks; ++t) {
+        char line[80];
+        std::snprintf(line, sizeof line, "  TRACK %02u AUDIO\n    INDEX 01 %02u:%02u:00\n", t + 2, 2 * t / 60, 2 * t % 60);
+        cue << line;
+    }
+    std::ofstream(tmp / "many.cue") << cue.str();
+    start(tmp / "many.cue");
+    init_drive();
+    const std::string vectors = m.bytes(0x80, 0x100);
+    m.fill(0, 0x80, 0xAA);
+    send(kCdGetTN);
+    EXPECT_EQ(wait(kDone), 1u);
+    EXPECT_EQ(m.word(kCdCurrentCommand), kCdIdle);
+    EXPECT_EQ(m.bytes(kCdFirstTrack, 2), std::string("\x01\x2A", 2)) << "the walk ends at track 42";
+    const u32 data_sectors = static_cast<u32>(fs::file_size(tmp / "data.bin") / 2352);
+    for (u32 t = 2; t <= 42; ++t) {
+        const u32 abs = data_sectors + 150 + 150 * (t - 2);
+        EXPECT_EQ(static_cast<u8>(m.bytes(3 * t, 1)[0]), bcd(abs / 4500)) << "track " << t;
+        EXPECT_EQ(static_cast<u8>(m.bytes(3 * t + 1, 1)[0]), bcd(abs / 75 % 60)) << "track " << t;
+    }
+    EXPECT_EQ(m.bytes(0x80, 0x100), vectors);
+
+    // GetTD answered for tracks 43 and 44 (T = 44 and 45, both past the table).
+    m.put_bytes(kCdLastTrack, "\x2C");
+    m.put_bytes(kCdTocTrack, "\x2C");
+    send(kCdGetTD, {0x43});
+    EXPECT_EQ(wait(kDone), 1u);
+    EXPECT_EQ(m.word(kCdCurrentCommand), kCdIdle);
+    EXPECT_EQ(static_cast<u8>(m.bytes(kCdTocTrack, 1)[0]), 45u) << "both were answered";
+    EXPECT_EQ(m.bytes(0x80, 0x100), vectors) << "the vectors are left alone";
 }
 
 // The drive answers the seek with an error (no disc): the driver sends its recovery Init
@@ -228,11 +283,7 @@ TEST_F(CdDriver, DataEndOfAPlayReachesTheGuestHandler)
 {
     start(two_track_cue());
     init_drive();
-    // No kernel routine starts Play: it is sent through the bus with its code current.
-    m.put_word(kCdCurrentCommand, kCdPlay);
-    psx_write_byte(kCdIndex, 0);
-    psx_write_byte(kCdPort2, 0x02);
-    psx_write_byte(kCdPort1, kCdPlay);
+    send(kCdPlay, {0x02});
     EXPECT_EQ(wait(kDataEndWaited, 400), 1u);
     EXPECT_EQ(counter(1), 1u) << "the data-end handler ran once";
     EXPECT_EQ(counter(0), 0u);

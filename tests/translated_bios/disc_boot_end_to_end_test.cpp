@@ -3,10 +3,12 @@
 // in the test in the CD-ROM model, as an ISO, as cue+bin and as a CHD chdman makes. The
 // kernel is laid out and set up by its own routines, the devices installed (console, CD,
 // memory card), the intro skipped (or entered), SYSTEM.CNF read through the CD device, and
-// the mipsel-built TEST.EXE loaded and started. The program then uses the BIOS as a program
-// does and writes what it saw into a block the test reads. What no translated routine
-// serves (the boot and disc failure report, the kernel's TTY ring calls, the card find
-// mode) is stood in here, at the addresses bootable_image.h names.
+// the mipsel-built TEST.EXE loaded and started. What no translated routine serves (the boot
+// and disc failure report, the kernel's TTY ring calls, the card find mode) runs from the
+// mipsel instructions the image's ROM holds for it, interpreted: nothing is stood in but
+// the executable's entry where a test ends there, and the failure report's halt loop. The
+// booted program (guest/boot_program.c) uses the BIOS as a program does and writes what it
+// saw into a block the test reads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "runtime/disc/cdrom.h"
 #include "runtime/disc/crc32.h"
 #include "runtime/gpu/gpu.h"
+#include "runtime/guest_code/bios_code_dispatch.h"
 #include "runtime/render/gpu_render.h"
 #include "runtime/sio/memcard.h"
 #include "runtime/sio/pad.h"
@@ -31,6 +34,7 @@
 #include "tests/tools/psxexe_run/exe_machine.h"
 #include "tests/translated_bios/bios_machine.h"
 #include "tests/translated_bios/bootable_image.h"
+#include "tests/translated_bios/guest/boot_program.h"
 #include "translated_bios/boot_addresses.h"
 #include "translated_bios/boot_loader_addresses.h"
 #include "translated_bios/cd_file_system_addresses.h"
@@ -121,37 +125,29 @@ protected:
         tty_line_clear();
         m.fill(0x10000, 0x1E0000, 0xA5);  // whatever user RAM held
         m.ctx->cop0[12] = 0x00400000;
-        // The boot or disc failure report, which no translated routine serves: it stops the
-        // run with its class and code (a boot failure never returns; a disc failure on the
-        // way to the executable is as much the end of this test).
-        Double report = stopping();
-        report.action = [this](CPUState* ctx) {
-            if (ctx->gpr[kA0] == kBootFailureClass)
-                boot_failures.push_back(ctx->gpr[kA1]);
-            else
-                disc_failures.push_back(ctx->gpr[kA1]);
-        };
-        m.stand_in(kSystemErrorStandIn, report);
-        // The kernel's TTY ring calls, which no translated routine serves either. Nothing
-        // is ever received on the serial line here, so only the input scan is called, once
-        // per turn of the TTY's wait loops; the others stop the run.
-        m.stand_in(kInputScanStandIn, returning_v0(0));
-        // The card's find mode, kept here: C0:1Ah sets it, C0:1Dh answers it.
-        Double set_mode;
-        set_mode.action = [this](CPUState* ctx) { find_mode = ctx->gpr[kA0]; };
-        m.stand_in(kSetFindModeStandIn, set_mode);
-        Double get_mode;
-        get_mode.action = [this](CPUState* ctx) { ctx->gpr[2] = find_mode; };
-        m.stand_in(kGetFindModeStandIn, get_mode);
-        for (u32 at : {kRingPutStandIn, kRingTakeStandIn, kIoAbortStandIn}) {
-            Double d = stopping();
-            d.action = [this, at](CPUState*) { unexpected.push_back(at); };
-            m.stand_in(at, d);
-        }
+        // The boot or disc failure report runs as the image has it and then stays in its
+        // loop (still taking interrupts): the run ends there. A boot failure never returns;
+        // a disc failure on the way to the executable is as much the end of this test.
+        m.stand_in(kernel_bodies().boot_failure_halt, stopping());
         psx_bios_hle_configure(0, 1);
         m.intercept_bios_calls = true;
     }
     ~DiscBootEndToEnd() override { psx_bios_hle_configure(0, 0); }
+
+    // The codes the failure report was called with since the last forget_failures(): class
+    // 'B' the boot's, any other a disc failure's.
+    std::vector<u32> failures(bool boot) const
+    {
+        std::vector<u32> out;
+        const std::vector<Dispatch> reports = m.calls_to(kernel_bodies().boot_failure);
+        for (size_t i = failures_from_; i < reports.size(); ++i)
+            if ((reports[i].a[0] == kBootFailureClass) == boot)
+                out.push_back(reports[i].a[1]);
+        return out;
+    }
+    std::vector<u32> boot_failures() const { return failures(true); }
+    std::vector<u32> disc_failures() const { return failures(false); }
+    void forget_failures() { failures_from_ = m.calls_to(kernel_bodies().boot_failure).size(); }
 
     // Runs from the reset vector until a boot failure is reported, the program's entry
     // stops the run or the frames run out.
@@ -183,8 +179,7 @@ protected:
     }
 
     BiosMachine m;
-    std::vector<u32> boot_failures, disc_failures, unexpected;
-    u32 find_mode = 0;
+    size_t failures_from_ = 0;
 };
 
 bool has_row(u32 pc)
@@ -198,29 +193,40 @@ bool has_row(u32 pc)
     return false;
 }
 
-// Every entry of the three tables in the image either names a routine this build carries
+// Every entry of the three tables in the image either names a routine this build carries,
 // or keeps its marker word (no routine: a call of it ends the run at once), or names one of
-// the test's stand-ins for what no routine serves.
-TEST_F(DiscBootEndToEnd, EveryTableEntryNamesATranslatedRoutineAMarkerOrAStandIn)
+// the seven bodies the image's ROM holds as instructions.
+TEST_F(DiscBootEndToEnd, EveryTableEntryNamesATranslatedRoutineAMarkerOrABodyOfTheImage)
 {
     const SyntheticImage image = bootable_image();
-    const std::vector<u32> stand_ins = {kSystemErrorStandIn, kRingPutStandIn, kInputScanStandIn, kRingTakeStandIn,
-                                        kIoAbortStandIn, kSetFindModeStandIn, kGetFindModeStandIn};
+    const KernelBodies& k = kernel_bodies();
+    const std::vector<u32> bodies = {k.boot_failure, k.ring_put, k.input_scan, k.ring_take,
+                                     k.io_abort, k.set_find_mode, k.get_find_mode};
     struct Table {
         u32 ram, entries, marker;
     };
-    u32 routines = 0;
+    u32 routines = 0, interpreted = 0;
     for (const Table& t : {Table{kA0TableTemplate, 192, 0xA0A00000}, Table{kB0Table, 96, 0xB0B00000},
                            Table{kC0Table, 32, 0xC0C00000}}) {
         for (u32 n = 0; n < t.entries; ++n) {
             const u32 word = image.word_at(0xBFC1E4D4 + (t.ram - kKernelRam) + 4 * n);
-            if (word == (t.marker | n) || std::find(stand_ins.begin(), stand_ins.end(), word) != stand_ins.end())
+            if (word == (t.marker | n))
                 continue;
+            if (std::find(bodies.begin(), bodies.end(), word) != bodies.end()) {
+                EXPECT_FALSE(has_row(word)) << std::hex << "0x" << word;
+                EXPECT_NE(image.word_at(word), 0u) << std::hex << "0x" << word << " holds an instruction";
+                ++interpreted;
+                continue;
+            }
             EXPECT_TRUE(has_row(word)) << std::hex << "table 0x" << t.ram << " entry 0x" << n << ": 0x" << word;
             ++routines;
         }
     }
     EXPECT_GT(routines, 150u);
+    EXPECT_EQ(interpreted, bodies.size());
+    // The root-counter services among them, by the numbers the libraries call.
+    for (u32 n = 2; n <= 6; ++n)
+        EXPECT_TRUE(has_row(image.word_at(0xBFC1E4D4 + (kB0Table - kKernelRam) + 4 * n))) << "B0:0" << n << "h";
 }
 
 TEST_F(DiscBootEndToEnd, FromResetToTheExecutablesEntryThroughTheRealKernel)
@@ -232,8 +238,8 @@ TEST_F(DiscBootEndToEnd, FromResetToTheExecutablesEntryThroughTheRealKernel)
     m.stand_in(entry, stopping());
     const End end = boot(iso);
     EXPECT_EQ(end, End::Stopped) << tail();
-    EXPECT_TRUE(boot_failures.empty());
-    EXPECT_TRUE(disc_failures.empty());
+    EXPECT_TRUE(boot_failures().empty());
+    EXPECT_TRUE(disc_failures().empty());
     const Dispatch* at = entry_dispatch(entry);
     ASSERT_NE(at, nullptr) << "the executable was entered from the execute routine";
     EXPECT_EQ(at->a[0], 1u);
@@ -291,8 +297,8 @@ TEST_P(DiscFormats, TheDiscBootsToTheExecutable)
     const u32 entry = le32(exe, 0x10);
     m.stand_in(entry, stopping());
     EXPECT_EQ(boot(disc), End::Stopped) << tail();
-    EXPECT_TRUE(boot_failures.empty());
-    EXPECT_TRUE(disc_failures.empty());
+    EXPECT_TRUE(boot_failures().empty());
+    EXPECT_TRUE(disc_failures().empty());
     const Dispatch* at = entry_dispatch(entry);
     ASSERT_NE(at, nullptr);
     EXPECT_EQ(at->sp, kConfiguredStack);
@@ -312,7 +318,7 @@ TEST_F(DiscBootEndToEnd, WithoutSystemCnfTheDefaultExecutableBoots)
     const u32 entry = le32(exe, 0x10);
     m.stand_in(entry, stopping());
     EXPECT_EQ(boot(iso), End::Stopped) << tail();
-    EXPECT_TRUE(boot_failures.empty());
+    EXPECT_TRUE(boot_failures().empty());
     const Dispatch* at = entry_dispatch(entry);
     ASSERT_NE(at, nullptr);
     EXPECT_EQ(at->sp, kDefaultStackValue);
@@ -334,8 +340,23 @@ TEST_P(FailedLoad, IsBootFailure38A)
     if (GetParam() == "truncated")
         files.push_back({"TEST.EXE", exe.substr(0, 1000)});
     EXPECT_EQ(boot(make_iso(tmp, files)), End::Stopped) << tail();
-    EXPECT_EQ(boot_failures, (std::vector<u32>{kFailLoad}));
-    EXPECT_TRUE(disc_failures.empty());
+    EXPECT_EQ(boot_failures(), (std::vector<u32>{kFailLoad}));
+    EXPECT_TRUE(disc_failures().empty());
+    EXPECT_EQ(entry_dispatch(le32(exe, 0x10)), nullptr);
+    // The image's report printed it before it halted.
+    EXPECT_NE(tty_line_written().find("system error B 38a\r"), std::string::npos) << tty_line_written();
+}
+
+// An executable whose text image would not fit user RAM (larger than RAM, here) is refused
+// as one that does not load: boot failure 0x38A, and nothing of it is read over the kernel.
+TEST_F(DiscBootEndToEnd, AnExecutableThatDoesNotFitIsBootFailure38A)
+{
+    std::string exe = guest_exe("bios_boot_target");
+    for (u32 i = 0; i < 4; ++i)
+        exe[0x1C + i] = static_cast<char>(0x00300000u >> (8 * i));  // 3 MiB of text
+    test_support::TempDir tmp;
+    EXPECT_EQ(boot(make_iso(tmp, {{"SYSTEM.CNF", kConfig}, {"TEST.EXE", exe}})), End::Stopped) << tail();
+    EXPECT_EQ(boot_failures(), (std::vector<u32>{kFailLoad}));
     EXPECT_EQ(entry_dispatch(le32(exe, 0x10)), nullptr);
 }
 
@@ -430,8 +451,8 @@ TEST_F(DiscBootEndToEnd, WithoutTheSkipTheWholeIntroRunsAndTheBootReachesTheExec
     const End end = boot(make_iso(tmp, {{"SYSTEM.CNF", kConfig}, {"TEST.EXE", exe}}), 3000);
     m.on_store = nullptr;
     ASSERT_EQ(end, End::Stopped) << tail();
-    EXPECT_TRUE(boot_failures.empty());
-    EXPECT_TRUE(disc_failures.empty());
+    EXPECT_TRUE(boot_failures().empty());
+    EXPECT_TRUE(disc_failures().empty());
 
     // The shell: copied, entered once with a0 = 7, and back at its caller's return point.
     const auto shell = m.calls_to(kShellRun);
@@ -521,11 +542,11 @@ TEST_F(DiscBootEndToEnd, WithoutTheSkipTheWholeIntroRunsAndTheBootReachesTheExec
 
 namespace {
 
-// psxexe-run's BIOS mode on this image: the boot runs through the real kernel set-up until
-// the first call of what no translated routine serves, the kernel's console input scan
-// (C0:16h, which the TTY device calls in its wait loops), and ends there with the call
-// named.
-TEST(DiscBootPsxexeRun, EndsAtTheFirstKernelCallNoRoutineServes)
+// psxexe-run's BIOS mode on this image: the boot runs through the real kernel set-up, the
+// image's own instructions for the calls no routine serves interpreted (the console input
+// scan C0:16h first, which the TTY device calls in its wait loops, each routine named once),
+// to the executable's first instruction.
+TEST(DiscBootPsxexeRun, BootsThroughTheImagesOwnCodeToTheExecutable)
 {
     test_support::TempDir tmp;
     const std::string exe = guest_exe("bios_boot_target");
@@ -536,16 +557,29 @@ TEST(DiscBootPsxexeRun, EndsAtTheFirstKernelCallNoRoutineServes)
     CPUState* ctx = exe_run::build_machine();
     std::string error;
     ASSERT_TRUE(exe_run::insert_disc(iso.string(), error)) << error;
+    testing::internal::CaptureStdout();
     const exe_run::BootResult r = exe_run::boot_bios(ctx, backend, bytes, 300, true);
-    ASSERT_EQ(r.kind, exe_run::BootResult::kUntranslated) << r.message;
-    const std::string message = r.message;
-    EXPECT_NE(message.find("no translated routine at 0xBFC7E330"), std::string::npos) << message;
-    EXPECT_NE(message.find("last kernel call C0:16h"), std::string::npos) << message;
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(r.kind, exe_run::BootResult::kEntered) << r.message;
+    EXPECT_EQ(r.entry, le32(exe, 0x10));
+    const KernelBodies& k = kernel_bodies();
+    ASSERT_FALSE(bios_code_entries().empty());
+    EXPECT_EQ(bios_code_entries()[0].pc, k.input_scan) << "the first console print's wait";
+    EXPECT_EQ(bios_code_entries()[0].kernel_call, 0xC016u);
+    EXPECT_EQ(r.interpreted, bios_code_entries().size());
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "durezavor: BIOS code at 0x%08X (ROM, kernel call C0:16h) has no translated routine: it runs "
+                  "interpreted from the image\n",
+                  k.input_scan);
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    // One line per routine, however often it runs.
+    size_t lines = 0;
+    for (size_t at = log.find("durezavor: BIOS code at "); at != std::string::npos;
+         at = log.find("durezavor: BIOS code at ", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, bios_code_entries().size());
 }
-
-} // namespace
-
-namespace {
 
 // Two boots in a row on one machine, as when the console is reset with a disc in the
 // drive: the first disc boots to its executable's entry, then the reset (RAM keeps what it
@@ -607,8 +641,8 @@ TEST_P(SecondBoot, AfterAResetTheDiscInTheDriveBootsAgain)
         m.stand_in(entry, stopping());
         ASSERT_EQ(boot(first), End::Stopped) << tail();
         if (c.first_fails) {
-            ASSERT_EQ(boot_failures, (std::vector<u32>{kFailLoad}));
-            boot_failures.clear();
+            ASSERT_EQ(boot_failures(), (std::vector<u32>{kFailLoad}));
+            forget_failures();
         } else {
             ASSERT_NE(entry_dispatch(entry), nullptr);
         }
@@ -619,8 +653,8 @@ TEST_P(SecondBoot, AfterAResetTheDiscInTheDriveBootsAgain)
         EXPECT_TRUE(cdrom_has_disc());
         EXPECT_EQ(m.run(kResetVector, kFrames), End::Stopped) << tail();
     }
-    EXPECT_TRUE(boot_failures.empty());
-    EXPECT_TRUE(disc_failures.empty());
+    EXPECT_TRUE(boot_failures().empty());
+    EXPECT_TRUE(disc_failures().empty());
 
     const auto& log = m.dispatches();
     ASSERT_GT(log.size(), before);
@@ -646,5 +680,209 @@ INSTANTIATE_TEST_SUITE_P(OnOneMachine, SecondBoot,
                                            SecondBootCase{"same_disc_inside_the_run", false, true},
                                            SecondBootCase{"other_disc_inside_the_run", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The booted program (guest/boot_program.c) from an xorriso disc that also holds a
+// 100,000-byte data file and a second executable, with a memory card in port 0 and a pad
+// holding cross: each result the program reports is checked against what this test
+// expects, from its own C library, CRC-32, heap arithmetic and files.
+class BootProgram : public DiscBootEndToEnd {
+protected:
+    static constexpr u16 kHeldButtons = 0xBFFF;  // cross pressed (active low)
+
+    BootProgram()
+        : exe(guest_exe("bios_boot_program")), second(guest_exe("bios_second_program")),
+          symbols(guest_symbols("bios_boot_program"))
+    {
+        data = std::string(BOOT_DATA_BYTES, '\0');
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = static_cast<char>((i * 31 + i / 509) & 0xFF);
+        std::filesystem::create_directories(tmp / "cards");
+        memcard_init((tmp / "cards").c_str());
+        sio_set_pad_connected(0, 1);
+        sio_set_pad_state(kHeldButtons);
+        // The program stores its done mark last and then stays in its loop: the run ends at
+        // that store (before it is made).
+        const u32 done = (symbols.at("report") + 4 * R_DONE) & 0x1FFFFFFF;
+        m.on_store = [this, done](u32 address, u32 value, u32 width) {
+            if (width == 4 && (address & 0x1FFFFFFF) == done && value == BOOT_DONE) {
+                finished = true;
+                m.stop();
+            }
+        };
+    }
+    ~BootProgram() override
+    {
+        m.on_store = nullptr;
+        // The cards are written back before their folder goes, and unbound.
+        memcard_flush_all();
+        MemcardConfig none{};
+        memcard_init_slots(nullptr, &none);
+        sio_set_pad_state(0xFFFF);
+    }
+
+    static std::map<std::string, u32> guest_symbols(const std::string& name)
+    {
+        std::map<std::string, u32> out;
+        std::istringstream in(file_bytes(test_support::guest_dir() / (name + ".sym")));
+        std::string value, kind, symbol;
+        while (in >> value >> kind >> symbol)
+            out[symbol] = static_cast<u32>(std::stoul(value, nullptr, 16));
+        return out;
+    }
+
+    // The card in port 0 as its file holds it.
+    std::string card_file()
+    {
+        memcard_flush_all();
+        return file_bytes(tmp / "cards" / "card1.mcd");
+    }
+
+    std::filesystem::path disc()
+    {
+        return make_iso(tmp, {{"SYSTEM.CNF", kConfig}, {"TEST.EXE", exe}, {"DATA/FILE.BIN", data},
+                              {"SECOND.EXE", second}});
+    }
+
+    u32 report(u32 word) const { return m.word(symbols.at("report") + 4 * word); }
+
+    test_support::TempDir tmp;
+    std::string exe, second, data;
+    std::map<std::string, u32> symbols;
+    bool finished = false;
+};
+
+struct Format {
+    const char* text;
+    u32 value;
+    const char* string;
+};
+#define BOOT_FORMAT_ROW(f, i, s) Format{f, static_cast<u32>(i), s},
+const Format kFormats[] = {BOOT_FORMATS(BOOT_FORMAT_ROW)};
+#undef BOOT_FORMAT_ROW
+
+std::string c_library_text(const Format& f)
+{
+    char out[64];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-extra-args"
+    if (f.string != nullptr)
+        std::snprintf(out, sizeof out, f.text, f.string);
+    else
+        std::snprintf(out, sizeof out, f.text, f.value);
+#pragma GCC diagnostic pop
+    return out;
+}
+
+TEST_F(BootProgram, TheProgramUsesTheBiosAsAProgramDoes)
+{
+    const End end = boot(disc(), 1500);
+    ASSERT_EQ(end, End::Stopped) << "step " << report(R_STEP) << tail();
+    EXPECT_TRUE(boot_failures().empty());
+    EXPECT_TRUE(disc_failures().empty());
+    ASSERT_TRUE(finished) << "the program ran to its end; last step " << report(R_STEP);
+    EXPECT_EQ(report(R_SR) & 1u, 0u) << "entered with interrupts off";
+
+    // printf through A0:3Fh, the console device and the TTY line: each format's count and
+    // text as the C library makes them (the console writes a line feed as a carriage return).
+    std::string printed;
+    for (u32 i = 0; i < BOOT_FORMAT_COUNT; ++i) {
+        const std::string want = c_library_text(kFormats[i]);
+        EXPECT_EQ(report(R_PRINTED_FIRST + i), want.size()) << kFormats[i].text;
+        printed += want;
+    }
+    std::replace(printed.begin(), printed.end(), '\n', '\r');
+    EXPECT_NE(tty_line_written().find(printed), std::string::npos) << tty_line_written();
+
+    // The disc file, read through the CD device in pieces, and after a seek.
+    EXPECT_LT(report(R_FD), 16u);
+    EXPECT_EQ(report(R_PIECES), (BOOT_DATA_BYTES + BOOT_PIECE - 1) / BOOT_PIECE);
+    EXPECT_EQ(report(R_READ_TOTAL), static_cast<u32>(BOOT_DATA_BYTES));
+    EXPECT_EQ(report(R_READ_LAST), static_cast<u32>(BOOT_DATA_BYTES % BOOT_PIECE));
+    EXPECT_EQ(report(R_FILE_CRC), crc32_compute(data.data(), data.size()));
+    EXPECT_EQ(report(R_SEEK), static_cast<u32>(BOOT_SEEK));
+    EXPECT_EQ(report(R_SEEK_READ), static_cast<u32>(BOOT_SEEK_BYTES));
+    EXPECT_EQ(report(R_SEEK_CRC), crc32_compute(data.data() + BOOT_SEEK, BOOT_SEEK_BYTES));
+    EXPECT_EQ(report(R_MISSING), 0xFFFFFFFFu);
+
+    // The heap, by its own rules: best fit in address order, blocks of (n + 15) & ~7 bytes
+    // with an 8-byte header, a released block reused whole, a growth that cannot stay in
+    // place moved behind the last block.
+    const u32 head = (symbols.at("heap_area") + 7) & ~7u;
+    EXPECT_EQ(report(R_HEAP_A), head + 8);
+    EXPECT_EQ(report(R_HEAP_B), head + 112 + 8);
+    EXPECT_EQ(report(R_HEAP_AGAIN), report(R_HEAP_A)) << "the released block fits exactly";
+    EXPECT_EQ(report(R_HEAP_C), head + 112 + 208 + 8);
+    EXPECT_EQ(report(R_HEAP_ZERO), 1u);
+    EXPECT_EQ(report(R_HEAP_GROWN), head + 112 + 208 + 136 + 8);
+    EXPECT_EQ(report(R_HEAP_KEPT), 1u);
+
+    // Events: the vertical blank's, delivered once and taken; root counter 2's, by a
+    // waited event and by a handler event called on each of three interrupts.
+    EXPECT_EQ(report(R_VBLANK_EVENT) & 0xFFFF0000u, 0xF1000000u);
+    EXPECT_EQ(report(R_VBLANK_BEFORE), 0u);
+    EXPECT_EQ(report(R_VBLANK_SEEN), 1u);
+    EXPECT_EQ(report(R_VBLANK_AGAIN), 0u);
+    EXPECT_EQ(report(R_RCNT_SET), 1u);
+    EXPECT_EQ(report(R_RCNT_EVENT) & 0xFFFF0000u, 0xF1000000u);
+    EXPECT_EQ(report(R_RCNT_START), 1u);
+    EXPECT_EQ(report(R_RCNT_SEEN), 1u);
+    EXPECT_EQ(report(R_RCNT_HANDLED), 3u);
+    EXPECT_EQ(report(R_RCNT_STOP), 1u);
+    EXPECT_EQ(report(R_RCNT_RESET), 1u);
+    EXPECT_LT(report(R_RCNT_COUNT), 0x100u) << "counted from 0 again";
+
+    // The second thread ran twice and switched back each time.
+    EXPECT_EQ(report(R_THREAD) & 0xFF000000u, 0xFF000000u);
+    EXPECT_EQ(report(R_THREAD_FIRST), 0x7EAD0001u);
+    EXPECT_EQ(report(R_THREAD_SECOND), 2 * 0x7EAD0001u);
+    EXPECT_EQ(report(R_THREAD_BACK), 2u);
+    EXPECT_EQ(report(R_THREAD_CLOSE), 1u);
+
+    // The pad: the driver started and keeps the held buttons in the word's low half.
+    EXPECT_EQ(report(R_PAD_START), 2u);
+    EXPECT_EQ(report(R_BUTTONS) & 0xFFFFu, static_cast<u32>((kHeldButtons >> 8) | ((kHeldButtons & 0xFF) << 8)));
+
+    // The memory card: created, 256 bytes written and read back, erased.
+    EXPECT_LT(report(R_CARD_CREATE), 16u);
+    EXPECT_EQ(report(R_CARD_WRITTEN), static_cast<u32>(BOOT_CARD_BYTES));
+    EXPECT_EQ(report(R_CARD_READ), static_cast<u32>(BOOT_CARD_BYTES));
+    EXPECT_EQ(report(R_CARD_SAME), 1u);
+    EXPECT_EQ(report(R_CARD_ERASE), 1u);
+    EXPECT_EQ(report(R_CARD_GONE), 0xFFFFFFFFu);
+    // On the card: the file's directory frame, deleted (first block, one block, its name),
+    // and its data in the block's first two frames.
+    const std::string card = card_file();
+    ASSERT_EQ(card.size(), 131072u);
+    EXPECT_EQ(le32(card, 128), 0xA1u);
+    EXPECT_EQ(le32(card, 128 + 4), 8192u);
+    EXPECT_EQ(card.substr(128 + 10, 19), std::string("BESLUS-00000DZBOOT\0", 19));
+    std::string written(BOOT_CARD_BYTES, '\0');
+    for (u32 i = 0; i < BOOT_CARD_BYTES; ++i)
+        written[i] = static_cast<char>(i * 7 + 3);
+    EXPECT_EQ(card.substr(64 * 128, BOOT_CARD_BYTES), written);
+
+    // The second executable: loaded to its text address, started with the arguments, back.
+    EXPECT_EQ(report(R_LOAD), 1u);
+    EXPECT_EQ(report(R_EXEC), 1u);
+    EXPECT_EQ(report(R_SECOND_VALUE), BOOT_SECOND_ARGUMENT);
+    EXPECT_EQ(report(R_SECOND_MARK), BOOT_SECOND_MARK);
+    EXPECT_EQ(m.bytes(le32(second, 0x18), le32(second, 0x1C)), second.substr(2048));
+
+    // The calls no translated routine serves ran as the image's instructions: the console
+    // input scan (in every TTY wait) and the card's find mode, each named once.
+    const KernelBodies& k = kernel_bodies();
+    std::map<u32, u32> entries;
+    for (const BiosCodeEntry& e : bios_code_entries())
+        EXPECT_TRUE(entries.emplace(e.pc, e.kernel_call).second) << std::hex << "0x" << e.pc << " twice";
+    EXPECT_EQ(entries[k.input_scan], 0xC016u);
+    EXPECT_EQ(entries[k.set_find_mode], 0xC01Au);
+    EXPECT_EQ(entries[k.get_find_mode], 0xC01Du);
+    EXPECT_GT(m.calls_to(k.get_find_mode).size(), 1u);
+}
 
 } // namespace

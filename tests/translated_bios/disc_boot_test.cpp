@@ -1,7 +1,7 @@
 // psxexe-run's BIOS mode in process: the synthetic image booted from the reset vector with a
 // disc made by xorriso (SYSTEM.CNF and the mipsel-built TEST.EXE) in the drive. Where the
-// boot reaches code this build does not carry, it ends there with the address and the last
-// kernel call named, instead of running on into nothing.
+// boot reaches an address where no code can run, it ends there with the address and the
+// last kernel call named, instead of running on into nothing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,7 +36,7 @@ std::filesystem::path make_disc(const test_support::TempDir& tmp)
     return iso;
 }
 
-TEST(DiscBoot, EndsWithAMessageWhereTheBuildCarriesNoRoutine)
+TEST(DiscBoot, EndsWithAMessageWhereNoCodeCanRun)
 {
     test_support::TempDir tmp;
     const auto iso = make_disc(tmp);
@@ -48,18 +48,14 @@ TEST(DiscBoot, EndsWithAMessageWhereTheBuildCarriesNoRoutine)
     std::string error;
     ASSERT_TRUE(exe_run::insert_disc(iso.string(), error)) << error;
     const exe_run::BootResult r = exe_run::boot_bios(ctx, backend, bytes, 300, true);
-    if (r.kind == exe_run::BootResult::kEntered) {
-        EXPECT_TRUE(r.entered);
-        SUCCEED() << "the boot reached the executable at " << std::hex << r.entry;
-        return;
-    }
-    ASSERT_EQ(r.kind, exe_run::BootResult::kUntranslated) << "the boot must neither hang nor run out of frames";
+    ASSERT_EQ(r.kind, exe_run::BootResult::kNoCode) << "the boot must neither hang nor run out of frames";
     EXPECT_LT(r.frames, 300u);
-    // The synthetic image's kernel-call tables lead to the test's double addresses, where no
-    // routine lives: the first kernel set-up call is where this boot ends.
+    // This image's kernel-call tables lead to the test's double addresses, where its ROM
+    // holds nothing: the first kernel set-up call is where this boot ends.
     const std::string message = r.message;
-    EXPECT_NE(message.find("no translated routine at 0xBFC7E200"), std::string::npos) << message;
+    EXPECT_NE(message.find("the boot reached 0xBFC7E200, where no code can run"), std::string::npos) << message;
     EXPECT_NE(message.find("last kernel call C0:1Ch"), std::string::npos) << message;
+    EXPECT_EQ(r.interpreted, 0u) << "blank ROM is no code";
 }
 
 TEST(DiscBoot, TheDiscGoesInAsCueChdOrIsoAndABadOneIsReported)

@@ -135,6 +135,43 @@ TEST_F(Loader, AShortTextIsNotReported)
     EXPECT_EQ(m.r[kV0], 1u) << "the text size the header gives exceeds the file";
 }
 
+// A header whose text image would not fit user RAM (it would wrap round RAM or land on the
+// kernel) fails the load after the header: nothing read to it, the file closed. The edges
+// that fit load.
+TEST_F(Loader, ATextThatDoesNotFitUserRamIsRefused)
+{
+    struct Case {
+        const char* what;
+        u32 text, size, result;
+    };
+    const Case cases[] = {
+        {"larger than RAM", 0x80010000, 0x00300000, 0},
+        {"past the end of RAM", 0x801FF000, 0x2000, 0},
+        {"over the kernel", 0x80008000, 0x100, 0},
+        {"in a RAM mirror past 2 MiB", 0x80200000, 0x100, 0},
+        {"in the BIOS ROM", 0xBFC00000, 0x100, 0},
+        {"up to the last byte of RAM", 0x801FF000, 0x1000, 1},
+        {"from the first byte of user RAM, uncached", 0xA0010000, 0x100, 1},
+    };
+    const std::string exe = target_exe();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string header = exe.substr(0, 2048);
+        for (u32 i = 0; i < 4; ++i) {
+            header[0x18 + i] = static_cast<char>(c.text >> (8 * i));
+            header[0x1C + i] = static_cast<char>(c.size >> (8 * i));
+        }
+        files.add_file(kExeName, header + std::string(c.size < 0x4000 ? c.size : 0x4000, '\x5A'));
+        m.put_text(0x80130000, kExeName);
+        files.reads.clear();
+        files.closed.clear();
+        ASSERT_EQ(m.call(kLoadByName, {0x80130000, kRecord}), End::Returned);
+        EXPECT_EQ(m.r[kV0], c.result);
+        EXPECT_EQ(files.reads.size(), c.result == 1 ? 2u : 1u) << "the text is read only when it fits";
+        EXPECT_EQ(files.closed.size(), 1u);
+    }
+}
+
 // ---- Execute ----
 
 class Execute : public Loader {

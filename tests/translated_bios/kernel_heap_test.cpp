@@ -5,6 +5,7 @@
 // out for the case; the list itself must run in ascending order to the sentinel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -200,6 +201,45 @@ TEST_F(KernelHeap, AMoveCopiesTheOldPayload)
     EXPECT_EQ(moved, kRegion + 56);
     EXPECT_EQ(m.bytes(moved, 24), payload);
     EXPECT_EQ(layout(kHeap0Head, kRegion, 256), "f32 a16 a112 f96");
+}
+
+// The reallocation keeps its values in the registers the kernel's own code keeps them in,
+// so that a resume point finds them where that code looks (a3 the byte count, a1 the heap,
+// a2 the need, t4 the old payload, t3 its old size, v0 the block, t2 and t0 the list
+// positions, v1 the sentinel): at the hand-over to 0x2520 (growth after the walk) and, but
+// for v0, when an in-place shrink returns.
+TEST_F(KernelHeap, ReallocationKeepsItsValuesInTheKernelsRegisters)
+{
+    constexpr u32 kA1 = 5, kA2 = 6, kA3 = 7, kT0 = 8, kT2 = 10, kT3 = 11, kT4 = 12, kV1 = 3;
+    call(kHeap0Init, {kRegion, kRegionBytes});
+    const u32 a = call(kHeap0Alloc, {8});
+    const u32 b = call(kHeap0Alloc, {24});
+    const u32 c = call(kHeap0Alloc, {8});
+    call(kHeap0Free, {a});
+    call(kHeap0Free, {c});
+    ASSERT_EQ(layout(kHeap0Head, kRegion, 256), "f16 a32 f208");
+    Double hand_over = stopping();
+    u32 seen[32] = {};
+    hand_over.action = [&](CPUState* ctx) { std::copy(ctx->gpr, ctx->gpr + 32, seen); };
+    m.stand_in(0x2520, hand_over);
+    ASSERT_EQ(m.call(kHeap0Realloc, {b, 40}), End::Stopped);
+    EXPECT_EQ(seen[kA3], 40u);
+    EXPECT_EQ(seen[kA1], 0u);
+    EXPECT_EQ(seen[kA2], 48u);
+    EXPECT_EQ(seen[kT4], b);
+    EXPECT_EQ(seen[kT3], 32u);
+    EXPECT_EQ(seen[kV0], b - 8);
+    EXPECT_EQ(seen[kT2], kRegion) << "the free block below";
+    EXPECT_EQ(seen[kT0], kRegion + 48) << "the free block after";
+    EXPECT_EQ(seen[kV1], kHeapSentinel);
+
+    // The shrink in place after the walk never reaches 0x2520 (where the run would stop).
+    EXPECT_EQ(call(kHeap0Realloc, {b, 8}), b);
+    EXPECT_EQ(m.r[kA3], 8u);
+    EXPECT_EQ(m.r[kA2], 16u);
+    EXPECT_EQ(m.r[kT4], b);
+    EXPECT_EQ(m.r[kT3], 32u);
+    EXPECT_EQ(layout(kHeap0Head, kRegion, 256), "f16 a16 f224");
 }
 
 TEST_F(KernelHeap, TheTwoHeapsKeepTheirOwnLists)

@@ -69,10 +69,11 @@ TEST(ShellEntry, ShellRowsRunOnlyWhileTheCopyIsUnchanged)
     ASSERT_EQ(m.call(virezazi::shell::kBuildCosTable), End::Returned);
     ASSERT_EQ(m.call(virezazi::shell::kCos, {0}), End::Returned);
     EXPECT_EQ(m.r[kV0], 0x01000000u) << "the translated cosine";
-    // lui v0, 0x1234 / jr ra / nop over the cosine's entry.
-    m.put_word(virezazi::shell::kCos, 0x3C021234);
-    m.put_word(virezazi::shell::kCos + 4, 0x03E00008);
-    m.put_word(virezazi::shell::kCos + 8, 0x00000000);
+    // lui v0, 0x1234 / jr ra / nop stored over the cosine's entry, as the guest stores code
+    // (the stores are what dates the table's knowledge of the copy).
+    psx_write_word(virezazi::shell::kCos, 0x3C021234);
+    psx_write_word(virezazi::shell::kCos + 4, 0x03E00008);
+    psx_write_word(virezazi::shell::kCos + 8, 0x00000000);
     ASSERT_EQ(m.call(virezazi::shell::kCos, {0}), End::Returned);
     EXPECT_EQ(m.r[kV0], 0x12340000u) << "the code in RAM ran";
     // A body whose own range is unchanged still runs translated.

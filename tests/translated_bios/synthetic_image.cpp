@@ -1,7 +1,7 @@
 #include "tests/translated_bios/synthetic_image.h"
 
-#include <gtest/gtest.h>
-
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "runtime/disc/crc32.h"
@@ -110,13 +110,23 @@ SyntheticImage SyntheticImage::standard()
     return image;
 }
 
+namespace {
+// A place the image cannot hold is a fault of the code that builds it (the image is built
+// by tests and by psxexe-run, so no test framework reports it).
+[[noreturn]] void image_fault(const char* format, u32 a, u32 b)
+{
+    std::fprintf(stderr, "synthetic image: ");
+    std::fprintf(stderr, format, a, b);
+    std::fprintf(stderr, "\n");
+    std::abort();
+}
+} // namespace
+
 u32 SyntheticImage::offset(u32 rom, u32 length) const
 {
     const u32 at = (rom & 0x1FFFFFFF) - kRomPhys;
-    if (at >= kBytes || kBytes - at < length) {
-        ADD_FAILURE() << std::hex << "0x" << rom << " + " << std::dec << length << " lies outside the ROM image";
-        return 0;
-    }
+    if (at >= kBytes || kBytes - at < length)
+        image_fault("0x%08X + %u lies outside the ROM image", rom, length);
     return at;
 }
 
@@ -149,7 +159,7 @@ SyntheticImage& SyntheticImage::text(u32 rom, std::string_view data)
 SyntheticImage& SyntheticImage::kernel_word(u32 ram, u32 value)
 {
     if ((ram & 0x1FFFFF) - virezazi::kKernelRam >= virezazi::kKernelRamEnd - virezazi::kKernelRam)
-        ADD_FAILURE() << std::hex << "0x" << ram << " is not a RAM address of the kernel image";
+        image_fault("0x%08X is not a RAM address of the kernel image", ram, 0);
     return word(kKernelImagePhys + ((ram & 0x1FFFFF) - virezazi::kKernelRam), value);
 }
 

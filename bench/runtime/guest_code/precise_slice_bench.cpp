@@ -4,7 +4,6 @@
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/interrupts.h"
-#include "runtime/core/machine_services.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/timers.h"
 #include "runtime/guest_code/precise_slice.h"

@@ -1,10 +1,13 @@
 // Software rasteriser throughput: native pixels per second by class (flat, Gouraud,
 // textured with a 4-bit palette, semi-transparent) at internal scales 1, 2 and 4, and the
 // time of one replayed game frame. "px/s" counts VRAM pixels of the primitives; at scale
-// S each of them is also drawn S x S times into the high-resolution buffer.
+// S each of them is also drawn S x S times into the high-resolution buffer, and "drawn/s"
+// counts every pixel written, VRAM's and the buffer's (1 + S x S per VRAM pixel above
+// scale 1).
 //
 // The console draws about one pixel per CPU clock (33.8688 MHz) at best, so the target at
-// scale 1 is 20 x 33.9 = 677 million pixels per second.
+// scale 1 is 20 x 33.9 = 677 million pixels per second; textured 4-bit triangles of 64
+// pixels: 1,200 million.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -78,6 +81,9 @@ void run(benchmark::State& state, Kind kind)
         draw(kind, k++, n);
     benchmark::DoNotOptimize(g_vram.data());
     state.counters["px/s"] = benchmark::Counter(double(state.iterations()) * n * n, benchmark::Counter::kIsRate);
+    const int per_pixel = 1 + (scale > 1 ? scale * scale : 0);
+    state.counters["drawn/s"] =
+        benchmark::Counter(double(state.iterations()) * n * n * per_pixel, benchmark::Counter::kIsRate);
     gr_set_semi_transparency(0, 0);
     gr_set_scale(1);
 }

@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "runtime/config/user_settings.h"
 #include "tests/support/test_support.h"
@@ -36,15 +38,30 @@ TEST(UserSettings, MissingOrBrokenFilesGiveTheDefaults)
 
     UserSettings broken = read_text(dir, "[video]\nrenderer = \"software\"\nsupersampling = = 2\n");
     EXPECT_TRUE(broken.parse_failed);
+    EXPECT_EQ(broken.failure, UserSettings::Failure::syntax);
+    EXPECT_NE(broken.failure_detail.find("settings.toml"), std::string::npos) << broken.failure_detail;
     broken.parse_failed = false;
+    broken.failure = UserSettings::Failure::none;
+    broken.failure_detail.clear();
     EXPECT_EQ(broken, defaults) << "even the well-formed keys are not applied";
 
     // A folder where the file should be, and text the parser cannot safely take, are
-    // files that do not parse.
+    // files that do not parse; what kind of failure it was is told apart.
     fs::create_directory(dir / "folder.toml");
-    EXPECT_TRUE(DUREzavorV4::load_user_settings(dir / "folder.toml").parse_failed);
-    EXPECT_TRUE(read_text(dir, "x = " + std::string(5000, '[')).parse_failed);
-    EXPECT_TRUE(read_text(dir, "x = \"\xff\"\n").parse_failed);
+    const struct {
+        UserSettings read;
+        UserSettings::Failure failure;
+        const char* detail;
+    } cases[] = {
+        {DUREzavorV4::load_user_settings(dir / "folder.toml"), UserSettings::Failure::unreadable, "is not a regular file"},
+        {read_text(dir, "x = " + std::string(5000, '[')), UserSettings::Failure::syntax, "nested deeper than"},
+        {read_text(dir, "x = \"\xff\"\n"), UserSettings::Failure::not_utf8, "not valid UTF-8 at byte offset 5 (line 1)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(c.read.parse_failed) << c.detail;
+        EXPECT_EQ(c.read.failure, c.failure) << c.detail;
+        EXPECT_NE(c.read.failure_detail.find(c.detail), std::string::npos) << c.read.failure_detail;
+    }
 
     // A top-level name that is not a table is ignored like a missing table.
     const UserSettings odd = read_text(dir, "video = 5\n[audio]\nfrequency = 48000\n");
@@ -323,6 +340,45 @@ TEST(UserSettings, AFailedSaveKeepsTheOldFile)
     EXPECT_FALSE(DUREzavorV4::save_user_settings(dir / "settings.toml", s));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("settings.toml not saved"), std::string::npos);
     EXPECT_TRUE(fs::is_directory(dir / "settings.toml"));
+}
+
+// A settings.toml that is there but cannot be read was reported at start-up as left where it
+// is, its settings coming back once it is readable: the save after the launcher must not
+// replace it. Root reads any file, so as root the save runs in a child as an unprivileged user.
+TEST(UserSettings, AnUnreadableFileIsNotReplacedBySaving)
+{
+    TempDir dir;
+    const fs::path file = dir / "settings.toml";
+    const std::string text = "[video]\nrenderer = \"software\"\n";
+    test_support::write_file(file, text.data(), text.size());
+    ASSERT_EQ(chmod(file.c_str(), 0200), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+
+    UserSettings s;
+    s.has_renderer = true;
+    s.renderer = 1;
+    if (geteuid() != 0) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(DUREzavorV4::save_user_settings(file, s));
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot be read, so it is left as it is"),
+                  std::string::npos);
+    } else {
+        // The player's own file: writable by its owner, not readable.
+        ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(2);
+            _exit(DUREzavorV4::save_user_settings(file, s) ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the save replaced the file; 2: no unprivileged user";
+    }
+    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+    EXPECT_EQ(slurp(file), text);
 }
 
 // A run killed while saving (the first save, so there is no settings.toml yet) leaves its

@@ -7,9 +7,10 @@
 #include "runtime/core/dma.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_services.h"
 #include "runtime/core/timers.h"
 #include "runtime/core/device_ports.h"
+#include "runtime/sio/sio.h"
+#include "runtime/sio/sio_card_handoff.h"
 
 // The DMA context the bus hooks read.
 i32 g_dma_exec_depth = 0;
@@ -38,6 +39,8 @@ void interrupts_service_scheduled_events()
     record("interrupts_service_scheduled_events");
 }
 void interrupts_advance_cycles(u32 k) { doubles::vblank.advance(k); }
+// Quiet cycles pass no event: the device's clock alone moves (no step is logged).
+void interrupts_pass_quiet_cycles(u32 k) { doubles::vblank.time += k; }
 u32 interrupts_cycles_to_vblank() { return doubles::vblank.to_next(); }
 u32 interrupts_cycles_until_vblank_can_fire() { return doubles::vblank_can_fire_in; }
 u32 psx_spu_sample_event_cycles_to_next() { return doubles::spu.to_next(); }
@@ -89,6 +92,8 @@ namespace {
     g_device_ports.sio_advance = sio_advance;
     g_device_ports.sio_cycles_to_irq = sio_cycles_to_irq;
     g_device_ports.sio_tick = sio_tick;
+    // The double records every tick, so no tick is one that does nothing.
+    g_device_ports.sio_tick_idle = []() -> int { return 0; };
     g_device_ports.sio_card_handoff_on_imask = sio_card_handoff_on_imask;
     g_device_ports.sio_card_should_hold_imask_bit7 = sio_card_should_hold_imask_bit7;
     return true;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/core/cpu_state.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_cycles.h"
@@ -301,13 +302,108 @@ TEST_F(CyclesTest, IoSyncMakesDevicesExactlyCurrent)
     EXPECT_EQ(psx_cycle_count, 10u);
     expect_devices_at(10);
 
-    // Already current: only the horizon is computed afresh.
-    doubles::timers.pending = {60};
+    // Already current: no device moves again.
     doubles::calls.clear();
     psx_devices_mmio_sync();
-    EXPECT_EQ(psx_next_service_cycle, 60u);
     EXPECT_EQ(doubles::timers.steps.size(), 1u) << "no device was advanced again";
     EXPECT_EQ(doubles::count("starvation_watchdog_check"), 0u);
+
+    // An event a register access moved is found by the next sync.
+    doubles::timers.pending = {60};
+    psx_devices_after_device_access(false);
+    psx_devices_mmio_sync();
+    EXPECT_EQ(psx_next_service_cycle, 60u);
+    EXPECT_EQ(doubles::timers.steps.size(), 1u);
+}
+
+// The quiet sync of the bus's own registers: while no event is due it moves only the
+// interrupt controller's count and the horizon; a full sync then brings the others on in
+// one step, exactly to the clock.
+TEST_F(CyclesTest, QuietSyncsLeaveTheDevicesBehindUntilASyncNeedsThem)
+{
+    start_at(0, 0);
+    doubles::timers.pending = {50000};
+    psx_devices_mmio_sync();
+    ASSERT_EQ(psx_next_service_cycle, kServiceHorizonCap);
+    for (u64 clock = 10; clock <= 30000; clock += 10) {
+        psx_cyc_charge(10);
+        psx_devices_mmio_sync_quiet();
+        ASSERT_EQ(psx_cycle_count, clock);
+        // The horizon as a scan would place it now: the cap ahead, or the event.
+        ASSERT_EQ(psx_next_service_cycle, std::min<u64>(clock + kServiceHorizonCap, 50000));
+    }
+    EXPECT_EQ(doubles::vblank.time, 30000u) << "the interrupt controller's count moves at every sync";
+    EXPECT_EQ(doubles::vblank.steps.size(), 0u) << "...without a step";
+    for (EventDevice* d : {&doubles::sio, &doubles::cdrom, &doubles::dma, &doubles::timers})
+        EXPECT_EQ(d->time, 0u) << "the others stay where they were";
+
+    psx_cyc_charge(5);
+    psx_devices_mmio_sync();
+    expect_devices_at(30005);
+    EXPECT_EQ(doubles::timers.steps, (std::vector<u32>{30005})) << "one step, no scan was needed";
+    EXPECT_EQ(doubles::vblank.steps, (std::vector<u32>{5}));
+
+    // The devices left behind are caught up wherever their state is read, to the last sync.
+    psx_cyc_charge(20);
+    psx_devices_mmio_sync_quiet();
+    psx_cyc_charge(7);
+    psx_devices_catch_up();
+    expect_devices_at(30025);
+    EXPECT_EQ(psx_get_cycle_count(), 30032u) << "the clock and its open batch are left as they were";
+    EXPECT_EQ(g_psx_cyc_batch, 7u);
+}
+
+// An access exactly at an event's cycle sees the event: the charge that reaches the horizon
+// services the devices first; one cycle earlier nothing is due and the sync stays quiet.
+TEST_F(CyclesTest, AQuietSyncAtAnEventsCycleServicesIt)
+{
+    start_at(0, 0);
+    doubles::timers.pending = {100};
+    psx_devices_mmio_sync();
+    psx_cyc_charge(99);
+    psx_devices_mmio_sync_quiet();
+    EXPECT_TRUE(doubles::timers.fired_at.empty());
+    EXPECT_EQ(doubles::timers.time, 0u);
+    psx_cyc_charge(1);
+    psx_devices_mmio_sync_quiet();
+    EXPECT_EQ(doubles::timers.fired_at, (std::vector<u64>{100}));
+    expect_devices_at(100);
+
+    // A horizon dropped to 0 (a vertical blank released by a handler's return) makes the
+    // next sync a full one even though no charge came.
+    doubles::timers.steps.clear();
+    psx_cyc_charge(30);
+    psx_devices_mmio_sync_quiet();
+    psx_next_service_cycle = 0;
+    psx_devices_mmio_sync_quiet();
+    EXPECT_EQ(doubles::timers.steps, (std::vector<u32>{30}));
+}
+
+// After a device access the next sync is a full one, and a write syncs again at once; a
+// device's timing changed by the host does the same at the next charge.
+TEST_F(CyclesTest, AfterADeviceAccessTheNextSyncIsFull)
+{
+    start_at(0, 0);
+    doubles::timers.pending = {5000};
+    psx_devices_mmio_sync();
+    psx_cyc_charge(10);
+    psx_devices_mmio_sync_quiet();
+    doubles::timers.pending = {40};  // the write moved the event closer
+    psx_devices_after_device_access(true);
+    expect_devices_at(10);
+    EXPECT_EQ(psx_next_service_cycle, 40u);
+    psx_cyc_charge(10);
+    psx_devices_mmio_sync_quiet();
+    EXPECT_EQ(doubles::timers.steps, (std::vector<u32>{10, 10})) << "the sync after it was full";
+    psx_cyc_charge(30);
+    EXPECT_EQ(doubles::timers.fired_at, (std::vector<u64>{40}));
+
+    psx_devices_timing_changed();
+    EXPECT_EQ(psx_next_service_cycle, 0u);
+    doubles::timers.steps.clear();
+    psx_cyc_charge(1);
+    psx_cyc_batch_flush();
+    EXPECT_EQ(doubles::timers.steps, (std::vector<u32>{1}));
 }
 
 TEST_F(CyclesTest, WatchdogAndPcSampleRunAtTheirIntervals)

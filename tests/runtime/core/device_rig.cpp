@@ -5,15 +5,21 @@
 #include "runtime/core/dma.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/machine_state.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/core/timers.h"
+#include "runtime/diag/diag_services.h"
+#include "runtime/disc/cdrom.h"
+#include "runtime/gpu/gpu.h"
+#include "runtime/gpu/mdec.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/core/machine_hooks.h"
 #include "runtime/core/device_ports.h"
+#include "runtime/sio/sio.h"
+#include "runtime/sound/spu.h"
 
 namespace rig {
 

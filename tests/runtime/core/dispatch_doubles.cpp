@@ -1,7 +1,6 @@
 #include "tests/runtime/core/dispatch_doubles.h"
 
 #include "runtime/core/cpu_state.h"
-#include "runtime/core/machine_services.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/machine_hooks.h"
 

@@ -3,8 +3,10 @@
 // how a loop ends (no successor, the return of a host-side call, a bail), and the registry.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
+#include "runtime/core/code_pages.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/machine_hooks.h"
@@ -234,6 +236,23 @@ TEST_F(DispatchLoop, RunsAShellBodyOnlyWhileItsRamCopyIsTheRoms)
     psx_dispatch(ctx, kShellRam);
     EXPECT_TRUE(s_marks.empty()) << "the changed copy does not run translated";
     EXPECT_EQ(ctx->gpr[V0], 1u) << "it ran in the interpreter";
+
+    // The ROM's bytes stored back: the copy is the ROM's again.
+    for (u32 a = kShellRam; a < kShellRam + 12; a += 4)
+        psx_write_word(a, 0);
+    psx_dispatch(ctx, kShellRam);
+    ASSERT_EQ(s_marks.size(), 1u) << "the restored copy runs translated again";
+
+    // RAM replaced wholesale, as a snapshot load replaces it: the restore's notice is what
+    // makes the bytes compared again.
+    s_marks.clear();
+    const u32 code[3] = {0x24020002, 0x03E00008, 0};  // addiu v0, zero, 2; jr ra; nop
+    std::memcpy(&g_psx_memory.ram[kShellRam & kRamMask], code, sizeof code);
+    overlay_watch_invalidate_after_ram_restore();
+    ctx->gpr[V0] = 0;
+    psx_dispatch(ctx, kShellRam);
+    EXPECT_TRUE(s_marks.empty());
+    EXPECT_EQ(ctx->gpr[V0], 2u) << "the restored RAM's code ran in the interpreter";
 }
 
 int s_hook_calls = 0;

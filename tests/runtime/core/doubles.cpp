@@ -9,8 +9,10 @@
 #include "runtime/core/data_shards.h"
 #include "runtime/core/dma.h"
 #include "runtime/core/interrupts.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/lockstep.h"
+#include "runtime/core/machine_state.h"
 #include "runtime/core/memory.h"
+#include "runtime/core/netplay_active.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_icache.h"
@@ -18,6 +20,11 @@
 #include "runtime/core/timers.h"
 #include "runtime/core/machine_hooks.h"
 #include "runtime/core/device_ports.h"
+#include "runtime/diag/diag_services.h"
+#include "runtime/disc/cdrom.h"
+#include "runtime/gpu/gpu.h"
+#include "runtime/gpu/mdec.h"
+#include "runtime/sound/spu.h"
 
 namespace doubles {
 

@@ -31,6 +31,7 @@ TEST(MachineHooks, UnfilledHooksAnswerNone)
     EXPECT_EQ(none.fntrace_record, nullptr) << "the dispatch loop runs the entry steps itself";
     char shot[8] = "x";
     EXPECT_EQ(none.present_shot_take(shot, sizeof shot), 0);
+    EXPECT_EQ(none.present_shot_pending(), 0);
 
     // The image hooks hand out no image: null pixels and a 0 x 0 size.
     const u32 dummy = 0;

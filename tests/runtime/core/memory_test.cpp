@@ -12,10 +12,13 @@
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/data_shards.h"
 #include "runtime/core/dma.h"
+#include "runtime/core/machine_hooks.h"
+#include "runtime/core/machine_state.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/snapshot_codec.h"
+#include "runtime/diag/diag_services.h"
 #include "tests/runtime/core/doubles.h"
 #include "tests/support/snapshot_support.h"
 #include "tests/support/test_support.h"
@@ -309,29 +312,47 @@ INSTANTIATE_TEST_SUITE_P(
         IoCase{"ByteSpuIsNotMapped", true, 1, 0x1F801C00, 1, {}}),
     [](const ::testing::TestParamInfo<IoCase>& info) { return std::string(info.param.name); });
 
-TEST_F(BusTest, EveryIoAccessMakesTheDevicesCurrentCountsAndTraces)
+// Every I/O access closes the batch, is counted and traced. An access to a device's
+// registers (here the root counters') finds every device exactly current; one to the bus's
+// own registers (here memory control) finds only the interrupt controller's count moved,
+// while no event is due: the other devices stay where the last full sync left them.
+TEST_F(BusTest, EveryIoAccessClosesTheBatchCountsAndTracesAndDeviceAccessesSeeCurrentDevices)
 {
     psx_next_service_cycle = 1000000;
-    for (u32 width : {4u, 2u, 1u}) {
-        for (bool write : {false, true}) {
-            SCOPED_TRACE(std::string(write ? "write" : "read") + " width " + std::to_string(width));
-            psx_cyc_charge(7);
-            ASSERT_NE(g_psx_cyc_batch, 0u);
-            doubles::calls.clear();
-            u64 accesses = g_mmio_access_count;
-            u32 result = 0;
-            if (write)
-                wr(width, 0x1F801000, 0x01020304);
-            else
-                result = rd(width, 0x1F801000);
-            EXPECT_EQ(g_psx_cyc_batch, 0u) << "the batch is closed first";
-            EXPECT_EQ(doubles::timers.time, psx_cycle_count) << "devices are exactly current";
-            EXPECT_EQ(g_mmio_access_count, accesses + 1);
-            auto traces = doubles::calls_of(write ? "debug_server_trace_mmio_write" : "debug_server_trace_mmio_read");
-            ASSERT_EQ(traces.size(), 1u);
-            EXPECT_EQ(traces[0].a, 0x1F801000u);
-            EXPECT_EQ(traces[0].b, write ? (0x01020304u & (width == 4 ? ~0u : (1u << (8 * width)) - 1)) : result);
-            EXPECT_EQ(traces[0].c, width);
+    for (u32 address : {0x1F801104u, 0x1F801000u}) {
+        const bool device = address != 0x1F801000u;
+        // The first sync after a device access is a full one.
+        if (!device)
+            rd(4, address);
+        for (u32 width : {4u, 2u, 1u}) {
+            for (bool write : {false, true}) {
+                SCOPED_TRACE(std::string(device ? "device " : "bus ") + (write ? "write" : "read") + " width " +
+                             std::to_string(width));
+                const u64 timers_before = doubles::timers.time;
+                psx_cyc_charge(7);
+                ASSERT_NE(g_psx_cyc_batch, 0u);
+                doubles::calls.clear();
+                u64 accesses = g_mmio_access_count;
+                u32 result = 0;
+                if (write)
+                    wr(width, address, 0x01020304);
+                else
+                    result = rd(width, address);
+                EXPECT_EQ(g_psx_cyc_batch, 0u) << "the batch is closed first";
+                EXPECT_EQ(doubles::vblank.time, psx_cycle_count) << "the interrupt controller is current";
+                if (device)
+                    EXPECT_EQ(doubles::timers.time, psx_cycle_count) << "devices are exactly current";
+                else
+                    EXPECT_EQ(doubles::timers.time, timers_before) << "the root counters were left behind";
+                EXPECT_EQ(g_mmio_access_count, accesses + 1);
+                auto traces =
+                    doubles::calls_of(write ? "debug_server_trace_mmio_write" : "debug_server_trace_mmio_read");
+                ASSERT_EQ(traces.size(), 1u);
+                EXPECT_EQ(traces[0].a, address);
+                if (write || width != 1)
+                    EXPECT_EQ(traces[0].b, write ? (0x01020304u & (width == 4 ? ~0u : (1u << (8 * width)) - 1)) : result);
+                EXPECT_EQ(traces[0].c, width);
+            }
         }
     }
     // RAM and scratchpad accesses never touch the devices.

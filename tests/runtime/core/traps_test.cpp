@@ -192,6 +192,29 @@ TEST(TrapsFailFastOff, AMisalignedTargetStopsTheMachineAnyway)
     unsetenv("PSX_FAIL_FAST_UNKNOWN_DISPATCH");
 }
 
+// A kernel call whose table entry names no routine is said to be one, whether the word
+// there is misaligned (always fatal) or an address where nothing can run.
+TEST_F(Traps, AnUnroutedKernelCallIsNamed)
+{
+    test_support::ScopedCwd cwd(dir.path());
+    install_kernel();
+    put_word(kB0Table + 4 * 2, 0xB0B00002);
+    put_word(kB0Table + 4 * 4, 0xB0B00004);
+    ctx->gpr[T1] = 2;
+    EXPECT_EXIT(psx_dispatch(ctx, 0xB0), ::testing::ExitedWithCode(1),
+                "DISPATCH FATAL: kernel call B0:02h has no routine: its table entry holds 0xB0B00002, where no code "
+                "can be\n  aligned form: 0xB0B00000");
+    ctx->gpr[T1] = 4;
+    ctx->gpr[RA] = 0x800C1234;
+    EXPECT_EXIT(psx_dispatch(ctx, 0xB0), ::testing::ExitedWithCode(1),
+                "FAIL-FAST unknown dispatch: kernel call B0:04h has no routine: its table entry holds 0xB0B00004; "
+                "addr=0xB0B00004 phys=0x10B00004 ra=0x800C1234");
+    // A target some code computed is no kernel call, whatever t1 holds.
+    ctx->gpr[T1] = 2;
+    EXPECT_EXIT(psx_dispatch(ctx, 0x80020002), ::testing::ExitedWithCode(1),
+                "DISPATCH FATAL: misaligned target 0x80020002");
+}
+
 TEST_F(Traps, TheMisalignedTargetReportShowsTheRegistersTheDispatchTailAndWhereRamHoldsTheTarget)
 {
     test_support::ScopedCwd cwd(dir.path());
@@ -258,13 +281,12 @@ TEST_F(Traps, TheBailLedgerProbesSixteenSlotsFromTheHomeSlot)
     psx_bail_record(ras[3], 0x1000, kWild, 0x801FFF00);  // a repeat
 
     for (u32 i = 0; i < kBailProbe; ++i) {
-        const PsxBailSlot& slot = s_bail_ledger[(target + i) & (kBailLedgerSlots - 1)];
+        const PsxBailSlot& slot = psx_bail_ledger_slot(target + i);
         EXPECT_TRUE(slot.used) << "slot " << i;
         EXPECT_EQ(slot.site_ra, ras[i]) << "slot " << i;
     }
-    EXPECT_EQ(s_bail_ledger[target].hits, 2u) << "the seventeenth key is counted on the home slot";
-    EXPECT_EQ(s_bail_ledger[(target + 3) & (kBailLedgerSlots - 1)].hits, 2u);
-    EXPECT_EQ(s_bail_unique, kBailProbe);
+    EXPECT_EQ(psx_bail_ledger_slot(target).hits, 2u) << "the seventeenth key is counted on the home slot";
+    EXPECT_EQ(psx_bail_ledger_slot(target + 3).hits, 2u);
     EXPECT_EQ(g_bail_first_site_ra, ras[0]) << "the first bail is latched";
 
     u32 site_ra = 0, wild = 0, unique = 0;

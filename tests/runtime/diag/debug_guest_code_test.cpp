@@ -19,7 +19,6 @@
 #include "guest/overlay_funcs.h"
 #include "runtime/core/code_pages.h"
 #include "runtime/core/machine_hooks.h"
-#include "runtime/core/machine_services.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/diag/debug_server.h"

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "runtime/core/cpu_state.h"
-#include "runtime/core/machine_services.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_cycles.h"

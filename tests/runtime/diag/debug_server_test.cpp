@@ -14,6 +14,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "runtime/core/machine_hooks.h"
 #include "runtime/core/memory.h"
@@ -303,6 +304,114 @@ TEST_F(DebugServerTest, ASilentClientDoesNotHoldUpTheNextOne)
     char byte;
     EXPECT_EQ(host_socket_read(silent, &byte, 1, 6000), 0);
     EXPECT_EQ(host_socket_read(half, &byte, 1, 6000), 0);
+}
+
+TEST_F(DebugServerTest, TheOutputFolderIsTheProgramsOwnAndNoLinkInItIsFollowed)
+{
+    namespace fs = std::filesystem;
+    start_pump();
+    // Made by the start, closed to every other user.
+    const fs::path out = dir_.path() / kDebugOutputDir;
+    struct stat st{};
+    ASSERT_EQ(::lstat(out.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+
+    // A link planted under a file's name is refused, whatever writer the command uses
+    // (a stream opened in place, the atomic writer), and what it names stays as it was.
+    const fs::path victim = dir_.path() / "victim.txt";
+    test_support::write_file(victim, "precious", 8);
+    const std::string refused = "{\"id\":1,\"ok\":false,\"error\":\"path must be a file name in the output folder\"}\n";
+    for (const char* cmd : {"event_ring_dump", "overlay_fp_dump"}) {
+        SCOPED_TRACE(cmd);
+        const fs::path planted = out / (std::string(cmd) + ".json");
+        fs::create_symlink(victim, planted);
+        EXPECT_EQ(ask(cmd, 1, ",\"path\":\"" + planted.filename().string() + "\""), refused);
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(planted)));
+        const std::vector<uint8_t> kept = test_support::read_file(victim);
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), "precious");
+        // The same name as a plain file is written.
+        fs::remove(planted);
+        const std::string written = ask(cmd, 1, ",\"path\":\"" + planted.filename().string() + "\"");
+        EXPECT_TRUE(contains(written, "\"ok\":true")) << written;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(planted)));
+    }
+
+    // A folder other users could write into, one of another user, or a link in the
+    // folder's place: no file is written at all.
+    std::string path;
+    ::chmod(out.c_str(), 0755);
+    EXPECT_FALSE(debug_server_output_path("a.json", &path));
+    ::chmod(out.c_str(), 0700);
+    EXPECT_TRUE(debug_server_output_path("a.json", &path));
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(out.c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(debug_server_output_path("a.json", &path));
+        ASSERT_EQ(::chown(out.c_str(), 0, 0), 0);
+    }
+    fs::rename(out, dir_.path() / "moved");
+    fs::create_directory_symlink(dir_.path() / "moved", out);
+    EXPECT_FALSE(debug_server_output_path("a.json", &path));
+}
+
+TEST_F(DebugServerTest, AClientWithTheTokenIsServedUnderAFloodOfSilentConnections)
+{
+    start_pump();
+    // A client that has sent its token but not yet the end of its line.
+    HostSocket slow = host_socket_connect_loopback(port_);
+    const auto slow_since = std::chrono::steady_clock::now();
+    const std::string line = debug_client::request("turbo_state", 5, token_);
+    const size_t cut = line.size() - 2;
+    ASSERT_EQ(host_socket_send_all(slow, line.data(), cut, 1000, 1000), cut);
+
+    // Forty local clients that connect and say nothing, again as soon as they are closed.
+    std::atomic<bool> flooding{true};
+    std::atomic<long> connections{0};
+    std::vector<std::thread> flood;
+    for (int i = 0; i < 40; ++i)
+        flood.emplace_back([&] {
+            while (flooding) {
+                HostSocket c = host_socket_connect_loopback(port_);
+                if (!c.valid())
+                    continue;
+                ++connections;
+                char byte;
+                while (flooding && host_socket_read(c, &byte, 1, 50) == -2) {
+                }
+            }
+        });
+    struct StopFlood {
+        std::atomic<bool>& on;
+        std::vector<std::thread>& threads;
+        ~StopFlood()
+        {
+            on = false;
+            for (std::thread& t : threads)
+                t.join();
+        }
+    } stop{flooding, flood};
+    // Many times more silent connections than the server keeps waiting at once.
+    while (connections < 200 && std::chrono::steady_clock::now() - slow_since < std::chrono::milliseconds(1500))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(connections.load(), 100) << "the flood did not flood";
+
+    // The one that had sent its token was kept through it (its line is still in time).
+    ASSERT_EQ(host_socket_send_all(slow, line.data() + cut, 2, 1000, 1000), 2u);
+    std::string answer;
+    char buffer[256];
+    for (long n; (n = host_socket_read(slow, buffer, sizeof buffer, 3000)) > 0;)
+        answer.append(buffer, size_t(n));
+    EXPECT_EQ(answer, "{\"id\":5,\"ok\":true,\"enabled\":0}\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - slow_since, std::chrono::milliseconds(3000))
+        << "the test took longer than the line's time limit";
+
+    // New clients with the token are answered all the while.
+    for (int i = 0; i < 5; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(ask("turbo_state", i), "{\"id\":" + std::to_string(i) + ",\"ok\":true,\"enabled\":0}\n");
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5)) << "request " << i;
+    }
 }
 
 TEST_F(DebugServerTest, WithoutPollsTheClientHearsBusyAndALateReplyNeverReachesTheNextClient)

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "runtime/core/cpu_state.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/memory.h"
 #include "runtime/diag/crash_trace.h"
 #include "runtime/diag/diag_hooks.h"

@@ -40,6 +40,22 @@ TEST_F(FreezeHeartbeat, NothingIsClassifiedDuringTheFirst19Samples)
     EXPECT_EQ(freeze_heartbeat_feed_for_test(sample(5)), int(kFreezeHard));
 }
 
+// A hold (the save-state menu, the rewind browser) stops the machine on purpose: nothing
+// is judged while it lasts, and afterwards only a window taken wholly after it counts, so
+// the frames that stood still under it are never compared with the ones after.
+TEST_F(FreezeHeartbeat, NothingIsJudgedDuringAHoldNorAcrossIt)
+{
+    EXPECT_EQ(feed(30, 0, 6, true), int(kFreezeNone));
+    freeze_heartbeat_hold(true);
+    EXPECT_EQ(feed(250, 180, 0), -1) << "25 seconds of a frame counter standing still";
+    freeze_heartbeat_hold(false);
+    EXPECT_EQ(feed(19, 181, 6, true), -1) << "the window after the hold is not full yet";
+    EXPECT_EQ(freeze_dump_policy().in_episode, 0u);
+    EXPECT_EQ(freeze_heartbeat_feed_for_test(sample(181 + 6 * 19, 0x80030000)), int(kFreezeNone));
+    // A machine that really stops after the hold is still caught.
+    EXPECT_EQ(feed(20, 500, 0), int(kFreezeHard));
+}
+
 struct ClassifyCase {
     uint64_t frames_over_window;
     bool same;

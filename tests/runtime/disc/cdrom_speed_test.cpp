@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/machine_services.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/disc/cdrom.h"
 #include "runtime/disc/cdrom_diag.h"
 #include "tests/runtime/disc/cdrom_fixture.h"

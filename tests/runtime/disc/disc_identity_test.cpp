@@ -2,6 +2,7 @@
 // same serial, region and volume; the TOC fingerprint equals sha256sum of an independent
 // rendering; checksums equal zlib's; the messages name what went wrong.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <cctype>
@@ -154,6 +155,20 @@ TEST(DiscIdentity, FailureMessages)
         EXPECT_FALSE(id.toc_opened);
         EXPECT_FALSE(id.netplay_ok);
         EXPECT_EQ(id.message, "The cue sheet \"lost.cue\" references files that are not next to it: \"A.bin\", \"B.bin\".");
+    }
+    {
+        SCOPED_TRACE("named pipes are never opened (an open would wait for a writer)");
+        fs::path sub = dir / "pipes";
+        fs::create_directories(sub);
+        for (const char* name : {"data.bin", "disc.chd", "sheet.cue"})
+            ASSERT_EQ(::mkfifo((sub / name).c_str(), 0600), 0) << name;
+        const std::string cue = "FILE data.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\n";
+        test_support::write_file(sub / "game.cue", cue.data(), cue.size());
+        for (const char* name : {"game.cue", "data.bin", "disc.chd", "sheet.cue"}) {
+            DiscIdentity id = identify(sub / name);
+            EXPECT_FALSE(id.opened) << name;
+            EXPECT_FALSE(id.toc_opened) << name;
+        }
     }
     {
         SCOPED_TRACE("CHD cut inside its header: the message says so");

@@ -6,11 +6,12 @@
 
 #include "runtime/core/interrupts.h"
 #include "runtime/core/irq_check.h"
+#include "runtime/core/load_accel.h"
+#include "runtime/core/machine_state.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/machine_hooks.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/translated_kit.h"
-#include "runtime/core/machine_services.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/game_dispatch.h"
 #include "tests/runtime/core/test_bios.h"

@@ -9,7 +9,7 @@
 
 #include "guest/lockstep_routine.h"
 #include "runtime/core/lockstep.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/translated_kit.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"

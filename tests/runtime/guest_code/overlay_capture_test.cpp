@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "runtime/core/code_pages.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/memory.h"
 #include "runtime/disc/crc32.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"

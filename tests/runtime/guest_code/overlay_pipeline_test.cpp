@@ -5,7 +5,9 @@
 // prepared off the guest thread and registered at a frame's poll, it is compared with the
 // interpreter in the shadow until trusted, and then runs natively. Guest RAM ends equal to
 // a run that interprets every frame, and a snapshot taken while it runs natively continues
-// identically after it is loaded.
+// identically after it is loaded. A second module (guest/poll_overlay.c) polls a root
+// counter and GPUSTAT: run natively and interpreted from one state, it reads the same
+// values, cycle for cycle.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -16,11 +18,14 @@
 #include <vector>
 
 #include "guest/frame_overlay.h"
+#include "guest/poll_overlay.h"
 #include "runtime/core/code_pages.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/interrupts.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/translated_kit.h"
+#include "runtime/gpu/gpu.h"
 #include "runtime/guest_code/autocompile.h"
 #include "runtime/guest_code/code_provider.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
@@ -44,6 +49,11 @@ constexpr u32 kStack = 0x801FFF00;
 constexpr u32 kOverlay = guest_words::frame_overlay_address;
 constexpr u32 kOverlayBytes = sizeof guest_words::frame_overlay;
 constexpr u32 kCaller = 0x800C4000;
+constexpr u32 kPollState = 0x801E0000;
+constexpr u32 kPollStateWords = 8;
+constexpr u32 kPoll = guest_words::poll_overlay_address;
+constexpr u32 kPollBytes = sizeof guest_words::poll_overlay;
+constexpr u32 kPollCaller = 0x800C4100;
 
 } // namespace
 
@@ -56,6 +66,20 @@ GAME_ROUTINE(800C4000, 8, 0x800C4014)
         OP(lui, A0, kState >> 16);
         JAL(guest_words::frame_overlay_ovl_frame, OP(nop));
     RESUME(0x800C4014)
+        OP(lw, RA, SP, 4);
+        JR(RA, OP(addiu, SP, SP, 8));
+    ROUTINE_END
+}
+
+// The game's per-frame call of the polling module: poll_frame(), a0 = its state record.
+GAME_ROUTINE(800C4100, 8, 0x800C4114)
+{
+    ROUTINE_BEGIN
+        OP(addiu, SP, SP, -8);
+        OP(sw, RA, SP, 4);
+        OP(lui, A0, kPollState >> 16);
+        JAL(guest_words::poll_overlay_poll_frame, OP(nop));
+    RESUME(0x800C4114)
         OP(lw, RA, SP, 4);
         JR(RA, OP(addiu, SP, SP, 8));
     ROUTINE_END
@@ -77,10 +101,10 @@ void cd_dma(u32 address, const u32* words, u32 count)
     overlay_capture_on_dma(phys, count * 4, memory_get_ram_ptr() + phys);
 }
 
-std::vector<u32> state_words()
+std::vector<u32> state_words(u32 address = kState, u32 words = kStateWords)
 {
-    std::vector<u32> out(kStateWords);
-    std::memcpy(out.data(), memory_get_ram_ptr() + (kState & 0x1FFFFF), kStateWords * 4);
+    std::vector<u32> out(words);
+    std::memcpy(out.data(), memory_get_ram_ptr() + (address & 0x1FFFFF), words * 4);
     return out;
 }
 
@@ -117,6 +141,7 @@ protected:
         s_frame_count = 0;
         judged.clear();
         pipeline::g_game_started = 1;
+        gpu_init();
         root = tmp.path() / "cache";
         captures = tmp.path() / "overlay_captures.json";
     }
@@ -132,8 +157,9 @@ protected:
         pipeline::g_game_started = 0;
     }
 
-    // The frontend's overlay set-up, in its order.
-    void start_pipeline()
+    // The frontend's overlay set-up, in its order; with diff on, a library's functions are
+    // compared with the interpreter in the shadow until trusted.
+    void start_pipeline(bool diff = true)
     {
         ASSERT_EQ(overlay_capture_set_path(captures.c_str()), 1);
         overlay_capture_set_enabled(1);
@@ -148,7 +174,7 @@ protected:
         overlay_autocapture_set_enabled(1);
         EXPECT_STREQ(overlay_backend_name(backend), gcc_ok ? "gcc" : "tcc");
         code_provider_init(nullptr, gcc_ok);
-        overlay_loader_set_diff_mode(1);
+        overlay_loader_set_diff_mode(diff ? 1 : 0);
     }
 
     // One guest frame: the game's call of the module, then the host frame's overlay work.
@@ -156,7 +182,7 @@ protected:
     {
         ctx->gpr[kRegSp] = kStack;
         ctx->gpr[kRegRa] = 0;
-        psx_dispatch(ctx, kCaller);
+        psx_dispatch(ctx, caller);
         ++s_frame_count;
         overlay_autocapture_tick();
         const CodeProvider* provider = code_provider_active();
@@ -185,6 +211,8 @@ protected:
 
     test_support::TempDir tmp;
     fs::path root, captures;
+    // The translated routine each frame calls.
+    u32 caller = kCaller;
     // The status at the poll that judged each run, in order.
     std::vector<std::string> judged;
 };
@@ -284,6 +312,61 @@ TEST_F(OverlayPipeline, ASnapshotTakenWhileNativeContinuesIdenticallyAfterLoadin
     EXPECT_EQ(ctx->lo, first_ctx.lo);
     EXPECT_EQ(g_dirty_ram_insns_run, insns) << "still native after the load";
     EXPECT_GE(counters().native, native_before + 10);
+}
+
+TEST_F(OverlayPipeline, ADevicePollingModuleReadsTheSameClockNativelyAsInterpreted)
+{
+    // Code that reads a device is never compared in the shadow: it runs natively as soon
+    // as its library is registered.
+    start_pipeline(false);
+    caller = kPollCaller;
+    for (u32 i = 0; i < kPollStateWords; ++i)
+        testbios::put_word(kPollState + 4 * i, 0);
+    cd_dma(kPoll, guest_words::poll_overlay, kPollBytes / 4);
+    frames_until([] { return counters().native > 0; });
+    ASSERT_GT(counters().native, 0u) << pipeline::status_json();
+    frames_until([] { return !autocompile_busy(); });
+
+    // Calls a little before a vertical blank each, so that every call sees GPUSTAT's line
+    // flag turn: natively, then from the same state interpreted.
+    const pipeline::MachineImage before = pipeline::save_machine(ctx);
+    auto calls = [&](int native, u64* cycles, u64* interpreted) {
+        pipeline::load_machine(ctx, before);
+        overlay_loader_set_native_exec(native);
+        const u64 start = psx_get_cycle_count(), insns = g_dirty_ram_insns_run;
+        std::vector<std::vector<u32>> seen;
+        for (int i = 0; i < 12; ++i) {
+            const u32 to_blank = interrupts_cycles_to_vblank();
+            if (to_blank > 400)
+                psx_advance_cycles(to_blank - 400);
+            ctx->gpr[kRegSp] = kStack;
+            ctx->gpr[kRegRa] = 0;
+            psx_dispatch(ctx, kPollCaller);
+            seen.push_back(state_words(kPollState, kPollStateWords));
+        }
+        psx_cyc_batch_flush();
+        *cycles = psx_get_cycle_count() - start;
+        *interpreted = g_dirty_ram_insns_run - insns;
+        return seen;
+    };
+    u64 native_cycles = 0, native_insns = 0, interp_cycles = 0, interp_insns = 0;
+    const auto native = calls(1, &native_cycles, &native_insns);
+    const auto interp = calls(0, &interp_cycles, &interp_insns);
+    EXPECT_EQ(native_insns, 0u) << "every call ran natively";
+    EXPECT_GT(interp_insns, 0u);
+    EXPECT_EQ(native_cycles, interp_cycles);
+    ASSERT_EQ(native.size(), interp.size());
+    for (size_t i = 0; i < native.size(); ++i)
+        EXPECT_EQ(native[i], interp[i]) << "call " << i;
+    // What each call saw: the counter on after the arithmetic, the flag turning after
+    // some polls, about 400 cycles after the restart.
+    for (const std::vector<u32>& s : interp) {
+        EXPECT_GT(s[1], 10u);
+        EXPECT_GT(s[3], 2u);
+        EXPECT_LT(s[3], 4096u) << "the line flag turned";
+        EXPECT_GT(s[2], 300u);
+        EXPECT_LT(s[2], 500u);
+    }
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include "guest/slice_blocks.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/irq_check.h"
-#include "runtime/core/machine_services.h"
+#include "runtime/core/machine_state.h"
 #include "runtime/guest_code/interp.h"
 #include "runtime/guest_code/precise_slice.h"
 #include "tests/runtime/core/test_bios.h"

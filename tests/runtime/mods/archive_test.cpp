@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <random>
 
 #include "runtime/disc/crc32.h"
 #include "runtime/mods/mod_archive.h"
@@ -205,4 +207,87 @@ TEST_F(ModArchive, DirectoryLimits)
     EXPECT_FALSE(read_zip_entry(bytes, inflated, storage, data, &error));
     EXPECT_EQ(error, "cannot inflate ZIP entry: data/deep/x.txt");
     EXPECT_LT(storage.capacity(), size_t(1) << 20);
+}
+
+// Installs killed at random points, a few dozen times, each of a new version: every
+// version that was published is whole, with all its files and every byte of them; a kill
+// before the publishing rename leaves its staging folder (kept, as always) and no version.
+TEST(ModArchiveKilled, EveryPublishedVersionIsWhole)
+{
+    constexpr int kVersions = 60;
+    test_support::TempDir archives, outer;
+    int status = -1;
+    const std::string output = test_support::run_command("python3 -I -S '" DUREZAVOR_MOD_ARCHIVE_SCRIPT "' '" +
+                                                             archives.path().string() + "' " + kDisc + " versions " +
+                                                             std::to_string(kVersions) + " 2>&1",
+                                                         &status);
+    ASSERT_EQ(status, 0) << output;
+    const fs::path root = outer / "mods";
+    fs::create_directory(root);
+    auto archive = [&](int v) {
+        char name[32];
+        std::snprintf(name, sizeof name, "version_%02d.psxmod", v);
+        return archives.path() / name;
+    };
+    auto install = [&](int v) {
+        ModPackageManager manager(root);
+        std::string error;
+        manager.install_archive(archive(v), nullptr, nullptr, &error);
+    };
+
+    // The quickest of three whole installs bounds the kill points, so most kills land
+    // before the install is done however the machine's load changes meanwhile.
+    long whole_us = 0;
+    for (int v = kVersions; v > kVersions - 3; --v) {
+        const auto t0 = std::chrono::steady_clock::now();
+        ASSERT_FALSE(test_support::run_killed_after([&] { install(v); }, 120 * 1000000L));
+        const long took = long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count());
+        whole_us = whole_us == 0 ? took : std::min(whole_us, took);
+        ASSERT_TRUE(fs::exists(root / "packages/arch" / ("2.0." + std::to_string(v))));
+    }
+
+    std::mt19937 random(29);
+    int killed = 0;
+    std::vector<int> finished;
+    for (int v = 1; v <= kVersions - 3 && killed < 30; ++v) {
+        if (test_support::run_killed_after([&] { install(v); },
+                                           std::uniform_int_distribution<long>(0, whole_us * 3 / 4)(random)))
+            ++killed;
+        else
+            finished.push_back(v);
+    }
+    EXPECT_EQ(killed, 30);
+
+    // Every version there is whole.
+    int published = 0;
+    for (const auto& entry : fs::directory_iterator(root / "packages/arch")) {
+        SCOPED_TRACE(entry.path().string());
+        const std::string version = entry.path().filename().string();
+        ASSERT_EQ(version.rfind("2.0.", 0), 0u);
+        const int v = std::stoi(version.substr(4));
+        ModPackage package;
+        std::string error;
+        EXPECT_TRUE(ModPackageManager::read_manifest(entry.path() / "manifest.toml", package, &error)) << error;
+        EXPECT_EQ(package.version, version);
+        std::vector<std::string> files{"data", "manifest.toml"};
+        for (int k = 0; k < 8; ++k) {
+            const std::string part = "part_" + std::to_string(k) + ".bin";
+            files.push_back("data/" + part);
+            std::vector<uint8_t> expected(131072);
+            for (size_t j = 0; j < expected.size(); ++j)
+                expected[j] = uint8_t(j + 131 * size_t(k) + 29 * size_t(v));
+            EXPECT_EQ(test_support::read_file(entry.path() / "data" / part), expected) << part;
+        }
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(tree(entry.path()), files);
+        ++published;
+    }
+    // The installs that ran to their end published their version; the staging folders
+    // left behind are the killed ones'.
+    for (int v : finished)
+        EXPECT_TRUE(fs::exists(root / "packages/arch" / ("2.0." + std::to_string(v)))) << v;
+    EXPECT_GE(published, int(finished.size()) + 3);
+    const size_t staged = fs::exists(root / ".staging") ? test_support::names_in(root / ".staging").size() : 0;
+    EXPECT_LE(staged, size_t(killed));
+    EXPECT_GE(staged, 5u) << "too few kills landed before the version was published";
 }

@@ -5,7 +5,13 @@
 // Failing decoders are small scripts standing in for xdelta3.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <random>
+#include <thread>
 
 #include "runtime/disc/iso_reader.h"
 #include "runtime/mods/mod_derived_disc.h"
@@ -246,6 +252,97 @@ TEST_F(DerivedDisc, FailuresLeaveNothingHalfMade)
         EXPECT_EQ(cache_names(), std::vector<std::string>{"earlier.bin"});
         EXPECT_EQ(read(root / "cache/earlier.bin"), Bytes(10, 7));
     }
+}
+
+// A build killed at random points, a few dozen times: the decoder goes with the process
+// that started it, and the next build removes what the dead ones left in the cache. The
+// real xdelta3 decodes; a wrapper that opens the output and waits a moment before it
+// becomes xdelta3 (the same process) keeps the decoder and its output there long enough
+// for most kills to land while they are.
+TEST_F(DerivedDisc, BuildsKilledAtRandomPointsLeaveNoTemporaryFileAndNoDecoder)
+{
+    // A disc of 4,000 sectors (9 MB), so decoding and checking take a while too.
+    const Bytes big_stock = raw_sectors(4000, 11);
+    Bytes big_target = big_stock;
+    const Bytes changed = raw_sectors(4001, 12);
+    std::copy(changed.begin() + 100 * kRaw, changed.begin() + 140 * kRaw, big_target.begin() + 100 * kRaw);
+    big_target.insert(big_target.end(), changed.end() - kRaw, changed.end());
+    const fs::path disc = write_bin_cue(dir / "big/game.bin", big_stock);
+    write(dir / "big/target.bin", big_target);
+    const fs::path delta = dir / "big.vcdiff";
+    make_delta(dir / "big/game.bin", dir / "big/target.bin", delta);
+    ModResolution big = plan;
+    big.derived_discs = {{"vcdiff", delta, sha256(read(delta)), int64_t(big_target.size()), sha256(big_target), "pkg"}};
+
+    const fs::path wrapper = dir / "slow-xdelta3";
+    write_text(wrapper, "#!/usr/bin/python3 -S\nimport os, sys, time\nopen(sys.argv[-1], 'wb').close()\n"
+                        "time.sleep(0.3)\nos.execv('/usr/bin/xdelta3', ['xdelta3'] + sys.argv[1:])\n");
+    fs::permissions(wrapper, fs::perms::owner_all);
+    setenv("DUREZAVOR_XDELTA3", wrapper.c_str(), 1);
+
+    const fs::path cache = root / "cache";
+    const fs::path image = cache / (kFingerprint + ".bin");
+    auto build = [&] {
+        fs::path derived;
+        std::string error;
+        materialize_derived_disc(root, disc, big, derived, &error);
+    };
+    auto leftovers = [&] {
+        size_t n = 0;
+        for (const std::string& name : test_support::names_in(cache))
+            n += name.find(".tmp.") != std::string::npos || name.find(".src.") != std::string::npos ? 1 : 0;
+        return n;
+    };
+
+    // The quicker of two whole builds tells how long a build takes on this machine now.
+    long whole_us = 0;
+    for (int i = 0; i < 2; ++i) {
+        fs::remove(image);
+        const auto t0 = std::chrono::steady_clock::now();
+        ASSERT_FALSE(test_support::run_killed_after(build, 120 * 1000000L)) << "the build did not finish";
+        const long took = long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count());
+        whole_us = i == 0 ? took : std::min(whole_us, took);
+        ASSERT_EQ(read(image), big_target);
+    }
+
+    // Kills until 30 have landed (a build that finished first is not counted).
+    std::mt19937 random(71);
+    int killed = 0, left_behind = 0;
+    for (int round = 0; round < 60 && killed < 30; ++round) {
+        fs::remove(image);
+        const long delay = std::uniform_int_distribution<long>(0, whole_us * 3 / 4)(random);
+        if (!test_support::run_killed_after(build, delay))
+            continue;
+        ++killed;
+        left_behind += leftovers() > 0 ? 1 : 0;
+        // The decoder ends with its builder, wherever it was: by the time the builder is
+        // gone, the kill has reached the decoder too.
+        EXPECT_EQ(test_support::processes_running_with(delta.string(), false), 0)
+            << "a decoder outlived its builder (killed after " << delay << " us)";
+        const auto gone_by = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (test_support::processes_running_with(delta.string()) > 0 && std::chrono::steady_clock::now() < gone_by)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(test_support::processes_running_with(delta.string()), 0);
+    }
+    EXPECT_EQ(killed, 30);
+    EXPECT_GE(left_behind, 5) << "too few kills landed while the decoder ran";
+
+    // Beside them, what the next build must leave alone: a file of a build that still
+    // runs (this process's parent stands in for it) and a file that is no build's.
+    const std::string other(64, 'e');
+    const fs::path live = cache / (other + ".tmp." + std::to_string(getppid()));
+    const fs::path dead_chd = cache / (other + ".src." + std::to_string(test_support::dead_pid()));
+    write(live, Bytes(5, 1));
+    write(dead_chd, Bytes(5, 2));
+    write(cache / "notes.txt", Bytes(5, 3));
+    fs::path derived;
+    std::string error;
+    unsetenv("DUREZAVOR_XDELTA3");
+    const Printed out = printed([&] { ASSERT_TRUE(materialize_derived_disc(root, disc, big, derived, &error)) << error; });
+    EXPECT_EQ(read(image), big_target);
+    EXPECT_FALSE(fs::exists(dead_chd));
+    EXPECT_EQ(cache_names(), (std::vector<std::string>{kFingerprint + ".bin", kFingerprint + ".cue", live.filename().string(),
+                                                       "notes.txt"}));
 }
 
 } // namespace

@@ -1,6 +1,11 @@
 """Writes the .psxmod archives of the archive-install tests into a folder, with
 Python's own zipfile module (and a few bytes changed afterwards where a case needs a
-record no writer produces on its own). Usage: make_archives.py OUT_DIR DISC_SHA256"""
+record no writer produces on its own). Usage: make_archives.py OUT_DIR DISC_SHA256
+
+make_archives.py OUT_DIR DISC_SHA256 versions N writes only version_01.psxmod ..
+version_N.psxmod instead: versions 2.0.1 .. 2.0.N of one package, each with eight stored
+files data/part_K.bin of 131,072 bytes, byte j of part K of version V being
+(j + 131 K + 29 V) mod 256."""
 
 import hashlib
 import io
@@ -54,6 +59,14 @@ def end_record(data):
 def save(name, data):
     with open("%s/%s" % (out, name), "wb") as f:
         f.write(data)
+
+
+if len(sys.argv) > 4 and sys.argv[3] == "versions":
+    for v in range(1, int(sys.argv[4]) + 1):
+        parts = [("data/part_%d.bin" % k, bytes((j + 131 * k + 29 * v) & 255 for j in range(256)) * 512)
+                 for k in range(8)]
+        save("version_%02d.psxmod" % v, archive([("manifest.toml", manifest("2.0.%d" % v, overlay=False))] + parts))
+    sys.exit(0)
 
 
 good = [("manifest.toml", manifest()), ("data/", None), ("data/sub/", None), ("data/sub/o.bin", PAYLOAD)]

@@ -4,7 +4,9 @@
 // unnamed temporary files and with named ones (file systems that have no unnamed ones).
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -259,6 +261,33 @@ TEST_P(HostFiles, WritersKilledAtAnyMomentLeaveOneWholeVersion)
 }
 
 // The sweep removes exactly the temporaries of the file whose writer is gone.
+TEST(HostFilesNoFollow, WritesInPlaceButNeverThroughALink)
+{
+    TempDir dir;
+    const fs::path file = dir / "dump.json";
+    std::FILE* f = host_fopen_write_nofollow(file);
+    ASSERT_NE(f, nullptr);
+    std::fputs("first", f);
+    std::fclose(f);
+    f = host_fopen_write_nofollow(file, "wb");  // an existing file is emptied
+    ASSERT_NE(f, nullptr);
+    std::fputs("two", f);
+    std::fclose(f);
+    EXPECT_EQ(slurp(file), "two");
+
+    const fs::path elsewhere = dir / "elsewhere.txt";
+    test_support::write_file(elsewhere, "keep", 4);
+    fs::create_symlink(elsewhere, dir / "link.json");
+    fs::create_symlink(dir / "nowhere.txt", dir / "dangling.json");
+    for (const char* name : {"link.json", "dangling.json"}) {
+        errno = 0;
+        EXPECT_EQ(host_fopen_write_nofollow(dir / name), nullptr) << name;
+        EXPECT_EQ(errno, ELOOP) << name;
+    }
+    EXPECT_EQ(slurp(elsewhere), "keep");
+    EXPECT_FALSE(fs::exists(dir / "nowhere.txt"));
+}
+
 TEST(HostFilesSweep, RemovesOnlyTheTemporariesOfDeadWritersOfThatFile)
 {
     TempDir dir;

@@ -8,6 +8,7 @@
 
 #include <pthread.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -229,6 +230,36 @@ TEST(HostProcessRun, WhatTheLeaderLeftRunningEndsWithIt)
     ASSERT_TRUE(r.succeeded()) << r.error;
     EXPECT_EQ(r.output, "leader done\n");
     EXPECT_EQ(live_group_members(r.process_group), 0);
+}
+
+TEST(HostProcessRun, TheChildEndsWhenTheProgramRunningItIsKilled)
+{
+    // A program killed while it waits for its child has no chance to end it: the child
+    // must go with it by itself, although it runs in a process group of its own.
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        ::close(report[0]);
+        HostProcessOptions options;
+        options.on_start = [&](int group) {
+            ssize_t ignored = ::write(report[1], &group, sizeof group);
+            (void)ignored;
+        };
+        host_process_run({"sleep", "30"}, options);
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    int group = 0;
+    ASSERT_EQ(::read(report[0], &group, sizeof group), ssize_t(sizeof group));
+    ::close(report[0]);
+    ASSERT_GT(group, 0);
+    EXPECT_EQ(live_group_members(group), 1) << "the child runs";
+    ::kill(program, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(program, &status, 0), program);
+    EXPECT_TRUE(host_process_group_wait_gone(group, 5000)) << "the child outlived the program that ran it";
 }
 
 TEST(HostProcessRun, OutputBeyondTheLimitIsReadButNotKept)

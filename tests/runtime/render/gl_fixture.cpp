@@ -107,6 +107,11 @@ int present_shot_take(char* buffer, int size)
     return 1;
 }
 
+int present_shot_pending()
+{
+    return gl_doubles::shot_path.empty() ? 0 : 1;
+}
+
 void present_shot_done(int ok)
 {
     gl_doubles::shot_results.push_back(ok);
@@ -265,7 +270,7 @@ std::vector<uint32_t> GlTest::read_window()
 
 void GlTest::TearDown()
 {
-    if (gl::s_ctx && gl::glGetError) {
+    if (gl::g_state.s_ctx && gl::glGetError) {
         const GLenum error = gl::glGetError();
         EXPECT_EQ(error, GLenum(GL_NO_ERROR)) << "GL error 0x" << std::hex << error;
     }
@@ -338,6 +343,7 @@ namespace {
     g_machine_hooks.latency_ring_mark = latency_ring_mark;
     g_machine_hooks.psx_netplay_active = psx_netplay_active;
     g_machine_hooks.present_shot_take = present_shot_take;
+    g_machine_hooks.present_shot_pending = present_shot_pending;
     g_machine_hooks.present_shot_done = present_shot_done;
     g_machine_hooks.psx_present_vsync_owns_cadence = psx_present_vsync_owns_cadence;
     g_machine_hooks.psx_rewind_overlay_image = psx_rewind_overlay_image;

@@ -104,8 +104,8 @@ TEST_F(GlPresent, ThePictureIsFittedByItsAspectAndTheRestIsBlack)
         EXPECT_EQ(r.dst_h, c.h);
     }
     gl_renderer_set_display_aspect(0, 9);
-    EXPECT_EQ(gl::s_aspect_num, 4);
-    EXPECT_EQ(gl::s_aspect_den, 3);
+    EXPECT_EQ(gl::g_state.s_aspect_num, 4);
+    EXPECT_EQ(gl::g_state.s_aspect_den, 3);
 }
 
 TEST_F(GlPresent, FramesComposedInMemoryShorterThanAFrameKeepTheirProportion)
@@ -258,8 +258,13 @@ TEST_F(GlPresent, TheHoldFrameShowsTheLastPictureWithoutItsOverlays)
     EXPECT_EQ(gl_renderer_present_hold_last(), 0) << "forgotten on invalidation";
 }
 
+// Where the table's screenshot goes (its steps are plain functions).
+std::string s_shot_path;
+
 TEST_F(GlPresent, UnchangedPicturesAreSkippedUntilSomethingAsksForAPresent)
 {
+    test_support::TempDir dir;
+    s_shot_path = (dir / "still.png").string();
     gl_renderer_invalidate_present();
     gr_fill_rect(0, 0, 320, 240, bgr15(1, 2, 3));
     swaps();
@@ -281,7 +286,9 @@ TEST_F(GlPresent, UnchangedPicturesAreSkippedUntilSomethingAsksForAPresent)
         {"drawn outside", [] { gr_draw_flat_rect(500, 100, 2, 2, bgr15(9, 9, 9)); }, 0, 320, false},
         {"an overlay wants a present", [] { gl_doubles::osd_needs_present = 1; }, 0, 320, true},
         {"vsync owns the cadence", [] { gl_doubles::osd_needs_present = 0; gl_doubles::vsync_owns_cadence = 1; }, 0, 320, true},
-        {"another rectangle", [] { gl_doubles::vsync_owns_cadence = 0; }, 8, 320, true},
+        {"a screenshot waits", [] { gl_doubles::vsync_owns_cadence = 0; gl_doubles::shot_path = s_shot_path; }, 0, 320, true},
+        {"after the screenshot", [] {}, 0, 320, false},
+        {"another rectangle", [] {}, 8, 320, true},
         {"the same again", [] {}, 8, 320, false},
         {"an empty rectangle", [] { gr_draw_flat_rect(600, 100, 2, 2, 0); }, 600, 0, true},
         {"the empty one again", [] {}, 600, 0, false},
@@ -298,6 +305,8 @@ TEST_F(GlPresent, UnchangedPicturesAreSkippedUntilSomethingAsksForAPresent)
         EXPECT_EQ(gl_renderer_pres_total(), records + (s.swaps ? 1 : 0)) << s.what;
         EXPECT_EQ(gl_doubles::gate_snapshots, snapshots + 1) << s.what << ": the per-present hook runs either way";
     }
+    EXPECT_EQ(gl_doubles::shot_results, std::vector<int>{1}) << "the screenshot of the unchanged picture was taken";
+    EXPECT_TRUE(std::filesystem::exists(s_shot_path));
     // An empty rectangle never clears tile bits: what was drawn at x 600 is still owed.
     EXPECT_EQ(gl_renderer_present_rect_dirty(600, 100, 2, 2), 1);
     gl_renderer_present_vram(600, 0, 16, 240, 0, 0);
@@ -323,7 +332,7 @@ TEST_F(GlPresent, TheWidePresentShowsTheWholeWideTargetByTheDisplayAspect)
     EXPECT_EQ(gl_renderer_present_wide_fbo(320, 0, 240, 0), 0) << "no target for that base";
     gr_draw_flat_rect(-64, 0, 16, 240, bgr15(31, 0, 0));  // the left margin's first columns
     gr_fill_rect(0, 0, 320, 240, bgr15(0, 31, 0));       // the display: copied to the centre
-    gl::s_force_present_remaining = 0;  // the presents forced after start are not looked at here
+    gl::g_state.s_force_present_remaining = 0;  // the presents forced after start are not looked at here
     swaps();
     EXPECT_EQ(gl_renderer_present_wide_fbo(0, 0, 240, 1), 1);
     EXPECT_EQ(swaps(), 1u);
@@ -546,14 +555,14 @@ TEST_F(GlPresent, TheRingKeepsTheNewest4096Records)
 TEST_F(GlPresent, SwapIntervalsTheDriverRefusesFallBackToOne)
 {
     gl_renderer_set_swap_interval(-1);  // adaptive: refused by the offscreen driver
-    EXPECT_EQ(gl::s_swap_interval, 1);
+    EXPECT_EQ(gl::g_state.s_swap_interval, 1);
     gl_renderer_set_swap_interval(0);
-    EXPECT_EQ(gl::s_swap_interval, 0);
+    EXPECT_EQ(gl::g_state.s_swap_interval, 0);
     stop();
     gl_renderer_set_swap_interval(-1);
-    EXPECT_EQ(gl::s_swap_interval, -1) << "stored until a context exists";
+    EXPECT_EQ(gl::g_state.s_swap_interval, -1) << "stored until a context exists";
     ASSERT_TRUE(start(1));
-    EXPECT_EQ(gl::s_swap_interval, 1);
+    EXPECT_EQ(gl::g_state.s_swap_interval, 1);
     gl_renderer_set_swap_interval(1);
 }
 

@@ -144,6 +144,42 @@ TEST_F(Shading, NothingIsDithered)
             for (int x = 0; x < 38 - y; ++x)
                 ASSERT_EQ(px(x, y), c) << "shade " << shade << " at (" << x << ", " << y << ")";
     }
+    // Nor are modulated texels, in any pass: a uniform texture modulated to a fraction of a
+    // level comes out as one value everywhere (min((t m) >> 4, 31) per channel).
+    for (int scale : {1, 2, 4}) {
+        std::fill(vram.begin(), vram.end(), 0);
+        gr_set_scale(scale);
+        px(0, 480) = rgb15(17, 9, 30); // the palette's entry 0, which the empty 4-bit page at x 512 reads
+        for (int v = 0; v < 4; ++v)
+            for (int u = 0; u < 64; ++u)
+                px(640 + u, v) = rgb15(17, 9, 30); // a 15-bit page at x 640
+        gr_set_color_modulation(160, 96, 136, 0); // modulation 20, 12, 17
+        const uint16_t c = rgb15((17 * 20) >> 4, (9 * 12) >> 4, 31);
+        gr_draw_textured_rect(100, 100, 40, 20, 0, 0, 0, 480, 8);
+        gr_draw_textured_triangle(100, 200, 0, 0, 140, 200, 60, 0, 100, 240, 0, 3, 0, 480, 8);
+        gr_draw_textured_triangle(600, 200, 0, 0, 640, 200, 60, 0, 600, 240, 0, 3, 0, 0, 0x100 | 10);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(px(100 + x, 100 + y), c) << "scale " << scale << ", rectangle (" << x << ", " << y << ")";
+        for (int y = 0; y < 38; ++y)
+            for (int x = 0; x < 38 - y; ++x) {
+                ASSERT_EQ(px(100 + x, 200 + y), c) << "scale " << scale << ", triangle (" << x << ", " << y << ")";
+                ASSERT_EQ(px(600 + x, 200 + y), c) << "scale " << scale << ", 15-bit (" << x << ", " << y << ")";
+            }
+        if (scale > 1) {
+            for (int y = 0; y < 20 * scale; ++y)
+                for (int x = 0; x < 40 * scale; ++x)
+                    ASSERT_EQ(hr(100 * scale + x, 100 * scale + y), c) << "scale " << scale << " rectangle, buffer";
+            for (int y = 0; y < 38 * scale; ++y)
+                for (int x = 0; x < 38 * scale - y; ++x) {
+                    ASSERT_EQ(hr(100 * scale + x, 200 * scale + y), c) << "scale " << scale << " triangle, buffer";
+                    ASSERT_EQ(hr(600 * scale + x, 200 * scale + y), c) << "scale " << scale << " 15-bit, buffer";
+                }
+        }
+        gr_set_color_modulation(128, 128, 128, 0);
+    }
+    gr_set_scale(1);
+
     // And a gradient steps by at most one level from pixel to pixel, never back.
     std::fill(vram.begin(), vram.end(), 0);
     gr_draw_gouraud_triangle(0, 0, rgb15(0, 0, 0), 64, 0, rgb15(31, 31, 31), 0, 64, rgb15(0, 0, 0));
@@ -311,6 +347,41 @@ TEST_F(Texels, SpriteRowsMatchThePerTexelRule)
                 }
                 ASSERT_EQ(px(w, 300), 0x7777);
             }
+}
+
+// The texture words at the very end of VRAM (page x 15, page y 256, v 255): spans reading
+// them are drawn from them and nothing past them is read (the sanitizer build sees a read
+// past the array), at every scale.
+TEST_F(Texels, TheLastTextureWordsOfVramAreReadWithinIt)
+{
+    uint32_t seed = 7;
+    for (int x = 960; x < 1024; ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        px(x, 511) = uint16_t(seed >> 16);
+    }
+    for (int i = 0; i < 16; ++i)
+        px(i, 480) = i == 5 ? 0 : rgb15(i, 31 - i, 2 * i);
+    constexpr uint16_t kLastPage = kDepth4 | kPageY | 15;
+    for (int scale : {1, 2, 4}) {
+        gr_set_scale(scale);
+        for (int u0 : {180, 192, 199, 200, 224, 248}) {
+            const int w = 255 - u0 + 1;
+            gr_fill_rect(100, 100, 80, 4, 0x7777); // VRAM and the buffer
+            // A one-row sprite half and a rectangle over the same texels.
+            gr_draw_textured_triangle(100, 100, u0, 255, 100 + w, 100, 255 + 1, 255, 100, 101, u0, 255, 0, 480, kLastPage);
+            gr_draw_textured_rect(100, 102, w, 1, u0, 255, 0, 480, kLastPage);
+            for (int row : {100, 102})
+                for (int k = 0; k < w; ++k) {
+                    const uint16_t texel = sw::texel_fetch(u0 + k, 255, kLastPage, 0, 480);
+                    const uint16_t expected = texel ? uint16_t(texel & 0x7FFF) : 0x7777;
+                    ASSERT_EQ(px(100 + k, row), expected) << "scale " << scale << ", u0 " << u0 << ", row " << row << ", pixel " << k;
+                    if (scale > 1) {
+                        ASSERT_EQ(hr(scale * (100 + k), scale * row), expected)
+                            << "scale " << scale << ", u0 " << u0 << ", row " << row << ", pixel " << k;
+                    }
+                }
+        }
+    }
 }
 
 TEST_F(Texels, TextureWindowReplacesMaskedBitsWithTheOffset)

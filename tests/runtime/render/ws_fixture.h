@@ -7,7 +7,6 @@
 
 #include <cstring>
 
-#include "runtime/core/machine_services.h"
 #include "runtime/core/memory.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/render/ws_engine.h"

@@ -141,14 +141,14 @@ TEST_F(Osd, LongTextAndCharactersOutsideTheFont)
     EXPECT_EQ(image.height, 24);
     EXPECT_TRUE(cell_shows(image, 62, glyph('W')));
 
-    host_osd_push("a\xE2\x80\x94z\t", 0); // an em dash in UTF-8 and a tab
+    // One glyph per UTF-8 character: the dashes as '-', anything else outside the font
+    // (an e acute, a tab, a lone continuation byte, a sequence cut short) as '?'.
+    host_osd_push("a\xE2\x80\x94z\t\xC3\xA9\x80-\xE2\x88\x92\xE2\x80", 0);
     image = text_image();
-    ASSERT_EQ(image.width, (8 * 6 + 4) * 2);
-    EXPECT_TRUE(cell_shows(image, 0, glyph('a')));
-    for (int i = 1; i <= 3; ++i)
-        EXPECT_TRUE(cell_shows(image, i, glyph('?')));
-    EXPECT_TRUE(cell_shows(image, 4, glyph('z')));
-    EXPECT_TRUE(cell_shows(image, 5, glyph('?')));
+    const char shown[] = "a-z???" "--?";
+    ASSERT_EQ(image.width, int(8 * (sizeof shown - 1) + 4) * 2);
+    for (size_t i = 0; i + 1 < sizeof shown; ++i)
+        EXPECT_TRUE(cell_shows(image, int(i), glyph(shown[i]))) << i;
     write_png("em_dash.png", image);
 
     std::string all;

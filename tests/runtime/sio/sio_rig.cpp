@@ -45,6 +45,9 @@ u32 psx_get_in_exception()
     return 0;
 }
 
+// The rig's clock has no devices behind it.
+void psx_devices_catch_up() {}
+
 // ---- Doubles of the diagnostics hooks ---------------------------------------------------
 
 void debug_server_poll()

@@ -10,8 +10,8 @@
 
 #include "runtime/core/psx_cycles.h"
 #include "runtime/sound/audio_pump.h"
+#include "runtime/sound/host_audio_output.h"
 #include "runtime/sound/host_volume.h"
-#include "runtime/sound/psx_sdl_audio.h"
 #include "runtime/sound/spu.h"
 #include "tests/runtime/sound/host_audio_support.h"
 #include "tests/runtime/sound/spu_test_support.h"

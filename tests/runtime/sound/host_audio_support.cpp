@@ -10,6 +10,7 @@
 #include "runtime/core/interrupts.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/sound/audio_pump.h"
+#include "runtime/sound/host_audio_output.h"
 #include "runtime/sound/host_volume.h"
 #include "runtime/sound/psx_sdl_audio.h"
 #include "runtime/sound/spu.h"

@@ -3,7 +3,9 @@
 // and a container cut short or with a bit flipped is loaded whole or refused with the
 // machine exactly as it was.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -150,6 +152,95 @@ TEST_F(Container, TheIndependentDecoderReadsTheLayout)
     EXPECT_EQ(p.find(9)->body.size(), 3120u);
 }
 
+// The bytes of a compressed container are fixed by its bodies alone, so that saved files
+// and other builds agree byte for byte: a body under 256 bytes is stored; one under 512 KiB
+// is a u32 length and zlib's one-call stream at level 1; a larger one is a u32 length and a
+// zlib stream (header 78 01, the Adler-32 at its end) whose deflate data is the body's
+// 256 KiB pieces deflated each on its own at level 1 (raw deflate, 32 KiB window, memory
+// level 8, default strategy), each ended by a sync flush and the last finished. Each
+// section's bytes are rebuilt here from the raw container's body.
+Bytes stored_form(const Bytes& body)
+{
+    Bytes out;
+    if (body.size() < 256)
+        return body;
+    out.resize(4);
+    put32(out, 0, uint32_t(body.size()));
+    constexpr size_t kPiece = 256u << 10;
+    if (body.size() < 2 * kPiece) {
+        uLongf size = compressBound(uLong(body.size()));
+        out.resize(4 + size);
+        EXPECT_EQ(compress2(out.data() + 4, &size, body.data(), uLong(body.size()), 1), Z_OK);
+        out.resize(4 + size);
+        return out;
+    }
+    out.push_back(0x78);
+    out.push_back(0x01);
+    for (size_t at = 0; at < body.size(); at += kPiece) {
+        const size_t n = std::min(kPiece, body.size() - at);
+        const bool last = at + n == body.size();
+        z_stream z{};
+        EXPECT_EQ(deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+        Bytes piece(deflateBound(&z, uLong(n)) + 16);
+        z.next_in = const_cast<Bytef*>(body.data() + at);
+        z.avail_in = uInt(n);
+        z.next_out = piece.data();
+        z.avail_out = uInt(piece.size());
+        EXPECT_EQ(deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH), last ? Z_STREAM_END : Z_OK);
+        piece.resize(z.total_out);
+        deflateEnd(&z);
+        out.insert(out.end(), piece.begin(), piece.end());
+    }
+    const uLong adler = adler32(adler32(0, nullptr, 0), body.data(), uInt(body.size()));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(uint8_t(adler >> shift));
+    return out;
+}
+
+TEST_F(Container, CompressedSectionsHoldTheirFixedStreams)
+{
+    // Noise over part of RAM, VRAM and SPU RAM, as a played machine has, so that pieces
+    // differ.
+    uint32_t x = 0x2545F491;
+    auto next = [&] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    for (size_t i = 0; i < kRamSize / 3; i += 4) {
+        const uint32_t v = next();
+        std::memcpy(g_psx_memory.ram + i, &v, 4);
+    }
+    for (size_t i = 0; i < 1024 * 512; i += 3)
+        gpu_get_vram()[i] = uint16_t(next());
+    for (uint32_t i = 0; i < spu_get_ram_bytes(); i += 5)
+        spu_get_ram_ptr()[i] = uint8_t(next());
+    const Bytes packed = save(ctx, false);
+    const container::Decoded r = container::decode(save(ctx, true));
+    ASSERT_TRUE(r.ok) << r.error;
+    size_t at = kBootStateHeaderBytes;
+    for (const container::Section& raw : r.sections) {
+        SCOPED_TRACE(raw.id);
+        ASSERT_LE(at + kBootStateSectionHeaderBytes, packed.size());
+        uint32_t id, flags;
+        uint64_t length;
+        std::memcpy(&id, packed.data() + at, 4);
+        std::memcpy(&flags, packed.data() + at + 4, 4);
+        std::memcpy(&length, packed.data() + at + 8, 8);
+        at += kBootStateSectionHeaderBytes;
+        ASSERT_EQ(id, raw.id);
+        ASSERT_LE(at + length, packed.size());
+        const Bytes expected = stored_form(raw.body);
+        EXPECT_EQ(flags, raw.body.size() >= 256 ? 1u : 0u);
+        EXPECT_TRUE(Bytes(packed.begin() + long(at), packed.begin() + long(at + length)) == expected)
+            << "section of " << raw.body.size() << " bytes: " << length << " bytes stored, " << expected.size()
+            << " expected";
+        at += size_t(length);
+    }
+    EXPECT_EQ(at, packed.size());
+}
+
 TEST_F(Container, HeaderChecksNameEveryMismatchAndApplyNothing)
 {
     const Bytes packed = save(ctx, false);
@@ -160,22 +251,92 @@ TEST_F(Container, HeaderChecksNameEveryMismatchAndApplyNothing)
     EXPECT_STREQ(reason, "bios=1BADB002(want 11111111),entry=80010000(want 80020000)");
     EXPECT_EQ(boot_state_check_buffer(packed.data(), 20, kBios, kEntry, reason, sizeof reason), 0);
     EXPECT_STREQ(reason, "missing_or_truncated");
-    Bytes other = packed;
-    put32(other, 0, 0x12345678);
-    put32(other, 4, 4);
-    put32(other, 20, 22);
-    EXPECT_EQ(boot_state_check_buffer(other.data(), other.size(), kBios, kEntry, reason, sizeof reason), 0);
-    EXPECT_STREQ(reason, "magic=12345678(want 50535842),version=4(want 5..5),abi_tag=22(want 21)");
-    char small[20];
-    EXPECT_EQ(boot_state_check_buffer(other.data(), other.size(), kBios, kEntry, small, sizeof small), 0);
-    EXPECT_STREQ(small, "abi_tag=22(want 21)") << "texts that do not fit are dropped";
-
     const uint32_t before = fingerprint(ctx);
     fill(ctx, 5);
     const uint32_t now = fingerprint(ctx);
+    ASSERT_NE(now, before);
     EXPECT_EQ(boot_state_load_buffer(packed.data(), packed.size(), 0x11111111, kEntry, ctx), 0);
     EXPECT_EQ(fingerprint(ctx), now);
-    EXPECT_NE(now, before);
+
+    // One header word changed at a time: the check of that word alone fails, with the found
+    // value first, and the container is refused with nothing applied. The section count
+    // and the reserved word are not checked.
+    struct WordCase {
+        int word;
+        uint32_t value;
+        const char* reason;
+    } const words[] = {
+        {0, 0x12345678, "magic=12345678(want 50535842)"},
+        {1, 4, "version=4(want 5..5)"},
+        {1, 6, "version=6(want 5..5)"},
+        {2, 0x1BADB003, "bios=1BADB003(want 1BADB002)"},
+        {3, 0x80010004, "entry=80010004(want 80010000)"},
+        {4, 0xA4319B6E, "codegen_hash=A4319B6E(want A4319B6F)"},
+        {4, 0, "codegen_hash=00000000(want A4319B6F)"},
+        {5, 22, "abi_tag=22(want 21)"},
+        {6, 11, "codegen_ver=11(want 10)"},
+        {6, 9, "codegen_ver=9(want 10)"},
+        {8, 0xFFFFFFFF, ""},
+    };
+    for (const WordCase& c : words) {
+        SCOPED_TRACE(c.reason);
+        Bytes other = packed;
+        put32(other, size_t(c.word) * 4, c.value);
+        const int ok = c.reason[0] == '\0';
+        EXPECT_EQ(boot_state_check_buffer(other.data(), other.size(), kBios, kEntry, reason, sizeof reason), ok);
+        EXPECT_STREQ(reason, c.reason);
+        if (!ok) {
+            EXPECT_EQ(load(other, ctx), 0);
+            EXPECT_EQ(fingerprint(ctx), now);
+        }
+    }
+    // Every word wrong at once: every text, in the order of the words, joined by commas.
+    Bytes all = packed;
+    const uint32_t wrong[7] = {0x12345678, 4, 0x1BADB003, 0x80010004, 0xA4319B6E, 22, 11};
+    for (int i = 0; i < 7; ++i)
+        put32(all, size_t(i) * 4, wrong[i]);
+    EXPECT_EQ(boot_state_check_buffer(all.data(), all.size(), kBios, kEntry, reason, sizeof reason), 0);
+    EXPECT_STREQ(reason, "magic=12345678(want 50535842),version=4(want 5..5),bios=1BADB003(want 1BADB002),"
+                         "entry=80010004(want 80010000),codegen_hash=A4319B6E(want A4319B6F),abi_tag=22(want 21),"
+                         "codegen_ver=11(want 10)");
+    char small[24];
+    EXPECT_EQ(boot_state_check_buffer(all.data(), all.size(), kBios, kEntry, small, sizeof small), 0);
+    EXPECT_STREQ(small, "version=4(want 5..5)") << "texts that do not fit are dropped";
+}
+
+// The compression threshold: a body of 256 bytes or more is compressed unless the writer is
+// raw; one byte less is stored. Each section is read back by the tests' own decoder.
+TEST(ContainerSections, BodiesOfTwoHundredFiftySixBytesAndMoreAreCompressed)
+{
+    struct Case {
+        size_t length;
+        int raw;
+        uint32_t flags;
+    } const cases[] = {{0, 0, 0},   {1, 0, 0},    {255, 0, 0}, {256, 0, 1},
+                       {257, 0, 1}, {4096, 0, 1}, {256, 1, 0}, {4096, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + (c.raw ? " bytes, raw" : " bytes"));
+        Bytes body(c.length);
+        for (size_t i = 0; i < body.size(); ++i)
+            body[i] = uint8_t(i % 7);
+        BootStateWriter w;
+        w.raw = c.raw;
+        ASSERT_TRUE(boot_state_detail::write_section(&w, 9, body.data(), body.size()));
+        // A header naming one section in front, for the decoder.
+        Bytes whole(36 + w.used, 0);
+        put32(whole, 28, 1);
+        std::memcpy(whole.data() + 36, w.data, w.used);
+        std::free(w.data);
+        const container::Decoded d = container::decode(whole);
+        ASSERT_TRUE(d.ok) << d.error;
+        ASSERT_EQ(d.sections.size(), 1u);
+        EXPECT_EQ(d.sections[0].id, 9u);
+        EXPECT_EQ(d.sections[0].flags, c.flags);
+        EXPECT_EQ(d.sections[0].body, body);
+        if (c.flags == 0) {
+            EXPECT_EQ(d.sections[0].length, c.length);
+        }
+    }
 }
 
 // Sections built by hand: the rules a crafted container meets.

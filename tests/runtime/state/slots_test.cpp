@@ -3,7 +3,10 @@
 // that never leave a half-written slot; the compatibility check.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +16,7 @@
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/gpu/gpu.h"
+#include "runtime/platform/host_files.h"
 #include "runtime/state/boot_state.h"
 #include "runtime/state/savestate.h"
 #include "tests/runtime/state/state_rig.h"
@@ -200,6 +204,46 @@ TEST_F(Slots, WritesReadsAndTheCompatibilityCheck)
     EXPECT_EQ(savestate_read_slot(3, &back, &back_size), 0);
     EXPECT_EQ(back, nullptr);
     EXPECT_EQ(back_size, 0u);
+}
+
+TEST_F(Slots, AKilledSaveLeavesNoTemporaryFileAfterTheNextStart)
+{
+    savestate_configure((dir / "s").c_str(), state_rig::kBios, state_rig::kEntry, "virezazi", 0);
+    const fs::path folder = savestate_dir();
+    // A file system without unnamed temporary files, and a save stopped half-way by the
+    // file size limit: its named temporary file stays behind.
+    host_files_allow_unnamed_temporaries(false);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct rlimit no_core {0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        struct rlimit small {65536, 65536};
+        setrlimit(RLIMIT_FSIZE, &small);
+        const Bytes state(1 << 20, 0x5A);
+        savestate_write_slot(4, state.data(), state.size());
+        _exit(0);
+    }
+    host_files_allow_unnamed_temporaries(true);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    auto temporaries = [&] {
+        size_t n = 0;
+        for (const std::string& name : test_support::names_in(folder))
+            n += name.rfind("state_", 0) == 0 && name.find(".tmp.") != std::string::npos ? 1 : 0;
+        return n;
+    };
+    ASSERT_EQ(temporaries(), 1u);
+    const std::string unrelated = (folder / "notes.tmp.1.1").string();
+    write_bytes(unrelated, Bytes(3, 1));
+
+    // The next start sweeps it; files that are no slot's temporaries stay.
+    savestate_reset_for_tests();
+    savestate_configure((dir / "s").c_str(), state_rig::kBios, state_rig::kEntry, "virezazi", 0);
+    EXPECT_EQ(temporaries(), 0u);
+    EXPECT_TRUE(fs::exists(unrelated));
+    EXPECT_EQ(savestate_slot_exists(4), 0);
 }
 
 TEST_F(Slots, ThumbnailsFromTheDisplay)

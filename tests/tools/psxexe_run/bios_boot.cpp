@@ -8,13 +8,16 @@
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/interrupts.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_scheduler.h"
+#include "runtime/core/traps.h"
 #include "runtime/disc/cdrom.h"
 #include "runtime/disc/crc32.h"
 #include "runtime/gpu/gpu.h"
+#include "runtime/guest_code/bios_code_dispatch.h"
 
 namespace exe_run {
 
@@ -25,15 +28,10 @@ constexpr uint32_t kBootSr = 0x00400000;
 constexpr uint32_t kLow29 = 0x1FFFFFFF;
 constexpr uint32_t kRomPhys = 0x1FC00000;
 constexpr uint32_t kRomEnd = 0x1FC80000;
-constexpr uint32_t kKernelLo = 0x500;
-constexpr uint32_t kKernelHi = 0x4BA0;
-constexpr uint32_t kShellLo = 0x30000;
-constexpr uint32_t kShellHi = 0x30000 + 0x13D44;
 // The boot's execution record of the executable and the execute routine's resume point,
 // which a program's entry is called with as its return address.
 constexpr uint32_t kBootRecordEntry = 0x8D98;
 constexpr uint32_t kExecuteReturn = 0xBFC06694;
-constexpr unsigned kRegT1 = 9;
 
 struct Watch {
     BootResult* result = nullptr;
@@ -43,26 +41,30 @@ struct Watch {
 };
 Watch s_watch;
 
-bool has_row(uint32_t pc)
+// Where code can be: RAM (and its mirrors), the scratchpad and the BIOS ROM.
+bool code_can_be(uint32_t p)
 {
-    uint32_t count = 0;
-    const PsxBiosDispatchEntry* rows = psx_bios_dispatch_table(&count);
-    const uint32_t key = psx_bios_dispatch_key(pc);
-    uint32_t lo = 0, hi = count;
-    while (lo < hi) {
-        const uint32_t mid = lo + (hi - lo) / 2;
-        if (rows[mid].address < key)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo < count && rows[lo].address == key;
+    return p < 0x800000 || (p >= 0x1F800000 && p < 0x1F800400) || (p >= kRomPhys && p < kRomEnd);
 }
 
-// BIOS code: the ROM, the resident kernel's RAM copy and the intro shell's.
-bool bios_code(uint32_t p)
+// Ends the run: the boot reached an address where no code can run.
+void no_code(uint32_t p, uint32_t ra)
 {
-    return (p >= kRomPhys && p < kRomEnd) || (p >= kKernelLo && p < kKernelHi) || (p >= kShellLo && p < kShellHi);
+    Watch& w = s_watch;
+    char call[48] = "";
+    if (w.last_vector != 0)
+        std::snprintf(call, sizeof call, "; last kernel call %02X:%02Xh", w.last_vector, w.last_call & 0xFF);
+    w.result->kind = BootResult::kNoCode;
+    std::snprintf(w.result->message, sizeof w.result->message,
+                  "the boot reached 0x%08X, where no code can run (return address 0x%08X%s)", p, ra, call);
+    psx_request_return_to_lobby();
+}
+
+// The machine met a transfer nothing can run (the BIOS code there is no code either): the
+// run ends here instead of at the machine's fail-fast stop.
+void unresolved(u32 address, u32 /*physical*/, u32 ra, u32 /*a0*/, u32 /*a1*/)
+{
+    no_code(address, ra);
 }
 
 int watch_dispatch(CPUState* ctx, uint32_t p)
@@ -83,25 +85,8 @@ int watch_dispatch(CPUState* ctx, uint32_t p)
         }
         return 0;
     }
-    const bool code_can_be = p < 0x800000 || (p >= 0x1F800000 && p < 0x1F800400) || bios_code(p);
-    if (!code_can_be) {
-        w.result->kind = BootResult::kUntranslated;
-        std::snprintf(w.result->message, sizeof w.result->message,
-                      "the boot jumped to 0x%08X, where no code can be (return address 0x%08X)", p,
-                      ctx->gpr[kRegRa]);
-        psx_request_return_to_lobby();
-    }
-    if (bios_code(p) && !has_row(p)) {
-        char call[48] = "";
-        if (w.last_vector != 0)
-            std::snprintf(call, sizeof call, "; last kernel call %02X:%02Xh", w.last_vector, w.last_call & 0xFF);
-        w.result->kind = BootResult::kUntranslated;
-        std::snprintf(w.result->message, sizeof w.result->message,
-                      "the boot reached BIOS code this build does not carry: no translated routine at 0x%08X "
-                      "(return address 0x%08X%s)",
-                      p | 0xA0000000u, ctx->gpr[kRegRa], call);
-        psx_request_return_to_lobby();
-    }
+    if (!code_can_be(p))
+        no_code(p, ctx->gpr[kRegRa]);
     return 0;
 }
 
@@ -158,23 +143,36 @@ BootResult boot_bios(CPUState* ctx, const PsxBiosBackend& backend, const std::ve
     BootResult result;
     std::memcpy(g_psx_memory.bios_rom, image.data(), std::min<size_t>(image.size(), sizeof g_psx_memory.bios_rom));
     if (psx_bios_activate(&backend) == 0) {
-        result.kind = BootResult::kUntranslated;
+        result.kind = BootResult::kNoCode;
         std::snprintf(result.message, sizeof result.message, "the translated BIOS could not be activated");
         return result;
     }
     s_watch = Watch{&result, stop_at_entry, frames, 0, 0};
     g_psx_bios_hle_hook = watch_dispatch;
+    const auto saved_record = g_machine_hooks.psx_unknown_dispatch_record;
+    g_machine_hooks.psx_unknown_dispatch_record = unresolved;
     gpu_set_vblank_callback(count_frame);
     const uint64_t start_frames = g_vblank_raise_count;
     const uint64_t start_cycles = psx_get_cycle_count();
+    const uint64_t start_unresolved = psx_unknown_dispatch_count();
+    const size_t start_interpreted = bios_code_entries().size();
     ctx->pc = kResetVector;
     ctx->cop0[12] = kBootSr;
     psx_scheduler_run(ctx);
     psx_clear_return_to_lobby();
     gpu_set_vblank_callback(nullptr);
     g_psx_bios_hle_hook = nullptr;
+    g_machine_hooks.psx_unknown_dispatch_record = saved_record;
     result.frames = g_vblank_raise_count - start_frames;
     result.cycles = psx_get_cycle_count() - start_cycles;
+    result.interpreted = static_cast<uint32_t>(bios_code_entries().size() - start_interpreted);
+    // An unresolved transfer the machine let pass (PSX_FAIL_FAST_UNKNOWN_DISPATCH=0) ended
+    // the code it was in: the boot did not go on as it should, whatever happened after.
+    if (result.kind != BootResult::kNoCode && psx_unknown_dispatch_count() != start_unresolved) {
+        result.kind = BootResult::kNoCode;
+        std::snprintf(result.message, sizeof result.message, "the boot reached 0x%08X, where no code can run",
+                      psx_unknown_dispatch_last());
+    }
     s_watch = Watch{};
     return result;
 }

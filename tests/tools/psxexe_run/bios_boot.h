@@ -1,9 +1,10 @@
 // psxexe-run's BIOS mode: the machine booted through the translated BIOS from the reset
 // vector with a BIOS image and a disc, the way the console boots a disc, instead of a
-// program loaded straight into RAM. The run notes when the boot enters the executable the
-// BIOS loaded (its first instruction), and stops with a message naming the routine when
-// the boot reaches BIOS code this build does not carry, so a boot that cannot go on ends
-// instead of hanging.
+// program loaded straight into RAM. BIOS code of the image that no translated routine
+// covers runs interpreted (the machine logs each such routine once). The run notes when
+// the boot enters the executable the BIOS loaded (its first instruction), and stops with a
+// message naming the address when the boot reaches one where no code can be, so a boot
+// that cannot go on ends instead of hanging.
 #pragma once
 
 #include <cstdint>
@@ -26,13 +27,14 @@ bool insert_disc(const std::string& path, std::string& error);
 
 struct BootResult {
     // kFrames: the frames ran out; kEntered: stopped at the executable's first instruction
-    // (when asked to); kUntranslated: the boot reached code the build has no routine for.
-    enum Kind { kFrames, kEntered, kUntranslated } kind = kFrames;
+    // (when asked to); kNoCode: the boot reached an address where no code can be.
+    enum Kind { kFrames, kEntered, kNoCode } kind = kFrames;
     bool entered = false;     // the executable's first instruction was reached
     uint32_t entry = 0;       // its address
     uint64_t entry_cycle = 0; // the guest cycle count then
     uint64_t frames = 0;      // vertical blanks run
     uint64_t cycles = 0;      // guest cycles run
+    uint32_t interpreted = 0; // BIOS routines that ran interpreted (no translated routine)
     char message[200] = {};
 };
 

@@ -35,6 +35,10 @@ struct RunResult {
 // Interprets from the context's pc until `frames` vertical blanks have passed, the
 // program calls through one of the kernel vectors, or it cannot go on.
 RunResult run_frames(CPUState* ctx, uint64_t frames);
+// The same through the dispatch loop under the scheduler, as the machine runs code it holds
+// no translation for: the RAM-code dispatcher's lean run interprets it, and calls are
+// nested host calls.
+RunResult run_frames_lean(CPUState* ctx, uint64_t frames);
 
 struct Picture {
     int width = 0;

@@ -3,19 +3,28 @@
 // before it would run. Interrupts are checked at every control transfer, as the
 // dispatcher does; a handler the program installs runs through the dispatch loop over a
 // backend that translates nothing, so all of its code is interpreted too.
+//
+// The lean run hands the program to the dispatch loop instead, under the scheduler: the
+// RAM-code dispatcher runs it in its lean run, as the machine runs code it has no
+// translation for. Every dispatch is looked at first, so a call into a kernel vector, a
+// jump out of RAM or an instruction the interpreter cannot take ends the run there; the
+// vertical blank that completes the frames ends it too.
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
+#include "runtime/core/psx_scheduler.h"
+#include "runtime/gpu/gpu.h"
+#include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/interp.h"
 #include "tests/tools/psxexe_run/exe_machine.h"
 
 namespace {
 
-constexpr unsigned kRegT1 = 9;
 
 // No BIOS image: a backend with no translated routines and no kernel copy.
 const PsxBiosImage kNoBios = {0, 0, 0, 0, 0, 0x80000, 0, 0, "", "psxexe-run", 1, 0, 0};
@@ -44,6 +53,39 @@ int kernel_call_hook(CPUState* ctx, u32 physical)
         return 0;
     note_kernel_call(ctx, physical);
     std::longjmp(s_kernel_call_exit, 1);
+}
+
+// ---- The lean run ----
+
+u64 s_lean_start = 0;
+u64 s_lean_frames = 0;
+
+void stop_lean_run(const char* format, u32 a, u32 b = 0)
+{
+    s_result->kind = exe_run::RunResult::kStopped;
+    std::snprintf(s_result->message, sizeof s_result->message, format, a, b);
+    psx_request_return_to_lobby();
+}
+
+int lean_dispatch_hook(CPUState* ctx, u32 physical)
+{
+    if (is_kernel_vector(physical)) {
+        note_kernel_call(ctx, physical);
+        psx_request_return_to_lobby();
+    }
+    if (physical >= kRamSize || (physical & 3) != 0)
+        stop_lean_run("execution left RAM: address 0x%08X (there is no BIOS image)", physical);
+    u32 word;
+    std::memcpy(&word, &g_psx_memory.ram[physical], 4);
+    if (!interp_word_admissible(word))
+        stop_lean_run("the instruction 0x%08X at 0x%08X cannot be executed", word, physical);
+    return 0;
+}
+
+void lean_vblank()
+{
+    if (g_vblank_raise_count - s_lean_start >= s_lean_frames)
+        psx_request_return_to_lobby();
 }
 
 } // namespace
@@ -97,6 +139,37 @@ RunResult run_frames(CPUState* ctx, uint64_t frames)
     g_psx_bios_hle_hook = nullptr;
     g_precise_mode = 0;
     result.frames = g_vblank_raise_count - start;
+    s_result = nullptr;
+    return result;
+}
+
+RunResult run_frames_lean(CPUState* ctx, uint64_t frames)
+{
+    RunResult result;
+    s_result = &result;
+    psx_bios_activate(&ExeRun_psx_bios_backend);
+    g_psx_bios_hle_hook = lean_dispatch_hook;
+    g_precise_mode = 0;
+    s_lean_start = g_vblank_raise_count;
+    s_lean_frames = frames;
+    gpu_set_vblank_callback(lean_vblank);
+    const u64 unsupported_before = g_dirty_ram_unsupported_midblock;
+    psx_clear_return_to_lobby();
+    psx_scheduler_run(ctx);
+    psx_clear_return_to_lobby();
+    gpu_set_vblank_callback(nullptr);
+    g_psx_bios_hle_hook = nullptr;
+    // An instruction the interpreter met inside a run and could not take ends the run there.
+    if (result.kind == RunResult::kFrames && g_dirty_ram_unsupported_midblock != unsupported_before) {
+        result.kind = RunResult::kStopped;
+        std::snprintf(result.message, sizeof result.message, "the instruction 0x%08X at 0x%08X cannot be executed (%s)",
+                      g_dirty_ram_last_unsupported_insn, g_dirty_ram_last_unsupported_pc,
+                      g_dirty_ram_last_unsupported_reason ? g_dirty_ram_last_unsupported_reason : "unknown");
+    } else if (result.kind == RunResult::kFrames && g_vblank_raise_count - s_lean_start < frames) {
+        result.kind = RunResult::kStopped;
+        std::snprintf(result.message, sizeof result.message, "the program returned with the pc slot 0");
+    }
+    result.frames = g_vblank_raise_count - s_lean_start;
     s_result = nullptr;
     return result;
 }

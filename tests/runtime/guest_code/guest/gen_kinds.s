@@ -197,5 +197,76 @@ sys:
 	addiu	$v0, $v0, 5
 	jr	$ra
 	nop
+# Moves of a precise screen position (SXY2, seeded by the test) through registers, memory
+# and the GTE, for the PGXP hooks: the shadows they leave are compared.
+	.globl precise
+precise:
+	mfc2	$t0, $14
+	addu	$t1, $t0, $zero
+	sw	$t1, 48($s0)
+	lw	$t2, 48($s0)
+	sh	$t2, 52($s0)
+	lh	$t3, 52($s0)
+	sll	$t4, $t0, 16
+	addiu	$t5, $t0, 16
+	mtc2	$t2, $12
+	swc2	$12, 56($s0)
+	lwc2	$13, 48($s0)
+	mthi	$t0
+	mfhi	$t6
+	lui	$t7, 0x1234
+	ori	$t7, $t7, 0x10
+	sb	$t3, 60($s0)
+	mult	$t0, $t1
+	jr	$ra
+	nop
+
+# A poll of two devices: root counter 0 restarted and read around a run of plain
+# instructions, then GPUSTAT read until its line flag turns at a vertical blank, with the
+# counter read again when it does. The results land in v0, v1 and t2-t4.
+	.globl poll
+poll:
+	lui	$t9, 0x1F80
+	sw	$zero, 0x1104($t9)	# counter 0 in mode 0: the write restarts it from 0
+	lw	$v0, 0x1100($t9)
+	addu	$t0, $a0, $a1
+	xor	$t0, $t0, $a2
+	sll	$t1, $t0, 3
+	subu	$t0, $t1, $t0
+	or	$t1, $t0, $a3
+	srl	$t0, $t1, 5
+	addu	$t0, $t0, $a0
+	and	$t1, $t0, $a1
+	nor	$t0, $t1, $a2
+	sra	$t1, $t0, 2
+	addu	$t0, $t1, $t0
+	xor	$t1, $t0, $a3
+	sll	$t0, $t1, 1
+	addu	$t1, $t0, $a1
+	subu	$t0, $t1, $a2
+	or	$t1, $t0, $a0
+	srl	$t0, $t1, 7
+	addu	$t1, $t0, $t1
+	xor	$t0, $t1, $a1
+	addu	$t1, $t0, $a3
+	lw	$v1, 0x1100($t9)
+	lui	$t8, 0x8000
+	lw	$t1, 0x1814($t9)
+	and	$t1, $t1, $t8
+	addu	$t2, $zero, $zero
+1:	addu	$t0, $t0, $a0
+	xor	$t0, $t0, $a1
+	sll	$t5, $t0, 2
+	addu	$t0, $t5, $t0
+	srl	$t5, $t0, 3
+	xor	$t0, $t5, $a2
+	lw	$t3, 0x1814($t9)
+	and	$t3, $t3, $t8
+	beq	$t3, $t1, 1b
+	addiu	$t2, $t2, 1
+	lw	$t4, 0x1100($t9)
+	jr	$ra
+	nop
+
 	.globl kinds_end
 kinds_end:

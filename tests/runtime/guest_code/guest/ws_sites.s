@@ -68,3 +68,37 @@ backdrop_x_site:
 	sh	$a1, 2($s0)		# the same store at no site: the game's value
 	jr	$ra
 	nop
+
+# Sites the interpreter recognises when automatic detection is on: a BLTZ whose delay slot
+# compares x with the screen width, and compares with the width and height immediates
+# (their presence around a compare marks the code as a screen cull).
+	.globl auto_sites
+auto_sites:
+	addu	$t1, $zero, $zero
+	.globl auto_bltz_site
+auto_bltz_site:
+	bltz	$a0, 1f			# x < 0, widened x < -M
+	slti	$t0, $a1, 320		# x < 320, widened x < 320 + M
+	addiu	$t1, $zero, 1		# the branch was not taken
+1:	sltiu	$t2, $a2, 224		# a height compare
+	sltiu	$t3, $a3, 320		# (x + M) < 320 + 2M, unsigned
+	jr	$ra
+	nop
+
+# The game's conversion of a coordinate into a backdrop column (a multiply by 0x66666667
+# and a shift by 5), recognised while automatic backdrop widening is on; far enough into
+# the page that every word its recognition reads is captured with it.
+	.balign	256
+	.globl backdrop_column
+backdrop_column:
+	lui	$t1, 0x6666
+	ori	$t1, $t1, 0x6667
+	lh	$t2, 0x176($s0)
+	mult	$t2, $t1
+	mfhi	$t3
+	sra	$t4, $t3, 5		# the column: the coordinate / 80
+	addu	$t6, $t4, $zero		# the move site: the column's edge on the wide side
+	nop
+	addiu	$t7, $t6, -12		# the add site: the other edge
+	jr	$ra
+	nop

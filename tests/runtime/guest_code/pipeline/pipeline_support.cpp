@@ -13,7 +13,9 @@
 #include "runtime/core/psx_icache.h"
 #include "runtime/core/snapshot_codec.h"
 #include "runtime/core/timers.h"
+#include "runtime/gpu/gpu.h"
 #include "runtime/guest_code/autocompile.h"
+#include "runtime/guest_code/overlay_capture.h"
 #include "runtime/guest_code/overlay_loader.h"
 #include "tests/support/test_support.h"
 #include "runtime/core/machine_hooks.h"
@@ -44,6 +46,18 @@ std::string run_generator(const std::filesystem::path& captures, const std::file
     return test_support::run_command(command, status);
 }
 
+std::string capture_and_generate(const std::filesystem::path& dir, const std::filesystem::path& root, u32 address,
+                                 u32 bytes, int* status, const std::string& extra)
+{
+    const std::filesystem::path captures = dir / "overlay_captures.json";
+    if (overlay_capture_set_path(captures.c_str()) != 1)
+        throw std::runtime_error("the capture path is refused");
+    overlay_capture_set_enabled(1);
+    overlay_capture_on_dma(address & 0x1FFFFF, bytes, memory_get_ram_ptr() + (address & 0x1FFFFF));
+    overlay_capture_write_json();
+    return run_generator(captures, root, status, extra);
+}
+
 std::string status_json()
 {
     char text[8192];
@@ -63,6 +77,7 @@ constexpr SnapshotSection kSections[] = {
     cpu_snapshot_section,        memory_ram_snapshot_section, memory_scratchpad_snapshot_section,
     interrupts_snapshot_section, timers_snapshot_section,     psx_cycles_snapshot_section,
     dma_snapshot_section,        dirty_ram_snapshot_section,  psx_icache_snapshot_section,
+    gpu_snapshot_section,
 };
 
 } // namespace
@@ -96,6 +111,7 @@ void load_machine(CPUState* ctx, const MachineImage& image)
             throw std::runtime_error("a snapshot section was refused");
         at += 4 + size;
     }
+    psx_cycles_resync_after_restore(ctx);
     g_machine_hooks.overlay_loader_resync_validation_after_restore();
 }
 

@@ -23,12 +23,18 @@ std::string run_generator(const std::filesystem::path& captures, const std::file
                           const std::string& extra = "");
 // The autocompile command line that runs the generator the same way (a word list, no shell).
 std::string generator_command(const std::filesystem::path& root);
+// Captures guest RAM as the capture module writes it (its entries: the pcs dispatched so
+// far) into dir/overlay_captures.json, with the block at [address, address + bytes) kept
+// as a CD-ROM DMA block, then runs the generator on it into root with the extra options.
+std::string capture_and_generate(const std::filesystem::path& dir, const std::filesystem::path& root, u32 address,
+                                 u32 bytes, int* status, const std::string& extra = "");
 
 // The automatic compilation's status object, and whether a text holds a piece.
 std::string status_json();
 bool has(const std::string& text, const std::string& piece);
 
-// The parts of the machine a guest run changes, for comparing two runs.
+// The parts of the machine a guest run changes, for comparing two runs (the GPU's state
+// with them); a load resynchronises the clock as a state load does.
 struct MachineImage {
     std::vector<u8> sections;
 };

@@ -16,11 +16,23 @@ CPUState* s_ctx = nullptr;
 
 CPUState* machine()
 {
-    if (!s_ctx) {
+    if (!s_ctx)
         s_ctx = state_rig::boot();
-        std::freopen("/dev/null", "w", stderr);  // the loader's refusal lines
-    }
     return s_ctx;
+}
+
+// The loader prints a line for every container it refuses. Only its own lines go to
+// /dev/null, for the length of the call: the fuzzer's statistics and crash reports, and
+// the sanitizers' reports, still reach standard error.
+bool load_quietly(const uint8_t* data, size_t size, CPUState* ctx)
+{
+    static std::FILE* const s_null = std::fopen("/dev/null", "w");
+    std::FILE* const saved = stderr;
+    if (s_null != nullptr)
+        stderr = s_null;
+    const bool loaded = boot_state_load_buffer(data, size, state_rig::kBios, state_rig::kEntry, ctx);
+    stderr = saved;
+    return loaded;
 }
 
 } // namespace
@@ -30,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CPUState* ctx = machine();
     state_rig::fill(ctx, 17);
     const uint32_t before = state_rig::fingerprint(ctx);
-    if (boot_state_load_buffer(data, size, state_rig::kBios, state_rig::kEntry, ctx))
+    if (load_quietly(data, size, ctx))
         return 0;
     if (state_rig::fingerprint(ctx) != before) {
         std::fprintf(stdout, "a refused container of %zu bytes changed the machine\n", size);

@@ -1,0 +1,218 @@
+// The whole machine against real time: each case runs headless for 600 fields (vertical
+// blanks) through the scheduler, the dispatch loop and every device, and reports
+// x_real_time, the guest seconds it ran per host second (CPU time).
+//   - istat_poll: a mipsel-built guest that waits for each vertical blank by reading I_STAT
+//     in a loop (interrupts off), acknowledging it and counting the field;
+//   - ram_poll: the same loop reading a RAM word that nothing sets;
+//   - gpu_list: a guest that waits for each blank on I_STAT and then sends a linked list of
+//     256 flat triangles by DMA channel 2 to the GPU (software renderer);
+//   - intro_shell: the translated BIOS booted from the reset vector on the tests' bootable
+//     synthetic image, with an xorriso disc that holds no boot file, so that the intro shell
+//     keeps running (its frames on the GPU model, its music on the SPU model).
+// The guests run interpreted, as code the machine holds no translation for. The machine's
+// construction and the disc's making are not timed, nor is anything recorded per dispatch.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "runtime/core/bios_hle_plan.h"
+#include "runtime/core/cpu_state.h"
+#include "runtime/core/interrupts.h"
+#include "runtime/core/memory.h"
+#include "runtime/core/psx_cycles.h"
+#include "runtime/disc/cdrom.h"
+#include "runtime/gpu/gpu.h"
+#include "runtime/render/gpu_render.h"
+#include "tests/runtime/disc/disc_fixture.h"
+#include "tests/support/test_support.h"
+#include "tests/translated_bios/bios_machine.h"
+#include "tests/translated_bios/bootable_image.h"
+#include "translated_bios/boot_addresses.h"
+#include "translated_bios/boot_loader_addresses.h"
+
+namespace {
+
+using namespace biostest;
+
+constexpr double kGuestHz = 33868800.0;
+constexpr u32 kDefaultFields = 600;
+
+// The fields each case runs: 600, or BENCH_MACHINE_FIELDS when set (shorter runs for a
+// profiler, which runs the machine some fifty times slower).
+u32 fields_to_run()
+{
+    static const u32 fields = [] {
+        const char* text = std::getenv("BENCH_MACHINE_FIELDS");
+        const unsigned long n = text != nullptr ? std::strtoul(text, nullptr, 10) : 0;
+        return n >= 3 && n <= 100000 ? static_cast<u32>(n) : kDefaultFields;
+    }();
+    return fields;
+}
+constexpr u32 kIStat = 0x1F801070;
+constexpr u32 kRegGp = 28;
+
+struct Guest {
+    std::string exe;
+    std::string symbols;
+    u32 pc = 0, gp = 0, sp = 0;
+
+    u32 symbol(const std::string& wanted) const
+    {
+        std::istringstream in(symbols);
+        std::string value, kind, name;
+        while (in >> value >> kind >> name)
+            if (name == wanted)
+                return static_cast<u32>(std::stoul(value, nullptr, 16));
+        return 0;
+    }
+};
+
+u32 le32(const std::string& b, size_t at)
+{
+    u32 v = 0;
+    for (u32 i = 0; i < 4; ++i)
+        v |= u32(u8(b[at + i])) << (8 * i);
+    return v;
+}
+
+Guest load_guest(const std::string& name)
+{
+    const auto exe = test_support::read_file(test_support::guest_dir() / (name + ".exe"));
+    const auto sym = test_support::read_file(test_support::guest_dir() / (name + ".sym"));
+    Guest g;
+    g.exe.assign(exe.begin(), exe.end());
+    g.symbols.assign(sym.begin(), sym.end());
+    if (g.exe.size() < 2048)
+        return g;
+    g.pc = le32(g.exe, 0x10);
+    g.gp = le32(g.exe, 0x14);
+    g.sp = le32(g.exe, 0x30) != 0 ? le32(g.exe, 0x30) : 0x801FFFF0;
+    return g;
+}
+
+// A guest program in RAM at its load address, the registers its start needs, interrupts
+// off and masked.
+void place_guest(BiosMachine& m, const Guest& g)
+{
+    const u32 text = le32(g.exe, 0x18), size = le32(g.exe, 0x1C);
+    std::memcpy(&g_psx_memory.ram[text & kRamMask], g.exe.data() + 2048, size);
+    m.r[kRegGp] = g.gp;
+    m.r[kRegSp] = g.sp;
+    m.ctx->cop0[kCop0Sr] = 0;
+    i_mask = 0;
+}
+
+void report(benchmark::State& state, double guest_cycles)
+{
+    state.counters["x_real_time"] = benchmark::Counter(guest_cycles / kGuestHz, benchmark::Counter::kIsRate);
+    state.counters["fields"] = static_cast<double>(fields_to_run());
+}
+
+// Each iteration runs the guest for fields_to_run() fields on a fresh machine, timing the run alone.
+// `prepare` finishes the machine before the run; `check` answers the error of a run that did
+// not do what the case needs (null when it did).
+template <class Prepare, class Check>
+void time_guest(benchmark::State& state, const Guest& g, Prepare prepare, Check check)
+{
+    double guest_cycles = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            BiosMachine m;
+            m.log_only({});
+            gr_set_backend(GR_KIND_SOFTWARE);
+            gpu_init();
+            place_guest(m, g);
+            prepare(m);
+            const u64 start = psx_get_cycle_count();
+            state.ResumeTiming();
+            const End end = m.run(g.pc, fields_to_run());
+            state.PauseTiming();
+            guest_cycles += static_cast<double>(psx_get_cycle_count() - start);
+            if (const char* error = check(m, end))
+                return state.SkipWithError(error);  // timing stays paused
+        }
+        state.ResumeTiming();
+    }
+    report(state, guest_cycles);
+}
+
+// istat_poll (0) and ram_poll (1).
+void BM_PollLoop(benchmark::State& state)
+{
+    const bool ram = state.range(0) != 0;
+    const Guest g = load_guest("machine_poll");
+    const u32 address = g.symbol("bench_poll_address"), ram_word = g.symbol("bench_ram_word");
+    const u32 fields = g.symbol("bench_fields");
+    if (g.pc == 0 || address == 0 || ram_word == 0 || fields == 0)
+        return state.SkipWithError("machine_poll.exe or its symbols are missing");
+    time_guest(
+        state, g, [&](BiosMachine& m) { m.put_word(address, ram ? ram_word : kIStat); },
+        [&](BiosMachine& m, End end) -> const char* {
+            if (end != End::OutOfTime)
+                return "the poll did not run to the end of its fields";
+            // The I_STAT loop saw every blank but the last (the run ends inside it).
+            return !ram && m.word(fields) + 1 < fields_to_run() ? "the I_STAT loop missed vertical blanks" : nullptr;
+        });
+}
+BENCHMARK(BM_PollLoop)->ArgName("ram")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_GpuListPerField(benchmark::State& state)
+{
+    const Guest g = load_guest("machine_gpu");
+    const u32 fields = g.symbol("bench_fields");
+    if (g.pc == 0 || fields == 0)
+        return state.SkipWithError("machine_gpu.exe or its symbols are missing");
+    time_guest(
+        state, g, [](BiosMachine&) {},
+        [&](BiosMachine& m, End end) -> const char* {
+            return end != End::OutOfTime || m.word(fields) + 2 < fields_to_run() ? "the list was not sent every field" : nullptr;
+        });
+}
+BENCHMARK(BM_GpuListPerField)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_IntroShell(benchmark::State& state)
+{
+    test_support::TempDir tmp;
+    const auto root = tmp / "root";
+    std::filesystem::create_directories(root);
+    const std::string readme = "no boot file here\r\n";
+    test_support::write_file(root / "README.TXT", readme.data(), readme.size());
+    const auto iso = tmp / "shell.iso";
+    if (!disc_test::run_tool("xorriso -as mkisofs -quiet -V DZSHELL -sysid PLAYSTATION -o " +
+                             disc_test::shell_quote(iso) + " " + disc_test::shell_quote(root))) {
+        state.SkipWithError("xorriso could not make the disc");
+        return;
+    }
+    const SyntheticImage image = bootable_image();
+    double guest_cycles = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            BiosMachine m(image);
+            m.log_only({virezazi::kShellRun, kernel_bodies().boot_failure});
+            m.stand_in(kernel_bodies().boot_failure_halt, stopping());
+            gr_set_backend(GR_KIND_SOFTWARE);
+            gpu_init();
+            cdrom_init(iso.c_str());
+            psx_bios_hle_configure(0, 0);
+            m.intercept_bios_calls = false;
+            const u64 start = psx_get_cycle_count();
+            state.ResumeTiming();
+            const End end = m.run(virezazi::kResetVector, fields_to_run());
+            state.PauseTiming();
+            guest_cycles += static_cast<double>(psx_get_cycle_count() - start);
+            if (end != End::OutOfTime || m.calls_to(virezazi::kShellRun).size() != 1 ||
+                !m.calls_to(kernel_bodies().boot_failure).empty())
+                return state.SkipWithError("the intro shell did not keep running");  // timing stays paused
+        }
+        state.ResumeTiming();
+    }
+    report(state, guest_cycles);
+}
+BENCHMARK(BM_IntroShell)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

@@ -1,0 +1,90 @@
+// A synthetic game image for the tests: the game's text (guest 0x800C0000 up to
+// 0x801D3000) holding, at the code range of every game routine this test program carries,
+// bytes of the test's choosing, and at their addresses the data records and tables the
+// game's routines read, built from the layouts their descriptions give. The user's game is
+// not available to the tests; this image is registered as the reference text the
+// translations were made from, so they run while the guest's bytes still equal it.
+//
+// By default a routine's range holds filler words: reserved instructions (primary opcode
+// 0x1F) that carry their own address, which the fallback interpreter refuses. A routine
+// whose bytes the guest changes therefore shows, when the interpreter takes it up, that
+// the translation did not run. Code whose instructions its description gives (the
+// kernel-call stubs, the critical-section wrappers) is laid out as those instructions.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/core/psx_types.h"
+
+namespace gametest {
+
+inline constexpr u32 kTextStart = 0x800C0000;
+inline constexpr u32 kTextEnd = 0x801D3000;
+
+// The filler word at `address`: primary opcode 0x1F with the word's index in the rest.
+constexpr u32 filler_word(u32 address)
+{
+    return 0x7C000000u | ((address >> 2) & 0x03FFFFFFu);
+}
+
+class GameImage {
+public:
+    static constexpr u32 kBytes = kTextEnd - kTextStart;
+
+    // Filler at the code range of every game routine declared in this program (the
+    // game's dispatch rows as they stand when it is made), zero elsewhere.
+    GameImage();
+    // With the data of every area below and the stubs' and wrappers' instructions.
+    static GameImage standard();
+
+    // Addresses in any segment (0x800C...., 0x000C...., 0xA00C....).
+    GameImage& word(u32 address, u32 value);
+    GameImage& words(u32 address, const std::vector<u32>& values);
+    GameImage& half(u32 address, u16 value);
+    GameImage& bytes(u32 address, std::string_view data);
+    GameImage& text(u32 address, std::string_view data);  // with its terminator
+    // A text of the image where the game has one of its own: it must end (terminator
+    // included) before `end`, where the game's next datum lies.
+    GameImage& text_before(u32 address, u32 end, std::string_view data);
+    // Filler words over `bytes` bytes from `address` (word-aligned).
+    GameImage& fill_with_filler(u32 address, u32 bytes);
+
+    u32 word_at(u32 address) const;
+    u16 half_at(u32 address) const;
+    std::string bytes_at(u32 address, u32 count) const;
+    const std::vector<u8>& data() const { return bytes_; }
+    // The bytes a machine registers as its reference text (which a blessing may rewrite).
+    std::vector<u8>& data() { return bytes_; }
+
+private:
+    u32 offset(u32 address, u32 length) const;
+    std::vector<u8> bytes_;
+};
+
+// ---- The areas standard() lays out ----
+// The kernel-call stubs (four instructions each, by the row of stubs) and the two
+// critical-section wrappers.
+void add_kernel_call_code(GameImage& image);
+// The root-counter routines' pointer words and interrupt-bit table, with the console's
+// register addresses.
+void add_root_counter_data(GameImage& image);
+// The GTE library's data: the exception-handler patch words, the matrix stack (empty) with
+// its two messages, the sine and cosine table (gte_oracle.h).
+void add_gte_data(GameImage& image);
+// The movie decoder's data: the quantisation and scale packets, the register pointers, its
+// messages, the variable-length decoder's code tables and output limit (movie_oracle.h).
+void add_movie_data(GameImage& image);
+
+// The texts this image carries where the game has texts of its own.
+inline constexpr const char* kMatrixOverflowTextValue = "dz: matrix stack full\n";
+inline constexpr const char* kMatrixUnderflowTextValue = "dz: matrix stack empty\n";
+inline constexpr const char* kMovieBadModeTextValue = "dz: mdec reset mode\n";
+inline constexpr const char* kMovieInputNameValue = "dz: mdec in";
+inline constexpr const char* kMovieOutputNameValue = "dz: mdec out";
+inline constexpr const char* kMovieDmaStateFormatValue = "dz: dma %d %d %08x %08x\n";
+inline constexpr const char* kMovieStatusFormatValue = "dz: status %d %d %d %d %d %d %d\n";
+inline constexpr const char* kMovieTimeOutFormatValue = "dz: %s wait\n";
+
+} // namespace gametest

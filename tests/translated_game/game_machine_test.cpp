@@ -1,0 +1,169 @@
+// The game harness itself: the boot leaves the kernel set up and its calls served, the game
+// image is the reference text, routines linked from a library are in the game's dispatch
+// table, a routine runs translated while its bytes equal the reference and the interpreter
+// takes it up once a byte changes, and a mipsel-built driver calls routines by address.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/core/code_pages.h"
+#include "runtime/guest_code/game_dispatch.h"
+#include "tests/translated_game/game_machine.h"
+#include "tests/translated_game/game_records.h"
+#include "tests/translated_game/harness_routines.h"
+#include "translated_bios/library_addresses.h"
+#include "translated_game/kernel_call_addresses.h"
+#include "translated_game/root_counter_addresses.h"
+
+namespace {
+
+using namespace gametest;
+
+constexpr u32 kV0 = 2, kT1 = 9, kSp = 29, kRa = 31;
+
+// The game's dispatch entry of pc, or null.
+const PsxGameDispatchEntry* entry_of(u32 pc)
+{
+    u32 count = 0;
+    const PsxGameDispatchEntry* table = psx_game_dispatch_table(&count);
+    for (u32 i = 0; i < count; ++i)
+        if (table[i].guest_pc == pc)
+            return &table[i];
+    return nullptr;
+}
+
+TEST(GameHarness, TheBootLeavesTheKernelSetUpAndItsCallsServed)
+{
+    GameMachine g;
+    // The vectors lead to the kernel's dispatchers (lui t0; addiu t0; jr t0; nop).
+    for (u32 vector : {0xA0u, 0xB0u, 0xC0u}) {
+        EXPECT_EQ(g.word(vector) >> 16, 0x3C08u) << std::hex << vector;
+        EXPECT_EQ(g.word(vector + 8), 0x01000008u) << std::hex << vector;
+    }
+    // B0:56h through its vector answers the C0 table, whose entry 6 is the exception
+    // handler the GTE start-up patches.
+    g.r[kT1] = 0x56;
+    ASSERT_EQ(g.call(0xB0), End::Returned);
+    EXPECT_EQ(g.r[kV0], virezazi::kC0Table);
+    EXPECT_EQ(g.word(g.r[kV0] + 24), virezazi::kExceptionEntry);
+    // The boot set the event table up: B0:08h opens the first free block.
+    g.r[kT1] = 0x08;
+    ASSERT_EQ(g.call(0xB0, {0xF0000009, 0x20, 0x2000, 0}), End::Returned);
+    EXPECT_EQ(g.r[kV0] & 0xFFFF0000, 0xF1000000u);
+    EXPECT_EQ(g.r[kSp], kStack);
+}
+
+TEST(GameHarness, TheGameImageIsInRamAndIsTheReferenceText)
+{
+    GameImage image = GameImage::standard();
+    image.word(0x800C0600, 0x12345678);  // a word of the test's own
+    GameMachine g(image);
+    for (u32 a = kFixtureCaller; a < kFixtureCaller + kFixtureCallerBytes; a += 4)
+        ASSERT_EQ(g.word(a), filler_word(a)) << std::hex << a;
+    EXPECT_EQ(g.word(0x800C0600), 0x12345678u);
+    EXPECT_EQ(g.word(game::kIntcRegsPtr), 0x1F801070u);
+    const auto stub = kernel_call_stub_words(0xB0, 0x07);
+    EXPECT_EQ(g.bytes(0x800D6654, 16), words_bytes(stub.data(), stub.size()));
+    EXPECT_EQ(dirty_ram_text_image_registered(), 1);
+    for (u32 pc : {kFixtureSum, kFixtureCaller, kFixtureCallerResume})
+        EXPECT_EQ(psx_game_text_native_ok(pc), 1) << std::hex << pc;
+}
+
+// The harness's routines come from a library the test links whole and never names: their
+// declarations alone put their entries, resume points and ranges in the game's table.
+TEST(GameHarness, RoutinesOfALinkedLibraryAreGatheredFromTheirDeclarations)
+{
+    struct Case {
+        u32 pc, resume_pc, range_start, range_bytes;
+    } cases[] = {
+        {kFixtureSum, 0, kFixtureSum, kFixtureSumBytes},
+        {kFixtureCaller, 0, kFixtureCaller, kFixtureCallerBytes},
+        {kFixtureCallerResume, kFixtureCallerResume, kFixtureCaller, kFixtureCallerBytes},
+    };
+    u32 range_count = 0;
+    const PsxCodeRange* ranges = psx_game_code_ranges(&range_count);
+    for (const Case& c : cases) {
+        const PsxGameDispatchEntry* e = entry_of(c.pc);
+        ASSERT_NE(e, nullptr) << std::hex << c.pc;
+        EXPECT_EQ(e->resume_pc, c.resume_pc) << std::hex << c.pc;
+        ASSERT_LT(e->range_index, range_count);
+        EXPECT_EQ(ranges[e->range_index].start, c.range_start) << std::hex << c.pc;
+        EXPECT_EQ(ranges[e->range_index].length, c.range_bytes) << std::hex << c.pc;
+        EXPECT_NE(e->function, nullptr);
+    }
+    EXPECT_EQ(entry_of(kFixtureSum + 4), nullptr);
+}
+
+TEST(GameHarness, RoutinesRunTranslatedThroughTheDispatchLoop)
+{
+    GameMachine g;
+    ASSERT_EQ(g.call(kFixtureSum, {40, 2}), End::Returned);
+    EXPECT_EQ(g.r[kV0], 42u);
+    // A routine that makes a guest call: out to the dispatch loop, into the callee, back at
+    // its resume point; its ra came back from the stack.
+    ASSERT_EQ(g.call(kFixtureCaller, {5, 6}), End::Returned);
+    EXPECT_EQ(g.r[kV0], 12u);
+    EXPECT_EQ(g.r[kSp], kStack);
+    EXPECT_EQ(g.m.sequence_of({kFixtureCaller, kFixtureSum, kFixtureCallerResume, kSentinel}),
+              (std::vector<u32>{kFixtureSum, kSentinel, kFixtureCaller, kFixtureSum, kFixtureCallerResume,
+                                kSentinel}));
+    const std::vector<biostest::Dispatch> sums = g.m.calls_to(kFixtureSum);
+    ASSERT_EQ(sums.size(), 2u);
+    EXPECT_EQ(sums[1].ra, kFixtureCallerResume);
+    EXPECT_EQ(sums[1].a[0], 5u);
+}
+
+// The routine's reference bytes are a no-op and then filler. Translated, the routine runs
+// whatever they are; once one byte of its range differs from the reference, the dispatcher
+// takes up the guest's bytes in the interpreter, which runs the no-op and refuses the
+// filler after it: the machine stops there, naming that address.
+TEST(GameHarness, TheInterpreterTakesOverOnceAByteOfTheRangeChanges)
+{
+    GameImage image = GameImage::standard();
+    image.word(kFixtureSum, 0);
+    GameMachine g(image);
+    ASSERT_EQ(g.call(kFixtureSum, {40, 2}), End::Returned);
+    EXPECT_EQ(g.r[kV0], 42u) << "translated while the bytes match";
+
+    const u32 changed = kFixtureSum + 8;
+    const u8 reference = static_cast<u8>(filler_word(changed));
+    g.guest_store_byte(changed, reference ^ 1);
+    EXPECT_EQ(psx_game_text_native_ok(kFixtureSum), 0);
+    EXPECT_EXIT(g.call(kFixtureSum, {40, 2}), ::testing::ExitedWithCode(1),
+                "unknown dispatch: addr=0x800C0104 ");
+
+    // The byte written back: translated again.
+    g.guest_store_byte(changed, reference);
+    ASSERT_EQ(g.call(kFixtureSum, {1, 2}), End::Returned);
+    EXPECT_EQ(g.r[kV0], 3u);
+}
+
+TEST(GameHarness, AGuestDriverCallsRoutinesByAddress)
+{
+    GameMachine g;
+    GameCallProgram driver(g);
+    const GameCallProgram::Result sum = driver.call(kFixtureSum, 40, 2);
+    EXPECT_EQ(sum.end, End::Returned);
+    EXPECT_EQ(sum.v0, 42u);
+    const GameCallProgram::Result nested = driver.call(kFixtureCaller, 5, 6);
+    EXPECT_EQ(nested.end, End::Returned);
+    EXPECT_EQ(nested.v0, 12u);
+    // The interpreted driver entered the caller directly; the caller's own call went out
+    // through the dispatch loop, and its return came back into the driver's code, below the
+    // game's text.
+    const std::vector<biostest::Dispatch>& log = g.m.dispatches();
+    size_t resumed = log.size();
+    for (size_t i = 0; i < log.size(); ++i)
+        if (log[i].pc == (kFixtureCallerResume & 0x1FFFFFFF))
+            resumed = i;
+    ASSERT_TRUE(resumed > 0 && resumed + 1 < log.size()) << "the caller's resume point was dispatched";
+    EXPECT_EQ(log[resumed - 1].pc, kFixtureSum & 0x1FFFFFFF);
+    EXPECT_EQ(log[resumed - 1].a[1], 6u);
+    const u32 back = log[resumed + 1].pc | 0x80000000;
+    EXPECT_GE(back, kDriverAddress);
+    EXPECT_LT(back, kDriverAddress + driver.program().size);
+}
+
+} // namespace

@@ -1,0 +1,199 @@
+#include "tests/translated_game/game_records.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "translated_game/gte_addresses.h"
+#include "translated_game/movie_decoder_addresses.h"
+
+namespace gametest {
+
+namespace {
+
+constexpr u32 kT1 = 9, kT2 = 10, kA0 = 4, kRa = 31;
+
+void need(const std::string& bytes, u32 count, const char* what)
+{
+    if (bytes.size() < count) {
+        std::fprintf(stderr, "game records: %s needs %u bytes, got %zu\n", what, count, bytes.size());
+        std::abort();
+    }
+}
+
+u16 bits16(i32 v)
+{
+    return static_cast<u16>(static_cast<u32>(v) & 0xFFFF);
+}
+
+} // namespace
+
+std::string le16(u16 value)
+{
+    return std::string{static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+}
+
+std::string le32(u32 value)
+{
+    return le16(static_cast<u16>(value)) + le16(static_cast<u16>(value >> 16));
+}
+
+u16 read_le16(const std::string& bytes, u32 at)
+{
+    need(bytes, at + 2, "a half-word");
+    return static_cast<u16>(static_cast<u8>(bytes[at]) | static_cast<u8>(bytes[at + 1]) << 8);
+}
+
+u32 read_le32(const std::string& bytes, u32 at)
+{
+    return read_le16(bytes, at) | static_cast<u32>(read_le16(bytes, at + 2)) << 16;
+}
+
+// ---- gte_matrix ----
+
+std::array<u32, 5> gte_matrix_words(const GteMatrix& matrix)
+{
+    std::array<u16, 10> halves{};
+    for (u32 i = 0; i < 9; ++i)
+        halves[i] = bits16(matrix.m[i / 3][i % 3]);
+    halves[9] = bits16(matrix.pad);
+    std::array<u32, 5> words{};
+    for (u32 w = 0; w < 5; ++w)
+        words[w] = halves[2 * w] | static_cast<u32>(halves[2 * w + 1]) << 16;
+    return words;
+}
+
+std::string gte_matrix_bytes(const GteMatrix& matrix)
+{
+    std::string out;
+    for (u32 word : gte_matrix_words(matrix))
+        out += le32(word);
+    for (i32 t : matrix.t)
+        out += le32(static_cast<u32>(t));
+    return out;
+}
+
+GteMatrix gte_matrix_from(const std::string& bytes)
+{
+    need(bytes, game::kGteMatrixBytes, "a gte_matrix");
+    GteMatrix m;
+    for (u32 i = 0; i < 9; ++i)
+        m.m[i / 3][i % 3] = static_cast<i16>(read_le16(bytes, 2 * i));
+    m.pad = static_cast<i16>(read_le16(bytes, game::kGteMatrixPad));
+    for (u32 i = 0; i < 3; ++i)
+        m.t[i] = static_cast<i32>(read_le32(bytes, game::kGteMatrixTranslation + 4 * i));
+    return m;
+}
+
+// ---- gte_vector ----
+
+std::string gte_vector_bytes(const GteShortVector& v)
+{
+    return le16(bits16(v.x)) + le16(bits16(v.y)) + le16(bits16(v.z)) + le16(bits16(v.pad));
+}
+
+std::string gte_vector_bytes(const GteLongVector& v)
+{
+    return le32(static_cast<u32>(v.x)) + le32(static_cast<u32>(v.y)) + le32(static_cast<u32>(v.z));
+}
+
+GteShortVector gte_short_vector_from(const std::string& bytes)
+{
+    need(bytes, game::kGteShortVectorBytes, "a short gte_vector");
+    return GteShortVector{static_cast<i16>(read_le16(bytes, 0)), static_cast<i16>(read_le16(bytes, 2)),
+                          static_cast<i16>(read_le16(bytes, 4)), static_cast<i16>(read_le16(bytes, 6))};
+}
+
+GteLongVector gte_long_vector_from(const std::string& bytes)
+{
+    need(bytes, game::kGteLongVectorBytes, "a long gte_vector");
+    return GteLongVector{static_cast<i32>(read_le32(bytes, 0)), static_cast<i32>(read_le32(bytes, 4)),
+                         static_cast<i32>(read_le32(bytes, 8))};
+}
+
+// ---- The matrix stack ----
+
+std::string gte_stack_entry_bytes(const GteRegisterSet& registers)
+{
+    return words_bytes(registers.data(), registers.size());
+}
+
+std::string gte_matrix_stack_bytes(const GteMatrixStack& stack)
+{
+    std::string out;
+    for (const GteRegisterSet& e : stack.entries)
+        out += gte_stack_entry_bytes(e);
+    return out;
+}
+
+GteMatrixStack gte_matrix_stack_from(i32 offset, const std::string& entries)
+{
+    need(entries, game::kGteMatrixStackLimit, "the matrix stack");
+    GteMatrixStack stack;
+    stack.offset = offset;
+    for (u32 e = 0; e < game::kGteMatrixStackDepth; ++e)
+        for (u32 w = 0; w < 8; ++w)
+            stack.entries[e][w] = read_le32(entries, game::kGteMatrixBytes * e + 4 * w);
+    return stack;
+}
+
+// ---- Code ----
+
+std::string words_bytes(const u32* words, size_t count)
+{
+    std::string out;
+    for (size_t i = 0; i < count; ++i)
+        out += le32(words[i]);
+    return out;
+}
+
+std::string exception_patch_bytes(const ExceptionPatch& words)
+{
+    return words_bytes(words.data(), words.size());
+}
+
+std::array<u32, 4> kernel_call_stub_words(u32 vector, u32 number)
+{
+    const u32 addiu_t2 = 0x24000000 | kT2 << 16 | (vector & 0xFFFF);
+    const u32 jr_t2 = kT2 << 21 | 0x08;
+    const u32 addiu_t1 = 0x24000000 | kT1 << 16 | (number & 0xFFFF);
+    return {addiu_t2, jr_t2, addiu_t1, 0};
+}
+
+std::array<u32, 4> critical_section_words(u32 function)
+{
+    const u32 addiu_a0 = 0x24000000 | kA0 << 16 | (function & 0xFFFF);
+    const u32 syscall = 0x0000000C;
+    const u32 jr_ra = kRa << 21 | 0x08;
+    return {addiu_a0, syscall, jr_ra, 0};
+}
+
+// ---- mdec_rl_buffer and movie_frame ----
+
+std::string rl_buffer_bytes(const RlBuffer& buffer)
+{
+    std::string out = le32(buffer.command);
+    for (u16 h : buffer.halfwords)
+        out += le16(h);
+    return out;
+}
+
+RlBuffer rl_buffer_from(const std::string& bytes, u32 halfwords)
+{
+    need(bytes, game::kRlData + 2 * halfwords, "a run-level buffer");
+    RlBuffer b;
+    b.command = read_le32(bytes, game::kRlCommand);
+    for (u32 i = 0; i < halfwords; ++i)
+        b.halfwords.push_back(read_le16(bytes, game::kRlData + 2 * i));
+    return b;
+}
+
+std::string movie_frame_bytes(const MovieFrame& frame)
+{
+    std::string out = le16(frame.length_words) + le16(frame.command_high) + le16(frame.quant_scale) +
+                      le16(frame.version);
+    for (u16 unit : frame.stream)
+        out += le16(unit);
+    return out;
+}
+
+} // namespace gametest
