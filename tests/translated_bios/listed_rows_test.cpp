@@ -282,13 +282,15 @@ std::vector<TableRow> table_rows()
     return rows;
 }
 
-std::vector<std::string> read_lines(const std::string& path)
+// The known gaps of the rows (the file also lists the named calls that return elsewhere,
+// which the boot's test checks).
+std::vector<std::string> known_row_gaps(const std::string& path)
 {
     std::ifstream in(path);
     std::vector<std::string> lines;
     std::string line;
     while (std::getline(in, line))
-        if (!line.empty() && line[0] != '#')
+        if (!line.empty() && line[0] != '#' && line.find(" call ") == std::string::npos)
             lines.push_back(line);
     return lines;
 }
@@ -427,7 +429,7 @@ TEST(ListedRows, TheTableDiffersFromTheListingOnlyByTheKnownGaps)
     ASSERT_GT(rows.size(), 3000u) << "the running machine's table was read";
 
     const std::vector<std::string> found = differences(l, rows);
-    std::vector<std::string> known = read_lines(data_file("dispatch-rows-known-gaps.txt"));
+    std::vector<std::string> known = known_row_gaps(data_file("dispatch-rows-known-gaps.txt"));
     std::sort(known.begin(), known.end());
     std::vector<std::string> added, closed;
     std::set_difference(found.begin(), found.end(), known.begin(), known.end(), std::back_inserter(added));
