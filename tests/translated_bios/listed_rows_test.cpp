@@ -19,29 +19,21 @@
 #include "runtime/core/psx_bios_backend.h"
 #include "tests/support/test_support.h"
 #include "tests/translated_bios/bios_machine.h"
+#include "tests/translated_bios/table_keys.h"
 #include "translated_bios/routine_set.h"
 
 namespace {
 
 using biostest::BiosMachine;
 
-constexpr u32 kKernelRam = 0x500;
-constexpr u32 kKernelEnd = 0x4BA0;
-constexpr u32 kKernelRomPhys = 0x1FC1E4D4;
-constexpr u32 kShellRam = 0x30000;
-constexpr u32 kShellRomPhys = 0x1FC0A500;
-constexpr u32 kShellBytes = 0x13D44;
+constexpr u32 kKernelEnd = biostest::kKeyKernelEnd;
+constexpr u32 kShellRam = biostest::kKeyShellRam;
+constexpr u32 kShellRomPhys = biostest::kKeyShellRomPhys;
+constexpr u32 kShellBytes = biostest::kKeyShellBytes;
 
-// The table's key of a guest address: the physical address, the kernel's ROM copy by the
-// RAM address it runs at, the intro shell's RAM copy by the ROM address it is stored at.
 u32 key_of(u32 address)
 {
-    const u32 p = address & 0x1FFFFFFF;
-    if (p - kKernelRomPhys < kKernelEnd - kKernelRam)
-        return p - kKernelRomPhys + kKernelRam;
-    if (p - kShellRam < kShellBytes)
-        return p - kShellRam + kShellRomPhys;
-    return (p & 0x1F800000) == 0 ? p & 0x1FFFFF : p;
+    return biostest::table_key_of(address);
 }
 
 enum class Area { Kernel, Shell, Rom };
