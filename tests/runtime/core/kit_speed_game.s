@@ -6,6 +6,22 @@
 	.set noat
 	.text
 
+# The loops' frame: ra and s0 saved, s0 = a0, v1 = 0; and its end, v0 = v1 and back.
+	.macro	frame_in
+	addiu	$sp, $sp, -16
+	sw	$ra, 12($sp)
+	sw	$s0, 8($sp)
+	move	$s0, $a0
+	move	$v1, $zero
+	.endm
+	.macro	frame_out
+	move	$v0, $v1
+	lw	$ra, 12($sp)
+	lw	$s0, 8($sp)
+	jr	$ra
+	addiu	$sp, $sp, 16
+	.endm
+
 # strlen: a0 string -> v0 its length.
 	.globl strlen
 strlen:
@@ -35,22 +51,14 @@ wordcopy:
 # calls: a0 = n -> v0 = leaf(n) + leaf(n - 1) + ... + leaf(1), each by jal.
 	.globl calls
 calls:
-	addiu	$sp, $sp, -16
-	sw	$ra, 12($sp)
-	sw	$s0, 8($sp)
-	move	$s0, $a0
-	move	$v1, $zero
+	frame_in
 1:	jal	leaf
 	move	$a0, $s0
 	addu	$v1, $v1, $v0
 	addiu	$s0, $s0, -1
 	bnez	$s0, 1b
 	nop
-	move	$v0, $v1
-	lw	$ra, 12($sp)
-	lw	$s0, 8($sp)
-	jr	$ra
-	addiu	$sp, $sp, 16
+	frame_out
 
 # leaf: v0 = 2 * a0 + 3.
 	.globl leaf
@@ -63,11 +71,7 @@ leaf:
 # kcall_stub, each with a0 = the count left and a1 = the running result -> v0 the result.
 	.globl kcalls
 kcalls:
-	addiu	$sp, $sp, -16
-	sw	$ra, 12($sp)
-	sw	$s0, 8($sp)
-	move	$s0, $a0
-	move	$v1, $zero
+	frame_in
 1:	lui	$t2, %hi(kcall_stub)
 	lw	$t2, %lo(kcall_stub)($t2)
 	move	$a0, $s0
@@ -78,11 +82,7 @@ kcalls:
 	addiu	$s0, $s0, -1
 	bnez	$s0, 1b
 	nop
-	move	$v0, $v1
-	lw	$ra, 12($sp)
-	lw	$s0, 8($sp)
-	jr	$ra
-	addiu	$sp, $sp, 16
+	frame_out
 
 	.globl kcall_stub
 kcall_stub:

@@ -40,6 +40,51 @@ static_assert(g1::kit_speed_kernel_desc_dispatcher == 0x2400 && g1::kit_speed_ke
 
 PSX_DEFINE_BIOS_BACKEND(KitSpeed, "kit speed", kImage);
 
+namespace {
+
+// The loops' frame (calls, kcalls): ra and s0 saved, s0 = a0, v1 = 0; and its end, up to
+// the jr ra whose delay slot pops it. Both forms of each.
+template <class K>
+[[gnu::always_inline]] inline void frame_in(K& k)
+{
+    k.addiu(SP, SP, -16);
+    k.sw(RA, SP, 12);
+    k.sw(S0, SP, 8);
+    k.move(S0, A0);
+    k.move(V1, ZERO);
+}
+template <class K>
+[[gnu::always_inline]] inline void frame_out(K& k)
+{
+    k.move(V0, V1);
+    k.lw(RA, SP, 12);
+    k.lw(S0, SP, 8);
+}
+template <class K>
+[[gnu::always_inline]] inline void frame_in_described(K& k)
+{
+    u32* r = k.r;
+    k.run(1);
+    r[SP] -= 16;
+    k.store32(r[SP] + 12, r[RA]);
+    k.store32(r[SP] + 8, r[S0]);
+    k.run(2);
+    r[S0] = r[A0];
+    r[V1] = 0;
+}
+// The last block but its last instruction pair (jr ra and the pop, k.run(2)).
+template <class K>
+[[gnu::always_inline]] inline void frame_out_described(K& k)
+{
+    u32* r = k.r;
+    k.run(1);
+    r[V0] = r[V1];
+    r[RA] = k.load32(r[SP] + 12);
+    r[S0] = k.load32(r[SP] + 8);
+}
+
+} // namespace
+
 // ---- Instruction by instruction, from the words at 0x800C4000 and 0x2000 ----
 
 // strlen
@@ -77,11 +122,7 @@ GAME_ROUTINE(800C4020, 10, label(0x800C4028), label(0x800C4040))
 GAME_ROUTINE(800C4048, 16, label(0x800C405C), 0x800C4064, label(0x800C4074))
 {
     ROUTINE_BEGIN
-        k.addiu(SP, SP, -16);
-        k.sw(RA, SP, 12);
-        k.sw(S0, SP, 8);
-        k.move(S0, A0);
-        k.move(V1, ZERO);
+        frame_in(k);
     LABEL(0x800C405C)
         JAL(0x800C4088, k.move(A0, S0));
     RESUME(0x800C4064)
@@ -89,9 +130,7 @@ GAME_ROUTINE(800C4048, 16, label(0x800C405C), 0x800C4064, label(0x800C4074))
         k.addiu(S0, S0, -1);
         BRANCH(k.bne(S0, ZERO), 0x800C405C, k.nop());
     LABEL(0x800C4074)
-        k.move(V0, V1);
-        k.lw(RA, SP, 12);
-        k.lw(S0, SP, 8);
+        frame_out(k);
         JR(RA, k.addiu(SP, SP, 16));
     ROUTINE_END
 }
@@ -109,11 +148,7 @@ GAME_ROUTINE(800C4088, 3)
 GAME_ROUTINE(800C4094, 20, label(0x800C40A8), 0x800C40C0, label(0x800C40D0))
 {
     ROUTINE_BEGIN
-        k.addiu(SP, SP, -16);
-        k.sw(RA, SP, 12);
-        k.sw(S0, SP, 8);
-        k.move(S0, A0);
-        k.move(V1, ZERO);
+        frame_in(k);
     LABEL(0x800C40A8)
         k.lui(T2, hi(0x800C40E4));
         k.lw(T2, T2, lo(0x800C40E4));
@@ -125,9 +160,7 @@ GAME_ROUTINE(800C4094, 20, label(0x800C40A8), 0x800C40C0, label(0x800C40D0))
         k.addiu(S0, S0, -1);
         BRANCH(k.bne(S0, ZERO), 0x800C40A8, k.nop());
     LABEL(0x800C40D0)
-        k.move(V0, V1);
-        k.lw(RA, SP, 12);
-        k.lw(S0, SP, 8);
+        frame_out(k);
         JR(RA, k.addiu(SP, SP, 16));
     ROUTINE_END
 }
@@ -207,13 +240,7 @@ GAME_ROUTINE(800C5020, 10, label(0x800C5028), label(0x800C5040))
 GAME_ROUTINE(800C5048, 16, label(0x800C505C), 0x800C5064, label(0x800C5074))
 {
     ROUTINE_BEGIN
-        k.run(1);
-        r[SP] -= 16;
-        k.store32(r[SP] + 12, r[RA]);
-        k.store32(r[SP] + 8, r[S0]);
-        k.run(2);
-        r[S0] = r[A0];
-        r[V1] = 0;
+        frame_in_described(k);
     LABEL(0x800C505C)
         k.run(2);
         r[A0] = r[S0];
@@ -225,10 +252,7 @@ GAME_ROUTINE(800C5048, 16, label(0x800C505C), 0x800C5064, label(0x800C5074))
         if (r[S0] != 0)
             GOTO(0x800C505C);
     LABEL(0x800C5074)
-        k.run(1);
-        r[V0] = r[V1];
-        r[RA] = k.load32(r[SP] + 12);
-        r[S0] = k.load32(r[SP] + 8);
+        frame_out_described(k);
         k.run(2);
         r[SP] += 16;
         RETURN();
@@ -249,13 +273,7 @@ GAME_ROUTINE(800C5088, 3)
 GAME_ROUTINE(800C5094, 20, label(0x800C50A8), 0x800C50C0, label(0x800C50D0))
 {
     ROUTINE_BEGIN
-        k.run(1);
-        r[SP] -= 16;
-        k.store32(r[SP] + 12, r[RA]);
-        k.store32(r[SP] + 8, r[S0]);
-        k.run(2);
-        r[S0] = r[A0];
-        r[V1] = 0;
+        frame_in_described(k);
     LABEL(0x800C50A8)
         k.run(1);
         r[T2] = 0x800C0000;
@@ -275,10 +293,7 @@ GAME_ROUTINE(800C5094, 20, label(0x800C50A8), 0x800C50C0, label(0x800C50D0))
         if (r[S0] != 0)
             GOTO(0x800C50A8);
     LABEL(0x800C50D0)
-        k.run(1);
-        r[V0] = r[V1];
-        r[RA] = k.load32(r[SP] + 12);
-        r[S0] = k.load32(r[SP] + 8);
+        frame_out_described(k);
         k.run(2);
         r[SP] += 16;
         RETURN();
