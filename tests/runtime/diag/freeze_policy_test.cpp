@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "runtime/diag/freeze_dump_policy.h"
-#include "runtime/diag/freeze_heartbeat.h"
+#include "runtime/diag/trace/freeze_dump_policy.h"
+#include "runtime/diag/trace/freeze_heartbeat.h"
 
 namespace {
 
