@@ -50,8 +50,6 @@ void turbo_switches(i32 loads, i32 audio_sink, FrontendTurboReport* out)
 } // namespace
 
 // ---- Diagnostics: the crash handlers and the diagnostics' record ----
-// The debug server starts only on request (--debug-port); its CPU seam hands the context
-// to the reports and to the server.
 void seam_crash_trace_install_handlers()
 {
     diag_install_machine_hooks();

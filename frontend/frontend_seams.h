@@ -29,8 +29,6 @@ void seam_audio_trace_init();
 void seam_latency_ring_set_backend(const char* name);
 void seam_latency_ring_set_present_mode(int swap_interval);
 void seam_debug_server_set_cpu(CPUState* ctx);
-// Starts the debug server on 127.0.0.1:port (port 0: not started).
-void seam_debug_server_start(int port);
 void seam_debug_server_shutdown();
 void seam_parity_trace_config(uint32_t tcb, uint32_t trigger, const uint32_t* watch, int count);
 void seam_parity_trace_arm(int on);
