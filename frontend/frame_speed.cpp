@@ -23,8 +23,6 @@
 #include "runtime/sound/spu.h"
 #include "runtime/core/machine_hooks.h"
 
-extern uint64_t s_frame_count;
-
 int g_turbo_audio_sink_active = 0;
 uint64_t g_turbo_loads_frames = 0;
 

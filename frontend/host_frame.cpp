@@ -41,8 +41,6 @@
 #include "runtime/sio/pad_sampling.h"
 #include "runtime/core/machine_hooks.h"
 
-extern uint64_t s_frame_count;
-
 namespace {
 
 using ull = unsigned long long;
