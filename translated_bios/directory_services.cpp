@@ -15,7 +15,7 @@ using namespace virezazi::devlayer;
 // ---- a0 = path with a name pattern, a1 = directory entry ----
 // s2 = the search descriptor; the path and the entry wait in the caller's home words, the
 // parsed device and unit at sp + 16 and sp + 20.
-BIOS_ROUTINE(VireZAZI, 1FC03F00, 44, 0xBFC03F24, 0xBFC03F2C, not_taken(0xBFC03F38), 0xBFC03F48, 0xBFC03F58, 0xBFC03F64,
+BIOS_ROUTINE(VireZAZI, 1FC03F00, 44, 0xBFC03F24, 0xBFC03F2C, 0xBFC03F38, 0xBFC03F48, 0xBFC03F58, 0xBFC03F64,
              0xBFC03F78, 0xBFC03F9C, label(0xBFC03FAC))
 {
     ROUTINE_BEGIN
@@ -36,7 +36,7 @@ BIOS_ROUTINE(VireZAZI, 1FC03F00, 44, 0xBFC03F24, 0xBFC03F2C, not_taken(0xBFC03F3
         RUN(2);
         r[S2] = r[V0];
         GOTO_IF(r[V0] != 0, 0xBFC03F48);
-    NOT_TAKEN(0xBFC03F38)
+    RESUME(0xBFC03F38)
         RUN(1);
         STORE32(kLastFileError, kErrNoDescriptor);
         RUN(2);
@@ -112,8 +112,8 @@ BIOS_ROUTINE(VireZAZI, 1FC03FB0, 9, label(0xBFC03FCC))
 
 // ---- a0 = path naming a device and unit: 1 = formatted, 0 = failed ----
 // s0 = the descriptor (never marked busy); the path waits in the caller's home word.
-BIOS_ROUTINE(VireZAZI, 1FC03FD4, 43, 0xBFC03FE8, not_taken(0xBFC03FF0), 0xBFC04000, 0xBFC04010, 0xBFC0401C, 0xBFC04030,
-             0xBFC0404C, not_taken(0xBFC04058), 0xBFC04060, 0xBFC04070)
+BIOS_ROUTINE(VireZAZI, 1FC03FD4, 43, 0xBFC03FE8, 0xBFC03FF0, 0xBFC04000, 0xBFC04010, 0xBFC0401C, 0xBFC04030,
+             0xBFC0404C, 0xBFC04058, 0xBFC04060, 0xBFC04070)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -127,7 +127,7 @@ BIOS_ROUTINE(VireZAZI, 1FC03FD4, 43, 0xBFC03FE8, not_taken(0xBFC03FF0), 0xBFC040
         RUN(2);
         r[S0] = r[V0];
         GOTO_IF(r[V0] != 0, 0xBFC04000);
-    NOT_TAKEN(0xBFC03FF0)
+    RESUME(0xBFC03FF0)
         RUN(1);
         STORE32(kLastFileError, kErrNoDescriptor);
         RUN(2);
@@ -162,7 +162,7 @@ BIOS_ROUTINE(VireZAZI, 1FC03FD4, 43, 0xBFC03FE8, not_taken(0xBFC03FF0), 0xBFC040
         STORE32(r[S0] + kFdMode, 0);
         RUN(2);
         GOTO_IF(r[V0] != 0, 0xBFC04060);
-    NOT_TAKEN(0xBFC04058)
+    RESUME(0xBFC04058)
         RUN(2);
         r[V0] = 1;
         GOTO(0xBFC04070);
