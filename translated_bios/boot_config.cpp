@@ -13,10 +13,10 @@ using namespace virezazi;
 // the end of the text, stored where a0 points and printed. Anything else stores nothing.
 // The comparison changes only v0, v1 and a3, the white-space test only v0, v1 and a0, so
 // the parser keeps its state in the argument and temporary registers across them.
-BIOS_ROUTINE(VireZAZI, 1FC06AE4, 82, 0xBFC06AF4, 0xBFC06B04, 0xBFC06B14, 0xBFC06B1C, 0xBFC06B24, not_taken(0xBFC06B34),
-             not_taken(0xBFC06B3C), not_taken(0xBFC06B44), 0xBFC06B4C, 0xBFC06B50, not_taken(0xBFC06B64), 0xBFC06B6C,
-             not_taken(0xBFC06B74), 0xBFC06B7C, 0xBFC06B88, not_taken(0xBFC06B94), 0xBFC06B9C, not_taken(0xBFC06BA4),
-             not_taken(0xBFC06BAC), 0xBFC06BB4, not_taken(0xBFC06BC0), not_taken(0xBFC06BD0), 0xBFC06BD8, 0xBFC06BEC,
+BIOS_ROUTINE(VireZAZI, 1FC06AE4, 82, 0xBFC06AF4, 0xBFC06B04, 0xBFC06B14, 0xBFC06B1C, 0xBFC06B24, 0xBFC06B34,
+             0xBFC06B3C, 0xBFC06B44, 0xBFC06B4C, 0xBFC06B50, 0xBFC06B64, 0xBFC06B6C,
+             0xBFC06B74, 0xBFC06B7C, 0xBFC06B88, 0xBFC06B94, 0xBFC06B9C, 0xBFC06BA4,
+             0xBFC06BAC, 0xBFC06BB4, 0xBFC06BC0, 0xBFC06BD0, 0xBFC06BD8, 0xBFC06BEC,
              0xBFC06C04, 0xBFC06C1C)
 {
     ROUTINE_BEGIN
@@ -51,14 +51,14 @@ BIOS_ROUTINE(VireZAZI, 1FC06AE4, 82, 0xBFC06AF4, 0xBFC06B04, 0xBFC06B14, 0xBFC06
         r[V1] = LOAD8U(r[A0]);
         RUN(3);
         GOTO_IF(r[V1] == 0, 0xBFC06C1C);
-    NOT_TAKEN(0xBFC06B34)
+    RESUME(0xBFC06B34)
         r[A0] += 1;
         RUN(2);
         GOTO_IF(r[V1] == r[T0], 0xBFC06B14);
-    NOT_TAKEN(0xBFC06B3C)
+    RESUME(0xBFC06B3C)
         RUN(2);
         GOTO_IF(r[V1] == r[T2], 0xBFC06B14);
-    NOT_TAKEN(0xBFC06B44)
+    RESUME(0xBFC06B44)
         RUN(2);
         GOTO(0xBFC06B24);
     RESUME(0xBFC06B4C)
@@ -70,14 +70,14 @@ BIOS_ROUTINE(VireZAZI, 1FC06AE4, 82, 0xBFC06AF4, 0xBFC06B04, 0xBFC06B14, 0xBFC06
         RUN(4);
         r[A3] += 1;
         GOTO_IF(r[T0] == 0 || r[T0] == '=', 0xBFC06B7C);
-    NOT_TAKEN(0xBFC06B64)
+    RESUME(0xBFC06B64)
         RUN(2);
         r[A0] = r[T0];
         CALL(kIsSpace, 0xBFC06B6C);
     RESUME(0xBFC06B6C)
         RUN(2);
         GOTO_IF(r[V0] != 0, 0xBFC06B50);
-    NOT_TAKEN(0xBFC06B74)
+    RESUME(0xBFC06B74)
         RUN(2);
         GOTO(0xBFC06C1C);
     RESUME(0xBFC06B7C)
@@ -90,29 +90,29 @@ BIOS_ROUTINE(VireZAZI, 1FC06AE4, 82, 0xBFC06AF4, 0xBFC06B04, 0xBFC06B14, 0xBFC06
         r[T0] = LOAD8U(r[A3]);
         RUN(2);
         GOTO_IF(r[T0] == 0, 0xBFC06C04);
-    NOT_TAKEN(0xBFC06B94)
+    RESUME(0xBFC06B94)
         RUN(2);
         r[A0] = r[T0];
         CALL(kIsSpace, 0xBFC06B9C);
     RESUME(0xBFC06B9C)
         RUN(2);
         GOTO_IF(r[V0] == 0, 0xBFC06BB4);
-    NOT_TAKEN(0xBFC06BA4)
+    RESUME(0xBFC06BA4)
         RUN(2);
         GOTO_IF(r[T1] != 0, 0xBFC06C04);
-    NOT_TAKEN(0xBFC06BAC)
+    RESUME(0xBFC06BAC)
         RUN(2);
         r[A3] += 1;
         GOTO(0xBFC06B88);
     RESUME(0xBFC06BB4)
         RUN(3);
         GOTO_IF(r[T0] - '0' < 10, 0xBFC06BD8);
-    NOT_TAKEN(0xBFC06BC0)
+    RESUME(0xBFC06BC0)
         RUN(1);
         r[T2] = r[T0] & r[T4];
         RUN(3);
         GOTO_IF(r[T2] - 'A' < 6, 0xBFC06BEC);
-    NOT_TAKEN(0xBFC06BD0)
+    RESUME(0xBFC06BD0)
         RUN(2);
         GOTO(0xBFC06C1C);
     RESUME(0xBFC06BD8)
