@@ -21,7 +21,6 @@ namespace {
 constexpr u32 kDataPage = 0x80040000;
 constexpr u32 kPatternEnd = 0x80033B04;
 constexpr u32 kPatternDelayStep = 0x80033B48;
-constexpr u32 kNextChannelAdvanced = 0x80033838;  // with t5 already advanced
 constexpr u32 kLoopHead = 0x80033578;
 constexpr u32 kPatternData = 132;                  // from the order table
 constexpr u32 kRows = 64;
