@@ -52,7 +52,7 @@ BIOS_ROUTINE(VireZAZI, 00002B5C, 20, not_taken(0x00002B80), 0x2B90, label(0x2BA0
 }
 
 // State 1: select the port, send the address byte, the transfer active.
-BIOS_ROUTINE(VireZAZI, 00002BAC, 27, 0x2C10, label(0x2BF0))
+BIOS_ROUTINE(VireZAZI, 00002BAC, 27, label(0x2BF0), 0x2C10)
 {
     ROUTINE_BEGIN
         RUN(2);
@@ -99,7 +99,8 @@ BIOS_ROUTINE(VireZAZI, 00002C18, 13, 0x2C28, label(0x2C40))
 
 // State 3: the flag byte; a new card (bit 3) fails the read with its own report unless the
 // driver allows it.
-BIOS_ROUTINE(VireZAZI, 00002C4C, 43, 0x2C88, 0x2C94, 0x2CCC, 0x2CDC, not_taken(0x2C74), not_taken(0x2C80), label(0x2CF0))
+BIOS_ROUTINE(VireZAZI, 00002C4C, 43, not_taken(0x2C74), not_taken(0x2C80), 0x2C88, 0x2C94, 0x2CCC, 0x2CDC,
+             label(0x2CF0))
 {
     ROUTINE_BEGIN
         r[T0] = LOAD8U(kSioData);
@@ -247,7 +248,7 @@ BIOS_ROUTINE(VireZAZI, 00002DB8, 5, label(0x2DC4))
 }
 
 // State 10: the high byte echoed; the checksum seeded with high XOR low, the filler 0.
-BIOS_ROUTINE(VireZAZI, 00002DCC, 23, 0x2E00, not_taken(0x2DF4), label(0x2E18))
+BIOS_ROUTINE(VireZAZI, 00002DCC, 23, not_taken(0x2DF4), 0x2E00, label(0x2E18))
 {
     ROUTINE_BEGIN
         r[T0] = LOAD8U(kSioData);
@@ -271,7 +272,7 @@ BIOS_ROUTINE(VireZAZI, 00002DCC, 23, 0x2E00, not_taken(0x2DF4), label(0x2E18))
 }
 
 // State 11: the low byte echoed; the data phase begins.
-BIOS_ROUTINE(VireZAZI, 00002E28, 19, 0x2E68, not_taken(0x2E54))
+BIOS_ROUTINE(VireZAZI, 00002E28, 19, not_taken(0x2E54), 0x2E68)
 {
     ROUTINE_BEGIN
         r[T0] = LOAD8U(kSioData);
@@ -312,7 +313,7 @@ BIOS_ROUTINE(VireZAZI, 00002E74, 23, label(0x2EAC))
 }
 
 // State 13: the checksum must match; then the end byte, polled for, must be 0x47.
-BIOS_ROUTINE(VireZAZI, 00002ED0, 29, 0x2F14, 0x2F28, 0x2F38, 0x2F3C, not_taken(0x2EFC), not_taken(0x2F24))
+BIOS_ROUTINE(VireZAZI, 00002ED0, 29, not_taken(0x2EFC), 0x2F14, not_taken(0x2F24), 0x2F28, 0x2F38, 0x2F3C)
 {
     ROUTINE_BEGIN
         r[T0] = LOAD8U(kSioData);
