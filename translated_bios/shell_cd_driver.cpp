@@ -15,6 +15,13 @@ using namespace virezazi::shell;
 // The poll's frame: s0-s5 at sp+28 onward (ra at sp+52), saved and restored one word each.
 #define CD_SAVE_S(i) STORE32(r[SP] + 28 + 4 * (i), r[S0 + (i)]);
 #define CD_RESTORE_S(i) r[S0 + (i)] = LOAD32(r[SP] + 28 + 4 * (i));
+// The jump through a dispatch table by t0 - 1, a block of its own: sll, addiu (the table),
+// addu, lw, nop, jr, nop.
+#define CD_TABLE_JUMP(table)                                                                                   \
+    RUN(3);                                                                                                    \
+    r[T2] = LOAD32((table) + 4 * (r[T0] - 1));                                                                 \
+    RUN(3);                                                                                                    \
+    JUMP(r[T2]);
 
 // The sector read: the drive's bus delays, the request for the sector's data, channel 3
 // enabled and started for one block of 0x200 words into the buffer, then Pause.
@@ -274,11 +281,8 @@ BIOS_ROUTINE(VireZAZI, 1FC0B410, 29, not_taken(0x80030F24), 0x80030F30, 0x80030F
         JUMP_IF(r[T0] - 1 >= 5, kCdPollReturn);
     NOT_TAKEN(0x80030F60)
         RUN(2);
-    RESUME(0x80030F68)  // sll, addiu (the table), addu, lw, nop, jr, nop
-        RUN(3);
-        r[T2] = LOAD32(kCdTypeTable + 4 * (r[T0] - 1));
-        RUN(3);
-        JUMP(r[T2]);
+    RESUME(0x80030F68)
+        CD_TABLE_JUMP(kCdTypeTable)
     ROUTINE_END
 }
 
@@ -332,11 +336,8 @@ BIOS_ROUTINE(VireZAZI, 1FC0B4D0, 17, not_taken(0x80030FE8), 0x80030FF8)
         JUMP_IF(r[T0] - 1 >= 13, kCdPollReturn);
     NOT_TAKEN(0x80030FE8)
         RUN(4);
-    RESUME(0x80030FF8)  // sll, addiu (the table), addu, lw, nop, jr, nop
-        RUN(3);
-        r[T2] = LOAD32(kCdCompleteTable + 4 * (r[T0] - 1));
-        RUN(3);
-        JUMP(r[T2]);
+    RESUME(0x80030FF8)
+        CD_TABLE_JUMP(kCdCompleteTable)
     ROUTINE_END
 }
 
@@ -350,11 +351,8 @@ BIOS_ROUTINE(VireZAZI, 1FC0B7A0, 13, not_taken(0x800312B4), 0x800312B8)
         JUMP_IF(r[T0] - 1 >= 10, kCdPollReturn);
     NOT_TAKEN(0x800312B4)
         RUN(1);
-    RESUME(0x800312B8)  // sll, addiu (the table), addu, lw, nop, jr, nop
-        RUN(3);
-        r[T2] = LOAD32(kCdAckTable + 4 * (r[T0] - 1));
-        RUN(3);
-        JUMP(r[T2]);
+    RESUME(0x800312B8)
+        CD_TABLE_JUMP(kCdAckTable)
     ROUTINE_END
 }
 
