@@ -210,11 +210,11 @@ BIOS_ROUTINE(VireZAZI, 1FC06634, 31, 0xBFC06658, 0xBFC0665C, 0xBFC0666C, 0xBFC06
         r[T1] = LOAD32(r[A0] + kRecBss);
     RESUME(0xBFC0665C)
         // One zero word per pass while the size left, as a signed number, stays above 0.
-        OP(addi, V1, V1, Simm16{-4});
+        OP(addi, V1, V1, -4);
         STORE32(r[T1], 0);
         RUN(1);
         const bool more = static_cast<i32>(r[V1]) > 0;
-        OP(addi, T1, T1, Simm16{4});
+        OP(addi, T1, T1, 4);
         GOTO_IF(more, 0xBFC0665C);
     RESUME(0xBFC0666C)
         r[T1] = LOAD32(r[S0] + kRecEntry);
