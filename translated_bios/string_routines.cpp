@@ -23,17 +23,16 @@ constexpr u32 lt(u32 a, u32 b)
 BIOS_ROUTINE(VireZAZI, 1FC05858, 8, 0xBFC05868, 0xBFC05870)
 {
     ROUTINE_BEGIN
-        k.run(4);
+        RUN(4);
         r[V1] = lt(r[A0] - 0x61, 26);
         r[V0] = r[A0];
-        if (r[V1] == 0)
-            GOTO(0xBFC05870);
+        GOTO_IF(r[V1] == 0, 0xBFC05870);
     RESUME(0xBFC05868)
-        k.run(2);
+        RUN(2);
         r[V1] = ~0x20u;
         r[V0] = r[A0] & r[V1];
     RESUME(0xBFC05870)
-        k.run(2);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }
@@ -42,16 +41,15 @@ BIOS_ROUTINE(VireZAZI, 1FC05858, 8, 0xBFC05868, 0xBFC05870)
 BIOS_ROUTINE(VireZAZI, 1FC05878, 7, 0xBFC05888, 0xBFC0588C)
 {
     ROUTINE_BEGIN
-        k.run(4);
+        RUN(4);
         r[V1] = lt(r[A0] - 0x41, 26);
         r[V0] = r[A0];
-        if (r[V1] == 0)
-            GOTO(0xBFC0588C);
+        GOTO_IF(r[V1] == 0, 0xBFC0588C);
     RESUME(0xBFC05888)
-        k.run(1);
+        RUN(1);
         r[V0] = r[A0] | 0x20;
     RESUME(0xBFC0588C)
-        k.run(2);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }
@@ -60,27 +58,24 @@ BIOS_ROUTINE(VireZAZI, 1FC05878, 7, 0xBFC05888, 0xBFC0588C)
 BIOS_ROUTINE(VireZAZI, 1FC05894, 13, 0xBFC058A4, 0xBFC058A8, 0xBFC058B4, 0xBFC058BC, 0xBFC058C0)
 {
     ROUTINE_BEGIN
-        k.run(4);
+        RUN(4);
         r[A2] = r[A0] + r[A2];
-        if (r[A0] == r[A2])
-            GOTO(0xBFC058BC);
+        GOTO_IF(r[A0] == r[A2], 0xBFC058BC);
     RESUME(0xBFC058A4)
-        r[V1] = k.load8u(r[A0]);
+        r[V1] = LOAD8U(r[A0]);
     RESUME(0xBFC058A8)
-        k.run(3);
+        RUN(3);
         r[V0] = r[A0];  // in the delay slot of the match test
-        if (r[V1] == r[A1])
-            GOTO(0xBFC058C0);
+        GOTO_IF(r[V1] == r[A1], 0xBFC058C0);
     RESUME(0xBFC058B4)
-        k.run(2);
+        RUN(2);
         r[A0] += 1;
-        if (r[A0] != r[A2])
-            GOTO(0xBFC058A4);
+        GOTO_IF(r[A0] != r[A2], 0xBFC058A4);
     RESUME(0xBFC058BC)
-        k.run(1);
+        RUN(1);
         r[V0] = 0;
     RESUME(0xBFC058C0)
-        k.run(2);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }
@@ -90,33 +85,30 @@ BIOS_ROUTINE(VireZAZI, 1FC05894, 13, 0xBFC058A4, 0xBFC058A8, 0xBFC058B4, 0xBFC05
 BIOS_ROUTINE(VireZAZI, 1FC058C8, 17, 0xBFC058D8, 0xBFC058E4, 0xBFC058EC, 0xBFC058F0, 0xBFC05904)
 {
     ROUTINE_BEGIN
-        r[V1] = k.load8s(r[A0]);
-        k.run(3);
+        r[V1] = LOAD8S(r[A0]);
+        RUN(3);
         r[V0] = r[A0];
-        if (r[V1] == 0)
-            GOTO(0xBFC058F0);
+        GOTO_IF(r[V1] == 0, 0xBFC058F0);
     RESUME(0xBFC058D8)
-        k.run(1);
+        RUN(1);
         r[A0] += 1;
-        r[V1] = k.load8s(r[A0]);
-        k.run(1);
+        r[V1] = LOAD8S(r[A0]);
+        RUN(1);
     RESUME(0xBFC058E4)
-        k.run(2);
-        if (r[V1] != 0)
-            GOTO(0xBFC058D8);
+        RUN(2);
+        GOTO_IF(r[V1] != 0, 0xBFC058D8);
     RESUME(0xBFC058EC)
-        k.run(1);
+        RUN(1);
     RESUME(0xBFC058F0)
-        r[V1] = k.load8s(r[A1]);
-        k.run(1);
+        r[V1] = LOAD8S(r[A1]);
+        RUN(1);
         r[A1] += 1;
-        k.store8(r[A0], r[V1]);
-        k.run(2);
+        STORE8(r[A0], r[V1]);
+        RUN(2);
         r[A0] += 1;
-        if (r[V1] != 0)
-            GOTO(0xBFC058F0);
+        GOTO_IF(r[V1] != 0, 0xBFC058F0);
     RESUME(0xBFC05904)
-        k.run(2);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }
@@ -125,19 +117,18 @@ BIOS_ROUTINE(VireZAZI, 1FC058C8, 17, 0xBFC058D8, 0xBFC058E4, 0xBFC058EC, 0xBFC05
 BIOS_ROUTINE(VireZAZI, 1FC0590C, 9, 0xBFC05910, 0xBFC05928)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[V0] = r[A0];
     RESUME(0xBFC05910)
-        r[V1] = k.load8s(r[A1]);
-        k.run(1);
+        r[V1] = LOAD8S(r[A1]);
+        RUN(1);
         r[A1] += 1;
-        k.store8(r[A0], r[V1]);
-        k.run(3);
+        STORE8(r[A0], r[V1]);
+        RUN(3);
         r[A0] += 1;
-        if (r[V1] != 0)
-            GOTO(0xBFC05910);
+        GOTO_IF(r[V1] != 0, 0xBFC05910);
     RESUME(0xBFC05928)
-        k.run(2);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }
@@ -147,61 +138,57 @@ BIOS_ROUTINE(VireZAZI, 1FC0590C, 9, 0xBFC05910, 0xBFC05928)
 BIOS_ROUTINE(VireZAZI, 1FC05930, 15, 0xBFC05940, 0xBFC05948, 0xBFC05954, 0xBFC05958, 0xBFC05964)
 {
     ROUTINE_BEGIN
-        k.run(4);
+        RUN(4);
         r[V0] = r[A0];
         r[A2] = r[A0] + r[A2];
         r[T0] = 0;
-        if (r[A0] == r[A2])
-            GOTO(0xBFC05964);
+        GOTO_IF(r[A0] == r[A2], 0xBFC05964);
     RESUME(0xBFC05940)
-        k.run(2);
+        RUN(2);
         r[V1] = 0;
-        if (r[T0] != 0)
-            GOTO(0xBFC05954);
+        GOTO_IF(r[T0] != 0, 0xBFC05954);
     RESUME(0xBFC05948)
-        r[V1] = k.load8s(r[A1]);
-        k.run(2);
+        r[V1] = LOAD8S(r[A1]);
+        RUN(2);
         r[A1] += 1;
         r[T0] = r[V1] == 0 ? 1 : 0;
     RESUME(0xBFC05954)
-        k.store8(r[A0], r[V1]);
+        STORE8(r[A0], r[V1]);
     RESUME(0xBFC05958)
-        k.run(3);
+        RUN(3);
         r[A0] += 1;
-        if (r[A0] != r[A2])
-            GOTO(0xBFC05940);
+        GOTO_IF(r[A0] != r[A2], 0xBFC05940);
     RESUME(0xBFC05964)
-        k.run(2);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }
 
 // First occurrence: the address of the first byte equal to a1, or 0 at the terminator (a
 // search for 0 gives 0).
-BIOS_ROUTINE(VireZAZI, 1FC0596C, 12, 0xBFC05980, 0xBFC05984, 0xBFC0598C, 0xBFC05990, 0xBFC05994)
+BIOS_ROUTINE(VireZAZI, 1FC0596C, 12, not_taken(0xBFC0597C), 0xBFC05980, 0xBFC05984, 0xBFC0598C, 0xBFC05990, 0xBFC05994)
 {
     ROUTINE_BEGIN
-        r[V1] = k.load8s(r[A0]);
-        k.run(3);
-        if (r[V1] == 0)
-            GOTO(0xBFC05990);
-        k.run(1);
+        r[V1] = LOAD8S(r[A0]);
+        RUN(3);
+        GOTO_IF(r[V1] == 0, 0xBFC05990);
+    NOT_TAKEN(0xBFC0597C)
+        RUN(1);
     RESUME(0xBFC05980)
-        k.run(1);
+        RUN(1);
         r[V0] = r[A0];
     RESUME(0xBFC05984)
-        k.run(2);
-        if (r[V1] == r[A1])
-            GOTO(0xBFC05994);
+        RUN(2);
+        GOTO_IF(r[V1] == r[A1], 0xBFC05994);
     RESUME(0xBFC0598C)
-        k.run(1);
+        RUN(1);
         r[A0] += 1;
         GOTO(ENTRY);
     RESUME(0xBFC05990)
-        k.run(1);
+        RUN(1);
         r[V0] = 0;
     RESUME(0xBFC05994)
-        k.run(2);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }
@@ -210,26 +197,24 @@ BIOS_ROUTINE(VireZAZI, 1FC0596C, 12, 0xBFC05980, 0xBFC05984, 0xBFC0598C, 0xBFC05
 BIOS_ROUTINE(VireZAZI, 1FC0599C, 12, 0xBFC059A0, 0xBFC059B0, 0xBFC059B8, 0xBFC059BC, 0xBFC059C4)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[V0] = 0;
     RESUME(0xBFC059A0)
-        r[V1] = k.load8s(r[A0]);
-        k.run(3);
-        if (r[V1] == 0)
-            GOTO(0xBFC059C4);
+        r[V1] = LOAD8S(r[A0]);
+        RUN(3);
+        GOTO_IF(r[V1] == 0, 0xBFC059C4);
     RESUME(0xBFC059B0)
-        k.run(2);
-        if (r[V1] != r[A1])
-            GOTO(0xBFC059BC);
+        RUN(2);
+        GOTO_IF(r[V1] != r[A1], 0xBFC059BC);
     RESUME(0xBFC059B8)
-        k.run(1);
+        RUN(1);
         r[V0] = r[A0];
     RESUME(0xBFC059BC)
-        k.run(2);
+        RUN(2);
         r[A0] += 1;
         GOTO(0xBFC059A0);
     RESUME(0xBFC059C4)
-        k.run(2);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }
@@ -238,20 +223,19 @@ BIOS_ROUTINE(VireZAZI, 1FC0599C, 12, 0xBFC059A0, 0xBFC059B0, 0xBFC059B8, 0xBFC05
 BIOS_ROUTINE(VireZAZI, 1FC059CC, 10, 0xBFC059D0, 0xBFC059E4, 0xBFC059EC)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[V0] = 0;
     RESUME(0xBFC059D0)
-        k.run(1);
-        r[V1] = k.load8s(r[A0] + r[V0]);
-        k.run(3);
-        if (r[V1] == 0)
-            GOTO(0xBFC059EC);
+        RUN(1);
+        r[V1] = LOAD8S(r[A0] + r[V0]);
+        RUN(3);
+        GOTO_IF(r[V1] == 0, 0xBFC059EC);
     RESUME(0xBFC059E4)
-        k.run(2);
+        RUN(2);
         r[V0] += 1;
         GOTO(0xBFC059D0);
     RESUME(0xBFC059EC)
-        k.run(2);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }
@@ -262,38 +246,35 @@ BIOS_ROUTINE(VireZAZI, 1FC059F4, 20, 0xBFC059FC, 0xBFC05A0C, 0xBFC05A14, 0xBFC05
              0xBFC05A3C)
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
         r[V0] = r[A0];
     RESUME(0xBFC059FC)
-        r[V1] = k.load8s(r[A0]);
-        k.run(3);
-        if (r[V1] == 0)
-            GOTO(0xBFC05A14);
+        r[V1] = LOAD8S(r[A0]);
+        RUN(3);
+        GOTO_IF(r[V1] == 0, 0xBFC05A14);
     RESUME(0xBFC05A0C)
-        k.run(2);
+        RUN(2);
         r[A0] += 1;
         GOTO(0xBFC059FC);
     RESUME(0xBFC05A14)
-        k.run(2);
+        RUN(2);
         r[A2] = r[A0] + r[A2];
     RESUME(0xBFC05A1C)
-        k.run(2);
-        if (r[A0] == r[A2])
-            GOTO(0xBFC05A3C);
+        RUN(2);
+        GOTO_IF(r[A0] == r[A2], 0xBFC05A3C);
     RESUME(0xBFC05A24)
-        r[V1] = k.load8s(r[A1]);
-        k.run(2);
+        r[V1] = LOAD8S(r[A1]);
+        RUN(2);
         r[A1] += 1;
-        if (r[V1] == 0)
-            GOTO(0xBFC05A3C);
+        GOTO_IF(r[V1] == 0, 0xBFC05A3C);
     RESUME(0xBFC05A30)
-        k.store8(r[A0], r[V1]);
-        k.run(2);
+        STORE8(r[A0], r[V1]);
+        RUN(2);
         r[A0] += 1;
         GOTO(0xBFC05A1C);
     RESUME(0xBFC05A3C)
-        k.run(1);
-        k.store8(r[A0], 0);  // in the delay slot of the return
+        RUN(1);
+        STORE8(r[A0], 0);  // in the delay slot of the return
         RETURN();
     ROUTINE_END
 }
@@ -302,19 +283,17 @@ BIOS_ROUTINE(VireZAZI, 1FC059F4, 20, 0xBFC059FC, 0xBFC05A0C, 0xBFC05A14, 0xBFC05
 BIOS_ROUTINE(VireZAZI, 1FC05A44, 9, 0xBFC05A58, 0xBFC05A60)
 {
     ROUTINE_BEGIN
-        r[V0] = k.load8s(r[A0]);
-        r[V1] = k.load8s(r[A1]);
-        k.run(3);
+        r[V0] = LOAD8S(r[A0]);
+        r[V1] = LOAD8S(r[A1]);
+        RUN(3);
         r[A0] += 1;
-        if (r[V0] != r[V1])
-            GOTO(0xBFC05A60);
+        GOTO_IF(r[V0] != r[V1], 0xBFC05A60);
     RESUME(0xBFC05A58)
-        k.run(2);
+        RUN(2);
         r[A1] += 1;
-        if (r[V0] != 0)
-            GOTO(ENTRY);
+        GOTO_IF(r[V0] != 0, ENTRY);
     RESUME(0xBFC05A60)
-        k.run(2);
+        RUN(2);
         r[V0] = r[V0] - r[V1];
         RETURN();
     ROUTINE_END
@@ -325,30 +304,27 @@ BIOS_ROUTINE(VireZAZI, 1FC05A44, 9, 0xBFC05A58, 0xBFC05A60)
 #define BOUNDED_COMPARE(loop, read, differ, more, done)                                                        \
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
-            k.run(3);                                                                                          \
+            RUN(3);                                                                                            \
             r[A3] = 0;                                                                                         \
             r[V0] = 0;                                                                                         \
             r[V1] = 0;                                                                                         \
         RESUME(loop)                                                                                           \
-            k.run(2);                                                                                          \
-            if (r[A3] == r[A2])                                                                                \
-                GOTO(done);                                                                                    \
+            RUN(2);                                                                                            \
+            GOTO_IF(r[A3] == r[A2], done);                                                                     \
         RESUME(read)                                                                                           \
-            k.run(1);                                                                                          \
-            r[V0] = k.load8s(r[A0] + r[A3]);                                                                   \
-            k.run(1);                                                                                          \
-            r[V1] = k.load8s(r[A1] + r[A3]);                                                                   \
+            RUN(1);                                                                                            \
+            r[V0] = LOAD8S(r[A0] + r[A3]);                                                                     \
+            RUN(1);                                                                                            \
+            r[V1] = LOAD8S(r[A1] + r[A3]);                                                                     \
         RESUME(differ)                                                                                         \
-            k.run(2);                                                                                          \
+            RUN(2);                                                                                            \
             r[A3] += 1;                                                                                        \
-            if (r[V0] != r[V1])                                                                                \
-                GOTO(done);                                                                                    \
+            GOTO_IF(r[V0] != r[V1], done);                                                                     \
         RESUME(more)                                                                                           \
-            k.run(2);                                                                                          \
-            if (r[V0] != 0)                                                                                    \
-                GOTO(loop);                                                                                    \
+            RUN(2);                                                                                            \
+            GOTO_IF(r[V0] != 0, loop);                                                                         \
         RESUME(done)                                                                                           \
-            k.run(2);                                                                                          \
+            RUN(2);                                                                                            \
             r[V0] = r[V0] - r[V1];                                                                             \
             RETURN();                                                                                          \
         ROUTINE_END                                                                                            \
@@ -366,43 +342,39 @@ BIOS_ROUTINE(VireZAZI, 1FC05AA4, 22, 0xBFC05AB8, 0xBFC05AC0, 0xBFC05AD0, 0xBFC05
              0xBFC05AF4)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= kSubstringFrame;
-        k.store32(r[SP] + kSubstringFrame - 4, r[RA]);
-        k.run(3);
+        STORE32(r[SP] + kSubstringFrame - 4, r[RA]);
+        RUN(3);
         r[A2] = r[A0];
         r[A0] = r[A1];
         CALL(kLength, 0xBFC05AB8);
     RESUME(0xBFC05AB8)
-        k.run(2);
+        RUN(2);
         r[A0] = r[A2];
         r[A2] = r[V0];
     RESUME(0xBFC05AC0)
-        r[V1] = k.load8s(r[A0]);
-        k.run(3);
-        if (r[V1] != 0)
-            GOTO(0xBFC05AE4);
+        r[V1] = LOAD8S(r[A0]);
+        RUN(3);
+        GOTO_IF(r[V1] != 0, 0xBFC05AE4);
     RESUME(0xBFC05AD0)
-        k.run(1);
+        RUN(1);
         r[V0] = 0;
     RESUME(0xBFC05AD4)
-        r[RA] = k.load32(r[SP] + kSubstringFrame - 4);
-        k.run(3);
+        r[RA] = LOAD32(r[SP] + kSubstringFrame - 4);
+        RUN(3);
         r[SP] += kSubstringFrame;
         RETURN();
     RESUME(0xBFC05AE4)
-        k.run(2);
+        RUN(2);
         CALL(kBoundedCompare, 0xBFC05AEC);
     RESUME(0xBFC05AEC)
-        k.run(2);
-        {
-            const bool equal = r[V0] == 0;
-            r[V0] = r[A0];  // in the delay slot of the test
-            if (equal)
-                GOTO(0xBFC05AD4);
-        }
+        RUN(2);
+        const bool equal = r[V0] == 0;
+        r[V0] = r[A0];  // in the delay slot of the test
+        GOTO_IF(equal, 0xBFC05AD4);
     RESUME(0xBFC05AF4)
-        k.run(2);
+        RUN(2);
         r[A0] += 1;
         GOTO(0xBFC05AC0);
     ROUTINE_END
@@ -412,16 +384,15 @@ BIOS_ROUTINE(VireZAZI, 1FC05AA4, 22, 0xBFC05AB8, 0xBFC05AC0, 0xBFC05AD0, 0xBFC05
 BIOS_ROUTINE(VireZAZI, 1FC0699C, 7, 0xBFC069A8, 0xBFC069B0)
 {
     ROUTINE_BEGIN
-        k.run(3);
+        RUN(3);
         r[V1] = 0x20;
         r[V0] = 1;
-        if (r[A0] == r[V1])
-            GOTO(0xBFC069B0);
+        GOTO_IF(r[A0] == r[V1], 0xBFC069B0);
     RESUME(0xBFC069A8)
-        k.run(2);
+        RUN(2);
         r[V0] = lt(r[A0] - 9, 5);
     RESUME(0xBFC069B0)
-        k.run(2);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }
@@ -431,16 +402,15 @@ BIOS_ROUTINE(VireZAZI, 1FC0699C, 7, 0xBFC069A8, 0xBFC069B0)
 BIOS_ROUTINE(VireZAZI, 1FC06A8C, 7, 0xBFC06AA0)
 {
     ROUTINE_BEGIN
-        r[V0] = k.load8s(r[A1]);
-        k.run(1);
+        r[V0] = LOAD8S(r[A1]);
+        RUN(1);
         r[A1] += 1;
-        k.store8(r[A0], r[V0]);
-        k.run(2);
+        STORE8(r[A0], r[V0]);
+        RUN(2);
         r[A0] += 1;
-        if (r[V0] != 0)
-            GOTO(ENTRY);
+        GOTO_IF(r[V0] != 0, ENTRY);
     RESUME(0xBFC06AA0)
-        k.run(2);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }
@@ -449,29 +419,26 @@ BIOS_ROUTINE(VireZAZI, 1FC06A8C, 7, 0xBFC06AA0)
 BIOS_ROUTINE(VireZAZI, 1FC06AA8, 15, 0xBFC06AB8, 0xBFC06AC0, 0xBFC06AC8, 0xBFC06ADC)
 {
     ROUTINE_BEGIN
-        r[V0] = k.load8s(r[A0]);
-        k.run(3);
-        if (r[V0] == 0)
-            GOTO(0xBFC06AC8);
+        r[V0] = LOAD8S(r[A0]);
+        RUN(3);
+        GOTO_IF(r[V0] == 0, 0xBFC06AC8);
     RESUME(0xBFC06AB8)
-        k.run(1);
+        RUN(1);
         r[A0] += 1;
-        r[V0] = k.load8s(r[A0]);
+        r[V0] = LOAD8S(r[A0]);
     RESUME(0xBFC06AC0)
-        k.run(2);
-        if (r[V0] != 0)
-            GOTO(0xBFC06AB8);
+        RUN(2);
+        GOTO_IF(r[V0] != 0, 0xBFC06AB8);
     RESUME(0xBFC06AC8)
-        r[V0] = k.load8s(r[A1]);
-        k.run(1);
+        r[V0] = LOAD8S(r[A1]);
+        RUN(1);
         r[A1] += 1;
-        k.store8(r[A0], r[V0]);
-        k.run(2);
+        STORE8(r[A0], r[V0]);
+        RUN(2);
         r[A0] += 1;
-        if (r[V0] != 0)
-            GOTO(0xBFC06AC8);
+        GOTO_IF(r[V0] != 0, 0xBFC06AC8);
     RESUME(0xBFC06ADC)
-        k.run(2);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }

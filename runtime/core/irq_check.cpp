@@ -81,6 +81,10 @@ struct CheckState {
 };
 CheckState s_chk = {0, 0, 0, 0, 0, 0, 0, 0};
 
+// Nonzero while the check in progress was made at a pc without a dispatch row (cleared while
+// a handler runs, whose own checks are at its own pcs).
+u32 s_check_without_row = 0;
+
 struct PathCounters {
     u64 eval;
     u64 need_defer, need_irq, skip_none, skip_sr, skip_cooldown, skip_nested;
@@ -152,6 +156,10 @@ void fold_pending_cycles()
 
 void run_polls(CPUState* ctx, u32 pc)
 {
+    // A snapshot, rewind or self-check window taken here would resume the guest at a pc the
+    // dispatch table cannot enter: the polls wait for a check at a pc that has a row.
+    if (s_check_without_row)
+        return;
     g_machine_hooks.savestate_poll(ctx, pc);
     g_machine_hooks.psx_netplay_poll_snap(ctx, pc);
     g_machine_hooks.psx_selfcheck_poll(ctx, pc);
@@ -203,7 +211,7 @@ bool perform_deferred_switch(CPUState* ctx)
         return true;
     }
     u32 pc = g_irq_check.last_check_pc;
-    if (pc == 0 || !word_aligned(pc) || !psx_is_dispatchable(pc) || g_cosim_dirty_pump_site != 0)
+    if (pc == 0 || !word_aligned(pc) || !psx_is_dispatchable(pc) || s_check_without_row || g_cosim_dirty_pump_site != 0)
         return true;  // stays pending for a check at a better place
     if (g_machine_hooks.overlay_loader_shadow_native_thread_switch_bail())
         return false;
@@ -355,8 +363,11 @@ void thread_switch_after_handler(CPUState* ctx, u32 epc, u32 entry_tcb, u32 sr_b
     if (g_machine_hooks.overlay_loader_shadow_native_thread_switch_bail())
         return;
     bool nested_in_host = g_psx_dispatch_depth != 0 || g_call_unit_depth != 0;
-    if (defer_switch_on() && (epc & kFirst64KiB) != 0 && nested_in_host && epc != 0 && word_aligned(epc) &&
-        epc != kExceptionSentinel && psx_is_dispatchable(epc)) {
+    // Switching now would leave the old thread to be resumed at the check's pc; where that
+    // pc has no dispatch row the switch always waits for a check at one that has.
+    bool must_wait = s_check_without_row != 0;
+    if (must_wait || (defer_switch_on() && (epc & kFirst64KiB) != 0 && nested_in_host && epc != 0 &&
+                      word_aligned(epc) && epc != kExceptionSentinel && psx_is_dispatchable(epc))) {
         restore_registers(ctx, saved);
         ctx->cop0[kCop0Sr] = sr_before;
         ctx->pc = epc;
@@ -459,9 +470,13 @@ void deliver(CPUState* ctx)
     g_psx_dispatch_depth = 0;
     i32 saved_bb_defer = g_psx_cyc_bb_defer;
     i32 saved_call_unit_depth = g_call_unit_depth;
+    u32 saved_without_row = s_check_without_row;
+    s_check_without_row = 0;
     ++g_exc_setjmp_epoch;
 
     run_handler(ctx, handler, &rec);
+
+    s_check_without_row = saved_without_row;
 
     std::memcpy(s_exc.exception_jmpbuf, saved_frame, sizeof saved_frame);
     g_exception_owner_fiber = saved_owner;
@@ -640,6 +655,22 @@ void psx_irq_fast_exit_upkeep(CPUState* ctx, u32 pc)
     run_polls(ctx, pc);
     g_machine_hooks.debug_server_poll();
     g_irq_compiled_resume_pc = saved;
+}
+
+void psx_check_interrupts_inside_slow(CPUState* ctx, u32 pc)
+{
+    u32 saved = s_check_without_row;
+    s_check_without_row = 1;
+    psx_check_interrupts_at_slow(ctx, pc);
+    s_check_without_row = saved;
+}
+
+void psx_irq_fast_exit_upkeep_inside(CPUState* ctx, u32 pc)
+{
+    u32 saved = s_check_without_row;
+    s_check_without_row = 1;
+    psx_irq_fast_exit_upkeep(ctx, pc);
+    s_check_without_row = saved;
 }
 
 int psx_interrupt_delivery_needed(CPUState* ctx)
@@ -872,6 +903,7 @@ void clear_delivery_state()
     s_chk.total_checks = 0;
     s_chk.full_fast_exits = 0;
     s_chk.full_entries = 0;
+    s_check_without_row = 0;
     g_dirty_safe_resume_pc = 0;
 }
 

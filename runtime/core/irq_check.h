@@ -162,6 +162,26 @@ static inline void psx_check_interrupts_at(CPUState* ctx, u32 pc)
         psx_irq_fast_exit_upkeep(ctx, pc);
 }
 
+// A check at a pc inside a translated routine that the dispatch table has no row for (a
+// branch target or a not-taken fall-through that no resume list names): it does what the
+// check above does, and an interrupt is delivered there, but nothing that would resume the
+// guest later takes that pc. The snapshot, rewind and self-check polls wait for a check
+// whose pc has a row, and a thread switch the handler makes waits as a deferred switch for
+// one (the old thread goes on until then).
+void psx_check_interrupts_inside_slow(CPUState* ctx, u32 pc);
+void psx_irq_fast_exit_upkeep_inside(CPUState* ctx, u32 pc);
+
+static inline void psx_check_interrupts_inside(CPUState* ctx, u32 pc)
+{
+    psx_cyc_batch_flush();
+    if (!psx_irq_check_quiet(ctx)) [[unlikely]] {
+        psx_check_interrupts_inside_slow(ctx, pc);
+        return;
+    }
+    if (psx_irq_fast_exit_count()) [[unlikely]]
+        psx_irq_fast_exit_upkeep_inside(ctx, pc);
+}
+
 // Whether the last check that did work was made at this cycle and this pc (low 29 bits).
 inline int psx_interrupts_checked_at_current_cycle(u32 pc)
 {

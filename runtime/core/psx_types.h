@@ -12,8 +12,8 @@ using i16 = std::int16_t;
 using i32 = std::int32_t;
 using i64 = std::int64_t;
 
-#include <bit>
-
 // Guest memory and the snapshot sections are little-endian, and so is the host: bytes are
-// copied as they are.
-static_assert(std::endian::native == std::endian::little, "the machine needs a little-endian host");
+// copied as they are. (Asked of the compiler's own macro: <bit> would cost every unit that
+// includes this header, the translated routines among them, a noticeable part of its
+// compile time.)
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the machine needs a little-endian host");

@@ -39,6 +39,11 @@ bool psx_kit_slice_block(CPUState* ctx, u32 pc, u32 block_instructions)
     psx_check_interrupts_at(ctx, pc);
 }
 
+[[gnu::flatten]] void psx_kit_check_inside(CPUState* ctx, u32 pc)
+{
+    psx_check_interrupts_inside(ctx, pc);
+}
+
 namespace {
 
 [[gnu::always_inline]] inline void leave(CPUState* ctx, u32 pc)
@@ -450,7 +455,11 @@ template <LaterLines Later, bool Waiting, class Masks = const u32*>
 [[gnu::noinline, gnu::flatten]] void steps_check(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 check_pc)
 {
     run_steps(ctx, masks, shape, pc, true);
-    psx_check_interrupts_at(ctx, check_pc);
+    // A check pc with kit::kCheckWithoutRow is one the dispatch table has no row for.
+    if (check_pc & kit::kCheckWithoutRow)
+        psx_check_interrupts_inside(ctx, check_pc & ~kit::kCheckWithoutRow);
+    else
+        psx_check_interrupts_at(ctx, check_pc);
 }
 
 [[gnu::noinline, gnu::flatten]] void steps_leave(CPUState* ctx, const u32* masks, u64 shape, u32 pc, u32 next_pc)

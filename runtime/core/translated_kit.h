@@ -1,653 +1,525 @@
-// The kit every translated BIOS body and game function is written with.
-//
-// A translated routine is a host function `void f(CPUState*)` that carries out one guest
-// routine under the machine's contract. It can be left at any interrupt check, guest call,
-// SYSCALL or dispatch and entered again later from guest state alone (after a thread
-// switch, a snapshot load, on another fiber), so no C++ variable carries a value from one
-// block to the next: what a routine keeps lives in guest registers (r[...], ctx->hi/lo)
-// and guest memory. The kit makes the compiler hold to that: a body is a switch on the pc
-// slot in which every block is a scope of its own, so a local cannot be seen past the next
-// RESUME or LABEL.
-//
-// ---- Declaring a routine ----
-//
-//   GAME_ROUTINE(800C1000, 30, 0x800C1020, label(0x800C1044))
-//       func_800C1000: entry 0x800C1000, 30 instructions from the entry (its code range),
-//       then its block starts: resume points (the return addresses of its calls and the
-//       block starts the dispatch tables list) and, as label(...), branch targets that
-//       are no resume points.
-//   GAME_ROUTINE_RANGE(800C1010, 0x800C1000, 0x40, ...)   a range that does not start at
-//       the entry (start, bytes).
-//   BIOS_ROUTINE(VireZAZI, 1FC059CC, 10, 0xBFC059E4)
-//       VireZAZI_func_1FC059CC: the name carries the body's table key, as the naming rule
-//       says (ROM code by its physical ROM address, kernel code by its RAM address, the
-//       intro shell by the ROM address it is stored at); everything else in the source is
-//       a run address, what the guest sees in pc, ra and EPC: 0xBFC059CC.. for ROM code,
-//       0x540.. for the kernel, 0x80030000 + n for the shell body VireZAZI_func_1FC0A500+n.
-//       The kit derives the dispatch keys, the resume values the pc slot carries (the
-//       kseg1 ROM form for kernel and shell code) and the store pc itself. Resume lists a
-//       description gives in the ROM form are written as run addresses (shell: ROM form
-//       - 0xBFC0A500 + 0x80030000; kernel: ROM form - 0xBFC1DFD4).
-//   BIOS_ROUTINE_WITH_ENTRIES(...) and RESUME_ENTRIES(...): a body some of whose resume
-//       points have specialised resume entries of their own (see "Specialised resume
-//       entries" below).
-//   GAME_ALIAS_BODY(800C8000, 4, (800C8008))
-//       psx_alias_body_800C8000(ctx, entry), one body for the entries func_800C8000 and
-//       those in the parentheses; each entry function records its address in
-//       g_psx_last_fn_entry and starts the body there (resume points may follow the list):
-//
-//           GAME_ALIAS_BODY(800C8000, 4, (800C8008))
-//           {
-//               ALIAS_BODY_BEGIN                    // func_800C8000 starts here
-//                   k.run(2);
-//               ALIAS_ENTRY(0x800C8008)             // func_800C8008 here
-//                   k.run(2);
-//                   RETURN();
-//               ROUTINE_END
-//           }
-//
-// A body is ROUTINE_BEGIN, its blocks, ROUTINE_END; RESUME(address) and LABEL(address)
-// start the declared blocks (braces around a block are allowed, not needed), and the
-// entry is ENTRY (GOTO(ENTRY)). Guest registers are r[...] (r[A0]), the context is k.ctx.
-//
-// The compiler checks the declaration against the body: every RESUME, LABEL and
-// ALIAS_ENTRY is declared and every declared start has its label; the return address of a
-// call is the declared resume point that starts the next block; immediates, shift amounts
-// and jump targets are constants that fit their fields. A build with KIT_CHECKS (the
-// default without NDEBUG; the tests turn it on) also checks at run time that the
-// instructions a block charges reach exactly to the next block start and never pass the
-// end of the range. In an optimised build the checks of a body whose charges are right
-// fold away to nothing, so the translated libraries are built with them on: a call of
-// psx_kit_layout_fault left in an object names a miscounted block (the translated BIOS's
-// tests look for one in its archive).
-//
-// A body that several ROM copies share (the same routine at two addresses) is written once
-// as a macro taking the literal block addresses (RESUME and LABEL need them as tokens) and
-// expanded after each declaration.
-//
-// ---- Two ways to write a body ----
-//
-// Description level, for routines whose description gives an algorithm: C++ for the
-// steps, guest registers and memory for the state, and one charge per straight run of
-// guest instructions. The length routine (count bytes before the terminator):
-//
-//   BIOS_ROUTINE(VireZAZI, 1FC059CC, 10, 0xBFC059D8, 0xBFC059E8)
-//   {
-//       ROUTINE_BEGIN
-//           k.run(3);                                   // three instructions from the entry
-//           r[V0] = 0;
-//       RESUME(0xBFC059D8)                              // the loop
-//           if (k.load8s(r[A0] + r[V0]) != 0) {         // a load is an instruction of its own
-//               k.run(3);
-//               r[V0] += 1;
-//               GOTO(0xBFC059D8);                       // a back-edge: check, then again
-//           }
-//           k.run(3);
-//       RESUME(0xBFC059E8)
-//           k.run(3);
-//           RETURN();                                   // to ra through the dispatch loop
-//       ROUTINE_END
-//   }
-//
-//   k.run(n)                n instructions from where the block has got to (their cache
-//                           lines fetched, each one charged)
-//   k.load32/load16s/load16u/load8s/load8u(address)   one load instruction each, through the
-//                           timed loads (RAM fast path, the bus for the rest)
-//   k.store32/store16/store8(address, value)          one store each: the store pc, then
-//                           the context's write handler
-//   CALL(target, ret)       a guest call: ra = ret, then the dispatch loop runs target and
-//                           comes back to RESUME(ret), the next block; target may be read
-//                           from a guest table (never turn it into a host pointer). A call
-//                           in the last block may return to the end of the range (the next
-//                           routine's entry, where the guest goes on if the callee returns)
-//   RETURN()                back to ra;  JUMP(target): to any other address
-//   JUMP_RESTORED(target)   on at target after the body reloaded a saved register set
-//                           (a non-local return): a running exception handler is left
-//   GOTO(label)             a jump inside the routine (a loop's back-edge): the block ends
-//                           with an interrupt check there
-//   SYSCALL()               the SYSCALL instruction (a0 holds the function number)
-//   k.gte_data(rd), k.set_gte_data(rd, v), k.gte_ctrl / set_gte_ctrl, k.cop2(command)
-//                           GTE moves and commands, one instruction each
-//   k.settle()              the clock brought up to the last instruction, for a runtime
-//                           service that reads it
-//
-// Every run, load and store advances the block's position, so the instructions charged
-// from a label up to the next one (or up to a transfer) are that block's instructions.
-//
-// Per instruction, where a description gives the instructions or their order matters to
-// what the guest sees: one helper per instruction (charged with its register mask, cache
-// line fetched, performed with the R3000's arithmetic), and one macro per transfer that
-// takes its delay slot as the last argument:
-//
-//   GAME_ROUTINE(800C2000, 8, 0x800C2010)
-//   {
-//       ROUTINE_BEGIN
-//           k.addiu(SP, SP, -8);
-//           k.sw(RA, SP, 4);
-//           JAL(0x800C3000, k.move(A0, S0));            // ra = 0x800C2010, twice
-//       RESUME(0x800C2010)
-//           k.lw(RA, SP, 4);
-//           k.nop();
-//           JR(RA, k.addiu(SP, SP, 8));
-//       ROUTINE_END
-//   }
-//
-//   BRANCH(k.beq(T0, ZERO), 0x800C2040, k.nop())   taken: to the label; not taken: on into
-//                           the next block, which must start after the delay slot
-//   J(label, delay)  B(label, delay)               jumps inside the routine
-//   J_OUT(target, delay)  JR(rs, delay)            jumps that leave it
-//   JAL(target, delay)  JALR(rs, delay)            calls
-//   BRANCH_OUT(cond, target, delay), BRANCH_CALL(k.bgezal(rs), target, delay)
-//   FALL_THROUGH(next)      the last instruction flows into the next routine
-//
-// Both forms mix freely in one body.
-//
-// ---- Calling runtime services ----
-// A body may call any runtime function between two instructions. Plain instructions are
-// charged together when something needs them to be (a load, a store, a block end): call
-// k.settle() first when the service reads the guest clock or the load-delay scoreboard
-// (it charges them and closes the cycle batch). A service that sets the pc slot for the
-// dispatch loop is followed by LEAVE_AS_IS().
-//
-// ---- Linking ----
-// The helpers' runtime side is the library dz::kit (translated_kit.cpp): translated units
-// include only this header and link dz::kit.
+// KIT-GUIDE-PLACEHOLDER
 #pragma once
 
-#include "runtime/core/cpu_state.h"
-#include "runtime/core/guest_routines.h"
-
-#ifndef KIT_CHECKS
-#ifdef NDEBUG
-#define KIT_CHECKS 0
+#if defined(KIT_LEGACY_FORM)
+#include "runtime/core/translated_kit_legacy.h"
 #else
-#define KIT_CHECKS 1
-#endif
-#endif
 
-// ---- The runtime side (runtime/core/translated_kit.cpp, library dz::kit) ----
-// Entry, blocks and leaving.
-bool psx_kit_slice_block(CPUState* ctx, u32 pc, u32 block_instructions);
-void psx_kit_fetch(CPUState* ctx, u32 pc);
-void psx_kit_check(CPUState* ctx, u32 pc);
-void psx_kit_leave(CPUState* ctx, u32 pc);
-void psx_kit_fall_through(CPUState* ctx, u32 next, bool game);
-void psx_kit_flush();
-// Time. A run of plain instructions is stepped at once: masks[i] names the registers of the
-// run's i-th instruction (counted from pc), with bit 0 set when that instruction's cache
-// line is fetched first; `shape` is kit::run_shape(n, flags, registers all of them name).
-void psx_kit_steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc);
-// At a block end the masks come as the routine keeps them: the first two by value (the
-// first in the low half) and, for a longer run, all of them in the routine's array (null
-// for a shorter run), so that a short run's end stores none.
-struct PsxKitRunMasks {
-    u64 head;
-    const u32* rest;
-};
-void psx_kit_steps_check(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 check_pc);
-void psx_kit_steps_leave(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 next_pc);
-// The same for a run that fetches its first line and no other, from cached code (_cached)
-// or uncached code (_uncached, a pc above kit::kUncachedAbove): the routine knows which.
-void psx_kit_steps_check_cached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 check_pc);
-void psx_kit_steps_leave_cached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 next_pc);
-void psx_kit_steps_check_uncached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 check_pc);
-void psx_kit_steps_leave_uncached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 next_pc);
-void psx_kit_run(CPUState* ctx, u32 pc, u32 n, bool fetch_first);
-// Loads (halves and bytes zero-extended) and stores.
-u32 psx_kit_lw(CPUState* ctx, u32 address, u32 rt, u32 mask);
-u32 psx_kit_lh(CPUState* ctx, u32 address, u32 rt, u32 mask);
-u32 psx_kit_lb(CPUState* ctx, u32 address, u32 rt, u32 mask);
-u32 psx_kit_lwl(CPUState* ctx, u32 address, u32 old, u32 rt, u32 mask);
-u32 psx_kit_lwr(CPUState* ctx, u32 address, u32 old, u32 rt, u32 mask);
-void psx_kit_sw(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value);
-void psx_kit_sh(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value);
-void psx_kit_sb(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value);
-void psx_kit_swl(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value);
-void psx_kit_swr(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value);
-// Multiply and divide.
-void psx_kit_mult(CPUState* ctx, u32 mask, u32 a, u32 b);
-void psx_kit_multu(CPUState* ctx, u32 mask, u32 a, u32 b);
-void psx_kit_div(CPUState* ctx, u32 mask, u32 a, u32 b);
-void psx_kit_divu(CPUState* ctx, u32 mask, u32 a, u32 b);
-u32 psx_kit_mfhi(CPUState* ctx, u32 mask);
-u32 psx_kit_mflo(CPUState* ctx, u32 mask);
-// Coprocessors.
-u32 psx_kit_mfc0(CPUState* ctx, u32 rt, u32 rd);
-void psx_kit_mtc0(CPUState* ctx, u32 rd, u32 value);
-void psx_kit_rfe(CPUState* ctx);
-void psx_kit_restore_state_escape();
-u32 psx_kit_mfc2(CPUState* ctx, u32 rt, u32 rd);
-u32 psx_kit_cfc2(CPUState* ctx, u32 rt, u32 rd);
-void psx_kit_mtc2(CPUState* ctx, u32 rd, u32 value);
-void psx_kit_ctc2(CPUState* ctx, u32 rd, u32 value);
-void psx_kit_lwc2(CPUState* ctx, u32 address, u32 rd, u32 mask);
-void psx_kit_swc2(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 rd);
-void psx_kit_cop2(CPUState* ctx, u32 command);
-// System calls and traps.
-bool psx_kit_syscall(CPUState* ctx, u32 pc);
-[[noreturn, gnu::cold]] void psx_kit_break(CPUState* ctx, u32 code, u32 pc);
-[[noreturn, gnu::cold]] void psx_kit_overflow(CPUState* ctx, u32 pc);
-[[noreturn, gnu::cold]] void psx_kit_unaligned(CPUState* ctx, u32 address, u32 pc);
-[[noreturn, gnu::cold]] void psx_kit_ran_off_end(const char* routine, u32 pc);
-[[noreturn, gnu::cold]] void psx_kit_layout_fault(const char* routine, const char* what, u32 pc, u32 expected);
+#include "runtime/core/translated_kit_base.h"
+#include "runtime/core/translated_kit_skips.h"
+
+// A check at a pc the dispatch table has no row for (a label or a not-taken fall-through):
+// an interrupt may be delivered there, but nothing that resumes the guest later takes it.
+void psx_kit_check_inside(CPUState* ctx, u32 pc);
 
 namespace kit {
 
-// ---- Registers ----
-enum Reg : u32 {
-    ZERO, AT, V0, V1, A0, A1, A2, A3,
-    T0, T1, T2, T3, T4, T5, T6, T7,
-    S0, S1, S2, S3, S4, S5, S6, S7,
-    T8, T9, K0, K1, GP, SP, FP, RA,
-};
+// Bit 0 of a block end's check pc: the pc has no dispatch row (the runtime side strips it).
+inline constexpr u32 kCheckWithoutRow = 1;
+// The most instructions in one part of a body (one host function); a longer body is split
+// at resume points declared part_at(...).
+inline constexpr u32 kPartMost = 512;
+// What a part of a body hands back: kLeft (the body has left to the dispatch loop) or the
+// resume value and part of the block it goes on at (a transfer into another part).
+inline constexpr u64 kLeft = 0;
+inline constexpr u64 kPartHandOver = 1ull << 63;
+// Switch cases of blocks in another part of the body: never a resume value.
+inline constexpr u32 kForeignCases = 0xFFFF0000;
 
-// COP0 registers the routines use.
-enum Cop0 : u32 { SR = 12, CAUSE = 13, EPC = 14 };
+// How a block ends, as far as the block start after it sees: it falls through (None), its
+// conditional branch goes on into the next block when not taken (Branch), or it always
+// leaves (Always).
+enum class End : u8 { None, Branch, Always };
 
-constexpr u32 bit(Reg r)
+// A block's end as the block start after it reads it: how, and the transfer's position.
+constexpr int end_code(End kind, int at)
 {
-    return 1u << r;
+    return at * 4 + static_cast<int>(kind);
+}
+constexpr End end_kind(int code)
+{
+    return static_cast<End>(code & 3);
+}
+constexpr int end_at(int code)
+{
+    return code >> 2;
 }
 
-template <class... R>
-constexpr u32 mask(R... regs)
+// ---- li ----
+// Never defined: reaching one while li's value is built is the compile error that names it.
+void li_value_takes_two_instructions_write_LI();
+void li_value_takes_one_instruction_write_OP_li();
+
+// Whether the assembler's li loads v with one instruction (addiu, ori or lui).
+consteval bool li_one_instruction(u32 v)
 {
-    return (0u | ... | bit(regs));
+    return sext16(v) == v || (v >> 16) == 0 || (v & 0xFFFF) == 0;
 }
 
-// ---- R3000 arithmetic ----
-constexpr u32 sext16(u32 v)
-{
-    return static_cast<u32>(static_cast<i32>(static_cast<i16>(v & 0xFFFF)));
-}
-
-constexpr u32 sext8(u32 v)
-{
-    return static_cast<u32>(static_cast<i32>(static_cast<i8>(v & 0xFF)));
-}
-
-constexpr u32 sra32(u32 v, u32 shift)
-{
-    return static_cast<u32>(static_cast<i32>(v) >> (shift & 31));
-}
-
-struct DivResult {
-    u32 lo;
-    u32 hi;
-};
-
-// DIV as the hardware gives it: x / 0 leaves LO = -1 (x >= 0) or 1 (x < 0) and HI = x;
-// 0x80000000 / -1 leaves LO = 0x80000000 and HI = 0.
-constexpr DivResult div_s(u32 n, u32 d)
-{
-    i32 sn = static_cast<i32>(n);
-    i32 sd = static_cast<i32>(d);
-    if (sd == 0)
-        return {sn >= 0 ? 0xFFFFFFFFu : 1u, n};
-    if (n == 0x80000000u && sd == -1)
-        return {0x80000000u, 0};
-    return {static_cast<u32>(sn / sd), static_cast<u32>(sn % sd)};
-}
-
-// DIVU: x / 0 leaves LO = 0xFFFFFFFF and HI = x.
-constexpr DivResult div_u(u32 n, u32 d)
-{
-    if (d == 0)
-        return {0xFFFFFFFFu, n};
-    return {n / d, n % d};
-}
-
-// ---- Instruction fields: constants that must fit ----
-// Never defined: reaching one while a field is built is the compile error that names it.
-void signed_16_bit_immediate_out_of_range();
-void unsigned_16_bit_immediate_out_of_range();
-void shift_amount_out_of_range();
-void register_number_out_of_range();
-void break_code_out_of_range();
-void gte_command_out_of_range();
-void value_does_not_fit_32_bits();
-
-// A constant for an instruction field of the range [Lo, Hi] (negative numbers are their
-// two's complement).
-template <i64 Lo, i64 Hi, void (*OutOfRange)()>
-struct Field {
+struct Li1 {
     u32 value;
-    consteval Field(i64 v) : value(static_cast<u32>(v))
+    consteval Li1(i64 v) : value(static_cast<u32>(v))
     {
-        if (v < Lo || v > Hi)
-            OutOfRange();
+        if (v < -0x80000000ll || v > 0xFFFFFFFFll)
+            value_does_not_fit_32_bits();
+        if (!li_one_instruction(value))
+            li_value_takes_two_instructions_write_LI();
     }
 };
 
-using Simm16 = Field<-32768, 32767, signed_16_bit_immediate_out_of_range>;
-using Uimm16 = Field<0, 0xFFFF, unsigned_16_bit_immediate_out_of_range>;
-using Shamt = Field<0, 31, shift_amount_out_of_range>;
-using CopReg = Field<0, 31, register_number_out_of_range>;  // a coprocessor register
-using BreakCode = Field<0, 0xFFFFF, break_code_out_of_range>;
-using GteCommand = Field<0, 0x1FFFFFF, gte_command_out_of_range>;
-using Word32 = Field<-0x80000000ll, 0xFFFFFFFFll, value_does_not_fit_32_bits>;  // li
-
-// The assembler's %hi and %lo: lui rt, hi(x) then addiu/lw/sw ..., lo(x)(rt) reaches x.
-consteval u32 hi(u32 address)
-{
-    return ((address + 0x8000u) >> 16) & 0xFFFF;
-}
-
-consteval i32 lo(u32 address)
-{
-    return static_cast<i32>(static_cast<i16>(address & 0xFFFF));
-}
-
-// ---- Where BIOS code runs ----
-// The layout of the BIOS image the routines are written for: the kernel copied from ROM
-// to low RAM, the intro shell copied from ROM to 0x80030000. The backend's tables map the
-// same way at run time and check that its image agrees (runtime/core/guest_routines.cpp).
-struct BiosLayout {
-    static constexpr u32 kRomPhys = 0x1FC00000;
-    static constexpr u32 kKseg1 = 0xA0000000;
-    static constexpr u32 kKernelRam = 0x500;
-    static constexpr u32 kKernelBytes = 0x46A0;
-    static constexpr u32 kKernelRomPhys = 0x1FC1E4D4;
-    static constexpr u32 kShellRam = 0x30000;
-    static constexpr u32 kShellRun = 0x80030000;
-    static constexpr u32 kShellRomPhys = 0x1FC0A500;
-    static constexpr u32 kShellBytes = 0x13D44;
+struct Li2 {
+    u32 value;
+    consteval Li2(i64 v) : value(static_cast<u32>(v))
+    {
+        if (v < -0x80000000ll || v > 0xFFFFFFFFll)
+            value_does_not_fit_32_bits();
+        if (li_one_instruction(value))
+            li_value_takes_one_instruction_write_OP_li();
+    }
 };
 
-enum class Flavor : u8 { Game, Bios };
-
-// The run address of a BIOS body from the address in its name.
-constexpr u32 bios_run_of_name(u32 name)
-{
-    using L = BiosLayout;
-    if (name - L::kShellRomPhys < L::kShellBytes)
-        return name - L::kShellRomPhys + L::kShellRun;
-    if (name >= L::kRomPhys)
-        return name | L::kKseg1;
-    return name;
-}
-
-// The kseg1 ROM form of code that runs from RAM but was translated from the ROM, or 0.
-constexpr u32 bios_rom_form(u32 run)
-{
-    using L = BiosLayout;
-    u32 p = run & 0x1FFFFFFF;
-    if (p - L::kShellRam < L::kShellBytes)
-        return p - L::kShellRam + L::kShellRomPhys + L::kKseg1;
-    if (p - L::kKernelRam < L::kKernelBytes)
-        return p - L::kKernelRam + L::kKernelRomPhys + L::kKseg1;
-    return 0;
-}
-
-// What the pc slot holds to resume at a run address.
-constexpr u32 resume_value(Flavor f, u32 run)
-{
-    if (f == Flavor::Bios && bios_rom_form(run) != 0)
-        return bios_rom_form(run);
-    return run;
-}
-
-// What a store at a run address records as the store pc: kernel code by its ROM form.
-constexpr u32 store_pc_of(Flavor f, u32 run)
-{
-    using L = BiosLayout;
-    if (f == Flavor::Bios && (run & 0x1FFFFFFF) - L::kKernelRam < L::kKernelBytes)
-        return bios_rom_form(run);
-    return run;
-}
-
-// ---- Block starts of a routine ----
-enum class StartKind : u8 { Resume, Label, Entry };
-
-struct Start {
-    u32 address = 0;
-    StartKind kind = StartKind::Resume;
-};
-
-struct LabelAt {
-    u32 address;
-};
-struct EntryAt {
-    u32 address;
-};
-
-// label(a): a branch target that is no resume point.
-constexpr LabelAt label(u32 address)
-{
-    return {address};
-}
-
-constexpr Start start_of(u32 address)
-{
-    return {address, StartKind::Resume};
-}
-constexpr Start start_of(LabelAt l)
-{
-    return {l.address, StartKind::Label};
-}
-constexpr Start start_of(EntryAt e)
-{
-    return {e.address, StartKind::Entry};
-}
-
+// ---- The routine's parts ----
 template <u32 N>
-struct StartList {
-    Start items[N + 1] = {};  // sorted by address; items[N] is never used
-    u32 count = N;
-
-    constexpr bool has(u32 a, StartKind kind) const
-    {
-        for (u32 i = 0; i < N; ++i)
-            if (items[i].address == a && items[i].kind == kind)
-                return true;
-        return false;
-    }
-    constexpr bool is_start(u32 a) const
-    {
-        for (u32 i = 0; i < N; ++i)
-            if (items[i].address == a)
-                return true;
-        return false;
-    }
-    // The first block start after a (the end of the range when none follows).
-    constexpr u32 next(u32 a, u32 end) const
-    {
-        for (u32 i = 0; i < N; ++i)
-            if (items[i].address > a)
-                return items[i].address;
-        return end;
-    }
-    constexpr bool inside(u32 start, u32 end, u32 entry) const
-    {
-        for (u32 i = 0; i < N; ++i)
-            if (items[i].address == entry || items[i].address - start >= end - start || (items[i].address & 3) != 0)
-                return false;
-        return true;
-    }
-    constexpr bool distinct() const
-    {
-        for (u32 i = 1; i < N; ++i)
-            if (items[i].address == items[i - 1].address)
-                return false;
-        return true;
-    }
-};
-
-template <class... T>
-constexpr StartList<sizeof...(T)> make_starts(T... starts)
+constexpr u32 part_count(const StartList<N>& s)
 {
-    StartList<sizeof...(T)> list;
-    u32 i = 0;
-    ((list.items[i++] = start_of(starts)), ...);
-    for (u32 a = 1; a < sizeof...(T); ++a)
-        for (u32 b = a; b > 0 && list.items[b].address < list.items[b - 1].address; --b) {
-            Start t = list.items[b];
-            list.items[b] = list.items[b - 1];
-            list.items[b - 1] = t;
-        }
-    return list;
+    u32 n = 1;
+    for (u32 i = 0; i < N; ++i)
+        n += s.items[i].kind == StartKind::Part ? 1 : 0;
+    return n;
 }
 
-// An alias body's entries (other than its first) ahead of its other starts.
-template <u32 E, class... T>
-constexpr StartList<E + sizeof...(T)> make_alias_starts(const u32 (&entries)[E + 1], T... starts)
-{
-    StartList<sizeof...(T)> rest = make_starts(starts...);
-    StartList<E + sizeof...(T)> list;
-    for (u32 i = 0; i < E; ++i)
-        list.items[i] = start_of(EntryAt{entries[i]});
-    for (u32 i = 0; i < sizeof...(T); ++i)
-        list.items[E + i] = rest.items[i];
-    for (u32 a = 1; a < E + sizeof...(T); ++a)
-        for (u32 b = a; b > 0 && list.items[b].address < list.items[b - 1].address; --b) {
-            Start t = list.items[b];
-            list.items[b] = list.items[b - 1];
-            list.items[b - 1] = t;
-        }
-    return list;
-}
-
+// The part a block start belongs to: the part starts at or before it.
 template <u32 N>
-struct ResumeValues {
+constexpr int part_of(const StartList<N>& s, u32 a)
+{
+    int p = 0;
+    for (u32 i = 0; i < N && s.items[i].address <= a; ++i)
+        p += s.items[i].kind == StartKind::Part ? 1 : 0;
+    return p;
+}
+
+// Every part holds at most kPartMost instructions.
+template <u32 N>
+constexpr bool parts_fit(const StartList<N>& s, u32 entry, u32 end)
+{
+    u32 from = entry;
+    for (u32 i = 0; i < N; ++i)
+        if (s.items[i].kind == StartKind::Part) {
+            if ((s.items[i].address - from) / 4 > kPartMost)
+                return false;
+            from = s.items[i].address;
+        }
+    return (end - from) / 4 <= kPartMost;
+}
+
+// Resume values and their parts, sorted by value: where the trampoline of a split body
+// enters.
+template <u32 N>
+struct PartKeys {
     u32 values[N + 1] = {};
+    int parts[N + 1] = {};
     u32 count = 0;
 
-    constexpr bool distinct() const
+    // The part whose block the resume value names, or -1.
+    constexpr int part_for(u32 v) const
     {
-        for (u32 i = 0; i < count; ++i)
-            for (u32 j = i + 1; j < count; ++j)
-                if (values[i] == values[j])
-                    return false;
-        return true;
+        u32 lo = 0, hi = count;
+        while (lo < hi) {
+            u32 mid = lo + (hi - lo) / 2;
+            if (values[mid] < v)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo < count && values[lo] == v ? parts[lo] : -1;
     }
 };
 
 template <u32 N>
-constexpr ResumeValues<N> resume_values(Flavor f, const StartList<N>& starts)
+constexpr PartKeys<N> part_keys(Flavor f, const StartList<N>& s)
 {
-    ResumeValues<N> out;
+    PartKeys<N> k;
     for (u32 i = 0; i < N; ++i)
-        if (starts.items[i].kind == StartKind::Resume)
-            out.values[out.count++] = resume_value(f, starts.items[i].address);
-    return out;
+        if (has_row(s.items[i].kind)) {
+            u32 v = resume_value(f, s.items[i].address);
+            int p = part_of(s, s.items[i].address);
+            u32 at = k.count++;
+            while (at > 0 && k.values[at - 1] > v) {
+                k.values[at] = k.values[at - 1];
+                k.parts[at] = k.parts[at - 1];
+                --at;
+            }
+            k.values[at] = v;
+            k.parts[at] = p;
+        }
+    return k;
 }
 
-constexpr u32 instructions(u32 from, u32 to)
-{
-    return to > from ? (to - from) / 4 : 1;
-}
+// ---- A block, as the compiler sees it ----
+// Where it starts and ends, how it is entered, and whether the dispatch table has a row for
+// its start (an interrupt check there may leave the guest resumable at it).
+struct BlockInfo {
+    u32 start;
+    u32 end;     // the next declared start, or the end of the range
+    u32 length;  // instructions
+    StartKind kind;
+    bool declared;
+    bool row;
+    // A block a not-taken branch goes on into fetches no line of its own at its start.
+    bool fetches_first;
+    int part;
+    u32 check_pc;  // its start, with kCheckWithoutRow where it has no row
+    u32 resume;    // the resume value the pc slot names it by (0: none)
+    u32 index;     // its place among the declared starts
+    u64 hand_over; // what another part of the body hands back to reach it (hand_over())
+};
 
-constexpr bool counted(int)
+// What a part of a body hands back to its trampoline to go on at a block of another part:
+// that part and the block's resume value (0: the entry).
+constexpr u64 hand_over(int part, u32 resume)
 {
-    return true;
+    return kPartHandOver | (static_cast<u64>(part) << 32) | resume;
 }
 
 template <class D>
-constexpr PsxRoutineDecl make_decl(const char* name, PsxTranslatedFn fn, bool with_resumes = true,
-                                   const PsxResumeEntries* specialised = nullptr)
+constexpr BlockInfo block_of(u32 a)
 {
-    return PsxRoutineDecl{name,
-                          D::entry,
-                          D::range_start,
-                          D::range_end - D::range_start,
-                          D::resume_values.values,
-                          with_resumes ? D::resume_values.count : 0u,
-                          fn,
-                          specialised};
+    const u32 i = D::starts.find(a);
+    BlockInfo b{};
+    b.start = a;
+    b.end = D::next(a);
+    b.length = (b.end - a) / 4;
+    b.declared = a == D::entry || i < D::starts.count;
+    b.kind = a == D::entry ? StartKind::Entry : i < D::starts.count ? D::starts.items[i].kind : StartKind::Label;
+    b.row = b.kind == StartKind::Entry || has_row(b.kind);
+    b.fetches_first = b.kind != StartKind::NotTaken;
+    b.part = part_of(D::starts, a);
+    b.check_pc = a | (b.row ? 0u : kCheckWithoutRow);
+    b.resume = has_row(b.kind) ? resume_value(D::flavor, a) : 0u;
+    b.index = i;
+    b.hand_over = b.row ? hand_over(b.part, b.resume) : kLeft;
+    return b;
 }
 
-// The run address of the block start whose resume value is v, or 1 (no address) when v is
-// none of the routine's.
-template <u32 N>
-constexpr u32 resume_point_of(Flavor f, const StartList<N>& starts, u32 v)
+// The switch case of a block with a row: its resume value in its own part; a value that
+// never comes in the other parts (their blocks are only reached there to hand over).
+constexpr u32 case_value(const BlockInfo& b, int part)
 {
-    for (u32 i = 0; i < N; ++i)
-        if (starts.items[i].kind == StartKind::Resume && resume_value(f, starts.items[i].address) == v)
-            return starts.items[i].address;
-    return 1;
+    return b.part == part ? b.resume : kForeignCases + b.index;
 }
 
-// ---- The per-call helper ----
-// A run's shape: its length, whether its first instruction and whether later ones fetch
-// their lines, and every register it names.
-inline constexpr u64 kRunFetchFirst = 1u << 8;
-inline constexpr u64 kRunFetchLater = 1u << 9;
-// The run names no register at all (k.run(n)): its masks are not kept.
-inline constexpr u64 kRunNamesNone = 1u << 10;
-inline constexpr u32 kRunLongest = 0xFF;
-// The most masks a run keeps.
-inline constexpr u32 kRunMasksMost = 16;
-// Code above this address is fetched uncached (KSEG1).
-inline constexpr u32 kUncachedAbove = 0x9FFFFFFF;
-
-constexpr u64 run_shape(u32 n, u64 flags, u32 named)
+// What FALL_THROUGH leaves for ROUTINE_END (or for the block start after it, where the
+// range goes on at its beginning): a closed block at the end of the range.
+template <class D>
+constexpr BlockInfo closed_block()
 {
-    return n | flags | (static_cast<u64>(named) << 32);
+    BlockInfo b{};
+    b.start = b.end = D::range_end;
+    b.fetches_first = true;
+    return b;
 }
 
-// Where the block has got to (the run address of its next instruction), where it began
-// and the plain instructions not yet charged: scratch of one straight run, set again at
-// every block start, never relied on across a point where the routine can be left.
-template <Flavor F, bool Checks>
+// A constant where the body needs a value (so that no block record is built at run time).
+consteval u32 cv(u32 v)
+{
+    return v;
+}
+consteval u64 cv64(u64 v)
+{
+    return v;
+}
+
+// A position in a block, as the one word an operation gets as a constant: the run address
+// of its instruction, with bit 0 set when that instruction fetches its cache line (the
+// block's first, unless a not-taken branch leads into the block, and every one that begins
+// a 16-byte line).
+using Pos = u32;
+
+consteval Pos at(u32 start, bool fetches_first, int pos)
+{
+    const u32 pc = start + 4u * static_cast<u32>(pos);
+    return pc | (((pos == 0 && fetches_first) || (pc & 15) == 0) ? 1u : 0u);
+}
+
+constexpr u32 pc_of(Pos p)
+{
+    return p & ~1u;
+}
+
+constexpr bool fetches(Pos p)
+{
+    return (p & 1) != 0;
+}
+
+// ---- What the compiler checks ----
+// Each check is one constant evaluation (static_assert on a consteval function). A mistake
+// reaches one of these functions, never defined, and the compile error names it; the line
+// it is declared on says more, and the error's context shows the values checked.
+// Block ends:
+void undercharged_block_its_transfer_comes_before_its_last_instruction();  // or the transfer is not the block's last step: the path a branch not taken goes on is another block (declare its start)
+void overcharged_block_the_operations_before_its_transfer_run_past_its_end();  // into the next declared block start
+void undercharged_block_it_falls_through_before_its_last_instruction();
+void overcharged_block_or_a_transfer_inside_braces_or_an_if();  // a transfer ends a block only at the block's top level
+void operations_after_the_blocks_transfer();  // a transfer is its block's last step: what follows it is another block (declare its start)
+void not_the_next_block_start();  // blocks follow one another in address order, and every block start is declared
+void not_taken_block_after_a_block_without_a_conditional_branch();
+void last_block_does_not_end_with_a_transfer();
+void last_blocks_branch_not_taken_goes_past_the_range_write_FALL_THROUGH();
+void blocks_stop_before_the_end_of_the_range_a_declared_start_has_no_block();
+void fall_through_not_at_the_end_of_the_range();  // a routine falls through at the end of its code range, into the routine there
+void fall_through_after_a_transfer_that_always_leaves();
+// Transfers:
+void transfer_target_is_no_block_start_of_this_routine();
+void branch_target_declared_not_taken_declare_it_label_or_a_resume_point();
+void transfer_into_another_part_goes_to_a_resume_point();
+void call_return_address_is_not_a_declared_resume_point();
+void call_return_address_must_start_the_block_after_the_call();
+// Declarations:
+void entry_outside_the_code_range();
+void block_start_outside_the_code_range_at_the_entry_or_off_a_word_boundary();
+void block_start_declared_twice();
+void two_resume_points_have_one_resume_value();
+void split_body_does_not_begin_its_range_at_its_entry();
+void part_longer_than_kPartMost_instructions_split_it_at_a_resume_point_declared_part_at();
+
+// A transfer at position `at` of a block of `length` instructions (one more when its delay
+// slot is the first word of what follows).
+consteval bool transfer_ends(int at, u32 length, int delay)
+{
+    if (at < static_cast<int>(length) + delay)
+        undercharged_block_its_transfer_comes_before_its_last_instruction();
+    if (at > static_cast<int>(length) + delay)
+        overcharged_block_the_operations_before_its_transfer_run_past_its_end();
+    return true;
+}
+
+// A transfer from a block of part `from_part` to block `to`.
+consteval bool transfer_into(const BlockInfo& to, int from_part)
+{
+    if (!to.declared)
+        transfer_target_is_no_block_start_of_this_routine();
+    if (to.kind == StartKind::NotTaken)
+        branch_target_declared_not_taken_declare_it_label_or_a_resume_point();
+    if (to.part != from_part && !to.row)
+        transfer_into_another_part_goes_to_a_resume_point();
+    return true;
+}
+
+// A call whose return address is `ret`, from a block ending at `end`.
+consteval bool call_returns(bool ret_has_row, u32 ret, u32 end, u32 range_end)
+{
+    if (!ret_has_row && ret != range_end)
+        call_return_address_is_not_a_declared_resume_point();
+    if (ret != end)
+        call_return_address_must_start_the_block_after_the_call();
+    return true;
+}
+
+// The block start `next` after a block that ended as `end` (end_code) with its operations at
+// position `pos`; `successor` is the start the source goes on at after a block that always
+// leaves.
+consteval bool block_follows(int end, int pos, u32 length, u32 block_end, const BlockInfo& next, u32 successor)
+{
+    const End kind = end_kind(end);
+    if (kind == End::None && pos < static_cast<int>(length))
+        undercharged_block_it_falls_through_before_its_last_instruction();
+    if (kind == End::None && pos > static_cast<int>(length))
+        overcharged_block_or_a_transfer_inside_braces_or_an_if();
+    if (kind != End::None && pos != end_at(end) + 1)
+        operations_after_the_blocks_transfer();
+    if (next.start != (kind == End::Always ? successor : block_end))
+        not_the_next_block_start();
+    if (next.kind == StartKind::NotTaken && kind != End::Branch)
+        not_taken_block_after_a_block_without_a_conditional_branch();
+    return true;
+}
+
+// The routine's last block (`successor`: where the source would go on, 1 when nowhere).
+consteval bool last_block(int end, int pos, u32 successor)
+{
+    if (end_kind(end) == End::None)
+        last_block_does_not_end_with_a_transfer();
+    if (end_kind(end) == End::Branch)
+        last_blocks_branch_not_taken_goes_past_the_range_write_FALL_THROUGH();
+    if (pos != end_at(end) + 1)
+        operations_after_the_blocks_transfer();
+    if (successor != 1)
+        blocks_stop_before_the_end_of_the_range_a_declared_start_has_no_block();
+    return true;
+}
+
+// FALL_THROUGH(next) after a block.
+consteval bool falls_through(int end, int pos, u32 length, u32 block_end, u32 next, u32 range_end)
+{
+    const End kind = end_kind(end);
+    if (next != range_end || block_end != range_end)
+        fall_through_not_at_the_end_of_the_range();
+    if (kind == End::Always)
+        fall_through_after_a_transfer_that_always_leaves();
+    if (kind == End::None && pos < static_cast<int>(length))
+        undercharged_block_it_falls_through_before_its_last_instruction();
+    if (kind == End::None && pos > static_cast<int>(length))
+        overcharged_block_or_a_transfer_inside_braces_or_an_if();
+    if (kind == End::Branch && pos != end_at(end) + 1)
+        operations_after_the_blocks_transfer();
+    return true;
+}
+
+// A routine's declaration: its entry and starts inside its range, each start once, each
+// resume value once, its parts.
+consteval bool declaration_ok(bool entry_inside, bool starts_inside, bool starts_distinct, bool resumes_distinct,
+                              bool parts_begin_at_entry, bool parts_fit)
+{
+    if (!entry_inside)
+        entry_outside_the_code_range();
+    if (!starts_inside)
+        block_start_outside_the_code_range_at_the_entry_or_off_a_word_boundary();
+    if (!starts_distinct)
+        block_start_declared_twice();
+    if (!resumes_distinct)
+        two_resume_points_have_one_resume_value();
+    if (!parts_begin_at_entry)
+        split_body_does_not_begin_its_range_at_its_entry();
+    if (!parts_fit)
+        part_longer_than_kPartMost_instructions_split_it_at_a_resume_point_declared_part_at();
+    return true;
+}
+
+// ---- The kit: the open run of one straight stretch ----
+// Plain instructions (those the kit performs itself) are stepped together: each leaves its
+// register mask here, and the run is stepped in guest order, with its line fetches, before
+// anything else can look (a load, a store, a block end, a call into the runtime, SETTLE()).
+// The state is scratch of one block (every block start finds it empty); the positions are
+// constants, so in a body whose charges are straight-line code all of it folds.
+template <Flavor F>
 class Kit {
 public:
     static constexpr bool kGame = F == Flavor::Game;
     static constexpr bool kBios = F == Flavor::Bios;
-
-    // The run's masks live apart from the kit (in `masks`, kRunMax words), so that the kit
-    // itself stays in registers and its position folds to constants.
     static constexpr u32 kRunMax = kRunMasksMost;
 
-    Kit(CPUState* c, u32* masks, u32 key, u32 range_start, u32 range_end, const char* name)
-        : ctx(c), r(c->gpr), run_masks_(masks), key_(key), range_start_(range_start), range_end_(range_end),
-          name_(name)
-    {
-    }
+    Kit(CPUState* c, u32* masks) : ctx(c), r(c->gpr), run_masks_(masks) {}
 
     CPUState* const ctx;
     u32* const r;
 
-private:
-    u32* const run_masks_;
-
-public:
-    // The run address of the next instruction.
-    [[gnu::always_inline]] u32 pc() const { return pc_; }
-
     // ---- Description level ----
-    // n instructions from where the block has got to.
-    [[gnu::always_inline]] void run(u32 n)
+    [[gnu::always_inline]] void run(Pos p, u32 n)
     {
         settle_run();
-        const bool first = fetch_due_ || line_start();
-        fetch_due_ = false;
         if (n > kRunLongest) {
-            psx_kit_run(ctx, pc_, n, first);
-        } else if (n != 0) {
-            // Kept for the next charge point, which steps it with whatever comes there.
-            run_pc_ = pc_;
+            psx_kit_run(ctx, pc_of(p), n, fetches(p));
+        } else {
+            run_pc_ = pc_of(p);
             run_n_ = n;
-            run_flags_ = kRunNamesNone | (first ? kRunFetchFirst : 0) |
-                         (((pc_ & 15) + 4 * n > 16) ? kRunFetchLater : 0);
+            run_flags_ = kRunNamesNone | (fetches(p) ? kRunFetchFirst : 0) | (((pc_of(p) & 15) + 4 * n > 16) ? kRunFetchLater : 0);
         }
-        advance(n);
     }
-    [[gnu::always_inline]] void ops(u32 n) { run(n); }
 
-    [[gnu::always_inline]] u32 load32(u32 a) { return load(a, 3, psx_kit_lw, 0, 0); }
-    [[gnu::always_inline]] u32 load16u(u32 a) { return load(a, 1, psx_kit_lh, 0, 0); }
-    [[gnu::always_inline]] u32 load16s(u32 a) { return sext16(load(a, 1, psx_kit_lh, 0, 0)); }
-    [[gnu::always_inline]] u32 load8u(u32 a) { return load(a, 0, psx_kit_lb, 0, 0); }
-    [[gnu::always_inline]] u32 load8s(u32 a) { return sext8(load(a, 0, psx_kit_lb, 0, 0)); }
-    [[gnu::always_inline]] void store32(u32 a, u32 v) { store(a, 3, psx_kit_sw, 0, v); }
-    [[gnu::always_inline]] void store16(u32 a, u32 v) { store(a, 1, psx_kit_sh, 0, v); }
-    [[gnu::always_inline]] void store8(u32 a, u32 v) { store(a, 0, psx_kit_sb, 0, v); }
+    [[gnu::always_inline]] u32 load32(Pos p, u32 a)
+    {
+        return load(p, a, 3, psx_kit_lw, 0, 0);
+    }
+    [[gnu::always_inline]] u32 load16u(Pos p, u32 a)
+    {
+        return load(p, a, 1, psx_kit_lh, 0, 0);
+    }
+    [[gnu::always_inline]] u32 load16s(Pos p, u32 a)
+    {
+        return sext16(load(p, a, 1, psx_kit_lh, 0, 0));
+    }
+    [[gnu::always_inline]] u32 load8u(Pos p, u32 a)
+    {
+        return load(p, a, 0, psx_kit_lb, 0, 0);
+    }
+    [[gnu::always_inline]] u32 load8s(Pos p, u32 a)
+    {
+        return sext8(load(p, a, 0, psx_kit_lb, 0, 0));
+    }
+    [[gnu::always_inline]] void store32(Pos p, u32 a, u32 v)
+    {
+        store(p, a, 3, psx_kit_sw, 0, v);
+    }
+    [[gnu::always_inline]] void store16(Pos p, u32 a, u32 v)
+    {
+        store(p, a, 1, psx_kit_sh, 0, v);
+    }
+    [[gnu::always_inline]] void store8(Pos p, u32 a, u32 v)
+    {
+        store(p, a, 0, psx_kit_sb, 0, v);
+    }
+
+    // Multiply and divide with their latency; HI and LO are read back with their stall.
+    [[gnu::always_inline]] void mult(Pos p, u32 a, u32 b)
+    {
+        muldiv(p, psx_kit_mult, 0, a, b);
+    }
+    [[gnu::always_inline]] void multu(Pos p, u32 a, u32 b)
+    {
+        muldiv(p, psx_kit_multu, 0, a, b);
+    }
+    [[gnu::always_inline]] void div(Pos p, u32 a, u32 b)
+    {
+        muldiv(p, psx_kit_div, 0, a, b);
+    }
+    [[gnu::always_inline]] void divu(Pos p, u32 a, u32 b)
+    {
+        muldiv(p, psx_kit_divu, 0, a, b);
+    }
+    [[gnu::always_inline]] u32 mfhi(Pos p, u32 named = 0)
+    {
+        settle_run();
+        line(p);
+        return psx_kit_mfhi(ctx, named);
+    }
+    [[gnu::always_inline]] u32 mflo(Pos p, u32 named = 0)
+    {
+        settle_run();
+        line(p);
+        return psx_kit_mflo(ctx, named);
+    }
+    [[gnu::always_inline]] void mthi(Pos p, u32 v, u32 named = 0)
+    {
+        op(p, named);
+        ctx->hi = v;
+    }
+    [[gnu::always_inline]] void mtlo(Pos p, u32 v, u32 named = 0)
+    {
+        op(p, named);
+        ctx->lo = v;
+    }
 
     // GTE moves and commands, one instruction each.
-    [[gnu::always_inline]] u32 gte_data(CopReg rd) { return cop_read(psx_kit_mfc2, ZERO, rd.value); }
-    [[gnu::always_inline]] u32 gte_ctrl(CopReg rd) { return cop_read(psx_kit_cfc2, ZERO, rd.value); }
-    [[gnu::always_inline]] void set_gte_data(CopReg rd, u32 v) { cop_write(psx_kit_mtc2, rd.value, v); }
-    [[gnu::always_inline]] void set_gte_ctrl(CopReg rd, u32 v) { cop_write(psx_kit_ctc2, rd.value, v); }
+    [[gnu::always_inline]] u32 gte_data(Pos p, CopReg rd, Reg rt = ZERO)
+    {
+        return cop_read(p, psx_kit_mfc2, rt, rd.value);
+    }
+    [[gnu::always_inline]] u32 gte_ctrl(Pos p, CopReg rd, Reg rt = ZERO)
+    {
+        return cop_read(p, psx_kit_cfc2, rt, rd.value);
+    }
+    [[gnu::always_inline]] void set_gte_data(Pos p, CopReg rd, u32 v)
+    {
+        cop_write(p, psx_kit_mtc2, rd.value, v);
+    }
+    [[gnu::always_inline]] void set_gte_ctrl(Pos p, CopReg rd, u32 v)
+    {
+        cop_write(p, psx_kit_ctc2, rd.value, v);
+    }
+    [[gnu::always_inline]] void cop2(Pos p, GteCommand command)
+    {
+        settle_run();
+        line(p);
+        psx_kit_cop2(ctx, command.value);
+    }
+
+    // The SYSCALL instruction: true when the routine must leave.
+    [[gnu::always_inline]] bool syscall(Pos p)
+    {
+        settle_run();
+        line(p);
+        return psx_kit_syscall(ctx, pc_of(p));
+    }
 
     // Brings the guest clock up to the last instruction and closes the cycle batch.
     [[gnu::always_inline]] void settle()
@@ -656,19 +528,17 @@ public:
         psx_kit_flush();
     }
 
-    // ---- Plain instructions ----
-    // One instruction naming the registers in `named` (as source or destination) that the
-    // kit has no helper for.
-    [[gnu::always_inline]] void op(u32 named)
+    // ---- Plain instructions (the per-instruction helpers call these) ----
+    // One instruction naming the registers in `named` (as source or destination).
+    [[gnu::always_inline]] void op(Pos p, u32 named)
     {
         if (run_n_ == kRunMax || (run_flags_ & kRunNamesNone) != 0)
             settle_run();
         if (run_n_ == 0)
-            run_pc_ = pc_;
+            run_pc_ = pc_of(p);
         u32 m = named & ~1u;
-        if (fetch_due_ || line_start()) {
+        if (fetches(p)) {
             m |= 1;
-            fetch_due_ = false;
             run_flags_ |= run_n_ == 0 ? kRunFetchFirst : kRunFetchLater;
         }
         run_named_ |= m & ~1u;
@@ -677,105 +547,73 @@ public:
         else
             run_masks_[run_n_] = m;
         ++run_n_;
-        advance(1);
     }
-    [[gnu::always_inline]] void nop() { op(0); }
 
-    [[gnu::always_inline]] void addiu(Reg rt, Reg rs, Simm16 i) { alu(rt, r[rs] + static_cast<u32>(i.value), mask(rs, rt)); }
-    [[gnu::always_inline]] void addi(Reg rt, Reg rs, Simm16 i) { alu(rt, add_trapping(r[rs], static_cast<u32>(i.value)), mask(rs, rt)); }
-    [[gnu::always_inline]] void addu(Reg rd, Reg rs, Reg rt) { alu(rd, r[rs] + r[rt], mask(rs, rt, rd)); }
-    [[gnu::always_inline]] void add(Reg rd, Reg rs, Reg rt) { alu(rd, add_trapping(r[rs], r[rt]), mask(rs, rt, rd)); }
-    [[gnu::always_inline]] void subu(Reg rd, Reg rs, Reg rt) { alu(rd, r[rs] - r[rt], mask(rs, rt, rd)); }
-    [[gnu::always_inline]] void sub(Reg rd, Reg rs, Reg rt) { alu(rd, sub_trapping(r[rs], r[rt]), mask(rs, rt, rd)); }
-    [[gnu::always_inline]] void and_(Reg rd, Reg rs, Reg rt) { alu(rd, r[rs] & r[rt], mask(rs, rt, rd)); }
-    [[gnu::always_inline]] void or_(Reg rd, Reg rs, Reg rt) { alu(rd, r[rs] | r[rt], mask(rs, rt, rd)); }
-    [[gnu::always_inline]] void xor_(Reg rd, Reg rs, Reg rt) { alu(rd, r[rs] ^ r[rt], mask(rs, rt, rd)); }
-    [[gnu::always_inline]] void nor(Reg rd, Reg rs, Reg rt) { alu(rd, ~(r[rs] | r[rt]), mask(rs, rt, rd)); }
-    [[gnu::always_inline]] void slt(Reg rd, Reg rs, Reg rt) { alu(rd, static_cast<i32>(r[rs]) < static_cast<i32>(r[rt]) ? 1 : 0, mask(rs, rt, rd)); }
-    [[gnu::always_inline]] void sltu(Reg rd, Reg rs, Reg rt) { alu(rd, r[rs] < r[rt] ? 1 : 0, mask(rs, rt, rd)); }
-    [[gnu::always_inline]] void slti(Reg rt, Reg rs, Simm16 i) { alu(rt, static_cast<i32>(r[rs]) < static_cast<i32>(i.value) ? 1 : 0, mask(rs, rt)); }
-    [[gnu::always_inline]] void sltiu(Reg rt, Reg rs, Simm16 i) { alu(rt, r[rs] < static_cast<u32>(i.value) ? 1 : 0, mask(rs, rt)); }
-    [[gnu::always_inline]] void andi(Reg rt, Reg rs, Uimm16 i) { alu(rt, r[rs] & i.value, mask(rs, rt)); }
-    [[gnu::always_inline]] void ori(Reg rt, Reg rs, Uimm16 i) { alu(rt, r[rs] | i.value, mask(rs, rt)); }
-    [[gnu::always_inline]] void xori(Reg rt, Reg rs, Uimm16 i) { alu(rt, r[rs] ^ i.value, mask(rs, rt)); }
-    [[gnu::always_inline]] void lui(Reg rt, Uimm16 i) { alu(rt, i.value << 16, bit(rt)); }
-    [[gnu::always_inline]] void sll(Reg rd, Reg rt, Shamt s) { alu(rd, r[rt] << s.value, mask(rt, rd)); }
-    [[gnu::always_inline]] void srl(Reg rd, Reg rt, Shamt s) { alu(rd, r[rt] >> s.value, mask(rt, rd)); }
-    [[gnu::always_inline]] void sra(Reg rd, Reg rt, Shamt s) { alu(rd, sra32(r[rt], s.value), mask(rt, rd)); }
-    [[gnu::always_inline]] void sllv(Reg rd, Reg rt, Reg rs) { alu(rd, r[rt] << (r[rs] & 31), mask(rt, rs, rd)); }
-    [[gnu::always_inline]] void srlv(Reg rd, Reg rt, Reg rs) { alu(rd, r[rt] >> (r[rs] & 31), mask(rt, rs, rd)); }
-    [[gnu::always_inline]] void srav(Reg rd, Reg rt, Reg rs) { alu(rd, sra32(r[rt], r[rs]), mask(rt, rs, rd)); }
-    [[gnu::always_inline]] void move(Reg rd, Reg rs) { alu(rd, r[rs], mask(rs, rd)); }
-
-    // The assembler's li/la: one instruction when the value fits an immediate form, else
-    // lui + ori.
-    [[gnu::always_inline]] void li(Reg rt, Word32 w)
+    // A load instruction through the timed load helpers.
+    [[gnu::always_inline]] u32 load(Pos p, u32 a, u32 low_bits, u32 (*fn)(CPUState*, u32, u32, u32), u32 rt, u32 named)
     {
-        const u32 v = w.value;
-        if (sext16(v) != v && (v >> 16) != 0 && (v & 0xFFFF) != 0)
-            alu(rt, v & 0xFFFF0000u, bit(rt));  // lui, then ori below
-        alu(rt, v, bit(rt));
+        aligned(p, a, low_bits);
+        settle_run();
+        line(p);
+        return fn(ctx, a, rt, named);
     }
-
-    // ---- Multiply and divide ----
-    [[gnu::always_inline]] void mult(Reg rs, Reg rt) { muldiv(psx_kit_mult, rs, rt); }
-    [[gnu::always_inline]] void multu(Reg rs, Reg rt) { muldiv(psx_kit_multu, rs, rt); }
-    [[gnu::always_inline]] void div(Reg rs, Reg rt) { muldiv(psx_kit_div, rs, rt); }
-    [[gnu::always_inline]] void divu(Reg rs, Reg rt) { muldiv(psx_kit_divu, rs, rt); }
-    [[gnu::always_inline]] void mfhi(Reg rd)
+    [[gnu::always_inline]] u32 merge_load(Pos p, u32 (*fn)(CPUState*, u32, u32, u32, u32), u32 a, u32 old, u32 rt, u32 named)
     {
         settle_run();
-        line();
-        set(rd, psx_kit_mfhi(ctx, bit(rd)));
-        advance(1);
+        line(p);
+        return fn(ctx, a, old, rt, named);
     }
-    [[gnu::always_inline]] void mflo(Reg rd)
+    // A store: the store pc, then the context's write handler.
+    [[gnu::always_inline]] void store(Pos p, u32 a, u32 low_bits, void (*fn)(CPUState*, u32, u32, u32, u32), u32 named, u32 value)
+    {
+        aligned(p, a, low_bits);
+        settle_run();
+        line(p);
+        fn(ctx, named, store_pc_of(F, pc_of(p)), a, value);
+    }
+    [[gnu::always_inline]] void muldiv(Pos p, void (*fn)(CPUState*, u32, u32, u32), u32 named, u32 a, u32 b)
     {
         settle_run();
-        line();
-        set(rd, psx_kit_mflo(ctx, bit(rd)));
-        advance(1);
+        line(p);
+        fn(ctx, named, a, b);
     }
-    [[gnu::always_inline]] void mthi(Reg rs)
-    {
-        u32 v = r[rs];
-        op(bit(rs));
-        ctx->hi = v;
-    }
-    [[gnu::always_inline]] void mtlo(Reg rs)
-    {
-        u32 v = r[rs];
-        op(bit(rs));
-        ctx->lo = v;
-    }
-
-    // ---- Loads: the timed load helpers; each returns the value it put in rt ----
-    [[gnu::always_inline]] u32 lw(Reg rt, Reg base, Simm16 o) { return set_loaded(rt, load(address(base, o), 3, psx_kit_lw, rt, bit(base))); }
-    [[gnu::always_inline]] u32 lh(Reg rt, Reg base, Simm16 o) { return set_loaded(rt, sext16(load(address(base, o), 1, psx_kit_lh, rt, bit(base)))); }
-    [[gnu::always_inline]] u32 lhu(Reg rt, Reg base, Simm16 o) { return set_loaded(rt, load(address(base, o), 1, psx_kit_lh, rt, bit(base))); }
-    [[gnu::always_inline]] u32 lb(Reg rt, Reg base, Simm16 o) { return set_loaded(rt, sext8(load(address(base, o), 0, psx_kit_lb, rt, bit(base)))); }
-    [[gnu::always_inline]] u32 lbu(Reg rt, Reg base, Simm16 o) { return set_loaded(rt, load(address(base, o), 0, psx_kit_lb, rt, bit(base))); }
-    [[gnu::always_inline]] u32 lwl(Reg rt, Reg base, Simm16 o) { return merge_load(psx_kit_lwl, rt, base, o); }
-    [[gnu::always_inline]] u32 lwr(Reg rt, Reg base, Simm16 o) { return merge_load(psx_kit_lwr, rt, base, o); }
-
-    // ---- Stores: the store pc, then the context's write handlers ----
-    [[gnu::always_inline]] void sw(Reg rt, Reg base, Simm16 o) { store(address(base, o), 3, psx_kit_sw, mask(base, rt), r[rt]); }
-    [[gnu::always_inline]] void sh(Reg rt, Reg base, Simm16 o) { store(address(base, o), 1, psx_kit_sh, mask(base, rt), r[rt]); }
-    [[gnu::always_inline]] void sb(Reg rt, Reg base, Simm16 o) { store(address(base, o), 0, psx_kit_sb, mask(base, rt), r[rt]); }
-    [[gnu::always_inline]] void swl(Reg rt, Reg base, Simm16 o) { store(address(base, o), 0, psx_kit_swl, mask(base, rt), r[rt]); }
-    [[gnu::always_inline]] void swr(Reg rt, Reg base, Simm16 o) { store(address(base, o), 0, psx_kit_swr, mask(base, rt), r[rt]); }
-
-    // ---- COP0 ----
-    [[gnu::always_inline]] void mfc0(Reg rt, CopReg rd) { set(rt, cop_read(psx_kit_mfc0, rt, rd.value)); }
-    [[gnu::always_inline]] void mtc0(Reg rt, CopReg rd) { cop_write(psx_kit_mtc0, rd.value, r[rt]); }
-    // RFE pops the interrupt-enable/mode stack; inside a handler the kernel's return from
-    // exception ends the delivery at the next dispatch.
-    [[gnu::always_inline]] void rfe()
+    [[gnu::always_inline]] u32 cop_read(Pos p, u32 (*fn)(CPUState*, u32, u32), u32 rt, u32 rd)
     {
         settle_run();
-        line();
+        line(p);
+        return fn(ctx, rt, rd);
+    }
+    [[gnu::always_inline]] void cop_write(Pos p, void (*fn)(CPUState*, u32, u32), u32 rd, u32 value)
+    {
+        settle_run();
+        line(p);
+        fn(ctx, rd, value);
+    }
+    [[gnu::always_inline]] void lwc2(Pos p, u32 a, u32 rt, u32 named)
+    {
+        aligned(p, a, 3);
+        settle_run();
+        line(p);
+        psx_kit_lwc2(ctx, a, rt, named);
+    }
+    [[gnu::always_inline]] void swc2(Pos p, u32 a, u32 rt, u32 named)
+    {
+        aligned(p, a, 3);
+        settle_run();
+        line(p);
+        psx_kit_swc2(ctx, named, store_pc_of(F, pc_of(p)), a, rt);
+    }
+    [[gnu::always_inline]] void rfe(Pos p)
+    {
+        settle_run();
+        line(p);
         psx_kit_rfe(ctx);
-        advance(1);
+    }
+    [[noreturn]] void brk(Pos p, u32 code)
+    {
+        settle_run();
+        line(p);
+        psx_kit_break(ctx, code, pc_of(p));
     }
     // The kernel's context restore that resumes a saved register set instead of returning
     // through RFE (after the pc slot is set): leaves a running handler, else returns.
@@ -785,131 +623,69 @@ public:
         psx_kit_restore_state_escape();
     }
 
-    // ---- COP2 (GTE) ----
-    [[gnu::always_inline]] void mfc2(Reg rt, CopReg rd) { set(rt, cop_read(psx_kit_mfc2, rt, rd.value)); }
-    [[gnu::always_inline]] void cfc2(Reg rt, CopReg rd) { set(rt, cop_read(psx_kit_cfc2, rt, rd.value)); }
-    [[gnu::always_inline]] void mtc2(Reg rt, CopReg rd) { cop_write(psx_kit_mtc2, rd.value, r[rt]); }
-    [[gnu::always_inline]] void ctc2(Reg rt, CopReg rd) { cop_write(psx_kit_ctc2, rd.value, r[rt]); }
-    [[gnu::always_inline]] void lwc2(CopReg rt, Reg base, Simm16 o)
+    // BIOS code tests word and half-word addresses; the hardware raises an address error.
+    [[gnu::always_inline]] void aligned(Pos p, u32 a, u32 low_bits) const
     {
-        u32 a = address(base, o);
-        aligned(a, 3);
-        settle_run();
-        line();
-        psx_kit_lwc2(ctx, a, rt.value, bit(base));
-        advance(1);
+        if constexpr (kBios) {
+            if (a & low_bits) [[unlikely]]
+                psx_kit_unaligned(ctx, a, pc_of(p));
+        }
     }
-    [[gnu::always_inline]] void swc2(CopReg rt, Reg base, Simm16 o)
+    [[gnu::always_inline]] u32 add_trapping(Pos p, u32 a, u32 b)
     {
-        u32 a = address(base, o);
-        aligned(a, 3);
-        settle_run();
-        line();
-        psx_kit_swc2(ctx, bit(base), store_pc(), a, rt.value);
-        advance(1);
+        if constexpr (kBios) {
+            i32 sum;
+            if (__builtin_add_overflow(static_cast<i32>(a), static_cast<i32>(b), &sum)) [[unlikely]]
+                psx_kit_overflow(ctx, pc_of(p));
+        }
+        return a + b;
     }
-    [[gnu::always_inline]] void cop2(GteCommand command)
+    [[gnu::always_inline]] u32 sub_trapping(Pos p, u32 a, u32 b)
     {
-        settle_run();
-        line();
-        psx_kit_cop2(ctx, command.value);
-        advance(1);
+        if constexpr (kBios) {
+            i32 diff;
+            if (__builtin_sub_overflow(static_cast<i32>(a), static_cast<i32>(b), &diff)) [[unlikely]]
+                psx_kit_overflow(ctx, pc_of(p));
+        }
+        return a - b;
     }
 
-    // ---- Traps and system calls ----
-    [[noreturn]] void brk(BreakCode code)
+    [[gnu::always_inline]] void set(Reg rd, u32 value)
     {
-        settle_run();
-        line();
-        psx_kit_break(ctx, code.value, pc_);
+        if (rd != ZERO)
+            r[rd] = value;
     }
-    // The SYSCALL instruction (SYSCALL()): true when the routine must leave.
-    [[gnu::always_inline]] bool syscall()
-    {
-        const u32 at = pc_;
-        settle_run();
-        line();
-        advance(1);
-        return psx_kit_syscall(ctx, at);
-    }
-
-    // ---- Conditional branches: the instruction, charged; the condition for BRANCH ----
-    [[nodiscard, gnu::always_inline]] bool beq(Reg rs, Reg rt) { return branch(r[rs] == r[rt], mask(rs, rt)); }
-    [[nodiscard, gnu::always_inline]] bool bne(Reg rs, Reg rt) { return branch(r[rs] != r[rt], mask(rs, rt)); }
-    [[nodiscard, gnu::always_inline]] bool blez(Reg rs) { return branch(static_cast<i32>(r[rs]) <= 0, bit(rs)); }
-    [[nodiscard, gnu::always_inline]] bool bgtz(Reg rs) { return branch(static_cast<i32>(r[rs]) > 0, bit(rs)); }
-    [[nodiscard, gnu::always_inline]] bool bltz(Reg rs) { return branch(static_cast<i32>(r[rs]) < 0, bit(rs)); }
-    [[nodiscard, gnu::always_inline]] bool bgez(Reg rs) { return branch(static_cast<i32>(r[rs]) >= 0, bit(rs)); }
-    // The linking forms write ra whether or not the branch is taken (BRANCH_CALL).
-    [[nodiscard, gnu::always_inline]] bool bltzal(Reg rs) { return branch_link(static_cast<i32>(r[rs]) < 0, rs); }
-    [[nodiscard, gnu::always_inline]] bool bgezal(Reg rs) { return branch_link(static_cast<i32>(r[rs]) >= 0, rs); }
 
     // ---- The transfer macros' steps (a routine uses the macros) ----
-    [[gnu::always_inline]] u32 enter()
+    // A block starts: the precise slicer may take it (game code; the entry's block records
+    // the entry too). True when the routine must leave at once.
+    [[gnu::always_inline]] bool block(u32 start, u32 length, bool entry)
     {
-        if constexpr (kBios)
-            g_psx_last_fn_entry = key_;
-        ++g_psx_cyc_bb_defer;
-        u32 slot = ctx->pc;
-        ctx->pc = 0;
-        return slot;
-    }
-    // A specialised resume entry: the routine's prologue, then on at its own resume point
-    // without looking at the pc slot.
-    [[gnu::always_inline]] u32 enter_at(u32 resume)
-    {
-        if constexpr (kBios)
-            g_psx_last_fn_entry = key_;
-        ++g_psx_cyc_bb_defer;
-        ctx->pc = 0;
-        return resume;
-    }
-    // An alias body: a pc slot that names no resume point starts it at the entry it was
-    // called for.
-    template <u32 N>
-    [[gnu::always_inline]] u32 enter_alias(const ResumeValues<N>& resumes, u32 entry)
-    {
-        u32 slot = enter();
-        for (u32 i = 0; i < resumes.count; ++i)
-            if (resumes.values[i] == slot)
-                return slot;
-        return entry;
-    }
-    [[gnu::always_inline]] bool start(u32 entry, u32 block_instructions)
-    {
-        if constexpr (kGame)
-            g_psx_last_fn_entry = entry;
-        return block(entry, block_instructions);
-    }
-    // A block starts: the precise slicer may take it (game code), and its first
-    // instruction is fetched. True when the routine must leave at once.
-    [[gnu::always_inline]] bool block(u32 address, u32 block_instructions)
-    {
-        at(address);
+        clear_run();
         if constexpr (kGame) {
+            if (entry)
+                g_psx_last_fn_entry = start;
             if (g_psx_precise_slice != 0) [[unlikely]]
-                return psx_kit_slice_block(ctx, address, block_instructions);
+                return psx_kit_slice_block(ctx, start, length);
         }
         return false;
     }
-    // The end of a block that flows on into the next one.
-    [[gnu::always_inline]] void fall_into(u32 address)
-    {
-        ends_at(address);
-        check(address);
-    }
-    [[gnu::always_inline]] void check(u32 address)
+    // The block ends with an interrupt check where it goes on (a block start's check pc:
+    // kCheckWithoutRow set where the dispatch table has no row).
+    [[gnu::always_inline]] void check(u32 check_pc)
     {
         if (run_n_ != 0) {
             (!fetches_first_only()       ? psx_kit_steps_check
              : run_pc_ > kUncachedAbove ? psx_kit_steps_check_uncached
-                                        : psx_kit_steps_check_cached)(ctx, end_masks(), shape(), run_pc_, address);
+                                        : psx_kit_steps_check_cached)(ctx, end_masks(), shape(), run_pc_, check_pc);
+        } else if (check_pc & kCheckWithoutRow) {
+            psx_kit_check_inside(ctx, check_pc & ~kCheckWithoutRow);
         } else {
-            fetch_block_start();
-            psx_kit_check(ctx, address);
+            psx_kit_check(ctx, check_pc);
         }
         clear_run();
     }
+    // The block ends and the routine leaves to the dispatch loop, which goes on at address.
     [[gnu::always_inline]] void leave(u32 address)
     {
         if (run_n_ != 0) {
@@ -917,7 +693,6 @@ public:
              : run_pc_ > kUncachedAbove ? psx_kit_steps_leave_uncached
                                         : psx_kit_steps_leave_cached)(ctx, end_masks(), shape(), run_pc_, address);
         } else {
-            fetch_block_start();
             psx_kit_leave(ctx, address);
         }
         clear_run();
@@ -926,7 +701,6 @@ public:
     [[gnu::always_inline]] void leave_as_is()
     {
         settle_run();
-        fetch_block_start();
         i32 depth = g_psx_cyc_bb_defer;
         if (depth > 0)
             g_psx_cyc_bb_defer = --depth;
@@ -935,29 +709,30 @@ public:
     }
     [[gnu::always_inline]] void fall_through(u32 next)
     {
-        ends_at(next);
         settle_run();
-        fetch_block_start();
         psx_kit_fall_through(ctx, next, kGame);
     }
-    [[noreturn]] void ran_off_end() { psx_kit_ran_off_end(name_, pc_); }
+    [[noreturn]] void ran_off_end(const char* name) { psx_kit_ran_off_end(name, 0); }
 
-    [[gnu::always_inline]] void j_() { op(0); }
-    [[gnu::always_inline]] void jal_(u32 link)
+    [[gnu::always_inline]] void j_(Pos p)
     {
-        op(bit(RA));
+        op(p, 0);
+    }
+    [[gnu::always_inline]] void jal_(Pos p, u32 link)
+    {
+        op(p, bit(RA));
         set(RA, link);
     }
-    [[gnu::always_inline]] u32 jr_(Reg rs)
+    [[gnu::always_inline]] u32 jr_(Pos p, Reg rs)
     {
         u32 target = r[rs];
-        op(bit(rs));
+        op(p, bit(rs));
         return target;
     }
-    [[gnu::always_inline]] u32 jalr_(Reg rd, Reg rs, u32 link)
+    [[gnu::always_inline]] u32 jalr_(Pos p, Reg rd, Reg rs, u32 link)
     {
         u32 target = r[rs];
-        op(mask(rs, rd));
+        op(p, mask(rs, rd));
         set(rd, link);
         return target;
     }
@@ -965,35 +740,135 @@ public:
     [[gnu::always_inline]] void call_(u32 target, Reg link_reg, u32 link)
     {
         set(link_reg, link);
-        ends_at(link);
         leave(target);
     }
 
-    // The block must end exactly here: its instructions reach the next block start.
-    [[gnu::always_inline]] void ends_at(u32 expected) const
+
+    // ---- The per-instruction helpers: OP(addiu, SP, SP, -8) and their kin ----
+    // Each is one instruction at its position: charged with the registers it names, its
+    // cache line fetched, performed with the R3000's arithmetic.
+    [[gnu::always_inline]] void op_plain(Pos p_, u32 named) { op(p_, named); }
+    [[gnu::always_inline]] void op_nop(Pos p_) { op(p_, 0); }
+
+    [[gnu::always_inline]] void op_addiu(Pos p_, Reg rt, Reg rs, Simm16 i) { alu(p_, rt, r[rs] + i.value, mask(rs, rt)); }
+    [[gnu::always_inline]] void op_addi(Pos p_, Reg rt, Reg rs, Simm16 i) { alu(p_, rt, add_trapping(p_, r[rs], i.value), mask(rs, rt)); }
+    [[gnu::always_inline]] void op_addu(Pos p_, Reg rd, Reg rs, Reg rt) { alu(p_, rd, r[rs] + r[rt], mask(rs, rt, rd)); }
+    [[gnu::always_inline]] void op_add(Pos p_, Reg rd, Reg rs, Reg rt) { alu(p_, rd, add_trapping(p_, r[rs], r[rt]), mask(rs, rt, rd)); }
+    [[gnu::always_inline]] void op_subu(Pos p_, Reg rd, Reg rs, Reg rt) { alu(p_, rd, r[rs] - r[rt], mask(rs, rt, rd)); }
+    [[gnu::always_inline]] void op_sub(Pos p_, Reg rd, Reg rs, Reg rt) { alu(p_, rd, sub_trapping(p_, r[rs], r[rt]), mask(rs, rt, rd)); }
+    [[gnu::always_inline]] void op_and_(Pos p_, Reg rd, Reg rs, Reg rt) { alu(p_, rd, r[rs] & r[rt], mask(rs, rt, rd)); }
+    [[gnu::always_inline]] void op_or_(Pos p_, Reg rd, Reg rs, Reg rt) { alu(p_, rd, r[rs] | r[rt], mask(rs, rt, rd)); }
+    [[gnu::always_inline]] void op_xor_(Pos p_, Reg rd, Reg rs, Reg rt) { alu(p_, rd, r[rs] ^ r[rt], mask(rs, rt, rd)); }
+    [[gnu::always_inline]] void op_nor(Pos p_, Reg rd, Reg rs, Reg rt) { alu(p_, rd, ~(r[rs] | r[rt]), mask(rs, rt, rd)); }
+    [[gnu::always_inline]] void op_slt(Pos p_, Reg rd, Reg rs, Reg rt) { alu(p_, rd, static_cast<i32>(r[rs]) < static_cast<i32>(r[rt]) ? 1 : 0, mask(rs, rt, rd)); }
+    [[gnu::always_inline]] void op_sltu(Pos p_, Reg rd, Reg rs, Reg rt) { alu(p_, rd, r[rs] < r[rt] ? 1 : 0, mask(rs, rt, rd)); }
+    [[gnu::always_inline]] void op_slti(Pos p_, Reg rt, Reg rs, Simm16 i) { alu(p_, rt, static_cast<i32>(r[rs]) < static_cast<i32>(i.value) ? 1 : 0, mask(rs, rt)); }
+    [[gnu::always_inline]] void op_sltiu(Pos p_, Reg rt, Reg rs, Simm16 i) { alu(p_, rt, r[rs] < i.value ? 1 : 0, mask(rs, rt)); }
+    [[gnu::always_inline]] void op_andi(Pos p_, Reg rt, Reg rs, Uimm16 i) { alu(p_, rt, r[rs] & i.value, mask(rs, rt)); }
+    [[gnu::always_inline]] void op_ori(Pos p_, Reg rt, Reg rs, Uimm16 i) { alu(p_, rt, r[rs] | i.value, mask(rs, rt)); }
+    [[gnu::always_inline]] void op_xori(Pos p_, Reg rt, Reg rs, Uimm16 i) { alu(p_, rt, r[rs] ^ i.value, mask(rs, rt)); }
+    [[gnu::always_inline]] void op_lui(Pos p_, Reg rt, Uimm16 i) { alu(p_, rt, i.value << 16, bit(rt)); }
+    [[gnu::always_inline]] void op_sll(Pos p_, Reg rd, Reg rt, Shamt s) { alu(p_, rd, r[rt] << s.value, mask(rt, rd)); }
+    [[gnu::always_inline]] void op_srl(Pos p_, Reg rd, Reg rt, Shamt s) { alu(p_, rd, r[rt] >> s.value, mask(rt, rd)); }
+    [[gnu::always_inline]] void op_sra(Pos p_, Reg rd, Reg rt, Shamt s) { alu(p_, rd, sra32(r[rt], s.value), mask(rt, rd)); }
+    [[gnu::always_inline]] void op_sllv(Pos p_, Reg rd, Reg rt, Reg rs) { alu(p_, rd, r[rt] << (r[rs] & 31), mask(rt, rs, rd)); }
+    [[gnu::always_inline]] void op_srlv(Pos p_, Reg rd, Reg rt, Reg rs) { alu(p_, rd, r[rt] >> (r[rs] & 31), mask(rt, rs, rd)); }
+    [[gnu::always_inline]] void op_srav(Pos p_, Reg rd, Reg rt, Reg rs) { alu(p_, rd, sra32(r[rt], r[rs]), mask(rt, rs, rd)); }
+    [[gnu::always_inline]] void op_move(Pos p_, Reg rd, Reg rs) { alu(p_, rd, r[rs], mask(rs, rd)); }
+    // The assembler's li of a value one instruction loads (addiu, ori or lui); a value that
+    // takes lui and ori is LI(rt, value).
+    [[gnu::always_inline]] void op_li(Pos p_, Reg rt, Li1 w) { alu(p_, rt, w.value, bit(rt)); }
+
+    // ---- Multiply and divide ----
+    [[gnu::always_inline]] void op_mult(Pos p_, Reg rs, Reg rt) { muldiv(p_, psx_kit_mult, mask(rs, rt), r[rs], r[rt]); }
+    [[gnu::always_inline]] void op_multu(Pos p_, Reg rs, Reg rt) { muldiv(p_, psx_kit_multu, mask(rs, rt), r[rs], r[rt]); }
+    [[gnu::always_inline]] void op_div(Pos p_, Reg rs, Reg rt) { muldiv(p_, psx_kit_div, mask(rs, rt), r[rs], r[rt]); }
+    [[gnu::always_inline]] void op_divu(Pos p_, Reg rs, Reg rt) { muldiv(p_, psx_kit_divu, mask(rs, rt), r[rs], r[rt]); }
+    [[gnu::always_inline]] void op_mfhi(Pos p_, Reg rd) { set(rd, mfhi(p_, bit(rd))); }
+    [[gnu::always_inline]] void op_mflo(Pos p_, Reg rd) { set(rd, mflo(p_, bit(rd))); }
+    [[gnu::always_inline]] void op_mthi(Pos p_, Reg rs) { mthi(p_, r[rs], bit(rs)); }
+    [[gnu::always_inline]] void op_mtlo(Pos p_, Reg rs) { mtlo(p_, r[rs], bit(rs)); }
+
+    // ---- Loads: the timed load helpers; each returns the value it put in rt ----
+    [[gnu::always_inline]] u32 op_lw(Pos p_, Reg rt, Reg base, Simm16 o) { return loaded(rt, load(p_, address(base, o), 3, psx_kit_lw, rt, bit(base))); }
+    [[gnu::always_inline]] u32 op_lh(Pos p_, Reg rt, Reg base, Simm16 o) { return loaded(rt, sext16(load(p_, address(base, o), 1, psx_kit_lh, rt, bit(base)))); }
+    [[gnu::always_inline]] u32 op_lhu(Pos p_, Reg rt, Reg base, Simm16 o) { return loaded(rt, load(p_, address(base, o), 1, psx_kit_lh, rt, bit(base))); }
+    [[gnu::always_inline]] u32 op_lb(Pos p_, Reg rt, Reg base, Simm16 o) { return loaded(rt, sext8(load(p_, address(base, o), 0, psx_kit_lb, rt, bit(base)))); }
+    [[gnu::always_inline]] u32 op_lbu(Pos p_, Reg rt, Reg base, Simm16 o) { return loaded(rt, load(p_, address(base, o), 0, psx_kit_lb, rt, bit(base))); }
+    [[gnu::always_inline]] u32 op_lwl(Pos p_, Reg rt, Reg base, Simm16 o) { return loaded(rt, merge_load(p_, psx_kit_lwl, address(base, o), r[rt], rt, mask(base, rt))); }
+    [[gnu::always_inline]] u32 op_lwr(Pos p_, Reg rt, Reg base, Simm16 o) { return loaded(rt, merge_load(p_, psx_kit_lwr, address(base, o), r[rt], rt, mask(base, rt))); }
+
+    // ---- Stores: the store pc, then the context's write handlers ----
+    [[gnu::always_inline]] void op_sw(Pos p_, Reg rt, Reg base, Simm16 o) { store(p_, address(base, o), 3, psx_kit_sw, mask(base, rt), r[rt]); }
+    [[gnu::always_inline]] void op_sh(Pos p_, Reg rt, Reg base, Simm16 o) { store(p_, address(base, o), 1, psx_kit_sh, mask(base, rt), r[rt]); }
+    [[gnu::always_inline]] void op_sb(Pos p_, Reg rt, Reg base, Simm16 o) { store(p_, address(base, o), 0, psx_kit_sb, mask(base, rt), r[rt]); }
+    [[gnu::always_inline]] void op_swl(Pos p_, Reg rt, Reg base, Simm16 o) { store(p_, address(base, o), 0, psx_kit_swl, mask(base, rt), r[rt]); }
+    [[gnu::always_inline]] void op_swr(Pos p_, Reg rt, Reg base, Simm16 o) { store(p_, address(base, o), 0, psx_kit_swr, mask(base, rt), r[rt]); }
+
+    // ---- COP0 (its moves name no general register in the step) ----
+    [[gnu::always_inline]] void op_mfc0(Pos p_, Reg rt, CopReg rd) { set(rt, cop_read(p_, psx_kit_mfc0, rt, rd.value)); }
+    [[gnu::always_inline]] void op_mtc0(Pos p_, Reg rt, CopReg rd) { cop_write(p_, psx_kit_mtc0, rd.value, r[rt]); }
+    // RFE pops the interrupt-enable/mode stack; inside a handler the kernel's return from
+    // exception ends the delivery at the next dispatch.
+    [[gnu::always_inline]] void op_rfe(Pos p_) { rfe(p_); }
+
+    // ---- COP2 (GTE) ----
+    [[gnu::always_inline]] void op_mfc2(Pos p_, Reg rt, CopReg rd) { set(rt, cop_read(p_, psx_kit_mfc2, rt, rd.value)); }
+    [[gnu::always_inline]] void op_cfc2(Pos p_, Reg rt, CopReg rd) { set(rt, cop_read(p_, psx_kit_cfc2, rt, rd.value)); }
+    [[gnu::always_inline]] void op_mtc2(Pos p_, Reg rt, CopReg rd) { cop_write(p_, psx_kit_mtc2, rd.value, r[rt]); }
+    [[gnu::always_inline]] void op_ctc2(Pos p_, Reg rt, CopReg rd) { cop_write(p_, psx_kit_ctc2, rd.value, r[rt]); }
+    [[gnu::always_inline]] void op_lwc2(Pos p_, CopReg rt, Reg base, Simm16 o) { lwc2(p_, address(base, o), rt.value, bit(base)); }
+    [[gnu::always_inline]] void op_swc2(Pos p_, CopReg rt, Reg base, Simm16 o) { swc2(p_, address(base, o), rt.value, bit(base)); }
+    [[gnu::always_inline]] void op_cop2(Pos p_, GteCommand command) { cop2(p_, command); }
+
+    // ---- Traps ----
+    [[noreturn]] void op_brk(Pos p_, BreakCode code) { brk(p_, code.value); }
+
+    // ---- Conditional branches: the instruction, charged; the condition for BRANCH ----
+    [[nodiscard, gnu::always_inline]] bool op_beq(Pos p_, Reg rs, Reg rt) { return branch(p_, r[rs] == r[rt], mask(rs, rt)); }
+    [[nodiscard, gnu::always_inline]] bool op_bne(Pos p_, Reg rs, Reg rt) { return branch(p_, r[rs] != r[rt], mask(rs, rt)); }
+    [[nodiscard, gnu::always_inline]] bool op_blez(Pos p_, Reg rs) { return branch(p_, static_cast<i32>(r[rs]) <= 0, bit(rs)); }
+    [[nodiscard, gnu::always_inline]] bool op_bgtz(Pos p_, Reg rs) { return branch(p_, static_cast<i32>(r[rs]) > 0, bit(rs)); }
+    [[nodiscard, gnu::always_inline]] bool op_bltz(Pos p_, Reg rs) { return branch(p_, static_cast<i32>(r[rs]) < 0, bit(rs)); }
+    [[nodiscard, gnu::always_inline]] bool op_bgez(Pos p_, Reg rs) { return branch(p_, static_cast<i32>(r[rs]) >= 0, bit(rs)); }
+    // The linking forms write ra whether or not the branch is taken (BRANCH_CALL).
+    [[nodiscard, gnu::always_inline]] bool op_bltzal(Pos p_, Reg rs) { return branch_link(p_, static_cast<i32>(r[rs]) < 0, rs); }
+    [[nodiscard, gnu::always_inline]] bool op_bgezal(Pos p_, Reg rs) { return branch_link(p_, static_cast<i32>(r[rs]) >= 0, rs); }
+
+
+    // The two instructions of li for a value that needs lui and ori (LI).
+    [[gnu::always_inline]] void op_li2(Pos lui, Pos ori, Reg rt, Li2 w)
     {
-        if constexpr (Checks) {
-            if (pc_ != expected)
-                psx_kit_layout_fault(name_, "the block's instructions end where no block starts", pc_, expected);
-        }
-    }
-    // A transfer out of the middle of a block: its instructions stay inside the block.
-    [[gnu::always_inline]] void ends_by(u32 limit) const
-    {
-        if constexpr (Checks) {
-            if (pc_ > limit)
-                psx_kit_layout_fault(name_, "the block's instructions run into the next block", pc_, limit);
-        }
+        op(lui, bit(rt));
+        set(rt, w.value & 0xFFFF0000u);
+        op(ori, bit(rt));
+        set(rt, w.value);
     }
 
 private:
-    [[gnu::always_inline]] void at(u32 address)
+    [[gnu::always_inline]] void alu(Pos p_, Reg rd, u32 value, u32 named)
     {
-        pc_ = address;
-        block_start_ = address;
-        clear_run();
-        fetch_due_ = true;
+        op(p_, named);
+        set(rd, value);
     }
+    [[gnu::always_inline]] bool branch(Pos p_, bool taken, u32 named)
+    {
+        op(p_, named);
+        return taken;
+    }
+    [[gnu::always_inline]] bool branch_link(Pos p_, bool taken, Reg rs)
+    {
+        op(p_, mask(rs, RA));
+        set(RA, pc_of(p_) + 8);
+        return taken;
+    }
+    [[gnu::always_inline]] u32 address(Reg base, Simm16 offset) const { return r[base] + offset.value; }
+    [[gnu::always_inline]] u32 loaded(Reg rt, u32 v)
+    {
+        set(rt, v);
+        return v;
+    }
+
 
     [[gnu::always_inline]] void clear_run()
     {
@@ -1026,12 +901,6 @@ private:
             return {run_head_, nullptr};
         return {run_head_, masks()};
     }
-
-    // ---- The open run ----
-    // Plain instructions (those the kit performs itself) are stepped together: each leaves
-    // its register mask here, and the run is stepped in guest order, with its line
-    // fetches, before anything else can look (a load, a store, a block end, a call into
-    // the runtime, settle()). The block's first fetch waits for its first instruction.
     [[gnu::always_inline]] void settle_run()
     {
         if (run_n_ != 0) {
@@ -1039,219 +908,199 @@ private:
             clear_run();
         }
     }
-
-    [[gnu::always_inline]] void fetch_block_start()
-    {
-        if (fetch_due_) {
-            psx_kit_fetch(ctx, block_start_);
-            fetch_due_ = false;
-        }
-    }
-
-    [[gnu::always_inline]] bool line_start() const { return (pc_ & 15) == 0 && pc_ != block_start_; }
-
     // The line fetch of an instruction the runtime performs (the run is settled already).
-    [[gnu::always_inline]] void line()
+    [[gnu::always_inline]] void line(Pos p)
     {
-        if (fetch_due_ || line_start()) {
-            psx_kit_fetch(ctx, pc_);
-            fetch_due_ = false;
-        }
+        if (fetches(p))
+            psx_kit_fetch(ctx, pc_of(p));
     }
 
-    [[gnu::always_inline]] void advance(u32 n)
-    {
-        pc_ += 4 * n;
-        if constexpr (Checks) {
-            if (pc_ - range_start_ > range_end_ - range_start_)
-                psx_kit_layout_fault(name_, "instructions charged past the end of the code range", pc_, range_end_);
-        }
-    }
-
-    [[gnu::always_inline]] void set(Reg rd, u32 value)
-    {
-        if (rd != ZERO)
-            r[rd] = value;
-    }
-
-    [[gnu::always_inline]] void alu(Reg rd, u32 value, u32 named)
-    {
-        op(named);
-        set(rd, value);
-    }
-
-    [[gnu::always_inline]] bool branch(bool taken, u32 named)
-    {
-        op(named);
-        return taken;
-    }
-
-    [[gnu::always_inline]] bool branch_link(bool taken, Reg rs)
-    {
-        u32 link = pc_ + 8;
-        op(mask(rs, RA));
-        set(RA, link);
-        return taken;
-    }
-
-    [[gnu::always_inline]] u32 address(Reg base, Simm16 offset) const { return r[base] + static_cast<u32>(offset.value); }
-
-    // BIOS code tests word and half-word addresses; the hardware raises an address error.
-    [[gnu::always_inline]] void aligned(u32 a, u32 low_bits) const
-    {
-        if constexpr (kBios) {
-            if (a & low_bits) [[unlikely]]
-                psx_kit_unaligned(ctx, a, pc_);
-        }
-    }
-
-    using LoadFn = u32 (*)(CPUState*, u32, u32, u32);
-    using StoreFn = void (*)(CPUState*, u32, u32, u32, u32);
-
-    [[gnu::always_inline]] u32 load(u32 a, u32 low_bits, LoadFn fn, u32 rt, u32 named)
-    {
-        aligned(a, low_bits);
-        settle_run();
-        line();
-        u32 v = fn(ctx, a, rt, named);
-        advance(1);
-        return v;
-    }
-
-    [[gnu::always_inline]] u32 set_loaded(Reg rt, u32 v)
-    {
-        set(rt, v);
-        return v;
-    }
-
-    [[gnu::always_inline]] u32 merge_load(u32 (*fn)(CPUState*, u32, u32, u32, u32), Reg rt, Reg base, Simm16 o)
-    {
-        u32 a = address(base, o);
-        settle_run();
-        line();
-        u32 v = fn(ctx, a, r[rt], rt, mask(base, rt));
-        advance(1);
-        return set_loaded(rt, v);
-    }
-
-    [[gnu::always_inline]] void store(u32 a, u32 low_bits, StoreFn fn, u32 named, u32 value)
-    {
-        aligned(a, low_bits);
-        settle_run();
-        line();
-        fn(ctx, named, store_pc(), a, value);
-        advance(1);
-    }
-
-    [[gnu::always_inline]] u32 store_pc() const { return store_pc_of(F, pc_); }
-
-    [[gnu::always_inline]] void muldiv(void (*fn)(CPUState*, u32, u32, u32), Reg rs, Reg rt)
-    {
-        settle_run();
-        line();
-        fn(ctx, mask(rs, rt), r[rs], r[rt]);
-        advance(1);
-    }
-
-    [[gnu::always_inline]] u32 cop_read(u32 (*fn)(CPUState*, u32, u32), Reg rt, u32 rd)
-    {
-        settle_run();
-        line();
-        u32 v = fn(ctx, rt, rd);
-        advance(1);
-        return v;
-    }
-
-    [[gnu::always_inline]] void cop_write(void (*fn)(CPUState*, u32, u32), u32 rd, u32 value)
-    {
-        settle_run();
-        line();
-        fn(ctx, rd, value);
-        advance(1);
-    }
-
-    [[gnu::always_inline]] u32 add_trapping(u32 a, u32 b)
-    {
-        if constexpr (kBios) {
-            i32 sum;
-            if (__builtin_add_overflow(static_cast<i32>(a), static_cast<i32>(b), &sum)) [[unlikely]]
-                psx_kit_overflow(ctx, pc_);
-        }
-        return a + b;
-    }
-
-    [[gnu::always_inline]] u32 sub_trapping(u32 a, u32 b)
-    {
-        if constexpr (kBios) {
-            i32 diff;
-            if (__builtin_sub_overflow(static_cast<i32>(a), static_cast<i32>(b), &diff)) [[unlikely]]
-                psx_kit_overflow(ctx, pc_);
-        }
-        return a - b;
-    }
-
-    const u32 key_;
-    const u32 range_start_;
-    const u32 range_end_;
-    const char* const name_;
-    u32 pc_ = 0;
-    u32 block_start_ = 0;
-    bool fetch_due_ = false;  // the block's first fetch has not been made
+    u32* const run_masks_;
     u32 run_n_ = 0;
     u64 run_flags_ = 0;
     u32 run_named_ = 0;
-    u32 run_pc_ = 0;  // where the run starts
+    u32 run_pc_ = 0;    // where the run starts
     u64 run_head_ = 0;  // the run's first two masks (the first in the low half)
 };
+
+// ---- Entering a body ----
+// The prologue: the entry in g_psx_last_fn_entry (BIOS bodies; game functions record it when
+// they start at the entry), one nesting level more, the pc slot read and cleared.
+template <class D>
+[[gnu::always_inline]] inline u32 enter(CPUState* ctx)
+{
+    if constexpr (D::flavor == Flavor::Bios)
+        g_psx_last_fn_entry = D::key;
+    ++g_psx_cyc_bb_defer;
+    u32 slot = ctx->pc;
+    ctx->pc = 0;
+    return slot;
+}
+
+// A specialised resume entry: the prologue, then on at its own resume point without
+// looking at the pc slot.
+template <class D>
+[[gnu::always_inline]] inline u32 enter_at(CPUState* ctx, u32 resume)
+{
+    if constexpr (D::flavor == Flavor::Bios)
+        g_psx_last_fn_entry = D::key;
+    ++g_psx_cyc_bb_defer;
+    ctx->pc = 0;
+    return resume;
+}
+
+// An alias body: a pc slot that names no resume point starts it at the entry it was called
+// for.
+template <class D>
+[[gnu::always_inline]] inline u32 enter_alias(CPUState* ctx, u32 entry)
+{
+    u32 slot = enter<D>(ctx);
+    for (u32 i = 0; i < D::resume_values.count; ++i)
+        if (D::resume_values.values[i] == slot)
+            return slot;
+    return entry;
+}
+
+// A body of several parts: each a host function of its own, entered with the resume value
+// of its block (0: the entry). A transfer into another part hands the block's resume value
+// back here, after its block end's check, and the part that holds it goes on; so no part
+// calls another and the host stack does not grow.
+// The parts 0 .. n - 1 of a body (without <utility>, which costs every unit its parse).
+template <int... I>
+struct PartList {};
+template <int N, int... I>
+struct MakeParts : MakeParts<N - 1, N - 1, I...> {};
+template <int... I>
+struct MakeParts<0, I...> {
+    using type = PartList<I...>;
+};
+
+template <class D, class Body, int... I>
+[[gnu::noinline]] void run_parts(CPUState* ctx, u32 key, PartList<I...>)
+{
+    using PartFn = u64 (*)(CPUState*, u32);
+    static constexpr PartFn parts[] = {&Body::template run<I>...};
+    int part = D::part_keys.part_for(key);
+    if (part < 0) {
+        part = 0;
+        key = 0;  // no resume value of the body: its entry
+    }
+    for (;;) {
+        u64 next = parts[part](ctx, key);
+        if (next == kLeft)
+            return;
+        key = static_cast<u32>(next);
+        part = static_cast<int>((next >> 32) & 0x7FFFFFFF);
+    }
+}
+
+// The key a body's switch starts from: a body that is its routine's function enters here
+// (the prologue reads the pc slot); a template body is given it.
+template <class D, bool Direct>
+[[gnu::always_inline]] inline u32 body_key(CPUState* ctx, u32 given)
+{
+    if constexpr (Direct)
+        return enter<D>(ctx);
+    else
+        return given;
+}
+
+// What a block of another part does when this part reaches it: hands over to that part
+// (only blocks with rows are reached so; the entry is key 0).
+
 
 } // namespace kit
 
 // ---- Declaring a routine ----
 
-// The body of a routine set's registration list (one per BIOS backend): declare it in a
-// header with PSX_DECLARE_ROUTINE_SET(name) and define it once with PSX_DEFINE_ROUTINE_SET.
-#define PSX_DECLARE_ROUTINE_SET(set) extern PsxRoutineSet psx_routines_##set
-#define PSX_DEFINE_ROUTINE_SET(set) constinit PsxRoutineSet psx_routines_##set{#set}
-
-// The declaration of one body: its addresses, its block starts, the checks on them.
+// The declaration of one body: its addresses, its block starts, its parts, the checks on
+// them.
 #define KIT_DECL_(fn, flavor_, key_, entry_, start_, bytes_, starts_)                                          \
     struct Decl {                                                                                              \
         static constexpr const char* name = #fn;                                                               \
         static constexpr ::kit::Flavor flavor = flavor_;                                                       \
-        static constexpr bool checks = KIT_CHECKS != 0;                                                        \
         static constexpr u32 key = key_;                                                                       \
         static constexpr u32 entry = entry_;                                                                   \
         static constexpr u32 range_start = start_;                                                             \
         static constexpr u32 range_end = (start_) + (bytes_);                                                  \
         static constexpr auto starts = starts_;                                                                \
         static constexpr auto resume_values = ::kit::resume_values(flavor, starts);                            \
+        static constexpr u32 parts = ::kit::part_count(starts);                                                \
+        static constexpr auto part_keys = ::kit::part_keys(flavor, starts);                                    \
         static constexpr u32 next(u32 a) { return starts.next(a, range_end); }                                 \
         static constexpr bool inside(u32 a) { return a - range_start < range_end - range_start; }              \
+        /* The block start that follows the block ending at e in the source: blocks follow in address order   \
+           from the entry; a range that begins before the entry goes on at its beginning (1: none). */        \
+        static constexpr u32 successor(u32 e)                                                                  \
+        {                                                                                                      \
+            if (e != range_end)                                                                                \
+                return e;                                                                                      \
+            return range_start != entry ? range_start : 1u;                                                    \
+        }                                                                                                      \
     };                                                                                                         \
-    static_assert(Decl::range_end > Decl::range_start && Decl::inside(Decl::entry) && (Decl::entry & 3) == 0,  \
-                  "the routine's entry lies outside its code range");                                          \
-    static_assert(Decl::starts.inside(Decl::range_start, Decl::range_end, Decl::entry),                        \
-                  "a block start lies outside the code range, at the entry or off a word boundary");           \
-    static_assert(Decl::starts.distinct(), "a block start is declared twice");                                 \
-    static_assert(Decl::resume_values.distinct(), "two resume points have one resume value");                  \
-    inline constexpr u32 ENTRY = Decl::entry;                                                                  \
-    /* The resume value a specialised entry of the body runs from (0: the body itself). */                    \
-    inline constexpr u32 kit_special_at = 0
+    static_assert(::kit::declaration_ok(                                                                       \
+        Decl::range_end > Decl::range_start && Decl::inside(Decl::entry) && (Decl::entry & 3) == 0,            \
+        Decl::starts.inside(Decl::range_start, Decl::range_end, Decl::entry), Decl::starts.distinct(),         \
+        Decl::resume_values.distinct(), Decl::parts == 1 || Decl::range_start == Decl::entry,                  \
+        ::kit::parts_fit(Decl::starts, Decl::entry, Decl::range_end)));                                        \
+    inline constexpr u32 ENTRY = Decl::entry
+
+// A body that is its host function: the routine's own function holds the blocks.
+#define KIT_DIRECT_BODY_                                                                                       \
+    static_assert(Decl::parts == 1, "a body with part_at(...) starts is declared with the _PARTS macro");     \
+    inline constexpr bool kit_direct_ = true;                                                                  \
+    inline constexpr int kit_part_ = 0;                                                                        \
+    inline constexpr u32 kit_at_ = 0;                                                                          \
+    using kit_ret_ = void
+
+// A body that is a template the routine's functions run: once per part of a long body, or
+// inlined into each specialised resume entry.
+#define KIT_TEMPLATE_BODY_(inline_)                                                                            \
+    inline constexpr bool kit_direct_ = false;                                                                 \
+    using kit_ret_ = u64;                                                                                      \
+    struct kit_body_ {                                                                                         \
+        template <int kit_part_>                                                                               \
+        inline_ static u64 run(CPUState* ctx, u32 kit_at_);                                                    \
+    }
 
 #define KIT_ROUTINE_(fn, space, flavor_, set_, key_, entry_, start_, bytes_, ...)                               \
     namespace space {                                                                                          \
     KIT_DECL_(fn, flavor_, key_, entry_, start_, bytes_, ::kit::make_starts(__VA_ARGS__));                     \
+    KIT_DIRECT_BODY_;                                                                                          \
     extern "C" void fn(CPUState* ctx);                                                                         \
-    constexpr PsxRoutineDecl kit_decl = ::kit::make_decl<Decl>(#fn, fn);                               \
+    constexpr PsxRoutineDecl kit_decl = ::kit::make_decl<Decl>(#fn, fn);                                       \
     static PsxRoutineLink kit_link{set_, kit_decl};                                                            \
     }                                                                                                          \
     void space::fn(CPUState* ctx)
+
+// A body split into parts (resume points declared part_at(...)): each part is a host
+// function of its own, and the routine's function runs them.
+#define KIT_ROUTINE_PARTS_(fn, space, flavor_, set_, key_, entry_, start_, bytes_, ...)                         \
+    namespace space {                                                                                          \
+    KIT_DECL_(fn, flavor_, key_, entry_, start_, bytes_, ::kit::make_starts(__VA_ARGS__));                     \
+    static_assert(Decl::parts > 1, "a body declared with the _PARTS macro has part_at(...) starts");           \
+    KIT_TEMPLATE_BODY_();                                                                                      \
+    extern "C" void fn(CPUState* ctx);                                                                         \
+    constexpr PsxRoutineDecl kit_decl = ::kit::make_decl<Decl>(#fn, fn);                                       \
+    static PsxRoutineLink kit_link{set_, kit_decl};                                                            \
+    }                                                                                                          \
+    void space::fn(CPUState* ctx)                                                                              \
+    {                                                                                                          \
+        ::kit::run_parts<Decl, kit_body_>(ctx, ::kit::enter<Decl>(ctx),                                        \
+                                          typename ::kit::MakeParts<static_cast<int>(Decl::parts)>::type{});   \
+    }                                                                                                          \
+    template <int kit_part_>                                                                                   \
+    u64 space::kit_body_::run(CPUState* ctx, u32 kit_at_)
 
 // A game function: `func_` + the entry's eight hex digits, its code range the `instructions`
 // words from the entry, then its block starts.
 #define GAME_ROUTINE(hex, instructions, ...)                                                                   \
     KIT_ROUTINE_(func_##hex, kit_game_##hex, ::kit::Flavor::Game, psx_game_routines, 0x##hex##u, 0x##hex##u,   \
                  0x##hex##u, 4u * (instructions), __VA_ARGS__)
+
+#define GAME_ROUTINE_PARTS(hex, instructions, ...)                                                             \
+    KIT_ROUTINE_PARTS_(func_##hex, kit_game_##hex, ::kit::Flavor::Game, psx_game_routines, 0x##hex##u,         \
+                       0x##hex##u, 0x##hex##u, 4u * (instructions), __VA_ARGS__)
 
 // A game function whose code range does not start at its entry.
 #define GAME_ROUTINE_RANGE(hex, range_start, range_bytes, ...)                                                 \
@@ -1265,6 +1114,11 @@ private:
     KIT_ROUTINE_(set##_func_##hex, kit_##set##_##hex, ::kit::Flavor::Bios, psx_routines_##set, 0x##hex##u,     \
                  ::kit::bios_run_of_name(0x##hex##u), ::kit::bios_run_of_name(0x##hex##u), 4u * (instructions), \
                  __VA_ARGS__)
+
+#define BIOS_ROUTINE_PARTS(set, hex, instructions, ...)                                                        \
+    KIT_ROUTINE_PARTS_(set##_func_##hex, kit_##set##_##hex, ::kit::Flavor::Bios, psx_routines_##set,           \
+                       0x##hex##u, ::kit::bios_run_of_name(0x##hex##u), ::kit::bios_run_of_name(0x##hex##u),   \
+                       4u * (instructions), __VA_ARGS__)
 
 // ---- Specialised resume entries ----
 // A body some of whose resume points have resume entries of their own, which carry the
@@ -1285,19 +1139,19 @@ private:
 #define KIT_ROUTINE_WITH_ENTRIES_(fn, space, flavor_, set_, key_, entry_, start_, bytes_, ...)                  \
     namespace space {                                                                                          \
     KIT_DECL_(fn, flavor_, key_, entry_, start_, bytes_, ::kit::make_starts(__VA_ARGS__));                     \
+    static_assert(Decl::parts == 1, "a body with specialised resume entries is one part");                     \
+    KIT_TEMPLATE_BODY_([[gnu::always_inline]] inline);                                                         \
     extern "C" void fn(CPUState* ctx);                                                                         \
-    template <u32 kit_special_at>                                                                              \
-    [[gnu::always_inline]] inline void kit_body(CPUState* ctx);                                                \
     extern const PsxResumeEntries kit_entries;                                                                 \
     constexpr PsxRoutineDecl kit_decl = ::kit::make_decl<Decl>(#fn, fn, true, &kit_entries);                  \
     static PsxRoutineLink kit_link{set_, kit_decl};                                                            \
     }                                                                                                          \
     void space::fn(CPUState* ctx)                                                                              \
     {                                                                                                          \
-        kit_body<0>(ctx);                                                                                      \
+        kit_body_::run<0>(ctx, ::kit::enter<Decl>(ctx));                                                       \
     }                                                                                                          \
-    template <u32 kit_special_at>                                                                              \
-    void space::kit_body(CPUState* ctx)
+    template <int kit_part_>                                                                                   \
+    u64 space::kit_body_::run(CPUState* ctx, u32 kit_at_)
 
 #define BIOS_ROUTINE_WITH_ENTRIES(set, hex, instructions, ...)                                                 \
     KIT_ROUTINE_WITH_ENTRIES_(set##_func_##hex, kit_##set##_##hex, ::kit::Flavor::Bios, psx_routines_##set,    \
@@ -1309,9 +1163,8 @@ private:
                   #body "_cont_" #value ": the body declares no resume point with this resume value");         \
     extern "C" void body##_cont_##value(CPUState* ctx)                                                         \
     {                                                                                                          \
-        kit_body<0x##value##u>(ctx);                                                                           \
+        kit_body_::run<0>(ctx, ::kit::enter_at<Decl>(ctx, 0x##value##u));                                     \
     }
-#define KIT_RESUME_ENTRY_ROW_(body, value) PsxResumeEntry{0x##value##u, body##_cont_##value, #body "_cont_" #value},
 
 #define RESUME_ENTRIES(set, hex, ...)                                                                          \
     namespace kit_##set##_##hex {                                                                              \
@@ -1322,21 +1175,6 @@ private:
     }
 
 // ---- Alias bodies ----
-// GAME_ALIAS_BODY(hex, instructions, (entry, ...), starts...): the body
-// psx_alias_body_<hex>(ctx, entry) over the range of `instructions` words from hex, and
-// one entry function per entry (func_<hex> and each in the parentheses), which records its
-// address in g_psx_last_fn_entry and runs the body from there. The body's resume points
-// are registered with func_<hex>.
-#define KIT_UNPAREN_(...) __VA_ARGS__
-#define KIT_PARENS_ ()
-#define KIT_EXPAND_(...) KIT_EXPAND3_(KIT_EXPAND3_(KIT_EXPAND3_(__VA_ARGS__)))
-#define KIT_EXPAND3_(...) KIT_EXPAND2_(KIT_EXPAND2_(KIT_EXPAND2_(__VA_ARGS__)))
-#define KIT_EXPAND2_(...) KIT_EXPAND1_(KIT_EXPAND1_(KIT_EXPAND1_(__VA_ARGS__)))
-#define KIT_EXPAND1_(...) __VA_ARGS__
-#define KIT_FOR_EACH_(macro, arg, ...) __VA_OPT__(KIT_EXPAND_(KIT_FOR_EACH_STEP_(macro, arg, __VA_ARGS__)))
-#define KIT_FOR_EACH_STEP_(macro, arg, first, ...)                                                             \
-    macro(arg, first) __VA_OPT__(KIT_FOR_EACH_AGAIN_ KIT_PARENS_(macro, arg, __VA_ARGS__))
-#define KIT_FOR_EACH_AGAIN_() KIT_FOR_EACH_STEP_
 #define KIT_ALIAS_ADDRESS_(body, hex) 0x##hex##u,
 #define KIT_ALIAS_ENTRY_FN_(body, hex)                                                                         \
     extern "C" void func_##hex(CPUState* ctx)                                                                  \
@@ -1344,284 +1182,411 @@ private:
         g_psx_last_fn_entry = 0x##hex##u;                                                                      \
         psx_alias_body_##body(ctx, 0x##hex##u);                                                                \
     }                                                                                                          \
-    constexpr PsxRoutineDecl kit_decl_##hex =                                                           \
-        ::kit::make_alias_entry_decl<Decl>("func_" #hex, func_##hex, 0x##hex##u);                              \
+    constexpr PsxRoutineDecl kit_decl_##hex = ::kit::make_alias_entry_decl<Decl>("func_" #hex, func_##hex, 0x##hex##u); \
     static PsxRoutineLink kit_link_##hex{psx_game_routines, kit_decl_##hex};
-
-namespace kit {
-template <class D>
-constexpr PsxRoutineDecl make_alias_entry_decl(const char* name, PsxTranslatedFn fn, u32 entry)
-{
-    PsxRoutineDecl d = make_decl<D>(name, fn, false);
-    d.entry = entry;
-    return d;
-}
-} // namespace kit
 
 #define GAME_ALIAS_BODY(hex, instructions, entries, ...)                                                       \
     namespace kit_alias_##hex {                                                                                \
     inline constexpr u32 kEntries[] = {KIT_FOR_EACH_(KIT_ALIAS_ADDRESS_, hex, KIT_UNPAREN_ entries) 0u};        \
     KIT_DECL_(psx_alias_body_##hex, ::kit::Flavor::Game, 0x##hex##u, 0x##hex##u, 0x##hex##u, 4u * (instructions), \
               ::kit::make_alias_starts<sizeof kEntries / sizeof kEntries[0] - 1>(kEntries __VA_OPT__(, ) __VA_ARGS__)); \
+    KIT_DIRECT_BODY_;                                                                                          \
     extern "C" void psx_alias_body_##hex(CPUState* ctx, u32 entry);                                            \
     extern "C" void func_##hex(CPUState* ctx)                                                                  \
     {                                                                                                          \
         g_psx_last_fn_entry = 0x##hex##u;                                                                      \
         psx_alias_body_##hex(ctx, 0x##hex##u);                                                                 \
     }                                                                                                          \
-    constexpr PsxRoutineDecl kit_decl = ::kit::make_decl<Decl>("func_" #hex, func_##hex);              \
+    constexpr PsxRoutineDecl kit_decl = ::kit::make_decl<Decl>("func_" #hex, func_##hex);                      \
     static PsxRoutineLink kit_link{psx_game_routines, kit_decl};                                               \
     KIT_FOR_EACH_(KIT_ALIAS_ENTRY_FN_, hex, KIT_UNPAREN_ entries)                                               \
     }                                                                                                          \
     void kit_alias_##hex::psx_alias_body_##hex(CPUState* ctx, u32 entry)
 
 // ---- The body ----
+// Positions: every operation takes the next of its block (a run of n takes n), counted from
+// the counter value its block start took.
+#define KIT_POS_ (__COUNTER__ - kit_base_ - 1)
+#define KIT_AT_ ::kit::at(kit_blk_.start, kit_blk_.fetches_first, KIT_POS_)
 
-#define KIT_BODY_BEGIN_(selector)                                                                              \
-    u32 kit_masks_[::kit::Kit<Decl::flavor, Decl::checks>::kRunMax];                                           \
-    ::kit::Kit<Decl::flavor, Decl::checks> k(ctx, kit_masks_, Decl::key, Decl::range_start, Decl::range_end,   \
-                                             Decl::name);                                                      \
+#define KIT_BODY_PROLOGUE_                                                                                     \
+    u32 kit_masks_[::kit::kRunMasksMost];                                                                      \
+    ::kit::Kit<Decl::flavor> k(ctx, kit_masks_);                                                               \
     [[maybe_unused]] u32* const r = ctx->gpr;                                                                  \
-    constexpr int kit_counter_base_ = __COUNTER__;                                                             \
-    switch (selector) {                                                                                        \
+    [[maybe_unused]] constexpr int kit_end_ = 0;                                                        \
+    [[maybe_unused]] constexpr int kit_delay_out_ = 0;                                                         \
+    if constexpr (Decl::parts > 1) {                                                                           \
+        if (kit_at_ >= ::kit::kForeignCases)                                                                   \
+            __builtin_unreachable();                                                                           \
+    }
+
+// A block opens: in its own part its code, in another a hand-over to that part.
+#define KIT_OPEN_(a, entry)                                                                                    \
+    {                                                                                                          \
+        static constexpr ::kit::BlockInfo kit_blk_ = ::kit::block_of<Decl>(a);                                 \
+        if constexpr (kit_blk_.part != kit_part_) {                                                            \
+            return static_cast<kit_ret_>(::kit::cv64(kit_blk_.hand_over));                                    \
+        } else {                                                                                               \
+            constexpr int kit_base_ = __COUNTER__;                                                             \
+            if (k.block(::kit::cv(kit_blk_.start), ::kit::cv(kit_blk_.length), entry))                         \
+                return static_cast<kit_ret_>(::kit::kLeft);
+
+// The block before a start at a ends: the checks on it, and where it falls through (or its
+// branch is not taken) the interrupt check at a.
+#define KIT_CLOSE_(a)                                                                                          \
+    static_assert(::kit::block_follows(kit_end_, KIT_POS_, kit_blk_.length, kit_blk_.end,                      \
+                                       ::kit::block_of<Decl>(a), Decl::successor(kit_blk_.end)));              \
+    if constexpr (::kit::end_kind(kit_end_) != ::kit::End::Always)                                             \
+        k.check(::kit::cv(::kit::block_of<Decl>(a).check_pc));                                                 \
+    }                                                                                                          \
+    }
+
+#define ROUTINE_BEGIN                                                                                          \
+    KIT_BODY_PROLOGUE_                                                                                         \
+    switch (::kit::body_key<Decl, kit_direct_>(ctx, kit_at_)) {                                                \
     default:                                                                                                   \
     kit_at_ENTRY:                                                                                              \
         __attribute__((unused));                                                                               \
-        {                                                                                                      \
-            constexpr u32 kit_block_ = Decl::entry;
-
-#define ROUTINE_BEGIN                                                                                          \
-    KIT_BODY_BEGIN_(kit_special_at == 0 ? k.enter() : k.enter_at(kit_special_at))                              \
-    if (k.start(kit_block_, ::kit::instructions(kit_block_, Decl::next(kit_block_))))                          \
-        return;
+        KIT_OPEN_(Decl::entry, true)
 
 #define ALIAS_BODY_BEGIN                                                                                       \
-    KIT_BODY_BEGIN_(k.enter_alias(Decl::resume_values, entry))                                                 \
-    if (k.block(kit_block_, ::kit::instructions(kit_block_, Decl::next(kit_block_))))                          \
-        return;
+    KIT_BODY_PROLOGUE_                                                                                         \
+    switch (::kit::enter_alias<Decl>(ctx, entry)) {                                                            \
+    default:                                                                                                   \
+    kit_at_ENTRY:                                                                                              \
+        __attribute__((unused));                                                                               \
+        KIT_OPEN_(Decl::entry, false)
 
-#define KIT_BLOCK_(a, kind, message)                                                                           \
-    {                                                                                                          \
-        static_assert(Decl::starts.has(a, ::kit::StartKind::kind), message);                                   \
-        static_assert(::kit::counted(__COUNTER__));                                                            \
-        constexpr u32 kit_block_ = a;                                                                          \
-        if (k.block(kit_block_, ::kit::instructions(kit_block_, Decl::next(kit_block_))))                      \
-            return;
+#define KIT_DECLARED_(a, kind, message) static_assert(Decl::starts.has(a, ::kit::StartKind::kind), message);
 
 // A resume point: a case of the pc-slot switch and a label for branches and jumps.
 #define RESUME(a)                                                                                              \
-    k.fall_into(a);                                                                                            \
-    }                                                                                                          \
+    KIT_DECLARED_(a, Resume, "RESUME(" #a ") is not among the routine's declared resume points")               \
+    KIT_CLOSE_(a)                                                                                              \
     [[fallthrough]];                                                                                           \
-    case ::kit::resume_value(Decl::flavor, a):                                                                 \
+    case ::kit::case_value(::kit::block_of<Decl>(a), kit_part_):                                                         \
     kit_at_##a:                                                                                                \
         __attribute__((unused));                                                                               \
-        KIT_BLOCK_(a, Resume, "RESUME(" #a ") is not among the routine's declared resume points")
+        KIT_OPEN_(a, false)
 
-// A branch target that is no resume point.
-#define LABEL(a)                                                                                               \
-    k.fall_into(a);                                                                                            \
-    }                                                                                                          \
+// A resume point at which the body goes on in its next part (declared part_at(a)).
+#define PART(a)                                                                                                \
+    KIT_DECLARED_(a, Part, "PART(" #a ") is not among the routine's declared parts (part_at)")                 \
+    KIT_CLOSE_(a)                                                                                              \
+    [[fallthrough]];                                                                                           \
+    case ::kit::case_value(::kit::block_of<Decl>(a), kit_part_):                                                         \
     kit_at_##a:                                                                                                \
         __attribute__((unused));                                                                               \
-        KIT_BLOCK_(a, Label, "LABEL(" #a ") is not among the routine's declared labels")
+        KIT_OPEN_(a, false)
+
+// A branch target that is no resume point (declared label(a)).
+#define LABEL(a)                                                                                               \
+    KIT_DECLARED_(a, Label, "LABEL(" #a ") is not among the routine's declared labels")                        \
+    KIT_CLOSE_(a)                                                                                              \
+    kit_at_##a:                                                                                                \
+        __attribute__((unused));                                                                               \
+        KIT_OPEN_(a, false)
+
+// Where a conditional branch goes on when not taken, when nothing else starts a block there
+// (declared not_taken(a)).
+#define NOT_TAKEN(a)                                                                                           \
+    KIT_DECLARED_(a, NotTaken, "NOT_TAKEN(" #a ") is not among the routine's declared not_taken starts")       \
+    KIT_CLOSE_(a)                                                                                              \
+    kit_at_##a:                                                                                                \
+        __attribute__((unused));                                                                               \
+        KIT_OPEN_(a, false)
 
 // Another entry of an alias body.
 #define ALIAS_ENTRY(a)                                                                                         \
-    k.fall_into(a);                                                                                            \
-    }                                                                                                          \
+    KIT_DECLARED_(a, Entry, "ALIAS_ENTRY(" #a ") is not among the body's entries")                             \
+    KIT_CLOSE_(a)                                                                                              \
     [[fallthrough]];                                                                                           \
     case a:                                                                                                    \
     kit_at_##a:                                                                                                \
         __attribute__((unused));                                                                               \
-        KIT_BLOCK_(a, Entry, "ALIAS_ENTRY(" #a ") is not among the body's entries")
+        KIT_OPEN_(a, false)
 
 #define ROUTINE_END                                                                                            \
-    k.ran_off_end();                                                                                           \
+    static_assert(::kit::last_block(kit_end_, KIT_POS_, Decl::successor(kit_blk_.end)));                      \
     }                                                                                                          \
     }                                                                                                          \
-    static_assert(__COUNTER__ - kit_counter_base_ - 1 == static_cast<int>(Decl::starts.count),                 \
-                  "a declared block start has no RESUME, LABEL or ALIAS_ENTRY");
+    }                                                                                                          \
+    k.ran_off_end(Decl::name);
+
+// ---- Operations: each takes the next position of its block ----
+
+// n plain instructions (n a decimal number): their cache lines fetched, each one charged.
+#define RUN(n) (k.run(KIT_AT_, n) KIT_SKIP_##n)
+// One load instruction each, through the timed loads (halves and bytes extended as named).
+#define LOAD32(a) k.load32(KIT_AT_, a)
+#define LOAD16U(a) k.load16u(KIT_AT_, a)
+#define LOAD16S(a) k.load16s(KIT_AT_, a)
+#define LOAD8U(a) k.load8u(KIT_AT_, a)
+#define LOAD8S(a) k.load8s(KIT_AT_, a)
+// One store instruction each: the store pc, then the context's write handler.
+#define STORE32(a, v) k.store32(KIT_AT_, a, v)
+#define STORE16(a, v) k.store16(KIT_AT_, a, v)
+#define STORE8(a, v) k.store8(KIT_AT_, a, v)
+// MULT, MULTU, DIV, DIVU of two values into HI and LO, with their latency (a zero divisor
+// and 0x80000000 / -1 give what the hardware gives); MFHI() and MFLO() read them back after
+// the stall; MTHI(v), MTLO(v).
+#define MULT(a, b) k.mult(KIT_AT_, a, b)
+#define MULTU(a, b) k.multu(KIT_AT_, a, b)
+#define DIV(a, b) k.div(KIT_AT_, a, b)
+#define DIVU(a, b) k.divu(KIT_AT_, a, b)
+#define MFHI() k.mfhi(KIT_AT_)
+#define MFLO() k.mflo(KIT_AT_)
+#define MTHI(v) k.mthi(KIT_AT_, v)
+#define MTLO(v) k.mtlo(KIT_AT_, v)
+// GTE moves and commands.
+#define GTE_DATA(rd) k.gte_data(KIT_AT_, rd)
+#define GTE_CTRL(rd) k.gte_ctrl(KIT_AT_, rd)
+#define SET_GTE_DATA(rd, v) k.set_gte_data(KIT_AT_, rd, v)
+#define SET_GTE_CTRL(rd, v) k.set_gte_ctrl(KIT_AT_, rd, v)
+#define COP2(command) k.cop2(KIT_AT_, command)
+// The BREAK instruction (a fatal report).
+#define BREAK(code) k.brk(KIT_AT_, ::kit::BreakCode(code).value)
+// The per-instruction helpers: OP.addiu(SP, SP, -8), OP.lw(RA, SP, 4), OP.beq(T0, ZERO).
+#define OP(name, ...) k.op_##name(KIT_AT_ __VA_OPT__(, ) __VA_ARGS__)
+// li of a value that takes lui and ori: two instructions.
+#define LI(rt, value) k.op_li2(KIT_AT_, KIT_AT_, rt, value)
+// The clock brought up to the last instruction, for a runtime service that reads it.
+#define SETTLE() k.settle()
+// The SYSCALL instruction: goes on with the next instruction, or leaves when the system
+// call says the dispatch loop goes on at the pc slot.
+#define SYSCALL()                                                                                              \
+    do {                                                                                                       \
+        if (k.syscall(KIT_AT_)) {                                                                   \
+            k.leave_as_is();                                                                                   \
+            return static_cast<kit_ret_>(::kit::kLeft);                                                                               \
+        }                                                                                                      \
+    } while (0)
+
+// The delay slot of the block's closing transfer when it is the first word of what follows
+// (the next block, or the next body at the end of the range): DELAY_IN_NEXT(STORE32(a, v))
+// before JUMP, or as the delay argument of a per-instruction transfer.
+#define DELAY_IN_NEXT(...)                                                                                     \
+    [[maybe_unused]] constexpr int kit_delay_out_ = 1;                                                         \
+    __VA_ARGS__
+
+// ---- Block ends ----
+// Every transfer is its block's last step: it takes the block's last position.
+#define KIT_ENDS_(kind)                                                                                        \
+    [[maybe_unused]] constexpr int kit_end_ = ::kit::end_code(kind, KIT_POS_);                                 \
+    static_assert(::kit::transfer_ends(::kit::end_at(kit_end_), kit_blk_.length, kit_delay_out_));
+
+// A transfer to block a of this routine.
+#define KIT_INTO_(a) static_assert(::kit::transfer_into(::kit::block_of<Decl>(a), kit_blk_.part));
+
+#define KIT_GO_(a)                                                                                             \
+    if constexpr (::kit::block_of<Decl>(a).part == kit_part_)                                                  \
+        goto kit_at_##a;                                                                                       \
+    else                                                                                                       \
+        return static_cast<kit_ret_>(::kit::cv64(::kit::block_of<Decl>(a).hand_over));
 
 // ---- Transfers, description level ----
 
 // A jump inside the routine (to ENTRY or a declared block start): an interrupt check there.
 #define GOTO(a)                                                                                                \
-    do {                                                                                                       \
-        static_assert(Decl::starts.is_start(a) || (a) == Decl::entry, "GOTO(" #a "): no block of this routine starts there"); \
-        k.ends_by(Decl::next(kit_block_));                                                                     \
-        k.check(a);                                                                                            \
-        goto kit_at_##a;                                                                                       \
-    } while (0)
+    KIT_ENDS_(::kit::End::Always)                                                                              \
+    KIT_INTO_(a)                                                                               \
+    k.check(::kit::cv(::kit::block_of<Decl>(a).check_pc));                                                               \
+    KIT_GO_(a)
+
+// A conditional branch inside the routine: taken, an interrupt check at a and on there; not
+// taken, on into the next block.
+#define GOTO_IF(cond, a)                                                                                       \
+    KIT_ENDS_(::kit::End::Branch)                                                                              \
+    KIT_INTO_(a)                                                                       \
+    if (cond) {                                                                                                \
+        k.check(::kit::cv(::kit::block_of<Decl>(a).check_pc));                                                           \
+        KIT_GO_(a)                                                                                             \
+    }
 
 // A guest call: ra = ret, the dispatch loop runs target and comes back at RESUME(ret), or
 // goes on at the end of the range (the next routine) when the call ends the last block.
 #define CALL(target, ret)                                                                                      \
-    do {                                                                                                       \
-        static_assert(Decl::starts.has(ret, ::kit::StartKind::Resume) || (ret) == Decl::range_end,             \
-                      "CALL(" #target ", " #ret "): the return address is not a declared resume point");       \
-        static_assert((ret) == Decl::next(kit_block_),                                                         \
-                      "CALL(" #target ", " #ret "): the return address must start the block after the call");  \
-        const u32 kit_target_ = (target);                                                                      \
-        k.call_(kit_target_, ::kit::RA, ret);                                                                  \
-        return;                                                                                                \
-    } while (0)
+    KIT_ENDS_(::kit::End::Always)                                                                              \
+    static_assert(::kit::call_returns(Decl::starts.has_row_at(ret), (ret), kit_blk_.end, Decl::range_end));     \
+    k.call_((target), ::kit::RA, ret);                                                                         \
+    return static_cast<kit_ret_>(::kit::kLeft);
 
 // Back to ra.
 #define RETURN()                                                                                               \
-    do {                                                                                                       \
-        k.ends_by(Decl::next(kit_block_));                                                                     \
+    KIT_ENDS_(::kit::End::Always)                                                                              \
+    k.leave(r[::kit::RA]);                                                                                     \
+    return static_cast<kit_ret_>(::kit::kLeft);
+
+#define RETURN_IF(cond)                                                                                        \
+    KIT_ENDS_(::kit::End::Branch)                                                                              \
+    if (cond) {                                                                                                \
         k.leave(r[::kit::RA]);                                                                                 \
-        return;                                                                                                \
-    } while (0)
+        return static_cast<kit_ret_>(::kit::kLeft);                                                                                   \
+    }
 
 // On at any other address (a tail jump, a jump through a register or a table).
 #define JUMP(target)                                                                                           \
-    do {                                                                                                       \
-        const u32 kit_target_ = (target);                                                                      \
-        k.ends_by(Decl::next(kit_block_));                                                                     \
-        k.leave(kit_target_);                                                                                  \
-        return;                                                                                                \
-    } while (0)
+    KIT_ENDS_(::kit::End::Always)                                                                              \
+    k.leave(target);                                                                                           \
+    return static_cast<kit_ret_>(::kit::kLeft);
+
+#define JUMP_IF(cond, target)                                                                                  \
+    KIT_ENDS_(::kit::End::Branch)                                                                              \
+    if (cond) {                                                                                                \
+        k.leave(target);                                                                                       \
+        return static_cast<kit_ret_>(::kit::kLeft);                                                                                   \
+    }
 
 // On at target with a register set the body reloaded from guest memory (a non-local
 // return): the pc slot is set first, then a running exception handler is left there and
 // the guest goes on outside it; with no handler running the body leaves as JUMP does.
 #define JUMP_RESTORED(target)                                                                                  \
-    do {                                                                                                       \
-        const u32 kit_target_ = (target);                                                                      \
-        k.ends_by(Decl::next(kit_block_));                                                                     \
-        k.leave(kit_target_);                                                                                  \
-        psx_kit_restore_state_escape();                                                                        \
-        return;                                                                                                \
-    } while (0)
-
-// ---- Transfers, per instruction: the jump or branch, then its delay slot ----
-
-#define KIT_LINK_ Decl::next(kit_block_)
-#define KIT_LINK_IS_RESUME_(what)                                                                              \
-    static_assert(Decl::starts.has(KIT_LINK_, ::kit::StartKind::Resume) || KIT_LINK_ == Decl::range_end,       \
-                  what ": the instruction after the delay slot must start the next block, a declared resume point")
-
-#define J(a, ...)                                                                                              \
-    do {                                                                                                       \
-        static_assert(Decl::starts.is_start(a) || (a) == Decl::entry, "J(" #a "): no block of this routine starts there"); \
-        k.j_();                                                                                                \
-        __VA_ARGS__;                                                                                           \
-        k.ends_at(KIT_LINK_);                                                                                  \
-        k.check(a);                                                                                            \
-        goto kit_at_##a;                                                                                       \
-    } while (0)
-
-// b label: the same as j inside the routine.
-#define B(a, ...) J(a, __VA_ARGS__)
-
-// A jump into another routine.
-#define J_OUT(target, ...)                                                                                     \
-    do {                                                                                                       \
-        static_assert(((target) & 3u) == 0, "J_OUT(" #target "): the target is not word-aligned");            \
-        static_assert(!Decl::inside(target), "J_OUT(" #target "): the target lies inside this routine: use J"); \
-        k.j_();                                                                                                \
-        __VA_ARGS__;                                                                                           \
-        k.ends_at(KIT_LINK_);                                                                                  \
-        k.leave(target);                                                                                       \
-        return;                                                                                                \
-    } while (0)
-
-#define JR(rs, ...)                                                                                            \
-    do {                                                                                                       \
-        const u32 kit_target_ = k.jr_(rs);                                                                     \
-        __VA_ARGS__;                                                                                           \
-        k.ends_at(KIT_LINK_);                                                                                  \
-        k.leave(kit_target_);                                                                                  \
-        return;                                                                                                \
-    } while (0)
-
-#define JAL(target, ...)                                                                                       \
-    do {                                                                                                       \
-        static_assert(((target) & 3u) == 0, "JAL(" #target "): the target is not word-aligned");              \
-        KIT_LINK_IS_RESUME_("JAL(" #target ")");                                                               \
-        k.jal_(KIT_LINK_);                                                                                     \
-        __VA_ARGS__;                                                                                           \
-        k.call_(target, ::kit::RA, KIT_LINK_);                                                                 \
-        return;                                                                                                \
-    } while (0)
-
-#define JALR(rs, ...) JALR_LINK(::kit::RA, rs, __VA_ARGS__)
-
-// jalr rd, rs: the link in rd.
-#define JALR_LINK(rd, rs, ...)                                                                                 \
-    do {                                                                                                       \
-        KIT_LINK_IS_RESUME_("JALR");                                                                           \
-        const u32 kit_target_ = k.jalr_(rd, rs, KIT_LINK_);                                                    \
-        __VA_ARGS__;                                                                                           \
-        k.call_(kit_target_, rd, KIT_LINK_);                                                                   \
-        return;                                                                                                \
-    } while (0)
-
-// A conditional branch (k.beq(...) and its kin charge it and give the condition): taken
-// goes to the label; not taken goes on into the next block.
-#define BRANCH(cond, a, ...)                                                                                   \
-    do {                                                                                                       \
-        static_assert(Decl::starts.is_start(a) || (a) == Decl::entry, "BRANCH(..., " #a "): no block of this routine starts there"); \
-        const bool kit_taken_ = (cond);                                                                        \
-        __VA_ARGS__;                                                                                           \
-        k.ends_at(KIT_LINK_);                                                                                  \
-        if (kit_taken_) {                                                                                      \
-            k.check(a);                                                                                        \
-            goto kit_at_##a;                                                                                   \
-        }                                                                                                      \
-    } while (0)
-
-// A conditional branch into another routine.
-#define BRANCH_OUT(cond, target, ...)                                                                          \
-    do {                                                                                                       \
-        static_assert(!Decl::inside(target), "BRANCH_OUT(..., " #target "): the target lies inside this routine: use BRANCH"); \
-        const bool kit_taken_ = (cond);                                                                        \
-        __VA_ARGS__;                                                                                           \
-        k.ends_at(KIT_LINK_);                                                                                  \
-        if (kit_taken_) {                                                                                      \
-            k.leave(target);                                                                                   \
-            return;                                                                                            \
-        }                                                                                                      \
-    } while (0)
-
-// bltzal/bgezal: a conditional call (ra is written either way).
-#define BRANCH_CALL(cond, target, ...)                                                                         \
-    do {                                                                                                       \
-        KIT_LINK_IS_RESUME_("BRANCH_CALL(..., " #target ")");                                                  \
-        const bool kit_taken_ = (cond);                                                                        \
-        __VA_ARGS__;                                                                                           \
-        k.ends_at(KIT_LINK_);                                                                                  \
-        if (kit_taken_) {                                                                                      \
-            k.call_(target, ::kit::RA, KIT_LINK_);                                                             \
-            return;                                                                                            \
-        }                                                                                                      \
-    } while (0)
-
-// ---- Shared ----
-
-// The last instruction flows on into the routine at `next`, the end of the code range.
-#define FALL_THROUGH(next)                                                                                     \
-    do {                                                                                                       \
-        static_assert((next) == Decl::range_end, "FALL_THROUGH(" #next "): a routine falls through at the end of its code range"); \
-        k.fall_through(next);                                                                                  \
-        return;                                                                                                \
-    } while (0)
-
-// The SYSCALL instruction: goes on with the next instruction, or leaves when the system
-// call says the dispatch loop goes on at the pc slot.
-#define SYSCALL()                                                                                              \
-    do {                                                                                                       \
-        if (k.syscall()) {                                                                                     \
-            k.leave_as_is();                                                                                   \
-            return;                                                                                            \
-        }                                                                                                      \
-    } while (0)
+    KIT_ENDS_(::kit::End::Always)                                                                              \
+    k.leave(target);                                                                                           \
+    psx_kit_restore_state_escape();                                                                            \
+    return static_cast<kit_ret_>(::kit::kLeft);
 
 // Leaves with the pc slot as a runtime service set it.
 #define LEAVE_AS_IS()                                                                                          \
-    do {                                                                                                       \
-        k.leave_as_is();                                                                                       \
-        return;                                                                                                \
-    } while (0)
+    KIT_ENDS_(::kit::End::Always)                                                                              \
+    k.leave_as_is();                                                                                           \
+    return static_cast<kit_ret_>(::kit::kLeft);
+
+// The last block flows on into the routine at `next`, the end of the code range (after its
+// last instruction, or when its branch is not taken). ROUTINE_END follows.
+#define FALL_THROUGH(next)                                                                                     \
+    static_assert(::kit::falls_through(kit_end_, KIT_POS_, kit_blk_.length, kit_blk_.end, (next), Decl::range_end)); \
+    k.fall_through(next);                                                                                      \
+    return static_cast<kit_ret_>(::kit::kLeft);                                                                                       \
+    }                                                                                                          \
+    }                                                                                                          \
+    {                                                                                                          \
+        {                                                                                                      \
+            static constexpr ::kit::BlockInfo kit_blk_ = ::kit::closed_block<Decl>();                          \
+            constexpr int kit_base_ = __COUNTER__;                                                             \
+            [[maybe_unused]] constexpr int kit_end_ = ::kit::end_code(::kit::End::Always, -1);
+
+// ---- Transfers, per instruction: the jump or branch, then its delay slot ----
+// A macro's arguments are expanded before the rest of its replacement list, so a delay slot
+// passed as an argument would take its position before the jump's own. The transfers paste
+// the delay slot's first token onto KIT_DELAY_ instead: pasted tokens are expanded in
+// their place, after the jump. A delay slot is therefore one of these operations (or
+// nothing).
+#define KIT_DELAY_
+#define KIT_DELAY_OP(...) OP(__VA_ARGS__)
+#define KIT_DELAY_LI(...) LI(__VA_ARGS__)
+#define KIT_DELAY_RUN(n) RUN(n)
+#define KIT_DELAY_DELAY_IN_NEXT(...) DELAY_IN_NEXT(__VA_ARGS__)
+#define KIT_DELAY_LOAD32(...) LOAD32(__VA_ARGS__)
+#define KIT_DELAY_LOAD16U(...) LOAD16U(__VA_ARGS__)
+#define KIT_DELAY_LOAD16S(...) LOAD16S(__VA_ARGS__)
+#define KIT_DELAY_LOAD8U(...) LOAD8U(__VA_ARGS__)
+#define KIT_DELAY_LOAD8S(...) LOAD8S(__VA_ARGS__)
+#define KIT_DELAY_STORE32(...) STORE32(__VA_ARGS__)
+#define KIT_DELAY_STORE16(...) STORE16(__VA_ARGS__)
+#define KIT_DELAY_STORE8(...) STORE8(__VA_ARGS__)
+#define KIT_DELAY_MULT(...) MULT(__VA_ARGS__)
+#define KIT_DELAY_MULTU(...) MULTU(__VA_ARGS__)
+#define KIT_DELAY_DIV(...) DIV(__VA_ARGS__)
+#define KIT_DELAY_DIVU(...) DIVU(__VA_ARGS__)
+
+#define KIT_LINK_ ::kit::cv(kit_blk_.end + 4u * kit_delay_out_)
+#define KIT_LINK_IS_RESUME_(what)                                                                              \
+    static_assert(::kit::call_returns(Decl::starts.has_row_at(KIT_LINK_), KIT_LINK_, KIT_LINK_, Decl::range_end))
+
+#define J(a, ...)                                                                                              \
+    k.j_(KIT_AT_);                                                                                  \
+    KIT_DELAY_##__VA_ARGS__;                                                                                   \
+    KIT_ENDS_(::kit::End::Always)                                                                              \
+    KIT_INTO_(a)                                                                                  \
+    k.check(::kit::cv(::kit::block_of<Decl>(a).check_pc));                                                               \
+    KIT_GO_(a)
+
+// b label: the same as j inside the routine (written out: a macro handing its delay slot
+// on would expand it first).
+#define B(a, ...)                                                                                              \
+    k.j_(KIT_AT_);                                                                                  \
+    KIT_DELAY_##__VA_ARGS__;                                                                                   \
+    KIT_ENDS_(::kit::End::Always)                                                                              \
+    KIT_INTO_(a)                                                                                  \
+    k.check(::kit::cv(::kit::block_of<Decl>(a).check_pc));                                                               \
+    KIT_GO_(a)
+
+// A jump into another routine.
+#define J_OUT(target, ...)                                                                                     \
+    static_assert(((target) & 3u) == 0, "J_OUT(" #target "): the target is not word-aligned");                \
+    static_assert(!Decl::inside(target), "J_OUT(" #target "): the target lies inside this routine: use J");   \
+    k.j_(KIT_AT_);                                                                                  \
+    KIT_DELAY_##__VA_ARGS__;                                                                                   \
+    KIT_ENDS_(::kit::End::Always)                                                                              \
+    k.leave(target);                                                                                           \
+    return static_cast<kit_ret_>(::kit::kLeft);
+
+#define JR(rs, ...)                                                                                            \
+    const u32 kit_target_ = k.jr_(KIT_AT_, rs);                                                       \
+    KIT_DELAY_##__VA_ARGS__;                                                                                   \
+    KIT_ENDS_(::kit::End::Always)                                                                              \
+    k.leave(kit_target_);                                                                                      \
+    return static_cast<kit_ret_>(::kit::kLeft);
+
+#define JAL(target, ...)                                                                                       \
+    static_assert(((target) & 3u) == 0, "JAL(" #target "): the target is not word-aligned");                  \
+    k.jal_(KIT_AT_, KIT_LINK_);                                                                       \
+    KIT_DELAY_##__VA_ARGS__;                                                                                   \
+    KIT_ENDS_(::kit::End::Always)                                                                              \
+    KIT_LINK_IS_RESUME_("JAL(" #target ")");                                                                   \
+    k.call_(target, ::kit::RA, KIT_LINK_);                                                                     \
+    return static_cast<kit_ret_>(::kit::kLeft);
+
+#define JALR(rs, ...)                                                                                 \
+    const u32 kit_target_ = k.jalr_(KIT_AT_, ::kit::RA, rs, KIT_LINK_);                                      \
+    KIT_DELAY_##__VA_ARGS__;                                                                                   \
+    KIT_ENDS_(::kit::End::Always)                                                                              \
+    KIT_LINK_IS_RESUME_("JALR");                                                                               \
+    k.call_(kit_target_, ::kit::RA, KIT_LINK_);                                                                       \
+    return static_cast<kit_ret_>(::kit::kLeft);
+
+// jalr rd, rs: the link in rd.
+#define JALR_LINK(rd, rs, ...)                                                                                 \
+    const u32 kit_target_ = k.jalr_(KIT_AT_, rd, rs, KIT_LINK_);                                      \
+    KIT_DELAY_##__VA_ARGS__;                                                                                   \
+    KIT_ENDS_(::kit::End::Always)                                                                              \
+    KIT_LINK_IS_RESUME_("JALR");                                                                               \
+    k.call_(kit_target_, rd, KIT_LINK_);                                                                       \
+    return static_cast<kit_ret_>(::kit::kLeft);
+
+// A conditional branch (OP(beq, ...) and its kin charge it and give the condition): taken
+// goes to the label; not taken goes on into the next block.
+#define BRANCH(cond, a, ...)                                                                                   \
+    const bool kit_taken_ = (cond);                                                                            \
+    KIT_DELAY_##__VA_ARGS__;                                                                                   \
+    KIT_ENDS_(::kit::End::Branch)                                                                              \
+    KIT_INTO_(a)                                                                        \
+    if (kit_taken_) {                                                                                          \
+        k.check(::kit::cv(::kit::block_of<Decl>(a).check_pc));                                                           \
+        KIT_GO_(a)                                                                                             \
+    }
+
+// A conditional branch into another routine.
+#define BRANCH_OUT(cond, target, ...)                                                                          \
+    static_assert(!Decl::inside(target), "BRANCH_OUT(..., " #target "): the target lies inside this routine: use BRANCH"); \
+    const bool kit_taken_ = (cond);                                                                            \
+    KIT_DELAY_##__VA_ARGS__;                                                                                   \
+    KIT_ENDS_(::kit::End::Branch)                                                                              \
+    if (kit_taken_) {                                                                                          \
+        k.leave(target);                                                                                       \
+        return static_cast<kit_ret_>(::kit::kLeft);                                                                                   \
+    }
+
+// bltzal/bgezal: a conditional call (ra is written either way).
+#define BRANCH_CALL(cond, target, ...)                                                                         \
+    const bool kit_taken_ = (cond);                                                                            \
+    KIT_DELAY_##__VA_ARGS__;                                                                                   \
+    KIT_ENDS_(::kit::End::Branch)                                                                              \
+    KIT_LINK_IS_RESUME_("BRANCH_CALL(..., " #target ")");                                                      \
+    if (kit_taken_) {                                                                                          \
+        k.call_(target, ::kit::RA, KIT_LINK_);                                                                 \
+        return static_cast<kit_ret_>(::kit::kLeft);                                                                                   \
+    }
+
+#endif // KIT_LEGACY_FORM

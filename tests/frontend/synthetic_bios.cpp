@@ -63,13 +63,13 @@ PSX_DEFINE_BIOS_BACKEND(FrontendTest, "frontend test", frontend_test::s_image);
 BIOS_ROUTINE(FrontendTest, 1FC00000, 12)
 {
     ROUTINE_BEGIN
-        k.li(SP, frontend_test::kBootSp);  // each li two instructions
-        k.li(T0, frontend_test::kStackMarker0);
-        k.sw(T0, SP, 0);
-        k.li(T0, frontend_test::kStackMarker1);
-        k.sw(T0, SP, 4);
-        k.li(RA, frontend_test::kBootRa);
-        JR(ZERO, k.nop());
+        LI(SP, frontend_test::kBootSp);  // each li two instructions
+        LI(T0, frontend_test::kStackMarker0);
+        OP(sw, T0, SP, 0);
+        LI(T0, frontend_test::kStackMarker1);
+        OP(sw, T0, SP, 4);
+        LI(RA, frontend_test::kBootRa);
+        JR(ZERO, OP(nop));
     ROUTINE_END
 }
 

@@ -36,29 +36,22 @@ PSX_DEFINE_BIOS_BACKEND(XlateBench, "xlate-bench", kImage);
 GAME_ROUTINE(800C6000, 9, 0x800C6008, 0x800C6010, 0x800C601C)
 {
     ROUTINE_BEGIN
-    {
-        k.move(S0, A0);
-        k.move(S1, RA);
-    }
-    RESUME(0x800C6008) {
-        JAL(0x800C6100, k.nop());
-    }
-    RESUME(0x800C6010) {
-        k.addiu(S0, S0, -1);
-        BRANCH(k.bgtz(S0), 0x800C6008, k.nop());
-    }
-    RESUME(0x800C601C) {
-        JR(S1, k.nop());
-    }
+        OP(move, S0, A0);
+        OP(move, S1, RA);
+    RESUME(0x800C6008)
+        JAL(0x800C6100, OP(nop));
+    RESUME(0x800C6010)
+        OP(addiu, S0, S0, -1);
+        BRANCH(OP(bgtz, S0), 0x800C6008, OP(nop));
+    RESUME(0x800C601C)
+        JR(S1, OP(nop));
     ROUTINE_END
 }
 
 GAME_ROUTINE(800C6100, 2)
 {
     ROUTINE_BEGIN
-    {
-        JR(RA, k.addiu(V0, V0, 1));
-    }
+        JR(RA, OP(addiu, V0, V0, 1));
     ROUTINE_END
 }
 

@@ -37,19 +37,19 @@ PSX_DEFINE_BIOS_BACKEND(Bench, "bench", kImage);
 
 // ---- Callers and leaves: `caller(a0 = n)` calls `leaf` n times ----
 
-#define BENCH_CALLER(flavour_macro, hex, leaf, loop, back, done)                                              \
+#define BENCH_CALLER(flavour_macro, hex, leaf, loop, back, done)                                               \
     flavour_macro(hex, loop, back, done)                                                                       \
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
-            k.move(S0, A0);                                                                                    \
-            k.move(S1, RA);                                                                                    \
+            OP(move, S0, A0);                                                                                  \
+            OP(move, S1, RA);                                                                                  \
         RESUME(loop)                                                                                           \
-            JAL(leaf, k.nop());                                                                                \
+            JAL(leaf, OP(nop));                                                                                \
         RESUME(back)                                                                                           \
-            k.addiu(S0, S0, -1);                                                                               \
-            BRANCH(k.bgtz(S0), loop, k.nop());                                                                 \
+            OP(addiu, S0, S0, -1);                                                                             \
+            BRANCH(OP(bgtz, S0), loop, OP(nop));                                                               \
         RESUME(done)                                                                                           \
-            JR(S1, k.nop());                                                                                   \
+            JR(S1, OP(nop));                                                                                   \
         ROUTINE_END                                                                                            \
     }
 
@@ -57,7 +57,7 @@ PSX_DEFINE_BIOS_BACKEND(Bench, "bench", kImage);
     flavour_macro(hex)                                                                                         \
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
-            JR(RA, k.addiu(V0, V0, 1));                                                                        \
+            JR(RA, OP(addiu, V0, V0, 1));                                                                      \
         ROUTINE_END                                                                                            \
     }
 
@@ -78,19 +78,18 @@ BENCH_LEAF(ROM_LEAF, 00001100)
 GAME_ROUTINE(800C6300, 9, 0x800C6308, 0x800C6310, 0x800C631C)
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
         r[S0] = r[A0];
         r[S1] = r[RA];
     RESUME(0x800C6308)
-        k.run(2);
+        RUN(2);
         CALL(0x800C6400, 0x800C6310);
     RESUME(0x800C6310)
-        k.run(3);
+        RUN(3);
         r[S0] -= 1;
-        if (static_cast<i32>(r[S0]) > 0)
-            GOTO(0x800C6308);
+        GOTO_IF(static_cast<i32>(r[S0]) > 0, 0x800C6308);
     RESUME(0x800C631C)
-        k.run(2);
+        RUN(2);
         JUMP(r[S1]);
     ROUTINE_END
 }
@@ -98,7 +97,7 @@ GAME_ROUTINE(800C6300, 9, 0x800C6308, 0x800C6310, 0x800C631C)
 GAME_ROUTINE(800C6400, 2)
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
         r[V0] += 1;
         RETURN();
     ROUTINE_END
@@ -109,20 +108,20 @@ GAME_ROUTINE(800C6400, 2)
 GAME_ROUTINE(800C6200, 11, 0x800C6208, 0x800C6210, 0x800C6218, 0x800C6224)
 {
     ROUTINE_BEGIN
-        k.move(S0, A0);
-        k.move(S1, RA);
+        OP(move, S0, A0);
+        OP(move, S1, RA);
     RESUME(0x800C6208)
         r[RA] = 0x800C6210;  // jal, as a jump inside the routine
-        J(0x800C6210, k.nop());
+        J(0x800C6210, OP(nop));
     RESUME(0x800C6210)
-        k.op(bit(RA));  // jr ra, as a jump inside the routine
-        k.addiu(V0, V0, 1);
+        OP(plain, bit(RA));  // jr ra, as a jump inside the routine
+        OP(addiu, V0, V0, 1);
         GOTO(0x800C6218);
     RESUME(0x800C6218)
-        k.addiu(S0, S0, -1);
-        BRANCH(k.bgtz(S0), 0x800C6208, k.nop());
+        OP(addiu, S0, S0, -1);
+        BRANCH(OP(bgtz, S0), 0x800C6208, OP(nop));
     RESUME(0x800C6224)
-        JR(S1, k.nop());
+        JR(S1, OP(nop));
     ROUTINE_END
 }
 
@@ -185,11 +184,11 @@ void round_trips_with_diagnostics(benchmark::State& state, u32 caller)
 }
 
 // One row: a caller's round trips, run bare or with the program's hooks.
-#define ROUND_TRIP_ROW(name, caller, run)                                                    \
-    void BM_RoundTrip##name(benchmark::State& state)                                        \
-    {                                                                                       \
-        run(state, caller);                                                                 \
-    }                                                                                       \
+#define ROUND_TRIP_ROW(name, caller, run)                                                                      \
+    void BM_RoundTrip##name(benchmark::State& state)                                                           \
+    {                                                                                                          \
+        run(state, caller);                                                                                    \
+    }                                                                                                          \
     BENCHMARK(BM_RoundTrip##name)
 
 ROUND_TRIP_ROW(GameFunctions, 0x800C6000, round_trips);

@@ -30,11 +30,9 @@ PSX_DEFINE_BIOS_BACKEND(XlateProbe, "xlate-probe", kImage);
 GAME_ROUTINE(800C6100, 4)
 {
     ROUTINE_BEGIN
-    {
-        k.lbu(V0, A0, 0);
-        k.lbu(V1, A0, 1);
-        JR(RA, k.nop());
-    }
+        OP(lbu, V0, A0, 0);
+        OP(lbu, V1, A0, 1);
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 

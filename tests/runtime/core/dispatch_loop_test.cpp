@@ -32,6 +32,7 @@ std::vector<Mark> s_marks;
     BIOS_ROUTINE(KitTest, hex, 2)                                                                              \
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
+            RUN(2);                                                                                            \
             s_marks.push_back(Mark{0x##hex##u, g_psx_dispatch_depth});                                         \
             r[V1] = 0x##hex##u;                                                                                \
             LEAVE_AS_IS();                                                                                     \
@@ -63,6 +64,7 @@ constexpr u32 kScratchpadSp = 0x1F800200;
 BIOS_ROUTINE(KitTest, 0000FF10, 2)
 {
     ROUTINE_BEGIN
+        RUN(2);
         psx_irq_raise(kIrqLineVblank, 0);
         LEAVE_AS_IS();
     ROUTINE_END
@@ -73,7 +75,9 @@ BIOS_ROUTINE(KitTest, 0000FF10, 2)
 BIOS_ROUTINE(KitTest, 0000FF20, 2)
 {
     ROUTINE_BEGIN
+        RUN(2);
         r[RA] = kEndMarker;
+        SETTLE();
         psx_dispatch_call(k.ctx, kReturnsToHost, kNestedReturn);
         LEAVE_AS_IS();
     ROUTINE_END
@@ -84,6 +88,7 @@ BIOS_ROUTINE(KitTest, 0000FF20, 2)
 BIOS_ROUTINE(KitTest, 0000FF40, 2)
 {
     ROUTINE_BEGIN
+        RUN(2);
         LEAVE_AS_IS();
     ROUTINE_END
 }
@@ -92,8 +97,8 @@ BIOS_ROUTINE(KitTest, 0000FF40, 2)
 BIOS_ROUTINE(KitTest, 0000FF50, 4)
 {
     ROUTINE_BEGIN
-        k.li(SP, kScratchpadSp);  // two instructions
-        JR(RA, k.nop());
+        LI(SP, kScratchpadSp);
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 
@@ -135,8 +140,9 @@ TEST_F(DispatchLoop, RunsTheKernelCallStubsInPlace)
         EXPECT_EQ(s_marks[0].address, c.target);
         EXPECT_EQ(s_marks[0].depth, 1) << "the stub's target runs in the same loop";
         EXPECT_EQ(ddoubles::dispatched, (std::vector<u32>{0xB0, c.target}));
-        // The stub's cache line (7), its four instructions, the target's first line (7).
-        EXPECT_EQ(psx_get_cycle_count(), 18u);
+        // The stub's cache line (7), its four instructions, the target's first line (7) and
+        // its two instructions.
+        EXPECT_EQ(psx_get_cycle_count(), 20u);
     }
 }
 

@@ -1,7 +1,7 @@
 // Interrupt checks and exception delivery: the entry the guest handler sees, the resume
 // address and its sentinel, the return by long jump and what the interrupted code gets
 // back, the cooldown after a handler, nesting, deferred thread switches, the fast exits
-// and their periodic upkeep.
+// and their periodic upkeep, and checks at pcs the dispatch table has no row for.
 #include <gtest/gtest.h>
 
 #include <csetjmp>
@@ -489,6 +489,58 @@ TEST_F(IrqCheckTest, AThreadSwitchMadeInsideANestedHandlerWaitsForTheNextMainten
     EXPECT_EQ(rig::state.sched.saves[0].second, kLater);
     EXPECT_EQ(psx_read_word(kProcess), kThreadB);
     EXPECT_EQ(g_irq_check.defer_switch_pending, 0u);
+}
+
+// A check at a pc the dispatch table has no row for (a translated routine's label or
+// not-taken start) delivers there, but leaves nothing to resume at that pc: the thread
+// switch its handler makes waits, even at top level, until a check at a pc with a row, and
+// the snapshot polls of its upkeep wait for such a check too.
+TEST_F(IrqCheckTest, ACheckWithoutARowDeliversButResumesNothingThere)
+{
+    constexpr u32 kInside = 0x80020024;  // no row
+    constexpr u32 kRow = 0x80020040;
+    pend_a_switch_to_thread_b();
+    ctx->gpr[kRegV0] = 0xAAAA;
+    ASSERT_EQ(g_psx_dispatch_depth, 0) << "at top level a switch would otherwise happen at once";
+    rig::state.sched.armed = true;
+    if (setjmp(rig::state.sched.recovery) != 0) {
+        rig::state.sched.armed = false;
+        FAIL() << "the check left for the scheduler at a pc without a row";
+        return;
+    }
+    psx_check_interrupts_inside(ctx, kInside);
+    EXPECT_EQ(i_stat, 0u) << "the handler ran and acknowledged the line";
+    EXPECT_EQ(g_exception_real_epc, kInside) << "delivered at the check's pc";
+    EXPECT_EQ(psx_read_word(kProcess), kThreadA) << "thread A goes on";
+    EXPECT_EQ(ctx->gpr[kRegV0], 0xAAAAu);
+    EXPECT_EQ(g_irq_check.defer_switch_pending, 1u);
+    // A later check without a row leaves it waiting too.
+    psx_check_interrupts_inside(ctx, kInside + 8);
+    EXPECT_EQ(g_irq_check.defer_switch_pending, 1u);
+    EXPECT_TRUE(rig::state.sched.saves.empty()) << "no thread was saved to resume at a pc without a row";
+
+    if (setjmp(rig::state.sched.recovery) == 0) {
+        psx_check_interrupts_at(ctx, kRow);
+        FAIL() << "the waiting switch did not leave the check";
+    }
+    rig::state.sched.armed = false;
+    ASSERT_EQ(rig::state.sched.saves.size(), 1u);
+    EXPECT_EQ(rig::state.sched.saves[0].first, kThreadA);
+    EXPECT_EQ(rig::state.sched.saves[0].second, kRow) << "thread A resumes where a row is";
+    EXPECT_EQ(rig::state.sched.switched_to, kThreadB);
+}
+
+TEST_F(IrqCheckTest, TheUpkeepOfAFastExitWithoutARowTakesNoSnapshotThere)
+{
+    constexpr u32 kInside = 0x80020024;
+    for (u32 i = 1; i < kIrqPollInterval; ++i)
+        psx_check_interrupts_at(ctx, kResume);
+    psx_check_interrupts_inside(ctx, kInside);  // the 16384th: its upkeep is due
+    EXPECT_EQ(rig::state.savestate_polls, 0) << "no snapshot poll at a pc without a row";
+    for (u32 i = 0; i < kIrqPollInterval; ++i)
+        psx_check_interrupts_at(ctx, 0x80040000);
+    EXPECT_EQ(rig::state.savestate_polls, 1);
+    EXPECT_EQ(rig::state.last_poll_pc, 0x80040000u);
 }
 
 // ---- Switches read once per run ----

@@ -1,8 +1,7 @@
 // The kit against the translated-code contract: the addresses a ROM, a kernel and an
 // intro-shell body show the guest (pc, ra, EPC, fetches, store pc) and give the tables;
 // one check per block end, the fall-through's check, the link written again after the
-// delay slot; the layout checks of a build with KIT_CHECKS; runs of plain instructions
-// charged exactly as their steps one by one; loops that charge and check every pass; alias
+// delay slot; runs of plain instructions charged exactly as their steps one by one; loops that charge and check every pass; alias
 // bodies; settling the clock for a runtime service.
 #include <gtest/gtest.h>
 
@@ -11,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "runtime/core/irq_check.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_icache.h"
 #include "runtime/guest_code/game_dispatch.h"
@@ -34,7 +35,7 @@ void probe_block(K& k)
 {
     s_entry_seen = g_psx_last_fn_entry;
     if (k.r[S1] != 0) {
-        k.settle();
+        SETTLE();
         psx_irq_raise(kIrqLineVblank, 0);
     }
 }
@@ -48,15 +49,15 @@ void probe_block(K& k)
     BIOS_ROUTINE(KitTest, hex, 8, after_call, checked)                                                         \
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
-            k.addiu(T1, ZERO, testbios::kLogCall);                                                             \
-            k.move(A0, S0);                                                                                    \
-            JAL(0xA0, k.nop());                                                                                \
+            OP(addiu, T1, ZERO, testbios::kLogCall);                                                           \
+            OP(move, A0, S0);                                                                                  \
+            JAL(0xA0, OP(nop));                                                                                \
         RESUME(after_call)                                                                                     \
             probe_block(k);                                                                                    \
-            k.sw(A0, S2, 0);                                                                                   \
-            k.nop();                                                                                           \
+            OP(sw, A0, S2, 0);                                                                                 \
+            OP(nop);                                                                                           \
         RESUME(checked)                                                                                        \
-            JR(S3, k.nop());                                                                                   \
+            JR(S3, OP(nop));                                                                                   \
         ROUTINE_END                                                                                            \
     }
 
@@ -69,26 +70,42 @@ REGION_PROBE(1FC0A900, 0x80030410, 0x80030418)
 #define NOT_TAKEN_THEN_RETURN(after_branch)                                                                    \
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
-            k.addiu(V0, ZERO, 1);                                                                              \
-            BRANCH(k.bne(ZERO, ZERO), ENTRY, k.nop());                                                         \
+            OP(addiu, V0, ZERO, 1);                                                                            \
+            BRANCH(OP(bne, ZERO, ZERO), ENTRY, OP(nop));                                                       \
         RESUME(after_branch)                                                                                   \
-            JR(RA, k.nop());                                                                                   \
+            JR(RA, OP(nop));                                                                                   \
         ROUTINE_END                                                                                            \
     }
 BIOS_ROUTINE(KitTest, 1FC03500, 5, 0xBFC0350C) NOT_TAKEN_THEN_RETURN(0xBFC0350C)
 BIOS_ROUTINE(KitTest, 00003500, 5, 0x350C) NOT_TAKEN_THEN_RETURN(0x350C)
 GAME_ROUTINE(800C9500, 5, 0x800C950C) NOT_TAKEN_THEN_RETURN(0x800C950C)
 
+// The same with the not-taken path's block declared as what it is (no row), and as a label
+// that a later branch targets.
+#define NOT_TAKEN_LABEL_THEN_RETURN(after_branch, loop_back)                                                   \
+    {                                                                                                          \
+        ROUTINE_BEGIN                                                                                          \
+            OP(addiu, V0, ZERO, 1);                                                                            \
+            BRANCH(OP(bne, ZERO, ZERO), ENTRY, OP(nop));                                                       \
+        NOT_TAKEN(after_branch)                                                                                \
+            JR(RA, OP(nop));                                                                                   \
+        LABEL(loop_back)                                                                                       \
+            B(loop_back, OP(nop));                                                                             \
+        ROUTINE_END                                                                                            \
+    }
+GAME_ROUTINE(800C9540, 7, not_taken(0x800C954C), label(0x800C9554))
+NOT_TAKEN_LABEL_THEN_RETURN(0x800C954C, 0x800C9554)
+
 // ---- Calls whose delay slots write ra ----
 
 GAME_ROUTINE(800C9600, 6, 0x800C9608, 0x800C9610)
 {
     ROUTINE_BEGIN
-        JAL(0x800C3008, k.addiu(RA, ZERO, 0x1234));
+        JAL(0x800C3008, OP(addiu, RA, ZERO, 0x1234));
     RESUME(0x800C9608)
-        JALR(T9, k.addiu(RA, ZERO, 0x1234));
+        JALR(T9, OP(addiu, RA, ZERO, 0x1234));
     RESUME(0x800C9610)
-        JR(S1, k.nop());
+        JR(S1, OP(nop));
     ROUTINE_END
 }
 
@@ -96,16 +113,16 @@ GAME_ROUTINE(800C9600, 6, 0x800C9608, 0x800C9610)
 GAME_ROUTINE(800C9640, 2)
 {
     ROUTINE_BEGIN
-        JAL(0x800C3008, k.nop());
+        JAL(0x800C3008, OP(nop));
     ROUTINE_END
 }
 
 BIOS_ROUTINE(KitTest, 1FC03740, 4, 0xBFC03748)
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
     RESUME(0xBFC03748)
-        k.run(2);
+        RUN(2);
         CALL(r[T9], 0xBFC03750);
     ROUTINE_END
 }
@@ -114,53 +131,11 @@ BIOS_ROUTINE(KitTest, 1FC03740, 4, 0xBFC03748)
 BIOS_ROUTINE(KitTest, 1FC03760, 4)
 {
     ROUTINE_BEGIN
-        r[RA] = k.load32(r[A0]);
-        r[SP] = k.load32(r[A0] + 4);
-        k.run(2);
+        r[RA] = LOAD32(r[A0]);
+        r[SP] = LOAD32(r[A0] + 4);
+        RUN(2);
         r[V0] = r[A1];
         JUMP_RESTORED(r[RA]);
-    ROUTINE_END
-}
-
-// ---- Layouts the checks refuse ----
-
-// The entry block charges one of its two instructions.
-GAME_ROUTINE(800C9700, 4, 0x800C9708)
-{
-    ROUTINE_BEGIN
-        k.run(1);
-    RESUME(0x800C9708)
-        JR(RA, k.nop());
-    ROUTINE_END
-}
-
-// Three instructions charged in a range of two.
-GAME_ROUTINE(800C9710, 2)
-{
-    ROUTINE_BEGIN
-        k.run(3);
-        RETURN();
-    ROUTINE_END
-}
-
-// A return that charged into the next block.
-GAME_ROUTINE(800C9720, 4, 0x800C9728)
-{
-    ROUTINE_BEGIN
-        k.run(3);
-        RETURN();
-    RESUME(0x800C9728)
-        JR(RA, k.nop());
-    ROUTINE_END
-}
-
-// Two instructions in a delay slot.
-GAME_ROUTINE(800C9730, 4, 0x800C9738)
-{
-    ROUTINE_BEGIN
-        JAL(0x800C3008, k.nop(); k.nop());
-    RESUME(0x800C9738)
-        JR(RA, k.nop());
     ROUTINE_END
 }
 
@@ -171,13 +146,13 @@ GAME_ROUTINE(800C9730, 4, 0x800C9738)
 #define PLAIN_INSTRUCTIONS                                                                                     \
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
-            k.addiu(T1, ZERO, 1);                                                                              \
-            k.addu(T2, T0, T1);                                                                                \
-            k.ori(T3, T3, 1);                                                                                  \
-            k.sll(T4, T4, 2);                                                                                  \
-            k.move(T5, T0);                                                                                    \
-            k.addiu(T6, T6, 1);                                                                                \
-            JR(RA, k.nop());                                                                                   \
+            OP(addiu, T1, ZERO, 1);                                                                            \
+            OP(addu, T2, T0, T1);                                                                              \
+            OP(ori, T3, T3, 1);                                                                                \
+            OP(sll, T4, T4, 2);                                                                                \
+            OP(move, T5, T0);                                                                                  \
+            OP(addiu, T6, T6, 1);                                                                              \
+            JR(RA, OP(nop));                                                                                   \
         ROUTINE_END                                                                                            \
     }
 GAME_ROUTINE(800C9808, 8) PLAIN_INSTRUCTIONS
@@ -187,8 +162,8 @@ BIOS_ROUTINE(KitTest, 1FC03608, 8) PLAIN_INSTRUCTIONS
 #define SHORT_BLOCK                                                                                            \
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
-            k.addiu(T1, T0, 1);                                                                                \
-            JR(RA, k.nop());                                                                                   \
+            OP(addiu, T1, T0, 1);                                                                              \
+            JR(RA, OP(nop));                                                                                   \
         ROUTINE_END                                                                                            \
     }
 GAME_ROUTINE(800C9B44, 3) SHORT_BLOCK
@@ -199,7 +174,7 @@ BIOS_ROUTINE(KitTest, 1FC03704, 3) SHORT_BLOCK
 #define TWO_INSTRUCTION_BLOCK                                                                                  \
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
-            JR(RA, k.addiu(T1, T0, 1));                                                                        \
+            JR(RA, OP(addiu, T1, T0, 1));                                                                      \
         ROUTINE_END                                                                                            \
     }
 GAME_ROUTINE(800C9B84, 2) TWO_INSTRUCTION_BLOCK
@@ -209,7 +184,7 @@ BIOS_ROUTINE(KitTest, 1FC03780, 2) TWO_INSTRUCTION_BLOCK
 #define SHORT_DESCRIPTION                                                                                      \
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
-            k.run(3);                                                                                          \
+            RUN(3);                                                                                            \
             RETURN();                                                                                          \
         ROUTINE_END                                                                                            \
     }
@@ -220,8 +195,8 @@ BIOS_ROUTINE(KitTest, 1FC03724, 3) SHORT_DESCRIPTION
 GAME_ROUTINE(800C9908, 9)
 {
     ROUTINE_BEGIN
-        k.run(7);
-        JR(RA, k.nop());
+        RUN(7);
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 
@@ -230,13 +205,13 @@ GAME_ROUTINE(800C9908, 9)
 #define LOADS                                                                                                  \
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
-            k.lw(T0, A0, 0);                                                                                   \
-            k.addu(T1, T0, T0);                                                                                \
-            k.nop();                                                                                           \
-            k.lw(T2, A0, 4);                                                                                   \
-            k.nop();                                                                                           \
-            k.addiu(T3, T2, 1);                                                                                \
-            JR(RA, k.nop());                                                                                   \
+            OP(lw, T0, A0, 0);                                                                                 \
+            OP(addu, T1, T0, T0);                                                                              \
+            OP(nop);                                                                                           \
+            OP(lw, T2, A0, 4);                                                                                 \
+            OP(nop);                                                                                           \
+            OP(addiu, T3, T2, 1);                                                                              \
+            JR(RA, OP(nop));                                                                                   \
         ROUTINE_END                                                                                            \
     }
 GAME_ROUTINE(800C9A08, 8) LOADS
@@ -247,10 +222,10 @@ BIOS_ROUTINE(KitTest, 1FC03788, 8) LOADS
 #define ONE_AFTER_EACH_LOAD                                                                                    \
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
-            k.lw(T0, A0, 0);                                                                                   \
-            k.nop();                                                                                           \
-            k.lw(T1, A0, 4);                                                                                   \
-            k.addiu(T2, T2, 1);                                                                                \
+            OP(lw, T0, A0, 0);                                                                                 \
+            OP(nop);                                                                                           \
+            OP(lw, T1, A0, 4);                                                                                 \
+            OP(addiu, T2, T2, 1);                                                                              \
             RETURN();                                                                                          \
         ROUTINE_END                                                                                            \
     }
@@ -262,9 +237,9 @@ BIOS_ROUTINE(KitTest, 1FC037AC, 4) ONE_AFTER_EACH_LOAD
 #define DESCRIPTION_LOAD                                                                                       \
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
-            k.run(1);                                                                                          \
-            r[V0] = k.load32(r[A0]);                                                                           \
-            k.run(4);                                                                                          \
+            RUN(1);                                                                                            \
+            r[V0] = LOAD32(r[A0]);                                                                             \
+            RUN(4);                                                                                            \
             RETURN();                                                                                          \
         ROUTINE_END                                                                                            \
     }
@@ -276,31 +251,58 @@ BIOS_ROUTINE(KitTest, 1FC037C4, 6) DESCRIPTION_LOAD
 #define STORES                                                                                                 \
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
-            k.lw(T0, A0, 0);                                                                                   \
-            k.sw(T1, A0, 8);                                                                                   \
-            k.sw(T2, A0, 12);                                                                                  \
-            k.addu(T3, T0, T0);                                                                                \
-            k.sb(T3, A0, 16);                                                                                  \
-            JR(RA, k.nop());                                                                                   \
+            OP(lw, T0, A0, 0);                                                                                 \
+            OP(sw, T1, A0, 8);                                                                                 \
+            OP(sw, T2, A0, 12);                                                                                \
+            OP(addu, T3, T0, T0);                                                                              \
+            OP(sb, T3, A0, 16);                                                                                \
+            JR(RA, OP(nop));                                                                                   \
         ROUTINE_END                                                                                            \
     }
 GAME_ROUTINE(800C9F08, 7) STORES
 BIOS_ROUTINE(KitTest, 1FC037E8, 7) STORES
+
+// ---- A loop across the two parts of a split body, and the same body in one part ----
+// v0 = a0 passes: the loop's head is a resume point in the first part, its test in the
+// second, whose back-edge hands over to the first part.
+
+#define LOOP_ACROSS(head, second, second_at, done)                                                                        \
+    {                                                                                                          \
+        ROUTINE_BEGIN                                                                                          \
+            RUN(2);                                                                                            \
+            r[V0] = 0;                                                                                         \
+        RESUME(head)                                                                                           \
+            r[T0] = LOAD32(r[SP]);                                                                             \
+            RUN(1);                                                                                            \
+            r[V0] += 1;                                                                                        \
+        second(second_at)                                                                                      \
+            RUN(2);                                                                                            \
+            r[A0] -= 1;                                                                                        \
+            GOTO_IF(r[A0] != 0, head);                                                                         \
+        NOT_TAKEN(done)                                                                                        \
+            RUN(2);                                                                                            \
+            RETURN();                                                                                          \
+        ROUTINE_END                                                                                            \
+    }
+GAME_ROUTINE_PARTS(800CA000, 8, 0x800CA008, part_at(0x800CA010), not_taken(0x800CA018))
+LOOP_ACROSS(0x800CA008, PART, 0x800CA010, 0x800CA018)
+GAME_ROUTINE(800CA100, 8, 0x800CA108, 0x800CA110, not_taken(0x800CA118))
+LOOP_ACROSS(0x800CA108, RESUME, 0x800CA110, 0x800CA118)
 
 // ---- An alias body: two entries, one call ----
 
 GAME_ALIAS_BODY(800C9C00, 9, (800C9C08), 0x800C9C1C)
 {
     ALIAS_BODY_BEGIN
-        k.addiu(V0, ZERO, 1);
-        k.addiu(V0, V0, 10);
+        OP(addiu, V0, ZERO, 1);
+        OP(addiu, V0, V0, 10);
     ALIAS_ENTRY(0x800C9C08)
-        k.addiu(V0, V0, 100);
-        k.move(A0, V0);
-        k.addiu(T1, ZERO, testbios::kLogCall);
-        JAL(0xA0, k.nop());
+        OP(addiu, V0, V0, 100);
+        OP(move, A0, V0);
+        OP(addiu, T1, ZERO, testbios::kLogCall);
+        JAL(0xA0, OP(nop));
     RESUME(0x800C9C1C)
-        JR(S1, k.nop());
+        JR(S1, OP(nop));
     ROUTINE_END
 }
 
@@ -315,28 +317,27 @@ u32 s_batch_after_settle = 0;
 GAME_ROUTINE(800C9B00, 5)
 {
     ROUTINE_BEGIN
-        k.addiu(V0, ZERO, 1);
-        k.addiu(V0, V0, 1);
-        k.addiu(V0, V0, 1);
+        OP(addiu, V0, ZERO, 1);
+        OP(addiu, V0, V0, 1);
+        OP(addiu, V0, V0, 1);
         s_clock_before_settle = psx_get_cycle_count();
-        k.settle();
+        SETTLE();
         s_clock_after_settle = psx_cycle_count;
         s_batch_after_settle = g_psx_cyc_batch;
-        JR(RA, k.nop());
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 
 extern "C" void KitTest_func_1FC03500(CPUState* ctx);
 extern "C" void KitTest_func_00003500(CPUState* ctx);
 extern "C" void func_800C9500(CPUState* ctx);
+extern "C" void func_800CA000(CPUState* ctx);
+extern "C" void func_800CA100(CPUState* ctx);
+extern "C" void func_800C9540(CPUState* ctx);
 extern "C" void func_800C9600(CPUState* ctx);
 extern "C" void func_800C9640(CPUState* ctx);
 extern "C" void KitTest_func_1FC03740(CPUState* ctx);
 extern "C" void KitTest_func_1FC03760(CPUState* ctx);
-extern "C" void func_800C9700(CPUState* ctx);
-extern "C" void func_800C9710(CPUState* ctx);
-extern "C" void func_800C9720(CPUState* ctx);
-extern "C" void func_800C9730(CPUState* ctx);
 extern "C" void func_800C9808(CPUState* ctx);
 extern "C" void KitTest_func_1FC03608(CPUState* ctx);
 extern "C" void func_800C9908(CPUState* ctx);
@@ -501,6 +502,39 @@ TEST_F(MachineTest, ABranchNotTakenEndsItsBlockWithOneCheck)
     }
 }
 
+// A not-taken start has no dispatch row: its check is the one that resumes nothing there
+// (the snapshot poll of a due upkeep waits for a check at a pc with a row); at a resume
+// point the same upkeep polls with that pc.
+TEST_F(MachineTest, ACheckAtABlockStartWithoutARowTakesNoSnapshotThere)
+{
+    static std::vector<u32> s_polled;
+    s_polled.clear();
+    const MachineHooks saved = g_machine_hooks;
+    g_machine_hooks.savestate_poll = [](CPUState*, u32 pc) { s_polled.push_back(pc); };
+    struct Case {
+        PsxTranslatedFn fn;
+        u32 after_branch;
+        bool row;
+    } cases[] = {
+        {func_800C9500, 0x800C950C, true},
+        {func_800C9540, 0x800C954C, false},
+    };
+    for (const Case& c : cases) {
+        s_polled.clear();
+        // The next fast exit owes the periodic upkeep.
+        g_irq_check.fast_none_exits = kIrqPollInterval - 1 - g_irq_check.fast_sr_exits % kIrqPollInterval;
+        ctx->gpr[RA] = 0x800C9000;
+        ctx->pc = 0;
+        c.fn(ctx);
+        EXPECT_EQ(ctx->pc, 0x800C9000u);
+        if (c.row)
+            EXPECT_EQ(s_polled, std::vector<u32>{c.after_branch}) << "the upkeep polled at the resume point";
+        else
+            EXPECT_TRUE(s_polled.empty()) << "polled at 0x" << std::hex << (s_polled.empty() ? 0 : s_polled[0]);
+    }
+    g_machine_hooks = saved;
+}
+
 TEST_F(MachineTest, AFallThroughIsABlockEndWithItsCheck)
 {
     install_kernel();
@@ -553,32 +587,6 @@ TEST_F(MachineTest, AJumpAfterARestoredRegisterSetLeavesLikeAJumpOutsideAHandler
     EXPECT_EQ(ctx->gpr[SP], 0x801FF000u);
     EXPECT_EQ(ctx->gpr[V0], 5u);
     EXPECT_EQ(g_psx_cyc_bb_defer, 0) << "the body left through its exit";
-}
-
-TEST(KitLayout, ABodyWhoseChargesDoNotFitItsBlocksStops)
-{
-    test_support::TempDir dir;
-    test_support::ScopedCwd cwd(dir.path());
-    GTEST_FLAG_SET(death_test_style, "fast");
-    struct Case {
-        PsxTranslatedFn fn;
-        const char* message;
-    } cases[] = {
-        {func_800C9700, "func_800C9700: the block's instructions end where no block starts \\(at 0x800C9704, "
-                        "expected 0x800C9708\\)"},
-        {func_800C9710, "func_800C9710: instructions charged past the end of the code range"},
-        {func_800C9720, "func_800C9720: the block's instructions run into the next block \\(at 0x800C972C"},
-        {func_800C9730, "func_800C9730: the block's instructions end where no block starts \\(at 0x800C973C"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EXIT(
-            {
-                CPUState* m = boot();
-                m->gpr[RA] = 0x800C9000;
-                c.fn(m);
-            },
-            ::testing::ExitedWithCode(1), c.message);
-    }
 }
 
 // ---- Runs ----
@@ -903,8 +911,52 @@ TEST_F(MachineTest, ALoopChargesAndChecksEveryPass)
     Pass p4 = measure(4), p8 = measure(8), p12 = measure(12);
     EXPECT_GT(p8.cycles, p4.cycles);
     EXPECT_EQ(p8.cycles - p4.cycles, p12.cycles - p8.cycles) << "every pass takes the same guest time";
-    EXPECT_EQ(p8.checks - p4.checks, 4u) << "one check per pass";
-    EXPECT_EQ(p12.checks - p8.checks, 4u);
+    // Two checks per pass: where the loop's test, not taken, goes on, and at the back-edge.
+    EXPECT_EQ(p8.checks - p4.checks, 8u) << "two checks per pass";
+    EXPECT_EQ(p12.checks - p8.checks, 8u);
+}
+
+// ---- Bodies in parts ----
+
+// A body split in two runs as it does in one: the same result, guest time and checks, a
+// pass through the loop handing over between the parts each time without growing the host
+// stack (a million passes), and a resume point of the second part entered directly.
+TEST_F(MachineTest, ABodyInTwoPartsRunsAsItDoesInOne)
+{
+    struct Run {
+        u32 v0;
+        u64 cycles, checks;
+    };
+    auto run_one = [&](PsxTranslatedFn fn, u32 passes, u32 slot) {
+        ctx = boot();  // each run from the same machine state
+        ctx->gpr[A0] = passes;
+        ctx->gpr[V0] = 7;
+        ctx->gpr[SP] = 0x80100000;
+        ctx->gpr[RA] = 0x800C9000;
+        ctx->pc = slot;
+        u64 c0 = psx_get_cycle_count(), k0 = checks_made();
+        fn(ctx);
+        EXPECT_EQ(ctx->pc, 0x800C9000u);
+        EXPECT_EQ(g_psx_cyc_bb_defer, 0);
+        return Run{ctx->gpr[V0], psx_get_cycle_count() - c0, checks_made() - k0};
+    };
+    for (u32 passes : {1u, 3u, 1000000u}) {
+        Run split = run_one(func_800CA000, passes, 0);
+        Run whole = run_one(func_800CA100, passes, 0);
+        EXPECT_EQ(split.v0, passes);
+        EXPECT_EQ(whole.v0, passes);
+        EXPECT_EQ(split.cycles, whole.cycles) << passes << " passes";
+        EXPECT_EQ(split.checks, whole.checks) << passes << " passes";
+    }
+    // Entered at the second part's resume point (what the dispatch loop does for its row):
+    // no pass through the head, so v0 stays.
+    Run split = run_one(func_800CA000, 1, 0x800CA010);
+    Run whole = run_one(func_800CA100, 1, 0x800CA110);
+    EXPECT_EQ(split.v0, 7u);
+    EXPECT_EQ(whole.v0, 7u);
+    EXPECT_EQ(split.cycles, whole.cycles);
+    // A pc slot that names no resume point starts at the entry.
+    EXPECT_EQ(run_one(func_800CA000, 2, 0x800CA014).v0, 2u);
 }
 
 // ---- Alias bodies ----

@@ -13,14 +13,14 @@ PSX_DECLARE_ROUTINE_SET(KitTest);
 BIOS_ROUTINE(KitTest, 1FC05800, 8, 0xBFC05810, 0xBFC05818)
 {
     ROUTINE_BEGIN
-        k.addiu(T0, A0, -0x61);
-        k.sltiu(T0, T0, 26);
-        BRANCH(k.beq(T0, ZERO), 0xBFC05818, k.move(V0, A0));
+        OP(addiu, T0, A0, -0x61);
+        OP(sltiu, T0, T0, 26);
+        BRANCH(OP(beq, T0, ZERO), 0xBFC05818, OP(move, V0, A0));
     RESUME(0xBFC05810)
-        k.addiu(T1, ZERO, -33);
-        k.and_(V0, A0, T1);
+        OP(addiu, T1, ZERO, -33);
+        OP(and_, V0, A0, T1);
     RESUME(0xBFC05818)
-        JR(RA, k.nop());
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 
@@ -28,13 +28,13 @@ BIOS_ROUTINE(KitTest, 1FC05800, 8, 0xBFC05810, 0xBFC05818)
 BIOS_ROUTINE(KitTest, 1FC05820, 7, 0xBFC05830, 0xBFC05834)
 {
     ROUTINE_BEGIN
-        k.addiu(T0, A0, -0x41);
-        k.sltiu(T0, T0, 26);
-        BRANCH(k.beq(T0, ZERO), 0xBFC05834, k.move(V0, A0));
+        OP(addiu, T0, A0, -0x41);
+        OP(sltiu, T0, T0, 26);
+        BRANCH(OP(beq, T0, ZERO), 0xBFC05834, OP(move, V0, A0));
     RESUME(0xBFC05830)
-        k.ori(V0, A0, 0x20);
+        OP(ori, V0, A0, 0x20);
     RESUME(0xBFC05834)
-        JR(RA, k.nop());
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 
@@ -42,19 +42,19 @@ BIOS_ROUTINE(KitTest, 1FC05820, 7, 0xBFC05830, 0xBFC05834)
 BIOS_ROUTINE(KitTest, 1FC0583C, 13, 0xBFC05848, 0xBFC05858, 0xBFC05864, 0xBFC05868)
 {
     ROUTINE_BEGIN
-        k.addu(T0, A0, A2);
-        BRANCH(k.beq(A0, T0), 0xBFC05864, k.nop());
+        OP(addu, T0, A0, A2);
+        BRANCH(OP(beq, A0, T0), 0xBFC05864, OP(nop));
     RESUME(0xBFC05848)
-        k.lbu(T1, A0, 0);
-        k.nop();
-        BRANCH(k.beq(T1, A1), 0xBFC05868, k.nop());
+        OP(lbu, T1, A0, 0);
+        OP(nop);
+        BRANCH(OP(beq, T1, A1), 0xBFC05868, OP(nop));
     RESUME(0xBFC05858)
-        k.addiu(A0, A0, 1);
-        BRANCH(k.bne(A0, T0), 0xBFC05848, k.nop());
+        OP(addiu, A0, A0, 1);
+        BRANCH(OP(bne, A0, T0), 0xBFC05848, OP(nop));
     RESUME(0xBFC05864)
-        k.move(A0, ZERO);
+        OP(move, A0, ZERO);
     RESUME(0xBFC05868)
-        JR(RA, k.move(V0, A0));
+        JR(RA, OP(move, V0, A0));
     ROUTINE_END
 }
 
@@ -62,20 +62,20 @@ BIOS_ROUTINE(KitTest, 1FC0583C, 13, 0xBFC05848, 0xBFC05858, 0xBFC05864, 0xBFC058
 BIOS_ROUTINE(KitTest, 1FC05870, 14, 0xBFC05874, 0xBFC05884, 0xBFC0588C, 0xBFC058A0)
 {
     ROUTINE_BEGIN
-        k.move(V0, A0);
+        OP(move, V0, A0);
     RESUME(0xBFC05874)
-        k.lb(T0, A0, 0);
-        k.nop();
-        BRANCH(k.beq(T0, ZERO), 0xBFC0588C, k.nop());
+        OP(lb, T0, A0, 0);
+        OP(nop);
+        BRANCH(OP(beq, T0, ZERO), 0xBFC0588C, OP(nop));
     RESUME(0xBFC05884)
-        B(0xBFC05874, k.addiu(A0, A0, 1));
+        B(0xBFC05874, OP(addiu, A0, A0, 1));
     RESUME(0xBFC0588C)
-        k.lb(T0, A1, 0);
-        k.addiu(A1, A1, 1);
-        k.sb(T0, A0, 0);
-        BRANCH(k.bne(T0, ZERO), 0xBFC0588C, k.addiu(A0, A0, 1));
+        OP(lb, T0, A1, 0);
+        OP(addiu, A1, A1, 1);
+        OP(sb, T0, A0, 0);
+        BRANCH(OP(bne, T0, ZERO), 0xBFC0588C, OP(addiu, A0, A0, 1));
     RESUME(0xBFC058A0)
-        JR(RA, k.nop());
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 
@@ -83,14 +83,14 @@ BIOS_ROUTINE(KitTest, 1FC05870, 14, 0xBFC05874, 0xBFC05884, 0xBFC0588C, 0xBFC058
 BIOS_ROUTINE(KitTest, 1FC058A8, 8, 0xBFC058AC, 0xBFC058C0)
 {
     ROUTINE_BEGIN
-        k.move(V0, A0);
+        OP(move, V0, A0);
     RESUME(0xBFC058AC)
-        k.lb(T0, A1, 0);
-        k.addiu(A1, A1, 1);
-        k.sb(T0, A0, 0);
-        BRANCH(k.bne(T0, ZERO), 0xBFC058AC, k.addiu(A0, A0, 1));
+        OP(lb, T0, A1, 0);
+        OP(addiu, A1, A1, 1);
+        OP(sb, T0, A0, 0);
+        BRANCH(OP(bne, T0, ZERO), 0xBFC058AC, OP(addiu, A0, A0, 1));
     RESUME(0xBFC058C0)
-        JR(RA, k.nop());
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 
@@ -98,22 +98,22 @@ BIOS_ROUTINE(KitTest, 1FC058A8, 8, 0xBFC058AC, 0xBFC058C0)
 BIOS_ROUTINE(KitTest, 1FC058C8, 15, 0xBFC058D4, 0xBFC058DC, 0xBFC058E4, 0xBFC058F0, 0xBFC058FC)
 {
     ROUTINE_BEGIN
-        k.move(V0, A0);
-        k.addu(T2, A0, A2);
-        k.move(T1, ZERO);
+        OP(move, V0, A0);
+        OP(addu, T2, A0, A2);
+        OP(move, T1, ZERO);
     RESUME(0xBFC058D4)
-        BRANCH(k.beq(A0, T2), 0xBFC058FC, k.move(T0, ZERO));
+        BRANCH(OP(beq, A0, T2), 0xBFC058FC, OP(move, T0, ZERO));
     RESUME(0xBFC058DC)
-        BRANCH(k.bne(T1, ZERO), 0xBFC058F0, k.nop());
+        BRANCH(OP(bne, T1, ZERO), 0xBFC058F0, OP(nop));
     RESUME(0xBFC058E4)
-        k.lb(T0, A1, 0);
-        k.addiu(A1, A1, 1);
-        k.sltiu(T1, T0, 1);
+        OP(lb, T0, A1, 0);
+        OP(addiu, A1, A1, 1);
+        OP(sltiu, T1, T0, 1);
     RESUME(0xBFC058F0)
-        k.sb(T0, A0, 0);
-        B(0xBFC058D4, k.addiu(A0, A0, 1));
+        OP(sb, T0, A0, 0);
+        B(0xBFC058D4, OP(addiu, A0, A0, 1));
     RESUME(0xBFC058FC)
-        JR(RA, k.nop());
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 
@@ -121,17 +121,17 @@ BIOS_ROUTINE(KitTest, 1FC058C8, 15, 0xBFC058D4, 0xBFC058DC, 0xBFC058E4, 0xBFC058
 BIOS_ROUTINE(KitTest, 1FC05904, 11, 0xBFC05914, 0xBFC0591C, 0xBFC05924, 0xBFC05928)
 {
     ROUTINE_BEGIN
-        k.lb(T0, A0, 0);
-        k.nop();
-        BRANCH(k.beq(T0, ZERO), 0xBFC05924, k.nop());
+        OP(lb, T0, A0, 0);
+        OP(nop);
+        BRANCH(OP(beq, T0, ZERO), 0xBFC05924, OP(nop));
     RESUME(0xBFC05914)
-        BRANCH(k.beq(T0, A1), 0xBFC05928, k.nop());
+        BRANCH(OP(beq, T0, A1), 0xBFC05928, OP(nop));
     RESUME(0xBFC0591C)
-        B(ENTRY, k.addiu(A0, A0, 1));
+        B(ENTRY, OP(addiu, A0, A0, 1));
     RESUME(0xBFC05924)
-        k.move(A0, ZERO);
+        OP(move, A0, ZERO);
     RESUME(0xBFC05928)
-        JR(RA, k.move(V0, A0));
+        JR(RA, OP(move, V0, A0));
     ROUTINE_END
 }
 
@@ -139,19 +139,19 @@ BIOS_ROUTINE(KitTest, 1FC05904, 11, 0xBFC05914, 0xBFC0591C, 0xBFC05924, 0xBFC059
 BIOS_ROUTINE(KitTest, 1FC05930, 12, 0xBFC05934, 0xBFC05944, 0xBFC0594C, 0xBFC05950, 0xBFC05958)
 {
     ROUTINE_BEGIN
-        k.move(V0, ZERO);
+        OP(move, V0, ZERO);
     RESUME(0xBFC05934)
-        k.lb(T0, A0, 0);
-        k.nop();
-        BRANCH(k.beq(T0, ZERO), 0xBFC05958, k.nop());
+        OP(lb, T0, A0, 0);
+        OP(nop);
+        BRANCH(OP(beq, T0, ZERO), 0xBFC05958, OP(nop));
     RESUME(0xBFC05944)
-        BRANCH(k.bne(T0, A1), 0xBFC05950, k.nop());
+        BRANCH(OP(bne, T0, A1), 0xBFC05950, OP(nop));
     RESUME(0xBFC0594C)
-        k.move(V0, A0);
+        OP(move, V0, A0);
     RESUME(0xBFC05950)
-        B(0xBFC05934, k.addiu(A0, A0, 1));
+        B(0xBFC05934, OP(addiu, A0, A0, 1));
     RESUME(0xBFC05958)
-        JR(RA, k.nop());
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 
@@ -159,16 +159,16 @@ BIOS_ROUTINE(KitTest, 1FC05930, 12, 0xBFC05934, 0xBFC05944, 0xBFC0594C, 0xBFC059
 BIOS_ROUTINE(KitTest, 1FC05960, 10, 0xBFC05964, 0xBFC05978, 0xBFC05980)
 {
     ROUTINE_BEGIN
-        k.move(V0, ZERO);
+        OP(move, V0, ZERO);
     RESUME(0xBFC05964)
-        k.addu(V1, A0, V0);
-        k.lb(V1, V1, 0);
-        k.nop();
-        BRANCH(k.beq(V1, ZERO), 0xBFC05980, k.nop());
+        OP(addu, V1, A0, V0);
+        OP(lb, V1, V1, 0);
+        OP(nop);
+        BRANCH(OP(beq, V1, ZERO), 0xBFC05980, OP(nop));
     RESUME(0xBFC05978)
-        B(0xBFC05964, k.addiu(V0, V0, 1));
+        B(0xBFC05964, OP(addiu, V0, V0, 1));
     RESUME(0xBFC05980)
-        JR(RA, k.nop());
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 
@@ -177,26 +177,26 @@ BIOS_ROUTINE(KitTest, 1FC05988, 19, 0xBFC0598C, 0xBFC0599C, 0xBFC059A4, 0xBFC059
              0xBFC059CC)
 {
     ROUTINE_BEGIN
-        k.move(V0, A0);
+        OP(move, V0, A0);
     RESUME(0xBFC0598C)
-        k.lb(T0, A0, 0);
-        k.nop();
-        BRANCH(k.beq(T0, ZERO), 0xBFC059A4, k.nop());
+        OP(lb, T0, A0, 0);
+        OP(nop);
+        BRANCH(OP(beq, T0, ZERO), 0xBFC059A4, OP(nop));
     RESUME(0xBFC0599C)
-        B(0xBFC0598C, k.addiu(A0, A0, 1));
+        B(0xBFC0598C, OP(addiu, A0, A0, 1));
     RESUME(0xBFC059A4)
-        k.addu(T2, A0, A2);
+        OP(addu, T2, A0, A2);
     RESUME(0xBFC059A8)
-        BRANCH(k.beq(A0, T2), 0xBFC059CC, k.nop());
+        BRANCH(OP(beq, A0, T2), 0xBFC059CC, OP(nop));
     RESUME(0xBFC059B0)
-        k.lb(T0, A1, 0);
-        k.addiu(A1, A1, 1);
-        BRANCH(k.beq(T0, ZERO), 0xBFC059CC, k.nop());
+        OP(lb, T0, A1, 0);
+        OP(addiu, A1, A1, 1);
+        BRANCH(OP(beq, T0, ZERO), 0xBFC059CC, OP(nop));
     RESUME(0xBFC059C0)
-        k.sb(T0, A0, 0);
-        B(0xBFC059A8, k.addiu(A0, A0, 1));
+        OP(sb, T0, A0, 0);
+        B(0xBFC059A8, OP(addiu, A0, A0, 1));
     RESUME(0xBFC059CC)
-        JR(RA, k.sb(ZERO, A0, 0));
+        JR(RA, OP(sb, ZERO, A0, 0));
     ROUTINE_END
 }
 
@@ -204,16 +204,16 @@ BIOS_ROUTINE(KitTest, 1FC05988, 19, 0xBFC0598C, 0xBFC0599C, 0xBFC059A4, 0xBFC059
 BIOS_ROUTINE(KitTest, 1FC059D4, 10, 0xBFC059E8, 0xBFC059F0, 0xBFC059F4)
 {
     ROUTINE_BEGIN
-        k.lb(T0, A0, 0);
-        k.lb(T1, A1, 0);
-        k.addiu(A0, A0, 1);
-        BRANCH(k.bne(T0, T1), 0xBFC059F4, k.subu(V0, T0, T1));
+        OP(lb, T0, A0, 0);
+        OP(lb, T1, A1, 0);
+        OP(addiu, A0, A0, 1);
+        BRANCH(OP(bne, T0, T1), 0xBFC059F4, OP(subu, V0, T0, T1));
     RESUME(0xBFC059E8)
-        BRANCH(k.bne(T0, ZERO), ENTRY, k.addiu(A1, A1, 1));
+        BRANCH(OP(bne, T0, ZERO), ENTRY, OP(addiu, A1, A1, 1));
     RESUME(0xBFC059F0)
-        k.move(V0, ZERO);
+        OP(move, V0, ZERO);
     RESUME(0xBFC059F4)
-        JR(RA, k.nop());
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 
@@ -221,22 +221,22 @@ BIOS_ROUTINE(KitTest, 1FC059D4, 10, 0xBFC059E8, 0xBFC059F0, 0xBFC059F4)
 BIOS_ROUTINE(KitTest, 1FC059FC, 15, 0xBFC05A00, 0xBFC05A08, 0xBFC05A24, 0xBFC05A2C, 0xBFC05A30)
 {
     ROUTINE_BEGIN
-        k.move(A3, ZERO);
+        OP(move, A3, ZERO);
     RESUME(0xBFC05A00)
-        BRANCH(k.beq(A3, A2), 0xBFC05A30, k.move(V0, ZERO));
+        BRANCH(OP(beq, A3, A2), 0xBFC05A30, OP(move, V0, ZERO));
     RESUME(0xBFC05A08)
-        k.addu(V0, A0, A3);
-        k.lb(V0, V0, 0);
-        k.addu(V1, A1, A3);
-        k.lb(V1, V1, 0);
-        k.nop();
-        BRANCH(k.bne(V0, V1), 0xBFC05A30, k.subu(V0, V0, V1));
+        OP(addu, V0, A0, A3);
+        OP(lb, V0, V0, 0);
+        OP(addu, V1, A1, A3);
+        OP(lb, V1, V1, 0);
+        OP(nop);
+        BRANCH(OP(bne, V0, V1), 0xBFC05A30, OP(subu, V0, V0, V1));
     RESUME(0xBFC05A24)
-        BRANCH(k.bne(V1, ZERO), 0xBFC05A00, k.addiu(A3, A3, 1));
+        BRANCH(OP(bne, V1, ZERO), 0xBFC05A00, OP(addiu, A3, A3, 1));
     RESUME(0xBFC05A2C)
-        k.move(V0, ZERO);
+        OP(move, V0, ZERO);
     RESUME(0xBFC05A30)
-        JR(RA, k.nop());
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 
@@ -246,28 +246,28 @@ BIOS_ROUTINE(KitTest, 1FC05A38, 22, 0xBFC05A4C, 0xBFC05A54, 0xBFC05A64, 0xBFC05A
              0xBFC05A80)
 {
     ROUTINE_BEGIN
-        k.addiu(SP, SP, -24);
-        k.sw(RA, SP, 20);
-        k.sw(A0, SP, 16);
-        JAL(kStrLen, k.move(A0, A1));
+        OP(addiu, SP, SP, -24);
+        OP(sw, RA, SP, 20);
+        OP(sw, A0, SP, 16);
+        JAL(kStrLen, OP(move, A0, A1));
     RESUME(0xBFC05A4C)
-        k.lw(A0, SP, 16);
-        k.move(A2, V0);
+        OP(lw, A0, SP, 16);
+        OP(move, A2, V0);
     RESUME(0xBFC05A54)
-        k.lb(T0, A0, 0);
-        k.nop();
-        BRANCH(k.beq(T0, ZERO), 0xBFC05A7C, k.move(V0, ZERO));
+        OP(lb, T0, A0, 0);
+        OP(nop);
+        BRANCH(OP(beq, T0, ZERO), 0xBFC05A7C, OP(move, V0, ZERO));
     RESUME(0xBFC05A64)
-        JAL(kStrNCmp, k.nop());
+        JAL(kStrNCmp, OP(nop));
     RESUME(0xBFC05A6C)
-        BRANCH(k.beq(V0, ZERO), 0xBFC05A80, k.nop());
+        BRANCH(OP(beq, V0, ZERO), 0xBFC05A80, OP(nop));
     RESUME(0xBFC05A74)
-        B(0xBFC05A54, k.addiu(A0, A0, 1));
+        B(0xBFC05A54, OP(addiu, A0, A0, 1));
     RESUME(0xBFC05A7C)
-        k.move(A0, ZERO);
+        OP(move, A0, ZERO);
     RESUME(0xBFC05A80)
-        k.move(V0, A0);
-        k.lw(RA, SP, 20);
-        JR(RA, k.addiu(SP, SP, 24));
+        OP(move, V0, A0);
+        OP(lw, RA, SP, 20);
+        JR(RA, OP(addiu, SP, SP, 24));
     ROUTINE_END
 }

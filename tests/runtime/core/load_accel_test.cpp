@@ -39,37 +39,37 @@ constexpr u32 kSp = 0x801FFF00;
 GAME_ROUTINE(800C5000, 82, 0x800C5040, label(0x800C5050), 0x800C5130)
 {
     ROUTINE_BEGIN
-        k.op(bit(V0));
+        OP(plain, bit(V0));
         r[V0] = 0x80090000;
-        k.lw(V0, V0, kGpustatPtr & 0xFFFF);
-        k.op(bit(V1));
+        OP(lw, V0, V0, kGpustatPtr & 0xFFFF);
+        OP(plain, bit(V1));
         r[V1] = 0x80090000;
-        k.lw(V1, V1, kTimer1Ptr & 0xFFFF);
-        k.addiu(SP, SP, -32);
-        k.sw(RA, SP, 24);
-        k.sw(S1, SP, 20);
-        k.sw(S0, SP, 16);
-        k.lw(S0, V0, 0);  // GPUSTAT
-        k.lw(V0, V1, 0);  // root counter 1
-        k.op(bit(V1));
+        OP(lw, V1, V1, kTimer1Ptr & 0xFFFF);
+        OP(addiu, SP, SP, -32);
+        OP(sw, RA, SP, 24);
+        OP(sw, S1, SP, 20);
+        OP(sw, S0, SP, 16);
+        OP(lw, S0, V0, 0);  // GPUSTAT
+        OP(lw, V0, V1, 0);  // root counter 1
+        OP(plain, bit(V1));
         r[V1] = 0x80090000;
-        k.lw(V1, V1, kCache & 0xFFFF);
-        k.op(1);
-        k.subu(V0, V0, V1);
-        BRANCH(k.bgez(A0), 0x800C5130, k.op(bit(S1) | bit(V0)); r[S1] = r[V0] & 0xFFFF);
+        OP(lw, V1, V1, kCache & 0xFFFF);
+        OP(plain, 1);
+        OP(subu, V0, V0, V1);
+        BRANCH(OP(bgez, A0), 0x800C5130, OP(plain, bit(S1) | bit(V0)); r[S1] = r[V0] & 0xFFFF);
     RESUME(0x800C5040)
-        k.op(bit(V0));
+        OP(plain, bit(V0));
         r[V0] = 0x80090000;
-        k.lw(V0, V0, kCounter & 0xFFFF);
-        J(0x800C5130, k.op(1));
+        OP(lw, V0, V0, kCounter & 0xFFFF);
+        J(0x800C5130, OP(plain, 1));
     LABEL(0x800C5050)
-        k.run(56);  // the waiting path, which these tests never take
+        RUN(56);  // the waiting path, which these tests never take
     RESUME(0x800C5130)
-        k.lw(RA, SP, 24);
-        k.lw(S1, SP, 20);
-        k.lw(S0, SP, 16);
-        k.addiu(SP, SP, 32);
-        JR(RA, k.op(1));
+        OP(lw, RA, SP, 24);
+        OP(lw, S1, SP, 20);
+        OP(lw, S0, SP, 16);
+        OP(addiu, SP, SP, 32);
+        JR(RA, OP(plain, 1));
     ROUTINE_END
 }
 

@@ -33,6 +33,7 @@ constexpr u32 kResumeTarget = 0xFE10;
 BIOS_ROUTINE(KitTest, 1FC00180, 2)
 {
     ROUTINE_BEGIN
+        RUN(2);
         ++s_seen.runs;
         s_seen.epc = k.ctx->cop0[EPC];
         s_seen.cause = k.ctx->cop0[CAUSE];
@@ -45,13 +46,17 @@ BIOS_ROUTINE(KitTest, 1FC00180, 2)
 BIOS_ROUTINE(KitTest, 0000FE00, 2)
 {
     ROUTINE_BEGIN
-        psx_scheduler_resume_at(kResumeTarget);
+        RUN(2);
+        SETTLE();
+        psx_scheduler_resume_at(kResumeTarget);  // does not return
+        LEAVE_AS_IS();
     ROUTINE_END
 }
 
 BIOS_ROUTINE(KitTest, 0000FE10, 2)
 {
     ROUTINE_BEGIN
+        RUN(2);
         ++s_after_resume;
         LEAVE_AS_IS();
     ROUTINE_END
@@ -61,6 +66,8 @@ BIOS_ROUTINE(KitTest, 0000FE10, 2)
 BIOS_ROUTINE(KitTest, 0000FE20, 2)
 {
     ROUTINE_BEGIN
+        RUN(2);
+        SETTLE();
         psx_request_return_to_lobby();
         ++s_after_resume;  // never reached
         LEAVE_AS_IS();

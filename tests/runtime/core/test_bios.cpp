@@ -164,36 +164,36 @@ using namespace testbios;
 BIOS_ROUTINE(KitTest, 00002A80, 7)
 {
     ROUTINE_BEGIN
-        k.addiu(T0, ZERO, kA0Table);
-        k.sll(T2, T1, 2);
-        k.add(T2, T0, T2);
-        k.lw(T2, T2, 0);
-        k.addiu(T0, ZERO, 0xA0);
-        JR(T2, k.nop());
+        OP(addiu, T0, ZERO, kA0Table);
+        OP(sll, T2, T1, 2);
+        OP(add, T2, T0, T2);
+        OP(lw, T2, T2, 0);
+        OP(addiu, T0, ZERO, 0xA0);
+        JR(T2, OP(nop));
     ROUTINE_END
 }
 
 BIOS_ROUTINE(KitTest, 00002AA0, 7)
 {
     ROUTINE_BEGIN
-        k.addiu(T0, ZERO, kB0Table);
-        k.sll(T2, T1, 2);
-        k.add(T2, T0, T2);
-        k.lw(T2, T2, 0);
-        k.addiu(T0, ZERO, 0xB0);
-        JR(T2, k.nop());
+        OP(addiu, T0, ZERO, kB0Table);
+        OP(sll, T2, T1, 2);
+        OP(add, T2, T0, T2);
+        OP(lw, T2, T2, 0);
+        OP(addiu, T0, ZERO, 0xB0);
+        JR(T2, OP(nop));
     ROUTINE_END
 }
 
 BIOS_ROUTINE(KitTest, 00002AC0, 7)
 {
     ROUTINE_BEGIN
-        k.addiu(T0, ZERO, kC0Table);
-        k.sll(T2, T1, 2);
-        k.add(T2, T0, T2);
-        k.lw(T2, T2, 0);
-        k.addiu(T0, ZERO, 0xC0);
-        JR(T2, k.nop());
+        OP(addiu, T0, ZERO, kC0Table);
+        OP(sll, T2, T1, 2);
+        OP(add, T2, T0, T2);
+        OP(lw, T2, T2, 0);
+        OP(addiu, T0, ZERO, 0xC0);
+        JR(T2, OP(nop));
     ROUTINE_END
 }
 
@@ -205,15 +205,15 @@ BIOS_ROUTINE(KitTest, 00003000, 10)
     ROUTINE_BEGIN
         if (r[A0] == g_raise_on_log)  // test hook: an interrupt due at the return
             psx_irq_raise(kIrqLineVblank, 0);
-        k.lui(T3, kLog >> 16);
-        k.lw(T4, T3, 0);
-        k.nop();
-        k.sll(T5, T4, 2);
-        k.addu(T5, T5, T3);
-        k.sw(A0, T5, 4);
-        k.addiu(T4, T4, 1);
-        k.sw(T4, T3, 0);
-        JR(RA, k.nop());
+        OP(lui, T3, kLog >> 16);
+        OP(lw, T4, T3, 0);
+        OP(nop);
+        OP(sll, T5, T4, 2);
+        OP(addu, T5, T5, T3);
+        OP(sw, A0, T5, 4);
+        OP(addiu, T4, T4, 1);
+        OP(sw, T4, T3, 0);
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 
@@ -221,7 +221,7 @@ BIOS_ROUTINE(KitTest, 00003000, 10)
 BIOS_ROUTINE(KitTest, 00003100, 2)
 {
     ROUTINE_BEGIN
-        JR(RA, k.move(V0, A0));
+        JR(RA, OP(move, V0, A0));
     ROUTINE_END
 }
 
@@ -229,10 +229,10 @@ BIOS_ROUTINE(KitTest, 00003100, 2)
 BIOS_ROUTINE(KitTest, 00003200, 5)
 {
     ROUTINE_BEGIN
-        k.move(A1, A0);
-        k.addiu(A0, ZERO, 3);
+        OP(move, A1, A0);
+        OP(addiu, A0, ZERO, 3);
         SYSCALL();
-        JR(RA, k.nop());
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 
@@ -243,16 +243,16 @@ BIOS_ROUTINE(KitTest, 00003800, 12)
     ROUTINE_BEGIN
         if (g_on_interrupt)
             g_on_interrupt(k.ctx);
-        k.lui(K1, 0x1F80);
-        k.sw(ZERO, K1, 0x1070);
-        k.lui(K1, kIrqCount >> 16);
-        k.lw(K0, K1, kIrqCount & 0xFFFF);
-        k.nop();
-        k.addiu(K0, K0, 1);
-        k.sw(K0, K1, kIrqCount & 0xFFFF);
-        k.mfc0(K0, EPC);
-        k.nop();
-        k.sw(K0, K1, kIrqLastEpc & 0xFFFF);
-        JR(K0, k.rfe());
+        OP(lui, K1, 0x1F80);
+        OP(sw, ZERO, K1, 0x1070);
+        OP(lui, K1, kIrqCount >> 16);
+        OP(lw, K0, K1, kIrqCount & 0xFFFF);
+        OP(nop);
+        OP(addiu, K0, K0, 1);
+        OP(sw, K0, K1, kIrqCount & 0xFFFF);
+        OP(mfc0, K0, EPC);
+        OP(nop);
+        OP(sw, K0, K1, kIrqLastEpc & 0xFFFF);
+        JR(K0, OP(rfe));
     ROUTINE_END
 }

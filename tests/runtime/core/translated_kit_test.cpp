@@ -28,8 +28,8 @@ extern "C" void KitTest_func_00003000(CPUState* ctx);
 BIOS_ROUTINE(KitTest, 1FC03008, 8)
 {
     ROUTINE_BEGIN
-        k.run(6);
-        JR(kit::RA, k.nop());
+        RUN(6);
+        JR(kit::RA, OP(nop));
     ROUTINE_END
 }
 

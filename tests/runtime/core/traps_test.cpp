@@ -25,36 +25,37 @@ using namespace kit;
 BIOS_ROUTINE(KitTest, 1FC01000, 2)
 {
     ROUTINE_BEGIN
-        k.nop();
-        k.brk(0x1C00);
+        OP(nop);
+        OP(brk, 0x1C00);
+        LEAVE_AS_IS();  // never reached: BREAK does not return
     ROUTINE_END
 }
 
 BIOS_ROUTINE(KitTest, 1FC01100, 5)
 {
     ROUTINE_BEGIN
-        k.li(T0, 0x7FFFFFFF);  // two instructions
-        k.addi(T0, T0, 1);
-        JR(RA, k.nop());
+        LI(T0, 0x7FFFFFFF);
+        OP(addi, T0, T0, 1);
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 
 BIOS_ROUTINE(KitTest, 1FC01200, 5)
 {
     ROUTINE_BEGIN
-        k.lui(T0, 0x8000);
-        k.addiu(T1, ZERO, 1);
-        k.sub(T2, T0, T1);
-        JR(RA, k.nop());
+        OP(lui, T0, 0x8000);
+        OP(addiu, T1, ZERO, 1);
+        OP(sub, T2, T0, T1);
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 
 BIOS_ROUTINE(KitTest, 1FC01300, 5)
 {
     ROUTINE_BEGIN
-        k.li(T0, 0x80010002);  // two instructions
-        k.lw(T1, T0, 0);
-        JR(RA, k.nop());
+        LI(T0, 0x80010002);
+        OP(lw, T1, T0, 0);
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 

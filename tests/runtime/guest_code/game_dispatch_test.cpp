@@ -43,10 +43,8 @@ int psx_vsync_query_hle_try(CPUState* ctx, u32 pc)
 GAME_ROUTINE(800C0B34, 2)
 {
     ROUTINE_BEGIN
-    {
         s_ran.push_back(kSmall);
-        JR(RA, k.nop());
-    }
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 
@@ -54,16 +52,13 @@ GAME_ROUTINE(800C0B34, 2)
 GAME_ROUTINE(800C0B3C, 40, kResumePoint)
 {
     ROUTINE_BEGIN
-    {
         s_ran.push_back(kWithResume);
-        k.run(35);
-        JAL(kSmall, k.nop());
-    }
-    RESUME(0x800C0BD0) {
+        RUN(35);
+        JAL(kSmall, OP(nop));
+    RESUME(0x800C0BD0)
         s_ran.push_back(kResumePoint);
-        k.nop();
-        JR(RA, k.nop());
-    }
+        OP(nop);
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 
@@ -81,20 +76,20 @@ GAME_ROUTINE(800D1000, 11, 0x800D100C, 0x800D1014, 0x800D101C, 0x800D1024)
 {
     ROUTINE_BEGIN
         s_ran.push_back(kChainCaller);
-        k.move(S1, RA);
-        JAL(kChainLeaf, k.nop());
+        OP(move, S1, RA);
+        JAL(kChainLeaf, OP(nop));
     RESUME(0x800D100C)
         s_ran.push_back(0x800D100C);
-        JAL(kChainChanged, k.nop());
+        JAL(kChainChanged, OP(nop));
     RESUME(0x800D1014)
         s_ran.push_back(0x800D1014);
-        JAL(0x80000000 | testbios::kLogService, k.nop());
+        JAL(0x80000000 | testbios::kLogService, OP(nop));
     RESUME(0x800D101C)
         s_ran.push_back(0x800D101C);
-        JAL(kChainServed, k.nop());
+        JAL(kChainServed, OP(nop));
     RESUME(0x800D1024)
         s_ran.push_back(0x800D1024);
-        JR(S1, k.nop());
+        JR(S1, OP(nop));
     ROUTINE_END
 }
 
@@ -102,7 +97,7 @@ GAME_ROUTINE(800D1100, 2)
 {
     ROUTINE_BEGIN
         s_ran.push_back(kChainLeaf);
-        JR(RA, k.nop());
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 
@@ -110,7 +105,7 @@ GAME_ROUTINE(800D1200, 2)
 {
     ROUTINE_BEGIN
         s_ran.push_back(kChainChanged);
-        JR(RA, k.nop());
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 
@@ -118,7 +113,7 @@ GAME_ROUTINE(800D1300, 2)
 {
     ROUTINE_BEGIN
         s_ran.push_back(kChainServed);
-        JR(RA, k.nop());
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 
@@ -163,30 +158,30 @@ GAME_ROUTINE(800D2000, 17, 0x800D200C, 0x800D2014, 0x800D201C, 0x800D2024, 0x800
 {
     ROUTINE_BEGIN
         see('r', kFlagsCaller);
-        k.move(S1, RA);
-        JAL(kFlagsLeaf, k.nop());
+        OP(move, S1, RA);
+        JAL(kFlagsLeaf, OP(nop));
     RESUME(0x800D200C)
         see('r', 0x800D200C);
-        JAL(kFlagsMarkOn, k.nop());
+        JAL(kFlagsMarkOn, OP(nop));
     RESUME(0x800D2014)
         see('r', 0x800D2014);
-        JAL(kFlagsLeaf, k.nop());
+        JAL(kFlagsLeaf, OP(nop));
     RESUME(0x800D201C)
         see('r', 0x800D201C);
-        JAL(kFlagsEntryOn, k.nop());
+        JAL(kFlagsEntryOn, OP(nop));
     RESUME(0x800D2024)
         see('r', 0x800D2024);
-        JAL(kFlagsLeaf, k.nop());
+        JAL(kFlagsLeaf, OP(nop));
     RESUME(0x800D202C)
         see('r', 0x800D202C);
         g_machine_hooks.fntrace_record = nullptr;
-        JAL(kChainChanged, k.nop());
+        JAL(kChainChanged, OP(nop));
     RESUME(0x800D2034)
         see('r', 0x800D2034);
-        JAL(kFlagsLeaf, k.nop());
+        JAL(kFlagsLeaf, OP(nop));
     RESUME(0x800D203C)
         see('r', 0x800D203C);
-        JR(S1, k.nop());
+        JR(S1, OP(nop));
     ROUTINE_END
 }
 
@@ -194,7 +189,7 @@ GAME_ROUTINE(800D2100, 2)
 {
     ROUTINE_BEGIN
         see('r', kFlagsLeaf);
-        JR(RA, k.nop());
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 
@@ -204,7 +199,7 @@ GAME_ROUTINE(800D2200, 2)
     ROUTINE_BEGIN
         see('r', kFlagsMarkOn);
         g_machine_hooks.fntrace_maybe_mark_game_started = see_mark;
-        JR(RA, k.nop());
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 
@@ -215,7 +210,7 @@ GAME_ROUTINE(800D2300, 2)
         see('r', kFlagsEntryOn);
         g_machine_hooks.fntrace_maybe_mark_game_started = machine_hooks_none().fntrace_maybe_mark_game_started;
         g_machine_hooks.fntrace_record = see_entry;
-        JR(RA, k.nop());
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 
@@ -245,17 +240,17 @@ GAME_ROUTINE(800D3000, 9, 0x800D300C, 0x800D3014, 0x800D301C)
 {
     ROUTINE_BEGIN
         see('r', kQuietCaller);
-        k.move(S1, RA);
-        JAL(kQuietLeaf, k.nop());
+        OP(move, S1, RA);
+        JAL(kQuietLeaf, OP(nop));
     RESUME(0x800D300C)
         see('r', 0x800D300C);
-        JAL(kQuietRaiser, k.nop());
+        JAL(kQuietRaiser, OP(nop));
     RESUME(0x800D3014)
         see('r', 0x800D3014);
-        JAL(kQuietLeaf, k.nop());
+        JAL(kQuietLeaf, OP(nop));
     RESUME(0x800D301C)
         see('r', 0x800D301C);
-        JR(S1, k.nop());
+        JR(S1, OP(nop));
     ROUTINE_END
 }
 
@@ -263,7 +258,7 @@ GAME_ROUTINE(800D3100, 2)
 {
     ROUTINE_BEGIN
         see('r', kQuietLeaf);
-        JR(RA, k.nop());
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 

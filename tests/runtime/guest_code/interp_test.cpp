@@ -51,17 +51,15 @@ u32 s_routine_calls = 0;
 GAME_ROUTINE(800C1000, 9)
 {
     ROUTINE_BEGIN
-    {
         ++s_routine_calls;
-        k.addiu(SP, SP, -8);
-        k.sw(A0, SP, 4);
-        k.lw(T0, SP, 4);
-        k.sll(V0, T0, 1);
-        k.addu(V0, V0, T0);
-        k.addiu(V0, V0, 1);
-        k.addiu(SP, SP, 8);
-        JR(RA, k.nop());
-    }
+        OP(addiu, SP, SP, -8);
+        OP(sw, A0, SP, 4);
+        OP(lw, T0, SP, 4);
+        OP(sll, V0, T0, 1);
+        OP(addu, V0, V0, T0);
+        OP(addiu, V0, V0, 1);
+        OP(addiu, SP, SP, 8);
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 

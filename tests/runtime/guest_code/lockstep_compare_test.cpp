@@ -41,27 +41,27 @@ u8 s_reference[kGameTextEnd - kGameTextStart];
 GAME_ROUTINE(800C2000, 8)
 {
     ROUTINE_BEGIN
-    {
         if (s_offer_leader)
             ls_at_leader(s_leader_pc, ctx);
-        k.lw(T0, A0, 0);
+        OP(lw, T0, A0, 0);
         if (s_plant == Plant::ReadAddress)
-            k.lw(T1, A0, 8);
-        else
-            k.lw(T1, A0, 4);
-        k.addu(V0, T0, T1);
+            r[A0] += 4;  // the next word read instead
+        OP(lw, T1, A0, 4);
+        if (s_plant == Plant::ReadAddress)
+            r[A0] -= 4;
+        OP(addu, V0, T0, T1);
         if (s_plant == Plant::StoreValue)
             r[V0] += 1;
-        k.sw(V0, A0, 8);
+        OP(sw, V0, A0, 8);
         if (s_plant == Plant::StoreValue)
             r[V0] -= 1;
-        k.mult(T0, T1);
-        k.mflo(T2);
+        OP(mult, T0, T1);
+        OP(mflo, T2);
         if (s_plant == Plant::Register)
             r[T2] ^= 0x10;
-        // The extra read takes the place of the delay slot's nop.
-        JR(RA, if (s_plant == Plant::ExtraRead) k.lw(T3, A0, 12); else k.nop());
-    }
+        // The extra read, after the delay slot's nop: a timed read of the runtime's own that
+        // the guest words do not make.
+        JR(RA, OP(nop); if (s_plant == Plant::ExtraRead) r[T3] = psx_kit_lw(k.ctx, r[A0] + 12, T3, bit(A0)));
     ROUTINE_END
 }
 

@@ -61,13 +61,13 @@ constexpr u32 kPollCaller = 0x800C4100;
 GAME_ROUTINE(800C4000, 8, 0x800C4014)
 {
     ROUTINE_BEGIN
-        k.addiu(SP, SP, -8);
-        k.sw(RA, SP, 4);
-        k.lui(A0, kState >> 16);
-        JAL(guest_words::frame_overlay_ovl_frame, k.nop());
+        OP(addiu, SP, SP, -8);
+        OP(sw, RA, SP, 4);
+        OP(lui, A0, kState >> 16);
+        JAL(guest_words::frame_overlay_ovl_frame, OP(nop));
     RESUME(0x800C4014)
-        k.lw(RA, SP, 4);
-        JR(RA, k.addiu(SP, SP, 8));
+        OP(lw, RA, SP, 4);
+        JR(RA, OP(addiu, SP, SP, 8));
     ROUTINE_END
 }
 
