@@ -8,7 +8,7 @@ using namespace kit;
 GAME_ROUTINE(800C0100, 3)
 {
     ROUTINE_BEGIN
-        k.run(3);
+        RUN(3);
         r[V0] = r[A0] + r[A1];
         RETURN();
     ROUTINE_END
@@ -17,14 +17,14 @@ GAME_ROUTINE(800C0100, 3)
 GAME_ROUTINE(800C0140, 10, 0x800C0154)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 8;
-        k.store32(r[SP] + 4, r[RA]);
-        k.run(3);
+        STORE32(r[SP] + 4, r[RA]);
+        RUN(3);
         CALL(gametest::kFixtureSum, 0x800C0154);
     RESUME(0x800C0154)
-        r[RA] = k.load32(r[SP] + 4);
-        k.run(4);
+        r[RA] = LOAD32(r[SP] + 4);
+        RUN(4);
         r[V0] += 1;
         r[SP] += 8;
         RETURN();
