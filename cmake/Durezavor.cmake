@@ -116,7 +116,6 @@ function(durezavor_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       LABELS "${ARG_LABEL}"
-      ENVIRONMENT "DUREZAVOR_SHARED_DIR=${DUREZAVOR_SHARED_DIR}"
       ${lsan_property}
       ${serial_property}
   )
@@ -155,6 +154,5 @@ function(durezavor_fuzz name)
   add_test(NAME fuzz_${name}
     COMMAND ${target} "${corpus}" --iterations ${ARG_ITERATIONS} --seconds ${ARG_SECONDS}
             --crash-dir "${CMAKE_CURRENT_BINARY_DIR}")
-  set_tests_properties(fuzz_${name} PROPERTIES LABELS "fuzz;${ARG_LABELS}" TIMEOUT 120
-    ENVIRONMENT "DUREZAVOR_SHARED_DIR=${DUREZAVOR_SHARED_DIR}")
+  set_tests_properties(fuzz_${name} PROPERTIES LABELS "fuzz;${ARG_LABELS}" TIMEOUT 120)
 endfunction()

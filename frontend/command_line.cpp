@@ -71,13 +71,9 @@ void parse_command_line(int argc, char** argv, Startup& s)
             s.cli_disc = take_path_argument(argc, argv, &i);
             s.has_cli_disc = true;
         } else if (std::strcmp(w, "--debug-port") == 0 && has_value) {
-            const char* v = argv[++i];
-            char* end = nullptr;
-            const long port = std::strtol(v, &end, 10);
-            if (end != v && *end == '\0' && port >= 1 && port <= 65535)
-                s.cli_debug_port = static_cast<int>(port);
-            else
-                std::fprintf(stderr, "durezavor: ignoring --debug-port %s (not a port number 1-65535)\n", v);
+            // The debug server is never started by the program: the option and its value
+            // are taken and ignored, so old command lines keep working.
+            ++i;
         } else if (std::strcmp(w, "--memcard-dir") == 0 && has_value) {
             s.cli_memcard_dir = take_path_argument(argc, argv, &i);
             s.has_cli_memcard_dir = true;

@@ -43,8 +43,8 @@
 #include "runtime/sio/host_osd.h"
 
 // ---- Diagnostics: crash handlers, trace rings, freeze heartbeat, debug server ----
-// The debug server starts only on request (--debug-port); its CPU seam hands the context
-// to the reports and to the server.
+// The program never starts the debug server (the tests do); its CPU seam still hands the
+// context to the reports and to the server's register readers.
 void seam_crash_trace_install_handlers()
 {
     diag_install_machine_hooks();
@@ -107,13 +107,6 @@ void seam_debug_server_set_cpu(CPUState* ctx)
 {
     diag_register_cpu(ctx);
     debug_server_set_cpu(ctx);
-}
-void seam_debug_server_start(int port)
-{
-    // Started only on request; a port that cannot be bound leaves the run going without it
-    // (start-up prints why).
-    if (port > 0)
-        debug_server_init(port);
 }
 void seam_debug_server_shutdown()
 {

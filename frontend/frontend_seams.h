@@ -32,7 +32,6 @@ void seam_debug_server_set_cpu(CPUState* ctx);
 // audio counters, load transitions, the renderer's VRAM readback).
 void seam_diag_hooks_fill();
 // Starts the debug server on 127.0.0.1:port (port 0: not started).
-void seam_debug_server_start(int port);
 void seam_debug_server_shutdown();
 void seam_parity_trace_config(uint32_t tcb, uint32_t trigger, const uint32_t* watch, int count);
 void seam_parity_trace_arm(int on);

@@ -199,7 +199,6 @@ int run_guest(Startup& s)
     memory_set_sr_ptr(&s_cpu.cop0[kCop0Sr]);
     psx_irq_set_cause_ptr(&s_cpu.cop0[kCop0Cause]);
     seam_debug_server_set_cpu(&s_cpu);
-    seam_debug_server_start(s.cli_debug_port);
     post_load_probe_set_cpu(&s_cpu);
     psx_netplay_bind_cpu(&s_cpu);
     seam_selfcheck_init(&s_cpu, memory_get_bios_checksum(), s.game.entry_pc);

@@ -25,7 +25,6 @@
 #include "runtime/core/netplay_active.h"
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/diag/crash_trace.h"
-#include "runtime/diag/debug_watches.h"
 #include "runtime/diag/diag_services.h"
 #include "runtime/disc/cdrom.h"
 #include "runtime/disc/cdrom_services.h"
@@ -436,8 +435,6 @@ void sdl_vblank_present_body(HostFrameResult* result)
     // 1-5.
     psx_scheduler_top_level_resume_clear();
     ++s_frame_count;
-    // The debug server's byte watchpoints are compared once a frame.
-    debug_server_check_watchpoints();
     // Ctrl+C, SIGTERM or a closed terminal: the run ends here, the orderly way (memory cards
     // flushed, the exit report written), never inside the signal handler.
     if (const int signal_number = psx_crash_trace_soft_exit_requested())

@@ -115,8 +115,6 @@ struct Startup {
     bool has_cli_memcard_dir = false;
     std::string cli_memcard_dir;
     int cli_renderer = -1;
-    // --debug-port: the debug server listens on 127.0.0.1 at this port (0: not started).
-    int cli_debug_port = 0;
     bool has_cli_window_title = false;
     std::string cli_window_title;
     bool force_launcher = false;

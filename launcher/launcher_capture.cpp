@@ -8,6 +8,7 @@
 #include "launcher/launcher_binds.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_platform_sdl2.h"
+#include "launcher/other_console_binds.h"
 
 namespace {
 
@@ -72,12 +73,29 @@ uint32_t pressed_mask(SDL_JoystickID which)
     return mask;
 }
 
+// A camera bind takes the next key but Escape.
+void camera_rule(LauncherModel* m, const SDL_Event* e)
+{
+    if (!is_key_down(e))
+        return;
+    if (e->key.keysym.sym == SDLK_ESCAPE) {
+        cancel_all(m);
+        return;
+    }
+    launcher_binds_set_camera(m, m->camera_index, e->key.keysym.scancode);
+    launcher_model_cancel_camera_capture(m);
+}
+
 void hotkey_rule(LauncherModel* m, const SDL_Event* e)
 {
     if (!is_key_down(e))
         return;
     if (e->key.keysym.sym == SDLK_ESCAPE) {
         cancel_all(m);
+        return;
+    }
+    if (m->camera_capture) {
+        camera_rule(m, e);
         return;
     }
     if (is_modifier(e->key.keysym.scancode))
@@ -187,15 +205,17 @@ bool launcher_capture_route_event(LauncherModel* m, const SDL_Event* e)
             return true;
         }
         if (m->camera_capture) {
-            // Camera binds belong to other consoles' screens; Escape still leaves.
-            if (is_key_down(e) && e->key.keysym.sym == SDLK_ESCAPE)
-                cancel_all(m);
+            camera_rule(m, e);
             return true;
         }
         return false;
     }
     if (is_key_down(e) && e->key.keysym.sym == SDLK_ESCAPE) {
         cancel_all(m);
+        return true;
+    }
+    if (m->camera_capture) {
+        camera_rule(m, e);  // other events are dropped
         return true;
     }
     if (m->capture_pad)

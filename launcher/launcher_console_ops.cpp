@@ -83,11 +83,21 @@ void launcher_model_tpak_refresh(LauncherModel* m)
     if (!m)
         return;
     for (int port = 0; port < 4; ++port) {
+        m->tpak_info[port] = TavrixLauncherCTpakInfo{};
         m->tpak_valid[port] = false;
         const char* rom = m->settings.tpak_rom_path[port];
         const char* save = m->settings.tpak_save_path[port];
-        if (m->info.tpak_inspect && rom[0])
-            m->tpak_valid[port] = m->info.tpak_inspect(port, rom, save[0] ? save : nullptr) != 0;
+        if (!m->info.tpak_inspect || !rom[0])
+            continue;
+        TavrixLauncherCTpakInfo found{};
+        if (m->info.tpak_inspect(rom, save[0] ? save : nullptr, &found) != 0) {
+            // The texts are the host's: each kept terminated within its field.
+            found.title[sizeof found.title - 1] = '\0';
+            found.trainer[sizeof found.trainer - 1] = '\0';
+            found.trainer_id[sizeof found.trainer_id - 1] = '\0';
+            m->tpak_info[port] = found;
+            m->tpak_valid[port] = true;
+        }
     }
 }
 
@@ -116,6 +126,7 @@ void launcher_model_clear_tpak(LauncherModel* m, int port)
     m->settings.tpak_rom_path[port][0] = '\0';
     m->settings.tpak_save_path[port][0] = '\0';
     m->settings.tpak_enabled[port] = 0;
+    m->tpak_info[port] = TavrixLauncherCTpakInfo{};
     m->tpak_valid[port] = false;
 }
 

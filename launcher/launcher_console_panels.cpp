@@ -39,18 +39,14 @@ bool pick(const char* title, const char* const* patterns, const char* label, cha
     return launcher_pick_file(title, patterns, 2, label, out, sizeof out) && out[0];
 }
 
-// The record of this launcher's C interface carries no cartridge details (title, trainer,
-// art): the host's inspection only says whether the cartridge is usable, so the tiles show
-// the empty-cartridge art and the cartridge's file name.
-const LauncherTexture& cart_art(const LauncherModel*, int)
+bool inspected(const LauncherModel* m, int port)
 {
-    return g_cart[0];
+    return m->settings.tpak_rom_path[port][0] && m->tpak_valid[port];
 }
 
-const char* cart_name(const LauncherModel* m, int port)
+const LauncherTexture& cart_art(const LauncherModel* m, int port)
 {
-    const char* rom = m->settings.tpak_rom_path[port];
-    return rom[0] ? lm_file_name_part(rom) : "Empty";
+    return g_cart[tpak_art_index(m, port)];
 }
 
 void centred_text(const float c[4], const char* text)
@@ -69,6 +65,36 @@ float right_edge_x(float width)
 
 } // namespace
 
+int tpak_art_index(const LauncherModel* m, int port)
+{
+    if (!m || port < 0 || port > 3 || !inspected(m, port))
+        return 0;
+    const int art = m->tpak_info[port].art;
+    return art >= 1 && art <= 4 ? art : 0;
+}
+
+std::string tpak_cartridge_name(const LauncherModel* m, int port)
+{
+    if (!m || port < 0 || port > 3 || !m->settings.tpak_rom_path[port][0])
+        return "Empty";
+    if (inspected(m, port) && m->tpak_info[port].title[0])
+        return m->tpak_info[port].title;
+    return lm_file_name_part(m->settings.tpak_rom_path[port]);
+}
+
+std::string tpak_save_line(const LauncherModel* m, int port)
+{
+    if (!m || port < 0 || port > 3 || !inspected(m, port) || !m->tpak_info[port].trainer[0])
+        return "No save data";
+    const TavrixLauncherCTpakInfo& info = m->tpak_info[port];
+    char line[80];
+    if (info.trainer_id[0])
+        std::snprintf(line, sizeof line, "Trainer %s  \xC2\xB7  ID %s", info.trainer, info.trainer_id);
+    else
+        std::snprintf(line, sizeof line, "Trainer %s", info.trainer);
+    return line;
+}
+
 void draw_tpak_tile(LauncherModel* m, const LauncherTheme* th, int port)
 {
     char caption[32];
@@ -82,7 +108,7 @@ void draw_tpak_tile(LauncherModel* m, const LauncherTheme* th, int port)
     if (ImGui::InvisibleButton("cart_hit", ImVec2(w, 66)))
         g_tpak_open_req = port;
     const bool has_rom = m->settings.tpak_rom_path[port][0] != '\0';
-    centred_text(has_rom ? th->text : th->text_dim, cart_name(m, port));
+    centred_text(has_rom ? th->text : th->text_dim, tpak_cartridge_name(m, port).c_str());
     ImGui::Dummy(ImVec2(0, 4));
     if (ImGui::Button(has_rom ? tr("Configure") : tr("Insert..."), ImVec2(w, 28)))
         g_tpak_open_req = port;
@@ -142,8 +168,8 @@ void draw_tpak_modal(LauncherModel* m, const LauncherTheme* th)
             pick("Select Game Boy cartridge", kGbPatterns, "Game Boy cartridge (.gb .gbc)", path))
             launcher_model_set_tpak_rom(m, slot, path);
     } else {
-        centred_text(th->text, cart_name(m, slot));
-        centred_text(th->text_dim, "No save data");
+        centred_text(th->text, tpak_cartridge_name(m, slot).c_str());
+        centred_text(th->text_dim, tpak_save_line(m, slot).c_str());
         ImGui::Dummy(ImVec2(0, 10));
         if (ImGui::Button("Change cartridge...", ImVec2(full, 32)) &&
             pick("Select Game Boy cartridge", kGbPatterns, "Game Boy cartridge (.gb .gbc)", path))

@@ -11,15 +11,24 @@
 #include <cstdio>
 #include <cstring>
 
+#include "launcher/launcher_console_ops.h"
 #include "launcher/launcher_files.h"
+#include "launcher/launcher_mod_provider.h"
 #include "launcher/launcher_screen_kit.h"
 #include "launcher/launcher_screens.h"
+#include "launcher/other_console_binds.h"
 
 using namespace screen_kit;
 
 namespace {
 
 const char* const kMouseRows[] = {"Left click", "Right click", "Middle click"};
+// The 3D camera's actions (index = camera action) and their fixed gamepad defaults.
+const char* const kActionLabels[12] = {"Look up",         "Look down",       "Look left", "Look right",
+                                       "Roll left",       "Roll right",      "Zoom in",   "Zoom out",
+                                       "Sprites smaller", "Sprites larger",  "Reset view", "Toggle Voxel 3D"};
+const char* const kPadDefaults[12] = {"Right stick up", "Right stick down", "Right stick left", "Right stick right",
+                                      "-", "-", "-", "-", "-", "-", "-", "-"};
 
 // A pad capture started while the player's pad was held waits for it to rest: the model's
 // flag, which the event router clears once the controller is at rest.
@@ -291,6 +300,43 @@ std::string psx_capture_status(const LauncherModel* m, bool wait_release)
                       button_name(m, m->capture_button), tail);
     }
     return text;
+}
+
+bool controller_camera_feature_enabled(const LauncherModel* m)
+{
+    const TavrixLauncherCModProvider* mods = m ? m->info.mod_provider : nullptr;
+    if (!mods || !mods->feature_count || !mods->feature_get)
+        return false;
+    const int count = mods->feature_count(mods->user);
+    for (int i = 0; i < count; ++i) {
+        TavrixLauncherCModFeature f{};
+        if (mods->feature_get(mods->user, i, &f) && f.enabled && f.camera_controls)
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::string> controller_config_sections(const LauncherModel* m)
+{
+    std::vector<std::string> out = {"cfg_src"};
+    const int p = std::clamp(m->config_player, 0, 7);
+    const TavrixLauncherCGameInfo& g = m->info;
+    if (p < g.tpak_count)
+        out.push_back("cfg_tpak");
+    if (g.mouse_offered && m->settings.player_source[p] == 1)
+        out.push_back("cfg_mouse");
+    if (g.gyro_offered && p == 0)
+        out.push_back("cfg_motion");
+    if (p == 0 && controller_camera_feature_enabled(m))
+        out.push_back("cfg_camera");
+    if (g.bindings_hidden)
+        return out;
+    out.push_back("cfg_binds");
+    if (g.zapper_offered)
+        out.push_back("cfg_zapper");
+    if (g.host_shortcuts_offered)
+        out.push_back("cfg_assist_binds");
+    return out;
 }
 
 // ---- Controller panel ------------------------------------------------------------------------
@@ -796,6 +842,53 @@ void draw_motion_section(LauncherModel* m, const LauncherTheme* th)
                                        "remains available as a fallback.");
 }
 
+void draw_camera_section(LauncherModel* m, const LauncherTheme* th)
+{
+    launcher_binds_refresh_camera(m);
+    eyebrow_tracked(launcher_i18n_text("3D CAMERA"));
+    text_wrapped_colored(th->text_dim, "Active while the enabled Voxel mod is running. Right-stick look is the "
+                                       "gamepad default; keyboard actions use the numpad.");
+    if (ImGui::BeginTable("camera_binds", 3, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingStretchProp)) {
+        ImGui::TableSetupColumn("Action", ImGuiTableColumnFlags_WidthStretch, 1.2f);
+        ImGui::TableSetupColumn("Keyboard", ImGuiTableColumnFlags_WidthStretch, 1.0f);
+        ImGui::TableSetupColumn("Gamepad default", ImGuiTableColumnFlags_WidthStretch, 1.0f);
+        ImGui::TableHeadersRow();
+        for (int i = 0; i < 12; ++i) {
+            ImGui::PushID(i);
+            ImGui::TableNextRow();
+            ImGui::TableSetColumnIndex(0);
+            ImGui::AlignTextToFramePadding();
+            ImGui::TextUnformatted(kActionLabels[i]);
+            ImGui::TableSetColumnIndex(1);
+            if (capture_button(th, m->camera_capture && m->camera_index == i, "[ press a key... ]",
+                               m->camera_label[i], "cam", -1))
+                launcher_model_begin_camera_capture(m, i);
+            ImGui::TableSetColumnIndex(2);
+            ImGui::AlignTextToFramePadding();
+            text_colored(th->text_dim, kPadDefaults[i]);
+            ImGui::PopID();
+        }
+        ImGui::EndTable();
+    }
+    if (ImGui::Button("Reset Camera Bindings"))
+        launcher_binds_reset_camera(m);
+    if (m->camera_capture)
+        text_colored(th->warn, "Listening... (Esc cancels)");
+}
+
+void draw_zapper_section(LauncherModel* m, const LauncherTheme* th)
+{
+    text_colored(th->accent, "ZAPPER (LIGHT GUN)");
+    ImGui::Spacing();
+    text_colored(th->text_dim, "The mouse is the Zapper: move to aim, left-click to fire.");
+    ImGui::Dummy(ImVec2(0, 4));
+    bool mouse = m->zapper_mouse, crosshair = m->zapper_crosshair;
+    if (ImGui::Checkbox("Mouse acts as the Zapper", &mouse))
+        launcher_model_toggle_zapper_mouse(m);
+    if (ImGui::Checkbox("Show crosshair (hides the OS cursor)", &crosshair))
+        launcher_model_toggle_zapper_crosshair(m);
+}
+
 // The PlayStation host's keyboard shortcuts are its hotkeys "Rewind" (14) and "Save states
 // menu" (15), kept in config.ini with the other hotkeys: the keyboard column shows and
 // captures those, so the table and the settings' hotkey panel never disagree. -1: the
@@ -859,28 +952,38 @@ void draw_controller_config_view(LauncherModel* m, const LauncherTheme* th)
             body();
         end_fit_child(id);
     };
-    section("cfg_src", [&] { draw_source_section(m, th, p); });
-    // Transfer Pak tiles, light-gun settings and the 3D camera keys belong to other
-    // consoles' screens, which this build does not draw.
-    if (m->info.mouse_offered && m->settings.player_source[p] == 1)
-        section("cfg_mouse", [&] { draw_mouse_section(m, th); });
-    if (m->info.gyro_offered && p == 0)
-        section("cfg_motion", [&] { draw_motion_section(m, th); });
-    section("cfg_binds", [&] {
-        switch (controller_binding_table(m, p)) {
-        case BindingTable::PsxKeyboard:
-            draw_psx_keyboard_grid(m, th, p);
-            break;
-        case BindingTable::PsxGamepad:
-            draw_psx_gamepad_grid(m, th, p);
-            break;
-        case BindingTable::Generic:
-            draw_generic_table(m, th, p);
-            break;
-        }
-    });
-    if (m->info.host_shortcuts_offered)
-        section("cfg_assist_binds", [&] { draw_shortcut_section(m, th); });
+    // Transfer Pak tiles, the light gun and the 3D camera keys serve other consoles' hosts;
+    // this program's host offers none of them.
+    for (const std::string& id : controller_config_sections(m)) {
+        if (id == "cfg_src")
+            section("cfg_src", [&] { draw_source_section(m, th, p); });
+        else if (id == "cfg_tpak")
+            section("cfg_tpak", [&] { draw_tpak_tile(m, th, p); });
+        else if (id == "cfg_mouse")
+            section("cfg_mouse", [&] { draw_mouse_section(m, th); });
+        else if (id == "cfg_motion")
+            section("cfg_motion", [&] { draw_motion_section(m, th); });
+        else if (id == "cfg_camera")
+            section("cfg_camera", [&] { draw_camera_section(m, th); });
+        else if (id == "cfg_binds")
+            section("cfg_binds", [&] {
+                switch (controller_binding_table(m, p)) {
+                case BindingTable::PsxKeyboard:
+                    draw_psx_keyboard_grid(m, th, p);
+                    break;
+                case BindingTable::PsxGamepad:
+                    draw_psx_gamepad_grid(m, th, p);
+                    break;
+                case BindingTable::Generic:
+                    draw_generic_table(m, th, p);
+                    break;
+                }
+            });
+        else if (id == "cfg_zapper")
+            section("cfg_zapper", [&] { draw_zapper_section(m, th); });
+        else if (id == "cfg_assist_binds")
+            section("cfg_assist_binds", [&] { draw_shortcut_section(m, th); });
+    }
 }
 
 void panel_controller_config_draw(LauncherModel* m, const LauncherTheme* th)

@@ -30,3 +30,11 @@ BindingTable controller_binding_table(const LauncherModel* model, int player);
 
 // The text of a pad-capture status line of the PS1 grids, and of a key capture.
 std::string psx_capture_status(const LauncherModel* model, bool wait_release);
+
+// The child regions the configuration view draws for its player, in order: "cfg_src",
+// "cfg_tpak", "cfg_mouse", "cfg_motion", "cfg_camera", then, unless the host hides the
+// bindings, "cfg_binds", "cfg_zapper" and "cfg_assist_binds", each only where it applies.
+std::vector<std::string> controller_config_sections(const LauncherModel* model);
+// Whether an enabled mod feature drives the 3D camera (the first enabled feature that says
+// so; the provider must offer both the count and the record).
+bool controller_camera_feature_enabled(const LauncherModel* model);

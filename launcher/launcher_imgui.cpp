@@ -227,6 +227,10 @@ int launcher_backend_run(LauncherPlatform* p, LauncherModel* m, const LauncherTh
     ImGuiIO& io = ImGui::GetIO();
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     io.IniFilename = nullptr;
+    // REZ_NAV_ALWAYS=1 (scripted runs and their screenshots): the focused item keeps its
+    // navigation frame whatever the mouse does.
+    const char* nav_always_env = SDL_getenv("REZ_NAV_ALWAYS");
+    const bool nav_always = nav_always_env && nav_always_env[0] == '1';
     s_pad_nav_armed = false;
     g_th = th;
     ImGui_ImplSDL2_InitForOpenGL(p->window, p->gl_context);
@@ -288,6 +292,8 @@ int launcher_backend_run(LauncherPlatform* p, LauncherModel* m, const LauncherTh
             io.DisplayFramebufferScale = ImVec2(p->scale, p->scale);
         }
         ImGui::NewFrame();
+        if (nav_always)
+            launcher_compat::ShowNavCursorThisFrame();
         draw_ui(m, th, float(p->window_width));
         ImGui::Render();
         if (const launcher_gl::Table* gl = launcher_gl::gl()) {

@@ -61,7 +61,7 @@ typedef struct TavrixLauncherCModFeature {
     uint32_t enabled;
     uint32_t option_count;
     uint32_t has_diagnostic;
-    uint32_t reserved0;
+    uint32_t camera_controls;  /* the feature adds live camera input (this program's mods never do) */
     uint32_t hidden;
     uint32_t reserved1;
 } TavrixLauncherCModFeature;

@@ -74,6 +74,9 @@ int32_t TavrixLauncherCGameInfo::* const kOfferFields[] = {
     &TavrixLauncherCGameInfo::fmv_filter_offered,
     &TavrixLauncherCGameInfo::rom_patch_offered,
     &TavrixLauncherCGameInfo::virtual_stylus_offered,
+    &TavrixLauncherCGameInfo::solar_offered,
+    &TavrixLauncherCGameInfo::zapper_offered,
+    &TavrixLauncherCGameInfo::bindings_hidden,
 };
 
 void copy_game_info(LauncherModel* m, const TavrixLauncherCGameInfo* info)

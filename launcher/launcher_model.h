@@ -229,7 +229,8 @@ struct LauncherModel {
     char camera_label[12][kLabelText];
     bool zapper_mouse;
     bool zapper_crosshair;
-    bool tpak_valid[4];  // the host's inspection of the port's cartridge succeeded
+    TavrixLauncherCTpakInfo tpak_info[4];  // the host's inspection of each port's cartridge
+    bool tpak_valid[4];  // that inspection succeeded
     bool msu1_offer;     // the MSU-1 patch may be applied to the selected medium
     bool msu1_done;      // applied or declined
 

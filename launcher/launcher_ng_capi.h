@@ -59,11 +59,23 @@ typedef struct TavrixLauncherCMemcard {
     uint8_t block_used[15];
 } TavrixLauncherCMemcard;
 
+/* A Game Boy cartridge in a Transfer Pak port (another console's accessory), as the host's
+   inspection found it. */
+typedef struct TavrixLauncherCTpakInfo {
+    uint32_t host_word;      /* the host's own; the launcher does not read it */
+    char title[96];          /* the cartridge's title; empty: the file name is shown */
+    char trainer[32];        /* the trainer name in its battery save; empty: none */
+    char trainer_id[16];     /* the trainer's ID; empty: none */
+    int32_t art;             /* 1 red, 2 blue, 3 yellow, 4 green; other values: the empty cartridge */
+} TavrixLauncherCTpakInfo;
+
 /* Host callbacks; each returns non-zero on success. */
 typedef int (*TavrixLauncherCDiscVerifyFn)(const char* path, TavrixLauncherCDiscVerify* out);
 typedef int (*TavrixLauncherCMemcardInspectFn)(const char* path, TavrixLauncherCMemcard* out);
 typedef int (*TavrixLauncherCBiosVerifyFn)(const char* path, TavrixLauncherCBiosVerify* out);
-typedef int (*TavrixLauncherCTpakInspectFn)(int slot, const char* rom_path, const char* save_path);
+/* Fills `out` (zeroed by the launcher) for the cartridge at rom_path with its battery save
+   (null: the runtime's default); non-zero when filled. */
+typedef int (*TavrixLauncherCTpakInspectFn)(const char* rom_path, const char* save_path, TavrixLauncherCTpakInfo* out);
 /* Progress of a background job: fraction 0-1 (negative: unknown), an optional text. */
 typedef void (*TavrixLauncherCProgressFn)(void* job, float fraction, const char* text);
 typedef int (*TavrixLauncherCPrepareDiscFn)(const char* input_path, char* output_path, size_t output_size,
@@ -334,6 +346,7 @@ typedef struct TavrixLauncherCGameInfo {
     int32_t zapper_offered;
     const char* rom_patch_cache_dir;      /* where prepared patched ROMs are kept */
     const char* rom_patch_expected_sha1;  /* 40 lower-case hex digits; null or empty: any */
+    int32_t bindings_hidden;      /* the controller view stops before its binding tables */
 } TavrixLauncherCGameInfo;
 
 /* Runs the launcher window. Any pointer may be null (see the results above). `reserved` is

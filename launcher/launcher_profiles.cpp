@@ -20,7 +20,8 @@ constexpr LauncherButtonName kGenericButtons[12] = {
 
 const char* const kPsxDashboard[] = {"game", "controller", "save", nullptr};
 const char* const kPsxSettings[] = {"video", "audio", "input", "system", "hotkeys", nullptr};
-const char* const kPsxController[] = {"controller_config", nullptr};
+// Every console's controller view is its configuration panel.
+const char* const kController[] = {"controller_config", nullptr};
 const char* const kPsxPatterns[] = {"*.cue", "*.bin", "*.car"};
 
 const char* const kRomDashboard[] = {"game", "controller", nullptr};
@@ -56,7 +57,7 @@ constexpr LauncherSystemProfile psx_profile()
     p.hotkey_mask = kPsxHotkeyMask;
     p.dashboard_panels = kPsxDashboard;
     p.settings_panels = kPsxSettings;
-    p.controller_panels = kPsxController;
+    p.controller_panels = kController;
     p.media_patterns = kPsxPatterns;
     p.media_pattern_count = 3;
     p.media_picker_label = "PlayStation disc (.cue/.bin/.car)";
@@ -88,6 +89,7 @@ constexpr LauncherSystemProfile rom_profile(const RomConsole& c, const char* con
     p.hotkey_mask = kRomHotkeyMask;
     p.dashboard_panels = kRomDashboard;
     p.settings_panels = kRomSettings;
+    p.controller_panels = kController;
     p.media_patterns = patterns;
     p.media_pattern_count = 1;
     p.media_picker_label = c.picker;

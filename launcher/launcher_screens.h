@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include <cstddef>
+#include <string>
 
 #include "launcher/launcher_binds.h"
 #include "launcher/launcher_model.h"
@@ -57,6 +58,12 @@ void launcher_panel_draw(const LauncherPanel* row, LauncherModel* model, const L
 void panel_tpak_draw(LauncherModel* model, const LauncherTheme* theme);
 void draw_tpak_tile(LauncherModel* model, const LauncherTheme* theme, int port);
 void draw_tpak_modal(LauncherModel* model, const LauncherTheme* theme);
+// What a port's tile and popup show of its cartridge: the picture (an index of g_cart: the
+// inspected art 1-4, else 0, the empty cartridge), the name ("Empty" without a cartridge;
+// the inspected title, else the cartridge's file name) and the save line of the popup.
+int tpak_art_index(const LauncherModel* model, int port);
+std::string tpak_cartridge_name(const LauncherModel* model, int port);
+std::string tpak_save_line(const LauncherModel* model, int port);
 void panel_solar_draw(LauncherModel* model, const LauncherTheme* theme);
 void draw_save_row(LauncherModel* model, const LauncherTheme* theme);
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <imgui_internal.h>
+
 #include "launcher/launcher_files.h"
 #include "launcher/launcher_imgui_compat.h"
 #include "launcher/launcher_pickers.h"
@@ -256,6 +258,13 @@ bool profile_disc_based(const LauncherModel* m)
 }
 
 // ---- Compatibility -----------------------------------------------------------------------
+
+void launcher_compat::ShowNavCursorThisFrame()
+{
+    // 1.86 hides the navigation frame whenever the mouse is used; the newer series' switch
+    // keeps it, which here means undoing that for the frame before anything is drawn.
+    ImGui::GetCurrentContext()->NavDisableHighlight = false;
+}
 
 bool launcher_compat::TextLinkOpenURL(const char* label, const char* url, const float link_color[4])
 {

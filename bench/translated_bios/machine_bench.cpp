@@ -13,6 +13,7 @@
 // construction and the disc's making are not timed, nor is anything recorded per dispatch.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -37,7 +38,19 @@ namespace {
 using namespace biostest;
 
 constexpr double kGuestHz = 33868800.0;
-constexpr u32 kFields = 600;
+constexpr u32 kDefaultFields = 600;
+
+// The fields each case runs: 600, or BENCH_MACHINE_FIELDS when set (shorter runs for a
+// profiler, which runs the machine some fifty times slower).
+u32 fields_to_run()
+{
+    static const u32 fields = [] {
+        const char* text = std::getenv("BENCH_MACHINE_FIELDS");
+        const unsigned long n = text != nullptr ? std::strtoul(text, nullptr, 10) : 0;
+        return n >= 3 && n <= 100000 ? static_cast<u32>(n) : kDefaultFields;
+    }();
+    return fields;
+}
 constexpr u32 kIStat = 0x1F801070;
 constexpr u32 kRegGp = 28;
 
@@ -95,10 +108,10 @@ void place_guest(BiosMachine& m, const Guest& g)
 void report(benchmark::State& state, double guest_cycles)
 {
     state.counters["x_real_time"] = benchmark::Counter(guest_cycles / kGuestHz, benchmark::Counter::kIsRate);
-    state.counters["fields"] = static_cast<double>(kFields);
+    state.counters["fields"] = static_cast<double>(fields_to_run());
 }
 
-// Each iteration runs the guest for kFields fields on a fresh machine, timing the run alone.
+// Each iteration runs the guest for fields_to_run() fields on a fresh machine, timing the run alone.
 // `prepare` finishes the machine before the run; `check` answers the error of a run that did
 // not do what the case needs (null when it did).
 template <class Prepare, class Check>
@@ -116,7 +129,7 @@ void time_guest(benchmark::State& state, const Guest& g, Prepare prepare, Check 
             prepare(m);
             const u64 start = psx_get_cycle_count();
             state.ResumeTiming();
-            const End end = m.run(g.pc, kFields);
+            const End end = m.run(g.pc, fields_to_run());
             state.PauseTiming();
             guest_cycles += static_cast<double>(psx_get_cycle_count() - start);
             if (const char* error = check(m, end))
@@ -142,7 +155,7 @@ void BM_PollLoop(benchmark::State& state)
             if (end != End::OutOfTime)
                 return "the poll did not run to the end of its fields";
             // The I_STAT loop saw every blank but the last (the run ends inside it).
-            return !ram && m.word(fields) + 1 < kFields ? "the I_STAT loop missed vertical blanks" : nullptr;
+            return !ram && m.word(fields) + 1 < fields_to_run() ? "the I_STAT loop missed vertical blanks" : nullptr;
         });
 }
 BENCHMARK(BM_PollLoop)->ArgName("ram")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -156,7 +169,7 @@ void BM_GpuListPerField(benchmark::State& state)
     time_guest(
         state, g, [](BiosMachine&) {},
         [&](BiosMachine& m, End end) -> const char* {
-            return end != End::OutOfTime || m.word(fields) + 2 < kFields ? "the list was not sent every field" : nullptr;
+            return end != End::OutOfTime || m.word(fields) + 2 < fields_to_run() ? "the list was not sent every field" : nullptr;
         });
 }
 BENCHMARK(BM_GpuListPerField)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -189,7 +202,7 @@ void BM_IntroShell(benchmark::State& state)
             m.intercept_bios_calls = false;
             const u64 start = psx_get_cycle_count();
             state.ResumeTiming();
-            const End end = m.run(virezazi::kResetVector, kFields);
+            const End end = m.run(virezazi::kResetVector, fields_to_run());
             state.PauseTiming();
             guest_cycles += static_cast<double>(psx_get_cycle_count() - start);
             if (end != End::OutOfTime || m.calls_to(virezazi::kShellRun).size() != 1 ||

@@ -9,6 +9,7 @@ constexpr PsxDevicePorts s_none = {
     .sio_advance = [](i64) -> void {},
     .sio_cycles_to_irq = [](u32) -> u32 { return 0xFFFFFFFF; },
     .sio_tick = [](i64) -> void {},
+    .sio_tick_idle = []() -> int { return 1; },
     .sio_card_protocol_active = []() -> int { return 0; },
     .sio_get_seq = []() -> u32 { return 0; },
     .sio_card_handoff_on_imask = [](u32, u32) -> void {},

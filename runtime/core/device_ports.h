@@ -24,6 +24,8 @@ struct PsxDevicePorts {
     void (*sio_advance)(i64 cycles);
     u32 (*sio_cycles_to_irq)(u32 irq_mask);
     void (*sio_tick)(i64 cycles);
+    // 1 when sio_tick(0) would do nothing.
+    int (*sio_tick_idle)();
     int (*sio_card_protocol_active)();
     u32 (*sio_get_seq)();
     void (*sio_card_handoff_on_imask)(u32 old_imask, u32 new_imask);

@@ -543,6 +543,15 @@ u32 mod_alloc(u8* area, u32* used, u32 length, u32 alignment, u32 guest_base)
 
 } // namespace
 
+int psx_bus_interrupt_reads_plain()
+{
+    static const auto inert_trace = machine_hooks_none().debug_server_trace_mmio_read;
+    return (g_ls_mode | g_ds_recording) == 0 && g_machine_hooks.debug_server_trace_mmio_read == inert_trace &&
+                   g_device_ports.sio_tick_idle() != 0
+               ? 1
+               : 0;
+}
+
 u32 psx_read_word(u32 address)
 {
     return public_read<4>(address);

@@ -91,6 +91,11 @@ u32 psx_read_byte(u32 address);   // value in the low 8 bits
 void psx_write_word(u32 address, u32 value);
 void psx_write_half(u32 address, u32 value);  // low 16 bits used
 void psx_write_byte(u32 address, u32 value);  // low 8 bits used
+// 1 when a word read of I_STAT or I_MASK through the readers above does only its quiet sync,
+// counts one I/O access and answers the register: nothing records or traces reads and the
+// serial port has nothing to do on an I_STAT read. It stays so until one of those moves
+// (a recorder or trace switched on, an access to the serial port, a device service).
+int psx_bus_interrupt_reads_plain();
 // Same as the readers above, step for step.
 u32 psx_guest_read_word(u32 address);
 u32 psx_guest_read_half(u32 address);

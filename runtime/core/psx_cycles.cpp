@@ -23,6 +23,7 @@ u32 g_psx_cyc_batch = 0;
 u32 g_psx_cyc_batch_limit = 0;
 i32 g_psx_cyc_bb_defer = 0;
 i32 g_event_step_conservative = 0;
+PsxDeviceTime g_psx_device_time;
 
 i32 g_idle_skip_enabled = -1;
 i32 g_idle_note_suppress = 0;
@@ -38,19 +39,12 @@ constexpr u64 kWatchdogInterval = 0x10000;
 constexpr u64 kPcSampleInterval = 0x100000;
 constexpr u32 kIrqSpuBit = 1u << 9;
 
-// Device time. The devices are exactly current at s_devices_due_cycle, the last I/O sync or
-// service: that is what every access and observer sees. The interrupt controller always
-// stands there; the other devices may stand at s_devices_synced_cycle, behind it, when only
-// quiet syncs came since, and no event of theirs lies between the two (their moving on in
+// Device time. The devices are exactly current at g_psx_device_time.due_cycle, the last I/O
+// sync or service: that is what every access and observer sees. The interrupt controller
+// always stands there; the other devices may stand at s_devices_synced_cycle, behind it, when
+// only quiet syncs came since, and no event of theirs lies between the two (their moving on in
 // one step later then leaves them as moving at each sync would have).
 u64 s_devices_synced_cycle = 0;
-u64 s_devices_due_cycle = 0;
-// The cycle of the nearest device event as the last scan found it (the horizon's uncapped
-// form), and whether the quiet sync may leave the devices behind until then: the scan came
-// from a service or a sync, not after a device access that may have moved an event, and
-// every device that can lag said it could.
-u64 s_next_device_event = 0;
-bool s_devices_may_lag = false;
 u64 s_next_watchdog = 0;
 u64 s_next_pc_sample = 0;
 i32 s_cycle_replay_active = 0;
@@ -113,7 +107,7 @@ inline u32 span_of(u64 from, u64 to)
 // the clock at the step's end as in every step.
 void step_without_event(u64 to)
 {
-    const u32 behind = span_of(s_devices_synced_cycle, to), since_sync = span_of(s_devices_due_cycle, to);
+    const u32 behind = span_of(s_devices_synced_cycle, to), since_sync = span_of(g_psx_device_time.due_cycle, to);
     psx_cycle_count = to;
     const PsxDeviceService& s = g_psx_device_service;
     for (u32 i = 0; i < s.advance_count; ++i) {
@@ -121,14 +115,14 @@ void step_without_event(u64 to)
         if (k != 0)
             s.advance[i](k);
     }
-    s_devices_synced_cycle = s_devices_due_cycle = to;
+    s_devices_synced_cycle = g_psx_device_time.due_cycle = to;
 }
 
 // Inside a service: the devices left behind come up to the last sync.
 void catch_up_in_service()
 {
-    if (s_devices_synced_cycle < s_devices_due_cycle)
-        step_without_event(s_devices_due_cycle);
+    if (s_devices_synced_cycle < g_psx_device_time.due_cycle)
+        step_without_event(g_psx_device_time.due_cycle);
 }
 
 bool devices_may_lag()
@@ -145,17 +139,17 @@ bool devices_may_lag()
 void set_horizon(bool may_lag)
 {
     const u32 d = nearest_device_event();
-    s_next_device_event = psx_cycle_count + d;
+    g_psx_device_time.next_event = psx_cycle_count + d;
     psx_next_service_cycle = psx_cycle_count + std::min(d, kServiceHorizonCap);
-    s_devices_may_lag = may_lag && devices_may_lag();
+    g_psx_device_time.may_lag = may_lag && devices_may_lag();
 }
 
-// The horizon a scan made now would place, from the event the last one found: every event
-// lies as far ahead of now as the scan found it less the cycles since.
-void move_horizon()
+// The horizon a scan made at `now` would place, from the event the last one found: every
+// event lies as far ahead of now as the scan found it less the cycles since.
+void move_horizon(u64 now)
 {
-    const u64 capped = psx_cycle_count + kServiceHorizonCap;
-    psx_next_service_cycle = std::min(s_next_device_event, capped);
+    const u64 capped = now + kServiceHorizonCap;
+    psx_next_service_cycle = std::min(g_psx_device_time.next_event, capped);
 }
 
 // ---- idle skipper ----
@@ -238,8 +232,8 @@ void psx_devices_service_to_now()
     psx_in_device_service = 1;
     u64 now = psx_cycle_count;
     // The devices the quiet syncs left behind first: no event lies before the last sync.
-    if (s_devices_synced_cycle < s_devices_due_cycle) {
-        step_without_event(s_devices_due_cycle);
+    if (s_devices_synced_cycle < g_psx_device_time.due_cycle) {
+        step_without_event(g_psx_device_time.due_cycle);
         psx_cycle_count = now;
     }
     if (s_devices_synced_cycle < now) {
@@ -259,7 +253,7 @@ void psx_devices_service_to_now()
             }
             interrupts_service_scheduled_events();
         }
-        s_devices_synced_cycle = s_devices_due_cycle = now;
+        s_devices_synced_cycle = g_psx_device_time.due_cycle = now;
     }
     set_horizon(true);
     psx_in_device_service = 0;
@@ -319,8 +313,8 @@ void psx_advance_cycles_slow(u32 n)
     interrupts_service_scheduled_events();
     psx_in_device_service = 0;
     psx_next_service_cycle = 0;
-    s_devices_synced_cycle = s_devices_due_cycle = psx_cycle_count;
-    s_devices_may_lag = false;
+    s_devices_synced_cycle = g_psx_device_time.due_cycle = psx_cycle_count;
+    g_psx_device_time.may_lag = false;
 }
 
 void psx_devices_mmio_sync()
@@ -328,22 +322,22 @@ void psx_devices_mmio_sync()
     psx_cyc_batch_flush();
     if (psx_in_device_service)
         return;
-    if (s_devices_may_lag && psx_cycle_count < psx_next_service_cycle) {
+    if (g_psx_device_time.may_lag && psx_cycle_count < psx_next_service_cycle) {
         // No event lies before now (the horizon is never past the next one): a service
         // would make one step, so make it without the scans.
         if (psx_cycle_count != s_devices_synced_cycle) {
             const u64 now = psx_cycle_count;
             psx_in_device_service = 1;
-            psx_cycle_count = s_devices_due_cycle;
+            psx_cycle_count = g_psx_device_time.due_cycle;
             interrupts_service_scheduled_events();
             step_without_event(now);
             interrupts_service_scheduled_events();
             psx_in_device_service = 0;
         }
-        move_horizon();
+        move_horizon(psx_cycle_count);
         return;
     }
-    if (psx_cycle_count != s_devices_synced_cycle || s_devices_synced_cycle != s_devices_due_cycle)
+    if (psx_cycle_count != s_devices_synced_cycle || s_devices_synced_cycle != g_psx_device_time.due_cycle)
         psx_devices_service_to_now();
     else
         set_horizon(true);
@@ -354,16 +348,20 @@ void psx_devices_mmio_sync_quiet()
     psx_cyc_batch_flush();
     if (psx_in_device_service)
         return;
-    const u64 now = psx_cycle_count;
-    if (s_devices_may_lag && now < psx_next_service_cycle) [[likely]] {
-        if (now != s_devices_due_cycle) {
-            interrupts_pass_quiet_cycles(span_of(s_devices_due_cycle, now));
-            s_devices_due_cycle = now;
-        }
-        move_horizon();
+    if (psx_devices_quiet_sync_fits(psx_cycle_count)) [[likely]] {
+        psx_devices_quiet_sync_at(psx_cycle_count);
         return;
     }
     psx_devices_mmio_sync();
+}
+
+void psx_devices_quiet_sync_at(u64 now)
+{
+    if (now != g_psx_device_time.due_cycle) {
+        interrupts_pass_quiet_cycles(span_of(g_psx_device_time.due_cycle, now));
+        g_psx_device_time.due_cycle = now;
+    }
+    move_horizon(now);
 }
 
 void psx_devices_after_device_access(bool write)
@@ -372,16 +370,16 @@ void psx_devices_after_device_access(bool write)
         return;
     // Not even a fresh scan lets the next sync be a quiet one: a service there would see
     // what the access changed (the serial port's progress is noted at a service).
-    s_devices_may_lag = false;
+    g_psx_device_time.may_lag = false;
     if (write) {
         psx_devices_mmio_sync();
-        s_devices_may_lag = false;
+        g_psx_device_time.may_lag = false;
     }
 }
 
 void psx_devices_catch_up()
 {
-    if (psx_in_device_service || s_devices_synced_cycle >= s_devices_due_cycle)
+    if (psx_in_device_service || s_devices_synced_cycle >= g_psx_device_time.due_cycle)
         return;
     // The devices see the clock as the syncs they missed would have shown it, without the
     // open batch; a charge a device makes meanwhile stays charged.
@@ -389,8 +387,8 @@ void psx_devices_catch_up()
     const u32 batch = g_psx_cyc_batch;
     g_psx_cyc_batch = 0;
     psx_in_device_service = 1;
-    step_without_event(s_devices_due_cycle);
-    const u64 charged = psx_cycle_count - s_devices_due_cycle;
+    step_without_event(g_psx_device_time.due_cycle);
+    const u64 charged = psx_cycle_count - g_psx_device_time.due_cycle;
     psx_cycle_count = clock + charged;
     g_psx_cyc_batch = batch;
     psx_in_device_service = 0;
@@ -399,7 +397,7 @@ void psx_devices_catch_up()
 void psx_devices_timing_changed()
 {
     psx_next_service_cycle = 0;
-    s_devices_may_lag = false;
+    g_psx_device_time.may_lag = false;
 }
 
 void psx_cycles_reset_for_boot()
@@ -408,9 +406,9 @@ void psx_cycles_reset_for_boot()
     g_psx_cyc_batch_limit = 0;
     g_psx_cyc_bb_defer = 0;
     psx_cycle_count = 0;
-    s_devices_synced_cycle = s_devices_due_cycle = 0;
-    s_next_device_event = 0;
-    s_devices_may_lag = false;
+    s_devices_synced_cycle = g_psx_device_time.due_cycle = 0;
+    g_psx_device_time.next_event = 0;
+    g_psx_device_time.may_lag = false;
     psx_next_service_cycle = 0;
     s_next_watchdog = 0;
     s_next_pc_sample = 0;
@@ -426,9 +424,9 @@ void psx_cycles_resync_after_restore(CPUState* ctx)
     psx_in_device_service = 0;
     idle_forget();
     idle_pattern_reset();
-    s_devices_synced_cycle = s_devices_due_cycle = psx_cycle_count;
-    s_next_device_event = 0;
-    s_devices_may_lag = false;
+    s_devices_synced_cycle = g_psx_device_time.due_cycle = psx_cycle_count;
+    g_psx_device_time.next_event = 0;
+    g_psx_device_time.may_lag = false;
     s_idle_last_cycle = psx_cycle_count;
     if (ctx) {
         std::memset(ctx->credit, 0, sizeof ctx->credit);

@@ -43,6 +43,29 @@ void psx_devices_mmio_sync();
 // as a full sync would move it. Otherwise, and after an access to a device's registers, it
 // is the full sync.
 void psx_devices_mmio_sync_quiet();
+// The device time the quiet syncs keep: the cycle at which the devices are exactly current
+// as every access sees them (the last I/O sync or service; the interrupt controller stands
+// there, the other devices may stand behind it), the cycle of the nearest device event as the
+// last scan found it (the horizon's uncapped form), and whether a quiet sync may leave the
+// devices behind until then: the scan came from a service or a sync, not after a device
+// access that may have moved an event, and every device that can lag said it could.
+struct PsxDeviceTime {
+    u64 due_cycle = 0;
+    u64 next_event = 0;
+    bool may_lag = false;
+};
+extern PsxDeviceTime g_psx_device_time;
+// Whether the quiet sync of an access at the clock `now` (the batch closed) is its common
+// case: no event due yet and nothing keeping the devices from lagging. Not inside a service
+// (where the sync does nothing).
+[[gnu::always_inline]] inline bool psx_devices_quiet_sync_fits(u64 now)
+{
+    return g_psx_device_time.may_lag && now < psx_next_service_cycle && !psx_in_device_service;
+}
+// That common case, for an access at `now`: the interrupt controller's count moves on to it,
+// the other devices stay where they are, and the horizon moves as a full sync would move it.
+// Only where psx_devices_quiet_sync_fits(now) holds.
+void psx_devices_quiet_sync_at(u64 now);
 // After an access to a device's registers: the access may have rescheduled a device's
 // event or moved the device on, so the next sync is a full one; after a write the devices
 // are synced again at once (the write may have charged time, and the horizon goes where

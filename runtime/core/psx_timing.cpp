@@ -27,13 +27,6 @@ bool mmio_wait_on()
     return s_mmio_wait != 0;
 }
 
-u32 poll_proof_cycles()
-{
-    if (g_psx_poll_proof < 0)
-        g_psx_poll_proof = std::min<i64>(host_env_int("PSX_POLL_PROOF", 0, 0), 0xFFFFFFFF);
-    return static_cast<u32>(g_psx_poll_proof);
-}
-
 inline bool in_range(u32 p, u32 lo, u32 hi)
 {
     return p >= lo && p <= hi;
@@ -77,7 +70,7 @@ void poll_proof(u32 address)
 {
     if (!is_ram(address))
         return;
-    u32 extra = poll_proof_cycles();
+    u32 extra = psx_poll_proof_cycles();
     if (extra > 0 && !g_ls_replay_active)
         psx_advance_cycles(extra);
 }
@@ -105,6 +98,18 @@ bool direct_ram_read_ok(u32 address)
 }
 
 } // namespace
+
+u32 psx_load_region_latency(u32 address, u32 width)
+{
+    return region_latency(address, width);
+}
+
+u32 psx_poll_proof_cycles()
+{
+    if (g_psx_poll_proof < 0)
+        g_psx_poll_proof = std::min<i64>(host_env_int("PSX_POLL_PROOF", 0, 0), 0xFFFFFFFF);
+    return static_cast<u32>(g_psx_poll_proof);
+}
 
 i32 psx_load_delay_enabled()
 {

@@ -23,6 +23,11 @@ extern i32 g_psx_load_delay;
 i32 psx_load_delay_enabled();
 // The extra cycles of a slow-path RAM load (PSX_POLL_PROOF): -1 until read.
 extern i64 g_psx_poll_proof;
+// The same, read from the environment first when not read yet.
+u32 psx_poll_proof_cycles();
+// The latency a timed load of `width` bytes at address (not the scratchpad) waits for its
+// region, as the slow paths charge it.
+u32 psx_load_region_latency(u32 address, u32 width);
 
 // Latency of a RAM load; back-to-back loads skip the extra 2 of a load after a non-load.
 inline constexpr u32 kRamLoadLatency = 5;

@@ -2,15 +2,15 @@
 // steers the running machine. One request line per connection; the named command runs on
 // the guest thread at one of its poll points and answers with JSON text.
 //
-// It is a peer that reads and writes guest memory, so it is off unless the run asks for it,
-// listens on 127.0.0.1 only, and serves only requests that carry the run's token (the
-// "token" field), which start-up writes into "psx_debug_token" (mode 0600) in the run
-// directory. Commands that write files write them only into the run's output folder
-// ("psx_debug_out" in the run directory), under a plain file name the client gives. The
-// start makes that folder (mode 0700); a folder that is a link, belongs to another user or
-// is open to others is not written into, and no file in it is written through a link.
-// Connections that have not sent a whole line wait in a table of 16; a full table makes
-// room by dropping its oldest one that has not shown the token.
+// The program never starts it (the tests do). It is a peer that reads and writes guest
+// memory, so once started it listens on 127.0.0.1 only and serves only requests that carry
+// the run's token (the "token" field), which start-up writes into "psx_debug_token" (mode
+// 0600) in the run directory. Commands that write files write them only into the run's
+// output folder ("psx_debug_out" in the run directory), under a plain file name the client
+// gives. The start makes that folder (mode 0700); a folder that is a link, belongs to
+// another user or is open to others is not written into, and no file in it is written
+// through a link. Connections that have not sent a whole line wait in a table of 16; a full
+// table makes room by dropping its oldest one that has not shown the token.
 #pragma once
 
 #include <cstddef>

@@ -32,6 +32,7 @@ u64 g_dirty_window_dispatches = 0;
 u64 g_dirty_ram_blocks_run = 0;
 u64 g_dirty_ram_native_handoffs = 0;
 u64 g_dirty_ram_guard_yields = 0;
+u64 g_dirty_ram_kept_passes = 0;
 u64 g_dirty_ram_unsupported_midblock = 0;
 u64 g_dirty_pump_count = 0;
 u64 g_dirty_pump_max_gap_insns = 0;
@@ -413,7 +414,17 @@ struct LeanScoreboardRun {
     u64 pairs_less;
     u64 insns_less_clock;
     bool loads_ok;
+    // Word reads of I_STAT and I_MASK are made here (psx_bus_interrupt_reads_plain), with
+    // the latency the slow path charges for them.
+    bool interrupt_reads_ok;
+    u32 interrupt_read_latency;
     u32 word;  // out: the instruction left to the caller
+    // Out: the interrupt-register reads made, the clock at the last of them, and which words
+    // from reads_base on (in) they were, one bit per word.
+    u32 interrupt_reads;
+    u64 interrupt_read_clock;
+    u32 reads_base;
+    u32 reads_at;
 };
 
 // The register instructions that need nothing but their registers (the step without
@@ -561,8 +572,39 @@ inline constexpr u64 kLeanSpecialFuncts = (1ull << 0x00) | (1ull << 0x02) | (1ul
     return true;
 }
 
-// The lean run's instructions while the scoreboard is at work: register instructions and the
-// RAM fast path of the loads, one at a time, until the scoreboard has nothing left to do.
+// A word read of I_STAT or I_MASK as the slow path makes it: the issue (a credit or a cycle),
+// the hand-over, the region's latency, the batch closed by the access's sync, the quiet
+// sync itself, the access counted and the register read. False, with nothing changed, when
+// its charges could reach the limit (which lies before the horizon) or the devices may not
+// lag: the general step then makes the read.
+[[gnu::always_inline]] inline bool lean_interrupt_read(CPUState* ctx, LeanScoreboardRun& s, u32 address, u32 rt,
+                                                       u32 mask, u32* value)
+{
+    const u32 latency = s.interrupt_read_latency;
+    const u64 latest = s.clock + g_psx_cyc_batch + 1 + latency + kLoadAfterNonLoadExtra;
+    if (!(latest < s.limit) || !psx_devices_quiet_sync_fits(latest))
+        return false;
+    u8& live = ctx->credit[ctx->credit_reg];
+    const u32 issue = live == 0 ? 1u : 0u;
+    live = static_cast<u8>(live - (1u - issue));
+    const u32 extra = psx_cyc_load_handover(ctx, rt, mask);
+    ctx->pending_load_latency = static_cast<i32>(latency);
+    const u64 now = s.clock + g_psx_cyc_batch + issue + latency + extra;
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    ctx->pending_load_dest = static_cast<u8>(rt);
+    s.clock = now;
+    psx_devices_quiet_sync_at(now);
+    ++g_mmio_access_count;
+    ++s.interrupt_reads;
+    s.interrupt_read_clock = now;
+    *value = (address & 4) != 0 ? i_mask : i_stat;
+    return true;
+}
+
+// The lean run's instructions while the scoreboard is at work: register instructions, the RAM
+// fast path of the loads and the word reads of the interrupt registers, one at a time, until
+// the scoreboard has nothing left to do.
 // 0: idle again, go on at s.cur; 1: the general step is to run s.cur; 2: the instruction at
 // s.cur ran (s.word) and its counting and tail are left to the caller; 3: the branch at s.cur
 // and its delay slot ran, the pc slot holds where they go, and the transfer's tail is next.
@@ -604,7 +646,17 @@ template <bool kTags>
                 break;
             }
             case 0x23:
-                if ((address & (kRamDecodeMask | 3)) != 0 || !lean_load_timing(ctx, s, rt, mask))
+                if ((address & 3) != 0)
+                    return 1;
+                if ((address & kRamDecodeMask) != 0) {
+                    if (!s.interrupt_reads_ok || address >= kKseg2Start || ((address & kLow29) | 4) != kIMaskAddress ||
+                        !lean_interrupt_read(ctx, s, address, rt, mask & ~1u, &v))
+                        return 1;
+                    if (const u32 at = (pc - s.reads_base) >> 2; at < 32)
+                        s.reads_at |= 1u << at;
+                    break;
+                }
+                if (!lean_load_timing(ctx, s, rt, mask))
                     return 1;
                 std::memcpy(&v, &g_psx_memory.ram[address & (kRamMask & ~3u)], 4);
                 break;
@@ -739,6 +791,83 @@ template <bool kTags>
     return lean_scoreboard_loop<kTags>(ctx, state);
 }
 
+// ---- The kept loop ----
+// A poll or a delay loop runs the same few instructions pass after pass: a body of register
+// instructions and loads, ending in the branch back to its first word. When a pass starts
+// with the scoreboard and the batch as the pass before started, takes the same path and
+// stays clear of every limit the lean run compares with, it charges what the pass before
+// charged and leaves the scoreboard as it found it: the timing of every instruction is a
+// function of that state and of the path alone. So once one pass has been run instruction by
+// instruction from such a state and found to end in it again, further passes run each
+// instruction's effect alone (every word fetched and decoded afresh) and add the measured
+// pass's cycles and counts. A pass whose loads read elsewhere than the measured pass's (RAM
+// against an interrupt register, or a misaligned address) is put back as it was and run the
+// long way. Nothing else can happen inside such a pass: it stores nothing, meets no event
+// (they lie beyond the limit) and leaves the lean run nowhere.
+inline constexpr u32 kKeptMaxWords = 32;  // the body with its branch and delay slot
+// The most any check of a lean instruction looks ahead of the clock (a load's charges, the
+// batch's room): a kept pass ends at least this far short of the limit and of the batch's
+// room.
+inline constexpr u64 kKeptMargin = 16;
+
+struct KeptLoop {
+    // What the measured pass found, fixed while the loop is kept.
+    u32 head;      // the body's first word
+    u32 branch;    // its branch (the delay slot follows)
+    bool busy;     // the branch ran with the scoreboard at work (its tail is the busy one)
+    u32 written;   // the general registers the body writes (r0 left out)
+    u32 reads_at;  // which body words read an interrupt register, one bit per word from head
+    u32 reads;     // how many do
+    u64 read_offset;  // the clock of the pass's last such read, from the pass's start
+    u64 d_clock, d_insns_less_clock, d_pairs_less, d_limit;
+    u64 batch_below;
+    // The run's counters (see lean_run), in and out.
+    u64 clock, insns_less_clock, pairs_less, limit, exits;
+    // Out: the passes run, where the last pass's branch went, and the clock of the last read
+    // made (valid when read_made).
+    u64 passes;
+    u32 dest;
+    bool read_made;
+    u64 read_clock;
+};
+
+// Whether the words from head to branch, with the delay slot after it, are a body kept passes
+// can run: register instructions that write no HI or LO, the loads of the lean run, one
+// branch or jump of the lean run at the end with a register instruction in its slot. The
+// registers they write go to *written.
+[[gnu::noinline]] bool kept_body_fits(const u8* page, u32 head, u32 branch, u32* written)
+{
+    u32 mask = 0;
+    auto alu_ok = [&](u32 w) {
+        const u32 funct = w & 0x3F;
+        if (!lean_alu_word(w) || (w >> 26 == 0 && (funct == 0x11 || funct == 0x13)))
+            return false;
+        mask |= 1u << (w >> 26 == 0 ? (w >> 11) & 31 : (w >> 16) & 31);
+        return true;
+    };
+    auto word_at = [&](u32 pc) {
+        u32 w;
+        std::memcpy(&w, page + (pc & (kPageOffsetBits & ~3u)), 4);
+        return w;
+    };
+    for (u32 pc = head; pc != branch; pc += 4) {
+        const u32 w = word_at(pc);
+        const u32 op = w >> 26;
+        if (op == 0x20 || op == 0x21 || op == 0x23 || op == 0x24 || op == 0x25)
+            mask |= 1u << ((w >> 16) & 31);
+        else if (!alu_ok(w))
+            return false;
+    }
+    const u32 b = word_at(branch);
+    const u32 op = b >> 26;
+    const bool branch_ok = op == 0x02 || (op >= 0x04 && op <= 0x07) || (op == 0x01 && ((b >> 16) & 31) <= 1) ||
+                           (op == 0x00 && (b & 0x3F) == 0x08);
+    if (!branch_ok || !alu_ok(word_at(branch + 4)))
+        return false;
+    *written = mask & ~1u;
+    return true;
+}
+
 // The register instructions of the lean run, as (name, effect on w). Each reads and writes
 // only general registers (and HI/LO for MTHI/MTLO) and follows the step without widescreen
 // and PGXP: r0 is put back to 0 after every register write.
@@ -806,6 +935,258 @@ struct LeanFlatTables {
         }
     }
 };
+
+// The first j >= 1 for which c + j * step is a multiple of 4096 (the debug server's turn at a
+// transfer), or 0 when there is none: j * step = -c modulo 4096, solved by the inverse of
+// step's odd part modulo what its powers of two leave.
+constexpr u64 kept_first_multiple_of_4096(u64 c, u64 step)
+{
+    const u64 need = (0 - c) & 4095;
+    step &= 4095;
+    if (step == 0)
+        return need == 0 ? 1 : 0;
+    const int twos = std::countr_zero(step);
+    if ((need & ((u64{1} << twos) - 1)) != 0)
+        return 0;
+    const u64 modulus = u64{4096} >> twos, odd = step >> twos;
+    u64 inverse = odd;  // right in its low 3 bits; each step doubles that
+    for (int i = 0; i < 4; ++i)
+        inverse *= 2 - odd * inverse;
+    const u64 j = ((need >> twos) * inverse) & (modulus - 1);
+    return j == 0 ? modulus : j;
+}
+static_assert(kept_first_multiple_of_4096(4095, 1) == 1 && kept_first_multiple_of_4096(0, 4) == 1024 &&
+              kept_first_multiple_of_4096(4, 4) == 1023 && kept_first_multiple_of_4096(1, 2) == 0 &&
+              kept_first_multiple_of_4096(5, 3) == 2729 && kept_first_multiple_of_4096(8, 4096) == 0 &&
+              kept_first_multiple_of_4096(4096, 8192) == 1);
+
+// Kept passes from the loop's head, the last transfer's tail made: each pass that fits runs,
+// and while its branch goes back to the head and its tail would take the quick path that goes
+// on there (no debug-server turn, no upkeep of the interrupt check), the tail is made here too.
+// A pass that leaves every register it writes as it found it (a poll that finds nothing yet)
+// is repeated by every pass after it, since nothing it reads can change before the limit:
+// those passes are only counted. 0: stopped at the head, the last tail made (the pass that did
+// not fit or read elsewhere is left to the lean run, with nothing of it done); 1: stopped at
+// the tail of the last pass, not made yet (loop.dest holds where its branch went).
+[[gnu::noinline, gnu::hot]] int kept_passes(CPUState* ctx, const u8* page, KeptLoop& loop)
+{
+    static const void* const kMain[64] = {
+        &&undo, &&undo, &&undo, &&undo, &&undo, &&undo, &&undo, &&undo,
+        &&k_addi, &&k_addiu, &&k_slti, &&k_sltiu, &&k_andi, &&k_ori, &&k_xori, &&k_lui,
+        &&undo, &&undo, &&undo, &&undo, &&undo, &&undo, &&undo, &&undo,
+        &&undo, &&undo, &&undo, &&undo, &&undo, &&undo, &&undo, &&undo,
+        &&k_lb, &&k_lh, &&undo, &&k_lw, &&k_lbu, &&k_lhu, &&undo, &&undo,
+        &&undo, &&undo, &&undo, &&undo, &&undo, &&undo, &&undo, &&undo,
+        &&undo, &&undo, &&undo, &&undo, &&undo, &&undo, &&undo, &&undo,
+        &&undo, &&undo, &&undo, &&undo, &&undo, &&undo, &&undo, &&undo,
+    };
+    static const void* const kSpecial[64] = {
+        &&k_sll, &&undo, &&k_srl, &&k_sra, &&k_sllv, &&undo, &&k_srlv, &&k_srav,
+        &&undo, &&undo, &&undo, &&undo, &&undo, &&undo, &&undo, &&k_sync,
+        // (a kept body moves nothing to HI or LO: kept_body_fits)
+        &&undo, &&k_mthi, &&undo, &&k_mtlo, &&undo, &&undo, &&undo, &&undo,
+        &&undo, &&undo, &&undo, &&undo, &&undo, &&undo, &&undo, &&undo,
+        &&k_addu, &&k_addu, &&k_subu, &&k_subu, &&k_and, &&k_or, &&k_xor, &&k_nor,
+        &&undo, &&undo, &&k_slt, &&k_sltu, &&undo, &&undo, &&undo, &&undo,
+        &&undo, &&undo, &&undo, &&undo, &&undo, &&undo, &&undo, &&undo,
+        &&undo, &&undo, &&undo, &&undo, &&undo, &&undo, &&undo, &&undo,
+    };
+    static const LeanFlatTables flat(kMain, kSpecial, kMain, kSpecial);
+    const void* const* const table = flat.table[0];
+
+    // Everything in locals: the passes' register stores may alias anything in memory.
+    u32* const r = ctx->gpr;
+    const u8* const words = page + (loop.head & (kPageOffsetBits & ~3u));
+    const u8* const branch_at = words + (loop.branch - loop.head);
+    const u32 head = loop.head, branch = loop.branch, written = loop.written, reads_at = loop.reads_at;
+    const u32 reads = loop.reads;
+    const u64 d_clock = loop.d_clock, d_ilc = loop.d_insns_less_clock, d_pl = loop.d_pairs_less;
+    const u64 d_limit = loop.d_limit, read_offset = loop.read_offset;
+    // Each pass must end short of both: the limit (which moves with the pass) and the batch's
+    // room.
+    const u64 end_below = loop.batch_below - kKeptMargin;
+    u64 clock = loop.clock, ilc = loop.insns_less_clock, pl = loop.pairs_less, limit = loop.limit;
+    u64 exits = loop.exits, passes = 0, read_clock = 0;
+    int at_tail = 0;
+    bool repeating = false;
+    u32 saved[32];
+    u32 w = 0, dest = 0;
+    const u8* at;
+    // Where the word stream stops (the branch, then the end of its slot) and what comes then.
+    const u8* stop;
+    const void* after;
+    auto word_at = [](const u8* where) __attribute__((always_inline)) {
+        u32 v;
+        std::memcpy(&v, where, 4);
+        return v;
+    };
+#define KEPT_DISPATCH()                               \
+    do {                                              \
+        if (at == stop)                               \
+            goto* after;                              \
+        w = word_at(at);                              \
+        goto* table[std::rotl(w, 6) & 0xFFF];         \
+    } while (0)
+#define KEPT_OP(name, index, effect)                   \
+    k_##name : {                                      \
+        [[maybe_unused]] constexpr u32 kIndex_ = index; \
+        effect;                                       \
+    }                                                 \
+    at += 4;                                          \
+    KEPT_DISPATCH();
+// A load: the measured pass's kind of read (RAM, or an interrupt register for the words
+// reads_at names), else the pass is not the measured one.
+#define KEPT_LOAD(name, index, kind_ok, read)                                        \
+    k_##name : {                                                                     \
+        const u32 address = LEAN_RS_OF(w, index) + LEAN_SIMM(w);                     \
+        u32 v;                                                                       \
+        if ((reads_at >> ((at - words) >> 2)) & 1) [[unlikely]] {                    \
+            if ((index) != 0x23 || address >= kKseg2Start || (address & 3) != 0 ||   \
+                ((address & kLow29) | 4) != kIMaskAddress)                           \
+                goto undo;                                                           \
+            v = (address & 4) != 0 ? i_mask : i_stat;                                \
+        } else {                                                                     \
+            if (!(kind_ok))                                                          \
+                goto undo;                                                           \
+            read;                                                                    \
+        }                                                                            \
+        LEAN_RT_SET(w, v);                                                           \
+    }                                                                                \
+    at += 4;                                                                         \
+    KEPT_DISPATCH();
+
+    for (;;) {
+        const u64 end = clock + d_clock;
+        if (end + kKeptMargin >= limit + d_limit || end >= end_below)
+            break;
+        {
+            for (u32 m = written; m != 0; m &= m - 1)
+                saved[std::countr_zero(m)] = r[std::countr_zero(m)];
+            at = words;
+            stop = branch_at;
+            after = &&at_branch;
+            KEPT_DISPATCH();
+            LEAN_ALU_OPS(KEPT_OP)
+            KEPT_LOAD(lb, 0x20, (address & kRamDecodeMask) == 0 && address < kKseg2Start,
+                      v = static_cast<u32>(static_cast<i32>(static_cast<i8>(g_psx_memory.ram[address & kRamMask]))))
+            KEPT_LOAD(lbu, 0x24, (address & kRamDecodeMask) == 0 && address < kKseg2Start,
+                      v = g_psx_memory.ram[address & kRamMask])
+            KEPT_LOAD(lh, 0x21, (address & (kRamDecodeMask | 1)) == 0, {
+                u16 h;
+                std::memcpy(&h, &g_psx_memory.ram[address & (kRamMask & ~1u)], 2);
+                v = static_cast<u32>(static_cast<i32>(static_cast<i16>(h)));
+            })
+            KEPT_LOAD(lhu, 0x25, (address & (kRamDecodeMask | 1)) == 0, {
+                u16 h;
+                std::memcpy(&h, &g_psx_memory.ram[address & (kRamMask & ~1u)], 2);
+                v = h;
+            })
+            KEPT_LOAD(lw, 0x23, (address & (kRamDecodeMask | 3)) == 0,
+                      std::memcpy(&v, &g_psx_memory.ram[address & (kRamMask & ~3u)], 4))
+        at_branch: {
+            // The branch reads its registers before its delay slot runs.
+            const u32 b = word_at(branch_at);
+            const u32 a = r[(b >> 21) & 31], c = r[(b >> 16) & 31];
+            const u32 taken_to = branch + 4 + (interp_detail::sext16(b) << 2);
+            const u32 not_taken = branch + 8;
+            switch (b >> 26) {
+            case 0x00:
+                dest = a;
+                if (dest & 3)
+                    goto undo;
+                break;
+            case 0x01: dest = (static_cast<i32>(a) < 0) == (((b >> 16) & 31) == 0) ? taken_to : not_taken; break;
+            case 0x02: dest = ((branch + 4) & 0xF0000000u) | ((b & 0x03FFFFFFu) << 2); break;
+            case 0x04: dest = a == c ? taken_to : not_taken; break;
+            case 0x05: dest = a != c ? taken_to : not_taken; break;
+            case 0x06: dest = static_cast<i32>(a) <= 0 ? taken_to : not_taken; break;
+            default: dest = static_cast<i32>(a) > 0 ? taken_to : not_taken; break;
+            }
+            at = branch_at + 4;
+            stop = branch_at + 8;
+            after = &&passed;
+            KEPT_DISPATCH();
+        }
+        undo:
+            for (u32 m = written; m != 0; m &= m - 1)
+                r[std::countr_zero(m)] = saved[std::countr_zero(m)];
+            break;
+        passed: {
+            u32 moved = 0;
+            for (u32 m = written; m != 0; m &= m - 1)
+                moved |= r[std::countr_zero(m)] ^ saved[std::countr_zero(m)];
+            repeating = moved == 0 && dest == head;
+        }
+        }
+        read_clock = clock + read_offset;
+        ++passes;
+        clock = end;
+        ilc += d_ilc;
+        pl += d_pl;
+        limit += d_limit;
+        if (dest != head || ((clock + pl) & 4095) == 0 || ((exits + 1) & (kIrqPollInterval - 1)) == 0) {
+            loop.dest = dest;
+            at_tail = 1;
+            break;
+        }
+        --pl;
+        ++exits;
+        if (repeating)
+            goto repeat;
+    }
+    goto done;
+repeat: {
+    // Every pass from here on is the last one again: how many more fit, and which of them
+    // has a tail that stops (a debug-server turn or the check's upkeep), is arithmetic.
+    u64 fit = 0;
+    if (limit > clock + kKeptMargin)
+        fit = (limit - clock - kKeptMargin - 1) / (d_clock - d_limit);  // d_limit is never above 0
+    fit = end_below > clock ? std::min(fit, (end_below - clock - 1) / d_clock) : 0;
+    const u64 to_upkeep = kIrqPollInterval - (exits & (kIrqPollInterval - 1));
+    // The count + 1 at the tail of the j-th pass is clock + pl + 1 + j * (d_clock + d_pl - 1).
+    const u64 to_turn = kept_first_multiple_of_4096(clock + pl + 1, d_clock + d_pl - 1);
+    u64 stops = 0;
+    if (to_turn != 0 && to_turn <= fit)
+        stops = to_turn;
+    if (to_upkeep <= fit && (stops == 0 || to_upkeep < stops))
+        stops = to_upkeep;
+    const u64 n = stops != 0 ? stops : fit;
+    if (n != 0) {
+        read_clock = clock + (n - 1) * d_clock + read_offset;
+        passes += n;
+        clock += n * d_clock;
+        ilc += n * d_ilc;
+        limit += n * d_limit;
+        if (stops != 0) {
+            pl += n * d_pl - (n - 1);
+            exits += n - 1;
+            loop.dest = head;
+            at_tail = 1;
+        } else {
+            pl += n * d_pl - n;
+            exits += n;
+        }
+    }
+}
+done:
+#undef KEPT_DISPATCH
+#undef KEPT_OP
+#undef KEPT_LOAD
+    if (!at_tail)
+        g_dirty_ram_state.s_last_dirty_irq_pump_insns = clock + ilc;
+    if (reads != 0 && passes != 0) {
+        g_mmio_access_count += reads * passes;
+        loop.read_made = true;
+        loop.read_clock = read_clock;
+    }
+    loop.passes = passes;
+    loop.clock = clock;
+    loop.insns_less_clock = ilc;
+    loop.pairs_less = pl;
+    loop.limit = limit;
+    loop.exits = exits;
+    return at_tail;
+}
 
 // Returns 1 when the instruction at run.cur ran and its counting and tail are left to the
 // caller (run.word, run.next, run.transfer as the step gives them); 0 when the general step
@@ -937,8 +1318,28 @@ template <bool kTags>
     // Set up from the machine's state at entry, and again after every store (the store's
     // handler may have moved anything the lean run holds in locals).
     u64 clock0, insns_less_clock, clock, pairs_less, limit, batch_below, exits0, exits;
-    bool quiet, masked_pending, candidates, quiet_no_candidates, loads_ok, plain_stores;
+    bool quiet, masked_pending, candidates, quiet_no_candidates, loads_ok, plain_stores, interrupt_reads_ok;
+    static const u32 interrupt_read_latency = psx_load_region_latency(kIStatAddress, 4);
     u64 count = run.count;
+    // The kept loop (kept_passes): nothing, a pass being measured from kept.head, or kept.
+    // A pass is measured from the tail of a transfer back to its head to the tail of the next
+    // transfer, which must go back there again; keep_ok falls when the pass does something a
+    // kept pass cannot (a store, a multiply or a move from HI/LO), and such a head is not
+    // measured again in this run (keep_refused; odd: none). tail_from is the pc of the
+    // transfer whose tail is being made.
+    enum : u8 { kKeepNone, kKeepMeasuring, kKeepArmed };
+    u8 keep_state = kKeepNone;
+    bool keep_ok = false;
+    u32 keep_refused = 1, tail_from = 0;
+    bool tail_busy = false;  // the tail being made is one with the scoreboard at work
+    u64 keep_clock0 = 0, keep_ilc0 = 0, keep_pl0 = 0, keep_limit0 = 0, keep_exits0 = 0;
+    u32 keep_batch0 = 0, keep_batch_limit0 = 0, keep_reads = 0, keep_reads_at = 0;
+    u64 keep_read_clock = 0;
+    // The scoreboard's bytes (credits, live register, last and pending load, its latency).
+    constexpr size_t kScoreboardBytes = offsetof(CPUState, pending_load_latency) + 4 - offsetof(CPUState, credit);
+    static_assert(kScoreboardBytes == 40);
+    u8 keep_scoreboard[kScoreboardBytes];
+    KeptLoop kept{};
 
     // The words from seen_begin up to seen_end are known to be executed (their bits read a
     // group at a time) and, with the cache model on, to have their tags holding their pcs
@@ -1124,8 +1525,9 @@ setup:
         // A charge at clock c stays short of the horizon while c + 1 < horizon.
         const u64 horizon = psx_next_service_cycle;
         limit = horizon > 0 ? horizon - 1 : 0;
-        // The batch opens while the horizon is at least its room away (the lean run never
-        // moves the horizon, and the clock below is the machine's own).
+        // The batch opens while the horizon is at least its room away (the lean run moves
+        // the horizon only on, by its interrupt-register reads, and the clock below is the
+        // machine's own).
         batch_below = horizon >= kBatchRoomCap ? horizon - kBatchRoomCap + 1 : 0;
         const u64 guard = clock0 + (kInterpGuardInstructions - 1 - count);
         if (guard < limit)
@@ -1139,7 +1541,10 @@ setup:
     exits = exits0;
     candidates = overlay_loader_active() != 0;
     quiet_no_candidates = quiet && !candidates;
-    // The RAM fast path of the timed loads, with the batch taking their charges.
+    // The RAM fast path of the timed loads, with the batch taking their charges. (A guest
+    // that reads only RAM never takes the slow path that would read the poll-proof switch.)
+    if (g_psx_poll_proof < 0) [[unlikely]]
+        psx_poll_proof_cycles();
     loads_ok = (static_cast<u32>(g_ls_mode | psx_in_device_service) | g_ds_recording |
                 static_cast<u32>(g_ram_read_watch_active)) == 0 &&
                g_psx_load_delay > 0 && g_psx_poll_proof == 0 && g_dma_exec_depth <= 0 && g_psx_cyc_bb_defer <= 0;
@@ -1147,6 +1552,9 @@ setup:
     // (RAM, no bookkeeping) changes nothing this run holds, so it is made here.
     plain_stores = psx_store_plain_mode() && ctx->write_byte == psx_write_byte && ctx->write_half == psx_write_half &&
                    ctx->write_word == psx_write_word;
+    interrupt_reads_ok = loads_ok && psx_bus_interrupt_reads_plain() != 0;
+    // A store's handler may have changed anything a kept loop depends on.
+    keep_state = kKeepNone;
     if (!lean_scoreboard_idle(ctx))
         goto scoreboard;
     LEAN_NEXT();
@@ -1219,13 +1627,19 @@ m_load: {
 
     // A load, and every instruction while the scoreboard is at work, out of the idle loop.
 scoreboard: {
-    LeanScoreboardRun busy{LEAN_CUR(), stop_key, clock, limit, pairs_less, insns_less_clock, loads_ok, 0};
+    LeanScoreboardRun busy{LEAN_CUR(), stop_key, clock, limit, pairs_less, insns_less_clock, loads_ok,
+                           interrupt_reads_ok, interrupt_read_latency, 0, 0, 0, kept.head, 0};
     const int outcome = lean_scoreboard_run<kTags>(ctx, busy);
     LEAN_AT(busy.cur);  // the same page
     clock = busy.clock;
     limit = busy.limit;
     pairs_less = busy.pairs_less;
     insns_less_clock = busy.insns_less_clock;
+    if (busy.interrupt_reads != 0) {
+        keep_reads += busy.interrupt_reads;
+        keep_read_clock = busy.interrupt_read_clock;
+        keep_reads_at |= busy.reads_at;
+    }
     if (outcome == 0)
         LEAN_NEXT();
     if (outcome == 2) {
@@ -1243,6 +1657,7 @@ scoreboard: {
     // A store: one cycle, then the context's handler with the clock and the counters where
     // the step leaves them (the store not yet counted).
 m_sb:
+    keep_ok = false;
     store_address = LEAN_RS_OF(word, 0x28) + LEAN_SIMM(word);
     store_value = LEAN_RT(word) & 0xFF;
     if (plain_stores && psx_ram_store_plain_at<1>(store_address, store_value))
@@ -1250,6 +1665,7 @@ m_sb:
     store = ctx->write_byte;
     goto store;
 m_sh:
+    keep_ok = false;
     store_address = LEAN_RS_OF(word, 0x29) + LEAN_SIMM(word);
     if (store_address & 1)
         goto none;
@@ -1259,6 +1675,7 @@ m_sh:
     store = ctx->write_half;
     goto store;
 m_sw:
+    keep_ok = false;
     store_address = LEAN_RS_OF(word, 0x2b) + LEAN_SIMM(word);
     if (store_address & 3)
         goto none;
@@ -1308,6 +1725,7 @@ m_special:
     // the step sees is clock + 1: a multiply's result is ready its latency after that, and a
     // move that finds it not ready waits for it (a wait of one hides behind the move itself).
 m_mult: {
+    keep_ok = false;
     const u32 a = LEAN_RS_OF(word, LEAN_SP(0x18));
     const u64 product = static_cast<u64>(static_cast<i64>(static_cast<i32>(a)) * static_cast<i32>(LEAN_RT(word)));
     ctx->lo = static_cast<u32>(product);
@@ -1316,6 +1734,7 @@ m_mult: {
 }
     LEAN_SEQ();
 m_multu: {
+    keep_ok = false;
     const u32 a = LEAN_RS_OF(word, LEAN_SP(0x19));
     const u64 product = static_cast<u64>(a) * LEAN_RT(word);
     ctx->lo = static_cast<u32>(product);
@@ -1329,6 +1748,7 @@ m_mfhi:
 m_mflo:
     store_value = 0;
 muldiv_wait: {
+    keep_ok = false;
     const u64 now = clock + 1, ready = ctx->muldiv_ready_cycle;
     if (now < ready) {
         if (ready == now + 1) {
@@ -1421,11 +1841,126 @@ slot_done:
             goto none_;                                                                                             \
         then_;                                                                                                      \
     } while (0)
+// A tail's way on: a transfer back to a kept loop's head runs kept passes; any other transfer
+// back starts measuring a pass from its target (unless that head was refused). Then `go_`.
+#define LEAN_KEPT_GO(go_)                                      \
+    do {                                                       \
+        if (dest == kept.head && keep_state == kKeepArmed)     \
+            goto kept_run;                                     \
+        if (dest <= tail_from && dest != keep_refused) {       \
+            keep_state = kKeepMeasuring;                       \
+            kept.head = dest;                                  \
+            keep_ok = true;                                    \
+            keep_clock0 = clock;                               \
+            keep_ilc0 = insns_less_clock;                      \
+            keep_pl0 = pairs_less;                             \
+            keep_limit0 = limit;                               \
+            keep_exits0 = exits;                               \
+            keep_batch0 = g_psx_cyc_batch;                     \
+            keep_batch_limit0 = g_psx_cyc_batch_limit;         \
+            std::memcpy(keep_scoreboard, ctx->credit, kScoreboardBytes); \
+            keep_reads = 0;                                    \
+            keep_reads_at = 0;                                 \
+        } else {                                               \
+            keep_state = kKeepNone;                            \
+        }                                                      \
+        go_;                                                   \
+    } while (0)
 idle_transfer_tail:
-    LEAN_TRANSFER_TAIL(LEAN_GO(), left_transfer, none);
+    tail_from = LEAN_CUR();
+    tail_busy = false;
+    if (keep_state == kKeepMeasuring && dest == kept.head) [[unlikely]]
+        goto keep_complete;
+idle_tail_checks:
+    LEAN_TRANSFER_TAIL(LEAN_KEPT_GO(LEAN_GO()), left_transfer, none);
+
+    // The measured pass is back at its head: kept when it ran as a kept pass can (one
+    // straight body, no transfer inside, nothing refused), ended in the state it began in and
+    // stayed clear of the limits.
+keep_complete: {
+    keep_state = kKeepNone;
+    const u64 insns = (clock + insns_less_clock) - (keep_clock0 + keep_ilc0);
+    const u32 words = ((tail_from - kept.head) >> 2) + 2;
+    if (!keep_ok) {
+        keep_refused = kept.head;
+    } else if (tail_from >= kept.head && insns == words && words <= kKeptMaxWords && exits == keep_exits0 &&
+               clock > keep_clock0 && clock + kKeptMargin < limit && clock + kKeptMargin < batch_below &&
+               g_psx_cyc_batch == keep_batch0 && g_psx_cyc_batch_limit == keep_batch_limit0 &&
+               std::memcmp(ctx->credit, keep_scoreboard, kScoreboardBytes) == 0 &&
+               static_cast<u32>(std::popcount(keep_reads_at)) == keep_reads && stop_key - kept.head >= words * 4 &&
+               kept_body_fits(ram_page, kept.head, tail_from, &kept.written)) {
+        keep_state = kKeepArmed;
+        kept.branch = tail_from;
+        kept.busy = tail_busy;
+        kept.reads = keep_reads;
+        kept.reads_at = keep_reads_at;
+        kept.read_offset = keep_read_clock - keep_clock0;
+        kept.d_clock = clock - keep_clock0;
+        kept.d_insns_less_clock = insns_less_clock - keep_ilc0;
+        kept.d_pairs_less = pairs_less - keep_pl0;
+        kept.d_limit = limit - keep_limit0;
+        kept.batch_below = batch_below;
+    }
+    if (tail_busy)
+        goto busy_tail_checks;
+    goto idle_tail_checks;
+}
+
+    // Kept passes from the head (the tail that came back to it made): then the lean run goes
+    // on at the head, or makes the tail of the last pass. Only the tail of the measured pass
+    // or of a kept one comes here, so the scoreboard is as the measured pass began; the test
+    // is a cheap guard of that.
+kept_run: {
+    if (g_psx_cyc_batch != keep_batch0 || g_psx_cyc_batch_limit != keep_batch_limit0 ||
+        std::memcmp(ctx->credit, keep_scoreboard, kScoreboardBytes) != 0) [[unlikely]] {
+        keep_state = kKeepNone;
+        if (!lean_scoreboard_idle(ctx))
+            goto scoreboard;
+        LEAN_GO();
+    }
+    kept.clock = clock;
+    kept.insns_less_clock = insns_less_clock;
+    kept.pairs_less = pairs_less;
+    kept.limit = limit;
+    kept.exits = exits;
+    kept.read_made = false;
+    const int at_tail = kept_passes(ctx, ram_page, kept);
+    clock = kept.clock;
+    insns_less_clock = kept.insns_less_clock;
+    pairs_less = kept.pairs_less;
+    limit = kept.limit;
+    exits = kept.exits;
+    g_dirty_ram_kept_passes += kept.passes;
+    if (kept.read_made)
+        psx_devices_quiet_sync_at(kept.read_clock);
+    if (at_tail) {
+        dest = kept.dest;
+        ctx->pc = dest;
+        LEAN_AT(kept.branch);
+        word = word_at(pp);
+        tail_from = kept.branch;
+        tail_busy = kept.busy;
+        if (tail_busy)
+            goto busy_tail_checks;
+        goto idle_tail_checks;
+    }
+    // The next pass runs the long way (and may be measured again, unless not even the first
+    // pass could be kept: its loads read elsewhere).
+    keep_state = kKeepNone;
+    if (kept.passes == 0)
+        keep_refused = kept.head;
+    if (!lean_scoreboard_idle(ctx))
+        goto scoreboard;
+    LEAN_GO();
+}
 
 busy_transfer_tail:
-    LEAN_TRANSFER_TAIL(if (!lean_scoreboard_idle(ctx)) goto scoreboard; LEAN_GO(), left_transfer, none);
+    tail_from = LEAN_CUR();
+    tail_busy = true;
+    if (keep_state == kKeepMeasuring && dest == kept.head) [[unlikely]]
+        goto keep_complete;
+busy_tail_checks:
+    LEAN_TRANSFER_TAIL(LEAN_KEPT_GO(if (!lean_scoreboard_idle(ctx)) goto scoreboard; LEAN_GO()), left_transfer, none);
 
     // ---- In a load's shadow (live_reg holds the credit, see m_load) ----
 mb_special:
@@ -1434,12 +1969,14 @@ mb_special:
 
     // Plain RAM stores as on the idle path; any other store is the general step's.
 mb_sb:
+    keep_ok = false;
     store_address = LEAN_RS_OF(word, 0x28) + LEAN_SIMM(word);
     store_value = LEAN_RT(word) & 0xFF;
     if (plain_stores && psx_ram_store_plain_at<1>(store_address, store_value))
         goto b_stored_plain;
     goto b_none;
 mb_sh:
+    keep_ok = false;
     store_address = LEAN_RS_OF(word, 0x29) + LEAN_SIMM(word);
     if (store_address & 1)
         goto b_none;
@@ -1448,6 +1985,7 @@ mb_sh:
         goto b_stored_plain;
     goto b_none;
 mb_sw:
+    keep_ok = false;
     store_address = LEAN_RS_OF(word, 0x2b) + LEAN_SIMM(word);
     if (store_address & 3)
         goto b_none;
@@ -1588,6 +2126,7 @@ out:
 #undef LEAN_GO_B
 #undef LEAN_SEQ_TAIL
 #undef LEAN_TRANSFER_TAIL
+#undef LEAN_KEPT_GO
 #undef LEAN_SEQ
 #undef LEAN_MAIN
 #undef LEAN_SLOT

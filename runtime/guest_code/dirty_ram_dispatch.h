@@ -62,6 +62,8 @@ extern u64 g_dirty_ram_insns_run;
 extern u64 g_dirty_ram_blocks_run;
 extern u64 g_dirty_ram_native_handoffs;
 extern u64 g_dirty_ram_guard_yields;
+// Passes of kept loops: passes the lean run counted as repeats of one it measured.
+extern u64 g_dirty_ram_kept_passes;
 extern u64 g_dirty_ram_unsupported_midblock;
 extern u64 g_dirty_pump_count;
 extern u64 g_dirty_pump_max_gap_insns;

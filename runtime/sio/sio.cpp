@@ -458,6 +458,12 @@ void sio_tick(i64 cycles)
     sio_zul_card_unstick_pump();
 }
 
+int sio_tick_idle()
+{
+    const SioPortState& p = g_port;
+    return !(p.sio_irq_pending && p.sio_irq_countdown > 0) && !sio_zul_card_unstick_armed() ? 1 : 0;
+}
+
 void sio_tick_quantum()
 {
     pace_step(SIO_TICK_QUANTUM_CYCLES);
@@ -504,6 +510,7 @@ namespace {
     g_device_ports.sio_advance = sio_advance;
     g_device_ports.sio_cycles_to_irq = sio_cycles_to_irq;
     g_device_ports.sio_tick = sio_tick;
+    g_device_ports.sio_tick_idle = sio_tick_idle;
     g_device_ports.sio_card_protocol_active = sio_card_protocol_active;
     g_device_ports.sio_get_seq = sio_get_seq;
     g_device_ports.sio_card_handoff_on_imask = sio_card_handoff_on_imask;

@@ -68,6 +68,10 @@ void sio_write(u32 address, u32 value);
 // One pacing step of `cycles` (when positive), one countdown step and the card fix-up
 // pump. The bus calls sio_tick(0) before every guest read of I_STAT.
 void sio_tick(i64 cycles);
+// 1 when sio_tick(0) does nothing: no interrupt counting down and no card pulse check armed.
+// It stays so until the port's own state moves (an access to its registers, a step of its
+// pacing at a service).
+int sio_tick_idle();
 // Called by the device service with the cycles elapsed since the last call.
 void sio_advance(i64 cycles);
 // Guest cycles until the next port event, 0xFFFFFFFF when none or when `irq_mask` lacks

@@ -192,6 +192,11 @@ void sio_zul_card_unstick_pump()
     zul_card_unstick_maybe();
 }
 
+int sio_zul_card_unstick_armed()
+{
+    return s_zul_unstick_pending;
+}
+
 int sio_hold_present_for_card()
 {
     if (!sio_card_protocol_active()) {

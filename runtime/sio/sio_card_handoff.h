@@ -54,6 +54,8 @@ int sio_card_should_hold_imask_bit7();
 void sio_card_handoff_on_imask(u32 old_imask, u32 new_imask);
 // Runs a due pulse check; called from the vertical-blank tick and the interrupt check.
 void sio_zul_card_unstick_pump();
+// 1 while a pulse check is armed (the pump may act).
+int sio_zul_card_unstick_armed();
 // Appends an event (only while the tracking is armed).
 void card_handoff_push(int kind, int value);
 // 1 while the presenter should wait for a card command (netplay present path).

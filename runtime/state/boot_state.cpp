@@ -281,10 +281,18 @@ SaveBuffers& save_buffers()
     return buffers;
 }
 
+} // namespace
+
+namespace boot_state_detail {
+
+bool compressed_body(size_t length, bool raw)
+{
+    return !raw && length >= kCompressMin && length <= 0xFFFFFFFFu;
+}
 
 bool write_section(BootStateWriter* w, uint32_t id, const uint8_t* bytes, size_t length)
 {
-    if (!w->raw && length >= kCompressMin && length <= 0xFFFFFFFFu) {
+    if (compressed_body(length, w->raw != 0)) {
         const uLong bound = compressBound(uLong(length));
         auto* packed = static_cast<uint8_t*>(std::malloc(size_t(bound) + 4));
         if (packed) {
@@ -302,6 +310,13 @@ bool write_section(BootStateWriter* w, uint32_t id, const uint8_t* bytes, size_t
     }
     return put_section_header(w, id, 0, length) && writer_put(w, bytes, length);
 }
+
+} // namespace boot_state_detail
+
+namespace {
+
+using boot_state_detail::compressed_body;
+using boot_state_detail::write_section;
 
 // A body's section from its finished jobs: the pieces behind the zlib header and before the
 // whole body's Adler-32, or the one-call stream; where a job failed, the body is compressed
@@ -536,7 +551,7 @@ int boot_state_save_to(BootStateWriter* w, CPUState* cpu, uint32_t bios, uint32_
                 job.piece = true;
                 job.last = at + job.size == length;
             }
-        } else if (length >= kCompressMin && length <= 0xFFFFFFFFu) {
+        } else if (compressed_body(length, false)) {
             DeflateJob& job = add_job();
             job.in = b.bytes->data();
             job.size = length;

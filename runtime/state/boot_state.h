@@ -67,3 +67,11 @@ void boot_state_trigger_capture(CPUState* cpu);
 
 // How many loads had a device refuse after others were applied, so the machine was put back.
 uint64_t boot_state_rollback_count();
+
+namespace boot_state_detail {
+// Whether a section body is compressed: not in a raw container, and only from 256 bytes on.
+bool compressed_body(size_t length, bool raw);
+// One section: its 16-byte header and body, the body compressed as above (flags 1, a u32 of
+// the length in front of the zlib stream), else stored as it is (flags 0).
+bool write_section(BootStateWriter* writer, uint32_t id, const uint8_t* bytes, size_t length);
+} // namespace boot_state_detail

@@ -23,7 +23,4 @@ TEST(TestEnvironment, EveryEntryReachesTheTest)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(std::string(first), "one");
     EXPECT_EQ(std::string(second), "two");
-    // The shared folder is found under ctest (which names it) and when the test binary is
-    // run by hand (the folder the build was configured with).
-    EXPECT_TRUE(std::filesystem::is_directory(test_support::shared_dir())) << test_support::shared_dir();
 }

@@ -76,8 +76,17 @@ TEST(CommandLine, OptionsAndTheirEdges)
     EXPECT_EQ(p.s.cli_window_title, "My");
     EXPECT_EQ(p.s.bios_path, "Game");
     EXPECT_EQ(p.s.cli_memcard_dir, "cards");
-    EXPECT_EQ(p.s.cli_debug_port, 4370);
     EXPECT_TRUE(p.s.skip_launcher);
+    EXPECT_EQ(p.err, "") << "the debug port's value is taken, not a second positional word";
+    // Any value is taken and ignored, a number or not; as the last word the option is ignored.
+    for (const char* value : {"5000", "70000", "none"}) {
+        p = parse({"--debug-port", value, "bios.bin"});
+        EXPECT_EQ(p.s.bios_path, "bios.bin") << value;
+        EXPECT_EQ(p.err, "") << value;
+    }
+    p = parse({"bios.bin", "--debug-port"});
+    EXPECT_EQ(p.s.bios_path, "bios.bin");
+    EXPECT_EQ(p.err, "");
 
     p = parse({"--headless", "--launcher"});
     EXPECT_EQ(g_headless, 1);

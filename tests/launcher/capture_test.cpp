@@ -135,6 +135,37 @@ TEST_F(LauncherCapture, AHotkeyTakesItsModifiersAndIgnoresALoneModifier)
     EXPECT_STREQ(model->hotkey_label[2], "Ctrl+Shift+P");
 }
 
+// A camera capture (another console's 3D camera keys) takes the next key press: mouse and
+// other events are swallowed meanwhile, Escape ends it with nothing stored.
+TEST_F(LauncherCapture, ACameraCaptureTakesTheNextKeyAndEscapeLeavesIt)
+{
+    TavrixLauncherCGameInfo nes{};
+    nes.console_name = "NINTENDO ENTERTAINMENT SYSTEM";
+    model = make_model(nullptr, &nes);
+    launcher_binds_load(model.get(), config.c_str(), keybinds.c_str());
+    const auto camera = [&] {
+        const std::string text = slurp(keybinds);
+        const size_t at = text.find("[camera]");
+        return at == std::string::npos ? std::string() : text.substr(at);
+    };
+    launcher_model_begin_camera_capture(model.get(), 2);
+    push_mouse(1, true);
+    EXPECT_EQ(pump(), 1);
+    EXPECT_TRUE(model->camera_capture) << "a mouse button is not a camera key";
+    push_key(SDL_SCANCODE_J, SDLK_j);
+    EXPECT_EQ(pump(), 1);
+    EXPECT_FALSE(model->camera_capture);
+    EXPECT_NE(camera().find("\nlook_left = J\n"), std::string::npos) << camera();
+    EXPECT_STREQ(model->camera_label[2], "J");
+
+    const std::string before = slurp(keybinds);
+    launcher_model_begin_camera_capture(model.get(), 5);
+    push_key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    EXPECT_EQ(pump(), 1);
+    EXPECT_FALSE(model->camera_capture);
+    EXPECT_EQ(slurp(keybinds), before);
+}
+
 TEST_F(LauncherCapture, MapAllTakesOneKeyPerPs1InputAndIgnoresRepeats)
 {
     launcher_model_begin_map_all(model.get());

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "launcher/launcher_binds.h"
 #include "launcher/launcher_digest.h"
 #include "tests/launcher/launcher_test_support.h"
 
@@ -42,12 +45,28 @@ std::string ips(uint32_t offset, const std::string& data)
     return p + data + "EOF";
 }
 
-// Inspections the host answered, for the Transfer Pak tests.
+// Inspections the host answered, for the Transfer Pak tests: a cartridge named "good" is
+// filled in (its title from the file name, all 96 bytes of it for "long"), any other one
+// refused; every record must arrive zeroed.
 std::vector<std::string> g_inspected;
-int inspect(int slot, const char* rom, const char* save)
+int g_unzeroed_records = 0;
+int inspect(const char* rom, const char* save, TavrixLauncherCTpakInfo* out)
 {
-    g_inspected.push_back(std::to_string(slot) + ":" + rom + ":" + (save ? save : "(null)"));
-    return std::strstr(rom, "good") != nullptr;
+    g_inspected.push_back(std::string(rom) + ":" + (save ? save : "(null)"));
+    const TavrixLauncherCTpakInfo zero{};
+    if (std::memcmp(out, &zero, sizeof zero) != 0)
+        ++g_unzeroed_records;
+    if (!std::strstr(rom, "good"))
+        return 0;
+    out->host_word = 0xFFFFFFFF;
+    if (std::strstr(rom, "long"))
+        std::memset(out->title, 'T', sizeof out->title);
+    else
+        std::snprintf(out->title, sizeof out->title, "POCKET %s", rom);
+    std::snprintf(out->trainer, sizeof out->trainer, "%s", save ? "ASH" : "");
+    std::snprintf(out->trainer_id, sizeof out->trainer_id, "%s", save ? "12345" : "");
+    out->art = 2;
+    return 1;
 }
 
 TavrixLauncherCGameInfo cartridge_info()
@@ -67,9 +86,12 @@ TEST(TransferPak, PortsSwitchesAndInspection)
     TavrixLauncherCSettings settings{};
     std::strcpy(settings.tpak_rom_path[1], "good.gb");
     g_inspected.clear();
+    g_unzeroed_records = 0;
     auto m = launcher_test::make_model(&settings, &info);
-    EXPECT_EQ(g_inspected, std::vector<std::string>{"1:good.gb:(null)"});  // inspected when built
+    EXPECT_EQ(g_inspected, std::vector<std::string>{"good.gb:(null)"});  // inspected when built
     EXPECT_TRUE(m->tpak_valid[1]);
+    EXPECT_STREQ(m->tpak_info[1].title, "POCKET good.gb");
+    EXPECT_EQ(m->tpak_info[1].art, 2);
     EXPECT_TRUE(launcher_model_tpak_enabled(m.get(), 1));  // automatic with a cartridge: on
     launcher_model_toggle_tpak(m.get(), 1);
     EXPECT_EQ(m->settings.tpak_enabled[1], -1);
@@ -83,17 +105,26 @@ TEST(TransferPak, PortsSwitchesAndInspection)
     launcher_model_set_tpak_rom(m.get(), 0, "bad.gb");
     EXPECT_EQ(m->settings.tpak_enabled[0], 1);
     EXPECT_FALSE(m->tpak_valid[0]);
-    launcher_model_set_tpak_save(m.get(), 0, "bad.sav");
-    EXPECT_EQ(g_inspected.back(), "1:good.gb:(null)");
-    EXPECT_NE(std::find(g_inspected.begin(), g_inspected.end(), "0:bad.gb:bad.sav"), g_inspected.end());
+    EXPECT_EQ(m->tpak_info[0].art, 0) << "a refused cartridge leaves its record zeroed";
+    launcher_model_set_tpak_save(m.get(), 1, "good.sav");
+    EXPECT_NE(std::find(g_inspected.begin(), g_inspected.end(), "good.gb:good.sav"), g_inspected.end());
+    EXPECT_STREQ(m->tpak_info[1].trainer, "ASH");
+    EXPECT_STREQ(m->tpak_info[1].trainer_id, "12345");
+    // A host text that fills its whole field is cut one short, so it ends inside the record.
+    launcher_model_set_tpak_rom(m.get(), 0, "good-long.gb");
+    EXPECT_EQ(std::strlen(m->tpak_info[0].title), sizeof m->tpak_info[0].title - 1);
+    EXPECT_EQ(g_unzeroed_records, 0) << "every inspection starts from a zeroed record";
 
     launcher_model_set_tpak_rom(m.get(), 2, "good.gb");  // beyond the port count
     EXPECT_STREQ(m->settings.tpak_rom_path[2], "");
     EXPECT_FALSE(launcher_model_tpak_enabled(m.get(), 2));
+    const size_t calls = g_inspected.size();
     launcher_model_clear_tpak(m.get(), 1);
+    EXPECT_EQ(g_inspected.size(), calls) << "clearing a port asks the host nothing";
     EXPECT_STREQ(m->settings.tpak_rom_path[1], "");
     EXPECT_EQ(m->settings.tpak_enabled[1], 0);
     EXPECT_FALSE(m->tpak_valid[1]);
+    EXPECT_STREQ(m->tpak_info[1].title, "");
 }
 
 TEST(BatterySave, ImportKeepsABackupAndClearRemoves)
@@ -215,19 +246,34 @@ TEST(SolarSensor, TextsAreTrimmedAndNumbersClamped)
     EXPECT_EQ(m->settings.solar_mode, 0);
 }
 
+// The bindings are loaded first, as the launcher window does before any screen runs: the
+// store then reads and writes this test's own keybinds.ini, whatever ran before it.
 TEST(Zapper, TogglesReachTheNesFile)
 {
     Scratch scratch;
     TavrixLauncherCGameInfo info = cartridge_info();
     info.console_name = "NINTENDO ENTERTAINMENT SYSTEM";
     auto off = launcher_test::make_model(nullptr, &info);
+    launcher_binds_load(off.get(), nullptr, nullptr);
+    const bool mouse = off->zapper_mouse;
     launcher_model_toggle_zapper_mouse(off.get());
-    EXPECT_FALSE(off->zapper_mouse);
+    EXPECT_EQ(off->zapper_mouse, mouse) << "not offered: nothing changes";
     info.zapper_offered = 1;
     auto m = launcher_test::make_model(nullptr, &info);
+    launcher_binds_load(m.get(), nullptr, nullptr);
+    EXPECT_TRUE(m->zapper_mouse && m->zapper_crosshair) << "a new keybinds.ini has both on";
+    const auto zapper = [] {
+        const std::string text = slurp("keybinds.ini");
+        const size_t at = text.find("[zapper]");
+        return at == std::string::npos ? std::string() : text.substr(at, text.find("\n[", at + 1) - at);
+    };
     launcher_model_toggle_zapper_crosshair(m.get());
-    EXPECT_TRUE(m->zapper_crosshair);
-    EXPECT_NE(slurp("keybinds.ini").find("mouse = false\ncrosshair = true\n"), std::string::npos);
+    EXPECT_FALSE(m->zapper_crosshair);
+    EXPECT_NE(zapper().find("\nmouse = true\n"), std::string::npos) << zapper();
+    EXPECT_NE(zapper().find("\ncrosshair = false\n"), std::string::npos) << zapper();
+    launcher_model_toggle_zapper_mouse(m.get());
+    EXPECT_FALSE(m->zapper_mouse);
+    EXPECT_NE(zapper().find("\nmouse = false\n"), std::string::npos) << zapper();
 }
 
 // ---- ROM patch -------------------------------------------------------------------------

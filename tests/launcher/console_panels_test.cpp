@@ -6,10 +6,12 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "launcher/launcher_screens.h"
 #include "launcher/launcher_window.h"
@@ -110,6 +112,69 @@ TEST_F(ConsolePanels, ATileOpensItsPopupDoneClosesItAndEveryStateDraws)
     auto none = launcher_test::make_model(nullptr, &info);
     EXPECT_FALSE(avail_tpak(none.get()));
     frame([&] { panel_tpak_draw(none.get(), &theme_); });
+}
+
+// What a Transfer Pak tile and its popup show of a cartridge: the picture of the inspected
+// art (1-4, else the empty cartridge), the inspected title or else the file name, and the
+// trainer line; a cartridge the host did not inspect shows only its file name.
+TEST_F(ConsolePanels, TransferPakTilesShowWhatTheInspectionFound)
+{
+    TavrixLauncherCGameInfo info{};
+    info.console_name = "NINTENDO 64";
+    info.tpak_count = 1;
+    auto m = launcher_test::make_model(nullptr, &info);
+    const auto record = [](int art, const char* title, const char* trainer, const char* id) {
+        TavrixLauncherCTpakInfo r{};
+        r.art = art;
+        std::snprintf(r.title, sizeof r.title, "%s", title);
+        std::snprintf(r.trainer, sizeof r.trainer, "%s", trainer);
+        std::snprintf(r.trainer_id, sizeof r.trainer_id, "%s", id);
+        return r;
+    };
+    struct Case {
+        const char* what;
+        const char* rom;
+        bool valid;
+        TavrixLauncherCTpakInfo found;
+        int art;
+        std::string name, save;
+    };
+    const std::vector<Case> cases = {
+        {"no cartridge", "", false, {}, 0, "Empty", "No save data"},
+        {"not inspected", "/carts/Pocket.gbc", false, record(2, "POCKET", "RED", "1"), 0, "Pocket.gbc",
+         "No save data"},
+        {"inspected", "/carts/Pocket.gbc", true, record(3, "POCKET YELLOW", "RED", "01234"), 3, "POCKET YELLOW",
+         "Trainer RED  \xC2\xB7  ID 01234"},
+        {"a trainer without an ID", "C:\\carts\\Pocket.gbc", true, record(1, "", "RED", ""), 1, "Pocket.gbc",
+         "Trainer RED"},
+        {"an ID without a trainer", "/carts/Pocket.gbc", true, record(4, "POCKET", "", "01234"), 4, "POCKET",
+         "No save data"},
+        {"art 0", "/carts/Pocket.gbc", true, record(0, "POCKET", "", ""), 0, "POCKET", "No save data"},
+        {"art 5", "/carts/Pocket.gbc", true, record(5, "POCKET", "", ""), 0, "POCKET", "No save data"},
+    };
+    const LauncherTexture kept[5] = {g_cart[0], g_cart[1], g_cart[2], g_cart[3], g_cart[4]};
+    for (int k = 0; k < 5; ++k)
+        g_cart[k] = LauncherTexture{uint32_t(100 + k), 60, 66};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::snprintf(m->settings.tpak_rom_path[0], sizeof m->settings.tpak_rom_path[0], "%s", c.rom);
+        m->tpak_valid[0] = c.valid;
+        m->tpak_info[0] = c.found;
+        EXPECT_EQ(tpak_art_index(m.get(), 0), c.art);
+        EXPECT_EQ(tpak_cartridge_name(m.get(), 0), c.name);
+        EXPECT_EQ(tpak_save_line(m.get(), 0), c.save);
+        // The tile draws that picture and no other.
+        frame([&] { draw_tpak_tile(m.get(), &theme_, 0); });
+        std::vector<uintptr_t> textures;
+        const ImDrawData* drawn = ImGui::GetDrawData();
+        for (int l = 0; l < drawn->CmdListsCount; ++l)
+            for (const ImDrawCmd& cmd : drawn->CmdLists[l]->CmdBuffer)
+                if (uintptr_t(cmd.TextureId) >= 100 && uintptr_t(cmd.TextureId) < 105)
+                    textures.push_back(uintptr_t(cmd.TextureId));
+        EXPECT_EQ(textures, std::vector<uintptr_t>{uintptr_t(100 + c.art)});
+    }
+    for (int k = 0; k < 5; ++k)
+        g_cart[k] = kept[k];
 }
 
 // The game panel carries the MSU-1 offer and, with a battery save or a game password, the

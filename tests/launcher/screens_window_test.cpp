@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "launcher/launcher_mod_provider.h"
 #include "launcher/launcher_ng_capi.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/window_support.h"
@@ -90,6 +91,19 @@ protected:
         return r;
     }
     std::string shot(const std::string& name) const { return (scratch_ / name).string(); }
+    // Another console's host, an NES one: its Zapper offered, player 1 on the keyboard.
+    void nes_host()
+    {
+        info_ = TavrixLauncherCGameInfo{};
+        info_.title = "Cartridge Game";
+        info_.console_name = "NINTENDO ENTERTAINMENT SYSTEM";
+        info_.console_id = "nes";
+        info_.max_players = 2;
+        info_.input_sources_offered = 1;
+        info_.zapper_offered = 1;
+        settings_ = TavrixLauncherCSettings{};
+        settings_.player_source[0] = 1;
+    }
 
     Scratch scratch_;
     std::string saved_path_;
@@ -249,6 +263,85 @@ TEST_F(ScreensWindow, ThePlayerCardsMatchTheirGoldenAndChooseThePadMode)
     EXPECT_EQ(r, TAVRIX_LAUNCHER_PLAY);
     EXPECT_EQ(settings_.pad_type[1], 2);
     expect_like_golden(shot("cards.png"), "controller_cards.png");
+}
+
+// Another console's host (the launcher's own model serves it; this program's host offers
+// none of it): the configuration view of the first player with a Transfer Pak tile showing
+// what the host's inspection found, the 3D camera keys of an enabled camera feature and the
+// Zapper settings. The tile opens its popup, a camera key is captured and the Zapper's
+// mouse switch is turned off, both into the NES keybinds.ini; hidden bindings end the view
+// after the camera keys.
+int inspect_cartridge(const char*, const char* save, TavrixLauncherCTpakInfo* out)
+{
+    std::snprintf(out->title, sizeof out->title, "POCKET MONSTERS");
+    std::snprintf(out->trainer, sizeof out->trainer, "%s", save ? "RED" : "");
+    std::snprintf(out->trainer_id, sizeof out->trainer_id, "%s", save ? "01234" : "");
+    out->art = 3;
+    return 1;
+}
+
+TEST_F(ScreensWindow, OtherConsolesSectionsOfTheConfigurationView)
+{
+    static TavrixLauncherCModProvider provider{};
+    provider.feature_count = [](void*) { return 1; };
+    provider.feature_get = [](void*, int, TavrixLauncherCModFeature* out) {
+        *out = TavrixLauncherCModFeature{};
+        std::snprintf(out->id, sizeof out->id, "voxel");
+        out->enabled = 1;
+        out->camera_controls = 1;
+        return 1;
+    };
+    nes_host();
+    info_.tpak_count = 1;
+    info_.tpak_inspect = inspect_cartridge;
+    info_.mod_provider = &provider;
+    std::snprintf(settings_.tpak_rom_path[0], sizeof settings_.tpak_rom_path[0], "%s",
+                  scratch_.file("pocket.gb", 64).c_str());
+    std::snprintf(settings_.tpak_save_path[0], sizeof settings_.tpak_save_path[0], "%s",
+                  scratch_.file("pocket.sav", 64).c_str());
+    const int r = run(std::string(kSize) + "view:controller;wait:3;" + kPark + "shot:" + shot("sections.png") +
+                      ";click:632,484;wait:3;" + kPark + "shot:" + shot("popup.png") +
+                      ";click:639,799;wait:3;click:667,652;wait:3;key:F;wait:3;" + kPark + "shot:" +
+                      shot("captured.png") + ";quit");
+    EXPECT_EQ(r, TAVRIX_LAUNCHER_QUIT);
+    expect_like_golden(shot("sections.png"), "controller_other_consoles.png");
+    expect_like_golden(shot("popup.png"), "controller_transfer_pak_popup.png");
+    expect_like_golden(shot("captured.png"), "controller_camera_key_captured.png");
+    const std::string keys = slurp(scratch_ / "keybinds.ini");
+    EXPECT_NE(keys.find("\nlook_up = F\n"), std::string::npos) << keys;
+}
+
+// The Zapper's settings come after the bindings: turning the mouse off reaches the NES
+// keybinds.ini, and the clicked box keeps its navigation frame (the theme's focus colour)
+// only with REZ_NAV_ALWAYS=1; with the bindings hidden the view ends after the input source.
+TEST_F(ScreensWindow, TheZapperSectionAndHiddenBindings)
+{
+    nes_host();
+    const std::string script = std::string(kSize) + "view:controller;wait:3;" + kPark + "shot:" + shot("zapper.png") +
+                               ";click:64,618;wait:3;shot:" + shot("clicked.png") + ";quit";
+    int r = run(script);
+    EXPECT_EQ(r, TAVRIX_LAUNCHER_QUIT);
+    expect_like_golden(shot("zapper.png"), "controller_zapper.png");
+    const std::string keys = slurp(scratch_ / "keybinds.ini");
+    const size_t zapper = keys.find("[zapper]");
+    ASSERT_NE(zapper, std::string::npos) << keys;
+    EXPECT_NE(keys.find("\nmouse = false\n", zapper), std::string::npos) << keys;
+    EXPECT_NE(keys.find("\ncrosshair = true\n", zapper), std::string::npos) << keys;
+
+    constexpr uint32_t kFocus = 0x38E1E6;  // the theme's focus colour, (0.22, 0.882, 0.902)
+    const int plain = pixels_near(shot("clicked.png"), 0, 0, 1280, 1100, kFocus, 12);
+    setenv("REZ_NAV_ALWAYS", "1", 1);
+    r = run(script);
+    unsetenv("REZ_NAV_ALWAYS");
+    EXPECT_EQ(r, TAVRIX_LAUNCHER_QUIT);
+    const int framed = pixels_near(shot("clicked.png"), 0, 0, 1280, 1100, kFocus, 12);
+    EXPECT_EQ(plain, 0) << "the mouse hides the navigation frame";
+    EXPECT_GT(framed, 40) << "REZ_NAV_ALWAYS keeps it around the clicked box";
+
+    info_.bindings_hidden = 1;
+    r = run(std::string(kSize) + "view:controller;wait:3;" + kPark + "shot:" + shot("hidden.png") + ";quit");
+    EXPECT_EQ(r, TAVRIX_LAUNCHER_QUIT);
+    expect_like_golden(shot("hidden.png"), "controller_bindings_hidden.png");
 }
 
 // Without a dialog program the disc request opens the built-in picker in the window; a

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "launcher/launcher_controller_view.h"
 #include "launcher/launcher_files.h"
+#include "launcher/launcher_mod_provider.h"
 #include "launcher/launcher_screens.h"
 #include "launcher/launcher_settings_view.h"
 #include "launcher/psx_pad_binds.h"
@@ -187,6 +189,88 @@ TEST(ControllerView, CardsPerRow)
     EXPECT_EQ(controller_cards_per_row(615, 16, 5), 1);
     EXPECT_EQ(controller_cards_per_row(5000, 16, 3), 3) << "never more than the players";
     EXPECT_EQ(controller_cards_per_row(0, 16, 8), 1);
+}
+
+// A mod provider double: its features, in order, and whether each is on and drives the
+// camera.
+struct CameraFeature {
+    bool enabled;
+    bool camera;
+};
+std::vector<CameraFeature> s_camera_features;
+bool s_feature_get_offered = true;
+TavrixLauncherCModProvider camera_provider()
+{
+    TavrixLauncherCModProvider p{};
+    p.feature_count = [](void*) { return int(s_camera_features.size()); };
+    if (s_feature_get_offered)
+        p.feature_get = [](void*, int i, TavrixLauncherCModFeature* out) {
+            *out = TavrixLauncherCModFeature{};
+            out->enabled = s_camera_features[size_t(i)].enabled;
+            out->camera_controls = s_camera_features[size_t(i)].camera;
+            return 1;
+        };
+    return p;
+}
+
+// The configuration view's sections for each kind of host and player: this program's host
+// gives the source, the bindings and the host shortcuts; the offers of other consoles add
+// theirs, the 3D camera only for the first player and only with an enabled camera feature,
+// and hidden bindings end the view before the bindings, the Zapper and the shortcuts.
+TEST(ControllerView, ConfigurationSectionsFollowTheOffers)
+{
+    using Sections = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        std::function<void(TavrixLauncherCGameInfo&, TavrixLauncherCSettings&)> host;
+        int player;
+        std::vector<CameraFeature> features;
+        bool feature_get;
+        Sections sections;
+        bool on_gamepad = false;  // the player takes a gamepad once the model is built
+    };
+    const auto none = [](TavrixLauncherCGameInfo&, TavrixLauncherCSettings&) {};
+    const auto all = [](TavrixLauncherCGameInfo& g, TavrixLauncherCSettings& s) {
+        g.tpak_count = 2;
+        g.mouse_offered = g.gyro_offered = g.zapper_offered = 1;
+        s.player_source[0] = s.player_source[1] = s.player_source[2] = 1;
+    };
+    const Sections every = {"cfg_src",    "cfg_tpak",  "cfg_mouse",       "cfg_motion",
+                            "cfg_camera", "cfg_binds", "cfg_zapper",      "cfg_assist_binds"};
+    const std::vector<Case> cases = {
+        {"this program's host", none, 0, {}, true, {"cfg_src", "cfg_binds", "cfg_assist_binds"}},
+        {"every offer, first player", all, 0, {{false, true}, {true, false}, {true, true}}, true, every},
+        {"every offer, second player", all, 1, {{true, true}}, true,
+         {"cfg_src", "cfg_tpak", "cfg_mouse", "cfg_binds", "cfg_zapper", "cfg_assist_binds"}},
+        {"a player beyond the Transfer Pak ports", all, 2, {}, true,
+         {"cfg_src", "cfg_mouse", "cfg_binds", "cfg_zapper", "cfg_assist_binds"}},
+        {"the mouse only for a keyboard player", all, 0, {}, true,
+         {"cfg_src", "cfg_tpak", "cfg_motion", "cfg_binds", "cfg_zapper", "cfg_assist_binds"}, true},
+        {"no enabled feature drives the camera", all, 0, {{true, false}, {false, true}}, true,
+         {"cfg_src", "cfg_tpak", "cfg_mouse", "cfg_motion", "cfg_binds", "cfg_zapper", "cfg_assist_binds"}},
+        {"a provider without the feature record", all, 0, {{true, true}}, false,
+         {"cfg_src", "cfg_tpak", "cfg_mouse", "cfg_motion", "cfg_binds", "cfg_zapper", "cfg_assist_binds"}},
+        {"bindings hidden",
+         [&](TavrixLauncherCGameInfo& g, TavrixLauncherCSettings& s) {
+             all(g, s);
+             g.bindings_hidden = 1;
+         },
+         0, {{true, true}}, true, {"cfg_src", "cfg_tpak", "cfg_mouse", "cfg_motion", "cfg_camera"}},
+    };
+    for (const Case& c : cases) {
+        Host h;
+        c.host(h.info, h.settings);
+        s_camera_features = c.features;
+        s_feature_get_offered = c.feature_get;
+        const TavrixLauncherCModProvider provider = camera_provider();
+        h.info.mod_provider = &provider;
+        h.build();
+        h.m->config_player = c.player;
+        if (c.on_gamepad)
+            launcher_model_set_source(h.m.get(), c.player, 2, 7, "Pad", "03000000000000000000000000000001");
+        EXPECT_EQ(controller_config_sections(h.m.get()), c.sections) << c.name;
+    }
+    s_feature_get_offered = true;
 }
 
 TEST(ControllerView, PadBindingTexts)

@@ -20,11 +20,9 @@
 
 namespace test_support {
 
-std::filesystem::path shared_dir()
+std::filesystem::path data_dir()
 {
-    if (const char* env = std::getenv("DUREZAVOR_SHARED_DIR"); env && *env)
-        return env;
-    return DUREZAVOR_DEFAULT_SHARED_DIR;
+    return DUREZAVOR_TEST_DATA_DIR;
 }
 
 std::filesystem::path guest_dir()

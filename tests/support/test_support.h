@@ -9,9 +9,8 @@
 
 namespace test_support {
 
-// The read-only shared folder with the conformance data (DUREZAVOR_SHARED_DIR, else the
-// folder the build was configured with).
-std::filesystem::path shared_dir();
+// The tests' data files in the source tree (tests/data): console measurements and the like.
+std::filesystem::path data_dir();
 
 // Where the guest programs built by durezavor_guest_exe are written.
 std::filesystem::path guest_dir();

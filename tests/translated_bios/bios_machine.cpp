@@ -387,6 +387,12 @@ End BiosMachine::run(u32 pc, u32 frames)
 
 End BiosMachine::run_from(u32 pc, u32 frames, bool fresh)
 {
+    // A run that keeps nothing of its stores (no on_store, no device write kept) leaves the
+    // context's own store handlers in place, as the machine runs with them.
+    const bool stores_watched = on_store != nullptr || !log_filtered_;
+    ctx->write_word = stores_watched ? &MachineHooks::write_word : s_bus_write_word;
+    ctx->write_half = stores_watched ? &MachineHooks::write_half : s_bus_write_half;
+    ctx->write_byte = stores_watched ? &MachineHooks::write_byte : s_bus_write_byte;
     end_ = End::Left;
     frames_budget_ = frames;
     frames_run_ = 0;

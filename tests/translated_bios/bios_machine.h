@@ -115,7 +115,8 @@ public:
     void forget_log();
     // The bytes stored at the debug port 0x1F802080, in order.
     std::string debug_port_text() const;
-    // Runs before every store the guest makes through the context's handlers.
+    // Runs before every store the guest makes through the context's handlers (set before
+    // the run it is to watch).
     std::function<void(u32 address, u32 value, u32 width)> on_store;
     // The core's BIOS call interception (the intro skip) asked at every dispatch, after the
     // log and before the doubles, as the machine asks it.

@@ -3,6 +3,7 @@
 // strings seen at run time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -326,6 +327,74 @@ TEST_F(XlateRuntime, CaptureNotesJapaneseStringsThatStartAfterATerminator)
     EXPECT_EQ(parse_json(debug("all"))[b + ".xl"], "true");
 }
 
+// A capture notes a record only where a record starts: after a zero byte, after the two
+// bytes 0xFF 0xFF, or after an address outside RAM; after a single 0xFF it is inside
+// another string.
+TEST_F(XlateRuntime, CaptureStartsOnlyAfterATerminator)
+{
+    const auto jp = sjis_all({"あいうえお", "かきくけこ", "さしすせそ", "たちつてと", "なにぬねの", "はひふへほ"});
+    struct Case {
+        const char* name;
+        uint32_t at;
+        Bytes before;  // the bytes just before the string
+        bool captured;
+    };
+    const std::vector<Case> cases = {
+        {"after a zero byte", kText, {'x', 0x00}, true},
+        {"after 0xFF 0xFF", kText + 0x100, {0xFF, 0xFF}, true},
+        {"after 'x' and 0xFF", kText + 0x200, {'x', 0xFF}, false},
+        {"after 0xFF and 'x'", kText + 0x300, {0xFF, 'x'}, false},
+        {"after a text byte", kText + 0x400, {0x00, 'x'}, false},
+        {"at the start of RAM, after an address outside it", 0x80000000, {}, true},
+    };
+    Tables t;
+    t.write("t.toml", entry(jp[0], "x"));
+    setenv("PSX_XLATE_CAPTURE", "1", 1);
+    init(t.root(), "en");
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
+        put(c.at - uint32_t(c.before.size()), c.before + jp[k] + Bytes{0});
+        call(Args{.a0 = c.at});
+    }
+    auto list = parse_json(debug("all"));
+    std::map<std::string, bool> seen;
+    for (int n = 0; n < std::stoi(list["#"]); ++n)
+        seen[list["[" + std::to_string(n) + "].hex"]] = true;
+    for (size_t k = 0; k < cases.size(); ++k)
+        EXPECT_EQ(seen.count(hex_of(jp[k])) != 0, cases[k].captured) << cases[k].name;
+}
+
+// A captured record keeps its first 96 bytes and its whole length.
+TEST_F(XlateRuntime, CaptureKeepsTheFirstNinetySixBytes)
+{
+    // `count` hiragana from the `first`-th on: each text starts with a kana of its own.
+    const auto kana = [](int first, int count) {
+        Bytes out;
+        for (int n = first; n < first + count; ++n)
+            out = out + Bytes{0x82, uint8_t(0xA0 + n % 80)};
+        return out;
+    };
+    const std::vector<Bytes> texts = {kana(0, 47), kana(1, 48), kana(2, 48) + Bytes{'a'}, kana(3, 100)};
+    Tables t;
+    t.write("t.toml", entry(texts[0], "x"));
+    setenv("PSX_XLATE_CAPTURE", "1", 1);
+    init(t.root(), "en");
+    for (size_t k = 0; k < texts.size(); ++k) {
+        const uint32_t at = kText + uint32_t(k) * 0x100;
+        put(at - 1, Bytes{0} + texts[k] + Bytes{0});
+        call(Args{.a0 = at});
+    }
+    auto list = parse_json(debug("all"));
+    std::map<std::string, std::string> len_of;  // stored hex -> len
+    for (int n = 0; n < std::stoi(list["#"]); ++n)
+        len_of[list["[" + std::to_string(n) + "].hex"]] = list["[" + std::to_string(n) + "].len"];
+    for (const Bytes& text : texts) {
+        const Bytes stored(text.begin(), text.begin() + long(std::min<size_t>(text.size(), 96)));
+        ASSERT_TRUE(len_of.count(hex_of(stored))) << text.size() << " bytes";
+        EXPECT_EQ(len_of[hex_of(stored)], std::to_string(text.size()));
+    }
+}
+
 // Which strings are worth capturing, each case one step either side of a threshold: at
 // least two kana, Japanese lead bytes on four fifths of the double-byte characters, and
 // Japanese characters over at least half of the bytes.
@@ -343,6 +412,7 @@ TEST_F(XlateRuntime, CaptureWorthinessAtItsThresholds)
     const std::vector<Case> cases = {
         {"one kana", a + kanji + kanji, false},
         {"two kana", a + i + kanji, true},
+        {"two kana alone: four bytes are enough", i + a, true},
         {"Japanese on 4 of 5 double-byte characters", a + i + kanji + kanji + cyrillic, true},
         {"Japanese on 3 of 4", a + i + kanji + cyrillic, false},
         {"Japanese characters on half the bytes", a + i + Bytes{'a', 'b', 'c', 'd'}, true},

@@ -92,6 +92,8 @@ namespace {
     g_device_ports.sio_advance = sio_advance;
     g_device_ports.sio_cycles_to_irq = sio_cycles_to_irq;
     g_device_ports.sio_tick = sio_tick;
+    // The double records every tick, so no tick is one that does nothing.
+    g_device_ports.sio_tick_idle = []() -> int { return 0; };
     g_device_ports.sio_card_handoff_on_imask = sio_card_handoff_on_imask;
     g_device_ports.sio_card_should_hold_imask_bit7 = sio_card_should_hold_imask_bit7;
     return true;

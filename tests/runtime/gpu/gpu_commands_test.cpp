@@ -132,6 +132,31 @@ const std::vector<PrimitiveCase> kPrimitiveCases = {
      {cmd(0x48, kRed), V(-512, 0), V(511, 0), V(-513, 0), V(-513, 511), V(-513, -1), 0x55555555},
      {call("set_semi_transparency", {0, 0}), call("draw_line", {-512, 0, 511, 0, bgr(kRed)}),
       call("draw_line", {-513, 0, -513, 511, bgr(kRed)})}},
+    // The size limits of lines and triangles: 1023 across or 511 down are drawn, one more
+    // is not.
+    {"lines_at_the_size_limits",
+     {cmd(0x40, kRed), V(-512, 0), V(511, 0), cmd(0x40, kRed), V(-512, 0), V(512, 0), cmd(0x40, kRed), V(0, -256),
+      V(0, 255), cmd(0x40, kRed), V(0, -256), V(0, 256)},
+     {call("set_semi_transparency", {0, 0}), call("draw_line", {-512, 0, 511, 0, bgr(kRed)}),
+      call("set_semi_transparency", {0, 0}), call("draw_line", {0, -256, 0, 255, bgr(kRed)})}},
+    {"triangles_at_the_size_limits",
+     {cmd(0x20, kRed), V(-512, 0), V(511, 0), V(0, 10), cmd(0x20, kRed), V(-512, 0), V(512, 0), V(0, 10),
+      cmd(0x20, kRed), V(0, -256), V(10, 255), V(0, 0), cmd(0x20, kRed), V(0, -256), V(10, 256), V(0, 0)},
+     {call("set_semi_transparency", {0, 0}), call("draw_flat_triangle", {-512, 0, 511, 0, 0, 10, bgr(kRed)}),
+      call("set_semi_transparency", {0, 0}), call("draw_flat_triangle", {0, -256, 10, 255, 0, 0, bgr(kRed)})}},
+    // A size word above 0x1FFFFFF makes a flat rectangle 511 high; a textured rectangle
+    // keeps the nine low bits of its height.
+    {"flat_rectangle_height_beyond_the_field_is_511",
+     {cmd(0x60, kGreen), V(0, 0), 0x02000010},
+     {call("set_semi_transparency", {0, 0}), call("draw_flat_rect", {0, 0, 16, 511, bgr(kGreen)})}},
+    {"textured_rectangle_height_keeps_nine_bits",
+     {cmd(0x64, kGrey), V(0, 0), UV(0, 0, kClut), 0x02100010},
+     {call("set_color_modulation", {128, 128, 128, 0}), call("set_semi_transparency", {0, 0}),
+      call("draw_textured_rect", {0, 0, 16, 16, 0, 0, kClutX, kClutY, 0})}},
+    // The drawing area's corners are ten bits each: bit 20 of E3 and E4 is no part of them.
+    {"drawing_area_fields_are_ten_bits",
+     {cmd(0xE3, 5 | 600 << 10 | 1 << 20), cmd(0xE4, 1000 | 700 << 10 | 3 << 20)},
+     {call("set_draw_area", {5, 600, 1023, 511}), call("set_draw_area", {5, 600, 1000, 700})}},
     {"flat_rectangle",
      {cmd(0x60, kGreen), V(5, 6), 0x00200030},
      {call("set_semi_transparency", {0, 0}), call("draw_flat_rect", {5, 6, 48, 32, bgr(kGreen)})}},
@@ -250,7 +275,9 @@ TEST_F(Commands, UploadOfThreePixelsEndsInsideItsSecondWord)
     EXPECT_EQ(gpu_doubles::text_uploads[0], (std::vector<int>{100, 200, 3, 1}));
 }
 
-TEST_F(Commands, UploadWrapsAtTheVramEdges)
+// Both transfers wrap at column 1024 and row 512: the upload writes the corner cells, the
+// download reads them back in the same order.
+TEST_F(Commands, TransfersWrapAtTheVramEdges)
 {
     send({cmd(0xA0), V(1022, 511), 0x00020004, 0x00020001, 0x00040003, 0x00060005, 0x00080007});
     const u16* vram = gpu_get_vram();
@@ -258,6 +285,21 @@ TEST_F(Commands, UploadWrapsAtTheVramEdges)
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(vram[cells[i][1] * 1024 + cells[i][0]], i + 1) << "pixel " << i;
     EXPECT_EQ(rec.last_upload, (std::vector<uint16_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    send({cmd(0xC0), V(1022, 511), 0x00020004});
+    for (u32 i = 0; i < 4; ++i)
+        EXPECT_EQ(gpu_read_gpuread(), (2 * i + 2) << 16 | (2 * i + 1)) << "word " << i;
+
+    // Positions are 10 and 9 bits, sizes too: the bits above them are no part of a rectangle.
+    rec.calls.clear();
+    constexpr u32 kPos = 0x0207FC04, kDest = 0x0209FC06, kSize = 0x0201FC02;  // (4, 7), (6, 9), 2 x 1
+    send({cmd(0xA0), kPos, kSize, 0xBBBBAAAA, cmd(0x80), kPos, kDest, kSize, cmd(0xC0), kPos, kSize});
+    const std::vector<std::string> expected = {call("vram_transfer_in", {4, 7, 2, 1}),
+                                               call("copy_rect", {4, 7, 6, 9, 2, 1})};
+    EXPECT_EQ(rec.drawn(), expected);
+    EXPECT_EQ(vram[7 * 1024 + 4], 0xAAAA);
+    EXPECT_EQ(vram[7 * 1024 + 5], 0xBBBB);
+    EXPECT_EQ(gpu_read_gpuread(), 0xBBBBAAAAu);
+    EXPECT_EQ(gpu_read_gpustat() & GPUSTAT_READY_VRAM_SEND, 0u) << "one word ends a 2 x 1 download";
 }
 
 TEST_F(Commands, UploadHonoursTheMaskBits)

@@ -129,6 +129,34 @@ TEST_F(Display, GpustatReportsTheDisplayModeAndDmaDirection)
     EXPECT_NE(gpu_read_gpustat() & (1u << 23), 0u);
 }
 
+// GPUSTAT bits 13-24 one change at a time: the reverse flag at bit 14 alone, the field at
+// bit 13 only while interlacing (switching interlace off clears it and vertical blanks then
+// leave it clear), the interrupt flag at bit 24 until GP1 02 clears it.
+TEST_F(Display, GpustatBitsOfTheDisplayStateOneAtATime)
+{
+    constexpr u32 kField = 1u << 13, kReverse = 1u << 14, kInterlaceOn = 1u << 22, kOff = 1u << 23,
+                  kIrq = 1u << 24;
+    const auto bits = [] { return gpu_read_gpustat() & 0x01FFE000u; };
+    ASSERT_EQ(bits(), kOff);
+    gpu_write_gp1(gp1(0x08, 0x80));
+    EXPECT_EQ(bits(), kOff | kReverse);
+    gpu_write_gp1(gp1(0x08, kInterlace));
+    EXPECT_EQ(bits(), kOff | kInterlaceOn);
+    for (int i = 0; i < 2 && !(bits() & kField); ++i)
+        gpu_vblank_tick();
+    EXPECT_EQ(bits(), kOff | kInterlaceOn | kField) << "a vertical blank while interlacing sets the field";
+    gpu_write_gp1(gp1(0x08, 0));
+    EXPECT_EQ(bits(), kOff);
+    for (int i = 0; i < 3; ++i) {
+        gpu_vblank_tick();
+        EXPECT_EQ(bits(), kOff) << "vertical blank " << i << " without interlace";
+    }
+    g_gpu.irq1_flag = 1;  // no command sets it; a snapshot can
+    EXPECT_EQ(bits(), kOff | kIrq);
+    gpu_write_gp1(gp1(0x02, 0xFFFFFF));
+    EXPECT_EQ(bits(), kOff);
+}
+
 TEST_F(Display, TheThousandthGpustatPollFakesAVerticalBlank)
 {
     // The test program runs with PSX_POLLHACK_VBLANK=1.

@@ -82,7 +82,7 @@ std::string run_case(const RecordedCase& c)
 
 TEST(gte_conformance, recorded_console_cases_match_bit_for_bit)
 {
-    const auto path = test_support::shared_dir() / "conformance" / "gte" / "gte_valid_0xc0ffee_50.log";
+    const auto path = test_support::data_dir() / "conformance" / "gte" / "gte_valid_0xc0ffee_50.log";
     const std::vector<RecordedCase> cases = load_cases(path);
     ASSERT_EQ(cases.size(), 1150u) << "cases read from " << path;
 

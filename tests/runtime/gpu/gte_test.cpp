@@ -286,6 +286,49 @@ TEST_F(GteCommands, rtps_ir3_keeps_its_range_while_its_flag_looks_at_the_shifted
     EXPECT_FALSE(s.FLAG & FLAG_IR3_SAT);
 }
 
+// Bit 22 of a projection looks at the depth sum >> 12 against -0x8000..0x7FFF: one step on
+// either side of each end, with sf set and clear (with identity rotation the depth is
+// TRZ + z), in every form a projection can take: the 32-bit matrix stage, the 64-bit one
+// (a matrix element beyond 0x5555), the checked form, and RTPT in the AVX2 lanes and the
+// portable form. IR3 itself is clamped without the bit.
+TEST_F(GteCommands, ir3_flag_at_the_ends_of_the_shifted_depth_in_every_form)
+{
+    struct Case {
+        i32 trz;
+        i16 z;
+        bool flag;
+    } const cases[] = {
+        {0, 0x7FFF, false}, {1, 0x7FFF, true}, {0, -0x8000, false}, {-1, -0x8000, true},
+    };
+    enum Form { kMatrix32, kMatrix64, kChecked, kLanes, kPortable };
+    const char* const names[] = {"32-bit matrix stage", "64-bit matrix stage", "checked form", "RTPT lanes",
+                                 "RTPT portable"};
+    for (int form = kMatrix32; form <= kPortable; ++form)
+        for (u32 sf : {kSf, 0u})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(names[form]) + ", depth " + std::to_string(c.trz + c.z) + (sf ? ", sf" : ""));
+                GTEState t = s;
+                t.TRZ = c.trz;
+                t.V[0] = t.V[1] = t.V[2] = {0, 0, c.z};
+                if (form == kMatrix64)
+                    t.RT[0][0] = 0x6000;
+                if (form == kMatrix32 || form == kMatrix64) {
+                    gte_rtps(t, sf);
+                } else if (form == kChecked) {
+                    gte_perspective_checked(t, kOpRTPS | sf);
+                } else {
+                    gte_set_avx2_allowed(form == kLanes);
+                    CPUState ctx{};
+                    gte_store_state(&ctx, t);
+                    gte_execute(&ctx, kOpRTPT | sf);
+                    gte_load_state(&ctx, t);
+                    gte_set_avx2_allowed(true);
+                }
+                EXPECT_EQ((t.FLAG & FLAG_IR3_SAT) != 0, c.flag);
+                EXPECT_EQ(t.IR3, sf ? std::clamp(c.trz + c.z, -0x8000, 0x7FFF) : (c.z > 0 ? 0x7FFF : -0x8000));
+            }
+}
+
 TEST_F(GteCommands, rtpt_pushes_three_depths_and_takes_ir0_from_the_last_vector)
 {
     s.SZ3 = 0x1234;

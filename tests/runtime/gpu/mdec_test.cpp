@@ -3,6 +3,8 @@
 // status follow the decoder's state, and the snapshot section refuses what it cannot hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -437,6 +439,67 @@ TEST_F(MdecBlocks, block_streams_at_their_edges)
         const std::vector<u8> out = decode(MDEC_DEPTH_8BIT, stream);
         ASSERT_GE(out.size(), 64u) << c.what;
         EXPECT_EQ(std::vector<u8>(out.begin(), out.begin() + 64), expected(c.coeffs)) << c.what;
+    }
+}
+
+// Dequantisation at its edges, read at the IDCT's input (a value one off, or 8 off, is lost
+// in the samples): each case with the DC quantiser Q[0] it needs (Q[1] is 8), the rounding
+// step of a level of +-1, a quantiser of 0 (DC: Q[0] = 0; AC: qscale 0) giving level << 5,
+// and the clamp to -16384..16383 of DC and AC values.
+std::vector<std::array<i16, 64>> s_idct_inputs;
+
+TEST_F(MdecBlocks, dequantisation_at_its_edges)
+{
+    const MdecKernels recording = {
+        [](const i16* c, const i16* scale, i8* out) {
+            std::array<i16, 64> block;
+            std::copy(c, c + 64, block.begin());
+            s_idct_inputs.push_back(block);
+            mdec_idct_block_sse2(c, scale, out);
+        },
+        mdec_encode_row24_sse2};
+    mdec_test_set_vector_kernels(&recording);
+    mdec_init();
+    ASSERT_EQ(mdec_active_kernels().idct, recording.idct);
+
+    constexpr u16 kMinus1 = 0x3FF, kMinus3 = 0x3FD, kMinus5 = 0x3FB, kMax = 0x1FF, kMin = 0x200;
+    struct Case {
+        const char* what;
+        u8 q0;
+        std::vector<u16> stream;  // a DC word and at most one AC code, the end marker follows
+        int index;                // array index of the value
+        i16 value;
+    } const cases[] = {
+        {"a DC of level 1 rounds down by 8", 2, {(1 << 10) | 1}, 0, 24},
+        {"a DC of level -1 rounds up by 8", 2, {(1 << 10) | kMinus1}, 0, -24},
+        {"a DC with Q[0] = 0 is level << 5", 0, {(1 << 10) | 5}, 0, 160},
+        {"a negative DC with Q[0] = 0 is level << 5", 0, {(1 << 10) | kMinus5}, 0, -160},
+        {"a DC with Q[0] = 0 and level -512 is -16384", 0, {(1 << 10) | kMin}, 0, -16384},
+        {"a DC with Q[0] = 0 and level 511 is 16352", 0, {(1 << 10) | kMax}, 0, 16352},
+        {"a DC above 16383 is clamped", 4, {(1 << 10) | kMax}, 0, 16383},
+        {"a DC below -16384 is clamped", 4, {(1 << 10) | kMin}, 0, -16384},
+        {"an AC of level 1 rounds down by 8", 2, {(1 << 10) | 0, 1}, 8, 8},
+        {"an AC of level -1 rounds up by 8", 2, {(1 << 10) | 0, kMinus1}, 8, -8},
+        {"an AC with qscale 0 is level << 5", 2, {0, 4}, 8, 128},
+        {"a negative AC with qscale 0 is level << 5", 2, {0, kMinus3}, 8, -96},
+        {"an AC above 16383 is clamped", 2, {(63 << 10) | 0, kMax}, 8, 16383},
+        {"an AC below -16384 is clamped", 2, {(63 << 10) | 0, kMin}, 8, -16384},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mdec_test::Quantisation q = mdec_test::make_quantisation(1);
+        q.luma[0] = c.q0;
+        upload_tables(q);
+        std::vector<u16> stream = c.stream;
+        stream.push_back(0xFE00);
+        if (stream.size() % 2)
+            stream.push_back(0xFE00);  // padding: whatever it decodes to comes after the first block
+        s_idct_inputs.clear();
+        decode(MDEC_DEPTH_8BIT, stream);
+        ASSERT_FALSE(s_idct_inputs.empty());
+        std::array<i16, 64> want{};
+        want[size_t(c.index)] = c.value;
+        EXPECT_EQ(s_idct_inputs[0], want);
     }
 }
 

@@ -6,14 +6,18 @@
 // load-delay model of the kernel area behave as the interpreter's contract says.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "guest/interp_dispatcher.h"
 #include "guest/interp_exceptions.h"
 #include "runtime/core/code_pages.h"
+#include "runtime/core/interrupts.h"
 #include "runtime/core/irq_check.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/translated_kit.h"
 #include "runtime/gpu/gte.h"
@@ -1167,6 +1171,236 @@ TEST_F(Interp, MultipliesAndTheirWaitsRunAsInTheGeneralStep)
             EXPECT_EQ(lean.ready, general.ready);
             EXPECT_EQ(lean.hi, general.hi);
             EXPECT_EQ(lean.lo, general.lo);
+        }
+    }
+    g_interp_lean_off = 0;
+    g_psx_icache_active = icache;
+}
+
+// ---- Kept loops ----
+// A loop whose passes repeat (a poll, a countdown) runs its later passes as repeats of one it
+// measured: each of the loops below, run to its end with kept loops and again by the general
+// step alone, leaves the same registers, clock, counts, interrupt-check exits, I/O access
+// count, device time and deliveries, and the run with kept loops really kept passes.
+
+namespace {
+
+constexpr u32 kKeptCode = 0x80040000;  // below the game's text
+constexpr u32 kKeptFlag = 0x80060000;  // a RAM word the loops poll
+constexpr u32 kBusBase = 0x1F80;       // lui of the I/O area
+
+struct KeptSeen {
+    u64 cycles, instructions, none_exits, sr_exits, mmio, regs, scoreboard, polls, turns, idle_skips, kept;
+    u64 to_horizon, due_ago;
+    u32 to_vblank, istat, irqs, epc, hi, lo;
+};
+
+// The savestate poll of the interrupt check's upkeep, where a pending request would act: when
+// it came and what it would have saved.
+std::vector<u64> s_polls;
+void record_poll(CPUState* c, u32 resume_pc)
+{
+    s_polls.push_back(psx_get_cycle_count() ^ (u64{resume_pc} << 40) ^ fnv1a(c->gpr, sizeof c->gpr));
+}
+// The debug server's turns (every 4,096th counted instruction at a transfer, and the upkeep's).
+std::vector<u64> s_turns;
+void record_turn()
+{
+    s_turns.push_back(psx_get_cycle_count());
+}
+
+} // namespace
+
+TEST_F(Interp, KeptLoopsLeaveWhatTheGeneralStepLeaves)
+{
+    const u32 istat_poll[] = {
+        i_type(0x0F, 0, T2, kBusBase),    // lui t2, 0x1f80
+        i_type(0x23, T2, V0, 0x1070),     // loop: lw v0, I_STAT(t2)
+        0,                                // nop
+        i_type(0x0C, V0, V0, 1),          // andi v0, v0, 1
+        0,                                // nop (five counted per pass: every 4,096th count ends one)
+        i_type(0x04, V0, 0, 0xFFFB),      // beqz v0, loop
+        i_type(0x09, T0, T5, 1),          // addiu t5, t0, 1 (the same value every pass)
+        r_type(0x08, RA, 0, 0), 0,        // jr ra
+    };
+    const u32 istat_and_imask_poll[] = {
+        i_type(0x0F, 0, T2, kBusBase),
+        i_type(0x23, T2, V0, 0x1070),     // loop: lw v0, I_STAT(t2)
+        i_type(0x23, T2, V1, 0x1074),     // lw v1, I_MASK(t2)
+        r_type(0x24, V0, V1, V0),         // and v0, v0, v1
+        0,
+        i_type(0x04, V0, 0, 0xFFFB),      // beqz v0, loop
+        0,
+        r_type(0x08, RA, 0, 0), 0,
+    };
+    const u32 ram_poll[] = {
+        i_type(0x0F, 0, T2, kKeptFlag >> 16),
+        i_type(0x23, T2, V0, kKeptFlag),  // loop: lw v0, flag(t2)
+        0,
+        i_type(0x04, V0, 0, 0xFFFD),      // beqz v0, loop
+        0,
+        r_type(0x08, RA, 0, 0), 0,
+    };
+    // 700,000 passes of two instructions: the run yields to the dispatch loop at the
+    // instruction guard in the middle.
+    const u32 countdown[] = {
+        i_type(0x0F, 0, T0, 700000 >> 16),
+        i_type(0x0D, T0, T0, 700000 & 0xFFFF),
+        i_type(0x09, T0, T0, 0xFFFF),     // loop: addiu t0, t0, -1
+        i_type(0x05, T0, 0, 0xFFFE),      // bnez t0, loop
+        i_type(0x09, T3, T3, 3),          // addiu t3, t3, 3
+        r_type(0x08, RA, 0, 0), 0,
+    };
+    // A load that reads RAM and I_STAT by turns: no pass repeats the last one.
+    const u32 alternating[] = {
+        i_type(0x0F, 0, A0, kKeptFlag >> 16),
+        i_type(0x0F, 0, A3, (kKeptFlag ^ 0x1F801070) >> 16),
+        i_type(0x0D, A3, A3, (kKeptFlag ^ 0x1F801070) & 0xFFFF),
+        i_type(0x09, 0, T0, 3000),
+        i_type(0x23, A0, V0, 0),          // loop: lw v0, 0(a0)
+        r_type(0x26, A0, A3, A0),         // xor a0, a0, a3
+        i_type(0x09, T0, T0, 0xFFFF),     // addiu t0, t0, -1
+        i_type(0x05, T0, 0, 0xFFFC),      // bnez t0, loop
+        r_type(0x21, T3, V0, T3),         // addu t3, t3, v0
+        r_type(0x08, RA, 0, 0), 0,
+    };
+    // Words from near the end of the RAM window on: after 1,024 passes the load leaves it.
+    const u32 walking[] = {
+        i_type(0x0F, 0, A0, 0x807F),
+        i_type(0x0D, A0, A0, 0xF000),
+        i_type(0x0F, 0, A1, 0x8080),
+        i_type(0x0D, A1, A1, 0x0400),
+        i_type(0x23, A0, V0, 0),          // loop: lw v0, 0(a0)
+        i_type(0x09, A0, A0, 4),          // addiu a0, a0, 4
+        i_type(0x05, A0, A1, 0xFFFD),     // bne a0, a1, loop
+        r_type(0x21, T3, V0, T3),         // addu t3, t3, v0
+        r_type(0x08, RA, 0, 0), 0,
+    };
+    // The loop stores into its own code: the word after the store becomes addiu t3, t3, 2.
+    const u32 self_patching[] = {
+        i_type(0x0F, 0, A0, kKeptCode >> 16),
+        i_type(0x0D, A0, A0, (kKeptCode + 20) & 0xFFFF),
+        i_type(0x0F, 0, T1, i_type(0x09, T3, T3, 2) >> 16),
+        i_type(0x0D, T1, T1, i_type(0x09, T3, T3, 2) & 0xFFFF),
+        i_type(0x09, 0, T0, 5000),
+        i_type(0x2B, A0, T1, 4),          // loop: sw t1, 4(a0)
+        i_type(0x09, T3, T3, 1),          // addiu t3, t3, 1 (patched)
+        i_type(0x09, T0, T0, 0xFFFF),     // addiu t0, t0, -1
+        i_type(0x05, T0, 0, 0xFFFC),      // bnez t0, loop
+        0,
+        r_type(0x08, RA, 0, 0), 0,
+    };
+    struct Case {
+        const char* name;
+        const u32* program;
+        size_t words;
+        u32 vblank_in;   // cycles to the vertical blank (0: as it stands)
+        bool interrupts; // the blank enabled and delivered; its handler sets the flag
+        bool idle_skip;
+        u64 least_kept;  // passes the run with kept loops must have kept
+    } cases[] = {
+        {"I_STAT poll until the vertical blank", istat_poll, std::size(istat_poll), 400000, false, false, 35000},
+        {"I_STAT and I_MASK poll", istat_and_imask_poll, std::size(istat_and_imask_poll), 200000, false, false, 15000},
+        {"RAM poll ended by an interrupt's handler", ram_poll, std::size(ram_poll), 300000, true, false, 20000},
+        {"the same with the idle skipper on", ram_poll, std::size(ram_poll), 300000, true, true, 0},
+        {"countdown across the instruction guard", countdown, std::size(countdown), 0, false, false, 600000},
+        {"a load reading RAM and I_STAT by turns", alternating, std::size(alternating), 0, false, false, 0},
+        {"a load walking out of the RAM window", walking, std::size(walking), 0, false, false, 1000},
+        {"a loop storing into its own code", self_patching, std::size(self_patching), 0, false, false, 0},
+    };
+    auto run = [&](const Case& c, i32 lean_off) {
+        fresh_run(1, lean_off);
+        install_kernel();
+        install_vector(kIrqHandler);
+        load_words(kKeptCode, c.program, c.words);
+        put_word(kKeptFlag, 0);
+        put_word(kIrqCount, 0);
+        ctx->gpr[T3] = 0;
+        g_idle_skip_enabled = c.idle_skip ? 1 : 0;
+        g_on_interrupt = [](CPUState*) { put_word(kKeptFlag, 1); };
+        ctx->cop0[kCop0Sr] = c.interrupts ? (kSrIec | kSrIm2) : 0;
+        i_mask = c.interrupts || c.program == istat_and_imask_poll ? 1u << kIrqLineVblank : 0;
+        if (c.vblank_in != 0) {
+            psx_devices_catch_up();
+            interrupts_set_cycles_since_vblank(vblank_cycles - c.vblank_in);
+            psx_devices_timing_changed();
+        }
+        s_polls.clear();
+        s_turns.clear();
+        g_machine_hooks.savestate_poll = record_poll;
+        g_machine_hooks.debug_server_poll = record_turn;
+        const u64 insns = g_dirty_ram_insns_run, cycles = psx_get_cycle_count(), mmio = g_mmio_access_count;
+        const u64 none_exits = g_irq_check.fast_none_exits, sr_exits = g_irq_check.fast_sr_exits;
+        const u64 skips = g_idle_skip_count, kept = g_dirty_ram_kept_passes;
+        call(kKeptCode);
+        KeptSeen o{};
+        o.cycles = psx_get_cycle_count() - cycles;
+        o.instructions = g_dirty_ram_insns_run - insns;
+        o.none_exits = g_irq_check.fast_none_exits - none_exits;
+        o.sr_exits = g_irq_check.fast_sr_exits - sr_exits;
+        o.mmio = g_mmio_access_count - mmio;
+        o.regs = fnv1a(ctx->gpr, sizeof ctx->gpr);
+        o.scoreboard = fnv1a(ctx->credit, offsetof(CPUState, pending_load_latency) + 4 - offsetof(CPUState, credit));
+        o.polls = fnv1a(s_polls.data(), s_polls.size() * sizeof(u64), s_polls.size());
+        o.turns = fnv1a(s_turns.data(), s_turns.size() * sizeof(u64), s_turns.size());
+        o.idle_skips = g_idle_skip_count - skips;
+        o.kept = g_dirty_ram_kept_passes - kept;
+        o.to_horizon = psx_next_service_cycle - psx_cycle_count;
+        o.due_ago = psx_cycle_count - g_psx_device_time.due_cycle;
+        o.to_vblank = interrupts_cycles_to_vblank();
+        o.istat = i_stat;
+        o.irqs = word(kIrqCount);
+        o.epc = word(kIrqLastEpc);
+        o.hi = ctx->hi;
+        o.lo = ctx->lo;
+        g_machine_hooks.savestate_poll = machine_hooks_none().savestate_poll;
+        g_machine_hooks.debug_server_poll = machine_hooks_none().debug_server_poll;
+        g_on_interrupt = nullptr;
+        g_idle_skip_enabled = 0;
+        i_mask = 0;
+        ctx->cop0[kCop0Sr] = 0;
+        return o;
+    };
+    const i32 icache = g_psx_icache_active;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KeptSeen general = run(c, 1);
+        const KeptSeen lean = run(c, 0);
+        EXPECT_EQ(general.kept, 0u);
+        EXPECT_GE(lean.kept, c.least_kept);
+        EXPECT_EQ(lean.cycles, general.cycles);
+        EXPECT_EQ(lean.instructions, general.instructions);
+        EXPECT_EQ(lean.none_exits, general.none_exits);
+        EXPECT_EQ(lean.sr_exits, general.sr_exits);
+        EXPECT_EQ(lean.mmio, general.mmio);
+        EXPECT_EQ(lean.regs, general.regs);
+        EXPECT_EQ(lean.scoreboard, general.scoreboard);
+        EXPECT_EQ(lean.polls, general.polls);
+        EXPECT_EQ(lean.turns, general.turns);
+        EXPECT_EQ(lean.idle_skips, general.idle_skips);
+        EXPECT_EQ(lean.to_horizon, general.to_horizon);
+        EXPECT_EQ(lean.due_ago, general.due_ago);
+        EXPECT_EQ(lean.to_vblank, general.to_vblank);
+        EXPECT_EQ(lean.istat, general.istat);
+        EXPECT_EQ(lean.irqs, general.irqs);
+        EXPECT_EQ(lean.epc, general.epc);
+        EXPECT_EQ(lean.hi, general.hi);
+        EXPECT_EQ(lean.lo, general.lo);
+        if (c.interrupts) {
+            EXPECT_EQ(general.irqs, 1u) << "the blank was delivered once";
+        }
+        if (c.idle_skip) {
+            EXPECT_GT(general.idle_skips, 0u) << "the skipper skipped";
+        }
+        if (c.vblank_in != 0 && !c.interrupts) {
+            EXPECT_NE(general.istat & 1u, 0u) << "the poll ended at the blank";
+        }
+        if (c.program == istat_poll) {
+            EXPECT_GE(s_polls.size(), 2u) << "the upkeep polled inside the loop";
+            EXPECT_GE(s_turns.size(), 8u) << "the debug server had its turns inside the loop";
+        }
+        if (c.program == self_patching) {
+            EXPECT_EQ(ctx->gpr[T3], 2u * 5000) << "every pass ran the patched word";
         }
     }
     g_interp_lean_off = 0;

@@ -129,7 +129,7 @@ TEST_F(ModProvider, FeaturesChoicesResourcesAndDiagnostics)
     EXPECT_EQ(record.enabled, 0u);
     EXPECT_EQ(record.hidden, 1u);
     EXPECT_EQ(record.option_count, 1u);
-    EXPECT_EQ(record.reserved0 | record.reserved1, 0u);
+    EXPECT_EQ(record.camera_controls | record.reserved1, 0u) << "no feature of this program drives a camera";
 
     ASSERT_EQ(provider_feature_get(nullptr, 0, &record), 1);
     EXPECT_STREQ(record.author, "Pat") << "the package's author when the feature names none";

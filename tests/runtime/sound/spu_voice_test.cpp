@@ -19,8 +19,9 @@ class SpuVoice : public SpuTest {};
 
 std::vector<int> hardware_gauss_table()
 {
-    std::ifstream in(test_support::shared_dir() / "conformance" / "spu" / "gauss_table.txt");
-    EXPECT_TRUE(in) << "conformance/spu/gauss_table.txt not found under " << test_support::shared_dir();
+    const auto path = test_support::data_dir() / "conformance" / "spu" / "gauss_table.txt";
+    std::ifstream in(path);
+    EXPECT_TRUE(in) << "cannot read " << path;
     std::vector<int> table;
     std::string line;
     while (std::getline(in, line)) {

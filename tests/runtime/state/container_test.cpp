@@ -251,22 +251,92 @@ TEST_F(Container, HeaderChecksNameEveryMismatchAndApplyNothing)
     EXPECT_STREQ(reason, "bios=1BADB002(want 11111111),entry=80010000(want 80020000)");
     EXPECT_EQ(boot_state_check_buffer(packed.data(), 20, kBios, kEntry, reason, sizeof reason), 0);
     EXPECT_STREQ(reason, "missing_or_truncated");
-    Bytes other = packed;
-    put32(other, 0, 0x12345678);
-    put32(other, 4, 4);
-    put32(other, 20, 22);
-    EXPECT_EQ(boot_state_check_buffer(other.data(), other.size(), kBios, kEntry, reason, sizeof reason), 0);
-    EXPECT_STREQ(reason, "magic=12345678(want 50535842),version=4(want 5..5),abi_tag=22(want 21)");
-    char small[20];
-    EXPECT_EQ(boot_state_check_buffer(other.data(), other.size(), kBios, kEntry, small, sizeof small), 0);
-    EXPECT_STREQ(small, "abi_tag=22(want 21)") << "texts that do not fit are dropped";
-
     const uint32_t before = fingerprint(ctx);
     fill(ctx, 5);
     const uint32_t now = fingerprint(ctx);
+    ASSERT_NE(now, before);
     EXPECT_EQ(boot_state_load_buffer(packed.data(), packed.size(), 0x11111111, kEntry, ctx), 0);
     EXPECT_EQ(fingerprint(ctx), now);
-    EXPECT_NE(now, before);
+
+    // One header word changed at a time: the check of that word alone fails, with the found
+    // value first, and the container is refused with nothing applied. The section count
+    // and the reserved word are not checked.
+    struct WordCase {
+        int word;
+        uint32_t value;
+        const char* reason;
+    } const words[] = {
+        {0, 0x12345678, "magic=12345678(want 50535842)"},
+        {1, 4, "version=4(want 5..5)"},
+        {1, 6, "version=6(want 5..5)"},
+        {2, 0x1BADB003, "bios=1BADB003(want 1BADB002)"},
+        {3, 0x80010004, "entry=80010004(want 80010000)"},
+        {4, 0xA4319B6E, "codegen_hash=A4319B6E(want A4319B6F)"},
+        {4, 0, "codegen_hash=00000000(want A4319B6F)"},
+        {5, 22, "abi_tag=22(want 21)"},
+        {6, 11, "codegen_ver=11(want 10)"},
+        {6, 9, "codegen_ver=9(want 10)"},
+        {8, 0xFFFFFFFF, ""},
+    };
+    for (const WordCase& c : words) {
+        SCOPED_TRACE(c.reason);
+        Bytes other = packed;
+        put32(other, size_t(c.word) * 4, c.value);
+        const int ok = c.reason[0] == '\0';
+        EXPECT_EQ(boot_state_check_buffer(other.data(), other.size(), kBios, kEntry, reason, sizeof reason), ok);
+        EXPECT_STREQ(reason, c.reason);
+        if (!ok) {
+            EXPECT_EQ(load(other, ctx), 0);
+            EXPECT_EQ(fingerprint(ctx), now);
+        }
+    }
+    // Every word wrong at once: every text, in the order of the words, joined by commas.
+    Bytes all = packed;
+    const uint32_t wrong[7] = {0x12345678, 4, 0x1BADB003, 0x80010004, 0xA4319B6E, 22, 11};
+    for (int i = 0; i < 7; ++i)
+        put32(all, size_t(i) * 4, wrong[i]);
+    EXPECT_EQ(boot_state_check_buffer(all.data(), all.size(), kBios, kEntry, reason, sizeof reason), 0);
+    EXPECT_STREQ(reason, "magic=12345678(want 50535842),version=4(want 5..5),bios=1BADB003(want 1BADB002),"
+                         "entry=80010004(want 80010000),codegen_hash=A4319B6E(want A4319B6F),abi_tag=22(want 21),"
+                         "codegen_ver=11(want 10)");
+    char small[24];
+    EXPECT_EQ(boot_state_check_buffer(all.data(), all.size(), kBios, kEntry, small, sizeof small), 0);
+    EXPECT_STREQ(small, "version=4(want 5..5)") << "texts that do not fit are dropped";
+}
+
+// The compression threshold: a body of 256 bytes or more is compressed unless the writer is
+// raw; one byte less is stored. Each section is read back by the tests' own decoder.
+TEST(ContainerSections, BodiesOfTwoHundredFiftySixBytesAndMoreAreCompressed)
+{
+    struct Case {
+        size_t length;
+        int raw;
+        uint32_t flags;
+    } const cases[] = {{0, 0, 0},   {1, 0, 0},    {255, 0, 0}, {256, 0, 1},
+                       {257, 0, 1}, {4096, 0, 1}, {256, 1, 0}, {4096, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + (c.raw ? " bytes, raw" : " bytes"));
+        Bytes body(c.length);
+        for (size_t i = 0; i < body.size(); ++i)
+            body[i] = uint8_t(i % 7);
+        BootStateWriter w;
+        w.raw = c.raw;
+        ASSERT_TRUE(boot_state_detail::write_section(&w, 9, body.data(), body.size()));
+        // A header naming one section in front, for the decoder.
+        Bytes whole(36 + w.used, 0);
+        put32(whole, 28, 1);
+        std::memcpy(whole.data() + 36, w.data, w.used);
+        std::free(w.data);
+        const container::Decoded d = container::decode(whole);
+        ASSERT_TRUE(d.ok) << d.error;
+        ASSERT_EQ(d.sections.size(), 1u);
+        EXPECT_EQ(d.sections[0].id, 9u);
+        EXPECT_EQ(d.sections[0].flags, c.flags);
+        EXPECT_EQ(d.sections[0].body, body);
+        if (c.flags == 0) {
+            EXPECT_EQ(d.sections[0].length, c.length);
+        }
+    }
 }
 
 // Sections built by hand: the rules a crafted container meets.
