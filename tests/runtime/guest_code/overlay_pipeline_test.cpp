@@ -75,13 +75,13 @@ GAME_ROUTINE(800C4000, 8, 0x800C4014)
 GAME_ROUTINE(800C4100, 8, 0x800C4114)
 {
     ROUTINE_BEGIN
-        k.addiu(SP, SP, -8);
-        k.sw(RA, SP, 4);
-        k.lui(A0, kPollState >> 16);
-        JAL(guest_words::poll_overlay_poll_frame, k.nop());
+        OP(addiu, SP, SP, -8);
+        OP(sw, RA, SP, 4);
+        OP(lui, A0, kPollState >> 16);
+        JAL(guest_words::poll_overlay_poll_frame, OP(nop));
     RESUME(0x800C4114)
-        k.lw(RA, SP, 4);
-        JR(RA, k.addiu(SP, SP, 8));
+        OP(lw, RA, SP, 4);
+        JR(RA, OP(addiu, SP, SP, 8));
     ROUTINE_END
 }
 
