@@ -6,20 +6,16 @@
 
 using namespace kit;
 
-GAME_ROUTINE(800D6744, 4)
-{
-    ROUTINE_BEGIN
-        OP(li, A0, 1);
-        SYSCALL();
-        JR(RA, OP(nop));
-    ROUTINE_END
-}
+// a0 := the system call's function; SYSCALL; return.
+#define CRITICAL_SECTION(hex, function)                                                                    \
+    GAME_ROUTINE(hex, 4)                                                                                   \
+    {                                                                                                      \
+        ROUTINE_BEGIN                                                                                      \
+            OP(li, A0, function);                                                                          \
+            SYSCALL();                                                                                     \
+            JR(RA, OP(nop));                                                                               \
+        ROUTINE_END                                                                                        \
+    }
 
-GAME_ROUTINE(800D6754, 4)
-{
-    ROUTINE_BEGIN
-        OP(li, A0, 2);
-        SYSCALL();
-        JR(RA, OP(nop));
-    ROUTINE_END
-}
+CRITICAL_SECTION(800D6744, 1)
+CRITICAL_SECTION(800D6754, 2)

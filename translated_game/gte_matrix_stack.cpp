@@ -10,30 +10,35 @@
 using namespace kit;
 using namespace game;
 
+// A guard: the offset read into t6, on into the body (ra still the caller's) when `go_on`
+// holds; else ra kept while the message is printed, and back to the caller.
+#define STACK_GUARD(hex, instructions, overflow, printed, go_on, body, text, extra)                       \
+    GAME_ROUTINE(hex, instructions, overflow, printed)                                                     \
+    {                                                                                                      \
+        ROUTINE_BEGIN                                                                                      \
+            RUN(1);                                                                                        \
+            r[T6] = LOAD32(kGteMatrixStackOffset);                                                         \
+            RUN(extra);                                                                                    \
+            const bool on = go_on;                                                                         \
+            r[AT] = 0x800E0000; /* in the branch's delay slot */                                           \
+            JUMP_IF(on, body);                                                                             \
+        RESUME(overflow)                                                                                   \
+            STORE32(kGteMatrixStackSavedRa, r[RA]);                                                        \
+            RUN(3);                                                                                        \
+            r[A0] = text;                                                                                  \
+            CALL(kPrintfStub, printed);                                                                    \
+        RESUME(printed)                                                                                    \
+            RUN(1);                                                                                        \
+            r[AT] = 0x800E0000;                                                                            \
+            r[RA] = LOAD32(kGteMatrixStackSavedRa);                                                        \
+            RUN(3);                                                                                        \
+            RETURN();                                                                                      \
+        ROUTINE_END                                                                                        \
+    }
+
 // Push guard: into the body while the offset is below 640 (signed).
-GAME_ROUTINE(800D71E8, 15, 0x800D7200, 0x800D7210)
-{
-    ROUTINE_BEGIN
-        RUN(1);
-        r[T6] = LOAD32(kGteMatrixStackOffset);
-        RUN(4);
-        r[AT] = static_cast<i32>(r[T6]) < static_cast<i32>(kGteMatrixStackLimit) ? 1 : 0;
-        const bool room = r[AT] != 0;
-        r[AT] = 0x800E0000;  // in the branch's delay slot
-        JUMP_IF(room, kGteMatrixPushBody);
-    RESUME(0x800D7200)
-        STORE32(kGteMatrixStackSavedRa, r[RA]);
-        RUN(3);
-        r[A0] = kGteMatrixOverflowText;
-        CALL(kPrintfStub, 0x800D7210);
-    RESUME(0x800D7210)
-        RUN(1);
-        r[AT] = 0x800E0000;
-        r[RA] = LOAD32(kGteMatrixStackSavedRa);
-        RUN(3);
-        RETURN();
-    ROUTINE_END
-}
+STACK_GUARD(800D71E8, 15, 0x800D7200, 0x800D7210, static_cast<i32>(r[T6]) < static_cast<i32>(kGteMatrixStackLimit),
+            kGteMatrixPushBody, kGteMatrixOverflowText, 4)
 
 // Push body: the registers to the entry at t6 (register 4 as the GTE reads it back), the
 // offset up by 32.
@@ -68,28 +73,8 @@ GAME_ROUTINE(800D7224, 25)
 }
 
 // Pop guard: into the body while the offset is above 0 (signed).
-GAME_ROUTINE(800D7288, 14, 0x800D729C, 0x800D72AC)
-{
-    ROUTINE_BEGIN
-        RUN(1);
-        r[T6] = LOAD32(kGteMatrixStackOffset);
-        RUN(3);
-        const bool some = static_cast<i32>(r[T6]) > 0;
-        r[AT] = 0x800E0000;  // in the branch's delay slot
-        JUMP_IF(some, kGteMatrixPopBody);
-    RESUME(0x800D729C)
-        STORE32(kGteMatrixStackSavedRa, r[RA]);
-        RUN(3);
-        r[A0] = kGteMatrixUnderflowText;
-        CALL(kPrintfStub, 0x800D72AC);
-    RESUME(0x800D72AC)
-        RUN(1);
-        r[AT] = 0x800E0000;
-        r[RA] = LOAD32(kGteMatrixStackSavedRa);
-        RUN(3);
-        RETURN();
-    ROUTINE_END
-}
+STACK_GUARD(800D7288, 14, 0x800D729C, 0x800D72AC, static_cast<i32>(r[T6]) > 0, kGteMatrixPopBody,
+            kGteMatrixUnderflowText, 3)
 
 // Pop body: the offset down by 32 (written first), the registers reloaded from the entry
 // there, which stays.

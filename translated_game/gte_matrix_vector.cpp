@@ -203,6 +203,36 @@ GAME_ROUTINE(800D6E24, 68)
     ROUTINE_END
 }
 
+// A long-vector component v split into its part above 15 bits (in high) and the 15 bits
+// below, both with v's sign: the test (the high part of a non-negative v in its delay slot),
+// then the negative split, the word no path reaches, and the non-negative low part.
+#define SPLIT_TEST(v, high, non_negative)                                                                  \
+    RUN(2);                                                                                                \
+    r[high] = sra32(r[v], 15);                                                                             \
+    GOTO_IF(static_cast<i32>(r[v]) >= 0, non_negative)
+#define SPLIT_REST(v, high, negative, unreached, non_negative, next)                                       \
+    RESUME(negative)                                                                                       \
+        RUN(6);                                                                                            \
+        r[v] = 0u - r[v];                                                                                  \
+        r[high] = 0u - sra32(r[v], 15);                                                                    \
+        r[v] = 0u - (r[v] & 0x7FFF);                                                                       \
+        GOTO(next);                                                                                        \
+    RESUME(unreached)                                                                                      \
+        RUN(1);                                                                                            \
+        r[high] = sra32(r[v], 15);                                                                         \
+    RESUME(non_negative)                                                                                   \
+        RUN(1);                                                                                            \
+        r[v] &= 0x7FFF;
+// A high product times 8: a negative one negated, shifted and negated again.
+#define TIMES_8(v, negative, non_negative, next)                                                           \
+    RESUME(negative)                                                                                       \
+        RUN(4);                                                                                            \
+        r[v] = 0u - ((0u - r[v]) << 3);                                                                    \
+        GOTO(next);                                                                                        \
+    RESUME(non_negative)                                                                                   \
+        RUN(1);                                                                                            \
+        r[v] <<= 3;
+
 // out = (M x in) >> 12 at full precision for a long vector (a0 M, a1 in, a2 out): each
 // component split into a part above 15 bits and the 15 bits below, both with its sign; the
 // high parts through MVMVA unshifted, the low parts shifted, the high products times 8
@@ -217,53 +247,14 @@ GAME_ROUTINE(800D6F34, 88, 0x800D6F70, 0x800D6F88, 0x800D6F8C, 0x800D6F90, 0x800
         r[T0] = LOAD32(r[A1] + 0);
         r[T1] = LOAD32(r[A1] + 4);
         r[T2] = LOAD32(r[A1] + 8);
-        RUN(2);
-        r[T3] = sra32(r[T0], 15);  // in the delay slot
-        GOTO_IF(static_cast<i32>(r[T0]) >= 0, 0x800D6F8C);
-    RESUME(0x800D6F70)
-        RUN(6);
-        r[T0] = 0u - r[T0];
-        r[T3] = 0u - sra32(r[T0], 15);
-        r[T0] = 0u - (r[T0] & 0x7FFF);
-        GOTO(0x800D6F90);
-    RESUME(0x800D6F88)
-        RUN(1);
-        r[T3] = sra32(r[T0], 15);
-    RESUME(0x800D6F8C)
-        RUN(1);
-        r[T0] &= 0x7FFF;
+        SPLIT_TEST(T0, T3, 0x800D6F8C);
+    SPLIT_REST(T0, T3, 0x800D6F70, 0x800D6F88, 0x800D6F8C, 0x800D6F90)
     RESUME(0x800D6F90)
-        RUN(2);
-        r[T4] = sra32(r[T1], 15);
-        GOTO_IF(static_cast<i32>(r[T1]) >= 0, 0x800D6FB4);
-    RESUME(0x800D6F98)
-        RUN(6);
-        r[T1] = 0u - r[T1];
-        r[T4] = 0u - sra32(r[T1], 15);
-        r[T1] = 0u - (r[T1] & 0x7FFF);
-        GOTO(0x800D6FB8);
-    RESUME(0x800D6FB0)
-        RUN(1);
-        r[T4] = sra32(r[T1], 15);
-    RESUME(0x800D6FB4)
-        RUN(1);
-        r[T1] &= 0x7FFF;
+        SPLIT_TEST(T1, T4, 0x800D6FB4);
+    SPLIT_REST(T1, T4, 0x800D6F98, 0x800D6FB0, 0x800D6FB4, 0x800D6FB8)
     RESUME(0x800D6FB8)
-        RUN(2);
-        r[T5] = sra32(r[T2], 15);
-        GOTO_IF(static_cast<i32>(r[T2]) >= 0, 0x800D6FDC);
-    RESUME(0x800D6FC0)
-        RUN(6);
-        r[T2] = 0u - r[T2];
-        r[T5] = 0u - sra32(r[T2], 15);
-        r[T2] = 0u - (r[T2] & 0x7FFF);
-        GOTO(0x800D6FE0);
-    RESUME(0x800D6FD8)
-        RUN(1);
-        r[T5] = sra32(r[T2], 15);
-    RESUME(0x800D6FDC)
-        RUN(1);
-        r[T2] &= 0x7FFF;
+        SPLIT_TEST(T2, T5, 0x800D6FDC);
+    SPLIT_REST(T2, T5, 0x800D6FC0, 0x800D6FD8, 0x800D6FDC, 0x800D6FE0)
     RESUME(0x800D6FE0)
         SET_GTE_DATA(kIr1, r[T3]);
         SET_GTE_DATA(kIr2, r[T4]);
@@ -278,33 +269,15 @@ GAME_ROUTINE(800D6F34, 88, 0x800D6F70, 0x800D6F88, 0x800D6F8C, 0x800D6F90, 0x800
         COP2(kRtIrShifted);
         RUN(4);
         GOTO_IF(static_cast<i32>(r[T3]) >= 0, 0x800D702C);
-    RESUME(0x800D701C)
-        RUN(4);
-        r[T3] = 0u - ((0u - r[T3]) << 3);
-        GOTO(0x800D7030);
-    RESUME(0x800D702C)
-        RUN(1);
-        r[T3] <<= 3;
+    TIMES_8(T3, 0x800D701C, 0x800D702C, 0x800D7030)
     RESUME(0x800D7030)
         RUN(2);
         GOTO_IF(static_cast<i32>(r[T4]) >= 0, 0x800D7048);
-    RESUME(0x800D7038)
-        RUN(4);
-        r[T4] = 0u - ((0u - r[T4]) << 3);
-        GOTO(0x800D704C);
-    RESUME(0x800D7048)
-        RUN(1);
-        r[T4] <<= 3;
+    TIMES_8(T4, 0x800D7038, 0x800D7048, 0x800D704C)
     RESUME(0x800D704C)
         RUN(2);
         GOTO_IF(static_cast<i32>(r[T5]) >= 0, 0x800D7064);
-    RESUME(0x800D7054)
-        RUN(4);
-        r[T5] = 0u - ((0u - r[T5]) << 3);
-        GOTO(0x800D7068);
-    RESUME(0x800D7064)
-        RUN(1);
-        r[T5] <<= 3;
+    TIMES_8(T5, 0x800D7054, 0x800D7064, 0x800D7068)
     RESUME(0x800D7068)
         r[T0] = GTE_DATA(kMac1);
         r[T1] = GTE_DATA(kMac2);

@@ -20,6 +20,12 @@ enum : u32 { kOfx = 24, kOfy = 25, kH = 26, kDqaReg = 27, kDqbReg = 28, kZsf3Reg
 
 } // namespace
 
+// A default: the value put in t0, then moved to the control register.
+#define GTE_DEFAULT(reg, value)                                                                            \
+    RUN(1);                                                                                                \
+    r[T0] = value;                                                                                         \
+    SET_GTE_CTRL(reg, r[T0])
+
 GAME_ROUTINE(800D696C, 32, 0x800D697C)
 {
     ROUTINE_BEGIN
@@ -36,21 +42,11 @@ GAME_ROUTINE(800D696C, 32, 0x800D697C)
         r[V1] = kCop2Usable;
         r[V0] |= r[V1];
         OP(mtc0, V0, SR);
-        RUN(1);
-        r[T0] = kZsf3;
-        SET_GTE_CTRL(kZsf3Reg, r[T0]);
-        RUN(1);
-        r[T0] = kZsf4;
-        SET_GTE_CTRL(kZsf4Reg, r[T0]);
-        RUN(1);
-        r[T0] = kProjection;
-        SET_GTE_CTRL(kH, r[T0]);
-        RUN(1);
-        r[T0] = kDqa;
-        SET_GTE_CTRL(kDqaReg, r[T0]);
-        RUN(1);
-        r[T0] = kDqb;
-        SET_GTE_CTRL(kDqbReg, r[T0]);
+        GTE_DEFAULT(kZsf3Reg, kZsf3);
+        GTE_DEFAULT(kZsf4Reg, kZsf4);
+        GTE_DEFAULT(kH, kProjection);
+        GTE_DEFAULT(kDqaReg, kDqa);
+        GTE_DEFAULT(kDqbReg, kDqb);
         SET_GTE_CTRL(kOfx, 0);
         SET_GTE_CTRL(kOfy, 0);
         RUN(9);

@@ -80,6 +80,25 @@ GAME_ROUTINE(800D745C, 73)
 }
 
 // ---- Rotation from angles ----
+// One angle's sine and cosine (into s and c) from the table word of the index in t0: the
+// negative angle's look-up (its sine negated, then on at `next`) and the non-negative one's.
+#define LOOK_UP_NEGATIVE(s, c, extra)                                                                      \
+    RUN(2);                                                                                                \
+    r[T8] = LOAD32(kGteSinCosTable + 4 * (r[T0] & kGteAngleMask));                                         \
+    RUN(extra);                                                                                            \
+    r[s] = 0u - sext16(r[T8]);                                                                             \
+    r[c] = sra32(r[T8], 16)
+#define LOOK_UP(s, c, extra)                                                                               \
+    RUN(2);                                                                                                \
+    r[T8] = LOAD32(kGteSinCosTable + 4 * (r[T0] & kGteAngleMask));                                         \
+    RUN(extra);                                                                                            \
+    r[s] = sext16(r[T8]);                                                                                  \
+    r[c] = sra32(r[T8], 16)
+// The index of a negative angle: its magnitude's low 12 bits.
+#define NEGATIVE_INDEX(n)                                                                                  \
+    RUN(n);                                                                                                \
+    r[T0] = (0u - r[T0]) & kGteAngleMask
+
 // a0 angles (s16 about x, y, z), a1 out: the nine rotation elements of out; v0 = a1. An
 // angle's table word is that of its magnitude's low 12 bits, the sine negated for a
 // negative angle. Kept across the blocks: sx, cx in t1, t2; sy, cy, -sy in t3, t4, t5; sz, cz
@@ -94,42 +113,24 @@ GAME_ROUTINE(800D75BC, 163, 0x800D75CC, 0x800D75D8, 0x800D7600, 0x800D7620, 0x80
         RUN(1);
         GOTO_IF(static_cast<i32>(r[T0]) >= 0, 0x800D7600);
     RESUME(0x800D75CC)
-        RUN(3);
-        r[T0] = (0u - r[T0]) & kGteAngleMask;
+        NEGATIVE_INDEX(3);
     RESUME(0x800D75D8)
-        RUN(2);
-        r[T8] = LOAD32(kGteSinCosTable + 4 * (r[T0] & kGteAngleMask));
-        RUN(7);
-        r[T1] = 0u - sext16(r[T8]);
-        r[T2] = sra32(r[T8], 16);
+        LOOK_UP_NEGATIVE(T1, T2, 7);
         GOTO(0x800D7620);
     RESUME(0x800D7600)
-        RUN(2);
-        r[T8] = LOAD32(kGteSinCosTable + 4 * (r[T0] & kGteAngleMask));
-        RUN(5);
-        r[T1] = sext16(r[T8]);
-        r[T2] = sra32(r[T8], 16);
+        LOOK_UP(T1, T2, 5);
     RESUME(0x800D7620)
         r[T0] = LOAD16S(r[A0] + 2);
         RUN(3);
         GOTO_IF(static_cast<i32>(r[T0]) >= 0, 0x800D7664);
     RESUME(0x800D7630)
-        RUN(3);
-        r[T0] = (0u - r[T0]) & kGteAngleMask;
+        NEGATIVE_INDEX(3);
     RESUME(0x800D763C)
-        RUN(2);
-        r[T8] = LOAD32(kGteSinCosTable + 4 * (r[T0] & kGteAngleMask));
-        RUN(7);
-        r[T3] = 0u - sext16(r[T8]);
-        r[T4] = sra32(r[T8], 16);
+        LOOK_UP_NEGATIVE(T3, T4, 7);
         r[T5] = 0u - r[T3];
         GOTO(0x800D7688);
     RESUME(0x800D7664)
-        RUN(2);
-        r[T8] = LOAD32(kGteSinCosTable + 4 * (r[T0] & kGteAngleMask));
-        RUN(6);
-        r[T3] = sext16(r[T8]);
-        r[T4] = sra32(r[T8], 16);
+        LOOK_UP(T3, T4, 6);
         r[T5] = 0u - r[T3];
     RESUME(0x800D7688)
         STORE16(r[A1] + 4, r[T3]);  // m[0][2] = sy
@@ -141,21 +142,12 @@ GAME_ROUTINE(800D75BC, 163, 0x800D75CC, 0x800D75D8, 0x800D7600, 0x800D7620, 0x80
         RUN(3);
         GOTO_IF(static_cast<i32>(r[T0]) >= 0, 0x800D76F0);
     RESUME(0x800D76B0)
-        RUN(6);
-        r[T0] = (0u - r[T0]) & kGteAngleMask;
+        NEGATIVE_INDEX(6);
     RESUME(0x800D76C8)
-        RUN(2);
-        r[T8] = LOAD32(kGteSinCosTable + 4 * (r[T0] & kGteAngleMask));
-        RUN(7);
-        r[T6] = 0u - sext16(r[T8]);
-        r[T7] = sra32(r[T8], 16);
+        LOOK_UP_NEGATIVE(T6, T7, 7);
         GOTO(0x800D771C);
     RESUME(0x800D76F0)
-        RUN(2);
-        r[T8] = LOAD32(kGteSinCosTable + 4 * (r[T0] & kGteAngleMask));
-        RUN(8);
-        r[T6] = sext16(r[T8]);
-        r[T7] = sra32(r[T8], 16);
+        LOOK_UP(T6, T7, 8);
     RESUME(0x800D771C)
         MULTU(r[T4], r[T2]);  // cy cx
         r[T8] = shifted(MFLO());

@@ -121,6 +121,15 @@ GAME_ROUTINE(800D78FC, 14, 0x800D7910, 0x800D7918, 0x800D7920)
     r[T2] -= 1;                                                                                            \
     GOTO_IF(r[T2] != 0xFFFFFFFF, head)
 
+// A span's set-up (its table in `pointer`, the count) and its copy loop.
+#define COPY_SPAN(setup, pointer, table, words, loop)                                                      \
+    RESUME(setup)                                                                                          \
+        RUN(5);                                                                                            \
+        r[pointer] = table;                                                                                \
+        r[T2] = (words) - 1;                                                                               \
+    RESUME(loop)                                                                                           \
+        COPY_WORDS(loop);
+
 // Both quantisation tables and the scale table (256 bytes) to a0; v0 = a0.
 GAME_ROUTINE(800D7934, 35, 0x800D7948, 0x800D7960, 0x800D7974, 0x800D798C, 0x800D79A0, 0x800D79B8)
 {
@@ -132,18 +141,8 @@ GAME_ROUTINE(800D7934, 35, 0x800D7948, 0x800D7960, 0x800D7974, 0x800D798C, 0x800
         r[T2] = 15;
     RESUME(0x800D7948)
         COPY_WORDS(0x800D7948);
-    RESUME(0x800D7960)
-        RUN(5);
-        r[T0] = kMdecQuantChroma;
-        r[T2] = 15;
-    RESUME(0x800D7974)
-        COPY_WORDS(0x800D7974);
-    RESUME(0x800D798C)
-        RUN(5);
-        r[T0] = kMdecScaleTable;
-        r[T2] = 31;
-    RESUME(0x800D79A0)
-        COPY_WORDS(0x800D79A0);
+    COPY_SPAN(0x800D7960, T0, kMdecQuantChroma, 16, 0x800D7974)
+    COPY_SPAN(0x800D798C, T0, kMdecScaleTable, 32, 0x800D79A0)
     RESUME(0x800D79B8)
         RUN(2);
         RETURN();
@@ -166,12 +165,7 @@ GAME_ROUTINE(800D79C0, 39, 0x800D79E0, 0x800D79F8, 0x800D7A0C, 0x800D7A24, 0x800
         r[T2] = 15;
     RESUME(0x800D79E0)
         COPY_WORDS(0x800D79E0);
-    RESUME(0x800D79F8)
-        RUN(5);
-        r[T1] = kMdecQuantChroma;
-        r[T2] = 15;
-    RESUME(0x800D7A0C)
-        COPY_WORDS(0x800D7A0C);
+    COPY_SPAN(0x800D79F8, T1, kMdecQuantChroma, 16, 0x800D7A0C)
     RESUME(0x800D7A24)
         RUN(4);
         r[A0] = kMdecQuantPacket;

@@ -99,42 +99,30 @@ GAME_ROUTINE(800D6894, 14, 0x800D68A4, 0x800D68C0, 0x800D68C4)
     ROUTINE_END
 }
 
-// Enable: the counter's bit ORed into I_MASK whatever a0 names (past the table for a counter
-// above 2); v0 = 1 when the counter exists, else 0.
-GAME_ROUTINE(800D68CC, 13)
-{
-    ROUTINE_BEGIN
-        RUN(2);
-        r[A0] &= kRcntNumberMask;
-        r[V1] = LOAD32(kIntcRegsPtr);
-        RUN(2);
-        r[V0] = LOAD32(kRcntIrqBits + 4 * r[A0]);
-        r[A1] = LOAD32(r[V1] + kIntcMask);
-        RUN(1);
-        STORE32(r[V1] + kIntcMask, r[A1] | r[V0]);
-        RUN(4);
-        r[V0] = r[A0] < kRcntCounters ? 1 : 0;
-        RETURN();
-    ROUTINE_END
-}
+// The counter's interrupt bit combined into I_MASK (read, combine, write), whatever a0
+// names (a counter above 2 takes the word past the table).
+#define IRQ_MASK_ROUTINE(hex, combined, result)                                                            \
+    GAME_ROUTINE(hex, 13)                                                                                  \
+    {                                                                                                      \
+        ROUTINE_BEGIN                                                                                      \
+            RUN(2);                                                                                        \
+            r[A0] &= kRcntNumberMask;                                                                      \
+            r[V1] = LOAD32(kIntcRegsPtr);                                                                  \
+            RUN(2);                                                                                        \
+            r[V0] = LOAD32(kRcntIrqBits + 4 * r[A0]);                                                      \
+            r[A1] = LOAD32(r[V1] + kIntcMask);                                                             \
+            RUN(1);                                                                                        \
+            STORE32(r[V1] + kIntcMask, combined);                                                          \
+            RUN(4);                                                                                        \
+            r[V0] = result;                                                                                \
+            RETURN();                                                                                      \
+        ROUTINE_END                                                                                        \
+    }
 
-// Disable: the counter's bit cleared from I_MASK, with no range test; v0 = 1.
-GAME_ROUTINE(800D6900, 13)
-{
-    ROUTINE_BEGIN
-        RUN(2);
-        r[A0] &= kRcntNumberMask;
-        r[V1] = LOAD32(kIntcRegsPtr);
-        RUN(2);
-        r[V0] = LOAD32(kRcntIrqBits + 4 * r[A0]);
-        r[A1] = LOAD32(r[V1] + kIntcMask);
-        RUN(1);
-        STORE32(r[V1] + kIntcMask, r[A1] & ~r[V0]);
-        RUN(4);
-        r[V0] = 1;
-        RETURN();
-    ROUTINE_END
-}
+// Enable: the bit ORed in; v0 = 1 when the counter exists, else 0.
+IRQ_MASK_ROUTINE(800D68CC, r[A1] | r[V0], r[A0] < kRcntCounters ? 1u : 0u)
+// Disable: the bit cleared, with no range test; v0 = 1.
+IRQ_MASK_ROUTINE(800D6900, r[A1] & ~r[V0], 1u)
 
 // Reset: the count set to 0; v0 = 1, or 0 with nothing written for a counter above 2.
 GAME_ROUTINE(800D6934, 14, 0x800D6944, 0x800D6960, 0x800D6964)
