@@ -295,22 +295,27 @@ GAME_ROUTINE(800D6F34, 88, 0x800D6F70, 0x800D6F88, 0x800D6F8C, 0x800D6F90, 0x800
     ROUTINE_END
 }
 
+// The short vector at `in` into V0, MVMVA with the RT loaded, three results stored from the
+// first of them to `out`; v0 = a2.
+#define ROTATE_SHORT(in, first, out, wait)                                                                 \
+    OP(lwc2, kVxy0, in, 0);                                                                                \
+    OP(lwc2, kVz0, in, 4);                                                                                 \
+    RUN(wait);                                                                                             \
+    COP2(kRtV0);                                                                                           \
+    RUN(wait);                                                                                             \
+    OP(swc2, (first) + 0, out, 0);                                                                         \
+    OP(swc2, (first) + 1, out, 4);                                                                         \
+    OP(swc2, (first) + 2, out, 8);                                                                         \
+    RUN(2);                                                                                                \
+    r[V0] = r[A2];                                                                                         \
+    RETURN()
+
 // out = IR1-IR3 of RT x v, each the saturated value as a word (a0 short vector, a1 long
 // vector out); v0 = a2, the caller's third argument as it is.
 GAME_ROUTINE(800D7094, 12)
 {
     ROUTINE_BEGIN
-        OP(lwc2, kVxy0, A0, 0);
-        OP(lwc2, kVz0, A0, 4);
-        RUN(2);
-        COP2(kRtV0);
-        RUN(2);
-        OP(swc2, kIr1, A1, 0);
-        OP(swc2, kIr2, A1, 4);
-        OP(swc2, kIr3, A1, 8);
-        RUN(2);
-        r[V0] = r[A2];
-        RETURN();
+        ROTATE_SHORT(A0, kIr1, A1, 2);
     ROUTINE_END
 }
 
@@ -320,17 +325,7 @@ GAME_ROUTINE(800D740C, 20)
 {
     ROUTINE_BEGIN
         LOAD_RT(r[A0]);
-        OP(lwc2, kVxy0, A1, 0);
-        OP(lwc2, kVz0, A1, 4);
-        RUN(1);
-        COP2(kRtV0);
-        RUN(1);
-        OP(swc2, kMac1, A2, 0);
-        OP(swc2, kMac2, A2, 4);
-        OP(swc2, kMac3, A2, 8);
-        RUN(2);
-        r[V0] = r[A2];
-        RETURN();
+        ROTATE_SHORT(A1, kMac1, A2, 1);
     ROUTINE_END
 }
 

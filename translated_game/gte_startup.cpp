@@ -20,6 +20,14 @@ enum : u32 { kOfx = 24, kOfy = 25, kH = 26, kDqaReg = 27, kDqbReg = 28, kZsf3Reg
 
 } // namespace
 
+// ra kept in its word of the game's data (at = the word's upper half) across a call.
+#define CALL_KEEPING_RA(at, saved, target, ret)                                                            \
+    RUN(1);                                                                                                \
+    r[AT] = at;                                                                                            \
+    STORE32(saved, r[RA]);                                                                                 \
+    RUN(2);                                                                                                \
+    CALL(target, ret)
+
 // A default: the value put in t0, then moved to the control register.
 #define GTE_DEFAULT(reg, value)                                                                            \
     RUN(1);                                                                                                \
@@ -29,11 +37,7 @@ enum : u32 { kOfx = 24, kOfy = 25, kH = 26, kDqaReg = 27, kDqbReg = 28, kZsf3Reg
 GAME_ROUTINE(800D696C, 32, 0x800D697C)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[AT] = 0x800E0000;
-        STORE32(kGteStartUpSavedRa, r[RA]);
-        RUN(2);
-        CALL(kExceptionPatch, 0x800D697C);
+        CALL_KEEPING_RA(0x800E0000, kGteStartUpSavedRa, kExceptionPatch, 0x800D697C);
     RESUME(0x800D697C)
         r[RA] = LOAD32(kGteStartUpSavedRa);
         RUN(1);
@@ -57,11 +61,7 @@ GAME_ROUTINE(800D696C, 32, 0x800D697C)
 GAME_ROUTINE(800D784C, 26, 0x800D785C, 0x800D7868, 0x800D787C, 0x800D7890, 0x800D7898, 0x800D78A0)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[AT] = 0x800F0000;
-        STORE32(kExceptionPatchSavedRa, r[RA]);
-        RUN(2);
-        CALL(kEnterCriticalSection, 0x800D785C);
+        CALL_KEEPING_RA(0x800F0000, kExceptionPatchSavedRa, kEnterCriticalSection, 0x800D785C);
     RESUME(0x800D785C)
         RUN(3);
         r[T2] = kVectorB0;

@@ -130,6 +130,19 @@ GAME_ROUTINE(800D78FC, 14, 0x800D7910, 0x800D7918, 0x800D7920)
     RESUME(loop)                                                                                           \
         COPY_WORDS(loop);
 
+// Both table packets to the decoder, one call each: the quantisation tables, then (from
+// `between`) the scale table; on at `after`.
+#define SEND_BOTH_PACKETS(run, between, after)                                                             \
+        RUN(run);                                                                                          \
+        r[A0] = kMdecQuantPacket;                                                                          \
+        r[A1] = kMdecPacketDataWords;                                                                      \
+        CALL(kMovieSendPacket, between);                                                                   \
+    RESUME(between)                                                                                        \
+        RUN(4);                                                                                            \
+        r[A0] = kMdecScalePacket;                                                                          \
+        r[A1] = kMdecPacketDataWords;                                                                      \
+        CALL(kMovieSendPacket, after);
+
 // Both quantisation tables and the scale table (256 bytes) to a0; v0 = a0.
 GAME_ROUTINE(800D7934, 35, 0x800D7948, 0x800D7960, 0x800D7974, 0x800D798C, 0x800D79A0, 0x800D79B8)
 {
@@ -167,15 +180,7 @@ GAME_ROUTINE(800D79C0, 39, 0x800D79E0, 0x800D79F8, 0x800D7A0C, 0x800D7A24, 0x800
         COPY_WORDS(0x800D79E0);
     COPY_SPAN(0x800D79F8, T1, kMdecQuantChroma, 16, 0x800D7A0C)
     RESUME(0x800D7A24)
-        RUN(4);
-        r[A0] = kMdecQuantPacket;
-        r[A1] = kMdecPacketDataWords;
-        CALL(kMovieSendPacket, 0x800D7A34);
-    RESUME(0x800D7A34)
-        RUN(4);
-        r[A0] = kMdecScalePacket;
-        r[A1] = kMdecPacketDataWords;
-        CALL(kMovieSendPacket, 0x800D7A44);
+        SEND_BOTH_PACKETS(4, 0x800D7A34, 0x800D7A44)
     RESUME(0x800D7A44)
         RUN(1);
         r[V0] = r[S0];
@@ -278,15 +283,7 @@ GAME_ROUTINE(800D7B8C, 63, 0x800D7B9C, 0x800D7BA8, 0x800D7BB0, 0x800D7BFC, 0x800
         IO_WRITE(kIoDma1Control, 0);
         RUN(2);
         IO_WRITE(kIoMdecControl, kMdecDmaEnables);
-        RUN(3);
-        r[A0] = kMdecQuantPacket;
-        r[A1] = kMdecPacketDataWords;
-        CALL(kMovieSendPacket, 0x800D7BFC);
-    RESUME(0x800D7BFC)
-        RUN(4);
-        r[A0] = kMdecScalePacket;
-        r[A1] = kMdecPacketDataWords;
-        CALL(kMovieSendPacket, 0x800D7C0C);
+        SEND_BOTH_PACKETS(3, 0x800D7BFC, 0x800D7C0C)
     RESUME(0x800D7C0C)
         RUN(2);
         GOTO(0x800D7C78);

@@ -77,27 +77,34 @@ GAME_ROUTINE(800D67F4, 40, 0x800D6804, 0x800D680C, 0x800D6830, 0x800D6838, 0x800
     ROUTINE_END
 }
 
-// Read: v0 = the count, zero-extended, or 0 for a counter above 2.
-GAME_ROUTINE(800D6894, 14, 0x800D68A4, 0x800D68C0, 0x800D68C4)
-{
-    ROUTINE_BEGIN
-        RUN(4);
-        r[A0] &= kRcntNumberMask;
-        GOTO_IF(r[A0] >= kRcntCounters, 0x800D68C0);
-    RESUME(0x800D68A4)
-        r[V0] = LOAD32(kRcntRegsPtr);
-        RUN(2);
-        r[V0] = LOAD16U(counter_block(r[V0], r[A0]) + kRcntCount);
-        RUN(3);
-        GOTO(0x800D68C4);
-    RESUME(0x800D68C0)
-        RUN(1);
-        r[V0] = 0;
-    RESUME(0x800D68C4)
-        RUN(2);
-        RETURN();
-    ROUTINE_END
-}
+// A routine on a counter's count: nothing done and v0 = 0 for a counter above 2; else its
+// registers' address loaded, then `COUNT_STEP` (seven instructions with the load).
+#define COUNT_ROUTINE(hex, valid, invalid, done, COUNT_STEP)                                               \
+    GAME_ROUTINE(hex, 14, valid, invalid, done)                                                            \
+    {                                                                                                      \
+        ROUTINE_BEGIN                                                                                      \
+            RUN(4);                                                                                        \
+            r[A0] &= kRcntNumberMask;                                                                      \
+            GOTO_IF(r[A0] >= kRcntCounters, invalid);                                                      \
+        RESUME(valid)                                                                                      \
+            r[V0] = LOAD32(kRcntRegsPtr);                                                                  \
+            RUN(2);                                                                                        \
+            COUNT_STEP();                                                                                  \
+            GOTO(done);                                                                                    \
+        RESUME(invalid)                                                                                    \
+            RUN(1);                                                                                        \
+            r[V0] = 0;                                                                                     \
+        RESUME(done)                                                                                       \
+            RUN(2);                                                                                        \
+            RETURN();                                                                                      \
+        ROUTINE_END                                                                                        \
+    }
+
+// Read: v0 = the count, zero-extended.
+#define READ_COUNT()                                                                                       \
+    r[V0] = LOAD16U(counter_block(r[V0], r[A0]) + kRcntCount);                                             \
+    RUN(3)
+COUNT_ROUTINE(800D6894, 0x800D68A4, 0x800D68C0, 0x800D68C4, READ_COUNT)
 
 // The counter's interrupt bit combined into I_MASK (read, combine, write), whatever a0
 // names (a counter above 2 takes the word past the table).
@@ -124,25 +131,9 @@ IRQ_MASK_ROUTINE(800D68CC, r[A1] | r[V0], r[A0] < kRcntCounters ? 1u : 0u)
 // Disable: the bit cleared, with no range test; v0 = 1.
 IRQ_MASK_ROUTINE(800D6900, r[A1] & ~r[V0], 1u)
 
-// Reset: the count set to 0; v0 = 1, or 0 with nothing written for a counter above 2.
-GAME_ROUTINE(800D6934, 14, 0x800D6944, 0x800D6960, 0x800D6964)
-{
-    ROUTINE_BEGIN
-        RUN(4);
-        r[A0] &= kRcntNumberMask;
-        GOTO_IF(r[A0] >= kRcntCounters, 0x800D6960);
-    RESUME(0x800D6944)
-        r[V0] = LOAD32(kRcntRegsPtr);
-        RUN(2);
-        STORE16(counter_block(r[V0], r[A0]) + kRcntCount, 0);
-        RUN(3);
-        r[V0] = 1;
-        GOTO(0x800D6964);
-    RESUME(0x800D6960)
-        RUN(1);
-        r[V0] = 0;
-    RESUME(0x800D6964)
-        RUN(2);
-        RETURN();
-    ROUTINE_END
-}
+// Reset: the count set to 0; v0 = 1.
+#define RESET_COUNT()                                                                                      \
+    STORE16(counter_block(r[V0], r[A0]) + kRcntCount, 0);                                                  \
+    RUN(3);                                                                                                \
+    r[V0] = 1
+COUNT_ROUTINE(800D6934, 0x800D6944, 0x800D6960, 0x800D6964, RESET_COUNT)
