@@ -13,13 +13,17 @@ using namespace virezazi;
 
 namespace {
 
-// Thomas Wang's 32-bit integer hash, as the routine computes it.
-constexpr u32 mix(u32 w)
+// Thomas Wang's 32-bit integer hash, as the routine computes it: the steps before its
+// multiply by 0x27D4EB2F (held in t5) and the step after it.
+constexpr u32 mix_before_product(u32 w)
 {
     u32 x = (w >> 16) ^ w ^ 0x3D;
     x = x + (x << 3);
-    x = x ^ (x >> 4);
-    x = x * 0x27D4EB2Fu;
+    return x ^ (x >> 4);
+}
+
+constexpr u32 mix_after_product(u32 x)
+{
     return x ^ (x >> 15);
 }
 
@@ -92,9 +96,16 @@ BIOS_ROUTINE(VireZAZI, 1FC07DBC, 50, 0xBFC07DEC, 0xBFC07DF4, 0xBFC07DFC, 0xBFC07
         k.run(1);
         r[T7] &= r[T3];
     RESUME(0xBFC07E34)
-        k.run(16);
-        r[V0] = (mix(r[T7]) + r[V0]) * r[T6];
-        ctx->lo = r[V0];
+        // mix(t7) in t7 through HI/LO, h = (mix + h) x step through them too.
+        k.run(7);
+        r[T7] = mix_before_product(r[T7]);
+        k.multu(T7, T5);
+        k.mflo(T7);
+        k.run(3);
+        r[V0] += mix_after_product(r[T7]);
+        k.multu(V0, T6);
+        k.mflo(V0);
+        k.run(2);
         r[T0] >>= 2;
         if (r[A2] != 0)
             GOTO(0xBFC07DEC);

@@ -6,8 +6,9 @@
 // entry's status and its write.
 //
 // Handles are not validated against the table on the console; an index at or past the end
-// of the table is refused here (treated like a free entry: nothing is read or written
-// there), so no handle reaches memory outside the table.
+// of the table is refused here: its status reads as free (0) and nothing is written there,
+// so no handle reaches memory outside the table, and the routine takes the path (and the
+// time) of a free entry.
 #include "translated_bios/kernel_service_addresses.h"
 #include "translated_bios/library_addresses.h"
 #include "translated_bios/routine_set.h"
@@ -32,50 +33,48 @@ BIOS_ROUTINE(VireZAZI, 1FC05578, 34, 0xBFC05594, 0xBFC055B4, 0xBFC055C0, 0xBFC05
              0xBFC055E8, 0xBFC055F0)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 32;
-        k.store32(r[SP] + 28, r[RA]);
-        k.store32(r[SP] + 32, r[A0]);
-        k.run(4);
+        STORE32(r[SP] + 28, r[RA]);
+        STORE32(r[SP] + 32, r[A0]);
+        RUN(4);
         r[A1] = r[A0];
         r[A0] = kEventTableMessage;
         CALL(kFormattedPrint, 0xBFC05594);
     RESUME(0xBFC05594)
-        r[A0] = k.load32(r[SP] + 32);
-        k.run(3);
+        r[A0] = LOAD32(r[SP] + 32);
+        RUN(3);
         r[V0] = (r[A0] * 8 - r[A0]) * 4;
-        k.store32(r[SP] + 16, r[V0]);
-        k.run(3);
+        STORE32(r[SP] + 16, r[V0]);
+        RUN(3);
         r[A0] = r[V0];
         r[T2] = kB0Vector;
         r[T1] = 0x00;  // B0:00h, allocate kernel memory
         CALL(kB0Vector, 0xBFC055B4);
     RESUME(0xBFC055B4)
-        r[T0] = k.load32(r[SP] + 16);
-        k.run(2);
-        if (r[V0] == 0)
-            GOTO(0xBFC055F0);
+        r[T0] = LOAD32(r[SP] + 16);
+        RUN(2);
+        GOTO_IF(r[V0] == 0, 0xBFC055F0);
     RESUME(0xBFC055C0)
-        k.store32(kEventTableSizeWord, r[T0]);
-        k.store32(kEventTableWord, r[V0]);
-        k.run(1);
+        STORE32(kEventTableSizeWord, r[T0]);
+        STORE32(kEventTableWord, r[V0]);
+        RUN(1);
         r[V1] = r[V0] + r[T0];
     RESUME(0xBFC055CC)
-        k.run(3);
+        RUN(3);
         r[T1] = r[V0] < r[V1] ? 1 : 0;
-        if (r[T1] == 0)
-            GOTO(0xBFC055E8);
+        GOTO_IF(r[T1] == 0, 0xBFC055E8);
     LABEL(0xBFC055D8)
-        k.store32(r[V0] + kEvcbStatus, kEventFree);
-        k.run(3);
+        STORE32(r[V0] + kEvcbStatus, kEventFree);
+        RUN(3);
         r[V0] += kEvcbBytes;
         GOTO(0xBFC055CC);
     RESUME(0xBFC055E8)
-        r[V0] = k.load32(r[SP] + 16);
-        k.run(1);
+        r[V0] = LOAD32(r[SP] + 16);
+        RUN(1);
     RESUME(0xBFC055F0)
-        r[RA] = k.load32(r[SP] + 28);
-        k.run(3);
+        r[RA] = LOAD32(r[SP] + 28);
+        RUN(3);
         r[SP] += 32;
         RETURN();
     ROUTINE_END
@@ -83,36 +82,37 @@ BIOS_ROUTINE(VireZAZI, 1FC05578, 34, 0xBFC05594, 0xBFC055B4, 0xBFC055C0, 0xBFC05
 
 // The first free entry's index (v0), or -1. v1 walks the table, a0 is its end, a1 the
 // status read.
-BIOS_ROUTINE(VireZAZI, 1FC05600, 18, 0xBFC05614, 0xBFC05624, 0xBFC05628, 0xBFC05638, 0xBFC05640)
+BIOS_ROUTINE(VireZAZI, 1FC05600, 18, 0xBFC05614, not_taken(0xBFC05620), 0xBFC05624, 0xBFC05628, not_taken(0xBFC05630),
+             0xBFC05638, 0xBFC05640)
 {
     ROUTINE_BEGIN
-        r[V1] = k.load32(kEventTableWord);
-        r[A0] = k.load32(kEventTableSizeWord);
-        k.run(3);
+        r[V1] = LOAD32(kEventTableWord);
+        r[A0] = LOAD32(kEventTableSizeWord);
+        RUN(3);
         r[V0] = 0;
         r[A0] = r[V1] + r[A0];
     RESUME(0xBFC05614)
-        k.run(3);
+        RUN(3);
         r[A1] = r[V1] < r[A0] ? 1 : 0;
-        if (r[A1] == 0)
-            GOTO(0xBFC05638);
-        r[A1] = k.load32(r[V1] + kEvcbStatus);
+        GOTO_IF(r[A1] == 0, 0xBFC05638);
+    NOT_TAKEN(0xBFC05620)
+        r[A1] = LOAD32(r[V1] + kEvcbStatus);
     RESUME(0xBFC05624)
-        k.run(1);
+        RUN(1);
     RESUME(0xBFC05628)
-        k.run(2);
-        if (r[A1] == kEventFree)
-            GOTO(0xBFC05640);
-        k.run(2);
+        RUN(2);
+        GOTO_IF(r[A1] == kEventFree, 0xBFC05640);
+    NOT_TAKEN(0xBFC05630)
+        RUN(2);
         r[V1] += kEvcbBytes;
         r[V0] += 1;
         GOTO(0xBFC05614);
     RESUME(0xBFC05638)
-        k.run(2);
+        RUN(2);
         r[V0] = 0xFFFFFFFF;
         GOTO(0xBFC05640);
     RESUME(0xBFC05640)
-        k.run(2);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }
@@ -122,34 +122,33 @@ BIOS_ROUTINE(VireZAZI, 1FC05600, 18, 0xBFC05614, 0xBFC05624, 0xBFC05628, 0xBFC05
 BIOS_ROUTINE(VireZAZI, 1FC05648, 27, 0xBFC0565C, 0xBFC05668, 0xBFC056A4)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 24;
-        k.store32(r[SP] + 20, r[RA]);
-        k.run(3);
+        STORE32(r[SP] + 20, r[RA]);
+        RUN(3);
         r[T3] = r[A0];
         r[T2] = r[A1];
         CALL(kFindFreeEvent, 0xBFC0565C);
     RESUME(0xBFC0565C)
-        k.run(3);
+        RUN(3);
         r[V1] = 0xFFFFFFFF;
-        if (r[V0] == r[V1])
-            GOTO(0xBFC056A4);
+        GOTO_IF(r[V0] == r[V1], 0xBFC056A4);
     RESUME(0xBFC05668)
-        r[T0] = k.load32(kEventTableWord);
-        k.run(6);
+        r[T0] = LOAD32(kEventTableWord);
+        RUN(6);
         r[T0] += times28(r[V0]);
         r[V1] = kEventDisabled;
-        k.store32(r[T0] + kEvcbStatus, r[V1]);
-        k.store32(r[T0] + kEvcbClass, r[T3]);
-        k.store32(r[T0] + kEvcbSpec, r[T2]);
-        k.store32(r[T0] + kEvcbMode, r[A2]);
-        k.store32(r[T0] + kEvcbHandler, r[A3]);
-        k.run(3);
+        STORE32(r[T0] + kEvcbStatus, r[V1]);
+        STORE32(r[T0] + kEvcbClass, r[T3]);
+        STORE32(r[T0] + kEvcbSpec, r[T2]);
+        STORE32(r[T0] + kEvcbMode, r[A2]);
+        STORE32(r[T0] + kEvcbHandler, r[A3]);
+        RUN(3);
         r[V1] = kEventHandle;
         r[V0] |= r[V1];
     RESUME(0xBFC056A4)
-        r[RA] = k.load32(r[SP] + 20);
-        k.run(3);
+        r[RA] = LOAD32(r[SP] + 20);
+        RUN(3);
         r[SP] += 24;
         RETURN();
     ROUTINE_END
@@ -158,12 +157,12 @@ BIOS_ROUTINE(VireZAZI, 1FC05648, 27, 0xBFC0565C, 0xBFC05668, 0xBFC056A4)
 // The entry a handle names: v1 = its address, v0 = its offset; `inside` is false when the
 // index lies at or past the end of the table (the size word is read into a0).
 #define EVENT_ENTRY(inside)                                                                                    \
-    k.run(4);                                                                                                  \
+    RUN(4);                                                                                                    \
     r[A0] &= 0xFFFF;                                                                                           \
     r[V0] = times28(r[A0]);                                                                                    \
-    r[A0] = k.load32(kEventTableSizeWord);                                                                     \
-    r[V1] = k.load32(kEventTableWord);                                                                         \
-    k.run(1);                                                                                                  \
+    r[A0] = LOAD32(kEventTableSizeWord);                                                                       \
+    r[V1] = LOAD32(kEventTableWord);                                                                           \
+    RUN(1);                                                                                                    \
     const bool inside = r[V0] < r[A0];                                                                         \
     r[V1] += r[V0]
 
@@ -172,21 +171,16 @@ BIOS_ROUTINE(VireZAZI, 1FC05648, 27, 0xBFC0565C, 0xBFC05668, 0xBFC056A4)
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
             EVENT_ENTRY(inside);                                                                               \
-            if (!inside)                                                                                       \
-                GOTO(done);                                                                                    \
-            r[V0] = k.load32(r[V1] + kEvcbStatus);                                                             \
-            k.run(2);                                                                                          \
-            {                                                                                                  \
-                const bool free_entry = r[V0] == kEventFree;                                                   \
-                r[V0] = to;                                                                                    \
-                if (free_entry)                                                                                \
-                    GOTO(done);                                                                                \
-            }                                                                                                  \
+            r[V0] = inside ? LOAD32(r[V1] + kEvcbStatus) : kEventFree;                                         \
+            RUN(2);                                                                                            \
+            const bool free_entry = r[V0] == kEventFree;                                                       \
+            r[V0] = to;                                                                                        \
+            GOTO_IF(free_entry, done);                                                                         \
         RESUME(store)                                                                                          \
-            k.store32(r[V1] + kEvcbStatus, r[V0]);                                                             \
-            k.run(1);                                                                                          \
+            STORE32(r[V1] + kEvcbStatus, r[V0]);                                                               \
+            RUN(1);                                                                                            \
         RESUME(done)                                                                                           \
-            k.run(2);                                                                                          \
+            RUN(2);                                                                                            \
             r[V0] = 1;                                                                                         \
             RETURN();                                                                                          \
         ROUTINE_END                                                                                            \
@@ -204,8 +198,8 @@ BIOS_ROUTINE(VireZAZI, 1FC05724, 10)
     ROUTINE_BEGIN
         EVENT_ENTRY(inside);
         if (inside)
-            k.store32(r[V1] + kEvcbStatus, kEventFree);
-        k.run(2);
+            STORE32(r[V1] + kEvcbStatus, kEventFree);
+        RUN(2);
         r[V0] = 1;
         RETURN();
     ROUTINE_END
@@ -216,23 +210,18 @@ BIOS_ROUTINE(VireZAZI, 1FC0574C, 16, 0xBFC05778, 0xBFC05784)
 {
     ROUTINE_BEGIN
         EVENT_ENTRY(inside);
-        if (!inside) {
-            r[V0] = 0;
-            GOTO(0xBFC05784);
-        }
-        r[A1] = k.load32(r[V1] + kEvcbStatus);
-        k.run(3);
+        r[A1] = inside ? LOAD32(r[V1] + kEvcbStatus) : kEventFree;
+        RUN(3);
         r[V0] = 0;
-        if (r[A1] != kEventDelivered)
-            GOTO(0xBFC05784);
+        GOTO_IF(r[A1] != kEventDelivered, 0xBFC05784);
     RESUME(0xBFC05778)
-        k.run(1);
+        RUN(1);
         r[A1] = kEventEnabled;
-        k.store32(r[V1] + kEvcbStatus, r[A1]);
-        k.run(1);
+        STORE32(r[V1] + kEvcbStatus, r[A1]);
+        RUN(1);
         r[V0] = 1;
     RESUME(0xBFC05784)
-        k.run(2);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }
@@ -240,40 +229,36 @@ BIOS_ROUTINE(VireZAZI, 1FC0574C, 16, 0xBFC05778, 0xBFC05784)
 // Wait: a delivered entry answers 1 at once, an enabled one is read again every pass (each
 // pass a block end with its interrupt check, where a delivery can come) until delivered;
 // any other status answers 0. The entry goes back to enabled.
-BIOS_ROUTINE(VireZAZI, 1FC0578C, 25, 0xBFC057AC, 0xBFC057B8, 0xBFC057C4, 0xBFC057D0, 0xBFC057E0)
+BIOS_ROUTINE(VireZAZI, 1FC0578C, 25, 0xBFC057AC, 0xBFC057B8, 0xBFC057C4, label(0xBFC057CC), 0xBFC057D0, 0xBFC057E0)
 {
     ROUTINE_BEGIN
         EVENT_ENTRY(inside);
-        if (!inside)
-            GOTO(0xBFC057C4);
-        r[V0] = k.load32(r[V1] + kEvcbStatus);
+        r[V0] = inside ? LOAD32(r[V1] + kEvcbStatus) : kEventFree;
     RESUME(0xBFC057AC)
-        k.run(3);
+        RUN(3);
         r[A0] = kEventDelivered;
-        if (r[V0] == r[A0])
-            GOTO(0xBFC057E0);
+        GOTO_IF(r[V0] == r[A0], 0xBFC057E0);
     RESUME(0xBFC057B8)
-        k.run(3);
-        {
-            const bool enabled = r[V0] == kEventEnabled;
-            r[A0] = kEventDelivered;
-            if (enabled)
-                GOTO(0xBFC057D0);
-        }
+        RUN(3);
+        const bool enabled = r[V0] == kEventEnabled;
+        r[A0] = kEventDelivered;
+        GOTO_IF(enabled, 0xBFC057D0);
     RESUME(0xBFC057C4)
-        k.run(2);
+        RUN(2);
         r[V0] = 0;
         RETURN();
+    LABEL(0xBFC057CC)
+        // The word after the return's delay slot: no path runs it.
+        RUN(1);
     RESUME(0xBFC057D0)
-        r[V0] = k.load32(r[V1] + kEvcbStatus);
-        k.run(3);
-        if (r[V0] != r[A0])
-            GOTO(0xBFC057D0);
+        r[V0] = LOAD32(r[V1] + kEvcbStatus);
+        RUN(3);
+        GOTO_IF(r[V0] != r[A0], 0xBFC057D0);
     RESUME(0xBFC057E0)
-        k.run(1);
+        RUN(1);
         r[A0] = kEventEnabled;
-        k.store32(r[V1] + kEvcbStatus, r[A0]);
-        k.run(2);
+        STORE32(r[V1] + kEvcbStatus, r[A0]);
+        RUN(2);
         r[V0] = 1;
         RETURN();
     ROUTINE_END

@@ -24,36 +24,33 @@ constexpr u32 kTableSteps = 509;      // entries 2 to 510 come from the recurren
 BIOS_ROUTINE(VireZAZI, 1FC0B8CC, 23, 0x800313EC, 0x80031420)
 {
     ROUTINE_BEGIN
-        k.run(3);
+        RUN(3);
         r[A0] = kCosTable;
         r[T0] = kOne;
-        k.store32(r[A0], r[T0]);
-        k.run(2);
+        STORE32(r[A0], r[T0]);
+        RUN(2);
         r[V1] = kCosStep;
-        k.store32(r[A0] + 4, r[V1]);
-        k.run(1);
+        STORE32(r[A0] + 4, r[V1]);
+        RUN(1);
         r[A1] = kTableSteps;
     RESUME(0x800313EC)
-    {
-        r[T0] = k.load32(r[A0] + 4);
-        r[T1] = k.load32(r[A0]);
-        k.mult(T0, V1);
-        k.mflo(T2);
-        k.mfhi(T3);
-        k.srl(T2, T2, 23);
-        k.sll(T3, T3, 9);
-        k.addu(T2, T2, T3);
-        k.subu(T2, T2, T1);
-        k.store32(r[A0] + 8, r[T2]);
-        k.addiu(A1, A1, -1);
-        k.run(2);  // the back-edge and the pointer step in its delay slot
+        r[T0] = LOAD32(r[A0] + 4);
+        r[T1] = LOAD32(r[A0]);
+        OP(mult, T0, V1);
+        OP(mflo, T2);
+        OP(mfhi, T3);
+        OP(srl, T2, T2, 23);
+        OP(sll, T3, T3, 9);
+        OP(addu, T2, T2, T3);
+        OP(subu, T2, T2, T1);
+        STORE32(r[A0] + 8, r[T2]);
+        OP(addiu, A1, A1, -1);
+        RUN(2);  // the back-edge and the pointer step in its delay slot
         r[A0] += 4;
-        if (r[A1] != 0)
-            GOTO(0x800313EC);
-    }
+        GOTO_IF(r[A1] != 0, 0x800313EC);
     RESUME(0x80031420)
-        k.run(1);
-        k.store32(kCosTable + 511 * 4, 0);
+        RUN(1);
+        STORE32(kCosTable + 511 * 4, 0);
         RETURN();
     ROUTINE_END
 }
@@ -64,43 +61,40 @@ BIOS_ROUTINE(VireZAZI, 1FC0C354, 27, 0x80031E68, 0x80031E7C, 0x80031E88, 0x80031
              0x80031EAC, 0x80031EB4)
 {
     ROUTINE_BEGIN
-        k.run(5);
+        RUN(5);
         r[V1] = r[A0] & 0x7FF;
         r[T0] = r[A0] & 0x600;
         r[T2] = kCosTable;
         r[T3] = r[V1];
-        if (r[T0] != 0)
-            GOTO(0x80031E7C);
+        GOTO_IF(r[T0] != 0, 0x80031E7C);
     RESUME(0x80031E68)  // T[t3]
-        k.run(2);
+        RUN(2);
         r[T3] = r[T2] + 4 * r[T3];
-        r[V0] = k.load32(r[T3]);
-        k.run(2);
+        r[V0] = LOAD32(r[T3]);
+        RUN(2);
         RETURN();
     RESUME(0x80031E7C)
-        k.run(3);
+        RUN(3);
         r[T3] = r[V1] - 1024;
-        if (r[T0] != 0x200)
-            GOTO(0x80031EA0);
+        GOTO_IF(r[T0] != 0x200, 0x80031EA0);
     RESUME(0x80031E88)
-        k.run(1);
+        RUN(1);
         r[T3] = 1023 - r[V1];
     RESUME(0x80031E8C)  // -T[t3]
-        k.run(2);
+        RUN(2);
         r[T3] = r[T2] + 4 * r[T3];
-        r[V0] = k.load32(r[T3]);
-        k.run(2);
+        r[V0] = LOAD32(r[T3]);
+        RUN(2);
         r[V0] = 0 - r[V0];
         RETURN();
     RESUME(0x80031EA0)
-        k.run(3);
-        if (r[T0] != 0x400)
-            GOTO(0x80031EB4);
+        RUN(3);
+        GOTO_IF(r[T0] != 0x400, 0x80031EB4);
     RESUME(0x80031EAC)
-        k.run(2);
+        RUN(2);
         GOTO(0x80031E8C);
     RESUME(0x80031EB4)
-        k.run(3);
+        RUN(3);
         r[T3] = 2047 - r[V1];
         GOTO(0x80031E68);
     ROUTINE_END
@@ -110,46 +104,44 @@ BIOS_ROUTINE(VireZAZI, 1FC0C354, 27, 0x80031E68, 0x80031E7C, 0x80031E88, 0x80031
 // quarter turn back, the cosine, then the nine elements; another axis writes nothing. The
 // arguments wait in the caller's slots over the two calls, the sine at sp+16.
 BIOS_ROUTINE(VireZAZI, 1FC0C3C0, 58, 0x80031EDC, 0x80031EE0, 0x80031EE8, 0x80031EF4, 0x80031F00,
-             0x80031F08, 0x80031F10, 0x80031F34, 0x80031F38, 0x80031F48, 0x80031F50, 0x80031F7C)
+             0x80031F08, 0x80031F10, 0x80031F34, 0x80031F38, 0x80031F48, 0x80031F50, 0x80031F7C,
+             label(0x80031F88))
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 24;
-        k.store32(r[SP] + 20, r[RA]);
-        k.store32(r[SP] + 24, r[A0]);
-        k.store32(r[SP] + 28, r[A1]);
-        k.store32(r[SP] + 32, r[A2]);
-        k.run(2);
+        STORE32(r[SP] + 20, r[RA]);
+        STORE32(r[SP] + 24, r[A0]);
+        STORE32(r[SP] + 28, r[A1]);
+        STORE32(r[SP] + 32, r[A2]);
+        RUN(2);
         r[V1] = r[A1] & 0x7FF;
         r[T0] = r[A1] & 0x600;
         r[A0] = r[V1] + 0x600;
-        if (r[T0] == 0)
-            GOTO(0x80031EE8);
+        GOTO_IF(r[T0] == 0, 0x80031EE8);
     RESUME(0x80031EDC)
-        k.run(1);
+        RUN(1);
         r[A0] = r[V1] - 0x200;
     RESUME(0x80031EE0)
-        k.run(2);
+        RUN(2);
         GOTO(0x80031EE8);
     RESUME(0x80031EE8)
-        k.run(3);
+        RUN(3);
         CALL(kCos, 0x80031EF4);
     RESUME(0x80031EF4)
-        k.store32(r[SP] + 16, r[V0]);
-        k.run(1);
-        r[A0] = k.load32(r[SP] + 28);
+        STORE32(r[SP] + 16, r[V0]);
+        RUN(1);
+        r[A0] = LOAD32(r[SP] + 28);
         CALL(kCos, 0x80031F00);
     RESUME(0x80031F00)
-        r[V1] = k.load32(r[SP] + 16);
-        r[T0] = k.load32(r[SP] + 32);
+        r[V1] = LOAD32(r[SP] + 16);
+        r[T0] = LOAD32(r[SP] + 32);
     RESUME(0x80031F08)
-        k.run(2);
-        if (r[T0] > 2)
-            GOTO(0x80031F7C);
+        RUN(2);
+        GOTO_IF(r[T0] > 2, 0x80031F7C);
     RESUME(0x80031F10)
-    {
         // c in v0, s in v1: the elements in a1-a3 and t1-t6, row by row.
-        k.run(9);
+        RUN(9);
         const u32 c = r[V0], s = r[V1], ns = 0 - r[V1];
         u32 m[9];
         if (r[T0] == 1) {
@@ -177,141 +169,140 @@ BIOS_ROUTINE(VireZAZI, 1FC0C3C0, 58, 0x80031EDC, 0x80031EE0, 0x80031EE8, 0x80031
         r[T4] = m[6];
         r[T5] = m[7];
         r[T6] = m[8];
-    }
     RESUME(0x80031F34)
-        r[A0] = k.load32(r[SP] + 24);
+        r[A0] = LOAD32(r[SP] + 24);
     RESUME(0x80031F38)
-        k.store32(r[A0] + 0, r[A1]);
-        k.store32(r[A0] + 4, r[A2]);
-        k.store32(r[A0] + 8, r[A3]);
-        k.store32(r[A0] + 12, r[T1]);
+        STORE32(r[A0] + 0, r[A1]);
+        STORE32(r[A0] + 4, r[A2]);
+        STORE32(r[A0] + 8, r[A3]);
+        STORE32(r[A0] + 12, r[T1]);
     RESUME(0x80031F48)
-        k.store32(r[A0] + 16, r[T2]);
-        k.store32(r[A0] + 20, r[T3]);
+        STORE32(r[A0] + 16, r[T2]);
+        STORE32(r[A0] + 20, r[T3]);
     RESUME(0x80031F50)
-        k.store32(r[A0] + 24, r[T4]);
-        k.store32(r[A0] + 28, r[T5]);
-        k.store32(r[A0] + 32, r[T6]);
-        SHELL_FILL();
+        STORE32(r[A0] + 24, r[T4]);
+        STORE32(r[A0] + 28, r[T5]);
+        STORE32(r[A0] + 32, r[T6]);
+        RUN(8);
     RESUME(0x80031F7C)
-        r[RA] = k.load32(r[SP] + 20);
-        k.run(2);
+        r[RA] = LOAD32(r[SP] + 20);
+        RUN(2);
         r[SP] += 24;
+        RETURN();
+    LABEL(0x80031F88)  // the range's words after the return: never run
+        RUN(8);
         RETURN();
     ROUTINE_END
 }
 
 // Matrix product: result a2 = B (a1) times A (a0), all eighteen elements read first, each
 // of the three terms of an element truncated alone. s0-s6 are saved and given back.
+#define SHELL_SAVE_S(i) STORE32(r[SP] + 4 + 4 * (i), r[S0 + (i)]);
+#define SHELL_LOAD_A(i) a[i] = LOAD32(r[A0] + 4 * (i));
+#define SHELL_LOAD_B(i) b[i] = LOAD32(r[A1] + 4 * (i));
+#define SHELL_ELEMENT(i, j)                                                                                    \
+    {                                                                                                          \
+        u32 sum = SHELL_FX(b[3 * (i)], a[j]);                                                                  \
+        sum += SHELL_FX(b[3 * (i) + 1], a[3 + (j)]);                                                           \
+        RUN(1);                                                                                                \
+        sum += SHELL_FX(b[3 * (i) + 2], a[6 + (j)]);                                                           \
+        RUN(1);                                                                                                \
+        out[3 * (i) + (j)] = sum;                                                                              \
+    }
+#define SHELL_STORE_OUT(i) STORE32(r[A2] + 4 * (i), out[i]);
+#define SHELL_RESTORE_S(i) r[S0 + (i)] = LOAD32(r[SP] + 4 + 4 * (i));
 BIOS_ROUTINE(VireZAZI, 1FC0C4A8, 224)
 {
     ROUTINE_BEGIN
-    {
-        k.run(1);
+        RUN(1);
         r[SP] -= 32;
-        #pragma GCC unroll 32
-        for (u32 i = 0; i < 7; ++i)
-            k.store32(r[SP] + 4 + 4 * i, r[S0 + i]);
+        REPEAT(7, SHELL_SAVE_S)
         u32 a[9], b[9];
-        #pragma GCC unroll 32
-        for (u32 i = 0; i < 9; ++i)
-            a[i] = k.load32(r[A0] + 4 * i);
-        #pragma GCC unroll 32
-        for (u32 i = 0; i < 9; ++i)
-            b[i] = k.load32(r[A1] + 4 * i);
+        REPEAT(9, SHELL_LOAD_A)
+        REPEAT(9, SHELL_LOAD_B)
         u32 out[9];
-        #pragma GCC unroll 32
-        for (u32 i = 0; i < 3; ++i)
-            #pragma GCC unroll 32
-            for (u32 j = 0; j < 3; ++j) {
-                u32 sum = fx(k, b[3 * i], a[j]);
-                sum += fx(k, b[3 * i + 1], a[3 + j]);
-                k.run(1);
-                sum += fx(k, b[3 * i + 2], a[6 + j]);
-                k.run(1);
-                out[3 * i + j] = sum;
-            }
-        #pragma GCC unroll 32
-        for (u32 i = 0; i < 9; ++i)
-            k.store32(r[A2] + 4 * i, out[i]);
-        #pragma GCC unroll 32
-        for (u32 i = 0; i < 7; ++i)
-            r[S0 + i] = k.load32(r[SP] + 4 + 4 * i);
-        k.run(2);
+        REPEAT2(3, 3, SHELL_ELEMENT)
+        REPEAT(9, SHELL_STORE_OUT)
+        REPEAT(7, SHELL_RESTORE_S)
+        RUN(2);
         r[SP] += 32;
         RETURN();
-    }
     ROUTINE_END
 }
+#undef SHELL_SAVE_S
+#undef SHELL_LOAD_A
+#undef SHELL_LOAD_B
+#undef SHELL_ELEMENT
+#undef SHELL_STORE_OUT
+#undef SHELL_RESTORE_S
 
 // Matrix scale in place: every element e of a0 becomes fx(e, a1), in memory order.
+#define SHELL_SCALE(i)                                                                                         \
+    {                                                                                                          \
+        const u32 e = LOAD32(r[A0] + 4 * (i));                                                                 \
+        const u32 scaled = SHELL_FX(e, r[A1]);                                                                 \
+        STORE32(r[A0] + 4 * (i), scaled);                                                                      \
+    }
 BIOS_ROUTINE(VireZAZI, 1FC0C828, 82)
 {
     ROUTINE_BEGIN
-        #pragma GCC unroll 32
-        for (u32 i = 0; i < 9; ++i) {
-            const u32 e = k.load32(r[A0] + 4 * i);
-            k.store32(r[A0] + 4 * i, fx(k, e, r[A1]));
-        }
-        SHELL_FILL();
+        REPEAT(9, SHELL_SCALE)
+        RUN(10);
         RETURN();
     ROUTINE_END
 }
+#undef SHELL_SCALE
 
 // Matrix times vector: a2 = M (a0) times v (a1), v and M read first; the components are
 // written y, z, x.
+#define SHELL_LOAD_V(i) v[i] = LOAD32(r[A1] + 4 * (i));
+#define SHELL_LOAD_M(i) m[i] = LOAD32(r[A0] + 4 * (i));
+#define SHELL_ROW(i)                                                                                           \
+    {                                                                                                          \
+        u32 sum = SHELL_FX(m[3 * (i)], v[0]);                                                                  \
+        sum += SHELL_FX(m[3 * (i) + 1], v[1]);                                                                 \
+        RUN(1);                                                                                                \
+        sum += SHELL_FX(m[3 * (i) + 2], v[2]);                                                                 \
+        RUN(1);                                                                                                \
+        out[i] = sum;                                                                                          \
+    }
 BIOS_ROUTINE(VireZAZI, 1FC0C970, 80)
 {
     ROUTINE_BEGIN
-    {
         u32 v[3], m[9], out[3];
-        #pragma GCC unroll 32
-        for (u32 i = 0; i < 3; ++i)
-            v[i] = k.load32(r[A1] + 4 * i);
-        #pragma GCC unroll 32
-        for (u32 i = 0; i < 9; ++i)
-            m[i] = k.load32(r[A0] + 4 * i);
-        #pragma GCC unroll 32
-        for (u32 i = 0; i < 3; ++i) {
-            u32 sum = fx(k, m[3 * i], v[0]);
-            sum += fx(k, m[3 * i + 1], v[1]);
-            k.run(1);
-            sum += fx(k, m[3 * i + 2], v[2]);
-            k.run(1);
-            out[i] = sum;
-        }
-        k.store32(r[A2] + 4, out[1]);
-        k.store32(r[A2] + 8, out[2]);
-        k.store32(r[A2] + 0, out[0]);
-        SHELL_FILL();
+        REPEAT(3, SHELL_LOAD_V)
+        REPEAT(9, SHELL_LOAD_M)
+        REPEAT(3, SHELL_ROW)
+        STORE32(r[A2] + 4, out[1]);
+        STORE32(r[A2] + 8, out[2]);
+        STORE32(r[A2] + 0, out[0]);
+        RUN(5);
         RETURN();
-    }
     ROUTINE_END
 }
 
 // The third component of M (a0) times v (a1), in v0; nothing written.
+#define SHELL_LOAD_M3(i) m[i] = LOAD32(r[A0] + 24 + 4 * (i));
 BIOS_ROUTINE(VireZAZI, 1FC0CAB0, 28)
 {
     ROUTINE_BEGIN
-    {
         u32 v[3], m[3];
-        #pragma GCC unroll 32
-        for (u32 i = 0; i < 3; ++i)
-            v[i] = k.load32(r[A1] + 4 * i);
-        #pragma GCC unroll 32
-        for (u32 i = 0; i < 3; ++i)
-            m[i] = k.load32(r[A0] + 24 + 4 * i);
-        u32 sum = fx(k, m[0], v[0]);
-        sum += fx(k, m[1], v[1]);
-        k.run(1);
-        sum += fx(k, m[2], v[2]);
-        k.run(1);
+        REPEAT(3, SHELL_LOAD_V)
+        REPEAT(3, SHELL_LOAD_M3)
+        u32 sum = SHELL_FX(m[0], v[0]);
+        sum += SHELL_FX(m[1], v[1]);
+        RUN(1);
+        sum += SHELL_FX(m[2], v[2]);
+        RUN(1);
         r[V0] = sum;
-        k.run(2);
+        RUN(2);
         RETURN();
-    }
     ROUTINE_END
 }
+#undef SHELL_LOAD_V
+#undef SHELL_LOAD_M
+#undef SHELL_ROW
+#undef SHELL_LOAD_M3
 
 // Fixed-point division a0 / a1 with 24 fraction bits: |n| x 2^24 over |d| by shifting the
 // divisor up under the remainder and subtracting back down, the sign applied last. The
@@ -325,145 +316,134 @@ BIOS_ROUTINE(VireZAZI, 1FC0CB20, 72, 0x80032628, 0x80032630, 0x80032638, 0x80032
              0x800326E8, 0x800326F0, 0x80032708, 0x8003270C, 0x80032730)
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
         r[V1] = 1;
-        if (static_cast<i32>(r[A0]) >= 0)
-            GOTO(0x80032630);
+        GOTO_IF(static_cast<i32>(r[A0]) >= 0, 0x80032630);
     RESUME(0x80032628)
-        k.run(2);
+        RUN(2);
         r[A0] = 0 - r[A0];
         r[V1] = 0xFFFFFFFF;
     RESUME(0x80032630)
-        k.run(2);
+        RUN(2);
         r[T0] = sra(r[A0], 8);
-        if (static_cast<i32>(r[A1]) >= 0)
-            GOTO(0x80032640);
+        GOTO_IF(static_cast<i32>(r[A1]) >= 0, 0x80032640);
     RESUME(0x80032638)
-        k.run(2);
+        RUN(2);
         r[A1] = 0 - r[A1];
         r[V1] = 0 - r[V1];
     RESUME(0x80032640)
-        k.run(5);
+        RUN(5);
         r[T1] = r[A0] << 24;
         r[T2] = 0;
         r[T3] = r[A1];
         r[V0] = 0;
-        if (r[T0] < r[A1])
-            GOTO(0x80032678);
+        GOTO_IF(r[T0] < r[A1], 0x80032678);
     RESUME(0x80032654)
-        k.divu(T0, A1);
-        k.run(1);
-        if (r[A1] != 0)
-            GOTO(0x80032660);
+        OP(divu, T0, A1);
+        RUN(1);
+        GOTO_IF(r[A1] != 0, 0x80032660);
     RESUME(0x8003265C)
-        k.brk(7);
+        OP(brk, 7);
     RESUME(0x80032660)
-        k.mflo(T6);
-        k.mult(T6, A1);
-        k.mflo(T6);
-        k.subu(T0, T0, T6);
-        SHELL_FILL();
+        OP(mflo, T6);
+        OP(mult, T6, A1);
+        OP(mflo, T6);
+        OP(subu, T0, T0, T6);
+        RUN(2);
     RESUME(0x80032678)
-        k.run(3);
+        RUN(3);
         r[T4] = 0;
         r[T5] = 1;
     RESUME(0x80032684)  // normalise: the divisor up while it stays below the remainder
-        k.run(1);
+        RUN(1);
         r[T6] = r[T2] >> 31;
     RESUME(0x80032688)
-    {
-        k.run(7);
+        RUN(7);
         const u64 d = (static_cast<u64>(r[T2]) << 32) | r[T3];
         const u64 rem = (static_cast<u64>(r[T0]) << 32) | r[T1];
-        if (r[T6] != 0 || d == 0 || !(d < rem))
-            GOTO(0x800326CC);
-    }
+        GOTO_IF(r[T6] != 0 || d == 0 || !(d < rem), 0x800326CC);
     RESUME(0x800326A4)
-        k.run(2);
+        RUN(2);
         r[T7] = r[T3] >> 31;
         r[T2] <<= 1;
     RESUME(0x800326AC)
-        k.run(2);
+        RUN(2);
         r[T2] |= r[T7];
         r[T3] <<= 1;
     RESUME(0x800326B4)
-        k.run(2);
+        RUN(2);
         r[T7] = r[T5] >> 31;
         r[T4] <<= 1;
     RESUME(0x800326BC)
-        k.run(2);
+        RUN(2);
         r[T4] |= r[T7];
         r[T5] <<= 1;
     RESUME(0x800326C4)
-        k.run(2);
+        RUN(2);
         GOTO(0x80032684);
     RESUME(0x800326CC)
-        k.run(2);
+        RUN(2);
     RESUME(0x800326D4)  // reduce: subtract where the divisor fits, shift both down
     {
-        k.run(1);
+        RUN(1);
         const u64 d = (static_cast<u64>(r[T2]) << 32) | r[T3];
         const u64 rem = (static_cast<u64>(r[T0]) << 32) | r[T1];
         r[T6] = rem >= d ? 1 : 0;
     }
     RESUME(0x800326D8)
-        k.run(2);
+        RUN(2);
     RESUME(0x800326E0)
-        k.run(2);
+        RUN(2);
     RESUME(0x800326E8)
-        k.run(2);
-        if (r[T6] == 0)
-            GOTO(0x80032708);
+        RUN(2);
+        GOTO_IF(r[T6] == 0, 0x80032708);
     RESUME(0x800326F0)
-    {
-        k.run(6);
+        RUN(6);
         const u32 borrow = r[T1] < r[T3] ? 1 : 0;
         r[T1] -= r[T3];
         r[T0] = r[T0] - r[T2] - borrow;
         r[V0] += r[T5];
-    }
     RESUME(0x80032708)
-        k.run(1);
+        RUN(1);
         r[T3] = (r[T3] >> 1) | (r[T2] << 31);
     RESUME(0x8003270C)
-        k.run(9);
+        RUN(9);
         r[T2] >>= 1;
         r[T5] = (r[T5] >> 1) | (r[T4] << 31);
         r[T4] >>= 1;
-        if ((r[T4] | r[T5]) != 0)
-            GOTO(0x800326D4);
+        GOTO_IF((r[T4] | r[T5]) != 0, 0x800326D4);
     RESUME(0x80032730)
-        r[V0] = mul_lo(k, r[V1], r[V0]);
-        k.run(2);
+        r[V0] = SHELL_MUL_LO(r[V1], r[V0]);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }
 
 // Colour blend: dst (a0) = (start x (256 - t) + end x t) >> 8 per component, start in
 // a1-a3, end bytes at sp+16, sp+20, sp+24, t at sp+28; v0 = a0.
+#define SHELL_LOAD_END(i) end[i] = LOAD8U(r[SP] + 16 + 4 * (i));
+#define SHELL_BLEND(i)                                                                                         \
+    {                                                                                                          \
+        u32 v = SHELL_MUL_LO(start[i], u);                                                                     \
+        v += SHELL_MUL_LO(end[i], t);                                                                          \
+        RUN(2);                                                                                                \
+        STORE8(r[A0] + (i), (v >> 8) & 0xFF);                                                                  \
+    }
 BIOS_ROUTINE(VireZAZI, 1FC0C2C8, 35)
 {
     ROUTINE_BEGIN
-    {
-        const u32 t = k.load32(r[SP] + 28);
-        k.run(1);
+        const u32 t = LOAD32(r[SP] + 28);
+        RUN(1);
         const u32 u = 256 - t;
         u32 end[3];
-        #pragma GCC unroll 32
-        for (u32 i = 0; i < 3; ++i)
-            end[i] = k.load8u(r[SP] + 16 + 4 * i);
+        REPEAT(3, SHELL_LOAD_END)
         const u32 start[3] = {r[A1], r[A2], r[A3]};
-        #pragma GCC unroll 32
-        for (u32 i = 0; i < 3; ++i) {
-            u32 v = mul_lo(k, start[i], u);
-            v += mul_lo(k, end[i], t);
-            k.run(2);
-            k.store8(r[A0] + i, (v >> 8) & 0xFF);
-        }
-        k.run(1);
+        REPEAT(3, SHELL_BLEND)
+        RUN(1);
         r[V0] = r[A0];
-        SHELL_FILL();
+        RUN(8);
         RETURN();
-    }
     ROUTINE_END
 }
+#undef SHELL_LOAD_END
+#undef SHELL_BLEND

@@ -18,80 +18,66 @@ BIOS_ROUTINE(VireZAZI, 1FC086E8, 127, 0xBFC086F4, 0xBFC086FC, 0xBFC08714, 0xBFC0
 {
     ROUTINE_BEGIN
         // Bases of 37 or more (negative ones too) and base 1 are refused.
-        k.run(3);
+        RUN(3);
         r[V0] = r[A2] < 37 ? 1 : 0;
         r[V1] = 1;
-        if (r[V0] == 0)
-            GOTO(0xBFC088C8);
+        GOTO_IF(r[V0] == 0, 0xBFC088C8);
     RESUME(0xBFC086F4)
-        k.run(2);
-        if (r[A2] == r[V1])
-            GOTO(0xBFC088C8);
+        RUN(2);
+        GOTO_IF(r[A2] == r[V1], 0xBFC088C8);
     RESUME(0xBFC086FC)
-        k.run(6);
+        RUN(6);
         r[T0] = 0;
         r[T1] = 0;
         r[T2] = 0;
         r[T3] = 0;
         r[T4] = 0;
-        if (r[A2] != 0)
-            GOTO(0xBFC0871C);
+        GOTO_IF(r[A2] != 0, 0xBFC0871C);
     RESUME(0xBFC08714)
         // Base 0: decimal unless a prefix says otherwise.
-        k.run(2);
+        RUN(2);
         r[A2] = 10;
         r[T4] = 1;
     RESUME(0xBFC0871C)
         // The scan: the next character, the pointer past it.
-        r[T5] = k.load8s(r[A0]);
-        k.run(3);
+        r[T5] = LOAD8S(r[A0]);
+        RUN(3);
         r[A0] += 1;
-        if (r[T5] == 0)
-            GOTO(0xBFC08874);
+        GOTO_IF(r[T5] == 0, 0xBFC08874);
     RESUME(0xBFC0872C)
-        k.run(3);
+        RUN(3);
         r[V1] = 0x20;
         r[V0] = r[T5] - 9;
-        if (r[T5] == r[V1])
-            GOTO(0xBFC08848);
+        GOTO_IF(r[T5] == r[V1], 0xBFC08848);
     RESUME(0xBFC08738)
-        k.run(3);
+        RUN(3);
         r[V0] = r[V0] < 5 ? 1 : 0;
-        if (r[V0] != 0)
-            GOTO(0xBFC08848);
+        GOTO_IF(r[V0] != 0, 0xBFC08848);
     RESUME(0xBFC08744)
-        k.run(3);
+        RUN(3);
         r[V1] = 0x2B;
-        {
-            const bool plus = r[T5] == r[V1];
-            r[V1] = 0x2D;
-            if (plus)
-                GOTO(0xBFC08858);
-        }
+        const bool plus = r[T5] == r[V1];
+        r[V1] = 0x2D;
+        GOTO_IF(plus, 0xBFC08858);
     RESUME(0xBFC08750)
-        k.run(2);
-        if (r[T5] == r[V1])
-            GOTO(0xBFC08858);
+        RUN(2);
+        GOTO_IF(r[T5] == r[V1], 0xBFC08858);
     RESUME(0xBFC08758)
-        k.run(3);
+        RUN(3);
         r[V1] = 0x30;
-        if (r[T5] != r[V1])
-            GOTO(0xBFC08794);
+        GOTO_IF(r[T5] != r[V1], 0xBFC08794);
     RESUME(0xBFC08764)
         // A '0' is the octal prefix only with the automatic base, before any value and once.
-        k.run(2);
-        if (r[T4] == 0)
-            GOTO(0xBFC087C8);
+        RUN(2);
+        GOTO_IF(r[T4] == 0, 0xBFC087C8);
     RESUME(0xBFC0876C)
-        k.run(2);
-        if (r[T0] != 0)
-            GOTO(0xBFC087C8);
+        RUN(2);
+        GOTO_IF(r[T0] != 0, 0xBFC087C8);
     RESUME(0xBFC08774)
-        k.run(2);
-        if (r[T3] != 0)
-            GOTO(0xBFC087C8);
+        RUN(2);
+        GOTO_IF(r[T3] != 0, 0xBFC087C8);
     RESUME(0xBFC0877C)
-        k.run(6);
+        RUN(6);
         r[A2] = 8;
         r[T3] = 1;
         r[T2] = 1;
@@ -99,148 +85,131 @@ BIOS_ROUTINE(VireZAZI, 1FC086E8, 127, 0xBFC086F4, 0xBFC086FC, 0xBFC08714, 0xBFC0
         GOTO(0xBFC0871C);
     RESUME(0xBFC08794)
         // A lower-case 'x' right after the octal prefix of the automatic base makes it 16.
-        k.run(3);
+        RUN(3);
         r[V1] = 0x78;
-        if (r[T5] != r[V1])
-            GOTO(0xBFC087C8);
+        GOTO_IF(r[T5] != r[V1], 0xBFC087C8);
     RESUME(0xBFC087A0)
-        k.run(2);
-        if (r[T0] != 0)
-            GOTO(0xBFC087C8);
+        RUN(2);
+        GOTO_IF(r[T0] != 0, 0xBFC087C8);
     RESUME(0xBFC087A8)
-        k.run(2);
-        if (r[T3] == 0)
-            GOTO(0xBFC087C8);
+        RUN(2);
+        GOTO_IF(r[T3] == 0, 0xBFC087C8);
     RESUME(0xBFC087B0)
-        k.run(2);
-        if (r[T4] == 0)
-            GOTO(0xBFC087C8);
+        RUN(2);
+        GOTO_IF(r[T4] == 0, 0xBFC087C8);
     RESUME(0xBFC087B8)
-        k.run(4);
+        RUN(4);
         r[A2] = 16;
         r[T4] = 0;
         r[T2] = 1;
         GOTO(0xBFC0871C);
     RESUME(0xBFC087C8)
         // The digit's value: 0-9, then a-z and A-Z as 10-35; anything else ends the number.
-        k.run(4);
+        RUN(4);
         r[V0] = r[T5] - 0x30;
         r[V1] = r[V0] < 10 ? 1 : 0;
         r[T6] = r[V0];
-        if (r[V1] != 0)
-            GOTO(0xBFC087F8);
+        GOTO_IF(r[V1] != 0, 0xBFC087F8);
     RESUME(0xBFC087D8)
-        k.run(4);
+        RUN(4);
         r[V0] = r[T5] - 0x61;
         r[V1] = r[V0] < 26 ? 1 : 0;
         r[T6] = r[V0] + 10;
-        if (r[V1] != 0)
-            GOTO(0xBFC087F8);
+        GOTO_IF(r[V1] != 0, 0xBFC087F8);
     RESUME(0xBFC087E8)
-        k.run(4);
+        RUN(4);
         r[V0] = r[T5] - 0x41;
         r[V1] = r[V0] < 26 ? 1 : 0;
         r[T6] = r[V0] + 10;
-        if (r[V1] == 0)
-            GOTO(0xBFC08874);
+        GOTO_IF(r[V1] == 0, 0xBFC08874);
     RESUME(0xBFC087F8)
-        k.run(3);
+        RUN(3);
         r[V1] = r[T6] < r[A2] ? 1 : 0;
-        if (r[V1] == 0)
-            GOTO(0xBFC08874);
+        GOTO_IF(r[V1] == 0, 0xBFC08874);
     RESUME(0xBFC08804)
         // new = accumulator x base + digit; a wrap below the old value is out of range.
-        k.run(8);
-        r[V0] = r[T0] * r[A2] + r[T6];
-        ctx->lo = r[T0] * r[A2];
-        ctx->hi = static_cast<u32>((static_cast<u64>(r[T0]) * r[A2]) >> 32);
+        MULTU(r[T0], r[A2]);
+        RUN(2);
+        r[V0] = MFLO();
+        RUN(4);
+        r[V0] += r[T6];
         r[V1] = r[V0] < r[T0] ? 1 : 0;
-        if (r[V1] != 0)
-            GOTO(0xBFC08894);
+        GOTO_IF(r[V1] != 0, 0xBFC08894);
     RESUME(0xBFC08824)
-        k.run(5);
+        RUN(5);
         r[V1] = r[V0] < 0x7FFFFFFFu ? 1 : 0;
-        if (r[V1] == 0)
-            GOTO(0xBFC08894);
+        GOTO_IF(r[V1] == 0, 0xBFC08894);
     RESUME(0xBFC08838)
-        k.run(4);
+        RUN(4);
         r[T0] = r[V0];
         r[T2] = 1;
         GOTO(0xBFC0871C);
     RESUME(0xBFC08848)
         // White space is skipped before the number and ends it after.
-        k.run(2);
-        if (r[T2] != 0)
-            GOTO(0xBFC08874);
+        RUN(2);
+        GOTO_IF(r[T2] != 0, 0xBFC08874);
     RESUME(0xBFC08850)
-        k.run(2);
+        RUN(2);
         GOTO(0xBFC0871C);
     RESUME(0xBFC08858)
         // A sign is taken only first.
-        k.run(2);
+        RUN(2);
         r[V1] = 0x2D;
-        if (r[T2] != 0)
-            GOTO(0xBFC08874);
+        GOTO_IF(r[T2] != 0, 0xBFC08874);
     RESUME(0xBFC08860)
-        k.run(2);
-        {
-            const bool plus = r[T5] != r[V1];
-            r[T2] = 1;
-            if (plus)
-                GOTO(0xBFC0886C);
-        }
+        RUN(2);
+        const bool minus = r[T5] == r[V1];
+        r[T2] = 1;
+        GOTO_IF(!minus, 0xBFC0886C);
     RESUME(0xBFC08868)
-        k.run(1);
+        RUN(1);
         r[T1] = 1;
     RESUME(0xBFC0886C)
-        k.run(2);
+        RUN(2);
         GOTO(0xBFC0871C);
     RESUME(0xBFC08874)
         // Finish: the end pointer one past the character that ended the scan.
-        k.run(2);
-        if (r[A1] == 0)
-            GOTO(0xBFC08880);
+        RUN(2);
+        GOTO_IF(r[A1] == 0, 0xBFC08880);
     RESUME(0xBFC0887C)
-        k.store32(r[A1], r[A0]);
+        STORE32(r[A1], r[A0]);
     RESUME(0xBFC08880)
-        k.run(2);
+        RUN(2);
         r[V0] = r[T0];
-        if (r[T1] == 0)
-            GOTO(0xBFC0888C);
+        GOTO_IF(r[T1] == 0, 0xBFC0888C);
     RESUME(0xBFC08888)
-        k.run(1);
+        RUN(1);
         r[V0] = 0 - r[V0];
     RESUME(0xBFC0888C)
-        k.run(2);
+        RUN(2);
         RETURN();
     RESUME(0xBFC08894)
         // Out of range: error 34 in both error words, the saturated value.
-        k.run(1);
+        RUN(1);
         r[V1] = kErrorRange;
-        k.store32(kKernelErrno, r[V1]);
-        r[V0] = k.load32(kErrnoPointerWord);
-        k.run(1);
-        k.store32(r[V0], r[V1]);
+        STORE32(kKernelErrno, r[V1]);
+        r[V0] = LOAD32(kErrnoPointerWord);
+        RUN(1);
+        STORE32(r[V0], r[V1]);
     RESUME(0xBFC088A8)
-        k.run(5);
+        RUN(5);
         r[V0] = 0x7FFFFFFFu + r[T1];
-        if (r[A1] == 0)
-            GOTO(0xBFC088C0);
+        GOTO_IF(r[A1] == 0, 0xBFC088C0);
     RESUME(0xBFC088BC)
-        k.store32(r[A1], r[A0]);
+        STORE32(r[A1], r[A0]);
     RESUME(0xBFC088C0)
-        k.run(2);
+        RUN(2);
         RETURN();
     RESUME(0xBFC088C8)
         // A bad base: error 22 in both error words, 0, the end pointer left alone.
-        k.run(1);
+        RUN(1);
         r[V1] = kErrorBadBase;
-        k.store32(kKernelErrno, r[V1]);
-        r[V0] = k.load32(kErrnoPointerWord);
-        k.run(1);
-        k.store32(r[V0], r[V1]);
+        STORE32(kKernelErrno, r[V1]);
+        r[V0] = LOAD32(kErrnoPointerWord);
+        RUN(1);
+        STORE32(r[V0], r[V1]);
     RESUME(0xBFC088DC)
-        k.run(2);
+        RUN(2);
         r[V0] = 0;
         RETURN();
     ROUTINE_END

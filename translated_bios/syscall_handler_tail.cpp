@@ -9,7 +9,8 @@
 // that run on into each other; v0 holds the current block's address throughout.
 //
 // Two jumps here have their delay slot in the next body (0x2014's store of the saved SR at
-// 0x2020, 0x2060's release of the frame at 0x2070): the jumping body carries it out itself.
+// 0x2020, 0x2060's release of the frame at 0x2070): the jumping body carries it out itself
+// (DELAY_IN_NEXT), charged and fetched at its own address.
 #include "translated_bios/kernel_core_addresses.h"
 #include "translated_bios/library_addresses.h"
 #include "translated_bios/routine_set.h"
@@ -22,7 +23,7 @@ using namespace virezazi;
 BIOS_ROUTINE(VireZAZI, 00002000, 1)
 {
     ROUTINE_BEGIN
-        k.nop();
+        OP(nop);
         FALL_THROUGH(0x2004);
     ROUTINE_END
 }
@@ -30,7 +31,7 @@ BIOS_ROUTINE(VireZAZI, 00002000, 1)
 BIOS_ROUTINE(VireZAZI, 00002004, 1)
 {
     ROUTINE_BEGIN
-        k.andi(V1, A0, 0x404);
+        OP(andi, V1, A0, 0x404);
         FALL_THROUGH(0x2008);
     ROUTINE_END
 }
@@ -38,7 +39,7 @@ BIOS_ROUTINE(VireZAZI, 00002004, 1)
 BIOS_ROUTINE(VireZAZI, 00002008, 1)
 {
     ROUTINE_BEGIN
-        k.xori(V1, V1, 0x404);
+        OP(xori, V1, V1, 0x404);
         FALL_THROUGH(0x200C);
     ROUTINE_END
 }
@@ -46,7 +47,7 @@ BIOS_ROUTINE(VireZAZI, 00002008, 1)
 BIOS_ROUTINE(VireZAZI, 0000200C, 1)
 {
     ROUTINE_BEGIN
-        k.sltiu(V1, V1, 1);
+        OP(sltiu, V1, V1, 1);
         FALL_THROUGH(0x2010);
     ROUTINE_END
 }
@@ -54,7 +55,7 @@ BIOS_ROUTINE(VireZAZI, 0000200C, 1)
 BIOS_ROUTINE(VireZAZI, 00002010, 1)
 {
     ROUTINE_BEGIN
-        k.sw(V1, V0, kTcbRegs + 4 * V0);  // the caller's v0
+        OP(sw, V1, V0, kTcbRegs + 4 * V0);  // the caller's v0
         FALL_THROUGH(0x2014);
     ROUTINE_END
 }
@@ -64,18 +65,9 @@ BIOS_ROUTINE(VireZAZI, 00002010, 1)
 BIOS_ROUTINE(VireZAZI, 00002014, 3)
 {
     ROUTINE_BEGIN
-        k.addiu(V1, ZERO, -0x405);  // 0xFFFFFBFB
-        k.and_(A0, A0, V1);
-        k.j_();
-        k.settle();
-        {
-            constexpr u32 kDelaySlot = 0x2020;
-            const u32 address = r[V0] + kTcbSr;
-            if (address & 3)
-                psx_kit_unaligned(k.ctx, address, kDelaySlot);
-            psx_kit_sw(k.ctx, mask(V0, A0), store_pc_of(Flavor::Bios, kDelaySlot), address, r[A0]);
-        }
-        JUMP(kSyscallReturn);
+        OP(addiu, V1, ZERO, -0x405);  // 0xFFFFFBFB
+        OP(and_, A0, A0, V1);
+        J_OUT(kSyscallReturn, DELAY_IN_NEXT(OP(sw, A0, V0, kTcbSr)));
     ROUTINE_END
 }
 
@@ -85,11 +77,11 @@ BIOS_ROUTINE(VireZAZI, 00002014, 3)
 BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00002020, 4, 0x2024)
 {
     ROUTINE_BEGIN
-        k.sw(A0, V0, kTcbSr);
+        OP(sw, A0, V0, kTcbSr);
     RESUME(0x2024)
-        k.lw(V1, V0, kTcbSr);
-        k.nop();
-        k.ori(V1, V1, 0x404);
+        OP(lw, V1, V0, kTcbSr);
+        OP(nop);
+        OP(ori, V1, V1, 0x404);
         FALL_THROUGH(0x2030);
     ROUTINE_END
 }
@@ -99,9 +91,9 @@ RESUME_ENTRIES(VireZAZI, 00002020, BFC1FFF8)
 BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00002030, 3, 0x2038)
 {
     ROUTINE_BEGIN
-        J_OUT(kSyscallReturn, k.sw(V1, V0, kTcbSr));
+        J_OUT(kSyscallReturn, OP(sw, V1, V0, kTcbSr));
     RESUME(0x2038)
-        k.lw(V1, V0, kTcbRegs + 4 * A1);
+        OP(lw, V1, V0, kTcbRegs + 4 * A1);
         FALL_THROUGH(0x203C);
     ROUTINE_END
 }
@@ -110,7 +102,7 @@ RESUME_ENTRIES(VireZAZI, 00002030, BFC2000C)
 BIOS_ROUTINE(VireZAZI, 0000203C, 1)
 {
     ROUTINE_BEGIN
-        k.nop();
+        OP(nop);
         FALL_THROUGH(0x2040);
     ROUTINE_END
 }
@@ -120,7 +112,7 @@ BIOS_ROUTINE(VireZAZI, 0000203C, 1)
 BIOS_ROUTINE(VireZAZI, 00002040, 1)
 {
     ROUTINE_BEGIN
-        k.sw(V1, A0, 0);
+        OP(sw, V1, A0, 0);
         FALL_THROUGH(0x2044);
     ROUTINE_END
 }
@@ -130,11 +122,11 @@ BIOS_ROUTINE(VireZAZI, 00002040, 1)
 BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00002044, 5, 0x2050)
 {
     ROUTINE_BEGIN
-        k.addiu(V1, ZERO, 1);
-        J_OUT(kSyscallReturn, k.sw(V1, V0, kTcbRegs + 4 * V0));
+        OP(addiu, V1, ZERO, 1);
+        J_OUT(kSyscallReturn, OP(sw, V1, V0, kTcbRegs + 4 * V0));
     RESUME(0x2050)
-        k.lui(A0, 0xF000);
-        k.ori(A1, ZERO, 0x1000);
+        OP(lui, A0, 0xF000);
+        OP(ori, A1, ZERO, 0x1000);
         FALL_THROUGH(0x2058);
     ROUTINE_END
 }
@@ -143,7 +135,7 @@ RESUME_ENTRIES(VireZAZI, 00002044, BFC20024)
 BIOS_ROUTINE(VireZAZI, 00002058, 2)
 {
     ROUTINE_BEGIN
-        JAL(kDeliverEvent, k.addiu(A0, A0, 0x10));
+        JAL(kDeliverEvent, OP(addiu, A0, A0, 0x10));
     ROUTINE_END
 }
 
@@ -152,14 +144,10 @@ BIOS_ROUTINE(VireZAZI, 00002058, 2)
 BIOS_ROUTINE(VireZAZI, 00002060, 4)
 {
     ROUTINE_BEGIN
-        k.addiu(T1, ZERO, kExceptionCall);
-        k.lw(RA, SP, 20);
-        k.addiu(T9, ZERO, kA0Vector);
-        k.op(mask(T9));
-        k.settle();
-        psx_kit_run(k.ctx, 0x2070, 1, true);
-        r[SP] += 24;
-        JUMP(r[T9]);
+        OP(addiu, T1, ZERO, kExceptionCall);
+        OP(lw, RA, SP, 20);
+        OP(addiu, T9, ZERO, kA0Vector);
+        JR(T9, DELAY_IN_NEXT(OP(addiu, SP, SP, 24)));
     ROUTINE_END
 }
 
@@ -167,9 +155,9 @@ BIOS_ROUTINE(VireZAZI, 00002060, 4)
 BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00002070, 3, 0x2074)
 {
     ROUTINE_BEGIN
-        k.addiu(SP, SP, 24);
+        OP(addiu, SP, SP, 24);
     RESUME(0x2074)
-        JR(RA, k.addiu(V0, ZERO, 0));
+        JR(RA, OP(addiu, V0, ZERO, 0));
     ROUTINE_END
 }
 RESUME_ENTRIES(VireZAZI, 00002070, BFC20048)
@@ -178,7 +166,7 @@ RESUME_ENTRIES(VireZAZI, 00002070, BFC20048)
 BIOS_ROUTINE(VireZAZI, 0000207C, 3)
 {
     ROUTINE_BEGIN
-        k.lui(A1, 0);
-        J_OUT(kQueueInsert, k.addiu(A1, A1, kSyscallQueueNode));
+        OP(lui, A1, 0);
+        J_OUT(kQueueInsert, OP(addiu, A1, A1, kSyscallQueueNode));
     ROUTINE_END
 }

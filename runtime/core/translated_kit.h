@@ -1,4 +1,178 @@
-// KIT-GUIDE-PLACEHOLDER
+// The kit every translated BIOS body and game function is written with.
+//
+// A translated routine is a host function `void f(CPUState*)` that carries out one guest
+// routine under the machine's contract. It can be left at any interrupt check, guest call,
+// SYSCALL or dispatch and entered again later from guest state alone (after a thread
+// switch, a snapshot load, on another fiber), so no C++ variable carries a value from one
+// block to the next: what a routine keeps lives in guest registers (r[...], HI and LO) and
+// guest memory. A body is a switch on the pc slot in which every block is a scope of its
+// own, so a local cannot be seen past the next block start.
+//
+// The examples below are routines of translated_bios/ as they stand there (a test compares
+// them with their files and runs them: tests/translated_bios/kit_guide_test.cpp).
+//
+// ---- Declaring a routine ----
+//
+//   BIOS_ROUTINE(VireZAZI, 1FC059CC, 10, 0xBFC059D0, 0xBFC059E4, 0xBFC059EC)
+//       VireZAZI_func_1FC059CC: the name carries the body's table key (ROM code by its
+//       physical ROM address, kernel code by its RAM address, the intro shell by the ROM
+//       address it is stored at), then the number of instructions of its code range from
+//       the entry, then its block starts as run addresses (what pc, ra and EPC hold):
+//       resume points (the return addresses of its calls and the starts the dispatch
+//       tables list; each gets a dispatch row), label(a) for a branch target that is no
+//       resume point, not_taken(a) for where a branch not taken goes on when nothing else
+//       starts a block there, part_at(a) for a resume point where a long body is split.
+//       The kit derives the keys, the resume values (the kseg1 ROM form for kernel and
+//       shell code) and the store pc itself.
+//   GAME_ROUTINE(800C1000, 30, ...), GAME_ROUTINE_RANGE(hex, start, bytes, ...) (a range
+//       that does not start at the entry), GAME_ALIAS_BODY(800C8000, 4, (800C8008)) (one
+//       body for several entries, ALIAS_BODY_BEGIN and ALIAS_ENTRY(a)), the _PARTS forms
+//       (a body of more than kPartMost instructions, split at part_at starts: PART(a)), and
+//       BIOS_ROUTINE_WITH_ENTRIES with RESUME_ENTRIES (resume entries that carry the code).
+//
+// A body is ROUTINE_BEGIN, its blocks in address order, ROUTINE_END. A block runs from its
+// start to the next declared start (or the end of the range); RESUME(a), LABEL(a),
+// NOT_TAKEN(a) and PART(a) open the declared ones. The compiler checks every block: its
+// operations take its positions one by one (a RUN(n) takes n), its transfer stands at its
+// last position at the block's top level, the next block starts where it ends, a call
+// returns to the next block's start, a transfer goes to a declared start. A mistake is a
+// compile error naming it (kit::undercharged_block_..., kit::overcharged_block_..., ...;
+// translated_bios/CONVERTING.md says what each means).
+//
+// ---- Description level ----
+//
+// For routines whose description gives an algorithm: C++ for the steps, guest registers and
+// memory for the state, one charge per straight run of guest instructions. The length
+// routine (the bytes before the terminator):
+//
+//   | BIOS_ROUTINE(VireZAZI, 1FC059CC, 10, 0xBFC059D0, 0xBFC059E4, 0xBFC059EC)
+//   | {
+//   |     ROUTINE_BEGIN
+//   |         RUN(1);
+//   |         r[V0] = 0;
+//   |     RESUME(0xBFC059D0)
+//   |         RUN(1);
+//   |         r[V1] = LOAD8S(r[A0] + r[V0]);
+//   |         RUN(3);
+//   |         GOTO_IF(r[V1] == 0, 0xBFC059EC);
+//   |     RESUME(0xBFC059E4)
+//   |         RUN(2);
+//   |         r[V0] += 1;
+//   |         GOTO(0xBFC059D0);
+//   |     RESUME(0xBFC059EC)
+//   |         RUN(2);
+//   |         RETURN();
+//   |     ROUTINE_END
+//   | }
+//
+//   RUN(n)                  n instructions (a decimal number): their cache lines fetched,
+//                           each one charged
+//   LOAD32/LOAD16S/LOAD16U/LOAD8S/LOAD8U(address)   one load instruction each, through the
+//                           timed loads; STORE32/STORE16/STORE8(address, value): one store
+//                           each, the store pc, then the context's write handler
+//   MULT/MULTU/DIV/DIVU(a, b), MFLO(), MFHI(), MTLO(v), MTHI(v)   one instruction each:
+//                           HI and LO with the latency the operand gives (a divide 37
+//                           cycles), the hardware's results for a zero divisor and for
+//                           0x80000000 / -1; MFLO and MFHI wait for the result
+//   GOTO(a), GOTO_IF(cond, a)   a jump or conditional branch inside the routine: the block
+//                           ends with an interrupt check where it goes on (not taken: at the
+//                           next block, which starts after the branch's delay slot)
+//   CALL(target, ret)       ra = ret; the dispatch loop runs target and comes back at
+//                           RESUME(ret), the next block; target may be read from a table
+//   RETURN(), RETURN_IF(cond), JUMP(target), JUMP_IF(cond, target), JUMP_RESTORED(target),
+//   LEAVE_AS_IS(), FALL_THROUGH(next)   leaving the routine
+//   SYSCALL(), BREAK(code), GTE_DATA/GTE_CTRL/SET_GTE_DATA/SET_GTE_CTRL, COP2(command)
+//   SETTLE()                the clock brought up to the last instruction, for a runtime
+//                           service that reads it
+//   REPEAT(n, M), REPEAT2(n, m, M)   M(0) .. M(n - 1) (and M(i, j) row by row): a loop the
+//                           description unrolls, each copy on at the next positions (a C++
+//                           loop would give its operations one position each)
+//
+// One kit operation per statement (or in an expression evaluated in the order written):
+// the positions follow the text. A division at the description level, with the block a
+// branch not taken goes on into (the first free thread control block):
+//
+//   | BIOS_ROUTINE(VireZAZI, 1FC06834, 22, 0xBFC06850, 0xBFC06854, not_taken(0xBFC0685C), 0xBFC06860, 0xBFC06868, 0xBFC06870,
+//   |              0xBFC0687C, 0xBFC06884)
+//   | {
+//   |     ROUTINE_BEGIN
+//   |         r[V1] = LOAD32(kThreadTableSizeWord);
+//   |         RUN(1);
+//   |         r[T0] = kTcbBytes;
+//   |         r[T2] = LOAD32(kThreadTableWord);
+//   |         DIVU(r[V1], r[T0]);
+//   |         RUN(1);
+//   |         r[T1] = MFLO();
+//   |         RUN(1);
+//   |         r[T0] = kTcbFree;
+//   |     RESUME(0xBFC06850)
+//   |         RUN(1);
+//   |         r[V0] = 0;
+//   |     RESUME(0xBFC06854)
+//   |         RUN(2);
+//   |         GOTO_IF(r[V0] == r[T1], 0xBFC06884);
+//   |     NOT_TAKEN(0xBFC0685C)
+//   |         r[T3] = LOAD32(r[T2]);
+//   |     RESUME(0xBFC06860)
+//   |         RUN(2);
+//   |     RESUME(0xBFC06868)
+//   |         RUN(2);
+//   |         GOTO_IF(r[T3] == r[T0], 0xBFC0687C);
+//   |     RESUME(0xBFC06870)
+//   |         RUN(3);
+//   |         r[V0] += 1;
+//   |         r[T2] += kTcbBytes;
+//   |         GOTO(0xBFC06854);
+//   |     RESUME(0xBFC0687C)
+//   |         RUN(2);
+//   |         RETURN();
+//   |     RESUME(0xBFC06884)
+//   |         RUN(2);
+//   |         r[V0] = 0xFFFFFFFF;
+//   |         RETURN();
+//   |     ROUTINE_END
+//   | }
+//
+// ---- Per instruction ----
+//
+// Where a description gives the instructions, or their order matters to what the guest
+// sees: OP(name, operands...) per instruction (charged with the registers it names, its
+// cache line fetched, performed with the R3000's arithmetic: OP(addiu, SP, SP, -8),
+// OP(lw, RA, SP, 4), OP(mult, T0, T1), OP(mflo, V0)), LI(rt, value) for a two-instruction
+// li, and one macro per transfer taking its delay slot as its last argument:
+//
+//   BRANCH(OP(beq, T0, ZERO), a, OP(nop))   taken: to the start a; not taken: on into the
+//                           next block, which starts after the delay slot
+//   J(a, delay), B(a, delay); J_OUT(target, delay), JR(rs, delay); JAL(target, delay),
+//   JALR(rs, delay), JALR_LINK(rd, rs, delay); BRANCH_OUT(cond, target, delay),
+//   BRANCH_CALL(OP(bgezal, rs), target, delay)
+//
+// A delay slot that is the first word of what follows (the next body, at the end of the
+// range) is DELAY_IN_NEXT(operation): charged, fetched and recorded at its own address by
+// the routine that jumps. A0:40h as a tail call, the frame released in the delay slot:
+//
+//   | BIOS_ROUTINE(VireZAZI, 00002060, 4)
+//   | {
+//   |     ROUTINE_BEGIN
+//   |         OP(addiu, T1, ZERO, kExceptionCall);
+//   |         OP(lw, RA, SP, 20);
+//   |         OP(addiu, T9, ZERO, kA0Vector);
+//   |         JR(T9, DELAY_IN_NEXT(OP(addiu, SP, SP, 24)));
+//   |     ROUTINE_END
+//   | }
+//
+// Both forms mix freely in one body.
+//
+// ---- Calling runtime services ----
+// A body may call any runtime function between two operations. Plain instructions are
+// charged together when something needs them (a load, a store, a block end): SETTLE()
+// first when the service reads the guest clock or the load-delay scoreboard. A service that
+// sets the pc slot for the dispatch loop is followed by LEAVE_AS_IS().
+//
+// ---- Linking ----
+// The helpers' runtime side is the library dz::kit (translated_kit.cpp): translated units
+// include only this header and link dz::kit. Bodies still in the kit's first form are
+// compiled with KIT_LEGACY_FORM (translated_kit_legacy.h) until they are converted.
 #pragma once
 
 #if defined(KIT_LEGACY_FORM)
@@ -19,9 +193,9 @@ inline constexpr u32 kCheckWithoutRow = 1;
 // The most instructions in one part of a body (one host function); a longer body is split
 // at resume points declared part_at(...).
 inline constexpr u32 kPartMost = 512;
-// What a part of a body hands back: kLeft (the body has left to the dispatch loop) or the
+// What a part of a body hands back: kPartLeft (the body has left to the dispatch loop) or the
 // resume value and part of the block it goes on at (a transfer into another part).
-inline constexpr u64 kLeft = 0;
+inline constexpr u64 kPartLeft = 0;
 inline constexpr u64 kPartHandOver = 1ull << 63;
 // Switch cases of blocks in another part of the body: never a resume value.
 inline constexpr u32 kForeignCases = 0xFFFF0000;
@@ -197,7 +371,7 @@ constexpr BlockInfo block_of(u32 a)
     b.check_pc = a | (b.row ? 0u : kCheckWithoutRow);
     b.resume = has_row(b.kind) ? resume_value(D::flavor, a) : 0u;
     b.index = i;
-    b.hand_over = b.row ? hand_over(b.part, b.resume) : kLeft;
+    b.hand_over = b.row ? hand_over(b.part, b.resume) : kPartLeft;
     return b;
 }
 
@@ -987,7 +1161,7 @@ template <class D, class Body, int... I>
     }
     for (;;) {
         u64 next = parts[part](ctx, key);
-        if (next == kLeft)
+        if (next == kPartLeft)
             return;
         key = static_cast<u32>(next);
         part = static_cast<int>((next >> 32) & 0x7FFFFFFF);
@@ -1213,7 +1387,7 @@ template <class D, bool Direct>
     u32 kit_masks_[::kit::kRunMasksMost];                                                                      \
     ::kit::Kit<Decl::flavor> k(ctx, kit_masks_);                                                               \
     [[maybe_unused]] u32* const r = ctx->gpr;                                                                  \
-    [[maybe_unused]] constexpr int kit_end_ = 0;                                                        \
+    [[maybe_unused]] constexpr int kit_a_block_has_one_transfer_ = 0;                                                        \
     [[maybe_unused]] constexpr int kit_delay_out_ = 0;                                                         \
     if constexpr (Decl::parts > 1) {                                                                           \
         if (kit_at_ >= ::kit::kForeignCases)                                                                   \
@@ -1229,14 +1403,14 @@ template <class D, bool Direct>
         } else {                                                                                               \
             constexpr int kit_base_ = __COUNTER__;                                                             \
             if (k.block(::kit::cv(kit_blk_.start), ::kit::cv(kit_blk_.length), entry))                         \
-                return static_cast<kit_ret_>(::kit::kLeft);
+                return static_cast<kit_ret_>(::kit::kPartLeft);
 
 // The block before a start at a ends: the checks on it, and where it falls through (or its
 // branch is not taken) the interrupt check at a.
 #define KIT_CLOSE_(a)                                                                                          \
-    static_assert(::kit::block_follows(kit_end_, KIT_POS_, kit_blk_.length, kit_blk_.end,                      \
+    static_assert(::kit::block_follows(kit_a_block_has_one_transfer_, KIT_POS_, kit_blk_.length, kit_blk_.end,                      \
                                        ::kit::block_of<Decl>(a), Decl::successor(kit_blk_.end)));              \
-    if constexpr (::kit::end_kind(kit_end_) != ::kit::End::Always)                                             \
+    if constexpr (::kit::end_kind(kit_a_block_has_one_transfer_) != ::kit::End::Always)                                             \
         k.check(::kit::cv(::kit::block_of<Decl>(a).check_pc));                                                 \
     }                                                                                                          \
     }
@@ -1307,7 +1481,7 @@ template <class D, bool Direct>
         KIT_OPEN_(a, false)
 
 #define ROUTINE_END                                                                                            \
-    static_assert(::kit::last_block(kit_end_, KIT_POS_, Decl::successor(kit_blk_.end)));                      \
+    static_assert(::kit::last_block(kit_a_block_has_one_transfer_, KIT_POS_, Decl::successor(kit_blk_.end)));                      \
     }                                                                                                          \
     }                                                                                                          \
     }                                                                                                          \
@@ -1317,6 +1491,11 @@ template <class D, bool Direct>
 
 // n plain instructions (n a decimal number): their cache lines fetched, each one charged.
 #define RUN(n) (k.run(KIT_AT_, n) KIT_SKIP_##n)
+// M(0) M(1) ... M(n - 1) (n a decimal number up to 64), and M(0, 0) ... M(n - 1, m - 1) row
+// by row (up to 16 by 16): the unrolled loop of a macro M of the body's operations, each copy
+// on at the positions the one before left.
+#define REPEAT(n, M) KIT_REPEAT_##n(M)
+#define REPEAT2(n, m, M) KIT_REPEAT2_##n(m, M)
 // One load instruction each, through the timed loads (halves and bytes extended as named).
 #define LOAD32(a) k.load32(KIT_AT_, a)
 #define LOAD16U(a) k.load16u(KIT_AT_, a)
@@ -1358,7 +1537,7 @@ template <class D, bool Direct>
     do {                                                                                                       \
         if (k.syscall(KIT_AT_)) {                                                                   \
             k.leave_as_is();                                                                                   \
-            return static_cast<kit_ret_>(::kit::kLeft);                                                                               \
+            return static_cast<kit_ret_>(::kit::kPartLeft);                                                                               \
         }                                                                                                      \
     } while (0)
 
@@ -1372,8 +1551,8 @@ template <class D, bool Direct>
 // ---- Block ends ----
 // Every transfer is its block's last step: it takes the block's last position.
 #define KIT_ENDS_(kind)                                                                                        \
-    [[maybe_unused]] constexpr int kit_end_ = ::kit::end_code(kind, KIT_POS_);                                 \
-    static_assert(::kit::transfer_ends(::kit::end_at(kit_end_), kit_blk_.length, kit_delay_out_));
+    [[maybe_unused]] constexpr int kit_a_block_has_one_transfer_ = ::kit::end_code(kind, KIT_POS_);                                 \
+    static_assert(::kit::transfer_ends(::kit::end_at(kit_a_block_has_one_transfer_), kit_blk_.length, kit_delay_out_));
 
 // A transfer to block a of this routine.
 #define KIT_INTO_(a) static_assert(::kit::transfer_into(::kit::block_of<Decl>(a), kit_blk_.part));
@@ -1409,32 +1588,32 @@ template <class D, bool Direct>
     KIT_ENDS_(::kit::End::Always)                                                                              \
     static_assert(::kit::call_returns(Decl::starts.has_row_at(ret), (ret), kit_blk_.end, Decl::range_end));     \
     k.call_((target), ::kit::RA, ret);                                                                         \
-    return static_cast<kit_ret_>(::kit::kLeft);
+    return static_cast<kit_ret_>(::kit::kPartLeft);
 
 // Back to ra.
 #define RETURN()                                                                                               \
     KIT_ENDS_(::kit::End::Always)                                                                              \
     k.leave(r[::kit::RA]);                                                                                     \
-    return static_cast<kit_ret_>(::kit::kLeft);
+    return static_cast<kit_ret_>(::kit::kPartLeft);
 
 #define RETURN_IF(cond)                                                                                        \
     KIT_ENDS_(::kit::End::Branch)                                                                              \
     if (cond) {                                                                                                \
         k.leave(r[::kit::RA]);                                                                                 \
-        return static_cast<kit_ret_>(::kit::kLeft);                                                                                   \
+        return static_cast<kit_ret_>(::kit::kPartLeft);                                                                                   \
     }
 
 // On at any other address (a tail jump, a jump through a register or a table).
 #define JUMP(target)                                                                                           \
     KIT_ENDS_(::kit::End::Always)                                                                              \
     k.leave(target);                                                                                           \
-    return static_cast<kit_ret_>(::kit::kLeft);
+    return static_cast<kit_ret_>(::kit::kPartLeft);
 
 #define JUMP_IF(cond, target)                                                                                  \
     KIT_ENDS_(::kit::End::Branch)                                                                              \
     if (cond) {                                                                                                \
         k.leave(target);                                                                                       \
-        return static_cast<kit_ret_>(::kit::kLeft);                                                                                   \
+        return static_cast<kit_ret_>(::kit::kPartLeft);                                                                                   \
     }
 
 // On at target with a register set the body reloaded from guest memory (a non-local
@@ -1444,27 +1623,27 @@ template <class D, bool Direct>
     KIT_ENDS_(::kit::End::Always)                                                                              \
     k.leave(target);                                                                                           \
     psx_kit_restore_state_escape();                                                                            \
-    return static_cast<kit_ret_>(::kit::kLeft);
+    return static_cast<kit_ret_>(::kit::kPartLeft);
 
 // Leaves with the pc slot as a runtime service set it.
 #define LEAVE_AS_IS()                                                                                          \
     KIT_ENDS_(::kit::End::Always)                                                                              \
     k.leave_as_is();                                                                                           \
-    return static_cast<kit_ret_>(::kit::kLeft);
+    return static_cast<kit_ret_>(::kit::kPartLeft);
 
 // The last block flows on into the routine at `next`, the end of the code range (after its
 // last instruction, or when its branch is not taken). ROUTINE_END follows.
 #define FALL_THROUGH(next)                                                                                     \
-    static_assert(::kit::falls_through(kit_end_, KIT_POS_, kit_blk_.length, kit_blk_.end, (next), Decl::range_end)); \
+    static_assert(::kit::falls_through(kit_a_block_has_one_transfer_, KIT_POS_, kit_blk_.length, kit_blk_.end, (next), Decl::range_end)); \
     k.fall_through(next);                                                                                      \
-    return static_cast<kit_ret_>(::kit::kLeft);                                                                                       \
+    return static_cast<kit_ret_>(::kit::kPartLeft);                                                                                       \
     }                                                                                                          \
     }                                                                                                          \
     {                                                                                                          \
         {                                                                                                      \
             static constexpr ::kit::BlockInfo kit_blk_ = ::kit::closed_block<Decl>();                          \
             constexpr int kit_base_ = __COUNTER__;                                                             \
-            [[maybe_unused]] constexpr int kit_end_ = ::kit::end_code(::kit::End::Always, -1);
+            [[maybe_unused]] constexpr int kit_a_block_has_one_transfer_ = ::kit::end_code(::kit::End::Always, -1);
 
 // ---- Transfers, per instruction: the jump or branch, then its delay slot ----
 // A macro's arguments are expanded before the rest of its replacement list, so a delay slot
@@ -1520,14 +1699,14 @@ template <class D, bool Direct>
     KIT_DELAY_##__VA_ARGS__;                                                                                   \
     KIT_ENDS_(::kit::End::Always)                                                                              \
     k.leave(target);                                                                                           \
-    return static_cast<kit_ret_>(::kit::kLeft);
+    return static_cast<kit_ret_>(::kit::kPartLeft);
 
 #define JR(rs, ...)                                                                                            \
     const u32 kit_target_ = k.jr_(KIT_AT_, rs);                                                       \
     KIT_DELAY_##__VA_ARGS__;                                                                                   \
     KIT_ENDS_(::kit::End::Always)                                                                              \
     k.leave(kit_target_);                                                                                      \
-    return static_cast<kit_ret_>(::kit::kLeft);
+    return static_cast<kit_ret_>(::kit::kPartLeft);
 
 #define JAL(target, ...)                                                                                       \
     static_assert(((target) & 3u) == 0, "JAL(" #target "): the target is not word-aligned");                  \
@@ -1536,7 +1715,7 @@ template <class D, bool Direct>
     KIT_ENDS_(::kit::End::Always)                                                                              \
     KIT_LINK_IS_RESUME_("JAL(" #target ")");                                                                   \
     k.call_(target, ::kit::RA, KIT_LINK_);                                                                     \
-    return static_cast<kit_ret_>(::kit::kLeft);
+    return static_cast<kit_ret_>(::kit::kPartLeft);
 
 #define JALR(rs, ...)                                                                                 \
     const u32 kit_target_ = k.jalr_(KIT_AT_, ::kit::RA, rs, KIT_LINK_);                                      \
@@ -1544,7 +1723,7 @@ template <class D, bool Direct>
     KIT_ENDS_(::kit::End::Always)                                                                              \
     KIT_LINK_IS_RESUME_("JALR");                                                                               \
     k.call_(kit_target_, ::kit::RA, KIT_LINK_);                                                                       \
-    return static_cast<kit_ret_>(::kit::kLeft);
+    return static_cast<kit_ret_>(::kit::kPartLeft);
 
 // jalr rd, rs: the link in rd.
 #define JALR_LINK(rd, rs, ...)                                                                                 \
@@ -1553,7 +1732,7 @@ template <class D, bool Direct>
     KIT_ENDS_(::kit::End::Always)                                                                              \
     KIT_LINK_IS_RESUME_("JALR");                                                                               \
     k.call_(kit_target_, rd, KIT_LINK_);                                                                       \
-    return static_cast<kit_ret_>(::kit::kLeft);
+    return static_cast<kit_ret_>(::kit::kPartLeft);
 
 // A conditional branch (OP(beq, ...) and its kin charge it and give the condition): taken
 // goes to the label; not taken goes on into the next block.
@@ -1575,7 +1754,7 @@ template <class D, bool Direct>
     KIT_ENDS_(::kit::End::Branch)                                                                              \
     if (kit_taken_) {                                                                                          \
         k.leave(target);                                                                                       \
-        return static_cast<kit_ret_>(::kit::kLeft);                                                                                   \
+        return static_cast<kit_ret_>(::kit::kPartLeft);                                                                                   \
     }
 
 // bltzal/bgezal: a conditional call (ra is written either way).
@@ -1586,7 +1765,7 @@ template <class D, bool Direct>
     KIT_LINK_IS_RESUME_("BRANCH_CALL(..., " #target ")");                                                      \
     if (kit_taken_) {                                                                                          \
         k.call_(target, ::kit::RA, KIT_LINK_);                                                                 \
-        return static_cast<kit_ret_>(::kit::kLeft);                                                                                   \
+        return static_cast<kit_ret_>(::kit::kPartLeft);                                                                                   \
     }
 
 #endif // KIT_LEGACY_FORM

@@ -23,6 +23,12 @@ extern "C" void func_800C3100(CPUState* ctx);
 extern "C" void func_800C4000(CPUState* ctx);
 extern "C" void KitTest_func_00003100(CPUState* ctx);
 extern "C" void KitTest_func_00003000(CPUState* ctx);
+extern "C" void func_800C6000(CPUState* ctx);
+extern "C" void func_800C6100(CPUState* ctx);
+extern "C" void func_800C6200(CPUState* ctx);
+extern "C" void func_800C6300(CPUState* ctx);
+extern "C" void func_800C6400(CPUState* ctx);
+extern "C" void func_800C6500(CPUState* ctx);
 
 // The timing probe's instructions as a BIOS ROM body: it runs from KSEG1, uncached.
 BIOS_ROUTINE(KitTest, 1FC03008, 8)
@@ -30,6 +36,52 @@ BIOS_ROUTINE(KitTest, 1FC03008, 8)
     ROUTINE_BEGIN
         RUN(6);
         JR(kit::RA, OP(nop));
+    ROUTINE_END
+}
+
+// Multiply and divide at the description level: a0 op a1, then LO and HI read back at once
+// (MFLO, MFHI), or after forty plain instructions.
+#define KIT_TEST_MULDIV(hex, OPERATION)                                                                        \
+    GAME_ROUTINE(hex, 5)                                                                                       \
+    {                                                                                                          \
+        ROUTINE_BEGIN                                                                                          \
+            OPERATION(r[kit::A0], r[kit::A1]);                                                                 \
+            r[kit::V0] = MFLO();                                                                               \
+            r[kit::V1] = MFHI();                                                                               \
+            RUN(2);                                                                                            \
+            RETURN();                                                                                          \
+        ROUTINE_END                                                                                            \
+    }
+KIT_TEST_MULDIV(800C6000, MULT)
+KIT_TEST_MULDIV(800C6100, MULTU)
+KIT_TEST_MULDIV(800C6200, DIV)
+KIT_TEST_MULDIV(800C6300, DIVU)
+#undef KIT_TEST_MULDIV
+
+GAME_ROUTINE(800C6400, 45)
+{
+    ROUTINE_BEGIN
+        DIV(r[kit::A0], r[kit::A1]);
+        RUN(40);
+        r[kit::V0] = MFLO();
+        r[kit::V1] = MFHI();
+        RUN(2);
+        RETURN();
+    ROUTINE_END
+}
+
+// The same with a block end among the forty.
+GAME_ROUTINE(800C6500, 44, kit::label(0x800C65A0))
+{
+    ROUTINE_BEGIN
+        DIV(r[kit::A0], r[kit::A1]);
+        RUN(39);
+        GOTO(0x800C65A0);
+    LABEL(0x800C65A0)
+        r[kit::V0] = MFLO();
+        r[kit::V1] = MFHI();
+        RUN(2);
+        RETURN();
     ROUTINE_END
 }
 
@@ -340,6 +392,71 @@ TEST_F(MachineTest, FallsThroughIntoTheNextFunctionOnlyWhileItsBytesAreUnchanged
     EXPECT_EQ(ctx->gpr[V1], 1u) << "the changed function did not run";
     EXPECT_EQ(ctx->pc, kFallTarget);
     EXPECT_EQ(g_psx_cyc_bb_defer, 0);
+}
+
+// ---- Multiply and divide ----
+
+// What MULT, MULTU, DIV and DIVU leave in LO and HI, and how long MFLO right after them
+// waits: the multiplies by the size of their first operand, the divides 37 cycles whatever
+// they divide. The hardware's results for a zero divisor and for 0x80000000 / -1 come out
+// with no host trap.
+TEST_F(MachineTest, MultiplyAndDivideGiveTheHardwareResultsAfterTheirLatency)
+{
+    using Fn = void (*)(CPUState*);
+    const struct Case {
+        const char* name;
+        Fn fn;
+        u32 a, b, lo, hi, latency;
+    } cases[] = {
+        {"mult small", func_800C6000, 3, 0xFFFFFFFE, 0xFFFFFFFA, 0xFFFFFFFF, 7},
+        {"mult -0x7FF is small", func_800C6000, 0xFFFFF801, 2, 0xFFFFF002, 0xFFFFFFFF, 7},
+        {"mult below 0x100000", func_800C6000, 0x800, 0x10, 0x8000, 0, 10},
+        {"mult large", func_800C6000, 0x80000000, 0x80000000, 0, 0x40000000, 14},
+        {"multu small", func_800C6100, 0x7FF, 0xFFFFFFFF, 0xFFFFF801, 0x7FE, 7},
+        {"multu of a 'negative' word is large", func_800C6100, 0xFFFFFFFF, 0xFFFFFFFF, 1, 0xFFFFFFFE, 14},
+        {"div truncates", func_800C6200, 0xFFFFFFF9, 2, 0xFFFFFFFD, 0xFFFFFFFF, 37},
+        {"div x / 0, x >= 0", func_800C6200, 7, 0, 0xFFFFFFFF, 7, 37},
+        {"div x / 0, x < 0", func_800C6200, 0xFFFFFFF9, 0, 1, 0xFFFFFFF9, 37},
+        {"div 0x80000000 / -1", func_800C6200, 0x80000000, 0xFFFFFFFF, 0x80000000, 0, 37},
+        {"divu", func_800C6300, 0xFFFFFFF9, 2, 0x7FFFFFFC, 1, 37},
+        {"divu x / 0", func_800C6300, 0x80000000, 0, 0xFFFFFFFF, 0x80000000, 37},
+    };
+    const auto cycles = [&](const Case& c) {
+        ctx->gpr[A0] = c.a;
+        ctx->gpr[kit::A1] = c.b;
+        ctx->gpr[RA] = 0x800C9200;
+        ctx->pc = 0;
+        psx_cyc_batch_flush();
+        const u64 before = psx_get_cycle_count();
+        c.fn(ctx);
+        return psx_get_cycle_count() - before;
+    };
+    // Warm, the body costs its five instructions and the wait of MFLO.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cycles(c);  // warm
+        const u64 spent = cycles(c);
+        EXPECT_EQ(ctx->gpr[V0], c.lo);
+        EXPECT_EQ(ctx->gpr[V1], c.hi);
+        EXPECT_EQ(ctx->lo, c.lo);
+        EXPECT_EQ(ctx->hi, c.hi);
+        EXPECT_EQ(ctx->pc, 0x800C9200u);
+        EXPECT_EQ(spent, 5 + c.latency) << "MFLO waits out the latency";
+        EXPECT_EQ(g_psx_cyc_bb_defer, 0);
+    }
+
+    // The wait is measured on the clock without the open batch: forty instructions of the
+    // same block hide nothing of DIV's 37 cycles, forty across a block end hide all of it.
+    const Case same_block{"div, forty, mflo", func_800C6400, 100, 7, 14, 2, 37};
+    const Case across_blocks{"div, forty and a block end, mflo", func_800C6500, 100, 7, 14, 2, 0};
+    for (const auto& [c, instructions] : {std::pair{same_block, 45u}, std::pair{across_blocks, 44u}}) {
+        SCOPED_TRACE(c.name);
+        cycles(c);
+        const u64 spent = cycles(c);
+        EXPECT_EQ(ctx->gpr[V0], c.lo);
+        EXPECT_EQ(ctx->gpr[V1], c.hi);
+        EXPECT_EQ(spent, instructions + c.latency);
+    }
 }
 
 // ---- Arithmetic ----
