@@ -18,7 +18,7 @@ using namespace virezazi;
 // go through t2 with the number in t1. The frame keeps both paths in the caller's argument
 // slots and the configuration file's descriptor at +88.
 BIOS_ROUTINE(VireZAZI, 1FC06C7C, 413, 0xBFC06CC0, 0xBFC06CC8, 0xBFC06CD8, 0xBFC06CE0, 0xBFC06CF0, 0xBFC06CFC,
-             0xBFC06D08, 0xBFC06D18, 0xBFC06D34, 0xBFC06D4C, 0xBFC06D5C, 0xBFC06D6C, 0xBFC06D7C, 0xBFC06DA4,
+             0xBFC06D08, 0xBFC06D18, 0xBFC06D30, 0xBFC06D4C, 0xBFC06D5C, 0xBFC06D6C, 0xBFC06D7C, 0xBFC06DA4,
              0xBFC06DB8, 0xBFC06DC0, 0xBFC06DD0, 0xBFC06DE0, 0xBFC06DF0, 0xBFC06E00, 0xBFC06E10, 0xBFC06E1C,
              0xBFC06E24, 0xBFC06E34, 0xBFC06E44, 0xBFC06E5C, 0xBFC06E68, 0xBFC06E78, 0xBFC06E80, 0xBFC06E8C,
              0xBFC06E98, 0xBFC06EA8, 0xBFC06EBC, 0xBFC06ECC, 0xBFC06EE4, 0xBFC06EF8, 0xBFC06F08, 0xBFC06F14,
@@ -92,18 +92,18 @@ BIOS_ROUTINE(VireZAZI, 1FC06C7C, 413, 0xBFC06CC0, 0xBFC06CC8, 0xBFC06CD8, 0xBFC0
         k.run(2);
         CALL(kSpuVolumesOff, 0xBFC06D18);
     RESUME(0xBFC06D18)
-        // Both interrupt registers cleared; C0:12h with the word main cleared.
-        k.run(1);
+        // Both interrupt registers cleared; C0:12h with the word main cleared, returning to
+        // 0xBFC06D30.
         k.store32(r[S0] + kIMaskOffset, 0);
         k.store32(r[S0] + kIStatOffset, 0);
         r[A0] = k.load32(kDeviceSetupArgument);
         k.run(3);
         r[T2] = kC0Vector;
         r[T1] = kDeviceSetupCall;
-        CALL(r[T2], 0xBFC06D34);
-    RESUME(0xBFC06D34)
+        CALL(r[T2], 0xBFC06D30);
+    RESUME(0xBFC06D30)
         // POST 5; the banner: eight bytes of the ROM text and 57 zero bytes.
-        k.run(1);
+        k.run(2);
         r[V0] = 5;
         k.store8(r[S0] + kPostOffset, 5);
         k.run(4);

@@ -6,6 +6,8 @@
 // start and set-up are the recording doubles of boot_doubles.h.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -179,6 +181,56 @@ TEST_F(Boot, FromResetToTheExecutablesEntry)
     EXPECT_EQ(info[0].a1, entry);
     EXPECT_EQ(info[0].a2, text);
     EXPECT_EQ(info[0].a3, size);
+}
+
+// The calls whose return addresses the routines' descriptions name, each with the return
+// it must have in a boot. The ones the build still returns elsewhere are listed as
+// "FILE call CALLEE RETURN" in tests/data/translated_bios/dispatch-rows-known-gaps.txt;
+// that list must be exact, so a mended call leaves it.
+TEST_F(Boot, NamedCallsReturnWhereTheirDescriptionsSay)
+{
+    struct Named {
+        const char* file;
+        const char* what;  // the callee as the known gaps name it
+        u32 callee;
+        bool last;  // the callee's last call in the boot, else its first
+        u32 ret;
+    };
+    const Named named[] = {
+        {"reset_startup.cpp", "0xBFC0912C", kStartRoutine, false, 0xBFC00380},
+        {"boot_sequence.cpp", "C0:12h", setup_double(3), false, 0xBFC06D30},
+        {"boot_sequence.cpp", "0xBFC074DC", kShellStart, false, 0xBFC06EA8},
+        {"boot_sequence.cpp", "0xBFC02FB8", kCdromStart, false, 0xBFC06EBC},
+        {"boot_sequence.cpp", "0xBFC02E70", kCdromSetup, true, 0xBFC0704C},  // the second kernel set-up's
+    };
+    d.add_file("cdrom:SYSTEM.CNF;1", kConfig);
+    d.add_file(kExeName, exe);
+    stop_at_entry();
+    ASSERT_EQ(m.run(kResetVector, kFrames), End::Stopped);
+
+    std::vector<std::string> found;
+    for (const Named& n : named) {
+        const std::vector<Dispatch> calls = m.calls_to(n.callee);
+        ASSERT_FALSE(calls.empty()) << std::hex << "0x" << n.callee << " was called";
+        const u32 ra = (n.last ? calls.back() : calls.front()).ra;
+        char line[96];
+        std::snprintf(line, sizeof line, "%s call %s 0x%08X", n.file, n.what, n.ret);
+        if (ra != n.ret)
+            found.push_back(line);
+    }
+    std::vector<std::string> known;
+    std::istringstream gaps(
+        [] {
+            const auto bytes =
+                test_support::read_file(test_support::data_dir() / "translated_bios" / "dispatch-rows-known-gaps.txt");
+            return std::string(bytes.begin(), bytes.end());
+        }());
+    for (std::string line; std::getline(gaps, line);)
+        if (line.find(" call ") != std::string::npos && line[0] != '#')
+            known.push_back(line);
+    std::sort(found.begin(), found.end());
+    std::sort(known.begin(), known.end());
+    EXPECT_EQ(found, known) << "the named calls that return elsewhere differ from the known gaps";
 }
 
 TEST_F(Boot, TheIntroSkipAnswersTheShellEntryOnce)

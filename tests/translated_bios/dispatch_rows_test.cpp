@@ -1,7 +1,8 @@
 // The VireZAZI backend: its descriptor, the dispatch rows gathered from the routines'
 // declarations (sorted, one per key, every key the table's form of the entry or resume
 // value), a kernel body that stops running once its RAM copy changes, and no routine whose
-// charges miss its block starts.
+// charges miss its block starts. Which rows there must be is not taken from the
+// declarations: listed_rows_test.cpp holds the table against the listing of them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/translated_kit.h"
 #include "tests/translated_bios/bios_machine.h"
+#include "tests/translated_bios/table_keys.h"
 #include "translated_bios/boot_addresses.h"
 #include "translated_bios/library_addresses.h"
 #include "translated_bios/virezazi_backend.h"
@@ -27,19 +29,6 @@ constexpr u32 kT0 = 8;
 constexpr u32 kT1 = 9;
 constexpr u32 kV0 = 2;
 constexpr u32 kKernelImagePhys = 0x1FC1E4D4;
-
-// The table's key of a declared address: the physical address, with the kernel's ROM copy
-// keyed by the RAM address it runs at.
-u32 expected_key(u32 address)
-{
-    const u32 p = address & kLow29;
-    if (p - kKernelImagePhys < kKernelRamEnd - kKernelRam)
-        return p - kKernelImagePhys + kKernelRam;
-    // The intro shell runs from RAM 0x30000 and is keyed by its ROM copy.
-    if (p - kit::BiosLayout::kShellRam < kit::BiosLayout::kShellBytes)
-        return p - kit::BiosLayout::kShellRam + kit::BiosLayout::kShellRomPhys;
-    return (p & 0x1F800000) == 0 ? p & 0x1FFFFF : p;
-}
 
 TEST(VireZaziBackend, IsTheBuiltInImageOfTheBuildSetting)
 {
@@ -73,7 +62,7 @@ TEST(VireZaziBackend, RowsAreGatheredFromTheDeclarationsSortedAndUnique)
     u32 declared = 0;
     for (const PsxRoutineLink* l = psx_routines_VireZAZI.links; l != nullptr; l = l->next) {
         const PsxRoutineDecl& d = *l->decl;
-        EXPECT_TRUE(expected.emplace(expected_key(d.entry), Expected{0, d.function, d.name}).second) << d.name;
+        EXPECT_TRUE(expected.emplace(table_key_of(d.entry), Expected{0, d.function, d.name}).second) << d.name;
         for (u32 i = 0; i < d.resume_count; ++i) {
             // A resume point with a specialised entry runs that entry with the pc slot 0;
             // the others re-enter the body with the resume value.
@@ -81,7 +70,7 @@ TEST(VireZaziBackend, RowsAreGatheredFromTheDeclarationsSortedAndUnique)
             for (u32 e = 0; d.specialised != nullptr && e < d.specialised->count; ++e)
                 if (d.specialised->items[e].resume == d.resumes[i])
                     row = Expected{0, d.specialised->items[e].function, d.specialised->items[e].name};
-            EXPECT_TRUE(expected.emplace(expected_key(d.resumes[i]), row).second)
+            EXPECT_TRUE(expected.emplace(table_key_of(d.resumes[i]), row).second)
                 << d.name << std::hex << " resume 0x" << d.resumes[i];
         }
         declared += 1 + d.resume_count;
