@@ -242,6 +242,19 @@ FORWARDER(800D7B24, 0x800D7B34, kMovieOutputWaitBody)
 CALLBACK_SETTER(800D7B44, 0x800D7B58, 0)
 CALLBACK_SETTER(800D7B68, 0x800D7B7C, 1)
 
+// The reset that keeps the decoder's tables: decoder reset, both channels stopped, one
+// discarded read of channel 1's control, both DMA requests enabled (16 instructions).
+#define RESET_KEEPING_TABLES()                                                                             \
+    RUN(2);                                                                                                \
+    IO_WRITE(kIoMdecControl, kMdecReset);                                                                  \
+    RUN(1);                                                                                                \
+    IO_WRITE(kIoDma0Control, 0);                                                                           \
+    RUN(1);                                                                                                \
+    IO_WRITE(kIoDma1Control, 0);                                                                           \
+    r[V0] = IO_READ(kIoDma1Control);                                                                       \
+    RUN(2);                                                                                                \
+    IO_WRITE(kIoMdecControl, kMdecDmaEnables)
+
 // The decoder reset: mode 0 resets, stops both channels, enables both DMA requests and sends
 // both table packets; mode 1 the same without the packets (with one discarded read of
 // channel 1's control); any other mode prints its message and touches nothing.
@@ -275,16 +288,8 @@ GAME_ROUTINE(800D7B8C, 63, 0x800D7B9C, 0x800D7BA8, 0x800D7BB0, 0x800D7BFC, 0x800
         RUN(2);
         GOTO(0x800D7C78);
     RESUME(0x800D7C14)
-        RUN(2);
-        IO_WRITE(kIoMdecControl, kMdecReset);
-        RUN(2);
-        IO_WRITE(kIoDma0Control, 0);
-        RUN(2);
-        IO_WRITE(kIoDma1Control, 0);
-        RUN(1);
-        r[V0] = IO_READ(kIoDma1Control);
-        RUN(2);
-        IO_WRITE(kIoMdecControl, kMdecDmaEnables);
+        RUN(3);
+        RESET_KEEPING_TABLES();
         RUN(2);
         GOTO(0x800D7C78);
     RESUME(0x800D7C68)
@@ -466,15 +471,7 @@ GAME_ROUTINE(800D7EDC, 76, 0x800D7EF8, 0x800D7F54, 0x800D7FA8)
         r[A0] = kMovieStatusFormat;
         CALL(kPrintfStub, 0x800D7FA8);
     RESUME(0x800D7FA8)
-        RUN(2);
-        IO_WRITE(kIoMdecControl, kMdecReset);
-        RUN(1);
-        IO_WRITE(kIoDma0Control, 0);
-        RUN(1);
-        IO_WRITE(kIoDma1Control, 0);
-        r[V0] = IO_READ(kIoDma1Control);
-        RUN(2);
-        IO_WRITE(kIoMdecControl, kMdecDmaEnables);
+        RESET_KEEPING_TABLES();
         RUN(4);
         r[V0] = 0;
         r[RA] = LOAD32(r[SP] + 36);
