@@ -1433,52 +1433,43 @@ template <class D, bool Direct>
 
 #define KIT_DECLARED_(a, kind, message) static_assert(Decl::starts.has(a, ::kit::StartKind::kind), message);
 
-// A resume point: a case of the pc-slot switch and a label for branches and jumps.
-#define RESUME(a)                                                                                              \
-    KIT_DECLARED_(a, Resume, "RESUME(" #a ") is not among the routine's declared resume points")               \
+// A declared block start of a kind: the block before it closes, and a label for branches
+// and jumps opens the next; a start with a dispatch row is also a case of the pc-slot switch.
+#define KIT_START_(a, kind, message)                                                                           \
+    KIT_DECLARED_(a, kind, message)                                                                            \
     KIT_CLOSE_(a)                                                                                              \
-    [[fallthrough]];                                                                                           \
-    case ::kit::case_value(::kit::block_of<Decl>(a), kit_part_):                                                         \
     kit_at_##a:                                                                                                \
         __attribute__((unused));                                                                               \
         KIT_OPEN_(a, false)
+#define KIT_CASE_START_(a, case_value_, kind, message)                                                         \
+    KIT_DECLARED_(a, kind, message)                                                                            \
+    KIT_CLOSE_(a)                                                                                              \
+    [[fallthrough]];                                                                                           \
+    case case_value_:                                                                                          \
+    kit_at_##a:                                                                                                \
+        __attribute__((unused));                                                                               \
+        KIT_OPEN_(a, false)
+
+// A resume point: a case of the pc-slot switch and a label for branches and jumps.
+#define RESUME(a)                                                                                              \
+    KIT_CASE_START_(a, ::kit::case_value(::kit::block_of<Decl>(a), kit_part_), Resume,                         \
+                    "RESUME(" #a ") is not among the routine's declared resume points")
 
 // A resume point at which the body goes on in its next part (declared part_at(a)).
 #define PART(a)                                                                                                \
-    KIT_DECLARED_(a, Part, "PART(" #a ") is not among the routine's declared parts (part_at)")                 \
-    KIT_CLOSE_(a)                                                                                              \
-    [[fallthrough]];                                                                                           \
-    case ::kit::case_value(::kit::block_of<Decl>(a), kit_part_):                                                         \
-    kit_at_##a:                                                                                                \
-        __attribute__((unused));                                                                               \
-        KIT_OPEN_(a, false)
+    KIT_CASE_START_(a, ::kit::case_value(::kit::block_of<Decl>(a), kit_part_), Part,                           \
+                    "PART(" #a ") is not among the routine's declared parts (part_at)")
 
 // A branch target that is no resume point (declared label(a)).
-#define LABEL(a)                                                                                               \
-    KIT_DECLARED_(a, Label, "LABEL(" #a ") is not among the routine's declared labels")                        \
-    KIT_CLOSE_(a)                                                                                              \
-    kit_at_##a:                                                                                                \
-        __attribute__((unused));                                                                               \
-        KIT_OPEN_(a, false)
+#define LABEL(a) KIT_START_(a, Label, "LABEL(" #a ") is not among the routine's declared labels")
 
 // Where a conditional branch goes on when not taken, when nothing else starts a block there
 // (declared not_taken(a)).
 #define NOT_TAKEN(a)                                                                                           \
-    KIT_DECLARED_(a, NotTaken, "NOT_TAKEN(" #a ") is not among the routine's declared not_taken starts")       \
-    KIT_CLOSE_(a)                                                                                              \
-    kit_at_##a:                                                                                                \
-        __attribute__((unused));                                                                               \
-        KIT_OPEN_(a, false)
+    KIT_START_(a, NotTaken, "NOT_TAKEN(" #a ") is not among the routine's declared not_taken starts")
 
 // Another entry of an alias body.
-#define ALIAS_ENTRY(a)                                                                                         \
-    KIT_DECLARED_(a, Entry, "ALIAS_ENTRY(" #a ") is not among the body's entries")                             \
-    KIT_CLOSE_(a)                                                                                              \
-    [[fallthrough]];                                                                                           \
-    case a:                                                                                                    \
-    kit_at_##a:                                                                                                \
-        __attribute__((unused));                                                                               \
-        KIT_OPEN_(a, false)
+#define ALIAS_ENTRY(a) KIT_CASE_START_(a, a, Entry, "ALIAS_ENTRY(" #a ") is not among the body's entries")
 
 #define ROUTINE_END                                                                                            \
     static_assert(::kit::last_block(kit_a_block_has_one_transfer_, KIT_POS_, Decl::successor(kit_blk_.end)));                      \
