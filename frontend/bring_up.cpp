@@ -14,6 +14,7 @@
 
 #include "frontend/bios_choice.h"
 #include "frontend/disc_choice.h"
+#include "frontend/frontend_hooks.h"
 #include "frontend/frontend_seams.h"
 #include "frontend/host_frame.h"
 #include "frontend/netplay_frontend.h"

@@ -24,7 +24,6 @@ constexpr uint64_t kResyncPeriods = 12;
 } // namespace
 
 PacerClock g_pacer_clock = {sdl_counter, sdl_frequency, psx_host_sleep_ms};
-FramePacer s_frame_pacer = {0};
 
 void frame_pacer_use_host_clock()
 {

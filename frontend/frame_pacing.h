@@ -31,6 +31,3 @@ void frame_pacer_wait(FramePacer* pacer, double period_ms);
 // not 0; else ms = min(deadline - now, max_ticks) * 1000 / freq, less one, and 0 when ms
 // is 1 or less.
 uint64_t frame_pacing_sleep_ms(uint64_t now, uint64_t deadline, uint64_t freq, uint64_t max_ticks);
-
-// The host frame's pacer; a state load restarts it by zeroing the deadline.
-extern FramePacer s_frame_pacer;

@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "frontend/frame_pacing.h"
+#include "frontend/host_frame_state.h"
 #include "frontend/host_frame_services.h"
 #include "frontend/perf_diag.h"
 #include "frontend/runtime_options.h"
 #include "runtime/core/bios_hle_plan.h"
 #include "runtime/core/memory.h"
-#include "runtime/diag/diag_services.h"
 #include "runtime/disc/cdrom.h"
 #include "runtime/gpu/mdec.h"
 #include "runtime/platform/host_env.h"
@@ -22,8 +22,6 @@
 #include "runtime/sound/psx_sdl_audio.h"
 #include "runtime/sound/spu.h"
 #include "runtime/core/machine_hooks.h"
-
-extern uint64_t s_frame_count;
 
 int g_turbo_audio_sink_active = 0;
 uint64_t g_turbo_loads_frames = 0;
@@ -256,7 +254,7 @@ bool fast_forward_step(bool& paced)
     turbo_was_down = 1;
     if (m > 0 && g_frame_period_ms > 0.0) {
         const uint64_t t = runtime_perf_now();
-        frame_pacer_wait(&s_frame_pacer, g_frame_period_ms / double(m));
+        frame_pacer_wait(&g_host_frame_state.s_frame_pacer, g_frame_period_ms / double(m));
         runtime_perf_add(PerfTotal::pacer, t);
         g_machine_hooks.latency_ring_mark(1);
     }
@@ -275,7 +273,7 @@ bool load_accel_pacing_step(bool accelerated, bool& paced)
     ++g_turbo_loads_frames;
     if (g_turbo_load_wall_multiplier > 1 && g_frame_period_ms > 0.0) {
         const uint64_t t = runtime_perf_now();
-        frame_pacer_wait(&s_frame_pacer, g_frame_period_ms / double(g_turbo_load_wall_multiplier));
+        frame_pacer_wait(&g_host_frame_state.s_frame_pacer, g_frame_period_ms / double(g_turbo_load_wall_multiplier));
         runtime_perf_add(PerfTotal::pacer, t);
         paced = true;
         g_machine_hooks.latency_ring_mark(1);

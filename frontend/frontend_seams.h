@@ -1,10 +1,12 @@
-// The places where start-up, the run and the shutdown call subsystems that are not part of
-// this program yet: machine state (save states, rewind, the self-check), the debug server
+// The places where start-up, the run, the host frame and the shutdown call subsystems
+// that are not part of this program yet: machine state (save states, rewind, the self-check), the debug server
 // and the widescreen engine's tables. Each seam is called exactly where the owner's service
 // will be; until the owner lands it does nothing (or answers "none", "not available") and
 // says so. When an owner lands, its seam's body becomes the call of the owner's service (the
 // mod runtime's and the diagnostics' have: they call it; the debug server's CPU seam hands
-// the context to the crash and freeze reports).
+// the context to the crash and freeze reports). The seams name nothing of the frontend, so
+// every part of it may call them; the hooks records that name the frontend's own functions
+// are filled in frontend_hooks.cpp.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +20,6 @@ struct GameConfig;
 }
 
 // ---- Diagnostics ----
-void seam_crash_trace_install_handlers();
 void seam_starvation_ring_reset();
 void seam_freeze_heartbeat_start(const char* thread_name);
 // The modal menus hold the machine on purpose: the freeze watch does not count that time.
@@ -28,10 +29,6 @@ void seam_audio_trace_init();
 void seam_latency_ring_set_backend(const char* name);
 void seam_latency_ring_set_present_mode(int swap_interval);
 void seam_debug_server_set_cpu(CPUState* ctx);
-// The frontend's entries of the diagnostics' hooks record (stack profile, presenter and
-// audio counters, load transitions, the renderer's VRAM readback).
-void seam_diag_hooks_fill();
-// Starts the debug server on 127.0.0.1:port (port 0: not started).
 void seam_debug_server_shutdown();
 void seam_parity_trace_config(uint32_t tcb, uint32_t trigger, const uint32_t* watch, int count);
 void seam_parity_trace_arm(int on);
@@ -50,9 +47,6 @@ void seam_savestate_configure(const std::string& dir, uint32_t bios_checksum, ui
 void seam_rewind_configure(bool enabled, int depth, int interval, uint32_t bios_checksum, uint32_t entry_pc);
 void seam_rewind_shutdown();
 void seam_selfcheck_init(CPUState* ctx, uint32_t bios_checksum, uint32_t entry_pc);
-// Machine state's entries of the machine's hooks, and the frontend services it calls back
-// (frontend_install_hooks calls it).
-void seam_state_install_hooks();
 
 // ---- Mods ----
 // False with a reason when the mod store cannot be used.
@@ -69,8 +63,3 @@ void seam_mods_on_savestate_loaded();
 
 // ---- Diagnostics: the audio trace's count of rendered SPU frames ----
 uint64_t seam_audio_trace_rendered_frames();
-
-// Fills the machine's upward hooks that the frontend owns (netplay, the present hand-off,
-// the mod plugins' setters, the on-screen display); start-up calls it before the machine
-// is built.
-void frontend_install_hooks();

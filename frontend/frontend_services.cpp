@@ -3,10 +3,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "frontend/frame_pacing.h"
 #include "frontend/frontend_seams.h"
-#include "frontend/host_frame.h"
 #include "frontend/host_frame_services.h"
+#include "frontend/host_frame_state.h"
 #include "frontend/perf_diag.h"
 #include "frontend/present_paths.h"
 #include "frontend/runtime_options.h"
@@ -20,10 +19,6 @@
 #include "runtime/sio/pad_sampling.h"
 #include "runtime/sound/audio_pump.h"
 #include "runtime/core/machine_hooks.h"
-
-int g_ws_adaptive_view = 0;
-int g_ws_adaptive_max_num = 16;
-int g_ws_adaptive_max_den = 9;
 
 namespace {
 
@@ -274,17 +269,18 @@ void psx_frontend_on_savestate_notify(int is_load, int slot, int ok)
 
 void psx_frontend_on_savestate_loaded()
 {
+    HostFrameState& st = g_host_frame_state;
     seam_mods_on_savestate_loaded();
-    s_disabled_frame_presented = 0;
-    s_force_present_after_load = 1;
+    st.s_disabled_frame_presented = 0;
+    st.s_force_present_after_load = 1;
     smooth_60_reset();
-    s_frame_pacer.deadline = 0;
+    st.s_frame_pacer.deadline = 0;
     host_frame_fps_restart();
     g_audio_cycle_resync = 1;
     gpu_depth24_on_savestate_loaded();
-    s_d24_cutover_blank = 0;
-    s_d24_saw_gap = 0;
-    s_d24_prev_mdec = gpu_display_is_depth24() ? 1 : 0;
+    st.s_d24_cutover_blank = 0;
+    st.s_d24_saw_gap = 0;
+    st.s_d24_prev_mdec = gpu_display_is_depth24() ? 1 : 0;
     gl_renderer_restage_vram_after_savestate();
     gl_renderer_invalidate_present();
     post_load_probe_arm_from_env();
@@ -292,16 +288,17 @@ void psx_frontend_on_savestate_loaded()
 
 void psx_frontend_on_rb_snap_loaded()
 {
+    HostFrameState& st = g_host_frame_state;
     const bool movie = gpu_display_is_depth24() || mdec_recently_active(8) || cdrom_fmv_stream_pending() ||
                        cdrom_xa_stream_active();
     g_audio_cycle_resync = 1;
     gpu_depth24_on_savestate_loaded();
-    s_d24_cutover_blank = 0;
+    st.s_d24_cutover_blank = 0;
     if (movie) {
-        s_d24_saw_gap = 0;
-        s_d24_prev_mdec = gpu_display_is_depth24() || mdec_recently_active(8) ? 1 : 0;
-        s_disabled_frame_presented = 0;
-        s_force_present_after_load = 1;
+        st.s_d24_saw_gap = 0;
+        st.s_d24_prev_mdec = gpu_display_is_depth24() || mdec_recently_active(8) ? 1 : 0;
+        st.s_disabled_frame_presented = 0;
+        st.s_force_present_after_load = 1;
     }
     gl_renderer_restage_vram_after_savestate();
     gl_renderer_invalidate_present();

@@ -13,9 +13,6 @@
 // psx_mod_set_disc_speed, psx_mod_set_load_acceleration, psx_mod_set_bezel_artwork.
 #include "runtime/mods/mod_services.h"
 
-extern int g_ws_adaptive_view;
-extern int g_ws_adaptive_max_num, g_ws_adaptive_max_den;
-
 extern "C" {
 int psx_mod_set_fixed_display_aspect(uint32_t num, uint32_t den);
 // The same for 16:9 (the netplay local-viewport options use it).

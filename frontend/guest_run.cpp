@@ -28,7 +28,7 @@
 #include "runtime/core/psx_icache.h"
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/core/traps.h"
-#include "runtime/diag/fatal.h"
+#include "runtime/diag/fatal/fatal.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/precise_slice.h"
 #include "runtime/platform/host_env.h"

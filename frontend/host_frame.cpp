@@ -13,6 +13,7 @@
 #include "frontend/frame_speed.h"
 #include "frontend/frontend_services.h"
 #include "frontend/host_frame_services.h"
+#include "frontend/host_frame_state.h"
 #include "frontend/netplay_frontend.h"
 #include "frontend/perf_diag.h"
 #include "frontend/present_cadence.h"
@@ -24,8 +25,7 @@
 #include "frontend/startup.h"
 #include "runtime/core/netplay_active.h"
 #include "runtime/core/psx_scheduler.h"
-#include "runtime/diag/crash_trace.h"
-#include "runtime/diag/diag_services.h"
+#include "runtime/diag/trace/crash_trace.h"
 #include "runtime/disc/cdrom.h"
 #include "runtime/disc/cdrom_services.h"
 #include "runtime/gpu/gpu.h"
@@ -41,9 +41,6 @@
 #include "runtime/sio/pad_sampling.h"
 #include "runtime/core/machine_hooks.h"
 
-extern uint64_t s_frame_count;
-void (*g_host_frame_exit)(int status) = nullptr;
-
 namespace {
 
 using ull = unsigned long long;
@@ -55,8 +52,6 @@ int s_netplay_depth24_present_skip = 0;
 int s_net_fmv_present_div = -1;
 int s_fps_telemetry_enabled = -1;
 std::string s_fps_base_title;
-uint64_t s_fps_base_frame = 0;
-uint64_t s_fps_last_time = 0;
 int s_rumble_trace = -1;
 bool s_menu_chord_prev = false;
 bool s_rewind_chord_prev = false;
@@ -141,7 +136,7 @@ bool event_loop()
                 if (netplay_end_session("sdl_window_close"))
                     return true;
             } else {
-                host_frame_quit("sdl_window_close");
+                runtime_quit("sdl_window_close");
                 return true;
             }
             break;
@@ -151,7 +146,7 @@ bool event_loop()
         case SDL_CONTROLLERDEVICEREMOVED:
             if ((g_players[0].controller != nullptr && e.cdevice.which == g_players[0].instance) ||
                 (g_players[1].controller != nullptr && e.cdevice.which == g_players[1].instance)) {
-                host_frame_close_player_controllers();
+                release_player_controllers();
                 refresh_player_devices();
             }
             break;
@@ -239,19 +234,20 @@ void fps_readout_tick()
         s_fps_telemetry_enabled = host_env_flag("PSX_FPS_TELEMETRY") ? 1 : 0;
     if (!s_fps_telemetry_enabled || psx_netplay_in_load_barrier())
         return;
+    HostFrameState& st = g_host_frame_state;
     const uint64_t now = SDL_GetPerformanceCounter();
-    if (s_fps_last_time == 0) {
-        s_fps_last_time = now;
-        s_fps_base_frame = s_frame_count;
+    if (st.s_fps_last_time == 0) {
+        st.s_fps_last_time = now;
+        st.s_fps_base_frame = s_frame_count;
         if (sdl_window != nullptr && s_fps_base_title.empty())
             s_fps_base_title = SDL_GetWindowTitle(sdl_window);
         return;
     }
     const uint64_t freq = SDL_GetPerformanceFrequency();
-    if (freq == 0 || now - s_fps_last_time < freq)
+    if (freq == 0 || now - st.s_fps_last_time < freq)
         return;
-    const double secs = double(now - s_fps_last_time) / double(freq);
-    const double fps = double(s_frame_count - s_fps_base_frame) / secs;
+    const double secs = double(now - st.s_fps_last_time) / double(freq);
+    const double fps = double(s_frame_count - st.s_fps_base_frame) / secs;
     const double speed = fps / 59.94;
     double display = 0.0;
     if (g_frame_interpolation && g_gl_active)
@@ -276,22 +272,22 @@ void fps_readout_tick()
     if (netplay_timing_enabled() && timing.frames > 0) {
         const double n = double(timing.frames);
         const double replay = double(psx_netplay_rb_take_replay_ticks()) * 100.0 / n;
-        std::sort(s_present_gaps_ms, s_present_gaps_ms + s_present_gaps_n);
-        const uint32_t p95 = s_present_gaps_n ? s_present_gaps_ms[(s_present_gaps_n * 95 - 95) / 100] : 0;
-        const uint32_t max = s_present_gaps_n ? s_present_gaps_ms[s_present_gaps_n - 1] : 0;
+        std::sort(st.s_present_gaps_ms, st.s_present_gaps_ms + st.s_present_gaps_n);
+        const uint32_t p95 = st.s_present_gaps_n ? st.s_present_gaps_ms[(st.s_present_gaps_n * 95 - 95) / 100] : 0;
+        const uint32_t max = st.s_present_gaps_n ? st.s_present_gaps_ms[st.s_present_gaps_n - 1] : 0;
         std::fprintf(stderr,
                      "[FPS] game: %.1f fps (%.2fx) | frames: %llu | guest=%.2f ms/f admit=%.2f ms/f replay=%.0f%% "
                      "present_gap_p95=%u ms max=%u ms (n=%llu)\n",
                      fps, speed, ull(s_frame_count), double(timing.guest_ticks) / kNetplayCounterTicksPerMs / n,
                      double(timing.admit_ticks) / kNetplayCounterTicksPerMs / n, replay, p95, max,
-                     ull(s_present_gaps_n));
-        s_present_gaps_n = 0;
+                     ull(st.s_present_gaps_n));
+        st.s_present_gaps_n = 0;
         netplay_barrier_timing_clear(false);
     } else {
         std::fprintf(stderr, "[FPS] game: %.1f fps (%.2fx) | frames: %llu\n", fps, speed, ull(s_frame_count));
     }
-    s_fps_last_time = now;
-    s_fps_base_frame = s_frame_count;
+    st.s_fps_last_time = now;
+    st.s_fps_base_frame = s_frame_count;
 }
 
 void adaptive_view()
@@ -332,7 +328,7 @@ void pace_frame()
     if (g_frame_period_ms <= 0.0)
         return;
     const uint64_t t = runtime_perf_now();
-    frame_pacer_wait(&s_frame_pacer, g_frame_period_ms);
+    frame_pacer_wait(&g_host_frame_state.s_frame_pacer, g_frame_period_ms);
     runtime_perf_add(PerfTotal::pacer, t);
 }
 
@@ -351,18 +347,6 @@ void sample_again_after_wait()
 }
 
 } // namespace
-
-void host_frame_quit(const char* origin)
-{
-    g_machine_hooks.psx_crash_trace_set_exit_origin(origin);
-    shutdown_runtime();
-    (g_host_frame_exit ? g_host_frame_exit : std::exit)(0);
-}
-
-void host_frame_close_player_controllers()
-{
-    release_player_controllers();
-}
 
 void update_controller_rumble(int slot)
 {
@@ -407,12 +391,6 @@ void host_frame_toggle_fps_readout()
     s_fps_base_title.clear();
 }
 
-void host_frame_fps_restart()
-{
-    s_fps_last_time = 0;
-    s_fps_base_frame = 0;
-}
-
 int host_frame_fps_readout_enabled()
 {
     return s_fps_telemetry_enabled > 0 ? 1 : 0;
@@ -438,7 +416,7 @@ void sdl_vblank_present_body(HostFrameResult* result)
     // Ctrl+C, SIGTERM or a closed terminal: the run ends here, the orderly way (memory cards
     // flushed, the exit report written), never inside the signal handler.
     if (const int signal_number = psx_crash_trace_soft_exit_requested())
-        host_frame_quit(signal_number == SIGTERM ? "sigterm" : signal_number == SIGHUP ? "sighup" : "sigint");
+        runtime_quit(signal_number == SIGTERM ? "sigterm" : signal_number == SIGHUP ? "sighup" : "sigint");
     runtime_perf_frame_start();
     runtime_perf_diag_tick();
     fps_readout_tick();
@@ -561,12 +539,11 @@ void sdl_vblank_present()
 void host_frame_reset_statics()
 {
     s_netplay_depth24_present_skip = 0;
-    s_fps_last_time = 0;
-    s_fps_base_frame = 0;
+    host_frame_fps_restart();
     s_fps_base_title.clear();
     s_menu_chord_prev = false;
     s_rewind_chord_prev = false;
-    s_frame_pacer.deadline = 0;
+    g_host_frame_state.s_frame_pacer.deadline = 0;
     frame_speed_reset();
     present_paths_reset();
     netplay_barrier_timing_clear(true);

@@ -20,19 +20,9 @@ struct HostFrameResult {
 void sdl_vblank_present();
 void sdl_vblank_present_body(HostFrameResult* result);
 
-// The window was closed (or the run must end from inside a frame): the exit origin, the
-// orderly shutdown and the end of the process with status 0.
-void host_frame_quit(const char* origin);
-// How the process ends; std::exit unless a test puts its own in place (null restores it).
-extern void (*g_host_frame_exit)(int status);
-
-// Both players' controllers closed (a rumbling one stopped first) and forgotten.
-void host_frame_close_player_controllers();
-
-// FPS readout: on or off as the DisplayPerf hotkey toggles it; a restart of the
-// measurement (after a state load).
+// FPS readout: on or off as the DisplayPerf hotkey toggles it (a state load restarts its
+// measurement: host_frame_fps_restart, host_frame_state.h).
 void host_frame_toggle_fps_readout();
-void host_frame_fps_restart();
 int host_frame_fps_readout_enabled();
 
 // Rumble of player slot 0 or 1 for this frame.

@@ -17,9 +17,25 @@ int s_netplay_gl_present = 0;
 int s_netplay_sim_native_scale = 0;
 int s_netplay_present_sim_watermark = 0;
 
+namespace {
+int s_np_timing_enabled = -1;  // PSX_NETPLAY_TIMING: -1 not yet read
+}
+
 bool netplay_sw_present_native_scale()
 {
     return s_netplay_sw_gpu_locked != 0 || s_netplay_gl_present != 0 || s_netplay_sim_native_scale != 0;
+}
+
+bool netplay_timing_enabled()
+{
+    if (s_np_timing_enabled < 0)
+        s_np_timing_enabled = host_env_flag("PSX_NETPLAY_TIMING") ? 1 : 0;
+    return s_np_timing_enabled != 0;
+}
+
+void netplay_timing_forget()
+{
+    s_np_timing_enabled = -1;
 }
 
 void psx_netplay_config_defaults(PsxNetplayConfig* config)

@@ -55,6 +55,11 @@ extern int s_netplay_sim_native_scale;     // the simulation renders at scale 1
 extern int s_netplay_present_sim_watermark;
 // True when any of the three flags above has the software picture presented at scale 1.
 bool netplay_sw_present_native_scale();
+// PSX_NETPLAY_TIMING, read once: the admit barrier's timing and the gaps between session
+// presents are recorded (the FPS readout reports both).
+bool netplay_timing_enabled();
+// The switch is read again at the next call. For tests.
+void netplay_timing_forget();
 
 // ---- The Start-button trace (each switch on only when its value is exactly "1") ----
 int psx_start_bisect_enabled();                  // PSX_START_BISECT

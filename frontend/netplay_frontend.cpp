@@ -21,7 +21,6 @@
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/disc/disc_identity.h"
-#include "runtime/platform/host_env.h"
 #include "runtime/platform/host_time.h"
 #include "runtime/platform/log.h"
 #include "runtime/render/gpu_gl_renderer.h"
@@ -91,7 +90,6 @@ const NetplayBarrierServices kDefaultServices = {
 
 const NetplayBarrierServices* s_services = &kDefaultServices;
 NetplayBarrierTiming s_timing;
-int s_timing_enabled = -1;  // PSX_NETPLAY_TIMING, read once
 int desync_logged = 0;
 
 bool sdl_events_up()
@@ -139,13 +137,6 @@ void netplay_set_barrier_services(const NetplayBarrierServices* services)
     s_services = services != nullptr ? services : &kDefaultServices;
 }
 
-bool netplay_timing_enabled()
-{
-    if (s_timing_enabled < 0)
-        s_timing_enabled = host_env_flag("PSX_NETPLAY_TIMING") ? 1 : 0;
-    return s_timing_enabled != 0;
-}
-
 const NetplayBarrierTiming& netplay_barrier_timing()
 {
     return s_timing;
@@ -161,7 +152,7 @@ void netplay_barrier_timing_clear(bool forget_last_admit)
 void netplay_barrier_reset()
 {
     s_timing = NetplayBarrierTiming{};
-    s_timing_enabled = -1;
+    netplay_timing_forget();
     desync_logged = 0;
 }
 

@@ -77,9 +77,8 @@ int netplay_end_session(const char* origin);
 [[noreturn]] void netplay_soft_exit(const char* reason);
 // 1 when that player's own device (0 or 1) holds Start.
 int netplay_sdl_start_held(int player);
-// PSX_NETPLAY_TIMING, read once: the barrier's timing and the present gaps are recorded.
-bool netplay_timing_enabled();
-// The barrier's counter accounting while the timing is on: barriers counted, time outside
+// The barrier's counter accounting while the timing is on (netplay_timing_enabled,
+// netplay_config.h): barriers counted, time outside
 // them (guest), time inside them (admit), in the services' counter ticks (nanoseconds).
 // The FPS readout reports and clears the sums once a second.
 struct NetplayBarrierTiming {

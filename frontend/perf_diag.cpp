@@ -30,8 +30,6 @@
 #include "runtime/render/gpu_gl_renderer.h"
 #include "runtime/sound/host_audio_output.h"
 
-extern uint64_t s_frame_count;
-
 RuntimePerf g_runtime_perf;
 uint32_t g_stack_used_now_kb = 0, g_stack_used_max_kb = 0, g_stack_frame_now = 0;
 StackSample g_stack_prof[512] = {};

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "frontend/host_frame_services.h"
+#include "frontend/host_frame_state.h"
 #include "frontend/host_time.h"
-#include "frontend/netplay_frontend.h"
+#include "frontend/netplay_config.h"
 #include "frontend/present_cadence.h"
 #include "frontend/runtime_options.h"
 #include "frontend/screenshot.h"
 #include "runtime/core/netplay_active.h"
-#include "runtime/diag/diag_services.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/gpu_services.h"
 #include "runtime/gpu/gte_precision.h"
@@ -31,13 +31,6 @@
 int g_ws_projection_mode = -1;
 int g_ws_projection_num = 4;
 int g_ws_projection_den = 3;
-int s_d24_cutover_blank = 0;
-int s_d24_saw_gap = 0;
-int s_d24_prev_mdec = 0;
-int s_disabled_frame_presented = 0;
-int s_force_present_after_load = 0;
-uint32_t s_present_gaps_ms[128] = {};
-int s_present_gaps_n = 0;
 
 namespace {
 
@@ -375,26 +368,27 @@ void refresh_widescreen_projection()
 
 void depth24_cutover_update(bool depth24)
 {
+    HostFrameState& st = g_host_frame_state;
     if (!depth24) {
-        s_d24_prev_mdec = 0;
-        s_d24_cutover_blank = 0;
-        s_d24_saw_gap = 1;
+        st.s_d24_prev_mdec = 0;
+        st.s_d24_cutover_blank = 0;
+        st.s_d24_saw_gap = 1;
         return;
     }
     const bool m3 = mdec_recently_active(3);
     const bool m30 = mdec_recently_active(30);
     bool trigger;
     if (!m30) {
-        s_d24_saw_gap = 1;
+        st.s_d24_saw_gap = 1;
         trigger = m3;
     } else {
-        trigger = m3 && s_d24_saw_gap;
+        trigger = m3 && st.s_d24_saw_gap;
     }
-    if (trigger && !s_d24_prev_mdec) {
-        s_d24_cutover_blank = 2;
-        s_d24_saw_gap = 0;
+    if (trigger && !st.s_d24_prev_mdec) {
+        st.s_d24_cutover_blank = 2;
+        st.s_d24_saw_gap = 0;
     }
-    s_d24_prev_mdec = m3 ? 1 : 0;
+    st.s_d24_prev_mdec = m3 ? 1 : 0;
 }
 
 int depth24_stage_scanout(const GpuDisplayInfo* info, uint32_t* buffer, int pitch, size_t capacity_px)
@@ -413,8 +407,8 @@ int depth24_stage_scanout(const GpuDisplayInfo* info, uint32_t* buffer, int pitc
         gpu_depth24_present_row(info, info->source_top + i, buffer + size_t(top + i) * size_t(pitch), pitch);
     if (pitch < 8)
         return out_h;
-    if (s_d24_cutover_blank > 0) {
-        --s_d24_cutover_blank;
+    if (int& blank = g_host_frame_state.s_d24_cutover_blank; blank > 0) {
+        --blank;
         std::fill(buffer + size_t(top) * size_t(pitch), buffer + size_t(top + rows) * size_t(pitch), kOpaqueBlack);
         return out_h;
     }
@@ -515,7 +509,8 @@ int present_frame()
         g_ws_projection_mode = -1;
         refresh_widescreen_projection();
     }
-    if (s_force_present_after_load && g_gl_active)
+    HostFrameState& st = g_host_frame_state;
+    if (st.s_force_present_after_load && g_gl_active)
         gl_renderer_flush_cpu_uploads();
     GpuDisplayInfo info{};
     gpu_get_display_info(&info);
@@ -524,15 +519,15 @@ int present_frame()
     if (info.disabled || info.width <= 0 || info.height <= 0) {
         smooth_60_reset();
         present_ring_commit(0, uint16_t(std::max(info.width, 0)), uint16_t(std::max(info.height, 0)), 0);
-        if (!s_disabled_frame_presented || s_force_present_after_load) {
-            s_disabled_frame_presented = 1;
-            s_force_present_after_load = 0;
+        if (!st.s_disabled_frame_presented || st.s_force_present_after_load) {
+            st.s_disabled_frame_presented = 1;
+            st.s_force_present_after_load = 0;
             present_blank_frame();
         }
         return 1;
     }
-    s_disabled_frame_presented = 0;
-    s_force_present_after_load = 0;
+    st.s_disabled_frame_presented = 0;
+    st.s_force_present_after_load = 0;
 
     PresentPlan plan = make_plan(info);
     PresentRingEntry* entry =
@@ -585,8 +580,9 @@ void netplay_note_present()
     if (!psx_netplay_active() || !netplay_timing_enabled())
         return;
     const uint64_t now = uint64_t(psx_host_mono_ms());
-    if (s_present_last_ms != 0 && s_present_last_ms <= now && s_present_gaps_n < 128)
-        s_present_gaps_ms[s_present_gaps_n++] = uint32_t(now - s_present_last_ms);
+    HostFrameState& st = g_host_frame_state;
+    if (s_present_last_ms != 0 && s_present_last_ms <= now && st.s_present_gaps_n < kPresentGapSlots)
+        st.s_present_gaps_ms[st.s_present_gaps_n++] = uint32_t(now - s_present_last_ms);
     s_present_last_ms = now != 0 ? now : 1;
 }
 
@@ -617,11 +613,12 @@ void present_paths_reset()
     g_ws_projection_mode = -1;
     g_ws_projection_num = 4;
     g_ws_projection_den = 3;
-    s_d24_cutover_blank = 0;
-    s_d24_saw_gap = 0;
-    s_d24_prev_mdec = 0;
-    s_disabled_frame_presented = 0;
-    s_force_present_after_load = 0;
+    HostFrameState& st = g_host_frame_state;
+    st.s_d24_cutover_blank = 0;
+    st.s_d24_saw_gap = 0;
+    st.s_d24_prev_mdec = 0;
+    st.s_disabled_frame_presented = 0;
+    st.s_force_present_after_load = 0;
     s_sw_hold_valid = 0;
     s_sw_scale_nearest = -1;
     smooth_60_reset();
@@ -631,5 +628,5 @@ void present_paths_reset()
     blend_cfg = -1;
     s_hold_last_ms = 0;
     s_present_last_ms = 0;
-    s_present_gaps_n = 0;
+    st.s_present_gaps_n = 0;
 }

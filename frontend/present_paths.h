@@ -38,9 +38,7 @@ void apply_widescreen_projection(int mode, int num, int den);
 void refresh_widescreen_projection();
 
 // ---- 24-bit frames ----
-extern int s_d24_cutover_blank;  // staged frames still to blank, 0..2
-extern int s_d24_saw_gap;        // a pause in movie decoding was seen
-extern int s_d24_prev_mdec;      // movie decoding was active last frame
+// The cut-over state is the host frame's (host_frame_state.h).
 // The cut-over rule, once per presented frame.
 void depth24_cutover_update(bool depth24);
 // Composes a 24-bit frame: pitch x output height pixels (cut to capacity_px), the picture
@@ -57,18 +55,16 @@ void smooth_60_reset();
 void frame_blend_apply(uint32_t* buffer, size_t pixels);
 
 // ---- Presentation ----
-extern int s_disabled_frame_presented;
-extern int s_force_present_after_load;
+// The presentation flags a state load resets are the host frame's (host_frame_state.h).
 // The present of this host frame; 1 when it counts as presented.
 int present_frame();
 // The still present while the save-state menu or the rewind browser pauses the game.
 void rewind_pause_present();
-// Netplay presentation: gaps between session presents, and a held picture repeated at
-// most once per frame period.
+// Netplay presentation: gaps between session presents (kept in the host frame's state
+// while PSX_NETPLAY_TIMING is on), and a held picture repeated at most once per frame
+// period.
 void netplay_note_present();
 void netplay_hold_last_present_tick();
-extern uint32_t s_present_gaps_ms[128];
-extern int s_present_gaps_n;
 
 // Everything above back to its start-of-run state (the ring total only grows).
 void present_paths_reset();

@@ -39,6 +39,10 @@ extern int g_video_scanlines;
 extern double g_video_scanline_strength;
 extern int g_video_aspect_num;
 extern int g_video_aspect_den;
+// The adaptive view: the host frame follows the window's shape with the display aspect,
+// from 4:3 up to g_ws_adaptive_max_num:g_ws_adaptive_max_den (a mod selects it).
+extern int g_ws_adaptive_view;
+extern int g_ws_adaptive_max_num, g_ws_adaptive_max_den;
 extern int g_fullscreen;      // 0 window, 1 desktop fullscreen, 2 exclusive
 extern int g_video_vsync;     // swap interval: 1 on, 0 off, -1 adaptive
 extern int g_low_latency_input;

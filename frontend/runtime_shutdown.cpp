@@ -1,8 +1,10 @@
-// The orderly stop of the runtime's host-side services, at the normal end of a run (and,
-// later, when the window is closed): what must reach the disk is flushed, the threads
-// other subsystems run are stopped, the controllers are released. The window, the OpenGL
+// The orderly stop of the runtime's host-side services, at the normal end of a run and
+// when the window is closed: what must reach the disk is flushed, the threads other
+// subsystems run are stopped, the controllers are released. The window, the OpenGL
 // context and the SDL renderer are the caller's to release.
 #include <SDL.h>
+
+#include <cstdlib>
 
 #include "frontend/frontend_seams.h"
 #include "frontend/overlay_startup.h"
@@ -11,6 +13,9 @@
 #include "runtime/sio/memcard.h"
 #include "runtime/sio/pad_sampling.h"
 #include "runtime/sound/host_audio_output.h"
+#include "runtime/core/machine_hooks.h"
+
+void (*g_runtime_exit)(int status) = nullptr;
 
 void release_player_controllers()
 {
@@ -39,4 +44,11 @@ void shutdown_runtime()
     sdl_audio_close_output();
     release_player_controllers();
     seam_debug_server_shutdown();
+}
+
+void runtime_quit(const char* origin)
+{
+    g_machine_hooks.psx_crash_trace_set_exit_origin(origin);
+    shutdown_runtime();
+    (g_runtime_exit ? g_runtime_exit : std::exit)(0);
 }

@@ -7,11 +7,11 @@
 
 #include "frontend/frontend_seams.h"
 #include "frontend/frontend_services.h"
-#include "frontend/host_frame.h"
 #include "frontend/host_frame_services.h"
 #include "frontend/present_paths.h"
 #include "frontend/psx_netplay.h"
 #include "frontend/runtime_options.h"
+#include "frontend/startup.h"
 #include "runtime/core/netplay_active.h"
 #include "runtime/platform/host_exit_request.h"
 #include "runtime/sio/controller_map.h"
@@ -45,7 +45,7 @@ PadEdges s_edges;
 
 void window_closed()
 {
-    host_frame_quit("sdl_window_close");
+    runtime_quit("sdl_window_close");
 }
 
 // Controller added or removed inside a modal loop: a removal releases both players'
@@ -53,7 +53,7 @@ void window_closed()
 void controllers_changed(const SDL_Event& e)
 {
     if (e.type == SDL_CONTROLLERDEVICEREMOVED)
-        host_frame_close_player_controllers();
+        release_player_controllers();
     refresh_player_devices();
 }
 

@@ -33,6 +33,13 @@ int report_run_end(u32 pc);
 // The orderly stop of the host-side services (memory cards, overlay pipeline, audio,
 // controllers, debug server); the window and renderer are left to the caller.
 void shutdown_runtime();
+// The run ends from inside a host frame or one of its modal screens (the window was
+// closed, a signal asked for the end): the exit origin, the orderly shutdown and the end
+// of the process with status 0.
+void runtime_quit(const char* origin);
+// How runtime_quit ends the process; std::exit unless a test puts its own in place (null
+// restores it).
+extern void (*g_runtime_exit)(int status);
 
 // The writable-state directory for a command-line value: relative to the executable's
 // directory, lexically normal.

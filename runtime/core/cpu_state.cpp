@@ -5,7 +5,6 @@
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_icache.h"
 #include "runtime/core/snapshot_codec.h"
-#include "runtime/diag/diag_services.h"
 
 u32 g_psx_last_fn_entry = 0;
 u32 g_debug_last_store_pc = 0;

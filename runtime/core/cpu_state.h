@@ -84,6 +84,9 @@ static_assert(alignof(CPUState) == 8);
 extern u32 g_psx_last_fn_entry;
 // Guest address of the store instruction being executed; set before every store.
 extern u32 g_debug_last_store_pc;
+// The running context, which the frontend registers for the diagnostics and the debug
+// server; null before.
+extern CPUState* debug_cpu_ptr;
 // Nesting depth of running translated functions: each adds 1 on entry and takes it away on
 // leaving; the cycle batch is settled when the outermost leaves (runtime/core/psx_cycles.h).
 extern i32 g_psx_cyc_bb_defer;

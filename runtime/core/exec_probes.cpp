@@ -13,7 +13,7 @@
 #include "runtime/core/machine_hooks.h"
 #include "runtime/core/machine_state.h"
 #include "runtime/core/psx_cycles.h"
-#include "runtime/diag/fatal.h"
+#include "runtime/diag/fatal/fatal.h"
 #include "runtime/platform/host_env.h"
 
 DiagRing<XprobeSummary, kXsumEntries> g_xsum;

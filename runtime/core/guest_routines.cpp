@@ -4,7 +4,7 @@
 
 #include "runtime/core/guest_routine_tables.h"
 #include "runtime/core/psx_bios_backend.h"
-#include "runtime/diag/fatal.h"
+#include "runtime/diag/fatal/fatal.h"
 
 PsxRoutineRegistration::PsxRoutineRegistration(PsxRoutineSet& owner, const PsxRoutineDecl& declared)
     : set(&owner), decl(declared)

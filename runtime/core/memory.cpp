@@ -7,7 +7,6 @@
 
 #include "runtime/core/code_pages.h"
 #include "runtime/core/device_table.h"
-#include "runtime/diag/diag_services.h"
 #include "runtime/core/code_pages_state.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/data_shards.h"

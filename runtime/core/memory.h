@@ -84,6 +84,15 @@ extern u64 g_mmio_access_count;  // every I/O access
 extern u64 g_guest_store_count;  // every store through a public store function
 extern u64 g_vblank_ack_count;   // acknowledges of I_STAT bit 0
 
+// The diagnostics' bus watches. While g_ram_read_watch_active is nonzero a RAM word load
+// calls the machine hooks' debug_server_trace_ram_read_watch. g_ram_store_hooks_active is
+// nonzero while any diagnostic store hook is armed (the write-check trace, the parity trace
+// or a card-data watch): the bus calls debug_server_trace_write_check,
+// parity_trace_note_write and card_data_writes_check only then. The diagnostics raise it
+// when they arm one of them and lower it when none is left.
+extern i32 g_ram_read_watch_active;
+extern i32 g_ram_store_hooks_active;
+
 // ---- Public access functions (the bus handlers of CPUState) ----
 u32 psx_read_word(u32 address);
 u32 psx_read_half(u32 address);   // value in the low 16 bits

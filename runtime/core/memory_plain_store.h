@@ -11,7 +11,6 @@
 #include "runtime/core/lockstep.h"
 #include "runtime/core/machine_state.h"
 #include "runtime/core/memory.h"
-#include "runtime/diag/diag_services.h"
 
 inline constexpr u32 kCardEventBusy = 0x2000;  // a word store of it may need the card guard
 

@@ -45,6 +45,11 @@ constexpr u32 kIrqSpuBit = 1u << 9;
 // only quiet syncs came since, and no event of theirs lies between the two (their moving on in
 // one step later then leaves them as moving at each sync would have).
 u64 s_devices_synced_cycle = 0;
+// The horizon is what a scan at the last sync found, and nothing since may have moved an
+// event: the only access after that sync was a read of registers that keeps events. (A
+// quiet sync, a device access that may move an event, a write and any timing change
+// clear it; a scan sets it.)
+bool s_horizon_scanned = false;
 u64 s_next_watchdog = 0;
 u64 s_next_pc_sample = 0;
 i32 s_cycle_replay_active = 0;
@@ -142,6 +147,7 @@ void set_horizon(bool may_lag)
     g_psx_device_time.next_event = psx_cycle_count + d;
     psx_next_service_cycle = psx_cycle_count + std::min(d, kServiceHorizonCap);
     g_psx_device_time.may_lag = may_lag && devices_may_lag();
+    s_horizon_scanned = true;
 }
 
 // The horizon a scan made at `now` would place, from the event the last one found: every
@@ -225,6 +231,26 @@ u32 idle_next_observable_event()
 
 // ---- Device service ----
 
+namespace {
+
+// What every service ends with: the diagnostics' count and the watchdog's and the PC
+// sampler's turns.
+void after_service(u64 now)
+{
+    if (g_plp_cycle_diag)
+        ++g_plp_svc_calls;
+    if (now >= s_next_watchdog) {
+        s_next_watchdog = now + kWatchdogInterval;
+        g_machine_hooks.starvation_watchdog_check();
+    }
+    if (now >= s_next_pc_sample) {
+        s_next_pc_sample = now + kPcSampleInterval;
+        g_machine_hooks.starvation_ring_pc_sample();
+    }
+}
+
+} // namespace
+
 void psx_devices_service_to_now()
 {
     if (psx_in_device_service)
@@ -257,16 +283,7 @@ void psx_devices_service_to_now()
     }
     set_horizon(true);
     psx_in_device_service = 0;
-    if (g_plp_cycle_diag)
-        ++g_plp_svc_calls;
-    if (now >= s_next_watchdog) {
-        s_next_watchdog = now + kWatchdogInterval;
-        g_machine_hooks.starvation_watchdog_check();
-    }
-    if (now >= s_next_pc_sample) {
-        s_next_pc_sample = now + kPcSampleInterval;
-        g_machine_hooks.starvation_ring_pc_sample();
-    }
+    after_service(now);
 }
 
 void psx_advance_cycles_slow(u32 n)
@@ -315,6 +332,7 @@ void psx_advance_cycles_slow(u32 n)
     psx_next_service_cycle = 0;
     s_devices_synced_cycle = g_psx_device_time.due_cycle = psx_cycle_count;
     g_psx_device_time.may_lag = false;
+    s_horizon_scanned = false;
 }
 
 void psx_devices_mmio_sync()
@@ -335,6 +353,24 @@ void psx_devices_mmio_sync()
             psx_in_device_service = 0;
         }
         move_horizon(psx_cycle_count);
+        s_horizon_scanned = false;
+        return;
+    }
+    if (s_horizon_scanned && psx_cycle_count < psx_next_service_cycle &&
+        s_devices_synced_cycle == g_psx_device_time.due_cycle && psx_cycle_count != s_devices_synced_cycle) {
+        // The devices are current at the last sync and the scan made there found no event
+        // before now, with nothing moved since (a device that may not lag is busy): the
+        // service's own scan would find the same, so its one step is made without it, and
+        // the scan after the step places the horizon as the service does.
+        const u64 now = psx_cycle_count;
+        psx_in_device_service = 1;
+        psx_cycle_count = s_devices_synced_cycle;
+        interrupts_service_scheduled_events();
+        step_without_event(now);
+        interrupts_service_scheduled_events();
+        set_horizon(true);
+        psx_in_device_service = 0;
+        after_service(now);
         return;
     }
     if (psx_cycle_count != s_devices_synced_cycle || s_devices_synced_cycle != g_psx_device_time.due_cycle)
@@ -353,10 +389,14 @@ void psx_devices_mmio_sync_quiet()
         return;
     }
     psx_devices_mmio_sync();
+    // The access after a quiet sync is the bus's own (an I_STAT read notes the serial
+    // port's progress), which may move an event.
+    s_horizon_scanned = false;
 }
 
 void psx_devices_quiet_sync_at(u64 now)
 {
+    s_horizon_scanned = false;
     if (now != g_psx_device_time.due_cycle) {
         interrupts_pass_quiet_cycles(span_of(g_psx_device_time.due_cycle, now));
         g_psx_device_time.due_cycle = now;
@@ -368,6 +408,7 @@ void psx_devices_after_device_access(bool write)
 {
     if (psx_in_device_service)
         return;
+    s_horizon_scanned = false;
     // Not even a fresh scan lets the next sync be a quiet one: a service there would see
     // what the access changed (the serial port's progress is noted at a service).
     g_psx_device_time.may_lag = false;
@@ -396,6 +437,7 @@ void psx_devices_catch_up()
 
 void psx_devices_timing_changed()
 {
+    s_horizon_scanned = false;
     psx_next_service_cycle = 0;
     g_psx_device_time.may_lag = false;
 }
@@ -409,6 +451,7 @@ void psx_cycles_reset_for_boot()
     s_devices_synced_cycle = g_psx_device_time.due_cycle = 0;
     g_psx_device_time.next_event = 0;
     g_psx_device_time.may_lag = false;
+    s_horizon_scanned = false;
     psx_next_service_cycle = 0;
     s_next_watchdog = 0;
     s_next_pc_sample = 0;
@@ -427,6 +470,7 @@ void psx_cycles_resync_after_restore(CPUState* ctx)
     s_devices_synced_cycle = g_psx_device_time.due_cycle = psx_cycle_count;
     g_psx_device_time.next_event = 0;
     g_psx_device_time.may_lag = false;
+    s_horizon_scanned = false;
     s_idle_last_cycle = psx_cycle_count;
     if (ctx) {
         std::memset(ctx->credit, 0, sizeof ctx->credit);

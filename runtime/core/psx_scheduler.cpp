@@ -11,7 +11,7 @@
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/traps.h"
-#include "runtime/diag/fatal.h"
+#include "runtime/diag/fatal/fatal.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/core/machine_hooks.h"
 

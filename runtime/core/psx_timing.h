@@ -16,7 +16,6 @@
 #include "runtime/core/lockstep.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
-#include "runtime/diag/diag_services.h"
 
 // The load-delay switch: -1 not yet read, 0 off, 1 on (PSX_LOAD_DELAY, on unless "0...").
 extern i32 g_psx_load_delay;

@@ -15,7 +15,7 @@
 #include "runtime/core/psx_timing.h"
 #include "runtime/core/traps.h"
 #include "runtime/core/machine_hooks.h"
-#include "runtime/diag/fatal.h"
+#include "runtime/diag/fatal/fatal.h"
 
 // ---- Entry, blocks and leaving ----
 

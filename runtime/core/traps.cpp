@@ -10,7 +10,7 @@
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_scheduler.h"
-#include "runtime/diag/fatal.h"
+#include "runtime/diag/fatal/fatal.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/core/machine_hooks.h"
 

@@ -15,8 +15,9 @@
 // audio_trace_event: the drive reports runs of silent XA frames as kind 9.
 // event_ring_record / event_ring_record_aux: the drive records kind 3 detail 2 when it
 // raises its line, and with an auxiliary value kind 9 detail 17 (command executed), kind 9
-// detail 18 (read start) and kind 10 detail 19 (interrupt set).
-#include "runtime/diag/diag_services.h"
+// detail 18 (read start) and kind 10 detail 19 (interrupt set). All through the machine's
+// hooks.
+#include "runtime/core/machine_hooks.h"
 
 // ---- Netplay ----------------------------------------------------------------------------
 

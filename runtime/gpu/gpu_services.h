@@ -18,9 +18,9 @@
 // g_debug_last_store_pc, g_debug_current_func_addr: copied into diagnostic records.
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/psx_bios_backend.h"
-// debug_cpu_ptr, event_ring_record_aux: the GPU's diagnostic records.
-#include "runtime/diag/diag_services.h"
-// s_frame_count: the host frame counter that stamps them.
+// debug_cpu_ptr (cpu_state.h above) and event_ring_record_aux, through the machine's
+// hooks: the GPU's diagnostic records; s_frame_count: the host frame counter that stamps
+// them.
 #include "runtime/core/machine_hooks.h"
 // g_exec_phase: the phase profiler's word, set while the GPU runs a command.
 #include "runtime/core/machine_state.h"

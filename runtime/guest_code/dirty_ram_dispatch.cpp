@@ -16,7 +16,7 @@
 #include "runtime/core/memory_plain_store.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_bios_table.h"
-#include "runtime/diag/fatal.h"
+#include "runtime/diag/fatal/fatal.h"
 #include "runtime/guest_code/bios_code_dispatch.h"
 #include "runtime/guest_code/game_dispatch.h"
 #include "runtime/guest_code/interp.h"

@@ -23,7 +23,6 @@
 
 #include "runtime/core/code_pages.h"
 #include "runtime/core/memory.h"
-#include "runtime/diag/diag_services.h"
 #include "runtime/disc/cdrom.h"
 #include "runtime/disc/crc32.h"
 #include "runtime/guest_code/code_provider.h"

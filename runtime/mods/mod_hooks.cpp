@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "runtime/core/cpu_state.h"
-#include "runtime/diag/diag_services.h"
 #include "runtime/disc/iso_reader.h"
 #include "runtime/guest_code/guest_code_services.h"
 #include "runtime/mods/mod_plugin_api.h"

@@ -23,9 +23,9 @@
 #include "runtime/core/psx_bios_backend.h"
 // debug_server_poll (the port calls it once every 1,024 accesses), event_ring_record_aux
 // (kinds 9, acknowledge armed, and 10, interrupt raised, with device 28) and the card
-// records card_data_writes_arm and card_read_summary_record. Recording only: nothing the
-// port computes depends on them.
-#include "runtime/diag/diag_services.h"
+// records card_data_writes_arm and card_read_summary_record, through the machine's hooks.
+// Recording only: nothing the port computes depends on them.
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/psx_types.h"
 
 // The detail the port hands psx_irq_raise with interrupt 7 (it only reaches the device

@@ -89,8 +89,8 @@ TEST_F(TreeGraph, TheProjectsLibrariesFormNoCycle)
     ASSERT_TRUE(run.ok) << run.output;
     const library_graph::Graph graph = library_graph::parse_dot(run.dot);
     // The graph must be the real one: every layer is there, and the top reaches the bottom.
-    for (const char* name : {"dz_platform", "dz_diag", "dz_machine", "dz_core", "dz_gpu", "dz_guest_code",
-                             "dz_state", "dz_launcher", "dz_frontend"})
+    for (const char* name : {"dz_platform", "dz_diag_fatal", "dz_machine", "dz_core", "dz_gpu", "dz_guest_code",
+                             "dz_diag_trace", "dz_diag_debug_server", "dz_state", "dz_launcher", "dz_frontend"})
         EXPECT_TRUE(graph.count(name)) << name;
     EXPECT_TRUE(library_graph::reachable(graph, "dz_frontend").count("dz_platform"));
     for (const std::string& cycle : library_graph::cycles(graph))

@@ -3,49 +3,64 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "project_archives.h"
 #include "tests/build/linkage_scan.h"
 
 namespace {
 
-// The `s_` names that stay visible to the linker: state one subsystem's files share with
-// another's by design. Those marked `until_split` belong to the frontend's presentation
-// circle (the present paths and the host frame reaching into each other's state) and go
-// when that circle is broken; everything else is file state and must stay in its file.
+// The `s_` names that stay visible to the linker: state that the subsystems' interfaces
+// fix under these names as shared between files (one subsystem's module sets it, another's
+// reads it). Each is listed once, with the module that owns it by that name and who else
+// uses it; everything else is file state and must stay in its file.
 struct Shared {
     const char* name;
     const char* owner;
-    bool until_split = false;
+    const char* shared_with;
 };
 const Shared kShared[] = {
-    {"s_frame_count", "host frame: the frame counter it advances, which the machine, the devices and the "
-                      "diagnostics read"},
-    {"s_dma_ch_initiator_pc", "DMA controller: the store that started each channel, part of the DMA context the "
-                              "bus hooks and the diagnostics read"},
-    {"s_audio_gate", "audio pump: the mid-frame gate the host frame sets"},
-    {"s_drc", "host audio: the resampling ring that the opening sets up, the pump fills and the shutdown frees"},
-    {"s_drc_ready", "host audio: whether that ring is set up"},
-    {"s_bg_phase_frame", "GPU: the frame of the background phase it notes for the widescreen engine"},
-    {"s_bg_phase_over", "GPU: the end of that phase, the widescreen engine's backdrop gate reads it"},
-    {"s_ws_fmv_frame_cache", "widescreen engine: the frame of its movie check, which the GPU's reset clears"},
-    {"s_ws_fmv_cached", "widescreen engine: the answer of that check"},
-    {"s_virezazi_allowed", "BIOS choice: start-up sets it from the game configuration"},
-    {"s_bundled_bios_rel", "BIOS choice: the built-in image's path, set by start-up"},
-    {"s_picker_game_name", "BIOS choice: the game's name in the pickers, set by start-up"},
-    {"s_netplay_sw_gpu_locked", "netplay front end: start-up and the host frame read it"},
-    {"s_netplay_gl_present", "netplay front end: the renderer bring-up and the host frame read it"},
-    {"s_netplay_sim_native_scale", "netplay front end: the renderer bring-up and the host frame read it"},
-    {"s_netplay_present_sim_watermark", "netplay front end: start-up resets it, the host frame reads it"},
-    {"s_d24_cutover_blank", "frontend present paths: the 24-bit cut-over", true},
-    {"s_d24_saw_gap", "frontend present paths: the 24-bit cut-over", true},
-    {"s_d24_prev_mdec", "frontend present paths: the 24-bit cut-over", true},
-    {"s_present_gaps_ms", "frontend present paths: the present gaps the host frame reports", true},
-    {"s_present_gaps_n", "frontend present paths: the present gaps the host frame reports", true},
-    {"s_disabled_frame_presented", "frontend present paths: reset by a state load", true},
-    {"s_force_present_after_load", "frontend present paths: set by a state load", true},
-    {"s_frame_pacer", "frontend frame pacing: the host frame and the speed controls drive it", true},
+    {"s_frame_count", "Host frame",
+     "the frame counter it advances; the machine, the devices and the diagnostics read it"},
+    {"s_dma_ch_initiator_pc", "DMA controller",
+     "the store that started each channel, part of the DMA context the bus hooks and the diagnostics read"},
+    {"s_audio_gate", "Load acceleration, FMV auto-skip, audio gate and fast-forward",
+     "the mid-frame gate the host frame sets and the audio pump reads"},
+    {"s_drc", "Host audio pump and resampling ring",
+     "the resampling ring that the bring-up sets up, the pump fills and the shutdown frees"},
+    {"s_drc_ready", "Host audio pump and resampling ring", "whether that ring is set up (bring-up, shutdown)"},
+    {"s_bg_phase_frame", "Native-wide surface, backdrops and split viewports",
+     "the frame of the background phase, which the GPU command processor notes"},
+    {"s_bg_phase_over", "Native-wide surface, backdrops and split viewports",
+     "the end of that phase: the GPU command processor sets it, the backdrop gate reads it"},
+    {"s_ws_fmv_frame_cache", "Widescreen 4:3 decision", "the frame of its movie check, which the GPU's reset clears"},
+    {"s_ws_fmv_cached", "Widescreen 4:3 decision", "the answer of that check, cleared with it"},
+    {"s_virezazi_allowed", "BIOS resolution and validation", "start-up sets it from the game configuration"},
+    {"s_bundled_bios_rel", "BIOS resolution and validation", "the built-in image's path, set by start-up"},
+    {"s_picker_game_name", "BIOS resolution and validation",
+     "the game's name in the pickers, set by start-up and read by the disc choice"},
+    {"s_netplay_sw_gpu_locked", "Netplay configuration and session interfaces",
+     "set by the netplay front end's GPU forcing, cleared by start-up and the lobby teardown"},
+    {"s_netplay_gl_present", "Netplay configuration and session interfaces",
+     "set by the netplay front end, read by the renderer bring-up and the present paths"},
+    {"s_netplay_sim_native_scale", "Netplay configuration and session interfaces",
+     "set by the netplay front end, read by the renderer bring-up and the present paths"},
+    {"s_netplay_present_sim_watermark", "Netplay configuration and session interfaces",
+     "start-up resets it, the host frame reads it"},
 };
+
+// The names seen by the linker that the list does not allow, each with where it was seen.
+std::vector<std::string> unlisted(const std::map<std::string, std::string>& found)
+{
+    std::set<std::string> allowed;
+    for (const Shared& s : kShared)
+        allowed.insert(s.name);
+    std::vector<std::string> faults;
+    for (const auto& [name, where] : found)
+        if (!allowed.count(name))
+            faults.push_back(name + " in " + where);
+    return faults;
+}
 
 } // namespace
 
@@ -92,15 +107,31 @@ TEST(Linkage, NoFileStateOfTheLibrariesIsSeenByTheLinker)
     // Every library is looked at, the top and the bottom of the layers among them.
     EXPECT_GE(std::size(kProjectArchives), 15u);
 
-    std::set<std::string> allowed;
+    std::set<std::string> listed;
     for (const Shared& s : kShared) {
-        EXPECT_TRUE(allowed.insert(s.name).second) << s.name << " is listed twice";
+        EXPECT_TRUE(listed.insert(s.name).second) << s.name << " is listed twice";
         if (!found.count(s.name))
-            ADD_FAILURE() << s.name << " (" << s.owner << ") is no longer seen by the linker: take it off the list";
+            ADD_FAILURE() << s.name << " (" << s.owner << ": " << s.shared_with
+                          << ") is no longer seen by the linker: take it off the list";
     }
-    for (const auto& [name, where] : found)
-        if (!allowed.count(name))
-            ADD_FAILURE() << name << " in " << where
-                          << " has external linkage: keep it in its file (an anonymous namespace), or gather "
-                             "what several files share in one record owned by one of them";
+    for (const std::string& fault : unlisted(found))
+        ADD_FAILURE() << fault
+                      << " has external linkage: keep it in its file (an anonymous namespace), or gather "
+                         "what several files share in one record owned by one of them";
+}
+
+TEST(Linkage, AnExternalFileStateNameThatIsNotListedIsReported)
+{
+    // The fixture library plants such names of every kind the scan tells apart; a listed
+    // name seen beside them is not reported.
+    const linkage_scan::Scan scan = linkage_scan::scan_archive(DZ_NM, DZ_LINKAGE_FIXTURE);
+    ASSERT_TRUE(scan.ok) << scan.error;
+    std::map<std::string, std::string> found = scan.names;
+    found.emplace("s_frame_count", "the host frame");
+    std::set<std::string> reported;
+    for (const std::string& fault : unlisted(found))
+        reported.insert(fault.substr(0, fault.find(" in ")));
+    EXPECT_EQ(reported, (std::set<std::string>{"s_planted_state", "s_planted_text", "s_planted_c_name",
+                                               "fixture_ns::s_planted_in_namespace", "FixtureHolder::s_planted_member",
+                                               "FixtureTemplate<int>::s_planted_template_member"}));
 }

@@ -14,8 +14,9 @@
 #include "frontend/runtime_options.h"
 #include "frontend/runtime_paths.h"
 #include "frontend/screenshot.h"
+#include "frontend/startup.h"
 #include "runtime/core/psx_cycles.h"
-#include "runtime/diag/diag_services.h"
+#include "runtime/diag/trace/diag_services.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/mdec.h"
 #include "runtime/render/gpu_render.h"
@@ -232,7 +233,7 @@ void HostFrameTest::SetUp()
     world = host_rig::World{};
     start_sdl();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-    g_host_frame_exit = exit_by_throwing;
+    g_runtime_exit = exit_by_throwing;
     g_headless = 0;
     g_video_renderer = 0;
     g_gl_active = false;
@@ -270,7 +271,7 @@ void HostFrameTest::TearDown()
         p = PlayerInput{};
     }
     release_present_path();
-    g_host_frame_exit = nullptr;
+    g_runtime_exit = nullptr;
     frame_pacer_use_host_clock();
     display_probe_use_sdl();
 }

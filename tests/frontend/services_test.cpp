@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/frame_pacing.h"
 #include "frontend/frontend_services.h"
+#include "frontend/host_frame_state.h"
 #include "frontend/present_paths.h"
 #include "frontend/runtime_options.h"
 #include "runtime/core/memory.h"
@@ -306,35 +306,36 @@ TEST_F(Services, AStateLoadPutsTheModPlanBackAndGivesItsPluginsAVerticalBlank)
 
 TEST_F(Services, AStateLoadResetsWhatMustNotSurviveIt)
 {
+    HostFrameState& st = g_host_frame_state;
     set_display(240, true);
-    s_frame_pacer.deadline = 12345;
-    s_d24_cutover_blank = 2;
-    s_d24_saw_gap = 1;
+    st.s_frame_pacer.deadline = 12345;
+    st.s_d24_cutover_blank = 2;
+    st.s_d24_saw_gap = 1;
     g_audio_cycle_resync = 0;
-    s_force_present_after_load = 0;
-    s_disabled_frame_presented = 1;
+    st.s_force_present_after_load = 0;
+    st.s_disabled_frame_presented = 1;
     psx_frontend_on_savestate_loaded();
-    EXPECT_EQ(s_frame_pacer.deadline, 0u);
-    EXPECT_EQ(s_force_present_after_load, 1);
-    EXPECT_EQ(s_disabled_frame_presented, 0);
+    EXPECT_EQ(st.s_frame_pacer.deadline, 0u);
+    EXPECT_EQ(st.s_force_present_after_load, 1);
+    EXPECT_EQ(st.s_disabled_frame_presented, 0);
     EXPECT_EQ(g_audio_cycle_resync, 1);
-    EXPECT_EQ(s_d24_cutover_blank, 0);
-    EXPECT_EQ(s_d24_saw_gap, 0);
-    EXPECT_EQ(s_d24_prev_mdec, 1) << "the display is 24-bit now";
+    EXPECT_EQ(st.s_d24_cutover_blank, 0);
+    EXPECT_EQ(st.s_d24_saw_gap, 0);
+    EXPECT_EQ(st.s_d24_prev_mdec, 1) << "the display is 24-bit now";
 
     // A rollback snapshot outside a movie leaves the pacer and the present flags alone.
     set_display(240, false);
-    s_frame_pacer.deadline = 999;
-    s_force_present_after_load = 0;
-    s_d24_cutover_blank = 1;
+    st.s_frame_pacer.deadline = 999;
+    st.s_force_present_after_load = 0;
+    st.s_d24_cutover_blank = 1;
     g_audio_cycle_resync = 0;
     psx_frontend_on_rb_snap_loaded();
-    EXPECT_EQ(s_frame_pacer.deadline, 999u);
-    EXPECT_EQ(s_force_present_after_load, 0);
-    EXPECT_EQ(s_d24_cutover_blank, 0);
+    EXPECT_EQ(st.s_frame_pacer.deadline, 999u);
+    EXPECT_EQ(st.s_force_present_after_load, 0);
+    EXPECT_EQ(st.s_d24_cutover_blank, 0);
     EXPECT_EQ(g_audio_cycle_resync, 1);
     // Inside a movie it forces the next present.
     set_display(240, true);
     psx_frontend_on_rb_snap_loaded();
-    EXPECT_EQ(s_force_present_after_load, 1);
+    EXPECT_EQ(st.s_force_present_after_load, 1);
 }

@@ -4,6 +4,7 @@
 // which tells the menu through the hooks that the slot list changed.
 #include <gtest/gtest.h>
 
+#include "frontend/frontend_hooks.h"
 #include "frontend/frontend_seams.h"
 #include "frontend/frame_speed.h"
 #include "frontend/runtime_options.h"

@@ -7,10 +7,10 @@
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/machine_hooks.h"
-#include "runtime/diag/audio_trace.h"
-#include "runtime/diag/diag_install.h"
-#include "runtime/diag/fntrace.h"
-#include "runtime/diag/trace_rings.h"
+#include "runtime/diag/trace/audio_trace.h"
+#include "runtime/diag/trace/diag_install.h"
+#include "runtime/diag/trace/fntrace.h"
+#include "runtime/diag/trace/trace_rings.h"
 #include "runtime/mods/mod_hooks.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
-#include "runtime/diag/debug_commands.h"
-#include "runtime/diag/debug_server.h"
-#include "runtime/diag/debug_write_traces.h"
+#include "runtime/diag/debug_server/debug_commands.h"
+#include "runtime/diag/debug_server/debug_server.h"
+#include "runtime/diag/debug_server/debug_write_traces.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/core/timers.h"
-#include "runtime/diag/diag_services.h"
+#include "runtime/diag/trace/diag_services.h"
 #include "runtime/disc/cdrom.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/mdec.h"

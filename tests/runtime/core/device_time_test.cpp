@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/core/device_ports.h"
 #include "runtime/core/dma.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
@@ -75,10 +76,15 @@ std::vector<u8> section(SnapshotSection s)
 // A guest-like script: long polls of I_STAT and I_MASK between counter reads and
 // reprogramming, acknowledges, ordering-table clears whose completion raises the DMA line,
 // across several vertical blanks. eager: every access is made with the devices synced
-// first, as if each one were a device access.
-Outcome run_script(bool eager)
+// first, as if each one were a device access. drive_busy: the CD-ROM says it may not lag
+// (as while it reads), so no sync is quiet and every device access after a read that keeps
+// the events steps the devices with the one scan after the step.
+Outcome run_script(bool eager, bool drive_busy = false)
 {
     rig::fresh_machine();
+    const auto idle = g_device_ports.cdrom_idle;
+    if (drive_busy)
+        g_device_ports.cdrom_idle = []() -> int { return 0; };
     i_mask = 0x7FF;
     psx_write_word(kDmaDpcrAddress, kDmaDpcrReset | 0x08000000);  // channel 6 enabled
     psx_write_word(kDmaDicrAddress, 0x00C00000);                  // its interrupt, master enable
@@ -145,6 +151,7 @@ Outcome run_script(bool eager)
     o.interrupts = section(interrupts_snapshot_section);
     o.dma = section(dma_snapshot_section);
     o.clock = psx_get_cycle_count();
+    g_device_ports.cdrom_idle = idle;
     return o;
 }
 
@@ -152,19 +159,22 @@ class DeviceTime : public DeviceTest {};
 
 TEST_F(DeviceTime, QuietAccessesSeeWhatSyncingEveryDeviceAtEveryAccessGives)
 {
-    const Outcome lazy = run_script(false);
-    const Outcome eager = run_script(true);
-    ASSERT_GT(lazy.vblanks.size(), 3u) << "the script crosses several vertical blanks";
-    EXPECT_EQ(lazy.clock, eager.clock);
-    ASSERT_EQ(lazy.reads.size(), eager.reads.size());
-    for (size_t i = 0; i < lazy.reads.size(); ++i)
-        ASSERT_EQ(lazy.reads[i], eager.reads[i]) << "read " << i << " at cycle " << eager.reads[i].clock << " of 0x"
-                                                 << std::hex << eager.reads[i].address;
-    EXPECT_EQ(lazy.vblanks, eager.vblanks);
-    EXPECT_EQ(lazy.raises, eager.raises);
-    EXPECT_EQ(lazy.timers, eager.timers) << "the snapshot holds the counters as synced";
-    EXPECT_EQ(lazy.interrupts, eager.interrupts);
-    EXPECT_EQ(lazy.dma, eager.dma);
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "the drive busy" : "the drive idle");
+        const Outcome lazy = run_script(false, busy);
+        const Outcome eager = run_script(true, busy);
+        ASSERT_GT(lazy.vblanks.size(), 3u) << "the script crosses several vertical blanks";
+        EXPECT_EQ(lazy.clock, eager.clock);
+        ASSERT_EQ(lazy.reads.size(), eager.reads.size());
+        for (size_t i = 0; i < lazy.reads.size(); ++i)
+            ASSERT_EQ(lazy.reads[i], eager.reads[i]) << "read " << i << " at cycle " << eager.reads[i].clock << " of 0x"
+                                                     << std::hex << eager.reads[i].address;
+        EXPECT_EQ(lazy.vblanks, eager.vblanks);
+        EXPECT_EQ(lazy.raises, eager.raises);
+        EXPECT_EQ(lazy.timers, eager.timers) << "the snapshot holds the counters as synced";
+        EXPECT_EQ(lazy.interrupts, eager.interrupts);
+        EXPECT_EQ(lazy.dma, eager.dma);
+    }
 }
 
 // A counter reprogrammed while the guest polls I_STAT: the write brings its interrupt

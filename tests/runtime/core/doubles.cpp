@@ -20,7 +20,7 @@
 #include "runtime/core/timers.h"
 #include "runtime/core/machine_hooks.h"
 #include "runtime/core/device_ports.h"
-#include "runtime/diag/diag_services.h"
+#include "runtime/diag/trace/diag_services.h"
 #include "runtime/disc/cdrom.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/gpu/mdec.h"

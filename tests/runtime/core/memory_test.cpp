@@ -18,7 +18,7 @@
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/snapshot_codec.h"
-#include "runtime/diag/diag_services.h"
+#include "runtime/diag/trace/diag_services.h"
 #include "tests/runtime/core/doubles.h"
 #include "tests/support/snapshot_support.h"
 #include "tests/support/test_support.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/diag/audio_trace.h"
-#include "runtime/diag/latency_ring.h"
+#include "runtime/diag/trace/audio_trace.h"
+#include "runtime/diag/trace/latency_ring.h"
 #include "tests/runtime/diag/json_probe.h"
 #include "tests/support/test_support.h"
 

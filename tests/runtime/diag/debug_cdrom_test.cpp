@@ -15,7 +15,7 @@
 #include "runtime/core/machine_hooks.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
-#include "runtime/diag/debug_server.h"
+#include "runtime/diag/debug_server/debug_server.h"
 #include "runtime/disc/cdrom.h"
 #include "runtime/disc/cdrom_diag.h"
 #include "tests/runtime/core/test_bios.h"

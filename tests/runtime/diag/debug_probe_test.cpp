@@ -10,8 +10,8 @@
 
 #include "runtime/core/machine_hooks.h"
 #include "runtime/core/psx_cycles.h"
-#include "runtime/diag/debug_probes.h"
-#include "runtime/diag/debug_server.h"
+#include "runtime/diag/debug_server/debug_probes.h"
+#include "runtime/diag/debug_server/debug_server.h"
 #include "tests/runtime/core/test_bios.h"
 #include "tests/runtime/diag/debug_client.h"
 #include "tests/support/test_support.h"

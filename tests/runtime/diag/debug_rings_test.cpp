@@ -11,11 +11,11 @@
 #include <thread>
 
 #include "runtime/core/machine_hooks.h"
-#include "runtime/diag/audio_trace.h"
-#include "runtime/diag/crash_trace.h"
-#include "runtime/diag/debug_server.h"
-#include "runtime/diag/fntrace.h"
-#include "runtime/diag/trace_rings.h"
+#include "runtime/diag/trace/audio_trace.h"
+#include "runtime/diag/trace/crash_trace.h"
+#include "runtime/diag/debug_server/debug_server.h"
+#include "runtime/diag/trace/fntrace.h"
+#include "runtime/diag/trace/trace_rings.h"
 #include "tests/runtime/core/test_bios.h"
 #include "tests/runtime/diag/served_machine.h"
 #include "tests/support/test_support.h"

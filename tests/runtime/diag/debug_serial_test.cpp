@@ -13,7 +13,7 @@
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_cycles.h"
-#include "runtime/diag/debug_serial_rings.h"
+#include "runtime/diag/debug_server/debug_serial_rings.h"
 #include "runtime/sio/memcard.h"
 #include "runtime/sio/pad.h"
 #include "runtime/sio/sio.h"

@@ -19,9 +19,10 @@
 #include "runtime/core/machine_hooks.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
-#include "runtime/diag/debug_commands.h"
-#include "runtime/diag/debug_server.h"
-#include "runtime/diag/debug_server_internal.h"
+#include "runtime/diag/debug_server/debug_commands.h"
+#include "runtime/diag/debug_server/debug_server.h"
+#include "runtime/diag/debug_server/debug_server_internal.h"
+#include "runtime/diag/trace/diag_hooks.h"
 #include "runtime/platform/host_socket.h"
 #include "tests/runtime/core/test_bios.h"
 #include "tests/runtime/diag/debug_client.h"
@@ -216,6 +217,9 @@ TEST_F(DebugServerTest, ListensOnLoopbackWithATokenOnlyTheUserCanRead)
     EXPECT_EQ(running, 1);
     EXPECT_GT(port, 0);
     EXPECT_EQ(debug_server_poll, g_machine_hooks.debug_server_poll) << "the server fills its poll hook";
+    // The freeze reports, below the server, read its reply counters through their record.
+    EXPECT_EQ(g_diag_hooks.debug_server_tcp_stall_ms, debug_server_get_tcp_stall_ms);
+    EXPECT_EQ(g_diag_hooks.debug_server_tcp_drops, debug_server_get_tcp_drops);
     EXPECT_EQ(debug_server_start(DebugServerConfig{}), -1) << "one server per run";
 
     const auto token_path = dir_.path() / kDebugTokenFile;
@@ -232,6 +236,7 @@ TEST_F(DebugServerTest, ListensOnLoopbackWithATokenOnlyTheUserCanRead)
     debug_server_get_status(&running, nullptr, nullptr);
     EXPECT_EQ(running, 0);
     EXPECT_NE(g_machine_hooks.debug_server_poll, debug_server_poll);
+    EXPECT_EQ(g_diag_hooks.debug_server_tcp_drops, debug_server_get_tcp_drops) << "the counters outlive the server";
 }
 
 TEST_F(DebugServerTest, RequestsWithoutTheRightTokenAreRefusedAndRunNothing)

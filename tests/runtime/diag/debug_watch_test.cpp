@@ -10,7 +10,7 @@
 
 #include "runtime/core/machine_hooks.h"
 #include "runtime/core/memory.h"
-#include "runtime/diag/debug_server.h"
+#include "runtime/diag/debug_server/debug_server.h"
 #include "tests/runtime/core/test_bios.h"
 #include "tests/runtime/diag/served_machine.h"
 #include "tests/support/test_support.h"

@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "runtime/core/machine_hooks.h"
-#include "runtime/diag/debug_server.h"
-#include "runtime/diag/debug_write_traces.h"
+#include "runtime/diag/debug_server/debug_server.h"
+#include "runtime/diag/debug_server/debug_write_traces.h"
 #include "tests/runtime/core/test_bios.h"
 #include "tests/runtime/diag/served_machine.h"
 #include "tests/support/test_support.h"

@@ -11,12 +11,12 @@
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/machine_hooks.h"
 #include "runtime/core/memory.h"
-#include "runtime/diag/crash_trace.h"
-#include "runtime/diag/diag_hooks.h"
-#include "runtime/diag/diag_install.h"
-#include "runtime/diag/diag_machine.h"
-#include "runtime/diag/fatal.h"
-#include "runtime/diag/freeze_heartbeat.h"
+#include "runtime/diag/trace/crash_trace.h"
+#include "runtime/diag/trace/diag_hooks.h"
+#include "runtime/diag/trace/diag_install.h"
+#include "runtime/diag/trace/diag_machine.h"
+#include "runtime/diag/fatal/fatal.h"
+#include "runtime/diag/trace/freeze_heartbeat.h"
 
 namespace {
 

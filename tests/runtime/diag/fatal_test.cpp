@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "runtime/diag/fatal.h"
+#include "runtime/diag/fatal/fatal.h"
 #include "tests/support/test_support.h"
 
 namespace {

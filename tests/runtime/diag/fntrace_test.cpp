@@ -10,12 +10,12 @@
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/traps.h"
-#include "runtime/diag/crash_trace.h"
-#include "runtime/diag/diag_hooks.h"
-#include "runtime/diag/diag_install.h"
-#include "runtime/diag/fntrace.h"
-#include "runtime/diag/fntrace_internal.h"
-#include "runtime/diag/trace_rings.h"
+#include "runtime/diag/trace/crash_trace.h"
+#include "runtime/diag/trace/diag_hooks.h"
+#include "runtime/diag/trace/diag_install.h"
+#include "runtime/diag/trace/fntrace.h"
+#include "runtime/diag/trace/fntrace_internal.h"
+#include "runtime/diag/trace/trace_rings.h"
 #include "runtime/guest_code/guest_code_services.h"
 
 namespace {

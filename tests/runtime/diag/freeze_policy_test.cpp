@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
-#include "runtime/diag/freeze_dump_policy.h"
-#include "runtime/diag/freeze_heartbeat.h"
+#include "runtime/diag/trace/diag_hooks.h"
+#include "runtime/diag/trace/freeze_dump_policy.h"
+#include "runtime/diag/trace/freeze_heartbeat.h"
+#include "tests/runtime/diag/json_probe.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -89,6 +94,29 @@ TEST_F(FreezeHeartbeat, SpinAndSlowFramesOverTheLast19Periods)
     EXPECT_EQ(feed(20, 0, 6, true), int(kFreezeNone));
     freeze_heartbeat_reset_for_test();
     EXPECT_EQ(feed(20, 0, 0), int(kFreezeHard));
+}
+
+// The debug server sits above the recorders: its reply counters reach the heartbeat file
+// only through the diagnostics' hooks record, which the server fills when it starts.
+TEST_F(FreezeHeartbeat, TheDebugServersCountersComeThroughTheHooksRecord)
+{
+    test_support::TempDir dir;
+    test_support::ScopedCwd cwd(dir.path());
+    const DiagHooks saved = g_diag_hooks;
+    const std::vector<std::string> members = {"d['tcp_send_stall_ms']", "d['tcp_clients_dropped']",
+                                              "d['ring'][-1]['tcp_ms']"};
+
+    g_diag_hooks.debug_server_tcp_stall_ms = nullptr;
+    g_diag_hooks.debug_server_tcp_drops = nullptr;
+    ASSERT_TRUE(heartbeat_write());
+    EXPECT_EQ(diag_test::json_probe(dir / "psx_freeze_heartbeat.json", members), (std::vector<std::string>{"0", "0", "0"}))
+        << "no server: nothing stalled, nobody dropped";
+
+    g_diag_hooks.debug_server_tcp_stall_ms = [] { return u64(250); };
+    g_diag_hooks.debug_server_tcp_drops = [] { return u64(3); };
+    ASSERT_TRUE(heartbeat_write());
+    EXPECT_EQ(diag_test::json_probe(dir / "psx_freeze_heartbeat.json", members), (std::vector<std::string>{"250", "3", "250"}));
+    g_diag_hooks = saved;
 }
 
 TEST(FreezeDumpPolicy, OneDumpPerClassAndRun)

@@ -6,9 +6,9 @@
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/memory.h"
-#include "runtime/diag/crash_trace.h"
-#include "runtime/diag/diag_machine.h"
-#include "runtime/diag/diag_text.h"
+#include "runtime/diag/trace/crash_trace.h"
+#include "runtime/diag/trace/diag_machine.h"
+#include "runtime/diag/fatal/diag_text.h"
 #include "tests/runtime/diag/json_probe.h"
 #include "tests/support/test_support.h"
 

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "runtime/core/machine_hooks.h"
-#include "runtime/diag/debug_server.h"
+#include "runtime/diag/debug_server/debug_server.h"
 #include "tests/runtime/core/test_bios.h"
 #include "tests/runtime/diag/debug_client.h"
 #include "tests/support/test_support.h"

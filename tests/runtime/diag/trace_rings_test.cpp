@@ -8,7 +8,7 @@
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/psx_bios_backend.h"
-#include "runtime/diag/trace_rings.h"
+#include "runtime/diag/trace/trace_rings.h"
 #include "tests/runtime/diag/json_probe.h"
 #include "tests/support/test_support.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "runtime/core/interrupts.h"
-#include "runtime/diag/diag_services.h"
+#include "runtime/diag/trace/diag_services.h"
 #include "runtime/gpu/color_lut.h"
 #include "runtime/gpu/gpu_diag.h"
 #include "runtime/gpu/gpu_pgxp_services.h"
