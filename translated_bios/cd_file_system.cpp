@@ -28,6 +28,16 @@ constexpr u32 kMinDirRecord = 34;
 
 } // namespace
 
+// Four bytes copied one by one through t4 (a little-endian word of a disc record).
+#define CDFS_COPY_BYTES(i, to, from)                                                                           \
+    r[T4] = LOAD8U((from) + (i));                                                                              \
+    STORE8((to) + (i), r[T4]);
+#define CDFS_COPY_WORD(to, from)                                                                               \
+    CDFS_COPY_BYTES(0, to, from)                                                                               \
+    CDFS_COPY_BYTES(1, to, from)                                                                               \
+    CDFS_COPY_BYTES(2, to, from)                                                                               \
+    CDFS_COPY_BYTES(3, to, from)
+
 // a0 = destination, a1 = the string to append; on return v0 = 0 (the terminator copied).
 BIOS_ROUTINE(VireZAZI, 1FC030D0, 15, label(0xBFC030E0), 0xBFC030F0, label(0xBFC030FC), label(0xBFC03108))
 {
@@ -144,14 +154,7 @@ BIOS_ROUTINE(VireZAZI, 1FC03404, 108, 0xBFC03430, not_taken(0xBFC0343C), label(0
         RUN(2);
         r[S3] = r[T0] < kPathRecordNameBytes ? r[T0] : 0;
         STORE32(r[S2] + kPathRecordParent, r[S3] != 0 ? r[T1] : 0);
-        r[T4] = LOAD8U(r[S0] + 2);
-        STORE8(r[S2] + kPathRecordExtent, r[T4]);
-        r[T4] = LOAD8U(r[S0] + 3);
-        STORE8(r[S2] + kPathRecordExtent + 1, r[T4]);
-        r[T4] = LOAD8U(r[S0] + 4);
-        STORE8(r[S2] + kPathRecordExtent + 2, r[T4]);
-        r[T4] = LOAD8U(r[S0] + 5);
-        STORE8(r[S2] + kPathRecordExtent + 3, r[T4]);
+        CDFS_COPY_WORD(r[S2] + kPathRecordExtent, r[S0] + 2)
         RUN(5);
         r[A0] = r[S2] + kPathRecordName;
         r[A1] = r[S0] + 8;
@@ -421,22 +424,8 @@ BIOS_ROUTINE(VireZAZI, 1FC0310C, 190, label(0xBFC03138), not_taken(0xBFC03148), 
     NOT_TAKEN(0xBFC03300)
         RUN(2);
         r[T3] = kDirectoryCache + kDirRecordBytes * r[S4];
-        r[T4] = LOAD8U(r[T0] + 2);
-        STORE8(r[T3] + kDirRecordExtent, r[T4]);
-        r[T4] = LOAD8U(r[T0] + 3);
-        STORE8(r[T3] + kDirRecordExtent + 1, r[T4]);
-        r[T4] = LOAD8U(r[T0] + 4);
-        STORE8(r[T3] + kDirRecordExtent + 2, r[T4]);
-        r[T4] = LOAD8U(r[T0] + 5);
-        STORE8(r[T3] + kDirRecordExtent + 3, r[T4]);
-        r[T4] = LOAD8U(r[T0] + 10);
-        STORE8(r[T3] + kDirRecordLength, r[T4]);
-        r[T4] = LOAD8U(r[T0] + 11);
-        STORE8(r[T3] + kDirRecordLength + 1, r[T4]);
-        r[T4] = LOAD8U(r[T0] + 12);
-        STORE8(r[T3] + kDirRecordLength + 2, r[T4]);
-        r[T4] = LOAD8U(r[T0] + 13);
-        STORE8(r[T3] + kDirRecordLength + 3, r[T4]);
+        CDFS_COPY_WORD(r[T3] + kDirRecordExtent, r[T0] + 2)
+        CDFS_COPY_WORD(r[T3] + kDirRecordLength, r[T0] + 10)
         STORE32(r[SP] + 64, r[T2]);
         RUN(4);
         r[A0] = r[T3] + kDirRecordName;

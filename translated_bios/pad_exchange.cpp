@@ -202,6 +202,14 @@ BIOS_ROUTINE(VireZAZI, 00003810, 9, 0x3818)
     RUN(1);                                                                                                    \
     STORE32(kIStat, kAckClear)
 
+// The exchange's frame released: s0-s7, fp and ra back (10 loads), then the two
+// instructions of the release and its jump (the caller writes the jump).
+#define PAD_RESTORE_SAVED(i) r[S0 + (i)] = LOAD32(r[SP] + 24 + 4 * (i));
+#define PAD_RESTORE_FRAME()                                                                                    \
+    REPEAT(8, PAD_RESTORE_SAVED)                                                                               \
+    r[FP] = LOAD32(r[SP] + 56);                                                                                \
+    r[RA] = LOAD32(r[SP] + 60)
+
 // Steps 1-8 and the send of 0x00: frame, buffer marked, port selected and enabled, 0x01,
 // 0x42 with the ID taken, 0x00 sent; each acknowledge awaited in the countdown bodies.
 BIOS_ROUTINE(VireZAZI, 00003A4C, 109, 0x3AC4, 0x3AD4, not_taken(0x3AE4), 0x3AE8, 0x3AF0, 0x3B04, 0x3B1C,
@@ -525,16 +533,7 @@ BIOS_ROUTINE(VireZAZI, 00003C70, 75, 0x3C74, 0x3C80, 0x3C94, label(0x3CA4), 0x3C
         r[T0] = LOAD32(r[T9]);
         STORE8(r[T0], 0);
         STORE16(kSioCtrl, 0);
-        r[S0] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 28);
-        r[S2] = LOAD32(r[SP] + 32);
-        r[S3] = LOAD32(r[SP] + 36);
-        r[S4] = LOAD32(r[SP] + 40);
-        r[S5] = LOAD32(r[SP] + 44);
-        r[S6] = LOAD32(r[SP] + 48);
-        r[S7] = LOAD32(r[SP] + 52);
-        r[FP] = LOAD32(r[SP] + 56);
-        r[RA] = LOAD32(r[SP] + 60);
+        PAD_RESTORE_FRAME();
         RUN(2);
         r[SP] += kFrameBytes;
         RETURN();
@@ -552,16 +551,7 @@ BIOS_ROUTINE(VireZAZI, 00003D9C, 15, 0x3DA4)
     RESUME(0x3DA4)
         RUN(1);
         r[A0] = r[S0];
-        r[S0] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 28);
-        r[S2] = LOAD32(r[SP] + 32);
-        r[S3] = LOAD32(r[SP] + 36);
-        r[S4] = LOAD32(r[SP] + 40);
-        r[S5] = LOAD32(r[SP] + 44);
-        r[S6] = LOAD32(r[SP] + 48);
-        r[S7] = LOAD32(r[SP] + 52);
-        r[FP] = LOAD32(r[SP] + 56);
-        r[RA] = LOAD32(r[SP] + 60);
+        PAD_RESTORE_FRAME();
         RUN(2);
         r[SP] += kFrameBytes;
         JUMP(kPadReadFail);
