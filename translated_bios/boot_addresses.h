@@ -5,6 +5,7 @@
 #pragma once
 
 #include "runtime/core/psx_types.h"
+#include "translated_bios/kernel_calls.h"  // the kernel calls and kernel addresses several areas share
 
 namespace virezazi {
 
@@ -89,13 +90,13 @@ inline constexpr u32 kSrCop2Usable = 0x40000000;
 // ---- RAM ----
 inline constexpr u32 kKernelImageRom = 0xBFC1E4D4;   // the resident kernel's ROM copy
 inline constexpr u32 kKernelRam = 0x500;
-inline constexpr u32 kKernelRamEnd = 0x4BA0;
+inline constexpr u32 kKernelRamEnd = kernel::kKernelDataStart;
 inline constexpr u32 kKernelDataEnd = 0xB15C;        // the data area 0x4BA0-0xB15B is cleared
 inline constexpr u32 kBootStackTop = 0x801FFF00;
-inline constexpr u32 kLowWord60 = 0x60;              // 2 after the start-up
+inline constexpr u32 kLowWord60 = kernel::kMemorySizeWord;  // 2 after the start-up
 inline constexpr u32 kLowWord64 = 0x64;              // 0 after main's start
 inline constexpr u32 kLowWord68 = 0x68;              // 0xFF after main's start
-inline constexpr u32 kErrnoPointer = 0x4B88;
+inline constexpr u32 kErrnoPointer = kernel::kErrnoPointerWord;
 inline constexpr u32 kDeviceSetupArgument = 0x4C68;  // passed to C0:12h by the boot
 // The boot configuration record: thread count, event count, stack top.
 inline constexpr u32 kBootConfig = 0xAE88;

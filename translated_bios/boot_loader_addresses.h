@@ -5,6 +5,7 @@
 #pragma once
 
 #include "runtime/core/psx_types.h"
+#include "translated_bios/kernel_calls.h"  // the kernel calls and kernel addresses several areas share
 
 namespace virezazi {
 
@@ -21,7 +22,7 @@ inline constexpr u32 kStartWrapper = 0xBFC06C54;
 inline constexpr u32 kShellStart = 0xBFC074DC;
 inline constexpr u32 kCdromStart = 0xBFC02FB8;       // device layer
 inline constexpr u32 kCdromSetup = 0xBFC02E70;       // device layer
-inline constexpr u32 kKernelFill = 0x540;            // resident kernel: memory fill
+inline constexpr u32 kKernelFill = kernel::kMemoryFill;  // resident kernel: memory fill
 
 // ---- The intro shell ----
 inline constexpr u32 kShellRom = 0xBFC0A500;
@@ -34,17 +35,17 @@ inline constexpr u32 kShellArgument = 7;
 inline constexpr u32 kLoaderStackSize = 0x8550;      // saved by the load-and-execute routine
 inline constexpr u32 kLoaderStackBase = 0x8554;
 inline constexpr u32 kLoaderRecord = 0x8558;         // its execution record
-inline constexpr u32 kHeaderBuffer = 0x8598;         // 2,048 bytes: the last header read
+inline constexpr u32 kHeaderBuffer = kernel::kSectorBuffer;  // 2,048 bytes: the last header read
 inline constexpr u32 kHeaderBytes = 2048;
 inline constexpr u32 kHeaderRecord = 0x85A8;         // byte 0x10 of the header
 inline constexpr u32 kRecordBytes = 60;
-inline constexpr u32 kConfigText = 0x8598;           // the configuration file's text (same buffer)
+inline constexpr u32 kConfigText = kernel::kSectorBuffer;  // the configuration file's text (same buffer)
 inline constexpr u32 kBootRecord = 0x8D98;           // execution record of the boot executable
 inline constexpr u32 kKernelHeap = 0x8DD8;
 inline constexpr u32 kKernelHeapBytes = 0x2000;
 inline constexpr u32 kBootPath = 0xADD8;             // 128 bytes, NUL-terminated
 inline constexpr u32 kBootPathLast = kBootPath + 127;  // where the terminator lands at the latest
-inline constexpr u32 kGuardBuffer = 0xAE58;          // the boot's saved registers, right after the path
+using kernel::kGuardBuffer;  // the boot's saved registers, right after the path
 inline constexpr u32 kBootArguments = 0x180;         // 128 bytes, NUL-terminated
 inline constexpr u32 kBootArgumentsLast = kBootArguments + 127;
 inline constexpr u32 kUserRamClear = 0xA0010000;     // the user-RAM clear starts here (uncached)
@@ -105,17 +106,17 @@ inline constexpr u32 kFallbackMessage = 0xBFC09A4C;
 inline constexpr u32 kGiveUpMessage = 0xBFC09A68;
 
 // ---- Kernel calls ----
-inline constexpr u32 kOpenCall = 0x32;               // B0
-inline constexpr u32 kReadCall = 0x34;
-inline constexpr u32 kCloseCall = 0x36;
-inline constexpr u32 kKernelSetupB18 = 0x18;         // B0
-inline constexpr u32 kKernelSetupC1C = 0x1C;         // C0
-inline constexpr u32 kKernelSetupC07 = 0x07;
-inline constexpr u32 kDeviceSetupCall = 0x12;
-inline constexpr u32 kHeapSetupCall = 0x08;
-inline constexpr u32 kKernelSetupC01 = 0x01;
-inline constexpr u32 kKernelSetupC0C = 0x0C;
-inline constexpr u32 kKernelSetupC00 = 0x00;
+inline constexpr u32 kOpenCall = kernel_calls::bios_file_open.number;  // B0
+inline constexpr u32 kReadCall = kernel_calls::bios_file_read.number;
+inline constexpr u32 kCloseCall = kernel_calls::bios_file_close.number;
+inline constexpr u32 kKernelSetupB18 = kernel_calls::bios_set_default_exit.number;  // B0
+inline constexpr u32 kKernelSetupC1C = kernel_calls::bios_kernel_setup_c1c.number;  // C0
+inline constexpr u32 kKernelSetupC07 = kernel_calls::bios_kernel_setup_c07.number;
+inline constexpr u32 kDeviceSetupCall = kernel_calls::bios_init_devices.number;
+inline constexpr u32 kHeapSetupCall = kernel_calls::bios_init_kernel_pool.number;
+inline constexpr u32 kKernelSetupC01 = kernel_calls::bios_kernel_setup_c01.number;
+inline constexpr u32 kKernelSetupC0C = kernel_calls::bios_kernel_setup_c0c.number;
+inline constexpr u32 kKernelSetupC00 = kernel_calls::bios_kernel_setup_c00.number;
 inline constexpr u32 kOpenRead = 1;
 
 // ---- Boot-failure codes ----

@@ -5,6 +5,7 @@
 
 #include "runtime/core/psx_types.h"
 #include "translated_bios/device_layer_addresses.h"
+#include "translated_bios/kernel_calls.h"  // the kernel calls and kernel addresses several areas share
 #include "translated_bios/kernel_service_addresses.h"
 #include "translated_bios/library_addresses.h"
 #include "translated_bios/service_addresses.h"
@@ -42,21 +43,21 @@ using virezazi::kGuardedClear;
 using virezazi::kRestoreRegisters;
 using virezazi::kSaveRegisters;
 using virezazi::kB0Vector;
-inline constexpr u32 kB0WriteSector = 0x4E;
-inline constexpr u32 kB0ReadSector = 0x4F;
-inline constexpr u32 kB0AllowNew = 0x50;
+inline constexpr u32 kB0WriteSector = kernel_calls::bios_card_write_sector.number;
+inline constexpr u32 kB0ReadSector = kernel_calls::bios_card_read_sector.number;
+inline constexpr u32 kB0AllowNew = kernel_calls::bios_card_allow_new.number;
 using virezazi::kC0Vector;
-inline constexpr u32 kC0SetFindMode = 0x1A;
-inline constexpr u32 kC0GetFindMode = 0x1D;
+inline constexpr u32 kC0SetFindMode = kernel_calls::bios_card_set_find_mode.number;
+inline constexpr u32 kC0GetFindMode = kernel_calls::bios_card_get_find_mode.number;
 
 // ---- Kernel RAM ----
 inline constexpr u32 kAutoFormat = 0x4BA0;
 inline constexpr u32 kPortState = 0x4BA4;          // + 4 x port
-inline constexpr u32 kIoDone = 0x4C00;
+inline constexpr u32 kIoDone = kernel::kCardIoDone;
 inline constexpr u32 kBrokenList = 0x4C88;         // + 80 x port, 20 words
 inline constexpr u32 kFrameBuffer = 0x4D28;        // + 128 x port
 inline constexpr u32 kDirectoryCache = 0x4E28;     // + 480 x port, 15 entries of 32 bytes
-inline constexpr u32 kEventFlags = 0xAE9C;         // 4 words
+inline constexpr u32 kEventFlags = kernel::kCardOutcomes;  // 4 words
 inline constexpr u32 kLastMatchIndex = 0x51F0;
 
 // ---- File descriptors (the device layer's file_descriptor) and the card's open modes ----
@@ -140,9 +141,9 @@ inline constexpr u32 kUnsupportedB = 0xBFC02554;
 inline constexpr u32 kFileSector = 0xBFC02594;      // a0 port, a1 first block, a2 sector index
 inline constexpr u32 kReplacementFrame = 0xBFC025EC; // a0 port, a1 sector: 36 + k or -1
 inline constexpr u32 kStateTable = 0xBFC09FAC;       // a step routine per port state, 9 words
-inline constexpr u32 kB0DeliverEvent = 0x07;
-inline constexpr u32 kB0RequestStatus = 0x4D;
-inline constexpr u32 kB0EventPort = 0x58;
+inline constexpr u32 kB0DeliverEvent = kernel_calls::DeliverEvent.number;
+inline constexpr u32 kB0RequestStatus = kernel_calls::bios_card_request_status.number;
+inline constexpr u32 kB0EventPort = kernel_calls::bios_card_event_port.number;
 
 inline constexpr u32 kOpDescriptor = 0x4BAC;       // + 4 x port, each of these
 inline constexpr u32 kOpBuffer = 0x4BB4;

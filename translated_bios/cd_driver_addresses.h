@@ -5,17 +5,18 @@
 
 #include "runtime/core/psx_types.h"
 #include "translated_bios/boot_addresses.h"  // the memory-control registers
+#include "translated_bios/kernel_calls.h"  // the kernel calls and kernel addresses several areas share
 
 namespace virezazi {
 
 // ---- Interrupt handler chains ----
-inline constexpr u32 kIrqChainsWord = 0x100;       // address of the four 8-byte chain entries
+inline constexpr u32 kIrqChainsWord = kernel::kChainTableWord;  // address of the four 8-byte chain entries
 inline constexpr u32 kIrqChainEntryBytes = 8;
 inline constexpr u32 kIrqRecordNext = 0;
 inline constexpr u32 kIrqRecordHandler = 4;
 inline constexpr u32 kIrqRecordVerifier = 8;
-inline constexpr u32 kEnqueueIrqHandler = 0x1EB8;  // C0:02h
-inline constexpr u32 kDequeueIrqHandler = 0x1EDC;  // C0:03h
+inline constexpr u32 kEnqueueIrqHandler = kernel::kQueueInsert;  // C0:02h
+inline constexpr u32 kDequeueIrqHandler = kernel::kQueueRemove;  // C0:03h
 
 // ---- Driver variables ----
 inline constexpr u32 kCdPlayReport = 0x4BE8;
@@ -64,9 +65,9 @@ inline constexpr u32 kCdEventDataEnd = 0x80;
 inline constexpr u32 kCdEventWithdrawnOnly = 0x100;
 inline constexpr u32 kCdEventUnexpected = 0x200;
 inline constexpr u32 kCdEventFailed = 0x8000;
-inline constexpr u32 kDeliverEventCall = 0x07;     // B0:07h
-inline constexpr u32 kUndeliverEventCall = 0x20;   // B0:20h
-inline constexpr u32 kReturnFromExceptionCall = 0x17;  // B0:17h
+inline constexpr u32 kDeliverEventCall = kernel_calls::DeliverEvent.number;  // B0:07h
+inline constexpr u32 kUndeliverEventCall = kernel_calls::bios_undeliver_event.number;  // B0:20h
+inline constexpr u32 kReturnFromExceptionCall = kernel_calls::bios_return_from_exception.number;  // B0:17h
 
 // ---- Command codes and markers ----
 inline constexpr u32 kCdIdle = 0xFFFF;
@@ -225,7 +226,7 @@ inline constexpr u32 kRcnt2AckHandler = 0x1C04;
 inline constexpr u32 kRcnt1AckHandler = 0x1C38;
 inline constexpr u32 kRcnt0AckHandler = 0x1C6C;
 inline constexpr u32 kInstallRcntHandlers = 0x1CE0;
-inline constexpr u32 kRcntChangeClear = 0x1D84;      // C0:0Ah
+using kernel::kRcntChangeClear;  // C0:0Ah
 inline constexpr u32 kRcntRead = 0x1DA0;
 inline constexpr u32 kRcntConfigure = 0x1DC4;
 inline constexpr u32 kRcntIrqEnable = 0x1E24;
@@ -233,19 +234,19 @@ inline constexpr u32 kRcntIrqDisable = 0x1E58;
 inline constexpr u32 kRcntClear = 0x1E8C;
 
 // ---- Exceptions ----
-inline constexpr u32 kExceptionCauseDispatch = 0x1F6C;
+using kernel::kExceptionCauseDispatch;
 inline constexpr u32 kSyscallEnterCriticalTail = 0x2000;
 inline constexpr u32 kSyscallLeaveCriticalTail = 0x2024;
 inline constexpr u32 kSyscallChangeThreadTail = 0x2038;
 inline constexpr u32 kUnresolvedException = 0x2050;
 inline constexpr u32 kReturnZero = 0x2074;
-inline constexpr u32 kKernelDeliverEvent = 0x2610;
-inline constexpr u32 kKernelReturnFromException = 0x29CC;
+inline constexpr u32 kKernelDeliverEvent = kernel::kDeliverEvent;
+inline constexpr u32 kKernelReturnFromException = kernel::kReturnFromException;
 inline constexpr u32 kExceptionEventClass = 0xF0000010;
 inline constexpr u32 kHighSyscallSpec = 0x4000;
 
 // ---- Kernel memory fill ----
-inline constexpr u32 kKernelMemoryFill = 0x540;
+inline constexpr u32 kKernelMemoryFill = kernel::kMemoryFill;
 inline constexpr u32 kMemoryFillLeadIns = 0x5A8;     // 4 words of the kernel image
 
 } // namespace virezazi

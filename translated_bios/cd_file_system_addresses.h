@@ -8,6 +8,7 @@
 #include "runtime/core/psx_types.h"
 #include "translated_bios/cd_driver_addresses.h"
 #include "translated_bios/device_layer_addresses.h"
+#include "translated_bios/kernel_calls.h"  // the kernel calls and kernel addresses several areas share
 #include "translated_bios/library_addresses.h"
 
 namespace virezazi::cdfs {
@@ -63,7 +64,7 @@ inline constexpr u32 kPathTableCount = 0x5E30;
 inline constexpr u32 kDiscSignature = 0x5E34;
 inline constexpr u32 kCurrentDirectory = 0x5E38;    // 128 bytes
 inline constexpr u32 kCurrentDirectoryBytes = 128;
-inline constexpr u32 kSectorBuffer = 0x8598;        // 2048 bytes
+using kernel::kSectorBuffer;  // 2048 bytes
 inline constexpr u32 kSectorBytes = 2048;
 inline constexpr u32 kVolumeDescriptorSector = 16;
 inline constexpr u32 kDepthBudget = 8;
@@ -100,21 +101,21 @@ using devlayer::kFdStart;
 using devlayer::kFdUnit;
 
 // ---- Kernel calls ----
-inline constexpr u32 kA0 = 0xA0, kB0 = 0xB0, kC0 = 0xC0;
-inline constexpr u32 kCallAsyncSeek = 0x78;        // A0
-inline constexpr u32 kCallAsyncGetStatus = 0x7C;   // A0
-inline constexpr u32 kCallAsyncRead = 0x7E;        // A0
-inline constexpr u32 kCallInitHardware = 0x95;     // A0
-inline constexpr u32 kCallSystemError = 0xA1;      // A0
-inline constexpr u32 kCallEnqueueCdHandlers = 0xA2;  // A0
-inline constexpr u32 kCallDequeueCdHandlers = 0xA3;  // A0
-inline constexpr u32 kCallOpenEvent = 0x08;        // B0
-inline constexpr u32 kCallCloseEvent = 0x09;       // B0
-inline constexpr u32 kCallTestEvent = 0x0B;        // B0
-inline constexpr u32 kCallEnableEvent = 0x0C;      // B0
+inline constexpr u32 kA0 = kernel_calls::kA0Vector, kB0 = kernel_calls::kB0Vector, kC0 = kernel_calls::kC0Vector;
+inline constexpr u32 kCallAsyncSeek = kernel_calls::bios_cd_async_seek.number;  // A0
+inline constexpr u32 kCallAsyncGetStatus = kernel_calls::bios_cd_async_get_status.number;  // A0
+inline constexpr u32 kCallAsyncRead = kernel_calls::bios_cd_async_read.number;  // A0
+inline constexpr u32 kCallInitHardware = kernel_calls::bios_cd_init_hardware.number;  // A0
+inline constexpr u32 kCallSystemError = kernel_calls::bios_system_error.number;  // A0
+inline constexpr u32 kCallEnqueueCdHandlers = kernel_calls::bios_enqueue_cd_handlers.number;  // A0
+inline constexpr u32 kCallDequeueCdHandlers = kernel_calls::bios_dequeue_cd_handlers.number;  // A0
+inline constexpr u32 kCallOpenEvent = kernel_calls::bios_open_event.number;  // B0
+inline constexpr u32 kCallCloseEvent = kernel_calls::bios_close_event.number;  // B0
+inline constexpr u32 kCallTestEvent = kernel_calls::bios_test_event.number;  // B0
+inline constexpr u32 kCallEnableEvent = kernel_calls::bios_enable_event.number;  // B0
 using devlayer::kB0AddDevice;
-inline constexpr u32 kCallEnqueueIrq = 0x02;       // C0
-inline constexpr u32 kCallDequeueIrq = 0x03;       // C0
+inline constexpr u32 kCallEnqueueIrq = kernel_calls::bios_enqueue_irq_handler.number;  // C0
+inline constexpr u32 kCallDequeueIrq = kernel_calls::bios_dequeue_irq_handler.number;  // C0
 inline constexpr u32 kDiscErrorType = 0x44;        // 'D'
 inline constexpr u32 kShellOpenBit = 0x10;
 inline constexpr u32 kReadModeData = 0x80;

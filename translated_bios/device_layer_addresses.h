@@ -6,6 +6,7 @@
 #pragma once
 
 #include "runtime/core/psx_types.h"
+#include "translated_bios/kernel_calls.h"  // the kernel calls and kernel addresses several areas share
 #include "translated_bios/library_addresses.h"
 #include "translated_bios/service_addresses.h"
 
@@ -30,7 +31,7 @@ inline constexpr u32 kDescriptorBytes = 44;
 inline constexpr u32 kDescriptorTableBytes = kDescriptors * kDescriptorBytes;  // 0x2C0
 inline constexpr u32 kDescriptorTableEnd = kDescriptorTable + kDescriptorTableBytes;
 inline constexpr u32 kConsoleColumn = 0x64F8;
-inline constexpr u32 kIoAbortContext = 0xAE58;
+inline constexpr u32 kIoAbortContext = kernel::kGuardBuffer;
 inline constexpr u32 kBootStatusPort = 0xBF802041;  // expansion region 2, uncached
 
 constexpr u32 descriptor_address(u32 number)
@@ -165,17 +166,17 @@ inline constexpr u32 kFontRuns = 0xBFC0A1B8;    // rows of (first code, glyph in
 inline constexpr u32 kGlyphBytes = 30;
 
 // ---- Kernel calls ----
-inline constexpr u32 kA0Strcmp = 0x17;
-inline constexpr u32 kA0Memcpy = 0x2A;
-inline constexpr u32 kA0Exit = 0x3A;
-inline constexpr u32 kA0Printf = 0x3F;
-inline constexpr u32 kA0FlushCache = 0x44;
-inline constexpr u32 kA0AddCdDevice = 0x96;
-inline constexpr u32 kA0AddCardDevice = 0x97;
-inline constexpr u32 kA0AddConsole = 0x98;
-inline constexpr u32 kA0AddAltConsole = 0x99;
-inline constexpr u32 kA0IoAbort = 0xB2;
-inline constexpr u32 kB0Putchar = 0x3D;
-inline constexpr u32 kB0AddDevice = 0x47;
+inline constexpr u32 kA0Strcmp = kernel_calls::bios_strcmp.number;
+inline constexpr u32 kA0Memcpy = kernel_calls::bios_memcpy.number;
+inline constexpr u32 kA0Exit = kernel_calls::bios_exit.number;
+using kernel_calls::kA0Printf;
+inline constexpr u32 kA0FlushCache = kernel_calls::bios_flush_cache.number;
+inline constexpr u32 kA0AddCdDevice = kernel_calls::bios_add_cd_device.number;
+inline constexpr u32 kA0AddCardDevice = kernel_calls::bios_add_card_device.number;
+inline constexpr u32 kA0AddConsole = kernel_calls::bios_add_console_device.number;
+inline constexpr u32 kA0AddAltConsole = kernel_calls::bios_add_alt_console_device.number;
+inline constexpr u32 kA0IoAbort = kernel_calls::bios_io_abort.number;
+inline constexpr u32 kB0Putchar = kernel_calls::bios_putchar.number;
+inline constexpr u32 kB0AddDevice = kernel_calls::bios_add_device.number;
 
 } // namespace virezazi::devlayer

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "runtime/core/psx_types.h"
+#include "translated_bios/kernel_calls.h"  // the kernel calls and kernel addresses several areas share
 
 namespace virezazi {
 
@@ -24,11 +25,11 @@ inline constexpr u32 kHeap1Free = 0x25D0;
 inline constexpr u32 kHeap1Realloc = 0x25D8;
 inline constexpr u32 kHeap1Init = 0x25E0;
 inline constexpr u32 kHeap0Calloc = 0x275C;
-inline constexpr u32 kMemoryFillCall = 0x2B;  // A0:2Bh
+inline constexpr u32 kMemoryFillCall = kernel_calls::bios_memset.number;  // A0:2Bh
 
 // ---- Event delivery ----
-inline constexpr u32 kDeliverEvent = 0x2610;
-inline constexpr u32 kUndeliverEvent = 0x26E4;
+using kernel::kDeliverEvent;
+using kernel::kUndeliverEvent;
 
 // ---- Kernel-call dispatch ----
 inline constexpr u32 kTableDispatcher = 0x2AE0;
@@ -36,15 +37,15 @@ inline constexpr u32 kTableDispatchJumps = 0x4B7C;
 inline constexpr u32 kUnimplementedCall = 0x2AFC;
 
 // ---- Exception path ----
-inline constexpr u32 kQueueArrayWord = 0x100;   // address of the four queue heads
-inline constexpr u32 kPcbWord = 0x108;          // address of the process control block
+inline constexpr u32 kQueueArrayWord = kernel::kChainTableWord;  // address of the four queue heads
+inline constexpr u32 kPcbWord = kernel::kProcessTableWord;  // address of the process control block
 inline constexpr u32 kExceptionStackWord = 0x4B84;
-inline constexpr u32 kExitContextWord = 0x4BF8;
-inline constexpr u32 kDefaultExitContext = 0x4B4C;
+inline constexpr u32 kExitContextWord = kernel::kExitRecordPointer;
+inline constexpr u32 kDefaultExitContext = kernel::kDefaultExitRecord;
 inline constexpr u32 kReadCauseEpc = 0x279C;
 inline constexpr u32 kExceptionSave = 0x2810;
 inline constexpr u32 kExceptionExit = 0x296C;
-inline constexpr u32 kExceptionReturn = 0x29CC;
+inline constexpr u32 kExceptionReturn = kernel::kReturnFromException;
 // The thread control block's slots: register n at +8 + 4n, then these.
 inline constexpr u32 kTcbRegs = 8;
 inline constexpr u32 kTcbPc = 136;
@@ -54,11 +55,11 @@ inline constexpr u32 kTcbSr = 148;
 inline constexpr u32 kTcbCause = 152;
 
 // ---- System-call handler ----
-inline constexpr u32 kSyscallHandlerHead = 0x1F6C;
+inline constexpr u32 kSyscallHandlerHead = kernel::kExceptionCauseDispatch;
 inline constexpr u32 kSyscallReturn = 0x1FD4;   // the head's call of the return from exception
-inline constexpr u32 kQueueInsert = 0x1EB8;
+using kernel::kQueueInsert;
 inline constexpr u32 kSyscallQueueInstaller = 0x207C;
 inline constexpr u32 kSyscallQueueNode = 0x463C;
-inline constexpr u32 kExceptionCall = 0x40;    // A0:40h
+inline constexpr u32 kExceptionCall = kernel_calls::bios_unresolved_exception.number;  // A0:40h
 
 } // namespace virezazi

@@ -6,23 +6,24 @@
 #pragma once
 
 #include "runtime/core/psx_types.h"
+#include "translated_bios/kernel_calls.h"  // the kernel calls and kernel addresses several areas share
 
 namespace virezazi {
 
 // ---- Kernel words in low RAM ----
-inline constexpr u32 kChainTableWord = 0x100;
+using kernel::kChainTableWord;
 inline constexpr u32 kChainTableSizeWord = 0x104;
-inline constexpr u32 kProcessTableWord = 0x108;
+using kernel::kProcessTableWord;
 inline constexpr u32 kProcessTableSizeWord = 0x10C;
 inline constexpr u32 kThreadTableWord = 0x110;
 inline constexpr u32 kThreadTableSizeWord = 0x114;
 inline constexpr u32 kEventTableWord = 0x120;
 inline constexpr u32 kEventTableSizeWord = 0x124;
-inline constexpr u32 kMemorySizeWord = 0x60;           // megabytes
+using kernel::kMemorySizeWord;  // megabytes
 inline constexpr u32 kKernelErrno = 0x4C74;
-inline constexpr u32 kErrnoPointerWord = 0x4B88;
-inline constexpr u32 kExitRecordPointer = 0x4BF8;
-inline constexpr u32 kDefaultExitRecord = 0x4B4C;
+using kernel::kErrnoPointerWord;
+using kernel::kExitRecordPointer;
+using kernel::kDefaultExitRecord;
 inline constexpr u32 kRandomSeed = 0x8548;
 inline constexpr u32 kTokenPosition = 0x854C;
 inline constexpr u32 kLetUnknownPass = 0x4C70;         // non-zero: an unknown caller goes on
@@ -102,7 +103,7 @@ inline constexpr u32 kReturnZero2 = 0xBFC05E6C;
 inline constexpr u32 kReturnVectorAddress = 0xBFC05BA4;
 inline constexpr u32 kKernelImageLength = 0xBFC09604;   // ROM word: bytes of the kernel image
 inline constexpr u32 kKernelDataLength = 0xBFC09608;    // ROM word: bytes of the data area
-inline constexpr u32 kKernelDataStart = 0x4BA0;
+using kernel::kKernelDataStart;
 inline constexpr u32 kA0TableTemplate = 0x464C;
 inline constexpr u32 kA0TableBytes = 0x300;
 inline constexpr u32 kCompactPrint = 0xBFC091EC;
@@ -153,7 +154,7 @@ inline constexpr u32 kMatchFormat = 0xBFC09D2C;
 inline constexpr u32 kNoMatchFormat = 0xBFC09D6C;
 inline constexpr u32 kContinueFormat = 0xBFC09DA0;
 inline constexpr u32 kStopFormat = 0xBFC09DC8;
-inline constexpr u32 kCacheFlushCall = 0x44;            // A0:44h
+inline constexpr u32 kCacheFlushCall = kernel_calls::bios_flush_cache.number;  // A0:44h
 inline constexpr u32 kHashSeed = 0x5810D659;
 // The memory-card flag setters and driver routine the handlers use.
 inline constexpr u32 kSetFlagAEF4 = 0xBFC07704;
@@ -161,8 +162,8 @@ inline constexpr u32 kSetFlagAEF0 = 0xBFC07714;
 inline constexpr u32 kSetFlagAEEC = 0xBFC07724;
 inline constexpr u32 kSetFlagAEE8 = 0xBFC07734;
 inline constexpr u32 kClearFlagAEE8 = 0xBFC07744;
-inline constexpr u32 kCardDriverHook = 0x000040B0;
-inline constexpr u32 kCardSkipDataStore = 0x4BFC;
-inline constexpr u32 kCardRetryCount = 0x4C04;
+inline constexpr u32 kCardDriverHook = kernel::kPadSetOutputBuffers;
+inline constexpr u32 kCardSkipDataStore = kernel::kCardDeviceReady;
+inline constexpr u32 kCardRetryCount = kernel::kCardStepDelay;
 
 } // namespace virezazi

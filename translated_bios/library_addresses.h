@@ -5,6 +5,7 @@
 #pragma once
 
 #include "runtime/core/psx_types.h"
+#include "translated_bios/kernel_calls.h"  // the kernel calls and kernel addresses several areas share
 
 namespace virezazi {
 
@@ -71,13 +72,13 @@ inline constexpr u32 kB0Template = 0xBFC06970;         // to 0xB0
 inline constexpr u32 kC0Template = 0xBFC06980;         // to 0xC0
 inline constexpr u32 kTemplateBytes = 16;
 inline constexpr u32 kPrintForwarder = 0xBFC06990;
-inline constexpr u32 kPrintCall = 0x3F;                // A0:3Fh
+inline constexpr u32 kPrintCall = kernel_calls::bios_printf.number;  // A0:3Fh
 
 // ---- The kernel-call layer (resident kernel) ----
 inline constexpr u32 kExceptionStub = 0x80;
-inline constexpr u32 kA0Vector = 0xA0;
-inline constexpr u32 kB0Vector = 0xB0;
-inline constexpr u32 kC0Vector = 0xC0;
+using kernel_calls::kA0Vector;
+using kernel_calls::kB0Vector;
+using kernel_calls::kC0Vector;
 inline constexpr u32 kExceptionEntry = 0x27AC;
 inline constexpr u32 kA0Dispatcher = 0x2A80;
 inline constexpr u32 kB0Dispatcher = 0x2AA0;
@@ -85,6 +86,6 @@ inline constexpr u32 kC0Dispatcher = 0x2AC0;
 inline constexpr u32 kA0Table = 0x200;
 inline constexpr u32 kB0Table = 0x49CC;
 inline constexpr u32 kC0Table = 0x494C;
-inline constexpr u32 kBootFailureCall = 0xA1;          // A0:A1h
+inline constexpr u32 kBootFailureCall = kernel_calls::bios_system_error.number;  // A0:A1h
 
 } // namespace virezazi

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "runtime/core/psx_types.h"
+#include "translated_bios/kernel_calls.h"  // the kernel calls and kernel addresses several areas share
 
 namespace virezazi {
 
@@ -63,30 +64,30 @@ inline constexpr u32 kCardReset = 0xBFC07578;
 inline constexpr u32 kCardWaitDone = 0xBFC07604;
 inline constexpr u32 kCardWaitOutcome = 0xBFC0767C;
 inline constexpr u32 kCardExceptionSnippet = 0xBFC076F4;  // copied to 0x281C by the SIO driver
-inline constexpr u32 kCardSnippetTarget = 0x3554;
+inline constexpr u32 kCardSnippetTarget = kernel::kCardDataPhaseHook;
 inline constexpr u32 kFlagAef4Set = 0xBFC07704;
 inline constexpr u32 kFlagAef0Set = 0xBFC07714;
 inline constexpr u32 kFlagAeecSet = 0xBFC07724;
 inline constexpr u32 kFlagAee8Set = 0xBFC07734;
 inline constexpr u32 kFlagAee8Clear = 0xBFC07744;
 inline constexpr u32 kFlag4c44Set = 0xBFC07750;
-inline constexpr u32 kCardDone = 0x4C00;
-inline constexpr u32 kCardOutcome0 = 0xAE9C;  // outcome words 0-3, four apart
-inline constexpr u32 kCardSectorSlot = 0x4C08;
-inline constexpr u32 kCardChannelSlot = 0x4C10;
-inline constexpr u32 kCardRoutineSlot = 0x4C18;
-inline constexpr u32 kCardBufferSlot = 0x4C28;
-inline constexpr u32 kCardDriverFlag = 0x4C44;
-inline constexpr u32 kCardRequestWord = 0x4C48;
-inline constexpr u32 kCardPortState = 0x4C4C;
-inline constexpr u32 kCardServedPort = 0x4C54;
-inline constexpr u32 kSioFlagAee8 = 0xAEE8;
-inline constexpr u32 kSioFlagAeec = 0xAEEC;
-inline constexpr u32 kSioFlagAef0 = 0xAEF0;
-inline constexpr u32 kSioFlagAef4 = 0xAEF4;
-inline constexpr u32 kSioReadSector = 0x2B5C;
-inline constexpr u32 kSioWriteSector = 0x2F44;
-inline constexpr u32 kSioCardInfo = 0x330C;
+inline constexpr u32 kCardDone = kernel::kCardIoDone;
+inline constexpr u32 kCardOutcome0 = kernel::kCardOutcomes;  // outcome words 0-3, four apart
+inline constexpr u32 kCardSectorSlot = kernel::kCardSector;
+inline constexpr u32 kCardChannelSlot = kernel::kCardPortCode;
+inline constexpr u32 kCardRoutineSlot = kernel::kCardStepFn;
+inline constexpr u32 kCardBufferSlot = kernel::kCardBuffer;
+inline constexpr u32 kCardDriverFlag = kernel::kCardAllowNewFlag;
+inline constexpr u32 kCardRequestWord = kernel::kCardState;
+inline constexpr u32 kCardPortState = kernel::kCardStatus;
+inline constexpr u32 kCardServedPort = kernel::kCardReportPort;
+inline constexpr u32 kSioFlagAee8 = kernel::kPadPollFlag;
+inline constexpr u32 kSioFlagAeec = kernel::kPadOutMode;
+inline constexpr u32 kSioFlagAef0 = kernel::kPadFailPulse;
+inline constexpr u32 kSioFlagAef4 = kernel::kAckSuppress;
+inline constexpr u32 kSioReadSector = kernel::kCardReadDispatch;
+inline constexpr u32 kSioWriteSector = kernel::kCardWriteDispatch;
+inline constexpr u32 kSioCardInfo = kernel::kCardInfoDispatch;
 inline constexpr u32 kCardLastSector = 0x400;
 inline constexpr u32 kCardEventClass = 0xF4000001;
 inline constexpr u32 kCardEventSpecs[4] = {0x0004, 0x0080, 0x2000, 0x0100};
@@ -116,11 +117,11 @@ inline constexpr u32 kTtyRing = 0xAF40;
 inline constexpr u32 kTtyRingPointerA = 0xAF44;
 inline constexpr u32 kTtyRingPointerB = 0xAF48;
 inline constexpr u32 kTtyRingData = 0xAF4C;
-inline constexpr u32 kRingPut = 0x15;     // C0:15h
-inline constexpr u32 kTtyScan = 0x16;     // C0:16h
-inline constexpr u32 kRingTake = 0x17;    // C0:17h
-inline constexpr u32 kIoAbort = 0x19;     // C0:19h
-inline constexpr u32 kAddDevice = 0x47;   // B0:47h
+inline constexpr u32 kRingPut = kernel_calls::bios_ring_put.number;  // C0:15h
+inline constexpr u32 kTtyScan = kernel_calls::bios_tty_scan.number;  // C0:16h
+inline constexpr u32 kRingTake = kernel_calls::bios_ring_take.number;  // C0:17h
+inline constexpr u32 kIoAbort = kernel_calls::bios_kernel_io_abort.number;  // C0:19h
+inline constexpr u32 kAddDevice = kernel_calls::bios_add_device.number;  // B0:47h
 inline constexpr u32 kTtyResetRing = 0x7402;
 inline constexpr u32 kTtyDrain = 0x6602;
 inline constexpr u32 kTtyHold = 0x7401;

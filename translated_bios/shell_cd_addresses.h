@@ -3,6 +3,7 @@
 #pragma once
 
 #include "runtime/core/psx_types.h"
+#include "translated_bios/kernel_calls.h"  // the kernel calls and kernel addresses several areas share
 
 namespace virezazi::shell {
 
@@ -84,7 +85,7 @@ inline constexpr u32 kCdGetTn = 0x13;
 inline constexpr u32 kCdGetId = 0x1A;
 
 // The kernel's bounded string compare (A0:18h).
-inline constexpr u32 kKernelCallA0 = 0xA0;
-inline constexpr u32 kStrncmpCall = 0x18;
+inline constexpr u32 kKernelCallA0 = kernel_calls::kA0Vector;
+inline constexpr u32 kStrncmpCall = kernel_calls::bios_strncmp.number;
 
 } // namespace virezazi::shell

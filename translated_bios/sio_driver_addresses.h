@@ -5,18 +5,19 @@
 #pragma once
 
 #include "runtime/core/psx_types.h"
+#include "translated_bios/kernel_calls.h"  // the kernel calls and kernel addresses several areas share
 
 namespace virezazi::sio {
 
 // ---- Bodies (kernel RAM addresses) ----
 inline constexpr u32 kPrintfStub = 0x2B14;
 inline constexpr u32 kSpinDelay = 0x2B20;
-inline constexpr u32 kCardReadDispatch = 0x2B5C;
-inline constexpr u32 kCardWriteDispatch = 0x2F44;
-inline constexpr u32 kCardInfoDispatch = 0x330C;
+using kernel::kCardReadDispatch;
+using kernel::kCardWriteDispatch;
+using kernel::kCardInfoDispatch;
 inline constexpr u32 kCardGetStatus = 0x350C;
 inline constexpr u32 kCardWaitIdle = 0x3524;
-inline constexpr u32 kCardDataPhaseHook = 0x3554;
+using kernel::kCardDataPhaseHook;
 inline constexpr u32 kCardIrqCheck = 0x36D8;
 inline constexpr u32 kPadVblankCheck = 0x371C;
 inline constexpr u32 kPadReadFail = 0x3748;
@@ -25,7 +26,7 @@ inline constexpr u32 kCardIrqHandler = 0x3834;
 inline constexpr u32 kPadReadPort = 0x3A4C;
 inline constexpr u32 kVblankHandler = 0x3E6C;
 inline constexpr u32 kPadChangeClear = 0x40A0;
-inline constexpr u32 kPadSetOutputBuffers = 0x40B0;
+using kernel::kPadSetOutputBuffers;
 inline constexpr u32 kPadInitBuffers = 0x40C4;
 inline constexpr u32 kPadStart = 0x41B8;
 inline constexpr u32 kPadStop = 0x4234;
@@ -37,35 +38,35 @@ inline constexpr u32 kPadInitStart = 0x44C8;
 inline constexpr u32 kPadGetButtons = 0x45A4;
 
 // ---- Kernel routines the driver calls (other parts of the kernel) ----
-inline constexpr u32 kByteFill = 0x540;
-inline constexpr u32 kAckTableSwap = 0x1D84;      // a0 = index, a1 = value: old word back
-inline constexpr u32 kQueueInsert = 0x1EB8;       // a0 = queue, a1 = node, at the head
-inline constexpr u32 kQueueRemove = 0x1EDC;       // a0 = queue, a1 = node
-inline constexpr u32 kDeliverEvent = 0x2610;
-inline constexpr u32 kUndeliverEvent = 0x26E4;
-inline constexpr u32 kA0Trampoline = 0xA0;
-inline constexpr u32 kA0Printf = 0x3F;
-inline constexpr u32 kA0CardTimeoutHook = 0xA9;
+inline constexpr u32 kByteFill = kernel::kMemoryFill;
+inline constexpr u32 kAckTableSwap = kernel::kRcntChangeClear;  // a0 = index, a1 = value: old word back
+using kernel::kQueueInsert;  // a0 = queue, a1 = node, at the head
+using kernel::kQueueRemove;  // a0 = queue, a1 = node
+using kernel::kDeliverEvent;
+using kernel::kUndeliverEvent;
+inline constexpr u32 kA0Trampoline = kernel_calls::kA0Vector;
+using kernel_calls::kA0Printf;
+inline constexpr u32 kA0CardTimeoutHook = kernel_calls::bios_card_timeout_hook.number;
 inline constexpr u32 kKernelVblankAck = 0x6508;   // entry 3 of the acknowledge table 0x64FC
 
 // ---- Card request record (per port) and transfer words ----
-inline constexpr u32 kCardDeviceReady = 0x4BFC;
-inline constexpr u32 kCardStepDelay = 0x4C04;
-inline constexpr u32 kCardSector = 0x4C08;       // + 4 x port
-inline constexpr u32 kCardPortCode = 0x4C10;     // + 4 x port
-inline constexpr u32 kCardStepFn = 0x4C18;       // + 4 x port
+using kernel::kCardDeviceReady;
+using kernel::kCardStepDelay;
+using kernel::kCardSector;  // + 4 x port
+using kernel::kCardPortCode;  // + 4 x port
+using kernel::kCardStepFn;  // + 4 x port
 inline constexpr u32 kCardChecksum = 0x4C20;     // + 4 x port
-inline constexpr u32 kCardBuffer = 0x4C28;       // + 4 x port
+using kernel::kCardBuffer;  // + 4 x port
 inline constexpr u32 kCardDataCount = 0x4C30;
 inline constexpr u32 kCardChecksumPtr = 0x4C34;
 inline constexpr u32 kCardDataPtr = 0x4C38;
 inline constexpr u32 kCardStatusPtr = 0x4C3C;
 inline constexpr u32 kCardDataPhase = 0x4C40;
-inline constexpr u32 kCardAllowNewFlag = 0x4C44;
-inline constexpr u32 kCardState = 0x4C48;
-inline constexpr u32 kCardStatus = 0x4C4C;       // + port, a byte
+using kernel::kCardAllowNewFlag;
+using kernel::kCardState;
+using kernel::kCardStatus;  // + port, a byte
 inline constexpr u32 kCardReported = 0x4C50;
-inline constexpr u32 kCardReportPort = 0x4C54;
+using kernel::kCardReportPort;
 inline constexpr u32 kCardPort = 0x4C58;
 inline constexpr u32 kCardActive = 0x4C5C;
 inline constexpr u32 kSelectBit = 0x4C60;
@@ -95,10 +96,10 @@ inline constexpr u32 kPadOutBuffer = 0xAEC0;     // + 4 x port
 inline constexpr u32 kPadAckFlag = 0xAEC8;
 inline constexpr u32 kPadNode = 0xAECC;
 inline constexpr u32 kPadInBuffer = 0xAEDC;      // + 4 x port
-inline constexpr u32 kPadPollFlag = 0xAEE8;
-inline constexpr u32 kPadOutMode = 0xAEEC;
-inline constexpr u32 kPadFailPulse = 0xAEF0;
-inline constexpr u32 kAckSuppress = 0xAEF4;
+using kernel::kPadPollFlag;
+using kernel::kPadOutMode;
+using kernel::kPadFailPulse;
+using kernel::kAckSuppress;
 inline constexpr u32 kPort1Input = 0xAEF8;
 inline constexpr u32 kPort0Input = 0xAF1C;
 inline constexpr u32 kPadInputBytes = 34;

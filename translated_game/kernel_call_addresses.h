@@ -25,6 +25,8 @@ struct KernelCallStub {
     u32 number;
 };
 
+// The numbers are the console kernel's: the translated BIOS names each call once
+// (translated_bios/kernel_calls.h), and its tests check every stub here against that table.
 // Every stub of the row, in address order (41 from 0x800D650C to 0x800D67E4, with the
 // card routine and the critical-section wrappers between them, and the cache flush's stub
 // in front of the movie-decoder library).

@@ -1,4 +1,178 @@
-// KIT-GUIDE-PLACEHOLDER
+// The kit every translated BIOS body and game function is written with.
+//
+// A translated routine is a host function `void f(CPUState*)` that carries out one guest
+// routine under the machine's contract. It can be left at any interrupt check, guest call,
+// SYSCALL or dispatch and entered again later from guest state alone (after a thread
+// switch, a snapshot load, on another fiber), so no C++ variable carries a value from one
+// block to the next: what a routine keeps lives in guest registers (r[...], HI and LO) and
+// guest memory. A body is a switch on the pc slot in which every block is a scope of its
+// own, so a local cannot be seen past the next block start.
+//
+// The examples below are routines of translated_bios/ as they stand there (a test compares
+// them with their files and runs them: tests/translated_bios/kit_guide_test.cpp).
+//
+// ---- Declaring a routine ----
+//
+//   BIOS_ROUTINE(VireZAZI, 1FC059CC, 10, 0xBFC059D0, 0xBFC059E4, 0xBFC059EC)
+//       VireZAZI_func_1FC059CC: the name carries the body's table key (ROM code by its
+//       physical ROM address, kernel code by its RAM address, the intro shell by the ROM
+//       address it is stored at), then the number of instructions of its code range from
+//       the entry, then its block starts as run addresses (what pc, ra and EPC hold):
+//       resume points (the return addresses of its calls and the starts the dispatch
+//       tables list; each gets a dispatch row), label(a) for a branch target that is no
+//       resume point, not_taken(a) for where a branch not taken goes on when nothing else
+//       starts a block there, part_at(a) for a resume point where a long body is split.
+//       The kit derives the keys, the resume values (the kseg1 ROM form for kernel and
+//       shell code) and the store pc itself.
+//   GAME_ROUTINE(800C1000, 30, ...), GAME_ROUTINE_RANGE(hex, start, bytes, ...) (a range
+//       that does not start at the entry), GAME_ALIAS_BODY(800C8000, 4, (800C8008)) (one
+//       body for several entries, ALIAS_BODY_BEGIN and ALIAS_ENTRY(a)), the _PARTS forms
+//       (a body of more than kPartMost instructions, split at part_at starts: PART(a)), and
+//       BIOS_ROUTINE_WITH_ENTRIES with RESUME_ENTRIES (resume entries that carry the code).
+//
+// A body is ROUTINE_BEGIN, its blocks in address order, ROUTINE_END. A block runs from its
+// start to the next declared start (or the end of the range); RESUME(a), LABEL(a),
+// NOT_TAKEN(a) and PART(a) open the declared ones. The compiler checks every block: its
+// operations take its positions one by one (a RUN(n) takes n), its transfer stands at its
+// last position at the block's top level, the next block starts where it ends, a call
+// returns to the next block's start, a transfer goes to a declared start. A mistake is a
+// compile error naming it (kit::undercharged_block_..., kit::overcharged_block_..., ...;
+// translated_bios/CONVERTING.md says what each means).
+//
+// ---- Description level ----
+//
+// For routines whose description gives an algorithm: C++ for the steps, guest registers and
+// memory for the state, one charge per straight run of guest instructions. The length
+// routine (the bytes before the terminator):
+//
+//   | BIOS_ROUTINE(VireZAZI, 1FC059CC, 10, 0xBFC059D0, 0xBFC059E4, 0xBFC059EC)
+//   | {
+//   |     ROUTINE_BEGIN
+//   |         RUN(1);
+//   |         r[V0] = 0;
+//   |     RESUME(0xBFC059D0)
+//   |         RUN(1);
+//   |         r[V1] = LOAD8S(r[A0] + r[V0]);
+//   |         RUN(3);
+//   |         GOTO_IF(r[V1] == 0, 0xBFC059EC);
+//   |     RESUME(0xBFC059E4)
+//   |         RUN(2);
+//   |         r[V0] += 1;
+//   |         GOTO(0xBFC059D0);
+//   |     RESUME(0xBFC059EC)
+//   |         RUN(2);
+//   |         RETURN();
+//   |     ROUTINE_END
+//   | }
+//
+//   RUN(n)                  n instructions (a decimal number): their cache lines fetched,
+//                           each one charged
+//   LOAD32/LOAD16S/LOAD16U/LOAD8S/LOAD8U(address)   one load instruction each, through the
+//                           timed loads; STORE32/STORE16/STORE8(address, value): one store
+//                           each, the store pc, then the context's write handler
+//   MULT/MULTU/DIV/DIVU(a, b), MFLO(), MFHI(), MTLO(v), MTHI(v)   one instruction each:
+//                           HI and LO with the latency the operand gives (a divide 37
+//                           cycles), the hardware's results for a zero divisor and for
+//                           0x80000000 / -1; MFLO and MFHI wait for the result
+//   GOTO(a), GOTO_IF(cond, a)   a jump or conditional branch inside the routine: the block
+//                           ends with an interrupt check where it goes on (not taken: at the
+//                           next block, which starts after the branch's delay slot)
+//   CALL(target, ret)       ra = ret; the dispatch loop runs target and comes back at
+//                           RESUME(ret), the next block; target may be read from a table
+//   RETURN(), RETURN_IF(cond), JUMP(target), JUMP_IF(cond, target), JUMP_RESTORED(target),
+//   LEAVE_AS_IS(), FALL_THROUGH(next)   leaving the routine
+//   SYSCALL(), BREAK(code), GTE_DATA/GTE_CTRL/SET_GTE_DATA/SET_GTE_CTRL, COP2(command)
+//   SETTLE()                the clock brought up to the last instruction, for a runtime
+//                           service that reads it
+//   REPEAT(n, M), REPEAT2(n, m, M)   M(0) .. M(n - 1) (and M(i, j) row by row): a loop the
+//                           description unrolls, each copy on at the next positions (a C++
+//                           loop would give its operations one position each)
+//
+// One kit operation per statement (or in an expression evaluated in the order written):
+// the positions follow the text. A division at the description level, with the block a
+// branch not taken goes on into (the first free thread control block):
+//
+//   | BIOS_ROUTINE(VireZAZI, 1FC06834, 22, 0xBFC06850, 0xBFC06854, not_taken(0xBFC0685C), 0xBFC06860, 0xBFC06868, 0xBFC06870,
+//   |              0xBFC0687C, 0xBFC06884)
+//   | {
+//   |     ROUTINE_BEGIN
+//   |         r[V1] = LOAD32(kThreadTableSizeWord);
+//   |         RUN(1);
+//   |         r[T0] = kTcbBytes;
+//   |         r[T2] = LOAD32(kThreadTableWord);
+//   |         DIVU(r[V1], r[T0]);
+//   |         RUN(1);
+//   |         r[T1] = MFLO();
+//   |         RUN(1);
+//   |         r[T0] = kTcbFree;
+//   |     RESUME(0xBFC06850)
+//   |         RUN(1);
+//   |         r[V0] = 0;
+//   |     RESUME(0xBFC06854)
+//   |         RUN(2);
+//   |         GOTO_IF(r[V0] == r[T1], 0xBFC06884);
+//   |     NOT_TAKEN(0xBFC0685C)
+//   |         r[T3] = LOAD32(r[T2]);
+//   |     RESUME(0xBFC06860)
+//   |         RUN(2);
+//   |     RESUME(0xBFC06868)
+//   |         RUN(2);
+//   |         GOTO_IF(r[T3] == r[T0], 0xBFC0687C);
+//   |     RESUME(0xBFC06870)
+//   |         RUN(3);
+//   |         r[V0] += 1;
+//   |         r[T2] += kTcbBytes;
+//   |         GOTO(0xBFC06854);
+//   |     RESUME(0xBFC0687C)
+//   |         RUN(2);
+//   |         RETURN();
+//   |     RESUME(0xBFC06884)
+//   |         RUN(2);
+//   |         r[V0] = 0xFFFFFFFF;
+//   |         RETURN();
+//   |     ROUTINE_END
+//   | }
+//
+// ---- Per instruction ----
+//
+// Where a description gives the instructions, or their order matters to what the guest
+// sees: OP(name, operands...) per instruction (charged with the registers it names, its
+// cache line fetched, performed with the R3000's arithmetic: OP(addiu, SP, SP, -8),
+// OP(lw, RA, SP, 4), OP(mult, T0, T1), OP(mflo, V0)), LI(rt, value) for a two-instruction
+// li, and one macro per transfer taking its delay slot as its last argument:
+//
+//   BRANCH(OP(beq, T0, ZERO), a, OP(nop))   taken: to the start a; not taken: on into the
+//                           next block, which starts after the delay slot
+//   J(a, delay), B(a, delay); J_OUT(target, delay), JR(rs, delay); JAL(target, delay),
+//   JALR(rs, delay), JALR_LINK(rd, rs, delay); BRANCH_OUT(cond, target, delay),
+//   BRANCH_CALL(OP(bgezal, rs), target, delay)
+//
+// A delay slot that is the first word of what follows (the next body, at the end of the
+// range) is DELAY_IN_NEXT(operation): charged, fetched and recorded at its own address by
+// the routine that jumps. A0:40h as a tail call, the frame released in the delay slot:
+//
+//   | BIOS_ROUTINE(VireZAZI, 00002060, 4)
+//   | {
+//   |     ROUTINE_BEGIN
+//   |         OP(addiu, T1, ZERO, kExceptionCall);
+//   |         OP(lw, RA, SP, 20);
+//   |         OP(addiu, T9, ZERO, kA0Vector);
+//   |         JR(T9, DELAY_IN_NEXT(OP(addiu, SP, SP, 24)));
+//   |     ROUTINE_END
+//   | }
+//
+// Both forms mix freely in one body.
+//
+// ---- Calling runtime services ----
+// A body may call any runtime function between two operations. Plain instructions are
+// charged together when something needs them (a load, a store, a block end): SETTLE()
+// first when the service reads the guest clock or the load-delay scoreboard. A service that
+// sets the pc slot for the dispatch loop is followed by LEAVE_AS_IS().
+//
+// ---- Linking ----
+// The helpers' runtime side is the library dz::kit (translated_kit.cpp): translated units
+// include only this header and link dz::kit. Bodies still in the kit's first form are
+// compiled with KIT_LEGACY_FORM (translated_kit_legacy.h) until they are converted.
 #pragma once
 
 #if defined(KIT_LEGACY_FORM)
@@ -1259,52 +1433,43 @@ template <class D, bool Direct>
 
 #define KIT_DECLARED_(a, kind, message) static_assert(Decl::starts.has(a, ::kit::StartKind::kind), message);
 
-// A resume point: a case of the pc-slot switch and a label for branches and jumps.
-#define RESUME(a)                                                                                              \
-    KIT_DECLARED_(a, Resume, "RESUME(" #a ") is not among the routine's declared resume points")               \
+// A declared block start of a kind: the block before it closes, and a label for branches
+// and jumps opens the next; a start with a dispatch row is also a case of the pc-slot switch.
+#define KIT_START_(a, kind, message)                                                                           \
+    KIT_DECLARED_(a, kind, message)                                                                            \
     KIT_CLOSE_(a)                                                                                              \
-    [[fallthrough]];                                                                                           \
-    case ::kit::case_value(::kit::block_of<Decl>(a), kit_part_):                                                         \
     kit_at_##a:                                                                                                \
         __attribute__((unused));                                                                               \
         KIT_OPEN_(a, false)
+#define KIT_CASE_START_(a, case_value_, kind, message)                                                         \
+    KIT_DECLARED_(a, kind, message)                                                                            \
+    KIT_CLOSE_(a)                                                                                              \
+    [[fallthrough]];                                                                                           \
+    case case_value_:                                                                                          \
+    kit_at_##a:                                                                                                \
+        __attribute__((unused));                                                                               \
+        KIT_OPEN_(a, false)
+
+// A resume point: a case of the pc-slot switch and a label for branches and jumps.
+#define RESUME(a)                                                                                              \
+    KIT_CASE_START_(a, ::kit::case_value(::kit::block_of<Decl>(a), kit_part_), Resume,                         \
+                    "RESUME(" #a ") is not among the routine's declared resume points")
 
 // A resume point at which the body goes on in its next part (declared part_at(a)).
 #define PART(a)                                                                                                \
-    KIT_DECLARED_(a, Part, "PART(" #a ") is not among the routine's declared parts (part_at)")                 \
-    KIT_CLOSE_(a)                                                                                              \
-    [[fallthrough]];                                                                                           \
-    case ::kit::case_value(::kit::block_of<Decl>(a), kit_part_):                                                         \
-    kit_at_##a:                                                                                                \
-        __attribute__((unused));                                                                               \
-        KIT_OPEN_(a, false)
+    KIT_CASE_START_(a, ::kit::case_value(::kit::block_of<Decl>(a), kit_part_), Part,                           \
+                    "PART(" #a ") is not among the routine's declared parts (part_at)")
 
 // A branch target that is no resume point (declared label(a)).
-#define LABEL(a)                                                                                               \
-    KIT_DECLARED_(a, Label, "LABEL(" #a ") is not among the routine's declared labels")                        \
-    KIT_CLOSE_(a)                                                                                              \
-    kit_at_##a:                                                                                                \
-        __attribute__((unused));                                                                               \
-        KIT_OPEN_(a, false)
+#define LABEL(a) KIT_START_(a, Label, "LABEL(" #a ") is not among the routine's declared labels")
 
 // Where a conditional branch goes on when not taken, when nothing else starts a block there
 // (declared not_taken(a)).
 #define NOT_TAKEN(a)                                                                                           \
-    KIT_DECLARED_(a, NotTaken, "NOT_TAKEN(" #a ") is not among the routine's declared not_taken starts")       \
-    KIT_CLOSE_(a)                                                                                              \
-    kit_at_##a:                                                                                                \
-        __attribute__((unused));                                                                               \
-        KIT_OPEN_(a, false)
+    KIT_START_(a, NotTaken, "NOT_TAKEN(" #a ") is not among the routine's declared not_taken starts")
 
 // Another entry of an alias body.
-#define ALIAS_ENTRY(a)                                                                                         \
-    KIT_DECLARED_(a, Entry, "ALIAS_ENTRY(" #a ") is not among the body's entries")                             \
-    KIT_CLOSE_(a)                                                                                              \
-    [[fallthrough]];                                                                                           \
-    case a:                                                                                                    \
-    kit_at_##a:                                                                                                \
-        __attribute__((unused));                                                                               \
-        KIT_OPEN_(a, false)
+#define ALIAS_ENTRY(a) KIT_CASE_START_(a, a, Entry, "ALIAS_ENTRY(" #a ") is not among the body's entries")
 
 #define ROUTINE_END                                                                                            \
     static_assert(::kit::last_block(kit_a_block_has_one_transfer_, KIT_POS_, Decl::successor(kit_blk_.end)));                      \
