@@ -11,20 +11,19 @@ using namespace virezazi::cardfs;
 BIOS_ROUTINE(VireZAZI, 1FC0039C, 10, 0xBFC003A8, 0xBFC003BC)
 {
     ROUTINE_BEGIN
-        k.run(3);
+        RUN(3);
         r[V0] = 0;
         r[A1] = 0;
     RESUME(0xBFC003A8)
         r[A2] = r[A0] + r[A1];
-        r[V1] = k.load8u(r[A2]);
-        k.run(4);
+        r[V1] = LOAD8U(r[A2]);
+        RUN(4);
         r[V0] ^= r[V1];
         r[A1] += 1;
-        if (static_cast<i32>(r[A1]) < static_cast<i32>(kChecksumByte))
-            GOTO(0xBFC003A8);
+        GOTO_IF(static_cast<i32>(r[A1]) < static_cast<i32>(kChecksumByte), 0xBFC003A8);
     RESUME(0xBFC003BC)
-        k.run(1);
-        k.store8(r[A0] + kChecksumByte, r[V0] & 0xFF);
+        RUN(1);
+        STORE8(r[A0] + kChecksumByte, r[V0] & 0xFF);
         RETURN();
     ROUTINE_END
 }
@@ -33,20 +32,19 @@ BIOS_ROUTINE(VireZAZI, 1FC0039C, 10, 0xBFC003A8, 0xBFC003BC)
 BIOS_ROUTINE(VireZAZI, 1FC003C4, 13, 0xBFC003D0, 0xBFC003E4)
 {
     ROUTINE_BEGIN
-        k.run(3);
+        RUN(3);
         r[V0] = 0;
         r[A1] = 0;
     RESUME(0xBFC003D0)
         r[A2] = r[A0] + r[A1];
-        r[V1] = k.load8u(r[A2]);
-        k.run(4);
+        r[V1] = LOAD8U(r[A2]);
+        RUN(4);
         r[V0] ^= r[V1];
         r[A1] += 1;
-        if (static_cast<i32>(r[A1]) < static_cast<i32>(kChecksumByte))
-            GOTO(0xBFC003D0);
+        GOTO_IF(static_cast<i32>(r[A1]) < static_cast<i32>(kChecksumByte), 0xBFC003D0);
     RESUME(0xBFC003E4)
-        r[V1] = k.load8u(r[A0] + kChecksumByte);
-        k.run(4);
+        r[V1] = LOAD8U(r[A0] + kChecksumByte);
+        RUN(4);
         r[V0] = (r[V1] ^ r[V0]) == 0 ? 1 : 0;
         RETURN();
     ROUTINE_END

@@ -11,103 +11,102 @@ using namespace kit;
 using namespace virezazi::cardfs;
 
 // a0 = descriptor: 0 closed, 1 refused (error 16).
-BIOS_ROUTINE(VireZAZI, 1FC017D0, 24, 0xBFC017E4, 0xBFC01810, 0xBFC01818, 0xBFC01828)
+BIOS_ROUTINE(VireZAZI, 1FC017D0, 24, not_taken(0xBFC017E0), 0xBFC017E4, not_taken(0xBFC017FC), 0xBFC01810, 0xBFC01818, 0xBFC01828)
 {
     ROUTINE_BEGIN
-        r[V0] = k.load32(r[A0] + kFdUnit);
-        k.run(3);
+        r[V0] = LOAD32(r[A0] + kFdUnit);
+        RUN(3);
         r[T0] = r[V0];
-        if (static_cast<i32>(r[V0]) >= 0)
-            GOTO(0xBFC017E4);
-        k.run(1);
+        GOTO_IF(static_cast<i32>(r[V0]) >= 0, 0xBFC017E4);
+    NOT_TAKEN(0xBFC017E0)
+        RUN(1);
         r[T0] = r[V0] + 15;
     RESUME(0xBFC017E4)
-        k.run(2);
+        RUN(2);
         r[T0] = 4 * static_cast<u32>(static_cast<i32>(r[T0]) >> 4);
-        r[T1] = k.load32(kPortState + r[T0]);
-        k.run(2);
+        r[T1] = LOAD32(kPortState + r[T0]);
+        RUN(2);
         r[T2] = kErrBusy;
-        if (r[T1] != 0) {
-            k.store32(r[A0] + kFdError, r[T2]);
-            GOTO(0xBFC01828);
-        }
-        k.store32(r[A0] + kFdError, r[T2]);
-        k.run(1);
+        STORE32(r[A0] + kFdError, r[T2]);  // the branch's delay slot
+        GOTO_IF(r[T1] != 0, 0xBFC01828);
+    NOT_TAKEN(0xBFC017FC)
+        RUN(1);
         r[SP] -= 24;
-        k.store32(r[SP] + 20, r[RA]);
-        k.store32(r[A0] + kFdError, 0);
-        k.run(2);
+        STORE32(r[SP] + 20, r[RA]);
+        STORE32(r[A0] + kFdError, 0);
+        RUN(2);
         CALL(kCardReset, 0xBFC01810);
     RESUME(0xBFC01810)
-        k.store32(r[SP] + 16, 0);
-        k.run(1);
+        STORE32(r[SP] + 16, 0);
+        RUN(1);
     RESUME(0xBFC01818)
-        r[RA] = k.load32(r[SP] + 20);
-        r[V0] = k.load32(r[SP] + 16);
-        k.run(2);
+        r[RA] = LOAD32(r[SP] + 20);
+        r[V0] = LOAD32(r[SP] + 16);
+        RUN(2);
         r[SP] += 24;
         RETURN();
     RESUME(0xBFC01828)
-        k.run(2);
+        RUN(2);
         r[V0] = 1;
         RETURN();
     ROUTINE_END
 }
 
 // a0 = descriptor: 0 formatted (error 0), 1 refused or failed (error 16). s0 = descriptor.
-BIOS_ROUTINE(VireZAZI, 1FC019B4, 36, 0xBFC019D8, 0xBFC01A00, 0xBFC01A08, 0xBFC01A18, 0xBFC01A2C, 0xBFC01A34)
+BIOS_ROUTINE(VireZAZI, 1FC019B4, 36, not_taken(0xBFC019D4), 0xBFC019D8, not_taken(0xBFC019F0), 0xBFC01A00, 0xBFC01A08,
+             0xBFC01A18, not_taken(0xBFC01A20), 0xBFC01A2C, 0xBFC01A34)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 24;
-        k.store32(r[SP] + 16, r[S0]);
-        k.store32(r[SP] + 20, r[RA]);
-        k.run(1);
+        STORE32(r[SP] + 16, r[S0]);
+        STORE32(r[SP] + 20, r[RA]);
+        RUN(1);
         r[S0] = r[A0];
-        r[V0] = k.load32(r[A0] + kFdUnit);
-        k.run(3);
+        r[V0] = LOAD32(r[A0] + kFdUnit);
+        RUN(3);
         r[T0] = r[V0];
-        if (static_cast<i32>(r[V0]) >= 0)
-            GOTO(0xBFC019D8);
-        k.run(1);
+        GOTO_IF(static_cast<i32>(r[V0]) >= 0, 0xBFC019D8);
+    NOT_TAKEN(0xBFC019D4)
+        RUN(1);
         r[T0] = r[V0] + 15;
     RESUME(0xBFC019D8)
-        k.run(2);
+        RUN(2);
         r[T0] = 4 * static_cast<u32>(static_cast<i32>(r[T0]) >> 4);
-        r[T1] = k.load32(kPortState + r[T0]);
-        k.run(3);
-        if (r[T1] == 0)
-            GOTO(0xBFC01A00);
-        k.run(1);
+        r[T1] = LOAD32(kPortState + r[T0]);
+        RUN(3);
+        GOTO_IF(r[T1] == 0, 0xBFC01A00);
+    NOT_TAKEN(0xBFC019F0)
+        RUN(1);
         r[T0] = kErrBusy;
-        k.store32(r[S0] + kFdError, r[T0]);
-        k.run(2);
+        STORE32(r[S0] + kFdError, r[T0]);
+        RUN(2);
         r[V0] = 1;
         GOTO(0xBFC01A34);
     RESUME(0xBFC01A00)
-        k.run(2);
+        RUN(2);
         CALL(kCardReset, 0xBFC01A08);
     RESUME(0xBFC01A08)
-        r[A0] = k.load32(r[S0] + kFdUnit);
-        k.run(3);
+        r[A0] = LOAD32(r[S0] + kFdUnit);
+        RUN(3);
         CALL(kCardFormat, 0xBFC01A18);
     RESUME(0xBFC01A18)
-        k.run(2);
+        RUN(2);
         r[T0] = kErrBusy;
-        if (r[V0] != 0)
-            GOTO(0xBFC01A2C);
-        k.store32(r[S0] + kFdError, r[T0]);
-        k.run(2);
+        GOTO_IF(r[V0] != 0, 0xBFC01A2C);
+    NOT_TAKEN(0xBFC01A20)
+        STORE32(r[S0] + kFdError, r[T0]);
+        RUN(2);
         r[V0] = 1;
         GOTO(0xBFC01A34);
     RESUME(0xBFC01A2C)
-        k.store32(r[S0] + kFdError, 0);
-        k.run(1);
+        STORE32(r[S0] + kFdError, 0);
+        RUN(1);
         r[V0] = 0;
     RESUME(0xBFC01A34)
-        r[S0] = k.load32(r[SP] + 16);
-        r[RA] = k.load32(r[SP] + 20);
-        k.run(2);
+        r[S0] = LOAD32(r[SP] + 16);
+        r[RA] = LOAD32(r[SP] + 20);
+        RUN(2);
         r[SP] += 24;
         RETURN();
     ROUTINE_END

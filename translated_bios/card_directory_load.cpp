@@ -24,99 +24,92 @@ constexpr u32 kLoadFrame = kLoadSaves + 28;
 // a0 = port index, a1 = entry: 1 when the entry's chain was freed, else 0. v1 = the port's
 // cache, t0 = the entry, t5 = the wrong kind, t6 = blocks - 1 (the budget), t3 = the first
 // link, t4 = blocks left to examine, t1 = the link, t2 = the linked entry, t7 = its state.
-BIOS_ROUTINE(VireZAZI, 1FC003F8, 71, 0xBFC0041C, 0xBFC00428, 0xBFC00430, 0xBFC00434, 0xBFC00444,
-             0xBFC00448, 0xBFC0045C, 0xBFC0046C, 0xBFC00474, 0xBFC0049C, 0xBFC004AC, 0xBFC004B4,
-             0xBFC004D4, 0xBFC004FC, 0xBFC0050C)
+BIOS_ROUTINE(VireZAZI, 1FC003F8, 71, 0xBFC0041C, 0xBFC00428, 0xBFC00430, 0xBFC00434, 0xBFC00444, 0xBFC00448, 0xBFC0045C,
+             0xBFC0046C, 0xBFC00474, 0xBFC00494, 0xBFC0049C, 0xBFC004AC, 0xBFC004B4, 0xBFC004D4, 0xBFC004FC,
+             0xBFC00504, 0xBFC0050C)
 {
     ROUTINE_BEGIN
-        k.run(6);
+        RUN(6);
         r[V1] = kDirectoryCache + kPortCacheBytes * r[A0];
         r[T0] = r[V1] + kEntryBytes * r[A1];
-        r[T7] = k.load32(r[T0] + kEntryState);
-        k.run(2);
-        if (r[T7] == kStateFirst)
-            GOTO(0xBFC00430);
+        r[T7] = LOAD32(r[T0] + kEntryState);
+        RUN(2);
+        GOTO_IF(r[T7] == kStateFirst, 0xBFC00430);
     RESUME(0xBFC0041C)
-        k.run(3);
-        if (r[T7] != kStateDeletedFirst)
-            GOTO(0xBFC004AC);
+        RUN(3);
+        GOTO_IF(r[T7] != kStateDeletedFirst, 0xBFC004AC);
     RESUME(0xBFC00428)
-        k.run(2);
+        RUN(2);
         r[T5] = kKindInUse;
         GOTO(0xBFC00434);
     RESUME(0xBFC00430)
-        k.run(1);
+        RUN(1);
         r[T5] = kKindFree;
     RESUME(0xBFC00434)
-        r[T6] = k.load32(r[T0] + kEntrySize);
-        k.run(3);
-        if (static_cast<i32>(r[T6]) >= 0)
-            GOTO(0xBFC00448);
+        r[T6] = LOAD32(r[T0] + kEntrySize);
+        RUN(3);
+        GOTO_IF(static_cast<i32>(r[T6]) >= 0, 0xBFC00448);
     RESUME(0xBFC00444)
-        k.run(1);
+        RUN(1);
         r[T6] += kBlockBytes - 1;
     RESUME(0xBFC00448)
-        k.run(5);
+        RUN(5);
         r[T6] = static_cast<u32>((static_cast<i32>(r[T6]) >> 13) - 1);
-        if (static_cast<i32>(r[T6]) <= 0)
-            GOTO(0xBFC004AC);
+        GOTO_IF(static_cast<i32>(r[T6]) <= 0, 0xBFC004AC);
     RESUME(0xBFC0045C)
-        r[T3] = k.load16s(r[T0] + kEntryNext);
-        k.run(3);
-        if (!is_link(r[T3]))
-            GOTO(0xBFC004AC);
+        r[T3] = LOAD16S(r[T0] + kEntryNext);
+        RUN(3);
+        GOTO_IF(!is_link(r[T3]), 0xBFC004AC);
     RESUME(0xBFC0046C)
-        k.run(2);
+        RUN(2);
         r[T4] = r[T6];
         r[T1] = r[T3];
     RESUME(0xBFC00474)
-        k.run(3);
+        RUN(3);
         r[T2] = r[V1] + kEntryBytes * r[T1];
-        r[T7] = k.load32(r[T2] + kEntryState);
-        k.run(4);
+        r[T7] = LOAD32(r[T2] + kEntryState);
+        RUN(4);
         r[T4] -= 1;
-        if ((r[T7] & 0xF0) == r[T5])
-            GOTO(0xBFC004B4);
-        k.run(2);
-        if (r[T4] == 0xFFFFFFFFu)
-            GOTO(0xBFC004AC);
+        GOTO_IF((r[T7] & 0xF0) == r[T5], 0xBFC004B4);
+    RESUME(0xBFC00494)
+        RUN(2);
+        GOTO_IF(r[T4] == 0xFFFFFFFFu, 0xBFC004AC);
     RESUME(0xBFC0049C)
-        r[T1] = k.load16s(r[T2] + kEntryNext);
-        k.run(3);
-        if (is_link(r[T1]))
-            GOTO(0xBFC00474);
+        r[T1] = LOAD16S(r[T2] + kEntryNext);
+        RUN(3);
+        GOTO_IF(is_link(r[T1]), 0xBFC00474);
     RESUME(0xBFC004AC)
-        k.run(2);
+        RUN(2);
         r[V0] = 0;
         RETURN();
     RESUME(0xBFC004B4)
-        k.run(1);
-        k.store32(r[T0] + kEntryState, kStateFree);
-        k.store8(r[T0] + kEntryName, 0);
-        k.store32(r[T0] + kEntrySize, 0);
-        k.run(1);
-        k.store16(r[T0] + kEntryNext, 0xFFFF);
-        k.run(2);
+        RUN(1);
+        STORE32(r[T0] + kEntryState, kStateFree);
+        STORE8(r[T0] + kEntryName, 0);
+        STORE32(r[T0] + kEntrySize, 0);
+        RUN(1);
+        STORE16(r[T0] + kEntryNext, 0xFFFF);
+        RUN(2);
         r[T1] = r[T3];
         r[T4] = r[T6];
     RESUME(0xBFC004D4)
-        k.run(2);
+        RUN(2);
         r[T2] = r[V1] + kEntryBytes * r[T1];
-        r[T1] = k.load16s(r[T2] + kEntryNext);
-        k.store32(r[T2] + kEntryState, kStateFree);
-        k.store32(r[T2] + kEntrySize, 0);
-        k.store16(r[T2] + kEntryNext, 0xFFFF);
-        k.run(4);
+        r[T1] = LOAD16S(r[T2] + kEntryNext);
+        STORE32(r[T2] + kEntryState, kStateFree);
+        STORE32(r[T2] + kEntrySize, 0);
+        STORE16(r[T2] + kEntryNext, 0xFFFF);
+        RUN(4);
         r[T4] -= 1;
-        if (r[T4] == 0)
-            GOTO(0xBFC0050C);
+        GOTO_IF(r[T4] == 0, 0xBFC0050C);
     RESUME(0xBFC004FC)
-        k.run(4);
-        if (!is_link(r[T1]))
-            GOTO(0xBFC0050C);
+        RUN(2);
+        GOTO_IF(!is_link(r[T1]), 0xBFC0050C);
+    RESUME(0xBFC00504)
+        RUN(2);
         GOTO(0xBFC004D4);
     RESUME(0xBFC0050C)
-        k.run(2);
+        RUN(2);
         r[V0] = 1;
         RETURN();
     ROUTINE_END
@@ -125,19 +118,27 @@ BIOS_ROUTINE(VireZAZI, 1FC003F8, 71, 0xBFC0041C, 0xBFC00428, 0xBFC00430, 0xBFC00
 // a0 = unit: 1 loaded, 0 failed, or the format's result when a card without a header is
 // formatted. s0 = unit, s1 = port, s2 = the port's frame buffer, s3 = the loop's index,
 // s4 = the port's cache, s5 = its broken list; sp + 16 holds the 15 reference counters.
-BIOS_ROUTINE(VireZAZI, 1FC00894, 237, 0xBFC008D4, 0xBFC008E8, 0xBFC008F8, 0xBFC00920, 0xBFC0092C, 0xBFC00940, 0xBFC00948, 0xBFC0094C, 0xBFC0095C, 0xBFC00978, 0xBFC0097C, 0xBFC00990, 0xBFC009A0, 0xBFC009B0, 0xBFC009CC, 0xBFC009D8, 0xBFC009DC, 0xBFC009E8, 0xBFC009F4, 0xBFC009F8, 0xBFC00A0C, 0xBFC00A10, 0xBFC00A28, 0xBFC00A34, 0xBFC00A5C, 0xBFC00AA4, 0xBFC00AB0, 0xBFC00AB4, 0xBFC00AE0, 0xBFC00AEC, 0xBFC00AF0, 0xBFC00B04, 0xBFC00B14, 0xBFC00B24, 0xBFC00B40, 0xBFC00B4C, 0xBFC00B54, 0xBFC00B8C, 0xBFC00B90, 0xBFC00BA0, 0xBFC00BAC, 0xBFC00BB0, 0xBFC00BC8, 0xBFC00BCC)
+BIOS_ROUTINE(VireZAZI, 1FC00894, 237, 0xBFC008D4, 0xBFC008E8, not_taken(0xBFC008F0), 0xBFC008F8, not_taken(0xBFC00900),
+             not_taken(0xBFC00910), 0xBFC00920, 0xBFC0092C, 0xBFC00940, 0xBFC00948, 0xBFC0094C, 0xBFC0095C, 0xBFC00978,
+             0xBFC0097C, 0xBFC00990, not_taken(0xBFC00998), 0xBFC009A0, not_taken(0xBFC009A8), 0xBFC009B0,
+             not_taken(0xBFC009B8), 0xBFC009CC, 0xBFC009D8, 0xBFC009DC, 0xBFC009E8, 0xBFC009F4, 0xBFC009F8, 0xBFC00A0C,
+             0xBFC00A10, 0xBFC00A28, 0xBFC00A34, 0xBFC00A5C, not_taken(0xBFC00A68), not_taken(0xBFC00A74), 0xBFC00AA4,
+             0xBFC00AB0, 0xBFC00AB4, not_taken(0xBFC00ACC), 0xBFC00AE0, 0xBFC00AEC, 0xBFC00AF0, 0xBFC00B04,
+             not_taken(0xBFC00B0C), 0xBFC00B14, not_taken(0xBFC00B1C), 0xBFC00B24, not_taken(0xBFC00B2C), 0xBFC00B40,
+             0xBFC00B4C, 0xBFC00B54, not_taken(0xBFC00B64), 0xBFC00B8C, 0xBFC00B90, 0xBFC00BA0, 0xBFC00BAC, 0xBFC00BB0,
+             0xBFC00BC8, 0xBFC00BCC, label(0xBFC00BF0))
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= kLoadFrame;
-        k.store32(r[SP] + kLoadSaves + 0, r[S0]);
-        k.store32(r[SP] + kLoadSaves + 4, r[S1]);
-        k.store32(r[SP] + kLoadSaves + 8, r[S2]);
-        k.store32(r[SP] + kLoadSaves + 12, r[S3]);
-        k.store32(r[SP] + kLoadSaves + 16, r[S4]);
-        k.store32(r[SP] + kLoadSaves + 20, r[S5]);
-        k.store32(r[SP] + kLoadSaves + 24, r[RA]);
-        k.run(8);
+        STORE32(r[SP] + kLoadSaves + 0, r[S0]);
+        STORE32(r[SP] + kLoadSaves + 4, r[S1]);
+        STORE32(r[SP] + kLoadSaves + 8, r[S2]);
+        STORE32(r[SP] + kLoadSaves + 12, r[S3]);
+        STORE32(r[SP] + kLoadSaves + 16, r[S4]);
+        STORE32(r[SP] + kLoadSaves + 20, r[S5]);
+        STORE32(r[SP] + kLoadSaves + 24, r[RA]);
+        RUN(8);
         r[S0] = r[A0];
         r[S1] = port_of(r[A0]);
         r[S2] = kFrameBuffer + kFrameBytes * r[S1];
@@ -147,7 +148,7 @@ BIOS_ROUTINE(VireZAZI, 1FC00894, 237, 0xBFC008D4, 0xBFC008E8, 0xBFC008F8, 0xBFC0
         r[T1] = kB0AllowNew;
         CALL(kB0Vector, 0xBFC008D4);
     RESUME(0xBFC008D4)
-        k.run(5);
+        RUN(5);
         r[A0] = r[S0];
         r[A1] = 0;
         r[A2] = r[S2];
@@ -155,30 +156,29 @@ BIOS_ROUTINE(VireZAZI, 1FC00894, 237, 0xBFC008D4, 0xBFC008E8, 0xBFC008F8, 0xBFC0
         r[T1] = kB0ReadSector;
         CALL(kB0Vector, 0xBFC008E8);
     RESUME(0xBFC008E8)
-        k.run(2);
-        if (r[V0] == 0)
-            GOTO(0xBFC00B8C);
-        k.run(2);
+        RUN(2);
+        GOTO_IF(r[V0] == 0, 0xBFC00B8C);
+    NOT_TAKEN(0xBFC008F0)
+        RUN(2);
         CALL(kCardWaitDone, 0xBFC008F8);
     RESUME(0xBFC008F8)
-        k.run(2);
-        if (r[V0] == 0)
-            GOTO(0xBFC00B8C);
-        r[T0] = k.load8u(r[S2]);
-        k.run(3);
-        if (r[T0] != 'M')
-            GOTO(0xBFC00B54);
-        r[T0] = k.load8u(r[S2] + 1);
-        k.run(3);
-        if (r[T0] != 'C')
-            GOTO(0xBFC00B54);
+        RUN(2);
+        GOTO_IF(r[V0] == 0, 0xBFC00B8C);
+    NOT_TAKEN(0xBFC00900)
+        r[T0] = LOAD8U(r[S2]);
+        RUN(3);
+        GOTO_IF(r[T0] != 'M', 0xBFC00B54);
+    NOT_TAKEN(0xBFC00910)
+        r[T0] = LOAD8U(r[S2] + 1);
+        RUN(3);
+        GOTO_IF(r[T0] != 'C', 0xBFC00B54);
     RESUME(0xBFC00920)
-        k.run(3);
+        RUN(3);
         r[T2] = kB0Vector;
         r[T1] = kB0AllowNew;
         CALL(kB0Vector, 0xBFC0092C);
     RESUME(0xBFC0092C)
-        k.run(5);
+        RUN(5);
         r[A0] = r[S0];
         r[A1] = kWriteTestFrame;
         r[A2] = r[S2];
@@ -186,30 +186,29 @@ BIOS_ROUTINE(VireZAZI, 1FC00894, 237, 0xBFC008D4, 0xBFC008E8, 0xBFC008F8, 0xBFC0
         r[T1] = kB0WriteSector;
         CALL(kB0Vector, 0xBFC00940);
     RESUME(0xBFC00940)
-        k.run(2);
+        RUN(2);
         CALL(kCardWaitDone, 0xBFC00948);
     RESUME(0xBFC00948)
-        k.run(1);
+        RUN(1);
         r[S3] = 0;
     RESUME(0xBFC0094C)
-        k.run(4);
+        RUN(4);
         r[A0] = r[S4] + kEntryBytes * r[S3];
         r[A1] = kEntryBytes;
         CALL(kGuardedClear, 0xBFC0095C);
     RESUME(0xBFC0095C)
-        k.run(2);
+        RUN(2);
         r[T0] = r[S4] + kEntryBytes * r[S3];
-        k.store32(r[T0] + kEntryState, kStateFree);
-        k.store32(r[T0] + kEntrySize, 0);
-        k.run(3);
+        STORE32(r[T0] + kEntryState, kStateFree);
+        STORE32(r[T0] + kEntrySize, 0);
+        RUN(3);
         r[S3] += 1;
-        if (r[S3] < kEntries)
-            GOTO(0xBFC0094C);
+        GOTO_IF(r[S3] < kEntries, 0xBFC0094C);
     RESUME(0xBFC00978)
-        k.run(1);
+        RUN(1);
         r[S3] = kFirstDirectoryFrame;
     RESUME(0xBFC0097C)
-        k.run(5);
+        RUN(5);
         r[A0] = r[S0];
         r[A1] = r[S3];
         r[A2] = r[S2];
@@ -217,129 +216,122 @@ BIOS_ROUTINE(VireZAZI, 1FC00894, 237, 0xBFC008D4, 0xBFC008E8, 0xBFC008F8, 0xBFC0
         r[T1] = kB0ReadSector;
         CALL(kB0Vector, 0xBFC00990);
     RESUME(0xBFC00990)
-        k.run(2);
-        if (r[V0] == 0)
-            GOTO(0xBFC00B8C);
-        k.run(2);
+        RUN(2);
+        GOTO_IF(r[V0] == 0, 0xBFC00B8C);
+    NOT_TAKEN(0xBFC00998)
+        RUN(2);
         CALL(kCardWaitDone, 0xBFC009A0);
     RESUME(0xBFC009A0)
-        k.run(2);
-        if (r[V0] == 0)
-            GOTO(0xBFC00B8C);
-        k.run(2);
+        RUN(2);
+        GOTO_IF(r[V0] == 0, 0xBFC00B8C);
+    NOT_TAKEN(0xBFC009A8)
+        RUN(2);
         r[A0] = r[S2];
         CALL(kChecksumOk, 0xBFC009B0);
     RESUME(0xBFC009B0)
-        k.run(2);
-        if (r[V0] == 0)
-            GOTO(0xBFC00B8C);
-        k.run(5);
+        RUN(2);
+        GOTO_IF(r[V0] == 0, 0xBFC00B8C);
+    NOT_TAKEN(0xBFC009B8)
+        RUN(5);
         r[A0] = r[S4] + kEntryBytes * (r[S3] - kFirstDirectoryFrame);
         r[A1] = r[S2];
         r[A2] = kEntryBytes;
         CALL(kBlockCopy, 0xBFC009CC);
     RESUME(0xBFC009CC)
-        k.run(3);
+        RUN(3);
         r[S3] += 1;
-        if (r[S3] < kFirstDirectoryFrame + kEntries)
-            GOTO(0xBFC0097C);
+        GOTO_IF(r[S3] < kFirstDirectoryFrame + kEntries, 0xBFC0097C);
     RESUME(0xBFC009D8)
-        k.run(1);
+        RUN(1);
         r[S3] = 0;
     RESUME(0xBFC009DC)
-        k.run(3);
+        RUN(3);
         r[A0] = r[S1];
         r[A1] = r[S3];
         CALL(kFreeBadChain, 0xBFC009E8);
     RESUME(0xBFC009E8)
-        k.run(3);
+        RUN(3);
         r[S3] += 1;
-        if (r[S3] < kEntries)
-            GOTO(0xBFC009DC);
+        GOTO_IF(r[S3] < kEntries, 0xBFC009DC);
     RESUME(0xBFC009F4)
-        k.run(1);
+        RUN(1);
         r[S3] = 0;
     RESUME(0xBFC009F8)
-        k.run(1);
-        k.store32(r[SP] + kLoadCounters + 4 * r[S3], 0);
-        k.run(3);
+        RUN(1);
+        STORE32(r[SP] + kLoadCounters + 4 * r[S3], 0);
+        RUN(3);
         r[S3] += 1;
-        if (r[S3] < kEntries)
-            GOTO(0xBFC009F8);
+        GOTO_IF(r[S3] < kEntries, 0xBFC009F8);
     RESUME(0xBFC00A0C)
-        k.run(1);
+        RUN(1);
         r[S3] = 0;
     RESUME(0xBFC00A10)
-        k.run(2);
+        RUN(2);
         r[T0] = r[S4] + kEntryBytes * r[S3];
-        r[T7] = k.load32(r[T0] + kEntryState);
-        k.run(3);
-        if (r[T7] == kStateFirst)
-            GOTO(0xBFC00A34);
+        r[T7] = LOAD32(r[T0] + kEntryState);
+        RUN(3);
+        GOTO_IF(r[T7] == kStateFirst, 0xBFC00A34);
     RESUME(0xBFC00A28)
-        k.run(3);
-        if (r[T7] != kStateDeletedFirst)
-            GOTO(0xBFC00AA4);
+        RUN(3);
+        GOTO_IF(r[T7] != kStateDeletedFirst, 0xBFC00AA4);
     RESUME(0xBFC00A34)
-        k.run(3);
+        RUN(3);
         r[T0] = r[S4] + kEntryBytes * r[S3];
         r[T2] = r[SP] + kLoadCounters + 4 * r[S3];
         r[T3] = 1;
-        k.store32(r[T2], r[T3]);
-        r[T6] = k.load32(r[T0] + kEntrySize);
-        k.run(3);
+        STORE32(r[T2], r[T3]);
+        r[T6] = LOAD32(r[T0] + kEntrySize);
+        RUN(3);
         r[T6] = static_cast<u32>(static_cast<i32>(r[T6]) / static_cast<i32>(kBlockBytes));
-        r[T1] = k.load16s(r[T0] + kEntryNext);
-        k.run(1);
+        r[T1] = LOAD16S(r[T0] + kEntryNext);
+        RUN(1);
     RESUME(0xBFC00A5C)
-        k.run(3);
+        RUN(3);
         r[T6] -= 1;
-        if (static_cast<i32>(r[T6]) < 1)
-            GOTO(0xBFC00AA4);
-        k.run(3);
-        if (!is_link(r[T1]))
-            GOTO(0xBFC00AA4);
-        k.run(2);
+        GOTO_IF(static_cast<i32>(r[T6]) < 1, 0xBFC00AA4);
+    NOT_TAKEN(0xBFC00A68)
+        RUN(3);
+        GOTO_IF(!is_link(r[T1]), 0xBFC00AA4);
+    NOT_TAKEN(0xBFC00A74)
+        RUN(2);
         r[T4] = r[SP] + kLoadCounters + 4 * r[T1];
-        r[T3] = k.load32(r[T4]);
-        k.run(2);
+        r[T3] = LOAD32(r[T4]);
+        RUN(2);
         r[T3] += 1;
-        k.store32(r[T4], r[T3]);
-        k.run(2);
+        STORE32(r[T4], r[T3]);
+        RUN(2);
         r[T5] = r[S4] + kEntryBytes * r[T1];
-        r[T1] = k.load16s(r[T5] + kEntryNext);
-        k.run(3);
+        r[T1] = LOAD16S(r[T5] + kEntryNext);
+        RUN(3);
         GOTO(0xBFC00A5C);
     RESUME(0xBFC00AA4)
-        k.run(3);
+        RUN(3);
         r[S3] += 1;
-        if (r[S3] < kEntries)
-            GOTO(0xBFC00A10);
+        GOTO_IF(r[S3] < kEntries, 0xBFC00A10);
     RESUME(0xBFC00AB0)
-        k.run(1);
+        RUN(1);
         r[S3] = 0;
     RESUME(0xBFC00AB4)
-        k.run(2);
-        r[T3] = k.load32(r[SP] + kLoadCounters + 4 * r[S3]);
-        k.run(3);
-        if (r[T3] != 0)
-            GOTO(0xBFC00AE0);
-        k.run(1);
+        RUN(2);
+        r[T3] = LOAD32(r[SP] + kLoadCounters + 4 * r[S3]);
+        RUN(3);
+        GOTO_IF(r[T3] != 0, 0xBFC00AE0);
+    NOT_TAKEN(0xBFC00ACC)
+        RUN(1);
         r[T0] = r[S4] + kEntryBytes * r[S3];
-        k.store32(r[T0] + kEntrySize, 0);
-        k.store32(r[T0] + kEntryState, kStateFree);
-        k.run(1);
-        k.store16(r[T0] + kEntryNext, 0xFFFF);
+        STORE32(r[T0] + kEntrySize, 0);
+        STORE32(r[T0] + kEntryState, kStateFree);
+        RUN(1);
+        STORE16(r[T0] + kEntryNext, 0xFFFF);
     RESUME(0xBFC00AE0)
-        k.run(3);
+        RUN(3);
         r[S3] += 1;
-        if (r[S3] < kEntries)
-            GOTO(0xBFC00AB4);
+        GOTO_IF(r[S3] < kEntries, 0xBFC00AB4);
     RESUME(0xBFC00AEC)
-        k.run(1);
+        RUN(1);
         r[S3] = kFirstBrokenFrame;
     RESUME(0xBFC00AF0)
-        k.run(5);
+        RUN(5);
         r[A0] = r[S0];
         r[A1] = r[S3];
         r[A2] = r[S2];
@@ -347,150 +339,154 @@ BIOS_ROUTINE(VireZAZI, 1FC00894, 237, 0xBFC008D4, 0xBFC008E8, 0xBFC008F8, 0xBFC0
         r[T1] = kB0ReadSector;
         CALL(kB0Vector, 0xBFC00B04);
     RESUME(0xBFC00B04)
-        k.run(2);
-        if (r[V0] == 0)
-            GOTO(0xBFC00B8C);
-        k.run(2);
+        RUN(2);
+        GOTO_IF(r[V0] == 0, 0xBFC00B8C);
+    NOT_TAKEN(0xBFC00B0C)
+        RUN(2);
         CALL(kCardWaitDone, 0xBFC00B14);
     RESUME(0xBFC00B14)
-        k.run(2);
-        if (r[V0] == 0)
-            GOTO(0xBFC00B8C);
-        k.run(2);
+        RUN(2);
+        GOTO_IF(r[V0] == 0, 0xBFC00B8C);
+    NOT_TAKEN(0xBFC00B1C)
+        RUN(2);
         r[A0] = r[S2];
         CALL(kChecksumOk, 0xBFC00B24);
     RESUME(0xBFC00B24)
-        k.run(2);
-        if (r[V0] == 0)
-            GOTO(0xBFC00B8C);
-        k.run(5);
+        RUN(2);
+        GOTO_IF(r[V0] == 0, 0xBFC00B8C);
+    NOT_TAKEN(0xBFC00B2C)
+        RUN(5);
         r[A0] = r[S5] + 4 * (r[S3] - kFirstBrokenFrame);
         r[A1] = r[S2];
         r[A2] = 4;
         CALL(kBlockCopy, 0xBFC00B40);
     RESUME(0xBFC00B40)
-        k.run(3);
+        RUN(3);
         r[S3] += 1;
-        if (r[S3] < kFirstBrokenFrame + kBrokenEntries)
-            GOTO(0xBFC00AF0);
+        GOTO_IF(r[S3] < kFirstBrokenFrame + kBrokenEntries, 0xBFC00AF0);
     RESUME(0xBFC00B4C)
-        k.run(2);
+        RUN(2);
         r[V0] = 1;
         GOTO(0xBFC00BCC);
     RESUME(0xBFC00B54)
-        r[T0] = k.load32(kAutoFormat);
-        k.run(3);
-        if (r[T0] == 0)
-            GOTO(0xBFC00B8C);
+        r[T0] = LOAD32(kAutoFormat);
+        RUN(3);
+        GOTO_IF(r[T0] == 0, 0xBFC00B8C);
+    NOT_TAKEN(0xBFC00B64)
         // The format's result is the caller's: the frame is released and ra is the caller's.
-        k.run(1);
+        RUN(1);
         r[A0] = r[S0];
-        r[S0] = k.load32(r[SP] + kLoadSaves + 0);
-        r[S1] = k.load32(r[SP] + kLoadSaves + 4);
-        r[S2] = k.load32(r[SP] + kLoadSaves + 8);
-        r[S3] = k.load32(r[SP] + kLoadSaves + 12);
-        r[S4] = k.load32(r[SP] + kLoadSaves + 16);
-        r[S5] = k.load32(r[SP] + kLoadSaves + 20);
-        r[RA] = k.load32(r[SP] + kLoadSaves + 24);
-        k.run(2);
+        r[S0] = LOAD32(r[SP] + kLoadSaves + 0);
+        r[S1] = LOAD32(r[SP] + kLoadSaves + 4);
+        r[S2] = LOAD32(r[SP] + kLoadSaves + 8);
+        r[S3] = LOAD32(r[SP] + kLoadSaves + 12);
+        r[S4] = LOAD32(r[SP] + kLoadSaves + 16);
+        r[S5] = LOAD32(r[SP] + kLoadSaves + 20);
+        r[RA] = LOAD32(r[SP] + kLoadSaves + 24);
+        RUN(2);
         r[SP] += kLoadFrame;
         JUMP(kCardFormat);
     RESUME(0xBFC00B8C)
-        k.run(1);
+        RUN(1);
         r[S3] = 0;
     RESUME(0xBFC00B90)
-        k.run(4);
+        RUN(4);
         r[A0] = r[S4] + kEntryBytes * r[S3];
         r[A1] = kEntryBytes;
         CALL(kGuardedClear, 0xBFC00BA0);
     RESUME(0xBFC00BA0)
-        k.run(3);
+        RUN(3);
         r[S3] += 1;
-        if (r[S3] < kEntries)
-            GOTO(0xBFC00B90);
+        GOTO_IF(r[S3] < kEntries, 0xBFC00B90);
     RESUME(0xBFC00BAC)
-        k.run(1);
+        RUN(1);
         r[S3] = 0;
     RESUME(0xBFC00BB0)
-        k.run(2);
-        k.store32(r[S5] + 4 * r[S3], 0xFFFFFFFFu);
-        k.run(3);
+        RUN(2);
+        STORE32(r[S5] + 4 * r[S3], 0xFFFFFFFFu);
+        RUN(3);
         r[S3] += 1;
-        if (r[S3] < kBrokenEntries)
-            GOTO(0xBFC00BB0);
+        GOTO_IF(r[S3] < kBrokenEntries, 0xBFC00BB0);
     RESUME(0xBFC00BC8)
-        k.run(1);
+        RUN(1);
         r[V0] = 0;
     RESUME(0xBFC00BCC)
-        r[S0] = k.load32(r[SP] + kLoadSaves + 0);
-        r[S1] = k.load32(r[SP] + kLoadSaves + 4);
-        r[S2] = k.load32(r[SP] + kLoadSaves + 8);
-        r[S3] = k.load32(r[SP] + kLoadSaves + 12);
-        r[S4] = k.load32(r[SP] + kLoadSaves + 16);
-        r[S5] = k.load32(r[SP] + kLoadSaves + 20);
-        r[RA] = k.load32(r[SP] + kLoadSaves + 24);
-        k.run(2);
+        r[S0] = LOAD32(r[SP] + kLoadSaves + 0);
+        r[S1] = LOAD32(r[SP] + kLoadSaves + 4);
+        r[S2] = LOAD32(r[SP] + kLoadSaves + 8);
+        r[S3] = LOAD32(r[SP] + kLoadSaves + 12);
+        r[S4] = LOAD32(r[SP] + kLoadSaves + 16);
+        r[S5] = LOAD32(r[SP] + kLoadSaves + 20);
+        r[RA] = LOAD32(r[SP] + kLoadSaves + 24);
+        RUN(2);
         r[SP] += kLoadFrame;
+        RETURN();
+    LABEL(0xBFC00BF0)
+        // The words after the return's delay slot up to the next routine: no path runs them.
+        RUN(22);
         RETURN();
     ROUTINE_END
 }
 
 // Starts the file system: both ports idle, automatic formatting off, the completion words
 // reset, both caches freed entry by entry (next -1), both cards loaded; 0. s0 = the entry.
-BIOS_ROUTINE(VireZAZI, 1FC00C48, 45, 0xBFC00C64, 0xBFC00C68, 0xBFC00C78, 0xBFC00C88, 0xBFC00CB8, 0xBFC00CC0, 0xBFC00CC8)
+BIOS_ROUTINE(VireZAZI, 1FC00C48, 45, 0xBFC00C64, 0xBFC00C68, 0xBFC00C78, 0xBFC00C88, 0xBFC00CB8, 0xBFC00CC0, 0xBFC00CC8, label(0xBFC00CDC))
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 24;
-        k.store32(r[SP] + 16, r[S0]);
-        k.store32(r[SP] + 20, r[RA]);
-        k.store32(kPortState, 0);
-        k.store32(kPortState + 4, 0);
-        k.run(1);
-        k.store32(kAutoFormat, 0);
+        STORE32(r[SP] + 16, r[S0]);
+        STORE32(r[SP] + 20, r[RA]);
+        STORE32(kPortState, 0);
+        STORE32(kPortState + 4, 0);
+        RUN(1);
+        STORE32(kAutoFormat, 0);
         CALL(kCardReset, 0xBFC00C64);
     RESUME(0xBFC00C64)
-        k.run(1);
+        RUN(1);
         r[S0] = 0;
     RESUME(0xBFC00C68)
-        k.run(4);
+        RUN(4);
         r[A0] = entry_address(0, r[S0]);
         r[A1] = kEntryBytes;
         CALL(kGuardedClear, 0xBFC00C78);
     RESUME(0xBFC00C78)
-        k.run(4);
+        RUN(4);
         r[A0] = entry_address(1, r[S0]);
         r[A1] = kEntryBytes;
         CALL(kGuardedClear, 0xBFC00C88);
     RESUME(0xBFC00C88)
-        k.run(2);
+        RUN(2);
         r[T0] = entry_address(0, r[S0]);
         r[T1] = entry_address(1, r[S0]);
-        k.store32(r[T0] + kEntryState, kStateFree);
-        k.store32(r[T1] + kEntryState, kStateFree);
-        k.run(1);
-        k.store16(r[T0] + kEntryNext, 0xFFFF);
-        k.store16(r[T1] + kEntryNext, 0xFFFF);
-        k.store32(r[T0] + kEntrySize, 0);
-        k.store32(r[T1] + kEntrySize, 0);
-        k.run(3);
+        STORE32(r[T0] + kEntryState, kStateFree);
+        STORE32(r[T1] + kEntryState, kStateFree);
+        RUN(1);
+        STORE16(r[T0] + kEntryNext, 0xFFFF);
+        STORE16(r[T1] + kEntryNext, 0xFFFF);
+        STORE32(r[T0] + kEntrySize, 0);
+        STORE32(r[T1] + kEntrySize, 0);
+        RUN(3);
         r[S0] += 1;
-        if (r[S0] < kEntries)
-            GOTO(0xBFC00C68);
+        GOTO_IF(r[S0] < kEntries, 0xBFC00C68);
     RESUME(0xBFC00CB8)
-        k.run(2);
+        RUN(2);
         r[A0] = 0x00;
         CALL(kLoadDirectory, 0xBFC00CC0);
     RESUME(0xBFC00CC0)
-        k.run(2);
+        RUN(2);
         r[A0] = 0x10;
         CALL(kLoadDirectory, 0xBFC00CC8);
     RESUME(0xBFC00CC8)
-        r[S0] = k.load32(r[SP] + 16);
-        r[RA] = k.load32(r[SP] + 20);
-        k.run(3);
+        r[S0] = LOAD32(r[SP] + 16);
+        r[RA] = LOAD32(r[SP] + 20);
+        RUN(3);
         r[V0] = 0;
         r[SP] += 24;
+        RETURN();
+    LABEL(0xBFC00CDC)
+        // The words after the return's delay slot up to the next routine: no path runs them.
+        RUN(8);
         RETURN();
     ROUTINE_END
 }

@@ -14,100 +14,99 @@ using namespace virezazi::cardfs;
 // from there whose state the find mode selects (0: 0x51, else 0xA1) and whose name the
 // pattern matches ('?' stands for any one character, and for the name's end), else -1.
 // s0 = the entry, s1 = its index, s2 = the pattern; t3/t4 walk the name and the pattern.
-BIOS_ROUTINE(VireZAZI, 1FC01A84, 80, 0xBFC01AB0, 0xBFC01ABC, 0xBFC01AC8, 0xBFC01AD4, 0xBFC01AE8, 0xBFC01AF4, 0xBFC01B0C, 0xBFC01B28, 0xBFC01B34, 0xBFC01B40, 0xBFC01B50, 0xBFC01B5C, 0xBFC01B6C, 0xBFC01B78, 0xBFC01B7C)
+BIOS_ROUTINE(VireZAZI, 1FC01A84, 80, 0xBFC01AB0, 0xBFC01ABC, 0xBFC01AC8, 0xBFC01AD4, not_taken(0xBFC01AE0), 0xBFC01AE8,
+             0xBFC01AF4, not_taken(0xBFC01B04), 0xBFC01B0C, not_taken(0xBFC01B18), 0xBFC01B28, 0xBFC01B34, 0xBFC01B40,
+             0xBFC01B50, 0xBFC01B5C, 0xBFC01B6C, 0xBFC01B78, 0xBFC01B7C, label(0xBFC01B94))
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 32;
-        k.store32(r[SP] + 16, r[S0]);
-        k.store32(r[SP] + 20, r[S1]);
-        k.store32(r[SP] + 24, r[S2]);
-        k.store32(r[SP] + 28, r[RA]);
-        k.run(6);
+        STORE32(r[SP] + 16, r[S0]);
+        STORE32(r[SP] + 20, r[S1]);
+        STORE32(r[SP] + 24, r[S2]);
+        STORE32(r[SP] + 28, r[RA]);
+        RUN(6);
         r[S1] = r[A1];
         r[S2] = r[A2];
         r[S0] = kDirectoryCache + kEntryBytes * (kEntries * port_of(r[A0]) + r[A1]);
     RESUME(0xBFC01AB0)
-        k.run(3);
-        if (static_cast<i32>(r[S1]) >= static_cast<i32>(kEntries))
-            GOTO(0xBFC01B78);
+        RUN(3);
+        GOTO_IF(static_cast<i32>(r[S1]) >= static_cast<i32>(kEntries), 0xBFC01B78);
     RESUME(0xBFC01ABC)
-        k.run(3);
+        RUN(3);
         r[T2] = kC0Vector;
         r[T1] = kC0GetFindMode;
         CALL(kC0Vector, 0xBFC01AC8);
     RESUME(0xBFC01AC8)
-        r[T0] = k.load32(r[S0] + kEntryState);
-        k.run(2);
-        if (r[V0] == 0)
-            GOTO(0xBFC01AE8);
+        r[T0] = LOAD32(r[S0] + kEntryState);
+        RUN(2);
+        GOTO_IF(r[V0] == 0, 0xBFC01AE8);
     RESUME(0xBFC01AD4)
-        k.run(3);
-        if (r[T0] != kStateDeletedFirst)
-            GOTO(0xBFC01B6C);
-        k.run(2);
+        RUN(3);
+        GOTO_IF(r[T0] != kStateDeletedFirst, 0xBFC01B6C);
+    NOT_TAKEN(0xBFC01AE0)
+        RUN(2);
         GOTO(0xBFC01AF4);
     RESUME(0xBFC01AE8)
-        k.run(3);
-        if (r[T0] != kStateFirst)
-            GOTO(0xBFC01B6C);
+        RUN(3);
+        GOTO_IF(r[T0] != kStateFirst, 0xBFC01B6C);
     RESUME(0xBFC01AF4)
-        r[T5] = k.load8u(r[S0] + kEntryName);
-        k.run(3);
-        if (r[T5] == 0)
-            GOTO(0xBFC01B6C);
-        k.run(2);
+        r[T5] = LOAD8U(r[S0] + kEntryName);
+        RUN(3);
+        GOTO_IF(r[T5] == 0, 0xBFC01B6C);
+    NOT_TAKEN(0xBFC01B04)
+        RUN(2);
         r[T3] = r[S0] + kEntryName;
         r[T4] = r[S2];
     RESUME(0xBFC01B0C)
         // The end of the entry counts as the end of a name that has no NUL byte.
-        r[T5] = r[T3] < r[S0] + kEntryBytes ? k.load8u(r[T3]) : 0;
-        k.run(2);
-        if (r[T5] == 0)
-            GOTO(0xBFC01B40);
-        r[T6] = k.load8u(r[T4]);
-        k.run(3);
-        if (r[T6] == '?')
-            GOTO(0xBFC01B34);
+        r[T5] = r[T3] < r[S0] + kEntryBytes ? LOAD8U(r[T3]) : 0;
+        RUN(2);
+        GOTO_IF(r[T5] == 0, 0xBFC01B40);
+    NOT_TAKEN(0xBFC01B18)
+        r[T6] = LOAD8U(r[T4]);
+        RUN(3);
+        GOTO_IF(r[T6] == '?', 0xBFC01B34);
     RESUME(0xBFC01B28)
-        k.run(3);
-        if (r[T6] != r[T5])
-            GOTO(0xBFC01B6C);
+        RUN(3);
+        GOTO_IF(r[T6] != r[T5], 0xBFC01B6C);
     RESUME(0xBFC01B34)
-        k.run(3);
+        RUN(3);
         r[T3] += 1;
         r[T4] += 1;
         GOTO(0xBFC01B0C);
     RESUME(0xBFC01B40)
-        r[T6] = k.load8u(r[T4]);
-        k.run(3);
-        if (r[T6] == 0)
-            GOTO(0xBFC01B5C);
+        r[T6] = LOAD8U(r[T4]);
+        RUN(3);
+        GOTO_IF(r[T6] == 0, 0xBFC01B5C);
     RESUME(0xBFC01B50)
-        k.run(3);
-        if (r[T6] != '?')
-            GOTO(0xBFC01B6C);
+        RUN(3);
+        GOTO_IF(r[T6] != '?', 0xBFC01B6C);
     RESUME(0xBFC01B5C)
-        k.run(1);
-        k.store32(kLastMatchIndex, r[S1]);
-        k.run(2);
+        RUN(1);
+        STORE32(kLastMatchIndex, r[S1]);
+        RUN(2);
         r[V0] = r[S1];
         GOTO(0xBFC01B7C);
     RESUME(0xBFC01B6C)
-        k.run(3);
+        RUN(3);
         r[S1] += 1;
         r[S0] += kEntryBytes;
         GOTO(0xBFC01AB0);
     RESUME(0xBFC01B78)
-        k.run(1);
+        RUN(1);
         r[V0] = 0xFFFFFFFFu;
     RESUME(0xBFC01B7C)
-        r[S0] = k.load32(r[SP] + 16);
-        r[S1] = k.load32(r[SP] + 20);
-        r[S2] = k.load32(r[SP] + 24);
-        r[RA] = k.load32(r[SP] + 28);
-        k.run(2);
+        r[S0] = LOAD32(r[SP] + 16);
+        r[S1] = LOAD32(r[SP] + 20);
+        r[S2] = LOAD32(r[SP] + 24);
+        r[RA] = LOAD32(r[SP] + 28);
+        RUN(2);
         r[SP] += 32;
+        RETURN();
+    LABEL(0xBFC01B94)
+        // The words after the return's delay slot up to the card open: no path runs them.
+        RUN(12);
         RETURN();
     ROUTINE_END
 }
@@ -115,42 +114,42 @@ BIOS_ROUTINE(VireZAZI, 1FC01A84, 80, 0xBFC01AB0, 0xBFC01ABC, 0xBFC01AC8, 0xBFC01
 // a0 = unit, a1 = the 15 marks: the frames marked 0x52, then those marked 0x51; 0 when all
 // were written, 1 when a pass failed (the frame writer long-jumps back into the saved
 // context, and the save then returns 1). Unit and marks wait in the caller's argument slots.
-BIOS_ROUTINE(VireZAZI, 1FC0175C, 25, 0xBFC01774, 0xBFC01794, 0xBFC017AC, 0xBFC017B0)
+BIOS_ROUTINE(VireZAZI, 1FC0175C, 25, 0xBFC01774, 0xBFC0177C, 0xBFC01794, 0xBFC017AC, 0xBFC017B0)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 80;
-        k.store32(r[SP] + 72, r[RA]);
-        k.store32(r[SP] + 80, r[A0]);
-        k.store32(r[SP] + 84, r[A1]);
-        k.run(2);
+        STORE32(r[SP] + 72, r[RA]);
+        STORE32(r[SP] + 80, r[A0]);
+        STORE32(r[SP] + 84, r[A1]);
+        RUN(2);
         r[A0] = r[SP] + 16;
         CALL(kSaveRegisters, 0xBFC01774);
     RESUME(0xBFC01774)
-        k.run(1);
-        k.store32(r[SP] + 64, 0);  // the branch's delay slot
-        if (r[V0] != 0)
-            GOTO(0xBFC017B0);
-        r[A0] = k.load32(r[SP] + 80);
-        k.run(2);
+        RUN(1);
+        STORE32(r[SP] + 64, 0);  // the branch's delay slot
+        GOTO_IF(r[V0] != 0, 0xBFC017B0);
+    RESUME(0xBFC0177C)
+        r[A0] = LOAD32(r[SP] + 80);
+        RUN(2);
         r[A1] = r[SP] + 16;
-        r[A3] = k.load32(r[SP] + 84);
-        k.run(2);
+        r[A3] = LOAD32(r[SP] + 84);
+        RUN(2);
         r[A2] = kMarkIs52;
         CALL(kWriteDirPass, 0xBFC01794);
     RESUME(0xBFC01794)
-        r[A0] = k.load32(r[SP] + 80);
-        k.run(2);
+        r[A0] = LOAD32(r[SP] + 80);
+        RUN(2);
         r[A1] = r[SP] + 16;
-        r[A3] = k.load32(r[SP] + 84);
-        k.run(2);
+        r[A3] = LOAD32(r[SP] + 84);
+        RUN(2);
         r[A2] = kMarkIs51;
         CALL(kWriteDirPass, 0xBFC017AC);
     RESUME(0xBFC017AC)
-        r[V0] = k.load32(r[SP] + 64);
+        r[V0] = LOAD32(r[SP] + 64);
     RESUME(0xBFC017B0)
-        r[RA] = k.load32(r[SP] + 72);
-        k.run(3);
+        r[RA] = LOAD32(r[SP] + 72);
+        RUN(3);
         r[V0] = r[V0] != 0 ? 1 : 0;
         r[SP] += 80;
         RETURN();

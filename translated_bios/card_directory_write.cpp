@@ -12,7 +12,7 @@ using namespace virezazi::cardfs;
 BIOS_ROUTINE(VireZAZI, 1FC00514, 3)
 {
     ROUTINE_BEGIN
-        k.run(3);
+        RUN(3);
         r[V0] = (r[A0] ^ kStateMiddle) != 0 ? 1 : 0;
         RETURN();
     ROUTINE_END
@@ -21,7 +21,7 @@ BIOS_ROUTINE(VireZAZI, 1FC00514, 3)
 BIOS_ROUTINE(VireZAZI, 1FC00520, 3)
 {
     ROUTINE_BEGIN
-        k.run(3);
+        RUN(3);
         r[V0] = (r[A0] ^ kStateFirst) != 0 ? 1 : 0;
         RETURN();
     ROUTINE_END
@@ -29,44 +29,49 @@ BIOS_ROUTINE(VireZAZI, 1FC00520, 3)
 
 // a0 = unit: the port's pending operation becomes a status request (state 1) and B0:4Dh
 // starts it; 1 started, 0 not (the state back to 0). s0 = 4 x port.
-BIOS_ROUTINE(VireZAZI, 1FC00CFC, 25, 0xBFC00D14, 0xBFC00D30, 0xBFC00D40, 0xBFC00D4C)
+BIOS_ROUTINE(VireZAZI, 1FC00CFC, 25, not_taken(0xBFC00D10), 0xBFC00D14, 0xBFC00D30, not_taken(0xBFC00D38), 0xBFC00D40,
+             0xBFC00D4C, label(0xBFC00D5C))
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 24;
-        k.store32(r[SP] + 16, r[S0]);
-        k.store32(r[SP] + 20, r[RA]);
-        k.run(2);
+        STORE32(r[SP] + 16, r[S0]);
+        STORE32(r[SP] + 20, r[RA]);
+        RUN(2);
         r[V0] = r[A0];
-        if (static_cast<i32>(r[A0]) >= 0)
-            GOTO(0xBFC00D14);
-        k.run(1);
+        GOTO_IF(static_cast<i32>(r[A0]) >= 0, 0xBFC00D14);
+    NOT_TAKEN(0xBFC00D10)
+        RUN(1);
         r[V0] = r[A0] + 15;
     RESUME(0xBFC00D14)
-        k.run(3);
+        RUN(3);
         r[S0] = 4 * static_cast<u32>(static_cast<i32>(r[V0]) >> 4);
         r[T0] = 1;
-        k.store32(kPortState + r[S0], r[T0]);
-        k.run(3);
+        STORE32(kPortState + r[S0], r[T0]);
+        RUN(3);
         r[T2] = kB0Vector;
         r[T1] = kB0RequestStatus;
         CALL(kB0Vector, 0xBFC00D30);
     RESUME(0xBFC00D30)
-        k.run(2);
-        if (r[V0] == 0)
-            GOTO(0xBFC00D40);
-        k.run(2);
+        RUN(2);
+        GOTO_IF(r[V0] == 0, 0xBFC00D40);
+    NOT_TAKEN(0xBFC00D38)
+        RUN(2);
         r[V0] = 1;
         GOTO(0xBFC00D4C);
     RESUME(0xBFC00D40)
-        k.store32(kPortState + r[S0], 0);
-        k.run(2);
+        STORE32(kPortState + r[S0], 0);
+        RUN(2);
         r[V0] = 0;
     RESUME(0xBFC00D4C)
-        r[S0] = k.load32(r[SP] + 16);
-        r[RA] = k.load32(r[SP] + 20);
-        k.run(2);
+        r[S0] = LOAD32(r[SP] + 16);
+        r[RA] = LOAD32(r[SP] + 20);
+        RUN(2);
         r[SP] += 24;
+        RETURN();
+    LABEL(0xBFC00D5C)
+        // The word after the return's delay slot: no path runs it.
+        RUN(1);
         RETURN();
     ROUTINE_END
 }
@@ -77,45 +82,46 @@ BIOS_ROUTINE(VireZAZI, 1FC00CFC, 25, 0xBFC00D14, 0xBFC00D30, 0xBFC00D40, 0xBFC00
 // the context with 1 (the frames written so far stay written). The context's address waits
 // in the caller's argument slot (entry sp + 4). The buffer's bytes 32-126 stay as they are.
 // s0 = unit, s1 = k, s2 = the predicate, s3 = the marks, s4 = the port's frame buffer.
-BIOS_ROUTINE(VireZAZI, 1FC00D60, 78, 0xBFC00DA8, 0xBFC00DB8, 0xBFC00DD0, 0xBFC00DDC, 0xBFC00DF4, 0xBFC00E04,
-             0xBFC00E10, 0xBFC00E24, 0xBFC00E30, 0xBFC00E3C, 0xBFC00E48, 0xBFC00E6C)
+BIOS_ROUTINE(VireZAZI, 1FC00D60, 78, 0xBFC00DA8, 0xBFC00DB8, not_taken(0xBFC00DC0), 0xBFC00DD0, 0xBFC00DDC, 0xBFC00DF4,
+             not_taken(0xBFC00DFC), 0xBFC00E04, 0xBFC00E10, 0xBFC00E24, 0xBFC00E30, not_taken(0xBFC00E34), 0xBFC00E3C,
+             0xBFC00E48, label(0xBFC00E68), 0xBFC00E6C, label(0xBFC00E7C))
 {
     ROUTINE_BEGIN
-        k.store32(r[SP] + 4, r[A1]);
-        k.run(1);
+        STORE32(r[SP] + 4, r[A1]);
+        RUN(1);
         r[SP] -= 40;
-        k.store32(r[SP] + 16, r[S0]);
-        k.store32(r[SP] + 20, r[S1]);
-        k.store32(r[SP] + 24, r[S2]);
-        k.store32(r[SP] + 28, r[S3]);
-        k.store32(r[SP] + 32, r[S4]);
-        k.store32(r[SP] + 36, r[RA]);
-        k.run(10);
+        STORE32(r[SP] + 16, r[S0]);
+        STORE32(r[SP] + 20, r[S1]);
+        STORE32(r[SP] + 24, r[S2]);
+        STORE32(r[SP] + 28, r[S3]);
+        STORE32(r[SP] + 32, r[S4]);
+        STORE32(r[SP] + 36, r[RA]);
+        RUN(10);
         r[S0] = r[A0];
         r[S2] = r[A2];
         r[S3] = r[A3];
         r[S4] = kFrameBuffer + kFrameBytes * port_of(r[A0]);
         r[S1] = 0;
     RESUME(0xBFC00DA8)
-        k.run(2);
-        r[A0] = k.load32(r[S3] + 4 * r[S1]);
-        k.run(1);
+        RUN(2);
+        r[A0] = LOAD32(r[S3] + 4 * r[S1]);
+        RUN(1);
         CALL(r[S2], 0xBFC00DB8);
     RESUME(0xBFC00DB8)
-        k.run(2);
-        if (r[V0] != 0)
-            GOTO(0xBFC00E10);
-        k.run(4);
+        RUN(2);
+        GOTO_IF(r[V0] != 0, 0xBFC00E10);
+    NOT_TAKEN(0xBFC00DC0)
+        RUN(4);
         r[A0] = r[S4];
         r[A1] = entry_address(port_of(r[S0]), r[S1]);
         r[A2] = kEntryBytes;
         CALL(kBlockCopy, 0xBFC00DD0);
     RESUME(0xBFC00DD0)
-        k.run(3);
+        RUN(3);
         r[A0] = r[S4];
         CALL(kSetChecksum, 0xBFC00DDC);
     RESUME(0xBFC00DDC)
-        k.run(6);
+        RUN(6);
         r[A0] = r[S0];
         r[A1] = kFirstDirectoryFrame + r[S1];
         r[A2] = r[S4];
@@ -123,48 +129,52 @@ BIOS_ROUTINE(VireZAZI, 1FC00D60, 78, 0xBFC00DA8, 0xBFC00DB8, 0xBFC00DD0, 0xBFC00
         r[T1] = kB0WriteSector;
         CALL(kB0Vector, 0xBFC00DF4);
     RESUME(0xBFC00DF4)
-        k.run(2);
-        if (r[V0] == 0)
-            GOTO(0xBFC00E6C);
-        k.run(2);
+        RUN(2);
+        GOTO_IF(r[V0] == 0, 0xBFC00E6C);
+    NOT_TAKEN(0xBFC00DFC)
+        RUN(2);
         CALL(kCardWaitDone, 0xBFC00E04);
     RESUME(0xBFC00E04)
-        k.run(3);
-        if (r[V0] == 0)
-            GOTO(0xBFC00E6C);
+        RUN(3);
+        GOTO_IF(r[V0] == 0, 0xBFC00E6C);
     RESUME(0xBFC00E10)
-        k.run(5);
+        RUN(5);
         r[S1] += 1;
-        if (r[S1] < kEntries)
-            GOTO(0xBFC00DA8);
+        GOTO_IF(r[S1] < kEntries, 0xBFC00DA8);
     RESUME(0xBFC00E24)
-        k.run(3);
+        RUN(3);
         r[A0] = r[S0];
         CALL(kStartStatus, 0xBFC00E30);
     RESUME(0xBFC00E30)
-        k.run(1);
-        if (r[V0] == 0)
-            GOTO(0xBFC00E6C);
-        k.run(2);
+        RUN(1);
+        GOTO_IF(r[V0] == 0, 0xBFC00E6C);
+    NOT_TAKEN(0xBFC00E34)
+        RUN(2);
         CALL(kCardWaitDone, 0xBFC00E3C);
     RESUME(0xBFC00E3C)
-        k.run(3);
-        if (r[V0] == 0)
-            GOTO(0xBFC00E6C);
+        RUN(3);
+        GOTO_IF(r[V0] == 0, 0xBFC00E6C);
     RESUME(0xBFC00E48)
-        r[S0] = k.load32(r[SP] + 16);
-        r[S1] = k.load32(r[SP] + 20);
-        r[S2] = k.load32(r[SP] + 24);
-        r[S3] = k.load32(r[SP] + 28);
-        r[S4] = k.load32(r[SP] + 32);
-        r[RA] = k.load32(r[SP] + 36);
-        k.run(2);
+        r[S0] = LOAD32(r[SP] + 16);
+        r[S1] = LOAD32(r[SP] + 20);
+        r[S2] = LOAD32(r[SP] + 24);
+        r[S3] = LOAD32(r[SP] + 28);
+        r[S4] = LOAD32(r[SP] + 32);
+        r[RA] = LOAD32(r[SP] + 36);
+        RUN(2);
         r[SP] += 40;
         RETURN();
+    LABEL(0xBFC00E68)
+        // The word after the return's delay slot: no path runs it.
+        RUN(1);
     RESUME(0xBFC00E6C)  // into the caller's saved context with 1
-        r[A0] = k.load32(r[SP] + 40 + 4);
-        k.run(3);
+        r[A0] = LOAD32(r[SP] + 40 + 4);
+        RUN(3);
         r[A1] = 1;
         JUMP(kRestoreRegisters);
+    LABEL(0xBFC00E7C)
+        // The words after the jump's delay slot up to the next routine: no path runs them.
+        RUN(7);
+        RETURN();
     ROUTINE_END
 }

@@ -17,63 +17,66 @@ constexpr u32 kA0FlushCache = 0x44;
 } // namespace
 
 // B0:4Ah (a0 = pad polling flag): v0 = whether the driver had been set up before.
-BIOS_ROUTINE(VireZAZI, 00004278, 57, 0x430C, 0x4324, 0x4334)
+BIOS_ROUTINE(VireZAZI, 00004278, 57, 0x430C, 0x4324, 0x4334, label(0x4358))
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 24;
-        k.store32(r[SP] + 16, r[S0]);
-        k.store32(r[SP] + 20, r[RA]);
-        k.run(6);
-        k.store32(kPadNode, 0);
-        k.run(1);
-        k.store32(kPadNode + 4, kVblankHandler);
-        k.run(1);
-        k.store32(kPadNode + 8, kPadVblankCheck);
-        k.run(1);
-        k.store32(kPadNode + 12, 0);
-        k.run(1);
-        k.store32(kCardActive, 0);
-        k.run(1);
-        k.store32(kCardPort, 0);
-        k.run(2);
-        k.store16(kCardStatus, 0x0101);
-        k.run(1);
+        STORE32(r[SP] + 16, r[S0]);
+        STORE32(r[SP] + 20, r[RA]);
+        RUN(6);
+        STORE32(kPadNode, 0);
+        RUN(1);
+        STORE32(kPadNode + 4, kVblankHandler);
+        RUN(1);
+        STORE32(kPadNode + 8, kPadVblankCheck);
+        RUN(1);
+        STORE32(kPadNode + 12, 0);
+        RUN(1);
+        STORE32(kCardActive, 0);
+        RUN(1);
+        STORE32(kCardPort, 0);
+        RUN(2);
+        STORE16(kCardStatus, 0x0101);
+        RUN(1);
         r[S0] = r[A0];
-        k.run(2);
-        k.run(1);
-        k.store32(kCardNode + 4, kCardIrqHandler);
-        k.run(1);
-        k.store32(kCardNode + 8, kCardIrqCheck);
-        k.run(1);
-        k.store32(kCardNode, 0);
-        k.run(1);
-        k.store32(kCardNode + 12, 0);
-        k.run(3);
+        RUN(2);
+        RUN(1);
+        STORE32(kCardNode + 4, kCardIrqHandler);
+        RUN(1);
+        STORE32(kCardNode + 8, kCardIrqCheck);
+        RUN(1);
+        STORE32(kCardNode, 0);
+        RUN(1);
+        STORE32(kCardNode + 12, 0);
+        RUN(3);
         r[T0] = 0;
     RESUME(0x430C)
-        r[T1] = k.load32(kHookCall + r[T0]);
-        k.run(2);
-        k.store32(kExceptionHookSlot + r[T0], r[T1]);
-        k.run(2);
+        r[T1] = LOAD32(kHookCall + r[T0]);
+        RUN(2);
+        STORE32(kExceptionHookSlot + r[T0], r[T1]);
+        RUN(2);
         r[T0] += 4;
-        if (r[T0] != 16)
-            GOTO(0x430C);
+        GOTO_IF(r[T0] != 16, 0x430C);
     RESUME(0x4324)
-        k.run(4);
+        RUN(4);
         r[V0] = kA0Trampoline;
         r[T1] = kA0FlushCache;
         CALL(r[V0], 0x4334);
     RESUME(0x4334)
-        k.run(1);
-        r[V0] = k.load32(kCardDriverInitialised);
-        k.run(1);
-        k.store32(kCardDriverInitialised, 1);
-        k.store32(kPadPollFlag, r[S0]);
-        r[RA] = k.load32(r[SP] + 20);
-        r[S0] = k.load32(r[SP] + 16);
-        k.run(2);
+        RUN(1);
+        r[V0] = LOAD32(kCardDriverInitialised);
+        RUN(1);
+        STORE32(kCardDriverInitialised, 1);
+        STORE32(kPadPollFlag, r[S0]);
+        r[RA] = LOAD32(r[SP] + 20);
+        r[S0] = LOAD32(r[SP] + 16);
+        RUN(2);
         r[SP] += 24;
+        RETURN();
+    LABEL(0x4358)
+        // The word after the return's delay slot: no path runs it.
+        RUN(1);
         RETURN();
     ROUTINE_END
 }
@@ -82,46 +85,46 @@ BIOS_ROUTINE(VireZAZI, 00004278, 57, 0x430C, 0x4324, 0x4334)
 BIOS_ROUTINE(VireZAZI, 0000435C, 32, 0x436C, 0x4384, 0x4390, 0x43B8)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 24;
-        k.store32(r[SP] + 20, r[RA]);
-        k.run(1);
-        k.store32(r[SP] + 16, r[S0]);
+        STORE32(r[SP] + 20, r[RA]);
+        RUN(1);
+        STORE32(r[SP] + 16, r[S0]);
         CALL(kSioReset, 0x436C);
     RESUME(0x436C)
-        k.run(1);
+        RUN(1);
         r[A0] = 1;
         SYSCALL();
-        k.run(4);
+        RUN(4);
         r[A0] = 2;
         r[A1] = kPadNode;
         CALL(kQueueRemove, 0x4384);
     RESUME(0x4384)
-        k.run(3);
+        RUN(3);
         r[A0] = 2;
         r[A1] = kPadNode;
         CALL(kQueueInsert, 0x4390);
     RESUME(0x4390)
-        k.run(1);
-        r[V0] = k.load32(kIMask);
-        k.run(2);
-        k.store32(kIMask, r[V0] | 1);
-        k.run(4);
+        RUN(1);
+        r[V0] = LOAD32(kIMask);
+        RUN(2);
+        STORE32(kIMask, r[V0] | 1);
+        RUN(4);
         r[A0] = 3;
         r[A1] = 0;
-        k.store32(kPadAckFlag, 1);
+        STORE32(kPadAckFlag, 1);
         CALL(kAckTableSwap, 0x43B8);
     RESUME(0x43B8)
-        k.run(1);
-        k.store32(kCardDriverStarted, 1);
-        k.run(1);
+        RUN(1);
+        STORE32(kCardDriverStarted, 1);
+        RUN(1);
         r[A0] = 2;
         SYSCALL();
-        r[RA] = k.load32(r[SP] + 20);
-        r[S0] = k.load32(r[SP] + 16);
-        k.run(1);
+        r[RA] = LOAD32(r[SP] + 20);
+        r[S0] = LOAD32(r[SP] + 16);
+        RUN(1);
         r[V0] = 1;
-        k.run(2);
+        RUN(2);
         r[SP] += 24;
         RETURN();
     ROUTINE_END
@@ -131,25 +134,25 @@ BIOS_ROUTINE(VireZAZI, 0000435C, 32, 0x436C, 0x4384, 0x4390, 0x43B8)
 BIOS_ROUTINE(VireZAZI, 000043DC, 14, 0x43F8, 0x4408)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 24;
-        k.store32(r[SP] + 20, r[RA]);
-        k.run(1);
+        STORE32(r[SP] + 20, r[RA]);
+        RUN(1);
         r[A0] = 1;
         SYSCALL();
-        k.run(3);
+        RUN(3);
         r[A0] = 3;
         r[A1] = 1;
         CALL(kAckTableSwap, 0x43F8);
     RESUME(0x43F8)
-        k.run(4);
+        RUN(4);
         r[A0] = 2;
         r[A1] = kPadNode;
         CALL(kQueueRemove, 0x4408);
     RESUME(0x4408)
-        k.run(1);
-        k.store32(kCardDriverStarted, 0);
-        k.run(1);
+        RUN(1);
+        STORE32(kCardDriverStarted, 0);
+        RUN(1);
         r[A0] = 2;
         FALL_THROUGH(0x4414);
     ROUTINE_END
@@ -159,10 +162,10 @@ BIOS_ROUTINE(VireZAZI, 00004414, 5)
 {
     ROUTINE_BEGIN
         SYSCALL();
-        r[RA] = k.load32(r[SP] + 20);
-        k.run(1);
+        r[RA] = LOAD32(r[SP] + 20);
+        RUN(1);
         r[V0] = 1;
-        k.run(2);
+        RUN(2);
         r[SP] += 24;
         RETURN();
     ROUTINE_END

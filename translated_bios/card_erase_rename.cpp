@@ -26,168 +26,172 @@ static_assert(kMarks + 4 * kEntries <= kSaves && kSaves + 24 == kFrame);
 // a0 = descriptor, a1 = name (may hold '?'): 0 when the first matching file in use is
 // erased, 1 with error 2 (no such file) or 16 (busy, card unusable, write failed).
 // s0 = descriptor, s1 = name, s2 = port, s3 = the entry the walk is at, s4 = blocks left.
-BIOS_ROUTINE(VireZAZI, 1FC01EEC, 150, 0xBFC01F34, 0xBFC01F3C, 0xBFC01F48, 0xBFC01F54, 0xBFC01F64, 0xBFC01F74, 0xBFC01F8C, 0xBFC01F94, 0xBFC01FA4, 0xBFC01FD0, 0xBFC01FD8, 0xBFC01FF4, 0xBFC02014, 0xBFC02044, 0xBFC02054, 0xBFC02070, 0xBFC02074, 0xBFC02094, 0xBFC020AC, 0xBFC020B0)
+BIOS_ROUTINE(VireZAZI, 1FC01EEC, 150, not_taken(0xBFC01F24), 0xBFC01F34, 0xBFC01F3C, 0xBFC01F48, 0xBFC01F54, 0xBFC01F64,
+             0xBFC01F74, not_taken(0xBFC01F80), 0xBFC01F8C, 0xBFC01F94, 0xBFC01FA4, 0xBFC01FD0, 0xBFC01FD8,
+             not_taken(0xBFC01FE0), 0xBFC01FF4, not_taken(0xBFC02004), 0xBFC02014, not_taken(0xBFC02024),
+             not_taken(0xBFC0203C), 0xBFC02044, 0xBFC02054, not_taken(0xBFC02060), 0xBFC02070, 0xBFC02074,
+             not_taken(0xBFC02084), 0xBFC02094, not_taken(0xBFC020A0), 0xBFC020AC, 0xBFC020B0, label(0xBFC020D0))
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= kFrame;
-        k.store32(r[SP] + kSaves + 0, r[S0]);
-        k.store32(r[SP] + kSaves + 4, r[S1]);
-        k.store32(r[SP] + kSaves + 8, r[S2]);
-        k.store32(r[SP] + kSaves + 12, r[S3]);
-        k.store32(r[SP] + kSaves + 16, r[S4]);
-        k.store32(r[SP] + kSaves + 20, r[RA]);
-        k.run(2);
+        STORE32(r[SP] + kSaves + 0, r[S0]);
+        STORE32(r[SP] + kSaves + 4, r[S1]);
+        STORE32(r[SP] + kSaves + 8, r[S2]);
+        STORE32(r[SP] + kSaves + 12, r[S3]);
+        STORE32(r[SP] + kSaves + 16, r[S4]);
+        STORE32(r[SP] + kSaves + 20, r[RA]);
+        RUN(2);
         r[S0] = r[A0];
         r[S1] = r[A1];
-        k.store32(r[S0] + kFdError, kErrBusy);
-        r[T0] = k.load32(r[S0] + kFdUnit);
-        k.run(3);
+        STORE32(r[S0] + kFdError, kErrBusy);
+        r[T0] = LOAD32(r[S0] + kFdUnit);
+        RUN(3);
         r[S2] = port_of(r[T0]);
-        if (r[S2] >= ops::kPorts)
-            GOTO(0xBFC020AC);
-        r[T1] = k.load32(kPortState + 4 * r[S2]);
-        k.run(3);
-        if (r[T1] != 0)
-            GOTO(0xBFC020AC);
+        GOTO_IF(r[S2] >= ops::kPorts, 0xBFC020AC);
+    NOT_TAKEN(0xBFC01F24)
+        r[T1] = LOAD32(kPortState + 4 * r[S2]);
+        RUN(3);
+        GOTO_IF(r[T1] != 0, 0xBFC020AC);
     RESUME(0xBFC01F34)
-        k.run(2);
+        RUN(2);
         CALL(kCardReset, 0xBFC01F3C);
     RESUME(0xBFC01F3C)
-        r[A0] = k.load32(r[S0] + kFdUnit);
-        k.run(2);
+        r[A0] = LOAD32(r[S0] + kFdUnit);
+        RUN(2);
         CALL(kCheckHeader, 0xBFC01F48);
     RESUME(0xBFC01F48)
-        k.run(3);
-        if (r[V0] == 0)
-            GOTO(0xBFC020AC);
+        RUN(3);
+        GOTO_IF(r[V0] == 0, 0xBFC020AC);
     RESUME(0xBFC01F54)
-        k.run(4);
+        RUN(4);
         r[A0] = 0;
         r[T2] = kC0Vector;
         r[T1] = kC0SetFindMode;
         CALL(kC0Vector, 0xBFC01F64);
     RESUME(0xBFC01F64)
-        r[A0] = k.load32(r[S0] + kFdUnit);
-        k.run(3);
+        r[A0] = LOAD32(r[S0] + kFdUnit);
+        RUN(3);
         r[A1] = 0;
         r[A2] = r[S1];
         CALL(kFindEntry, 0xBFC01F74);
     RESUME(0xBFC01F74)
-        k.run(3);
-        if (r[V0] != 0xFFFFFFFFu)
-            GOTO(0xBFC01F8C);
-        k.run(1);
-        k.store32(r[S0] + kFdError, kErrNoFile);
-        k.run(1);
+        RUN(3);
+        GOTO_IF(r[V0] != 0xFFFFFFFFu, 0xBFC01F8C);
+    NOT_TAKEN(0xBFC01F80)
+        RUN(1);
+        STORE32(r[S0] + kFdError, kErrNoFile);
+        RUN(1);
         GOTO(0xBFC020AC);
     RESUME(0xBFC01F8C)
-        k.run(2);
+        RUN(2);
         r[S3] = r[V0];
         r[T0] = 0;
     RESUME(0xBFC01F94)
-        k.store32(r[SP] + kMarks + 4 * r[T0], 0);
-        k.run(3);
+        STORE32(r[SP] + kMarks + 4 * r[T0], 0);
+        RUN(3);
         r[T0] += 1;
-        if (r[T0] < kEntries)
-            GOTO(0xBFC01F94);
+        GOTO_IF(r[T0] < kEntries, 0xBFC01F94);
     RESUME(0xBFC01FA4)
-        k.run(2);
+        RUN(2);
         r[T1] = entry_address(r[S2], r[S3]);
-        k.store32(r[T1] + kEntryState, kStateDeletedFirst);
-        k.run(1);
-        k.store32(r[SP] + kMarks + 4 * r[S3], kStateFirst);
-        r[T2] = k.load32(r[T1] + kEntrySize);
-        k.run(5);
+        STORE32(r[T1] + kEntryState, kStateDeletedFirst);
+        RUN(1);
+        STORE32(r[SP] + kMarks + 4 * r[S3], kStateFirst);
+        r[T2] = LOAD32(r[T1] + kEntrySize);
+        RUN(5);
         r[S4] = static_cast<u32>(static_cast<i32>(r[T2]) / static_cast<i32>(kBlockBytes) - 1);
-        if (static_cast<i32>(r[S4]) <= 0)
-            GOTO(0xBFC02044);
+        GOTO_IF(static_cast<i32>(r[S4]) <= 0, 0xBFC02044);
     RESUME(0xBFC01FD0)
-        r[S3] = k.load16s(r[T1] + kEntryNext);
-        k.run(1);
+        r[S3] = LOAD16S(r[T1] + kEntryNext);
+        RUN(1);
     RESUME(0xBFC01FD8)
         // The chain's end is -1; any other link outside the directory ends it too.
-        k.run(2);
-        if (r[S3] >= kEntries)
-            GOTO(0xBFC02044);
-        k.run(2);
+        RUN(2);
+        GOTO_IF(r[S3] >= kEntries, 0xBFC02044);
+    NOT_TAKEN(0xBFC01FE0)
+        RUN(2);
         r[T1] = entry_address(r[S2], r[S3]);
-        r[T3] = k.load16s(r[T1] + kEntryNext);
-        k.run(2);
-        if (r[T3] != 0xFFFFFFFFu)
-            GOTO(0xBFC02014);
+        r[T3] = LOAD16S(r[T1] + kEntryNext);
+        RUN(2);
+        GOTO_IF(r[T3] != 0xFFFFFFFFu, 0xBFC02014);
     RESUME(0xBFC01FF4)
-        r[T2] = k.load32(r[T1] + kEntryState);
-        k.run(3);
-        if (r[T2] != kStateLast)
-            GOTO(0xBFC02044);
-        k.store32(r[T1] + kEntryState, 0xA3);
-        k.run(1);
-        k.store32(r[SP] + kMarks + 4 * r[S3], kStateMiddle);
-        k.run(1);
+        r[T2] = LOAD32(r[T1] + kEntryState);
+        RUN(3);
+        GOTO_IF(r[T2] != kStateLast, 0xBFC02044);
+    NOT_TAKEN(0xBFC02004)
+        STORE32(r[T1] + kEntryState, 0xA3);
+        RUN(1);
+        STORE32(r[SP] + kMarks + 4 * r[S3], kStateMiddle);
+        RUN(1);
         GOTO(0xBFC02044);
     RESUME(0xBFC02014)
-        r[T2] = k.load32(r[T1] + kEntryState);
-        k.run(3);
-        if (r[T2] != kStateMiddle)
-            GOTO(0xBFC02044);
-        k.store32(r[T1] + kEntryState, 0xA2);
-        k.run(1);
-        k.store32(r[SP] + kMarks + 4 * r[S3], kStateMiddle);
-        k.run(3);
+        r[T2] = LOAD32(r[T1] + kEntryState);
+        RUN(3);
+        GOTO_IF(r[T2] != kStateMiddle, 0xBFC02044);
+    NOT_TAKEN(0xBFC02024)
+        STORE32(r[T1] + kEntryState, 0xA2);
+        RUN(1);
+        STORE32(r[SP] + kMarks + 4 * r[S3], kStateMiddle);
+        RUN(3);
         r[S4] -= 1;
-        if (r[S4] == 0)
-            GOTO(0xBFC02044);
-        k.run(2);
+        GOTO_IF(r[S4] == 0, 0xBFC02044);
+    NOT_TAKEN(0xBFC0203C)
+        RUN(2);
         r[S3] = r[T3];
         GOTO(0xBFC01FD8);
     RESUME(0xBFC02044)
-        r[A0] = k.load32(r[S0] + kFdUnit);
-        k.run(3);
+        r[A0] = LOAD32(r[S0] + kFdUnit);
+        RUN(3);
         r[A1] = r[SP] + kMarks;
         CALL(kWriteDirectory, 0xBFC02054);
     RESUME(0xBFC02054)
-        k.run(3);
-        if (r[V0] != 0)
-            GOTO(0xBFC02070);
-        k.run(1);
-        k.store32(r[S0] + kFdError, 0);
-        k.run(2);
+        RUN(3);
+        GOTO_IF(r[V0] != 0, 0xBFC02070);
+    NOT_TAKEN(0xBFC02060)
+        RUN(1);
+        STORE32(r[S0] + kFdError, 0);
+        RUN(2);
         r[V0] = 0;
         GOTO(0xBFC020B0);
     RESUME(0xBFC02070)
-        k.run(1);
+        RUN(1);
         r[T0] = 0;
     RESUME(0xBFC02074)
-        r[T2] = k.load32(r[SP] + kMarks + 4 * r[T0]);
-        k.run(3);
-        if (r[T2] == 0)
-            GOTO(0xBFC02094);
-        k.run(1);
+        r[T2] = LOAD32(r[SP] + kMarks + 4 * r[T0]);
+        RUN(3);
+        GOTO_IF(r[T2] == 0, 0xBFC02094);
+    NOT_TAKEN(0xBFC02084)
+        RUN(1);
         r[T1] = entry_address(r[S2], r[T0]);
-        k.store32(r[T1] + kEntrySize, 0);
-        k.store16(r[T1] + kEntryNext, 0xFFFF);
-        k.store32(r[T1] + kEntryState, kStateFree);
+        STORE32(r[T1] + kEntrySize, 0);
+        STORE16(r[T1] + kEntryNext, 0xFFFF);
+        STORE32(r[T1] + kEntryState, kStateFree);
     RESUME(0xBFC02094)
-        k.run(3);
+        RUN(3);
         r[T0] += 1;
-        if (r[T0] < kEntries)
-            GOTO(0xBFC02074);
-        k.run(1);
-        k.store32(r[S0] + kFdError, kErrBusy);
-        k.run(1);
+        GOTO_IF(r[T0] < kEntries, 0xBFC02074);
+    NOT_TAKEN(0xBFC020A0)
+        RUN(1);
+        STORE32(r[S0] + kFdError, kErrBusy);
+        RUN(1);
     RESUME(0xBFC020AC)
-        k.run(1);
+        RUN(1);
         r[V0] = 1;
     RESUME(0xBFC020B0)
-        r[S0] = k.load32(r[SP] + kSaves + 0);
-        r[S1] = k.load32(r[SP] + kSaves + 4);
-        r[S2] = k.load32(r[SP] + kSaves + 8);
-        r[S3] = k.load32(r[SP] + kSaves + 12);
-        r[S4] = k.load32(r[SP] + kSaves + 16);
-        r[RA] = k.load32(r[SP] + kSaves + 20);
-        k.run(2);
+        r[S0] = LOAD32(r[SP] + kSaves + 0);
+        r[S1] = LOAD32(r[SP] + kSaves + 4);
+        r[S2] = LOAD32(r[SP] + kSaves + 8);
+        r[S3] = LOAD32(r[SP] + kSaves + 12);
+        r[S4] = LOAD32(r[SP] + kSaves + 16);
+        r[RA] = LOAD32(r[SP] + kSaves + 20);
+        RUN(2);
         r[SP] += kFrame;
+        RETURN();
+    LABEL(0xBFC020D0)
+        // The words after the return's delay slot up to the next-file search: no path runs
+        // them.
+        RUN(29);
         RETURN();
     ROUTINE_END
 }
@@ -197,157 +201,158 @@ BIOS_ROUTINE(VireZAZI, 1FC01EEC, 150, 0xBFC01F34, 0xBFC01F3C, 0xBFC01F48, 0xBFC0
 // one, 1 with error 2 (no such file), 16 (busy, card unusable, write failed), 17 (a file
 // matches the new name) or 22 (the new name is too long). s0 = descriptor, s1 = old name,
 // s2 = new name, s3 = port, s4 = the entry; t1 walks the entry's name field.
-BIOS_ROUTINE(VireZAZI, 1FC023C8, 99, 0xBFC02410, 0xBFC02418, 0xBFC02424, 0xBFC0242C, 0xBFC0243C, 0xBFC02440, 0xBFC02464, 0xBFC02474, 0xBFC02488, 0xBFC02498, 0xBFC024AC, 0xBFC024B0, 0xBFC024C8, 0xBFC024DC, 0xBFC024EC, 0xBFC02500, 0xBFC02508, 0xBFC02524, 0xBFC02530, 0xBFC02534)
+BIOS_ROUTINE(VireZAZI, 1FC023C8, 99, not_taken(0xBFC02404), 0xBFC02410, 0xBFC02418, 0xBFC02424, 0xBFC0242C, 0xBFC0243C,
+             0xBFC02440, not_taken(0xBFC0244C), not_taken(0xBFC02458), 0xBFC02464, 0xBFC02474, not_taken(0xBFC0247C),
+             0xBFC02488, 0xBFC02498, not_taken(0xBFC024A0), 0xBFC024AC, 0xBFC024B0, not_taken(0xBFC024C0), 0xBFC024C8,
+             0xBFC024DC, 0xBFC024EC, not_taken(0xBFC024F4), 0xBFC02500, 0xBFC02508, not_taken(0xBFC02520), 0xBFC02524,
+             0xBFC02530, 0xBFC02534)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= kFrame;
-        k.store32(r[SP] + kSaves + 0, r[S0]);
-        k.store32(r[SP] + kSaves + 4, r[S1]);
-        k.store32(r[SP] + kSaves + 8, r[S2]);
-        k.store32(r[SP] + kSaves + 12, r[S3]);
-        k.store32(r[SP] + kSaves + 16, r[S4]);
-        k.store32(r[SP] + kSaves + 20, r[RA]);
-        k.run(3);
+        STORE32(r[SP] + kSaves + 0, r[S0]);
+        STORE32(r[SP] + kSaves + 4, r[S1]);
+        STORE32(r[SP] + kSaves + 8, r[S2]);
+        STORE32(r[SP] + kSaves + 12, r[S3]);
+        STORE32(r[SP] + kSaves + 16, r[S4]);
+        STORE32(r[SP] + kSaves + 20, r[RA]);
+        RUN(3);
         r[S0] = r[A0];
         r[S1] = r[A1];
         r[S2] = r[A3];
-        k.store32(r[S0] + kFdError, kErrBusy);
-        r[T0] = k.load32(r[S0] + kFdUnit);
-        k.run(3);
+        STORE32(r[S0] + kFdError, kErrBusy);
+        r[T0] = LOAD32(r[S0] + kFdUnit);
+        RUN(3);
         r[S3] = port_of(r[T0]);
-        if (r[S3] >= ops::kPorts)
-            GOTO(0xBFC02530);
-        r[T1] = k.load32(kPortState + 4 * r[S3]);
-        k.run(2);
-        if (r[T1] != 0)
-            GOTO(0xBFC02530);
+        GOTO_IF(r[S3] >= ops::kPorts, 0xBFC02530);
+    NOT_TAKEN(0xBFC02404)
+        r[T1] = LOAD32(kPortState + 4 * r[S3]);
+        RUN(2);
+        GOTO_IF(r[T1] != 0, 0xBFC02530);
     RESUME(0xBFC02410)
-        k.run(2);
+        RUN(2);
         CALL(kCardReset, 0xBFC02418);
     RESUME(0xBFC02418)
-        r[A0] = k.load32(r[S0] + kFdUnit);
-        k.run(2);
+        r[A0] = LOAD32(r[S0] + kFdUnit);
+        RUN(2);
         CALL(kCheckHeader, 0xBFC02424);
     RESUME(0xBFC02424)
-        k.run(2);
-        if (r[V0] == 0)
-            GOTO(0xBFC02530);
+        RUN(2);
+        GOTO_IF(r[V0] == 0, 0xBFC02530);
     RESUME(0xBFC0242C)
-        k.run(4);
+        RUN(4);
         r[A0] = 0;
         r[T2] = kC0Vector;
         r[T1] = kC0SetFindMode;
         CALL(kC0Vector, 0xBFC0243C);
     RESUME(0xBFC0243C)
-        k.run(1);
+        RUN(1);
         r[T0] = 0;
     RESUME(0xBFC02440)
-        r[T1] = k.load8u(r[S2] + r[T0]);
-        k.run(2);
-        if (r[T1] == 0)
-            GOTO(0xBFC02464);
-        k.run(3);
+        r[T1] = LOAD8U(r[S2] + r[T0]);
+        RUN(2);
+        GOTO_IF(r[T1] == 0, 0xBFC02464);
+    NOT_TAKEN(0xBFC0244C)
+        RUN(3);
         r[T0] += 1;
-        if (r[T0] <= kNameBytes)
-            GOTO(0xBFC02440);
-        k.run(1);
-        k.store32(r[S0] + kFdError, ops::kErrInvalid);
-        k.run(1);
+        GOTO_IF(r[T0] <= kNameBytes, 0xBFC02440);
+    NOT_TAKEN(0xBFC02458)
+        RUN(1);
+        STORE32(r[S0] + kFdError, ops::kErrInvalid);
+        RUN(1);
         GOTO(0xBFC02530);
     RESUME(0xBFC02464)
-        r[A0] = k.load32(r[S0] + kFdUnit);
-        k.run(3);
+        r[A0] = LOAD32(r[S0] + kFdUnit);
+        RUN(3);
         r[A1] = 0;
         r[A2] = r[S2];
         CALL(kFindEntry, 0xBFC02474);
     RESUME(0xBFC02474)
-        k.run(2);
-        if (r[V0] == 0xFFFFFFFFu)
-            GOTO(0xBFC02488);
-        k.run(1);
-        k.store32(r[S0] + kFdError, kErrExists);
-        k.run(1);
+        RUN(2);
+        GOTO_IF(r[V0] == 0xFFFFFFFFu, 0xBFC02488);
+    NOT_TAKEN(0xBFC0247C)
+        RUN(1);
+        STORE32(r[S0] + kFdError, kErrExists);
+        RUN(1);
         GOTO(0xBFC02530);
     RESUME(0xBFC02488)
-        r[A0] = k.load32(r[S0] + kFdUnit);
-        k.run(3);
+        r[A0] = LOAD32(r[S0] + kFdUnit);
+        RUN(3);
         r[A1] = 0;
         r[A2] = r[S1];
         CALL(kFindEntry, 0xBFC02498);
     RESUME(0xBFC02498)
-        k.run(2);
-        if (r[V0] != 0xFFFFFFFFu)
-            GOTO(0xBFC024AC);
-        k.run(1);
-        k.store32(r[S0] + kFdError, kErrNoFile);
-        k.run(1);
+        RUN(2);
+        GOTO_IF(r[V0] != 0xFFFFFFFFu, 0xBFC024AC);
+    NOT_TAKEN(0xBFC024A0)
+        RUN(1);
+        STORE32(r[S0] + kFdError, kErrNoFile);
+        RUN(1);
         GOTO(0xBFC02530);
     RESUME(0xBFC024AC)
-        k.run(1);
+        RUN(1);
         r[S4] = r[V0];
         r[T0] = 0;
     RESUME(0xBFC024B0)
-        k.store32(r[SP] + kMarks + 4 * r[T0], 0);
-        k.run(3);
+        STORE32(r[SP] + kMarks + 4 * r[T0], 0);
+        RUN(3);
         r[T0] += 1;
-        if (r[T0] < kEntries)
-            GOTO(0xBFC024B0);
-        k.run(2);
+        GOTO_IF(r[T0] < kEntries, 0xBFC024B0);
+    NOT_TAKEN(0xBFC024C0)
+        RUN(2);
         r[T1] = entry_address(r[S3], r[S4]) + kEntryName;
         r[T0] = 0;
     RESUME(0xBFC024C8)
-        r[T3] = k.load8u(r[S2] + r[T0]);
-        k.run(1);
-        k.store8(r[T1] + r[T0], r[T3]);
-        k.run(2);
+        r[T3] = LOAD8U(r[S2] + r[T0]);
+        RUN(1);
+        STORE8(r[T1] + r[T0], r[T3]);
+        RUN(2);
         r[T0] += 1;
-        if (r[T3] != 0)
-            GOTO(0xBFC024C8);
+        GOTO_IF(r[T3] != 0, 0xBFC024C8);
     RESUME(0xBFC024DC)
-        k.store32(r[SP] + kMarks + 4 * r[S4], kStateFirst);
-        r[A0] = k.load32(r[S0] + kFdUnit);
-        k.run(2);
+        STORE32(r[SP] + kMarks + 4 * r[S4], kStateFirst);
+        r[A0] = LOAD32(r[S0] + kFdUnit);
+        RUN(2);
         r[A1] = r[SP] + kMarks;
         CALL(kWriteDirectory, 0xBFC024EC);
     RESUME(0xBFC024EC)
-        k.run(2);
-        if (r[V0] != 0)
-            GOTO(0xBFC02500);
-        k.store32(r[S0] + kFdError, 0);
-        k.run(2);
+        RUN(2);
+        GOTO_IF(r[V0] != 0, 0xBFC02500);
+    NOT_TAKEN(0xBFC024F4)
+        STORE32(r[S0] + kFdError, 0);
+        RUN(2);
         r[V0] = 0;
         GOTO(0xBFC02534);
     RESUME(0xBFC02500)
-        k.run(2);
+        RUN(2);
         r[T1] = entry_address(r[S3], r[S4]) + kEntryName;
         r[T0] = 0;
     RESUME(0xBFC02508)
         // Cut at 20 characters: the 21st byte of the field becomes the terminator.
-        r[T3] = r[T0] < kNameBytes ? k.load8u(r[S1] + r[T0]) : 0;
-        k.run(1);
-        k.store8(r[T1] + r[T0], r[T3]);
-        k.run(3);
+        r[T3] = r[T0] < kNameBytes ? LOAD8U(r[S1] + r[T0]) : 0;
+        RUN(1);
+        STORE8(r[T1] + r[T0], r[T3]);
+        RUN(3);
         r[T0] += 1;
-        if (r[T3] != 0)
-            GOTO(0xBFC02508);
-        k.run(1);
+        GOTO_IF(r[T3] != 0, 0xBFC02508);
+    NOT_TAKEN(0xBFC02520)
+        RUN(1);
         GOTO(0xBFC02524);
     RESUME(0xBFC02524)
-        k.run(1);
-        k.store32(r[S0] + kFdError, kErrBusy);
-        k.run(1);
+        RUN(1);
+        STORE32(r[S0] + kFdError, kErrBusy);
+        RUN(1);
     RESUME(0xBFC02530)
-        k.run(1);
+        RUN(1);
         r[V0] = 1;
     RESUME(0xBFC02534)
-        r[S0] = k.load32(r[SP] + kSaves + 0);
-        r[S1] = k.load32(r[SP] + kSaves + 4);
-        r[S2] = k.load32(r[SP] + kSaves + 8);
-        r[S3] = k.load32(r[SP] + kSaves + 12);
-        r[S4] = k.load32(r[SP] + kSaves + 16);
-        r[RA] = k.load32(r[SP] + kSaves + 20);
-        k.run(2);
+        r[S0] = LOAD32(r[SP] + kSaves + 0);
+        r[S1] = LOAD32(r[SP] + kSaves + 4);
+        r[S2] = LOAD32(r[SP] + kSaves + 8);
+        r[S3] = LOAD32(r[SP] + kSaves + 12);
+        r[S4] = LOAD32(r[SP] + kSaves + 16);
+        r[RA] = LOAD32(r[SP] + kSaves + 20);
+        RUN(2);
         r[SP] += kFrame;
         RETURN();
     ROUTINE_END

@@ -14,116 +14,125 @@ using namespace virezazi::cardfs;
 
 // One handler: entry e, flag word, spec; its blocks at e + 0x20 (after B0:58h), e + 0x2C,
 // e + 0x54 (on to the finish) and e + 0x60 (return).
-#define CARD_EVENT_HANDLER(flag, spec, after_call, port, finish, done)                                         \
+#define CARD_EVENT_HANDLER(flag, spec, after_call, port, finish, done, nt1, nt2, pad)                                 \
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
-            k.run(1);                                                                                          \
+            RUN(1);                                                                                            \
             r[SP] -= 24;                                                                                       \
-            k.store32(r[SP] + 20, r[RA]);                                                                      \
-            k.run(2);                                                                                          \
+            STORE32(r[SP] + 20, r[RA]);                                                                        \
+            RUN(2);                                                                                            \
             r[T0] = 1;                                                                                         \
-            k.store32(flag, r[T0]);                                                                            \
-            k.run(3);                                                                                          \
+            STORE32(flag, r[T0]);                                                                              \
+            RUN(3);                                                                                            \
             r[T2] = kB0Vector;                                                                                 \
             r[T1] = kB0EventPort;                                                                              \
             CALL(kB0Vector, after_call);                                                                       \
         RESUME(after_call)                                                                                     \
-            k.run(2);                                                                                          \
+            RUN(2);                                                                                            \
             r[T0] = r[V0];                                                                                     \
-            if (static_cast<i32>(r[V0]) >= 0)                                                                  \
-                GOTO(port);                                                                                    \
-            k.run(1);                                                                                          \
+            GOTO_IF(static_cast<i32>(r[V0]) >= 0, port);                                                       \
+        NOT_TAKEN(nt1)                                                                                         \
+            RUN(1);                                                                                            \
             r[T0] = r[V0] + 15;                                                                                \
         RESUME(port)                                                                                           \
-            k.run(4);                                                                                          \
+            RUN(4);                                                                                            \
             r[A0] = static_cast<u32>(static_cast<i32>(r[T0]) >> 4);                                            \
             r[T1] = 4 * r[A0];                                                                                 \
-            r[T2] = k.load32(kPortState + r[T1]);                                                              \
-            k.run(2);                                                                                          \
-            if (r[T2] == 0)                                                                                    \
-                GOTO(done);                                                                                    \
-            k.run(3);                                                                                          \
+            r[T2] = LOAD32(kPortState + r[T1]);                                                                \
+            RUN(2);                                                                                            \
+            GOTO_IF(r[T2] == 0, done);                                                                         \
+        NOT_TAKEN(nt2)                                                                                         \
+            RUN(3);                                                                                            \
             r[A1] = (spec);                                                                                    \
         RESUME(finish)                                                                                         \
-            r[RA] = k.load32(r[SP] + 20);                                                                      \
-            k.run(2);                                                                                          \
+            r[RA] = LOAD32(r[SP] + 20);                                                                        \
+            RUN(2);                                                                                            \
             r[SP] += 24;                                                                                       \
             JUMP(kFinishOp);                                                                                   \
         RESUME(done)                                                                                           \
-            r[RA] = k.load32(r[SP] + 20);                                                                      \
-            k.run(2);                                                                                          \
+            r[RA] = LOAD32(r[SP] + 20);                                                                        \
+            RUN(2);                                                                                            \
             r[SP] += 24;                                                                                       \
+            RETURN();                                                                                          \
+        /* The word after the return's delay slot: no path runs it. */                                         \
+        LABEL(pad)                                                                                             \
+            RUN(1);                                                                                            \
             RETURN();                                                                                          \
         ROUTINE_END                                                                                            \
     }
 
-BIOS_ROUTINE(VireZAZI, 1FC01570, 28, 0xBFC01590, 0xBFC0159C, 0xBFC015C4, 0xBFC015D0)
-CARD_EVENT_HANDLER(kErrorFlag, kSpecError, 0xBFC01590, 0xBFC0159C, 0xBFC015C4, 0xBFC015D0)
+BIOS_ROUTINE(VireZAZI, 1FC01570, 28, 0xBFC01590, not_taken(0xBFC01598), 0xBFC0159C, not_taken(0xBFC015B8), 0xBFC015C4, 0xBFC015D0, label(0xBFC015DC))
+CARD_EVENT_HANDLER(kErrorFlag, kSpecError, 0xBFC01590, 0xBFC0159C, 0xBFC015C4, 0xBFC015D0, 0xBFC01598, 0xBFC015B8, 0xBFC015DC)
 
-BIOS_ROUTINE(VireZAZI, 1FC015E0, 28, 0xBFC01600, 0xBFC0160C, 0xBFC01634, 0xBFC01640)
-CARD_EVENT_HANDLER(kTimeoutFlag, kSpecTimeout, 0xBFC01600, 0xBFC0160C, 0xBFC01634, 0xBFC01640)
+BIOS_ROUTINE(VireZAZI, 1FC015E0, 28, 0xBFC01600, not_taken(0xBFC01608), 0xBFC0160C, not_taken(0xBFC01628), 0xBFC01634, 0xBFC01640, label(0xBFC0164C))
+CARD_EVENT_HANDLER(kTimeoutFlag, kSpecTimeout, 0xBFC01600, 0xBFC0160C, 0xBFC01634, 0xBFC01640, 0xBFC01608, 0xBFC01628, 0xBFC0164C)
 
-BIOS_ROUTINE(VireZAZI, 1FC01650, 28, 0xBFC01670, 0xBFC0167C, 0xBFC016A4, 0xBFC016B0)
-CARD_EVENT_HANDLER(kNewCardFlag, kSpecNewCard, 0xBFC01670, 0xBFC0167C, 0xBFC016A4, 0xBFC016B0)
+BIOS_ROUTINE(VireZAZI, 1FC01650, 28, 0xBFC01670, not_taken(0xBFC01678), 0xBFC0167C, not_taken(0xBFC01698), 0xBFC016A4, 0xBFC016B0, label(0xBFC016BC))
+CARD_EVENT_HANDLER(kNewCardFlag, kSpecNewCard, 0xBFC01670, 0xBFC0167C, 0xBFC016A4, 0xBFC016B0, 0xBFC01678, 0xBFC01698, 0xBFC016BC)
 
 // a0 = port (unit): the port busy with state 4 and the header's read started into its frame
 // buffer, then load step 1; 1 started, 0 not (the port idle again, or busy before and left
 // as it was). s0 = 4 x port.
-BIOS_ROUTINE(VireZAZI, 1FC016C0, 39, 0xBFC016D8, 0xBFC0170C, 0xBFC01720, 0xBFC01728, 0xBFC0173C)
+BIOS_ROUTINE(VireZAZI, 1FC016C0, 39, not_taken(0xBFC016D4), 0xBFC016D8, not_taken(0xBFC016EC), 0xBFC0170C,
+             not_taken(0xBFC01714), 0xBFC01720, 0xBFC01728, 0xBFC0173C, label(0xBFC0174C))
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 24;
-        k.store32(r[SP] + 16, r[S0]);
-        k.store32(r[SP] + 20, r[RA]);
-        k.run(2);
+        STORE32(r[SP] + 16, r[S0]);
+        STORE32(r[SP] + 20, r[RA]);
+        RUN(2);
         r[T0] = r[A0];
-        if (static_cast<i32>(r[A0]) >= 0)
-            GOTO(0xBFC016D8);
-        k.run(1);
+        GOTO_IF(static_cast<i32>(r[A0]) >= 0, 0xBFC016D8);
+    NOT_TAKEN(0xBFC016D4)
+        RUN(1);
         r[T0] = r[A0] + 15;
     RESUME(0xBFC016D8)
-        k.run(2);
+        RUN(2);
         r[S0] = 4 * static_cast<u32>(static_cast<i32>(r[T0]) >> 4);
-        r[T1] = k.load32(kPortState + r[S0]);
-        k.run(2);
-        if (r[T1] != 0)
-            GOTO(0xBFC01720);
-        k.run(1);
+        r[T1] = LOAD32(kPortState + r[S0]);
+        RUN(2);
+        GOTO_IF(r[T1] != 0, 0xBFC01720);
+    NOT_TAKEN(0xBFC016EC)
+        RUN(1);
         r[T0] = 4;
-        k.store32(kPortState + r[S0], r[T0]);
-        k.run(6);
+        STORE32(kPortState + r[S0], r[T0]);
+        RUN(6);
         r[A1] = 0;
         r[A2] = kFrameBuffer + 32 * r[S0];
         r[T2] = kB0Vector;
         r[T1] = kB0ReadSector;
         CALL(kB0Vector, 0xBFC0170C);
     RESUME(0xBFC0170C)
-        k.run(2);
-        if (r[V0] != 0)
-            GOTO(0xBFC01728);
-        k.store32(kPortState + r[S0], 0);
-        k.run(2);
+        RUN(2);
+        GOTO_IF(r[V0] != 0, 0xBFC01728);
+    NOT_TAKEN(0xBFC01714)
+        STORE32(kPortState + r[S0], 0);
+        RUN(2);
         r[V0] = 0;
         GOTO(0xBFC0173C);
     RESUME(0xBFC01720)  // busy: refused, nothing changed
-        k.run(2);
+        RUN(2);
         r[V0] = 0;
         GOTO(0xBFC0173C);
     RESUME(0xBFC01728)
-        k.run(1);
+        RUN(1);
         r[T0] = 4;
-        k.store32(kPortState + r[S0], r[T0]);
-        k.run(1);
+        STORE32(kPortState + r[S0], r[T0]);
+        RUN(1);
         r[T0] = 1;
-        k.store32(kLoadStep + r[S0], r[T0]);
-        k.run(1);
+        STORE32(kLoadStep + r[S0], r[T0]);
+        RUN(1);
         r[V0] = 1;
     RESUME(0xBFC0173C)
-        r[S0] = k.load32(r[SP] + 16);
-        r[RA] = k.load32(r[SP] + 20);
-        k.run(2);
+        r[S0] = LOAD32(r[SP] + 16);
+        r[RA] = LOAD32(r[SP] + 20);
+        RUN(2);
         r[SP] += 24;
+        RETURN();
+    LABEL(0xBFC0174C)
+        // The words after the return's delay slot up to the next routine: no path runs them.
+        RUN(4);
         RETURN();
     ROUTINE_END
 }

@@ -21,154 +21,146 @@ constexpr u32 kWriteBytes = 128;
 } // namespace
 
 // 1 when the serial interrupt is enabled and pending and no data phase runs, else 0.
-BIOS_ROUTINE(VireZAZI, 000036D8, 17, 0x36F0, 0x3704, 0x3714)
+BIOS_ROUTINE(VireZAZI, 000036D8, 17, not_taken(0x36EC), 0x36F0, not_taken(0x3700), 0x3704, 0x3714)
 {
     ROUTINE_BEGIN
-        k.run(1);
-        r[V1] = k.load32(kIMask);
-        k.run(2);
-        if ((r[V1] & kSerialIrq) == 0) {
-            k.run(1);
-            r[V0] = 0;
-            GOTO(0x3714);
-        }
-        k.run(2);
+        RUN(1);
+        r[V1] = LOAD32(kIMask);
+        RUN(2);
+        RUN(1);  // the branch's delay slot: v0 = 0
+        r[V0] = 0;
+        GOTO_IF((r[V1] & kSerialIrq) == 0, 0x3714);
+    NOT_TAKEN(0x36EC)
+        RUN(1);
     RESUME(0x36F0)
-        r[V1] = k.load32(kIStat);
-        k.run(2);
-        if ((r[V1] & kSerialIrq) == 0) {
-            k.run(1);
-            r[V0] = 0;
-            GOTO(0x3714);
-        }
-        k.run(2);
+        r[V1] = LOAD32(kIStat);
+        RUN(2);
+        RUN(1);  // the branch's delay slot: v0 = 0
+        r[V0] = 0;
+        GOTO_IF((r[V1] & kSerialIrq) == 0, 0x3714);
+    NOT_TAKEN(0x3700)
+        RUN(1);
     RESUME(0x3704)
-        r[V1] = k.load32(kCardDataPhase);
-        k.run(3);
+        r[V1] = LOAD32(kCardDataPhase);
+        RUN(3);
         r[V0] = r[V1] == 0 ? 1 : 0;
     RESUME(0x3714)
-        k.run(2);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }
 
 // The data-phase hook: only at, v0, v1 and k0 are used, the entry has saved them. A plain
 // return (v0 = 0) lets the exception save go on; a moved byte returns from the exception.
-BIOS_ROUTINE(VireZAZI, 00003554, 91, 0x3568, 0x357C, 0x3590, 0x35AC, 0x35B4, 0x3620, 0x3628, 0x3694, 0x369C,
-             0x36A4)
+BIOS_ROUTINE(VireZAZI, 00003554, 91, 0x3568, label(0x3570), 0x357C, 0x3590, not_taken(0x35A4), 0x35AC, 0x35B4, not_taken(0x000035C0),
+             not_taken(0x000035CC), 0x3620, 0x3628, not_taken(0x00003680), 0x3694, 0x369C, 0x36A4)
 {
     ROUTINE_BEGIN
-        k.run(1);
-        r[V0] = k.load32(kCardDataPhase);
-        k.run(2);
-        if (r[V0] != 0) {
-            k.run(1);
-            GOTO(0x357C);
-        }
-        k.run(1);
+        RUN(1);
+        r[V0] = LOAD32(kCardDataPhase);
+        RUN(2);
+        RUN(1);  // the branch's delay slot
+        GOTO_IF(r[V0] != 0, 0x357C);
     RESUME(0x3568)
-        k.run(2);
+        RUN(2);
         r[V0] = 0;
         RETURN();
+    LABEL(0x3570)
+        // The words after the return's delay slot: no path runs them.
+        RUN(3);
     RESUME(0x357C)
-        k.run(1);
-        r[V1] = k.load32(kIStat);
-        k.run(2);
-        if ((r[V1] & kSerialIrq) == 0) {
-            k.run(1);
-            GOTO(0x3568);
-        }
-        k.run(1);
+        RUN(1);
+        r[V1] = LOAD32(kIStat);
+        RUN(2);
+        RUN(1);  // the branch's delay slot
+        GOTO_IF((r[V1] & kSerialIrq) == 0, 0x3568);
     RESUME(0x3590)
-        k.run(1);
-        r[V1] = k.load32(kIMask);
-        k.run(2);
-        if ((r[V1] & kSerialIrq) == 0) {
-            k.run(1);
-            GOTO(0x3568);
-        }
-        k.run(1);
-        r[AT] = k.load32(kCardStatusPtr);
-        k.run(1);
+        RUN(1);
+        r[V1] = LOAD32(kIMask);
+        RUN(2);
+        RUN(1);  // the branch's delay slot
+        GOTO_IF((r[V1] & kSerialIrq) == 0, 0x3568);
+    NOT_TAKEN(0x35A4)
+        r[AT] = LOAD32(kCardStatusPtr);
+        RUN(1);
     RESUME(0x35AC)
-        r[V0] = k.load8u(r[AT]);
-        k.run(1);
+        r[V0] = LOAD8U(r[AT]);
+        RUN(1);
     RESUME(0x35B4)
-        k.run(3);
-        if (r[V0] == 2)
-            GOTO(0x3628);
-        k.run(3);
-        if (r[V0] != 4)
-            GOTO(0x3568);
+        RUN(3);
+        GOTO_IF(r[V0] == 2, 0x3628);
+    NOT_TAKEN(0x000035C0)
+        RUN(3);
+        GOTO_IF(r[V0] != 4, 0x3568);
+    NOT_TAKEN(0x000035CC)
         // The write step: the next buffer byte sent.
-        r[AT] = k.load32(kCardDataPtr);
-        r[V1] = k.load8u(r[AT]);
-        k.run(1);
-        k.store32(kCardDataPtr, r[AT] + 1);
-        k.load8u(kSioData);
-        k.store8(kSioData, r[V1]);
-        r[V0] = k.load16u(kSioCtrl);
-        k.run(1);
-        k.store16(kSioCtrl, r[V0] | 0x10);
-        r[AT] = k.load32(kCardChecksumPtr);
-        r[V0] = k.load32(r[AT]);
-        k.run(1);
-        k.store32(r[AT], r[V0] ^ r[V1]);
-        k.run(1);
-        k.store32(kIStat, kSerialAckClear);
-        r[V0] = k.load32(kCardDataCount);
-        k.run(1);
+        r[AT] = LOAD32(kCardDataPtr);
+        r[V1] = LOAD8U(r[AT]);
+        RUN(1);
+        STORE32(kCardDataPtr, r[AT] + 1);
+        LOAD8U(kSioData);
+        STORE8(kSioData, r[V1]);
+        r[V0] = LOAD16U(kSioCtrl);
+        RUN(1);
+        STORE16(kSioCtrl, r[V0] | 0x10);
+        r[AT] = LOAD32(kCardChecksumPtr);
+        r[V0] = LOAD32(r[AT]);
+        RUN(1);
+        STORE32(r[AT], r[V0] ^ r[V1]);
+        RUN(1);
+        STORE32(kIStat, kSerialAckClear);
+        r[V0] = LOAD32(kCardDataCount);
+        RUN(1);
         r[V0] += 1;
-        k.store32(kCardDataCount, r[V0]);
-        k.run(3);
-        if (r[V0] < kWriteBytes)
-            GOTO(0x3694);
+        STORE32(kCardDataCount, r[V0]);
+        RUN(3);
+        GOTO_IF(r[V0] < kWriteBytes, 0x3694);
     RESUME(0x3620)
-        k.store32(kCardDataPhase, 0);
-        k.run(1);
+        STORE32(kCardDataPhase, 0);
+        RUN(1);
         GOTO(0x3694);
     RESUME(0x3628)
         // The read step: the card's byte stored, a 0x00 clocks out the next.
-        r[V1] = k.load8u(kSioData);
-        r[AT] = k.load32(kCardDataPtr);
-        k.run(1);
-        k.store8(r[AT], r[V1]);
-        k.run(1);
-        k.store32(kCardDataPtr, r[AT] + 1);
-        k.store8(kSioData, 0);
-        r[V0] = k.load16u(kSioCtrl);
-        k.run(1);
-        k.store16(kSioCtrl, r[V0] | 0x10);
-        r[AT] = k.load32(kCardChecksumPtr);
-        r[V0] = k.load32(r[AT]);
-        k.run(1);
-        k.store32(r[AT], r[V0] ^ r[V1]);
-        k.run(1);
-        k.store32(kIStat, kSerialAckClear);
-        r[V0] = k.load32(kCardDataCount);
-        k.run(1);
+        r[V1] = LOAD8U(kSioData);
+        r[AT] = LOAD32(kCardDataPtr);
+        RUN(1);
+        STORE8(r[AT], r[V1]);
+        RUN(1);
+        STORE32(kCardDataPtr, r[AT] + 1);
+        STORE8(kSioData, 0);
+        r[V0] = LOAD16U(kSioCtrl);
+        RUN(1);
+        STORE16(kSioCtrl, r[V0] | 0x10);
+        r[AT] = LOAD32(kCardChecksumPtr);
+        r[V0] = LOAD32(r[AT]);
+        RUN(1);
+        STORE32(r[AT], r[V0] ^ r[V1]);
+        RUN(1);
+        STORE32(kIStat, kSerialAckClear);
+        r[V0] = LOAD32(kCardDataCount);
+        RUN(1);
         r[V0] += 1;
-        k.store32(kCardDataCount, r[V0]);
-        k.run(3);
-        if (r[V0] < kReadBytes)
-            GOTO(0x3694);
-        k.store32(kCardDataPhase, 0);
-        k.run(4);
+        STORE32(kCardDataCount, r[V0]);
+        RUN(3);
+        GOTO_IF(r[V0] < kReadBytes, 0x3694);
+    NOT_TAKEN(0x00003680)
+        STORE32(kCardDataPhase, 0);
+        RUN(4);
     RESUME(0x3694)
         // The return from the exception: at, v0, v1 and ra from the current thread's saved
         // registers, on at its saved pc with RFE in the jump's delay slot.
-        r[K0] = k.load32(kKernelPcbWord);
-        k.run(1);
+        r[K0] = LOAD32(kKernelPcbWord);
+        RUN(1);
     RESUME(0x369C)
-        r[K0] = k.load32(r[K0]);
-        k.run(1);
+        r[K0] = LOAD32(r[K0]);
+        RUN(1);
     RESUME(0x36A4)
-        r[AT] = k.load32(r[K0] + 12);
-        r[V0] = k.load32(r[K0] + 16);
-        r[V1] = k.load32(r[K0] + 20);
-        r[RA] = k.load32(r[K0] + 132);
-        r[K0] = k.load32(r[K0] + 136);
-        JR(K0, k.rfe());
+        r[AT] = LOAD32(r[K0] + 12);
+        r[V0] = LOAD32(r[K0] + 16);
+        r[V1] = LOAD32(r[K0] + 20);
+        r[RA] = LOAD32(r[K0] + 132);
+        r[K0] = LOAD32(r[K0] + 136);
+        JR(K0, OP(rfe));
     ROUTINE_END
 }
 
@@ -177,7 +169,7 @@ BIOS_ROUTINE(VireZAZI, 00003554, 91, 0x3568, 0x357C, 0x3590, 0x35AC, 0x35B4, 0x3
 BIOS_ROUTINE(VireZAZI, 00003834, 1)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 40;
         FALL_THROUGH(0x3838);
     ROUTINE_END
@@ -187,78 +179,74 @@ BIOS_ROUTINE(VireZAZI, 00003834, 1)
 BIOS_ROUTINE(VireZAZI, 00003838, 14)
 {
     ROUTINE_BEGIN
-        k.run(1);
-        r[S0] = k.load32(kCardPort);
-        k.store32(r[SP] + 16, r[S0]);
-        k.store32(r[SP] + 20, r[S1]);
-        k.store32(r[SP] + 24, r[S2]);
-        k.store32(r[SP] + 28, r[S3]);
-        k.store32(r[SP] + 32, r[S4]);
-        k.store32(r[SP] + 36, r[RA]);
-        k.run(3);
+        RUN(1);
+        r[S0] = LOAD32(kCardPort);
+        STORE32(r[SP] + 16, r[S0]);
+        STORE32(r[SP] + 20, r[S1]);
+        STORE32(r[SP] + 24, r[S2]);
+        STORE32(r[SP] + 28, r[S3]);
+        STORE32(r[SP] + 32, r[S4]);
+        STORE32(r[SP] + 36, r[RA]);
+        RUN(3);
         r[S1] = r[S0] != 0 ? 0x2000 : 0;
-        k.store32(kSelectBit, r[S1]);
-        k.run(1);
-        r[V0] = k.load16u(kSioCtrl);
+        STORE32(kSelectBit, r[S1]);
+        RUN(1);
+        r[V0] = LOAD16U(kSioCtrl);
         FALL_THROUGH(0x3870);
     ROUTINE_END
 }
 
 // Select and acknowledge, the wait, the step; its result tested; a failure's report.
-BIOS_ROUTINE(VireZAZI, 00003870, 50, 0x388C, 0x3894, 0x38C0, 0x38C8, 0x38E0, 0x38F8, 0x392C)
+BIOS_ROUTINE(VireZAZI, 00003870, 50, 0x388C, 0x3894, 0x38C0, 0x38C8, not_taken(0x000038D4), 0x38E0, not_taken(0x38F0), 0x38F8, 0x392C)
 {
     ROUTINE_BEGIN
-        k.run(2);
-        k.store16(kSioCtrl, r[V0] | r[S1] | 0x12);
-        r[A0] = k.load32(kCardStepDelay);
-        k.run(1);
+        RUN(2);
+        STORE16(kSioCtrl, r[V0] | r[S1] | 0x12);
+        r[A0] = LOAD32(kCardStepDelay);
+        RUN(1);
         r[V1] = 0;
-        k.run(2);
-        if (r[V1] == r[A0])
-            GOTO(0x3894);
+        RUN(2);
+        GOTO_IF(r[V1] == r[A0], 0x3894);
     RESUME(0x388C)
-        k.run(2);
+        RUN(2);
         r[V1] += 1;
         JUMP(0x3968);
     RESUME(0x3894)
-        r[V0] = k.load32(kCardState);
-        k.run(1);
-        k.store32(kCardState, r[V0] + 1);
-        r[T0] = k.load32(kCardStepFn + (r[S0] << 2));
-        k.run(7);
+        r[V0] = LOAD32(kCardState);
+        RUN(1);
+        STORE32(kCardState, r[V0] + 1);
+        r[T0] = LOAD32(kCardStepFn + (r[S0] << 2));
+        RUN(7);
         r[A1] = kIoBase;
         CALL(r[T0], 0x38C0);
     RESUME(0x38C0)
-        k.run(2);
-        if (r[V0] == 0)
-            JUMP(0x3970);
+        RUN(2);
+        JUMP_IF(r[V0] == 0, 0x3970);
     RESUME(0x38C8)
-        k.run(3);
-        if (r[V0] == 1)
-            JUMP(0x39AC);
-        k.store32(kCardActive, 0);
-        k.store16(kSioCtrl, 0);
-        k.run(1);
+        RUN(3);
+        JUMP_IF(r[V0] == 1, 0x39AC);
+    NOT_TAKEN(0x000038D4)
+        STORE32(kCardActive, 0);
+        STORE16(kSioCtrl, 0);
+        RUN(1);
     RESUME(0x38E0)
-        r[V0] = k.load32(kCardReported);
-        k.run(2);
-        if (r[V0] != 0) {
-            k.run(1);
-            JUMP(0x393C);
-        }
-        k.run(1);
-        k.store32(kCardAllowNewFlag, 0);
-        k.run(1);
+        r[V0] = LOAD32(kCardReported);
+        RUN(2);
+        RUN(1);  // the branch's delay slot
+        JUMP_IF(r[V0] != 0, 0x393C);
+    NOT_TAKEN(0x38F0)
+        STORE32(kCardAllowNewFlag, 0);
+        RUN(1);
     RESUME(0x38F8)
-        k.store8(kCardStatus + r[S0], kCardFailed);
-        k.store32(kCardReportPort, r[S0]);
-        k.run(11);
+        STORE8(kCardStatus + r[S0], kCardFailed);
+        STORE32(kCardReportPort, r[S0]);
+        RUN(11);
         r[A0] = kCardFailed;
         r[T1] = kA0CardFailed;
         CALL(kA0Trampoline, 0x392C);
     RESUME(0x392C)
         // The event call's jump; its delay slot (a0 completed) is the next body's.
-        k.run(3);
+        RUN(3);
         r[A1] = kCardSpecFailed;
         r[A0] = 0xF0000000;
         FALL_THROUGH(0x3938);
@@ -270,44 +258,44 @@ BIOS_ROUTINE(VireZAZI, 00003870, 50, 0x388C, 0x3894, 0x38C0, 0x38C8, 0x38E0, 0x3
 BIOS_ROUTINE(VireZAZI, 00003938, 29, 0x393C, 0x3950, 0x3968, 0x3970, 0x3988, 0x398C)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[A0] += 0x11;
         CALL(kDeliverEvent, 0x393C);
     RESUME(0x393C)
-        k.store32(kCardState, 0);
-        k.store32(kCardReported, 0);
-        k.run(3);
+        STORE32(kCardState, 0);
+        STORE32(kCardReported, 0);
+        RUN(3);
         r[A0] = 1;
         r[A1] = kCardNode;
         CALL(kQueueRemove, 0x3950);
     RESUME(0x3950)
-        k.run(1);
-        k.store32(kIStat, kSerialAckClear);
-        r[V0] = k.load32(kIMask);
-        k.run(2);
-        k.store32(kIMask, r[V0] & kSerialAckClear);
+        RUN(1);
+        STORE32(kIStat, kSerialAckClear);
+        r[V0] = LOAD32(kIMask);
+        RUN(2);
+        STORE32(kIMask, r[V0] & kSerialAckClear);
         GOTO(0x398C);
     RESUME(0x3968)
-        k.run(2);
-        if (r[V1] != r[A0])
-            JUMP(0x388C);
-        JUMP(0x3894);
+        // The loop's test: on in the other body at its increment, or at the step once the
+        // count is reached.
+        RUN(2);
+        JUMP(r[V1] != r[A0] ? 0x388Cu : 0x3894u);
     RESUME(0x3970)
-        k.run(1);
-        k.store32(kIStat, kSerialAckClear);
-        r[V0] = k.load32(kIMask);
-        k.run(2);
-        k.store32(kIMask, r[V0] | kSerialIrq);
+        RUN(1);
+        STORE32(kIStat, kSerialAckClear);
+        r[V0] = LOAD32(kIMask);
+        RUN(2);
+        STORE32(kIMask, r[V0] | kSerialIrq);
     RESUME(0x3988)
-        k.run(1);
+        RUN(1);
     RESUME(0x398C)
-        r[RA] = k.load32(r[SP] + 36);
-        r[S4] = k.load32(r[SP] + 32);
-        r[S3] = k.load32(r[SP] + 28);
-        r[S2] = k.load32(r[SP] + 24);
-        r[S1] = k.load32(r[SP] + 20);
-        r[S0] = k.load32(r[SP] + 16);
-        k.run(2);
+        r[RA] = LOAD32(r[SP] + 36);
+        r[S4] = LOAD32(r[SP] + 32);
+        r[S3] = LOAD32(r[SP] + 28);
+        r[S2] = LOAD32(r[SP] + 24);
+        r[S1] = LOAD32(r[SP] + 20);
+        r[S0] = LOAD32(r[SP] + 16);
+        RUN(2);
         r[SP] += 40;
         RETURN();
     ROUTINE_END
@@ -315,42 +303,41 @@ BIOS_ROUTINE(VireZAZI, 00003938, 29, 0x393C, 0x3950, 0x3968, 0x3970, 0x3988, 0x3
 
 // Success: the transfer ended, the node out, the interrupt masked; unless the step reported
 // itself, the status byte, the A0 hook and (as a tail jump) the event.
-BIOS_ROUTINE(VireZAZI, 000039AC, 33, 0x39C4, 0x39F0, 0x3A20)
+BIOS_ROUTINE(VireZAZI, 000039AC, 33, 0x39C4, not_taken(0x39EC), 0x39F0, 0x3A20)
 {
     ROUTINE_BEGIN
-        k.store32(kCardActive, 0);
-        k.store16(kSioCtrl, 0);
-        k.store32(kCardState, 0);
-        k.run(3);
+        STORE32(kCardActive, 0);
+        STORE16(kSioCtrl, 0);
+        STORE32(kCardState, 0);
+        RUN(3);
         r[A0] = 1;
         r[A1] = kCardNode;
         CALL(kQueueRemove, 0x39C4);
     RESUME(0x39C4)
-        k.run(1);
+        RUN(1);
         r[A0] = kSerialAckClear;
-        k.store32(kIStat, kSerialAckClear);
-        r[V0] = k.load32(kIMask);
-        k.run(2);
-        k.store32(kIMask, r[V0] & kSerialAckClear);
-        r[V0] = k.load32(kCardReported);
-        k.run(2);
-        if (r[V0] != 0) {
-            k.run(1);
-            JUMP(0x398C);
-        }
-        k.run(2);
+        STORE32(kIStat, kSerialAckClear);
+        r[V0] = LOAD32(kIMask);
+        RUN(2);
+        STORE32(kIMask, r[V0] & kSerialAckClear);
+        r[V0] = LOAD32(kCardReported);
+        RUN(2);
+        RUN(1);  // the branch's delay slot
+        JUMP_IF(r[V0] != 0, 0x398C);
+    NOT_TAKEN(0x39EC)
+        RUN(1);
     RESUME(0x39F0)
-        k.store32(kCardAllowNewFlag, 0);
-        k.store8(kCardStatus + r[S0], kCardIdle);
-        k.store32(kCardReportPort, r[S0]);
-        k.run(9);
+        STORE32(kCardAllowNewFlag, 0);
+        STORE8(kCardStatus + r[S0], kCardIdle);
+        STORE32(kCardReportPort, r[S0]);
+        RUN(9);
         r[T1] = kA0CardDone;
         CALL(kA0Trampoline, 0x3A20);
     RESUME(0x3A20)
-        r[RA] = k.load32(r[SP] + 36);
-        r[S4] = k.load32(r[SP] + 32);
-        r[S3] = k.load32(r[SP] + 28);
-        r[S2] = k.load32(r[SP] + 24);
+        r[RA] = LOAD32(r[SP] + 36);
+        r[S4] = LOAD32(r[SP] + 32);
+        r[S3] = LOAD32(r[SP] + 28);
+        r[S2] = LOAD32(r[SP] + 24);
         FALL_THROUGH(0x3A30);
     ROUTINE_END
 }
@@ -358,9 +345,9 @@ BIOS_ROUTINE(VireZAZI, 000039AC, 33, 0x39C4, 0x39F0, 0x3A20)
 BIOS_ROUTINE(VireZAZI, 00003A30, 7)
 {
     ROUTINE_BEGIN
-        r[S1] = k.load32(r[SP] + 20);
-        r[S0] = k.load32(r[SP] + 16);
-        k.run(5);
+        r[S1] = LOAD32(r[SP] + 20);
+        r[S0] = LOAD32(r[SP] + 16);
+        RUN(5);
         r[A0] = kCardEventClass;
         r[A1] = kCardSpecDone;
         r[SP] += 40;

@@ -28,99 +28,110 @@ bool outside_the_files(u32 sector) { return sector - kDataFrame >= kDataFrames; 
 } // namespace
 
 #define HANDLER_RESTORE()                                                                                      \
-    r[S0] = k.load32(r[SP] + kHandlerSaves + 0);                                                               \
-    r[S1] = k.load32(r[SP] + kHandlerSaves + 4);                                                               \
-    r[S2] = k.load32(r[SP] + kHandlerSaves + 8);                                                               \
-    r[S3] = k.load32(r[SP] + kHandlerSaves + 12);                                                              \
-    r[S4] = k.load32(r[SP] + kHandlerSaves + 16);                                                              \
-    r[S5] = k.load32(r[SP] + kHandlerSaves + 20);                                                              \
-    r[S6] = k.load32(r[SP] + kHandlerSaves + 24);                                                              \
-    r[S7] = k.load32(r[SP] + kHandlerSaves + 28);                                                              \
-    r[FP] = k.load32(r[SP] + kHandlerSaves + 32);                                                              \
-    r[RA] = k.load32(r[SP] + kHandlerSaves + 36)
+    r[S0] = LOAD32(r[SP] + kHandlerSaves + 0);                                                                 \
+    r[S1] = LOAD32(r[SP] + kHandlerSaves + 4);                                                                 \
+    r[S2] = LOAD32(r[SP] + kHandlerSaves + 8);                                                                 \
+    r[S3] = LOAD32(r[SP] + kHandlerSaves + 12);                                                                \
+    r[S4] = LOAD32(r[SP] + kHandlerSaves + 16);                                                                \
+    r[S5] = LOAD32(r[SP] + kHandlerSaves + 20);                                                                \
+    r[S6] = LOAD32(r[SP] + kHandlerSaves + 24);                                                                \
+    r[S7] = LOAD32(r[SP] + kHandlerSaves + 28);                                                                \
+    r[FP] = LOAD32(r[SP] + kHandlerSaves + 32);                                                                \
+    r[RA] = LOAD32(r[SP] + kHandlerSaves + 36)
 
 // A per-port word of the pending transfer moved on by `by` (load, delay, add, store).
 #define ADVANCE_WORD(address, by)                                                                              \
     {                                                                                                          \
         const u32 word_ = (address);                                                                           \
-        r[T0] = k.load32(word_);                                                                               \
-        k.run(2);                                                                                              \
+        r[T0] = LOAD32(word_);                                                                                 \
+        RUN(2);                                                                                                \
         r[T0] += (by);                                                                                         \
-        k.store32(word_, r[T0]);                                                                               \
+        STORE32(word_, r[T0]);                                                                                 \
     }
 
 // a0 = port, a1 = event code: the port back to idle (state, load step, load count), then the
 // file system's event with that code, as a tail call whose result is returned.
-BIOS_ROUTINE(VireZAZI, 1FC00E98, 18)
+BIOS_ROUTINE(VireZAZI, 1FC00E98, 18, label(0xBFC00EBC))
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[T0] = 4 * r[A0];
-        k.store32(kPortState + r[T0], 0);
-        k.store32(kLoadStep + r[T0], 0);
-        k.store32(kLoadCount + r[T0], 0);
-        k.run(5);
+        STORE32(kPortState + r[T0], 0);
+        STORE32(kLoadStep + r[T0], 0);
+        STORE32(kLoadCount + r[T0], 0);
+        RUN(5);
         r[A0] = kSwEventClass;
         r[T2] = kB0Vector;
         r[T1] = kB0DeliverEvent;
         JUMP(kB0Vector);
+    LABEL(0xBFC00EBC)
+        // The words after the jump's delay slot up to the next routine: no path runs them.
+        RUN(9);
+        RETURN();
     ROUTINE_END
 }
 
 // The I/O-end report: the completion word set for either port, then the step of the
 // reported port's state (a state of 9 or more is the error ending).
-BIOS_ROUTINE(VireZAZI, 1FC00EE0, 43, 0xBFC00F28, 0xBFC00F34, 0xBFC00F38, 0xBFC00F70)
+BIOS_ROUTINE(VireZAZI, 1FC00EE0, 43, 0xBFC00F28, 0xBFC00F34, 0xBFC00F38, not_taken(0xBFC00F64), label(0xBFC00F6C), 0xBFC00F70,
+             label(0xBFC00F88))
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= kHandlerFrame;
-        k.store32(r[SP] + kHandlerSaves + 36, r[RA]);
-        k.store32(r[SP] + kHandlerSaves + 32, r[FP]);
-        k.store32(r[SP] + kHandlerSaves + 28, r[S7]);
-        k.store32(r[SP] + kHandlerSaves + 24, r[S6]);
-        k.store32(r[SP] + kHandlerSaves + 20, r[S5]);
-        k.store32(r[SP] + kHandlerSaves + 16, r[S4]);
-        k.store32(r[SP] + kHandlerSaves + 12, r[S3]);
-        k.store32(r[SP] + kHandlerSaves + 8, r[S2]);
-        k.store32(r[SP] + kHandlerSaves + 4, r[S1]);
-        k.store32(r[SP] + kHandlerSaves + 0, r[S0]);
-        k.run(1);
+        STORE32(r[SP] + kHandlerSaves + 36, r[RA]);
+        STORE32(r[SP] + kHandlerSaves + 32, r[FP]);
+        STORE32(r[SP] + kHandlerSaves + 28, r[S7]);
+        STORE32(r[SP] + kHandlerSaves + 24, r[S6]);
+        STORE32(r[SP] + kHandlerSaves + 20, r[S5]);
+        STORE32(r[SP] + kHandlerSaves + 16, r[S4]);
+        STORE32(r[SP] + kHandlerSaves + 12, r[S3]);
+        STORE32(r[SP] + kHandlerSaves + 8, r[S2]);
+        STORE32(r[SP] + kHandlerSaves + 4, r[S1]);
+        STORE32(r[SP] + kHandlerSaves + 0, r[S0]);
+        RUN(1);
         r[T0] = 1;
-        k.store32(kIoDone, r[T0]);
-        k.run(5);
+        STORE32(kIoDone, r[T0]);
+        RUN(5);
         r[S3] = kPortState;
         r[S6] = kOpDescriptor;
         r[T2] = kB0Vector;
         r[T1] = kB0EventPort;
         CALL(kB0Vector, 0xBFC00F28);
     RESUME(0xBFC00F28)
-        k.run(3);
+        RUN(3);
         r[S4] = r[V0];
         r[T0] = r[V0];
-        if (static_cast<i32>(r[V0]) >= 0)
-            GOTO(0xBFC00F38);
+        GOTO_IF(static_cast<i32>(r[V0]) >= 0, 0xBFC00F38);
     RESUME(0xBFC00F34)
-        k.run(1);
+        RUN(1);
         r[T0] = r[V0] + 15;
     RESUME(0xBFC00F38)
-        k.run(3);
+        RUN(3);
         r[S0] = static_cast<u32>(static_cast<i32>(r[T0]) >> 4);
         r[S1] = 4 * r[S0];
-        r[S2] = k.load32(r[S6] + r[S1]);
-        k.run(1);
-        r[T2] = k.load32(r[S3] + r[S1]);
-        k.run(5);
+        r[S2] = LOAD32(r[S6] + r[S1]);
+        RUN(1);
+        r[T2] = LOAD32(r[S3] + r[S1]);
+        RUN(5);
         r[S5] = 0;
         r[V1] = 4 * r[T2];
-        if (r[T2] < 9)
-            GOTO(0xBFC00F70);
-        k.run(2);
+        GOTO_IF(r[T2] < 9, 0xBFC00F70);
+    NOT_TAKEN(0xBFC00F64)
+        RUN(2);
         JUMP(kHandlerError);
+    LABEL(0xBFC00F6C)
+        // The word after the jump's delay slot: no path runs it.
+        RUN(1);
     RESUME(0xBFC00F70)  // the state's step from the ROM's table
-        k.run(2);
-        r[T0] = k.load32(kStateTable + r[V1]);
-        k.run(3);
+        RUN(2);
+        r[T0] = LOAD32(kStateTable + r[V1]);
+        RUN(3);
         JUMP(r[T0]);
+    LABEL(0xBFC00F88)
+        // The word after the jump's delay slot: no path runs it.
+        RUN(1);
+        RETURN();
     ROUTINE_END
 }
 
@@ -129,8 +140,8 @@ BIOS_ROUTINE(VireZAZI, 1FC00EE0, 43, 0xBFC00F28, 0xBFC00F34, 0xBFC00F38, 0xBFC00
 BIOS_ROUTINE(VireZAZI, 1FC00F8C, 9, 0xBFC00FA0)
 {
     ROUTINE_BEGIN
-        r[A0] = k.load32(r[S2] + kFdNumber);
-        k.run(4);
+        r[A0] = LOAD32(r[S2] + kFdNumber);
+        RUN(4);
         r[A1] = kSpecDone;
         r[T2] = kB0Vector;
         r[T1] = kB0DeliverEvent;
@@ -145,7 +156,7 @@ BIOS_ROUTINE(VireZAZI, 1FC00F8C, 9, 0xBFC00FA0)
 BIOS_ROUTINE(VireZAZI, 1FC00FB0, 2)
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
         r[A1] = kSpecDone;
         JUMP(kHandlerFinish);
     ROUTINE_END
@@ -157,24 +168,24 @@ BIOS_ROUTINE(VireZAZI, 1FC00FB0, 2)
 // broken-sector list names it. 0xBFC010A4 / 0xBFC010A8 are the frame transfer the other
 // steps share: t1 = the B0 number, a1 = the frame, a2 = the buffer; started returns, not
 // started is the error ending.
-BIOS_ROUTINE(VireZAZI, 1FC00FB8, 67, 0xBFC00FDC, 0xBFC0101C, 0xBFC01060, 0xBFC01074, 0xBFC01080, 0xBFC01084,
-             0xBFC010A4, 0xBFC010A8, 0xBFC010B8)
+BIOS_ROUTINE(VireZAZI, 1FC00FB8, 67, not_taken(0xBFC00FD0), 0xBFC00FDC, 0xBFC0101C, 0xBFC01060, 0xBFC01074,
+             0xBFC01080, 0xBFC01084, not_taken(0xBFC0109C), 0xBFC010A4, 0xBFC010A8, 0xBFC010B8, not_taken(0xBFC010C0))
 {
     ROUTINE_BEGIN
         ADVANCE_WORD(kOpRemaining + r[S1], 0xFFFFFFFFu);
-        k.run(2);
-        if (r[T0] != 0)
-            GOTO(0xBFC0101C);
-        k.run(3);
+        RUN(2);
+        GOTO_IF(r[T0] != 0, 0xBFC0101C);
+    NOT_TAKEN(0xBFC00FD0)
+        RUN(3);
         r[A0] = r[S0];
         r[A1] = kSpecDone;
         CALL(kFinishOp, 0xBFC00FDC);
     RESUME(0xBFC00FDC)
-        r[A0] = k.load32(r[S2] + kFdNumber);
-        k.run(1);
+        r[A0] = LOAD32(r[S2] + kFdNumber);
+        RUN(1);
         r[A1] = kSpecDone;
         HANDLER_RESTORE();
-        k.run(4);
+        RUN(4);
         r[SP] += kHandlerFrame;
         r[T2] = kB0Vector;
         r[T1] = kB0DeliverEvent;
@@ -183,48 +194,47 @@ BIOS_ROUTINE(VireZAZI, 1FC00FB8, 67, 0xBFC00FDC, 0xBFC0101C, 0xBFC01060, 0xBFC01
         ADVANCE_WORD(kOpBuffer + r[S1], kFrameBytes);
         ADVANCE_WORD(r[S2] + kFdPosition, kFrameBytes);
         ADVANCE_WORD(kOpIndex + r[S1], 1);
-        k.run(1);
+        RUN(1);
         r[A0] = r[S0];
-        r[A1] = k.load32(r[S2] + kFdStart);
-        k.run(3);
+        r[A1] = LOAD32(r[S2] + kFdStart);
+        RUN(3);
         r[A2] = r[T0];
         CALL(kFileSector, 0xBFC01060);
     RESUME(0xBFC01060)
-        k.run(5);
+        RUN(5);
         r[S7] = r[V0];
         r[A0] = r[S0];
         r[A1] = r[V0];
         CALL(kReplacementFrame, 0xBFC01074);
     RESUME(0xBFC01074)
-        k.run(3);
-        if (r[V0] != 0xFFFFFFFFu)
-            GOTO(0xBFC01084);
+        RUN(3);
+        GOTO_IF(r[V0] != 0xFFFFFFFFu, 0xBFC01084);
     RESUME(0xBFC01080)
-        k.run(1);
+        RUN(1);
         r[V0] = r[S7];
     RESUME(0xBFC01084)
-        k.run(1);
+        RUN(1);
         r[A1] = r[V0];
-        r[A2] = k.load32(kOpBuffer + r[S1]);
-        k.run(4);
-        if (outside_the_files(r[S7]))
-            JUMP(kHandlerError);
-        k.run(2);
+        r[A2] = LOAD32(kOpBuffer + r[S1]);
+        RUN(4);
+        JUMP_IF(outside_the_files(r[S7]), kHandlerError);
+    NOT_TAKEN(0xBFC0109C)
+        RUN(2);
         r[T1] = kB0ReadSector;
         GOTO(0xBFC010A8);
     RESUME(0xBFC010A4)
-        k.run(1);
+        RUN(1);
         r[T1] = kB0ReadSector;
     RESUME(0xBFC010A8)
-        k.run(4);
+        RUN(4);
         r[A0] = r[S4];
         r[T2] = kB0Vector;
         CALL(kB0Vector, 0xBFC010B8);
     RESUME(0xBFC010B8)
-        k.run(2);
-        if (r[V0] != 0)
-            JUMP(kHandlerReturn);
-        k.run(1);
+        RUN(2);
+        JUMP_IF(r[V0] != 0, kHandlerReturn);
+    NOT_TAKEN(0xBFC010C0)
+        RUN(1);
         JUMP(kHandlerError);
     ROUTINE_END
 }
@@ -233,10 +243,10 @@ BIOS_ROUTINE(VireZAZI, 1FC00FB8, 67, 0xBFC00FDC, 0xBFC0101C, 0xBFC01060, 0xBFC01
 BIOS_ROUTINE(VireZAZI, 1FC010C4, 3)
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
         r[T0] = r[S3] + r[S1];
         r[T1] = 3;
-        k.store32(r[T0], r[T1]);
+        STORE32(r[T0], r[T1]);
         FALL_THROUGH(0xBFC010D0);
     ROUTINE_END
 }
@@ -244,37 +254,36 @@ BIOS_ROUTINE(VireZAZI, 1FC010C4, 3)
 // State 3, a sector of an asynchronous write is on the card: the next sector's write, or
 // after the last one the status request that closes the write (state 7). When that does not
 // start, the error flag and the finish with 0x8000; the port stays idle.
-BIOS_ROUTINE(VireZAZI, 1FC010D0, 21, 0xBFC010F0, 0xBFC010FC, 0xBFC01104, 0xBFC01118)
+BIOS_ROUTINE(VireZAZI, 1FC010D0, 21, not_taken(0xBFC010E8), 0xBFC010F0, 0xBFC010FC, 0xBFC01104, 0xBFC01118)
 {
     ROUTINE_BEGIN
         ADVANCE_WORD(kOpRemaining + r[S1], 0xFFFFFFFFu);
-        k.run(2);
-        if (r[T0] != 0)
-            JUMP(kNextSectorWrite);
-        k.store32(kIoDone, 0);
-        k.run(1);
+        RUN(2);
+        JUMP_IF(r[T0] != 0, kNextSectorWrite);
+    NOT_TAKEN(0xBFC010E8)
+        STORE32(kIoDone, 0);
+        RUN(1);
     RESUME(0xBFC010F0)
-        k.run(3);
+        RUN(3);
         r[A0] = r[S4];
         CALL(kStartStatus, 0xBFC010FC);
     RESUME(0xBFC010FC)
-        k.run(2);
+        RUN(2);
         r[T0] = 1;
-        if (r[V0] != 0)
-            GOTO(0xBFC01118);
+        GOTO_IF(r[V0] != 0, 0xBFC01118);
     RESUME(0xBFC01104)  // the finish returns straight to the handler's return
-        k.run(1);
-        k.store32(kErrorFlag, r[T0]);
-        k.run(3);
+        RUN(1);
+        STORE32(kErrorFlag, r[T0]);
+        RUN(3);
         r[A0] = r[S0];
         r[A1] = kSpecError;
         r[RA] = kHandlerReturn;
         JUMP(kFinishOp);
     RESUME(0xBFC01118)
-        k.run(1);
+        RUN(1);
         r[T1] = 7;
-        k.store32(kPortState + r[S1], r[T1]);
-        k.run(1);
+        STORE32(kPortState + r[S1], r[T1]);
+        RUN(1);
         FALL_THROUGH(0xBFC01124);
     ROUTINE_END
 }
@@ -284,7 +293,7 @@ BIOS_ROUTINE(VireZAZI, 1FC01124, 12)
 {
     ROUTINE_BEGIN
         HANDLER_RESTORE();
-        k.run(2);
+        RUN(2);
         r[SP] += kHandlerFrame;
         RETURN();
     ROUTINE_END
@@ -293,39 +302,38 @@ BIOS_ROUTINE(VireZAZI, 1FC01124, 12)
 // The next sector of an asynchronous write: buffer, position and index moved on, the
 // sector (or its replacement frame) kept as the port's current frame, then the shared
 // frame transfer with B0:4Eh.
-BIOS_ROUTINE(VireZAZI, 1FC01154, 35, 0xBFC011A0, 0xBFC011B0, 0xBFC011BC, 0xBFC011C0)
+BIOS_ROUTINE(VireZAZI, 1FC01154, 35, 0xBFC011A0, 0xBFC011B0, 0xBFC011BC, 0xBFC011C0, not_taken(0xBFC011D4))
 {
     ROUTINE_BEGIN
         ADVANCE_WORD(kOpBuffer + r[S1], kFrameBytes);
         ADVANCE_WORD(r[S2] + kFdPosition, kFrameBytes);
         ADVANCE_WORD(kOpIndex + r[S1], 1);
-        k.run(1);
+        RUN(1);
         r[A0] = r[S0];
-        r[A1] = k.load32(r[S2] + kFdStart);
-        k.run(5);
+        r[A1] = LOAD32(r[S2] + kFdStart);
+        RUN(5);
         r[A2] = r[T0];
         CALL(kFileSector, 0xBFC011A0);
     RESUME(0xBFC011A0)
-        k.run(4);
+        RUN(4);
         r[S7] = r[V0];
         r[A0] = r[S0];
         r[A1] = r[V0];
         CALL(kReplacementFrame, 0xBFC011B0);
     RESUME(0xBFC011B0)
-        k.run(3);
-        if (r[V0] != 0xFFFFFFFFu)
-            GOTO(0xBFC011C0);
+        RUN(3);
+        GOTO_IF(r[V0] != 0xFFFFFFFFu, 0xBFC011C0);
     RESUME(0xBFC011BC)
-        k.run(1);
+        RUN(1);
         r[V0] = r[S7];
     RESUME(0xBFC011C0)
-        k.store32(kOpSector + r[S1], r[V0]);
-        k.run(4);
+        STORE32(kOpSector + r[S1], r[V0]);
+        RUN(4);
         r[A1] = r[V0];
-        if (outside_the_files(r[S7]))
-            JUMP(kHandlerError);
-        r[A2] = k.load32(kOpBuffer + r[S1]);
-        k.run(2);
+        JUMP_IF(outside_the_files(r[S7]), kHandlerError);
+    NOT_TAKEN(0xBFC011D4)
+        r[A2] = LOAD32(kOpBuffer + r[S1]);
+        RUN(2);
         r[T1] = kB0WriteSector;
         JUMP(kFrameTransfer);
     ROUTINE_END

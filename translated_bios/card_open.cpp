@@ -25,10 +25,10 @@ static_assert(kOpenFrame == 136);
 BIOS_ROUTINE(VireZAZI, 1FC017C0, 4)
 {
     ROUTINE_BEGIN
-        r[V0] = k.load32(kAutoFormat);
-        k.run(1);
-        k.store32(kAutoFormat, r[A0]);
-        k.run(1);
+        r[V0] = LOAD32(kAutoFormat);
+        RUN(1);
+        STORE32(kAutoFormat, r[A0]);
+        RUN(1);
         RETURN();
     ROUTINE_END
 }
@@ -37,16 +37,18 @@ BIOS_ROUTINE(VireZAZI, 1FC017C0, 4)
 // header is taken as the cached one; a new card is loaded again; a card without a header is
 // formatted when auto-format is on. A read that cannot start empties the port's directory
 // and broken list. s0 = unit, s1 = port, s2 = the loop's index.
-BIOS_ROUTINE(VireZAZI, 1FC01830, 97, 0xBFC01864, 0xBFC01874, 0xBFC01880, 0xBFC0188C, 0xBFC018A8, 0xBFC018C8, 0xBFC018D0, 0xBFC018E0, 0xBFC018FC, 0xBFC01900, 0xBFC01910, 0xBFC0191C, 0xBFC01924, 0xBFC01934, 0xBFC01938)
+BIOS_ROUTINE(VireZAZI, 1FC01830, 97, 0xBFC01864, 0xBFC0186C, 0xBFC01874, 0xBFC01880, 0xBFC0188C, 0xBFC018A8,
+             0xBFC018B8, 0xBFC018C8, 0xBFC018D0, 0xBFC018E0, 0xBFC018FC, 0xBFC01900, 0xBFC01910, 0xBFC0191C,
+             0xBFC01924, 0xBFC01934, 0xBFC01938, label(0xBFC01950))
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 32;
-        k.store32(r[SP] + 16, r[S0]);
-        k.store32(r[SP] + 20, r[S1]);
-        k.store32(r[SP] + 24, r[S2]);
-        k.store32(r[SP] + 28, r[RA]);
-        k.run(8);
+        STORE32(r[SP] + 16, r[S0]);
+        STORE32(r[SP] + 20, r[S1]);
+        STORE32(r[SP] + 24, r[S2]);
+        STORE32(r[SP] + 28, r[RA]);
+        RUN(8);
         r[S0] = r[A0];
         r[S1] = port_of(r[A0]);
         r[A1] = 0;
@@ -55,90 +57,88 @@ BIOS_ROUTINE(VireZAZI, 1FC01830, 97, 0xBFC01864, 0xBFC01874, 0xBFC01880, 0xBFC01
         r[T1] = kB0ReadSector;
         CALL(kB0Vector, 0xBFC01864);
     RESUME(0xBFC01864)
-        k.run(2);
-        if (r[V0] == 0)
-            GOTO(0xBFC018FC);
-        k.run(2);
+        RUN(2);
+        GOTO_IF(r[V0] == 0, 0xBFC018FC);
+    RESUME(0xBFC0186C)
+        RUN(2);
         CALL(kCardWaitOutcome, 0xBFC01874);
     RESUME(0xBFC01874)
-        k.run(3);
-        if (r[V0] == 0)
-            GOTO(0xBFC018A8);
+        RUN(3);
+        GOTO_IF(r[V0] == 0, 0xBFC018A8);
     RESUME(0xBFC01880)
-        k.run(3);
-        if (r[V0] != 3)
-            GOTO(0xBFC01934);
+        RUN(3);
+        GOTO_IF(r[V0] != 3, 0xBFC01934);
     RESUME(0xBFC0188C)
-        k.run(1);
+        RUN(1);
         r[A0] = r[S0];
-        r[S0] = k.load32(r[SP] + 16);
-        r[S1] = k.load32(r[SP] + 20);
-        r[S2] = k.load32(r[SP] + 24);
-        r[RA] = k.load32(r[SP] + 28);
-        k.run(2);
+        r[S0] = LOAD32(r[SP] + 16);
+        r[S1] = LOAD32(r[SP] + 20);
+        r[S2] = LOAD32(r[SP] + 24);
+        r[RA] = LOAD32(r[SP] + 28);
+        RUN(2);
         r[SP] += 32;
         JUMP(kLoadDirectory);
     RESUME(0xBFC018A8)
-        r[T0] = k.load8u(kFrameBuffer + kFrameBytes * r[S1]);
-        k.run(3);
-        if (r[T0] != 'M')
-            GOTO(0xBFC018D0);
-        r[T0] = k.load8u(kFrameBuffer + kFrameBytes * r[S1] + 1);
-        k.run(3);
-        if (r[T0] != 'C')
-            GOTO(0xBFC018D0);
+        r[T0] = LOAD8U(kFrameBuffer + kFrameBytes * r[S1]);
+        RUN(3);
+        GOTO_IF(r[T0] != 'M', 0xBFC018D0);
+    RESUME(0xBFC018B8)
+        r[T0] = LOAD8U(kFrameBuffer + kFrameBytes * r[S1] + 1);
+        RUN(3);
+        GOTO_IF(r[T0] != 'C', 0xBFC018D0);
     RESUME(0xBFC018C8)
-        k.run(2);
+        RUN(2);
         r[V0] = 1;
         GOTO(0xBFC01938);
     RESUME(0xBFC018D0)
-        r[T0] = k.load32(kAutoFormat);
-        k.run(3);
-        if (r[T0] == 0)
-            GOTO(0xBFC01934);
+        r[T0] = LOAD32(kAutoFormat);
+        RUN(3);
+        GOTO_IF(r[T0] == 0, 0xBFC01934);
     RESUME(0xBFC018E0)
-        k.run(1);
+        RUN(1);
         r[A0] = r[S0];
-        r[S0] = k.load32(r[SP] + 16);
-        r[S1] = k.load32(r[SP] + 20);
-        r[S2] = k.load32(r[SP] + 24);
-        r[RA] = k.load32(r[SP] + 28);
-        k.run(2);
+        r[S0] = LOAD32(r[SP] + 16);
+        r[S1] = LOAD32(r[SP] + 20);
+        r[S2] = LOAD32(r[SP] + 24);
+        r[RA] = LOAD32(r[SP] + 28);
+        RUN(2);
         r[SP] += 32;
         JUMP(kCardFormat);
     RESUME(0xBFC018FC)
-        k.run(1);
+        RUN(1);
         r[S2] = 0;
     RESUME(0xBFC01900)
-        k.run(4);
+        RUN(4);
         r[A0] = entry_address(r[S1], r[S2]);
         r[A1] = kEntryBytes;
         CALL(kGuardedClear, 0xBFC01910);
     RESUME(0xBFC01910)
-        k.run(3);
+        RUN(3);
         r[S2] += 1;
-        if (r[S2] < kEntries)
-            GOTO(0xBFC01900);
+        GOTO_IF(r[S2] < kEntries, 0xBFC01900);
     RESUME(0xBFC0191C)
-        k.run(2);
+        RUN(2);
         r[T0] = kBrokenList + 4 * kBrokenEntries * r[S1];
         r[T1] = 0;
     RESUME(0xBFC01924)
-        k.store32(r[T0] + 4 * r[T1], 0xFFFFFFFFu);
-        k.run(3);
+        STORE32(r[T0] + 4 * r[T1], 0xFFFFFFFFu);
+        RUN(3);
         r[T1] += 1;
-        if (r[T1] < kBrokenEntries)
-            GOTO(0xBFC01924);
+        GOTO_IF(r[T1] < kBrokenEntries, 0xBFC01924);
     RESUME(0xBFC01934)
-        k.run(1);
+        RUN(1);
         r[V0] = 0;
     RESUME(0xBFC01938)
-        r[S0] = k.load32(r[SP] + 16);
-        r[S1] = k.load32(r[SP] + 20);
-        r[S2] = k.load32(r[SP] + 24);
-        r[RA] = k.load32(r[SP] + 28);
-        k.run(2);
+        r[S0] = LOAD32(r[SP] + 16);
+        r[S1] = LOAD32(r[SP] + 20);
+        r[S2] = LOAD32(r[SP] + 24);
+        r[RA] = LOAD32(r[SP] + 28);
+        RUN(2);
         r[SP] += 32;
+        RETURN();
+    LABEL(0xBFC01950)
+        // The words after the return's delay slot up to the next routine: no path runs them.
+        RUN(25);
         RETURN();
     ROUTINE_END
 }
@@ -148,265 +148,263 @@ BIOS_ROUTINE(VireZAZI, 1FC01830, 97, 0xBFC01864, 0xBFC01874, 0xBFC01880, 0xBFC01
 // 0x8000 skips the header check. s0 = descriptor, s1 = name, s2 = mode, s3 = port, s4 = the
 // port's cache, s5 = the entry index, s6 = a count; sp + 16 holds the 15 write marks,
 // sp + 76 the first block, sp + 80 the block allocated last.
-BIOS_ROUTINE(VireZAZI, 1FC01BC4, 202, 0xBFC01C1C, 0xBFC01C24, 0xBFC01C3C, 0xBFC01C48, 0xBFC01C58, 0xBFC01C64, 0xBFC01C78, 0xBFC01C84, 0xBFC01C90, 0xBFC01CB8, 0xBFC01CCC, 0xBFC01CE4, 0xBFC01CEC, 0xBFC01D0C, 0xBFC01D18, 0xBFC01D30, 0xBFC01D38, 0xBFC01D54, 0xBFC01D60, 0xBFC01D8C, 0xBFC01DB0, 0xBFC01DC4, 0xBFC01DEC, 0xBFC01DF8, 0xBFC01E18, 0xBFC01E20, 0xBFC01E2C, 0xBFC01E30, 0xBFC01E40, 0xBFC01E4C, 0xBFC01E50, 0xBFC01E70, 0xBFC01E7C, 0xBFC01E88, 0xBFC01E94, 0xBFC01EA4, 0xBFC01EA8)
+BIOS_ROUTINE(VireZAZI, 1FC01BC4, 202, 0xBFC01C1C, 0xBFC01C24, not_taken(0xBFC01C30), 0xBFC01C3C, 0xBFC01C48, 0xBFC01C58,
+             0xBFC01C64, 0xBFC01C78, 0xBFC01C84, 0xBFC01C90, 0xBFC01CB8, 0xBFC01CCC, not_taken(0xBFC01CD8), 0xBFC01CE4,
+             0xBFC01CEC, not_taken(0xBFC01D08), 0xBFC01D0C, 0xBFC01D18, 0xBFC01D30, 0xBFC01D38, not_taken(0xBFC01D44),
+             0xBFC01D54, 0xBFC01D60, 0xBFC01D8C, not_taken(0xBFC01DA8), 0xBFC01DB0, not_taken(0xBFC01DB8), 0xBFC01DC4,
+             not_taken(0xBFC01DE8), 0xBFC01DEC, 0xBFC01DF8, not_taken(0xBFC01E10), 0xBFC01E18, 0xBFC01E20, 0xBFC01E2C,
+             0xBFC01E30, 0xBFC01E40, 0xBFC01E4C, 0xBFC01E50, not_taken(0xBFC01E60), 0xBFC01E70, 0xBFC01E7C, 0xBFC01E88,
+             0xBFC01E94, 0xBFC01EA4, 0xBFC01EA8, label(0xBFC01ED0))
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= kOpenFrame;
-        k.store32(r[SP] + kOpenSaves + 0, r[S0]);
-        k.store32(r[SP] + kOpenSaves + 4, r[S1]);
-        k.store32(r[SP] + kOpenSaves + 8, r[S2]);
-        k.store32(r[SP] + kOpenSaves + 12, r[S3]);
-        k.store32(r[SP] + kOpenSaves + 16, r[S4]);
-        k.store32(r[SP] + kOpenSaves + 20, r[S5]);
-        k.store32(r[SP] + kOpenSaves + 24, r[S6]);
-        k.store32(r[SP] + kOpenSaves + 28, r[RA]);
-        k.run(4);
+        STORE32(r[SP] + kOpenSaves + 0, r[S0]);
+        STORE32(r[SP] + kOpenSaves + 4, r[S1]);
+        STORE32(r[SP] + kOpenSaves + 8, r[S2]);
+        STORE32(r[SP] + kOpenSaves + 12, r[S3]);
+        STORE32(r[SP] + kOpenSaves + 16, r[S4]);
+        STORE32(r[SP] + kOpenSaves + 20, r[S5]);
+        STORE32(r[SP] + kOpenSaves + 24, r[S6]);
+        STORE32(r[SP] + kOpenSaves + 28, r[RA]);
+        RUN(4);
         r[S0] = r[A0];
         r[S1] = r[A1];
         r[S2] = r[A2];
-        k.store32(r[S0] + kFdError, kErrBusy);
-        r[T0] = k.load32(r[S0] + kFdUnit);
-        k.run(3);
+        STORE32(r[S0] + kFdError, kErrBusy);
+        r[T0] = LOAD32(r[S0] + kFdUnit);
+        RUN(3);
         r[S3] = port_of(r[T0]);
         r[S4] = kDirectoryCache + kPortCacheBytes * r[S3];
-        r[T1] = k.load32(kPortState + 4 * r[S3]);
-        k.run(3);
-        if (r[T1] != 0)
-            GOTO(0xBFC01EA4);
+        r[T1] = LOAD32(kPortState + 4 * r[S3]);
+        RUN(3);
+        GOTO_IF(r[T1] != 0, 0xBFC01EA4);
     RESUME(0xBFC01C1C)
-        k.run(2);
+        RUN(2);
         CALL(kCardReset, 0xBFC01C24);
     RESUME(0xBFC01C24)
-        k.run(3);
-        if ((r[S2] & kModeNoCheck) != 0)
-            GOTO(0xBFC01C48);
-        r[A0] = k.load32(r[S0] + kFdUnit);
-        k.run(2);
+        RUN(3);
+        GOTO_IF((r[S2] & kModeNoCheck) != 0, 0xBFC01C48);
+    NOT_TAKEN(0xBFC01C30)
+        r[A0] = LOAD32(r[S0] + kFdUnit);
+        RUN(2);
         CALL(kCheckHeader, 0xBFC01C3C);
     RESUME(0xBFC01C3C)
-        k.run(3);
-        if (r[V0] == 0)
-            GOTO(0xBFC01EA4);
+        RUN(3);
+        GOTO_IF(r[V0] == 0, 0xBFC01EA4);
     RESUME(0xBFC01C48)
-        k.run(4);
+        RUN(4);
         r[A0] = 0;
         r[T2] = kC0Vector;
         r[T1] = kC0SetFindMode;
         CALL(kC0Vector, 0xBFC01C58);
     RESUME(0xBFC01C58)
-        k.run(3);
-        if ((r[S2] & kModeCreate) != 0)
-            GOTO(0xBFC01CB8);
+        RUN(3);
+        GOTO_IF((r[S2] & kModeCreate) != 0, 0xBFC01CB8);
     RESUME(0xBFC01C64)
-        r[A0] = k.load32(r[S0] + kFdUnit);
-        k.run(4);
+        r[A0] = LOAD32(r[S0] + kFdUnit);
+        RUN(4);
         r[A1] = 0;
         r[A2] = r[S1];
         CALL(kFindEntry, 0xBFC01C78);
     RESUME(0xBFC01C78)
-        k.run(3);
-        if (r[V0] != 0xFFFFFFFFu)
-            GOTO(0xBFC01C90);
+        RUN(3);
+        GOTO_IF(r[V0] != 0xFFFFFFFFu, 0xBFC01C90);
     RESUME(0xBFC01C84)
-        k.run(1);
-        k.store32(r[S0] + kFdError, kErrNoFile);
-        k.run(1);
+        RUN(1);
+        STORE32(r[S0] + kFdError, kErrNoFile);
+        RUN(1);
         GOTO(0xBFC01EA4);
     RESUME(0xBFC01C90)
-        k.run(2);
+        RUN(2);
         r[T0] = r[S4] + kEntryBytes * r[V0];
-        k.store32(r[S0] + kFdStart, r[V0]);
-        k.store32(r[S0] + kFdPosition, 0);
-        k.store32(r[S0] + kFdError, 0);
-        r[T1] = k.load32(r[T0] + kEntrySize);
-        k.run(1);
-        k.store32(r[S0] + kFdSize, r[T1]);
-        k.run(2);
+        STORE32(r[S0] + kFdStart, r[V0]);
+        STORE32(r[S0] + kFdPosition, 0);
+        STORE32(r[S0] + kFdError, 0);
+        r[T1] = LOAD32(r[T0] + kEntrySize);
+        RUN(1);
+        STORE32(r[S0] + kFdSize, r[T1]);
+        RUN(2);
         r[V0] = 0;
         GOTO(0xBFC01EA8);
     RESUME(0xBFC01CB8)
-        r[A0] = k.load32(r[S0] + kFdUnit);
-        k.run(4);
+        r[A0] = LOAD32(r[S0] + kFdUnit);
+        RUN(4);
         r[A1] = 0;
         r[A2] = r[S1];
         CALL(kFindEntry, 0xBFC01CCC);
     RESUME(0xBFC01CCC)
-        k.run(3);
-        if (r[V0] == 0xFFFFFFFFu)
-            GOTO(0xBFC01CE4);
-        k.run(1);
-        k.store32(r[S0] + kFdError, kErrExists);
-        k.run(1);
+        RUN(3);
+        GOTO_IF(r[V0] == 0xFFFFFFFFu, 0xBFC01CE4);
+    NOT_TAKEN(0xBFC01CD8)
+        RUN(1);
+        STORE32(r[S0] + kFdError, kErrExists);
+        RUN(1);
         GOTO(0xBFC01EA4);
     RESUME(0xBFC01CE4)
-        k.run(2);
+        RUN(2);
         r[S5] = 0;
         r[S6] = 0;
     RESUME(0xBFC01CEC)
-        k.run(2);
+        RUN(2);
         r[T0] = r[S4] + kEntryBytes * r[S5];
-        k.store32(r[SP] + kOpenMarks + 4 * r[S5], 0);
-        r[T1] = k.load32(r[T0] + kEntryState);
-        k.run(3);
-        if ((r[T1] & 0xF0) != kKindFree)
-            GOTO(0xBFC01D0C);
-        k.run(1);
+        STORE32(r[SP] + kOpenMarks + 4 * r[S5], 0);
+        r[T1] = LOAD32(r[T0] + kEntryState);
+        RUN(3);
+        GOTO_IF((r[T1] & 0xF0) != kKindFree, 0xBFC01D0C);
+    NOT_TAKEN(0xBFC01D08)
+        RUN(1);
         r[S6] += 1;
     RESUME(0xBFC01D0C)
-        k.run(3);
+        RUN(3);
         r[S5] += 1;
-        if (r[S5] < kEntries)
-            GOTO(0xBFC01CEC);
+        GOTO_IF(r[S5] < kEntries, 0xBFC01CEC);
     RESUME(0xBFC01D18)
-        k.run(2);
+        RUN(2);
         r[T0] = r[S2] >> 16;
         r[T1] = r[T0] << 13;
-        k.store32(r[S0] + kFdSize, r[T1]);
-        k.run(3);
+        STORE32(r[S0] + kFdSize, r[T1]);
+        RUN(3);
         // A file of 0 blocks still takes one entry: refused for want of room without one.
-        if (r[S6] < r[T0] || r[S6] == 0)
-            GOTO(0xBFC01E94);
+        GOTO_IF(r[S6] < r[T0] || r[S6] == 0, 0xBFC01E94);
     RESUME(0xBFC01D30)
-        k.run(2);
+        RUN(2);
         r[S5] = 0;
         r[S6] = 0;
     RESUME(0xBFC01D38)
-        k.run(3);
-        if (r[S5] >= kEntries)
-            GOTO(0xBFC01E2C);
+        RUN(3);
+        GOTO_IF(r[S5] >= kEntries, 0xBFC01E2C);
+    NOT_TAKEN(0xBFC01D44)
         r[T0] = r[S4] + kEntryBytes * r[S5];
-        r[T1] = k.load32(r[T0] + kEntryState);
-        k.run(3);
-        if ((r[T1] & 0xF0) != kKindFree)
-            GOTO(0xBFC01E20);
+        r[T1] = LOAD32(r[T0] + kEntryState);
+        RUN(3);
+        GOTO_IF((r[T1] & 0xF0) != kKindFree, 0xBFC01E20);
     RESUME(0xBFC01D54)
-        k.run(3);
-        if (r[S6] != 0)
-            GOTO(0xBFC01DC4);
+        RUN(3);
+        GOTO_IF(r[S6] != 0, 0xBFC01DC4);
     RESUME(0xBFC01D60)
-        k.run(2);
-        k.store32(r[T0] + kEntryState, kStateFirst);
-        r[T1] = k.load32(r[S0] + kFdSize);
-        k.run(1);
-        k.store32(r[T0] + kEntrySize, r[T1]);
-        k.run(2);
-        k.store32(r[SP] + kOpenMarks + 4 * r[S5], kStateFirst);
-        k.store32(r[SP] + kOpenFirst, r[S5]);
-        k.run(1);
+        RUN(2);
+        STORE32(r[T0] + kEntryState, kStateFirst);
+        r[T1] = LOAD32(r[S0] + kFdSize);
+        RUN(1);
+        STORE32(r[T0] + kEntrySize, r[T1]);
+        RUN(2);
+        STORE32(r[SP] + kOpenMarks + 4 * r[S5], kStateFirst);
+        STORE32(r[SP] + kOpenFirst, r[S5]);
+        RUN(1);
         r[T3] = 0;
     RESUME(0xBFC01D8C)
-        k.run(1);
-        r[T5] = k.load8u(r[S1] + r[T3]);
-        k.run(1);
-        k.store8(r[T0] + kEntryName + r[T3], r[T5]);
-        k.run(3);
+        RUN(1);
+        r[T5] = LOAD8U(r[S1] + r[T3]);
+        RUN(1);
+        STORE8(r[T0] + kEntryName + r[T3], r[T5]);
+        RUN(3);
         r[T3] += 1;
-        if (r[T5] == 0)
-            GOTO(0xBFC01DB0);
-        k.run(2);
-        if (r[T3] < kNameBytes)
-            GOTO(0xBFC01D8C);
-        GOTO(0xBFC01DEC);
+        GOTO_IF(r[T5] == 0, 0xBFC01DB0);
+    NOT_TAKEN(0xBFC01DA8)
+        RUN(2);
+        GOTO_IF(r[T3] < kNameBytes, 0xBFC01D8C);
+    // A name of 20 characters or more: the fill's test below finds the 20 bytes full.
     RESUME(0xBFC01DB0)
-        k.run(2);
-        if (r[T3] >= kNameBytes)
-            GOTO(0xBFC01DEC);
-        k.store8(r[T0] + kEntryName + r[T3], 0);
-        k.run(2);
+        RUN(2);
+        GOTO_IF(r[T3] >= kNameBytes, 0xBFC01DEC);
+    NOT_TAKEN(0xBFC01DB8)
+        STORE8(r[T0] + kEntryName + r[T3], 0);
+        RUN(2);
         r[T3] += 1;
         GOTO(0xBFC01DB0);
     RESUME(0xBFC01DC4)
-        r[T2] = k.load32(r[SP] + kOpenPrevious);
-        k.run(2);
+        r[T2] = LOAD32(r[SP] + kOpenPrevious);
+        RUN(2);
         r[T1] = r[S4] + kEntryBytes * r[T2];
-        k.store16(r[T1] + kEntryNext, r[S5]);
-        k.store32(r[T0] + kEntryState, kStateMiddle);
-        r[T2] = k.load32(r[SP] + kOpenMarks + 4 * r[S5]);
-        k.run(3);
-        if (r[T2] == kStateFirst)
-            GOTO(0xBFC01DEC);
-        k.store32(r[SP] + kOpenMarks + 4 * r[S5], kStateMiddle);
+        STORE16(r[T1] + kEntryNext, r[S5]);
+        STORE32(r[T0] + kEntryState, kStateMiddle);
+        r[T2] = LOAD32(r[SP] + kOpenMarks + 4 * r[S5]);
+        RUN(3);
+        GOTO_IF(r[T2] == kStateFirst, 0xBFC01DEC);
+    NOT_TAKEN(0xBFC01DE8)
+        STORE32(r[SP] + kOpenMarks + 4 * r[S5], kStateMiddle);
     RESUME(0xBFC01DEC)
-        k.run(3);
+        RUN(3);
         r[T0] = r[S4] + kEntryBytes * r[S5];
-        if (r[S6] + 1 < (r[S2] >> 16))
-            GOTO(0xBFC01E18);
+        GOTO_IF(r[S6] + 1 < (r[S2] >> 16), 0xBFC01E18);
     RESUME(0xBFC01DF8)
-        k.run(2);
-        k.store16(r[T0] + kEntryNext, 0xFFFF);
-        k.run(3);
-        if (r[S6] + 1 < 2)
-            GOTO(0xBFC01E30);
-        k.store32(r[T0] + kEntryState, kStateLast);
-        k.run(1);
+        RUN(2);
+        STORE16(r[T0] + kEntryNext, 0xFFFF);
+        RUN(3);
+        GOTO_IF(r[S6] + 1 < 2, 0xBFC01E30);
+    NOT_TAKEN(0xBFC01E10)
+        STORE32(r[T0] + kEntryState, kStateLast);
+        RUN(1);
         GOTO(0xBFC01E30);
     RESUME(0xBFC01E18)
-        k.store32(r[SP] + kOpenPrevious, r[S5]);
-        k.run(1);
+        STORE32(r[SP] + kOpenPrevious, r[S5]);
+        RUN(1);
         r[S6] += 1;
     RESUME(0xBFC01E20)
-        k.run(3);
+        RUN(3);
         r[S5] += 1;
         GOTO(0xBFC01D38);
     RESUME(0xBFC01E2C)
-        k.run(1);
+        RUN(1);
         GOTO(0xBFC01E94);
     RESUME(0xBFC01E30)
-        r[A0] = k.load32(r[S0] + kFdUnit);
-        k.run(3);
+        r[A0] = LOAD32(r[S0] + kFdUnit);
+        RUN(3);
         r[A1] = r[SP] + kOpenMarks;
         CALL(kWriteDirectory, 0xBFC01E40);
     RESUME(0xBFC01E40)
-        k.run(3);
-        if (r[V0] == 0)
-            GOTO(0xBFC01E88);
+        RUN(3);
+        GOTO_IF(r[V0] == 0, 0xBFC01E88);
     RESUME(0xBFC01E4C)
-        k.run(1);
+        RUN(1);
         r[S5] = 0;
     RESUME(0xBFC01E50)
-        r[T2] = k.load32(r[SP] + kOpenMarks + 4 * r[S5]);
-        k.run(3);
-        if (r[T2] == 0)
-            GOTO(0xBFC01E70);
-        k.run(1);
+        r[T2] = LOAD32(r[SP] + kOpenMarks + 4 * r[S5]);
+        RUN(3);
+        GOTO_IF(r[T2] == 0, 0xBFC01E70);
+    NOT_TAKEN(0xBFC01E60)
+        RUN(1);
         r[T0] = r[S4] + kEntryBytes * r[S5];
-        k.store32(r[T0] + kEntryState, kStateFree);
-        k.store32(r[T0] + kEntrySize, 0);
-        k.store16(r[T0] + kEntryNext, 0xFFFF);
+        STORE32(r[T0] + kEntryState, kStateFree);
+        STORE32(r[T0] + kEntrySize, 0);
+        STORE16(r[T0] + kEntryNext, 0xFFFF);
     RESUME(0xBFC01E70)
-        k.run(3);
+        RUN(3);
         r[S5] += 1;
-        if (r[S5] < kEntries)
-            GOTO(0xBFC01E50);
+        GOTO_IF(r[S5] < kEntries, 0xBFC01E50);
     RESUME(0xBFC01E7C)
-        k.run(1);
-        k.store32(r[S0] + kFdError, kErrBusy);
-        k.run(1);
+        RUN(1);
+        STORE32(r[S0] + kFdError, kErrBusy);
+        RUN(1);
         GOTO(0xBFC01EA4);
     RESUME(0xBFC01E88)
-        r[V0] = k.load32(r[SP] + kOpenFirst);
-        k.run(2);
+        r[V0] = LOAD32(r[SP] + kOpenFirst);
+        RUN(2);
         GOTO(0xBFC01C90);
     RESUME(0xBFC01E94)
-        k.run(2);
-        k.store32(r[S0] + kFdError, kErrNoRoom);
-        k.run(1);
+        RUN(2);
+        STORE32(r[S0] + kFdError, kErrNoRoom);
+        RUN(1);
         GOTO(0xBFC01EA4);
     RESUME(0xBFC01EA4)
-        k.run(1);
+        RUN(1);
         r[V0] = 1;
     RESUME(0xBFC01EA8)
-        r[S0] = k.load32(r[SP] + kOpenSaves + 0);
-        r[S1] = k.load32(r[SP] + kOpenSaves + 4);
-        r[S2] = k.load32(r[SP] + kOpenSaves + 8);
-        r[S3] = k.load32(r[SP] + kOpenSaves + 12);
-        r[S4] = k.load32(r[SP] + kOpenSaves + 16);
-        r[S5] = k.load32(r[SP] + kOpenSaves + 20);
-        r[S6] = k.load32(r[SP] + kOpenSaves + 24);
-        r[RA] = k.load32(r[SP] + kOpenSaves + 28);
-        k.run(2);
+        r[S0] = LOAD32(r[SP] + kOpenSaves + 0);
+        r[S1] = LOAD32(r[SP] + kOpenSaves + 4);
+        r[S2] = LOAD32(r[SP] + kOpenSaves + 8);
+        r[S3] = LOAD32(r[SP] + kOpenSaves + 12);
+        r[S4] = LOAD32(r[SP] + kOpenSaves + 16);
+        r[S5] = LOAD32(r[SP] + kOpenSaves + 20);
+        r[S6] = LOAD32(r[SP] + kOpenSaves + 24);
+        r[RA] = LOAD32(r[SP] + kOpenSaves + 28);
+        RUN(2);
         r[SP] += kOpenFrame;
+        RETURN();
+    LABEL(0xBFC01ED0)
+        // The words after the return's delay slot up to the next routine: no path runs them.
+        RUN(7);
         RETURN();
     ROUTINE_END
 }

@@ -18,115 +18,131 @@ constexpr u32 kA0NewCard = 0xAA;
 
 // The acknowledge after a step's byte (5 instructions); t2 carries the control value.
 #define CARD_ACKNOWLEDGE()                                                                                     \
-    r[T2] = k.load16u(kSioCtrl);                                                                               \
-    k.run(1);                                                                                                  \
-    k.store16(kSioCtrl, r[T2] | 0x10);                                                                         \
-    k.run(1);                                                                                                  \
-    k.store32(kIStat, kSerialAckClear)
+    r[T2] = LOAD16U(kSioCtrl);                                                                                 \
+    RUN(1);                                                                                                    \
+    STORE16(kSioCtrl, r[T2] | 0x10);                                                                           \
+    RUN(1);                                                                                                    \
+    STORE32(kIStat, kSerialAckClear)
 
-BIOS_ROUTINE(VireZAZI, 00002B5C, 20, 0x2B90)
+BIOS_ROUTINE(VireZAZI, 00002B5C, 20, not_taken(0x00002B80), 0x2B90, label(0x2BA0))
 {
     ROUTINE_BEGIN
-        k.run(1);
-        r[A0] = k.load32(kCardPort);
-        r[T0] = k.load32(kCardState);
-        k.run(2);
+        RUN(1);
+        r[A0] = LOAD32(kCardPort);
+        r[T0] = LOAD32(kCardState);
+        RUN(2);
         r[A2] = r[A0] << 2;
         r[T0] -= 1;
-        r[V0] = k.load32(kCardSector + r[A2]);
-        k.run(3);
+        r[V0] = LOAD32(kCardSector + r[A2]);
+        RUN(3);
         r[A3] = 0;
-        if (r[T0] >= 13)
-            JUMP(0x2F38);
-        k.run(4);
+        JUMP_IF(r[T0] >= 13, 0x2F38);
+    NOT_TAKEN(0x00002B80)
+        RUN(4);
     RESUME(0x2B90)
-        r[T0] = k.load32(kReadStepTable + (r[T0] << 2));
-        k.run(3);
+        r[T0] = LOAD32(kReadStepTable + (r[T0] << 2));
+        RUN(3);
         r[V1] = kIoBase;
         JUMP(r[T0]);
+    LABEL(0x2BA0)
+        // The words after the transfer's delay slot up to the next routine: no path runs them.
+        RUN(3);
+        RETURN();
     ROUTINE_END
 }
 
 // State 1: select the port, send the address byte, the transfer active.
-BIOS_ROUTINE(VireZAZI, 00002BAC, 27, 0x2C10)
+BIOS_ROUTINE(VireZAZI, 00002BAC, 27, label(0x2BF0), 0x2C10)
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
         r[T1] = r[A0] != 0 ? 0x2000 : 0;
-        k.store32(kSelectBit, r[T1]);
-        k.run(1);
-        k.store16(kSioCtrl, 0x1003 | r[T1]);
-        r[T0] = k.load32(kCardPortCode + r[A2]);
-        k.load8u(kSioData);
-        k.run(2);
-        k.store8(kSioData, 0x81 + (r[T0] & 0xF));
+        STORE32(kSelectBit, r[T1]);
+        RUN(1);
+        STORE16(kSioCtrl, 0x1003 | r[T1]);
+        r[T0] = LOAD32(kCardPortCode + r[A2]);
+        LOAD8U(kSioData);
+        RUN(2);
+        STORE8(kSioData, 0x81 + (r[T0] & 0xF));
         CARD_ACKNOWLEDGE();
-        k.run(1);
-        k.store32(kCardActive, 1);
+        RUN(1);
+        STORE32(kCardActive, 1);
         GOTO(0x2C10);
+    LABEL(0x2BF0)
+        // The words after the transfer's delay slot: no path runs them.
+        RUN(8);
     RESUME(0x2C10)
-        k.run(2);
+        RUN(2);
         r[V0] = 0;
         RETURN();
     ROUTINE_END
 }
 
 // State 2: the read command; its tail (acknowledge, 0) serves states 6 and 7.
-BIOS_ROUTINE(VireZAZI, 00002C18, 13, 0x2C28)
+BIOS_ROUTINE(VireZAZI, 00002C18, 13, 0x2C28, label(0x2C40))
 {
     ROUTINE_BEGIN
-        k.load8u(kSioData);
-        k.run(1);
-        k.store8(kSioData, 0x52);
-        k.run(1);
+        LOAD8U(kSioData);
+        RUN(1);
+        STORE8(kSioData, 0x52);
+        RUN(1);
     RESUME(0x2C28)
         CARD_ACKNOWLEDGE();
-        k.run(1);
+        RUN(1);
         JUMP(0x2C10);
+    LABEL(0x2C40)
+        // The words after the transfer's delay slot up to the next routine: no path runs them.
+        RUN(3);
+        RETURN();
     ROUTINE_END
 }
 
 // State 3: the flag byte; a new card (bit 3) fails the read with its own report unless the
 // driver allows it.
-BIOS_ROUTINE(VireZAZI, 00002C4C, 43, 0x2C88, 0x2C94, 0x2CCC, 0x2CDC)
+BIOS_ROUTINE(VireZAZI, 00002C4C, 43, not_taken(0x2C74), not_taken(0x2C80), 0x2C88, 0x2C94, 0x2CCC, 0x2CDC,
+             label(0x2CF0))
 {
     ROUTINE_BEGIN
-        r[T0] = k.load8u(kSioData);
-        k.store8(kSioData, 0);
+        r[T0] = LOAD8U(kSioData);
+        STORE8(kSioData, 0);
         CARD_ACKNOWLEDGE();
-        r[T1] = k.load32(kCardAllowNewFlag);
-        k.run(2);
-        if (r[T1] != 0)
-            JUMP(0x2C10);
-        k.run(3);
-        if ((r[T0] & 0x08) == 0)
-            JUMP(0x2C10);
-        k.run(2);
+        r[T1] = LOAD32(kCardAllowNewFlag);
+        RUN(2);
+        JUMP_IF(r[T1] != 0, 0x2C10);
+    NOT_TAKEN(0x2C74)
+        RUN(3);
+        JUMP_IF((r[T0] & 0x08) == 0, 0x2C10);
+    NOT_TAKEN(0x2C80)
+        RUN(2);
     RESUME(0x2C88)
-        k.run(1);
+        RUN(1);
         r[SP] -= 24;
-        k.store32(r[SP] + 20, r[RA]);
-        k.run(1);
+        STORE32(r[SP] + 20, r[RA]);
+        RUN(1);
     RESUME(0x2C94)
-        k.store8(kCardStatus + r[A0], kCardIdle);
-        r[T1] = k.load32(kCardPort);
-        k.store32(kCardReportPort, r[T1]);
-        k.run(11);
+        STORE8(kCardStatus + r[A0], kCardIdle);
+        r[T1] = LOAD32(kCardPort);
+        STORE32(kCardReportPort, r[T1]);
+        RUN(11);
         r[V0] = kA0Trampoline;
         r[T1] = kA0NewCard;
         CALL(r[V0], 0x2CCC);
     RESUME(0x2CCC)
-        k.run(4);
+        RUN(4);
         r[A0] = kCardEventClass;
         r[A1] = kCardSpecNewCard;
         CALL(kDeliverEvent, 0x2CDC);
     RESUME(0x2CDC)
-        r[RA] = k.load32(r[SP] + 20);
-        k.run(1);
-        k.store32(kCardReported, 1);
-        k.run(2);
+        r[RA] = LOAD32(r[SP] + 20);
+        RUN(1);
+        STORE32(kCardReported, 1);
+        RUN(2);
         r[V0] = 0xFFFFFFFF;
         r[SP] += 24;
+        RETURN();
+    LABEL(0x2CF0)
+        // The words after the transfer's delay slot up to the next routine: no path runs them.
+        RUN(2);
         RETURN();
     ROUTINE_END
 }
@@ -135,13 +151,13 @@ BIOS_ROUTINE(VireZAZI, 00002C4C, 43, 0x2C88, 0x2C94, 0x2CCC, 0x2CDC)
 BIOS_ROUTINE(VireZAZI, 00002CF8, 13, 0x2D24)
 {
     ROUTINE_BEGIN
-        r[T0] = k.load8u(kSioData);
-        k.store8(kSioData, 0);
+        r[T0] = LOAD8U(kSioData);
+        STORE8(kSioData, 0);
         CARD_ACKNOWLEDGE();
-        k.run(4);
+        RUN(4);
         r[V0] = r[T0] != 0x5A ? 1 : 0;
     RESUME(0x2D24)
-        k.run(2);
+        RUN(2);
         r[V0] = 0u - r[V0];
         RETURN();
     ROUTINE_END
@@ -149,154 +165,181 @@ BIOS_ROUTINE(VireZAZI, 00002CF8, 13, 0x2D24)
 
 // State 5: the sector's high byte sent; its tail (acknowledge, the reply in t0 must be 0x5D)
 // serves state 9 too.
-BIOS_ROUTINE(VireZAZI, 00002D2C, 13, 0x2D3C)
+BIOS_ROUTINE(VireZAZI, 00002D2C, 13, 0x2D3C, label(0x2D58))
 {
     ROUTINE_BEGIN
-        r[T0] = k.load8u(kSioData);
-        k.run(1);
-        k.store8(kSioData, sra32(r[V0], 8));
-        k.run(1);
+        r[T0] = LOAD8U(kSioData);
+        RUN(1);
+        STORE8(kSioData, sra32(r[V0], 8));
+        RUN(1);
     RESUME(0x2D3C)
         CARD_ACKNOWLEDGE();
-        k.run(2);
+        RUN(2);
         r[V0] = r[T0] != 0x5D ? 1 : 0;
         JUMP(0x2D24);
+    LABEL(0x2D58)
+        // The words after the transfer's delay slot up to the next routine: no path runs them.
+        RUN(2);
+        RETURN();
     ROUTINE_END
 }
 
 // State 6: the sector's low byte.
-BIOS_ROUTINE(VireZAZI, 00002D60, 5)
+BIOS_ROUTINE(VireZAZI, 00002D60, 5, label(0x2D70))
 {
     ROUTINE_BEGIN
-        k.load8u(kSioData);
-        k.run(1);
-        k.store8(kSioData, r[V0]);
-        k.run(1);
+        LOAD8U(kSioData);
+        RUN(1);
+        STORE8(kSioData, r[V0]);
+        RUN(1);
         JUMP(0x2C28);
+    LABEL(0x2D70)
+        // The words after the transfer's delay slot up to the next routine: no path runs them.
+        RUN(1);
+        RETURN();
     ROUTINE_END
 }
 
 // State 7.
-BIOS_ROUTINE(VireZAZI, 00002D74, 5)
+BIOS_ROUTINE(VireZAZI, 00002D74, 5, label(0x2D80))
 {
     ROUTINE_BEGIN
-        k.load8u(kSioData);
-        k.store8(kSioData, 0);
-        k.run(1);
+        LOAD8U(kSioData);
+        STORE8(kSioData, 0);
+        RUN(1);
         JUMP(0x2C28);
+    LABEL(0x2D80)
+        // The words after the transfer's delay slot up to the next routine: no path runs them.
+        RUN(2);
+        RETURN();
     ROUTINE_END
 }
 
 // State 8: the first command acknowledge must be 0x5C.
-BIOS_ROUTINE(VireZAZI, 00002D88, 12)
+BIOS_ROUTINE(VireZAZI, 00002D88, 12, label(0x2DB0))
 {
     ROUTINE_BEGIN
-        r[T0] = k.load8u(kSioData);
-        k.store8(kSioData, 0);
+        r[T0] = LOAD8U(kSioData);
+        STORE8(kSioData, 0);
         CARD_ACKNOWLEDGE();
-        k.run(3);
+        RUN(3);
         r[V0] = r[T0] != 0x5C ? 1 : 0;
         JUMP(0x2D24);
+    LABEL(0x2DB0)
+        // The words after the transfer's delay slot up to the next routine: no path runs them.
+        RUN(2);
+        RETURN();
     ROUTINE_END
 }
 
 // State 9: the second must be 0x5D.
-BIOS_ROUTINE(VireZAZI, 00002DB8, 5)
+BIOS_ROUTINE(VireZAZI, 00002DB8, 5, label(0x2DC4))
 {
     ROUTINE_BEGIN
-        r[T0] = k.load8u(kSioData);
-        k.store8(kSioData, 0);
-        k.run(1);
+        r[T0] = LOAD8U(kSioData);
+        STORE8(kSioData, 0);
+        RUN(1);
         JUMP(0x2D3C);
+    LABEL(0x2DC4)
+        // The words after the transfer's delay slot up to the next routine: no path runs them.
+        RUN(2);
+        RETURN();
     ROUTINE_END
 }
 
 // State 10: the high byte echoed; the checksum seeded with high XOR low, the filler 0.
-BIOS_ROUTINE(VireZAZI, 00002DCC, 23, 0x2E00)
+BIOS_ROUTINE(VireZAZI, 00002DCC, 23, not_taken(0x2DF4), 0x2E00, label(0x2E18))
 {
     ROUTINE_BEGIN
-        r[T0] = k.load8u(kSioData);
-        k.store8(kSioData, 0);
+        r[T0] = LOAD8U(kSioData);
+        STORE8(kSioData, 0);
         CARD_ACKNOWLEDGE();
-        k.run(3);
-        if (r[T0] != sra32(r[V0], 8))
-            JUMP(0x2F38);
-        k.run(3);
+        RUN(3);
+        JUMP_IF(r[T0] != sra32(r[V0], 8), 0x2F38);
+    NOT_TAKEN(0x2DF4)
+        RUN(3);
     RESUME(0x2E00)
-        k.run(2);
-        k.store32(kCardChecksum + r[A2], (r[T0] ^ r[V0]) & 0xFF);
-        k.store8(kCardFiller + r[A0], 0);
-        k.run(2);
+        RUN(2);
+        STORE32(kCardChecksum + r[A2], (r[T0] ^ r[V0]) & 0xFF);
+        STORE8(kCardFiller + r[A0], 0);
+        RUN(2);
         JUMP(0x2C10);
+    LABEL(0x2E18)
+        // The words after the transfer's delay slot up to the next routine: no path runs them.
+        RUN(4);
+        RETURN();
     ROUTINE_END
 }
 
 // State 11: the low byte echoed; the data phase begins.
-BIOS_ROUTINE(VireZAZI, 00002E28, 19, 0x2E68)
+BIOS_ROUTINE(VireZAZI, 00002E28, 19, not_taken(0x2E54), 0x2E68)
 {
     ROUTINE_BEGIN
-        r[T0] = k.load8u(kSioData);
-        r[T1] = k.load8u(kCardFiller + r[A0]);
-        k.store8(kSioData, r[T1]);
+        r[T0] = LOAD8U(kSioData);
+        r[T1] = LOAD8U(kCardFiller + r[A0]);
+        STORE8(kSioData, r[T1]);
         CARD_ACKNOWLEDGE();
-        k.run(3);
-        if (r[T0] != (r[V0] & 0xFF))
-            JUMP(0x2F38);
-        k.run(5);
+        RUN(3);
+        JUMP_IF(r[T0] != (r[V0] & 0xFF), 0x2F38);
+    NOT_TAKEN(0x2E54)
+        RUN(5);
     RESUME(0x2E68)
-        k.run(1);
-        k.store32(kCardDataPhase, 1);
-        k.run(1);
+        RUN(1);
+        STORE32(kCardDataPhase, 1);
+        RUN(1);
         JUMP(0x2C10);
     ROUTINE_END
 }
 
 // State 12: data byte 127.
-BIOS_ROUTINE(VireZAZI, 00002E74, 23)
+BIOS_ROUTINE(VireZAZI, 00002E74, 23, label(0x2EAC))
 {
     ROUTINE_BEGIN
-        r[T1] = k.load32(kCardBuffer + r[A2]);
-        r[T0] = k.load8u(kSioData);
-        k.store8(kSioData, 0);
+        r[T1] = LOAD32(kCardBuffer + r[A2]);
+        r[T0] = LOAD8U(kSioData);
+        STORE8(kSioData, 0);
         CARD_ACKNOWLEDGE();
-        k.store8(r[T1] + 0x7F, r[T0]);
-        r[T1] = k.load32(kCardChecksum + r[A2]);
-        k.run(1);
-        k.store32(kCardChecksum + r[A2], r[T1] ^ r[T0]);
-        k.run(2);
+        STORE8(r[T1] + 0x7F, r[T0]);
+        r[T1] = LOAD32(kCardChecksum + r[A2]);
+        RUN(1);
+        STORE32(kCardChecksum + r[A2], r[T1] ^ r[T0]);
+        RUN(2);
         JUMP(0x2C10);
+    LABEL(0x2EAC)
+        // The words after the transfer's delay slot up to the next routine: no path runs them.
+        RUN(9);
+        RETURN();
     ROUTINE_END
 }
 
 // State 13: the checksum must match; then the end byte, polled for, must be 0x47.
-BIOS_ROUTINE(VireZAZI, 00002ED0, 29, 0x2F14, 0x2F28, 0x2F38, 0x2F3C)
+BIOS_ROUTINE(VireZAZI, 00002ED0, 29, not_taken(0x2EFC), 0x2F14, not_taken(0x2F24), 0x2F28, 0x2F38, 0x2F3C)
 {
     ROUTINE_BEGIN
-        r[T0] = k.load8u(kSioData);
-        k.store8(kSioData, 0);
+        r[T0] = LOAD8U(kSioData);
+        STORE8(kSioData, 0);
         CARD_ACKNOWLEDGE();
-        r[T1] = k.load32(kCardChecksum + r[A2]);
-        k.run(3);
-        if (r[T0] != r[T1])
-            GOTO(0x2F38);
-        k.run(6);
+        r[T1] = LOAD32(kCardChecksum + r[A2]);
+        RUN(3);
+        GOTO_IF(r[T0] != r[T1], 0x2F38);
+    NOT_TAKEN(0x2EFC)
+        RUN(6);
     RESUME(0x2F14)
-        r[T1] = k.load16u(kSioStat);
-        k.run(3);
-        if ((r[T1] & 0x2) == 0)
-            GOTO(0x2F14);
-        k.run(1);
+        r[T1] = LOAD16U(kSioStat);
+        RUN(3);
+        GOTO_IF((r[T1] & 0x2) == 0, 0x2F14);
+    NOT_TAKEN(0x2F24)
+        RUN(1);
     RESUME(0x2F28)
-        r[T0] = k.load8u(kSioData);
-        k.run(3);
+        r[T0] = LOAD8U(kSioData);
+        RUN(3);
         r[V0] = 1;
-        if (r[T0] == 0x47)
-            GOTO(0x2F3C);
+        GOTO_IF(r[T0] == 0x47, 0x2F3C);
     RESUME(0x2F38)
-        k.run(1);
+        RUN(1);
         r[V0] = 0xFFFFFFFF;
     RESUME(0x2F3C)
-        k.run(2);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }

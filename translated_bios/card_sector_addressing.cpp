@@ -19,28 +19,25 @@ using namespace virezazi::cardfs;
 BIOS_ROUTINE(VireZAZI, 1FC02594, 22, 0xBFC025AC, 0xBFC025B8, 0xBFC025C8, 0xBFC025E4)
 {
     ROUTINE_BEGIN
-        k.run(6);
+        RUN(6);
         r[A3] = kDirectoryCache + kPortCacheBytes * r[A0];
-        if (static_cast<i32>(r[A2]) < 0 || r[A2] >= ops::kMaxFileSectors || r[A1] >= kEntries)
-            GOTO(0xBFC025E4);
+        GOTO_IF(static_cast<i32>(r[A2]) < 0 || r[A2] >= ops::kMaxFileSectors || r[A1] >= kEntries, 0xBFC025E4);
     RESUME(0xBFC025AC)
-        k.run(3);
-        if (static_cast<i32>(r[A2]) >= static_cast<i32>(ops::kSectorsPerBlock))
-            GOTO(0xBFC025C8);
+        RUN(3);
+        GOTO_IF(static_cast<i32>(r[A2]) >= static_cast<i32>(ops::kSectorsPerBlock), 0xBFC025C8);
     RESUME(0xBFC025B8)
-        k.run(4);
+        RUN(4);
         r[V0] = ops::kSectorsPerBlock * r[A1] + r[A2] + ops::kSectorsPerBlock;
         RETURN();
     RESUME(0xBFC025C8)
-        k.run(2);
-        r[A1] = k.load16s(r[A3] + kEntryBytes * r[A1] + kEntryNext);
-        k.run(4);
+        RUN(2);
+        r[A1] = LOAD16S(r[A3] + kEntryBytes * r[A1] + kEntryNext);
+        RUN(4);
         r[A2] -= ops::kSectorsPerBlock;
         r[V1] = 0xFFFFFFFFu;
-        if (r[A1] < kEntries)
-            GOTO(0xBFC025AC);
+        GOTO_IF(r[A1] < kEntries, 0xBFC025AC);
     RESUME(0xBFC025E4)
-        k.run(2);
+        RUN(2);
         r[V0] = 0xFFFFFFFFu;
         RETURN();
     ROUTINE_END
@@ -48,32 +45,31 @@ BIOS_ROUTINE(VireZAZI, 1FC02594, 22, 0xBFC025AC, 0xBFC025B8, 0xBFC025C8, 0xBFC02
 
 // a0 = port, a1 = card sector: 36 + k for the first entry k of the port's broken-sector list
 // that holds the sector, else -1. a2 walks the list, v1 = k, a3 = the list's length.
-BIOS_ROUTINE(VireZAZI, 1FC025EC, 21, 0xBFC02608, 0xBFC02624, 0xBFC02630, 0xBFC02638)
+BIOS_ROUTINE(VireZAZI, 1FC025EC, 21, 0xBFC02608, not_taken(0xBFC02618), 0xBFC02624, 0xBFC02630, 0xBFC02638)
 {
     ROUTINE_BEGIN
-        k.run(7);
+        RUN(7);
         r[A2] = kBrokenList + 4 * kBrokenEntries * r[A0];
         r[V1] = 0;
         r[A3] = kBrokenEntries;
     RESUME(0xBFC02608)
-        r[V0] = k.load32(r[A2]);
-        k.run(3);
-        if (r[V0] == r[A1])
-            GOTO(0xBFC02624);
-        k.run(3);
+        r[V0] = LOAD32(r[A2]);
+        RUN(3);
+        GOTO_IF(r[V0] == r[A1], 0xBFC02624);
+    NOT_TAKEN(0xBFC02618)
+        RUN(3);
         r[V1] += 1;
         r[A2] += 4;
         GOTO(0xBFC02630);
     RESUME(0xBFC02624)
-        k.run(3);
+        RUN(3);
         r[V0] = r[V1] + ops::kFirstReplacementFrame;
         RETURN();
     RESUME(0xBFC02630)
-        k.run(2);
-        if (r[V1] != r[A3])
-            GOTO(0xBFC02608);
+        RUN(2);
+        GOTO_IF(r[V1] != r[A3], 0xBFC02608);
     RESUME(0xBFC02638)
-        k.run(2);
+        RUN(2);
         r[V0] = 0xFFFFFFFFu;
         RETURN();
     ROUTINE_END

@@ -21,20 +21,20 @@ constexpr u32 kTrapTail = 0xBFC09670;
 // The second message, the halt marker and the loop (the same in all three).
 #define CARD_TRAP_TAIL(second, marker, loop)                                                                   \
     RESUME(second)                                                                                             \
-        k.run(3);                                                                                              \
+        RUN(3);                                                                                                \
         r[A0] = kTrapTail;                                                                                     \
         CALL(kDebugPrint, marker);                                                                             \
     RESUME(marker)                                                                                             \
-        k.run(1);                                                                                              \
-        k.store8(kHaltMarker, 0);                                                                              \
+        RUN(1);                                                                                                \
+        STORE8(kHaltMarker, 0);                                                                                \
     RESUME(loop)                                                                                               \
-        k.run(2);                                                                                              \
+        RUN(2);                                                                                                \
         GOTO(loop);
 
 BIOS_ROUTINE(VireZAZI, 1FC0153C, 13, 0xBFC01554, 0xBFC01560, 0xBFC01568)
 {
     ROUTINE_BEGIN
-        k.run(6);
+        RUN(6);
         r[A0] = kHaltFormat;
         r[A1] = kHaltName;
         r[A2] = kHaltNumber;
@@ -48,10 +48,10 @@ BIOS_ROUTINE(VireZAZI, 1FC0153C, 13, 0xBFC01554, 0xBFC01560, 0xBFC01568)
 #define CARD_UNSUPPORTED(name, second, marker, loop)                                                           \
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
-            k.run(1);                                                                                          \
+            RUN(1);                                                                                            \
             r[SP] -= 24;                                                                                       \
-            k.store32(r[SP] + 20, r[RA]);                                                                      \
-            k.run(7);                                                                                          \
+            STORE32(r[SP] + 20, r[RA]);                                                                        \
+            RUN(7);                                                                                            \
             r[A0] = kUnsupportedFormat;                                                                        \
             r[A1] = (name);                                                                                    \
             r[A2] = r[RA];                                                                                     \

@@ -18,43 +18,42 @@ constexpr u32 kMainSecondArgument = 0x80033B5C;
 
 } // namespace
 
-BIOS_ROUTINE(VireZAZI, 1FC0A500, 25, 0x80030010, 0x8003001C, 0x80030024, 0x80030044, 0x80030054)
+BIOS_ROUTINE(VireZAZI, 1FC0A500, 25, 0x80030010, 0x8003001C, 0x80030024, not_taken(0x80030034), 0x80030044, 0x80030054)
 {
     ROUTINE_BEGIN
-        k.run(1);
-        r[T0] = k.load32(kExpansion2Size);
-        k.run(2);
+        RUN(1);
+        r[T0] = LOAD32(kExpansion2Size);
+        RUN(2);
         r[T1] = 0x00080000;
         r[T2] = 0x00010000;
-    RESUME(0x80030010)
-        k.slt(AT, T0, T1);
-        if (r[AT] != 0) {
-            k.run(1);
-            k.add(T0, T0, T2);
-            GOTO(0x80030010);
-        }
-        k.run(2);
+    RESUME(0x80030010)  // the test, the branch back and the step in its delay slot
+        OP(slt, AT, T0, T1);
+        RUN(2);
+        // The step is taken only on the way back; below 0x00080000 (signed) adding
+        // 0x00010000 cannot overflow, so the trapping ADD never traps here.
+        if (r[AT] != 0)
+            r[T0] += r[T2];
+        GOTO_IF(r[AT] != 0, 0x80030010);
     RESUME(0x8003001C)
-        k.store32(kExpansion2Size, r[T0]);
-        k.run(1);
+        STORE32(kExpansion2Size, r[T0]);
+        RUN(1);
     RESUME(0x80030024)
-        k.run(4);
+        RUN(4);
         r[T0] = kWorkArea;
         r[T1] = kWorkAreaEnd;
-        if (r[T0] == r[T1])
-            GOTO(0x80030054);
-        SHELL_FILL();
+        GOTO_IF(r[T0] == r[T1], 0x80030054);
+    NOT_TAKEN(0x80030034)
+        RUN(4);
     RESUME(0x80030044)  // the work area, a word at a time
-        k.store32(r[T0], 0);
-        k.run(3);
+        STORE32(r[T0], 0);
+        RUN(3);
         r[T0] += 4;
-        if (r[T0] < r[T1])
-            GOTO(0x80030044);
+        GOTO_IF(r[T0] < r[T1], 0x80030044);
     RESUME(0x80030054)
-        k.run(2);
+        RUN(2);
         r[A0] = 1;
         r[A1] = kMainSecondArgument;
-        SHELL_FILL();
+        RUN(2);
         FALL_THROUGH(kMain);
     ROUTINE_END
 }
@@ -63,25 +62,21 @@ BIOS_ROUTINE(VireZAZI, 1FC0A500, 25, 0x80030010, 0x8003001C, 0x80030024, 0x80030
 BIOS_ROUTINE(VireZAZI, 1FC0B160, 9, 0x80030C6C, 0x80030C74, 0x80030C7C)
 {
     ROUTINE_BEGIN
-        k.run(3);
+        RUN(3);
         r[V0] = r[A0];
         r[A2] += r[A0];  // the end, in the branch's delay slot
-        if (r[A2] == r[A0])
-            GOTO(0x80030C74);
+        GOTO_IF(r[A2] == r[A0], 0x80030C74);
     RESUME(0x80030C6C)  // the loop test; the pointer moves on in the delay slot
-        k.run(2);
-        {
-            const bool more = r[A0] != r[A2];
-            r[A0] += 1;
-            if (more)
-                GOTO(0x80030C7C);
-        }
+        RUN(2);
+        const bool more = r[A0] != r[A2];
+        r[A0] += 1;
+        GOTO_IF(more, 0x80030C7C);
     RESUME(0x80030C74)  // the return, also where a return into the fill lands
-        k.run(2);
+        RUN(2);
         RETURN();
     RESUME(0x80030C7C)  // the byte behind the moved pointer, then the test again
-        k.run(1);
-        k.store8(r[A0] - 1, r[A1]);  // in the jump's delay slot
+        RUN(1);
+        STORE8(r[A0] - 1, r[A1]);  // in the jump's delay slot
         GOTO(0x80030C6C);
     ROUTINE_END
 }

@@ -22,84 +22,80 @@ BIOS_ROUTINE(VireZAZI, 1FC0BAA8, 59, 0x800315C4, 0x800315DC, 0x800315E0, 0x80031
              0x80031674, 0x8003167C, 0x80031684, 0x8003168C)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 32;
-        k.store32(r[SP] + 16, r[S0]);
-        k.store32(r[SP] + 28, r[RA]);
-        k.store32(r[SP] + 24, r[S2]);
-        k.store32(r[SP] + 20, r[S1]);
-        k.run(2);
+        STORE32(r[SP] + 16, r[S0]);
+        STORE32(r[SP] + 28, r[RA]);
+        STORE32(r[SP] + 24, r[S2]);
+        STORE32(r[SP] + 20, r[S1]);
+        RUN(2);
         r[S0] = r[A1];
-        if (r[A0] == 0)
-            GOTO(0x800315DC);
+        GOTO_IF(r[A0] == 0, 0x800315DC);
     RESUME(0x800315C4)
-        r[V0] = k.load32(kSignatureWord);
-        k.run(5);
-        if (r[V0] != kEmulatorSignature)
-            GOTO(0x80031624);
+        r[V0] = LOAD32(kSignatureWord);
+        RUN(5);
+        GOTO_IF(r[V0] != kEmulatorSignature, 0x80031624);
     RESUME(0x800315DC)  // the interrupt-bit road: the vertical blank unmasked
-        r[S2] = k.load32(kIMask);
+        r[S2] = LOAD32(kIMask);
     RESUME(0x800315E0)
-        k.run(1);
-        k.store32(kIMask, r[S2] | 1);
-        SHELL_FILL();
+        RUN(1);
+        STORE32(kIMask, r[S2] | 1);
+        RUN(3);
     RESUME(0x800315F4)
-        r[V0] = k.load32(kIStat);
-        k.run(1);
-        if ((r[V0] & 1) == 0)
-            GOTO(0x80031664);
+        r[V0] = LOAD32(kIStat);
+        RUN(1);
+        GOTO_IF((r[V0] & 1) == 0, 0x80031664);
     RESUME(0x800315FC)  // the blank has come: acknowledge its bit alone, I_MASK back
-        r[V0] = k.load32(kIStat);
-        k.run(1);
+        r[V0] = LOAD32(kIStat);
+        RUN(1);
     RESUME(0x80031604)
-        k.run(2);
-        k.store32(kIStat, r[V0] & 0xFFFFFFFE);
+        RUN(2);
+        STORE32(kIStat, r[V0] & 0xFFFFFFFE);
     RESUME(0x80031610)
-        k.store32(kIMask, r[S2]);
-        k.run(1);
+        STORE32(kIMask, r[S2]);
+        RUN(4);  // the rest of the block up to the status road: on to the restore
         GOTO(0x8003164C);
     RESUME(0x80031624)  // the status road
-        k.run(5);
+        RUN(5);
         r[S1] = 0x80040000;
         r[S2] = 0x1F800000;
     RESUME(0x80031638)
-    {
-        r[V1] = k.load32(kGp1);
-        r[V0] = k.load32(kFieldParity);
-        k.run(3);
+        r[V1] = LOAD32(kGp1);
+        r[V0] = LOAD32(kFieldParity);
+        RUN(3);
         r[A0] = r[V1] & 0x2000;
         const bool odd = (r[V1] >> 31) != 0;
         const bool come = r[V0] != 0 ? (!odd && r[A0] != 0) : (odd && r[A0] == 0);
-        if (!come)
-            GOTO(0x80031684);
-        GOTO(0x80031674);
-    }
+        // Either way the block leaves: on to the parity flip when the field has come, else
+        // to the poll call. One block end with two targets, taken as a jump to the chosen
+        // resume point (both have rows), so both ways charge the block's five instructions.
+        JUMP(come ? 0x80031674u : 0x80031684u);
     RESUME(0x8003164C)
-        r[S0] = k.load32(r[SP] + 16);
-        r[S1] = k.load32(r[SP] + 20);
-        r[S2] = k.load32(r[SP] + 24);
-        r[RA] = k.load32(r[SP] + 28);
-        k.run(2);
+        r[S0] = LOAD32(r[SP] + 16);
+        r[S1] = LOAD32(r[SP] + 20);
+        r[S2] = LOAD32(r[SP] + 24);
+        r[RA] = LOAD32(r[SP] + 28);
+        RUN(2);
         r[SP] += 32;
         RETURN();
     RESUME(0x80031664)
-        k.run(2);
+        RUN(2);
         CALL(r[S0], 0x8003166C);
     RESUME(0x8003166C)
-        k.run(2);
+        RUN(2);
         GOTO(0x800315F4);
     RESUME(0x80031674)  // the field has come: look for the other kind next time
-        k.run(2);
+        RUN(2);
         r[V0] = r[V0] == 0 ? 1 : 0;
     RESUME(0x8003167C)
-        k.store32(kFieldParity, r[V0]);
-        k.run(1);
+        STORE32(kFieldParity, r[V0]);
+        RUN(1);
         GOTO(0x8003164C);
     RESUME(0x80031684)
-        k.run(2);
+        RUN(2);
         CALL(r[S0], 0x8003168C);
     RESUME(0x8003168C)
-        k.run(2);
+        RUN(2);
         GOTO(0x80031638);
     ROUTINE_END
 }
@@ -109,15 +105,15 @@ BIOS_ROUTINE(VireZAZI, 1FC0BAA8, 59, 0x800315C4, 0x800315DC, 0x800315E0, 0x80031
 BIOS_ROUTINE(VireZAZI, 1FC0C2AC, 7, 0x80031DBC)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 24;
-        k.store32(r[SP] + 20, r[RA]);
-        k.run(2);
+        STORE32(r[SP] + 20, r[RA]);
+        RUN(2);
         r[A0] = 0;
         CALL(kCdPoll, 0x80031DBC);
     RESUME(0x80031DBC)
-        r[RA] = k.load32(r[SP] + 20);
-        k.run(2);
+        r[RA] = LOAD32(r[SP] + 20);
+        RUN(2);
         r[SP] += 24;
         JUMP(kSndTick);
     ROUTINE_END

@@ -32,176 +32,167 @@ BIOS_ROUTINE(VireZAZI, 1FC0D698, 123, 0x800331B0, 0x800331B8, 0x800331C4, 0x8003
              0x8003336C)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 32;
-        k.store32(r[SP] + 28, r[RA]);
-        k.store32(r[SP] + 24, r[S1]);
-        k.store32(r[SP] + 20, r[S0]);
-        k.run(2);
+        STORE32(r[SP] + 28, r[RA]);
+        STORE32(r[SP] + 24, r[S1]);
+        STORE32(r[SP] + 20, r[S0]);
+        RUN(2);
         r[T0] = r[A0];
         CALL(kSpuInit, 0x800331B0);
     RESUME(0x800331B0)
-        k.run(2);
+        RUN(2);
         r[A0] = r[T0];
         CALL(kMusicChannelCount, 0x800331B8);
     RESUME(0x800331B8)
-        k.run(2);
+        RUN(2);
         r[T2] = kDataPage;
         // More channels than the player has records and voices (or a count below 0) is no
         // module either: its rows would run past both.
         if (r[V0] - 1 >= kMusicMaxChannels)
             r[V0] = 0;
-        k.store32(kMusicChannels, r[V0]);  // in the test's delay slot: stored either way
-        if (r[V0] == 0)
-            GOTO(0x80033350);
+        STORE32(kMusicChannels, r[V0]);  // in the test's delay slot: stored either way
+        GOTO_IF(r[V0] == 0, 0x80033350);
     RESUME(0x800331C4)
-        k.run(6);
+        RUN(6);
         r[T1] = r[A1];
         r[A3] = kSampleRamBase;
         r[A2] = r[T0] + kSampleHeaders + 31 * 30;  // the header pointer's end
         r[A0] = r[T0] + kSampleHeaders;
         r[A1] = kMusicSampleTable;
     RESUME(0x800331DC)  // one sample entry
-        k.run(1);
+        RUN(1);
         r[V0] = r[A3] >> 4;
-        k.store16(r[A1], r[V0]);
-        r[V0] = k.load8u(r[A0] + 2);
-        k.store8(r[A1] + 2, r[V0]);
-        r[V0] = k.load8u(r[A0] + 3);
-        k.store8(r[A1] + 3, r[V0]);
-        r[V0] = k.load8u(r[A0] + 0);
-        r[V1] = k.load8u(r[A0] + 1);
-        k.run(6);
+        STORE16(r[A1], r[V0]);
+        r[V0] = LOAD8U(r[A0] + 2);
+        STORE8(r[A1] + 2, r[V0]);
+        r[V0] = LOAD8U(r[A0] + 3);
+        STORE8(r[A1] + 3, r[V0]);
+        r[V0] = LOAD8U(r[A0] + 0);
+        r[V1] = LOAD8U(r[A0] + 1);
+        RUN(6);
         r[A3] += (r[V0] << 8) + r[V1];
         r[V0] <<= 8;
         r[A0] += 30;
         r[A1] += 4;
-        if (r[A0] != r[A2])
-            GOTO(0x800331DC);
+        GOTO_IF(r[A0] != r[A2], 0x800331DC);
     RESUME(0x80033214)
-        r[V0] = k.load8u(r[T0] + kSongLength);
-        k.run(1);
+        r[V0] = LOAD8U(r[T0] + kSongLength);
+        RUN(1);
         // A song longer than the order table, or samples that do not fit in sound RAM after
-        // 0x1010 in whole blocks, would be played past the module's end: no module.
-        if (r[V0] > kMusicOrderEntries || kSampleRamBase + ((r[A3] - kSampleRamBase + 63) & ~63u) > kSoundRamBytes) {
-            k.store32(kMusicChannels, 0);
-            r[V0] = 0;
-            GOTO(0x80033350);
-        }
-        k.store32(kMusicSongLength, r[V0]);
-        k.run(4);
+        // 0x1010 in whole blocks, would be played past the module's end: no module. The
+        // block's store then clears the channel count instead, and the block ends in the
+        // way out (v0 = 0) instead of going on into the order scan.
+        const bool refused = r[V0] > kMusicOrderEntries ||
+                             kSampleRamBase + ((r[A3] - kSampleRamBase + 63) & ~63u) > kSoundRamBytes;
+        STORE32(refused ? kMusicChannels : kMusicSongLength, refused ? 0 : r[V0]);
+        RUN(4);
         r[V1] = 0;
         r[A0] = r[T0] + kOrderTable;
         r[A1] = r[T0] + kOrderTableEnd;
         r[A3] -= kSampleRamBase;  // the bytes to upload
+        if (refused)
+            r[V0] = 0;
+        GOTO_IF(refused, 0x80033350);
     RESUME(0x80033230)  // the largest pattern number
-        r[V0] = k.load8u(r[A0]);
-        k.run(4);
+        r[V0] = LOAD8U(r[A0]);
+        RUN(4);
         r[A2] = r[V1] < r[V0] ? 1 : 0;
-        if (r[A2] == 0)
-            GOTO(0x80033248);
+        GOTO_IF(r[A2] == 0, 0x80033248);
     RESUME(0x80033244)
-        k.run(1);
+        RUN(1);
         r[V1] = r[V0];
     RESUME(0x80033248)
-        k.run(3);
+        RUN(3);
         r[A0] += 1;
-        if (r[A0] != r[A1])
-            GOTO(0x80033230);
+        GOTO_IF(r[A0] != r[A1], 0x80033230);
     RESUME(0x80033254)
-        r[A1] = k.load32(kMusicChannels);
-        k.run(1);
+        r[A1] = LOAD32(kMusicChannels);
+        RUN(1);
         r[V1] += 1;  // the pattern count
-        k.mult(V1, A1);  // patterns x channels, taken from LO after the upload
-        k.run(3);
+        OP(mult, V1, A1);  // patterns x channels, taken from LO after the upload
+        RUN(3);
         r[A2] = kNoUpload;
-        if (r[T1] == kNoSource)
-            GOTO(0x80033364);
+        GOTO_IF(r[T1] == kNoSource, 0x80033364);
     RESUME(0x8003326C)  // the samples from the address given, unless there are none to send
-        k.run(2);
+        RUN(2);
         r[A0] = r[T1];
-        if (r[T1] == r[A2])
-            GOTO(0x8003327C);
+        GOTO_IF(r[T1] == r[A2], 0x8003327C);
     RESUME(0x80033274)
-        k.run(2);
+        RUN(2);
         r[A1] = r[A3];
         CALL(kSpuUpload, 0x8003327C);
     RESUME(0x8003327C)  // the start position
-    {
-        k.mflo(S1);
-        k.run(1);
+        OP(mflo, S1);
+        RUN(1);
         r[V0] = r[T0] + kOrderTable;
-        k.store32(kMusicOrderTable, r[V0]);
-        k.store32(kMusicOrder, 0);
-        r[V0] = k.load8u(r[T0] + kOrderTable);
-        k.run(1);
-        k.store32(kMusicPattern, r[V0]);
-        k.store32(kMusicRow, 0);
-        k.run(1);
+        STORE32(kMusicOrderTable, r[V0]);
+        STORE32(kMusicOrder, 0);
+        r[V0] = LOAD8U(r[T0] + kOrderTable);
+        RUN(1);
+        STORE32(kMusicPattern, r[V0]);
+        STORE32(kMusicRow, 0);
+        RUN(1);
         r[V1] = 6;
-        k.store32(kMusicSpeed, r[V1]);
-        k.store32(kMusicTick, r[V1]);  // equal to the speed: the first tick is a row tick
-        r[V1] = k.load32(kMusicChannels);
-        k.run(1);
-        k.mult(V0, V1);
-        k.mflo(V0);
-        k.run(3);
+        STORE32(kMusicSpeed, r[V1]);
+        STORE32(kMusicTick, r[V1]);  // equal to the speed: the first tick is a row tick
+        r[V1] = LOAD32(kMusicChannels);
+        RUN(1);
+        OP(mult, V0, V1);
+        OP(mflo, V0);
+        RUN(3);
         r[V0] = (r[V0] << 8) + r[T0] + kPatterns;
-        k.store32(kMusicRowCells, r[V0]);
-        k.run(2);
+        STORE32(kMusicRowCells, r[V0]);
+        RUN(2);
         r[V1] = 0;
         r[A1] = 23;
-        SHELL_FILL();
-    }
+        RUN(2);
     RESUME(0x800332D8)  // voices 0-23
-        k.run(2);
+        RUN(2);
         r[A0] = r[V1];
         CALL(kVoiceReset, 0x800332E0);
     RESUME(0x800332E0)
-        k.run(2);
-        {
-            const bool more = r[V1] != r[A1];
-            r[V1] += 1;
-            if (more)
-                GOTO(0x800332D8);
-        }
+        RUN(2);
+        const bool more = r[V1] != r[A1];
+        r[V1] += 1;
+        GOTO_IF(more, 0x800332D8);
     RESUME(0x800332E8)
-        k.store32(kMusicBreakPending, 0);
-        k.store32(kMusicJumpPending, 0);
-        k.store32(kMusicLoopRow, 0);
-        k.store32(kMusicLoopCount, 0);
-        k.run(4);
+        STORE32(kMusicBreakPending, 0);
+        STORE32(kMusicJumpPending, 0);
+        STORE32(kMusicLoopRow, 0);
+        STORE32(kMusicLoopCount, 0);
+        RUN(4);
         r[A0] = kMusicChannelTable;
         r[A1] = 0;
         r[A2] = 384;
-        k.run(6);  // the arguments and the call
-        k.store8(kMusicPatternDelay, 0);  // in the call's delay slot
+        RUN(6);  // the arguments and the call
+        STORE8(kMusicPatternDelay, 0);  // in the call's delay slot
         CALL(kShellMemset, 0x80033324);
     RESUME(0x80033324)
-        k.run(2);
+        RUN(2);
         r[V1] = kShellIoBase;
         r[V0] = 0xC000;
-        k.store16(kShellSpuControl, r[V0]);  // on and unmuted
-        k.run(2);
+        STORE16(kShellSpuControl, r[V0]);  // on and unmuted
+        RUN(2);
         r[A0] = 125;
         CALL(kMusicSetTempo, 0x80033338);
     RESUME(0x80033338)
-        k.run(2);
+        RUN(2);
         r[V0] = (r[S1] << 8) + 132;
-        SHELL_FILL();
+        RUN(4);
     RESUME(0x80033350)
-        r[RA] = k.load32(r[SP] + 28);
-        r[S1] = k.load32(r[SP] + 24);
-        r[S0] = k.load32(r[SP] + 20);
-        k.run(2);
+        r[RA] = LOAD32(r[SP] + 28);
+        r[S1] = LOAD32(r[SP] + 24);
+        r[S0] = LOAD32(r[SP] + 20);
+        RUN(2);
         r[SP] += 32;
         RETURN();
     RESUME(0x80033364)  // the samples from after the patterns
-        k.mflo(A0);
-        k.run(1);
+        OP(mflo, A0);
+        RUN(1);
         r[A0] <<= 8;
     RESUME(0x8003336C)
-        k.run(6);
+        RUN(6);
         r[A0] += r[T0] + kPatterns;
         GOTO(0x80033274);
     ROUTINE_END
@@ -211,7 +202,7 @@ BIOS_ROUTINE(VireZAZI, 1FC0D698, 123, 0x800331B0, 0x800331B8, 0x800331C4, 0x8003
 BIOS_ROUTINE(VireZAZI, 1FC0D884, 2)
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
         r[A1] = 0;
         JUMP(kMusicLoad);
     ROUTINE_END
@@ -222,31 +213,28 @@ BIOS_ROUTINE(VireZAZI, 1FC0D884, 2)
 BIOS_ROUTINE(VireZAZI, 1FC0D88C, 14, 0x8003339C, 0x800333A4, 0x800333AC, 0x800333B4)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 24;
-        k.store32(r[SP] + 20, r[RA]);
-        k.run(2);
+        STORE32(r[SP] + 20, r[RA]);
+        RUN(2);
         r[A1] = 24;
         CALL(kSpuInit, 0x8003339C);
     RESUME(0x8003339C)
-        k.run(2);
+        RUN(2);
         r[V1] = 0;
         r[A0] = r[V1];
     RESUME(0x800333A4)
-        k.run(2);
+        RUN(2);
         r[V1] += 1;
         CALL(kVoiceReset, 0x800333AC);
     RESUME(0x800333AC)
-        k.run(2);
-        {
-            const bool more = r[V1] != r[A1];
-            r[A0] = r[V1];
-            if (more)
-                GOTO(0x800333A4);
-        }
+        RUN(2);
+        const bool more = r[V1] != r[A1];
+        r[A0] = r[V1];
+        GOTO_IF(more, 0x800333A4);
     RESUME(0x800333B4)
-        r[RA] = k.load32(r[SP] + 20);
-        k.run(3);
+        r[RA] = LOAD32(r[SP] + 20);
+        RUN(3);
         r[SP] += 24;
         RETURN();
     ROUTINE_END

@@ -39,22 +39,20 @@ inline u32 sext16_of(u32 v)
 BIOS_ROUTINE(VireZAZI, 1FC0DD00, 13, 0x80033808, 0x8003380C, 0x80033814)
 {
     ROUTINE_BEGIN
-        k.run(2);
-        if (r[T0] == 0)
-            GOTO(0x8003380C);
+        RUN(2);
+        GOTO_IF(r[T0] == 0, 0x8003380C);
     RESUME(0x80033808)
-        k.store8(r[A3] + kPortaSpeed, r[T0]);
+        STORE8(r[A3] + kPortaSpeed, r[T0]);
     RESUME(0x8003380C)
-        k.run(2);
-        if (r[T4] == 0)
-            JUMP(kMusicNextChannel);
+        RUN(2);
+        JUMP_IF(r[T4] == 0, kMusicNextChannel);
     RESUME(0x80033814)
-        r[V0] = k.load16u(r[A3] + kNote);
-        k.run(4);
+        r[V0] = LOAD16U(r[A3] + kNote);
+        RUN(4);
         r[V0] = kMusicPeriodTable + (r[V0] << 1);
-        r[V0] = k.load16u(r[V0]);
-        k.run(1);
-        k.store16(r[A3] + kTarget, r[V0]);
+        r[V0] = LOAD16U(r[V0]);
+        RUN(1);
+        STORE16(r[A3] + kTarget, r[V0]);
         FALL_THROUGH(kMusicNextChannel);
     ROUTINE_END
 }
@@ -64,24 +62,22 @@ BIOS_ROUTINE(VireZAZI, 1FC0DD00, 13, 0x80033808, 0x8003380C, 0x80033814)
 BIOS_ROUTINE(VireZAZI, 1FC0DD48, 15, 0x80033850, 0x80033864, 0x8003386C)
 {
     ROUTINE_BEGIN
-        k.run(2);
-        if (r[S5] == 0)
-            GOTO(0x80033864);
+        RUN(2);
+        GOTO_IF(r[S5] == 0, 0x80033864);
     RESUME(0x80033850)
-        r[V0] = k.load8u(r[A3] + kVibratoCmd);
-        k.run(3);
+        r[V0] = LOAD8U(r[A3] + kVibratoCmd);
+        RUN(3);
         r[V0] = (r[V0] & 0xF0) | r[S5];
-        k.store8(r[A3] + kVibratoCmd, r[V0]);
+        STORE8(r[A3] + kVibratoCmd, r[V0]);
     RESUME(0x80033864)
-        k.run(2);
-        if (r[T2] == 0)
-            JUMP(kMusicNextChannel);
+        RUN(2);
+        JUMP_IF(r[T2] == 0, kMusicNextChannel);
     RESUME(0x8003386C)
-        r[V0] = k.load8u(r[A3] + kVibratoCmd);
-        k.run(3);
+        r[V0] = LOAD8U(r[A3] + kVibratoCmd);
+        RUN(3);
         r[V0] = (r[V0] & 0x0F) | (r[T0] & 0xF0);
-        k.run(1);
-        k.store8(r[A3] + kVibratoCmd, r[V0]);  // in the jump's delay slot
+        RUN(1);
+        STORE8(r[A3] + kVibratoCmd, r[V0]);  // in the jump's delay slot
         JUMP(kMusicNextChannel);
     ROUTINE_END
 }
@@ -90,24 +86,22 @@ BIOS_ROUTINE(VireZAZI, 1FC0DD48, 15, 0x80033850, 0x80033864, 0x8003386C)
 BIOS_ROUTINE(VireZAZI, 1FC0DD84, 15, 0x8003388C, 0x800338A0, 0x800338A8)
 {
     ROUTINE_BEGIN
-        k.run(2);
-        if (r[S5] == 0)
-            GOTO(0x800338A0);
+        RUN(2);
+        GOTO_IF(r[S5] == 0, 0x800338A0);
     RESUME(0x8003388C)
-        r[V0] = k.load8u(r[A3] + kTremoloCmd);
-        k.run(3);
+        r[V0] = LOAD8U(r[A3] + kTremoloCmd);
+        RUN(3);
         r[V0] = (r[V0] & 0xF0) | r[S5];
-        k.store8(r[A3] + kTremoloCmd, r[V0]);
+        STORE8(r[A3] + kTremoloCmd, r[V0]);
     RESUME(0x800338A0)
-        k.run(2);
-        if (r[T2] == 0)
-            JUMP(kMusicNextChannel);
+        RUN(2);
+        JUMP_IF(r[T2] == 0, kMusicNextChannel);
     RESUME(0x800338A8)
-        r[V0] = k.load8u(r[A3] + kTremoloCmd);
-        k.run(3);
+        r[V0] = LOAD8U(r[A3] + kTremoloCmd);
+        RUN(3);
         r[V0] = (r[V0] & 0x0F) | (r[T2] << 4);
-        k.run(1);
-        k.store8(r[A3] + kTremoloCmd, r[V0]);
+        RUN(1);
+        STORE8(r[A3] + kTremoloCmd, r[V0]);
         JUMP(kMusicNextChannel);
     ROUTINE_END
 }
@@ -116,13 +110,12 @@ BIOS_ROUTINE(VireZAZI, 1FC0DD84, 15, 0x8003388C, 0x800338A0, 0x800338A8)
 BIOS_ROUTINE(VireZAZI, 1FC0DDC0, 4, 0x800338C8)
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
         r[V0] = r[T0] << 7;  // in the branch's delay slot
-        if (r[T0] == 0)
-            JUMP(kMusicNextChannel);
+        JUMP_IF(r[T0] == 0, kMusicNextChannel);
     RESUME(0x800338C8)
-        k.run(1);
-        k.store16(r[A3] + kSampleOffset, r[V0]);
+        RUN(1);
+        STORE16(r[A3] + kSampleOffset, r[V0]);
         JUMP(kMusicNextChannel);
     ROUTINE_END
 }
@@ -131,15 +124,14 @@ BIOS_ROUTINE(VireZAZI, 1FC0DDC0, 4, 0x800338C8)
 #define MUSIC_ROW_REQUEST(pending, value, later)                                               \
     {                                                                                          \
         ROUTINE_BEGIN                                                                          \
-            r[V0] = k.load32(pending);                                                         \
-            k.run(3);                                                                          \
+            r[V0] = LOAD32(pending);                                                           \
+            RUN(3);                                                                            \
             r[V1] = 1;                                                                         \
-            if (r[V0] != 0)                                                                    \
-                JUMP(kMusicNextChannel);                                                       \
+            JUMP_IF(r[V0] != 0, kMusicNextChannel);                                            \
         RESUME(later)                                                                          \
-            k.store32(pending, r[V1]);                                                         \
-            k.run(2);                                                                          \
-            k.store32(value, r[T0]);                                                           \
+            STORE32(pending, r[V1]);                                                           \
+            RUN(2);                                                                            \
+            STORE32(value, r[T0]);                                                             \
             JUMP(kMusicNextChannel);                                                           \
         ROUTINE_END                                                                            \
     }
@@ -153,41 +145,38 @@ BIOS_ROUTINE(VireZAZI, 1FC0DDF0, 24, 0x80033900, 0x80033908, 0x8003390C, 0x80033
              0x80033940, 0x80033948)
 {
     ROUTINE_BEGIN
-        k.run(4);
+        RUN(4);
         r[A2] = r[T0];
         r[V0] = static_cast<i32>(r[T0]) < 65 ? 1 : 0;
-        if (r[V0] != 0)
-            GOTO(0x80033908);
+        GOTO_IF(r[V0] != 0, 0x80033908);
     RESUME(0x80033900)
-        k.run(2);
+        RUN(2);
         r[A2] = 63;
     RESUME(0x80033908)
-        k.store8(r[A3] + kVolume, r[A2]);
+        STORE8(r[A3] + kVolume, r[A2]);
     RESUME(0x8003390C)  // the volume tail, a2 = the volume
-        k.run(3);
+        RUN(3);
         r[A2] = sext16_of(r[A2] << 8);
-        r[V0] = k.load32(kMusicStereo);
-        k.run(1);
+        r[V0] = LOAD32(kMusicStereo);
+        RUN(1);
         r[A1] = r[A2];
-        SHELL_FILL();
-        if (r[V0] == 0)
-            GOTO(0x80033940);
+        RUN(2);
+        GOTO_IF(r[V0] == 0, 0x80033940);
     RESUME(0x80033928)  // hard panning: channels 0 and 3 left, the others right
-        k.run(4);
+        RUN(4);
         r[V0] = (r[T1] ^ (r[T1] >> 1)) & 1;
         r[A2] = 0;
-        if (r[V0] == 0)
-            GOTO(0x80033940);
+        GOTO_IF(r[V0] == 0, 0x80033940);
     RESUME(0x80033938)
-        k.run(2);
+        RUN(2);
         r[A2] = r[A1];
         r[A1] = 0;
     RESUME(0x80033940)
-        k.run(2);
+        RUN(2);
         r[A0] = r[T1];
         CALL(kVoiceSetVolume, 0x80033948);
     RESUME(0x80033948)
-        k.run(2);
+        RUN(2);
         r[T5] += 4;  // in the jump's delay slot
         JUMP(kNextChannelAdvanced);
     ROUTINE_END
@@ -200,16 +189,15 @@ MUSIC_ROW_REQUEST(kMusicBreakPending, kMusicBreakRow, 0x80033960)
 BIOS_ROUTINE(VireZAZI, 1FC0DE70, 12, 0x80033984)
 {
     ROUTINE_BEGIN
-        k.run(5);
+        RUN(5);
         r[V0] = (r[S5] - 1) & 0xFF;
         r[V1] = r[V0] < kExtended ? 1 : 0;
-        if (r[V1] == 0)
-            JUMP(kMusicNextChannel);
+        JUMP_IF(r[V1] == 0, kMusicNextChannel);
     RESUME(0x80033984)
-        k.run(3);
+        RUN(3);
         r[V0] = kMusicExtFxTable + (r[V0] << 2);
-        r[V0] = k.load32(r[V0]);
-        k.run(3);
+        r[V0] = LOAD32(r[V0]);
+        RUN(3);
         JUMP(r[V0]);
     ROUTINE_END
 }
@@ -219,35 +207,33 @@ BIOS_ROUTINE(VireZAZI, 1FC0DE70, 12, 0x80033984)
 BIOS_ROUTINE(VireZAZI, 1FC0DEA0, 21, 0x800339AC, 0x800339C4, 0x800339C8, 0x800339E0, 0x800339E4)
 {
     ROUTINE_BEGIN
-        r[V0] = k.load16s(r[A3] + kPeriod);
-        k.run(2);
+        r[V0] = LOAD16S(r[A3] + kPeriod);
+        RUN(2);
         r[V0] -= r[T2];
     RESUME(0x800339AC)  // the pitch tail, v0 = the period
-        k.store16(r[A3] + kPeriod, r[V0]);
-        k.run(3);
+        STORE16(r[A3] + kPeriod, r[V0]);
+        RUN(3);
         r[V1] = kPeriodNumerator;
         r[V0] <<= 1;
-        k.run(1);
-        k.div(V1, V0);  // in the branch's delay slot
-        if (r[V0] != 0)
-            GOTO(0x800339C8);
+        RUN(1);
+        OP(div, V1, V0);  // in the branch's delay slot
+        GOTO_IF(r[V0] != 0, 0x800339C8);
     RESUME(0x800339C4)
-        k.brk(7);
+        OP(brk, 7);
     RESUME(0x800339C8)
-        k.mflo(V0);
-        k.run(3);
+        OP(mflo, V0);
+        RUN(3);
         r[V0] <<= 12;
         r[V1] = kPitchRate;
-        k.div(V0, V1);  // in the branch's delay slot
-        k.run(1);
-        if (r[V1] != 0)
-            GOTO(0x800339E4);
+        OP(div, V0, V1);  // in the branch's delay slot
+        RUN(1);
+        GOTO_IF(r[V1] != 0, 0x800339E4);
     RESUME(0x800339E0)
-        k.brk(7);
+        OP(brk, 7);
     RESUME(0x800339E4)
-        k.mflo(V0);
-        k.store16(r[T6] + 4, r[V0]);
-        k.run(2);
+        OP(mflo, V0);
+        STORE16(r[T6] + 4, r[V0]);
+        RUN(2);
         r[T5] += 4;  // in the jump's delay slot
         JUMP(kNextChannelAdvanced);
     ROUTINE_END
@@ -257,8 +243,8 @@ BIOS_ROUTINE(VireZAZI, 1FC0DEA0, 21, 0x800339AC, 0x800339C4, 0x800339C8, 0x80033
 BIOS_ROUTINE(VireZAZI, 1FC0DEF4, 3)
 {
     ROUTINE_BEGIN
-        r[V0] = k.load16s(r[A3] + kPeriod);
-        k.run(2);
+        r[V0] = LOAD16S(r[A3] + kPeriod);
+        RUN(2);
         r[V0] += r[T2];  // in the jump's delay slot
         JUMP(kFinePitchTail);
     ROUTINE_END
@@ -268,10 +254,10 @@ BIOS_ROUTINE(VireZAZI, 1FC0DEF4, 3)
 BIOS_ROUTINE(VireZAZI, 1FC0DF00, 6)
 {
     ROUTINE_BEGIN
-        r[V0] = k.load8u(r[A3] + kWaveControl);
-        k.run(4);
+        r[V0] = LOAD8U(r[A3] + kWaveControl);
+        RUN(4);
         r[V0] = (r[V0] & 0xF0) | r[T2];
-        k.store8(r[A3] + kWaveControl, r[V0]);  // in the jump's delay slot
+        STORE8(r[A3] + kWaveControl, r[V0]);  // in the jump's delay slot
         JUMP(kMusicNextChannel);
     ROUTINE_END
 }
@@ -280,9 +266,9 @@ BIOS_ROUTINE(VireZAZI, 1FC0DF00, 6)
 BIOS_ROUTINE(VireZAZI, 1FC0DF18, 6)
 {
     ROUTINE_BEGIN
-        k.run(5);
+        RUN(5);
         r[V0] = kMusicSampleTable + (r[T8] << 2);
-        k.store8(r[V0] + 2, r[T2]);  // in the jump's delay slot
+        STORE8(r[V0] + 2, r[T2]);  // in the jump's delay slot
         JUMP(kMusicNextChannel);
     ROUTINE_END
 }
@@ -292,26 +278,24 @@ BIOS_ROUTINE(VireZAZI, 1FC0DF18, 6)
 BIOS_ROUTINE(VireZAZI, 1FC0DF30, 14, 0x80033A44, 0x80033A48, 0x80033A50, 0x80033A60)
 {
     ROUTINE_BEGIN
-        r[V0] = k.load32(kMusicLoopCount);
-        k.run(4);
+        r[V0] = LOAD32(kMusicLoopCount);
+        RUN(4);
         const bool counting = r[V0] != 0;
         r[V0] -= 1;  // in the branch's delay slot
-        if (counting)
-            GOTO(0x80033A48);
+        GOTO_IF(counting, 0x80033A48);
     RESUME(0x80033A44)
-        k.run(1);
+        RUN(1);
         r[V0] = r[T2];
     RESUME(0x80033A48)
-        k.run(1);
-        k.store32(kMusicLoopCount, r[V0]);  // in the delay slot of the test of the count
-        if (r[V0] == 0)
-            JUMP(kMusicNextChannel);
+        RUN(1);
+        STORE32(kMusicLoopCount, r[V0]);  // in the delay slot of the test of the count
+        JUMP_IF(r[V0] == 0, kMusicNextChannel);
     RESUME(0x80033A50)
-        r[V0] = k.load32(kMusicLoopRow);
-        SHELL_FILL();
+        r[V0] = LOAD32(kMusicLoopRow);
+        RUN(3);
     RESUME(0x80033A60)
-        k.run(1);
-        k.store32(kMusicRow, r[V0]);
+        RUN(1);
+        STORE32(kMusicRow, r[V0]);
         JUMP(kMusicNextChannel);
     ROUTINE_END
 }
@@ -320,10 +304,10 @@ BIOS_ROUTINE(VireZAZI, 1FC0DF30, 14, 0x80033A44, 0x80033A48, 0x80033A50, 0x80033
 BIOS_ROUTINE(VireZAZI, 1FC0DF68, 6)
 {
     ROUTINE_BEGIN
-        r[V0] = k.load8u(r[A3] + kWaveControl);
-        k.run(4);
+        r[V0] = LOAD8U(r[A3] + kWaveControl);
+        RUN(4);
         r[V0] = (r[T2] << 4) | (r[V0] & 0x0F);
-        k.store8(r[A3] + kWaveControl, r[V0]);
+        STORE8(r[A3] + kWaveControl, r[V0]);
         JUMP(kMusicNextChannel);
     ROUTINE_END
 }
@@ -333,18 +317,17 @@ BIOS_ROUTINE(VireZAZI, 1FC0DF68, 6)
 BIOS_ROUTINE(VireZAZI, 1FC0DF80, 11, 0x80033AA0, 0x80033AA4)
 {
     ROUTINE_BEGIN
-        r[A2] = k.load8u(r[A3] + kVolume);
-        SHELL_FILL();
+        r[A2] = LOAD8U(r[A3] + kVolume);
+        RUN(7);
         r[A2] += r[T2];
         r[V0] = (r[A2] & 0xFFFF) < 64 ? 1 : 0;
-        if (r[V0] != 0)
-            GOTO(0x80033AA4);
+        GOTO_IF(r[V0] != 0, 0x80033AA4);
     RESUME(0x80033AA0)
-        k.run(1);
+        RUN(1);
         r[A2] = 63;
     RESUME(0x80033AA4)
-        k.run(1);
-        k.store8(r[A3] + kVolume, r[A2]);  // in the jump's delay slot
+        RUN(1);
+        STORE8(r[A3] + kVolume, r[A2]);  // in the jump's delay slot
         JUMP(kVolumeTail);
     ROUTINE_END
 }
@@ -353,13 +336,12 @@ BIOS_ROUTINE(VireZAZI, 1FC0DF80, 11, 0x80033AA0, 0x80033AA4)
 BIOS_ROUTINE(VireZAZI, 1FC0DFAC, 10, 0x80033ACC)
 {
     ROUTINE_BEGIN
-        r[A2] = k.load8u(r[A3] + kVolume);
-        SHELL_FILL();
+        r[A2] = LOAD8U(r[A3] + kVolume);
+        RUN(7);
         r[A2] -= r[T2];
-        if (static_cast<i32>(sext16_of(r[A2])) >= 0)
-            JUMP(kFineVolumeStore);
+        JUMP_IF(static_cast<i32>(sext16_of(r[A2])) >= 0, kFineVolumeStore);
     RESUME(0x80033ACC)
-        k.run(2);
+        RUN(2);
         r[A2] = 0;
         JUMP(kFineVolumeStore);
     ROUTINE_END
@@ -369,8 +351,8 @@ BIOS_ROUTINE(VireZAZI, 1FC0DFAC, 10, 0x80033ACC)
 BIOS_ROUTINE(VireZAZI, 1FC0DFD4, 2)
 {
     ROUTINE_BEGIN
-        k.run(1);
-        k.store8(kMusicPatternDelay, r[T2]);  // in the jump's delay slot
+        RUN(1);
+        STORE8(kMusicPatternDelay, r[T2]);  // in the jump's delay slot
         JUMP(kMusicNextChannel);
     ROUTINE_END
 }
@@ -382,51 +364,48 @@ BIOS_ROUTINE(VireZAZI, 1FC0DFDC, 29, 0x80033AE4, 0x80033AEC, 0x80033AF4, 0x80033
              0x80033B20, 0x80033B24, 0x80033B40, 0x80033B48)
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
         r[V0] = static_cast<i32>(r[T0]) < 32 ? 1 : 0;  // in the branch's delay slot
-        if (r[T0] == 0)
-            JUMP(kMusicNextChannel);
+        JUMP_IF(r[T0] == 0, kMusicNextChannel);
     RESUME(0x80033AE4)
-        k.run(2);
-        if (r[V0] == 0)
-            GOTO(0x80033AF4);
+        RUN(2);
+        GOTO_IF(r[V0] == 0, 0x80033AF4);
     RESUME(0x80033AEC)
-        k.run(1);
-        k.store32(kMusicSpeed, r[T0]);  // in the jump's delay slot
+        RUN(1);
+        STORE32(kMusicSpeed, r[T0]);  // in the jump's delay slot
         JUMP(kMusicNextChannel);
     RESUME(0x80033AF4)
-        k.run(2);
+        RUN(2);
         r[A0] = r[T0];
         CALL(kMusicSetTempo, 0x80033AFC);
     RESUME(0x80033AFC)
-        k.run(2);
+        RUN(2);
         r[T5] += 4;
         JUMP(kNextChannelAdvanced);
     RESUME(0x80033B04)  // the pattern's end
-        k.store32(kMusicRow, 0);
-        r[V0] = k.load32(kMusicOrder);
-        r[V1] = k.load32(kMusicSongLength);
-        SHELL_FILL();
+        STORE32(kMusicRow, 0);
+        r[V0] = LOAD32(kMusicOrder);
+        r[V1] = LOAD32(kMusicSongLength);
+        RUN(4);
         r[V0] += 1;
         r[A0] = r[V0] < r[V1] ? 1 : 0;
-        if (r[A0] != 0)
-            GOTO(0x80033B24);
+        GOTO_IF(r[A0] != 0, 0x80033B24);
     RESUME(0x80033B20)
-        k.run(1);
+        RUN(1);
         r[V0] = 0;
     RESUME(0x80033B24)
-        k.store32(kMusicOrder, r[V0]);
-        r[A0] = k.load32(kMusicOrderTable);
-        k.run(2);
+        STORE32(kMusicOrder, r[V0]);
+        r[A0] = LOAD32(kMusicOrderTable);
+        RUN(2);
         r[A0] += r[V0];
-        r[V0] = k.load8u(r[A0]);
-        k.run(1);
-        k.store32(kMusicPattern, r[V0]);
+        r[V0] = LOAD8U(r[A0]);
+        RUN(1);
+        STORE32(kMusicPattern, r[V0]);
     RESUME(0x80033B40)
-        k.run(2);
+        RUN(2);
         JUMP(kSequencerExit);
     RESUME(0x80033B48)  // a delayed row
-        k.run(2);
+        RUN(2);
         r[FP] -= 1;
         JUMP(kSequencerEffects);
     ROUTINE_END

@@ -21,7 +21,6 @@ namespace {
 constexpr u32 kDataPage = 0x80040000;
 constexpr u32 kPatternEnd = 0x80033B04;
 constexpr u32 kPatternDelayStep = 0x80033B48;
-constexpr u32 kNextChannelAdvanced = 0x80033838;  // with t5 already advanced
 constexpr u32 kLoopHead = 0x80033578;
 constexpr u32 kPatternData = 132;                  // from the order table
 constexpr u32 kRows = 64;
@@ -58,326 +57,300 @@ BIOS_ROUTINE(VireZAZI, 1FC0D8C4, 271, 0x80033418, 0x80033420, 0x80033428, 0x8003
              0x800337A8, 0x800337AC, 0x800337C4, 0x800337C8, 0x800337D0, 0x800337E4)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 64;
-        k.store32(r[SP] + 24, r[S0]);
-        k.store32(r[SP] + 28, r[S1]);
-        k.store32(r[SP] + 32, r[S2]);
-        k.store32(r[SP] + 36, r[S3]);
-        k.store32(r[SP] + 40, r[S4]);
-        k.store32(r[SP] + 44, r[S5]);
-        k.store32(r[SP] + 48, r[S6]);
-        k.store32(r[SP] + 52, r[S7]);
-        k.store32(r[SP] + 56, r[FP]);
-        k.store32(r[SP] + 60, r[RA]);
-        k.run(1);
-        r[V0] = k.load32(kMusicTick);
-        r[FP] = k.load8u(kMusicPatternDelay);
-        k.run(1);
+        STORE32(r[SP] + 24, r[S0]);
+        STORE32(r[SP] + 28, r[S1]);
+        STORE32(r[SP] + 32, r[S2]);
+        STORE32(r[SP] + 36, r[S3]);
+        STORE32(r[SP] + 40, r[S4]);
+        STORE32(r[SP] + 44, r[S5]);
+        STORE32(r[SP] + 48, r[S6]);
+        STORE32(r[SP] + 52, r[S7]);
+        STORE32(r[SP] + 56, r[FP]);
+        STORE32(r[SP] + 60, r[RA]);
+        RUN(1);
+        r[V0] = LOAD32(kMusicTick);
+        r[FP] = LOAD8U(kMusicPatternDelay);
+        RUN(1);
         r[V0] += 1;
-        k.store32(kMusicTick, r[V0]);
-        r[V1] = k.load32(kMusicSpeed);
-        SHELL_FILL();
-        if (!(r[V0] < r[V1]))
-            GOTO(0x80033428);
+        STORE32(kMusicTick, r[V0]);
+        r[V1] = LOAD32(kMusicSpeed);
+        RUN(4);
+        GOTO_IF(!(r[V0] < r[V1]), 0x80033428);
     RESUME(0x80033418)  // an effect tick (and a delayed row)
-        k.run(2);
+        RUN(2);
         CALL(kMusicTickEffects, 0x80033420);
     RESUME(0x80033420)
-        k.run(2);
+        RUN(2);
         GOTO(0x800335AC);
     RESUME(0x80033428)  // the row tick
-        k.store32(kMusicTick, 0);  // in the branch's delay slot
-        k.run(1);
-        if (r[FP] != 0)
-            JUMP(kPatternDelayStep);
+        STORE32(kMusicTick, 0);  // in the branch's delay slot
+        RUN(1);
+        JUMP_IF(r[FP] != 0, kPatternDelayStep);
     RESUME(0x80033430)  // a position jump asked for
-        r[A2] = k.load32(kMusicJumpPending);
-        SHELL_FILL();
-        if (r[A2] == 0)
-            GOTO(0x80033490);
+        r[A2] = LOAD32(kMusicJumpPending);
+        RUN(7);
+        GOTO_IF(r[A2] == 0, 0x80033490);
     RESUME(0x80033450)
-        k.store32(kMusicRow, 0);
-        r[V0] = k.load32(kMusicJumpOrder);
-        r[V1] = k.load32(kMusicSongLength);
-        k.run(3);
+        STORE32(kMusicRow, 0);
+        r[V0] = LOAD32(kMusicJumpOrder);
+        r[V1] = LOAD32(kMusicSongLength);
+        RUN(3);
         r[V0] = wrapped(r[V0], r[V1]);
-        k.store32(kMusicOrder, r[V0]);
-        r[A0] = k.load32(kMusicOrderTable);
-        k.run(2);
+        STORE32(kMusicOrder, r[V0]);
+        r[A0] = LOAD32(kMusicOrderTable);
+        RUN(2);
         r[A0] += r[V0];
-        r[V0] = k.load8u(r[A0]);
-        k.run(1);
-        k.store32(kMusicPattern, r[V0]);
-        SHELL_FILL();
+        r[V0] = LOAD8U(r[A0]);
+        RUN(1);
+        STORE32(kMusicPattern, r[V0]);
+        RUN(3);
     RESUME(0x80033490)  // a pattern break asked for
-        r[V0] = k.load32(kMusicBreakPending);
-        SHELL_FILL();
-        if (r[V0] == 0)
-            GOTO(0x80033518);
+        r[V0] = LOAD32(kMusicBreakPending);
+        RUN(4);
+        GOTO_IF(r[V0] == 0, 0x80033518);
     RESUME(0x800334A4)
-    {
-        r[V0] = k.load32(kMusicBreakRow);
-        k.run(6);
+        r[V0] = LOAD32(kMusicBreakRow);
+        RUN(6);
         const u32 row = (r[V0] >> 4) * 10 + (r[V0] & 15);
-        k.run(3);
+        RUN(3);
         r[V0] = row & (0u - (row < kRows ? 1u : 0u));
-        k.store32(kMusicRow, r[V0]);
-        k.run(2);
-        if (r[A2] != 0)
-            GOTO(0x80033518);  // the jump has set the order already
-    }
+        STORE32(kMusicRow, r[V0]);
+        RUN(2);
+        GOTO_IF(r[A2] != 0, 0x80033518);  // the jump has set the order already
     RESUME(0x800334D8)  // on to the next order position
-        r[V0] = k.load32(kMusicOrder);
-        r[V1] = k.load32(kMusicSongLength);
-        SHELL_FILL();
+        r[V0] = LOAD32(kMusicOrder);
+        r[V1] = LOAD32(kMusicSongLength);
+        RUN(6);
         r[V0] += 1;
         r[A0] = r[V0] < r[V1] ? 1 : 0;
-        if (r[A0] != 0)
-            GOTO(0x800334FC);
+        GOTO_IF(r[A0] != 0, 0x800334FC);
     RESUME(0x800334F8)
-        k.run(1);
+        RUN(1);
         r[V0] = 0;
     RESUME(0x800334FC)
-        k.store32(kMusicOrder, r[V0]);
-        r[A0] = k.load32(kMusicOrderTable);
-        k.run(2);
+        STORE32(kMusicOrder, r[V0]);
+        r[A0] = LOAD32(kMusicOrderTable);
+        RUN(2);
         r[A0] += r[V0];
-        r[V0] = k.load8u(r[A0]);
-        k.run(1);
-        k.store32(kMusicPattern, r[V0]);
+        r[V0] = LOAD8U(r[A0]);
+        RUN(1);
+        STORE32(kMusicPattern, r[V0]);
     RESUME(0x80033518)  // the row's cells and the loop's registers
-        r[A0] = k.load32(kMusicOrderTable);
-        r[V0] = k.load32(kMusicPattern);
-        r[V1] = k.load32(kMusicRow);
-        r[S6] = k.load32(kMusicChannels);
-        k.run(2);
+        r[A0] = LOAD32(kMusicOrderTable);
+        r[V0] = LOAD32(kMusicPattern);
+        r[V1] = LOAD32(kMusicRow);
+        r[S6] = LOAD32(kMusicChannels);
+        RUN(2);
         r[V0] = (r[V0] << 6) + r[V1];
-        k.mult(V0, S6);
-        k.mflo(V0);
-        k.run(3);
+        OP(mult, V0, S6);
+        OP(mflo, V0);
+        RUN(3);
         r[V0] = (r[V0] << 2) + r[A0] + kPatternData;
-        k.store32(kMusicRowCells, r[V0]);
-        k.run(1);
+        STORE32(kMusicRowCells, r[V0]);
+        RUN(1);
         r[T5] = r[V0];
-        k.store32(kMusicBreakPending, 0);
-        k.store32(kMusicJumpPending, 0);
-        k.run(2);
+        STORE32(kMusicBreakPending, 0);
+        STORE32(kMusicJumpPending, 0);
+        RUN(2);
         r[V0] = kMusicRowFxTable;
-        k.store32(r[SP] + 16, r[V0]);
-        SHELL_FILL();
+        STORE32(r[SP] + 16, r[V0]);
+        RUN(6);
         r[T1] = 0;
         r[A3] = kMusicChannelTable;
         r[T6] = kShellSpuVoices;
         r[S1] = kMusicSampleTable;
         r[S0] = r[S2] = r[S3] = r[S4] = r[S7] = r[T7] = r[T9] = kDataPage;
     RESUME(0x80033578)  // the channel loop
-        k.run(2);
-        if (r[T1] != r[S6])
-            GOTO(0x800335E8);
+        RUN(2);
+        GOTO_IF(r[T1] != r[S6], 0x800335E8);
     RESUME(0x80033580)  // the row's end; a command may have set a delay
-        r[V0] = k.load32(kMusicRow);
-        r[FP] = k.load8u(kMusicPatternDelay);
-        SHELL_FILL();
+        r[V0] = LOAD32(kMusicRow);
+        r[FP] = LOAD8U(kMusicPatternDelay);
+        RUN(4);
         r[V0] += 1;
         r[V1] = r[V0] < kRows ? 1 : 0;
-        if (r[V1] == 0)
-            JUMP(kPatternEnd);
+        JUMP_IF(r[V1] == 0, kPatternEnd);
     RESUME(0x80033598)
-        r[V1] = k.load32(kMusicBreakPending);
-        SHELL_FILL();
-        if (r[V1] != 0)
-            JUMP(kPatternEnd);
+        r[V1] = LOAD32(kMusicBreakPending);
+        RUN(3);
+        JUMP_IF(r[V1] != 0, kPatternEnd);
     RESUME(0x800335A8)
-        k.store32(kMusicRow, r[V0]);
+        STORE32(kMusicRow, r[V0]);
     RESUME(0x800335AC)  // the exit: the delay count stored, then the registers given back
-        r[RA] = k.load32(r[SP] + 60);
-        r[S0] = k.load32(r[SP] + 24);
-        r[S2] = k.load32(r[SP] + 32);
-        r[S3] = k.load32(r[SP] + 36);
-        r[S4] = k.load32(r[SP] + 40);
-        r[S5] = k.load32(r[SP] + 44);
-        r[S6] = k.load32(r[SP] + 48);
-        r[S7] = k.load32(r[SP] + 52);
-        k.store8(kMusicPatternDelay, r[FP]);
-        r[FP] = k.load32(r[SP] + 56);
-        r[S1] = k.load32(r[SP] + 28);
-        k.run(2);
+        r[RA] = LOAD32(r[SP] + 60);
+        r[S0] = LOAD32(r[SP] + 24);
+        r[S2] = LOAD32(r[SP] + 32);
+        r[S3] = LOAD32(r[SP] + 36);
+        r[S4] = LOAD32(r[SP] + 40);
+        r[S5] = LOAD32(r[SP] + 44);
+        r[S6] = LOAD32(r[SP] + 48);
+        r[S7] = LOAD32(r[SP] + 52);
+        STORE8(kMusicPatternDelay, r[FP]);
+        r[FP] = LOAD32(r[SP] + 56);
+        r[S1] = LOAD32(r[SP] + 28);
+        RUN(2);
         r[SP] += 64;
         RETURN();
     RESUME(0x800335E0)
-        k.run(2);
+        RUN(2);
         GOTO(0x80033578);
     RESUME(0x800335E8)  // one channel: the cell
-        r[A0] = k.load8u(r[T5] + 0);
-        r[V0] = k.load8u(r[T5] + 1);
-        r[V1] = k.load8u(r[T5] + 2);
-        r[T0] = k.load8u(r[T5] + 3);
-        SHELL_FILL();
+        r[A0] = LOAD8U(r[T5] + 0);
+        r[V0] = LOAD8U(r[T5] + 1);
+        r[V1] = LOAD8U(r[T5] + 2);
+        r[T0] = LOAD8U(r[T5] + 3);
+        RUN(12);
         r[T4] = ((r[A0] & 0x0F) << 8) | r[V0];
         r[A0] = (r[A0] & 0xF0) | (r[V1] >> 4);  // the sample number
         r[T3] = r[V1] & 0x0F;                     // the command
         r[S5] = r[T0] >> 4;
         r[T2] = r[T0] & 0x0F;
         r[T8] = 0;
-        if (r[T3] == kCommandSampleOffset)
-            GOTO(0x8003362C);
+        GOTO_IF(r[T3] == kCommandSampleOffset, 0x8003362C);
     RESUME(0x80033628)
-        k.store16(r[A3] + kSampleOffset, 0);
+        STORE16(r[A3] + kSampleOffset, 0);
     RESUME(0x8003362C)
-        k.run(2);
-        if (r[A0] == 0)
-            GOTO(0x800336C0);
+        RUN(2);
+        GOTO_IF(r[A0] == 0, 0x800336C0);
     RESUME(0x80033634)  // a sample: its volume, 63 at most
-        k.run(1);
+        RUN(1);
         r[T8] = r[A0] - 1;
-        k.store8(r[A3] + kSample, r[T8]);
-        k.run(2);
+        STORE8(r[A3] + kSample, r[T8]);
+        RUN(2);
         r[V0] = r[S1] + (r[T8] << 2);
-        r[A2] = k.load8u(r[V0] + 3);
-        SHELL_FILL();
+        r[A2] = LOAD8U(r[V0] + 3);
+        RUN(4);
         r[V1] = r[A2] < 64 ? 1 : 0;
-        if (r[V1] != 0)
-            GOTO(0x8003365C);
+        GOTO_IF(r[V1] != 0, 0x8003365C);
     RESUME(0x80033658)
-        k.run(1);
+        RUN(1);
         r[A2] = 63;
     RESUME(0x8003365C)
-        k.store8(r[A3] + kVolume, r[A2]);
-        k.run(2);
-        if (r[T3] == kCommandTremolo)
-            GOTO(0x800336A4);  // tremolo sets the voice volume itself
+        STORE8(r[A3] + kVolume, r[A2]);
+        RUN(2);
+        GOTO_IF(r[T3] == kCommandTremolo, 0x800336A4);  // tremolo sets the voice volume itself
     RESUME(0x80033668)
-        k.run(3);
+        RUN(3);
         r[A2] = sext16_of(r[A2] << 8);
-        r[V0] = k.load32(kMusicStereo);
-        k.run(1);
+        r[V0] = LOAD32(kMusicStereo);
+        RUN(1);
         r[A1] = r[A2];
-        SHELL_FILL();
-        if (r[V0] == 0)
-            GOTO(0x8003369C);
+        RUN(2);
+        GOTO_IF(r[V0] == 0, 0x8003369C);
     RESUME(0x80033684)  // hard panning: channels 0 and 3 left, the others right
-        k.run(4);
+        RUN(4);
         r[V0] = (r[T1] ^ (r[T1] >> 1)) & 1;
         r[A2] = 0;
-        if (r[V0] == 0)
-            GOTO(0x8003369C);
+        GOTO_IF(r[V0] == 0, 0x8003369C);
     RESUME(0x80033694)
-        k.run(2);
+        RUN(2);
         r[A2] = r[A1];
         r[A1] = 0;
     RESUME(0x8003369C)
-        k.run(2);
+        RUN(2);
         r[A0] = r[T1];
         CALL(kVoiceSetVolume, 0x800336A4);
     RESUME(0x800336A4)  // the start address
-        k.run(1);
+        RUN(1);
         r[V0] = r[S1] + (r[T8] << 2);
-        r[V0] = k.load16u(r[V0]);
-        r[V1] = k.load16u(r[A3] + kSampleOffset);
-        k.run(3);
+        r[V0] = LOAD16U(r[V0]);
+        r[V1] = LOAD16U(r[A3] + kSampleOffset);
+        RUN(3);
         r[V1] += 4;
         r[V0] = (r[V0] << (r[V1] & 31)) >> 3;
-        k.store16(r[T6] + 6, r[V0]);
+        STORE16(r[T6] + 6, r[V0]);
     RESUME(0x800336C0)
-        k.run(2);
-        if (r[T4] == 0)
-            GOTO(0x800337D0);
+        RUN(2);
+        GOTO_IF(r[T4] == 0, 0x800337D0);
     RESUME(0x800336C8)  // a note: its place in the table's first row
-        k.run(4);
+        RUN(4);
         r[V1] = kSearchTop;
         r[A0] = kMusicPeriodTable + 2 * kSearchTop;
     RESUME(0x800336D8)
-        r[V0] = k.load16u(r[A0]);
-        k.run(3);
-        if (r[V0] == r[T4])
-            GOTO(0x800336F4);
+        r[V0] = LOAD16U(r[A0]);
+        RUN(3);
+        GOTO_IF(r[V0] == r[T4], 0x800336F4);
     RESUME(0x800336E8)
-        k.run(3);
+        RUN(3);
         r[V1] -= 1;
         r[A0] -= 2;
-        if (static_cast<i32>(r[V1]) >= 0)
-            GOTO(0x800336D8);
+        GOTO_IF(static_cast<i32>(r[V1]) >= 0, 0x800336D8);
     RESUME(0x800336F4)  // v1 = the place, or -1
-        r[V0] = k.load8u(r[A3] + kSample);
-        k.run(2);
+        r[V0] = LOAD8U(r[A3] + kSample);
+        RUN(2);
         r[V0] = r[S1] + (r[V0] << 2);
-        r[V0] = k.load8u(r[V0] + 2);
-        k.run(4);
+        r[V0] = LOAD8U(r[V0] + 2);
+        RUN(4);
         r[V0] = r[V0] * 36 + r[V1];
-        k.store16(r[A3] + kNote, r[V0]);
-        r[V0] = k.load8u(r[A3] + kWaveControl);
-        SHELL_FILL();
-        if ((r[V0] & 0x0C) != 0)
-            GOTO(0x80033738);
+        STORE16(r[A3] + kNote, r[V0]);
+        r[V0] = LOAD8U(r[A3] + kWaveControl);
+        RUN(6);
+        GOTO_IF((r[V0] & 0x0C) != 0, 0x80033738);
     RESUME(0x80033734)
-        k.store8(r[A3] + kVibratoPos, 0);
+        STORE8(r[A3] + kVibratoPos, 0);
     RESUME(0x80033738)
-        k.run(3);
+        RUN(3);
         r[V1] = r[V0] < 64 ? 1 : 0;
-        if (r[V1] == 0)
-            GOTO(0x80033748);
+        GOTO_IF(r[V1] == 0, 0x80033748);
     RESUME(0x80033744)
-        k.store8(r[A3] + kTremoloPos, 0);
+        STORE8(r[A3] + kTremoloPos, 0);
     RESUME(0x80033748)  // tone portamento (3, 5) glides to the note: no key-on
-        k.run(4);
+        RUN(4);
         r[V0] = (r[T3] - 3) & 0xFFFD;
-        if (r[V0] == 0)
-            GOTO(0x80033790);
+        GOTO_IF(r[V0] == 0, 0x80033790);
     RESUME(0x80033758)
-        k.run(2);
+        RUN(2);
         r[A1] = kShellIoBase;  // in the call's delay slot
         CALL(kSpuWaitIdle, 0x80033760);
     RESUME(0x80033760)  // key on, the note's period
-        k.run(2);
+        RUN(2);
         r[V0] = 1u << (r[T1] & 31);
-        k.store16(r[A1] + kKeyOnLow, r[V0]);
-        k.run(1);
+        STORE16(r[A1] + kKeyOnLow, r[V0]);
+        RUN(1);
         r[V0] >>= 16;
-        k.store16(r[A1] + kKeyOnHigh, r[V0]);
-        r[V0] = k.load16u(r[A3] + kNote);
-        k.run(2);
+        STORE16(r[A1] + kKeyOnHigh, r[V0]);
+        r[V0] = LOAD16U(r[A3] + kNote);
+        RUN(2);
         r[V0] = kMusicPeriodTable + (r[V0] << 1);
-        r[V0] = k.load16u(r[V0]);
-        k.run(2);
-        k.store16(r[A3] + kPeriod, r[V0]);
+        r[V0] = LOAD16U(r[V0]);
+        RUN(2);
+        STORE16(r[A3] + kPeriod, r[V0]);
     RESUME(0x80033790)  // the pitch: ((7,093,789 / (2 p)) << 12) / 44,100
-        r[V0] = k.load16s(r[A3] + kPeriod);
-        k.run(3);
+        r[V0] = LOAD16S(r[A3] + kPeriod);
+        RUN(3);
         r[V0] <<= 1;
         r[V1] = kPeriodNumerator;
-        k.run(1);
-        k.div(V1, V0);  // in the branch's delay slot
-        if (r[V0] != 0)
-            GOTO(0x800337AC);
+        RUN(1);
+        OP(div, V1, V0);  // in the branch's delay slot
+        GOTO_IF(r[V0] != 0, 0x800337AC);
     RESUME(0x800337A8)
-        k.brk(7);
+        OP(brk, 7);
     RESUME(0x800337AC)
-        k.mflo(V0);
-        k.run(3);
+        OP(mflo, V0);
+        RUN(3);
         r[V0] <<= 12;
         r[V1] = kPitchRate;
-        k.div(V0, V1);  // in the branch's delay slot
-        k.run(1);
-        if (r[V1] != 0)
-            GOTO(0x800337C8);
+        OP(div, V0, V1);  // in the branch's delay slot
+        RUN(1);
+        GOTO_IF(r[V1] != 0, 0x800337C8);
     RESUME(0x800337C4)
-        k.brk(7);
+        OP(brk, 7);
     RESUME(0x800337C8)
-        k.mflo(V0);
-        k.store16(r[T6] + 4, r[V0]);
+        OP(mflo, V0);
+        STORE16(r[T6] + 4, r[V0]);
     RESUME(0x800337D0)  // the row command: 3-15 through the table, 0-2 none
-        k.run(5);
+        RUN(5);
         r[V0] = (r[T3] - kFirstDispatched) & 0xFF;
         r[V1] = r[V0] < kDispatched ? 1 : 0;
-        if (r[V1] == 0)
-            JUMP(kMusicNextChannel);
+        JUMP_IF(r[V1] == 0, kMusicNextChannel);
     RESUME(0x800337E4)
-        r[V1] = k.load32(r[SP] + 16);
-        k.run(2);
+        r[V1] = LOAD32(r[SP] + 16);
+        RUN(2);
         r[T3] = (r[V0] << 2) + r[V1];
-        r[V0] = k.load32(r[T3]);
-        k.run(3);
+        r[V0] = LOAD32(r[T3]);
+        RUN(3);
         JUMP(r[V0]);
     ROUTINE_END
 }
@@ -387,10 +360,10 @@ BIOS_ROUTINE(VireZAZI, 1FC0D8C4, 271, 0x80033418, 0x80033420, 0x80033428, 0x8003
 BIOS_ROUTINE(VireZAZI, 1FC0DD34, 5, 0x80033838)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[T5] += 4;
     RESUME(0x80033838)
-        k.run(4);
+        RUN(4);
         r[T1] += 1;
         r[A3] += 16;
         r[T6] += 16;  // in the jump's delay slot

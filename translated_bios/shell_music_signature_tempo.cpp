@@ -29,51 +29,43 @@ BIOS_ROUTINE(VireZAZI, 1FC0D624, 29, 0x80033134, 0x8003313C, 0x8003314C, 0x80033
              0x80033168, 0x80033174)
 {
     ROUTINE_BEGIN
-        r[V1] = k.load8s(r[A0] + kSignature);
-        k.run(3);
+        r[V1] = LOAD8S(r[A0] + kSignature);
+        RUN(3);
         r[V0] = 0x48;
-        if (r[V1] == r[V0])
-            GOTO(0x8003313C);
+        GOTO_IF(r[V1] == r[V0], 0x8003313C);
     RESUME(0x80033134)  // no module
-        k.run(2);
+        RUN(2);
         r[V0] = 0;
         RETURN();
     RESUME(0x8003313C)
-        r[V1] = k.load8s(r[A0] + kSignature + 1);
-        k.run(3);
+        r[V1] = LOAD8S(r[A0] + kSignature + 1);
+        RUN(3);
         r[V0] = 0x49;
-        if (r[V1] != r[V0])
-            GOTO(0x80033168);
+        GOTO_IF(r[V1] != r[V0], 0x80033168);
     RESUME(0x8003314C)
-    {
-        const u32 third = k.load8s(r[A0] + kSignature + 2);
-        k.run(3);
+        const u32 third = LOAD8S(r[A0] + kSignature + 2);
+        RUN(3);
         r[V0] = 0x54;
-        if (third != r[V0]) {
-            r[V1] = third;
-            GOTO(0x80033134);
-        }
-        r[V1] = third;
-    }
+        r[V1] = third;  // in the branch's delay slot
+        GOTO_IF(r[V1] != r[V0], 0x80033134);
     RESUME(0x8003315C)
-        r[V0] = k.load8u(r[A0] + kSignature + 3);
+        r[V0] = LOAD8U(r[A0] + kSignature + 3);
     RESUME(0x80033160)
-        k.run(2);
+        RUN(2);
         r[V0] -= kDigit0;
         RETURN();
     RESUME(0x80033168)
-        k.run(3);
+        RUN(3);
         r[V0] = 0x4D;
-        if (r[V1] != r[V0])
-            GOTO(0x80033134);
+        GOTO_IF(r[V1] != r[V0], 0x80033134);
     RESUME(0x80033174)
-        r[V1] = k.load8u(r[A0] + kSignature + 2);
-        k.run(4);
+        r[V1] = LOAD8U(r[A0] + kSignature + 2);
+        RUN(4);
         r[V1] -= kDigit0;
         r[V0] = (r[V1] << 2) + r[V1];
         r[V1] = r[V0] << 1;
-        r[V0] = k.load8u(r[A0] + kSignature + 3);
-        k.run(3);
+        r[V0] = LOAD8U(r[A0] + kSignature + 3);
+        RUN(3);
         r[V0] = r[V0] - kDigit0 + r[V1];
         RETURN();
     ROUTINE_END
@@ -85,47 +77,43 @@ BIOS_ROUTINE(VireZAZI, 1FC0CFC0, 25, 0x80032AEC, 0x80032AF4, 0x80032AF8, 0x80032
              0x80032B14, 0x80032B1C)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[V0] = 0x80040000;
-        k.store32(kMusicTempo, r[A0]);
-        k.run(1);
-        r[V1] = k.load32(kShellGpuStatus);
-        k.run(3);
+        STORE32(kMusicTempo, r[A0]);
+        RUN(1);
+        r[V1] = LOAD32(kShellGpuStatus);
+        RUN(3);
         r[V0] = kPalMode;
         r[V1] &= r[V0];
-        r[V0] = k.load8s(kRomRegionByte);
-        k.run(3);
+        r[V0] = LOAD8S(kRomRegionByte);
+        RUN(3);
         r[A1] = kRegionE;
-        if (r[V1] == 0)
-            GOTO(0x80032B14);
+        GOTO_IF(r[V1] == 0, 0x80032B14);
     RESUME(0x80032AEC)  // 50 Hz
-        k.run(2);
+        RUN(2);
         r[V1] = kPalOther;
-        if (r[V0] != r[A1])
-            GOTO(0x80032AF8);
+        GOTO_IF(r[V0] != r[A1], 0x80032AF8);
     RESUME(0x80032AF4)
-        k.run(1);
+        RUN(1);
         r[V1] = kPalE;
     RESUME(0x80032AF8)
-        k.run(1);
-        k.divu(V1, A0);  // in the delay slot: HI/LO as the guest leaves them
-        if (r[A0] != 0)
-            GOTO(0x80032B04);
+        RUN(1);
+        OP(divu, V1, A0);  // in the delay slot: HI/LO as the guest leaves them
+        GOTO_IF(r[A0] != 0, 0x80032B04);
     RESUME(0x80032B00)
-        k.brk(7);
+        OP(brk, 7);
     RESUME(0x80032B04)
-        k.mflo(V1);
-        k.run(2);
+        OP(mflo, V1);
+        RUN(2);
         r[V0] = 0x80040000;
-        k.store32(kMusicTickHblanks, r[V1]);
+        STORE32(kMusicTickHblanks, r[V1]);
         RETURN();
     RESUME(0x80032B14)  // 60 Hz
-        k.run(2);
+        RUN(2);
         r[V1] = kNtscOther;
-        if (r[V0] != r[A1])
-            GOTO(0x80032AF8);
+        GOTO_IF(r[V0] != r[A1], 0x80032AF8);
     RESUME(0x80032B1C)
-        k.run(2);
+        RUN(2);
         r[V1] = kNtscE;
         GOTO(0x80032AF8);
     ROUTINE_END

@@ -71,8 +71,8 @@ inline u32 sext8_of(u32 v)
 BIOS_ROUTINE(VireZAZI, 1FC0D024, 19, 0x80032B60, 0x80032B68)
 {
     ROUTINE_BEGIN
-        r[T3] = k.load32(kMusicRowCells);
-        r[T6] = k.load32(kMusicChannels);
+        r[T3] = LOAD32(kMusicRowCells);
+        r[T6] = LOAD32(kMusicChannels);
         r[A3] = kMusicChannelTable;
         r[T5] = kMusicChannelTable;
         r[T1] = kVoiceBase;
@@ -80,13 +80,12 @@ BIOS_ROUTINE(VireZAZI, 1FC0D024, 19, 0x80032B60, 0x80032B68)
         r[T7] = 1;
         r[T2] = kPeriodNumerator;
         r[T0] = 0;
-        SHELL_FILL();
+        RUN(13);
     RESUME(0x80032B60)  // the frame-less loop test
-        k.run(2);
-        if (r[T0] != r[T6])
-            JUMP(kFramelessDecode);
+        RUN(2);
+        JUMP_IF(r[T0] != r[T6], kFramelessDecode);
     RESUME(0x80032B68)
-        k.run(2);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }
@@ -96,15 +95,14 @@ BIOS_ROUTINE(VireZAZI, 1FC0D024, 19, 0x80032B60, 0x80032B68)
 BIOS_ROUTINE(VireZAZI, 1FC0D070, 7)
 {
     ROUTINE_BEGIN
-        r[V1] = k.load8u(r[T3] + 2);
-        r[V0] = k.load8u(r[T3] + 3);
-        k.run(5);
+        r[V1] = LOAD8U(r[T3] + 2);
+        r[V0] = LOAD8U(r[T3] + 3);
+        RUN(5);
         r[V1] &= 0xF;
         r[A2] = r[V1] < kNoEffect ? 1 : 0;
         r[A1] = r[V0] & 0xF;
         r[A0] = r[V0] >> 4;
-        if (r[A2] == 0)
-            JUMP(kMusicFxNextChannel);
+        JUMP_IF(r[A2] == 0, kMusicFxNextChannel);
         FALL_THROUGH(kDispatch);
     ROUTINE_END
 }
@@ -113,10 +111,10 @@ BIOS_ROUTINE(VireZAZI, 1FC0D070, 7)
 BIOS_ROUTINE(VireZAZI, 1FC0D08C, 6)
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
         r[V1] = r[T4] + (r[V1] << 2);
-        r[V1] = k.load32(r[V1]);
-        k.run(3);
+        r[V1] = LOAD32(r[V1]);
+        RUN(3);
         JUMP(r[V1]);
     ROUTINE_END
 }
@@ -128,60 +126,54 @@ BIOS_ROUTINE(VireZAZI, 1FC0D0A4, 30, 0x80032BAC, 0x80032BBC, 0x80032BC0, 0x80032
              0x80032BE0, 0x80032BE4, 0x80032BF4, 0x80032BF8, 0x80032BFC, 0x80032C10, 0x80032C14)
 {
     ROUTINE_BEGIN
-        k.run(2);
-        if (r[V0] == 0)
-            JUMP(kMusicFxNextChannel);
+        RUN(2);
+        JUMP_IF(r[V0] == 0, kMusicFxNextChannel);
     RESUME(0x80032BAC)
-        r[V0] = k.load8u(kMusicTick);  // the word's low byte
-        k.run(1);
+        r[V0] = LOAD8U(kMusicTick);  // the word's low byte
+        RUN(1);
         r[V1] = 3;
-        k.divu(V0, V1);  // in the branch's delay slot
-        k.run(1);
-        if (r[V1] != 0)
-            GOTO(0x80032BC0);
+        OP(divu, V0, V1);  // in the branch's delay slot
+        RUN(1);
+        GOTO_IF(r[V1] != 0, 0x80032BC0);
     RESUME(0x80032BBC)
-        k.brk(7);
+        OP(brk, 7);
     RESUME(0x80032BC0)
-        k.mfhi(V0);
-        r[V1] = k.load16u(r[A3] + kNote);
-        SHELL_FILL();
-        if (r[V0] == r[T7])
-            JUMP(0x80032C40);  // note + x
+        OP(mfhi, V0);
+        r[V1] = LOAD16U(r[A3] + kNote);
+        RUN(2);
+        JUMP_IF(r[V0] == r[T7], 0x80032C40);  // note + x
     RESUME(0x80032BD0)
-        SHELL_FILL();
-        if (r[V0] != 0)
-            JUMP(0x80032C68);  // note + y
+        RUN(3);
+        JUMP_IF(r[V0] != 0, 0x80032C68);  // note + y
     RESUME(0x80032BDC)
-        r[V0] = k.load16s(r[A3] + kPeriod);
+        r[V0] = LOAD16S(r[A3] + kPeriod);
     RESUME(0x80032BE0)  // the pitch tail, v0 = the period
-        k.run(1);
+        RUN(1);
         r[V1] = 0x006C0000;
     RESUME(0x80032BE4)
-        k.run(2);
+        RUN(2);
         r[V1] |= 0x3E1D;
         r[V0] <<= 1;
-        k.div(V1, V0);  // in the branch's delay slot
-        k.run(1);
-        if (r[V0] != 0)
-            GOTO(0x80032BF8);
+        OP(div, V1, V0);  // in the branch's delay slot
+        RUN(1);
+        GOTO_IF(r[V0] != 0, 0x80032BF8);
     RESUME(0x80032BF4)
-        k.brk(7);
+        OP(brk, 7);
     RESUME(0x80032BF8)
-        k.run(1);
+        RUN(1);
         r[V1] = kPitchRate;
     RESUME(0x80032BFC)
-        k.mflo(V0);
-        k.run(2);
+        OP(mflo, V0);
+        RUN(2);
         r[V0] <<= 12;
-        k.div(V0, V1);  // in the branch's delay slot
-        k.run(1);
-        if (r[V1] != 0)
-            GOTO(0x80032C14);
+        OP(div, V0, V1);  // in the branch's delay slot
+        RUN(1);
+        GOTO_IF(r[V1] != 0, 0x80032C14);
     RESUME(0x80032C10)
-        k.brk(7);
+        OP(brk, 7);
     RESUME(0x80032C14)
-        k.mflo(V0);
-        k.store16(r[T1] + 4, r[V0]);
+        OP(mflo, V0);
+        STORE16(r[T1] + 4, r[V0]);
         FALL_THROUGH(kMusicFxNextChannel);
     ROUTINE_END
 }
@@ -191,18 +183,17 @@ BIOS_ROUTINE(VireZAZI, 1FC0D0A4, 30, 0x80032BAC, 0x80032BBC, 0x80032BC0, 0x80032
 BIOS_ROUTINE(VireZAZI, 1FC0D11C, 9, 0x80032C20, 0x80032C30)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[T0] += 1;
     RESUME(0x80032C20)
-        k.run(4);
+        RUN(4);
         r[T3] += 4;
         r[A3] += 16;
         r[T1] += 16;
-        if (r[T0] != r[T6])
-            JUMP(kCellDecode);
+        JUMP_IF(r[T0] != r[T6], kCellDecode);
     RESUME(0x80032C30)
-        r[RA] = k.load32(r[SP] + 20);
-        k.run(3);
+        r[RA] = LOAD32(r[SP] + 20);
+        RUN(3);
         r[SP] += 24;
         RETURN();
     ROUTINE_END
@@ -212,13 +203,13 @@ BIOS_ROUTINE(VireZAZI, 1FC0D11C, 9, 0x80032C20, 0x80032C30)
 BIOS_ROUTINE(VireZAZI, 1FC0D140, 10, 0x80032C4C)
 {
     ROUTINE_BEGIN
-        k.run(3);
+        RUN(3);
         r[V1] += r[A0];
     RESUME(0x80032C4C)
-        k.run(4);
+        RUN(4);
         r[V0] = kMusicPeriodTable + (r[V1] << 1);
-        r[V0] = k.load16u(r[V0]);
-        k.run(2);
+        r[V0] = LOAD16U(r[V0]);
+        RUN(2);
         r[V1] = 0x006C0000;  // in the jump's delay slot
         JUMP(kPitchTailOr);
     ROUTINE_END
@@ -228,7 +219,7 @@ BIOS_ROUTINE(VireZAZI, 1FC0D140, 10, 0x80032C4C)
 BIOS_ROUTINE(VireZAZI, 1FC0D168, 3)
 {
     ROUTINE_BEGIN
-        k.run(3);
+        RUN(3);
         r[V1] += r[A1];
         JUMP(kArpeggioLookup);
     ROUTINE_END
@@ -238,18 +229,17 @@ BIOS_ROUTINE(VireZAZI, 1FC0D168, 3)
 BIOS_ROUTINE(VireZAZI, 1FC0D174, 9, 0x80032C8C, 0x80032C90)
 {
     ROUTINE_BEGIN
-        r[V1] = k.load16s(r[A3] + kPeriod);
-        k.run(5);
+        r[V1] = LOAD16S(r[A3] + kPeriod);
+        RUN(5);
         r[V0] = r[V1] - r[V0];
         r[V1] = static_cast<i32>(r[V0]) < 108 ? 1 : 0;
-        if (r[V1] == 0)
-            GOTO(0x80032C90);
+        GOTO_IF(r[V1] == 0, 0x80032C90);
     RESUME(0x80032C8C)
-        k.run(1);
+        RUN(1);
         r[V0] = 108;
     RESUME(0x80032C90)
-        k.run(1);
-        k.store16(r[A3] + kPeriod, r[V0]);  // in the jump's delay slot
+        RUN(1);
+        STORE16(r[A3] + kPeriod, r[V0]);  // in the jump's delay slot
         JUMP(kPitchTail);
     ROUTINE_END
 }
@@ -258,14 +248,13 @@ BIOS_ROUTINE(VireZAZI, 1FC0D174, 9, 0x80032C8C, 0x80032C90)
 BIOS_ROUTINE(VireZAZI, 1FC0D198, 8, 0x80032CB0)
 {
     ROUTINE_BEGIN
-        r[V1] = k.load16s(r[A3] + kPeriod);
-        k.run(5);
+        r[V1] = LOAD16S(r[A3] + kPeriod);
+        RUN(5);
         r[V0] += r[V1];
         r[V1] = static_cast<i32>(r[V0]) < 908 ? 1 : 0;
-        if (r[V1] != 0)
-            JUMP(kPortaStore);
+        JUMP_IF(r[V1] != 0, kPortaStore);
     RESUME(0x80032CB0)
-        k.run(2);
+        RUN(2);
         r[V0] = 907;
         JUMP(kPortaStore);
     ROUTINE_END
@@ -277,29 +266,27 @@ BIOS_ROUTINE(VireZAZI, 1FC0D198, 8, 0x80032CB0)
 #define MUSIC_SLIDE_WITH(down, clear, store, call_block, call, second)                                   \
     {                                                                                         \
         ROUTINE_BEGIN                                                                         \
-            r[A2] = k.load8u(r[A3] + kVolume);                                                \
-            k.run(3);                                                                         \
+            r[A2] = LOAD8U(r[A3] + kVolume);                                                  \
+            RUN(3);                                                                           \
             r[V1] = r[V0] < 17 ? 1 : 0;                                                       \
-            if (r[V1] == 0)                                                                   \
-                JUMP(second);                                                                 \
+            JUMP_IF(r[V1] == 0, second);                                                      \
         RESUME(down)                                                                          \
-            k.run(2);                                                                         \
+            RUN(2);                                                                           \
             r[A2] -= r[V0];                                                                   \
-            if (static_cast<i32>(r[A2]) >= 0)                                                 \
-                GOTO(store);                                                                  \
+            GOTO_IF(static_cast<i32>(r[A2]) >= 0, store);                                     \
         RESUME(clear)                                                                         \
-            k.run(1);                                                                         \
+            RUN(1);                                                                           \
             r[A2] = 0;                                                                        \
         RESUME(store)                                                                         \
-            k.store8(r[A3] + kVolume, r[A2]);                                                 \
-            k.run(3);                                                                         \
+            STORE8(r[A3] + kVolume, r[A2]);                                                   \
+            RUN(3);                                                                           \
             r[A2] = sext16_of(r[A2] << 8);                                                    \
-            r[V0] = k.load32(kMusicStereo);                                                   \
+            r[V0] = LOAD32(kMusicStereo);                                                     \
             r[A1] = r[A2];                                                                    \
-            SHELL_FILL();                                                                     \
+            RUN(9);  /* both combinations: nine more up to the call block */                 \
             r[RA] = call;                                                                     \
         RESUME(call_block)                                                                    \
-            k.run(2);                                                                         \
+            RUN(2);                                                                           \
             r[A0] = r[T0];                                                                    \
             JUMP(kVoiceSetVolume);                                                            \
         ROUTINE_END                                                                           \
@@ -308,13 +295,12 @@ BIOS_ROUTINE(VireZAZI, 1FC0D198, 8, 0x80032CB0)
 // The two increases, in the host functions of the effects' second halves.
 #define MUSIC_SLIDE_UP(up, clamp, store)                                                      \
     RESUME(up)                                                                                \
-        k.run(4);                                                                             \
+        RUN(4);                                                                               \
         r[A2] += r[A0];                                                                       \
         r[V1] = r[A2] < 64 ? 1 : 0;                                                           \
-        if (r[V1] != 0)                                                                       \
-            JUMP(store);                                                                      \
+        JUMP_IF(r[V1] != 0, store);                                                           \
     RESUME(clamp)                                                                             \
-        k.run(2);                                                                             \
+        RUN(2);                                                                               \
         r[A2] = 63;                                                                           \
         JUMP(store);
 
@@ -328,50 +314,47 @@ BIOS_ROUTINE(VireZAZI, 1FC0D214, 34, 0x80032D2C, 0x80032D3C, 0x80032D44, 0x80032
              0x80032D58, 0x80032D5C, 0x80032D64, 0x80032D74, 0x80032D7C, 0x80032D88)
 {
     ROUTINE_BEGIN
-        r[V1] = k.load16s(r[A3] + kPeriod);
-        r[A0] = k.load16u(r[A3] + kTarget);
-        r[A1] = k.load8u(r[A3] + kPortaSpeed);
-        SHELL_FILL();
-        if (!(static_cast<i32>(r[V1]) < static_cast<i32>(r[A0])))
-            GOTO(0x80032D7C);
+        r[V1] = LOAD16S(r[A3] + kPeriod);
+        r[A0] = LOAD16U(r[A3] + kTarget);
+        r[A1] = LOAD8U(r[A3] + kPortaSpeed);
+        RUN(3);
+        GOTO_IF(!(static_cast<i32>(r[V1]) < static_cast<i32>(r[A0])), 0x80032D7C);
     RESUME(0x80032D2C)  // up toward the target
-        k.run(4);
+        RUN(4);
         r[V1] += r[A1];
-        if (!(static_cast<i32>(r[A0]) < static_cast<i32>(r[V1])))
-            GOTO(0x80032D48);
+        GOTO_IF(!(static_cast<i32>(r[A0]) < static_cast<i32>(r[V1])), 0x80032D48);
     RESUME(0x80032D3C)
-        k.run(2);
+        RUN(2);
         r[V1] = r[A0];
         GOTO(0x80032D48);
     RESUME(0x80032D44)  // clamped at the target
-        k.run(1);
+        RUN(1);
         r[V1] = r[A0];
     RESUME(0x80032D48)
-        k.store16(r[A3] + kPeriod, r[V1]);
-        k.run(1);
+        STORE16(r[A3] + kPeriod, r[V1]);
+        RUN(1);
         r[V0] = r[V1] << 1;
     RESUME(0x80032D50)  // the pitch tail's second entry, v0 = 2 x period
-        k.run(1);
-        k.div(T2, V0);  // in the branch's delay slot
-        if (r[V0] != 0)
-            GOTO(0x80032D5C);
+        RUN(1);
+        OP(div, T2, V0);  // in the branch's delay slot
+        GOTO_IF(r[V0] != 0, 0x80032D5C);
     RESUME(0x80032D58)
-        k.brk(7);
+        OP(brk, 7);
     RESUME(0x80032D5C)
-        k.run(2);
+        RUN(2);
         r[V1] = kPitchRate;  // in the jump's delay slot
         JUMP(kPitchTailScale);
     MUSIC_SLIDE_UP(0x80032D64, 0x80032D74, kTonePortaSlideStore)
     RESUME(0x80032D7C)  // down toward the target, or equal
-        k.run(3);
-        if (!(static_cast<i32>(r[A0]) < static_cast<i32>(r[V1])))
-            GOTO(0x80032D48);
+        RUN(3);
+        GOTO_IF(!(static_cast<i32>(r[A0]) < static_cast<i32>(r[V1])), 0x80032D48);
     RESUME(0x80032D88)
-        k.run(5);
+        RUN(5);
         r[V1] -= r[A1];
-        if (static_cast<i32>(r[V1]) < static_cast<i32>(r[A0]))
-            GOTO(0x80032D44);
-        GOTO(0x80032D48);
+        // Either way the block leaves: to the clamp when it went below the target, else to
+        // the store. One block end with two targets, taken as a jump to the chosen resume
+        // point (both have rows), so both ways charge the block's five instructions.
+        JUMP(static_cast<i32>(r[V1]) < static_cast<i32>(r[A0]) ? 0x80032D44u : 0x80032D48u);
     ROUTINE_END
 }
 
@@ -385,61 +368,56 @@ BIOS_ROUTINE(VireZAZI, 1FC0D2F8, 44, 0x80032E0C, 0x80032E18, 0x80032E28, 0x80032
              0x80032E68, 0x80032E6C, 0x80032E78, 0x80032E88, 0x80032E90, 0x80032E98)
 {
     ROUTINE_BEGIN
-        r[V1] = k.load8u(r[A3] + kWaveControl);
-        r[A0] = k.load8s(r[A3] + kVibratoPos);
-        k.run(3);
+        r[V1] = LOAD8U(r[A3] + kWaveControl);
+        r[A0] = LOAD8S(r[A3] + kVibratoPos);
+        RUN(3);
         r[V1] &= 3;
         r[A1] = r[A0] & 31;
-        if (r[V1] == r[T7])
-            GOTO(0x80032E90);  // the ramp
+        GOTO_IF(r[V1] == r[T7], 0x80032E90);  // the ramp
     RESUME(0x80032E0C)
-        k.run(3);
+        RUN(3);
         r[V0] = 2;
         r[A2] = 255;  // the square, in the branch's delay slot
-        if (r[V1] == r[V0])
-            GOTO(0x80032E28);
+        GOTO_IF(r[V1] == r[V0], 0x80032E28);
     RESUME(0x80032E18)
-        k.run(2);
-        r[A2] = k.load8u(kMusicWaveTable + r[A1]);
-        k.run(1);
+        RUN(2);
+        r[A2] = LOAD8U(kMusicWaveTable + r[A1]);
+        RUN(1);
     RESUME(0x80032E28)  // a2 = the wave value
-        r[A1] = k.load8u(r[A3] + kVibratoCmd);
-        k.run(2);
+        r[A1] = LOAD8U(r[A3] + kVibratoCmd);
+        RUN(2);
         r[V0] = r[A1] >> 4;
-        k.mult(V0, A2);
-        k.mflo(V0);
-        r[V1] = k.load16s(r[A3] + kPeriod);
-        k.run(1);
+        OP(mult, V0, A2);
+        OP(mflo, V0);
+        r[V1] = LOAD16S(r[A3] + kPeriod);
+        RUN(1);
         r[V0] >>= 7;
         r[A2] = r[V1] + r[V0];  // in the branch's delay slot
-        SHELL_FILL();
-        if (static_cast<i32>(r[A0]) >= 0)
-            GOTO(0x80032E4C);
+        RUN(1);
+        GOTO_IF(static_cast<i32>(r[A0]) >= 0, 0x80032E4C);
     RESUME(0x80032E48)
-        k.run(1);
+        RUN(1);
         r[A2] = r[V1] - r[V0];
     RESUME(0x80032E4C)  // the position on by the speed
-        k.run(7);
+        RUN(7);
         r[A0] += r[A1] & 15;
         r[V1] = static_cast<i32>(sext8_of(r[A0])) < 32 ? 1 : 0;
-        if (r[V1] != 0)
-            GOTO(0x80032E6C);
+        GOTO_IF(r[V1] != 0, 0x80032E6C);
     RESUME(0x80032E68)
-        k.run(1);
+        RUN(1);
         r[A0] -= 64;
     RESUME(0x80032E6C)
-        k.store8(r[A3] + kVibratoPos, r[A0]);
-        k.run(2);
+        STORE8(r[A3] + kVibratoPos, r[A0]);
+        RUN(2);
         r[V0] = r[A2] << 1;  // in the jump's delay slot
         JUMP(kPitchTailDoubled);
     MUSIC_SLIDE_UP(0x80032E78, 0x80032E88, kVibratoSlideStore)
     RESUME(0x80032E90)  // the ramp: up for a position from 0, down below
-        k.run(2);
+        RUN(2);
         r[A2] = r[A1] << 3;
-        if (static_cast<i32>(r[A0]) >= 0)
-            GOTO(0x80032E28);
+        GOTO_IF(static_cast<i32>(r[A0]) >= 0, 0x80032E28);
     RESUME(0x80032E98)
-        k.run(4);
+        RUN(4);
         r[A2] = 255 - r[A2];
         GOTO(0x80032E28);
     ROUTINE_END
@@ -454,82 +432,76 @@ BIOS_ROUTINE(VireZAZI, 1FC0D3A8, 62, 0x80032EC8, 0x80032ED4, 0x80032EE4, 0x80032
              0x80032F90)
 {
     ROUTINE_BEGIN
-        r[V1] = k.load8u(r[T5] + kWaveControl);
-        r[A1] = k.load8u(r[T5] + kTremoloPos);
-        r[A0] = k.load8s(r[A3] + kTremoloPos);
-        SHELL_FILL();
+        r[V1] = LOAD8U(r[T5] + kWaveControl);
+        r[A1] = LOAD8U(r[T5] + kTremoloPos);
+        r[A0] = LOAD8S(r[A3] + kTremoloPos);
+        RUN(5);
         r[V1] &= 3;
         r[A1] &= 31;
-        if (r[V1] == r[T7])
-            GOTO(0x80032F88);  // the ramp
+        GOTO_IF(r[V1] == r[T7], 0x80032F88);  // the ramp
     RESUME(0x80032EC8)
-        k.run(3);
+        RUN(3);
         r[V0] = 2;
         r[A2] = 255;
-        if (r[V1] == r[V0])
-            GOTO(0x80032EE4);
+        GOTO_IF(r[V1] == r[V0], 0x80032EE4);
     RESUME(0x80032ED4)
-        k.run(2);
-        r[A2] = k.load8u(kMusicWaveTable + r[A1]);
-        k.run(1);
+        RUN(2);
+        r[A2] = LOAD8U(kMusicWaveTable + r[A1]);
+        RUN(1);
     RESUME(0x80032EE4)  // a2 = the wave value
-        r[V1] = k.load8u(r[A3] + kWaveControl);
-        k.run(1);
+        r[V1] = LOAD8U(r[A3] + kWaveControl);
+        RUN(1);
         r[V1] >>= 4;
-        k.mult(V1, A2);
-        k.mflo(V0);
-        r[V1] = k.load8u(r[A3] + kVolume);
-        k.run(1);
+        OP(mult, V1, A2);
+        OP(mflo, V0);
+        r[V1] = LOAD8U(r[A3] + kVolume);
+        RUN(1);
         r[V0] >>= 6;
         r[A2] = r[V1] + r[V0];  // in the branch's delay slot
-        SHELL_FILL();
-        if (static_cast<i32>(r[A0]) >= 0)
-            GOTO(0x80032F08);
+        RUN(2);
+        GOTO_IF(static_cast<i32>(r[A0]) >= 0, 0x80032F08);
     RESUME(0x80032F04)
-        k.run(1);
+        RUN(1);
         r[A2] = r[V1] - r[V0];
     RESUME(0x80032F08)  // the position on by the speed
-        r[V0] = k.load8u(r[A3] + kTremoloCmd);
-        r[A0] = k.load8u(r[A3] + kTremoloPos);
-        SHELL_FILL();
+        r[V0] = LOAD8U(r[A3] + kTremoloCmd);
+        r[A0] = LOAD8U(r[A3] + kTremoloPos);
+        RUN(7);
         r[A2] = sext16_of(r[A2]);
         r[A0] += r[V0] & 15;
         r[V1] = static_cast<i32>(sext8_of(r[A0])) < 32 ? 1 : 0;
-        if (r[V1] != 0)
-            GOTO(0x80032F30);
+        GOTO_IF(r[V1] != 0, 0x80032F30);
     RESUME(0x80032F2C)
-        k.run(1);
+        RUN(1);
         r[A0] -= 64;
     RESUME(0x80032F30)
-        k.store8(r[A3] + kTremoloPos, r[A0]);
-        k.run(3);
+        STORE8(r[A3] + kTremoloPos, r[A0]);
+        RUN(3);
         r[V0] = static_cast<i32>(r[A2]) < 64 ? 1 : 0;
-        if (r[V0] != 0)
-            GOTO(0x80032F44);
+        GOTO_IF(r[V0] != 0, 0x80032F44);
     RESUME(0x80032F40)
-        k.run(1);
+        RUN(1);
         r[A2] = 63;
     RESUME(0x80032F44)  // the volume tail, a2 = the volume
-        k.run(3);
+        RUN(3);
         r[A2] = sext16_of(r[A2] << 8);
-        r[V0] = k.load32(kMusicStereo);
+        r[V0] = LOAD32(kMusicStereo);
         r[A1] = r[A2];
-        SHELL_FILL();
+        RUN(9);
     RESUME(0x80032F78)
-        k.run(2);
+        RUN(2);
         r[A0] = r[T0];
         CALL(kVoiceSetVolume, 0x80032F80);
     RESUME(0x80032F80)
-        k.run(2);
+        RUN(2);
         r[T0] += 1;  // in the jump's delay slot
         JUMP(kNextChannelAdvanced);
     RESUME(0x80032F88)  // the ramp
-        k.run(2);
+        RUN(2);
         r[A2] = r[A1] << 3;
-        if (static_cast<i32>(r[A0]) >= 0)
-            GOTO(0x80032EE4);
+        GOTO_IF(static_cast<i32>(r[A0]) >= 0, 0x80032EE4);
     RESUME(0x80032F90)
-        k.run(4);
+        RUN(4);
         r[A2] = 255 - r[A2];
         GOTO(0x80032EE4);
     ROUTINE_END
@@ -539,31 +511,28 @@ BIOS_ROUTINE(VireZAZI, 1FC0D3A8, 62, 0x80032EC8, 0x80032ED4, 0x80032EE4, 0x80032
 BIOS_ROUTINE(VireZAZI, 1FC0D4A0, 15, 0x80032FB0, 0x80032FB8, 0x80032FBC, 0x80032FC4, 0x80032FD4)
 {
     ROUTINE_BEGIN
-        r[A2] = k.load8u(r[A3] + kVolume);
-        k.run(3);
+        r[A2] = LOAD8U(r[A3] + kVolume);
+        RUN(3);
         r[V1] = r[V0] < 17 ? 1 : 0;
-        if (r[V1] == 0)
-            GOTO(0x80032FC4);
+        GOTO_IF(r[V1] == 0, 0x80032FC4);
     RESUME(0x80032FB0)
-        k.run(2);
+        RUN(2);
         r[A2] -= r[V0];
-        if (static_cast<i32>(r[A2]) >= 0)
-            GOTO(0x80032FBC);
+        GOTO_IF(static_cast<i32>(r[A2]) >= 0, 0x80032FBC);
     RESUME(0x80032FB8)
-        k.run(1);
+        RUN(1);
         r[A2] = 0;
     RESUME(0x80032FBC)
-        k.run(1);
-        k.store8(r[A3] + kVolume, r[A2]);
+        RUN(1);
+        STORE8(r[A3] + kVolume, r[A2]);
         JUMP(kVolumeTail);
     RESUME(0x80032FC4)
-        k.run(4);
+        RUN(4);
         r[A2] += r[A0];
         r[V1] = r[A2] < 64 ? 1 : 0;
-        if (r[V1] != 0)
-            GOTO(0x80032FBC);
+        GOTO_IF(r[V1] != 0, 0x80032FBC);
     RESUME(0x80032FD4)
-        k.run(2);
+        RUN(2);
         r[A2] = 63;
         GOTO(0x80032FBC);
     ROUTINE_END
@@ -577,73 +546,67 @@ BIOS_ROUTINE(VireZAZI, 1FC0D4DC, 43, 0x80032FE8, 0x80032FF0, 0x80033000, 0x80033
              0x80033024, 0x80033030, 0x8003304C, 0x80033068, 0x8003307C)
 {
     ROUTINE_BEGIN
-        k.run(3);
+        RUN(3);
         r[V1] = 12;  // in the branch's delay slot
-        if (r[A0] == 9)
-            GOTO(0x8003300C);
+        GOTO_IF(r[A0] == 9, 0x8003300C);
     RESUME(0x80032FE8)
-        k.run(2);
+        RUN(2);
         r[V0] = 0x80040000;
-        if (r[A0] != r[V1])
-            JUMP(kMusicFxNextChannel);
+        JUMP_IF(r[A0] != r[V1], kMusicFxNextChannel);
     RESUME(0x80032FF0)  // note cut
-        r[V0] = k.load32(kMusicTick);
-        k.run(3);
+        r[V0] = LOAD32(kMusicTick);
+        RUN(3);
         r[A2] = 0;  // in the branch's delay slot
-        if (r[V0] != r[A1])
-            JUMP(kMusicFxNextChannel);
+        JUMP_IF(r[V0] != r[A1], kMusicFxNextChannel);
     RESUME(0x80033000)
-        k.store8(r[A3] + kVolume, 0);
-        k.run(2);
+        STORE8(r[A3] + kVolume, 0);
+        RUN(2);
         r[A1] = 0;
         JUMP(kVolumeTailCall);
     RESUME(0x8003300C)  // retrigger
-        k.run(1);
-        r[V0] = k.load32(kMusicTick);
-        k.run(2);
-        k.divu(V0, A1);  // in the branch's delay slot
-        if (r[A1] != 0)
-            GOTO(0x80033024);
+        RUN(1);
+        r[V0] = LOAD32(kMusicTick);
+        RUN(2);
+        OP(divu, V0, A1);  // in the branch's delay slot
+        GOTO_IF(r[A1] != 0, 0x80033024);
     RESUME(0x80033020)
-        k.brk(7);
+        OP(brk, 7);
     RESUME(0x80033024)
-        k.mfhi(V0);
-        k.run(2);
+        OP(mfhi, V0);
+        RUN(2);
         r[V1] = r[T7] << (r[T0] & 31);  // in the branch's delay slot
-        if (r[V0] != 0)
-            JUMP(kMusicFxNextChannel);
+        JUMP_IF(r[V0] != 0, kMusicFxNextChannel);
     RESUME(0x80033030)
-        k.run(1);
+        RUN(1);
         r[V0] = kShellIoBase;
-        k.store16(kKeyOnLow, r[V1]);
-        k.run(1);
+        STORE16(kKeyOnLow, r[V1]);
+        RUN(1);
         r[V1] >>= 16;
-        k.store16(kKeyOnHigh, r[V1]);
-        SHELL_FILL();
+        STORE16(kKeyOnHigh, r[V1]);
+        RUN(3);
         r[T0] += 1;  // in the jump's delay slot
         JUMP(kNextChannelAdvanced);
     RESUME(0x8003304C)  // the cell decode before any handler
-        r[V1] = k.load8u(r[T3] + 2);
-        r[V0] = k.load8u(r[T3] + 3);
-        k.run(5);
+        r[V1] = LOAD8U(r[T3] + 2);
+        r[V0] = LOAD8U(r[T3] + 3);
+        RUN(5);
         r[V1] &= 0xF;
         r[A2] = r[V1] < kNoEffect ? 1 : 0;
         r[A1] = r[V0] & 0xF;
         r[A0] = r[V0] >> 4;
-        if (r[A2] != 0)
-            GOTO(0x8003307C);
+        GOTO_IF(r[A2] != 0, 0x8003307C);
     RESUME(0x80033068)  // an effect of 15: the next channel, still without a frame
-        k.run(5);
+        RUN(5);
         r[T3] += 4;
         r[T0] += 1;
         r[A3] += 16;
         r[T1] += 16;
         JUMP(kLoopTest);
     RESUME(0x8003307C)  // the frame, made once, for the first handler
-        k.run(1);
+        RUN(1);
         r[SP] -= 24;
-        k.run(1);
-        k.store32(r[SP] + 20, r[RA]);  // in the jump's delay slot
+        RUN(1);
+        STORE32(r[SP] + 20, r[RA]);  // in the jump's delay slot
         JUMP(kDispatch);
     ROUTINE_END
 }

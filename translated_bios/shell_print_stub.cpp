@@ -8,7 +8,7 @@ using namespace kit;
 BIOS_ROUTINE(VireZAZI, 1FC0E050, 3)
 {
     ROUTINE_BEGIN
-        k.run(3);  // t2 = 0xA0; jr t2; t1 = 0x3F in the delay slot
+        RUN(3);  // t2 = 0xA0; jr t2; t1 = 0x3F in the delay slot
         r[T2] = 0xA0;
         r[T1] = 0x3F;
         JUMP(r[T2]);

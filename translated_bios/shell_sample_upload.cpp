@@ -23,51 +23,47 @@ constexpr u32 kDmaBusy = 0x01000000;
 BIOS_ROUTINE(VireZAZI, 1FC0D588, 39, 0x800330C4, 0x800330D8, 0x80033108, 0x8003311C)
 {
     ROUTINE_BEGIN
-    {
-        k.run(7);
+        RUN(7);
         r[V0] = r[A1] >> 6;
         r[A1] = (r[A1] & 63) != 0 ? 1 : 0;
         r[V0] += r[A1];
         r[A1] = r[A0];
         r[A0] = kShellIoBase;
         r[A2] = kSampleBase;
-        k.store16(kShellSpuTransferAddress, r[A2]);
-        r[V1] = k.load16u(kShellSpuControl);
-        k.run(3);
+        STORE16(kShellSpuTransferAddress, r[A2]);
+        r[V1] = LOAD16U(kShellSpuControl);
+        RUN(3);
         r[V0] <<= 16;
         r[V1] = (r[V1] & 0xFFCF) | kTransferDmaWrite;
-        k.store16(kShellSpuControl, r[V1]);
-        k.run(2);
+        STORE16(kShellSpuControl, r[V1]);
+        RUN(2);
         r[V0] |= 0x10;
         r[A2] = kTransferDmaWrite;
-    }
     RESUME(0x800330C4)  // until the SPU shows DMA-write mode
-        r[V1] = k.load16u(kShellSpuControl) & kTransferModeMask;
-        k.run(4);
-        if (r[V1] != r[A2])
-            GOTO(0x800330C4);
+        r[V1] = LOAD16U(kShellSpuControl) & kTransferModeMask;
+        RUN(4);
+        GOTO_IF(r[V1] != r[A2], 0x800330C4);
     RESUME(0x800330D8)
-        k.run(1);
+        RUN(1);
         r[V1] = r[A1];
-        r[A1] = k.load32(kSpuBusDelay);
-        k.run(3);
+        r[A1] = LOAD32(kSpuBusDelay);
+        RUN(3);
         r[A2] = kDelaySizeKept;
         r[A1] &= r[A2];
-        k.store32(kSpuBusDelay, r[A1]);
-        k.store32(kDma4Base, r[V1]);
-        k.store32(kDma4Block, r[V0]);
-        k.run(3);
+        STORE32(kSpuBusDelay, r[A1]);
+        STORE32(kDma4Base, r[V1]);
+        STORE32(kDma4Block, r[V0]);
+        RUN(3);
         r[V1] = kDmaBusy;
         r[V0] = kDmaToDeviceBlocks;
-        k.store32(kDma4Control, r[V0]);
+        STORE32(kDma4Control, r[V0]);
     RESUME(0x80033108)  // until the channel has finished
-        r[V0] = k.load32(kDma4Control);
-        k.run(4);
+        r[V0] = LOAD32(kDma4Control);
+        RUN(4);
         r[V0] &= r[V1];
-        if (r[V0] != 0)
-            GOTO(0x80033108);
+        GOTO_IF(r[V0] != 0, 0x80033108);
     RESUME(0x8003311C)
-        k.run(2);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }

@@ -12,13 +12,6 @@ namespace {
 
 constexpr u32 kTimerHblankFree = 0x0100;  // clock: horizontal blank; counting freely
 
-// A request: pending first, then the cue number.
-template <class K>
-[[gnu::always_inline]] inline void request(K& k, u32 cue)
-{
-    k.store32(kSndCuePending, 1);
-    k.store32(kSndCueRequest, cue);
-}
 
 // Whether the cue now playing lets another one start: a cue is on, and it is not cue 1 or
 // cue 1 has run 31 ticks. One load each of the cue and, for cue 1, of its ticks.
@@ -29,31 +22,40 @@ bool allows(u32 cue, u32 ticks)
 
 } // namespace
 
+// A request: pending first, then the cue number (two stores of the body).
+#define SHELL_REQUEST(cue)                                                                                     \
+    STORE32(kSndCuePending, 1);                                                                                \
+    STORE32(kSndCueRequest, cue);
+
 // Start: the counter-1 mode saved and set, the sound code started, the first deadline.
 BIOS_ROUTINE(VireZAZI, 1FC0CC40, 22, 0x80032770)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 24;
-        k.store32(r[SP] + 16, r[S0]);
-        k.store32(r[SP] + 20, r[RA]);
-        k.run(1);
+        STORE32(r[SP] + 16, r[S0]);
+        STORE32(r[SP] + 20, r[RA]);
+        RUN(1);
         r[S0] = 0xBF800000;
-        r[V0] = k.load16u(kTimer1Mode);
-        k.store16(kTimer1SavedMode, r[V0]);
-        k.run(1);
-        k.store16(kTimer1Mode, kTimerHblankFree);
+        r[V0] = LOAD16U(kTimer1Mode);
+        STORE16(kTimer1SavedMode, r[V0]);
+        RUN(1);
+        STORE16(kTimer1Mode, kTimerHblankFree);
         r[A0] = kSoundDataBlock;
-        SHELL_FILL();
+        RUN(4);
         CALL(kSoundCodeStart, 0x80032770);
-    RESUME(0x80032770)
-        r[V0] = k.load16u(kTimer1Value);
-        r[V1] = k.load32(kSndPeriod);
-        k.run(1);
-        k.store16(kSndDeadline, (r[V0] + r[V1]) & 0xFFFF);
-        r[S0] = k.load32(r[SP] + 16);
-        r[RA] = k.load32(r[SP] + 20);
-        k.run(2);
+    RESUME(0x80032770)  // the first deadline, ra and s0 back
+        RUN(1);
+        r[V1] = 0x80040000;
+        r[V0] = LOAD16U(kTimer1Value);
+        r[V1] = LOAD32(kSndPeriod);
+        r[RA] = LOAD32(r[SP] + 20);
+        RUN(2);
+        r[V0] += r[V1];
+        r[V1] = 0x80040000;
+        r[S0] = LOAD32(r[SP] + 16);
+        STORE16(kSndDeadline, r[V0] & 0xFFFF);
+        RUN(2);
         r[SP] += 24;
         RETURN();
     ROUTINE_END
@@ -62,66 +64,64 @@ BIOS_ROUTINE(VireZAZI, 1FC0CC40, 22, 0x80032770)
 // Tick: when the deadline has come (a signed 16-bit difference to the counter), the sound
 // code's tick and the deadline one period on; a cue at 60 ticks held at 59; the three
 // copies refreshed when any differs.
-BIOS_ROUTINE(VireZAZI, 1FC0CC98, 55, 0x800327CC, 0x800327D4, 0x80032800, 0x80032810, 0x80032818,
-             0x8003281C, 0x80032838, 0x80032848, 0x80032858, 0x80032864)
+BIOS_ROUTINE(VireZAZI, 1FC0CC98, 55, not_taken(0x800327B8), 0x800327CC, 0x800327D4, not_taken(0x800327EC), 0x80032800,
+             0x80032810, 0x80032818, 0x8003281C, not_taken(0x80032834), 0x80032838, 0x80032848, 0x80032858, 0x80032864)
 {
     ROUTINE_BEGIN
-    {
-        k.run(1);
+        RUN(1);
         r[SP] -= 24;
-        k.store32(r[SP] + 16, r[S0]);
-        k.store32(r[SP] + 20, r[RA]);
-        const u32 deadline = k.load16u(kSndDeadline);
-        const u32 now = k.load16u(kTimer1Value);
-        k.run(3);
+        STORE32(r[SP] + 16, r[S0]);
+        STORE32(r[SP] + 20, r[RA]);
+        const u32 deadline = LOAD16U(kSndDeadline);
+        const u32 now = LOAD16U(kTimer1Value);
+        RUN(3);
         r[V0] = sra((deadline - now) << 16, 16);
-        if (static_cast<i32>(r[V0]) > 0)
-            GOTO(0x80032864);
-        SHELL_FILL();
+        GOTO_IF(static_cast<i32>(r[V0]) > 0, 0x80032864);
+    NOT_TAKEN(0x800327B8)
+        RUN(5);
         CALL(kSoundCodeTick, 0x800327CC);
-    }
     RESUME(0x800327CC)
-        r[T0] = k.load16u(kSndDeadline);
-        r[T1] = k.load32(kSndPeriod);
+        r[T0] = LOAD16U(kSndDeadline);
+        r[T1] = LOAD32(kSndPeriod);
     RESUME(0x800327D4)
-        k.run(1);
-        k.store16(kSndDeadline, (r[T0] + r[T1]) & 0xFFFF);
-        r[V0] = k.load32(kSndCue);
-        r[V1] = k.load32(kSndCueTicks);
-        k.run(2);
-        if (r[V0] == 0 || r[V1] != 60)
-            GOTO(0x80032810);
-        SHELL_FILL();
+        RUN(1);
+        STORE16(kSndDeadline, (r[T0] + r[T1]) & 0xFFFF);
+        r[V0] = LOAD32(kSndCue);
+        r[V1] = LOAD32(kSndCueTicks);
+        RUN(2);
+        GOTO_IF(r[V0] == 0 || r[V1] != 60, 0x80032810);
+    NOT_TAKEN(0x800327EC)
+        RUN(5);
     RESUME(0x80032800)
-        k.run(1);
-        k.store32(kSndCueTicks, 59);
-        SHELL_FILL();
+        RUN(1);
+        STORE32(kSndCueTicks, 59);
+        RUN(2);
     RESUME(0x80032810)  // the copies
-        r[T0] = k.load32(kSndCueCopyTicks);
-        r[T1] = k.load32(kSndCueTicks);
+        r[T0] = LOAD32(kSndCueCopyTicks);
+        r[T1] = LOAD32(kSndCueTicks);
     RESUME(0x80032818)
-        r[T2] = k.load32(kSndCueCopyCue);
+        r[T2] = LOAD32(kSndCueCopyCue);
     RESUME(0x8003281C)
-        r[T3] = k.load32(kSndCue);
-        r[T4] = k.load32(kSndCueCopyState);
-        r[T5] = k.load32(kSndCueState);
-        k.run(3);
-        if (r[T0] == r[T1] && r[T2] == r[T3] && r[T4] == r[T5])
-            GOTO(0x80032864);
-        SHELL_FILL();
+        r[T3] = LOAD32(kSndCue);
+        r[T4] = LOAD32(kSndCueCopyState);
+        r[T5] = LOAD32(kSndCueState);
+        RUN(3);
+        GOTO_IF(r[T0] == r[T1] && r[T2] == r[T3] && r[T4] == r[T5], 0x80032864);
+    NOT_TAKEN(0x80032834)
+        RUN(1);
     RESUME(0x80032838)
-        k.store32(kSndCueCopyTicks, r[T1]);
-        SHELL_FILL();
+        STORE32(kSndCueCopyTicks, r[T1]);
+        RUN(3);
     RESUME(0x80032848)
-        k.store32(kSndCueCopyCue, r[T3]);
-        SHELL_FILL();
+        STORE32(kSndCueCopyCue, r[T3]);
+        RUN(3);
     RESUME(0x80032858)
-        k.store32(kSndCueCopyState, r[T5]);
-        SHELL_FILL();
+        STORE32(kSndCueCopyState, r[T5]);
+        RUN(2);
     RESUME(0x80032864)
-        r[RA] = k.load32(r[SP] + 20);
-        r[S0] = k.load32(r[SP] + 16);
-        k.run(2);
+        r[RA] = LOAD32(r[SP] + 20);
+        r[S0] = LOAD32(r[SP] + 16);
+        RUN(2);
         r[SP] += 24;
         RETURN();
     ROUTINE_END
@@ -132,11 +132,11 @@ BIOS_ROUTINE(VireZAZI, 1FC0CC98, 55, 0x800327CC, 0x800327D4, 0x80032800, 0x80032
 BIOS_ROUTINE(VireZAZI, 1FC0CD74, 6)
 {
     ROUTINE_BEGIN
-        k.run(1);
-        r[V0] = k.load16u(kTimer1SavedMode);
-        k.run(1);
-        k.store16(kTimer1Mode, r[V0]);
-        k.run(1);
+        RUN(1);
+        r[V0] = LOAD16U(kTimer1SavedMode);
+        RUN(1);
+        STORE16(kTimer1Mode, r[V0]);
+        RUN(2);  // the jump and its delay slot
         JUMP(kSoundCodeStop);
     ROUTINE_END
 }
@@ -145,30 +145,26 @@ BIOS_ROUTINE(VireZAZI, 1FC0CD74, 6)
 BIOS_ROUTINE(VireZAZI, 1FC0CD8C, 24, 0x800328A0, 0x800328B0, 0x800328B8, 0x800328CC, 0x800328E4)
 {
     ROUTINE_BEGIN
-        r[V0] = k.load32(kSndCueLatch);
-        k.run(4);
-        if (r[V0] == 0)
-            GOTO(0x800328E4);
+        r[V0] = LOAD32(kSndCueLatch);
+        RUN(4);
+        GOTO_IF(r[V0] == 0, 0x800328E4);
     RESUME(0x800328A0)
-        r[V0] = k.load32(kSndCue);
-        k.run(3);
-        if (r[V0] == 0)
-            GOTO(0x800328E4);
+        r[V0] = LOAD32(kSndCue);
+        RUN(3);
+        GOTO_IF(r[V0] == 0, 0x800328E4);
     RESUME(0x800328B0)
-        k.run(2);
-        if (r[V0] != 1)
-            GOTO(0x800328CC);
+        RUN(2);
+        GOTO_IF(r[V0] != 1, 0x800328CC);
     RESUME(0x800328B8)
-        r[V1] = k.load32(kSndCueTicks);
-        k.run(4);
-        if (!allows(1, r[V1]))
-            GOTO(0x800328E4);
+        r[V1] = LOAD32(kSndCueTicks);
+        RUN(4);
+        GOTO_IF(!allows(1, r[V1]), 0x800328E4);
     RESUME(0x800328CC)
-        k.run(1);
-        request(k, 2);
-        SHELL_FILL();
+        RUN(1);
+        SHELL_REQUEST(2)
+        RUN(3);
     RESUME(0x800328E4)
-        k.run(2);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }
@@ -177,17 +173,18 @@ BIOS_ROUTINE(VireZAZI, 1FC0CD8C, 24, 0x800328A0, 0x800328B0, 0x800328B8, 0x80032
 BIOS_ROUTINE(VireZAZI, 1FC0CDEC, 13, 0x80032900, 0x80032918)
 {
     ROUTINE_BEGIN
-        r[V1] = k.load32(kSndCueLatch);
-        k.run(4);
+        r[V1] = LOAD32(kSndCueLatch);
+        RUN(4);
         r[V0] = 1;
-        if (r[V1] != 0)
-            GOTO(0x80032918);
-    RESUME(0x80032900)
-        k.store32(kSndCueLatch, 1);
-        request(k, 2);
-        SHELL_FILL();
+        GOTO_IF(r[V1] != 0, 0x80032918);
+    RESUME(0x80032900)  // the latch, the request's two words, each base formed between them
+        STORE32(kSndCueLatch, 1);
+        RUN(1);
+        STORE32(kSndCuePending, 1);
+        RUN(2);
+        STORE32(kSndCueRequest, 2);
     RESUME(0x80032918)
-        k.run(2);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }
@@ -196,27 +193,24 @@ BIOS_ROUTINE(VireZAZI, 1FC0CDEC, 13, 0x80032900, 0x80032918)
 BIOS_ROUTINE(VireZAZI, 1FC0CE20, 22, 0x8003293C, 0x80032944, 0x80032958, 0x80032970)
 {
     ROUTINE_BEGIN
-        k.run(1);
-        k.store32(kSndCueLatch, 0);
-        r[V0] = k.load32(kSndCue);
-        k.run(4);
-        if (r[V0] == 0)
-            GOTO(0x80032970);
+        RUN(1);
+        STORE32(kSndCueLatch, 0);
+        r[V0] = LOAD32(kSndCue);
+        RUN(4);
+        GOTO_IF(r[V0] == 0, 0x80032970);
     RESUME(0x8003293C)
-        k.run(2);
-        if (r[V0] != 1)
-            GOTO(0x80032958);
+        RUN(2);
+        GOTO_IF(r[V0] != 1, 0x80032958);
     RESUME(0x80032944)
-        r[V1] = k.load32(kSndCueTicks);
-        k.run(4);
-        if (!allows(1, r[V1]))
-            GOTO(0x80032970);
+        r[V1] = LOAD32(kSndCueTicks);
+        RUN(4);
+        GOTO_IF(!allows(1, r[V1]), 0x80032970);
     RESUME(0x80032958)
-        k.run(1);
-        request(k, 3);
-        SHELL_FILL();
+        RUN(1);
+        SHELL_REQUEST(3)
+        RUN(3);
     RESUME(0x80032970)
-        k.run(2);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }
@@ -225,11 +219,12 @@ BIOS_ROUTINE(VireZAZI, 1FC0CE20, 22, 0x8003293C, 0x80032944, 0x80032958, 0x80032
 BIOS_ROUTINE(VireZAZI, 1FC0CE78, 9)
 {
     ROUTINE_BEGIN
-        k.run(1);
-        k.store32(kSndCueLatch, 0);
-        k.run(1);
-        request(k, 4);
-        SHELL_FILL();
+        RUN(1);
+        STORE32(kSndCueLatch, 0);
+        RUN(1);
+        SHELL_REQUEST(4)
+        RUN(4);
         RETURN();
     ROUTINE_END
 }
+#undef SHELL_REQUEST

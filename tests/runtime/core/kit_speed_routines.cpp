@@ -1,5 +1,6 @@
 // The translated bodies of kit_speed_game.s and kit_speed_kernel.s (kit_speed.h), a test
 // backend of their own, and the machine both the test and the benchmark run them on.
+// The bodies are written in the kit's first form.
 #include "tests/runtime/core/kit_speed.h"
 
 #include <cstring>
