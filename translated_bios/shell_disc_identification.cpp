@@ -21,19 +21,22 @@ u32 bcd(u32 v)
 
 } // namespace
 
+// One response byte read and dropped.
+#define DISC_DROP_BYTE(i) r[V0] = LOAD8U(kCdResponse);
+
 // Complete, state 1: the second Init. At 0x80031030 the command-send tail.
 BIOS_ROUTINE(VireZAZI, 1FC0B514, 9, 0x80031030)
 {
     ROUTINE_BEGIN
-        k.run(1);
-        k.store32(kCdState, 2);
-        k.store32(kCdErrors, 0);
-        k.store8(kCdIndex, 0);
+        RUN(1);
+        STORE32(kCdState, 2);
+        STORE32(kCdErrors, 0);
+        STORE8(kCdIndex, 0);
         r[V1] = kCdInit;
-        SHELL_FILL();
+        RUN(3);
     RESUME(0x80031030)
-        k.run(1);
-        k.store8(kCdCommand, r[V1]);
+        RUN(1);
+        STORE8(kCdCommand, r[V1]);
         JUMP(kCdPollReturn);
     ROUTINE_END
 }
@@ -42,13 +45,14 @@ BIOS_ROUTINE(VireZAZI, 1FC0B514, 9, 0x80031030)
 BIOS_ROUTINE(VireZAZI, 1FC0B538, 8, 0x80031048)
 {
     ROUTINE_BEGIN
-        k.run(1);
-        k.store32(kCdState, 3);
-        k.store32(kCdErrors, 0);
-        SHELL_FILL();
-    RESUME(0x80031048)
-        k.store8(kCdIndex, 0);
-        k.run(2);
+        RUN(1);
+        STORE32(kCdState, 3);
+        STORE32(kCdErrors, 0);
+        RUN(1);
+    RESUME(0x80031048)  // lui (the registers' base), sb, j, li v1 in the delay slot
+        RUN(1);
+        STORE8(kCdIndex, 0);
+        RUN(2);
         r[V1] = kCdGetTn;
         JUMP(kCdCommandTail);
     ROUTINE_END
@@ -58,13 +62,14 @@ BIOS_ROUTINE(VireZAZI, 1FC0B538, 8, 0x80031048)
 BIOS_ROUTINE(VireZAZI, 1FC0B7EC, 9)
 {
     ROUTINE_BEGIN
-        k.store8(kCdIndex, 0);
-        #pragma GCC unroll 32
-        for (int i = 0; i < 3; ++i)
-            r[V0] = k.load8u(kCdResponse);
-        k.run(1);
-        k.store32(kCdState, 4);
-        k.run(1);
+        // Entered through the table: the registers' base loaded first; the jump and its
+        // delay slot last.
+        RUN(1);
+        STORE8(kCdIndex, 0);
+        REPEAT(3, DISC_DROP_BYTE)
+        RUN(1);
+        STORE32(kCdState, 4);
+        RUN(2);
         JUMP(kCdGetIdSend);
     ROUTINE_END
 }
@@ -74,22 +79,21 @@ BIOS_ROUTINE(VireZAZI, 1FC0B7EC, 9)
 BIOS_ROUTINE(VireZAZI, 1FC0B558, 15, 0x80031068, 0x80031078)
 {
     ROUTINE_BEGIN
-        k.store8(kCdIndex, 0);
-        k.run(3);
+        STORE8(kCdIndex, 0);
+        RUN(3);
         r[T0] = 7;
     RESUME(0x80031068)
-        r[V0] = k.load8u(kCdResponse);
-        k.run(3);
+        r[V0] = LOAD8U(kCdResponse);
+        RUN(3);
         r[T0] -= 1;
-        if (r[T0] != 0)
-            GOTO(0x80031068);
+        GOTO_IF(r[T0] != 0, 0x80031068);
     RESUME(0x80031078)
-        k.store8(kCdIndex, 0);
-        k.store8(kCdParameter, 0x00);
-        k.run(1);
-        k.store8(kCdCommand, kCdSetmode);
-        k.run(1);
-        k.store32(kCdState, 5);
+        STORE8(kCdIndex, 0);
+        STORE8(kCdParameter, 0x00);
+        RUN(1);
+        STORE8(kCdCommand, kCdSetmode);
+        RUN(2);  // li, j: the state stored in the jump's delay slot
+        STORE32(kCdState, 5);
         JUMP(kCdPollReturn);
     ROUTINE_END
 }
@@ -98,18 +102,18 @@ BIOS_ROUTINE(VireZAZI, 1FC0B558, 15, 0x80031068, 0x80031078)
 BIOS_ROUTINE(VireZAZI, 1FC0B810, 13)
 {
     ROUTINE_BEGIN
-        k.store8(kCdIndex, 0);
-        r[V0] = k.load8u(kCdResponse);
-        k.store8(kCdIndex, 0);
-        k.store8(kCdParameter, 0x00);
-        k.run(1);
-        k.store8(kCdParameter, 0x02);
-        k.run(1);
-        k.store8(kCdParameter, 0x16);
-        k.run(1);
-        k.store8(kCdCommand, kCdSetloc);
-        k.run(1);
-        k.store32(kCdState, 6);
+        STORE8(kCdIndex, 0);
+        r[V0] = LOAD8U(kCdResponse);
+        STORE8(kCdIndex, 0);
+        STORE8(kCdParameter, 0x00);
+        RUN(1);
+        STORE8(kCdParameter, 0x02);
+        RUN(1);
+        STORE8(kCdParameter, 0x16);
+        RUN(1);
+        STORE8(kCdCommand, kCdSetloc);
+        RUN(2);  // li, j: the state stored in the jump's delay slot
+        STORE32(kCdState, 6);
         JUMP(kCdPollReturn);
     ROUTINE_END
 }
@@ -119,15 +123,15 @@ BIOS_ROUTINE(VireZAZI, 1FC0B810, 13)
 BIOS_ROUTINE(VireZAZI, 1FC0B844, 9, 0x80031358)
 {
     ROUTINE_BEGIN
-        k.store8(kCdIndex, 0);
-        r[T0] = k.load8u(kCdResponse);
-        k.run(2);
+        STORE8(kCdIndex, 0);
+        r[T0] = LOAD8U(kCdResponse);
+        RUN(2);
         r[V0] = 7;
-        SHELL_FILL();
+        RUN(1);
     RESUME(0x80031358)
-        k.store32(kCdState, r[V0]);
-        k.store8(kCdIndex, 0);
-        k.run(1);
+        STORE32(kCdState, r[V0]);
+        STORE8(kCdIndex, 0);
+        RUN(2);  // j, li v1 in its delay slot
         r[V1] = kCdReadN;
         JUMP(kCdCommandTail);
     ROUTINE_END
@@ -137,9 +141,11 @@ BIOS_ROUTINE(VireZAZI, 1FC0B844, 9, 0x80031358)
 BIOS_ROUTINE(VireZAZI, 1FC0B868, 6)
 {
     ROUTINE_BEGIN
-        k.store8(kCdIndex, 0);
-        r[T0] = k.load8u(kCdResponse);
-        k.run(2);
+        // lui (the registers' base), sb, lbu, nop, j, li v0 in the delay slot
+        RUN(1);
+        STORE8(kCdIndex, 0);
+        r[T0] = LOAD8U(kCdResponse);
+        RUN(3);
         r[V0] = 11;
         JUMP(kCdReadNSend);
     ROUTINE_END
@@ -150,143 +156,138 @@ BIOS_ROUTINE(VireZAZI, 1FC0B868, 6)
 // failure (0x800310FC), the retry-timer tail (0x80031104) and the directory-record compare
 // (0x800311B8), which compares the identifier with either boot name through A0:18h by its
 // length and goes on with the next record.
-BIOS_ROUTINE(VireZAZI, 1FC0B594, 115, 0x800310AC, 0x800310BC, 0x800310CC, 0x800310DC, 0x800310EC,
-             0x800310FC, 0x80031104, 0x8003110C, 0x80031134, 0x80031138, 0x80031154, 0x80031158,
-             0x80031174, 0x80031178, 0x8003118C, 0x80031190, 0x800311A0, 0x800311A4, 0x800311B8,
-             0x800311BC, 0x800311F0, 0x80031200, 0x8003120C, 0x80031218, 0x8003121C, 0x80031234,
-             0x8003123C, 0x80031244, 0x80031250)
+BIOS_ROUTINE(VireZAZI, 1FC0B594, 115, 0x800310AC, 0x800310BC, 0x800310CC, 0x800310DC, 0x800310EC, 0x800310FC,
+             0x80031104, 0x8003110C, 0x80031134, 0x80031138, 0x80031154, 0x80031158, 0x80031174, 0x80031178, 0x8003118C,
+             0x80031190, 0x800311A0, 0x800311A4, 0x800311B8, 0x800311BC, not_taken(0x800311C4), 0x800311F0, 0x80031200,
+             0x8003120C, 0x80031218, 0x8003121C, 0x80031234, 0x8003123C, 0x80031244, 0x80031250, label(0x80031258))
 {
     ROUTINE_BEGIN
-        r[T0] = k.load8u(kCdSector + 1);
-        k.run(5);
-        if (r[T0] != 'C')
-            GOTO(0x800310FC);
+        r[T0] = LOAD8U(kCdSector + 1);
+        RUN(5);
+        GOTO_IF(r[T0] != 'C', 0x800310FC);
     RESUME(0x800310AC)
-        r[T0] = k.load8u(kCdSector + 2);
-        k.run(3);
-        if (r[T0] != 'D')
-            GOTO(0x800310FC);
+        r[T0] = LOAD8U(kCdSector + 2);
+        RUN(3);
+        GOTO_IF(r[T0] != 'D', 0x800310FC);
     RESUME(0x800310BC)
-        r[T0] = k.load8u(kCdSector + 3);
-        k.run(3);
-        if (r[T0] != '0')
-            GOTO(0x800310FC);
+        r[T0] = LOAD8U(kCdSector + 3);
+        RUN(3);
+        GOTO_IF(r[T0] != '0', 0x800310FC);
     RESUME(0x800310CC)
-        r[T0] = k.load8u(kCdSector + 4);
-        k.run(3);
-        if (r[T0] != '0')
-            GOTO(0x800310FC);
+        r[T0] = LOAD8U(kCdSector + 4);
+        RUN(3);
+        GOTO_IF(r[T0] != '0', 0x800310FC);
     RESUME(0x800310DC)
-        r[T0] = k.load8u(kCdSector + 5);
-        k.run(3);
-        if (r[T0] != '1')
-            GOTO(0x800310FC);
+        r[T0] = LOAD8U(kCdSector + 5);
+        RUN(3);
+        GOTO_IF(r[T0] != '1', 0x800310FC);
     RESUME(0x800310EC)
-        r[T0] = k.load8u(kCdSector + 6);
-        k.run(3);
-        if (r[T0] == 1)
-            GOTO(0x8003110C);
+        r[T0] = LOAD8U(kCdSector + 6);
+        RUN(3);
+        GOTO_IF(r[T0] == 1, 0x8003110C);
     RESUME(0x800310FC)  // identification failed: state 1, and the retry timer started
-        k.store32(kCdState, 1);
-        k.run(1);
+        STORE32(kCdState, 1);
+        RUN(1);
         r[V0] = 1;
     RESUME(0x80031104)  // the retry-timer tail
-        k.run(1);
-        k.store32(kCdWait, r[V0]);
+        RUN(1);
+        STORE32(kCdWait, r[V0]);
         JUMP(kCdPollReturn);
     RESUME(0x8003110C)  // n = L + 150 in t0; minute, second and sector by division
-        r[T0] = k.load16u(kCdSector + 158);
-        r[T1] = k.load16u(kCdSector + 160);
-        k.run(4);
+        r[T0] = LOAD16U(kCdSector + 158);
+        r[T1] = LOAD16U(kCdSector + 160);
+        RUN(4);
         r[T0] = (r[T0] | (r[T1] << 16)) + 150;
         r[T9] = 4500;
-        k.divu(T0, T9);
-        SHELL_FILL();
+        OP(divu, T0, T9);
+        RUN(3);
     RESUME(0x80031134)
-        k.mflo(T1);  // minute
+        OP(mflo, T1);  // minute
     RESUME(0x80031138)
-        k.mfhi(T2);  // r
-        k.run(1);
+        OP(mfhi, T2);  // r
+        RUN(1);
         r[T9] = 75;
-        k.divu(T2, T9);
-        SHELL_FILL();
+        OP(divu, T2, T9);
+        RUN(4);
     RESUME(0x80031154)
-        k.mflo(T3);  // second
+        OP(mflo, T3);  // second
     RESUME(0x80031158)
-        k.mfhi(T4);  // sector
-        k.run(1);
+        OP(mfhi, T4);  // sector
+        RUN(1);
         r[T9] = 750;
-        k.divu(T2, T9);
-        SHELL_FILL();
+        OP(divu, T2, T9);
+        RUN(4);
     RESUME(0x80031174)
-        k.mflo(T5);  // tens of the seconds
+        OP(mflo, T5);  // tens of the seconds
     RESUME(0x80031178)
-        k.run(5);
+        RUN(5);
         r[T1] = bcd(r[T1]);
         r[T4] = bcd(r[T4]);
     RESUME(0x8003118C)
-        k.run(1);
+        RUN(1);
         r[T3] = r[T5] * 16 + (r[T3] - r[T5] * 10);
     RESUME(0x80031190)
-        k.store8(kCdIndex, 0);
-        k.store8(kCdParameter, r[T1]);
-        SHELL_FILL();
+        STORE8(kCdIndex, 0);
+        STORE8(kCdParameter, r[T1]);
+        RUN(2);
     RESUME(0x800311A0)
-        k.store8(kCdParameter, r[T3]);
+        STORE8(kCdParameter, r[T3]);
     RESUME(0x800311A4)
-        k.store8(kCdParameter, r[T4]);
-        k.run(1);
-        k.store8(kCdCommand, kCdSetloc);
-        k.store32(kCdState, 10);
+        STORE8(kCdParameter, r[T4]);
+        RUN(1);
+        STORE8(kCdCommand, kCdSetloc);
+        RUN(1);  // j: the state stored in its delay slot
+        STORE32(kCdState, 10);
         JUMP(kCdPollReturn);
     RESUME(0x800311B8)  // the record at s1: its identifier length in s5
-        r[S5] = k.load8u(r[S1] + 32);
+        r[S5] = LOAD8U(r[S1] + 32);
     RESUME(0x800311BC)
-        k.run(2);
-        if (r[S5] != 9)
-            GOTO(0x80031200);
+        RUN(2);
+        GOTO_IF(r[S5] != 9, 0x80031200);
+    NOT_TAKEN(0x800311C4)
         r[A0] = r[S1] + 33;
         r[A1] = kBootName9;
         r[A2] = 9;
         r[T1] = kStrncmpCall;
-        SHELL_FILL();
+        RUN(11);
         CALL(kKernelCallA0, 0x800311F0);
     RESUME(0x800311F0)
-        k.run(2);
+        RUN(4);
         r[S4] = r[V0] == 0 ? 1 : 0;
         GOTO(0x8003123C);
-    RESUME(0x80031200)
-        k.run(2);
-        if (r[S5] != 12) {
-            r[S4] = 0;
-            GOTO(0x8003123C);
-        }
-        k.run(1);
+    RESUME(0x80031200)  // any other length: not found, the next record
+        RUN(3);
+        const bool other_length = r[S5] != 12;
+        r[S4] = other_length ? 0 : r[S4];
+        GOTO_IF(other_length, 0x8003123C);
     RESUME(0x8003120C)
-        k.run(3);
+        RUN(3);
         r[A0] = r[S1] + 33;
         r[A1] = kBootName12;
     RESUME(0x80031218)
-        k.run(1);
+        RUN(1);
         r[A2] = 12;
     RESUME(0x8003121C)
-        k.run(6);
+        RUN(6);
         r[T1] = kStrncmpCall;
         CALL(kKernelCallA0, 0x80031234);
     RESUME(0x80031234)
-        k.run(2);
+        RUN(2);
         r[S4] = r[V0] == 0 ? 1 : 0;
     RESUME(0x8003123C)  // the next record
-        r[T0] = k.load8u(r[S1]);
-        k.run(1);
+        r[T0] = LOAD8U(r[S1]);
+        RUN(1);
         r[S1] += r[T0];
     RESUME(0x80031244)
-        k.run(3);
-        if (r[S1] < r[S3])
-            JUMP(kCdScanHead);
+        RUN(3);
+        JUMP_IF(r[S1] < r[S3], kCdScanHead);
     RESUME(0x80031250)
-        k.run(2);
+        RUN(2);
         JUMP(kCdScanFinish);
+    LABEL(0x80031258)
+        // The two words after the jump's delay slot: no path runs them.
+        RUN(2);
+        RETURN();
     ROUTINE_END
 }
 
@@ -296,30 +297,24 @@ BIOS_ROUTINE(VireZAZI, 1FC0B594, 115, 0x800310AC, 0x800310BC, 0x800310CC, 0x8003
 BIOS_ROUTINE(VireZAZI, 1FC0B760, 16, 0x80031280, 0x80031290, 0x80031298)
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
         r[S1] = kCdSector;
-        k.run(2);
+        RUN(2);
         r[S3] = kCdSectorEnd;
-        k.run(1);
+        RUN(1);
         r[S4] = 0;
-        SHELL_FILL();
-    RESUME(0x80031280)
-        r[T0] = k.load8u(r[S1]);
-        k.run(3);
-        if (r[T0] == 0)
-            GOTO(0x80031298);
-        if (r[S4] == 1)
-            GOTO(0x80031290);
-        JUMP(kCdRecordCompare);
-    RESUME(0x80031290)
-        k.run(2);
+        RUN(3);
+    RESUME(0x80031280)  // a record and nothing found yet: compare it
+        r[T0] = LOAD8U(r[S1]);
+        RUN(3);
+        JUMP_IF(r[T0] != 0 && r[S4] != 1, kCdRecordCompare);
+    RESUME(0x80031290)  // found: state 14; at the end of the records on to the finish
+        RUN(2);
         r[V0] = 14;
-        JUMP(kCdStateTail);
-    RESUME(0x80031298)
-        k.run(2);
+        JUMP_IF(r[T0] != 0, kCdStateTail);
+    RESUME(0x80031298)  // the finish: state 14 when found, else identification failed
+        RUN(2);
         r[V0] = 14;
-        if (r[S4] == 1)
-            JUMP(kCdStateTail);
-        JUMP(kCdIdentifyFailed);
+        JUMP(r[S4] == 1 ? kCdStateTail : kCdIdentifyFailed);
     ROUTINE_END
 }
