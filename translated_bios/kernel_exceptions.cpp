@@ -20,13 +20,13 @@ using namespace virezazi;
 #define TAGGED_DISPATCH(table, tag)                                                                            \
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
-            k.lui(T0, hi(table));                                                                              \
-            k.addiu(T0, T0, lo(table));                                                                        \
-            k.sll(T2, T1, 2);                                                                                  \
-            k.add(T2, T0, T2);                                                                                 \
-            k.lw(T2, T2, 0);                                                                                   \
-            k.addiu(T0, ZERO, tag);                                                                            \
-            JR(T2, k.nop());                                                                                   \
+            OP(lui, T0, hi(table));                                                                            \
+            OP(addiu, T0, T0, lo(table));                                                                      \
+            OP(sll, T2, T1, 2);                                                                                \
+            OP(add, T2, T0, T2);                                                                               \
+            OP(lw, T2, T2, 0);                                                                                 \
+            OP(addiu, T0, ZERO, tag);                                                                          \
+            JR(T2, OP(nop));                                                                                   \
         ROUTINE_END                                                                                            \
     }
 
@@ -38,12 +38,12 @@ BIOS_ROUTINE(VireZAZI, 00002AC0, 8) TAGGED_DISPATCH(kC0Table, 0xC0)
 BIOS_ROUTINE(VireZAZI, 00002AE0, 7)
 {
     ROUTINE_BEGIN
-        k.addiu(T0, ZERO, kTableDispatchJumps);
-        k.sll(T2, T1, 2);
-        k.add(T2, T0, T2);
-        k.lw(T2, T2, 0);
-        k.nop();
-        JR(T2, k.nop());
+        OP(addiu, T0, ZERO, kTableDispatchJumps);
+        OP(sll, T2, T1, 2);
+        OP(add, T2, T0, T2);
+        OP(lw, T2, T2, 0);
+        OP(nop);
+        JR(T2, OP(nop));
     ROUTINE_END
 }
 
@@ -52,11 +52,11 @@ BIOS_ROUTINE(VireZAZI, 00002AE0, 7)
 BIOS_ROUTINE(VireZAZI, 00002AFC, 6)
 {
     ROUTINE_BEGIN
-        k.lui(V0, hi(kUnresolvedCall));
-        k.addiu(V0, V0, lo(kUnresolvedCall));
-        k.move(A0, T0);
-        k.move(A1, T1);
-        JR(V0, k.move(A2, RA));
+        OP(lui, V0, hi(kUnresolvedCall));
+        OP(addiu, V0, V0, lo(kUnresolvedCall));
+        OP(move, A0, T0);
+        OP(move, A1, T1);
+        JR(V0, OP(move, A2, RA));
     ROUTINE_END
 }
 
@@ -64,9 +64,9 @@ BIOS_ROUTINE(VireZAZI, 00002AFC, 6)
 BIOS_ROUTINE(VireZAZI, 0000279C, 4)
 {
     ROUTINE_BEGIN
-        k.mfc0(V0, CAUSE);
-        k.mfc0(V1, EPC);
-        JR(RA, k.nop());
+        OP(mfc0, V0, CAUSE);
+        OP(mfc0, V1, EPC);
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 
@@ -78,35 +78,39 @@ BIOS_ROUTINE(VireZAZI, 0000279C, 4)
 BIOS_ROUTINE(VireZAZI, 000027AC, 25, 0x27EC, 0x27F8)
 {
     ROUTINE_BEGIN
-        k.nop();
-        k.nop();
-        k.nop();
-        k.nop();
-        k.addiu(K0, ZERO, kQueueArrayWord);
-        k.lw(K0, K0, 8);
-        k.nop();
-        k.lw(K0, K0, 0);
-        k.nop();
-        k.addi(K0, K0, kTcbRegs);
-        k.sw(AT, K0, 4);
-        k.sw(V0, K0, 8);
-        k.sw(V1, K0, 12);
-        k.sw(RA, K0, 124);
-        JAL(kReadCauseEpc, k.nop());
+        OP(nop);
+        OP(nop);
+        OP(nop);
+        OP(nop);
+        OP(addiu, K0, ZERO, kQueueArrayWord);
+        OP(lw, K0, K0, 8);
+        OP(nop);
+        OP(lw, K0, K0, 0);
+        OP(nop);
+        OP(addi, K0, K0, kTcbRegs);
+        OP(sw, AT, K0, 4);
+        OP(sw, V0, K0, 8);
+        OP(sw, V1, K0, 12);
+        OP(sw, RA, K0, 124);
+        JAL(kReadCauseEpc, OP(nop));
     RESUME(0x27EC)
-        k.andi(V0, V0, 0x3C);
-        BRANCH_OUT(k.bne(V0, ZERO), 0x2818, k.nop());
+        OP(andi, V0, V0, 0x3C);
+        BRANCH_OUT(OP(bne, V0, ZERO), 0x2818, OP(nop));
     RESUME(0x27F8)
-        k.lw(V0, V1, 0);
-        k.nop();
-        k.srl(V0, V0, 24);
-        k.andi(V0, V0, 0xFE);
-        k.addiu(AT, ZERO, 0x4A);
-        if (k.beq(V0, AT))
-            JUMP(0x2814);
-        JUMP(0x2818);
+        OP(lw, V0, V1, 0);
+        OP(nop);
+        OP(srl, V0, V0, 24);
+        OP(andi, V0, V0, 0xFE);
+        OP(addiu, AT, ZERO, 0x4A);
+        // Both ways leave: the next pc is 0x2814 (the adjustment) or 0x2818, past the delay
+        // slot, so the delay slot (the next body's first word) is not run here.
+        const bool gte = OP(beq, V0, AT);
+        JUMP(gte ? 0x2814u : 0x2818u);
     ROUTINE_END
 }
+
+// One of the sixteen words of the hook slot.
+#define EXCEPTION_HOOK_SLOT_NOP(i) OP(nop);
 
 // The rest of the save, then the four queues on the kernel's stack: s3 walks the queue
 // array to s4, s6 the nodes of a queue; a node's first function (s1) runs when it is not 0,
@@ -116,86 +120,86 @@ BIOS_ROUTINE(VireZAZI, 00002810, 87, 0x2814, 0x2818, 0x2914, 0x2924, 0x2934, 0x2
              0x2964)
 {
     ROUTINE_BEGIN
-        k.nop();
+        OP(nop);
     RESUME(0x2814)
-        k.addi(V1, V1, 4);  // past the GTE command
+        OP(addi, V1, V1, 4);  // past the GTE command
     RESUME(0x2818)
-        k.sw(V1, K0, 128);
-        for (int i = 0; i < 16; ++i)
-            k.nop();
-        k.sw(A0, K0, 16);
-        k.sw(A1, K0, 20);
-        k.sw(A2, K0, 24);
-        k.sw(A3, K0, 28);
-        k.mfc0(A0, SR);
-        k.sw(A0, K0, 140);
-        k.mfc0(A1, CAUSE);
-        k.sw(A1, K0, 144);
-        k.sw(K1, K0, 108);
-        k.sw(S0, K0, 64);
-        k.sw(S1, K0, 68);
-        k.sw(S2, K0, 72);
-        k.sw(S3, K0, 76);
-        k.sw(S4, K0, 80);
-        k.sw(S5, K0, 84);
-        k.sw(S6, K0, 88);
-        k.sw(S7, K0, 92);
-        k.sw(T0, K0, 32);
-        k.sw(T1, K0, 36);
-        k.sw(T2, K0, 40);
-        k.sw(T3, K0, 44);
-        k.sw(T4, K0, 48);
-        k.sw(T5, K0, 52);
-        k.sw(T6, K0, 56);
-        k.sw(T7, K0, 60);
-        k.sw(T8, K0, 96);
-        k.sw(T9, K0, 100);
-        k.sw(GP, K0, 112);
-        k.sw(SP, K0, 116);
-        k.sw(FP, K0, 120);
-        k.mfhi(A0);
-        k.sw(A0, K0, 132);
-        k.mflo(A0);
-        k.sw(A0, K0, 136);
-        k.lw(SP, ZERO, kExceptionStackWord);
-        k.lw(S3, ZERO, kQueueArrayWord);
-        k.nop();
-        k.move(GP, ZERO);
-        k.move(FP, SP);
-        k.addi(S4, S3, 32);
-        k.nop();
-        k.nop();
-        k.nop();
-        k.nop();
-        k.nop();
-        k.nop();
+        OP(sw, V1, K0, 128);
+        REPEAT(16, EXCEPTION_HOOK_SLOT_NOP)
+        OP(sw, A0, K0, 16);
+        OP(sw, A1, K0, 20);
+        OP(sw, A2, K0, 24);
+        OP(sw, A3, K0, 28);
+        OP(mfc0, A0, SR);
+        OP(sw, A0, K0, 140);
+        OP(mfc0, A1, CAUSE);
+        OP(sw, A1, K0, 144);
+        OP(sw, K1, K0, 108);
+        OP(sw, S0, K0, 64);
+        OP(sw, S1, K0, 68);
+        OP(sw, S2, K0, 72);
+        OP(sw, S3, K0, 76);
+        OP(sw, S4, K0, 80);
+        OP(sw, S5, K0, 84);
+        OP(sw, S6, K0, 88);
+        OP(sw, S7, K0, 92);
+        OP(sw, T0, K0, 32);
+        OP(sw, T1, K0, 36);
+        OP(sw, T2, K0, 40);
+        OP(sw, T3, K0, 44);
+        OP(sw, T4, K0, 48);
+        OP(sw, T5, K0, 52);
+        OP(sw, T6, K0, 56);
+        OP(sw, T7, K0, 60);
+        OP(sw, T8, K0, 96);
+        OP(sw, T9, K0, 100);
+        OP(sw, GP, K0, 112);
+        OP(sw, SP, K0, 116);
+        OP(sw, FP, K0, 120);
+        OP(mfhi, A0);
+        OP(sw, A0, K0, 132);
+        OP(mflo, A0);
+        OP(sw, A0, K0, 136);
+        OP(lw, SP, ZERO, kExceptionStackWord);
+        OP(lw, S3, ZERO, kQueueArrayWord);
+        OP(nop);
+        OP(move, GP, ZERO);
+        OP(move, FP, SP);
+        OP(addi, S4, S3, 32);
+        OP(nop);
+        OP(nop);
+        OP(nop);
+        OP(nop);
+        OP(nop);
+        OP(nop);
     RESUME(0x2914)
-        k.lw(S6, S3, 0);  // a queue's first node
-        k.nop();
-        BRANCH(k.beq(S6, ZERO), 0x2964, k.nop());
+        OP(lw, S6, S3, 0);  // a queue's first node
+        OP(nop);
+        BRANCH(OP(beq, S6, ZERO), 0x2964, OP(nop));
     RESUME(0x2924)
-        k.lw(S1, S6, 8);
-        k.lw(S0, S6, 4);
-        BRANCH(k.beq(S1, ZERO), 0x2954, k.nop());
+        OP(lw, S1, S6, 8);
+        OP(lw, S0, S6, 4);
+        BRANCH(OP(beq, S1, ZERO), 0x2954, OP(nop));
     RESUME(0x2934)
-        JALR(S1, k.nop());
+        JALR(S1, OP(nop));
     RESUME(0x293C)
-        BRANCH(k.beq(V0, ZERO), 0x2954, k.nop());
+        BRANCH(OP(beq, V0, ZERO), 0x2954, OP(nop));
     RESUME(0x2944)
-        BRANCH(k.beq(S0, ZERO), 0x2954, k.nop());
+        BRANCH(OP(beq, S0, ZERO), 0x2954, OP(nop));
     RESUME(0x294C)
-        JALR(S0, k.move(A0, V0));
+        JALR(S0, OP(move, A0, V0));
     RESUME(0x2954)
-        k.lw(S6, S6, 0);
-        k.nop();
-        BRANCH(k.bne(S6, ZERO), 0x2924, k.nop());
+        OP(lw, S6, S6, 0);
+        OP(nop);
+        BRANCH(OP(bne, S6, ZERO), 0x2924, OP(nop));
     RESUME(0x2964)
-        k.addi(S3, S3, 8);
+        OP(addi, S3, S3, 8);
         // The delay slot is the exit's first word, a no-operation; the walk's end goes on at
-        // the exit's second.
-        if (k.bne(S3, S4))
-            GOTO(0x2914);
-        JUMP(0x2970);
+        // the exit's second. Both ways go through the dispatch loop: a branch taken back into
+        // the body and one not taken past a delay slot in the next body cannot both end one
+        // block.
+        const bool more = OP(bne, S3, S4);
+        JUMP(more ? 0x2914u : 0x2970u);
     ROUTINE_END
 }
 
@@ -204,32 +208,31 @@ BIOS_ROUTINE(VireZAZI, 00002810, 87, 0x2814, 0x2818, 0x2914, 0x2924, 0x2934, 0x2
 BIOS_ROUTINE(VireZAZI, 0000296C, 24, 0x2970)
 {
     ROUTINE_BEGIN
-        k.nop();
+        OP(nop);
     RESUME(0x2970)
-        k.addiu(K0, ZERO, kQueueArrayWord);
-        k.lw(K0, K0, kPcbWord - kQueueArrayWord);
-        k.move(A0, ZERO);
-        k.lw(K0, K0, 0);
-        k.lw(A0, ZERO, kExitContextWord);
-        k.addiu(A1, ZERO, 1);
-        k.addi(K0, K0, kTcbRegs);
-        k.lw(RA, A0, 0);
-        k.lw(GP, A0, 44);
-        k.lw(SP, A0, 4);
-        k.lw(FP, A0, 8);
-        k.lw(S0, A0, 12);
-        k.lw(S1, A0, 16);
-        k.lw(S2, A0, 20);
-        k.lw(S3, A0, 24);
-        k.lw(S4, A0, 28);
-        k.lw(S5, A0, 32);
-        k.lw(S6, A0, 36);
-        k.lw(S7, A0, 40);
-        k.nop();
-        k.nop();
-        k.jr_(RA);
-        k.move(V0, A1);
-        k.ends_at(0x29CC);
+        OP(addiu, K0, ZERO, kQueueArrayWord);
+        OP(lw, K0, K0, kPcbWord - kQueueArrayWord);
+        OP(move, A0, ZERO);
+        OP(lw, K0, K0, 0);
+        OP(lw, A0, ZERO, kExitContextWord);
+        OP(addiu, A1, ZERO, 1);
+        OP(addi, K0, K0, kTcbRegs);
+        OP(lw, RA, A0, 0);
+        OP(lw, GP, A0, 44);
+        OP(lw, SP, A0, 4);
+        OP(lw, FP, A0, 8);
+        OP(lw, S0, A0, 12);
+        OP(lw, S1, A0, 16);
+        OP(lw, S2, A0, 20);
+        OP(lw, S3, A0, 24);
+        OP(lw, S4, A0, 28);
+        OP(lw, S5, A0, 32);
+        OP(lw, S6, A0, 36);
+        OP(lw, S7, A0, 40);
+        OP(nop);
+        OP(nop);
+        OP(plain, bit(RA));  // jr ra
+        OP(move, V0, A1);
         JUMP_RESTORED(r[RA]);
     ROUTINE_END
 }
@@ -239,49 +242,49 @@ BIOS_ROUTINE(VireZAZI, 0000296C, 24, 0x2970)
 BIOS_ROUTINE(VireZAZI, 000029CC, 45)
 {
     ROUTINE_BEGIN
-        k.addiu(K1, ZERO, kQueueArrayWord);
-        k.lw(K1, K1, 8);
-        k.nop();
-        k.lw(K1, K1, 0);
-        k.nop();
-        k.lw(V0, K1, kTcbLo);
-        k.addi(K1, K1, kTcbRegs);
-        k.mtlo(V0);
-        k.lw(V1, K1, 132);
-        k.lw(K0, K1, 128);
-        k.mthi(V1);
-        k.lw(A1, K1, 140);
-        k.lw(AT, K1, 4);
-        k.mtc0(A1, SR);
-        k.lw(V0, K1, 8);
-        k.lw(V1, K1, 12);
-        k.lw(A0, K1, 16);
-        k.lw(A1, K1, 20);
-        k.lw(A2, K1, 24);
-        k.lw(A3, K1, 28);
-        k.lw(T0, K1, 32);
-        k.lw(T1, K1, 36);
-        k.lw(T2, K1, 40);
-        k.lw(T3, K1, 44);
-        k.lw(T4, K1, 48);
-        k.lw(T5, K1, 52);
-        k.lw(T6, K1, 56);
-        k.lw(T7, K1, 60);
-        k.lw(S0, K1, 64);
-        k.lw(S1, K1, 68);
-        k.lw(S2, K1, 72);
-        k.lw(S3, K1, 76);
-        k.lw(S4, K1, 80);
-        k.lw(S5, K1, 84);
-        k.lw(S6, K1, 88);
-        k.lw(S7, K1, 92);
-        k.lw(T8, K1, 96);
-        k.lw(T9, K1, 100);
-        k.lw(GP, K1, 112);
-        k.lw(SP, K1, 116);
-        k.lw(FP, K1, 120);
-        k.lw(RA, K1, 124);
-        k.lw(K1, K1, 108);
-        JR(K0, k.rfe());
+        OP(addiu, K1, ZERO, kQueueArrayWord);
+        OP(lw, K1, K1, 8);
+        OP(nop);
+        OP(lw, K1, K1, 0);
+        OP(nop);
+        OP(lw, V0, K1, kTcbLo);
+        OP(addi, K1, K1, kTcbRegs);
+        OP(mtlo, V0);
+        OP(lw, V1, K1, 132);
+        OP(lw, K0, K1, 128);
+        OP(mthi, V1);
+        OP(lw, A1, K1, 140);
+        OP(lw, AT, K1, 4);
+        OP(mtc0, A1, SR);
+        OP(lw, V0, K1, 8);
+        OP(lw, V1, K1, 12);
+        OP(lw, A0, K1, 16);
+        OP(lw, A1, K1, 20);
+        OP(lw, A2, K1, 24);
+        OP(lw, A3, K1, 28);
+        OP(lw, T0, K1, 32);
+        OP(lw, T1, K1, 36);
+        OP(lw, T2, K1, 40);
+        OP(lw, T3, K1, 44);
+        OP(lw, T4, K1, 48);
+        OP(lw, T5, K1, 52);
+        OP(lw, T6, K1, 56);
+        OP(lw, T7, K1, 60);
+        OP(lw, S0, K1, 64);
+        OP(lw, S1, K1, 68);
+        OP(lw, S2, K1, 72);
+        OP(lw, S3, K1, 76);
+        OP(lw, S4, K1, 80);
+        OP(lw, S5, K1, 84);
+        OP(lw, S6, K1, 88);
+        OP(lw, S7, K1, 92);
+        OP(lw, T8, K1, 96);
+        OP(lw, T9, K1, 100);
+        OP(lw, GP, K1, 112);
+        OP(lw, SP, K1, 116);
+        OP(lw, FP, K1, 120);
+        OP(lw, RA, K1, 124);
+        OP(lw, K1, K1, 108);
+        JR(K0, OP(rfe));
     ROUTINE_END
 }

@@ -38,227 +38,214 @@ constexpr bool list_end(u32 block)
 // Allocation (a0 bytes, heap a1). The walk keeps p in a2 and the block before it in a3, the
 // best block so far in t1 with its predecessor in t2 (0: none) and its size in t3; need is
 // t0 and the head word's address t4.
-BIOS_ROUTINE(VireZAZI, 00002088, 74, 0x2090, 0x209C, 0x20BC, 0x20C4, 0x20CC, 0x20D4, 0x20E4, 0x20EC, 0x20F4,
-             0x20F8, 0x2100, 0x2108, 0x2114, 0x2128, 0x2130, 0x2144, 0x2148, 0x215C, 0x2164, 0x2170, 0x2178,
-             0x218C, 0x2194, 0x219C, 0x21A8)
+BIOS_ROUTINE(VireZAZI, 00002088, 74, 0x2090, 0x209C, not_taken(0x000020A4), 0x20BC, 0x20C4, 0x20CC, 0x20D4, 0x20E4,
+             0x20EC, 0x20F4, 0x20F8, 0x2100, 0x2108, 0x2114, 0x2128, 0x2130, 0x2144, 0x2148, 0x215C, 0x2164, 0x2170,
+             0x2178, 0x218C, not_taken(0x00002190), 0x2194, 0x219C, 0x21A8)
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
         r[T4] = head_word(r[A1]);
         r[T0] = block_size_for(r[A0]);
     RESUME(0x2090)
-        r[A2] = k.load32(r[T4]);
-        k.run(2);
+        r[A2] = LOAD32(r[T4]);
+        RUN(2);
         r[A3] = 0;
         r[T1] = 0;
         r[T2] = 0;
     RESUME(0x209C)
-        k.run(2);
-        if (list_end(r[A2]))
-            GOTO(0x2148);
-        r[V1] = k.load32(r[A2] + 4);
-        k.run(5);
-        if (r[V1] < r[T0])
-            GOTO(0x2130);
+        RUN(2);
+        GOTO_IF(list_end(r[A2]), 0x2148);
+    NOT_TAKEN(0x000020A4)
+        r[V1] = LOAD32(r[A2] + 4);
+        RUN(5);
+        GOTO_IF(r[V1] < r[T0], 0x2130);
     RESUME(0x20BC)
-        k.run(2);
-        if (r[T1] == 0)
-            GOTO(0x20D4);
+        RUN(2);
+        GOTO_IF(r[T1] == 0, 0x20D4);
     RESUME(0x20C4)
-        k.run(2);
-        if (!(r[V1] < r[T3]))  // only a strictly smaller block replaces the best
-            GOTO(0x2130);
+        RUN(2);
+        GOTO_IF(!(r[V1] < r[T3]), 0x2130);  // only a strictly smaller block replaces the best
     RESUME(0x20CC)
-        k.run(2);
+        RUN(2);
     RESUME(0x20D4)
-        k.run(4);
+        RUN(4);
         r[T1] = r[A2];
         r[T2] = r[A3];
         r[T3] = r[V1];
     RESUME(0x20E4)
-        k.run(2);
-        if (r[V1] == r[T0])  // an exact fit ends the walk
-            GOTO(0x2148);
+        RUN(2);
+        GOTO_IF(r[V1] == r[T0], 0x2148);  // an exact fit ends the walk
     RESUME(0x20EC)
-        k.run(2);
+        RUN(2);
     RESUME(0x20F4)
-        k.run(1);
+        RUN(1);
     RESUME(0x20F8)
-        k.run(2);
+        RUN(2);
     RESUME(0x2100)
-        k.run(2);
+        RUN(2);
     RESUME(0x2108)
-        k.run(3);
+        RUN(3);
     RESUME(0x2114)
-        k.run(5);
+        RUN(5);
     RESUME(0x2128)
-        k.run(2);
+        RUN(2);
     RESUME(0x2130)
         r[A3] = r[A2];
-        r[A2] = k.load32(r[A2]);
-        k.run(4);
+        r[A2] = LOAD32(r[A2]);
+        RUN(4);
         GOTO(0x209C);
     RESUME(0x2144)
-        k.run(1);
+        RUN(1);
     RESUME(0x2148)
-        k.run(5);
-        if (r[T1] == 0) {
+        RUN(5);
+        const bool none = r[T1] == 0;
+        if (none)
             r[V0] = 0;
-            GOTO(0x21A8);
-        }
+        GOTO_IF(none, 0x21A8);
     RESUME(0x215C)
-        k.run(2);
-        if (r[T3] != r[T0])
-            GOTO(0x2178);
+        RUN(2);
+        GOTO_IF(r[T3] != r[T0], 0x2178);
     RESUME(0x2164)
-        r[V1] = k.load32(r[T1]);  // the best block's next takes its place
-        k.run(2);
+        r[V1] = LOAD32(r[T1]);  // the best block's next takes its place
+        RUN(2);
     RESUME(0x2170)
-        k.store32(r[T2] == 0 ? r[T4] : r[T2], r[V1]);
-        k.run(1);
+        STORE32(r[T2] == 0 ? r[T4] : r[T2], r[V1]);
+        RUN(1);
         GOTO(0x219C);
     RESUME(0x2178)
         r[V1] = r[T1] + r[T0];  // the remainder takes the best block's place
-        r[V0] = k.load32(r[T1]);
-        k.store32(r[V1], r[V0]);
-        k.store32(r[V1] + 4, r[T3] - r[T0]);
-        k.run(2);
+        r[V0] = LOAD32(r[T1]);
+        STORE32(r[V1], r[V0]);
+        STORE32(r[V1] + 4, r[T3] - r[T0]);
+        RUN(2);
     RESUME(0x218C)
-        k.run(1);
-        if (r[T2] == 0)
-            GOTO(0x2194);
-        k.store32(r[T2], r[V1]);
+        RUN(1);
+        GOTO_IF(r[T2] == 0, 0x2194);
+    NOT_TAKEN(0x00002190)
+        STORE32(r[T2], r[V1]);
         GOTO(0x219C);
     RESUME(0x2194)
-        k.store32(r[T4], r[V1]);
-        k.run(1);
+        STORE32(r[T4], r[V1]);
+        RUN(1);
     RESUME(0x219C)
-        k.store32(r[T1] + 4, r[T0]);
-        k.run(2);
+        STORE32(r[T1] + 4, r[T0]);
+        RUN(2);
         r[V0] = r[T1] + 8;
     RESUME(0x21A8)
-        k.run(2);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }
 
 // Release (payload a0, heap a1): b in t0 with size t1, the head word's address t4; the walk
 // keeps c in t2 and its next n in t3.
-BIOS_ROUTINE(VireZAZI, 000021B0, 86, 0x21B8, 0x21C4, 0x21D8, 0x21DC, 0x21E4, 0x21F8, 0x2200, 0x2208, 0x2214,
+BIOS_ROUTINE(VireZAZI, 000021B0, 86, 0x21B8, 0x21C4, 0x21D8, 0x21DC, 0x21E4, not_taken(0x21F4), 0x21F8, 0x2200, 0x2208, 0x2214,
              0x2220, 0x2234, 0x223C, 0x2248, 0x2254, 0x225C, 0x2270, 0x2280, 0x229C, 0x22A8, 0x22C4, 0x22C8,
              0x22D0, 0x22E4, 0x22F8, 0x2300)
 {
     ROUTINE_BEGIN
-        k.run(2);
-        if (r[A0] == 0)
-            GOTO(0x2300);
+        RUN(2);
+        GOTO_IF(r[A0] == 0, 0x2300);
     RESUME(0x21B8)
-        k.run(2);
+        RUN(2);
         r[T0] = r[A0] - 8;
         r[T4] = head_word(r[A1]);
-        r[T1] = k.load32(r[T0] + 4);
+        r[T1] = LOAD32(r[T0] + 4);
     RESUME(0x21C4)
-        r[T2] = k.load32(r[T4]);
-        k.run(4);
-        if (r[T2] != kHeapSentinel)
-            GOTO(0x21E4);
+        r[T2] = LOAD32(r[T4]);
+        RUN(4);
+        GOTO_IF(r[T2] != kHeapSentinel, 0x21E4);
     RESUME(0x21D8)
-        k.store32(r[T4], r[T0]);  // the only free block
+        STORE32(r[T4], r[T0]);  // the only free block
     RESUME(0x21DC)
-        k.store32(r[T0], kHeapSentinel);
-        k.run(1);
+        STORE32(r[T0], kHeapSentinel);
+        RUN(1);
         GOTO(0x2300);
     RESUME(0x21E4)
-        k.run(5);
-        if (r[T2] == 0)  // never initialised
-            GOTO(0x2300);
-        if (!(r[T0] < r[T2]))
-            GOTO(0x2234);
+        RUN(4);
+        GOTO_IF(r[T2] == 0, 0x2300);  // never initialised
+    NOT_TAKEN(0x21F4)
+        RUN(1);
+        GOTO_IF(!(r[T0] < r[T2]), 0x2234);
     RESUME(0x21F8)
-        k.run(2);
-        if (r[T0] + r[T1] != r[T2])
-            GOTO(0x2214);
+        RUN(2);
+        GOTO_IF(r[T0] + r[T1] != r[T2], 0x2214);
     RESUME(0x2200)
-        r[V1] = k.load32(r[T2] + 4);  // b absorbs the old head
-        k.run(1);
+        r[V1] = LOAD32(r[T2] + 4);  // b absorbs the old head
+        RUN(1);
     RESUME(0x2208)
-        r[V0] = k.load32(r[T2]);
-        k.store32(r[T0] + 4, r[T1] + r[V1]);
-        k.store32(r[T0], r[V0]);
+        r[V0] = LOAD32(r[T2]);
+        STORE32(r[T0] + 4, r[T1] + r[V1]);
+        STORE32(r[T0], r[V0]);
         GOTO(0x2220);
     RESUME(0x2214)
-        k.store32(r[T0], r[T2]);
-        k.run(2);
+        STORE32(r[T0], r[T2]);
+        RUN(2);
     RESUME(0x2220)
-        k.store32(r[T4], r[T0]);
-        k.run(4);
+        STORE32(r[T4], r[T0]);
+        RUN(4);
         GOTO(0x2300);
     RESUME(0x2234)
-        r[T3] = k.load32(r[T2]);
-        k.run(1);
+        r[T3] = LOAD32(r[T2]);
+        RUN(1);
     RESUME(0x223C)
-        k.run(3);
-        if (r[T3] != kHeapSentinel)
-            GOTO(0x2270);
+        RUN(3);
+        GOTO_IF(r[T3] != kHeapSentinel, 0x2270);
     RESUME(0x2248)
-        r[V1] = k.load32(r[T2] + 4);  // after the last free block
-        k.run(2);
-        if (r[T2] + r[V1] != r[T0])
-            GOTO(0x225C);
+        r[V1] = LOAD32(r[T2] + 4);  // after the last free block
+        RUN(2);
+        GOTO_IF(r[T2] + r[V1] != r[T0], 0x225C);
     RESUME(0x2254)
-        k.store32(r[T2] + 4, r[V1] + r[T1]);
-        k.run(1);
+        STORE32(r[T2] + 4, r[V1] + r[T1]);
+        RUN(1);
         GOTO(0x2300);
     RESUME(0x225C)
-        k.store32(r[T0], kHeapSentinel);
-        k.store32(r[T2], r[T0]);
-        k.run(3);
+        STORE32(r[T0], kHeapSentinel);
+        STORE32(r[T2], r[T0]);
+        RUN(3);
         GOTO(0x2300);
     RESUME(0x2270)
-        k.run(4);
-        if (!(r[T0] < r[T3])) {
+        RUN(4);
+        const bool further = !(r[T0] < r[T3]);
+        if (further)
             r[T2] = r[T3];
-            GOTO(0x2234);
-        }
+        GOTO_IF(further, 0x2234);
     RESUME(0x2280)
-        r[V1] = k.load32(r[T2] + 4);  // b lies between c and n
-        k.run(6);
-        if (r[T2] + r[V1] != r[T0])
-            GOTO(0x22C8);
+        r[V1] = LOAD32(r[T2] + 4);  // b lies between c and n
+        RUN(6);
+        GOTO_IF(r[T2] + r[V1] != r[T0], 0x22C8);
     RESUME(0x229C)
-        k.run(3);
+        RUN(3);
         r[V1] += r[T1];
-        if (r[T2] + r[V1] != r[T3])
-            GOTO(0x22C4);
+        GOTO_IF(r[T2] + r[V1] != r[T3], 0x22C4);
     RESUME(0x22A8)
-        r[V0] = k.load32(r[T3] + 4);  // c absorbs b and n
-        k.store32(r[T2] + 4, r[V1] + r[V0]);
-        r[V0] = k.load32(r[T3]);
-        k.store32(r[T2], r[V0]);
-        k.run(3);
+        r[V0] = LOAD32(r[T3] + 4);  // c absorbs b and n
+        STORE32(r[T2] + 4, r[V1] + r[V0]);
+        r[V0] = LOAD32(r[T3]);
+        STORE32(r[T2], r[V0]);
+        RUN(3);
         GOTO(0x2300);
     RESUME(0x22C4)
-        k.store32(r[T2] + 4, r[V1]);
+        STORE32(r[T2] + 4, r[V1]);
         GOTO(0x2300);
     RESUME(0x22C8)
-        k.run(2);
-        if (r[T0] + r[T1] != r[T3])
-            GOTO(0x22E4);
+        RUN(2);
+        GOTO_IF(r[T0] + r[T1] != r[T3], 0x22E4);
     RESUME(0x22D0)
-        r[V0] = k.load32(r[T3]);  // b absorbs n
-        k.store32(r[T0], r[V0]);
-        r[V0] = k.load32(r[T3] + 4);
-        k.store32(r[T0] + 4, r[T1] + r[V0]);
-        k.run(1);
+        r[V0] = LOAD32(r[T3]);  // b absorbs n
+        STORE32(r[T0], r[V0]);
+        r[V0] = LOAD32(r[T3] + 4);
+        STORE32(r[T0] + 4, r[T1] + r[V0]);
+        RUN(1);
         GOTO(0x22F8);
     RESUME(0x22E4)
-        k.store32(r[T0], r[T3]);
-        k.run(4);
+        STORE32(r[T0], r[T3]);
+        RUN(4);
     RESUME(0x22F8)
-        k.store32(r[T2], r[T0]);
-        k.run(1);
+        STORE32(r[T2], r[T0]);
+        RUN(1);
     RESUME(0x2300)
-        k.run(2);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }
@@ -267,7 +254,7 @@ BIOS_ROUTINE(VireZAZI, 000021B0, 86, 0x21B8, 0x21C4, 0x21D8, 0x21DC, 0x21E4, 0x2
 #define HEAP_ENTRY(reg, index, core)                                                                           \
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
-            k.run(2);                                                                                          \
+            RUN(2);                                                                                            \
             r[reg] = index;                                                                                    \
             JUMP(core);                                                                                        \
         ROUTINE_END                                                                                            \
@@ -285,14 +272,14 @@ BIOS_ROUTINE(VireZAZI, 000025D8, 2) HEAP_ENTRY(A2, 1, kHeapRealloc)
 #define HEAP_INIT(head)                                                                                        \
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
-            k.run(4);                                                                                          \
+            RUN(4);                                                                                            \
             r[A0] = (r[A0] + 7) & ~7u;                                                                         \
-            k.store32(head, r[A0]);                                                                            \
-            k.run(3);                                                                                          \
+            STORE32(head, r[A0]);                                                                              \
+            RUN(3);                                                                                            \
             r[V0] = (r[A1] - 1) & ~7u;                                                                         \
-            k.store32(r[A0], kHeapSentinel);                                                                   \
-            k.store32(r[A0] + 4, r[V0]);                                                                       \
-            k.run(2);                                                                                          \
+            STORE32(r[A0], kHeapSentinel);                                                                     \
+            STORE32(r[A0] + 4, r[V0]);                                                                         \
+            RUN(2);                                                                                            \
             RETURN();                                                                                          \
         ROUTINE_END                                                                                            \
     }
@@ -306,29 +293,28 @@ BIOS_ROUTINE(VireZAZI, 000025E0, 12) HEAP_INIT(kHeap1Head)
 BIOS_ROUTINE(VireZAZI, 0000275C, 16, 0x2778)
 {
     ROUTINE_BEGIN
-        k.mult(A0, A1);
-        k.run(1);
+        OP(mult, A0, A1);
+        RUN(1);
         r[SP] -= 24;
-        k.store32(r[SP] + 16, r[S0]);
-        k.store32(r[SP] + 20, r[RA]);
-        k.mflo(S0);
-        k.run(2);
+        STORE32(r[SP] + 16, r[S0]);
+        STORE32(r[SP] + 20, r[RA]);
+        OP(mflo, S0);
+        RUN(2);
         r[A0] = r[S0];
         CALL(kHeap0Alloc, 0x2778);
     RESUME(0x2778)
-        k.run(1);
+        RUN(1);
         r[T1] = kMemoryFillCall;
-        r[RA] = k.load32(r[SP] + 20);
-        k.run(3);
+        r[RA] = LOAD32(r[SP] + 20);
+        RUN(3);
         r[A2] = r[S0];
         r[A1] = 0;
         r[A0] = r[V0];
-        r[S0] = k.load32(r[SP] + 16);
-        k.run(3);
+        r[S0] = LOAD32(r[SP] + 16);
+        RUN(3);
         r[SP] += 24;
-        if (r[A0] == 0)
-            RETURN();
-        JUMP(kA0Vector);
+        // A failed allocation returns its 0 instead of the tail call.
+        JUMP(r[A0] == 0 ? r[RA] : kA0Vector);
     ROUTINE_END
 }
 
@@ -338,226 +324,218 @@ BIOS_ROUTINE(VireZAZI, 0000275C, 16, 0x2778)
 // payload and size in t7 and t6 across the allocation and the release (which use t0-t4 and
 // leave t5-t9 alone), and the new payload in t8. The frame holds ra at +28 and the heap
 // index at +16 across the allocation.
-BIOS_ROUTINE(VireZAZI, 00002308, 134, 0x2314, 0x231C, 0x2328, 0x2330, 0x2334, 0x2344, 0x235C, 0x2364, 0x2370,
-             0x237C, 0x2388, 0x2390, 0x2398, 0x23A4, 0x23B4, 0x23C0, 0x23CC, 0x23D8, 0x23E4, 0x23F0, 0x23F8,
+BIOS_ROUTINE(VireZAZI, 00002308, 134, 0x2314, 0x231C, 0x2328, 0x2330, 0x2334, 0x2344, 0x235C, 0x2364, not_taken(0x236C), 0x2370,
+             0x237C, 0x2388, 0x2390, 0x2398, 0x23A4, 0x23B4, 0x23C0, 0x23CC, 0x23D8, not_taken(0x23E0), 0x23E4, 0x23F0, 0x23F8,
              0x2400, 0x2414, 0x2420, 0x2428, 0x242C, 0x2430, 0x2438, 0x2444, 0x2454, 0x2460, 0x2468, 0x2470,
              0x2474, 0x2484, 0x2490, 0x2494, 0x249C, 0x24B0, 0x24B8, 0x24C0, 0x24C8, 0x24D4, 0x24E0, 0x24EC,
              0x2504, 0x2510, 0x2518)
 {
     ROUTINE_BEGIN
-        k.run(3);
+        RUN(3);
         r[A3] = r[A1];
         r[A1] = r[A2];
-        if (r[A0] == 0) {  // nothing to resize: an allocation
+        const bool none = r[A0] == 0;  // nothing to resize: an allocation
+        if (none)
             r[A0] = r[A3];
-            JUMP(kHeapAlloc);
-        }
+        JUMP_IF(none, kHeapAlloc);
     RESUME(0x2314)
-        k.run(1);
+        RUN(1);
         r[SP] -= 32;
-        k.store32(r[SP] + 28, r[RA]);
+        STORE32(r[SP] + 28, r[RA]);
     RESUME(0x231C)
-        k.run(3);
-        if (r[A3] != 0)
-            GOTO(0x2344);
+        RUN(3);
+        GOTO_IF(r[A3] != 0, 0x2344);
     RESUME(0x2328)
-        k.run(2);  // a byte count of 0 releases the block
+        RUN(2);  // a byte count of 0 releases the block
         CALL(kHeapFree, 0x2330);
     RESUME(0x2330)
-        k.run(1);
+        RUN(1);
         r[V0] = 0;
     RESUME(0x2334)
-        r[RA] = k.load32(r[SP] + 28);  // the common exit, v0 = the result
-        k.run(3);
+        r[RA] = LOAD32(r[SP] + 28);  // the common exit, v0 = the result
+        RUN(3);
         r[SP] += 32;
         RETURN();
     RESUME(0x2344)
-        r[T3] = k.load32(r[A0] - 4);
-        k.run(5);
+        r[T3] = LOAD32(r[A0] - 4);
+        RUN(5);
         r[A2] = block_size_for(r[A3]);
         r[T4] = r[A0];
-        if (r[A2] == r[T3]) {
+        const bool same = r[A2] == r[T3];
+        if (same)
             r[V0] = r[T4];
-            GOTO(0x2334);
-        }
+        GOTO_IF(same, 0x2334);
     RESUME(0x235C)
-        k.run(2);
+        RUN(2);
         r[V0] = r[T4] - 8;
         r[V1] = kHeapSentinel;
     RESUME(0x2364)
-        r[T0] = k.load32(head_word(r[A1]));
-        k.run(2);
-        if (r[T0] == 0) {  // never initialised
+        r[T0] = LOAD32(head_word(r[A1]));
+        RUN(1);
+        const bool uninitialised = r[T0] == 0;  // never initialised
+        if (uninitialised)
             r[V0] = 0;
-            GOTO(0x2334);
-        }
-        if (r[T0] != r[V1])
-            GOTO(0x2398);
+        GOTO_IF(uninitialised, 0x2334);
+    NOT_TAKEN(0x236C)
+        RUN(1);
+        GOTO_IF(r[T0] != r[V1], 0x2398);
     RESUME(0x2370)
-        k.run(3);  // no free block at all: only a shrink is done
-        if (!(r[A2] < r[T3])) {
+        RUN(3);  // no free block at all: only a shrink is done
+        const bool no_shrink = !(r[A2] < r[T3]);
+        if (no_shrink)
             r[V0] = 0;
-            GOTO(0x2334);
-        }
+        GOTO_IF(no_shrink, 0x2334);
     RESUME(0x237C)
-        k.run(1);
+        RUN(1);
         r[T2] = r[V0] + r[A2];
-        k.store32(r[T2], r[V1]);
-        k.store32(r[T2] + 4, r[T3] - r[A2]);
+        STORE32(r[T2], r[V1]);
+        STORE32(r[T2] + 4, r[T3] - r[A2]);
     RESUME(0x2388)
-        k.store32(head_word(r[A1]), r[T2]);
-        k.run(1);
+        STORE32(head_word(r[A1]), r[T2]);
+        RUN(1);
     RESUME(0x2390)
-        k.store32(r[V0] + 4, r[A2]);
-        k.run(1);
+        STORE32(r[V0] + 4, r[A2]);
+        RUN(1);
         r[V0] = r[T4];
         GOTO(0x2334);
     RESUME(0x2398)
-        k.run(3);
-        if (!(r[V0] < r[T0]))
-            GOTO(0x2400);
+        RUN(3);
+        GOTO_IF(!(r[V0] < r[T0]), 0x2400);
     RESUME(0x23A4)
-        k.run(4);  // the first free block lies after the block
-        if (!(r[A2] < r[T3]))
-            GOTO(0x23D8);
+        RUN(4);  // the first free block lies after the block
+        GOTO_IF(!(r[A2] < r[T3]), 0x23D8);
     RESUME(0x23B4)
-        k.run(3);
+        RUN(3);
         r[T2] = r[V0] + r[A2];
         r[T1] = r[T3] - r[A2];
-        if (r[V0] + r[T3] != r[T0])
-            GOTO(0x23CC);
+        GOTO_IF(r[V0] + r[T3] != r[T0], 0x23CC);
     RESUME(0x23C0)
-        r[T5] = k.load32(r[T0]);  // the tail merges with the free block it touches
-        k.store32(r[T2], r[T5]);
-        r[T5] = k.load32(r[T0] + 4);
+        r[T5] = LOAD32(r[T0]);  // the tail merges with the free block it touches
+        STORE32(r[T2], r[T5]);
+        r[T5] = LOAD32(r[T0] + 4);
         r[T1] += r[T5];
         GOTO(0x23E4);
     RESUME(0x23CC)
-        k.store32(r[T2], r[T0]);
-        k.run(2);
+        STORE32(r[T2], r[T0]);
+        RUN(2);
         GOTO(0x23E4);
     RESUME(0x23D8)
-        r[T7] = k.load32(r[T0] + 4);  // growth into the head block
-        k.run(2);
+        r[T7] = LOAD32(r[T0] + 4);  // growth into the head block
+        RUN(1);
         r[T5] = r[A2] - r[T3];
-        if (r[V0] + r[T3] != r[T0] || r[T7] < r[T5])
-            GOTO(0x2490);
+        GOTO_IF(r[V0] + r[T3] != r[T0] || r[T7] < r[T5], 0x2490);
+    NOT_TAKEN(0x23E0)
+        RUN(1);
         GOTO(0x23F0);
     RESUME(0x23E4)
-        k.store32(r[T2] + 4, r[T1]);
-        k.store32(head_word(r[A1]), r[T2]);
-        k.store32(r[V0] + 4, r[A2]);
+        STORE32(r[T2] + 4, r[T1]);
+        STORE32(head_word(r[A1]), r[T2]);
+        STORE32(r[V0] + 4, r[A2]);
         r[V0] = r[T4];
         GOTO(0x2334);
     RESUME(0x23F0)
-        k.run(2);
-        if (r[T7] != r[T5])
-            GOTO(0x2414);
+        RUN(2);
+        GOTO_IF(r[T7] != r[T5], 0x2414);
     RESUME(0x23F8)
-        r[T6] = k.load32(r[T0]);  // the whole free block is taken
-        k.store32(head_word(r[A1]), r[T6]);
+        r[T6] = LOAD32(r[T0]);  // the whole free block is taken
+        STORE32(head_word(r[A1]), r[T6]);
         GOTO(0x2428);
     RESUME(0x2400)
-        k.run(5);
+        RUN(5);
         r[T2] = r[T0];
         GOTO(0x2430);
     RESUME(0x2414)
-        k.run(1);
+        RUN(1);
         r[T2] = r[V0] + r[A2];
-        r[T6] = k.load32(r[T0]);
-        k.store32(r[T2], r[T6]);
+        r[T6] = LOAD32(r[T0]);
+        STORE32(r[T2], r[T6]);
     RESUME(0x2420)
-        k.store32(r[T2] + 4, r[T7] - r[T5]);
-        k.store32(head_word(r[A1]), r[T2]);
+        STORE32(r[T2] + 4, r[T7] - r[T5]);
+        STORE32(head_word(r[A1]), r[T2]);
     RESUME(0x2428)
-        k.store32(r[V0] + 4, r[A2]);
+        STORE32(r[V0] + 4, r[A2]);
     RESUME(0x242C)
-        k.run(1);
+        RUN(1);
         r[V0] = r[T4];
         GOTO(0x2334);
     RESUME(0x2430)
-        r[T0] = k.load32(r[T2]);  // p in t2, n in t0
-        k.run(1);
+        r[T0] = LOAD32(r[T2]);  // p in t2, n in t0
+        RUN(1);
     RESUME(0x2438)
-        k.run(3);
-        if (!list_end(r[T0]) && !(r[V0] < r[T0])) {
+        RUN(3);
+        const bool further = !list_end(r[T0]) && !(r[V0] < r[T0]);
+        if (further)
             r[T2] = r[T0];
-            GOTO(0x2430);
-        }
+        GOTO_IF(further, 0x2430);
     RESUME(0x2444)
-        k.run(4);
-        if (!(r[A2] < r[T3]))
-            GOTO(0x2518);
+        RUN(4);
+        GOTO_IF(!(r[A2] < r[T3]), 0x2518);
     RESUME(0x2454)
-        k.run(3);
+        RUN(3);
         r[T5] = r[V0] + r[A2];
         r[T1] = r[T3] - r[A2];
-        if (r[T0] == r[V1] || r[V0] + r[T3] != r[T0])
-            GOTO(0x2468);
+        GOTO_IF(r[T0] == r[V1] || r[V0] + r[T3] != r[T0], 0x2468);
     RESUME(0x2460)
-        r[T6] = k.load32(r[T0]);  // the tail merges with n
-        k.store32(r[T5], r[T6]);
+        r[T6] = LOAD32(r[T0]);  // the tail merges with n
+        STORE32(r[T5], r[T6]);
         GOTO(0x2470);
     RESUME(0x2468)
-        k.store32(r[T5], r[T0]);
-        k.run(1);
+        STORE32(r[T5], r[T0]);
+        RUN(1);
         GOTO(0x2474);
     RESUME(0x2470)
-        r[T6] = k.load32(r[T0] + 4);
+        r[T6] = LOAD32(r[T0] + 4);
         r[T1] += r[T6];
     RESUME(0x2474)
-        k.store32(r[T5] + 4, r[T1]);
-        k.store32(r[T2], r[T5]);
-        k.store32(r[V0] + 4, r[A2]);
-        k.run(1);
+        STORE32(r[T5] + 4, r[T1]);
+        STORE32(r[T2], r[T5]);
+        STORE32(r[V0] + 4, r[A2]);
+        RUN(1);
         r[V0] = r[T4];
         GOTO(0x2334);
     RESUME(0x2484)
-        k.run(3);
+        RUN(3);
     RESUME(0x2490)
-        k.store32(r[SP] + 16, r[A1]);  // move: a new block, the payload copied, the old released
+        STORE32(r[SP] + 16, r[A1]);  // move: a new block, the payload copied, the old released
         r[T7] = r[T4];
         r[T6] = r[T3];
     RESUME(0x2494)
-        k.run(2);
+        RUN(2);
         r[A0] = r[A3];
         CALL(kHeapAlloc, 0x249C);
     RESUME(0x249C)
-        r[A1] = k.load32(r[SP] + 16);
-        k.run(4);
-        if (r[V0] == 0)
-            GOTO(0x2334);
+        r[A1] = LOAD32(r[SP] + 16);
+        RUN(4);
+        GOTO_IF(r[V0] == 0, 0x2334);
         r[T8] = r[V0];
         r[T5] = 0;
         r[T4] = r[T6] - 8;
     RESUME(0x24B0)
-        k.run(2);
-        if (r[T5] != r[T4])
-            JUMP(0x256C);  // the copy step
+        RUN(2);
+        JUMP_IF(r[T5] != r[T4], 0x256C);  // the copy step
     RESUME(0x24B8)
-        k.run(2);
+        RUN(2);
         r[A0] = r[T7];
         CALL(kHeapFree, 0x24C0);
     RESUME(0x24C0)
-        k.run(2);
+        RUN(2);
         r[V0] = r[T8];
         GOTO(0x2334);
     RESUME(0x24C8)
-        k.run(3);
+        RUN(3);
     RESUME(0x24D4)
-        k.run(3);
+        RUN(3);
     RESUME(0x24E0)
-        k.run(3);
+        RUN(3);
     RESUME(0x24EC)
-        k.run(6);
+        RUN(6);
     RESUME(0x2504)
-        k.run(3);
+        RUN(3);
     RESUME(0x2510)
-        k.run(2);
+        RUN(2);
     RESUME(0x2518)
-        k.run(2);  // growth after the walk: into n when it starts where the block ends
-        if (list_end(r[T0]) || r[V0] + r[T3] != r[T0])
-            GOTO(0x2490);
+        RUN(2);  // growth after the walk: into n when it starts where the block ends
+        GOTO_IF(list_end(r[T0]) || r[V0] + r[T3] != r[T0], 0x2490);
         FALL_THROUGH(0x2520);
     ROUTINE_END
 }
@@ -565,38 +543,37 @@ BIOS_ROUTINE(VireZAZI, 00002308, 134, 0x2314, 0x231C, 0x2328, 0x2330, 0x2334, 0x
 // The rest of the growth after the walk (p in t2, n in t0), and the copy loop's step; both
 // hand back to 0x2308: to the move (0x2490), the return of the payload (0x242C) or the copy
 // loop's test (0x24B0).
-BIOS_ROUTINE(VireZAZI, 00002520, 24, 0x252C, 0x2540, 0x254C, 0x2564, 0x256C)
+BIOS_ROUTINE(VireZAZI, 00002520, 24, 0x252C, not_taken(0x0000253C), 0x2540, 0x254C, 0x2564, 0x256C)
 {
     ROUTINE_BEGIN
-        r[T6] = k.load32(r[T0] + 4);
-        k.run(2);
+        r[T6] = LOAD32(r[T0] + 4);
+        RUN(2);
         r[T5] = r[A2] - r[T3];
-        if (r[T6] < r[T5])
-            JUMP(0x2490);
+        JUMP_IF(r[T6] < r[T5], 0x2490);
     RESUME(0x252C)
-        r[T7] = k.load32(r[T0]);
-        k.run(3);
-        if (r[T6] != r[T5])
-            GOTO(0x2540);
-        k.store32(r[T2], r[T7]);  // n is taken whole
+        r[T7] = LOAD32(r[T0]);
+        RUN(3);
+        GOTO_IF(r[T6] != r[T5], 0x2540);
+    NOT_TAKEN(0x0000253C)
+        STORE32(r[T2], r[T7]);  // n is taken whole
         GOTO(0x2564);
     RESUME(0x2540)
-        k.run(1);
+        RUN(1);
         r[A0] = r[V0] + r[A2];
-        k.store32(r[A0], r[T7]);
-        k.store32(r[A0] + 4, r[T6] - r[T5]);
+        STORE32(r[A0], r[T7]);
+        STORE32(r[A0] + 4, r[T6] - r[T5]);
     RESUME(0x254C)
-        k.store32(r[T2], r[A0]);
-        k.run(5);
+        STORE32(r[T2], r[A0]);
+        RUN(5);
         GOTO(0x2564);
     RESUME(0x2564)
-        k.store32(r[V0] + 4, r[A2]);
-        k.run(1);
+        STORE32(r[V0] + 4, r[A2]);
+        RUN(1);
         JUMP(0x242C);
     RESUME(0x256C)
-        r[T3] = k.load32(r[T7] + r[T5]);
-        k.store32(r[T8] + r[T5], r[T3]);
-        k.run(3);
+        r[T3] = LOAD32(r[T7] + r[T5]);
+        STORE32(r[T8] + r[T5], r[T3]);
+        RUN(3);
         r[T5] += 4;
         JUMP(0x24B0);
     ROUTINE_END
