@@ -54,7 +54,8 @@ void check_declaration(const PsxRoutineSet& set, const PsxRoutineDecl& d, PsxRou
     auto inside = [&](u32 address) { return key_of(address) - start < d.range_bytes; };
     if (d.function == nullptr || d.range_bytes == 0)
         trap_crashf("%s routines: %s (0x%08X) has no function or an empty code range", set.name, name_of(&d), d.entry);
-    if (!inside(d.entry))
+    const bool data_at_entry = d.entry_data_bytes != 0 && key_of(d.entry) + d.entry_data_bytes == start;
+    if (!inside(d.entry) && !data_at_entry)
         trap_crashf("%s routines: %s enters at 0x%08X outside its code range 0x%08X+0x%X", set.name, name_of(&d),
                     d.entry, d.range_start, d.range_bytes);
     for (u32 i = 0; i < d.resume_count; ++i) {

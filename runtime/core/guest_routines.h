@@ -42,6 +42,9 @@ struct PsxRoutineDecl {
     PsxTranslatedFn function;
     // The resume points served by specialised entries; the others re-enter `function`.
     const PsxResumeEntries* specialised = nullptr;
+    // Bytes of data at the entry, before the code range: a routine entered at a data word it
+    // treats as an instruction without effect (the word may change while the code stays).
+    u32 entry_data_bytes = 0;
 };
 
 struct PsxRoutineRegistration;

@@ -1,0 +1,94 @@
+// The root-counter routines on the machine's counters and interrupt controller, reached
+// through the pointer words of the game image: the registers each writes, in order, and
+// what each returns, for the counters and for a specifier naming none.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/translated_game/game_machine.h"
+#include "translated_game/root_counter_addresses.h"
+
+namespace {
+
+using namespace gametest;
+using biostest::DeviceWrite;
+using namespace game;
+
+constexpr u32 kV0 = 2;
+constexpr u32 kIMask = 0x1F801074;
+
+u32 mode_register(u32 n)
+{
+    return 0x1F801100 + kRcntStride * n + kRcntMode;
+}
+
+TEST(RootCounters, SetUpWritesModeZeroTheTargetAndTheModeOfTheFlags)
+{
+    struct Case {
+        u32 counter, target, flags;
+        u32 v0;
+        u32 mode;  // 0: nothing written
+    } cases[] = {
+        {2, 0x1234, 0x1000, 1, 0x258},  // the sound timer's set-up
+        {2, 0x1234, 0x1001, 1, 0x58},
+        {0, 0x0100, 0x1010, 1, 0x159},
+        {1, 0x12345, 0x0001, 1, 0x48},  // the target's low 16 bits
+        {1, 0x0010, 0x0010, 1, 0x149},
+        {3, 0x0010, 0x1000, 0, 0},      // names no counter
+    };
+    GameMachine g;
+    for (const Case& c : cases) {
+        g.m.forget_log();
+        ASSERT_EQ(g.call(kRcntSetUp, {kRcntSpecifier | c.counter, c.target, c.flags}), End::Returned);
+        EXPECT_EQ(g.r[kV0], c.v0) << c.counter << " " << std::hex << c.flags;
+        std::vector<DeviceWrite> expected;
+        if (c.mode != 0)
+            expected = {{mode_register(c.counter), 0, 2},
+                        {mode_register(c.counter) + 4, c.target & 0xFFFF, 2},
+                        {mode_register(c.counter), c.mode, 2}};
+        EXPECT_EQ(g.m.device_writes(), expected) << c.counter << " " << std::hex << c.flags;
+    }
+}
+
+TEST(RootCounters, ResetAndReadOfACount)
+{
+    GameMachine g;
+    ASSERT_EQ(g.call(kRcntSetUp, {kRcntSpecifier | 2, 0xFFFF, 0x1001}), End::Returned);  // system clock
+    g.m.forget_log();
+    ASSERT_EQ(g.call(kRcntResetCount, {kRcntSpecifier | 2}), End::Returned);
+    EXPECT_EQ(g.r[kV0], 1u);
+    EXPECT_EQ(g.m.device_writes(), (std::vector<DeviceWrite>{{0x1F801120, 0, 2}}));
+    ASSERT_EQ(g.call(kRcntReadCount, {kRcntSpecifier | 2}), End::Returned);
+    EXPECT_LT(g.r[kV0], 0x100u) << "a few cycles since the reset";
+    // Counter 3 does not exist: nothing written, 0 returned.
+    g.m.forget_log();
+    ASSERT_EQ(g.call(kRcntResetCount, {kRcntSpecifier | 3}), End::Returned);
+    EXPECT_EQ(g.r[kV0], 0u);
+    ASSERT_EQ(g.call(kRcntReadCount, {kRcntSpecifier | 3}), End::Returned);
+    EXPECT_EQ(g.r[kV0], 0u);
+    EXPECT_TRUE(g.m.device_writes().empty());
+}
+
+// Enable ORs the counter's bit into I_MASK and says whether the counter exists (the mask is
+// updated anyway, with the word past the table); disable clears it and always says 1.
+TEST(RootCounters, InterruptEnableAndDisableInTheMask)
+{
+    GameImage image = GameImage::standard();
+    image.word(kRcntIrqBits + 12, 0x400);  // the word past the table
+    GameMachine g(image);
+    g.guest_store_word(kIMask, 0x1);
+    g.m.forget_log();
+    ASSERT_EQ(g.call(kRcntEnableIrq, {kRcntSpecifier | 2}), End::Returned);
+    EXPECT_EQ(g.r[kV0], 1u);
+    ASSERT_EQ(g.call(kRcntEnableIrq, {kRcntSpecifier | 3}), End::Returned);
+    EXPECT_EQ(g.r[kV0], 0u);
+    ASSERT_EQ(g.call(kRcntDisableIrq, {kRcntSpecifier | 2}), End::Returned);
+    EXPECT_EQ(g.r[kV0], 1u);
+    ASSERT_EQ(g.call(kRcntDisableIrq, {kRcntSpecifier | 7}), End::Returned);
+    EXPECT_EQ(g.r[kV0], 1u);
+    const std::vector<DeviceWrite> expected{
+        {kIMask, 0x41, 4}, {kIMask, 0x441, 4}, {kIMask, 0x401, 4}, {kIMask, 0x401, 4}};
+    EXPECT_EQ(g.m.device_writes(), expected);
+}
+
+} // namespace

@@ -1,0 +1,21 @@
+// The two critical-section wrappers: SYSCALL 1 (enter: v0 = whether interrupts were on,
+// interrupts off) and SYSCALL 2 (leave: v0 = 0, interrupts on and the hardware interrupt
+// line unmasked), which the machine serves without the guest's exception handler. Leaving
+// always enables interrupts; a caller that nests keeps the enter's v0.
+#include "runtime/core/translated_kit.h"
+
+using namespace kit;
+
+// a0 := the system call's function; SYSCALL; return.
+#define CRITICAL_SECTION(hex, function)                                                                    \
+    GAME_ROUTINE(hex, 4)                                                                                   \
+    {                                                                                                      \
+        ROUTINE_BEGIN                                                                                      \
+            OP(li, A0, function);                                                                          \
+            SYSCALL();                                                                                     \
+            JR(RA, OP(nop));                                                                               \
+        ROUTINE_END                                                                                        \
+    }
+
+CRITICAL_SECTION(800D6744, 1)
+CRITICAL_SECTION(800D6754, 2)
