@@ -27,91 +27,85 @@ constexpr bool marker_in(u32 c, u32 mask)
 
 } // namespace
 
-BIOS_ROUTINE(VireZAZI, 00000DF0, 68, 0xE04, 0xE0C, 0xE1C, 0xE24, 0xE34, 0xE50, 0xE60, 0xE90, 0xEAC, 0xEBC, 0xEC4,
-             0xECC, 0xED8, 0xEE0, 0xEEC, 0xEF4, 0xEF8)
+BIOS_ROUTINE(VireZAZI, 00000DF0, 68, 0xE04, 0xE0C, 0xE1C, 0xE24, 0xE34, 0xE50, 0xE60, not_taken(0xE6C), not_taken(0xE80), 0xE90,
+             0xEAC, 0xEBC, 0xEC4, 0xECC, 0xED8, 0xEE0, 0xEEC, 0xEF4, 0xEF8)
 {
     ROUTINE_BEGIN
-        r[V0] = k.load32(kCdCurrentCommand);
-        k.run(4);
+        r[V0] = LOAD32(kCdCurrentCommand);
+        RUN(4);
         r[A0] = 0x1F800000;
-        if (r[V0] == kCdGetlocL)
-            GOTO(0xEF4);
+        GOTO_IF(r[V0] == kCdGetlocL, 0xEF4);
     RESUME(0xE04)
-        k.run(2);
-        if (r[V0] == kCdGetlocP)
-            GOTO(0xE90);
+        RUN(2);
+        GOTO_IF(r[V0] == kCdGetlocP, 0xE90);
     RESUME(0xE0C)
-        r[A1] = k.load8u(kCdPort1);
-        k.run(3);
-        if (r[V0] == 0)
-            GOTO(0xEEC);
+        r[A1] = LOAD8U(kCdPort1);
+        RUN(3);
+        GOTO_IF(r[V0] == 0, 0xEEC);
     RESUME(0xE1C)
-        k.run(2);
-        if (r[V0] >= 0x1A)
-            GOTO(0xE50);
+        RUN(2);
+        GOTO_IF(r[V0] >= 0x1A, 0xE50);
     RESUME(0xE24)
-        k.run(4);
+        RUN(4);
         r[T1] = kCdCommandTable + 4 * (r[V0] - 1);
     RESUME(0xE34)
-        r[T2] = k.load32(r[T1]);
-        k.run(6);
+        r[T2] = LOAD32(r[T1]);
+        RUN(6);
         r[V1] = 0;
         JUMP(r[T2]);
     RESUME(0xE50)
-        k.run(4);
-        if (r[V0] >= kCdMarkerReadNEvents)
-            GOTO(0xEAC);
+        RUN(4);
+        GOTO_IF(r[V0] >= kCdMarkerReadNEvents, 0xEAC);
     RESUME(0xE60)
-        k.run(3);
-        if (r[V0] == kCdMarkerResume)
-            JUMP(kCdResumeAndExit);
-        k.run(4);
-        if (r[V0] == kCdMarkerSetlocSeekP) {
-            k.run(1);
+        RUN(3);
+        JUMP_IF(r[V0] == kCdMarkerResume, kCdResumeAndExit);
+    NOT_TAKEN(0xE6C)
+        // Setloc before SeekP: SeekP is sent.
+        RUN(5);
+        const bool seek_p = r[V0] == kCdMarkerSetlocSeekP;
+        if (seek_p)
             r[V0] = kCdSeekP;
-            JUMP(kCdSendSeek);
-        }
-        k.run(5);
+        JUMP_IF(seek_p, kCdSendSeek);
+    NOT_TAKEN(0xE80)
+        RUN(4);
         GOTO(0xEEC);
     RESUME(0xE90)
         // GetlocP: the background command becomes current again, the report is read and
         // dropped, and the machine stops.
-        r[T0] = k.load32(kCdBackgroundCommand);
-        k.store32(kCdCurrentCommand, r[T0]);
-        for (u32 i = 0; i < 5; ++i)
-            (void)k.load8u(kCdPort1);
+        r[T0] = LOAD32(kCdBackgroundCommand);
+        STORE32(kCdCurrentCommand, r[T0]);
+#define CD_GETLOC_P_BYTE(i) (void)LOAD8U(kCdPort1);
+        REPEAT(5, CD_GETLOC_P_BYTE)
+#undef CD_GETLOC_P_BYTE
         GOTO(0xEF8);
     RESUME(0xEAC)
-        k.run(4);
-        if (r[V0] > 0xFE)
-            JUMP(kCdHighMarkerTests);
+        RUN(4);
+        JUMP_IF(r[V0] > 0xFE, kCdHighMarkerTests);
     RESUME(0xEBC)
-        k.run(2);
-        if (marker_in(r[V0], 0x00210021))
-            JUMP(kCdReadStartedExit);
+        RUN(2);
+        JUMP_IF(marker_in(r[V0], 0x00210021), kCdReadStartedExit);
     RESUME(0xEC4)
-        k.run(2);
-        if (marker_in(r[V0], 0x01000100))
-            JUMP(kCdStartRead);
+        RUN(2);
+        JUMP_IF(marker_in(r[V0], 0x01000100), kCdStartRead);
     RESUME(0xECC)
-        k.run(3);
-        if (r[V0] != kCdMarkerSetlocSeekL)
-            GOTO(0xEE0);
+        RUN(3);
+        GOTO_IF(r[V0] != kCdMarkerSetlocSeekL, 0xEE0);
     RESUME(0xED8)
-        k.run(2);
+        RUN(2);
         r[V0] = kCdSeekL;
         JUMP(kCdSendSeek);
     RESUME(0xEE0)
-        k.run(3);
+        RUN(3);
         JUMP(kCdHandlerExit);
     RESUME(0xEEC)
-        k.run(2);
+        RUN(2);
         JUMP(kCdHandlerExit);
     RESUME(0xEF4)
-        (void)k.load8u(kCdPort1);
+        (void)LOAD8U(kCdPort1);
     RESUME(0xEF8)
-        k.store8(0, 0);
-        k.brk(0);
+        STORE8(0, 0);
+        OP(brk, 0);
+        LEAVE_AS_IS();
     ROUTINE_END
 }
 
@@ -121,13 +115,13 @@ BIOS_ROUTINE(VireZAZI, 00000DF0, 68, 0xE04, 0xE0C, 0xE1C, 0xE24, 0xE34, 0xE50, 0
 BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00000F00, 4, 0xF0C)
 {
     ROUTINE_BEGIN
-        k.store32(kCdCurrentCommand, r[V0]);
-        k.store8(kCdIndex, 0);
-        k.run(1);
+        STORE32(kCdCurrentCommand, r[V0]);
+        STORE8(kCdIndex, 0);
+        RUN(1);
         r[V1] = kCdMarkerSessionTrack0;
         JUMP(kCdWriteCommandExit);
     RESUME(0xF0C)
-        k.li(V1, kCdMarkerSessionTrack0);
+        OP(li, V1, kCdMarkerSessionTrack0);
         FALL_THROUGH(0xF10);
     ROUTINE_END
 }
@@ -138,11 +132,11 @@ RESUME_ENTRIES(VireZAZI, 00000F00, BFC1EEE0)
 BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00000F10, 6, 0xF18, 0xF20)
 {
     ROUTINE_BEGIN
-        BRANCH_OUT(k.beq(V0, V1), kCdSessionTrap, k.ori(V1, ZERO, kCdIdle));
+        BRANCH_OUT(OP(beq, V0, V1), kCdSessionTrap, OP(ori, V1, ZERO, kCdIdle));
     RESUME(0xF18)
-        BRANCH_OUT(k.beq(V0, V1), kCdUnexpectedExitT1, k.li(T1, kDeliverEventCall));
+        BRANCH_OUT(OP(beq, V0, V1), kCdUnexpectedExitT1, OP(li, T1, kDeliverEventCall));
     RESUME(0xF20)
-        J_OUT(kCdHandlerExit, k.nop());
+        J_OUT(kCdHandlerExit, OP(nop));
     ROUTINE_END
 }
 RESUME_ENTRIES(VireZAZI, 00000F10, BFC1EEEC, BFC1EEF4)
@@ -152,17 +146,18 @@ RESUME_ENTRIES(VireZAZI, 00000F10, BFC1EEEC, BFC1EEF4)
 BIOS_ROUTINE(VireZAZI, 00000F28, 2)
 {
     ROUTINE_BEGIN
-        r[V0] = k.load8s(1);
-        k.brk(0);
+        r[V0] = LOAD8S(1);
+        OP(brk, 0);
+        LEAVE_AS_IS();
     ROUTINE_END
 }
 
 BIOS_ROUTINE(VireZAZI, 00000F30, 4)
 {
     ROUTINE_BEGIN
-        k.run(1);
-        k.store32(kCdReadStarted, 1);
-        k.run(2);
+        RUN(1);
+        STORE32(kCdReadStarted, 1);
+        RUN(2);
         JUMP(kCdDoneKeepCommand);
     ROUTINE_END
 }
@@ -171,9 +166,9 @@ BIOS_ROUTINE(VireZAZI, 00000F30, 4)
 BIOS_ROUTINE(VireZAZI, 00000F40, 4)
 {
     ROUTINE_BEGIN
-        r[T0] = k.load32(kCdStatusResultAddress);
-        k.store8(r[T0], r[A1]);
-        k.run(2);
+        r[T0] = LOAD32(kCdStatusResultAddress);
+        STORE8(r[T0], r[A1]);
+        RUN(2);
         JUMP(kCdIdleAndDone);
     ROUTINE_END
 }
@@ -181,10 +176,10 @@ BIOS_ROUTINE(VireZAZI, 00000F40, 4)
 BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00000F50, 4, 0xF58)
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
         CALL(kCdResumeBackground, 0xF58);
     RESUME(0xF58)
-        k.run(2);
+        RUN(2);
         JUMP(kCdHandlerExit);
     ROUTINE_END
 }
@@ -195,50 +190,49 @@ RESUME_ENTRIES(VireZAZI, 00000F50, BFC1EF2C)
 // 0xFD4 the branch jumps over) unless T is past the last track. a0 = the I/O base. The
 // table starts at address 0 with no bound of its own: an entry is written only below the
 // exception vectors at 0x80, so the tracks after the 42nd of a disc leave them alone.
-BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00000F60, 36, 0xFA0, 0xFB4, 0xFD4, 0xFD8)
+BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00000F60, 36, not_taken(0xF98), 0xFA0, 0xFB4, 0xFD4, 0xFD8)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[A0] = 0x1F800000;
-        r[T0] = k.load8u(kCdTocTrack);
-        r[T1] = k.load8u(kCdPort1);
-        r[T2] = k.load8u(kCdPort1);
-        k.run(3);
+        r[T0] = LOAD8U(kCdTocTrack);
+        r[T1] = LOAD8U(kCdPort1);
+        r[T2] = LOAD8U(kCdPort1);
+        RUN(3);
         r[T3] = 3 * r[T0];
-        if (r[T3] - 2 < kCdTrackTableEnd) {
-            k.store8(r[T3] - 3, r[T1]);
-            k.store8(r[T3] - 2, r[T2]);
-        } else {
-            k.run(2);
-        }
-        r[T1] = k.load8u(kCdLastTrack);
-        k.run(4);
+        // An entry past the table's end is neither written nor charged.
+        const bool inside = r[T3] - 2 < kCdTrackTableEnd;
+        if (inside)
+            STORE8(r[T3] - 3, r[T1]);
+        if (inside)
+            STORE8(r[T3] - 2, r[T2]);
+        r[T1] = LOAD8U(kCdLastTrack);
+        RUN(4);
         r[T4] = 10;
-        if (r[T1] < r[T0])
-            JUMP(kCdIdleAndDone);
-        k.run(2);
+        JUMP_IF(r[T1] < r[T0], kCdIdleAndDone);
+    NOT_TAKEN(0xF98)
+        RUN(2);
     RESUME(0xFA0)
-        r[T2] = k.load8u(kCdIndex);
-        k.run(4);
-        if ((r[T2] & kCdParamFifoReady) == 0)
-            JUMP(kCdRecoveryAndExit);
+        r[T2] = LOAD8U(kCdIndex);
+        RUN(4);
+        JUMP_IF((r[T2] & kCdParamFifoReady) == 0, kCdRecoveryAndExit);
     RESUME(0xFB4)
-        k.divu(T0, T4);
-        k.store8(kCdIndex, 0);
-        k.run(1);
+        OP(divu, T0, T4);
+        STORE8(kCdIndex, 0);
+        RUN(1);
         r[T1] = r[T0] + 1;
-        k.store8(kCdTocTrack, r[T1]);
-        k.run(2);
-        BRANCH(k.bne(T4, ZERO), 0xFD8, k.nop());
+        STORE8(kCdTocTrack, r[T1]);
+        RUN(2);
+        BRANCH(OP(bne, T4, ZERO), 0xFD8, OP(nop));
     RESUME(0xFD4)
-        k.brk(0x1C00);
+        OP(brk, 0x1C00);
     RESUME(0xFD8)
-        k.mflo(A1);
-        k.sll(A1, A1, 4);
-        k.mfhi(V0);
-        k.addu(V0, V0, A1);
-        k.sb(V0, A0, 0x1802);
-        k.li(V0, kCdGetTD);
+        OP(mflo, A1);
+        OP(sll, A1, A1, 4);
+        OP(mfhi, V0);
+        OP(addu, V0, V0, A1);
+        OP(sb, V0, A0, 0x1802);
+        OP(li, V0, kCdGetTD);
         FALL_THROUGH(0xFF0);
     ROUTINE_END
 }
@@ -247,8 +241,8 @@ RESUME_ENTRIES(VireZAZI, 00000F60, BFC1EFA8, BFC1EFAC)
 BIOS_ROUTINE(VireZAZI, 00000FF0, 2)
 {
     ROUTINE_BEGIN
-        k.run(1);
-        k.store32(kCdCurrentCommand, r[V0]);
+        RUN(1);
+        STORE32(kCdCurrentCommand, r[V0]);
         JUMP(kCdWriteCommandExit);
     ROUTINE_END
 }
@@ -257,9 +251,9 @@ BIOS_ROUTINE(VireZAZI, 00000FF0, 2)
 BIOS_ROUTINE(VireZAZI, 00000FF8, 2)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[A0] = 0x1F800000;
-        (void)k.load8u(kCdPort1);
+        (void)LOAD8U(kCdPort1);
         FALL_THROUGH(0x1000);
     ROUTINE_END
 }
@@ -267,7 +261,7 @@ BIOS_ROUTINE(VireZAZI, 00000FF8, 2)
 BIOS_ROUTINE(VireZAZI, 00001000, 1)
 {
     ROUTINE_BEGIN
-        k.store8(0, 0);
+        STORE8(0, 0);
         FALL_THROUGH(0x1004);
     ROUTINE_END
 }
@@ -275,7 +269,8 @@ BIOS_ROUTINE(VireZAZI, 00001000, 1)
 BIOS_ROUTINE(VireZAZI, 00001004, 1)
 {
     ROUTINE_BEGIN
-        k.brk(0);
+        OP(brk, 0);
+        LEAVE_AS_IS();
     ROUTINE_END
 }
 
@@ -285,8 +280,8 @@ BIOS_ROUTINE(VireZAZI, 00001004, 1)
 BIOS_ROUTINE(VireZAZI, 00001008, 2)
 {
     ROUTINE_BEGIN
-        r[A2] = k.load8u(kCdPort1);
-        k.run(1);
+        r[A2] = LOAD8U(kCdPort1);
+        RUN(1);
         r[T0] = r[A2] >> 4;
         FALL_THROUGH(0x1010);
     ROUTINE_END
@@ -295,7 +290,7 @@ BIOS_ROUTINE(VireZAZI, 00001008, 2)
 BIOS_ROUTINE(VireZAZI, 00001010, 2)
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
         r[T1] = r[T0] * 10;
         FALL_THROUGH(0x1018);
     ROUTINE_END
@@ -304,7 +299,7 @@ BIOS_ROUTINE(VireZAZI, 00001010, 2)
 BIOS_ROUTINE(VireZAZI, 00001018, 1)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[T2] = r[A2] & 0xF;
         FALL_THROUGH(0x101C);
     ROUTINE_END
@@ -313,7 +308,7 @@ BIOS_ROUTINE(VireZAZI, 00001018, 1)
 BIOS_ROUTINE(VireZAZI, 0000101C, 1)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[T3] = r[T1] + r[T2];
         if (r[T3] > kCdTrackTableLastTrack)
             r[T3] = kCdTrackTableLastTrack;
@@ -324,9 +319,9 @@ BIOS_ROUTINE(VireZAZI, 0000101C, 1)
 BIOS_ROUTINE(VireZAZI, 00001020, 4)
 {
     ROUTINE_BEGIN
-        k.store8(kCdFirstTrack, r[T3]);
-        r[A3] = k.load8u(kCdPort1);
-        k.run(2);
+        STORE8(kCdFirstTrack, r[T3]);
+        r[A3] = LOAD8U(kCdPort1);
+        RUN(2);
         r[T0] = r[A3] >> 4;
         FALL_THROUGH(0x1030);
     ROUTINE_END
@@ -335,7 +330,7 @@ BIOS_ROUTINE(VireZAZI, 00001020, 4)
 BIOS_ROUTINE(VireZAZI, 00001030, 3)
 {
     ROUTINE_BEGIN
-        k.run(3);
+        RUN(3);
         r[T1] = r[T0] * 10;
         FALL_THROUGH(0x103C);
     ROUTINE_END
@@ -344,7 +339,7 @@ BIOS_ROUTINE(VireZAZI, 00001030, 3)
 BIOS_ROUTINE(VireZAZI, 0000103C, 1)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[T2] = r[A3] & 0xF;
         FALL_THROUGH(0x1040);
     ROUTINE_END
@@ -354,13 +349,13 @@ BIOS_ROUTINE(VireZAZI, 0000103C, 1)
 BIOS_ROUTINE(VireZAZI, 00001040, 8)
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
         r[T5] = r[T1] + r[T2];
         if (r[T5] > kCdTrackTableLastTrack)
             r[T5] = kCdTrackTableLastTrack;
-        k.store8(kCdLastTrack, r[T5]);
-        r[T4] = k.load8u(kCdIndex);
-        k.run(4);
+        STORE8(kCdLastTrack, r[T5]);
+        r[T4] = LOAD8U(kCdIndex);
+        RUN(4);
         FALL_THROUGH(0x1060);
     ROUTINE_END
 }
@@ -372,55 +367,52 @@ BIOS_ROUTINE(VireZAZI, 00001060, 36, 0x106C, 0x1070, 0x1078, 0x1080, 0x10A8, 0x1
              0x10E8, 0x10EC)
 {
     ROUTINE_BEGIN
-        k.run(3);
-        if ((r[T4] & kCdParamFifoReady) != 0)
-            GOTO(0x1080);
+        RUN(3);
+        GOTO_IF((r[T4] & kCdParamFifoReady) != 0, 0x1080);
     RESUME(0x106C)
-        k.store8(kCdTocTrack, r[T3]);
+        STORE8(kCdTocTrack, r[T3]);
     RESUME(0x1070)
-        k.run(2);
+        RUN(2);
         CALL(kCdStartRecoveryInit, 0x1078);
     RESUME(0x1078)
-        k.run(2);
+        RUN(2);
         JUMP(kCdHandlerExit);
     RESUME(0x1080)
-        k.store8(kCdIndex, 0);
-        k.run(1);
+        STORE8(kCdIndex, 0);
+        RUN(1);
         r[T0] = r[T3] + 1;
-        k.store8(kCdTocTrack, r[T0]);
-        k.store8(kCdPort2, r[A2]);
-        k.run(1);
+        STORE8(kCdTocTrack, r[T0]);
+        STORE8(kCdPort2, r[A2]);
+        RUN(1);
         r[V0] = kCdGetTD;
-        k.store32(kCdCurrentCommand, r[V0]);
-        k.run(4);
+        STORE32(kCdCurrentCommand, r[V0]);
+        RUN(4);
         JUMP(kCdWriteCommandExit);
     RESUME(0x10A8)
-        k.run(2);
+        RUN(2);
         CALL(kCdResumeBackground, 0x10B0);
     RESUME(0x10B0)
-        k.run(2);
+        RUN(2);
         JUMP(kCdHandlerExit);
     RESUME(0x10B8)
-        k.run(2);
-        k.store32(kCdReadStarted, 1);
+        RUN(2);
+        STORE32(kCdReadStarted, 1);
         JUMP(kCdHandlerExit);
     RESUME(0x10C4)
-        k.store8(kCdIndex, 0);
-        r[T1] = k.load32(kCdReadMode);
-        k.run(5);
-        if ((r[T1] & kCdReadModeReadS) != 0)
-            JUMP(kCdStartReadS);
+        STORE8(kCdIndex, 0);
+        r[T1] = LOAD32(kCdReadMode);
+        RUN(5);
+        JUMP_IF((r[T1] & kCdReadModeReadS) != 0, kCdStartReadS);
     RESUME(0x10E0)
         // ReadN's marker: 0xF6 after Setmode with DMA, else 0xE6; the command follows.
-        k.run(2);
+        RUN(2);
         r[T0] = kCdMarkerReadNDma;
-        if (r[V0] == kCdMarkerSetmodeDma)
-            GOTO(0x10EC);
+        GOTO_IF(r[V0] == kCdMarkerSetmodeDma, 0x10EC);
     RESUME(0x10E8)
-        k.run(1);
+        RUN(1);
         r[T0] = kCdMarkerReadNEvents;
     RESUME(0x10EC)
-        k.store32(kCdCurrentCommand, r[T0]);
+        STORE32(kCdCurrentCommand, r[T0]);
         FALL_THROUGH(0x10F0);
     ROUTINE_END
 }
@@ -431,25 +423,25 @@ BIOS_ROUTINE(VireZAZI, 00001060, 36, 0x106C, 0x1070, 0x1078, 0x1080, 0x10A8, 0x1
 BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 000010F0, 14, 0x10F8, 0x1100, 0x1108, 0x110C, 0x111C)
 {
     ROUTINE_BEGIN
-        k.li(V1, kCdReadN);
-        k.lui(V0, 0x1F80);
+        OP(li, V1, kCdReadN);
+        OP(lui, V0, 0x1F80);
     RESUME(0x10F8)
-        J_OUT(kCdHandlerExit, k.sb(V1, V0, 0x1801));
+        J_OUT(kCdHandlerExit, OP(sb, V1, V0, 0x1801));
     RESUME(0x1100)
-        k.run(2);
+        RUN(2);
         r[T0] = kCdMarkerReadSEvents;
-        if (r[V0] != kCdMarkerSetmodeDma)
-            GOTO(0x110C);
+        GOTO_IF(r[V0] != kCdMarkerSetmodeDma, 0x110C);
     RESUME(0x1108)
-        k.li(T0, kCdMarkerReadSDma);
+        OP(li, T0, kCdMarkerReadSDma);
     RESUME(0x110C)
-        k.sw(T0, ZERO, static_cast<i32>(kCdCurrentCommand));
-        k.li(V1, kCdReadS);
-        B(0x10F8, k.lui(V0, 0x1F80));
+        OP(sw, T0, ZERO, static_cast<i32>(kCdCurrentCommand));
+        OP(li, V1, kCdReadS);
+        B(0x10F8, OP(lui, V0, 0x1F80));
     RESUME(0x111C)
-        k.lbu(V0, A0, 0x1801);
-        k.sb(ZERO, ZERO, 0);
-        k.brk(0);
+        OP(lbu, V0, A0, 0x1801);
+        OP(sb, ZERO, ZERO, 0);
+        OP(brk, 0);
+        LEAVE_AS_IS();
     ROUTINE_END
 }
 RESUME_ENTRIES(VireZAZI, 000010F0, BFC1F0CC, BFC1F0F0)

@@ -42,10 +42,10 @@ constexpr bool ended_by_seek(u32 b)
 BIOS_ROUTINE(VireZAZI, 00000CC0, 3)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[A0] = 0x1F800000;
-        (void)k.load8u(kCdPort1);
-        r[V0] = k.load32(kCdCurrentCommand);
+        (void)LOAD8U(kCdPort1);
+        r[V0] = LOAD32(kCdCurrentCommand);
         FALL_THROUGH(0xCCC);
     ROUTINE_END
 }
@@ -56,24 +56,21 @@ BIOS_ROUTINE(VireZAZI, 00000CC0, 3)
 BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00000CCC, 13, 0xCDC, 0xCE4, 0xCEC, 0xCF8, 0xCFC)
 {
     ROUTINE_BEGIN
-        k.run(4);
-        if (r[V0] == kCdGetID)
-            JUMP(kCdGetIDTrap);
+        RUN(4);
+        JUMP_IF(r[V0] == kCdGetID, kCdGetIDTrap);
     RESUME(0xCDC)
-        k.run(2);
-        if (r[V0] == kCdSetSession)
-            JUMP(kCdSetSessionDone);
+        RUN(2);
+        JUMP_IF(r[V0] == kCdSetSession, kCdSetSessionDone);
     RESUME(0xCE4)
-        k.run(2);
-        if (r[V0] == kCdMarkerStartupInit)
-            JUMP(kCdStartupInitDone);
+        RUN(2);
+        JUMP_IF(r[V0] == kCdMarkerStartupInit, kCdStartupInitDone);
     RESUME(0xCEC)
-        k.sltiu(A0, V0, 19);
-        BRANCH_OUT(k.beq(A0, ZERO), kCdHighCommandTests, k.nop());
+        OP(sltiu, A0, V0, 19);
+        BRANCH_OUT(OP(beq, A0, ZERO), kCdHighCommandTests, OP(nop));
     RESUME(0xCF8)
-        k.addiu(V0, V0, -8);
+        OP(addiu, V0, V0, -8);
     RESUME(0xCFC)
-        k.sltiu(V0, V0, 2);
+        OP(sltiu, V0, V0, 2);
         FALL_THROUGH(0xD00);
     ROUTINE_END
 }
@@ -84,7 +81,7 @@ RESUME_ENTRIES(VireZAZI, 00000CCC, BFC1ECC0, BFC1ECCC, BFC1ECD0)
 BIOS_ROUTINE(VireZAZI, 00000D00, 2)
 {
     ROUTINE_BEGIN
-        BRANCH_OUT(k.bne(V0, ZERO), kCdEndBackground, k.move(V1, ZERO));
+        BRANCH_OUT(OP(bne, V0, ZERO), kCdEndBackground, OP(move, V1, ZERO));
         FALL_THROUGH(kCdIdleAndDone);
     ROUTINE_END
 }
@@ -97,85 +94,79 @@ BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00000D08, 58, 0xD0C, 0xD10, 0xD1C, 0xD24, 0x
                           0xD64, 0xD74, 0xD80, 0xD90, 0xD98, 0xDA8, 0xDB4, 0xDC0, 0xDC8, 0xDD4, 0xDE0)
 {
     ROUTINE_BEGIN
-        k.ori(V0, ZERO, kCdIdle);
+        OP(ori, V0, ZERO, kCdIdle);
     RESUME(0xD0C)
-        k.store32(kCdCurrentCommand, r[V0]);
+        STORE32(kCdCurrentCommand, r[V0]);
     RESUME(0xD10)
-        k.li(T1, kDeliverEventCall);
-        J_OUT(kCdDeliverAndExitA1, k.li(A1, kCdEventDone));
+        OP(li, T1, kDeliverEventCall);
+        J_OUT(kCdDeliverAndExitA1, OP(li, A1, kCdEventDone));
     RESUME(0xD1C)
-        k.run(2);
-        if (r[V0] == kCdSeekL)
-            GOTO(0xD48);
+        RUN(2);
+        GOTO_IF(r[V0] == kCdSeekL, 0xD48);
     RESUME(0xD24)
-        k.run(3);
-        if (r[V0] == kCdSeekP)
-            GOTO(0xD48);
+        RUN(3);
+        GOTO_IF(r[V0] == kCdSeekP, 0xD48);
     RESUME(0xD30)
-        k.run(2);
-        if (r[V0] == kCdMarkerRecoveryInit)
-            GOTO(0xDD4);
+        RUN(2);
+        GOTO_IF(r[V0] == kCdMarkerRecoveryInit, 0xDD4);
     RESUME(0xD38)
-        k.run(2);
-        if (r[V0] == kCdIdle)
-            GOTO(0xDC0);
+        RUN(2);
+        GOTO_IF(r[V0] == kCdIdle, 0xDC0);
     RESUME(0xD40)
-        k.run(2);
+        RUN(2);
         GOTO(ENTRY);
     RESUME(0xD48)
         // Stop, Pause or a seek ends a read without DMA or a play in the background.
-        r[T0] = k.load32(kCdBackgroundCommand);
-        k.run(1);
+        r[T0] = LOAD32(kCdBackgroundCommand);
+        RUN(1);
     RESUME(0xD50)
-        k.run(5);
-        if (!ended_by_seek(r[T0]))
-            GOTO(ENTRY);
+        RUN(5);
+        GOTO_IF(!ended_by_seek(r[T0]), ENTRY);
     RESUME(0xD64)
-        k.run(1);
-        k.store32(kCdBackgroundCommand, kCdIdle);
-        k.run(2);
+        RUN(1);
+        STORE32(kCdBackgroundCommand, kCdIdle);
+        RUN(2);
         GOTO(ENTRY);
     RESUME(0xD74)
-        k.store8(kCdPort1, r[V0]);
-        k.run(2);
+        STORE8(kCdPort1, r[V0]);
+        RUN(2);
         JUMP(kCdHandlerExit);
     RESUME(0xD80)
         // SetSession: GetTD of track 0 when the parameter FIFO takes it, else the recovery.
-        r[T0] = k.load8u(kCdIndex);
-        k.run(3);
-        if ((r[T0] & kCdParamFifoReady) == 0)
-            JUMP(kCdRecoveryAndExit);
+        r[T0] = LOAD8U(kCdIndex);
+        RUN(3);
+        JUMP_IF((r[T0] & kCdParamFifoReady) == 0, kCdRecoveryAndExit);
     RESUME(0xD90)
-        k.run(1);
-        k.store32(kCdCurrentCommand, kCdMarkerSessionTrack0);
+        RUN(1);
+        STORE32(kCdCurrentCommand, kCdMarkerSessionTrack0);
     RESUME(0xD98)
-        k.store8(kCdIndex, 0);
-        k.store8(kCdPort2, 0);
-        k.run(2);
+        STORE8(kCdIndex, 0);
+        STORE8(kCdPort2, 0);
+        RUN(2);
         r[V0] = kCdGetTD;
         GOTO(0xD74);
     RESUME(0xDA8)
-        k.run(1);
+        RUN(1);
         r[V0] = kCdIdle;
-        k.store32(kCdCurrentCommand, r[V0]);
-        k.run(1);
+        STORE32(kCdCurrentCommand, r[V0]);
+        RUN(1);
     RESUME(0xDB4)
-        k.store32(kCdInitStatus, 1);
-        k.run(2);
+        STORE32(kCdInitStatus, 1);
+        RUN(2);
         JUMP(kCdHandlerExit);
     RESUME(0xDC0)
-        k.run(2);
+        RUN(2);
         JUMP(kCdUnexpectedExit);
     RESUME(0xDC8)
-        (void)k.load8u(kCdPort1);
-        k.store8(0, 0);
-        k.brk(0);
+        (void)LOAD8U(kCdPort1);
+        STORE8(0, 0);
+        OP(brk, 0);
     RESUME(0xDD4)
-        k.store32(kCdRecoveryPending, 0);
-        k.run(1);
-        k.store32(kCdCurrentCommand, kCdIdle);
+        STORE32(kCdRecoveryPending, 0);
+        RUN(1);
+        STORE32(kCdCurrentCommand, kCdIdle);
     RESUME(0xDE0)
-        k.run(4);
+        RUN(4);
         r[T1] = kDeliverEventCall;
         r[A1] = kCdEventFailed;
         JUMP(kCdDeliverAndExitA1);
@@ -186,153 +177,146 @@ RESUME_ENTRIES(VireZAZI, 00000D08, BFC1ECE0, BFC1ECE4)
 // ---- Data end: t0 the background command, v0 the current one (0xFFFF once a read with
 // DMA is ended here) ----
 BIOS_ROUTINE(VireZAZI, 00001128, 61, 0x113C, 0x1148, 0x1158, 0x1160, 0x1174, 0x1188, 0x1198, 0x11A0, 0x11A8,
-             0x11B8, 0x11C0, 0x11C8, 0x11D8, 0x11EC, 0x11F8, 0x1200, 0x1208, 0x1210)
+             not_taken(0x11B0), 0x11B8, 0x11C0, 0x11C8, not_taken(0x11D4), 0x11D8, not_taken(0x11E0),
+             0x11EC, 0x11F8, 0x1200, 0x1208, 0x1210)
 {
     ROUTINE_BEGIN
-        r[T0] = k.load32(kCdBackgroundCommand);
-        k.run(4);
-        if (r[T0] == kCdMarkerReadNDma)
-            GOTO(0x1160);
+        r[T0] = LOAD32(kCdBackgroundCommand);
+        RUN(4);
+        GOTO_IF(r[T0] == kCdMarkerReadNDma, 0x1160);
     RESUME(0x113C)
-        k.run(3);
-        if (r[T0] == kCdMarkerReadSDma)
-            GOTO(0x1160);
+        RUN(3);
+        GOTO_IF(r[T0] == kCdMarkerReadSDma, 0x1160);
     RESUME(0x1148)
-        r[V0] = k.load32(kCdCurrentCommand);
-        k.run(3);
-        if (r[V0] == kCdMarkerReadNDma)
-            GOTO(0x1160);
+        r[V0] = LOAD32(kCdCurrentCommand);
+        RUN(3);
+        GOTO_IF(r[V0] == kCdMarkerReadNDma, 0x1160);
     RESUME(0x1158)
-        k.run(2);
-        if (r[V0] != kCdMarkerReadSDma)
-            GOTO(0x11A8);
+        RUN(2);
+        GOTO_IF(r[V0] != kCdMarkerReadSDma, 0x11A8);
     RESUME(0x1160)
         // Transfers still outstanding: event 0x80.
-        r[T1] = k.load32(kCdDmaRemaining);
-        k.run(4);
-        if (static_cast<i32>(r[T1]) <= 0)
-            GOTO(0x1188);
+        r[T1] = LOAD32(kCdDmaRemaining);
+        RUN(4);
+        GOTO_IF(static_cast<i32>(r[T1]) <= 0, 0x1188);
     RESUME(0x1174)
-        k.run(5);
+        RUN(5);
         r[A0] = kCdEventClass;
         r[A1] = kCdEventDataEnd;
         r[T2] = kB0Vector;
         r[T1] = kDeliverEventCall;
         CALL(kB0Vector, 0x1188);
     RESUME(0x1188)
-        r[V0] = k.load32(kCdCurrentCommand);
-        k.run(3);
-        if (r[V0] == kCdMarkerReadNDma)
-            GOTO(0x11B8);
+        r[V0] = LOAD32(kCdCurrentCommand);
+        RUN(3);
+        GOTO_IF(r[V0] == kCdMarkerReadNDma, 0x11B8);
     RESUME(0x1198)
-        k.run(2);
-        if (r[V0] == kCdMarkerReadSDma)
-            GOTO(0x11B8);
+        RUN(2);
+        GOTO_IF(r[V0] == kCdMarkerReadSDma, 0x11B8);
     RESUME(0x11A0)
-        k.run(1);
-        k.store32(kCdBackgroundCommand, kCdIdle);
+        RUN(1);
+        STORE32(kCdBackgroundCommand, kCdIdle);
     RESUME(0x11A8)
-        k.run(2);
-        if (event_read(r[V0]))
-            GOTO(0x11F8);
-        k.run(2);
+        RUN(2);
+        GOTO_IF(event_read(r[V0]), 0x11F8);
+    NOT_TAKEN(0x11B0)
+        RUN(2);
         GOTO(0x11C0);
     RESUME(0x11B8)
-        k.run(1);
+        RUN(1);
         r[V0] = kCdIdle;
-        k.store32(kCdCurrentCommand, r[V0]);
+        STORE32(kCdCurrentCommand, r[V0]);
     RESUME(0x11C0)
-        r[T0] = k.load32(kCdBackgroundCommand);
-        k.run(1);
+        r[T0] = LOAD32(kCdBackgroundCommand);
+        RUN(1);
     RESUME(0x11C8)
-        k.run(3);
-        if (!event_read(r[T0]))
-            GOTO(0x11D8);
-        k.store32(kCdBackgroundCommand, kCdIdle);
+        RUN(3);
+        GOTO_IF(!event_read(r[T0]), 0x11D8);
+    NOT_TAKEN(0x11D4)
+        STORE32(kCdBackgroundCommand, kCdIdle);
     RESUME(0x11D8)
-        k.run(2);
-        if (!playing(r[V0]))
-            GOTO(0x1200);
-        k.run(3);
+        RUN(2);
+        GOTO_IF(!playing(r[V0]), 0x1200);
+    NOT_TAKEN(0x11E0)
+        RUN(3);
         r[A0] = kCdEventClass;
         r[A1] = kCdEventDataEnd;
         r[T2] = kB0Vector;
         r[T1] = kDeliverEventCall;
         CALL(kB0Vector, 0x11EC);
     RESUME(0x11EC)
-        k.run(1);
-        k.store32(kCdCurrentCommand, kCdIdle);
-        k.run(1);
+        RUN(1);
+        STORE32(kCdCurrentCommand, kCdIdle);
+        RUN(1);
         JUMP(kCdHandlerExit);
     RESUME(0x11F8)
         // A read without DMA ended by the data end: idle, and an unexpected response.
-        k.run(1);
-        k.store32(kCdCurrentCommand, kCdIdle);
+        RUN(1);
+        STORE32(kCdCurrentCommand, kCdIdle);
         GOTO(0x1208);
     RESUME(0x1200)
-        k.run(2);
+        RUN(2);
     RESUME(0x1208)
-        k.run(2);
+        RUN(2);
         r[T1] = kDeliverEventCall;
     RESUME(0x1210)
-        k.run(3);
+        RUN(3);
         r[A1] = kCdEventUnexpected;
         JUMP(kCdDeliverAndExitA1);
     ROUTINE_END
 }
 
 // ---- Error: status and code kept; one recovery Init per failure ----
-BIOS_ROUTINE(VireZAZI, 0000121C, 40, 0x124C, 0x1254, 0x1264, 0x128C, 0x1294, 0x12A0, 0x12B0, 0x12B4)
+BIOS_ROUTINE(VireZAZI, 0000121C, 40, 0x124C, 0x1254, 0x1264, not_taken(0x1274), 0x128C, 0x1294, 0x12A0, 0x12B0,
+             0x12B4)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[A0] = 0x1F800000;
-        r[T0] = k.load8u(kCdPort1);
-        k.store8(kCdErrorStatus, r[T0]);
-        r[T0] = k.load8u(kCdPort1);
-        k.store8(kCdErrorCode, r[T0]);
-        r[V0] = k.load32(kCdCurrentCommand);
-        k.run(6);
-        if (r[V0] != kCdGetID)
-            GOTO(0x1254);
+        r[T0] = LOAD8U(kCdPort1);
+        STORE8(kCdErrorStatus, r[T0]);
+        r[T0] = LOAD8U(kCdPort1);
+        STORE8(kCdErrorCode, r[T0]);
+        r[V0] = LOAD32(kCdCurrentCommand);
+        RUN(6);
+        GOTO_IF(r[V0] != kCdGetID, 0x1254);
     RESUME(0x124C)
-        k.store8(0, 0);
-        k.brk(0);
+        STORE8(0, 0);
+        OP(brk, 0);
     RESUME(0x1254)
-        k.run(4);
-        if (r[V0] == kCdMarkerStartupInit)
-            GOTO(0x12A0);
+        RUN(4);
+        GOTO_IF(r[V0] == kCdMarkerStartupInit, 0x12A0);
     RESUME(0x1264)
-        r[T1] = k.load32(kCdRecoveryPending);
-        k.run(3);
-        if (r[T1] != 0)
-            GOTO(0x1294);
-        k.run(1);
-        k.store32(kCdRecoveryPending, 1);
-        k.store32(kCdBackgroundCommand, kCdIdle);
-        k.store8(kCdIndex, 0);
-        k.run(1);
-        k.store8(kCdPort1, kCdCommandInit);
+        r[T1] = LOAD32(kCdRecoveryPending);
+        RUN(3);
+        GOTO_IF(r[T1] != 0, 0x1294);
+    NOT_TAKEN(0x1274)
+        RUN(1);
+        STORE32(kCdRecoveryPending, 1);
+        STORE32(kCdBackgroundCommand, kCdIdle);
+        STORE8(kCdIndex, 0);
+        RUN(1);
+        STORE8(kCdPort1, kCdCommandInit);
     RESUME(0x128C)
-        k.store32(kCdCurrentCommand, kCdMarkerRecoveryInit);
-        k.run(1);
+        STORE32(kCdCurrentCommand, kCdMarkerRecoveryInit);
+        RUN(1);
         JUMP(kCdHandlerExit);
     RESUME(0x1294)
         // The recovery Init itself failed: give up, event 0x8000.
-        k.run(1);
-        k.store32(kCdBackgroundCommand, kCdIdle);
-        k.run(1);
+        RUN(1);
+        STORE32(kCdBackgroundCommand, kCdIdle);
+        RUN(1);
         JUMP(kCdReportFailure);
     RESUME(0x12A0)
-        k.run(1);
-        k.store32(kCdInitStatus, 2);
-        k.run(2);
+        RUN(1);
+        STORE32(kCdInitStatus, 2);
+        RUN(2);
         JUMP(kCdHandlerExit);
     RESUME(0x12B0)
-        k.run(1);
+        RUN(1);
         r[V0] = 1;
     RESUME(0x12B4)
-        k.run(2);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }

@@ -21,12 +21,12 @@ using namespace virezazi;
 BIOS_ROUTINE(VireZAZI, 000006F8, 5)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 32;
-        k.store32(r[SP] + 28, r[RA]);
-        k.store32(r[SP] + 24, r[S1]);
-        k.store32(r[SP] + 20, r[S0]);
-        k.run(1);
+        STORE32(r[SP] + 28, r[RA]);
+        STORE32(r[SP] + 24, r[S1]);
+        STORE32(r[SP] + 20, r[S0]);
+        RUN(1);
         r[S1] = 0xF0000000;
         FALL_THROUGH(0x70C);
     ROUTINE_END
@@ -34,7 +34,7 @@ BIOS_ROUTINE(VireZAZI, 000006F8, 5)
 
 // One withdrawal: a0 = s1 | 3, a1 = spec, t1 = 0x20 in the call's delay slot.
 #define CD_WITHDRAW(spec, ret)                                                                                 \
-    k.run(4);                                                                                                  \
+    RUN(4);                                                                                                    \
     r[A0] = r[S1] | 3;                                                                                         \
     r[A1] = spec;                                                                                              \
     r[T1] = kUndeliverEventCall;                                                                               \
@@ -43,15 +43,15 @@ BIOS_ROUTINE(VireZAZI, 000006F8, 5)
 // The last withdrawal is a tail call: the frame is released and the service returns to the
 // routine's caller.
 #define CD_WITHDRAW_TAIL(spec)                                                                                 \
-    k.run(4);                                                                                                  \
+    RUN(4);                                                                                                    \
     r[A0] = r[S1] | 3;                                                                                         \
     r[A1] = spec;                                                                                              \
     r[T1] = kUndeliverEventCall;                                                                               \
     r[T2] = r[S0];                                                                                             \
-    r[RA] = k.load32(r[SP] + 28);                                                                              \
-    r[S1] = k.load32(r[SP] + 24);                                                                              \
-    r[S0] = k.load32(r[SP] + 20);                                                                              \
-    k.run(2);                                                                                                  \
+    r[RA] = LOAD32(r[SP] + 28);                                                                                \
+    r[S1] = LOAD32(r[SP] + 24);                                                                                \
+    r[S0] = LOAD32(r[SP] + 20);                                                                                \
+    RUN(2);                                                                                                    \
     r[SP] += 32;                                                                                               \
     JUMP(r[T2])
 
@@ -59,7 +59,7 @@ BIOS_ROUTINE(VireZAZI, 000006F8, 5)
 BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 0000070C, 26, 0x720, 0x730, 0x740, 0x750)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[S0] = kB0Vector;
         CD_WITHDRAW(kCdEventDone, 0x720);
     RESUME(0x720)
@@ -79,12 +79,12 @@ RESUME_ENTRIES(VireZAZI, 0000070C, BFC1E6F4, BFC1E704, BFC1E714)
 BIOS_ROUTINE(VireZAZI, 00000774, 35, 0x79C, 0x7AC, 0x7BC, 0x7CC, 0x7DC, 0x7EC)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 32;
-        k.store32(r[SP] + 28, r[RA]);
-        k.store32(r[SP] + 24, r[S1]);
-        k.store32(r[SP] + 20, r[S0]);
-        k.run(2);
+        STORE32(r[SP] + 28, r[RA]);
+        STORE32(r[SP] + 24, r[S1]);
+        STORE32(r[SP] + 20, r[S0]);
+        RUN(2);
         r[S1] = 0xF0000000;
         r[S0] = kB0Vector;
         CD_WITHDRAW(kCdEventData, 0x79C);
@@ -99,12 +99,12 @@ BIOS_ROUTINE(VireZAZI, 00000774, 35, 0x79C, 0x7AC, 0x7BC, 0x7CC, 0x7DC, 0x7EC)
     RESUME(0x7DC)
         CD_WITHDRAW(kCdEventWithdrawnOnly, 0x7EC);
     RESUME(0x7EC)
-        k.run(4);
+        RUN(4);
         r[A0] = r[S1] | 3;
         r[A1] = kCdEventUnexpected;
         r[T1] = kUndeliverEventCall;
         r[T2] = r[S0];
-        r[RA] = k.load32(r[SP] + 28);
+        r[RA] = LOAD32(r[SP] + 28);
         FALL_THROUGH(0x800);
     ROUTINE_END
 }
@@ -112,8 +112,8 @@ BIOS_ROUTINE(VireZAZI, 00000774, 35, 0x79C, 0x7AC, 0x7BC, 0x7CC, 0x7DC, 0x7EC)
 BIOS_ROUTINE(VireZAZI, 00000800, 2)
 {
     ROUTINE_BEGIN
-        r[S1] = k.load32(r[SP] + 24);
-        r[S0] = k.load32(r[SP] + 20);
+        r[S1] = LOAD32(r[SP] + 24);
+        r[S0] = LOAD32(r[SP] + 20);
         FALL_THROUGH(0x808);
     ROUTINE_END
 }
@@ -121,7 +121,7 @@ BIOS_ROUTINE(VireZAZI, 00000800, 2)
 BIOS_ROUTINE(VireZAZI, 00000808, 2)
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
         r[SP] += 32;
         JUMP(r[T2]);
     ROUTINE_END
@@ -131,41 +131,47 @@ BIOS_ROUTINE(VireZAZI, 00000808, 2)
 
 // Init with no busy or FIFO test; the failed command is reported when the Init completes,
 // with the error bytes 1 and 0x80.
-BIOS_ROUTINE(VireZAZI, 000008F8, 20)
+BIOS_ROUTINE(VireZAZI, 000008F8, 20, label(0x934))
 {
     ROUTINE_BEGIN
-        k.run(1);
-        k.store8(kCdIndex, 0);
-        k.run(1);
-        k.store8(kCdPort1, kCdCommandInit);
-        k.run(1);
-        k.store32(kCdCurrentCommand, kCdMarkerRecoveryInit);
-        k.run(1);
-        k.store32(kCdBackgroundCommand, kCdIdle);
-        k.run(1);
-        k.store8(kCdErrorStatus, 1);
-        k.run(1);
-        k.store8(kCdErrorCode, 0x80);
-        k.store32(kCdRecoveryPending, 1);
-        k.run(2);
+        RUN(1);
+        STORE8(kCdIndex, 0);
+        RUN(1);
+        STORE8(kCdPort1, kCdCommandInit);
+        RUN(1);
+        STORE32(kCdCurrentCommand, kCdMarkerRecoveryInit);
+        RUN(1);
+        STORE32(kCdBackgroundCommand, kCdIdle);
+        RUN(1);
+        STORE8(kCdErrorStatus, 1);
+        RUN(1);
+        STORE8(kCdErrorCode, 0x80);
+        STORE32(kCdRecoveryPending, 1);
+        RUN(2);
+        RETURN();
+    LABEL(0x934)  // the range's words after the return: no path runs them
+        RUN(5);
         RETURN();
     ROUTINE_END
 }
 
 // The background command becomes current, then the tail call DeliverEvent(class, 0x20).
-BIOS_ROUTINE(VireZAZI, 00000948, 12)
+BIOS_ROUTINE(VireZAZI, 00000948, 12, label(0x970))
 {
     ROUTINE_BEGIN
-        r[V0] = k.load32(kCdBackgroundCommand);
-        k.run(1);
-        k.store32(kCdCurrentCommand, r[V0]);
-        k.store32(kCdBackgroundCommand, kCdIdle);
-        k.run(6);
+        r[V0] = LOAD32(kCdBackgroundCommand);
+        RUN(1);
+        STORE32(kCdCurrentCommand, r[V0]);
+        STORE32(kCdBackgroundCommand, kCdIdle);
+        RUN(6);
         r[A0] = kCdEventClass;
         r[A1] = kCdEventDone;
         r[T2] = kB0Vector;
         r[T1] = kDeliverEventCall;
         JUMP(kB0Vector);
+    LABEL(0x970)  // the range's words after the jump: no path runs them
+        RUN(2);
+        RETURN();
     ROUTINE_END
 }
 
@@ -178,55 +184,50 @@ BIOS_ROUTINE(VireZAZI, 00000948, 12)
 BIOS_ROUTINE(VireZAZI, 00000978, 39, 0x990, 0x9A4, 0x9D8, 0x9F8, 0xA08, 0xA0C)
 {
     ROUTINE_BEGIN
-        k.run(1);
-        r[T0] = k.load32(kIMaskUncached);
-        k.run(4);
-        if ((r[T0] & kIrqDmaBit) == 0)
-            GOTO(0xA08);
+        RUN(1);
+        r[T0] = LOAD32(kIMaskUncached);
+        RUN(4);
+        GOTO_IF((r[T0] & kIrqDmaBit) == 0, 0xA08);
     RESUME(0x990)
-        r[T0] = k.load32(kIStatUncached);
-        k.run(4);
-        if ((r[T0] & kIrqDmaBit) == 0)
-            GOTO(0xA08);
+        r[T0] = LOAD32(kIStatUncached);
+        RUN(4);
+        GOTO_IF((r[T0] & kIrqDmaBit) == 0, 0xA08);
     RESUME(0x9A4)
-        k.run(1);
-        r[T1] = k.load32(kDicr);
-        k.run(5);
+        RUN(1);
+        r[T1] = LOAD32(kDicr);
+        RUN(5);
         r[T1] = (r[T1] & kDicrKept) | kDicrAckChannel3;
-        k.store32(kDicr, r[T1]);
-        r[V0] = k.load32(kCdDmaRemaining);
-        k.run(1);
+        STORE32(kDicr, r[T1]);
+        r[V0] = LOAD32(kCdDmaRemaining);
+        RUN(1);
         r[V0] -= 1;
-        k.store32(kCdDmaRemaining, r[V0]);
-        k.run(2);
-        {
-            // v0 = 1 in the test's delay slot, the answer of both ways.
-            const bool outstanding = r[V0] != 0;
-            r[V0] = 1;
-            if (outstanding)
-                GOTO(0xA0C);
-        }
+        STORE32(kCdDmaRemaining, r[V0]);
+        RUN(2);
+        // v0 = 1 in the test's delay slot, the answer of both ways.
+        const bool outstanding = r[V0] != 0;
+        r[V0] = 1;
+        GOTO_IF(outstanding, 0xA0C);
     RESUME(0x9D8)
-        k.run(1);
+        RUN(1);
         r[SP] -= 24;
-        k.store32(r[SP] + 20, r[RA]);
-        k.run(6);
+        STORE32(r[SP] + 20, r[RA]);
+        RUN(6);
         r[A0] = kCdEventClass;
         r[A1] = kCdEventDmaDone;
         r[T2] = kB0Vector;
         r[T1] = kDeliverEventCall;
         CALL(kB0Vector, 0x9F8);
     RESUME(0x9F8)
-        r[RA] = k.load32(r[SP] + 20);
-        k.run(3);
+        r[RA] = LOAD32(r[SP] + 20);
+        RUN(3);
         r[SP] += 24;
         r[V0] = 1;
         GOTO(0xA0C);
     RESUME(0xA08)
-        k.run(1);
+        RUN(1);
         r[V0] = 0;
     RESUME(0xA0C)
-        JR(RA, k.nop());
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 
@@ -237,22 +238,22 @@ BIOS_ROUTINE(VireZAZI, 00000978, 39, 0x990, 0x9A4, 0x9D8, 0x9F8, 0xA08, 0xA0C)
 #define CD_ACK_HANDLER(flag, ack_word, frame, resume)                                                          \
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
-            r[T0] = k.load32(flag);                                                                            \
-            k.run(2);                                                                                          \
-            BRANCH(k.beq(T0, ZERO), resume, k.move(V0, ZERO));                                                 \
+            r[T0] = LOAD32(flag);                                                                              \
+            RUN(2);                                                                                            \
+            BRANCH(OP(beq, T0, ZERO), resume, OP(move, V0, ZERO));                                             \
         RESUME(frame)                                                                                          \
-            k.run(1);                                                                                          \
+            RUN(1);                                                                                            \
             r[SP] -= 24;                                                                                       \
-            k.store32(r[SP] + 20, r[RA]);                                                                      \
-            k.run(2);                                                                                          \
+            STORE32(r[SP] + 20, r[RA]);                                                                        \
+            RUN(2);                                                                                            \
             r[T0] = ack_word;                                                                                  \
-            k.store32(kIStatUncached, r[T0]);                                                                  \
-            k.run(3);                                                                                          \
+            STORE32(kIStatUncached, r[T0]);                                                                    \
+            RUN(3);                                                                                            \
             r[T2] = kB0Vector;                                                                                 \
             r[T1] = kReturnFromExceptionCall;                                                                  \
             CALL(kB0Vector, resume);                                                                           \
         RESUME(resume)                                                                                         \
-            JR(RA, k.nop());                                                                                   \
+            JR(RA, OP(nop));                                                                                   \
         ROUTINE_END                                                                                            \
     }
 
@@ -272,69 +273,68 @@ RESUME_ENTRIES(VireZAZI, 00000A50, BFC1EA58)
 // goes to the type routine the ROM's table names for types 1-5 in the 32-byte frame. Other
 // types are acknowledged and dropped (v0 = 1).
 // A decline returns through the driver's common return at 0x12B4, v0 = 0 set on the way.
-BIOS_ROUTINE(VireZAZI, 00000A8C, 60, 0xAA4, 0xAB8, 0xADC, 0xAF8, 0xB0C, 0xB38, 0xB58)
+// Four word stores to address 0 after an acknowledge.
+#define CD_ACK_PAUSE(i) STORE32(0, 0);
+BIOS_ROUTINE(VireZAZI, 00000A8C, 60, 0xAA4, 0xAB8, 0xADC, 0xAF8, 0xB0C, 0xB38, not_taken(0xB54), 0xB58)
 {
     ROUTINE_BEGIN
-        k.run(1);
-        r[T0] = k.load32(kIMaskUncached);
-        k.run(4);
-        if ((r[T0] & kIrqCdBit) == 0) {
+        RUN(1);
+        r[T0] = LOAD32(kIMaskUncached);
+        RUN(4);
+        const bool masked = (r[T0] & kIrqCdBit) == 0;
+        if (masked)
             r[V0] = 0;
-            JUMP(kCdReturn);
-        }
+        JUMP_IF(masked, kCdReturn);
     RESUME(0xAA4)
-        r[T0] = k.load32(kIStatUncached);
-        k.run(4);
-        if ((r[T0] & kIrqCdBit) == 0) {
+        r[T0] = LOAD32(kIStatUncached);
+        RUN(4);
+        const bool idle = (r[T0] & kIrqCdBit) == 0;
+        if (idle)
             r[V0] = 0;
-            JUMP(kCdReturn);
-        }
+        JUMP_IF(idle, kCdReturn);
     RESUME(0xAB8)
-        k.run(2);
+        RUN(2);
         r[A0] = 0x1F800000;
         r[V1] = 0;
-        k.store8(kCdIndex, 1);
-        r[T1] = k.load8u(kCdPort3);
-        k.store8(kCdLastIrqFlags, r[T1]);
-        k.run(4);
-        if ((r[T1] & 7) == 0)
-            GOTO(0xAF8);
+        STORE8(kCdIndex, 1);
+        r[T1] = LOAD8U(kCdPort3);
+        STORE8(kCdLastIrqFlags, r[T1]);
+        RUN(4);
+        GOTO_IF((r[T1] & 7) == 0, 0xAF8);
     RESUME(0xADC)
-        k.store8(kCdIndex, 1);
-        k.run(1);
-        k.store8(kCdPort3, 7);
-        for (u32 i = 0; i < 4; ++i)
-            k.store32(0, 0);
+        STORE8(kCdIndex, 1);
+        RUN(1);
+        STORE8(kCdPort3, 7);
+        REPEAT(4, CD_ACK_PAUSE)
     RESUME(0xAF8)
-        r[T1] = k.load8u(kCdLastIrqFlags);
-        k.run(4);
-        if ((r[T1] & 0x18) == 0)
-            GOTO(0xB38);
+        r[T1] = LOAD8U(kCdLastIrqFlags);
+        RUN(4);
+        GOTO_IF((r[T1] & 0x18) == 0, 0xB38);
     RESUME(0xB0C)
-        k.store8(kCdIndex, 1);
-        k.store8(kCdPort3, r[T1] & 0x18);
-        for (u32 i = 0; i < 4; ++i)
-            k.store32(0, 0);
-        k.run(5);
+        STORE8(kCdIndex, 1);
+        STORE8(kCdPort3, r[T1] & 0x18);
+        REPEAT(4, CD_ACK_PAUSE)
+        RUN(5);
     RESUME(0xB38)
-        r[T1] = k.load8u(kCdLastIrqFlags);
-        k.run(6);
+        r[T1] = LOAD8U(kCdLastIrqFlags);
+        RUN(6);
         r[T1] = ((r[T1] & 7) - 1) & 0xFF;
-        if (r[T1] >= 5)
-            JUMP(kCdExitOne);
-        k.run(1);
+        JUMP_IF(r[T1] >= 5, kCdExitOne);
+    NOT_TAKEN(0xB54)
+        RUN(1);
     RESUME(0xB58)
-        k.run(1);
-        r[T2] = k.load32(kCdResponseTypeTable + 4 * r[T1]);
-        k.run(2);
+        RUN(1);
+        r[T2] = LOAD32(kCdResponseTypeTable + 4 * r[T1]);
+        RUN(2);
         r[SP] -= 32;
-        k.store32(r[SP] + 28, r[RA]);
-        k.store32(r[SP] + 24, r[S1]);
-        k.store32(r[SP] + 20, r[S0]);
-        k.run(2);
+        STORE32(r[SP] + 28, r[RA]);
+        STORE32(r[SP] + 24, r[S1]);
+        STORE32(r[SP] + 20, r[S0]);
+        RUN(2);
         JUMP(r[T2]);
     ROUTINE_END
 }
+#undef CD_ACK_PAUSE
 
 // ---- Common exits of the type routines ----
 
@@ -342,7 +342,7 @@ BIOS_ROUTINE(VireZAZI, 00000A8C, 60, 0xAA4, 0xAB8, 0xADC, 0xAF8, 0xB0C, 0xB38, 0
 BIOS_ROUTINE(VireZAZI, 00000C00, 1)
 {
     ROUTINE_BEGIN
-        r[RA] = k.load32(r[SP] + 28);
+        r[RA] = LOAD32(r[SP] + 28);
         FALL_THROUGH(0xC04);
     ROUTINE_END
 }
@@ -350,7 +350,7 @@ BIOS_ROUTINE(VireZAZI, 00000C00, 1)
 BIOS_ROUTINE(VireZAZI, 00000C04, 1)
 {
     ROUTINE_BEGIN
-        r[S1] = k.load32(r[SP] + 24);
+        r[S1] = LOAD32(r[SP] + 24);
         FALL_THROUGH(0xC08);
     ROUTINE_END
 }
@@ -358,8 +358,8 @@ BIOS_ROUTINE(VireZAZI, 00000C04, 1)
 BIOS_ROUTINE(VireZAZI, 00000C08, 3)
 {
     ROUTINE_BEGIN
-        r[S0] = k.load32(r[SP] + 20);
-        k.run(2);
+        r[S0] = LOAD32(r[SP] + 20);
+        RUN(2);
         r[SP] += 32;
         r[V0] = 1;
         FALL_THROUGH(0xC14);
@@ -369,7 +369,7 @@ BIOS_ROUTINE(VireZAZI, 00000C08, 3)
 BIOS_ROUTINE(VireZAZI, 00000C14, 1)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         RETURN();
     ROUTINE_END
 }
@@ -381,13 +381,13 @@ BIOS_ROUTINE(VireZAZI, 00000C14, 1)
 BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00000C24, 5, 0xC28, 0xC2C)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[T1] = kDeliverEventCall;
     RESUME(0xC28)
-        k.run(1);
+        RUN(1);
         r[A1] = kCdEventData;
     RESUME(0xC2C)
-        k.run(3);
+        RUN(3);
         r[T2] = kB0Vector;
         r[A0] = kCdEventClass;
         r[RA] = 0xC3C;
@@ -400,7 +400,7 @@ RESUME_ENTRIES(VireZAZI, 00000C24, BFC1EBFC, BFC1EC00)
 BIOS_ROUTINE(VireZAZI, 00000C38, 1)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[A0] |= 3;
         FALL_THROUGH(0xC3C);
     ROUTINE_END
@@ -409,7 +409,7 @@ BIOS_ROUTINE(VireZAZI, 00000C38, 1)
 BIOS_ROUTINE(VireZAZI, 00000C3C, 1)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         JUMP(kCdHandlerExit);
     ROUTINE_END
 }
@@ -420,15 +420,16 @@ BIOS_ROUTINE(VireZAZI, 00000C3C, 1)
 BIOS_ROUTINE(VireZAZI, 0000153C, 15)
 {
     ROUTINE_BEGIN
-        k.run(2);
-        k.store8(kCdIndex, 1);
-        k.run(1);
-        k.store8(kCdPort3, 0x1F);
-        for (u32 i = 0; i < 4; ++i) {
-            k.run(1);
-            k.store32(0, i);
-        }
-        k.run(2);
+        RUN(2);
+        STORE8(kCdIndex, 1);
+        RUN(1);
+        STORE8(kCdPort3, 0x1F);
+#define CD_RESET_PAUSE(i)                                                                                      \
+    RUN(1);                                                                                                    \
+    STORE32(0, (i));
+        REPEAT(4, CD_RESET_PAUSE)
+#undef CD_RESET_PAUSE
+        RUN(2);
         RETURN();
     ROUTINE_END
 }
@@ -436,11 +437,11 @@ BIOS_ROUTINE(VireZAZI, 0000153C, 15)
 BIOS_ROUTINE(VireZAZI, 00001578, 7)
 {
     ROUTINE_BEGIN
-        k.run(2);
-        k.store8(kCdIndex, 1);
-        k.run(1);
-        k.store8(kCdPort2, 0x1F);
-        k.run(2);
+        RUN(2);
+        STORE8(kCdIndex, 1);
+        RUN(1);
+        STORE8(kCdPort2, 0x1F);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }

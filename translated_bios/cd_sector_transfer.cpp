@@ -34,50 +34,45 @@ BIOS_ROUTINE(VireZAZI, 00000B7C, 33, 0xB98, 0xBA0, 0xBA8, 0xBB0, 0xBB4, 0xBC4, 0
              0xBF8)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[A0] = 0x1F800000;
-        r[A1] = k.load8u(kCdPort1);
-        r[V0] = k.load32(kCdBackgroundCommand);
-        k.run(4);
-        if (r[V0] == kCdMarkerReadNDma)
-            GOTO(0xBF8);
+        r[A1] = LOAD8U(kCdPort1);
+        r[V0] = LOAD32(kCdBackgroundCommand);
+        RUN(4);
+        GOTO_IF(r[V0] == kCdMarkerReadNDma, 0xBF8);
     RESUME(0xB98)
-        k.run(2);
-        if (r[V0] == kCdMarkerReadSDma)
-            GOTO(0xBF8);
+        RUN(2);
+        GOTO_IF(r[V0] == kCdMarkerReadSDma, 0xBF8);
     RESUME(0xBA0)
-        k.run(2);
-        if (r[V0] == kCdMarkerReadNEvents)
-            GOTO(0xBEC);
+        RUN(2);
+        GOTO_IF(r[V0] == kCdMarkerReadNEvents, 0xBEC);
     RESUME(0xBA8)
-        k.run(2);
-        if (r[V0] == kCdMarkerReadSEvents)
-            GOTO(0xBEC);
+        RUN(2);
+        GOTO_IF(r[V0] == kCdMarkerReadSEvents, 0xBEC);
     RESUME(0xBB0)
-        r[V0] = k.load32(kCdCurrentCommand);
+        r[V0] = LOAD32(kCdCurrentCommand);
     RESUME(0xBB4)
-        k.run(4);
-        if (r[V0] == kCdMarkerReadNEvents)
-            GOTO(0xBEC);
+        RUN(4);
+        GOTO_IF(r[V0] == kCdMarkerReadNEvents, 0xBEC);
     RESUME(0xBC4)
-        k.run(2);
+        RUN(2);
     RESUME(0xBCC)
-        k.run(2);
+        RUN(2);
     RESUME(0xBD4)
-        k.run(3);
+        RUN(3);
         JUMP(0xC18);
     RESUME(0xBE0)
-        k.run(1);
+        RUN(1);
         r[T1] = kDeliverEventCall;
     RESUME(0xBE4)
-        k.run(2);
+        RUN(2);
         r[A1] = kCdEventUnexpected;
         JUMP(kCdDeliverAndExitA1);
     RESUME(0xBEC)
-        k.run(3);
+        RUN(3);
         JUMP(kCdDeliverAndExit);
     RESUME(0xBF8)
-        k.run(2);
+        RUN(2);
         CALL(kCdStartSectorDma, kCdHandlerExit);
     ROUTINE_END
 }
@@ -85,7 +80,7 @@ BIOS_ROUTINE(VireZAZI, 00000B7C, 33, 0xB98, 0xBA0, 0xBA8, 0xBB0, 0xBB4, 0xBC4, 0
 BIOS_ROUTINE(VireZAZI, 00000C18, 1)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[T0] = kCdMarkerReadSEvents;
         FALL_THROUGH(0xC1C);
     ROUTINE_END
@@ -95,9 +90,8 @@ BIOS_ROUTINE(VireZAZI, 00000C18, 1)
 BIOS_ROUTINE(VireZAZI, 00000C1C, 2)
 {
     ROUTINE_BEGIN
-        k.run(2);
-        if (r[V0] != r[T0])
-            JUMP(0xC40);
+        RUN(2);
+        JUMP_IF(r[V0] != r[T0], 0xC40);
         FALL_THROUGH(kCdDeliverAndExit);
     ROUTINE_END
 }
@@ -108,16 +102,14 @@ BIOS_ROUTINE(VireZAZI, 00000C1C, 2)
 BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00000C40, 3, 0xC44)
 {
     ROUTINE_BEGIN
-        k.addiu(T2, V0, -static_cast<i32>(kCdPlay));
+        OP(addiu, T2, V0, -static_cast<i32>(kCdPlay));
     RESUME(0xC44)
-        k.li(V1, kCdMarkerReadNDma);
-        // The delay slot at 0xC4C: t2 = 1 when v0 - 3 is below 3.
-        if (k.beq(V0, V1)) {
-            r[T2] = r[T2] < 3 ? 1 : 0;
-            JUMP(kCdSectorDmaCall);
-        }
-        r[T2] = r[T2] < 3 ? 1 : 0;
-        JUMP(0xC50);
+        OP(li, V1, kCdMarkerReadNDma);
+        // The delay slot is the next piece's first word (0xC4C: t2 = 1 when v0 - 3 is below
+        // 3); not taken goes on after it, at 0xC50.
+        const bool dma_read_n = OP(beq, V0, V1);
+        DELAY_IN_NEXT(OP(sltiu, T2, T2, 3));
+        JUMP(dma_read_n ? kCdSectorDmaCall : 0xC50);
     ROUTINE_END
 }
 RESUME_ENTRIES(VireZAZI, 00000C40, BFC1EC18)
@@ -125,10 +117,10 @@ RESUME_ENTRIES(VireZAZI, 00000C40, BFC1EC18)
 BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00000C4C, 4, 0xC50)
 {
     ROUTINE_BEGIN
-        k.sltiu(T2, T2, 3);
+        OP(sltiu, T2, T2, 3);
     RESUME(0xC50)
-        k.li(V1, kCdMarkerReadSDma);
-        BRANCH_OUT(k.beq(V0, V1), kCdSectorDmaCall, k.li(T1, kDeliverEventCall));
+        OP(li, V1, kCdMarkerReadSDma);
+        BRANCH_OUT(OP(beq, V0, V1), kCdSectorDmaCall, OP(li, T1, kDeliverEventCall));
         FALL_THROUGH(0xC5C);
     ROUTINE_END
 }
@@ -139,9 +131,9 @@ RESUME_ENTRIES(VireZAZI, 00000C4C, BFC1EC24)
 BIOS_ROUTINE(VireZAZI, 00000C5C, 1)
 {
     ROUTINE_BEGIN
-        if (k.beq(T2, ZERO))
-            JUMP(kCdUnexpectedExit);
-        JUMP(0xC64);
+        const bool not_playing = OP(beq, T2, ZERO);
+        DELAY_IN_NEXT(OP(nop));
+        JUMP(not_playing ? kCdUnexpectedExit : 0xC64);
     ROUTINE_END
 }
 
@@ -149,25 +141,29 @@ BIOS_ROUTINE(VireZAZI, 00000C5C, 1)
 BIOS_ROUTINE(VireZAZI, 00000C60, 4, 0xC64)
 {
     ROUTINE_BEGIN
-        k.nop();
+        OP(nop);
     RESUME(0xC64)
-        k.store8(kCdPlayReport, r[A1]);
-        k.run(2);
+        STORE8(kCdPlayReport, r[A1]);
+        RUN(2);
         r[T2] = kCdPlayReport;
         FALL_THROUGH(0xC70);
     ROUTINE_END
 }
 
 // The seven further report bytes, then event 0x40.
-BIOS_ROUTINE(VireZAZI, 00000C70, 20)
+BIOS_ROUTINE(VireZAZI, 00000C70, 20, label(0xCB0))
 {
     ROUTINE_BEGIN
-        for (u32 i = 1; i < 8; ++i) {
-            r[T0] = k.load8u(kCdPort1);
-            k.store8(r[T2] + i, r[T0]);
-        }
-        k.run(2);
+#define CD_PLAY_REPORT_BYTE(i)                                                                                 \
+    r[T0] = LOAD8U(kCdPort1);                                                                                  \
+    STORE8(r[T2] + 1 + (i), r[T0]);
+        REPEAT(7, CD_PLAY_REPORT_BYTE)
+#undef CD_PLAY_REPORT_BYTE
+        RUN(2);
         JUMP(kCdDeliverAndExit);
+    LABEL(0xCB0)  // the range's words after the jump: never run
+        RUN(4);
+        RETURN();
     ROUTINE_END
 }
 
@@ -180,7 +176,7 @@ BIOS_ROUTINE(VireZAZI, 00000C70, 20)
 BIOS_ROUTINE(VireZAZI, 00000810, 1)
 {
     ROUTINE_BEGIN
-        r[V0] = k.load32(kCdSectorsToStart);
+        r[V0] = LOAD32(kCdSectorsToStart);
         FALL_THROUGH(0x814);
     ROUTINE_END
 }
@@ -189,7 +185,7 @@ BIOS_ROUTINE(VireZAZI, 00000810, 1)
 BIOS_ROUTINE(VireZAZI, 00000814, 2)
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
         r[A0] = 0x1F800000;
         r[T0] = kCdWantData;
         FALL_THROUGH(0x81C);
@@ -201,28 +197,23 @@ BIOS_ROUTINE(VireZAZI, 00000814, 2)
 BIOS_ROUTINE(VireZAZI, 0000081C, 1)
 {
     ROUTINE_BEGIN
-        {
-            const bool counted = k.bne(V0, ZERO);
-            k.settle();
-            psx_kit_sb(k.ctx, mask(A0), store_pc_of(Flavor::Bios, 0x820), kCdIndex, 0);
-            if (counted)
-                JUMP(0x828);
-        }
-        JUMP(0x824);
+        const bool counted = OP(bne, V0, ZERO);
+        DELAY_IN_NEXT(OP(sb, ZERO, A0, 0x1800));
+        JUMP(counted ? 0x828 : 0x824);
     ROUTINE_END
 }
 
 BIOS_ROUTINE(VireZAZI, 00000820, 6, 0x824, 0x828)
 {
     ROUTINE_BEGIN
-        k.store8(kCdIndex, 0);
+        STORE8(kCdIndex, 0);
     RESUME(0x824)
-        k.store32(kCdSectorsToStart, 0xFFFFFFFF);
+        STORE32(kCdSectorsToStart, 0xFFFFFFFF);
     RESUME(0x828)
-        (void)k.load8u(kCdIndex);
-        k.store8(kCdPort3, 0);
-        (void)k.load8u(kCdPort3);
-        k.store8(kCdIndex, 0);
+        (void)LOAD8U(kCdIndex);
+        STORE8(kCdPort3, 0);
+        (void)LOAD8U(kCdPort3);
+        STORE8(kCdIndex, 0);
         FALL_THROUGH(0x838);
     ROUTINE_END
 }
@@ -230,7 +221,7 @@ BIOS_ROUTINE(VireZAZI, 00000820, 6, 0x824, 0x828)
 BIOS_ROUTINE(VireZAZI, 00000838, 1)
 {
     ROUTINE_BEGIN
-        k.store8(kCdPort3, r[T0]);
+        STORE8(kCdPort3, r[T0]);
         FALL_THROUGH(0x83C);
     ROUTINE_END
 }
@@ -238,7 +229,7 @@ BIOS_ROUTINE(VireZAZI, 00000838, 1)
 BIOS_ROUTINE(VireZAZI, 0000083C, 1)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[T1] = kCdBusDelayValue & 0xFFFF0000u;
         FALL_THROUGH(0x840);
     ROUTINE_END
@@ -247,17 +238,17 @@ BIOS_ROUTINE(VireZAZI, 0000083C, 1)
 BIOS_ROUTINE(VireZAZI, 00000840, 8)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[T1] |= kCdBusDelayValue & 0xFFFF;
-        k.store32(kCdBusDelay, r[T1]);
-        k.run(1);
+        STORE32(kCdBusDelay, r[T1]);
+        RUN(1);
         r[T2] = kCdCommonDelayValue;
-        k.store32(kCommonDelay, r[T2]);
-        r[V0] = k.load32(kCdSectorsToStart);
-        k.run(1);
+        STORE32(kCommonDelay, r[T2]);
+        r[V0] = LOAD32(kCdSectorsToStart);
+        RUN(1);
         r[V0] -= 1;
-        k.store32(kCdSectorsToStart, r[V0]);
-        r[T3] = k.load32(kDicr);
+        STORE32(kCdSectorsToStart, r[V0]);
+        r[T3] = LOAD32(kDicr);
         FALL_THROUGH(0x860);
     ROUTINE_END
 }
@@ -265,13 +256,13 @@ BIOS_ROUTINE(VireZAZI, 00000840, 8)
 BIOS_ROUTINE(VireZAZI, 00000860, 5)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[T3] = (r[T3] & kDicrKept) | kDicrEnableChannel3;
-        k.store32(kDicr, r[T3]);
-        r[T4] = k.load32(kDpcr);
-        k.run(1);
+        STORE32(kDicr, r[T3]);
+        r[T4] = LOAD32(kDpcr);
+        RUN(1);
         r[T4] |= kDpcrChannel3;
-        k.store32(kDpcr, r[T4]);
+        STORE32(kDpcr, r[T4]);
         FALL_THROUGH(0x874);
     ROUTINE_END
 }
@@ -282,29 +273,29 @@ BIOS_ROUTINE(VireZAZI, 00000860, 5)
 BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00000874, 33, 0x8D8, 0x8F0)
 {
     ROUTINE_BEGIN
-        r[T5] = k.load32(kCdDmaAddress);
-        k.run(1);
-        k.store32(kDma3Madr, r[T5]);
-        r[T6] = k.load32(kCdSectorWords);
-        k.run(3);
-        k.store32(kDma3Bcr, 0x00010000 | r[T6]);
-        k.run(1);
-        k.store32(kDma3Chcr, kDma3StartToRam);
-        k.run(3);
+        r[T5] = LOAD32(kCdDmaAddress);
+        RUN(1);
+        STORE32(kDma3Madr, r[T5]);
+        r[T6] = LOAD32(kCdSectorWords);
+        RUN(3);
+        STORE32(kDma3Bcr, 0x00010000 | r[T6]);
+        RUN(1);
+        STORE32(kDma3Chcr, kDma3StartToRam);
+        RUN(3);
         r[T5] += r[T6] << 2;
-        k.store32(kCdDmaAddress, r[T5]);
-        r[V1] = k.load32(kCdSectorsToStart);
-        k.run(8);
-        BRANCH(k.bne(V1, ZERO), 0x8F0, k.lui(V0, 0x1F80));
+        STORE32(kCdDmaAddress, r[T5]);
+        r[V1] = LOAD32(kCdSectorsToStart);
+        RUN(8);
+        BRANCH(OP(bne, V1, ZERO), 0x8F0, OP(lui, V0, 0x1F80));
     RESUME(0x8D8)
-        k.li(V1, kCdPause);
-        k.sb(ZERO, V0, 0x1800);
-        k.sb(V1, V0, 0x1801);
-        k.move(V0, ZERO);
-        k.li(T0, kCdMarkerPauseAfterRead);
-        k.sw(T0, ZERO, static_cast<i32>(kCdCurrentCommand));
+        OP(li, V1, kCdPause);
+        OP(sb, ZERO, V0, 0x1800);
+        OP(sb, V1, V0, 0x1801);
+        OP(move, V0, ZERO);
+        OP(li, T0, kCdMarkerPauseAfterRead);
+        OP(sw, T0, ZERO, static_cast<i32>(kCdCurrentCommand));
     RESUME(0x8F0)
-        JR(RA, k.nop());
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 RESUME_ENTRIES(VireZAZI, 00000874, BFC1E8AC, BFC1E8C4)

@@ -23,67 +23,71 @@ u32 bcd(u32 v)
     r[T1] = (number);                                                                                          \
     CALL((vector), ret);
 #define DISC_ERROR(code, ret)                                                                                  \
-    k.run(4);                                                                                                  \
+    RUN(4);                                                                                                    \
     r[A0] = kDiscErrorType;                                                                                    \
     r[A1] = (code);                                                                                            \
     KERNEL_CALL(kA0, kCallSystemError, ret)
 #define TEST_EVENT(handle, ret)                                                                                \
-    k.run(1);                                                                                                  \
-    r[A0] = k.load32(handle);                                                                                  \
-    k.run(3);                                                                                                  \
+    RUN(1);                                                                                                    \
+    r[A0] = LOAD32(handle);                                                                                    \
+    RUN(3);                                                                                                    \
     KERNEL_CALL(kB0, kCallTestEvent, ret)
 
 // The status byte lands in the frame (sp+16); s0 counts the refusals.
-BIOS_ROUTINE(VireZAZI, 1FC03000, 47, label(0xBFC03010), 0xBFC03020, 0xBFC03044, label(0xBFC0304C), 0xBFC03060,
-             0xBFC0307C, 0xBFC03094, label(0xBFC0309C), label(0xBFC030A0))
+BIOS_ROUTINE(VireZAZI, 1FC03000, 47, label(0xBFC03010), 0xBFC03020, not_taken(0xBFC03028), not_taken(0xBFC03034),
+             0xBFC03044, label(0xBFC0304C), 0xBFC03060, not_taken(0xBFC03068), 0xBFC0307C, not_taken(0xBFC03084),
+             0xBFC03094, label(0xBFC0309C), label(0xBFC030A0), label(0xBFC030B0))
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 40;
-        k.store32(r[SP] + 32, r[RA]);
-        k.store32(r[SP] + 28, r[S0]);
-        k.run(1);
+        STORE32(r[SP] + 32, r[RA]);
+        STORE32(r[SP] + 28, r[S0]);
+        RUN(1);
         r[S0] = 0;
     LABEL(0xBFC03010)
-        k.run(4);
+        RUN(4);
         r[A0] = r[SP] + 16;
         KERNEL_CALL(kA0, kCallAsyncGetStatus, 0xBFC03020)
     RESUME(0xBFC03020)
-        k.run(2);
+        RUN(2);
         r[S0] += 1;
-        if (r[V0] != 0)
-            GOTO(0xBFC0304C);
-        k.run(3);
-        if (r[S0] < kStatusAttempts)
-            GOTO(0xBFC03010);
+        GOTO_IF(r[V0] != 0, 0xBFC0304C);
+    NOT_TAKEN(0xBFC03028)
+        RUN(3);
+        GOTO_IF(r[S0] < kStatusAttempts, 0xBFC03010);
+    NOT_TAKEN(0xBFC03034)
         DISC_ERROR(0x1F, 0xBFC03044)
     RESUME(0xBFC03044)
-        k.run(2);
+        RUN(2);
         r[V0] = 0xFFFFFFFFu;
         GOTO(0xBFC030A0);
     LABEL(0xBFC0304C)
         TEST_EVENT(kHandleDone, 0xBFC03060)
     RESUME(0xBFC03060)
-        k.run(2);
-        if (r[V0] != 0)
-            GOTO(0xBFC0309C);
+        RUN(2);
+        GOTO_IF(r[V0] != 0, 0xBFC0309C);
+    NOT_TAKEN(0xBFC03068)
         TEST_EVENT(kHandleFailed, 0xBFC0307C)
     RESUME(0xBFC0307C)
-        k.run(2);
-        if (r[V0] == 0)
-            GOTO(0xBFC0304C);
+        RUN(2);
+        GOTO_IF(r[V0] == 0, 0xBFC0304C);
+    NOT_TAKEN(0xBFC03084)
         DISC_ERROR(0x20, 0xBFC03094)
     RESUME(0xBFC03094)
-        k.run(2);
+        RUN(2);
         r[V0] = 0xFFFFFFFFu;
         GOTO(0xBFC030A0);
     LABEL(0xBFC0309C)
-        r[V0] = k.load8u(r[SP] + 16);
+        r[V0] = LOAD8U(r[SP] + 16);
     LABEL(0xBFC030A0)
-        r[RA] = k.load32(r[SP] + 32);
-        r[S0] = k.load32(r[SP] + 28);
-        k.run(2);
+        r[RA] = LOAD32(r[SP] + 32);
+        r[S0] = LOAD32(r[SP] + 28);
+        RUN(2);
         r[SP] += 40;
+        RETURN();
+    LABEL(0xBFC030B0)  // the range's words after the return: no path runs them
+        RUN(3);
         RETURN();
     ROUTINE_END
 }
@@ -92,138 +96,143 @@ BIOS_ROUTINE(VireZAZI, 1FC03000, 47, label(0xBFC03010), 0xBFC03020, 0xBFC03044, 
 // sp+72). The drive's address (BCD minute, second, frame) is in the frame at sp+16; s0 =
 // count, s1 = attempts of the current command, s2 = the error budget. An error event during
 // the read costs one of ten tries and starts over from the seek.
-BIOS_ROUTINE(VireZAZI, 1FC03A78, 157, label(0xBFC03B14), label(0xBFC03B18), 0xBFC03B28, 0xBFC03B50,
-             label(0xBFC03B58), 0xBFC03B6C, 0xBFC03B88, 0xBFC03BA0, label(0xBFC03BA8), label(0xBFC03BAC), 0xBFC03BC4,
-             0xBFC03BEC, label(0xBFC03BF4), 0xBFC03C08, 0xBFC03C24, 0xBFC03C3C, 0xBFC03C58, label(0xBFC03C60),
-             0xBFC03C74, 0xBFC03C8C, label(0xBFC03C94), label(0xBFC03C98))
+BIOS_ROUTINE(VireZAZI, 1FC03A78, 157, label(0xBFC03B14), label(0xBFC03B18), 0xBFC03B28, not_taken(0xBFC03B30),
+             not_taken(0xBFC03B40), 0xBFC03B50, label(0xBFC03B58), 0xBFC03B6C, not_taken(0xBFC03B74), 0xBFC03B88,
+             not_taken(0xBFC03B90), 0xBFC03BA0, label(0xBFC03BA8), label(0xBFC03BAC), 0xBFC03BC4, not_taken(0xBFC03BCC),
+             not_taken(0xBFC03BDC), 0xBFC03BEC, label(0xBFC03BF4), 0xBFC03C08, not_taken(0xBFC03C10), 0xBFC03C24,
+             not_taken(0xBFC03C2C), 0xBFC03C3C, not_taken(0xBFC03C48), 0xBFC03C58, label(0xBFC03C60), 0xBFC03C74,
+             not_taken(0xBFC03C7C), 0xBFC03C8C, label(0xBFC03C94), label(0xBFC03C98), label(0xBFC03CB0))
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 64;
-        k.store32(r[SP] + 36, r[RA]);
-        k.store32(r[SP] + 24, r[S0]);
-        k.store32(r[SP] + 28, r[S1]);
-        k.store32(r[SP] + 32, r[S2]);
-        k.store32(r[SP] + 72, r[A2]);
-        k.run(2);
+        STORE32(r[SP] + 36, r[RA]);
+        STORE32(r[SP] + 24, r[S0]);
+        STORE32(r[SP] + 28, r[S1]);
+        STORE32(r[SP] + 32, r[S2]);
+        STORE32(r[SP] + 72, r[A2]);
+        RUN(2);
         r[S0] = r[A0];
         {
             // The 2-second lead-in before sector 0, then 75 frames a second.
             const u32 t = r[A1] + kLeadInSectors;
             const u32 rest = t % 4500;
-            k.run(27);
+            RUN(27);
             r[T0] = t;
             r[T1] = bcd(t / 4500);
             r[T2] = bcd(rest / 75);
             r[T3] = bcd(rest % 75);
-            k.store8(r[SP] + 16, r[T1]);
-            k.store8(r[SP] + 17, r[T2]);
-            k.store8(r[SP] + 18, r[T3]);
+            STORE8(r[SP] + 16, r[T1]);
+            STORE8(r[SP] + 17, r[T2]);
+            STORE8(r[SP] + 18, r[T3]);
         }
-        k.run(1);
+        RUN(1);
         r[S2] = kReadErrorBudget;
     LABEL(0xBFC03B14)
-        k.run(1);
+        RUN(1);
         r[S1] = 0;
     LABEL(0xBFC03B18)
-        k.run(4);
+        RUN(4);
         r[A0] = r[SP] + 16;
         KERNEL_CALL(kA0, kCallAsyncSeek, 0xBFC03B28)
     RESUME(0xBFC03B28)
-        k.run(2);
+        RUN(2);
         r[S1] += 1;
-        if (r[V0] != 0)
-            GOTO(0xBFC03B58);
-        k.run(4);
-        if (r[S1] < kCommandAttempts)
-            GOTO(0xBFC03B18);
+        GOTO_IF(r[V0] != 0, 0xBFC03B58);
+    NOT_TAKEN(0xBFC03B30)
+        RUN(4);
+        GOTO_IF(r[S1] < kCommandAttempts, 0xBFC03B18);
+    NOT_TAKEN(0xBFC03B40)
         DISC_ERROR(0x0B, 0xBFC03B50)
     RESUME(0xBFC03B50)
-        k.run(2);
+        RUN(2);
         r[V0] = 0xFFFFFFFFu;
         GOTO(0xBFC03C98);
     LABEL(0xBFC03B58)
         TEST_EVENT(kHandleDone, 0xBFC03B6C)
     RESUME(0xBFC03B6C)
-        k.run(2);
-        if (r[V0] != 0)
-            GOTO(0xBFC03BA8);
+        RUN(2);
+        GOTO_IF(r[V0] != 0, 0xBFC03BA8);
+    NOT_TAKEN(0xBFC03B74)
         TEST_EVENT(kHandleFailed, 0xBFC03B88)
     RESUME(0xBFC03B88)
-        k.run(2);
-        if (r[V0] == 0)
-            GOTO(0xBFC03B58);
+        RUN(2);
+        GOTO_IF(r[V0] == 0, 0xBFC03B58);
+    NOT_TAKEN(0xBFC03B90)
         DISC_ERROR(0x0C, 0xBFC03BA0)
     RESUME(0xBFC03BA0)
-        k.run(2);
+        RUN(2);
         r[V0] = 0xFFFFFFFFu;
         GOTO(0xBFC03C98);
     LABEL(0xBFC03BA8)
-        k.run(1);
+        RUN(1);
         r[S1] = 0;
     LABEL(0xBFC03BAC)
-        k.run(1);
+        RUN(1);
         r[A0] = r[S0];
-        r[A1] = k.load32(r[SP] + 72);
-        k.run(4);
+        r[A1] = LOAD32(r[SP] + 72);
+        RUN(4);
         r[A2] = kReadModeData;
         KERNEL_CALL(kA0, kCallAsyncRead, 0xBFC03BC4)
     RESUME(0xBFC03BC4)
-        k.run(2);
+        RUN(2);
         r[S1] += 1;
-        if (r[V0] != 0)
-            GOTO(0xBFC03BF4);
-        k.run(4);
-        if (r[S1] < kCommandAttempts)
-            GOTO(0xBFC03BAC);
+        GOTO_IF(r[V0] != 0, 0xBFC03BF4);
+    NOT_TAKEN(0xBFC03BCC)
+        RUN(4);
+        GOTO_IF(r[S1] < kCommandAttempts, 0xBFC03BAC);
+    NOT_TAKEN(0xBFC03BDC)
         DISC_ERROR(0x0C, 0xBFC03BEC)
     RESUME(0xBFC03BEC)
-        k.run(2);
+        RUN(2);
         r[V0] = 0xFFFFFFFFu;
         GOTO(0xBFC03C98);
     LABEL(0xBFC03BF4)
         TEST_EVENT(kHandleDone, 0xBFC03C08)
     RESUME(0xBFC03C08)
-        k.run(2);
-        if (r[V0] != 0)
-            GOTO(0xBFC03C94);
+        RUN(2);
+        GOTO_IF(r[V0] != 0, 0xBFC03C94);
+    NOT_TAKEN(0xBFC03C10)
         TEST_EVENT(kHandleFailed, 0xBFC03C24)
     RESUME(0xBFC03C24)
-        k.run(2);
-        if (r[V0] == 0)
-            GOTO(0xBFC03C60);
+        RUN(2);
+        GOTO_IF(r[V0] == 0, 0xBFC03C60);
+    NOT_TAKEN(0xBFC03C2C)
         DISC_ERROR(0x16, 0xBFC03C3C)
     RESUME(0xBFC03C3C)
-        k.run(3);
+        RUN(3);
         r[S2] -= 1;
-        if (static_cast<i32>(r[S2]) > 0)
-            GOTO(0xBFC03B14);
+        GOTO_IF(static_cast<i32>(r[S2]) > 0, 0xBFC03B14);
+    NOT_TAKEN(0xBFC03C48)
         DISC_ERROR(0x0C, 0xBFC03C58)
     RESUME(0xBFC03C58)
-        k.run(2);
+        RUN(2);
         r[V0] = 0xFFFFFFFFu;
         GOTO(0xBFC03C98);
     LABEL(0xBFC03C60)
         TEST_EVENT(kHandleDataEnd, 0xBFC03C74)
     RESUME(0xBFC03C74)
-        k.run(2);
-        if (r[V0] == 0)
-            GOTO(0xBFC03BF4);
+        RUN(2);
+        GOTO_IF(r[V0] == 0, 0xBFC03BF4);
+    NOT_TAKEN(0xBFC03C7C)
         DISC_ERROR(0x17, 0xBFC03C8C)
     RESUME(0xBFC03C8C)
-        k.run(2);
+        RUN(2);
         r[V0] = 0xFFFFFFFFu;
         GOTO(0xBFC03C98);
     LABEL(0xBFC03C94)
-        k.run(1);
+        RUN(1);
         r[V0] = r[S0];
     LABEL(0xBFC03C98)
-        r[RA] = k.load32(r[SP] + 36);
-        r[S0] = k.load32(r[SP] + 24);
-        r[S1] = k.load32(r[SP] + 28);
-        r[S2] = k.load32(r[SP] + 32);
-        k.run(2);
+        r[RA] = LOAD32(r[SP] + 36);
+        r[S0] = LOAD32(r[SP] + 24);
+        r[S1] = LOAD32(r[SP] + 28);
+        r[S2] = LOAD32(r[SP] + 32);
+        RUN(2);
         r[SP] += 64;
+        RETURN();
+    LABEL(0xBFC03CB0)  // the range's words after the return: no path runs them
+        RUN(15);
         RETURN();
     ROUTINE_END
 }

@@ -36,8 +36,8 @@ constexpr u32 kFrameBytes = 64;
 BIOS_ROUTINE(VireZAZI, 00002B14, 3)
 {
     ROUTINE_BEGIN
-        k.addiu(T2, ZERO, 0xA0);
-        JR(T2, k.addiu(T1, ZERO, 0x3F));
+        OP(addiu, T2, ZERO, 0xA0);
+        JR(T2, OP(addiu, T1, ZERO, 0x3F));
     ROUTINE_END
 }
 
@@ -47,45 +47,45 @@ BIOS_ROUTINE(VireZAZI, 00002B14, 3)
 BIOS_ROUTINE(VireZAZI, 00002B20, 15, 0x2B3C, 0x2B54)
 {
     ROUTINE_BEGIN
-        k.sw(A0, SP, 0);
-        k.nop();
-        k.nop();
-        k.nop();
-        k.nop();
-        k.nop();
-        k.nop();
+        OP(sw, A0, SP, 0);
+        OP(nop);
+        OP(nop);
+        OP(nop);
+        OP(nop);
+        OP(nop);
+        OP(nop);
     RESUME(0x2B3C)
-        k.lw(V0, SP, 0);
-        k.lw(V1, SP, 0);
-        k.nop();
-        k.addiu(V1, V1, -1);
-        BRANCH(k.bne(V0, ZERO), 0x2B3C, k.sw(V1, SP, 0));
+        OP(lw, V0, SP, 0);
+        OP(lw, V1, SP, 0);
+        OP(nop);
+        OP(addiu, V1, V1, -1);
+        BRANCH(OP(bne, V0, ZERO), 0x2B3C, OP(sw, V1, SP, 0));
     RESUME(0x2B54)
-        JR(RA, k.nop());
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 
 // The vertical-blank check of the pad node: 1 when the vertical blank is enabled in I_MASK
 // and pending in I_STAT, else 0; nothing acknowledged.
-BIOS_ROUTINE(VireZAZI, 0000371C, 11, 0x3734, 0x3740)
+BIOS_ROUTINE(VireZAZI, 0000371C, 11, not_taken(0x3730), 0x3734, 0x3740)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[V1] = kIoBaseKseg1;
-        r[V0] = k.load32(kIMask);
-        k.run(2);
-        if ((r[V0] & 1) == 0) {
-            k.run(1);
+        r[V0] = LOAD32(kIMask);
+        RUN(3);
+        const bool off = (r[V0] & 1) == 0;
+        if (off)
             r[V0] = 0;
-            GOTO(0x3740);
-        }
-        k.run(2);
+        GOTO_IF(off, 0x3740);
+    NOT_TAKEN(0x3730)
+        RUN(1);
     RESUME(0x3734)
-        r[V0] = k.load32(kIStat);
-        k.run(2);
+        r[V0] = LOAD32(kIStat);
+        RUN(2);
         r[V0] &= 1;
     RESUME(0x3740)
-        k.run(2);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }
@@ -93,45 +93,49 @@ BIOS_ROUTINE(VireZAZI, 0000371C, 11, 0x3734, 0x3740)
 // The exchange's failure exit, entered by a jump with a0 = port and the exchange's caller in
 // ra: the port's input buffer marked unanswered, the port's select line pulsed for a short
 // delay when asked, the port released.
-BIOS_ROUTINE(VireZAZI, 00003748, 30, 0x3778, 0x3784, 0x3788, 0x3798, 0x37B0)
+BIOS_ROUTINE(VireZAZI, 00003748, 30, not_taken(0x3770), 0x3778, 0x3784, 0x3788, 0x3798, label(0x37A8), 0x37B0,
+             label(0x37BC))
 {
     ROUTINE_BEGIN
-        k.run(3);
+        RUN(3);
         r[T0] = kPadInBuffer + (r[A0] << 2);
-        r[T0] = k.load32(r[T0]);
-        k.run(1);
-        k.store8(r[T0], 0xFF);
-        r[V0] = k.load32(kPadFailPulse);
-        k.run(2);
-        if (r[V0] == 0) {
-            k.run(1);
-            GOTO(0x37B0);
-        }
-        k.run(2);
+        r[T0] = LOAD32(r[T0]);
+        RUN(1);
+        STORE8(r[T0], 0xFF);
+        r[V0] = LOAD32(kPadFailPulse);
+        RUN(3);
+        GOTO_IF(r[V0] == 0, 0x37B0);
+    NOT_TAKEN(0x3770)
+        RUN(1);
         r[SP] -= 24;
-        k.store32(r[SP] + 20, r[RA]);
+        STORE32(r[SP] + 20, r[RA]);
     RESUME(0x3778)
-        k.run(3);
+        RUN(3);
         r[V0] = kCtrlSelect;
-        if (r[A0] == 0)
-            GOTO(0x3788);
+        GOTO_IF(r[A0] == 0, 0x3788);
     RESUME(0x3784)
-        k.run(1);
+        RUN(1);
         r[V0] = kCtrlSecondPort | kCtrlSelect;
     RESUME(0x3788)
-        k.store16(kSioCtrl, r[V0]);
-        k.run(3);
+        STORE16(kSioCtrl, r[V0]);
+        RUN(3);
         r[A0] = 10;
         CALL(kSpinDelay, 0x3798);
     RESUME(0x3798)
-        k.store16(kSioCtrl, 0);
-        r[RA] = k.load32(r[SP] + 20);
-        k.run(2);
+        STORE16(kSioCtrl, 0);
+        r[RA] = LOAD32(r[SP] + 20);
+        RUN(2);
         r[SP] += 24;
         RETURN();
+    LABEL(0x37A8)  // words after the return: no path runs them
+        RUN(2);
+        RETURN();
     RESUME(0x37B0)
-        k.store16(kSioCtrl, 0);
-        k.run(2);
+        STORE16(kSioCtrl, 0);
+        RUN(2);
+        RETURN();
+    LABEL(0x37BC)  // the range's word after the return: no path runs it
+        RUN(1);
         RETURN();
     ROUTINE_END
 }
@@ -141,30 +145,30 @@ BIOS_ROUTINE(VireZAZI, 00003748, 30, 0x3778, 0x3784, 0x3788, 0x3798, 0x37B0)
 BIOS_ROUTINE(VireZAZI, 000037C0, 20, 0x37F8, 0x3808)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 24;
-        k.store32(r[SP] + 16, r[S0]);
-        k.store32(r[SP] + 20, r[RA]);
-        k.run(2);
+        STORE32(r[SP] + 16, r[S0]);
+        STORE32(r[SP] + 20, r[RA]);
+        RUN(2);
         r[S0] = kIoBase;
-        k.store16(kSioCtrl, kCtrlReset);
-        k.run(1);
-        k.store16(kSioBaud, kBaudReload);
-        k.run(1);
-        k.store16(kSioMode, kMode8Bits);
-        k.store16(kSioCtrl, 0);
-        k.run(3);
+        STORE16(kSioCtrl, kCtrlReset);
+        RUN(1);
+        STORE16(kSioBaud, kBaudReload);
+        RUN(1);
+        STORE16(kSioMode, kMode8Bits);
+        STORE16(kSioCtrl, 0);
+        RUN(3);
         r[A0] = 10;
         CALL(kSpinDelay, 0x37F8);
     RESUME(0x37F8)
-        k.run(1);
-        k.store16(kSioCtrl, kCtrlSelect);
-        k.run(2);
+        RUN(1);
+        STORE16(kSioCtrl, kCtrlSelect);
+        RUN(2);
         r[A0] = 10;
         CALL(kSpinDelay, 0x3808);
     RESUME(0x3808)
-        k.run(1);
-        k.store16(kSioCtrl, kCtrlSecondPort | kCtrlSelect);
+        RUN(1);
+        STORE16(kSioCtrl, kCtrlSecondPort | kCtrlSelect);
         FALL_THROUGH(0x3810);
     ROUTINE_END
 }
@@ -172,17 +176,17 @@ BIOS_ROUTINE(VireZAZI, 000037C0, 20, 0x37F8, 0x3808)
 BIOS_ROUTINE(VireZAZI, 00003810, 9, 0x3818)
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
         r[A0] = 10;
         CALL(kSpinDelay, 0x3818);
     RESUME(0x3818)
-        k.store16(kSioCtrl, 0);
-        k.store32(kCardAllowNewFlag, 0);
-        r[RA] = k.load32(r[SP] + 20);
-        r[S0] = k.load32(r[SP] + 16);
-        k.run(1);
+        STORE16(kSioCtrl, 0);
+        STORE32(kCardAllowNewFlag, 0);
+        r[RA] = LOAD32(r[SP] + 20);
+        r[S0] = LOAD32(r[SP] + 16);
+        RUN(1);
         r[V0] = 0;
-        k.run(2);
+        RUN(2);
         r[SP] += 24;
         RETURN();
     ROUTINE_END
@@ -192,147 +196,140 @@ BIOS_ROUTINE(VireZAZI, 00003810, 9, 0x3818)
 
 // The acknowledge of a byte: control |= 0x10, then I_STAT bit 7 cleared (5 instructions).
 #define PAD_ACKNOWLEDGE()                                                                                      \
-    r[V0] = k.load16u(kSioCtrl);                                                                               \
-    k.run(1);                                                                                                  \
-    k.store16(kSioCtrl, r[V0] | kCtrlAcknowledge);                                                             \
-    k.run(1);                                                                                                  \
-    k.store32(kIStat, kAckClear)
+    r[V0] = LOAD16U(kSioCtrl);                                                                                 \
+    RUN(1);                                                                                                    \
+    STORE16(kSioCtrl, r[V0] | kCtrlAcknowledge);                                                               \
+    RUN(1);                                                                                                    \
+    STORE32(kIStat, kAckClear)
+
+// The exchange's frame released: s0-s7, fp and ra back (10 loads), then the two
+// instructions of the release and its jump (the caller writes the jump).
+#define PAD_RESTORE_SAVED(i) r[S0 + (i)] = LOAD32(r[SP] + 24 + 4 * (i));
+#define PAD_RESTORE_FRAME()                                                                                    \
+    REPEAT(8, PAD_RESTORE_SAVED)                                                                               \
+    r[FP] = LOAD32(r[SP] + 56);                                                                                \
+    r[RA] = LOAD32(r[SP] + 60)
 
 // Steps 1-8 and the send of 0x00: frame, buffer marked, port selected and enabled, 0x01,
 // 0x42 with the ID taken, 0x00 sent; each acknowledge awaited in the countdown bodies.
-BIOS_ROUTINE(VireZAZI, 00003A4C, 109, 0x3AC4, 0x3AD4, 0x3AE8, 0x3AF0, 0x3B04, 0x3B1C, 0x3B38, 0x3B4C,
-             0x3B5C, 0x3B60, 0x3B74, 0x3B8C, 0x3BA4, 0x3BB8, 0x3BD0, 0x3BD4, 0x3BD8, 0x3BEC)
+BIOS_ROUTINE(VireZAZI, 00003A4C, 109, 0x3AC4, 0x3AD4, not_taken(0x3AE4), 0x3AE8, 0x3AF0, 0x3B04, 0x3B1C,
+             not_taken(0x3B2C), 0x3B38, 0x3B4C, 0x3B5C, 0x3B60, not_taken(0x3B6C), 0x3B74, 0x3B8C, not_taken(0x3B9C),
+             0x3BA4, 0x3BB8, 0x3BD0, 0x3BD4, 0x3BD8, not_taken(0x3BE4), 0x3BEC)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= kFrameBytes;
-        k.store32(r[SP] + 24, r[S0]);
-        k.store32(r[SP] + 28, r[S1]);
-        k.store32(r[SP] + 32, r[S2]);
-        k.store32(r[SP] + 36, r[S3]);
-        k.store32(r[SP] + 40, r[S4]);
-        k.store32(r[SP] + 44, r[S5]);
-        k.store32(r[SP] + 48, r[S6]);
-        k.store32(r[SP] + 52, r[S7]);
-        k.store32(r[SP] + 56, r[FP]);
-        k.store32(r[SP] + 60, r[RA]);
-        k.run(4);
+        STORE32(r[SP] + 24, r[S0]);
+        STORE32(r[SP] + 28, r[S1]);
+        STORE32(r[SP] + 32, r[S2]);
+        STORE32(r[SP] + 36, r[S3]);
+        STORE32(r[SP] + 40, r[S4]);
+        STORE32(r[SP] + 44, r[S5]);
+        STORE32(r[SP] + 48, r[S6]);
+        STORE32(r[SP] + 52, r[S7]);
+        STORE32(r[SP] + 56, r[FP]);
+        STORE32(r[SP] + 60, r[RA]);
+        RUN(4);
         r[S0] = r[A0];
         r[T9] = kPadInBuffer + (r[A0] << 2);
-        r[S1] = k.load32(r[T9]);
-        k.run(2);
+        r[S1] = LOAD32(r[T9]);
+        RUN(2);
         r[S2] = (r[A0] * 0x2000) & 0xFFFF;
-        k.run(1);
-        k.store8(r[S1], 0xFF);
-        k.run(2);
-        k.store16(kSioCtrl, r[S2] | kCtrlSelect);
-        r[S3] = k.load32(kPadOutBuffer + (r[S0] << 2));
-        if (r[S3] != 0) {
-            r[V0] = k.load8u(r[S3]);
-        } else {
-            k.run(1);
-            r[V0] = 0;
-        }
-        k.run(1);
+        RUN(1);
+        STORE8(r[S1], 0xFF);
+        RUN(2);
+        STORE16(kSioCtrl, r[S2] | kCtrlSelect);
+        r[S3] = LOAD32(kPadOutBuffer + (r[S0] << 2));
+        // With no output buffer the first byte reads as 0 (nothing is loaded).
+        r[V0] = r[S3] != 0 ? LOAD8U(r[S3]) : 0;
+        RUN(1);
         r[S4] = r[V0] != 0 ? 0xFFFFFFFF : 0;
-        k.load8u(kSioData);
-        k.run(3);
+        LOAD8U(kSioData);
+        RUN(3);
         r[A0] = 40;
         CALL(kSpinDelay, 0x3AC4);
     RESUME(0x3AC4)
-        k.run(2);
-        k.store16(kSioCtrl, r[S2] | kCtrlExchange);
-        k.run(1);
+        RUN(2);
+        STORE16(kSioCtrl, r[S2] | kCtrlExchange);
+        RUN(1);
         r[FP] = kIoBase;
     RESUME(0x3AD4)
-        r[V0] = k.load16u(kSioStat);
-        k.run(2);
-        if ((r[V0] & kTxReady) == 0) {
-            k.run(1);
-            GOTO(0x3AD4);
-        }
-        k.run(2);
+        r[V0] = LOAD16U(kSioStat);
+        RUN(3);
+        GOTO_IF((r[V0] & kTxReady) == 0, 0x3AD4);
+    NOT_TAKEN(0x3AE4)
+        RUN(1);
     RESUME(0x3AE8)
-        k.store32(kSelectBit, r[S2]);
-        k.run(1);
+        STORE32(kSelectBit, r[S2]);
+        RUN(1);
     RESUME(0x3AF0)
-        k.run(1);
-        k.store8(kSioData, 0x01);
-        k.run(3);
+        RUN(1);
+        STORE8(kSioData, 0x01);
+        RUN(3);
         r[A0] = 20;
         CALL(kSpinDelay, 0x3B04);
     RESUME(0x3B04)
-        k.run(1);
+        RUN(1);
         PAD_ACKNOWLEDGE();
     RESUME(0x3B1C)
-        r[V0] = k.load16u(kSioStat);
-        k.run(2);
-        if ((r[V0] & kRxReady) == 0) {
-            k.run(1);
-            GOTO(0x3B1C);
-        }
-        k.run(4);
+        r[V0] = LOAD16U(kSioStat);
+        RUN(3);
+        GOTO_IF((r[V0] & kRxReady) == 0, 0x3B1C);
+    NOT_TAKEN(0x3B2C)
+        RUN(3);
     RESUME(0x3B38)
-        k.load8u(kSioData);
-        k.run(4);
+        LOAD8U(kSioData);
+        RUN(4);
         r[A0] = 40;
         CALL(kSpinDelay, 0x3B4C);
     RESUME(0x3B4C)
-        k.run(4);
+        RUN(4);
         r[S7] = kAckPolls;
     RESUME(0x3B5C)
-        r[V0] = k.load32(kIStat);
+        r[V0] = LOAD32(kIStat);
     RESUME(0x3B60)
-        k.run(2);
-        if ((r[V0] & kSerialIrq) == 0) {
-            k.run(1);
-            JUMP(0x3D9C);
-        }
-        k.run(1);
-        k.store8(kSioData, 0x42);
-        k.run(1);
+        RUN(3);
+        JUMP_IF((r[V0] & kSerialIrq) == 0, 0x3D9C);
+    NOT_TAKEN(0x3B6C)
+        STORE8(kSioData, 0x42);
+        RUN(1);
         r[A0] = 25;
         CALL(kSpinDelay, 0x3B74);
     RESUME(0x3B74)
-        k.run(1);
+        RUN(1);
         PAD_ACKNOWLEDGE();
     RESUME(0x3B8C)
-        r[V0] = k.load16u(kSioStat);
-        k.run(2);
-        if ((r[V0] & kRxReady) == 0) {
-            k.run(1);
-            GOTO(0x3B8C);
-        }
-        k.run(3);
+        r[V0] = LOAD16U(kSioStat);
+        RUN(3);
+        GOTO_IF((r[V0] & kRxReady) == 0, 0x3B8C);
+    NOT_TAKEN(0x3B9C)
+        RUN(2);
     RESUME(0x3BA4)
-        r[V0] = k.load8u(kSioData);
-        k.run(1);
-        k.store8(r[S1] + 1, r[V0]);
-        k.run(2);
+        r[V0] = LOAD8U(kSioData);
+        RUN(1);
+        STORE8(r[S1] + 1, r[V0]);
+        RUN(2);
         r[S5] = r[V0] & 0x0F;
     RESUME(0x3BB8)
-        k.run(2);
+        RUN(2);
         if (r[S5] == 0)
             r[S5] = 16;
-        k.run(4);
+        RUN(4);
         r[S7] = kAckPolls;
     RESUME(0x3BD0)
-        k.run(1);
+        RUN(1);
     RESUME(0x3BD4)
-        r[V0] = k.load32(kIStat);
+        r[V0] = LOAD32(kIStat);
     RESUME(0x3BD8)
-        k.run(2);
-        if ((r[V0] & kSerialIrq) == 0) {
-            k.run(1);
-            JUMP(0x3DD8);
-        }
-        k.run(1);
-        k.store8(kSioData, 0x00);
-        k.run(1);
+        RUN(3);
+        JUMP_IF((r[V0] & kSerialIrq) == 0, 0x3DD8);
+    NOT_TAKEN(0x3BE4)
+        STORE8(kSioData, 0x00);
+        RUN(1);
         r[A0] = 20;
         CALL(kSpinDelay, 0x3BEC);
     RESUME(0x3BEC)
-        k.run(5);
+        RUN(5);
         FALL_THROUGH(0x3C00);
     ROUTINE_END
 }
@@ -341,8 +338,8 @@ BIOS_ROUTINE(VireZAZI, 00003A4C, 109, 0x3AC4, 0x3AD4, 0x3AE8, 0x3AF0, 0x3B04, 0x
 BIOS_ROUTINE(VireZAZI, 00003C00, 2)
 {
     ROUTINE_BEGIN
-        r[V0] = k.load16u(kSioCtrl);
-        k.run(1);
+        r[V0] = LOAD16U(kSioCtrl);
+        RUN(1);
         FALL_THROUGH(0x3C08);
     ROUTINE_END
 }
@@ -350,8 +347,8 @@ BIOS_ROUTINE(VireZAZI, 00003C00, 2)
 BIOS_ROUTINE(VireZAZI, 00003C08, 2)
 {
     ROUTINE_BEGIN
-        k.run(1);
-        k.store16(kSioCtrl, r[V0] | kCtrlAcknowledge);
+        RUN(1);
+        STORE16(kSioCtrl, r[V0] | kCtrlAcknowledge);
         FALL_THROUGH(0x3C10);
     ROUTINE_END
 }
@@ -359,8 +356,8 @@ BIOS_ROUTINE(VireZAZI, 00003C08, 2)
 BIOS_ROUTINE(VireZAZI, 00003C10, 2)
 {
     ROUTINE_BEGIN
-        k.run(1);
-        k.store32(kIStat, kAckClear);
+        RUN(1);
+        STORE32(kIStat, kAckClear);
         FALL_THROUGH(0x3C18);
     ROUTINE_END
 }
@@ -369,13 +366,9 @@ BIOS_ROUTINE(VireZAZI, 00003C10, 2)
 BIOS_ROUTINE(VireZAZI, 00003C18, 4)
 {
     ROUTINE_BEGIN
-        r[V0] = k.load16u(kSioStat);
-        k.run(2);
-        if ((r[V0] & kRxReady) == 0) {
-            k.run(1);
-            GOTO(ENTRY);
-        }
-        k.run(1);
+        r[V0] = LOAD16U(kSioStat);
+        RUN(3);
+        GOTO_IF((r[V0] & kRxReady) == 0, ENTRY);
         FALL_THROUGH(0x3C28);
     ROUTINE_END
 }
@@ -383,9 +376,9 @@ BIOS_ROUTINE(VireZAZI, 00003C18, 4)
 BIOS_ROUTINE(VireZAZI, 00003C28, 2, 0x3C2C)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
     RESUME(0x3C2C)
-        r[V0] = k.load8u(kSioData);
+        r[V0] = LOAD8U(kSioData);
         FALL_THROUGH(0x3C30);
     ROUTINE_END
 }
@@ -394,9 +387,8 @@ BIOS_ROUTINE(VireZAZI, 00003C28, 2, 0x3C2C)
 BIOS_ROUTINE(VireZAZI, 00003C30, 2)
 {
     ROUTINE_BEGIN
-        k.run(2);
-        if (r[V0] != 0x5A)
-            JUMP(0x3DA4);
+        RUN(2);
+        JUMP_IF(r[V0] != 0x5A, 0x3DA4);
         FALL_THROUGH(0x3C38);
     ROUTINE_END
 }
@@ -405,10 +397,10 @@ BIOS_ROUTINE(VireZAZI, 00003C30, 2)
 BIOS_ROUTINE(VireZAZI, 00003C38, 2, 0x3C3C)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[S5] <<= 1;
     RESUME(0x3C3C)
-        k.run(1);
+        RUN(1);
         r[S5] += r[S1];
         r[S6] = r[S1];
         FALL_THROUGH(0x3C40);
@@ -418,7 +410,7 @@ BIOS_ROUTINE(VireZAZI, 00003C38, 2, 0x3C3C)
 BIOS_ROUTINE(VireZAZI, 00003C40, 2)
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
         r[S7] = kAckPolls;
         r[FP] = kIoBase;
         FALL_THROUGH(0x3C48);
@@ -429,22 +421,20 @@ BIOS_ROUTINE(VireZAZI, 00003C40, 2)
 BIOS_ROUTINE(VireZAZI, 00003C48, 1)
 {
     ROUTINE_BEGIN
-        r[V0] = k.load32(kIStat);
+        r[V0] = LOAD32(kIStat);
         FALL_THROUGH(0x3C4C);
     ROUTINE_END
 }
 
-BIOS_ROUTINE(VireZAZI, 00003C4C, 5, 0x3C5C)
+BIOS_ROUTINE(VireZAZI, 00003C4C, 5, not_taken(0x3C58), 0x3C5C)
 {
     ROUTINE_BEGIN
-        k.run(2);
-        if ((r[V0] & kSerialIrq) == 0) {
-            k.run(1);
-            JUMP(0x3DE8);
-        }
-        k.run(2);
+        RUN(3);
+        JUMP_IF((r[V0] & kSerialIrq) == 0, 0x3DE8);
+    NOT_TAKEN(0x3C58)
+        RUN(1);
     RESUME(0x3C5C)
-        k.run(1);
+        RUN(1);
         FALL_THROUGH(0x3C60);
     ROUTINE_END
 }
@@ -453,15 +443,13 @@ BIOS_ROUTINE(VireZAZI, 00003C4C, 5, 0x3C5C)
 BIOS_ROUTINE(VireZAZI, 00003C60, 4)
 {
     ROUTINE_BEGIN
-        r[T0] = k.load32(kPadOutMode);
-        r[V0] = k.load8u(r[S3] + 1);
-        k.run(1);
-        if (r[T0] == 0) {
-            k.run(1);
-            JUMP(0x3E00);
-        }
-        k.run(1);
-        r[V0] &= r[S4];
+        r[T0] = LOAD32(kPadOutMode);
+        r[V0] = LOAD8U(r[S3] + 1);
+        RUN(2);
+        const bool convert = r[T0] == 0;
+        if (!convert)
+            r[V0] &= r[S4];
+        JUMP_IF(convert, 0x3E00);
         FALL_THROUGH(0x3C70);
     ROUTINE_END
 }
@@ -469,100 +457,84 @@ BIOS_ROUTINE(VireZAZI, 00003C60, 4)
 // A pair: the first byte sent and its reply stored (an acknowledge before the reply byte
 // fails the exchange), the second sent and its reply stored; after the last pair the
 // buffer is marked answered and the port released.
-BIOS_ROUTINE(VireZAZI, 00003C70, 75, 0x3C74, 0x3C80, 0x3C94, 0x3CB4, 0x3CC8, 0x3CD8, 0x3CEC, 0x3D00, 0x3D10,
-             0x3D1C, 0x3D34, 0x3D48, 0x3D58)
+BIOS_ROUTINE(VireZAZI, 00003C70, 75, 0x3C74, 0x3C80, 0x3C94, label(0x3CA4), 0x3CB4, label(0x3CC4), 0x3CC8, 0x3CD8,
+             0x3CEC, not_taken(0x3CFC), 0x3D00, 0x3D10, 0x3D1C, 0x3D34, not_taken(0x3D44), 0x3D48, 0x3D58,
+             not_taken(0x3D60))
 {
     ROUTINE_BEGIN
-        k.store8(kSioData, r[V0]);
+        STORE8(kSioData, r[V0]);
     RESUME(0x3C74)
-        k.run(3);
+        RUN(3);
         r[A0] = 10;
         CALL(kSpinDelay, 0x3C80);
     RESUME(0x3C80)
         PAD_ACKNOWLEDGE();
     RESUME(0x3C94)
-        r[V0] = k.load16u(kSioStat);
-        k.run(2);
-        if ((r[V0] & kRxReady) != 0) {
-            k.run(1);
-            GOTO(0x3CC8);
-        }
-        k.run(1);
-        JUMP(0x3E14);
+        r[V0] = LOAD16U(kSioStat);
+        RUN(3);
+        JUMP((r[V0] & kRxReady) != 0 ? 0x3CC8 : 0x3E14);
+    LABEL(0x3CA4)  // words after the jump: no path runs them
+        RUN(4);
+        RETURN();
     RESUME(0x3CB4)
-        r[V0] = k.load16u(kSioStat);
-        k.run(2);
-        if ((r[V0] & kRxReady) == 0) {
-            k.run(1);
-            GOTO(0x3CB4);
-        }
-        k.run(1);
-        JUMP(0x3DA4);
+        r[V0] = LOAD16U(kSioStat);
+        RUN(3);
+        JUMP((r[V0] & kRxReady) == 0 ? 0x3CB4 : 0x3DA4);
+    LABEL(0x3CC4)  // the word after the jump: no path runs it
+        RUN(1);
+        RETURN();
     RESUME(0x3CC8)
-        r[V0] = k.load8u(kSioData);
-        k.run(1);
-        k.store8(r[S6] + 2, r[V0]);
-        k.run(1);
+        r[V0] = LOAD8U(kSioData);
+        RUN(1);
+        STORE8(r[S6] + 2, r[V0]);
+        RUN(1);
     RESUME(0x3CD8)
-        k.run(5);
+        RUN(5);
         r[S7] = kAckPolls;
     RESUME(0x3CEC)
-        r[V0] = k.load32(kIStat);
-        k.run(3);
-        if ((r[V0] & kSerialIrq) == 0)
-            JUMP(0x3E40);
-        k.run(1);
+        r[V0] = LOAD32(kIStat);
+        RUN(3);
+        JUMP_IF((r[V0] & kSerialIrq) == 0, 0x3E40);
+    NOT_TAKEN(0x3CFC)
+        RUN(1);
     RESUME(0x3D00)
-        r[T0] = k.load32(kPadOutMode);
-        r[V0] = k.load8u(r[S3] + 2);
-        k.run(1);
-        if (r[T0] == 0) {
-            k.run(1);
-            JUMP(0x3E58);
-        }
-        k.run(1);
-        r[V0] &= r[S4];
+        r[T0] = LOAD32(kPadOutMode);
+        r[V0] = LOAD8U(r[S3] + 2);
+        RUN(2);
+        const bool convert = r[T0] == 0;
+        if (!convert)
+            r[V0] &= r[S4];
+        JUMP_IF(convert, 0x3E58);
     RESUME(0x3D10)
-        k.store8(kSioData, r[V0]);
-        k.run(2);
+        STORE8(kSioData, r[V0]);
+        RUN(2);
         r[A0] = 10;
         CALL(kSpinDelay, 0x3D1C);
     RESUME(0x3D1C)
-        k.run(1);
+        RUN(1);
         PAD_ACKNOWLEDGE();
     RESUME(0x3D34)
-        r[V0] = k.load16u(kSioStat);
-        k.run(2);
-        if ((r[V0] & kRxReady) == 0) {
-            k.run(1);
-            GOTO(0x3D34);
-        }
-        k.run(2);
+        r[V0] = LOAD16U(kSioStat);
+        RUN(3);
+        GOTO_IF((r[V0] & kRxReady) == 0, 0x3D34);
+    NOT_TAKEN(0x3D44)
+        RUN(1);
     RESUME(0x3D48)
-        k.run(1);
+        RUN(1);
         r[S6] += 2;
-        r[V0] = k.load8u(kSioData);
-        k.run(1);
-        k.store8(r[S6] + 1, r[V0]);
+        r[V0] = LOAD8U(kSioData);
+        RUN(1);
+        STORE8(r[S6] + 1, r[V0]);
     RESUME(0x3D58)
-        k.run(2);
+        RUN(2);
         r[S3] += 2;
-        if (r[S6] != r[S5])
-            JUMP(0x3DF8);
-        r[T0] = k.load32(r[T9]);
-        k.store8(r[T0], 0);
-        k.store16(kSioCtrl, 0);
-        r[S0] = k.load32(r[SP] + 24);
-        r[S1] = k.load32(r[SP] + 28);
-        r[S2] = k.load32(r[SP] + 32);
-        r[S3] = k.load32(r[SP] + 36);
-        r[S4] = k.load32(r[SP] + 40);
-        r[S5] = k.load32(r[SP] + 44);
-        r[S6] = k.load32(r[SP] + 48);
-        r[S7] = k.load32(r[SP] + 52);
-        r[FP] = k.load32(r[SP] + 56);
-        r[RA] = k.load32(r[SP] + 60);
-        k.run(2);
+        JUMP_IF(r[S6] != r[S5], 0x3DF8);
+    NOT_TAKEN(0x3D60)
+        r[T0] = LOAD32(r[T9]);
+        STORE8(r[T0], 0);
+        STORE16(kSioCtrl, 0);
+        PAD_RESTORE_FRAME();
+        RUN(2);
         r[SP] += kFrameBytes;
         RETURN();
     ROUTINE_END
@@ -573,24 +545,14 @@ BIOS_ROUTINE(VireZAZI, 00003C70, 75, 0x3C74, 0x3C80, 0x3C94, 0x3CB4, 0x3CC8, 0x3
 BIOS_ROUTINE(VireZAZI, 00003D9C, 15, 0x3DA4)
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
         r[S7] -= 1;
-        if (r[S7] != 0)
-            JUMP(0x3B5C);
+        JUMP_IF(r[S7] != 0, 0x3B5C);
     RESUME(0x3DA4)
-        k.run(1);
+        RUN(1);
         r[A0] = r[S0];
-        r[S0] = k.load32(r[SP] + 24);
-        r[S1] = k.load32(r[SP] + 28);
-        r[S2] = k.load32(r[SP] + 32);
-        r[S3] = k.load32(r[SP] + 36);
-        r[S4] = k.load32(r[SP] + 40);
-        r[S5] = k.load32(r[SP] + 44);
-        r[S6] = k.load32(r[SP] + 48);
-        r[S7] = k.load32(r[SP] + 52);
-        r[FP] = k.load32(r[SP] + 56);
-        r[RA] = k.load32(r[SP] + 60);
-        k.run(2);
+        PAD_RESTORE_FRAME();
+        RUN(2);
         r[SP] += kFrameBytes;
         JUMP(kPadReadFail);
     ROUTINE_END
@@ -600,60 +562,60 @@ BIOS_ROUTINE(VireZAZI, 00003D9C, 15, 0x3DA4)
 BIOS_ROUTINE(VireZAZI, 00003DD8, 4, 0x3DE0)
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
         r[S7] -= 1;
-        if (r[S7] != 0)
-            JUMP(0x3BD0);
+        JUMP_IF(r[S7] != 0, 0x3BD0);
     RESUME(0x3DE0)
-        k.run(2);
+        RUN(2);
         JUMP(0x3DA4);
     ROUTINE_END
 }
 
 // The countdown of the wait before a pair's first byte, the next pair, the 0/1 conversion of
 // a pair's first byte, the early-acknowledge test, the countdown before a pair's second byte.
-BIOS_ROUTINE(VireZAZI, 00003DE8, 25, 0x3DF0, 0x3DF8, 0x3E00, 0x3E08, 0x3E14, 0x3E28, 0x3E2C, 0x3E40, 0x3E48)
+BIOS_ROUTINE(VireZAZI, 00003DE8, 25, 0x3DF0, 0x3DF8, 0x3E00, 0x3E08, 0x3E14, not_taken(0x3E24), 0x3E28, 0x3E2C,
+             label(0x3E34), 0x3E40, 0x3E48)
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
         r[S7] -= 1;
-        if (r[S7] != 0)
-            JUMP(0x3C48);
+        JUMP_IF(r[S7] != 0, 0x3C48);
     RESUME(0x3DF0)
-        k.run(2);
+        RUN(2);
         JUMP(0x3DA4);
     RESUME(0x3DF8)
-        k.run(2);
+        RUN(2);
         r[S7] = kAckPolls;
         JUMP(0x3C48);
     RESUME(0x3E00)
-        k.run(2);
-        if (r[S4] == 0)
-            GOTO(0x3E28);
+        RUN(2);
+        GOTO_IF(r[S4] == 0, 0x3E28);
     RESUME(0x3E08)
-        k.run(3);
+        RUN(3);
         r[V0] = r[V0] != 0 ? 1 : 0;
         JUMP(0x3C70);
     RESUME(0x3E14)
-        r[T1] = k.load32(kIStat);
-        k.run(3);
-        if ((r[T1] & kSerialIrq) != 0)
-            JUMP(0x3CB4);
-        k.run(1);
+        r[T1] = LOAD32(kIStat);
+        RUN(3);
+        JUMP_IF((r[T1] & kSerialIrq) != 0, 0x3CB4);
+    NOT_TAKEN(0x3E24)
+        RUN(1);
         JUMP(0x3C94);
     RESUME(0x3E28)
-        k.run(1);
+        RUN(1);
         r[V0] = 0;
     RESUME(0x3E2C)
-        k.run(2);
+        RUN(2);
         JUMP(0x3C70);
+    LABEL(0x3E34)  // words after the jump: no path runs them
+        RUN(3);
+        RETURN();
     RESUME(0x3E40)
-        k.run(2);
+        RUN(2);
         r[S7] -= 1;
-        if (r[S7] != 0)
-            JUMP(0x3CEC);
+        JUMP_IF(r[S7] != 0, 0x3CEC);
     RESUME(0x3E48)
-        k.run(1);
+        RUN(1);
         FALL_THROUGH(0x3E4C);
     ROUTINE_END
 }
@@ -663,15 +625,15 @@ BIOS_ROUTINE(VireZAZI, 00003DE8, 25, 0x3DF0, 0x3DF8, 0x3E00, 0x3E08, 0x3E14, 0x3
 BIOS_ROUTINE(VireZAZI, 00003E4C, 8, 0x3E50, 0x3E58, 0x3E60)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
     RESUME(0x3E50)
-        k.run(2);
+        RUN(2);
         JUMP(0x3DA4);
     RESUME(0x3E58)
-        k.run(2);
+        RUN(2);
         r[V0] = (r[S4] != 0 && r[V0] != 0) ? 1 : 0;
     RESUME(0x3E60)
-        k.run(3);
+        RUN(3);
         JUMP(0x3D10);
     ROUTINE_END
 }

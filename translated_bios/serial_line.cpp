@@ -15,28 +15,28 @@ using namespace virezazi;
 BIOS_ROUTINE(VireZAZI, 1FC07968, 24)
 {
     ROUTINE_BEGIN
-        k.run(3);
+        RUN(3);
         r[V1] = kUartData;
-        k.store32(kUartDataWord, r[V1]);
-        r[T0] = k.load8u(r[V1] + 0x32);
-        k.run(1);
-        k.store8(r[V1] + 0x32, r[T0] & 0xFE);
-        k.run(2);
+        STORE32(kUartDataWord, r[V1]);
+        r[T0] = LOAD8U(r[V1] + 0x32);
+        RUN(1);
+        STORE8(r[V1] + 0x32, r[T0] & 0xFE);
+        RUN(2);
         r[T1] = kUartControl;
-        k.store32(kUartControlWord, r[T1]);
-        k.run(1);
-        k.load8s(kRomFirstByte);
-        k.run(1);
-        k.store8(r[T1], 0x20);
-        r[T0] = k.load8u(r[T1] + 2);
-        k.run(1);
-        k.store8(r[T1] + 2, r[T0] | 0x10);
-        k.load8s(kRomFirstByte);
-        k.run(1);
+        STORE32(kUartControlWord, r[T1]);
+        RUN(1);
+        LOAD8S(kRomFirstByte);
+        RUN(1);
+        STORE8(r[T1], 0x20);
+        r[T0] = LOAD8U(r[T1] + 2);
+        RUN(1);
+        STORE8(r[T1] + 2, r[T0] | 0x10);
+        LOAD8S(kRomFirstByte);
+        RUN(1);
         r[V0] = kTtyRing;
-        k.store32(kTtyRingPointerB, 0);
-        k.store32(kTtyRingPointerA, 0);
-        k.run(3);
+        STORE32(kTtyRingPointerB, 0);
+        STORE32(kTtyRingPointerA, 0);
+        RUN(3);
         RETURN();
     ROUTINE_END
 }
@@ -46,26 +46,25 @@ BIOS_ROUTINE(VireZAZI, 1FC07968, 24)
 BIOS_ROUTINE(VireZAZI, 1FC079C8, 23, 0xBFC079E8, 0xBFC07A14)
 {
     ROUTINE_BEGIN
-        k.run(2);
-        k.store8(kPostRegisterKseg1, 0x0C);
-        r[V1] = k.load32(r[A0] + 4);
-        k.run(4);
-        if (r[V1] >= 2)
-            GOTO(0xBFC07A14);
+        RUN(2);
+        STORE8(kPostRegisterKseg1, 0x0C);
+        r[V1] = LOAD32(r[A0] + 4);
+        RUN(4);
+        GOTO_IF(r[V1] >= 2, 0xBFC07A14);
     RESUME(0xBFC079E8)
-        r[V1] = k.load32(r[A0]);
-        k.run(2);
-        k.store32(r[A0], r[V1] | 0x1000);
-        k.run(2);
-        k.store32(kTtyRingPointerB, kTtyRingData);
-        k.store32(kTtyRingPointerA, kTtyRingData);
-        k.run(3);
+        r[V1] = LOAD32(r[A0]);
+        RUN(2);
+        STORE32(r[A0], r[V1] | 0x1000);
+        RUN(2);
+        STORE32(kTtyRingPointerB, kTtyRingData);
+        STORE32(kTtyRingPointerA, kTtyRingData);
+        RUN(3);
         r[V0] = 0;
         RETURN();
     RESUME(0xBFC07A14)
-        k.run(1);
-        k.store32(r[A0] + 24, kErrorBadDescriptor);
-        k.run(2);
+        RUN(1);
+        STORE32(r[A0] + 24, kErrorBadDescriptor);
+        RUN(2);
         r[V0] = 0xFFFFFFFF;
         RETURN();
     ROUTINE_END
@@ -76,27 +75,26 @@ BIOS_ROUTINE(VireZAZI, 1FC079C8, 23, 0xBFC079E8, 0xBFC07A14)
 BIOS_ROUTINE(VireZAZI, 1FC07A24, 20, 0xBFC07A44, 0xBFC07A6C)
 {
     ROUTINE_BEGIN
-        k.run(1);
-        r[V1] = k.load32(kUartDataWord);
-        k.run(1);
+        RUN(1);
+        r[V1] = LOAD32(kUartDataWord);
+        RUN(1);
         r[V0] = 0;
-        r[T0] = k.load8u(r[V1]);
-        k.run(4);
-        if ((r[T0] & kUartReceived) == 0)
-            GOTO(0xBFC07A6C);
+        r[T0] = LOAD8U(r[V1]);
+        RUN(4);
+        GOTO_IF((r[T0] & kUartReceived) == 0, 0xBFC07A6C);
     RESUME(0xBFC07A44)
-        r[V0] = k.load8u(r[V1] + 2);
-        r[T1] = k.load32(kUartControlWord);
-        k.run(1);
-        k.store8(r[T1], 0x20);
-        r[T0] = k.load8u(r[T1] + 2);
-        k.run(1);
-        k.store8(r[T1] + 2, r[T0] | 0x10);
-        k.load8s(kRomFirstByte);
-        k.run(2);
+        r[V0] = LOAD8U(r[V1] + 2);
+        r[T1] = LOAD32(kUartControlWord);
+        RUN(1);
+        STORE8(r[T1], 0x20);
+        r[T0] = LOAD8U(r[T1] + 2);
+        RUN(1);
+        STORE8(r[T1] + 2, r[T0] | 0x10);
+        LOAD8S(kRomFirstByte);
+        RUN(2);
         r[V0] |= 0x100;
     RESUME(0xBFC07A6C)
-        k.run(2);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }
