@@ -22,31 +22,31 @@ constexpr u32 kRomStrings = 0xBFC10000;
 BIOS_ROUTINE(VireZAZI, 1FC00144, 22, 0xBFC00178, 0xBFC00180, 0xBFC00190)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 24;
-        k.store32(r[SP] + 20, r[RA]);
-        k.store32(r[SP] + 16, r[S0]);
-        k.run(1);
-        k.store32(kLowWord68, 0xFF);
-        k.store32(kLowWord64, 0);
-        k.run(2);
+        STORE32(r[SP] + 20, r[RA]);
+        STORE32(r[SP] + 16, r[S0]);
+        RUN(1);
+        STORE32(kLowWord68, 0xFF);
+        STORE32(kLowWord64, 0);
+        RUN(2);
         r[S0] = 0xBF800000;
         r[V0] = kPostMainStart;
-        k.store8(r[S0] + (kPostPort & 0xFFFF), kPostMainStart);
-        k.run(4);
+        STORE8(r[S0] + (kPostPort & 0xFFFF), kPostMainStart);
+        RUN(4);
         CALL(kSpuVolumesOff, 0xBFC00178);
     RESUME(0xBFC00178)
-        k.run(2);
+        RUN(2);
         CALL(kPreBootHook, 0xBFC00180);
     RESUME(0xBFC00180)
-        k.run(1);
+        RUN(1);
         r[V0] = kPostMainHooked;
-        k.store8(r[S0] + (kPostPort & 0xFFFF), kPostMainHooked);
-        k.run(2);
+        STORE8(r[S0] + (kPostPort & 0xFFFF), kPostMainHooked);
+        RUN(2);
         CALL(kReturnAtOnce, 0xBFC00190);
     RESUME(0xBFC00190)
-        k.run(2);
-        k.store32(kDeviceSetupArgument, 0);  // in the delay slot of the call
+        RUN(2);
+        STORE32(kDeviceSetupArgument, 0);  // in the delay slot of the call
         CALL(kBootEntry, kAfterMain);
     ROUTINE_END
 }
@@ -55,9 +55,9 @@ BIOS_ROUTINE(VireZAZI, 1FC00144, 22, 0xBFC00178, 0xBFC00180, 0xBFC00190)
 BIOS_ROUTINE(VireZAZI, 1FC0019C, 4)
 {
     ROUTINE_BEGIN
-        r[V0] = k.load32(kErrnoPointer);
-        k.run(2);
-        k.store32(r[V0], 0);
+        r[V0] = LOAD32(kErrnoPointer);
+        RUN(2);
+        STORE32(r[V0], 0);
         RETURN();
     ROUTINE_END
 }
@@ -67,71 +67,68 @@ BIOS_ROUTINE(VireZAZI, 1FC0019C, 4)
 // from its last entry to its first, then terminate with the status kept in the caller's
 // argument slot. s0 = index, s1 = table start, s2 = its end, s3 = entries left.
 BIOS_ROUTINE(VireZAZI, 1FC00084, 48, 0xBFC000B8, 0xBFC000CC, 0xBFC000E4, 0xBFC000E8, 0xBFC000F0, 0xBFC000FC,
-             0xBFC00118, 0xBFC00120, 0xBFC00134, 0xBFC0013C)
+             not_taken(0xBFC00104), 0xBFC00118, 0xBFC00120, 0xBFC00134, 0xBFC0013C)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 40;
-        k.store32(r[SP] + 20, r[S0]);
-        k.store32(r[SP] + 24, r[S1]);
-        k.store32(r[SP] + 28, r[S2]);
-        k.store32(r[SP] + 32, r[S3]);
-        k.store32(r[SP] + 36, r[RA]);
-        k.store32(r[SP] + 40, r[A0]);
-        r[V0] = k.load8u(kExitHandlerCount);
-        k.run(5);
+        STORE32(r[SP] + 20, r[S0]);
+        STORE32(r[SP] + 24, r[S1]);
+        STORE32(r[SP] + 28, r[S2]);
+        STORE32(r[SP] + 32, r[S3]);
+        STORE32(r[SP] + 36, r[RA]);
+        STORE32(r[SP] + 40, r[A0]);
+        r[V0] = LOAD8U(kExitHandlerCount);
+        RUN(5);
         r[S0] = 0;
-        if (r[V0] == 0)
-            GOTO(0xBFC000E4);
+        GOTO_IF(r[V0] == 0, 0xBFC000E4);
     RESUME(0xBFC000B8)
         r[V0] = r[S0] << 2;
-        k.run(1);
-        r[V1] = k.load32(kExitHandlerFunctions + r[V0]);
-        r[A0] = k.load32(kExitHandlerArguments + r[V0]);
-        k.run(2);
+        RUN(1);
+        r[V1] = LOAD32(kExitHandlerFunctions + r[V0]);
+        r[A0] = LOAD32(kExitHandlerArguments + r[V0]);
+        RUN(2);
         r[S0] += 1;
         CALL(r[V1], 0xBFC000CC);
     RESUME(0xBFC000CC)
         r[S0] &= 0xFF;
-        k.run(1);
-        r[V0] = k.load8u(kExitHandlerCount);
-        k.run(4);
+        RUN(1);
+        r[V0] = LOAD8U(kExitHandlerCount);
+        RUN(4);
         r[V0] = r[S0] < r[V0] ? 1 : 0;
-        if (r[V0] != 0)
-            GOTO(0xBFC000B8);
+        GOTO_IF(r[V0] != 0, 0xBFC000B8);
     RESUME(0xBFC000E4)
-        k.run(1);
+        RUN(1);
         r[S1] = kExitTable & 0xFFFF0000;
     RESUME(0xBFC000E8)
-        k.run(2);
+        RUN(2);
         r[S1] = kExitTable;
         r[S2] = kExitTableEnd & 0xFFFF0000;
     RESUME(0xBFC000F0)
-        k.run(3);
+        RUN(3);
         r[S2] = kExitTableEnd;
         r[S3] = sra32(r[S2] - r[S1], 2);
     RESUME(0xBFC000FC)
-        k.run(2);
-        if (r[S3] == 0)
-            GOTO(0xBFC0013C);
+        RUN(2);
+        GOTO_IF(r[S3] == 0, 0xBFC0013C);
+    NOT_TAKEN(0xBFC00104)
         r[S3] -= 1;
         r[V0] = r[S1] + (r[S3] << 2);
-        k.run(3);
-        r[V1] = k.load32(r[V0]);
-        k.run(1);
+        RUN(3);
+        r[V1] = LOAD32(r[V0]);
+        RUN(1);
     RESUME(0xBFC00118)
-        k.run(2);
-        if (r[V1] == 0)
-            GOTO(0xBFC000FC);
+        RUN(2);
+        GOTO_IF(r[V1] == 0, 0xBFC000FC);
     RESUME(0xBFC00120)
-        k.run(5);
+        RUN(5);
         CALL(r[V1], 0xBFC00134);
     RESUME(0xBFC00134)
-        k.run(2);
+        RUN(2);
         GOTO(0xBFC000FC);
     RESUME(0xBFC0013C)
-        k.run(1);
-        r[A0] = k.load32(r[SP] + 40);
+        RUN(1);
+        r[A0] = LOAD32(r[SP] + 40);
         CALL(kTerminate, kBiosMain);
     ROUTINE_END
 }
@@ -142,31 +139,31 @@ BIOS_ROUTINE(VireZAZI, 1FC00084, 48, 0xBFC000B8, 0xBFC000CC, 0xBFC000E4, 0xBFC00
 BIOS_ROUTINE(VireZAZI, 1FC07390, 20, 0xBFC073A8, 0xBFC073B8, 0xBFC073C4, 0xBFC073D4)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= kBootEntryFrame;
-        k.store32(r[SP] + kBootEntryFrame - 4, r[RA]);
-        k.run(4);
+        STORE32(r[SP] + kBootEntryFrame - 4, r[RA]);
+        RUN(4);
         r[V1] = kRomStrings;
         r[A1] = r[V1] + (kBootDevice - kRomStrings);
         r[A0] = r[SP] + kBootPathA;
         CALL(kBootCopy, 0xBFC073A8);
     RESUME(0xBFC073A8)
-        k.run(4);
+        RUN(4);
         r[A0] = r[SP] + kBootPathA;
         r[A1] = r[V1] + (kConfigFileName - kRomStrings);
         CALL(kBootAppend, 0xBFC073B8);
     RESUME(0xBFC073B8)
-        k.run(3);
+        RUN(3);
         r[A0] = r[SP] + kBootPathB;
         r[A1] = r[V1] + (kBootDevice - kRomStrings);
         CALL(kBootCopy, 0xBFC073C4);
     RESUME(0xBFC073C4)
-        k.run(4);
+        RUN(4);
         r[A0] = r[SP] + kBootPathB;
         r[A1] = r[V1] + (kDefaultExeName - kRomStrings);
         CALL(kBootAppend, 0xBFC073D4);
     RESUME(0xBFC073D4)
-        k.run(3);
+        RUN(3);
         r[A0] = r[SP] + kBootPathA;
         r[A1] = r[SP] + kBootPathB;
         CALL(kBootSequence, kBootConfigSet);
@@ -177,11 +174,11 @@ BIOS_ROUTINE(VireZAZI, 1FC07390, 20, 0xBFC073A8, 0xBFC073B8, 0xBFC073C4, 0xBFC07
 BIOS_ROUTINE(VireZAZI, 1FC073E0, 6)
 {
     ROUTINE_BEGIN
-        k.run(1);
-        k.store32(kBootConfigThreads, r[A1]);
-        k.store32(kBootConfigEvents, r[A0]);
-        k.run(2);
-        k.store32(kBootConfigStack, r[A2]);  // in the delay slot of the return
+        RUN(1);
+        STORE32(kBootConfigThreads, r[A1]);
+        STORE32(kBootConfigEvents, r[A0]);
+        RUN(2);
+        STORE32(kBootConfigStack, r[A2]);  // in the delay slot of the return
         RETURN();
     ROUTINE_END
 }
@@ -190,21 +187,21 @@ BIOS_ROUTINE(VireZAZI, 1FC073E0, 6)
 BIOS_ROUTINE(VireZAZI, 1FC073F8, 11)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         {
-            u32 stack = k.load32(kBootConfigStack);
-            k.run(1);
-            k.store32(r[A2], stack);
+            u32 stack = LOAD32(kBootConfigStack);
+            RUN(1);
+            STORE32(r[A2], stack);
         }
         {
-            u32 events = k.load32(kBootConfigEvents);
-            k.run(1);
-            k.store32(r[A0], events);
+            u32 events = LOAD32(kBootConfigEvents);
+            RUN(1);
+            STORE32(r[A0], events);
         }
         {
-            u32 threads = k.load32(kBootConfigThreads);
-            k.run(2);
-            k.store32(r[A1], threads);  // in the delay slot of the return
+            u32 threads = LOAD32(kBootConfigThreads);
+            RUN(2);
+            STORE32(r[A1], threads);  // in the delay slot of the return
         }
         RETURN();
     ROUTINE_END
@@ -213,7 +210,7 @@ BIOS_ROUTINE(VireZAZI, 1FC073F8, 11)
 BIOS_ROUTINE(VireZAZI, 1FC07424, 2)
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }
@@ -225,35 +222,32 @@ BIOS_ROUTINE(VireZAZI, 1FC07424, 2)
 #define EXPANSION_HOOK(pointers, loop, loop_test, matched, done, id, entry)                                    \
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
-            k.run(1);                                                                                          \
+            RUN(1);                                                                                            \
             r[V1] = kResetVector;                                                                              \
-            r[V0] = k.load32(kResetVector);                                                                    \
-            k.run(3);                                                                                          \
-            if (r[V0] != r[V1])                                                                                \
-                GOTO(done);                                                                                    \
+            r[V0] = LOAD32(kResetVector);                                                                      \
+            RUN(3);                                                                                            \
+            GOTO_IF(r[V0] != r[V1], done);                                                                     \
         RESUME(pointers)                                                                                       \
-            k.run(3);                                                                                          \
+            RUN(3);                                                                                            \
             r[A0] = kExpansionId;                                                                              \
             r[A1] = id;                                                                                        \
         RESUME(loop)                                                                                           \
-            r[V0] = k.load8s(r[A0]);                                                                           \
-            r[V1] = k.load8s(r[A1]);                                                                           \
-            k.run(3);                                                                                          \
+            r[V0] = LOAD8S(r[A0]);                                                                             \
+            r[V1] = LOAD8S(r[A1]);                                                                             \
+            RUN(3);                                                                                            \
             r[A0] += 1;                                                                                        \
             r[A1] += 1;                                                                                        \
-            if (r[V0] != r[V1])                                                                                \
-                GOTO(done);                                                                                    \
+            GOTO_IF(r[V0] != r[V1], done);                                                                     \
         RESUME(loop_test)                                                                                      \
-            k.run(2);                                                                                          \
-            if (r[V0] != 0)                                                                                    \
-                GOTO(loop);                                                                                    \
+            RUN(2);                                                                                            \
+            GOTO_IF(r[V0] != 0, loop);                                                                         \
         RESUME(matched)                                                                                        \
-            k.run(1);                                                                                          \
-            r[T9] = k.load32(entry);                                                                           \
-            k.run(3);                                                                                          \
+            RUN(1);                                                                                            \
+            r[T9] = LOAD32(entry);                                                                             \
+            RUN(3);                                                                                            \
             JUMP(r[T9]);                                                                                       \
         RESUME(done)                                                                                           \
-            k.run(2);                                                                                          \
+            RUN(2);                                                                                            \
             RETURN();                                                                                          \
         ROUTINE_END                                                                                            \
     }
@@ -269,12 +263,12 @@ EXPANSION_HOOK(0xBFC07498, 0xBFC074A4, 0xBFC074B8, 0xBFC074C0, 0xBFC074D4, kPost
 BIOS_ROUTINE(VireZAZI, 1FC069F4, 7)
 {
     ROUTINE_BEGIN
-        k.run(1);
-        k.store16(kSpuReverbVolumeRight, 0);
-        k.store16(kSpuReverbVolumeLeft, 0);
-        k.store16(kSpuMainVolumeRight, 0);
-        k.run(2);
-        k.store16(kSpuMainVolumeLeft, 0);  // in the delay slot of the return
+        RUN(1);
+        STORE16(kSpuReverbVolumeRight, 0);
+        STORE16(kSpuReverbVolumeLeft, 0);
+        STORE16(kSpuMainVolumeRight, 0);
+        RUN(2);
+        STORE16(kSpuMainVolumeLeft, 0);  // in the delay slot of the return
         RETURN();
     ROUTINE_END
 }
@@ -285,13 +279,13 @@ BIOS_ROUTINE(VireZAZI, 1FC069F4, 7)
 BIOS_ROUTINE(VireZAZI, 1FC06A10, 10)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 24;
-        k.store32(r[SP] + 20, r[RA]);
-        k.run(3);
+        STORE32(r[SP] + 20, r[RA]);
+        RUN(3);
         r[A1] = r[A0];
-        k.store8(kPostPort, kPostMainStart);
-        k.run(4);
+        STORE8(kPostPort, kPostMainStart);
+        RUN(4);
         r[T2] = kA0Vector;
         r[A0] = kBootFailureClass;
         r[T1] = kBootFailureCall;

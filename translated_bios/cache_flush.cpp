@@ -13,33 +13,33 @@ using namespace virezazi;
 BIOS_ROUTINE(VireZAZI, 1FC057F0, 26, 0xBFC05818, 0xBFC05840)
 {
     ROUTINE_BEGIN
-        k.mfc0(T0, SR);
-        k.mtc0(ZERO, SR);
-        k.lui(T1, kCacheControl >> 16);
-        k.lui(T2, kCacheControlInvalidate >> 16);
-        k.ori(T2, T2, kCacheControlInvalidate & 0xFFFF);
-        k.sw(T2, T1, kCacheControl & 0xFFFF);
-        k.lui(T3, kSrIsolateCache >> 16);
-        k.mtc0(T3, SR);
-        k.move(T4, ZERO);
-        k.addiu(T5, ZERO, kICacheBytes);
+        OP(mfc0, T0, SR);
+        OP(mtc0, ZERO, SR);
+        OP(lui, T1, kCacheControl >> 16);
+        OP(lui, T2, kCacheControlInvalidate >> 16);
+        OP(ori, T2, T2, kCacheControlInvalidate & 0xFFFF);
+        OP(sw, T2, T1, kCacheControl & 0xFFFF);
+        OP(lui, T3, kSrIsolateCache >> 16);
+        OP(mtc0, T3, SR);
+        OP(move, T4, ZERO);
+        OP(addiu, T5, ZERO, kICacheBytes);
     RESUME(0xBFC05818)
         // One group of eight lines per pass; the last store sits in the branch's delay slot.
-        k.sw(ZERO, T4, 0);
-        k.sw(ZERO, T4, 16);
-        k.sw(ZERO, T4, 32);
-        k.sw(ZERO, T4, 48);
-        k.sw(ZERO, T4, 64);
-        k.sw(ZERO, T4, 80);
-        k.sw(ZERO, T4, 96);
-        k.addiu(T4, T4, kICacheGroup);
-        BRANCH(k.bne(T4, T5), 0xBFC05818, k.sw(ZERO, T4, -16));
+        OP(sw, ZERO, T4, 0);
+        OP(sw, ZERO, T4, 16);
+        OP(sw, ZERO, T4, 32);
+        OP(sw, ZERO, T4, 48);
+        OP(sw, ZERO, T4, 64);
+        OP(sw, ZERO, T4, 80);
+        OP(sw, ZERO, T4, 96);
+        OP(addiu, T4, T4, kICacheGroup);
+        BRANCH(OP(bne, T4, T5), 0xBFC05818, OP(sw, ZERO, T4, -16));
     RESUME(0xBFC05840)
-        k.mtc0(ZERO, SR);
-        k.lui(T2, kCacheControlNormal >> 16);
-        k.ori(T2, T2, kCacheControlNormal & 0xFFFF);
-        k.sw(T2, T1, kCacheControl & 0xFFFF);
-        JR(RA, k.mtc0(T0, SR));
+        OP(mtc0, ZERO, SR);
+        OP(lui, T2, kCacheControlNormal >> 16);
+        OP(ori, T2, T2, kCacheControlNormal & 0xFFFF);
+        OP(sw, T2, T1, kCacheControl & 0xFFFF);
+        JR(RA, OP(mtc0, T0, SR));
     ROUTINE_END
 }
 
@@ -48,15 +48,15 @@ BIOS_ROUTINE(VireZAZI, 1FC057F0, 26, 0xBFC05818, 0xBFC05840)
 BIOS_ROUTINE(VireZAZI, 1FC05AFC, 10, 0xBFC05B00, 0xBFC05B1C)
 {
     ROUTINE_BEGIN
-        k.move(V0, ZERO);
+        OP(move, V0, ZERO);
     RESUME(0xBFC05B00)
-        k.addu(V1, A0, V0);
-        k.lw(V1, V1, 0);
-        k.addu(A2, A1, V0);
-        k.addiu(V0, V0, 4);
-        k.slti(A3, V0, 16);
-        BRANCH(k.bne(A3, ZERO), 0xBFC05B00, k.sw(V1, A2, 0));
+        OP(addu, V1, A0, V0);
+        OP(lw, V1, V1, 0);
+        OP(addu, A2, A1, V0);
+        OP(addiu, V0, V0, 4);
+        OP(slti, A3, V0, 16);
+        BRANCH(OP(bne, A3, ZERO), 0xBFC05B00, OP(sw, V1, A2, 0));
     RESUME(0xBFC05B1C)
-        JR(RA, k.nop());
+        JR(RA, OP(nop));
     ROUTINE_END
 }

@@ -21,66 +21,64 @@ constexpr u32 kCauseSyscall = 0x20;
 constexpr u32 kSavedA0 = kTcbRegs + 4 * 4;
 } // namespace
 
-BIOS_ROUTINE(VireZAZI, 00001F6C, 37, 0x1F94, 0x1FA4, 0x1FC4, 0x1FCC, 0x1FD4, 0x1FDC, 0x1FE8, 0x1FF4, 0x1FFC)
+BIOS_ROUTINE(VireZAZI, 00001F6C, 37, not_taken(0x00001F88), 0x1F94, not_taken(0x00001F9C), 0x1FA4,
+             not_taken(0x00001FB8), 0x1FC4, 0x1FCC, 0x1FD4, 0x1FDC, 0x1FE8, 0x1FF4, 0x1FFC)
 {
     ROUTINE_BEGIN
-        r[A0] = k.load32(kKernelProcess);
-        k.run(1);
-        r[T0] = k.load32(r[A0]);
+        r[A0] = LOAD32(kKernelProcess);
+        RUN(1);
+        r[T0] = LOAD32(r[A0]);
         r[V0] = r[T0];  // the tail (0x2000-0x2078) takes the TCB in v0, the process block in a0
-        r[T1] = k.load32(r[T0] + kTcbCause);
-        k.run(3);
+        r[T1] = LOAD32(r[T0] + kTcbCause);
+        RUN(3);
         r[T1] &= kCauseCodeMask;
-        if (r[T1] == 0)
-            JUMP(kReturnZero);
-        k.run(1);
+        JUMP_IF(r[T1] == 0, kReturnZero);
+    NOT_TAKEN(0x00001F88)
+        RUN(1);
         r[SP] -= 24;
-        k.store32(r[SP] + 20, r[RA]);  // where the tail's exit for other exceptions reloads it
-        k.run(1);
+        STORE32(r[SP] + 20, r[RA]);  // where the tail's exit for other exceptions reloads it
+        RUN(1);
         r[T2] = kCauseSyscall;
     RESUME(0x1F94)
-        k.run(2);
-        if (r[T1] != r[T2])
-            JUMP(kUnresolvedException);
-        r[T3] = k.load32(r[T0] + kTcbPc);
-        k.run(1);
+        RUN(2);
+        JUMP_IF(r[T1] != r[T2], kUnresolvedException);
+    NOT_TAKEN(0x00001F9C)
+        r[T3] = LOAD32(r[T0] + kTcbPc);
+        RUN(1);
         r[T3] += 4;
     RESUME(0x1FA4)
-        k.store32(r[T0] + kTcbPc, r[T3]);
-        r[T5] = k.load32(r[T0] + kSavedA0);
-        k.run(3);
-        if (r[T5] == 2)
-            JUMP(kSyscallLeaveCriticalTail);
-        k.run(3);
-        if (r[T5] >= 3)
-            GOTO(0x1FDC);
+        STORE32(r[T0] + kTcbPc, r[T3]);
+        r[T5] = LOAD32(r[T0] + kSavedA0);
+        RUN(3);
+        JUMP_IF(r[T5] == 2, kSyscallLeaveCriticalTail);
+    NOT_TAKEN(0x00001FB8)
+        RUN(3);
+        GOTO_IF(r[T5] >= 3, 0x1FDC);
     RESUME(0x1FC4)
-        k.run(2);
-        if (r[T5] == 0)
-            GOTO(0x1FD4);
+        RUN(2);
+        GOTO_IF(r[T5] == 0, 0x1FD4);
     RESUME(0x1FCC)
-        k.run(2);
+        RUN(2);
         GOTO(0x1FFC);
     RESUME(0x1FD4)
         // The return from exception: it resumes the thread and never comes back.
-        k.run(2);
+        RUN(2);
         CALL(kKernelReturnFromException, 0x1FDC);
     RESUME(0x1FDC)
-        k.run(3);
-        if (r[T5] == 3)
-            JUMP(kSyscallChangeThreadTail);
+        RUN(3);
+        JUMP_IF(r[T5] == 3, kSyscallChangeThreadTail);
         r[A0] = 0xF0000000;
     RESUME(0x1FE8)
-        k.run(3);
+        RUN(3);
         r[A0] |= 0x10;
         r[A1] = kHighSyscallSpec;
         CALL(kKernelDeliverEvent, 0x1FF4);
     RESUME(0x1FF4)
-        k.run(2);
+        RUN(2);
         GOTO(0x1FD4);
     RESUME(0x1FFC)
         // System call 1: the saved status register in a0, on into its serving at 0x2000.
-        r[A0] = k.load32(r[T0] + kTcbSr);
+        r[A0] = LOAD32(r[T0] + kTcbSr);
         FALL_THROUGH(kSyscallEnterCriticalTail);
     ROUTINE_END
 }

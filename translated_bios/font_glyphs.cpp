@@ -23,34 +23,37 @@ constexpr u32 kRowBytes = 4;
 // ---- a0 = code (low 16 bits): its glyph index, or 0 outside 0x8140-0x9872 ----
 // t1 walks the run table from row 1; the row before the first whose first code is above
 // the code converts it.
-BIOS_ROUTINE(VireZAZI, 1FC03DE0, 36, 0xBFC03DF8, 0xBFC03E00, 0xBFC03E08, 0xBFC03E1C, 0xBFC03E24)
+BIOS_ROUTINE(VireZAZI, 1FC03DE0, 36, 0xBFC03DF8, 0xBFC03E00, 0xBFC03E08, 0xBFC03E1C, 0xBFC03E24,
+             label(0xBFC03E40))
 {
     ROUTINE_BEGIN
-        k.run(6);
+        RUN(6);
         r[A0] &= 0xFFFF;
-        if (((r[A0] - kIndexedFirst) & 0xFFFF) < kIndexedCodes)
-            GOTO(0xBFC03E00);
+        GOTO_IF(((r[A0] - kIndexedFirst) & 0xFFFF) < kIndexedCodes, 0xBFC03E00);
     RESUME(0xBFC03DF8)
-        k.run(2);
+        RUN(2);
         r[V0] = 0;
         RETURN();
     RESUME(0xBFC03E00)
-        k.run(2);
+        RUN(2);
         r[T1] = kFontRuns + kRowBytes;
     RESUME(0xBFC03E08)
-        r[T2] = k.load16u(r[T1]);
-        k.run(4);
-        if (r[A0] < r[T2])
-            GOTO(0xBFC03E24);
+        r[T2] = LOAD16U(r[T1]);
+        RUN(4);
+        GOTO_IF(r[A0] < r[T2], 0xBFC03E24);
     RESUME(0xBFC03E1C)
-        k.run(2);
+        RUN(2);
         r[T1] += kRowBytes;
         GOTO(0xBFC03E08);
     RESUME(0xBFC03E24)
-        r[T4] = k.load16u(r[T1] - kRowBytes);
-        r[T5] = k.load16u(r[T1] - kRowBytes + 2);
-        k.run(5);
+        r[T4] = LOAD16U(r[T1] - kRowBytes);
+        r[T5] = LOAD16U(r[T1] - kRowBytes + 2);
+        RUN(5);
         r[V0] = (r[A0] + r[T5] - r[T4]) & 0xFFFF;
+        RETURN();
+    LABEL(0xBFC03E40)
+        // The words after the return's delay slot: no path runs them.
+        RUN(12);
         RETURN();
     ROUTINE_END
 }
@@ -58,43 +61,45 @@ BIOS_ROUTINE(VireZAZI, 1FC03DE0, 36, 0xBFC03DF8, 0xBFC03E00, 0xBFC03E08, 0xBFC03
 // ---- a0 = code (low 16 bits): the ROM address of its glyph, or -1 outside both blocks ----
 // s0 = the block's base.
 BIOS_ROUTINE(VireZAZI, 1FC03E70, 36, 0xBFC03E94, 0xBFC03EA0, 0xBFC03EB4, 0xBFC03EBC, 0xBFC03EC4, 0xBFC03ECC,
-             0xBFC03EDC)
+             0xBFC03EDC, label(0xBFC03EEC))
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 24;
-        k.store32(r[SP] + 20, r[RA]);
-        k.store32(r[SP] + 16, r[S0]);
-        k.run(6);
+        STORE32(r[SP] + 20, r[RA]);
+        STORE32(r[SP] + 16, r[S0]);
+        RUN(6);
         r[A0] &= 0xFFFF;
-        if (((r[A0] - kBlock1First) & 0xFFFF) >= kBlock1Codes)
-            GOTO(0xBFC03EA0);
+        GOTO_IF(((r[A0] - kBlock1First) & 0xFFFF) >= kBlock1Codes, 0xBFC03EA0);
     RESUME(0xBFC03E94)
-        k.run(3);
+        RUN(3);
         r[S0] = kFontBlock1;
         GOTO(0xBFC03EC4);
     RESUME(0xBFC03EA0)
-        k.run(5);
-        if (((r[A0] - kBlock2First) & 0xFFFF) < kBlock2Codes)
-            GOTO(0xBFC03EBC);
+        RUN(5);
+        GOTO_IF(((r[A0] - kBlock2First) & 0xFFFF) < kBlock2Codes, 0xBFC03EBC);
     RESUME(0xBFC03EB4)
-        k.run(2);
+        RUN(2);
         r[V0] = 0xFFFFFFFF;
         GOTO(0xBFC03EDC);
     RESUME(0xBFC03EBC)
-        k.run(2);
+        RUN(2);
         r[S0] = kFontBlock2;
     RESUME(0xBFC03EC4)
-        k.run(2);
+        RUN(2);
         CALL(kSjisGlyphIndex, 0xBFC03ECC);
     RESUME(0xBFC03ECC)
-        k.run(4);
+        RUN(4);
         r[V0] = r[S0] + kGlyphBytes * r[V0];
     RESUME(0xBFC03EDC)
-        r[RA] = k.load32(r[SP] + 20);
-        r[S0] = k.load32(r[SP] + 16);
-        k.run(2);
+        r[RA] = LOAD32(r[SP] + 20);
+        r[S0] = LOAD32(r[SP] + 16);
+        RUN(2);
         r[SP] += 24;
+        RETURN();
+    LABEL(0xBFC03EEC)
+        // The words after the return's delay slot: no path runs them.
+        RUN(5);
         RETURN();
     ROUTINE_END
 }

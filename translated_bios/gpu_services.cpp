@@ -25,10 +25,10 @@ constexpr u32 corner(u32 x, u32 y)
 BIOS_ROUTINE(VireZAZI, 1FC05190, 4)
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
         r[V0] = kIo;
-        k.store32(kGp1, r[A0]);
-        k.run(1);
+        STORE32(kGp1, r[A0]);
+        RUN(1);
         RETURN();
     ROUTINE_END
 }
@@ -38,16 +38,16 @@ BIOS_ROUTINE(VireZAZI, 1FC05190, 4)
 BIOS_ROUTINE(VireZAZI, 1FC051A0, 11)
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
         r[V0] = kIo;
-        k.store32(kDma2Chcr, kChcrStoppedList);
-        k.run(1);
-        k.store32(kGp1, kGp1DmaOff);
-        k.run(1);
-        k.store32(kGp1, kGp1AckInterrupt);
-        k.run(1);
-        k.store32(kGp1, kGp1ResetBuffer);
-        k.run(2);
+        STORE32(kDma2Chcr, kChcrStoppedList);
+        RUN(1);
+        STORE32(kGp1, kGp1DmaOff);
+        RUN(1);
+        STORE32(kGp1, kGp1AckInterrupt);
+        RUN(1);
+        STORE32(kGp1, kGp1ResetBuffer);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }
@@ -57,18 +57,18 @@ BIOS_ROUTINE(VireZAZI, 1FC051A0, 11)
 BIOS_ROUTINE(VireZAZI, 1FC051CC, 11, 0xBFC051EC)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 24;
-        k.store32(r[SP] + 20, r[RA]);
-        k.run(1);
+        STORE32(r[SP] + 20, r[RA]);
+        RUN(1);
         r[A1] = r[A0];
-        r[A2] = k.load32(kGp1);
-        k.run(4);
+        r[A2] = LOAD32(kGp1);
+        RUN(4);
         r[A0] = kGpuTimeoutFormat;
         CALL(kPrintFrontEnd, 0xBFC051EC);
     RESUME(0xBFC051EC)
-        r[RA] = k.load32(r[SP] + 20);
-        k.run(2);
+        r[RA] = LOAD32(r[SP] + 20);
+        RUN(2);
         r[SP] += 24;
         JUMP(kGpuResetPath);
     ROUTINE_END
@@ -78,74 +78,76 @@ BIOS_ROUTINE(VireZAZI, 1FC051CC, 11, 0xBFC051EC)
 // after every 2^32), the copy command with its position and size, then (w x h) / 2 words
 // from the source, back to back. s0 = x, s1 = the I/O base, s2 = source, s3 = bit 26,
 // t0 = the polls left.
-BIOS_ROUTINE(VireZAZI, 1FC051F8, 59, 0xBFC05228, 0xBFC05240, 0xBFC05268, 0xBFC05280, 0xBFC052B4, 0xBFC052C8)
+BIOS_ROUTINE(VireZAZI, 1FC051F8, 59, 0xBFC05228, 0xBFC05238, 0xBFC05240, 0xBFC05268, 0xBFC0526C,
+             0xBFC05280, 0xBFC052B4, 0xBFC052C8)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 48;
-        k.store32(r[SP] + 16, r[S0]);
-        k.store32(r[SP] + 20, r[S1]);
-        k.store32(r[SP] + 24, r[S2]);
-        k.store32(r[SP] + 28, r[S3]);
-        k.store32(r[SP] + 32, r[RA]);
-        r[S2] = k.load32(r[SP] + 48 + 16);
-        k.run(5);
+        STORE32(r[SP] + 16, r[S0]);
+        STORE32(r[SP] + 20, r[S1]);
+        STORE32(r[SP] + 24, r[S2]);
+        STORE32(r[SP] + 28, r[S3]);
+        STORE32(r[SP] + 32, r[RA]);
+        r[S2] = LOAD32(r[SP] + 48 + 16);
+        RUN(5);
         r[S0] = r[A0];
         r[S1] = kIo;
         r[S3] = kGpuStatCommandReady;
         r[T0] = kGpuUploadFirstPolls;
     RESUME(0xBFC05228)
-        r[T1] = k.load32(r[S1] + 0x1814);
-        k.run(3);
-        if ((r[T1] & r[S3]) != 0)
-            GOTO(0xBFC05240);
-        if (r[T0] != 0) {
+        r[T1] = LOAD32(r[S1] + 0x1814);
+        RUN(3);
+        GOTO_IF((r[T1] & r[S3]) != 0, 0xBFC05240);
+    RESUME(0xBFC05238)
+        // Polls left: the next poll, at no charge of its own; none: the report.
+        const bool again = r[T0] != 0;
+        if (!again)
+            RUN(2);
+        if (again)
             r[T0] -= 1;
-            GOTO(0xBFC05228);
-        }
-        k.run(2);
-        GOTO(0xBFC05280);
+        JUMP(again ? 0xBFC05228u : 0xBFC05280u);
     RESUME(0xBFC05240)
-        k.run(1);
-        k.store32(kGp0, kGp0CopyToVram);
-        k.run(3);
-        k.store32(kGp0, corner(r[S0], r[A1]));
-        k.run(2);
-        k.store32(kGp0, corner(r[A2], r[A3]));
-        k.run(1);
+        RUN(1);
+        STORE32(kGp0, kGp0CopyToVram);
+        RUN(3);
+        STORE32(kGp0, corner(r[S0], r[A1]));
+        RUN(2);
+        STORE32(kGp0, corner(r[A2], r[A3]));
+        RUN(1);
         r[T2] = (r[A2] * r[A3]) >> 1;
     RESUME(0xBFC05268)
-        k.run(1);
-        if (r[T2] == 0)
-            GOTO(0xBFC052C8);
-        r[T3] = k.load32(r[S2]);
-        k.store32(kGp0, r[T3]);
-        k.run(3);
+        RUN(1);
+        GOTO_IF(r[T2] == 0, 0xBFC052C8);
+    RESUME(0xBFC0526C)
+        r[T3] = LOAD32(r[S2]);
+        STORE32(kGp0, r[T3]);
+        RUN(3);
         r[S2] += 4;
         r[T2] -= 1;
         GOTO(0xBFC05268);
     RESUME(0xBFC05280)
-        k.store32(r[SP] + 48 + 4, r[A1]);
-        k.store32(r[SP] + 48 + 8, r[A2]);
-        k.store32(r[SP] + 48 + 12, r[A3]);
-        k.run(13 - 3);
+        STORE32(r[SP] + 48 + 4, r[A1]);
+        STORE32(r[SP] + 48 + 8, r[A2]);
+        STORE32(r[SP] + 48 + 12, r[A3]);
+        RUN(10);
         r[A0] = kGpuUploadWaitName;
         CALL(kGpuTimeoutReport, 0xBFC052B4);
     RESUME(0xBFC052B4)
-        r[A1] = k.load32(r[SP] + 48 + 4);
-        r[A2] = k.load32(r[SP] + 48 + 8);
-        r[A3] = k.load32(r[SP] + 48 + 12);
-        k.run(2);
+        r[A1] = LOAD32(r[SP] + 48 + 4);
+        r[A2] = LOAD32(r[SP] + 48 + 8);
+        r[A3] = LOAD32(r[SP] + 48 + 12);
+        RUN(2);
         r[A0] = r[S0];
         r[T0] = 0xFFFFFFFF;
         GOTO(0xBFC05228);
     RESUME(0xBFC052C8)
-        r[S0] = k.load32(r[SP] + 16);
-        r[S1] = k.load32(r[SP] + 20);
-        r[S2] = k.load32(r[SP] + 24);
-        r[S3] = k.load32(r[SP] + 28);
-        r[RA] = k.load32(r[SP] + 32);
-        k.run(2);
+        r[S0] = LOAD32(r[SP] + 16);
+        r[S1] = LOAD32(r[SP] + 20);
+        r[S2] = LOAD32(r[SP] + 24);
+        r[S3] = LOAD32(r[SP] + 28);
+        r[RA] = LOAD32(r[SP] + 32);
+        RUN(2);
         r[SP] += 48;
         r[V0] = 0;
         RETURN();
@@ -156,9 +158,9 @@ BIOS_ROUTINE(VireZAZI, 1FC051F8, 59, 0xBFC05228, 0xBFC05240, 0xBFC05268, 0xBFC05
 BIOS_ROUTINE(VireZAZI, 1FC052E4, 4)
 {
     ROUTINE_BEGIN
-        k.run(1);
-        r[V0] = k.load32(kGp1);
-        k.run(2);
+        RUN(1);
+        r[V0] = LOAD32(kGp1);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }
@@ -166,68 +168,65 @@ BIOS_ROUTINE(VireZAZI, 1FC052E4, 4)
 // The idle wait: with DMA direction off, GPUSTAT bit 28; else channel 2's busy bit to clear,
 // then GPUSTAT bit 26 without limit and the direction switched off. 0x10000001 polls
 // before a time-out is reported and -1 returned. t1 = the polls left.
-BIOS_ROUTINE(VireZAZI, 1FC052F4, 52, 0xBFC05314, 0xBFC05330, 0xBFC0535C, 0xBFC05368, 0xBFC0537C, 0xBFC05384,
-             0xBFC05390, 0xBFC053A0, 0xBFC053B0, 0xBFC053B4)
+BIOS_ROUTINE(VireZAZI, 1FC052F4, 52, 0xBFC05310, 0xBFC05314, 0xBFC05330, 0xBFC0535C, 0xBFC05368, 0xBFC0537C,
+             0xBFC05384, 0xBFC05390, 0xBFC053A0, 0xBFC053B0, 0xBFC053B4)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 24;
-        k.store32(r[SP] + 20, r[RA]);
-        r[T0] = k.load32(kGp1);
-        k.run(4);
+        STORE32(r[SP] + 20, r[RA]);
+        r[T0] = LOAD32(kGp1);
+        RUN(4);
         r[T1] = kGpuIdlePolls;
-        if ((r[T0] & kGpuStatDmaDirection) != 0)
-            GOTO(0xBFC05368);
-        k.run(1);
+        GOTO_IF((r[T0] & kGpuStatDmaDirection) != 0, 0xBFC05368);
+    RESUME(0xBFC05310)
+        RUN(1);
     RESUME(0xBFC05314)
-        r[T0] = k.load32(kGp1);
-        k.run(6);
+        r[T0] = LOAD32(kGp1);
+        RUN(6);
         r[T1] -= 1;
-        if ((r[T0] & kGpuStatDmaReady) != 0)
-            GOTO(0xBFC053B0);
-        if (r[T1] != 0)
-            GOTO(0xBFC05314);
+        // Ready: the return; polls left: the next poll; else on into the report.
+        const bool ready = (r[T0] & kGpuStatDmaReady) != 0;
+        JUMP_IF(ready || r[T1] != 0, ready ? 0xBFC053B0u : 0xBFC05314u);
     RESUME(0xBFC05330)
-        k.run(11);
+        RUN(11);
         r[A0] = kGpuIdleWaitName;
         CALL(kGpuTimeoutReport, 0xBFC0535C);
     RESUME(0xBFC0535C)
-        k.run(3);
+        RUN(3);
         r[V0] = 0xFFFFFFFF;
         GOTO(0xBFC053B4);
     RESUME(0xBFC05368)
-        r[T0] = k.load32(kDma2Chcr);
-        k.run(4);
+        r[T0] = LOAD32(kDma2Chcr);
+        RUN(4);
         r[T1] -= 1;
-        if ((r[T0] & kChcrBusy) == 0)
-            GOTO(0xBFC05390);
-        if (r[T1] != 0)
-            GOTO(0xBFC05368);
+        // Idle: the wait for the command path; polls left: the next poll; else the report.
+        const bool idle = (r[T0] & kChcrBusy) == 0;
+        JUMP_IF(idle || r[T1] != 0, idle ? 0xBFC05390u : 0xBFC05368u);
     RESUME(0xBFC0537C)
-        k.run(2);
+        RUN(2);
         r[A0] = kGpuDmaWaitName;
         CALL(kGpuTimeoutReport, 0xBFC05384);
     RESUME(0xBFC05384)
-        k.run(3);
+        RUN(3);
         r[V0] = 0xFFFFFFFF;
         GOTO(0xBFC053B4);
     RESUME(0xBFC05390)
-        r[T0] = k.load32(kGp1);
-        k.run(3);
-        if ((r[T0] & kGpuStatCommandReady) == 0)
-            GOTO(0xBFC05390);
+        r[T0] = LOAD32(kGp1);
+        RUN(3);
+        GOTO_IF((r[T0] & kGpuStatCommandReady) == 0, 0xBFC05390);
     RESUME(0xBFC053A0)
-        k.run(2);
-        k.store32(kGp1, kGp1DmaOff);
-        k.run(1);
+        RUN(2);
+        STORE32(kGp1, kGp1DmaOff);
+        RUN(1);
         r[V0] = 0;
         GOTO(0xBFC053B4);
     RESUME(0xBFC053B0)
-        k.run(1);
+        RUN(1);
         r[V0] = 0;
     RESUME(0xBFC053B4)
-        r[RA] = k.load32(r[SP] + 20);
-        k.run(3);
+        r[RA] = LOAD32(r[SP] + 20);
+        RUN(3);
         r[SP] += 24;
         RETURN();
     ROUTINE_END
@@ -239,39 +238,39 @@ BIOS_ROUTINE(VireZAZI, 1FC052F4, 52, 0xBFC05314, 0xBFC05330, 0xBFC0535C, 0xBFC05
 BIOS_ROUTINE(VireZAZI, 1FC053C4, 44, 0xBFC053E0)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 24;
-        k.store32(r[SP] + 20, r[RA]);
-        k.store32(r[SP] + 24, r[A0]);
-        k.store32(r[SP] + 28, r[A1]);
-        k.store32(r[SP] + 32, r[A2]);
-        k.store32(r[SP] + 36, r[A3]);
-        k.run(1);
+        STORE32(r[SP] + 20, r[RA]);
+        STORE32(r[SP] + 24, r[A0]);
+        STORE32(r[SP] + 28, r[A1]);
+        STORE32(r[SP] + 32, r[A2]);
+        STORE32(r[SP] + 36, r[A3]);
+        RUN(1);
         CALL(kGpuIdleWait, 0xBFC053E0);
     RESUME(0xBFC053E0)
-        k.run(1);
-        k.store32(kGp0, kGp0CopyToVram);
-        r[T0] = k.load16u(r[SP] + 24);
-        r[T1] = k.load32(r[SP] + 28);
-        k.run(2);
-        k.store32(kGp0, (r[T1] << 16) | r[T0]);
-        r[T2] = k.load32(r[SP] + 32);
-        r[T3] = k.load32(r[SP] + 36);
-        k.run(3);
-        k.store32(kGp0, corner(r[T2], r[T3]));
-        k.run(2);
-        k.store32(kGp1, kGp1DmaToGp0);
-        r[T0] = k.load32(kDmaDpcr);
-        k.run(1);
-        k.store32(kDmaDpcr, r[T0] | kDpcrGpuEnable);
-        r[T0] = k.load32(r[SP] + 24 + 16);
-        k.store32(kDma2Madr, r[T0]);
-        k.run(4);
-        k.store32(kDma2Bcr, (((r[T2] * r[T3]) >> 5) << 16) | 0x10);
-        k.run(2);
-        k.store32(kDma2Chcr, kChcrStartBlock);
-        r[RA] = k.load32(r[SP] + 20);
-        k.run(7);
+        RUN(1);
+        STORE32(kGp0, kGp0CopyToVram);
+        r[T0] = LOAD16U(r[SP] + 24);
+        r[T1] = LOAD32(r[SP] + 28);
+        RUN(2);
+        STORE32(kGp0, (r[T1] << 16) | r[T0]);
+        r[T2] = LOAD32(r[SP] + 32);
+        r[T3] = LOAD32(r[SP] + 36);
+        RUN(3);
+        STORE32(kGp0, corner(r[T2], r[T3]));
+        RUN(2);
+        STORE32(kGp1, kGp1DmaToGp0);
+        r[T0] = LOAD32(kDmaDpcr);
+        RUN(1);
+        STORE32(kDmaDpcr, r[T0] | kDpcrGpuEnable);
+        r[T0] = LOAD32(r[SP] + 24 + 16);
+        STORE32(kDma2Madr, r[T0]);
+        RUN(4);
+        STORE32(kDma2Bcr, (((r[T2] * r[T3]) >> 5) << 16) | 0x10);
+        RUN(2);
+        STORE32(kDma2Chcr, kChcrStartBlock);
+        r[RA] = LOAD32(r[SP] + 20);
+        RUN(7);
         r[SP] += 24;
         r[V0] = kIo;
         RETURN();
@@ -282,18 +281,18 @@ BIOS_ROUTINE(VireZAZI, 1FC053C4, 44, 0xBFC053E0)
 BIOS_ROUTINE(VireZAZI, 1FC05474, 11, 0xBFC05484)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 24;
-        k.store32(r[SP] + 20, r[RA]);
-        k.store32(r[SP] + 24, r[A0]);
-        k.run(1);
+        STORE32(r[SP] + 20, r[RA]);
+        STORE32(r[SP] + 24, r[A0]);
+        RUN(1);
         CALL(kGpuIdleWait, 0xBFC05484);
     RESUME(0xBFC05484)
-        r[A0] = k.load32(r[SP] + 24);
-        k.run(1);
-        k.store32(kGp0, r[A0]);
-        r[RA] = k.load32(r[SP] + 20);
-        k.run(3);
+        r[A0] = LOAD32(r[SP] + 24);
+        RUN(1);
+        STORE32(kGp0, r[A0]);
+        r[RA] = LOAD32(r[SP] + 20);
+        RUN(3);
         r[SP] += 24;
         RETURN();
     ROUTINE_END
@@ -303,30 +302,28 @@ BIOS_ROUTINE(VireZAZI, 1FC05474, 11, 0xBFC05484)
 BIOS_ROUTINE(VireZAZI, 1FC054A0, 21, 0xBFC054B8, 0xBFC054CC, 0xBFC054E0)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 24;
-        k.store32(r[SP] + 20, r[RA]);
-        k.store32(r[SP] + 24, r[A0]);
-        k.store32(r[SP] + 28, r[A1]);
-        k.run(2);
+        STORE32(r[SP] + 20, r[RA]);
+        STORE32(r[SP] + 24, r[A0]);
+        STORE32(r[SP] + 28, r[A1]);
+        RUN(2);
         CALL(kGpuIdleWait, 0xBFC054B8);
     RESUME(0xBFC054B8)
-        r[A1] = k.load32(r[SP] + 28);
-        r[A0] = k.load32(r[SP] + 24);
-        k.run(3);
-        if (r[A1] == 0)
-            GOTO(0xBFC054E0);
+        r[A1] = LOAD32(r[SP] + 28);
+        r[A0] = LOAD32(r[SP] + 24);
+        RUN(3);
+        GOTO_IF(r[A1] == 0, 0xBFC054E0);
     RESUME(0xBFC054CC)
-        r[T0] = k.load32(r[A0]);
-        k.store32(kGp0, r[T0]);
-        k.run(3);
+        r[T0] = LOAD32(r[A0]);
+        STORE32(kGp0, r[T0]);
+        RUN(3);
         r[A0] += 4;
         r[A1] -= 1;
-        if (r[A1] != 0)
-            GOTO(0xBFC054CC);
+        GOTO_IF(r[A1] != 0, 0xBFC054CC);
     RESUME(0xBFC054E0)
-        r[RA] = k.load32(r[SP] + 20);
-        k.run(4);
+        r[RA] = LOAD32(r[SP] + 20);
+        RUN(4);
         r[SP] += 24;
         r[V0] = kIo;
         RETURN();
@@ -340,38 +337,38 @@ BIOS_ROUTINE(VireZAZI, 1FC054A0, 21, 0xBFC054B8, 0xBFC054CC, 0xBFC054E0)
 BIOS_ROUTINE(VireZAZI, 1FC054F4, 32, 0xBFC05514, 0xBFC0551C, 0xBFC05554)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 32;
-        k.store32(r[SP] + 28, r[RA]);
-        k.store32(r[SP] + 24, r[S0]);
-        k.store32(r[SP] + 16, r[A0]);
-        k.run(4);
+        STORE32(r[SP] + 28, r[RA]);
+        STORE32(r[SP] + 24, r[S0]);
+        STORE32(r[SP] + 16, r[A0]);
+        RUN(4);
         r[A1] = r[A0];
         r[A0] = kGpuListFormat1;
         CALL(kPrintFrontEnd, 0xBFC05514);
     RESUME(0xBFC05514)
-        k.run(2);
+        RUN(2);
         r[S0] = kIo;
         CALL(kGpuIdleWait, 0xBFC0551C);
     RESUME(0xBFC0551C)
-        k.run(2);
-        k.store32(kGp1, kGp1DmaToGp0);
-        k.store32(kDmaDicr, 0);
-        r[T0] = k.load32(kDmaDpcr);
-        k.run(1);
-        k.store32(kDmaDpcr, r[T0] | kDpcrGpuEnable);
-        r[A1] = k.load32(r[SP] + 16);
-        k.store32(kDma2Madr, r[A1]);
-        k.store32(kDma2Bcr, 0);
-        k.run(4);
+        RUN(2);
+        STORE32(kGp1, kGp1DmaToGp0);
+        STORE32(kDmaDicr, 0);
+        r[T0] = LOAD32(kDmaDpcr);
+        RUN(1);
+        STORE32(kDmaDpcr, r[T0] | kDpcrGpuEnable);
+        r[A1] = LOAD32(r[SP] + 16);
+        STORE32(kDma2Madr, r[A1]);
+        STORE32(kDma2Bcr, 0);
+        RUN(4);
         r[A0] = kGpuListFormat2;
         CALL(kPrintFrontEnd, 0xBFC05554);
     RESUME(0xBFC05554)
-        k.run(2);
-        k.store32(kDma2Chcr, kChcrStartList);
-        r[RA] = k.load32(r[SP] + 28);
-        r[S0] = k.load32(r[SP] + 24);
-        k.run(3);
+        RUN(2);
+        STORE32(kDma2Chcr, kChcrStartList);
+        r[RA] = LOAD32(r[SP] + 28);
+        r[S0] = LOAD32(r[SP] + 24);
+        RUN(3);
         r[SP] += 32;
         r[A0] = kGpuListFormat3;
         JUMP(kPrintFrontEnd);

@@ -11,17 +11,21 @@ using namespace virezazi;
 
 // Enqueue (a0 priority, a1 record): head <- record, then record.next <- the old head. Only
 // t0 and v0 change (the root-counter installer keeps a value in t1 across its calls).
-BIOS_ROUTINE(VireZAZI, 00001EB8, 9)
+BIOS_ROUTINE(VireZAZI, 00001EB8, 9, label(0x1ED8))
 {
     ROUTINE_BEGIN
-        r[T0] = k.load32(kIrqChainsWord);
-        k.run(2);
+        r[T0] = LOAD32(kIrqChainsWord);
+        RUN(2);
         r[T0] += r[A0] << 3;
-        r[V0] = k.load32(r[T0]);
-        k.store32(r[T0], r[A1]);
-        k.store32(r[A1] + kIrqRecordNext, r[V0]);
-        k.run(2);
+        r[V0] = LOAD32(r[T0]);
+        STORE32(r[T0], r[A1]);
+        STORE32(r[A1] + kIrqRecordNext, r[V0]);
+        RUN(2);
         r[V0] = 0;
+        RETURN();
+    LABEL(0x1ED8)
+        // The word after the return's delay slot: no path runs it.
+        RUN(1);
         RETURN();
     ROUTINE_END
 }
@@ -32,60 +36,54 @@ BIOS_ROUTINE(VireZAZI, 00001EDC, 36, 0x1EFC, 0x1F04, 0x1F10, 0x1F20, 0x1F24, 0x1
              0x1F5C, 0x1F64)
 {
     ROUTINE_BEGIN
-        r[T0] = k.load32(kIrqChainsWord);
-        k.run(2);
+        r[T0] = LOAD32(kIrqChainsWord);
+        RUN(2);
         r[T0] += r[A0] << 3;
-        r[V0] = k.load32(r[T0]);
-        k.run(4);
-        if (r[V0] == 0)
-            GOTO(0x1F5C);
+        r[V0] = LOAD32(r[T0]);
+        RUN(4);
+        GOTO_IF(r[V0] == 0, 0x1F5C);
     RESUME(0x1EFC)
-        k.run(2);
-        if (r[V0] != r[A1])
-            GOTO(0x1F10);
+        RUN(2);
+        GOTO_IF(r[V0] != r[A1], 0x1F10);
     RESUME(0x1F04)
         // The head is the record: the entry takes its successor in the return's delay slot.
-        r[T2] = k.load32(r[V0] + kIrqRecordNext);
-        k.run(1);
-        k.store32(r[T0], r[T2]);
+        r[T2] = LOAD32(r[V0] + kIrqRecordNext);
+        RUN(1);
+        STORE32(r[T0], r[T2]);
         RETURN();
     RESUME(0x1F10)
-        k.run(1);
+        RUN(1);
         r[T1] = r[V0];
-        r[V0] = k.load32(r[T1] + kIrqRecordNext);
-        k.run(2);
-        if (r[V0] == 0)
-            GOTO(0x1F64);
+        r[V0] = LOAD32(r[T1] + kIrqRecordNext);
+        RUN(2);
+        GOTO_IF(r[V0] == 0, 0x1F64);
     RESUME(0x1F20)
-        k.run(1);
-        if (r[V0] == r[A1])
-            GOTO(0x1F48);
+        RUN(1);
+        GOTO_IF(r[V0] == r[A1], 0x1F48);
     RESUME(0x1F24)
-        k.run(2);
+        RUN(2);
         r[T1] = r[V0];
     RESUME(0x1F2C)
-        r[V0] = k.load32(r[T1] + kIrqRecordNext);
-        k.run(3);
-        if (r[V0] == 0)
-            GOTO(0x1F5C);
+        r[V0] = LOAD32(r[T1] + kIrqRecordNext);
+        RUN(3);
+        GOTO_IF(r[V0] == 0, 0x1F5C);
     RESUME(0x1F3C)
-        k.run(1);
-        if (r[V0] == r[A1])
-            GOTO(0x1F48);
+        RUN(1);
+        GOTO_IF(r[V0] == r[A1], 0x1F48);
     RESUME(0x1F40)
-        k.run(2);
+        RUN(2);
         GOTO(0x1F24);
     RESUME(0x1F48)
-        r[T2] = k.load32(r[V0] + kIrqRecordNext);
-        k.store32(r[T1] + kIrqRecordNext, r[T2]);
-        k.run(3);
+        r[T2] = LOAD32(r[V0] + kIrqRecordNext);
+        STORE32(r[T1] + kIrqRecordNext, r[T2]);
+        RUN(3);
         RETURN();
     RESUME(0x1F5C)
-        k.run(2);
+        RUN(2);
         r[V0] = 0;
         RETURN();
     RESUME(0x1F64)
-        k.run(2);
+        RUN(2);
         r[V0] = 0;
         RETURN();
     ROUTINE_END

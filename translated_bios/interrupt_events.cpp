@@ -23,66 +23,64 @@ using namespace virezazi;
 // set; on at `next`. HW_EVENT_LINE_SPLIT's acknowledge has a block start one word in.
 #define HW_EVENT_TEST(test, call, back, next, line_mask, event_class, flag)                                   \
     RESUME(test)                                                                                               \
-    r[T1] = k.load32(kIMaskUncached);                                                                          \
-    r[T2] = k.load32(kIStatUncached);                                                                          \
-    k.run(1);                                                                                                  \
-    if ((r[T1] & r[T2] & (line_mask)) == 0)                                                                    \
-        GOTO(next);                                                                                            \
+    r[T1] = LOAD32(kIMaskUncached);                                                                            \
+    r[T2] = LOAD32(kIStatUncached);                                                                            \
+    RUN(1);                                                                                                    \
+    GOTO_IF((r[T1] & r[T2] & (line_mask)) == 0, next);                                                         \
     RESUME(call)                                                                                               \
-    k.run(5);                                                                                                  \
+    RUN(5);                                                                                                    \
     r[A0] = event_class;                                                                                       \
     r[A1] = kHwEventSpec;                                                                                      \
     CALL(kKernelDeliverEvent, back);                                                                           \
     RESUME(back)                                                                                               \
-    r[T3] = k.load32(flag);                                                                                    \
-    k.run(3);                                                                                                  \
-    if (r[T3] == 0)                                                                                            \
-        GOTO(next);
+    r[T3] = LOAD32(flag);                                                                                      \
+    RUN(3);                                                                                                    \
+    GOTO_IF(r[T3] == 0, next);
 
 #define HW_EVENT_LINE(test, call, back, ack, next, line_mask, event_class, flag)                              \
     HW_EVENT_TEST(test, call, back, next, line_mask, event_class, flag)                                       \
     RESUME(ack)                                                                                                \
-    k.run(1);                                                                                                  \
+    RUN(1);                                                                                                    \
     r[T0] = 0xBF800000;                                                                                        \
-    r[T2] = k.load32(kIStatUncached);                                                                          \
-    k.run(1);                                                                                                  \
-    k.store32(kIStatUncached, r[T2] & ~(line_mask));                                                           \
-    k.run(4);
+    r[T2] = LOAD32(kIStatUncached);                                                                            \
+    RUN(1);                                                                                                    \
+    STORE32(kIStatUncached, r[T2] & ~(line_mask));                                                             \
+    RUN(4);
 
 #define HW_EVENT_LINE_SPLIT(test, call, back, ack, ack2, next, line_mask, event_class, flag)                  \
     HW_EVENT_TEST(test, call, back, next, line_mask, event_class, flag)                                       \
     RESUME(ack)                                                                                                \
-    k.run(1);                                                                                                  \
+    RUN(1);                                                                                                    \
     r[T0] = 0xBF800000;                                                                                        \
     RESUME(ack2)                                                                                               \
-    r[T2] = k.load32(kIStatUncached);                                                                          \
-    k.run(1);                                                                                                  \
-    k.store32(kIStatUncached, r[T2] & ~(line_mask));                                                           \
-    k.run(4);
+    r[T2] = LOAD32(kIStatUncached);                                                                            \
+    RUN(1);                                                                                                    \
+    STORE32(kIStatUncached, r[T2] & ~(line_mask));                                                             \
+    RUN(4);
 
 // The verifier's first part: the frame, CD-ROM (2), SPU (9), GPU (1), and the test of line
 // 10. GPU's acknowledge is the one store of its constant word, right before that test.
 BIOS_ROUTINE(VireZAZI, 000016E4, 71, 0x1710, 0x171C, 0x1730, 0x1740, 0x1744, 0x1760, 0x176C, 0x1780, 0x1790,
-             0x17B0, 0x17BC, 0x17D0, 0x17E0, 0x17E4)
+             0x17B0, 0x17BC, 0x17D0, 0x17E0, 0x17E4, not_taken(0x17F4))
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 24;
-        k.store32(r[SP] + 20, r[RA]);
-        k.run(9);
+        STORE32(r[SP] + 20, r[RA]);
+        RUN(9);
         r[T0] = 0xBF800000;
         HW_EVENT_LINE_SPLIT(0x1710, 0x171C, 0x1730, 0x1740, 0x1744, 0x1760, 0x004, 0xF0000003, kHwEventAckFlags + 4 * 2)
         HW_EVENT_LINE(0x1760, 0x176C, 0x1780, 0x1790, 0x17B0, 0x200, 0xF0000009, kHwEventAckFlags + 4 * 9)
         HW_EVENT_TEST(0x17B0, 0x17BC, 0x17D0, 0x17E4, 0x002, 0xF0000002, kHwEventAckFlags + 4 * 1)
     RESUME(0x17E0)
-        k.store32(kIStatUncached, ~0x002u);
+        STORE32(kIStatUncached, ~0x002u);
     RESUME(0x17E4)
-        r[T1] = k.load32(kIMaskUncached);
-        r[T2] = k.load32(kIStatUncached);
-        k.run(2);
-        if ((r[T1] & r[T2] & 0x400) == 0)
-            JUMP(0x1830);
-        k.run(3);
+        r[T1] = LOAD32(kIMaskUncached);
+        r[T2] = LOAD32(kIStatUncached);
+        RUN(2);
+        JUMP_IF((r[T1] & r[T2] & 0x400) == 0, 0x1830);
+    NOT_TAKEN(0x17F4)
+        RUN(3);
         r[A1] = kHwEventSpec;
         FALL_THROUGH(0x1800);
     ROUTINE_END
@@ -92,7 +90,7 @@ BIOS_ROUTINE(VireZAZI, 000016E4, 71, 0x1710, 0x171C, 0x1730, 0x1740, 0x1744, 0x1
 BIOS_ROUTINE(VireZAZI, 00001800, 1)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[A0] = 0xF0000000;
         FALL_THROUGH(0x1804);
     ROUTINE_END
@@ -101,7 +99,7 @@ BIOS_ROUTINE(VireZAZI, 00001800, 1)
 BIOS_ROUTINE(VireZAZI, 00001804, 2)
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
         r[A0] |= 0xA;
         CALL(kKernelDeliverEvent, 0x180C);
     ROUTINE_END
@@ -111,7 +109,7 @@ BIOS_ROUTINE(VireZAZI, 00001804, 2)
 BIOS_ROUTINE(VireZAZI, 00001808, 1)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[A0] |= 0xA;
         FALL_THROUGH(0x180C);
     ROUTINE_END
@@ -120,7 +118,7 @@ BIOS_ROUTINE(VireZAZI, 00001808, 1)
 BIOS_ROUTINE(VireZAZI, 0000180C, 1)
 {
     ROUTINE_BEGIN
-        r[T3] = k.load32(kHwEventAckFlags + 4 * 10);
+        r[T3] = LOAD32(kHwEventAckFlags + 4 * 10);
         FALL_THROUGH(0x1810);
     ROUTINE_END
 }
@@ -128,7 +126,7 @@ BIOS_ROUTINE(VireZAZI, 0000180C, 1)
 BIOS_ROUTINE(VireZAZI, 00001810, 1)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         FALL_THROUGH(0x1814);
     ROUTINE_END
 }
@@ -136,20 +134,20 @@ BIOS_ROUTINE(VireZAZI, 00001810, 1)
 BIOS_ROUTINE(VireZAZI, 00001814, 1)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         FALL_THROUGH(0x1818);
     ROUTINE_END
 }
 
 // The flag test's delay slot (the register base), then the acknowledge or line 8.
-BIOS_ROUTINE(VireZAZI, 00001818, 2)
+BIOS_ROUTINE(VireZAZI, 00001818, 2, not_taken(0x0000181C))
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[T0] = 0xBF800000;
-        if (r[T3] == 0)
-            JUMP(0x1830);
-        k.run(1);
+        JUMP_IF(r[T3] == 0, 0x1830);
+    NOT_TAKEN(0x0000181C)
+        RUN(1);
         FALL_THROUGH(0x1820);
     ROUTINE_END
 }
@@ -157,9 +155,9 @@ BIOS_ROUTINE(VireZAZI, 00001818, 2)
 BIOS_ROUTINE(VireZAZI, 00001820, 4)
 {
     ROUTINE_BEGIN
-        r[T2] = k.load32(kIStatUncached);
-        k.run(2);
-        k.store32(kIStatUncached, r[T2] & ~0x400u);
+        r[T2] = LOAD32(kIStatUncached);
+        RUN(2);
+        STORE32(kIStatUncached, r[T2] & ~0x400u);
         FALL_THROUGH(0x1830);
     ROUTINE_END
 }
@@ -168,7 +166,7 @@ BIOS_ROUTINE(VireZAZI, 00001820, 4)
 BIOS_ROUTINE(VireZAZI, 00001830, 1)
 {
     ROUTINE_BEGIN
-        r[T1] = k.load32(kIMaskUncached);
+        r[T1] = LOAD32(kIMaskUncached);
         FALL_THROUGH(0x1834);
     ROUTINE_END
 }
@@ -176,7 +174,7 @@ BIOS_ROUTINE(VireZAZI, 00001830, 1)
 BIOS_ROUTINE(VireZAZI, 00001834, 1)
 {
     ROUTINE_BEGIN
-        r[T2] = k.load32(kIStatUncached);
+        r[T2] = LOAD32(kIStatUncached);
         FALL_THROUGH(0x1838);
     ROUTINE_END
 }
@@ -184,7 +182,7 @@ BIOS_ROUTINE(VireZAZI, 00001834, 1)
 BIOS_ROUTINE(VireZAZI, 00001838, 2)
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
         r[T1] = r[T1] & r[T2] & 0x100;
         FALL_THROUGH(0x1840);
     ROUTINE_END
@@ -193,7 +191,7 @@ BIOS_ROUTINE(VireZAZI, 00001838, 2)
 BIOS_ROUTINE(VireZAZI, 00001840, 1)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         FALL_THROUGH(0x1844);
     ROUTINE_END
 }
@@ -201,10 +199,9 @@ BIOS_ROUTINE(VireZAZI, 00001840, 1)
 BIOS_ROUTINE(VireZAZI, 00001844, 1)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[A0] = 0xF0000000;
-        if (r[T1] == 0)
-            JUMP(0x1880);
+        JUMP_IF(r[T1] == 0, 0x1880);
         FALL_THROUGH(0x1848);
     ROUTINE_END
 }
@@ -212,7 +209,7 @@ BIOS_ROUTINE(VireZAZI, 00001844, 1)
 BIOS_ROUTINE(VireZAZI, 00001848, 2)
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
         r[A1] = kHwEventSpec;
         FALL_THROUGH(0x1850);
     ROUTINE_END
@@ -223,10 +220,10 @@ BIOS_ROUTINE(VireZAZI, 00001848, 2)
 BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00001850, 4, 0x185C)
 {
     ROUTINE_BEGIN
-        k.run(1);
-        JAL(kKernelDeliverEvent, k.ori(A0, A0, 0xB));
+        RUN(1);
+        JAL(kKernelDeliverEvent, OP(ori, A0, A0, 0xB));
     RESUME(0x185C)
-        k.lui(V0, 0);
+        OP(lui, V0, 0);
         FALL_THROUGH(0x1860);
     ROUTINE_END
 }
@@ -235,11 +232,10 @@ RESUME_ENTRIES(VireZAZI, 00001850, BFC1F830)
 BIOS_ROUTINE(VireZAZI, 00001860, 4)
 {
     ROUTINE_BEGIN
-        r[T3] = k.load32(kHwEventAckFlags + 4 * 8);
-        k.run(3);
+        r[T3] = LOAD32(kHwEventAckFlags + 4 * 8);
+        RUN(3);
         r[T0] = 0xBF800000;
-        if (r[T3] == 0)
-            JUMP(0x1880);
+        JUMP_IF(r[T3] == 0, 0x1880);
         FALL_THROUGH(0x1870);
     ROUTINE_END
 }
@@ -247,8 +243,8 @@ BIOS_ROUTINE(VireZAZI, 00001860, 4)
 BIOS_ROUTINE(VireZAZI, 00001870, 2)
 {
     ROUTINE_BEGIN
-        r[T2] = k.load32(kIStatUncached);
-        k.run(1);
+        r[T2] = LOAD32(kIStatUncached);
+        RUN(1);
         FALL_THROUGH(0x1878);
     ROUTINE_END
 }
@@ -256,8 +252,8 @@ BIOS_ROUTINE(VireZAZI, 00001870, 2)
 BIOS_ROUTINE(VireZAZI, 00001878, 2)
 {
     ROUTINE_BEGIN
-        k.run(1);
-        k.store32(kIStatUncached, r[T2] & ~0x100u);
+        RUN(1);
+        STORE32(kIStatUncached, r[T2] & ~0x100u);
         FALL_THROUGH(0x1880);
     ROUTINE_END
 }
@@ -270,13 +266,10 @@ BIOS_ROUTINE(VireZAZI, 00001880, 125, 0x1884, 0x18A0, 0x18AC, 0x18C0, 0x18D0, 0x
              0x1A10, 0x1A30, 0x1A3C, 0x1A50, 0x1A60)
 {
     ROUTINE_BEGIN
-        k.j_();
-        k.settle();
-        r[RA] = psx_kit_lw(k.ctx, r[SP] + 20, RA, mask(SP));
-        GOTO(0x18A0);
+        J(0x18A0, DELAY_IN_NEXT(OP(lw, RA, SP, 20)));
     RESUME(0x1884)
-        r[RA] = k.load32(r[SP] + 20);
-        k.run(6);
+        r[RA] = LOAD32(r[SP] + 20);
+        RUN(6);
         r[SP] += 24;
         r[V0] = 0;
         RETURN();
@@ -287,12 +280,12 @@ BIOS_ROUTINE(VireZAZI, 00001880, 125, 0x1884, 0x18A0, 0x18AC, 0x18C0, 0x18D0, 0x
         HW_EVENT_LINE(0x19E0, 0x19EC, 0x1A00, 0x1A10, 0x1A30, 0x080, 0xF0000008, kHwEventAckFlags + 4 * 7)
         HW_EVENT_TEST(0x1A30, 0x1A3C, 0x1A50, 0x1884, 0x008, 0xF0000004, kHwEventAckFlags + 4 * 3)
     RESUME(0x1A60)
-        k.run(1);
+        RUN(1);
         r[T0] = 0xBF800000;
-        r[T2] = k.load32(kIStatUncached);
-        k.run(1);
-        k.store32(kIStatUncached, r[T2] & ~0x008u);
-        k.run(1);
+        r[T2] = LOAD32(kIStatUncached);
+        RUN(1);
+        STORE32(kIStatUncached, r[T2] & ~0x008u);
+        RUN(1);
         GOTO(0x1884);
     ROUTINE_END
 }
@@ -303,16 +296,16 @@ BIOS_ROUTINE(VireZAZI, 00001880, 125, 0x1884, 0x18A0, 0x18AC, 0x18C0, 0x18D0, 0x
 BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00001CA0, 10, 0x1CB0, 0x1CC0)
 {
     ROUTINE_BEGIN
-        k.lui(T0, hi(kHwEventAckFlags));
-        k.addiu(T0, T0, lo(kHwEventAckFlags));
-        k.lui(T1, hi(kHwEventAckFlagsEnd));
-        k.addiu(T1, T1, lo(kHwEventAckFlagsEnd));
+        OP(lui, T0, hi(kHwEventAckFlags));
+        OP(addiu, T0, T0, lo(kHwEventAckFlags));
+        OP(lui, T1, hi(kHwEventAckFlagsEnd));
+        OP(addiu, T1, T1, lo(kHwEventAckFlagsEnd));
     RESUME(0x1CB0)
-        k.sb(ZERO, T0, 0);
-        k.addiu(T0, T0, 1);
-        BRANCH(k.bne(T0, T1), 0x1CB0, k.move(A1, ZERO));
+        OP(sb, ZERO, T0, 0);
+        OP(addiu, T0, T0, 1);
+        BRANCH(OP(bne, T0, T1), 0x1CB0, OP(move, A1, ZERO));
     RESUME(0x1CC0)
-        J_OUT(kEnqueueIrqHandler, k.addiu(A1, A1, static_cast<i32>(kHwEventRecord)));
+        J_OUT(kEnqueueIrqHandler, OP(addiu, A1, A1, static_cast<i32>(kHwEventRecord)));
     ROUTINE_END
 }
 RESUME_ENTRIES(VireZAZI, 00001CA0, BFC1FC94)
@@ -321,10 +314,10 @@ RESUME_ENTRIES(VireZAZI, 00001CA0, BFC1FC94)
 BIOS_ROUTINE(VireZAZI, 00001CC8, 6)
 {
     ROUTINE_BEGIN
-        k.run(3);
+        RUN(3);
         r[V0] = kHwEventAckFlags;
-        k.store32(r[V0] + 4 * r[A0], r[A1]);
-        k.run(2);
+        STORE32(r[V0] + 4 * r[A0], r[A1]);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }
@@ -337,27 +330,27 @@ BIOS_ROUTINE(VireZAZI, 00001CC8, 6)
 #define RCNT_EVENT_VERIFIER(status, deliver, back, decline, line_mask, class_low)                              \
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
-            k.lui(V1, 0xBF80);                                                                                 \
-            k.lw(V0, V1, 0x1074);                                                                              \
-            k.nop();                                                                                           \
-            k.andi(V0, V0, line_mask);                                                                         \
-            BRANCH(k.beq(V0, ZERO), decline, k.lui(A0, 0xF200));                                               \
+            OP(lui, V1, 0xBF80);                                                                               \
+            OP(lw, V0, V1, 0x1074);                                                                            \
+            OP(nop);                                                                                           \
+            OP(andi, V0, V0, line_mask);                                                                       \
+            BRANCH(OP(beq, V0, ZERO), decline, OP(lui, A0, 0xF200));                                           \
         RESUME(status)                                                                                         \
-            k.lw(V0, V1, 0x1070);                                                                              \
-            k.nop();                                                                                           \
-            k.andi(V0, V0, line_mask);                                                                         \
-            BRANCH(k.beq(V0, ZERO), decline, k.nop());                                                         \
+            OP(lw, V0, V1, 0x1070);                                                                            \
+            OP(nop);                                                                                           \
+            OP(andi, V0, V0, line_mask);                                                                       \
+            BRANCH(OP(beq, V0, ZERO), decline, OP(nop));                                                       \
         RESUME(deliver)                                                                                        \
-            k.addiu(SP, SP, -24);                                                                              \
-            k.li(A1, kRcntEventSpec);                                                                          \
-            k.sw(RA, SP, 20);                                                                                  \
-            JAL(kKernelDeliverEvent, k.addiu(A0, A0, class_low));                                              \
+            OP(addiu, SP, SP, -24);                                                                            \
+            OP(li, A1, kRcntEventSpec);                                                                        \
+            OP(sw, RA, SP, 20);                                                                                \
+            JAL(kKernelDeliverEvent, OP(addiu, A0, A0, class_low));                                            \
         RESUME(back)                                                                                           \
-            k.lw(RA, SP, 20);                                                                                  \
-            k.li(V0, 1);                                                                                       \
-            JR(RA, k.addiu(SP, SP, 24));                                                                       \
+            OP(lw, RA, SP, 20);                                                                                \
+            OP(li, V0, 1);                                                                                     \
+            JR(RA, OP(addiu, SP, SP, 24));                                                                     \
         RESUME(decline)                                                                                        \
-            JR(RA, k.nop());                                                                                   \
+            JR(RA, OP(nop));                                                                                   \
         ROUTINE_END                                                                                            \
     }
 
@@ -376,26 +369,26 @@ RESUME_ENTRIES(VireZAZI, 00001B24, BFC1FB24, BFC1FB38, BFC1FB48)
 BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00001B7C, 21, 0x1B94, 0x1BA8, 0x1BB8, 0x1BC8)
 {
     ROUTINE_BEGIN
-        k.lui(V1, 0xBF80);
-        k.lw(V0, V1, 0x1074);
-        k.nop();
-        k.andi(V0, V0, 0x10);
-        BRANCH(k.beq(V0, ZERO), 0x1BC8, k.li(A1, kRcntEventSpec));
+        OP(lui, V1, 0xBF80);
+        OP(lw, V0, V1, 0x1074);
+        OP(nop);
+        OP(andi, V0, V0, 0x10);
+        BRANCH(OP(beq, V0, ZERO), 0x1BC8, OP(li, A1, kRcntEventSpec));
     RESUME(0x1B94)
-        k.lw(V0, V1, 0x1070);
-        k.nop();
-        k.andi(V0, V0, 0x10);
-        BRANCH(k.beq(V0, ZERO), 0x1BC8, k.nop());
+        OP(lw, V0, V1, 0x1070);
+        OP(nop);
+        OP(andi, V0, V0, 0x10);
+        BRANCH(OP(beq, V0, ZERO), 0x1BC8, OP(nop));
     RESUME(0x1BA8)
-        k.addiu(SP, SP, -24);
-        k.sw(RA, SP, 20);
-        JAL(kKernelDeliverEvent, k.lui(A0, 0xF200));
+        OP(addiu, SP, SP, -24);
+        OP(sw, RA, SP, 20);
+        JAL(kKernelDeliverEvent, OP(lui, A0, 0xF200));
     RESUME(0x1BB8)
-        k.lw(RA, SP, 20);
-        k.li(V0, 1);
-        JR(RA, k.addiu(SP, SP, 24));
+        OP(lw, RA, SP, 20);
+        OP(li, V0, 1);
+        JR(RA, OP(addiu, SP, SP, 24));
     RESUME(0x1BC8)
-        JR(RA, k.nop());
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 RESUME_ENTRIES(VireZAZI, 00001B7C, BFC1FB7C, BFC1FB8C, BFC1FB9C)
@@ -409,19 +402,19 @@ RESUME_ENTRIES(VireZAZI, 00001B7C, BFC1FB7C, BFC1FB8C, BFC1FB9C)
 BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00001BD0, 12, 0x1BE4, 0x1BFC)
 {
     ROUTINE_BEGIN
-        k.lw(V1, ZERO, static_cast<i32>(kRcntAckFlags + 4 * 3));
-        k.nop();
-        k.nop();
-        BRANCH(k.beq(V1, ZERO), 0x1BFC, k.lui(V0, 0xBF80));
+        OP(lw, V1, ZERO, static_cast<i32>(kRcntAckFlags + 4 * 3));
+        OP(nop);
+        OP(nop);
+        BRANCH(OP(beq, V1, ZERO), 0x1BFC, OP(lui, V0, 0xBF80));
     RESUME(0x1BE4)
-        k.addiu(SP, SP, -24);
-        k.li(V1, 0xFFFFFFFE);
-        k.sw(RA, SP, 20);
-        k.sw(V1, V0, 0x1070);
-        JAL(kKernelReturnFromException, k.nop());
+        OP(addiu, SP, SP, -24);
+        OP(li, V1, 0xFFFFFFFE);
+        OP(sw, RA, SP, 20);
+        OP(sw, V1, V0, 0x1070);
+        JAL(kKernelReturnFromException, OP(nop));
     RESUME(0x1BFC)
         // The return's delay slot is the first word of the next handler, which runs it.
-        k.run(1);
+        RUN(1);
         RETURN();
     ROUTINE_END
 }
@@ -431,7 +424,7 @@ RESUME_ENTRIES(VireZAZI, 00001BD0, BFC1FBB8, BFC1FBD0)
 BIOS_ROUTINE(VireZAZI, 00001C00, 1)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         FALL_THROUGH(0x1C04);
     ROUTINE_END
 }
@@ -439,8 +432,8 @@ BIOS_ROUTINE(VireZAZI, 00001C00, 1)
 BIOS_ROUTINE(VireZAZI, 00001C04, 4)
 {
     ROUTINE_BEGIN
-        r[T0] = k.load32(kRcntAckFlags + 4 * 2);
-        k.run(3);
+        r[T0] = LOAD32(kRcntAckFlags + 4 * 2);
+        RUN(3);
         FALL_THROUGH(0x1C14);
     ROUTINE_END
 }
@@ -449,10 +442,9 @@ BIOS_ROUTINE(VireZAZI, 00001C04, 4)
 BIOS_ROUTINE(VireZAZI, 00001C14, 1)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[V0] = 0xBF800000;
-        if (r[T0] == 0)
-            JUMP(0x1C30);
+        JUMP_IF(r[T0] == 0, 0x1C30);
         FALL_THROUGH(0x1C18);
     ROUTINE_END
 }
@@ -460,7 +452,7 @@ BIOS_ROUTINE(VireZAZI, 00001C14, 1)
 BIOS_ROUTINE(VireZAZI, 00001C18, 1)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 24;
         FALL_THROUGH(0x1C1C);
     ROUTINE_END
@@ -469,13 +461,13 @@ BIOS_ROUTINE(VireZAZI, 00001C18, 1)
 BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00001C1C, 6, 0x1C30)
 {
     ROUTINE_BEGIN
-        k.store32(r[SP] + 20, r[RA]);
-        k.run(1);
-        k.store32(kIStatUncached, 0xFFFFFFBF);
-        k.run(2);
+        STORE32(r[SP] + 20, r[RA]);
+        RUN(1);
+        STORE32(kIStatUncached, 0xFFFFFFBF);
+        RUN(2);
         CALL(kKernelReturnFromException, 0x1C30);
     RESUME(0x1C30)
-        k.run(1);
+        RUN(1);
         RETURN();
     ROUTINE_END
 }
@@ -484,7 +476,7 @@ RESUME_ENTRIES(VireZAZI, 00001C1C, BFC1FC04)
 BIOS_ROUTINE(VireZAZI, 00001C34, 1)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         FALL_THROUGH(0x1C38);
     ROUTINE_END
 }
@@ -492,8 +484,8 @@ BIOS_ROUTINE(VireZAZI, 00001C34, 1)
 BIOS_ROUTINE(VireZAZI, 00001C38, 3)
 {
     ROUTINE_BEGIN
-        r[T0] = k.load32(kRcntAckFlags + 4 * 1);
-        k.run(2);
+        r[T0] = LOAD32(kRcntAckFlags + 4 * 1);
+        RUN(2);
         FALL_THROUGH(0x1C44);
     ROUTINE_END
 }
@@ -501,7 +493,7 @@ BIOS_ROUTINE(VireZAZI, 00001C38, 3)
 BIOS_ROUTINE(VireZAZI, 00001C44, 1)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         FALL_THROUGH(0x1C48);
     ROUTINE_END
 }
@@ -509,10 +501,9 @@ BIOS_ROUTINE(VireZAZI, 00001C44, 1)
 BIOS_ROUTINE(VireZAZI, 00001C48, 1)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[V0] = 0xBF800000;
-        if (r[T0] == 0)
-            JUMP(0x1C64);
+        JUMP_IF(r[T0] == 0, 0x1C64);
         FALL_THROUGH(0x1C4C);
     ROUTINE_END
 }
@@ -520,10 +511,10 @@ BIOS_ROUTINE(VireZAZI, 00001C48, 1)
 BIOS_ROUTINE(VireZAZI, 00001C4C, 3)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 24;
-        k.store32(r[SP] + 20, r[RA]);
-        k.run(1);
+        STORE32(r[SP] + 20, r[RA]);
+        RUN(1);
         FALL_THROUGH(0x1C58);
     ROUTINE_END
 }
@@ -531,11 +522,11 @@ BIOS_ROUTINE(VireZAZI, 00001C4C, 3)
 BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00001C58, 5, 0x1C64)
 {
     ROUTINE_BEGIN
-        k.store32(kIStatUncached, 0xFFFFFFDF);
-        k.run(2);
+        STORE32(kIStatUncached, 0xFFFFFFDF);
+        RUN(2);
         CALL(kKernelReturnFromException, 0x1C64);
     RESUME(0x1C64)
-        k.run(2);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }
@@ -544,7 +535,7 @@ RESUME_ENTRIES(VireZAZI, 00001C58, BFC1FC38)
 BIOS_ROUTINE(VireZAZI, 00001C6C, 1)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[V0] = 0xBF800000;
         FALL_THROUGH(0x1C70);
     ROUTINE_END
@@ -553,8 +544,8 @@ BIOS_ROUTINE(VireZAZI, 00001C6C, 1)
 BIOS_ROUTINE(VireZAZI, 00001C70, 2)
 {
     ROUTINE_BEGIN
-        r[T0] = k.load32(kRcntAckFlags + 4 * 0);
-        k.run(1);
+        r[T0] = LOAD32(kRcntAckFlags + 4 * 0);
+        RUN(1);
         FALL_THROUGH(0x1C78);
     ROUTINE_END
 }
@@ -563,20 +554,26 @@ BIOS_ROUTINE(VireZAZI, 00001C70, 2)
 BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00001C78, 10, 0x1C80, 0x1C98)
 {
     ROUTINE_BEGIN
-        BRANCH(k.beq(T0, ZERO), 0x1C98, k.nop());
+        BRANCH(OP(beq, T0, ZERO), 0x1C98, OP(nop));
     RESUME(0x1C80)
-        k.addiu(SP, SP, -24);
-        k.li(V1, 0xFFFFFFEF);
-        k.sw(RA, SP, 20);
-        k.sw(V1, V0, 0x1070);
-        JAL(kKernelReturnFromException, k.nop());
+        OP(addiu, SP, SP, -24);
+        OP(li, V1, 0xFFFFFFEF);
+        OP(sw, RA, SP, 20);
+        OP(sw, V1, V0, 0x1070);
+        JAL(kKernelReturnFromException, OP(nop));
     RESUME(0x1C98)
-        JR(RA, k.nop());
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 RESUME_ENTRIES(VireZAZI, 00001C78, BFC1FC54, BFC1FC6C)
 
 // ---- Root counters: services ----
+
+// Counter n stopped and cleared: mode, target, then the count.
+#define RCNT_STOP_AND_CLEAR(n)                                                                                 \
+    STORE16(kRcntBase + 16 * (n) + 4, 0);                                                                      \
+    STORE16(kRcntBase + 16 * (n) + 8, 0);                                                                      \
+    STORE16(kRcntBase + 16 * (n) + 0, 0);
 
 // The four records linked at the priority in a0 (kept in s0), every flag set to 1 (t1,
 // which the enqueue leaves alone), the interrupts masked, the counters stopped and cleared;
@@ -584,61 +581,61 @@ RESUME_ENTRIES(VireZAZI, 00001C78, BFC1FC54, BFC1FC6C)
 BIOS_ROUTINE(VireZAZI, 00001CE0, 41, 0x1D20, 0x1D30, 0x1D44)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 40;
-        k.store32(r[SP] + 36, r[RA]);
-        k.store32(r[SP] + 32, r[S0]);
-        k.run(3);
+        STORE32(r[SP] + 36, r[RA]);
+        STORE32(r[SP] + 32, r[S0]);
+        RUN(3);
         r[S0] = r[A0];
         r[T1] = 1;
         r[T0] = 0xBF800000;
-        r[T2] = k.load32(kIMaskUncached);
-        k.run(2);
-        k.store32(kIMaskUncached, r[T2] & 0xFFFFFF8E);
-        k.store32(kRcntAckFlags + 4 * 0, r[T1]);
-        k.run(5);
+        r[T2] = LOAD32(kIMaskUncached);
+        RUN(2);
+        STORE32(kIMaskUncached, r[T2] & 0xFFFFFF8E);
+        STORE32(kRcntAckFlags + 4 * 0, r[T1]);
+        RUN(5);
         r[A0] = r[S0];
         r[A1] = kRcntRecords + 16 * 0;
         CALL(kEnqueueIrqHandler, 0x1D20);
     RESUME(0x1D20)
-        k.store32(kRcntAckFlags + 4 * 1, r[T1]);
-        k.run(3);
+        STORE32(kRcntAckFlags + 4 * 1, r[T1]);
+        RUN(3);
         r[A0] = r[S0];
         r[A1] = kRcntRecords + 16 * 1;
         CALL(kEnqueueIrqHandler, 0x1D30);
     RESUME(0x1D30)
-        k.store32(kRcntAckFlags + 4 * 2, r[T1]);
-        k.run(4);
+        STORE32(kRcntAckFlags + 4 * 2, r[T1]);
+        RUN(4);
         r[A0] = r[S0];
         r[A1] = kRcntRecords + 16 * 2;
         CALL(kEnqueueIrqHandler, 0x1D44);
     RESUME(0x1D44)
-        k.store32(kRcntAckFlags + 4 * 3, r[T1]);
-        for (u32 n = 0; n < 3; ++n) {
-            k.store16(kRcntBase + 16 * n + 4, 0);
-            k.store16(kRcntBase + 16 * n + 8, 0);
-            k.store16(kRcntBase + 16 * n + 0, 0);
-        }
-        k.run(2);
+        STORE32(kRcntAckFlags + 4 * 3, r[T1]);
+        REPEAT(3, RCNT_STOP_AND_CLEAR)
+        RUN(2);
         r[A0] = r[S0];
         r[A1] = kRcntRecords + 16 * 3;
-        r[RA] = k.load32(r[SP] + 36);
-        r[S0] = k.load32(r[SP] + 32);
-        k.run(2);
+        r[RA] = LOAD32(r[SP] + 36);
+        r[S0] = LOAD32(r[SP] + 32);
+        RUN(2);
         r[SP] += 40;
         JUMP(kEnqueueIrqHandler);
     ROUTINE_END
 }
 
 // C0:0Ah: the counter's flag (no range check: callers pass 0-3), the old one back.
-BIOS_ROUTINE(VireZAZI, 00001D84, 7)
+BIOS_ROUTINE(VireZAZI, 00001D84, 7, label(0x1D9C))
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
         r[T0] = kRcntAckFlags + 4 * r[A0];
-        r[V0] = k.load32(r[T0]);
-        k.store32(r[T0], r[A1]);
-        k.run(2);
+        r[V0] = LOAD32(r[T0]);
+        STORE32(r[T0], r[A1]);
+        RUN(2);
+        RETURN();
+    LABEL(0x1D9C)
+        // The word after the return's delay slot: no path runs it.
+        RUN(1);
         RETURN();
     ROUTINE_END
 }
@@ -648,15 +645,15 @@ BIOS_ROUTINE(VireZAZI, 00001D84, 7)
 BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00001DA0, 9, 0x1DAC, 0x1DBC)
 {
     ROUTINE_BEGIN
-        k.sltiu(V1, A0, 3);
-        BRANCH(k.beq(V1, ZERO), 0x1DBC, k.move(V0, ZERO));
+        OP(sltiu, V1, A0, 3);
+        BRANCH(OP(beq, V1, ZERO), 0x1DBC, OP(move, V0, ZERO));
     RESUME(0x1DAC)
-        k.lui(V0, 0xBF80);
-        k.sll(A0, A0, 4);
-        k.addu(A0, V0, A0);
-        k.lhu(V0, A0, 0x1100);
+        OP(lui, V0, 0xBF80);
+        OP(sll, A0, A0, 4);
+        OP(addu, A0, V0, A0);
+        OP(lhu, V0, A0, 0x1100);
     RESUME(0x1DBC)
-        JR(RA, k.nop());
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 RESUME_ENTRIES(VireZAZI, 00001DA0, BFC1FD80, BFC1FD90)
@@ -667,65 +664,73 @@ RESUME_ENTRIES(VireZAZI, 00001DA0, BFC1FD80, BFC1FD90)
 BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00001DC4, 24, 0x1DD4, 0x1E10, 0x1E14, 0x1E1C)
 {
     ROUTINE_BEGIN
-        k.andi(A0, A0, 0xFFFF);
-        k.sltiu(V1, A0, 3);
-        BRANCH(k.beq(V1, ZERO), 0x1E1C, k.move(V0, ZERO));
+        OP(andi, A0, A0, 0xFFFF);
+        OP(sltiu, V1, A0, 3);
+        BRANCH(OP(beq, V1, ZERO), 0x1E1C, OP(move, V0, ZERO));
     RESUME(0x1DD4)
-        k.lui(V1, 0x1F80);
-        k.sll(A0, A0, 4);
-        k.addu(A0, V1, A0);
-        k.addiu(A0, A0, 0x1100);
-        k.sh(ZERO, A0, 4);
-        k.sh(A1, A0, 8);
-        k.andi(V1, A2, 0x10);
-        k.srl(V1, V1, 4);
-        k.andi(T0, A2, 1);
-        k.sll(T0, T0, 8);
-        k.or_(V1, V1, T0);
-        k.ori(V0, V1, 0x48);
-        k.andi(T0, A2, 0x1000);
-        BRANCH(k.beq(T0, ZERO), 0x1E14, k.nop());
+        OP(lui, V1, 0x1F80);
+        OP(sll, A0, A0, 4);
+        OP(addu, A0, V1, A0);
+        OP(addiu, A0, A0, 0x1100);
+        OP(sh, ZERO, A0, 4);
+        OP(sh, A1, A0, 8);
+        OP(andi, V1, A2, 0x10);
+        OP(srl, V1, V1, 4);
+        OP(andi, T0, A2, 1);
+        OP(sll, T0, T0, 8);
+        OP(or_, V1, V1, T0);
+        OP(ori, V0, V1, 0x48);
+        OP(andi, T0, A2, 0x1000);
+        BRANCH(OP(beq, T0, ZERO), 0x1E14, OP(nop));
     RESUME(0x1E10)
-        k.ori(V0, V0, 0x10);
+        OP(ori, V0, V0, 0x10);
     RESUME(0x1E14)
-        k.sh(V0, A0, 4);
-        k.li(V0, 1);
+        OP(sh, V0, A0, 4);
+        OP(li, V0, 1);
     RESUME(0x1E1C)
-        JR(RA, k.nop());
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 RESUME_ENTRIES(VireZAZI, 00001DC4, BFC1FDE4, BFC1FDE8, BFC1FDF0)
 
 // I_MASK | the table word of the counter (a0 mod 65536); 1 for counters 0-2, else 0.
-BIOS_ROUTINE(VireZAZI, 00001E24, 13)
+BIOS_ROUTINE(VireZAZI, 00001E24, 13, label(0x1E50))
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
         r[T0] = r[A0] & 0xFFFF;
-        r[T1] = k.load32(kIMaskUncached);
-        k.run(2);
-        r[T2] = k.load32(kRcntMaskTable + 4 * r[T0]);
-        k.run(1);
-        k.store32(kIMaskUncached, r[T1] | r[T2]);
-        k.run(3);
+        r[T1] = LOAD32(kIMaskUncached);
+        RUN(2);
+        r[T2] = LOAD32(kRcntMaskTable + 4 * r[T0]);
+        RUN(1);
+        STORE32(kIMaskUncached, r[T1] | r[T2]);
+        RUN(3);
         r[V0] = r[T0] < 3 ? 1 : 0;
+        RETURN();
+    LABEL(0x1E50)
+        // The words after the return's delay slot: no path runs them.
+        RUN(2);
         RETURN();
     ROUTINE_END
 }
 
 // I_MASK & ~ the table word; 1 always.
-BIOS_ROUTINE(VireZAZI, 00001E58, 13)
+BIOS_ROUTINE(VireZAZI, 00001E58, 13, label(0x1E84))
 {
     ROUTINE_BEGIN
-        k.run(3);
+        RUN(3);
         r[T0] = r[A0] & 0xFFFF;
-        r[T2] = k.load32(kRcntMaskTable + 4 * r[T0]);
-        k.run(1);
-        r[T1] = k.load32(kIMaskUncached);
-        k.run(2);
-        k.store32(kIMaskUncached, r[T1] & ~r[T2]);
-        k.run(2);
+        r[T2] = LOAD32(kRcntMaskTable + 4 * r[T0]);
+        RUN(1);
+        r[T1] = LOAD32(kIMaskUncached);
+        RUN(2);
+        STORE32(kIMaskUncached, r[T1] & ~r[T2]);
+        RUN(2);
         r[V0] = 1;
+        RETURN();
+    LABEL(0x1E84)
+        // The words after the return's delay slot: no path runs them.
+        RUN(2);
         RETURN();
     ROUTINE_END
 }
@@ -735,17 +740,17 @@ BIOS_ROUTINE(VireZAZI, 00001E58, 13)
 BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00001E8C, 11, 0x1E9C, 0x1EB0)
 {
     ROUTINE_BEGIN
-        k.andi(A0, A0, 0xFFFF);
-        k.sltiu(V1, A0, 3);
-        BRANCH(k.beq(V1, ZERO), 0x1EB0, k.move(V0, ZERO));
+        OP(andi, A0, A0, 0xFFFF);
+        OP(sltiu, V1, A0, 3);
+        BRANCH(OP(beq, V1, ZERO), 0x1EB0, OP(move, V0, ZERO));
     RESUME(0x1E9C)
-        k.lui(V1, 0x1F80);
-        k.sll(A0, A0, 4);
-        k.addu(A0, V1, A0);
-        k.sh(ZERO, A0, 0x1100);
-        k.li(V0, 1);
+        OP(lui, V1, 0x1F80);
+        OP(sll, A0, A0, 4);
+        OP(addu, A0, V1, A0);
+        OP(sh, ZERO, A0, 0x1100);
+        OP(li, V0, 1);
     RESUME(0x1EB0)
-        JR(RA, k.nop());
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 RESUME_ENTRIES(VireZAZI, 00001E8C, BFC1FE84)

@@ -32,41 +32,45 @@ constexpr u32 kTcbPc = 136, kTcbHi = 140, kTcbSr = 148, kTcbCause = 152;
 BIOS_ROUTINE(VireZAZI, 1FC05E10, 17, 0xBFC05E34)
 {
     ROUTINE_BEGIN
-        k.addiu(SP, SP, -24);
-        k.sw(RA, SP, 20);
-        k.addiu(A0, ZERO, kKernelRam);
-        k.lui(A1, 0xBFC2);
-        k.addiu(A1, A1, static_cast<i32>(kKernelImageRom - 0xBFC20000u));
-        k.lui(V0, kRomHigh);
-        k.lw(A2, V0, rom_offset(kKernelImageLength));
-        JAL(kBlockCopy, k.nop());
+        OP(addiu, SP, SP, -24);
+        OP(sw, RA, SP, 20);
+        OP(addiu, A0, ZERO, kKernelRam);
+        OP(lui, A1, 0xBFC2);
+        OP(addiu, A1, A1, static_cast<i32>(kKernelImageRom - 0xBFC20000u));
+        OP(lui, V0, kRomHigh);
+        OP(lw, A2, V0, rom_offset(kKernelImageLength));
+        JAL(kBlockCopy, OP(nop));
     RESUME(0xBFC05E34)
-        k.lw(RA, SP, 20);
-        k.lui(V0, kRomHigh);
-        k.lw(A2, V0, rom_offset(kKernelDataLength));
-        k.addiu(A0, ZERO, kKernelDataStart);
-        k.move(A1, ZERO);
-        k.addiu(SP, SP, 24);
-        J_OUT(kBlockFill, k.nop());
+        OP(lw, RA, SP, 20);
+        OP(lui, V0, kRomHigh);
+        OP(lw, A2, V0, rom_offset(kKernelDataLength));
+        OP(addiu, A0, ZERO, kKernelDataStart);
+        OP(move, A1, ZERO);
+        OP(addiu, SP, SP, 24);
+        J_OUT(kBlockFill, OP(nop));
     ROUTINE_END
 }
 
 // The A0 table from its template in the kernel image: a tail jump to the copy.
-BIOS_ROUTINE(VireZAZI, 1FC05E54, 6)
+BIOS_ROUTINE(VireZAZI, 1FC05E54, 6, label(0xBFC05E64))
 {
     ROUTINE_BEGIN
-        k.run(4);
+        RUN(4);
         r[A0] = kA0Table;
         r[A1] = kA0TableTemplate;
         r[A2] = kA0TableBytes;
         JUMP(kBlockCopy);
+    LABEL(0xBFC05E64)
+        // The words after the jump's delay slot: no path runs them.
+        RUN(2);
+        RETURN();
     ROUTINE_END
 }
 
 BIOS_ROUTINE(VireZAZI, 1FC05E6C, 2)
 {
     ROUTINE_BEGIN
-        JR(RA, k.move(V0, ZERO));
+        JR(RA, OP(move, V0, ZERO));
     ROUTINE_END
 }
 
@@ -74,21 +78,21 @@ BIOS_ROUTINE(VireZAZI, 1FC05E6C, 2)
 BIOS_ROUTINE(VireZAZI, 1FC05B24, 16, 0xBFC05B3C, 0xBFC05B4C)
 {
     ROUTINE_BEGIN
-        k.addiu(SP, SP, -24);
-        k.sw(RA, SP, 20);
-        k.lui(A0, kLowRom);
-        k.addiu(A0, A0, kA0Template & 0xFFFF);
-        JAL(kFourWordCopy, k.addiu(A1, ZERO, kA0Vector));
+        OP(addiu, SP, SP, -24);
+        OP(sw, RA, SP, 20);
+        OP(lui, A0, kLowRom);
+        OP(addiu, A0, A0, kA0Template & 0xFFFF);
+        JAL(kFourWordCopy, OP(addiu, A1, ZERO, kA0Vector));
     RESUME(0xBFC05B3C)
-        k.lui(A0, kLowRom);
-        k.addiu(A0, A0, kB0Template & 0xFFFF);
-        JAL(kFourWordCopy, k.addiu(A1, ZERO, kB0Vector));
+        OP(lui, A0, kLowRom);
+        OP(addiu, A0, A0, kB0Template & 0xFFFF);
+        JAL(kFourWordCopy, OP(addiu, A1, ZERO, kB0Vector));
     RESUME(0xBFC05B4C)
-        k.lw(RA, SP, 20);
-        k.lui(A0, kLowRom);
-        k.addiu(A0, A0, kC0Template & 0xFFFF);
-        k.addiu(A1, ZERO, kC0Vector);
-        J_OUT(kFourWordCopy, k.addiu(SP, SP, 24));
+        OP(lw, RA, SP, 20);
+        OP(lui, A0, kLowRom);
+        OP(addiu, A0, A0, kC0Template & 0xFFFF);
+        OP(addiu, A1, ZERO, kC0Vector);
+        J_OUT(kFourWordCopy, OP(addiu, SP, SP, 24));
     ROUTINE_END
 }
 
@@ -96,9 +100,9 @@ BIOS_ROUTINE(VireZAZI, 1FC05B24, 16, 0xBFC05B3C, 0xBFC05B4C)
 BIOS_ROUTINE(VireZAZI, 1FC05B64, 4)
 {
     ROUTINE_BEGIN
-        k.lui(A0, kLowRom);
-        k.addiu(A0, A0, kExceptionTemplate & 0xFFFF);
-        J_OUT(kFourWordCopy, k.addiu(A1, ZERO, kExceptionStub));
+        OP(lui, A0, kLowRom);
+        OP(addiu, A0, A0, kExceptionTemplate & 0xFFFF);
+        J_OUT(kFourWordCopy, OP(addiu, A1, ZERO, kExceptionStub));
     ROUTINE_END
 }
 
@@ -106,17 +110,17 @@ BIOS_ROUTINE(VireZAZI, 1FC05B64, 4)
 BIOS_ROUTINE(VireZAZI, 1FC05B74, 4)
 {
     ROUTINE_BEGIN
-        k.addiu(V0, ZERO, kDefaultExitRecord);
-        k.sw(V0, ZERO, kExitRecordPointer);
-        JR(RA, k.nop());
+        OP(addiu, V0, ZERO, kDefaultExitRecord);
+        OP(sw, V0, ZERO, kExitRecordPointer);
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 
 BIOS_ROUTINE(VireZAZI, 1FC05B88, 3)
 {
     ROUTINE_BEGIN
-        k.sw(A0, ZERO, kExitRecordPointer);
-        JR(RA, k.move(V0, ZERO));
+        OP(sw, A0, ZERO, kExitRecordPointer);
+        JR(RA, OP(move, V0, ZERO));
     ROUTINE_END
 }
 
@@ -124,22 +128,22 @@ BIOS_ROUTINE(VireZAZI, 1FC05B88, 3)
 BIOS_ROUTINE(VireZAZI, 1FC05B94, 2)
 {
     ROUTINE_BEGIN
-        JR(RA, k.sw(ZERO, A0, 24));
+        JR(RA, OP(sw, ZERO, A0, 24));
     ROUTINE_END
 }
 
 BIOS_ROUTINE(VireZAZI, 1FC05B9C, 2)
 {
     ROUTINE_BEGIN
-        JR(RA, k.move(V0, ZERO));
+        JR(RA, OP(move, V0, ZERO));
     ROUTINE_END
 }
 
 BIOS_ROUTINE(VireZAZI, 1FC05BA4, 3)
 {
     ROUTINE_BEGIN
-        k.lui(V0, kLowRom);
-        JR(RA, k.ori(V0, V0, 0x0080));
+        OP(lui, V0, kLowRom);
+        JR(RA, OP(ori, V0, V0, 0x0080));
     ROUTINE_END
 }
 
@@ -148,15 +152,15 @@ BIOS_ROUTINE(VireZAZI, 1FC05BA4, 3)
 #define TABLE_SERVICE(selector, table, back)                                                                   \
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
-            k.addiu(SP, SP, -24);                                                                              \
-            k.sw(RA, SP, 20);                                                                                  \
-            k.move(A0, RA);                                                                                    \
-            JAL(kCallerInspection, k.addiu(A1, ZERO, selector));                                               \
+            OP(addiu, SP, SP, -24);                                                                            \
+            OP(sw, RA, SP, 20);                                                                                \
+            OP(move, A0, RA);                                                                                  \
+            JAL(kCallerInspection, OP(addiu, A1, ZERO, selector));                                             \
         RESUME(back)                                                                                           \
-            k.lw(RA, SP, 20);                                                                                  \
-            k.addiu(V0, ZERO, table);                                                                          \
-            k.nop();                                                                                           \
-            JR(RA, k.addiu(SP, SP, 24));                                                                       \
+            OP(lw, RA, SP, 20);                                                                                \
+            OP(addiu, V0, ZERO, table);                                                                        \
+            OP(nop);                                                                                           \
+            JR(RA, OP(addiu, SP, SP, 24));                                                                     \
         ROUTINE_END                                                                                            \
     }
 
@@ -165,37 +169,40 @@ BIOS_ROUTINE(VireZAZI, 1FC05BD8, 10, 0xBFC05BEC) TABLE_SERVICE(1, kC0Table, 0xBF
 
 // The A0 table adjusted from the B0 table: entries 0-9 from B0 0x32-0x3B, 0x3B-0x3E from
 // B0 0x3C-0x3F, and bit 0 set in entry 0x0B.
-BIOS_ROUTINE(VireZAZI, 1FC05C14, 30, 0xBFC05C30, 0xBFC05C48)
+BIOS_ROUTINE(VireZAZI, 1FC05C14, 30, 0xBFC05C30, 0xBFC05C48, label(0xBFC05C7C))
 {
     ROUTINE_BEGIN
-        k.run(7);
+        RUN(7);
         r[A0] = kA0Table;
         r[A1] = kB0Table + 4 * 0x32;
         r[A2] = kA0Table + 4 * 10;
     RESUME(0xBFC05C30)
-        r[T0] = k.load32(r[A1]);
-        k.run(1);
+        r[T0] = LOAD32(r[A1]);
+        RUN(1);
         r[A1] += 4;
-        k.store32(r[A0], r[T0]);
-        k.run(3);
+        STORE32(r[A0], r[T0]);
+        RUN(3);
         r[A0] += 4;
-        if (r[A0] != r[A2])
-            GOTO(0xBFC05C30);
+        GOTO_IF(r[A0] != r[A2], 0xBFC05C30);
     RESUME(0xBFC05C48)
-        r[T0] = k.load32(kB0Table + 4 * 0x3C);
-        k.store32(kA0Table + 4 * 0x3B, r[T0]);
-        r[T0] = k.load32(kB0Table + 4 * 0x3D);
-        k.store32(kA0Table + 4 * 0x3C, r[T0]);
-        r[T0] = k.load32(kB0Table + 4 * 0x3E);
-        k.store32(kA0Table + 4 * 0x3D, r[T0]);
-        r[T0] = k.load32(kB0Table + 4 * 0x3F);
-        k.store32(kA0Table + 4 * 0x3E, r[T0]);
-        r[T0] = k.load32(kA0Table + 4 * 0x0B);
-        k.run(1);
+        r[T0] = LOAD32(kB0Table + 4 * 0x3C);
+        STORE32(kA0Table + 4 * 0x3B, r[T0]);
+        r[T0] = LOAD32(kB0Table + 4 * 0x3D);
+        STORE32(kA0Table + 4 * 0x3C, r[T0]);
+        r[T0] = LOAD32(kB0Table + 4 * 0x3E);
+        STORE32(kA0Table + 4 * 0x3D, r[T0]);
+        r[T0] = LOAD32(kB0Table + 4 * 0x3F);
+        STORE32(kA0Table + 4 * 0x3E, r[T0]);
+        r[T0] = LOAD32(kA0Table + 4 * 0x0B);
+        RUN(1);
         r[T0] |= 1;
-        k.store32(kA0Table + 4 * 0x0B, r[T0]);
-        k.run(2);
+        STORE32(kA0Table + 4 * 0x0B, r[T0]);
+        RUN(2);
         r[V0] = kA0Table;
+        RETURN();
+    LABEL(0xBFC05C7C)
+        // The words after the return's delay slot: no path runs them.
+        RUN(4);
         RETURN();
     ROUTINE_END
 }
@@ -205,39 +212,39 @@ BIOS_ROUTINE(VireZAZI, 1FC05C14, 30, 0xBFC05C30, 0xBFC05C48)
 // compact print; a zero byte to 0x1F802081; then a loop on itself for ever, which still
 // takes interrupts. A 40-byte frame: s0 (the TCB) +28, s1 +32, ra +36.
 #define REPORT_ROW(reg, next)                                                                                  \
-    k.lw(A1, S0, 8 + 16 * (reg));                                                                              \
-    k.lw(A2, S0, 12 + 16 * (reg));                                                                             \
-    k.lw(A3, S0, 16 + 16 * (reg));                                                                             \
-    k.lw(T0, S0, 20 + 16 * (reg));                                                                             \
-    k.sw(T0, SP, 16);                                                                                          \
-    k.lui(A0, kRomHigh);                                                                                       \
-    JAL(kCompactPrint, k.addiu(A0, A0, rom_offset(kUnresolvedFormats[2 + (reg)])));                            \
+    OP(lw, A1, S0, 8 + 16 * (reg));                                                                            \
+    OP(lw, A2, S0, 12 + 16 * (reg));                                                                           \
+    OP(lw, A3, S0, 16 + 16 * (reg));                                                                           \
+    OP(lw, T0, S0, 20 + 16 * (reg));                                                                           \
+    OP(sw, T0, SP, 16);                                                                                        \
+    OP(lui, A0, kRomHigh);                                                                                     \
+    JAL(kCompactPrint, OP(addiu, A0, A0, rom_offset(kUnresolvedFormats[2 + (reg)])));                          \
     RESUME(next)
 
 BIOS_ROUTINE(VireZAZI, 1FC05C8C, 97, 0xBFC05CBC, 0xBFC05CE0, 0xBFC05D00, 0xBFC05D20, 0xBFC05D40, 0xBFC05D60,
              0xBFC05D80, 0xBFC05DA0, 0xBFC05DC0, 0xBFC05DE0, 0xBFC05DF4, 0xBFC05E00, 0xBFC05E08)
 {
     ROUTINE_BEGIN
-        k.addiu(SP, SP, -40);
-        k.sw(S0, SP, 28);
-        k.sw(S1, SP, 32);
-        k.sw(RA, SP, 36);
-        k.lw(S0, ZERO, kThreadTableWord);
-        k.nop();
-        k.move(A3, A2);
-        k.move(A2, A1);
-        k.move(A1, A0);
-        k.lui(A0, kRomHigh);
-        JAL(kCompactPrint, k.addiu(A0, A0, rom_offset(kUnresolvedFormats[0])));
+        OP(addiu, SP, SP, -40);
+        OP(sw, S0, SP, 28);
+        OP(sw, S1, SP, 32);
+        OP(sw, RA, SP, 36);
+        OP(lw, S0, ZERO, kThreadTableWord);
+        OP(nop);
+        OP(move, A3, A2);
+        OP(move, A2, A1);
+        OP(move, A1, A0);
+        OP(lui, A0, kRomHigh);
+        JAL(kCompactPrint, OP(addiu, A0, A0, rom_offset(kUnresolvedFormats[0])));
     RESUME(0xBFC05CBC)
-        k.mfc0(S1, 8);
-        k.lw(A1, S0, kTcbPc);
-        k.lw(A2, S0, kTcbSr);
-        k.lw(A3, S0, kTcbCause);
-        k.nop();
-        k.sw(S1, SP, 16);
-        k.lui(A0, kRomHigh);
-        JAL(kCompactPrint, k.addiu(A0, A0, rom_offset(kUnresolvedFormats[1])));
+        OP(mfc0, S1, 8);
+        OP(lw, A1, S0, kTcbPc);
+        OP(lw, A2, S0, kTcbSr);
+        OP(lw, A3, S0, kTcbCause);
+        OP(nop);
+        OP(sw, S1, SP, 16);
+        OP(lui, A0, kRomHigh);
+        JAL(kCompactPrint, OP(addiu, A0, A0, rom_offset(kUnresolvedFormats[1])));
     RESUME(0xBFC05CE0)
         REPORT_ROW(0, 0xBFC05D00)
         REPORT_ROW(1, 0xBFC05D20)
@@ -247,17 +254,17 @@ BIOS_ROUTINE(VireZAZI, 1FC05C8C, 97, 0xBFC05CBC, 0xBFC05CE0, 0xBFC05D00, 0xBFC05
         REPORT_ROW(5, 0xBFC05DA0)
         REPORT_ROW(6, 0xBFC05DC0)
         REPORT_ROW(7, 0xBFC05DE0)
-        k.lw(A1, S0, kTcbPc);
-        k.lw(A2, S0, kTcbHi);
-        k.lui(A0, kRomHigh);
-        JAL(kCompactPrint, k.addiu(A0, A0, rom_offset(kUnresolvedFormats[10])));
+        OP(lw, A1, S0, kTcbPc);
+        OP(lw, A2, S0, kTcbHi);
+        OP(lui, A0, kRomHigh);
+        JAL(kCompactPrint, OP(addiu, A0, A0, rom_offset(kUnresolvedFormats[10])));
     RESUME(0xBFC05DF4)
-        k.lui(A0, kRomHigh);
-        JAL(kCompactPrint, k.addiu(A0, A0, rom_offset(kUnresolvedFormats[11])));
+        OP(lui, A0, kRomHigh);
+        JAL(kCompactPrint, OP(addiu, A0, A0, rom_offset(kUnresolvedFormats[11])));
     RESUME(0xBFC05E00)
-        k.lui(T0, kHaltPort >> 16);
-        k.sb(ZERO, T0, kHaltPort & 0xFFFF);
+        OP(lui, T0, kHaltPort >> 16);
+        OP(sb, ZERO, T0, kHaltPort & 0xFFFF);
     RESUME(0xBFC05E08)
-        B(0xBFC05E08, k.nop());
+        B(0xBFC05E08, OP(nop));
     ROUTINE_END
 }

@@ -9,83 +9,81 @@
 using namespace kit;
 using namespace virezazi;
 
-BIOS_ROUTINE(VireZAZI, 00000540, 110, 0x548, 0x554, 0x55C, 0x568, 0x56C, 0x5B8, 0x5C0, 0x5C8, 0x5D0, 0x5D4,
+// One word store of a block: the 64 of them are written out, without a counter.
+#define FILL_WORD(i) STORE32(r[A0] + 4 * (i), r[T0]);
+
+BIOS_ROUTINE(VireZAZI, 00000540, 110, 0x548, not_taken(0x550), 0x554, 0x55C, 0x568, 0x56C, 0x5B8, 0x5C0, 0x5C8, 0x5D0, 0x5D4,
              0x5D8, 0x6E0, 0x6E8, 0x6F0)
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
         r[V0] = r[A0];
         r[V1] = r[A2] < 32 ? 1 : 0;
     RESUME(0x548)
-        k.run(3);
-        if (r[A2] == 0)
-            GOTO(0x568);
-        if (r[V1] == 0)
-            GOTO(0x56C);
+        RUN(2);
+        GOTO_IF(r[A2] == 0, 0x568);
+    NOT_TAKEN(0x550)
+        RUN(1);
+        GOTO_IF(r[V1] == 0, 0x56C);
     RESUME(0x554)
-        k.run(2);
+        RUN(2);
         r[A2] = r[A0] + r[A2] - 1;
     RESUME(0x55C)
-        k.store8(r[A0], r[A1]);
-        k.run(2);
+        STORE8(r[A0], r[A1]);
+        RUN(2);
         r[A0] += 1;
-        if (r[A0] - 1 != r[A2])
-            GOTO(0x55C);
+        GOTO_IF(r[A0] - 1 != r[A2], 0x55C);
     RESUME(0x568)
         // The return; its delay slot is the first word of the long way, which changes nothing
         // the caller keeps.
-        k.run(1);
+        RUN(1);
         RETURN();
     RESUME(0x56C)
         // The value as a word (the value register is not cut to a byte), the count less the
         // address's offset in its word, whole blocks and the rest.
-        k.run(5);
+        RUN(5);
         r[T0] = (r[A1] << 8) | r[A1];
         r[T0] |= r[T0] << 16;
-        k.run(11);
+        RUN(11);
         r[V1] = r[A0] & 3;
         r[A2] -= r[V1];
         r[T1] = r[A2] >> 8;
         r[T2] = r[A2] & 0xFF;
-        r[V1] = k.load32(kMemoryFillLeadIns + 4 * r[V1]);
-        k.run(2);
+        r[V1] = LOAD32(kMemoryFillLeadIns + 4 * r[V1]);
+        RUN(2);
         JUMP(r[V1]);
     RESUME(0x5B8)
-        k.store8(r[A0], r[A1]);
-        k.run(1);
+        STORE8(r[A0], r[A1]);
+        RUN(1);
         r[A0] += 1;
     RESUME(0x5C0)
-        k.store8(r[A0], r[A1]);
-        k.run(1);
+        STORE8(r[A0], r[A1]);
+        RUN(1);
         r[A0] += 1;
     RESUME(0x5C8)
-        k.store8(r[A0], r[A1]);
-        k.run(1);
+        STORE8(r[A0], r[A1]);
+        RUN(1);
         r[A0] += 1;
     RESUME(0x5D0)
-        k.run(1);
-        if (r[T1] == 0)
-            GOTO(0x6E0);
+        RUN(1);
+        GOTO_IF(r[T1] == 0, 0x6E0);
     RESUME(0x5D4)
-        k.run(1);
+        RUN(1);
     RESUME(0x5D8)
-        for (u32 i = 0; i < 64; ++i)
-            k.store32(r[A0] + 4 * i, r[T0]);
-        k.run(2);
+        REPEAT(64, FILL_WORD)
+        RUN(2);
         r[T1] -= 1;
         r[A0] += 256;
-        if (r[T1] != 0)
-            GOTO(0x5D8);
+        GOTO_IF(r[T1] != 0, 0x5D8);
     RESUME(0x6E0)
-        k.run(2);
+        RUN(2);
         r[A2] = r[T2];
-        if (r[T2] == 0)
-            GOTO(0x6F0);
+        GOTO_IF(r[T2] == 0, 0x6F0);
     RESUME(0x6E8)
-        k.run(2);
+        RUN(2);
         GOTO(0x554);
     RESUME(0x6F0)
-        k.run(2);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }

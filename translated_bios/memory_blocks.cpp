@@ -13,22 +13,21 @@ using namespace virezazi;
 BIOS_ROUTINE(VireZAZI, 1FC085D8, 11, 0xBFC085E0, 0xBFC085E8, 0xBFC085F0)
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
         r[V0] = r[A0];
         r[V1] = 0;
     RESUME(0xBFC085E0)
-        k.run(2);
-        if (r[V1] != r[A2])
-            GOTO(0xBFC085F0);
+        RUN(2);
+        GOTO_IF(r[V1] != r[A2], 0xBFC085F0);
     RESUME(0xBFC085E8)
-        k.run(2);
+        RUN(2);
         RETURN();
     RESUME(0xBFC085F0)
-        k.run(1);
-        r[T0] = k.load8u(r[A1] + r[V1]);
-        k.run(1);
-        k.store8(r[A0] + r[V1], r[T0]);
-        k.run(1);
+        RUN(1);
+        r[T0] = LOAD8U(r[A1] + r[V1]);
+        RUN(1);
+        STORE8(r[A0] + r[V1], r[T0]);
+        RUN(1);
         r[V1] += 1;
         GOTO(0xBFC085E0);
     ROUTINE_END
@@ -38,52 +37,52 @@ BIOS_ROUTINE(VireZAZI, 1FC085D8, 11, 0xBFC085E0, 0xBFC085E8, 0xBFC085F0)
 // above (t1 = the source's end, a1 and a0 step down from the ends while the source end
 // minus a1 is below the count), nothing when they are equal; v0 = the destination.
 BIOS_ROUTINE(VireZAZI, 1FC08604, 28, 0xBFC08610, 0xBFC0861C, 0xBFC08624, 0xBFC08634, 0xBFC0863C, 0xBFC0864C,
-             0xBFC08654, 0xBFC0865C, 0xBFC08664)
+             0xBFC08654, 0xBFC0865C, 0xBFC08664, label(0xBFC0866C))
 {
     ROUTINE_BEGIN
-        k.run(3);
+        RUN(3);
         r[V0] = r[A0];
         r[T0] = r[A0] < r[A1] ? 1 : 0;
-        if (r[T0] != 0)
-            GOTO(0xBFC0864C);
+        GOTO_IF(r[T0] != 0, 0xBFC0864C);
     RESUME(0xBFC08610)
-        k.run(3);
+        RUN(3);
         r[T1] = r[A1] + r[A2];
-        if (r[A0] == r[A1])
-            GOTO(0xBFC08664);
+        GOTO_IF(r[A0] == r[A1], 0xBFC08664);
     RESUME(0xBFC0861C)
-        k.run(2);
+        RUN(2);
         r[A1] = r[T1];
         r[A0] += r[A2];
     RESUME(0xBFC08624)
-        k.run(4);
+        RUN(4);
         r[T0] = r[T1] - r[A1] < r[A2] ? 1 : 0;
-        if (r[T0] == 0)
-            GOTO(0xBFC08664);
+        GOTO_IF(r[T0] == 0, 0xBFC08664);
     RESUME(0xBFC08634)
-        k.run(2);
+        RUN(2);
         r[A1] -= 1;
         r[A0] -= 1;
     RESUME(0xBFC0863C)
-        r[T2] = k.load8u(r[A1]);
-        k.run(1);
-        k.store8(r[A0], r[T2]);
-        k.run(1);
+        r[T2] = LOAD8U(r[A1]);
+        RUN(1);
+        STORE8(r[A0], r[T2]);
+        RUN(1);
         GOTO(0xBFC08624);
     RESUME(0xBFC0864C)
-        k.run(2);
+        RUN(2);
         r[T0] = 0;
     RESUME(0xBFC08654)
-        k.run(2);
-        if (r[T0] == r[A2])
-            GOTO(0xBFC08664);
+        RUN(2);
+        GOTO_IF(r[T0] == r[A2], 0xBFC08664);
     RESUME(0xBFC0865C)
-        r[T2] = k.load8u(r[A1] + r[T0]);
-        k.store8(r[A0] + r[T0], r[T2]);
+        r[T2] = LOAD8U(r[A1] + r[T0]);
+        STORE8(r[A0] + r[T0], r[T2]);
         r[T0] += 1;
         GOTO(0xBFC08654);
     RESUME(0xBFC08664)
-        k.run(2);
+        RUN(2);
+        RETURN();
+    LABEL(0xBFC0866C)
+        // The two words after the return's delay slot: no path runs them.
+        RUN(2);
         RETURN();
     ROUTINE_END
 }
@@ -93,39 +92,36 @@ BIOS_ROUTINE(VireZAZI, 1FC08674, 20, 0xBFC08678, 0xBFC08680, 0xBFC08688, 0xBFC08
              0xBFC086BC)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[T0] = 0;
     RESUME(0xBFC08678)
-        k.run(2);
-        if (r[T0] == r[A2])
-            GOTO(0xBFC086BC);
+        RUN(2);
+        GOTO_IF(r[T0] == r[A2], 0xBFC086BC);
     RESUME(0xBFC08680)
-        k.run(2);
+        RUN(2);
         r[T1] = r[A0] + r[T0];
         r[T2] = r[A1] + r[T0];
     RESUME(0xBFC08688)
-        r[V1] = k.load8u(r[T1]);
-        r[T3] = k.load8u(r[T2]);
-        k.run(5);
+        r[V1] = LOAD8U(r[T1]);
+        r[T3] = LOAD8U(r[T2]);
+        RUN(5);
         r[T4] = r[V1] < r[T3] ? 1 : 0;
         r[T5] = r[T3] < r[V1] ? 1 : 0;
-        if (r[T4] != 0)
-            GOTO(0xBFC086B4);
+        GOTO_IF(r[T4] != 0, 0xBFC086B4);
     RESUME(0xBFC086A4)
-        k.run(2);
+        RUN(2);
         r[T0] += 1;
-        if (r[T5] == 0)
-            GOTO(0xBFC08678);
+        GOTO_IF(r[T5] == 0, 0xBFC08678);
     RESUME(0xBFC086AC)
-        k.run(2);
+        RUN(2);
         r[V0] = 1;
         RETURN();
     RESUME(0xBFC086B4)
-        k.run(2);
+        RUN(2);
         r[V0] = 0xFFFFFFFF;
         RETURN();
     RESUME(0xBFC086BC)
-        k.run(2);
+        RUN(2);
         r[V0] = 0;
         RETURN();
     ROUTINE_END
@@ -136,19 +132,18 @@ BIOS_ROUTINE(VireZAZI, 1FC08674, 20, 0xBFC08678, 0xBFC08680, 0xBFC08688, 0xBFC08
 BIOS_ROUTINE(VireZAZI, 1FC086C4, 9, 0xBFC086D0, 0xBFC086D8, 0xBFC086E0)
 {
     ROUTINE_BEGIN
-        k.run(3);
+        RUN(3);
         r[V0] = r[A0];
         r[A2] = r[A0] + r[A2];
     RESUME(0xBFC086D0)
-        k.run(2);
-        if (r[A0] != r[A2])
-            GOTO(0xBFC086E0);
+        RUN(2);
+        GOTO_IF(r[A0] != r[A2], 0xBFC086E0);
     RESUME(0xBFC086D8)
-        k.run(2);
+        RUN(2);
         RETURN();
     RESUME(0xBFC086E0)
-        k.store8(r[A0], r[A1]);
-        k.run(1);
+        STORE8(r[A0], r[A1]);
+        RUN(1);
         r[A0] += 1;
         GOTO(0xBFC086D0);
     ROUTINE_END

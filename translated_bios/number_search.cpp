@@ -21,8 +21,8 @@ constexpr i32 kSeedOffset = static_cast<i32>(kRandomSeed) - static_cast<i32>(kSe
 BIOS_ROUTINE(VireZAZI, 1FC05C00, 3)
 {
     ROUTINE_BEGIN
-        k.addiu(A2, ZERO, 10);
-        J_OUT(kStringToInteger, k.move(A1, ZERO));
+        OP(addiu, A2, ZERO, 10);
+        J_OUT(kStringToInteger, OP(move, A1, ZERO));
     ROUTINE_END
 }
 
@@ -30,7 +30,7 @@ BIOS_ROUTINE(VireZAZI, 1FC05C00, 3)
 BIOS_ROUTINE(VireZAZI, 1FC05C0C, 2)
 {
     ROUTINE_BEGIN
-        J_OUT(kDecimalToInteger, k.nop());
+        J_OUT(kDecimalToInteger, OP(nop));
     ROUTINE_END
 }
 
@@ -39,34 +39,31 @@ BIOS_ROUTINE(VireZAZI, 1FC05C0C, 2)
 BIOS_ROUTINE(VireZAZI, 1FC05E74, 20, 0xBFC05E84, 0xBFC05E9C, 0xBFC05EA4, 0xBFC05EB4, 0xBFC05EB8, 0xBFC05EBC)
 {
     ROUTINE_BEGIN
-        k.run(4);
+        RUN(4);
         r[V0] = r[A0] - 0x30;
         r[V1] = r[V0] < 10 ? 1 : 0;
-        if (r[V1] != 0)
-            GOTO(0xBFC05EBC);
+        GOTO_IF(r[V1] != 0, 0xBFC05EBC);
     RESUME(0xBFC05E84)
-        k.run(6);
+        RUN(6);
         r[V1] = ((r[A0] & 0xFFFFFFDFu) - 0x41) < 6 ? 1 : 0;
         r[V0] = kNotADigit & 0xFFFF0000u;  // in the delay slot of the letter test
-        if (r[V1] != 0)
-            GOTO(0xBFC05EA4);
+        GOTO_IF(r[V1] != 0, 0xBFC05EA4);
     RESUME(0xBFC05E9C)
-        k.run(2);
+        RUN(2);
         r[V0] |= kNotADigit & 0xFFFF;
         GOTO(0xBFC05EBC);
     RESUME(0xBFC05EA4)
-        k.run(4);
+        RUN(4);
         r[V1] = (r[A0] - 0x41) < 26 ? 1 : 0;
-        if (r[V1] == 0)
-            GOTO(0xBFC05EB8);
+        GOTO_IF(r[V1] == 0, 0xBFC05EB8);
     RESUME(0xBFC05EB4)
-        k.run(1);
+        RUN(1);
         r[A0] |= 0x20;
     RESUME(0xBFC05EB8)
-        k.run(1);
+        RUN(1);
         r[V0] = r[A0] - 0x57;
     RESUME(0xBFC05EBC)
-        k.run(2);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }
@@ -75,9 +72,9 @@ BIOS_ROUTINE(VireZAZI, 1FC05E74, 20, 0xBFC05E84, 0xBFC05E9C, 0xBFC05EA4, 0xBFC05
 BIOS_ROUTINE(VireZAZI, 1FC05EC4, 4)
 {
     ROUTINE_BEGIN
-        k.sra(V1, A0, 31);
-        k.xor_(V0, A0, V1);
-        JR(RA, k.subu(V0, V0, V1));
+        OP(sra, V1, A0, 31);
+        OP(xor_, V0, A0, V1);
+        JR(RA, OP(subu, V0, V0, V1));
     ROUTINE_END
 }
 
@@ -86,18 +83,18 @@ BIOS_ROUTINE(VireZAZI, 1FC05EC4, 4)
 BIOS_ROUTINE(VireZAZI, 1FC05ED4, 13, 0xBFC05EF0)
 {
     ROUTINE_BEGIN
-        k.addiu(SP, SP, -32);
-        k.sw(S0, SP, 24);
-        k.sw(RA, SP, 28);
-        k.move(S0, A1);
-        k.addiu(A1, SP, 16);
-        JAL(kStringToInteger, k.addiu(A2, ZERO, 10));
+        OP(addiu, SP, SP, -32);
+        OP(sw, S0, SP, 24);
+        OP(sw, RA, SP, 28);
+        OP(move, S0, A1);
+        OP(addiu, A1, SP, 16);
+        JAL(kStringToInteger, OP(addiu, A2, ZERO, 10));
     RESUME(0xBFC05EF0)
-        k.sw(V0, S0, 0);
-        k.lw(V0, SP, 16);
-        k.lw(RA, SP, 28);
-        k.lw(S0, SP, 24);
-        JR(RA, k.addiu(SP, SP, 32));
+        OP(sw, V0, S0, 0);
+        OP(lw, V0, SP, 16);
+        OP(lw, RA, SP, 28);
+        OP(lw, S0, SP, 24);
+        JR(RA, OP(addiu, SP, SP, 32));
     ROUTINE_END
 }
 
@@ -105,16 +102,16 @@ BIOS_ROUTINE(VireZAZI, 1FC05ED4, 13, 0xBFC05EF0)
 BIOS_ROUTINE(VireZAZI, 1FC060E4, 11)
 {
     ROUTINE_BEGIN
-        k.lui(V1, kSeedBase >> 16);
-        k.lw(V0, V1, kSeedOffset);
-        k.lui(T0, 0x41C6);
-        k.ori(T0, T0, 0x4E6D);
-        k.mult(V0, T0);
-        k.mflo(V0);
-        k.addiu(V0, V0, 0x3039);
-        k.sw(V0, V1, kSeedOffset);
-        k.srl(V0, V0, 16);
-        JR(RA, k.andi(V0, V0, 0x7FFF));
+        OP(lui, V1, kSeedBase >> 16);
+        OP(lw, V0, V1, kSeedOffset);
+        OP(lui, T0, 0x41C6);
+        OP(ori, T0, T0, 0x4E6D);
+        OP(mult, V0, T0);
+        OP(mflo, V0);
+        OP(addiu, V0, V0, 0x3039);
+        OP(sw, V0, V1, kSeedOffset);
+        OP(srl, V0, V0, 16);
+        JR(RA, OP(andi, V0, V0, 0x7FFF));
     ROUTINE_END
 }
 
@@ -122,8 +119,8 @@ BIOS_ROUTINE(VireZAZI, 1FC060E4, 11)
 BIOS_ROUTINE(VireZAZI, 1FC06110, 3)
 {
     ROUTINE_BEGIN
-        k.lui(V0, kSeedBase >> 16);
-        JR(RA, k.sw(A0, V0, kSeedOffset));
+        OP(lui, V0, kSeedBase >> 16);
+        JR(RA, OP(sw, A0, V0, kSeedOffset));
     ROUTINE_END
 }
 
@@ -134,56 +131,47 @@ BIOS_ROUTINE(VireZAZI, 1FC0611C, 25, 0xBFC06124, 0xBFC06130, 0xBFC06138, 0xBFC06
              0xBFC06170, label(0xBFC06178))
 {
     ROUTINE_BEGIN
-        k.run(2);
-        {
-            const bool none = static_cast<i32>(r[A2]) <= 0;
-            r[V0] = 0;
-            if (none)
-                GOTO(0xBFC06178);
-        }
+        RUN(2);
+        const bool none = static_cast<i32>(r[A2]) <= 0;
+        r[V0] = 0;
+        GOTO_IF(none, 0xBFC06178);
     RESUME(0xBFC06124)
-        k.run(1);
+        RUN(1);
         r[SP] -= 24;
-        k.store32(r[SP] + 20, r[RA]);
-        k.run(1);
+        STORE32(r[SP] + 20, r[RA]);
+        RUN(1);
     RESUME(0xBFC06130)
-        r[V0] = k.load32(r[SP] + 40);
-        k.run(1);
+        r[V0] = LOAD32(r[SP] + 40);
+        RUN(1);
         r[A2] -= 1;
     RESUME(0xBFC06138)
-        k.store32(r[SP] + 32, r[A2]);
-        k.store32(r[SP] + 28, r[A1]);
-        k.store32(r[SP] + 24, r[A0]);
-        k.run(3);
+        STORE32(r[SP] + 32, r[A2]);
+        STORE32(r[SP] + 28, r[A1]);
+        STORE32(r[SP] + 24, r[A0]);
+        RUN(3);
         CALL(r[V0], 0xBFC06150);
     RESUME(0xBFC06150)
-        r[A0] = k.load32(r[SP] + 24);
-        r[A1] = k.load32(r[SP] + 28);
-        r[A2] = k.load32(r[SP] + 32);
-        k.run(2);
-        {
-            const bool match = r[V0] == 0;
-            r[V0] = r[A1];
-            if (match)
-                GOTO(0xBFC06170);
-        }
+        r[A0] = LOAD32(r[SP] + 24);
+        r[A1] = LOAD32(r[SP] + 28);
+        r[A2] = LOAD32(r[SP] + 32);
+        RUN(2);
+        const bool match = r[V0] == 0;
+        r[V0] = r[A1];
+        GOTO_IF(match, 0xBFC06170);
     RESUME(0xBFC06164)
-        k.run(2);
-        {
-            const bool more = static_cast<i32>(r[A2]) > 0;
-            r[A1] += r[A3];
-            if (more)
-                GOTO(0xBFC06130);
-        }
+        RUN(2);
+        const bool more = static_cast<i32>(r[A2]) > 0;
+        r[A1] += r[A3];
+        GOTO_IF(more, 0xBFC06130);
     RESUME(0xBFC0616C)
-        k.run(1);
+        RUN(1);
         r[V0] = 0;
     RESUME(0xBFC06170)
-        r[RA] = k.load32(r[SP] + 20);
-        k.run(1);
+        r[RA] = LOAD32(r[SP] + 20);
+        RUN(1);
         r[SP] += 24;
     LABEL(0xBFC06178)
-        k.run(2);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }
@@ -193,73 +181,71 @@ BIOS_ROUTINE(VireZAZI, 1FC0611C, 25, 0xBFC06124, 0xBFC06130, 0xBFC06138, 0xBFC06
 // element +16, s0 +24, s1 +28, s2 +32, ra +36; key, hi and width in the caller's argument
 // area (+40, +48, +52).
 BIOS_ROUTINE(VireZAZI, 1FC06180, 40, 0xBFC061A0, 0xBFC061AC, 0xBFC061B0, 0xBFC061CC, 0xBFC061F4, 0xBFC06200,
-             0xBFC06210, 0xBFC06218)
+             not_taken(0xBFC06208), 0xBFC06210, 0xBFC06218, label(0xBFC061C8))
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 40;
-        k.store32(r[SP] + 24, r[S0]);
-        k.store32(r[SP] + 28, r[S1]);
-        k.store32(r[SP] + 32, r[S2]);
-        k.store32(r[SP] + 36, r[RA]);
-        k.store32(r[SP] + 40, r[A0]);
-        k.run(2);
+        STORE32(r[SP] + 24, r[S0]);
+        STORE32(r[SP] + 28, r[S1]);
+        STORE32(r[SP] + 32, r[S2]);
+        STORE32(r[SP] + 36, r[RA]);
+        STORE32(r[SP] + 40, r[A0]);
+        RUN(2);
         r[S2] = r[A1];
         r[S1] = 0;
     RESUME(0xBFC061A0)
-        k.run(3);
-        {
-            const bool more = static_cast<i32>(r[S1]) < static_cast<i32>(r[A2]);
-            r[V0] = r[A2] - r[S1];
-            if (more)
-                GOTO(0xBFC061CC);
-        }
+        RUN(3);
+        const bool more = static_cast<i32>(r[S1]) < static_cast<i32>(r[A2]);
+        r[V0] = r[A2] - r[S1];
+        GOTO_IF(more, 0xBFC061CC);
     RESUME(0xBFC061AC)
-        k.run(1);
+        RUN(1);
         r[V0] = 0;
     RESUME(0xBFC061B0)
-        r[RA] = k.load32(r[SP] + 36);
-        r[S2] = k.load32(r[SP] + 32);
-        r[S1] = k.load32(r[SP] + 28);
-        r[S0] = k.load32(r[SP] + 24);
-        k.run(2);
+        r[RA] = LOAD32(r[SP] + 36);
+        r[S2] = LOAD32(r[SP] + 32);
+        r[S1] = LOAD32(r[SP] + 28);
+        r[S0] = LOAD32(r[SP] + 24);
+        RUN(2);
         r[SP] += 40;
         RETURN();
+    LABEL(0xBFC061C8)
+        // The word after the return's delay slot: no path runs it.
+        RUN(1);
+        RETURN();
     RESUME(0xBFC061CC)
-        k.run(4);
+        RUN(4);
         r[S0] = r[S1] + sra32(r[V0], 1);
         r[A0] = r[S2] + r[S0] * r[A3];
-        k.store32(r[SP] + 48, r[A2]);
-        k.store32(r[SP] + 52, r[A3]);
-        r[V0] = k.load32(r[SP] + 56);
-        r[A1] = k.load32(r[SP] + 40);
-        k.run(1);
-        k.store32(r[SP] + 16, r[A0]);  // in the delay slot of the call
+        STORE32(r[SP] + 48, r[A2]);
+        STORE32(r[SP] + 52, r[A3]);
+        r[V0] = LOAD32(r[SP] + 56);
+        r[A1] = LOAD32(r[SP] + 40);
+        RUN(1);
+        STORE32(r[SP] + 16, r[A0]);  // in the delay slot of the call
         CALL(r[V0], 0xBFC061F4);
     RESUME(0xBFC061F4)
-        r[A3] = k.load32(r[SP] + 52);
-        k.run(1);
-        {
-            const bool match = r[V0] == 0;
-            r[A2] = k.load32(r[SP] + 48);
-            if (match)
-                GOTO(0xBFC06210);
-        }
+        r[A3] = LOAD32(r[SP] + 52);
+        RUN(1);
+        const bool match = r[V0] == 0;
+        r[A2] = LOAD32(r[SP] + 48);
+        GOTO_IF(match, 0xBFC06210);
     RESUME(0xBFC06200)
-        k.run(2);
-        if (static_cast<i32>(r[V0]) >= 0)
-            GOTO(0xBFC06218);
+        RUN(2);
+        GOTO_IF(static_cast<i32>(r[V0]) >= 0, 0xBFC06218);
+    NOT_TAKEN(0xBFC06208)
         // hi is the end of the range still open, so the probe itself is the new end (the
         // probe minus one would pass over the element below it).
-        k.run(2);
+        RUN(2);
         r[A2] = r[S0];
         GOTO(0xBFC061A0);
     RESUME(0xBFC06210)
-        k.run(1);
-        r[V0] = k.load32(r[SP] + 16);
+        RUN(1);
+        r[V0] = LOAD32(r[SP] + 16);
         GOTO(0xBFC061B0);
     RESUME(0xBFC06218)
-        k.run(2);
+        RUN(2);
         r[S1] = r[S0] + 1;
         GOTO(0xBFC061A0);
     ROUTINE_END

@@ -13,44 +13,44 @@ BIOS_ROUTINE(VireZAZI, 1FC0912C, 27, 0xBFC0913C, 0xBFC09144, 0xBFC0914C, 0xBFC09
              0xBFC09170, 0xBFC09178, 0xBFC09180, 0xBFC09190)
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[SP] -= 24;
-        k.store32(r[SP] + 20, r[RA]);
-        k.run(2);
+        STORE32(r[SP] + 20, r[RA]);
+        RUN(2);
         CALL(kStartHook1, 0xBFC0913C);
     RESUME(0xBFC0913C)
-        k.run(2);
+        RUN(2);
         CALL(kStartHook2, 0xBFC09144);
     RESUME(0xBFC09144)
-        k.run(2);
+        RUN(2);
         CALL(kStartHook3, 0xBFC0914C);
     RESUME(0xBFC0914C)
-        k.run(3);
+        RUN(3);
         r[A0] = kStartText;
         CALL(kDebugText, 0xBFC09158);
     RESUME(0xBFC09158)
-        k.run(2);
+        RUN(2);
         CALL(kStartupListRunner, 0xBFC09160);
     RESUME(0xBFC09160)
-        k.run(2);
+        RUN(2);
         CALL(kStartHook4, 0xBFC09168);
     RESUME(0xBFC09168)
-        k.run(2);
+        RUN(2);
         CALL(kStartHook5, 0xBFC09170);
     RESUME(0xBFC09170)
-        k.run(2);
+        RUN(2);
         CALL(kStartHook6, 0xBFC09178);
     RESUME(0xBFC09178)
-        k.run(2);
+        RUN(2);
         CALL(kStartHook7, 0xBFC09180);
     RESUME(0xBFC09180)
-        k.run(4);
+        RUN(4);
         r[A0] = 0;
         r[A1] = 0;
         r[A2] = 0;
         CALL(kBiosMain, 0xBFC09190);
     RESUME(0xBFC09190)
-        k.run(2);
+        RUN(2);
         r[A0] = r[V0];
         CALL(kExitPath, kRunWriter);
     ROUTINE_END
@@ -61,19 +61,18 @@ BIOS_ROUTINE(VireZAZI, 1FC0912C, 27, 0xBFC0913C, 0xBFC09144, 0xBFC0914C, 0xBFC09
 BIOS_ROUTINE(VireZAZI, 1FC09108, 9, 0xBFC09114, 0xBFC0911C, 0xBFC09124)
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
         r[SP] -= 24;
-        k.store32(r[SP] + 20, r[RA]);  // in the delay slot of the status test
-        if (r[A0] == 0)
-            GOTO(0xBFC0911C);
+        STORE32(r[SP] + 20, r[RA]);  // in the delay slot of the status test
+        GOTO_IF(r[A0] == 0, 0xBFC0911C);
     RESUME(0xBFC09114)
-        k.run(2);
+        RUN(2);
         CALL(kHaltLoop, 0xBFC0911C);
     RESUME(0xBFC0911C)
-        k.run(2);
+        RUN(2);
         CALL(kTerminateHook, 0xBFC09124);
     RESUME(0xBFC09124)
-        k.run(2);
+        RUN(2);
         GOTO(0xBFC09124);
     ROUTINE_END
 }

@@ -12,20 +12,20 @@ using namespace virezazi;
 BIOS_ROUTINE(VireZAZI, 1FC066B0, 15)
 {
     ROUTINE_BEGIN
-        k.sw(RA, A0, 0);
-        k.sw(SP, A0, 4);
-        k.sw(FP, A0, 8);
-        k.sw(S0, A0, 12);
-        k.sw(S1, A0, 16);
-        k.sw(S2, A0, 20);
-        k.sw(S3, A0, 24);
-        k.sw(S4, A0, 28);
-        k.sw(S5, A0, 32);
-        k.sw(S6, A0, 36);
-        k.sw(S7, A0, 40);
-        k.sw(GP, A0, 44);
-        k.move(V0, ZERO);
-        JR(RA, k.nop());
+        OP(sw, RA, A0, 0);
+        OP(sw, SP, A0, 4);
+        OP(sw, FP, A0, 8);
+        OP(sw, S0, A0, 12);
+        OP(sw, S1, A0, 16);
+        OP(sw, S2, A0, 20);
+        OP(sw, S3, A0, 24);
+        OP(sw, S4, A0, 28);
+        OP(sw, S5, A0, 32);
+        OP(sw, S6, A0, 36);
+        OP(sw, S7, A0, 40);
+        OP(sw, GP, A0, 44);
+        OP(move, V0, ZERO);
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 
@@ -34,21 +34,21 @@ BIOS_ROUTINE(VireZAZI, 1FC066B0, 15)
 BIOS_ROUTINE(VireZAZI, 1FC066EC, 15)
 {
     ROUTINE_BEGIN
-        k.lw(RA, A0, 0);
-        k.lw(SP, A0, 4);
-        k.lw(FP, A0, 8);
-        k.lw(S0, A0, 12);
-        k.lw(S1, A0, 16);
-        k.lw(S2, A0, 20);
-        k.lw(S3, A0, 24);
-        k.lw(S4, A0, 28);
-        k.lw(S5, A0, 32);
-        k.lw(S6, A0, 36);
-        k.lw(S7, A0, 40);
-        k.lw(GP, A0, 44);
-        k.nop();
-        k.op(bit(RA));  // jr ra
-        k.move(V0, A1);
+        OP(lw, RA, A0, 0);
+        OP(lw, SP, A0, 4);
+        OP(lw, FP, A0, 8);
+        OP(lw, S0, A0, 12);
+        OP(lw, S1, A0, 16);
+        OP(lw, S2, A0, 20);
+        OP(lw, S3, A0, 24);
+        OP(lw, S4, A0, 28);
+        OP(lw, S5, A0, 32);
+        OP(lw, S6, A0, 36);
+        OP(lw, S7, A0, 40);
+        OP(lw, GP, A0, 44);
+        OP(nop);
+        OP(plain, bit(RA));  // jr ra
+        OP(move, V0, A1);
         JUMP_RESTORED(r[RA]);
     ROUTINE_END
 }
@@ -58,9 +58,9 @@ BIOS_ROUTINE(VireZAZI, 1FC066EC, 15)
 #define VECTOR_TEMPLATE(reg, target)                                                                           \
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
-            k.lui(reg, (target) >> 16);                                                                        \
-            k.addiu(reg, reg, (target) & 0xFFFF);                                                              \
-            JR(reg, k.nop());                                                                                  \
+            OP(lui, reg, (target) >> 16);                                                                      \
+            OP(addiu, reg, reg, (target) & 0xFFFF);                                                            \
+            JR(reg, OP(nop));                                                                                  \
         ROUTINE_END                                                                                            \
     }
 
@@ -73,7 +73,7 @@ BIOS_ROUTINE(VireZAZI, 1FC06980, 4) VECTOR_TEMPLATE(T0, kC0Dispatcher)
 BIOS_ROUTINE(VireZAZI, 1FC06990, 3)
 {
     ROUTINE_BEGIN
-        k.addiu(T2, ZERO, kA0Vector);
-        JR(T2, k.addiu(T1, ZERO, kPrintCall));
+        OP(addiu, T2, ZERO, kA0Vector);
+        JR(T2, OP(addiu, T1, ZERO, kPrintCall));
     ROUTINE_END
 }

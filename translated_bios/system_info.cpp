@@ -27,30 +27,30 @@ constexpr u32 kMemoryControlLow = kMemoryControl & 0xFFFF;
 BIOS_ROUTINE(VireZAZI, 1FC06220, 9, 0xBFC0622C)
 {
     ROUTINE_BEGIN
-        k.sltiu(V0, A0, kSystemInfoEntries);
-        BRANCH_OUT(k.beq(V0, ZERO), kAnswerZero, k.sll(V0, A0, 2));
+        OP(sltiu, V0, A0, kSystemInfoEntries);
+        BRANCH_OUT(OP(beq, V0, ZERO), kAnswerZero, OP(sll, V0, A0, 2));
     RESUME(0xBFC0622C)
-        k.lui(AT, kRomHigh);
-        k.addu(AT, AT, V0);
-        k.lw(V0, AT, rom_offset(kSystemInfoTable));
-        k.nop();
-        JR(V0, k.nop());
+        OP(lui, AT, kRomHigh);
+        OP(addu, AT, AT, V0);
+        OP(lw, V0, AT, rom_offset(kSystemInfoTable));
+        OP(nop);
+        JR(V0, OP(nop));
     ROUTINE_END
 }
 
 BIOS_ROUTINE(VireZAZI, 1FC06248, 3)
 {
     ROUTINE_BEGIN
-        k.lui(V0, kBiosDate >> 16);
-        JR(RA, k.ori(V0, V0, kBiosDate & 0xFFFF));
+        OP(lui, V0, kBiosDate >> 16);
+        JR(RA, OP(ori, V0, V0, kBiosDate & 0xFFFF));
     ROUTINE_END
 }
 
 BIOS_ROUTINE(VireZAZI, 1FC06254, 3)
 {
     ROUTINE_BEGIN
-        k.lui(V0, kRomHigh);
-        JR(RA, k.addiu(V0, V0, rom_offset(kRomInfoText)));
+        OP(lui, V0, kRomHigh);
+        JR(RA, OP(addiu, V0, V0, rom_offset(kRomInfoText)));
     ROUTINE_END
 }
 
@@ -58,16 +58,16 @@ BIOS_ROUTINE(VireZAZI, 1FC06254, 3)
 BIOS_ROUTINE(VireZAZI, 1FC06260, 4)
 {
     ROUTINE_BEGIN
-        k.mfc0(V0, 15);
-        k.nop();
-        JR(RA, k.nop());
+        OP(mfc0, V0, 15);
+        OP(nop);
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 
 BIOS_ROUTINE(VireZAZI, 1FC06270, 2)
 {
     ROUTINE_BEGIN
-        JR(RA, k.move(V0, ZERO));
+        JR(RA, OP(move, V0, ZERO));
     ROUTINE_END
 }
 
@@ -75,16 +75,16 @@ BIOS_ROUTINE(VireZAZI, 1FC06270, 2)
 BIOS_ROUTINE(VireZAZI, 1FC06278, 4)
 {
     ROUTINE_BEGIN
-        k.lw(V0, ZERO, kMemorySizeWord);
-        k.nop();
-        JR(RA, k.sll(V0, V0, 10));
+        OP(lw, V0, ZERO, kMemorySizeWord);
+        OP(nop);
+        JR(RA, OP(sll, V0, V0, 10));
     ROUTINE_END
 }
 
 #define ANSWER(value)                                                                                          \
     {                                                                                                          \
         ROUTINE_BEGIN                                                                                          \
-            JR(RA, k.addiu(V0, ZERO, value));                                                                  \
+            JR(RA, OP(addiu, V0, ZERO, value));                                                                \
         ROUTINE_END                                                                                            \
     }
 
@@ -101,38 +101,38 @@ BIOS_ROUTINE(VireZAZI, 1FC062A8, 32, 0xBFC062C8, 0xBFC062D4, 0xBFC062E0, 0xBFC06
              0xBFC06300, 0xBFC06308, 0xBFC06318)
 {
     ROUTINE_BEGIN
-        k.lui(T0, kIoHigh);
-        k.lw(V1, T0, kMemoryControlLow);
-        k.lui(AT, 0xFFFF);
-        k.ori(AT, AT, 0xF8FF);
-        k.and_(V0, V1, AT);
-        k.addiu(T1, ZERO, 2);
-        BRANCH(k.beq(A0, T1), 0xBFC06300, k.nop());
+        OP(lui, T0, kIoHigh);
+        OP(lw, V1, T0, kMemoryControlLow);
+        OP(lui, AT, 0xFFFF);
+        OP(ori, AT, AT, 0xF8FF);
+        OP(and_, V0, V1, AT);
+        OP(addiu, T1, ZERO, 2);
+        BRANCH(OP(beq, A0, T1), 0xBFC06300, OP(nop));
     RESUME(0xBFC062C8)
-        k.addiu(T1, ZERO, 4);
-        BRANCH(k.beq(A0, T1), 0xBFC062F4, k.nop());
+        OP(addiu, T1, ZERO, 4);
+        BRANCH(OP(beq, A0, T1), 0xBFC062F4, OP(nop));
     RESUME(0xBFC062D4)
-        k.addiu(T1, ZERO, 8);
-        BRANCH(k.beq(A0, T1), 0xBFC062FC, k.nop());
+        OP(addiu, T1, ZERO, 8);
+        BRANCH(OP(beq, A0, T1), 0xBFC062FC, OP(nop));
     RESUME(0xBFC062E0)
-        k.addiu(T1, ZERO, 16);
-        BRANCH(k.bne(A0, T1), 0xBFC06318, k.nop());
+        OP(addiu, T1, ZERO, 16);
+        BRANCH(OP(bne, A0, T1), 0xBFC06318, OP(nop));
     RESUME(0xBFC062EC)
-        B(0xBFC06300, k.ori(V0, V1, 0x700));
+        B(0xBFC06300, OP(ori, V0, V1, 0x700));
     RESUME(0xBFC062F4)
-        B(0xBFC06300, k.ori(V0, V0, 0x400));
+        B(0xBFC06300, OP(ori, V0, V0, 0x400));
     RESUME(0xBFC062FC)
-        k.ori(V0, V0, 0x300);
+        OP(ori, V0, V0, 0x300);
     RESUME(0xBFC06300)
-        k.sw(V0, T0, kMemoryControlLow);
-        k.sw(A0, ZERO, kMemorySizeWord);
+        OP(sw, V0, T0, kMemoryControlLow);
+        OP(sw, A0, ZERO, kMemorySizeWord);
     RESUME(0xBFC06308)
-        k.move(A1, A0);
-        k.lui(A0, kRomHigh);
-        J_OUT(kFormattedPrint, k.addiu(A0, A0, rom_offset(kMemorySetMessage)));
+        OP(move, A1, A0);
+        OP(lui, A0, kRomHigh);
+        J_OUT(kFormattedPrint, OP(addiu, A0, A0, rom_offset(kMemorySetMessage)));
     RESUME(0xBFC06318)
-        k.move(A1, A0);
-        k.lui(A0, kRomHigh);
-        J_OUT(kFormattedPrint, k.addiu(A0, A0, rom_offset(kMemoryBadMessage)));
+        OP(move, A1, A0);
+        OP(lui, A0, kRomHigh);
+        J_OUT(kFormattedPrint, OP(addiu, A0, A0, rom_offset(kMemoryBadMessage)));
     ROUTINE_END
 }
