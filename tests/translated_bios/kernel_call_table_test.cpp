@@ -43,26 +43,30 @@ using namespace virezazi::sio;
 namespace kc = virezazi::kernel_calls;
 namespace kernel = virezazi::kernel;
 
+// The address of each name, compared through a function so that the compiler judges the two
+// names and not the one object it already knows they are.
+constexpr bool one_object(const auto& a, const auto& b) { return &a == &b; }
+
 // ---- One object behind a name several areas use: each of these is unambiguous with every
 // area's namespace open only while all of them name the one definition ----
-static_assert(&kDeliverEvent == &kernel::kDeliverEvent && &sio::kDeliverEvent == &kernel::kDeliverEvent);
-static_assert(&kUndeliverEvent == &kernel::kUndeliverEvent && &sio::kUndeliverEvent == &kernel::kUndeliverEvent);
-static_assert(&kQueueInsert == &kernel::kQueueInsert && &sio::kQueueInsert == &kernel::kQueueInsert);
-static_assert(&kA0Printf == &kc::kA0Printf && &devlayer::kA0Printf == &sio::kA0Printf);
-static_assert(&kA0Vector == &kc::kA0Vector && &kB0Vector == &kc::kB0Vector && &kC0Vector == &kc::kC0Vector);
-static_assert(&cardfs::kB0Vector == &kc::kB0Vector && &cardfs::kC0Vector == &kc::kC0Vector);
-static_assert(&kRcntChangeClear == &kernel::kRcntChangeClear);
-static_assert(&kExceptionCauseDispatch == &kernel::kExceptionCauseDispatch);
-static_assert(&kChainTableWord == &kernel::kChainTableWord && &kProcessTableWord == &kernel::kProcessTableWord);
-static_assert(&kExitRecordPointer == &kernel::kExitRecordPointer && &kDefaultExitRecord == &kernel::kDefaultExitRecord);
-static_assert(&kErrnoPointerWord == &kernel::kErrnoPointerWord && &kMemorySizeWord == &kernel::kMemorySizeWord);
-static_assert(&kKernelDataStart == &kernel::kKernelDataStart && &kGuardBuffer == &kernel::kGuardBuffer);
-static_assert(&cdfs::kSectorBuffer == &kernel::kSectorBuffer);
-static_assert(&sio::kCardReadDispatch == &kernel::kCardReadDispatch &&
-              &sio::kCardDataPhaseHook == &kernel::kCardDataPhaseHook);
-static_assert(&sio::kCardSector == &kernel::kCardSector && &sio::kCardStatus == &kernel::kCardStatus);
-static_assert(&sio::kAckSuppress == &kernel::kAckSuppress &&
-              &sio::kPadSetOutputBuffers == &kernel::kPadSetOutputBuffers);
+static_assert(one_object(kDeliverEvent, kernel::kDeliverEvent) && one_object(sio::kDeliverEvent, kernel::kDeliverEvent));
+static_assert(one_object(kUndeliverEvent, kernel::kUndeliverEvent) && one_object(sio::kUndeliverEvent, kernel::kUndeliverEvent));
+static_assert(one_object(kQueueInsert, kernel::kQueueInsert) && one_object(sio::kQueueInsert, kernel::kQueueInsert));
+static_assert(one_object(kA0Printf, kc::kA0Printf) && one_object(devlayer::kA0Printf, sio::kA0Printf));
+static_assert(one_object(kA0Vector, kc::kA0Vector) && one_object(kB0Vector, kc::kB0Vector) && one_object(kC0Vector, kc::kC0Vector));
+static_assert(one_object(cardfs::kB0Vector, kc::kB0Vector) && one_object(cardfs::kC0Vector, kc::kC0Vector));
+static_assert(one_object(kRcntChangeClear, kernel::kRcntChangeClear));
+static_assert(one_object(kExceptionCauseDispatch, kernel::kExceptionCauseDispatch));
+static_assert(one_object(kChainTableWord, kernel::kChainTableWord) && one_object(kProcessTableWord, kernel::kProcessTableWord));
+static_assert(one_object(kExitRecordPointer, kernel::kExitRecordPointer) && one_object(kDefaultExitRecord, kernel::kDefaultExitRecord));
+static_assert(one_object(kErrnoPointerWord, kernel::kErrnoPointerWord) && one_object(kMemorySizeWord, kernel::kMemorySizeWord));
+static_assert(one_object(kKernelDataStart, kernel::kKernelDataStart) && one_object(kGuardBuffer, kernel::kGuardBuffer));
+static_assert(one_object(cdfs::kSectorBuffer, kernel::kSectorBuffer));
+static_assert(one_object(sio::kCardReadDispatch, kernel::kCardReadDispatch) &&
+              one_object(sio::kCardDataPhaseHook, kernel::kCardDataPhaseHook));
+static_assert(one_object(sio::kCardSector, kernel::kCardSector) && one_object(sio::kCardStatus, kernel::kCardStatus));
+static_assert(one_object(sio::kAckSuppress, kernel::kAckSuppress) &&
+              one_object(sio::kPadSetOutputBuffers, kernel::kPadSetOutputBuffers));
 
 // ---- The areas' own names for a shared kernel address ----
 struct Alias {

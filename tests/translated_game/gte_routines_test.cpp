@@ -330,8 +330,9 @@ TEST(GteMatrixStack, PushedPastItsDepthAndPoppedPastEmpty)
         EXPECT_EQ(static_cast<i32>(g.word(kGteMatrixStackOffset)), expected.offset);
         for (u32 i = 0; i < 8; ++i)
             EXPECT_EQ(g.gte_ctrl(i), popped ? (*popped)[i] : meanwhile[i]) << "pop " << k << " register " << i;
-        if (popped)
+        if (popped) {
             EXPECT_EQ(*popped, sets[kGteMatrixStackDepth - 1 - k]);
+        }
     }
     ASSERT_EQ(g.m.calls_to(kPrintfStub).size(), 2u);
     EXPECT_EQ(g.m.calls_to(kPrintfStub)[1].a[0], kGteMatrixUnderflowText);

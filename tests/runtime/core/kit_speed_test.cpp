@@ -77,9 +77,10 @@ TEST_F(KitSpeed, TranslatedBodiesMatchTheInterpretedWordsInResultsAndCycles)
         const Outcome plain = interpret(Copy::Plain, c);
         EXPECT_EQ(plain.gpr[2], expected_v0(c));
         EXPECT_GE(plain.cycles, instructions(c));
-        if (c.routine == Routine::WordCopy)
+        if (c.routine == Routine::WordCopy) {
             EXPECT_TRUE(std::equal(plain.data.begin(), plain.data.begin() + 4 * c.size, plain.data.begin() + 0x200))
                 << "the words were copied";
+        }
         for (const Form& f : forms) {
             SCOPED_TRACE(f.name);
             // The same words where the bodies were written from, with translations off and on.
@@ -95,8 +96,9 @@ TEST_F(KitSpeed, TranslatedBodiesMatchTheInterpretedWordsInResultsAndCycles)
             // kernel's window where no body covers it, a tier of its own).
             EXPECT_EQ(translated.gpr[2], plain.gpr[2]);
             EXPECT_EQ(translated.data, plain.data);
-            if (c.routine != Routine::KernelCalls)
+            if (c.routine != Routine::KernelCalls) {
                 EXPECT_EQ(translated.cycles, plain.cycles) << "guest cycles";
+            }
         }
     }
 }

@@ -349,8 +349,9 @@ TEST_F(BusTest, EveryIoAccessClosesTheBatchCountsAndTracesAndDeviceAccessesSeeCu
                     doubles::calls_of(write ? "debug_server_trace_mmio_write" : "debug_server_trace_mmio_read");
                 ASSERT_EQ(traces.size(), 1u);
                 EXPECT_EQ(traces[0].a, address);
-                if (write || width != 1)
+                if (write || width != 1) {
                     EXPECT_EQ(traces[0].b, write ? (0x01020304u & (width == 4 ? ~0u : (1u << (8 * width)) - 1)) : result);
+                }
                 EXPECT_EQ(traces[0].c, width);
             }
         }
