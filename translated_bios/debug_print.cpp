@@ -5,9 +5,9 @@
 // else. The bytes it prints besides the format's own (digits, signs, fill, prefix) are ROM
 // data.
 //
-// Registers across its calls: s0 scan position, s1 start of the literal run, s2 width,
-// s4 the value, s5 the nibble shift or the fill count, s6 digits seen or the string's
-// length, s7 the string; the argument pointer lives at frame + 56.
+// Registers across its calls: s0 scan position, s1 start of the literal run, s2 width, s3 the
+// directive character, s4 the value, s5 the nibble shift or the fill count, s6 digits seen
+// or the string's length, s7 the string; the argument pointer lives at frame + 56.
 #include "translated_bios/boot_addresses.h"
 #include "translated_bios/routine_set.h"
 #include "translated_bios/service_addresses.h"

@@ -384,6 +384,35 @@ BIOS_ROUTINE(VireZAZI, 1FC08C58, 17, 0xBFC08C84)
     ROUTINE_END
 }
 
+// The padding step has two copies of one loop: the spaces counted in register n go out in
+// pieces of 52 while 52 or more remain, then the rest, each through the output routine;
+// on at `done` when none remain. Its block starts, in order: the test, the piece's size,
+// the full piece, the piece taken off the count, the call, its return.
+#define FORMAT_SPACE_PIECES(n, head, size, full, take, call, back, done)                                      \
+    RESUME(head)                                                                                               \
+        RUN(3);                                                                                                \
+        r[T0] = s(r[n]) < s(kFormatSpacesMax) ? 1 : 0;                                                         \
+        GOTO_IF(s(r[n]) <= 0, done);                                                                           \
+    RESUME(size)                                                                                               \
+        RUN(3);                                                                                                \
+        r[A1] = r[n];                                                                                          \
+        GOTO_IF(r[T0] != 0, take);                                                                             \
+    RESUME(full)                                                                                               \
+        RUN(1);                                                                                                \
+        r[A1] = kFormatSpacesMax;                                                                              \
+    RESUME(take)                                                                                               \
+        r[A0] = LOAD32(r[SP] + 120);                                                                           \
+        RUN(2);                                                                                                \
+        r[n] -= r[A1];                                                                                         \
+    RESUME(call)                                                                                               \
+        r[A2] = LOAD32(r[SP] + kExtra);                                                                        \
+        RUN(4);                                                                                                \
+        r[S2] += r[A1];                                                                                        \
+        CALL(r[S3], back);                                                                                     \
+    RESUME(back)                                                                                               \
+        RUN(2);                                                                                                \
+        GOTO(head);
+
 // ---- The integer handler, and the padding step every handler ends in ----
 // Integer: t0 the argument, t1 the base, t8 the sign character, t3 the magnitude, t4 the
 // end of the text, t5 its first character.
@@ -576,30 +605,8 @@ BIOS_ROUTINE(VireZAZI, 1FC08C9C, 167, 0xBFC08CAC, 0xBFC08CB8, 0xBFC08CBC, 0xBFC0
     RESUME(0xBFC08E64)
         RUN(1);
         r[S5] -= r[S6];
-    // Spaces go out in pieces of 52 while 52 or more remain, then the rest.
-    RESUME(0xBFC08E68)
-        RUN(3);
-        r[T0] = s(r[S5]) < s(kFormatSpacesMax) ? 1 : 0;
-        GOTO_IF(s(r[S5]) <= 0, 0xBFC08EAC);
-    RESUME(0xBFC08E74)
-        RUN(3);
-        r[A1] = r[S5];
-        GOTO_IF(r[T0] != 0, 0xBFC08E84);
-    RESUME(0xBFC08E80)
-        RUN(1);
-        r[A1] = kFormatSpacesMax;
-    RESUME(0xBFC08E84)
-        r[A0] = LOAD32(r[SP] + 120);
-        RUN(2);
-        r[S5] -= r[A1];
-    RESUME(0xBFC08E90)
-        r[A2] = LOAD32(r[SP] + kExtra);
-        RUN(4);
-        r[S2] += r[A1];
-        CALL(r[S3], 0xBFC08EA4);
-    RESUME(0xBFC08EA4)
-        RUN(2);
-        GOTO(0xBFC08E68);
+    // The rest of the width in spaces.
+        FORMAT_SPACE_PIECES(S5, 0xBFC08E68, 0xBFC08E74, 0xBFC08E80, 0xBFC08E84, 0xBFC08E90, 0xBFC08EA4, 0xBFC08EAC)
     RESUME(0xBFC08EAC)
         RUN(2);
         JUMP(kFormatNext);
@@ -624,31 +631,9 @@ BIOS_ROUTINE(VireZAZI, 1FC08C9C, 167, 0xBFC08CAC, 0xBFC08CB8, 0xBFC08CBC, 0xBFC0
         RUN(2);
         r[S4] = 0;
         r[S5] = 0;
-    // The spaces before the text, in pieces as above; the text and the spaces after it
-    // are the escaped-string body's continuation.
-    RESUME(0xBFC08EEC)
-        RUN(3);
-        r[T0] = s(r[S4]) < s(kFormatSpacesMax) ? 1 : 0;
-        GOTO_IF(s(r[S4]) <= 0, 0xBFC08F30);
-    RESUME(0xBFC08EF8)
-        RUN(3);
-        r[A1] = r[S4];
-        GOTO_IF(r[T0] != 0, 0xBFC08F08);
-    RESUME(0xBFC08F04)
-        RUN(1);
-        r[A1] = kFormatSpacesMax;
-    RESUME(0xBFC08F08)
-        r[A0] = LOAD32(r[SP] + 120);
-        RUN(2);
-        r[S4] -= r[A1];
-    RESUME(0xBFC08F14)
-        r[A2] = LOAD32(r[SP] + kExtra);
-        RUN(4);
-        r[S2] += r[A1];
-        CALL(r[S3], 0xBFC08F28);
-    RESUME(0xBFC08F28)
-        RUN(2);
-        GOTO(0xBFC08EEC);
+    // The spaces before the text; the text and the spaces after it are the escaped-string
+    // body's continuation.
+        FORMAT_SPACE_PIECES(S4, 0xBFC08EEC, 0xBFC08EF8, 0xBFC08F04, 0xBFC08F08, 0xBFC08F14, 0xBFC08F28, 0xBFC08F30)
     RESUME(0xBFC08F30)
         RUN(2);
         JUMP(kFormatPaddingText);
