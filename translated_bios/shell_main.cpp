@@ -100,9 +100,8 @@ BIOS_ROUTINE_PARTS(VireZAZI, 1FC0A564, 767,
         STORE32(r[SP] + 176, r[S2]);
         STORE32(r[SP] + 172, r[S1]);
         STORE32(r[SP] + 168, r[S0]);
-        RUN(1);
+        RUN(3);
         r[A0] = kStartText;
-        RUN(2);
         CALL(kPrintfStub, 0x8003009C);
     RESUME(0x8003009C)  // critical section, the field rate, the cosine table
         RUN(1);
@@ -134,14 +133,12 @@ BIOS_ROUTINE_PARTS(VireZAZI, 1FC0A564, 767,
         r[T0] = LOAD32(kDarkColour);
         STORE32(kLightColour, r[T0]);
         STORE32(kBackgroundColour, r[T0]);
-        RUN(1);
+        RUN(11);
         r[A0] = 0;
-        RUN(10);
         CALL(kTrackPreset, 0x8003012C);
     RESUME(0x8003012C)
-        RUN(1);
+        RUN(2);
         r[A0] = r[S1];
-        RUN(1);
         CALL(kGpuInit, 0x80030134);
     RESUME(0x80030134)
         RUN(2);
@@ -189,9 +186,8 @@ BIOS_ROUTINE_PARTS(VireZAZI, 1FC0A564, 767,
         RUN(5);
         GOTO_IF(r[S3] != 2 * r[S0], 0x800301F8);
     RESUME(0x800301E8)
-        RUN(1);
+        RUN(4);
         r[A0] = 4;
-        RUN(3);
         CALL(kTrackPreset, 0x800301F8);
     RESUME(0x800301F8)  // four seconds on: the end
         RUN(5);
@@ -202,7 +198,7 @@ BIOS_ROUTINE_PARTS(VireZAZI, 1FC0A564, 767,
     RESUME(0x80030210)
         r[V0] = LOAD32(r[SP] + 160);
         RUN(1);
-        // The critical section left only when the start entered it.
+        // The critical section is left only where the answer kept at the start is 0.
         if (r[V0] == 0)
             r[A0] = 2;
         SYSCALL_OR_RUN(r[V0] == 0);
@@ -224,10 +220,9 @@ BIOS_ROUTINE_PARTS(VireZAZI, 1FC0A564, 767,
         r[S2] = LOAD32(r[SP] + 176);
         r[S1] = LOAD32(r[SP] + 172);
         r[S0] = LOAD32(r[SP] + 168);
-        RUN(2);
+        RUN(4);
         r[SP] += 208;
         r[V0] = 0;
-        RUN(2);
         RETURN();
 
     RESUME(0x80030260)  // a record: s4 = t, s5 = kind, s6 = 1.0 - t
@@ -240,9 +235,8 @@ BIOS_ROUTINE_PARTS(VireZAZI, 1FC0A564, 767,
         RUN(1);
     RESUME(0x80030280)
         STORE32_OR_RUN(at_end(r[S4]), r[S2] + 16, 0);
-        RUN(1);
+        RUN(2);
         r[S6] = kOne - r[S4];
-        RUN(1);
     RESUME(0x8003028C)
         r[S5] = LOAD32(r[S2] + 20);
         RUN(5);
@@ -257,9 +251,8 @@ BIOS_ROUTINE_PARTS(VireZAZI, 1FC0A564, 767,
         r[T0] = LOAD32(r[S2]);
     RESUME(0x800302C8)
         r[T1] = LOAD32(r[S2] + 4);
-        RUN(1);
+        RUN(3);
         r[T2] = sra(r[S4], 16);
-        RUN(2);
     RESUME(0x800302D8)
         RUN(1);
         r[T3] = SHELL_MUL_LO(r[T0], 256 - r[T2]);
@@ -313,10 +306,9 @@ BIOS_ROUTINE_PARTS(VireZAZI, 1FC0A564, 767,
         STORE32(r[S2] + 12, r[T1]);
         RUN(4);
     RESUME(0x800303B0)
-        RUN(2);
+        RUN(5);
         r[S2] += 24;
         r[S3] -= 1;
-        RUN(3);
         GOTO_IF(r[S3] != 0, 0x80030260);
 
     RESUME(0x800303C4)  // the frame counter: s6 = c
@@ -338,10 +330,9 @@ BIOS_ROUTINE_PARTS(VireZAZI, 1FC0A564, 767,
         STORE32(kOutlineFrames, 0);
         RUN(1);
     RESUME(0x80030410)
-        RUN(2);
+        RUN(9);
         r[A0] = kProjected;
         r[A1] = 8;
-        RUN(7);
         CALL(kConvexHull, 0x80030434);
     RESUME(0x80030434)
         STORE32(kOutlineCount, r[V0]);
@@ -366,10 +357,9 @@ BIOS_ROUTINE_PARTS(VireZAZI, 1FC0A564, 767,
         RUN(2);
         r[A1] = 2048 - ((3 * r[T1]) & 0x00FFFFFF);
     RESUME(0x80030468)
-        RUN(2);
+        RUN(3);
         r[A0] = r[SP] + 96;
         r[A2] = 2;
-        RUN(1);
         CALL(kRotMatrix, 0x80030474);
     RESUME(0x80030474)
         RUN(1);
@@ -384,10 +374,9 @@ BIOS_ROUTINE_PARTS(VireZAZI, 1FC0A564, 767,
     RESUME(0x8003048C)
         OP(addu, T8, T8, T9);
     RESUME(0x80030490)
-        RUN(2);
+        RUN(3);
         r[A1] = r[S4] + r[T8];
         r[A0] = r[SP] + 96;
-        RUN(1);
         CALL(kMatScale, 0x8003049C);
     RESUME(0x8003049C)
         RUN(3);
@@ -396,51 +385,45 @@ BIOS_ROUTINE_PARTS(VireZAZI, 1FC0A564, 767,
         GOTO(0x800306D8);
     RESUME(0x800304BC)  // later: about axis 2, then 0, then 1, then the scale
         r[T0] = LOAD32(kAngle2);
-        RUN(3);
+        RUN(11);
         r[A1] = sra(r[T0], 13);
         r[A0] = r[SP] + 96;
         r[A2] = 2;
-        RUN(8);
         CALL(kRotMatrix, 0x800304EC);
     RESUME(0x800304EC)
         RUN(1);
     RESUME(0x800304F0)
         r[T0] = LOAD32(kAngle0);
-        RUN(3);
+        RUN(16);
         r[A1] = sra(r[T0], 13);
         r[A0] = r[SP] + 56;
         r[A2] = 0;
-        RUN(13);
         CALL(kRotMatrix, 0x80030534);
     RESUME(0x80030534)
-        RUN(3);
+        RUN(8);
         r[A0] = r[SP] + 96;
         r[A1] = r[SP] + 56;
         r[A2] = r[SP] + 96;
-        RUN(5);
         CALL(kMatMul, 0x80030554);
     RESUME(0x80030554)
         r[T0] = LOAD32(kAngle1);
-        RUN(3);
+        RUN(4);
         r[A1] = sra(r[T0], 13);
         r[A0] = r[SP] + 56;
         r[A2] = 1;
-        RUN(1);
         CALL(kRotMatrix, 0x80030568);
     RESUME(0x80030568)
-        RUN(3);
+        RUN(7);
         r[A0] = r[SP] + 96;
         r[A1] = r[SP] + 56;
         r[A2] = r[SP] + 96;
-        RUN(4);
         CALL(kMatMul, 0x80030584);
     RESUME(0x80030584)
         RUN(1);
     RESUME(0x80030588)
         r[A1] = LOAD32(kCubeScale);
-        RUN(1);
+        RUN(13);
         r[A0] = r[SP] + 96;
-        RUN(12);
         CALL(kMatScale, 0x800305C0);
     PART(0x800305C0)  // the motion, from the values before the update
         r[T0] = LOAD32(kVelocity0);
@@ -510,16 +493,14 @@ BIOS_ROUTINE_PARTS(VireZAZI, 1FC0A564, 767,
         GOTO_IF(up, 0x800306C4);
 
     RESUME(0x800306D8)  // the corners: s2 = corner, s3 = i, s4/s5 = the projected point
-        RUN(2);
+        RUN(9);
         r[S2] = kCubeCorners;
         r[S3] = 0;
-        RUN(7);
     RESUME(0x800306FC)
-        RUN(3);
+        RUN(5);
         r[A0] = r[SP] + 96;
         r[A1] = r[S2];
         r[A2] = r[SP] + 32;
-        RUN(2);
         CALL(kMatVec, 0x80030710);
     RESUME(0x80030710)
         r[T0] = LOAD32(kOneSecond);
@@ -527,10 +508,9 @@ BIOS_ROUTINE_PARTS(VireZAZI, 1FC0A564, 767,
         GOTO_IF(r[T0] == 0, 0x800307D0);
     RESUME(0x80030724)  // perspective: 12 / (13 - z)
         r[T0] = LOAD32(r[SP] + 40);
-        RUN(3);
+        RUN(4);
         r[A0] = 0x0C000000;
         r[A1] = 0x0D000000 - r[T0];
-        RUN(1);
         CALL(kFixDiv, 0x80030738);
     RESUME(0x80030738)
         r[T0] = LOAD32(r[SP] + 32);
@@ -575,10 +555,9 @@ BIOS_ROUTINE_PARTS(VireZAZI, 1FC0A564, 767,
     RESUME(0x800307D8)
         STORE32(kProjected + 8 * r[S3], r[S4]);
         STORE32(kProjected + 8 * r[S3] + 4, r[S5]);
-        RUN(2);
+        RUN(14);
         r[S3] += 1;
         r[S2] += 12;
-        RUN(12);
         GOTO_IF(r[S3] < 8, 0x800306FC);
     RESUME(0x80030818)  // the face lights
         r[T0] = LOAD32(kOneSecond);
@@ -592,36 +571,31 @@ BIOS_ROUTINE_PARTS(VireZAZI, 1FC0A564, 767,
         RUN(15);
         GOTO(0x800308BC);
     RESUME(0x80030874)  // s2 = normal, s3 = face
-        RUN(2);
+        RUN(6);
         r[S3] = 0;
         r[S2] = kFaceNormals;
-        RUN(4);
     RESUME(0x8003088C)
-        RUN(2);
+        RUN(7);
         r[A0] = r[SP] + 96;
         r[A1] = r[S2];
-        RUN(5);
         CALL(kMatVecZ, 0x800308A8);
     RESUME(0x800308A8)
         STORE32(kFaceLights + 4 * r[S3], r[V0]);
-        RUN(2);
+        RUN(4);
         r[S3] += 1;
         r[S2] += 12;
-        RUN(2);
         GOTO_IF(r[S3] < 6, 0x8003088C);
 
     RESUME(0x800308BC)  // the drive: s7 = gave up, fp = found
-        RUN(1);
+        RUN(5);
         r[A0] = r[S0];
-        RUN(4);
         CALL(kCdPoll, 0x800308D0);
     RESUME(0x800308D0)
         RUN(4);
         CALL(kCdGaveUp, 0x800308E0);
     RESUME(0x800308E0)
-        RUN(1);
+        RUN(4);
         r[S7] = r[V0];
-        RUN(3);
         CALL(kCdFound, 0x800308F0);
     RESUME(0x800308F0)  // the decisions: s4 = no-disc flag, s5 = disc seen
         RUN(1);
@@ -638,9 +612,8 @@ BIOS_ROUTINE_PARTS(VireZAZI, 1FC0A564, 767,
         RUN(1);
         CALL(kSndCueStop, 0x80030980);
     RESUME(0x80030980)
-        RUN(1);
+        RUN(2);
         r[A0] = 2;
-        RUN(1);
         CALL(kTrackPreset, 0x80030988);
     RESUME(0x80030988)  // s4 = 0: the no-disc presentation has just begun
         STORE32_OR_RUN(r[S4] == 0, kExpansion2Word, kExpansionItem);
@@ -657,9 +630,8 @@ BIOS_ROUTINE_PARTS(VireZAZI, 1FC0A564, 767,
         RUN(1);
         CALL(kCdState15, 0x800309B0);
     RESUME(0x800309B0)
-        RUN(1);
+        RUN(3);
         r[A0] = kFoundText;
-        RUN(2);
         GOTO_IF(r[V0] != 0, 0x800309E8);
     RESUME(0x800309BC)
         RUN(3);
@@ -676,9 +648,8 @@ BIOS_ROUTINE_PARTS(VireZAZI, 1FC0A564, 767,
         RUN(1);
         CALL(kSndCueOn, 0x800309E0);
     RESUME(0x800309E0)
-        RUN(1);
+        RUN(2);
         r[A0] = 0;
-        RUN(1);
         CALL(kTrackPreset, 0x800309E8);
 
     RESUME(0x800309E8)  // the field, then the screen cleared
@@ -689,9 +660,8 @@ BIOS_ROUTINE_PARTS(VireZAZI, 1FC0A564, 767,
     RESUME(0x800309F0)
         r[A1] = LOAD32(kBackgroundColour);
     RESUME(0x800309F4)
-        RUN(1);
+        RUN(2);
         r[A0] = 0;
-        RUN(1);
         CALL(kFillFrame, 0x800309FC);
 
     RESUME(0x800309FC)  // the outline: s4 = corners, s5 = u
@@ -723,9 +693,8 @@ BIOS_ROUTINE_PARTS(VireZAZI, 1FC0A564, 767,
         STORE32(r[SP] + 20, r[T1]);
     RESUME(0x80030A3C)
         STORE32(r[SP] + 24, r[T2]);
-        RUN(1);
+        RUN(2);
         r[A0] = r[SP] + 44;
-        RUN(1);
         CALL(kLerpRgb, 0x80030A48);
     RESUME(0x80030A48)
         r[V0] = LOAD32(kGp1);
@@ -753,11 +722,10 @@ BIOS_ROUTINE_PARTS(VireZAZI, 1FC0A564, 767,
         RUN(2);
         r[S6] = (kOne - r[S6]) + fx_halves(r);
     RESUME(0x80030A90)  // s2 = the scaled point, s3 = the corner, s7 = i
-        RUN(3);
+        RUN(18);
         r[S2] = r[SP] + 48;
         r[S3] = kOutline;
         r[S7] = 0;
-        RUN(15);
     RESUME(0x80030AD8)
         r[T0] = LOAD32(r[S3]);
         OP(mult, S6, T0);
@@ -775,9 +743,8 @@ BIOS_ROUTINE_PARTS(VireZAZI, 1FC0A564, 767,
         RUN(1);
         r[T8] = fx_halves(r);
         STORE32(r[S2] + 4, r[T8]);
-        RUN(1);
+        RUN(3);
         r[A0] = r[S2];
-        RUN(2);
     RESUME(0x80030B14)
         RUN(2);
         CALL(kGpuVertex, 0x80030B1C);
@@ -810,11 +777,10 @@ BIOS_ROUTINE_PARTS(VireZAZI, 1FC0A564, 767,
     r[S4] += static_cast<i32>(r[T0]) > 0 ? 1 : 0;
         REPEAT(6, SHELL_LIT)
 #undef SHELL_LIT
-        RUN(1);
+        RUN(7);
         r[S3] = 0;
         r[S5] = 0;
         r[S6] = 0;
-        RUN(6);
     RESUME(0x80030B9C)
         RUN(2);
         GOTO_IF(r[S4] < 2, 0x80030BDC);
@@ -828,9 +794,8 @@ BIOS_ROUTINE_PARTS(VireZAZI, 1FC0A564, 767,
         const bool swap = static_cast<i32>(r[T3]) < static_cast<i32>(r[T2]);
         STORE32_OR_RUN(swap, at, r[T1]);
         STORE32_OR_RUN(swap, at + 4, r[T0]);
-        RUN(1);
+        RUN(4);
         r[S6] += 1;
-        RUN(3);
         GOTO_IF(r[S6] < r[S4] - 1 - r[S5], 0x80030BA4);
     RESUME(0x80030BD4)
         RUN(2);
@@ -857,9 +822,8 @@ BIOS_ROUTINE_PARTS(VireZAZI, 1FC0A564, 767,
         STORE32(r[SP] + 20, r[T1]);
     RESUME(0x80030C10)
         STORE32(r[SP] + 24, r[T2]);
-        RUN(1);
+        RUN(4);
         r[A0] = r[SP] + 44;
-        RUN(3);
         CALL(kLerpRgb, 0x80030C24);
     RESUME(0x80030C24)
         r[V0] = LOAD32(kGp1);
