@@ -117,9 +117,9 @@ BIOS_ROUTINE(VireZAZI, 1FC02144, 69, not_taken(0xBFC02170), 0xBFC02180, 0xBFC021
 // in the next-file search with the caller's return address. s0 = descriptor, s1 = pattern,
 // s2 = record; t0 counts the pattern's bytes.
 BIOS_ROUTINE(VireZAZI, 1FC02258, 92, 0xBFC02288, 0xBFC0228C, 0xBFC0229C, 0xBFC022AC, 0xBFC022B4, 0xBFC022C0, 0xBFC022CC,
-             0xBFC022D0, 0xBFC022DC, 0xBFC022EC, 0xBFC022FC, 0xBFC02308, 0xBFC0230C, 0xBFC0231C,
-             0xBFC02328, 0xBFC02334, 0xBFC02344, 0xBFC02350, 0xBFC02354, 0xBFC0235C,
-             0xBFC02368, 0xBFC02374, 0xBFC0237C, 0xBFC023A4, label(0xBFC023C0))
+             0xBFC022D0, 0xBFC022DC, 0xBFC022E8, 0xBFC022F8, 0xBFC02304, 0xBFC02308, 0xBFC02318,
+             0xBFC02324, 0xBFC02330, 0xBFC02340, 0xBFC0234C, 0xBFC02350, 0xBFC02358,
+             0xBFC02364, 0xBFC02370, 0xBFC02378, 0xBFC023A0, label(0xBFC023BC))
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -143,11 +143,11 @@ BIOS_ROUTINE(VireZAZI, 1FC02258, 92, 0xBFC02288, 0xBFC0228C, 0xBFC0229C, 0xBFC02
     RESUME(0xBFC0228C)
         RUN(4);
         r[T2] = static_cast<u32>(static_cast<i32>(r[T2]) >> 4);
-        GOTO_IF(r[T2] >= ops::kPorts, 0xBFC023A4);
+        GOTO_IF(r[T2] >= ops::kPorts, 0xBFC023A0);
     RESUME(0xBFC0229C)
         r[T1] = LOAD32(kPortState + 4 * r[T2]);
         RUN(3);
-        GOTO_IF(r[T1] != 0, 0xBFC023A4);
+        GOTO_IF(r[T1] != 0, 0xBFC023A0);
     RESUME(0xBFC022AC)
         RUN(2);
         CALL(kCardReset, 0xBFC022B4);
@@ -157,71 +157,71 @@ BIOS_ROUTINE(VireZAZI, 1FC02258, 92, 0xBFC02288, 0xBFC0228C, 0xBFC0229C, 0xBFC02
         CALL(kCheckHeader, 0xBFC022C0);
     RESUME(0xBFC022C0)
         RUN(3);
-        GOTO_IF(r[V0] == 0, 0xBFC023A4);
+        GOTO_IF(r[V0] == 0, 0xBFC023A0);
     RESUME(0xBFC022CC)
         RUN(1);
         r[T0] = 0;
     RESUME(0xBFC022D0)  // bytes 0-18: the test at the top, the jump back at the bottom
         RUN(3);
-        GOTO_IF(r[T0] >= ops::kPatternBytes - 1, 0xBFC022EC);
+        GOTO_IF(r[T0] >= ops::kPatternBytes - 1, 0xBFC022E8);
     RESUME(0xBFC022DC)
         STORE8(ops::kSearchPattern + r[T0], '?');
-        RUN(3);
+        RUN(2);
         r[T0] += 1;
         GOTO(0xBFC022D0);
-    RESUME(0xBFC022EC)
+    RESUME(0xBFC022E8)
         r[T1] = LOAD8U(r[S1]);
         RUN(3);
-        GOTO_IF(r[T1] != 0, 0xBFC02308);
-    RESUME(0xBFC022FC)
+        GOTO_IF(r[T1] != 0, 0xBFC02304);
+    RESUME(0xBFC022F8)
         RUN(1);
         STORE8(ops::kSearchPattern + ops::kPatternBytes - 1, 0);
         RUN(1);
-        GOTO(0xBFC0237C);
-    RESUME(0xBFC02308)
+        GOTO(0xBFC02378);
+    RESUME(0xBFC02304)
         RUN(1);
         r[T0] = 0;
-    RESUME(0xBFC0230C)
+    RESUME(0xBFC02308)
         r[T1] = LOAD8U(r[S1] + r[T0]);
         RUN(3);
-        GOTO_IF(r[T1] == 0, 0xBFC02344);
-    RESUME(0xBFC0231C)
+        GOTO_IF(r[T1] == 0, 0xBFC02340);
+    RESUME(0xBFC02318)
         RUN(3);
-        GOTO_IF(r[T1] == '*', 0xBFC02350);
-    RESUME(0xBFC02328)
+        GOTO_IF(r[T1] == '*', 0xBFC0234C);
+    RESUME(0xBFC02324)
         // Room for 20 characters; a 21st that is neither the end nor a '*' matches no name.
         RUN(3);
-        GOTO_IF(r[T0] >= ops::kPatternBytes, 0xBFC02374);
-    RESUME(0xBFC02334)
+        GOTO_IF(r[T0] >= ops::kPatternBytes, 0xBFC02370);
+    RESUME(0xBFC02330)
         STORE8(ops::kSearchPattern + r[T0], r[T1]);
         RUN(3);
         r[T0] += 1;
-        GOTO(0xBFC0230C);
-    RESUME(0xBFC02344)
+        GOTO(0xBFC02308);
+    RESUME(0xBFC02340)
         RUN(1);
         STORE8(ops::kSearchPattern + r[T0], 0);
         RUN(1);
-        GOTO(0xBFC0237C);
-    RESUME(0xBFC02350)
+        GOTO(0xBFC02378);
+    RESUME(0xBFC0234C)
         RUN(1);
         r[T2] = r[T0];
-    RESUME(0xBFC02354)
+    RESUME(0xBFC02350)
         RUN(2);
-        GOTO_IF(r[T2] >= ops::kPatternBytes, 0xBFC02368);
-    RESUME(0xBFC0235C)
+        GOTO_IF(r[T2] >= ops::kPatternBytes, 0xBFC02364);
+    RESUME(0xBFC02358)
         STORE8(ops::kSearchPattern + r[T2], '?');
         RUN(2);
         r[T2] += 1;
-        GOTO(0xBFC02354);
-    RESUME(0xBFC02368)
+        GOTO(0xBFC02350);
+    RESUME(0xBFC02364)
         RUN(1);
         STORE8(ops::kSearchPattern + r[T2], 0);
         RUN(1);
-        GOTO(0xBFC0237C);
-    RESUME(0xBFC02374)
+        GOTO(0xBFC02378);
+    RESUME(0xBFC02370)
         RUN(1);
         STORE8(ops::kSearchPattern, 0);
-    RESUME(0xBFC0237C)
+    RESUME(0xBFC02378)
         RUN(1);
         STORE32(kLastMatchIndex, 0xFFFFFFFFu);
         RUN(2);
@@ -234,7 +234,7 @@ BIOS_ROUTINE(VireZAZI, 1FC02258, 92, 0xBFC02288, 0xBFC0228C, 0xBFC0229C, 0xBFC02
         RUN(2);
         r[SP] += 32;
         JUMP(ops::kNextFile);
-    RESUME(0xBFC023A4)
+    RESUME(0xBFC023A0)
         RUN(1);
         r[V0] = 0;
         r[S0] = LOAD32(r[SP] + 16);
@@ -244,9 +244,9 @@ BIOS_ROUTINE(VireZAZI, 1FC02258, 92, 0xBFC02288, 0xBFC0228C, 0xBFC0229C, 0xBFC02
         RUN(2);
         r[SP] += 32;
         RETURN();
-    LABEL(0xBFC023C0)
+    LABEL(0xBFC023BC)
         // The words after the return's delay slot up to the rename: no path runs them.
-        RUN(2);
+        RUN(3);
         RETURN();
     ROUTINE_END
 }

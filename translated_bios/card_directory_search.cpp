@@ -16,8 +16,8 @@ using namespace virezazi::cardfs;
 // s0 = the entry, s1 = its index, s2 = the pattern; t3/t4 walk the name and the pattern, t7
 // is the entry's end. The port index is the unit plus 15 when negative, shifted right by 4.
 BIOS_ROUTINE(VireZAZI, 1FC01A84, 80, 0xBFC01AA8, 0xBFC01AAC, 0xBFC01AC4, 0xBFC01AD0, 0xBFC01ADC, 0xBFC01AE8,
-             0xBFC01AF4, 0xBFC01AFC, 0xBFC01B08, 0xBFC01B18, 0xBFC01B24, 0xBFC01B30, 0xBFC01B3C, 0xBFC01B4C,
-             0xBFC01B58, 0xBFC01B64, 0xBFC01B74, 0xBFC01B80, 0xBFC01B90, 0xBFC01B9C, 0xBFC01BA0, label(0xBFC01BB8))
+             0xBFC01AF4, 0xBFC01AFC, 0xBFC01B08, 0xBFC01B18, 0xBFC01B24, 0xBFC01B30, 0xBFC01B38, 0xBFC01B48,
+             0xBFC01B54, 0xBFC01B60, 0xBFC01B70, 0xBFC01B7C, 0xBFC01B8C, 0xBFC01B98, 0xBFC01B9C, label(0xBFC01BB4))
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -40,7 +40,7 @@ BIOS_ROUTINE(VireZAZI, 1FC01A84, 80, 0xBFC01AA8, 0xBFC01AAC, 0xBFC01AC4, 0xBFC01
         r[S0] = kDirectoryCache + kEntryBytes * (kEntries * r[V0] + r[S1]);
     RESUME(0xBFC01AC4)
         RUN(3);
-        GOTO_IF(static_cast<i32>(r[S1]) >= static_cast<i32>(kEntries), 0xBFC01B9C);
+        GOTO_IF(static_cast<i32>(r[S1]) >= static_cast<i32>(kEntries), 0xBFC01B98);
     RESUME(0xBFC01AD0)
         RUN(3);
         r[T2] = kC0Vector;
@@ -52,64 +52,65 @@ BIOS_ROUTINE(VireZAZI, 1FC01A84, 80, 0xBFC01AA8, 0xBFC01AAC, 0xBFC01AC4, 0xBFC01
         GOTO_IF(r[V0] == 0, 0xBFC01AFC);
     RESUME(0xBFC01AE8)
         RUN(3);
-        GOTO_IF(r[T0] != kStateDeletedFirst, 0xBFC01B90);
+        GOTO_IF(r[T0] != kStateDeletedFirst, 0xBFC01B8C);
     RESUME(0xBFC01AF4)
         RUN(2);
         GOTO(0xBFC01B08);
     RESUME(0xBFC01AFC)
         RUN(3);
-        GOTO_IF(r[T0] != kStateFirst, 0xBFC01B90);
+        GOTO_IF(r[T0] != kStateFirst, 0xBFC01B8C);
     RESUME(0xBFC01B08)
         r[T5] = LOAD8U(r[S0] + kEntryName);
         RUN(3);
-        GOTO_IF(r[T5] == 0, 0xBFC01B90);
+        GOTO_IF(r[T5] == 0, 0xBFC01B8C);
     RESUME(0xBFC01B18)
         RUN(3);
         r[T3] = r[S0] + kEntryName;
         r[T4] = r[S2];
         r[T7] = r[S0] + kEntryBytes;
     RESUME(0xBFC01B24)
-        // The end of the entry counts as the end of a name that has no NUL byte.
-        RUN(3);
-        GOTO_IF(r[T3] >= r[T7], 0xBFC01B64);
-    RESUME(0xBFC01B30)
-        r[T5] = LOAD8U(r[T3]);
+        // The end of the entry counts as the end of a name that has no NUL byte (the byte
+        // loaded in the delay slot is then not looked at).
         RUN(2);
-        GOTO_IF(r[T5] == 0, 0xBFC01B64);
-    RESUME(0xBFC01B3C)
+        r[T5] = LOAD8U(r[T3]);
+        GOTO_IF(r[T3] >= r[T7], 0xBFC01B60);
+    RESUME(0xBFC01B30)
+        RUN(2);
+        GOTO_IF(r[T5] == 0, 0xBFC01B60);
+    RESUME(0xBFC01B38)
         r[T6] = LOAD8U(r[T4]);
         RUN(3);
-        GOTO_IF(r[T6] == '?', 0xBFC01B58);
-    RESUME(0xBFC01B4C)
+        GOTO_IF(r[T6] == '?', 0xBFC01B54);
+    RESUME(0xBFC01B48)
         RUN(3);
-        GOTO_IF(r[T6] != r[T5], 0xBFC01B90);
-    RESUME(0xBFC01B58)
+        GOTO_IF(r[T6] != r[T5], 0xBFC01B8C);
+    RESUME(0xBFC01B54)
         RUN(3);
         r[T3] += 1;
         r[T4] += 1;
         GOTO(0xBFC01B24);
-    RESUME(0xBFC01B64)
+    RESUME(0xBFC01B60)
         r[T6] = LOAD8U(r[T4]);
         RUN(3);
-        GOTO_IF(r[T6] == 0, 0xBFC01B80);
-    RESUME(0xBFC01B74)
+        GOTO_IF(r[T6] == 0, 0xBFC01B7C);
+    RESUME(0xBFC01B70)
         RUN(3);
-        GOTO_IF(r[T6] != '?', 0xBFC01B90);
-    RESUME(0xBFC01B80)
+        GOTO_IF(r[T6] != '?', 0xBFC01B8C);
+    RESUME(0xBFC01B7C)
         RUN(1);
         STORE32(kLastMatchIndex, r[S1]);
         RUN(2);
         r[V0] = r[S1];
-        GOTO(0xBFC01BA0);
-    RESUME(0xBFC01B90)
+        GOTO(0xBFC01B9C);
+    RESUME(0xBFC01B8C)
         RUN(3);
         r[S1] += 1;
         r[S0] += kEntryBytes;
         GOTO(0xBFC01AC4);
-    RESUME(0xBFC01B9C)
+    RESUME(0xBFC01B98)
         RUN(1);
         r[V0] = 0xFFFFFFFFu;
-    RESUME(0xBFC01BA0)
+    RESUME(0xBFC01B9C)
         r[S0] = LOAD32(r[SP] + 16);
         r[S1] = LOAD32(r[SP] + 20);
         r[S2] = LOAD32(r[SP] + 24);
@@ -117,9 +118,9 @@ BIOS_ROUTINE(VireZAZI, 1FC01A84, 80, 0xBFC01AA8, 0xBFC01AAC, 0xBFC01AC4, 0xBFC01
         RUN(2);
         r[SP] += 32;
         RETURN();
-    LABEL(0xBFC01BB8)
+    LABEL(0xBFC01BB4)
         // The words after the return's delay slot up to the card open: no path runs them.
-        RUN(3);
+        RUN(4);
         RETURN();
     ROUTINE_END
 }
