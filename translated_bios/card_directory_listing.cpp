@@ -10,6 +10,7 @@
 // and terminated. A unit that names neither port is refused as a busy port.
 #include "translated_bios/card_file_ops_addresses.h"
 #include "translated_bios/card_fs_addresses.h"
+#include "translated_bios/card_kit.h"
 #include "translated_bios/routine_set.h"
 
 using namespace kit;
@@ -136,11 +137,7 @@ BIOS_ROUTINE(VireZAZI, 1FC02258, 92, 0xBFC02288, 0xBFC0228C, 0xBFC0229C, 0xBFC02
         r[T0] = LOAD32(r[S0] + kFdUnit);
         RUN(2);
         r[T2] = r[T0];
-        GOTO_IF(static_cast<i32>(r[T0]) >= 0, 0xBFC0228C);
-    RESUME(0xBFC02288)
-        RUN(1);
-        r[T2] = r[T0] + 15;
-    RESUME(0xBFC0228C)
+        CARD_TOWARD_ZERO(T2, 15, 0xBFC02288, 0xBFC0228C)
         RUN(4);
         r[T2] = static_cast<u32>(static_cast<i32>(r[T2]) >> 4);
         GOTO_IF(r[T2] >= ops::kPorts, 0xBFC023A0);

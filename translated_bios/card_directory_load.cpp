@@ -7,6 +7,7 @@
 // the end of the chain (by the repair and by the load's reference count), so neither reads
 // or writes past the port's cache or its counters.
 #include "translated_bios/card_fs_addresses.h"
+#include "translated_bios/card_kit.h"
 #include "translated_bios/routine_set.h"
 
 using namespace kit;
@@ -48,11 +49,7 @@ BIOS_ROUTINE(VireZAZI, 1FC003F8, 71, 0xBFC0041C, 0xBFC00428, 0xBFC00430, 0xBFC00
     RESUME(0xBFC00434)
         r[T6] = LOAD32(r[T0] + kEntrySize);
         RUN(3);
-        GOTO_IF(static_cast<i32>(r[T6]) >= 0, 0xBFC00448);
-    RESUME(0xBFC00444)
-        RUN(1);
-        r[T6] += kBlockBytes - 1;
-    RESUME(0xBFC00448)
+        CARD_TOWARD_ZERO(T6, kBlockBytes - 1, 0xBFC00444, 0xBFC00448)
         RUN(5);
         r[T6] = static_cast<u32>((static_cast<i32>(r[T6]) >> 13) - 1);
         GOTO_IF(static_cast<i32>(r[T6]) <= 0, 0xBFC004AC);
@@ -141,11 +138,7 @@ BIOS_ROUTINE(VireZAZI, 1FC00894, 237, 0xBFC008C0, 0xBFC008C4, 0xBFC008FC, 0xBFC0
         RUN(3);
         r[S0] = r[A0];
         r[S1] = r[A0];
-        GOTO_IF(static_cast<i32>(r[A0]) >= 0, 0xBFC008C4);
-    RESUME(0xBFC008C0)
-        RUN(1);
-        r[S1] = r[A0] + 15;
-    RESUME(0xBFC008C4)
+        CARD_TOWARD_ZERO(S1, 15, 0xBFC008C0, 0xBFC008C4)
         RUN(14);
         r[S1] = static_cast<u32>(static_cast<i32>(r[S1]) >> 4);
         r[S2] = kFrameBuffer + kFrameBytes * r[S1];
@@ -289,11 +282,7 @@ BIOS_ROUTINE(VireZAZI, 1FC00894, 237, 0xBFC008C0, 0xBFC008C4, 0xBFC008FC, 0xBFC0
         STORE32(r[T2], r[T3]);
         r[T6] = LOAD32(r[T0] + kEntrySize);
         RUN(2);
-        GOTO_IF(static_cast<i32>(r[T6]) >= 0, 0xBFC00A7C);
-    RESUME(0xBFC00A78)  // the blocks: the size over 8192, toward zero
-        RUN(1);
-        r[T6] += kBlockBytes - 1;
-    RESUME(0xBFC00A7C)
+        CARD_TOWARD_ZERO(T6, kBlockBytes - 1, 0xBFC00A78, 0xBFC00A7C)
         RUN(1);
         r[T6] = static_cast<u32>(static_cast<i32>(r[T6]) >> 13);
         r[T1] = LOAD16S(r[T0] + kEntryNext);

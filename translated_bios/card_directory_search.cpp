@@ -5,6 +5,7 @@
 // A name field that holds no NUL byte ends at the end of its entry: the search never compares
 // past the 32 bytes of the entry it is looking at.
 #include "translated_bios/card_fs_addresses.h"
+#include "translated_bios/card_kit.h"
 #include "translated_bios/routine_set.h"
 
 using namespace kit;
@@ -30,11 +31,7 @@ BIOS_ROUTINE(VireZAZI, 1FC01A84, 80, 0xBFC01AA8, 0xBFC01AAC, 0xBFC01AC4, 0xBFC01
         r[S1] = r[A1];
         r[S2] = r[A2];
         r[V0] = r[A0];
-        GOTO_IF(static_cast<i32>(r[A0]) >= 0, 0xBFC01AAC);
-    RESUME(0xBFC01AA8)
-        RUN(1);
-        r[V0] = r[A0] + 15;
-    RESUME(0xBFC01AAC)
+        CARD_TOWARD_ZERO(V0, 15, 0xBFC01AA8, 0xBFC01AAC)
         RUN(6);
         r[V0] = static_cast<u32>(static_cast<i32>(r[V0]) >> 4);
         r[S0] = kDirectoryCache + kEntryBytes * (kEntries * r[V0] + r[S1]);

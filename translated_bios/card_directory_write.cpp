@@ -3,6 +3,7 @@
 // its two predicates, and the start of a status request as the port's pending operation.
 // A failed pass does not return: it long-jumps into the context its caller saved.
 #include "translated_bios/card_fs_addresses.h"
+#include "translated_bios/card_kit.h"
 #include "translated_bios/routine_set.h"
 
 using namespace kit;
@@ -40,11 +41,7 @@ BIOS_ROUTINE(VireZAZI, 1FC00CFC, 25, 0xBFC00D10, 0xBFC00D14, 0xBFC00D30, not_tak
         STORE32(r[SP] + 20, r[RA]);
         RUN(2);
         r[V0] = r[A0];
-        GOTO_IF(static_cast<i32>(r[A0]) >= 0, 0xBFC00D14);
-    RESUME(0xBFC00D10)
-        RUN(1);
-        r[V0] = r[A0] + 15;
-    RESUME(0xBFC00D14)
+        CARD_TOWARD_ZERO(V0, 15, 0xBFC00D10, 0xBFC00D14)
         RUN(3);
         r[S0] = 4 * static_cast<u32>(static_cast<i32>(r[V0]) >> 4);
         r[T0] = 1;
@@ -102,11 +99,7 @@ BIOS_ROUTINE(VireZAZI, 1FC00D60, 78, 0xBFC00D94, 0xBFC00D98, 0xBFC00DA8, 0xBFC00
         r[S2] = r[A2];
         r[S3] = r[A3];
         r[V0] = r[A0];
-        GOTO_IF(static_cast<i32>(r[A0]) >= 0, 0xBFC00D98);
-    RESUME(0xBFC00D94)
-        RUN(1);
-        r[V0] = r[A0] + 15;
-    RESUME(0xBFC00D98)
+        CARD_TOWARD_ZERO(V0, 15, 0xBFC00D94, 0xBFC00D98)
         RUN(4);
         r[S4] = kFrameBuffer + kFrameBytes * static_cast<u32>(static_cast<i32>(r[V0]) >> 4);
         r[S1] = 0;

@@ -10,6 +10,7 @@
 // busy port.
 #include "translated_bios/card_file_ops_addresses.h"
 #include "translated_bios/card_fs_addresses.h"
+#include "translated_bios/card_kit.h"
 #include "translated_bios/routine_set.h"
 
 using namespace kit;
@@ -48,11 +49,7 @@ BIOS_ROUTINE(VireZAZI, 1FC01EEC, 150, 0xBFC01F20, 0xBFC01F24, 0xBFC01F34, 0xBFC0
         r[T0] = LOAD32(r[S0] + kFdUnit);
         RUN(2);
         r[S2] = r[T0];
-        GOTO_IF(static_cast<i32>(r[T0]) >= 0, 0xBFC01F24);
-    RESUME(0xBFC01F20)
-        RUN(1);
-        r[S2] = r[T0] + 15;
-    RESUME(0xBFC01F24)
+        CARD_TOWARD_ZERO(S2, 15, 0xBFC01F20, 0xBFC01F24)
         RUN(4);
         r[S2] = static_cast<u32>(static_cast<i32>(r[S2]) >> 4);
         GOTO_IF(r[S2] >= ops::kPorts, 0xBFC020C4);
@@ -107,11 +104,7 @@ BIOS_ROUTINE(VireZAZI, 1FC01EEC, 150, 0xBFC01F20, 0xBFC01F24, 0xBFC01F34, 0xBFC0
         STORE32(r[SP] + kMarks + 4 * r[S3], kStateFirst);
         r[T2] = LOAD32(r[T1] + kEntrySize);
         RUN(2);
-        GOTO_IF(static_cast<i32>(r[T2]) >= 0, 0xBFC01FD8);
-    RESUME(0xBFC01FD4)  // the blocks: the size over 8192, toward zero
-        RUN(1);
-        r[T2] += kBlockBytes - 1;
-    RESUME(0xBFC01FD8)
+        CARD_TOWARD_ZERO(T2, kBlockBytes - 1, 0xBFC01FD4, 0xBFC01FD8)
         RUN(4);
         r[S4] = static_cast<u32>((static_cast<i32>(r[T2]) >> 13) - 1);
         GOTO_IF(static_cast<i32>(r[S4]) <= 0, 0xBFC0205C);

@@ -5,6 +5,7 @@
 // card without one it is refused with the no-room error (it would leave a file with no
 // entry at all).
 #include "translated_bios/card_fs_addresses.h"
+#include "translated_bios/card_kit.h"
 #include "translated_bios/routine_set.h"
 
 using namespace kit;
@@ -175,11 +176,7 @@ BIOS_ROUTINE(VireZAZI, 1FC01BC4, 202, 0xBFC01C08, 0xBFC01C0C, 0xBFC01C30, 0xBFC0
         r[T0] = LOAD32(r[S0] + kFdUnit);
         RUN(2);
         r[S3] = r[T0];
-        GOTO_IF(static_cast<i32>(r[T0]) >= 0, 0xBFC01C0C);
-    RESUME(0xBFC01C08)
-        RUN(1);
-        r[S3] = r[T0] + 15;
-    RESUME(0xBFC01C0C)
+        CARD_TOWARD_ZERO(S3, 15, 0xBFC01C08, 0xBFC01C0C)
         RUN(6);
         r[S3] = static_cast<u32>(static_cast<i32>(r[S3]) >> 4);
         r[S4] = kDirectoryCache + kPortCacheBytes * r[S3];
