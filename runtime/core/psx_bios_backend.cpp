@@ -22,6 +22,12 @@ i32 g_psx_dispatch_depth = 0;
 u64 g_psx_bail_first = 0;
 u64 g_psx_bail_flattened = 0;
 u64 g_psx_bail_resolved = 0;
+
+void psx_bail_flattened_count()
+{
+    ++g_psx_bail_flattened;
+    psx_dispatch_watch(kDispatchWatchBailFlattened, true);
+}
 u64 g_dispatch_static_hits = 0;
 i32 g_psx_cps_mode = 0;
 PsxBiosHleHook g_psx_bios_hle_hook = nullptr;

@@ -122,6 +122,9 @@ extern i32 g_psx_dispatch_depth;       // nesting of the dispatch loop (0 = none
 extern u64 g_psx_bail_first;
 extern u64 g_psx_bail_flattened;
 extern u64 g_psx_bail_resolved;
+// Counts one flattened bail in g_psx_bail_flattened, for the recorder to book at its next
+// dispatch.
+void psx_bail_flattened_count();
 extern u64 g_dispatch_static_hits;
 // The last kernel call whose stub (0xA0, 0xB0, 0xC0) the loop ran: the vector's address
 // times 256 plus the function number (0xC016 for C0:16h); 0 before the first.

@@ -314,7 +314,7 @@ template <bool kCall>
                 }
                 pc = ctx->pc;
                 g_psx_call_bail = 0;
-                ++g_psx_bail_flattened;
+                psx_bail_flattened_count();
                 continue;
             }
         }
@@ -357,7 +357,7 @@ template <bool kCall>
             return;
         }
         g_psx_call_bail = 0;
-        ++g_psx_bail_flattened;
+        psx_bail_flattened_count();
         pc = ctx->gpr[kRegRa];
     }
 }

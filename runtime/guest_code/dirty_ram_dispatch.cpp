@@ -2617,7 +2617,7 @@ const auto s_inert_game_start_mark = machine_hooks_none().fntrace_maybe_mark_gam
 [[gnu::always_inline]] inline bool ran_quietly(u32 slot, u32 return_pc)
 {
     const u64 gap = g_dirty_ram_insns_run - g_dirty_ram_state.s_last_dirty_irq_pump_insns;
-    if ((psx_dispatch_watched() | g_rfe_escape_pending | static_cast<u32>(g_psx_call_bail)) != 0)
+    if ((psx_dispatch_watched_by_dispatch() | g_rfe_escape_pending | static_cast<u32>(g_psx_call_bail)) != 0)
         return false;
     return slot != 0 && slot != return_pc && gap <= g_dirty_pump_max_gap_insns && gap <= kInterpPumpGap;
 }
@@ -2629,7 +2629,7 @@ const auto s_inert_game_start_mark = machine_hooks_none().fntrace_maybe_mark_gam
 // address test is in it). The hit, or null when any test fails. Reads only.
 [[gnu::always_inline]] inline const PsxGameDispatchEntry* stretch_goes_on_at(u32 pc)
 {
-    if (psx_dispatch_watched() != 0 || *bios_table::g_table.live_generation != bios_table::g_table.generation ||
+    if (psx_dispatch_watched_by_dispatch() != 0 || *bios_table::g_table.live_generation != bios_table::g_table.generation ||
         g_psx_dispatch_depth >= s_rec_limit || g_machine_hooks.fntrace_maybe_mark_game_started != s_inert_game_start_mark)
         return nullptr;
     return psx_game_entry_pristine_hit(pc);

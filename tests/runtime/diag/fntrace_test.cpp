@@ -413,7 +413,7 @@ TEST_F(FnTrace, ANewFlattenedBailIsBookedOnce)
     psx_bail_ledger_reset();
     g_debug_current_func_addr = 0x80031000;
     dispatch(0x80040000);  // primes nothing: no new bail
-    ++g_psx_bail_flattened;
+    psx_bail_flattened_count();
     dispatch(0x80040004, 0x801FFE00, 0x80040100);
     dispatch(0x80040008);
     u32 site_ra = 0, wild_pc = 0, site_sp = 0, guest_sp = 0, unique = 0;
