@@ -21,6 +21,7 @@ inline constexpr u32 kDispatchWatchBiosTextRows = 1u << 2;    // the BIOS table 
 inline constexpr u32 kDispatchWatchTextApply = 1u << 3;       // text translation applies its tables
 inline constexpr u32 kDispatchWatchTextCapture = 1u << 4;     // text translation records strings
 inline constexpr u32 kDispatchWatchText = kDispatchWatchTextApply | kDispatchWatchTextCapture;
+inline constexpr u32 kDispatchWatchInterception = 1u << 8;    // g_psx_bios_hle_hook filled
 // Three that only the diagnostics' function-entry recorder reads (the dispatch path leaves
 // them out): its later steps have something to decide (the recorder keeps it; set until its
 // first dispatch), a flattened bail it has not booked yet (the loop sets it where it counts

@@ -32,6 +32,12 @@ u64 g_dispatch_static_hits = 0;
 i32 g_psx_cps_mode = 0;
 PsxBiosHleHook g_psx_bios_hle_hook = nullptr;
 
+void psx_bios_hle_hook_set(PsxBiosHleHook hook)
+{
+    g_psx_bios_hle_hook = hook;
+    psx_dispatch_watch(kDispatchWatchInterception, hook != nullptr);
+}
+
 namespace {
 
 constexpr u32 kLow29 = 0x1FFFFFFF;

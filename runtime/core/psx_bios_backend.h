@@ -141,7 +141,10 @@ extern i32 g_psx_cps_mode;
 // BIOS call interception: when set and it returns nonzero for (ctx, physical pc), the call
 // was served on the host and the loop continues at ra.
 using PsxBiosHleHook = int (*)(CPUState* ctx, u32 physical_pc);
+// Read freely; set only through psx_bios_hle_hook_set, which keeps the dispatch watch's bit
+// for it (the game-text stretch looks for an interception only when that word says so).
 extern PsxBiosHleHook g_psx_bios_hle_hook;
+void psx_bios_hle_hook_set(PsxBiosHleHook hook);
 
 // ---- The loop ----
 // Runs guest code from pc until it leaves without a successor; nothing while no backend is

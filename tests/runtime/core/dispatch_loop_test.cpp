@@ -266,10 +266,10 @@ int serve_the_log(CPUState*, u32 physical)
 TEST_F(DispatchLoop, AnInterceptedCallGoesOnAtRa)
 {
     s_hook_calls = 0;
-    g_psx_bios_hle_hook = serve_the_log;
+    psx_bios_hle_hook_set(serve_the_log);
     ctx->gpr[RA] = 0xFF60;
     psx_dispatch(ctx, 0x80000000 | kLogService);
-    g_psx_bios_hle_hook = nullptr;
+    psx_bios_hle_hook_set(nullptr);
     EXPECT_EQ(word(kLog), 0u) << "the translated service did not run";
     ASSERT_EQ(s_marks.size(), 1u);
     EXPECT_EQ(s_marks[0].address, kEndMarker);

@@ -523,10 +523,10 @@ TEST_F(GameDispatch, GameTextBackToBackGetsTheLoopsStepsForEveryDispatch)
             s_record->entries.push_back(pc);
             psx_dispatch_entry_without_diagnostics(c, pc);
         };
-        g_psx_bios_hle_hook = [](CPUState*, u32 physical) {
+        psx_bios_hle_hook_set([](CPUState*, u32 physical) {
             s_record->asked.push_back(physical);
             return physical == (kChainServed & 0x1FFFFFFF) ? 1 : 0;
-        };
+        });
         const u64 exits = psx_interrupt_fast_maintenance();
         const u64 pc_zero = g_pczero_count;
         ctx->gpr[A0] = 0x77;
@@ -534,7 +534,7 @@ TEST_F(GameDispatch, GameTextBackToBackGetsTheLoopsStepsForEveryDispatch)
         ctx->gpr[SP] = 0x801FFF00;
         psx_dispatch_call(ctx, kChainCaller, 0x800C9000);
         g_machine_hooks = saved;
-        g_psx_bios_hle_hook = nullptr;
+        psx_bios_hle_hook_set(nullptr);
         rec.ran = s_ran;
         rec.logged = log_words();
         rec.pc_slot = ctx->pc;
@@ -624,10 +624,10 @@ TEST_F(GameDispatch, GameTextBackToBackAsksAnInterceptionTheRecorderInstalled)
         g_machine_hooks.fntrace_record = [](CPUState* c, u32 pc) {
             see('e', pc);
             if (pc == kFlagsLeaf && g_psx_bios_hle_hook == nullptr)
-                g_psx_bios_hle_hook = [](CPUState*, u32 physical) {
+                psx_bios_hle_hook_set([](CPUState*, u32 physical) {
                     see('i', physical);
                     return physical == (kFlagsLeaf & 0x1FFFFFFF) ? 1 : 0;
-                };
+                });
             psx_dispatch_entry_without_diagnostics(c, pc);
         };
         call_flags_chain();
@@ -636,7 +636,7 @@ TEST_F(GameDispatch, GameTextBackToBackAsksAnInterceptionTheRecorderInstalled)
         rec.depth = g_psx_dispatch_depth;
         rec.mixed_depth = g_mixed_depth;
         g_machine_hooks = saved.hooks;
-        g_psx_bios_hle_hook = nullptr;
+        psx_bios_hle_hook_set(nullptr);
         g_exec_phase = saved.phase;
         return std::pair{rec, s_flags_seen};
     };
