@@ -13,7 +13,8 @@
 // the common path tests one word for all of them. Every writer of a condition sets or clears
 // its bit where it changes the condition (the condition stays where it is for its other
 // readers). A set bit only sends the dispatch the whole way, which tests the condition
-// itself. Atomic: the text translation's switches change on other threads.
+// itself. Atomic: the text translation's switches change on other threads. (Defined in
+// machine_hooks.cpp, whose setters keep the hooks' bits.)
 extern std::atomic<u32> g_psx_dispatch_watch;
 inline constexpr u32 kDispatchWatchLockstep = 1u << 0;        // g_lsf_armed: a lockstep function run
 inline constexpr u32 kDispatchWatchLockstepWindow = 1u << 1;  // g_lsf_window_armed
@@ -22,6 +23,7 @@ inline constexpr u32 kDispatchWatchTextApply = 1u << 3;       // text translatio
 inline constexpr u32 kDispatchWatchTextCapture = 1u << 4;     // text translation records strings
 inline constexpr u32 kDispatchWatchText = kDispatchWatchTextApply | kDispatchWatchTextCapture;
 inline constexpr u32 kDispatchWatchInterception = 1u << 8;    // g_psx_bios_hle_hook filled
+inline constexpr u32 kDispatchWatchGameStartMark = 1u << 9;   // the game-start mark hook not the inert one
 // Three that only the diagnostics' function-entry recorder reads (the dispatch path leaves
 // them out): its later steps have something to decide (the recorder keeps it; set until its
 // first dispatch), a flattened bail it has not booked yet (the loop sets it where it counts

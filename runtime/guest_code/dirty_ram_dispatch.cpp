@@ -2606,9 +2606,6 @@ int dirty_ram_dispatch_game_text(CPUState* ctx, u32 pc, u32 /*return_pc*/)
 
 namespace {
 
-// The game-start mark as no owner filled it: a call that does nothing.
-const auto s_inert_game_start_mark = machine_hooks_none().fntrace_maybe_mark_game_started;
-
 // After a run in the stretch below: true when the loop's after-run steps and its test of
 // the successor come to nothing but going on with the pc slot, slot: no lockstep run
 // armed (nor any other of the dispatch's rare conditions), no escape or bail pending, a
@@ -2624,14 +2621,13 @@ const auto s_inert_game_start_mark = machine_hooks_none().fntrace_maybe_mark_gam
 
 // The tests the stretch makes of each next pc after its entry steps, for pc, once none of
 // the dispatch's rare conditions holds (so the BIOS table has no rows in the game's text, no
-// lockstep window is set and no interception is installed): the table is current, the guard
-// passes at once, the game-start mark is inert and the cache holds a pristine hit (which is
-// word-aligned game text, so the address test is in it). The hit, or null when any test
+// lockstep window is set, no interception is installed and the game-start mark is inert):
+// the table is current, the guard passes at once and the cache holds a pristine hit (which
+// is word-aligned game text, so the address test is in it). The hit, or null when any test
 // fails. Reads only.
 [[gnu::always_inline]] inline const PsxGameDispatchEntry* stretch_goes_on_at_unwatched(u32 pc)
 {
-    if (*bios_table::g_table.live_generation != bios_table::g_table.generation || g_psx_dispatch_depth >= s_rec_limit ||
-        g_machine_hooks.fntrace_maybe_mark_game_started != s_inert_game_start_mark)
+    if (*bios_table::g_table.live_generation != bios_table::g_table.generation || g_psx_dispatch_depth >= s_rec_limit)
         return nullptr;
     return psx_game_entry_pristine_hit(pc);
 }

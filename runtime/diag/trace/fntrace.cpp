@@ -313,7 +313,7 @@ void park_mark_hook()
 {
     if (g_machine_hooks.fntrace_maybe_mark_game_started != fntrace_maybe_mark_game_started)
         return;
-    g_machine_hooks.fntrace_maybe_mark_game_started = machine_hooks_none().fntrace_maybe_mark_game_started;
+    machine_hooks_set_game_start_mark(machine_hooks_none().fntrace_maybe_mark_game_started);
     s_mark_hook_parked = true;
 }
 
@@ -325,7 +325,7 @@ void fntrace_unpark_mark_hook()
         return;
     s_mark_hook_parked = false;
     if (g_machine_hooks.fntrace_maybe_mark_game_started == machine_hooks_none().fntrace_maybe_mark_game_started)
-        g_machine_hooks.fntrace_maybe_mark_game_started = fntrace_maybe_mark_game_started;
+        machine_hooks_set_game_start_mark(fntrace_maybe_mark_game_started);
 }
 
 void fntrace_mark_game_started(CPUState*)

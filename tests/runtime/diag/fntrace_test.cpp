@@ -257,7 +257,7 @@ TEST_F(FnTrace, TheGameStartTestIsParkedWhileTheGameRuns)
     EXPECT_EQ(s_game_started_calls, 2) << "the hook given back marks again";
 
     const auto observer = [](CPUState*, u32) {};
-    g_machine_hooks.fntrace_maybe_mark_game_started = observer;
+    machine_hooks_set_game_start_mark(observer);
     fntrace_set_game_range(0x800C0B3C, 0);
     dispatch(0x800C0B3C);
     EXPECT_EQ(fntrace_is_game_started(), 1);

@@ -131,7 +131,7 @@ TEST_F(ExecutablePlan, TheEntryCheckSaysWhileItWouldReturnAtOnce)
     EXPECT_TRUE(word_says_handled());
     EXPECT_FALSE(psx_mod_entry_check_returns_at_once([](uint32_t) {})) << "not for another hook";
     g_mod_entry_settled = saved;
-    g_machine_hooks = saved_hooks;
+    machine_hooks_restore(saved_hooks);
     g_disc_sector_patch_hook = saved_sector_hook;
 }
 
