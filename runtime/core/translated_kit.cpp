@@ -773,6 +773,68 @@ void psx_kit_steps_leave_uncached(CPUState* ctx, PsxKitRunMasks masks, u64 shape
     end_of_uncached<true>(ctx, masks, shape, pc, next_pc);
 }
 
+namespace {
+
+// A block end's masks: the first two by value; a longer run's also in the array, the first
+// two put there from the head.
+[[gnu::always_inline]] inline PsxKitRunMasks end_masks(PsxKitRun run, u64)
+{
+    if (run.masks == nullptr)
+        return {run.head, nullptr};
+    run.masks[0] = static_cast<u32>(run.head);
+    run.masks[1] = static_cast<u32>(run.head >> 32);
+    return {run.head, run.masks};
+}
+
+} // namespace
+
+// The block ends a body chooses among (translated_kit_base.h), the run's masks laid out as
+// the way on reads them.
+void psx_kit_end_check_plain(CPUState* ctx, PsxKitRun, u64, u32, u32 check_pc)
+{
+    psx_check_interrupts_at(ctx, check_pc);
+}
+
+void psx_kit_end_check_inside(CPUState* ctx, PsxKitRun, u64, u32, u32 check_pc)
+{
+    psx_check_interrupts_inside(ctx, check_pc & ~kit::kCheckWithoutRow);
+}
+
+void psx_kit_end_check_any(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 check_pc)
+{
+    any_end<false>(ctx, end_masks(run, shape), shape, pc, check_pc);
+}
+
+void psx_kit_end_check_cached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 check_pc)
+{
+    end_of_cached<false>(ctx, end_masks(run, shape), shape, pc, check_pc);
+}
+
+void psx_kit_end_check_uncached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 check_pc)
+{
+    end_of_uncached<false>(ctx, end_masks(run, shape), shape, pc, check_pc);
+}
+
+void psx_kit_end_leave_plain(CPUState* ctx, PsxKitRun, u64, u32, u32 next_pc)
+{
+    leave(ctx, next_pc);
+}
+
+void psx_kit_end_leave_any(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 next_pc)
+{
+    any_end<true>(ctx, end_masks(run, shape), shape, pc, next_pc);
+}
+
+void psx_kit_end_leave_cached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 next_pc)
+{
+    end_of_cached<true>(ctx, end_masks(run, shape), shape, pc, next_pc);
+}
+
+void psx_kit_end_leave_uncached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 next_pc)
+{
+    end_of_uncached<true>(ctx, end_masks(run, shape), shape, pc, next_pc);
+}
+
 [[gnu::flatten]] void psx_kit_run(CPUState* ctx, u32 pc, u32 n, bool fetch_first)
 {
     run_naming_none(ctx, pc, n, fetch_first);

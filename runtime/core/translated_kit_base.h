@@ -35,6 +35,27 @@ void psx_kit_steps_leave_cached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, 
 void psx_kit_steps_check_uncached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 check_pc);
 void psx_kit_steps_leave_uncached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 next_pc);
 void psx_kit_run(CPUState* ctx, u32 pc, u32 n, bool fetch_first);
+// A block end as one call: the body picks the way from its run (folded to one direct call,
+// so that a block end is not a choice among several calls to compile). The run comes as the
+// body keeps it: its first two masks by value (the first in the low half) and, for a longer
+// run that names registers, its array (else null), whose first two entries the runtime side
+// fills from `head`.
+struct PsxKitRun {
+    u64 head;
+    u32* masks;
+};
+using PsxKitEnd = void (*)(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to);
+// No run: the check at `to` (with a row, or inside: kit::kCheckWithoutRow set) or the leave.
+void psx_kit_end_check_plain(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 check_pc);
+void psx_kit_end_check_inside(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 check_pc);
+void psx_kit_end_leave_plain(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 next_pc);
+// A run: as psx_kit_steps_check/_leave and their _cached and _uncached forms.
+void psx_kit_end_check_any(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 check_pc);
+void psx_kit_end_check_cached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 check_pc);
+void psx_kit_end_check_uncached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 check_pc);
+void psx_kit_end_leave_any(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 next_pc);
+void psx_kit_end_leave_cached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 next_pc);
+void psx_kit_end_leave_uncached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 next_pc);
 // Loads (halves and bytes zero-extended) and stores.
 u32 psx_kit_lw(CPUState* ctx, u32 address, u32 rt, u32 mask);
 u32 psx_kit_lh(CPUState* ctx, u32 address, u32 rt, u32 mask);
