@@ -171,13 +171,8 @@
 //
 // ---- Linking ----
 // The helpers' runtime side is the library dz::kit (translated_kit.cpp): translated units
-// include only this header and link dz::kit. Bodies still in the kit's first form are
-// compiled with KIT_LEGACY_FORM (translated_kit_legacy.h) until they are converted.
+// include only this header and link dz::kit.
 #pragma once
-
-#if defined(KIT_LEGACY_FORM)
-#include "runtime/core/translated_kit_legacy.h"
-#else
 
 #include "runtime/core/translated_kit_base.h"
 #include "runtime/core/translated_kit_skips.h"
@@ -1750,5 +1745,3 @@ template <class D, bool Direct>
         k.call_(target, ::kit::RA, KIT_LINK_);                                                                 \
         return static_cast<kit_ret_>(::kit::kPartLeft);                                                                                   \
     }
-
-#endif // KIT_LEGACY_FORM

@@ -469,8 +469,9 @@ Outcome run_once(Copy copy, const Case& c)
     std::memcpy(out.gpr, ctx->gpr, sizeof out.gpr);
     out.hi = ctx->hi;
     out.lo = ctx->lo;
-    out.data.assign(ram(kData), ram(kData) + kDataBytes);
-    out.data.insert(out.data.end(), ram(kStack - kFrameBytes), ram(kStack));
+    out.data.resize(kDataBytes + kFrameBytes);
+    std::memcpy(out.data.data(), ram(kData), kDataBytes);
+    std::memcpy(out.data.data() + kDataBytes, ram(kStack - kFrameBytes), kFrameBytes);
     return out;
 }
 
