@@ -34,16 +34,6 @@ bool psx_kit_slice_block(CPUState* ctx, u32 pc, u32 block_instructions)
     psx_icache_fetch(ctx, pc);
 }
 
-[[gnu::flatten]] void psx_kit_check(CPUState* ctx, u32 pc)
-{
-    psx_check_interrupts_at(ctx, pc);
-}
-
-[[gnu::flatten]] void psx_kit_check_inside(CPUState* ctx, u32 pc)
-{
-    psx_check_interrupts_inside(ctx, pc);
-}
-
 namespace {
 
 [[gnu::always_inline]] inline void leave(CPUState* ctx, u32 pc)
@@ -54,11 +44,6 @@ namespace {
 }
 
 } // namespace
-
-[[gnu::flatten]] void psx_kit_leave(CPUState* ctx, u32 pc)
-{
-    leave(ctx, pc);
-}
 
 void psx_kit_flush()
 {
@@ -777,7 +762,7 @@ namespace {
 
 // A block end's masks: the first two by value; a longer run's also in the array, the first
 // two put there from the head.
-[[gnu::always_inline]] inline PsxKitRunMasks end_masks(PsxKitRun run, u64)
+[[gnu::always_inline]] inline PsxKitRunMasks end_masks(PsxKitRun run)
 {
     if (run.masks == nullptr)
         return {run.head, nullptr};
@@ -800,40 +785,30 @@ void psx_kit_end_check_inside(CPUState* ctx, PsxKitRun, u64, u32, u32 check_pc)
     psx_check_interrupts_inside(ctx, check_pc & ~kit::kCheckWithoutRow);
 }
 
-void psx_kit_end_check_any(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 check_pc)
-{
-    any_end<false>(ctx, end_masks(run, shape), shape, pc, check_pc);
-}
-
-void psx_kit_end_check_cached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 check_pc)
-{
-    end_of_cached<false>(ctx, end_masks(run, shape), shape, pc, check_pc);
-}
-
-void psx_kit_end_check_uncached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 check_pc)
-{
-    end_of_uncached<false>(ctx, end_masks(run, shape), shape, pc, check_pc);
-}
-
 void psx_kit_end_leave_plain(CPUState* ctx, PsxKitRun, u64, u32, u32 next_pc)
 {
     leave(ctx, next_pc);
 }
 
-void psx_kit_end_leave_any(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 next_pc)
-{
-    any_end<true>(ctx, end_masks(run, shape), shape, pc, next_pc);
-}
+// The ends of a run, each written once for the check (at `to`) and the leave (to `to`).
+#define KIT_RUN_ENDS_(way, leave_)                                                                             \
+    void psx_kit_end_##way##_any(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)                     \
+    {                                                                                                          \
+        any_end<leave_>(ctx, end_masks(run), shape, pc, to);                                            \
+    }                                                                                                          \
+    void psx_kit_end_##way##_cached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)                  \
+    {                                                                                                          \
+        end_of_cached<leave_>(ctx, end_masks(run), shape, pc, to);                                      \
+    }                                                                                                          \
+    void psx_kit_end_##way##_uncached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)                \
+    {                                                                                                          \
+        end_of_uncached<leave_>(ctx, end_masks(run), shape, pc, to);                                    \
+    }
 
-void psx_kit_end_leave_cached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 next_pc)
-{
-    end_of_cached<true>(ctx, end_masks(run, shape), shape, pc, next_pc);
-}
+KIT_RUN_ENDS_(check, false)
+KIT_RUN_ENDS_(leave, true)
 
-void psx_kit_end_leave_uncached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 next_pc)
-{
-    end_of_uncached<true>(ctx, end_masks(run, shape), shape, pc, next_pc);
-}
+#undef KIT_RUN_ENDS_
 
 [[gnu::flatten]] void psx_kit_run(CPUState* ctx, u32 pc, u32 n, bool fetch_first)
 {

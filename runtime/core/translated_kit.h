@@ -177,10 +177,6 @@
 #include "runtime/core/translated_kit_base.h"
 #include "runtime/core/translated_kit_skips.h"
 
-// A check at a pc the dispatch table has no row for (a label or a not-taken fall-through):
-// an interrupt may be delivered there, but nothing that resumes the guest later takes it.
-void psx_kit_check_inside(CPUState* ctx, u32 pc);
-
 namespace kit {
 
 // Bit 0 of a block end's check pc: the pc has no dispatch row (the runtime side strips it).

@@ -11,8 +11,6 @@
 // Entry, blocks and leaving.
 bool psx_kit_slice_block(CPUState* ctx, u32 pc, u32 block_instructions);
 void psx_kit_fetch(CPUState* ctx, u32 pc);
-void psx_kit_check(CPUState* ctx, u32 pc);
-void psx_kit_leave(CPUState* ctx, u32 pc);
 void psx_kit_fall_through(CPUState* ctx, u32 next, bool game);
 void psx_kit_flush();
 // Time. A run of plain instructions is stepped at once: masks[i] names the registers of the
