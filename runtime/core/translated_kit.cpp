@@ -528,7 +528,7 @@ rest:
 
 namespace {
 
-// The exported ends: the run's masks come as the routine keeps them (a short run's by
+// The block ends: the run's masks come as the routine keeps them (a short run's by
 // value only), and the ways that read them get them in one array.
 
 // A short run's two masks laid out, apart so that the ends keep no array of their own.
@@ -671,7 +671,7 @@ static_assert(kit::kUncachedAbove == kIcacheUncachedAbove);
 
 namespace {
 
-// The exported ends, each written once for the check and the leave.
+// The block ends, each written once for the check and the leave.
 template <bool Leave>
 [[gnu::always_inline]] inline void any_end(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
@@ -709,14 +709,18 @@ template <bool Leave>
     with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);
 }
 
+// Any end, apart (for the uncached end's rare ways).
+template <bool Leave>
+[[gnu::noinline]] void any_end_apart(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    any_end<Leave>(ctx, masks, shape, pc, to);
+}
+
 template <bool Leave>
 [[gnu::always_inline]] inline void end_of_uncached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
     if (ctx->pending_load_dest != kNoLoadReg || icache_holds(pc)) [[unlikely]] {
-        if constexpr (Leave)
-            psx_kit_steps_leave(ctx, masks, shape, pc, to);
-        else
-            psx_kit_steps_check(ctx, masks, shape, pc, to);
+        any_end_apart<Leave>(ctx, masks, shape, pc, to);
         return;
     }
     if (uncached_first_end(ctx, nullptr, shape)) [[likely]] {
@@ -727,36 +731,6 @@ template <bool Leave>
 }
 
 } // namespace
-
-void psx_kit_steps_check(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 check_pc)
-{
-    any_end<false>(ctx, masks, shape, pc, check_pc);
-}
-
-void psx_kit_steps_leave(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 next_pc)
-{
-    any_end<true>(ctx, masks, shape, pc, next_pc);
-}
-
-void psx_kit_steps_check_cached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 check_pc)
-{
-    end_of_cached<false>(ctx, masks, shape, pc, check_pc);
-}
-
-void psx_kit_steps_leave_cached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 next_pc)
-{
-    end_of_cached<true>(ctx, masks, shape, pc, next_pc);
-}
-
-void psx_kit_steps_check_uncached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 check_pc)
-{
-    end_of_uncached<false>(ctx, masks, shape, pc, check_pc);
-}
-
-void psx_kit_steps_leave_uncached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 next_pc)
-{
-    end_of_uncached<true>(ctx, masks, shape, pc, next_pc);
-}
 
 namespace {
 
