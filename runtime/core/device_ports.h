@@ -35,7 +35,8 @@ struct PsxDevicePorts {
     void (*cdrom_write)(u32 address, u32 value);
     void (*cdrom_advance)(u32 cycles);
     u32 (*cdrom_cycles_to_irq)(u32 interrupt_mask);
-    // 1 while advancing the drive does nothing (no command, read, audio or lid change under way).
+    // 1 while advancing the drive up to its next event does nothing (no command, read, audio or
+    // lid change under way, or only a command whose response is due later).
     int (*cdrom_idle)();
     int (*cdrom_dma_ready)();
     u32 (*cdrom_dma_read)();

@@ -215,7 +215,8 @@ u32 cdrom_irq(u32 mask)
     return g_device_ports.cdrom_cycles_to_irq(mask);
 }
 // The drive's advance also acts on timings that are not events (the CD audio stream, reads
-// held for the consumer, the lid): it may lag only while it has nothing under way.
+// held for the consumer, the lid): it may lag only while it has nothing under way but a
+// command's response, which is its next event.
 bool cdrom_may_lag()
 {
     return g_device_ports.cdrom_idle() != 0;

@@ -1396,9 +1396,17 @@ void cdrom_advance(u32 cycles)
     raise_attempt(false);
 }
 
+// A command whose response is scheduled later and nothing else under way: until that
+// response is due (an event the horizon sees) the advance does nothing, however it is cut.
 int cdrom_idle()
 {
-    return drive_quiet() ? 1 : 0;
+    if (drive_quiet())
+        return 1;
+    const bool only_a_response_ahead = cd.pending.active && cd.pending.due > cd_now() && !cd.reading &&
+                                       !cd.queued_cmd.valid && cd.pending_present_due == 0 && !cd.cdda_playing &&
+                                       !cd.cdda_data_end_pending && !cd.lid_irq_pending && !cd.lid.open &&
+                                       (cd.irq_flag == 0 || cd.cdrom_intc_request_latched);
+    return only_a_response_ahead ? 1 : 0;
 }
 
 void cdrom_tick()

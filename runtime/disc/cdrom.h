@@ -93,8 +93,9 @@ void cdrom_advance(u32 cycles);
 // Cycles until the next drive event for the event horizon; 0xFFFFFFFF for none or while
 // bit 2 of the interrupt mask is clear.
 u32 cdrom_cycles_to_irq(u32 interrupt_mask);
-// 1 while advancing the drive would do nothing (no command, read, audio stream or lid change
-// under way): the device service may then leave it behind the clock for a while.
+// 1 while advancing the drive up to its next event would do nothing (no command, read, audio
+// stream or lid change under way, or only a command whose response is due later): the device
+// service may then leave it behind the clock until that event.
 int cdrom_idle();
 // cdrom_advance(33868).
 void cdrom_tick();
