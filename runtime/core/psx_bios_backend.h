@@ -139,6 +139,11 @@ extern i32 g_psx_cps_mode;
 // was served on the host and the loop continues at ra.
 using PsxBiosHleHook = int (*)(CPUState* ctx, u32 physical_pc);
 extern PsxBiosHleHook g_psx_bios_hle_hook;
+// Beside a filled hook, whoever filled it may say at which pcs it does nothing at all (serves
+// no call, records nothing): 1 there. Null: it may act at every pc. A wait loop's counted
+// passes leave out the dispatches the hook would have seen (wait_passes.h).
+using PsxBiosHleQuiet = int (*)(u32 physical_pc);
+extern PsxBiosHleQuiet g_psx_bios_hle_quiet;
 
 // ---- The loop ----
 // Runs guest code from pc until it leaves without a successor; nothing while no backend is

@@ -97,6 +97,11 @@ u32 cdrom_cycles_to_irq(u32 interrupt_mask);
 // stream or lid change under way, or only a command whose response is due later): the device
 // service may then leave it behind the clock until that event.
 int cdrom_idle();
+// How many more reads of the register at address would read what the last one read and change
+// nothing but the trace of reads, until the drive's next event or a write (0: none; ~0: any).
+u64 cdrom_read_repeats(u32 address);
+// 1 when writing value to the register at address changes nothing but the trace of writes.
+int cdrom_write_repeats(u32 address, u32 value);
 // cdrom_advance(33868).
 void cdrom_tick();
 
