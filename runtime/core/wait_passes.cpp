@@ -29,7 +29,7 @@ constexpr u32 kMostDispatchesPerPass = 16;
 // Anchors tried one after another before looking away for a while (doubling up to the most).
 constexpr u32 kTriesBeforeRest = 8;
 constexpr u32 kFirstRest = 64;
-constexpr u32 kLongestRest = 1u << 14;
+constexpr u32 kLongestRest = 1u << 8;
 // The most passes counted at once, and the longest pass (cycles).
 constexpr u64 kMostPassesAtOnce = 1u << 20;
 constexpr u64 kLongestPass = 1u << 20;
