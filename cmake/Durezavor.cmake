@@ -1,14 +1,12 @@
 # Build helpers shared by every folder.
 #
-#   durezavor_library(<name> [WHOLE_ARCHIVE] [KIT_CHECKS] SOURCES ... [DEPS ...])
+#   durezavor_library(<name> [WHOLE_ARCHIVE] SOURCES ... [DEPS ...])
 #       A static library dz_<name> (alias dz::<name>). Includes are written from the
 #       repository root ("runtime/disc/crc32.h"). WHOLE_ARCHIVE is for folders whose
 #       objects register themselves at start-up (translated code): dz::<name> then links
-#       every object, so the linker cannot drop a unit nobody references by name.
-#       KIT_CHECKS builds the sources with the translated-routine kit's layout checks (they
-#       fold away in a body whose charges are right, so what is left names a miscounted
-#       block). A folder whose SOURCES are still empty (headers only) is an interface
-#       library with the same include path and DEPS.
+#       every object, so the linker cannot drop a unit nobody references by name. A folder
+#       whose SOURCES are still empty (headers only) is an interface library with the same
+#       include path and DEPS.
 #
 #   durezavor_test(<name> LABEL <area> [RUN_SERIAL] SOURCES ... [LIBS ...] [ENVIRONMENT ...])
 #       A GoogleTest executable; every test case becomes a CTest test with the label.
@@ -37,7 +35,7 @@ function(durezavor_add_folders)
 endfunction()
 
 function(durezavor_library name)
-  cmake_parse_arguments(ARG "WHOLE_ARCHIVE;KIT_CHECKS" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "WHOLE_ARCHIVE" "" "SOURCES;DEPS" ${ARGN})
   set(target dz_${name})
   if(NOT ARG_SOURCES)
     add_library(${target} INTERFACE)
@@ -49,9 +47,6 @@ function(durezavor_library name)
     return()
   endif()
   add_library(${target} STATIC ${ARG_SOURCES})
-  if(ARG_KIT_CHECKS)
-    target_compile_definitions(${target} PRIVATE KIT_CHECKS=1)
-  endif()
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
   if(ARG_DEPS)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})

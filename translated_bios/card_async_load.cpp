@@ -26,14 +26,13 @@ bool is_link(u32 link) { return link < kEntries; }
 // Step contract of the completion handler; set up here: s2 = the port's frame buffer,
 // fp = its cache, s3 = its broken list, s6 = the load steps, s7 = the count or index;
 // the reference counters at sp + 16.
-BIOS_ROUTINE(VireZAZI, 1FC011E0, 215, not_taken(0xBFC01210), not_taken(0xBFC0121C), not_taken(0xBFC01228), 0xBFC01230,
-             0xBFC01240, not_taken(0xBFC01248), 0xBFC01260, not_taken(0xBFC01274), 0xBFC0127C, 0xBFC012B0, 0xBFC012C8,
-             0xBFC012D0, not_taken(0xBFC012E0), not_taken(0xBFC012F0), label(0xBFC012F8), 0xBFC01300, 0xBFC01308, 0xBFC01318, 0xBFC01328,
-             not_taken(0xBFC01354), 0xBFC0136C, not_taken(0xBFC01374), 0xBFC01388, 0xBFC01398, not_taken(0xBFC013A0),
-             0xBFC013B8, not_taken(0xBFC013CC), 0xBFC013D4, 0xBFC013D8, 0xBFC013F4, not_taken(0xBFC01404), 0xBFC01408,
-             not_taken(0xBFC01420), 0xBFC01444, not_taken(0xBFC01450), not_taken(0xBFC01458), 0xBFC01480,
-             not_taken(0xBFC01490), 0xBFC01494, not_taken(0xBFC014A8), 0xBFC014C4, not_taken(0xBFC014D4), 0xBFC014D8,
-             not_taken(0xBFC014F8), 0xBFC01510, not_taken(0xBFC01518), label(0xBFC0152C), 0xBFC01530)
+BIOS_ROUTINE(VireZAZI, 1FC011E0, 215, 0xBFC01210, 0xBFC0121C, 0xBFC01228, 0xBFC01230, 0xBFC01240, 0xBFC01248,
+             0xBFC01260, 0xBFC01274, 0xBFC0127C, 0xBFC012B0, 0xBFC012C8, 0xBFC012D0, 0xBFC012E0, 0xBFC012F0,
+             label(0xBFC012F8), 0xBFC01300, 0xBFC01308, 0xBFC01318, 0xBFC01328, 0xBFC01354, 0xBFC0136C, 0xBFC01374,
+             0xBFC01388, 0xBFC01398, 0xBFC013A0, 0xBFC013B8, 0xBFC013CC, 0xBFC013D4, 0xBFC013D8, 0xBFC013E4,
+             0xBFC013F4, 0xBFC013FC, 0xBFC0140C, 0xBFC01410, 0xBFC01428, 0xBFC01444, 0xBFC01448, 0xBFC0144C,
+             0xBFC01458, 0xBFC01460, 0xBFC01468, 0xBFC0148C, 0xBFC0149C, 0xBFC014A0, 0xBFC014B4, 0xBFC014D0,
+             0xBFC014E0, 0xBFC014EC, 0xBFC01500, 0xBFC01518, 0xBFC01520, 0xBFC01530)
 {
     ROUTINE_BEGIN
         RUN(8);
@@ -44,13 +43,13 @@ BIOS_ROUTINE(VireZAZI, 1FC011E0, 215, not_taken(0xBFC01210), not_taken(0xBFC0121
         r[T0] = LOAD32(r[S6] + r[S1]);
         RUN(3);
         GOTO_IF(r[T0] == 2, 0xBFC01388);
-    NOT_TAKEN(0xBFC01210)
+    RESUME(0xBFC01210)
         RUN(3);
         GOTO_IF(r[T0] == 3, 0xBFC01230);
-    NOT_TAKEN(0xBFC0121C)
+    RESUME(0xBFC0121C)
         RUN(3);
         GOTO_IF(r[T0] == 1, 0xBFC012D0);
-    NOT_TAKEN(0xBFC01228)
+    RESUME(0xBFC01228)
         RUN(2);
         JUMP(kHandlerReturn);  // no step: nothing changes
 
@@ -63,7 +62,7 @@ BIOS_ROUTINE(VireZAZI, 1FC011E0, 215, not_taken(0xBFC01210), not_taken(0xBFC0121
     RESUME(0xBFC01240)
         RUN(2);
         GOTO_IF(r[V0] == 0, 0xBFC01260);
-    NOT_TAKEN(0xBFC01248)
+    RESUME(0xBFC01248)
         RUN(6);
         r[A0] = r[S3] + 4 * r[S7];
         r[A1] = r[S2];
@@ -76,7 +75,7 @@ BIOS_ROUTINE(VireZAZI, 1FC011E0, 215, not_taken(0xBFC01210), not_taken(0xBFC0121
         RUN(3);
         r[A1] = kFirstBrokenFrame + r[S7];
         JUMP_IF(r[S7] >= kBrokenEntries, kFinishStep);
-    NOT_TAKEN(0xBFC01274)
+    RESUME(0xBFC01274)
         RUN(2);
         JUMP(kLoadReadTail);
 
@@ -117,11 +116,11 @@ BIOS_ROUTINE(VireZAZI, 1FC011E0, 215, not_taken(0xBFC01210), not_taken(0xBFC0121
         r[T0] = LOAD8U(r[S2]);
         RUN(3);
         GOTO_IF(r[T0] != 'M', 0xBFC012B0);
-    NOT_TAKEN(0xBFC012E0)
+    RESUME(0xBFC012E0)
         r[T0] = LOAD8U(r[S2] + 1);
         RUN(3);
         GOTO_IF(r[T0] != 'C', 0xBFC012B0);
-    NOT_TAKEN(0xBFC012F0)
+    RESUME(0xBFC012F0)
         RUN(2);
         r[S7] = 0;
         GOTO(0xBFC01318);
@@ -157,7 +156,7 @@ BIOS_ROUTINE(VireZAZI, 1FC011E0, 215, not_taken(0xBFC01210), not_taken(0xBFC0121
         RUN(4);
         r[S7] += 1;
         GOTO_IF(r[S7] < kEntries, 0xBFC01318);
-    NOT_TAKEN(0xBFC01354)
+    RESUME(0xBFC01354)
         RUN(6);
         r[A0] = r[S4];
         r[A1] = kFirstDirectoryFrame;
@@ -168,7 +167,7 @@ BIOS_ROUTINE(VireZAZI, 1FC011E0, 215, not_taken(0xBFC01210), not_taken(0xBFC0121
     RESUME(0xBFC0136C)
         RUN(2);
         JUMP_IF(r[V0] == 0, kHandlerError);
-    NOT_TAKEN(0xBFC01374)
+    RESUME(0xBFC01374)
         STORE32(kLoadCount + r[S1], 0);
         RUN(1);
         r[T0] = 2;
@@ -185,7 +184,7 @@ BIOS_ROUTINE(VireZAZI, 1FC011E0, 215, not_taken(0xBFC01210), not_taken(0xBFC0121
     RESUME(0xBFC01398)
         RUN(2);
         GOTO_IF(r[V0] == 0, 0xBFC013B8);
-    NOT_TAKEN(0xBFC013A0)
+    RESUME(0xBFC013A0)
         RUN(6);
         r[A0] = r[FP] + kEntryBytes * r[S7];
         r[A1] = r[S2];
@@ -198,73 +197,90 @@ BIOS_ROUTINE(VireZAZI, 1FC011E0, 215, not_taken(0xBFC01210), not_taken(0xBFC0121
         RUN(3);
         r[A1] = kFirstDirectoryFrame + r[S7];
         GOTO_IF(r[S7] >= kEntries, 0xBFC013D4);
-    NOT_TAKEN(0xBFC013CC)
+    RESUME(0xBFC013CC)
         RUN(2);
         JUMP(kLoadReadTail);
     RESUME(0xBFC013D4)  // all 15 seen: repair, count, free, then the list
         RUN(1);
         r[S7] = 0;
     RESUME(0xBFC013D8)
-        RUN(2);
-        STORE32(r[SP] + kHandlerCounters + 4 * r[S7], 0);
-        RUN(4);
+        RUN(3);
         r[A0] = r[S0];
         r[A1] = r[S7];
-        CALL(kFreeBadChain, 0xBFC013F4);
-    RESUME(0xBFC013F4)
+        CALL(kFreeBadChain, 0xBFC013E4);
+    RESUME(0xBFC013E4)
         RUN(4);
         r[S7] += 1;
         GOTO_IF(r[S7] < kEntries, 0xBFC013D8);
-    NOT_TAKEN(0xBFC01404)
+    RESUME(0xBFC013F4)  // the reference counters cleared
+        RUN(2);
+        r[T2] = r[SP] + kHandlerCounters;
+        r[T3] = r[SP] + kHandlerCounters + 4 * kEntries;
+    RESUME(0xBFC013FC)
+        STORE32(r[T2], 0);
+        RUN(3);
+        r[T2] += 4;
+        GOTO_IF(r[T2] != r[T3], 0xBFC013FC);
+    RESUME(0xBFC0140C)
         RUN(1);
         r[S7] = 0;
-    RESUME(0xBFC01408)  // only files in use count: a deleted file's blocks are freed
+    RESUME(0xBFC01410)  // only files in use count: a deleted file's blocks are freed
         RUN(2);
         r[T0] = r[FP] + kEntryBytes * r[S7];
         r[T7] = LOAD32(r[T0] + kEntryState);
         RUN(3);
-        GOTO_IF(r[T7] != kStateFirst, 0xBFC01480);
-    NOT_TAKEN(0xBFC01420)
-        RUN(3);
-        r[T2] = r[SP] + kHandlerCounters + 4 * r[S7];
+        r[T2] = 4 * r[S7];  // the branch's delay slot
+        GOTO_IF(r[T7] != kStateFirst, 0xBFC0148C);
+    RESUME(0xBFC01428)
+        RUN(2);
+        r[T2] += r[SP];
         r[T3] = 1;
-        STORE32(r[T2], r[T3]);
+        STORE32(r[T2] + kHandlerCounters, r[T3]);
         r[T6] = LOAD32(r[T0] + kEntrySize);
-        RUN(3);
-        r[T6] = static_cast<u32>(static_cast<i32>(r[T6]) / static_cast<i32>(kBlockBytes));
-        r[T1] = LOAD16S(r[T0] + kEntryNext);
-    RESUME(0xBFC01444)
+        RUN(2);
+        r[T1] = LOAD16S(r[T0] + kEntryNext);  // the branch's delay slot
+        GOTO_IF(static_cast<i32>(r[T6]) >= 0, 0xBFC01448);
+    RESUME(0xBFC01444)  // blocks of the size, rounded toward zero
+        RUN(1);
+        r[T6] += kBlockBytes - 1;
+    RESUME(0xBFC01448)
+        RUN(1);
+        r[T6] = static_cast<u32>(static_cast<i32>(r[T6]) >> 13);
+    RESUME(0xBFC0144C)
         RUN(3);
         r[T6] -= 1;
-        GOTO_IF(static_cast<i32>(r[T6]) < 1, 0xBFC01480);
-    NOT_TAKEN(0xBFC01450)
+        GOTO_IF(static_cast<i32>(r[T6]) < 1, 0xBFC0148C);
+    RESUME(0xBFC01458)
         RUN(2);
-        GOTO_IF(!is_link(r[T1]), 0xBFC01480);
-    NOT_TAKEN(0xBFC01458)
+        GOTO_IF(r[T1] == 0xFFFFFFFFu, 0xBFC0148C);
+    RESUME(0xBFC01460)  // a link outside the directory ends the chain as well
         RUN(2);
-        r[T4] = r[SP] + kHandlerCounters + 4 * r[T1];
-        r[T3] = LOAD32(r[T4]);
+        r[T4] = 4 * r[T1];  // the branch's delay slot
+        GOTO_IF(!is_link(r[T1]), 0xBFC0148C);
+    RESUME(0xBFC01468)
         RUN(1);
+        r[T4] += r[SP];
+        r[T3] = LOAD32(r[T4] + kHandlerCounters);
+        RUN(2);
         r[T3] += 1;
-        STORE32(r[T4], r[T3]);
-        RUN(2);
+        STORE32(r[T4] + kHandlerCounters, r[T3]);
+        RUN(3);
         r[T5] = r[FP] + kEntryBytes * r[T1];
-        r[T1] = LOAD16S(r[T5] + kEntryNext);
-        RUN(2);
-        GOTO(0xBFC01444);
-    RESUME(0xBFC01480)
+        r[T1] = LOAD16S(r[T5] + kEntryNext);  // the branch's delay slot
+        GOTO(0xBFC0144C);
+    RESUME(0xBFC0148C)
         RUN(4);
         r[S7] += 1;
-        GOTO_IF(r[S7] < kEntries, 0xBFC01408);
-    NOT_TAKEN(0xBFC01490)
+        GOTO_IF(r[S7] < kEntries, 0xBFC01410);
+    RESUME(0xBFC0149C)
         RUN(1);
         r[S7] = 0;
-    RESUME(0xBFC01494)
+    RESUME(0xBFC014A0)
         RUN(2);
         r[T3] = LOAD32(r[SP] + kHandlerCounters + 4 * r[S7]);
         RUN(2);
-        GOTO_IF(r[T3] != 0, 0xBFC014C4);
-    NOT_TAKEN(0xBFC014A8)
+        GOTO_IF(r[T3] != 0, 0xBFC014D0);
+    RESUME(0xBFC014B4)
         RUN(2);
         r[T0] = r[FP] + kEntryBytes * r[S7];
         STORE32(r[T0] + kEntrySize, 0);
@@ -272,40 +288,38 @@ BIOS_ROUTINE(VireZAZI, 1FC011E0, 215, not_taken(0xBFC01210), not_taken(0xBFC0121
         STORE32(r[T0] + kEntryState, kStateFree);
         RUN(1);
         STORE16(r[T0] + kEntryNext, 0xFFFF);
-    RESUME(0xBFC014C4)
+    RESUME(0xBFC014D0)
         RUN(4);
         r[S7] += 1;
-        GOTO_IF(r[S7] < kEntries, 0xBFC01494);
-    NOT_TAKEN(0xBFC014D4)
-        RUN(1);
-        r[S7] = 0;
-    RESUME(0xBFC014D8)
+        GOTO_IF(r[S7] < kEntries, 0xBFC014A0);
+    RESUME(0xBFC014E0)
         RUN(3);
-        STORE32(r[S3] + 4 * r[S7], 0xFFFFFFFFu);
+        r[S7] = 0;
+        r[T0] = r[S3];
+        r[T1] = 0xFFFFFFFFu;
+    RESUME(0xBFC014EC)
+        STORE32(r[T0], r[T1]);
         RUN(4);
         r[S7] += 1;
-        GOTO_IF(r[S7] < kBrokenEntries, 0xBFC014D8);
-    NOT_TAKEN(0xBFC014F8)
+        r[T0] += 4;
+        GOTO_IF(r[S7] < kBrokenEntries, 0xBFC014EC);
+    RESUME(0xBFC01500)
         RUN(6);
         r[A0] = r[S4];
         r[A1] = kFirstBrokenFrame;
         r[A2] = r[S2];
         r[T2] = kB0Vector;
         r[T1] = kB0ReadSector;
-        CALL(kB0Vector, 0xBFC01510);
-    RESUME(0xBFC01510)
+        CALL(kB0Vector, 0xBFC01518);
+    RESUME(0xBFC01518)
         RUN(2);
         GOTO_IF(r[V0] == 0, 0xBFC012C8);
-    NOT_TAKEN(0xBFC01518)
+    RESUME(0xBFC01520)
         STORE32(kLoadCount + r[S1], 0);
-        RUN(1);
-        r[T0] = 3;
-        STORE32(kLoadStep + r[S1], r[T0]);
         RUN(2);
+        r[T0] = 3;
+        STORE32(kLoadStep + r[S1], r[T0]);  // the jump's delay slot
         JUMP(kHandlerReturn);
-    LABEL(0xBFC0152C)
-        // The word after the jump's delay slot: no path runs it.
-        RUN(1);
 
     // ---- The next frame's read: a1 = the frame ----
     RESUME(0xBFC01530)

@@ -11,14 +11,14 @@ using namespace kit;
 using namespace virezazi::cardfs;
 
 // a0 = descriptor: 0 closed, 1 refused (error 16).
-BIOS_ROUTINE(VireZAZI, 1FC017D0, 24, not_taken(0xBFC017E0), 0xBFC017E4, not_taken(0xBFC017FC), 0xBFC01810, 0xBFC01818, 0xBFC01828)
+BIOS_ROUTINE(VireZAZI, 1FC017D0, 24, 0xBFC017E0, 0xBFC017E4, not_taken(0xBFC017FC), 0xBFC01810, 0xBFC01818, 0xBFC01828)
 {
     ROUTINE_BEGIN
         r[V0] = LOAD32(r[A0] + kFdUnit);
         RUN(3);
         r[T0] = r[V0];
         GOTO_IF(static_cast<i32>(r[V0]) >= 0, 0xBFC017E4);
-    NOT_TAKEN(0xBFC017E0)
+    RESUME(0xBFC017E0)
         RUN(1);
         r[T0] = r[V0] + 15;
     RESUME(0xBFC017E4)
@@ -53,7 +53,7 @@ BIOS_ROUTINE(VireZAZI, 1FC017D0, 24, not_taken(0xBFC017E0), 0xBFC017E4, not_take
 }
 
 // a0 = descriptor: 0 formatted (error 0), 1 refused or failed (error 16). s0 = descriptor.
-BIOS_ROUTINE(VireZAZI, 1FC019B4, 36, not_taken(0xBFC019D4), 0xBFC019D8, not_taken(0xBFC019F0), 0xBFC01A00, 0xBFC01A08,
+BIOS_ROUTINE(VireZAZI, 1FC019B4, 36, 0xBFC019D4, 0xBFC019D8, not_taken(0xBFC019F0), 0xBFC01A00, 0xBFC01A08,
              0xBFC01A18, not_taken(0xBFC01A20), 0xBFC01A2C, 0xBFC01A34)
 {
     ROUTINE_BEGIN
@@ -67,7 +67,7 @@ BIOS_ROUTINE(VireZAZI, 1FC019B4, 36, not_taken(0xBFC019D4), 0xBFC019D8, not_take
         RUN(3);
         r[T0] = r[V0];
         GOTO_IF(static_cast<i32>(r[V0]) >= 0, 0xBFC019D8);
-    NOT_TAKEN(0xBFC019D4)
+    RESUME(0xBFC019D4)
         RUN(1);
         r[T0] = r[V0] + 15;
     RESUME(0xBFC019D8)

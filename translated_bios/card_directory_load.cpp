@@ -7,6 +7,7 @@
 // the end of the chain (by the repair and by the load's reference count), so neither reads
 // or writes past the port's cache or its counters.
 #include "translated_bios/card_fs_addresses.h"
+#include "translated_bios/card_kit.h"
 #include "translated_bios/routine_set.h"
 
 using namespace kit;
@@ -48,11 +49,7 @@ BIOS_ROUTINE(VireZAZI, 1FC003F8, 71, 0xBFC0041C, 0xBFC00428, 0xBFC00430, 0xBFC00
     RESUME(0xBFC00434)
         r[T6] = LOAD32(r[T0] + kEntrySize);
         RUN(3);
-        GOTO_IF(static_cast<i32>(r[T6]) >= 0, 0xBFC00448);
-    RESUME(0xBFC00444)
-        RUN(1);
-        r[T6] += kBlockBytes - 1;
-    RESUME(0xBFC00448)
+        CARD_TOWARD_ZERO(T6, kBlockBytes - 1, 0xBFC00444, 0xBFC00448)
         RUN(5);
         r[T6] = static_cast<u32>((static_cast<i32>(r[T6]) >> 13) - 1);
         GOTO_IF(static_cast<i32>(r[T6]) <= 0, 0xBFC004AC);
@@ -118,15 +115,15 @@ BIOS_ROUTINE(VireZAZI, 1FC003F8, 71, 0xBFC0041C, 0xBFC00428, 0xBFC00430, 0xBFC00
 // a0 = unit: 1 loaded, 0 failed, or the format's result when a card without a header is
 // formatted. s0 = unit, s1 = port, s2 = the port's frame buffer, s3 = the loop's index,
 // s4 = the port's cache, s5 = its broken list; sp + 16 holds the 15 reference counters.
-BIOS_ROUTINE(VireZAZI, 1FC00894, 237, 0xBFC008D4, 0xBFC008E8, not_taken(0xBFC008F0), 0xBFC008F8, not_taken(0xBFC00900),
-             not_taken(0xBFC00910), 0xBFC00920, 0xBFC0092C, 0xBFC00940, 0xBFC00948, 0xBFC0094C, 0xBFC0095C, 0xBFC00978,
-             0xBFC0097C, 0xBFC00990, not_taken(0xBFC00998), 0xBFC009A0, not_taken(0xBFC009A8), 0xBFC009B0,
-             not_taken(0xBFC009B8), 0xBFC009CC, 0xBFC009D8, 0xBFC009DC, 0xBFC009E8, 0xBFC009F4, 0xBFC009F8, 0xBFC00A0C,
-             0xBFC00A10, 0xBFC00A28, 0xBFC00A34, 0xBFC00A5C, not_taken(0xBFC00A68), not_taken(0xBFC00A74), 0xBFC00AA4,
-             0xBFC00AB0, 0xBFC00AB4, not_taken(0xBFC00ACC), 0xBFC00AE0, 0xBFC00AEC, 0xBFC00AF0, 0xBFC00B04,
-             not_taken(0xBFC00B0C), 0xBFC00B14, not_taken(0xBFC00B1C), 0xBFC00B24, not_taken(0xBFC00B2C), 0xBFC00B40,
-             0xBFC00B4C, 0xBFC00B54, not_taken(0xBFC00B64), 0xBFC00B8C, 0xBFC00B90, 0xBFC00BA0, 0xBFC00BAC, 0xBFC00BB0,
-             0xBFC00BC8, 0xBFC00BCC, label(0xBFC00BF0))
+BIOS_ROUTINE(VireZAZI, 1FC00894, 237, 0xBFC008C0, 0xBFC008C4, 0xBFC008FC, 0xBFC00910, 0xBFC00918, 0xBFC00920, 0xBFC00928,
+             0xBFC00938, 0xBFC00948, 0xBFC00954, 0xBFC00968, 0xBFC00970, 0xBFC00974, 0xBFC00984, 0xBFC009A0,
+             0xBFC009A4, 0xBFC009B8, 0xBFC009C0, 0xBFC009C8, 0xBFC009D0, 0xBFC009D8,
+             0xBFC009E0, 0xBFC009F4, 0xBFC00A00, 0xBFC00A04, 0xBFC00A10, 0xBFC00A1C, 0xBFC00A20, 0xBFC00A34,
+             0xBFC00A38, 0xBFC00A50, 0xBFC00A5C, 0xBFC00A78, 0xBFC00A7C, 0xBFC00A88, 0xBFC00A94, 0xBFC00AA0, 0xBFC00AAC, 0xBFC00ADC,
+             0xBFC00AE8, 0xBFC00AEC, 0xBFC00B04, 0xBFC00B18, 0xBFC00B24, 0xBFC00B28, 0xBFC00B3C,
+             0xBFC00B44, 0xBFC00B4C, 0xBFC00B54, 0xBFC00B5C, 0xBFC00B64, 0xBFC00B78,
+             0xBFC00B84, 0xBFC00B8C, 0xBFC00B9C, 0xBFC00BC4, 0xBFC00BC8, 0xBFC00BD8, 0xBFC00BE4, 0xBFC00BE8,
+             0xBFC00C00, 0xBFC00C04, label(0xBFC00C28))
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -138,161 +135,169 @@ BIOS_ROUTINE(VireZAZI, 1FC00894, 237, 0xBFC008D4, 0xBFC008E8, not_taken(0xBFC008
         STORE32(r[SP] + kLoadSaves + 16, r[S4]);
         STORE32(r[SP] + kLoadSaves + 20, r[S5]);
         STORE32(r[SP] + kLoadSaves + 24, r[RA]);
-        RUN(8);
+        RUN(3);
         r[S0] = r[A0];
-        r[S1] = port_of(r[A0]);
+        r[S1] = r[A0];
+        CARD_TOWARD_ZERO(S1, 15, 0xBFC008C0, 0xBFC008C4)
+        RUN(14);
+        r[S1] = static_cast<u32>(static_cast<i32>(r[S1]) >> 4);
         r[S2] = kFrameBuffer + kFrameBytes * r[S1];
         r[S4] = kDirectoryCache + kPortCacheBytes * r[S1];
         r[S5] = kBrokenList + 4 * kBrokenEntries * r[S1];
         r[T2] = kB0Vector;
         r[T1] = kB0AllowNew;
-        CALL(kB0Vector, 0xBFC008D4);
-    RESUME(0xBFC008D4)
+        CALL(kB0Vector, 0xBFC008FC);
+    RESUME(0xBFC008FC)
         RUN(5);
         r[A0] = r[S0];
         r[A1] = 0;
         r[A2] = r[S2];
         r[T2] = kB0Vector;
         r[T1] = kB0ReadSector;
-        CALL(kB0Vector, 0xBFC008E8);
-    RESUME(0xBFC008E8)
+        CALL(kB0Vector, 0xBFC00910);
+    RESUME(0xBFC00910)
         RUN(2);
-        GOTO_IF(r[V0] == 0, 0xBFC00B8C);
-    NOT_TAKEN(0xBFC008F0)
+        GOTO_IF(r[V0] == 0, 0xBFC00BC4);
+    RESUME(0xBFC00918)
         RUN(2);
-        CALL(kCardWaitDone, 0xBFC008F8);
-    RESUME(0xBFC008F8)
+        CALL(kCardWaitDone, 0xBFC00920);
+    RESUME(0xBFC00920)
         RUN(2);
-        GOTO_IF(r[V0] == 0, 0xBFC00B8C);
-    NOT_TAKEN(0xBFC00900)
+        GOTO_IF(r[V0] == 0, 0xBFC00BC4);
+    RESUME(0xBFC00928)
         r[T0] = LOAD8U(r[S2]);
         RUN(3);
-        GOTO_IF(r[T0] != 'M', 0xBFC00B54);
-    NOT_TAKEN(0xBFC00910)
+        GOTO_IF(r[T0] != 'M', 0xBFC00B8C);
+    RESUME(0xBFC00938)
         r[T0] = LOAD8U(r[S2] + 1);
         RUN(3);
-        GOTO_IF(r[T0] != 'C', 0xBFC00B54);
-    RESUME(0xBFC00920)
+        GOTO_IF(r[T0] != 'C', 0xBFC00B8C);
+    RESUME(0xBFC00948)
         RUN(3);
         r[T2] = kB0Vector;
         r[T1] = kB0AllowNew;
-        CALL(kB0Vector, 0xBFC0092C);
-    RESUME(0xBFC0092C)
+        CALL(kB0Vector, 0xBFC00954);
+    RESUME(0xBFC00954)
         RUN(5);
         r[A0] = r[S0];
         r[A1] = kWriteTestFrame;
         r[A2] = r[S2];
         r[T2] = kB0Vector;
         r[T1] = kB0WriteSector;
-        CALL(kB0Vector, 0xBFC00940);
-    RESUME(0xBFC00940)
+        CALL(kB0Vector, 0xBFC00968);
+    RESUME(0xBFC00968)
         RUN(2);
-        CALL(kCardWaitDone, 0xBFC00948);
-    RESUME(0xBFC00948)
+        CALL(kCardWaitDone, 0xBFC00970);
+    RESUME(0xBFC00970)
         RUN(1);
         r[S3] = 0;
-    RESUME(0xBFC0094C)
+    RESUME(0xBFC00974)
         RUN(4);
         r[A0] = r[S4] + kEntryBytes * r[S3];
         r[A1] = kEntryBytes;
-        CALL(kGuardedClear, 0xBFC0095C);
-    RESUME(0xBFC0095C)
+        CALL(kGuardedClear, 0xBFC00984);
+    RESUME(0xBFC00984)
         RUN(2);
         r[T0] = r[S4] + kEntryBytes * r[S3];
         STORE32(r[T0] + kEntryState, kStateFree);
         STORE32(r[T0] + kEntrySize, 0);
         RUN(3);
         r[S3] += 1;
-        GOTO_IF(r[S3] < kEntries, 0xBFC0094C);
-    RESUME(0xBFC00978)
+        GOTO_IF(r[S3] < kEntries, 0xBFC00974);
+    RESUME(0xBFC009A0)
         RUN(1);
         r[S3] = kFirstDirectoryFrame;
-    RESUME(0xBFC0097C)
+    RESUME(0xBFC009A4)
         RUN(5);
         r[A0] = r[S0];
         r[A1] = r[S3];
         r[A2] = r[S2];
         r[T2] = kB0Vector;
         r[T1] = kB0ReadSector;
-        CALL(kB0Vector, 0xBFC00990);
-    RESUME(0xBFC00990)
+        CALL(kB0Vector, 0xBFC009B8);
+    RESUME(0xBFC009B8)
         RUN(2);
-        GOTO_IF(r[V0] == 0, 0xBFC00B8C);
-    NOT_TAKEN(0xBFC00998)
+        GOTO_IF(r[V0] == 0, 0xBFC00BC4);
+    RESUME(0xBFC009C0)
         RUN(2);
-        CALL(kCardWaitDone, 0xBFC009A0);
-    RESUME(0xBFC009A0)
+        CALL(kCardWaitDone, 0xBFC009C8);
+    RESUME(0xBFC009C8)
         RUN(2);
-        GOTO_IF(r[V0] == 0, 0xBFC00B8C);
-    NOT_TAKEN(0xBFC009A8)
+        GOTO_IF(r[V0] == 0, 0xBFC00BC4);
+    RESUME(0xBFC009D0)
         RUN(2);
         r[A0] = r[S2];
-        CALL(kChecksumOk, 0xBFC009B0);
-    RESUME(0xBFC009B0)
+        CALL(kChecksumOk, 0xBFC009D8);
+    RESUME(0xBFC009D8)
         RUN(2);
-        GOTO_IF(r[V0] == 0, 0xBFC00B8C);
-    NOT_TAKEN(0xBFC009B8)
+        GOTO_IF(r[V0] == 0, 0xBFC00BC4);
+    RESUME(0xBFC009E0)
         RUN(5);
         r[A0] = r[S4] + kEntryBytes * (r[S3] - kFirstDirectoryFrame);
         r[A1] = r[S2];
         r[A2] = kEntryBytes;
-        CALL(kBlockCopy, 0xBFC009CC);
-    RESUME(0xBFC009CC)
+        CALL(kBlockCopy, 0xBFC009F4);
+    RESUME(0xBFC009F4)
         RUN(3);
         r[S3] += 1;
-        GOTO_IF(r[S3] < kFirstDirectoryFrame + kEntries, 0xBFC0097C);
-    RESUME(0xBFC009D8)
+        GOTO_IF(r[S3] < kFirstDirectoryFrame + kEntries, 0xBFC009A4);
+    RESUME(0xBFC00A00)
         RUN(1);
         r[S3] = 0;
-    RESUME(0xBFC009DC)
+    RESUME(0xBFC00A04)
         RUN(3);
         r[A0] = r[S1];
         r[A1] = r[S3];
-        CALL(kFreeBadChain, 0xBFC009E8);
-    RESUME(0xBFC009E8)
+        CALL(kFreeBadChain, 0xBFC00A10);
+    RESUME(0xBFC00A10)
         RUN(3);
         r[S3] += 1;
-        GOTO_IF(r[S3] < kEntries, 0xBFC009DC);
-    RESUME(0xBFC009F4)
+        GOTO_IF(r[S3] < kEntries, 0xBFC00A04);
+    RESUME(0xBFC00A1C)
         RUN(1);
         r[S3] = 0;
-    RESUME(0xBFC009F8)
+    RESUME(0xBFC00A20)
         RUN(1);
         STORE32(r[SP] + kLoadCounters + 4 * r[S3], 0);
         RUN(3);
         r[S3] += 1;
-        GOTO_IF(r[S3] < kEntries, 0xBFC009F8);
-    RESUME(0xBFC00A0C)
+        GOTO_IF(r[S3] < kEntries, 0xBFC00A20);
+    RESUME(0xBFC00A34)
         RUN(1);
         r[S3] = 0;
-    RESUME(0xBFC00A10)
+    RESUME(0xBFC00A38)
         RUN(2);
         r[T0] = r[S4] + kEntryBytes * r[S3];
         r[T7] = LOAD32(r[T0] + kEntryState);
         RUN(3);
-        GOTO_IF(r[T7] == kStateFirst, 0xBFC00A34);
-    RESUME(0xBFC00A28)
+        GOTO_IF(r[T7] == kStateFirst, 0xBFC00A5C);
+    RESUME(0xBFC00A50)
         RUN(3);
-        GOTO_IF(r[T7] != kStateDeletedFirst, 0xBFC00AA4);
-    RESUME(0xBFC00A34)
+        GOTO_IF(r[T7] != kStateDeletedFirst, 0xBFC00ADC);
+    RESUME(0xBFC00A5C)
         RUN(3);
         r[T0] = r[S4] + kEntryBytes * r[S3];
         r[T2] = r[SP] + kLoadCounters + 4 * r[S3];
         r[T3] = 1;
         STORE32(r[T2], r[T3]);
         r[T6] = LOAD32(r[T0] + kEntrySize);
-        RUN(3);
-        r[T6] = static_cast<u32>(static_cast<i32>(r[T6]) / static_cast<i32>(kBlockBytes));
+        RUN(2);
+        CARD_TOWARD_ZERO(T6, kBlockBytes - 1, 0xBFC00A78, 0xBFC00A7C)
+        RUN(1);
+        r[T6] = static_cast<u32>(static_cast<i32>(r[T6]) >> 13);
         r[T1] = LOAD16S(r[T0] + kEntryNext);
         RUN(1);
-    RESUME(0xBFC00A5C)
+    RESUME(0xBFC00A88)
         RUN(3);
         r[T6] -= 1;
-        GOTO_IF(static_cast<i32>(r[T6]) < 1, 0xBFC00AA4);
-    NOT_TAKEN(0xBFC00A68)
+        GOTO_IF(static_cast<i32>(r[T6]) < 1, 0xBFC00ADC);
+    RESUME(0xBFC00A94)
         RUN(3);
-        GOTO_IF(!is_link(r[T1]), 0xBFC00AA4);
-    NOT_TAKEN(0xBFC00A74)
+        GOTO_IF(r[T1] == 0xFFFFFFFFu, 0xBFC00ADC);
+    RESUME(0xBFC00AA0)
+        RUN(3);
+        GOTO_IF(!is_link(r[T1]), 0xBFC00ADC);
+    RESUME(0xBFC00AAC)
         RUN(2);
         r[T4] = r[SP] + kLoadCounters + 4 * r[T1];
         r[T3] = LOAD32(r[T4]);
@@ -303,76 +308,76 @@ BIOS_ROUTINE(VireZAZI, 1FC00894, 237, 0xBFC008D4, 0xBFC008E8, not_taken(0xBFC008
         r[T5] = r[S4] + kEntryBytes * r[T1];
         r[T1] = LOAD16S(r[T5] + kEntryNext);
         RUN(3);
-        GOTO(0xBFC00A5C);
-    RESUME(0xBFC00AA4)
+        GOTO(0xBFC00A88);
+    RESUME(0xBFC00ADC)
         RUN(3);
         r[S3] += 1;
-        GOTO_IF(r[S3] < kEntries, 0xBFC00A10);
-    RESUME(0xBFC00AB0)
+        GOTO_IF(r[S3] < kEntries, 0xBFC00A38);
+    RESUME(0xBFC00AE8)
         RUN(1);
         r[S3] = 0;
-    RESUME(0xBFC00AB4)
+    RESUME(0xBFC00AEC)
         RUN(2);
         r[T3] = LOAD32(r[SP] + kLoadCounters + 4 * r[S3]);
         RUN(3);
-        GOTO_IF(r[T3] != 0, 0xBFC00AE0);
-    NOT_TAKEN(0xBFC00ACC)
+        GOTO_IF(r[T3] != 0, 0xBFC00B18);
+    RESUME(0xBFC00B04)
         RUN(1);
         r[T0] = r[S4] + kEntryBytes * r[S3];
         STORE32(r[T0] + kEntrySize, 0);
         STORE32(r[T0] + kEntryState, kStateFree);
         RUN(1);
         STORE16(r[T0] + kEntryNext, 0xFFFF);
-    RESUME(0xBFC00AE0)
+    RESUME(0xBFC00B18)
         RUN(3);
         r[S3] += 1;
-        GOTO_IF(r[S3] < kEntries, 0xBFC00AB4);
-    RESUME(0xBFC00AEC)
+        GOTO_IF(r[S3] < kEntries, 0xBFC00AEC);
+    RESUME(0xBFC00B24)
         RUN(1);
         r[S3] = kFirstBrokenFrame;
-    RESUME(0xBFC00AF0)
+    RESUME(0xBFC00B28)
         RUN(5);
         r[A0] = r[S0];
         r[A1] = r[S3];
         r[A2] = r[S2];
         r[T2] = kB0Vector;
         r[T1] = kB0ReadSector;
-        CALL(kB0Vector, 0xBFC00B04);
-    RESUME(0xBFC00B04)
+        CALL(kB0Vector, 0xBFC00B3C);
+    RESUME(0xBFC00B3C)
         RUN(2);
-        GOTO_IF(r[V0] == 0, 0xBFC00B8C);
-    NOT_TAKEN(0xBFC00B0C)
+        GOTO_IF(r[V0] == 0, 0xBFC00BC4);
+    RESUME(0xBFC00B44)
         RUN(2);
-        CALL(kCardWaitDone, 0xBFC00B14);
-    RESUME(0xBFC00B14)
+        CALL(kCardWaitDone, 0xBFC00B4C);
+    RESUME(0xBFC00B4C)
         RUN(2);
-        GOTO_IF(r[V0] == 0, 0xBFC00B8C);
-    NOT_TAKEN(0xBFC00B1C)
+        GOTO_IF(r[V0] == 0, 0xBFC00BC4);
+    RESUME(0xBFC00B54)
         RUN(2);
         r[A0] = r[S2];
-        CALL(kChecksumOk, 0xBFC00B24);
-    RESUME(0xBFC00B24)
+        CALL(kChecksumOk, 0xBFC00B5C);
+    RESUME(0xBFC00B5C)
         RUN(2);
-        GOTO_IF(r[V0] == 0, 0xBFC00B8C);
-    NOT_TAKEN(0xBFC00B2C)
+        GOTO_IF(r[V0] == 0, 0xBFC00BC4);
+    RESUME(0xBFC00B64)
         RUN(5);
         r[A0] = r[S5] + 4 * (r[S3] - kFirstBrokenFrame);
         r[A1] = r[S2];
         r[A2] = 4;
-        CALL(kBlockCopy, 0xBFC00B40);
-    RESUME(0xBFC00B40)
+        CALL(kBlockCopy, 0xBFC00B78);
+    RESUME(0xBFC00B78)
         RUN(3);
         r[S3] += 1;
-        GOTO_IF(r[S3] < kFirstBrokenFrame + kBrokenEntries, 0xBFC00AF0);
-    RESUME(0xBFC00B4C)
+        GOTO_IF(r[S3] < kFirstBrokenFrame + kBrokenEntries, 0xBFC00B28);
+    RESUME(0xBFC00B84)
         RUN(2);
         r[V0] = 1;
-        GOTO(0xBFC00BCC);
-    RESUME(0xBFC00B54)
+        GOTO(0xBFC00C04);
+    RESUME(0xBFC00B8C)
         r[T0] = LOAD32(kAutoFormat);
         RUN(3);
-        GOTO_IF(r[T0] == 0, 0xBFC00B8C);
-    NOT_TAKEN(0xBFC00B64)
+        GOTO_IF(r[T0] == 0, 0xBFC00BC4);
+    RESUME(0xBFC00B9C)
         // The format's result is the caller's: the frame is released and ra is the caller's.
         RUN(1);
         r[A0] = r[S0];
@@ -386,31 +391,31 @@ BIOS_ROUTINE(VireZAZI, 1FC00894, 237, 0xBFC008D4, 0xBFC008E8, not_taken(0xBFC008
         RUN(2);
         r[SP] += kLoadFrame;
         JUMP(kCardFormat);
-    RESUME(0xBFC00B8C)
+    RESUME(0xBFC00BC4)
         RUN(1);
         r[S3] = 0;
-    RESUME(0xBFC00B90)
+    RESUME(0xBFC00BC8)
         RUN(4);
         r[A0] = r[S4] + kEntryBytes * r[S3];
         r[A1] = kEntryBytes;
-        CALL(kGuardedClear, 0xBFC00BA0);
-    RESUME(0xBFC00BA0)
+        CALL(kGuardedClear, 0xBFC00BD8);
+    RESUME(0xBFC00BD8)
         RUN(3);
         r[S3] += 1;
-        GOTO_IF(r[S3] < kEntries, 0xBFC00B90);
-    RESUME(0xBFC00BAC)
+        GOTO_IF(r[S3] < kEntries, 0xBFC00BC8);
+    RESUME(0xBFC00BE4)
         RUN(1);
         r[S3] = 0;
-    RESUME(0xBFC00BB0)
+    RESUME(0xBFC00BE8)
         RUN(2);
         STORE32(r[S5] + 4 * r[S3], 0xFFFFFFFFu);
         RUN(3);
         r[S3] += 1;
-        GOTO_IF(r[S3] < kBrokenEntries, 0xBFC00BB0);
-    RESUME(0xBFC00BC8)
+        GOTO_IF(r[S3] < kBrokenEntries, 0xBFC00BE8);
+    RESUME(0xBFC00C00)
         RUN(1);
         r[V0] = 0;
-    RESUME(0xBFC00BCC)
+    RESUME(0xBFC00C04)
         r[S0] = LOAD32(r[SP] + kLoadSaves + 0);
         r[S1] = LOAD32(r[SP] + kLoadSaves + 4);
         r[S2] = LOAD32(r[SP] + kLoadSaves + 8);
@@ -421,9 +426,9 @@ BIOS_ROUTINE(VireZAZI, 1FC00894, 237, 0xBFC008D4, 0xBFC008E8, not_taken(0xBFC008
         RUN(2);
         r[SP] += kLoadFrame;
         RETURN();
-    LABEL(0xBFC00BF0)
+    LABEL(0xBFC00C28)
         // The words after the return's delay slot up to the next routine: no path runs them.
-        RUN(22);
+        RUN(8);
         RETURN();
     ROUTINE_END
 }

@@ -5,6 +5,7 @@
 // A name field that holds no NUL byte ends at the end of its entry: the search never compares
 // past the 32 bytes of the entry it is looking at.
 #include "translated_bios/card_fs_addresses.h"
+#include "translated_bios/card_kit.h"
 #include "translated_bios/routine_set.h"
 
 using namespace kit;
@@ -13,10 +14,11 @@ using namespace virezazi::cardfs;
 // a0 = unit, a1 = the first entry to test, a2 = the pattern: the index of the first entry
 // from there whose state the find mode selects (0: 0x51, else 0xA1) and whose name the
 // pattern matches ('?' stands for any one character, and for the name's end), else -1.
-// s0 = the entry, s1 = its index, s2 = the pattern; t3/t4 walk the name and the pattern.
-BIOS_ROUTINE(VireZAZI, 1FC01A84, 80, 0xBFC01AB0, 0xBFC01ABC, 0xBFC01AC8, 0xBFC01AD4, not_taken(0xBFC01AE0), 0xBFC01AE8,
-             0xBFC01AF4, not_taken(0xBFC01B04), 0xBFC01B0C, not_taken(0xBFC01B18), 0xBFC01B28, 0xBFC01B34, 0xBFC01B40,
-             0xBFC01B50, 0xBFC01B5C, 0xBFC01B6C, 0xBFC01B78, 0xBFC01B7C, label(0xBFC01B94))
+// s0 = the entry, s1 = its index, s2 = the pattern; t3/t4 walk the name and the pattern, t7
+// is the entry's end. The port index is the unit plus 15 when negative, shifted right by 4.
+BIOS_ROUTINE(VireZAZI, 1FC01A84, 80, 0xBFC01AA8, 0xBFC01AAC, 0xBFC01AC4, 0xBFC01AD0, 0xBFC01ADC, 0xBFC01AE8,
+             0xBFC01AF4, 0xBFC01AFC, 0xBFC01B08, 0xBFC01B18, 0xBFC01B24, 0xBFC01B30, 0xBFC01B38, 0xBFC01B48,
+             0xBFC01B54, 0xBFC01B60, 0xBFC01B70, 0xBFC01B7C, 0xBFC01B8C, 0xBFC01B98, 0xBFC01B9C, label(0xBFC01BB4))
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -25,78 +27,87 @@ BIOS_ROUTINE(VireZAZI, 1FC01A84, 80, 0xBFC01AB0, 0xBFC01ABC, 0xBFC01AC8, 0xBFC01
         STORE32(r[SP] + 20, r[S1]);
         STORE32(r[SP] + 24, r[S2]);
         STORE32(r[SP] + 28, r[RA]);
-        RUN(6);
+        RUN(4);
         r[S1] = r[A1];
         r[S2] = r[A2];
-        r[S0] = kDirectoryCache + kEntryBytes * (kEntries * port_of(r[A0]) + r[A1]);
-    RESUME(0xBFC01AB0)
+        r[V0] = r[A0];
+        CARD_TOWARD_ZERO(V0, 15, 0xBFC01AA8, 0xBFC01AAC)
+        RUN(6);
+        r[V0] = static_cast<u32>(static_cast<i32>(r[V0]) >> 4);
+        r[S0] = kDirectoryCache + kEntryBytes * (kEntries * r[V0] + r[S1]);
+    RESUME(0xBFC01AC4)
         RUN(3);
-        GOTO_IF(static_cast<i32>(r[S1]) >= static_cast<i32>(kEntries), 0xBFC01B78);
-    RESUME(0xBFC01ABC)
+        GOTO_IF(static_cast<i32>(r[S1]) >= static_cast<i32>(kEntries), 0xBFC01B98);
+    RESUME(0xBFC01AD0)
         RUN(3);
         r[T2] = kC0Vector;
         r[T1] = kC0GetFindMode;
-        CALL(kC0Vector, 0xBFC01AC8);
-    RESUME(0xBFC01AC8)
+        CALL(kC0Vector, 0xBFC01ADC);
+    RESUME(0xBFC01ADC)
         r[T0] = LOAD32(r[S0] + kEntryState);
         RUN(2);
-        GOTO_IF(r[V0] == 0, 0xBFC01AE8);
-    RESUME(0xBFC01AD4)
-        RUN(3);
-        GOTO_IF(r[T0] != kStateDeletedFirst, 0xBFC01B6C);
-    NOT_TAKEN(0xBFC01AE0)
-        RUN(2);
-        GOTO(0xBFC01AF4);
+        GOTO_IF(r[V0] == 0, 0xBFC01AFC);
     RESUME(0xBFC01AE8)
         RUN(3);
-        GOTO_IF(r[T0] != kStateFirst, 0xBFC01B6C);
+        GOTO_IF(r[T0] != kStateDeletedFirst, 0xBFC01B8C);
     RESUME(0xBFC01AF4)
+        RUN(2);
+        GOTO(0xBFC01B08);
+    RESUME(0xBFC01AFC)
+        RUN(3);
+        GOTO_IF(r[T0] != kStateFirst, 0xBFC01B8C);
+    RESUME(0xBFC01B08)
         r[T5] = LOAD8U(r[S0] + kEntryName);
         RUN(3);
-        GOTO_IF(r[T5] == 0, 0xBFC01B6C);
-    NOT_TAKEN(0xBFC01B04)
-        RUN(2);
+        GOTO_IF(r[T5] == 0, 0xBFC01B8C);
+    RESUME(0xBFC01B18)
+        RUN(3);
         r[T3] = r[S0] + kEntryName;
         r[T4] = r[S2];
-    RESUME(0xBFC01B0C)
-        // The end of the entry counts as the end of a name that has no NUL byte.
-        r[T5] = r[T3] < r[S0] + kEntryBytes ? LOAD8U(r[T3]) : 0;
+        r[T7] = r[S0] + kEntryBytes;
+    RESUME(0xBFC01B24)
+        // The end of the entry counts as the end of a name that has no NUL byte (the byte
+        // loaded in the delay slot is then not looked at).
         RUN(2);
-        GOTO_IF(r[T5] == 0, 0xBFC01B40);
-    NOT_TAKEN(0xBFC01B18)
+        r[T5] = LOAD8U(r[T3]);
+        GOTO_IF(r[T3] >= r[T7], 0xBFC01B60);
+    RESUME(0xBFC01B30)
+        RUN(2);
+        GOTO_IF(r[T5] == 0, 0xBFC01B60);
+    RESUME(0xBFC01B38)
         r[T6] = LOAD8U(r[T4]);
         RUN(3);
-        GOTO_IF(r[T6] == '?', 0xBFC01B34);
-    RESUME(0xBFC01B28)
+        GOTO_IF(r[T6] == '?', 0xBFC01B54);
+    RESUME(0xBFC01B48)
         RUN(3);
-        GOTO_IF(r[T6] != r[T5], 0xBFC01B6C);
-    RESUME(0xBFC01B34)
+        GOTO_IF(r[T6] != r[T5], 0xBFC01B8C);
+    RESUME(0xBFC01B54)
         RUN(3);
         r[T3] += 1;
         r[T4] += 1;
-        GOTO(0xBFC01B0C);
-    RESUME(0xBFC01B40)
+        GOTO(0xBFC01B24);
+    RESUME(0xBFC01B60)
         r[T6] = LOAD8U(r[T4]);
         RUN(3);
-        GOTO_IF(r[T6] == 0, 0xBFC01B5C);
-    RESUME(0xBFC01B50)
+        GOTO_IF(r[T6] == 0, 0xBFC01B7C);
+    RESUME(0xBFC01B70)
         RUN(3);
-        GOTO_IF(r[T6] != '?', 0xBFC01B6C);
-    RESUME(0xBFC01B5C)
+        GOTO_IF(r[T6] != '?', 0xBFC01B8C);
+    RESUME(0xBFC01B7C)
         RUN(1);
         STORE32(kLastMatchIndex, r[S1]);
         RUN(2);
         r[V0] = r[S1];
-        GOTO(0xBFC01B7C);
-    RESUME(0xBFC01B6C)
+        GOTO(0xBFC01B9C);
+    RESUME(0xBFC01B8C)
         RUN(3);
         r[S1] += 1;
         r[S0] += kEntryBytes;
-        GOTO(0xBFC01AB0);
-    RESUME(0xBFC01B78)
+        GOTO(0xBFC01AC4);
+    RESUME(0xBFC01B98)
         RUN(1);
         r[V0] = 0xFFFFFFFFu;
-    RESUME(0xBFC01B7C)
+    RESUME(0xBFC01B9C)
         r[S0] = LOAD32(r[SP] + 16);
         r[S1] = LOAD32(r[SP] + 20);
         r[S2] = LOAD32(r[SP] + 24);
@@ -104,9 +115,9 @@ BIOS_ROUTINE(VireZAZI, 1FC01A84, 80, 0xBFC01AB0, 0xBFC01ABC, 0xBFC01AC8, 0xBFC01
         RUN(2);
         r[SP] += 32;
         RETURN();
-    LABEL(0xBFC01B94)
+    LABEL(0xBFC01BB4)
         // The words after the return's delay slot up to the card open: no path runs them.
-        RUN(12);
+        RUN(4);
         RETURN();
     ROUTINE_END
 }

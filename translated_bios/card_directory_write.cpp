@@ -3,6 +3,7 @@
 // its two predicates, and the start of a status request as the port's pending operation.
 // A failed pass does not return: it long-jumps into the context its caller saved.
 #include "translated_bios/card_fs_addresses.h"
+#include "translated_bios/card_kit.h"
 #include "translated_bios/routine_set.h"
 
 using namespace kit;
@@ -28,8 +29,9 @@ BIOS_ROUTINE(VireZAZI, 1FC00520, 3)
 }
 
 // a0 = unit: the port's pending operation becomes a status request (state 1) and B0:4Dh
-// starts it; 1 started, 0 not (the state back to 0). s0 = 4 x port.
-BIOS_ROUTINE(VireZAZI, 1FC00CFC, 25, not_taken(0xBFC00D10), 0xBFC00D14, 0xBFC00D30, not_taken(0xBFC00D38), 0xBFC00D40,
+// starts it; 1 started, 0 not (the state back to 0). s0 = 4 x port. Of its six block starts
+// the not-taken path of the result test has no resume entry: the routine has five.
+BIOS_ROUTINE(VireZAZI, 1FC00CFC, 25, 0xBFC00D10, 0xBFC00D14, 0xBFC00D30, not_taken(0xBFC00D38), 0xBFC00D40,
              0xBFC00D4C, label(0xBFC00D5C))
 {
     ROUTINE_BEGIN
@@ -39,11 +41,7 @@ BIOS_ROUTINE(VireZAZI, 1FC00CFC, 25, not_taken(0xBFC00D10), 0xBFC00D14, 0xBFC00D
         STORE32(r[SP] + 20, r[RA]);
         RUN(2);
         r[V0] = r[A0];
-        GOTO_IF(static_cast<i32>(r[A0]) >= 0, 0xBFC00D14);
-    NOT_TAKEN(0xBFC00D10)
-        RUN(1);
-        r[V0] = r[A0] + 15;
-    RESUME(0xBFC00D14)
+        CARD_TOWARD_ZERO(V0, 15, 0xBFC00D10, 0xBFC00D14)
         RUN(3);
         r[S0] = 4 * static_cast<u32>(static_cast<i32>(r[V0]) >> 4);
         r[T0] = 1;
@@ -82,8 +80,8 @@ BIOS_ROUTINE(VireZAZI, 1FC00CFC, 25, not_taken(0xBFC00D10), 0xBFC00D14, 0xBFC00D
 // the context with 1 (the frames written so far stay written). The context's address waits
 // in the caller's argument slot (entry sp + 4). The buffer's bytes 32-126 stay as they are.
 // s0 = unit, s1 = k, s2 = the predicate, s3 = the marks, s4 = the port's frame buffer.
-BIOS_ROUTINE(VireZAZI, 1FC00D60, 78, 0xBFC00DA8, 0xBFC00DB8, not_taken(0xBFC00DC0), 0xBFC00DD0, 0xBFC00DDC, 0xBFC00DF4,
-             not_taken(0xBFC00DFC), 0xBFC00E04, 0xBFC00E10, 0xBFC00E24, 0xBFC00E30, not_taken(0xBFC00E34), 0xBFC00E3C,
+BIOS_ROUTINE(VireZAZI, 1FC00D60, 78, 0xBFC00D94, 0xBFC00D98, 0xBFC00DA8, 0xBFC00DB8, 0xBFC00DC0, 0xBFC00DD0, 0xBFC00DDC,
+             0xBFC00DF4, 0xBFC00DFC, 0xBFC00E04, 0xBFC00E10, 0xBFC00E24, 0xBFC00E30, 0xBFC00E34, 0xBFC00E3C,
              0xBFC00E48, label(0xBFC00E68), 0xBFC00E6C, label(0xBFC00E7C))
 {
     ROUTINE_BEGIN
@@ -96,11 +94,14 @@ BIOS_ROUTINE(VireZAZI, 1FC00D60, 78, 0xBFC00DA8, 0xBFC00DB8, not_taken(0xBFC00DC
         STORE32(r[SP] + 28, r[S3]);
         STORE32(r[SP] + 32, r[S4]);
         STORE32(r[SP] + 36, r[RA]);
-        RUN(10);
+        RUN(5);
         r[S0] = r[A0];
         r[S2] = r[A2];
         r[S3] = r[A3];
-        r[S4] = kFrameBuffer + kFrameBytes * port_of(r[A0]);
+        r[V0] = r[A0];
+        CARD_TOWARD_ZERO(V0, 15, 0xBFC00D94, 0xBFC00D98)
+        RUN(4);
+        r[S4] = kFrameBuffer + kFrameBytes * static_cast<u32>(static_cast<i32>(r[V0]) >> 4);
         r[S1] = 0;
     RESUME(0xBFC00DA8)
         RUN(2);
@@ -110,7 +111,7 @@ BIOS_ROUTINE(VireZAZI, 1FC00D60, 78, 0xBFC00DA8, 0xBFC00DB8, not_taken(0xBFC00DC
     RESUME(0xBFC00DB8)
         RUN(2);
         GOTO_IF(r[V0] != 0, 0xBFC00E10);
-    NOT_TAKEN(0xBFC00DC0)
+    RESUME(0xBFC00DC0)
         RUN(4);
         r[A0] = r[S4];
         r[A1] = entry_address(port_of(r[S0]), r[S1]);
@@ -131,7 +132,7 @@ BIOS_ROUTINE(VireZAZI, 1FC00D60, 78, 0xBFC00DA8, 0xBFC00DB8, not_taken(0xBFC00DC
     RESUME(0xBFC00DF4)
         RUN(2);
         GOTO_IF(r[V0] == 0, 0xBFC00E6C);
-    NOT_TAKEN(0xBFC00DFC)
+    RESUME(0xBFC00DFC)
         RUN(2);
         CALL(kCardWaitDone, 0xBFC00E04);
     RESUME(0xBFC00E04)
@@ -148,7 +149,7 @@ BIOS_ROUTINE(VireZAZI, 1FC00D60, 78, 0xBFC00DA8, 0xBFC00DB8, not_taken(0xBFC00DC
     RESUME(0xBFC00E30)
         RUN(1);
         GOTO_IF(r[V0] == 0, 0xBFC00E6C);
-    NOT_TAKEN(0xBFC00E34)
+    RESUME(0xBFC00E34)
         RUN(2);
         CALL(kCardWaitDone, 0xBFC00E3C);
     RESUME(0xBFC00E3C)

@@ -10,6 +10,7 @@
 // busy port.
 #include "translated_bios/card_file_ops_addresses.h"
 #include "translated_bios/card_fs_addresses.h"
+#include "translated_bios/card_kit.h"
 #include "translated_bios/routine_set.h"
 
 using namespace kit;
@@ -26,11 +27,11 @@ static_assert(kMarks + 4 * kEntries <= kSaves && kSaves + 24 == kFrame);
 // a0 = descriptor, a1 = name (may hold '?'): 0 when the first matching file in use is
 // erased, 1 with error 2 (no such file) or 16 (busy, card unusable, write failed).
 // s0 = descriptor, s1 = name, s2 = port, s3 = the entry the walk is at, s4 = blocks left.
-BIOS_ROUTINE(VireZAZI, 1FC01EEC, 150, not_taken(0xBFC01F24), 0xBFC01F34, 0xBFC01F3C, 0xBFC01F48, 0xBFC01F54, 0xBFC01F64,
-             0xBFC01F74, not_taken(0xBFC01F80), 0xBFC01F8C, 0xBFC01F94, 0xBFC01FA4, 0xBFC01FD0, 0xBFC01FD8,
-             not_taken(0xBFC01FE0), 0xBFC01FF4, not_taken(0xBFC02004), 0xBFC02014, not_taken(0xBFC02024),
-             not_taken(0xBFC0203C), 0xBFC02044, 0xBFC02054, not_taken(0xBFC02060), 0xBFC02070, 0xBFC02074,
-             not_taken(0xBFC02084), 0xBFC02094, not_taken(0xBFC020A0), 0xBFC020AC, 0xBFC020B0, label(0xBFC020D0))
+BIOS_ROUTINE(VireZAZI, 1FC01EEC, 150, 0xBFC01F20, 0xBFC01F24, 0xBFC01F34, 0xBFC01F44, 0xBFC01F4C, 0xBFC01F58, 0xBFC01F64, 0xBFC01F74,
+             0xBFC01F84, 0xBFC01F90, 0xBFC01F9C, 0xBFC01FA4, 0xBFC01FB4, 0xBFC01FD4, 0xBFC01FD8, 0xBFC01FE8, 0xBFC01FF0,
+             0xBFC01FF8, 0xBFC0200C, 0xBFC0201C, 0xBFC0202C, 0xBFC0203C,
+             0xBFC02054, 0xBFC0205C, 0xBFC0206C, 0xBFC02078, 0xBFC02088, 0xBFC0208C,
+             0xBFC0209C, 0xBFC020AC, 0xBFC020B8, 0xBFC020C4, 0xBFC020C8, label(0xBFC020E8))
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -46,139 +47,144 @@ BIOS_ROUTINE(VireZAZI, 1FC01EEC, 150, not_taken(0xBFC01F24), 0xBFC01F34, 0xBFC01
         r[S1] = r[A1];
         STORE32(r[S0] + kFdError, kErrBusy);
         r[T0] = LOAD32(r[S0] + kFdUnit);
-        RUN(3);
-        r[S2] = port_of(r[T0]);
-        GOTO_IF(r[S2] >= ops::kPorts, 0xBFC020AC);
-    NOT_TAKEN(0xBFC01F24)
+        RUN(2);
+        r[S2] = r[T0];
+        CARD_TOWARD_ZERO(S2, 15, 0xBFC01F20, 0xBFC01F24)
+        RUN(4);
+        r[S2] = static_cast<u32>(static_cast<i32>(r[S2]) >> 4);
+        GOTO_IF(r[S2] >= ops::kPorts, 0xBFC020C4);
+    RESUME(0xBFC01F34)
         r[T1] = LOAD32(kPortState + 4 * r[S2]);
         RUN(3);
-        GOTO_IF(r[T1] != 0, 0xBFC020AC);
-    RESUME(0xBFC01F34)
+        GOTO_IF(r[T1] != 0, 0xBFC020C4);
+    RESUME(0xBFC01F44)
         RUN(2);
-        CALL(kCardReset, 0xBFC01F3C);
-    RESUME(0xBFC01F3C)
+        CALL(kCardReset, 0xBFC01F4C);
+    RESUME(0xBFC01F4C)
         r[A0] = LOAD32(r[S0] + kFdUnit);
         RUN(2);
-        CALL(kCheckHeader, 0xBFC01F48);
-    RESUME(0xBFC01F48)
+        CALL(kCheckHeader, 0xBFC01F58);
+    RESUME(0xBFC01F58)
         RUN(3);
-        GOTO_IF(r[V0] == 0, 0xBFC020AC);
-    RESUME(0xBFC01F54)
+        GOTO_IF(r[V0] == 0, 0xBFC020C4);
+    RESUME(0xBFC01F64)
         RUN(4);
         r[A0] = 0;
         r[T2] = kC0Vector;
         r[T1] = kC0SetFindMode;
-        CALL(kC0Vector, 0xBFC01F64);
-    RESUME(0xBFC01F64)
+        CALL(kC0Vector, 0xBFC01F74);
+    RESUME(0xBFC01F74)
         r[A0] = LOAD32(r[S0] + kFdUnit);
         RUN(3);
         r[A1] = 0;
         r[A2] = r[S1];
-        CALL(kFindEntry, 0xBFC01F74);
-    RESUME(0xBFC01F74)
+        CALL(kFindEntry, 0xBFC01F84);
+    RESUME(0xBFC01F84)
         RUN(3);
-        GOTO_IF(r[V0] != 0xFFFFFFFFu, 0xBFC01F8C);
-    NOT_TAKEN(0xBFC01F80)
+        GOTO_IF(r[V0] != 0xFFFFFFFFu, 0xBFC01F9C);
+    RESUME(0xBFC01F90)
         RUN(1);
         STORE32(r[S0] + kFdError, kErrNoFile);
         RUN(1);
-        GOTO(0xBFC020AC);
-    RESUME(0xBFC01F8C)
+        GOTO(0xBFC020C4);
+    RESUME(0xBFC01F9C)
         RUN(2);
         r[S3] = r[V0];
         r[T0] = 0;
-    RESUME(0xBFC01F94)
+    RESUME(0xBFC01FA4)
         STORE32(r[SP] + kMarks + 4 * r[T0], 0);
         RUN(3);
         r[T0] += 1;
-        GOTO_IF(r[T0] < kEntries, 0xBFC01F94);
-    RESUME(0xBFC01FA4)
+        GOTO_IF(r[T0] < kEntries, 0xBFC01FA4);
+    RESUME(0xBFC01FB4)
         RUN(2);
         r[T1] = entry_address(r[S2], r[S3]);
         STORE32(r[T1] + kEntryState, kStateDeletedFirst);
         RUN(1);
         STORE32(r[SP] + kMarks + 4 * r[S3], kStateFirst);
         r[T2] = LOAD32(r[T1] + kEntrySize);
-        RUN(5);
-        r[S4] = static_cast<u32>(static_cast<i32>(r[T2]) / static_cast<i32>(kBlockBytes) - 1);
-        GOTO_IF(static_cast<i32>(r[S4]) <= 0, 0xBFC02044);
-    RESUME(0xBFC01FD0)
+        RUN(2);
+        CARD_TOWARD_ZERO(T2, kBlockBytes - 1, 0xBFC01FD4, 0xBFC01FD8)
+        RUN(4);
+        r[S4] = static_cast<u32>((static_cast<i32>(r[T2]) >> 13) - 1);
+        GOTO_IF(static_cast<i32>(r[S4]) <= 0, 0xBFC0205C);
+    RESUME(0xBFC01FE8)
         r[S3] = LOAD16S(r[T1] + kEntryNext);
         RUN(1);
-    RESUME(0xBFC01FD8)
+    RESUME(0xBFC01FF0)
         // The chain's end is -1; any other link outside the directory ends it too.
         RUN(2);
-        GOTO_IF(r[S3] >= kEntries, 0xBFC02044);
-    NOT_TAKEN(0xBFC01FE0)
+        GOTO_IF(r[S3] >= kEntries, 0xBFC0205C);
+    RESUME(0xBFC01FF8)
         RUN(2);
         r[T1] = entry_address(r[S2], r[S3]);
         r[T3] = LOAD16S(r[T1] + kEntryNext);
         RUN(2);
-        GOTO_IF(r[T3] != 0xFFFFFFFFu, 0xBFC02014);
-    RESUME(0xBFC01FF4)
+        GOTO_IF(r[T3] != 0xFFFFFFFFu, 0xBFC0202C);
+    RESUME(0xBFC0200C)
         r[T2] = LOAD32(r[T1] + kEntryState);
         RUN(3);
-        GOTO_IF(r[T2] != kStateLast, 0xBFC02044);
-    NOT_TAKEN(0xBFC02004)
+        GOTO_IF(r[T2] != kStateLast, 0xBFC0205C);
+    RESUME(0xBFC0201C)
         STORE32(r[T1] + kEntryState, 0xA3);
         RUN(1);
         STORE32(r[SP] + kMarks + 4 * r[S3], kStateMiddle);
         RUN(1);
-        GOTO(0xBFC02044);
-    RESUME(0xBFC02014)
+        GOTO(0xBFC0205C);
+    RESUME(0xBFC0202C)
         r[T2] = LOAD32(r[T1] + kEntryState);
         RUN(3);
-        GOTO_IF(r[T2] != kStateMiddle, 0xBFC02044);
-    NOT_TAKEN(0xBFC02024)
+        GOTO_IF(r[T2] != kStateMiddle, 0xBFC0205C);
+    RESUME(0xBFC0203C)
         STORE32(r[T1] + kEntryState, 0xA2);
         RUN(1);
         STORE32(r[SP] + kMarks + 4 * r[S3], kStateMiddle);
         RUN(3);
         r[S4] -= 1;
-        GOTO_IF(r[S4] == 0, 0xBFC02044);
-    NOT_TAKEN(0xBFC0203C)
+        GOTO_IF(r[S4] == 0, 0xBFC0205C);
+    RESUME(0xBFC02054)
         RUN(2);
         r[S3] = r[T3];
-        GOTO(0xBFC01FD8);
-    RESUME(0xBFC02044)
+        GOTO(0xBFC01FF0);
+    RESUME(0xBFC0205C)
         r[A0] = LOAD32(r[S0] + kFdUnit);
         RUN(3);
         r[A1] = r[SP] + kMarks;
-        CALL(kWriteDirectory, 0xBFC02054);
-    RESUME(0xBFC02054)
+        CALL(kWriteDirectory, 0xBFC0206C);
+    RESUME(0xBFC0206C)
         RUN(3);
-        GOTO_IF(r[V0] != 0, 0xBFC02070);
-    NOT_TAKEN(0xBFC02060)
+        GOTO_IF(r[V0] != 0, 0xBFC02088);
+    RESUME(0xBFC02078)
         RUN(1);
         STORE32(r[S0] + kFdError, 0);
         RUN(2);
         r[V0] = 0;
-        GOTO(0xBFC020B0);
-    RESUME(0xBFC02070)
+        GOTO(0xBFC020C8);
+    RESUME(0xBFC02088)
         RUN(1);
         r[T0] = 0;
-    RESUME(0xBFC02074)
+    RESUME(0xBFC0208C)
         r[T2] = LOAD32(r[SP] + kMarks + 4 * r[T0]);
         RUN(3);
-        GOTO_IF(r[T2] == 0, 0xBFC02094);
-    NOT_TAKEN(0xBFC02084)
+        GOTO_IF(r[T2] == 0, 0xBFC020AC);
+    RESUME(0xBFC0209C)
         RUN(1);
         r[T1] = entry_address(r[S2], r[T0]);
         STORE32(r[T1] + kEntrySize, 0);
         STORE16(r[T1] + kEntryNext, 0xFFFF);
         STORE32(r[T1] + kEntryState, kStateFree);
-    RESUME(0xBFC02094)
+    RESUME(0xBFC020AC)
         RUN(3);
         r[T0] += 1;
-        GOTO_IF(r[T0] < kEntries, 0xBFC02074);
-    NOT_TAKEN(0xBFC020A0)
+        GOTO_IF(r[T0] < kEntries, 0xBFC0208C);
+    RESUME(0xBFC020B8)
         RUN(1);
         STORE32(r[S0] + kFdError, kErrBusy);
         RUN(1);
-    RESUME(0xBFC020AC)
+    RESUME(0xBFC020C4)
         RUN(1);
         r[V0] = 1;
-    RESUME(0xBFC020B0)
+    RESUME(0xBFC020C8)
         r[S0] = LOAD32(r[SP] + kSaves + 0);
         r[S1] = LOAD32(r[SP] + kSaves + 4);
         r[S2] = LOAD32(r[SP] + kSaves + 8);
@@ -188,10 +194,10 @@ BIOS_ROUTINE(VireZAZI, 1FC01EEC, 150, not_taken(0xBFC01F24), 0xBFC01F34, 0xBFC01
         RUN(2);
         r[SP] += kFrame;
         RETURN();
-    LABEL(0xBFC020D0)
+    LABEL(0xBFC020E8)
         // The words after the return's delay slot up to the next-file search: no path runs
         // them.
-        RUN(29);
+        RUN(23);
         RETURN();
     ROUTINE_END
 }
@@ -201,10 +207,12 @@ BIOS_ROUTINE(VireZAZI, 1FC01EEC, 150, not_taken(0xBFC01F24), 0xBFC01F34, 0xBFC01
 // one, 1 with error 2 (no such file), 16 (busy, card unusable, write failed), 17 (a file
 // matches the new name) or 22 (the new name is too long). s0 = descriptor, s1 = old name,
 // s2 = new name, s3 = port, s4 = the entry; t1 walks the entry's name field.
+// The new name's length test (its loop and where it ends) has checks but no resume entries:
+// the routine has 23, at the block starts of the rest.
 BIOS_ROUTINE(VireZAZI, 1FC023C8, 99, not_taken(0xBFC02404), 0xBFC02410, 0xBFC02418, 0xBFC02424, 0xBFC0242C, 0xBFC0243C,
-             0xBFC02440, not_taken(0xBFC0244C), not_taken(0xBFC02458), 0xBFC02464, 0xBFC02474, not_taken(0xBFC0247C),
-             0xBFC02488, 0xBFC02498, not_taken(0xBFC024A0), 0xBFC024AC, 0xBFC024B0, not_taken(0xBFC024C0), 0xBFC024C8,
-             0xBFC024DC, 0xBFC024EC, not_taken(0xBFC024F4), 0xBFC02500, 0xBFC02508, not_taken(0xBFC02520), 0xBFC02524,
+             label(0xBFC02440), not_taken(0xBFC0244C), not_taken(0xBFC02458), label(0xBFC02464), 0xBFC02474, 0xBFC0247C,
+             0xBFC02488, 0xBFC02498, 0xBFC024A0, 0xBFC024AC, 0xBFC024B0, 0xBFC024C0, 0xBFC024C8,
+             0xBFC024DC, 0xBFC024EC, 0xBFC024F4, 0xBFC02500, 0xBFC02508, 0xBFC02520, 0xBFC02524,
              0xBFC02530, 0xBFC02534)
 {
     ROUTINE_BEGIN
@@ -248,7 +256,7 @@ BIOS_ROUTINE(VireZAZI, 1FC023C8, 99, not_taken(0xBFC02404), 0xBFC02410, 0xBFC024
     RESUME(0xBFC0243C)
         RUN(1);
         r[T0] = 0;
-    RESUME(0xBFC02440)
+    LABEL(0xBFC02440)
         r[T1] = LOAD8U(r[S2] + r[T0]);
         RUN(2);
         GOTO_IF(r[T1] == 0, 0xBFC02464);
@@ -261,7 +269,7 @@ BIOS_ROUTINE(VireZAZI, 1FC023C8, 99, not_taken(0xBFC02404), 0xBFC02410, 0xBFC024
         STORE32(r[S0] + kFdError, ops::kErrInvalid);
         RUN(1);
         GOTO(0xBFC02530);
-    RESUME(0xBFC02464)
+    LABEL(0xBFC02464)
         r[A0] = LOAD32(r[S0] + kFdUnit);
         RUN(3);
         r[A1] = 0;
@@ -270,7 +278,7 @@ BIOS_ROUTINE(VireZAZI, 1FC023C8, 99, not_taken(0xBFC02404), 0xBFC02410, 0xBFC024
     RESUME(0xBFC02474)
         RUN(2);
         GOTO_IF(r[V0] == 0xFFFFFFFFu, 0xBFC02488);
-    NOT_TAKEN(0xBFC0247C)
+    RESUME(0xBFC0247C)
         RUN(1);
         STORE32(r[S0] + kFdError, kErrExists);
         RUN(1);
@@ -284,7 +292,7 @@ BIOS_ROUTINE(VireZAZI, 1FC023C8, 99, not_taken(0xBFC02404), 0xBFC02410, 0xBFC024
     RESUME(0xBFC02498)
         RUN(2);
         GOTO_IF(r[V0] != 0xFFFFFFFFu, 0xBFC024AC);
-    NOT_TAKEN(0xBFC024A0)
+    RESUME(0xBFC024A0)
         RUN(1);
         STORE32(r[S0] + kFdError, kErrNoFile);
         RUN(1);
@@ -298,7 +306,7 @@ BIOS_ROUTINE(VireZAZI, 1FC023C8, 99, not_taken(0xBFC02404), 0xBFC02410, 0xBFC024
         RUN(3);
         r[T0] += 1;
         GOTO_IF(r[T0] < kEntries, 0xBFC024B0);
-    NOT_TAKEN(0xBFC024C0)
+    RESUME(0xBFC024C0)
         RUN(2);
         r[T1] = entry_address(r[S3], r[S4]) + kEntryName;
         r[T0] = 0;
@@ -318,7 +326,7 @@ BIOS_ROUTINE(VireZAZI, 1FC023C8, 99, not_taken(0xBFC02404), 0xBFC02410, 0xBFC024
     RESUME(0xBFC024EC)
         RUN(2);
         GOTO_IF(r[V0] != 0, 0xBFC02500);
-    NOT_TAKEN(0xBFC024F4)
+    RESUME(0xBFC024F4)
         STORE32(r[S0] + kFdError, 0);
         RUN(2);
         r[V0] = 0;
@@ -335,7 +343,7 @@ BIOS_ROUTINE(VireZAZI, 1FC023C8, 99, not_taken(0xBFC02404), 0xBFC02410, 0xBFC024
         RUN(3);
         r[T0] += 1;
         GOTO_IF(r[T3] != 0, 0xBFC02508);
-    NOT_TAKEN(0xBFC02520)
+    RESUME(0xBFC02520)
         RUN(1);
         GOTO(0xBFC02524);
     RESUME(0xBFC02524)

@@ -146,10 +146,12 @@ BIOS_ROUTINE(VireZAZI, 1FC0052C, 103, 0xBFC00570, 0xBFC00574, 0xBFC0058C, 0xBFC0
 // written.
 // s0 = unit, s1 = the port's frame buffer, s2 = its cache, s3 = the loop's index,
 // s4 = the entry or list word, s5 = the port's list.
-BIOS_ROUTINE(VireZAZI, 1FC006C8, 115, 0xBFC00718, 0xBFC0072C, 0xBFC00738, 0xBFC00750, not_taken(0xBFC00758), 0xBFC00760,
-             0xBFC00768, 0xBFC00778, 0xBFC007A0, 0xBFC007AC, 0xBFC007C4, not_taken(0xBFC007CC), 0xBFC007D4,
-             not_taken(0xBFC007DC), not_taken(0xBFC007E8), 0xBFC007EC, 0xBFC00810, 0xBFC0081C, 0xBFC00834,
-             not_taken(0xBFC0083C), 0xBFC00844, not_taken(0xBFC0084C), not_taken(0xBFC00854), 0xBFC0085C, 0xBFC00860,
+// The routine has 24 resume entries; the test of the broken-list wait's result (0xBFC0084C
+// goes on when it passes) is a check with none.
+BIOS_ROUTINE(VireZAZI, 1FC006C8, 115, 0xBFC00718, 0xBFC0072C, 0xBFC00738, 0xBFC00750, 0xBFC00758, 0xBFC00760,
+             0xBFC00768, 0xBFC00778, 0xBFC007A0, 0xBFC007AC, 0xBFC007C4, 0xBFC007CC, 0xBFC007D4,
+             0xBFC007DC, 0xBFC007E8, 0xBFC007EC, 0xBFC00810, 0xBFC0081C, 0xBFC00834,
+             0xBFC0083C, 0xBFC00844, not_taken(0xBFC0084C), 0xBFC00854, 0xBFC0085C, 0xBFC00860,
              label(0xBFC00884))
 {
     ROUTINE_BEGIN
@@ -186,7 +188,7 @@ BIOS_ROUTINE(VireZAZI, 1FC006C8, 115, 0xBFC00718, 0xBFC0072C, 0xBFC00738, 0xBFC0
     RESUME(0xBFC00750)
         RUN(2);
         GOTO_IF(r[V0] == 0, 0xBFC0085C);
-    NOT_TAKEN(0xBFC00758)
+    RESUME(0xBFC00758)
         RUN(2);
         CALL(kCardWaitDone, 0xBFC00760);
     RESUME(0xBFC00760)
@@ -225,18 +227,18 @@ BIOS_ROUTINE(VireZAZI, 1FC006C8, 115, 0xBFC00718, 0xBFC0072C, 0xBFC00738, 0xBFC0
     RESUME(0xBFC007C4)
         RUN(2);
         GOTO_IF(r[V0] == 0, 0xBFC0085C);
-    NOT_TAKEN(0xBFC007CC)
+    RESUME(0xBFC007CC)
         RUN(2);
         CALL(kCardWaitOutcome, 0xBFC007D4);
     RESUME(0xBFC007D4)
         RUN(2);
         GOTO_IF(r[V0] != 0, 0xBFC0085C);
-    NOT_TAKEN(0xBFC007DC)
+    RESUME(0xBFC007DC)
         RUN(3);
         r[S3] += 1;
         r[S4] += kEntryBytes;
         GOTO_IF(r[S3] < kEntries, 0xBFC00768);
-    NOT_TAKEN(0xBFC007E8)
+    RESUME(0xBFC007E8)
         RUN(1);
         r[S3] = 0;
     RESUME(0xBFC007EC)  // the broken-sector list: word k free, then written as frame 16 + k
@@ -263,7 +265,7 @@ BIOS_ROUTINE(VireZAZI, 1FC006C8, 115, 0xBFC00718, 0xBFC0072C, 0xBFC00738, 0xBFC0
     RESUME(0xBFC00834)
         RUN(2);
         GOTO_IF(r[V0] == 0, 0xBFC0085C);
-    NOT_TAKEN(0xBFC0083C)
+    RESUME(0xBFC0083C)
         RUN(2);
         CALL(kCardWaitOutcome, 0xBFC00844);
     RESUME(0xBFC00844)
@@ -273,7 +275,7 @@ BIOS_ROUTINE(VireZAZI, 1FC006C8, 115, 0xBFC00718, 0xBFC0072C, 0xBFC00738, 0xBFC0
         RUN(2);
         r[S3] += 1;
         GOTO_IF(r[S3] < kBrokenEntries, 0xBFC007EC);
-    NOT_TAKEN(0xBFC00854)
+    RESUME(0xBFC00854)
         RUN(2);
         r[V0] = 1;
         GOTO(0xBFC00860);

@@ -168,14 +168,14 @@ BIOS_ROUTINE(VireZAZI, 1FC00FB0, 2)
 // broken-sector list names it. 0xBFC010A4 / 0xBFC010A8 are the frame transfer the other
 // steps share: t1 = the B0 number, a1 = the frame, a2 = the buffer; started returns, not
 // started is the error ending.
-BIOS_ROUTINE(VireZAZI, 1FC00FB8, 67, not_taken(0xBFC00FD0), 0xBFC00FDC, 0xBFC0101C, 0xBFC01060, 0xBFC01074,
-             0xBFC01080, 0xBFC01084, not_taken(0xBFC0109C), 0xBFC010A4, 0xBFC010A8, 0xBFC010B8, not_taken(0xBFC010C0))
+BIOS_ROUTINE(VireZAZI, 1FC00FB8, 67, 0xBFC00FD0, 0xBFC00FDC, 0xBFC0101C, 0xBFC01060, 0xBFC01074, 0xBFC01080,
+             0xBFC01084, not_taken(0xBFC0109C), 0xBFC010A4, 0xBFC010A8, 0xBFC010B8, 0xBFC010C0)
 {
     ROUTINE_BEGIN
         ADVANCE_WORD(kOpRemaining + r[S1], 0xFFFFFFFFu);
         RUN(2);
         GOTO_IF(r[T0] != 0, 0xBFC0101C);
-    NOT_TAKEN(0xBFC00FD0)
+    RESUME(0xBFC00FD0)
         RUN(3);
         r[A0] = r[S0];
         r[A1] = kSpecDone;
@@ -218,7 +218,7 @@ BIOS_ROUTINE(VireZAZI, 1FC00FB8, 67, not_taken(0xBFC00FD0), 0xBFC00FDC, 0xBFC010
         r[A2] = LOAD32(kOpBuffer + r[S1]);
         RUN(4);
         JUMP_IF(outside_the_files(r[S7]), kHandlerError);
-    NOT_TAKEN(0xBFC0109C)
+    NOT_TAKEN(0xBFC0109C)  // past the guard on the file's blocks: a check of ours, no resume row
         RUN(2);
         r[T1] = kB0ReadSector;
         GOTO(0xBFC010A8);
@@ -233,7 +233,7 @@ BIOS_ROUTINE(VireZAZI, 1FC00FB8, 67, not_taken(0xBFC00FD0), 0xBFC00FDC, 0xBFC010
     RESUME(0xBFC010B8)
         RUN(2);
         JUMP_IF(r[V0] != 0, kHandlerReturn);
-    NOT_TAKEN(0xBFC010C0)
+    RESUME(0xBFC010C0)
         RUN(1);
         JUMP(kHandlerError);
     ROUTINE_END
@@ -331,7 +331,7 @@ BIOS_ROUTINE(VireZAZI, 1FC01154, 35, 0xBFC011A0, 0xBFC011B0, 0xBFC011BC, 0xBFC01
         RUN(4);
         r[A1] = r[V0];
         JUMP_IF(outside_the_files(r[S7]), kHandlerError);
-    NOT_TAKEN(0xBFC011D4)
+    NOT_TAKEN(0xBFC011D4)  // past the guard on the file's blocks: a check of ours, no resume row
         r[A2] = LOAD32(kOpBuffer + r[S1]);
         RUN(2);
         r[T1] = kB0WriteSector;

@@ -5,6 +5,7 @@
 // card without one it is refused with the no-room error (it would leave a file with no
 // entry at all).
 #include "translated_bios/card_fs_addresses.h"
+#include "translated_bios/card_kit.h"
 #include "translated_bios/routine_set.h"
 
 using namespace kit;
@@ -148,13 +149,13 @@ BIOS_ROUTINE(VireZAZI, 1FC01830, 97, 0xBFC01864, 0xBFC0186C, 0xBFC01874, 0xBFC01
 // 0x8000 skips the header check. s0 = descriptor, s1 = name, s2 = mode, s3 = port, s4 = the
 // port's cache, s5 = the entry index, s6 = a count; sp + 16 holds the 15 write marks,
 // sp + 76 the first block, sp + 80 the block allocated last.
-BIOS_ROUTINE(VireZAZI, 1FC01BC4, 202, 0xBFC01C1C, 0xBFC01C24, not_taken(0xBFC01C30), 0xBFC01C3C, 0xBFC01C48, 0xBFC01C58,
-             0xBFC01C64, 0xBFC01C78, 0xBFC01C84, 0xBFC01C90, 0xBFC01CB8, 0xBFC01CCC, not_taken(0xBFC01CD8), 0xBFC01CE4,
-             0xBFC01CEC, not_taken(0xBFC01D08), 0xBFC01D0C, 0xBFC01D18, 0xBFC01D30, 0xBFC01D38, not_taken(0xBFC01D44),
-             0xBFC01D54, 0xBFC01D60, 0xBFC01D8C, not_taken(0xBFC01DA8), 0xBFC01DB0, not_taken(0xBFC01DB8), 0xBFC01DC4,
-             not_taken(0xBFC01DE8), 0xBFC01DEC, 0xBFC01DF8, not_taken(0xBFC01E10), 0xBFC01E18, 0xBFC01E20, 0xBFC01E2C,
-             0xBFC01E30, 0xBFC01E40, 0xBFC01E4C, 0xBFC01E50, not_taken(0xBFC01E60), 0xBFC01E70, 0xBFC01E7C, 0xBFC01E88,
-             0xBFC01E94, 0xBFC01EA4, 0xBFC01EA8, label(0xBFC01ED0))
+BIOS_ROUTINE(VireZAZI, 1FC01BC4, 202, 0xBFC01C08, 0xBFC01C0C, 0xBFC01C30, 0xBFC01C38, 0xBFC01C44, 0xBFC01C50, 0xBFC01C5C, 0xBFC01C6C,
+             0xBFC01C78, 0xBFC01C8C, 0xBFC01C98, 0xBFC01CA4, 0xBFC01CCC, 0xBFC01CE0, 0xBFC01CEC, 0xBFC01CF8,
+             0xBFC01D00, 0xBFC01D1C, 0xBFC01D20, 0xBFC01D2C, 0xBFC01D44, 0xBFC01D4C, 0xBFC01D58,
+             0xBFC01D68, 0xBFC01D74, 0xBFC01DA0, 0xBFC01DBC, 0xBFC01DC4, 0xBFC01DCC, 0xBFC01DD8,
+             0xBFC01DFC, 0xBFC01E00, 0xBFC01E0C, 0xBFC01E24, 0xBFC01E2C, 0xBFC01E34, 0xBFC01E40,
+             0xBFC01E44, 0xBFC01E54, 0xBFC01E60, 0xBFC01E64, 0xBFC01E74, 0xBFC01E84, 0xBFC01E90, 0xBFC01E9C,
+             0xBFC01EA8, 0xBFC01EB8, 0xBFC01EBC, label(0xBFC01EE4))
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -173,49 +174,52 @@ BIOS_ROUTINE(VireZAZI, 1FC01BC4, 202, 0xBFC01C1C, 0xBFC01C24, not_taken(0xBFC01C
         r[S2] = r[A2];
         STORE32(r[S0] + kFdError, kErrBusy);
         r[T0] = LOAD32(r[S0] + kFdUnit);
-        RUN(3);
-        r[S3] = port_of(r[T0]);
+        RUN(2);
+        r[S3] = r[T0];
+        CARD_TOWARD_ZERO(S3, 15, 0xBFC01C08, 0xBFC01C0C)
+        RUN(6);
+        r[S3] = static_cast<u32>(static_cast<i32>(r[S3]) >> 4);
         r[S4] = kDirectoryCache + kPortCacheBytes * r[S3];
         r[T1] = LOAD32(kPortState + 4 * r[S3]);
-        RUN(3);
-        GOTO_IF(r[T1] != 0, 0xBFC01EA4);
-    RESUME(0xBFC01C1C)
         RUN(2);
-        CALL(kCardReset, 0xBFC01C24);
-    RESUME(0xBFC01C24)
+        GOTO_IF(r[T1] != 0, 0xBFC01EB8);
+    RESUME(0xBFC01C30)
+        RUN(2);
+        CALL(kCardReset, 0xBFC01C38);
+    RESUME(0xBFC01C38)
         RUN(3);
-        GOTO_IF((r[S2] & kModeNoCheck) != 0, 0xBFC01C48);
-    NOT_TAKEN(0xBFC01C30)
+        GOTO_IF((r[S2] & kModeNoCheck) != 0, 0xBFC01C5C);
+    RESUME(0xBFC01C44)
         r[A0] = LOAD32(r[S0] + kFdUnit);
         RUN(2);
-        CALL(kCheckHeader, 0xBFC01C3C);
-    RESUME(0xBFC01C3C)
+        CALL(kCheckHeader, 0xBFC01C50);
+    RESUME(0xBFC01C50)
         RUN(3);
-        GOTO_IF(r[V0] == 0, 0xBFC01EA4);
-    RESUME(0xBFC01C48)
+        GOTO_IF(r[V0] == 0, 0xBFC01EB8);
+    RESUME(0xBFC01C5C)
         RUN(4);
         r[A0] = 0;
         r[T2] = kC0Vector;
         r[T1] = kC0SetFindMode;
-        CALL(kC0Vector, 0xBFC01C58);
-    RESUME(0xBFC01C58)
+        CALL(kC0Vector, 0xBFC01C6C);
+    RESUME(0xBFC01C6C)
         RUN(3);
-        GOTO_IF((r[S2] & kModeCreate) != 0, 0xBFC01CB8);
-    RESUME(0xBFC01C64)
+        GOTO_IF((r[S2] & kModeCreate) != 0, 0xBFC01CCC);
+    RESUME(0xBFC01C78)
         r[A0] = LOAD32(r[S0] + kFdUnit);
         RUN(4);
         r[A1] = 0;
         r[A2] = r[S1];
-        CALL(kFindEntry, 0xBFC01C78);
-    RESUME(0xBFC01C78)
+        CALL(kFindEntry, 0xBFC01C8C);
+    RESUME(0xBFC01C8C)
         RUN(3);
-        GOTO_IF(r[V0] != 0xFFFFFFFFu, 0xBFC01C90);
-    RESUME(0xBFC01C84)
+        GOTO_IF(r[V0] != 0xFFFFFFFFu, 0xBFC01CA4);
+    RESUME(0xBFC01C98)
         RUN(1);
         STORE32(r[S0] + kFdError, kErrNoFile);
         RUN(1);
-        GOTO(0xBFC01EA4);
-    RESUME(0xBFC01C90)
+        GOTO(0xBFC01EB8);
+    RESUME(0xBFC01CA4)
         RUN(2);
         r[T0] = r[S4] + kEntryBytes * r[V0];
         STORE32(r[S0] + kFdStart, r[V0]);
@@ -226,63 +230,63 @@ BIOS_ROUTINE(VireZAZI, 1FC01BC4, 202, 0xBFC01C1C, 0xBFC01C24, not_taken(0xBFC01C
         STORE32(r[S0] + kFdSize, r[T1]);
         RUN(2);
         r[V0] = 0;
-        GOTO(0xBFC01EA8);
-    RESUME(0xBFC01CB8)
+        GOTO(0xBFC01EBC);
+    RESUME(0xBFC01CCC)
         r[A0] = LOAD32(r[S0] + kFdUnit);
         RUN(4);
         r[A1] = 0;
         r[A2] = r[S1];
-        CALL(kFindEntry, 0xBFC01CCC);
-    RESUME(0xBFC01CCC)
+        CALL(kFindEntry, 0xBFC01CE0);
+    RESUME(0xBFC01CE0)
         RUN(3);
-        GOTO_IF(r[V0] == 0xFFFFFFFFu, 0xBFC01CE4);
-    NOT_TAKEN(0xBFC01CD8)
+        GOTO_IF(r[V0] == 0xFFFFFFFFu, 0xBFC01CF8);
+    RESUME(0xBFC01CEC)
         RUN(1);
         STORE32(r[S0] + kFdError, kErrExists);
         RUN(1);
-        GOTO(0xBFC01EA4);
-    RESUME(0xBFC01CE4)
+        GOTO(0xBFC01EB8);
+    RESUME(0xBFC01CF8)
         RUN(2);
         r[S5] = 0;
         r[S6] = 0;
-    RESUME(0xBFC01CEC)
+    RESUME(0xBFC01D00)
         RUN(2);
         r[T0] = r[S4] + kEntryBytes * r[S5];
         STORE32(r[SP] + kOpenMarks + 4 * r[S5], 0);
         r[T1] = LOAD32(r[T0] + kEntryState);
         RUN(3);
-        GOTO_IF((r[T1] & 0xF0) != kKindFree, 0xBFC01D0C);
-    NOT_TAKEN(0xBFC01D08)
+        GOTO_IF((r[T1] & 0xF0) != kKindFree, 0xBFC01D20);
+    RESUME(0xBFC01D1C)
         RUN(1);
         r[S6] += 1;
-    RESUME(0xBFC01D0C)
+    RESUME(0xBFC01D20)
         RUN(3);
         r[S5] += 1;
-        GOTO_IF(r[S5] < kEntries, 0xBFC01CEC);
-    RESUME(0xBFC01D18)
+        GOTO_IF(r[S5] < kEntries, 0xBFC01D00);
+    RESUME(0xBFC01D2C)
         RUN(2);
         r[T0] = r[S2] >> 16;
         r[T1] = r[T0] << 13;
         STORE32(r[S0] + kFdSize, r[T1]);
         RUN(3);
         // A file of 0 blocks still takes one entry: refused for want of room without one.
-        GOTO_IF(r[S6] < r[T0] || r[S6] == 0, 0xBFC01E94);
-    RESUME(0xBFC01D30)
+        GOTO_IF(r[S6] < r[T0] || r[S6] == 0, 0xBFC01EA8);
+    RESUME(0xBFC01D44)
         RUN(2);
         r[S5] = 0;
         r[S6] = 0;
-    RESUME(0xBFC01D38)
+    RESUME(0xBFC01D4C)
         RUN(3);
-        GOTO_IF(r[S5] >= kEntries, 0xBFC01E2C);
-    NOT_TAKEN(0xBFC01D44)
+        GOTO_IF(r[S5] >= kEntries, 0xBFC01E40);
+    RESUME(0xBFC01D58)
         r[T0] = r[S4] + kEntryBytes * r[S5];
         r[T1] = LOAD32(r[T0] + kEntryState);
         RUN(3);
-        GOTO_IF((r[T1] & 0xF0) != kKindFree, 0xBFC01E20);
-    RESUME(0xBFC01D54)
+        GOTO_IF((r[T1] & 0xF0) != kKindFree, 0xBFC01E34);
+    RESUME(0xBFC01D68)
         RUN(3);
-        GOTO_IF(r[S6] != 0, 0xBFC01DC4);
-    RESUME(0xBFC01D60)
+        GOTO_IF(r[S6] != 0, 0xBFC01DD8);
+    RESUME(0xBFC01D74)
         RUN(2);
         STORE32(r[T0] + kEntryState, kStateFirst);
         r[T1] = LOAD32(r[S0] + kFdSize);
@@ -293,27 +297,27 @@ BIOS_ROUTINE(VireZAZI, 1FC01BC4, 202, 0xBFC01C1C, 0xBFC01C24, not_taken(0xBFC01C
         STORE32(r[SP] + kOpenFirst, r[S5]);
         RUN(1);
         r[T3] = 0;
-    RESUME(0xBFC01D8C)
+    RESUME(0xBFC01DA0)
         RUN(1);
         r[T5] = LOAD8U(r[S1] + r[T3]);
         RUN(1);
         STORE8(r[T0] + kEntryName + r[T3], r[T5]);
         RUN(3);
         r[T3] += 1;
-        GOTO_IF(r[T5] == 0, 0xBFC01DB0);
-    NOT_TAKEN(0xBFC01DA8)
+        GOTO_IF(r[T5] == 0, 0xBFC01DC4);
+    RESUME(0xBFC01DBC)
         RUN(2);
-        GOTO_IF(r[T3] < kNameBytes, 0xBFC01D8C);
+        GOTO_IF(r[T3] < kNameBytes, 0xBFC01DA0);
     // A name of 20 characters or more: the fill's test below finds the 20 bytes full.
-    RESUME(0xBFC01DB0)
+    RESUME(0xBFC01DC4)
         RUN(2);
-        GOTO_IF(r[T3] >= kNameBytes, 0xBFC01DEC);
-    NOT_TAKEN(0xBFC01DB8)
+        GOTO_IF(r[T3] >= kNameBytes, 0xBFC01E00);
+    RESUME(0xBFC01DCC)
         STORE8(r[T0] + kEntryName + r[T3], 0);
         RUN(2);
         r[T3] += 1;
-        GOTO(0xBFC01DB0);
-    RESUME(0xBFC01DC4)
+        GOTO(0xBFC01DC4);
+    RESUME(0xBFC01DD8)
         r[T2] = LOAD32(r[SP] + kOpenPrevious);
         RUN(2);
         r[T1] = r[S4] + kEntryBytes * r[T2];
@@ -321,76 +325,76 @@ BIOS_ROUTINE(VireZAZI, 1FC01BC4, 202, 0xBFC01C1C, 0xBFC01C24, not_taken(0xBFC01C
         STORE32(r[T0] + kEntryState, kStateMiddle);
         r[T2] = LOAD32(r[SP] + kOpenMarks + 4 * r[S5]);
         RUN(3);
-        GOTO_IF(r[T2] == kStateFirst, 0xBFC01DEC);
-    NOT_TAKEN(0xBFC01DE8)
+        GOTO_IF(r[T2] == kStateFirst, 0xBFC01E00);
+    RESUME(0xBFC01DFC)
         STORE32(r[SP] + kOpenMarks + 4 * r[S5], kStateMiddle);
-    RESUME(0xBFC01DEC)
+    RESUME(0xBFC01E00)
         RUN(3);
         r[T0] = r[S4] + kEntryBytes * r[S5];
-        GOTO_IF(r[S6] + 1 < (r[S2] >> 16), 0xBFC01E18);
-    RESUME(0xBFC01DF8)
+        GOTO_IF(r[S6] + 1 < (r[S2] >> 16), 0xBFC01E2C);
+    RESUME(0xBFC01E0C)
         RUN(2);
         STORE16(r[T0] + kEntryNext, 0xFFFF);
         RUN(3);
-        GOTO_IF(r[S6] + 1 < 2, 0xBFC01E30);
-    NOT_TAKEN(0xBFC01E10)
+        GOTO_IF(r[S6] + 1 < 2, 0xBFC01E44);
+    RESUME(0xBFC01E24)
         STORE32(r[T0] + kEntryState, kStateLast);
         RUN(1);
-        GOTO(0xBFC01E30);
-    RESUME(0xBFC01E18)
+        GOTO(0xBFC01E44);
+    RESUME(0xBFC01E2C)
         STORE32(r[SP] + kOpenPrevious, r[S5]);
         RUN(1);
         r[S6] += 1;
-    RESUME(0xBFC01E20)
+    RESUME(0xBFC01E34)
         RUN(3);
         r[S5] += 1;
-        GOTO(0xBFC01D38);
-    RESUME(0xBFC01E2C)
+        GOTO(0xBFC01D4C);
+    RESUME(0xBFC01E40)
         RUN(1);
-        GOTO(0xBFC01E94);
-    RESUME(0xBFC01E30)
+        GOTO(0xBFC01EA8);
+    RESUME(0xBFC01E44)
         r[A0] = LOAD32(r[S0] + kFdUnit);
         RUN(3);
         r[A1] = r[SP] + kOpenMarks;
-        CALL(kWriteDirectory, 0xBFC01E40);
-    RESUME(0xBFC01E40)
+        CALL(kWriteDirectory, 0xBFC01E54);
+    RESUME(0xBFC01E54)
         RUN(3);
-        GOTO_IF(r[V0] == 0, 0xBFC01E88);
-    RESUME(0xBFC01E4C)
+        GOTO_IF(r[V0] == 0, 0xBFC01E9C);
+    RESUME(0xBFC01E60)
         RUN(1);
         r[S5] = 0;
-    RESUME(0xBFC01E50)
+    RESUME(0xBFC01E64)
         r[T2] = LOAD32(r[SP] + kOpenMarks + 4 * r[S5]);
         RUN(3);
-        GOTO_IF(r[T2] == 0, 0xBFC01E70);
-    NOT_TAKEN(0xBFC01E60)
+        GOTO_IF(r[T2] == 0, 0xBFC01E84);
+    RESUME(0xBFC01E74)
         RUN(1);
         r[T0] = r[S4] + kEntryBytes * r[S5];
         STORE32(r[T0] + kEntryState, kStateFree);
         STORE32(r[T0] + kEntrySize, 0);
         STORE16(r[T0] + kEntryNext, 0xFFFF);
-    RESUME(0xBFC01E70)
+    RESUME(0xBFC01E84)
         RUN(3);
         r[S5] += 1;
-        GOTO_IF(r[S5] < kEntries, 0xBFC01E50);
-    RESUME(0xBFC01E7C)
+        GOTO_IF(r[S5] < kEntries, 0xBFC01E64);
+    RESUME(0xBFC01E90)
         RUN(1);
         STORE32(r[S0] + kFdError, kErrBusy);
         RUN(1);
-        GOTO(0xBFC01EA4);
-    RESUME(0xBFC01E88)
+        GOTO(0xBFC01EB8);
+    RESUME(0xBFC01E9C)
         r[V0] = LOAD32(r[SP] + kOpenFirst);
         RUN(2);
-        GOTO(0xBFC01C90);
-    RESUME(0xBFC01E94)
+        GOTO(0xBFC01CA4);
+    RESUME(0xBFC01EA8)
         RUN(2);
         STORE32(r[S0] + kFdError, kErrNoRoom);
         RUN(1);
-        GOTO(0xBFC01EA4);
-    RESUME(0xBFC01EA4)
+        GOTO(0xBFC01EB8);
+    RESUME(0xBFC01EB8)
         RUN(1);
         r[V0] = 1;
-    RESUME(0xBFC01EA8)
+    RESUME(0xBFC01EBC)
         r[S0] = LOAD32(r[SP] + kOpenSaves + 0);
         r[S1] = LOAD32(r[SP] + kOpenSaves + 4);
         r[S2] = LOAD32(r[SP] + kOpenSaves + 8);
@@ -402,9 +406,9 @@ BIOS_ROUTINE(VireZAZI, 1FC01BC4, 202, 0xBFC01C1C, 0xBFC01C24, not_taken(0xBFC01C
         RUN(2);
         r[SP] += kOpenFrame;
         RETURN();
-    LABEL(0xBFC01ED0)
+    LABEL(0xBFC01EE4)
         // The words after the return's delay slot up to the next routine: no path runs them.
-        RUN(7);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }

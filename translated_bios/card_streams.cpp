@@ -39,13 +39,13 @@ constexpr u32 kWriteReportedFailed = 4;  // the wait's code: the write before th
 // sector inside the file (error 22) or the first sector is refused (error 16).
 // s0 = descriptor, s1 = the run's place in the buffer, s2 = length, s3 = port, s4 = sector
 // index, s5 = sectors left, s6 = sectors of whole runs, s7 = bytes of the current run.
-BIOS_ROUTINE(VireZAZI, 1FC02640, 217, not_taken(0xBFC02684), 0xBFC02694, 0xBFC0269C, not_taken(0xBFC026B8),
-             not_taken(0xBFC026DC), 0xBFC026E4, not_taken(0xBFC026F4), 0xBFC026F8, not_taken(0xBFC02700), 0xBFC02728,
-             not_taken(0xBFC02734), 0xBFC0273C, 0xBFC0274C, 0xBFC02770, not_taken(0xBFC0277C), 0xBFC02784,
-             not_taken(0xBFC02790), 0xBFC0279C, not_taken(0xBFC027B0), 0xBFC027C8, 0xBFC027D0, not_taken(0xBFC027F8),
-             0xBFC02804, not_taken(0xBFC02814), 0xBFC02834, 0xBFC0283C, 0xBFC02858, 0xBFC02860, 0xBFC02870,
-             not_taken(0xBFC0287C), 0xBFC02888, 0xBFC028B8, not_taken(0xBFC028C4), 0xBFC028D0, 0xBFC028DC, 0xBFC028E4,
-             0xBFC028E8, label(0xBFC02914))
+BIOS_ROUTINE(VireZAZI, 1FC02640, 217, 0xBFC02684, 0xBFC02688, 0xBFC02698, 0xBFC026AC, 0xBFC026B4, 0xBFC026C8,
+             0xBFC026D4, 0xBFC026E4, 0xBFC026E8, 0xBFC0270C, 0xBFC02718, 0xBFC0272C, 0xBFC02730, 0xBFC02738,
+             0xBFC02750, 0xBFC02754, 0xBFC0276C, 0xBFC02778, 0xBFC02780, 0xBFC02798, 0xBFC027A4, 0xBFC027B0,
+             0xBFC027C8, 0xBFC027D0, 0xBFC027D8, 0xBFC027E0, 0xBFC027F0, 0xBFC0280C, 0xBFC02828, 0xBFC02830,
+             0xBFC0285C, 0xBFC02870, 0xBFC02884, 0xBFC028A8, 0xBFC028B0, 0xBFC028C8, 0xBFC028D4, 0xBFC028E8,
+             0xBFC028F4, 0xBFC02908, 0xBFC02914, 0xBFC02918, 0xBFC02940, 0xBFC02948, 0xBFC0295C, 0xBFC0296C,
+             0xBFC02974, 0xBFC02978)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -65,201 +65,241 @@ BIOS_ROUTINE(VireZAZI, 1FC02640, 217, not_taken(0xBFC02684), 0xBFC02694, 0xBFC02
         r[S2] = r[A2];
         r[T0] = LOAD32(r[S0] + kFdUnit);
         RUN(3);
-        r[S3] = port_of(r[T0]);
-        GOTO_IF(r[S3] >= ops::kPorts, 0xBFC028E4);
-    NOT_TAKEN(0xBFC02684)
-        r[T1] = LOAD32(kPortState + 4 * r[S3]);
+        r[T1] = r[T0];  // the branch's delay slot
+        GOTO_IF(static_cast<i32>(r[T0]) >= 0, 0xBFC02688);
+    RESUME(0xBFC02684)  // a negative unit rounded toward zero
+        RUN(1);
+        r[T1] = r[T0] + 15;
+    RESUME(0xBFC02688)  // a unit that names neither port is refused as a busy one
+        RUN(4);
+        r[S3] = static_cast<u32>(static_cast<i32>(r[T1]) >> 4);
+        GOTO_IF(r[S3] >= ops::kPorts, 0xBFC02974);
+    RESUME(0xBFC02698)
+        RUN(1);
+        r[T0] = 4 * r[S3];
+        r[T1] = LOAD32(kPortState + r[T0]);
         RUN(3);
-        GOTO_IF(r[T1] != 0, 0xBFC028E4);
-    RESUME(0xBFC02694)
+        GOTO_IF(r[T1] != 0, 0xBFC02974);
+    RESUME(0xBFC026AC)
         RUN(2);
-        CALL(kCardReset, 0xBFC0269C);
-    RESUME(0xBFC0269C)
+        CALL(kCardReset, 0xBFC026B4);
+    RESUME(0xBFC026B4)
         r[T0] = LOAD32(r[S0] + kFdPosition);
         r[T1] = LOAD32(r[S0] + kFdSize);
-        RUN(5);
-        GOTO_IF((r[T0] & 0x7F) != 0 || r[T0] >= r[T1], 0xBFC028DC);
-    NOT_TAKEN(0xBFC026B8)
-        RUN(6);
+        RUN(3);
+        GOTO_IF((r[T0] & 0x7F) != 0, 0xBFC0296C);
+    RESUME(0xBFC026C8)
+        RUN(3);
+        GOTO_IF(r[T0] >= r[T1], 0xBFC0296C);
+    RESUME(0xBFC026D4)  // n = position / 128; the length in sectors, rounded toward zero
+        RUN(1);
         r[S4] = r[T0] >> 7;
-        r[S5] = static_cast<u32>(static_cast<i32>(r[S2]) / 128);
-        if (static_cast<i32>(r[S5]) < 0)
-            r[S5] = 0;
-        r[T2] = (r[T1] >> 7) - r[S4];
         STORE32(r[SP] + kWhole, r[S2]);
         RUN(2);
-        GOTO_IF(r[S5] <= r[T2], 0xBFC026E4);
-    NOT_TAKEN(0xBFC026DC)
-        RUN(1);
-        r[S5] = r[T2];
-        STORE32(r[SP] + kWhole, r[T2] << 7);
+        r[T2] = r[S2];  // the branch's delay slot
+        GOTO_IF(static_cast<i32>(r[S2]) >= 0, 0xBFC026E8);
     RESUME(0xBFC026E4)
+        RUN(1);
+        r[T2] = r[S2] + 127;
+    RESUME(0xBFC026E8)  // a negative length moves nothing; at most the sectors up to the file's size
+        RUN(9);
+        r[S5] = static_cast<u32>(static_cast<i32>(r[T2]) >> 7);
+        if (static_cast<i32>(r[S5]) < 0)  // no branch: the sign masks the count
+            r[S5] = 0;
+        r[T3] = (r[T1] >> 7) - r[S4];
+        GOTO_IF(r[S5] <= r[T3], 0xBFC02718);
+    RESUME(0xBFC0270C)
+        RUN(2);
+        r[S5] = r[T3];
+        STORE32(r[SP] + kWhole, r[T3] << 7);
+    RESUME(0xBFC02718)
         r[T0] = LOAD32(r[S0] + ops::kFdMode);
-        RUN(3);
-        GOTO_IF((r[T0] & ops::kModeAsync) != 0, 0xBFC02804);
-    NOT_TAKEN(0xBFC026F4)
+        RUN(4);
+        GOTO_IF((r[T0] & ops::kModeAsync) != 0, 0xBFC02870);
+    RESUME(0xBFC0272C)
         RUN(1);
         r[S6] = 0;
-    RESUME(0xBFC026F8)
+    RESUME(0xBFC02730)  // a run: the sectors left in the current block
         RUN(2);
-        GOTO_IF(static_cast<i32>(r[S5]) <= 0, 0xBFC027D0);
-    NOT_TAKEN(0xBFC02700)
-        RUN(5);
+        GOTO_IF(static_cast<i32>(r[S5]) <= 0, 0xBFC02830);
+    RESUME(0xBFC02738)
+        RUN(6);
         r[T0] = ops::kSectorsPerBlock - (r[S4] & (ops::kSectorsPerBlock - 1));
-        if (r[T0] > r[S5])
-            r[T0] = r[S5];
+        GOTO_IF(!(r[S5] < r[T0]), 0xBFC02754);
+    RESUME(0xBFC02750)
+        RUN(1);
+        r[T0] = r[S5];
+    RESUME(0xBFC02754)
         STORE32(r[SP] + kRunLength, r[T0]);
         r[A1] = LOAD32(r[S0] + kFdStart);
-        RUN(3);
+        RUN(4);
         r[A0] = r[S3];
         r[A2] = r[S4];
-        CALL(ops::kFileSector, 0xBFC02728);
-    RESUME(0xBFC02728)
+        CALL(ops::kFileSector, 0xBFC0276C);
+    RESUME(0xBFC0276C)  // the chain ends before the size does: the file ends here
         RUN(3);
-        GOTO_IF(r[V0] == kNone, 0xBFC027C8);
-    NOT_TAKEN(0xBFC02734)
+        GOTO_IF(r[V0] == kNone, 0xBFC02828);
+    RESUME(0xBFC02778)
         STORE32(r[SP] + kRunSector, r[V0]);
         RUN(1);
         r[S7] = 0;
-    RESUME(0xBFC0273C)
+    RESUME(0xBFC02780)
         r[T0] = LOAD32(r[SP] + kRunSector);
-        RUN(3);
+        RUN(5);
         r[A0] = r[S3];
         r[A1] = r[T0] + (r[S7] >> 7);
-        CALL(ops::kReplacementFrame, 0xBFC0274C);
-    RESUME(0xBFC0274C)
-        r[T0] = LOAD32(r[SP] + kRunSector);
+        CALL(ops::kReplacementFrame, 0xBFC02798);
+    RESUME(0xBFC02798)
         RUN(3);
-        r[A1] = r[V0] != kNone ? r[V0] : r[T0] + (r[S7] >> 7);
+        r[A1] = r[V0];  // the branch's delay slot
+        GOTO_IF(r[V0] != kNone, 0xBFC027B0);
+    RESUME(0xBFC027A4)
+        r[T0] = LOAD32(r[SP] + kRunSector);
+        RUN(2);
+        r[A1] = r[T0] + (r[S7] >> 7);
+    RESUME(0xBFC027B0)
         r[A0] = LOAD32(r[S0] + kFdUnit);
-        RUN(4);
+        RUN(5);
         r[A2] = r[S1] + r[S7];
         r[T2] = kB0Vector;
         r[T1] = kB0ReadSector;
-        CALL(kB0Vector, 0xBFC02770);
-    RESUME(0xBFC02770)
-        RUN(3);
-        GOTO_IF(r[V0] == 0, 0xBFC027D0);
-    NOT_TAKEN(0xBFC0277C)
+        CALL(kB0Vector, 0xBFC027C8);
+    RESUME(0xBFC027C8)
         RUN(2);
-        CALL(kCardWaitOutcome, 0xBFC02784);
-    RESUME(0xBFC02784)
-        RUN(3);
-        GOTO_IF(r[V0] == 0, 0xBFC0279C);
-    NOT_TAKEN(0xBFC02790)
+        GOTO_IF(r[V0] == 0, 0xBFC02830);
+    RESUME(0xBFC027D0)
+        RUN(2);
+        CALL(kCardWaitOutcome, 0xBFC027D8);
+    RESUME(0xBFC027D8)
+        RUN(2);
+        GOTO_IF(r[V0] == 0, 0xBFC027F0);
+    RESUME(0xBFC027E0)
         RUN(1);
-        STORE32(ops::kSyncError + 4 * r[S3], r[V0]);
-        RUN(1);
-        GOTO(0xBFC027D0);
-    RESUME(0xBFC0279C)
+        r[T0] = 4 * r[S3];
+        STORE32(ops::kSyncError + r[T0], r[V0]);
+        RUN(2);
+        GOTO(0xBFC02830);
+    RESUME(0xBFC027F0)
         r[T0] = LOAD32(r[SP] + kRunLength);
-        RUN(4);
-        r[S7] += kFrameBytes;
-        GOTO_IF(r[S7] < kFrameBytes * r[T0], 0xBFC0273C);
-    NOT_TAKEN(0xBFC027B0)
         RUN(6);
+        r[S7] += kFrameBytes;
+        GOTO_IF(r[S7] < kFrameBytes * r[T0], 0xBFC02780);
+    RESUME(0xBFC0280C)
+        RUN(7);
         r[S6] += r[T0];
         r[S5] -= r[T0];
         r[S4] += r[T0];
         r[S1] += kFrameBytes * r[T0];
-        GOTO(0xBFC026F8);
-    RESUME(0xBFC027C8)
-        // The chain ends before the size does: the file ends here.
+        GOTO(0xBFC02730);
+    RESUME(0xBFC02828)
         RUN(1);
         STORE32(r[SP] + kWhole, r[S6] << 7);
-    RESUME(0xBFC027D0)
+    RESUME(0xBFC02830)
         STORE32(r[S0] + kFdError, 0);
         r[T0] = LOAD32(r[S0] + kFdPosition);
         RUN(2);
         STORE32(r[S0] + kFdPosition, r[T0] + (r[S6] << 7));
-        STORE32(kPortState + 4 * r[S3], 0);
+        RUN(1);
+        r[T2] = 4 * r[S3];
+        STORE32(kPortState + r[T2], 0);
         r[T1] = LOAD32(r[SP] + kWhole);
         RUN(3);
         r[V0] = r[S6] << 7;
-        GOTO_IF(r[V0] == r[T1], 0xBFC028E8);
-    NOT_TAKEN(0xBFC027F8)
-        r[T2] = LOAD32(ops::kSyncError + 4 * r[S3]);
-        RUN(2);
+        GOTO_IF(r[V0] == r[T1], 0xBFC02978);
+    RESUME(0xBFC0285C)
+        r[T2] = LOAD32(ops::kSyncError + r[T2]);
+        RUN(4);
         r[V0] = 0u - r[T2];
-        GOTO(0xBFC028E8);
-    RESUME(0xBFC02804)
-        r[T1] = LOAD32(kPortState + 4 * r[S3]);
+        GOTO(0xBFC02978);
+    RESUME(0xBFC02870)
+        RUN(1);
+        r[T0] = 4 * r[S3];
+        r[T1] = LOAD32(kPortState + r[T0]);
         RUN(3);
-        GOTO_IF(r[T1] != 0, 0xBFC028E4);
-    NOT_TAKEN(0xBFC02814)
-        RUN(1);
-        STORE32(kPortState + 4 * r[S3], 2);
-        STORE32(ops::kOpIndex + 4 * r[S3], r[S4]);
-        STORE32(ops::kOpRemaining + 4 * r[S3], r[S5]);
-        STORE32(ops::kOpBuffer + 4 * r[S3], r[S1]);
-        STORE32(ops::kOpDescriptor + 4 * r[S3], r[S0]);
+        GOTO_IF(r[T1] != 0, 0xBFC02974);
+    RESUME(0xBFC02884)
         RUN(2);
-        CALL(kCardReset, 0xBFC02834);
-    RESUME(0xBFC02834)
+        r[T2] = 2;
+        STORE32(kPortState + r[T0], r[T2]);
+        STORE32(ops::kOpIndex + r[T0], r[S4]);
+        STORE32(ops::kOpRemaining + r[T0], r[S5]);
+        STORE32(ops::kOpBuffer + r[T0], r[S1]);
+        STORE32(ops::kOpDescriptor + r[T0], r[S0]);
         RUN(2);
-        GOTO_IF(r[S5] != 0, 0xBFC02860);
-    RESUME(0xBFC0283C)
-        RUN(1);
+        CALL(kCardReset, 0xBFC028A8);
+    RESUME(0xBFC028A8)
+        RUN(2);
+        GOTO_IF(r[S5] != 0, 0xBFC028D4);
+    RESUME(0xBFC028B0)  // no sectors, or none left in the file's chain
         STORE32(r[S0] + kFdError, 0);
         RUN(1);
-        STORE32(kIoDone, 1);
+        r[T0] = 1;
+        STORE32(kIoDone, r[T0]);
         RUN(3);
         r[A0] = r[S3];
         r[A1] = ops::kSpecDone;
-        CALL(ops::kFinishOp, 0xBFC02858);
-    RESUME(0xBFC02858)
-        RUN(2);
-        r[V0] = 0;
-        GOTO(0xBFC028E8);
-    RESUME(0xBFC02860)
-        r[A1] = LOAD32(r[S0] + kFdStart);
+        CALL(ops::kFinishOp, 0xBFC028C8);
+    RESUME(0xBFC028C8)
         RUN(3);
+        r[V0] = 0;
+        GOTO(0xBFC02978);
+    RESUME(0xBFC028D4)
+        r[A1] = LOAD32(r[S0] + kFdStart);
+        RUN(4);
         r[A0] = r[S3];
         r[A2] = r[S4];
-        CALL(ops::kFileSector, 0xBFC02870);
-    RESUME(0xBFC02870)
+        CALL(ops::kFileSector, 0xBFC028E8);
+    RESUME(0xBFC028E8)
         RUN(3);
-        GOTO_IF(r[V0] == kNone, 0xBFC0283C);
-    NOT_TAKEN(0xBFC0287C)
-        RUN(2);
+        GOTO_IF(r[V0] == kNone, 0xBFC028B0);
+    RESUME(0xBFC028F4)
+        STORE32(r[SP] + kRunSector, r[V0]);
+        RUN(4);
         r[A0] = r[S3];
         r[A1] = r[V0];
-        STORE32(r[SP] + kRunSector, r[V0]);
-        CALL(ops::kReplacementFrame, 0xBFC02888);
-    RESUME(0xBFC02888)
-        r[T0] = LOAD32(r[SP] + kRunSector);
+        CALL(ops::kReplacementFrame, 0xBFC02908);
+    RESUME(0xBFC02908)
         RUN(3);
-        r[A1] = r[V0] != kNone ? r[V0] : r[T0];
-        STORE32(ops::kOpSector + 4 * r[S3], r[A1]);
+        r[A1] = r[V0];  // the branch's delay slot
+        GOTO_IF(r[V0] != kNone, 0xBFC02918);
+    RESUME(0xBFC02914)
+        r[A1] = LOAD32(r[SP] + kRunSector);
+    RESUME(0xBFC02918)
         RUN(1);
-        STORE32(r[S0] + kFdError, kErrBusy);
+        r[T0] = 4 * r[S3];
+        STORE32(ops::kOpSector + r[T0], r[A1]);
+        RUN(1);
+        r[T1] = kErrBusy;
+        STORE32(r[S0] + kFdError, r[T1]);
         r[A0] = LOAD32(r[S0] + kFdUnit);
-        RUN(4);
+        RUN(5);
         r[A2] = r[S1];
         r[T2] = kB0Vector;
         r[T1] = kB0ReadSector;
-        CALL(kB0Vector, 0xBFC028B8);
-    RESUME(0xBFC028B8)
-        RUN(3);
-        GOTO_IF(r[V0] != 0, 0xBFC028D0);
-    NOT_TAKEN(0xBFC028C4)
-        STORE32(kPortState + 4 * r[S3], 0);
+        CALL(kB0Vector, 0xBFC02940);
+    RESUME(0xBFC02940)
         RUN(2);
-        r[V0] = kNone;
-        GOTO(0xBFC028E8);
-    RESUME(0xBFC028D0)
+        GOTO_IF(r[V0] != 0, 0xBFC0295C);
+    RESUME(0xBFC02948)  // the port released again
         RUN(1);
+        r[T0] = 4 * r[S3];
+        STORE32(kPortState + r[T0], 0);
+        RUN(3);
+        r[V0] = kNone;
+        GOTO(0xBFC02978);
+    RESUME(0xBFC0295C)
         STORE32(r[S0] + kFdError, 0);
-        RUN(1);
+        RUN(3);
         r[V0] = 0;
-        GOTO(0xBFC028E8);
-    RESUME(0xBFC028DC)
+        GOTO(0xBFC02978);
+    RESUME(0xBFC0296C)
         RUN(1);
-        STORE32(r[S0] + kFdError, ops::kErrInvalid);
-    RESUME(0xBFC028E4)
+        r[T0] = ops::kErrInvalid;
+        STORE32(r[S0] + kFdError, r[T0]);
+    RESUME(0xBFC02974)
         RUN(1);
         r[V0] = kNone;
-    RESUME(0xBFC028E8)
+    RESUME(0xBFC02978)
         r[S0] = LOAD32(r[SP] + kSaves + 0);
         r[S1] = LOAD32(r[SP] + kSaves + 4);
         r[S2] = LOAD32(r[SP] + kSaves + 8);
@@ -271,10 +311,6 @@ BIOS_ROUTINE(VireZAZI, 1FC02640, 217, not_taken(0xBFC02684), 0xBFC02694, 0xBFC02
         r[RA] = LOAD32(r[SP] + kSaves + 32);
         RUN(2);
         r[SP] += kFrame;
-        RETURN();
-    LABEL(0xBFC02914)
-        // The words after the return's delay slot up to the next routine: no path runs them.
-        RUN(36);
         RETURN();
     ROUTINE_END
 }
@@ -282,15 +318,15 @@ BIOS_ROUTINE(VireZAZI, 1FC02640, 217, not_taken(0xBFC02684), 0xBFC02694, 0xBFC02
 // a0 = descriptor, a1 = buffer, a2 = length: as the read, the other way. A wait that reports
 // the write before the one just made as failed relocates that sector with its bytes, and so
 // does the status request's report after a run's last sector; a failed relocation is code 1.
-BIOS_ROUTINE(VireZAZI, 1FC029A4, 269, not_taken(0xBFC029E8), 0xBFC029F8, 0xBFC02A00, not_taken(0xBFC02A1C),
-             not_taken(0xBFC02A40), 0xBFC02A48, not_taken(0xBFC02A58), 0xBFC02A5C, not_taken(0xBFC02A64), 0xBFC02A8C,
-             not_taken(0xBFC02A98), 0xBFC02AA0, 0xBFC02AB0, 0xBFC02AD4, not_taken(0xBFC02AE0), 0xBFC02AE8,
-             not_taken(0xBFC02AF4), not_taken(0xBFC02B00), not_taken(0xBFC02B0C), 0xBFC02B1C, 0xBFC02B38, 0xBFC02B44,
-             not_taken(0xBFC02B58), 0xBFC02B64, not_taken(0xBFC02B70), 0xBFC02B78, not_taken(0xBFC02B84),
-             not_taken(0xBFC02B90), 0xBFC02BA8, 0xBFC02BC8, 0xBFC02BD4, 0xBFC02BF0, 0xBFC02BF4, 0xBFC02C00, 0xBFC02C08,
-             not_taken(0xBFC02C30), 0xBFC02C3C, not_taken(0xBFC02C4C), 0xBFC02C6C, 0xBFC02C74, 0xBFC02C90, 0xBFC02C98,
-             0xBFC02CA8, not_taken(0xBFC02CB4), 0xBFC02CC0, 0xBFC02CF0, not_taken(0xBFC02CFC), 0xBFC02D08, 0xBFC02D14,
-             0xBFC02D1C, 0xBFC02D20, label(0xBFC02D4C))
+BIOS_ROUTINE(VireZAZI, 1FC029A4, 269, 0xBFC029E8, 0xBFC029EC, 0xBFC029FC, 0xBFC02A10, 0xBFC02A18, 0xBFC02A2C,
+             0xBFC02A38, 0xBFC02A48, 0xBFC02A4C, 0xBFC02A70, 0xBFC02A7C, 0xBFC02A90, 0xBFC02A94, 0xBFC02A9C,
+             0xBFC02AB4, 0xBFC02AB8, 0xBFC02AD0, 0xBFC02ADC, 0xBFC02AE4, 0xBFC02AFC, 0xBFC02B08, 0xBFC02B14,
+             0xBFC02B2C, 0xBFC02B34, 0xBFC02B3C, 0xBFC02B44, 0xBFC02B4C, 0xBFC02B54, 0xBFC02B68, 0xBFC02B74,
+             0xBFC02B84, 0xBFC02B94, 0xBFC02B9C, 0xBFC02BB8, 0xBFC02BC0, 0xBFC02BC8, 0xBFC02BD0, 0xBFC02BD8,
+             0xBFC02BE0, 0xBFC02BF8, 0xBFC02C04, 0xBFC02C14, 0xBFC02C24, 0xBFC02C2C, 0xBFC02C4C, 0xBFC02C50,
+             0xBFC02C5C, 0xBFC02C64, 0xBFC02C90, 0xBFC02CA4, 0xBFC02CB8, 0xBFC02CDC, 0xBFC02CE4, 0xBFC02CFC,
+             0xBFC02D08, 0xBFC02D1C, 0xBFC02D28, 0xBFC02D3C, 0xBFC02D48, 0xBFC02D4C, 0xBFC02D74, 0xBFC02D7C,
+             0xBFC02D90, 0xBFC02DA0, 0xBFC02DA8, 0xBFC02DAC)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -310,264 +346,312 @@ BIOS_ROUTINE(VireZAZI, 1FC029A4, 269, not_taken(0xBFC029E8), 0xBFC029F8, 0xBFC02
         r[S2] = r[A2];
         r[T0] = LOAD32(r[S0] + kFdUnit);
         RUN(3);
-        r[S3] = port_of(r[T0]);
-        GOTO_IF(r[S3] >= ops::kPorts, 0xBFC02D1C);
-    NOT_TAKEN(0xBFC029E8)
-        r[T1] = LOAD32(kPortState + 4 * r[S3]);
+        r[T1] = r[T0];  // the branch's delay slot
+        GOTO_IF(static_cast<i32>(r[T0]) >= 0, 0xBFC029EC);
+    RESUME(0xBFC029E8)  // a negative unit rounded toward zero
+        RUN(1);
+        r[T1] = r[T0] + 15;
+    RESUME(0xBFC029EC)  // a unit that names neither port is refused as a busy one
+        RUN(4);
+        r[S3] = static_cast<u32>(static_cast<i32>(r[T1]) >> 4);
+        GOTO_IF(r[S3] >= ops::kPorts, 0xBFC02DA8);
+    RESUME(0xBFC029FC)
+        RUN(1);
+        r[T0] = 4 * r[S3];
+        r[T1] = LOAD32(kPortState + r[T0]);
         RUN(3);
-        GOTO_IF(r[T1] != 0, 0xBFC02D1C);
-    RESUME(0xBFC029F8)
+        GOTO_IF(r[T1] != 0, 0xBFC02DA8);
+    RESUME(0xBFC02A10)
         RUN(2);
-        CALL(kCardReset, 0xBFC02A00);
-    RESUME(0xBFC02A00)
+        CALL(kCardReset, 0xBFC02A18);
+    RESUME(0xBFC02A18)
         r[T0] = LOAD32(r[S0] + kFdPosition);
         r[T1] = LOAD32(r[S0] + kFdSize);
-        RUN(5);
-        GOTO_IF((r[T0] & 0x7F) != 0 || r[T0] >= r[T1], 0xBFC02D14);
-    NOT_TAKEN(0xBFC02A1C)
-        RUN(6);
+        RUN(3);
+        GOTO_IF((r[T0] & 0x7F) != 0, 0xBFC02DA0);
+    RESUME(0xBFC02A2C)
+        RUN(3);
+        GOTO_IF(r[T0] >= r[T1], 0xBFC02DA0);
+    RESUME(0xBFC02A38)  // n = position / 128; the length in sectors, rounded toward zero
+        RUN(1);
         r[S4] = r[T0] >> 7;
-        r[S5] = static_cast<u32>(static_cast<i32>(r[S2]) / 128);
-        if (static_cast<i32>(r[S5]) < 0)
-            r[S5] = 0;
-        r[T2] = (r[T1] >> 7) - r[S4];
         STORE32(r[SP] + kWhole, r[S2]);
         RUN(2);
-        GOTO_IF(r[S5] <= r[T2], 0xBFC02A48);
-    NOT_TAKEN(0xBFC02A40)
-        RUN(1);
-        r[S5] = r[T2];
-        STORE32(r[SP] + kWhole, r[T2] << 7);
+        r[T2] = r[S2];  // the branch's delay slot
+        GOTO_IF(static_cast<i32>(r[S2]) >= 0, 0xBFC02A4C);
     RESUME(0xBFC02A48)
+        RUN(1);
+        r[T2] = r[S2] + 127;
+    RESUME(0xBFC02A4C)  // a negative length moves nothing; at most the sectors up to the file's size
+        RUN(9);
+        r[S5] = static_cast<u32>(static_cast<i32>(r[T2]) >> 7);
+        if (static_cast<i32>(r[S5]) < 0)  // no branch: the sign masks the count
+            r[S5] = 0;
+        r[T3] = (r[T1] >> 7) - r[S4];
+        GOTO_IF(r[S5] <= r[T3], 0xBFC02A7C);
+    RESUME(0xBFC02A70)
+        RUN(2);
+        r[S5] = r[T3];
+        STORE32(r[SP] + kWhole, r[T3] << 7);
+    RESUME(0xBFC02A7C)
         r[T0] = LOAD32(r[S0] + ops::kFdMode);
-        RUN(3);
-        GOTO_IF((r[T0] & ops::kModeAsync) != 0, 0xBFC02C3C);
-    NOT_TAKEN(0xBFC02A58)
+        RUN(4);
+        GOTO_IF((r[T0] & ops::kModeAsync) != 0, 0xBFC02CA4);
+    RESUME(0xBFC02A90)
         RUN(1);
         r[S6] = 0;
-    RESUME(0xBFC02A5C)
+    RESUME(0xBFC02A94)  // a run: the sectors left in the current block
         RUN(2);
-        GOTO_IF(static_cast<i32>(r[S5]) <= 0, 0xBFC02C08);
-    NOT_TAKEN(0xBFC02A64)
-        RUN(5);
+        GOTO_IF(static_cast<i32>(r[S5]) <= 0, 0xBFC02C64);
+    RESUME(0xBFC02A9C)
+        RUN(6);
         r[T0] = ops::kSectorsPerBlock - (r[S4] & (ops::kSectorsPerBlock - 1));
-        if (r[T0] > r[S5])
-            r[T0] = r[S5];
+        GOTO_IF(!(r[S5] < r[T0]), 0xBFC02AB8);
+    RESUME(0xBFC02AB4)
+        RUN(1);
+        r[T0] = r[S5];
+    RESUME(0xBFC02AB8)
         STORE32(r[SP] + kRunLength, r[T0]);
         r[A1] = LOAD32(r[S0] + kFdStart);
-        RUN(3);
+        RUN(4);
         r[A0] = r[S3];
         r[A2] = r[S4];
-        CALL(ops::kFileSector, 0xBFC02A8C);
-    RESUME(0xBFC02A8C)
+        CALL(ops::kFileSector, 0xBFC02AD0);
+    RESUME(0xBFC02AD0)  // the chain ends before the size does: the file ends here
         RUN(3);
-        GOTO_IF(r[V0] == kNone, 0xBFC02C00);
-    NOT_TAKEN(0xBFC02A98)
+        GOTO_IF(r[V0] == kNone, 0xBFC02C5C);
+    RESUME(0xBFC02ADC)
         STORE32(r[SP] + kRunSector, r[V0]);
         RUN(1);
         r[S7] = 0;
-    RESUME(0xBFC02AA0)
+    RESUME(0xBFC02AE4)
         r[T0] = LOAD32(r[SP] + kRunSector);
-        RUN(3);
+        RUN(5);
         r[A0] = r[S3];
         r[A1] = r[T0] + (r[S7] >> 7);
-        CALL(ops::kReplacementFrame, 0xBFC02AB0);
-    RESUME(0xBFC02AB0)
-        r[T0] = LOAD32(r[SP] + kRunSector);
+        CALL(ops::kReplacementFrame, 0xBFC02AFC);
+    RESUME(0xBFC02AFC)
         RUN(3);
-        r[A1] = r[V0] != kNone ? r[V0] : r[T0] + (r[S7] >> 7);
+        r[A1] = r[V0];  // the branch's delay slot
+        GOTO_IF(r[V0] != kNone, 0xBFC02B14);
+    RESUME(0xBFC02B08)
+        r[T0] = LOAD32(r[SP] + kRunSector);
+        RUN(2);
+        r[A1] = r[T0] + (r[S7] >> 7);
+    RESUME(0xBFC02B14)
         r[A0] = LOAD32(r[S0] + kFdUnit);
-        RUN(4);
+        RUN(5);
         r[A2] = r[S1] + r[S7];
         r[T2] = kB0Vector;
         r[T1] = kB0WriteSector;
-        CALL(kB0Vector, 0xBFC02AD4);
-    RESUME(0xBFC02AD4)
-        RUN(3);
-        GOTO_IF(r[V0] == 0, 0xBFC02C08);
-    NOT_TAKEN(0xBFC02AE0)
+        CALL(kB0Vector, 0xBFC02B2C);
+    RESUME(0xBFC02B2C)
         RUN(2);
-        CALL(kCardWaitOutcome, 0xBFC02AE8);
-    RESUME(0xBFC02AE8)
-        RUN(3);
-        GOTO_IF(r[V0] == 0, 0xBFC02B44);
-    NOT_TAKEN(0xBFC02AF4)
-        RUN(3);
-        GOTO_IF(r[V0] != kWriteReportedFailed, 0xBFC02BF4);
-    NOT_TAKEN(0xBFC02B00)
-        // The sector before this one failed; on a run's first sector no such sector is ours.
-        RUN(3);
-        GOTO_IF(r[S7] == 0, 0xBFC02BF4);
-    NOT_TAKEN(0xBFC02B0C)
-        r[T0] = LOAD32(r[SP] + kRunSector);
-        RUN(3);
+        GOTO_IF(r[V0] == 0, 0xBFC02C64);
+    RESUME(0xBFC02B34)
+        RUN(2);
+        CALL(kCardWaitOutcome, 0xBFC02B3C);
+    RESUME(0xBFC02B3C)
+        RUN(2);
+        GOTO_IF(r[V0] == 0, 0xBFC02B9C);
+    RESUME(0xBFC02B44)
+        RUN(2);
+        GOTO_IF(r[V0] != kWriteReportedFailed, 0xBFC02C50);
+    RESUME(0xBFC02B4C)  // the sector before this one failed; on a run's first sector no such sector is ours
+        RUN(1);
+        r[T0] = LOAD32(r[SP] + kRunSector);  // the branch's delay slot
+        GOTO_IF(r[S7] == 0, 0xBFC02C50);
+    RESUME(0xBFC02B54)
+        RUN(5);
         r[A0] = r[S3];
         r[A1] = r[T0] + (r[S7] >> 7) - 1;
-        CALL(ops::kReplacementFrame, 0xBFC02B1C);
-    RESUME(0xBFC02B1C)
+        CALL(ops::kReplacementFrame, 0xBFC02B68);
+    RESUME(0xBFC02B68)
+        RUN(3);
+        r[A1] = r[V0];  // the branch's delay slot
+        GOTO_IF(r[V0] != kNone, 0xBFC02B84);
+    RESUME(0xBFC02B74)
         r[T0] = LOAD32(r[SP] + kRunSector);
         RUN(3);
-        r[A1] = r[V0] != kNone ? r[V0] : r[T0] + (r[S7] >> 7) - 1;
+        r[A1] = r[T0] + (r[S7] >> 7) - 1;
+    RESUME(0xBFC02B84)  // with the 128 bytes before this sector's
         r[A0] = LOAD32(r[S0] + kFdUnit);
-        RUN(2);
+        RUN(3);
         r[A2] = r[S1] + r[S7] - kFrameBytes;
-        CALL(ops::kRelocateSector, 0xBFC02B38);
-    RESUME(0xBFC02B38)
-        RUN(3);
-        GOTO_IF(r[V0] == 0, 0xBFC02BF0);
-    RESUME(0xBFC02B44)
+        CALL(ops::kRelocateSector, 0xBFC02B94);
+    RESUME(0xBFC02B94)
+        RUN(2);
+        GOTO_IF(r[V0] == 0, 0xBFC02C4C);
+    RESUME(0xBFC02B9C)
         r[T0] = LOAD32(r[SP] + kRunLength);
-        RUN(4);
+        RUN(6);
         r[S7] += kFrameBytes;
-        GOTO_IF(r[S7] < kFrameBytes * r[T0], 0xBFC02AA0);
-    NOT_TAKEN(0xBFC02B58)
-        r[A0] = LOAD32(r[S0] + kFdUnit);
+        GOTO_IF(r[S7] < kFrameBytes * r[T0], 0xBFC02AE4);
+    RESUME(0xBFC02BB8)  // the run's last write is reported by the card's status
+        RUN(1);
+        r[A0] = LOAD32(r[S0] + kFdUnit);  // the call's delay slot
+        CALL(ops::kStartStatus, 0xBFC02BC0);
+    RESUME(0xBFC02BC0)
         RUN(2);
-        CALL(ops::kStartStatus, 0xBFC02B64);
-    RESUME(0xBFC02B64)
-        RUN(3);
-        GOTO_IF(r[V0] == 0, 0xBFC02C08);
-    NOT_TAKEN(0xBFC02B70)
+        GOTO_IF(r[V0] == 0, 0xBFC02C64);
+    RESUME(0xBFC02BC8)
         RUN(2);
-        CALL(kCardWaitOutcome, 0xBFC02B78);
-    RESUME(0xBFC02B78)
-        RUN(3);
-        GOTO_IF(r[V0] == 0, 0xBFC02BD4);
-    NOT_TAKEN(0xBFC02B84)
-        RUN(3);
-        GOTO_IF(r[V0] != kWriteReportedFailed, 0xBFC02BF4);
-    NOT_TAKEN(0xBFC02B90)
+        CALL(kCardWaitOutcome, 0xBFC02BD0);
+    RESUME(0xBFC02BD0)
+        RUN(2);
+        GOTO_IF(r[V0] == 0, 0xBFC02C2C);
+    RESUME(0xBFC02BD8)
+        RUN(2);
+        GOTO_IF(r[V0] != kWriteReportedFailed, 0xBFC02C50);
+    RESUME(0xBFC02BE0)  // the run's last sector, with its own bytes
         r[T0] = LOAD32(r[SP] + kRunSector);
         r[T1] = LOAD32(r[SP] + kRunLength);
         RUN(4);
         r[A0] = r[S3];
         r[A1] = r[T0] + r[T1] - 1;
-        CALL(ops::kReplacementFrame, 0xBFC02BA8);
-    RESUME(0xBFC02BA8)
+        CALL(ops::kReplacementFrame, 0xBFC02BF8);
+    RESUME(0xBFC02BF8)
+        RUN(3);
+        r[A1] = r[V0];  // the branch's delay slot
+        GOTO_IF(r[V0] != kNone, 0xBFC02C14);
+    RESUME(0xBFC02C04)
         r[T0] = LOAD32(r[SP] + kRunSector);
         r[T1] = LOAD32(r[SP] + kRunLength);
-        RUN(3);
-        r[A1] = r[V0] != kNone ? r[V0] : r[T0] + r[T1] - 1;
-        r[A0] = LOAD32(r[S0] + kFdUnit);
         RUN(2);
-        r[A2] = r[S1] + r[S7] - kFrameBytes;
-        CALL(ops::kRelocateSector, 0xBFC02BC8);
-    RESUME(0xBFC02BC8)
+        r[A1] = r[T0] + r[T1] - 1;
+    RESUME(0xBFC02C14)
+        r[A0] = LOAD32(r[S0] + kFdUnit);
         RUN(3);
-        GOTO_IF(r[V0] == 0, 0xBFC02BF0);
-    RESUME(0xBFC02BD4)
+        r[A2] = r[S1] + r[S7] - kFrameBytes;
+        CALL(ops::kRelocateSector, 0xBFC02C24);
+    RESUME(0xBFC02C24)
+        RUN(2);
+        GOTO_IF(r[V0] == 0, 0xBFC02C4C);
+    RESUME(0xBFC02C2C)
         r[T0] = LOAD32(r[SP] + kRunLength);
-        RUN(6);
+        RUN(7);
         r[S6] += r[T0];
         r[S5] -= r[T0];
         r[S4] += r[T0];
         r[S1] += kFrameBytes * r[T0];
-        GOTO(0xBFC02A5C);
-    RESUME(0xBFC02BF0)
+        GOTO(0xBFC02A94);
+    RESUME(0xBFC02C4C)
         RUN(1);
         r[V0] = 1;
-    RESUME(0xBFC02BF4)
-        RUN(1);
-        STORE32(ops::kSyncError + 4 * r[S3], r[V0]);
-        RUN(1);
-        GOTO(0xBFC02C08);
-    RESUME(0xBFC02C00)
-        // The chain ends before the size does: the file ends here.
+    RESUME(0xBFC02C50)
+        RUN(2);
+        r[T0] = 4 * r[S3];
+        STORE32(ops::kSyncError + r[T0], r[V0]);  // the jump's delay slot
+        GOTO(0xBFC02C64);
+    RESUME(0xBFC02C5C)
         RUN(1);
         STORE32(r[SP] + kWhole, r[S6] << 7);
-    RESUME(0xBFC02C08)
+    RESUME(0xBFC02C64)
         STORE32(r[S0] + kFdError, 0);
         r[T0] = LOAD32(r[S0] + kFdPosition);
         RUN(2);
         STORE32(r[S0] + kFdPosition, r[T0] + (r[S6] << 7));
-        STORE32(kPortState + 4 * r[S3], 0);
+        RUN(1);
+        r[T2] = 4 * r[S3];
+        STORE32(kPortState + r[T2], 0);
         r[T1] = LOAD32(r[SP] + kWhole);
         RUN(3);
         r[V0] = r[S6] << 7;
-        GOTO_IF(r[V0] == r[T1], 0xBFC02D20);
-    NOT_TAKEN(0xBFC02C30)
-        r[T2] = LOAD32(ops::kSyncError + 4 * r[S3]);
-        RUN(2);
+        GOTO_IF(r[V0] == r[T1], 0xBFC02DAC);
+    RESUME(0xBFC02C90)
+        r[T2] = LOAD32(ops::kSyncError + r[T2]);
+        RUN(4);
         r[V0] = 0u - r[T2];
-        GOTO(0xBFC02D20);
-    RESUME(0xBFC02C3C)
-        r[T1] = LOAD32(kPortState + 4 * r[S3]);
+        GOTO(0xBFC02DAC);
+    RESUME(0xBFC02CA4)
+        RUN(1);
+        r[T0] = 4 * r[S3];
+        r[T1] = LOAD32(kPortState + r[T0]);
         RUN(3);
-        GOTO_IF(r[T1] != 0, 0xBFC02D1C);
-    NOT_TAKEN(0xBFC02C4C)
-        RUN(1);
-        STORE32(kPortState + 4 * r[S3], 3);
-        STORE32(ops::kOpIndex + 4 * r[S3], r[S4]);
-        STORE32(ops::kOpRemaining + 4 * r[S3], r[S5]);
-        STORE32(ops::kOpBuffer + 4 * r[S3], r[S1]);
-        STORE32(ops::kOpDescriptor + 4 * r[S3], r[S0]);
+        GOTO_IF(r[T1] != 0, 0xBFC02DA8);
+    RESUME(0xBFC02CB8)
         RUN(2);
-        CALL(kCardReset, 0xBFC02C6C);
-    RESUME(0xBFC02C6C)
+        r[T2] = 3;
+        STORE32(kPortState + r[T0], r[T2]);
+        STORE32(ops::kOpIndex + r[T0], r[S4]);
+        STORE32(ops::kOpRemaining + r[T0], r[S5]);
+        STORE32(ops::kOpBuffer + r[T0], r[S1]);
+        STORE32(ops::kOpDescriptor + r[T0], r[S0]);
         RUN(2);
-        GOTO_IF(r[S5] != 0, 0xBFC02C98);
-    RESUME(0xBFC02C74)
-        RUN(1);
+        CALL(kCardReset, 0xBFC02CDC);
+    RESUME(0xBFC02CDC)
+        RUN(2);
+        GOTO_IF(r[S5] != 0, 0xBFC02D08);
+    RESUME(0xBFC02CE4)  // no sectors, or none left in the file's chain
         STORE32(r[S0] + kFdError, 0);
         RUN(1);
-        STORE32(kIoDone, 1);
+        r[T0] = 1;
+        STORE32(kIoDone, r[T0]);
         RUN(3);
         r[A0] = r[S3];
         r[A1] = ops::kSpecDone;
-        CALL(ops::kFinishOp, 0xBFC02C90);
-    RESUME(0xBFC02C90)
-        RUN(2);
-        r[V0] = 0;
-        GOTO(0xBFC02D20);
-    RESUME(0xBFC02C98)
-        r[A1] = LOAD32(r[S0] + kFdStart);
+        CALL(ops::kFinishOp, 0xBFC02CFC);
+    RESUME(0xBFC02CFC)
         RUN(3);
+        r[V0] = 0;
+        GOTO(0xBFC02DAC);
+    RESUME(0xBFC02D08)
+        r[A1] = LOAD32(r[S0] + kFdStart);
+        RUN(4);
         r[A0] = r[S3];
         r[A2] = r[S4];
-        CALL(ops::kFileSector, 0xBFC02CA8);
-    RESUME(0xBFC02CA8)
+        CALL(ops::kFileSector, 0xBFC02D1C);
+    RESUME(0xBFC02D1C)
         RUN(3);
-        GOTO_IF(r[V0] == kNone, 0xBFC02C74);
-    NOT_TAKEN(0xBFC02CB4)
-        RUN(2);
+        GOTO_IF(r[V0] == kNone, 0xBFC02CE4);
+    RESUME(0xBFC02D28)
+        STORE32(r[SP] + kRunSector, r[V0]);
+        RUN(4);
         r[A0] = r[S3];
         r[A1] = r[V0];
-        STORE32(r[SP] + kRunSector, r[V0]);
-        CALL(ops::kReplacementFrame, 0xBFC02CC0);
-    RESUME(0xBFC02CC0)
-        r[T0] = LOAD32(r[SP] + kRunSector);
+        CALL(ops::kReplacementFrame, 0xBFC02D3C);
+    RESUME(0xBFC02D3C)
         RUN(3);
-        r[A1] = r[V0] != kNone ? r[V0] : r[T0];
-        STORE32(ops::kOpSector + 4 * r[S3], r[A1]);
+        r[A1] = r[V0];  // the branch's delay slot
+        GOTO_IF(r[V0] != kNone, 0xBFC02D4C);
+    RESUME(0xBFC02D48)
+        r[A1] = LOAD32(r[SP] + kRunSector);
+    RESUME(0xBFC02D4C)
         RUN(1);
-        STORE32(r[S0] + kFdError, kErrBusy);
+        r[T0] = 4 * r[S3];
+        STORE32(ops::kOpSector + r[T0], r[A1]);
+        RUN(1);
+        r[T1] = kErrBusy;
+        STORE32(r[S0] + kFdError, r[T1]);
         r[A0] = LOAD32(r[S0] + kFdUnit);
-        RUN(4);
+        RUN(5);
         r[A2] = r[S1];
         r[T2] = kB0Vector;
         r[T1] = kB0WriteSector;
-        CALL(kB0Vector, 0xBFC02CF0);
-    RESUME(0xBFC02CF0)
-        RUN(3);
-        GOTO_IF(r[V0] != 0, 0xBFC02D08);
-    NOT_TAKEN(0xBFC02CFC)
-        STORE32(kPortState + 4 * r[S3], 0);
+        CALL(kB0Vector, 0xBFC02D74);
+    RESUME(0xBFC02D74)
         RUN(2);
-        r[V0] = kNone;
-        GOTO(0xBFC02D20);
-    RESUME(0xBFC02D08)
+        GOTO_IF(r[V0] != 0, 0xBFC02D90);
+    RESUME(0xBFC02D7C)  // the port released again
         RUN(1);
+        r[T0] = 4 * r[S3];
+        STORE32(kPortState + r[T0], 0);
+        RUN(3);
+        r[V0] = kNone;
+        GOTO(0xBFC02DAC);
+    RESUME(0xBFC02D90)
         STORE32(r[S0] + kFdError, 0);
-        RUN(1);
+        RUN(3);
         r[V0] = 0;
-        GOTO(0xBFC02D20);
-    RESUME(0xBFC02D14)
+        GOTO(0xBFC02DAC);
+    RESUME(0xBFC02DA0)
         RUN(1);
-        STORE32(r[S0] + kFdError, ops::kErrInvalid);
-    RESUME(0xBFC02D1C)
+        r[T0] = ops::kErrInvalid;
+        STORE32(r[S0] + kFdError, r[T0]);
+    RESUME(0xBFC02DA8)
         RUN(1);
         r[V0] = kNone;
-    RESUME(0xBFC02D20)
+    RESUME(0xBFC02DAC)
         r[S0] = LOAD32(r[SP] + kSaves + 0);
         r[S1] = LOAD32(r[SP] + kSaves + 4);
         r[S2] = LOAD32(r[SP] + kSaves + 8);
@@ -579,10 +663,6 @@ BIOS_ROUTINE(VireZAZI, 1FC029A4, 269, not_taken(0xBFC029E8), 0xBFC029F8, 0xBFC02
         r[RA] = LOAD32(r[SP] + kSaves + 32);
         RUN(2);
         r[SP] += kFrame;
-        RETURN();
-    LABEL(0xBFC02D4C)
-        // The words after the return's delay slot up to the next routine: no path runs them.
-        RUN(35);
         RETURN();
     ROUTINE_END
 }

@@ -20,7 +20,8 @@ constexpr u32 kLineLimit = 125;  // characters a line holds before its terminato
 
 // ---- a0 = console kind: 0 and 1 install a console device and reopen descriptors 0 and 1
 // on it; any other only removes the installed one. s0 = the kind. ----
-BIOS_ROUTINE(VireZAZI, 1FC04B84, 34, 0xBFC04BB0, 0xBFC04BC4, 0xBFC04BD0, 0xBFC04BDC, 0xBFC04BF0, 0xBFC04BFC)
+BIOS_ROUTINE(VireZAZI, 1FC04B84, 34, 0xBFC04BB0, 0xBFC04BC4, 0xBFC04BCC, 0xBFC04BD0, 0xBFC04BDC, 0xBFC04BF0,
+             0xBFC04BFC)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -41,8 +42,10 @@ BIOS_ROUTINE(VireZAZI, 1FC04B84, 34, 0xBFC04BB0, 0xBFC04BC4, 0xBFC04BD0, 0xBFC04
         r[T1] = kA0AddAltConsole;
         GOTO_IF(r[S0] == 0, 0xBFC04BD0);
     RESUME(0xBFC04BC4)
-        RUN(3);
+        RUN(2);
         GOTO_IF(r[S0] != 1, 0xBFC04BFC);
+    RESUME(0xBFC04BCC)
+        RUN(1);
         r[T1] = kA0AddConsole;
     RESUME(0xBFC04BD0)
         RUN(3);
@@ -232,9 +235,10 @@ BIOS_ROUTINE(VireZAZI, 1FC04D1C, 33, 0xBFC04D38, 0xBFC04D3C, 0xBFC04D60, 0xBFC04
 
 // ---- a0 = buffer (126 bytes or more): a line from the console with echo, NUL-ended ----
 // s0 = the buffer, s1 = the cursor, s2 = the limit (buffer + 125), s3 = the key.
-BIOS_ROUTINE(VireZAZI, 1FC04DCC, 84, 0xBFC04DF0, 0xBFC04DF8, 0xBFC04E14, 0xBFC04E20, 0xBFC04E28, 0xBFC04E30, 0xBFC04E38,
-             0xBFC04E40, 0xBFC04E4C, 0xBFC04E58, 0xBFC04E6C, 0xBFC04E78, 0xBFC04E80, 0xBFC04E8C, 0xBFC04E98,
-             0xBFC04EA0, 0xBFC04EA8, 0xBFC04EB4, 0xBFC04EC4, 0xBFC04ECC, 0xBFC04ED4, 0xBFC04EE0, label(0xBFC04EFC))
+BIOS_ROUTINE(VireZAZI, 1FC04DCC, 84, 0xBFC04DF0, 0xBFC04DF8, 0xBFC04E08, 0xBFC04E14, 0xBFC04E20, 0xBFC04E28,
+             0xBFC04E30, 0xBFC04E38, 0xBFC04E40, 0xBFC04E4C, 0xBFC04E58, 0xBFC04E64, 0xBFC04E6C, 0xBFC04E78,
+             0xBFC04E80, 0xBFC04E8C, 0xBFC04E98, 0xBFC04EA0, 0xBFC04EA8, 0xBFC04EB4, 0xBFC04EC4, 0xBFC04ECC,
+             0xBFC04ED4, 0xBFC04EE0, 0xBFC04EFC)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -252,9 +256,12 @@ BIOS_ROUTINE(VireZAZI, 1FC04DCC, 84, 0xBFC04DF0, 0xBFC04DF8, 0xBFC04E14, 0xBFC04
         RUN(2);
         CALL(kConsoleGetChar, 0xBFC04DF8);
     RESUME(0xBFC04DF8)
-        RUN(7);
+        RUN(4);
         r[S3] = r[V0];
-        GOTO_IF(r[S3] != 8 && r[S3] != 127, 0xBFC04E40);
+        GOTO_IF(r[S3] == 8, 0xBFC04E14);
+    RESUME(0xBFC04E08)
+        RUN(3);
+        GOTO_IF(r[S3] != 127, 0xBFC04E40);
     // BS or DEL past the start: rubbed out on the screen and in the buffer.
     RESUME(0xBFC04E14)
         RUN(3);
@@ -284,8 +291,11 @@ BIOS_ROUTINE(VireZAZI, 1FC04DCC, 84, 0xBFC04DF0, 0xBFC04DF8, 0xBFC04E14, 0xBFC04
         r[S3] = ' ';
         GOTO(0xBFC04EA8);
     RESUME(0xBFC04E58)
-        RUN(5);
-        GOTO_IF(r[S3] == '\n' || r[S3] == '\r', 0xBFC04ECC);
+        RUN(3);
+        GOTO_IF(r[S3] == '\n', 0xBFC04ECC);
+    RESUME(0xBFC04E64)
+        RUN(2);
+        GOTO_IF(r[S3] == '\r', 0xBFC04ECC);
     // 22 takes the next key as it is, line ends included.
     RESUME(0xBFC04E6C)
         RUN(3);
@@ -338,8 +348,9 @@ BIOS_ROUTINE(VireZAZI, 1FC04DCC, 84, 0xBFC04DF0, 0xBFC04DF8, 0xBFC04E14, 0xBFC04
         RUN(2);
         r[SP] += 40;
         RETURN();
-    LABEL(0xBFC04EFC)
-        // The words after the return's delay slot: no path runs them.
+    RESUME(0xBFC04EFC)
+        // The words after the return's delay slot (a block start of the guest code): no path
+        // runs them.
         RUN(8);
         RETURN();
     ROUTINE_END

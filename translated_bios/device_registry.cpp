@@ -27,7 +27,7 @@ constexpr u32 kDevicePartBytes = 32;
 // start; s0/s1 = the two result words, s2 = the file part.
 BIOS_ROUTINE(VireZAZI, 1FC043D0, 64, 0xBFC043EC, 0xBFC043FC, 0xBFC04404, 0xBFC04410, 0xBFC04428, 0xBFC04438, 0xBFC04444,
              0xBFC0444C, 0xBFC04454, 0xBFC04460, 0xBFC0446C, 0xBFC04474, 0xBFC04478, 0xBFC04484,
-             0xBFC04498, 0xBFC0449C, 0xBFC044A8, 0xBFC044B4, 0xBFC044B8)
+             0xBFC0448C, 0xBFC04490, 0xBFC04498, 0xBFC0449C, 0xBFC044A8, 0xBFC044B4, 0xBFC044B8)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -101,9 +101,15 @@ BIOS_ROUTINE(VireZAZI, 1FC043D0, 64, 0xBFC043EC, 0xBFC043FC, 0xBFC04404, 0xBFC04
         RUN(2);
         GOTO_IF(r[T0] == 0, 0xBFC04498);
     RESUME(0xBFC04484)
-        RUN(5);
-        r[T5] = (r[T5] << 4) + (r[T0] - '0' < 10 ? r[T0] - '0' : 0);
-        r[T2] += 1;
+        RUN(2);
+        r[T5] <<= 4;  // in the branch's delay slot
+        GOTO_IF(r[T0] - '0' >= 10, 0xBFC04490);
+    RESUME(0xBFC0448C)
+        RUN(1);
+        r[T5] += r[T0] - '0';
+    RESUME(0xBFC04490)
+        RUN(2);
+        r[T2] += 1;  // in the delay slot of the jump
         GOTO(0xBFC04478);
     RESUME(0xBFC04498)
         STORE8(r[T6], 0);
@@ -136,7 +142,7 @@ BIOS_ROUTINE(VireZAZI, 1FC043D0, 64, 0xBFC043EC, 0xBFC043FC, 0xBFC04404, 0xBFC04
 // ---- a0 = name: the first installed entry of that name (A0:17h, the entry's name
 // first), else 0 after the two messages and the device list. s0 = entry, s1 = name. ----
 BIOS_ROUTINE(VireZAZI, 1FC041D0, 40, 0xBFC041E8, 0xBFC041F8, 0xBFC04208, 0xBFC04210, 0xBFC04218, 0xBFC04228,
-             0xBFC04238, 0xBFC04244, 0xBFC0424C, 0xBFC04250, label(0xBFC04264))
+             0xBFC04238, 0xBFC04244, 0xBFC0424C, 0xBFC04250, 0xBFC04264)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -190,15 +196,16 @@ BIOS_ROUTINE(VireZAZI, 1FC041D0, 40, 0xBFC041E8, 0xBFC041F8, 0xBFC04208, 0xBFC04
         RUN(2);
         r[SP] += 32;
         RETURN();
-    LABEL(0xBFC04264)
-        // The words after the return's delay slot: no path runs them.
+    RESUME(0xBFC04264)
+        // The words after the return's delay slot (a block start of the guest code): no path
+        // runs them.
         RUN(3);
         RETURN();
     ROUTINE_END
 }
 
 // ---- Every installed device's name and description through the list format ----
-BIOS_ROUTINE(VireZAZI, 1FC04168, 26, 0xBFC04178, 0xBFC04188, 0xBFC041A0, 0xBFC041B0, label(0xBFC041C0))
+BIOS_ROUTINE(VireZAZI, 1FC04168, 26, 0xBFC04178, 0xBFC04188, 0xBFC041A0, 0xBFC041B0, 0xBFC041C0)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -227,8 +234,9 @@ BIOS_ROUTINE(VireZAZI, 1FC04168, 26, 0xBFC04178, 0xBFC04188, 0xBFC041A0, 0xBFC04
         RUN(2);
         r[SP] += 24;
         RETURN();
-    LABEL(0xBFC041C0)
-        // The words after the return's delay slot: no path runs them.
+    RESUME(0xBFC041C0)
+        // The words after the return's delay slot (a block start of the guest code): no path
+        // runs them.
         RUN(4);
         RETURN();
     ROUTINE_END

@@ -15,8 +15,8 @@ using namespace virezazi::devlayer;
 // ---- a0 = path with a name pattern, a1 = directory entry ----
 // s2 = the search descriptor; the path and the entry wait in the caller's home words, the
 // parsed device and unit at sp + 16 and sp + 20.
-BIOS_ROUTINE(VireZAZI, 1FC03F00, 44, 0xBFC03F24, 0xBFC03F2C, 0xBFC03F38, 0xBFC03F48, 0xBFC03F58, 0xBFC03F64,
-             0xBFC03F78, 0xBFC03F9C, label(0xBFC03FAC))
+BIOS_ROUTINE(VireZAZI, 1FC03F00, 44, 0xBFC03F24, 0xBFC03F2C, 0xBFC03F38, 0xBFC03F40, 0xBFC03F50, 0xBFC03F5C,
+             0xBFC03F68, 0xBFC03F8C, 0xBFC03F9C, 0xBFC03FAC)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -27,7 +27,7 @@ BIOS_ROUTINE(VireZAZI, 1FC03F00, 44, 0xBFC03F24, 0xBFC03F2C, 0xBFC03F38, 0xBFC03
         STORE32(r[SP] + 44, r[A1]);
         r[S2] = LOAD32(kSearchDescriptor);
         RUN(3);
-        GOTO_IF(r[S2] != 0, 0xBFC03F48);
+        GOTO_IF(r[S2] != 0, 0xBFC03F40);
     RESUME(0xBFC03F24)
         RUN(2);
         CALL(kAllocDescriptor, 0xBFC03F2C);
@@ -35,31 +35,27 @@ BIOS_ROUTINE(VireZAZI, 1FC03F00, 44, 0xBFC03F24, 0xBFC03F2C, 0xBFC03F38, 0xBFC03
         STORE32(kSearchDescriptor, r[V0]);
         RUN(2);
         r[S2] = r[V0];
-        GOTO_IF(r[V0] != 0, 0xBFC03F48);
+        GOTO_IF(r[V0] != 0, 0xBFC03F40);
     RESUME(0xBFC03F38)
-        RUN(1);
-        STORE32(kLastFileError, kErrNoDescriptor);
         RUN(2);
-        r[V0] = 0;
+        r[T0] = kErrNoDescriptor;  // in the delay slot of the jump
         GOTO(0xBFC03F9C);
-    RESUME(0xBFC03F48)
+    RESUME(0xBFC03F40)
         r[A0] = LOAD32(r[SP] + 40);
         RUN(3);
         r[A1] = r[SP] + 16;
         r[A2] = r[SP] + 20;
-        CALL(kParseDevicePath, 0xBFC03F58);
-    RESUME(0xBFC03F58)
+        CALL(kParseDevicePath, 0xBFC03F50);
+    RESUME(0xBFC03F50)
         RUN(3);
-        GOTO_IF(r[V0] != 0xFFFFFFFF, 0xBFC03F78);
-    RESUME(0xBFC03F64)
-        RUN(1);
-        STORE32(kLastFileError, kErrNoDevice);
+        GOTO_IF(r[V0] != 0xFFFFFFFF, 0xBFC03F68);
+    RESUME(0xBFC03F5C)
         STORE32(r[S2] + kFdMode, 0);
         RUN(2);
-        r[V0] = 0;
+        r[T0] = kErrNoDevice;  // in the delay slot of the jump
         GOTO(0xBFC03F9C);
     // The device's first_file with (descriptor, file part, entry); its answer is ours.
-    RESUME(0xBFC03F78)
+    RESUME(0xBFC03F68)
         r[T1] = LOAD32(r[SP] + 20);
         r[T2] = LOAD32(r[SP] + 16);
         STORE32(r[S2] + kFdUnit, r[T1]);
@@ -69,15 +65,23 @@ BIOS_ROUTINE(VireZAZI, 1FC03F00, 44, 0xBFC03F24, 0xBFC03F2C, 0xBFC03F38, 0xBFC03
         RUN(3);
         r[A0] = r[S2];
         r[A1] = r[V0];
-        CALL(r[T3], 0xBFC03F9C);
-    RESUME(0xBFC03F9C)
+        CALL(r[T3], 0xBFC03F8C);
+    RESUME(0xBFC03F8C)
         r[S2] = LOAD32(r[SP] + 24);
         r[RA] = LOAD32(r[SP] + 28);
         RUN(2);
         r[SP] += 40;
         RETURN();
-    LABEL(0xBFC03FAC)
-        // The word after the return's delay slot: no path runs it.
+    RESUME(0xBFC03F9C)
+        // Both service failures: the error code (t0) stored, 0 returned.
+        RUN(1);
+        STORE32(kLastFileError, r[T0]);
+        RUN(2);
+        r[V0] = 0;  // in the delay slot of the jump
+        GOTO(0xBFC03F8C);
+    RESUME(0xBFC03FAC)
+        // The word after the jump's delay slot (a block start of the guest code): no path runs
+        // it.
         RUN(1);
         RETURN();
     ROUTINE_END
@@ -113,7 +117,7 @@ BIOS_ROUTINE(VireZAZI, 1FC03FB0, 9, label(0xBFC03FCC))
 // ---- a0 = path naming a device and unit: 1 = formatted, 0 = failed ----
 // s0 = the descriptor (never marked busy); the path waits in the caller's home word.
 BIOS_ROUTINE(VireZAZI, 1FC03FD4, 43, 0xBFC03FE8, 0xBFC03FF0, 0xBFC04000, 0xBFC04010, 0xBFC0401C, 0xBFC04030,
-             0xBFC0404C, 0xBFC04058, 0xBFC04060, 0xBFC04070)
+             0xBFC0404C, 0xBFC04058, 0xBFC04060, 0xBFC04068, 0xBFC04070)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -128,11 +132,9 @@ BIOS_ROUTINE(VireZAZI, 1FC03FD4, 43, 0xBFC03FE8, 0xBFC03FF0, 0xBFC04000, 0xBFC04
         r[S0] = r[V0];
         GOTO_IF(r[V0] != 0, 0xBFC04000);
     RESUME(0xBFC03FF0)
-        RUN(1);
-        STORE32(kLastFileError, kErrNoDescriptor);
-        RUN(2);
-        r[V0] = 0;
-        GOTO(0xBFC04070);
+        RUN(4);
+        r[T0] = kErrNoDescriptor;
+        GOTO(0xBFC04068);
     RESUME(0xBFC04000)
         r[A0] = LOAD32(r[SP] + 40);
         RUN(3);
@@ -143,12 +145,10 @@ BIOS_ROUTINE(VireZAZI, 1FC03FD4, 43, 0xBFC03FE8, 0xBFC03FF0, 0xBFC04000, 0xBFC04
         RUN(3);
         GOTO_IF(r[V0] != 0xFFFFFFFF, 0xBFC04030);
     RESUME(0xBFC0401C)
-        RUN(1);
-        STORE32(kLastFileError, kErrNoDevice);
         STORE32(r[S0] + kFdMode, 0);
-        RUN(2);
-        r[V0] = 0;
-        GOTO(0xBFC04070);
+        RUN(4);
+        r[T0] = kErrNoDevice;
+        GOTO(0xBFC04068);
     RESUME(0xBFC04030)
         r[T1] = LOAD32(r[SP] + 20);
         r[T2] = LOAD32(r[SP] + 16);
@@ -169,6 +169,8 @@ BIOS_ROUTINE(VireZAZI, 1FC03FD4, 43, 0xBFC03FE8, 0xBFC03FF0, 0xBFC04000, 0xBFC04
     RESUME(0xBFC04060)
         r[T0] = LOAD32(r[S0] + kFdError);
         RUN(1);
+    RESUME(0xBFC04068)
+        // Every failure: the error code (t0) stored, 0 returned.
         STORE32(kLastFileError, r[T0]);
         RUN(1);
         r[V0] = 0;

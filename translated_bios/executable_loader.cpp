@@ -250,10 +250,10 @@ BIOS_ROUTINE(VireZAZI, 1FC06634, 31, 0xBFC06658, 0xBFC0665C, 0xBFC0666C, 0xBFC06
 // when it fails or returns, the fallback program (name address 0) with the stack fields
 // of before; then a message and an endless loop. s0 source, s3 destination, s4 the
 // version search, s5 the buffer's end, s2 and s1 the stack base and size.
-BIOS_ROUTINE(VireZAZI, 1FC0648C, 84, 0xBFC064B8, 0xBFC064C8, 0xBFC064CC, 0xBFC064D4, 0xBFC064D8, 0xBFC064E8,
-             0xBFC064F4, 0xBFC064F8, 0xBFC06504, 0xBFC06508, 0xBFC0650C, 0xBFC06514, 0xBFC06520, 0xBFC06540, 0xBFC0654C,
-             0xBFC06554, 0xBFC0656C, 0xBFC06570, 0xBFC06578, 0xBFC06580, 0xBFC0658C, 0xBFC065A0, 0xBFC065A8, 0xBFC065C8,
-             0xBFC065D4)
+BIOS_ROUTINE(VireZAZI, 1FC0648C, 84, 0xBFC064B8, 0xBFC064C8, 0xBFC064CC, 0xBFC064D4, 0xBFC064D8, 0xBFC064E4,
+             0xBFC064E8, 0xBFC064EC, 0xBFC064F4, 0xBFC064F8, 0xBFC06504, 0xBFC06508, 0xBFC0650C, 0xBFC06514,
+             0xBFC06520, 0xBFC06538, 0xBFC06540, 0xBFC0654C, 0xBFC06554, 0xBFC0656C, 0xBFC06570, 0xBFC06578,
+             0xBFC06580, 0xBFC0658C, 0xBFC06594, 0xBFC065A0, 0xBFC065A8, 0xBFC065C8, 0xBFC065D4)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -291,13 +291,17 @@ BIOS_ROUTINE(VireZAZI, 1FC0648C, 84, 0xBFC064B8, 0xBFC064C8, 0xBFC064CC, 0xBFC06
     RESUME(0xBFC064D8)
         // ...and from it on, colon included, lower-case letters made upper case.
         r[V0] = LOAD8U(r[S0]);
-        RUN(3);
-        GOTO_IF(r[S3] == r[S5], 0xBFC06570);
-    RESUME(0xBFC064E8)
-        if (r[V0] >= 'a' && r[V0] <= 'z')
-            r[V0] &= 0xDF;
-        STORE8(r[S3], r[V0]);
         RUN(2);
+        GOTO_IF(r[S3] == r[S5], 0xBFC06570);
+    RESUME(0xBFC064E4)
+        RUN(1);
+        GOTO_IF(r[V0] - 'a' >= 26, 0xBFC064EC);
+    RESUME(0xBFC064E8)
+        RUN(1);
+        r[V0] &= 0xDF;
+    RESUME(0xBFC064EC)
+        STORE8(r[S3], r[V0]);
+        RUN(1);
         r[S0] += 1;
         r[S3] += 1;
         GOTO_IF(r[V0] != 0, 0xBFC064D8);
@@ -332,6 +336,8 @@ BIOS_ROUTINE(VireZAZI, 1FC0648C, 84, 0xBFC064B8, 0xBFC064C8, 0xBFC064CC, 0xBFC06
         RUN(1);
         r[A0] = 2;
         SYSCALL();
+    RESUME(0xBFC06538)
+        // Interrupts are on from here: a pending one is taken at this point.
         RUN(2);
         GOTO_IF(r[S4] == 0, 0xBFC06578);
     RESUME(0xBFC06540)
@@ -374,6 +380,7 @@ BIOS_ROUTINE(VireZAZI, 1FC0648C, 84, 0xBFC064B8, 0xBFC064C8, 0xBFC064CC, 0xBFC06
         RUN(1);
         r[A0] = 2;
         SYSCALL();
+    RESUME(0xBFC06594)
         RUN(3);
         r[A0] = 0;
         r[A1] = kLoaderRecord;

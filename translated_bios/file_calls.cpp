@@ -13,8 +13,8 @@ using namespace virezazi::devlayer;
 // ---- a0 = path, a1 = mode: the descriptor number, or -1 ----
 // s0 = the record; path and mode wait in the caller's home words, the parsed device and
 // unit at sp + 16 and sp + 20.
-BIOS_ROUTINE(VireZAZI, 1FC046C0, 52, 0xBFC046D8, not_taken(0xBFC046E0), 0xBFC046F0, 0xBFC04700, 0xBFC0470C, 0xBFC04720,
-             0xBFC04754, not_taken(0xBFC0475C), 0xBFC04774, 0xBFC0477C, label(0xBFC0478C))
+BIOS_ROUTINE(VireZAZI, 1FC046C0, 52, 0xBFC046D8, 0xBFC046E0, 0xBFC046F0, 0xBFC04700, 0xBFC0470C, 0xBFC0471C,
+             0xBFC04750, 0xBFC04758, 0xBFC04764, 0xBFC04770, 0xBFC04774, 0xBFC04778, label(0xBFC04788))
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -29,12 +29,11 @@ BIOS_ROUTINE(VireZAZI, 1FC046C0, 52, 0xBFC046D8, not_taken(0xBFC046E0), 0xBFC046
         RUN(2);
         r[S0] = r[V0];
         GOTO_IF(r[V0] != 0, 0xBFC046F0);
-    NOT_TAKEN(0xBFC046E0)
+    RESUME(0xBFC046E0)
         RUN(1);
         STORE32(kLastFileError, kErrNoDescriptor);
         RUN(2);
-        r[V0] = 0xFFFFFFFF;
-        GOTO(0xBFC0477C);
+        GOTO(0xBFC04774);
     RESUME(0xBFC046F0)
         r[A0] = LOAD32(r[SP] + 40);
         RUN(3);
@@ -43,16 +42,14 @@ BIOS_ROUTINE(VireZAZI, 1FC046C0, 52, 0xBFC046D8, not_taken(0xBFC046E0), 0xBFC046
         CALL(kParseDevicePath, 0xBFC04700);
     RESUME(0xBFC04700)
         RUN(3);
-        GOTO_IF(r[V0] != 0xFFFFFFFF, 0xBFC04720);
+        GOTO_IF(r[V0] != 0xFFFFFFFF, 0xBFC0471C);
     RESUME(0xBFC0470C)
         RUN(1);
         STORE32(kLastFileError, kErrNoDevice);
-        STORE32(r[S0] + kFdMode, 0);
         RUN(2);
-        r[V0] = 0xFFFFFFFF;
-        GOTO(0xBFC0477C);
+        GOTO(0xBFC04770);
     // Mode, unit, device, the device's flags; then its open with (record, file part, mode).
-    RESUME(0xBFC04720)
+    RESUME(0xBFC0471C)
         r[T1] = LOAD32(r[SP] + 44);
         r[T2] = LOAD32(r[SP] + 20);
         r[T3] = LOAD32(r[SP] + 16);
@@ -66,38 +63,42 @@ BIOS_ROUTINE(VireZAZI, 1FC046C0, 52, 0xBFC046D8, not_taken(0xBFC046E0), 0xBFC046
         r[A0] = r[S0];
         r[A1] = r[V0];
         r[A2] = r[T1];
-        CALL(r[T5], 0xBFC04754);
-    RESUME(0xBFC04754)
+        CALL(r[T5], 0xBFC04750);
+    RESUME(0xBFC04750)
         RUN(2);
-        GOTO_IF(r[V0] == 0, 0xBFC04774);
-    NOT_TAKEN(0xBFC0475C)
+        GOTO_IF(r[V0] != 0, 0xBFC04764);
+    RESUME(0xBFC04758)  // opened: the position 0 only now, the number in the jump's delay slot
+        STORE32(r[S0] + kFdPosition, 0);
+        RUN(1);
+        r[V0] = LOAD32(r[S0] + kFdNumber);
+        GOTO(0xBFC04778);
+    // The failures share their tails: the device's reason, the record freed, -1.
+    RESUME(0xBFC04764)
         r[T0] = LOAD32(r[S0] + kFdError);
         RUN(1);
         STORE32(kLastFileError, r[T0]);
+    RESUME(0xBFC04770)
         STORE32(r[S0] + kFdMode, 0);
-        RUN(2);
-        r[V0] = 0xFFFFFFFF;
-        GOTO(0xBFC0477C);
     RESUME(0xBFC04774)
-        STORE32(r[S0] + kFdPosition, 0);
-        r[V0] = LOAD32(r[S0] + kFdNumber);
-    RESUME(0xBFC0477C)
+        RUN(1);
+        r[V0] = 0xFFFFFFFF;
+    RESUME(0xBFC04778)
         r[S0] = LOAD32(r[SP] + 24);
         r[RA] = LOAD32(r[SP] + 28);
         RUN(2);
         r[SP] += 40;
         RETURN();
-    LABEL(0xBFC0478C)
-        // The word after the return's delay slot: no path runs it.
-        RUN(1);
+    LABEL(0xBFC04788)
+        // The words after the return's delay slot: no path runs them.
+        RUN(2);
         FALL_THROUGH(0xBFC04790);
     ROUTINE_END
 }
 
 // ---- a0 = descriptor, a1 = offset, a2 = whence (0 set, 1 move, 2 stay): the position ----
 // s0 = the record; offset and whence wait in the caller's home words, t1 = the whence.
-BIOS_ROUTINE(VireZAZI, 1FC04790, 44, 0xBFC047A8, not_taken(0xBFC047B0), 0xBFC047C0, 0xBFC047C8, not_taken(0xBFC047D0),
-             not_taken(0xBFC047D8), 0xBFC047E4, 0xBFC047F8, 0xBFC04804, 0xBFC04810, 0xBFC04820, 0xBFC04828, 0xBFC04830)
+BIOS_ROUTINE(VireZAZI, 1FC04790, 44, 0xBFC047A8, 0xBFC047B0, 0xBFC047C0, 0xBFC047C8, 0xBFC047D0,
+             0xBFC047D8, 0xBFC047E4, 0xBFC047F8, 0xBFC04804, 0xBFC04810, 0xBFC04820, 0xBFC04828, 0xBFC04830)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -112,7 +113,7 @@ BIOS_ROUTINE(VireZAZI, 1FC04790, 44, 0xBFC047A8, not_taken(0xBFC047B0), 0xBFC047
         RUN(2);
         r[S0] = r[V0];
         GOTO_IF(r[V0] == 0, 0xBFC047C0);
-    NOT_TAKEN(0xBFC047B0)
+    RESUME(0xBFC047B0)
         r[T0] = LOAD32(r[V0] + kFdMode);
         RUN(2);
         r[T1] = LOAD32(r[SP] + 40);
@@ -125,10 +126,10 @@ BIOS_ROUTINE(VireZAZI, 1FC04790, 44, 0xBFC047A8, not_taken(0xBFC047B0), 0xBFC047
         // beqz t1; li t2, 1 / beq t1, t2; nop / li t2, 2; beq t1, t2; nop.
         RUN(2);
         GOTO_IF(r[T1] == 0, 0xBFC04804);
-    NOT_TAKEN(0xBFC047D0)
+    RESUME(0xBFC047D0)
         RUN(2);
         GOTO_IF(r[T1] == 1, 0xBFC04810);
-    NOT_TAKEN(0xBFC047D8)
+    RESUME(0xBFC047D8)
         RUN(3);
         GOTO_IF(r[T1] == 2, 0xBFC04820);
     // Any other whence: the message with the offset and the whence, error 22 in both places.
@@ -192,7 +193,7 @@ BIOS_ROUTINE(VireZAZI, 1FC04790, 44, 0xBFC047A8, not_taken(0xBFC047B0), 0xBFC047
         RUN(2);                                                                                                \
         r[S0] = r[V0];                                                                                         \
         GOTO_IF(r[V0] == 0, BAD);                                                                              \
-    NOT_TAKEN(GOTNT)                                                                                           \
+    RESUME(GOTNT)                                                                                           \
         r[T0] = LOAD32(r[V0] + kFdMode);                                                                       \
         RUN(3);                                                                                                \
         GOTO_IF(r[T0] != 0, POLL);                                                                             \
@@ -218,7 +219,7 @@ BIOS_ROUTINE(VireZAZI, 1FC04790, 44, 0xBFC047A8, not_taken(0xBFC047B0), 0xBFC047
     RESUME(STREAMED)                                                                                           \
         RUN(2);                                                                                                \
         GOTO_IF(static_cast<i32>(r[V0]) >= 0, RET);                                                            \
-    NOT_TAKEN(STREAMNT)                                                                                        \
+    RESUME(STREAMNT)                                                                                        \
         RUN(2);                                                                                                \
         GOTO(COPYERR);                                                                                         \
     RESUME(XFER)                                                                                               \
@@ -229,7 +230,8 @@ BIOS_ROUTINE(VireZAZI, 1FC04790, 44, 0xBFC047A8, not_taken(0xBFC047B0), 0xBFC047
         r[T6] = LOAD32(r[T2] + kDevFlags);                                                                     \
         RUN(3);                                                                                                \
         GOTO_IF((r[T6] & kDevFlagBlock) == 0, GO);                                                             \
-    /* position % block size, divu in the delay slot of the test that skips the break. */                      \
+    /* position % block size, divu in the delay slot of the test that skips the break; the */                  \
+    /* break's own block stops the machine and has no resume entry. */                                         \
     RESUME(BLOCK)                                                                                              \
         r[T7] = LOAD32(r[T2] + kDevBlockSize);                                                                 \
         r[T8] = LOAD32(r[S0] + kFdPosition);                                                                   \
@@ -239,7 +241,7 @@ BIOS_ROUTINE(VireZAZI, 1FC04790, 44, 0xBFC047A8, not_taken(0xBFC047B0), 0xBFC047
     NOT_TAKEN(ZERO)                                                                                            \
         BREAK(0x1C00);                                                                                         \
         LEAVE_AS_IS();                                                                                         \
-    LABEL(DIVIDED)                                                                                             \
+    RESUME(DIVIDED)                                                                                             \
         r[T9] = MFHI();                                                                                        \
         RUN(2);                                                                                                \
         GOTO_IF(r[T9] == 0, ALIGNED);                                                                          \
@@ -266,7 +268,7 @@ BIOS_ROUTINE(VireZAZI, 1FC04790, 44, 0xBFC047A8, not_taken(0xBFC047B0), 0xBFC047
     RESUME(MOVED)                                                                                              \
         RUN(2);                                                                                                \
         GOTO_IF(static_cast<i32>(r[V0]) <= 0, NOTPOS);                                                         \
-    NOT_TAKEN(MOVEDNT)                                                                                         \
+    RESUME(MOVEDNT)                                                                                         \
         r[T0] = LOAD32(r[S0] + kFdPosition);                                                                   \
         RUN(1);                                                                                                \
         STORE32(r[S0] + kFdPosition, r[T0] + r[V0]);                                                           \
@@ -293,9 +295,9 @@ BIOS_ROUTINE(VireZAZI, 1FC04790, 44, 0xBFC047A8, not_taken(0xBFC047B0), 0xBFC047
         RETURN();                                                                                              \
     ROUTINE_END
 
-BIOS_ROUTINE(VireZAZI, 1FC04840, 77, 0xBFC04858, not_taken(0xBFC04860), 0xBFC04870, 0xBFC04878, 0xBFC04880, 0xBFC04894,
-             0xBFC048A8, not_taken(0xBFC048B0), 0xBFC048B8, 0xBFC048D8, not_taken(0xBFC048E8), label(0xBFC048EC),
-             0xBFC048F8, 0xBFC04904, 0xBFC0490C, 0xBFC0491C, 0xBFC0492C, not_taken(0xBFC04934), 0xBFC04940, 0xBFC04948,
+BIOS_ROUTINE(VireZAZI, 1FC04840, 77, 0xBFC04858, 0xBFC04860, 0xBFC04870, 0xBFC04878, 0xBFC04880, 0xBFC04894,
+             0xBFC048A8, 0xBFC048B0, 0xBFC048B8, 0xBFC048D8, not_taken(0xBFC048E8), 0xBFC048EC,
+             0xBFC048F8, 0xBFC04904, 0xBFC0490C, 0xBFC0491C, 0xBFC0492C, 0xBFC04934, 0xBFC04940, 0xBFC04948,
              0xBFC0495C, 0xBFC04964)
 {
     DEVICE_TRANSFER_BODY(kOpStreamRead, 1, 0xBFC04858, 0xBFC04860, 0xBFC04870, 0xBFC04878, 0xBFC04880, 0xBFC04894,
@@ -304,9 +306,9 @@ BIOS_ROUTINE(VireZAZI, 1FC04840, 77, 0xBFC04858, not_taken(0xBFC04860), 0xBFC048
                          0xBFC0495C, 0xBFC04964)
 }
 
-BIOS_ROUTINE(VireZAZI, 1FC04974, 77, 0xBFC0498C, not_taken(0xBFC04994), 0xBFC049A4, 0xBFC049AC, 0xBFC049B4, 0xBFC049C8,
-             0xBFC049DC, not_taken(0xBFC049E4), 0xBFC049EC, 0xBFC04A0C, not_taken(0xBFC04A1C), label(0xBFC04A20),
-             0xBFC04A2C, 0xBFC04A38, 0xBFC04A40, 0xBFC04A50, 0xBFC04A60, not_taken(0xBFC04A68), 0xBFC04A74, 0xBFC04A7C,
+BIOS_ROUTINE(VireZAZI, 1FC04974, 77, 0xBFC0498C, 0xBFC04994, 0xBFC049A4, 0xBFC049AC, 0xBFC049B4, 0xBFC049C8,
+             0xBFC049DC, 0xBFC049E4, 0xBFC049EC, 0xBFC04A0C, not_taken(0xBFC04A1C), 0xBFC04A20,
+             0xBFC04A2C, 0xBFC04A38, 0xBFC04A40, 0xBFC04A50, 0xBFC04A60, 0xBFC04A68, 0xBFC04A74, 0xBFC04A7C,
              0xBFC04A90, 0xBFC04A98)
 {
     DEVICE_TRANSFER_BODY(kOpStreamWrite, 2, 0xBFC0498C, 0xBFC04994, 0xBFC049A4, 0xBFC049AC, 0xBFC049B4, 0xBFC049C8,
@@ -318,8 +320,8 @@ BIOS_ROUTINE(VireZAZI, 1FC04974, 77, 0xBFC0498C, not_taken(0xBFC04994), 0xBFC049
 #undef DEVICE_TRANSFER_BODY
 
 // ---- a0 = descriptor: the number, or -1; the record is free afterwards in every case ----
-BIOS_ROUTINE(VireZAZI, 1FC04AA8, 33, 0xBFC04ABC, not_taken(0xBFC04AC4), 0xBFC04AD4, 0xBFC04AE4, 0xBFC04AF8,
-             not_taken(0xBFC04B04), 0xBFC04B0C, 0xBFC04B1C)
+BIOS_ROUTINE(VireZAZI, 1FC04AA8, 33, 0xBFC04ABC, 0xBFC04AC4, 0xBFC04AD4, 0xBFC04AE4, 0xBFC04AF8,
+             0xBFC04B04, 0xBFC04B0C, 0xBFC04B1C)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -333,7 +335,7 @@ BIOS_ROUTINE(VireZAZI, 1FC04AA8, 33, 0xBFC04ABC, not_taken(0xBFC04AC4), 0xBFC04A
         RUN(2);
         r[S0] = r[V0];
         GOTO_IF(r[V0] == 0, 0xBFC04AD4);
-    NOT_TAKEN(0xBFC04AC4)
+    RESUME(0xBFC04AC4)
         r[T0] = LOAD32(r[V0] + kFdMode);
         RUN(3);
         GOTO_IF(r[T0] != 0, 0xBFC04AE4);
@@ -353,7 +355,7 @@ BIOS_ROUTINE(VireZAZI, 1FC04AA8, 33, 0xBFC04ABC, not_taken(0xBFC04AC4), 0xBFC04A
         STORE32(r[S0] + kFdMode, 0);
         RUN(2);
         GOTO_IF(r[V0] != 0, 0xBFC04B0C);
-    NOT_TAKEN(0xBFC04B04)
+    RESUME(0xBFC04B04)
         RUN(1);
         r[V0] = LOAD32(r[SP] + 32);
         GOTO(0xBFC04B1C);
@@ -374,8 +376,8 @@ BIOS_ROUTINE(VireZAZI, 1FC04AA8, 33, 0xBFC04ABC, not_taken(0xBFC04AC4), 0xBFC04A
 
 // ---- a0 = descriptor, a1 = command, a2 = argument: 1 done, 0 device failure, -1 bad ----
 // Command 0x6601 sets or clears the non-blocking bit itself; any other goes to the device.
-BIOS_ROUTINE(VireZAZI, 1FC04C0C, 44, 0xBFC04C24, not_taken(0xBFC04C2C), 0xBFC04C38, 0xBFC04C44, 0xBFC04C58, 0xBFC04C64,
-             0xBFC04C7C, not_taken(0xBFC04C84), 0xBFC04C8C, 0xBFC04CA0, 0xBFC04CA4, 0xBFC04CAC)
+BIOS_ROUTINE(VireZAZI, 1FC04C0C, 44, 0xBFC04C24, 0xBFC04C2C, 0xBFC04C38, 0xBFC04C44, 0xBFC04C58, 0xBFC04C64,
+             0xBFC04C7C, 0xBFC04C84, 0xBFC04C8C, 0xBFC04CA0, 0xBFC04CA4, 0xBFC04CAC)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -390,7 +392,7 @@ BIOS_ROUTINE(VireZAZI, 1FC04C0C, 44, 0xBFC04C24, not_taken(0xBFC04C2C), 0xBFC04C
         RUN(2);
         r[S0] = r[V0];
         GOTO_IF(r[V0] == 0, 0xBFC04CA0);
-    NOT_TAKEN(0xBFC04C2C)
+    RESUME(0xBFC04C2C)
         r[T0] = LOAD32(r[V0] + kFdMode);
         RUN(1);
         r[T1] = LOAD32(r[SP] + 36);
@@ -419,7 +421,7 @@ BIOS_ROUTINE(VireZAZI, 1FC04C0C, 44, 0xBFC04C24, not_taken(0xBFC04C2C), 0xBFC04C
     RESUME(0xBFC04C7C)
         RUN(2);
         GOTO_IF(static_cast<i32>(r[V0]) < 0, 0xBFC04C8C);
-    NOT_TAKEN(0xBFC04C84)
+    RESUME(0xBFC04C84)
         RUN(2);
         r[V0] = 1;
         GOTO(0xBFC04CAC);
@@ -451,9 +453,9 @@ BIOS_ROUTINE(VireZAZI, 1FC04C0C, 44, 0xBFC04C24, not_taken(0xBFC04C2C), 0xBFC04C
 // the same record; it carries unit and device to the old name's rename and stays free.
 // Frame: D1, U1, D2, U2 and the old file part at sp + 16 ... sp + 32; the names wait in
 // the caller's home words.
-BIOS_ROUTINE(VireZAZI, 1FC04FA4, 78, 0xBFC04FC0, not_taken(0xBFC04FC8), 0xBFC04FD4, not_taken(0xBFC04FE0), 0xBFC04FE8,
-             0xBFC04FF8, 0xBFC05008, not_taken(0xBFC05014), 0xBFC0501C, 0xBFC0502C, not_taken(0xBFC05040), 0xBFC05048,
-             not_taken(0xBFC05054), 0xBFC0505C, 0xBFC0508C, not_taken(0xBFC0509C), 0xBFC050A4, 0xBFC050B8, 0xBFC050C8)
+BIOS_ROUTINE(VireZAZI, 1FC04FA4, 78, 0xBFC04FC0, 0xBFC04FC8, 0xBFC04FD4, 0xBFC04FE0, 0xBFC04FE8,
+             0xBFC04FF8, 0xBFC05008, 0xBFC05014, 0xBFC0501C, 0xBFC0502C, 0xBFC05040, 0xBFC05048,
+             0xBFC05054, 0xBFC0505C, 0xBFC0508C, 0xBFC0509C, 0xBFC050A4, 0xBFC050B8, 0xBFC050C4, 0xBFC050C8)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -469,7 +471,7 @@ BIOS_ROUTINE(VireZAZI, 1FC04FA4, 78, 0xBFC04FC0, not_taken(0xBFC04FC8), 0xBFC04F
         RUN(2);
         r[S0] = r[V0];
         GOTO_IF(r[V0] == 0, 0xBFC04FE8);
-    NOT_TAKEN(0xBFC04FC8)
+    RESUME(0xBFC04FC8)
         RUN(3);
         CALL(kAllocDescriptor, 0xBFC04FD4);
     // No B: A's mode is cleared (the clearing block clears "both", here A twice).
@@ -478,7 +480,7 @@ BIOS_ROUTINE(VireZAZI, 1FC04FA4, 78, 0xBFC04FC0, not_taken(0xBFC04FC8), 0xBFC04F
         r[S1] = r[V0];
         r[T0] = kErrNoDescriptor;
         GOTO_IF(r[V0] != 0, 0xBFC04FF8);
-    NOT_TAKEN(0xBFC04FE0)
+    RESUME(0xBFC04FE0)
         RUN(2);
         r[S1] = r[S0];
         GOTO(0xBFC050B8);
@@ -486,8 +488,7 @@ BIOS_ROUTINE(VireZAZI, 1FC04FA4, 78, 0xBFC04FC0, not_taken(0xBFC04FC8), 0xBFC04F
         RUN(1);
         STORE32(kLastFileError, kErrNoDescriptor);
         RUN(2);
-        r[V0] = 0;
-        GOTO(0xBFC050C8);
+        GOTO(0xBFC050C4);
     RESUME(0xBFC04FF8)
         r[A0] = LOAD32(r[SP] + 48);
         RUN(3);
@@ -498,7 +499,7 @@ BIOS_ROUTINE(VireZAZI, 1FC04FA4, 78, 0xBFC04FC0, not_taken(0xBFC04FC8), 0xBFC04F
         RUN(2);
         STORE32(r[SP] + 32, r[V0]);
         GOTO_IF(r[V0] != 0xFFFFFFFF, 0xBFC0501C);
-    NOT_TAKEN(0xBFC05014)
+    RESUME(0xBFC05014)
         RUN(2);
         r[T0] = kErrNoDevice;
         GOTO(0xBFC050B8);
@@ -514,14 +515,14 @@ BIOS_ROUTINE(VireZAZI, 1FC04FA4, 78, 0xBFC04FC0, not_taken(0xBFC04FC8), 0xBFC04F
         r[T2] = LOAD32(r[SP] + 28);
         RUN(3);
         GOTO_IF(r[T1] == r[T2], 0xBFC05048);
-    NOT_TAKEN(0xBFC05040)
+    RESUME(0xBFC05040)
         RUN(2);
         r[T0] = kErrCrossUnit;
         GOTO(0xBFC050B8);
     RESUME(0xBFC05048)
         RUN(3);
         GOTO_IF(r[V0] != 0xFFFFFFFF, 0xBFC0505C);
-    NOT_TAKEN(0xBFC05054)
+    RESUME(0xBFC05054)
         RUN(2);
         r[T0] = kErrNoDevice;
         GOTO(0xBFC050B8);
@@ -546,7 +547,7 @@ BIOS_ROUTINE(VireZAZI, 1FC04FA4, 78, 0xBFC04FC0, not_taken(0xBFC04FC8), 0xBFC04F
         STORE32(r[S1] + kFdMode, 0);
         RUN(2);
         GOTO_IF(r[V0] != 0, 0xBFC050A4);
-    NOT_TAKEN(0xBFC0509C)
+    RESUME(0xBFC0509C)
         RUN(2);
         r[V0] = 1;
         GOTO(0xBFC050C8);
@@ -555,13 +556,13 @@ BIOS_ROUTINE(VireZAZI, 1FC04FA4, 78, 0xBFC04FC0, not_taken(0xBFC04FC8), 0xBFC04F
         RUN(1);
         STORE32(kLastFileError, r[T0]);
         RUN(2);
-        r[V0] = 0;
-        GOTO(0xBFC050C8);
+        GOTO(0xBFC050C4);
     // A failure before the device is called: t0 = the code, both mode words cleared.
     RESUME(0xBFC050B8)
         STORE32(kLastFileError, r[T0]);
         STORE32(r[S0] + kFdMode, 0);
         STORE32(r[S1] + kFdMode, 0);
+    RESUME(0xBFC050C4)  // every failure's result
         RUN(1);
         r[V0] = 0;
     RESUME(0xBFC050C8)
@@ -575,8 +576,8 @@ BIOS_ROUTINE(VireZAZI, 1FC04FA4, 78, 0xBFC04FC0, not_taken(0xBFC04FC8), 0xBFC04F
 }
 
 // ---- a0 = name: 1 erased, 0 failed; the record carries unit and device and stays free ----
-BIOS_ROUTINE(VireZAZI, 1FC050DC, 45, 0xBFC050F0, not_taken(0xBFC050F8), 0xBFC05108, 0xBFC05118, not_taken(0xBFC05124),
-             0xBFC05138, 0xBFC05158, not_taken(0xBFC05164), 0xBFC0516C, 0xBFC0517C, label(0xBFC0518C))
+BIOS_ROUTINE(VireZAZI, 1FC050DC, 45, 0xBFC050F0, 0xBFC050F8, 0xBFC05108, 0xBFC05118, 0xBFC05124, 0xBFC05134,
+             0xBFC05154, 0xBFC0515C, 0xBFC05168, 0xBFC05174, 0xBFC05178, 0xBFC0517C, label(0xBFC0518C))
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -590,12 +591,11 @@ BIOS_ROUTINE(VireZAZI, 1FC050DC, 45, 0xBFC050F0, not_taken(0xBFC050F8), 0xBFC051
         RUN(2);
         r[S0] = r[V0];
         GOTO_IF(r[V0] != 0, 0xBFC05108);
-    NOT_TAKEN(0xBFC050F8)
+    RESUME(0xBFC050F8)
         RUN(1);
         STORE32(kLastFileError, kErrNoDescriptor);
         RUN(2);
-        r[V0] = 0;
-        GOTO(0xBFC0517C);
+        GOTO(0xBFC05178);
     RESUME(0xBFC05108)
         r[A0] = LOAD32(r[SP] + 40);
         RUN(3);
@@ -604,15 +604,13 @@ BIOS_ROUTINE(VireZAZI, 1FC050DC, 45, 0xBFC050F0, not_taken(0xBFC050F8), 0xBFC051
         CALL(kParseDevicePath, 0xBFC05118);
     RESUME(0xBFC05118)
         RUN(3);
-        GOTO_IF(r[V0] != 0xFFFFFFFF, 0xBFC05138);
-    NOT_TAKEN(0xBFC05124)
+        GOTO_IF(r[V0] != 0xFFFFFFFF, 0xBFC05134);
+    RESUME(0xBFC05124)
         RUN(1);
         STORE32(kLastFileError, kErrNoDevice);
-        STORE32(r[S0] + kFdMode, 0);
         RUN(2);
-        r[V0] = 0;
-        GOTO(0xBFC0517C);
-    RESUME(0xBFC05138)
+        GOTO(0xBFC05174);
+    RESUME(0xBFC05134)
         r[T1] = LOAD32(r[SP] + 20);
         r[T2] = LOAD32(r[SP] + 16);
         STORE32(r[S0] + kFdUnit, r[T1]);
@@ -621,19 +619,23 @@ BIOS_ROUTINE(VireZAZI, 1FC050DC, 45, 0xBFC050F0, not_taken(0xBFC050F8), 0xBFC051
         RUN(3);
         r[A1] = r[V0];
         r[A0] = r[S0];
-        CALL(r[T3], 0xBFC05158);
-    RESUME(0xBFC05158)
-        STORE32(r[S0] + kFdMode, 0);
+        CALL(r[T3], 0xBFC05154);
+    RESUME(0xBFC05154)
         RUN(2);
-        GOTO_IF(r[V0] != 0, 0xBFC0516C);
-    NOT_TAKEN(0xBFC05164)
+        GOTO_IF(r[V0] != 0, 0xBFC05168);
+    RESUME(0xBFC0515C)  // erased: the record freed, 1 in the jump's delay slot
+        STORE32(r[S0] + kFdMode, 0);
         RUN(2);
         r[V0] = 1;
         GOTO(0xBFC0517C);
-    RESUME(0xBFC0516C)
+    // The failures share their tails: the device's reason, the record freed, 0.
+    RESUME(0xBFC05168)
         r[T0] = LOAD32(r[S0] + kFdError);
         RUN(1);
         STORE32(kLastFileError, r[T0]);
+    RESUME(0xBFC05174)
+        STORE32(r[S0] + kFdMode, 0);
+    RESUME(0xBFC05178)
         RUN(1);
         r[V0] = 0;
     RESUME(0xBFC0517C)

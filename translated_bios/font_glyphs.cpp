@@ -21,39 +21,45 @@ constexpr u32 kRowBytes = 4;
 } // namespace
 
 // ---- a0 = code (low 16 bits): its glyph index, or 0 outside 0x8140-0x9872 ----
-// t1 walks the run table from row 1; the row before the first whose first code is above
-// the code converts it.
-BIOS_ROUTINE(VireZAZI, 1FC03DE0, 36, 0xBFC03DF8, 0xBFC03E00, 0xBFC03E08, 0xBFC03E1C, 0xBFC03E24,
-             label(0xBFC03E40))
+// The range is tested at both ends. t1 walks the run table from row 1, the loop entered
+// at its test; the row before the first whose first code is above the code converts it.
+BIOS_ROUTINE(VireZAZI, 1FC03DE0, 36, 0xBFC03DF0, 0xBFC03DFC, 0xBFC03E08, 0xBFC03E0C, 0xBFC03E20, 0xBFC03E3C,
+             0xBFC03E40, 0xBFC03E48)
 {
     ROUTINE_BEGIN
-        RUN(6);
+        RUN(4);
         r[A0] &= 0xFFFF;
-        GOTO_IF(((r[A0] - kIndexedFirst) & 0xFFFF) < kIndexedCodes, 0xBFC03E00);
-    RESUME(0xBFC03DF8)
-        RUN(2);
-        r[V0] = 0;
-        RETURN();
-    RESUME(0xBFC03E00)
-        RUN(2);
-        r[T1] = kFontRuns + kRowBytes;
+        GOTO_IF(r[A0] < kIndexedFirst, 0xBFC03E3C);
+    RESUME(0xBFC03DF0)
+        RUN(3);
+        GOTO_IF(r[A0] >= kIndexedFirst + kIndexedCodes, 0xBFC03E3C);
+    RESUME(0xBFC03DFC)
+        RUN(3);
+        r[T1] = kFontRuns + kRowBytes;  // the low half in the delay slot of the jump
+        GOTO(0xBFC03E0C);
     RESUME(0xBFC03E08)
+        RUN(1);
+        r[T1] += kRowBytes;
+    RESUME(0xBFC03E0C)
         r[T2] = LOAD16U(r[T1]);
         RUN(4);
-        GOTO_IF(r[A0] < r[T2], 0xBFC03E24);
-    RESUME(0xBFC03E1C)
-        RUN(2);
-        r[T1] += kRowBytes;
-        GOTO(0xBFC03E08);
-    RESUME(0xBFC03E24)
+        GOTO_IF(r[A0] >= r[T2], 0xBFC03E08);
+    RESUME(0xBFC03E20)
         r[T4] = LOAD16U(r[T1] - kRowBytes);
         r[T5] = LOAD16U(r[T1] - kRowBytes + 2);
         RUN(5);
-        r[V0] = (r[A0] + r[T5] - r[T4]) & 0xFFFF;
+        r[V0] = (r[A0] + r[T5] - r[T4]) & 0xFFFF;  // in the delay slot of the jump
+        GOTO(0xBFC03E40);
+    RESUME(0xBFC03E3C)
+        RUN(1);
+        r[V0] = 0;
+    RESUME(0xBFC03E40)
+        RUN(2);
         RETURN();
-    LABEL(0xBFC03E40)
-        // The words after the return's delay slot: no path runs them.
-        RUN(12);
+    RESUME(0xBFC03E48)
+        // The words after the return's delay slot (a block start of the guest code): no path
+        // runs them.
+        RUN(10);
         RETURN();
     ROUTINE_END
 }
@@ -61,7 +67,7 @@ BIOS_ROUTINE(VireZAZI, 1FC03DE0, 36, 0xBFC03DF8, 0xBFC03E00, 0xBFC03E08, 0xBFC03
 // ---- a0 = code (low 16 bits): the ROM address of its glyph, or -1 outside both blocks ----
 // s0 = the block's base.
 BIOS_ROUTINE(VireZAZI, 1FC03E70, 36, 0xBFC03E94, 0xBFC03EA0, 0xBFC03EB4, 0xBFC03EBC, 0xBFC03EC4, 0xBFC03ECC,
-             0xBFC03EDC, label(0xBFC03EEC))
+             0xBFC03EDC, 0xBFC03EEC)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -97,8 +103,9 @@ BIOS_ROUTINE(VireZAZI, 1FC03E70, 36, 0xBFC03E94, 0xBFC03EA0, 0xBFC03EB4, 0xBFC03
         RUN(2);
         r[SP] += 24;
         RETURN();
-    LABEL(0xBFC03EEC)
-        // The words after the return's delay slot: no path runs them.
+    RESUME(0xBFC03EEC)
+        // The words after the return's delay slot (a block start of the guest code): no path
+        // runs them.
         RUN(5);
         RETURN();
     ROUTINE_END

@@ -167,9 +167,11 @@ BIOS_ROUTINE(VireZAZI, 1FC052E4, 4)
 
 // The idle wait: with DMA direction off, GPUSTAT bit 28; else channel 2's busy bit to clear,
 // then GPUSTAT bit 26 without limit and the direction switched off. 0x10000001 polls
-// before a time-out is reported and -1 returned. t1 = the polls left.
-BIOS_ROUTINE(VireZAZI, 1FC052F4, 52, 0xBFC05310, 0xBFC05314, 0xBFC05330, 0xBFC0535C, 0xBFC05368, 0xBFC0537C,
-             0xBFC05384, 0xBFC05390, 0xBFC053A0, 0xBFC053B0, 0xBFC053B4)
+// before a time-out is reported and -1 returned. t1 = the polls left. Both time-outs share
+// the one report call (each sets its text in a0), so the report always returns to
+// 0xBFC0535C.
+BIOS_ROUTINE(VireZAZI, 1FC052F4, 52, 0xBFC05310, 0xBFC05314, 0xBFC0532C, 0xBFC05338, 0xBFC05344, 0xBFC05350,
+             0xBFC0535C, 0xBFC05368, 0xBFC05380, 0xBFC05388, 0xBFC05390, 0xBFC053A0, 0xBFC053B0, 0xBFC053B4)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -182,35 +184,41 @@ BIOS_ROUTINE(VireZAZI, 1FC052F4, 52, 0xBFC05310, 0xBFC05314, 0xBFC05330, 0xBFC05
     RESUME(0xBFC05310)
         RUN(1);
     RESUME(0xBFC05314)
-        r[T0] = LOAD32(kGp1);
-        RUN(6);
-        r[T1] -= 1;
         // Ready: the return; polls left: the next poll; else on into the report.
-        const bool ready = (r[T0] & kGpuStatDmaReady) != 0;
-        JUMP_IF(ready || r[T1] != 0, ready ? 0xBFC053B0u : 0xBFC05314u);
-    RESUME(0xBFC05330)
-        RUN(11);
-        r[A0] = kGpuIdleWaitName;
+        r[T0] = LOAD32(kGp1);
+        RUN(5);
+        r[T1] -= 1;  // in the branch's delay slot
+        GOTO_IF((r[T0] & kGpuStatDmaReady) != 0, 0xBFC053B0);
+    RESUME(0xBFC0532C)
+        RUN(3);
+        GOTO_IF(r[T1] != 0, 0xBFC05314);
+    RESUME(0xBFC05338)
+        RUN(3);
+        r[A0] = kGpuIdleWaitName;  // the low half in the delay slot of the jump
+        GOTO(0xBFC05350);
+    RESUME(0xBFC05344)
+        // The time-out of the wait for the DMA channel comes here.
+        RUN(3);
+        r[A0] = kGpuDmaWaitName;
+    RESUME(0xBFC05350)
+        RUN(3);
         CALL(kGpuTimeoutReport, 0xBFC0535C);
     RESUME(0xBFC0535C)
         RUN(3);
         r[V0] = 0xFFFFFFFF;
         GOTO(0xBFC053B4);
     RESUME(0xBFC05368)
-        r[T0] = LOAD32(kDma2Chcr);
-        RUN(4);
-        r[T1] -= 1;
         // Idle: the wait for the command path; polls left: the next poll; else the report.
-        const bool idle = (r[T0] & kChcrBusy) == 0;
-        JUMP_IF(idle || r[T1] != 0, idle ? 0xBFC05390u : 0xBFC05368u);
-    RESUME(0xBFC0537C)
+        r[T0] = LOAD32(kDma2Chcr);
+        RUN(5);
+        r[T1] -= 1;  // in the branch's delay slot
+        GOTO_IF((r[T0] & kChcrBusy) == 0, 0xBFC05390);
+    RESUME(0xBFC05380)
         RUN(2);
-        r[A0] = kGpuDmaWaitName;
-        CALL(kGpuTimeoutReport, 0xBFC05384);
-    RESUME(0xBFC05384)
-        RUN(3);
-        r[V0] = 0xFFFFFFFF;
-        GOTO(0xBFC053B4);
+        GOTO_IF(r[T1] != 0, 0xBFC05368);
+    RESUME(0xBFC05388)
+        RUN(2);
+        GOTO(0xBFC05344);
     RESUME(0xBFC05390)
         r[T0] = LOAD32(kGp1);
         RUN(3);
@@ -299,7 +307,7 @@ BIOS_ROUTINE(VireZAZI, 1FC05474, 11, 0xBFC05484)
 }
 
 // A list of GP0 words after the idle wait, back to back (the count unsigned).
-BIOS_ROUTINE(VireZAZI, 1FC054A0, 21, 0xBFC054B8, 0xBFC054CC, 0xBFC054E0)
+BIOS_ROUTINE(VireZAZI, 1FC054A0, 21, 0xBFC054B8, 0xBFC054CC, 0xBFC054D4, 0xBFC054E8)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -310,22 +318,26 @@ BIOS_ROUTINE(VireZAZI, 1FC054A0, 21, 0xBFC054B8, 0xBFC054CC, 0xBFC054E0)
         RUN(2);
         CALL(kGpuIdleWait, 0xBFC054B8);
     RESUME(0xBFC054B8)
+        // v0 = the I/O base the GP0 stores use (the result, of no meaning).
         r[A1] = LOAD32(r[SP] + 28);
         r[A0] = LOAD32(r[SP] + 24);
         RUN(3);
-        GOTO_IF(r[A1] == 0, 0xBFC054E0);
+        r[V0] = kIo;
     RESUME(0xBFC054CC)
+        // The loop tests the count first, so a count of 0 sends nothing.
+        RUN(2);
+        GOTO_IF(r[A1] == 0, 0xBFC054E8);
+    RESUME(0xBFC054D4)
         r[T0] = LOAD32(r[A0]);
         STORE32(kGp0, r[T0]);
         RUN(3);
         r[A0] += 4;
-        r[A1] -= 1;
-        GOTO_IF(r[A1] != 0, 0xBFC054CC);
-    RESUME(0xBFC054E0)
+        r[A1] -= 1;  // in the delay slot of the jump
+        GOTO(0xBFC054CC);
+    RESUME(0xBFC054E8)
         r[RA] = LOAD32(r[SP] + 20);
-        RUN(4);
+        RUN(2);
         r[SP] += 24;
-        r[V0] = kIo;
         RETURN();
     ROUTINE_END
 }

@@ -113,6 +113,31 @@ TEST(CardFindEntry, StartsWhereAskedAndOnlyInItsPort)
     EXPECT_EQ(m.r[29], kStack);
 }
 
+TEST(CardFindEntry, TheUnitsPortRoundsTowardZero)
+{
+    // A negative unit has 15 added before the shift: -1 and -15 name port 0, where a shift
+    // alone would name the 15 entries before port 0's cache.
+    BiosMachine m;
+    find_mode(m, 0);
+    for (u32 p = 0; p < 2; ++p)
+        for (u32 e = 0; e < kEntries; ++e)
+            put_entry(m, p, e, kStateFree, "");
+    put_entry(m, 0, 3, kStateFirst, "ZERO");
+    put_entry(m, 1, 5, kStateFirst, "ONE");
+    const struct {
+        u32 unit;
+        const char* pattern;
+        u32 found;
+    } cases[] = {
+        {0xFFFFFFFFu, "ZERO", 3}, {0xFFFFFFF1u, "ZERO", 3}, {0x0F, "ZERO", 3},
+        {0x10, "ONE", 5},         {0x1F, "ONE", 5},         {0xFFFFFFF1u, "ONE", 0xFFFFFFFFu},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unit);
+        EXPECT_EQ(search(m, c.unit, 0, c.pattern), c.found);
+    }
+}
+
 TEST(CardFindEntry, NameFillingItsFieldEndsWithItsEntry)
 {
     BiosMachine m;

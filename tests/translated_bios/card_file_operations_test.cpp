@@ -287,6 +287,24 @@ TEST(CardListing, RefusalsLeaveTheSearchAsItWas)
     }
 }
 
+TEST(CardListing, NextFileTakesANegativeUnitsPortTowardZero)
+{
+    ListRig rig;
+    rig.m.put_text(kText, "AB?");
+    ASSERT_EQ(rig.m.call(ops::kFirstFile, {kFd, kText, kRecord}), End::Returned);
+    ASSERT_EQ(rig.m.text(kRecord), "AB");
+    rig.descriptor(kFd, 0xFFFFFFF1u);  // -15: port 0
+    ASSERT_EQ(rig.m.call(ops::kNextFile, {kFd, kRecord}), End::Returned);
+    EXPECT_EQ(rig.m.r[kV0], kRecord);
+    EXPECT_EQ(rig.m.text(kRecord), "ABC");
+    EXPECT_EQ(rig.field(kFd, kFdError), 0u);
+    rig.descriptor(kFd, 0xFFFFFFF0u);  // -16: port -1, no slot
+    ASSERT_EQ(rig.m.call(ops::kNextFile, {kFd, kRecord}), End::Returned);
+    EXPECT_EQ(rig.m.r[kV0], 0u);
+    EXPECT_EQ(rig.field(kFd, kFdError), kErrBusy);
+    EXPECT_EQ(rig.m.word(kLastMatchIndex), 3u);
+}
+
 TEST(CardListing, NextBeforeAnyFirstFindsNothing)
 {
     ListRig rig;  // the search state as the boot's clear leaves it

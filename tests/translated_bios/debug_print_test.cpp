@@ -80,6 +80,26 @@ TEST(DebugPrint, WritesItsDirectivesToTheDebugPort)
     }
 }
 
+// Every byte outside the vocabulary, on whichever side of the directive characters it
+// sorts (signed, so the bytes from 0x80 sort below them all), gets the ROM's message with
+// the byte itself, takes no argument and leaves the scan going on after it.
+TEST(DebugPrint, EveryOtherDirectiveCharacterGetsTheMessage)
+{
+    const std::string vocabulary("diuxpsc%");
+    int checked = 0;
+    for (int c = 1; c < 256; ++c) {
+        if (vocabulary.find(static_cast<char>(c)) != std::string::npos || (c >= '0' && c <= '9'))
+            continue;
+        const char format[] = {'a', '%', static_cast<char>(c), '%', 'd', 0};
+        SCOPED_TRACE(c);
+        const Printed p = print(format, {7});
+        EXPECT_EQ(p.port, std::string("a(unlisted directive: %") + static_cast<char>(c) + ")7");
+        EXPECT_EQ(p.runs, (std::vector<u32>{1, 22, 0, 1}));
+        ++checked;
+    }
+    EXPECT_EQ(checked, 255 - 8 - 10);
+}
+
 TEST(DebugPrint, NullFormatReturnsAtOnce)
 {
     BiosMachine m;

@@ -1,13 +1,11 @@
 // The VireZAZI backend: its descriptor, the dispatch rows gathered from the routines'
 // declarations (sorted, one per key, every key the table's form of the entry or resume
-// value), a kernel body that stops running once its RAM copy changes, and no routine whose
-// charges miss its block starts. Which rows there must be is not taken from the
-// declarations: listed_rows_test.cpp holds the table against the listing of them.
+// value) and a kernel body that stops running once its RAM copy changes (a routine whose
+// charges miss its block starts does not compile). Which rows there must be is not taken
+// from the declarations: listed_rows_test.cpp holds the table against the listing of them.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
-#include <string>
 
 #include "runtime/core/guest_routines.h"
 #include "runtime/core/memory.h"
@@ -136,29 +134,6 @@ TEST(VireZaziBackend, AKernelBodyStopsRunningOnceItsRamCopyChanges)
     ASSERT_EQ(m.call(kA0Vector, {0x80100000}), End::Returned);
     EXPECT_EQ(m.r[kV0], 99u) << "the changed guest code ran";
     EXPECT_EQ(m.r[kT0], kA0Dispatcher) << "not the translation of the old bytes (t0 as the vector left it)";
-}
-
-// A block whose charges do not reach the next block start leaves a call of the layout
-// fault behind in the optimised code; where they do, the checks fold away to nothing (the
-// sanitizers' instrumentation keeps some from folding, so that build is not looked at).
-TEST(VireZaziBackend, EveryRoutineChargesExactlyItsBlocks)
-{
-#if !defined(__OPTIMIZE__) || !TRANSLATED_BIOS_CHECKS_FOLD
-    GTEST_SKIP() << "the checks fold away only in an optimised build without the sanitizers";
-#endif
-    const std::string command = std::string("nm -A '") + TRANSLATED_BIOS_ARCHIVE + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string listing;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        listing.append(buffer, n);
-    ASSERT_EQ(pclose(pipe), 0) << listing;
-    ASSERT_NE(listing.find("VireZAZI_func_1FC001AC"), std::string::npos) << "the archive's symbols were listed";
-    size_t at = listing.find("psx_kit_layout_fault");
-    EXPECT_EQ(at, std::string::npos) << "a miscounted block in "
-                                     << (at == std::string::npos ? "" : listing.substr(listing.rfind('\n', at) + 1, 80));
 }
 
 } // namespace

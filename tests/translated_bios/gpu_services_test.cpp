@@ -219,6 +219,47 @@ TEST(GpuServices, WritesGoOnAfterAnIdleWaitThatTimedOut)
     EXPECT_EQ(m.calls_to(kGpuIdleWait).size(), 2u);
 }
 
+// Both time-outs of the idle wait go through its one report call, each with its own text,
+// and give -1. The wait for GPUSTAT bit 28 cannot run out with the GPU model (it always
+// reports the bit), so that case enters where its polls have run out; the wait for the DMA
+// channel is entered at its poll with one poll left and channel 2 held busy (started while
+// DPCR leaves it disabled, as at reset).
+TEST(GpuServices, IdleWaitTimeOutsShareTheOneReportCall)
+{
+    constexpr u32 kT1 = 9;
+    constexpr u32 kFrame = kStack - 24;  // the wait's frame, ra at +20
+    const struct {
+        const char* what;
+        u32 resume_at;
+        bool channel_busy;
+        u32 text;
+    } cases[] = {
+        {"GPUSTAT bit 28", 0xBFC05338, false, kGpuIdleWaitName},
+        {"the DMA channel", 0xBFC05368, true, kGpuDmaWaitName},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BiosMachine m;
+        gpu_on();
+        m.stand_in(kGpuTimeoutReport, returning());
+        if (c.channel_busy) {
+            m.ctx->write_word(kDmaDpcr, 0);
+            m.ctx->write_word(kDma2Chcr, kChcrBusy);
+        }
+        m.r[29] = kFrame;
+        m.r[31] = 0;
+        m.put_word(kFrame + 20, kSentinel);
+        m.r[kT1] = 1;
+        ASSERT_EQ(m.run(c.resume_at), End::Returned);
+        const auto reports = m.calls_to(kGpuTimeoutReport);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].a[0], c.text);
+        EXPECT_EQ(reports[0].ra, 0xBFC0535Cu);
+        EXPECT_EQ(m.r[kV0], 0xFFFFFFFFu);
+        EXPECT_EQ(m.r[29], kStack);
+    }
+}
+
 TEST(GpuServices, ResetAndTimeOutReport)
 {
     const std::vector<DeviceWrite> reset = {{kDma2Chcr, kChcrStoppedList, 4},

@@ -17,7 +17,7 @@ if ! command -v "$compiler" >/dev/null 2>&1; then
   exit 77
 fi
 mkdir -p "$work"
-flags=(-std=c++20 -O2 -g1 -Wall -Wextra -DKIT_CHECKS=1 -DDUREZAVOR_VIREZAZI_CRC32=0x00000000 -I"$root" "${extra[@]}")
+flags=(-std=c++20 -O2 -g1 -Wall -Wextra -DDUREZAVOR_VIREZAZI_CRC32=0x00000000 -I"$root" "${extra[@]}")
 printf '%s\n' "${sources[@]}" | xargs -P4 -I{} sh -c \
   'o="$1/$(basename "$2" .cpp).o"; shift 2; "$@" -c "$0" -o "$o" || { echo "does not compile: $0"; exit 255; }' \
   {} "$work" {} "$compiler" "${flags[@]}" || exit 1
