@@ -66,7 +66,7 @@ void stop_watching()
 
 bool hook_quiet_at(u32 pc)
 {
-    return g_psx_bios_hle_hook == nullptr || (g_psx_bios_hle_quiet != nullptr && g_psx_bios_hle_quiet(pc & kLow29) != 0);
+    return psx_bios_hle_quiet_at(pc & kLow29);
 }
 
 // Nothing that watches dispatches, stores or I/O, no handler, interrupt or switch at work,
@@ -85,7 +85,7 @@ bool machine_keeps_still()
     if (text_xlate_detail::g_apply_armed.load(std::memory_order_relaxed) ||
         text_xlate_detail::g_capture_on.load(std::memory_order_relaxed))
         return false;
-    return g_psx_bios_hle_hook == nullptr || g_psx_bios_hle_quiet != nullptr;
+    return g_psx_bios_hle_hook == nullptr || g_psx_bios_hle_quiet.hook == g_psx_bios_hle_hook;
 }
 
 void take_start(const CPUState* ctx)

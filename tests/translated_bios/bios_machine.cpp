@@ -416,7 +416,7 @@ End BiosMachine::run_from(u32 pc, u32 frames, bool fresh)
     frames_budget_ = frames;
     frames_run_ = 0;
     g_psx_bios_hle_hook = &MachineHooks::dispatch;
-    g_psx_bios_hle_quiet = &MachineHooks::quiet;
+    g_psx_bios_hle_quiet = {&MachineHooks::dispatch, &MachineHooks::quiet};
     gpu_set_vblank_callback(&MachineHooks::vblank);
     ctx->pc = pc;
     // A boot or a call is no resume. On entry the scheduler resumes the thread the kernel's
@@ -434,7 +434,6 @@ End BiosMachine::run_from(u32 pc, u32 frames, bool fresh)
     restore_process_word();
     gpu_set_vblank_callback(nullptr);
     g_psx_bios_hle_hook = nullptr;
-    g_psx_bios_hle_quiet = nullptr;
     psx_clear_return_to_lobby();
     return end_;
 }
