@@ -10,6 +10,7 @@
 
 #include "runtime/config/config_toml.h"
 #include "runtime/config/text_xlate_state.h"
+#include "runtime/core/machine_state.h"
 #include "runtime/platform/hex_text.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
@@ -366,6 +367,7 @@ void load_tables_locked()
     std::error_code ec;
     if (g_dir.empty() || !fs::exists(fs::path(g_dir), ec)) {
         g_apply_armed = false;
+        psx_dispatch_watch(kDispatchWatchTextApply, false);
         return;
     }
     const bool translating = language_translates(g_lang);
@@ -395,6 +397,7 @@ void load_tables_locked()
     g_msg_sep_pending = int32_t(g_msg_seps.size());
     g_apply_armed = translating && (!g_table.empty() || !g_glyph_labels.empty() || !g_vram_patches.empty() ||
                                     !g_msg_inplace.empty() || !g_msg_seps.empty());
+    psx_dispatch_watch(kDispatchWatchTextApply, g_apply_armed);
     for (auto& [bytes, record] : g_inv)
         record.xl = g_table.find(bytes) != g_table.end();
     psx_log_line(true, kLogPrefix,
@@ -484,6 +487,7 @@ void text_xlate_init(const char* root, const char* default_language)
             g_capture_on = false;
         else if (capture[0] == '1')
             g_capture_on = true;
+        psx_dispatch_watch(kDispatchWatchTextCapture, g_capture_on);
     }
     load_tables_locked();
 }

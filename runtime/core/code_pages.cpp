@@ -13,8 +13,7 @@
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
 
-u32 g_dirty_ram_code_gen = 1;
-u32 g_text_modified_gen = 1;
+PsxCodeGenerations g_psx_code_generations = {1, 1};
 u32 g_text_image_lo = 0x10000;
 u32 g_overlay_region_floor = 0x98000;
 

@@ -9,7 +9,9 @@
 // physical RAM offsets (0-0x1FFFFF).
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstring>
 
 #include "runtime/core/psx_types.h"
 
@@ -20,7 +22,16 @@ inline constexpr u32 kKernelAreaEnd = 0xFFFF;  // the kernel's 64 KiB: offsets 0
 inline constexpr u32 kMaxKernelBodies = 4096;
 
 // ---- Dirty RAM ----
-extern u32 g_dirty_ram_code_gen;   // grows whenever dirty bits are added, restored or reset
+// The two generations that date what is known of the code pages, side by side so that an
+// answer dated by both compares them in one word (psx_code_generations): the code
+// generation grows whenever dirty bits are added, restored or reset; the text generation is
+// described with the reference text image below.
+struct PsxCodeGenerations {
+    u32 code;
+    u32 text;
+};
+extern PsxCodeGenerations g_psx_code_generations;
+inline constexpr u32& g_dirty_ram_code_gen = g_psx_code_generations.code;
 extern u32 g_text_image_lo;        // physical start of the translated game text
 extern u32 g_overlay_region_floor; // physical end of it; everything above counts as dirty
 
@@ -52,7 +63,21 @@ extern u32 g_text_exact_last_ref;
 // Grows whenever a page of the reference text is first written with other bytes, and when
 // a reference is registered: with g_dirty_ram_code_gen it dates the answers of
 // dirty_ram_text_ranges_pristine.
-extern u32 g_text_modified_gen;
+inline constexpr u32& g_text_modified_gen = g_psx_code_generations.text;
+
+// Both generations in one word (code in the low half, text in the high half).
+static_assert(sizeof(PsxCodeGenerations) == 8 && offsetof(PsxCodeGenerations, text) == 4 &&
+              std::endian::native == std::endian::little);
+inline u64 psx_code_generations()
+{
+    u64 both;
+    std::memcpy(&both, &g_psx_code_generations, sizeof both);
+    return both;
+}
+inline u64 psx_code_generations_of(u32 code, u32 text)
+{
+    return (static_cast<u64>(text) << 32) | code;
+}
 
 // The bytes stay the caller's for the whole run (blessing writes into them).
 void dirty_ram_register_text_image(u32 start, u8* bytes, u32 size);

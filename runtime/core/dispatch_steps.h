@@ -8,6 +8,7 @@
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/machine_hooks.h"
+#include "runtime/core/machine_state.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_types.h"
 
@@ -89,8 +90,7 @@ extern PsxModEntrySettled g_mod_entry_settled;
 [[gnu::always_inline]] inline bool psx_dispatch_entry_steps_call_nothing()
 {
     return g_machine_hooks.fntrace_record == nullptr && g_machine_hooks.mod_runtime_on_dispatch == nullptr &&
-           !text_xlate_detail::g_apply_armed.load(std::memory_order_relaxed) &&
-           !text_xlate_detail::g_capture_on.load(std::memory_order_relaxed) && g_psx_bios_hle_hook == nullptr;
+           (psx_dispatch_watched() & kDispatchWatchText) == 0 && g_psx_bios_hle_hook == nullptr;
 }
 
 // After a run: true when the loop simply goes on with the pc slot (no escape or bail

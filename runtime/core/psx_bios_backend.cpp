@@ -8,6 +8,7 @@
 #include "runtime/core/bios_hle_plan.h"
 #include "runtime/core/code_pages.h"
 #include "runtime/core/guest_routine_tables.h"
+#include "runtime/core/machine_state.h"
 #include "runtime/core/memory.h"
 #include "runtime/guest_code/game_dispatch.h"
 
@@ -75,6 +76,7 @@ void build_table(const PsxBiosBackend* backend)
             bios_table::g_table.shell_range_of_row.push_back(shell);
         }
     }
+    psx_dispatch_watch(kDispatchWatchBiosTextRows, !t.no_text_rows);
     // The shell's code ranges are watched from the lowest on, so that stores into them date
     // the answers of shell_copy_intact.
     shell_code_watch_clear();

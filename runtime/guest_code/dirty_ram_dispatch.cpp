@@ -13,6 +13,7 @@
 #include "runtime/core/interrupts.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/lockstep.h"
+#include "runtime/core/machine_state.h"
 #include "runtime/core/memory_plain_store.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_bios_table.h"
@@ -2610,23 +2611,25 @@ const auto s_inert_game_start_mark = machine_hooks_none().fntrace_maybe_mark_gam
 
 // After a run in the stretch below: true when the loop's after-run steps and its test of
 // the successor come to nothing but going on with the pc slot, slot: no lockstep run
-// armed, no escape or bail pending, a successor that is not the call's return address
-// (so no pc-zero record either), and no exit pump due or longer gap to note. Reads only.
+// armed (nor any other of the dispatch's rare conditions), no escape or bail pending, a
+// successor that is not the call's return address (so no pc-zero record either), and no
+// exit pump due or longer gap to note. Reads only.
 [[gnu::always_inline]] inline bool ran_quietly(u32 slot, u32 return_pc)
 {
     const u64 gap = g_dirty_ram_insns_run - g_dirty_ram_state.s_last_dirty_irq_pump_insns;
-    if ((static_cast<u32>(g_lsf_armed) | g_rfe_escape_pending | static_cast<u32>(g_psx_call_bail)) != 0)
+    if ((psx_dispatch_watched() | g_rfe_escape_pending | static_cast<u32>(g_psx_call_bail)) != 0)
         return false;
     return slot != 0 && slot != return_pc && gap <= g_dirty_pump_max_gap_insns && gap <= kInterpPumpGap;
 }
 
-// The tests the stretch makes of each next pc after its entry steps, for pc: the BIOS
-// table has no rows in the game's text, the guard passes at once, the game-start mark is
-// inert and the cache holds a pristine hit (which is word-aligned game text, so the
+// The tests the stretch makes of each next pc after its entry steps, for pc: none of the
+// dispatch's rare conditions holds (so the BIOS table has no rows in the game's text and no
+// lockstep window is set), the table is current, the guard passes at once, the game-start
+// mark is inert and the cache holds a pristine hit (which is word-aligned game text, so the
 // address test is in it). The hit, or null when any test fails. Reads only.
 [[gnu::always_inline]] inline const PsxGameDispatchEntry* stretch_goes_on_at(u32 pc)
 {
-    if (*bios_table::g_table.live_generation != bios_table::g_table.generation || !bios_table::g_table.no_text_rows ||
+    if (psx_dispatch_watched() != 0 || *bios_table::g_table.live_generation != bios_table::g_table.generation ||
         g_psx_dispatch_depth >= s_rec_limit || g_machine_hooks.fntrace_maybe_mark_game_started != s_inert_game_start_mark)
         return nullptr;
     return psx_game_entry_pristine_hit(pc);
@@ -2635,10 +2638,10 @@ const auto s_inert_game_start_mark = machine_hooks_none().fntrace_maybe_mark_gam
 // For the stretch without a recorder, after a run that left the pc slot = slot: the hit
 // the next run is for when the run ended quietly (ran_quietly), the loop's entry steps call
 // nothing (no recorder, mod check, text translation or interception), the stretch's tests
-// pass, no lockstep window is set, and the interrupt check at the entry would find the
-// batch empty and nothing watched (no native library's pending cycles, handler, deferred
-// switch or idle skipper). Null otherwise. Reads only: the words that are all zero then are
-// tested together.
+// pass (no lockstep window set among them), and the interrupt check at the entry would find
+// the batch empty and nothing watched (no native library's pending cycles, handler,
+// deferred switch or idle skipper). Null otherwise. Reads only: the words that are all zero
+// then are tested together.
 [[gnu::always_inline]] inline const PsxGameDispatchEntry* next_runs_at_once(u32 slot, u32 return_pc)
 {
     const u64 gap = g_dirty_ram_insns_run - g_dirty_ram_state.s_last_dirty_irq_pump_insns;
@@ -2646,10 +2649,10 @@ const auto s_inert_game_start_mark = machine_hooks_none().fntrace_maybe_mark_gam
                             reinterpret_cast<uintptr_t>(g_machine_hooks.mod_runtime_on_dispatch) |
                             reinterpret_cast<uintptr_t>(g_psx_bios_hle_hook) |
                             reinterpret_cast<uintptr_t>(g_overlay_flush_pending_cycles);
-    u32 words = static_cast<u32>(g_lsf_armed) | g_rfe_escape_pending | static_cast<u32>(g_psx_call_bail) |
-                static_cast<u32>(g_lsf_window_armed) | static_cast<u32>(g_idle_skip_enabled) | g_psx_cyc_batch;
-    words |= text_xlate_detail::g_apply_armed.load(std::memory_order_relaxed);
-    words |= text_xlate_detail::g_capture_on.load(std::memory_order_relaxed);
+    // (The dispatch's rare conditions, lockstep and text translation among them, are tested
+    // with the stretch's own.)
+    const u32 words = g_rfe_escape_pending | static_cast<u32>(g_psx_call_bail) | static_cast<u32>(g_idle_skip_enabled) |
+                      g_psx_cyc_batch;
     if ((calls | psx_irq_check_busy() | words) != 0 || slot == 0 || slot == return_pc ||
         gap > g_dirty_pump_max_gap_insns || gap > kInterpPumpGap)
         return nullptr;
@@ -2787,14 +2790,12 @@ int dirty_ram_dispatch_game_text_run(CPUState* ctx, u32 pc, u32 return_pc)
                 }
                 // A miss, or a pc outside aligned game text (never a hit), is settled from
                 // the entry steps on, where the tests repeated read only.
+                // (A lockstep window is among the rare conditions the stretch's tests decline
+                // for: its run is then settled from the entry steps on too.)
                 entry = stretch_goes_on_at(pc);
                 if (entry == nullptr) [[unlikely]] {
                     g_dirty_interp_active = active;
                     goto after_entry_steps;
-                }
-                if (g_lsf_window_armed) [[unlikely]] {
-                    g_dirty_interp_active = active;
-                    goto after_mark;
                 }
             }
             g_dirty_interp_active = active;
@@ -2813,7 +2814,6 @@ int dirty_ram_dispatch_game_text_run(CPUState* ctx, u32 pc, u32 return_pc)
         if (!bios_table::g_table.no_text_rows)
             break;
         guard_and_mark(ctx, pc);
-    after_mark:
         entry = psx_game_entry_pristine_hit(pc);
         if (entry == nullptr || g_lsf_window_armed) [[unlikely]] {
             if (!first_tier_settle(ctx, pc)) {

@@ -9,6 +9,9 @@
 // run it.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
+
 #include "runtime/core/code_pages.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/guest_routines.h"
@@ -111,9 +114,13 @@ inline const PsxGameDispatchEntry* psx_game_entry_pristine_hit(u32 pc)
     static_assert(sizeof(CacheSlot) == 16);
     const CacheSlot& slot = *reinterpret_cast<const CacheSlot*>(reinterpret_cast<const char*>(g_cache.slots) +
                                                                 (key & ((kCacheSlots - 1) << 2)) * 4);
-    // A key without kKeyNoHit says the slot names an entry and recorded its generations.
+    // A key without kKeyNoHit says the slot names an entry and recorded its generations
+    // (the two side by side, as the code pages keep theirs: one compare).
+    static_assert(offsetof(CacheSlot, pristine_text_gen) == offsetof(CacheSlot, pristine_code_gen) + 4);
+    u64 pristine_gens;
+    std::memcpy(&pristine_gens, &slot.pristine_code_gen, sizeof pristine_gens);
     if (g_cache.generation == psx_game_routines.generation && slot.key == key &&
-        slot.pristine_code_gen == g_dirty_ram_code_gen && slot.pristine_text_gen == g_text_modified_gen) [[likely]] {
+        pristine_gens == psx_code_generations()) [[likely]] {
         const PsxGameDispatchEntry* entry = reinterpret_cast<const PsxGameDispatchEntry*>(
             reinterpret_cast<const char*>(g_cache.entries) + slot.entry_at);
         // A slot names an entry only once the rows exist, so a hit is never null: said

@@ -8,6 +8,7 @@
 #include "runtime/core/irq_check.h"
 #include "runtime/core/lockstep.h"
 #include "runtime/core/machine_hooks.h"
+#include "runtime/core/machine_state.h"
 #include "runtime/guest_code/guest_code_services.h"
 #include "runtime/guest_code/interp.h"
 
@@ -413,6 +414,7 @@ void ls_func_set_window(u32 lo, u32 hi)
     s_lsf_win.lo = lo;
     s_lsf_win.hi = hi;
     g_lsf_window_armed = s_lsf_win.armed() ? 1 : 0;
+    psx_dispatch_watch(kDispatchWatchLockstepWindow, g_lsf_window_armed != 0);
     s_lsf_div = LsDivergence{};
     s_lsf_counters = LsFuncCounters{};
 }
@@ -460,6 +462,7 @@ void ls_func_enter(u32 pc, CPUState* ctx)
     if (!in_ram_code(pc & kLow29))
         return;
     g_lsf_armed = 1;
+    psx_dispatch_watch(kDispatchWatchLockstep, true);
     g_lsf_saw_interrupt = 0;
     s_lsf_recording = false;
     s_lsf_entry = pc;
@@ -474,6 +477,7 @@ void ls_func_exit(u32 pc, CPUState* ctx, int result)
     if (recording)
         g_ls_mode = kLsOff;
     g_lsf_armed = 0;
+    psx_dispatch_watch(kDispatchWatchLockstep, false);
     s_lsf_recording = false;
     if (pc != s_lsf_entry) {
         ++s_lsf_counters.skipped_conflict;

@@ -9,6 +9,7 @@
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/dispatch_steps.h"
 #include "runtime/core/machine_hooks.h"
+#include "runtime/core/machine_state.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_cycles.h"
@@ -38,15 +39,16 @@ int s_arm_record_all = 0;
 // PSX_FNTRACE_ALL, read at the first dispatch: 0 unread, 1 off, 2 on.
 int s_record_all_env = 0;
 u64 s_last_flat = 0;
-// Nonzero while steps 7 or 9 of a dispatch's record have something to decide: the
-// environment switch not yet read, a function trace armed, or a game-start mark pending.
-// Kept by every writer of the state it sums, so a dispatch tests one word for them.
-int s_more_due = 1;
+// Nonzero while steps 5, 7 or 9 of a dispatch's record have something to decide: the
+// parity trace armed, the environment switch not yet read, a function trace armed, or a
+// game-start mark pending. Kept by every writer of the state it sums, so a dispatch tests
+// one word for them.
+u32 s_more_due = 1;
 
 void refresh_more_due()
 {
-    s_more_due = (s_record_all_env != 1) | (s_arm_record_all != 0) | (s_arm_count != 0) |
-                 (!g_fntrace_game_started && g_fntrace_game_entry_phys != 0);
+    s_more_due = static_cast<u32>((trace_rings::g_parity.armed != 0) | (s_record_all_env != 1) | (s_arm_record_all != 0) |
+                                  (s_arm_count != 0) | (!g_fntrace_game_started && g_fntrace_game_entry_phys != 0));
 }
 
 u32 read_guest(CPUState* ctx, u32 address)
@@ -94,6 +96,11 @@ bool armed_target(u32 pc)
 }
 
 } // namespace
+
+void fntrace_refresh_more_due()
+{
+    refresh_more_due();
+}
 
 void fntrace_reset_for_test()
 {
@@ -164,10 +171,8 @@ namespace {
 
     // Steps 3-9 only read until one of their tests holds: all the tests at once, and the
     // steps in order when one holds. Each is rare once the game runs.
-    if ((s_spdom_prev_sp ^ sp) > 0xFFFF || text_xlate_detail::g_apply_armed.load(std::memory_order_relaxed) ||
-        text_xlate_detail::g_capture_on.load(std::memory_order_relaxed) || trace_rings::g_parity.armed ||
-        g_psx_bail_flattened != s_last_flat ||
-        (pc & 0x1FFFFFC0) == 0 || s_more_due) [[unlikely]]
+    if ((s_spdom_prev_sp ^ sp) > 0xFFFF || (psx_dispatch_watched() & kDispatchWatchText) != 0 ||
+        g_psx_bail_flattened != s_last_flat || (pc & 0x1FFFFFC0) == 0 || s_more_due) [[unlikely]]
         record_rest(ctx, pc, cycle);
 }
 

@@ -2,6 +2,7 @@
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/diag/trace/diag_services.h"
+#include "runtime/diag/trace/fntrace_internal.h"
 #include "runtime/diag/trace/trace_rings_internal.h"
 
 namespace trace_rings {
@@ -64,6 +65,7 @@ void parity_trace_arm(int on)
 {
     g_parity.armed = on != 0;
     refresh_store_hooks();
+    fntrace_refresh_more_due();
 }
 
 i32 parity_trace_is_armed()

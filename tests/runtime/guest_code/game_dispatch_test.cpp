@@ -14,6 +14,7 @@
 #include "runtime/core/translated_kit.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/game_dispatch.h"
+#include "runtime/guest_code/lockstep_compare.h"
 #include "tests/runtime/core/test_bios.h"
 #include "tests/support/test_support.h"
 
@@ -275,6 +276,37 @@ protected:
         s_served_by_vsync = 0;
         g_vsync_query_hle_func = 0;
         ctx->gpr[RA] = 0x800C9000;
+    }
+
+    // What a run of the flags chain gives back: the machine's hooks and the phase.
+    struct Saved {
+        MachineHooks hooks;
+        i32 phase;
+    };
+    // A run of the flags chain through `tier`, up to its observers: a fresh machine whose
+    // changed function is interpreted, the tier, the game-start mark inert.
+    Saved start_flags_chain(int (*tier)(CPUState*, u32, u32))
+    {
+        boot();
+        install_kernel();
+        s_ran.clear();
+        s_flags_seen.clear();
+        psx_write_word(kChainChanged, 0x03E00008);  // jr ra (and the nop after it): interpreted
+        const Saved saved{g_machine_hooks, g_exec_phase};
+        g_machine_hooks.game_text_dispatch = tier;
+        g_machine_hooks.fntrace_maybe_mark_game_started = machine_hooks_none().fntrace_maybe_mark_game_started;
+        return saved;
+    }
+    // ... and the call, with every entry found pristine once already (so that each dispatch
+    // is a pristine hit), in the caller's own phase 2.
+    void call_flags_chain()
+    {
+        for (u32 pc : kFlagsEntries)
+            EXPECT_NE(psx_game_entry_unchanged(pc), nullptr) << std::hex << pc;
+        g_exec_phase = 2;
+        ctx->gpr[RA] = 0x800C9000;
+        ctx->gpr[SP] = 0x801FFF00;
+        psx_dispatch_call(ctx, kFlagsCaller, 0x800C9000);
     }
 };
 
@@ -541,25 +573,11 @@ TEST_F(GameDispatch, GameTextBackToBackGetsTheLoopsStepsForEveryDispatch)
 TEST_F(GameDispatch, GameTextBackToBackShowsItsFlagsBetweenRunsAsTheLoopLeavesThem)
 {
     const auto run = [this](int (*tier)(CPUState*, u32, u32)) {
-        boot();
-        install_kernel();
-        s_ran.clear();
-        s_flags_seen.clear();
-        psx_write_word(kChainChanged, 0x03E00008);  // jr ra (and the nop after it): interpreted
-        const auto saved = g_machine_hooks;
-        const i32 saved_phase = g_exec_phase;
-        g_machine_hooks.game_text_dispatch = tier;
+        const Saved saved = start_flags_chain(tier);
         g_machine_hooks.fntrace_record = nullptr;
-        g_machine_hooks.fntrace_maybe_mark_game_started = machine_hooks_none().fntrace_maybe_mark_game_started;
-        // Every entry found pristine once already, so that each dispatch is a pristine hit.
-        for (u32 pc : kFlagsEntries)
-            EXPECT_NE(psx_game_entry_unchanged(pc), nullptr) << std::hex << pc;
-        g_exec_phase = 2;  // the caller's own phase, which each run's flags must give back
         const i32 outer_active = g_dirty_interp_active;
         const u64 exits = psx_interrupt_fast_maintenance();
-        ctx->gpr[RA] = 0x800C9000;
-        ctx->gpr[SP] = 0x801FFF00;
-        psx_dispatch_call(ctx, kFlagsCaller, 0x800C9000);
+        call_flags_chain();  // in phase 2, the caller's own, which each run's flags must give back
         LoopRecord rec{};
         rec.ran = s_ran;
         rec.pc_slot = ctx->pc;
@@ -568,8 +586,8 @@ TEST_F(GameDispatch, GameTextBackToBackShowsItsFlagsBetweenRunsAsTheLoopLeavesTh
         rec.fast_exits = psx_interrupt_fast_maintenance() - exits;
         EXPECT_EQ(g_exec_phase, 2);
         EXPECT_EQ(g_dirty_interp_active, outer_active);
-        g_machine_hooks = saved;
-        g_exec_phase = saved_phase;
+        g_machine_hooks = saved.hooks;
+        g_exec_phase = saved.phase;
         return std::pair{rec, s_flags_seen};
     };
     const auto [alone, alone_seen] = run(dirty_ram_dispatch_game_text);
@@ -601,16 +619,8 @@ TEST_F(GameDispatch, GameTextBackToBackAsksAnInterceptionTheRecorderInstalled)
 {
     static std::vector<u32> s_asked;
     const auto run = [this](int (*tier)(CPUState*, u32, u32)) {
-        boot();
-        install_kernel();
-        s_ran.clear();
-        s_flags_seen.clear();
+        const Saved saved = start_flags_chain(tier);
         s_asked.clear();
-        psx_write_word(kChainChanged, 0x03E00008);  // jr ra (and the nop after it): interpreted
-        const auto saved = g_machine_hooks;
-        const i32 saved_phase = g_exec_phase;
-        g_machine_hooks.game_text_dispatch = tier;
-        g_machine_hooks.fntrace_maybe_mark_game_started = machine_hooks_none().fntrace_maybe_mark_game_started;
         g_machine_hooks.fntrace_record = [](CPUState* c, u32 pc) {
             see('e', pc);
             if (pc == kFlagsLeaf && g_psx_bios_hle_hook == nullptr)
@@ -620,19 +630,14 @@ TEST_F(GameDispatch, GameTextBackToBackAsksAnInterceptionTheRecorderInstalled)
                 };
             psx_dispatch_entry_without_diagnostics(c, pc);
         };
-        for (u32 pc : kFlagsEntries)
-            EXPECT_NE(psx_game_entry_unchanged(pc), nullptr) << std::hex << pc;
-        g_exec_phase = 2;
-        ctx->gpr[RA] = 0x800C9000;
-        ctx->gpr[SP] = 0x801FFF00;
-        psx_dispatch_call(ctx, kFlagsCaller, 0x800C9000);
+        call_flags_chain();
         LoopRecord rec{};
         rec.pc_slot = ctx->pc;
         rec.depth = g_psx_dispatch_depth;
         rec.mixed_depth = g_mixed_depth;
-        g_machine_hooks = saved;
+        g_machine_hooks = saved.hooks;
         g_psx_bios_hle_hook = nullptr;
-        g_exec_phase = saved_phase;
+        g_exec_phase = saved.phase;
         return std::pair{rec, s_flags_seen};
     };
     const auto [alone, alone_seen] = run(dirty_ram_dispatch_game_text);
@@ -654,6 +659,45 @@ TEST_F(GameDispatch, GameTextBackToBackAsksAnInterceptionTheRecorderInstalled)
     EXPECT_EQ(chained.pc_slot, 0u) << "the call came back to its return pc";
     EXPECT_TRUE(chained_seen == alone_seen) << "every observer saw the same, as with the loop taking every dispatch";
     EXPECT_TRUE(chained == alone);
+}
+
+// Back to back, a rare condition of the dispatch path that turns on between two runs (here
+// a lockstep window the recorder sets, whose frames are not the current one) sends every
+// later entry the whole way, through the window's entry step, as the loop taking every
+// dispatch has it.
+TEST_F(GameDispatch, GameTextBackToBackGivesAWindowSetBetweenRunsEveryLaterEntry)
+{
+    struct Record {
+        u64 skipped_disabled;
+        std::vector<FlagsSeen> seen;
+        u32 pc_slot;
+        bool operator==(const Record&) const = default;
+    };
+    const auto run = [this](int (*tier)(CPUState*, u32, u32)) {
+        const Saved saved = start_flags_chain(tier);
+        ls_func_set_window(0, 0);
+        g_machine_hooks.fntrace_record = [](CPUState* c, u32 pc) {
+            see('e', pc);
+            if (pc == kFlagsLeaf && ls_func_counters().skipped_disabled == 0)
+                ls_func_set_window(static_cast<u32>(s_frame_count) + 1000, static_cast<u32>(s_frame_count) + 2000);
+            psx_dispatch_entry_without_diagnostics(c, pc);
+        };
+        call_flags_chain();
+        Record rec{ls_func_counters().skipped_disabled, s_flags_seen, ctx->pc};
+        ls_func_set_window(0, 0);
+        g_machine_hooks = saved.hooks;
+        g_exec_phase = saved.phase;
+        return rec;
+    };
+    const Record alone = run(dirty_ram_dispatch_game_text);
+    const Record chained = run(dirty_ram_dispatch_game_text_run);
+
+    // Every game entry from the leaf's first on: the leaf's four, the caller's seven resume
+    // points and the two hook setters (the changed function is interpreted).
+    EXPECT_EQ(alone.skipped_disabled, 13u) << "each entry after the window was set asked it";
+    EXPECT_EQ(chained.skipped_disabled, alone.skipped_disabled);
+    EXPECT_EQ(chained.pc_slot, 0u) << "the call came back to its return pc";
+    EXPECT_TRUE(chained.seen == alone.seen) << "every observer saw the same, as with the loop taking every dispatch";
 }
 
 // Back to back through standing game text only, the periodic upkeep a check owes and an
