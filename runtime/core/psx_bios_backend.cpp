@@ -25,6 +25,7 @@ u64 g_psx_bail_resolved = 0;
 u64 g_dispatch_static_hits = 0;
 i32 g_psx_cps_mode = 0;
 PsxBiosHleHook g_psx_bios_hle_hook = nullptr;
+PsxBiosHleQuietAt g_psx_bios_hle_quiet = {nullptr, nullptr};
 
 namespace {
 
