@@ -8,14 +8,14 @@
 // has no bound of its own, would hold the guest for ever. The wait here gives a byte up
 // after a set number of passes (each pass still offers the kernel its TTY scan) and goes on
 // with the next; every byte written, sent or given up, is kept on the host and logged by
-// line (tty_line_log.h).
+// line (tty_line_note.h, tty_line_log.h).
 //
 // Transfer: s0 = descriptor, s1 = count, s2 = operation, s3 = the byte being written,
 // s4 = passes of the transmitter wait for it.
 #include "translated_bios/library_addresses.h"
 #include "translated_bios/routine_set.h"
 #include "translated_bios/service_addresses.h"
-#include "translated_bios/tty_line_log.h"
+#include "translated_bios/tty_line_note.h"
 
 using namespace kit;
 using namespace virezazi;

@@ -8,12 +8,9 @@
 #include <string>
 
 #include "runtime/core/psx_types.h"
+#include "translated_bios/tty_line_note.h"
 
 namespace virezazi {
-
-// A byte the TTY device wrote; `sent` is false when the transmitter never became ready
-// and the byte was dropped.
-void tty_line_note(u8 byte, bool sent);
 
 // The bytes written so far (sent or dropped), oldest first.
 const std::string& tty_line_written();

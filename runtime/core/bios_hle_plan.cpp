@@ -206,6 +206,14 @@ int bios_hle_dispatch(CPUState* ctx, u32 p)
     return 1;
 }
 
+int bios_hle_quiet(u32 p)
+{
+    // The hook acts (serves, records or re-arms) only at the three vectors, the reset vector
+    // and the intro's entry.
+    const u32 entry = psx_bios_image.shell_entry_phys;
+    return p != kVectorA0 && p != kVectorB0 && p != kVectorC0 && p != kResetPhys && (entry == 0 || p != entry) ? 1 : 0;
+}
+
 void psx_bios_hle_plan(u32 out[kHlePlanOutputs], const u32 in[kHlePlanInputs])
 {
     const bool wanted = in[kHlePlanCallWanted] != 0;
@@ -226,6 +234,7 @@ void psx_bios_hle_configure(u32 call_tier, u32 intro_skip)
     s_call_hle_on = call_tier != 0 && psx_bios_image.deliver_event_ret != 0 ? 1 : 0;
     s_boot_skip_on = intro_skip != 0 && psx_bios_image.shell_entry_phys != 0 ? 1 : 0;
     psx_bios_hle_hook_set((s_call_hle_on | s_boot_skip_on) != 0 ? bios_hle_dispatch : nullptr);
+    g_psx_bios_hle_quiet = {bios_hle_dispatch, bios_hle_quiet};
     s_shell_skipped = 0;
 }
 

@@ -75,6 +75,9 @@ inline constexpr u32 kB0DisableEvent = 0x0D;
 // 1: the call was served (v0 set, cycles charged) and the loop continues at ra; 0: the
 // target runs as usual.
 int bios_hle_dispatch(CPUState* ctx, u32 physical_pc);
+// 1 where the hook does nothing at all: anywhere but the call vectors, the reset vector and
+// the intro's entry.
+int bios_hle_quiet(u32 physical_pc);
 
 // ---- Plan and configuration ----
 // Inputs, in this order: kernel-call tier wanted, keep the intro, fast boot wanted, the

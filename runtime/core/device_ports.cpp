@@ -19,6 +19,9 @@ constexpr PsxDevicePorts s_none = {
     .cdrom_advance = [](u32) -> void {},
     .cdrom_cycles_to_irq = [](u32) -> u32 { return 0xFFFFFFFF; },
     .cdrom_idle = []() -> int { return 1; },
+    // A double that fills the reads may vary them: no repeat is promised for it.
+    .cdrom_read_repeats = [](u32) -> u64 { return 0; },
+    .cdrom_write_repeats = [](u32, u32) -> int { return 0; },
     .cdrom_dma_ready = []() -> int { return 0; },
     .cdrom_dma_read = []() -> u32 { return 0; },
     .cdrom_dma_sector_word_count = []() -> int { return 0; },
@@ -26,6 +29,8 @@ constexpr PsxDevicePorts s_none = {
     .cdrom_dma_sector_state = [](CdromDmaSectorState* out) -> void { *out = CdromDmaSectorState{}; },
     .gpu_read_gpuread = []() -> u32 { return 0; },
     .gpu_read_gpustat = []() -> u32 { return 0; },
+    .gpu_read_repeats = [](u32) -> u64 { return 0; },
+    .gpu_reads_repeated = [](u32, u64) -> void {},
     .gpu_write_gp0 = [](u32) -> void {},
     .gpu_write_gp1 = [](u32) -> void {},
     .gpu_set_gp0_source = [](i32) -> void {},

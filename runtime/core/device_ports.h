@@ -35,8 +35,16 @@ struct PsxDevicePorts {
     void (*cdrom_write)(u32 address, u32 value);
     void (*cdrom_advance)(u32 cycles);
     u32 (*cdrom_cycles_to_irq)(u32 interrupt_mask);
-    // 1 while advancing the drive does nothing (no command, read, audio or lid change under way).
+    // 1 while advancing the drive up to its next event does nothing (no command, read, audio or
+    // lid change under way, or only a command whose response is due later).
     int (*cdrom_idle)();
+    // How many more reads of the register at address would read what the last one read and
+    // change nothing but the drive's trace of reads, up to its next event (0: none promised;
+    // ~0: any number).
+    u64 (*cdrom_read_repeats)(u32 address);
+    // 1 when writing value to the register at address changes nothing but the trace of
+    // writes (the index register set to the index it holds).
+    int (*cdrom_write_repeats)(u32 address, u32 value);
     int (*cdrom_dma_ready)();
     u32 (*cdrom_dma_read)();
     int (*cdrom_dma_sector_word_count)();
@@ -46,6 +54,12 @@ struct PsxDevicePorts {
     // ---- GPU ----
     u32 (*gpu_read_gpuread)();
     u32 (*gpu_read_gpustat)();
+    // How many more reads of GP0 (GPUREAD) or GP1 (GPUSTAT) would read what the last one read
+    // and change nothing but the status poll count, up to the next vertical blank or GP0/GP1
+    // write (0: none promised; ~0: any number).
+    u64 (*gpu_read_repeats)(u32 port);
+    // What n such reads leave: the status poll count n on.
+    void (*gpu_reads_repeated)(u32 port, u64 n);
     void (*gpu_write_gp0)(u32 word);
     void (*gpu_write_gp1)(u32 word);
     void (*gpu_set_gp0_source)(i32 address);

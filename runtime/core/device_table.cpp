@@ -214,8 +214,25 @@ u32 cdrom_irq(u32 mask)
 {
     return g_device_ports.cdrom_cycles_to_irq(mask);
 }
+u64 cdrom_repeats(u32 p, u32, u32, u64*)
+{
+    return g_device_ports.cdrom_read_repeats(p);
+}
+bool cdrom_write_repeats(u32 p, u32, u32 v)
+{
+    return g_device_ports.cdrom_write_repeats(p, v) != 0;
+}
+u64 gpu_repeats(u32 p, u32, u32, u64*)
+{
+    return g_device_ports.gpu_read_repeats(p);
+}
+void gpu_repeated(u32 p, u32, u64 n)
+{
+    g_device_ports.gpu_reads_repeated(p, n);
+}
 // The drive's advance also acts on timings that are not events (the CD audio stream, reads
-// held for the consumer, the lid): it may lag only while it has nothing under way.
+// held for the consumer, the lid): it may lag only while it has nothing under way but a
+// command's response, which is its next event.
 bool cdrom_may_lag()
 {
     return g_device_ports.cdrom_idle() != 0;
@@ -249,17 +266,17 @@ constexpr PsxDevice s_rows[] = {
      sio_advance_cycles, sio_next_event, sio_irq, sio_irq, nullptr, nullptr},
     {"cdrom", {{kCdromBase, kCdromEnd}, kNoRange}, {cdrom_read8, nullptr, cdrom_read32},
      {cdrom_write_port, nullptr, cdrom_write_port}, cdrom_advance_cycles, cdrom_next_event, cdrom_irq, cdrom_irq,
-     nullptr, nullptr, cdrom_may_lag},
+     nullptr, nullptr, cdrom_may_lag, false, false, cdrom_repeats, cdrom_write_repeats},
     {"dma", {{kDmaBase, kDmaEnd}, kNoRange}, {dma_read8, dma_read16, dma_read}, {dma_write8, dma_write16, dma_write},
      dma_advance, dma_cycles_to_internal_event, dma_cycles_to_irq, dma_cycles_to_deliverable_irq, nullptr,
      nullptr, nullptr, false, true},
     {"timers", {{kTimersBase, kTimersEnd}, kNoRange}, {nullptr, timers_read16, timers_read},
      {timers_write8, timers_write, timers_write}, timers_advance, timers_next_event, timers_cycles_to_irq,
-     timers_cycles_to_irq, nullptr, nullptr, nullptr, false, true},
+     timers_cycles_to_irq, nullptr, nullptr, nullptr, false, true, timers_read_repeats},
     {"interrupts", {kNoRange, kNoRange}, {}, {}, interrupts_advance_cycles, vblank_next_event, vblank_irq,
      vblank_observable, nullptr, nullptr, nullptr, true},
     {"gpu", {{kGpuGp0, kGpuEnd}, kNoRange}, {nullptr, nullptr, gpu_port_read}, {nullptr, nullptr, gpu_port_write},
-     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false, true},
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false, true, gpu_repeats, nullptr, gpu_repeated},
     {"mdec", {{kMdecCommand, kMdecEnd}, kNoRange}, {mdec_read8, mdec_read16, mdec_read32},
      {mdec_write8, mdec_write16, mdec_write32}, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"spu", {{kSpuBase, kSpuEnd}, kNoRange}, {nullptr, spu_read16, spu_read32}, {nullptr, spu_write_port, spu_write_port},

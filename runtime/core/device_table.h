@@ -47,6 +47,21 @@ struct PsxDevice {
     // A read of its registers moves no device's event and no other device (the root
     // counters, DMA, the GPU): the syncs after it may stay quiet.
     bool reads_keep_events = false;
+    // For a wait loop counted rather than run (bus_watch.h): right after a read of register p
+    // (width bytes) that gave `value`, with the device current, how many more reads would
+    // give the same value and leave the device as the read itself leaves it, whenever they
+    // are made (a count of reads or a trace entry each, nothing that steers it), so that the
+    // counted passes' reads may be made afterwards in one go: 0 when none can be promised,
+    // kBusWatchUnbounded for any number; and in *until the cycle before which that holds
+    // (left alone: up to the machine's next event). Null: none can be promised.
+    u64 (*read_repeats)(u32 p, u32 width, u32 value, u64* until) = nullptr;
+    // Likewise for a write of `value` to p, asked before it is made: true when it changes
+    // nothing of the device but its trace of writes, now and until the machine's next event
+    // (a register set to what it holds). Null: never.
+    bool (*write_repeats)(u32 p, u32 width, u32 value) = nullptr;
+    // What n such reads of p leave, in one go, where making them one by one is the slow way
+    // (null: they are made).
+    void (*reads_repeated)(u32 p, u32 width, u64 n) = nullptr;
 };
 
 struct PsxDeviceTable {

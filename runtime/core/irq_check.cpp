@@ -9,6 +9,7 @@
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/core/traps.h"
+#include "runtime/core/wait_passes.h"
 #include "runtime/diag/fatal/fatal.h"
 #include "runtime/platform/host_env.h"
 #include "runtime/platform/log.h"
@@ -778,6 +779,11 @@ u64 psx_last_irq_check_cycle()
     return g_irq_check.last_check_cycle;
 }
 
+u64 psx_irq_full_check_entries()
+{
+    return s_chk.full_entries;
+}
+
 u64 psx_interrupt_total_checks()
 {
     return s_chk.total_checks;
@@ -911,6 +917,7 @@ void clear_delivery_state()
 void irq_check_reset_for_boot()
 {
     clear_delivery_state();
+    psx_wait_pass_reset();
     g_psx_dispatch_depth = 0;
     s_exc.exception_entries_total = 0;
     s_exc.exception_reentry_blocks = 0;
@@ -924,5 +931,6 @@ void irq_check_reset_for_boot()
 void irq_check_resync_after_restore()
 {
     clear_delivery_state();
+    psx_wait_pass_reset();
     g_ls_suppress_record = 0;
 }

@@ -101,6 +101,8 @@ void psx_check_interrupts(CPUState* ctx);
 void psx_check_interrupts_at_slow(CPUState* ctx, u32 pc);
 // The periodic upkeep of a fast exit (every kIrqPollInterval-th).
 void psx_irq_fast_exit_upkeep(CPUState* ctx, u32 pc);
+// Checks that went past the inline fast exit into the whole check.
+u64 psx_irq_full_check_entries();
 
 // The two halves of the fast exit's test (psx_irq_check_quiet): nonzero while a native
 // library's cycles are pending, a handler runs, a switch is deferred or the idle skipper

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/core/bus_watch.h"
 #include "runtime/core/code_pages.h"
 #include "runtime/core/device_table.h"
 #include "runtime/core/code_pages_state.h"
@@ -199,6 +200,8 @@ u32 io_read(u32 p, u32 width)
         if (!device->reads_keep_events)
             psx_devices_after_device_access(false);
     }
+    if (g_psx_bus_watch.on) [[unlikely]]
+        psx_bus_watch_note_io_read(p, width, v);
     g_machine_hooks.debug_server_trace_mmio_read(p, v, width);
     return v;
 }
@@ -469,6 +472,8 @@ template <u32 W>
 template <u32 W>
 [[gnu::always_inline]] inline void write_body(u32 a, u32 value)
 {
+    if (g_psx_bus_watch.on) [[unlikely]]
+        psx_bus_watch_note_store(a, value, W);
     ++g_guest_store_count;
     if (a >= kKseg2Start) [[unlikely]] {
         if (W == 4 && a == kCacheCtrlAddress)

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "runtime/core/bus_watch.h"
 #include "runtime/core/code_pages_state.h"
 #include "runtime/core/data_shards.h"
 #include "runtime/core/lockstep.h"
@@ -14,10 +15,12 @@
 
 inline constexpr u32 kCardEventBusy = 0x2000;  // a word store of it may need the card guard
 
-// The machine-wide half: no store is recorded, hooked or sent nowhere by an isolated cache.
+// The machine-wide half: no store is recorded, watched, hooked or sent nowhere by an isolated
+// cache.
 [[gnu::always_inline]] inline bool psx_store_plain_mode()
 {
-    return (g_overlay_flush_pending_cycles == nullptr) & ((g_ls_mode | g_ds_recording | g_ram_store_hooks_active) == 0) &&
+    return (g_overlay_flush_pending_cycles == nullptr) &
+               ((g_ls_mode | g_ds_recording | g_ram_store_hooks_active | static_cast<i32>(g_psx_bus_watch.on)) == 0) &&
            !(g_psx_bus.sr_ptr != nullptr && (*g_psx_bus.sr_ptr & kSrIsolateCache) != 0);
 }
 

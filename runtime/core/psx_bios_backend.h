@@ -145,6 +145,22 @@ using PsxBiosHleHook = int (*)(CPUState* ctx, u32 physical_pc);
 // for it (the game-text stretch looks for an interception only when that word says so).
 extern PsxBiosHleHook g_psx_bios_hle_hook;
 void psx_bios_hle_hook_set(PsxBiosHleHook hook);
+// Beside a filled hook, whoever filled it may say at which pcs it does nothing at all (serves
+// no call, records nothing): `quiet` answers 1 there. It speaks only for `hook`: while
+// g_psx_bios_hle_hook is another, the hook may act at every pc. A wait loop's counted passes
+// leave out the dispatches the hook would have seen (wait_passes.h).
+using PsxBiosHleQuiet = int (*)(u32 physical_pc);
+struct PsxBiosHleQuietAt {
+    PsxBiosHleHook hook;
+    PsxBiosHleQuiet quiet;
+};
+extern PsxBiosHleQuietAt g_psx_bios_hle_quiet;
+// Whether the hook as it stands does nothing at physical_pc (true with no hook).
+inline bool psx_bios_hle_quiet_at(u32 physical_pc)
+{
+    return g_psx_bios_hle_hook == nullptr ||
+           (g_psx_bios_hle_quiet.hook == g_psx_bios_hle_hook && g_psx_bios_hle_quiet.quiet(physical_pc) != 0);
+}
 
 // ---- The loop ----
 // Runs guest code from pc until it leaves without a successor; nothing while no backend is

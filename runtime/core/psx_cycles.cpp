@@ -435,6 +435,15 @@ void psx_devices_catch_up()
     psx_in_device_service = 0;
 }
 
+u64 psx_devices_quiet_until()
+{
+    if (psx_in_device_service || !devices_may_lag())
+        return 0;
+    psx_devices_mmio_sync();
+    if (!s_horizon_scanned)
+        set_horizon(true);
+    return g_psx_device_time.next_event;
+}
 void psx_devices_timing_changed()
 {
     s_horizon_scanned = false;

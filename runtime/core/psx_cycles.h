@@ -76,6 +76,11 @@ void psx_devices_after_device_access(bool write);
 // its register accesses (snapshots, event queries, a device's reset) calls it first;
 // nothing happens inside a service (the service moves them itself) or when none is behind.
 void psx_devices_catch_up();
+// Until when the devices keep still: with every device able to lag (moving it on in one
+// step leaves it as moving it at every access does), the cycle of the nearest device event,
+// found by a scan with the devices made current as an I/O access makes them (the batch
+// closed); 0 when a device may not lag, or inside a service.
+u64 psx_devices_quiet_until();
 // A device's timing changed other than through its registers (a host call): the next
 // charge services the devices, and the next I/O access syncs them fully.
 void psx_devices_timing_changed();

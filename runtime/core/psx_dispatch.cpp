@@ -12,6 +12,7 @@
 #include "runtime/core/psx_icache.h"
 #include "runtime/core/psx_timing.h"
 #include "runtime/core/traps.h"
+#include "runtime/core/wait_passes.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
 #include "runtime/guest_code/game_dispatch.h"
 
@@ -288,6 +289,7 @@ template <bool kCall>
     };
 
     for (;;) {
+        psx_wait_pass_dispatch(ctx, pc);
         run_one(ctx, pc, return_pc);
         if (psx_dispatch_goes_on(ctx, return_pc)) [[likely]] {
             pc = ctx->pc;

@@ -11,6 +11,8 @@
 #include "runtime/platform/host_env.h"
 
 u32 g_psx_icache_tv[kIcacheWords];
+u64 g_psx_icache_tag_writes = 0;
+PsxIcacheJournal g_psx_icache_journal = {};
 i32 g_psx_icache_active = -1;
 
 namespace {
@@ -31,6 +33,21 @@ bool icache_on()
     return g_psx_icache_active != 0;
 }
 
+[[gnu::noinline]] void journal_note(u32 first_word, const u32* tags)
+{
+    PsxIcacheJournal& j = g_psx_icache_journal;
+    ++j.fills;
+    const u32 n = std::min(j.lines, kIcacheJournalLines);
+    for (u32 i = 0; i < n; ++i)
+        if (j.line[i] == first_word)
+            return;
+    if (j.lines < kIcacheJournalLines) {
+        j.line[j.lines] = first_word;
+        std::memcpy(j.tags[j.lines], tags, sizeof j.tags[0]);
+    }
+    ++j.lines;
+}
+
 void fetch(CPUState* ctx, u32 address)
 {
     if (g_ls_replay_active && s_shadow_state != kShadowReplaying)
@@ -47,8 +64,11 @@ void fetch(CPUState* ctx, u32 address)
         psx_advance_cycles(kIcacheUncachedFetchCycles);
         return;
     }
+    ++g_psx_icache_tag_writes;
     u32 line_base = address & ~0xFu;
     u32* tags = &g_psx_icache_tv[index & ~3u];
+    if (g_psx_icache_journal.on) [[unlikely]]
+        journal_note(index & ~3u, tags);
     u32 first = (address >> 2) & 3;
     for (u32 word = 0; word < 4; ++word) {
         u32 tag = line_base + 4 * word;
@@ -59,6 +79,25 @@ void fetch(CPUState* ctx, u32 address)
 
 } // namespace
 
+void psx_icache_journal_begin()
+{
+    g_psx_icache_journal.lines = 0;
+    g_psx_icache_journal.fills = 0;
+    g_psx_icache_journal.on = 1;
+}
+
+bool psx_icache_journal_end_unchanged(u64 tag_writes_at_begin)
+{
+    PsxIcacheJournal& j = g_psx_icache_journal;
+    j.on = 0;
+    if (j.lines > kIcacheJournalLines || g_psx_icache_tag_writes - tag_writes_at_begin != j.fills)
+        return false;
+    for (u32 i = 0; i < j.lines; ++i)
+        if (std::memcmp(&g_psx_icache_tv[j.line[i]], j.tags[i], sizeof j.tags[i]) != 0)
+            return false;
+    return true;
+}
+
 i32 psx_icache_enabled()
 {
     return icache_on() ? 1 : 0;
@@ -68,6 +107,7 @@ void psx_icache_reset()
 {
     g_psx_icache_active = host_env_flag_default_on("PSX_ICACHE") ? 1 : 0;
     std::fill(std::begin(g_psx_icache_tv), std::end(g_psx_icache_tv), kIcacheInvalidTag);
+    ++g_psx_icache_tag_writes;
 }
 
 void psx_icache_fetch_miss(CPUState* ctx, u32 address)
@@ -95,6 +135,7 @@ i32 psx_icache_shadow_replay_begin()
         return 0;
     std::memcpy(s_shadow_live_tags, g_psx_icache_tv, sizeof g_psx_icache_tv);
     std::memcpy(g_psx_icache_tv, s_shadow_entry_tags, sizeof g_psx_icache_tv);
+    ++g_psx_icache_tag_writes;
     s_shadow_state = kShadowReplaying;
     return 1;
 }
@@ -103,14 +144,17 @@ void psx_icache_shadow_replay_end()
 {
     if (s_shadow_state == kShadowReplaying) {
         std::memcpy(g_psx_icache_tv, s_shadow_live_tags, sizeof g_psx_icache_tv);
+        ++g_psx_icache_tag_writes;
         s_shadow_state = kShadowIdle;
     }
 }
 
 void psx_icache_shadow_abort()
 {
-    if (s_shadow_state == kShadowReplaying)
+    if (s_shadow_state == kShadowReplaying) {
         std::memcpy(g_psx_icache_tv, s_shadow_live_tags, sizeof g_psx_icache_tv);
+        ++g_psx_icache_tag_writes;
+    }
     s_shadow_state = kShadowIdle;
 }
 
@@ -119,5 +163,6 @@ bool psx_icache_snapshot_section(SnapshotCodec& io)
     if (!io.check_size(kIcacheSnapshotBytes))
         return false;
     io.field(g_psx_icache_tv);
+    ++g_psx_icache_tag_writes;
     return io.accept(true);
 }

@@ -17,6 +17,24 @@ inline constexpr u32 kIcacheUncachedAbove = 0x9FFFFFFF;
 inline constexpr u32 kIcacheUncachedFetchCycles = 4;
 
 extern u32 g_psx_icache_tv[kIcacheWords];
+// Grows whenever any tag may have been written (a line fill, a reset, a restore).
+extern u64 g_psx_icache_tag_writes;
+// A journal of the lines filled while it is on (a wait pass being measured, wait_passes.h):
+// each line's tags as they were before its first fill, so that the pass's end can tell
+// whether the cache stands as at its start (a pass whose code shares lines fills them again
+// every pass, and leaves them as it found them).
+inline constexpr u32 kIcacheJournalLines = 16;
+struct PsxIcacheJournal {
+    u32 on;
+    u32 lines;      // in line[] (more than kIcacheJournalLines: too many to tell)
+    u64 fills;      // fills while on
+    u32 line[kIcacheJournalLines];
+    u32 tags[kIcacheJournalLines][4];
+};
+extern PsxIcacheJournal g_psx_icache_journal;
+void psx_icache_journal_begin();
+// Whether every tag is as it was at the journal's begin (and it is off again).
+bool psx_icache_journal_end_unchanged(u64 tag_writes_at_begin);
 extern i32 g_psx_icache_active;  // -1 not yet read, 0 off, 1 on (PSX_ICACHE, on unless "0...")
 
 i32 psx_icache_enabled();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/core/bus_watch.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/snapshot_codec.h"
@@ -201,6 +202,34 @@ u32 timers_read(u32 address)
         return t.target;
     default:
         return 0;
+    }
+}
+
+u64 timers_read_repeats(u32 address, u32, u32 value, u64* until)
+{
+    u32 i, reg;
+    if (!decode(address, &i, &reg) || i >= kTimerCount)
+        return kBusWatchUnbounded;  // reads 0
+    const RootCounter& t = g_root_counters.timers[i];
+    const u64 div = divider_of(i, t.mode);
+    const u64 frac = g_root_counters.timer_frac[i];
+    switch (reg) {
+    case kTimerRegCount:
+        // The count moves at its next tick: div - frac cycles on.
+        if (div == 1)
+            return 0;
+        *until = psx_cycle_count + (div - frac);
+        return kBusWatchUnbounded;
+    case kTimerRegMode: {
+        // The read cleared the sticky flags: a read that found one set is not read again.
+        if (value & (kTimerReachedTarget | kTimerReachedWrap))
+            return 0;
+        const u64 ticks = std::min<u64>(ticks_to_target(t), kTicksPerWrap - t.count);
+        *until = psx_cycle_count + ticks * div - frac;
+        return kBusWatchUnbounded;
+    }
+    default:
+        return kBusWatchUnbounded;  // the target, or nothing
     }
 }
 

@@ -57,6 +57,10 @@ void timers_advance(u32 cycles);
 // I_MASK.
 u32 timers_cycles_to_irq(u32 interrupt_mask);
 u32 timers_read(u32 address);
+// How reads of a counter register repeat (the device table's read_repeats column): a count
+// until its next tick, a mode without sticky flags until the count next reaches its target
+// or wraps, a target until it is written; nothing for a counter on the system clock.
+u64 timers_read_repeats(u32 address, u32 width, u32 value, u64* until);
 void timers_write(u32 address, u32 value);
 
 void timers_get_snapshot(u16 counts[3], u32 modes[3], u16 targets[3], u32 toggles[3], u32 fracs[3]);

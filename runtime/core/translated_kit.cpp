@@ -34,16 +34,6 @@ bool psx_kit_slice_block(CPUState* ctx, u32 pc, u32 block_instructions)
     psx_icache_fetch(ctx, pc);
 }
 
-[[gnu::flatten]] void psx_kit_check(CPUState* ctx, u32 pc)
-{
-    psx_check_interrupts_at(ctx, pc);
-}
-
-[[gnu::flatten]] void psx_kit_check_inside(CPUState* ctx, u32 pc)
-{
-    psx_check_interrupts_inside(ctx, pc);
-}
-
 namespace {
 
 [[gnu::always_inline]] inline void leave(CPUState* ctx, u32 pc)
@@ -54,11 +44,6 @@ namespace {
 }
 
 } // namespace
-
-[[gnu::flatten]] void psx_kit_leave(CPUState* ctx, u32 pc)
-{
-    leave(ctx, pc);
-}
 
 void psx_kit_flush()
 {
@@ -543,7 +528,7 @@ rest:
 
 namespace {
 
-// The exported ends: the run's masks come as the routine keeps them (a short run's by
+// The block ends: the run's masks come as the routine keeps them (a short run's by
 // value only), and the ways that read them get them in one array.
 
 // A short run's two masks laid out, apart so that the ends keep no array of their own.
@@ -686,7 +671,7 @@ static_assert(kit::kUncachedAbove == kIcacheUncachedAbove);
 
 namespace {
 
-// The exported ends, each written once for the check and the leave.
+// The block ends, each written once for the check and the leave.
 template <bool Leave>
 [[gnu::always_inline]] inline void any_end(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
@@ -724,14 +709,18 @@ template <bool Leave>
     with_masks<whole_end<Leave>>(ctx, masks, shape, pc, to);
 }
 
+// Any end, apart (for the uncached end's rare ways).
+template <bool Leave>
+[[gnu::noinline]] void any_end_apart(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    any_end<Leave>(ctx, masks, shape, pc, to);
+}
+
 template <bool Leave>
 [[gnu::always_inline]] inline void end_of_uncached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
     if (ctx->pending_load_dest != kNoLoadReg || icache_holds(pc)) [[unlikely]] {
-        if constexpr (Leave)
-            psx_kit_steps_leave(ctx, masks, shape, pc, to);
-        else
-            psx_kit_steps_check(ctx, masks, shape, pc, to);
+        any_end_apart<Leave>(ctx, masks, shape, pc, to);
         return;
     }
     if (uncached_first_end(ctx, nullptr, shape)) [[likely]] {
@@ -743,35 +732,57 @@ template <bool Leave>
 
 } // namespace
 
-void psx_kit_steps_check(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 check_pc)
+namespace {
+
+// A block end's masks: the first two by value; a longer run's also in the array, the first
+// two put there from the head.
+[[gnu::always_inline]] inline PsxKitRunMasks end_masks(PsxKitRun run)
 {
-    any_end<false>(ctx, masks, shape, pc, check_pc);
+    if (run.masks == nullptr)
+        return {run.head, nullptr};
+    run.masks[0] = static_cast<u32>(run.head);
+    run.masks[1] = static_cast<u32>(run.head >> 32);
+    return {run.head, run.masks};
 }
 
-void psx_kit_steps_leave(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 next_pc)
+} // namespace
+
+// The block ends a body chooses among (translated_kit_base.h), the run's masks laid out as
+// the way on reads them.
+void psx_kit_end_check_plain(CPUState* ctx, PsxKitRun, u64, u32, u32 check_pc)
 {
-    any_end<true>(ctx, masks, shape, pc, next_pc);
+    psx_check_interrupts_at(ctx, check_pc);
 }
 
-void psx_kit_steps_check_cached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 check_pc)
+void psx_kit_end_check_inside(CPUState* ctx, PsxKitRun, u64, u32, u32 check_pc)
 {
-    end_of_cached<false>(ctx, masks, shape, pc, check_pc);
+    psx_check_interrupts_inside(ctx, check_pc & ~kit::kCheckWithoutRow);
 }
 
-void psx_kit_steps_leave_cached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 next_pc)
+void psx_kit_end_leave_plain(CPUState* ctx, PsxKitRun, u64, u32, u32 next_pc)
 {
-    end_of_cached<true>(ctx, masks, shape, pc, next_pc);
+    leave(ctx, next_pc);
 }
 
-void psx_kit_steps_check_uncached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 check_pc)
-{
-    end_of_uncached<false>(ctx, masks, shape, pc, check_pc);
-}
+// The ends of a run, each written once for the check (at `to`) and the leave (to `to`).
+#define KIT_RUN_ENDS_(way, leave_)                                                                             \
+    void psx_kit_end_##way##_any(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)                     \
+    {                                                                                                          \
+        any_end<leave_>(ctx, end_masks(run), shape, pc, to);                                            \
+    }                                                                                                          \
+    void psx_kit_end_##way##_cached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)                  \
+    {                                                                                                          \
+        end_of_cached<leave_>(ctx, end_masks(run), shape, pc, to);                                      \
+    }                                                                                                          \
+    void psx_kit_end_##way##_uncached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)                \
+    {                                                                                                          \
+        end_of_uncached<leave_>(ctx, end_masks(run), shape, pc, to);                                    \
+    }
 
-void psx_kit_steps_leave_uncached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 next_pc)
-{
-    end_of_uncached<true>(ctx, masks, shape, pc, next_pc);
-}
+KIT_RUN_ENDS_(check, false)
+KIT_RUN_ENDS_(leave, true)
+
+#undef KIT_RUN_ENDS_
 
 [[gnu::flatten]] void psx_kit_run(CPUState* ctx, u32 pc, u32 n, bool fetch_first)
 {

@@ -171,20 +171,11 @@
 //
 // ---- Linking ----
 // The helpers' runtime side is the library dz::kit (translated_kit.cpp): translated units
-// include only this header and link dz::kit. Bodies still in the kit's first form are
-// compiled with KIT_LEGACY_FORM (translated_kit_legacy.h) until they are converted.
+// include only this header and link dz::kit.
 #pragma once
-
-#if defined(KIT_LEGACY_FORM)
-#include "runtime/core/translated_kit_legacy.h"
-#else
 
 #include "runtime/core/translated_kit_base.h"
 #include "runtime/core/translated_kit_skips.h"
-
-// A check at a pc the dispatch table has no row for (a label or a not-taken fall-through):
-// an interrupt may be delivered there, but nothing that resumes the guest later takes it.
-void psx_kit_check_inside(CPUState* ctx, u32 pc);
 
 namespace kit {
 
@@ -585,8 +576,7 @@ public:
             psx_kit_run(ctx, pc_of(p), n, fetches(p));
         } else {
             run_pc_ = pc_of(p);
-            run_n_ = n;
-            run_flags_ = kRunNamesNone | (fetches(p) ? kRunFetchFirst : 0) | (((pc_of(p) & 15) + 4 * n > 16) ? kRunFetchLater : 0);
+            run_shape_ = n | kRunNamesNone | (fetches(p) ? kRunFetchFirst : 0) | (((pc_of(p) & 15) + 4 * n > 16) ? kRunFetchLater : 0);
         }
     }
 
@@ -706,21 +696,22 @@ public:
     // One instruction naming the registers in `named` (as source or destination).
     [[gnu::always_inline]] void op(Pos p, u32 named)
     {
-        if (run_n_ == kRunMax || (run_flags_ & kRunNamesNone) != 0)
+        if (run_n() == kRunMax || (run_shape_ & kRunNamesNone) != 0)
             settle_run();
-        if (run_n_ == 0)
+        const u32 n = run_n();
+        if (n == 0)
             run_pc_ = pc_of(p);
         u32 m = named & ~1u;
+        u64 flags = static_cast<u64>(m) << 32;
         if (fetches(p)) {
             m |= 1;
-            run_flags_ |= run_n_ == 0 ? kRunFetchFirst : kRunFetchLater;
+            flags |= n == 0 ? kRunFetchFirst : kRunFetchLater;
         }
-        run_named_ |= m & ~1u;
-        if (run_n_ < 2)
-            run_head_ |= static_cast<u64>(m) << (32 * run_n_);
+        if (n < 2)
+            run_head_ |= static_cast<u64>(m) << (32 * n);
         else
-            run_masks_[run_n_] = m;
-        ++run_n_;
+            run_masks_[n] = m;
+        run_shape_ = (run_shape_ + 1) | flags;
     }
 
     // A load instruction through the timed load helpers.
@@ -848,27 +839,21 @@ public:
     // kCheckWithoutRow set where the dispatch table has no row).
     [[gnu::always_inline]] void check(u32 check_pc)
     {
-        if (run_n_ != 0) {
-            (!fetches_first_only()       ? psx_kit_steps_check
-             : run_pc_ > kUncachedAbove ? psx_kit_steps_check_uncached
-                                        : psx_kit_steps_check_cached)(ctx, end_masks(), shape(), run_pc_, check_pc);
-        } else if (check_pc & kCheckWithoutRow) {
-            psx_kit_check_inside(ctx, check_pc & ~kCheckWithoutRow);
-        } else {
-            psx_kit_check(ctx, check_pc);
-        }
+        const PsxKitEnd end = run_n() == 0 ? ((check_pc & kCheckWithoutRow) ? psx_kit_end_check_inside : psx_kit_end_check_plain)
+                              : !fetches_first_only()     ? psx_kit_end_check_any
+                              : run_pc_ > kUncachedAbove ? psx_kit_end_check_uncached
+                                                         : psx_kit_end_check_cached;
+        end(ctx, end_run(), shape(), run_pc_, check_pc);
         clear_run();
     }
     // The block ends and the routine leaves to the dispatch loop, which goes on at address.
     [[gnu::always_inline]] void leave(u32 address)
     {
-        if (run_n_ != 0) {
-            (!fetches_first_only()       ? psx_kit_steps_leave
-             : run_pc_ > kUncachedAbove ? psx_kit_steps_leave_uncached
-                                        : psx_kit_steps_leave_cached)(ctx, end_masks(), shape(), run_pc_, address);
-        } else {
-            psx_kit_leave(ctx, address);
-        }
+        const PsxKitEnd end = run_n() == 0              ? psx_kit_end_leave_plain
+                              : !fetches_first_only()     ? psx_kit_end_leave_any
+                              : run_pc_ > kUncachedAbove ? psx_kit_end_leave_uncached
+                                                         : psx_kit_end_leave_cached;
+        end(ctx, end_run(), shape(), run_pc_, address);
         clear_run();
     }
     // Leaving with the pc slot as a service left it.
@@ -1046,41 +1031,40 @@ private:
 
     [[gnu::always_inline]] void clear_run()
     {
-        run_n_ = 0;
-        run_flags_ = 0;
-        run_named_ = 0;
+        run_shape_ = 0;
         run_head_ = 0;
     }
 
-    [[gnu::always_inline]] u64 shape() const { return run_shape(run_n_, run_flags_, run_named_); }
+    // The open run in the form the runtime side takes (kit::run_shape): its length, flags and
+    // every register it names, kept as one word.
+    [[gnu::always_inline]] u64 shape() const { return run_shape_; }
+    [[gnu::always_inline]] u32 run_n() const { return static_cast<u32>(run_shape_ & 0xFF); }
+    [[gnu::always_inline]] void settle_run()
+    {
+        if (run_n() != 0) {
+            psx_kit_steps(ctx, masks(), shape(), run_pc_);
+            clear_run();
+        }
+    }
     // The commonest run at a block end fetches its first line and no other.
     [[gnu::always_inline]] bool fetches_first_only() const
     {
-        return (run_flags_ & (kRunFetchFirst | kRunFetchLater)) == kRunFetchFirst;
+        return (run_shape_ & (kRunFetchFirst | kRunFetchLater)) == kRunFetchFirst;
+    }
+    // A block end's run: the first two masks by value, the array too for a longer run that
+    // names registers (the runtime side puts the first two in it).
+    [[gnu::always_inline]] PsxKitRun end_run() const
+    {
+        return {run_head_, run_n() > 2 && (run_shape_ & kRunNamesNone) == 0 ? run_masks_ : nullptr};
     }
     // A run that names no register has no masks to read; the first two join the rest.
     [[gnu::always_inline]] const u32* masks()
     {
-        if (run_flags_ & kRunNamesNone)
+        if (run_shape_ & kRunNamesNone)
             return nullptr;
         run_masks_[0] = static_cast<u32>(run_head_);
         run_masks_[1] = static_cast<u32>(run_head_ >> 32);
         return run_masks_;
-    }
-    // A block end's masks: the first two by value; a longer run's also in the array, after
-    // them the rest.
-    [[gnu::always_inline]] PsxKitRunMasks end_masks()
-    {
-        if (run_n_ <= 2 || (run_flags_ & kRunNamesNone) != 0)
-            return {run_head_, nullptr};
-        return {run_head_, masks()};
-    }
-    [[gnu::always_inline]] void settle_run()
-    {
-        if (run_n_ != 0) {
-            psx_kit_steps(ctx, masks(), shape(), run_pc_);
-            clear_run();
-        }
     }
     // The line fetch of an instruction the runtime performs (the run is settled already).
     [[gnu::always_inline]] void line(Pos p)
@@ -1090,9 +1074,7 @@ private:
     }
 
     u32* const run_masks_;
-    u32 run_n_ = 0;
-    u64 run_flags_ = 0;
-    u32 run_named_ = 0;
+    u64 run_shape_ = 0;
     u32 run_pc_ = 0;    // where the run starts
     u64 run_head_ = 0;  // the run's first two masks (the first in the low half)
 };
@@ -1567,11 +1549,12 @@ template <class D, bool Direct>
 // taken, on into the next block.
 #define GOTO_IF(cond, a)                                                                                       \
     KIT_ENDS_(::kit::End::Branch)                                                                              \
-    KIT_INTO_(a)                                                                       \
+    KIT_INTO_(a)                                                                                               \
     if (cond) {                                                                                                \
-        k.check(::kit::cv(::kit::block_of<Decl>(a).check_pc));                                                           \
+        k.check(::kit::cv(::kit::block_of<Decl>(a).check_pc));                                                 \
         KIT_GO_(a)                                                                                             \
     }
+
 
 // A guest call: ra = ret, the dispatch loop runs target and comes back at RESUME(ret), or
 // goes on at the end of the range (the next routine) when the call ends the last block.
@@ -1731,9 +1714,9 @@ template <class D, bool Direct>
     const bool kit_taken_ = (cond);                                                                            \
     KIT_DELAY_##__VA_ARGS__;                                                                                   \
     KIT_ENDS_(::kit::End::Branch)                                                                              \
-    KIT_INTO_(a)                                                                        \
+    KIT_INTO_(a)                                                                                               \
     if (kit_taken_) {                                                                                          \
-        k.check(::kit::cv(::kit::block_of<Decl>(a).check_pc));                                                           \
+        k.check(::kit::cv(::kit::block_of<Decl>(a).check_pc));                                                 \
         KIT_GO_(a)                                                                                             \
     }
 
@@ -1758,5 +1741,3 @@ template <class D, bool Direct>
         k.call_(target, ::kit::RA, KIT_LINK_);                                                                 \
         return static_cast<kit_ret_>(::kit::kPartLeft);                                                                                   \
     }
-
-#endif // KIT_LEGACY_FORM

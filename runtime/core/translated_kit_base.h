@@ -11,30 +11,42 @@
 // Entry, blocks and leaving.
 bool psx_kit_slice_block(CPUState* ctx, u32 pc, u32 block_instructions);
 void psx_kit_fetch(CPUState* ctx, u32 pc);
-void psx_kit_check(CPUState* ctx, u32 pc);
-void psx_kit_leave(CPUState* ctx, u32 pc);
 void psx_kit_fall_through(CPUState* ctx, u32 next, bool game);
 void psx_kit_flush();
 // Time. A run of plain instructions is stepped at once: masks[i] names the registers of the
 // run's i-th instruction (counted from pc), with bit 0 set when that instruction's cache
 // line is fetched first; `shape` is kit::run_shape(n, flags, registers all of them name).
 void psx_kit_steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc);
-// At a block end the masks come as the routine keeps them: the first two by value (the
-// first in the low half) and, for a longer run, all of them in the routine's array (null
-// for a shorter run), so that a short run's end stores none.
+// A block end's masks as the runtime side reads them: the first two by value (the first in
+// the low half) and, for a longer run, all of them in the routine's array (null for a
+// shorter run).
 struct PsxKitRunMasks {
     u64 head;
     const u32* rest;
 };
-void psx_kit_steps_check(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 check_pc);
-void psx_kit_steps_leave(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 next_pc);
-// The same for a run that fetches its first line and no other, from cached code (_cached)
-// or uncached code (_uncached, a pc above kit::kUncachedAbove): the routine knows which.
-void psx_kit_steps_check_cached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 check_pc);
-void psx_kit_steps_leave_cached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 next_pc);
-void psx_kit_steps_check_uncached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 check_pc);
-void psx_kit_steps_leave_uncached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 next_pc);
 void psx_kit_run(CPUState* ctx, u32 pc, u32 n, bool fetch_first);
+// A block end as one call: the body picks the way from its run (folded to one direct call,
+// so that a block end is not a choice among several calls to compile). The run comes as the
+// body keeps it: its first two masks by value (the first in the low half) and, for a longer
+// run that names registers, its array (else null), whose first two entries the runtime side
+// fills from `head`.
+struct PsxKitRun {
+    u64 head;
+    u32* masks;
+};
+using PsxKitEnd = void (*)(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to);
+// No run: the check at `to` (with a row, or inside: kit::kCheckWithoutRow set) or the leave.
+void psx_kit_end_check_plain(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 check_pc);
+void psx_kit_end_check_inside(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 check_pc);
+void psx_kit_end_leave_plain(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 next_pc);
+// A run: any run, or one that fetches its first line and no other, from cached code
+// (_cached) or uncached code (_uncached, a pc above kit::kUncachedAbove).
+void psx_kit_end_check_any(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 check_pc);
+void psx_kit_end_check_cached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 check_pc);
+void psx_kit_end_check_uncached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 check_pc);
+void psx_kit_end_leave_any(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 next_pc);
+void psx_kit_end_leave_cached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 next_pc);
+void psx_kit_end_leave_uncached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 next_pc);
 // Loads (halves and bytes zero-extended) and stores.
 u32 psx_kit_lw(CPUState* ctx, u32 address, u32 rt, u32 mask);
 u32 psx_kit_lh(CPUState* ctx, u32 address, u32 rt, u32 mask);

@@ -1305,6 +1305,31 @@ u32 cdrom_read(u32 address)
     return v;
 }
 
+u64 cdrom_read_repeats(u32 address)
+{
+    if (address < kCdromBase || address > kCdromBase + 3)
+        return ~u64{0};
+    switch (address - kCdromBase) {
+    case 0:
+    case 3:
+        // The status and the flags or enable: nothing but the trace of reads (and the count of
+        // starved polls, the same at every read) moves until a command, write or event.
+        return ~u64{0};
+    case 1:
+        // The response FIFO read empty pops nothing.
+        return cd.response_read >= 0 && cd.response_read < cd.response_count && cd.response_read < kFifoBytes
+                   ? 0
+                   : ~u64{0};
+    default:
+        return 0;  // the data port moves through the sector
+    }
+}
+
+int cdrom_write_repeats(u32 address, u32 value)
+{
+    return address == kCdromBase && (value & CD_PORT_INDEX_MASK) == cd.index_reg ? 1 : 0;
+}
+
 void cdrom_write(u32 address, u32 value)
 {
     if (address < kCdromBase || address > kCdromBase + 3)
@@ -1396,9 +1421,20 @@ void cdrom_advance(u32 cycles)
     raise_attempt(false);
 }
 
+// Under way only what the horizon sees as events: a command whose response is due later and
+// a read whose next sector is (counting down read_delay, not held for its consumer). Until
+// the first of them the advance does nothing but count down, however it is cut.
 int cdrom_idle()
 {
-    return drive_quiet() ? 1 : 0;
+    if (drive_quiet())
+        return 1;
+    if (cd.queued_cmd.valid || cd.pending_present_due != 0 || cd.cdda_playing || cd.cdda_data_end_pending ||
+        cd.lid_irq_pending || cd.lid.open || (cd.irq_flag != 0 && !cd.cdrom_intc_request_latched))
+        return 0;
+    const bool response_ahead = !cd.pending.active || cd.pending.due > cd_now();
+    const bool sector_ahead = !cd.reading || (!warm_route_wait_holds() &&
+                                              !(accelerated_wait_applies() && consumer_busy()) && cd.read_delay > 0);
+    return response_ahead && sector_ahead ? 1 : 0;
 }
 
 void cdrom_tick()
@@ -1901,6 +1937,8 @@ namespace {
     g_device_ports.cdrom_advance = cdrom_advance;
     g_device_ports.cdrom_cycles_to_irq = cdrom_cycles_to_irq;
     g_device_ports.cdrom_idle = cdrom_idle;
+    g_device_ports.cdrom_read_repeats = cdrom_read_repeats;
+    g_device_ports.cdrom_write_repeats = cdrom_write_repeats;
     g_device_ports.cdrom_dma_ready = cdrom_dma_ready;
     g_device_ports.cdrom_dma_read = cdrom_dma_read;
     g_device_ports.cdrom_dma_sector_word_count = cdrom_dma_sector_word_count;

@@ -93,9 +93,15 @@ void cdrom_advance(u32 cycles);
 // Cycles until the next drive event for the event horizon; 0xFFFFFFFF for none or while
 // bit 2 of the interrupt mask is clear.
 u32 cdrom_cycles_to_irq(u32 interrupt_mask);
-// 1 while advancing the drive would do nothing (no command, read, audio stream or lid change
-// under way): the device service may then leave it behind the clock for a while.
+// 1 while advancing the drive up to its next event would do nothing (no command, read, audio
+// stream or lid change under way, or only a command whose response is due later): the device
+// service may then leave it behind the clock until that event.
 int cdrom_idle();
+// How many more reads of the register at address would read what the last one read and change
+// nothing but the trace of reads, until the drive's next event or a write (0: none; ~0: any).
+u64 cdrom_read_repeats(u32 address);
+// 1 when writing value to the register at address changes nothing but the trace of writes.
+int cdrom_write_repeats(u32 address, u32 value);
 // cdrom_advance(33868).
 void cdrom_tick();
 

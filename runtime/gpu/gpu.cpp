@@ -576,6 +576,8 @@ namespace {
 [[maybe_unused]] const bool s_ports_filled = [] {
     g_device_ports.gpu_read_gpuread = gpu_read_gpuread;
     g_device_ports.gpu_read_gpustat = gpu_read_gpustat;
+    g_device_ports.gpu_read_repeats = gpu_read_repeats;
+    g_device_ports.gpu_reads_repeated = gpu_reads_repeated;
     g_device_ports.gpu_write_gp0 = gpu_write_gp0;
     g_device_ports.gpu_write_gp1 = gpu_write_gp1;
     g_device_ports.gpu_set_gp0_source = gpu_set_gp0_source;

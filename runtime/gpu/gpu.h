@@ -279,6 +279,11 @@ extern u64 g_pollhack_vblank_count;
 extern i32 g_doff_min_last, g_doff_max_last;
 extern u32 g_doff_cnt_last;
 u32 gpu_read_gpuread();
+// How many more reads of GP0 (kGpuGp0) or GP1 (kGpuGp1) would read what the last one read and
+// change nothing but the status poll count, until the next vertical blank or port write.
+u64 gpu_read_repeats(u32 port);
+// What n such reads leave (the status poll count n on).
+void gpu_reads_repeated(u32 port, u64 n);
 
 // Once per guest frame (the interrupt controller's vertical-blank event).
 void gpu_vblank_tick();

@@ -267,6 +267,25 @@ u32 gpu_read_gpustat()
     return v;
 }
 
+u64 gpu_read_repeats(u32 port)
+{
+    const GpuState& g = g_gpu;
+    if (port == kGpuGp1) {
+        // Each read counts a poll; the 1,000th starts the count again (and may raise a
+        // vertical blank): the reads before it only count.
+        return g.gpustat_poll_count < 999 ? 999 - g.gpustat_poll_count : 0;
+    }
+    // GPUREAD answers its latch again while no VRAM read is under way.
+    return port == kGpuGp0 && !g.vram_read_active ? ~u64{0} : 0;
+}
+
+void gpu_reads_repeated(u32 port, u64 n)
+{
+    // Only reads that count, as gpu_read_repeats promised them.
+    if (port == kGpuGp1)
+        g_gpu.gpustat_poll_count += static_cast<u32>(n);
+}
+
 u32 gpu_read_gpuread()
 {
     GpuState& g = g_gpu;

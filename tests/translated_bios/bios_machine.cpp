@@ -120,6 +120,20 @@ struct MachineHooks {
         return 1;
     }
 
+    // Where the hook above does nothing at all: no log entry, no sentinel, probe or double,
+    // no interception and the process word back in place.
+    static int quiet(u32 physical)
+    {
+        const BiosMachine* m = s_current;
+        if (m->process_word_hidden_ || !m->log_filtered_ || m->on_store != nullptr || m->intercept_bios_calls ||
+            physical == (kSentinel & kLow29) ||
+            (m->probe_armed_ && (physical == virezazi::kExceptionEntry || physical == kBevExceptionVector)))
+            return 0;
+        if (std::find(m->logged_.begin(), m->logged_.end(), physical) != m->logged_.end())
+            return 0;
+        return m->doubles_.count(physical) == 0 ? 1 : 0;
+    }
+
     static void vblank()
     {
         BiosMachine* m = s_current;
@@ -313,6 +327,11 @@ void BiosMachine::stand_in(u32 address, Double d)
     doubles_[address & kLow29] = std::move(d);
 }
 
+void BiosMachine::take_out(u32 address)
+{
+    doubles_.erase(address & kLow29);
+}
+
 void BiosMachine::forget_log()
 {
     dispatches_.clear();
@@ -397,6 +416,7 @@ End BiosMachine::run_from(u32 pc, u32 frames, bool fresh)
     frames_budget_ = frames;
     frames_run_ = 0;
     psx_bios_hle_hook_set(&MachineHooks::dispatch);
+    g_psx_bios_hle_quiet = {&MachineHooks::dispatch, &MachineHooks::quiet};
     gpu_set_vblank_callback(&MachineHooks::vblank);
     ctx->pc = pc;
     // A boot or a call is no resume. On entry the scheduler resumes the thread the kernel's

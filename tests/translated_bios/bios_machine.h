@@ -101,6 +101,8 @@ public:
 
     // ---- Doubles, the dispatch log and device writes ----
     void stand_in(u32 address, Double d);
+    // The routine at address runs again (its double is taken out).
+    void take_out(u32 address);
     const std::vector<Dispatch>& dispatches() const { return dispatches_; }
     // The dispatches of `address`, in order.
     std::vector<Dispatch> calls_to(u32 address) const;

@@ -332,6 +332,39 @@ TEST_F(HleTest, AResetArmsTheIntroSkipAgain)
     EXPECT_EQ(bios_hle_dispatch(ctx, 0x30000), 0) << "a reset does not switch the skip on";
 }
 
+// A wait loop's counted passes leave out the dispatches the hook would have seen where it
+// says it is quiet: there it must do nothing at all, and it speaks for itself alone.
+TEST_F(HleTest, WhereTheHookSaysItIsQuietItDoesNothing)
+{
+    psx_bios_image.deliver_event_ret = kAnchor;
+    psx_bios_image.shell_entry_phys = 0x30000;
+    psx_bios_hle_configure(1, 1);
+    const struct {
+        u32 pc;
+        bool quiet;
+    } cases[] = {{0xA0, false},       {0xB0, false},       {0xC0, false},       {0x1FC00000, false},
+                 {0x30000, false},    {0x30004, true},     {0x80, true},        {0x1FC00180, true},
+                 {0x00031DAC, true}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(psx_bios_hle_quiet_at(c.pc), c.quiet) << std::hex << c.pc;
+        if (!c.quiet)
+            continue;
+        u32 before[32];
+        std::memcpy(before, ctx->gpr, sizeof before);
+        const u64 seq = psx_hle_ring_seq();
+        EXPECT_EQ(bios_hle_dispatch(ctx, c.pc), 0) << std::hex << c.pc;
+        EXPECT_EQ(psx_hle_ring_seq(), seq) << std::hex << c.pc;
+        EXPECT_EQ(std::memcmp(before, ctx->gpr, sizeof before), 0) << std::hex << c.pc;
+    }
+    EXPECT_EQ(bios_hle_dispatch(ctx, 0x30000), 1) << "the quiet pcs left the intro skip armed";
+    const PsxBiosHleHook ours = g_psx_bios_hle_hook;
+    psx_bios_hle_hook_set([](CPUState*, u32) { return 1; });
+    EXPECT_FALSE(psx_bios_hle_quiet_at(0x30004)) << "another hook may act anywhere";
+    psx_bios_hle_hook_set(ours);
+    psx_bios_hle_configure(0, 0);
+    EXPECT_TRUE(psx_bios_hle_quiet_at(0xB0)) << "no hook: nothing acts";
+}
+
 TEST_F(HleTest, RecordsCarryTheCallAndFoldRepeats)
 {
     tier_on(4);

@@ -66,6 +66,7 @@ u32 dma_cycles_to_irq(u32 mask)
 u32 timers_read(u32 a) { record("timers_read", a); return device_read(); }
 void timers_write(u32 a, u32 v) { record("timers_write", a, v); }
 void timers_advance(u32 k) { doubles::timers.advance(k); }
+u64 timers_read_repeats(u32, u32, u32, u64*) { return 0; }  // the double's reads may vary
 u32 timers_cycles_to_irq(u32 mask)
 {
     doubles::timers.last_mask = mask;

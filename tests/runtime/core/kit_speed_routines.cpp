@@ -1,6 +1,5 @@
 // The translated bodies of kit_speed_game.s and kit_speed_kernel.s (kit_speed.h), a test
 // backend of their own, and the machine both the test and the benchmark run them on.
-// The bodies are written in the kit's first form.
 #include "tests/runtime/core/kit_speed.h"
 
 #include <cstring>
@@ -41,50 +40,33 @@ static_assert(g1::kit_speed_kernel_desc_dispatcher == 0x2400 && g1::kit_speed_ke
 
 PSX_DEFINE_BIOS_BACKEND(KitSpeed, "kit speed", kImage);
 
-namespace {
-
 // The loops' frame (calls, kcalls): ra and s0 saved, s0 = a0, v1 = 0; and its end, up to
-// the jr ra whose delay slot pops it. Both forms of each.
-template <class K>
-[[gnu::always_inline]] inline void frame_in(K& k)
-{
-    k.addiu(SP, SP, -16);
-    k.sw(RA, SP, 12);
-    k.sw(S0, SP, 8);
-    k.move(S0, A0);
-    k.move(V1, ZERO);
-}
-template <class K>
-[[gnu::always_inline]] inline void frame_out(K& k)
-{
-    k.move(V0, V1);
-    k.lw(RA, SP, 12);
-    k.lw(S0, SP, 8);
-}
-template <class K>
-[[gnu::always_inline]] inline void frame_in_described(K& k)
-{
-    u32* r = k.r;
-    k.run(1);
-    r[SP] -= 16;
-    k.store32(r[SP] + 12, r[RA]);
-    k.store32(r[SP] + 8, r[S0]);
-    k.run(2);
-    r[S0] = r[A0];
+// the jr ra whose delay slot pops it. Both forms of each (macros: they take positions of
+// the body they stand in).
+#define KIT_SPEED_FRAME_IN                                                                                     \
+    OP(addiu, SP, SP, -16);                                                                                    \
+    OP(sw, RA, SP, 12);                                                                                        \
+    OP(sw, S0, SP, 8);                                                                                         \
+    OP(move, S0, A0);                                                                                          \
+    OP(move, V1, ZERO);
+#define KIT_SPEED_FRAME_OUT                                                                                    \
+    OP(move, V0, V1);                                                                                          \
+    OP(lw, RA, SP, 12);                                                                                        \
+    OP(lw, S0, SP, 8);
+#define KIT_SPEED_FRAME_IN_DESCRIBED                                                                           \
+    RUN(1);                                                                                                    \
+    r[SP] -= 16;                                                                                               \
+    STORE32(r[SP] + 12, r[RA]);                                                                                \
+    STORE32(r[SP] + 8, r[S0]);                                                                                 \
+    RUN(2);                                                                                                    \
+    r[S0] = r[A0];                                                                                             \
     r[V1] = 0;
-}
-// The last block but its last instruction pair (jr ra and the pop, k.run(2)).
-template <class K>
-[[gnu::always_inline]] inline void frame_out_described(K& k)
-{
-    u32* r = k.r;
-    k.run(1);
-    r[V0] = r[V1];
-    r[RA] = k.load32(r[SP] + 12);
-    r[S0] = k.load32(r[SP] + 8);
-}
-
-} // namespace
+// The last block but its last instruction pair (jr ra and the pop, RUN(2)).
+#define KIT_SPEED_FRAME_OUT_DESCRIBED                                                                          \
+    RUN(1);                                                                                                    \
+    r[V0] = r[V1];                                                                                             \
+    r[RA] = LOAD32(r[SP] + 12);                                                                                \
+    r[S0] = LOAD32(r[SP] + 8);
 
 // ---- Instruction by instruction, from the words at 0x800C4000 and 0x2000 ----
 
@@ -92,14 +74,14 @@ template <class K>
 GAME_ROUTINE(800C4000, 8, label(0x800C4004), label(0x800C4018))
 {
     ROUTINE_BEGIN
-        k.move(V0, ZERO);
+        OP(move, V0, ZERO);
     LABEL(0x800C4004)
-        k.addu(T0, A0, V0);
-        k.lbu(T1, T0, 0);
-        k.nop();
-        BRANCH(k.bne(T1, ZERO), 0x800C4004, k.addiu(V0, V0, 1));
+        OP(addu, T0, A0, V0);
+        OP(lbu, T1, T0, 0);
+        OP(nop);
+        BRANCH(OP(bne, T1, ZERO), 0x800C4004, OP(addiu, V0, V0, 1));
     LABEL(0x800C4018)
-        JR(RA, k.addiu(V0, V0, -1));
+        JR(RA, OP(addiu, V0, V0, -1));
     ROUTINE_END
 }
 
@@ -107,15 +89,15 @@ GAME_ROUTINE(800C4000, 8, label(0x800C4004), label(0x800C4018))
 GAME_ROUTINE(800C4020, 10, label(0x800C4028), label(0x800C4040))
 {
     ROUTINE_BEGIN
-        BRANCH(k.beq(A2, ZERO), 0x800C4040, k.move(V0, A0));
+        BRANCH(OP(beq, A2, ZERO), 0x800C4040, OP(move, V0, A0));
     LABEL(0x800C4028)
-        k.lw(T0, A1, 0);
-        k.addiu(A1, A1, 4);
-        k.addiu(A2, A2, -1);
-        k.sw(T0, V0, 0);
-        BRANCH(k.bne(A2, ZERO), 0x800C4028, k.addiu(V0, V0, 4));
+        OP(lw, T0, A1, 0);
+        OP(addiu, A1, A1, 4);
+        OP(addiu, A2, A2, -1);
+        OP(sw, T0, V0, 0);
+        BRANCH(OP(bne, A2, ZERO), 0x800C4028, OP(addiu, V0, V0, 4));
     LABEL(0x800C4040)
-        JR(RA, k.nop());
+        JR(RA, OP(nop));
     ROUTINE_END
 }
 
@@ -123,16 +105,16 @@ GAME_ROUTINE(800C4020, 10, label(0x800C4028), label(0x800C4040))
 GAME_ROUTINE(800C4048, 16, label(0x800C405C), 0x800C4064, label(0x800C4074))
 {
     ROUTINE_BEGIN
-        frame_in(k);
+        KIT_SPEED_FRAME_IN
     LABEL(0x800C405C)
-        JAL(0x800C4088, k.move(A0, S0));
+        JAL(0x800C4088, OP(move, A0, S0));
     RESUME(0x800C4064)
-        k.addu(V1, V1, V0);
-        k.addiu(S0, S0, -1);
-        BRANCH(k.bne(S0, ZERO), 0x800C405C, k.nop());
+        OP(addu, V1, V1, V0);
+        OP(addiu, S0, S0, -1);
+        BRANCH(OP(bne, S0, ZERO), 0x800C405C, OP(nop));
     LABEL(0x800C4074)
-        frame_out(k);
-        JR(RA, k.addiu(SP, SP, 16));
+        KIT_SPEED_FRAME_OUT
+        JR(RA, OP(addiu, SP, SP, 16));
     ROUTINE_END
 }
 
@@ -140,8 +122,8 @@ GAME_ROUTINE(800C4048, 16, label(0x800C405C), 0x800C4064, label(0x800C4074))
 GAME_ROUTINE(800C4088, 3)
 {
     ROUTINE_BEGIN
-        k.sll(V0, A0, 1);
-        JR(RA, k.addiu(V0, V0, 3));
+        OP(sll, V0, A0, 1);
+        JR(RA, OP(addiu, V0, V0, 3));
     ROUTINE_END
 }
 
@@ -149,20 +131,20 @@ GAME_ROUTINE(800C4088, 3)
 GAME_ROUTINE(800C4094, 20, label(0x800C40A8), 0x800C40C0, label(0x800C40D0))
 {
     ROUTINE_BEGIN
-        frame_in(k);
+        KIT_SPEED_FRAME_IN
     LABEL(0x800C40A8)
-        k.lui(T2, hi(0x800C40E4));
-        k.lw(T2, T2, lo(0x800C40E4));
-        k.move(A0, S0);
-        k.move(A1, V1);
-        JALR(T2, k.addiu(T1, ZERO, 1));
+        OP(lui, T2, hi(0x800C40E4));
+        OP(lw, T2, T2, lo(0x800C40E4));
+        OP(move, A0, S0);
+        OP(move, A1, V1);
+        JALR(T2, OP(addiu, T1, ZERO, 1));
     RESUME(0x800C40C0)
-        k.move(V1, V0);
-        k.addiu(S0, S0, -1);
-        BRANCH(k.bne(S0, ZERO), 0x800C40A8, k.nop());
+        OP(move, V1, V0);
+        OP(addiu, S0, S0, -1);
+        BRANCH(OP(bne, S0, ZERO), 0x800C40A8, OP(nop));
     LABEL(0x800C40D0)
-        frame_out(k);
-        JR(RA, k.addiu(SP, SP, 16));
+        KIT_SPEED_FRAME_OUT
+        JR(RA, OP(addiu, SP, SP, 16));
     ROUTINE_END
 }
 
@@ -170,13 +152,13 @@ GAME_ROUTINE(800C4094, 20, label(0x800C40A8), 0x800C40C0, label(0x800C40D0))
 BIOS_ROUTINE(KitSpeed, 00002000, 8)
 {
     ROUTINE_BEGIN
-        k.lui(T0, hi(0x2028));
-        k.addiu(T0, T0, lo(0x2028));
-        k.sll(T2, T1, 2);
-        k.addu(T0, T0, T2);
-        k.lw(T0, T0, 0);
-        k.nop();
-        JR(T0, k.nop());
+        OP(lui, T0, hi(0x2028));
+        OP(addiu, T0, T0, lo(0x2028));
+        OP(sll, T2, T1, 2);
+        OP(addu, T0, T0, T2);
+        OP(lw, T0, T0, 0);
+        OP(nop);
+        JR(T0, OP(nop));
     ROUTINE_END
 }
 
@@ -184,30 +166,32 @@ BIOS_ROUTINE(KitSpeed, 00002000, 8)
 BIOS_ROUTINE(KitSpeed, 00002020, 2)
 {
     ROUTINE_BEGIN
-        JR(RA, k.addu(V0, A0, A1));
+        JR(RA, OP(addu, V0, A0, A1));
     ROUTINE_END
 }
 
 // ---- At the description level, from the words at 0x800C5000 and 0x2400 ----
+// A load whose value an instruction soon after uses is the per-instruction load, and the
+// instruction that waits for it names the register (OP(plain, bit(r))): a description-level
+// load names no destination, so it would charge no load-use wait.
 
 // strlen: count the bytes before the terminator.
 GAME_ROUTINE(800C5000, 8, label(0x800C5004), label(0x800C5018))
 {
     ROUTINE_BEGIN
-        k.run(1);
+        RUN(1);
         r[V0] = 0;
     LABEL(0x800C5004)
-        k.run(1);
+        RUN(1);
         r[T0] = r[A0] + r[V0];
-        k.lbu(T1, T0, 0);
-        k.nop();
-        k.op(bit(T1));  // the test of the byte waits for the load
-        k.op(0);
+        OP(lbu, T1, T0, 0);
+        OP(nop);
+        OP(plain, bit(T1));  // the test of the byte waits for the load
+        OP(plain, 0);
         r[V0] += 1;
-        if (r[T1] != 0)
-            GOTO(0x800C5004);
+        GOTO_IF(r[T1] != 0, 0x800C5004);
     LABEL(0x800C5018)
-        k.run(2);
+        RUN(2);
         r[V0] -= 1;
         RETURN();
     ROUTINE_END
@@ -217,22 +201,20 @@ GAME_ROUTINE(800C5000, 8, label(0x800C5004), label(0x800C5018))
 GAME_ROUTINE(800C5020, 10, label(0x800C5028), label(0x800C5040))
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
         r[V0] = r[A0];
-        if (r[A2] == 0)
-            GOTO(0x800C5040);
+        GOTO_IF(r[A2] == 0, 0x800C5040);
     LABEL(0x800C5028)
-        k.lw(T0, A1, 0);
-        k.run(2);
+        OP(lw, T0, A1, 0);
+        RUN(2);
         r[A1] += 4;
         r[A2] -= 1;
-        k.sw(T0, V0, 0);  // the store of the word waits for the load
-        k.run(2);
+        OP(sw, T0, V0, 0);  // the store of the word waits for the load
+        RUN(2);
         r[V0] += 4;
-        if (r[A2] != 0)
-            GOTO(0x800C5028);
+        GOTO_IF(r[A2] != 0, 0x800C5028);
     LABEL(0x800C5040)
-        k.run(2);
+        RUN(2);
         RETURN();
     ROUTINE_END
 }
@@ -241,20 +223,19 @@ GAME_ROUTINE(800C5020, 10, label(0x800C5028), label(0x800C5040))
 GAME_ROUTINE(800C5048, 16, label(0x800C505C), 0x800C5064, label(0x800C5074))
 {
     ROUTINE_BEGIN
-        frame_in_described(k);
+        KIT_SPEED_FRAME_IN_DESCRIBED
     LABEL(0x800C505C)
-        k.run(2);
+        RUN(2);
         r[A0] = r[S0];
         CALL(0x800C5088, 0x800C5064);
     RESUME(0x800C5064)
-        k.run(4);
+        RUN(4);
         r[V1] += r[V0];
         r[S0] -= 1;
-        if (r[S0] != 0)
-            GOTO(0x800C505C);
+        GOTO_IF(r[S0] != 0, 0x800C505C);
     LABEL(0x800C5074)
-        frame_out_described(k);
-        k.run(2);
+        KIT_SPEED_FRAME_OUT_DESCRIBED
+        RUN(2);
         r[SP] += 16;
         RETURN();
     ROUTINE_END
@@ -264,7 +245,7 @@ GAME_ROUTINE(800C5048, 16, label(0x800C505C), 0x800C5064, label(0x800C5074))
 GAME_ROUTINE(800C5088, 3)
 {
     ROUTINE_BEGIN
-        k.run(3);
+        RUN(3);
         r[V0] = (r[A0] << 1) + 3;
         RETURN();
     ROUTINE_END
@@ -274,28 +255,27 @@ GAME_ROUTINE(800C5088, 3)
 GAME_ROUTINE(800C5094, 20, label(0x800C50A8), 0x800C50C0, label(0x800C50D0))
 {
     ROUTINE_BEGIN
-        frame_in_described(k);
+        KIT_SPEED_FRAME_IN_DESCRIBED
     LABEL(0x800C50A8)
-        k.run(1);
+        RUN(1);
         r[T2] = 0x800C0000;
-        k.lw(T2, T2, lo(0x800C50E4));
-        k.op(0);
-        k.op(0);
+        OP(lw, T2, T2, lo(0x800C50E4));
+        OP(plain, 0);
+        OP(plain, 0);
         r[A0] = r[S0];
         r[A1] = r[V1];
-        k.op(bit(T2));  // the call through the stub's address waits for the load
-        k.op(0);
+        OP(plain, bit(T2));  // the call through the stub's address waits for the load
+        OP(plain, 0);
         r[T1] = 1;
         CALL(r[T2], 0x800C50C0);
     RESUME(0x800C50C0)
-        k.run(4);
+        RUN(4);
         r[V1] = r[V0];
         r[S0] -= 1;
-        if (r[S0] != 0)
-            GOTO(0x800C50A8);
+        GOTO_IF(r[S0] != 0, 0x800C50A8);
     LABEL(0x800C50D0)
-        frame_out_described(k);
-        k.run(2);
+        KIT_SPEED_FRAME_OUT_DESCRIBED
+        RUN(2);
         r[SP] += 16;
         RETURN();
     ROUTINE_END
@@ -305,13 +285,13 @@ GAME_ROUTINE(800C5094, 20, label(0x800C50A8), 0x800C50C0, label(0x800C50D0))
 BIOS_ROUTINE(KitSpeed, 00002400, 8)
 {
     ROUTINE_BEGIN
-        k.run(4);
+        RUN(4);
         r[T2] = r[T1] << 2;
         r[T0] = 0x2428 + r[T2];
-        k.lw(T0, T0, 0);
-        k.nop();
-        k.op(bit(T0));  // the jump through the table entry waits for the load
-        k.nop();
+        OP(lw, T0, T0, 0);
+        OP(nop);
+        OP(plain, bit(T0));  // the jump through the table entry waits for the load
+        OP(nop);
         JUMP(r[T0]);
     ROUTINE_END
 }
@@ -320,7 +300,7 @@ BIOS_ROUTINE(KitSpeed, 00002400, 8)
 BIOS_ROUTINE(KitSpeed, 00002420, 2)
 {
     ROUTINE_BEGIN
-        k.run(2);
+        RUN(2);
         r[V0] = r[A0] + r[A1];
         RETURN();
     ROUTINE_END
@@ -489,8 +469,9 @@ Outcome run_once(Copy copy, const Case& c)
     std::memcpy(out.gpr, ctx->gpr, sizeof out.gpr);
     out.hi = ctx->hi;
     out.lo = ctx->lo;
-    out.data.assign(ram(kData), ram(kData) + kDataBytes);
-    out.data.insert(out.data.end(), ram(kStack - kFrameBytes), ram(kStack));
+    out.data.resize(kDataBytes + kFrameBytes);
+    std::memcpy(out.data.data(), ram(kData), kDataBytes);
+    std::memcpy(out.data.data() + kDataBytes, ram(kStack - kFrameBytes), kFrameBytes);
     return out;
 }
 

@@ -1,0 +1,303 @@
+#include "runtime/core/wait_passes.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/config/text_xlate.h"
+#include "runtime/core/bus_watch.h"
+#include "runtime/core/data_shards.h"
+#include "runtime/core/dispatch_steps.h"
+#include "runtime/core/irq_check.h"
+#include "runtime/core/lockstep.h"
+#include "runtime/core/machine_hooks.h"
+#include "runtime/core/machine_state.h"
+#include "runtime/core/memory.h"
+#include "runtime/core/psx_bios_backend.h"
+#include "runtime/core/psx_cycles.h"
+#include "runtime/core/psx_icache.h"
+
+PsxWaitPassHot g_wait_pass_hot = {0, 1};
+i32 g_wait_passes_enabled = 1;
+u64 g_wait_passes_counted = 0;
+u64 g_wait_pass_counts = 0;
+
+namespace {
+
+constexpr u32 kLow29 = 0x1FFFFFFF;
+// A pass's start comes round again within this many dispatches, or it is no wait pass.
+constexpr u32 kMostDispatchesPerPass = 16;
+// Anchors tried one after another before looking away for a while (doubling up to the most).
+constexpr u32 kTriesBeforeRest = 8;
+constexpr u32 kFirstRest = 64;
+constexpr u32 kLongestRest = 1u << 8;
+// The most passes counted at once, and the longest pass (cycles).
+constexpr u64 kMostPassesAtOnce = 1u << 20;
+constexpr u64 kLongestPass = 1u << 20;
+// Counting off: the hot test looks again only now and then (to see it switched on).
+constexpr u32 kOffLeft = 1u << 14;
+
+// The machine as a pass found it at its start.
+struct PassStart {
+    CPUState cpu;
+    u64 icache_tag_writes;
+    u64 clock;
+    u32 batch_limit;
+    i32 depth, nesting;
+    u64 fast_none, fast_sr, full_checks, io, stores, hits;
+};
+
+struct WaitPass {
+    bool armed = false;     // a pass from `anchor` is being watched
+    bool arm_next = false;  // the next dispatch is a pass start to try
+    u32 anchor = 0;         // armed: the pass's start; else the pc seen last, waited for again
+    u32 dispatches = 0;     // since the anchor
+    bool hook_quiet = true; // armed: the interception hook does nothing at the pass's pcs
+    u32 tries = 0;
+    u32 rest = kFirstRest;
+    PassStart start;
+};
+WaitPass s_wp;
+
+void stop_watching()
+{
+    psx_bus_watch_end();
+    g_psx_icache_journal.on = 0;
+}
+
+bool hook_quiet_at(u32 pc)
+{
+    return psx_bios_hle_quiet_at(pc & kLow29);
+}
+
+// Nothing that watches dispatches, stores or I/O, no handler, interrupt or switch at work,
+// none of the modes that change how the machine steps, and the batch closed.
+bool machine_keeps_still()
+{
+    if (!g_wait_passes_enabled || (g_ls_mode | g_ls_replay_active | g_event_step_conservative | psx_in_device_service) != 0 ||
+        g_ds_recording != 0 || g_idle_skip_enabled != 0 || g_overlay_flush_pending_cycles != nullptr ||
+        psx_irq_check_busy() != 0 || g_psx_precise_slice != 0 || g_psx_call_bail != 0 || g_rfe_escape_pending != 0 ||
+        (g_ram_store_hooks_active | g_ram_read_watch_active) != 0 || g_psx_cyc_batch != 0)
+        return false;
+    if (g_machine_hooks.fntrace_record != nullptr || g_machine_hooks.debug_server_trace_dispatch != psx_dispatch_trace_inert)
+        return false;
+    if (auto mod = g_machine_hooks.mod_runtime_on_dispatch; mod != nullptr && !psx_mod_entry_check_returns_at_once(mod))
+        return false;
+    if (text_xlate_detail::g_apply_armed.load(std::memory_order_relaxed) ||
+        text_xlate_detail::g_capture_on.load(std::memory_order_relaxed))
+        return false;
+    return g_psx_bios_hle_hook == nullptr || g_psx_bios_hle_quiet.hook == g_psx_bios_hle_hook;
+}
+
+void take_start(const CPUState* ctx)
+{
+    PassStart& s = s_wp.start;
+    std::memcpy(&s.cpu, ctx, sizeof s.cpu);
+    s.icache_tag_writes = g_psx_icache_tag_writes;
+    s.clock = psx_cycle_count;
+    s.batch_limit = g_psx_cyc_batch_limit;
+    s.depth = g_psx_dispatch_depth;
+    s.nesting = g_psx_cyc_bb_defer;
+    s.fast_none = g_irq_check.fast_none_exits;
+    s.fast_sr = g_irq_check.fast_sr_exits;
+    s.full_checks = psx_irq_full_check_entries();
+    s.io = g_mmio_access_count;
+    s.stores = g_guest_store_count;
+    s.hits = g_dispatch_static_hits;
+}
+
+// A unit's ready cycle as the pass leaves it: as it was and already passed at the start (the
+// pass used no such unit), or moved on by the pass's cycles.
+bool ready_follows(u64 then, u64 now, u64 start_clock, u64 d)
+{
+    return (now == then && then <= start_clock) || now == then + d;
+}
+
+// The CPU as the pass found it: everything but the pc slot, the ready cycles following.
+bool cpu_as_at_start(const CPUState* ctx, const PassStart& s, u64 d)
+{
+    const auto* a = reinterpret_cast<const u8*>(&s.cpu);
+    const auto* b = reinterpret_cast<const u8*>(ctx);
+    constexpr size_t kPc = offsetof(CPUState, pc), kAfterPc = kPc + sizeof(u32);
+    constexpr size_t kReady = offsetof(CPUState, muldiv_ready_cycle), kCredit = offsetof(CPUState, credit);
+    return std::memcmp(a, b, kPc) == 0 && std::memcmp(a + kAfterPc, b + kAfterPc, kReady - kAfterPc) == 0 &&
+           std::memcmp(a + kCredit, b + kCredit, sizeof(CPUState) - kCredit) == 0 &&
+           ready_follows(s.cpu.muldiv_ready_cycle, ctx->muldiv_ready_cycle, s.clock, d) &&
+           ready_follows(s.cpu.gte_ready_cycle, ctx->gte_ready_cycle, s.clock, d);
+}
+
+u64 exits_now()
+{
+    return g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
+}
+
+// Whether the pass just ended repeats itself (the bus's record closed): the machine as at its
+// start, bar the clock and what follows it, and every count it moved accounted for.
+bool pass_repeats(const CPUState* ctx)
+{
+    const PassStart& s = s_wp.start;
+    const PsxBusWatch& w = g_psx_bus_watch;
+    if (w.spoiled || !s_wp.hook_quiet || !machine_keeps_still())
+        return false;
+    const u64 d = psx_cycle_count - s.clock;
+    if (d == 0 || d > kLongestPass || g_psx_dispatch_depth != s.depth || g_psx_cyc_bb_defer != s.nesting ||
+        g_psx_cyc_batch_limit != s.batch_limit)
+        return false;
+    // Every check took the inline fast exit and none made the upkeep; the bus saw every store
+    // and I/O access; every dispatch ran a row of the table.
+    if (psx_irq_full_check_entries() != s.full_checks ||
+        exits_now() / kIrqPollInterval != (s.fast_none + s.fast_sr) / kIrqPollInterval ||
+        g_guest_store_count - s.stores != w.stores || g_mmio_access_count - s.io != w.reads ||
+        g_dispatch_static_hits - s.hits != s_wp.dispatches)
+        return false;
+    // The cache lines the pass filled hold what they held at its start.
+    return psx_icache_journal_end_unchanged(s.icache_tag_writes) && cpu_as_at_start(ctx, s, d);
+}
+
+// How many passes like the last one fit before anything they read could differ.
+u64 passes_that_fit()
+{
+    const PassStart& s = s_wp.start;
+    const PsxBusWatch& w = g_psx_bus_watch;
+    const u64 now = psx_cycle_count;
+    const u64 d = now - s.clock;
+    u64 n = kMostPassesAtOnce;
+    // The counted passes' block ends all come before the next device event.
+    const u64 quiet_until = psx_devices_quiet_until();
+    if (quiet_until <= now || psx_cycle_count != now)
+        return 0;
+    n = std::min(n, (quiet_until - 1 - now) / d);
+    // Each read, made again k passes later, still reads what it read.
+    for (u32 i = 0; i < w.reads; ++i) {
+        const PsxBusWatchRead& r = w.read[i];
+        if (r.until != kBusWatchUnbounded)
+            n = r.until > r.cycle ? std::min(n, (r.until - 1 - r.cycle) / d) : 0;
+        if (r.repeats != kBusWatchUnbounded) {
+            u64 same = 0;
+            for (u32 j = 0; j < w.reads; ++j)
+                same += w.read[j].p == r.p ? 1 : 0;
+            n = std::min(n, r.repeats / same);
+        }
+    }
+    // No counted check may be one that owes the upkeep.
+    const u64 exits = exits_now();
+    const u64 per_pass = exits - (s.fast_none + s.fast_sr);
+    if (per_pass != 0) {
+        const u64 upkeep = (exits | (kIrqPollInterval - 1)) + 1;
+        n = std::min(n, (upkeep - 1 - exits) / per_pass);
+    }
+    return n;
+}
+
+// n passes like the last one: their cycles and every count they move.
+void count_passes(CPUState* ctx, u64 n)
+{
+    const PassStart& s = s_wp.start;
+    const u64 d = psx_cycle_count - s.clock;
+    const u64 cycles = n * d;
+    psx_bus_watch_repeat_reads(n);
+    if (ctx->muldiv_ready_cycle != s.cpu.muldiv_ready_cycle)
+        ctx->muldiv_ready_cycle += cycles;
+    if (ctx->gte_ready_cycle != s.cpu.gte_ready_cycle)
+        ctx->gte_ready_cycle += cycles;
+    g_irq_check.fast_none_exits += n * (g_irq_check.fast_none_exits - s.fast_none);
+    g_irq_check.fast_sr_exits += n * (g_irq_check.fast_sr_exits - s.fast_sr);
+    g_mmio_access_count += n * (g_mmio_access_count - s.io);
+    g_guest_store_count += n * (g_guest_store_count - s.stores);
+    g_dispatch_static_hits += n * (g_dispatch_static_hits - s.hits);
+    psx_cycle_count += cycles;
+    g_wait_passes_counted += n;
+    ++g_wait_pass_counts;
+}
+
+void seek(u32 pc)
+{
+    s_wp.armed = false;
+    s_wp.arm_next = false;
+    s_wp.anchor = pc;
+    g_wait_pass_hot = {pc, kMostDispatchesPerPass + 1};
+}
+
+void arm(const CPUState* ctx, u32 pc)
+{
+    if (!machine_keeps_still()) {
+        seek(pc);
+        return;
+    }
+    take_start(ctx);
+    psx_bus_watch_begin();
+    psx_icache_journal_begin();
+    s_wp.armed = true;
+    s_wp.arm_next = false;
+    s_wp.anchor = pc;
+    s_wp.dispatches = 1;  // the anchor's own
+    s_wp.hook_quiet = hook_quiet_at(pc);
+    g_wait_pass_hot = {pc, 1};  // every dispatch of the pass is seen
+}
+
+// The anchor did not serve: the next dispatch is tried as a pass start, or after several
+// tries nothing is looked at for a while.
+void give_up()
+{
+    stop_watching();
+    s_wp.armed = false;
+    if (++s_wp.tries < kTriesBeforeRest) {
+        s_wp.arm_next = true;
+        g_wait_pass_hot = {0, 1};
+        return;
+    }
+    s_wp.tries = 0;
+    s_wp.arm_next = false;
+    s_wp.anchor = 0;
+    g_wait_pass_hot = {0, s_wp.rest};
+    s_wp.rest = std::min(s_wp.rest * 2, kLongestRest);
+}
+
+} // namespace
+
+void psx_wait_pass_reset()
+{
+    stop_watching();
+    s_wp = WaitPass{};
+    g_wait_pass_hot = {0, 1};
+}
+
+void psx_wait_pass_look(CPUState* ctx, u32 pc)
+{
+    if (!g_wait_passes_enabled) {
+        if (s_wp.armed)
+            stop_watching();
+        s_wp = WaitPass{};
+        g_wait_pass_hot = {0, kOffLeft};
+        return;
+    }
+    if (!s_wp.armed) {
+        if (s_wp.arm_next || pc == s_wp.anchor)
+            arm(ctx, pc);
+        else
+            seek(pc);
+        return;
+    }
+    if (pc != s_wp.anchor) {
+        if (++s_wp.dispatches > kMostDispatchesPerPass) {
+            give_up();
+            // This dispatch is the next try.
+            if (s_wp.arm_next)
+                arm(ctx, pc);
+            return;
+        }
+        s_wp.hook_quiet = s_wp.hook_quiet && hook_quiet_at(pc);
+        g_wait_pass_hot.left = 1;
+        return;
+    }
+    stop_watching();
+    if (!pass_repeats(ctx)) {
+        give_up();
+        return;
+    }
+    s_wp.tries = 0;
+    s_wp.rest = kFirstRest;
+    if (const u64 n = passes_that_fit(); n != 0)
+        count_passes(ctx, n);
+    // The next pass is run and watched again: it may read what has changed by now.
+    arm(ctx, pc);
+}

@@ -1,0 +1,51 @@
+// Counted wait passes of translated code.
+//
+// A routine that waits polls in a loop: the field wait reads the GPU status, calls the CD-ROM
+// driver's poll and the sound tick, and goes round again, a few dispatches a pass, for as long
+// as the field has not come. While nothing it reads can change, every pass does exactly what
+// the one before did: the same registers at its start, the same loads from the same places
+// giving the same values, stores that store what is already there, the same cycles and the
+// same counts. Such passes are counted rather than run.
+//
+// The dispatch loop shows every dispatch to this layer. A pc dispatched again within a few
+// dispatches is a pass's start (its anchor): the machine's state there is kept, and the bus
+// watches the pass that follows (bus_watch.h): each store must find its value already in
+// place, each I/O read must be one its device can promise to repeat, and for how long. When
+// the anchor comes round again with the state as kept (the clock and its followers moved on
+// by the pass's cycles), the pass repeats itself: as many more passes as fit before the
+// earliest of the machine's next device event, the first cycle at which a value read could
+// differ, the number of reads a device can promise, and the interrupt check's next upkeep
+// (the snapshot, rewind and self-check polls and the debug server's turn) are added to the
+// clock and to every count the passes move (the checks' fast exits, I/O accesses, stores,
+// dispatches; the devices' own counts of reads by making those reads), and the next pass
+// runs as usual. Anything that watches dispatches, stores or I/O, a handler running, an
+// interrupt due, lockstep, data shards or exact stepping keeps every pass run.
+#pragma once
+
+#include "runtime/core/cpu_state.h"
+#include "runtime/core/psx_types.h"
+
+// What every dispatch tests: the pc the slow path wants to see, and how many dispatches
+// until it looks anyway.
+struct PsxWaitPassHot {
+    u32 watch_pc;
+    u32 left;
+};
+extern PsxWaitPassHot g_wait_pass_hot;
+
+// Counting on (1, the default) or off (every pass run; the tests compare the two).
+extern i32 g_wait_passes_enabled;
+// Passes counted rather than run, and how many times that was done.
+extern u64 g_wait_passes_counted;
+extern u64 g_wait_pass_counts;
+
+void psx_wait_pass_look(CPUState* ctx, u32 pc);
+// Forgets any pass being measured (a new machine, a restored state).
+void psx_wait_pass_reset();
+
+// At every dispatch of the loop, before the pc runs.
+[[gnu::always_inline]] inline void psx_wait_pass_dispatch(CPUState* ctx, u32 pc)
+{
+    if ((pc == g_wait_pass_hot.watch_pc) | (--g_wait_pass_hot.left == 0)) [[unlikely]]
+        psx_wait_pass_look(ctx, pc);
+}
