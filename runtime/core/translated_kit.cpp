@@ -695,18 +695,29 @@ template <bool Leave>
     const u32 latency = static_cast<u8>(ctx->pending_load_latency);
     const u32 spend = reader < n ? reader : n - 1;
     const u32 spent = latency < spend ? latency : spend;
-    const u32 cycles = (ctx->credit[0] != 0 ? 0u : 1u) + (n - 1) - spent;
-    const u64 total = static_cast<u64>(g_psx_cyc_batch) + cycles;
-    if (psx_cycle_count + total >= psx_next_service_cycle || !psx_irq_none_due(ctx) ||
-        psx_irq_next_fast_exit_owes_upkeep()) [[unlikely]] {
+    const u8 slot0 = ctx->credit[0];
+    const u64 now = psx_cycle_count + g_psx_cyc_batch + (slot0 != 0 ? 0u : 1u) + (n - 1) - spent;
+    if (now >= psx_next_service_cycle || !psx_irq_none_due(ctx) || psx_irq_next_fast_exit_owes_upkeep()) [[unlikely]] {
         steps_other<true, Leave>(ctx, masks, shape, pc, to);
         return;
     }
     g_psx_cyc_batch = 0;
     g_psx_cyc_batch_limit = 0;
-    psx_cycle_count += total;
+    psx_cycle_count = now;
     psx_irq_fast_exit_count();
-    waiting_run_done(ctx, n, named, reader < n ? 0u : latency - spent, false);
+    // The scoreboard after the run, as waiting_run_done leaves it.
+    if (slot0 != 0)
+        ctx->credit[0] = static_cast<u8>(slot0 - 1);
+    clear_run_sources(ctx, named);
+    ctx->credit[reg] = static_cast<u8>(reader < n ? 0u : latency - spent);
+    ctx->credit_reg = static_cast<u8>(reg);
+    ctx->pending_load_dest = kNoLoadReg;
+    if (n >= 2) {
+        ctx->credit[kNoLoadReg] = static_cast<u8>(latency);
+        ctx->last_load_dest = kNoLoadReg;
+    } else {
+        ctx->last_load_dest = static_cast<u8>(reg);
+    }
     quick_done<Leave>(ctx, to);
 }
 
