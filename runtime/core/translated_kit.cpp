@@ -478,15 +478,18 @@ namespace {
     run_steps(ctx, masks, shape, pc, false);
 }
 
-} // namespace
-
-// The commonest runs inside a block, settled without a call: no later line, the first
-// fetch (if due) a hit or an uncached fetch short of the service point, nothing live,
-// nothing waiting or a load the first instruction makes live, and the batch takes the run.
-void psx_kit_steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
+// The runs inside a block that are not the commonest one, settled without a call where
+// they can be: no later line, the first fetch (if due) a hit or an uncached fetch short of
+// the service point, nothing live, nothing waiting or a load the first instruction makes
+// live, and the batch takes the run.
+[[gnu::noinline]] void steps_inside(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
 {
     const u32 n = static_cast<u32>(shape & 0xFF);
     const u32 named = static_cast<u32>(shape >> 32);
+    // Later lines that are all in the cache are hits, which change nothing: such a run is
+    // stepped as one that fetches no later line.
+    if ((shape & kit::kRunFetchLater) != 0 && pc <= kIcacheUncachedAbove && later_lines_hit(pc, n))
+        shape &= ~kit::kRunFetchLater;
     if ((shape & kit::kRunFetchLater) == 0 && psx_cyc_charge_grows_batch()) [[likely]] {
         if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) {
             // What the fetch does (ROM code): its cycles reach the clock with the batch,
@@ -524,6 +527,29 @@ void psx_kit_steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
     }
 rest:
     steps_rest(ctx, masks, shape, pc);
+}
+
+} // namespace
+
+// The commonest run inside a block: no later line, the first fetch (if due) a hit, nothing
+// live or waiting, and the batch takes the run. Its test reads only what it needs and
+// changes nothing before it passes, so that the path saves no registers and every other
+// run goes on apart as if the test had not been made.
+void psx_kit_steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 batch = g_psx_cyc_batch;
+    if (((ctx->pending_load_dest ^ kNoLoadReg) | ctx->credit[ctx->credit_reg]) == 0 &&
+        (shape & kit::kRunFetchLater) == 0 && psx_cyc_charge_grows_batch() &&
+        ((shape & kit::kRunFetchFirst) == 0 || icache_holds(pc)) && batch + n >= batch) [[likely]] {
+        g_psx_cyc_batch = batch + n;
+        const u8 latency = static_cast<u8>(ctx->pending_load_latency);
+        clear_run_sources(ctx, shape >> 32);
+        ctx->credit[kNoLoadReg] = latency;
+        ctx->last_load_dest = kNoLoadReg;
+        return;
+    }
+    steps_inside(ctx, masks, shape, pc);
 }
 
 namespace {
@@ -633,6 +659,68 @@ template <bool Leave>
            icache_holds(line);
 }
 
+// The commonest end after a load (a loop that tests what it loaded): the run's first
+// instruction makes the waiting load live while slot 0 leads, its fetches are hits (the
+// first, and one later line at most), and the check takes its fast exit short of the
+// service point. Decided as quick_end<kLaterOne, true> decides it, from the run's masks as
+// they come, and before anything changes; anything else goes on apart as if no test had
+// been made.
+template <bool Leave>
+[[gnu::noinline]] void waiting_end(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
+{
+    const u32 n = static_cast<u32>(shape & 0xFF);
+    const u32 named = static_cast<u32>(shape >> 32);
+    if (ctx->credit_reg != 0 ||
+        psx_irq_check_watched(static_cast<u32>(g_ls_replay_active | g_event_step_conservative | psx_in_device_service)) != 0 ||
+        ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) ||
+        ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape))) [[unlikely]] {
+        steps_other<true, Leave>(ctx, masks, shape, pc, to);
+        return;
+    }
+    // The first instruction after the first that reads the load's register (n: none).
+    const u32 reg = ctx->pending_load_dest;
+    u32 reader = n;
+    if ((named >> reg) & 1) {
+        if (masks.rest == nullptr) {
+            if (n > 1 && ((masks.head >> 32 >> reg) & 1) != 0)
+                reader = 1;
+        } else {
+            for (u32 i = 1; i < n; ++i)
+                if ((masks.rest[i] >> reg) & 1) {
+                    reader = i;
+                    break;
+                }
+        }
+    }
+    const u32 latency = static_cast<u8>(ctx->pending_load_latency);
+    const u32 spend = reader < n ? reader : n - 1;
+    const u32 spent = latency < spend ? latency : spend;
+    const u8 slot0 = ctx->credit[0];
+    const u64 now = psx_cycle_count + g_psx_cyc_batch + (slot0 != 0 ? 0u : 1u) + (n - 1) - spent;
+    if (now >= psx_next_service_cycle || !psx_irq_none_due(ctx) || psx_irq_next_fast_exit_owes_upkeep()) [[unlikely]] {
+        steps_other<true, Leave>(ctx, masks, shape, pc, to);
+        return;
+    }
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    psx_cycle_count = now;
+    psx_irq_fast_exit_count();
+    // The scoreboard after the run, as waiting_run_done leaves it.
+    if (slot0 != 0)
+        ctx->credit[0] = static_cast<u8>(slot0 - 1);
+    clear_run_sources(ctx, named);
+    ctx->credit[reg] = static_cast<u8>(reader < n ? 0u : latency - spent);
+    ctx->credit_reg = static_cast<u8>(reg);
+    ctx->pending_load_dest = kNoLoadReg;
+    if (n >= 2) {
+        ctx->credit[kNoLoadReg] = static_cast<u8>(latency);
+        ctx->last_load_dest = kNoLoadReg;
+    } else {
+        ctx->last_load_dest = static_cast<u8>(reg);
+    }
+    quick_done<Leave>(ctx, to);
+}
+
 } // namespace
 
 namespace {
@@ -676,7 +764,7 @@ template <bool Leave>
 [[gnu::always_inline]] inline void any_end(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
     if (ctx->pending_load_dest != kNoLoadReg) {
-        steps_other<true, Leave>(ctx, masks, shape, pc, to);
+        waiting_end<Leave>(ctx, masks, shape, pc, to);
         return;
     }
     if ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape)) {
@@ -699,7 +787,7 @@ template <bool Leave>
 [[gnu::always_inline]] inline void end_of_cached(CPUState* ctx, PsxKitRunMasks masks, u64 shape, u32 pc, u32 to)
 {
     if (ctx->pending_load_dest != kNoLoadReg) {
-        steps_other<true, Leave>(ctx, masks, shape, pc, to);
+        waiting_end<Leave>(ctx, masks, shape, pc, to);
         return;
     }
     if (cached_end(ctx, nullptr, shape, pc)) [[likely]] {
