@@ -156,6 +156,9 @@ constexpr MachineHooks s_none = {
 } // namespace
 
 constinit MachineHooks g_machine_hooks = s_none;
+// The dispatch path's rare conditions, one bit each (machine_state.h). Here, beside the hooks
+// whose setters keep some of its bits, in the object that names nothing else.
+constinit std::atomic<u32> g_psx_dispatch_watch{kDispatchWatchRecordRest | kDispatchWatchModEntry};
 constinit PsxModEntrySettled g_mod_entry_settled = {nullptr, nullptr};
 
 // The host frame counter: the frontend's host frame advances it and start-up zeroes it;
@@ -171,7 +174,29 @@ MachineHooks machine_hooks_none()
     return s_none;
 }
 
+namespace {
+
+void keep_game_start_mark_bit()
+{
+    psx_dispatch_watch(kDispatchWatchGameStartMark,
+                       g_machine_hooks.fntrace_maybe_mark_game_started != s_none.fntrace_maybe_mark_game_started);
+}
+
+} // namespace
+
 void machine_hooks_reset()
 {
-    g_machine_hooks = s_none;
+    machine_hooks_restore(s_none);
+}
+
+void machine_hooks_set_game_start_mark(void (*mark)(CPUState* ctx, u32 pc))
+{
+    g_machine_hooks.fntrace_maybe_mark_game_started = mark;
+    keep_game_start_mark_bit();
+}
+
+void machine_hooks_restore(const MachineHooks& saved)
+{
+    g_machine_hooks = saved;
+    keep_game_start_mark_bit();
 }

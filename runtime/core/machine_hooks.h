@@ -211,3 +211,9 @@ extern u64 g_plp_svc_calls;
 
 // Puts every hook back to its inert answer (a test that filled some, at its end).
 void machine_hooks_reset();
+// The game-start mark hook (fntrace_maybe_mark_game_started) is set only through these,
+// which keep the dispatch watch's bit for it (set while it is not the inert one): the
+// game-text stretch tests that word instead of the hook. A whole record put back goes
+// through machine_hooks_restore.
+void machine_hooks_set_game_start_mark(void (*mark)(CPUState* ctx, u32 pc));
+void machine_hooks_restore(const MachineHooks& saved);

@@ -11,9 +11,6 @@ PsxBiosImage psx_bios_image = {};
 const PsxKernelBody* psx_bios_kernel_bodies = nullptr;
 u32 psx_bios_kernel_body_count = 0;
 
-// ---- The dispatch path's rare conditions, one bit each ----
-std::atomic<u32> g_psx_dispatch_watch{0};
-
 // ---- The dispatch loop's last table key and its call bail ----
 u32 g_debug_current_func_addr = 0;
 i32 g_psx_call_bail = 0;

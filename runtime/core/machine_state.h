@@ -13,7 +13,8 @@
 // the common path tests one word for all of them. Every writer of a condition sets or clears
 // its bit where it changes the condition (the condition stays where it is for its other
 // readers). A set bit only sends the dispatch the whole way, which tests the condition
-// itself. Atomic: the text translation's switches change on other threads.
+// itself. Atomic: the text translation's switches change on other threads. (Defined in
+// machine_hooks.cpp, whose setters keep the hooks' bits.)
 extern std::atomic<u32> g_psx_dispatch_watch;
 inline constexpr u32 kDispatchWatchLockstep = 1u << 0;        // g_lsf_armed: a lockstep function run
 inline constexpr u32 kDispatchWatchLockstepWindow = 1u << 1;  // g_lsf_window_armed
@@ -21,6 +22,20 @@ inline constexpr u32 kDispatchWatchBiosTextRows = 1u << 2;    // the BIOS table 
 inline constexpr u32 kDispatchWatchTextApply = 1u << 3;       // text translation applies its tables
 inline constexpr u32 kDispatchWatchTextCapture = 1u << 4;     // text translation records strings
 inline constexpr u32 kDispatchWatchText = kDispatchWatchTextApply | kDispatchWatchTextCapture;
+inline constexpr u32 kDispatchWatchInterception = 1u << 8;    // g_psx_bios_hle_hook filled
+inline constexpr u32 kDispatchWatchGameStartMark = 1u << 9;   // the game-start mark hook not the inert one
+// Three that only the diagnostics' function-entry recorder reads (the dispatch path leaves
+// them out): its later steps have something to decide (the recorder keeps it; set until its
+// first dispatch), a flattened bail it has not booked yet (the loop sets it where it counts
+// one, the recorder clears it where it books them), and the mod runtime's entry not yet
+// handled (every write of the mod runtime's flag keeps it; set until the first).
+inline constexpr u32 kDispatchWatchRecordRest = 1u << 5;
+inline constexpr u32 kDispatchWatchBailFlattened = 1u << 6;
+inline constexpr u32 kDispatchWatchModEntry = 1u << 7;
+inline constexpr u32 kDispatchWatchRecorderOnly =
+    kDispatchWatchRecordRest | kDispatchWatchBailFlattened | kDispatchWatchModEntry;
+// What the recorder's steps after the dispatch tail test in one go.
+inline constexpr u32 kDispatchWatchRecord = kDispatchWatchText | kDispatchWatchRecordRest | kDispatchWatchBailFlattened;
 
 inline void psx_dispatch_watch(u32 bit, bool on)
 {
@@ -33,6 +48,12 @@ inline void psx_dispatch_watch(u32 bit, bool on)
 inline u32 psx_dispatch_watched()
 {
     return g_psx_dispatch_watch.load(std::memory_order_relaxed);
+}
+
+// The bits the dispatch path itself looks at (all but the recorder's own).
+inline u32 psx_dispatch_watched_by_dispatch()
+{
+    return psx_dispatch_watched() & ~kDispatchWatchRecorderOnly;
 }
 
 // ---- Native overlays ----

@@ -22,10 +22,22 @@ i32 g_psx_dispatch_depth = 0;
 u64 g_psx_bail_first = 0;
 u64 g_psx_bail_flattened = 0;
 u64 g_psx_bail_resolved = 0;
+
+void psx_bail_flattened_count()
+{
+    ++g_psx_bail_flattened;
+    psx_dispatch_watch(kDispatchWatchBailFlattened, true);
+}
 u64 g_dispatch_static_hits = 0;
 i32 g_psx_cps_mode = 0;
 PsxBiosHleHook g_psx_bios_hle_hook = nullptr;
 PsxBiosHleQuietAt g_psx_bios_hle_quiet = {nullptr, nullptr};
+
+void psx_bios_hle_hook_set(PsxBiosHleHook hook)
+{
+    g_psx_bios_hle_hook = hook;
+    psx_dispatch_watch(kDispatchWatchInterception, hook != nullptr);
+}
 
 namespace {
 

@@ -122,6 +122,9 @@ extern i32 g_psx_dispatch_depth;       // nesting of the dispatch loop (0 = none
 extern u64 g_psx_bail_first;
 extern u64 g_psx_bail_flattened;
 extern u64 g_psx_bail_resolved;
+// Counts one flattened bail in g_psx_bail_flattened, for the recorder to book at its next
+// dispatch.
+void psx_bail_flattened_count();
 extern u64 g_dispatch_static_hits;
 // The last kernel call whose stub (0xA0, 0xB0, 0xC0) the loop ran: the vector's address
 // times 256 plus the function number (0xC016 for C0:16h); 0 before the first.
@@ -138,7 +141,10 @@ extern i32 g_psx_cps_mode;
 // BIOS call interception: when set and it returns nonzero for (ctx, physical pc), the call
 // was served on the host and the loop continues at ra.
 using PsxBiosHleHook = int (*)(CPUState* ctx, u32 physical_pc);
+// Read freely; set only through psx_bios_hle_hook_set, which keeps the dispatch watch's bit
+// for it (the game-text stretch looks for an interception only when that word says so).
 extern PsxBiosHleHook g_psx_bios_hle_hook;
+void psx_bios_hle_hook_set(PsxBiosHleHook hook);
 // Beside a filled hook, whoever filled it may say at which pcs it does nothing at all (serves
 // no call, records nothing): `quiet` answers 1 there. It speaks only for `hook`: while
 // g_psx_bios_hle_hook is another, the hook may act at every pc. A wait loop's counted passes

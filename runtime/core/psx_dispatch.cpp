@@ -316,7 +316,7 @@ template <bool kCall>
                 }
                 pc = ctx->pc;
                 g_psx_call_bail = 0;
-                ++g_psx_bail_flattened;
+                psx_bail_flattened_count();
                 continue;
             }
         }
@@ -359,7 +359,7 @@ template <bool kCall>
             return;
         }
         g_psx_call_bail = 0;
-        ++g_psx_bail_flattened;
+        psx_bail_flattened_count();
         pc = ctx->gpr[kRegRa];
     }
 }

@@ -2606,9 +2606,6 @@ int dirty_ram_dispatch_game_text(CPUState* ctx, u32 pc, u32 /*return_pc*/)
 
 namespace {
 
-// The game-start mark as no owner filled it: a call that does nothing.
-const auto s_inert_game_start_mark = machine_hooks_none().fntrace_maybe_mark_game_started;
-
 // After a run in the stretch below: true when the loop's after-run steps and its test of
 // the successor come to nothing but going on with the pc slot, slot: no lockstep run
 // armed (nor any other of the dispatch's rare conditions), no escape or bail pending, a
@@ -2617,22 +2614,30 @@ const auto s_inert_game_start_mark = machine_hooks_none().fntrace_maybe_mark_gam
 [[gnu::always_inline]] inline bool ran_quietly(u32 slot, u32 return_pc)
 {
     const u64 gap = g_dirty_ram_insns_run - g_dirty_ram_state.s_last_dirty_irq_pump_insns;
-    if ((psx_dispatch_watched() | g_rfe_escape_pending | static_cast<u32>(g_psx_call_bail)) != 0)
+    if ((psx_dispatch_watched_by_dispatch() | g_rfe_escape_pending | static_cast<u32>(g_psx_call_bail)) != 0)
         return false;
     return slot != 0 && slot != return_pc && gap <= g_dirty_pump_max_gap_insns && gap <= kInterpPumpGap;
 }
 
-// The tests the stretch makes of each next pc after its entry steps, for pc: none of the
-// dispatch's rare conditions holds (so the BIOS table has no rows in the game's text and no
-// lockstep window is set), the table is current, the guard passes at once, the game-start
-// mark is inert and the cache holds a pristine hit (which is word-aligned game text, so the
-// address test is in it). The hit, or null when any test fails. Reads only.
-[[gnu::always_inline]] inline const PsxGameDispatchEntry* stretch_goes_on_at(u32 pc)
+// The tests the stretch makes of each next pc after its entry steps, for pc, once none of
+// the dispatch's rare conditions holds (so the BIOS table has no rows in the game's text, no
+// lockstep window is set, no interception is installed and the game-start mark is inert):
+// the table is current, the guard passes at once and the cache holds a pristine hit (which
+// is word-aligned game text, so the address test is in it). The hit, or null when any test
+// fails. Reads only.
+[[gnu::always_inline]] inline const PsxGameDispatchEntry* stretch_goes_on_at_unwatched(u32 pc)
 {
-    if (psx_dispatch_watched() != 0 || *bios_table::g_table.live_generation != bios_table::g_table.generation ||
-        g_psx_dispatch_depth >= s_rec_limit || g_machine_hooks.fntrace_maybe_mark_game_started != s_inert_game_start_mark)
+    if (*bios_table::g_table.live_generation != bios_table::g_table.generation || g_psx_dispatch_depth >= s_rec_limit)
         return nullptr;
     return psx_game_entry_pristine_hit(pc);
+}
+
+// The same with the rare conditions tested first.
+[[gnu::always_inline]] inline const PsxGameDispatchEntry* stretch_goes_on_at(u32 pc)
+{
+    if (psx_dispatch_watched_by_dispatch() != 0)
+        return nullptr;
+    return stretch_goes_on_at_unwatched(pc);
 }
 
 // For the stretch without a recorder, after a run that left the pc slot = slot: the hit
@@ -2774,11 +2779,15 @@ int dirty_ram_dispatch_game_text_run(CPUState* ctx, u32 pc, u32 return_pc)
                     g_machine_hooks.fntrace_record(ctx, pc);
                     ctx->pc = 0;
                     // The interception as the loop's entry steps make it (the recorder may
-                    // have installed it).
-                    if (auto intercept = g_psx_bios_hle_hook) [[unlikely]] {
-                        if (intercept(ctx, pc & kLow29)) {
-                            ctx->pc = ctx->gpr[kRegRa];
-                            return 1;
+                    // have installed it). It is one of the rare conditions, which the
+                    // stretch's tests decline for: with none holding there is none, and
+                    // with one the run is settled from the entry steps on.
+                    if (psx_dispatch_watched_by_dispatch() != 0) [[unlikely]] {
+                        if (auto intercept = g_psx_bios_hle_hook) {
+                            if (intercept(ctx, pc & kLow29)) {
+                                ctx->pc = ctx->gpr[kRegRa];
+                                return 1;
+                            }
                         }
                         goto after_entry_steps;
                     }
@@ -2787,12 +2796,16 @@ int dirty_ram_dispatch_game_text_run(CPUState* ctx, u32 pc, u32 return_pc)
                     if (!psx_dispatch_entry_steps_call_nothing()) [[unlikely]]
                         break;
                     ctx->pc = 0;
+                    if (psx_dispatch_watched_by_dispatch() != 0) [[unlikely]] {
+                        g_dirty_interp_active = active;
+                        goto after_entry_steps;
+                    }
                 }
                 // A miss, or a pc outside aligned game text (never a hit), is settled from
                 // the entry steps on, where the tests repeated read only.
                 // (A lockstep window is among the rare conditions the stretch's tests decline
                 // for: its run is then settled from the entry steps on too.)
-                entry = stretch_goes_on_at(pc);
+                entry = stretch_goes_on_at_unwatched(pc);
                 if (entry == nullptr) [[unlikely]] {
                     g_dirty_interp_active = active;
                     goto after_entry_steps;

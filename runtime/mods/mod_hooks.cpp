@@ -198,7 +198,7 @@ void mod_runtime_install_hooks(void)
 {
     g_machine_hooks.mod_runtime_on_dispatch = mod_runtime_on_dispatch;
     // The check returns at once while the entry is handled: a dispatch may read that itself.
-    g_mod_entry_settled = PsxModEntrySettled{mod_runtime_on_dispatch, &state().entry_handled};
+    g_mod_entry_settled = PsxModEntrySettled{mod_runtime_on_dispatch, &state().entry_handled.value};
     g_machine_hooks.mod_runtime_on_vblank = mod_runtime_on_vblank;
     g_machine_hooks.psx_mod_function_entry = psx_mod_function_entry;
     g_disc_sector_patch_hook = mod_runtime_patch_disc_sector;

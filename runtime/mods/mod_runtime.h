@@ -14,12 +14,32 @@
 #include <vector>
 
 #include "launcher/launcher_mod_provider.h"
+#include "runtime/core/machine_state.h"
 #include "runtime/mods/mod_image_hash.h"
 #include "runtime/mods/mod_packages.h"
 
 namespace DUREzavorV4 {
 
 using ModSectorIndex = std::map<uint32_t, std::vector<uint64_t>>;
+
+// Whether the executable writes were applied or refused for this boot. Every write of it
+// keeps the dispatch watch's bit for it (set while not handled), so that the diagnostics'
+// recorder tests that word rather than this flag; `value` is the byte the mod runtime
+// publishes for the dispatch (g_mod_entry_settled). A copy made is not the state and sets
+// nothing; a copy assigned to the state is a write.
+struct ModEntryHandled {
+    bool value = false;
+    ModEntryHandled() = default;
+    ModEntryHandled(const ModEntryHandled&) = default;
+    ModEntryHandled& operator=(bool handled)
+    {
+        value = handled;
+        psx_dispatch_watch(kDispatchWatchModEntry, !handled);
+        return *this;
+    }
+    ModEntryHandled& operator=(const ModEntryHandled& other) { return *this = other.value; }
+    operator bool() const { return value; }
+};
 
 struct RuntimeMods {
     ModPackageManager manager;
@@ -39,7 +59,7 @@ struct RuntimeMods {
     std::filesystem::path derived_disc_path;  // the image to mount instead, when the plan builds one
     uint32_t entry_address = 0;               // the game's entry address AND 0x1FFFFFFF
     bool active = false;                      // the store was scanned and the selection loaded
-    bool entry_handled = false;               // executable writes applied or refused for this boot
+    ModEntryHandled entry_handled;            // executable writes applied or refused for this boot
     bool disc_patches_enabled = false;
     bool disc_rejected = false;                          // a disc guard failed; patching stays off
     const ModResolution::Plugin* current_plugin = nullptr;  // the plugin whose function is running

@@ -26,7 +26,7 @@ protected:
     void TearDown() override
     {
         psx_savestate_menu_set_state(0, 0);
-        g_machine_hooks = saved_machine;
+        machine_hooks_restore(saved_machine);
         g_state_frontend = saved_state;
     }
     MachineHooks saved_machine{};

@@ -211,7 +211,7 @@ BiosMachine::BiosMachine(const SyntheticImage& image) : ctx(&s_ctx), r(s_ctx.gpr
     g_psx_load_delay = 1;
     psx_bail_ledger_reset();
     EXPECT_EQ(psx_bios_activate(&synthetic_backend(image)), 1);
-    g_psx_bios_hle_hook = nullptr;
+    psx_bios_hle_hook_set(nullptr);
     core_rig::register_game_text();
     g_sched_return_tcb = 0;
     g_sched_top_level_resume = 0;
@@ -230,7 +230,7 @@ BiosMachine::~BiosMachine()
     ctx->write_half = s_bus_write_half;
     ctx->write_byte = s_bus_write_byte;
     gpu_set_vblank_callback(nullptr);
-    g_psx_bios_hle_hook = nullptr;
+    psx_bios_hle_hook_set(nullptr);
     s_current = nullptr;
 }
 
@@ -415,7 +415,7 @@ End BiosMachine::run_from(u32 pc, u32 frames, bool fresh)
     end_ = End::Left;
     frames_budget_ = frames;
     frames_run_ = 0;
-    g_psx_bios_hle_hook = &MachineHooks::dispatch;
+    psx_bios_hle_hook_set(&MachineHooks::dispatch);
     g_psx_bios_hle_quiet = {&MachineHooks::dispatch, &MachineHooks::quiet};
     gpu_set_vblank_callback(&MachineHooks::vblank);
     ctx->pc = pc;
@@ -433,7 +433,7 @@ End BiosMachine::run_from(u32 pc, u32 frames, bool fresh)
     psx_scheduler_run(ctx);
     restore_process_word();
     gpu_set_vblank_callback(nullptr);
-    g_psx_bios_hle_hook = nullptr;
+    psx_bios_hle_hook_set(nullptr);
     psx_clear_return_to_lobby();
     return end_;
 }

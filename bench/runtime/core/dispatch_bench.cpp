@@ -180,7 +180,7 @@ void round_trips_with_diagnostics(benchmark::State& state, u32 caller)
     fntrace_set_game_range(0x800C0000, 0);
     fntrace_mark_game_started(ctx);
     round_trips(state, caller);
-    g_machine_hooks = saved;
+    machine_hooks_restore(saved);
 }
 
 // One row: a caller's round trips, run bare or with the program's hooks.

@@ -17,7 +17,6 @@ void diag_install_machine_hooks()
     MachineHooks& h = g_machine_hooks;
     h.fntrace_record = fntrace_record;
     h.fntrace_is_game_started = fntrace_is_game_started;
-    h.fntrace_maybe_mark_game_started = fntrace_maybe_mark_game_started;
     h.parity_trace_note_write = parity_trace_note_write;
     h.card_data_writes_check = card_data_writes_check;
     h.parity_trace_is_armed = parity_trace_is_armed;
@@ -39,4 +38,5 @@ void diag_install_machine_hooks()
     h.latency_ring_frame_begin = latency_ring_frame_begin;
     h.latency_ring_mark = latency_ring_mark;
     h.latency_ring_restamp_input = latency_ring_restamp_input;
+    machine_hooks_set_game_start_mark(fntrace_maybe_mark_game_started);
 }

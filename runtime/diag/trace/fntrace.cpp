@@ -39,16 +39,16 @@ int s_arm_record_all = 0;
 // PSX_FNTRACE_ALL, read at the first dispatch: 0 unread, 1 off, 2 on.
 int s_record_all_env = 0;
 u64 s_last_flat = 0;
-// Nonzero while steps 5, 7 or 9 of a dispatch's record have something to decide: the
-// parity trace armed, the environment switch not yet read, a function trace armed, or a
-// game-start mark pending. Kept by every writer of the state it sums, so a dispatch tests
-// one word for them.
-u32 s_more_due = 1;
-
+// The recorder's bit of the dispatch watch (kDispatchWatchRecordRest) is set while steps 5,
+// 7 or 9 of a dispatch's record have something to decide: the parity trace armed, the
+// environment switch not yet read, a function trace armed, or a game-start mark pending.
+// Kept by every writer of the state it sums, so a dispatch tests one word for them.
 void refresh_more_due()
 {
-    s_more_due = static_cast<u32>((trace_rings::g_parity.armed != 0) | (s_record_all_env != 1) | (s_arm_record_all != 0) |
-                                  (s_arm_count != 0) | (!g_fntrace_game_started && g_fntrace_game_entry_phys != 0));
+    const bool due = (trace_rings::g_parity.armed != 0) | (s_record_all_env != 1) | (s_arm_record_all != 0) |
+                     (s_arm_count != 0) | (!g_fntrace_game_started && g_fntrace_game_entry_phys != 0);
+    if (due != ((psx_dispatch_watched() & kDispatchWatchRecordRest) != 0))
+        psx_dispatch_watch(kDispatchWatchRecordRest, due);
 }
 
 u32 read_guest(CPUState* ctx, u32 address)
@@ -115,6 +115,7 @@ void fntrace_reset_for_test()
     s_record_all_env = 0;
     g_fntrace_game_entry_phys = 0;
     s_last_flat = g_psx_bail_flattened;
+    psx_dispatch_watch(kDispatchWatchBailFlattened, false);
     refresh_more_due();
 }
 
@@ -136,7 +137,10 @@ namespace {
     if (trace_rings::g_parity.armed)
         parity_trace_record(0, pc, ra, sp, pc, parity_rw_cb, ctx);
 
-    // 6. A bail the core flattened since the last dispatch.
+    // 6. A bail the core flattened since the last dispatch (the bit that sent the record
+    // here is cleared before the count is read).
+    if ((psx_dispatch_watched() & kDispatchWatchBailFlattened) != 0)
+        psx_dispatch_watch(kDispatchWatchBailFlattened, false);
     if (g_psx_bail_flattened != s_last_flat) {
         s_last_flat = g_psx_bail_flattened;
         psx_bail_record(g_debug_current_func_addr, sp, pc, ra);
@@ -160,8 +164,8 @@ namespace {
 }
 
 // Steps 2-9 of a dispatch's record: the dispatch tail, then steps 3-9 where one of their
-// tests holds.
-[[gnu::always_inline]] inline void record_after_mod_check(CPUState* ctx, u32 pc)
+// tests holds (watched: the dispatch watch as read since the last call out).
+[[gnu::always_inline]] inline void record_after_mod_check(CPUState* ctx, u32 pc, u32 watched)
 {
     const u32 ra = ctx->gpr[kRegRa];
     const u32 sp = ctx->gpr[kRegSp];
@@ -169,10 +173,10 @@ namespace {
     const u64 cycle = psx_get_cycle_count();
     g_disp_tail.append(DispTailEntry{cycle, pc, ra, sp});
 
-    // Steps 3-9 only read until one of their tests holds: all the tests at once, and the
-    // steps in order when one holds. Each is rare once the game runs.
-    if ((s_spdom_prev_sp ^ sp) > 0xFFFF || (psx_dispatch_watched() & kDispatchWatchText) != 0 ||
-        g_psx_bail_flattened != s_last_flat || (pc & 0x1FFFFFC0) == 0 || s_more_due) [[unlikely]]
+    // Steps 3-9 only read until one of their tests holds: all the tests at once (the text
+    // translation's, a new flattened bail and the later steps' in one word), and the steps in
+    // order when one holds. Each is rare once the game runs.
+    if ((s_spdom_prev_sp ^ sp) > 0xFFFF || (pc & 0x1FFFFFC0) == 0 || (watched & kDispatchWatchRecord) != 0) [[unlikely]]
         record_rest(ctx, pc, cycle);
 }
 
@@ -180,7 +184,7 @@ namespace {
 [[gnu::noinline]] void record_calling_mod_check(CPUState* ctx, u32 pc, void (*mod_entry_check)(u32 pc))
 {
     mod_entry_check(pc);
-    record_after_mod_check(ctx, pc);
+    record_after_mod_check(ctx, pc, psx_dispatch_watched());
 }
 
 } // namespace
@@ -190,14 +194,17 @@ void fntrace_record(CPUState* ctx, u32 pc)
     // 1. The mod plan goes in before anything of the game's entry can run (the mod
     // runtime fills its hook when it is part of the program). Once the game's entry went
     // by, its check would return at once: then it is not called, and the common record
-    // makes no call and needs no frame.
-    if (auto mod_entry_check = g_machine_hooks.mod_runtime_on_dispatch) [[likely]] {
-        if (!psx_mod_entry_check_returns_at_once(mod_entry_check)) [[unlikely]] {
+    // makes no call and needs no frame. The common case is told by the hook being the
+    // runtime's own check (or neither filled) and the word's bit for its entry clear.
+    const auto mod_entry_check = g_machine_hooks.mod_runtime_on_dispatch;
+    const u32 watched = psx_dispatch_watched();
+    if (mod_entry_check != g_mod_entry_settled.check || (watched & kDispatchWatchModEntry) != 0) [[unlikely]] {
+        if (mod_entry_check != nullptr && !psx_mod_entry_check_returns_at_once(mod_entry_check)) {
             record_calling_mod_check(ctx, pc, mod_entry_check);
             return;
         }
     }
-    record_after_mod_check(ctx, pc);
+    record_after_mod_check(ctx, pc, watched);
 }
 
 void fntrace_arm(u32 value)
@@ -306,7 +313,7 @@ void park_mark_hook()
 {
     if (g_machine_hooks.fntrace_maybe_mark_game_started != fntrace_maybe_mark_game_started)
         return;
-    g_machine_hooks.fntrace_maybe_mark_game_started = machine_hooks_none().fntrace_maybe_mark_game_started;
+    machine_hooks_set_game_start_mark(machine_hooks_none().fntrace_maybe_mark_game_started);
     s_mark_hook_parked = true;
 }
 
@@ -318,7 +325,7 @@ void fntrace_unpark_mark_hook()
         return;
     s_mark_hook_parked = false;
     if (g_machine_hooks.fntrace_maybe_mark_game_started == machine_hooks_none().fntrace_maybe_mark_game_started)
-        g_machine_hooks.fntrace_maybe_mark_game_started = fntrace_maybe_mark_game_started;
+        machine_hooks_set_game_start_mark(fntrace_maybe_mark_game_started);
 }
 
 void fntrace_mark_game_started(CPUState*)

@@ -358,9 +358,9 @@ TEST_F(HleTest, WhereTheHookSaysItIsQuietItDoesNothing)
     }
     EXPECT_EQ(bios_hle_dispatch(ctx, 0x30000), 1) << "the quiet pcs left the intro skip armed";
     const PsxBiosHleHook ours = g_psx_bios_hle_hook;
-    g_psx_bios_hle_hook = [](CPUState*, u32) { return 1; };
+    psx_bios_hle_hook_set([](CPUState*, u32) { return 1; });
     EXPECT_FALSE(psx_bios_hle_quiet_at(0x30004)) << "another hook may act anywhere";
-    g_psx_bios_hle_hook = ours;
+    psx_bios_hle_hook_set(ours);
     psx_bios_hle_configure(0, 0);
     EXPECT_TRUE(psx_bios_hle_quiet_at(0xB0)) << "no hook: nothing acts";
 }

@@ -10,6 +10,7 @@
 #include "runtime/core/interrupts.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/machine_hooks.h"
+#include "runtime/core/machine_state.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/translated_kit.h"
 #include "tests/runtime/core/dispatch_doubles.h"
@@ -265,10 +266,10 @@ int serve_the_log(CPUState*, u32 physical)
 TEST_F(DispatchLoop, AnInterceptedCallGoesOnAtRa)
 {
     s_hook_calls = 0;
-    g_psx_bios_hle_hook = serve_the_log;
+    psx_bios_hle_hook_set(serve_the_log);
     ctx->gpr[RA] = 0xFF60;
     psx_dispatch(ctx, 0x80000000 | kLogService);
-    g_psx_bios_hle_hook = nullptr;
+    psx_bios_hle_hook_set(nullptr);
     EXPECT_EQ(word(kLog), 0u) << "the translated service did not run";
     ASSERT_EQ(s_marks.size(), 1u);
     EXPECT_EQ(s_marks[0].address, kEndMarker);
@@ -322,12 +323,15 @@ TEST_F(DispatchLoop, ACallEndsAtItsReturnPcWithTheStackItStartedWith)
 TEST_F(DispatchLoop, AHostCallWhoseCalleeReturnsToTheHostBailsToTheOutermostLoop)
 {
     g_psx_bail_first = g_psx_bail_flattened = g_psx_bail_resolved = 0;
+    psx_dispatch_watch(kDispatchWatchBailFlattened, false);
     psx_dispatch(ctx, kNestedCaller);
     ASSERT_EQ(s_marks.size(), 1u);
     EXPECT_EQ(s_marks[0].address, kEndMarker) << "the outermost loop went on at ra";
     EXPECT_EQ(s_marks[0].depth, 1);
     EXPECT_EQ(g_psx_bail_first, 1u);
     EXPECT_EQ(g_psx_bail_flattened, 1u);
+    EXPECT_NE(psx_dispatch_watched() & kDispatchWatchBailFlattened, 0u) << "the recorder's word says so too";
+    psx_dispatch_watch(kDispatchWatchBailFlattened, false);
     EXPECT_EQ(g_psx_call_bail, 0);
     EXPECT_EQ(g_psx_dispatch_depth, 0);
 }

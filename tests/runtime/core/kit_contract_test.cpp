@@ -532,7 +532,7 @@ TEST_F(MachineTest, ACheckAtABlockStartWithoutARowTakesNoSnapshotThere)
         else
             EXPECT_TRUE(s_polled.empty()) << "polled at 0x" << std::hex << (s_polled.empty() ? 0 : s_polled[0]);
     }
-    g_machine_hooks = saved;
+    machine_hooks_restore(saved);
 }
 
 TEST_F(MachineTest, AFallThroughIsABlockEndWithItsCheck)

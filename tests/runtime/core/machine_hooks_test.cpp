@@ -58,7 +58,7 @@ TEST(MachineHooks, AFilledHookIsCalledUntilTheRecordIsReset)
     machine_hooks_reset();
     EXPECT_EQ(g_machine_hooks.psx_netplay_active(), 0);
     EXPECT_EQ(s_calls, 1);
-    g_machine_hooks = saved;
+    machine_hooks_restore(saved);
 }
 
 } // namespace

@@ -65,7 +65,7 @@ CPUState* boot()
     g_psx_call_bail = 0;
     g_psx_dispatch_depth = 0;
     g_psx_cyc_bb_defer = 0;
-    g_psx_bios_hle_hook = nullptr;
+    psx_bios_hle_hook_set(nullptr);
     g_psx_load_delay = 1;
     psx_bail_ledger_reset();
     psx_bios_activate(&kBackend);

@@ -257,7 +257,7 @@ TEST_F(FnTrace, TheGameStartTestIsParkedWhileTheGameRuns)
     EXPECT_EQ(s_game_started_calls, 2) << "the hook given back marks again";
 
     const auto observer = [](CPUState*, u32) {};
-    g_machine_hooks.fntrace_maybe_mark_game_started = observer;
+    machine_hooks_set_game_start_mark(observer);
     fntrace_set_game_range(0x800C0B3C, 0);
     dispatch(0x800C0B3C);
     EXPECT_EQ(fntrace_is_game_started(), 1);
@@ -413,7 +413,7 @@ TEST_F(FnTrace, ANewFlattenedBailIsBookedOnce)
     psx_bail_ledger_reset();
     g_debug_current_func_addr = 0x80031000;
     dispatch(0x80040000);  // primes nothing: no new bail
-    ++g_psx_bail_flattened;
+    psx_bail_flattened_count();
     dispatch(0x80040004, 0x801FFE00, 0x80040100);
     dispatch(0x80040008);
     u32 site_ra = 0, wild_pc = 0, site_sp = 0, guest_sp = 0, unique = 0;

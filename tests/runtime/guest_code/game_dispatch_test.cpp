@@ -199,7 +199,7 @@ GAME_ROUTINE(800D2200, 2)
 {
     ROUTINE_BEGIN
         see('r', kFlagsMarkOn);
-        g_machine_hooks.fntrace_maybe_mark_game_started = see_mark;
+        machine_hooks_set_game_start_mark(see_mark);
         JR(RA, OP(nop));
     ROUTINE_END
 }
@@ -209,7 +209,7 @@ GAME_ROUTINE(800D2300, 2)
 {
     ROUTINE_BEGIN
         see('r', kFlagsEntryOn);
-        g_machine_hooks.fntrace_maybe_mark_game_started = machine_hooks_none().fntrace_maybe_mark_game_started;
+        machine_hooks_set_game_start_mark(machine_hooks_none().fntrace_maybe_mark_game_started);
         g_machine_hooks.fntrace_record = see_entry;
         JR(RA, OP(nop));
     ROUTINE_END
@@ -294,7 +294,7 @@ protected:
         psx_write_word(kChainChanged, 0x03E00008);  // jr ra (and the nop after it): interpreted
         const Saved saved{g_machine_hooks, g_exec_phase};
         g_machine_hooks.game_text_dispatch = tier;
-        g_machine_hooks.fntrace_maybe_mark_game_started = machine_hooks_none().fntrace_maybe_mark_game_started;
+        machine_hooks_set_game_start_mark(machine_hooks_none().fntrace_maybe_mark_game_started);
         return saved;
     }
     // ... and the call, with every entry found pristine once already (so that each dispatch
@@ -523,18 +523,18 @@ TEST_F(GameDispatch, GameTextBackToBackGetsTheLoopsStepsForEveryDispatch)
             s_record->entries.push_back(pc);
             psx_dispatch_entry_without_diagnostics(c, pc);
         };
-        g_psx_bios_hle_hook = [](CPUState*, u32 physical) {
+        psx_bios_hle_hook_set([](CPUState*, u32 physical) {
             s_record->asked.push_back(physical);
             return physical == (kChainServed & 0x1FFFFFFF) ? 1 : 0;
-        };
+        });
         const u64 exits = psx_interrupt_fast_maintenance();
         const u64 pc_zero = g_pczero_count;
         ctx->gpr[A0] = 0x77;
         ctx->gpr[RA] = 0x800C9000;
         ctx->gpr[SP] = 0x801FFF00;
         psx_dispatch_call(ctx, kChainCaller, 0x800C9000);
-        g_machine_hooks = saved;
-        g_psx_bios_hle_hook = nullptr;
+        machine_hooks_restore(saved);
+        psx_bios_hle_hook_set(nullptr);
         rec.ran = s_ran;
         rec.logged = log_words();
         rec.pc_slot = ctx->pc;
@@ -586,7 +586,7 @@ TEST_F(GameDispatch, GameTextBackToBackShowsItsFlagsBetweenRunsAsTheLoopLeavesTh
         rec.fast_exits = psx_interrupt_fast_maintenance() - exits;
         EXPECT_EQ(g_exec_phase, 2);
         EXPECT_EQ(g_dirty_interp_active, outer_active);
-        g_machine_hooks = saved.hooks;
+        machine_hooks_restore(saved.hooks);
         g_exec_phase = saved.phase;
         return std::pair{rec, s_flags_seen};
     };
@@ -624,10 +624,10 @@ TEST_F(GameDispatch, GameTextBackToBackAsksAnInterceptionTheRecorderInstalled)
         g_machine_hooks.fntrace_record = [](CPUState* c, u32 pc) {
             see('e', pc);
             if (pc == kFlagsLeaf && g_psx_bios_hle_hook == nullptr)
-                g_psx_bios_hle_hook = [](CPUState*, u32 physical) {
+                psx_bios_hle_hook_set([](CPUState*, u32 physical) {
                     see('i', physical);
                     return physical == (kFlagsLeaf & 0x1FFFFFFF) ? 1 : 0;
-                };
+                });
             psx_dispatch_entry_without_diagnostics(c, pc);
         };
         call_flags_chain();
@@ -635,8 +635,8 @@ TEST_F(GameDispatch, GameTextBackToBackAsksAnInterceptionTheRecorderInstalled)
         rec.pc_slot = ctx->pc;
         rec.depth = g_psx_dispatch_depth;
         rec.mixed_depth = g_mixed_depth;
-        g_machine_hooks = saved.hooks;
-        g_psx_bios_hle_hook = nullptr;
+        machine_hooks_restore(saved.hooks);
+        psx_bios_hle_hook_set(nullptr);
         g_exec_phase = saved.phase;
         return std::pair{rec, s_flags_seen};
     };
@@ -685,7 +685,7 @@ TEST_F(GameDispatch, GameTextBackToBackGivesAWindowSetBetweenRunsEveryLaterEntry
         call_flags_chain();
         Record rec{ls_func_counters().skipped_disabled, s_flags_seen, ctx->pc};
         ls_func_set_window(0, 0);
-        g_machine_hooks = saved.hooks;
+        machine_hooks_restore(saved.hooks);
         g_exec_phase = saved.phase;
         return rec;
     };
@@ -733,7 +733,7 @@ TEST_F(GameDispatch, GameTextBackToBackOwesTheUpkeepAndTakesInterruptsAsTheLoopD
         g_machine_hooks.game_text_dispatch = tier;
         g_machine_hooks.fntrace_record = nullptr;
         g_machine_hooks.mod_runtime_on_dispatch = nullptr;
-        g_machine_hooks.fntrace_maybe_mark_game_started = machine_hooks_none().fntrace_maybe_mark_game_started;
+        machine_hooks_set_game_start_mark(machine_hooks_none().fntrace_maybe_mark_game_started);
         g_machine_hooks.savestate_poll = [](CPUState* c, u32 pc) {
             s_polls_seen.push_back(PollSeen{pc, c->pc, g_dirty_interp_active, g_exec_phase, g_mixed_depth});
         };
@@ -754,7 +754,7 @@ TEST_F(GameDispatch, GameTextBackToBackOwesTheUpkeepAndTakesInterruptsAsTheLoopD
         psx_dispatch_call(ctx, kQuietCaller, 0x800C9000);
         Record rec{s_flags_seen,  s_polls_seen,  word(kIrqCount), word(kIrqLastEpc),
                    ctx->pc,       g_mixed_depth, psx_interrupt_fast_maintenance() - exits};
-        g_machine_hooks = saved;
+        machine_hooks_restore(saved);
         g_on_interrupt = nullptr;
         g_exec_phase = saved_phase;
         i_mask = 0;

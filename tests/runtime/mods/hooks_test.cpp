@@ -111,18 +111,27 @@ TEST_F(ExecutablePlan, TheEntryCheckSaysWhileItWouldReturnAtOnce)
     mod_runtime_install_hooks();
     ASSERT_EQ(g_mod_entry_settled.check, g_machine_hooks.mod_runtime_on_dispatch);
     ASSERT_EQ(g_mod_entry_settled.check, &mod_runtime_on_dispatch);
+    // The dispatch watch's bit for the entry says the same after every write (the recorder
+    // tests the word, not the byte).
+    const auto word_says_handled = [] { return (psx_dispatch_watched() & kDispatchWatchModEntry) == 0; };
     EXPECT_FALSE(psx_mod_entry_check_returns_at_once(mod_runtime_on_dispatch)) << "the entry is still to come";
+    EXPECT_FALSE(word_says_handled());
     EXPECT_EQ(printed([] { mod_runtime_on_dispatch(kEntry); }).out, applied);
     EXPECT_TRUE(psx_mod_entry_check_returns_at_once(mod_runtime_on_dispatch));
+    EXPECT_TRUE(word_says_handled());
     state().entry_handled = false;  // as a commit or a cleared netplay session leaves it
     EXPECT_FALSE(psx_mod_entry_check_returns_at_once(mod_runtime_on_dispatch));
+    EXPECT_FALSE(word_says_handled());
+    state().entry_handled = true;
     state() = RuntimeMods();
     EXPECT_FALSE(psx_mod_entry_check_returns_at_once(mod_runtime_on_dispatch));
+    EXPECT_FALSE(word_says_handled()) << "a fresh state assigned is a write";
     state().entry_handled = true;
     EXPECT_TRUE(psx_mod_entry_check_returns_at_once(mod_runtime_on_dispatch)) << "the state object itself is read";
+    EXPECT_TRUE(word_says_handled());
     EXPECT_FALSE(psx_mod_entry_check_returns_at_once([](uint32_t) {})) << "not for another hook";
     g_mod_entry_settled = saved;
-    g_machine_hooks = saved_hooks;
+    machine_hooks_restore(saved_hooks);
     g_disc_sector_patch_hook = saved_sector_hook;
 }
 

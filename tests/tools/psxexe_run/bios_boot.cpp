@@ -148,7 +148,7 @@ BootResult boot_bios(CPUState* ctx, const PsxBiosBackend& backend, const std::ve
         return result;
     }
     s_watch = Watch{&result, stop_at_entry, frames, 0, 0};
-    g_psx_bios_hle_hook = watch_dispatch;
+    psx_bios_hle_hook_set(watch_dispatch);
     const auto saved_record = g_machine_hooks.psx_unknown_dispatch_record;
     g_machine_hooks.psx_unknown_dispatch_record = unresolved;
     gpu_set_vblank_callback(count_frame);
@@ -161,7 +161,7 @@ BootResult boot_bios(CPUState* ctx, const PsxBiosBackend& backend, const std::ve
     psx_scheduler_run(ctx);
     psx_clear_return_to_lobby();
     gpu_set_vblank_callback(nullptr);
-    g_psx_bios_hle_hook = nullptr;
+    psx_bios_hle_hook_set(nullptr);
     g_machine_hooks.psx_unknown_dispatch_record = saved_record;
     result.frames = g_vblank_raise_count - start_frames;
     result.cycles = psx_get_cycle_count() - start_cycles;

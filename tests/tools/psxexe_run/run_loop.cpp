@@ -99,7 +99,7 @@ RunResult run_frames(CPUState* ctx, uint64_t frames)
     RunResult result;
     s_result = &result;
     psx_bios_activate(&ExeRun_psx_bios_backend);
-    g_psx_bios_hle_hook = kernel_call_hook;
+    psx_bios_hle_hook_set(kernel_call_hook);
     g_precise_mode = 1;
 
     const u64 start = g_vblank_raise_count;
@@ -136,7 +136,7 @@ RunResult run_frames(CPUState* ctx, uint64_t frames)
             pc = ctx->pc != 0 ? ctx->pc : target;
         }
     }
-    g_psx_bios_hle_hook = nullptr;
+    psx_bios_hle_hook_set(nullptr);
     g_precise_mode = 0;
     result.frames = g_vblank_raise_count - start;
     s_result = nullptr;
@@ -148,7 +148,7 @@ RunResult run_frames_lean(CPUState* ctx, uint64_t frames)
     RunResult result;
     s_result = &result;
     psx_bios_activate(&ExeRun_psx_bios_backend);
-    g_psx_bios_hle_hook = lean_dispatch_hook;
+    psx_bios_hle_hook_set(lean_dispatch_hook);
     g_precise_mode = 0;
     s_lean_start = g_vblank_raise_count;
     s_lean_frames = frames;
@@ -158,7 +158,7 @@ RunResult run_frames_lean(CPUState* ctx, uint64_t frames)
     psx_scheduler_run(ctx);
     psx_clear_return_to_lobby();
     gpu_set_vblank_callback(nullptr);
-    g_psx_bios_hle_hook = nullptr;
+    psx_bios_hle_hook_set(nullptr);
     // An instruction the interpreter met inside a run and could not take ends the run there.
     if (result.kind == RunResult::kFrames && g_dirty_ram_unsupported_midblock != unsupported_before) {
         result.kind = RunResult::kStopped;
