@@ -13,7 +13,7 @@ using namespace kit;
 using namespace virezazi::cardfs;
 
 // One handler: entry e, flag word, spec; its blocks at e + 0x20 (after B0:58h), e + 0x28 (a
-// negative port rounded toward zero), e + 0x2C (the port's state tested, the spec loaded in
+// negative port rounded toward zero), e + 0x2C (the port's state tested, the event spec loaded in
 // the branch's delay slot), e + 0x54 (not taken: on to the finish) and e + 0x60 (return).
 #define CARD_EVENT_HANDLER(flag, spec, after_call, negative, port, finish, done, pad)                          \
     {                                                                                                          \
