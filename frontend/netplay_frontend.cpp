@@ -522,7 +522,7 @@ bool netplay_arm_before_guest()
     apply_present_cadence();
     if (g_idle_skip_enabled == 1)
         psx_log_info("netplay \u2014 idle_skip forced off");
-    g_idle_skip_enabled = 0;
+    psx_set_idle_skip_enabled(0);
     g_auto_skip_fmv = 0;
     psx_log_info("netplay lockstep armed (sim_tick=%u, vsync off)", psx_netplay_sim_tick());
     return true;

@@ -204,10 +204,10 @@ void apply_game_config(Startup& s)
     // 5. Idle skipping: the environment decides when it is set.
     const char* suffix = "";
     if (host_env_is_set("PSX_IDLE_SKIP")) {
-        g_idle_skip_enabled = host_env_flag_starts_with_1("PSX_IDLE_SKIP") ? 1 : 0;
+        psx_set_idle_skip_enabled(host_env_flag_starts_with_1("PSX_IDLE_SKIP") ? 1 : 0);
         suffix = " (environment override)";
     } else {
-        g_idle_skip_enabled = rc.idle_skip ? 1 : 0;
+        psx_set_idle_skip_enabled(rc.idle_skip ? 1 : 0);
     }
     psx_log_info("idle_skip %s%s", g_idle_skip_enabled ? "enabled" : "disabled", suffix);
 

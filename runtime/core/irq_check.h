@@ -104,12 +104,13 @@ void psx_irq_fast_exit_upkeep(CPUState* ctx, u32 pc);
 // Checks that went past the inline fast exit into the whole check.
 u64 psx_irq_full_check_entries();
 
-// The two halves of the fast exit's test (psx_irq_check_quiet): nonzero while a native
-// library's cycles are pending, a handler runs, a switch is deferred or the idle skipper
-// may want to look, or while `more` (the caller's own flags, tested with them) is nonzero ...
-static inline u64 psx_irq_check_watched(u32 more)
+// The two halves of the fast exit's test at a translated block end: nonzero while a
+// native library's cycles are pending, a handler runs, a switch is deferred, or anything
+// the block-end watch word carries (a lockstep replay, exact event stepping, a running
+// device service, an idle skipper that may want to look) ...
+static inline u64 psx_irq_block_end_watched()
 {
-    u64 watched = static_cast<u32>(more | g_idle_skip_enabled);
+    u64 watched = g_psx_block_end_watch;
     watched |= psx_irq_check_busy();
     watched |= reinterpret_cast<uintptr_t>(g_overlay_flush_pending_cycles);
     return watched;

@@ -10,6 +10,7 @@
 // the bus can be linked with doubles of the two hooks.
 #pragma once
 
+#include "runtime/core/block_end_watch.h"
 #include "runtime/core/psx_types.h"
 
 // ---- Modes ----
@@ -20,6 +21,13 @@ extern i32 g_ls_suppress_record;  // nesting: while nonzero the bus records noth
 // exception was delivered during the shadow recording.
 extern i32 g_ls_shadow_owner;
 extern i32 g_ls_shadow_saw_exception;
+
+// Every writer of g_ls_replay_active goes through here (the block ends watch it).
+inline void psx_set_ls_replay_active(i32 active)
+{
+    g_ls_replay_active = active;
+    psx_block_end_watch_keep(kBlockEndWatchReplay, active != 0);
+}
 
 inline constexpr i32 kLsOff = 0;
 inline constexpr i32 kLsRecord = 1;

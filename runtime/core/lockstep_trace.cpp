@@ -48,7 +48,7 @@ void clear_mismatch()
 void all_off()
 {
     g_ls_mode = kLsOff;
-    g_ls_replay_active = 0;
+    psx_set_ls_replay_active(0);
     g_ls_shadow_owner = kLsOwnerNone;
 }
 
@@ -139,7 +139,7 @@ int ls_shadow_replay_begin()
     s_ls_trace_idx = 0;
     clear_mismatch();
     g_ls_shadow_owner = kLsOwnerShadowReplay;
-    g_ls_replay_active = 1;
+    psx_set_ls_replay_active(1);
     g_ls_mode = kLsReplay;
     return 1;
 }

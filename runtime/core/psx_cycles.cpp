@@ -26,6 +26,7 @@ i32 g_event_step_conservative = 0;
 PsxDeviceTime g_psx_device_time;
 
 i32 g_idle_skip_enabled = -1;
+u32 g_psx_block_end_watch = kBlockEndWatchIdleSkip;  // as the flags start
 i32 g_idle_note_suppress = 0;
 u64 g_idle_skip_cycles = 0;
 u64 g_idle_skip_count = 0;
@@ -163,7 +164,7 @@ void move_horizon(u64 now)
 bool idle_switch_on()
 {
     if (g_idle_skip_enabled < 0)
-        g_idle_skip_enabled = host_env_flag_starts_with_1("PSX_IDLE_SKIP") ? 1 : 0;
+        psx_set_idle_skip_enabled(host_env_flag_starts_with_1("PSX_IDLE_SKIP") ? 1 : 0);
     return g_idle_skip_enabled != 0;
 }
 
@@ -255,7 +256,7 @@ void psx_devices_service_to_now()
 {
     if (psx_in_device_service)
         return;
-    psx_in_device_service = 1;
+    psx_set_device_service(1);
     u64 now = psx_cycle_count;
     // The devices the quiet syncs left behind first: no event lies before the last sync.
     if (s_devices_synced_cycle < g_psx_device_time.due_cycle) {
@@ -282,7 +283,7 @@ void psx_devices_service_to_now()
         s_devices_synced_cycle = g_psx_device_time.due_cycle = now;
     }
     set_horizon(true);
-    psx_in_device_service = 0;
+    psx_set_device_service(0);
     after_service(now);
 }
 
@@ -308,7 +309,7 @@ void psx_advance_cycles_slow(u32 n)
         psx_cycle_count += n;
         return;
     }
-    psx_in_device_service = 1;
+    psx_set_device_service(1);
     catch_up_in_service();
     interrupts_service_scheduled_events();
     for (;;) {
@@ -328,7 +329,7 @@ void psx_advance_cycles_slow(u32 n)
     }
     advance_everything(n);
     interrupts_service_scheduled_events();
-    psx_in_device_service = 0;
+    psx_set_device_service(0);
     psx_next_service_cycle = 0;
     s_devices_synced_cycle = g_psx_device_time.due_cycle = psx_cycle_count;
     g_psx_device_time.may_lag = false;
@@ -345,12 +346,12 @@ void psx_devices_mmio_sync()
         // would make one step, so make it without the scans.
         if (psx_cycle_count != s_devices_synced_cycle) {
             const u64 now = psx_cycle_count;
-            psx_in_device_service = 1;
+            psx_set_device_service(1);
             psx_cycle_count = g_psx_device_time.due_cycle;
             interrupts_service_scheduled_events();
             step_without_event(now);
             interrupts_service_scheduled_events();
-            psx_in_device_service = 0;
+            psx_set_device_service(0);
         }
         move_horizon(psx_cycle_count);
         s_horizon_scanned = false;
@@ -363,13 +364,13 @@ void psx_devices_mmio_sync()
         // service's own scan would find the same, so its one step is made without it, and
         // the scan after the step places the horizon as the service does.
         const u64 now = psx_cycle_count;
-        psx_in_device_service = 1;
+        psx_set_device_service(1);
         psx_cycle_count = s_devices_synced_cycle;
         interrupts_service_scheduled_events();
         step_without_event(now);
         interrupts_service_scheduled_events();
         set_horizon(true);
-        psx_in_device_service = 0;
+        psx_set_device_service(0);
         after_service(now);
         return;
     }
@@ -427,12 +428,12 @@ void psx_devices_catch_up()
     const u64 clock = psx_cycle_count;
     const u32 batch = g_psx_cyc_batch;
     g_psx_cyc_batch = 0;
-    psx_in_device_service = 1;
+    psx_set_device_service(1);
     step_without_event(g_psx_device_time.due_cycle);
     const u64 charged = psx_cycle_count - g_psx_device_time.due_cycle;
     psx_cycle_count = clock + charged;
     g_psx_cyc_batch = batch;
-    psx_in_device_service = 0;
+    psx_set_device_service(0);
 }
 
 u64 psx_devices_quiet_until()
@@ -464,7 +465,7 @@ void psx_cycles_reset_for_boot()
     psx_next_service_cycle = 0;
     s_next_watchdog = 0;
     s_next_pc_sample = 0;
-    psx_in_device_service = 0;
+    psx_set_device_service(0);
 }
 
 void psx_cycles_resync_after_restore(CPUState* ctx)
@@ -473,7 +474,7 @@ void psx_cycles_resync_after_restore(CPUState* ctx)
     g_psx_cyc_batch_limit = 0;
     g_psx_cyc_bb_defer = 0;
     psx_next_service_cycle = 0;
-    psx_in_device_service = 0;
+    psx_set_device_service(0);
     idle_forget();
     idle_pattern_reset();
     s_devices_synced_cycle = g_psx_device_time.due_cycle = psx_cycle_count;
@@ -517,7 +518,7 @@ u64 psx_cycle_replay_end()
 void psx_event_step_conservative_env_init()
 {
     if (host_env_flag_starts_with_1("PSX_EVENT_STEP_CONSERVATIVE"))
-        g_event_step_conservative = 1;
+        psx_set_event_step_conservative(1);
 }
 
 void psx_cycles_watchdog_fire()

@@ -20,6 +20,18 @@ extern u32 g_psx_cyc_batch;         // charged, not yet added to the clock
 extern u32 g_psx_cyc_batch_limit;   // room taken when the batch opened (<= 64); 0 = none
 extern i32 g_event_step_conservative;  // exact stepping: every add takes the slow path
 
+// Every writer of these two goes through their setters (the block ends watch them).
+inline void psx_set_device_service(i32 in_service)
+{
+    psx_in_device_service = in_service;
+    psx_block_end_watch_keep(kBlockEndWatchDeviceService, in_service != 0);
+}
+inline void psx_set_event_step_conservative(i32 conservative)
+{
+    g_event_step_conservative = conservative;
+    psx_block_end_watch_keep(kBlockEndWatchConservative, conservative != 0);
+}
+
 // The room a new batch may take before it must look at the horizon again.
 inline constexpr u32 kBatchRoomCap = 64;
 // The service horizon never lies further ahead than this.
@@ -96,6 +108,13 @@ void psx_cycles_pc_sample_fire();
 
 // ---- Idle-loop skipper ----
 extern i32 g_idle_skip_enabled;   // -1 until PSX_IDLE_SKIP is read
+// Every writer of g_idle_skip_enabled goes through here (the block ends watch it; -1,
+// not read yet, counts as on).
+inline void psx_set_idle_skip_enabled(i32 enabled)
+{
+    g_idle_skip_enabled = enabled;
+    psx_block_end_watch_keep(kBlockEndWatchIdleSkip, enabled != 0);
+}
 extern i32 g_idle_note_suppress;  // raised by the native-overlay layer while it runs
 extern u64 g_idle_skip_cycles;
 extern u64 g_idle_skip_count;

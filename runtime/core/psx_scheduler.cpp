@@ -147,7 +147,7 @@ void regain_control()
     g_machine_hooks.overlay_loader_shadow_scheduler_escape_fixup();
     g_psx_call_bail = 0;
     g_psx_dispatch_depth = 0;
-    psx_in_device_service = 0;
+    psx_set_device_service(0);
     g_mixed_depth = 0;
     g_psx_cyc_batch = 0;
     g_psx_cyc_batch_limit = 0;

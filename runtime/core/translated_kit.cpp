@@ -384,7 +384,7 @@ template <LaterLines Later, bool Waiting, class Masks = const u32*>
     if (waiting ? !waiting_load_steps(ctx) : ctx->credit[ctx->credit_reg] != 0)
         return false;
     // The clock's switches and what else may want the check, in one test.
-    if (psx_irq_check_watched(static_cast<u32>(g_ls_replay_active | g_event_step_conservative | psx_in_device_service)) != 0)
+    if (psx_irq_block_end_watched() != 0)
         return false;
     // The run's fetches: a hit costs nothing; an uncached fetch (ROM code) costs its
     // cycles and leaves no register live, so no credit may wait in slot 0; a miss in
@@ -623,7 +623,7 @@ enum class PlainEnd { kMade, kWhole, kUncached };
 {
     if (ctx->credit[ctx->credit_reg] != 0)
         return PlainEnd::kWhole;
-    if (psx_irq_check_watched(static_cast<u32>(g_ls_replay_active | g_event_step_conservative | psx_in_device_service)) != 0)
+    if (psx_irq_block_end_watched() != 0)
         return PlainEnd::kWhole;
     if ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) [[unlikely]]
         return pc > kIcacheUncachedAbove ? PlainEnd::kUncached : PlainEnd::kWhole;
@@ -671,7 +671,7 @@ template <bool Leave>
     const u32 n = static_cast<u32>(shape & 0xFF);
     const u32 named = static_cast<u32>(shape >> 32);
     if (ctx->credit_reg != 0 ||
-        psx_irq_check_watched(static_cast<u32>(g_ls_replay_active | g_event_step_conservative | psx_in_device_service)) != 0 ||
+        psx_irq_block_end_watched() != 0 ||
         ((shape & kit::kRunFetchFirst) != 0 && !icache_holds(pc)) ||
         ((shape & kit::kRunFetchLater) != 0 && !later_line_hits(pc, shape))) [[unlikely]] {
         steps_other<true, Leave>(ctx, masks, shape, pc, to);
@@ -735,7 +735,7 @@ namespace {
 {
     if (ctx->credit[ctx->credit_reg] != 0)
         return false;
-    if (psx_irq_check_watched(static_cast<u32>(g_ls_replay_active | g_event_step_conservative | psx_in_device_service)) != 0)
+    if (psx_irq_block_end_watched() != 0)
         return false;
     if (!icache_holds(pc))
         return false;
@@ -748,7 +748,7 @@ namespace {
 {
     if (ctx->credit[ctx->credit_reg] != 0)
         return false;
-    if (psx_irq_check_watched(static_cast<u32>(g_ls_replay_active | g_event_step_conservative | psx_in_device_service)) != 0)
+    if (psx_irq_block_end_watched() != 0)
         return false;
     return uncached_end(ctx, masks, shape);
 }

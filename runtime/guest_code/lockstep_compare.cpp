@@ -132,7 +132,7 @@ Replay replay(const CPUState& saved, u32 start, u32 cap, bool stop_on_transfer, 
     const i32 replay_active = g_ls_replay_active;
     ls_trace_rewind();
     g_ls_mode = kLsReplay;
-    g_ls_replay_active = 1;
+    psx_set_ls_replay_active(1);
     r.copy.pc = 0;
     for (;;) {
         LsTraceStatus st = ls_trace_status();
@@ -176,7 +176,7 @@ Replay replay(const CPUState& saved, u32 start, u32 cap, bool stop_on_transfer, 
     // The copy's own pending load lands before its registers are compared.
     dirty_ram_ld_delay_flush(r.copy.gpr);
     r.copy.pc = r.cur;
-    g_ls_replay_active = replay_active;
+    psx_set_ls_replay_active(replay_active);
     g_ls_mode = kLsOff;
     records.restore();
     return r;

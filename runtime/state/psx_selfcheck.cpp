@@ -514,11 +514,11 @@ void psx_selfcheck_init(CPUState* ctx, uint32_t bios_checksum, uint32_t entry_pc
     s_phase = 1;
     s_next_window = 900;
     if (g_idle_skip_enabled > 0) {
-        g_idle_skip_enabled = 0;
+        psx_set_idle_skip_enabled(0);
         say("selfcheck \xE2\x80\x94 idle_skip forced off\n");
     } else {
         // Unread (-1) would be read as on later: the check needs it off for good.
-        g_idle_skip_enabled = 0;
+        psx_set_idle_skip_enabled(0);
     }
     say("selfcheck enabled interval=%u span=%u fault=%d prime=%u mash=%d rate=%u seed=%u\n", s_interval, s_span,
         s_fault, s_prime, s_mash, s_mash_rate, s_mash_rng);

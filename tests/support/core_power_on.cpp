@@ -35,7 +35,7 @@ void power_on(CPUState* ctx, const PsxBiosBackend* backend)
     dma_init();
     sio_init();
     interrupts_init();
-    g_idle_skip_enabled = 0;
+    psx_set_idle_skip_enabled(0);
     // Power-on links the RAM-code dispatcher the way start-up does (a rig with a double of
     // it fills the hook again afterwards).
     guest_code_install_hooks();

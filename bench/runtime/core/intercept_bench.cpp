@@ -36,7 +36,7 @@ CPUState& machine()
         dma_init();
         sio_init();
         interrupts_init();
-        g_idle_skip_enabled = 0;
+        psx_set_idle_skip_enabled(0);
         return true;
     }();
     (void)ready;

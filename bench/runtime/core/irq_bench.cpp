@@ -26,7 +26,7 @@ CPUState* machine()
         timers_init();
         dma_init();
         interrupts_init();
-        g_idle_skip_enabled = 0;  // read as off, the default
+        psx_set_idle_skip_enabled(0);  // read as off, the default
         ready = true;
     }
     return &ctx;

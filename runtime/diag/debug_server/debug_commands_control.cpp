@@ -379,7 +379,7 @@ void cmd_idle_skip(int id, const char* request)
 {
     const i32 enable = json_get_int(request, "enable", -1);
     if (enable == 0 || enable == 1)
-        g_idle_skip_enabled = enable;
+        psx_set_idle_skip_enabled(enable);
     debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"enabled\":%d,\"skips\":%llu,\"cycles_skipped\":%llu,"
                           "\"last_pc\":\"0x%08X\",\"last_quantum\":%u}",
                           id, psx_idle_skip_is_enabled(), static_cast<unsigned long long>(g_idle_skip_count),

@@ -290,7 +290,7 @@ void cmd_overlay_native_event_granularity(int id, const char* request)
     char mode[32];
     if (json_get_str(request, "mode", mode, sizeof mode) == nullptr)
         return debug_reply_error(id, "missing mode (conservative|normal)");
-    g_event_step_conservative = std::strcmp(mode, "conservative") == 0 ? 1 : 0;
+    psx_set_event_step_conservative(std::strcmp(mode, "conservative") == 0 ? 1 : 0);
     debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"event_granularity\":\"%s\"}\n", id,
                           g_event_step_conservative ? "conservative" : "normal");
 }

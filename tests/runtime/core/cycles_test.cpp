@@ -72,7 +72,7 @@ TEST_P(ChargeTable, ChargeGoesToTheBatchOrTheClock)
     g_psx_cyc_batch = c.batch;
     g_psx_cyc_batch_limit = c.limit;
     g_psx_cyc_bb_defer = c.defer;
-    psx_in_device_service = c.in_service;
+    psx_set_device_service(c.in_service);
     psx_cyc_charge(c.n);
     EXPECT_EQ(psx_cycle_count, clock + c.clock_added);
     EXPECT_EQ(g_psx_cyc_batch, c.batch_after);
@@ -441,9 +441,9 @@ TEST_F(CyclesTest, PostLoadDiagnosticCountsServices)
 TEST_F(CyclesTest, ExactSteppingAdvancesDevicesOneCycleAtATime)
 {
     start_at(200, 1000);
-    g_event_step_conservative = 1;
+    psx_set_event_step_conservative(1);
     psx_cyc_charge(5);
-    g_event_step_conservative = 0;
+    psx_set_event_step_conservative(0);
     EXPECT_EQ(psx_cycle_count, 205u);
     EXPECT_EQ(doubles::timers.steps, (std::vector<u32>{1, 1, 1, 1, 1}));
     expect_devices_at(205);
@@ -453,7 +453,7 @@ TEST_F(CyclesTest, ExactSteppingAdvancesDevicesOneCycleAtATime)
 TEST_F(CyclesTest, ExactSteppingDoesNotReenterDevicesThatChargeTime)
 {
     start_at(0, 0);
-    g_event_step_conservative = 1;
+    psx_set_event_step_conservative(1);
     static int charges;
     charges = 0;
     doubles::timers.on_advance = [] {
@@ -461,7 +461,7 @@ TEST_F(CyclesTest, ExactSteppingDoesNotReenterDevicesThatChargeTime)
             psx_cyc_charge(3);
     };
     psx_advance_cycles(4);
-    g_event_step_conservative = 0;
+    psx_set_event_step_conservative(0);
     EXPECT_EQ(doubles::timers.steps, (std::vector<u32>{1, 1, 1, 1}));
     EXPECT_EQ(psx_cycle_count, 7u) << "the callback's 3 cycles reach the clock once";
 }
@@ -472,7 +472,7 @@ TEST_F(CyclesTest, CycleReplayHoldsTheLiveClockAside)
     EXPECT_EQ(psx_cycle_replay_begin(100), 0) << "only during a lockstep replay";
     EXPECT_EQ(psx_cycle_count, 9000u);
 
-    g_ls_replay_active = 1;
+    psx_set_ls_replay_active(1);
     psx_cyc_charge(4);
     EXPECT_EQ(psx_cycle_count, 9000u) << "a replay without a cycle replay charges nothing";
     ASSERT_EQ(psx_cycle_replay_begin(100), 1);
@@ -545,7 +545,7 @@ TEST_F(CyclesTest, ResetForBootZeroesTheClock)
     start_at(5000, 9000);
     g_psx_cyc_bb_defer = 3;
     psx_cyc_charge(8);
-    psx_in_device_service = 1;
+    psx_set_device_service(1);
     psx_cycles_reset_for_boot();
     EXPECT_EQ(psx_cycle_count, 0u);
     EXPECT_EQ(psx_get_cycle_count(), 0u);
@@ -558,13 +558,13 @@ TEST_F(CyclesTest, ExactSteppingSwitchCountsOnlyALeadingOne)
 {
     const std::pair<const char*, i32> cases[] = {{"true", 0}, {"0", 0}, {"", 0}, {"1", 1}, {"10", 1}};
     for (const auto& [value, expect] : cases) {
-        g_event_step_conservative = 0;
+        psx_set_event_step_conservative(0);
         setenv("PSX_EVENT_STEP_CONSERVATIVE", value, 1);
         psx_event_step_conservative_env_init();
         EXPECT_EQ(g_event_step_conservative, expect) << "value \"" << value << "\"";
     }
     unsetenv("PSX_EVENT_STEP_CONSERVATIVE");
-    g_event_step_conservative = 0;
+    psx_set_event_step_conservative(0);
 }
 
 // ---- Idle skip ----
@@ -575,7 +575,7 @@ protected:
     {
         CyclesTest::SetUp();
         cpu_state_setup(&ctx);
-        g_idle_skip_enabled = 1;
+        psx_set_idle_skip_enabled(1);
         start_at(10000, 10000 + kServiceHorizonCap);
     }
 
@@ -717,7 +717,7 @@ TEST_P(IdleOffTable, NeverSkipsWhileDisabledOrInAnExcludedMode)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IdleOffTable,
-    ::testing::Values(OffCase{"SwitchOff", [] { g_idle_skip_enabled = 0; }},
+    ::testing::Values(OffCase{"SwitchOff", [] { psx_set_idle_skip_enabled(0); }},
                       OffCase{"Netplay", [] { doubles::netplay_active = 1; }},
                       OffCase{"SelfCheck", [] { doubles::selfcheck_enabled = 1; }},
                       OffCase{"NativeOverlayRunning", [] { g_idle_note_suppress = 1; }},

@@ -209,7 +209,7 @@ CPUState* fresh_machine()
     g_exec_phase = 0;
     g_dirty_interp_active = 0;
     g_psx_cyc_bb_defer = 0;
-    g_idle_skip_enabled = 0;
+    psx_set_idle_skip_enabled(0);
     return ctx;
 }
 

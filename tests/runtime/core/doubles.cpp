@@ -164,14 +164,14 @@ void CoreTest::SetUp()
     psx_bios_kernel_body_count = 0;
     g_text_image_lo = 0x10000;
     g_overlay_region_floor = 0x98000;
-    g_event_step_conservative = 0;
-    g_idle_skip_enabled = 0;
+    psx_set_event_step_conservative(0);
+    psx_set_idle_skip_enabled(0);
     g_idle_note_suppress = 0;
     g_idle_skip_cycles = 0;
     g_idle_skip_count = 0;
     g_idle_skip_last_pc = 0;
     g_idle_skip_last_quantum = 0;
-    g_ls_replay_active = 0;
+    psx_set_ls_replay_active(0);
     psx_cycle_replay_end();
     psx_cycles_reset_for_boot();
     psx_cycles_resync_after_restore(nullptr);
@@ -180,7 +180,7 @@ void CoreTest::SetUp()
     psx_icache_reset();
     g_psx_icache_active = 1;
     g_ls_mode = 0;
-    g_ls_replay_active = 0;
+    psx_set_ls_replay_active(0);
     g_ls_suppress_record = 0;
     g_ds_recording = 0;
     g_dma_exec_depth = 0;

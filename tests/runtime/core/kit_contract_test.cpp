@@ -888,6 +888,62 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
     }
 }
 
+// ---- The block ends' watch word ----
+
+// The quick block ends test one word in place of the flags it carries: each flag raised
+// by its setter or its owner shows in the word and nothing else does, and a machine
+// brought up fresh leaves the word empty, so a writer that forgets the word's upkeep
+// shows here.
+TEST(KitBlockEnds, WatchEveryConditionThatMayNotTakeTheQuickWay)
+{
+    struct Condition {
+        const char* name;
+        std::function<void()> raise, lower;
+        u32 bit;
+    } conditions[] = {
+        {"a lockstep replay", [] { psx_set_ls_replay_active(1); }, [] { psx_set_ls_replay_active(0); },
+         kBlockEndWatchReplay},
+        {"a shadow replay",
+         [] {
+             ASSERT_EQ(ls_shadow_record_begin(), 1);
+             int entries = 0, saw = 0;
+             ASSERT_EQ(ls_shadow_record_end(&entries, &saw), 1);
+             ASSERT_EQ(ls_shadow_replay_begin(), 1);
+         },
+         [] { ls_shadow_abort(); }, kBlockEndWatchReplay},
+        {"exact event stepping", [] { psx_set_event_step_conservative(1); },
+         [] { psx_set_event_step_conservative(0); }, kBlockEndWatchConservative},
+        {"a device service", [] { psx_set_device_service(1); }, [] { psx_set_device_service(0); },
+         kBlockEndWatchDeviceService},
+        {"the idle skipper on", [] { psx_set_idle_skip_enabled(1); }, [] { psx_set_idle_skip_enabled(0); },
+         kBlockEndWatchIdleSkip},
+        {"the idle skipper's switch not read yet", [] { psx_set_idle_skip_enabled(-1); },
+         [] { psx_set_idle_skip_enabled(0); }, kBlockEndWatchIdleSkip},
+    };
+    for (const Condition& c : conditions) {
+        testbios::boot();
+        psx_devices_service_to_now();  // a whole service run leaves its bit clear
+        EXPECT_EQ(g_psx_block_end_watch, 0u) << c.name << ": a fresh machine";
+        EXPECT_EQ(psx_irq_block_end_watched(), 0u) << c.name << ": a fresh machine";
+        c.raise();
+        EXPECT_EQ(g_psx_block_end_watch, c.bit) << c.name;
+        EXPECT_NE(psx_irq_block_end_watched(), 0u) << c.name;
+        c.lower();
+        EXPECT_EQ(g_psx_block_end_watch, 0u) << c.name << ", lowered";
+        EXPECT_EQ(psx_irq_block_end_watched(), 0u) << c.name << ", lowered";
+    }
+    // The flags themselves as the word says.
+    psx_set_device_service(1);
+    psx_set_ls_replay_active(1);
+    EXPECT_EQ(psx_in_device_service, 1);
+    EXPECT_EQ(g_ls_replay_active, 1);
+    EXPECT_EQ(g_psx_block_end_watch, kBlockEndWatchDeviceService | kBlockEndWatchReplay);
+    psx_set_device_service(0);
+    psx_set_ls_replay_active(0);
+    EXPECT_EQ(psx_in_device_service, 0);
+    EXPECT_EQ(g_ls_replay_active, 0);
+}
+
 // ---- Loops ----
 
 // strlen at the description level: each pass through its loop charges the same guest time

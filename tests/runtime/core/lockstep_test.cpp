@@ -144,9 +144,9 @@ TEST_F(LockstepTest, ShadowCallsRefuseWhatIsNotTheirs)
     EXPECT_EQ(ls_shadow_record_begin(), 0) << "another recording runs";
     EXPECT_EQ(ls_shadow_replay_begin(), 0);
     g_ls_mode = kLsOff;
-    g_ls_replay_active = 1;
+    psx_set_ls_replay_active(1);
     EXPECT_EQ(ls_shadow_record_begin(), 0) << "a replay runs";
-    g_ls_replay_active = 0;
+    psx_set_ls_replay_active(0);
 
     ASSERT_EQ(ls_shadow_record_begin(), 1);
     EXPECT_EQ(ls_shadow_record_begin(), 0);

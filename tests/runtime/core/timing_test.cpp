@@ -523,9 +523,9 @@ TEST_F(TimingTest, FetchCostsNothingWithTheModelOffOrDuringAReplay)
     EXPECT_EQ(cost([&] { psx_icache_fetch(&ctx, 0x80030000); }), 0u);
     EXPECT_EQ(cost([&] { psx_icache_fetch_fn(&ctx, 0xBFC00000); }), 0u);
     g_psx_icache_active = 1;
-    g_ls_replay_active = 1;
+    psx_set_ls_replay_active(1);
     EXPECT_EQ(cost([&] { psx_icache_fetch_miss(&ctx, 0x80030000); }), 0u);
-    g_ls_replay_active = 0;
+    psx_set_ls_replay_active(0);
     EXPECT_EQ(cost([&] { psx_icache_fetch_miss(&ctx, 0x80030000); }), 7u);
     EXPECT_EQ(cost([&] { psx_icache_fetch_fn(&ctx, 0x80030000); }), 0u) << "the out-of-line copies test the tag too";
 }
@@ -543,10 +543,10 @@ TEST_F(TimingTest, ShadowRecordAndReplayRestoreTheTags)
     const u32 slot_b = (0x80050010 >> 2) & 0x3FF;
     EXPECT_NE(g_psx_icache_tv[slot_b], 0x80050010u) << "line B was not cached at record time";
     EXPECT_EQ(cost([&] { psx_icache_fetch(&ctx, 0x80040000); }), 0u);
-    g_ls_replay_active = 1;
+    psx_set_ls_replay_active(1);
     psx_icache_fetch(&ctx, 0x80050010);
     EXPECT_EQ(g_psx_icache_tv[slot_b], 0x80050010u) << "the replayed fetch filled line B";
-    g_ls_replay_active = 0;
+    psx_set_ls_replay_active(0);
     psx_icache_fetch(&ctx, 0x80060020);  // the replay fills line C
     psx_icache_shadow_replay_end();
     EXPECT_EQ(cost([&] { psx_icache_fetch(&ctx, 0x80050010); }), 0u) << "live tags are back";
@@ -631,7 +631,7 @@ TEST(TimingSwitches, PollProofAddsToSlowRamLoadsOnly)
         fresh_check(byte == 8 + 3, "byte RAM load cost " + std::to_string(byte));
         u64 io = spent([&] { psx_cyc_load_word_slow(&ctx, 0x1F801814, 3, 0); });
         fresh_check(io == 1 + 3 + 2, "I/O load cost " + std::to_string(io));
-        g_ls_replay_active = 1;
+        psx_set_ls_replay_active(1);
         g_ls_mode = 0;
         u64 replay = spent([&] { psx_cyc_load_byte(&ctx, 0x80001000, 3, 0); });
         fresh_check(replay == 0, "a load during a lockstep replay cost " + std::to_string(replay));

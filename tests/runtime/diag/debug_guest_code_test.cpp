@@ -281,7 +281,7 @@ TEST_F(DebugGuestCode, SwitchesReachTheLoaderAndTheCore)
         EXPECT_EQ(ask(c.cmd, c.fields), c.reply) << c.cmd << c.fields;
         EXPECT_TRUE(c.effect()) << c.cmd << c.fields;
     }
-    g_event_step_conservative = 0;
+    psx_set_event_step_conservative(0);
 
     // Shadow comparison on: the next native run is compared with the interpreter.
     auto comparisons = [] {

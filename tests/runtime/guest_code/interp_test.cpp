@@ -1316,7 +1316,7 @@ TEST_F(Interp, KeptLoopsLeaveWhatTheGeneralStepLeaves)
         put_word(kKeptFlag, 0);
         put_word(kIrqCount, 0);
         ctx->gpr[T3] = 0;
-        g_idle_skip_enabled = c.idle_skip ? 1 : 0;
+        psx_set_idle_skip_enabled(c.idle_skip ? 1 : 0);
         g_on_interrupt = [](CPUState*) { put_word(kKeptFlag, 1); };
         ctx->cop0[kCop0Sr] = c.interrupts ? (kSrIec | kSrIm2) : 0;
         i_mask = c.interrupts || c.program == istat_and_imask_poll ? 1u << kIrqLineVblank : 0;
@@ -1356,7 +1356,7 @@ TEST_F(Interp, KeptLoopsLeaveWhatTheGeneralStepLeaves)
         g_machine_hooks.savestate_poll = machine_hooks_none().savestate_poll;
         g_machine_hooks.debug_server_poll = machine_hooks_none().debug_server_poll;
         g_on_interrupt = nullptr;
-        g_idle_skip_enabled = 0;
+        psx_set_idle_skip_enabled(0);
         i_mask = 0;
         ctx->cop0[kCop0Sr] = 0;
         return o;
