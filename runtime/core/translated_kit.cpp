@@ -9,7 +9,9 @@
 
 #include <cstring>
 
+#include "runtime/core/block_end_watch.h"
 #include "runtime/core/irq_check.h"
+#include "runtime/core/memory_plain_store.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_icache.h"
 #include "runtime/core/psx_timing.h"
@@ -1161,4 +1163,299 @@ void psx_kit_ran_off_end(const char* routine, u32 pc)
 void psx_kit_layout_fault(const char* routine, const char* what, u32 pc, u32 expected)
 {
     trap_crashf("translated routine %s: %s (at 0x%08X, expected 0x%08X)", routine, what, pc, expected);
+}
+
+// ---- Kept blocks ----
+
+namespace {
+
+static_assert(offsetof(PsxMemory, ram) == 0, "kept loads read RAM at the start of the memory image");
+static_assert(kit::kKeptRamDecode == kRamDecodeMask && kit::kKeptKseg2 == kKseg2Start && kit::kKeptRamMask == kRamMask);
+
+// The scoreboard: every credit, the live and last registers, the waiting load and its
+// latency, as they lie in the context.
+constexpr size_t kScoreboardAt = offsetof(CPUState, credit);
+constexpr size_t kScoreboardBytes = offsetof(CPUState, pending_load_latency) + sizeof(i32) - kScoreboardAt;
+static_assert(kScoreboardBytes == 40);
+
+struct Scoreboard {
+    u8 bytes[kScoreboardBytes];
+};
+
+[[gnu::always_inline]] inline void scoreboard_read(const CPUState* ctx, Scoreboard& s)
+{
+    std::memcpy(s.bytes, reinterpret_cast<const u8*>(ctx) + kScoreboardAt, kScoreboardBytes);
+}
+
+[[gnu::always_inline]] inline void scoreboard_write(CPUState* ctx, const Scoreboard& s)
+{
+    std::memcpy(reinterpret_cast<u8*>(ctx) + kScoreboardAt, s.bytes, kScoreboardBytes);
+}
+
+[[gnu::always_inline]] inline bool scoreboard_is(const CPUState* ctx, const Scoreboard& s)
+{
+    return std::memcmp(reinterpret_cast<const u8*>(ctx) + kScoreboardAt, s.bytes, kScoreboardBytes) == 0;
+}
+
+struct KeptPoint {
+    u32 cycles;  // charged from the block's start up to the load or store
+    Scoreboard before;
+};
+
+// Measurements that may fail before a block is given up (a cold cache, a switch on).
+constexpr u32 kKeptTriesMost = 16;
+// The most measurements a block keeps (one per scoreboard state it starts from: a loop's
+// first passes may start from others than the rest).
+constexpr u32 kKeptTapesMost = 4;
+
+} // namespace
+
+struct PsxKeptTape {
+    PsxKeptTape* next;  // the block's measurement from another start
+    u32 cycles;  // the whole block's
+    u32 points;
+    u32 sig;
+    bool moves;  // the end's scoreboard is not the start's
+    Scoreboard start;
+    Scoreboard end;
+    KeptPoint point[kKeptPointsMost];
+};
+
+namespace {
+
+// The block being measured (one at a time: nothing runs between a block's start and its end
+// but its own operations).
+struct Measure {
+    PsxKeptBlock* block;
+    u64 clock;
+    u32 batch;
+    u32 noted;
+    bool ok;
+    Scoreboard start;
+    KeptPoint point[kKeptPointsMost];
+};
+Measure s_measure;
+
+// What a block's charges and reads need to be what they were when it was measured: every
+// charge grows the batch, every load of plain RAM takes the timed load's RAM path, a store
+// is the write handler's plain store that reads no clock, nothing watches or steps exactly,
+// and every line the block fetches is in the cache (a hit changes nothing).
+[[gnu::always_inline]] inline bool kept_conditions(const CPUState* ctx, u32 pc, u32 length, bool fetch_first)
+{
+    // The switches the loads' RAM paths need read (as the first slow load would read them).
+    if (g_psx_load_delay < 0)
+        psx_load_delay_enabled();
+    if (g_psx_poll_proof < 0)
+        psx_poll_proof_cycles();
+    const u32 off = g_psx_block_end_watch | static_cast<u32>(g_ls_mode) | g_ds_recording |
+                    static_cast<u32>(g_ram_read_watch_active) | static_cast<u32>(g_psx_precise_slice);
+    if (off != 0 || g_psx_cyc_bb_defer <= 0 || g_psx_load_delay <= 0 || g_psx_poll_proof != 0 ||
+        g_dma_exec_depth > 0 || g_psx_cyc_batch >= 0x40000000u || !psx_store_plain_mode())
+        return false;
+    // The kept stores make the plain store themselves, as the machine's own handlers do.
+    if (ctx->write_word != psx_write_word || ctx->write_half != psx_write_half || ctx->write_byte != psx_write_byte)
+        return false;
+    if (pc > kIcacheUncachedAbove)
+        return false;
+    if (fetch_first && !icache_holds(pc))
+        return false;
+    const u32 end = pc + 4 * length;
+    for (u32 line = (pc & ~15u) + 16; line < end; line += 16)
+        if (!icache_holds(line))
+            return false;
+    return true;
+}
+
+} // namespace
+
+u64 g_psx_kept_strays = 0;
+
+u32 psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block, u32 pc, u32 length, bool fetch_first)
+{
+    PsxKeptTape* tape = block->tape;
+    if (!kept_conditions(ctx, pc, length, fetch_first)) {
+        if (tape == nullptr && ++block->tries >= kKeptTriesMost)
+            block->done = 1;
+        return kKeptNot;
+    }
+    // The measurement from this start, put first (the kept block's end and its leaving off
+    // read the first).
+    u32 tapes = 0;
+    for (PsxKeptTape** link = &block->tape; *link != nullptr; link = &(*link)->next, ++tapes) {
+        PsxKeptTape* t = *link;
+        if (scoreboard_is(ctx, t->start)) {
+            if (t != tape) {
+                *link = t->next;
+                t->next = tape;
+                block->tape = t;
+            }
+            return kKeptRun;
+        }
+    }
+    if (tapes >= kKeptTapesMost)
+        return kKeptNot;
+    Measure& m = s_measure;
+    m.block = block;
+    m.clock = psx_cycle_count;
+    m.batch = g_psx_cyc_batch;
+    m.noted = 0;
+    m.ok = true;
+    scoreboard_read(ctx, m.start);
+    return kKeptMeasuring;
+}
+
+void psx_kit_kept_note(CPUState* ctx, u32 point, bool plain)
+{
+    Measure& m = s_measure;
+    if (m.block == nullptr)
+        return;
+    if (!plain || point >= kKeptPointsMost || point != m.noted || psx_cycle_count != m.clock) {
+        m.ok = false;
+        return;
+    }
+    m.point[point].cycles = g_psx_cyc_batch - m.batch;
+    scoreboard_read(ctx, m.point[point].before);
+    m.noted = point + 1;
+}
+
+void psx_kit_kept_measured(CPUState* ctx, PsxKeptBlock* block, u32 points, u32 sig)
+{
+    Measure& m = s_measure;
+    if (m.block != block)
+        return;
+    m.block = nullptr;
+    if (points > kKeptPointsMost) {
+        block->done = 1;
+        return;
+    }
+    // The block must have charged only the batch.
+    if (!m.ok || points != m.noted || psx_cycle_count != m.clock || g_psx_cyc_batch < m.batch) {
+        if (++block->tries >= kKeptTriesMost)
+            block->done = 1;
+        return;
+    }
+    auto* tape = new PsxKeptTape{};
+    tape->cycles = g_psx_cyc_batch - m.batch;
+    tape->points = points;
+    tape->sig = sig;
+    tape->start = m.start;
+    scoreboard_read(ctx, tape->end);
+    tape->moves = !scoreboard_is(ctx, m.start);
+    for (u32 i = 0; i < points; ++i)
+        tape->point[i] = m.point[i];
+    tape->next = block->tape;
+    block->tape = tape;
+}
+
+namespace {
+
+// What the write handler does with a store to plain RAM while stores are plain (a kept
+// block's start found them so, and nothing in it can change that): the plain store, or its
+// whole way.
+template <u32 W>
+[[gnu::always_inline]] inline void kept_store(CPUState* ctx, u32 store_pc, u32 address, u32 value)
+{
+    g_debug_last_store_pc = store_pc;
+    const u32 cut = W == 4 ? value : value & ((1u << (8 * W)) - 1);
+    if (psx_ram_store_plain_at<W>(address, cut)) [[likely]]
+        return;
+    if constexpr (W == 4)
+        ctx->write_word(address, value);
+    else if constexpr (W == 2)
+        ctx->write_half(address, value);
+    else
+        ctx->write_byte(address, value);
+}
+
+} // namespace
+
+void psx_kit_kept_sw(CPUState* ctx, u32 store_pc, u32 address, u32 value)
+{
+    kept_store<4>(ctx, store_pc, address, value);
+}
+
+void psx_kit_kept_sh(CPUState* ctx, u32 store_pc, u32 address, u32 value)
+{
+    kept_store<2>(ctx, store_pc, address, value);
+}
+
+void psx_kit_kept_sb(CPUState* ctx, u32 store_pc, u32 address, u32 value)
+{
+    kept_store<1>(ctx, store_pc, address, value);
+}
+
+void psx_kit_kept_leave_off(CPUState* ctx, const PsxKeptBlock* block, u32 point)
+{
+    const PsxKeptTape* tape = block->tape;
+    scoreboard_write(ctx, tape->point[point].before);
+    g_psx_cyc_batch += tape->point[point].cycles;
+}
+
+namespace {
+
+// The kept end's charge: the measured cycles into the batch. A block that did other than it
+// was measured doing (which one way through it cannot) is charged as measured, counted,
+// and not kept again.
+[[gnu::always_inline]] inline u32 kept_batch(CPUState* ctx, PsxKeptBlock* block, u32 sig)
+{
+    const PsxKeptTape* tape = block->tape;
+    if (tape->sig != sig) [[unlikely]] {
+        ++g_psx_kept_strays;
+        block->done = 1;
+    }
+    if (tape->moves)
+        scoreboard_write(ctx, tape->end);
+    return g_psx_cyc_batch + tape->cycles;
+}
+
+// The check's fast exit with the batch at `batch`, as the quick block ends take it.
+[[gnu::always_inline]] inline bool kept_quick(const CPUState* ctx, u32 batch)
+{
+    if (psx_cycle_count + batch >= psx_next_service_cycle || psx_irq_block_end_watched() != 0 ||
+        !psx_irq_none_due(ctx) || psx_irq_next_fast_exit_owes_upkeep())
+        return false;
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    psx_cycle_count += batch;
+    psx_irq_fast_exit_count();
+    return true;
+}
+
+} // namespace
+
+bool psx_kit_kept_check(CPUState* ctx, PsxKeptBlock* block, u32 check_pc, u32 sig)
+{
+    const u32 batch = kept_batch(ctx, block, sig);
+    if (block->done == 0 && kept_quick(ctx, batch)) [[likely]]
+        return !block->tape->moves;
+    g_psx_cyc_batch = batch;
+    if (check_pc & kit::kCheckWithoutRow)
+        psx_check_interrupts_inside(ctx, check_pc & ~kit::kCheckWithoutRow);
+    else
+        psx_check_interrupts_at(ctx, check_pc);
+    return false;
+}
+
+bool psx_kit_kept_again(CPUState* ctx, PsxKeptBlock* block, u32 check_pc, u32 sig)
+{
+    const u64 now = psx_cycle_count + g_psx_cyc_batch + block->tape->cycles;
+    if (now < psx_next_service_cycle && !psx_irq_next_fast_exit_owes_upkeep()) [[likely]] {
+        g_psx_cyc_batch = 0;
+        g_psx_cyc_batch_limit = 0;
+        psx_cycle_count = now;
+        psx_irq_fast_exit_count();
+        return true;
+    }
+    return psx_kit_kept_check(ctx, block, check_pc, sig);
+}
+
+void psx_kit_kept_leave(CPUState* ctx, PsxKeptBlock* block, u32 next_pc, u32 sig)
+{
+    const u32 batch = kept_batch(ctx, block, sig);
+    if (kept_quick(ctx, batch)) [[likely]] {
+        quick_leave(ctx, next_pc);
+        return;
+    }
+    g_psx_cyc_batch = batch;
+    leave(ctx, next_pc);
 }

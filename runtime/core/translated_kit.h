@@ -571,9 +571,11 @@ public:
     // ---- Description level ----
     [[gnu::always_inline]] void run(Pos p, u32 n)
     {
+        kept_sig_ += p * 3 + n;
         settle_run();
         if (n > kRunLongest) {
-            psx_kit_run(ctx, pc_of(p), n, fetches(p));
+            if (kept_mode_ != kKeptRun)
+                psx_kit_run(ctx, pc_of(p), n, fetches(p));
         } else {
             run_pc_ = pc_of(p);
             run_shape_ = n | kRunNamesNone | (fetches(p) ? kRunFetchFirst : 0) | (((pc_of(p) & 15) + 4 * n > 16) ? kRunFetchLater : 0);
@@ -632,12 +634,14 @@ public:
     }
     [[gnu::always_inline]] u32 mfhi(Pos p, u32 named = 0)
     {
+        kept_spoil();
         settle_run();
         line(p);
         return psx_kit_mfhi(ctx, named);
     }
     [[gnu::always_inline]] u32 mflo(Pos p, u32 named = 0)
     {
+        kept_spoil();
         settle_run();
         line(p);
         return psx_kit_mflo(ctx, named);
@@ -672,6 +676,7 @@ public:
     }
     [[gnu::always_inline]] void cop2(Pos p, GteCommand command)
     {
+        kept_spoil();
         settle_run();
         line(p);
         psx_kit_cop2(ctx, command.value);
@@ -680,14 +685,20 @@ public:
     // The SYSCALL instruction: true when the routine must leave.
     [[gnu::always_inline]] bool syscall(Pos p)
     {
+        kept_spoil();
         settle_run();
         line(p);
         return psx_kit_syscall(ctx, pc_of(p));
     }
 
+    // An operation that a kept block cannot have (or one the body decides at run time): the
+    // block is never measured, so never kept.
+    [[gnu::always_inline]] void kept_spoil() { kept_ok_ = false; }
+
     // Brings the guest clock up to the last instruction and closes the cycle batch.
     [[gnu::always_inline]] void settle()
     {
+        kept_spoil();
         settle_run();
         psx_kit_flush();
     }
@@ -696,6 +707,7 @@ public:
     // One instruction naming the registers in `named` (as source or destination).
     [[gnu::always_inline]] void op(Pos p, u32 named)
     {
+        kept_sig_ += p * 3 + named;
         if (run_n() == kRunMax || (run_shape_ & kRunNamesNone) != 0)
             settle_run();
         const u32 n = run_n();
@@ -717,6 +729,17 @@ public:
     // A load instruction through the timed load helpers.
     [[gnu::always_inline]] u32 load(Pos p, u32 a, u32 low_bits, u32 (*fn)(CPUState*, u32, u32, u32), u32 rt, u32 named)
     {
+        kept_sig_ += p * 3 + 1 + rt;
+        const u32 point = kept_point_++;
+        if (kept_mode_ == kKeptRun) [[likely]] {
+            if (kept_plain(a, low_bits)) [[likely]] {
+                clear_run();
+                return kept_read(a, low_bits);
+            }
+            kept_leave_off(point);
+        } else if (kept_mode_ == kKeptMeasuring) {
+            psx_kit_kept_note(ctx, point, kept_plain(a, low_bits));
+        }
         aligned(p, a, low_bits);
         settle_run();
         line(p);
@@ -724,13 +747,34 @@ public:
     }
     [[gnu::always_inline]] u32 merge_load(Pos p, u32 (*fn)(CPUState*, u32, u32, u32, u32), u32 a, u32 old, u32 rt, u32 named)
     {
+        kept_spoil();
         settle_run();
         line(p);
         return fn(ctx, a, old, rt, named);
     }
     // A store: the store pc, then the context's write handler.
-    [[gnu::always_inline]] void store(Pos p, u32 a, u32 low_bits, void (*fn)(CPUState*, u32, u32, u32, u32), u32 named, u32 value)
+    [[gnu::always_inline]] void store(Pos p, u32 a, u32 low_bits, void (*fn)(CPUState*, u32, u32, u32, u32), u32 named, u32 value,
+                                      bool merges = false)
     {
+        kept_sig_ += p * 3 + 2 + named;
+        const u32 point = kept_point_++;
+        if (merges) {
+            kept_spoil();
+        } else if (kept_mode_ == kKeptRun) [[likely]] {
+            if (kept_plain(a, low_bits)) [[likely]] {
+                clear_run();
+                if (low_bits == 3)
+                    psx_kit_kept_sw(ctx, store_pc_of(F, pc_of(p)), a, value);
+                else if (low_bits == 1)
+                    psx_kit_kept_sh(ctx, store_pc_of(F, pc_of(p)), a, value);
+                else
+                    psx_kit_kept_sb(ctx, store_pc_of(F, pc_of(p)), a, value);
+                return;
+            }
+            kept_leave_off(point);
+        } else if (kept_mode_ == kKeptMeasuring) {
+            psx_kit_kept_note(ctx, point, kept_plain(a, low_bits));
+        }
         aligned(p, a, low_bits);
         settle_run();
         line(p);
@@ -738,24 +782,28 @@ public:
     }
     [[gnu::always_inline]] void muldiv(Pos p, void (*fn)(CPUState*, u32, u32, u32), u32 named, u32 a, u32 b)
     {
+        kept_spoil();
         settle_run();
         line(p);
         fn(ctx, named, a, b);
     }
     [[gnu::always_inline]] u32 cop_read(Pos p, u32 (*fn)(CPUState*, u32, u32), u32 rt, u32 rd)
     {
+        kept_spoil();
         settle_run();
         line(p);
         return fn(ctx, rt, rd);
     }
     [[gnu::always_inline]] void cop_write(Pos p, void (*fn)(CPUState*, u32, u32), u32 rd, u32 value)
     {
+        kept_spoil();
         settle_run();
         line(p);
         fn(ctx, rd, value);
     }
     [[gnu::always_inline]] void lwc2(Pos p, u32 a, u32 rt, u32 named)
     {
+        kept_spoil();
         aligned(p, a, 3);
         settle_run();
         line(p);
@@ -763,6 +811,7 @@ public:
     }
     [[gnu::always_inline]] void swc2(Pos p, u32 a, u32 rt, u32 named)
     {
+        kept_spoil();
         aligned(p, a, 3);
         settle_run();
         line(p);
@@ -770,12 +819,14 @@ public:
     }
     [[gnu::always_inline]] void rfe(Pos p)
     {
+        kept_spoil();
         settle_run();
         line(p);
         psx_kit_rfe(ctx);
     }
     [[noreturn]] void brk(Pos p, u32 code)
     {
+        kept_spoil();
         settle_run();
         line(p);
         psx_kit_break(ctx, code, pc_of(p));
@@ -784,6 +835,7 @@ public:
     // through RFE (after the pc slot is set): leaves a running handler, else returns.
     [[gnu::always_inline]] void restore_state_escape()
     {
+        kept_spoil();
         settle_run();
         psx_kit_restore_state_escape();
     }
@@ -799,6 +851,7 @@ public:
     [[gnu::always_inline]] u32 add_trapping(Pos p, u32 a, u32 b)
     {
         if constexpr (kBios) {
+            kept_spoil();
             i32 sum;
             if (__builtin_add_overflow(static_cast<i32>(a), static_cast<i32>(b), &sum)) [[unlikely]]
                 psx_kit_overflow(ctx, pc_of(p));
@@ -808,6 +861,7 @@ public:
     [[gnu::always_inline]] u32 sub_trapping(Pos p, u32 a, u32 b)
     {
         if constexpr (kBios) {
+            kept_spoil();
             i32 diff;
             if (__builtin_sub_overflow(static_cast<i32>(a), static_cast<i32>(b), &diff)) [[unlikely]]
                 psx_kit_overflow(ctx, pc_of(p));
@@ -824,21 +878,45 @@ public:
     // ---- The transfer macros' steps (a routine uses the macros) ----
     // A block starts: the precise slicer may take it (game code; the entry's block records
     // the entry too). True when the routine must leave at once.
-    [[gnu::always_inline]] bool block(u32 start, u32 length, bool entry)
+    [[gnu::always_inline]] bool block(u32 start, u32 length, bool entry, PsxKeptBlock* kept, bool fetch_first)
     {
         clear_run();
+        kept_point_ = 0;
+        kept_sig_ = 0;
+        kept_ok_ = true;
+        kept_block_ = kept;
         if constexpr (kGame) {
             if (entry)
                 g_psx_last_fn_entry = start;
-            if (g_psx_precise_slice != 0) [[unlikely]]
+            if (g_psx_precise_slice != 0) [[unlikely]] {
+                kept_mode_ = kKeptNot;
+                kept_again_ = nullptr;
                 return psx_kit_slice_block(ctx, start, length);
+            }
         }
+        // A kept block that leaves the scoreboard as it found it and goes on at its own start
+        // after its check's fast exit finds what it was measured from.
+        kept_looping_ = kept_again_ == kept;
+        if (kept_looping_)
+            kept_mode_ = kKeptRun;
+        else
+            kept_mode_ = kept->done != 0 ? kKeptNot : psx_kit_kept_begin(ctx, kept, start, length, fetch_first);
+        kept_again_ = nullptr;
         return false;
     }
     // The block ends with an interrupt check where it goes on (a block start's check pc:
     // kCheckWithoutRow set where the dispatch table has no row).
     [[gnu::always_inline]] void check(u32 check_pc)
     {
+        if (kept_mode_ == kKeptRun) [[likely]] {
+            clear_run();
+            if (kept_looping_ ? psx_kit_kept_again(ctx, kept_block_, check_pc, kept_sig_)
+                              : psx_kit_kept_check(ctx, kept_block_, check_pc, kept_sig_)) [[likely]]
+                kept_again_ = kept_block_;
+            return;
+        }
+        if (kept_mode_ == kKeptMeasuring)
+            kept_measured();
         const PsxKitEnd end = run_n() == 0 ? ((check_pc & kCheckWithoutRow) ? psx_kit_end_check_inside : psx_kit_end_check_plain)
                               : !fetches_first_only()     ? psx_kit_end_check_any
                               : run_pc_ > kUncachedAbove ? psx_kit_end_check_uncached
@@ -849,6 +927,13 @@ public:
     // The block ends and the routine leaves to the dispatch loop, which goes on at address.
     [[gnu::always_inline]] void leave(u32 address)
     {
+        if (kept_mode_ == kKeptRun) [[likely]] {
+            clear_run();
+            psx_kit_kept_leave(ctx, kept_block_, address, kept_sig_);
+            return;
+        }
+        if (kept_mode_ == kKeptMeasuring)
+            kept_measured();
         const PsxKitEnd end = run_n() == 0              ? psx_kit_end_leave_plain
                               : !fetches_first_only()     ? psx_kit_end_leave_any
                               : run_pc_ > kUncachedAbove ? psx_kit_end_leave_uncached
@@ -859,6 +944,7 @@ public:
     // Leaving with the pc slot as a service left it.
     [[gnu::always_inline]] void leave_as_is()
     {
+        kept_spoil();
         settle_run();
         i32 depth = g_psx_cyc_bb_defer;
         if (depth > 0)
@@ -868,6 +954,7 @@ public:
     }
     [[gnu::always_inline]] void fall_through(u32 next)
     {
+        kept_spoil();
         settle_run();
         psx_kit_fall_through(ctx, next, kGame);
     }
@@ -961,8 +1048,8 @@ public:
     [[gnu::always_inline]] void op_sw(Pos p_, Reg rt, Reg base, Simm16 o) { store(p_, address(base, o), 3, psx_kit_sw, mask(base, rt), r[rt]); }
     [[gnu::always_inline]] void op_sh(Pos p_, Reg rt, Reg base, Simm16 o) { store(p_, address(base, o), 1, psx_kit_sh, mask(base, rt), r[rt]); }
     [[gnu::always_inline]] void op_sb(Pos p_, Reg rt, Reg base, Simm16 o) { store(p_, address(base, o), 0, psx_kit_sb, mask(base, rt), r[rt]); }
-    [[gnu::always_inline]] void op_swl(Pos p_, Reg rt, Reg base, Simm16 o) { store(p_, address(base, o), 0, psx_kit_swl, mask(base, rt), r[rt]); }
-    [[gnu::always_inline]] void op_swr(Pos p_, Reg rt, Reg base, Simm16 o) { store(p_, address(base, o), 0, psx_kit_swr, mask(base, rt), r[rt]); }
+    [[gnu::always_inline]] void op_swl(Pos p_, Reg rt, Reg base, Simm16 o) { store(p_, address(base, o), 0, psx_kit_swl, mask(base, rt), r[rt], true); }
+    [[gnu::always_inline]] void op_swr(Pos p_, Reg rt, Reg base, Simm16 o) { store(p_, address(base, o), 0, psx_kit_swr, mask(base, rt), r[rt], true); }
 
     // ---- COP0 (its moves name no general register in the step) ----
     [[gnu::always_inline]] void op_mfc0(Pos p_, Reg rt, CopReg rd) { set(rt, cop_read(p_, psx_kit_mfc0, rt, rd.value)); }
@@ -1042,9 +1129,51 @@ private:
     [[gnu::always_inline]] void settle_run()
     {
         if (run_n() != 0) {
-            psx_kit_steps(ctx, masks(), shape(), run_pc_);
+            if (kept_mode_ != kKeptRun)
+                psx_kit_steps(ctx, masks(), shape(), run_pc_);
             clear_run();
         }
+    }
+
+    // ---- Kept blocks (PsxKeptBlock) ----
+    // A load or store address in plain RAM, aligned.
+    [[gnu::always_inline]] static bool kept_plain(u32 a, u32 low_bits)
+    {
+        return ((a & (kKeptRamDecode | low_bits)) == 0) & (a < kKeptKseg2);
+    }
+    [[gnu::always_inline]] static u32 kept_read(u32 a, u32 low_bits)
+    {
+        const u8* at = reinterpret_cast<const u8*>(&g_psx_memory) + (a & kKeptRamMask);
+        if (low_bits == 3) {
+            u32 v;
+            __builtin_memcpy(&v, at, 4);
+            return v;
+        }
+        if (low_bits == 1) {
+            u16 v;
+            __builtin_memcpy(&v, at, 2);
+            return v;
+        }
+        return *at;
+    }
+    [[gnu::always_inline]] void kept_leave_off(u32 point)
+    {
+        kept_mode_ = kKeptNot;
+        psx_kit_kept_leave_off(ctx, kept_block_, point);
+    }
+    // The measured block's end: its run into the batch, and what was measured. A block is
+    // kept only when the compiler sees one way through it (every operation made once, the
+    // same ones every time), with a load or store and nothing a kept block cannot have.
+    [[gnu::always_inline]] void kept_measured()
+    {
+        settle_run();
+        // (Not a constant: the initializer of one would be tried as a constant expression, in
+        // which no value is known.)
+        bool one_way = __builtin_constant_p(kept_sig_) && __builtin_constant_p(kept_point_) &&
+                             __builtin_constant_p(kept_ok_) && kept_ok_;
+        psx_kit_kept_measured(ctx, kept_block_, one_way && kept_point_ != 0 ? kept_point_ : kKeptPointsMost + 1,
+                              kept_sig_);
+        kept_mode_ = kKeptNot;
     }
     // The commonest run at a block end fetches its first line and no other.
     [[gnu::always_inline]] bool fetches_first_only() const
@@ -1074,6 +1203,13 @@ private:
     }
 
     u32* const run_masks_;
+    u32 kept_mode_ = kKeptNot;
+    u32 kept_point_ = 0;  // the loads and stores of the block so far
+    u32 kept_sig_ = 0;    // what the block has done so far, a constant where it has one way
+    bool kept_ok_ = true;
+    bool kept_looping_ = false;  // the block goes on from its own kept end (kept_again_)
+    PsxKeptBlock* kept_block_ = nullptr;
+    const PsxKeptBlock* kept_again_ = nullptr;
     u64 run_shape_ = 0;
     u32 run_pc_ = 0;    // where the run starts
     u64 run_head_ = 0;  // the run's first two masks (the first in the low half)
@@ -1384,7 +1520,9 @@ template <class D, bool Direct>
             return static_cast<kit_ret_>(::kit::cv64(kit_blk_.hand_over));                                    \
         } else {                                                                                               \
             constexpr int kit_base_ = __COUNTER__;                                                             \
-            if (k.block(::kit::cv(kit_blk_.start), ::kit::cv(kit_blk_.length), entry))                         \
+            static constinit PsxKeptBlock kit_kept_{};                                                         \
+            if (k.block(::kit::cv(kit_blk_.start), ::kit::cv(kit_blk_.length), entry, &kit_kept_,              \
+                        kit_blk_.fetches_first))                                                               \
                 return static_cast<kit_ret_>(::kit::kPartLeft);
 
 // The block before a start at a ends: the checks on it, and where it falls through (or its

@@ -85,6 +85,54 @@ bool psx_kit_syscall(CPUState* ctx, u32 pc);
 [[noreturn, gnu::cold]] void psx_kit_ran_off_end(const char* routine, u32 pc);
 [[noreturn, gnu::cold]] void psx_kit_layout_fault(const char* routine, const char* what, u32 pc, u32 expected);
 
+// Kept blocks. A block whose loads and stores all reach plain RAM, run from a scoreboard
+// state it leaves as it found it, with every line it fetches in the cache and every charge
+// growing the batch, takes the same cycles every time: they are a function of that state
+// and of its instructions alone. Such a block is measured once, run the long way with the
+// state before each of its loads and stores noted, and from then on run kept: its loads
+// read RAM, its stores go to the write handler, and its end adds the measured cycles. A
+// load or store that reaches anything but plain RAM puts the noted state back and the block
+// goes on the long way from there. One per block, zero before it is first run.
+struct PsxKeptTape;
+struct PsxKeptBlock {
+    PsxKeptTape* tape;  // the measurements made, the last one used first
+    u32 tries;                // measurements that did not take
+    u32 done;                 // never kept: no measurement can take, or too many did not
+};
+// How a block runs: the long way, kept, or the long way measured.
+inline constexpr u32 kKeptNot = 0, kKeptRun = 1, kKeptMeasuring = 2;
+// The most loads and stores a kept block has.
+inline constexpr u32 kKeptPointsMost = 16;
+// At a block start (its first instruction at pc, `length` instructions, the first fetching
+// its line unless fetch_first is false): how it runs.
+u32 psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block, u32 pc, u32 length, bool fetch_first);
+// Measuring: the load or store `point` comes next (`plain`: its address is plain RAM).
+void psx_kit_kept_note(CPUState* ctx, u32 point, bool plain);
+// Measuring: the block's run is in the batch and its end comes next; `points` it had, or
+// kKeptPointsMost + 1 when it cannot be kept.
+void psx_kit_kept_measured(CPUState* ctx, PsxKeptBlock* block, u32 points, u32 sig);
+// Kept: a store to plain RAM (the store pc, then what the write handler does with it).
+void psx_kit_kept_sw(CPUState* ctx, u32 store_pc, u32 address, u32 value);
+void psx_kit_kept_sh(CPUState* ctx, u32 store_pc, u32 address, u32 value);
+void psx_kit_kept_sb(CPUState* ctx, u32 store_pc, u32 address, u32 value);
+// Kept: the load or store `point` reaches something else; the state before it comes back.
+void psx_kit_kept_leave_off(CPUState* ctx, const PsxKeptBlock* block, u32 point);
+// Kept: the block's end with its measured cycles, the interrupt check at check_pc (the
+// check's fast exit: true) or the leave to next_pc. `sig` (and the measured `sig`) is what
+// the block did: a kept block that did anything else is never kept again.
+bool psx_kit_kept_check(CPUState* ctx, PsxKeptBlock* block, u32 check_pc, u32 sig);
+// The same for a block that went on at its own start from that check's fast exit: nothing
+// but its own loads, stores and plain instructions ran since, so what the check found then
+// (no interrupt due, nothing watching) still holds, and only the clock is asked.
+bool psx_kit_kept_again(CPUState* ctx, PsxKeptBlock* block, u32 check_pc, u32 sig);
+void psx_kit_kept_leave(CPUState* ctx, PsxKeptBlock* block, u32 next_pc, u32 sig);
+// Kept blocks that did other than they were measured doing (one way through a block
+// cannot): each was charged as measured and is not kept again.
+extern u64 g_psx_kept_strays;
+// Where the kept loads read: guest RAM at the start of the memory image.
+struct PsxMemory;
+extern PsxMemory g_psx_memory;
+
 
 namespace kit {
 
@@ -503,6 +551,11 @@ inline constexpr u32 kRunLongest = 0xFF;
 inline constexpr u32 kRunMasksMost = 16;
 // Code above this address is fetched uncached (KSEG1).
 inline constexpr u32 kUncachedAbove = 0x9FFFFFFF;
+// Plain RAM as a kept block's loads and stores see it: below KSEG2, the decode bits clear,
+// the 2 MiB mirrored.
+inline constexpr u32 kKeptRamDecode = 0x1F800000;
+inline constexpr u32 kKeptKseg2 = 0xC0000000;
+inline constexpr u32 kKeptRamMask = 0x1FFFFF;
 
 constexpr u64 run_shape(u32 n, u64 flags, u32 named)
 {
