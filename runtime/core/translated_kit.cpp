@@ -1423,20 +1423,53 @@ namespace {
 
 } // namespace
 
-bool psx_kit_kept_check(CPUState* ctx, PsxKeptBlock* block, u32 check_pc, u32 sig)
+namespace {
+
+// After a fast exit of a kept block that leaves the scoreboard as it found it: this pass
+// and the passes after it that would take the same fast exit. Nothing they run can change
+// what the check asks but the clock and the count, so pass j after this one takes it while
+// the clock then, j blocks on, is short of the service point, and the count then is not one
+// that owes the upkeep.
+[[gnu::always_inline]] inline u32 kept_budget(const PsxKeptTape* tape)
+{
+    if (tape->moves)
+        return 0;
+    const u64 room = psx_next_service_cycle - psx_cycle_count;  // above 0 after a fast exit
+    const u64 by_clock = (room - 1) / tape->cycles;
+    const u64 exits = g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
+    const u64 by_upkeep = kIrqPollInterval - (exits & (kIrqPollInterval - 1)) - 1;
+    u64 more = by_clock < by_upkeep ? by_clock : by_upkeep;
+    constexpr u64 kMost = 1u << 20;
+    if (more > kMost)
+        more = kMost;
+    return static_cast<u32>(more) + 1;
+}
+
+} // namespace
+
+void psx_kit_kept_passes(const PsxKeptBlock* block, u32 passes)
+{
+    psx_cycle_count += static_cast<u64>(passes) * block->tape->cycles;
+    if ((i_stat & i_mask) != 0)
+        g_irq_check.fast_sr_exits += passes;
+    else
+        g_irq_check.fast_none_exits += passes;
+}
+
+u32 psx_kit_kept_check(CPUState* ctx, PsxKeptBlock* block, u32 check_pc, u32 sig)
 {
     const u32 batch = kept_batch(ctx, block, sig);
     if (block->done == 0 && kept_quick(ctx, batch)) [[likely]]
-        return !block->tape->moves;
+        return kept_budget(block->tape);
     g_psx_cyc_batch = batch;
     if (check_pc & kit::kCheckWithoutRow)
         psx_check_interrupts_inside(ctx, check_pc & ~kit::kCheckWithoutRow);
     else
         psx_check_interrupts_at(ctx, check_pc);
-    return false;
+    return 0;
 }
 
-bool psx_kit_kept_again(CPUState* ctx, PsxKeptBlock* block, u32 check_pc, u32 sig)
+u32 psx_kit_kept_again(CPUState* ctx, PsxKeptBlock* block, u32 check_pc, u32 sig)
 {
     const u64 now = psx_cycle_count + g_psx_cyc_batch + block->tape->cycles;
     if (now < psx_next_service_cycle && !psx_irq_next_fast_exit_owes_upkeep()) [[likely]] {
@@ -1444,7 +1477,7 @@ bool psx_kit_kept_again(CPUState* ctx, PsxKeptBlock* block, u32 check_pc, u32 si
         g_psx_cyc_batch_limit = 0;
         psx_cycle_count = now;
         psx_irq_fast_exit_count();
-        return true;
+        return kept_budget(block->tape);
     }
     return psx_kit_kept_check(ctx, block, check_pc, sig);
 }

@@ -889,6 +889,7 @@ public:
             if (entry)
                 g_psx_last_fn_entry = start;
             if (g_psx_precise_slice != 0) [[unlikely]] {
+                kept_passes_made();
                 kept_mode_ = kKeptNot;
                 kept_again_ = nullptr;
                 return psx_kit_slice_block(ctx, start, length);
@@ -896,7 +897,10 @@ public:
         }
         // A kept block that leaves the scoreboard as it found it and goes on at its own start
         // after its check's fast exit finds what it was measured from.
+        kept_start_ = start;
         kept_looping_ = kept_again_ == kept;
+        if (!kept_looping_)
+            kept_budget_ = 0;
         if (kept_looping_)
             kept_mode_ = kKeptRun;
         else
@@ -910,9 +914,22 @@ public:
     {
         if (kept_mode_ == kKeptRun) [[likely]] {
             clear_run();
-            if (kept_looping_ ? psx_kit_kept_again(ctx, kept_block_, check_pc, kept_sig_)
-                              : psx_kit_kept_check(ctx, kept_block_, check_pc, kept_sig_)) [[likely]]
+            // A pass that goes on at its own start within the passes the last check allowed
+            // takes the same fast exit: it is counted, and made with the others later.
+            const bool self = (check_pc & ~kCheckWithoutRow) == kept_start_;
+            if (self && kept_looping_ && kept_budget_ != 0) [[likely]] {
+                --kept_budget_;
+                ++kept_pending_;
                 kept_again_ = kept_block_;
+                return;
+            }
+            kept_passes_made();
+            const u32 passes = kept_looping_ ? psx_kit_kept_again(ctx, kept_block_, check_pc, kept_sig_)
+                                             : psx_kit_kept_check(ctx, kept_block_, check_pc, kept_sig_);
+            if (passes != 0) [[likely]] {
+                kept_again_ = kept_block_;
+                kept_budget_ = self ? passes - 1 : 0;
+            }
             return;
         }
         if (kept_mode_ == kKeptMeasuring)
@@ -929,6 +946,7 @@ public:
     {
         if (kept_mode_ == kKeptRun) [[likely]] {
             clear_run();
+            kept_passes_made();
             psx_kit_kept_leave(ctx, kept_block_, address, kept_sig_);
             return;
         }
@@ -1156,8 +1174,17 @@ private:
         }
         return *at;
     }
+    // The passes counted since the last check that was made.
+    [[gnu::always_inline]] void kept_passes_made()
+    {
+        if (kept_pending_ != 0) {
+            psx_kit_kept_passes(kept_block_, kept_pending_);
+            kept_pending_ = 0;
+        }
+    }
     [[gnu::always_inline]] void kept_leave_off(u32 point)
     {
+        kept_passes_made();
         kept_mode_ = kKeptNot;
         psx_kit_kept_leave_off(ctx, kept_block_, point);
     }
@@ -1208,6 +1235,9 @@ private:
     u32 kept_sig_ = 0;    // what the block has done so far, a constant where it has one way
     bool kept_ok_ = true;
     bool kept_looping_ = false;  // the block goes on from its own kept end (kept_again_)
+    u32 kept_start_ = 0;
+    u32 kept_budget_ = 0;   // passes that may still be counted (psx_kit_kept_check)
+    u32 kept_pending_ = 0;  // passes counted, not made yet
     PsxKeptBlock* kept_block_ = nullptr;
     const PsxKeptBlock* kept_again_ = nullptr;
     u64 run_shape_ = 0;

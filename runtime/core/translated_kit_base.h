@@ -117,14 +117,20 @@ void psx_kit_kept_sh(CPUState* ctx, u32 store_pc, u32 address, u32 value);
 void psx_kit_kept_sb(CPUState* ctx, u32 store_pc, u32 address, u32 value);
 // Kept: the load or store `point` reaches something else; the state before it comes back.
 void psx_kit_kept_leave_off(CPUState* ctx, const PsxKeptBlock* block, u32 point);
-// Kept: the block's end with its measured cycles, the interrupt check at check_pc (the
-// check's fast exit: true) or the leave to next_pc. `sig` (and the measured `sig`) is what
-// the block did: a kept block that did anything else is never kept again.
-bool psx_kit_kept_check(CPUState* ctx, PsxKeptBlock* block, u32 check_pc, u32 sig);
+// Kept: the block's end with its measured cycles, the interrupt check at check_pc or the
+// leave to next_pc. `sig` (and the measured `sig`) is what the block did: a kept block that
+// did anything else is never kept again. The check gives 0, or, when it took its fast exit
+// and the block leaves the scoreboard as it found it, the passes n >= 1 of the block that
+// take the same fast exit from here (this one and n - 1 more: short of the service point
+// and of the check's next upkeep).
+u32 psx_kit_kept_check(CPUState* ctx, PsxKeptBlock* block, u32 check_pc, u32 sig);
 // The same for a block that went on at its own start from that check's fast exit: nothing
 // but its own loads, stores and plain instructions ran since, so what the check found then
 // (no interrupt due, nothing watching) still holds, and only the clock is asked.
-bool psx_kit_kept_again(CPUState* ctx, PsxKeptBlock* block, u32 check_pc, u32 sig);
+u32 psx_kit_kept_again(CPUState* ctx, PsxKeptBlock* block, u32 check_pc, u32 sig);
+// The fast exits of `passes` more passes of a kept block that goes on at its own start,
+// counted by the block and made here at once: their cycles and the check's count.
+void psx_kit_kept_passes(const PsxKeptBlock* block, u32 passes);
 void psx_kit_kept_leave(CPUState* ctx, PsxKeptBlock* block, u32 next_pc, u32 sig);
 // Kept blocks that did other than they were measured doing (one way through a block
 // cannot): each was charged as measured and is not kept again.
