@@ -1205,7 +1205,8 @@ struct KeptPoint {
 // Measurements that may fail before a block is given up (a cold cache, a switch on).
 constexpr u32 kKeptTriesMost = 16;
 // The most measurements a block keeps (one per scoreboard state it starts from: a loop's
-// first passes may start from others than the rest).
+// first passes may start from others than the rest); a new one replaces the one used
+// longest ago.
 constexpr u32 kKeptTapesMost = 4;
 
 } // namespace
@@ -1218,7 +1219,7 @@ struct PsxKeptTape {
     bool moves;  // the end's scoreboard is not the start's
     Scoreboard start;
     Scoreboard end;
-    KeptPoint point[kKeptPointsMost];
+    KeptPoint* point;  // `points` of them
 };
 
 namespace {
@@ -1250,7 +1251,12 @@ Measure s_measure;
     const u32 off = g_psx_block_end_watch | static_cast<u32>(g_ls_mode) | g_ds_recording |
                     static_cast<u32>(g_ram_read_watch_active) | static_cast<u32>(g_psx_precise_slice);
     if (off != 0 || g_psx_cyc_bb_defer <= 0 || g_psx_load_delay <= 0 || g_psx_poll_proof != 0 ||
-        g_dma_exec_depth > 0 || g_psx_cyc_batch >= 0x40000000u || !psx_store_plain_mode())
+        g_dma_exec_depth > 0 || g_psx_cyc_batch >= 0x40000000u)
+        return false;
+    // Stores that nothing records or hooks and that reach memory: the handler's plain store
+    // (the bus watch of a counted pass may look at them: then they take the handler's way).
+    if ((g_overlay_flush_pending_cycles != nullptr) | ((g_ls_mode | g_ds_recording | g_ram_store_hooks_active) != 0) ||
+        (g_psx_bus.sr_ptr != nullptr && (*g_psx_bus.sr_ptr & kSrIsolateCache) != 0))
         return false;
     // The kept stores make the plain store themselves, as the machine's own handlers do.
     if (ctx->write_word != psx_write_word || ctx->write_half != psx_write_half || ctx->write_byte != psx_write_byte)
@@ -1269,6 +1275,8 @@ Measure s_measure;
 } // namespace
 
 u64 g_psx_kept_strays = 0;
+u64 g_psx_kept_ends = 0;
+u64 g_psx_kept_left_off = 0;
 
 u32 psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block, u32 pc, u32 length, bool fetch_first)
 {
@@ -1280,8 +1288,7 @@ u32 psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block, u32 pc, u32 length, b
     }
     // The measurement from this start, put first (the kept block's end and its leaving off
     // read the first).
-    u32 tapes = 0;
-    for (PsxKeptTape** link = &block->tape; *link != nullptr; link = &(*link)->next, ++tapes) {
+    for (PsxKeptTape** link = &block->tape; *link != nullptr; link = &(*link)->next) {
         PsxKeptTape* t = *link;
         if (scoreboard_is(ctx, t->start)) {
             if (t != tape) {
@@ -1292,7 +1299,9 @@ u32 psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block, u32 pc, u32 length, b
             return kKeptRun;
         }
     }
-    if (tapes >= kKeptTapesMost)
+    // A block with measurements that keeps failing to be measured from other starts is
+    // only run kept from the starts it has.
+    if (block->tries >= kKeptTriesMost)
         return kKeptNot;
     Measure& m = s_measure;
     m.block = block;
@@ -1330,10 +1339,11 @@ void psx_kit_kept_measured(CPUState* ctx, PsxKeptBlock* block, u32 points, u32 s
     }
     // The block must have charged only the batch.
     if (!m.ok || points != m.noted || psx_cycle_count != m.clock || g_psx_cyc_batch < m.batch) {
-        if (++block->tries >= kKeptTriesMost)
+        if (++block->tries >= kKeptTriesMost && block->tape == nullptr)
             block->done = 1;
         return;
     }
+    block->tries = 0;
     auto* tape = new PsxKeptTape{};
     tape->cycles = g_psx_cyc_batch - m.batch;
     tape->points = points;
@@ -1341,23 +1351,35 @@ void psx_kit_kept_measured(CPUState* ctx, PsxKeptBlock* block, u32 points, u32 s
     tape->start = m.start;
     scoreboard_read(ctx, tape->end);
     tape->moves = !scoreboard_is(ctx, m.start);
+    tape->point = new KeptPoint[points];
     for (u32 i = 0; i < points; ++i)
         tape->point[i] = m.point[i];
     tape->next = block->tape;
     block->tape = tape;
+    // The one used longest ago makes room.
+    u32 kept = 1;
+    for (PsxKeptTape* t = tape; t->next != nullptr; t = t->next, ++kept) {
+        if (kept == kKeptTapesMost) {
+            PsxKeptTape* old = t->next;
+            t->next = nullptr;
+            delete[] old->point;
+            delete old;
+            break;
+        }
+    }
 }
 
 namespace {
 
-// What the write handler does with a store to plain RAM while stores are plain (a kept
-// block's start found them so, and nothing in it can change that): the plain store, or its
-// whole way.
+// What the write handler does with a store to plain RAM while nothing records or hooks
+// stores (a kept block's start found it so, and nothing in it can change that): the plain
+// store, or the handler's whole way (a page with bookkeeping, a watched bus).
 template <u32 W>
 [[gnu::always_inline]] inline void kept_store(CPUState* ctx, u32 store_pc, u32 address, u32 value)
 {
     g_debug_last_store_pc = store_pc;
     const u32 cut = W == 4 ? value : value & ((1u << (8 * W)) - 1);
-    if (psx_ram_store_plain_at<W>(address, cut)) [[likely]]
+    if (!g_psx_bus_watch.on && psx_ram_store_plain_at<W>(address, cut)) [[likely]]
         return;
     if constexpr (W == 4)
         ctx->write_word(address, value);
@@ -1387,6 +1409,7 @@ void psx_kit_kept_sb(CPUState* ctx, u32 store_pc, u32 address, u32 value)
 void psx_kit_kept_leave_off(CPUState* ctx, const PsxKeptBlock* block, u32 point)
 {
     const PsxKeptTape* tape = block->tape;
+    ++g_psx_kept_left_off;
     scoreboard_write(ctx, tape->point[point].before);
     g_psx_cyc_batch += tape->point[point].cycles;
 }
@@ -1399,6 +1422,7 @@ namespace {
 [[gnu::always_inline]] inline u32 kept_batch(CPUState* ctx, PsxKeptBlock* block, u32 sig)
 {
     const PsxKeptTape* tape = block->tape;
+    ++g_psx_kept_ends;
     if (tape->sig != sig) [[unlikely]] {
         ++g_psx_kept_strays;
         block->done = 1;
@@ -1449,6 +1473,7 @@ namespace {
 
 void psx_kit_kept_passes(const PsxKeptBlock* block, u32 passes)
 {
+    g_psx_kept_ends += passes;
     psx_cycle_count += static_cast<u64>(passes) * block->tape->cycles;
     if ((i_stat & i_mask) != 0)
         g_irq_check.fast_sr_exits += passes;
@@ -1473,6 +1498,7 @@ u32 psx_kit_kept_again(CPUState* ctx, PsxKeptBlock* block, u32 check_pc, u32 sig
 {
     const u64 now = psx_cycle_count + g_psx_cyc_batch + block->tape->cycles;
     if (now < psx_next_service_cycle && !psx_irq_next_fast_exit_owes_upkeep()) [[likely]] {
+        ++g_psx_kept_ends;
         g_psx_cyc_batch = 0;
         g_psx_cyc_batch_limit = 0;
         psx_cycle_count = now;

@@ -96,7 +96,7 @@ bool psx_kit_syscall(CPUState* ctx, u32 pc);
 struct PsxKeptTape;
 struct PsxKeptBlock {
     PsxKeptTape* tape;  // the measurements made, the last one used first
-    u32 tries;                // measurements that did not take
+    u32 tries;                // measurements that did not take since the last that did
     u32 done;                 // never kept: no measurement can take, or too many did not
 };
 // How a block runs: the long way, kept, or the long way measured.
@@ -135,6 +135,10 @@ void psx_kit_kept_leave(CPUState* ctx, PsxKeptBlock* block, u32 next_pc, u32 sig
 // Kept blocks that did other than they were measured doing (one way through a block
 // cannot): each was charged as measured and is not kept again.
 extern u64 g_psx_kept_strays;
+// Block ends made kept (counted passes included), and kept blocks that went on the long way
+// from a load or store.
+extern u64 g_psx_kept_ends;
+extern u64 g_psx_kept_left_off;
 // Where the kept loads read: guest RAM at the start of the memory image.
 struct PsxMemory;
 extern PsxMemory g_psx_memory;
