@@ -574,8 +574,7 @@ public:
         kept_sig_ += p * 3 + n;
         settle_run();
         if (n > kRunLongest) {
-            if (kept_mode_ != kKeptRun)
-                psx_kit_run(ctx, pc_of(p), n, fetches(p));
+            psx_kit_run(ctx, pc_of(p), n, fetches(p));
         } else {
             run_pc_ = pc_of(p);
             run_shape_ = n | kRunNamesNone | (fetches(p) ? kRunFetchFirst : 0) | (((pc_of(p) & 15) + 4 * n > 16) ? kRunFetchLater : 0);
@@ -692,7 +691,7 @@ public:
     }
 
     // An operation that a kept block cannot have (or one the body decides at run time): the
-    // block is never measured, so never kept.
+    // block is never measured, so never kept (PsxKeptBlock).
     [[gnu::always_inline]] void kept_spoil() { kept_ok_ = false; }
 
     // Brings the guest clock up to the last instruction and closes the cycle batch.
@@ -727,23 +726,15 @@ public:
     }
 
     // A load instruction through the timed load helpers.
-    [[gnu::always_inline]] u32 load(Pos p, u32 a, u32 low_bits, u32 (*fn)(CPUState*, u32, u32, u32), u32 rt, u32 named)
+    // (The run before it is charged first, so that an address error finds it charged.)
+    [[gnu::always_inline]] u32 load(Pos p, u32 a, u32 low_bits, u32 (*fn)(CPUState*, u32, u32, u32, u32), u32 rt, u32 named)
     {
         kept_sig_ += p * 3 + 1 + rt;
         const u32 point = kept_point_++;
-        if (kept_mode_ == kKeptRun) [[likely]] {
-            if (kept_plain(a, low_bits)) [[likely]] {
-                clear_run();
-                return kept_read(a, low_bits);
-            }
-            kept_leave_off(point);
-        } else if (kept_mode_ == kKeptMeasuring) {
-            psx_kit_kept_note(ctx, point, kept_plain(a, low_bits));
-        }
-        aligned(p, a, low_bits);
         settle_run();
+        aligned(p, a, low_bits, point);
         line(p);
-        return fn(ctx, a, rt, named);
+        return fn(ctx, a, rt, named, point);
     }
     [[gnu::always_inline]] u32 merge_load(Pos p, u32 (*fn)(CPUState*, u32, u32, u32, u32), u32 a, u32 old, u32 rt, u32 named)
     {
@@ -753,32 +744,17 @@ public:
         return fn(ctx, a, old, rt, named);
     }
     // A store: the store pc, then the context's write handler.
-    [[gnu::always_inline]] void store(Pos p, u32 a, u32 low_bits, void (*fn)(CPUState*, u32, u32, u32, u32), u32 named, u32 value,
-                                      bool merges = false)
+    [[gnu::always_inline]] void store(Pos p, u32 a, u32 low_bits, void (*fn)(CPUState*, u32, u32, u32, u32, u32), u32 named,
+                                      u32 value, bool merges = false)
     {
         kept_sig_ += p * 3 + 2 + named;
         const u32 point = kept_point_++;
-        if (merges) {
+        if (merges)
             kept_spoil();
-        } else if (kept_mode_ == kKeptRun) [[likely]] {
-            if (kept_plain(a, low_bits)) [[likely]] {
-                clear_run();
-                if (low_bits == 3)
-                    psx_kit_kept_sw(ctx, store_pc_of(F, pc_of(p)), a, value);
-                else if (low_bits == 1)
-                    psx_kit_kept_sh(ctx, store_pc_of(F, pc_of(p)), a, value);
-                else
-                    psx_kit_kept_sb(ctx, store_pc_of(F, pc_of(p)), a, value);
-                return;
-            }
-            kept_leave_off(point);
-        } else if (kept_mode_ == kKeptMeasuring) {
-            psx_kit_kept_note(ctx, point, kept_plain(a, low_bits));
-        }
-        aligned(p, a, low_bits);
         settle_run();
+        aligned(p, a, low_bits, point);
         line(p);
-        fn(ctx, named, store_pc_of(F, pc_of(p)), a, value);
+        fn(ctx, named, store_pc_of(F, pc_of(p)), a, value, point);
     }
     [[gnu::always_inline]] void muldiv(Pos p, void (*fn)(CPUState*, u32, u32, u32), u32 named, u32 a, u32 b)
     {
@@ -841,11 +817,11 @@ public:
     }
 
     // BIOS code tests word and half-word addresses; the hardware raises an address error.
-    [[gnu::always_inline]] void aligned(Pos p, u32 a, u32 low_bits) const
+    [[gnu::always_inline]] void aligned(Pos p, u32 a, u32 low_bits, u32 point = kKeptNoPoint) const
     {
         if constexpr (kBios) {
             if (a & low_bits) [[unlikely]]
-                psx_kit_unaligned(ctx, a, pc_of(p));
+                psx_kit_unaligned(ctx, a, pc_of(p), point);
         }
     }
     [[gnu::always_inline]] u32 add_trapping(Pos p, u32 a, u32 b)
@@ -878,62 +854,41 @@ public:
     // ---- The transfer macros' steps (a routine uses the macros) ----
     // A block starts: the precise slicer may take it (game code; the entry's block records
     // the entry too). True when the routine must leave at once.
-    [[gnu::always_inline]] bool block(u32 start, u32 length, bool entry, PsxKeptBlock* kept, bool fetch_first)
+    [[gnu::always_inline]] bool block(u32 start, u32 length, bool entry, PsxKeptBlock* kept)
     {
         clear_run();
         kept_point_ = 0;
         kept_sig_ = 0;
         kept_ok_ = true;
         kept_block_ = kept;
+        kept_start_ = start;
         if constexpr (kGame) {
             if (entry)
                 g_psx_last_fn_entry = start;
-            if (g_psx_precise_slice != 0) [[unlikely]] {
-                kept_passes_made();
-                kept_mode_ = kKeptNot;
-                kept_again_ = nullptr;
+            if (g_psx_precise_slice != 0) [[unlikely]]
                 return psx_kit_slice_block(ctx, start, length);
-            }
         }
-        // A kept block that leaves the scoreboard as it found it and goes on at its own start
-        // after its check's fast exit finds what it was measured from.
-        kept_start_ = start;
-        kept_looping_ = kept_again_ == kept;
-        if (!kept_looping_)
-            kept_budget_ = 0;
-        if (kept_looping_)
-            kept_mode_ = kKeptRun;
-        else
-            kept_mode_ = kept->done != 0 ? kKeptNot : psx_kit_kept_begin(ctx, kept, start, length, fetch_first);
-        kept_again_ = nullptr;
+        // Whether it runs kept, is measured, or runs the long way (a block never kept runs
+        // the long way without asking).
+        if (kept->done == 0 && g_psx_kept.again != kept)
+            psx_kit_kept_begin(ctx, kept);
         return false;
     }
     // The block ends with an interrupt check where it goes on (a block start's check pc:
     // kCheckWithoutRow set where the dispatch table has no row).
     [[gnu::always_inline]] void check(u32 check_pc)
     {
-        if (kept_mode_ == kKeptRun) [[likely]] {
-            clear_run();
-            // A pass that goes on at its own start within the passes the last check allowed
-            // takes the same fast exit: it is counted, and made with the others later.
-            const bool self = (check_pc & ~kCheckWithoutRow) == kept_start_;
-            if (self && kept_looping_ && kept_budget_ != 0) [[likely]] {
-                --kept_budget_;
-                ++kept_pending_;
-                kept_again_ = kept_block_;
+        // A kept pass that goes on at its own start within the passes its last check allowed
+        // takes the same fast exit: it is counted, and made with the others later.
+        if ((check_pc & ~kCheckWithoutRow) == kept_start_) {
+            if (g_psx_kept.budget != 0) [[likely]] {
+                --g_psx_kept.budget;
+                ++g_psx_kept.pending;
+                clear_run();
                 return;
             }
-            kept_passes_made();
-            const u32 passes = kept_looping_ ? psx_kit_kept_again(ctx, kept_block_, check_pc, kept_sig_)
-                                             : psx_kit_kept_check(ctx, kept_block_, check_pc, kept_sig_);
-            if (passes != 0) [[likely]] {
-                kept_again_ = kept_block_;
-                kept_budget_ = self ? passes - 1 : 0;
-            }
-            return;
         }
-        if (kept_mode_ == kKeptMeasuring)
-            kept_measured();
+        kept_shape();
         const PsxKitEnd end = run_n() == 0 ? ((check_pc & kCheckWithoutRow) ? psx_kit_end_check_inside : psx_kit_end_check_plain)
                               : !fetches_first_only()     ? psx_kit_end_check_any
                               : run_pc_ > kUncachedAbove ? psx_kit_end_check_uncached
@@ -944,14 +899,7 @@ public:
     // The block ends and the routine leaves to the dispatch loop, which goes on at address.
     [[gnu::always_inline]] void leave(u32 address)
     {
-        if (kept_mode_ == kKeptRun) [[likely]] {
-            clear_run();
-            kept_passes_made();
-            psx_kit_kept_leave(ctx, kept_block_, address, kept_sig_);
-            return;
-        }
-        if (kept_mode_ == kKeptMeasuring)
-            kept_measured();
+        kept_shape();
         const PsxKitEnd end = run_n() == 0              ? psx_kit_end_leave_plain
                               : !fetches_first_only()     ? psx_kit_end_leave_any
                               : run_pc_ > kUncachedAbove ? psx_kit_end_leave_uncached
@@ -1134,6 +1082,19 @@ private:
     }
 
 
+    // What the block did, for the runtime side at its end: a block is measured only when
+    // the compiler sees one way through it (every operation made once, the same ones every
+    // time) and nothing a kept block cannot have; a kept block that did other than it was
+    // measured doing is not kept again.
+    [[gnu::always_inline]] void kept_shape()
+    {
+        // (Not a constant: the initializer of one would be tried as a constant expression, in
+        // which no value is known.)
+        bool one_way = __builtin_constant_p(kept_sig_) && __builtin_constant_p(kept_point_) &&
+                       __builtin_constant_p(kept_ok_) && kept_ok_;
+        kept_block_->shape = one_way ? (kept_sig_ << 1) | 1u : 0u;
+    }
+
     [[gnu::always_inline]] void clear_run()
     {
         run_shape_ = 0;
@@ -1147,60 +1108,11 @@ private:
     [[gnu::always_inline]] void settle_run()
     {
         if (run_n() != 0) {
-            if (kept_mode_ != kKeptRun)
+            // (A kept block's runs are in its measured cycles.)
+            if (g_psx_kept.mode != kKeptRun)
                 psx_kit_steps(ctx, masks(), shape(), run_pc_);
             clear_run();
         }
-    }
-
-    // ---- Kept blocks (PsxKeptBlock) ----
-    // A load or store address in plain RAM, aligned.
-    [[gnu::always_inline]] static bool kept_plain(u32 a, u32 low_bits)
-    {
-        return ((a & (kKeptRamDecode | low_bits)) == 0) & (a < kKeptKseg2);
-    }
-    [[gnu::always_inline]] static u32 kept_read(u32 a, u32 low_bits)
-    {
-        const u8* at = reinterpret_cast<const u8*>(&g_psx_memory) + (a & kKeptRamMask);
-        if (low_bits == 3) {
-            u32 v;
-            __builtin_memcpy(&v, at, 4);
-            return v;
-        }
-        if (low_bits == 1) {
-            u16 v;
-            __builtin_memcpy(&v, at, 2);
-            return v;
-        }
-        return *at;
-    }
-    // The passes counted since the last check that was made.
-    [[gnu::always_inline]] void kept_passes_made()
-    {
-        if (kept_pending_ != 0) {
-            psx_kit_kept_passes(kept_block_, kept_pending_);
-            kept_pending_ = 0;
-        }
-    }
-    [[gnu::always_inline]] void kept_leave_off(u32 point)
-    {
-        kept_passes_made();
-        kept_mode_ = kKeptNot;
-        psx_kit_kept_leave_off(ctx, kept_block_, point);
-    }
-    // The measured block's end: its run into the batch, and what was measured. A block is
-    // kept only when the compiler sees one way through it (every operation made once, the
-    // same ones every time), with a load or store and nothing a kept block cannot have.
-    [[gnu::always_inline]] void kept_measured()
-    {
-        settle_run();
-        // (Not a constant: the initializer of one would be tried as a constant expression, in
-        // which no value is known.)
-        bool one_way = __builtin_constant_p(kept_sig_) && __builtin_constant_p(kept_point_) &&
-                             __builtin_constant_p(kept_ok_) && kept_ok_;
-        psx_kit_kept_measured(ctx, kept_block_, one_way && kept_point_ != 0 ? kept_point_ : kKeptPointsMost + 1,
-                              kept_sig_);
-        kept_mode_ = kKeptNot;
     }
     // The commonest run at a block end fetches its first line and no other.
     [[gnu::always_inline]] bool fetches_first_only() const
@@ -1230,16 +1142,11 @@ private:
     }
 
     u32* const run_masks_;
-    u32 kept_mode_ = kKeptNot;
     u32 kept_point_ = 0;  // the loads and stores of the block so far
     u32 kept_sig_ = 0;    // what the block has done so far, a constant where it has one way
-    bool kept_ok_ = true;
-    bool kept_looping_ = false;  // the block goes on from its own kept end (kept_again_)
     u32 kept_start_ = 0;
-    u32 kept_budget_ = 0;   // passes that may still be counted (psx_kit_kept_check)
-    u32 kept_pending_ = 0;  // passes counted, not made yet
+    bool kept_ok_ = true;
     PsxKeptBlock* kept_block_ = nullptr;
-    const PsxKeptBlock* kept_again_ = nullptr;
     u64 run_shape_ = 0;
     u32 run_pc_ = 0;    // where the run starts
     u64 run_head_ = 0;  // the run's first two masks (the first in the low half)
@@ -1550,9 +1457,9 @@ template <class D, bool Direct>
             return static_cast<kit_ret_>(::kit::cv64(kit_blk_.hand_over));                                    \
         } else {                                                                                               \
             constexpr int kit_base_ = __COUNTER__;                                                             \
-            static constinit PsxKeptBlock kit_kept_{};                                                         \
-            if (k.block(::kit::cv(kit_blk_.start), ::kit::cv(kit_blk_.length), entry, &kit_kept_,              \
-                        kit_blk_.fetches_first))                                                               \
+            static constinit PsxKeptBlock kit_kept_{nullptr, 0, 0, 0, 0, kit_blk_.start, kit_blk_.length,      \
+                                                    kit_blk_.fetches_first};                                   \
+            if (k.block(::kit::cv(kit_blk_.start), ::kit::cv(kit_blk_.length), entry, &kit_kept_))             \
                 return static_cast<kit_ret_>(::kit::kPartLeft);
 
 // The block before a start at a ends: the checks on it, and where it falls through (or its
