@@ -22,6 +22,10 @@
 // ---- Kept blocks: what the operations below ask of them (the rest at the end) ----
 
 PsxKeptState g_psx_kept{};
+const u32* const g_psx_kept_store_work = g_code_page_state.store_work_bitmap;
+static_assert(offsetof(PsxBusWatch, on) == 0 && sizeof(PsxBusWatch::on) == 4 && kKeptCardBusy == kCardEventBusy &&
+                  kPageShift == 12,
+              "a kept block's plain store asks what the write handler's plain store asks");
 
 namespace {
 
@@ -30,11 +34,11 @@ namespace {
 // block notes it.
 [[gnu::always_inline]] inline bool kept_plain_access(u32 address, u32 point, u32 width)
 {
-    return g_psx_kept.mode == kKeptRun && ((address & (0x1F800000u | (width - 1))) == 0) & (address < 0xC0000000u) &
+    return g_psx_kept.mode == kKeptRun && ((address & (kKeptRamDecode | (width - 1))) == 0) & (address < kKeptKseg2) &
                                               (point != kKeptNoPoint);
 }
 [[gnu::noinline]] void kept_access(CPUState* ctx, u32 address, u32 point, u32 width);
-void kept_store(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 width);
+[[gnu::always_inline]] inline void kept_store(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 width);
 [[gnu::noinline]] void kept_end(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to, bool leaving);
 void kept_stop();
 
@@ -1297,7 +1301,9 @@ void psx_kit_layout_fault(const char* routine, const char* what, u32 pc, u32 exp
 namespace {
 
 static_assert(offsetof(CPUState, pending_load_latency) + sizeof(i32) - offsetof(CPUState, credit) == 40);
-static_assert(kRamDecodeMask == 0x1F800000u && kKseg2Start == 0xC0000000u, "kept_plain_access's plain RAM");
+static_assert(kRamDecodeMask == kKeptRamDecode && kKseg2Start == kKeptKseg2 && kRamMask == kKeptRamMask &&
+                  offsetof(PsxMemory, ram) == 0,
+              "a kept block's plain RAM");
 
 // The scoreboard: every credit, the live and last registers, the waiting load and its
 // latency, as they lie in the context.
@@ -1486,7 +1492,7 @@ template <u32 W>
         ctx->write_byte(address, value);
 }
 
-void kept_store(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 width)
+[[gnu::always_inline]] inline void kept_store(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 width)
 {
     g_debug_last_store_pc = store_pc;
     if (width == 4)
