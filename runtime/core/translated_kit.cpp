@@ -22,10 +22,6 @@
 // ---- Kept blocks: what the operations below ask of them (the rest at the end) ----
 
 PsxKeptState g_psx_kept{};
-const u32* const g_psx_kept_store_work = g_code_page_state.store_work_bitmap;
-static_assert(offsetof(PsxBusWatch, on) == 0 && sizeof(PsxBusWatch::on) == 4 && kKeptCardBusy == kCardEventBusy &&
-                  kPageShift == 12,
-              "a kept block's plain store asks what the write handler's plain store asks");
 
 namespace {
 
@@ -1417,10 +1413,10 @@ bool kept_conditions(const CPUState* ctx, u32 pc, u32 length, bool fetch_first)
 // The counted passes of a kept block that goes on at its own start: their fast exits.
 void kept_passes_made()
 {
-    const u32 passes = g_psx_kept.pending;
+    const u32 passes = g_psx_kept.granted - g_psx_kept.budget;
     if (passes == 0)
         return;
-    g_psx_kept.pending = 0;
+    g_psx_kept.granted = g_psx_kept.budget;
     g_psx_kept_ends += passes;
     psx_cycle_count += static_cast<u64>(passes) * g_psx_kept.block->tape->cycles;
     if ((i_stat & i_mask) != 0)
@@ -1435,7 +1431,7 @@ void kept_stop()
     if (g_psx_kept.mode == kKeptRun)
         kept_passes_made();
     g_psx_kept.mode = kKeptNot;
-    g_psx_kept.budget = 0;
+    g_psx_kept.budget = g_psx_kept.granted = 0;
     g_psx_kept.again = nullptr;
 }
 
@@ -1481,9 +1477,15 @@ void kept_note(CPUState* ctx, u32 point, bool plain)
 template <u32 W>
 [[gnu::always_inline]] inline void kept_write(CPUState* ctx, u32 address, u32 value)
 {
-    const u32 cut = W == 4 ? value : value & ((1u << (8 * W)) - 1);
-    if (!g_psx_bus_watch.on && psx_ram_store_plain_at<W>(address, cut)) [[likely]]
+    // The address is plain RAM (kept_plain_access): what psx_ram_store_plain_at asks of the
+    // rest.
+    const u32 r = address & kRamMask;
+    if ((static_cast<u32>(g_psx_bus_watch.on) | static_cast<u32>(code_pages_store_needs_work(r)) |
+         static_cast<u32>(W == 4 && value == kCardEventBusy)) == 0) [[likely]] {
+        ++g_guest_store_count;
+        std::memcpy(g_psx_memory.ram + r, &value, W);
         return;
+    }
     if constexpr (W == 4)
         ctx->write_word(address, value);
     else if constexpr (W == 2)
@@ -1603,7 +1605,7 @@ u32 kept_budget(const PsxKeptTape* tape)
             }
             if ((to & ~kit::kCheckWithoutRow) == g_psx_kept.start && !tape->moves) {
                 g_psx_kept.again = block;
-                g_psx_kept.budget = kept_budget(tape);
+                g_psx_kept.granted = g_psx_kept.budget = kept_budget(tape);
             } else {
                 kept_stop();
             }
@@ -1626,7 +1628,7 @@ void psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block)
 {
     const u32 pc = block->pc;
     g_psx_kept.mode = kKeptNot;
-    g_psx_kept.budget = 0;
+    g_psx_kept.budget = g_psx_kept.granted = 0;
     g_psx_kept.again = nullptr;
     PsxKeptTape* tape = block->tape;
     if (!kept_conditions(ctx, pc, block->length, block->fetch_first)) {

@@ -765,27 +765,6 @@ public:
         const u32 point = kept_point_++;
         if (merges)
             kept_spoil();
-        // A kept block's store to plain RAM on a page with nothing to keep, the bus not
-        // watched: the bytes, as the write handler's plain store makes it.
-        if (!merges && g_psx_kept.mode == kKeptRun && ((a & (kKeptRamDecode | low_bits)) == 0) & (a < kKeptKseg2)) {
-            const u32 off = a & kKeptRamMask;
-            const u32 page = off >> 12;
-            const u32 work = (g_dirty_ram_exec_page_bitmap[page >> 5] | g_psx_kept_store_work[page >> 5]) >> (page & 31);
-            if (((work & 1) | (low_bits == 3 && value == kKeptCardBusy) |
-                 *reinterpret_cast<const u32*>(&g_psx_bus_watch)) == 0) [[likely]] {
-                clear_run();
-                g_debug_last_store_pc = store_pc_of(F, pc_of(p));
-                ++g_guest_store_count;
-                u8* at = reinterpret_cast<u8*>(&g_psx_memory) + off;
-                if (low_bits == 3)
-                    __builtin_memcpy(at, &value, 4);
-                else if (low_bits == 1)
-                    __builtin_memcpy(at, &value, 2);
-                else
-                    *at = static_cast<u8>(value);
-                return;
-            }
-        }
         settle_run();
         aligned(p, a, low_bits, point);
         line(p);
@@ -918,7 +897,6 @@ public:
         if ((check_pc & ~kCheckWithoutRow) == kept_start_) {
             if (g_psx_kept.budget != 0) [[likely]] {
                 --g_psx_kept.budget;
-                ++g_psx_kept.pending;
                 clear_run();
                 return;
             }

@@ -38,7 +38,7 @@ inline constexpr u32 kKeptNoPoint = 0xFFFFFFFFu;
 struct PsxKeptState {
     u32 mode;                   // how the block running now runs
     u32 budget;                 // passes it may still count at its own start
-    u32 pending;                // passes counted, not made yet
+    u32 granted;                // the budget when last made: granted - budget are counted
     u32 start;                  // its first instruction
     PsxKeptBlock* block;        // the block kept or measured
     const PsxKeptBlock* again;  // a kept block going on at its own start
@@ -51,15 +51,6 @@ inline constexpr u32 kKeptKseg2 = 0xC0000000;
 inline constexpr u32 kKeptRamMask = 0x1FFFFF;
 struct PsxMemory;
 extern PsxMemory g_psx_memory;
-// What a kept block's store to plain RAM asks, as the write handler's plain store asks it:
-// the bus watch's switch (its first word), the pages whose stores have bookkeeping to do
-// (two bitmaps), the value the memory-card guard looks at; and the store count it keeps.
-struct PsxBusWatch;
-extern PsxBusWatch g_psx_bus_watch;
-extern u32 g_dirty_ram_exec_page_bitmap[];
-extern const u32* const g_psx_kept_store_work;
-extern u64 g_guest_store_count;
-inline constexpr u32 kKeptCardBusy = 0x2000;
 // At a block start: how it runs, in g_psx_kept (a kept block going on at its own start
 // from its check's fast exit runs kept again).
 void psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block);
