@@ -254,10 +254,14 @@ void check_text_words(u32 start, u32 length)
     for (u32 page = start >> kPageShift; page <= (end - 1) >> kPageShift; ++page) {
         if (!bit_test(st.text_modified_bitmap, page))
             continue;
-        const u32 lo = std::max(start, page << kPageShift) >> 2;
+        // Bits [lo, hi) of the words, 32 at a time.
+        u32 lo = std::max(start, page << kPageShift) >> 2;
         const u32 hi = (std::min(end, (page + 1) << kPageShift) + 3) >> 2;
-        for (u32 w = lo; w < hi; ++w)
-            st.text_checked_words[w >> 5] |= 1u << (w & 31);
+        while (lo < hi) {
+            const u32 n = std::min(32 - (lo & 31), hi - lo);
+            st.text_checked_words[lo >> 5] |= (n == 32 ? ~0u : ((1u << n) - 1)) << (lo & 31);
+            lo += n;
+        }
         if (!bit_test(st.text_checked_bitmap, page)) {
             bit_set(st.text_checked_bitmap, page);
             refresh_store_work(page);

@@ -340,6 +340,7 @@ TEST_F(CodePagesTest, AComparedRangeStandsUntilItsBytesOrTheirReferenceChange)
 {
     const PsxCodeRange range{0x80021100, 0x40};       // page 0x21, modified below
     const PsxCodeRange spanning{0x80021F80, 0x100};   // on into the clean page 0x22
+    const PsxCodeRange odd{0x80021204, 0x88};          // words 0x21204-0x21288: parts of two bitmap words
     const struct {
         const char* name;
         const PsxCodeRange* range;
@@ -357,6 +358,10 @@ TEST_F(CodePagesTest, AComparedRangeStandsUntilItsBytesOrTheirReferenceChange)
          false},
         {"OtherBytesJustBeforeIt", &range, [] { psx_write_word(0x800210FC, 0x0BADC0DE); }, false},
         {"OtherBytesJustAfterIt", &range, [] { psx_write_byte(0x80021140, s_reference[0x1140] ^ 1); }, false},
+        {"OtherBytesIntoTheFirstWordOfAnOddRange", &odd, [] { psx_write_word(0x80021204, 0x0BADC0DE); }, true},
+        {"OtherBytesIntoTheLastWordOfAnOddRange", &odd, [] { psx_write_word(0x80021288, 0x0BADC0DE); }, true},
+        {"OtherBytesBeforeAnOddRange", &odd, [] { psx_write_word(0x80021200, 0x0BADC0DE); }, false},
+        {"OtherBytesAfterAnOddRange", &odd, [] { psx_write_word(0x8002128C, 0x0BADC0DE); }, false},
         {"OtherBytesIntoItsCleanPage", &spanning, [] { psx_write_byte(0x80022010, s_reference[0x2010] ^ 1); }, true},
         {"ANewReferenceUnderIt", &range,
          [] {
