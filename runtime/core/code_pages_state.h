@@ -16,12 +16,9 @@ struct CodePageState {
     u32 text_diverged_bitmap[kPageBitmapWords];
     u32 overlay_watch_bitmap[kPageBitmapWords];
     u32 overlay_page_gen[kPageCount];
-    // Words of modified reference-text pages that a range comparison found equal to the
-    // reference (one bit per word of RAM), and the pages holding any: the stores into a
-    // modified page are otherwise not compared, so these keep an answer that rests on the
-    // comparison standing until a store puts other bytes into one of its words.
+    // Pages of the reference text written with other bytes that hold checked words
+    // (text_checked_words below).
     u32 text_checked_bitmap[kPageBitmapWords];
-    u32 text_checked_words[kRamWordBits / 32];
     // Pages where a store has bookkeeping to do besides the interpreter's rows: the
     // kernel's 64 KiB, the watched word's page, watched overlay pages, reference-text
     // pages not yet modified and modified ones holding checked words. Derived from the
@@ -52,6 +49,12 @@ struct CodePageState {
     u64 kbless_mismatches;
     u64 kbless_native_hits;
     u64 kbless_invalidations;
+
+    // Words of modified reference-text pages that a range comparison found equal to the
+    // reference, one bit per word of RAM: the stores into a modified page are otherwise not
+    // compared, so these keep an answer that rests on the comparison standing until a store
+    // puts other bytes into one of its words. (At the end: away from what every store reads.)
+    u32 text_checked_words[kRamWordBits / 32];
 };
 
 extern CodePageState g_code_page_state;
