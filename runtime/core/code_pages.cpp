@@ -211,7 +211,8 @@ bool page_needs_store_work(u32 page)
     const CodePageState& st = g_code_page_state;
     if (page <= (kKernelAreaEnd >> kPageShift) || page == (kWatchedWordOffset >> kPageShift))
         return true;
-    if (bit_test(st.overlay_watch_bitmap, page) || bit_test(st.shell_page_bitmap, page))
+    if (bit_test(st.overlay_watch_bitmap, page) || bit_test(st.shell_page_bitmap, page) ||
+        bit_test(st.text_checked_bitmap, page))
         return true;
     u32 lo = page << kPageShift;
     u32 hi = lo + (1u << kPageShift);
@@ -237,7 +238,35 @@ void clear_text_bitmaps()
 {
     std::memset(g_code_page_state.text_modified_bitmap, 0, sizeof g_code_page_state.text_modified_bitmap);
     std::memset(g_code_page_state.text_diverged_bitmap, 0, sizeof g_code_page_state.text_diverged_bitmap);
+    std::memset(g_code_page_state.text_checked_bitmap, 0, sizeof g_code_page_state.text_checked_bitmap);
+    std::memset(g_code_page_state.text_checked_words, 0, sizeof g_code_page_state.text_checked_words);
     rebuild_store_work();
+}
+
+// After [start, start + length) (inside the reference) was compared equal to it: the
+// words of the range on modified pages are checked, so that the stores into them are
+// compared again (code_pages_text_store). On the other pages every store is compared
+// already.
+void check_text_words(u32 start, u32 length)
+{
+    CodePageState& st = g_code_page_state;
+    const u32 end = start + length;
+    for (u32 page = start >> kPageShift; page <= (end - 1) >> kPageShift; ++page) {
+        if (!bit_test(st.text_modified_bitmap, page))
+            continue;
+        // Bits [lo, hi) of the words, 32 at a time.
+        u32 lo = std::max(start, page << kPageShift) >> 2;
+        const u32 hi = (std::min(end, (page + 1) << kPageShift) + 3) >> 2;
+        while (lo < hi) {
+            const u32 n = std::min(32 - (lo & 31), hi - lo);
+            st.text_checked_words[lo >> 5] |= (n == 32 ? ~0u : ((1u << n) - 1)) << (lo & 31);
+            lo += n;
+        }
+        if (!bit_test(st.text_checked_bitmap, page)) {
+            bit_set(st.text_checked_bitmap, page);
+            refresh_store_work(page);
+        }
+    }
 }
 
 // After RAM was replaced wholesale (a snapshot load) the stores that marked the text pages
@@ -283,8 +312,10 @@ bool text_range_ok(const PsxCodeRange& range)
     if (!compare)
         return true;
     u32 at = text_compare(start, range.length);
-    if (at == range.length)
+    if (at == range.length) {
+        check_text_words(start, range.length);
         return true;
+    }
     ++g_text_exact_mismatches;
     g_text_exact_last_range_lo = start;
     g_text_exact_last_range_len = range.length;
@@ -514,6 +545,8 @@ void dirty_ram_text_bless(u32 start, const u8* bytes, u32 length)
     if (std::memcmp(src, ref, n) == 0)
         return;
     std::memcpy(ref, src, n);
+    // Compared answers rest on the old bytes.
+    ++g_text_modified_gen;
     for (u32 page = static_cast<u32>(lo >> kPageShift); page <= static_cast<u32>((hi - 1) >> kPageShift); ++page)
         bit_clear(g_code_page_state.text_diverged_bitmap, page);
 }
@@ -706,11 +739,24 @@ void code_pages_kernel_store(u32 r)
 
 void code_pages_text_store(u32 r, u32 width, u32 value)
 {
+    CodePageState& st = g_code_page_state;
     u32 page = r >> kPageShift;
-    if (bit_test(g_code_page_state.text_modified_bitmap, page))
+    // Host and guest are both little-endian: the new bytes compare with the reference as
+    // they are.
+    const u8* ref = st.text_ref_image + (r - st.text_ref_lo);
+    if (bit_test(st.text_modified_bitmap, page)) {
+        // A store of other bytes into a checked word ends what its comparison said (an
+        // aligned store lies in one word).
+        u32 w = r >> 2;
+        u32 bit = 1u << (w & 31);
+        if (bit_test(st.text_checked_bitmap, page) && (st.text_checked_words[w >> 5] & bit) &&
+            std::memcmp(&value, ref, width) != 0) {
+            st.text_checked_words[w >> 5] &= ~bit;
+            ++g_text_modified_gen;
+        }
         return;
-    // Compare the new bytes with the reference (host and guest are both little-endian).
-    if (std::memcmp(&value, g_code_page_state.text_ref_image + (r - g_code_page_state.text_ref_lo), width) != 0) {
+    }
+    if (std::memcmp(&value, ref, width) != 0) {
         bit_set(g_code_page_state.text_modified_bitmap, page);
         ++g_text_modified_gen;
         refresh_store_work(page);  // later stores into the page need no comparison

@@ -60,9 +60,10 @@ extern u32 g_text_exact_last_mismatch;
 extern u32 g_text_exact_last_live;
 extern u32 g_text_exact_last_ref;
 
-// Grows whenever a page of the reference text is first written with other bytes, and when
-// a reference is registered: with g_dirty_ram_code_gen it dates the answers of
-// dirty_ram_text_ranges_pristine.
+// Grows whenever a page of the reference text is first written with other bytes, a checked
+// word of a page written before is written with other bytes, and when a reference is
+// registered or RAM restored: with g_dirty_ram_code_gen it dates the answers of
+// dirty_ram_text_native_ok_ranges and dirty_ram_text_ranges_pristine.
 inline constexpr u32& g_text_modified_gen = g_psx_code_generations.text;
 
 // Both generations in one word (code in the low half, text in the high half).
@@ -83,6 +84,11 @@ inline u64 psx_code_generations_of(u32 code, u32 text)
 void dirty_ram_register_text_image(u32 start, u8* bytes, u32 size);
 int dirty_ram_text_image_registered();
 int dirty_ram_text_native_ok(u32 r);
+// 1 when every range lies inside the reference and its bytes are the reference's: compared
+// where a page is dirty or was written with other bytes, taken as they are elsewhere. A 1
+// stays right while g_dirty_ram_code_gen and g_text_modified_gen keep their values: the
+// words a comparison found equal on a page written with other bytes are checked from then
+// on, and a store of other bytes into one moves g_text_modified_gen.
 int dirty_ram_text_native_ok_ranges(const PsxCodeRange* ranges, u32 count);
 int dirty_ram_text_native_ok_ranges_from(const PsxCodeRange* ranges, u32 count, u32 pc);
 // 1 when every range lies inside the reference and none of their pages is dirty or was ever

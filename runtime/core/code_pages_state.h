@@ -8,6 +8,7 @@
 
 inline constexpr u32 kExecPcRowBytes = 128;  // one bit per word of a 4 KiB page
 inline constexpr u32 kKernelWordBits = (kKernelAreaEnd + 1) / 4;
+inline constexpr u32 kRamWordBits = (kPageCount << kPageShift) / 4;
 
 struct CodePageState {
     u32 dirty_ram_bitmap[kPageBitmapWords];
@@ -15,10 +16,13 @@ struct CodePageState {
     u32 text_diverged_bitmap[kPageBitmapWords];
     u32 overlay_watch_bitmap[kPageBitmapWords];
     u32 overlay_page_gen[kPageCount];
+    // Pages of the reference text written with other bytes that hold checked words
+    // (text_checked_words below).
+    u32 text_checked_bitmap[kPageBitmapWords];
     // Pages where a store has bookkeeping to do besides the interpreter's rows: the
-    // kernel's 64 KiB, the watched word's page, watched overlay pages and reference-text
-    // pages not yet modified. Derived from the records above; kept current by every
-    // operation that changes them.
+    // kernel's 64 KiB, the watched word's page, watched overlay pages, reference-text
+    // pages not yet modified and modified ones holding checked words. Derived from the
+    // records above; kept current by every operation that changes them.
     u32 store_work_bitmap[kPageBitmapWords] = {0x0000FFFF, 0, 0, 1u << 25};  // pages 0-15, 0x79
 
     // The watched intro-shell code: one bit per word from shell_lo on (shell_span bytes; 0
@@ -45,6 +49,12 @@ struct CodePageState {
     u64 kbless_mismatches;
     u64 kbless_native_hits;
     u64 kbless_invalidations;
+
+    // Words of modified reference-text pages that a range comparison found equal to the
+    // reference, one bit per word of RAM: the stores into a modified page are otherwise not
+    // compared, so these keep an answer that rests on the comparison standing until a store
+    // puts other bytes into one of its words. (At the end: away from what every store reads.)
+    u32 text_checked_words[kRamWordBits / 32];
 };
 
 extern CodePageState g_code_page_state;

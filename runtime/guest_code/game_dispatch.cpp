@@ -126,9 +126,9 @@ inline void allow_inline_hit(CacheSlot& slot)
         slot.key &= ~kKeyNoHit;
 }
 
-// The unchanged-text check. A function whose pages were neither dirty nor written with
-// other bytes when last checked is still unchanged while the code-page generations are
-// the same; anything else is checked in full.
+// The unchanged-text check. A function found unchanged is still unchanged while the
+// code-page generations are the ones of that answer (code_pages.h), whether its pages
+// needed no comparison or were compared; anything else is checked in full.
 inline bool bytes_unchanged(const Found& f, u32 pc)
 {
     const PsxGameDispatchEntry* e = f.entry;
@@ -140,11 +140,9 @@ inline bool bytes_unchanged(const Found& f, u32 pc)
     const PsxCodeRange* ranges = &s_game.ranges[e->range_index];
     if (e->range_count == 0 || !dirty_ram_text_native_ok_ranges_from(ranges, e->range_count, pc))
         return false;
-    if (dirty_ram_text_ranges_pristine(ranges, e->range_count)) {
-        slot.pristine_code_gen = g_dirty_ram_code_gen;
-        slot.pristine_text_gen = g_text_modified_gen;
-        allow_inline_hit(slot);
-    }
+    slot.pristine_code_gen = g_dirty_ram_code_gen;
+    slot.pristine_text_gen = g_text_modified_gen;
+    allow_inline_hit(slot);
     return true;
 }
 

@@ -76,7 +76,8 @@ namespace game_table_detail {
 // A direct-mapped cache in front of the binary search (game_dispatch.cpp fills it): the slot
 // keeps the physical pc and its entry, or the knowledge that it has none, and the code-page
 // generations under which the function's bytes were last found to be the reference's
-// without a comparison (0: not known).
+// (0: not known). The answer is called pristine while those generations stand: the code
+// pages keep it right until then (dirty_ram_text_native_ok_ranges).
 inline constexpr u32 kCacheSlots = 8192;
 inline constexpr u32 kNoEntry = 0xFFFFFFFF;
 inline constexpr u32 kSlotEmpty = 0xFFFFFFFE;

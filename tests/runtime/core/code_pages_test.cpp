@@ -331,6 +331,60 @@ TEST_F(CodePagesTest, BlessingAdoptsNewTextAndLiftsTheDivergedMark)
     EXPECT_EQ(s_reference[0x1200], 1u);
 }
 
+// A range of a page written with other bytes is compared; its 1 is kept by the caller
+// while the generations stand, so every change the 1 rests on must move one: a store of
+// other bytes into the range (the page's later stores are otherwise not compared) and a
+// new reference under it. Stores beside the range, or of its own bytes, leave the answer
+// standing.
+TEST_F(CodePagesTest, AComparedRangeStandsUntilItsBytesOrTheirReferenceChange)
+{
+    const PsxCodeRange range{0x80021100, 0x40};       // page 0x21, modified below
+    const PsxCodeRange spanning{0x80021F80, 0x100};   // on into the clean page 0x22
+    const PsxCodeRange odd{0x80021204, 0x88};          // words 0x21204-0x21288: parts of two bitmap words
+    const struct {
+        const char* name;
+        const PsxCodeRange* range;
+        void (*act)();
+        bool moved;
+    } cases[] = {
+        {"ByteOfOtherBytesIntoTheRange", &range, [] { psx_write_byte(0x80021120, s_reference[0x1120] ^ 1); }, true},
+        {"HalfIntoItsLastWord", &range, [] { psx_write_half(0x8002113E, 0xFFFF ^ s_reference[0x113E]); }, true},
+        {"WordOfItsOwnBytes", &range,
+         [] {
+             u32 same;
+             std::memcpy(&same, &s_reference[0x1120], 4);
+             psx_write_word(0x80021120, same);
+         },
+         false},
+        {"OtherBytesJustBeforeIt", &range, [] { psx_write_word(0x800210FC, 0x0BADC0DE); }, false},
+        {"OtherBytesJustAfterIt", &range, [] { psx_write_byte(0x80021140, s_reference[0x1140] ^ 1); }, false},
+        {"OtherBytesIntoTheFirstWordOfAnOddRange", &odd, [] { psx_write_word(0x80021204, 0x0BADC0DE); }, true},
+        {"OtherBytesIntoTheLastWordOfAnOddRange", &odd, [] { psx_write_word(0x80021288, 0x0BADC0DE); }, true},
+        {"OtherBytesBeforeAnOddRange", &odd, [] { psx_write_word(0x80021200, 0x0BADC0DE); }, false},
+        {"OtherBytesAfterAnOddRange", &odd, [] { psx_write_word(0x8002128C, 0x0BADC0DE); }, false},
+        {"OtherBytesIntoItsCleanPage", &spanning, [] { psx_write_byte(0x80022010, s_reference[0x2010] ^ 1); }, true},
+        {"ANewReferenceUnderIt", &range,
+         [] {
+             const u8 patch[2] = {static_cast<u8>(s_reference[0x1110] ^ 1), s_reference[0x1111]};
+             dirty_ram_text_bless(0x21110, patch, 2);
+         },
+         true},
+        {"TheSameReferenceAgain", &range, [] { dirty_ram_text_bless(0x21110, &g_psx_memory.ram[0x21110], 4); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        register_text();
+        psx_write_word(0x80021F00, 0x0BADC0DE);  // page 0x21: its stores are no longer compared
+        ASSERT_EQ(dirty_ram_text_ranges_pristine(c.range, 1), 0);
+        ASSERT_EQ(dirty_ram_text_native_ok_ranges(c.range, 1), 1) << "compared, and equal";
+        const u64 gens = psx_code_generations();
+        c.act();
+        EXPECT_EQ(psx_code_generations() != gens, c.moved);
+        // The answer a fresh comparison gives: a kept 1 is right exactly while nothing moved.
+        EXPECT_EQ(dirty_ram_text_native_ok_ranges(c.range, 1), c.moved ? 0 : 1);
+    }
+}
+
 // A snapshot taken after the guest patched its text carries the patch; loading it must
 // not let the translation of the patched function run as if the text were the reference.
 TEST_F(CodePagesTest, SnapshotLoadMarksTextThatDiffersFromTheReference)

@@ -389,6 +389,71 @@ TEST_F(GameDispatch, ChangedBytesKeepEveryEntryOfTheirFunctionFromRunning)
     EXPECT_EQ(psx_game_entry_unchanged(kWithResume + 4), nullptr) << "not an entry";
 }
 
+// A function whose page was written with other bytes, or marked dirty, is compared before
+// it runs; once found equal it runs on that answer without comparing again, until a store
+// changes its bytes: that store is seen at the next dispatch of any of its entries, and the
+// code goes to the interpreter.
+TEST_F(GameDispatch, AComparedFunctionRunsOnThatAnswerUntilAStoreChangesIt)
+{
+    // kept: whether a store of other bytes beside the function keeps the answer; in a page
+    // not yet written with other bytes it is the page's first such store, which every
+    // answer about the page gives way to.
+    const struct {
+        const char* name;
+        void (*prepare)();
+        bool kept;
+    } cases[] = {
+        {"ItsPageWrittenElsewhere", [] { psx_write_word(0x800C0F00, 0x1234); }, true},
+        {"ItsWordOverwrittenAndPutBackAsALoaderMay",
+         [] {
+             psx_write_word(kWithResume + 8, 0xFFFFFFFF);
+             psx_write_word(kWithResume + 8, 0);
+         },
+         true},
+        {"ItsPageMarkedDirty", [] { dirty_ram_mark_executable_range(kWithResume & 0x1FFFFF, 4); }, false},
+    };
+    constexpr u32 kLastWord = kWithResume + 39 * 4;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ctx = boot();
+        s_ran.clear();
+        c.prepare();
+        const PsxGameDispatchEntry* entry = psx_game_entry_unchanged(kWithResume);
+        ASSERT_NE(entry, nullptr) << "compared, and equal";
+        const PsxGameDispatchEntry* resume = psx_game_entry_unchanged(kResumePoint);
+        ASSERT_NE(resume, nullptr);
+        EXPECT_EQ(psx_game_entry_pristine_hit(kWithResume), entry) << "later dispatches compare nothing";
+        EXPECT_EQ(psx_game_entry_pristine_hit(kResumePoint), resume);
+
+        // Stores of its own bytes, and stores beside it, leave the answer standing.
+        psx_write_word(kWithResume + 8, 0);
+        EXPECT_EQ(psx_game_entry_pristine_hit(kWithResume), entry);
+        psx_write_word(0x800C0F04, 0x5678);
+        psx_write_byte(kWithResume + 40 * 4, 7);
+        EXPECT_EQ(psx_game_entry_pristine_hit(kWithResume), c.kept ? entry : nullptr);
+        if (!c.kept)
+            ASSERT_EQ(psx_game_entry_unchanged(kWithResume), entry) << "compared again, and equal";
+        EXPECT_NE(psx_game_entry_unchanged(kResumePoint), nullptr);
+        EXPECT_EQ(psx_game_entry_pristine_hit(kResumePoint), resume);
+
+        psx_write_half(kLastWord + 2, 1);
+        EXPECT_EQ(psx_game_entry_pristine_hit(kWithResume), nullptr);
+        EXPECT_EQ(psx_game_entry_pristine_hit(kResumePoint), nullptr);
+        EXPECT_EQ(psx_game_entry_unchanged(kResumePoint), nullptr);
+        EXPECT_EQ(dirty_ram_dispatch_game_text(ctx, kResumePoint, 0x800C9000), 0) << "the first tier declines it";
+        EXPECT_EQ(psx_dispatch_game_compiled(ctx, kWithResume), 0);
+        EXPECT_EQ(psx_game_text_native_ok(kResumePoint), 0);
+        EXPECT_TRUE(s_ran.empty());
+
+        // Its bytes back: compared again, and it runs.
+        psx_write_half(kLastWord + 2, 0);
+        ctx->gpr[RA] = 0x800C9000;
+        EXPECT_EQ(psx_dispatch_game_compiled(ctx, kResumePoint), 1);
+        EXPECT_EQ(s_ran, (std::vector<u32>{kResumePoint}));
+        EXPECT_EQ(psx_game_entry_pristine_hit(kResumePoint), resume);
+    }
+}
+
 u32 s_irq_seen_before = 0;
 void note_blocks_run(CPUState*)
 {
