@@ -166,8 +166,17 @@
 // ---- Calling runtime services ----
 // A body may call any runtime function between two operations. Plain instructions are
 // charged together when something needs them (a load, a store, a block end): SETTLE()
-// first when the service reads the guest clock or the load-delay scoreboard. A service that
-// sets the pc slot for the dispatch loop is followed by LEAVE_AS_IS().
+// first when the service reads the guest clock or the load-delay scoreboard, or reaches a
+// device. A service that sets the pc slot for the dispatch loop is followed by
+// LEAVE_AS_IS().
+//
+// ---- Kept blocks ----
+// A block with one way through it (every operation made once, the same ones every time)
+// whose loads and stores reach plain RAM is measured by the runtime side once from each
+// scoreboard state it starts from, and then run kept: no steps, its loads and stores made
+// at once, its end charging the measured cycles (PsxKeptBlock in translated_kit_base.h).
+// Nothing to write for it; SETTLE(), SYSCALL(), multiply and divide, coprocessor moves and
+// an operation the body decides at run time (store_or_run.h) keep a block from being kept.
 //
 // ---- Linking ----
 // The helpers' runtime side is the library dz::kit (translated_kit.cpp): translated units
