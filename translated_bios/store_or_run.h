@@ -6,6 +6,7 @@
 #define KIT_STORE_OR_RUN_(width, cond, a, v)                                                                   \
     do {                                                                                                       \
         constexpr ::kit::Pos kit_one_ = KIT_AT_;                                                               \
+        k.kept_spoil();                                                                                        \
         if (cond)                                                                                              \
             k.store##width(kit_one_, a, v);                                                                    \
         else                                                                                                   \
@@ -19,6 +20,7 @@
 #define LOAD32_OR_RUN(cond, rt, a)                                                                             \
     do {                                                                                                       \
         constexpr ::kit::Pos kit_one_ = KIT_AT_;                                                               \
+        k.kept_spoil();                                                                                        \
         if (cond)                                                                                              \
             r[rt] = k.load32(kit_one_, a);                                                                     \
         else                                                                                                   \
@@ -30,6 +32,7 @@
 #define SYSCALL_OR_RUN(cond)                                                                                   \
     do {                                                                                                       \
         constexpr ::kit::Pos kit_one_ = KIT_AT_;                                                               \
+        k.kept_spoil();                                                                                        \
         if (cond) {                                                                                            \
             if (k.syscall(kit_one_)) {                                                                         \
                 k.leave_as_is();                                                                               \

@@ -9,7 +9,9 @@
 
 #include <cstring>
 
+#include "runtime/core/block_end_watch.h"
 #include "runtime/core/irq_check.h"
+#include "runtime/core/memory_plain_store.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_icache.h"
 #include "runtime/core/psx_timing.h"
@@ -17,11 +19,33 @@
 #include "runtime/core/machine_hooks.h"
 #include "runtime/diag/fatal/fatal.h"
 
+// ---- Kept blocks: what the operations below ask of them (the rest at the end) ----
+
+PsxKeptState g_psx_kept{};
+
+namespace {
+
+// A kept block's load or store of plain RAM (settled with no call); any other access while
+// a block is kept or measured: the kept block goes on the long way from it, or the measured
+// block notes it.
+[[gnu::always_inline]] inline bool kept_plain_access(u32 address, u32 point, u32 width)
+{
+    return g_psx_kept.mode == kKeptRun && ((address & (kKeptRamDecode | (width - 1))) == 0) & (address < kKeptKseg2) &
+                                              (point != kKeptNoPoint);
+}
+[[gnu::noinline]] void kept_access(CPUState* ctx, u32 address, u32 point, u32 width);
+[[gnu::always_inline]] inline void kept_store(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 width);
+[[gnu::noinline]] void kept_end(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to, bool leaving);
+void kept_stop();
+
+} // namespace
+
 // ---- Entry, blocks and leaving ----
 
 // Precise slicing is on: the slicer may run the block elsewhere, and the routine leaves.
 bool psx_kit_slice_block(CPUState* ctx, u32 pc, u32 block_instructions)
 {
+    kept_stop();
     if (g_machine_hooks.psx_slice_block_impl(ctx, pc, block_instructions, 0)) {
         psx_cyc_bb_defer_end();
         return true;
@@ -537,6 +561,9 @@ rest:
 // run goes on apart as if the test had not been made.
 void psx_kit_steps(CPUState* ctx, const u32* masks, u64 shape, u32 pc)
 {
+    // A kept block's runs are in its measured cycles.
+    if (g_psx_kept.mode == kKeptRun) [[unlikely]]
+        return;
     const u32 n = static_cast<u32>(shape & 0xFF);
     const u32 batch = g_psx_cyc_batch;
     if (((ctx->pending_load_dest ^ kNoLoadReg) | ctx->credit[ctx->credit_reg]) == 0 &&
@@ -837,18 +864,24 @@ namespace {
 
 // The block ends a body chooses among (translated_kit_base.h), the run's masks laid out as
 // the way on reads them.
-void psx_kit_end_check_plain(CPUState* ctx, PsxKitRun, u64, u32, u32 check_pc)
+void psx_kit_end_check_plain(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 check_pc)
 {
+    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
+        return kept_end(ctx, run, shape, pc, check_pc, false);
     psx_check_interrupts_at(ctx, check_pc);
 }
 
-void psx_kit_end_check_inside(CPUState* ctx, PsxKitRun, u64, u32, u32 check_pc)
+void psx_kit_end_check_inside(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 check_pc)
 {
+    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
+        return kept_end(ctx, run, shape, pc, check_pc, false);
     psx_check_interrupts_inside(ctx, check_pc & ~kit::kCheckWithoutRow);
 }
 
-void psx_kit_end_leave_plain(CPUState* ctx, PsxKitRun, u64, u32, u32 next_pc)
+void psx_kit_end_leave_plain(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 next_pc)
 {
+    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
+        return kept_end(ctx, run, shape, pc, next_pc, true);
     leave(ctx, next_pc);
 }
 
@@ -856,14 +889,20 @@ void psx_kit_end_leave_plain(CPUState* ctx, PsxKitRun, u64, u32, u32 next_pc)
 #define KIT_RUN_ENDS_(way, leave_)                                                                             \
     void psx_kit_end_##way##_any(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)                     \
     {                                                                                                          \
+        if (g_psx_kept.mode != kKeptNot) [[unlikely]]                                                          \
+            return kept_end(ctx, run, shape, pc, to, leave_);                                                  \
         any_end<leave_>(ctx, end_masks(run), shape, pc, to);                                            \
     }                                                                                                          \
     void psx_kit_end_##way##_cached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)                  \
     {                                                                                                          \
+        if (g_psx_kept.mode != kKeptNot) [[unlikely]]                                                          \
+            return kept_end(ctx, run, shape, pc, to, leave_);                                                  \
         end_of_cached<leave_>(ctx, end_masks(run), shape, pc, to);                                      \
     }                                                                                                          \
     void psx_kit_end_##way##_uncached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to)                \
     {                                                                                                          \
+        if (g_psx_kept.mode != kKeptNot) [[unlikely]]                                                          \
+            return kept_end(ctx, run, shape, pc, to, leave_);                                                  \
         end_of_uncached<leave_>(ctx, end_masks(run), shape, pc, to);                                    \
     }
 
@@ -874,6 +913,8 @@ KIT_RUN_ENDS_(leave, true)
 
 [[gnu::flatten]] void psx_kit_run(CPUState* ctx, u32 pc, u32 n, bool fetch_first)
 {
+    if (g_psx_kept.mode == kKeptRun) [[unlikely]]
+        return;
     run_naming_none(ctx, pc, n, fetch_first);
 }
 
@@ -914,8 +955,11 @@ namespace {
 
 // The loads' common case is settled without a call: RAM, the model on and the batch
 // taking the charges; the rest is the timed load itself.
-u32 psx_kit_lw(CPUState* ctx, u32 address, u32 rt, u32 mask)
+namespace {
+[[gnu::noinline]] u32 lw_long(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point)
 {
+    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
+        kept_access(ctx, address, point, 4);
     if (psx_cyc_load_fast_ok(address) && g_psx_load_delay > 0 && ram_load_fits()) [[likely]] {
         ram_load_timed(ctx, rt, mask);
         u32 value;
@@ -924,9 +968,24 @@ u32 psx_kit_lw(CPUState* ctx, u32 address, u32 rt, u32 mask)
     }
     return load_word(ctx, address, rt, mask);
 }
+} // namespace
 
-u32 psx_kit_lh(CPUState* ctx, u32 address, u32 rt, u32 mask)
+// A kept block's load of plain RAM is settled here with no call; the rest the long way.
+u32 psx_kit_lw(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point)
 {
+    if (kept_plain_access(address, point, 4)) [[unlikely]] {
+        u32 v;
+        std::memcpy(&v, &g_psx_memory.ram[address & kRamMask], 4);
+        return v;
+    }
+    return lw_long(ctx, address, rt, mask, point);
+}
+
+namespace {
+[[gnu::noinline]] u32 lh_long(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point)
+{
+    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
+        kept_access(ctx, address, point, 2);
     if (psx_cyc_load_fast_ok(address) && g_psx_load_delay > 0 && ram_load_fits()) [[likely]] {
         ram_load_timed(ctx, rt, mask);
         u16 value;
@@ -935,14 +994,41 @@ u32 psx_kit_lh(CPUState* ctx, u32 address, u32 rt, u32 mask)
     }
     return load_half(ctx, address, rt, mask);
 }
+} // namespace
 
-u32 psx_kit_lb(CPUState* ctx, u32 address, u32 rt, u32 mask)
+// A kept block's load of plain RAM is settled here with no call; the rest the long way.
+u32 psx_kit_lh(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point)
 {
+    if (kept_plain_access(address, point, 2)) [[unlikely]] {
+        u16 v;
+        std::memcpy(&v, &g_psx_memory.ram[address & kRamMask], 2);
+        return v;
+    }
+    return lh_long(ctx, address, rt, mask, point);
+}
+
+namespace {
+[[gnu::noinline]] u32 lb_long(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point)
+{
+    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
+        kept_access(ctx, address, point, 1);
     if (psx_cyc_load_byte_fast_ok(address) && ram_load_fits()) [[likely]] {
         ram_load_timed(ctx, rt, mask & ~1u);
         return g_psx_memory.ram[address & kRamMask];
     }
     return load_byte(ctx, address, rt, mask);
+}
+} // namespace
+
+// A kept block's load of plain RAM is settled here with no call; the rest the long way.
+u32 psx_kit_lb(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point)
+{
+    if (kept_plain_access(address, point, 1)) [[unlikely]] {
+        u8 v;
+        std::memcpy(&v, &g_psx_memory.ram[address & kRamMask], 1);
+        return v;
+    }
+    return lb_long(ctx, address, rt, mask, point);
 }
 
 u32 psx_kit_lwl(CPUState* ctx, u32 address, u32 old, u32 rt, u32 mask)
@@ -1014,30 +1100,66 @@ template <typename Slow, typename Write>
 
 } // namespace
 
-void psx_kit_sw(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+namespace {
+[[gnu::noinline]] void sw_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
 {
+    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
+        kept_access(ctx, address, point, 4);
     quick_store(ctx, mask, store_pc, [&] { store_word(ctx, mask, store_pc, address, value); },
                 [&] { ctx->write_word(address, value); });
 }
+} // namespace
 
-void psx_kit_sh(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+// A kept block's store to plain RAM goes to memory at once; the rest the long way.
+void psx_kit_sw(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
 {
+    if (kept_plain_access(address, point, 4)) [[unlikely]]
+        return kept_store(ctx, store_pc, address, value, 4);
+    sw_long(ctx, mask, store_pc, address, value, point);
+}
+
+namespace {
+[[gnu::noinline]] void sh_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
+{
+    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
+        kept_access(ctx, address, point, 2);
     quick_store(ctx, mask, store_pc, [&] { store_half(ctx, mask, store_pc, address, value); },
                 [&] { ctx->write_half(address, value); });
 }
+} // namespace
 
-void psx_kit_sb(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+// A kept block's store to plain RAM goes to memory at once; the rest the long way.
+void psx_kit_sh(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
 {
+    if (kept_plain_access(address, point, 2)) [[unlikely]]
+        return kept_store(ctx, store_pc, address, value, 2);
+    sh_long(ctx, mask, store_pc, address, value, point);
+}
+
+namespace {
+[[gnu::noinline]] void sb_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
+{
+    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
+        kept_access(ctx, address, point, 1);
     quick_store(ctx, mask, store_pc, [&] { store_byte(ctx, mask, store_pc, address, value); },
                 [&] { ctx->write_byte(address, value); });
 }
+} // namespace
 
-void psx_kit_swl(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+// A kept block's store to plain RAM goes to memory at once; the rest the long way.
+void psx_kit_sb(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
+{
+    if (kept_plain_access(address, point, 1)) [[unlikely]]
+        return kept_store(ctx, store_pc, address, value, 1);
+    sb_long(ctx, mask, store_pc, address, value, point);
+}
+
+void psx_kit_swl(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32)
 {
     store(ctx, mask, store_pc, [&] { psx_swl(ctx, address, value); });
 }
 
-void psx_kit_swr(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
+void psx_kit_swr(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32)
 {
     store(ctx, mask, store_pc, [&] { psx_swr(ctx, address, value); });
 }
@@ -1148,8 +1270,15 @@ void psx_kit_overflow(CPUState* ctx, u32 pc)
     psx_arith_overflow(ctx);
 }
 
-void psx_kit_unaligned(CPUState* ctx, u32 address, u32 pc)
+namespace {
+void kept_leave_off(CPUState* ctx, u32 point);
+} // namespace
+
+void psx_kit_unaligned(CPUState* ctx, u32 address, u32 pc, u32 point)
 {
+    // A kept block's address error finds the block charged up to it, as the long way does.
+    if (g_psx_kept.mode == kKeptRun)
+        kept_leave_off(ctx, point);
     psx_unaligned_access(ctx, address, pc);
 }
 
@@ -1161,4 +1290,384 @@ void psx_kit_ran_off_end(const char* routine, u32 pc)
 void psx_kit_layout_fault(const char* routine, const char* what, u32 pc, u32 expected)
 {
     trap_crashf("translated routine %s: %s (at 0x%08X, expected 0x%08X)", routine, what, pc, expected);
+}
+
+// ---- Kept blocks ----
+
+namespace {
+
+static_assert(offsetof(CPUState, pending_load_latency) + sizeof(i32) - offsetof(CPUState, credit) == 40);
+static_assert(kRamDecodeMask == kKeptRamDecode && kKseg2Start == kKeptKseg2 && kRamMask == kKeptRamMask &&
+                  offsetof(PsxMemory, ram) == 0,
+              "a kept block's plain RAM");
+
+// The scoreboard: every credit, the live and last registers, the waiting load and its
+// latency, as they lie in the context.
+struct Scoreboard {
+    u8 bytes[40];
+};
+
+[[gnu::always_inline]] inline u8* scoreboard_of(CPUState* ctx)
+{
+    return reinterpret_cast<u8*>(ctx) + offsetof(CPUState, credit);
+}
+
+[[gnu::always_inline]] inline void scoreboard_read(CPUState* ctx, Scoreboard& s)
+{
+    std::memcpy(s.bytes, scoreboard_of(ctx), sizeof s.bytes);
+}
+
+[[gnu::always_inline]] inline void scoreboard_write(CPUState* ctx, const Scoreboard& s)
+{
+    std::memcpy(scoreboard_of(ctx), s.bytes, sizeof s.bytes);
+}
+
+[[gnu::always_inline]] inline bool scoreboard_is(CPUState* ctx, const Scoreboard& s)
+{
+    return std::memcmp(scoreboard_of(ctx), s.bytes, sizeof s.bytes) == 0;
+}
+
+struct KeptPoint {
+    u32 cycles;  // charged from the block's start up to the load or store
+    Scoreboard before;
+};
+
+// Measurements that may fail before a block without one is given up (a cold cache, a
+// switch on), or before one with some is kept only from the starts it has.
+constexpr u32 kKeptTriesMost = 16;
+// The most measurements a block keeps, one per scoreboard state it starts from (a loop's
+// first passes may start from others than the rest); a new one replaces the one used
+// longest ago.
+constexpr u32 kKeptTapesMost = 4;
+// Starts in a row from no measured state before a block with measurements is given up.
+constexpr u32 kKeptMissesMost = 64;
+
+} // namespace
+
+struct PsxKeptTape {
+    PsxKeptTape* next;  // the block's measurement from another start
+    u32 cycles;         // the whole block's
+    u32 points;
+    u32 shape;          // what the block did (PsxKeptBlock::shape)
+    bool moves;         // the end's scoreboard is not the start's
+    Scoreboard start;
+    Scoreboard end;
+    KeptPoint* point;  // `points` of them
+};
+
+u64 g_psx_kept_strays = 0;
+u64 g_psx_kept_ends = 0;
+u64 g_psx_kept_left_off = 0;
+
+namespace {
+
+// The block being measured: one at a time, since nothing runs between a block's start and
+// its end but its own operations.
+struct Measure {
+    u64 clock;
+    u32 batch;
+    u32 noted;
+    bool ok;
+    Scoreboard start;
+    KeptPoint point[kKeptPointsMost];
+};
+Measure s_measure;
+
+// What a block's charges and reads need to be what they were when it was measured: every
+// charge grows the batch, every load of plain RAM takes the timed load's RAM path, nothing
+// records, hooks or isolates stores, nothing watches or steps exactly, the machine's own
+// write handlers, and every line the block fetches in the cache (a hit changes nothing).
+bool kept_conditions(const CPUState* ctx, u32 pc, u32 length, bool fetch_first)
+{
+    // The switches the loads' RAM paths need, read as the first slow load would read them.
+    if (g_psx_load_delay < 0)
+        psx_load_delay_enabled();
+    if (g_psx_poll_proof < 0)
+        psx_poll_proof_cycles();
+    const u32 off = g_psx_block_end_watch | static_cast<u32>(g_ls_mode) | g_ds_recording |
+                    static_cast<u32>(g_ram_read_watch_active) | static_cast<u32>(g_psx_precise_slice) |
+                    static_cast<u32>(g_ram_store_hooks_active);
+    if (off != 0 || g_psx_cyc_bb_defer <= 0 || g_psx_load_delay <= 0 || g_psx_poll_proof != 0 ||
+        g_dma_exec_depth > 0 || g_psx_cyc_batch >= 0x40000000u || g_overlay_flush_pending_cycles != nullptr)
+        return false;
+    if (g_psx_bus.sr_ptr != nullptr && (*g_psx_bus.sr_ptr & kSrIsolateCache) != 0)
+        return false;
+    if (ctx->write_word != psx_write_word || ctx->write_half != psx_write_half || ctx->write_byte != psx_write_byte)
+        return false;
+    if (pc > kIcacheUncachedAbove)
+        return false;
+    if (fetch_first && !icache_holds(pc))
+        return false;
+    const u32 end = pc + 4 * length;
+    for (u32 line = (pc & ~15u) + 16; line < end; line += 16)
+        if (!icache_holds(line))
+            return false;
+    return true;
+}
+
+[[gnu::always_inline]] inline bool plain_ram(u32 address, u32 width)
+{
+    return ((address & (kRamDecodeMask | (width - 1))) == 0) & (address < kKseg2Start);
+}
+
+// The counted passes of a kept block that goes on at its own start: their fast exits.
+void kept_passes_made()
+{
+    const u32 passes = g_psx_kept.granted - g_psx_kept.budget;
+    if (passes == 0)
+        return;
+    g_psx_kept.granted = g_psx_kept.budget;
+    g_psx_kept_ends += passes;
+    psx_cycle_count += static_cast<u64>(passes) * g_psx_kept.block->tape->cycles;
+    if ((i_stat & i_mask) != 0)
+        g_irq_check.fast_sr_exits += passes;
+    else
+        g_irq_check.fast_none_exits += passes;
+}
+
+// The block runs the long way from here.
+void kept_stop()
+{
+    if (g_psx_kept.mode == kKeptRun)
+        kept_passes_made();
+    g_psx_kept.mode = kKeptNot;
+    g_psx_kept.budget = g_psx_kept.granted = 0;
+    g_psx_kept.again = nullptr;
+}
+
+// A kept block's load or store `point` goes the long way: the state noted before it back.
+void kept_leave_off(CPUState* ctx, u32 point)
+{
+    PsxKeptBlock* block = g_psx_kept.block;
+    kept_stop();
+    const PsxKeptTape* tape = block->tape;
+    if (point >= tape->points) [[unlikely]] {
+        // An access the kit did not count (a runtime service's): charged as it comes.
+        ++g_psx_kept_strays;
+        block->done = 1;
+        return;
+    }
+    ++g_psx_kept_left_off;
+    scoreboard_write(ctx, tape->point[point].before);
+    g_psx_cyc_batch += tape->point[point].cycles;
+}
+
+void kept_note(CPUState* ctx, u32 point, bool plain)
+{
+    Measure& m = s_measure;
+    if (!plain || point >= kKeptPointsMost || point != m.noted || psx_cycle_count != m.clock) {
+        m.ok = false;
+        return;
+    }
+    m.point[point].cycles = g_psx_cyc_batch - m.batch;
+    scoreboard_read(ctx, m.point[point].before);
+    m.noted = point + 1;
+}
+
+[[gnu::noinline]] void kept_access(CPUState* ctx, u32 address, u32 point, u32 width)
+{
+    if (g_psx_kept.mode == kKeptRun)
+        kept_leave_off(ctx, point);
+    else
+        kept_note(ctx, point, plain_ram(address, width) && point != kKeptNoPoint);
+}
+
+// A kept store: what the write handler does with it while nothing records or hooks stores
+// (the plain store, or the handler's whole way for a page with bookkeeping or a watched bus).
+template <u32 W>
+[[gnu::always_inline]] inline void kept_write(CPUState* ctx, u32 address, u32 value)
+{
+    // The address is plain RAM (kept_plain_access): what psx_ram_store_plain_at asks of the
+    // rest.
+    const u32 r = address & kRamMask;
+    if ((static_cast<u32>(g_psx_bus_watch.on) | static_cast<u32>(code_pages_store_needs_work(r)) |
+         static_cast<u32>(W == 4 && value == kCardEventBusy)) == 0) [[likely]] {
+        ++g_guest_store_count;
+        std::memcpy(g_psx_memory.ram + r, &value, W);
+        return;
+    }
+    if constexpr (W == 4)
+        ctx->write_word(address, value);
+    else if constexpr (W == 2)
+        ctx->write_half(address, value);
+    else
+        ctx->write_byte(address, value);
+}
+
+[[gnu::always_inline]] inline void kept_store(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 width)
+{
+    g_debug_last_store_pc = store_pc;
+    if (width == 4)
+        kept_write<4>(ctx, address, value);
+    else if (width == 2)
+        kept_write<2>(ctx, address, value);
+    else
+        kept_write<1>(ctx, address, value);
+}
+
+// The measured block's end: its run into the batch, and what was measured.
+void kept_measured(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc)
+{
+    PsxKeptBlock* block = g_psx_kept.block;
+    g_psx_kept.mode = kKeptNot;
+    if ((shape & 0xFF) != 0) {
+        u32 head[2] = {static_cast<u32>(run.head), static_cast<u32>(run.head >> 32)};
+        const u32* masks = run.masks != nullptr ? end_masks(run).rest : head;
+        run_steps(ctx, masks, shape, pc, false);
+    }
+    const Measure& m = s_measure;
+    const u32 points = m.noted;
+    if (block->shape == 0) {
+        // Not one way through it.
+        block->done = 1;
+        return;
+    }
+    if (!m.ok || psx_cycle_count != m.clock || g_psx_cyc_batch < m.batch) {
+        if (++block->tries >= kKeptTriesMost && block->tape == nullptr)
+            block->done = 1;
+        return;
+    }
+    if (points == 0) {
+        // No load or store: nothing a measurement saves.
+        block->done = 1;
+        return;
+    }
+    block->tries = 0;
+    auto* tape = new PsxKeptTape{};
+    tape->cycles = g_psx_cyc_batch - m.batch;
+    tape->points = points;
+    tape->shape = block->shape;
+    tape->start = m.start;
+    scoreboard_read(ctx, tape->end);
+    tape->moves = !scoreboard_is(ctx, m.start);
+    tape->point = new KeptPoint[points];
+    for (u32 i = 0; i < points; ++i)
+        tape->point[i] = m.point[i];
+    tape->next = block->tape;
+    block->tape = tape;
+    // The one used longest ago makes room.
+    u32 kept = 1;
+    for (PsxKeptTape* t = tape; t->next != nullptr; t = t->next, ++kept) {
+        if (kept == kKeptTapesMost) {
+            PsxKeptTape* old = t->next;
+            t->next = nullptr;
+            delete[] old->point;
+            delete old;
+            break;
+        }
+    }
+}
+
+// After a kept block's fast exit that leaves the scoreboard as it found it and goes on at
+// its own start: the passes after this one that take the same fast exit. Nothing they run
+// can change what the check asks but the clock and the count, so pass j takes it while the
+// clock then, j blocks on, is short of the service point, and the count then owes no upkeep.
+u32 kept_budget(const PsxKeptTape* tape)
+{
+    const u64 room = psx_next_service_cycle - psx_cycle_count;  // above 0 after a fast exit
+    const u64 by_clock = (room - 1) / tape->cycles;
+    const u64 exits = g_irq_check.fast_none_exits + g_irq_check.fast_sr_exits;
+    const u64 by_upkeep = kIrqPollInterval - (exits & (kIrqPollInterval - 1)) - 1;
+    u64 more = by_clock < by_upkeep ? by_clock : by_upkeep;
+    constexpr u64 kMost = 1u << 20;
+    return static_cast<u32>(more < kMost ? more : kMost);
+}
+
+[[gnu::noinline]] void kept_end(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to, bool leaving)
+{
+    if (g_psx_kept.mode == kKeptMeasuring) {
+        kept_measured(ctx, run, shape, pc);
+    } else {
+        // Kept: the end's run is in the measured cycles, the counted passes come first.
+        PsxKeptBlock* block = g_psx_kept.block;
+        const PsxKeptTape* tape = block->tape;
+        kept_passes_made();
+        ++g_psx_kept_ends;
+        const bool stray = tape->shape != block->shape;
+        if (stray) [[unlikely]] {
+            ++g_psx_kept_strays;
+            block->done = 1;
+        }
+        if (tape->moves)
+            scoreboard_write(ctx, tape->end);
+        const u32 batch = g_psx_cyc_batch + tape->cycles;
+        if (!stray && psx_cycle_count + batch < psx_next_service_cycle && psx_irq_block_end_watched() == 0 &&
+            psx_irq_none_due(ctx) && !psx_irq_next_fast_exit_owes_upkeep()) [[likely]] {
+            // The check's fast exit, as the quick block ends take it.
+            g_psx_cyc_batch = 0;
+            g_psx_cyc_batch_limit = 0;
+            psx_cycle_count += batch;
+            psx_irq_fast_exit_count();
+            if (leaving) {
+                kept_stop();
+                quick_leave(ctx, to);
+                return;
+            }
+            if ((to & ~kit::kCheckWithoutRow) == g_psx_kept.start && !tape->moves) {
+                g_psx_kept.again = block;
+                g_psx_kept.granted = g_psx_kept.budget = kept_budget(tape);
+            } else {
+                kept_stop();
+            }
+            return;
+        }
+        kept_stop();
+        g_psx_cyc_batch = batch;
+    }
+    if (leaving)
+        leave(ctx, to);
+    else if (to & kit::kCheckWithoutRow)
+        psx_check_interrupts_inside(ctx, to & ~kit::kCheckWithoutRow);
+    else
+        psx_check_interrupts_at(ctx, to);
+}
+
+} // namespace
+
+void psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block)
+{
+    const u32 pc = block->pc;
+    g_psx_kept.mode = kKeptNot;
+    g_psx_kept.budget = g_psx_kept.granted = 0;
+    g_psx_kept.again = nullptr;
+    PsxKeptTape* tape = block->tape;
+    if (!kept_conditions(ctx, pc, block->length, block->fetch_first)) {
+        if (tape == nullptr && ++block->tries >= kKeptTriesMost)
+            block->done = 1;
+        return;
+    }
+    g_psx_kept.block = block;
+    g_psx_kept.start = pc;
+    // The measurement from this start, put first (the block's end and its leaving off read
+    // the first).
+    for (PsxKeptTape** link = &block->tape; *link != nullptr; link = &(*link)->next) {
+        PsxKeptTape* t = *link;
+        if (scoreboard_is(ctx, t->start)) {
+            if (t != tape) {
+                *link = t->next;
+                t->next = tape;
+                block->tape = t;
+            }
+            block->misses = 0;
+            g_psx_kept.mode = kKeptRun;
+            return;
+        }
+    }
+    // A block that starts from ever new states is not kept: looking costs more than it
+    // saves.
+    if (tape != nullptr && ++block->misses >= kKeptMissesMost) {
+        block->done = 1;
+        return;
+    }
+    // A block that keeps failing to be measured from other starts is kept only from the
+    // starts it has.
+    if (block->tries >= kKeptTriesMost)
+        return;
+    Measure& m = s_measure;
+    m.clock = psx_cycle_count;
+    m.batch = g_psx_cyc_batch;
+    m.noted = 0;
+    m.ok = true;
+    scoreboard_read(ctx, m.start);
+    g_psx_kept.mode = kKeptMeasuring;
 }

@@ -166,8 +166,17 @@
 // ---- Calling runtime services ----
 // A body may call any runtime function between two operations. Plain instructions are
 // charged together when something needs them (a load, a store, a block end): SETTLE()
-// first when the service reads the guest clock or the load-delay scoreboard. A service that
-// sets the pc slot for the dispatch loop is followed by LEAVE_AS_IS().
+// first when the service reads the guest clock or the load-delay scoreboard, or reaches a
+// device. A service that sets the pc slot for the dispatch loop is followed by
+// LEAVE_AS_IS().
+//
+// ---- Kept blocks ----
+// A block with one way through it (every operation made once, the same ones every time)
+// whose loads and stores reach plain RAM is measured by the runtime side once from each
+// scoreboard state it starts from, and then run kept: no steps, its loads and stores made
+// at once, its end charging the measured cycles (PsxKeptBlock in translated_kit_base.h).
+// Nothing to write for it; SETTLE(), SYSCALL(), multiply and divide, coprocessor moves and
+// an operation the body decides at run time (store_or_run.h) keep a block from being kept.
 //
 // ---- Linking ----
 // The helpers' runtime side is the library dz::kit (translated_kit.cpp): translated units
@@ -571,6 +580,7 @@ public:
     // ---- Description level ----
     [[gnu::always_inline]] void run(Pos p, u32 n)
     {
+        kept_sig_ += p * 3 + n;
         settle_run();
         if (n > kRunLongest) {
             psx_kit_run(ctx, pc_of(p), n, fetches(p));
@@ -632,12 +642,14 @@ public:
     }
     [[gnu::always_inline]] u32 mfhi(Pos p, u32 named = 0)
     {
+        kept_spoil();
         settle_run();
         line(p);
         return psx_kit_mfhi(ctx, named);
     }
     [[gnu::always_inline]] u32 mflo(Pos p, u32 named = 0)
     {
+        kept_spoil();
         settle_run();
         line(p);
         return psx_kit_mflo(ctx, named);
@@ -672,6 +684,7 @@ public:
     }
     [[gnu::always_inline]] void cop2(Pos p, GteCommand command)
     {
+        kept_spoil();
         settle_run();
         line(p);
         psx_kit_cop2(ctx, command.value);
@@ -680,14 +693,20 @@ public:
     // The SYSCALL instruction: true when the routine must leave.
     [[gnu::always_inline]] bool syscall(Pos p)
     {
+        kept_spoil();
         settle_run();
         line(p);
         return psx_kit_syscall(ctx, pc_of(p));
     }
 
+    // An operation that a kept block cannot have (or one the body decides at run time): the
+    // block is never measured, so never kept (PsxKeptBlock).
+    [[gnu::always_inline]] void kept_spoil() { kept_ok_ = false; }
+
     // Brings the guest clock up to the last instruction and closes the cycle batch.
     [[gnu::always_inline]] void settle()
     {
+        kept_spoil();
         settle_run();
         psx_kit_flush();
     }
@@ -696,6 +715,7 @@ public:
     // One instruction naming the registers in `named` (as source or destination).
     [[gnu::always_inline]] void op(Pos p, u32 named)
     {
+        kept_sig_ += p * 3 + named;
         if (run_n() == kRunMax || (run_shape_ & kRunNamesNone) != 0)
             settle_run();
         const u32 n = run_n();
@@ -715,47 +735,74 @@ public:
     }
 
     // A load instruction through the timed load helpers.
-    [[gnu::always_inline]] u32 load(Pos p, u32 a, u32 low_bits, u32 (*fn)(CPUState*, u32, u32, u32), u32 rt, u32 named)
+    // (The run before it is charged first, so that an address error finds it charged.)
+    [[gnu::always_inline]] u32 load(Pos p, u32 a, u32 low_bits, u32 (*fn)(CPUState*, u32, u32, u32, u32), u32 rt, u32 named)
     {
-        aligned(p, a, low_bits);
+        kept_sig_ += p * 3 + 1 + rt;
+        const u32 point = kept_point_++;
+        // A kept block's load of plain RAM: the byte, half or word as it lies.
+        if (g_psx_kept.mode == kKeptRun && ((a & (kKeptRamDecode | low_bits)) == 0) & (a < kKeptKseg2)) [[likely]] {
+            clear_run();
+            const u8* at = reinterpret_cast<const u8*>(&g_psx_memory) + (a & kKeptRamMask);
+            u32 v = *at;
+            if (low_bits == 3)
+                __builtin_memcpy(&v, at, 4);
+            else if (low_bits == 1) {
+                u16 h;
+                __builtin_memcpy(&h, at, 2);
+                v = h;
+            }
+            return v;
+        }
         settle_run();
+        aligned(p, a, low_bits, point);
         line(p);
-        return fn(ctx, a, rt, named);
+        return fn(ctx, a, rt, named, point);
     }
     [[gnu::always_inline]] u32 merge_load(Pos p, u32 (*fn)(CPUState*, u32, u32, u32, u32), u32 a, u32 old, u32 rt, u32 named)
     {
+        kept_spoil();
         settle_run();
         line(p);
         return fn(ctx, a, old, rt, named);
     }
     // A store: the store pc, then the context's write handler.
-    [[gnu::always_inline]] void store(Pos p, u32 a, u32 low_bits, void (*fn)(CPUState*, u32, u32, u32, u32), u32 named, u32 value)
+    [[gnu::always_inline]] void store(Pos p, u32 a, u32 low_bits, void (*fn)(CPUState*, u32, u32, u32, u32, u32), u32 named,
+                                      u32 value, bool merges = false)
     {
-        aligned(p, a, low_bits);
+        kept_sig_ += p * 3 + 2 + named;
+        const u32 point = kept_point_++;
+        if (merges)
+            kept_spoil();
         settle_run();
+        aligned(p, a, low_bits, point);
         line(p);
-        fn(ctx, named, store_pc_of(F, pc_of(p)), a, value);
+        fn(ctx, named, store_pc_of(F, pc_of(p)), a, value, point);
     }
     [[gnu::always_inline]] void muldiv(Pos p, void (*fn)(CPUState*, u32, u32, u32), u32 named, u32 a, u32 b)
     {
+        kept_spoil();
         settle_run();
         line(p);
         fn(ctx, named, a, b);
     }
     [[gnu::always_inline]] u32 cop_read(Pos p, u32 (*fn)(CPUState*, u32, u32), u32 rt, u32 rd)
     {
+        kept_spoil();
         settle_run();
         line(p);
         return fn(ctx, rt, rd);
     }
     [[gnu::always_inline]] void cop_write(Pos p, void (*fn)(CPUState*, u32, u32), u32 rd, u32 value)
     {
+        kept_spoil();
         settle_run();
         line(p);
         fn(ctx, rd, value);
     }
     [[gnu::always_inline]] void lwc2(Pos p, u32 a, u32 rt, u32 named)
     {
+        kept_spoil();
         aligned(p, a, 3);
         settle_run();
         line(p);
@@ -763,6 +810,7 @@ public:
     }
     [[gnu::always_inline]] void swc2(Pos p, u32 a, u32 rt, u32 named)
     {
+        kept_spoil();
         aligned(p, a, 3);
         settle_run();
         line(p);
@@ -770,12 +818,14 @@ public:
     }
     [[gnu::always_inline]] void rfe(Pos p)
     {
+        kept_spoil();
         settle_run();
         line(p);
         psx_kit_rfe(ctx);
     }
     [[noreturn]] void brk(Pos p, u32 code)
     {
+        kept_spoil();
         settle_run();
         line(p);
         psx_kit_break(ctx, code, pc_of(p));
@@ -784,21 +834,23 @@ public:
     // through RFE (after the pc slot is set): leaves a running handler, else returns.
     [[gnu::always_inline]] void restore_state_escape()
     {
+        kept_spoil();
         settle_run();
         psx_kit_restore_state_escape();
     }
 
     // BIOS code tests word and half-word addresses; the hardware raises an address error.
-    [[gnu::always_inline]] void aligned(Pos p, u32 a, u32 low_bits) const
+    [[gnu::always_inline]] void aligned(Pos p, u32 a, u32 low_bits, u32 point = kKeptNoPoint) const
     {
         if constexpr (kBios) {
             if (a & low_bits) [[unlikely]]
-                psx_kit_unaligned(ctx, a, pc_of(p));
+                psx_kit_unaligned(ctx, a, pc_of(p), point);
         }
     }
     [[gnu::always_inline]] u32 add_trapping(Pos p, u32 a, u32 b)
     {
         if constexpr (kBios) {
+            kept_spoil();
             i32 sum;
             if (__builtin_add_overflow(static_cast<i32>(a), static_cast<i32>(b), &sum)) [[unlikely]]
                 psx_kit_overflow(ctx, pc_of(p));
@@ -808,6 +860,7 @@ public:
     [[gnu::always_inline]] u32 sub_trapping(Pos p, u32 a, u32 b)
     {
         if constexpr (kBios) {
+            kept_spoil();
             i32 diff;
             if (__builtin_sub_overflow(static_cast<i32>(a), static_cast<i32>(b), &diff)) [[unlikely]]
                 psx_kit_overflow(ctx, pc_of(p));
@@ -824,21 +877,40 @@ public:
     // ---- The transfer macros' steps (a routine uses the macros) ----
     // A block starts: the precise slicer may take it (game code; the entry's block records
     // the entry too). True when the routine must leave at once.
-    [[gnu::always_inline]] bool block(u32 start, u32 length, bool entry)
+    [[gnu::always_inline]] bool block(u32 start, u32 length, bool entry, PsxKeptBlock* kept)
     {
         clear_run();
+        kept_point_ = 0;
+        kept_sig_ = 0;
+        kept_ok_ = true;
+        kept_block_ = kept;
+        kept_start_ = start;
         if constexpr (kGame) {
             if (entry)
                 g_psx_last_fn_entry = start;
             if (g_psx_precise_slice != 0) [[unlikely]]
                 return psx_kit_slice_block(ctx, start, length);
         }
+        // Whether it runs kept, is measured, or runs the long way (a block never kept runs
+        // the long way without asking).
+        if (kept->done == 0 && g_psx_kept.again != kept)
+            psx_kit_kept_begin(ctx, kept);
         return false;
     }
     // The block ends with an interrupt check where it goes on (a block start's check pc:
     // kCheckWithoutRow set where the dispatch table has no row).
     [[gnu::always_inline]] void check(u32 check_pc)
     {
+        // A kept pass that goes on at its own start within the passes its last check allowed
+        // takes the same fast exit: it is counted, and made with the others later.
+        if ((check_pc & ~kCheckWithoutRow) == kept_start_) {
+            if (g_psx_kept.budget != 0) [[likely]] {
+                --g_psx_kept.budget;
+                clear_run();
+                return;
+            }
+        }
+        kept_shape();
         const PsxKitEnd end = run_n() == 0 ? ((check_pc & kCheckWithoutRow) ? psx_kit_end_check_inside : psx_kit_end_check_plain)
                               : !fetches_first_only()     ? psx_kit_end_check_any
                               : run_pc_ > kUncachedAbove ? psx_kit_end_check_uncached
@@ -849,6 +921,7 @@ public:
     // The block ends and the routine leaves to the dispatch loop, which goes on at address.
     [[gnu::always_inline]] void leave(u32 address)
     {
+        kept_shape();
         const PsxKitEnd end = run_n() == 0              ? psx_kit_end_leave_plain
                               : !fetches_first_only()     ? psx_kit_end_leave_any
                               : run_pc_ > kUncachedAbove ? psx_kit_end_leave_uncached
@@ -859,6 +932,7 @@ public:
     // Leaving with the pc slot as a service left it.
     [[gnu::always_inline]] void leave_as_is()
     {
+        kept_spoil();
         settle_run();
         i32 depth = g_psx_cyc_bb_defer;
         if (depth > 0)
@@ -868,6 +942,7 @@ public:
     }
     [[gnu::always_inline]] void fall_through(u32 next)
     {
+        kept_spoil();
         settle_run();
         psx_kit_fall_through(ctx, next, kGame);
     }
@@ -961,8 +1036,8 @@ public:
     [[gnu::always_inline]] void op_sw(Pos p_, Reg rt, Reg base, Simm16 o) { store(p_, address(base, o), 3, psx_kit_sw, mask(base, rt), r[rt]); }
     [[gnu::always_inline]] void op_sh(Pos p_, Reg rt, Reg base, Simm16 o) { store(p_, address(base, o), 1, psx_kit_sh, mask(base, rt), r[rt]); }
     [[gnu::always_inline]] void op_sb(Pos p_, Reg rt, Reg base, Simm16 o) { store(p_, address(base, o), 0, psx_kit_sb, mask(base, rt), r[rt]); }
-    [[gnu::always_inline]] void op_swl(Pos p_, Reg rt, Reg base, Simm16 o) { store(p_, address(base, o), 0, psx_kit_swl, mask(base, rt), r[rt]); }
-    [[gnu::always_inline]] void op_swr(Pos p_, Reg rt, Reg base, Simm16 o) { store(p_, address(base, o), 0, psx_kit_swr, mask(base, rt), r[rt]); }
+    [[gnu::always_inline]] void op_swl(Pos p_, Reg rt, Reg base, Simm16 o) { store(p_, address(base, o), 0, psx_kit_swl, mask(base, rt), r[rt], true); }
+    [[gnu::always_inline]] void op_swr(Pos p_, Reg rt, Reg base, Simm16 o) { store(p_, address(base, o), 0, psx_kit_swr, mask(base, rt), r[rt], true); }
 
     // ---- COP0 (its moves name no general register in the step) ----
     [[gnu::always_inline]] void op_mfc0(Pos p_, Reg rt, CopReg rd) { set(rt, cop_read(p_, psx_kit_mfc0, rt, rd.value)); }
@@ -1029,6 +1104,19 @@ private:
     }
 
 
+    // What the block did, for the runtime side at its end: a block is measured only when
+    // the compiler sees one way through it (every operation made once, the same ones every
+    // time) and nothing a kept block cannot have; a kept block that did other than it was
+    // measured doing is not kept again.
+    [[gnu::always_inline]] void kept_shape()
+    {
+        // (Not a constant: the initializer of one would be tried as a constant expression, in
+        // which no value is known.)
+        bool one_way = __builtin_constant_p(kept_sig_) && __builtin_constant_p(kept_point_) &&
+                       __builtin_constant_p(kept_ok_) && kept_ok_;
+        kept_block_->shape = one_way ? (kept_sig_ << 1) | 1u : 0u;
+    }
+
     [[gnu::always_inline]] void clear_run()
     {
         run_shape_ = 0;
@@ -1042,7 +1130,9 @@ private:
     [[gnu::always_inline]] void settle_run()
     {
         if (run_n() != 0) {
-            psx_kit_steps(ctx, masks(), shape(), run_pc_);
+            // (A kept block's runs are in its measured cycles.)
+            if (g_psx_kept.mode != kKeptRun)
+                psx_kit_steps(ctx, masks(), shape(), run_pc_);
             clear_run();
         }
     }
@@ -1074,6 +1164,11 @@ private:
     }
 
     u32* const run_masks_;
+    u32 kept_point_ = 0;  // the loads and stores of the block so far
+    u32 kept_sig_ = 0;    // what the block has done so far, a constant where it has one way
+    u32 kept_start_ = 0;
+    bool kept_ok_ = true;
+    PsxKeptBlock* kept_block_ = nullptr;
     u64 run_shape_ = 0;
     u32 run_pc_ = 0;    // where the run starts
     u64 run_head_ = 0;  // the run's first two masks (the first in the low half)
@@ -1384,7 +1479,9 @@ template <class D, bool Direct>
             return static_cast<kit_ret_>(::kit::cv64(kit_blk_.hand_over));                                    \
         } else {                                                                                               \
             constexpr int kit_base_ = __COUNTER__;                                                             \
-            if (k.block(::kit::cv(kit_blk_.start), ::kit::cv(kit_blk_.length), entry))                         \
+            static constinit PsxKeptBlock kit_kept_{nullptr, 0, 0, 0, 0, kit_blk_.start, kit_blk_.length,      \
+                                                    kit_blk_.fetches_first};                                   \
+            if (k.block(::kit::cv(kit_blk_.start), ::kit::cv(kit_blk_.length), entry, &kit_kept_))             \
                 return static_cast<kit_ret_>(::kit::kPartLeft);
 
 // The block before a start at a ends: the checks on it, and where it falls through (or its

@@ -7,6 +7,61 @@
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/guest_routines.h"
 
+// Kept blocks. A block whose loads and stores all reach plain RAM, run from a given
+// scoreboard state with every line it fetches in the cache and every charge growing the
+// batch, takes the same cycles and leaves the same scoreboard every time: they are a
+// function of that state and of its instructions alone. Such a block is measured once from
+// each state it starts from (run the long way, the state before each of its loads and
+// stores noted) and from then on run kept: its runs are not stepped, its loads read RAM,
+// its stores go to memory as the write handler sends them, and its end charges the
+// measured cycles and leaves the measured scoreboard. A load or store that reaches anything
+// else puts back the state noted before it and the block goes on the long way from there.
+// A kept block that goes on at its own start after its check's fast exit, with the
+// scoreboard as it found it, counts the passes whose fast exits are certain and makes them
+// later at once. The runtime side keeps the mode (g_psx_kept): the body only asks at its
+// block starts and at its ends that go on at its own start.
+struct PsxKeptTape;
+struct PsxKeptBlock {
+    PsxKeptTape* tape;  // the measurements made, the last one used first
+    u32 tries;          // measurements that did not take since the last that did
+    u32 done;           // never kept: no measurement can take, or too many did not
+    u32 misses;         // starts from no measured state since the last from one
+    u32 shape;          // what the block did, as its last end said (0: not one way)
+    u32 pc;             // its first instruction
+    u32 length;         // its instructions
+    bool fetch_first;   // the first fetches its line
+};
+inline constexpr u32 kKeptNot = 0, kKeptRun = 1, kKeptMeasuring = 2;
+// The most loads and stores a kept block has; a load or store the kit does not count.
+inline constexpr u32 kKeptPointsMost = 16;
+inline constexpr u32 kKeptNoPoint = 0xFFFFFFFFu;
+struct PsxKeptState {
+    u32 mode;                   // how the block running now runs
+    u32 budget;                 // passes it may still count at its own start
+    u32 granted;                // the budget when last made: granted - budget are counted
+    u32 start;                  // its first instruction
+    PsxKeptBlock* block;        // the block kept or measured
+    const PsxKeptBlock* again;  // a kept block going on at its own start
+};
+extern PsxKeptState g_psx_kept;
+// Plain RAM as a kept block's loads see it: below KSEG2, the decode bits clear, the 2 MiB
+// mirrored, at the start of the memory image.
+inline constexpr u32 kKeptRamDecode = 0x1F800000;
+inline constexpr u32 kKeptKseg2 = 0xC0000000;
+inline constexpr u32 kKeptRamMask = 0x1FFFFF;
+struct PsxMemory;
+extern PsxMemory g_psx_memory;
+// At a block start: how it runs, in g_psx_kept (a kept block going on at its own start
+// from its check's fast exit runs kept again).
+void psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block);
+// Kept blocks that did other than they were measured doing (one way through a block
+// cannot): each was charged as measured and is not kept again.
+extern u64 g_psx_kept_strays;
+// Block ends made kept (counted passes included), and kept blocks that went on the long way
+// from a load or store.
+extern u64 g_psx_kept_ends;
+extern u64 g_psx_kept_left_off;
+
 // ---- The runtime side (runtime/core/translated_kit.cpp, library dz::kit) ----
 // Entry, blocks and leaving.
 bool psx_kit_slice_block(CPUState* ctx, u32 pc, u32 block_instructions);
@@ -48,16 +103,16 @@ void psx_kit_end_leave_any(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 
 void psx_kit_end_leave_cached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 next_pc);
 void psx_kit_end_leave_uncached(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 next_pc);
 // Loads (halves and bytes zero-extended) and stores.
-u32 psx_kit_lw(CPUState* ctx, u32 address, u32 rt, u32 mask);
-u32 psx_kit_lh(CPUState* ctx, u32 address, u32 rt, u32 mask);
-u32 psx_kit_lb(CPUState* ctx, u32 address, u32 rt, u32 mask);
+u32 psx_kit_lw(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point = kKeptNoPoint);
+u32 psx_kit_lh(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point = kKeptNoPoint);
+u32 psx_kit_lb(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point = kKeptNoPoint);
 u32 psx_kit_lwl(CPUState* ctx, u32 address, u32 old, u32 rt, u32 mask);
 u32 psx_kit_lwr(CPUState* ctx, u32 address, u32 old, u32 rt, u32 mask);
-void psx_kit_sw(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value);
-void psx_kit_sh(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value);
-void psx_kit_sb(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value);
-void psx_kit_swl(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value);
-void psx_kit_swr(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value);
+void psx_kit_sw(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point = kKeptNoPoint);
+void psx_kit_sh(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point = kKeptNoPoint);
+void psx_kit_sb(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point = kKeptNoPoint);
+void psx_kit_swl(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point = kKeptNoPoint);
+void psx_kit_swr(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point = kKeptNoPoint);
 // Multiply and divide.
 void psx_kit_mult(CPUState* ctx, u32 mask, u32 a, u32 b);
 void psx_kit_multu(CPUState* ctx, u32 mask, u32 a, u32 b);
@@ -81,9 +136,10 @@ void psx_kit_cop2(CPUState* ctx, u32 command);
 bool psx_kit_syscall(CPUState* ctx, u32 pc);
 [[noreturn, gnu::cold]] void psx_kit_break(CPUState* ctx, u32 code, u32 pc);
 [[noreturn, gnu::cold]] void psx_kit_overflow(CPUState* ctx, u32 pc);
-[[noreturn, gnu::cold]] void psx_kit_unaligned(CPUState* ctx, u32 address, u32 pc);
+[[noreturn, gnu::cold]] void psx_kit_unaligned(CPUState* ctx, u32 address, u32 pc, u32 point = kKeptNoPoint);
 [[noreturn, gnu::cold]] void psx_kit_ran_off_end(const char* routine, u32 pc);
 [[noreturn, gnu::cold]] void psx_kit_layout_fault(const char* routine, const char* what, u32 pc, u32 expected);
+
 
 
 namespace kit {

@@ -43,6 +43,9 @@ struct Outcome {
     u32 hi = 0, lo = 0;
     u64 cycles = 0;
     std::vector<u8> data;
+    // The load-delay scoreboard as the run left it (every credit, the live and last load
+    // registers, the waiting load and its latency).
+    std::vector<u8> scoreboard;
 };
 
 // The machine at power-on with the routines' words in RAM (the kernel's written through
@@ -69,6 +72,8 @@ void run(const Start& s);
 
 // prepare, the instruction cache emptied, one run, and what it left.
 Outcome run_once(Copy copy, const Case& c);
+// The same from a start made by prepare and changed by the caller.
+Outcome run_once_from(const Start& s);
 
 // The guest instructions one run carries out (delay slots included).
 u32 instructions(const Case& c);

@@ -459,8 +459,12 @@ void run(const Start& s)
 
 Outcome run_once(Copy copy, const Case& c)
 {
+    return run_once_from(prepare(copy, c));
+}
+
+Outcome run_once_from(const Start& s)
+{
     CPUState* ctx = &s_ctx;
-    const Start s = prepare(copy, c);
     psx_icache_reset();
     const u64 before = psx_get_cycle_count();
     run(s);
@@ -472,6 +476,8 @@ Outcome run_once(Copy copy, const Case& c)
     out.data.resize(kDataBytes + kFrameBytes);
     std::memcpy(out.data.data(), ram(kData), kDataBytes);
     std::memcpy(out.data.data() + kDataBytes, ram(kStack - kFrameBytes), kFrameBytes);
+    const auto* board = reinterpret_cast<const u8*>(&ctx->credit);
+    out.scoreboard.assign(board, reinterpret_cast<const u8*>(&ctx->pending_load_latency) + sizeof ctx->pending_load_latency);
     return out;
 }
 
