@@ -35,6 +35,33 @@ namespace {
 }
 [[gnu::noinline]] void kept_access(CPUState* ctx, u32 address, u32 point, u32 width);
 [[gnu::always_inline]] inline void kept_store(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 width);
+
+// A load: a kept block's of plain RAM settled here with no call, anything else the long way.
+template <typename T>
+[[gnu::always_inline]] inline u32 kept_or_long(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point,
+                                               u32 (*long_way)(CPUState*, u32, u32, u32))
+{
+    if (kept_plain_access(address, point, sizeof(T))) [[unlikely]] {
+        T v;
+        std::memcpy(&v, &g_psx_memory.ram[address & kRamMask], sizeof v);
+        return v;
+    }
+    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
+        kept_access(ctx, address, point, sizeof(T));
+    return long_way(ctx, address, rt, mask);
+}
+
+// A store: a kept block's to plain RAM goes to memory at once, anything else the long way.
+template <u32 W>
+[[gnu::always_inline]] inline void kept_or_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point,
+                                                void (*long_way)(CPUState*, u32, u32, u32, u32))
+{
+    if (kept_plain_access(address, point, W)) [[unlikely]]
+        return kept_store(ctx, store_pc, address, value, W);
+    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
+        kept_access(ctx, address, point, W);
+    long_way(ctx, mask, store_pc, address, value);
+}
 [[gnu::noinline]] void kept_end(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc, u32 to, bool leaving);
 void kept_stop();
 
@@ -956,10 +983,8 @@ namespace {
 // The loads' common case is settled without a call: RAM, the model on and the batch
 // taking the charges; the rest is the timed load itself.
 namespace {
-[[gnu::noinline]] u32 lw_long(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point)
+[[gnu::noinline]] u32 lw_long(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
-    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
-        kept_access(ctx, address, point, 4);
     if (psx_cyc_load_fast_ok(address) && g_psx_load_delay > 0 && ram_load_fits()) [[likely]] {
         ram_load_timed(ctx, rt, mask);
         u32 value;
@@ -970,22 +995,14 @@ namespace {
 }
 } // namespace
 
-// A kept block's load of plain RAM is settled here with no call; the rest the long way.
 u32 psx_kit_lw(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point)
 {
-    if (kept_plain_access(address, point, 4)) [[unlikely]] {
-        u32 v;
-        std::memcpy(&v, &g_psx_memory.ram[address & kRamMask], 4);
-        return v;
-    }
-    return lw_long(ctx, address, rt, mask, point);
+    return kept_or_long<u32>(ctx, address, rt, mask, point, lw_long);
 }
 
 namespace {
-[[gnu::noinline]] u32 lh_long(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point)
+[[gnu::noinline]] u32 lh_long(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
-    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
-        kept_access(ctx, address, point, 2);
     if (psx_cyc_load_fast_ok(address) && g_psx_load_delay > 0 && ram_load_fits()) [[likely]] {
         ram_load_timed(ctx, rt, mask);
         u16 value;
@@ -996,22 +1013,14 @@ namespace {
 }
 } // namespace
 
-// A kept block's load of plain RAM is settled here with no call; the rest the long way.
 u32 psx_kit_lh(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point)
 {
-    if (kept_plain_access(address, point, 2)) [[unlikely]] {
-        u16 v;
-        std::memcpy(&v, &g_psx_memory.ram[address & kRamMask], 2);
-        return v;
-    }
-    return lh_long(ctx, address, rt, mask, point);
+    return kept_or_long<u16>(ctx, address, rt, mask, point, lh_long);
 }
 
 namespace {
-[[gnu::noinline]] u32 lb_long(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point)
+[[gnu::noinline]] u32 lb_long(CPUState* ctx, u32 address, u32 rt, u32 mask)
 {
-    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
-        kept_access(ctx, address, point, 1);
     if (psx_cyc_load_byte_fast_ok(address) && ram_load_fits()) [[likely]] {
         ram_load_timed(ctx, rt, mask & ~1u);
         return g_psx_memory.ram[address & kRamMask];
@@ -1020,15 +1029,9 @@ namespace {
 }
 } // namespace
 
-// A kept block's load of plain RAM is settled here with no call; the rest the long way.
 u32 psx_kit_lb(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point)
 {
-    if (kept_plain_access(address, point, 1)) [[unlikely]] {
-        u8 v;
-        std::memcpy(&v, &g_psx_memory.ram[address & kRamMask], 1);
-        return v;
-    }
-    return lb_long(ctx, address, rt, mask, point);
+    return kept_or_long<u8>(ctx, address, rt, mask, point, lb_long);
 }
 
 u32 psx_kit_lwl(CPUState* ctx, u32 address, u32 old, u32 rt, u32 mask)
@@ -1101,57 +1104,42 @@ template <typename Slow, typename Write>
 } // namespace
 
 namespace {
-[[gnu::noinline]] void sw_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
+[[gnu::noinline]] void sw_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
 {
-    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
-        kept_access(ctx, address, point, 4);
     quick_store(ctx, mask, store_pc, [&] { store_word(ctx, mask, store_pc, address, value); },
                 [&] { ctx->write_word(address, value); });
 }
 } // namespace
 
-// A kept block's store to plain RAM goes to memory at once; the rest the long way.
 void psx_kit_sw(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
 {
-    if (kept_plain_access(address, point, 4)) [[unlikely]]
-        return kept_store(ctx, store_pc, address, value, 4);
-    sw_long(ctx, mask, store_pc, address, value, point);
+    kept_or_long<4>(ctx, mask, store_pc, address, value, point, sw_long);
 }
 
 namespace {
-[[gnu::noinline]] void sh_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
+[[gnu::noinline]] void sh_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
 {
-    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
-        kept_access(ctx, address, point, 2);
     quick_store(ctx, mask, store_pc, [&] { store_half(ctx, mask, store_pc, address, value); },
                 [&] { ctx->write_half(address, value); });
 }
 } // namespace
 
-// A kept block's store to plain RAM goes to memory at once; the rest the long way.
 void psx_kit_sh(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
 {
-    if (kept_plain_access(address, point, 2)) [[unlikely]]
-        return kept_store(ctx, store_pc, address, value, 2);
-    sh_long(ctx, mask, store_pc, address, value, point);
+    kept_or_long<2>(ctx, mask, store_pc, address, value, point, sh_long);
 }
 
 namespace {
-[[gnu::noinline]] void sb_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
+[[gnu::noinline]] void sb_long(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value)
 {
-    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
-        kept_access(ctx, address, point, 1);
     quick_store(ctx, mask, store_pc, [&] { store_byte(ctx, mask, store_pc, address, value); },
                 [&] { ctx->write_byte(address, value); });
 }
 } // namespace
 
-// A kept block's store to plain RAM goes to memory at once; the rest the long way.
 void psx_kit_sb(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32 point)
 {
-    if (kept_plain_access(address, point, 1)) [[unlikely]]
-        return kept_store(ctx, store_pc, address, value, 1);
-    sb_long(ctx, mask, store_pc, address, value, point);
+    kept_or_long<1>(ctx, mask, store_pc, address, value, point, sb_long);
 }
 
 void psx_kit_swl(CPUState* ctx, u32 mask, u32 store_pc, u32 address, u32 value, u32)
