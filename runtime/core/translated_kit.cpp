@@ -25,31 +25,15 @@ PsxKeptState g_psx_kept{};
 
 namespace {
 
-// A kept block's load or store of plain RAM (settled with no call); any other access while
-// a block is kept or measured: the kept block goes on the long way from it, or the measured
-// block notes it.
+// A kept block's store to plain RAM (its loads of plain RAM the body makes itself); any
+// other access while a block is kept or measured: the kept block goes on the long way from
+// it, or the measured block notes it.
 [[gnu::always_inline]] inline bool kept_plain_access(u32 address, u32 point, u32 width)
 {
-    return g_psx_kept.mode == kKeptRun && ((address & (kKeptRamDecode | (width - 1))) == 0) & (address < kKeptKseg2) &
-                                              (point != kKeptNoPoint);
+    return g_psx_kept.mode == kKeptRun && psx_kept_plain_ram(address, width - 1) & (point != kKeptNoPoint);
 }
 [[gnu::noinline]] void kept_access(CPUState* ctx, u32 address, u32 point, u32 width);
 [[gnu::always_inline]] inline void kept_store(CPUState* ctx, u32 store_pc, u32 address, u32 value, u32 width);
-
-// A load: a kept block's of plain RAM settled here with no call, anything else the long way.
-template <typename T>
-[[gnu::always_inline]] inline u32 kept_or_long(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point,
-                                               u32 (*long_way)(CPUState*, u32, u32, u32))
-{
-    if (kept_plain_access(address, point, sizeof(T))) [[unlikely]] {
-        T v;
-        std::memcpy(&v, &g_psx_memory.ram[address & kRamMask], sizeof v);
-        return v;
-    }
-    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
-        kept_access(ctx, address, point, sizeof(T));
-    return long_way(ctx, address, rt, mask);
-}
 
 // A store: a kept block's to plain RAM goes to memory at once, anything else the long way.
 template <u32 W>
@@ -982,9 +966,10 @@ namespace {
 
 // The loads' common case is settled without a call: RAM, the model on and the batch
 // taking the charges; the rest is the timed load itself.
-namespace {
-[[gnu::noinline]] u32 lw_long(CPUState* ctx, u32 address, u32 rt, u32 mask)
+u32 psx_kit_lw(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point)
 {
+    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
+        kept_access(ctx, address, point, 4);
     if (psx_cyc_load_fast_ok(address) && g_psx_load_delay > 0 && ram_load_fits()) [[likely]] {
         ram_load_timed(ctx, rt, mask);
         u32 value;
@@ -993,16 +978,12 @@ namespace {
     }
     return load_word(ctx, address, rt, mask);
 }
-} // namespace
 
-u32 psx_kit_lw(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point)
-{
-    return kept_or_long<u32>(ctx, address, rt, mask, point, lw_long);
-}
 
-namespace {
-[[gnu::noinline]] u32 lh_long(CPUState* ctx, u32 address, u32 rt, u32 mask)
+u32 psx_kit_lh(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point)
 {
+    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
+        kept_access(ctx, address, point, 2);
     if (psx_cyc_load_fast_ok(address) && g_psx_load_delay > 0 && ram_load_fits()) [[likely]] {
         ram_load_timed(ctx, rt, mask);
         u16 value;
@@ -1011,28 +992,19 @@ namespace {
     }
     return load_half(ctx, address, rt, mask);
 }
-} // namespace
 
-u32 psx_kit_lh(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point)
-{
-    return kept_or_long<u16>(ctx, address, rt, mask, point, lh_long);
-}
 
-namespace {
-[[gnu::noinline]] u32 lb_long(CPUState* ctx, u32 address, u32 rt, u32 mask)
+u32 psx_kit_lb(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point)
 {
+    if (g_psx_kept.mode != kKeptNot) [[unlikely]]
+        kept_access(ctx, address, point, 1);
     if (psx_cyc_load_byte_fast_ok(address) && ram_load_fits()) [[likely]] {
         ram_load_timed(ctx, rt, mask & ~1u);
         return g_psx_memory.ram[address & kRamMask];
     }
     return load_byte(ctx, address, rt, mask);
 }
-} // namespace
 
-u32 psx_kit_lb(CPUState* ctx, u32 address, u32 rt, u32 mask, u32 point)
-{
-    return kept_or_long<u8>(ctx, address, rt, mask, point, lb_long);
-}
 
 u32 psx_kit_lwl(CPUState* ctx, u32 address, u32 old, u32 rt, u32 mask)
 {
@@ -1393,10 +1365,6 @@ bool kept_conditions(const CPUState* ctx, u32 pc, u32 length, bool fetch_first)
     return true;
 }
 
-[[gnu::always_inline]] inline bool plain_ram(u32 address, u32 width)
-{
-    return ((address & (kRamDecodeMask | (width - 1))) == 0) & (address < kKseg2Start);
-}
 
 // The counted passes of a kept block that goes on at its own start: their fast exits.
 void kept_passes_made()
@@ -1457,7 +1425,7 @@ void kept_note(CPUState* ctx, u32 point, bool plain)
     if (g_psx_kept.mode == kKeptRun)
         kept_leave_off(ctx, point);
     else
-        kept_note(ctx, point, plain_ram(address, width) && point != kKeptNoPoint);
+        kept_note(ctx, point, psx_kept_plain_ram(address, width - 1) && point != kKeptNoPoint);
 }
 
 // A kept store: what the write handler does with it while nothing records or hooks stores

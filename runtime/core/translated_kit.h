@@ -741,7 +741,7 @@ public:
         kept_sig_ += p * 3 + 1 + rt;
         const u32 point = kept_point_++;
         // A kept block's load of plain RAM: the byte, half or word as it lies.
-        if (g_psx_kept.mode == kKeptRun && ((a & (kKeptRamDecode | low_bits)) == 0) & (a < kKeptKseg2)) [[likely]] {
+        if (g_psx_kept.mode == kKeptRun && psx_kept_plain_ram(a, low_bits)) [[likely]] {
             clear_run();
             const u8* at = reinterpret_cast<const u8*>(&g_psx_memory) + (a & kKeptRamMask);
             u32 v = *at;

@@ -51,6 +51,11 @@ inline constexpr u32 kKeptKseg2 = 0xC0000000;
 inline constexpr u32 kKeptRamMask = 0x1FFFFF;
 struct PsxMemory;
 extern PsxMemory g_psx_memory;
+// Whether an access with its low `low_bits` clear lies there (aligned plain RAM).
+[[gnu::always_inline]] inline bool psx_kept_plain_ram(u32 address, u32 low_bits)
+{
+    return ((address & (kKeptRamDecode | low_bits)) == 0) & (address < kKeptKseg2);
+}
 // At a block start: how it runs, in g_psx_kept (a kept block going on at its own start
 // from its check's fast exit runs kept again).
 void psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block);

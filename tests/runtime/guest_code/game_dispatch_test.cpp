@@ -431,8 +431,9 @@ TEST_F(GameDispatch, AComparedFunctionRunsOnThatAnswerUntilAStoreChangesIt)
         psx_write_word(0x800C0F04, 0x5678);
         psx_write_byte(kWithResume + 40 * 4, 7);
         EXPECT_EQ(psx_game_entry_pristine_hit(kWithResume), c.kept ? entry : nullptr);
-        if (!c.kept)
+        if (!c.kept) {
             ASSERT_EQ(psx_game_entry_unchanged(kWithResume), entry) << "compared again, and equal";
+        }
         EXPECT_NE(psx_game_entry_unchanged(kResumePoint), nullptr);
         EXPECT_EQ(psx_game_entry_pristine_hit(kResumePoint), resume);
 
