@@ -703,6 +703,17 @@ public:
     // block is never measured, so never kept (PsxKeptBlock).
     [[gnu::always_inline]] void kept_spoil() { kept_ok_ = false; }
 
+    // The block's first load or store: whether it runs kept, is measured, or runs the long
+    // way. Nothing before it in the block has reached the machine (its run is still open),
+    // so the block is asked here what its start would have found, and a block without a
+    // load or store asks nothing (such a block is never kept). A block never kept runs the
+    // long way without asking; one going round kept at its own start runs kept again.
+    [[gnu::always_inline]] void kept_first()
+    {
+        if (kept_point_ == 0 && kept_ok_ && kept_block_->way == kKeptAsk)
+            psx_kit_kept_begin(ctx, kept_block_);
+    }
+
     // Brings the guest clock up to the last instruction and closes the cycle batch.
     [[gnu::always_inline]] void settle()
     {
@@ -739,9 +750,11 @@ public:
     [[gnu::always_inline]] u32 load(Pos p, u32 a, u32 low_bits, u32 (*fn)(CPUState*, u32, u32, u32, u32), u32 rt, u32 named)
     {
         kept_sig_ += p * 3 + 1 + rt;
+        kept_first();
         const u32 point = kept_point_++;
-        // A kept block's load of plain RAM: the byte, half or word as it lies.
-        if (g_psx_kept.mode == kKeptRun && psx_kept_plain_ram(a, low_bits)) [[likely]] {
+        // A kept block's load of plain RAM: the byte, half or word as it lies (one test of
+        // the mode and the address).
+        if (((g_psx_kept.mode ^ kKeptRun) | (a & (kKeptPlainMask | low_bits))) == 0) [[likely]] {
             clear_run();
             const u8* at = reinterpret_cast<const u8*>(&g_psx_memory) + (a & kKeptRamMask);
             u32 v = *at;
@@ -771,6 +784,7 @@ public:
                                       u32 value, bool merges = false)
     {
         kept_sig_ += p * 3 + 2 + named;
+        kept_first();
         const u32 point = kept_point_++;
         if (merges)
             kept_spoil();
@@ -823,7 +837,7 @@ public:
         line(p);
         psx_kit_rfe(ctx);
     }
-    [[noreturn]] void brk(Pos p, u32 code)
+    [[noreturn, gnu::always_inline]] void brk(Pos p, u32 code)
     {
         kept_spoil();
         settle_run();
@@ -891,10 +905,6 @@ public:
             if (g_psx_precise_slice != 0) [[unlikely]]
                 return psx_kit_slice_block(ctx, start, length);
         }
-        // Whether it runs kept, is measured, or runs the long way (a block never kept runs
-        // the long way without asking).
-        if (kept->done == 0 && g_psx_kept.again != kept)
-            psx_kit_kept_begin(ctx, kept);
         return false;
     }
     // The block ends with an interrupt check where it goes on (a block start's check pc:
@@ -910,23 +920,21 @@ public:
                 return;
             }
         }
-        kept_shape();
         const PsxKitEnd end = run_n() == 0 ? ((check_pc & kCheckWithoutRow) ? psx_kit_end_check_inside : psx_kit_end_check_plain)
                               : !fetches_first_only()     ? psx_kit_end_check_any
                               : run_pc_ > kUncachedAbove ? psx_kit_end_check_uncached
                                                          : psx_kit_end_check_cached;
-        end(ctx, end_run(), shape(), run_pc_, check_pc);
+        end(ctx, end_run(), shape() | kept_shape(), run_pc_, check_pc);
         clear_run();
     }
     // The block ends and the routine leaves to the dispatch loop, which goes on at address.
     [[gnu::always_inline]] void leave(u32 address)
     {
-        kept_shape();
         const PsxKitEnd end = run_n() == 0              ? psx_kit_end_leave_plain
                               : !fetches_first_only()     ? psx_kit_end_leave_any
                               : run_pc_ > kUncachedAbove ? psx_kit_end_leave_uncached
                                                          : psx_kit_end_leave_cached;
-        end(ctx, end_run(), shape(), run_pc_, address);
+        end(ctx, end_run(), shape() | kept_shape(), run_pc_, address);
         clear_run();
     }
     // Leaving with the pc slot as a service left it.
@@ -934,19 +942,20 @@ public:
     {
         kept_spoil();
         settle_run();
-        i32 depth = g_psx_cyc_bb_defer;
-        if (depth > 0)
-            g_psx_cyc_bb_defer = --depth;
-        if (depth == 0)
-            psx_kit_flush();
+        psx_kit_leave_as_is();
     }
+    // The routine goes on into the one at `next`: a block end that leaves there (a game
+    // function runs the next one directly after the check while its bytes are unchanged).
     [[gnu::always_inline]] void fall_through(u32 next)
     {
-        kept_spoil();
-        settle_run();
-        psx_kit_fall_through(ctx, next, kGame);
+        if constexpr (kGame) {
+            check(next);
+            psx_kit_fall_through(ctx, next);
+        } else {
+            leave(next);
+        }
     }
-    [[noreturn]] void ran_off_end(const char* name) { psx_kit_ran_off_end(name, 0); }
+    [[noreturn, gnu::always_inline]] void ran_off_end(const char* name) { psx_kit_ran_off_end(name, 0); }
 
     [[gnu::always_inline]] void j_(Pos p)
     {
@@ -1056,7 +1065,7 @@ public:
     [[gnu::always_inline]] void op_cop2(Pos p_, GteCommand command) { cop2(p_, command); }
 
     // ---- Traps ----
-    [[noreturn]] void op_brk(Pos p_, BreakCode code) { brk(p_, code.value); }
+    [[noreturn, gnu::always_inline]] void op_brk(Pos p_, BreakCode code) { brk(p_, code.value); }
 
     // ---- Conditional branches: the instruction, charged; the condition for BRANCH ----
     [[nodiscard, gnu::always_inline]] bool op_beq(Pos p_, Reg rs, Reg rt) { return branch(p_, r[rs] == r[rt], mask(rs, rt)); }
@@ -1104,17 +1113,19 @@ private:
     }
 
 
-    // What the block did, for the runtime side at its end: a block is measured only when
-    // the compiler sees one way through it (every operation made once, the same ones every
-    // time) and nothing a kept block cannot have; a kept block that did other than it was
-    // measured doing is not kept again.
-    [[gnu::always_inline]] void kept_shape()
+    // What the block did, for the runtime side at its end, in the bits of the end's run
+    // shape kept for it (kRunKeptOneWay and the signature above it): a block is measured
+    // only when the compiler sees one way through it (every operation made once, the same
+    // ones every time), it has a load or store and nothing a kept block cannot have; a kept
+    // block that did other than it was measured doing is not kept again.
+    [[gnu::always_inline]] u64 kept_shape() const
     {
         // (Not a constant: the initializer of one would be tried as a constant expression, in
         // which no value is known.)
         bool one_way = __builtin_constant_p(kept_sig_) && __builtin_constant_p(kept_point_) &&
-                       __builtin_constant_p(kept_ok_) && kept_ok_;
-        kept_block_->shape = one_way ? (kept_sig_ << 1) | 1u : 0u;
+                       __builtin_constant_p(kept_ok_) && kept_ok_ && kept_point_ != 0;
+        return one_way ? kRunKeptOneWay | (static_cast<u64>(kept_sig_ & kRunKeptSignatureMask) << kRunKeptSignatureShift)
+                       : 0;
     }
 
     [[gnu::always_inline]] void clear_run()
@@ -1479,7 +1490,7 @@ template <class D, bool Direct>
             return static_cast<kit_ret_>(::kit::cv64(kit_blk_.hand_over));                                    \
         } else {                                                                                               \
             constexpr int kit_base_ = __COUNTER__;                                                             \
-            static constinit PsxKeptBlock kit_kept_{nullptr, 0, 0, 0, 0, kit_blk_.start, kit_blk_.length,      \
+            static constinit PsxKeptBlock kit_kept_{nullptr, 0, ::kKeptAsk, 0, kit_blk_.start, kit_blk_.length,  \
                                                     kit_blk_.fetches_first};                                   \
             if (k.block(::kit::cv(kit_blk_.start), ::kit::cv(kit_blk_.length), entry, &kit_kept_))             \
                 return static_cast<kit_ret_>(::kit::kPartLeft);
