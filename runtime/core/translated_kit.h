@@ -8,8 +8,9 @@
 // guest memory. A body is a switch on the pc slot in which every block is a scope of its
 // own, so a local cannot be seen past the next block start.
 //
-// The examples below are routines of translated_bios/ as they stand there (a test compares
-// them with their files and runs them: tests/translated_bios/kit_guide_test.cpp).
+// The examples below are routines of translated_bios/ and translated_game/ as they stand
+// there, whole or (where the guide says so) a stretch of one (a test compares them with
+// their files and runs them: tests/translated_bios/kit_guide_test.cpp).
 //
 // ---- Declaring a routine ----
 //
@@ -24,11 +25,41 @@
 //       starts a block there, part_at(a) for a resume point where a long body is split.
 //       The kit derives the keys, the resume values (the kseg1 ROM form for kernel and
 //       shell code) and the store pc itself.
-//   GAME_ROUTINE(800C1000, 30, ...), GAME_ROUTINE_RANGE(hex, start, bytes, ...) (a range
-//       that does not start at the entry), GAME_ALIAS_BODY(800C8000, 4, (800C8008)) (one
-//       body for several entries, ALIAS_BODY_BEGIN and ALIAS_ENTRY(a)), the _PARTS forms
-//       (a body of more than kPartMost instructions, split at part_at starts: PART(a)), and
+//   GAME_ROUTINE(kRcntSetUp, 40, ...)
+//       func_800D67F4: a game function is declared by the name its area's address header
+//       gives its entry (translated_game/<area>_addresses.h: `#define GAME_ENTRY_kRcntSetUp
+//       GAME_AT(800D67F4)` and `inline constexpr u32 kRcntSetUp = GAME_ENTRY(kRcntSetUp);`,
+//       runtime/core/game_entries.h), so that the address is written once for the routine,
+//       its host function's name and its tests; the kit's own tests, at made-up addresses,
+//       write the eight hex digits instead (GAME_ROUTINE(800C1000, 30, ...)).
+//   GAME_ROUTINE_RANGE(entry, start, bytes, ...) (a range that does not start at the entry),
+//       GAME_ALIAS_BODY(800C8000, 4, (800C8008)) (one body for several entries,
+//       ALIAS_BODY_BEGIN and ALIAS_ENTRY(a)), the _PARTS forms (a body of more than
+//       kPartMost instructions, split at part_at starts: PART(a)), and
 //       BIOS_ROUTINE_WITH_ENTRIES with RESUME_ENTRIES (resume entries that carry the code).
+//   GAME_ROUTINE_DATA_ENTRY(entry, words, instructions, ...)   a game function entered at
+//       `words` data words in front of its code (a word it writes): it runs them as
+//       instructions without effect, and its code range, which its translation is checked
+//       against and which the dispatch tables hold, begins after them, so that the data may
+//       change while the routine stays translated. The movie decoder's limit setter,
+//       entered at the limit word:
+//
+//   | GAME_ROUTINE_DATA_ENTRY(kVlcSetLimit, 1, 9, 0x800D8024)
+//   | {
+//   |     ROUTINE_BEGIN
+//   |         RUN(2);  // the limit word, then lui t0
+//   |         r[T0] = kVlcOutputLimit;
+//   |         r[V0] = LOAD32(r[T0]);
+//   |         RUN(3);
+//   |         r[T1] = r[A0] - 1;
+//   |         JUMP_IF(static_cast<i32>(r[T1]) <= 0, kVlcClearLimit);
+//   |     RESUME(0x800D8024)
+//   |         RUN(2);
+//   |         r[T1] = r[A0] << 1;
+//   |         STORE32(r[T0], r[T1]);  // in the return's delay slot
+//   |         RETURN();
+//   |     ROUTINE_END
+//   | }
 //
 // A body is ROUTINE_BEGIN, its blocks in address order, ROUTINE_END. A block runs from its
 // start to the next declared start (or the end of the range); RESUME(a), LABEL(a),
@@ -77,6 +108,9 @@
 //   GOTO(a), GOTO_IF(cond, a)   a jump or conditional branch inside the routine: the block
 //                           ends with an interrupt check where it goes on (not taken: at the
 //                           next block, which starts after the branch's delay slot)
+//   GOTO_EITHER(cond, a, b)  a block with two ways on and no way down into the next block:
+//                           to a when cond holds, else to b, each with its check, both
+//                           block starts of the routine (never through the dispatch loop)
 //   CALL(target, ret)       ra = ret; the dispatch loop runs target and comes back at
 //                           RESUME(ret), the next block; target may be read from a table
 //   RETURN(), RETURN_IF(cond), JUMP(target), JUMP_IF(cond, target), JUMP_RESTORED(target),
@@ -84,9 +118,31 @@
 //   SYSCALL(), BREAK(code), GTE_DATA/GTE_CTRL/SET_GTE_DATA/SET_GTE_CTRL, COP2(command)
 //   SETTLE()                the clock brought up to the last instruction, for a runtime
 //                           service that reads it
+//   STORE32_OR_RUN(cond, a, v), STORE8_OR_RUN(cond, a, v), LOAD32_OR_RUN(cond, rt, a),
+//   SYSCALL_OR_RUN(cond)    one instruction that is a store (a load into rt, SYSCALL) on
+//                           one way and a plain instruction on the other: the block's one
+//                           position either way (`if (c) STORE32(...); else RUN(1);` would
+//                           take two); no kit operation in their arguments
 //   REPEAT(n, M), REPEAT2(n, m, M)   M(0) .. M(n - 1) (and M(i, j) row by row): a loop the
 //                           description unrolls, each copy on at the next positions (a C++
 //                           loop would give its operations one position each)
+//
+// The last block of the portamento toward a note (a stretch of the routine), which goes on
+// at the clamp or the store, and a status written only when the mode matches (a stretch of
+// the delivery to every matching event):
+//
+//   |     RESUME(0x80032D88)
+//   |         RUN(5);
+//   |         r[V1] -= r[A1];
+//   |         // Either way the block goes on elsewhere: to the clamp when it went below the target,
+//   |         // else to the store; both ways charge the block's five instructions.
+//   |         GOTO_EITHER(static_cast<i32>(r[V1]) < static_cast<i32>(r[A0]), 0x80032D44, 0x80032D48);
+//   |     ROUTINE_END
+//
+//   |     RESUME(0x2740)
+//   |         RUN(3);
+//   |         STORE32_OR_RUN(r[A2] == r[T0], r[V0] + kEvcbStatus, r[T0]);
+//   |     RESUME(0x2750)
 //
 // One kit operation per statement (or in an expression evaluated in the order written):
 // the positions follow the text. A division at the description level, with the block a
@@ -149,7 +205,19 @@
 //
 // A delay slot that is the first word of what follows (the next body, at the end of the
 // range) is DELAY_IN_NEXT(operation): charged, fetched and recorded at its own address by
-// the routine that jumps. A0:40h as a tail call, the frame released in the delay slot:
+// the routine that jumps or branches. A conditional transfer with it (BRANCH, BRANCH_OUT,
+// GOTO_IF, JUMP_IF, RETURN_IF; DELAY_IN_NEXT before the description-level ones) ends the
+// range both ways: not taken, it leaves past the delay slot, at the next body's second
+// word. A count of 0 made -1 first (0x824), the bank-0 select in the delay slot either way:
+//
+//   | BIOS_ROUTINE(VireZAZI, 0000081C, 1)
+//   | {
+//   |     ROUTINE_BEGIN
+//   |         BRANCH_OUT(OP(bne, V0, ZERO), 0x828, DELAY_IN_NEXT(OP(sb, ZERO, A0, 0x1800)));
+//   |     ROUTINE_END
+//   | }
+//
+// A0:40h as a tail call, the frame released in the delay slot:
 //
 //   | BIOS_ROUTINE(VireZAZI, 00002060, 4)
 //   | {
@@ -176,13 +244,15 @@
 // scoreboard state it starts from, and then run kept: no steps, its loads and stores made
 // at once, its end charging the measured cycles (PsxKeptBlock in translated_kit_base.h).
 // Nothing to write for it; SETTLE(), SYSCALL(), multiply and divide, coprocessor moves and
-// an operation the body decides at run time (store_or_run.h) keep a block from being kept.
+// an operation the body decides at run time (STORE32_OR_RUN and its kin) keep a block
+// from being kept.
 //
 // ---- Linking ----
 // The helpers' runtime side is the library dz::kit (translated_kit.cpp): translated units
 // include only this header and link dz::kit.
 #pragma once
 
+#include "runtime/core/game_entries.h"
 #include "runtime/core/translated_kit_base.h"
 #include "runtime/core/translated_kit_skips.h"
 
@@ -393,6 +463,11 @@ constexpr BlockInfo closed_block()
     return b;
 }
 
+// What `k` names inside the arguments of a one-position form (STORE32_OR_RUN ...): a kit
+// with no operation, so that an operation written there is the compile error that names the
+// mistake (no member of this type).
+struct no_kit_operation_in_the_arguments_of_a_one_position_form {};
+
 // A constant where the body needs a value (so that no block record is built at run time).
 consteval u32 cv(u32 v)
 {
@@ -444,6 +519,9 @@ void fall_through_not_at_the_end_of_the_range();  // a routine falls through at 
 void fall_through_after_a_transfer_that_always_leaves();
 // Transfers:
 void transfer_target_is_no_block_start_of_this_routine();
+void delay_slot_in_the_next_block_a_branch_not_taken_goes_on_past_it_only_at_the_end_of_the_range();
+void two_way_target_is_the_next_block_write_GOTO_IF();
+void two_way_targets_are_one_block_write_GOTO();
 void branch_target_declared_not_taken_declare_it_label_or_a_resume_point();
 void transfer_into_another_part_goes_to_a_resume_point();
 void call_return_address_is_not_a_declared_resume_point();
@@ -454,6 +532,8 @@ void block_start_outside_the_code_range_at_the_entry_or_off_a_word_boundary();
 void block_start_declared_twice();
 void two_resume_points_have_one_resume_value();
 void split_body_does_not_begin_its_range_at_its_entry();
+void entry_data_words_leave_no_code_or_none_are_declared();
+void block_start_among_the_entrys_data_words();
 void part_longer_than_kPartMost_instructions_split_it_at_a_resume_point_declared_part_at();
 
 // A transfer at position `at` of a block of `length` instructions (one more when its delay
@@ -476,6 +556,25 @@ consteval bool transfer_into(const BlockInfo& to, int from_part)
         branch_target_declared_not_taken_declare_it_label_or_a_resume_point();
     if (to.part != from_part && !to.row)
         transfer_into_another_part_goes_to_a_resume_point();
+    return true;
+}
+
+// A conditional transfer whose delay slot is the first word of what follows (`delay`): not
+// taken, it goes on at the word after, which only another body can start.
+consteval bool not_taken_past_the_delay_slot(int delay, u32 end, u32 range_end)
+{
+    if (delay != 0 && end != range_end)
+        delay_slot_in_the_next_block_a_branch_not_taken_goes_on_past_it_only_at_the_end_of_the_range();
+    return true;
+}
+
+// A block that goes on at one of two of the routine's block starts, neither the next one.
+consteval bool either_targets(u32 a, u32 b, u32 next)
+{
+    if (a == next || b == next)
+        two_way_target_is_the_next_block_write_GOTO_IF();
+    if (a == b)
+        two_way_targets_are_one_block_write_GOTO();
     return true;
 }
 
@@ -556,6 +655,19 @@ consteval bool declaration_ok(bool entry_inside, bool starts_inside, bool starts
         split_body_does_not_begin_its_range_at_its_entry();
     if (!parts_fit)
         part_longer_than_kPartMost_instructions_split_it_at_a_resume_point_declared_part_at();
+    return true;
+}
+
+// A routine entered at `data_bytes` of data in front of its code: at least a word of it, some
+// code after it, and no block start of its own among it.
+template <u32 N>
+consteval bool data_entry_ok(const StartList<N>& s, u32 entry, u32 data_bytes, u32 range_end)
+{
+    if (data_bytes == 0 || entry + data_bytes >= range_end)
+        entry_data_words_leave_no_code_or_none_are_declared();
+    for (u32 i = 0; i < N; ++i)
+        if (s.items[i].address < entry + data_bytes)
+            block_start_among_the_entrys_data_words();
     return true;
 }
 
@@ -1355,19 +1467,50 @@ template <class D, bool Direct>
     u64 space::kit_body_::run(CPUState* ctx, u32 kit_at_)
 
 // A game function: `func_` + the entry's eight hex digits, its code range the `instructions`
-// words from the entry, then its block starts.
-#define GAME_ROUTINE(hex, instructions, ...)                                                                   \
+// words from the entry, then its block starts. The entry is the name its area's header gives
+// it (GAME_ENTRY_<name>, runtime/core/game_entries.h), or the eight digits themselves.
+#define GAME_ROUTINE(entry, instructions, ...)                                                                 \
+    KIT_GAME_(KIT_GAME_ROUTINE_, entry, instructions __VA_OPT__(, ) __VA_ARGS__)
+#define KIT_GAME_ROUTINE_(hex, instructions, ...)                                                              \
     KIT_ROUTINE_(func_##hex, kit_game_##hex, ::kit::Flavor::Game, psx_game_routines, 0x##hex##u, 0x##hex##u,   \
                  0x##hex##u, 4u * (instructions), __VA_ARGS__)
 
-#define GAME_ROUTINE_PARTS(hex, instructions, ...)                                                             \
+#define GAME_ROUTINE_PARTS(entry, instructions, ...)                                                           \
+    KIT_GAME_(KIT_GAME_ROUTINE_PARTS_, entry, instructions __VA_OPT__(, ) __VA_ARGS__)
+#define KIT_GAME_ROUTINE_PARTS_(hex, instructions, ...)                                                        \
     KIT_ROUTINE_PARTS_(func_##hex, kit_game_##hex, ::kit::Flavor::Game, psx_game_routines, 0x##hex##u,         \
                        0x##hex##u, 0x##hex##u, 4u * (instructions), __VA_ARGS__)
 
 // A game function whose code range does not start at its entry.
-#define GAME_ROUTINE_RANGE(hex, range_start, range_bytes, ...)                                                 \
+#define GAME_ROUTINE_RANGE(entry, range_start, range_bytes, ...)                                               \
+    KIT_GAME_(KIT_GAME_ROUTINE_RANGE_, entry, range_start, range_bytes __VA_OPT__(, ) __VA_ARGS__)
+#define KIT_GAME_ROUTINE_RANGE_(hex, range_start, range_bytes, ...)                                            \
     KIT_ROUTINE_(func_##hex, kit_game_##hex, ::kit::Flavor::Game, psx_game_routines, 0x##hex##u, 0x##hex##u,   \
                  range_start, range_bytes, __VA_ARGS__)
+
+// A game function entered at `words` data words in front of its code (a word the routine
+// writes, say): it runs them as instructions without effect (its first block charges them),
+// and its code range, which its translation is checked against, begins after them, so that
+// the data may change while the routine stays translated. `instructions` counts the words
+// from the entry, the data words too.
+#define GAME_ROUTINE_DATA_ENTRY(entry, words, instructions, ...)                                               \
+    KIT_GAME_(KIT_GAME_DATA_ENTRY_, entry, words, instructions __VA_OPT__(, ) __VA_ARGS__)
+#define KIT_GAME_DATA_ENTRY_(hex, words, instructions, ...)                                                    \
+    namespace kit_game_##hex {                                                                                 \
+    KIT_DECL_(func_##hex, ::kit::Flavor::Game, 0x##hex##u, 0x##hex##u, 0x##hex##u, 4u * (instructions),       \
+              ::kit::make_starts(__VA_ARGS__));                                                                \
+    static_assert(::kit::data_entry_ok(Decl::starts, Decl::entry, 4u * (words), Decl::range_end));            \
+    KIT_DIRECT_BODY_;                                                                                          \
+    extern "C" void func_##hex(CPUState* ctx);                                                                 \
+    constexpr PsxRoutineDecl kit_decl = ::kit::make_data_entry_decl<Decl>("func_" #hex, func_##hex, 4u * (words)); \
+    static PsxRoutineLink kit_link{psx_game_routines, kit_decl};                                               \
+    }                                                                                                          \
+    void kit_game_##hex::func_##hex(CPUState* ctx)
+
+// A game declaration with its entry's eight hex digits (KIT_ENTRY_HEX_ of a name or of the
+// digits).
+#define KIT_GAME_(form, entry, ...) KIT_GAME_WITH_(form, KIT_ENTRY_HEX_(entry), __VA_ARGS__)
+#define KIT_GAME_WITH_(form, hex, ...) form(hex, __VA_ARGS__)
 
 // A BIOS body of the routine set `set`: `<set>_func_` + the eight hex digits of its table
 // key, its code range the `instructions` words from its entry, then its block starts (run
@@ -1622,6 +1765,53 @@ template <class D, bool Direct>
         }                                                                                                      \
     } while (0)
 
+// ---- One position, two ways ----
+// One instruction whose effect the body decides at run time: the store (the load into rt,
+// the system call) when cond holds, else a plain instruction in its place. Both take the
+// block's one position, so the block's time is the same either way (`if (c) STORE32(...);
+// else RUN(1);` would take two), and the block is never kept. A system call after which the
+// dispatch loop goes on at the pc slot leaves the body, as SYSCALL() does. The arguments
+// hold no kit operation: one there would take a position that the plain way never charges,
+// so inside them `k` names a kit that has none.
+#define KIT_ONE_POSITION_                                                                                      \
+    constexpr ::kit::Pos kit_one_ = KIT_AT_;                                                                   \
+    auto& kit_k_ = k;                                                                                          \
+    kit_k_.kept_spoil();                                                                                       \
+    [[maybe_unused]] const ::kit::no_kit_operation_in_the_arguments_of_a_one_position_form k{};
+
+#define KIT_STORE_OR_RUN_(width, cond, a, v)                                                                   \
+    do {                                                                                                       \
+        KIT_ONE_POSITION_                                                                                      \
+        if (cond)                                                                                              \
+            kit_k_.store##width(kit_one_, a, v);                                                               \
+        else                                                                                                   \
+            kit_k_.run(kit_one_, 1);                                                                           \
+    } while (0)
+#define STORE8_OR_RUN(cond, a, v) KIT_STORE_OR_RUN_(8, cond, a, v)
+#define STORE32_OR_RUN(cond, a, v) KIT_STORE_OR_RUN_(32, cond, a, v)
+
+#define LOAD32_OR_RUN(cond, rt, a)                                                                             \
+    do {                                                                                                       \
+        KIT_ONE_POSITION_                                                                                      \
+        if (cond)                                                                                              \
+            r[rt] = kit_k_.load32(kit_one_, a);                                                                \
+        else                                                                                                   \
+            kit_k_.run(kit_one_, 1);                                                                           \
+    } while (0)
+
+#define SYSCALL_OR_RUN(cond)                                                                                   \
+    do {                                                                                                       \
+        KIT_ONE_POSITION_                                                                                      \
+        if (cond) {                                                                                            \
+            if (kit_k_.syscall(kit_one_)) {                                                                    \
+                kit_k_.leave_as_is();                                                                          \
+                return static_cast<kit_ret_>(::kit::kPartLeft);                                                \
+            }                                                                                                  \
+        } else {                                                                                               \
+            kit_k_.run(kit_one_, 1);                                                                           \
+        }                                                                                                      \
+    } while (0)
+
 // The delay slot of the block's closing transfer when it is the first word of what follows
 // (the next block, or the next body at the end of the range): DELAY_IN_NEXT(STORE32(a, v))
 // before JUMP, or as the delay argument of a per-instruction transfer.
@@ -1634,6 +1824,18 @@ template <class D, bool Direct>
 #define KIT_ENDS_(kind)                                                                                        \
     [[maybe_unused]] constexpr int kit_a_block_has_one_transfer_ = ::kit::end_code(kind, KIT_POS_);                                 \
     static_assert(::kit::transfer_ends(::kit::end_at(kit_a_block_has_one_transfer_), kit_blk_.length, kit_delay_out_));
+
+// A conditional transfer ends its block as a branch that goes on into the next block when
+// not taken; with its delay slot in the next body (DELAY_IN_NEXT, at the end of the range)
+// the way not taken leaves too, past the delay slot.
+#define KIT_BRANCH_ENDS_                                                                                       \
+    KIT_ENDS_(kit_delay_out_ != 0 ? ::kit::End::Always : ::kit::End::Branch)                                   \
+    static_assert(::kit::not_taken_past_the_delay_slot(kit_delay_out_, kit_blk_.end, Decl::range_end));
+#define KIT_NOT_TAKEN_                                                                                         \
+    if constexpr (kit_delay_out_ != 0) {                                                                       \
+        k.leave(::kit::cv(kit_blk_.end + 4));                                                                  \
+        return static_cast<kit_ret_>(::kit::kPartLeft);                                                        \
+    }
 
 // A transfer to block a of this routine.
 #define KIT_INTO_(a) static_assert(::kit::transfer_into(::kit::block_of<Decl>(a), kit_blk_.part));
@@ -1654,14 +1856,30 @@ template <class D, bool Direct>
     KIT_GO_(a)
 
 // A conditional branch inside the routine: taken, an interrupt check at a and on there; not
-// taken, on into the next block.
+// taken, on into the next block (or, after DELAY_IN_NEXT at the end of the range, on past the
+// delay slot: KIT_NOT_TAKEN_).
 #define GOTO_IF(cond, a)                                                                                       \
-    KIT_ENDS_(::kit::End::Branch)                                                                              \
+    KIT_BRANCH_ENDS_                                                                                           \
     KIT_INTO_(a)                                                                                               \
     if (cond) {                                                                                                \
         k.check(::kit::cv(::kit::block_of<Decl>(a).check_pc));                                                 \
         KIT_GO_(a)                                                                                             \
-    }
+    }                                                                                                          \
+    KIT_NOT_TAKEN_
+
+// A block with two ways on and no way down into the next block: to a when cond holds, else
+// to b, each with its interrupt check, both block starts of this routine.
+#define GOTO_EITHER(cond, a, b)                                                                                \
+    KIT_ENDS_(::kit::End::Always)                                                                              \
+    KIT_INTO_(a)                                                                                               \
+    KIT_INTO_(b)                                                                                               \
+    static_assert(::kit::either_targets((a), (b), kit_blk_.end));                                             \
+    if (cond) {                                                                                                \
+        k.check(::kit::cv(::kit::block_of<Decl>(a).check_pc));                                                 \
+        KIT_GO_(a)                                                                                             \
+    }                                                                                                          \
+    k.check(::kit::cv(::kit::block_of<Decl>(b).check_pc));                                                     \
+    KIT_GO_(b)
 
 
 // A guest call: ra = ret, the dispatch loop runs target and comes back at RESUME(ret), or
@@ -1679,11 +1897,12 @@ template <class D, bool Direct>
     return static_cast<kit_ret_>(::kit::kPartLeft);
 
 #define RETURN_IF(cond)                                                                                        \
-    KIT_ENDS_(::kit::End::Branch)                                                                              \
+    KIT_BRANCH_ENDS_                                                                                           \
     if (cond) {                                                                                                \
         k.leave(r[::kit::RA]);                                                                                 \
-        return static_cast<kit_ret_>(::kit::kPartLeft);                                                                                   \
-    }
+        return static_cast<kit_ret_>(::kit::kPartLeft);                                                        \
+    }                                                                                                          \
+    KIT_NOT_TAKEN_
 
 // On at any other address (a tail jump, a jump through a register or a table).
 #define JUMP(target)                                                                                           \
@@ -1692,11 +1911,12 @@ template <class D, bool Direct>
     return static_cast<kit_ret_>(::kit::kPartLeft);
 
 #define JUMP_IF(cond, target)                                                                                  \
-    KIT_ENDS_(::kit::End::Branch)                                                                              \
+    KIT_BRANCH_ENDS_                                                                                           \
     if (cond) {                                                                                                \
         k.leave(target);                                                                                       \
-        return static_cast<kit_ret_>(::kit::kPartLeft);                                                                                   \
-    }
+        return static_cast<kit_ret_>(::kit::kPartLeft);                                                        \
+    }                                                                                                          \
+    KIT_NOT_TAKEN_
 
 // On at target with a register set the body reloaded from guest memory (a non-local
 // return): the pc slot is set first, then a running exception handler is left there and
@@ -1821,23 +2041,25 @@ template <class D, bool Direct>
 #define BRANCH(cond, a, ...)                                                                                   \
     const bool kit_taken_ = (cond);                                                                            \
     KIT_DELAY_##__VA_ARGS__;                                                                                   \
-    KIT_ENDS_(::kit::End::Branch)                                                                              \
+    KIT_BRANCH_ENDS_                                                                                           \
     KIT_INTO_(a)                                                                                               \
     if (kit_taken_) {                                                                                          \
         k.check(::kit::cv(::kit::block_of<Decl>(a).check_pc));                                                 \
         KIT_GO_(a)                                                                                             \
-    }
+    }                                                                                                          \
+    KIT_NOT_TAKEN_
 
 // A conditional branch into another routine.
 #define BRANCH_OUT(cond, target, ...)                                                                          \
     static_assert(!Decl::inside(target), "BRANCH_OUT(..., " #target "): the target lies inside this routine: use BRANCH"); \
     const bool kit_taken_ = (cond);                                                                            \
     KIT_DELAY_##__VA_ARGS__;                                                                                   \
-    KIT_ENDS_(::kit::End::Branch)                                                                              \
+    KIT_BRANCH_ENDS_                                                                                           \
     if (kit_taken_) {                                                                                          \
         k.leave(target);                                                                                       \
-        return static_cast<kit_ret_>(::kit::kPartLeft);                                                                                   \
-    }
+        return static_cast<kit_ret_>(::kit::kPartLeft);                                                        \
+    }                                                                                                          \
+    KIT_NOT_TAKEN_
 
 // bltzal/bgezal: a conditional call (ra is written either way).
 #define BRANCH_CALL(cond, target, ...)                                                                         \

@@ -542,6 +542,18 @@ constexpr PsxRoutineDecl make_decl(const char* name, PsxTranslatedFn fn, bool wi
                           specialised};
 }
 
+// A routine entered at data_bytes of data in front of its code: its code range begins after
+// them.
+template <class D>
+constexpr PsxRoutineDecl make_data_entry_decl(const char* name, PsxTranslatedFn fn, u32 data_bytes)
+{
+    PsxRoutineDecl d = make_decl<D>(name, fn);
+    d.range_start = D::entry + data_bytes;
+    d.range_bytes = D::range_end - d.range_start;
+    d.entry_data_bytes = data_bytes;
+    return d;
+}
+
 template <class D>
 constexpr PsxRoutineDecl make_alias_entry_decl(const char* name, PsxTranslatedFn fn, u32 entry)
 {
