@@ -704,23 +704,23 @@ public:
 
     [[gnu::always_inline]] u32 load32(Pos p, u32 a)
     {
-        return load(p, a, 3, psx_kit_lw, 0, 0);
+        return load<3>(p, a, psx_kit_lw, 0, 0);
     }
     [[gnu::always_inline]] u32 load16u(Pos p, u32 a)
     {
-        return load(p, a, 1, psx_kit_lh, 0, 0);
+        return load<1>(p, a, psx_kit_lh, 0, 0);
     }
     [[gnu::always_inline]] u32 load16s(Pos p, u32 a)
     {
-        return sext16(load(p, a, 1, psx_kit_lh, 0, 0));
+        return sext16(load<1>(p, a, psx_kit_lh, 0, 0));
     }
     [[gnu::always_inline]] u32 load8u(Pos p, u32 a)
     {
-        return load(p, a, 0, psx_kit_lb, 0, 0);
+        return load<0>(p, a, psx_kit_lb, 0, 0);
     }
     [[gnu::always_inline]] u32 load8s(Pos p, u32 a)
     {
-        return sext8(load(p, a, 0, psx_kit_lb, 0, 0));
+        return sext8(load<0>(p, a, psx_kit_lb, 0, 0));
     }
     [[gnu::always_inline]] void store32(Pos p, u32 a, u32 v)
     {
@@ -857,10 +857,13 @@ public:
         run_shape_ = (run_shape_ + 1) | flags;
     }
 
-    // A load instruction through the timed load helpers.
+    // A load instruction through the timed load helpers (the low bits of a word's, a half's or
+    // a byte's address that must be clear).
     // (The run before it is charged first, so that an address error finds it charged.)
-    [[gnu::always_inline]] u32 load(Pos p, u32 a, u32 low_bits, u32 (*fn)(CPUState*, u32, u32, u32, u32), u32 rt, u32 named)
+    template <u32 LowBits>
+    [[gnu::always_inline]] u32 load(Pos p, u32 a, u32 (*fn)(CPUState*, u32, u32, u32, u32), u32 rt, u32 named)
     {
+        constexpr u32 low_bits = LowBits;
         kept_sig_ += p * 3 + 1 + rt;
         kept_first();
         const u32 point = kept_point_++;
@@ -869,15 +872,17 @@ public:
         if (((g_psx_kept.mode ^ kKeptRun) | (a & (kKeptPlainMask | low_bits))) == 0) [[likely]] {
             clear_run();
             const u8* at = reinterpret_cast<const u8*>(&g_psx_memory) + (a & kKeptRamMask);
-            u32 v = *at;
-            if (low_bits == 3)
+            if constexpr (low_bits == 3) {
+                u32 v;
                 __builtin_memcpy(&v, at, 4);
-            else if (low_bits == 1) {
+                return v;
+            } else if constexpr (low_bits == 1) {
                 u16 h;
                 __builtin_memcpy(&h, at, 2);
-                v = h;
+                return h;
+            } else {
+                return *at;
             }
-            return v;
         }
         settle_run();
         aligned(p, a, low_bits, point);
@@ -1010,7 +1015,6 @@ public:
         kept_sig_ = 0;
         kept_ok_ = true;
         kept_block_ = kept;
-        kept_start_ = start;
         if constexpr (kGame) {
             if (entry)
                 g_psx_last_fn_entry = start;
@@ -1020,12 +1024,14 @@ public:
         return false;
     }
     // The block ends with an interrupt check where it goes on (a block start's check pc:
-    // kCheckWithoutRow set where the dispatch table has no row).
+    // kCheckWithoutRow set where the dispatch table has no row); OwnStart: that is the
+    // block's own start.
+    template <bool OwnStart = false>
     [[gnu::always_inline]] void check(u32 check_pc)
     {
         // A kept pass that goes on at its own start within the passes its last check allowed
         // takes the same fast exit: it is counted, and made with the others later.
-        if ((check_pc & ~kCheckWithoutRow) == kept_start_) {
+        if constexpr (OwnStart) {
             if (g_psx_kept.budget != 0) [[likely]] {
                 --g_psx_kept.budget;
                 clear_run();
@@ -1145,11 +1151,11 @@ public:
     [[gnu::always_inline]] void op_mtlo(Pos p_, Reg rs) { mtlo(p_, r[rs], bit(rs)); }
 
     // ---- Loads: the timed load helpers; each returns the value it put in rt ----
-    [[gnu::always_inline]] u32 op_lw(Pos p_, Reg rt, Reg base, Simm16 o) { return loaded(rt, load(p_, address(base, o), 3, psx_kit_lw, rt, bit(base))); }
-    [[gnu::always_inline]] u32 op_lh(Pos p_, Reg rt, Reg base, Simm16 o) { return loaded(rt, sext16(load(p_, address(base, o), 1, psx_kit_lh, rt, bit(base)))); }
-    [[gnu::always_inline]] u32 op_lhu(Pos p_, Reg rt, Reg base, Simm16 o) { return loaded(rt, load(p_, address(base, o), 1, psx_kit_lh, rt, bit(base))); }
-    [[gnu::always_inline]] u32 op_lb(Pos p_, Reg rt, Reg base, Simm16 o) { return loaded(rt, sext8(load(p_, address(base, o), 0, psx_kit_lb, rt, bit(base)))); }
-    [[gnu::always_inline]] u32 op_lbu(Pos p_, Reg rt, Reg base, Simm16 o) { return loaded(rt, load(p_, address(base, o), 0, psx_kit_lb, rt, bit(base))); }
+    [[gnu::always_inline]] u32 op_lw(Pos p_, Reg rt, Reg base, Simm16 o) { return loaded(rt, load<3>(p_, address(base, o), psx_kit_lw, rt, bit(base))); }
+    [[gnu::always_inline]] u32 op_lh(Pos p_, Reg rt, Reg base, Simm16 o) { return loaded(rt, sext16(load<1>(p_, address(base, o), psx_kit_lh, rt, bit(base)))); }
+    [[gnu::always_inline]] u32 op_lhu(Pos p_, Reg rt, Reg base, Simm16 o) { return loaded(rt, load<1>(p_, address(base, o), psx_kit_lh, rt, bit(base))); }
+    [[gnu::always_inline]] u32 op_lb(Pos p_, Reg rt, Reg base, Simm16 o) { return loaded(rt, sext8(load<0>(p_, address(base, o), psx_kit_lb, rt, bit(base)))); }
+    [[gnu::always_inline]] u32 op_lbu(Pos p_, Reg rt, Reg base, Simm16 o) { return loaded(rt, load<0>(p_, address(base, o), psx_kit_lb, rt, bit(base))); }
     [[gnu::always_inline]] u32 op_lwl(Pos p_, Reg rt, Reg base, Simm16 o) { return loaded(rt, merge_load(p_, psx_kit_lwl, address(base, o), r[rt], rt, mask(base, rt))); }
     [[gnu::always_inline]] u32 op_lwr(Pos p_, Reg rt, Reg base, Simm16 o) { return loaded(rt, merge_load(p_, psx_kit_lwr, address(base, o), r[rt], rt, mask(base, rt))); }
 
@@ -1234,8 +1240,8 @@ private:
     {
         // (Not a constant: the initializer of one would be tried as a constant expression, in
         // which no value is known.)
-        bool one_way = __builtin_constant_p(kept_sig_) && __builtin_constant_p(kept_point_) &&
-                       __builtin_constant_p(kept_ok_) && kept_ok_ && kept_point_ != 0;
+        bool one_way = __builtin_constant_p(kept_point_) && kept_point_ != 0 && __builtin_constant_p(kept_sig_) &&
+                       __builtin_constant_p(kept_ok_) && kept_ok_;
         return one_way ? kRunKeptOneWay | (static_cast<u64>(kept_sig_ & kRunKeptSignatureMask) << kRunKeptSignatureShift)
                        : 0;
     }
@@ -1289,7 +1295,6 @@ private:
     u32* const run_masks_;
     u32 kept_point_ = 0;  // the loads and stores of the block so far
     u32 kept_sig_ = 0;    // what the block has done so far, a constant where it has one way
-    u32 kept_start_ = 0;
     bool kept_ok_ = true;
     PsxKeptBlock* kept_block_ = nullptr;
     u64 run_shape_ = 0;
@@ -1644,7 +1649,7 @@ template <class D, bool Direct>
     static_assert(::kit::block_follows(kit_a_block_has_one_transfer_, KIT_POS_, kit_blk_.length, kit_blk_.end,                      \
                                        ::kit::block_of<Decl>(a), Decl::successor(kit_blk_.end)));              \
     if constexpr (::kit::end_kind(kit_a_block_has_one_transfer_) != ::kit::End::Always)                                             \
-        k.check(::kit::cv(::kit::block_of<Decl>(a).check_pc));                                                 \
+        KIT_CHECK_AT_(a);                                                                                      \
     }                                                                                                          \
     }
 
@@ -1837,6 +1842,10 @@ template <class D, bool Direct>
         return static_cast<kit_ret_>(::kit::kPartLeft);                                                        \
     }
 
+// The block ends with the check at the start a of this routine where it goes on.
+#define KIT_CHECK_AT_(a)                                                                                       \
+    k.template check<::kit::block_of<Decl>(a).start == kit_blk_.start>(::kit::cv(::kit::block_of<Decl>(a).check_pc))
+
 // A transfer to block a of this routine.
 #define KIT_INTO_(a) static_assert(::kit::transfer_into(::kit::block_of<Decl>(a), kit_blk_.part));
 
@@ -1852,7 +1861,7 @@ template <class D, bool Direct>
 #define GOTO(a)                                                                                                \
     KIT_ENDS_(::kit::End::Always)                                                                              \
     KIT_INTO_(a)                                                                               \
-    k.check(::kit::cv(::kit::block_of<Decl>(a).check_pc));                                                               \
+    KIT_CHECK_AT_(a);                                                                                          \
     KIT_GO_(a)
 
 // A conditional branch inside the routine: taken, an interrupt check at a and on there; not
@@ -1862,7 +1871,7 @@ template <class D, bool Direct>
     KIT_BRANCH_ENDS_                                                                                           \
     KIT_INTO_(a)                                                                                               \
     if (cond) {                                                                                                \
-        k.check(::kit::cv(::kit::block_of<Decl>(a).check_pc));                                                 \
+        KIT_CHECK_AT_(a);                                                                                      \
         KIT_GO_(a)                                                                                             \
     }                                                                                                          \
     KIT_NOT_TAKEN_
@@ -1875,10 +1884,10 @@ template <class D, bool Direct>
     KIT_INTO_(b)                                                                                               \
     static_assert(::kit::either_targets((a), (b), kit_blk_.end));                                             \
     if (cond) {                                                                                                \
-        k.check(::kit::cv(::kit::block_of<Decl>(a).check_pc));                                                 \
+        KIT_CHECK_AT_(a);                                                                                      \
         KIT_GO_(a)                                                                                             \
     }                                                                                                          \
-    k.check(::kit::cv(::kit::block_of<Decl>(b).check_pc));                                                     \
+    KIT_CHECK_AT_(b);                                                                                          \
     KIT_GO_(b)
 
 
@@ -1980,7 +1989,7 @@ template <class D, bool Direct>
     KIT_DELAY_##__VA_ARGS__;                                                                                   \
     KIT_ENDS_(::kit::End::Always)                                                                              \
     KIT_INTO_(a)                                                                                  \
-    k.check(::kit::cv(::kit::block_of<Decl>(a).check_pc));                                                               \
+    KIT_CHECK_AT_(a);                                                                                          \
     KIT_GO_(a)
 
 // b label: the same as j inside the routine (written out: a macro handing its delay slot
@@ -1990,7 +1999,7 @@ template <class D, bool Direct>
     KIT_DELAY_##__VA_ARGS__;                                                                                   \
     KIT_ENDS_(::kit::End::Always)                                                                              \
     KIT_INTO_(a)                                                                                  \
-    k.check(::kit::cv(::kit::block_of<Decl>(a).check_pc));                                                               \
+    KIT_CHECK_AT_(a);                                                                                          \
     KIT_GO_(a)
 
 // A jump into another routine.
@@ -2044,7 +2053,7 @@ template <class D, bool Direct>
     KIT_BRANCH_ENDS_                                                                                           \
     KIT_INTO_(a)                                                                                               \
     if (kit_taken_) {                                                                                          \
-        k.check(::kit::cv(::kit::block_of<Decl>(a).check_pc));                                                 \
+        KIT_CHECK_AT_(a);                                                                                      \
         KIT_GO_(a)                                                                                             \
     }                                                                                                          \
     KIT_NOT_TAKEN_
