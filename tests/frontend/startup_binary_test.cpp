@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "runtime/platform/host_socket.h"
@@ -121,6 +122,12 @@ TEST_F(Program, TheCommandLineHelpsAndRefuses)
                              "\n  -h, --help ", "\n  --version "})
         EXPECT_TRUE(contains(help.out, line)) << line << "\n" << help.out;
     EXPECT_TRUE(contains(help.out, "(ignored: this build boots only its own, bios/virezazi.bin)")) << help.out;
+    // The README shows the players the same text, indented as a block.
+    std::string block;
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);)
+        block += line.empty() ? "\n" : "    " + line + "\n";
+    EXPECT_TRUE(contains(read_text(test_support::data_dir() / "../../README.md"), block)) << block;
 }
 
 // The BIOS a player names, in a build that boots only its own: one line says it is
