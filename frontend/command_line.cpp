@@ -11,7 +11,6 @@
 #include "frontend/bios_choice.h"
 #include "frontend/runtime_options.h"
 #include "frontend/runtime_paths.h"
-#include "frontend/startup.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/platform/log.h"
 
@@ -255,7 +254,7 @@ std::string command_line_version()
     return std::string("durezavor ") + DUREZAVOR_VERSION + "\n";
 }
 
-int parse_command_line(int argc, char** argv, Startup& s)
+std::optional<int> parse_command_line(int argc, char** argv, Startup& s)
 {
     bool positional_taken = false;
     for (int i = 1; i < argc; ++i) {
@@ -317,7 +316,7 @@ int parse_command_line(int argc, char** argv, Startup& s)
             psx_log_error("ignoring unexpected positional argument after BIOS selection: %s", w.c_str());
         }
     }
-    return kContinue;
+    return std::nullopt;
 }
 
 std::vector<uint32_t> parse_watch_list(const char* text)

@@ -4,17 +4,18 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 struct Startup;
 
-// Fills the command-line fields of `s` from the arguments (index 1 on). Returns kContinue
-// (startup.h) to go on with start-up, or the exit status to end it with: 0 after --help
-// or --version (printed on standard output), 2 after a word it refuses (an unknown
-// option, a value the option cannot take, a disc image given as the BIOS), named on
-// standard error with the hint to see --help.
-int parse_command_line(int argc, char** argv, Startup& s);
+// Fills the command-line fields of `s` from the arguments (index 1 on). Returns nothing to
+// go on with start-up, or the exit status to end it with: 0 after --help or --version
+// (printed on standard output), 2 after a word it refuses (an unknown option, a value the
+// option cannot take, a disc image given as the BIOS), named on standard error with the
+// hint to see --help.
+std::optional<int> parse_command_line(int argc, char** argv, Startup& s);
 // The --help text: every option, one line each with its value.
 std::string command_line_help();
 // The --version line: the program's name and version.

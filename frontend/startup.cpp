@@ -92,9 +92,8 @@ int startup_before_launcher(int argc, char** argv, Startup& s, bool& run_launche
     g_lnch_argv0 = s.argv0;
     psx_netplay_config_defaults(&s.netplay);
     psx_netplay_apply_env(&s.netplay);
-    const int command_line = parse_command_line(argc, argv, s);
-    if (command_line != kContinue)
-        return command_line;
+    if (const std::optional<int> status = parse_command_line(argc, argv, s))
+        return *status;
     // 1. The first line, the crash handlers.
     std::fputs("durezavor: main() entered\n", stderr);
     std::fflush(stderr);

@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 
 #include "frontend/command_line.h"
 #include "frontend/runtime_options.h"
 #include "frontend/runtime_paths.h"
-#include "frontend/startup.h"
 #include "tests/frontend/frontend_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -17,7 +17,7 @@ namespace {
 
 struct Parsed {
     Startup s;
-    int status = 0;  // kContinue, or the exit status the command line ends start-up with
+    std::optional<int> status;  // the exit status the command line ends start-up with
     std::string err;
 };
 
@@ -82,7 +82,7 @@ TEST(CommandLine, OptionsAndTheirEdges)
     // Any number is taken and ignored; as the last word the option is ignored.
     for (const char* value : {"5000", "70000"}) {
         p = parse({"--debug-port", value, "bios.bin"});
-        EXPECT_EQ(p.status, kContinue) << value;
+        EXPECT_EQ(p.status, std::nullopt) << value;
         EXPECT_EQ(p.s.bios_path, "bios.bin") << value;
         EXPECT_EQ(p.err, "") << value;
     }
@@ -138,7 +138,7 @@ TEST(CommandLine, RefusedWordsEndStartUpWithStatusTwo)
     // Signed fields take a minus, the session id every 32-bit value; a BIOS image's .bin is
     // no disc image.
     Parsed p = parse({"--net-slot", "-1", "--net-session-id", "4294967295", "SCPH1001.BIN"});
-    EXPECT_EQ(p.status, kContinue) << p.err;
+    EXPECT_EQ(p.status, std::nullopt) << p.err;
     EXPECT_EQ(p.s.netplay.local_slot, -1);
     EXPECT_EQ(p.s.bios_path, "SCPH1001.BIN");
 }
@@ -174,7 +174,7 @@ TEST(CommandLine, HelpAndVersionEndStartUpWithStatusZero)
             words.push_back("x");
         SCOPED_TRACE(option);
         const Parsed p = parse(words);
-        EXPECT_EQ(p.status, kContinue) << p.err;
+        EXPECT_EQ(p.status, std::nullopt) << p.err;
         EXPECT_EQ(p.err, "");
     }
     EXPECT_EQ(lines, 17u);
