@@ -185,17 +185,6 @@ void rasterize_notice()
     }
 }
 
-bool notice_live(u32 now)
-{
-    if (!s_notice_active)
-        return false;
-    if (!host_input_ticks_passed(now, s_notice_expire_ms))
-        return true;
-    s_notice_active = 0;
-    s_needs_clear = 1;
-    return false;
-}
-
 void draw_volume_bar()
 {
     std::fill_n(s_vol_img, size_t(s_vol_w * s_vol_h), OSD_BACKGROUND);
@@ -214,28 +203,32 @@ void draw_volume_bar()
     s_vol_dirty = 0;
 }
 
-// Whether the message is inside its time; an expired one is switched off here and owes a
+// Whether an overlay is inside its time; an expired one is switched off here and owes a
 // clearing present.
-bool message_live(u32 now)
+bool live(int& active, u32 expire_ms, u32 now)
 {
-    if (!s_active)
+    if (!active)
         return false;
-    if (!host_input_ticks_passed(now, s_expire_ms))
+    if (!host_input_ticks_passed(now, expire_ms))
         return true;
-    s_active = 0;
+    active = 0;
     s_needs_clear = 1;
     return false;
 }
 
+bool notice_live(u32 now)
+{
+    return live(s_notice_active, s_notice_expire_ms, now);
+}
+
+bool message_live(u32 now)
+{
+    return live(s_active, s_expire_ms, now);
+}
+
 bool volume_live(u32 now)
 {
-    if (!s_vol_active)
-        return false;
-    if (!host_input_ticks_passed(now, s_vol_expire_ms))
-        return true;
-    s_vol_active = 0;
-    s_needs_clear = 1;
-    return false;
+    return live(s_vol_active, s_vol_expire_ms, now);
 }
 
 void draw_image(CachedTexture& cache, SDL_Renderer* renderer, const u32* pixels, int width, int height,

@@ -5,6 +5,7 @@
  * ready, a file is created, written, read back and erased through the file calls. It writes
  * what it saw into `report` (card_status.h) and then stays in a loop. */
 #include "guest.h"
+#include "card_file.h"
 #include "card_status.h"
 
 int kernel_call(u32 a0, u32 a1, u32 a2, u32 a3, u32 vector, u32 number);
@@ -63,17 +64,7 @@ static void use_a_file(void)
     u32 i;
     for (i = 0; i < sizeof card_out; ++i)
         card_out[i] = (u8)(i * 13 + 5);
-    report[C_CREATE] = B0(0x32, CARD_STATUS_FILE, 0x200 | (1u << 16), 0, 0);
-    B0(0x36, report[C_CREATE], 0, 0, 0);
-    report[C_WRITE_FD] = B0(0x32, CARD_STATUS_FILE, 2, 0, 0);
-    report[C_WRITTEN] = B0(0x35, report[C_WRITE_FD], card_out, sizeof card_out, 0);
-    B0(0x36, report[C_WRITE_FD], 0, 0, 0);
-    report[C_READ_FD] = B0(0x32, CARD_STATUS_FILE, 1, 0, 0);
-    report[C_READ] = B0(0x34, report[C_READ_FD], card_in, sizeof card_in, 0);
-    B0(0x36, report[C_READ_FD], 0, 0, 0);
-    report[C_SAME] = memcmp(card_in, card_out, sizeof card_in) == 0;
-    report[C_ERASE] = B0(0x45, CARD_STATUS_FILE, 0, 0, 0);
-    report[C_GONE] = B0(0x32, CARD_STATUS_FILE, 1, 0, 0);
+    card_file_round_trip(CARD_STATUS_FILE, card_out, card_in, sizeof card_out, &report[C_CREATE]);
 }
 
 int main(void)

@@ -17,14 +17,14 @@ enum {
     C_REQUEST,        /* A0:ABh on port 0: non-zero when the request was started */
     C_OUTCOME,        /* the first request event delivered, or CARD_NO_OUTCOME */
     C_OUTCOMES,       /* every request event delivered by the end of the wait, one bit each */
-    C_CREATE,         /* open with create */
+    C_CREATE,         /* the card file's eight words (card_file.h), from here */
     C_WRITE_FD,
     C_WRITTEN,
     C_READ_FD,
     C_READ,
-    C_SAME,           /* 1 when the bytes read back equal those written */
+    C_SAME,
     C_ERASE,
-    C_GONE,           /* open after the erase */
+    C_GONE,
     C_DONE,
     C_WORDS
 };
