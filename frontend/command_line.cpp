@@ -272,9 +272,12 @@ std::optional<int> parse_command_line(int argc, char** argv, Startup& s)
         }
         const Option* option = nullptr;
         for (const Option& o : kOptions)
-            if (w == o.name && (o.takes == Takes::nothing || has_value))
+            if (w == o.name)
                 option = &o;
         if (option != nullptr) {
+            // An option whose value is missing (it is the last word) is passed over, as ever.
+            if (option->takes != Takes::nothing && !has_value)
+                continue;
             std::string value;
             if (option->takes == Takes::path)
                 value = take_path_argument(argc, argv, &i);
@@ -292,12 +295,6 @@ std::optional<int> parse_command_line(int argc, char** argv, Startup& s)
             }
             continue;
         }
-        // An option whose value is missing is passed over, as ever.
-        bool lacks_value = false;
-        for (const Option& o : kOptions)
-            lacks_value = lacks_value || w == o.name;
-        if (lacks_value)
-            continue;
         if (w[0] == '-') {
             psx_log_error("unknown option %s; %s", w.c_str(), kHelpHint);
             return 2;

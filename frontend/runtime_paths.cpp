@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdio>
@@ -179,12 +180,11 @@ void show_message(bool warning, const char* title, const char* text)
         runtime_show_unshown_messages();
 }
 
-// Whether SDL's video driver shows windows someone can see.
-bool video_shows_windows()
+// Whether SDL's video driver (already up) shows nothing anyone could see.
+bool driver_shows_nothing(const char* driver)
 {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    return driver != nullptr && SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0 &&
-           SDL_strcasecmp(driver, "evdev") != 0;
+    return driver == nullptr || SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0 ||
+           SDL_strcasecmp(driver, "evdev") == 0;
 }
 
 } // namespace
@@ -352,6 +352,11 @@ void launcher_warning(const char* title, const char* text)
     show_message(true, title, text);
 }
 
+void launcher_info(const char* title, const char* text)
+{
+    show_message(false, title, text);
+}
+
 void runtime_show_unshown_messages()
 {
     s_window_up = true;
@@ -359,11 +364,6 @@ void runtime_show_unshown_messages()
         return;
     host_osd_show_notice(s_unshown.c_str(), kUnshownNoticeMs);
     s_unshown.clear();
-}
-
-bool runtime_has_unshown_messages()
-{
-    return !s_unshown.empty();
 }
 
 void runtime_show_unshown_messages_before_exit()
@@ -374,8 +374,13 @@ void runtime_show_unshown_messages_before_exit()
         return;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
-    if (video_shows_windows()) {
-        window = SDL_CreateWindow("durezavor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 960, SDL_WINDOW_SHOWN);
+    if (!driver_shows_nothing(SDL_GetCurrentVideoDriver())) {
+        // The notice's 640 x 480 at the largest whole scale the display has room for.
+        SDL_Rect usable{0, 0, 640, 480};
+        SDL_GetDisplayUsableBounds(0, &usable);
+        const int scale = std::max(1, std::min(usable.w / 640, usable.h / 480));
+        window = SDL_CreateWindow("durezavor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
+                                  480 * scale, SDL_WINDOW_SHOWN);
         renderer = window != nullptr ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
     }
     if (renderer != nullptr) {
@@ -405,19 +410,12 @@ void runtime_show_unshown_messages_before_exit()
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void launcher_info(const char* title, const char* text)
-{
-    show_message(false, title, text);
-}
-
 bool sdl_video_has_display()
 {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr)
         return false;
-    const bool shows_nothing = SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0 ||
-                               SDL_strcasecmp(driver, "evdev") == 0;
-    if (!shows_nothing)
+    if (!driver_shows_nothing(driver))
         return true;
     // Asked for by name (automation, tests): the user knows no window will be seen.
     const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);

@@ -67,7 +67,6 @@ inline constexpr int kUnshownNoticeMs = 30000;
 // For bring-up once the game window is up: the messages no box could show go to it as a
 // notice, and so does every later one.
 void runtime_show_unshown_messages();
-bool runtime_has_unshown_messages();
 // For a windowed run that ends before its game window opened: a window that shows the
 // messages no box could show until the player closes it, presses a key or a button, or the
 // notice's time is up. Nothing in a headless run, with nothing waiting, or where SDL's

@@ -157,10 +157,8 @@ TEST(RuntimePaths, AMessageNoBoxCouldShowIsDrawnInTheGameWindow)
     launcher_info("Second", "text two");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Quiet: headless\nDisc Image Not Found: first\nSecond: text two\n");
-    EXPECT_TRUE(runtime_has_unshown_messages());
     EXPECT_EQ(osd_picture(), std::vector<uint32_t>{}) << "no window yet";
     runtime_show_unshown_messages();
-    EXPECT_FALSE(runtime_has_unshown_messages());
     const std::vector<uint32_t> shown = osd_picture();
     host_osd_show_notice("Disc Image Not Found\n\nfirst\n\nSecond\n\ntext two", 1000);
     EXPECT_EQ(shown, osd_picture());
