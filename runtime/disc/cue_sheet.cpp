@@ -1,7 +1,6 @@
 #include "runtime/disc/cue_sheet.h"
 
 #include <algorithm>
-
 #include <cctype>
 #include <fstream>
 #include <limits>

@@ -1,9 +1,9 @@
 // The runtime's own overlays over the game picture: a transient message ("Saved slot 3",
 // "Fullscreen"), a notice of several lines (a message the player must read that no message
 // box could show), a persistent status line and a vertical volume bar while the host
-// volume changes. Text is drawn with a built-in 8x8 font at twice its size into an ARGB32 image;
-// the software present path draws everything through an SDL renderer, the OpenGL
-// renderer takes the same images and draws them itself. Guest thread only; timed with
+// volume changes. Text is drawn with a built-in 8x8 font (at twice its size, a notice at
+// its own) into ARGB32 images; the software present path draws everything through an SDL
+// renderer, the OpenGL renderer takes the same images and draws them itself. Guest thread only; timed with
 // the host-input tick counter.
 #pragma once
 
@@ -44,11 +44,13 @@ void host_osd_show_volume(i32 percent, i32 duration_ms);
 // Host volume + step, clamped to 0-100, and the bar shows it. Returns the new volume.
 int host_volume_adjust(int step);
 
-// 1 while something wants a present: the rewind strip or the save-state menu, a message or
-// volume bar inside its time, a status line; once more after an overlay disappeared.
+// 1 while something wants a present: the rewind strip or the save-state menu, a notice, a
+// message or volume bar inside its time, a status line; once more after an overlay
+// disappeared.
 int host_osd_needs_present();
 // The notice image while it is inside its time, else the message image while that is,
-// else the status image; 0 (nulls) when none is shown. Pixels stay valid until the next OSD call.
+// else the status image; 0 (nulls) when none is shown. Pixels stay valid until the next
+// OSD call.
 int host_osd_image(const u32** pixels, int* width, int* height);
 // The volume bar image (32 x 240) while inside its time; 0 (nulls) otherwise.
 int host_osd_volume_image(const u32** pixels, int* width, int* height);
