@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "runtime/core/code_pages.h"
@@ -45,7 +47,13 @@ GameMachine::GameMachine(const GameImage& image)
     m.forget_log();
 
     // The game's image in RAM as the loader leaves it, and the same bytes as the reference
-    // text the translations were made from.
+    // text the translations were made from; an image with data in a routine's code is
+    // refused (the translation would stand for code the guest treats as data).
+    const std::vector<std::string> refused = image_.data_in_code();
+    for (const std::string& message : refused)
+        std::fprintf(stderr, "%s\n", message.c_str());
+    if (!refused.empty())
+        std::abort();
     const u32 phys = kTextStart & kLow29;
     std::memcpy(&g_psx_memory.ram[phys], image_.data().data(), GameImage::kBytes);
     dirty_ram_register_text_image(phys, image_.data().data(), GameImage::kBytes);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "tests/translated_game/game_records.h"
 #include "tests/translated_game/harness_routines.h"
 #include "translated_bios/library_addresses.h"
+#include "translated_game/gte_addresses.h"
 #include "translated_game/kernel_call_addresses.h"
 #include "translated_game/root_counter_addresses.h"
 
@@ -122,7 +124,7 @@ TEST(GameHarness, RoutinesRunTranslatedThroughTheDispatchLoop)
 TEST(GameHarness, TheInterpreterTakesOverOnceAByteOfTheRangeChanges)
 {
     GameImage image = GameImage::standard();
-    image.word(kFixtureSum, 0);
+    image.code(kFixtureSum, {0});
     GameMachine g(image);
     ASSERT_EQ(g.call(kFixtureSum, {40, 2}), End::Returned);
     EXPECT_EQ(g.r[kV0], 42u) << "translated while the bytes match";
@@ -138,6 +140,57 @@ TEST(GameHarness, TheInterpreterTakesOverOnceAByteOfTheRangeChanges)
     g.guest_store_byte(changed, reference);
     ASSERT_EQ(g.call(kFixtureSum, {1, 2}), End::Returned);
     EXPECT_EQ(g.r[kV0], 3u);
+}
+
+// Data in a routine's code would stand for instructions the translation does not run: an
+// image with a data record there is refused when it is registered, naming the record and
+// the routine; data beside the code, and a word a declaration says is data, are not.
+TEST(GameImageGuard, ADataRecordInARoutinesCodeIsRefused)
+{
+    EXPECT_EQ(GameImage::standard().data_in_code(), std::vector<std::string>{})
+        << "the limit word the limit setter is entered at is declared as data";
+
+    // The matrix stack's offset word of the standard image, a word the push writes, in the
+    // range of a routine declared over it: refused unless the declaration says it is data.
+    const u32 offset = game::kGteMatrixStackOffset;
+    auto planted = [](CPUState*) {};
+    const PsxRoutineDecl over{"planted_over_the_offset", offset, offset, 8, nullptr, 0, planted};
+    const PsxRoutineDecl entered{"planted_entered_at_the_offset", offset, offset + 4, 4, nullptr, 0, planted, nullptr, 4};
+    struct Plant {
+        const char* what;
+        const PsxRoutineDecl* decl;  // null: the program's routines alone
+        u32 at;
+        std::string data;  // laid over the standard image
+        std::vector<std::string> refused;
+    };
+    const Plant plants[] = {
+        {"a word in a routine's code", nullptr, 0x800D7A60, le32(1),
+         {"game image: the data at 0x800D7A60-0x800D7A63 lies in the code of func_800D7A5C (0x800D7A5C-0x800D7A67)"}},
+        {"bytes across the start of a routine", nullptr, kFixtureSum - 2, le32(1),
+         {"game image: the data at 0x800C00FE-0x800C0101 lies in the code of func_800C0100 (0x800C0100-0x800C010B)"}},
+        {"a word right after a routine's code", nullptr, kFixtureSum + kFixtureSumBytes, le32(1), {}},
+        {"the stack offset inside a declared range", &over, offset, "",
+         {"game image: the data at 0x800DB198-0x800DB19B lies in the code of planted_over_the_offset "
+          "(0x800DB198-0x800DB19F)"}},
+        {"the stack offset declared as the entry's data", &entered, offset, "", {}},
+    };
+    for (const Plant& p : plants) {
+        std::optional<PsxRoutineRegistration> declared;
+        if (p.decl != nullptr)
+            declared.emplace(psx_game_routines, *p.decl);
+        GameImage image = GameImage::standard();
+        if (!p.data.empty())
+            image.bytes(p.at, p.data);
+        EXPECT_EQ(image.data_in_code(), p.refused) << p.what;
+    }
+}
+
+TEST(GameImageGuard, AMachineRefusesAnImageWithDataInCode)
+{
+    GameImage image = GameImage::standard();
+    image.word(0x800D7A60, 0);
+    EXPECT_DEATH(GameMachine g(image), "the data at 0x800D7A60-0x800D7A63 lies in the code of func_800D7A5C "
+                                       "\\(0x800D7A5C-0x800D7A67\\)");
 }
 
 TEST(GameHarness, AGuestDriverCallsRoutinesByAddress)
