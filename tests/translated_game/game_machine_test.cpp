@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/core/code_pages.h"
+#include "runtime/core/memory.h"
 #include "runtime/guest_code/game_dispatch.h"
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/game_records.h"
@@ -23,7 +24,8 @@ namespace {
 
 using namespace gametest;
 
-constexpr u32 kV0 = 2, kT1 = 9, kSp = 29, kRa = 31;
+constexpr u32 kV0 = 2, kT1 = 9, kSp = 29, kRa = 31, kSr = 12;
+constexpr u32 kIMask = 0x1F801074;
 
 // The game's dispatch entry of pc, or null.
 const PsxGameDispatchEntry* entry_of(u32 pc)
@@ -115,6 +117,81 @@ TEST(GameHarness, RoutinesRunTranslatedThroughTheDispatchLoop)
     ASSERT_EQ(sums.size(), 2u);
     EXPECT_EQ(sums[1].ra, kFixtureCallerResume);
     EXPECT_EQ(sums[1].a[0], 5u);
+}
+
+// What a call did, for every game test: its guest cycles (with loads untimed, one for each
+// instruction that is not a load: the sum's 3; the caller's two blocks less its load of ra,
+// and the sum it calls), its device writes, and the arguments of the calls it makes.
+TEST(GameHarness, ACallsCyclesDeviceWritesAndCallsAreKept)
+{
+    GameMachine g;
+    g.time_loads(false);
+    const u64 sum = instructions_of({{kFixtureSum, kFixtureSum + kFixtureSumBytes}});
+    struct Case {
+        u32 routine;
+        u64 cycles;
+    } cases[] = {{kFixtureSum, sum},
+                 {kFixtureCaller,
+                  instructions_of({{kFixtureCaller, kFixtureCallerResume},
+                                   {kFixtureCallerResume, kFixtureCaller + kFixtureCallerBytes}}) -
+                      1 + sum}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(g.call(c.routine, {5, 6}), End::Returned);  // the cache warmed
+        ASSERT_EQ(g.call(c.routine, {5, 6}), End::Returned);
+        EXPECT_EQ(g.cycles(), c.cycles) << std::hex << c.routine;
+    }
+    g.time_loads(true);
+    ASSERT_EQ(g.call(kFixtureCaller, {5, 6}), End::Returned);
+    EXPECT_GT(g.cycles(), 12u) << "a timed load costs its latency";
+
+    // Only the last call's device writes.
+    ASSERT_EQ(g.call(game::kRcntResetCount, {game::kRcntSpecifier | 1}), End::Returned);
+    ASSERT_EQ(g.call(game::kRcntResetCount, {game::kRcntSpecifier | 2}), End::Returned);
+    EXPECT_EQ(g.device_writes(), (std::vector<biostest::DeviceWrite>{{0x1F801120, 0, 2}}));
+
+    // The callee stood in: its arguments, return address and argument area as they were.
+    g.record_calls(kFixtureSum, 2, 100);
+    g.put_word(kStack - 8 + 16, 0xA1);
+    g.put_word(kStack - 8 + 20, 0xA2);
+    ASSERT_EQ(g.call(kFixtureCaller, {5, 6, 7, 8}), End::Returned);
+    EXPECT_EQ(g.r[kV0], 101u);
+    ASSERT_EQ(g.calls_of(kFixtureSum).size(), 1u);
+    const GameMachine::GuestCall& call = g.calls_of(kFixtureSum)[0];
+    EXPECT_EQ(std::vector<u32>(call.a, call.a + 4), (std::vector<u32>{5, 6, 7, 8}));
+    EXPECT_EQ(call.ra, kFixtureCallerResume);
+    EXPECT_EQ(call.stack, (std::vector<u32>{0xA1, 0xA2})) << "the caller's frame is 8 bytes below the stack";
+    g.forget_calls();
+    EXPECT_TRUE(g.calls_of(kFixtureSum).empty());
+}
+
+// An interrupt at a block start: delivered there through the exception entry, the routine
+// left and entered again through the block start's dispatch row, with the result of the
+// call that took none; the status register and I_MASK as they were.
+TEST(GameHarness, AnInterruptAtABlockStartIsTakenAndTheRoutineResumedThere)
+{
+    GameMachine g;
+    const u32 sr = g.ctx->cop0[kSr];
+    const u32 i_mask = psx_read_word(kIMask);
+    g.interrupt_at(kFixtureCallerResume);
+    ASSERT_EQ(g.call(kFixtureCaller, {5, 6}), End::Returned);
+    EXPECT_EQ(g.interrupted_at(), kFixtureCallerResume);
+    EXPECT_EQ(g.r[kV0], 12u);
+    EXPECT_EQ(g.r[kSp], kStack);
+    EXPECT_EQ(g.m.sequence_of({kFixtureSum, kFixtureCallerResume, 0x80000000 | virezazi::kExceptionEntry}),
+              (std::vector<u32>{kFixtureSum, kFixtureCallerResume, 0x80000000 | virezazi::kExceptionEntry,
+                                kFixtureCallerResume}))
+        << "the return, the handler, the resume";
+    EXPECT_EQ(g.ctx->cop0[kSr], sr);
+    EXPECT_EQ(psx_read_word(kIMask), i_mask);
+
+    // A block start the call does not reach takes nothing; the next call is not interrupted.
+    g.forget_calls();
+    g.interrupt_at(kFixtureCallerResume);
+    ASSERT_EQ(g.call(kFixtureSum, {1, 2}), End::Returned);
+    EXPECT_EQ(g.interrupted_at(), 0u);
+    ASSERT_EQ(g.call(kFixtureCaller, {1, 2}), End::Returned);
+    EXPECT_EQ(g.interrupted_at(), 0u);
+    EXPECT_EQ(g.m.calls_to(virezazi::kExceptionEntry).size(), 0u);
 }
 
 // The routine's reference bytes are a no-op and then filler. Translated, the routine runs
