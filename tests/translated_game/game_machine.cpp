@@ -52,6 +52,7 @@ struct InterruptHook {
         if (g == nullptr || (pc & kLow29) != g->interrupt_block_ || ++g->interrupt_arrivals_ < g->interrupt_arrival_)
             return 0;
         s_machine = nullptr;
+        g->interrupt_block_ = 0;
         deliver(*g, ctx, pc);
         // Left, to be entered again at the block start through its dispatch row.
         ctx->pc = pc;
@@ -130,22 +131,26 @@ End GameMachine::call(u32 entry, std::initializer_list<u32> args, std::initializ
         put_word(at, w);
         at += 4;
     }
+    // The machine takes no interrupt for a while after a handler: a call that is to take one
+    // starts after that pause.
+    const bool interrupting = interrupt_block_ != 0;
+    if (interrupting)
+        psx_advance_cycles(kCooldownDefault);
     const u64 cycles_before = psx_get_cycle_count();
     writes_from_ = m.device_writes().size();
-    interrupted_at_ = 0;
     const auto slicer = g_machine_hooks.psx_slice_block_impl;
     const i32 slicing = g_psx_precise_slice;
-    if (interrupt_block_ != 0) {
+    if (interrupting) {
         InterruptHook::s_machine = this;
-        interrupt_arrivals_ = 0;
         g_machine_hooks.psx_slice_block_impl = &InterruptHook::at_block_start;
         g_psx_precise_slice = 1;
     }
     const End end = m.call(entry, args, frames);
-    g_machine_hooks.psx_slice_block_impl = slicer;
-    g_psx_precise_slice = slicing;
-    InterruptHook::s_machine = nullptr;
-    interrupt_block_ = 0;
+    if (interrupting) {
+        g_machine_hooks.psx_slice_block_impl = slicer;
+        g_psx_precise_slice = slicing;
+        InterruptHook::s_machine = nullptr;
+    }
     cycles_ = psx_get_cycle_count() - cycles_before;
     return end;
 }
@@ -200,6 +205,8 @@ void GameMachine::interrupt_at(u32 block_start, u32 arrival)
 {
     interrupt_block_ = block_start & kLow29;
     interrupt_arrival_ = arrival;
+    interrupt_arrivals_ = 0;
+    interrupted_at_ = 0;
 }
 
 void GameMachine::put_half(u32 address, u16 value)
@@ -241,6 +248,40 @@ u32 GameMachine::gte_data(u32 index) const
 void GameMachine::set_gte_data(u32 index, u32 value)
 {
     gte_write_data(ctx, index, value);
+}
+
+std::vector<u32> check_resumes(GameMachine& g, const std::vector<u32>& starts, size_t cases,
+                               const std::function<std::string(size_t)>& run, u32 arrival)
+{
+    std::vector<std::string> plain;
+    for (size_t i = 0; i < cases; ++i)
+        plain.push_back(run(i));
+    std::vector<u32> unreached;
+    for (u32 start : starts) {
+        bool reached = false;
+        for (size_t i = 0; i < cases; ++i) {
+            g.interrupt_at(start, arrival);
+            const std::string left = run(i);
+            const u32 taken = g.interrupted_at();
+            g.interrupt_at(0);
+            if (taken == 0)
+                continue;
+            reached = true;
+            EXPECT_EQ(taken, start) << std::hex << "the interrupt's EPC";
+            if (left != plain[i]) {
+                size_t at = 0;
+                while (at < left.size() && at < plain[i].size() && left[at] == plain[i][at])
+                    ++at;
+                ADD_FAILURE() << std::hex << "case " << i << " interrupted at 0x" << start
+                              << " and resumed there ends otherwise than without the interrupt, from byte " << std::dec
+                              << at << ": " << testing::PrintToString(left.substr(at, 16)) << " against "
+                              << testing::PrintToString(plain[i].substr(at, 16));
+            }
+        }
+        if (!reached)
+            unreached.push_back(start);
+    }
+    return unreached;
 }
 
 // ---- The guest driver ----

@@ -72,6 +72,7 @@
 // enters translated routines as the game's own code would.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -136,16 +137,16 @@ public:
     void forget_calls();
 
     // ---- An interrupt at a block start ----
-    // The next call takes an interrupt at the `arrival`-th start of the block at
-    // `block_start` (a block of a game routine with a dispatch row): there the machine's
-    // interrupt check delivers interrupt line 10, which nothing else raises, with interrupts
-    // enabled for it, to a handler standing in at the kernel's exception entry that
-    // acknowledges the line and returns; the status register and I_MASK are then as
+    // From now on calls count the starts of the block at `block_start` (a block of a game
+    // routine with a dispatch row) and take an interrupt at the `arrival`-th: there the
+    // machine's interrupt check delivers interrupt line 10, which nothing else raises, with
+    // interrupts enabled for it, to a handler standing in at the kernel's exception entry
+    // that acknowledges the line and returns; the status register and I_MASK are then as
     // before, and the routine leaves to the dispatch loop, which enters it again through the
-    // dispatch row of `block_start`.
+    // dispatch row of `block_start`. A call made while one is asked for starts after the
+    // pause in which the machine takes no interrupt after a handler. 0 asks for none.
     void interrupt_at(u32 block_start, u32 arrival = 1);
-    // The EPC of the interrupt the last call took (0: it took none, the block start was not
-    // reached that often).
+    // The EPC of the interrupt asked for last (0: not taken yet).
     u32 interrupted_at() const { return interrupted_at_; }
 
     // ---- RAM, written and read directly (as a loader would) ----
@@ -181,6 +182,14 @@ private:
     u32 interrupt_arrivals_ = 0;
     u32 interrupted_at_ = 0;
 };
+
+// Every case run as it is, then once for each block start with an interrupt at its
+// `arrival`-th start (GameMachine::interrupt_at): a run that took the interrupt must leave
+// what the run without it left. `run` makes case i's call and returns what it left (the
+// bytes a test compares: records, registers, device writes). Returns the block starts no
+// case reached.
+std::vector<u32> check_resumes(GameMachine& g, const std::vector<u32>& starts, size_t cases,
+                               const std::function<std::string(size_t)>& run, u32 arrival = 1);
 
 // The guest driver guest/game_calls.c, loaded at kDriverAddress: each call runs the driver,
 // interpreted, which calls the routine by address through a register with a0-a3 and keeps

@@ -184,14 +184,22 @@ TEST(GameHarness, AnInterruptAtABlockStartIsTakenAndTheRoutineResumedThere)
     EXPECT_EQ(g.ctx->cop0[kSr], sr);
     EXPECT_EQ(psx_read_word(kIMask), i_mask);
 
-    // A block start the call does not reach takes nothing; the next call is not interrupted.
+    // The starts are counted over calls until the interrupt is taken: a call that does not
+    // reach the block start takes nothing, the second arrival is in the second call of the
+    // caller, and after it no call is interrupted.
     g.forget_calls();
-    g.interrupt_at(kFixtureCallerResume);
-    ASSERT_EQ(g.call(kFixtureSum, {1, 2}), End::Returned);
-    EXPECT_EQ(g.interrupted_at(), 0u);
-    ASSERT_EQ(g.call(kFixtureCaller, {1, 2}), End::Returned);
-    EXPECT_EQ(g.interrupted_at(), 0u);
-    EXPECT_EQ(g.m.calls_to(virezazi::kExceptionEntry).size(), 0u);
+    g.interrupt_at(kFixtureCallerResume, 2);
+    for (u32 routine : {kFixtureSum, kFixtureCaller}) {
+        ASSERT_EQ(g.call(routine, {1, 2}), End::Returned);
+        EXPECT_EQ(g.interrupted_at(), 0u);
+    }
+    EXPECT_TRUE(g.m.calls_to(virezazi::kExceptionEntry).empty());
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(g.call(kFixtureCaller, {1, 2}), End::Returned);
+        EXPECT_EQ(g.r[kV0], 4u);
+        EXPECT_EQ(g.interrupted_at(), kFixtureCallerResume);
+        EXPECT_EQ(g.m.calls_to(virezazi::kExceptionEntry).size(), 1u);
+    }
 }
 
 // The routine's reference bytes are a no-op and then filler. Translated, the routine runs

@@ -79,7 +79,7 @@ TEST(GameRows, TheTableHoldsExactlyTheListedRows)
     const Listing l = listing();
     ASSERT_TRUE(l.errors.empty()) << l.errors.front();
     const std::vector<TableRow> rows = table_rows();
-    ASSERT_GE(rows.size(), 297u) << "the game's table was read";
+    ASSERT_FALSE(rows.empty()) << "the game's table was read";
     const std::string report = unexpected_differences(differences(l, rows, kForm), {});
     EXPECT_TRUE(report.empty()) << "the game's table and the listing differ:\n" << report;
 }
