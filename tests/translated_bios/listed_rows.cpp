@@ -194,6 +194,26 @@ std::vector<std::string> differences(const Listing& listing, const std::vector<T
     return {out.begin(), out.end()};
 }
 
+std::vector<TableRow> without_row(std::vector<TableRow> rows, u32 key)
+{
+    std::erase_if(rows, [key](const TableRow& r) { return r.key == key; });
+    return rows;
+}
+
+std::vector<TableRow> with_row(std::vector<TableRow> rows, TableRow extra)
+{
+    rows.push_back(extra);
+    return rows;
+}
+
+std::vector<TableRow> replacing_row(std::vector<TableRow> rows, u32 key, TableRow by)
+{
+    for (TableRow& r : rows)
+        if (r.key == key)
+            r = by;
+    return rows;
+}
+
 std::map<PsxTranslatedFn, u32> bodies_of(const PsxRoutineSet& set, u32 (*key_of)(u32 address))
 {
     std::map<PsxTranslatedFn, u32> body_of;
@@ -204,6 +224,12 @@ std::map<PsxTranslatedFn, u32> bodies_of(const PsxRoutineSet& set, u32 (*key_of)
             body_of[d.specialised->items[e].function] = key_of(d.entry);
     }
     return body_of;
+}
+
+TableRow table_row(u32 key, PsxTranslatedFn function, const std::map<PsxTranslatedFn, u32>& body_of)
+{
+    auto it = body_of.find(function);
+    return {key, it == body_of.end() ? key : it->second};
 }
 
 std::vector<std::string> known_row_gaps(const std::string& path)

@@ -60,9 +60,30 @@ struct TableRow {
 // names has the file "-".
 std::vector<std::string> differences(const Listing& listing, const std::vector<TableRow>& rows, const Form& form);
 
+// A copy of a table's rows with one planted change: a row taken out, one added, or one in
+// the place of the row of `key`.
+std::vector<TableRow> without_row(std::vector<TableRow> rows, u32 key);
+std::vector<TableRow> with_row(std::vector<TableRow> rows, TableRow extra);
+std::vector<TableRow> replacing_row(std::vector<TableRow> rows, u32 key, TableRow by);
+
 // The key of the body each function of a routine set runs (its entry's key, for a
 // specialised resume entry too).
 std::map<PsxTranslatedFn, u32> bodies_of(const PsxRoutineSet& set, u32 (*key_of)(u32 address));
+// A table's row of `key` running `function`: with the body that function runs (a function
+// no routine declares counts as a body of its own).
+TableRow table_row(u32 key, PsxTranslatedFn function, const std::map<PsxTranslatedFn, u32>& body_of);
+// The rows of a dispatch table of `count` entries made from a routine set, `key` giving an
+// entry's key.
+template <typename Entry, typename Key>
+std::vector<TableRow> table_rows_of(const PsxRoutineSet& set, u32 (*key_of)(u32 address), const Entry* table, u32 count,
+                                    Key key)
+{
+    const std::map<PsxTranslatedFn, u32> body_of = bodies_of(set, key_of);
+    std::vector<TableRow> rows;
+    for (u32 i = 0; i < count; ++i)
+        rows.push_back(table_row(key(table[i]), table[i].function, body_of));
+    return rows;
+}
 
 // The lines of a known-gaps file that name row differences (not the "call" lines).
 std::vector<std::string> known_row_gaps(const std::string& path);

@@ -62,16 +62,10 @@ const Form kForm{key_of, {"kernel", "shell"}, area_of, address_of};
 // entry runs its body's code from the resume point).
 std::vector<TableRow> table_rows()
 {
-    const std::map<PsxTranslatedFn, u32> body_of = bodies_of(psx_routines_VireZAZI, key_of);
     u32 count = 0;
     const PsxBiosDispatchEntry* table = psx_bios_dispatch_table(&count);
-    std::vector<TableRow> rows;
-    for (u32 i = 0; i < count; ++i) {
-        auto it = body_of.find(table[i].function);
-        // A row whose function no routine declares counts as a body of its own.
-        rows.push_back({table[i].address, it == body_of.end() ? table[i].address : it->second});
-    }
-    return rows;
+    return table_rows_of(psx_routines_VireZAZI, key_of, table, count,
+                         [](const PsxBiosDispatchEntry& e) { return e.address; });
 }
 
 std::string data_file(const char* name)
@@ -115,25 +109,9 @@ TEST(ListedRows, TheComparisonNamesEachKindOfDifference)
         std::vector<TableRow> rows;
         std::vector<std::string> expected;
     };
-    auto without = [&](u32 key) {
-        std::vector<TableRow> r;
-        for (const TableRow& t : exact)
-            if (t.key != key)
-                r.push_back(t);
-        return r;
-    };
-    auto with = [&](TableRow extra) {
-        std::vector<TableRow> r = exact;
-        r.push_back(extra);
-        return r;
-    };
-    auto moved = [&](u32 key, u32 body) {
-        std::vector<TableRow> r = exact;
-        for (TableRow& t : r)
-            if (t.key == key)
-                t.body = body;
-        return r;
-    };
+    auto without = [&](u32 key) { return without_row(exact, key); };
+    auto with = [&](TableRow extra) { return with_row(exact, extra); };
+    auto moved = [&](u32 key, u32 body) { return replacing_row(exact, key, {key, body}); };
     const Case cases[] = {
         {"a return address without its row", without(0x1FC01020), {"a.cpp missing 0xBFC01020"}},
         {"a body without its entry row", without(0x540), {"k.cpp missing 0x00000540"}},

@@ -415,14 +415,13 @@ TEST(GteMatrixStack, PushedPastItsDepthAndPoppedPastEmpty)
     EXPECT_EQ(g.word(kGteMatrixStackOffset), 0u);
 }
 
-TEST(GteRotation, MatrixFromAnglesOverATableOfAngles)
+// The matrix of each angle triple from the table the machine's image holds, against the
+// oracle on the same table; pad and translation untouched, v0 = out.
+void expect_matrices_from_angles(GameMachine& g, const std::vector<std::array<i16, 3>>& angles)
 {
-    const std::vector<std::array<i16, 3>> angles{
-        {0, 0, 0},           {100, 200, 300},   {-1024, 512, -3000}, {3072, -2048, 4095},
-        {4096, 0, 0},        {-32768, 1234, -1}, {32767, -32767, 2048}, {-1, -4095, -2049},
-    };
-    GameMachine g;
-    const std::vector<u32> table = gte::sin_cos_table();
+    std::vector<u32> table(kGteSinCosEntries);
+    for (u32 i = 0; i < kGteSinCosEntries; ++i)
+        table[i] = g.image().word_at(kGteSinCosTable + 4 * i);
     for (const auto& a : angles) {
         SCOPED_TRACE(testing::Message() << a[0] << " " << a[1] << " " << a[2]);
         g.put_bytes(kA, le16(a[0]) + le16(a[1]) + le16(a[2]));
@@ -433,6 +432,21 @@ TEST(GteRotation, MatrixFromAnglesOverATableOfAngles)
         EXPECT_EQ(gte_matrix_from(g.bytes(kOut, 32)), expected);
         EXPECT_EQ(g.r[kV0], kOut);
     }
+}
+
+TEST(GteRotation, MatrixFromAnglesOverATableOfAngles)
+{
+    GameMachine g;
+    expect_matrices_from_angles(g, {
+                                       {0, 0, 0},
+                                       {100, 200, 300},
+                                       {-1024, 512, -3000},
+                                       {3072, -2048, 4095},
+                                       {4096, 0, 0},
+                                       {-32768, 1234, -1},
+                                       {32767, -32767, 2048},
+                                       {-1, -4095, -2049},
+                                   });
     // The zero angles give the identity.
     g.put_bytes(kA, std::string(6, '\0'));
     ASSERT_EQ(g.call(kGteRotationFromAngles, {kA, kOut}), End::Returned);
@@ -464,15 +478,7 @@ TEST(GteRotation, ANegativeAngleTakesItsMagnitudesWordWithTheSineNegated)
     GameImage image = GameImage::standard();
     image.words(kGteSinCosTable, table);
     GameMachine g(image);
-    for (const auto& a : kAngles) {
-        SCOPED_TRACE(testing::Message() << a[0] << " " << a[1] << " " << a[2]);
-        g.put_bytes(kA, le16(a[0]) + le16(a[1]) + le16(a[2]));
-        g.put_bytes(kOut, gte_matrix_bytes(kPrefill));
-        ASSERT_EQ(g.call(kGteRotationFromAngles, {kA, kOut}), End::Returned);
-        GteMatrix expected = kPrefill;
-        expected.m = gte::rotation_from_angles(a, table);
-        EXPECT_EQ(gte_matrix_from(g.bytes(kOut, 32)), expected);
-    }
+    expect_matrices_from_angles(g, kAngles);
     EXPECT_NE(gte::rotation_from_angles({-1024, 0, 0}, table), gte::rotation_from_angles({3072, 0, 0}, table));
 }
 

@@ -6,7 +6,6 @@
 // routines alone: its table is the game's.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
 #include <map>
 #include <string>
@@ -41,16 +40,10 @@ const Form kForm{key_of, {}, no_named_area, address_of};
 
 std::vector<TableRow> table_rows()
 {
-    const std::map<PsxTranslatedFn, u32> body_of = bodies_of(psx_game_routines, key_of);
     u32 count = 0;
     const PsxGameDispatchEntry* table = psx_game_dispatch_table(&count);
-    std::vector<TableRow> rows;
-    for (u32 i = 0; i < count; ++i) {
-        auto it = body_of.find(table[i].function);
-        const u32 key = key_of(table[i].guest_pc);
-        rows.push_back({key, it == body_of.end() ? key : it->second});
-    }
-    return rows;
+    return table_rows_of(psx_game_routines, key_of, table, count,
+                         [](const PsxGameDispatchEntry& e) { return key_of(e.guest_pc); });
 }
 
 Listing listing()
@@ -92,21 +85,9 @@ TEST(GameRows, ARowRemovedAddedOrMovedIsFound)
     ASSERT_TRUE(l.errors.empty()) << l.errors.front();
     const std::vector<TableRow> table = table_rows();
     constexpr u32 kDecode = 0x000D8040, kPollHead = 0x000D7DDC, kPoll = 0x000D7DAC, kOutputPoll = 0x000D7E44;
-    auto without = [&](u32 key) {
-        std::vector<TableRow> r;
-        std::copy_if(table.begin(), table.end(), std::back_inserter(r), [&](const TableRow& t) { return t.key != key; });
-        return r;
-    };
-    auto with = [&](TableRow extra) {
-        std::vector<TableRow> r = table;
-        r.push_back(extra);
-        return r;
-    };
-    auto moved = [&](u32 key, TableRow to) {
-        std::vector<TableRow> r = without(key);
-        r.push_back(to);
-        return r;
-    };
+    auto without = [&](u32 key) { return without_row(table, key); };
+    auto with = [&](TableRow extra) { return with_row(table, extra); };
+    auto moved = [&](u32 key, TableRow to) { return replacing_row(table, key, to); };
     struct Case {
         const char* what;
         std::vector<TableRow> rows;
