@@ -57,38 +57,38 @@ void GameImage::put(u32 address, std::string_view data)
     std::memcpy(bytes_.data() + at, data.data(), data.size());
 }
 
-GameImage& GameImage::data(u32 address, std::string_view data)
+GameImage& GameImage::add_data(u32 address, std::string_view bytes)
 {
-    put(address, data);
-    records_.push_back({address & kLow29, static_cast<u32>(data.size())});
+    put(address, bytes);
+    records_.push_back({address & kLow29, static_cast<u32>(bytes.size())});
     return *this;
 }
 
 GameImage& GameImage::word(u32 address, u32 value)
 {
-    return data(address, le32(value));
+    return add_data(address, le32(value));
 }
 
 GameImage& GameImage::words(u32 address, const std::vector<u32>& values)
 {
-    return data(address, words_bytes(values.data(), values.size()));
+    return add_data(address, words_bytes(values.data(), values.size()));
 }
 
 GameImage& GameImage::half(u32 address, u16 value)
 {
-    return data(address, le16(value));
+    return add_data(address, le16(value));
 }
 
 GameImage& GameImage::bytes(u32 address, std::string_view bytes)
 {
-    return data(address, bytes);
+    return add_data(address, bytes);
 }
 
 GameImage& GameImage::text(u32 address, std::string_view text)
 {
     std::string terminated(text);
     terminated.push_back('\0');
-    return data(address, terminated);
+    return add_data(address, terminated);
 }
 
 GameImage& GameImage::text_before(u32 address, u32 end, std::string_view data)

@@ -77,7 +77,7 @@ private:
     };
     u32 offset(u32 address, u32 length) const;
     void put(u32 address, std::string_view data);
-    GameImage& data(u32 address, std::string_view data);
+    GameImage& add_data(u32 address, std::string_view bytes);
     std::vector<u8> bytes_;
     std::vector<Record> records_;  // the data laid out, in order
 };

@@ -53,13 +53,14 @@
 //     results): the path's cycles are its instructions less its loads. A loop's pass is
 //     measured as the difference of two calls whose pass counts differ, which leaves out
 //     what the path costs once;
-//   - its resume points, which only a resume runs: g.interrupt_at(block_start) has the next
-//     call take an interrupt at that block start (the line delivered by the machine's
-//     interrupt check there, answered by a handler that acknowledges it and returns), leave
-//     the routine and come back through the dispatch row of that block start, as after a
-//     thread switch or a snapshot; the result must be the one of the call without it. A
-//     block start that no path reaches is entered by a call at its address with the
-//     registers the description gives.
+//   - its resume points, which only a resume runs: g.interrupt_at(block_start) has a call
+//     take an interrupt at that block start (the line delivered by the machine's interrupt
+//     check there, answered by a handler that acknowledges it and returns), leave the
+//     routine and come back through the dispatch row of that block start, as after a
+//     thread switch or a snapshot; check_resumes runs a table of cases once without and
+//     once with it at each block start, and the results must be the same. A block start
+//     that no path reaches is entered by a call at its address with the registers the
+//     description gives.
 //
 // Interpreted code: a routine whose bytes the guest changes (g.guest_store_*) no longer
 // runs translated; the dispatcher takes up the guest's bytes in the fallback interpreter

@@ -257,8 +257,6 @@ TEST(GteMatrices, ShortAndLongVectors)
     }
 }
 
-// Each reader stores its five matrix registers and three vector registers as CFC2 reads
-// them (the fifth through the GTE's read of that register).
 // The sign-magnitude split of a long component the routine makes: v = high x 32768 + low,
 // both with v's sign.
 std::pair<u32, u32> split(i32 v)
@@ -333,6 +331,8 @@ TEST(GteMatrices, TheLongVectorRoutineResumedAtEachBlockStart)
     EXPECT_EQ(check_resumes(g, starts, cases.size(), run), std::vector<u32>{});
 }
 
+// Each reader stores its five matrix registers and three vector registers as CFC2 reads
+// them (the fifth through the GTE's read of that register).
 TEST(GteMatrices, RegistersCopiedBack)
 {
     GameMachine g;
