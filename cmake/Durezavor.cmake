@@ -166,14 +166,15 @@ endfunction()
 #   value-range propagation, jump threading and the second scheduling pass, which find next
 #   to nothing in a body (the same host code to within a few bytes, the same host
 #   instructions run in bench_kit_speed) and cost a fifth of its compile time;
-# - without the padding that aligns jump targets and loops inside a body: a body's blocks
-#   are short and mostly run once a call, and the padding is about a twentieth of its code;
+# - without the padding that aligns functions, jump targets and loops: a body's blocks are
+#   short and mostly run once a call, many bodies are a few instructions long, and the
+#   padding is about a twentieth of the code;
 # - every unit includes the kit first, so it is parsed once for the library (a precompiled
 #   header), not once per unit; ccache takes such a unit from the cache only with the
 #   sloppiness set here.
 set(DUREZAVOR_TRANSLATED_CODE_GCC_FLAGS
   -fno-tree-pta -fno-tree-pre -fno-gcse -fno-tree-vrp -fno-thread-jumps -fno-schedule-insns2
-  -fno-align-jumps -fno-align-loops -fno-align-labels
+  -fno-align-functions -fno-align-jumps -fno-align-loops -fno-align-labels
   CACHE INTERNAL "GCC optimisations translated code is built without")
 function(durezavor_translated_code name)
   set(target dz_${name})

@@ -1448,7 +1448,7 @@ template <class D, bool Direct>
     KIT_DIRECT_BODY_;                                                                                          \
     extern "C" void fn(CPUState* ctx);                                                                         \
     constexpr PsxRoutineDecl kit_decl = ::kit::make_decl<Decl>(#fn, fn);                                       \
-    static PsxRoutineLink kit_link{set_, kit_decl};                                                            \
+    PSX_ROUTINE_LINK(kit_link, set_, kit_decl);                                                            \
     }                                                                                                          \
     void space::fn(CPUState* ctx)
 
@@ -1461,7 +1461,7 @@ template <class D, bool Direct>
     KIT_TEMPLATE_BODY_();                                                                                      \
     extern "C" void fn(CPUState* ctx);                                                                         \
     constexpr PsxRoutineDecl kit_decl = ::kit::make_decl<Decl>(#fn, fn);                                       \
-    static PsxRoutineLink kit_link{set_, kit_decl};                                                            \
+    PSX_ROUTINE_LINK(kit_link, set_, kit_decl);                                                            \
     }                                                                                                          \
     void space::fn(CPUState* ctx)                                                                              \
     {                                                                                                          \
@@ -1508,7 +1508,7 @@ template <class D, bool Direct>
     KIT_DIRECT_BODY_;                                                                                          \
     extern "C" void func_##hex(CPUState* ctx);                                                                 \
     constexpr PsxRoutineDecl kit_decl = ::kit::make_data_entry_decl<Decl>("func_" #hex, func_##hex, 4u * (words)); \
-    static PsxRoutineLink kit_link{psx_game_routines, kit_decl};                                               \
+    PSX_ROUTINE_LINK(kit_link, psx_game_routines, kit_decl);                                               \
     }                                                                                                          \
     void kit_game_##hex::func_##hex(CPUState* ctx)
 
@@ -1554,7 +1554,7 @@ template <class D, bool Direct>
     extern "C" void fn(CPUState* ctx);                                                                         \
     extern const PsxResumeEntries kit_entries;                                                                 \
     constexpr PsxRoutineDecl kit_decl = ::kit::make_decl<Decl>(#fn, fn, true, &kit_entries);                  \
-    static PsxRoutineLink kit_link{set_, kit_decl};                                                            \
+    PSX_ROUTINE_LINK(kit_link, set_, kit_decl);                                                            \
     }                                                                                                          \
     void space::fn(CPUState* ctx)                                                                              \
     {                                                                                                          \
@@ -1593,7 +1593,7 @@ template <class D, bool Direct>
         psx_alias_body_##body(ctx, 0x##hex##u);                                                                \
     }                                                                                                          \
     constexpr PsxRoutineDecl kit_decl_##hex = ::kit::make_alias_entry_decl<Decl>("func_" #hex, func_##hex, 0x##hex##u); \
-    static PsxRoutineLink kit_link_##hex{psx_game_routines, kit_decl_##hex};
+    PSX_ROUTINE_LINK(kit_link_##hex, psx_game_routines, kit_decl_##hex);
 
 #define GAME_ALIAS_BODY(hex, instructions, entries, ...)                                                       \
     namespace kit_alias_##hex {                                                                                \
@@ -1608,7 +1608,7 @@ template <class D, bool Direct>
         psx_alias_body_##hex(ctx, 0x##hex##u);                                                                 \
     }                                                                                                          \
     constexpr PsxRoutineDecl kit_decl = ::kit::make_decl<Decl>("func_" #hex, func_##hex);                      \
-    static PsxRoutineLink kit_link{psx_game_routines, kit_decl};                                               \
+    PSX_ROUTINE_LINK(kit_link, psx_game_routines, kit_decl);                                               \
     KIT_FOR_EACH_(KIT_ALIAS_ENTRY_FN_, hex, KIT_UNPAREN_ entries)                                               \
     }                                                                                                          \
     void kit_alias_##hex::psx_alias_body_##hex(CPUState* ctx, u32 entry)
