@@ -913,14 +913,6 @@ void store_way_steps(CPUState* c, u32 entry)
     s.leave(c->gpr[RA]);
 }
 
-void plain_way_steps(CPUState* c, u32 entry)
-{
-    Steps s(c, entry);
-    for (int i = 0; i < 3; ++i)
-        s.step(0);
-    s.leave(c->gpr[RA]);
-}
-
 // The data word runs as an instruction, then the rest.
 void data_entry_steps(CPUState* c, u32 entry)
 {
@@ -964,7 +956,7 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
         {"a branch not taken with its delay slot in the next body", func_800CA42C, delay_in_next_not_taken_steps,
          0x800CA42C},
         {"one position that stores", func_800CA460, store_way_steps, 0x800CA460},
-        {"one position that runs", func_800CA470, plain_way_steps, 0x800CA470},
+        {"one position that runs", func_800CA470, short_description_steps, 0x800CA470},
         {"an entry at a data word", func_800CA500, data_entry_steps, 0x800CA500},
     };
     struct State {
