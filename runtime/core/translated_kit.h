@@ -1006,9 +1006,9 @@ public:
     }
 
     // ---- The transfer macros' steps (a routine uses the macros) ----
-    // A block starts: the precise slicer may take it (game code; the entry's block records
-    // the entry too). True when the routine must leave at once.
-    [[gnu::always_inline]] bool block(u32 start, u32 length, bool entry, PsxKeptBlock* kept)
+    // A block starts (game code: the entry's block records the entry; then the precise
+    // slicer may take the block, KIT_OPEN_).
+    [[gnu::always_inline]] void block(u32 start, bool entry, PsxKeptBlock* kept)
     {
         clear_run();
         kept_point_ = 0;
@@ -1018,10 +1018,7 @@ public:
         if constexpr (kGame) {
             if (entry)
                 g_psx_last_fn_entry = start;
-            if (g_psx_precise_slice != 0) [[unlikely]]
-                return psx_kit_slice_block(ctx, start, length);
         }
-        return false;
     }
     // The block ends with an interrupt check where it goes on (a block start's check pc:
     // kCheckWithoutRow set where the dispatch table has no row); OwnStart: that is the
@@ -1640,8 +1637,18 @@ template <class D, bool Direct>
             constexpr int kit_base_ = __COUNTER__;                                                             \
             static constinit PsxKeptBlock kit_kept_{nullptr, 0, ::kKeptAsk, 0, kit_blk_.start, kit_blk_.length,  \
                                                     kit_blk_.fetches_first};                                   \
-            if (k.block(::kit::cv(kit_blk_.start), ::kit::cv(kit_blk_.length), entry, &kit_kept_))             \
-                return static_cast<kit_ret_>(::kit::kPartLeft);
+            k.block(::kit::cv(kit_blk_.start), entry, &kit_kept_);                                             \
+            KIT_SLICED_
+
+// A game block the precise slicer takes: the routine leaves at once (the test written in the
+// body, so that the slicer's answer joins no other way through the block start).
+#define KIT_SLICED_                                                                                            \
+    if constexpr (Decl::flavor == ::kit::Flavor::Game) {                                                       \
+        if (g_psx_precise_slice != 0) [[unlikely]] {                                                           \
+            if (psx_kit_slice_block(ctx, ::kit::cv(kit_blk_.start), ::kit::cv(kit_blk_.length)))              \
+                return static_cast<kit_ret_>(::kit::kPartLeft);                                                \
+        }                                                                                                      \
+    }
 
 // The block before a start at a ends: the checks on it, and where it falls through (or its
 // branch is not taken) the interrupt check at a.
