@@ -166,11 +166,11 @@ endfunction()
 #   value-range propagation, jump threading and the second scheduling pass, which find next
 #   to nothing in a body (the same host code to within a few bytes, the same host
 #   instructions run in bench_kit_speed) and cost a fifth of its compile time; nor, for
-#   the same reason, the expensive RTL optimisations, the CSE that follows jumps, code
-#   hoisting, dominator optimisations, the redundant-extension pass, identical-code folding,
-#   devirtualisation, partial and heuristic inlining (the kit inlines what it must) and the
-#   hot and cold split of a function, a tenth of what is left (the bodies' code differs
-#   only in its register choices);
+#   the same reason, the expensive RTL optimisations, the CSE that follows jumps, RTL dead
+#   store elimination, code hoisting, dominator optimisations, the redundant-extension
+#   pass, identical-code folding, devirtualisation, partial and heuristic inlining (the kit
+#   inlines what it must) and the hot and cold split of a function, a tenth of what is left
+#   (the bodies' code differs only in its register choices);
 # - without the padding that aligns functions, jump targets and loops: a body's blocks are
 #   short and mostly run once a call, many bodies are a few instructions long, and the
 #   padding is about a twentieth of the code;
@@ -180,7 +180,7 @@ endfunction()
 set(DUREZAVOR_TRANSLATED_CODE_GCC_FLAGS
   -fno-tree-pta -fno-tree-pre -fno-gcse -fno-tree-vrp -fno-thread-jumps -fno-schedule-insns2
   -fno-expensive-optimizations -fno-cse-follow-jumps -fno-cse-skip-blocks -fno-rerun-cse-after-loop
-  -fno-code-hoisting -fno-tree-dominator-opts -fno-ree -fno-ipa-icf -fno-devirtualize
+  -fno-dse -fno-code-hoisting -fno-tree-dominator-opts -fno-ree -fno-ipa-icf -fno-devirtualize
   -fno-partial-inlining -fno-inline-functions -fno-reorder-blocks-and-partition
   -fno-align-functions -fno-align-jumps -fno-align-loops -fno-align-labels
   CACHE INTERNAL "GCC optimisations translated code is built without")
