@@ -1,0 +1,44 @@
+// The CD drive engine's CD-audio volume write: the four bytes of a volume record (left to
+// left, left to right, right to right, right to left) to the controller's staging registers
+// at indices 2 and 3, then applied with bit 5 of the index-3 request register. Each register
+// address is loaded from its pointer word just before its store; the index stays at 3.
+#include "runtime/core/translated_kit.h"
+#include "translated_game/cd_addresses.h"
+#include "translated_game/cd_engine.h"
+
+using namespace kit;
+using namespace game;
+
+namespace {
+
+constexpr u32 kApplyVolumes = 0x20;
+
+} // namespace
+
+// One block of 34 instructions; a0 the record (any byte address), v0 = 0.
+GAME_ROUTINE(800D03AC, 34)
+{
+    ROUTINE_BEGIN
+        RUN(2);
+        CD_WRITE(kCdRegPtr0, 2);
+        r[V0] = LOAD8U(r[A0]);
+        RUN(1);
+        CD_WRITE(kCdRegPtr2, r[V0]);
+        r[V0] = LOAD8U(r[A0] + 1);
+        RUN(1);
+        CD_WRITE(kCdRegPtr3, r[V0]);
+        RUN(2);
+        CD_WRITE(kCdRegPtr0, 3);
+        r[V0] = LOAD8U(r[A0] + 2);
+        RUN(1);
+        CD_WRITE(kCdRegPtr1, r[V0]);
+        r[V0] = LOAD8U(r[A0] + 3);
+        RUN(1);
+        CD_WRITE(kCdRegPtr2, r[V0]);
+        RUN(2);
+        CD_WRITE(kCdRegPtr3, kApplyVolumes);
+        RUN(6);
+        r[V0] = 0;  // in the return's delay slot
+        RETURN();
+    ROUTINE_END
+}
