@@ -1,8 +1,13 @@
 #include "tests/translated_game/cd_rig.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <fstream>
 #include <ostream>
 
+#include "tests/runtime/disc/disc_fixture.h"
+#include "tests/support/test_support.h"
 #include "translated_game/cd_addresses.h"
 
 namespace gametest {
@@ -49,7 +54,7 @@ u32 ScriptedDrive::read(u32 address)
     case 3:
         if (d.index_ & 1) {
             u8 flag = 0;
-            if (!d.acknowledged_ && !d.flags.empty())
+            if (!d.acknowledged_ && !d.flags.empty() && (d.commanded_ || !d.answers_a_command))
                 flag = d.flags[std::min<size_t>(d.flag_reads_, d.flags.size() - 1)];
             ++d.flag_reads_;
             v = static_cast<u8>(0xE0 | flag);
@@ -72,6 +77,8 @@ void ScriptedDrive::write(u32 address, u32 value)
     d.log.push_back({'W', reg, d.index_, v});
     if (reg == 0)
         d.index_ = v & 3;
+    else if (reg == 1 && d.index_ == 0)
+        d.commanded_ = true;
     else if (reg == 3 && d.index_ == 1 && (v & 7) == 7)
         d.acknowledged_ = true;
 }
@@ -104,6 +111,29 @@ std::string bytes_of(std::initializer_list<int> values)
     for (int v : values)
         out.push_back(static_cast<char>(v));
     return out;
+}
+
+CdDisc make_cd_disc(const std::filesystem::path& dir, const std::map<std::string, std::string>& files)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = dir / "root";
+    for (const auto& [name, text] : files) {
+        fs::create_directories((root / name).parent_path());
+        std::ofstream(root / name, std::ios::binary) << text;
+    }
+    CdDisc disc;
+    disc.iso = dir / "disc.iso";
+    std::string log;
+    EXPECT_TRUE(disc_test::run_tool("xorriso -as mkisofs -quiet -iso-level 2 -V DZCD -sysid PLAYSTATION -o " +
+                                        disc_test::shell_quote(disc.iso) + " " + disc_test::shell_quote(root),
+                                    &log))
+        << log;
+    disc.sectors = test_support::read_file(disc.iso);
+    const std::vector<u8> raw = disc_test::mode2_form1_sectors(disc.sectors);
+    test_support::write_file(dir / "disc.bin", raw.data(), raw.size());
+    disc.cue = dir / "disc.cue";
+    std::ofstream(disc.cue) << "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n";
+    return disc;
 }
 
 biostest::Double answering(std::function<u32()> value)

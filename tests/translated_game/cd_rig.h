@@ -5,7 +5,9 @@
 // vertical-blank count, the manager's dispatch flag, the read layer).
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,8 @@ public:
     std::vector<u8> flags;
     // The response bytes, one a read of register 1 (0 once none is left).
     std::vector<u8> response;
+    // The flags stay 0 until a command is written (a command's answer, not one pending).
+    bool answers_a_command = false;
 
     struct Access {
         char kind;  // 'R' or 'W'
@@ -47,6 +51,7 @@ private:
     size_t response_read_ = 0;
     u32 flag_reads_ = 0;
     bool acknowledged_ = false;
+    bool commanded_ = false;
 };
 
 void PrintTo(const ScriptedDrive::Access& a, std::ostream* os);
@@ -60,6 +65,14 @@ CdStates cd_states(const GameMachine& g);
 void set_cd_states(GameMachine& g, CdStates s);
 std::string cd_result(const GameMachine& g, u32 buffer);  // 8 bytes
 std::string bytes_of(std::initializer_list<int> values);
+
+// A disc made for a case: xorriso's ISO 9660 image of the files (ISO level 2), and the same
+// sectors as a Mode 2 Form 1 bin with its cue; `sectors` the image's 2048-byte sectors.
+struct CdDisc {
+    std::filesystem::path iso, cue;
+    std::vector<u8> sectors;
+};
+CdDisc make_cd_disc(const std::filesystem::path& dir, const std::map<std::string, std::string>& files);
 
 // A double whose v0 is what `value` gives at the call (a count that moves, a flag a case
 // sets).
