@@ -396,3 +396,133 @@ TEST_F(CdCommands, TheIssueGivesUpWhenNoResponseComes)
 }
 
 } // namespace
+
+namespace {
+
+// A pass costs its blocks less its loads (loads untimed): the passes run until the flag
+// call's double says the event came at its nth call, and ten more passes cost ten passes.
+TEST_F(CdCommands, APassCostsItsBlocks)
+{
+    struct Case {
+        const char* what;
+        u32 routine;
+        CdStates event;  // what the event leaves
+        u64 pass;
+    } cases[] = {
+        // The count's call and its test, the counter's, the two after it, the flag's call and
+        // test, the routine's own tests (loads: the deadline, the counter, the states).
+        {"completion wait", kCdSyncWait, {2, 0, 0},
+         instructions_of({{0x800CFA84, 0x800CFACC}, {0x800CFB40, 0x800CFB5C}, {0x800CFC04, 0x800CFC24},
+                          {0x800CFC64, 0x800CFC6C}}) - 3},
+        {"readiness wait", kCdReadyWait, {2, 1, 0},
+         instructions_of({{0x800CFD0C, 0x800CFD54}, {0x800CFDC8, 0x800CFDE4}, {0x800CFE8C, 0x800CFEA0},
+                          {0x800CFEDC, 0x800CFEF0}, {0x800CFF2C, 0x800CFF34}}) - 4},
+        {"command issue", kCdIssue, {2, 0, 0},
+         instructions_of({{0x800D0158, 0x800D01B0}, {0x800D0224, 0x800D0240}, {0x800D02E8, 0x800D02F8}}) - 3},
+    };
+    inside = false;
+    g.time_loads(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The issue's wait before its command takes one pass (its state 2 at the start).
+        const bool issue = c.routine == kCdIssue;
+        u64 cycles[2];
+        for (int n : {2, 2, 12}) {
+            set_cd_states(g, {static_cast<u8>(issue ? 2 : 0), 0, 0});
+            int calls = issue ? -1 : 0;
+            g.m.stand_in(kInInterrupt, answering([&] {
+                if (++calls == n)
+                    set_cd_states(g, c.event);
+                return 0u;
+            }));
+            ASSERT_EQ(g.call(c.routine, {issue ? kCmdGetStat : 0, 0, 0, 0}), End::Returned);
+            EXPECT_EQ(g.word(kCdWaitPolls), static_cast<u32>(n));
+            cycles[n == 2 ? 0 : 1] = g.cycles();
+        }
+        EXPECT_EQ(cycles[1] - cycles[0], 10 * c.pass);
+    }
+}
+
+// An interrupt at any block start of the three routines leaves what the run without it left:
+// commands with and without parameters, refused, traced, written without a wait, answered
+// with an error; waits for a completion, for a data end (twice) and with both callbacks;
+// time-outs of each routine.
+TEST_F(CdCommands, EveryBlockStartResumes)
+{
+    struct Case {
+        u32 routine, a0, a1, a2, a3;
+        std::vector<u8> flags, response;
+        u32 level;
+        bool times_out;
+    } cases[] = {
+        {kCdIssue, kCmdGetStat, 0, kResult, 0, {3, 3}, {0x02}, 2, false},
+        {kCdIssue, kCmdSetloc, kParams, kResult, 0, {3, 3}, {0x02}, 0, false},
+        {kCdIssue, kCmdSetloc, 0, kResult, 0, {}, {}, 1, false},
+        {kCdIssue, kCmdSetmode, kParams, 0, 0, {3, 3}, {0x02}, 0, false},
+        {kCdIssue, kCmdReadN, kParams, kResult, 0, {5, 5}, {0x11, 0x08}, 1, false},
+        {kCdIssue, kCmdGetStat, 0, 0, 1, {3, 3}, {0x02}, 0, false},
+        {kCdIssue, kCmdGetStat, 0, kResult, 0, {}, {}, 0, true},
+        {kCdSyncWait, 0, kResult, 0, 0, {5, 5}, {0x11, 0x08}, 0, false},
+        {kCdSyncWait, 0, kResult, 0, 0, {3, 2, 2}, {0x02}, 0, false},
+        {kCdSyncWait, 0, 0, 0, 0, {}, {}, 0, true},
+        {kCdReadyWait, 0, kResult, 0, 0, {4, 4}, {0x80, 0x01}, 0, false},
+        {kCdReadyWait, 0, kResult, 0, 0, {1, 1}, {0x22}, 0, false},
+        {kCdReadyWait, 1, kResult, 0, 0, {}, {}, 0, false},
+        {kCdReadyWait, 0, kResult, 0, 0, {5, 5}, {0x11, 0x08}, 0, false},
+        {kCdReadyWait, 0, 0, 0, 0, {}, {}, 0, true},
+    };
+    g.m.stand_in(kReadyCallback, biostest::returning());
+    g.m.stand_in(kSyncCallback, biostest::returning());
+    const auto run = [&](size_t i) {
+        const Case& c = cases[i];
+        set_cd_states(g, {static_cast<u8>(c.routine == kCdIssue ? 2 : 0), 0, 0});
+        for (u32 buffer : {kCdSyncResult, kCdReadyResult, kCdEndResult})
+            g.m.fill(buffer, 8, 0);
+        g.put_word(kCdDebugLevel, c.level);
+        g.put_word(kCdReadyCallback, kReadyCallback);
+        g.put_word(kCdSyncCallback, kSyncCallback);
+        g.put_bytes(kParams, "\x00\x02\x16\x80");
+        g.m.fill(kResult, 8, 0xEE);
+        g.m.fill(kCdLastSetloc, 6, 0);
+        u32 counts = 0;
+        // A case that times out sees the count pass the deadline at its second pass.
+        g.m.stand_in(kVsync, answering([&] { return c.times_out && ++counts > 3 ? 5000u : 1000u; }));
+        ScriptedDrive d;
+        d.flags = c.flags;
+        d.response = c.response;
+        d.answers_a_command = c.routine == kCdIssue;
+        g.m.forget_log();
+        const End end = g.call(c.routine, {c.a0, c.a1, c.a2, c.a3});
+        std::string left = std::to_string(static_cast<int>(end)) + " " + std::to_string(g.r[kV0]) +
+                           g.bytes(kCdSyncState, 3) + cd_result(g, kCdSyncResult) + cd_result(g, kCdReadyResult) +
+                           cd_result(g, kCdEndResult) + g.bytes(kResult, 8) + g.bytes(kCdLastSetloc, 6) +
+                           std::to_string(g.word(kCdWaitPolls));
+        for (u32 callee : {kReadyCallback, kSyncCallback, kPutsStub, kPrintfStub, kCdDriveReset})
+            for (const auto& call : g.m.calls_to(callee))
+                left += " " + std::to_string(callee) + ":" + std::to_string(call.a[0]) + "," + std::to_string(call.a[1]);
+        for (const ScriptedDrive::Access& a : d.log)
+            left += testing::PrintToString(a);
+        return left;
+    };
+    const std::vector<u32> starts{
+        // The completion wait.
+        0x800CFA4C, 0x800CFA84, 0x800CFA8C, 0x800CFAA4, 0x800CFACC, 0x800CFADC, 0x800CFB30, 0x800CFB38, 0x800CFB40,
+        0x800CFB44, 0x800CFB4C, 0x800CFB54, 0x800CFB5C, 0x800CFB74, 0x800CFB7C, 0x800CFB88, 0x800CFB90, 0x800CFBA4,
+        0x800CFBB8, 0x800CFBBC, 0x800CFBC4, 0x800CFBD8, 0x800CFBEC, 0x800CFBF4, 0x800CFC04, 0x800CFC1C, 0x800CFC24,
+        0x800CFC40, 0x800CFC44, 0x800CFC5C, 0x800CFC64, 0x800CFC6C,
+        // The readiness wait.
+        0x800CFCD0, 0x800CFD0C, 0x800CFD14, 0x800CFD2C, 0x800CFD54, 0x800CFD64, 0x800CFDB8, 0x800CFDC0, 0x800CFDC8,
+        0x800CFDCC, 0x800CFDD4, 0x800CFDDC, 0x800CFDE4, 0x800CFDFC, 0x800CFE04, 0x800CFE10, 0x800CFE18, 0x800CFE2C,
+        0x800CFE40, 0x800CFE44, 0x800CFE4C, 0x800CFE60, 0x800CFE74, 0x800CFE7C, 0x800CFE8C, 0x800CFEA0, 0x800CFEB4,
+        0x800CFEBC, 0x800CFED4, 0x800CFEDC, 0x800CFEF0, 0x800CFF08, 0x800CFF0C, 0x800CFF24, 0x800CFF2C, 0x800CFF34,
+        // The command issue.
+        0x800CFFAC, 0x800CFFD0, 0x800CFFF0, 0x800CFFF8, 0x800D000C, 0x800D0028, 0x800D0030, 0x800D0038, 0x800D0048,
+        0x800D004C, 0x800D006C, 0x800D009C, 0x800D00A4, 0x800D00CC, 0x800D00D4, 0x800D00FC, 0x800D0118, 0x800D0120,
+        0x800D0158, 0x800D0168, 0x800D0170, 0x800D0188, 0x800D01B0, 0x800D01C0, 0x800D0214, 0x800D021C, 0x800D0224,
+        0x800D0228, 0x800D0230, 0x800D0238, 0x800D0240, 0x800D0258, 0x800D0260, 0x800D026C, 0x800D0274, 0x800D0288,
+        0x800D029C, 0x800D02A0, 0x800D02A8, 0x800D02BC, 0x800D02D0, 0x800D02D8, 0x800D02E8, 0x800D02F8, 0x800D0314,
+        0x800D0324, 0x800D0330, 0x800D0340, 0x800D0348, 0x800D0360, 0x800D037C};
+    EXPECT_EQ(check_resumes(g, starts, std::size(cases), run), std::vector<u32>{});
+}
+
+} // namespace

@@ -277,3 +277,95 @@ TEST(CdInterruptHandler, TheCauseHandlerIsTakenFromTheGameTable)
 }
 
 } // namespace
+
+namespace {
+
+// With the pointer words at RAM bytes the paths are plain instructions: with loads untimed,
+// each costs its blocks' instructions less its loads.
+TEST(CdInterruptHandler, ItsPathsCostTheirBlocks)
+{
+    constexpr u32 kRegs = 0x80100300;  // four bytes: index/status, response, enable, flags
+    struct Case {
+        const char* what;
+        u8 flags;
+        u64 cycles;
+    } cases[] = {
+        // The entry (the pointers, the flags) and the exit (three registers back).
+        {"no cause", 0, instructions_of({{0x800CF4A0, 0x800CF4EC}, {0x800CFA00, 0x800CFA18}}) - 6},
+        // A completion with no response byte: the cause settled at once, no response, the
+        // eight bytes zeroed, the acknowledge, the status copy, the table's jump, the state
+        // and the copy to the sync buffer, the exit.
+        {"complete", 2,
+         instructions_of({{0x800CF4A0, 0x800CF4F4}, {0x800CF504, 0x800CF53C}, {0x800CF560, 0x800CF56C},
+                          {0x800CF588, 0x800CF5CC}, {0x800CF5F4, 0x800CF620}, {0x800CF638, 0x800CF66C},
+                          {0x800CF6C8, 0x800CF6F8}, {0x800CF7F8, 0x800CF800}, {0x800CF804, 0x800CF824},
+                          {0x800CF83C, 0x800CF844}, {0x800CFA00, 0x800CFA18}}) +
+             8 * instructions_of({{0x800CF56C, 0x800CF588}}) + 8 * instructions_of({{0x800CF824, 0x800CF83C}}) -
+             (3 + 1 + 2 + 2 + 4 + 2 + 2 + 1 + 1 + 1 + 8 + 3)},
+    };
+    GameMachine g;
+    for (u32 i = 0; i < 4; ++i)
+        g.put_word(kCdRegPtr0 + 4 * i, kRegs + i);
+    g.time_loads(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int warm = 0; warm < 2; ++warm) {
+            prime(g, kCmdInit, 0x02);
+            g.put_bytes(kRegs, std::string{0, 0, 0, static_cast<char>(c.flags)});
+            ASSERT_EQ(g.call(kCdIrqHandler), End::Returned);
+        }
+        EXPECT_EQ(g.cycles(), c.cycles);
+    }
+    EXPECT_EQ(cd_states(g).sync, 2);
+}
+
+// An interrupt at any block start of the handler and its cause handlers leaves what the run
+// without it left.
+TEST(CdInterruptHandler, EveryBlockStartResumes)
+{
+    struct Case {
+        u32 command;
+        std::vector<u8> flags, response;
+        u32 level;
+    } cases[] = {
+        {kCmdInit, {3, 3}, {0x02}, 0},
+        {kCmdGetStat, {3, 1, 3, 3}, {0x03, 0x20}, 0},
+        {kCmdGetStat, {3, 3}, {0x12}, 0},
+        {kCmdGetStat, {3, 3}, {0x02}, 0},
+        {kCmdInit, {2, 2}, {0x06}, 0},
+        {kCmdReadN, {1, 1}, {0x23}, 0},
+        {kCmdReadN, {1, 1}, {0x23, 0x80, 1, 2, 3, 4, 5, 6, 7, 8}, 0},
+        {kCmdPlay, {4, 4}, {0x80}, 0},
+        {kCmdReadN, {5, 5}, {0x11, 0x08}, 1},
+        {kCmdReadN, {6, 6}, {0x02}, 0},
+        {kCmdGetStat, {0}, {}, 0},
+    };
+    GameMachine g;
+    const auto run = [&](size_t i) {
+        const Case& c = cases[i];
+        prime(g, c.command, 0x02);
+        g.put_word(kCdDebugLevel, c.level);
+        ScriptedDrive d;
+        d.flags = c.flags;
+        d.response = c.response;
+        const End end = g.call(kCdIrqHandler);
+        std::string left = std::to_string(static_cast<int>(end)) + " " + std::to_string(g.r[kV0]);
+        left += g.bytes(kCdSyncState, 3) + cd_result(g, kCdSyncResult) + cd_result(g, kCdReadyResult) +
+                cd_result(g, kCdEndResult) + g.bytes(kCdLastStatus, 12);
+        for (const Access& a : d.log)
+            left += testing::PrintToString(a);
+        return left;
+    };
+    const std::vector<u32> starts{
+        0x800CF4EC, 0x800CF4F4, 0x800CF504, 0x800CF518, 0x800CF51C, 0x800CF53C, 0x800CF560, 0x800CF564, 0x800CF56C,
+        0x800CF574, 0x800CF588, 0x800CF5CC, 0x800CF5F4, 0x800CF60C, 0x800CF620, 0x800CF638, 0x800CF658, 0x800CF66C,
+        0x800CF67C, 0x800CF690, 0x800CF6C8, 0x800CF6E0, 0x800CF700, 0x800CF71C, 0x800CF724, 0x800CF73C, 0x800CF744,
+        0x800CF76C, 0x800CF788, 0x800CF790, 0x800CF7A8, 0x800CF7B0, 0x800CF7D0, 0x800CF7D8, 0x800CF7F0, 0x800CF800,
+        0x800CF804, 0x800CF81C, 0x800CF824, 0x800CF83C, 0x800CF84C, 0x800CF858, 0x800CF85C, 0x800CF864, 0x800CF868,
+        0x800CF880, 0x800CF888, 0x800CF8A0, 0x800CF8FC, 0x800CF900, 0x800CF918, 0x800CF928, 0x800CF930, 0x800CF948,
+        0x800CF984, 0x800CF988, 0x800CF9A0, 0x800CF9B0, 0x800CF9B8, 0x800CF9D0, 0x800CF9D8, 0x800CF9E8, 0x800CF9FC,
+        0x800CFA00};
+    EXPECT_EQ(check_resumes(g, starts, std::size(cases), run), std::vector<u32>{});
+}
+
+} // namespace
