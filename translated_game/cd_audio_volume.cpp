@@ -15,26 +15,24 @@ constexpr u32 kApplyVolumes = 0x20;
 
 } // namespace
 
+// Record byte i to a staging register (four instructions).
+#define RECORD_TO(i, ptr)                                                                                  \
+    r[V0] = LOAD8U(r[A0] + (i));                                                                           \
+    RUN(1);                                                                                                \
+    CD_WRITE(ptr, r[V0])
+
 // One block of 34 instructions; a0 the record (any byte address), v0 = 0.
 GAME_ROUTINE(800D03AC, 34)
 {
     ROUTINE_BEGIN
         RUN(2);
         CD_WRITE(kCdRegPtr0, 2);
-        r[V0] = LOAD8U(r[A0]);
-        RUN(1);
-        CD_WRITE(kCdRegPtr2, r[V0]);
-        r[V0] = LOAD8U(r[A0] + 1);
-        RUN(1);
-        CD_WRITE(kCdRegPtr3, r[V0]);
+        RECORD_TO(0, kCdRegPtr2);
+        RECORD_TO(1, kCdRegPtr3);
         RUN(2);
         CD_WRITE(kCdRegPtr0, 3);
-        r[V0] = LOAD8U(r[A0] + 2);
-        RUN(1);
-        CD_WRITE(kCdRegPtr1, r[V0]);
-        r[V0] = LOAD8U(r[A0] + 3);
-        RUN(1);
-        CD_WRITE(kCdRegPtr2, r[V0]);
+        RECORD_TO(2, kCdRegPtr1);
+        RECORD_TO(3, kCdRegPtr2);
         RUN(2);
         CD_WRITE(kCdRegPtr3, kApplyVolumes);
         RUN(6);

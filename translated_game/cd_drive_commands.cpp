@@ -88,6 +88,22 @@ u32 table_word(u32 table, u32 index)
         r[V0] = 0xFFFFFFFF;                                                                                \
         GOTO(exit);
 
+// With the event's bit and a callback in its slot, the callback called with its state and
+// result buffer (back at `back`); else on at `skip`.
+#define CALLBACK_FOR(bit_test, slot_test, call, back, bit, slot, state, result, skip, EV)                  \
+    RESUME(bit_test)                                                                                       \
+        RUN(2);                                                                                            \
+        GOTO_IF((r[EV] & bit) == 0, skip);                                                                 \
+    RESUME(slot_test)                                                                                      \
+        r[V0] = LOAD32(slot);                                                                              \
+        RUN(4);                                                                                            \
+        GOTO_IF(r[V0] == 0, skip);                                                                         \
+    RESUME(call)                                                                                           \
+        r[A0] = LOAD8U(state);                                                                             \
+        RUN(4);                                                                                            \
+        r[A1] = result;                                                                                    \
+        CALL(r[V0], back);
+
 // Inside the manager's dispatcher the handler is called here: the index kept (in IDX), the
 // handler until it returns 0, after each event the readiness callback (bit 4) and then the
 // completion callback (bit 2) with their state and result buffer, the index written back.
@@ -117,32 +133,12 @@ u32 table_word(u32 table, u32 index)
         RUN(3);                                                                                            \
         r[EV] = r[V0];                                                                                     \
         GOTO_IF(r[V0] == 0, restore);                                                                      \
-    RESUME(ready_bit)                                                                                      \
-        RUN(2);                                                                                            \
-        GOTO_IF((r[EV] & kCdEventReady) == 0, sync_bit);                                                   \
-    RESUME(ready_slot)                                                                                     \
-        r[V0] = LOAD32(kCdReadyCallback);                                                                  \
-        RUN(4);                                                                                            \
-        GOTO_IF(r[V0] == 0, sync_bit);                                                                     \
-    RESUME(ready_call)                                                                                     \
-        r[A0] = LOAD8U(kCdReadyState);                                                                     \
-        RUN(4);                                                                                            \
-        r[A1] = kCdReadyResult;                                                                            \
-        CALL(r[V0], ready_back);                                                                           \
+    CALLBACK_FOR(ready_bit, ready_slot, ready_call, ready_back, kCdEventReady, kCdReadyCallback,            \
+                 kCdReadyState, kCdReadyResult, sync_bit, EV)                                              \
     RESUME(ready_back)                                                                                     \
         RUN(1);                                                                                            \
-    RESUME(sync_bit)                                                                                       \
-        RUN(2);                                                                                            \
-        GOTO_IF((r[EV] & kCdEventSync) == 0, handler);                                                     \
-    RESUME(sync_slot)                                                                                      \
-        r[V0] = LOAD32(kCdSyncCallback);                                                                   \
-        RUN(4);                                                                                            \
-        GOTO_IF(r[V0] == 0, handler);                                                                      \
-    RESUME(sync_call)                                                                                      \
-        r[A0] = LOAD8U(kCdSyncState);                                                                      \
-        RUN(4);                                                                                            \
-        r[A1] = kCdSyncResult;                                                                             \
-        CALL(r[V0], sync_back);                                                                            \
+    CALLBACK_FOR(sync_bit, sync_slot, sync_call, sync_back, kCdEventSync, kCdSyncCallback, kCdSyncState,    \
+                 kCdSyncResult, handler, EV)                                                               \
     RESUME(sync_back)                                                                                      \
         RUN(2);                                                                                            \
         GOTO(handler);                                                                                     \
@@ -156,10 +152,50 @@ u32 table_word(u32 table, u32 index)
 #define SAVE_S(i) STORE32(r[SP] + kSaved + 4 * (i), r[S0 + (i)]);
 #define LOAD_S(i) r[S0 + (i)] = LOAD32(r[SP] + kSaved + 4 * (i));
 
-// ---- The completion wait: a0 mode, a1 result buffer; s1 the mode, s2 the buffer ----
+// ---- The two waits: a0 mode, a1 result buffer; s1 the mode, s2 the buffer ----
 namespace {
-constexpr u32 kSaved = 24;  // s0-s6, then ra at +52 (both waits)
+constexpr u32 kSaved = 24;  // s registers from sp+24, then ra
 } // namespace
+
+// The frame with s0 on `saved` registers and ra; the mode and buffer kept; the first count.
+#define WAIT_ENTRY(frame, saved, after_count)                                                              \
+    RUN(1);                                                                                                \
+    r[SP] -= frame;                                                                                        \
+    REPEAT(saved, SAVE_S)                                                                                  \
+    STORE32(r[SP] + kSaved + 4 * (saved), r[RA]);                                                          \
+    RUN(4);                                                                                                \
+    r[S1] = r[A0];                                                                                         \
+    r[S2] = r[A1];                                                                                         \
+    r[A0] = kVsyncCount;                                                                                   \
+    CALL(kVsync, after_count);
+#define WAIT_EXIT(frame, saved)                                                                            \
+    REPEAT(saved, LOAD_S)                                                                                  \
+    r[RA] = LOAD32(r[SP] + kSaved + 4 * (saved));                                                          \
+    RUN(3);                                                                                                \
+    r[SP] += frame;                                                                                        \
+    RETURN();
+
+// A data state of the readiness wait: 0 goes on at `none`; else consumed, its result copied
+// when there is a buffer (`run` the consume's instructions, `set_up` the copy's), the state
+// read returned (kept in s4).
+#define READY_TAKE(state, result, test, take, run, set_up_at, set_up, loop, back, none, exit)              \
+    RESUME(test)                                                                                           \
+        r[V1] = LOAD8U(state);                                                                             \
+        RUN(4);                                                                                            \
+        r[S4] = r[V1];                                                                                     \
+        GOTO_IF(r[V1] == 0, none);                                                                         \
+    RESUME(take)                                                                                           \
+        STORE8(state, 0);                                                                                  \
+        RUN(run);                                                                                          \
+        CD_COPY_FROM(result, r[S2]);                                                                       \
+        GOTO_IF(r[S2] == kNoResult, back);                                                                 \
+    RESUME(set_up_at)                                                                                      \
+        RUN(set_up);                                                                                       \
+    CD_COPY_LOOP(loop)                                                                                     \
+    RESUME(back)                                                                                           \
+        RUN(2);                                                                                            \
+        r[V0] = r[S4]; /* in the jump's delay slot */                                                      \
+        GOTO(exit);
 
 GAME_ROUTINE(800CFA18, 160, 0x800CFA4C, 0x800CFA84, 0x800CFA8C, 0x800CFAA4, 0x800CFACC, 0x800CFADC, 0x800CFB30,
              0x800CFB38, 0x800CFB40, 0x800CFB44, 0x800CFB4C, 0x800CFB54, 0x800CFB5C, 0x800CFB74, 0x800CFB7C,
@@ -168,15 +204,7 @@ GAME_ROUTINE(800CFA18, 160, 0x800CFA4C, 0x800CFA84, 0x800CFA8C, 0x800CFAA4, 0x80
              0x800CFC6C)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= kCdSyncWaitFrame;
-        REPEAT(7, SAVE_S)
-        STORE32(r[SP] + 52, r[RA]);
-        RUN(4);
-        r[S1] = r[A0];
-        r[S2] = r[A1];
-        r[A0] = kVsyncCount;
-        CALL(kVsync, 0x800CFA4C);
+        WAIT_ENTRY(kCdSyncWaitFrame, 7, 0x800CFA4C)
     RESUME(0x800CFA4C)
         WAIT_START(kCdSyncWaitName, 8);
     WAIT_PASS_TESTS(0x800CFA84, 0x800CFA8C, 0x800CFAA4, 0x800CFACC, 0x800CFB40)
@@ -213,15 +241,11 @@ GAME_ROUTINE(800CFA18, 160, 0x800CFA4C, 0x800CFA84, 0x800CFA8C, 0x800CFAA4, 0x80
         r[V0] = 0;  // in the branch's delay slot
         GOTO_IF(waits, 0x800CFA84);
     RESUME(0x800CFC6C)
-        REPEAT(7, LOAD_S)
-        r[RA] = LOAD32(r[SP] + 52);
-        RUN(3);
-        r[SP] += kCdSyncWaitFrame;
-        RETURN();
+        WAIT_EXIT(kCdSyncWaitFrame, 7)
     ROUTINE_END
 }
 
-// ---- The readiness wait: a0 mode, a1 result buffer; s1 the mode, s2 the buffer ----
+// ---- The readiness wait ----
 GAME_ROUTINE(800CFC98, 179, 0x800CFCD0, 0x800CFD0C, 0x800CFD14, 0x800CFD2C, 0x800CFD54, 0x800CFD64, 0x800CFDB8,
              0x800CFDC0, 0x800CFDC8, 0x800CFDCC, 0x800CFDD4, 0x800CFDDC, 0x800CFDE4, 0x800CFDFC, 0x800CFE04,
              0x800CFE10, 0x800CFE18, 0x800CFE2C, 0x800CFE40, 0x800CFE44, 0x800CFE4C, 0x800CFE60, 0x800CFE74,
@@ -229,15 +253,7 @@ GAME_ROUTINE(800CFC98, 179, 0x800CFCD0, 0x800CFD0C, 0x800CFD14, 0x800CFD2C, 0x80
              0x800CFF08, 0x800CFF0C, 0x800CFF24, 0x800CFF2C, 0x800CFF34)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= kCdReadyWaitFrame;
-        REPEAT(8, SAVE_S)
-        STORE32(r[SP] + 56, r[RA]);
-        RUN(4);
-        r[S1] = r[A0];
-        r[S2] = r[A1];
-        r[A0] = kVsyncCount;
-        CALL(kVsync, 0x800CFCD0);
+        WAIT_ENTRY(kCdReadyWaitFrame, 8, 0x800CFCD0)
     RESUME(0x800CFCD0)
         WAIT_START(kCdReadyWaitName, 9);
     WAIT_PASS_TESTS(0x800CFD0C, 0x800CFD14, 0x800CFD2C, 0x800CFD54, 0x800CFDC8)
@@ -245,53 +261,18 @@ GAME_ROUTINE(800CFC98, 179, 0x800CFCD0, 0x800CFD0C, 0x800CFD14, 0x800CFD2C, 0x80
     WAIT_DRIVE_HANDLER(0x800CFDC8, 0x800CFDCC, 0x800CFDD4, 0x800CFDDC, 0x800CFDE4, 0x800CFDFC, 0x800CFE04,
                        0x800CFE10, 0x800CFE18, 0x800CFE2C, 0x800CFE40, 0x800CFE44, 0x800CFE4C, 0x800CFE60,
                        0x800CFE74, 0x800CFE7C, 0x800CFE8C, S0, S3)
-    RESUME(0x800CFE8C)
-        // A data end first: consumed, its own result copied, its state returned (s4).
-        r[V1] = LOAD8U(kCdEndState);
-        RUN(4);
-        r[S4] = r[V1];
-        GOTO_IF(r[V1] == 0, 0x800CFEDC);
-    RESUME(0x800CFEA0)
-        STORE8(kCdEndState, 0);
-        RUN(4);
-        CD_COPY_FROM(kCdEndResult, r[S2]);
-        GOTO_IF(r[S2] == kNoResult, 0x800CFED4);
-    RESUME(0x800CFEB4)
-        RUN(2);
-    CD_COPY_LOOP(0x800CFEBC)
-    RESUME(0x800CFED4)
-        RUN(2);
-        r[V0] = r[S4];  // in the jump's delay slot
-        GOTO(0x800CFF34);
-    RESUME(0x800CFEDC)
-        // Then any other data event.
-        r[V1] = LOAD8U(kCdReadyState);
-        RUN(4);
-        r[S4] = r[V1];
-        GOTO_IF(r[V1] == 0, 0x800CFF2C);
-    RESUME(0x800CFEF0)
-        STORE8(kCdReadyState, 0);
-        RUN(5);
-        CD_COPY_FROM(kCdReadyResult, r[S2]);
-        GOTO_IF(r[S2] == kNoResult, 0x800CFF24);
-    RESUME(0x800CFF08)
-        RUN(1);
-    CD_COPY_LOOP(0x800CFF0C)
-    RESUME(0x800CFF24)
-        RUN(2);
-        r[V0] = r[S4];  // in the jump's delay slot
-        GOTO(0x800CFF34);
+    // A data end first, its own result copied; then any other data event.
+    READY_TAKE(kCdEndState, kCdEndResult, 0x800CFE8C, 0x800CFEA0, 4, 0x800CFEB4, 2, 0x800CFEBC, 0x800CFED4,
+               0x800CFEDC, 0x800CFF34)
+    READY_TAKE(kCdReadyState, kCdReadyResult, 0x800CFEDC, 0x800CFEF0, 5, 0x800CFF08, 1, 0x800CFF0C, 0x800CFF24,
+               0x800CFF2C, 0x800CFF34)
     RESUME(0x800CFF2C)
         RUN(2);
         const bool waits = r[S1] == 0;
         r[V0] = 0;  // in the branch's delay slot
         GOTO_IF(waits, 0x800CFD0C);
     RESUME(0x800CFF34)
-        REPEAT(8, LOAD_S)
-        r[RA] = LOAD32(r[SP] + 56);
-        RUN(3);
-        r[SP] += kCdReadyWaitFrame;
-        RETURN();
+        WAIT_EXIT(kCdReadyWaitFrame, 8)
     ROUTINE_END
 }
 

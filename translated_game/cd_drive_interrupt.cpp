@@ -33,6 +33,54 @@ constexpr u32 kIndexOne = 1;
 
 #define COPY_FROM_FRAME(destination) CD_COPY_FROM(r[SP] + kCdIrqFrameResponse, destination)
 
+// The acknowledge's state set (in a block the caller opened), its response copied to the
+// sync buffer, then the exit with `bits`.
+#define ACK_STATE(value, run, copy_test, copy_loop, done, bits)                                            \
+        STORE8(kCdSyncState, value);                                                                       \
+        RUN(run);                                                                                          \
+        COPY_FROM_FRAME(kCdSyncResult);                                                                    \
+    COPY_RESPONSE(copy_test, copy_loop, done)                                                              \
+    RESUME(done)                                                                                           \
+        EXIT_WITH(bits)
+
+// A state that is 5 when the status had error bits (s1), else `ok`, the response copied to
+// `buffer`: the test of s1 (its delay slot sets `ok`; its block opened by the caller), 5,
+// the store and the copy.
+#define STATE_BY_ERRORS(error, store, state, ok, buffer, copy_test, copy_loop, after)                      \
+        RUN(2);                                                                                            \
+        r[V0] = ok; /* in the branch's delay slot */                                                       \
+        GOTO_IF(r[S1] == 0, store);                                                                        \
+    RESUME(error)                                                                                          \
+        RUN(1);                                                                                            \
+        r[V0] = 5;                                                                                         \
+    RESUME(store)                                                                                          \
+        STORE8(state, r[V0]);                                                                              \
+        RUN(5);                                                                                            \
+        COPY_FROM_FRAME(buffer);                                                                           \
+    COPY_RESPONSE(copy_test, copy_loop, after)
+
+// Two states set to one value, the first set and read back into the second; the response
+// copied to the first's buffer, then to the readiness buffer.
+#define TWO_STATES(entry, first, value, second, first_buffer, set_up, first_loop, second_set_up, second_test,  \
+                   second_loop, done, bits)                                                                \
+    ALIAS_ENTRY(entry)                                                                                     \
+        RUN(1);                                                                                            \
+        STORE8(first, value);                                                                              \
+        r[V0] = LOAD8U(first);                                                                             \
+        STORE8(second, r[V0]);                                                                             \
+        RUN(9);                                                                                            \
+        COPY_FROM_FRAME(first_buffer);                                                                     \
+        GOTO_IF(r[A1] == 0, second_set_up);                                                                \
+    RESUME(set_up)                                                                                         \
+        RUN(1);                                                                                            \
+    CD_COPY_LOOP(first_loop)                                                                               \
+    RESUME(second_set_up)                                                                                  \
+        RUN(4);                                                                                            \
+        COPY_FROM_FRAME(kCdReadyResult);                                                                   \
+    COPY_RESPONSE(second_test, second_loop, done)                                                          \
+    RESUME(done)                                                                                           \
+        EXIT_WITH(bits)
+
 // Leaves for the common exit with v0 = the event bits (the jump and its delay slot).
 #define EXIT_WITH(bits)                                                                                    \
     RUN(2);                                                                                                \
@@ -201,12 +249,7 @@ GAME_ALIAS_BODY(800CF4A0, 350, (800CF6F8, 800CF7F8, 800CF844, 800CF8C8, 800CF950
         RUN(2);
         GOTO_IF(r[S1] == 0, 0x800CF744);
     RESUME(0x800CF700)
-        STORE8(kCdSyncState, 5);
-        RUN(6);
-        COPY_FROM_FRAME(kCdSyncResult);
-    COPY_RESPONSE(0x800CF71C, 0x800CF724, 0x800CF73C)
-    RESUME(0x800CF73C)
-        EXIT_WITH(kCdEventSync)
+    ACK_STATE(5, 6, 0x800CF71C, 0x800CF724, 0x800CF73C, kCdEventSync)
     RESUME(0x800CF744)
         r[V0] = LOAD8U(kCdCommand);
         RUN(3);
@@ -214,33 +257,14 @@ GAME_ALIAS_BODY(800CF4A0, 350, (800CF6F8, 800CF7F8, 800CF844, 800CF8C8, 800CF950
         RUN(5);
         GOTO_IF(r[V0] == 0, 0x800CF7B0);
     RESUME(0x800CF76C)
-        STORE8(kCdSyncState, 3);
-        RUN(6);
-        COPY_FROM_FRAME(kCdSyncResult);
-    COPY_RESPONSE(0x800CF788, 0x800CF790, 0x800CF7A8)
-    RESUME(0x800CF7A8)
-        EXIT_WITH(kCdEventAckFirst)
+    ACK_STATE(3, 6, 0x800CF788, 0x800CF790, 0x800CF7A8, kCdEventAckFirst)
     RESUME(0x800CF7B0)
-        STORE8(kCdSyncState, 2);
-        RUN(7);
-        COPY_FROM_FRAME(kCdSyncResult);
-    COPY_RESPONSE(0x800CF7D0, 0x800CF7D8, 0x800CF7F0)
-    RESUME(0x800CF7F0)
-        EXIT_WITH(kCdEventSync)
+    ACK_STATE(2, 7, 0x800CF7D0, 0x800CF7D8, 0x800CF7F0, kCdEventSync)
 
     // ---- Cause 2, command complete ----
     ALIAS_ENTRY(0x800CF7F8)
-        RUN(2);
-        r[V0] = 2;  // in the branch's delay slot
-        GOTO_IF(r[S1] == 0, 0x800CF804);
-    RESUME(0x800CF800)
-        RUN(1);
-        r[V0] = 5;
-    RESUME(0x800CF804)
-        STORE8(kCdSyncState, r[V0]);
-        RUN(5);
-        COPY_FROM_FRAME(kCdSyncResult);
-    COPY_RESPONSE(0x800CF81C, 0x800CF824, 0x800CF83C)
+    STATE_BY_ERRORS(0x800CF800, 0x800CF804, kCdSyncState, 2, kCdSyncResult, 0x800CF81C, 0x800CF824,
+                    0x800CF83C)
     RESUME(0x800CF83C)
         EXIT_WITH(kCdEventSync)
 
@@ -255,17 +279,7 @@ GAME_ALIAS_BODY(800CF4A0, 350, (800CF6F8, 800CF7F8, 800CF844, 800CF8C8, 800CF950
         RUN(1);
         r[S1] = 0;
     RESUME(0x800CF85C)
-        RUN(2);
-        r[V0] = 1;  // in the branch's delay slot
-        GOTO_IF(r[S1] == 0, 0x800CF868);
-    RESUME(0x800CF864)
-        RUN(1);
-        r[V0] = 5;
-    RESUME(0x800CF868)
-        STORE8(kCdReadyState, r[V0]);
-        RUN(5);
-        COPY_FROM_FRAME(kCdReadyResult);
-    COPY_RESPONSE(0x800CF880, 0x800CF888, 0x800CF8A0)
+    STATE_BY_ERRORS(0x800CF864, 0x800CF868, kCdReadyState, 1, kCdReadyResult, 0x800CF880, 0x800CF888, 0x800CF8A0)
     RESUME(0x800CF8A0)
         // Index 0 and the request register cleared: the sector buffer offered is dropped.
         RUN(4);
@@ -274,42 +288,12 @@ GAME_ALIAS_BODY(800CF4A0, 350, (800CF6F8, 800CF7F8, 800CF844, 800CF8C8, 800CF950
         EXIT_WITH(kCdEventReady)
 
     // ---- Cause 4, data end: both data states 4, the response in both buffers ----
-    ALIAS_ENTRY(0x800CF8C8)
-        RUN(1);
-        STORE8(kCdEndState, 4);
-        r[V0] = LOAD8U(kCdEndState);
-        STORE8(kCdReadyState, r[V0]);
-        RUN(9);
-        COPY_FROM_FRAME(kCdEndResult);
-        GOTO_IF(r[A1] == 0, 0x800CF918);
-    RESUME(0x800CF8FC)
-        RUN(1);
-    CD_COPY_LOOP(0x800CF900)
-    RESUME(0x800CF918)
-        RUN(4);
-        COPY_FROM_FRAME(kCdReadyResult);
-    COPY_RESPONSE(0x800CF928, 0x800CF930, 0x800CF948)
-    RESUME(0x800CF948)
-        EXIT_WITH(kCdEventReady)
+    TWO_STATES(0x800CF8C8, kCdEndState, 4, kCdReadyState, kCdEndResult, 0x800CF8FC, 0x800CF900, 0x800CF918,
+               0x800CF928, 0x800CF930, 0x800CF948, kCdEventReady)
 
     // ---- Cause 5, disk error: both states 5, the response in both buffers ----
-    ALIAS_ENTRY(0x800CF950)
-        RUN(1);
-        STORE8(kCdReadyState, 5);
-        r[V0] = LOAD8U(kCdReadyState);
-        STORE8(kCdSyncState, r[V0]);
-        RUN(9);
-        COPY_FROM_FRAME(kCdSyncResult);
-        GOTO_IF(r[A1] == 0, 0x800CF9A0);
-    RESUME(0x800CF984)
-        RUN(1);
-    CD_COPY_LOOP(0x800CF988)
-    RESUME(0x800CF9A0)
-        RUN(4);
-        COPY_FROM_FRAME(kCdReadyResult);
-    COPY_RESPONSE(0x800CF9B0, 0x800CF9B8, 0x800CF9D0)
-    RESUME(0x800CF9D0)
-        EXIT_WITH(kCdEventSync | kCdEventReady)
+    TWO_STATES(0x800CF950, kCdReadyState, 5, kCdSyncState, kCdSyncResult, 0x800CF984, 0x800CF988, 0x800CF9A0,
+               0x800CF9B0, 0x800CF9B8, 0x800CF9D0, kCdEventSync | kCdEventReady)
 
     // ---- A cause outside 1-5: both messages, every state as it was, 0 ----
     RESUME(0x800CF9D8)

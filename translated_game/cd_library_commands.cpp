@@ -7,6 +7,7 @@
 // words; the names of commands and states for messages; the forwarders to the two waits.
 #include "runtime/core/translated_kit.h"
 #include "translated_game/cd_addresses.h"
+#include "translated_game/one_call_routine.h"
 
 using namespace kit;
 using namespace game;
@@ -91,6 +92,13 @@ using namespace game;
         r[S5] -= 1;                                                                                        \
         GOTO_IF(r[S5] != 0xFFFFFFFF, attempt);
 
+// After the fourth refusal the callback goes back and v0 = 0, on into the exit.
+#define RETRY_GIVE_UP(at)                                                                                  \
+    RESUME(at)                                                                                             \
+        STORE32(kCdSyncCallback, r[S4]);                                                                   \
+        RUN(3);                                                                                            \
+        r[V0] = 0;
+
 #define RETRY_EPILOGUE(frame, saved)                                                                       \
     REPEAT(saved, RETRY_LOAD_S)                                                                            \
     r[RA] = LOAD32(r[SP] + 16 + 4 * (saved));                                                              \
@@ -107,10 +115,7 @@ GAME_ROUTINE(800CEEE8, 78, 0x800CEF40, 0x800CEF54, 0x800CEF6C, 0x800CEF7C, 0x800
     RETRY_ATTEMPT(0x800CEF40, 0x800CEF54, 0x800CEF6C, 0x800CEF7C, 0x800CEF84, 0x800CEF94, 0x800CEFA4, 0x800CEFAC,
                   0x800CEFC8, 0x800CEFD0, r[S2], 0)
     RETRY_OUTCOME(0x800CEFC8, 0x800CEFD0, 0x800CEFF0, 0x800CEF40)
-    RESUME(0x800CEFE0)
-        STORE32(kCdSyncCallback, r[S4]);
-        RUN(3);
-        r[V0] = 0;
+    RETRY_GIVE_UP(0x800CEFE0)
     RESUME(0x800CEFF0)
         RETRY_EPILOGUE(kCdRetryFrame, 8)
     ROUTINE_END
@@ -125,10 +130,7 @@ GAME_ROUTINE(800CF020, 75, 0x800CF070, 0x800CF084, 0x800CF09C, 0x800CF0AC, 0x800
     RETRY_ATTEMPT(0x800CF070, 0x800CF084, 0x800CF09C, 0x800CF0AC, 0x800CF0B4, 0x800CF0C4, 0x800CF0D4, 0x800CF0DC,
                   0x800CF0F8, 0x800CF100, 0, 1)
     RETRY_OUTCOME(0x800CF0F8, 0x800CF100, 0x800CF120, 0x800CF070)
-    RESUME(0x800CF110)
-        STORE32(kCdSyncCallback, r[S4]);
-        RUN(3);
-        r[V0] = 0;
+    RETRY_GIVE_UP(0x800CF110)
     RESUME(0x800CF120)
         RETRY_EPILOGUE(kCdRetryShortFrame, 7)
     ROUTINE_END
@@ -235,22 +237,6 @@ SETTER(800CEED0, kCdReadyCallback)
 NAME_LOOKUP(800CEE10, kCdCommandNames, kCdCommandNamesKnown, 0x800CEE20, 0x800CEE34, 0x800CEE3C)
 NAME_LOOKUP(800CEE44, kCdStateNames, kCdStateNamesKnown, 0x800CEE54, 0x800CEE68, 0x800CEE70)
 
-// ---- The wait forwarders: a 24-byte frame with ra at +16, a0-a3 as they came ----
-#define WAIT_FORWARDER(hex, resume, wait)                                                                  \
-    GAME_ROUTINE(hex, 8, resume)                                                                           \
-    {                                                                                                      \
-        ROUTINE_BEGIN                                                                                      \
-            RUN(1);                                                                                        \
-            r[SP] -= 24;                                                                                   \
-            STORE32(r[SP] + 16, r[RA]);                                                                    \
-            RUN(2);                                                                                        \
-            CALL(wait, resume);                                                                            \
-        RESUME(resume)                                                                                     \
-            r[RA] = LOAD32(r[SP] + 16);                                                                    \
-            RUN(3);                                                                                        \
-            r[SP] += 24;                                                                                   \
-            RETURN();                                                                                      \
-        ROUTINE_END                                                                                        \
-    }
-WAIT_FORWARDER(800CEE78, 0x800CEE88, kCdSyncWait)
-WAIT_FORWARDER(800CEE98, 0x800CEEA8, kCdReadyWait)
+// ---- The wait forwarders: a0-a3 as they came ----
+FORWARDER(800CEE78, 0x800CEE88, kCdSyncWait)
+FORWARDER(800CEE98, 0x800CEEA8, kCdReadyWait)

@@ -6,6 +6,7 @@
 #include "runtime/core/translated_kit.h"
 #include "translated_game/cd_addresses.h"
 #include "translated_game/kernel_call_addresses.h"
+#include "translated_game/one_call_routine.h"
 
 using namespace kit;
 using namespace game;
@@ -29,38 +30,25 @@ constexpr u32 sra(u32 v, u32 n)
 
 } // namespace
 
-// A 24-byte frame with ra at +16 around one call (the arguments as `arguments` leaves them);
-// `result` then sets v0 from the callee's.
-#define ONE_CALL_ROUTINE(hex, instructions, resume, callee, run, arguments, after, result)                 \
-    GAME_ROUTINE(hex, instructions, resume)                                                                \
-    {                                                                                                      \
-        ROUTINE_BEGIN                                                                                      \
-            RUN(1);                                                                                        \
-            r[SP] -= 24;                                                                                   \
-            STORE32(r[SP] + 16, r[RA]);                                                                    \
-            RUN(run);                                                                                      \
-            arguments;                                                                                     \
-            CALL(callee, resume);                                                                          \
-        RESUME(resume)                                                                                     \
-            r[RA] = LOAD32(r[SP] + 16);                                                                    \
-            RUN(after);                                                                                    \
-            result;                                                                                        \
-            r[SP] += 24;                                                                                   \
-            RETURN();                                                                                      \
-        ROUTINE_END                                                                                        \
-    }
-// a0-a3 passed on, the callee's v0 returned.
-#define FORWARDER(hex, resume, callee) ONE_CALL_ROUTINE(hex, 8, resume, callee, 2, , 3, )
+// A 24-byte frame with s0 at +16 and ra at +20 (four instructions in and five out).
+#define S0_FRAME_ENTRY()                                                                                   \
+    RUN(1);                                                                                                \
+    r[SP] -= 24;                                                                                           \
+    STORE32(r[SP] + 16, r[S0]);                                                                            \
+    STORE32(r[SP] + 20, r[RA])
+#define S0_FRAME_EXIT()                                                                                    \
+    r[RA] = LOAD32(r[SP] + 20);                                                                            \
+    r[S0] = LOAD32(r[SP] + 16);                                                                            \
+    RUN(3);                                                                                                \
+    r[SP] += 24;                                                                                           \
+    RETURN();
 
 // ---- Start-up: s0 the resets left ----
 GAME_ROUTINE(800CEC24, 36, 0x800CEC34, 0x800CEC3C, 0x800CEC48, 0x800CEC58, 0x800CEC68, 0x800CEC78, 0x800CEC80,
              0x800CEC8C, 0x800CEC9C, 0x800CECA0)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[RA]);
+        S0_FRAME_ENTRY();
         RUN(1);
         r[S0] = kCdStartUpResets - 1;
     RESUME(0x800CEC34)
@@ -99,11 +87,7 @@ GAME_ROUTINE(800CEC24, 36, 0x800CEC34, 0x800CEC3C, 0x800CEC48, 0x800CEC58, 0x800
         RUN(1);
         r[V0] = 0;
     RESUME(0x800CECA0)
-        r[RA] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(3);
-        r[SP] += 24;
-        RETURN();
+        S0_FRAME_EXIT()
     ROUTINE_END
 }
 
@@ -120,10 +104,7 @@ GAME_ROUTINE(800CED6C, 27, 0x800CED84, 0x800CED8C, 0x800CED94, 0x800CED9C, 0x800
              0x800CEDC0, 0x800CEDC4)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[RA]);
+        S0_FRAME_ENTRY();
         RUN(3);
         r[S0] = r[A0];  // in the branch's delay slot
         GOTO_IF(r[A0] != kCdResetLight, 0x800CED94);
@@ -156,11 +137,7 @@ GAME_ROUTINE(800CED6C, 27, 0x800CED84, 0x800CED8C, 0x800CED94, 0x800CED9C, 0x800
         RUN(1);
         r[V0] = 0;
     RESUME(0x800CEDC4)
-        r[RA] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(3);
-        r[SP] += 24;
-        RETURN();
+        S0_FRAME_EXIT()
     ROUTINE_END
 }
 

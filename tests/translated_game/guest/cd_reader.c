@@ -103,19 +103,21 @@ u32 stand_audio_path(void)
     return 0;
 }
 
-static void install_interrupt_driver(void)
+/* Both callbacks and the status copy cleared; the interrupt-time driver installed as the
+ * CD-ROM interrupt's handler. */
+static void clear_and_install(void)
 {
+    READY_CALLBACK = 0;
+    SYNC_CALLBACK = 0;
+    LAST_RESPONSE1 = 0;
+    LAST_STATUS = 0;
     CALL1(MANAGER_INSTALL, 0);
     CALL2(MANAGER_SET_HANDLER, 2, CD_INTERRUPT_DRIVER);
 }
 
 u32 stand_light_reset(void)
 {
-    READY_CALLBACK = 0;
-    SYNC_CALLBACK = 0;
-    LAST_RESPONSE1 = 0;
-    LAST_STATUS = 0;
-    install_interrupt_driver();
+    clear_and_install();
     return 0;
 }
 
@@ -126,11 +128,7 @@ u32 stand_full_init(u32 unused)
     (void)unused;
     COMMAND = 0;
     MODE = 0;
-    READY_CALLBACK = 0;
-    SYNC_CALLBACK = 0;
-    LAST_RESPONSE1 = 0;
-    LAST_STATUS = 0;
-    install_interrupt_driver();
+    clear_and_install();
     stand_drive_reset();
     CALL4(CD_ISSUE, 1, 0, 0, 0);
     if (LAST_STATUS & 0x10)
