@@ -121,6 +121,11 @@ TEST_F(CdCommands, TheIssueWritesTheParametersThenTheCommand)
         ASSERT_EQ(waits.size(), 1u);
         EXPECT_EQ(waits[0].a[0], 0u);
         EXPECT_EQ(waits[0].a[1], 0u);
+        // Every blank count asked for with a0 = -1: two by that wait, two or more by the issue's.
+        const auto counts = g.m.calls_to(kVsync);
+        EXPECT_GE(counts.size(), 4u);
+        for (const auto& call : counts)
+            EXPECT_EQ(call.a[0], kVsyncCount);
     }
     EXPECT_EQ(g.bytes(kCdMode, 1), "\x80") << "the Setmode completed at once";
 }
