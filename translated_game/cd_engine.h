@@ -1,4 +1,5 @@
-// Body pieces the CD drive engine's routines share (translated_game/cd_drive_*.cpp): a byte
+// Body pieces the CD drive engine's routines share (translated_game/cd_drive_*.cpp and
+// cd_audio_volume.cpp): a byte
 // register of the controller reached through its pointer word, and the ascending copy of an
 // 8-byte response. Each expands inside a kit body.
 #pragma once

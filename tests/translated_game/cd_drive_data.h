@@ -34,15 +34,12 @@ inline constexpr u32 kCmdGetStat = 0x01;
 inline constexpr u32 kCmdSetloc = 0x02;
 inline constexpr u32 kCmdPlay = 0x03;
 inline constexpr u32 kCmdReadN = 0x06;
-inline constexpr u32 kCmdMotorOn = 0x07;
-inline constexpr u32 kCmdStop = 0x08;
 inline constexpr u32 kCmdPause = 0x09;
 inline constexpr u32 kCmdInit = 0x0A;
 inline constexpr u32 kCmdDemute = 0x0C;
 inline constexpr u32 kCmdSetmode = 0x0E;
 inline constexpr u32 kCmdGetlocL = 0x10;
 inline constexpr u32 kCmdSeekL = 0x15;
-inline constexpr u32 kCmdTest = 0x19;
 
 // The messages of the image.
 inline constexpr const char* kCdStartUpFailedTextValue = "dz: cd start failed\n";

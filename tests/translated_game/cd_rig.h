@@ -1,8 +1,9 @@
 // What the CD drive engine's and library's tests share: a scripted controller in place of
 // the drive model's ports (for what the model never answers: a cause that changes between
-// reads, more than eight response bytes, causes 6 and 7), the engine's state read back, and
-// doubles of the routines the CD code calls by address that belong to other areas (the
-// vertical-blank count, the manager's dispatch flag, the read layer).
+// reads, more than eight response bytes, causes 6 and 7), the engine's state read back, the
+// discs a case makes, and a double that answers what a case's function gives (for the
+// routines of other areas the CD code calls by address: the vertical-blank count, the
+// manager's dispatch flag).
 #pragma once
 
 #include <filesystem>
