@@ -1,7 +1,6 @@
 // Body pieces the CD drive engine's routines share (translated_game/cd_drive_*.cpp and
-// cd_audio_volume.cpp): a byte
-// register of the controller reached through its pointer word, and the ascending copy of an
-// 8-byte response. Each expands inside a kit body.
+// cd_audio_volume.cpp): a byte register of the controller reached through its pointer word,
+// and the ascending copy of an 8-byte response. Each expands inside a kit body.
 #pragma once
 
 #include "translated_game/cd_addresses.h"
