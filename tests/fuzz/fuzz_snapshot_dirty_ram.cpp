@@ -8,6 +8,9 @@ namespace {
 
 using namespace section_fuzz;
 
+// CPU time a unit may take (powering on, loading, running, writing back) in the fuzz build.
+constexpr double kUnitMs = 1000;
+
 void use(CPUState* ctx)
 {
     for (u32 r = 0; r < 0x200000; r += 0x1000)
@@ -36,7 +39,7 @@ void stored(CPUState*)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    return fuzz_section("snapshot_dirty_ram", dirty_ram_snapshot_section, data, size, use);
+    return fuzz_section("snapshot_dirty_ram", dirty_ram_snapshot_section, data, size, use, kUnitMs);
 }
 
 std::vector<fuzz::Seed> fuzz::generated_seeds()
