@@ -144,8 +144,8 @@ public:
     // Loading: refuses the section, naming the field, unless the condition holds (a check a
     // range cannot say). Returns the codec's state.
     bool check_field(bool condition, const char* name, i32 index = -1);
-    // Loading: what refused the section, as "name[index]=value (lo..hi)"; empty when no
-    // field did (the body's size, or a check without a name).
+    // Loading: what refused the section, as "name[index]=value (lo..hi)" ("name[index]" for
+    // a check); empty when no field did (the body's size).
     const char* refusal() const { return refusal_; }
     // Loading: the body ended before the fields did.
     bool ran_short() const { return ran_short_; }

@@ -288,7 +288,7 @@ void timers_set_snapshot(const u16 counts[3], const u32 modes[3], const u16 targ
         t.count = counts[i];
         t.mode = modes[i];
         t.target = targets[i];
-        t.toggle_state = toggles[i];
+        t.toggle_state = toggles[i] & 1;  // a phase, whatever a damaged state carried
         g_root_counters.timer_frac[i] = fracs[i];
     }
 }
