@@ -8,8 +8,9 @@ namespace {
 
 using namespace section_fuzz;
 
-// CPU time a unit may take (powering on, loading, running, writing back) in the fuzz build.
-constexpr double kUnitMs = 1000;
+// CPU time a unit may take (powering on, loading, running, writing back): some forty times
+// what one takes in the fuzz build.
+constexpr double kUnitMs = 500;
 
 constexpr u32 kProgram = 0x80010000;
 const u32 kCommands[] = {0x0180001, 0x1400006, 0x170000C, 0x0780010, 0x0980011, 0x0400012, 0x04A6012,

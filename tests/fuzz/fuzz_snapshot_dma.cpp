@@ -8,8 +8,9 @@ namespace {
 
 using namespace section_fuzz;
 
-// CPU time a unit may take (powering on, loading, running, writing back) in the fuzz build.
-constexpr double kUnitMs = 1000;
+// CPU time a unit may take (powering on, loading, running, writing back): some forty times
+// what one takes in the fuzz build.
+constexpr double kUnitMs = 500;
 
 constexpr u32 kList = 0x80020000;
 

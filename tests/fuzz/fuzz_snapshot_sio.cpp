@@ -7,8 +7,9 @@ namespace {
 
 using namespace section_fuzz;
 
-// CPU time a unit may take (powering on, loading, running, writing back) in the fuzz build.
-constexpr double kUnitMs = 1000;
+// CPU time a unit may take (powering on, loading, running, writing back): some forty times
+// what one takes in the fuzz build.
+constexpr double kUnitMs = 500;
 
 constexpr u32 kData = 0x1F801040;
 constexpr u32 kStat = 0x1F801044;

@@ -82,7 +82,7 @@ fuzz::Seed seed_from(std::vector<u8> bytes)
 
 // CPU time a unit may take in the fuzz build: whatever the body holds, the drive plays on
 // from it as quickly as from its own values.
-constexpr double kUnitMs = 1000;
+constexpr double kUnitMs = 250;
 
 } // namespace
 

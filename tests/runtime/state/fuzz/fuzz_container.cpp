@@ -37,7 +37,7 @@ bool load_quietly(const uint8_t* data, size_t size, CPUState* ctx)
 
 // CPU time a unit may take in the fuzz build: loading (or refusing) a container and checking
 // the machine.
-constexpr double kUnitMs = 4000;
+constexpr double kUnitMs = 2000;
 
 } // namespace
 
