@@ -164,8 +164,8 @@ namespace {
 // slot it is, with the invalid bit when its line was filled from a later word.
 bool tag_fits(u32 slot, u32 tag)
 {
-    return tag == kIcacheInvalidTag ||
-           ((tag & 1) == 0 && (tag & ~kTagInvalidBit) <= kIcacheUncachedAbove && ((tag >> 2) & (kIcacheWords - 1)) == slot);
+    return tag == kIcacheInvalidTag || ((tag & 1) == 0 && (tag & ~kTagInvalidBit) <= kIcacheUncachedAbove &&
+                                        ((tag >> 2) & (kIcacheWords - 1)) == slot);
 }
 
 } // namespace

@@ -119,8 +119,8 @@ void SnapshotCodec::refuse_field(const char* name, i32 index, bool is_signed, u6
 {
     const Where where(index);
     if (is_signed)
-        std::snprintf(refusal_, sizeof refusal_, "%s%s=%lld (%lld..%lld)", name, where.text, static_cast<long long>(value),
-                      static_cast<long long>(lo), static_cast<long long>(hi));
+        std::snprintf(refusal_, sizeof refusal_, "%s%s=%lld (%lld..%lld)", name, where.text,
+                      static_cast<long long>(value), static_cast<long long>(lo), static_cast<long long>(hi));
     else
         std::snprintf(refusal_, sizeof refusal_, "%s%s=%llu (%llu..%llu)", name, where.text,
                       static_cast<unsigned long long>(value), static_cast<unsigned long long>(lo),

@@ -306,8 +306,9 @@ TEST(SnapshotCodecBounds, APassListsEveryFieldWithItsPlaceAndBound)
     std::vector<SnapshotField> seen;
     std::vector<u8> body(kBoundedBytes);
     SnapshotCodec io = SnapshotCodec::writing(body.data(), body.size());
-    io.set_field_sink([](void* context, const SnapshotField& f) { static_cast<std::vector<SnapshotField>*>(context)->push_back(f); },
-                      &seen);
+    io.set_field_sink(
+        [](void* context, const SnapshotField& f) { static_cast<std::vector<SnapshotField>*>(context)->push_back(f); },
+        &seen);
     ASSERT_TRUE(bounded_section(io));
     struct Want {
         const char* name;

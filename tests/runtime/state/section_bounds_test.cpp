@@ -92,8 +92,8 @@ std::vector<SnapshotField> fields_of(const MachineSection& s, CPUState* ctx, siz
     Bytes body(size);
     SnapshotCodec io = SnapshotCodec::writing(body.data(), body.size());
     io.set_cpu(ctx);
-    io.set_field_sink([](void* to, const SnapshotField& f) { static_cast<std::vector<SnapshotField>*>(to)->push_back(f); },
-                      &fields);
+    io.set_field_sink(
+        [](void* to, const SnapshotField& f) { static_cast<std::vector<SnapshotField>*>(to)->push_back(f); }, &fields);
     EXPECT_TRUE(s.section(io)) << s.name;
     return fields;
 }
@@ -178,7 +178,8 @@ std::vector<Probe> probes_of(const SnapshotField& f)
 // that length.
 bool resizes_body(const MachineSection& s, const SnapshotField& f)
 {
-    return s.id == kSectionMdec && f.name && (std::strcmp(f.name, "input_count") == 0 || std::strcmp(f.name, "output_size") == 0);
+    return s.id == kSectionMdec && f.name &&
+           (std::strcmp(f.name, "input_count") == 0 || std::strcmp(f.name, "output_size") == 0);
 }
 
 Bytes mdec_body_with(const Bytes& body, const std::vector<SnapshotField>& fields, const SnapshotField& f, u64 value)
@@ -241,7 +242,8 @@ void busy(CPUState* ctx)
     // Sixteen words to sound RAM: their completion waits.
     psx_write_word(kDmaBase + 16 * kDmaChSpu + kDmaRegMadr, 0x00110000);
     psx_write_word(kDmaBase + 16 * kDmaChSpu + kDmaRegBcr, 0x00010010);
-    psx_write_word(kDmaBase + 16 * kDmaChSpu + kDmaRegChcr, kChcrStart | kChcrFromRam | (kSyncBlocks << kChcrSyncShift));
+    psx_write_word(kDmaBase + 16 * kDmaChSpu + kDmaRegChcr,
+                   kChcrStart | kChcrFromRam | (kSyncBlocks << kChcrSyncShift));
     // A voice keyed on.
     psx_write_half(kSpuControl, 0xC000);
     psx_write_half(kSpuMainVolL, 0x3FFF);
