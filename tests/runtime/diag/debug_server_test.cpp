@@ -421,7 +421,7 @@ std::chrono::milliseconds io_thread_cpu()
             continue;
         std::ifstream stat_file(task.path() / "stat");
         std::string stat((std::istreambuf_iterator<char>(stat_file)), std::istreambuf_iterator<char>());
-        // After the name in parentheses: state and eleven more fields, then utime and stime.
+        // After the name in parentheses: the state and ten more fields, then utime and stime.
         std::istringstream fields(stat.substr(stat.rfind(')') + 2));
         std::string skip;
         for (int i = 0; i < 11; ++i)
