@@ -299,6 +299,24 @@ protected:
             resync(ctx);
         return ok;
     }
+    // The machine as its sections hold it, and back to that, section by section: a restore
+    // between two tries that costs no container (no copy of the machine to put back).
+    std::vector<Bytes> take()
+    {
+        std::vector<Bytes> bodies;
+        for (const MachineSection& s : machine_state_sections())
+            bodies.push_back(section_body(s, ctx));
+        return bodies;
+    }
+    void restore(const std::vector<Bytes>& bodies)
+    {
+        size_t i = 0;
+        for (const MachineSection& s : machine_state_sections()) {
+            ASSERT_TRUE(snapshot_section_read(s.section, bodies[i].data(), bodies[i].size(), ctx)) << s.name;
+            ++i;
+        }
+        resync(ctx);
+    }
     // CPU milliseconds a field of guest time takes from the machine as it is now.
     double timed_field()
     {
@@ -317,24 +335,25 @@ TEST_F(SectionBounds, EveryFieldOfEverySectionLoadsAtTheEndsOfItsBoundAndIsRefus
         ctx = boot();
         m.make(ctx);
         const Bytes sane = save_raw();
+        const std::vector<Bytes> saved = take();
         // The time a field takes with the machine's own values, at its best of three.
         double base_ms = 1e9;
         for (int i = 0; i < 3; ++i) {
-            ASSERT_EQ(load(sane), 1);
+            restore(saved);
             base_ms = std::min(base_ms, timed_field());
         }
         const double bound_ms = std::max(20 * base_ms, base_ms + 5);
         int loaded = 0, refused = 0, held_by_later_field = 0;
         for (const MachineSection& s : machine_state_sections()) {
             SCOPED_TRACE(std::string("section ") + s.name);
-            ASSERT_EQ(load(sane), 1);
+            restore(saved);
             const Bytes body = section_body(s, ctx);
             const std::vector<SnapshotField> fields = fields_of(s, ctx, body.size());
             const uint32_t before = fingerprint(ctx);
 
             // A loaded body: the machine runs a field within the bound.
             auto load_and_run = [&](const Bytes& b, const std::string& what, const SnapshotField* probed) {
-                ASSERT_EQ(load(sane), 1);
+                restore(saved);
                 char why[128];
                 if (!snapshot_section_read(s.section, b.data(), b.size(), ctx, why, sizeof why)) {
                     // A field whose bound follows from this one (a column from a width) may
@@ -368,7 +387,7 @@ TEST_F(SectionBounds, EveryFieldOfEverySectionLoadsAtTheEndsOfItsBoundAndIsRefus
                     }
                     // One past: refused whole through the container, the section and the
                     // field named, nothing changed.
-                    ASSERT_EQ(load(sane), 1);
+                    restore(saved);
                     std::string log;
                     EXPECT_EQ(load(with_body(sane, s.id, b), &log), 0) << what;
                     const std::string expected = std::string(s.name) + " section refused: " + field_name(f) + "=";
