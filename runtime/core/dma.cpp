@@ -543,11 +543,10 @@ void write_register(u32 address, u32 value, u32 mask)
 
 // ---- Snapshot helpers ----
 
-// A paced transfer moves at most one pass over RAM. Its credit is spent a word at a time
-// while the device takes words, and the clock steps a cycle at a time then, so a running
-// machine never holds more than a word's worth; a loaded credit of millions would move that
-// many words in one step.
-// The record of channel n.
+// The paced transfer of channel n. It moves at most one pass over RAM. Its credit is spent a
+// word at a time while the device takes words, and the clock steps a cycle at a time then,
+// so a running machine never holds more than a word's worth; a loaded credit of millions
+// would move that many words in one step.
 void async_fields(SnapshotCodec& io, DmaAsyncTransfer& r, i32 n)
 {
     io.field(r.active, "async active", n, 0, 1);
