@@ -25,8 +25,6 @@ volatile u32* volatile bench_poll_address DATA = (volatile u32*)I_STAT;
 volatile u32 bench_ram_word;
 volatile u32 bench_fields, bench_timeouts;
 volatile u32 vblank_count;
-/* The count of mode 3, in RAM. */
-volatile u32 wait_ram_count;
 
 int wait_bgtz(volatile u32* p, u32 passes);
 int wait_ram_slt(volatile u32* p, u32 passes);

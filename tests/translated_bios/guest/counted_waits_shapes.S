@@ -20,20 +20,22 @@ wait_bgtz:
 2:	jr	$ra
 	li	$v0, 1
 
-# A count in a RAM word going up, tested by slt against the passes in a register.
+# A count in a RAM word going up, tested by slt against the passes in a register. The word
+# lies apart from the program (at 0x800F0000): a store into a page that holds code is one the
+# bus has bookkeeping for, which no count makes.
 	.globl wait_ram_slt
 wait_ram_slt:
-	lui	$t2, %hi(wait_ram_count)
-	sw	$zero, %lo(wait_ram_count)($t2)
+	lui	$t2, 0x800F
+	sw	$zero, 0($t2)
 1:	lw	$v0, 0($a0)
 	nop
 	andi	$v0, $v0, 1
 	bnez	$v0, 2f
 	nop
-	lw	$t0, %lo(wait_ram_count)($t2)
+	lw	$t0, 0($t2)
 	nop
 	addiu	$t0, $t0, 1
-	sw	$t0, %lo(wait_ram_count)($t2)
+	sw	$t0, 0($t2)
 	slt	$t1, $t0, $a1
 	bnez	$t1, 1b
 	nop
