@@ -16,6 +16,7 @@
 #include "runtime/core/psx_icache.h"
 #include "runtime/core/psx_timing.h"
 #include "runtime/core/traps.h"
+#include "runtime/core/loop_passes.h"
 #include "runtime/core/machine_hooks.h"
 #include "runtime/diag/fatal/fatal.h"
 
@@ -1559,6 +1560,7 @@ u32 kept_budget(const PsxKeptTape* tape)
                 quick_leave(ctx, to);
                 return;
             }
+            psx_loop_pass_end(ctx, to & ~kit::kCheckWithoutRow);
             if ((to & ~kit::kCheckWithoutRow) == g_psx_kept.start && !tape->moves) {
                 g_psx_kept.again = block;
                 g_psx_kept.granted = g_psx_kept.budget = kept_budget(tape);
