@@ -46,6 +46,7 @@ struct LoopWatch {
     u32 gpr[32];
     u8 scoreboard[kLoopScoreboardBytes];
     i32 depth, nesting;
+    u64 horizon;  // the service point at the start: no device event comes before it
     LoopCounts counts;
     PassSteps plan;         // what the words say the pass from there does
     PassSteps way;          // the words' reading of the last pass watched, to hold the way to
@@ -91,6 +92,7 @@ bool loop_take_start(CPUState* ctx, u32 start)
     w.depth = g_psx_dispatch_depth;
     w.nesting = g_psx_cyc_bb_defer;
     w.counts = LoopCounts::now();
+    w.horizon = psx_next_service_cycle;
     for (u32 i = 0; i < w.plan.words; ++i)
         std::memcpy(&w.word_start[i], g_psx_memory.ram + w.plan.word_at[i], 4);
     w.at_start = true;
@@ -104,7 +106,7 @@ bool loop_pass_as_read(const CPUState* ctx, LoopCounts* moved)
     const LoopWatch& w = s_loop;
     const LoopCounts now = LoopCounts::now();
     const LoopCounts& then = w.counts;
-    if (now.clock == then.clock || now.full_checks != then.full_checks || now.io != then.io || now.hits != then.hits ||
+    if (now.clock == then.clock || now.clock >= w.horizon || now.full_checks != then.full_checks || now.io != then.io || now.hits != then.hits ||
         now.left_off != then.left_off || now.strays != then.strays || now.tag_writes != then.tag_writes ||
         now.stores - then.stores != w.plan.stores || g_psx_dispatch_depth != w.depth || g_psx_cyc_bb_defer != w.nesting ||
         std::memcmp(ctx->credit, w.scoreboard, kLoopScoreboardBytes) != 0)
@@ -202,6 +204,7 @@ void psx_loop_pass_look(CPUState* ctx, u32 start)
             loop_count(ctx, moved);
             // What the next pass is watched from.
             s_loop.counts = LoopCounts::now();
+            s_loop.horizon = psx_next_service_cycle;
             std::memcpy(s_loop.gpr, ctx->gpr, sizeof s_loop.gpr);
             for (u32 i = 0; i < s_loop.plan.words; ++i)
                 std::memcpy(&s_loop.word_start[i], g_psx_memory.ram + s_loop.plan.word_at[i], 4);

@@ -42,6 +42,7 @@ struct PassStart {
     CPUState cpu;
     u64 icache_tag_writes;
     u64 clock;
+    u64 horizon;  // the service point then: no device event comes before it
     u32 batch_limit;
     i32 depth, nesting;
     u64 fast_none, fast_sr, full_checks, io, stores, hits;
@@ -102,6 +103,7 @@ void take_start(const CPUState* ctx)
     std::memcpy(&s.cpu, ctx, sizeof s.cpu);
     s.icache_tag_writes = g_psx_icache_tag_writes;
     s.clock = psx_cycle_count;
+    s.horizon = psx_next_service_cycle;
     s.batch_limit = g_psx_cyc_batch_limit;
     s.depth = g_psx_dispatch_depth;
     s.nesting = g_psx_cyc_bb_defer;
@@ -147,8 +149,10 @@ bool pass_repeats(const CPUState* ctx)
     if (w.spoiled || !s_wp.hook_quiet || !machine_keeps_still())
         return false;
     const u64 d = psx_cycle_count - s.clock;
-    if (d == 0 || d > kLongestPass || g_psx_dispatch_depth != s.depth || g_psx_cyc_bb_defer != s.nesting ||
-        g_psx_cyc_batch_limit != s.batch_limit)
+    // A pass that reached the service point may have met a device event after its reads:
+    // they are then no longer what the next pass reads.
+    if (d == 0 || d > kLongestPass || psx_cycle_count >= s.horizon || g_psx_dispatch_depth != s.depth ||
+        g_psx_cyc_bb_defer != s.nesting || g_psx_cyc_batch_limit != s.batch_limit)
         return false;
     // Every check took the inline fast exit and none made the upkeep; the bus saw every store
     // and I/O access; every dispatch ran a row of the table.
