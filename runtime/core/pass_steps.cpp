@@ -128,9 +128,11 @@ struct Reading {
     u32 word_at[kPassMostWords];
     Val word[kPassMostWords];
     u32 stored_words;  // bit i: word i is stored
-    u32 narrow_loads;  // byte and half loads: offset and width
+    u32 narrow_loads;  // byte and half loads: offset, width and what they read
     u32 narrow_load_at[kPassMostInsns];
     u8 narrow_load_width[kPassMostInsns];
+    u32 narrow_load_value[kPassMostInsns];
+    u32 interrupt_regs;  // bit 0: I_STAT read, bit 1: I_MASK
     u32 pcs[kPassMostInsns];
     u32 conds;
     Cond cond[kMostConds];
@@ -219,6 +221,7 @@ PassVerdict load(Reading& s, u32 word)
         if (width != 4 || ((a & kLow29) != kIStatAddress && (a & kLow29) != kIMaskAddress))
             return PassVerdict::kNever;
         set(s, rt, constant((a & kLow29) == kIStatAddress ? i_stat : i_mask));
+        s.interrupt_regs |= (a & kLow29) == kIStatAddress ? 1u : 2u;
         ++s.out->interrupt_reads;
         return PassVerdict::kCounts;
     }
@@ -234,15 +237,14 @@ PassVerdict load(Reading& s, u32 word)
         return PassVerdict::kNever;
     s.narrow_load_at[s.narrow_loads] = off;
     s.narrow_load_width[s.narrow_loads++] = static_cast<u8>(width);
+    u32 there = 0;
+    std::memcpy(&there, g_psx_memory.ram + off, width);
+    s.narrow_load_value[s.narrow_loads - 1] = there;
     u32 v;
-    if (width == 2) {
-        u16 h;
-        std::memcpy(&h, g_psx_memory.ram + off, 2);
-        v = op == 0x21 ? static_cast<u32>(static_cast<i32>(static_cast<i16>(h))) : h;
-    } else {
-        const u8 b = g_psx_memory.ram[off];
-        v = op == 0x20 ? static_cast<u32>(static_cast<i32>(static_cast<i8>(b))) : b;
-    }
+    if (width == 2)
+        v = op == 0x21 ? static_cast<u32>(static_cast<i32>(static_cast<i16>(there))) : there;
+    else
+        v = op == 0x20 ? static_cast<u32>(static_cast<i32>(static_cast<i8>(there))) : there;
     set(s, rt, constant(v));
     return PassVerdict::kCounts;
 }
@@ -461,18 +463,15 @@ bool overlaps(u32 a, u32 a_width, u32 b, u32 b_width)
     return a < b + b_width && b < a + a_width;
 }
 
-} // namespace
-
-PassVerdict psx_pass_steps_read(u32 head, const u32* gpr, PassSteps* out)
+PassVerdict read_steps(u32 head, const u32* gpr, PassSteps* out, Reading& s)
 {
-    Reading s;
     s.r[0] = constant(0);
     s.start[0] = 0;
     for (u32 q = 1; q < 32; ++q) {
         s.r[q] = {gpr[q], static_cast<u8>(q), 1, 0};
         s.start[q] = gpr[q];
     }
-    s.words = s.stored_words = s.narrow_loads = s.conds = s.stills = 0;
+    s.words = s.stored_words = s.narrow_loads = s.conds = s.stills = s.interrupt_regs = 0;
     s.out = out;
     out->head = head;
     out->insns = out->transfers = out->regs = out->words = out->stores = out->interrupt_reads = 0;
@@ -553,6 +552,106 @@ PassVerdict psx_pass_steps_read(u32 head, const u32* gpr, PassSteps* out)
         }
     }
     return PassVerdict::kCounts;
+}
+
+// The last pass read that counts, and everything its reading depended on: the registers,
+// the words of its way, what its loads read. A loop whose counters stand still between two
+// readings (a poll that finds nothing yet) is read again from the same state, and that state
+// gives the same reading.
+struct ReadCache {
+    bool valid = false;
+    u32 head;
+    u32 gpr[32];
+    u32 insns;
+    u32 pc[kPassMostInsns];
+    u32 word[kPassMostInsns];
+    u32 words;
+    u32 word_at[kPassMostWords];
+    u32 word_start[kPassMostWords];
+    u32 narrow_loads;  // the bytes of narrower loads and stores, and what they held
+    u32 narrow_at[kPassMostInsns];
+    u8 narrow_width[kPassMostInsns];
+    u32 narrow_value[kPassMostInsns];
+    u32 interrupt_regs, istat, imask;
+    PassSteps steps;
+};
+ReadCache s_cache;
+
+bool cache_holds(u32 head, const u32* gpr)
+{
+    const ReadCache& c = s_cache;
+    if (!c.valid || c.head != head || std::memcmp(c.gpr, gpr, sizeof c.gpr) != 0)
+        return false;
+    if (((c.interrupt_regs & 1) != 0 && c.istat != i_stat) || ((c.interrupt_regs & 2) != 0 && c.imask != i_mask))
+        return false;
+    for (u32 i = 0; i < c.insns; ++i) {
+        u32 w;
+        if (!fetch(c.pc[i], &w) || w != c.word[i])
+            return false;
+    }
+    for (u32 i = 0; i < c.words; ++i)
+        if (ram_word(c.word_at[i]) != c.word_start[i])
+            return false;
+    for (u32 i = 0; i < c.narrow_loads; ++i) {
+        u32 there = 0;
+        std::memcpy(&there, g_psx_memory.ram + c.narrow_at[i], c.narrow_width[i]);
+        if (there != c.narrow_value[i])
+            return false;
+    }
+    return true;
+}
+
+void cache_keep(u32 head, const u32* gpr, const Reading& s, const PassSteps& out)
+{
+    ReadCache& c = s_cache;
+    c.head = head;
+    std::memcpy(c.gpr, gpr, sizeof c.gpr);
+    c.insns = out.insns;
+    for (u32 i = 0; i < c.insns; ++i) {
+        c.pc[i] = s.pcs[i];
+        fetch(s.pcs[i], &c.word[i]);
+    }
+    c.words = s.words;
+    for (u32 i = 0; i < s.words; ++i) {
+        c.word_at[i] = s.word_at[i];
+        c.word_start[i] = s.start[kWordPlace + i];
+    }
+    c.narrow_loads = s.narrow_loads;
+    for (u32 i = 0; i < s.narrow_loads; ++i) {
+        c.narrow_at[i] = s.narrow_load_at[i];
+        c.narrow_width[i] = s.narrow_load_width[i];
+        c.narrow_value[i] = s.narrow_load_value[i];
+    }
+    // A narrower store's bytes as they stand (the store must find its value there).
+    for (u32 i = 0; i < out.stores && c.narrow_loads < kPassMostInsns; ++i) {
+        if (out.store_width[i] == 4)
+            continue;
+        const u32 n = c.narrow_loads++;
+        c.narrow_at[n] = out.store_at[i];
+        c.narrow_width[n] = out.store_width[i];
+        c.narrow_value[n] = 0;
+        std::memcpy(&c.narrow_value[n], g_psx_memory.ram + out.store_at[i], out.store_width[i]);
+    }
+    c.interrupt_regs = s.interrupt_regs;
+    c.istat = i_stat;
+    c.imask = i_mask;
+    c.steps = out;
+    c.valid = true;
+}
+
+} // namespace
+
+PassVerdict psx_pass_steps_read(u32 head, const u32* gpr, PassSteps* out)
+{
+    if (cache_holds(head, gpr)) {
+        *out = s_cache.steps;
+        return PassVerdict::kCounts;
+    }
+    Reading s;
+    const PassVerdict verdict = read_steps(head, gpr, out, s);
+    if (verdict == PassVerdict::kCounts)
+        cache_keep(head, gpr, s, *out);
+    return verdict;
 }
 
 void psx_pass_steps_make(const PassSteps& steps, u64 n, u32* gpr)

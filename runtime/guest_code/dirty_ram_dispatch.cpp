@@ -835,6 +835,7 @@ struct KeptLoop {
     u32 dest;
     bool read_made;
     u64 read_clock;
+    bool repeated;  // the last pass left every register it writes as it found it
 };
 
 // Whether the words from head to branch, with the delay slot after it, are a body kept passes
@@ -1186,6 +1187,7 @@ done:
         loop.read_clock = read_clock;
     }
     loop.passes = passes;
+    loop.repeated = repeating;
     loop.clock = clock;
     loop.insns_less_clock = ilc;
     loop.pairs_less = pl;
@@ -1207,7 +1209,14 @@ done:
 // the limit, the batch's room, the debug server's next turn at a transfer and the check's
 // next upkeep, each with every transfer tail the quick one. The pass after them is run (it
 // may be the one that leaves, or the one that owes the turn).
+// A kept loop's head whose kept passes moved their registers (odd: none): its next measured
+// pass is counted if it can be, in this run and later ones.
+u32 s_lean_count_first = 1;
+
 struct CountedLoop {
+    // The lean run's heads the kept loop and counting refused (odd: none), and the passes that
+    // could not be counted.
+    u32 kept_refused, count_refused, misses;
     PassSteps plan;
     // The measured pass's transfers before the closing one: where each went, and the run's
     // clock + pairs_less at its tail (before the tail's own step), from that at the head.
@@ -1223,12 +1232,12 @@ struct CountedLoop {
 
 // Whether the passes after the measured one (of `insns` instructions, the run's registers in
 // ctx) go its way, and what they move.
-[[gnu::noinline]] bool counted_plan(CPUState* ctx, u32 head, u64 insns, CountedLoop& c, u32* misses, u32* refused)
+[[gnu::noinline]] bool counted_plan(CPUState* ctx, u32 head, u64 insns, CountedLoop& c)
 {
     const PassVerdict verdict = psx_pass_steps_read(head, ctx->gpr, &c.plan);
     if (verdict != PassVerdict::kCounts) {
-        if (verdict == PassVerdict::kNever || ++*misses >= 3)
-            *refused = head;
+        if (verdict == PassVerdict::kNever || ++c.misses >= 3)
+            c.count_refused = head;
         return false;
     }
     const PassSteps& p = c.plan;
@@ -1429,16 +1438,18 @@ template <bool kTags>
     // from the tail of a transfer back to its head to the tail of the next transfer that goes
     // back there, across the transfers on inside it; keep_ok falls when the pass does
     // something a kept pass cannot (a store, a multiply or a move from HI/LO). A head neither
-    // can take is not measured again in this run: kept_refused for the kept loop,
-    // count_refused for counting (count_misses: passes that could not be counted), and
+    // can take is not measured again in this run: counted.kept_refused for the kept loop,
+    // counted.count_refused for counting (after some passes that could not be counted), and
     // keep_refused when both refused it (odd: none). tail_from is the pc of the transfer
     // whose tail is being made.
     enum : u8 { kKeepNone, kKeepMeasuring, kKeepArmed, kKeepCounting };
     u8 keep_state = kKeepNone;
     bool keep_ok = false;
-    u32 keep_refused = 1, kept_refused = 1, count_refused = 1, count_misses = 0, tail_from = 0;
+    u32 keep_refused = 1, tail_from = 0;
     CountedLoop counted;
     counted.tails = 0;
+    counted.kept_refused = counted.count_refused = 1;
+    counted.misses = 0;
     bool tail_busy = false;  // the tail being made is one with the scoreboard at work
     u64 keep_clock0 = 0, keep_ilc0 = 0, keep_pl0 = 0, keep_limit0 = 0, keep_exits0 = 0;
     u32 keep_batch0 = 0, keep_batch_limit0 = 0, keep_reads = 0, keep_reads_at = 0;
@@ -1955,15 +1966,6 @@ slot_done:
     do {                                                       \
         if (dest == kept.head && keep_state >= kKeepArmed)     \
             goto kept_run;                                     \
-        if (keep_state == kKeepMeasuring && dest > tail_from && dest - kept.head < kPassMostInsns * 4) { \
-            if (counted.tails < kPassMostTransfers - 1) {      \
-                counted.dest[counted.tails] = dest;            \
-                counted.tail_at[counted.tails++] = clock + pairs_less + 1 - (keep_clock0 + keep_pl0); \
-            } else {                                           \
-                keep_state = kKeepNone;                        \
-            }                                                  \
-            go_;                                               \
-        }                                                      \
         if (dest <= tail_from && dest != keep_refused) {       \
             keep_state = kKeepMeasuring;                       \
             kept.head = dest;                                  \
@@ -1979,6 +1981,11 @@ slot_done:
             std::memcpy(keep_scoreboard, ctx->credit, kScoreboardBytes); \
             keep_reads = 0;                                    \
             keep_reads_at = 0;                                 \
+        } else if (keep_state == kKeepMeasuring && dest > tail_from && dest - kept.head < kPassMostInsns * 4 && \
+                   counted.tails < kPassMostTransfers - 1) {   \
+            /* a transfer on inside the pass being measured */ \
+            counted.dest[counted.tails] = dest;                \
+            counted.tail_at[counted.tails++] = clock + pairs_less + 1 - (keep_clock0 + keep_pl0); \
         } else {                                               \
             keep_state = kKeepNone;                            \
         }                                                      \
@@ -2004,30 +2011,37 @@ keep_complete: {
     const bool timing_repeats = clock > keep_clock0 && clock + kKeptMargin < limit && clock + kKeptMargin < batch_below &&
                                 g_psx_cyc_batch == keep_batch0 && g_psx_cyc_batch_limit == keep_batch_limit0 &&
                                 std::memcmp(ctx->credit, keep_scoreboard, kScoreboardBytes) == 0;
-    if (!keep_ok)
-        kept_refused = kept.head;
-    if (!g_wait_passes_enabled)
-        count_refused = kept.head;
-    // (Not when no pass after it would fit.)
-    if (timing_repeats && kept.head != count_refused &&
-        counted_room(clock, limit, clock - keep_clock0, limit - keep_limit0, batch_below) != 0) {
-        counted.reads = keep_reads;
-        if (counted_plan(ctx, kept.head, insns, counted, &count_misses, &count_refused)) {
-            keep_state = kKeepCounting;
-            counted.d_clock = clock - keep_clock0;
-            counted.d_insns_less_clock = insns_less_clock - keep_ilc0;
-            counted.d_pairs_less = pairs_less - keep_pl0;
-            counted.d_limit = limit - keep_limit0;
-            counted.closing_at = clock + pairs_less - (keep_clock0 + keep_pl0);
-            counted.read_offset = keep_read_clock - keep_clock0;
-            counted.batch_below = batch_below;
+    // One straight body the kept loop can take is the kept loop's first: a poll finding
+    // nothing yet moves nothing, and the kept loop repeats such passes at no more cost. Once
+    // its kept passes moved their registers, counting takes it.
+    const bool kept_body = keep_ok && tail_from >= kept.head && insns == words && words <= kKeptMaxWords &&
+                           exits == keep_exits0 && static_cast<u32>(std::popcount(keep_reads_at)) == keep_reads &&
+                           stop_key - kept.head >= words * 4;
+    if (!kept_body || kept.head == s_lean_count_first) {
+        if (!keep_ok)
+            counted.kept_refused = kept.head;
+        if (!g_wait_passes_enabled)
+            counted.count_refused = kept.head;
+        // (Not when no pass after the measured one would fit.)
+        if (timing_repeats && kept.head != counted.count_refused &&
+            counted_room(clock, limit, clock - keep_clock0, limit - keep_limit0, batch_below) != 0) {
+            counted.reads = keep_reads;
+            if (counted_plan(ctx, kept.head, insns, counted)) {
+                keep_state = kKeepCounting;
+                counted.d_clock = clock - keep_clock0;
+                counted.d_insns_less_clock = insns_less_clock - keep_ilc0;
+                counted.d_pairs_less = pairs_less - keep_pl0;
+                counted.d_limit = limit - keep_limit0;
+                counted.closing_at = clock + pairs_less - (keep_clock0 + keep_pl0);
+                counted.read_offset = keep_read_clock - keep_clock0;
+                counted.batch_below = batch_below;
+            }
         }
+        if (kept.head == counted.kept_refused && kept.head == counted.count_refused)
+            keep_refused = kept.head;
     }
-    if (keep_state == kKeepCounting || kept.head == kept_refused) {
-        // counted, or not kept
-    } else if (timing_repeats && tail_from >= kept.head && insns == words && words <= kKeptMaxWords &&
-               exits == keep_exits0 && static_cast<u32>(std::popcount(keep_reads_at)) == keep_reads &&
-               stop_key - kept.head >= words * 4 && kept_body_fits(ram_page, kept.head, tail_from, &kept.written)) {
+    if (keep_state != kKeepCounting && timing_repeats && kept_body &&
+        kept_body_fits(ram_page, kept.head, tail_from, &kept.written)) {
         keep_state = kKeepArmed;
         kept.branch = tail_from;
         kept.busy = tail_busy;
@@ -2040,8 +2054,6 @@ keep_complete: {
         kept.d_limit = limit - keep_limit0;
         kept.batch_below = batch_below;
     }
-    if (kept.head == kept_refused && kept.head == count_refused)
-        keep_refused = kept.head;
     if (tail_busy)
         goto busy_tail_checks;
     goto idle_tail_checks;
@@ -2070,7 +2082,7 @@ kept_run: {
         limit = counts.limit;
         exits = counts.exits;
         if (counts.passes != 0) {
-            count_misses = 0;
+            counted.misses = 0;
             g_dirty_ram_state.s_last_dirty_irq_pump_insns = clock + insns_less_clock;
         }
         keep_state = kKeepNone;
@@ -2091,9 +2103,15 @@ kept_run: {
     limit = kept.limit;
     exits = kept.exits;
     g_dirty_ram_kept_passes += kept.passes;
+    // Passes that moved their registers are counted from the next measured one on.
+    const bool moved = kept.passes != 0 && !kept.repeated && g_wait_passes_enabled;
+    if (moved)
+        s_lean_count_first = kept.head;
     if (kept.read_made)
         psx_devices_quiet_sync_at(kept.read_clock);
     if (at_tail) {
+        if (moved)
+            keep_state = kKeepNone;
         dest = kept.dest;
         ctx->pc = dest;
         LEAN_AT(kept.branch);
@@ -2108,8 +2126,8 @@ kept_run: {
     // pass could be kept: its loads read elsewhere).
     keep_state = kKeepNone;
     if (kept.passes == 0) {
-        kept_refused = kept.head;
-        if (kept.head == count_refused)
+        counted.kept_refused = kept.head;
+        if (kept.head == counted.count_refused)
             keep_refused = kept.head;
     }
     if (!lean_scoreboard_idle(ctx))

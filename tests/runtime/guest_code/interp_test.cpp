@@ -1303,9 +1303,10 @@ TEST_F(Interp, KeptLoopsLeaveWhatTheGeneralStepLeaves)
         u64 least_kept;     // passes the run with kept loops must have kept
         u64 least_counted;  // passes the run with counting must have counted
     } cases[] = {
-        {"I_STAT poll until the vertical blank", istat_poll, std::size(istat_poll), 400000, false, false, 35000, 35000},
-        {"I_STAT and I_MASK poll", istat_and_imask_poll, std::size(istat_and_imask_poll), 200000, false, false, 15000, 15000},
-        {"RAM poll ended by an interrupt's handler", ram_poll, std::size(ram_poll), 300000, true, false, 20000, 20000},
+        // Polls that move no register: the kept loop repeats them, with counting on too.
+        {"I_STAT poll until the vertical blank", istat_poll, std::size(istat_poll), 400000, false, false, 35000, 0},
+        {"I_STAT and I_MASK poll", istat_and_imask_poll, std::size(istat_and_imask_poll), 200000, false, false, 15000, 0},
+        {"RAM poll ended by an interrupt's handler", ram_poll, std::size(ram_poll), 300000, true, false, 20000, 0},
         {"the same with the idle skipper on", ram_poll, std::size(ram_poll), 300000, true, true, 0, 0},
         {"countdown across the instruction guard", countdown, std::size(countdown), 0, false, false, 600000, 600000},
         {"a load reading RAM and I_STAT by turns", alternating, std::size(alternating), 0, false, false, 0, 0},
