@@ -5,20 +5,30 @@
 	.set noat
 	.text
 
-# A count in a register going down, the loop's branch a bgtz on it.
-	.globl wait_bgtz
-wait_bgtz:
-1:	lw	$v0, 0($a0)
+# The poll of every shape: bit 0 of the word at a0 set goes to `came` (the next instruction
+# is the branch's delay slot).
+	.macro	poll_bit came
+	lw	$v0, 0($a0)
 	nop
 	andi	$v0, $v0, 1
-	bnez	$v0, 2f
-	addiu	$a1, $a1, -1
-	bgtz	$a1, 1b
-	nop
+	bnez	$v0, \came
+	.endm
+# The passes ran out (v0 = 0), or the bit came (at 2:, v0 = 1).
+	.macro	ran_out_or_came
 	jr	$ra
 	move	$v0, $zero
 2:	jr	$ra
 	li	$v0, 1
+	.endm
+
+# A count in a register going down, the loop's branch a bgtz on it.
+	.globl wait_bgtz
+wait_bgtz:
+1:	poll_bit 2f
+	addiu	$a1, $a1, -1
+	bgtz	$a1, 1b
+	nop
+	ran_out_or_came
 
 # A count in a RAM word going up, tested by slt against the passes in a register. The word
 # lies apart from the program (at 0x800F0000): a store into a page that holds code is one the
@@ -27,10 +37,7 @@ wait_bgtz:
 wait_ram_slt:
 	lui	$t2, 0x800F
 	sw	$zero, 0($t2)
-1:	lw	$v0, 0($a0)
-	nop
-	andi	$v0, $v0, 1
-	bnez	$v0, 2f
+1:	poll_bit 2f
 	nop
 	lw	$t0, 0($t2)
 	nop
@@ -39,10 +46,7 @@ wait_ram_slt:
 	slt	$t1, $t0, $a1
 	bnez	$t1, 1b
 	nop
-	jr	$ra
-	move	$v0, $zero
-2:	jr	$ra
-	li	$v0, 1
+	ran_out_or_came
 
 # A pointer moving on by a word a pass that nothing reads through, until it meets its end.
 	.globl wait_pointer_beq
@@ -50,19 +54,13 @@ wait_pointer_beq:
 	lui	$a2, 0x8010
 	sll	$a3, $a1, 2
 	addu	$a3, $a3, $a2
-1:	lw	$v0, 0($a0)
-	nop
-	andi	$v0, $v0, 1
-	bnez	$v0, 2f
+1:	poll_bit 2f
 	addiu	$a2, $a2, 4
 	beq	$a2, $a3, 3f
 	nop
 	j	1b
 	nop
-3:	jr	$ra
-	move	$v0, $zero
-2:	jr	$ra
-	li	$v0, 1
+3:	ran_out_or_came
 
 # A count in a stack slot going down by 3, tested by blez.
 	.globl wait_stack_blez
@@ -71,10 +69,7 @@ wait_stack_blez:
 	sll	$t0, $a1, 1
 	addu	$t0, $t0, $a1
 	sw	$t0, 8($sp)
-1:	lw	$v0, 0($a0)
-	nop
-	andi	$v0, $v0, 1
-	bnez	$v0, 2f
+1:	poll_bit 2f
 	nop
 	lw	$t0, 8($sp)
 	nop
@@ -96,18 +91,12 @@ wait_stack_blez:
 wait_up_sltiu:
 	li	$t0, 0x7FFF
 	subu	$a1, $t0, $a1
-1:	lw	$v0, 0($a0)
-	nop
-	andi	$v0, $v0, 1
-	bnez	$v0, 2f
+1:	poll_bit 2f
 	addiu	$a1, $a1, 1
 	sltiu	$t1, $a1, 0x7FFF
 	bnez	$t1, 1b
 	nop
-	jr	$ra
-	move	$v0, $zero
-2:	jr	$ra
-	li	$v0, 1
+	ran_out_or_came
 
 # The exception vector, copied to 0x80000080, and the handler it leads to: a vertical blank
 # is acknowledged and counted in vblank_count; then back to EPC.
