@@ -11,12 +11,12 @@
 
 #include "runtime/core/block_end_watch.h"
 #include "runtime/core/irq_check.h"
+#include "runtime/core/loop_passes.h"
 #include "runtime/core/memory_plain_store.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_icache.h"
 #include "runtime/core/psx_timing.h"
 #include "runtime/core/traps.h"
-#include "runtime/core/loop_passes.h"
 #include "runtime/core/machine_hooks.h"
 #include "runtime/diag/fatal/fatal.h"
 

@@ -20,7 +20,6 @@
 // dispatches; the devices' own counts of reads by making those reads), and the next pass
 // runs as usual. Anything that watches dispatches, stores or I/O, a handler running, an
 // interrupt due, lockstep, data shards or exact stepping keeps every pass run.
-
 #pragma once
 
 #include "runtime/core/cpu_state.h"

@@ -1209,6 +1209,7 @@ done:
 // the limit, the batch's room, the debug server's next turn at a transfer and the check's
 // next upkeep, each with every transfer tail the quick one. The pass after them is run (it
 // may be the one that leaves, or the one that owes the turn).
+
 // A kept loop's head whose kept passes moved their registers (odd: none): its next measured
 // pass is counted if it can be, in this run and later ones.
 u32 s_lean_count_first = 1;

@@ -1244,6 +1244,24 @@ TEST_F(Interp, KeptLoopsLeaveWhatTheGeneralStepLeaves)
         0,
         r_type(0x08, RA, 0, 0), 0,
     };
+    // The compiler's poll with its pass count in a register: two transfers a pass (the
+    // count's test, and the poll's branch back), counted with the debug server's turns and
+    // the upkeep falling at either.
+    const u32 istat_counted_poll[] = {
+        i_type(0x0F, 0, T2, kBusBase),    // lui t2, 0x1f80
+        i_type(0x0F, 0, A1, 1),           // lui a1, 1 (65,536 passes)
+        r_type(0x21, 0, 0, V1),           // move v1, zero
+        i_type(0x04, 0, 0, 3),            // b poll
+        0,
+        i_type(0x04, V1, A1, 6),          // count: beq v1, a1, out
+        0,
+        i_type(0x23, T2, V0, 0x1070),     // poll: lw v0, I_STAT(t2)
+        0,
+        i_type(0x0C, V0, V0, 1),          // andi v0, v0, 1
+        i_type(0x04, V0, 0, 0xFFFA),      // beqz v0, count
+        i_type(0x09, V1, V1, 1),          // addiu v1, v1, 1
+        r_type(0x08, RA, 0, 0), 0,        // out: jr ra
+    };
     // 700,000 passes of two instructions: the run yields to the dispatch loop at the
     // instruction guard in the middle.
     const u32 countdown[] = {
@@ -1308,6 +1326,7 @@ TEST_F(Interp, KeptLoopsLeaveWhatTheGeneralStepLeaves)
         {"I_STAT and I_MASK poll", istat_and_imask_poll, std::size(istat_and_imask_poll), 200000, false, false, 15000, 0},
         {"RAM poll ended by an interrupt's handler", ram_poll, std::size(ram_poll), 300000, true, false, 20000, 0},
         {"the same with the idle skipper on", ram_poll, std::size(ram_poll), 300000, true, true, 0, 0},
+        {"I_STAT poll counting its passes", istat_counted_poll, std::size(istat_counted_poll), 400000, false, false, 0, 35000},
         {"countdown across the instruction guard", countdown, std::size(countdown), 0, false, false, 600000, 600000},
         {"a load reading RAM and I_STAT by turns", alternating, std::size(alternating), 0, false, false, 0, 0},
         {"a load walking out of the RAM window", walking, std::size(walking), 0, false, false, 1000, 0},
@@ -1409,7 +1428,7 @@ TEST_F(Interp, KeptLoopsLeaveWhatTheGeneralStepLeaves)
         if (c.vblank_in != 0 && !c.interrupts) {
             EXPECT_NE(general.istat & 1u, 0u) << "the poll ended at the blank";
         }
-        if (c.program == istat_poll) {
+        if (c.program == istat_poll || c.program == istat_counted_poll) {
             EXPECT_GE(s_polls.size(), 2u) << "the upkeep polled inside the loop";
             EXPECT_GE(s_turns.size(), 8u) << "the debug server had its turns inside the loop";
         }
