@@ -1215,9 +1215,18 @@ done:
 u32 s_lean_count_first = 1;
 
 struct CountedLoop {
-    // The lean run's heads the kept loop and counting refused (odd: none), and the passes that
-    // could not be counted.
-    u32 kept_refused, count_refused, misses;
+    // The lean run's heads the kept loop and counting refused (odd: none), and the passes of
+    // miss_head that could not be counted: a head is refused after a few.
+    u32 kept_refused, count_refused, miss_head, misses;
+    void miss(u32 head)
+    {
+        if (head != miss_head) {
+            miss_head = head;
+            misses = 0;
+        }
+        if (++misses >= 3)
+            count_refused = head;
+    }
     PassSteps plan;
     // The measured pass's transfers before the closing one: where each went, and the run's
     // clock + pairs_less at its tail (before the tail's own step), from that at the head.
@@ -1236,9 +1245,10 @@ struct CountedLoop {
 [[gnu::noinline]] bool counted_plan(CPUState* ctx, u32 head, u64 insns, CountedLoop& c)
 {
     const PassVerdict verdict = psx_pass_steps_read(head, ctx->gpr, &c.plan);
+    if (verdict == PassVerdict::kNever)
+        c.count_refused = head;
     if (verdict != PassVerdict::kCounts) {
-        if (verdict == PassVerdict::kNever || ++c.misses >= 3)
-            c.count_refused = head;
+        c.miss(head);
         return false;
     }
     const PassSteps& p = c.plan;
@@ -1449,7 +1459,7 @@ template <bool kTags>
     u32 keep_refused = 1, tail_from = 0;
     CountedLoop counted;
     counted.tails = 0;
-    counted.kept_refused = counted.count_refused = 1;
+    counted.kept_refused = counted.count_refused = counted.miss_head = 1;
     counted.misses = 0;
     bool tail_busy = false;  // the tail being made is one with the scoreboard at work
     u64 keep_clock0 = 0, keep_ilc0 = 0, keep_pl0 = 0, keep_limit0 = 0, keep_exits0 = 0;
@@ -1982,11 +1992,8 @@ slot_done:
             std::memcpy(keep_scoreboard, ctx->credit, kScoreboardBytes); \
             keep_reads = 0;                                    \
             keep_reads_at = 0;                                 \
-        } else if (keep_state == kKeepMeasuring && dest > tail_from && dest - kept.head < kPassMostInsns * 4 && \
-                   counted.tails < kPassMostTransfers - 1) {   \
-            /* a transfer on inside the pass being measured */ \
-            counted.dest[counted.tails] = dest;                \
-            counted.tail_at[counted.tails++] = clock + pairs_less + 1 - (keep_clock0 + keep_pl0); \
+        } else if (keep_state == kKeepMeasuring) [[unlikely]] { \
+            goto keep_inner_tail;                              \
         } else {                                               \
             keep_state = kKeepNone;                            \
         }                                                      \
@@ -2019,11 +2026,14 @@ keep_complete: {
                            exits == keep_exits0 && static_cast<u32>(std::popcount(keep_reads_at)) == keep_reads &&
                            stop_key - kept.head >= words * 4;
     if (!kept_body || kept.head == s_lean_count_first) {
-        if (!keep_ok)
+        if (!kept_body)
             counted.kept_refused = kept.head;
         if (!g_wait_passes_enabled)
             counted.count_refused = kept.head;
-        // (Not when no pass after the measured one would fit.)
+        // A pass whose timing did not repeat is a miss. (Nothing is tried when no pass after
+        // the measured one would fit: the run is about to end.)
+        if (!timing_repeats && kept.head != counted.count_refused)
+            counted.miss(kept.head);
         if (timing_repeats && kept.head != counted.count_refused &&
             counted_room(clock, limit, clock - keep_clock0, limit - keep_limit0, batch_below) != 0) {
             counted.reads = keep_reads;
@@ -2060,6 +2070,19 @@ keep_complete: {
     goto idle_tail_checks;
 }
 
+    // A transfer on inside the pass being measured, its tail made (not one back to a head):
+    // its place in the pass is noted, and the measurement goes on; else it ends.
+keep_inner_tail:
+    if (dest > tail_from && dest - kept.head < kPassMostInsns * 4 && counted.tails < kPassMostTransfers - 1) {
+        counted.dest[counted.tails] = dest;
+        counted.tail_at[counted.tails++] = clock + pairs_less + 1 - (keep_clock0 + keep_pl0);
+    } else {
+        keep_state = kKeepNone;
+    }
+    if (!lean_scoreboard_idle(ctx))
+        goto scoreboard;
+    LEAN_GO();
+
     // Kept passes from the head (the tail that came back to it made): then the lean run goes
     // on at the head, or makes the tail of the last pass. Only the tail of the measured pass
     // or of a kept one comes here, so the scoreboard is as the measured pass began; the test
@@ -2083,7 +2106,7 @@ kept_run: {
         limit = counts.limit;
         exits = counts.exits;
         if (counts.passes != 0) {
-            counted.misses = 0;
+            counted.miss_head = 1;
             g_dirty_ram_state.s_last_dirty_irq_pump_insns = clock + insns_less_clock;
         }
         keep_state = kKeepNone;
