@@ -1214,6 +1214,39 @@ done:
 // pass is counted if it can be, in this run and later ones.
 u32 s_lean_count_first = 1;
 
+// Heads whose words counting cannot follow, kept across runs (code that calls out re-enters
+// the lean run often, and would read its loops again each time): the head, its word then,
+// and how many more times the refusal stands before the head is read again (its next passes
+// may go another way). A changed word at the head forgets it.
+struct RefusedHead {
+    u32 head, word;
+    u32 left;
+};
+constexpr u32 kRefusedHeads = 64;
+constexpr u32 kRefusalStands = 64;
+RefusedHead s_refused_heads[kRefusedHeads];
+
+RefusedHead& refused_slot(u32 head)
+{
+    return s_refused_heads[(head >> 2) & (kRefusedHeads - 1)];
+}
+
+u32 head_word(u32 head)
+{
+    u32 w;
+    std::memcpy(&w, g_psx_memory.ram + (head & kRamMask & ~3u), 4);
+    return w;
+}
+
+bool count_refused_before(u32 head)
+{
+    RefusedHead& r = refused_slot(head);
+    if (r.head != head || r.left == 0 || r.word != head_word(head))
+        return false;
+    --r.left;
+    return true;
+}
+
 struct CountedLoop {
     // The lean run's heads the kept loop and counting refused (odd: none), and the passes of
     // miss_head that could not be counted: a head is refused after a few.
@@ -1245,22 +1278,29 @@ struct CountedLoop {
 [[gnu::noinline]] bool counted_plan(CPUState* ctx, u32 head, u64 insns, CountedLoop& c)
 {
     const PassVerdict verdict = psx_pass_steps_read(head, ctx->gpr, &c.plan);
-    if (verdict == PassVerdict::kNever)
+    if (verdict == PassVerdict::kNever) {
         c.count_refused = head;
+        refused_slot(head) = {head, head_word(head), kRefusalStands};
+    }
     if (verdict != PassVerdict::kCounts) {
         c.miss(head);
         return false;
     }
+    // The next pass goes another way than the measured one: a miss too (a loop whose passes
+    // go ways the data decide is refused after a few).
     const PassSteps& p = c.plan;
-    return p.insns == insns && p.transfers == c.tails + 1 && p.dest[c.tails] == head &&
-           std::equal(c.dest, c.dest + c.tails, p.dest) && p.interrupt_reads == c.reads;
+    if (p.insns == insns && p.transfers == c.tails + 1 && p.dest[c.tails] == head &&
+        std::equal(c.dest, c.dest + c.tails, p.dest) && p.interrupt_reads == c.reads)
+        return true;
+    c.miss(head);
+    return false;
 }
 
-// The run's counters at the head, after the closing tail of the measured pass or of a counted
-// one; out, after the passes counted.
-struct CountedRun {
-    u64 clock, insns_less_clock, pairs_less, limit, exits;
-    u64 passes;
+// A pass measured: its instructions and what it moved of the run's counters up to its
+// closing tail (the clock at its last interrupt-register read from its start), and those reads.
+struct MeasuredPass {
+    u64 insns, d_clock, d_insns_less_clock, d_pairs_less, d_limit, read_offset;
+    u32 reads;
 };
 
 // How many passes of d_clock cycles from clock end short of the limit (which moves by d_limit
@@ -1272,6 +1312,46 @@ struct CountedRun {
         return 0;
     return std::min((limit - clock - kKeptMargin - 1) / (d_clock - d_limit), (end_below - clock - 1) / d_clock);
 }
+
+// At a measured pass's end (the run's clock and limit there): whether the passes after it are
+// to be counted, with c set up for counted_passes. A head neither the kept loop (not one
+// straight body) nor counting can take, or counting not now, is noted in c's refusals. A pass
+// whose timing did not repeat is a miss. (Nothing is tried when no pass after the measured
+// one would fit: the run is about to end.)
+[[gnu::noinline]] bool counted_takes(CPUState* ctx, u32 head, bool kept_body, bool timing_repeats, u64 clock, u64 limit,
+                                     u64 batch_below, const MeasuredPass& m, CountedLoop& c)
+{
+    if (!kept_body)
+        c.kept_refused = head;
+    if (!g_wait_passes_enabled || count_refused_before(head))
+        c.count_refused = head;
+    if (head == c.count_refused)
+        return false;
+    if (!timing_repeats) {
+        c.miss(head);
+        return false;
+    }
+    if (counted_room(clock, limit, m.d_clock, m.d_limit, batch_below) == 0)
+        return false;
+    c.reads = m.reads;
+    if (!counted_plan(ctx, head, m.insns, c))
+        return false;
+    c.d_clock = m.d_clock;
+    c.d_insns_less_clock = m.d_insns_less_clock;
+    c.d_pairs_less = m.d_pairs_less;
+    c.d_limit = m.d_limit;
+    c.closing_at = m.d_clock + m.d_pairs_less;
+    c.read_offset = m.read_offset;
+    c.batch_below = batch_below;
+    return true;
+}
+
+// The run's counters at the head, after the closing tail of the measured pass or of a counted
+// one; out, after the passes counted.
+struct CountedRun {
+    u64 clock, insns_less_clock, pairs_less, limit, exits;
+    u64 passes;
+};
 
 [[gnu::noinline]] void counted_passes(CPUState* ctx, const CountedLoop& c, CountedRun& run)
 {
@@ -2026,28 +2106,10 @@ keep_complete: {
                            exits == keep_exits0 && static_cast<u32>(std::popcount(keep_reads_at)) == keep_reads &&
                            stop_key - kept.head >= words * 4;
     if (!kept_body || kept.head == s_lean_count_first) {
-        if (!kept_body)
-            counted.kept_refused = kept.head;
-        if (!g_wait_passes_enabled)
-            counted.count_refused = kept.head;
-        // A pass whose timing did not repeat is a miss. (Nothing is tried when no pass after
-        // the measured one would fit: the run is about to end.)
-        if (!timing_repeats && kept.head != counted.count_refused)
-            counted.miss(kept.head);
-        if (timing_repeats && kept.head != counted.count_refused &&
-            counted_room(clock, limit, clock - keep_clock0, limit - keep_limit0, batch_below) != 0) {
-            counted.reads = keep_reads;
-            if (counted_plan(ctx, kept.head, insns, counted)) {
-                keep_state = kKeepCounting;
-                counted.d_clock = clock - keep_clock0;
-                counted.d_insns_less_clock = insns_less_clock - keep_ilc0;
-                counted.d_pairs_less = pairs_less - keep_pl0;
-                counted.d_limit = limit - keep_limit0;
-                counted.closing_at = clock + pairs_less - (keep_clock0 + keep_pl0);
-                counted.read_offset = keep_read_clock - keep_clock0;
-                counted.batch_below = batch_below;
-            }
-        }
+        const MeasuredPass m{insns, clock - keep_clock0, insns_less_clock - keep_ilc0, pairs_less - keep_pl0,
+                             limit - keep_limit0, keep_read_clock - keep_clock0, keep_reads};
+        if (counted_takes(ctx, kept.head, kept_body, timing_repeats, clock, limit, batch_below, m, counted))
+            keep_state = kKeepCounting;
         if (kept.head == counted.kept_refused && kept.head == counted.count_refused)
             keep_refused = kept.head;
     }
