@@ -73,6 +73,7 @@
 // enters translated routines as the game's own code would.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -98,9 +99,19 @@ struct Block {
 };
 u64 instructions_of(std::initializer_list<Block> path);
 
+// A disc for the machine to boot (GameMachine's second form).
+struct BootDisc {
+    std::filesystem::path image;  // an ISO, a cue sheet or a CHD
+};
+
 class GameMachine {
 public:
     explicit GameMachine(const GameImage& image = GameImage::standard());
+    // The machine as a game starts on it: the disc in the drive and the game image registered
+    // as the reference text, with nothing run yet; boot() runs the translated BIOS from the
+    // reset vector (the intro skipped), which reads SYSTEM.CNF, loads the executable the
+    // disc names and enters it, as far as a stopping double or the end of the frames.
+    GameMachine(const GameImage& image, const BootDisc& disc);
     ~GameMachine();
     GameMachine(const GameMachine&) = delete;
     GameMachine& operator=(const GameMachine&) = delete;
@@ -114,6 +125,9 @@ public:
     // ends when the routine returns there.
     End call(u32 entry, std::initializer_list<u32> args = {}, std::initializer_list<u32> stack_args = {},
              u32 frames = biostest::kDefaultFrames);
+
+    // The boot of the disc (the second form).
+    End boot(u32 frames);
 
     // ---- What the last call did ----
     // Its guest cycles, from its entry to its return at the sentinel.
@@ -174,7 +188,9 @@ public:
 
 private:
     friend struct InterruptHook;
+    void register_text();
     GameImage image_;
+    bool disc_ = false;
     u64 cycles_ = 0;
     size_t writes_from_ = 0;
     std::map<u32, std::vector<GuestCall>> calls_;  // by physical callee
