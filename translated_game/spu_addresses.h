@@ -60,8 +60,8 @@ inline constexpr u32 kCallbackSetDma = 0x800CE14C;       // a0 channel, a1 compl
 
 // ---- State words of the layer (the game's data) ----
 inline constexpr u32 kSpuWaitCounter = 0x800D83A4;       // `spu_wait_counter`
-inline constexpr u32 kSpuTransferAddr = 0x800D83A8;      // `spu_transfer_addr` (u16, 8-byte units)
-inline constexpr u32 kSpuRegBase = 0x800D83AC;           // `spu_reg_base`: 0x1F801C00
+inline constexpr u32 kSpuTransferUnits = 0x800D83A8;      // `spu_transfer_addr` (u16, 8-byte units)
+inline constexpr u32 kSpuBasePointer = 0x800D83AC;           // `spu_reg_base`: 0x1F801C00
 inline constexpr u32 kDmaSpuAddrPtr = 0x800D83B0;        // `dma_spu_addr_ptr`
 inline constexpr u32 kDmaSpuBlockPtr = 0x800D83B4;       // `dma_spu_block_ptr`
 inline constexpr u32 kDmaSpuCtrlPtr = 0x800D83B8;        // `dma_spu_ctrl_ptr`
@@ -115,8 +115,8 @@ inline constexpr u32 kSpuRightModeTable = 0x800C0068;    // 8 code addresses
 inline constexpr u32 kSpuConsoleBase = 0x1F801C00;
 inline constexpr u32 kSpuVoiceBytes = 16;
 inline constexpr u32 kSpuVoices = 24;
-inline constexpr u32 kSpuVoiceVolLeft = 0x0, kSpuVoiceVolRight = 0x2, kSpuVoicePitch = 0x4, kSpuVoiceStart = 0x6,
-                     kSpuVoiceEnvLow = 0x8, kSpuVoiceEnvHigh = 0xA, kSpuVoiceEnvLevel = 0xC, kSpuVoiceRepeat = 0xE;
+inline constexpr u32 kSpuVoiceVolLeft = 0x0, kSpuVoiceVolRight = 0x2, kSpuVoicePitchReg = 0x4, kSpuVoiceStartReg = 0x6,
+                     kSpuVoiceEnvLow = 0x8, kSpuVoiceEnvHigh = 0xA, kSpuVoiceEnvLevel = 0xC, kSpuVoiceRepeatReg = 0xE;
 inline constexpr u32 kSpuMainVolLeft = 0x180, kSpuMainVolRight = 0x182;
 inline constexpr u32 kSpuReverbDepthLeftReg = 0x184, kSpuReverbDepthRightReg = 0x186;
 inline constexpr u32 kSpuKeyOnLow = 0x188, kSpuKeyOnHigh = 0x18A, kSpuKeyOffLow = 0x18C, kSpuKeyOffHigh = 0x18E;

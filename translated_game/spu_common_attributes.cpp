@@ -42,7 +42,7 @@ constexpr u32 switched(u32 control, u32 word, u32 bit)
 // record's word).
 #define CONTROL_SWITCH(field, control_bit)                                                                 \
     RUN(1);                                                                                                \
-    r[V1] = LOAD32(kSpuRegBase);                                                                           \
+    r[V1] = LOAD32(kSpuBasePointer);                                                                           \
     r[V0] = LOAD16U(r[V1] + kSpuControlReg);                                                               \
     r[A1] = LOAD32(r[A0] + (field));                                                                       \
     RUN(5);                                                                                                \
@@ -105,7 +105,7 @@ GAME_ALIAS_BODY(800C2638, 229,
         r[V0] = sweep_rate(r[V0]);
     LABEL(0x800C26FC)
         RUN(1);
-        r[V1] = LOAD32(kSpuRegBase);
+        r[V1] = LOAD32(kSpuBasePointer);
         RUN(2);
         STORE16(r[V1] + kSpuMainVolLeft, (r[V0] & 0x7FFF) | r[T0]);
     LABEL(0x800C2710)
@@ -144,7 +144,7 @@ GAME_ALIAS_BODY(800C2638, 229,
         r[V0] = sweep_rate(r[V0]);
     LABEL(0x800C27C4)
         RUN(1);
-        r[V1] = LOAD32(kSpuRegBase);
+        r[V1] = LOAD32(kSpuBasePointer);
         RUN(2);
         STORE16(r[V1] + kSpuMainVolRight, (r[V0] & 0x7FFF) | r[T0]);
     LABEL(0x800C27D8)
@@ -155,7 +155,7 @@ GAME_ALIAS_BODY(800C2638, 229,
         GOTO_IF((r[T1] & kCaCdLeftBit) == 0, 0x800C2800);
     LABEL(0x800C27EC)
         RUN(1);
-        r[V1] = LOAD32(kSpuRegBase);
+        r[V1] = LOAD32(kSpuBasePointer);
         r[V0] = LOAD16U(r[A0] + kCaCdLeft);
         RUN(1);
         STORE16(r[V1] + kSpuCdVolLeft, r[V0]);
@@ -173,7 +173,7 @@ GAME_ALIAS_BODY(800C2638, 229,
         GOTO_IF(r[V0] == 0, 0x800C2828);
     ALIAS_ENTRY(0x800C2814)
         RUN(1);
-        r[V1] = LOAD32(kSpuRegBase);
+        r[V1] = LOAD32(kSpuBasePointer);
         r[V0] = LOAD16U(r[A0] + kCaCdRight);
         RUN(1);
     ALIAS_ENTRY(0x800C2824)
@@ -202,7 +202,7 @@ GAME_ALIAS_BODY(800C2638, 229,
         GOTO_IF((r[T1] & kCaExtLeftBit) == 0, 0x800C28C8);
     LABEL(0x800C28B4)
         RUN(1);
-        r[V1] = LOAD32(kSpuRegBase);
+        r[V1] = LOAD32(kSpuBasePointer);
         r[V0] = LOAD16U(r[A0] + kCaExtLeft);
         RUN(1);
         STORE16(r[V1] + kSpuExtVolLeft, r[V0]);
@@ -214,7 +214,7 @@ GAME_ALIAS_BODY(800C2638, 229,
         GOTO_IF((r[T1] & kCaExtRightBit) == 0, 0x800C28F0);
     LABEL(0x800C28DC)
         RUN(1);
-        r[V1] = LOAD32(kSpuRegBase);
+        r[V1] = LOAD32(kSpuBasePointer);
         r[V0] = LOAD16U(r[A0] + kCaExtRight);
         RUN(1);
         STORE16(r[V1] + kSpuExtVolRight, r[V0]);

@@ -16,7 +16,7 @@ using namespace game;
 // One register written through `spu_reg_base` (three instructions).
 #define SPU_WRITE(offset, value)                                                                           \
     RUN(1);                                                                                                \
-    r[V1] = LOAD32(kSpuRegBase);                                                                           \
+    r[V1] = LOAD32(kSpuBasePointer);                                                                           \
     STORE16(r[V1] + (offset), value)
 
 // Key on (a0 = 1) or key off (a0 = 0) of the voices in a1 (bits 24-31 dropped); both
@@ -33,7 +33,7 @@ GAME_ROUTINE(800C0BF8, 30, not_taken(0x800C0C0C), not_taken(0x800C0C18), label(0
         GOTO_IF(r[A0] != 1, 0x800C0C68);
     NOT_TAKEN(0x800C0C18)
         RUN(1);
-        r[V1] = LOAD32(kSpuRegBase);
+        r[V1] = LOAD32(kSpuBasePointer);
         STORE16(r[V1] + kSpuKeyOnLow, r[A1] & 0xFFFF);
         RUN(1);
         STORE16(r[V1] + kSpuKeyOnHigh, r[A1] >> 16);
@@ -46,7 +46,7 @@ GAME_ROUTINE(800C0BF8, 30, not_taken(0x800C0C0C), not_taken(0x800C0C18), label(0
         GOTO(0x800C0C68);
     LABEL(0x800C0C40)
         RUN(1);
-        r[V1] = LOAD32(kSpuRegBase);
+        r[V1] = LOAD32(kSpuBasePointer);
         STORE16(r[V1] + kSpuKeyOffLow, r[A1] & 0xFFFF);
         RUN(1);
         STORE16(r[V1] + kSpuKeyOffHigh, r[A1] >> 16);
@@ -73,7 +73,7 @@ GAME_ROUTINE(800C0C80, 31, label(0x800C0C98), not_taken(0x800C0CD0))
     SPU_DELAY_BODY(0, 0x800C0C98)
     NOT_TAKEN(0x800C0CD0)
         RUN(2);
-        r[V1] = LOAD32(kSpuRegBase);
+        r[V1] = LOAD32(kSpuBasePointer);
         STORE16(r[V1] + kSpuControlReg, r[A0] & 0xFFCF);
         RUN(7);
         r[V0] = 0;
@@ -113,7 +113,7 @@ GAME_ROUTINE(800C0CFC, 327, label(0x800C0D70), not_taken(0x800C0DA8), label(0x80
         RUN(1);
         STORE32(kSpuTransferFifo, 0);
         STORE32(kSpuSetUpWord, 0);
-        STORE16(kSpuTransferAddr, 0);
+        STORE16(kSpuTransferUnits, 0);
     SPU_DELAY_BODY(16, 0x800C0D70)
     NOT_TAKEN(0x800C0DA8)
         SPU_WRITE(kSpuMainVolLeft, 0);
@@ -149,7 +149,7 @@ GAME_ROUTINE(800C0CFC, 327, label(0x800C0D70), not_taken(0x800C0DA8), label(0x80
         SPU_WRITE(kSpuExtVolLeft, 0);
         SPU_WRITE(kSpuExtVolRight, 0);
         RUN(2);
-        STORE16(kSpuTransferAddr, 0x200);
+        STORE16(kSpuTransferUnits, 0x200);
         // `spu_init_block` to SPU RAM byte address 0x1000.
         RUN(5);
         r[A0] = kSpuInitBlock;
@@ -157,15 +157,15 @@ GAME_ROUTINE(800C0CFC, 327, label(0x800C0D70), not_taken(0x800C0DA8), label(0x80
         CALL(kSpuFifoUpload, 0x800C0F38);
     RESUME(0x800C0F38)
         RUN(1);
-        r[V1] = LOAD32(kSpuRegBase);
+        r[V1] = LOAD32(kSpuBasePointer);
         RUN(3);
         r[V0] = kSpuVoices;
     LABEL(0x800C0F4C)
         // One voice: silent, pitch 0x3FFF, start 0x200 (byte 0x1000), no envelope.
         STORE16(r[V1] + kSpuVoiceVolLeft, 0);
         STORE16(r[V1] + kSpuVoiceVolRight, 0);
-        STORE16(r[V1] + kSpuVoicePitch, 0x3FFF);
-        STORE16(r[V1] + kSpuVoiceStart, 0x200);
+        STORE16(r[V1] + kSpuVoicePitchReg, 0x3FFF);
+        STORE16(r[V1] + kSpuVoiceStartReg, 0x200);
         STORE16(r[V1] + kSpuVoiceEnvLow, 0);
         STORE16(r[V1] + kSpuVoiceEnvHigh, 0);
         RUN(4);
@@ -175,7 +175,7 @@ GAME_ROUTINE(800C0CFC, 327, label(0x800C0D70), not_taken(0x800C0DA8), label(0x80
     NOT_TAKEN(0x800C0F74)
         // Every voice keyed on: 0xFFFF low (the value read is dropped), the high half ORed.
         RUN(1);
-        r[V1] = LOAD32(kSpuRegBase);
+        r[V1] = LOAD32(kSpuBasePointer);
         r[V0] = LOAD16U(r[V1] + kSpuKeyOnLow);
         RUN(1);
         STORE16(r[V1] + kSpuKeyOnLow, 0xFFFF);
@@ -196,7 +196,7 @@ GAME_ROUTINE(800C0CFC, 327, label(0x800C0D70), not_taken(0x800C0DA8), label(0x80
     NOT_TAKEN(0x800C10A8)
         // And keyed off the same way.
         RUN(1);
-        r[V1] = LOAD32(kSpuRegBase);
+        r[V1] = LOAD32(kSpuBasePointer);
         r[V0] = LOAD16U(r[V1] + kSpuKeyOffLow);
         RUN(1);
         STORE16(r[V1] + kSpuKeyOffLow, 0xFFFF);
@@ -255,9 +255,9 @@ GAME_ROUTINE(800C1218, 205, label(0x800C127C), not_taken(0x800C12B4), label(0x80
         r[S0] = r[A0];
         r[S1] = r[A1];
         RUN(1);
-        r[V0] = LOAD16U(kSpuTransferAddr);
+        r[V0] = LOAD16U(kSpuTransferUnits);
         RUN(1);
-        r[V1] = LOAD32(kSpuRegBase);
+        r[V1] = LOAD32(kSpuBasePointer);
         r[A0] = LOAD16U(r[V1] + kSpuStatusReg);
         RUN(2);
         r[S2] = r[A0] & kSpuStatusMask;
@@ -274,7 +274,7 @@ GAME_ROUTINE(800C1218, 205, label(0x800C127C), not_taken(0x800C12B4), label(0x80
         r[S3] = r[S1] <= 64 ? r[S1] : 64;
         r[S4] = (r[S3] + 1) >> 1;
         RUN(1);
-        r[V1] = LOAD32(kSpuRegBase);
+        r[V1] = LOAD32(kSpuBasePointer);
         RUN(2);
     LABEL(0x800C12F4)
         r[V0] = LOAD16U(r[S0]);
@@ -287,7 +287,7 @@ GAME_ROUTINE(800C1218, 205, label(0x800C127C), not_taken(0x800C12B4), label(0x80
     NOT_TAKEN(0x800C1310)
         // Transfer mode 1: the FIFO written out.
         RUN(2);
-        r[V1] = LOAD32(kSpuRegBase);
+        r[V1] = LOAD32(kSpuBasePointer);
         r[V0] = LOAD16U(r[V1] + kSpuControlReg);
         RUN(6);
         STORE16(r[V1] + kSpuControlReg, (r[V0] & ~kSpuControlModeBits) | kSpuControlFifoWrite);
@@ -307,7 +307,7 @@ GAME_ROUTINE(800C1218, 205, label(0x800C127C), not_taken(0x800C12B4), label(0x80
     LABEL(0x800C1484)
         // Transfer mode 0, then back to the status the upload began with.
         RUN(3);
-        r[V1] = LOAD32(kSpuRegBase);
+        r[V1] = LOAD32(kSpuBasePointer);
         r[V0] = LOAD16U(r[V1] + kSpuControlReg);
         RUN(4);
         STORE16(r[V1] + kSpuControlReg, r[V0] & ~kSpuControlModeBits);
@@ -352,7 +352,7 @@ GAME_ROUTINE(800C154C, 104, not_taken(0x800C1568), label(0x800C1574), not_taken(
     SPU_DELAY_BODY(16, 0x800C15FC)
     LABEL(0x800C1634)
         RUN(1);
-        r[V1] = LOAD32(kSpuRegBase);
+        r[V1] = LOAD32(kSpuBasePointer);
         r[V0] = LOAD16U(r[V1] + kSpuControlReg);
         RUN(2);
         STORE16(r[V1] + kSpuControlReg, r[V0] & ~kSpuControlModeBits);

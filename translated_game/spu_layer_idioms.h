@@ -37,7 +37,7 @@
 #define SPU_BOUNDED_WAIT(mask, want, text, w0, w1, w2, w3, out, done)                                      \
     LABEL(w0)                                                                                              \
         RUN(1);                                                                                            \
-        r[V1] = LOAD32(kSpuRegBase);                                                                       \
+        r[V1] = LOAD32(kSpuBasePointer);                                                                       \
         r[V0] = LOAD16U(r[V1] + kSpuStatusReg);                                                            \
         RUN(1);                                                                                            \
         STORE32(kSpuWaitCounter, 0);                                                                       \

@@ -82,7 +82,7 @@ GAME_ROUTINE(800C2A54, 30, not_taken(0x800C2A68), label(0x800C2A74), label(0x800
         GOTO_IF((r[T1] & kRaDepthLeftBit) == 0, 0x800C2A94);
     LABEL(0x800C2A74)
         RUN(1);
-        r[V1] = LOAD32(kSpuRegBase);
+        r[V1] = LOAD32(kSpuBasePointer);
         r[V0] = LOAD16U(r[A0] + kRaDepthLeft);
         RUN(1);
         STORE16(r[V1] + kSpuReverbDepthLeftReg, r[V0]);
@@ -97,7 +97,7 @@ GAME_ROUTINE(800C2A54, 30, not_taken(0x800C2A68), label(0x800C2A74), label(0x800
         GOTO_IF((r[T1] & kRaDepthRightBit) == 0, 0x800C2AC8);
     LABEL(0x800C2AA8)
         RUN(1);
-        r[V1] = LOAD32(kSpuRegBase);
+        r[V1] = LOAD32(kSpuBasePointer);
         r[V0] = LOAD16U(r[A0] + kRaDepthRight);
         RUN(1);
         STORE16(r[V1] + kSpuReverbDepthRightReg, r[V0]);

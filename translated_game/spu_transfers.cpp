@@ -39,9 +39,9 @@ GAME_ROUTINE(800C18CC, 170, not_taken(0x800C18EC), not_taken(0x800C18F8), not_ta
         // Read set-up: the direction recorded, the transfer address register polled until
         // it reads back `spu_transfer_addr`, then DMA read ORed into the control.
         RUN(1);
-        r[A0] = LOAD16U(kSpuTransferAddr);
+        r[A0] = LOAD16U(kSpuTransferUnits);
         RUN(1);
-        r[V1] = LOAD32(kSpuRegBase);
+        r[V1] = LOAD32(kSpuBasePointer);
         r[A1] = LOAD16U(r[V1] + kSpuTransferAddrReg);
         RUN(2);
         STORE32(kSpuTransferDir, 1);
@@ -71,9 +71,9 @@ GAME_ROUTINE(800C18CC, 170, not_taken(0x800C18EC), not_taken(0x800C18F8), not_ta
     LABEL(0x800C196C)
         // Write set-up: as the read's, then DMA write into the cleared mode bits.
         RUN(1);
-        r[A0] = LOAD16U(kSpuTransferAddr);
+        r[A0] = LOAD16U(kSpuTransferUnits);
         RUN(1);
-        r[V1] = LOAD32(kSpuRegBase);
+        r[V1] = LOAD32(kSpuBasePointer);
         r[A1] = LOAD16U(r[V1] + kSpuTransferAddrReg);
         RUN(1);
         STORE32(kSpuTransferDir, 0);
@@ -112,10 +112,10 @@ GAME_ROUTINE(800C18CC, 170, not_taken(0x800C18EC), not_taken(0x800C18F8), not_ta
         RUN(2);
         r[A1] >>= r[V0] & 31;
         RUN(1);
-        STORE16(kSpuTransferAddr, r[A1]);
+        STORE16(kSpuTransferUnits, r[A1]);
         RUN(1);
-        r[V1] = LOAD32(kSpuRegBase);
-        r[A1] = LOAD16U(kSpuTransferAddr);
+        r[V1] = LOAD32(kSpuBasePointer);
+        r[A1] = LOAD16U(kSpuTransferUnits);
         RUN(1);
         STORE16(r[V1] + kSpuTransferAddrReg, r[A1]);
         RUN(2);
@@ -131,7 +131,7 @@ GAME_ROUTINE(800C18CC, 170, not_taken(0x800C18EC), not_taken(0x800C18F8), not_ta
         RUN(4);
         r[T0] = r[V0] == 1 ? kSpuControlDmaRead : kSpuControlDmaWrite;
         RUN(1);
-        r[V1] = LOAD32(kSpuRegBase);
+        r[V1] = LOAD32(kSpuBasePointer);
         r[A1] = LOAD16U(r[V1] + kSpuControlReg);
         RUN(4);
         r[A2] = 0;
@@ -219,7 +219,7 @@ GAME_ROUTINE(800C1B74, 34, not_taken(0x800C1B9C), 0x800C1BA4, label(0x800C1BAC),
         GOTO(0x800C1BE0);
     LABEL(0x800C1BAC)
         RUN(1);
-        r[V0] = LOAD16U(kSpuTransferAddr);
+        r[V0] = LOAD16U(kSpuTransferUnits);
         RUN(1);
         r[A1] = LOAD32(kSpuAddrShift);
         RUN(3);
@@ -261,7 +261,7 @@ GAME_ROUTINE(800C1BFC, 26, 0x800C1C30, 0x800C1C38, 0x800C1C48)
         RUN(3);
         r[S0] = r[A0];
         r[S1] = r[A1];
-        r[V0] = LOAD16U(kSpuTransferAddr);
+        r[V0] = LOAD16U(kSpuTransferUnits);
         RUN(1);
         r[A1] = LOAD32(kSpuAddrShift);
         RUN(3);
@@ -322,7 +322,7 @@ GAME_ROUTINE(800C16EC, 59, label(0x800C1710), label(0x800C1738), not_taken(0x800
     ROUTINE_BEGIN
         RUN(2);
         r[SP] -= 8;
-        r[V1] = LOAD32(kSpuRegBase);
+        r[V1] = LOAD32(kSpuBasePointer);
         STORE16(r[V1] + kSpuTransferAddrReg, r[A1]);
         READ_DELAY_SETUP();
         RUN(2);
@@ -345,7 +345,7 @@ GAME_ROUTINE(800C16EC, 59, label(0x800C1710), label(0x800C1738), not_taken(0x800
         GOTO_IF(r[V0] != 0, 0x800C1760);
     NOT_TAKEN(0x800C179C)
         RUN(1);
-        r[V1] = LOAD32(kSpuRegBase);
+        r[V1] = LOAD32(kSpuBasePointer);
         r[V0] = LOAD16U(r[V1] + kSpuControlReg);
         RUN(6);
         STORE16(r[V1] + kSpuControlReg, r[V0] | kSpuControlDmaRead);
@@ -425,7 +425,7 @@ GAME_ROUTINE(800C1C64, 18, not_taken(0x800C1C70), label(0x800C1C8C))
         GOTO_IF(r[A2] != 0, 0x800C1C8C);
     NOT_TAKEN(0x800C1C70)
         RUN(1);
-        r[V0] = LOAD32(kSpuRegBase);
+        r[V0] = LOAD32(kSpuBasePointer);
         RUN(3);
         STORE16(r[V0] + 2 * r[A0], r[A1]);
         RUN(1);
@@ -434,7 +434,7 @@ GAME_ROUTINE(800C1C64, 18, not_taken(0x800C1C70), label(0x800C1C8C))
         RUN(1);
         r[V1] = LOAD32(kSpuAddrShift);
         RUN(1);
-        r[V0] = LOAD32(kSpuRegBase);
+        r[V0] = LOAD32(kSpuBasePointer);
         RUN(2);
         STORE16(r[V0] + 2 * r[A0], r[A1] >> (r[V1] & 31));
         RUN(1);
@@ -486,7 +486,7 @@ GAME_ROUTINE(800C1CAC, 41, not_taken(0x800C1CC0), not_taken(0x800C1CE0), label(0
         RETURN();
     LABEL(0x800C1D24)
         RUN(1);
-        r[V1] = LOAD32(kSpuRegBase);
+        r[V1] = LOAD32(kSpuBasePointer);
         RUN(6);
         STORE16(r[V1] + 2 * r[A0], r[A2]);
         RUN(2);
@@ -500,7 +500,7 @@ GAME_ROUTINE(800C1D50, 15, not_taken(0x800C1D74), label(0x800C1D84))
 {
     ROUTINE_BEGIN
         RUN(1);
-        r[V1] = LOAD32(kSpuRegBase);
+        r[V1] = LOAD32(kSpuBasePointer);
         RUN(3);
         r[V0] = LOAD16U(r[V1] + 2 * r[A0]);
         RUN(3);

@@ -61,7 +61,7 @@ GAME_ROUTINE(800C1EFC, 246, label(0x800C1F20), not_taken(0x800C1F30), not_taken(
     LABEL(0x800C1F48)
         // The volumes and their modes, the current volumes, the pitch.
         RUN(1);
-        r[V1] = LOAD32(kSpuRegBase);
+        r[V1] = LOAD32(kSpuBasePointer);
         RUN(2);
         r[S2] = r[V1] + kSpuVoiceBytes * r[S1];
         r[A2] = LOAD16U(r[S2] + kSpuVoiceVolLeft);
@@ -77,7 +77,7 @@ GAME_ROUTINE(800C1EFC, 246, label(0x800C1F20), not_taken(0x800C1F30), not_taken(
         RUN(1);
         STORE16(r[S0] + kVaCurLeft, r[A2]);
         STORE16(r[S0] + kVaCurRight, r[A3]);
-        r[A2] = LOAD16U(r[S2] + kSpuVoicePitch);
+        r[A2] = LOAD16U(r[S2] + kSpuVoicePitchReg);
         RUN(1);
         STORE16(r[S0] + kVaPitch, r[A2]);
         // The note that pitch stands for against the voice's reference note.
@@ -95,19 +95,19 @@ GAME_ROUTINE(800C1EFC, 246, label(0x800C1F20), not_taken(0x800C1F30), not_taken(
         RUN(1);
         STORE16(r[S0] + kVaRefNote, r[V0]);
         RUN(1);
-        r[V1] = LOAD32(kSpuRegBase);
+        r[V1] = LOAD32(kSpuBasePointer);
         RUN(2);
         r[S2] = r[V1] + kSpuVoiceBytes * r[S1];
         r[V0] = LOAD16U(r[S2] + kSpuVoiceEnvLevel);
         RUN(1);
         STORE16(r[S0] + kVaEnvLevel, r[V0]);
         // The addresses in bytes.
-        r[A2] = LOAD16U(r[S2] + kSpuVoiceStart);
+        r[A2] = LOAD16U(r[S2] + kSpuVoiceStartReg);
         RUN(1);
         r[V0] = LOAD32(kSpuAddrShift);
         RUN(2);
         STORE32(r[S0] + kVaStart, r[A2] << (r[V0] & 31));
-        r[A2] = LOAD16U(r[S2] + kSpuVoiceRepeat);
+        r[A2] = LOAD16U(r[S2] + kSpuVoiceRepeatReg);
         RUN(2);
         STORE32(r[S0] + kVaRepeat, r[A2] << (r[V0] & 31));
         // The envelope words, field by field.
@@ -157,7 +157,7 @@ GAME_ROUTINE(800C22D4, 37, label(0x800C22DC), not_taken(0x800C22EC), not_taken(0
         RUN(1);
         r[A1] = LOAD32(kSpuKeyOnBits);
         RUN(1);
-        r[A2] = LOAD32(kSpuRegBase);
+        r[A2] = LOAD32(kSpuBasePointer);
         RUN(2);
         r[A3] = LOAD16U(r[A2] + kSpuVoiceBytes * r[V1] + kSpuVoiceEnvLevel);
         RUN(18);

@@ -38,7 +38,7 @@ void add_program_start_data(GameImage& image)
 void add_spu_data(GameImage& image)
 {
     using namespace game;
-    image.word(kSpuRegBase, kSpuConsoleBase);
+    image.word(kSpuBasePointer, kSpuConsoleBase);
     image.words(kDmaSpuAddrPtr, {kDmaSpuAddress, kDmaSpuBlock, kDmaSpuControl, kDmaControl, kSpuDelayRegister});
     image.bytes(kSpuInitBlock, std::string(kSpuInitBlockValue, kSpuInitBlockBytes));
     std::vector<u32> work;
