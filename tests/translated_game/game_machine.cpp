@@ -205,16 +205,20 @@ void GameMachine::time_loads(bool timed)
     ctx->pending_load_latency = 0;
 }
 
-void GameMachine::record_calls(u32 callee, u32 stack_words, u32 v0)
+void GameMachine::record_calls(u32 callee, u32 stack_words, u32 v0, std::function<void(CPUState*)> acts)
 {
     const u32 key = callee & kLow29;
     calls_[key].clear();
-    biostest::Double d = biostest::returning_v0(v0);
-    d.action = [this, key, stack_words](CPUState* c) {
+    biostest::Double d = acts ? biostest::returning() : biostest::returning_v0(v0);
+    d.action = [this, key, stack_words, v0, acts](CPUState* c) {
         GuestCall call{{c->gpr[4], c->gpr[5], c->gpr[6], c->gpr[7]}, {}, c->gpr[31]};
         for (u32 i = 0; i < stack_words; ++i)
             call.stack.push_back(word(c->gpr[29] + kArgumentArea + 4 * i));
         calls_[key].push_back(std::move(call));
+        if (acts) {
+            c->gpr[2] = v0;
+            acts(c);
+        }
     };
     m.stand_in(callee, d);
 }

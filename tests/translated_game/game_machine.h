@@ -145,8 +145,9 @@ public:
         u32 ra;
     };
     // A double at `callee` (returning v0 = `v0`) that keeps every call's a0-a3, ra and the
-    // first `stack_words` words of its argument area.
-    void record_calls(u32 callee, u32 stack_words = 0, u32 v0 = 0);
+    // first `stack_words` words of its argument area; `acts` (if any) then does what the
+    // callee's description says it does to guest state (it may set v0 over `v0`).
+    void record_calls(u32 callee, u32 stack_words = 0, u32 v0 = 0, std::function<void(CPUState*)> acts = {});
     const std::vector<GuestCall>& calls_of(u32 callee) const;
     // Forgets the kept calls, the dispatch log and the device writes.
     void forget_calls();
