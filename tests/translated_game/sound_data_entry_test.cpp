@@ -2,7 +2,6 @@
 // the test's and the tone attribute setter stood in (its own test runs it): the value's
 // precedence (a pending loop count, the first pair at exactly two bytes, the second pair),
 // the first pair's tone edits, the setter's arguments with the block by value, and the wait.
-// Also the two handler-shaped tone setters.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,49 +17,15 @@ namespace {
 using namespace gametest;
 using namespace game;
 
-constexpr u32 kArea = 0x80120000;
-constexpr u32 kData = 0x80100000;
-constexpr u32 kBank = 4, kProgram = 9, kChannel = 6, kTones = 3;
-
-std::string tone_bytes(u32 t)
-{
-    std::string s;
-    for (u32 i = 0; i < kToneAttrBytes; ++i)
-        s.push_back(static_cast<char>(0x40 + 8 * t + i));
-    return s;
-}
-
-struct Fixture {
-    explicit Fixture(u8 tones = kTones) : doubles(g, bank_of(tones))
-    {
-        lay_out_work_table(g, kArea, 2, 2);
-        rec = track_record(g, 1, 1);
-        g.put_bytes(kData, varlen(5));
-        g.put_word(rec + kTrRead, kData);
-        g.put_half(rec + kTrBank, kBank);
-        g.put_bytes(rec + kTrChannel, std::string(1, static_cast<char>(kChannel)));
-        g.put_bytes(rec + kTrProgram + kChannel, std::string(1, static_cast<char>(kProgram)));
-        g.record_calls(kToneAttrSet, 14);
-    }
-    static TestBank bank_of(u8 tones)
-    {
-        TestBank b;
-        b.bank = kBank;
-        b.programs[kProgram] = std::string(1, static_cast<char>(tones)) + std::string(15, '\0');
-        for (u32 t = 0; t < tones; ++t)
-            b.tones[{kProgram, t}] = tone_bytes(t);
-        return b;
-    }
+// The track of the fixtures' channel program, with the tone attribute setter stood in.
+struct Fixture : ChannelProgramTrack {
+    explicit Fixture(u8 tones = kChannelTones) : ChannelProgramTrack(tones) { g.record_calls(kToneAttrSet, 14); }
     void pairs(u8 first_low, u8 first_high, u8 first_count, u8 second_low, u8 second_high, u8 second_count)
     {
         g.put_bytes(rec + kTrFirstLow, {static_cast<char>(first_low), static_cast<char>(first_high),
                                         static_cast<char>(second_low), static_cast<char>(second_high)});
         g.put_bytes(rec + kTrFirstCount, {static_cast<char>(first_count), static_cast<char>(second_count)});
     }
-    u8 byte(u32 field) const { return static_cast<u8>(g.bytes(rec + field, 1)[0]); }
-    GameMachine g;
-    VoiceEngineDoubles doubles;
-    u32 rec = 0;
 };
 
 TEST(SoundDataEntry, APendingLoopStartTakesTheValueAsItsCount)
@@ -89,9 +54,9 @@ TEST(SoundDataEntry, TheFirstPairEditsTheTones)
         u8 count_after;  // of the first pair
         u32 tone_reads;
     } cases[] = {
-        {"(0, 0) sets both levels", 0, 0, 2, 0x85, true, 0, kTones},
-        {"(1, 0) keeps byte +5", 1, 0, 2, 0x85, false, 0, kTones},
-        {"(2, 0) keeps byte +4", 2, 0, 2, 0x85, false, 0, kTones},
+        {"(0, 0) sets both levels", 0, 0, 2, 0x85, true, 0, kChannelTones},
+        {"(1, 0) keeps byte +5", 1, 0, 2, 0x85, false, 0, kChannelTones},
+        {"(2, 0) keeps byte +4", 2, 0, 2, 0x85, false, 0, kChannelTones},
         {"(0, 1) touches nothing", 0, 1, 2, 0x85, false, 0, 0},
         {"three bytes make the pair inert", 0, 0, 3, 0x85, false, 3, 0},
     };
@@ -100,11 +65,11 @@ TEST(SoundDataEntry, TheFirstPairEditsTheTones)
         Fixture f;
         f.pairs(c.low, c.high, c.count, 5, 7, 2);
         ASSERT_EQ(f.g.call(kDataEntry, {1, 1, c.value}), End::Returned);
-        for (u32 t = 0; t < kTones; ++t) {
-            std::string want = tone_bytes(t);
+        for (u32 t = 0; t < kChannelTones; ++t) {
+            std::string want = ChannelProgramTrack::tone_bytes(t);
             if (c.levels)
                 want[12] = want[13] = static_cast<char>(c.value & 0x7F);
-            EXPECT_EQ(f.doubles.tone(kProgram, t), want) << t;
+            EXPECT_EQ(f.doubles.tone(kChannelProgram, t), want) << t;
         }
         EXPECT_EQ(f.doubles.calls(kToneRead).size(), c.tone_reads);
         EXPECT_EQ(f.byte(kTrFirstCount), c.count_after);
@@ -126,10 +91,10 @@ TEST(SoundDataEntry, TheSecondPairCallsTheAttributeSetter)
         f.pairs(0, 0, 1, 0x0D, selector, 2);
         ASSERT_EQ(f.g.call(kDataEntry, {1, 0x10001, 0x1AB}), End::Returned);
         const auto& calls = f.g.calls_of(kToneAttrSet);
-        ASSERT_EQ(calls.size(), selector == 16 ? kTones : 1u);
+        ASSERT_EQ(calls.size(), selector == 16 ? kChannelTones : 1u);
         for (u32 i = 0; i < calls.size(); ++i) {
-            EXPECT_EQ(calls[i].a[0], kBank);
-            EXPECT_EQ(calls[i].a[1], kProgram);
+            EXPECT_EQ(calls[i].a[0], kChannelBank);
+            EXPECT_EQ(calls[i].a[1], kChannelProgram);
             EXPECT_EQ(calls[i].a[2], selector == 16 ? i : selector);
             EXPECT_EQ(calls[i].stack[12], 0x0Du) << "the attribute number";
             EXPECT_EQ(calls[i].stack[13], 0xABu) << "the value's byte";
@@ -154,25 +119,6 @@ TEST(SoundDataEntry, OtherwiseOnlyTheWait)
     const std::vector<biostest::Dispatch> waits = f.g.m.calls_to(kDeltaTime);
     ASSERT_EQ(waits.size(), 1u);
     EXPECT_EQ(waits[0].a[1], 1u);
-}
-
-// The two setters of tone bytes +8 and +11: every tone, the value's low byte; nothing for a
-// program without tones; the wait either way.
-TEST(SoundToneSetters, SetTheirByteOfEveryTone)
-{
-    for (const auto& [routine, at] : {std::pair<u32, u32>{kToneByte8, 8}, {kToneByte11, 11}})
-        for (u8 tones : {u8{kTones}, u8{0}}) {
-            SCOPED_TRACE(testing::Message() << at << " " << static_cast<int>(tones));
-            Fixture f(tones);
-            ASSERT_EQ(f.g.call(routine, {1, 1, 0x1FF}), End::Returned);
-            for (u32 t = 0; t < tones; ++t) {
-                std::string want = tone_bytes(t);
-                want[at] = '\xFF';
-                EXPECT_EQ(f.doubles.tone(kProgram, t), want);
-            }
-            EXPECT_EQ(f.doubles.calls(kToneWrite).size(), tones);
-            EXPECT_EQ(f.g.word(f.rec + kTrWait), 50u);
-        }
 }
 
 } // namespace

@@ -90,6 +90,30 @@ SequenceWriter& SequenceWriter::end()
     return bytes({0xFF, static_cast<u8>(kMetaEnd)});
 }
 
+// ---- The envelope words ----
+
+Envelope unpack(u16 low, u16 high)
+{
+    return {static_cast<u16>((low >> 8) & 0x7F), static_cast<u16>((low >> 4) & 0xF), static_cast<u16>(low & 0xF),
+            static_cast<u16>((high >> 6) & 0x7F), static_cast<u16>(high & 0x1F), static_cast<u16>(low & 0x8000),
+            static_cast<u16>(high & 0x8000), static_cast<u16>(high & 0x20), static_cast<u16>(high & 0x4000)};
+}
+
+std::pair<u16, u16> pack(const Envelope& e)
+{
+    const u16 low = static_cast<u16>((e[5] ? 0x8000 : 0) | ((e[0] & 0x7F) << 8) | ((e[1] & 0xF) << 4) | (e[2] & 0xF));
+    const u16 high = static_cast<u16>((e[6] ? 0x8000 : 0) | (e[8] ? 0x4000 : 0) | ((e[3] & 0x7F) << 6) | (e[4] & 0x1F));
+    return {low, high};
+}
+
+std::string envelope_bytes(const Envelope& e)
+{
+    std::string s;
+    for (u16 v : e)
+        s += le16(v);
+    return s;
+}
+
 // ---- The work table ----
 
 void lay_out_work_table(GameMachine& g, u32 area, u32 sequences, u32 tracks)
@@ -199,6 +223,43 @@ std::string VoiceEngineDoubles::tone(u32 program, u32 tone) const
 std::string VoiceEngineDoubles::program(u32 program) const
 {
     return g_.bytes(program_at_.at(program), kProgramAttrBytes);
+}
+
+// ---- A track and its channel's program ----
+
+namespace {
+
+TestBank channel_bank(u8 tones)
+{
+    TestBank b;
+    b.bank = kChannelBank;
+    b.programs[kChannelProgram] = std::string(1, static_cast<char>(tones)) + std::string(15, '\0');
+    for (u32 t = 0; t < tones; ++t)
+        b.tones[{kChannelProgram, t}] = ChannelProgramTrack::tone_bytes(t);
+    return b;
+}
+
+constexpr u32 kChannelArea = 0x80120000, kChannelData = 0x80100000;
+
+} // namespace
+
+ChannelProgramTrack::ChannelProgramTrack(u8 tones) : doubles(g, channel_bank(tones))
+{
+    lay_out_work_table(g, kChannelArea, 2, 2);
+    rec = track_record(g, 1, 1);
+    g.put_bytes(kChannelData, varlen(5));
+    g.put_word(rec + kTrRead, kChannelData);
+    g.put_half(rec + kTrBank, kChannelBank);
+    g.put_bytes(rec + kTrChannel, std::string(1, static_cast<char>(kChannelNumber)));
+    g.put_bytes(rec + kTrProgram + kChannelNumber, std::string(1, static_cast<char>(kChannelProgram)));
+}
+
+std::string ChannelProgramTrack::tone_bytes(u32 tone)
+{
+    std::string s;
+    for (u32 i = 0; i < kToneAttrBytes; ++i)
+        s.push_back(static_cast<char>(0x40 + 8 * tone + i));
+    return s;
 }
 
 } // namespace gametest

@@ -6,6 +6,7 @@
 // describes them.
 #pragma once
 
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -37,6 +38,14 @@ private:
 };
 
 std::string varlen(u32 ticks);
+
+// ---- The envelope words, the tests' own codec ----
+// Attack rate, decay rate, sustain level, sustain rate, release rate, attack mode, sustain
+// mode, release mode, sustain direction (`envelope_params` in order).
+using Envelope = std::array<u16, 9>;
+Envelope unpack(u16 low, u16 high);
+std::pair<u16, u16> pack(const Envelope& e);
+std::string envelope_bytes(const Envelope& e);
 
 // ---- The work table ----
 // What the table set-up leaves: `sequences` slots of `tracks` records each from `area`, the
@@ -71,6 +80,20 @@ private:
     u32 area_;
     std::map<std::pair<u32, u32>, u32> tone_at_;
     std::map<u32, u32> program_at_;
+};
+
+// ---- A track and its channel's program ----
+// Track (1, 1) of a 2 x 2 work table, its channel 6 playing program 9 of bank 4, the bank
+// holding `tones` tones of distinct bytes (tone_bytes), its read position at a delta time of
+// 5 (a wait of 50).
+inline constexpr u32 kChannelBank = 4, kChannelProgram = 9, kChannelNumber = 6, kChannelTones = 3;
+struct ChannelProgramTrack {
+    explicit ChannelProgramTrack(u8 tones = kChannelTones);
+    static std::string tone_bytes(u32 tone);
+    u8 byte(u32 field) const { return static_cast<u8>(g.bytes(rec + field, 1)[0]); }
+    GameMachine g;
+    VoiceEngineDoubles doubles;
+    u32 rec = 0;
 };
 
 } // namespace gametest

@@ -1,8 +1,8 @@
 // The tone and reverb attribute setter through the image's two tables, with the envelope
 // word routines it calls for real and the voice engine on a bank of the test's: the tone's
 // bytes, its envelope parameters (decoded and encoded by the tests' own arithmetic), the
-// reverb entries (the delay's call returning through the epilogue's entry), out-of-range
-// numbers, and the envelope word routines' own edge cases.
+// reverb entries (the delay's call returning through the epilogue's entry) and out-of-range
+// numbers.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -21,32 +21,6 @@ using namespace gametest;
 using namespace game;
 
 constexpr u32 kBank = 2, kProgram = 3, kTone = 1;
-constexpr u32 kParams = 0x80140000, kWords = 0x80140040;
-
-using Envelope = std::array<u16, 9>;  // attack rate, decay, sustain level, sustain rate, release
-                                      // rate, attack mode, sustain mode, release mode, direction
-
-Envelope unpack(u16 low, u16 high)
-{
-    return {static_cast<u16>((low >> 8) & 0x7F), static_cast<u16>((low >> 4) & 0xF), static_cast<u16>(low & 0xF),
-            static_cast<u16>((high >> 6) & 0x7F), static_cast<u16>(high & 0x1F), static_cast<u16>(low & 0x8000),
-            static_cast<u16>(high & 0x8000), static_cast<u16>(high & 0x20), static_cast<u16>(high & 0x4000)};
-}
-
-std::pair<u16, u16> pack(const Envelope& e)
-{
-    const u16 low = static_cast<u16>((e[5] ? 0x8000 : 0) | ((e[0] & 0x7F) << 8) | ((e[1] & 0xF) << 4) | (e[2] & 0xF));
-    const u16 high = static_cast<u16>((e[6] ? 0x8000 : 0) | (e[8] ? 0x4000 : 0) | ((e[3] & 0x7F) << 6) | (e[4] & 0x1F));
-    return {low, high};
-}
-
-std::string envelope_bytes(const Envelope& e)
-{
-    std::string s;
-    for (u16 v : e)
-        s += le16(v);
-    return s;
-}
 
 // The tone as the bank holds it: bytes 0-31 distinct, its envelope words at +16 and +18.
 constexpr u16 kLow = 0x8A5C, kHigh = 0xE7E5;
@@ -183,39 +157,6 @@ TEST(SoundToneAttributes, TheEnvelopeDecodeOutsideItsTableReencodes)
     want.replace(kToneEnvHigh, 2, le16(words.second));
     EXPECT_EQ(f.doubles.tone(kProgram, kTone), want);
     EXPECT_EQ(words.second, kHigh & ~0x2020u);
-}
-
-TEST(SoundEnvelopeWords, UnpackAndPack)
-{
-    GameMachine g;
-    // Unpack of 0x80FF and 0xFFFF.
-    ASSERT_EQ(g.call(kEnvelopeUnpack, {0x80FF, 0xFFFF, kParams}), End::Returned);
-    EXPECT_EQ(g.bytes(kParams, 18), envelope_bytes({0, 0xF, 0xF, 0x7F, 0x1F, 0x8000, 0x8000, 0x20, 0x4000}));
-    // Packing them back: bit 13 and the release-mode bit lost.
-    ASSERT_EQ(g.call(kEnvelopePack, {kParams, kWords, kWords + 2}), End::Returned);
-    EXPECT_EQ(g.half(kWords), 0x80FFu);
-    EXPECT_EQ(g.half(kWords + 2), 0xDFDFu);
-    struct Case {
-        Envelope params;
-        u16 low, high;
-    } cases[] = {
-        {{0x7F, 0xF, 0xF, 0, 0, 1, 0, 0, 0}, 0xFFFF, 0},
-        {{200, 0, 0, 0, 0, 0, 0, 0, 0}, 72 << 8, 0},
-        {{0, 0, 0, 0, 3, 0, 0, 1, 0}, 0, 3},
-        {{0, 0, 0, 0x7F, 0, 0, 0x8000, 0, 1}, 0, 0xDFC0},
-    };
-    for (const Case& c : cases) {
-        g.put_bytes(kParams, envelope_bytes(c.params));
-        ASSERT_EQ(g.call(kEnvelopePack, {kParams, kWords, kWords + 2}), End::Returned);
-        EXPECT_EQ(g.half(kWords), c.low);
-        EXPECT_EQ(g.half(kWords + 2), c.high);
-    }
-    // Every low and high word the description's layout can hold, against the tests' unpack.
-    for (u32 low : {0x0000u, 0x1234u, 0xFFFFu, 0x7F80u})
-        for (u32 high : {0x0000u, 0xABCDu, 0x3FFFu}) {
-            ASSERT_EQ(g.call(kEnvelopeUnpack, {low, high, kParams}), End::Returned);
-            EXPECT_EQ(g.bytes(kParams, 18), envelope_bytes(unpack(static_cast<u16>(low), static_cast<u16>(high))));
-        }
 }
 
 } // namespace
