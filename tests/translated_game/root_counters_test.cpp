@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/psx_cycles.h"
 #include "tests/translated_game/game_machine.h"
 #include "translated_game/root_counter_addresses.h"
 
@@ -113,6 +114,12 @@ TEST(RootCounters, ResetAndReadOfACount)
     EXPECT_EQ(g.m.device_writes(), (std::vector<DeviceWrite>{{0x1F801120, 0, 2}}));
     ASSERT_EQ(g.call(kRcntReadCount, {kRcntSpecifier | 2}), End::Returned);
     EXPECT_LT(g.r[kV0], 0x100u) << "a few cycles since the reset";
+    // A count of 0x8000 and more reads zero-extended.
+    ASSERT_EQ(g.call(kRcntResetCount, {kRcntSpecifier | 2}), End::Returned);
+    psx_advance_cycles(0x9000);
+    ASSERT_EQ(g.call(kRcntReadCount, {kRcntSpecifier | 2}), End::Returned);
+    EXPECT_GE(g.r[kV0], 0x9000u);
+    EXPECT_LT(g.r[kV0], 0x9100u);
     // Counter 3 does not exist: nothing written, 0 returned.
     g.m.forget_log();
     ASSERT_EQ(g.call(kRcntResetCount, {kRcntSpecifier | 3}), End::Returned);
