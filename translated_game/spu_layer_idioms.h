@@ -20,7 +20,7 @@
     STORE32(r[SP] + (at) + 4, kSpuDelaySeed);                                                              \
     STORE32(r[SP] + (at), 0)
 
-#define SPU_DELAY_BODY(at, body)                                                                    \
+#define SPU_DELAY_BODY(at, body)                                                                           \
     LABEL(body)                                                                                            \
         r[V0] = LOAD32(r[SP] + (at) + 4);                                                                  \
         RUN(3);                                                                                            \

@@ -70,11 +70,13 @@ TEST(RootCounters, SetUpPathsCostTheirBlocks)
         u32 counter, flags;
         u64 cycles;
     } cases[] = {
-        {2, 0x1000, instructions_of({kEntry, kFirstStores, kCounter2Test, kCounter2Clock, kIrqTest, kIrq, kModeStore, kExit}) - 2},
+        {2, 0x1000,
+         instructions_of({kEntry, kFirstStores, kCounter2Test, kCounter2Clock, kIrqTest, kIrq, kModeStore, kExit}) - 2},
         {2, 0x0001, instructions_of({kEntry, kFirstStores, kCounter2Test, kIrqTest, kModeStore, kExit}) - 2},
         {0, 0x1010, instructions_of({kEntry, kFirstStores, kSyncTest, kSync, kClockTest, kClock, kToIrqTest, kIrqTest, kIrq,
                                      kModeStore, kExit}) - 2},
-        {1, 0x0001, instructions_of({kEntry, kFirstStores, kSyncTest, kClockTest, kToIrqTest, kIrqTest, kModeStore, kExit}) - 2},
+        {1, 0x0001,
+         instructions_of({kEntry, kFirstStores, kSyncTest, kClockTest, kToIrqTest, kIrqTest, kModeStore, kExit}) - 2},
         {3, 0x1000, instructions_of({kEntry, kRejected, kExit})},
     };
     GameMachine g;

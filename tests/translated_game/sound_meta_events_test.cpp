@@ -149,8 +149,8 @@ TEST(SoundMetaEvents, TheLastEndStartsTheFollowOnTrack)
     f.g.put_word(next + kTrElapsed, 66);
     ASSERT_EQ(f.g.call(kMetaEvent, {0, 0, kMetaEnd}), End::Returned);
     EXPECT_EQ(f.g.m.calls_to(kFollowOnStart).size(), 1u);
-    EXPECT_EQ(f.g.word(next + kTrFlags), (0x3FFu & ~(kTrFollowBit | kTrResumeAsked | kTrPauseAsked | kTrStopAsked | kTrEnded)) |
-                                             kTrPlaying);
+    const u32 cleared = kTrFollowBit | kTrResumeAsked | kTrPauseAsked | kTrStopAsked | kTrEnded;
+    EXPECT_EQ(f.g.word(next + kTrFlags), (0x3FFu & ~cleared) | kTrPlaying);
     EXPECT_EQ(f.g.half(next + kTrPasses), 1u);
     EXPECT_EQ(f.g.half(next + kTrPassesDone), 0u);
     EXPECT_EQ(f.g.bytes(next + kTrPlayState, 1), std::string(1, '\1'));

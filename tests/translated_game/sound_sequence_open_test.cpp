@@ -133,7 +133,12 @@ TEST(SoundSequenceOpen, RefusedTagsAndVersions)
         u8 tag, version;
         u32 v0;
         const char* message;
-    } cases[] = {{'S', 1, 0, nullptr}, {'p', 1, 0, nullptr}, {'Q', 1, 0, "dz: seq tag"}, {'p', 2, 0xFFFFFFFF, "dz: seq version"}};
+    } cases[] = {
+        {'S', 1, 0, nullptr},
+        {'p', 1, 0, nullptr},
+        {'Q', 1, 0, "dz: seq tag"},
+        {'p', 2, 0xFFFFFFFF, "dz: seq version"},
+    };
     GameMachine g;
     lay_out_work_table(g, kArea, 2, 1);
     for (const Case& c : cases) {

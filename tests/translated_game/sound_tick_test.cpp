@@ -61,7 +61,8 @@ TEST(SoundTick, FlagsActInTheirFixedOrder)
         {"stepped, then stopped: the whole word 0", kTrPlaying | kTrStopAsked | 0x200, {kTrackStepCall, kTrackStop}, 0},
         {"nothing", 0, {}, 0},
     };
-    const std::vector<u32> watched{kTrackStepCall, kVolumeRampUp, kVolumeRampDown, kTempoRamp, kVoiceKeyOffOwner, kTrackStop};
+    const std::vector<u32> watched{kTrackStepCall, kVolumeRampUp,     kVolumeRampDown,
+                                   kTempoRamp,     kVoiceKeyOffOwner, kTrackStop};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Fixture f;
@@ -79,8 +80,9 @@ TEST(SoundTick, FlagsActInTheirFixedOrder)
                 EXPECT_EQ(f.g.m.calls_to(r)[0].a[1], 1u) << "track";
             }
         EXPECT_EQ(f.g.word(f.rec(1, 1) + kTrFlags), c.flags_after);
-        if (c.flags == (kTrPauseAsked | kTrResumeAsked))
+        if (c.flags == (kTrPauseAsked | kTrResumeAsked)) {
             EXPECT_EQ(f.g.bytes(f.rec(1, 1) + kTrPlayState, 1), std::string(1, '\1')) << "paused to 0, then resumed";
+        }
     }
 }
 

@@ -165,7 +165,8 @@ TEST(SpuMainVolume, ScalesBy129InDirectMode)
     GameMachine g;
     for (const Case& c : cases) {
         ASSERT_EQ(g.call(kSpuMainVolume, {c.left, c.right}), End::Returned);
-        EXPECT_EQ(writes_of(g), (std::vector<DeviceWrite>{spu16(kSpuMainVolLeft, c.reg_left), spu16(kSpuMainVolRight, c.reg_right)}))
+        const std::vector<DeviceWrite> expected{spu16(kSpuMainVolLeft, c.reg_left), spu16(kSpuMainVolRight, c.reg_right)};
+        EXPECT_EQ(writes_of(g), expected)
             << c.left << " " << c.right;
     }
 }

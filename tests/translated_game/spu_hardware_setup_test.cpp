@@ -61,7 +61,8 @@ TEST(SpuKeys, KeyOnAndOffWriteBothRegistersAndTheKeyOnBits)
         {1, 0x00FFFFFF, 0, {spu_write16(kSpuKeyOnLow, 0xFFFF), spu_write16(kSpuKeyOnHigh, 0x00FF)}, 0x00FFFFFF},
         {1, 0xFF000001, 0x10, {spu_write16(kSpuKeyOnLow, 1), spu_write16(kSpuKeyOnHigh, 0)}, 0x11},
         // A key-off of a voice the bits do not record still writes the registers.
-        {0, 0x00050004, 0x00010001, {spu_write16(kSpuKeyOffLow, 4), spu_write16(kSpuKeyOffHigh, 5)}, 0x00010001 & ~0x00050004u},
+        {0, 0x00050004, 0x00010001, {spu_write16(kSpuKeyOffLow, 4), spu_write16(kSpuKeyOffHigh, 5)},
+         0x00010001 & ~0x00050004u},
         {2, 0x00FFFFFF, 0x123, {}, 0x123},
         {0xFFFFFFFF, 1, 0x123, {}, 0x123},
     };
@@ -204,7 +205,8 @@ TEST(SpuFifoUpload, BlocksOf64BytesGoThroughTheFifoAtTheTransferAddress)
         ASSERT_EQ(g.call(kSpuFifoUpload, {kData, c.bytes}), End::Returned);
         // The halfwords that went (the last block's last one may carry a byte past the data).
         const u32 halves = (c.bytes / 64) * 32 + (c.bytes % 64 + 1) / 2;
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(spu_get_ram()) + 0x1800, 2 * halves), data.substr(0, 2 * halves));
+        const char* spu_ram = reinterpret_cast<const char*>(spu_get_ram());
+        EXPECT_EQ(std::string(spu_ram + 0x1800, 2 * halves), data.substr(0, 2 * halves));
         EXPECT_EQ(spu_get_ram()[0x1800 + 2 * halves], 0) << "nothing after";
         std::vector<DeviceWrite> expected{spu_write16(kSpuTransferAddrReg, 0x300)};
         const u32 control = kSpuControlOn | (c.cd_input_on ? 1 : 0);
@@ -262,7 +264,8 @@ TEST(SpuDmaCompletion, CallsTheCompletionRoutineOrDeliversTheEvent)
         }
     constexpr u64 kThreeDelays = 3 * (3 + kSpuDelayPasses * 11);
     EXPECT_EQ(cycles[1][0] - cycles[1][1], kThreeDelays);
-    EXPECT_EQ(cycles[1][1], instructions_of({{0x800C154C, 0x800C1568}, {0x800C1634, 0x800C1660}, {0x800C1680, 0x800C16B8}}) - 6)
+    const u64 read_path = instructions_of({{0x800C154C, 0x800C1568}, {0x800C1634, 0x800C1660}, {0x800C1680, 0x800C16B8}});
+    EXPECT_EQ(cycles[1][1], read_path - 6)
         << "a read's path with a routine: its six loads untimed";
     EXPECT_GT(cycles[0][0] - cycles[0][1], kThreeDelays);
     spu_write(kSpu + kSpuControlReg, kSpuControlOn);
