@@ -2,6 +2,7 @@
 
 #include "tests/translated_game/game_records.h"
 #include "translated_game/sound_addresses.h"
+#include "translated_game/spu_addresses.h"
 
 namespace gametest {
 
@@ -131,6 +132,19 @@ void lay_out_work_table(GameMachine& g, u32 area, u32 sequences, u32 tracks)
 u32 track_record(const GameMachine& g, u32 seq, u32 track)
 {
     return g.word(kSeqTable + 4 * seq) + kTrackBytes * track;
+}
+
+biostest::DeviceWrite spu_write16(u32 offset, u32 value)
+{
+    return {kSpuConsoleBase + offset, value & 0xFFFF, 2};
+}
+
+std::vector<biostest::DeviceWrite> physical_writes(const GameMachine& g)
+{
+    std::vector<biostest::DeviceWrite> out;
+    for (const biostest::DeviceWrite& w : g.device_writes())
+        out.push_back({w.address & 0x1FFFFFFF, w.value, w.width});
+    return out;
 }
 
 // ---- The voice engine ----

@@ -82,6 +82,26 @@ private:
     std::map<u32, u32> program_at_;
 };
 
+// A machine with a work table of `sequences` x `tracks` records at kWorkArea and the voice
+// engine stood in on `bank`.
+inline constexpr u32 kWorkArea = 0x80120000;
+struct WorkTableMachine {
+    explicit WorkTableMachine(u32 sequences, u32 tracks, const TestBank& bank = TestBank{}) : doubles(g, bank)
+    {
+        lay_out_work_table(g, kWorkArea, sequences, tracks);
+    }
+    u32 rec(u32 seq, u32 track) const { return track_record(g, seq, track); }
+    GameMachine g;
+    VoiceEngineDoubles doubles;
+};
+
+// ---- SPU register writes ----
+// A halfword write to the SPU register at `offset`, as the device-write log has it with its
+// address physical.
+biostest::DeviceWrite spu_write16(u32 offset, u32 value);
+// The device writes since the last clear, each address physical.
+std::vector<biostest::DeviceWrite> physical_writes(const GameMachine& g);
+
 // ---- A track and its channel's program ----
 // Track (1, 1) of a 2 x 2 work table, its channel 6 playing program 9 of bank 4, the bank
 // holding `tones` tones of distinct bytes (tone_bytes), its read position at a delta time of

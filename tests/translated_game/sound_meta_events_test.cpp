@@ -18,14 +18,10 @@ using namespace gametest;
 using namespace game;
 
 constexpr u32 kV0 = 2;
-constexpr u32 kArea = 0x80120000;
 constexpr u32 kData = 0x80100000;
 
-struct Fixture {
-    Fixture() : doubles(g, TestBank{}) { lay_out_work_table(g, kArea, 2, 3); }
-    u32 rec(u32 seq, u32 track) const { return track_record(g, seq, track); }
-    GameMachine g;
-    VoiceEngineDoubles doubles;
+struct Fixture : WorkTableMachine {
+    Fixture() : WorkTableMachine(2, 3) {}
 };
 
 TEST(SoundDeltaTime, ReadsTheVariableLengthNumberAsTenTimesIt)

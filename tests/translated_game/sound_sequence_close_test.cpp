@@ -15,7 +15,6 @@ namespace {
 using namespace gametest;
 using namespace game;
 
-constexpr u32 kArea = 0x80120000;
 
 TEST(SoundSequenceClose, SilencesTrackZeroFreesTheSlotAndResetsItsRecords)
 {
@@ -23,7 +22,7 @@ TEST(SoundSequenceClose, SilencesTrackZeroFreesTheSlotAndResetsItsRecords)
         SCOPED_TRACE(testing::Message() << std::hex << entry);
         GameMachine g;
         VoiceEngineDoubles doubles(g, TestBank{});
-        lay_out_work_table(g, kArea, 4, 3);
+        lay_out_work_table(g, kWorkArea, 4, 3);
         for (u32 t = 0; t < 3; ++t)
             g.m.fill(track_record(g, 3, t), kTrackBytes, 0x6B);
         const std::string other = g.bytes(track_record(g, 2, 2), kTrackBytes);
@@ -54,7 +53,7 @@ TEST(SoundSequenceClose, SilencesTrackZeroFreesTheSlotAndResetsItsRecords)
     // the mask only.
     GameMachine g;
     VoiceEngineDoubles doubles(g, TestBank{});
-    lay_out_work_table(g, kArea, 1, 1);
+    lay_out_work_table(g, kWorkArea, 1, 1);
     g.put_half(kSeqTrackCount, 0);
     g.m.fill(track_record(g, 0, 0), kTrackBytes, 0x6B);
     g.put_word(kSeqOpenMask, 1);

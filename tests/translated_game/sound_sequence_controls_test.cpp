@@ -18,7 +18,6 @@ namespace {
 using namespace gametest;
 using namespace game;
 
-constexpr u32 kArea = 0x80120000;
 constexpr u32 kData = 0x80100000;
 constexpr u8 kSecondLow = 98, kSecondHigh = 99, kFirstLow = 100, kFirstHigh = 101;
 
@@ -29,7 +28,7 @@ u32 notes_of_a_loop(u32 count, u32 steps, bool give_count = true)
 {
     GameMachine g;
     VoiceEngineDoubles doubles(g, TestBank{});
-    lay_out_work_table(g, kArea, 1, 1);
+    lay_out_work_table(g, kWorkArea, 1, 1);
     g.put_word(kSoundTickRate, 60);
     SequenceWriter seq(60, 1000000);  // 60 ticks a beat at 60 beats a minute: a tick a second
     seq.delta(0).control(0, kSecondHigh, 20).delta(0);
@@ -44,8 +43,9 @@ u32 notes_of_a_loop(u32 count, u32 steps, bool give_count = true)
     g.put_half(rec + kTrLeft, 127);
     for (u32 s = 0; s < steps && (g.word(rec + kTrFlags) & kTrStopAsked) == 0; ++s)
         EXPECT_EQ(g.call(kTrackStep, {0, 0}), End::Returned);
-    if (count < 127)
+    if (count < 127) {
         EXPECT_NE(g.word(rec + kTrFlags) & kTrStopAsked, 0u) << "the track reached its end";
+    }
     return static_cast<u32>(doubles.calls(kVoiceNoteOn).size());
 }
 
@@ -81,7 +81,7 @@ TEST(SoundSecondPairLow, LoopCountParameterNumberAndCallback)
         SCOPED_TRACE(c.what);
         GameMachine g;
         VoiceEngineDoubles doubles(g, TestBank{});
-        lay_out_work_table(g, kArea, 2, 2);
+        lay_out_work_table(g, kWorkArea, 2, 2);
         g.record_calls(kCallback);
         const u32 rec = track_record(g, 1, 1);
         g.put_bytes(kData, varlen(4));
@@ -100,9 +100,10 @@ TEST(SoundSecondPairLow, LoopCountParameterNumberAndCallback)
         EXPECT_EQ(static_cast<u8>(g.bytes(rec + kTrSecondCount, 1)[0]), c.received_after);
         EXPECT_EQ(g.word(rec + kTrWait), 40u);
         ASSERT_EQ(g.calls_of(kCallback).size(), c.called ? 1u : 0u);
-        if (c.called)
+        if (c.called) {
             EXPECT_EQ(std::vector<u32>(g.calls_of(kCallback)[0].a, g.calls_of(kCallback)[0].a + 3),
                       (std::vector<u32>{1, 1, 0x85}));
+        }
     }
 }
 
@@ -110,7 +111,7 @@ TEST(SoundFirstPair, EachByteAndItsCount)
 {
     GameMachine g;
     VoiceEngineDoubles doubles(g, TestBank{});
-    lay_out_work_table(g, kArea, 1, 1);
+    lay_out_work_table(g, kWorkArea, 1, 1);
     const u32 rec = track_record(g, 0, 0);
     g.put_bytes(kData, varlen(2) + varlen(3));
     g.put_word(rec + kTrRead, kData);
@@ -128,7 +129,7 @@ TEST(SoundControllerReset, ResetsTheChannelAndTheFirstPair)
 {
     GameMachine g;
     VoiceEngineDoubles doubles(g, TestBank{});
-    lay_out_work_table(g, kArea, 1, 1);
+    lay_out_work_table(g, kWorkArea, 1, 1);
     const u32 rec = track_record(g, 0, 0);
     g.m.fill(rec, kTrackBytes, 0x5C);
     g.put_bytes(kData, varlen(6));
@@ -163,7 +164,7 @@ TEST(SoundToneByte1, TheValueSwitchesEveryToneOfTheProgram)
             bank.tones[{5, t}] = std::string(1, static_cast<char>(t)) + std::string(31, '\xEE');
         GameMachine g;
         VoiceEngineDoubles doubles(g, bank);
-        lay_out_work_table(g, kArea, 1, 1);
+        lay_out_work_table(g, kWorkArea, 1, 1);
         const u32 rec = track_record(g, 0, 0);
         g.put_bytes(kData, varlen(1));
         g.put_word(rec + kTrRead, kData);

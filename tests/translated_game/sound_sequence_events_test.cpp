@@ -20,14 +20,10 @@ namespace {
 using namespace gametest;
 using namespace game;
 
-constexpr u32 kArea = 0x80120000;
 constexpr u32 kData = 0x80100000;
 
-struct Fixture {
-    explicit Fixture(const TestBank& bank = TestBank{}, u32 tracks = 2) : doubles(g, bank)
-    {
-        lay_out_work_table(g, kArea, 2, tracks);
-    }
+struct Fixture : WorkTableMachine {
+    explicit Fixture(const TestBank& bank = TestBank{}, u32 tracks = 2) : WorkTableMachine(2, tracks, bank) {}
     // Track (seq, track) reading `data`, its wait, tick step and divider as given, the
     // channel defaults of an open.
     u32 track(u32 seq, u32 track, const std::string& data, u32 wait, u16 step, u16 divider = 0xFFFF)
@@ -47,8 +43,6 @@ struct Fixture {
         }
         return rec;
     }
-    GameMachine g;
-    VoiceEngineDoubles doubles;
 };
 
 // Program changes on channel 0 whose programs count the events run: `waits[i]` the delta
@@ -232,27 +226,32 @@ TEST(SoundTrackControl, TheTablesEntries)
         f.g.forget_calls();
         f.g.m.stand_in(kControllerReset, biostest::returning());
         f.g.m.stand_in(kDataEntry, biostest::returning());
-        ASSERT_EQ(f.g.call(kTrackControl, {1, 0, 0x100 | c.controller}), End::Returned);
+        ASSERT_EQ(f.g.call(kTrackControl, {1, 0, 0x100u | c.controller}), End::Returned);
         if (c.callee != 0) {
             const std::vector<biostest::Dispatch> calls = f.g.m.calls_to(c.callee);
             ASSERT_EQ(calls.size(), 1u);
             for (size_t i = 0; i < c.args.size(); ++i)
                 EXPECT_EQ(calls[0].a[i], c.args[i]) << "a" << i;
-            if (!c.stack.empty())
+            if (!c.stack.empty()) {
                 EXPECT_EQ(f.doubles.calls(c.callee)[0].stack, c.stack);
+            }
         }
-        if (c.controller == 7)
+        if (c.controller == 7) {
             EXPECT_EQ(seen_volume, 127u) << "the voices were recalculated before the store";
-        if (c.controller == 10)
+        }
+        if (c.controller == 10) {
             EXPECT_EQ(seen_pan, 0x40u);
+        }
         if (c.controller == 11) {
             EXPECT_EQ(f.doubles.program(2)[1], 90) << "the program's volume first";
             EXPECT_EQ(f.g.m.sequence_of({kProgramVolume, kVoiceVolumes}), (std::vector<u32>{kProgramVolume, kVoiceVolumes}));
         }
-        if (c.width == 1)
+        if (c.width == 1) {
             EXPECT_EQ(static_cast<u8>(f.g.bytes(rec + c.field, 1)[0]), c.field_after);
-        if (c.width == 2)
+        }
+        if (c.width == 2) {
             EXPECT_EQ(f.g.half(rec + c.field), c.field_after);
+        }
         EXPECT_EQ(f.g.word(rec + kTrRead), c.tail_reads_wait ? kData + 2 : kData + 1);
         EXPECT_EQ(f.g.word(rec + kTrWait), c.tail_reads_wait ? 50u : 77u);
     }

@@ -19,7 +19,6 @@ using namespace gametest;
 using namespace game;
 
 constexpr u32 kV0 = 2;
-constexpr u32 kArea = 0x80120000;
 constexpr u32 kData = 0x80100000;
 
 TEST(SoundSequenceOpen, TheLowestFreeSlot)
@@ -28,7 +27,7 @@ TEST(SoundSequenceOpen, TheLowestFreeSlot)
         u32 mask, v0, mask_after;
     } cases[] = {{0, 0, 1}, {5, 1, 7}, {0x7FFFFFFF, 31, 0xFFFFFFFF}, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}};
     GameMachine g;
-    lay_out_work_table(g, kArea, 32, 1);
+    lay_out_work_table(g, kWorkArea, 32, 1);
     g.put_bytes(kData, SequenceWriter(480, 500000).delta(0).end().data());
     for (const Case& c : cases) {
         g.put_word(kSeqOpenMask, c.mask);
@@ -45,7 +44,7 @@ TEST(SoundSequenceOpen, TheLowestFreeSlot)
 TEST(SoundSequenceOpen, TheRecordOfTrackZero)
 {
     GameMachine g;
-    lay_out_work_table(g, kArea, 4, 2);
+    lay_out_work_table(g, kWorkArea, 4, 2);
     g.put_word(kSoundTickRate, 60);
     const std::string seq = SequenceWriter(480, 500000).delta(200).note(0, 60, 100).data();
     g.put_bytes(kData, seq);
@@ -105,7 +104,7 @@ TEST(SoundSequenceOpen, TempoRoundingAndTheStep)
         {60, 480, 0, 0, 0xFFFF, 0xFFFF},
     };
     GameMachine g;
-    lay_out_work_table(g, kArea, 1, 1);
+    lay_out_work_table(g, kWorkArea, 1, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " " << c.resolution << " " << c.tempo_us);
         g.put_word(kSoundTickRate, c.rate);
@@ -140,7 +139,7 @@ TEST(SoundSequenceOpen, RefusedTagsAndVersions)
         {'p', 2, 0xFFFFFFFF, "dz: seq version"},
     };
     GameMachine g;
-    lay_out_work_table(g, kArea, 2, 1);
+    lay_out_work_table(g, kWorkArea, 2, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);
         g.put_bytes(kData, SequenceWriter(96, 500000, c.tag, c.version).delta(1).end().data());
@@ -172,7 +171,7 @@ TEST(SoundSequenceOpen, RefusedTagsAndVersions)
 TEST(SoundSequenceOpen, ResumedAtEachCallsReturn)
 {
     GameMachine g;
-    lay_out_work_table(g, kArea, 2, 1);
+    lay_out_work_table(g, kWorkArea, 2, 1);
     g.put_word(kSoundTickRate, 60);
     g.put_bytes(kData, SequenceWriter(96, 700000).delta(300).end().data());
     const auto run = [&](size_t) {

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -22,6 +21,7 @@
 
 #include "runtime/core/psx_cycles.h"
 #include "runtime/sound/spu.h"
+#include "tests/support/test_support.h"
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/sound_fixtures.h"
 #include "translated_game/sound_addresses.h"
@@ -33,7 +33,6 @@ using namespace gametest;
 using namespace game;
 
 constexpr u32 kA0 = 4, kA1 = 5, kA2 = 6, kA3 = 7, kSp = 29;
-constexpr u32 kArea = 0x80120000;
 constexpr u32 kSequences[3] = {0x80100000, 0x80104000, 0x80108000};
 constexpr u32 kSampleRam = 0x8010C000;
 constexpr u32 kSampleUnits = 0x800;  // SPU RAM byte address 0x4000
@@ -448,34 +447,6 @@ std::vector<std::string> piece()
     return {melody.data(), bass.data(), pad.data()};
 }
 
-void write_wav(const std::string& path, const std::vector<i16>& frames)
-{
-    std::ofstream out(path, std::ios::binary);
-    const auto u32le = [&](u32 v) {
-        for (int i = 0; i < 4; ++i)
-            out.put(static_cast<char>(v >> (8 * i)));
-    };
-    const auto u16le = [&](u32 v) {
-        out.put(static_cast<char>(v));
-        out.put(static_cast<char>(v >> 8));
-    };
-    const u32 bytes = static_cast<u32>(frames.size() * 2);
-    out.write("RIFF", 4);
-    u32le(36 + bytes);
-    out.write("WAVEfmt ", 8);
-    u32le(16);
-    u16le(1);
-    u16le(2);
-    u32le(44100);
-    u32le(44100 * 4);
-    u16le(4);
-    u16le(16);
-    out.write("data", 4);
-    u32le(bytes);
-    for (i16 s : frames)
-        u16le(static_cast<u16>(s));
-}
-
 TEST(SoundSequencePlay, APieceOfThreeSequencesPlaysForSecondsAsTheTableSays)
 {
     const std::string dir = DUREZAVOR_SOUND_OUT_DIR;
@@ -521,7 +492,7 @@ TEST(SoundSequencePlay, APieceOfThreeSequencesPlaysForSecondsAsTheTableSays)
     ASSERT_EQ(std::string(reinterpret_cast<const char*>(spu_get_ram()) + 8 * kSampleUnits, sample.size()), sample);
     ASSERT_EQ(g.call(kTickMode, {0x1000}), End::Returned);
     ASSERT_EQ(g.word(kSoundTickRate), kTickRate);
-    lay_out_work_table(g, kArea, 4, 1);
+    lay_out_work_table(g, kWorkArea, 4, 1);
     const std::vector<std::string> sequences = piece();
     for (u32 s = 0; s < sequences.size(); ++s) {
         g.put_bytes(kSequences[s], sequences[s]);
@@ -603,7 +574,7 @@ TEST(SoundSequencePlay, APieceOfThreeSequencesPlaysForSecondsAsTheTableSays)
     EXPECT_GT(rms, 300.0);
     EXPECT_GT(peak, 2000);
     EXPECT_LT(peak, 32767) << "clipped";
-    write_wav(dir + "/sequence_piece.wav", audio);
+    test_support::write_wav(dir + "/sequence_piece.wav", audio);
 }
 
 } // namespace

@@ -129,8 +129,9 @@ TEST(SoundTickSetUp, TheSourceForEachMode)
             EXPECT_TRUE(irqs.empty());
         }
         EXPECT_EQ(g.calls_of(kCallbackSetVsync).size(), c.vsync_cb);
-        if (c.vsync_cb != 0)
+        if (c.vsync_cb != 0) {
             EXPECT_EQ(g.calls_of(kCallbackSetVsync)[0].a[0], kSoundTick);
+        }
         EXPECT_EQ(g.m.calls_to(kEnterCriticalSection).size(), c.irq == 255 ? 0u : 1u);
         EXPECT_EQ(g.m.calls_to(kLeaveCriticalSection).size(), c.irq == 255 ? 0u : 1u);
     }

@@ -18,13 +18,9 @@ namespace {
 using namespace gametest;
 using namespace game;
 
-constexpr u32 kArea = 0x80120000;
 
-struct Fixture {
-    Fixture() : doubles(g, TestBank{}) { lay_out_work_table(g, kArea, 3, 2); }
-    u32 rec(u32 seq, u32 track) const { return track_record(g, seq, track); }
-    GameMachine g;
-    VoiceEngineDoubles doubles;
+struct Fixture : WorkTableMachine {
+    Fixture() : WorkTableMachine(3, 2) {}
 };
 
 TEST(SoundTick, TheLockSkipsTheWholeTick)
@@ -222,7 +218,7 @@ TEST(SoundTick, ResumedAtEachCallsReturn)
                 f.g.put_half(rec + kTrDivider, 0xFFFF);
             }
         const End end = f.g.call(kSoundTick);
-        return std::to_string(static_cast<int>(end)) + f.g.bytes(kArea, 6 * kTrackBytes) + f.g.bytes(kSoundLock, 4);
+        return std::to_string(static_cast<int>(end)) + f.g.bytes(kWorkArea, 6 * kTrackBytes) + f.g.bytes(kSoundLock, 4);
     };
     EXPECT_EQ(check_resumes(f.g, {0x800C4FEC, 0x800C5084, 0x800C50AC, 0x800C50D4, 0x800C50FC, 0x800C5124, 0x800C514C,
                                   0x800C5174, 0x800C519C},

@@ -10,6 +10,7 @@
 #include "runtime/sound/spu.h"
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/game_records.h"
+#include "tests/translated_game/sound_fixtures.h"
 #include "translated_game/spu_addresses.h"
 
 namespace {
@@ -38,19 +39,6 @@ std::string common_attr_bytes(const CommonAttr& a)
            le16(a.ext_left) + le16(a.ext_right) + le32(a.ext_reverb) + le32(a.ext_mix);
 }
 
-DeviceWrite spu16(u32 offset, u32 value)
-{
-    return {kSpu + offset, value & 0xFFFF, 2};
-}
-
-std::vector<DeviceWrite> writes_of(const GameMachine& g)
-{
-    std::vector<DeviceWrite> out;
-    for (const DeviceWrite& w : g.device_writes())
-        out.push_back({w.address & 0x1FFFFFFF, w.value, w.width});
-    return out;
-}
-
 TEST(SpuCommonAttributes, MaskZeroWritesEveryAttributeInItsOrder)
 {
     GameMachine g;
@@ -71,14 +59,14 @@ TEST(SpuCommonAttributes, MaskZeroWritesEveryAttributeInItsOrder)
     spu_write(kSpu + kSpuControlReg, kSpuControlOn | kSpuCdMix | kSpuExtReverb);
     ASSERT_EQ(g.call(kSpuCommonAttr, {kRecord}), End::Returned);
     const u32 on = kSpuControlOn;
-    EXPECT_EQ(writes_of(g), (std::vector<DeviceWrite>{
-                                spu16(kSpuMainVolLeft, 0x9000 | 127), spu16(kSpuMainVolRight, 0x0001),
-                                spu16(kSpuCdVolLeft, 0xFFFF), spu16(kSpuCdVolRight, 0x1234),
-                                spu16(kSpuControlReg, on | kSpuCdMix | kSpuExtReverb | kSpuCdReverb),
-                                spu16(kSpuControlReg, on | kSpuExtReverb | kSpuCdReverb),
-                                spu16(kSpuExtVolLeft, 0x2222), spu16(kSpuExtVolRight, 0x3333),
-                                spu16(kSpuControlReg, on | kSpuCdReverb),
-                                spu16(kSpuControlReg, on | kSpuCdReverb | kSpuExtMix)}));
+    EXPECT_EQ(physical_writes(g), (std::vector<DeviceWrite>{
+                                spu_write16(kSpuMainVolLeft, 0x9000 | 127), spu_write16(kSpuMainVolRight, 0x0001),
+                                spu_write16(kSpuCdVolLeft, 0xFFFF), spu_write16(kSpuCdVolRight, 0x1234),
+                                spu_write16(kSpuControlReg, on | kSpuCdMix | kSpuExtReverb | kSpuCdReverb),
+                                spu_write16(kSpuControlReg, on | kSpuExtReverb | kSpuCdReverb),
+                                spu_write16(kSpuExtVolLeft, 0x2222), spu_write16(kSpuExtVolRight, 0x3333),
+                                spu_write16(kSpuControlReg, on | kSpuCdReverb),
+                                spu_write16(kSpuControlReg, on | kSpuCdReverb | kSpuExtMix)}));
     spu_write(kSpu + kSpuControlReg, kSpuControlOn);
 }
 
@@ -102,15 +90,15 @@ TEST(SpuCommonAttributes, EachAttributeByItsMaskBit)
     };
     const Case cases[] = {
         {"the left mode alone writes nothing", attr(0x0004, 10, 2), {}},
-        {"the left volume alone is direct whatever the mode", attr(0x0001, 0xFFFF, 5), {spu16(kSpuMainVolLeft, 0x7FFF)}},
-        {"mode 8 is direct", attr(0x0005, 0x1234, 8), {spu16(kSpuMainVolLeft, 0x1234)}},
-        {"mode -1 is direct", attr(0x0005, 0x1234, 0xFFFF), {spu16(kSpuMainVolLeft, 0x1234)}},
-        {"a negative sweep rate is 0", attr(0x0005, static_cast<u16>(-5), 6), {spu16(kSpuMainVolLeft, 0xE000)}},
-        {"mode 7 is the direct target", attr(0x0005, 0x8001, 7), {spu16(kSpuMainVolLeft, 0x0001)}},
-        {"the right sweep", attr(0x000A, 0, 0, 0x7F, 0), {spu16(kSpuMainVolRight, 0x807F)}},
-        {"the right sweep's rate clamped", attr(0x000A, 0, 0, 300, 4), {spu16(kSpuMainVolRight, 0xC07F)}},
-        {"CD volume as it is", attr(0x0040, 0, 0), {spu16(kSpuCdVolLeft, 0xFFFF)}},
-        {"CD mix on by any word", attr(0x0200, 0, 0), {spu16(kSpuControlReg, kSpuControlOn | kSpuCdMix)}},
+        {"the left volume alone is direct whatever the mode", attr(0x0001, 0xFFFF, 5), {spu_write16(kSpuMainVolLeft, 0x7FFF)}},
+        {"mode 8 is direct", attr(0x0005, 0x1234, 8), {spu_write16(kSpuMainVolLeft, 0x1234)}},
+        {"mode -1 is direct", attr(0x0005, 0x1234, 0xFFFF), {spu_write16(kSpuMainVolLeft, 0x1234)}},
+        {"a negative sweep rate is 0", attr(0x0005, static_cast<u16>(-5), 6), {spu_write16(kSpuMainVolLeft, 0xE000)}},
+        {"mode 7 is the direct target", attr(0x0005, 0x8001, 7), {spu_write16(kSpuMainVolLeft, 0x0001)}},
+        {"the right sweep", attr(0x000A, 0, 0, 0x7F, 0), {spu_write16(kSpuMainVolRight, 0x807F)}},
+        {"the right sweep's rate clamped", attr(0x000A, 0, 0, 300, 4), {spu_write16(kSpuMainVolRight, 0xC07F)}},
+        {"CD volume as it is", attr(0x0040, 0, 0), {spu_write16(kSpuCdVolLeft, 0xFFFF)}},
+        {"CD mix on by any word", attr(0x0200, 0, 0), {spu_write16(kSpuControlReg, kSpuControlOn | kSpuCdMix)}},
         {"bits that select nothing", attr(0xC030, 1, 0), {}},
     };
     GameMachine g;
@@ -119,13 +107,13 @@ TEST(SpuCommonAttributes, EachAttributeByItsMaskBit)
         spu_write(kSpu + kSpuControlReg, kSpuControlOn);
         g.put_bytes(kRecord, common_attr_bytes(c.attr));
         ASSERT_EQ(g.call(kSpuCommonAttr, {kRecord}), End::Returned);
-        EXPECT_EQ(writes_of(g), c.writes);
+        EXPECT_EQ(physical_writes(g), c.writes);
     }
     // The tables are the game's data: a left table whose word 0 names the 0xD000 target.
     g.put_word(kSpuLeftModeTable, kSpuCommonLeftTargets[5]);
     g.put_bytes(kRecord, common_attr_bytes(attr(0x0005, 0x40, 0)));
     ASSERT_EQ(g.call(kSpuCommonAttr, {kRecord}), End::Returned);
-    EXPECT_EQ(writes_of(g), (std::vector<DeviceWrite>{spu16(kSpuMainVolLeft, 0xD040)}));
+    EXPECT_EQ(physical_writes(g), (std::vector<DeviceWrite>{spu_write16(kSpuMainVolLeft, 0xD040)}));
     g.put_word(kSpuLeftModeTable, kSpuCommonLeftTargets[0]);
     spu_write(kSpu + kSpuControlReg, kSpuControlOn);
 }
@@ -144,16 +132,16 @@ TEST(SpuCommonAttributes, EnteredInsideItRunsOnFromThere)
         u32 entry;
         std::vector<DeviceWrite> writes;
     } cases[] = {
-        {kSpuCommonLeftTargets[2], {spu16(kSpuMainVolLeft, 0xA033), spu16(kSpuCdVolRight, 0x4567)}},
-        {kSpuCommonCdRightTest, {spu16(kSpuCdVolRight, 0x4567)}},
-        {kSpuCommonCdRightLoad, {spu16(kSpuCdVolRight, 0x4567)}},
+        {kSpuCommonLeftTargets[2], {spu_write16(kSpuMainVolLeft, 0xA033), spu_write16(kSpuCdVolRight, 0x4567)}},
+        {kSpuCommonCdRightTest, {spu_write16(kSpuCdVolRight, 0x4567)}},
+        {kSpuCommonCdRightLoad, {spu_write16(kSpuCdVolRight, 0x4567)}},
         {kSpuCommonRest, {}},
     };
     for (const Case& c : cases) {
         g.r[kT1] = a.mask;
         g.r[kT2] = 0;
         ASSERT_EQ(g.call(c.entry, {kRecord}), End::Returned);
-        EXPECT_EQ(writes_of(g), c.writes) << std::hex << c.entry;
+        EXPECT_EQ(physical_writes(g), c.writes) << std::hex << c.entry;
     }
 }
 
@@ -165,8 +153,8 @@ TEST(SpuMainVolume, ScalesBy129InDirectMode)
     GameMachine g;
     for (const Case& c : cases) {
         ASSERT_EQ(g.call(kSpuMainVolume, {c.left, c.right}), End::Returned);
-        const std::vector<DeviceWrite> expected{spu16(kSpuMainVolLeft, c.reg_left), spu16(kSpuMainVolRight, c.reg_right)};
-        EXPECT_EQ(writes_of(g), expected)
+        const std::vector<DeviceWrite> expected{spu_write16(kSpuMainVolLeft, c.reg_left), spu_write16(kSpuMainVolRight, c.reg_right)};
+        EXPECT_EQ(physical_writes(g), expected)
             << c.left << " " << c.right;
     }
 }

@@ -13,6 +13,7 @@
 #include "runtime/sound/spu.h"
 #include "tests/translated_game/game_image_sound.h"
 #include "tests/translated_game/game_machine.h"
+#include "tests/translated_game/sound_fixtures.h"
 #include "translated_bios/tty_line_log.h"
 #include "translated_game/kernel_call_addresses.h"
 #include "translated_game/spu_addresses.h"
@@ -31,18 +32,13 @@ constexpr u32 kDpcr = 0x1F8010F0;
 constexpr u32 kData = 0x80100000;
 constexpr u32 kRamRegisters = 0x80150000;  // a register block in RAM for the waits' time-outs
 
-DeviceWrite spu_write16(u32 offset, u32 value)
-{
-    return {kSpu + offset, value & 0xFFFF, 2};
-}
-
 // The device writes of the last call to the SPU's registers only.
 std::vector<DeviceWrite> spu_writes(const GameMachine& g)
 {
     std::vector<DeviceWrite> out;
-    for (const DeviceWrite& w : g.device_writes())
-        if ((w.address & 0x1FFFFFFF) >= kSpu && (w.address & 0x1FFFFFFF) < kSpu + 0x400)
-            out.push_back({w.address & 0x1FFFFFFF, w.value, w.width});
+    for (const DeviceWrite& w : physical_writes(g))
+        if (w.address >= kSpu && w.address < kSpu + 0x400)
+            out.push_back(w);
     return out;
 }
 

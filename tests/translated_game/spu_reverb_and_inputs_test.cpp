@@ -10,6 +10,7 @@
 #include "runtime/sound/spu.h"
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/game_records.h"
+#include "tests/translated_game/sound_fixtures.h"
 #include "translated_game/spu_addresses.h"
 
 namespace {
@@ -22,19 +23,6 @@ constexpr u32 kV0 = 2;
 constexpr u32 kSpu = kSpuConsoleBase;
 constexpr u32 kRecord = 0x80140000;
 
-DeviceWrite spu16(u32 offset, u32 value)
-{
-    return {kSpu + offset, value & 0xFFFF, 2};
-}
-
-std::vector<DeviceWrite> writes_of(const GameMachine& g)
-{
-    std::vector<DeviceWrite> out;
-    for (const DeviceWrite& w : g.device_writes())
-        out.push_back({w.address & 0x1FFFFFFF, w.value, w.width});
-    return out;
-}
-
 TEST(SpuReverbDepth, ScalesBothSidesAndKeepsTheirCopies)
 {
     struct Case {
@@ -46,8 +34,8 @@ TEST(SpuReverbDepth, ScalesBothSidesAndKeepsTheirCopies)
         SCOPED_TRACE(testing::Message() << c.left << " " << c.right);
         ASSERT_EQ(g.call(kSpuReverbDepth, {c.left, c.right}), End::Returned);
         EXPECT_EQ(g.r[kV0], 0u);
-        EXPECT_EQ(writes_of(g), (std::vector<DeviceWrite>{spu16(kSpuReverbDepthLeftReg, c.reg_left),
-                                                          spu16(kSpuReverbDepthRightReg, c.reg_right)}));
+        EXPECT_EQ(physical_writes(g), (std::vector<DeviceWrite>{spu_write16(kSpuReverbDepthLeftReg, c.reg_left),
+                                                          spu_write16(kSpuReverbDepthRightReg, c.reg_right)}));
         EXPECT_EQ(g.half(kReverbDepthShadow), c.reg_left);
         EXPECT_EQ(g.half(kReverbDepthShadow + 2), c.reg_right);
     }
@@ -71,10 +59,10 @@ TEST(SpuReverbDepth, TheSetterWritesTheSidesItsMaskNames)
         EXPECT_EQ(g.r[kV0], 0u);
         std::vector<DeviceWrite> expected;
         if (c.left)
-            expected.push_back(spu16(kSpuReverbDepthLeftReg, 0x1111));
+            expected.push_back(spu_write16(kSpuReverbDepthLeftReg, 0x1111));
         if (c.right)
-            expected.push_back(spu16(kSpuReverbDepthRightReg, 0x2222));
-        EXPECT_EQ(writes_of(g), expected) << c.mask;
+            expected.push_back(spu_write16(kSpuReverbDepthRightReg, 0x2222));
+        EXPECT_EQ(physical_writes(g), expected) << c.mask;
         EXPECT_EQ(g.half(kReverbDepthShadow), c.left ? 0x1111u : 1u);
         EXPECT_EQ(g.half(kReverbDepthShadow + 2), c.right ? 0x2222u : 2u);
     }
@@ -96,7 +84,7 @@ TEST(SpuInputs, SwitchesSetOrClearTheirControlBits)
     for (const Case& c : cases) {
         spu_write(kSpu + kSpuControlReg, c.before);
         ASSERT_EQ(g.call(kSpuInputSwitch, {c.input, c.which, c.on}), End::Returned);
-        EXPECT_EQ(writes_of(g), (std::vector<DeviceWrite>{spu16(kSpuControlReg, c.after)})) << c.input << " " << c.which;
+        EXPECT_EQ(physical_writes(g), (std::vector<DeviceWrite>{spu_write16(kSpuControlReg, c.after)})) << c.input << " " << c.which;
     }
     spu_write(kSpu + kSpuControlReg, kSpuControlOn);
 }
@@ -108,15 +96,15 @@ TEST(SpuInputs, VolumesScaleBy258WithTheHighClampOnly)
         std::vector<DeviceWrite> writes;
     };
     const Case cases[] = {
-        {0, 127, 127, {spu16(kSpuCdVolLeft, 0x7FFE), spu16(kSpuCdVolRight, 0x7FFE)}},
-        {0, 200, 0, {spu16(kSpuCdVolLeft, 0x7FFE), spu16(kSpuCdVolRight, 0)}},
-        {1, 64, 64, {spu16(kSpuExtVolLeft, 0x4080), spu16(kSpuExtVolRight, 0x4080)}},
-        {0, 0x10005, 0xFFFFFFFF, {spu16(kSpuCdVolLeft, 5 * 258), spu16(kSpuCdVolRight, 0xFEFE)}},
+        {0, 127, 127, {spu_write16(kSpuCdVolLeft, 0x7FFE), spu_write16(kSpuCdVolRight, 0x7FFE)}},
+        {0, 200, 0, {spu_write16(kSpuCdVolLeft, 0x7FFE), spu_write16(kSpuCdVolRight, 0)}},
+        {1, 64, 64, {spu_write16(kSpuExtVolLeft, 0x4080), spu_write16(kSpuExtVolRight, 0x4080)}},
+        {0, 0x10005, 0xFFFFFFFF, {spu_write16(kSpuCdVolLeft, 5 * 258), spu_write16(kSpuCdVolRight, 0xFEFE)}},
     };
     GameMachine g;
     for (const Case& c : cases) {
         ASSERT_EQ(g.call(kSpuInputVolume, {c.input, c.left, c.right}), End::Returned);
-        EXPECT_EQ(writes_of(g), c.writes) << c.input << " " << c.left << " " << c.right;
+        EXPECT_EQ(physical_writes(g), c.writes) << c.input << " " << c.left << " " << c.right;
     }
 }
 
@@ -131,7 +119,7 @@ TEST(SpuInputs, AnotherInputLeavesTheSetterWithTheStacksRecord)
         g.put_word(kRecordOnStack + kCaMask, kCaCdLeftBit);
         g.put_half(kRecordOnStack + kCaCdLeft, 0x1357);
         ASSERT_EQ(g.call(routine, {2, 0, 1}), End::Returned);
-        EXPECT_EQ(writes_of(g), (std::vector<DeviceWrite>{spu16(kSpuCdVolLeft, 0x1357)})) << std::hex << routine;
+        EXPECT_EQ(physical_writes(g), (std::vector<DeviceWrite>{spu_write16(kSpuCdVolLeft, 0x1357)})) << std::hex << routine;
     }
 }
 

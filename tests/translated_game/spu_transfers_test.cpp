@@ -14,6 +14,7 @@
 #include "runtime/sound/spu.h"
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/game_records.h"
+#include "tests/translated_game/sound_fixtures.h"
 #include "translated_game/spu_addresses.h"
 
 namespace {
@@ -27,19 +28,6 @@ constexpr u32 kSpu = kSpuConsoleBase;
 constexpr u32 kDmaMadr = 0x1F8010C0, kDmaBcr = 0x1F8010C4, kDmaChcr = 0x1F8010C8, kSpuDelay = 0x1F801014;
 constexpr u32 kData = 0x80100000, kBack = 0x80110000;
 constexpr u32 kRamRegisters = 0x80150000;
-
-DeviceWrite spu16(u32 offset, u32 value)
-{
-    return {kSpu + offset, value & 0xFFFF, 2};
-}
-
-std::vector<DeviceWrite> writes_of(const GameMachine& g)
-{
-    std::vector<DeviceWrite> out;
-    for (const DeviceWrite& w : g.device_writes())
-        out.push_back({w.address & 0x1FFFFFFF, w.value, w.width});
-    return out;
-}
 
 // The layer's state as the hardware set-up leaves it (its SPU DMA channel enabled among
 // it).
@@ -74,11 +62,11 @@ TEST(SpuTransferControl, EachModeWritesWhatItShould)
         std::vector<DeviceWrite> writes;
         u32 dir_after;
     } cases[] = {
-        {"transfer address, truncated", 2, 0x1004, 0, kSpuControlOn, 7, {spu16(kSpuTransferAddrReg, 0x200)}, 7},
+        {"transfer address, truncated", 2, 0x1004, 0, kSpuControlOn, 7, {spu_write16(kSpuTransferAddrReg, 0x200)}, 7},
         {"write set-up clears the mode bits first", 1, 0, 0, kSpuControlOn | 0x30, 1,
-         {spu16(kSpuControlReg, kSpuControlOn | kSpuControlDmaWrite)}, 0},
+         {spu_write16(kSpuControlReg, kSpuControlOn | kSpuControlDmaWrite)}, 0},
         {"read set-up ORs its bits in", 0, 0, 0, kSpuControlOn | 0x10, 0,
-         {spu16(kSpuControlReg, kSpuControlOn | kSpuControlDmaRead)}, 1},
+         {spu_write16(kSpuControlReg, kSpuControlOn | kSpuControlDmaRead)}, 1},
         {"DMA start of 100 bytes: two blocks", 3, kData, 100, kSpuControlOn | kSpuControlDmaWrite, 0,
          {{kSpuDelay, (timing & kSpuBusTimingKeep) | kSpuBusTimingWrite, 4}, {kDmaMadr, kData, 4},
           {kDmaBcr, 0x00020010, 4}, {kDmaChcr, kDmaSpuFromRam, 4}}, 0},
@@ -99,12 +87,13 @@ TEST(SpuTransferControl, EachModeWritesWhatItShould)
         g.put_word(kSpuTransferDir, c.dir_before);
         ASSERT_EQ(g.call(kSpuTransferControl, {c.mode, c.a1, c.a2, 0x33}), End::Returned);
         EXPECT_EQ(g.r[kV0], 0u);
-        EXPECT_EQ(writes_of(g), c.writes);
+        EXPECT_EQ(physical_writes(g), c.writes);
         EXPECT_EQ(g.word(kSpuTransferDir), c.dir_after);
         // The four argument slots of the caller hold a0-a3.
         EXPECT_EQ(g.bytes(kStack, 16), le32(c.mode) + le32(c.a1) + le32(c.a2) + le32(0x33));
-        if (c.mode == 2)
+        if (c.mode == 2) {
             EXPECT_EQ(g.half(kSpuTransferUnits), 0x200u);
+        }
         if (c.mode == 3) {
             EXPECT_EQ(g.word(kSpuTransferRamAddr), c.a1);
             EXPECT_EQ(g.word(kSpuTransferBlocks), (c.a2 + 63) / 64);
@@ -136,8 +125,9 @@ TEST(SpuTransferControl, ThePollsGiveUpAfter3841Reads)
         EXPECT_EQ(g.word(kSpuTransferDir), mode == 1 ? 0u : mode == 0 ? 1u : 5u);
         EXPECT_EQ(g.half(kRamRegisters + kSpuControlReg), 0xC000u);
         EXPECT_TRUE(g.device_writes().empty()) << "no DMA word";
-        if (mode == 1)
+        if (mode == 1) {
             EXPECT_EQ(g.cycles(), 8 + (10 - 3) + kSpuPollRetries * (5 - 1 + 3) + 2);
+        }
     }
 }
 
@@ -161,7 +151,7 @@ TEST(SpuRamTransfers, DataGoesIntoSpuRamAndComesBack)
         ASSERT_EQ(g.call(kSpuRamWrite, {kData, c.bytes}), End::Returned);
         EXPECT_EQ(g.r[kV0], c.bytes);
         bool dma = false;
-        for (const DeviceWrite& w : writes_of(g))
+        for (const DeviceWrite& w : physical_writes(g))
             dma |= w.address >= kDmaMadr && w.address <= kDmaChcr;
         EXPECT_EQ(dma, c.method != 1);
         // DMA moves whole 64-byte blocks, the FIFO whole halfwords.
@@ -203,10 +193,10 @@ TEST(SpuReadWithDelays, ReadsTheBlocksAfterItsDelays)
     EXPECT_EQ(g.half(kSpuTransferUnits), 0x777u);
     EXPECT_EQ(g.word(kSpuTransferRamAddr), 0xAAAAu);
     const u32 timing = g.m.ctx->read_word(kSpuDelay);
-    const std::vector<DeviceWrite> writes = writes_of(g);
+    const std::vector<DeviceWrite> writes = physical_writes(g);
     ASSERT_EQ(writes.size(), 6u);
-    EXPECT_EQ(writes[0], spu16(kSpuTransferAddrReg, 0x3000 >> 3));
-    EXPECT_EQ(writes[1], spu16(kSpuControlReg, kSpuControlOn | kSpuControlDmaRead));
+    EXPECT_EQ(writes[0], spu_write16(kSpuTransferAddrReg, 0x3000 >> 3));
+    EXPECT_EQ(writes[1], spu_write16(kSpuControlReg, kSpuControlOn | kSpuControlDmaRead));
     EXPECT_EQ(writes[2], (DeviceWrite{kSpuDelay, timing, 4}));
     EXPECT_EQ((timing >> 24) & 0x0F, 0x2u);
     EXPECT_EQ(writes[3], (DeviceWrite{kDmaMadr, kBack, 4}));
@@ -243,9 +233,10 @@ TEST(SpuAddresses, RegisterWritesConversionsAndReads)
         g.put_word(kSpuAddrRound, c.round);
         ASSERT_EQ(g.call(kSpuAddressConvert, {c.index, c.bytes}), End::Returned);
         EXPECT_EQ(g.r[kV0], c.v0);
-        EXPECT_EQ(writes_of(g).empty(), c.written == 0);
-        if (c.written != 0)
-            EXPECT_EQ(writes_of(g), (std::vector<DeviceWrite>{spu16(kSpuTransferAddrReg, c.written)}));
+        EXPECT_EQ(physical_writes(g).empty(), c.written == 0);
+        if (c.written != 0) {
+            EXPECT_EQ(physical_writes(g), (std::vector<DeviceWrite>{spu_write16(kSpuTransferAddrReg, c.written)}));
+        }
     }
     // The register read: raw for a1 = -1, a byte address otherwise.
     spu_write(kSpu + kSpuTransferAddrReg, 0x201);
