@@ -11,6 +11,24 @@
 using namespace kit;
 using namespace game;
 
+// The set-ups' poll of the transfer address register (a1, its last read) against the
+// units (a0) with the count in a2: on through `matched` once they are equal, -2 after
+// 3,841 reads. Blocks at `retry`, `again` and `gave_up`.
+#define ADDRESS_POLL(retry, again, gave_up, matched)                                                       \
+    LABEL(retry)                                                                                           \
+        RUN(1);                                                                                            \
+        r[A2] += 1;                                                                                        \
+        r[A1] = LOAD16U(r[V1] + kSpuTransferAddrReg);                                                      \
+        RUN(3);                                                                                            \
+        GOTO_IF(r[A1] == r[A0], matched);                                                                  \
+    NOT_TAKEN(again)                                                                                       \
+        RUN(3);                                                                                            \
+        GOTO_IF(static_cast<i32>(r[A2]) < static_cast<i32>(kSpuPollRetries), retry);                       \
+    NOT_TAKEN(gave_up)                                                                                     \
+        RUN(2);                                                                                            \
+        r[V0] = kSpuPollGaveUp;                                                                            \
+        RETURN();
+
 // Transfer control: a0 mode (1 write set-up, 0 read set-up, 2 transfer address from the
 // a1 slot, 3 DMA start of the a2 slot's bytes at the a1 slot's RAM address); the arguments
 // are stored into the caller's four slots first (a0 twice), the extra ones read back from
@@ -48,19 +66,7 @@ GAME_ROUTINE(800C18CC, 170, not_taken(0x800C18EC), not_taken(0x800C18F8), not_ta
         RUN(3);
         r[A2] = 0;
         GOTO_IF(r[A1] == r[A0], 0x800C1954);
-    LABEL(0x800C192C)
-        RUN(1);
-        r[A2] += 1;
-        r[A1] = LOAD16U(r[V1] + kSpuTransferAddrReg);
-        RUN(3);
-        GOTO_IF(r[A1] == r[A0], 0x800C1954);
-    NOT_TAKEN(0x800C1940)
-        RUN(3);
-        GOTO_IF(static_cast<i32>(r[A2]) < static_cast<i32>(kSpuPollRetries), 0x800C192C);
-    NOT_TAKEN(0x800C194C)
-        RUN(2);
-        r[V0] = kSpuPollGaveUp;
-        RETURN();
+    ADDRESS_POLL(0x800C192C, 0x800C1940, 0x800C194C, 0x800C1954)
     LABEL(0x800C1954)
         r[V0] = LOAD16U(r[V1] + kSpuControlReg);
         RUN(2);
@@ -80,19 +86,7 @@ GAME_ROUTINE(800C18CC, 170, not_taken(0x800C18EC), not_taken(0x800C18F8), not_ta
         RUN(3);
         r[A2] = 0;
         GOTO_IF(r[A1] == r[A0], 0x800C19BC);
-    LABEL(0x800C1994)
-        RUN(1);
-        r[A2] += 1;
-        r[A1] = LOAD16U(r[V1] + kSpuTransferAddrReg);
-        RUN(3);
-        GOTO_IF(r[A1] == r[A0], 0x800C19BC);
-    NOT_TAKEN(0x800C19A8)
-        RUN(3);
-        GOTO_IF(static_cast<i32>(r[A2]) < static_cast<i32>(kSpuPollRetries), 0x800C1994);
-    NOT_TAKEN(0x800C19B4)
-        RUN(2);
-        r[V0] = kSpuPollGaveUp;
-        RETURN();
+    ADDRESS_POLL(0x800C1994, 0x800C19A8, 0x800C19B4, 0x800C19BC)
     LABEL(0x800C19BC)
         r[V0] = LOAD16U(r[V1] + kSpuControlReg);
         RUN(3);
