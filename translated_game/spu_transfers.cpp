@@ -188,6 +188,36 @@ GAME_ROUTINE(800C18CC, 170, not_taken(0x800C18EC), not_taken(0x800C18F8), not_ta
     ROUTINE_END
 }
 
+// A DMA transfer of s1 bytes at s0 from the units in v0, its direction set up (1 write, 0
+// read) between the transfer address and the start; v0 = s1 and the write's and read's
+// common 32-byte frame given back.
+#define DMA_TRANSFER(direction, addressed, set_up, started)                                                \
+        RUN(1);                                                                                            \
+        r[A1] = LOAD32(kSpuAddrShift);                                                                     \
+        RUN(3);                                                                                            \
+        r[A1] = r[V0] << (r[A1] & 31);                                                                     \
+        r[A0] = 2;                                                                                         \
+        CALL(kSpuTransferControl, addressed);                                                              \
+    RESUME(addressed)                                                                                      \
+        RUN(2);                                                                                            \
+        r[A0] = direction;                                                                                 \
+        CALL(kSpuTransferControl, set_up);                                                                 \
+    RESUME(set_up)                                                                                         \
+        RUN(4);                                                                                            \
+        r[A0] = 3;                                                                                         \
+        r[A1] = r[S0];                                                                                     \
+        r[A2] = r[S1];                                                                                     \
+        CALL(kSpuTransferControl, started);                                                                \
+    RESUME(started)                                                                                        \
+        RUN(1);                                                                                            \
+        r[V0] = r[S1];                                                                                     \
+        r[RA] = LOAD32(r[SP] + 24);                                                                        \
+        r[S1] = LOAD32(r[SP] + 20);                                                                        \
+        r[S0] = LOAD32(r[SP] + 16);                                                                        \
+        RUN(3);                                                                                            \
+        r[SP] += 32;                                                                                       \
+        RETURN();
+
 // SPU RAM write of a1 bytes from a0 at `spu_transfer_addr`: through the FIFO upload when
 // `spu_transfer_fifo` is set, else the transfer address, the write set-up and the DMA start
 // (their results not looked at); v0 = a1. 32-byte frame: s0 at +16, s1 at +20, ra at +24.
@@ -214,31 +244,7 @@ GAME_ROUTINE(800C1B74, 34, not_taken(0x800C1B9C), 0x800C1BA4, label(0x800C1BAC),
     LABEL(0x800C1BAC)
         RUN(1);
         r[V0] = LOAD16U(kSpuTransferUnits);
-        RUN(1);
-        r[A1] = LOAD32(kSpuAddrShift);
-        RUN(3);
-        r[A1] = r[V0] << (r[A1] & 31);
-        r[A0] = 2;
-        CALL(kSpuTransferControl, 0x800C1BC8);
-    RESUME(0x800C1BC8)
-        RUN(2);
-        r[A0] = 1;
-        CALL(kSpuTransferControl, 0x800C1BD0);
-    RESUME(0x800C1BD0)
-        RUN(4);
-        r[A0] = 3;
-        r[A1] = r[S0];
-        r[A2] = r[S1];
-        CALL(kSpuTransferControl, 0x800C1BE0);
-    RESUME(0x800C1BE0)
-        RUN(1);
-        r[V0] = r[S1];
-        r[RA] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(3);
-        r[SP] += 32;
-        RETURN();
+    DMA_TRANSFER(1, 0x800C1BC8, 0x800C1BD0, 0x800C1BE0)
     ROUTINE_END
 }
 
@@ -256,31 +262,7 @@ GAME_ROUTINE(800C1BFC, 26, 0x800C1C30, 0x800C1C38, 0x800C1C48)
         r[S0] = r[A0];
         r[S1] = r[A1];
         r[V0] = LOAD16U(kSpuTransferUnits);
-        RUN(1);
-        r[A1] = LOAD32(kSpuAddrShift);
-        RUN(3);
-        r[A1] = r[V0] << (r[A1] & 31);
-        r[A0] = 2;
-        CALL(kSpuTransferControl, 0x800C1C30);
-    RESUME(0x800C1C30)
-        RUN(2);
-        r[A0] = 0;
-        CALL(kSpuTransferControl, 0x800C1C38);
-    RESUME(0x800C1C38)
-        RUN(4);
-        r[A0] = 3;
-        r[A1] = r[S0];
-        r[A2] = r[S1];
-        CALL(kSpuTransferControl, 0x800C1C48);
-    RESUME(0x800C1C48)
-        RUN(1);
-        r[V0] = r[S1];
-        r[RA] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(3);
-        r[SP] += 32;
-        RETURN();
+    DMA_TRANSFER(0, 0x800C1C30, 0x800C1C38, 0x800C1C48)
     ROUTINE_END
 }
 
