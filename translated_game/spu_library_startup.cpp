@@ -74,7 +74,7 @@ GAME_ROUTINE(800C1D8C, 50, 0x800C1DA4, 0x800C1DB0, not_taken(0x800C1DB8), label(
 }
 
 // The transfer event, once per run: the flag set before the critical section; inside it
-// the DMA completion callback registered and the event opened (class 0xF0000009, spec 0x20,
+// the DMA completion callback registered and the event opened (class 0xF0000009, event 0x20,
 // mode 0x2000, no handler) and enabled. 24-byte frame: ra at +16.
 GAME_ROUTINE(800C1E54, 33, not_taken(0x800C1E74), 0x800C1E88, 0x800C1E9C, 0x800C1EB4, 0x800C1EC4, 0x800C1ECC)
 {
