@@ -71,6 +71,12 @@
 // kernel-call stubs are). A guest driver (GameCallProgram, or a program of the case's own
 // built with durezavor_guest_exe at an address below 0x800C0000) runs interpreted and
 // enters translated routines as the game's own code would.
+//
+// A game's start from its disc: GameMachine(image, BootDisc{iso}) puts the disc in the drive
+// and registers the image as the reference text with nothing run; boot(frames) runs the
+// translated BIOS from the reset vector, which reads the disc's SYSTEM.CNF and loads and
+// enters its executable (GameImage::exe lays the image's text out as one; an xorriso ISO
+// carries it): a stopping double at the routine the case ends at ends the run there.
 #pragma once
 
 #include <filesystem>
