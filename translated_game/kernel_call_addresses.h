@@ -92,10 +92,15 @@ consteval u32 kernel_call_stub(u32 vector, u32 number)
 // The stubs other routines of the library call by name.
 inline constexpr u32 kPutsStub = kernel_call_stub(kVectorB0, 0x3F);
 inline constexpr u32 kPrintfStub = kernel_call_stub(kVectorA0, 0x3F);
+inline constexpr u32 kDeliverEventStub = kernel_call_stub(kVectorB0, 0x07);
 inline constexpr u32 kCardSectorWriteStub = kernel_call_stub(kVectorB0, 0x4E);
 inline constexpr u32 kCardAllowNewStub = kernel_call_stub(kVectorB0, 0x50);
 inline constexpr u32 kRcntAcknowledgeStub = kernel_call_stub(kVectorC0, 0x0A);
 inline constexpr u32 kFlushCacheStub = kernel_call_stub(kVectorA0, 0x44);
+// Those of the program start and the SPU layer.
+inline constexpr u32 kHeapInitStub = kernel_call_stub(kVectorA0, 0x39);
+inline constexpr u32 kOpenEventStub = kernel_call_stub(kVectorB0, 0x08);
+inline constexpr u32 kEnableEventStub = kernel_call_stub(kVectorB0, 0x0C);
 
 // ---- Critical sections (SYSCALL 1 and 2), four instructions each ----
 #define GAME_ENTRY_kEnterCriticalSection GAME_AT(800D6744)

@@ -1582,8 +1582,9 @@ template <class D, bool Direct>
     }
 
 // ---- Alias bodies ----
-#define KIT_ALIAS_ADDRESS_(body, hex) 0x##hex##u,
-#define KIT_ALIAS_ENTRY_FN_(body, hex)                                                                         \
+#define KIT_ALIAS_ADDRESS_(body, entry) GAME_ENTRY(entry),
+#define KIT_ALIAS_ENTRY_FN_(body, entry) KIT_ALIAS_ENTRY_FN_OF_(body, KIT_ENTRY_HEX_(entry))
+#define KIT_ALIAS_ENTRY_FN_OF_(body, hex)                                                                      \
     extern "C" void func_##hex(CPUState* ctx)                                                                  \
     {                                                                                                          \
         g_psx_last_fn_entry = 0x##hex##u;                                                                      \
@@ -1592,7 +1593,10 @@ template <class D, bool Direct>
     constexpr PsxRoutineDecl kit_decl_##hex = ::kit::make_alias_entry_decl<Decl>("func_" #hex, func_##hex, 0x##hex##u); \
     PSX_ROUTINE_LINK(kit_link_##hex, psx_game_routines, kit_decl_##hex);
 
-#define GAME_ALIAS_BODY(hex, instructions, entries, ...)                                                       \
+// An alias body (its entry and its further entries named as GAME_ROUTINE's are).
+#define GAME_ALIAS_BODY(entry, instructions, entries, ...)                                                     \
+    KIT_GAME_(KIT_GAME_ALIAS_BODY_, entry, instructions, entries __VA_OPT__(, ) __VA_ARGS__)
+#define KIT_GAME_ALIAS_BODY_(hex, instructions, entries, ...)                                                  \
     namespace kit_alias_##hex {                                                                                \
     inline constexpr u32 kEntries[] = {KIT_FOR_EACH_(KIT_ALIAS_ADDRESS_, hex, KIT_UNPAREN_ entries) 0u};        \
     KIT_DECL_(psx_alias_body_##hex, ::kit::Flavor::Game, 0x##hex##u, 0x##hex##u, 0x##hex##u, 4u * (instructions), \
