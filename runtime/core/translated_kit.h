@@ -1583,7 +1583,9 @@ template <class D, bool Direct>
 
 // ---- Alias bodies ----
 #define KIT_ALIAS_ADDRESS_(body, entry) GAME_ENTRY(entry),
-#define KIT_ALIAS_ENTRY_FN_(body, entry) KIT_ALIAS_ENTRY_FN_OF_(body, KIT_ENTRY_HEX_(entry))
+#define KIT_ALIAS_ENTRY_FN_(body, entry) KIT_ALIAS_ENTRY_FN_AT_(body, KIT_ENTRY_HEX_(entry))
+// One level more, so that the digits are expanded before they are pasted.
+#define KIT_ALIAS_ENTRY_FN_AT_(body, hex) KIT_ALIAS_ENTRY_FN_OF_(body, hex)
 #define KIT_ALIAS_ENTRY_FN_OF_(body, hex)                                                                      \
     extern "C" void func_##hex(CPUState* ctx)                                                                  \
     {                                                                                                          \
