@@ -5,7 +5,7 @@
 // callbacks registered with the interrupt-callback manager. Every device register is
 // reached through its slot in the game's table of register addresses, loaded again for
 // every access.
-#include "runtime/core/translated_kit.h"
+#include "runtime/kit/translated_kit.h"
 #include "translated_game/kernel_call_addresses.h"
 #include "translated_game/movie_decoder_addresses.h"
 #include "translated_game/one_call_routine.h"

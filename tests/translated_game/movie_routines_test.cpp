@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/memory.h"
+#include "runtime/machine/memory.h"
 #include "runtime/guest_code/game_dispatch.h"
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/game_records.h"
