@@ -74,7 +74,7 @@ constexpr u32 kLow29 = 0x1FFFFFFF;
 constexpr u32 kSiteA954 = 0x8001A954;
 constexpr u32 kSite46264 = 0x80046264;
 using lean_run_detail::kPageOffsetBits;
-using lean_run_detail::kRamWindowBits;
+constexpr u32 kRamWindowBits = 0x1FE00000;  // address bits 21-28: outside the 2 MiB window
 constexpr const char kRecursionMessage[] =
     "dispatch recursion guard tripped \xE2\x80\x94 runaway self-call (see dispatch_depth + dirty_block cycle for the "
     "recursing PC)";

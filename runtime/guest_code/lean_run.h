@@ -21,13 +21,12 @@
 namespace lean_run_detail {
 
 inline constexpr u32 kLow29 = 0x1FFFFFFF;
-inline constexpr u32 kRamWindowBits = 0x1FE00000;  // address bits 21-28: outside the 2 MiB window
 inline constexpr u32 kPageOffsetBits = (1u << kPageShift) - 1;
 
 // A page of code placed at run time (RAM only: anything outside the window is clean).
 inline bool page_dirty(u32 pc)
 {
-    return (pc & kRamWindowBits) == 0 && dirty_ram_is_dirty(pc & kRamMask);
+    return (pc & kLow29 & ~kRamMask) == 0 && dirty_ram_is_dirty(pc & kRamMask);
 }
 
 struct LeanRun {
