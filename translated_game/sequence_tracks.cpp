@@ -142,9 +142,9 @@ GAME_ROUTINE(800C6248, 54, 0x800C62B0)
         RUN(6);
         r[S0] = r[A0];
         r[S1] = r[A1];
-        r[A2] = r[V0] + kTrRightCopy;
-        r[A1] = r[V0] + kTrLeftCopy;
         r[A0] = sext16(TRACK_KEY());
+        r[A1] = r[V0] + kTrLeftCopy;
+        r[A2] = r[V0] + kTrRightCopy;
         CALL(kVoiceTrackVolumeRead, 0x800C62B0);
     RESUME(0x800C62B0)
         RUN(4);
@@ -197,13 +197,15 @@ GAME_ROUTINE(800C6374, 64, not_taken(0x800C63F8), not_taken(0x800C6400), label(0
         GOTO(0x800C6464);
     LABEL(0x800C6420)
         FLAGS_CHANGE(r[V1] | kTrPlaying);
+        RUN(3);
+        r[T2] = sext16(TRACK_KEY());
         r[A1] = LOAD16U(r[V0] + kTrLeft);
         r[A2] = LOAD16U(r[V0] + kTrRight);
         STORE16(r[V0] + kTrPassesDone, 0);
         RUN(1);
         STORE8(r[V0] + kTrPlayState, 1);
-        RUN(6);
-        r[A0] = sext16(TRACK_KEY());
+        RUN(3);
+        r[A0] = r[T2];
         r[A3] = 0;
         CALL(kVoiceTrackVolume, 0x800C6464);
     RESUME(0x800C6464)
