@@ -274,8 +274,8 @@ GAME_ROUTINE(800C6AF4, 192, label(0x800C6C10), not_taken(0x800C6C18), not_taken(
 // a0 the size: the reserve R (the reverb area above the area start word, when the reserve
 // word asks for it), the size rounded up to the unit when it is 8 or more, then the first
 // entry that fits: the terminator (a block cut off the tail, if the tail less R holds it and
-// the table has room for a new terminator) or a free block of at least the size (split
-// when larger and the table has room, else taken whole). The table is tidied before the
+// the table has room for a new terminator, and some of the tail stays) or a free block of
+// at least the size (split when larger and the table has room, else taken whole). The table is tidied before the
 // search (unless nothing is allocated) and after the change; v0 the block's address word as
 // tidying leaves it, or -1. 32-byte frame: s0 the size, s1 R, s2 the index, ra at +28.
 GAME_ROUTINE(800C7298, 178, not_taken(0x800C73A8), label(0x800C73BC), not_taken(0x800C73CC), label(0x800C73D0),
@@ -351,11 +351,14 @@ GAME_ROUTINE(800C7298, 178, not_taken(0x800C73A8), label(0x800C73BC), not_taken(
         RUN(2);
         GOTO_IF(!(static_cast<i32>(r[S2]) < static_cast<i32>(r[V0])), 0x800C7540);
     NOT_TAKEN(0x800C7450)
+        // Ours: a block that would leave the tail empty is refused too, since the tidying
+        // would then drop the terminator (an empty entry) and later searches would take
+        // stale entries above it for blocks.
         r[T0] = LOAD32(kSpuBlockTablePtr);
         ENTRY_AT(T1, S2);
         r[A1] = LOAD32(r[T1] + kSpuBlockSize);
         RUN(3);
-        GOTO_IF(r[A1] - r[S1] < r[S0], 0x800C7540);
+        GOTO_IF(r[A1] - r[S1] < r[S0] || r[A1] == r[S0], 0x800C7540);
     NOT_TAKEN(0x800C746C)
         r[A0] = LOAD32(r[T1]);
         RUN(3);
