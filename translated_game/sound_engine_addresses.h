@@ -126,6 +126,8 @@ inline constexpr u32 kSpuTransferDone = 0x800D83DC;      // transfer-idle word: 
 inline constexpr u32 kSpuTransferCallback = 0x800D83E0;  // completion callback, 0 none
 inline constexpr u32 kSpuTransferMode = 0x800D8408;      // 1 data port, else DMA
 inline constexpr u32 kSpuTransferEvent = 0x800D845C;     // the completion event's handle
+inline constexpr u32 kSpuEventClass = 0xF0000009;        // the event: its class and spec
+inline constexpr u32 kSpuEventSpec = 0x0020;
 inline constexpr u32 kReverbWorkStartTable = 0x800D8868; // reverb area table: 10 words, units
 // The reverb state words.
 inline constexpr u32 kReverbOnWord = 0x800D840C;
