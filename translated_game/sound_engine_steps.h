@@ -1,49 +1,19 @@
 // Code idioms of the game library's sequence, bank and voice routines, written once for
-// them: the thin entry points that narrow the game's arguments and call a worker.
-//
-// NARROWING_ENTRY(hex, instructions, back, run, worker, narrow): a 24-byte frame with ra at
-// +16 around the worker's call, the arguments narrowed by `narrow` in `run` instructions
-// (the call's own two included); the call comes back at `back`, four instructions before the
-// end, where the frame is released. NARROWING_ENTRY_V0 also narrows the worker's v0 to its
-// low 16 bits sign-extended, in a fifth instruction there.
+// them: the thin entry points that narrow the game's arguments and call a worker, and the
+// divisions by the library's constants.
 #pragma once
 
-#define NARROWING_ENTRY(hex, instructions, back, run, worker, narrow)                                      \
-    GAME_ROUTINE(hex, instructions, back)                                                                  \
-    {                                                                                                      \
-        ROUTINE_BEGIN                                                                                      \
-            RUN(1);                                                                                        \
-            r[SP] -= 24;                                                                                   \
-            STORE32(r[SP] + 16, r[RA]);                                                                    \
-            RUN(run);                                                                                      \
-            narrow;                                                                                        \
-            CALL(worker, back);                                                                            \
-        RESUME(back)                                                                                       \
-            r[RA] = LOAD32(r[SP] + 16);                                                                    \
-            RUN(3);                                                                                        \
-            r[SP] += 24;                                                                                   \
-            RETURN();                                                                                      \
-        ROUTINE_END                                                                                        \
-    }
+#include "translated_game/one_call_routine.h"
 
-#define NARROWING_ENTRY_V0(hex, instructions, back, run, worker, narrow)                                   \
-    GAME_ROUTINE(hex, instructions, back)                                                                  \
-    {                                                                                                      \
-        ROUTINE_BEGIN                                                                                      \
-            RUN(1);                                                                                        \
-            r[SP] -= 24;                                                                                   \
-            STORE32(r[SP] + 16, r[RA]);                                                                    \
-            RUN(run);                                                                                      \
-            narrow;                                                                                        \
-            CALL(worker, back);                                                                            \
-        RESUME(back)                                                                                       \
-            r[RA] = LOAD32(r[SP] + 16);                                                                    \
-            RUN(4);                                                                                        \
-            r[V0] = sext16(r[V0]);                                                                         \
-            r[SP] += 24;                                                                                   \
-            RETURN();                                                                                      \
-        ROUTINE_END                                                                                        \
-    }
+// NARROWING_ENTRY(entry, instructions, back, run, worker, narrow): a 24-byte frame with ra
+// at +16 around the worker's call, the arguments narrowed by `narrow` in `run` instructions
+// (the call's own two included); back at `back`, four instructions before the end.
+// NARROWING_ENTRY_V0 also narrows the worker's v0 to its low 16 bits sign-extended, in a
+// fifth instruction there.
+#define NARROWING_ENTRY(entry, instructions, back, run, worker, narrow)                                    \
+    ONE_CALL_ROUTINE(entry, instructions, back, worker, run, narrow, 3, )
+#define NARROWING_ENTRY_V0(entry, instructions, back, run, worker, narrow)                                 \
+    ONE_CALL_ROUTINE(entry, instructions, back, worker, run, narrow, 4, r[V0] = sext16(r[V0]))
 
 // ---- Divisions by the library's constants ----
 // The library divides by 127, 63, 16129 (127 x 127) and 16383 with reciprocal multiplies
