@@ -1,0 +1,471 @@
+// Guest addresses of the game library's sound front layer, its share from 0x800C2C5C (the
+// sequence open and close, the track step and its event handlers, the sound tick with its
+// requests and volume ramps, the delta-time reader, pitch bend and meta events, the envelope
+// words, the sound start-up, the tick source and rate), the routines of the voice engine and
+// of the layer's later share that they call, its state words and the `seq_track_record`
+// layout; then the share from 0x800C6068 (the sequence work table with its track controls and
+// tempo ramp, the mono flag, the SPU RAM block allocator, the transfer lock, the bank open,
+// body transfer and close, the bank records with the program selection and attribute access,
+// the reverb set-up and the voice engine's note computations) with their globals, the game
+// image's tables they read and their records. Shared by the routines and their tests.
+#pragma once
+
+#include "runtime/core/psx_types.h"
+
+namespace game {
+
+// ---- Routines ----
+inline constexpr u32 kSeqSetUpTrack = 0x800C2C5C;     // a0 slot, a1 bank, a2 data
+inline constexpr u32 kSeqOpen = 0x800C2F84;           // a0 data, a1 bank; v0 slot or -1
+inline constexpr u32 kTrackStep = 0x800C3050;         // a0 seq, a1 track
+inline constexpr u32 kTrackEvent = 0x800C3160;        // a0 seq, a1 track
+inline constexpr u32 kTrackNote = 0x800C340C;         // a0 seq, a1 track, a2 note, a3 velocity
+inline constexpr u32 kTrackProgram = 0x800C34FC;      // a0 seq, a1 track, a2 program
+inline constexpr u32 kTrackControl = 0x800C3574;      // a0 seq, a1 track, a2 controller
+inline constexpr u32 kToneByte8 = 0x800C388C;         // a0 seq, a1 track, a2 value
+inline constexpr u32 kToneByte11 = 0x800C39C4;
+inline constexpr u32 kToneByte1 = 0x800C3AFC;
+inline constexpr u32 kControllerReset = 0x800C3C60;   // a0 seq, a1 track
+inline constexpr u32 kSecondPairLow = 0x800C3D28;     // a0 seq, a1 track, a2 value
+inline constexpr u32 kSecondPairHigh = 0x800C3E58;
+inline constexpr u32 kFirstPairLow = 0x800C3F9C;
+inline constexpr u32 kFirstPairHigh = 0x800C4014;
+inline constexpr u32 kDataEntry = 0x800C408C;         // a0 seq, a1 track, a2 value
+inline constexpr u32 kToneAttrSet = 0x800C462C;       // bank, program, tone, block, number, value
+inline constexpr u32 kPitchBend = 0x800C48F0;         // a0 seq, a1 track
+inline constexpr u32 kMetaEvent = 0x800C499C;         // a0 seq, a1 track, a2 type
+inline constexpr u32 kDeltaTime = 0x800C4CF0;         // a0 seq, a1 track; v0 the wait
+inline constexpr u32 kEnvelopeUnpack = 0x800C4DA8;    // a0 low, a1 high, a2 `envelope_params`
+inline constexpr u32 kEnvelopePack = 0x800C4E04;      // a0 params, a1 low address, a2 high address
+inline constexpr u32 kFollowOnStart = 0x800C4E90;     // a0 seq, a1 track
+inline constexpr u32 kSoundTick = 0x800C4F98;
+inline constexpr u32 kVolumeRampUp = 0x800C520C;      // a0 seq, a1 track
+inline constexpr u32 kVolumeRampDown = 0x800C54E8;
+inline constexpr u32 kTrackPause = 0x800C5794;
+inline constexpr u32 kTrackStepCall = 0x800C5834;
+inline constexpr u32 kTrackResume = 0x800C5860;
+inline constexpr u32 kSeqCloseBody = 0x800C58C8;      // a0 slot
+inline constexpr u32 kSeqClose = 0x800C5A44;
+inline constexpr u32 kSeqCloseOther = 0x800C5A68;
+inline constexpr u32 kSoundRegisterReset = 0x800C5A8C;
+inline constexpr u32 kSoundStartUp = 0x800C5B74;
+inline constexpr u32 kSoundSpuStart = 0x800C5BA4;
+inline constexpr u32 kTickSetUp = 0x800C5BC4;         // a0 counter flag
+inline constexpr u32 kTickSetUpCounter = 0x800C5E2C;  // the set-up with flag 1
+inline constexpr u32 kTickSetUpPlain = 0x800C5E4C;    // with flag 0
+inline constexpr u32 kTickChained = 0x800C5E6C;       // vertical-blank handler: saved one, then the tick
+inline constexpr u32 kTickHalved = 0x800C5EAC;        // root-counter 2 handler: every second one
+inline constexpr u32 kTickMode = 0x800C5EFC;          // a0 mode
+
+// The control-change dispatch's entries (the targets of `control_handler_table`).
+inline constexpr u32 kControlBank = 0x800C3618;
+inline constexpr u32 kControlDataEntry = 0x800C3630;
+inline constexpr u32 kControlVolume = 0x800C3650;
+inline constexpr u32 kControlPan = 0x800C36A0;
+inline constexpr u32 kControlProgramVolume = 0x800C36EC;
+inline constexpr u32 kControlEnvelopeOffset = 0x800C3748;
+inline constexpr u32 kControlToneByte1 = 0x800C3774;
+inline constexpr u32 kControlReverbDepth = 0x800C3794;
+inline constexpr u32 kControlSecondLow = 0x800C37A8;
+inline constexpr u32 kControlSecondHigh = 0x800C37C8;
+inline constexpr u32 kControlFirstLow = 0x800C37E8;
+inline constexpr u32 kControlFirstHigh = 0x800C3808;
+inline constexpr u32 kControlReset = 0x800C3828;
+inline constexpr u32 kControlTail = 0x800C3844;       // nothing, then the delta time
+
+// The tone attribute setter's entries (the targets of its two tables).
+inline constexpr u32 kToneAttrByte0 = 0x800C46C0;
+inline constexpr u32 kToneAttrByte1 = 0x800C46C8;
+inline constexpr u32 kToneAttrByte6 = 0x800C4738;
+inline constexpr u32 kToneAttrByte7 = 0x800C4740;
+inline constexpr u32 kToneAttrEnvelope = 0x800C476C;
+inline constexpr u32 kToneAttrAttackLinear = 0x800C47AC;
+inline constexpr u32 kToneAttrAttackExp = 0x800C47B8;
+inline constexpr u32 kToneAttrDecay = 0x800C47C8;
+inline constexpr u32 kToneAttrSustainLevel = 0x800C47D0;
+inline constexpr u32 kToneAttrSustainLinear = 0x800C47D8;
+inline constexpr u32 kToneAttrSustainExp = 0x800C47E4;
+inline constexpr u32 kToneAttrReleaseLinear = 0x800C47F4;
+inline constexpr u32 kToneAttrReleaseExp = 0x800C4800;
+inline constexpr u32 kToneAttrSustainDirection = 0x800C4810;
+inline constexpr u32 kToneAttrByte9 = 0x800C4844;
+inline constexpr u32 kToneAttrByte10 = 0x800C484C;
+inline constexpr u32 kToneAttrReverbType = 0x800C488C;
+inline constexpr u32 kToneAttrReverbDepth = 0x800C489C;
+inline constexpr u32 kToneAttrReverbFeedback = 0x800C48B0;
+inline constexpr u32 kToneAttrReverbDelay = 0x800C48C0;
+inline constexpr u32 kToneAttrNone = 0x800C48C8;      // the epilogue
+inline constexpr u32 kToneAttrAfterRead = 0x800C4690; // the tone read's return
+inline constexpr u32 kToneAttrTableJump = 0x800C46A8;
+
+// The tick mode's case entries (the targets of its table).
+inline constexpr u32 kTickCase50 = 0x800C5F84;
+inline constexpr u32 kTickCase60 = 0x800C5FAC;
+inline constexpr u32 kTickCase120 = 0x800C5FD4;
+inline constexpr u32 kTickCase240 = 0x800C5FE8;
+inline constexpr u32 kTickCaseVideo = 0x800C5FFC;
+inline constexpr u32 kTickCaseVideo2 = 0x800C6014;
+
+// ---- Routines of the voice engine and the layer's later share, called by address ----
+inline constexpr u32 kSeqTableSetUp = 0x800C6068;     // a0 work area, a1 sequences, a2 tracks
+inline constexpr u32 kTrackStop = 0x800C65DC;         // a0 seq, a1 track
+inline constexpr u32 kTempoRamp = 0x800C679C;         // a0 seq, a1 track
+inline constexpr u32 kEnvelopeOffsetZero = 0x800C79B8;
+inline constexpr u32 kEnvelopeOffsetTwo = 0x800C79C8;
+inline constexpr u32 kProgramRead = 0x800C79DC;       // bank, program, destination
+inline constexpr u32 kToneRead = 0x800C7BA8;          // bank, program, tone, destination
+inline constexpr u32 kReverbType = 0x800C7DE4;        // type
+inline constexpr u32 kReverbOn = 0x800C8BCC;
+inline constexpr u32 kReverbOff = 0x800C8BEC;
+inline constexpr u32 kReverbFeedback = 0x800C8C0C;    // feedback
+inline constexpr u32 kReverbDepthPair = 0x800C8C4C;   // left, right
+inline constexpr u32 kReverbDelay = 0x800C8CE4;       // delay
+inline constexpr u32 kToneWrite = 0x800C8D24;         // bank, program, tone, source
+inline constexpr u32 kVoiceReset = 0x800CAC14;        // voice count
+inline constexpr u32 kVoiceFlush = 0x800CB4A8;
+inline constexpr u32 kVoicePitchBend = 0x800CB3B8;    // owner, bank, program, value
+inline constexpr u32 kVoiceNoteOn = 0x800CB854;       // owner, bank, program, note; +16 velocity, +20 pan
+inline constexpr u32 kVoiceNoteOff = 0x800CBE44;      // owner, bank, program, note
+inline constexpr u32 kVoiceKeyOffOwner = 0x800CC3DC;  // owner
+inline constexpr u32 kVoiceTrackVolume = 0x800CC15C;  // owner, left, right, apply
+inline constexpr u32 kVoiceTrackVolumeRead = 0x800CC2D0;  // owner, left address, right address
+inline constexpr u32 kProgramVolume = 0x800CC520;     // bank, program, value
+inline constexpr u32 kVoiceVolumes = 0x800CC6B0;      // owner, bank, program, volume; +16 pan
+
+// The interrupt-callback manager's entries the tick source uses.
+inline constexpr u32 kCallbackSetIrq = 0x800CE11C;    // a0 line, a1 handler; v0 the one before
+inline constexpr u32 kCallbackSetVsync = 0x800CE17C;  // a0 routine
+inline constexpr u32 kVideoMode = 0x800CEBE4;         // v0 1 for 50 Hz
+
+// ---- State of the layer (the game's data) ----
+inline constexpr u32 kSoundLock = 0x800F53C8;         // `sound_lock`
+inline constexpr u32 kSeqOpenMask = 0x800F53F4;       // `seq_open_mask`
+inline constexpr u32 kSoundTickRate = 0x800F6C30;     // `sound_tick_rate`: ticks a second
+inline constexpr u32 kSeqTable = 0x800F6C44;          // `seq_table`: 32 words
+inline constexpr u32 kTrackCallbackTable = 0x800F6CC4;  // `track_callback_table`: 16 words a slot
+inline constexpr u32 kTrackCallbackBytes = 2048;
+inline constexpr u32 kSeqCount = 0x800F74C4;          // `seq_count` (i16)
+inline constexpr u32 kSeqTrackCount = 0x800F74CC;     // `seq_track_count` (i16)
+inline constexpr u32 kSeqSlots = 32;
+inline constexpr u32 kSoundTickDefaultRate = 60;
+
+inline constexpr u32 kSpuVoiceInitRegs = 0x800D8CE4;  // `spu_voice_init_regs`: 8 halves
+inline constexpr u32 kSpuMainInitRegs = 0x800D8CF4;   // `spu_main_init_regs`: 16 halves
+inline constexpr u32 kSpuVoiceRegsStart = 0x1F801C00;
+inline constexpr u32 kSpuMainRegsStart = 0x1F801D80;
+inline constexpr u32 kSoundVoices = 24;
+
+// The tick source.
+inline constexpr u32 kSoundTickModeWord = 0x800D8D14;    // `sound_tick_mode`
+inline constexpr u32 kSoundTickDirect = 0x800D8D18;      // `sound_tick_direct`
+inline constexpr u32 kSoundTickRoutine = 0x800D8D1C;     // `sound_tick_routine` (data)
+inline constexpr u32 kSoundTickSavedHandler = 0x800D8D20;  // `sound_tick_saved_handler`
+inline constexpr u32 kSoundTickVsyncCb = 0x800D8D24;     // `sound_tick_vsync_cb` (byte)
+inline constexpr u32 kSoundTickHalve = 0x800D8D25;       // `sound_tick_halve` (byte)
+inline constexpr u32 kSoundTickIrq = 0x800D8D26;         // `sound_tick_irq` (byte)
+inline constexpr u32 kSoundTickPhase = 0x800D8D28;       // `sound_tick_phase`
+inline constexpr u32 kTickModeTable = 0x800C035C;        // six code addresses
+inline constexpr u32 kTickDirectBit = 0x1000;
+inline constexpr u32 kTickCounter2 = 0xF2000002;
+inline constexpr u32 kTickCounter3 = 0xF2000003;
+inline constexpr u32 kTickCounterFlags = 0x1000;
+inline constexpr u32 kTickClock = 4233600;               // root counter 2's counts a second
+inline constexpr u32 kTickIrqCounter2 = 6;
+inline constexpr u32 kTickIrqVblank = 0;
+inline constexpr u32 kTickIrqNone = 255;
+
+// Texts and tables of the game's read-only data.
+inline constexpr u32 kSeqVersionText = 0x800C0088;
+inline constexpr u32 kSeqTagText = 0x800C00A0;
+inline constexpr u32 kSeqFullText = 0x800C00C4;
+inline constexpr u32 kControlHandlerTable = 0x800C00E8;  // `control_handler_table`: 122 words
+inline constexpr u32 kControlHandlers = 122;
+inline constexpr u32 kToneAttrTable = 0x800C02D0;        // 23 words
+inline constexpr u32 kToneAttrNumbers = 23;
+inline constexpr u32 kEnvelopeAttrTable = 0x800C0330;    // 11 words, numbers 4-14
+inline constexpr u32 kEnvelopeAttrNumbers = 11;
+
+// The voice engine's halfword its two envelope-offset routines set.
+inline constexpr u32 kVoiceEnvelopeOffset = 0x800F5378;
+
+// ---- Sequence data ----
+inline constexpr u32 kSeqTagS = 0x53, kSeqTagP = 0x70;
+inline constexpr u32 kSeqVersion = 1;
+inline constexpr u32 kSeqHeaderResolution = 8;       // 2 bytes, big-endian
+inline constexpr u32 kSeqHeaderTempo = 10;           // 3 bytes: microseconds a beat
+inline constexpr u32 kSeqHeaderBytes = 15;           // the first delta time follows
+inline constexpr u32 kMetaTempo = 0x51;
+inline constexpr u32 kMetaEnd = 0x2F;
+inline constexpr u32 kMicrosecondsPerMinute = 60000000;
+
+// ---- `seq_track_record` (172 bytes) ----
+inline constexpr u32 kTrackBytes = 172;
+inline constexpr u32 kTrFollowTrack = 0;      // u8
+inline constexpr u32 kTrRead = 4;             // u32: read position
+inline constexpr u32 kTrStart = 8;            // u32: start position
+inline constexpr u32 kTrLoopStart = 12;       // u32
+inline constexpr u32 kTrLoopGiven = 16;       // u8
+inline constexpr u32 kTrStatus = 17;          // u8: running status
+inline constexpr u32 kTrChannel = 18;         // u8
+inline constexpr u32 kTrFirstLow = 19, kTrFirstHigh = 20, kTrSecondLow = 21, kTrSecondHigh = 22;  // u8
+inline constexpr u32 kTrPan = 23;             // 16 bytes
+inline constexpr u32 kTrLoopSeen = 39;        // u8
+inline constexpr u32 kTrLoopCount = 40;       // u8
+inline constexpr u32 kTrFirstCount = 41, kTrSecondCount = 42;  // u8
+inline constexpr u32 kTrPlayState = 43;       // u8
+inline constexpr u32 kTrProgram = 44;         // 16 bytes
+inline constexpr u32 kTrFollowSeq = 60;       // u8: 0xFF none
+inline constexpr u32 kTrRampAmount = 62, kTrRampLeft = 64, kTrRampRate = 66;  // i16
+inline constexpr u32 kTrTempoRampRate = 68;   // i16
+inline constexpr u32 kTrPasses = 70;          // i16
+inline constexpr u32 kTrPassesDone = 72;      // u16
+inline constexpr u32 kTrResolution = 74;      // i16
+inline constexpr u32 kTrBank = 76;            // i16
+inline constexpr u32 kTrVolume = 78;          // 16 x i16
+inline constexpr u32 kTrDivider = 110;        // i16
+inline constexpr u32 kTrStep = 112;           // i16
+inline constexpr u32 kTrStepOpened = 114;     // u16
+inline constexpr u32 kTrLeft = 116, kTrRight = 118;  // u16: the track's volume
+inline constexpr u32 kTrLeftCopy = 120, kTrRightCopy = 122;
+inline constexpr u32 kTrWaitOpened = 124;     // u32
+inline constexpr u32 kTrElapsed = 128;        // u32
+inline constexpr u32 kTrTempoOpened = 132;    // u32
+inline constexpr u32 kTrWait = 136;           // i32
+inline constexpr u32 kTrTempo = 140;          // u32
+inline constexpr u32 kTrFlags = 144;          // u32
+inline constexpr u32 kTrRampLength = 148, kTrRampTicksLeft = 152;  // i32
+inline constexpr u32 kTrCleared156 = 156;
+inline constexpr u32 kTrTempoRampCount = 160, kTrTempoRampTarget = 164;
+inline constexpr u32 kTrVelocity = 168;       // i16
+inline constexpr u32 kTrChannelMask = 170;    // i16
+
+// Flags word bits.
+inline constexpr u32 kTrPlaying = 0x01, kTrPauseAsked = 0x02, kTrStopAsked = 0x04, kTrResumeAsked = 0x08,
+                     kTrRampUp = 0x10, kTrRampDown = 0x20, kTrTempoRampA = 0x40, kTrTempoRampB = 0x80,
+                     kTrFollowBit = 0x100, kTrEnded = 0x200;
+
+// ---- Sound-bank records of the voice engine (read and written through its routines) ----
+inline constexpr u32 kProgramAttrBytes = 16;  // byte 0: the tone count
+inline constexpr u32 kToneAttrBytes = 32;
+inline constexpr u32 kToneEnvLow = 16, kToneEnvHigh = 18;
+// `tone_edit_block`: a `tone_attr`, then `envelope_params` at +32 (18 bytes).
+inline constexpr u32 kEditBlockBytes = 50;
+inline constexpr u32 kEditEnvelope = 32;
+// `envelope_params` fields.
+inline constexpr u32 kEpAttackRate = 0, kEpDecayRate = 2, kEpSustainLevel = 4, kEpSustainRate = 6,
+                     kEpReleaseRate = 8, kEpAttackMode = 10, kEpSustainMode = 12, kEpReleaseMode = 14,
+                     kEpSustainDirection = 16;
+
+// ==== The sequence, SPU block, bank and voice share (from 0x800C6068) ====
+
+// ---- Sequence work table and track controls ----
+inline constexpr u32 kTrackPauseWorker = 0x800C6248;  // `seq_track_pause`: a0 seq, a1 track
+inline constexpr u32 kSeqPause = 0x800C6320;          // a0 seq (track 0)
+inline constexpr u32 kTrackPauseEntry = 0x800C6348;   // a0 seq, a1 track
+inline constexpr u32 kTrackPlayWorker = 0x800C6374;   // `seq_track_play`: a0 seq, a1 track, a2 mode, a3 count
+inline constexpr u32 kSeqPlay = 0x800C6474;           // a0 seq, a1 mode, a2 count (track 0)
+inline constexpr u32 kTrackPlayEntry = 0x800C64AC;    // a0 seq, a1 track, a2 mode, a3 count
+inline constexpr u32 kTrackResumeWorker = 0x800C64E4; // `seq_track_resume`: a0 seq, a1 track
+inline constexpr u32 kSeqResume = 0x800C6588;         // a0 seq (track 0)
+inline constexpr u32 kTrackResumeEntry = 0x800C65B0;  // a0 seq, a1 track
+inline constexpr u32 kSeqStop = 0x800C6748;           // a0 seq (track 0)
+inline constexpr u32 kTrackStopEntry = 0x800C6770;    // a0 seq, a1 track
+inline constexpr u32 kSoundSetMono = 0x800C6978;      // `sound_set_mono`
+inline constexpr u32 kSoundSetStereo = 0x800C698C;    // `sound_set_stereo`
+
+// ---- SPU RAM blocks, the transfer lock and the sound banks ----
+inline constexpr u32 kBankClose = 0x800C699C;            // `bank_close`: a0 bank
+inline constexpr u32 kBankLoad = 0x800C6A20;             // `bank_load`: a0 bank file
+inline constexpr u32 kSpuBlockFree = 0x800C6A78;         // `spu_block_free`: a0 SPU address
+inline constexpr u32 kSpuBlockTidy = 0x800C6AF4;         // `spu_block_tidy`
+inline constexpr u32 kBankOpen = 0x800C6DF4;             // `bank_open`: a0 header, a1 bank
+inline constexpr u32 kBankOpenAt = 0x800C6E28;           // `bank_open_at`: a0 header, a1 bank, a2 SPU address
+inline constexpr u32 kBankOpenAtOther = 0x800C6E5C;      // the same, no caller in the game
+inline constexpr u32 kBankOpenWorker = 0x800C6E90;       // `bank_open_worker`: a0 header, a1 bank, a2 mode, a3 address
+inline constexpr u32 kSpuBlockAlloc = 0x800C7298;        // `spu_block_alloc`: a0 bytes
+inline constexpr u32 kSpuTransferBusySet = 0x800C7560;   // `spu_transfer_busy_set`: a0 1 busy
+inline constexpr u32 kSpuTransferBusy = 0x800C758C;      // `spu_transfer_busy`
+inline constexpr u32 kBankBodyTransfer = 0x800C759C;     // `bank_body_transfer`: a0 body, a1 bank
+inline constexpr u32 kSpuBodyWrite = 0x800C765C;         // `spu_body_write`: a0 source, a1 bytes
+inline constexpr u32 kSpuWriteStartSet = 0x800C76BC;     // `spu_write_start_set`: a0 SPU address
+inline constexpr u32 kBankBodyTransferPiece = 0x800C76F8;  // `bank_body_transfer_piece`: a0 piece, a1 bytes, a2 bank
+inline constexpr u32 kSpuWriteNext = 0x800C7858;         // `spu_write_next`: a0 source, a1 bytes
+inline constexpr u32 kSpuTransferSyncEntry = 0x800C78E4; // a0 mode (signed 16 bits)
+inline constexpr u32 kSpuTransferSync = 0x800C7910;      // `spu_transfer_sync`: a0 1 waits
+
+// ---- Bank records and attribute access ----
+inline constexpr u32 kBankProgSelect = 0x800C7AE4; // `bank_prog_select`: a0 bank, a1 program
+inline constexpr u32 kProgramVolumeGet = 0x800CC594;
+inline constexpr u32 kProgramPanSet = 0x800CC5E8;
+inline constexpr u32 kProgramPanGet = 0x800CC65C;
+
+// ---- Reverb ----
+inline constexpr u32 kReverbTypeGet = 0x800C7E88;     // `reverb_get_type`
+inline constexpr u32 kReverbSwitch = 0x800C7E98;      // `reverb_switch`: a0 0 off, 1 on
+inline constexpr u32 kReverbAreaBusyBytes = 0x800C7F68;  // `reverb_area_busy_bytes`: a0 SPU address
+inline constexpr u32 kReverbAreaBusy = 0x800C7FD8;    // `reverb_area_busy`: a0 start in units
+inline constexpr u32 kReverbSetAttr = 0x800C8050;     // `reverb_set_attr`: a0 `reverb_attr`
+inline constexpr u32 kReverbWriteRegs = 0x800C8560;   // `reverb_write_regs`: a0 `reverb_regs`
+inline constexpr u32 kReverbClearArea = 0x800C8A30;   // `reverb_clear_area`: a0 type
+inline constexpr u32 kReverbClearLoop = 0x800C8B1C;   // its pieces
+inline constexpr u32 kReverbClearWait = 0x800C8B60;
+inline constexpr u32 kReverbClearWaitSlot = 0x800C8B68;
+inline constexpr u32 kReverbClearTest = 0x800C8B6C;
+inline constexpr u32 kReverbClearExit = 0x800C8BA4;
+inline constexpr u32 kReverbDepthTail = 0x800C8C80;   // its second piece
+
+// ---- Note computations ----
+inline constexpr u32 kNoteVoicePick = 0x800C8EEC;     // `note_voice_pick`
+inline constexpr u32 kNoteVoiceStart = 0x800C9154;    // `note_voice_start`: a1 pitch
+inline constexpr u32 kNoteVoiceMix = 0x800C91CC;      // `note_voice_mix`
+inline constexpr u32 kNoteReverbOn = 0x800C9578;      // `note_reverb_on`
+inline constexpr u32 kNoteReverbOff = 0x800C95A4;     // `note_reverb_off`
+inline constexpr u32 kVoiceKeyOnQueue = 0x800C95D4;   // `voice_key_on_queue`
+inline constexpr u32 kNoteSampleEnvelope = 0x800C9638;  // `note_sample_envelope`
+inline constexpr u32 kNoiseNoteStart = 0x800C984C;    // `noise_note_start`: a0 voice
+inline constexpr u32 kNoiseNoteMix = 0x800C9934;      // `noise_note_mix`
+inline constexpr u32 kNoiseVoiceStart = 0x800C9D1C;   // `noise_voice_start`: a0 voice, a1 left, a2 right
+inline constexpr u32 kNotePitch = 0x800C9EB8;         // `note_pitch`
+
+// The noise-enable update of the rest of the voice engine, called by address.
+inline constexpr u32 kNoiseEnableUpdate = 0x800CDD90;     // a0 mode, a1 voice mask
+
+// ---- Sequence work table (the game's data) ----
+inline constexpr u32 kSoundMonoFlag = 0x800F53C4;     // `sound_mono_flag` (i16): 1 mono
+
+// ---- `seq_track_record` ----
+inline constexpr u32 kTrChannels = 16;
+inline constexpr u32 kTrFullVolume = 127;
+inline constexpr u32 kTrCentrePan = 64;
+inline constexpr u32 kTrNoChain = 0xFF;
+
+// ---- SPU block table ----
+inline constexpr u32 kSpuBlockCapacity = 0x800D8D2C;   // M: the terminator's highest index
+inline constexpr u32 kSpuBlockCount = 0x800D8D30;      // N: the terminator's index
+inline constexpr u32 kSpuBlockTablePtr = 0x800D8D34;   // entry 0's address
+inline constexpr u32 kSpuBlockTable = 0x800F0CB4;      // where the voice-engine reset puts it: 33 entries
+// `spu_block`: the address word, then the size in bytes.
+inline constexpr u32 kSpuBlockBytes = 8;
+inline constexpr u32 kSpuBlockSize = 4;
+inline constexpr u32 kSpuBlockFreeBit = 0x80000000;
+inline constexpr u32 kSpuBlockTerminatorBit = 0x40000000;
+inline constexpr u32 kSpuBlockAddressMask = 0x0FFFFFFF;
+inline constexpr u32 kSpuBlockDead = 0x2FFFFFFF;
+inline constexpr u32 kSpuRamBytes = 0x80000;
+inline constexpr u32 kSpuRamUnits = 0x10000;           // 8-byte units
+inline constexpr u32 kSpuRamFirstBlock = 0x1010;       // bytes below it are never handed out
+inline constexpr u32 kSpuWriteLimit = 0x7F000;         // the most one SPU RAM write moves
+
+// ---- Body transfers in pieces (the game's data) ----
+inline constexpr u32 kBankPieceRemaining = 0x800D8D38;  // bytes of the body still to come
+inline constexpr u32 kBankPieceBank = 0x800D8D3C;       // the bank coming in pieces (i16), -1 none
+
+// ---- `bank_header` ----
+inline constexpr u32 kBankMagicShifted = 0x564142;     // bits 8-31 of the first word
+inline constexpr u32 kBankWideMark = 0x70;             // byte +0 with version 5 or more: 128 programs
+inline constexpr u32 kBhMagic = 0, kBhVersion = 4, kBhToneBlocks = 18, kBhLastSample = 22, kBhMasterVolume = 24;
+inline constexpr u32 kBhPrograms = 32;                 // the program table
+inline constexpr u32 kBankProgramsWide = 128, kBankProgramsNarrow = 64;
+inline constexpr u32 kBankToneBlockBytes = 512;        // 16 tone records
+inline constexpr u32 kBankSizeEntries = 256;           // the sample-size table's u16 entries
+inline constexpr u32 kBankWideVersion = 5;             // sizes in 8-byte units from here on
+
+// ---- Bank slots (the game's data) ----
+inline constexpr u32 kBankSlots = 16;
+inline constexpr u32 kBankState = 0x800F5418;          // `bank_state`: a byte a bank
+inline constexpr u32 kBankOpenCount = 0x800F7520;      // `bank_open_count` (u16)
+inline constexpr u32 kBankHeaderAddr = 0x800F5338;     // `bank_header_addr`: a word a bank
+inline constexpr u32 kBankProgTable = 0x800F52F4;      // `bank_prog_table`
+inline constexpr u32 kBankToneTable = 0x800F537C;      // `bank_tone_table`
+inline constexpr u32 kBankBodySrc = 0x800F7564;        // `bank_body_src`
+inline constexpr u32 kBankSpuAddr = 0x800F7524;        // `bank_spu_addr`
+inline constexpr u32 kBankBodySize = 0x800F74E0;       // `bank_body_size`
+inline constexpr u32 kProgSlotCount = 0x800F53CC;      // `prog_slot_count` (i16)
+inline constexpr u32 kBankFree = 0, kBankReady = 1, kBankHeaderOpen = 2;
+
+// `program_record` (kProgramAttrBytes).
+inline constexpr u32 kPrToneCount = 0, kPrVolume = 1, kPrAux2 = 2, kPrAux3 = 3, kPrPan = 4, kPrAux6 = 6,
+                     kPrToneBlock = 8, kPrSampleOdd = 12, kPrSampleEven = 14;
+// `tone_record` (kToneAttrBytes; `env_word1` and `env_word2` at kToneEnvLow and kToneEnvHigh).
+inline constexpr u32 kTnPriority = 0, kTnMode = 1, kTnVolume = 2, kTnPan = 3, kTnCenter = 4, kTnFine = 5,
+                     kTnLow = 6, kTnHigh = 7, kTnAux8 = 8, kTnBendDown = 12, kTnBendUp = 13,
+                     kTnAux20 = 20, kTnSample = 22;
+inline constexpr u32 kTonesPerProgram = 16;
+inline constexpr u32 kToneModeReverb = 0x04;
+inline constexpr u32 kNoiseSample = 255;
+
+// The current selection.
+inline constexpr u32 kCurProgTable = 0x800F53D0;   // `cur_prog_table`
+inline constexpr u32 kCurBankHeader = 0x800F53D8;  // `cur_bank_header`
+inline constexpr u32 kCurToneTable = 0x800F53DC;   // `cur_tone_table`
+inline constexpr u32 kCurBank = 0x800F53F9;        // `cur_bank` (u8)
+inline constexpr u32 kCurProg = 0x800F53FE;        // `cur_prog` (u8)
+inline constexpr u32 kCurToneBlock = 0x800F53FF;   // `cur_tone_block` (u8)
+
+// ---- `note_params` ----
+inline constexpr u32 kNpToneCount = 0x800F53F8;
+inline constexpr u32 kNpNote = 0x800F53FA;
+inline constexpr u32 kNpFine = 0x800F53FB;
+inline constexpr u32 kNpVolume = 0x800F53FC;
+inline constexpr u32 kNpPan = 0x800F53FD;
+inline constexpr u32 kNpProgVolume = 0x800F5402;
+inline constexpr u32 kNpProgPan = 0x800F5403;
+inline constexpr u32 kNpTone = 0x800F5404;
+inline constexpr u32 kNpToneVolume = 0x800F5405;
+inline constexpr u32 kNpTonePan = 0x800F5406;
+inline constexpr u32 kNpPriority = 0x800F5407;
+inline constexpr u32 kNpCenter = 0x800F5408;
+inline constexpr u32 kNpFineTune = 0x800F5409;
+inline constexpr u32 kNpMode = 0x800F540C;
+inline constexpr u32 kNpOwner = 0x800F540E;        // u16: the track key, 33 none
+inline constexpr u32 kNpSample = 0x800F5410;       // u16
+inline constexpr u32 kNpVoice = 0x800F5412;        // i16
+inline constexpr u32 kNpVoiceTimes8 = 0x800F5414;  // u16
+inline constexpr u32 kNpToneNumber = 0x800F5416;   // u16
+inline constexpr u32 kNoTrackOwner = 33;
+
+// The pitch table of the game image: 192 halfwords, 16 fine steps of 12 semitones.
+inline constexpr u32 kPitchTable = 0x800D8D44;
+inline constexpr u32 kPitchTableEntries = 192;
+
+// ---- Voice tables ----
+inline constexpr u32 kVoiceCount = 0x800F53EC;     // `voice_count` (u8)
+inline constexpr u32 kVoiceTable = 0x800F078C;     // `voice_entry`: 24 records
+inline constexpr u32 kVoiceEntryBytes = 52;
+inline constexpr u32 kVeSample = 0, kVeAge = 2, kVePitch = 4, kVeEnvLevel = 6, kVeVelocity = 8, kVePan = 10,
+                     kVeNote = 12, kVeOwner = 14, kVeToneBlock = 16, kVeProgram = 18, kVeTone = 20, kVeBank = 22,
+                     kVePriority = 24, kVeState = 27;
+inline constexpr u32 kVoiceFree = 0, kVoiceKeyedOn = 1, kVoiceNoise = 2;
+inline constexpr u32 kVoiceRegShadow = 0x800F05F4; // `voice_reg_shadow`: 24 x 16 bytes
+inline constexpr u32 kShVolLeft = 0, kShVolRight = 2, kShPitch = 4, kShStart = 6, kShEnv1 = 8, kShEnv2 = 10;
+inline constexpr u32 kVoiceDirty = 0x800F0774;     // `voice_dirty`: a byte a voice
+inline constexpr u32 kDirtyVolume = 0x03, kDirtyPitch = 0x04, kDirtyStart = 0x08, kDirtyEnvelope = 0x30;
+inline constexpr u32 kKeyOnLow = 0x800F52B8, kKeyOnHigh = 0x800F52BC;       // `key_on_mask_lo`, `_hi`
+inline constexpr u32 kKeyOffLow = 0x800F75A8, kKeyOffHigh = 0x800F75AC;     // `key_off_mask_lo`, `_hi`
+inline constexpr u32 kReverbOnLow = 0x800F52C0, kReverbOnHigh = 0x800F52C4; // `reverb_on_mask_lo`, `_hi`
+inline constexpr u32 kEnvZeroRing = 0x800F0C70;    // `env_zero_ring`: 16 words
+inline constexpr u32 kEnvZeroRingWords = 16;
+inline constexpr u32 kSpuVoiceBase = 0x800D8D40;   // `spu_voice_base`: the SPU register block
+inline constexpr u32 kNoVoiceFound = 99;
+inline constexpr u32 kEnvelopeSounding = 0x7FFF;
+inline constexpr u32 kNoisePitch = 10;
+inline constexpr u32 kAllVoicesMask = 0x00FFFFFF;
+
+// ---- Reverb records and tables ----
+inline constexpr u32 kReverbAttr = 0x800F52CC;     // the library's `reverb_attr`
+// `reverb_attr` (20 bytes).
+inline constexpr u32 kRaType = 4, kRaDelay = 12, kRaFeedback = 16;
+inline constexpr u32 kRaTypeBit = 0x01, kRaDelayBit = 0x08, kRaFeedbackBit = 0x10;
+inline constexpr u32 kReverbClearRequest = 0x100;
+inline constexpr u32 kReverbTypes = 10;
+// `reverb_regs` (68 bytes): the mask word, then 32 register values.
+inline constexpr u32 kReverbRegsBytes = 68;
+inline constexpr u32 kReverbRegCount = 32;
+inline constexpr u32 kReverbDelayRegsMask = 0x0C011C00;  // registers 10, 11, 12, 16, 26, 27
+inline constexpr u32 kReverbFeedbackRegMask = 0x80;      // register 7
+inline constexpr u32 kReverbDelayType = 7, kReverbEchoType = 8;
+inline constexpr u32 kReverbPresetTable = 0x800D88B8;    // 10 `reverb_regs`
+inline constexpr u32 kReverbClearSource = 0x800D8464;    // 1024 bytes the clear sends
+inline constexpr u32 kReverbClearChunk = 1024;
+
+} // namespace game
