@@ -36,6 +36,7 @@ GameImage GameImage::standard()
     add_kernel_call_code(image);
     add_root_counter_data(image);
     add_gte_data(image);
+    add_interrupt_data(image);
     add_movie_data(image);
     return image;
 }

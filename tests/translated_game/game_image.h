@@ -73,6 +73,9 @@ void add_root_counter_data(GameImage& image);
 // The GTE library's data: the exception-handler patch words, the matrix stack (empty) with
 // its two messages, the sine and cosine table (gte_oracle.h).
 void add_gte_data(GameImage& image);
+// The interrupt manager's table and pointer words, its layers' and the vertical-sync
+// routine's pointer words, and the texts they print.
+void add_interrupt_data(GameImage& image);
 // The movie decoder's data: the quantisation and scale packets, the register pointers, its
 // messages, the variable-length decoder's code tables and output limit (movie_oracle.h).
 void add_movie_data(GameImage& image);
@@ -86,5 +89,10 @@ inline constexpr const char* kMovieOutputNameValue = "dz: mdec out";
 inline constexpr const char* kMovieDmaStateFormatValue = "dz: dma %d %d %08x %08x\n";
 inline constexpr const char* kMovieStatusFormatValue = "dz: status %d %d %d %d %d %d %d\n";
 inline constexpr const char* kMovieTimeOutFormatValue = "dz: %s wait\n";
+inline constexpr const char* kVsyncTimeOutTextValue = "dz: vsync out";
+inline constexpr const char* kUnexpectedIrqFormatValue = "dz: irq %04x\n";
+inline constexpr const char* kStrayIrqFormatValue = "dz: stray %04x %04x\n";
+inline constexpr const char* kDmaReportFormatValue = "dz: dma %08x\n";
+inline constexpr const char* kDmaChannelFormatValue = "dz: ch%d %08x\n";
 
 } // namespace gametest
