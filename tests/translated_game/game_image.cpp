@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/core/guest_routine_tables.h"
 #include "runtime/guest_code/game_dispatch.h"
 #include "tests/translated_game/game_records.h"
 #include "translated_game/kernel_call_addresses.h"
@@ -51,41 +52,44 @@ u32 GameImage::offset(u32 address, u32 length) const
     return at;
 }
 
+void GameImage::put(u32 address, std::string_view data)
+{
+    const u32 at = offset(address, static_cast<u32>(data.size()));
+    std::memcpy(bytes_.data() + at, data.data(), data.size());
+}
+
+GameImage& GameImage::add_data(u32 address, std::string_view bytes)
+{
+    put(address, bytes);
+    records_.push_back({address & kLow29, static_cast<u32>(bytes.size())});
+    return *this;
+}
+
 GameImage& GameImage::word(u32 address, u32 value)
 {
-    const u32 at = offset(address, 4);
-    for (u32 i = 0; i < 4; ++i)
-        bytes_[at + i] = static_cast<u8>(value >> (8 * i));
-    return *this;
+    return add_data(address, le32(value));
 }
 
 GameImage& GameImage::words(u32 address, const std::vector<u32>& values)
 {
-    for (size_t i = 0; i < values.size(); ++i)
-        word(address + 4 * static_cast<u32>(i), values[i]);
-    return *this;
+    return add_data(address, words_bytes(values.data(), values.size()));
 }
 
 GameImage& GameImage::half(u32 address, u16 value)
 {
-    const u32 at = offset(address, 2);
-    bytes_[at] = static_cast<u8>(value);
-    bytes_[at + 1] = static_cast<u8>(value >> 8);
-    return *this;
+    return add_data(address, le16(value));
 }
 
-GameImage& GameImage::bytes(u32 address, std::string_view data)
+GameImage& GameImage::bytes(u32 address, std::string_view bytes)
 {
-    const u32 at = offset(address, static_cast<u32>(data.size()));
-    std::memcpy(bytes_.data() + at, data.data(), data.size());
-    return *this;
+    return add_data(address, bytes);
 }
 
-GameImage& GameImage::text(u32 address, std::string_view data)
+GameImage& GameImage::text(u32 address, std::string_view text)
 {
-    bytes(address, data);
-    bytes_[offset(address + static_cast<u32>(data.size()), 1)] = 0;
-    return *this;
+    std::string terminated(text);
+    terminated.push_back('\0');
+    return add_data(address, terminated);
 }
 
 GameImage& GameImage::text_before(u32 address, u32 end, std::string_view data)
@@ -97,11 +101,42 @@ GameImage& GameImage::text_before(u32 address, u32 end, std::string_view data)
     return text(address, data);
 }
 
+GameImage& GameImage::code(u32 address, const std::vector<u32>& instructions)
+{
+    put(address, words_bytes(instructions.data(), instructions.size()));
+    return *this;
+}
+
 GameImage& GameImage::fill_with_filler(u32 address, u32 count)
 {
     for (u32 a = address & ~3u; a < address + count; a += 4)
-        word(a, filler_word(a));
+        put(a, le32(filler_word(a)));
     return *this;
+}
+
+std::vector<std::string> GameImage::data_in_code() const
+{
+    std::vector<std::string> refused;
+    for (const PsxRoutineRow& row : psx_routine_rows(psx_game_routines, [](u32 a) { return a & kLow29; })) {
+        if (row.address != row.decl->entry)
+            continue;  // each declaration once, at its entry
+        const PsxRoutineDecl& d = *row.decl;
+        const u32 start = d.range_start & kLow29, end = start + d.range_bytes;
+        // The bytes the declaration says are data, at the entry.
+        const u32 data_start = d.entry & kLow29, data_end = data_start + d.entry_data_bytes;
+        for (const Record& r : records_) {
+            const u32 r_end = r.start + r.bytes;
+            if (r.start >= end || r_end <= start || (r.start >= data_start && r_end <= data_end))
+                continue;
+            char message[200];
+            std::snprintf(message, sizeof message,
+                          "game image: the data at 0x%08X-0x%08X lies in the code of %s (0x%08X-0x%08X)",
+                          r.start | 0x80000000, (r_end - 1) | 0x80000000, d.name, start | 0x80000000,
+                          (end - 1) | 0x80000000);
+            refused.push_back(message);
+        }
+    }
+    return refused;
 }
 
 u32 GameImage::word_at(u32 address) const
@@ -130,12 +165,12 @@ void add_kernel_call_code(GameImage& image)
 {
     for (const game::KernelCallStub& s : game::kKernelCallStubs) {
         const auto words = kernel_call_stub_words(s.vector, s.number);
-        image.bytes(s.entry, words_bytes(words.data(), words.size()));
+        image.code(s.entry, {words.begin(), words.end()});
     }
     const auto enter = critical_section_words(game::kSyscallEnterCritical);
     const auto leave = critical_section_words(game::kSyscallLeaveCritical);
-    image.bytes(game::kEnterCriticalSection, words_bytes(enter.data(), enter.size()));
-    image.bytes(game::kLeaveCriticalSection, words_bytes(leave.data(), leave.size()));
+    image.code(game::kEnterCriticalSection, {enter.begin(), enter.end()});
+    image.code(game::kLeaveCriticalSection, {leave.begin(), leave.end()});
 }
 
 // ---- Root counters ----

@@ -10,6 +10,11 @@
 // whose bytes the guest changes therefore shows, when the interpreter takes it up, that
 // the translation did not run. Code whose instructions its description gives (the
 // kernel-call stubs, the critical-section wrappers) is laid out as those instructions.
+//
+// Everything else the image holds is data, and data never lies in a routine's code: a
+// machine refuses an image with a data record inside a declared code range (a word the
+// routine treats as data, such as the limit word a routine is entered at, is declared as
+// data, PsxRoutineDecl::entry_data_bytes, and lies outside its code).
 #pragma once
 
 #include <string>
@@ -39,7 +44,7 @@ public:
     // With the data of every area below and the stubs' and wrappers' instructions.
     static GameImage standard();
 
-    // Addresses in any segment (0x800C...., 0x000C...., 0xA00C....).
+    // Data records, at addresses in any segment (0x800C...., 0x000C...., 0xA00C....).
     GameImage& word(u32 address, u32 value);
     GameImage& words(u32 address, const std::vector<u32>& values);
     GameImage& half(u32 address, u16 value);
@@ -48,8 +53,15 @@ public:
     // A text of the image where the game has one of its own: it must end (terminator
     // included) before `end`, where the game's next datum lies.
     GameImage& text_before(u32 address, u32 end, std::string_view data);
-    // Filler words over `bytes` bytes from `address` (word-aligned).
+    // Code: instruction words from `address`, and filler words over `bytes` bytes from
+    // `address` (word-aligned).
+    GameImage& code(u32 address, const std::vector<u32>& instructions);
     GameImage& fill_with_filler(u32 address, u32 bytes);
+
+    // The data records that lie in the code of a routine declared in this program, one
+    // message each naming the record and the routine with their addresses (none: the image
+    // may be registered).
+    std::vector<std::string> data_in_code() const;
 
     u32 word_at(u32 address) const;
     u16 half_at(u32 address) const;
@@ -59,8 +71,15 @@ public:
     std::vector<u8>& data() { return bytes_; }
 
 private:
+    struct Record {
+        u32 start;  // physical
+        u32 bytes;
+    };
     u32 offset(u32 address, u32 length) const;
+    void put(u32 address, std::string_view data);
+    GameImage& add_data(u32 address, std::string_view bytes);
     std::vector<u8> bytes_;
+    std::vector<Record> records_;  // the data laid out, in order
 };
 
 // ---- The areas standard() lays out ----

@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "runtime/core/code_pages.h"
+#include "runtime/core/interrupts.h"
+#include "runtime/core/irq_check.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/memory.h"
+#include "runtime/core/psx_cycles.h"
+#include "runtime/core/psx_timing.h"
 #include "runtime/gpu/gte.h"
 #include "runtime/gpu/mdec.h"
 #include "runtime/guest_code/game_dispatch.h"
@@ -13,6 +21,7 @@
 #include "tests/translated_bios/bootable_image.h"
 #include "translated_bios/boot_addresses.h"
 #include "translated_bios/boot_loader_addresses.h"
+#include "translated_bios/library_addresses.h"
 
 namespace gametest {
 
@@ -28,7 +37,59 @@ constexpr u32 kBootFrames = 30;
 // struct game_call_row: routine, a0-a3, v0, v1.
 constexpr u32 kRowWords = 7;
 
+constexpr u32 kInterruptBit = 1u << kIrqLineLightpen;
+
 } // namespace
+
+// The block-start hook of translated game code (the precise slicer's place), while a call
+// is to take an interrupt at a block start.
+struct InterruptHook {
+    static inline GameMachine* s_machine = nullptr;
+
+    static int at_block_start(CPUState* ctx, u32 pc, u32, int)
+    {
+        GameMachine* g = s_machine;
+        if (g == nullptr || (pc & kLow29) != g->interrupt_block_ || ++g->interrupt_arrivals_ < g->interrupt_arrival_)
+            return 0;
+        s_machine = nullptr;
+        g->interrupt_block_ = 0;
+        deliver(*g, ctx, pc);
+        // Left, to be entered again at the block start through its dispatch row.
+        ctx->pc = pc;
+        return 1;
+    }
+
+    static void deliver(GameMachine& g, CPUState* ctx, u32 pc)
+    {
+        const u32 sr = ctx->cop0[kCop0Sr];
+        const u32 mask = i_mask;
+        biostest::Double handler;
+        handler.action = [&g](CPUState* c) {
+            if (psx_get_in_exception() == 0 || (i_stat & kInterruptBit) == 0)
+                return;
+            g.interrupted_at_ = c->cop0[kCop0Epc];
+            psx_write_word(kIStatAddress, ~kInterruptBit);
+            psx_exception_longjmp();
+        };
+        g.m.stand_in(virezazi::kExceptionEntry, handler);
+        i_mask = kInterruptBit;
+        ctx->cop0[kCop0Sr] = sr | kSrIec | kSrIm2;
+        psx_irq_raise(kIrqLineLightpen, 0);
+        psx_check_interrupts_at(ctx, pc);
+        g.m.take_out(virezazi::kExceptionEntry);
+        i_mask = mask;
+        psx_irq_refresh_cause_ip2();
+        ctx->cop0[kCop0Sr] = sr;
+    }
+};
+
+u64 instructions_of(std::initializer_list<Block> path)
+{
+    u64 n = 0;
+    for (const Block& b : path)
+        n += (b.end - b.start) / 4;
+    return n;
+}
 
 GameMachine::GameMachine(const GameImage& image)
     : m(biostest::bootable_image()), ctx(m.ctx), r(m.r), image_(image)
@@ -45,7 +106,13 @@ GameMachine::GameMachine(const GameImage& image)
     m.forget_log();
 
     // The game's image in RAM as the loader leaves it, and the same bytes as the reference
-    // text the translations were made from.
+    // text the translations were made from; an image with data in a routine's code is
+    // refused (the translation would stand for code the guest treats as data).
+    const std::vector<std::string> refused = image_.data_in_code();
+    for (const std::string& message : refused)
+        std::fprintf(stderr, "%s\n", message.c_str());
+    if (!refused.empty())
+        std::abort();
     const u32 phys = kTextStart & kLow29;
     std::memcpy(&g_psx_memory.ram[phys], image_.data().data(), GameImage::kBytes);
     dirty_ram_register_text_image(phys, image_.data().data(), GameImage::kBytes);
@@ -64,7 +131,82 @@ End GameMachine::call(u32 entry, std::initializer_list<u32> args, std::initializ
         put_word(at, w);
         at += 4;
     }
-    return m.call(entry, args, frames);
+    // The machine takes no interrupt for a while after a handler: a call that is to take one
+    // starts after that pause.
+    const bool interrupting = interrupt_block_ != 0;
+    if (interrupting)
+        psx_advance_cycles(kCooldownDefault);
+    const u64 cycles_before = psx_get_cycle_count();
+    writes_from_ = m.device_writes().size();
+    const auto slicer = g_machine_hooks.psx_slice_block_impl;
+    const i32 slicing = g_psx_precise_slice;
+    if (interrupting) {
+        InterruptHook::s_machine = this;
+        g_machine_hooks.psx_slice_block_impl = &InterruptHook::at_block_start;
+        g_psx_precise_slice = 1;
+    }
+    const End end = m.call(entry, args, frames);
+    if (interrupting) {
+        g_machine_hooks.psx_slice_block_impl = slicer;
+        g_psx_precise_slice = slicing;
+        InterruptHook::s_machine = nullptr;
+    }
+    cycles_ = psx_get_cycle_count() - cycles_before;
+    return end;
+}
+
+std::vector<biostest::DeviceWrite> GameMachine::device_writes() const
+{
+    const std::vector<biostest::DeviceWrite>& all = m.device_writes();
+    return {all.begin() + static_cast<std::ptrdiff_t>(std::min(writes_from_, all.size())), all.end()};
+}
+
+void GameMachine::time_loads(bool timed)
+{
+    g_psx_load_delay = timed ? 1 : 0;
+    // No load's shadow from before lets an instruction go free.
+    std::memset(ctx->credit, 0, sizeof ctx->credit);
+    ctx->credit_reg = 0;
+    ctx->last_load_dest = kNoLoadReg;
+    ctx->pending_load_dest = kNoLoadReg;
+    ctx->pending_load_latency = 0;
+}
+
+void GameMachine::record_calls(u32 callee, u32 stack_words, u32 v0)
+{
+    const u32 key = callee & kLow29;
+    calls_[key].clear();
+    biostest::Double d = biostest::returning_v0(v0);
+    d.action = [this, key, stack_words](CPUState* c) {
+        GuestCall call{{c->gpr[4], c->gpr[5], c->gpr[6], c->gpr[7]}, {}, c->gpr[31]};
+        for (u32 i = 0; i < stack_words; ++i)
+            call.stack.push_back(word(c->gpr[29] + kArgumentArea + 4 * i));
+        calls_[key].push_back(std::move(call));
+    };
+    m.stand_in(callee, d);
+}
+
+const std::vector<GameMachine::GuestCall>& GameMachine::calls_of(u32 callee) const
+{
+    static const std::vector<GuestCall> kNone;
+    auto it = calls_.find(callee & kLow29);
+    return it == calls_.end() ? kNone : it->second;
+}
+
+void GameMachine::forget_calls()
+{
+    for (auto& [callee, calls] : calls_)
+        calls.clear();
+    m.forget_log();
+    writes_from_ = 0;
+}
+
+void GameMachine::interrupt_at(u32 block_start, u32 arrival)
+{
+    interrupt_block_ = block_start & kLow29;
+    interrupt_arrival_ = arrival;
+    interrupt_arrivals_ = 0;
+    interrupted_at_ = 0;
 }
 
 void GameMachine::put_half(u32 address, u16 value)
@@ -106,6 +248,40 @@ u32 GameMachine::gte_data(u32 index) const
 void GameMachine::set_gte_data(u32 index, u32 value)
 {
     gte_write_data(ctx, index, value);
+}
+
+std::vector<u32> check_resumes(GameMachine& g, const std::vector<u32>& starts, size_t cases,
+                               const std::function<std::string(size_t)>& run, u32 arrival)
+{
+    std::vector<std::string> plain;
+    for (size_t i = 0; i < cases; ++i)
+        plain.push_back(run(i));
+    std::vector<u32> unreached;
+    for (u32 start : starts) {
+        bool reached = false;
+        for (size_t i = 0; i < cases; ++i) {
+            g.interrupt_at(start, arrival);
+            const std::string left = run(i);
+            const u32 taken = g.interrupted_at();
+            g.interrupt_at(0);
+            if (taken == 0)
+                continue;
+            reached = true;
+            EXPECT_EQ(taken, start) << std::hex << "the interrupt's EPC";
+            if (left != plain[i]) {
+                size_t at = 0;
+                while (at < left.size() && at < plain[i].size() && left[at] == plain[i][at])
+                    ++at;
+                ADD_FAILURE() << std::hex << "case " << i << " interrupted at 0x" << start
+                              << " and resumed there ends otherwise than without the interrupt, from byte " << std::dec
+                              << at << ": " << testing::PrintToString(left.substr(at, 16)) << " against "
+                              << testing::PrintToString(plain[i].substr(at, 16));
+            }
+        }
+        if (!reached)
+            unreached.push_back(start);
+    }
+    return unreached;
 }
 
 // ---- The guest driver ----

@@ -37,6 +37,31 @@
 // game's stubs make. A case table (an array of structs) per behaviour; a failure names the
 // guest address and the words that differ.
 //
+// What each routine's test checks, besides its results and records:
+//   - every argument of every call the routine makes: a0-a3 and the words of its argument
+//     area from sp+16 (g.record_calls(callee, words) stands in for the callee and keeps
+//     them, g.calls_of(callee) gives them back);
+//   - the device writes it makes, in order and with their values (g.device_writes(): the
+//     last call's);
+//   - the guest cycles of at least one path against the count its blocks give (g.cycles():
+//     the last call's). A block runs from its start to the next start the declaration
+//     names, so a path's instructions follow from those addresses (instructions_of, the
+//     blocks of the path as the description orders its steps) and its loads from the
+//     description. With g.time_loads(false) (the machine's load-delay model off) a load
+//     costs nothing and every other instruction one cycle once the cache holds the code
+//     (call the routine once before; GTE commands and multiplies still wait for their
+//     results): the path's cycles are its instructions less its loads. A loop's pass is
+//     measured as the difference of two calls whose pass counts differ, which leaves out
+//     what the path costs once;
+//   - its resume points, which only a resume runs: g.interrupt_at(block_start) has a call
+//     take an interrupt at that block start (the line delivered by the machine's interrupt
+//     check there, answered by a handler that acknowledges it and returns), leave the
+//     routine and come back through the dispatch row of that block start, as after a
+//     thread switch or a snapshot; check_resumes runs a table of cases once without and
+//     once with it at each block start, and the results must be the same. A block start
+//     that no path reaches is entered by a call at its address with the registers the
+//     description gives.
+//
 // Interpreted code: a routine whose bytes the guest changes (g.guest_store_*) no longer
 // runs translated; the dispatcher takes up the guest's bytes in the fallback interpreter
 // instead (one instruction a dispatch, since the game's text is no code placed at run
@@ -48,7 +73,9 @@
 // enters translated routines as the game's own code would.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -63,6 +90,13 @@ inline constexpr u32 kStack = biostest::kStack;
 inline constexpr u32 kSentinel = biostest::kSentinel;
 // Where the harness's guest drivers are loaded (below the game's text).
 inline constexpr u32 kDriverAddress = 0x80080000;
+
+// The instructions of a path: the blocks it runs, each from its start up to the next start
+// the declaration names.
+struct Block {
+    u32 start, end;
+};
+u64 instructions_of(std::initializer_list<Block> path);
 
 class GameMachine {
 public:
@@ -80,6 +114,41 @@ public:
     // ends when the routine returns there.
     End call(u32 entry, std::initializer_list<u32> args = {}, std::initializer_list<u32> stack_args = {},
              u32 frames = biostest::kDefaultFrames);
+
+    // ---- What the last call did ----
+    // Its guest cycles, from its entry to its return at the sentinel.
+    u64 cycles() const { return cycles_; }
+    // Its stores to anything but RAM and the scratchpad, in order.
+    std::vector<biostest::DeviceWrite> device_writes() const;
+    // Whether loads are timed (the machine's load-delay model; on, as the machine runs, until
+    // a test turns it off to count a path's instructions).
+    void time_loads(bool timed);
+
+    // ---- The calls a routine makes ----
+    struct GuestCall {
+        u32 a[4];
+        std::vector<u32> stack;  // the words from sp+16 on, as they were at the call
+        u32 ra;
+    };
+    // A double at `callee` (returning v0 = `v0`) that keeps every call's a0-a3, ra and the
+    // first `stack_words` words of its argument area.
+    void record_calls(u32 callee, u32 stack_words = 0, u32 v0 = 0);
+    const std::vector<GuestCall>& calls_of(u32 callee) const;
+    // Forgets the kept calls, the dispatch log and the device writes.
+    void forget_calls();
+
+    // ---- An interrupt at a block start ----
+    // From now on calls count the starts of the block at `block_start` (a block of a game
+    // routine with a dispatch row) and take an interrupt at the `arrival`-th: there the
+    // machine's interrupt check delivers interrupt line 10, which nothing else raises, with
+    // interrupts enabled for it, to a handler standing in at the kernel's exception entry
+    // that acknowledges the line and returns; the status register and I_MASK are then as
+    // before, and the routine leaves to the dispatch loop, which enters it again through the
+    // dispatch row of `block_start`. A call made while one is asked for starts after the
+    // pause in which the machine takes no interrupt after a handler. 0 asks for none.
+    void interrupt_at(u32 block_start, u32 arrival = 1);
+    // The EPC of the interrupt asked for last (0: not taken yet).
+    u32 interrupted_at() const { return interrupted_at_; }
 
     // ---- RAM, written and read directly (as a loader would) ----
     void put_word(u32 address, u32 value) { m.put_word(address, value); }
@@ -104,8 +173,24 @@ public:
     const GameImage& image() const { return image_; }
 
 private:
+    friend struct InterruptHook;
     GameImage image_;
+    u64 cycles_ = 0;
+    size_t writes_from_ = 0;
+    std::map<u32, std::vector<GuestCall>> calls_;  // by physical callee
+    u32 interrupt_block_ = 0;                       // physical; 0: none asked
+    u32 interrupt_arrival_ = 0;
+    u32 interrupt_arrivals_ = 0;
+    u32 interrupted_at_ = 0;
 };
+
+// Every case run as it is, then once for each block start with an interrupt at its
+// `arrival`-th start (GameMachine::interrupt_at): a run that took the interrupt must leave
+// what the run without it left. `run` makes case i's call and returns what it left (the
+// bytes a test compares: records, registers, device writes). Returns the block starts no
+// case reached.
+std::vector<u32> check_resumes(GameMachine& g, const std::vector<u32>& starts, size_t cases,
+                               const std::function<std::string(size_t)>& run, u32 arrival = 1);
 
 // The guest driver guest/game_calls.c, loaded at kDriverAddress: each call runs the driver,
 // interpreted, which calls the routine by address through a register with a0-a3 and keeps

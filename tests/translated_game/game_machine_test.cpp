@@ -5,15 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "runtime/core/code_pages.h"
+#include "runtime/core/memory.h"
 #include "runtime/guest_code/game_dispatch.h"
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/game_records.h"
 #include "tests/translated_game/harness_routines.h"
 #include "translated_bios/library_addresses.h"
+#include "translated_game/gte_addresses.h"
 #include "translated_game/kernel_call_addresses.h"
 #include "translated_game/root_counter_addresses.h"
 
@@ -21,7 +24,8 @@ namespace {
 
 using namespace gametest;
 
-constexpr u32 kV0 = 2, kT1 = 9, kSp = 29, kRa = 31;
+constexpr u32 kV0 = 2, kT1 = 9, kSp = 29, kRa = 31, kSr = 12;
+constexpr u32 kIMask = 0x1F801074;
 
 // The game's dispatch entry of pc, or null.
 const PsxGameDispatchEntry* entry_of(u32 pc)
@@ -115,6 +119,89 @@ TEST(GameHarness, RoutinesRunTranslatedThroughTheDispatchLoop)
     EXPECT_EQ(sums[1].a[0], 5u);
 }
 
+// What a call did, for every game test: its guest cycles (with loads untimed, one for each
+// instruction that is not a load: the sum's 3; the caller's two blocks less its load of ra,
+// and the sum it calls), its device writes, and the arguments of the calls it makes.
+TEST(GameHarness, ACallsCyclesDeviceWritesAndCallsAreKept)
+{
+    GameMachine g;
+    g.time_loads(false);
+    const u64 sum = instructions_of({{kFixtureSum, kFixtureSum + kFixtureSumBytes}});
+    struct Case {
+        u32 routine;
+        u64 cycles;
+    } cases[] = {{kFixtureSum, sum},
+                 {kFixtureCaller,
+                  instructions_of({{kFixtureCaller, kFixtureCallerResume},
+                                   {kFixtureCallerResume, kFixtureCaller + kFixtureCallerBytes}}) -
+                      1 + sum}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(g.call(c.routine, {5, 6}), End::Returned);  // the cache warmed
+        ASSERT_EQ(g.call(c.routine, {5, 6}), End::Returned);
+        EXPECT_EQ(g.cycles(), c.cycles) << std::hex << c.routine;
+    }
+    g.time_loads(true);
+    ASSERT_EQ(g.call(kFixtureCaller, {5, 6}), End::Returned);
+    EXPECT_GT(g.cycles(), 12u) << "a timed load costs its latency";
+
+    // Only the last call's device writes.
+    ASSERT_EQ(g.call(game::kRcntResetCount, {game::kRcntSpecifier | 1}), End::Returned);
+    ASSERT_EQ(g.call(game::kRcntResetCount, {game::kRcntSpecifier | 2}), End::Returned);
+    EXPECT_EQ(g.device_writes(), (std::vector<biostest::DeviceWrite>{{0x1F801120, 0, 2}}));
+
+    // The callee stood in: its arguments, return address and argument area as they were.
+    g.record_calls(kFixtureSum, 2, 100);
+    g.put_word(kStack - 8 + 16, 0xA1);
+    g.put_word(kStack - 8 + 20, 0xA2);
+    ASSERT_EQ(g.call(kFixtureCaller, {5, 6, 7, 8}), End::Returned);
+    EXPECT_EQ(g.r[kV0], 101u);
+    ASSERT_EQ(g.calls_of(kFixtureSum).size(), 1u);
+    const GameMachine::GuestCall& call = g.calls_of(kFixtureSum)[0];
+    EXPECT_EQ(std::vector<u32>(call.a, call.a + 4), (std::vector<u32>{5, 6, 7, 8}));
+    EXPECT_EQ(call.ra, kFixtureCallerResume);
+    EXPECT_EQ(call.stack, (std::vector<u32>{0xA1, 0xA2})) << "the caller's frame is 8 bytes below the stack";
+    g.forget_calls();
+    EXPECT_TRUE(g.calls_of(kFixtureSum).empty());
+}
+
+// An interrupt at a block start: delivered there through the exception entry, the routine
+// left and entered again through the block start's dispatch row, with the result of the
+// call that took none; the status register and I_MASK as they were.
+TEST(GameHarness, AnInterruptAtABlockStartIsTakenAndTheRoutineResumedThere)
+{
+    GameMachine g;
+    const u32 sr = g.ctx->cop0[kSr];
+    const u32 i_mask = psx_read_word(kIMask);
+    g.interrupt_at(kFixtureCallerResume);
+    ASSERT_EQ(g.call(kFixtureCaller, {5, 6}), End::Returned);
+    EXPECT_EQ(g.interrupted_at(), kFixtureCallerResume);
+    EXPECT_EQ(g.r[kV0], 12u);
+    EXPECT_EQ(g.r[kSp], kStack);
+    EXPECT_EQ(g.m.sequence_of({kFixtureSum, kFixtureCallerResume, 0x80000000 | virezazi::kExceptionEntry}),
+              (std::vector<u32>{kFixtureSum, kFixtureCallerResume, 0x80000000 | virezazi::kExceptionEntry,
+                                kFixtureCallerResume}))
+        << "the return, the handler, the resume";
+    EXPECT_EQ(g.ctx->cop0[kSr], sr);
+    EXPECT_EQ(psx_read_word(kIMask), i_mask);
+
+    // The starts are counted over calls until the interrupt is taken: a call that does not
+    // reach the block start takes nothing, the second arrival is in the second call of the
+    // caller, and after it no call is interrupted.
+    g.forget_calls();
+    g.interrupt_at(kFixtureCallerResume, 2);
+    for (u32 routine : {kFixtureSum, kFixtureCaller}) {
+        ASSERT_EQ(g.call(routine, {1, 2}), End::Returned);
+        EXPECT_EQ(g.interrupted_at(), 0u);
+    }
+    EXPECT_TRUE(g.m.calls_to(virezazi::kExceptionEntry).empty());
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(g.call(kFixtureCaller, {1, 2}), End::Returned);
+        EXPECT_EQ(g.r[kV0], 4u);
+        EXPECT_EQ(g.interrupted_at(), kFixtureCallerResume);
+        EXPECT_EQ(g.m.calls_to(virezazi::kExceptionEntry).size(), 1u);
+    }
+}
+
 // The routine's reference bytes are a no-op and then filler. Translated, the routine runs
 // whatever they are; once one byte of its range differs from the reference, the dispatcher
 // takes up the guest's bytes in the interpreter, which runs the no-op and refuses the
@@ -122,7 +209,7 @@ TEST(GameHarness, RoutinesRunTranslatedThroughTheDispatchLoop)
 TEST(GameHarness, TheInterpreterTakesOverOnceAByteOfTheRangeChanges)
 {
     GameImage image = GameImage::standard();
-    image.word(kFixtureSum, 0);
+    image.code(kFixtureSum, {0});
     GameMachine g(image);
     ASSERT_EQ(g.call(kFixtureSum, {40, 2}), End::Returned);
     EXPECT_EQ(g.r[kV0], 42u) << "translated while the bytes match";
@@ -138,6 +225,57 @@ TEST(GameHarness, TheInterpreterTakesOverOnceAByteOfTheRangeChanges)
     g.guest_store_byte(changed, reference);
     ASSERT_EQ(g.call(kFixtureSum, {1, 2}), End::Returned);
     EXPECT_EQ(g.r[kV0], 3u);
+}
+
+// Data in a routine's code would stand for instructions the translation does not run: an
+// image with a data record there is refused when it is registered, naming the record and
+// the routine; data beside the code, and a word a declaration says is data, are not.
+TEST(GameImageGuard, ADataRecordInARoutinesCodeIsRefused)
+{
+    EXPECT_EQ(GameImage::standard().data_in_code(), std::vector<std::string>{})
+        << "the limit word the limit setter is entered at is declared as data";
+
+    // The matrix stack's offset word of the standard image, a word the push writes, in the
+    // range of a routine declared over it: refused unless the declaration says it is data.
+    const u32 offset = game::kGteMatrixStackOffset;
+    auto planted = [](CPUState*) {};
+    const PsxRoutineDecl over{"planted_over_the_offset", offset, offset, 8, nullptr, 0, planted};
+    const PsxRoutineDecl entered{"planted_entered_at_the_offset", offset, offset + 4, 4, nullptr, 0, planted, nullptr, 4};
+    struct Plant {
+        const char* what;
+        const PsxRoutineDecl* decl;  // null: the program's routines alone
+        u32 at;
+        std::string data;  // laid over the standard image
+        std::vector<std::string> refused;
+    };
+    const Plant plants[] = {
+        {"a word in a routine's code", nullptr, 0x800D7A60, le32(1),
+         {"game image: the data at 0x800D7A60-0x800D7A63 lies in the code of func_800D7A5C (0x800D7A5C-0x800D7A67)"}},
+        {"bytes across the start of a routine", nullptr, kFixtureSum - 2, le32(1),
+         {"game image: the data at 0x800C00FE-0x800C0101 lies in the code of func_800C0100 (0x800C0100-0x800C010B)"}},
+        {"a word right after a routine's code", nullptr, kFixtureSum + kFixtureSumBytes, le32(1), {}},
+        {"the stack offset inside a declared range", &over, offset, "",
+         {"game image: the data at 0x800DB198-0x800DB19B lies in the code of planted_over_the_offset "
+          "(0x800DB198-0x800DB19F)"}},
+        {"the stack offset declared as the entry's data", &entered, offset, "", {}},
+    };
+    for (const Plant& p : plants) {
+        std::optional<PsxRoutineRegistration> declared;
+        if (p.decl != nullptr)
+            declared.emplace(psx_game_routines, *p.decl);
+        GameImage image = GameImage::standard();
+        if (!p.data.empty())
+            image.bytes(p.at, p.data);
+        EXPECT_EQ(image.data_in_code(), p.refused) << p.what;
+    }
+}
+
+TEST(GameImageGuard, AMachineRefusesAnImageWithDataInCode)
+{
+    GameImage image = GameImage::standard();
+    image.word(0x800D7A60, 0);
+    EXPECT_DEATH(GameMachine g(image), "the data at 0x800D7A60-0x800D7A63 lies in the code of func_800D7A5C "
+                                       "\\(0x800D7A5C-0x800D7A67\\)");
 }
 
 TEST(GameHarness, AGuestDriverCallsRoutinesByAddress)

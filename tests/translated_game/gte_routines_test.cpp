@@ -7,6 +7,8 @@
 
 #include <array>
 #include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/translated_game/game_machine.h"
@@ -255,6 +257,80 @@ TEST(GteMatrices, ShortAndLongVectors)
     }
 }
 
+// The sign-magnitude split of a long component the routine makes: v = high x 32768 + low,
+// both with v's sign.
+std::pair<u32, u32> split(i32 v)
+{
+    const u32 magnitude = v < 0 ? 0u - static_cast<u32>(v) : static_cast<u32>(v);
+    const u32 high = magnitude >> 15, low = magnitude & 0x7FFF;
+    return v < 0 ? std::pair<u32, u32>{0u - high, 0u - low} : std::pair<u32, u32>{high, low};
+}
+
+const std::vector<GteLongVector> kLongVectors{
+    {70000, -5, 3},
+    {-70000, 123456, -1},
+    {0x3FFFFFFF, -0x3FFFFFFF, 12345},
+    {-1, -32768, 32767},
+    {-0x12345, -0x7FFF, -0x8000},
+};
+
+// The words at 0x800D6F88, 0x800D6FB0 and 0x800D6FD8, which no path reaches: entered there
+// with the rotation loaded, the components before it split and its own whole in its
+// register, the routine splits it again (its part above 15 bits by an arithmetic shift, its
+// low 15 bits kept) and goes on: the result of the whole routine for the same vector.
+TEST(GteMatrices, TheWordsNoPathReachesSplitTheirComponentAgain)
+{
+    constexpr u32 kT0 = 8, kT3 = 11;
+    const u32 entries[] = {0x800D6F88, 0x800D6FB0, 0x800D6FD8};
+    GameMachine g;
+    for (size_t i = 0; i < matrices().size(); ++i) {
+        const GteMatrix& m = matrices()[i];
+        g.put_bytes(kA, gte_matrix_bytes(m));
+        for (const GteLongVector& v : kLongVectors)
+            for (u32 k = 0; k < 3; ++k) {
+                SCOPED_TRACE(testing::Message() << "M " << i << ", v " << v.x << " " << v.y << " " << v.z
+                                                << ", entered at component " << k);
+                ASSERT_EQ(g.call(kGteLoadRotation, {kA}), End::Returned);
+                const i32 in[3] = {v.x, v.y, v.z};
+                for (u32 j = 0; j < 3; ++j) {
+                    g.r[kT0 + j] = static_cast<u32>(in[j]);
+                    if (j < k) {
+                        g.r[kT3 + j] = split(in[j]).first;
+                        g.r[kT0 + j] = split(in[j]).second;
+                    }
+                }
+                g.m.fill(kVecOut, 12, 0xEE);
+                ASSERT_EQ(g.call(entries[k], {0, 0, kVecOut}), End::Returned);
+                const Triple out = gte::apply_long(m.m, v);
+                EXPECT_EQ(gte_long_vector_from(g.bytes(kVecOut, 12)), (GteLongVector{out[0], out[1], out[2]}));
+                EXPECT_EQ(g.r[kV0], kVecOut);
+            }
+    }
+}
+
+// Interrupted at any block start a path reaches and resumed there, the long-vector routine
+// stores what it stores without the interrupt (every sign of the components and of their
+// high products).
+TEST(GteMatrices, TheLongVectorRoutineResumedAtEachBlockStart)
+{
+    GameMachine g;
+    std::vector<std::pair<size_t, GteLongVector>> cases;
+    for (size_t i = 0; i < matrices().size(); ++i)
+        for (const GteLongVector& v : kLongVectors)
+            cases.push_back({i, v});
+    const auto run = [&](size_t c) {
+        g.put_bytes(kA, gte_matrix_bytes(matrices()[cases[c].first]));
+        g.put_bytes(kVec, gte_vector_bytes(cases[c].second));
+        g.m.fill(kVecOut, 12, 0xEE);
+        const End end = g.call(kGteRotateLong, {kA, kVec, kVecOut});
+        return std::to_string(static_cast<int>(end)) + g.bytes(kVecOut, 12) + le32(g.r[kV0]);
+    };
+    const std::vector<u32> starts{0x800D6F70, 0x800D6F8C, 0x800D6F90, 0x800D6F98, 0x800D6FB4, 0x800D6FB8,
+                                  0x800D6FC0, 0x800D6FDC, 0x800D6FE0, 0x800D701C, 0x800D702C, 0x800D7030,
+                                  0x800D7038, 0x800D7048, 0x800D704C, 0x800D7054, 0x800D7064, 0x800D7068};
+    EXPECT_EQ(check_resumes(g, starts, cases.size(), run), std::vector<u32>{});
+}
+
 // Each reader stores its five matrix registers and three vector registers as CFC2 reads
 // them (the fifth through the GTE's read of that register).
 TEST(GteMatrices, RegistersCopiedBack)
@@ -339,14 +415,13 @@ TEST(GteMatrixStack, PushedPastItsDepthAndPoppedPastEmpty)
     EXPECT_EQ(g.word(kGteMatrixStackOffset), 0u);
 }
 
-TEST(GteRotation, MatrixFromAnglesOverATableOfAngles)
+// The matrix of each angle triple from the table the machine's image holds, against the
+// oracle on the same table; pad and translation untouched, v0 = out.
+void expect_matrices_from_angles(GameMachine& g, const std::vector<std::array<i16, 3>>& angles)
 {
-    const std::vector<std::array<i16, 3>> angles{
-        {0, 0, 0},           {100, 200, 300},   {-1024, 512, -3000}, {3072, -2048, 4095},
-        {4096, 0, 0},        {-32768, 1234, -1}, {32767, -32767, 2048}, {-1, -4095, -2049},
-    };
-    GameMachine g;
-    const std::vector<u32> table = gte::sin_cos_table();
+    std::vector<u32> table(kGteSinCosEntries);
+    for (u32 i = 0; i < kGteSinCosEntries; ++i)
+        table[i] = g.image().word_at(kGteSinCosTable + 4 * i);
     for (const auto& a : angles) {
         SCOPED_TRACE(testing::Message() << a[0] << " " << a[1] << " " << a[2]);
         g.put_bytes(kA, le16(a[0]) + le16(a[1]) + le16(a[2]));
@@ -357,10 +432,71 @@ TEST(GteRotation, MatrixFromAnglesOverATableOfAngles)
         EXPECT_EQ(gte_matrix_from(g.bytes(kOut, 32)), expected);
         EXPECT_EQ(g.r[kV0], kOut);
     }
+}
+
+TEST(GteRotation, MatrixFromAnglesOverATableOfAngles)
+{
+    GameMachine g;
+    expect_matrices_from_angles(g, {
+                                       {0, 0, 0},
+                                       {100, 200, 300},
+                                       {-1024, 512, -3000},
+                                       {3072, -2048, 4095},
+                                       {4096, 0, 0},
+                                       {-32768, 1234, -1},
+                                       {32767, -32767, 2048},
+                                       {-1, -4095, -2049},
+                                   });
     // The zero angles give the identity.
     g.put_bytes(kA, std::string(6, '\0'));
     ASSERT_EQ(g.call(kGteRotationFromAngles, {kA, kOut}), End::Returned);
     EXPECT_EQ(gte_matrix_from(g.bytes(kOut, 32)).m, gte::identity());
+}
+
+// A table whose words are no sines and cosines, so that word 4096 - k is not word k with its
+// sine negated: a negative angle must take the word of its magnitude and negate its sine
+// (an angle of -1024 and one of 3072 then give different matrices).
+std::vector<u32> uneven_table()
+{
+    std::vector<u32> table(kGteSinCosEntries);
+    u32 x = 12345;
+    for (u32& w : table) {
+        x = x * 1103515245u + 12345u;
+        w = ((x >> 8) & 0x1FFF) - 0x1000 + ((((x >> 3) & 0x1FFF) + 0x800) << 16);
+    }
+    return table;
+}
+
+const std::vector<std::array<i16, 3>> kAngles{
+    {-1024, 3072, 100},   {3072, -1024, -1},   {-1, -4095, -2049}, {-32768, -2048, 2048},
+    {-4096, -4097, -8191}, {1234, -3000, -17}, {0, 0, -1024},      {-300, 300, -4000},
+};
+
+TEST(GteRotation, ANegativeAngleTakesItsMagnitudesWordWithTheSineNegated)
+{
+    const std::vector<u32> table = uneven_table();
+    GameImage image = GameImage::standard();
+    image.words(kGteSinCosTable, table);
+    GameMachine g(image);
+    expect_matrices_from_angles(g, kAngles);
+    EXPECT_NE(gte::rotation_from_angles({-1024, 0, 0}, table), gte::rotation_from_angles({3072, 0, 0}, table));
+}
+
+// Interrupted at any of its block starts and resumed there, the rotation from angles stores
+// what it stores without the interrupt (each angle negative and not).
+TEST(GteRotation, MatrixFromAnglesResumedAtEachBlockStart)
+{
+    GameMachine g;
+    const auto run = [&](size_t c) {
+        const auto& a = kAngles[c];
+        g.put_bytes(kA, le16(a[0]) + le16(a[1]) + le16(a[2]));
+        g.put_bytes(kOut, gte_matrix_bytes(kPrefill));
+        const End end = g.call(kGteRotationFromAngles, {kA, kOut});
+        return std::to_string(static_cast<int>(end)) + g.bytes(kOut, 32) + le32(g.r[kV0]);
+    };
+    const std::vector<u32> starts{0x800D75CC, 0x800D75D8, 0x800D7600, 0x800D7620, 0x800D7630, 0x800D763C,
+                                  0x800D7664, 0x800D7688, 0x800D76B0, 0x800D76C8, 0x800D76F0, 0x800D771C};
+    EXPECT_EQ(check_resumes(g, starts, kAngles.size(), run), std::vector<u32>{});
 }
 
 TEST(GteRotation, RowAndColumnScalingInPlace)

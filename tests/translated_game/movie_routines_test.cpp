@@ -5,9 +5,11 @@
 // and callback registrations.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "runtime/core/memory.h"
 #include "runtime/guest_code/game_dispatch.h"
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/game_records.h"
@@ -22,7 +24,7 @@ using namespace game;
 using biostest::DeviceWrite;
 using biostest::returning_v0;
 
-constexpr u32 kV0 = 2, kSr = 12;
+constexpr u32 kV0 = 2, kSp = 29, kSr = 12;
 constexpr u32 kFrame = 0x80100000;
 constexpr u32 kRl = 0x80110000;
 constexpr u32 kPixels = 0x80120000;
@@ -135,6 +137,65 @@ TEST(MovieVlc, TheOutputLimitSpreadsADecodeOverCalls)
     EXPECT_EQ(g.word(kVlcOutputLimit), kVlcNoLimit);
 }
 
+// Interrupted at any of its 46 block starts and resumed there, the decoder writes the same
+// buffer, returns the same and leaves the same saved state as without the interrupt, over
+// frames of both codings, empty frames and a decode the output limit spreads over calls (at
+// the first arrival at a start, and at the third, inside the loops).
+TEST(MovieVlc, ResumedAtEachBlockStartTheDecodeIsTheSame)
+{
+    GameMachine g;
+    struct Case {
+        u16 version, coding, quant;
+        bool empty;
+        u32 limit;  // words, 0: none
+    } cases[] = {
+        {2, 2, 4, false, 0}, {3, 3, 4, false, 0}, {0xFFFF, 3, 63, false, 0}, {2, 2, 1, true, 0},
+        {3, 3, 1, true, 0},  {3, 3, 4, false, 5}, {2, 2, 4, false, 7},
+    };
+    std::vector<std::string> frames;
+    for (const Case& c : cases) {
+        if (c.empty) {
+            const u16 marker = c.version < 3 ? 0x1FF : 0x3FF;
+            frames.push_back(movie_frame_bytes(MovieFrame{32, 0x3800, c.quant, c.version, {static_cast<u16>(marker << 6), 0, 0}}));
+            continue;
+        }
+        movie::EncodedFrame e = movie::encode_frame(movie::sample_blocks(c.coding), c.quant, c.coding);
+        e.frame.version = c.version;
+        frames.push_back(movie_frame_bytes(e.frame));
+    }
+    const auto run = [&](size_t i) {
+        g.put_bytes(kFrame, frames[i]);
+        g.m.fill(kRl, 0x1000, 0xCC);
+        g.m.fill(kVlcResumeState, 40, 0);
+        g.put_word(kVlcOutputLimit, cases[i].limit == 0 ? kVlcNoLimit : 2 * cases[i].limit);
+        g.ctx->cop0[kSr] &= ~0x20000u;
+        std::string left;
+        u32 frame = kFrame;
+        for (int calls = 0; calls < 200; ++calls) {
+            const End end = g.call(kVlcDecode, {frame, kRl});
+            left += std::to_string(static_cast<int>(end)) + " v0 " + std::to_string(g.r[kV0]) +
+                    g.bytes(kVlcResumeState, 40) + ";";
+            if (g.r[kV0] != 1)
+                break;
+            frame = 0;
+        }
+        g.put_word(kVlcOutputLimit, kVlcNoLimit);
+        return left + g.bytes(kRl, 0x1000) + std::to_string(g.ctx->cop0[kSr] & 0x20000);
+    };
+    const std::vector<u32> starts{
+        0x800D8060, 0x800D8098, 0x800D80D4, 0x800D80D8, 0x800D80F4, 0x800D80FC, 0x800D8108, 0x800D8114,
+        0x800D8118, 0x800D8138, 0x800D814C, 0x800D8158, 0x800D815C, 0x800D816C, 0x800D817C, 0x800D8188,
+        0x800D8190, 0x800D819C, 0x800D81A4, 0x800D81A8, 0x800D81C4, 0x800D81CC, 0x800D81D8, 0x800D81EC,
+        0x800D81FC, 0x800D8204, 0x800D8210, 0x800D822C, 0x800D8240, 0x800D8250, 0x800D826C, 0x800D8270,
+        0x800D8284, 0x800D8294, 0x800D82A4, 0x800D82AC, 0x800D82B4, 0x800D82C4, 0x800D82CC, 0x800D82D8,
+        0x800D82E4, 0x800D82EC, 0x800D82F4, 0x800D8318, 0x800D8320, 0x800D8330};
+    EXPECT_EQ(check_resumes(g, starts, std::size(cases), run), std::vector<u32>{});
+    // At the third arrival: all but the blocks a frame runs once (its start, the choice of
+    // the version-3 coding, the stream's first load, the end's loop set-up and the status).
+    EXPECT_EQ(check_resumes(g, starts, std::size(cases), run, 3),
+              (std::vector<u32>{0x800D8098, 0x800D80D4, 0x800D80D8, 0x800D8318, 0x800D8330}));
+}
+
 // The library's reset of mode 0, with the callback manager installed first.
 void reset_with_tables(GameMachine& g)
 {
@@ -221,24 +282,32 @@ TEST(MovieLibrary, ResetsWriteTheirRegistersInOrder)
     }
 }
 
-// The send: the mode's two command bits, then the command word by register and the data by
-// DMA channel 0 in whole blocks of 32 words.
+// The send: the mode's two command bits, then the packet sent with the data length, the
+// command word's low half zero-extended (up to 0xFFFF words), as the buffer-length routine
+// answers it.
 TEST(MovieLibrary, SendingSetsTheCommandBitsAndProgramsChannel0)
 {
     GameMachine g;
     struct Case {
         u32 command, mode, sent;
     } cases[] = {
-        {0x30000040, 0, 0x38000040}, {0x38000040, 3, 0x32000040}, {0x38000040, 1, 0x30000040}, {0x30000040, 2, 0x3A000040}};
-    g.m.stand_in(kMovieSendPacket, returning_v0(0));
+        {0x30000040, 0, 0x38000040}, {0x38000040, 3, 0x32000040}, {0x38000040, 1, 0x30000040},
+        {0x30000040, 2, 0x3A000040}, {0x30007FFF, 0, 0x38007FFF}, {0x30008000, 0, 0x38008000},
+        {0x3800FFFF, 3, 0x3200FFFF},
+    };
+    g.record_calls(kMovieSendPacket);
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.command << " mode " << c.mode);
         g.put_word(kRl, c.command);
+        g.forget_calls();
         ASSERT_EQ(g.call(kMovieSend, {kRl, c.mode}), End::Returned);
-        EXPECT_EQ(g.word(kRl), c.sent) << std::hex << c.command << " mode " << c.mode;
-        EXPECT_EQ(g.m.calls_to(kMovieSendPacket).back().a[1], 0x40u) << "the data length";
+        EXPECT_EQ(g.word(kRl), c.sent);
+        ASSERT_EQ(g.calls_of(kMovieSendPacket).size(), 1u);
+        EXPECT_EQ(g.calls_of(kMovieSendPacket)[0].a[0], kRl);
+        EXPECT_EQ(g.calls_of(kMovieSendPacket)[0].a[1], c.sent & 0xFFFF) << "the data length";
+        ASSERT_EQ(g.call(kMovieBufferLength, {kRl}), End::Returned);
+        EXPECT_EQ(g.r[kV0], c.sent & 0xFFFF);
     }
-    ASSERT_EQ(g.call(kMovieBufferLength, {kRl}), End::Returned);
-    EXPECT_EQ(g.r[kV0], 0x40u);
 }
 
 TEST(MovieLibrary, APacketGoesByChannel0InWholeBlocks)
@@ -258,6 +327,99 @@ TEST(MovieLibrary, APacketGoesByChannel0InWholeBlocks)
         EXPECT_EQ(w[3], (DeviceWrite{kMdecCommand, 0x30000000, 4}));
         EXPECT_EQ(w[4], (DeviceWrite{0x1F801088, 0x01000201, 4}));
         h.call(kMovieReset, {kMovieResetKeepTables});
+    }
+}
+
+// The receive: after the output wait (whatever it answers), DPCR gets both channels' enables,
+// channel 1 is stopped, then given the destination and whole blocks of 32 words, and started
+// from the device; the forwarder passes its arguments on as they came.
+TEST(MovieLibrary, ReceivingStopsChannel1ThenProgramsAndStartsIt)
+{
+    GameMachine g;
+    struct Case {
+        u32 words, blocks, wait_result;
+    } cases[] = {{384, 0x000C0020, 0}, {31, 0x20, 0}, {0xFFFF, 0x07FF0020, 0xFFFFFFFF}, {0x12345, 0x091A0020, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.words << " words");
+        g.record_calls(kMovieOutputWaitBody, 0, c.wait_result);
+        const u32 dpcr = psx_read_word(0x1F8010F0);
+        ASSERT_EQ(g.call(kMovieStartOutput, {kPixels, c.words}), End::Returned);
+        EXPECT_EQ(g.calls_of(kMovieOutputWaitBody).size(), 1u);
+        const std::vector<DeviceWrite> expected{{0x1F8010F0, dpcr | 0x88, 4},
+                                                {0x1F801098, 0, 4},
+                                                {0x1F801090, kPixels, 4},
+                                                {0x1F801094, c.blocks, 4},
+                                                {0x1F801098, 0x01000200, 4}};
+        EXPECT_EQ(g.device_writes(), expected);
+        EXPECT_EQ(g.r[kSp], kStack);
+        ASSERT_EQ(g.call(kMovieReset, {kMovieResetKeepTables}), End::Returned);
+    }
+    g.record_calls(kMovieStartOutput);
+    ASSERT_EQ(g.call(kMovieReceive, {kPixels, 0x180, 0x33}), End::Returned);
+    ASSERT_EQ(g.calls_of(kMovieStartOutput).size(), 1u);
+    const GameMachine::GuestCall& call = g.calls_of(kMovieStartOutput)[0];
+    EXPECT_EQ(call.a[0], kPixels);
+    EXPECT_EQ(call.a[1], 0x180u);
+    EXPECT_EQ(call.ra, 0x800D7AF4u);
+}
+
+// The two waits: their register through its slot (here a RAM word of the test's), the name
+// each passes to the report, and the blocks of their poll loop (the head and the re-read of
+// the register, as the declaration places them).
+struct Wait {
+    const char* what;
+    u32 body, slot, busy, name;
+    Block head, reread, entry, exit;
+    u32 report_return;
+};
+const Wait kWaits[] = {
+    {"input", kMovieInputWaitBody, kIoMdecControl, 0x20000000, kMovieInputName, {0x800D7DDC, 0x800D7DFC},
+     {0x800D7E14, 0x800D7E34}, {0x800D7DAC, 0x800D7DD8}, {0x800D7E34, 0x800D7E44}, 0x800D7E0C},
+    {"output", kMovieOutputWaitBody, kIoDma1Control, 0x01000000, kMovieOutputName, {0x800D7E74, 0x800D7E94},
+     {0x800D7EAC, 0x800D7ECC}, {0x800D7E44, 0x800D7E70}, {0x800D7ECC, 0x800D7EDC}, 0x800D7EA4},
+};
+constexpr u32 kRegisterWord = 0x80130000;
+
+// Entered at its poll loop's head with `passes` left in the countdown of its frame (here at
+// the stack): the report and v0 = -1 once the countdown reaches -1.
+void run_poll(GameMachine& g, const Wait& w, u32 passes)
+{
+    g.put_word(kStack + 16, passes);
+    g.put_word(kStack + 24, kSentinel);
+    g.forget_calls();
+    ASSERT_EQ(g.call(w.head.start), End::Returned);
+    EXPECT_EQ(g.r[kV0], 0xFFFFFFFFu);
+    ASSERT_EQ(g.calls_of(kMovieTimeOutReport).size(), 1u);
+    EXPECT_EQ(g.calls_of(kMovieTimeOutReport)[0].a[0], w.name);
+    EXPECT_EQ(g.calls_of(kMovieTimeOutReport)[0].ra, w.report_return);
+    EXPECT_EQ(g.r[kSp], kStack + 32);
+}
+
+// Cycles with loads untimed: an idle wait runs its first block and its exit (three loads:
+// the slot, the register, ra); a busy pass runs the loop's head and the re-read (four
+// loads: the countdown twice, the slot, the register), so eight more passes cost eight
+// times those blocks' instructions less four.
+TEST(MovieLibrary, AWaitsPathsCostTheirBlocks)
+{
+    GameMachine g;
+    g.time_loads(false);
+    g.record_calls(kMovieTimeOutReport);
+    for (const Wait& w : kWaits) {
+        SCOPED_TRACE(w.what);
+        g.put_word(w.slot, kRegisterWord);
+        g.put_word(kRegisterWord, ~w.busy);
+        for (int warm = 0; warm < 2; ++warm)
+            ASSERT_EQ(g.call(w.body), End::Returned);
+        EXPECT_EQ(g.r[kV0], 0u);
+        EXPECT_EQ(g.cycles(), instructions_of({w.entry, w.exit}) - 3);
+        EXPECT_EQ(g.word(kStack - 32 + 16), kMovieWaitCountdown) << "one reading";
+
+        g.put_word(kRegisterWord, w.busy);
+        run_poll(g, w, 2);
+        run_poll(g, w, 2);
+        const u64 two = g.cycles();
+        run_poll(g, w, 10);
+        EXPECT_EQ(g.cycles() - two, 8 * (instructions_of({w.head, w.reread}) - 4));
     }
 }
 
@@ -290,6 +452,61 @@ TEST(MovieLibrary, WaitsAndTheirTimeOut)
     EXPECT_EQ(w[0], (DeviceWrite{kMdecControl, 0x80000000, 4}));
     EXPECT_EQ(w[3], (DeviceWrite{kMdecControl, 0x60000000, 4}));
     EXPECT_EQ(g.word(kStack - 24 - 32 + 16), 0xFFFFFFFFu) << "counted down to -1";
+}
+
+// The time-out report reads the registers through their slots (here RAM words of the
+// test's) and prints every bit and address it names with its own format: the name; the
+// busy bits and memory addresses of both channels; seven status bits, bit 31 inverted.
+// Then the reset of mode 1 through the same slots, and v0 = 0.
+TEST(MovieLibrary, TheTimeOutReportPrintsWhatItReadsAndResets)
+{
+    struct Case {
+        u32 status, control0, control1, address0, address1;
+    } cases[] = {
+        {0x80000000, 0x01000201, 0x00000000, 0x80110004, 0x80120000},
+        {0x00000000, 0x00000000, 0x01000200, 0x00000001, 0x00000002},
+        {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
+        {0x5A800000, 0xFEFFFFFF, 0x01000000, 0x00000000, 0x801FFFFC},  // bits 30, 28, 27, 25, 23
+        {0x24000000, 0x01000000, 0xFEFFFFFF, 0x12345678, 0x9ABCDEF0},  // bits 29, 26
+    };
+    GameMachine g;
+    constexpr u32 kWords = 0x80130000;
+    const u32 slots[] = {kIoMdecControl, kIoDma0Control, kIoDma1Control, kIoDma0Address, kIoDma1Address};
+    for (u32 i = 0; i < 5; ++i)
+        g.put_word(slots[i], kWords + 4 * i);
+    g.record_calls(kPrintfStub, 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << "status " << c.status);
+        const u32 values[] = {c.status, c.control0, c.control1, c.address0, c.address1};
+        for (u32 i = 0; i < 5; ++i)
+            g.put_word(kWords + 4 * i, values[i]);
+        g.forget_calls();
+        g.r[16] = 0x5050;
+        ASSERT_EQ(g.call(kMovieTimeOutReport, {kMovieOutputName}), End::Returned);
+        EXPECT_EQ(g.r[kV0], 0u);
+        EXPECT_EQ(g.r[16], 0x5050u) << "s0 kept";
+        EXPECT_EQ(g.r[kSp], kStack);
+        auto bit = [](u32 v, u32 n) { return (v >> n) & 1; };
+        const auto& prints = g.calls_of(kPrintfStub);
+        ASSERT_EQ(prints.size(), 3u);
+        EXPECT_EQ(prints[0].a[0], kMovieTimeOutFormat);
+        EXPECT_EQ(prints[0].a[1], kMovieOutputName);
+        EXPECT_EQ(std::vector<u32>(prints[1].a, prints[1].a + 4),
+                  (std::vector<u32>{kMovieDmaStateFormat, bit(c.control0, 24), bit(c.control1, 24), c.address0}));
+        EXPECT_EQ(prints[1].stack[0], c.address1);
+        EXPECT_EQ(std::vector<u32>(prints[2].a, prints[2].a + 4),
+                  (std::vector<u32>{kMovieStatusFormat, bit(c.status, 31) ^ 1, bit(c.status, 30), bit(c.status, 29)}));
+        EXPECT_EQ(prints[2].stack,
+                  (std::vector<u32>{bit(c.status, 28), bit(c.status, 27), bit(c.status, 25), bit(c.status, 23)}));
+        EXPECT_EQ((std::vector<u32>{prints[0].ra, prints[1].ra, prints[2].ra}),
+                  (std::vector<u32>{0x800D7EF8, 0x800D7F54, 0x800D7FA8}));
+        // The reset went through the slots: the decoder's word last 0x60000000, both
+        // channels stopped.
+        EXPECT_EQ(g.word(kWords), 0x60000000u);
+        EXPECT_EQ(g.word(kWords + 4), 0u);
+        EXPECT_EQ(g.word(kWords + 8), 0u);
+        EXPECT_TRUE(g.device_writes().empty());
+    }
 }
 
 TEST(MovieLibrary, TablesAndCallbacks)

@@ -3,6 +3,8 @@
 // what each returns, for the counters and for a specifier naming none.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "tests/translated_game/game_machine.h"
@@ -48,6 +50,57 @@ TEST(RootCounters, SetUpWritesModeZeroTheTargetAndTheModeOfTheFlags)
                         {mode_register(c.counter), c.mode, 2}};
         EXPECT_EQ(g.m.device_writes(), expected) << c.counter << " " << std::hex << c.flags;
     }
+}
+
+// The set-up's blocks as the declaration places them, and the paths of the table's cases
+// through them (the range test, the mode and target stores, the flag tests of counters 0
+// and 1 or of counter 2, the interrupt flag, the final store): with loads untimed each path
+// costs its instructions less its two loads of the register pointer (none for a counter
+// above 2).
+TEST(RootCounters, SetUpPathsCostTheirBlocks)
+{
+    constexpr Block kEntry{0x800D67F4, 0x800D6804}, kRejected{0x800D6804, 0x800D680C},
+        kFirstStores{0x800D680C, 0x800D6830}, kSyncTest{0x800D6830, 0x800D6838}, kSync{0x800D6838, 0x800D683C},
+        kClockTest{0x800D683C, 0x800D6844}, kClock{0x800D6844, 0x800D684C}, kToIrqTest{0x800D684C, 0x800D6858},
+        kCounter2Test{0x800D6858, 0x800D6864}, kCounter2Clock{0x800D6864, 0x800D6868},
+        kIrqTest{0x800D6868, 0x800D6870}, kIrq{0x800D6870, 0x800D6874}, kModeStore{0x800D6874, 0x800D688C},
+        kExit{0x800D688C, 0x800D6894};
+    struct Case {
+        u32 counter, flags;
+        u64 cycles;
+    } cases[] = {
+        {2, 0x1000, instructions_of({kEntry, kFirstStores, kCounter2Test, kCounter2Clock, kIrqTest, kIrq, kModeStore, kExit}) - 2},
+        {2, 0x0001, instructions_of({kEntry, kFirstStores, kCounter2Test, kIrqTest, kModeStore, kExit}) - 2},
+        {0, 0x1010, instructions_of({kEntry, kFirstStores, kSyncTest, kSync, kClockTest, kClock, kToIrqTest, kIrqTest, kIrq,
+                                     kModeStore, kExit}) - 2},
+        {1, 0x0001, instructions_of({kEntry, kFirstStores, kSyncTest, kClockTest, kToIrqTest, kIrqTest, kModeStore, kExit}) - 2},
+        {3, 0x1000, instructions_of({kEntry, kRejected, kExit})},
+    };
+    GameMachine g;
+    g.time_loads(false);
+    for (const Case& c : cases) {
+        for (int warm = 0; warm < 2; ++warm)
+            ASSERT_EQ(g.call(kRcntSetUp, {kRcntSpecifier | c.counter, 0x100, c.flags}), End::Returned);
+        EXPECT_EQ(g.cycles(), c.cycles) << c.counter << " " << std::hex << c.flags;
+    }
+}
+
+// Interrupted at any of its block starts and resumed there, the set-up writes and returns
+// what it does without the interrupt.
+TEST(RootCounters, SetUpResumedAtEachBlockStart)
+{
+    const std::pair<u32, u32> cases[] = {{2, 0x1000}, {2, 0x0001}, {0, 0x1010}, {1, 0x0001}, {0, 0x0000}, {3, 0x1000}};
+    GameMachine g;
+    const auto run = [&](size_t i) {
+        const End end = g.call(kRcntSetUp, {kRcntSpecifier | cases[i].first, 0x1234, cases[i].second});
+        std::string left = std::to_string(static_cast<int>(end)) + " v0 " + std::to_string(g.r[kV0]);
+        for (const DeviceWrite& w : g.device_writes())
+            left += " " + std::to_string(w.address) + "=" + std::to_string(w.value) + "/" + std::to_string(w.width);
+        return left;
+    };
+    const std::vector<u32> starts{0x800D6804, 0x800D680C, 0x800D6830, 0x800D6838, 0x800D683C, 0x800D6844, 0x800D684C,
+                                  0x800D6858, 0x800D6864, 0x800D6868, 0x800D6870, 0x800D6874, 0x800D688C};
+    EXPECT_EQ(check_resumes(g, starts, std::size(cases), run), std::vector<u32>{});
 }
 
 TEST(RootCounters, ResetAndReadOfACount)
