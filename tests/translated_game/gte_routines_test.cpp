@@ -22,9 +22,6 @@ namespace {
 
 using namespace gametest;
 
-// The kernel inspects the code behind a call of B0:56h and, meeting a sequence its patch
-// table does not know (the image's filler), stops unless its word 0x4C70 lets it go on.
-constexpr u32 kLetUnknownCallersPass = 0x4C70;
 using namespace game;
 using gte::Rotation;
 using gte::Triple;
@@ -76,7 +73,6 @@ TEST(GteStartUp, SetsTheCoprocessorBitAndTheLibraryDefaults)
     const u32 sr = (g.ctx->cop0[kSr] | 0x401) & ~0x40000000u;
     g.ctx->cop0[kSr] = sr;
     g.guest_store_word(0x1F801074, 0);
-    g.put_word(kLetUnknownCallersPass, 1);
     ASSERT_EQ(g.call(kGteStartUp), End::Returned);
     EXPECT_EQ(g.ctx->cop0[kSr], sr | 0x40000000u);
     const std::pair<u32, u32> defaults[] = {{29, 341}, {30, 256}, {26, 1000}, {27, 0xFFFFEF9E},
@@ -97,7 +93,6 @@ TEST(GteStartUp, PatchLaysTheImageWordsOverTheKernelsHandlerInsideTheCriticalSec
     const u32 after = g.word(handler + 56);
     g.guest_store_word(0x1F801074, 0);  // no interrupt line enabled meanwhile
     g.ctx->cop0[kSr] |= 1;
-    g.put_word(kLetUnknownCallersPass, 1);
     struct Copy {
         u32 address;
         bool interrupts_on;
