@@ -159,6 +159,16 @@ std::string GameImage::bytes_at(u32 address, u32 count) const
     return std::string(reinterpret_cast<const char*>(bytes_.data()) + at, count);
 }
 
+std::string printed_line(const char* format, u32 a, u32 b, u32 c)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, format, a, b, c);
+    std::string line = text;
+    if (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    return line;
+}
+
 // ---- Kernel-call stubs and critical sections ----
 
 void add_kernel_call_code(GameImage& image)

@@ -99,6 +99,10 @@ void add_interrupt_data(GameImage& image);
 // messages, the variable-length decoder's code tables and output limit (movie_oracle.h).
 void add_movie_data(GameImage& image);
 
+// A format of this image printed with the values given, as its line reaches the console
+// (up to the line's end, which the console writes its own way).
+std::string printed_line(const char* format, u32 a = 0, u32 b = 0, u32 c = 0);
+
 // The texts this image carries where the game has texts of its own.
 inline constexpr const char* kMatrixOverflowTextValue = "dz: matrix stack full\n";
 inline constexpr const char* kMatrixUnderflowTextValue = "dz: matrix stack empty\n";

@@ -37,7 +37,7 @@ tail:				# 0x27E4
 	nop
 	srl	$v0, $v0, 24
 	andi	$v0, $v0, 0xFE
-	addiu	$at, $zero, 0x4A	# a GTE command
-	beq	$v0, $at, head + 0x2814 - 0x27AC
+	addiu	$at, $zero, 0x4A	# a GTE command goes on into the adjustment
+	bne	$v0, $at, head + 0x2818 - 0x27AC
 	.globl	end
-end:				# 0x2810: the delay slot, the save's first word
+end:				# 0x2810: the delay slot, the save's first word; 0x2814 the adjustment
