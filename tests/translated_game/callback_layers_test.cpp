@@ -442,4 +442,49 @@ TEST(DmaLayer, TheHandlerResumedAtEachBlockStart)
     EXPECT_EQ(check_resumes(g, starts, std::size(dicrs), run), std::vector<u32>{});
 }
 
+// The vertical-blank handler and the DMA setter, interrupted at any block start and resumed
+// there (interrupts off otherwise): the same count, callbacks, old callback and DICR word.
+TEST(CallbackLayers, TheBlankHandlerAndTheDmaSetterResumedAtEachBlockStart)
+{
+    GameMachine g;
+    install(g);
+    Callbacks cbs(g, {0, 1, 2, 3, 4, 5, 6, 7});
+    const std::vector<std::vector<u32>> filled{{}, {0, 3}, {0, 1, 2, 3, 4, 5, 6, 7}, {7}};
+    const auto blank = [&](size_t i) {
+        for (u32 slot = 0; slot < kVblankSlots; ++slot)
+            g.put_word(kVblankCallbacks + 4 * slot, 0);
+        for (u32 slot : filled[i])
+            g.put_word(kVblankCallbacks + 4 * slot, callback_at(slot));
+        g.ctx->cop0[kSr] &= ~1u;
+        g.put_word(kVblankCount, 41);
+        cbs.runs.clear();
+        const End end = g.call(kVblankHandler);
+        std::string left = std::to_string(static_cast<int>(end)) + le32(g.word(kVblankCount)) + le32(g.r[kSp]);
+        for (const Callbacks::Run& r : cbs.runs)
+            left += le32(r.which);
+        return left;
+    };
+    EXPECT_EQ(check_resumes(g, {kVblankHandler, 0x800CE88C, 0x800CE89C, 0x800CE8A4, 0x800CE8B4}, filled.size(), blank),
+              std::vector<u32>{});
+
+    g.put_word(kDicrPtr, kFakeDicr);
+    struct Case {
+        u32 channel, callback, old, dicr;
+    } cases[] = {{2, callback_at(2), 0, 0x04000000}, {2, callback_at(2), callback_at(2), 0x04840000},
+                 {6, 0, callback_at(6), 0xFFFFFFFF}, {0, 0, 0, 0x12345678}};
+    const auto setter = [&](size_t i) {
+        const Case& c = cases[i];
+        g.put_word(kDmaCallbacks + 4 * c.channel, c.old);
+        g.put_word(kFakeDicr, c.dicr);
+        const End end = g.call(kSetDmaCallback, {c.channel, c.callback});
+        return std::to_string(static_cast<int>(end)) + le32(g.r[kV0]) + le32(g.word(kDmaCallbacks + 4 * c.channel)) +
+               le32(g.word(kFakeDicr));
+    };
+    EXPECT_EQ(check_resumes(g, {kSetDmaCallback, 0x800CE16C, kDmaSetter, 0x800CEB1C, 0x800CEB24, 0x800CEB60, 0x800CEB98},
+                            std::size(cases), setter),
+              std::vector<u32>{});
+    g.put_word(kDicrPtr, kDicr);
+    g.ctx->cop0[kSr] |= 1u;
+}
+
 } // namespace

@@ -11,12 +11,14 @@
 
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "runtime/core/interrupts.h"
 #include "runtime/core/irq_check.h"
 #include "tests/translated_game/game_machine.h"
+#include "tests/translated_game/game_records.h"
 #include "translated_bios/cd_driver_addresses.h"
 #include "translated_bios/kernel_calls.h"
 #include "translated_bios/sio_driver_addresses.h"
@@ -36,7 +38,7 @@ constexpr u32 kV0 = 2, kS0 = 16, kS7 = 23, kSp = 29, kRa = 31, kSr = 12;
 constexpr u32 kIStat = 0x1F801070, kIMask = 0x1F801074, kDpcr = 0x1F8010F0, kDicr = 0x1F8010F4;
 constexpr u32 kRcnt1Mode = 0x1F801114;
 constexpr u32 kSrIec = 1;
-constexpr u32 kStrayLine = 10;  // nothing else raises it
+constexpr u32 kStrayLine = 8;  // nothing else raises it (nor the harness, which raises 10)
 constexpr u32 kHandlerBase = 0x80170000;  // doubles standing in as handlers, 16 bytes apart
 
 u32 handler_at(u32 line)
@@ -260,6 +262,8 @@ TEST(InterruptManager, RegistrationSwitchesTheKernelsAcknowledgementFor0And4To6)
         {10, handler_at(10), 0, {}, 0x043D},
         {10, handler_at(1), handler_at(10), {}, 0x043D},
         {10, 0, handler_at(1), {}, 0x003D},
+        {8, handler_at(10), 0, {}, 0x013D},
+        {8, 0, handler_at(10), {}, 0x003D},
         {3, 0, kDmaHandler, {}, 0x0035},
     };
     for (const Case& c : cases) {
@@ -392,8 +396,8 @@ TEST(InterruptManager, StrayLinesAreCountedAndThe2050thRunReportsThem)
         ASSERT_EQ(prints.size(), c.report ? 1u : 0u);
         if (c.report) {
             EXPECT_EQ(prints[0].a[0], kStrayIrqFormat);
-            EXPECT_EQ(prints[0].a[1] & 0x0409, 1u << kStrayLine) << "I_STAT";
-            EXPECT_EQ(prints[0].a[2], 0x0409u) << "I_MASK";
+            EXPECT_EQ(prints[0].a[1] & (0x0009 | 1u << kStrayLine), 1u << kStrayLine) << "I_STAT";
+            EXPECT_EQ(prints[0].a[2], 0x0009 | 1u << kStrayLine) << "I_MASK";
             EXPECT_NE(virezazi::tty_line_written().find(printed_line(kStrayIrqFormatValue, prints[0].a[1], prints[0].a[2])), std::string::npos) << virezazi::tty_line_written();
             EXPECT_EQ(i_stat & (1u << kStrayLine), 0u) << "everything acknowledged";
         } else if (c.stray) {
@@ -427,7 +431,7 @@ TEST(InterruptManager, ReachedWhileNotInstalledItPrintsAndAcknowledgesNothing)
     EXPECT_TRUE(interrupt_controller_writes(g).empty());
     EXPECT_NE(i_stat & (1u << kStrayLine), 0u);
     EXPECT_EQ(state_half(g, kInInterrupt), 0u);
-    EXPECT_EQ(g.r[kV0], 0x0409u) << "the interrupted routine went on";
+    EXPECT_EQ(g.r[kV0], 0x0009 | 1u << kStrayLine) << "the interrupted routine went on";
     i_stat = 0;
     g.put_half(kManagerState + kInstalled, 1);
 }
@@ -594,6 +598,151 @@ TEST(InterruptManager, AfterTheGtePatchTheEntryRunsFromRamToTheSameEnd)
         EXPECT_EQ(translated, !patched);
     }
     g.m.on_store = nullptr;
+}
+
+// ---- Resume points ----
+
+// The dispatcher entered directly, as the exception exit enters it (interrupts off, `installed`
+// as the case has it), its return from the exception stopping the run: interrupted at any
+// block start and resumed there it serves, counts, reports and acknowledges as without the
+// interrupt.
+TEST(InterruptManager, TheDispatcherResumedAtEachBlockStart)
+{
+    GameMachine g;
+    install(g);
+    g.m.stand_in(kReturnFromExceptionStub, biostest::stopping());
+    // (Not line 0, which the machine's own vertical blanks raise as time goes on.)
+    Handlers h(g, {1, 2, 3, 5});
+    ASSERT_EQ(g.call(kSwapIMask, {0x002E | 1u << kStrayLine}), End::Returned);
+    struct Case {
+        bool installed;
+        std::vector<u32> pending;
+        std::vector<u32> raised_by_3;
+        u32 stray_count;
+    } cases[] = {
+        {false, {3}, {}, 0},   {true, {2, 3}, {}, 0},  {true, {3}, {5, 1}, 0},        {true, {kStrayLine}, {}, 5},
+        {true, {kStrayLine, 1}, {}, 2049}, {true, {}, {}, 7}, {true, {5, kStrayLine}, {1}, 2048},
+    };
+    const Case* current = nullptr;
+    h.also = [&](u32 line) {
+        if (line == 3)
+            for (u32 raised : current->raised_by_3)
+                psx_irq_raise(raised, 0);
+    };
+    const auto run = [&](size_t i) {
+        const Case& c = cases[i];
+        current = &c;
+        g.put_half(kManagerState + kInstalled, c.installed ? 1 : 0);
+        g.put_word(kStrayIrqCount, c.stray_count);
+        g.ctx->cop0[kSr] &= ~kSrIec;
+        i_stat = 0;
+        for (u32 line : c.pending)
+            psx_irq_raise(line, 0);
+        h.runs.clear();
+        g.forget_calls();
+        const End end = g.call(kManagerDispatch);
+        std::string left = std::to_string(static_cast<int>(end)) + le32(g.word(kStrayIrqCount)) +
+                           le32(i_stat & 0x7FE) + le32(state_half(g, kInInterrupt)) + le32(g.r[kSp]);
+        for (const HandlerRun& run : h.runs)
+            left += le32(run.line) + le32(run.i_stat & 0x7FE) + le32(run.in_interrupt);
+        for (const biostest::Dispatch& d : g.m.calls_to(kPrintfStub))
+            left += le32(d.a[0]) + le32(d.a[1]) + (d.a[0] == kStrayIrqFormat ? le32(d.a[2]) : "");
+        g.put_half(kManagerState + kInstalled, 1);
+        i_stat = 0;
+        return left;
+    };
+    const std::vector<u32> starts{kManagerDispatch, 0x800CE394, 0x800CE3B4, 0x800CE3BC, 0x800CE3F8, 0x800CE400,
+                                  0x800CE408,      0x800CE40C, 0x800CE418, 0x800CE420, 0x800CE440, 0x800CE448,
+                                  0x800CE45C,      0x800CE48C, 0x800CE4B4, 0x800CE4D8, 0x800CE4F0, 0x800CE50C,
+                                  0x800CE514};
+    EXPECT_EQ(check_resumes(g, starts, std::size(cases), run), std::vector<u32>{});
+    g.ctx->cop0[kSr] |= kSrIec;
+}
+
+// The registration, interrupted at any block start and resumed there: the same old handler,
+// tables, mask and kernel settings as without the interrupt, from the same start each time.
+TEST(InterruptManager, TheRegistrationResumedAtEachBlockStart)
+{
+    GameMachine g;
+    install(g);
+    for (u32 line : {2u, 4u, 5u, 6u})
+        g.m.stand_in(handler_at(line), biostest::returning());
+    const std::string start = g.bytes(kManagerState, 52);
+    struct Case {
+        u32 line, handler;
+        bool installed;
+    } cases[] = {{0, 0, true},           {0, kVblankHandler, true}, {5, handler_at(5), true}, {4, handler_at(4), true},
+                 {6, handler_at(6), true}, {2, handler_at(2), true}, {0, 0, false}};
+    const auto run = [&](size_t i) {
+        const Case& c = cases[i];
+        g.put_bytes(kManagerState, start);
+        g.put_half(kManagerState + kInstalled, c.installed ? 1 : 0);
+        g.ctx->cop0[kSr] &= ~kSrIec;
+        g.guest_store_word(kIMask, 0x0009);
+        if (c.line == 0 && c.handler != 0)
+            g.put_word(kManagerState + kHandlers, 0);
+        g.put_word(virezazi::sio::kPadAckFlag, 0x55);
+        for (u32 n = 0; n < 4; ++n)
+            g.put_word(virezazi::kRcntAckFlags + 4 * n, 0x55);
+        g.forget_calls();
+        const End end = g.call(kSetIrqHandler, {c.line, c.handler});
+        std::string left = std::to_string(static_cast<int>(end)) + le32(g.r[kV0]) + g.bytes(kManagerState, 52) +
+                           le32(i_mask) + le32(g.word(virezazi::sio::kPadAckFlag));
+        for (u32 n = 0; n < 4; ++n)
+            left += le32(g.word(virezazi::kRcntAckFlags + 4 * n));
+        for (const DeviceWrite& w : interrupt_controller_writes(g))
+            left += le32(w.address) + le32(w.value);
+        g.put_bytes(kManagerState, start);
+        g.guest_store_word(kIMask, 0x0009);
+        return left;
+    };
+    const std::vector<u32> starts{kSetIrqHandler, 0x800CE13C, kManagerSetIrqHandler, 0x800CE58C, 0x800CE59C,
+                                  0x800CE5B8,      0x800CE5D8, 0x800CE600,           0x800CE608, 0x800CE614,
+                                  0x800CE620,      0x800CE624, 0x800CE62C,           0x800CE638, 0x800CE63C,
+                                  0x800CE644,      0x800CE650, 0x800CE654,           0x800CE65C, 0x800CE664,
+                                  0x800CE678};
+    EXPECT_EQ(check_resumes(g, starts, std::size(cases), run), std::vector<u32>{});
+    g.ctx->cop0[kSr] |= kSrIec;
+}
+
+// The install, stop and restart interrupted at any block start their cases reach and resumed
+// there: the same state block, table, mask, DPCR, exit context and kernel exit word as
+// without the interrupt. (The block that calls the dispatcher runs only in the exception.)
+TEST(InterruptManager, InstallStopAndRestartResumedAtEachBlockStart)
+{
+    GameMachine g;
+    install(g);
+    constexpr u32 kDpcrSet = 0x3B3B3BBB;
+    enum Kind { kInstall, kInstalledAgain, kStop, kStopStopped, kRestart, kRestartInstalled };
+    const Kind cases[] = {kInstall, kInstalledAgain, kStop, kStopStopped, kRestart, kRestartInstalled};
+    const auto run = [&](size_t i) {
+        // The start each case needs: installed (after a fresh install), or stopped.
+        g.put_half(kManagerState + kInstalled, 0);
+        EXPECT_EQ(g.call(kInstallCallbackManager), End::Returned);
+        g.guest_store_word(kDpcr, kDpcrSet);
+        if (cases[i] == kStopStopped || cases[i] == kRestart)
+            EXPECT_EQ(g.call(kStopCallbackManager), End::Returned);
+        if (cases[i] == kInstall)
+            g.put_half(kManagerState + kInstalled, 0);
+        const u32 routine = cases[i] == kInstall || cases[i] == kInstalledAgain ? kInstallCallbackManager
+                            : cases[i] == kStop || cases[i] == kStopStopped    ? kStopCallbackManager
+                                                                              : kRestartCallbackManager;
+        const End end = g.call(routine);
+        const u32 dpcr = psx_read_word(kDpcr);
+        std::string left = std::to_string(static_cast<int>(end)) + le32(g.r[kV0]) + g.bytes(kManagerState, 56 + 48) +
+                           g.bytes(kCallbackManager, 32) + le32(i_mask) + le32(dpcr) +
+                           le32(g.word(virezazi::kernel::kExitRecordPointer)) + le32(g.ctx->cop0[kSr] & kSrIec) +
+                           le32(g.r[kSp]);
+        g.ctx->cop0[kSr] |= kSrIec;
+        return left;
+    };
+    const std::vector<u32> starts{kInstallCallbackManager, 0x800CE10C, kManagerInstall, 0x800CE2A8, 0x800CE2E4,
+                                  0x800CE2EC, 0x800CE2FC, 0x800CE314, 0x800CE320, 0x800CE330, 0x800CE340,
+                                  0x800CE348, 0x800CE34C, kStopCallbackManager, 0x800CE200, kManagerStop,
+                                  0x800CE6C0, 0x800CE6C8, 0x800CE72C, 0x800CE734, kRestartCallbackManager,
+                                  0x800CE230, kManagerRestart, 0x800CE76C, 0x800CE774, 0x800CE7B0, 0x800CE7B8,
+                                  0x800CE7BC};
+    EXPECT_EQ(check_resumes(g, starts, std::size(cases), run), std::vector<u32>{});
 }
 
 } // namespace
