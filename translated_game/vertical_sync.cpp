@@ -7,6 +7,10 @@
 // time-out text, gives the vertical blank back to the library's dispatcher in the kernel's
 // pad driver and root-counter service, and lets its caller go on as if the blank had come.
 // In 480-line mode the routine also waits for the GPU's field bit to change, without a bound.
+// Beside them, the two small entries between the timing routines and the CD library: the
+// video-mode word's setter and reader (0 the 60-Hz set-up, 1 the 50-Hz one, the whole word
+// returned) and the movie-stream ring's set-up (its base and slot count stored for the read
+// layer, then the layer's stream reset, whose result is returned).
 #include "runtime/core/translated_kit.h"
 #include "translated_game/interrupt_addresses.h"
 #include "translated_game/kernel_call_addresses.h"
@@ -166,6 +170,52 @@ GAME_ROUTINE(800CE050, 39, 0x800CE074, 0x800CE078, 0x800CE098, 0x800CE0A8, 0x800
         r[RA] = LOAD32(r[SP] + 24);
         RUN(3);
         r[SP] += kVsyncWaitFrame;
+        RETURN();
+    ROUTINE_END
+}
+
+// ---- The video-mode word ----
+
+GAME_ROUTINE(800CEBCC, 6)
+{
+    ROUTINE_BEGIN
+        RUN(1);
+        r[V0] = LOAD32(kVideoModeWord);
+        RUN(1);
+        STORE32(kVideoModeWord, r[A0]);
+        RUN(2);
+        RETURN();
+    ROUTINE_END
+}
+
+GAME_ROUTINE(800CEBE4, 4)
+{
+    ROUTINE_BEGIN
+        RUN(1);
+        r[V0] = LOAD32(kVideoModeWord);
+        RUN(2);
+        RETURN();
+    ROUTINE_END
+}
+
+// ---- The movie-stream ring ----
+
+GAME_ROUTINE(800CEBF4, 12, 0x800CEC14)
+{
+    ROUTINE_BEGIN
+        RUN(1);
+        r[SP] -= 24;
+        STORE32(r[SP] + 16, r[RA]);
+        RUN(1);
+        STORE32(kStreamRingBase, r[A0]);
+        RUN(1);
+        STORE32(kStreamRingCount, r[A1]);
+        RUN(2);
+        CALL(kStreamReset, 0x800CEC14);
+    RESUME(0x800CEC14)
+        r[RA] = LOAD32(r[SP] + 16);
+        RUN(3);
+        r[SP] += 24;
         RETURN();
     ROUTINE_END
 }

@@ -3,7 +3,8 @@
 // the waits returning once per field, after as many blanks as the mode and the time since
 // the last waiting call ask; the bounded wait's time-out when the blanks are held off, after
 // exactly its passes in guest cycles, with its text and the two acknowledgement settings on
-// the translated kernel; the 480-line field poll; and every block start resumed.
+// the translated kernel; the 480-line field poll; and every block start resumed. Also the
+// video-mode word's setter and reader and the movie-stream ring's set-up.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -372,6 +373,59 @@ TEST(VerticalSync, ResumedAtEachBlockStartItEndsTheSame)
     };
     EXPECT_EQ(check_resumes(g, {0x800CDFD4, 0x800CDFF4, 0x800CDFF8}, std::size(field_bits), run_poll),
               std::vector<u32>{});
+}
+
+// ---- The video-mode word and the stream ring ----
+
+TEST(VideoMode, TheSetterReturnsTheOldWordAndTheReaderTheWholeWord)
+{
+    GameMachine g;
+    ASSERT_EQ(g.word(kVideoModeWord), 0u) << "the game image's";
+    g.time_loads(false);
+    ASSERT_EQ(g.call(kGetVideoMode), End::Returned);  // their code in the cache
+    ASSERT_EQ(g.call(kSetVideoMode, {0}), End::Returned);
+    const u32 modes[] = {1, 0x101, 0xFFFFFFFF, 0};
+    u32 old = 0;
+    for (u32 mode : modes) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(g.call(kSetVideoMode, {mode}), End::Returned);
+        EXPECT_EQ(g.r[kV0], old);
+        EXPECT_EQ(g.word(kVideoModeWord), mode);
+        EXPECT_EQ(g.cycles(), instructions_of({{kSetVideoMode, kGetVideoMode}}) - 1);
+        ASSERT_EQ(g.call(kGetVideoMode), End::Returned);
+        EXPECT_EQ(g.r[kV0], mode);
+        EXPECT_EQ(g.cycles(), instructions_of({{kGetVideoMode, kStreamRingSetUp}}) - 1);
+        old = mode;
+    }
+}
+
+// Each set-up replaces both words and has the stream reset run on them.
+TEST(StreamRing, TheSetUpStoresBaseAndCountThenResetsTheStream)
+{
+    GameMachine g;
+    struct Seen {
+        u32 base, count, ra;
+    };
+    std::vector<Seen> resets;
+    biostest::Double reset = biostest::returning_v0(0x1234);
+    reset.action = [&](CPUState* ctx) { resets.push_back({g.word(kStreamRingBase), g.word(kStreamRingCount), ctx->gpr[31]}); };
+    g.m.stand_in(kStreamReset, reset);
+    g.time_loads(false);
+    ASSERT_EQ(g.call(kStreamRingSetUp, {0x80100000, 1}), End::Returned);  // its code in the cache
+    struct Case {
+        u32 base, slots;
+    } cases[] = {{0x80100000, 32}, {0x80180000, 1}, {0x801F0000, 0}};
+    for (const Case& c : cases) {
+        resets.clear();
+        ASSERT_EQ(g.call(kStreamRingSetUp, {c.base, c.slots}), End::Returned);
+        EXPECT_EQ(g.r[kV0], 0x1234u) << "the reset's result";
+        ASSERT_EQ(resets.size(), 1u);
+        EXPECT_EQ(resets[0].base, c.base);
+        EXPECT_EQ(resets[0].count, c.slots);
+        EXPECT_EQ(resets[0].ra, kStreamRingAfterReset);
+        EXPECT_EQ(g.r[kSp], kStack);
+        EXPECT_EQ(g.cycles(), instructions_of({{kStreamRingSetUp, kStreamRingSetUp + 48}}) - 1);
+    }
 }
 
 } // namespace
