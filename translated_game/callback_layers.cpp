@@ -7,6 +7,7 @@
 // returns its setter, which the install puts in the manager's table. Callbacks are called
 // with no arguments, inside the exception, on the manager's handler stack.
 #include "runtime/core/translated_kit.h"
+#include "translated_game/guest_frames.h"
 #include "translated_game/interrupt_addresses.h"
 #include "translated_game/kernel_call_addresses.h"
 
@@ -29,9 +30,7 @@ constexpr u32 bit_of(u32 n)
 GAME_ROUTINE(800CE7FC, 22, 0x800CE82C, 0x800CE83C)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[RA]);
+        OPEN_RA_FRAME(24);
         RUN(1);
         r[V0] = LOAD32(kRcnt1ModePtr);
         RUN(2);
@@ -50,10 +49,7 @@ GAME_ROUTINE(800CE7FC, 22, 0x800CE82C, 0x800CE83C)
     RESUME(0x800CE83C)
         RUN(2);
         r[V0] = kVblankSetter;
-        r[RA] = LOAD32(r[SP] + 16);
-        RUN(3);
-        r[SP] += 24;
-        RETURN();
+        CLOSE_RA_FRAME(24);
     ROUTINE_END
 }
 
@@ -62,11 +58,7 @@ GAME_ROUTINE(800CE7FC, 22, 0x800CE82C, 0x800CE83C)
 GAME_ROUTINE(800CE854, 30, 0x800CE88C, 0x800CE89C, 0x800CE8A4, 0x800CE8B4)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 32;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[RA]);
+        OPEN_FRAME(32, 2);
         RUN(1);
         r[V0] = LOAD32(kVblankCount);
         RUN(2);
@@ -87,12 +79,7 @@ GAME_ROUTINE(800CE854, 30, 0x800CE88C, 0x800CE89C, 0x800CE8A4, 0x800CE8B4)
         r[S1] += 4;
         GOTO_IF(static_cast<i32>(r[S0]) < static_cast<i32>(kVblankSlots), 0x800CE88C);
     RESUME(0x800CE8B4)
-        r[RA] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(3);
-        r[SP] += 32;
-        RETURN();
+        CLOSE_FRAME(32, 2);
     ROUTINE_END
 }
 
@@ -120,11 +107,8 @@ GAME_ROUTINE(800CE8CC, 11, 0x800CE8EC, 0x800CE8F0)
 GAME_ROUTINE(800CE924, 20, 0x800CE93C, 0x800CE95C)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        RUN(2);
-        STORE32(r[SP] + 16, r[RA]);
-        RUN(2);
+        OPEN_RA_FRAME(24);
+        RUN(4);
         r[A0] = kDmaCallbacks;
         r[A1] = kVblankSlots;
         CALL(kWordClearDma, 0x800CE93C);
@@ -140,10 +124,7 @@ GAME_ROUTINE(800CE924, 20, 0x800CE93C, 0x800CE95C)
     RESUME(0x800CE95C)
         RUN(2);
         r[V0] = kDmaSetter;
-        r[RA] = LOAD32(r[SP] + 16);
-        RUN(3);
-        r[SP] += 24;
-        RETURN();
+        CLOSE_RA_FRAME(24);
     ROUTINE_END
 }
 
@@ -159,15 +140,7 @@ GAME_ROUTINE(800CE974, 97, 0x800CE9B4, 0x800CE9C8, 0x800CE9D0, 0x800CE9D4, 0x800
              0x800CEA1C, 0x800CEA2C, 0x800CEA50, 0x800CEA74, 0x800CEA88, 0x800CEA9C, 0x800CEAC4, 0x800CEAD0)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 48;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[S2]);
-        STORE32(r[SP] + 28, r[S3]);
-        STORE32(r[SP] + 32, r[S4]);
-        STORE32(r[SP] + 36, r[S5]);
-        STORE32(r[SP] + 40, r[RA]);
+        OPEN_FRAME(48, 6);
         READ_DMA_FLAGS();
         RUN(4);
         r[S1] = (r[V0] >> kDicrFlagsShift) & kDicrFlagsMask;
@@ -249,16 +222,7 @@ GAME_ROUTINE(800CE974, 97, 0x800CE9B4, 0x800CE9C8, 0x800CE9D0, 0x800CE9D4, 0x800
         r[S0] += 1;
         GOTO_IF(static_cast<i32>(r[S0]) < static_cast<i32>(kDmaChannels), 0x800CEA9C);
     RESUME(0x800CEAD0)
-        r[RA] = LOAD32(r[SP] + 40);
-        r[S5] = LOAD32(r[SP] + 36);
-        r[S4] = LOAD32(r[SP] + 32);
-        r[S3] = LOAD32(r[SP] + 28);
-        r[S2] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(3);
-        r[SP] += 48;
-        RETURN();
+        CLOSE_FRAME(48, 6);
     ROUTINE_END
 }
 

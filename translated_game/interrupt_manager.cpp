@@ -10,6 +10,7 @@
 // routines and the word clears. Every hardware register is reached through its pointer word
 // in the game's data, loaded again for every access.
 #include "runtime/core/translated_kit.h"
+#include "translated_game/guest_frames.h"
 #include "translated_game/interrupt_addresses.h"
 #include "translated_game/kernel_call_addresses.h"
 
@@ -37,15 +38,8 @@ constexpr u32 kernel_clears(u32 handler)
     r[V0] = LOAD32(kCallbackManagerPtr);                                                                   \
     RUN(1);                                                                                                \
     r[V0] = LOAD32(r[V0] + (entry));                                                                       \
-    RUN(1);                                                                                                \
-    r[SP] -= 24;                                                                                           \
-    STORE32(r[SP] + 16, r[RA]);                                                                            \
+    OPEN_RA_FRAME(24);                                                                                     \
     RUN(run)
-#define FORWARDER_RETURN()                                                                                 \
-    r[RA] = LOAD32(r[SP] + 16);                                                                            \
-    RUN(3);                                                                                                \
-    r[SP] += 24;                                                                                           \
-    RETURN()
 
 #define FORWARDER(hex, resume, entry)                                                                      \
     GAME_ROUTINE(hex, 12, resume)                                                                          \
@@ -54,7 +48,7 @@ constexpr u32 kernel_clears(u32 handler)
             FORWARDER_CALL(entry, 2);                                                                      \
             CALL(r[V0], resume);                                                                           \
         RESUME(resume)                                                                                     \
-            FORWARDER_RETURN();                                                                            \
+            CLOSE_RA_FRAME(24);                                                                            \
         ROUTINE_END                                                                                        \
     }
 
@@ -75,7 +69,7 @@ GAME_ROUTINE(800CE17C, 13, 0x800CE1A0)
         r[A0] = 0;
         CALL(r[V0], 0x800CE1A0);
     RESUME(0x800CE1A0)
-        FORWARDER_RETURN();
+        CLOSE_RA_FRAME(24);
     ROUTINE_END
 }
 
@@ -119,6 +113,26 @@ GAME_ROUTINE(800CE268, 7)
     ROUTINE_END
 }
 
+// I_MASK written 0, then read back and written to I_STAT: every interrupt masked, and every
+// pending one acknowledged (eight instructions).
+#define MASK_AND_ACKNOWLEDGE_ALL()                                                                         \
+    r[V0] = LOAD32(kIMaskPtr);                                                                             \
+    RUN(1);                                                                                                \
+    STORE16(r[V0], 0);                                                                                     \
+    r[V0] = LOAD32(kIMaskPtr);                                                                             \
+    r[V1] = LOAD32(kIStatPtr);                                                                             \
+    r[V0] = LOAD16U(r[V0]);                                                                                \
+    RUN(1);                                                                                                \
+    STORE16(r[V1], r[V0])
+
+// The frame of install, stop and restart: s0 and ra, s0 = the state block, v0 = `installed`.
+#define STATE_PROLOGUE()                                                                                   \
+    OPEN_FRAME(24, 1);                                                                                     \
+    RUN(2);                                                                                                \
+    r[S0] = kManagerState;                                                                                 \
+    r[V0] = LOAD16U(r[S0] + kInstalled);                                                                   \
+    RUN(3)
+
 // ---- Install ----
 // s0 = the state block. On the first return from A0:13h v0 is 0 and the install goes on;
 // the kernel's exception exit comes back to the same point with v0 = 1, on the handler
@@ -127,28 +141,14 @@ GAME_ROUTINE(800CE284, 55, 0x800CE2A8, 0x800CE2E4, 0x800CE2EC, 0x800CE2F4, 0x800
              0x800CE330, 0x800CE340, 0x800CE348, 0x800CE34C)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[S0]);
-        RUN(2);
-        r[S0] = kManagerState;
-        STORE32(r[SP] + 20, r[RA]);
-        r[V0] = LOAD16U(r[S0] + kInstalled);
-        RUN(3);
+        STATE_PROLOGUE();
         const bool installed = r[V0] != 0;
         r[V0] = 0;  // in the branch's delay slot
         GOTO_IF(installed, 0x800CE34C);
     RESUME(0x800CE2A8)
         // Every interrupt masked and acknowledged, every DMA channel off.
         RUN(1);
-        r[V0] = LOAD32(kIMaskPtr);
-        RUN(1);
-        STORE16(r[V0], 0);
-        r[V0] = LOAD32(kIMaskPtr);
-        r[V1] = LOAD32(kIStatPtr);
-        r[V0] = LOAD16U(r[V0]);
-        RUN(1);
-        STORE16(r[V1], r[V0]);
+        MASK_AND_ACKNOWLEDGE_ALL();
         r[V0] = LOAD32(kDpcrPtr);
         RUN(2);
         r[V1] = kDpcrAllOff;
@@ -196,11 +196,7 @@ GAME_ROUTINE(800CE284, 55, 0x800CE2A8, 0x800CE2E4, 0x800CE2EC, 0x800CE2F4, 0x800
         RUN(1);
         r[V0] = r[S0];
     RESUME(0x800CE34C)
-        r[RA] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(3);
-        r[SP] += 24;
-        RETURN();
+        CLOSE_FRAME(24, 1);
     ROUTINE_END
 }
 
@@ -222,14 +218,7 @@ GAME_ROUTINE(800CE360, 122, 0x800CE394, 0x800CE3B4, 0x800CE3BC, 0x800CE3F8, 0x80
              0x800CE4F0, 0x800CE50C, 0x800CE514, 0x800CE524)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 40;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[S2]);
-        STORE32(r[SP] + 28, r[S3]);
-        STORE32(r[SP] + 32, r[S4]);
-        STORE32(r[SP] + 36, r[RA]);
+        OPEN_FRAME(40, 5);
         RUN(2);
         r[S0] = kManagerState;
         r[V0] = LOAD16U(r[S0] + kInstalled);
@@ -335,17 +324,24 @@ GAME_ROUTINE(800CE360, 122, 0x800CE394, 0x800CE3B4, 0x800CE3BC, 0x800CE3F8, 0x80
         CALL(kReturnFromExceptionStub, 0x800CE524);
     RESUME(0x800CE524)
         // Only if the kernel's return from exception came back.
-        r[RA] = LOAD32(r[SP] + 36);
-        r[S4] = LOAD32(r[SP] + 32);
-        r[S3] = LOAD32(r[SP] + 28);
-        r[S2] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(3);
-        r[SP] += 40;
-        RETURN();
+        CLOSE_FRAME(40, 5);
     ROUTINE_END
 }
+
+// Interrupt n (4-6): its number tested, then C0:0Ah for root counter n - 4 (the counter's
+// number set in the test's delay slot, which runs either way).
+#define COUNTER_CASE(number, test, call, run, next, n)                                                     \
+    RESUME(number)                                                                                         \
+        RUN(1);                                                                                            \
+        r[V0] = n;                                                                                         \
+    RESUME(test)                                                                                           \
+        RUN(2);                                                                                            \
+        r[A0] = (n) - 4;                                                                                   \
+        GOTO_IF(r[S0] != r[V0], next);                                                                     \
+    RESUME(call)                                                                                           \
+        RUN(run);                                                                                          \
+        r[A1] = kernel_clears(r[S1]);                                                                      \
+        CALL(kRcntAcknowledgeStub, next);
 
 // ---- Handler registration: a0 = the interrupt, a1 = the handler or 0; v0 = the old one ----
 // s0 = a0, s1 = a1, s2 = the state block, s3 = the old handler, s4 = I_MASK as read. I_MASK
@@ -357,14 +353,7 @@ GAME_ROUTINE(800CE548, 85, 0x800CE58C, 0x800CE59C, 0x800CE5B8, 0x800CE5D8, 0x800
              0x800CE65C, 0x800CE664, 0x800CE678)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 40;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[S2]);
-        STORE32(r[SP] + 28, r[S3]);
-        STORE32(r[SP] + 32, r[S4]);
-        STORE32(r[SP] + 36, r[RA]);
+        OPEN_FRAME(40, 5);
         RUN(6);
         r[S0] = r[A0];
         r[S1] = r[A1];
@@ -418,39 +407,9 @@ GAME_ROUTINE(800CE548, 85, 0x800CE58C, 0x800CE59C, 0x800CE5B8, 0x800CE5D8, 0x800
         r[A0] = 3;
         r[A1] = kernel_clears(r[S1]);
         CALL(kRcntAcknowledgeStub, 0x800CE620);
-    RESUME(0x800CE620)
-        RUN(1);
-        r[V0] = 4;
-    RESUME(0x800CE624)
-        RUN(2);
-        r[A0] = 0;  // in the branch's delay slot
-        GOTO_IF(r[S0] != r[V0], 0x800CE638);
-    RESUME(0x800CE62C)
-        RUN(3);
-        r[A1] = kernel_clears(r[S1]);
-        CALL(kRcntAcknowledgeStub, 0x800CE638);
-    RESUME(0x800CE638)
-        RUN(1);
-        r[V0] = 5;
-    RESUME(0x800CE63C)
-        RUN(2);
-        GOTO_IF(r[S0] != r[V0], 0x800CE650);
-    RESUME(0x800CE644)
-        RUN(3);
-        r[A0] = 1;
-        r[A1] = kernel_clears(r[S1]);
-        CALL(kRcntAcknowledgeStub, 0x800CE650);
-    RESUME(0x800CE650)
-        RUN(1);
-        r[V0] = 6;
-    RESUME(0x800CE654)
-        RUN(2);
-        r[A0] = 2;  // in the branch's delay slot
-        GOTO_IF(r[S0] != r[V0], 0x800CE664);
-    RESUME(0x800CE65C)
-        RUN(2);
-        r[A1] = kernel_clears(r[S1]);
-        CALL(kRcntAcknowledgeStub, 0x800CE664);
+    COUNTER_CASE(0x800CE620, 0x800CE624, 0x800CE62C, 3, 0x800CE638, 4)
+    COUNTER_CASE(0x800CE638, 0x800CE63C, 0x800CE644, 3, 0x800CE650, 5)
+    COUNTER_CASE(0x800CE650, 0x800CE654, 0x800CE65C, 2, 0x800CE664, 6)
     RESUME(0x800CE664)
         r[V0] = LOAD32(kIMaskPtr);
         RUN(1);
@@ -458,34 +417,9 @@ GAME_ROUTINE(800CE548, 85, 0x800CE58C, 0x800CE59C, 0x800CE5B8, 0x800CE5D8, 0x800
         RUN(2);
         r[V0] = r[S3];
     RESUME(0x800CE678)
-        r[RA] = LOAD32(r[SP] + 36);
-        r[S4] = LOAD32(r[SP] + 32);
-        r[S3] = LOAD32(r[SP] + 28);
-        r[S2] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(3);
-        r[SP] += 40;
-        RETURN();
+        CLOSE_FRAME(40, 5);
     ROUTINE_END
 }
-
-// The frame of stop and restart: s0 and ra, s0 = the state block, v0 = `installed`.
-#define STATE_PROLOGUE()                                                                                   \
-    RUN(1);                                                                                                \
-    r[SP] -= 24;                                                                                           \
-    STORE32(r[SP] + 16, r[S0]);                                                                            \
-    RUN(2);                                                                                                \
-    r[S0] = kManagerState;                                                                                 \
-    STORE32(r[SP] + 20, r[RA]);                                                                            \
-    r[V0] = LOAD16U(r[S0] + kInstalled);                                                                   \
-    RUN(3)
-#define STATE_EPILOGUE()                                                                                   \
-    r[RA] = LOAD32(r[SP] + 20);                                                                            \
-    r[S0] = LOAD32(r[SP] + 16);                                                                            \
-    RUN(3);                                                                                                \
-    r[SP] += 24;                                                                                           \
-    RETURN()
 
 // ---- Stop: the mask and DPCR kept, every interrupt masked and acknowledged, every channel
 // disabled, the kernel's default exit back; the critical section is left entered ----
@@ -508,14 +442,7 @@ GAME_ROUTINE(800CE69C, 43, 0x800CE6C0, 0x800CE6C8, 0x800CE72C, 0x800CE734)
         RUN(1);
         r[V0] = LOAD32(r[V0]);
         STORE32(r[S0] + kSavedDpcr, r[V0]);
-        r[V0] = LOAD32(kIMaskPtr);
-        RUN(1);
-        STORE16(r[V0], 0);
-        r[V0] = LOAD32(kIMaskPtr);
-        r[V1] = LOAD32(kIStatPtr);
-        r[V0] = LOAD16U(r[V0]);
-        RUN(1);
-        STORE16(r[V1], r[V0]);
+        MASK_AND_ACKNOWLEDGE_ALL();
         r[V0] = LOAD32(kDpcrPtr);
         RUN(1);
         r[V0] = LOAD32(r[V0]);
@@ -530,7 +457,7 @@ GAME_ROUTINE(800CE69C, 43, 0x800CE6C0, 0x800CE6C8, 0x800CE72C, 0x800CE734)
         STORE16(r[S0] + kInstalled, 0);
         r[V0] = r[S0];
     RESUME(0x800CE734)
-        STATE_EPILOGUE();
+        CLOSE_FRAME(24, 1);
     ROUTINE_END
 }
 
@@ -565,7 +492,7 @@ GAME_ROUTINE(800CE748, 34, 0x800CE76C, 0x800CE774, 0x800CE7B0, 0x800CE7B8, 0x800
         RUN(1);
         r[V0] = 0;
     RESUME(0x800CE7BC)
-        STATE_EPILOGUE();
+        CLOSE_FRAME(24, 1);
     ROUTINE_END
 }
 

@@ -4,6 +4,7 @@
 // library's dispatcher; the read returns the word inverted, a set bit for a pressed button;
 // the stop stops the driver and leaves the word as the driver last wrote it.
 #include "runtime/core/translated_kit.h"
+#include "translated_game/guest_frames.h"
 #include "translated_game/interrupt_addresses.h"
 #include "translated_game/kernel_call_addresses.h"
 #include "translated_game/pad_addresses.h"
@@ -11,21 +12,10 @@
 using namespace kit;
 using namespace game;
 
-// A 24-byte frame with ra at +16.
-#define PAD_FRAME()                                                                                        \
-    RUN(1);                                                                                                \
-    r[SP] -= 24;                                                                                           \
-    STORE32(r[SP] + 16, r[RA])
-#define PAD_RETURN(run)                                                                                    \
-    r[RA] = LOAD32(r[SP] + 16);                                                                            \
-    RUN(run);                                                                                              \
-    r[SP] += 24;                                                                                           \
-    RETURN()
-
 GAME_ROUTINE(800CDE68, 20, 0x800CDE8C, 0x800CDEA0, 0x800CDEA8)
 {
     ROUTINE_BEGIN
-        PAD_FRAME();
+        OPEN_RA_FRAME(24);
         RUN(1);
         STORE32(kPadModeWord, r[A0]);
         RUN(2);
@@ -43,7 +33,7 @@ GAME_ROUTINE(800CDE68, 20, 0x800CDE8C, 0x800CDEA0, 0x800CDEA8)
         r[A0] = 0;
         CALL(kPadChangeClearStub, 0x800CDEA8);
     RESUME(0x800CDEA8)
-        PAD_RETURN(3);
+        CLOSE_RA_FRAME(24);
     ROUTINE_END
 }
 
@@ -51,23 +41,24 @@ GAME_ROUTINE(800CDE68, 20, 0x800CDE8C, 0x800CDEA0, 0x800CDEA8)
 GAME_ROUTINE(800CDEB8, 12, 0x800CDEC8)
 {
     ROUTINE_BEGIN
-        PAD_FRAME();
+        OPEN_RA_FRAME(24);
         RUN(2);
         CALL(kPadButtonsStub, 0x800CDEC8);
     RESUME(0x800CDEC8)
         RUN(1);
         r[V0] = ~LOAD32(kPadButtonWord);
-        PAD_RETURN(5);
+        RUN(2);
+        CLOSE_RA_FRAME(24);
     ROUTINE_END
 }
 
 GAME_ROUTINE(800CDEE8, 8, 0x800CDEF8)
 {
     ROUTINE_BEGIN
-        PAD_FRAME();
+        OPEN_RA_FRAME(24);
         RUN(2);
         CALL(kPadStopStub, 0x800CDEF8);
     RESUME(0x800CDEF8)
-        PAD_RETURN(3);
+        CLOSE_RA_FRAME(24);
     ROUTINE_END
 }

@@ -12,6 +12,7 @@
 // returned) and the movie-stream ring's set-up (its base and slot count stored for the read
 // layer, then the layer's stream reset, whose result is returned).
 #include "runtime/core/translated_kit.h"
+#include "translated_game/guest_frames.h"
 #include "translated_game/interrupt_addresses.h"
 #include "translated_game/kernel_call_addresses.h"
 #include "translated_game/timing_addresses.h"
@@ -28,11 +29,7 @@ GAME_ROUTINE(800CDF08, 82, 0x800CDF48, 0x800CDF58, 0x800CDF64, 0x800CDF6C, 0x800
              0x800CDF98, 0x800CDFA0, 0x800CDFC4, 0x800CDFD4, 0x800CDFF4, 0x800CDFF8, 0x800CE010, 0x800CE038)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 32;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[RA]);
+        OPEN_FRAME(32, 2);
         RUN(1);
         r[V0] = READ_THROUGH(kGpuStatPtr);  // not used: the wait reads it again
         r[V0] = READ_THROUGH(kTimer1Ptr);
@@ -109,12 +106,7 @@ GAME_ROUTINE(800CDF08, 82, 0x800CDF48, 0x800CDF58, 0x800CDF64, 0x800CDF6C, 0x800
         RUN(2);
         r[V0] = r[S1];
     RESUME(0x800CE038)
-        r[RA] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(3);
-        r[SP] += 32;
-        RETURN();
+        CLOSE_FRAME(32, 2);
     ROUTINE_END
 }
 
@@ -203,9 +195,7 @@ GAME_ROUTINE(800CEBE4, 4)
 GAME_ROUTINE(800CEBF4, 12, 0x800CEC14)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[RA]);
+        OPEN_RA_FRAME(24);
         RUN(1);
         STORE32(kStreamRingBase, r[A0]);
         RUN(1);
@@ -213,9 +203,6 @@ GAME_ROUTINE(800CEBF4, 12, 0x800CEC14)
         RUN(2);
         CALL(kStreamReset, 0x800CEC14);
     RESUME(0x800CEC14)
-        r[RA] = LOAD32(r[SP] + 16);
-        RUN(3);
-        r[SP] += 24;
-        RETURN();
+        CLOSE_RA_FRAME(24);
     ROUTINE_END
 }

@@ -15,7 +15,7 @@
 #include "runtime/core/interrupts.h"
 #include "runtime/core/irq_check.h"
 #include "runtime/core/memory.h"
-#include "tests/translated_game/callback_program.h"
+#include "tests/translated_game/interrupt_callbacks.h"
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/game_records.h"
 #include "translated_bios/tty_line_log.h"
@@ -164,7 +164,7 @@ TEST(VblankLayer, AGuestCallbackRunsFromTheInterruptOnceAField)
 {
     GameMachine g;
     install(g);
-    CallbackProgram p(g);
+    InterruptCallbacks p(g);
     p.put("frame_counter", kVblankCount);
     p.put("in_interrupt", kReadInInterrupt);
     ASSERT_EQ(g.call(kSetVblankCallback, {p.address("vblank_callback")}), End::Returned);

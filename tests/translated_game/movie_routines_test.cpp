@@ -12,7 +12,7 @@
 #include "runtime/core/irq_check.h"
 #include "runtime/core/memory.h"
 #include "runtime/guest_code/game_dispatch.h"
-#include "tests/translated_game/callback_program.h"
+#include "tests/translated_game/interrupt_callbacks.h"
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/game_records.h"
 #include "tests/translated_game/movie_oracle.h"
@@ -277,7 +277,7 @@ TEST(MovieFrame, Channel1sCompletionCallbackAsksForTheNextSliceFromTheInterrupt)
     constexpr u32 kSlices = 3;
     GameMachine g;
     reset_with_tables(g);
-    CallbackProgram p(g);
+    InterruptCallbacks p(g);
     const movie::EncodedFrame e = movie::encode_frame(movie::sample_blocks(3), 4, 3);
     g.put_bytes(kFrame, movie_frame_bytes(e.frame));
     ASSERT_EQ(g.call(kMovieReset, {kMovieResetKeepTables}), End::Returned);

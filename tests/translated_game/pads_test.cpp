@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "runtime/sio/pad.h"
-#include "tests/translated_game/callback_program.h"
+#include "tests/translated_game/interrupt_callbacks.h"
 #include "tests/translated_game/game_machine.h"
 #include "translated_bios/sio_driver_addresses.h"
 #include "translated_game/interrupt_addresses.h"
@@ -94,7 +94,7 @@ TEST(Pads, AVerticalBlankCallbackReadsEachFieldsPad)
     sio_set_pad_connected(0, 1);
     sio_set_pad_state(PAD_BUTTONS_RELEASED);
     ASSERT_EQ(g.call(kPadStart, {0}), End::Returned);
-    CallbackProgram p(g);
+    InterruptCallbacks p(g);
     p.put("frame_counter", kVblankCount);
     p.put("in_interrupt", kReadInInterrupt);
     p.put("pad_read", kPadRead);

@@ -1,4 +1,4 @@
-#include "tests/translated_game/callback_program.h"
+#include "tests/translated_game/interrupt_callbacks.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 namespace gametest {
 
-CallbackProgram::CallbackProgram(GameMachine& machine)
+InterruptCallbacks::InterruptCallbacks(GameMachine& machine)
     : g_(machine), program_(load_guest_program("interrupt_callbacks"))
 {
     EXPECT_GE(program_.text, kDriverAddress);

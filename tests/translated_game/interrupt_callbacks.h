@@ -9,9 +9,9 @@
 
 namespace gametest {
 
-class CallbackProgram {
+class InterruptCallbacks {
 public:
-    explicit CallbackProgram(GameMachine& machine);
+    explicit InterruptCallbacks(GameMachine& machine);
 
     u32 address(const std::string& symbol) const { return program_.symbol(symbol); }
     void put(const std::string& symbol, u32 value) { g_.put_word(address(symbol), value); }
