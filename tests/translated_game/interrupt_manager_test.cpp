@@ -353,12 +353,9 @@ TEST(InterruptManager, PendingLinesAreServedLowestFirstEachAcknowledgedAlone)
             EXPECT_LT(run.sp, kHandlerStackTop);
         }
         std::vector<DeviceWrite> acks;
-        for (const DeviceWrite& w : interrupt_controller_writes(g))
-            acks.push_back(w);
-        std::vector<DeviceWrite> expected;
         for (u32 line : c.order)
-            expected.push_back({kIStat, ~(1u << line) & 0xFFFF, 2});
-        EXPECT_EQ(acks, expected);
+            acks.push_back({kIStat, ~(1u << line) & 0xFFFF, 2});
+        EXPECT_EQ(interrupt_controller_writes(g), acks);
         EXPECT_EQ(state_half(g, kInInterrupt), 0u);
         EXPECT_EQ(g.word(kStrayIrqCount), 0u);
         EXPECT_EQ(g.ctx->cop0[kSr] & kSrIec, kSrIec);
