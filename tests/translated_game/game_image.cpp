@@ -39,6 +39,7 @@ GameImage GameImage::standard()
     add_gte_data(image);
     add_interrupt_data(image);
     add_movie_data(image);
+    add_cd_data(image);
     return image;
 }
 

@@ -98,6 +98,9 @@ void add_interrupt_data(GameImage& image);
 // The movie decoder's data: the quantisation and scale packets, the register pointers, its
 // messages, the variable-length decoder's code tables and output limit (movie_oracle.h).
 void add_movie_data(GameImage& image);
+// The CD drive engine's and library's data: register pointers, the cause handlers' table,
+// the per-command tables, names and messages (cd_drive_data.h), the drive idle.
+void add_cd_data(GameImage& image);
 
 // A format of this image printed with the values given, as its line reaches the console
 // (up to the line's end, which the console writes its own way).

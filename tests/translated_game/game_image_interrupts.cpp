@@ -2,6 +2,7 @@
 // game image: the manager's table as the game image has it (entries 1 and 5 empty until the
 // install), the pointer words of the registers they reach, and the texts they print.
 #include "tests/translated_game/game_image.h"
+#include "translated_game/cd_addresses.h"
 #include "translated_game/interrupt_addresses.h"
 #include "translated_game/timing_addresses.h"
 
@@ -25,7 +26,7 @@ void add_interrupt_data(GameImage& image)
     image.text_before(kUnexpectedIrqFormat, kStrayIrqFormat, kUnexpectedIrqFormatValue);
     image.text_before(kStrayIrqFormat, kDmaReportFormat, kStrayIrqFormatValue);
     image.text_before(kDmaReportFormat, kDmaChannelFormat, kDmaReportFormatValue);
-    image.text(kDmaChannelFormat, kDmaChannelFormatValue);
+    image.text_before(kDmaChannelFormat, kCdStartUpFailedText, kDmaChannelFormatValue);
 }
 
 } // namespace gametest
