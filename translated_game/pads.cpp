@@ -7,6 +7,7 @@
 #include "translated_game/guest_frames.h"
 #include "translated_game/interrupt_addresses.h"
 #include "translated_game/kernel_call_addresses.h"
+#include "translated_game/one_call_routine.h"
 #include "translated_game/pad_addresses.h"
 
 using namespace kit;
@@ -52,13 +53,4 @@ GAME_ROUTINE(800CDEB8, 12, 0x800CDEC8)
     ROUTINE_END
 }
 
-GAME_ROUTINE(800CDEE8, 8, 0x800CDEF8)
-{
-    ROUTINE_BEGIN
-        OPEN_RA_FRAME(24);
-        RUN(2);
-        CALL(kPadStopStub, 0x800CDEF8);
-    RESUME(0x800CDEF8)
-        CLOSE_RA_FRAME(24);
-    ROUTINE_END
-}
+ONE_CALL_ROUTINE(800CDEE8, 8, 0x800CDEF8, kPadStopStub, 2, , 3, )
