@@ -93,6 +93,10 @@ inline constexpr u32 kReturnFromExceptionStub = 0x800D6714;
 inline constexpr u32 kDefaultExitStub = 0x800D6724;
 inline constexpr u32 kCustomExitStub = 0x800D6734;
 inline constexpr u32 kPadChangeClearStub = 0x800D67D4;
+// Those of the program start and the SPU layer.
+inline constexpr u32 kHeapInitStub = 0x800D6624;
+inline constexpr u32 kOpenEventStub = 0x800D6664;
+inline constexpr u32 kEnableEventStub = 0x800D66A4;
 
 // ---- Critical sections (SYSCALL 1 and 2), four instructions each ----
 inline constexpr u32 kEnterCriticalSection = 0x800D6744;

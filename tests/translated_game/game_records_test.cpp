@@ -118,7 +118,7 @@ TEST(GameImage, StandardImageHoldsTheCodeAndDataOfTheAreas)
     EXPECT_EQ(image.bytes_at(game::kGteMatrixUnderflowText, 4), "dz: ");
     EXPECT_EQ(image.word_at(game::kGteMatrixStackOffset), 0u);
     // Between them, where no routine and no record lies, the image is zero.
-    EXPECT_EQ(image.word_at(0x800C0080), 0u);
+    EXPECT_EQ(image.word_at(0x800C0400), 0u);
     // The filler is a reserved instruction that names its own word.
     EXPECT_EQ(filler_word(0x800C0108), 0x7C030042u);
 }
