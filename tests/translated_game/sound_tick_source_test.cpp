@@ -52,7 +52,7 @@ TEST(SoundTickMode, TheRateAndTheModeTheSetUpReads)
     GameMachine g;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.mode << " video " << c.video);
-        g.record_calls(kVideoMode, 0, c.video);
+        g.record_calls(kGetVideoMode, 0, c.video);
         ASSERT_EQ(g.call(kTickMode, {c.mode}), End::Returned);
         EXPECT_EQ(g.word(kSoundTickDirect), c.direct);
         EXPECT_EQ(g.word(kSoundTickModeWord), c.mode_after);
@@ -87,8 +87,8 @@ TEST(SoundTickSetUp, TheSourceForEachMode)
     for (const SetUpCase& c : cases) {
         SCOPED_TRACE(c.what);
         GameMachine g;
-        g.record_calls(kCallbackSetIrq, 0, kOldHandler);
-        g.record_calls(kCallbackSetVsync);
+        g.record_calls(kSetIrqHandler, 0, kOldHandler);
+        g.record_calls(kSetVblankCallback);
         g.put_word(kSoundTickModeWord, c.mode);
         g.put_word(kSoundTickDirect, c.direct);
         g.put_bytes(kSoundTickVsyncCb, "\x7\x7\x7");
@@ -117,7 +117,7 @@ TEST(SoundTickSetUp, TheSourceForEachMode)
             EXPECT_EQ(setups[0].a[2], kTickCounterFlags);
         }
         // The registrations, inside one critical section.
-        const auto& irqs = g.calls_of(kCallbackSetIrq);
+        const auto& irqs = g.calls_of(kSetIrqHandler);
         if (c.saved) {
             ASSERT_EQ(irqs.size(), 2u);
             EXPECT_EQ(std::vector<u32>(irqs[0].a, irqs[0].a + 2), (std::vector<u32>{0, 0}));
@@ -128,9 +128,9 @@ TEST(SoundTickSetUp, TheSourceForEachMode)
         } else {
             EXPECT_TRUE(irqs.empty());
         }
-        EXPECT_EQ(g.calls_of(kCallbackSetVsync).size(), c.vsync_cb);
+        EXPECT_EQ(g.calls_of(kSetVblankCallback).size(), c.vsync_cb);
         if (c.vsync_cb != 0) {
-            EXPECT_EQ(g.calls_of(kCallbackSetVsync)[0].a[0], kSoundTick);
+            EXPECT_EQ(g.calls_of(kSetVblankCallback)[0].a[0], kSoundTick);
         }
         EXPECT_EQ(g.m.calls_to(kEnterCriticalSection).size(), c.irq == 255 ? 0u : 1u);
         EXPECT_EQ(g.m.calls_to(kLeaveCriticalSection).size(), c.irq == 255 ? 0u : 1u);
