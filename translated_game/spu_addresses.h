@@ -7,6 +7,7 @@
 
 #include "runtime/kit/game_entries.h"
 #include "runtime/machine/psx_types.h"
+#include "translated_game/interrupt_addresses.h"
 
 namespace game {
 
@@ -85,10 +86,6 @@ inline constexpr u32 kSpuCommonCdRightStore = 0x800C2824;
 inline constexpr u32 kSpuCommonRest = 0x800C2828;
 inline constexpr u32 kSpuCommonEnd = kSpuReverbDepth;  // the next routine's entry
 
-// ---- Routines of other areas the layer calls ----
-inline constexpr u32 kCallbackManagerInit = 0x800CE0EC;  // the interrupt-callback manager's set-up
-inline constexpr u32 kCallbackSetDma = 0x800CE14C;       // a0 channel, a1 completion callback
-
 // ---- State words of the layer (the game's data) ----
 inline constexpr u32 kSpuWaitCounter = 0x800D83A4;       // `spu_wait_counter`
 inline constexpr u32 kSpuTransferUnits = 0x800D83A8;      // `spu_transfer_addr` (u16, 8-byte units)
@@ -164,12 +161,15 @@ inline constexpr u32 kSpuStatusReg = 0x1AE;
 inline constexpr u32 kSpuCdVolLeft = 0x1B0, kSpuCdVolRight = 0x1B2;
 inline constexpr u32 kSpuExtVolLeft = 0x1B4, kSpuExtVolRight = 0x1B6;
 inline constexpr u32 kSpuCurrentVolumes = 0x200;         // voice n: left +4n, right +4n + 2
+inline constexpr u32 kSpuReverbRegs = 0x1C0;             // the 32 reverb configuration registers
 
 // Control register: the transfer mode in bits 5-4.
 inline constexpr u32 kSpuControlModeBits = 0x0030;
 inline constexpr u32 kSpuControlFifoWrite = 0x0010;
 inline constexpr u32 kSpuControlDmaWrite = 0x0020;
 inline constexpr u32 kSpuControlDmaRead = 0x0030;
+inline constexpr u32 kSpuReverbMasterEnable = 0x0080;    // bit 7
+inline constexpr u32 kSpuNoiseClockBits = 0x3F00;        // bits 8-13
 inline constexpr u32 kSpuControlOn = 0xC000;             // enabled, unmuted, mode 0
 inline constexpr u32 kSpuStatusMask = 0x07FF;
 inline constexpr u32 kSpuStatusBusy = 0x0400;

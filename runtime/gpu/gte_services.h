@@ -1,4 +1,4 @@
-// What the GTE and PGXP call in the GPU and the widescreen engine (runtime/render/ws_*).
+// What the GTE and PGXP call in the GPU and the widescreen engine (runtime/gpu/ws_*).
 #pragma once
 
 #include "runtime/machine/psx_types.h"
