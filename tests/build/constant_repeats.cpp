@@ -13,6 +13,7 @@ std::map<std::string, std::vector<std::string>> read(const std::filesystem::path
     static const std::regex constant(
         R"(^(?:inline |static )?constexpr [A-Za-z0-9_:<>]+(?: const)? (k[A-Z][A-Za-z0-9_]*)\s*=\s*([^;]*);)");
     static const std::regex macro(R"(^#\s*define ([A-Za-z_][A-Za-z0-9_]*))");
+    static const std::regex blanks(R"([ \t\\\n]+)");
     std::map<std::string, std::vector<std::string>> defined;
     for (const std::string& folder : folders) {
         if (!fs::is_directory(root / folder))
@@ -26,12 +27,20 @@ std::map<std::string, std::vector<std::string>> read(const std::filesystem::path
             std::smatch m;
             for (std::string line; std::getline(in, line);) {
                 std::string key;
-                if (std::regex_search(line, m, constant))
+                if (std::regex_search(line, m, constant)) {
                     key = m[1].str() + " = " + m[2].str();
-                else if (std::regex_search(line, m, macro))
-                    key = "#define " + m[1].str();
-                else
+                } else if (std::regex_search(line, m, macro)) {
+                    // A macro is its whole text, continuation lines and all, with runs of
+                    // blanks made one: two macros of one name and different bodies are two
+                    // file-local helpers, not a copy.
+                    const std::string name = m[1].str();
+                    std::string text = line.substr(m[0].length());
+                    while (!text.empty() && text.back() == '\\' && std::getline(in, line))
+                        text += "\n" + line;
+                    key = "#define " + name + std::regex_replace(text, blanks, " ");
+                } else {
                     continue;
+                }
                 std::vector<std::string>& files = defined[key];
                 if (std::find(files.begin(), files.end(), file) == files.end())
                     files.push_back(file);

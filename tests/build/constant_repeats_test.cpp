@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,35 +12,48 @@
 
 namespace {
 
-const std::vector<std::string> kSourceFolders = {"runtime", "frontend", "launcher", "translated_bios",
-                                                 "translated_game"};
+// The runtime's code and the translated code are read apart: a translated unit includes the
+// kit and its area headers only (the runtime's device headers would weigh on thousands of
+// small routines), so an area header that names a guest-side value the runtime also names
+// is no copy of it.
+const std::vector<std::vector<std::string>> kSourceGroups = {{"runtime", "frontend", "launcher"},
+                                                             {"translated_bios", "translated_game"}};
 
 // Repeats the tree still has, each to be folded into its owner's header. The list only
 // shrinks: a repeat not in it fails, and so does an entry that no longer repeats.
 const std::set<std::string> kStillRepeated = {
-    "kCacheSlots = 8192",      "kCardEventClass = 0xF0000011", "kCdEventClass = 0xF0000003",
-    "kEvcbBytes = 28",         "kEvcbClass = 0",               "kEvcbHandler = 16",
-    "kEvcbMode = 12",          "kEvcbSpec = 8",                "kEvcbStatus = 4",
-    "kLow29 = 0x1FFFFFFF",     "kPageShift = 12",              "kRamBytes = 0x200000",
-    "kResetVector = 0xBFC00000", "kSyscallEnterCritical = 1",  "kTcbCause = 152",
-    "kTcbFree = 0x1000",       "kTcbHi = 140",                 "kTcbInUse = 0x4000",
-    "kTcbLo = 144",            "kTcbPc = 136",                 "kTcbRegs = 8",
-    "kTcbSr = 148",            "kVectorA0 = 0xA0",             "kVectorB0 = 0xB0",
-    "kVectorC0 = 0xC0",        "kVramHeight = 512",            "kVramWidth = 1024",
+    "kCacheSlots = 8192",        // the game dispatch's cache and the widescreen interpreter's
+    "kCdEventClass = 0xF0000003", // the game's and the BIOS's CD-ROM areas
+    "kLow29 = 0x1FFFFFFF",       // the overlay loader's header and a dozen sources
+    "kPageShift = 12",           // the code pages and the overlay loader
+    "kRamBytes = 0x200000",      // the overlay loader and its capture and manifest
+    "kVramHeight = 512",         // the software and the OpenGL renderer
+    "kVramWidth = 1024",
 };
 
 } // namespace
 
 TEST(ConstantRepeats, NoSharedConstantIsDefinedTwice)
 {
-    const auto defined = constant_repeats::read(DZ_SOURCE_DIR, kSourceFolders);
+    std::map<std::string, std::vector<std::string>> defined;
+    std::vector<std::string> found;
+    for (const std::vector<std::string>& group : kSourceGroups) {
+        const auto group_defined = constant_repeats::read(DZ_SOURCE_DIR, group);
+        for (const std::string& repeat : constant_repeats::repeats(group_defined))
+            found.push_back(repeat);
+        defined.insert(group_defined.begin(), group_defined.end());
+    }
     // The scan is the real one: the I/O registers the BIOS areas share are written once.
     for (const char* once : {"kIStat = 0xBF801070", "kGp0 = 0x1F801810", "kDpcr = 0x1F8010F0",
-                             "kSerialAckClear = 0xFFFFFF7F", "#define CARD_ACKNOWLEDGE"}) {
+                             "kSerialAckClear = 0xFFFFFF7F"}) {
         ASSERT_TRUE(defined.count(once)) << once;
         EXPECT_EQ(defined.at(once).size(), 1u) << once;
     }
-    const std::vector<std::string> found = constant_repeats::repeats(defined);
+    const auto acknowledge = std::find_if(defined.begin(), defined.end(), [](const auto& entry) {
+        return entry.first.rfind("#define CARD_ACKNOWLEDGE()", 0) == 0;
+    });
+    ASSERT_NE(acknowledge, defined.end());
+    EXPECT_EQ(acknowledge->second, std::vector<std::string>{"translated_bios/sio_driver_addresses.h"});
     for (const std::string& repeat : found)
         if (!kStillRepeated.count(repeat)) {
             std::string files;
@@ -68,8 +82,12 @@ TEST(ConstantRepeats, ARepeatThroughAHeaderOrAMacroIsFoundAndALocalIsNot)
     EXPECT_TRUE(constant_repeats::repeats(constant_repeats::read(root.path(), {"runtime"})).empty())
         << "two sources' own constants, a local and a different value are no repeats";
 
-    write("runtime/b/copy.cpp", "constexpr u32 kIStat = 0x1F801070;\n#define ACK() x = 1\n");
+    write("runtime/b/own.cpp", "#define ACK() \\\n    y = 2\n");
+    EXPECT_TRUE(constant_repeats::repeats(constant_repeats::read(root.path(), {"runtime"})).empty())
+        << "a macro of the same name with another body is another file's own";
+
+    write("runtime/b/copy.cpp", "constexpr u32 kIStat = 0x1F801070;\n#define ACK()   x = 1\n");
     write("translated/c.h", "inline constexpr u32 kLow29 = 0x1FFFFFFF;\n");
     EXPECT_EQ(constant_repeats::repeats(constant_repeats::read(root.path(), {"runtime", "translated"})),
-              (std::vector<std::string>{"#define ACK", "kIStat = 0x1F801070", "kLow29 = 0x1FFFFFFF"}));
+              (std::vector<std::string>{"#define ACK() x = 1", "kIStat = 0x1F801070", "kLow29 = 0x1FFFFFFF"}));
 }
