@@ -83,9 +83,11 @@ inline constexpr u32 kCardSectorWriteStub = 0x800D6594;
 inline constexpr u32 kCardAllowNewStub = 0x800D65A4;
 inline constexpr u32 kRcntAcknowledgeStub = 0x800D67E4;
 inline constexpr u32 kFlushCacheStub = 0x800D78EC;
-// Those of the program start and the SPU layer.
+// Those of the program start, the SPU layer and the sound library's transfer waits.
 inline constexpr u32 kHeapInitStub = 0x800D6624;
 inline constexpr u32 kOpenEventStub = 0x800D6664;
+inline constexpr u32 kWaitEventStub = 0x800D6684;
+inline constexpr u32 kTestEventStub = 0x800D6694;
 inline constexpr u32 kEnableEventStub = 0x800D66A4;
 
 // ---- Critical sections (SYSCALL 1 and 2), four instructions each ----

@@ -111,6 +111,12 @@ void add_program_start_data(GameImage& image);
 void add_spu_data(GameImage& image);
 void add_sound_data(GameImage& image);
 
+// The sound library's sequence, bank and voice data (game_image_sound_engine.cpp): the SPU
+// register block's address words, the pitch table, the reverb work-area and preset tables,
+// the reverb clear's block, the start values of a body transfer in pieces (the values:
+// sound_engine_fixtures.h).
+void add_sound_engine_data(GameImage& image);
+
 // The texts this image carries where the game has texts of its own.
 inline constexpr const char* kMatrixOverflowTextValue = "dz: matrix stack full\n";
 inline constexpr const char* kMatrixUnderflowTextValue = "dz: matrix stack empty\n";
