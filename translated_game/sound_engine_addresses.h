@@ -344,6 +344,7 @@ inline constexpr u32 kReverbClearChunk = 1024;
 // ---- The voice flush, the releases, the track volumes and the voice masks ----
 inline constexpr u32 kVoiceVolSlideTick = 0x800CA3D0;      // `voice_vol_slide_tick`: a0 voice
 inline constexpr u32 kVoicePanSlideTick = 0x800CA8D0;      // `voice_pan_slide_tick`: a0 voice
+inline constexpr u32 kVoiceEngineReset = 0x800CAC14;       // `voice_engine_reset`: a0 voices
 inline constexpr u32 kVoiceFlush = 0x800CB4A8;             // `voice_flush`
 inline constexpr u32 kNoteReleaseMatch = 0x800CBE44;       // `note_release_match`: owner, bank, program, note
 inline constexpr u32 kBankNoteOff = 0x800CC120;            // `bank_note_off`: bank, program, note
@@ -369,6 +370,7 @@ inline constexpr u32 kSpuReverbOnLow = 0x198, kSpuReverbOnHigh = 0x19A;
 // The noise-enable pair as halfword indices of the register block.
 inline constexpr u32 kSpuNoiseLowIndex = 0xCA, kSpuNoiseHighIndex = 0xCB;
 inline constexpr u32 kSpuBlockTableTerminator = 0x40001010;  // entry 0 of a fresh table
+inline constexpr u32 kVoiceResetHalf = 0x800F53F0;  // a halfword the reset clears, nothing reads
 inline constexpr u32 kTrackVolumeMost = 127;
 inline constexpr u32 kTrackVolumeScale = 129;  // 0-127 to 0-0x3FFF
 

@@ -8,7 +8,7 @@
 // `sound_busy`.
 #include "runtime/core/translated_kit.h"
 #include "translated_game/sound_engine_addresses.h"
-#include "translated_game/sound_engine_steps.h"
+#include "translated_game/voice_key_off.h"
 
 using namespace kit;
 using namespace game;
@@ -21,30 +21,6 @@ constexpr u32 voice_entry(u32 v)
 }
 
 } // namespace
-
-// The key-off bookkeeping of the voice in t1 (its entry in t2): state, pitch and sample 0,
-// the voice bit ORed into its half of the key-off masks (the other half gets 0), each
-// key-on half less its key-off half as just written (21 instructions).
-#define KEY_OFF_BOOKKEEPING()                                                                              \
-    RUN(4);                                                                                                \
-    r[T2] = voice_entry(r[T1]);                                                                            \
-    STORE8(r[T2] + kVeState, 0);                                                                           \
-    STORE16(r[T2] + kVePitch, 0);                                                                          \
-    STORE16(r[T2] + kVeSample, 0);                                                                         \
-    r[T3] = LOAD16U(kKeyOffLow);                                                                           \
-    RUN(1);                                                                                                \
-    r[T3] |= r[T1] < 16 ? 1u << r[T1] : 0;                                                                 \
-    STORE16(kKeyOffLow, r[T3]);                                                                            \
-    r[T4] = LOAD16U(kKeyOnLow);                                                                            \
-    RUN(2);                                                                                                \
-    STORE16(kKeyOnLow, r[T4] & ~r[T3]);                                                                    \
-    r[T3] = LOAD16U(kKeyOffHigh);                                                                          \
-    RUN(1);                                                                                                \
-    r[T3] |= r[T1] < 16 ? 0 : 1u << ((r[T1] - 16) & 31);                                                   \
-    STORE16(kKeyOffHigh, r[T3]);                                                                           \
-    r[T4] = LOAD16U(kKeyOnHigh);                                                                           \
-    RUN(2);                                                                                                \
-    STORE16(kKeyOnHigh, r[T4] & ~r[T3])
 
 // a0 owner, a1 bank, a2 program (low 16 bits, signed), a3 note (low 16 bits): every voice
 // below `voice_count` (re-read after each) whose note, program, owner and bank, read signed

@@ -1,0 +1,31 @@
+// The voice engine's key-off bookkeeping, written once for the routines that release a
+// voice (the releases by match and by track, the voice-engine reset).
+#pragma once
+
+#include "runtime/core/translated_kit.h"
+#include "translated_game/sound_engine_addresses.h"
+
+// The voice in t1 (its entry in t2 afterwards): state, pitch and sample 0, the voice bit
+// ORed into its half of the key-off masks (the other half gets 0), each key-on half less
+// its key-off half as just written, so every voice now pending key-off loses its pending
+// key-on. 21 instructions; t3 and t4 used.
+#define KEY_OFF_BOOKKEEPING()                                                                              \
+    RUN(4);                                                                                                \
+    r[T2] = ::game::kVoiceTable + ::game::kVoiceEntryBytes * r[T1];                                        \
+    STORE8(r[T2] + ::game::kVeState, 0);                                                                   \
+    STORE16(r[T2] + ::game::kVePitch, 0);                                                                  \
+    STORE16(r[T2] + ::game::kVeSample, 0);                                                                 \
+    r[T3] = LOAD16U(::game::kKeyOffLow);                                                                   \
+    RUN(1);                                                                                                \
+    r[T3] |= r[T1] < 16 ? 1u << r[T1] : 0;                                                                 \
+    STORE16(::game::kKeyOffLow, r[T3]);                                                                    \
+    r[T4] = LOAD16U(::game::kKeyOnLow);                                                                    \
+    RUN(2);                                                                                                \
+    STORE16(::game::kKeyOnLow, r[T4] & ~r[T3]);                                                            \
+    r[T3] = LOAD16U(::game::kKeyOffHigh);                                                                  \
+    RUN(1);                                                                                                \
+    r[T3] |= r[T1] < 16 ? 0 : 1u << ((r[T1] - 16) & 31);                                                   \
+    STORE16(::game::kKeyOffHigh, r[T3]);                                                                   \
+    r[T4] = LOAD16U(::game::kKeyOnHigh);                                                                   \
+    RUN(2);                                                                                                \
+    STORE16(::game::kKeyOnHigh, r[T4] & ~r[T3])
