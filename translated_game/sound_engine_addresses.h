@@ -99,7 +99,7 @@ inline constexpr u32 kNoiseNoteStart = 0x800C984C;    // `noise_note_start`: a0 
 inline constexpr u32 kNoiseNoteMix = 0x800C9934;      // `noise_note_mix`
 inline constexpr u32 kNoiseVoiceStart = 0x800C9D1C;   // `noise_voice_start`: a0 voice, a1 left, a2 right
 inline constexpr u32 kNotePitch = 0x800C9EB8;         // `note_pitch`
-inline constexpr u32 kNotePitchEnd = 0x800C9F70;      // the next routine's entry
+inline constexpr u32 kNotePitchFine = 0x800C9F70;     // `note_pitch_fine`: a0 note, a1 fine offset
 
 // ---- Routines of other areas, called by address ----
 // The SPU layer.
@@ -342,11 +342,17 @@ inline constexpr u32 kReverbClearSource = 0x800D8464;    // 1024 bytes the clear
 inline constexpr u32 kReverbClearChunk = 1024;
 
 // ---- The voice flush, the releases, the track volumes and the voice masks ----
+inline constexpr u32 kVoicePitchBendOne = 0x800CA06C;      // `voice_pitch_bend`: a0 voice, a1 bend
 inline constexpr u32 kVoiceVolSlideTick = 0x800CA3D0;      // `voice_vol_slide_tick`: a0 voice
 inline constexpr u32 kVoicePanSlideTick = 0x800CA8D0;      // `voice_pan_slide_tick`: a0 voice
-inline constexpr u32 kVoiceEngineReset = 0x800CAC14;       // `voice_engine_reset`: a0 voices
+inline constexpr u32 kVoiceReset = 0x800CAC14;             // `voice_engine_reset`: a0 voices
+inline constexpr u32 kNoiseVoiceOn = 0x800CAFE4;           // `noise_voice_on`: a0 left, a1 right, a2, a3 unread
+inline constexpr u32 kNoiseVoiceOff = 0x800CB07C;          // `noise_voice_off`
+inline constexpr u32 kNoiseVoiceOnFixed = 0x800CB134;      // `noise_voice_on_fixed`: a0 left, a1 right
+inline constexpr u32 kVoiceMatchBend = 0x800CB1B4;         // `voice_match_bend`: voice, owner, bank, program; +16 bend
+inline constexpr u32 kVoicePitchBend = 0x800CB3B8;         // `owner_pitch_bend`: owner, bank, program, bend
 inline constexpr u32 kVoiceFlush = 0x800CB4A8;             // `voice_flush`
-inline constexpr u32 kNoteReleaseMatch = 0x800CBE44;       // `note_release_match`: owner, bank, program, note
+inline constexpr u32 kVoiceNoteOff = 0x800CBE44;           // `note_release_match`: owner, bank, program, note
 inline constexpr u32 kBankNoteOff = 0x800CC120;            // `bank_note_off`: bank, program, note
 inline constexpr u32 kTrackVolumeEmpty = 0x800CC154;       // returns at once
 inline constexpr u32 kVoiceTrackVolumeBody = 0x800CC170;   // the set's body: t0 the sequence's `seq_table` word
@@ -358,6 +364,7 @@ inline constexpr u32 kSpuVoiceMaskUpdate = 0x800CDDB4;     // `spu_voice_mask_up
 inline constexpr u32 kVoiceMasksEnd = 0x800CDE68;          // the end of the voice engine's code
 
 inline constexpr u32 kVeVolSlideOn = 28, kVePanSlideOn = 40;
+inline constexpr u32 kNoBend = 64;    // the bend value of `owner_pitch_bend` that bends nothing
 // The dirty bits the flush tests for the volume pair and the envelope pair.
 inline constexpr u32 kDirtyVolumeTested = 0x01, kDirtyEnvelopeTested = 0x10;
 inline constexpr u32 kEnvZeroRingIndex = 0x800F0C6C;  // `env_zero_ring_index`: 0-15

@@ -109,7 +109,7 @@ GAME_ROUTINE(800CC120, 13, 0x800CC144)
         r[A2] = sext16(r[A1]);
         r[A1] = sext16(r[A0]);
         r[A0] = kNoTrackOwner;
-        CALL(kNoteReleaseMatch, 0x800CC144);
+        CALL(kVoiceNoteOff, 0x800CC144);
     RESUME(0x800CC144)
         r[RA] = LOAD32(r[SP] + 16);
         RUN(3);
