@@ -343,7 +343,9 @@ inline constexpr u32 kReverbClearChunk = 1024;
 
 // ---- The voice flush, the releases, the track volumes and the voice masks ----
 inline constexpr u32 kVoicePitchBendOne = 0x800CA06C;      // `voice_pitch_bend`: a0 voice, a1 bend
+inline constexpr u32 kVoiceVolSlideSet = 0x800CA220;       // `voice_vol_slide_set`: voice, start, end, steps
 inline constexpr u32 kVoiceVolSlideTick = 0x800CA3D0;      // `voice_vol_slide_tick`: a0 voice
+inline constexpr u32 kVoicePanSlideSet = 0x800CA720;       // `voice_pan_slide_set`: voice, start, end, steps
 inline constexpr u32 kVoicePanSlideTick = 0x800CA8D0;      // `voice_pan_slide_tick`: a0 voice
 inline constexpr u32 kVoiceReset = 0x800CAC14;             // `voice_engine_reset`: a0 voices
 inline constexpr u32 kNoiseVoiceOn = 0x800CAFE4;           // `noise_voice_on`: a0 left, a1 right, a2, a3 unread
@@ -359,6 +361,21 @@ inline constexpr u32 kVoiceTrackVolumeBody = 0x800CC170;   // the set's body: t0
 inline constexpr u32 kTrackVolumeLeftGet = 0x800CC33C;     // `seq_track_volume_left_get`: key
 inline constexpr u32 kTrackVolumeRightGet = 0x800CC38C;    // `seq_track_volume_right_get`: key
 inline constexpr u32 kTrackVolumesEnd = 0x800CC520;        // the next routine's entry
+inline constexpr u32 kVoiceNoteOnOne = 0x800CD180;         // `voice_note_on`: voice, bank, program, tone; +16 note,
+                                                           // +20 fine, +24 left, +28 right
+inline constexpr u32 kVoiceKeyOffOne = 0x800CD51C;         // `voice_key_off`: voice
+inline constexpr u32 kVoiceBendDirect = 0x800CD634;        // `voice_pitch_bend`: voice, bank, program; +16 bend
+inline constexpr u32 kVoiceChangePitch = 0x800CD6C4;       // `voice_change_pitch`: voice, bank, program, note;
+                                                           // +20 new note, +24 new fine
+inline constexpr u32 kVoiceChangeEnvelope = 0x800CD804;    // `voice_change_envelope`: voice, bank, program, note;
+                                                           // +16 word 1, +20 word 2
+inline constexpr u32 kVoiceVolumeRawGet = 0x800CD8DC;      // `voice_get_volume_raw`: voice, left, right addresses
+inline constexpr u32 kVoiceVolumeRawSet = 0x800CD934;      // `voice_set_volume_raw`: voice, left, right
+inline constexpr u32 kVoiceVolumeGet = 0x800CD9A0;         // `voice_get_volume`: voice, left, right addresses
+inline constexpr u32 kVoiceVolumeSet = 0x800CDA2C;         // `voice_set_volume`: voice, left, right (0-127)
+inline constexpr u32 kVoiceAutoVolume = 0x800CDAB8;        // `voice_auto_volume`: voice, start, end, steps
+inline constexpr u32 kVoiceAutoPan = 0x800CDB0C;           // `voice_auto_pan`: voice, start, end, steps
+inline constexpr u32 kVoiceResetAll = 0x800CDB60;          // `voice_reset_all`
 inline constexpr u32 kSpuAllocInit = 0x800CDD3C;           // `spu_alloc_init`: a0 capacity, a1 table
 inline constexpr u32 kSpuVoiceMaskUpdate = 0x800CDDB4;     // `spu_voice_mask_update`: mode, mask, low, high index
 inline constexpr u32 kVoiceMasksEnd = 0x800CDE68;          // the end of the voice engine's code
@@ -377,8 +394,12 @@ inline constexpr u32 kSpuReverbOnLow = 0x198, kSpuReverbOnHigh = 0x19A;
 // The noise-enable pair as halfword indices of the register block.
 inline constexpr u32 kSpuNoiseLowIndex = 0xCA, kSpuNoiseHighIndex = 0xCB;
 inline constexpr u32 kSpuBlockTableTerminator = 0x40001010;  // entry 0 of a fresh table
+inline constexpr u32 kSoundLock = 0x800F53C8;      // `sound_busy`: 1 while the tables are being changed
 inline constexpr u32 kVoiceResetHalf = 0x800F53F0;  // a halfword the reset clears, nothing reads
 inline constexpr u32 kTrackVolumeMost = 127;
 inline constexpr u32 kTrackVolumeScale = 129;  // 0-127 to 0-0x3FFF
+// What the resets give a voice's SPU registers.
+inline constexpr u32 kVoiceStartAddress = 0x0200, kVoiceStartPitch = 0x1000, kVoiceStartEnvelope1 = 0x80FF,
+                     kVoiceStartEnvelope2 = 0x4000;
 
 } // namespace game

@@ -1,5 +1,6 @@
 // The voice engine's key-off bookkeeping, written once for the routines that release a
-// voice (the releases by match and by track, the voice-engine reset).
+// voice (the releases by match and by track, the key-off of one voice and the resets), and
+// the start values the resets write to a voice's SPU registers.
 #pragma once
 
 #include "runtime/core/translated_kit.h"
@@ -29,3 +30,14 @@
     r[T4] = LOAD16U(::game::kKeyOnHigh);                                                                   \
     RUN(2);                                                                                                \
     STORE16(::game::kKeyOnHigh, r[T4] & ~r[T3])
+
+// The SPU registers of the voice whose register block is at v1 written directly, in the
+// resets' order: start address, pitch, envelope word 1, both volumes 0, envelope word 2
+// (six stores).
+#define VOICE_REGISTERS_START()                                                                            \
+    STORE16(r[V1] + ::game::kShStart, ::game::kVoiceStartAddress);                                         \
+    STORE16(r[V1] + ::game::kShPitch, ::game::kVoiceStartPitch);                                           \
+    STORE16(r[V1] + ::game::kShEnv1, ::game::kVoiceStartEnvelope1);                                        \
+    STORE16(r[V1] + ::game::kShVolLeft, 0);                                                                \
+    STORE16(r[V1] + ::game::kShVolRight, 0);                                                               \
+    STORE16(r[V1] + ::game::kShEnv2, ::game::kVoiceStartEnvelope2)

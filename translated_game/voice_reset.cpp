@@ -22,8 +22,6 @@ constexpr u32 kNoTone = 255;
 constexpr u32 kFullReverbDepth = 0x3FFF;
 constexpr u32 kProgramSlots = 128;
 constexpr u32 kBlockTableCapacity = 32;
-// The SPU registers each managed voice starts with.
-constexpr u32 kStartAddress = 0x0200, kStartPitch = 0x1000, kStartEnvelope1 = 0x80FF, kStartEnvelope2 = 0x4000;
 
 } // namespace
 
@@ -110,12 +108,7 @@ GAME_ROUTINE(800CAC14, 244, 0x800CAC2C, 0x800CAC48, label(0x800CAC50), not_taken
         r[V1] = LOAD32(kSpuVoiceBase);
         RUN(2);
         r[V1] += kSpuVoiceBytes * (r[T5] & 0xFFFF);
-        STORE16(r[V1] + kShStart, kStartAddress);
-        STORE16(r[V1] + kShPitch, kStartPitch);
-        STORE16(r[V1] + kShEnv1, kStartEnvelope1);
-        STORE16(r[V1] + kShVolLeft, 0);
-        STORE16(r[V1] + kShVolRight, 0);
-        STORE16(r[V1] + kShEnv2, kStartEnvelope2);
+        VOICE_REGISTERS_START();
         RUN(3);
         STORE16(kNpVoice, r[T5]);
         r[T1] = LOAD16U(kNpVoice);
