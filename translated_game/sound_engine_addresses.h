@@ -361,6 +361,9 @@ inline constexpr u32 kVoiceTrackVolumeBody = 0x800CC170;   // the set's body: t0
 inline constexpr u32 kTrackVolumeLeftGet = 0x800CC33C;     // `seq_track_volume_left_get`: key
 inline constexpr u32 kTrackVolumeRightGet = 0x800CC38C;    // `seq_track_volume_right_get`: key
 inline constexpr u32 kTrackVolumesEnd = 0x800CC520;        // the next routine's entry
+inline constexpr u32 kDirectNoteOn = 0x800CCBE8;           // `direct_note_on`: bank, program, tone, note; +16 fine,
+                                                           // +20 left, +24 right
+inline constexpr u32 kDirectNoteOff = 0x800CCF8C;          // `direct_note_off`: voice, bank, program, tone; +16 note
 inline constexpr u32 kVoiceNoteOnOne = 0x800CD180;         // `voice_note_on`: voice, bank, program, tone; +16 note,
                                                            // +20 fine, +24 left, +28 right
 inline constexpr u32 kVoiceKeyOffOne = 0x800CD51C;         // `voice_key_off`: voice
@@ -394,6 +397,7 @@ inline constexpr u32 kSpuReverbOnLow = 0x198, kSpuReverbOnHigh = 0x19A;
 // The noise-enable pair as halfword indices of the register block.
 inline constexpr u32 kSpuNoiseLowIndex = 0xCA, kSpuNoiseHighIndex = 0xCB;
 inline constexpr u32 kSpuBlockTableTerminator = 0x40001010;  // entry 0 of a fresh table
+inline constexpr u32 kNpNoteLow = 0x800F540A, kNpNoteHigh = 0x800F540B;  // `note_params` key range
 inline constexpr u32 kSoundLock = 0x800F53C8;      // `sound_busy`: 1 while the tables are being changed
 inline constexpr u32 kVoiceResetHalf = 0x800F53F0;  // a halfword the reset clears, nothing reads
 inline constexpr u32 kTrackVolumeMost = 127;
