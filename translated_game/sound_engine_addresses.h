@@ -354,7 +354,10 @@ inline constexpr u32 kNoiseVoiceOnFixed = 0x800CB134;      // `noise_voice_on_fi
 inline constexpr u32 kVoiceMatchBend = 0x800CB1B4;         // `voice_match_bend`: voice, owner, bank, program; +16 bend
 inline constexpr u32 kVoicePitchBend = 0x800CB3B8;         // `owner_pitch_bend`: owner, bank, program, bend
 inline constexpr u32 kVoiceFlush = 0x800CB4A8;             // `voice_flush`
+inline constexpr u32 kVoiceNoteOn = 0x800CB854;            // `seq_note_on`: owner, bank, program, note; +16 velocity,
+                                                           // +20 pan
 inline constexpr u32 kVoiceNoteOff = 0x800CBE44;           // `note_release_match`: owner, bank, program, note
+inline constexpr u32 kBankNoteOn = 0x800CC034;             // `bank_note_on`: bank, program, note; +16 left, +20 right
 inline constexpr u32 kBankNoteOff = 0x800CC120;            // `bank_note_off`: bank, program, note
 inline constexpr u32 kTrackVolumeEmpty = 0x800CC154;       // returns at once
 inline constexpr u32 kVoiceTrackVolumeBody = 0x800CC170;   // the set's body: t0 the sequence's `seq_table` word
