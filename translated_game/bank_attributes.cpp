@@ -12,7 +12,8 @@
 // to the next routine's entry; the instructions the steps leave over are charged with a
 // block every call runs once.
 #include "runtime/core/translated_kit.h"
-#include "translated_game/sound_engine_addresses.h"
+#include "translated_game/sound_addresses.h"
+#include "translated_game/spu_addresses.h"
 
 using namespace kit;
 using namespace game;
@@ -22,7 +23,7 @@ using namespace game;
 // instructions). PROGRAM_COPY copies the six fields.
 #define PROGRAM_BYTE(offset, LOAD, STORE)                                                                  \
     r[V0] = LOAD32(kCurProgTable);                                                                         \
-    r[V1] = LOAD(r[V0] + kProgramBytes * r[S1] + (offset));                                                \
+    r[V1] = LOAD(r[V0] + kProgramAttrBytes * r[S1] + (offset));                                                \
     STORE(r[S2] + (offset), r[V1]);
 #define PROGRAM_COPY()                                                                                     \
     PROGRAM_BYTE(kPrToneCount, LOAD8U, STORE8)                                                             \
@@ -38,7 +39,7 @@ using namespace game;
 #define TONE_RECORD()                                                                                      \
     r[V0] = LOAD32(kCurToneTable);                                                                         \
     r[V1] = LOAD8U(kCurToneBlock);                                                                         \
-    r[V0] += kToneBytes * sext16(kTonesPerProgram * r[V1] + r[S2])
+    r[V0] += kToneAttrBytes * sext16(kTonesPerProgram * r[V1] + r[S2])
 
 // One field between the selected tone and the caller's record at s3, both at `offset`: out
 // of the tone (TONE_OUT) or into it (TONE_IN), four instructions each; the 18 fields a copy
@@ -55,8 +56,8 @@ using namespace game;
     M(0, LOAD8U, STORE8) M(1, LOAD8U, STORE8) M(2, LOAD8U, STORE8) M(3, LOAD8U, STORE8)                    \
     M(4, LOAD8U, STORE8) M(5, LOAD8U, STORE8) M(6, LOAD8U, STORE8) M(7, LOAD8U, STORE8)                    \
     M(8, LOAD8U, STORE8) M(9, LOAD8U, STORE8) M(10, LOAD8U, STORE8) M(11, LOAD8U, STORE8)                  \
-    M(12, LOAD8U, STORE8) M(13, LOAD8U, STORE8) M(kTnEnv1, LOAD16U, STORE16)                              \
-    M(kTnEnv2, LOAD16U, STORE16) M(kTnAux20, LOAD16U, STORE16) M(kTnSample, LOAD16U, STORE16)
+    M(12, LOAD8U, STORE8) M(13, LOAD8U, STORE8) M(kToneEnvLow, LOAD16U, STORE16)                              \
+    M(kToneEnvHigh, LOAD16U, STORE16) M(kTnAux20, LOAD16U, STORE16) M(kTnSample, LOAD16U, STORE16)
 
 // The frame of the three copies (40 bytes: s0-s3 at +16..+28, ra at +32): s0 the bank and s1
 // the program (both narrowed), s2 the third argument, s3 the fourth.
@@ -161,7 +162,7 @@ GAME_ROUTINE(800C7AE4, 49, not_taken(0x800C7B28), not_taken(0x800C7B3C), not_tak
         r[V1] = LOAD32(kBankProgTable + 4 * r[T0]);
         STORE32(kCurProgTable, r[V1]);
         RUN(2);
-        r[V0] = LOAD8U(r[V1] + kProgramBytes * r[T1] + kPrToneBlock);
+        r[V0] = LOAD8U(r[V1] + kProgramAttrBytes * r[T1] + kPrToneBlock);
         RUN(1);
         STORE8(kCurToneBlock, r[V0]);
         RUN(2);
@@ -241,7 +242,7 @@ GAME_ROUTINE(800C8D24, 114, not_taken(0x800C8D58), not_taken(0x800C8D68), 0x800C
         r[V0] = LOAD32(kCurProgTable);
         r[V1] = LOAD32(kCurToneTable);
         RUN(2);
-        GOTO_IF(kProgramBytes * r[S1] >= r[V1] - r[V0], 0x800C8EC8);
+        GOTO_IF(kProgramAttrBytes * r[S1] >= r[V1] - r[V0], 0x800C8EC8);
     NOT_TAKEN(0x800C8D8C)
         r[V0] = LOAD32(kCurBankHeader);
         r[V0] = LOAD16U(r[V0] + kBhToneBlocks);
@@ -289,11 +290,11 @@ GAME_ROUTINE(800C8D24, 114, not_taken(0x800C8D58), not_taken(0x800C8D68), 0x800C
             r[V0] = LOAD32(kCurProgTable);                                                                 \
             r[V1] = LOAD32(kCurToneTable);                                                                 \
             RUN(2);                                                                                        \
-            GOTO_IF(kProgramBytes * r[S0] >= r[V1] - r[V0], refuse);                                       \
+            GOTO_IF(kProgramAttrBytes * r[S0] >= r[V1] - r[V0], refuse);                                       \
         NOT_TAKEN(set)                                                                                     \
             RUN(1);                                                                                        \
-            STORE8(r[V0] + kProgramBytes * r[S0] + (offset), r[S1]);                                       \
-            r[V0] = LOAD8U(r[V0] + kProgramBytes * r[S0] + (offset));                                      \
+            STORE8(r[V0] + kProgramAttrBytes * r[S0] + (offset), r[S1]);                                       \
+            r[V0] = LOAD8U(r[V0] + kProgramAttrBytes * r[S0] + (offset));                                      \
             RUN(1);                                                                                        \
             GOTO(exit);                                                                                    \
         LABEL(refuse)                                                                                      \
@@ -327,7 +328,7 @@ GAME_ROUTINE(800C8D24, 114, not_taken(0x800C8D58), not_taken(0x800C8D68), 0x800C
         NOT_TAKEN(get)                                                                                     \
             r[V0] = LOAD32(kCurProgTable);                                                                 \
             RUN(1);                                                                                        \
-            r[V0] = LOAD8U(r[V0] + kProgramBytes * r[S0] + (offset));                                      \
+            r[V0] = LOAD8U(r[V0] + kProgramAttrBytes * r[S0] + (offset));                                      \
             RUN(1);                                                                                        \
             GOTO(exit);                                                                                    \
         LABEL(refuse)                                                                                      \

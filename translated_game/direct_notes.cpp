@@ -7,7 +7,8 @@
 // computations: sample start and envelope, then the noise start for a noise tone, else the
 // fine pitch and the voice start, whose key-on the next flush sends.
 #include "runtime/core/translated_kit.h"
-#include "translated_game/sound_engine_addresses.h"
+#include "translated_game/sound_addresses.h"
+#include "translated_game/spu_addresses.h"
 #include "translated_game/voice_key_off.h"
 
 using namespace kit;
@@ -104,7 +105,7 @@ constexpr u32 kRefused = 0xFFFFFFFF;
 #define PROGRAM_AND_TONE_BYTES(fail)                                                                       \
     r[T0] = LOAD32(kCurProgTable);                                                                         \
     RUN(2);                                                                                                \
-    r[T0] += kProgramBytes * sext16(r[S1]);                                                                \
+    r[T0] += kProgramAttrBytes * sext16(r[S1]);                                                                \
     r[T1] = LOAD8U(r[T0] + kPrVolume);                                                                     \
     STORE8(kNpProgVolume, r[T1]);                                                                          \
     r[T1] = LOAD8U(r[T0] + kPrPan);                                                                        \
@@ -115,7 +116,7 @@ constexpr u32 kRefused = 0xFFFFFFFF;
     r[T1] = LOAD8U(kCurToneBlock);                                                                         \
     r[T2] = LOAD8U(kNpTone);                                                                               \
     RUN(4);                                                                                                \
-    r[T0] += kToneBytes * (kTonesPerProgram * r[T1] + r[T2]);                                              \
+    r[T0] += kToneAttrBytes * (kTonesPerProgram * r[T1] + r[T2]);                                              \
     r[T1] = LOAD8U(r[T0] + kTnPriority);                                                                   \
     STORE8(kNpPriority, r[T1]);                                                                            \
     r[T3] = LOAD16U(r[T0] + kTnSample);                                                                    \
@@ -197,7 +198,7 @@ constexpr u32 kRefused = 0xFFFFFFFF;
 // +16 fine offset (halfword), +20 left and +24 right level: the tone started on the voice the
 // pick gives, with no key-range, tone-count or tone-block test; v0 the voice, or -1 (busy,
 // bank or program refused, a tone without sample, no voice).
-GAME_ROUTINE(800CCBE8, 233, not_taken(0x800CCC24), 0x800CCC54, not_taken(0x800CCC5C), not_taken(0x800CCC7C),
+GAME_ROUTINE(kDirectNoteOn, 233, not_taken(0x800CCC24), 0x800CCC54, not_taken(0x800CCC5C), not_taken(0x800CCC7C),
              not_taken(0x800CCC88), label(0x800CCCA8), label(0x800CCCCC), label(0x800CCCD8), not_taken(0x800CCD68),
              0x800CCD70, not_taken(0x800CCD80), 0x800CCDD4, not_taken(0x800CCDE4), 0x800CCDEC, label(0x800CCDF4),
              0x800CCE04, 0x800CCE10, label(0x800CCE20), label(0x800CCE28))
@@ -271,7 +272,7 @@ GAME_ROUTINE(800CCBE8, 233, not_taken(0x800CCC24), 0x800CCC54, not_taken(0x800CC
 // note (halfword), +20 fine (halfword), +24 left and +28 right level: the tone started on
 // that voice; v0 the voice sign-extended from 16 bits, or -1 (busy, voice 24 or more, bank
 // or program refused, a tone without sample).
-GAME_ROUTINE(800CD180, 231, not_taken(0x800CD1BC), not_taken(0x800CD1D0), 0x800CD200, not_taken(0x800CD208),
+GAME_ROUTINE(kVoiceNoteOnOne, 231, not_taken(0x800CD1BC), not_taken(0x800CD1D0), 0x800CD200, not_taken(0x800CD208),
              not_taken(0x800CD228), not_taken(0x800CD234), label(0x800CD254), label(0x800CD278), label(0x800CD284),
              not_taken(0x800CD314), 0x800CD368, not_taken(0x800CD378), 0x800CD380, label(0x800CD388), 0x800CD398,
              0x800CD3A4, label(0x800CD3B4), label(0x800CD3BC))
@@ -282,7 +283,7 @@ GAME_ROUTINE(800CD180, 231, not_taken(0x800CD1BC), not_taken(0x800CD1D0), 0x800C
     NOT_TAKEN(0x800CD1BC)
         BUSY_TAKE();
         RUN(3);
-        GOTO_IF((r[A0] & 0xFFFF) >= kVoices, 0x800CD3B4);
+        GOTO_IF((r[A0] & 0xFFFF) >= kSpuVoices, 0x800CD3B4);
     NOT_TAKEN(0x800CD1D0)
         r[S3] = LOAD16U(r[SP] + 72);
         r[S4] = LOAD16U(r[SP] + 76);
@@ -341,7 +342,7 @@ GAME_ROUTINE(800CD180, 231, not_taken(0x800CD1BC), not_taken(0x800CD1D0), 0x800C
 // compared) equal them, a noise voice gets state and pitch 0 and both noise-enable
 // registers 0 (no key-off, the sample kept), a sample voice the key-off bookkeeping; v0 0,
 // else -1 (busy too). A leaf; t5 the entry.
-GAME_ROUTINE(800CCF8C, 125, not_taken(0x800CCF9C), not_taken(0x800CCFB0), not_taken(0x800CCFD0), not_taken(0x800CCFE0),
+GAME_ROUTINE(kDirectNoteOff, 125, not_taken(0x800CCF9C), not_taken(0x800CCFB0), not_taken(0x800CCFD0), not_taken(0x800CCFE0),
              not_taken(0x800CCFF0), not_taken(0x800CD004), not_taken(0x800CD014), label(0x800CD03C), label(0x800CD09C),
              label(0x800CD0AC), label(0x800CD0B4))
 {
@@ -350,7 +351,7 @@ GAME_ROUTINE(800CCF8C, 125, not_taken(0x800CCF9C), not_taken(0x800CCFB0), not_ta
     NOT_TAKEN(0x800CCF9C)
         BUSY_TAKE();
         RUN(3);
-        GOTO_IF((r[A0] & 0xFFFF) >= kVoices, 0x800CD0AC);
+        GOTO_IF((r[A0] & 0xFFFF) >= kSpuVoices, 0x800CD0AC);
     NOT_TAKEN(0x800CCFB0)
         RUN(4);
         r[T5] = kVoiceTable + kVoiceEntryBytes * sext16(r[A0]);

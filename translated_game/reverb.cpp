@@ -12,7 +12,8 @@
 // instructions the steps leave over are charged with a block every call runs once.
 #include "runtime/core/translated_kit.h"
 #include "translated_game/kernel_call_addresses.h"
-#include "translated_game/sound_engine_addresses.h"
+#include "translated_game/sound_addresses.h"
+#include "translated_game/spu_addresses.h"
 #include "translated_game/sound_engine_steps.h"
 
 using namespace kit;
@@ -186,12 +187,12 @@ GAME_ROUTINE(800C8050, 324, not_taken(0x800C81B0), label(0x800C81B8), not_taken(
     NOT_TAKEN(0x800C81F4)
         RUN(2);
         r[S2] = 1;
-        STORE32(kReverbCurrentType, r[S7]);
-        r[V1] = LOAD32(kReverbCurrentType);
+        STORE32(kSpuReverbState + kRsType, r[S7]);
+        r[V1] = LOAD32(kSpuReverbState + kRsType);
         RUN(1);
         r[V0] = LOAD32(kReverbWorkStartTable + 4 * r[V1]);
         RUN(1);
-        STORE32(kReverbAreaStart, r[V0]);
+        STORE32(kSpuReverbState + kRsWorkStart, r[V0]);
         PRESET_SETUP(V1);
     LABEL(0x800C8220)
         PRESET_LOOP(0x800C8220);
@@ -212,14 +213,14 @@ GAME_ROUTINE(800C8050, 324, not_taken(0x800C81B0), label(0x800C81B8), not_taken(
         r[T0] = 0;
         r[T1] = 0;
     LABEL(0x800C825C)
-        STORE32(kReverbCurrentDelay, r[T0]);
-        STORE32(kReverbCurrentFeedback, r[T1]);
+        STORE32(kSpuReverbState + kRsDelay, r[T0]);
+        STORE32(kSpuReverbState + kRsFeedback, r[T1]);
         // The delay.
     LABEL(0x800C8264)
         RUN(3);
         GOTO_IF(r[S6] == 0 && (r[S1] & kRaDelayBit) == 0, 0x800C835C);
     NOT_TAKEN(0x800C8270)
-        r[V1] = LOAD32(kReverbCurrentType);
+        r[V1] = LOAD32(kSpuReverbState + kRsType);
         RUN(4);
         GOTO_IF(!(static_cast<i32>(r[V1]) < 9) || static_cast<i32>(r[V1]) < 7, 0x800C8354);
     NOT_TAKEN(0x800C8284)
@@ -236,7 +237,7 @@ GAME_ROUTINE(800C8050, 324, not_taken(0x800C81B0), label(0x800C81B8), not_taken(
     LABEL(0x800C82C0)
         r[T2] = LOAD32(r[S0] + kRaDelay);
         RUN(1);
-        STORE32(kReverbCurrentDelay, r[T2]);
+        STORE32(kSpuReverbState + kRsDelay, r[T2]);
         RUN(1);
         r[T3] = r[T2] << 13;
         DIV127(T6, T3);
@@ -265,13 +266,13 @@ GAME_ROUTINE(800C8050, 324, not_taken(0x800C81B0), label(0x800C81B8), not_taken(
         GOTO(0x800C835C);
     LABEL(0x800C8354)
         RUN(1);
-        STORE32(kReverbCurrentDelay, 0);
+        STORE32(kSpuReverbState + kRsDelay, 0);
         // The feedback.
     LABEL(0x800C835C)
         RUN(3);
         GOTO_IF(r[S6] == 0 && (r[S1] & kRaFeedbackBit) == 0, 0x800C8418);
     NOT_TAKEN(0x800C8368)
-        r[V1] = LOAD32(kReverbCurrentType);
+        r[V1] = LOAD32(kSpuReverbState + kRsType);
         RUN(4);
         GOTO_IF(!(static_cast<i32>(r[V1]) < 9) || static_cast<i32>(r[V1]) < 7, 0x800C8410);
     NOT_TAKEN(0x800C837C)
@@ -297,7 +298,7 @@ GAME_ROUTINE(800C8050, 324, not_taken(0x800C81B0), label(0x800C81B8), not_taken(
     LABEL(0x800C83D0)
         r[T2] = LOAD32(r[S0] + kRaFeedback);
         RUN(1);
-        STORE32(kReverbCurrentFeedback, r[T2]);
+        STORE32(kSpuReverbState + kRsFeedback, r[T2]);
         RUN(3);
         r[T3] = ((r[T2] << 7) + r[T2]) << 8;
         DIV127(T6, T3);
@@ -307,7 +308,7 @@ GAME_ROUTINE(800C8050, 324, not_taken(0x800C81B0), label(0x800C81B8), not_taken(
         GOTO(0x800C8418);
     LABEL(0x800C8410)
         RUN(1);
-        STORE32(kReverbCurrentFeedback, 0);
+        STORE32(kSpuReverbState + kRsFeedback, 0);
         // The output volumes.
     LABEL(0x800C8418)
         RUN(2);
@@ -366,7 +367,7 @@ GAME_ROUTINE(800C8050, 324, not_taken(0x800C81B0), label(0x800C81B8), not_taken(
         GOTO_IF(r[V0] == 0, 0x800C84E8);
     NOT_TAKEN(0x800C84D8)
         RUN(1);
-        r[A0] = LOAD32(kReverbCurrentType);
+        r[A0] = LOAD32(kSpuReverbState + kRsType);
         RUN(2);
         CALL(kReverbClearArea, 0x800C84E8);
     RESUME(0x800C84E8)
@@ -374,7 +375,7 @@ GAME_ROUTINE(800C8050, 324, not_taken(0x800C81B0), label(0x800C81B8), not_taken(
         GOTO_IF(r[S2] == 0, 0x800C8520);
     NOT_TAKEN(0x800C84F0)
         RUN(2);
-        r[A1] = LOAD32(kReverbAreaStart);
+        r[A1] = LOAD32(kSpuReverbState + kRsWorkStart);
         RUN(2);
         r[A0] = kSpuReverbWorkIndex;
         r[A2] = 0;
@@ -701,12 +702,12 @@ GAME_ROUTINE(800C7E98, 52, not_taken(0x800C7ED4), not_taken(0x800C7EE0), not_tak
         GOTO_IF(r[S0] != 1, 0x800C7F4C);
     NOT_TAKEN(0x800C7EE0)
         RUN(1);
-        r[V0] = LOAD32(kReverbReserveWord);
+        r[V0] = LOAD32(kSpuReverbState + kRsReserved);
         RUN(3);
         GOTO_IF(r[V0] == 1, 0x800C7F0C);
     NOT_TAKEN(0x800C7EF4)
         RUN(1);
-        r[A0] = LOAD32(kReverbAreaStart);
+        r[A0] = LOAD32(kSpuReverbState + kRsWorkStart);
         RUN(2);
         CALL(kReverbAreaBusy, 0x800C7F04);
     RESUME(0x800C7F04)
@@ -715,19 +716,19 @@ GAME_ROUTINE(800C7E98, 52, not_taken(0x800C7ED4), not_taken(0x800C7EE0), not_tak
     LABEL(0x800C7F0C)
         r[V1] = SPU_READ(kSpuControlReg);
         RUN(2);
-        STORE32(kReverbOnWord, 1);
+        STORE32(kSpuReverbState + kRsOn, 1);
         SPU_WRITE(kSpuControlReg, r[V1] | kSpuReverbMasterEnable);
         RUN(2);
         GOTO(0x800C7F4C);
     LABEL(0x800C7F30)
         r[V1] = SPU_READ(kSpuControlReg);
         RUN(1);
-        STORE32(kReverbOnWord, 0);
+        STORE32(kSpuReverbState + kRsOn, 0);
         RUN(1);
         SPU_WRITE(kSpuControlReg, r[V1] & 0xFF7F);
     LABEL(0x800C7F4C)
         RUN(1);
-        r[V0] = LOAD32(kReverbOnWord);
+        r[V0] = LOAD32(kSpuReverbState + kRsOn);
         r[RA] = LOAD32(r[SP] + 20);
         r[S0] = LOAD32(r[SP] + 16);
         RUN(3);

@@ -6,7 +6,8 @@
 // The second entry plays a note of no track (owner 33) from a left and a right level.
 // Neither takes `sound_busy`: the first runs inside the sound tick.
 #include "runtime/core/translated_kit.h"
-#include "translated_game/sound_engine_addresses.h"
+#include "translated_game/sound_addresses.h"
+#include "translated_game/spu_addresses.h"
 #include "translated_game/sound_engine_steps.h"
 
 using namespace kit;
@@ -20,7 +21,7 @@ constexpr u32 kSampleList = 16, kToneList = 144;
 
 constexpr u32 tone_record(u32 table, u32 block, u32 tone)
 {
-    return table + kToneBytes * (kTonesPerProgram * block + tone);
+    return table + kToneAttrBytes * (kTonesPerProgram * block + tone);
 }
 
 constexpr u32 voice_entry(u32 voice)
@@ -44,7 +45,7 @@ constexpr u32 voice_entry(u32 voice)
 // (the note volume channel volume x velocity / 127, signed, its low byte). A 320-byte frame:
 // the lists at +16 and +144, s0-s7 at +280 to +308 (s0-s5 the arguments, s6 the matches,
 // s7 the match in hand), fp (the result) at +312, ra at +316; t7 the scan's tone.
-GAME_ROUTINE(800CB854, 380, 0x800CB8C4, not_taken(0x800CB8CC), not_taken(0x800CB8E8), label(0x800CB8F4), label(0x800CB92C),
+GAME_ROUTINE(kVoiceNoteOn, 380, 0x800CB8C4, not_taken(0x800CB8CC), not_taken(0x800CB8E8), label(0x800CB8F4), label(0x800CB92C),
              not_taken(0x800CB96C), not_taken(0x800CB974), 0x800CB994, label(0x800CB99C), label(0x800CB9A4),
              not_taken(0x800CB9B4), not_taken(0x800CB9DC), not_taken(0x800CB9E8), label(0x800CBA04), label(0x800CBA10),
              not_taken(0x800CBA1C), label(0x800CBA24), not_taken(0x800CBA30), 0x800CBAB0, not_taken(0x800CBAC8),
@@ -103,7 +104,7 @@ GAME_ROUTINE(800CB854, 380, 0x800CB8C4, not_taken(0x800CB8CC), not_taken(0x800CB
     LABEL(0x800CB92C)
         r[T0] = LOAD32(kCurProgTable);
         RUN(2);
-        r[T0] += kProgramBytes * sext16(r[S2]);
+        r[T0] += kProgramAttrBytes * sext16(r[S2]);
         STORE8(kNpPan, r[S5]);
         TONE_BYTE(kPrVolume, kNpProgVolume);
         TONE_BYTE(kPrPan, kNpProgPan);
@@ -296,7 +297,7 @@ GAME_ROUTINE(800CB854, 380, 0x800CB8C4, not_taken(0x800CB8CC), not_taken(0x800CB
 // (L x 64) / R leaning right; then the note-on for owner 33, its v0 returned. A 32-byte
 // frame with the note-on's argument words at +16 and +20 and ra at +24. t4 the volume, t5
 // the pan.
-GAME_ROUTINE(800CC034, 59, not_taken(0x800CC04C), not_taken(0x800CC058), label(0x800CC074), label(0x800CC094),
+GAME_ROUTINE(kBankNoteOn, 59, not_taken(0x800CC04C), not_taken(0x800CC058), label(0x800CC074), label(0x800CC094),
              label(0x800CC09C), 0x800CC0C8)
 {
     ROUTINE_BEGIN

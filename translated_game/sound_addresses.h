@@ -3,55 +3,101 @@
 // requests and volume ramps, the delta-time reader, pitch bend and meta events, the envelope
 // words, the sound start-up, the tick source and rate), the routines of the voice engine and
 // of the layer's later share that they call, its state words and the `seq_track_record`
-// layout. Shared by the routines and their tests.
+// layout; then the share from 0x800C6068 (the sequence work table with its track controls and
+// tempo ramp, the mono flag, the SPU RAM block allocator, the transfer lock, the bank open,
+// body transfer and close, the bank records with the program selection and attribute access,
+// the reverb set-up and the voice engine's note computations) with their globals, the game
+// image's tables they read and their records. Shared by the routines and their tests.
 #pragma once
 
+#include "runtime/core/game_entries.h"
 #include "runtime/core/psx_types.h"
 
 namespace game {
 
 // ---- Routines ----
-inline constexpr u32 kSeqSetUpTrack = 0x800C2C5C;     // a0 slot, a1 bank, a2 data
-inline constexpr u32 kSeqOpen = 0x800C2F84;           // a0 data, a1 bank; v0 slot or -1
-inline constexpr u32 kTrackStep = 0x800C3050;         // a0 seq, a1 track
-inline constexpr u32 kTrackEvent = 0x800C3160;        // a0 seq, a1 track
-inline constexpr u32 kTrackNote = 0x800C340C;         // a0 seq, a1 track, a2 note, a3 velocity
-inline constexpr u32 kTrackProgram = 0x800C34FC;      // a0 seq, a1 track, a2 program
-inline constexpr u32 kTrackControl = 0x800C3574;      // a0 seq, a1 track, a2 controller
-inline constexpr u32 kToneByte8 = 0x800C388C;         // a0 seq, a1 track, a2 value
-inline constexpr u32 kToneByte11 = 0x800C39C4;
-inline constexpr u32 kToneByte1 = 0x800C3AFC;
-inline constexpr u32 kControllerReset = 0x800C3C60;   // a0 seq, a1 track
-inline constexpr u32 kSecondPairLow = 0x800C3D28;     // a0 seq, a1 track, a2 value
-inline constexpr u32 kSecondPairHigh = 0x800C3E58;
-inline constexpr u32 kFirstPairLow = 0x800C3F9C;
-inline constexpr u32 kFirstPairHigh = 0x800C4014;
-inline constexpr u32 kDataEntry = 0x800C408C;         // a0 seq, a1 track, a2 value
-inline constexpr u32 kToneAttrSet = 0x800C462C;       // bank, program, tone, block, number, value
-inline constexpr u32 kPitchBend = 0x800C48F0;         // a0 seq, a1 track
-inline constexpr u32 kMetaEvent = 0x800C499C;         // a0 seq, a1 track, a2 type
-inline constexpr u32 kDeltaTime = 0x800C4CF0;         // a0 seq, a1 track; v0 the wait
-inline constexpr u32 kEnvelopeUnpack = 0x800C4DA8;    // a0 low, a1 high, a2 `envelope_params`
-inline constexpr u32 kEnvelopePack = 0x800C4E04;      // a0 params, a1 low address, a2 high address
-inline constexpr u32 kFollowOnStart = 0x800C4E90;     // a0 seq, a1 track
-inline constexpr u32 kSoundTick = 0x800C4F98;
-inline constexpr u32 kVolumeRampUp = 0x800C520C;      // a0 seq, a1 track
-inline constexpr u32 kVolumeRampDown = 0x800C54E8;
-inline constexpr u32 kTrackPause = 0x800C5794;
-inline constexpr u32 kTrackStepCall = 0x800C5834;
-inline constexpr u32 kTrackResume = 0x800C5860;
-inline constexpr u32 kSeqCloseBody = 0x800C58C8;      // a0 slot
-inline constexpr u32 kSeqClose = 0x800C5A44;
-inline constexpr u32 kSeqCloseOther = 0x800C5A68;
-inline constexpr u32 kSoundRegisterReset = 0x800C5A8C;
-inline constexpr u32 kSoundStartUp = 0x800C5B74;
-inline constexpr u32 kSoundSpuStart = 0x800C5BA4;
-inline constexpr u32 kTickSetUp = 0x800C5BC4;         // a0 counter flag
-inline constexpr u32 kTickSetUpCounter = 0x800C5E2C;  // the set-up with flag 1
-inline constexpr u32 kTickSetUpPlain = 0x800C5E4C;    // with flag 0
-inline constexpr u32 kTickChained = 0x800C5E6C;       // vertical-blank handler: saved one, then the tick
-inline constexpr u32 kTickHalved = 0x800C5EAC;        // root-counter 2 handler: every second one
-inline constexpr u32 kTickMode = 0x800C5EFC;          // a0 mode
+#define GAME_ENTRY_kSeqSetUpTrack GAME_AT(800C2C5C)
+inline constexpr u32 kSeqSetUpTrack = GAME_ENTRY(kSeqSetUpTrack);     // a0 slot, a1 bank, a2 data
+#define GAME_ENTRY_kSeqOpen GAME_AT(800C2F84)
+inline constexpr u32 kSeqOpen = GAME_ENTRY(kSeqOpen);           // a0 data, a1 bank; v0 slot or -1
+#define GAME_ENTRY_kTrackStep GAME_AT(800C3050)
+inline constexpr u32 kTrackStep = GAME_ENTRY(kTrackStep);         // a0 seq, a1 track
+#define GAME_ENTRY_kTrackEvent GAME_AT(800C3160)
+inline constexpr u32 kTrackEvent = GAME_ENTRY(kTrackEvent);        // a0 seq, a1 track
+#define GAME_ENTRY_kTrackNote GAME_AT(800C340C)
+inline constexpr u32 kTrackNote = GAME_ENTRY(kTrackNote);         // a0 seq, a1 track, a2 note, a3 velocity
+#define GAME_ENTRY_kTrackProgram GAME_AT(800C34FC)
+inline constexpr u32 kTrackProgram = GAME_ENTRY(kTrackProgram);      // a0 seq, a1 track, a2 program
+#define GAME_ENTRY_kTrackControl GAME_AT(800C3574)
+inline constexpr u32 kTrackControl = GAME_ENTRY(kTrackControl);      // a0 seq, a1 track, a2 controller
+#define GAME_ENTRY_kToneByte8 GAME_AT(800C388C)
+inline constexpr u32 kToneByte8 = GAME_ENTRY(kToneByte8);         // a0 seq, a1 track, a2 value
+#define GAME_ENTRY_kToneByte11 GAME_AT(800C39C4)
+inline constexpr u32 kToneByte11 = GAME_ENTRY(kToneByte11);
+#define GAME_ENTRY_kToneByte1 GAME_AT(800C3AFC)
+inline constexpr u32 kToneByte1 = GAME_ENTRY(kToneByte1);
+#define GAME_ENTRY_kControllerReset GAME_AT(800C3C60)
+inline constexpr u32 kControllerReset = GAME_ENTRY(kControllerReset);   // a0 seq, a1 track
+#define GAME_ENTRY_kSecondPairLow GAME_AT(800C3D28)
+inline constexpr u32 kSecondPairLow = GAME_ENTRY(kSecondPairLow);     // a0 seq, a1 track, a2 value
+#define GAME_ENTRY_kSecondPairHigh GAME_AT(800C3E58)
+inline constexpr u32 kSecondPairHigh = GAME_ENTRY(kSecondPairHigh);
+#define GAME_ENTRY_kFirstPairLow GAME_AT(800C3F9C)
+inline constexpr u32 kFirstPairLow = GAME_ENTRY(kFirstPairLow);
+#define GAME_ENTRY_kFirstPairHigh GAME_AT(800C4014)
+inline constexpr u32 kFirstPairHigh = GAME_ENTRY(kFirstPairHigh);
+#define GAME_ENTRY_kDataEntry GAME_AT(800C408C)
+inline constexpr u32 kDataEntry = GAME_ENTRY(kDataEntry);         // a0 seq, a1 track, a2 value
+#define GAME_ENTRY_kToneAttrSet GAME_AT(800C462C)
+inline constexpr u32 kToneAttrSet = GAME_ENTRY(kToneAttrSet);       // bank, program, tone, block, number, value
+#define GAME_ENTRY_kPitchBend GAME_AT(800C48F0)
+inline constexpr u32 kPitchBend = GAME_ENTRY(kPitchBend);         // a0 seq, a1 track
+#define GAME_ENTRY_kMetaEvent GAME_AT(800C499C)
+inline constexpr u32 kMetaEvent = GAME_ENTRY(kMetaEvent);         // a0 seq, a1 track, a2 type
+#define GAME_ENTRY_kDeltaTime GAME_AT(800C4CF0)
+inline constexpr u32 kDeltaTime = GAME_ENTRY(kDeltaTime);         // a0 seq, a1 track; v0 the wait
+#define GAME_ENTRY_kEnvelopeUnpack GAME_AT(800C4DA8)
+inline constexpr u32 kEnvelopeUnpack = GAME_ENTRY(kEnvelopeUnpack);    // a0 low, a1 high, a2 `envelope_params`
+#define GAME_ENTRY_kEnvelopePack GAME_AT(800C4E04)
+inline constexpr u32 kEnvelopePack = GAME_ENTRY(kEnvelopePack);      // a0 params, a1 low address, a2 high address
+#define GAME_ENTRY_kFollowOnStart GAME_AT(800C4E90)
+inline constexpr u32 kFollowOnStart = GAME_ENTRY(kFollowOnStart);     // a0 seq, a1 track
+#define GAME_ENTRY_kSoundTick GAME_AT(800C4F98)
+inline constexpr u32 kSoundTick = GAME_ENTRY(kSoundTick);
+#define GAME_ENTRY_kVolumeRampUp GAME_AT(800C520C)
+inline constexpr u32 kVolumeRampUp = GAME_ENTRY(kVolumeRampUp);      // a0 seq, a1 track
+#define GAME_ENTRY_kVolumeRampDown GAME_AT(800C54E8)
+inline constexpr u32 kVolumeRampDown = GAME_ENTRY(kVolumeRampDown);
+#define GAME_ENTRY_kTrackPause GAME_AT(800C5794)
+inline constexpr u32 kTrackPause = GAME_ENTRY(kTrackPause);
+#define GAME_ENTRY_kTrackStepCall GAME_AT(800C5834)
+inline constexpr u32 kTrackStepCall = GAME_ENTRY(kTrackStepCall);
+#define GAME_ENTRY_kTrackResume GAME_AT(800C5860)
+inline constexpr u32 kTrackResume = GAME_ENTRY(kTrackResume);
+#define GAME_ENTRY_kSeqCloseBody GAME_AT(800C58C8)
+inline constexpr u32 kSeqCloseBody = GAME_ENTRY(kSeqCloseBody);      // a0 slot
+#define GAME_ENTRY_kSeqClose GAME_AT(800C5A44)
+inline constexpr u32 kSeqClose = GAME_ENTRY(kSeqClose);
+#define GAME_ENTRY_kSeqCloseOther GAME_AT(800C5A68)
+inline constexpr u32 kSeqCloseOther = GAME_ENTRY(kSeqCloseOther);
+#define GAME_ENTRY_kSoundRegisterReset GAME_AT(800C5A8C)
+inline constexpr u32 kSoundRegisterReset = GAME_ENTRY(kSoundRegisterReset);
+#define GAME_ENTRY_kSoundStartUp GAME_AT(800C5B74)
+inline constexpr u32 kSoundStartUp = GAME_ENTRY(kSoundStartUp);
+#define GAME_ENTRY_kSoundSpuStart GAME_AT(800C5BA4)
+inline constexpr u32 kSoundSpuStart = GAME_ENTRY(kSoundSpuStart);
+#define GAME_ENTRY_kTickSetUp GAME_AT(800C5BC4)
+inline constexpr u32 kTickSetUp = GAME_ENTRY(kTickSetUp);         // a0 counter flag
+#define GAME_ENTRY_kTickSetUpCounter GAME_AT(800C5E2C)
+inline constexpr u32 kTickSetUpCounter = GAME_ENTRY(kTickSetUpCounter);  // the set-up with flag 1
+#define GAME_ENTRY_kTickSetUpPlain GAME_AT(800C5E4C)
+inline constexpr u32 kTickSetUpPlain = GAME_ENTRY(kTickSetUpPlain);    // with flag 0
+#define GAME_ENTRY_kTickChained GAME_AT(800C5E6C)
+inline constexpr u32 kTickChained = GAME_ENTRY(kTickChained);       // vertical-blank handler: saved one, then the tick
+#define GAME_ENTRY_kTickHalved GAME_AT(800C5EAC)
+inline constexpr u32 kTickHalved = GAME_ENTRY(kTickHalved);        // root-counter 2 handler: every second one
+#define GAME_ENTRY_kTickMode GAME_AT(800C5EFC)
+inline constexpr u32 kTickMode = GAME_ENTRY(kTickMode);          // a0 mode
 
 // The control-change dispatch's entries (the targets of `control_handler_table`).
 inline constexpr u32 kControlBank = 0x800C3618;
@@ -95,12 +141,18 @@ inline constexpr u32 kToneAttrAfterRead = 0x800C4690; // the tone read's return
 inline constexpr u32 kToneAttrTableJump = 0x800C46A8;
 
 // The tick mode's case entries (the targets of its table).
-inline constexpr u32 kTickCase50 = 0x800C5F84;
-inline constexpr u32 kTickCase60 = 0x800C5FAC;
-inline constexpr u32 kTickCase120 = 0x800C5FD4;
-inline constexpr u32 kTickCase240 = 0x800C5FE8;
-inline constexpr u32 kTickCaseVideo = 0x800C5FFC;
-inline constexpr u32 kTickCaseVideo2 = 0x800C6014;
+#define GAME_ENTRY_kTickCase50 GAME_AT(800C5F84)
+inline constexpr u32 kTickCase50 = GAME_ENTRY(kTickCase50);
+#define GAME_ENTRY_kTickCase60 GAME_AT(800C5FAC)
+inline constexpr u32 kTickCase60 = GAME_ENTRY(kTickCase60);
+#define GAME_ENTRY_kTickCase120 GAME_AT(800C5FD4)
+inline constexpr u32 kTickCase120 = GAME_ENTRY(kTickCase120);
+#define GAME_ENTRY_kTickCase240 GAME_AT(800C5FE8)
+inline constexpr u32 kTickCase240 = GAME_ENTRY(kTickCase240);
+#define GAME_ENTRY_kTickCaseVideo GAME_AT(800C5FFC)
+inline constexpr u32 kTickCaseVideo = GAME_ENTRY(kTickCaseVideo);
+#define GAME_ENTRY_kTickCaseVideo2 GAME_AT(800C6014)
+inline constexpr u32 kTickCaseVideo2 = GAME_ENTRY(kTickCaseVideo2);
 
 // ---- Routines of the voice engine and the layer's later share, called by address ----
 inline constexpr u32 kSeqTableSetUp = 0x800C6068;     // a0 work area, a1 sequences, a2 tracks
@@ -117,14 +169,6 @@ inline constexpr u32 kReverbFeedback = 0x800C8C0C;    // feedback
 inline constexpr u32 kReverbDepthPair = 0x800C8C4C;   // left, right
 inline constexpr u32 kReverbDelay = 0x800C8CE4;       // delay
 inline constexpr u32 kToneWrite = 0x800C8D24;         // bank, program, tone, source
-inline constexpr u32 kVoiceReset = 0x800CAC14;        // voice count
-inline constexpr u32 kVoiceFlush = 0x800CB4A8;
-inline constexpr u32 kVoicePitchBend = 0x800CB3B8;    // owner, bank, program, value
-inline constexpr u32 kVoiceNoteOn = 0x800CB854;       // owner, bank, program, note; +16 velocity, +20 pan
-inline constexpr u32 kVoiceNoteOff = 0x800CBE44;      // owner, bank, program, note
-inline constexpr u32 kVoiceKeyOffOwner = 0x800CC3DC;  // owner
-inline constexpr u32 kVoiceTrackVolume = 0x800CC15C;  // owner, left, right, apply
-inline constexpr u32 kVoiceTrackVolumeRead = 0x800CC2D0;  // owner, left address, right address
 inline constexpr u32 kProgramVolume = 0x800CC520;     // bank, program, value
 inline constexpr u32 kVoiceVolumes = 0x800CC6B0;      // owner, bank, program, volume; +16 pan
 
@@ -251,5 +295,322 @@ inline constexpr u32 kEditEnvelope = 32;
 inline constexpr u32 kEpAttackRate = 0, kEpDecayRate = 2, kEpSustainLevel = 4, kEpSustainRate = 6,
                      kEpReleaseRate = 8, kEpAttackMode = 10, kEpSustainMode = 12, kEpReleaseMode = 14,
                      kEpSustainDirection = 16;
+
+// ==== The sequence, SPU block, bank and voice share (from 0x800C6068) ====
+
+// ---- Sequence work table and track controls ----
+inline constexpr u32 kTrackPauseWorker = 0x800C6248;  // `seq_track_pause`: a0 seq, a1 track
+inline constexpr u32 kSeqPause = 0x800C6320;          // a0 seq (track 0)
+inline constexpr u32 kTrackPauseEntry = 0x800C6348;   // a0 seq, a1 track
+inline constexpr u32 kTrackPlayWorker = 0x800C6374;   // `seq_track_play`: a0 seq, a1 track, a2 mode, a3 count
+inline constexpr u32 kSeqPlay = 0x800C6474;           // a0 seq, a1 mode, a2 count (track 0)
+inline constexpr u32 kTrackPlayEntry = 0x800C64AC;    // a0 seq, a1 track, a2 mode, a3 count
+inline constexpr u32 kTrackResumeWorker = 0x800C64E4; // `seq_track_resume`: a0 seq, a1 track
+inline constexpr u32 kSeqResume = 0x800C6588;         // a0 seq (track 0)
+inline constexpr u32 kTrackResumeEntry = 0x800C65B0;  // a0 seq, a1 track
+inline constexpr u32 kSeqStop = 0x800C6748;           // a0 seq (track 0)
+inline constexpr u32 kTrackStopEntry = 0x800C6770;    // a0 seq, a1 track
+inline constexpr u32 kSoundSetMono = 0x800C6978;      // `sound_set_mono`
+inline constexpr u32 kSoundSetStereo = 0x800C698C;    // `sound_set_stereo`
+
+// ---- SPU RAM blocks, the transfer lock and the sound banks ----
+inline constexpr u32 kBankClose = 0x800C699C;            // `bank_close`: a0 bank
+inline constexpr u32 kBankLoad = 0x800C6A20;             // `bank_load`: a0 bank file
+inline constexpr u32 kSpuBlockFree = 0x800C6A78;         // `spu_block_free`: a0 SPU address
+inline constexpr u32 kSpuBlockTidy = 0x800C6AF4;         // `spu_block_tidy`
+inline constexpr u32 kBankOpen = 0x800C6DF4;             // `bank_open`: a0 header, a1 bank
+inline constexpr u32 kBankOpenAt = 0x800C6E28;           // `bank_open_at`: a0 header, a1 bank, a2 SPU address
+inline constexpr u32 kBankOpenAtOther = 0x800C6E5C;      // the same, no caller in the game
+inline constexpr u32 kBankOpenWorker = 0x800C6E90;       // `bank_open_worker`: a0 header, a1 bank, a2 mode, a3 address
+inline constexpr u32 kSpuBlockAlloc = 0x800C7298;        // `spu_block_alloc`: a0 bytes
+inline constexpr u32 kSpuTransferBusySet = 0x800C7560;   // `spu_transfer_busy_set`: a0 1 busy
+inline constexpr u32 kSpuTransferBusy = 0x800C758C;      // `spu_transfer_busy`
+inline constexpr u32 kBankBodyTransfer = 0x800C759C;     // `bank_body_transfer`: a0 body, a1 bank
+inline constexpr u32 kSpuBodyWrite = 0x800C765C;         // `spu_body_write`: a0 source, a1 bytes
+inline constexpr u32 kSpuWriteStartSet = 0x800C76BC;     // `spu_write_start_set`: a0 SPU address
+inline constexpr u32 kBankBodyTransferPiece = 0x800C76F8;  // `bank_body_transfer_piece`: a0 piece, a1 bytes, a2 bank
+inline constexpr u32 kSpuWriteNext = 0x800C7858;         // `spu_write_next`: a0 source, a1 bytes
+inline constexpr u32 kSpuTransferSyncEntry = 0x800C78E4; // a0 mode (signed 16 bits)
+inline constexpr u32 kSpuTransferSync = 0x800C7910;      // `spu_transfer_sync`: a0 1 waits
+
+// ---- Bank records and attribute access ----
+inline constexpr u32 kBankProgSelect = 0x800C7AE4; // `bank_prog_select`: a0 bank, a1 program
+inline constexpr u32 kProgramVolumeGet = 0x800CC594;
+inline constexpr u32 kProgramPanSet = 0x800CC5E8;
+inline constexpr u32 kProgramPanGet = 0x800CC65C;
+
+// ---- Reverb ----
+inline constexpr u32 kReverbTypeGet = 0x800C7E88;     // `reverb_get_type`
+inline constexpr u32 kReverbSwitch = 0x800C7E98;      // `reverb_switch`: a0 0 off, 1 on
+inline constexpr u32 kReverbAreaBusyBytes = 0x800C7F68;  // `reverb_area_busy_bytes`: a0 SPU address
+inline constexpr u32 kReverbAreaBusy = 0x800C7FD8;    // `reverb_area_busy`: a0 start in units
+inline constexpr u32 kReverbSetAttr = 0x800C8050;     // `reverb_set_attr`: a0 `reverb_attr`
+inline constexpr u32 kReverbWriteRegs = 0x800C8560;   // `reverb_write_regs`: a0 `reverb_regs`
+inline constexpr u32 kReverbClearArea = 0x800C8A30;   // `reverb_clear_area`: a0 type
+inline constexpr u32 kReverbClearLoop = 0x800C8B1C;   // its pieces
+inline constexpr u32 kReverbClearWait = 0x800C8B60;
+inline constexpr u32 kReverbClearWaitSlot = 0x800C8B68;
+inline constexpr u32 kReverbClearTest = 0x800C8B6C;
+inline constexpr u32 kReverbClearExit = 0x800C8BA4;
+inline constexpr u32 kReverbDepthTail = 0x800C8C80;   // its second piece
+
+// ---- Note computations ----
+inline constexpr u32 kNoteVoicePick = 0x800C8EEC;     // `note_voice_pick`
+inline constexpr u32 kNoteVoiceStart = 0x800C9154;    // `note_voice_start`: a1 pitch
+inline constexpr u32 kNoteVoiceMix = 0x800C91CC;      // `note_voice_mix`
+inline constexpr u32 kNoteReverbOn = 0x800C9578;      // `note_reverb_on`
+inline constexpr u32 kNoteReverbOff = 0x800C95A4;     // `note_reverb_off`
+inline constexpr u32 kVoiceKeyOnQueue = 0x800C95D4;   // `voice_key_on_queue`
+inline constexpr u32 kNoteSampleEnvelope = 0x800C9638;  // `note_sample_envelope`
+inline constexpr u32 kNoiseNoteStart = 0x800C984C;    // `noise_note_start`: a0 voice
+inline constexpr u32 kNoiseNoteMix = 0x800C9934;      // `noise_note_mix`
+inline constexpr u32 kNoiseVoiceStart = 0x800C9D1C;   // `noise_voice_start`: a0 voice, a1 left, a2 right
+inline constexpr u32 kNotePitch = 0x800C9EB8;         // `note_pitch`
+
+
+// ---- Sequence work table (the game's data) ----
+inline constexpr u32 kSoundMonoFlag = 0x800F53C4;     // `sound_mono_flag` (i16): 1 mono
+
+// ---- `seq_track_record` ----
+inline constexpr u32 kTrChannels = 16;
+inline constexpr u32 kTrFullVolume = 127;
+inline constexpr u32 kTrCentrePan = 64;
+inline constexpr u32 kTrNoChain = 0xFF;
+
+// ---- SPU block table ----
+inline constexpr u32 kSpuBlockCapacity = 0x800D8D2C;   // M: the terminator's highest index
+inline constexpr u32 kSpuBlockCount = 0x800D8D30;      // N: the terminator's index
+inline constexpr u32 kSpuBlockTablePtr = 0x800D8D34;   // entry 0's address
+inline constexpr u32 kSpuBlockTable = 0x800F0CB4;      // where the voice-engine reset puts it: 33 entries
+// `spu_block`: the address word, then the size in bytes.
+inline constexpr u32 kSpuBlockBytes = 8;
+inline constexpr u32 kSpuBlockSize = 4;
+inline constexpr u32 kSpuBlockFreeBit = 0x80000000;
+inline constexpr u32 kSpuBlockTerminatorBit = 0x40000000;
+inline constexpr u32 kSpuBlockAddressMask = 0x0FFFFFFF;
+inline constexpr u32 kSpuBlockDead = 0x2FFFFFFF;
+inline constexpr u32 kSpuRamBytes = 0x80000;
+inline constexpr u32 kSpuRamUnits = 0x10000;           // 8-byte units
+inline constexpr u32 kSpuRamFirstBlock = 0x1010;       // bytes below it are never handed out
+inline constexpr u32 kSpuWriteLimit = 0x7F000;         // the most one SPU RAM write moves
+
+// ---- Body transfers in pieces (the game's data) ----
+inline constexpr u32 kBankPieceRemaining = 0x800D8D38;  // bytes of the body still to come
+inline constexpr u32 kBankPieceBank = 0x800D8D3C;       // the bank coming in pieces (i16), -1 none
+
+// ---- `bank_header` ----
+inline constexpr u32 kBankMagicShifted = 0x564142;     // bits 8-31 of the first word
+inline constexpr u32 kBankWideMark = 0x70;             // byte +0 with version 5 or more: 128 programs
+inline constexpr u32 kBhMagic = 0, kBhVersion = 4, kBhToneBlocks = 18, kBhLastSample = 22, kBhMasterVolume = 24;
+inline constexpr u32 kBhPrograms = 32;                 // the program table
+inline constexpr u32 kBankProgramsWide = 128, kBankProgramsNarrow = 64;
+inline constexpr u32 kBankToneBlockBytes = 512;        // 16 tone records
+inline constexpr u32 kBankSizeEntries = 256;           // the sample-size table's u16 entries
+inline constexpr u32 kBankWideVersion = 5;             // sizes in 8-byte units from here on
+
+// ---- Bank slots (the game's data) ----
+inline constexpr u32 kBankSlots = 16;
+inline constexpr u32 kBankState = 0x800F5418;          // `bank_state`: a byte a bank
+inline constexpr u32 kBankOpenCount = 0x800F7520;      // `bank_open_count` (u16)
+inline constexpr u32 kBankHeaderAddr = 0x800F5338;     // `bank_header_addr`: a word a bank
+inline constexpr u32 kBankProgTable = 0x800F52F4;      // `bank_prog_table`
+inline constexpr u32 kBankToneTable = 0x800F537C;      // `bank_tone_table`
+inline constexpr u32 kBankBodySrc = 0x800F7564;        // `bank_body_src`
+inline constexpr u32 kBankSpuAddr = 0x800F7524;        // `bank_spu_addr`
+inline constexpr u32 kBankBodySize = 0x800F74E0;       // `bank_body_size`
+inline constexpr u32 kProgSlotCount = 0x800F53CC;      // `prog_slot_count` (i16)
+inline constexpr u32 kBankFree = 0, kBankReady = 1, kBankHeaderOpen = 2;
+
+// `program_record` (kProgramAttrBytes).
+inline constexpr u32 kPrToneCount = 0, kPrVolume = 1, kPrAux2 = 2, kPrAux3 = 3, kPrPan = 4, kPrAux6 = 6,
+                     kPrToneBlock = 8, kPrSampleOdd = 12, kPrSampleEven = 14;
+// `tone_record` (kToneAttrBytes; `env_word1` and `env_word2` at kToneEnvLow and kToneEnvHigh).
+inline constexpr u32 kTnPriority = 0, kTnMode = 1, kTnVolume = 2, kTnPan = 3, kTnCenter = 4, kTnFine = 5,
+                     kTnLow = 6, kTnHigh = 7, kTnAux8 = 8, kTnBendDown = 12, kTnBendUp = 13,
+                     kTnAux20 = 20, kTnSample = 22;
+inline constexpr u32 kTonesPerProgram = 16;
+inline constexpr u32 kToneModeReverb = 0x04;
+inline constexpr u32 kNoiseSample = 255;
+
+// The current selection.
+inline constexpr u32 kCurProgTable = 0x800F53D0;   // `cur_prog_table`
+inline constexpr u32 kCurBankHeader = 0x800F53D8;  // `cur_bank_header`
+inline constexpr u32 kCurToneTable = 0x800F53DC;   // `cur_tone_table`
+inline constexpr u32 kCurBank = 0x800F53F9;        // `cur_bank` (u8)
+inline constexpr u32 kCurProg = 0x800F53FE;        // `cur_prog` (u8)
+inline constexpr u32 kCurToneBlock = 0x800F53FF;   // `cur_tone_block` (u8)
+
+// ---- `note_params` ----
+inline constexpr u32 kNpToneCount = 0x800F53F8;
+inline constexpr u32 kNpNote = 0x800F53FA;
+inline constexpr u32 kNpFine = 0x800F53FB;
+inline constexpr u32 kNpVolume = 0x800F53FC;
+inline constexpr u32 kNpPan = 0x800F53FD;
+inline constexpr u32 kNpProgVolume = 0x800F5402;
+inline constexpr u32 kNpProgPan = 0x800F5403;
+inline constexpr u32 kNpTone = 0x800F5404;
+inline constexpr u32 kNpToneVolume = 0x800F5405;
+inline constexpr u32 kNpTonePan = 0x800F5406;
+inline constexpr u32 kNpPriority = 0x800F5407;
+inline constexpr u32 kNpCenter = 0x800F5408;
+inline constexpr u32 kNpFineTune = 0x800F5409;
+inline constexpr u32 kNpMode = 0x800F540C;
+inline constexpr u32 kNpOwner = 0x800F540E;        // u16: the track key, 33 none
+inline constexpr u32 kNpSample = 0x800F5410;       // u16
+inline constexpr u32 kNpVoice = 0x800F5412;        // i16
+inline constexpr u32 kNpVoiceTimes8 = 0x800F5414;  // u16
+inline constexpr u32 kNpToneNumber = 0x800F5416;   // u16
+inline constexpr u32 kNoTrackOwner = 33;
+
+// The pitch table of the game image: 192 halfwords, 16 fine steps of 12 semitones.
+inline constexpr u32 kPitchTable = 0x800D8D44;
+inline constexpr u32 kPitchTableEntries = 192;
+
+// ---- Voice tables ----
+inline constexpr u32 kVoiceCount = 0x800F53EC;     // `voice_count` (u8)
+inline constexpr u32 kVoiceTable = 0x800F078C;     // `voice_entry`: 24 records
+inline constexpr u32 kVoiceEntryBytes = 52;
+inline constexpr u32 kVeSample = 0, kVeAge = 2, kVePitch = 4, kVeEnvLevel = 6, kVeVelocity = 8, kVePan = 10,
+                     kVeNote = 12, kVeOwner = 14, kVeToneBlock = 16, kVeProgram = 18, kVeTone = 20, kVeBank = 22,
+                     kVePriority = 24, kVeState = 27;
+inline constexpr u32 kVoiceFree = 0, kVoiceKeyedOn = 1, kVoiceNoise = 2;
+inline constexpr u32 kVoiceRegShadow = 0x800F05F4; // `voice_reg_shadow`: 24 x 16 bytes
+inline constexpr u32 kShVolLeft = 0, kShVolRight = 2, kShPitch = 4, kShStart = 6, kShEnv1 = 8, kShEnv2 = 10;
+inline constexpr u32 kVoiceDirty = 0x800F0774;     // `voice_dirty`: a byte a voice
+inline constexpr u32 kDirtyVolume = 0x03, kDirtyPitch = 0x04, kDirtyStart = 0x08, kDirtyEnvelope = 0x30;
+inline constexpr u32 kKeyOnLow = 0x800F52B8, kKeyOnHigh = 0x800F52BC;       // `key_on_mask_lo`, `_hi`
+inline constexpr u32 kKeyOffLow = 0x800F75A8, kKeyOffHigh = 0x800F75AC;     // `key_off_mask_lo`, `_hi`
+inline constexpr u32 kReverbOnLow = 0x800F52C0, kReverbOnHigh = 0x800F52C4; // `reverb_on_mask_lo`, `_hi`
+inline constexpr u32 kEnvZeroRing = 0x800F0C70;    // `env_zero_ring`: 16 words
+inline constexpr u32 kEnvZeroRingWords = 16;
+inline constexpr u32 kSpuVoiceBase = 0x800D8D40;   // `spu_voice_base`: the SPU register block
+inline constexpr u32 kNoVoiceFound = 99;
+inline constexpr u32 kEnvelopeSounding = 0x7FFF;
+inline constexpr u32 kNoisePitch = 10;
+inline constexpr u32 kAllVoicesMask = 0x00FFFFFF;
+
+// ---- Reverb records and tables ----
+inline constexpr u32 kReverbAttr = 0x800F52CC;     // the library's `reverb_attr`
+// `reverb_attr` (20 bytes).
+inline constexpr u32 kRaType = 4, kRaDelay = 12, kRaFeedback = 16;
+inline constexpr u32 kRaTypeBit = 0x01, kRaDelayBit = 0x08, kRaFeedbackBit = 0x10;
+inline constexpr u32 kReverbClearRequest = 0x100;
+inline constexpr u32 kReverbTypes = 10;
+// `reverb_regs` (68 bytes): the mask word, then 32 register values.
+inline constexpr u32 kReverbRegsBytes = 68;
+inline constexpr u32 kReverbRegCount = 32;
+inline constexpr u32 kReverbDelayRegsMask = 0x0C011C00;  // registers 10, 11, 12, 16, 26, 27
+inline constexpr u32 kReverbFeedbackRegMask = 0x80;      // register 7
+inline constexpr u32 kReverbDelayType = 7, kReverbEchoType = 8;
+inline constexpr u32 kReverbPresetTable = 0x800D88B8;    // 10 `reverb_regs`
+inline constexpr u32 kReverbClearSource = 0x800D8464;    // 1024 bytes the clear sends
+inline constexpr u32 kReverbClearChunk = 1024;
+
+// ---- The voice engine from 0x800C9F70: fine pitch and bends, slides, reset, noise entries,
+// flush, note set-ups, releases, track volumes, direct notes, voice changes and masks ----
+#define GAME_ENTRY_kNotePitchFine GAME_AT(800C9F70)
+inline constexpr u32 kNotePitchFine = GAME_ENTRY(kNotePitchFine);  // `note_pitch_fine`: a0 note, a1 fine offset
+#define GAME_ENTRY_kVoicePitchBendOne GAME_AT(800CA06C)
+inline constexpr u32 kVoicePitchBendOne = GAME_ENTRY(kVoicePitchBendOne);  // `voice_pitch_bend`: a0 voice, a1 bend
+#define GAME_ENTRY_kSlideEmptyA GAME_AT(800CA210)
+inline constexpr u32 kSlideEmptyA = GAME_ENTRY(kSlideEmptyA);  // returns at once
+#define GAME_ENTRY_kSlideEmptyB GAME_AT(800CA218)
+inline constexpr u32 kSlideEmptyB = GAME_ENTRY(kSlideEmptyB);  // returns at once
+#define GAME_ENTRY_kVoiceVolSlideSet GAME_AT(800CA220)
+inline constexpr u32 kVoiceVolSlideSet = GAME_ENTRY(kVoiceVolSlideSet);  // `voice_vol_slide_set`: voice, start, end, steps
+#define GAME_ENTRY_kVoiceVolSlideTick GAME_AT(800CA3D0)
+inline constexpr u32 kVoiceVolSlideTick = GAME_ENTRY(kVoiceVolSlideTick);  // `voice_vol_slide_tick`: a0 voice
+#define GAME_ENTRY_kVoicePanSlideSet GAME_AT(800CA720)
+inline constexpr u32 kVoicePanSlideSet = GAME_ENTRY(kVoicePanSlideSet);  // `voice_pan_slide_set`: voice, start, end, steps
+#define GAME_ENTRY_kVoicePanSlideTick GAME_AT(800CA8D0)
+inline constexpr u32 kVoicePanSlideTick = GAME_ENTRY(kVoicePanSlideTick);  // `voice_pan_slide_tick`: a0 voice
+#define GAME_ENTRY_kVoiceReset GAME_AT(800CAC14)
+inline constexpr u32 kVoiceReset = GAME_ENTRY(kVoiceReset);  // `voice_engine_reset`: a0 voices
+#define GAME_ENTRY_kNoiseVoiceOn GAME_AT(800CAFE4)
+inline constexpr u32 kNoiseVoiceOn = GAME_ENTRY(kNoiseVoiceOn);  // `noise_voice_on`: a0 left, a1 right, a2, a3 unread
+#define GAME_ENTRY_kNoiseVoiceOff GAME_AT(800CB07C)
+inline constexpr u32 kNoiseVoiceOff = GAME_ENTRY(kNoiseVoiceOff);  // `noise_voice_off`
+#define GAME_ENTRY_kNoiseVoiceOnFixed GAME_AT(800CB134)
+inline constexpr u32 kNoiseVoiceOnFixed = GAME_ENTRY(kNoiseVoiceOnFixed);  // `noise_voice_on_fixed`: a0 left, a1 right
+#define GAME_ENTRY_kVoiceMatchBend GAME_AT(800CB1B4)
+inline constexpr u32 kVoiceMatchBend = GAME_ENTRY(kVoiceMatchBend);  // `voice_match_bend`: voice, owner, bank, program; +16 bend
+#define GAME_ENTRY_kVoicePitchBend GAME_AT(800CB3B8)
+inline constexpr u32 kVoicePitchBend = GAME_ENTRY(kVoicePitchBend);  // `owner_pitch_bend`: owner, bank, program, bend
+#define GAME_ENTRY_kVoiceFlush GAME_AT(800CB4A8)
+inline constexpr u32 kVoiceFlush = GAME_ENTRY(kVoiceFlush);  // `voice_flush`
+#define GAME_ENTRY_kVoiceNoteOn GAME_AT(800CB854)
+inline constexpr u32 kVoiceNoteOn = GAME_ENTRY(kVoiceNoteOn);  // `seq_note_on`: owner, bank, program, note; +16 velocity, +20 pan
+#define GAME_ENTRY_kVoiceNoteOff GAME_AT(800CBE44)
+inline constexpr u32 kVoiceNoteOff = GAME_ENTRY(kVoiceNoteOff);  // `note_release_match`: owner, bank, program, note
+#define GAME_ENTRY_kBankNoteOn GAME_AT(800CC034)
+inline constexpr u32 kBankNoteOn = GAME_ENTRY(kBankNoteOn);  // `bank_note_on`: bank, program, note; +16 left, +20 right
+#define GAME_ENTRY_kBankNoteOff GAME_AT(800CC120)
+inline constexpr u32 kBankNoteOff = GAME_ENTRY(kBankNoteOff);  // `bank_note_off`: bank, program, note
+#define GAME_ENTRY_kTrackVolumeEmpty GAME_AT(800CC154)
+inline constexpr u32 kTrackVolumeEmpty = GAME_ENTRY(kTrackVolumeEmpty);  // returns at once
+#define GAME_ENTRY_kVoiceTrackVolume GAME_AT(800CC15C)
+inline constexpr u32 kVoiceTrackVolume = GAME_ENTRY(kVoiceTrackVolume);  // `seq_track_volume_set`: key, left, right, apply
+#define GAME_ENTRY_kVoiceTrackVolumeBody GAME_AT(800CC170)
+inline constexpr u32 kVoiceTrackVolumeBody = GAME_ENTRY(kVoiceTrackVolumeBody);  // its body: t0 the sequence's `seq_table` word
+#define GAME_ENTRY_kVoiceTrackVolumeRead GAME_AT(800CC2D0)
+inline constexpr u32 kVoiceTrackVolumeRead = GAME_ENTRY(kVoiceTrackVolumeRead);  // `seq_track_volume_get`: key, left address, right address
+#define GAME_ENTRY_kTrackVolumeLeftGet GAME_AT(800CC33C)
+inline constexpr u32 kTrackVolumeLeftGet = GAME_ENTRY(kTrackVolumeLeftGet);  // `seq_track_volume_left_get`: key
+#define GAME_ENTRY_kTrackVolumeRightGet GAME_AT(800CC38C)
+inline constexpr u32 kTrackVolumeRightGet = GAME_ENTRY(kTrackVolumeRightGet);  // `seq_track_volume_right_get`: key
+#define GAME_ENTRY_kVoiceKeyOffOwner GAME_AT(800CC3DC)
+inline constexpr u32 kVoiceKeyOffOwner = GAME_ENTRY(kVoiceKeyOffOwner);  // `seq_track_key_off`: key
+#define GAME_ENTRY_kDirectNoteOn GAME_AT(800CCBE8)
+inline constexpr u32 kDirectNoteOn = GAME_ENTRY(kDirectNoteOn);  // `direct_note_on`: bank, program, tone, note; +16 fine, +20 left, +24 right
+#define GAME_ENTRY_kDirectNoteOff GAME_AT(800CCF8C)
+inline constexpr u32 kDirectNoteOff = GAME_ENTRY(kDirectNoteOff);  // `direct_note_off`: voice, bank, program, tone; +16 note
+#define GAME_ENTRY_kVoiceNoteOnOne GAME_AT(800CD180)
+inline constexpr u32 kVoiceNoteOnOne = GAME_ENTRY(kVoiceNoteOnOne);  // `voice_note_on`: voice, bank, program, tone; +16 note, +20 fine, +24 left, +28 right
+#define GAME_ENTRY_kVoiceKeyOffOne GAME_AT(800CD51C)
+inline constexpr u32 kVoiceKeyOffOne = GAME_ENTRY(kVoiceKeyOffOne);  // `voice_key_off`: voice
+#define GAME_ENTRY_kVoiceBendDirect GAME_AT(800CD634)
+inline constexpr u32 kVoiceBendDirect = GAME_ENTRY(kVoiceBendDirect);  // `voice_pitch_bend`: voice, bank, program; +16 bend
+#define GAME_ENTRY_kVoiceChangePitch GAME_AT(800CD6C4)
+inline constexpr u32 kVoiceChangePitch = GAME_ENTRY(kVoiceChangePitch);  // `voice_change_pitch`: voice, bank, program, note; +20 note, +24 fine
+#define GAME_ENTRY_kVoiceChangeEnvelope GAME_AT(800CD804)
+inline constexpr u32 kVoiceChangeEnvelope = GAME_ENTRY(kVoiceChangeEnvelope);  // `voice_change_envelope`: voice, bank, program, note; +16, +20 words
+#define GAME_ENTRY_kVoiceVolumeRawGet GAME_AT(800CD8DC)
+inline constexpr u32 kVoiceVolumeRawGet = GAME_ENTRY(kVoiceVolumeRawGet);  // `voice_get_volume_raw`: voice, left, right addresses
+#define GAME_ENTRY_kVoiceVolumeRawSet GAME_AT(800CD934)
+inline constexpr u32 kVoiceVolumeRawSet = GAME_ENTRY(kVoiceVolumeRawSet);  // `voice_set_volume_raw`: voice, left, right
+#define GAME_ENTRY_kVoiceVolumeGet GAME_AT(800CD9A0)
+inline constexpr u32 kVoiceVolumeGet = GAME_ENTRY(kVoiceVolumeGet);  // `voice_get_volume`: voice, left, right addresses
+#define GAME_ENTRY_kVoiceVolumeSet GAME_AT(800CDA2C)
+inline constexpr u32 kVoiceVolumeSet = GAME_ENTRY(kVoiceVolumeSet);  // `voice_set_volume`: voice, left, right (0-127)
+#define GAME_ENTRY_kVoiceAutoVolume GAME_AT(800CDAB8)
+inline constexpr u32 kVoiceAutoVolume = GAME_ENTRY(kVoiceAutoVolume);  // `voice_auto_volume`: voice, start, end, steps
+#define GAME_ENTRY_kVoiceAutoPan GAME_AT(800CDB0C)
+inline constexpr u32 kVoiceAutoPan = GAME_ENTRY(kVoiceAutoPan);  // `voice_auto_pan`: voice, start, end, steps
+#define GAME_ENTRY_kVoiceResetAll GAME_AT(800CDB60)
+inline constexpr u32 kVoiceResetAll = GAME_ENTRY(kVoiceResetAll);  // `voice_reset_all`
+#define GAME_ENTRY_kSpuAllocInit GAME_AT(800CDD3C)
+inline constexpr u32 kSpuAllocInit = GAME_ENTRY(kSpuAllocInit);  // `spu_alloc_init`: a0 capacity, a1 table
+#define GAME_ENTRY_kNoiseEnableUpdate GAME_AT(800CDD90)
+inline constexpr u32 kNoiseEnableUpdate = GAME_ENTRY(kNoiseEnableUpdate);  // `voice_noise_mask`: a0 mode, a1 voice mask
+#define GAME_ENTRY_kSpuVoiceMaskUpdate GAME_AT(800CDDB4)
+inline constexpr u32 kSpuVoiceMaskUpdate = GAME_ENTRY(kSpuVoiceMaskUpdate);  // `spu_voice_mask_update`: mode, mask, low, high index
+inline constexpr u32 kVoiceEngineEnd = 0x800CDE68;  // the end of the voice engine's code
+
+inline constexpr u32 kVeVolSlideOn = 28, kVePanSlideOn = 40;
+inline constexpr u32 kNoBend = 64;    // the bend value that bends nothing
+// The dirty bits the flush tests for the volume pair and the envelope pair.
+inline constexpr u32 kDirtyVolumeTested = 0x01, kDirtyEnvelopeTested = 0x10;
+inline constexpr u32 kEnvZeroRingIndex = 0x800F0C6C;  // `env_zero_ring_index`: 0-15
+inline constexpr u32 kEnvScanOff = 0x800F542C;        // `env_scan_off` (u8): non-zero skips the envelope-end scan
+// The noise-enable pair as halfword indices of the register block.
+inline constexpr u32 kSpuNoiseLowIndex = 0xCA, kSpuNoiseHighIndex = 0xCB;
+inline constexpr u32 kSpuBlockTableTerminator = 0x40001010;  // entry 0 of a fresh table
+inline constexpr u32 kNpNoteLow = 0x800F540A, kNpNoteHigh = 0x800F540B;  // `note_params` key range
+inline constexpr u32 kVoiceResetHalf = 0x800F53F0;  // a halfword the reset clears, nothing reads
+inline constexpr u32 kTrackVolumeMost = 127;
+inline constexpr u32 kTrackVolumeScale = 129;  // 0-127 to 0-0x3FFF
+// What the resets give a voice's SPU registers.
+inline constexpr u32 kVoiceStartAddress = 0x0200, kVoiceStartPitch = 0x1000, kVoiceStartEnvelope1 = 0x80FF,
+                     kVoiceStartEnvelope2 = 0x4000;
 
 } // namespace game

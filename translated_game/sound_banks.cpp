@@ -10,7 +10,8 @@
 // instructions the steps leave over are charged with a block every call runs once.
 #include "runtime/core/translated_kit.h"
 #include "translated_game/kernel_call_addresses.h"
-#include "translated_game/sound_engine_addresses.h"
+#include "translated_game/sound_addresses.h"
+#include "translated_game/spu_addresses.h"
 #include "translated_game/sound_engine_steps.h"
 
 using namespace kit;
@@ -219,7 +220,7 @@ GAME_ROUTINE(800C6E90, 258, 0x800C7014, not_taken(0x800C7020), 0x800C7028, not_t
         STORE32(kBankProgTable + 4 * r[S1], r[A0]);
     LABEL(0x800C710C)
         RUN(2);
-        r[T2] = r[A0] + kProgramBytes * r[T0];
+        r[T2] = r[A0] + kProgramAttrBytes * r[T0];
         STORE32(r[T2] + kPrToneBlock, r[T1]);
         r[V0] = LOAD8U(r[T2] + kPrToneCount);
         RUN(2);
@@ -233,7 +234,7 @@ GAME_ROUTINE(800C6E90, 258, 0x800C7014, not_taken(0x800C7020), 0x800C7028, not_t
         GOTO_IF(static_cast<i32>(r[T0]) < static_cast<i32>(r[S4]), 0x800C710C);
     NOT_TAKEN(0x800C7134)
         RUN(3);
-        r[A1] = r[A0] + kProgramBytes * r[S4];
+        r[A1] = r[A0] + kProgramAttrBytes * r[S4];
         STORE32(kBankToneTable + 4 * r[S1], r[A1]);
         r[V0] = LOAD16U(r[S0] + kBhToneBlocks);
         RUN(3);
@@ -298,7 +299,7 @@ GAME_ROUTINE(800C6E90, 258, 0x800C7014, not_taken(0x800C7020), 0x800C7028, not_t
         r[V0] = LOAD32(r[SP] + 16 + 4 * r[T0]);
         RUN(5);
         r[T1] += r[V0];
-        r[A1] = r[A0] + kProgramBytes * (r[T0] >> 1) + ((r[T0] & 1) != 0 ? kPrSampleEven : kPrSampleOdd);
+        r[A1] = r[A0] + kProgramAttrBytes * (r[T0] >> 1) + ((r[T0] & 1) != 0 ? kPrSampleEven : kPrSampleOdd);
         STORE16(r[A1], (r[S5] + r[T1]) >> 3);
         RUN(3);
         r[T0] += 1;

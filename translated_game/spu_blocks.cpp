@@ -11,7 +11,8 @@
 // running to the next routine's entry; the instructions the steps leave over are charged with
 // a block every call runs once.
 #include "runtime/core/translated_kit.h"
-#include "translated_game/sound_engine_addresses.h"
+#include "translated_game/sound_addresses.h"
+#include "translated_game/spu_addresses.h"
 
 using namespace kit;
 using namespace game;
@@ -293,12 +294,12 @@ GAME_ROUTINE(800C7298, 178, not_taken(0x800C73A8), label(0x800C73BC), not_taken(
         STORE32(r[SP] + 28, r[RA]);
         RUN(1);
         r[S0] = r[A0];
-        r[V0] = LOAD32(kReverbReserveWord);
+        r[V0] = LOAD32(kSpuReverbState + kRsReserved);
         RUN(3);
         r[S1] = 0;
         GOTO_IF(r[V0] == 0, 0x800C73BC);
     NOT_TAKEN(0x800C73A8)
-        r[V0] = LOAD32(kReverbAreaStart);
+        r[V0] = LOAD32(kSpuReverbState + kRsWorkStart);
         r[V1] = LOAD32(kSpuAddrShift);
         RUN(3);
         r[S1] = (kSpuRamUnits - r[V0]) << (r[V1] & 31);

@@ -4,7 +4,8 @@
 // routine leaves the key in the owner halfword of the note parameters. Nothing is checked
 // against the work table's counts: the callers pass tracks that exist.
 #include "runtime/core/translated_kit.h"
-#include "translated_game/sound_engine_addresses.h"
+#include "translated_game/sound_addresses.h"
+#include "translated_game/spu_addresses.h"
 
 using namespace kit;
 using namespace game;
@@ -24,7 +25,7 @@ constexpr u32 table_slot(u32 key)
 
 } // namespace
 
-GAME_ROUTINE(800CC154, 2)
+GAME_ROUTINE(kTrackVolumeEmpty, 2)
 {
     ROUTINE_BEGIN
         RUN(2);
@@ -33,7 +34,7 @@ GAME_ROUTINE(800CC154, 2)
 }
 
 // a0 key: t0 the sequence's `seq_table` word; on into the body.
-GAME_ROUTINE(800CC15C, 5)
+GAME_ROUTINE(kVoiceTrackVolume, 5)
 {
     ROUTINE_BEGIN
         RUN(4);
@@ -47,7 +48,7 @@ GAME_ROUTINE(800CC15C, 5)
 // arguments x 129 themselves (low 16 bits), whether clamped or not, their state not tested
 // (a released voice keeps its owner). v0 the owner halfword read back, sign-extended. sp
 // lowered by 8 with nothing stored. t1 the record, t3 and t4 the voices' pair, t5 the voice.
-GAME_ROUTINE(800CC170, 88, not_taken(0x800CC1A8), label(0x800CC1B0), not_taken(0x800CC1C0), label(0x800CC1C8),
+GAME_ROUTINE(kVoiceTrackVolumeBody, 88, not_taken(0x800CC1A8), label(0x800CC1B0), not_taken(0x800CC1C0), label(0x800CC1C8),
              not_taken(0x800CC1F0), label(0x800CC1F4), not_taken(0x800CC208), not_taken(0x800CC224), label(0x800CC248),
              label(0x800CC254))
 {
@@ -117,7 +118,7 @@ GAME_ROUTINE(800CC170, 88, not_taken(0x800CC1A8), label(0x800CC1B0), not_taken(0
 // a0 key, a1 and a2 the guest addresses of a halfword each: the track's left volume to the
 // first, then its right volume to the second; v0 the owner halfword read back afterwards,
 // sign-extended (the left volume when a1 points there). A leaf.
-GAME_ROUTINE(800CC2D0, 27)
+GAME_ROUTINE(kVoiceTrackVolumeRead, 27)
 {
     ROUTINE_BEGIN
         RUN(4);
@@ -154,5 +155,5 @@ GAME_ROUTINE(800CC2D0, 27)
         ROUTINE_END                                                                                        \
     }
 
-TRACK_VOLUME_GET(800CC33C, kTrLeft)
-TRACK_VOLUME_GET(800CC38C, kTrRight)
+TRACK_VOLUME_GET(kTrackVolumeLeftGet, kTrLeft)
+TRACK_VOLUME_GET(kTrackVolumeRightGet, kTrRight)

@@ -6,7 +6,8 @@
 // `sound_busy`. A voice of 24 or more is refused with -1, but by the bend, which leaves its
 // voice to the bend by match.
 #include "runtime/core/translated_kit.h"
-#include "translated_game/sound_engine_addresses.h"
+#include "translated_game/sound_addresses.h"
+#include "translated_game/spu_addresses.h"
 #include "translated_game/voice_key_off.h"
 
 using namespace kit;
@@ -42,7 +43,7 @@ constexpr u32 by129(u32 x)
 #define VOICE_CHECK(refuse)                                                                                \
     RUN(3);                                                                                                \
     r[V0] = kRefused;                                                                                      \
-    GOTO_IF((r[A0] & 0xFFFF) >= kVoices, refuse)
+    GOTO_IF((r[A0] & 0xFFFF) >= kSpuVoices, refuse)
 
 // The voice's dirty byte ORed with `bits` (the entry's voice in `voice`; four instructions).
 #define DIRTY_OR(voice, bits)                                                                              \
@@ -56,7 +57,7 @@ constexpr u32 by129(u32 x)
 // a0 voice: -1 at once while `sound_busy` is 1; else it is held while the voice (below 24,
 // else -1) gets the key-off bookkeeping through the voice number of the note parameters,
 // and v0 0. A leaf.
-GAME_ROUTINE(800CD51C, 70, not_taken(0x800CD52C), not_taken(0x800CD540), label(0x800CD5AC), label(0x800CD5B4))
+GAME_ROUTINE(kVoiceKeyOffOne, 70, not_taken(0x800CD52C), not_taken(0x800CD540), label(0x800CD5AC), label(0x800CD5B4))
 {
     ROUTINE_BEGIN
         r[V1] = LOAD32(kSoundLock);
@@ -67,7 +68,7 @@ GAME_ROUTINE(800CD51C, 70, not_taken(0x800CD52C), not_taken(0x800CD540), label(0
         RUN(1);
         STORE32(kSoundLock, 1);
         RUN(3);
-        GOTO_IF((r[A0] & 0xFFFF) >= kVoices, 0x800CD5AC);
+        GOTO_IF((r[A0] & 0xFFFF) >= kSpuVoices, 0x800CD5AC);
     NOT_TAKEN(0x800CD540)
         RUN(1);
         STORE16(kNpVoice, r[A0]);
@@ -90,7 +91,7 @@ GAME_ROUTINE(800CD51C, 70, not_taken(0x800CD52C), not_taken(0x800CD540), label(0
 // Every voice below `voice_count` back to idle: its entry's start values (owner 255, tone
 // 255, age 24), its SPU registers written directly, its key-off queued; the dirty bytes and
 // `sound_busy` untouched. A leaf; t5 the voice.
-GAME_ROUTINE(800CDB60, 119, label(0x800CDB70), label(0x800CDC4C))
+GAME_ROUTINE(kVoiceResetAll, 119, label(0x800CDB70), label(0x800CDC4C))
 {
     ROUTINE_BEGIN
         r[V1] = LOAD8U(kVoiceCount);
@@ -136,7 +137,7 @@ GAME_ROUTINE(800CDB60, 119, label(0x800CDB70), label(0x800CDC4C))
 // match for owner 33 on the voice (unchecked); v0 0 when it bent the voice (the low 16 bits
 // of its result), else -1. A 40-byte frame: the bend's argument word at +16, s0-s3 at +20
 // to +32 (the voice, bank, program and bend value), ra at +36.
-GAME_ROUTINE(800CD634, 36, 0x800CD664, 0x800CD68C)
+GAME_ROUTINE(kVoiceBendDirect, 36, 0x800CD664, 0x800CD68C)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -204,7 +205,7 @@ GAME_ROUTINE(800CD634, 36, 0x800CD664, 0x800CD68C)
 // the note parameters, the fine pitch of the new note queued; v0 0, else -1 with nothing
 // written. The entry's `pitch` is not changed. A 32-byte frame: s0 the voice at +16, s1 and
 // s2 the new note and fine at +20 and +24, ra at +28.
-GAME_ROUTINE(800CD6C4, 80, not_taken(0x800CD6E8), not_taken(0x800CD708), not_taken(0x800CD718), not_taken(0x800CD728),
+GAME_ROUTINE(kVoiceChangePitch, 80, not_taken(0x800CD6E8), not_taken(0x800CD708), not_taken(0x800CD718), not_taken(0x800CD728),
              0x800CD740, 0x800CD768, label(0x800CD78C))
 {
     ROUTINE_BEGIN
@@ -255,7 +256,7 @@ GAME_ROUTINE(800CD6C4, 80, not_taken(0x800CD6E8), not_taken(0x800CD708), not_tak
 // a0 voice, a1 bank, a2 program, a3 note, the envelope words in the caller's halfwords at +16
 // and +20: when the voice plays that bank, program and note, both words in its shadow with
 // both dirty bits (also when one word is unchanged); v0 0, else -1. A leaf; t3 the voice.
-GAME_ROUTINE(800CD804, 54, not_taken(0x800CD810), not_taken(0x800CD830), not_taken(0x800CD840), not_taken(0x800CD850),
+GAME_ROUTINE(kVoiceChangeEnvelope, 54, not_taken(0x800CD810), not_taken(0x800CD830), not_taken(0x800CD840), not_taken(0x800CD850),
              label(0x800CD880))
 {
     ROUTINE_BEGIN
@@ -322,8 +323,8 @@ GAME_ROUTINE(800CD804, 54, not_taken(0x800CD810), not_taken(0x800CD830), not_tak
     }
 
 #define RAW(x) (x)
-VOLUME_GET(800CD8DC, 22, 0x800CD8E8, 0x800CD920, 5, RAW, 1)
-VOLUME_GET(800CD9A0, 35, 0x800CD9AC, 0x800CDA0C, 8, by129, 6)
+VOLUME_GET(kVoiceVolumeRawGet, 22, 0x800CD8E8, 0x800CD920, 5, RAW, 1)
+VOLUME_GET(kVoiceVolumeGet, 35, 0x800CD9AC, 0x800CDA0C, 8, by129, 6)
 
 // a0 voice, a1 left, a2 right: the pair in the shadow, right first, raw or x 129 (16-bit
 // products of the arguments taken signed), with its dirty bits; v0 0. A leaf each.
@@ -347,8 +348,8 @@ VOLUME_GET(800CD9A0, 35, 0x800CD9AC, 0x800CDA0C, 8, by129, 6)
         ROUTINE_END                                                                                        \
     }
 
-VOLUME_SET(800CD934, 27, 0x800CD940, 0x800CD968, 14, 1, 3)
-VOLUME_SET(800CDA2C, 35, 0x800CDA38, 0x800CDA74, 17, kTrackVolumeScale, 8)
+VOLUME_SET(kVoiceVolumeRawSet, 27, 0x800CD940, 0x800CD968, 14, 1, 3)
+VOLUME_SET(kVoiceVolumeSet, 35, 0x800CDA38, 0x800CDA74, 17, kTrackVolumeScale, 8)
 
 // ---- Ramps ----
 
@@ -381,5 +382,5 @@ VOLUME_SET(800CDA2C, 35, 0x800CDA38, 0x800CDA74, 17, kTrackVolumeScale, 8)
         ROUTINE_END                                                                                        \
     }
 
-RAMP(800CDAB8, kVoiceVolSlideSet, 0x800CDACC, 0x800CDAF4, 0x800CDAFC)
-RAMP(800CDB0C, kVoicePanSlideSet, 0x800CDB20, 0x800CDB48, 0x800CDB50)
+RAMP(kVoiceAutoVolume, kVoiceVolSlideSet, 0x800CDACC, 0x800CDAF4, 0x800CDAFC)
+RAMP(kVoiceAutoPan, kVoicePanSlideSet, 0x800CDB20, 0x800CDB48, 0x800CDB50)

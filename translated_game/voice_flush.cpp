@@ -7,7 +7,8 @@
 // shadow registers of all 24 voices and then the key-off, key-on and reverb masks, and
 // clears the four key masks (the reverb masks are sent again at every flush).
 #include "runtime/core/translated_kit.h"
-#include "translated_game/sound_engine_addresses.h"
+#include "translated_game/sound_addresses.h"
+#include "translated_game/spu_addresses.h"
 
 using namespace kit;
 using namespace game;
@@ -52,7 +53,7 @@ constexpr u32 voice_shadow(u32 v)
 // No arguments; v0 `spu_voice_base` at the end. A 56-byte frame with s0-s4 at +32 to +48 and
 // ra at +52. s0 the voice, s1 the register block for the read-back, s2 the ring's word
 // index, s3 the scan's mask.
-GAME_ROUTINE(800CB4A8, 235, label(0x800CB4EC), not_taken(0x800CB4FC), not_taken(0x800CB528), label(0x800CB53C),
+GAME_ROUTINE(kVoiceFlush, 235, label(0x800CB4EC), not_taken(0x800CB4FC), not_taken(0x800CB528), label(0x800CB53C),
              label(0x800CB548), not_taken(0x800CB554), label(0x800CB5D8), not_taken(0x800CB5E8), not_taken(0x800CB5F8),
              not_taken(0x800CB614), 0x800CB624, label(0x800CB634), label(0x800CB640), label(0x800CB66C),
              not_taken(0x800CB688), 0x800CB690, not_taken(0x800CB6AC), 0x800CB6B4, not_taken(0x800CB6C4),
@@ -84,7 +85,7 @@ GAME_ROUTINE(800CB4A8, 235, label(0x800CB4EC), not_taken(0x800CB4FC), not_taken(
         GOTO_IF(!(static_cast<i32>(r[S0]) < static_cast<i32>(r[V1])), 0x800CB548);
     NOT_TAKEN(0x800CB4FC)
         RUN(2);
-        r[T0] = LOAD16U(r[S1] + kSpuVoiceBytes * r[S0] + kSpuEnvLevel);
+        r[T0] = LOAD16U(r[S1] + kSpuVoiceBytes * r[S0] + kSpuVoiceEnvLevel);
         RUN(4);
         STORE16(voice_entry(r[S0]) + kVeEnvLevel, r[T0]);
         r[T1] = LOAD16U(voice_entry(r[S0]) + kVeEnvLevel);
@@ -169,7 +170,7 @@ GAME_ROUTINE(800CB4A8, 235, label(0x800CB4EC), not_taken(0x800CB4FC), not_taken(
     RESUME(0x800CB6B4)
         RUN(4);
         r[S0] += 1;
-        GOTO_IF(r[S0] < kVoices, 0x800CB66C);
+        GOTO_IF(r[S0] < kSpuVoices, 0x800CB66C);
     // Shadow write, all 24 voices.
     NOT_TAKEN(0x800CB6C4)
         RUN(1);
@@ -195,7 +196,7 @@ GAME_ROUTINE(800CB4A8, 235, label(0x800CB4EC), not_taken(0x800CB4FC), not_taken(
         STORE8(kVoiceDirty + r[S0], 0);
         RUN(4);
         r[S0] += 1;
-        GOTO_IF(r[S0] < kVoices, 0x800CB6C8);
+        GOTO_IF(r[S0] < kSpuVoices, 0x800CB6C8);
     // Mask write: the six read, the four key masks cleared, then the six registers.
     NOT_TAKEN(0x800CB774)
         r[T0] = LOAD16U(kKeyOffLow);

@@ -4,7 +4,8 @@
 #pragma once
 
 #include "runtime/core/translated_kit.h"
-#include "translated_game/sound_engine_addresses.h"
+#include "translated_game/sound_addresses.h"
+#include "translated_game/spu_addresses.h"
 
 // The voice in t1 (its entry in t2 afterwards): state, pitch and sample 0, the voice bit
 // ORed into its half of the key-off masks (the other half gets 0), each key-on half less

@@ -3,7 +3,8 @@
 // 16-23 in bits 0-7 of the high one) with the noise-enable pair as their one user here.
 #include "runtime/core/translated_kit.h"
 #include "translated_game/one_call_routine.h"
-#include "translated_game/sound_engine_addresses.h"
+#include "translated_game/sound_addresses.h"
+#include "translated_game/spu_addresses.h"
 
 using namespace kit;
 using namespace game;
@@ -12,7 +13,7 @@ using namespace game;
 // nothing written; else entry 0 becomes the terminator (address 0x1010, the rest of SPU
 // RAM, its size from the SPU layer's address shift), the table globals are set and v0 = a0.
 // A leaf.
-GAME_ROUTINE(800CDD3C, 21, not_taken(0x800CDD44), label(0x800CDD88))
+GAME_ROUTINE(kSpuAllocInit, 21, not_taken(0x800CDD44), label(0x800CDD88))
 {
     ROUTINE_BEGIN
         RUN(2);
@@ -37,7 +38,7 @@ GAME_ROUTINE(800CDD3C, 21, not_taken(0x800CDD44), label(0x800CDD88))
 }
 
 // a0 mode, a1 mask: the noise-enable pair through the mask update; its v0 returned.
-ONE_CALL_ROUTINE(800CDD90, 9, 0x800CDDA4, kSpuVoiceMaskUpdate, 3, (r[A2] = kSpuNoiseLowIndex, r[A3] = kSpuNoiseHighIndex),
+ONE_CALL_ROUTINE(kNoiseEnableUpdate, 9, 0x800CDDA4, kSpuVoiceMaskUpdate, 3, (r[A2] = kSpuNoiseLowIndex, r[A3] = kSpuNoiseHighIndex),
                  3, )
 
 // a0 mode (1 set, 0 clear, else read only), a1 mask (bits 0-23), a2 and a3 the halfword
@@ -46,7 +47,7 @@ ONE_CALL_ROUTINE(800CDD90, 9, 0x800CDDA4, kSpuVoiceMaskUpdate, 3, (r[A2] = kSpuN
 // read again before it is written, so bits changed under it meanwhile survive. The high
 // register's bits 8-15 are never changed. A leaf: t0 the low register, t1 the high one,
 // v0 the mask.
-GAME_ROUTINE(800CDDB4, 45, not_taken(0x800CDDE8), not_taken(0x800CDDF4), label(0x800CDE28), label(0x800CDE60))
+GAME_ROUTINE(kSpuVoiceMaskUpdate, 45, not_taken(0x800CDDE8), not_taken(0x800CDDF4), label(0x800CDE28), label(0x800CDE60))
 {
     ROUTINE_BEGIN
         RUN(1);

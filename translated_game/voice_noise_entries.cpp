@@ -3,7 +3,8 @@
 // and a right volume (the noise clock kept as an earlier noise tone set it), and the noise
 // voice ended. No game code calls them; none takes `sound_busy`.
 #include "runtime/core/translated_kit.h"
-#include "translated_game/sound_engine_addresses.h"
+#include "translated_game/sound_addresses.h"
+#include "translated_game/spu_addresses.h"
 
 using namespace kit;
 using namespace game;
@@ -20,7 +21,7 @@ constexpr u32 kFixedUnread1 = 0x80FF, kFixedUnread2 = 0x5FC8;
 // a0 left, a1 right (low 16 bits), a2 and a3 passed on (low 16 bits) unread: when the pick
 // finds a voice below `voice_count`, the noise start on it. No result. A 48-byte frame: s0-s3
 // the four values at +24 to +36, ra at +40.
-GAME_ROUTINE(800CAFE4, 38, 0x800CB01C, not_taken(0x800CB034), 0x800CB054)
+GAME_ROUTINE(kNoiseVoiceOn, 38, 0x800CB01C, not_taken(0x800CB034), 0x800CB054)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -69,7 +70,7 @@ GAME_ROUTINE(800CAFE4, 38, 0x800CB01C, not_taken(0x800CB034), 0x800CB054)
 
 // Every voice below `voice_count` in the noise state gets state and pitch 0 and both
 // noise-enable registers 0; no key-off is queued and the sample stays. A leaf; t0 the voice.
-GAME_ROUTINE(800CB07C, 46, label(0x800CB08C), not_taken(0x800CB0AC), label(0x800CB0C4), label(0x800CB0DC))
+GAME_ROUTINE(kNoiseVoiceOff, 46, label(0x800CB08C), not_taken(0x800CB0AC), label(0x800CB0C4), label(0x800CB0DC))
 {
     ROUTINE_BEGIN
         r[V1] = LOAD8U(kVoiceCount);
@@ -103,7 +104,7 @@ GAME_ROUTINE(800CB07C, 46, label(0x800CB08C), not_taken(0x800CB0AC), label(0x800
 
 // a0 left, a1 right (low 16 bits): as the first entry, with fixed values for the two the
 // noise start does not read. A 40-byte frame: s0 and s1 at +24 and +28, ra at +32.
-GAME_ROUTINE(800CB134, 32, 0x800CB15C, not_taken(0x800CB174), 0x800CB198)
+GAME_ROUTINE(kNoiseVoiceOnFixed, 32, 0x800CB15C, not_taken(0x800CB174), 0x800CB198)
 {
     ROUTINE_BEGIN
         RUN(1);

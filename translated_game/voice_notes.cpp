@@ -13,7 +13,8 @@
 // running to the next routine's entry; the instructions the steps leave over are charged
 // with a block every call runs once.
 #include "runtime/core/translated_kit.h"
-#include "translated_game/sound_engine_addresses.h"
+#include "translated_game/sound_addresses.h"
+#include "translated_game/spu_addresses.h"
 #include "translated_game/sound_engine_steps.h"
 
 using namespace kit;
@@ -346,7 +347,7 @@ GAME_ROUTINE(800C91CC, 235, not_taken(0x800C9334), label(0x800C9340), label(0x80
         SQUARE_LAW();
         r[T4] = LOAD16S(kNpVoice);
         RUN(2);
-        GOTO_IF(r[T4] >= kVoices, 0x800C9340);
+        GOTO_IF(r[T4] >= kSoundVoices, 0x800C9340);
     NOT_TAKEN(0x800C9500)
         RUN(2);
         r[T0] = voice_shadow(r[T4]);
@@ -426,7 +427,7 @@ GAME_ROUTINE(800C9638, 133, not_taken(0x800C9760), label(0x800C9798), not_taken(
         r[SP] -= 8;
         r[T0] = LOAD16S(kNpVoice);
         RUN(2);
-        GOTO_IF(r[T0] >= kVoices, 0x800C9844);
+        GOTO_IF(r[T0] >= kSoundVoices, 0x800C9844);
     NOT_TAKEN(0x800C9760)
         r[T1] = LOAD8U(kCurToneBlock);
         r[T2] = LOAD8U(kNpTone);
@@ -454,7 +455,7 @@ GAME_ROUTINE(800C9638, 133, not_taken(0x800C9760), label(0x800C9798), not_taken(
         r[T1] = static_cast<u32>((static_cast<i32>(r[T0]) - 1) / 2);
         r[T2] = (r[T0] & 1) != 0 ? kPrSampleOdd : kPrSampleEven;
         r[V0] = LOAD32(kCurProgTable);
-        r[A1] = LOAD16U(r[V0] + kProgramBytes * r[T1] + r[T2]);
+        r[A1] = LOAD16U(r[V0] + kProgramAttrBytes * r[T1] + r[T2]);
         r[T3] = LOAD16S(kNpVoiceTimes8);
         RUN(2);
         r[T3] = kVoiceRegShadow + 2 * r[T3];
@@ -468,9 +469,9 @@ GAME_ROUTINE(800C9638, 133, not_taken(0x800C9760), label(0x800C9798), not_taken(
         r[T1] = LOAD8U(kCurToneBlock);
         r[T2] = LOAD8U(kNpTone);
         RUN(4);
-        r[V0] += kToneBytes * (kTonesPerProgram * r[T1] + r[T2]);
-        r[A1] = LOAD16U(r[V0] + kTnEnv1);
-        r[A3] = LOAD16U(r[V0] + kTnEnv2);
+        r[V0] += kToneAttrBytes * (kTonesPerProgram * r[T1] + r[T2]);
+        r[A1] = LOAD16U(r[V0] + kToneEnvLow);
+        r[A3] = LOAD16U(r[V0] + kToneEnvHigh);
         r[T5] = LOAD16U(kVoiceEnvelopeOffset);
         STORE16(r[T3] + kShEnv1, r[A1]);
         RUN(1);
@@ -617,7 +618,7 @@ GAME_ROUTINE(800C9934, 250, not_taken(0x800C9A9C), not_taken(0x800C9AD4), label(
         RUN(90);
         r[SP] -= 8;
         r[T6] = r[T2];
-        GOTO_IF(r[T6] >= kVoices, 0x800C9D14);
+        GOTO_IF(r[T6] >= kSoundVoices, 0x800C9D14);
     NOT_TAKEN(0x800C9A9C)
         RUN(4);
         r[T2] = unsigned_quotient(r[A1], r[A0], kBy127u);
@@ -707,7 +708,7 @@ GAME_ROUTINE(800C9D1C, 103, not_taken(0x800C9DF0), label(0x800C9E30), not_taken(
         RUN(53);
         r[SP] -= 8;
         r[T6] = r[A0] & 0xFF;
-        GOTO_IF(r[T6] >= kVoices, 0x800C9EB0);
+        GOTO_IF(r[T6] >= kSoundVoices, 0x800C9EB0);
     NOT_TAKEN(0x800C9DF0)
         RUN(2);
         r[T0] = voice_shadow(r[T6]);
@@ -827,10 +828,10 @@ GAME_ROUTINE(800CC6B0, 334, 0x800CC8B8, not_taken(0x800CC8C8), not_taken(0x800CC
         r[T4] = LOAD32(kCurToneTable);
         r[T6] = LOAD32(kCurProgTable);
         RUN(8);
-        r[T8] = r[T4] + kToneBytes * (kTonesPerProgram * r[S2] + r[T0]);
-        r[T9] = r[T4] + kToneBytes * r[T0];
-        r[A2] = r[T6] + kProgramBytes * r[S2];
-        r[A3] = r[T6] + kProgramBytes * r[T1];
+        r[T8] = r[T4] + kToneAttrBytes * (kTonesPerProgram * r[S2] + r[T0]);
+        r[T9] = r[T4] + kToneAttrBytes * r[T0];
+        r[A2] = r[T6] + kProgramAttrBytes * r[S2];
+        r[A3] = r[T6] + kProgramAttrBytes * r[T1];
         r[T0] = LOAD16U(r[V1] + kVeVelocity);
         MULT(r[T0], r[S3]);
         r[T0] = MFLO();

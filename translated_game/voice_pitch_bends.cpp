@@ -5,7 +5,8 @@
 // in the voice's shadow for the next flush; the voice's `pitch` field is left as it was, so
 // bends do not add up.
 #include "runtime/core/translated_kit.h"
-#include "translated_game/sound_engine_addresses.h"
+#include "translated_game/sound_addresses.h"
+#include "translated_game/spu_addresses.h"
 #include "translated_game/sound_engine_steps.h"
 
 using namespace kit;
@@ -20,7 +21,7 @@ constexpr u32 voice_entry(u32 v)
 
 constexpr u32 tone_record(u32 table, u32 block, u32 tone)
 {
-    return table + kToneBytes * ((kTonesPerProgram * block + tone) & 0xFFFF);
+    return table + kToneAttrBytes * ((kTonesPerProgram * block + tone) & 0xFFFF);
 }
 
 // The signed divisions by 63 (a multiply by its reciprocal, the quotient plain division's)
@@ -41,7 +42,7 @@ constexpr u32 by64(u32 p)
 // (one carry into the next semitone at 16 or more), n = note + 60 - centre + carry (signed
 // 16 bits) in octaves and semitones toward zero, the table entry 16 x semitone + s (no bound)
 // shifted by octave - 5; v0 its low 16 bits. A leaf that writes nothing.
-GAME_ROUTINE(800C9F70, 63, not_taken(0x800C9FA8), label(0x800C9FB0), not_taken(0x800CA008), label(0x800CA010),
+GAME_ROUTINE(kNotePitchFine, 63, not_taken(0x800C9FA8), label(0x800C9FB0), not_taken(0x800CA008), label(0x800CA010),
              not_taken(0x800CA018), label(0x800CA020))
 {
     ROUTINE_BEGIN
@@ -95,7 +96,7 @@ GAME_ROUTINE(800C9F70, 63, not_taken(0x800C9FA8), label(0x800C9FB0), not_taken(0
 // down: p = bend x `bend_down`, q = p / 127, note + q - 1 with fine 127 + q. The voice's state
 // is not tested. A 32-byte frame: s0 the voice at +16, s1 at +20, ra at +24. t6 the bend,
 // t7 the entry, t8 its note, t9 the tone record.
-GAME_ROUTINE(800CA06C, 105, not_taken(0x800CA08C), not_taken(0x800CA0D8), label(0x800CA110), label(0x800CA140),
+GAME_ROUTINE(kVoicePitchBendOne, 105, not_taken(0x800CA08C), not_taken(0x800CA0D8), label(0x800CA110), label(0x800CA140),
              0x800CA150, label(0x800CA170))
 {
     ROUTINE_BEGIN
@@ -106,7 +107,7 @@ GAME_ROUTINE(800CA06C, 105, not_taken(0x800CA08C), not_taken(0x800CA0D8), label(
         STORE32(r[SP] + 24, r[RA]);
         RUN(4);
         r[S0] = r[A0] & 0xFF;
-        GOTO_IF(r[S0] >= kVoices, 0x800CA170);
+        GOTO_IF(r[S0] >= kSpuVoices, 0x800CA170);
     NOT_TAKEN(0x800CA08C)
         RUN(3);
         r[T7] = voice_entry(r[S0]);
@@ -173,7 +174,7 @@ GAME_ROUTINE(800CA06C, 105, not_taken(0x800CA08C), not_taken(0x800CA0D8), label(
 // 2 x (p - 64 q) + 127; the pitch queued and v0 1. Else v0 0 with nothing written. The
 // voice's state is not tested. A 24-byte frame: s0 the voice at +16, ra at +20. t6 the
 // bend, t7 the entry, t8 its note.
-GAME_ROUTINE(800CB1B4, 129, not_taken(0x800CB1FC), not_taken(0x800CB20C), not_taken(0x800CB21C), not_taken(0x800CB248),
+GAME_ROUTINE(kVoiceMatchBend, 129, not_taken(0x800CB1FC), not_taken(0x800CB20C), not_taken(0x800CB21C), not_taken(0x800CB248),
              label(0x800CB288), not_taken(0x800CB290), label(0x800CB2A0), label(0x800CB2D4), 0x800CB2F4, label(0x800CB31C),
              label(0x800CB320))
 {
@@ -270,7 +271,7 @@ GAME_ROUTINE(800CB1B4, 129, not_taken(0x800CB1FC), not_taken(0x800CB20C), not_ta
 // and every voice below `voice_count` (re-read after each) handed to the bend by match with
 // the bend value (low 16 bits) as its fifth argument; v0 the number bent. A 64-byte frame:
 // s0-s5 at +32 to +52 (s0 the voice, s1-s4 the arguments, s5 the count), ra at +56.
-GAME_ROUTINE(800CB3B8, 60, 0x800CB3F8, label(0x800CB408), not_taken(0x800CB418), 0x800CB438, label(0x800CB448))
+GAME_ROUTINE(kVoicePitchBend, 60, 0x800CB3F8, label(0x800CB408), not_taken(0x800CB418), 0x800CB438, label(0x800CB448))
 {
     ROUTINE_BEGIN
         RUN(1);

@@ -7,7 +7,8 @@
 // SPU's noise mode is switched off for all voices at once. Neither routine takes
 // `sound_busy`.
 #include "runtime/core/translated_kit.h"
-#include "translated_game/sound_engine_addresses.h"
+#include "translated_game/sound_addresses.h"
+#include "translated_game/spu_addresses.h"
 #include "translated_game/voice_key_off.h"
 
 using namespace kit;
@@ -28,7 +29,7 @@ constexpr u32 voice_entry(u32 v)
 // before matches again); v0 the count, noise voice included. A noise voice gets state and
 // pitch 0 and both noise-enable registers 0, its sample kept at 255 and no key-off queued.
 // An 8-byte frame with nothing stored. t0 the voice (a byte), t9 the count.
-GAME_ROUTINE(800CBE44, 124, label(0x800CBE6C), not_taken(0x800CBE88), not_taken(0x800CBE94), not_taken(0x800CBEA0),
+GAME_ROUTINE(kVoiceNoteOff, 124, label(0x800CBE6C), not_taken(0x800CBE88), not_taken(0x800CBE94), not_taken(0x800CBEA0),
              not_taken(0x800CBEAC), not_taken(0x800CBEBC), label(0x800CBEDC), label(0x800CBF3C), label(0x800CBF40),
              label(0x800CBF54))
 {
@@ -98,7 +99,7 @@ GAME_ROUTINE(800CBE44, 124, label(0x800CBE6C), not_taken(0x800CBE88), not_taken(
 }
 
 // a0 bank, a1 program, a2 note: the release by match for owner 33.
-GAME_ROUTINE(800CC120, 13, 0x800CC144)
+GAME_ROUTINE(kBankNoteOff, 13, 0x800CC144)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -122,7 +123,7 @@ GAME_ROUTINE(800CC120, 13, 0x800CC144)
 // whose owner equals it is released through the voice number of the note parameters, which
 // ends as the last one's; v0 the loop index at the end, `voice_count` (0 at once when it is
 // 0). The owner is kept. t0 the index, t1 the voice.
-GAME_ROUTINE(800CC3DC, 81, not_taken(0x800CC3EC), label(0x800CC3F8), not_taken(0x800CC414), label(0x800CC474),
+GAME_ROUTINE(kVoiceKeyOffOwner, 81, not_taken(0x800CC3EC), label(0x800CC3F8), not_taken(0x800CC414), label(0x800CC474),
              label(0x800CC488))
 {
     ROUTINE_BEGIN

@@ -8,7 +8,8 @@
 // The high key-off mask is not cleared before the flush (the low one is): the flush keys
 // off voices 16 to `voice_count` - 1 and whatever was pending there before, voices 0-15 not.
 #include "runtime/core/translated_kit.h"
-#include "translated_game/sound_engine_addresses.h"
+#include "translated_game/sound_addresses.h"
+#include "translated_game/spu_addresses.h"
 #include "translated_game/voice_key_off.h"
 
 using namespace kit;
@@ -29,7 +30,7 @@ constexpr u32 kBlockTableCapacity = 32;
 
 // a0 the voices wanted (low 8 bits; 24 at most). A 24-byte frame: s0 a0 at +16, ra at +20.
 // t0 the clear's pointer, t1 its end, t5 the voice.
-GAME_ROUTINE(800CAC14, 244, 0x800CAC2C, 0x800CAC48, label(0x800CAC50), not_taken(0x800CAC60), label(0x800CAC68),
+GAME_ROUTINE(kVoiceReset, 244, 0x800CAC2C, 0x800CAC48, label(0x800CAC50), not_taken(0x800CAC60), label(0x800CAC68),
              not_taken(0x800CAC78), label(0x800CACD8), not_taken(0x800CACE8), label(0x800CADF8), 0x800CAE3C)
 {
     ROUTINE_BEGIN
@@ -52,7 +53,7 @@ GAME_ROUTINE(800CAC14, 244, 0x800CAC2C, 0x800CAC48, label(0x800CAC50), not_taken
     RESUME(0x800CAC48)
         RUN(2);
         r[T0] = kVoiceRegShadow;
-        r[T1] = kVoiceRegShadow + kSpuVoiceBytes * kVoices;
+        r[T1] = kVoiceRegShadow + kSpuVoiceBytes * kSpuVoices;
     LABEL(0x800CAC50)
         STORE16(r[T0], 0);
         RUN(3);
@@ -61,7 +62,7 @@ GAME_ROUTINE(800CAC14, 244, 0x800CAC2C, 0x800CAC48, label(0x800CAC50), not_taken
     NOT_TAKEN(0x800CAC60)
         RUN(2);
         r[T0] = kVoiceDirty;
-        r[T1] = kVoiceDirty + kVoices;
+        r[T1] = kVoiceDirty + kSpuVoices;
     LABEL(0x800CAC68)
         STORE8(r[T0], 0);
         RUN(3);
@@ -73,7 +74,7 @@ GAME_ROUTINE(800CAC14, 244, 0x800CAC2C, 0x800CAC48, label(0x800CAC50), not_taken
         REPEAT(16, BANK_STATE_CLEAR)
         RUN(4);
         r[T0] = r[S0] & 0xFF;
-        STORE8(kVoiceCount, r[T0] < kVoices ? r[T0] : kVoices);
+        STORE8(kVoiceCount, r[T0] < kSpuVoices ? r[T0] : kSpuVoices);
         RUN(1);
         r[T5] = 0;
     LABEL(0x800CACD8)

@@ -5,7 +5,8 @@
 // and pan), the bank's master volume and the mono flag, into its shadow volumes for the
 // next flush. The two families are one code on two field blocks, 0x500 bytes apart.
 #include "runtime/core/translated_kit.h"
-#include "translated_game/sound_engine_addresses.h"
+#include "translated_game/sound_addresses.h"
+#include "translated_game/spu_addresses.h"
 #include "translated_game/sound_engine_steps.h"
 
 using namespace kit;
@@ -31,7 +32,7 @@ constexpr u32 pan_scaled(u32 product)
 
 } // namespace
 
-GAME_ROUTINE(800CA210, 2)
+GAME_ROUTINE(kSlideEmptyA, 2)
 {
     ROUTINE_BEGIN
         RUN(2);
@@ -39,7 +40,7 @@ GAME_ROUTINE(800CA210, 2)
     ROUTINE_END
 }
 
-GAME_ROUTINE(800CA218, 2)
+GAME_ROUTINE(kSlideEmptyB, 2)
 {
     ROUTINE_BEGIN
         RUN(2);
@@ -103,8 +104,8 @@ GAME_ROUTINE(800CA218, 2)
         ROUTINE_END                                                                                        \
     }
 
-SLIDE_SET(800CA220, kVeVolSlideOn, 0x800CA248, 0x800CA274, 0x800CA280, 0x800CA288, 0x800CA298, 0x800CA2C4, 0x800CA2DC)
-SLIDE_SET(800CA720, kVePanSlideOn, 0x800CA748, 0x800CA774, 0x800CA780, 0x800CA788, 0x800CA798, 0x800CA7C4, 0x800CA7DC)
+SLIDE_SET(kVoiceVolSlideSet, kVeVolSlideOn, 0x800CA248, 0x800CA274, 0x800CA280, 0x800CA288, 0x800CA298, 0x800CA2C4, 0x800CA2DC)
+SLIDE_SET(kVoicePanSlideSet, kVePanSlideOn, 0x800CA748, 0x800CA774, 0x800CA780, 0x800CA788, 0x800CA798, 0x800CA7C4, 0x800CA7DC)
 
 // The note volume (t1) and note pan (t2) of the pair: the volume slide's value (signed) with
 // its low byte stored as the note volume, the note pan as it stands (four instructions).
@@ -270,5 +271,5 @@ SLIDE_SET(800CA720, kVePanSlideOn, 0x800CA748, 0x800CA774, 0x800CA780, 0x800CA78
         ROUTINE_END                                                                                        \
     }
 
-SLIDE_TICK(800CA3D0, kVeVolSlideOn, 80, VOLUME_FROM_SLIDE, 0x800CA3F0, 0x800CA408, 0x800CA410, 0x800CA418, 0x800CA438, 0x800CA444, 0x800CA44C, 0x800CA454, 0x800CA460, 0x800CA46C, 0x800CA4EC, 0x800CA500, 0x800CA510, 0x800CA51C, 0x800CA53C, 0x800CA558, 0x800CA560, 0x800CA580, 0x800CA59C, 0x800CA5AC, 0x800CA5C0, 0x800CA5E0)
-SLIDE_TICK(800CA8D0, kVePanSlideOn, 77, PAN_FROM_SLIDE, 0x800CA8F0, 0x800CA908, 0x800CA910, 0x800CA918, 0x800CA938, 0x800CA944, 0x800CA94C, 0x800CA954, 0x800CA960, 0x800CA96C, 0x800CA9EC, 0x800CAA00, 0x800CAA10, 0x800CAA1C, 0x800CAA3C, 0x800CAA58, 0x800CAA60, 0x800CAA80, 0x800CAA9C, 0x800CAAAC, 0x800CAAC0, 0x800CAAE0)
+SLIDE_TICK(kVoiceVolSlideTick, kVeVolSlideOn, 80, VOLUME_FROM_SLIDE, 0x800CA3F0, 0x800CA408, 0x800CA410, 0x800CA418, 0x800CA438, 0x800CA444, 0x800CA44C, 0x800CA454, 0x800CA460, 0x800CA46C, 0x800CA4EC, 0x800CA500, 0x800CA510, 0x800CA51C, 0x800CA53C, 0x800CA558, 0x800CA560, 0x800CA580, 0x800CA59C, 0x800CA5AC, 0x800CA5C0, 0x800CA5E0)
+SLIDE_TICK(kVoicePanSlideTick, kVePanSlideOn, 77, PAN_FROM_SLIDE, 0x800CA8F0, 0x800CA908, 0x800CA910, 0x800CA918, 0x800CA938, 0x800CA944, 0x800CA94C, 0x800CA954, 0x800CA960, 0x800CA96C, 0x800CA9EC, 0x800CAA00, 0x800CAA10, 0x800CAA1C, 0x800CAA3C, 0x800CAA58, 0x800CAA60, 0x800CAA80, 0x800CAA9C, 0x800CAAAC, 0x800CAAC0, 0x800CAAE0)

@@ -4,7 +4,8 @@
 #include <cstdlib>
 
 #include "tests/translated_game/game_records.h"
-#include "translated_game/sound_engine_addresses.h"
+#include "translated_game/sound_addresses.h"
+#include "translated_game/spu_addresses.h"
 
 namespace gametest {
 
@@ -56,7 +57,7 @@ std::string tone_record_bytes(const BankTone& t)
 BankTone tone_record_from(const std::string& b)
 {
     BankTone t;
-    if (b.size() < game::kToneBytes) {
+    if (b.size() < game::kToneAttrBytes) {
         std::fprintf(stderr, "game records: a tone record needs 32 bytes, got %zu\n", b.size());
         std::abort();
     }
@@ -85,7 +86,7 @@ u32 bank_program_limit(const BankHeader& header)
 
 u32 bank_header_bytes_size(const BankHeader& header)
 {
-    return game::kBhPrograms + game::kProgramBytes * bank_program_limit(header) +
+    return game::kBhPrograms + game::kProgramAttrBytes * bank_program_limit(header) +
            game::kBankToneBlockBytes * tone_blocks_of(header) + 2 * game::kBankSizeEntries;
 }
 
@@ -113,7 +114,7 @@ std::string bank_header_bytes(const BankHeader& header)
         if (!program.tones.empty()) {
             for (const BankTone& t : program.tones)
                 tones += tone_record_bytes(t);
-            tones += zeros(game::kToneBytes * (game::kTonesPerProgram - program.tones.size()));
+            tones += zeros(game::kToneAttrBytes * (game::kTonesPerProgram - program.tones.size()));
         }
     }
     tones.resize(game::kBankToneBlockBytes * tone_blocks_of(header), '\0');

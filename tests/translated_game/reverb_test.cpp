@@ -16,7 +16,8 @@
 #include "tests/translated_game/game_records.h"
 #include "tests/translated_game/sound_engine_fixtures.h"
 #include "translated_game/kernel_call_addresses.h"
-#include "translated_game/sound_engine_addresses.h"
+#include "translated_game/sound_addresses.h"
+#include "translated_game/spu_addresses.h"
 
 namespace {
 
@@ -58,8 +59,8 @@ struct ReverbState {
 
 ReverbState state(const GameMachine& g)
 {
-    return {g.word(kReverbCurrentType), g.word(kReverbAreaStart), g.word(kReverbCurrentDelay),
-            g.word(kReverbCurrentFeedback), g.half(kReverbDepthShadow), g.half(kReverbDepthShadow + 2)};
+    return {g.word(kSpuReverbState + kRsType), g.word(kSpuReverbState + kRsWorkStart), g.word(kSpuReverbState + kRsDelay),
+            g.word(kSpuReverbState + kRsFeedback), g.half(kReverbDepthShadow), g.half(kReverbDepthShadow + 2)};
 }
 
 GameMachine& reverb_machine(GameMachine& g)
@@ -113,12 +114,12 @@ TEST(ReverbSetter, ATypeLoadsItsPreset)
         SCOPED_TRACE(c.type);
         g.put_half(kReverbDepthShadow, 0x1111);
         EXPECT_EQ(set_attr(g, {kRaTypeBit, c.type, 0x3000, 0x3000, 50, 60}), 0u);
-        EXPECT_EQ(state(g), (ReverbState{c.type, reverb_area_start(c.type), c.delay, c.feedback, 0, 0}));
+        EXPECT_EQ(state(g), (ReverbState{c.type, reverb_work_start(c.type), c.delay, c.feedback, 0, 0}));
         EXPECT_EQ(g.device_writes(), (std::vector<DeviceWrite>{{kDepthLeft, 0, 2}, {kDepthRight, 0, 2}} +
                                       register_writes(reverb_preset(c.type))));
         ASSERT_EQ(g.calls_of(kSpuRegisterWrite).size(), 1u);
         EXPECT_EQ(g.calls_of(kSpuRegisterWrite)[0].a[0], kSpuReverbWorkIndex);
-        EXPECT_EQ(g.calls_of(kSpuRegisterWrite)[0].a[1], reverb_area_start(c.type));
+        EXPECT_EQ(g.calls_of(kSpuRegisterWrite)[0].a[1], reverb_work_start(c.type));
         EXPECT_EQ(g.calls_of(kSpuRegisterWrite)[0].a[2], 0u);
         EXPECT_TRUE(g.calls_of(kReverbClearArea).empty());
     }
@@ -131,7 +132,7 @@ TEST(ReverbSetter, MaskZeroAppliesEverything)
     GameMachine g;
     reverb_machine(g);
     EXPECT_EQ(set_attr(g, {0, 7, 0x7FFF, 0x7FFF, 64, 126}), 0u);
-    EXPECT_EQ(state(g), (ReverbState{7, reverb_area_start(7), 64, 126, 0, 0}));
+    EXPECT_EQ(state(g), (ReverbState{7, reverb_work_start(7), 64, 126, 0, 0}));
     EXPECT_EQ(g.device_writes(), (std::vector<DeviceWrite>{{kDepthLeft, 0, 2}, {kDepthRight, 0, 2}} +
                                   register_writes(delay_feedback_values(64, 126, 0))));
 }
@@ -162,8 +163,8 @@ TEST(ReverbSetter, DelayAndFeedbackOnTheirTypes)
         // Type 8's preset differs from 7's only where its one register (7) is not written.
         const ReverbRegs expected = delay_feedback_values(c.delay, c.feedback, c.regs_mask);
         EXPECT_EQ(g.device_writes(), c.regs_mask == 0 ? std::vector<DeviceWrite>{} : register_writes(expected));
-        EXPECT_EQ(g.word(kReverbCurrentDelay), c.delay_after);
-        EXPECT_EQ(g.word(kReverbCurrentFeedback), c.feedback_after);
+        EXPECT_EQ(g.word(kSpuReverbState + kRsDelay), c.delay_after);
+        EXPECT_EQ(g.word(kSpuReverbState + kRsFeedback), c.feedback_after);
         EXPECT_TRUE(g.calls_of(kSpuRegisterWrite).empty()) << "no type set: the area stays";
     }
     EXPECT_EQ(delay_feedback_values(64, 127, 0).values[7], 0x8100u);
@@ -197,7 +198,7 @@ TEST(ReverbSetter, TheMasterEnableAndTheClearAroundATypeChange)
     EXPECT_EQ(g.calls_of(kReverbClearArea)[0].a[0], 5u);
     EXPECT_EQ(g.m.sequence_of({kReverbWriteRegs, kReverbClearArea, kSpuRegisterWrite}),
               (std::vector<u32>{kReverbWriteRegs, kReverbClearArea, kSpuRegisterWrite}));
-    EXPECT_EQ(g.word(kReverbCurrentType), 5u);
+    EXPECT_EQ(g.word(kSpuReverbState + kRsType), 5u);
 }
 
 // A type not below 10, or one whose work area holds SPU RAM in use (checked even for the
@@ -208,7 +209,7 @@ TEST(ReverbSetter, RefusedTypesChangeNothing)
     reverb_machine(g);
     EXPECT_EQ(set_attr(g, {kRaTypeBit, 4, 0, 0, 0, 0}), 0u);
     const ReverbState before = state(g);
-    sound::lay_block_table(g, {{8 * reverb_area_start(4) + 0x10, 0x100}, {kSpuBlockTerminatorBit | 0x7FF00, 0x100}}, 1);
+    sound::lay_block_table(g, {{8 * reverb_work_start(4) + 0x10, 0x100}, {kSpuBlockTerminatorBit | 0x7FF00, 0x100}}, 1);
     for (u32 type : {10u, 0xFFFFFFFFu, 0x10Au, 4u}) {
         EXPECT_EQ(set_attr(g, {0, type, 0x1000, 0x1000, 64, 64}), 0xFFFFFFFFu) << std::hex << type;
         EXPECT_EQ(state(g), before);
@@ -444,14 +445,14 @@ TEST(ReverbEntryPoints, TheType)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.a0);
         spu_write(kControl, 0xC080);
-        g.put_word(kReverbOnWord, 1);
+        g.put_word(kSpuReverbState + kRsOn, 1);
         g.put_word(kReverbAttr + kRaType, 0x5A5A5A5A);
         g.forget_calls();
         ASSERT_EQ(g.call(kReverbType, {c.a0}), End::Returned);
         EXPECT_EQ(g.r[kV0], c.result);
         EXPECT_EQ(g.word(kReverbAttr + kRaType), c.type_word);
         EXPECT_EQ(g.calls_of(kReverbClearArea).size(), c.cleared ? 1u : 0u);
-        EXPECT_EQ(g.word(kReverbOnWord), c.switched_off ? 0u : 1u);
+        EXPECT_EQ(g.word(kSpuReverbState + kRsOn), c.switched_off ? 0u : 1u);
         if (c.result != 0xFFFFFFFF) {
             EXPECT_EQ(g.word(kReverbAttr + kRaMask), kRaTypeBit);
         }
@@ -488,20 +489,20 @@ TEST(ReverbEntryPoints, TheSwitch)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         spu_write(kControl, 0xC040);
-        g.put_word(kReverbOnWord, 0);
+        g.put_word(kSpuReverbState + kRsOn, 0);
         if (c.a0 == 2) {
             spu_write(kControl, 0xC0C0);
-            g.put_word(kReverbOnWord, 1);
+            g.put_word(kSpuReverbState + kRsOn, 1);
         }
-        g.put_word(kReverbReserveWord, c.reserve);
-        g.put_word(kReverbAreaStart, 0xC000);
+        g.put_word(kSpuReverbState + kRsReserved, c.reserve);
+        g.put_word(kSpuReverbState + kRsWorkStart, 0xC000);
         if (c.area_busy)
             sound::lay_block_table(g, {{0x60010, 0x100}, {kSpuBlockTerminatorBit | 0x60110, 0x1FEF0}}, 1);
         else
             sound::lay_fresh_block_table(g);
         ASSERT_EQ(g.call(c.routine, {c.a0}), End::Returned);
         EXPECT_EQ(g.r[kV0], c.result);
-        EXPECT_EQ(g.word(kReverbOnWord), c.result);
+        EXPECT_EQ(g.word(kSpuReverbState + kRsOn), c.result);
         EXPECT_EQ(spu_read(kControl), c.control_after);
     }
 }
@@ -528,8 +529,8 @@ TEST(ReverbEntryPoints, DepthDelayAndFeedback)
     }
     // Delay and feedback while type 2 is current: 0, the state word 0, the record updated.
     EXPECT_EQ(set_attr(g, {kRaTypeBit, 2, 0, 0, 0, 0}), 0u);
-    for (const auto& [routine, field, state_word] : {std::tuple<u32, u32, u32>{kReverbDelay, kRaDelay, kReverbCurrentDelay},
-                                                     {kReverbFeedback, kRaFeedback, kReverbCurrentFeedback}}) {
+    for (const auto& [routine, field, state_word] : {std::tuple<u32, u32, u32>{kReverbDelay, kRaDelay, kSpuReverbState + kRsDelay},
+                                                     {kReverbFeedback, kRaFeedback, kSpuReverbState + kRsFeedback}}) {
         g.put_word(state_word, 0x77);
         g.forget_calls();
         ASSERT_EQ(g.call(routine, {0x18000}), End::Returned);

@@ -14,7 +14,8 @@
 #include "tests/translated_game/game_records.h"
 #include "tests/translated_game/sound_engine_fixtures.h"
 #include "translated_game/kernel_call_addresses.h"
-#include "translated_game/sound_engine_addresses.h"
+#include "translated_game/sound_addresses.h"
+#include "translated_game/spu_addresses.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ Slots slots(const GameMachine& g, u32 n)
 
 u16 sample_slot(const GameMachine& g, u32 programs, u32 i)
 {
-    return g.half(programs + kProgramBytes * (i / 2) + (i % 2 == 0 ? kPrSampleOdd : kPrSampleEven));
+    return g.half(programs + kProgramAttrBytes * (i / 2) + (i % 2 == 0 ? kPrSampleOdd : kPrSampleEven));
 }
 
 GameMachine& banks_machine(GameMachine& g)
@@ -105,7 +106,7 @@ TEST(SoundBankOpen, TablesSizesAndSlotsByHeaderKind)
         EXPECT_EQ(sample_slot(g, s.programs, 0), 0x2000u >> 3);
         EXPECT_EQ(sample_slot(g, s.programs, 1), (0x2000u + one) >> 3);
         EXPECT_EQ(sample_slot(g, s.programs, 2), (0x2000u + one + two) >> 3);
-        EXPECT_EQ(g.half(s.programs + kProgramBytes + kPrSampleEven), 0xEEEEu) << "slot 3 is not the bank's";
+        EXPECT_EQ(g.half(s.programs + kProgramAttrBytes + kPrSampleEven), 0xEEEEu) << "slot 3 is not the bank's";
         EXPECT_EQ(g.word(kSpuTransferDone), 0u) << "the lock held for the body";
     }
 }
@@ -123,8 +124,8 @@ TEST(SoundBankOpen, ToneBlocksAndEndSlots)
     const u32 programs = kHeader + 32;
     const u32 blocks[] = {0, 1, 1, 2, 2, 3, 3};
     for (u32 p = 0; p < std::size(blocks); ++p)
-        EXPECT_EQ(g.word(programs + kProgramBytes * p + kPrToneBlock), blocks[p]) << p;
-    EXPECT_EQ(g.word(programs + kProgramBytes * 127 + kPrToneBlock), 3u) << "the last program numbered too";
+        EXPECT_EQ(g.word(programs + kProgramAttrBytes * p + kPrToneBlock), blocks[p]) << p;
+    EXPECT_EQ(g.word(programs + kProgramAttrBytes * 127 + kPrToneBlock), 3u) << "the last program numbered too";
     EXPECT_EQ(sample_slot(g, programs, 0), 0x400u);
     EXPECT_EQ(sample_slot(g, programs, 1), 0x420u);
     EXPECT_EQ(sample_slot(g, programs, 2), 0x430u);
@@ -490,8 +491,9 @@ TEST(SoundTransferLock, ThePollTestsTheCompletionEvent)
         SCOPED_TRACE(s.what);
         g.put_word(kSpuTransferMode, s.mode_word);
         g.put_word(kSpuTransferDone, s.idle);
-        if (s.deliver)
+        if (s.deliver) {
             ASSERT_EQ(g.call(kDeliverEventStub, {kSpuEventClass, kSpuEventSpec}), End::Returned);
+        }
         ASSERT_EQ(g.call(kSpuTransferSyncEntry, {s.mode}), End::Returned);
         EXPECT_EQ(g.r[kV0], s.result);
         EXPECT_EQ(g.word(kSpuTransferDone), s.idle_after);

@@ -1,7 +1,8 @@
 #include "tests/translated_game/sound_engine_fixtures.h"
 
 #include "runtime/core/memory.h"
-#include "translated_game/sound_engine_addresses.h"
+#include "translated_game/sound_addresses.h"
+#include "translated_game/spu_addresses.h"
 
 namespace gametest::sound {
 
@@ -22,9 +23,9 @@ void lay_spu_layer(GameMachine& g)
     g.put_word(kSpuTransferCallback, 0);
     g.put_word(kSpuTransferFifo, 0);
     g.put_word(kSpuTransferMode, 0);
-    for (u32 w = kReverbOnWord; w < kReverbCurrentFeedback + 4; w += 4)
+    for (u32 w = kSpuReverbState + kRsOn; w < kSpuReverbState + kRsFeedback + 4; w += 4)
         g.put_word(w, 0);
-    g.put_word(kReverbAreaStart, g.word(kReverbWorkStartTable));
+    g.put_word(kSpuReverbState + kRsWorkStart, g.word(kReverbWorkStartTable));
 }
 
 void lay_block_table(GameMachine& g, const std::vector<SpuBlock>& entries, u32 terminator, u32 capacity)
@@ -55,7 +56,7 @@ u32 block_terminator(const GameMachine& g)
 void lay_voices(GameMachine& g, u32 count)
 {
     using namespace game;
-    g.m.fill(kVoiceTable, kVoiceEntryBytes * kVoices, 0);
+    g.m.fill(kVoiceTable, kVoiceEntryBytes * kSoundVoices, 0);
     for (u32 v = 0; v < count; ++v) {
         const u32 e = kVoiceTable + kVoiceEntryBytes * v;
         g.put_half(e + kVeAge, 24);
@@ -63,8 +64,8 @@ void lay_voices(GameMachine& g, u32 count)
         g.put_half(e + kVeTone, 255);
         put_byte(g, e + kVePan, 64);
     }
-    g.m.fill(kVoiceRegShadow, kSpuVoiceBytes * kVoices, 0);
-    g.m.fill(kVoiceDirty, kVoices, 0);
+    g.m.fill(kVoiceRegShadow, kSpuVoiceBytes * kSoundVoices, 0);
+    g.m.fill(kVoiceDirty, kSoundVoices, 0);
     for (u32 w : {kKeyOnLow, kKeyOnHigh, kKeyOffLow, kKeyOffHigh, kReverbOnLow, kReverbOnHigh})
         g.put_word(w, 0);
     put_byte(g, kVoiceCount, static_cast<u8>(count));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/translated_game/game_image_sound.h"
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/game_records.h"
 
@@ -16,7 +17,6 @@ namespace gametest {
 // ---- The game image's values ----
 std::vector<u16> pitch_table_values();
 ReverbRegs reverb_preset(u32 type);
-u32 reverb_area_start(u32 type);  // 8-byte units
 inline constexpr u32 clear_block_byte(u32 i)
 {
     return (i * 7 + 3) & 0xFF;

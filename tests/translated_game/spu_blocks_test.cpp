@@ -11,7 +11,8 @@
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/game_records.h"
 #include "tests/translated_game/sound_engine_fixtures.h"
-#include "translated_game/sound_engine_addresses.h"
+#include "translated_game/sound_addresses.h"
+#include "translated_game/spu_addresses.h"
 
 namespace {
 
@@ -164,12 +165,13 @@ TEST(SpuBlocks, TheReserveKeepsTheReverbAreaOutOfTheTail)
     GameMachine g;
     for (const Case& c : cases) {
         blocks_machine(g);
-        g.put_word(kReverbReserveWord, c.reserve);
-        g.put_word(kReverbAreaStart, c.area);
+        g.put_word(kSpuReverbState + kRsReserved, c.reserve);
+        g.put_word(kSpuReverbState + kRsWorkStart, c.area);
         const std::string before = g.bytes(kSpuBlockTable, 16);
         EXPECT_EQ(alloc(g, c.size), c.result) << std::hex << c.reserve << " " << c.area << " " << c.size;
-        if (c.result == 0xFFFFFFFF)
+        if (c.result == 0xFFFFFFFF) {
             EXPECT_EQ(g.bytes(kSpuBlockTable, 16), before) << "the table unchanged";
+        }
     }
 }
 

@@ -11,7 +11,8 @@
 
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/sound_engine_fixtures.h"
-#include "translated_game/sound_engine_addresses.h"
+#include "translated_game/sound_addresses.h"
+#include "translated_game/spu_addresses.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ u16 shadow_value(u32 v, u32 field)
 
 void lay_shadows(GameMachine& g)
 {
-    for (u32 v = 0; v < kVoices; ++v)
+    for (u32 v = 0; v < kSpuVoices; ++v)
         for (u32 f = 0; f < 12; f += 2)
             g.put_half(shadow(v) + f, shadow_value(v, f));
 }
@@ -61,7 +62,7 @@ std::vector<DeviceWrite> expected_writes(const u8 (&dirty)[24], u16 off_lo, u16 
 {
     std::vector<DeviceWrite> out;
     const auto reg = [&](u32 v, u32 f) { out.push_back({kSpuConsoleBase + 16 * v + f, shadow_value(v, f), 2}); };
-    for (u32 v = 0; v < kVoices; ++v) {
+    for (u32 v = 0; v < kSpuVoices; ++v) {
         if (dirty[v] & 0x01) {
             reg(v, 0);
             reg(v, 2);
@@ -102,7 +103,7 @@ TEST(VoiceFlush, DirtyGroupsAndMasksReachTheSpuInOrder)
         SCOPED_TRACE(c.what);
         sound::lay_voices(g, 24);
         lay_shadows(g);
-        for (u32 v = 0; v < kVoices; ++v)
+        for (u32 v = 0; v < kSpuVoices; ++v)
             put_byte(g, kVoiceDirty + v, c.dirty[v]);
         g.put_word(kKeyOnLow, c.on_lo);
         g.put_word(kKeyOnHigh, c.on_hi);
@@ -115,7 +116,7 @@ TEST(VoiceFlush, DirtyGroupsAndMasksReachTheSpuInOrder)
         EXPECT_EQ(g.device_writes(),
                   expected_writes(c.dirty, c.off_lo, c.off_hi, static_cast<u16>(c.on_lo & ~c.off_lo),
                                   static_cast<u16>(c.on_hi & ~c.off_hi), c.rev_lo, c.rev_hi));
-        for (u32 v = 0; v < kVoices; ++v)
+        for (u32 v = 0; v < kSpuVoices; ++v)
             EXPECT_EQ(byte_at(g, kVoiceDirty + v), 0) << "dirty byte " << v;
         for (u32 w : {kKeyOnLow, kKeyOnHigh, kKeyOffLow, kKeyOffHigh})
             EXPECT_EQ(g.half(w), 0) << std::hex << w;
@@ -141,7 +142,7 @@ TEST(VoiceFlush, EnvelopeEndScanFreesAfterFifteenSilentFlushes)
     const u16 levels[8] = {0x100, 0, 0, 0, 0, 0x7FFF, 0, 0};
     for (u32 v = 0; v < 8; ++v) {
         put_byte(g, entry(v) + kVeState, states[v]);
-        g.put_half(kRamRegisters + 16 * v + kSpuEnvLevel, levels[v]);
+        g.put_half(kRamRegisters + 16 * v + kSpuVoiceEnvLevel, levels[v]);
         g.put_half(entry(v) + kVeEnvLevel, 0x7FFF);
     }
     // Voice 7 reads silent too but its bit is missing from word 3 (a note set up on it then).
@@ -226,12 +227,12 @@ TEST(VoiceFlush, StepsTheSlidesOfAllVoices)
         g.put_half(entry(v) + kVePanSlideOn, 1);
     std::vector<std::pair<u32, u32>> order;
     g.record_calls(kVoiceVolSlideTick, 0, 0, [&](CPUState* ctx) {
-        order.push_back({kVoiceVolSlideTick, ctx->r[4]});
+        order.push_back({kVoiceVolSlideTick, ctx->gpr[4]});
         // The step of voice 0 starts voice 0's pan slide: seen in the same flush.
-        if (ctx->r[4] == 0)
+        if (ctx->gpr[4] == 0)
             g.put_half(entry(0) + kVePanSlideOn, 1);
     });
-    g.record_calls(kVoicePanSlideTick, 0, 0, [&](CPUState* ctx) { order.push_back({kVoicePanSlideTick, ctx->r[4]}); });
+    g.record_calls(kVoicePanSlideTick, 0, 0, [&](CPUState* ctx) { order.push_back({kVoicePanSlideTick, ctx->gpr[4]}); });
     ASSERT_EQ(g.call(kVoiceFlush), End::Returned);
     const std::vector<std::pair<u32, u32>> expected = {{kVoiceVolSlideTick, 0}, {kVoicePanSlideTick, 0},
                                                        {kVoiceVolSlideTick, 5}, {kVoicePanSlideTick, 5},

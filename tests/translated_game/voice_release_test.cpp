@@ -12,7 +12,8 @@
 
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/sound_engine_fixtures.h"
-#include "translated_game/sound_engine_addresses.h"
+#include "translated_game/sound_addresses.h"
+#include "translated_game/spu_addresses.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ struct Voice {
     u32 v;
     u16 owner, bank, program, note, sample;
     u8 state;
+    bool operator==(const Voice&) const = default;
 };
 
 // The voice tables as the releases leave them, in the test's own terms.
@@ -59,7 +61,7 @@ void lay(GameMachine& g, const Tables& t, u32 count)
     sound::lay_voices(g, 24);
     put_byte(g, kVoiceCount, static_cast<u8>(count));
     // Owned by no case's owner but those listed.
-    for (u32 v = 0; v < kVoices; ++v)
+    for (u32 v = 0; v < kSpuVoices; ++v)
         g.put_half(entry(v) + kVeOwner, 0x7777);
     for (const Voice& voice : t.voices) {
         const u32 e = entry(voice.v);

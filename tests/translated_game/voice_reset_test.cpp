@@ -10,7 +10,8 @@
 
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/sound_engine_fixtures.h"
-#include "translated_game/sound_engine_addresses.h"
+#include "translated_game/sound_addresses.h"
+#include "translated_game/spu_addresses.h"
 
 namespace {
 
@@ -30,9 +31,9 @@ void lay_marks(GameMachine& g, u16 key_off_high)
 {
     sound::lay_spu_layer(g);
     g.put_word(kSpuTransferDone, 0);
-    g.m.fill(kVoiceRegShadow, kSpuVoiceBytes * kVoices, 0xA5);
-    g.m.fill(kVoiceDirty, kVoices, 0xA5);
-    g.m.fill(kVoiceTable, kVoiceEntryBytes * kVoices, 0xA5);
+    g.m.fill(kVoiceRegShadow, kSpuVoiceBytes * kSpuVoices, 0xA5);
+    g.m.fill(kVoiceDirty, kSpuVoices, 0xA5);
+    g.m.fill(kVoiceTable, kVoiceEntryBytes * kSpuVoices, 0xA5);
     g.m.fill(kBankState, kBankSlots, kBankReady);
     g.put_half(kBankOpenCount, 5);
     g.put_half(kVoiceResetHalf, 0x5555);
@@ -80,7 +81,7 @@ TEST(VoiceReset, ManagedVoicesTablesAndTheFinalFlush)
             expected.push_back({kSpuConsoleBase + reg, value, 2});
         EXPECT_EQ(g.device_writes(), expected);
 
-        for (u32 v = 0; v < kVoices; ++v) {
+        for (u32 v = 0; v < kSpuVoices; ++v) {
             SCOPED_TRACE(testing::Message() << "voice " << v);
             const u32 e = entry(v);
             if (v >= c.count) {
@@ -108,8 +109,8 @@ TEST(VoiceReset, ManagedVoicesTablesAndTheFinalFlush)
             EXPECT_EQ(g.half(e + kVeVolSlideOn + 10), 0xA5A5) << "the targets";
             EXPECT_EQ(g.half(e + kVePanSlideOn + 10), 0xA5A5);
         }
-        EXPECT_EQ(g.bytes(kVoiceRegShadow, kSpuVoiceBytes * kVoices), std::string(kSpuVoiceBytes * kVoices, '\0'));
-        EXPECT_EQ(g.bytes(kVoiceDirty, kVoices), std::string(kVoices, '\0'));
+        EXPECT_EQ(g.bytes(kVoiceRegShadow, kSpuVoiceBytes * kSpuVoices), std::string(kSpuVoiceBytes * kSpuVoices, '\0'));
+        EXPECT_EQ(g.bytes(kVoiceDirty, kSpuVoices), std::string(kSpuVoices, '\0'));
         EXPECT_EQ(g.bytes(kBankState, kBankSlots), std::string(kBankSlots, '\0'));
         EXPECT_EQ(g.half(kBankOpenCount), 0);
         EXPECT_EQ(g.half(kVoiceResetHalf), 0);

@@ -10,7 +10,8 @@
 
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/sound_engine_fixtures.h"
-#include "translated_game/sound_engine_addresses.h"
+#include "translated_game/sound_addresses.h"
+#include "translated_game/spu_addresses.h"
 
 namespace {
 
@@ -228,7 +229,7 @@ TEST(VoiceSlides, VolumePair)
 TEST(VoiceSlides, EmptyRoutines)
 {
     GameMachine g;
-    for (u32 routine : {0x800CA210u, 0x800CA218u}) {
+    for (u32 routine : {kSlideEmptyA, kSlideEmptyB}) {
         for (u32 i = 8; i < 26; ++i)
             g.r[i] = 0x2000 + i;
         g.r[2] = 0x77;
