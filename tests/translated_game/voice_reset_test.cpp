@@ -34,6 +34,11 @@ void lay_marks(GameMachine& g, u16 key_off_high)
     g.m.fill(kVoiceRegShadow, kSpuVoiceBytes * kSpuVoices, 0xA5);
     g.m.fill(kVoiceDirty, kSpuVoices, 0xA5);
     g.m.fill(kVoiceTable, kVoiceEntryBytes * kSpuVoices, 0xA5);
+    // No slide runs (the final flush steps the slides of all 24 voices).
+    for (u32 v = 0; v < kSpuVoices; ++v) {
+        g.put_half(entry(v) + kVeVolSlideOn, 0);
+        g.put_half(entry(v) + kVePanSlideOn, 0);
+    }
     g.m.fill(kBankState, kBankSlots, kBankReady);
     g.put_half(kBankOpenCount, 5);
     g.put_half(kVoiceResetHalf, 0x5555);
@@ -48,6 +53,8 @@ void lay_marks(GameMachine& g, u16 key_off_high)
     put_byte(g, kEnvScanOff, 1);
     g.put_half(kSoundMonoFlag, 1);
     g.put_half(kProgSlotCount, 64);
+    g.m.fill(kEnvZeroRing, 4 * kEnvZeroRingWords, 0);
+    g.put_word(kEnvZeroRingIndex, 0);
 }
 
 TEST(VoiceReset, ManagedVoicesTablesAndTheFinalFlush)
@@ -85,7 +92,10 @@ TEST(VoiceReset, ManagedVoicesTablesAndTheFinalFlush)
             SCOPED_TRACE(testing::Message() << "voice " << v);
             const u32 e = entry(v);
             if (v >= c.count) {
-                EXPECT_EQ(g.bytes(e, kVoiceEntryBytes), std::string(kVoiceEntryBytes, '\xA5'));
+                std::string marks(kVoiceEntryBytes, '\xA5');
+                marks.replace(kVeVolSlideOn, 2, 2, '\0');
+                marks.replace(kVePanSlideOn, 2, 2, '\0');
+                EXPECT_EQ(g.bytes(e, kVoiceEntryBytes), marks);
                 continue;
             }
             EXPECT_EQ(g.half(e + kVeSample), 0) << "255, then 0 by the key-off";

@@ -183,7 +183,7 @@ TEST(VoiceSlides, CoursesReachTheirTargets)
                 EXPECT_EQ(g.half(kVoiceRegShadow + 16 * 5 + kShVolLeft), left);
                 EXPECT_EQ(g.half(kVoiceRegShadow + 16 * 5 + kShVolRight), right);
                 EXPECT_EQ(byte_at(g, kVoiceDirty + 5), 0x03);
-                EXPECT_EQ(byte_at(g, volume ? kNpVolume : kNpPan), n & 0xFF);
+                EXPECT_EQ(byte_at(g, volume ? kNpVolume : kNpPan), (volume ? n : np) & 0xFF);
             }
         }
     }
