@@ -88,7 +88,7 @@ using namespace game;
 // a0 bank, a1 program, a2 the caller's 8-byte record: a ready bank (else -1 before any
 // selection) and a selected program get `tone_count`, `prog_volume`, the two attribute bytes,
 // `prog_pan` and `prog_aux6` copied (byte +5 of the record untouched); v0 0 or -1.
-GAME_ROUTINE(800C79DC, 66, not_taken(0x800C7A4C), not_taken(0x800C7A5C), 0x800C7A68, not_taken(0x800C7A70), label(0x800C7AC0),
+GAME_ROUTINE(kProgramRead, 66, not_taken(0x800C7A4C), not_taken(0x800C7A5C), 0x800C7A68, not_taken(0x800C7A70), label(0x800C7AC0),
              label(0x800C7AC4))
 {
     ROUTINE_BEGIN
@@ -129,7 +129,7 @@ GAME_ROUTINE(800C79DC, 66, not_taken(0x800C7A4C), not_taken(0x800C7A5C), 0x800C7
 // below `prog_slot_count` become the current selection (bank and program bytes, the bank's
 // tone table, header and program table, the program's tone block); v0 0, or -1 with the
 // earlier selection kept. A leaf.
-GAME_ROUTINE(800C7AE4, 49, not_taken(0x800C7B28), not_taken(0x800C7B3C), not_taken(0x800C7B48), not_taken(0x800C7B5C),
+GAME_ROUTINE(kBankProgSelect, 49, not_taken(0x800C7B28), not_taken(0x800C7B3C), not_taken(0x800C7B48), not_taken(0x800C7B5C),
              label(0x800C7BA0))
 {
     ROUTINE_BEGIN
@@ -179,7 +179,7 @@ GAME_ROUTINE(800C7AE4, 49, not_taken(0x800C7B28), not_taken(0x800C7B3C), not_tak
 
 // a0 bank, a1 program, a2 tone, a3 the caller's record: a ready bank and a selected program
 // get the tone's 18 fields copied out (bytes +14 and +15 of the record untouched); v0 0 or -1.
-GAME_ROUTINE(800C7BA8, 143, not_taken(0x800C7C74), not_taken(0x800C7C84), 0x800C7C90, not_taken(0x800C7C98), label(0x800C7DC0),
+GAME_ROUTINE(kToneRead, 143, not_taken(0x800C7C74), not_taken(0x800C7C84), 0x800C7C90, not_taken(0x800C7C98), label(0x800C7DC0),
              label(0x800C7DC4))
 {
     ROUTINE_BEGIN
@@ -218,7 +218,7 @@ GAME_ROUTINE(800C7BA8, 143, not_taken(0x800C7C74), not_taken(0x800C7C84), 0x800C
 // the tone (its bytes +14, +15 and +24 to +31 untouched), for a ready bank, a selected
 // program inside the bank's program table and a tone of its block inside the tone table;
 // v0 0 or -1.
-GAME_ROUTINE(800C8D24, 114, not_taken(0x800C8D58), not_taken(0x800C8D68), 0x800C8D74, not_taken(0x800C8D7C),
+GAME_ROUTINE(kToneWrite, 114, not_taken(0x800C8D58), not_taken(0x800C8D68), 0x800C8D74, not_taken(0x800C8D7C),
              not_taken(0x800C8D8C), not_taken(0x800C8DA0), label(0x800C8EC8), label(0x800C8ECC))
 {
     ROUTINE_BEGIN
@@ -270,8 +270,8 @@ GAME_ROUTINE(800C8D24, 114, not_taken(0x800C8D58), not_taken(0x800C8D68), 0x800C
 // byte stored at `offset`); v0 the byte read back, or -1 (the selection refused, or the
 // program beyond the bank's own program table). 32-byte frame: s0 the program, s1 the value,
 // ra at +24.
-#define PROGRAM_BYTE_SETTER(hex, offset, selected, program_test, set, refuse, exit)                        \
-    GAME_ROUTINE(hex, 29, selected, not_taken(program_test), not_taken(set), label(refuse), label(exit))   \
+#define PROGRAM_BYTE_SETTER(entry, offset, selected, program_test, set, refuse, exit)                        \
+    GAME_ROUTINE(entry, 29, selected, not_taken(program_test), not_taken(set), label(refuse), label(exit))   \
     {                                                                                                      \
         ROUTINE_BEGIN                                                                                      \
             RUN(6);                                                                                        \
@@ -311,8 +311,8 @@ GAME_ROUTINE(800C8D24, 114, not_taken(0x800C8D58), not_taken(0x800C8D68), 0x800C
     }
 
 // Its getter: v0 the byte, or -1. 24-byte frame: s0 the program, ra at +20.
-#define PROGRAM_BYTE_GETTER(hex, offset, selected, get, refuse, exit)                                      \
-    GAME_ROUTINE(hex, 21, selected, not_taken(get), label(refuse), label(exit))                            \
+#define PROGRAM_BYTE_GETTER(entry, offset, selected, get, refuse, exit)                                      \
+    GAME_ROUTINE(entry, 21, selected, not_taken(get), label(refuse), label(exit))                            \
     {                                                                                                      \
         ROUTINE_BEGIN                                                                                      \
             RUN(4);                                                                                        \
@@ -343,7 +343,7 @@ GAME_ROUTINE(800C8D24, 114, not_taken(0x800C8D58), not_taken(0x800C8D68), 0x800C
         ROUTINE_END                                                                                        \
     }
 
-PROGRAM_BYTE_SETTER(800CC520, kPrVolume, 0x800CC550, 0x800CC558, 0x800CC568, 0x800CC578, 0x800CC57C)
-PROGRAM_BYTE_GETTER(800CC594, kPrVolume, 0x800CC5B8, 0x800CC5C0, 0x800CC5D0, 0x800CC5D4)
-PROGRAM_BYTE_SETTER(800CC5E8, kPrPan, 0x800CC618, 0x800CC620, 0x800CC630, 0x800CC640, 0x800CC644)
-PROGRAM_BYTE_GETTER(800CC65C, kPrPan, 0x800CC680, 0x800CC688, 0x800CC698, 0x800CC69C)
+PROGRAM_BYTE_SETTER(kProgramVolume, kPrVolume, 0x800CC550, 0x800CC558, 0x800CC568, 0x800CC578, 0x800CC57C)
+PROGRAM_BYTE_GETTER(kProgramVolumeGet, kPrVolume, 0x800CC5B8, 0x800CC5C0, 0x800CC5D0, 0x800CC5D4)
+PROGRAM_BYTE_SETTER(kProgramPanSet, kPrPan, 0x800CC618, 0x800CC620, 0x800CC630, 0x800CC640, 0x800CC644)
+PROGRAM_BYTE_GETTER(kProgramPanGet, kPrPan, 0x800CC680, 0x800CC688, 0x800CC698, 0x800CC69C)

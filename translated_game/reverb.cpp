@@ -43,8 +43,8 @@ constexpr u32 kClearFlag = 88;
 // 1 when a block in use of the SPU block table begins at or above the start (a0, shifted by
 // `shift`), or begins below it and reaches past it; 0 at the terminator. Free blocks are
 // passed over. A leaf without a frame.
-#define AREA_SCAN(hex, instructions, shift, entry, term, above, reach, next, busy, clear)                   \
-    GAME_ROUTINE(hex, instructions, label(entry), not_taken(term), not_taken(above), not_taken(reach),     \
+#define AREA_SCAN(name, instructions, shift, entry, term, above, reach, next, busy, clear)                   \
+    GAME_ROUTINE(name, instructions, label(entry), not_taken(term), not_taken(above), not_taken(reach),     \
                  label(next), label(busy), label(clear))                                                   \
     {                                                                                                      \
         ROUTINE_BEGIN                                                                                      \
@@ -90,9 +90,9 @@ constexpr u32 kClearFlag = 88;
     r[A0] <<= (r[V1] & 31)
 
 // a0 an SPU byte address.
-AREA_SCAN(800C7F68, 28, AS_GIVEN, 0x800C7F8C, 0x800C7F9C, 0x800C7FA4, 0x800C7FB0, 0x800C7FC0, 0x800C7FC8, 0x800C7FD0)
+AREA_SCAN(kReverbAreaBusyBytes, 28, AS_GIVEN, 0x800C7F8C, 0x800C7F9C, 0x800C7FA4, 0x800C7FB0, 0x800C7FC0, 0x800C7FC8, 0x800C7FD0)
 // a0 a start in units, shifted by the address shift.
-AREA_SCAN(800C7FD8, 30, IN_UNITS, 0x800C8004, 0x800C8014, 0x800C801C, 0x800C8028, 0x800C8038, 0x800C8040, 0x800C8048)
+AREA_SCAN(kReverbAreaBusy, 30, IN_UNITS, 0x800C8004, 0x800C8014, 0x800C801C, 0x800C8028, 0x800C8038, 0x800C8040, 0x800C8048)
 
 // ---- The attribute setter ----
 
@@ -122,7 +122,7 @@ AREA_SCAN(800C7FD8, 30, IN_UNITS, 0x800C8004, 0x800C8014, 0x800C801C, 0x800C8028
 // set; v0 0. 144-byte frame: the working copy at +16, the clear request at +88, s0-s7 and fp
 // at +104..+136, ra at +140; s0 the record, s1 its mask, s2 type set, s3 delay done, s4
 // feedback done, s5 was on, s6 all.
-GAME_ROUTINE(800C8050, 324, not_taken(0x800C81B0), label(0x800C81B8), not_taken(0x800C81C8), label(0x800C81D4),
+GAME_ROUTINE(kReverbSetAttr, 324, not_taken(0x800C81B0), label(0x800C81B8), not_taken(0x800C81C8), label(0x800C81D4),
              not_taken(0x800C81DC), 0x800C81EC, not_taken(0x800C81F4), label(0x800C8220), not_taken(0x800C8238),
              not_taken(0x800C8244), not_taken(0x800C824C), label(0x800C8254), label(0x800C825C),
              label(0x800C8264), not_taken(0x800C8270), not_taken(0x800C8284), not_taken(0x800C8290),
@@ -413,7 +413,7 @@ GAME_ROUTINE(800C8050, 324, not_taken(0x800C81B0), label(0x800C81B8), not_taken(
 
 // a0 a `reverb_regs`: register i (0x1C0 + 2i) written from value i, in ascending order, for
 // every bit i of the mask word (0: all 32). A leaf.
-GAME_ROUTINE(800C8560, 308, label(0x800C89FC), not_taken(0x800C8A0C), label(0x800C8A1C), not_taken(0x800C8A28))
+GAME_ROUTINE(kReverbWriteRegs, 308, label(0x800C89FC), not_taken(0x800C8A0C), label(0x800C8A1C), not_taken(0x800C8A28))
 {
     ROUTINE_BEGIN
         RUN(293);
@@ -447,7 +447,7 @@ GAME_ROUTINE(800C8560, 308, label(0x800C89FC), not_taken(0x800C8A0C), label(0x80
 // a0 type: refused (-1, through the epilogue) when not below 10 or when its work area holds
 // SPU RAM in use; otherwise the area (type 0: the last 16 units whatever its table entry
 // says), the I/O mode held at DMA and the completion callback at none while it runs.
-GAME_ROUTINE(800C8A30, 59, not_taken(0x800C8A7C), 0x800C8A8C, not_taken(0x800C8A94), not_taken(0x800C8AA4), label(0x800C8AB4),
+GAME_ROUTINE(kReverbClearArea, 59, not_taken(0x800C8A7C), 0x800C8A8C, not_taken(0x800C8A94), not_taken(0x800C8AA4), label(0x800C8AB4),
              label(0x800C8ACC), not_taken(0x800C8AE0), label(0x800C8AEC), not_taken(0x800C8AFC), label(0x800C8B0C), label(0x800C8B14))
 {
     ROUTINE_BEGIN
@@ -522,7 +522,7 @@ GAME_ROUTINE(800C8A30, 59, not_taken(0x800C8A7C), 0x800C8A8C, not_taken(0x800C8A
 // The loop head: the chunk (the rest when 1024 bytes or fewer, the last), then the transfer
 // address, the write direction and the DMA of the chunk from the game's clear block; the
 // completion event's handle into a0.
-GAME_ROUTINE(800C8B1C, 17, 0x800C8B34, 0x800C8B40, 0x800C8B54)
+GAME_ROUTINE(kReverbClearLoop, 17, 0x800C8B34, 0x800C8B40, 0x800C8B54)
 {
     ROUTINE_BEGIN
         RUN(6);
@@ -551,7 +551,7 @@ GAME_ROUTINE(800C8B1C, 17, 0x800C8B34, 0x800C8B40, 0x800C8B54)
 // The wait: the bytes left less 1024, then the event waited for (B0:0Ah), the address moved
 // on by 1024 in the call's delay slot (the word the next entry is). The wait returns to the
 // loop test.
-GAME_ROUTINE(800C8B60, 3)
+GAME_ROUTINE(kReverbClearWait, 3)
 {
     ROUTINE_BEGIN
         RUN(3);
@@ -563,7 +563,7 @@ GAME_ROUTINE(800C8B60, 3)
 
 // The delay-slot instruction alone: the address moved on by 1024. Nothing in the game enters
 // here.
-GAME_ROUTINE(800C8B68, 1)
+GAME_ROUTINE(kReverbClearWaitSlot, 1)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -574,7 +574,7 @@ GAME_ROUTINE(800C8B68, 1)
 
 // The loop test: back to the loop head until the last chunk has gone; then the I/O mode and
 // the completion callback put back as they were, v0 = 0.
-GAME_ROUTINE(800C8B6C, 14, not_taken(0x800C8B78), not_taken(0x800C8B80), label(0x800C8B8C), not_taken(0x800C8B98), label(0x800C8BA0))
+GAME_ROUTINE(kReverbClearTest, 14, not_taken(0x800C8B78), not_taken(0x800C8B80), label(0x800C8B8C), not_taken(0x800C8B98), label(0x800C8BA0))
 {
     ROUTINE_BEGIN
         RUN(3);
@@ -600,7 +600,7 @@ GAME_ROUTINE(800C8B6C, 14, not_taken(0x800C8B78), not_taken(0x800C8B80), label(0
 }
 
 // The epilogue: s0-s5 and ra back, the frame released; v0 as it stands.
-GAME_ROUTINE(800C8BA4, 10)
+GAME_ROUTINE(kReverbClearExit, 10)
 {
     ROUTINE_BEGIN
         r[RA] = LOAD32(r[SP] + 48);
@@ -622,7 +622,7 @@ GAME_ROUTINE(800C8BA4, 10)
 // with nothing written; otherwise the type word (with 0x100 for the clear) and the type mask
 // in `reverb_attr`, reverb switched off first for type 0, then the setter (its result not
 // used); v0 the type. 24-byte frame: s0 the type at +16, ra at +20.
-GAME_ROUTINE(800C7DE4, 41, not_taken(0x800C7E18), label(0x800C7E20), not_taken(0x800C7E2C), not_taken(0x800C7E54), 0x800C7E5C, 0x800C7E68,
+GAME_ROUTINE(kReverbType, 41, not_taken(0x800C7E18), label(0x800C7E20), not_taken(0x800C7E2C), not_taken(0x800C7E54), 0x800C7E5C, 0x800C7E68,
              label(0x800C7E70), label(0x800C7E74))
 {
     ROUTINE_BEGIN
@@ -673,7 +673,7 @@ GAME_ROUTINE(800C7DE4, 41, not_taken(0x800C7E18), label(0x800C7E20), not_taken(0
 }
 
 // v0 the type word's low half, sign-extended (0x100 included when a clear was asked).
-GAME_ROUTINE(800C7E88, 4)
+GAME_ROUTINE(kReverbTypeGet, 4)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -686,7 +686,7 @@ GAME_ROUTINE(800C7E88, 4)
 // a0 0 off, 1 on (unless the reserve word is 1, only while no SPU RAM in use reaches into the
 // work area; else off), anything else no change; v0 the reverb-on word. 24-byte frame: s0 a0
 // at +16, ra at +20.
-GAME_ROUTINE(800C7E98, 52, not_taken(0x800C7ED4), not_taken(0x800C7EE0), not_taken(0x800C7EF4), 0x800C7F04, label(0x800C7F0C),
+GAME_ROUTINE(kReverbSwitch, 52, not_taken(0x800C7ED4), not_taken(0x800C7EE0), not_taken(0x800C7EF4), 0x800C7F04, label(0x800C7F0C),
              label(0x800C7F30), label(0x800C7F4C))
 {
     ROUTINE_BEGIN
@@ -738,13 +738,13 @@ GAME_ROUTINE(800C7E98, 52, not_taken(0x800C7ED4), not_taken(0x800C7EE0), not_tak
 }
 
 // The switch's two wrappers.
-NARROWING_ENTRY(800C8BCC, 8, 0x800C8BDC, 2, kReverbSwitch, r[A0] = 1)
-NARROWING_ENTRY(800C8BEC, 8, 0x800C8BFC, 2, kReverbSwitch, r[A0] = 0)
+NARROWING_ENTRY(kReverbOn, 8, 0x800C8BDC, 2, kReverbSwitch, r[A0] = 1)
+NARROWING_ENTRY(kReverbOff, 8, 0x800C8BFC, 2, kReverbSwitch, r[A0] = 0)
 
 // An attribute set alone: its mask word and its field (a0 sign-extended from 16 bits) in
 // `reverb_attr`; v0 the setter's result. 24-byte frame, ra at +16.
-#define ONE_ATTRIBUTE(hex, back, mask, field)                                                              \
-    GAME_ROUTINE(hex, 16, back)                                                                            \
+#define ONE_ATTRIBUTE(entry, back, mask, field)                                                              \
+    GAME_ROUTINE(entry, 16, back)                                                                            \
     {                                                                                                      \
         ROUTINE_BEGIN                                                                                      \
             RUN(1);                                                                                        \
@@ -764,13 +764,13 @@ NARROWING_ENTRY(800C8BEC, 8, 0x800C8BFC, 2, kReverbSwitch, r[A0] = 0)
         ROUTINE_END                                                                                        \
     }
 
-ONE_ATTRIBUTE(800C8C0C, 0x800C8C3C, kRaFeedbackBit, kRaFeedback)
-ONE_ATTRIBUTE(800C8CE4, 0x800C8D14, kRaDelayBit, kRaDelay)
+ONE_ATTRIBUTE(kReverbFeedback, 0x800C8C3C, kRaFeedbackBit, kRaFeedback)
+ONE_ATTRIBUTE(kReverbDelay, 0x800C8D14, kRaDelayBit, kRaDelay)
 
 // a0 left, a1 right (signed 16-bit): each x 32767, as (x << 15) - x, in a2 and a3, the left
 // one's multiply by the reciprocal read and the right one's started; on into the second piece,
 // which needs them so. No frame.
-GAME_ROUTINE(800C8C4C, 13)
+GAME_ROUTINE(kReverbDepthPair, 13)
 {
     ROUTINE_BEGIN
         RUN(8);
@@ -788,7 +788,7 @@ GAME_ROUTINE(800C8C4C, 13)
 // The depth's second piece: both divisions by 127 finished (the left one's high word in v0,
 // the right one's product in HI), the depth mask and both depths in `reverb_attr`, then the
 // setter; v0 its result. 24-byte frame, ra at +16.
-GAME_ROUTINE(800C8C80, 25, 0x800C8CD4)
+GAME_ROUTINE(kReverbDepthTail, 25, 0x800C8CD4)
 {
     ROUTINE_BEGIN
         RUN(1);

@@ -51,7 +51,7 @@ using namespace game;
 // a0 area, a1 sequences, a2 tracks (both signed 16-bit): the counts stored, `seq_table`[i]
 // = area + 172 x (i x tracks) for i below the sequence count, then every record's flags,
 // chain, ramps and spare word cleared and its four volumes set to 127.
-GAME_ROUTINE(800C6068, 120, label(0x800C613C), label(0x800C617C), label(0x800C6184), not_taken(0x800C6198),
+GAME_ROUTINE(kSeqTableSetUp, 120, label(0x800C613C), label(0x800C617C), label(0x800C6184), not_taken(0x800C6198),
              label(0x800C61B0), label(0x800C6234), label(0x800C6240))
 {
     ROUTINE_BEGIN
@@ -131,7 +131,7 @@ GAME_ROUTINE(800C6068, 120, label(0x800C613C), label(0x800C617C), label(0x800C61
 // a0 seq, a1 track: the volume pair copied into the saved pair, then SEQ_PLAY and
 // SEQ_RESUME_REQ cleared and SEQ_PAUSE_REQ set, each through the table read afresh. 32-byte
 // frame: s0 the sequence, s1 the track, ra at +24.
-GAME_ROUTINE(800C6248, 54, 0x800C62B0)
+GAME_ROUTINE(kTrackPauseWorker, 54, 0x800C62B0)
 {
     ROUTINE_BEGIN
         RUN(8);
@@ -163,8 +163,8 @@ GAME_ROUTINE(800C6248, 54, 0x800C62B0)
     ROUTINE_END
 }
 
-NARROWING_ENTRY(800C6320, 10, 0x800C6338, 4, kTrackPauseWorker, r[A0] = sext16(r[A0]); r[A1] = 0)
-NARROWING_ENTRY(800C6348, 11, 0x800C6364, 5, kTrackPauseWorker, r[A0] = sext16(r[A0]); r[A1] = sext16(r[A1]))
+NARROWING_ENTRY(kSeqPause, 10, 0x800C6338, 4, kTrackPauseWorker, r[A0] = sext16(r[A0]); r[A1] = 0)
+NARROWING_ENTRY(kTrackPauseEntry, 11, 0x800C6364, 5, kTrackPauseWorker, r[A0] = sext16(r[A0]); r[A1] = sext16(r[A1]))
 
 // ---- Play ----
 
@@ -172,7 +172,7 @@ NARROWING_ENTRY(800C6348, 11, 0x800C6364, 5, kTrackPauseWorker, r[A0] = sext16(r
 // SEQ_STOP_REQ cleared and the count stored; mode 1 sets SEQ_PLAY, restarts the pass count,
 // sets `sounding` and writes the volume pair back through the volume setter (without its
 // voices); mode 0 asks for a pause; any other mode stops there. 24-byte frame, ra at +16.
-GAME_ROUTINE(800C6374, 64, not_taken(0x800C63F8), not_taken(0x800C6400), label(0x800C6420), 0x800C6464)
+GAME_ROUTINE(kTrackPlayWorker, 64, not_taken(0x800C63F8), not_taken(0x800C6400), label(0x800C6420), 0x800C6464)
 {
     ROUTINE_BEGIN
         RUN(7);
@@ -217,9 +217,9 @@ GAME_ROUTINE(800C6374, 64, not_taken(0x800C63F8), not_taken(0x800C6400), label(0
     ROUTINE_END
 }
 
-NARROWING_ENTRY(800C6474, 14, 0x800C649C, 8, kTrackPlayWorker,
+NARROWING_ENTRY(kSeqPlay, 14, 0x800C649C, 8, kTrackPlayWorker,
                 r[A3] = sext16(r[A2]); r[A2] = r[A1] & 0xFF; r[A0] = sext16(r[A0]); r[A1] = 0)
-NARROWING_ENTRY(800C64AC, 14, 0x800C64D4, 8, kTrackPlayWorker,
+NARROWING_ENTRY(kTrackPlayEntry, 14, 0x800C64D4, 8, kTrackPlayWorker,
                 r[A0] = sext16(r[A0]); r[A1] = sext16(r[A1]); r[A2] &= 0xFF; r[A3] = sext16(r[A3]))
 
 // ---- Resume ----
@@ -227,7 +227,7 @@ NARROWING_ENTRY(800C64AC, 14, 0x800C64D4, 8, kTrackPlayWorker,
 // a0 seq, a1 track: refused (no change) while the track is finished, stopping or locked;
 // otherwise the flags read at the start are written back without SEQ_PAUSE_REQ, then
 // SEQ_RESUME_REQ and SEQ_PLAY are set through the table read afresh. A leaf.
-GAME_ROUTINE(800C64E4, 41, not_taken(0x800C653C), not_taken(0x800C6548), label(0x800C6580))
+GAME_ROUTINE(kTrackResumeWorker, 41, not_taken(0x800C653C), not_taken(0x800C6548), label(0x800C6580))
 {
     ROUTINE_BEGIN
         RUN(8);
@@ -249,8 +249,8 @@ GAME_ROUTINE(800C64E4, 41, not_taken(0x800C653C), not_taken(0x800C6548), label(0
     ROUTINE_END
 }
 
-NARROWING_ENTRY(800C6588, 10, 0x800C65A0, 4, kTrackResumeWorker, r[A0] = sext16(r[A0]); r[A1] = 0)
-NARROWING_ENTRY(800C65B0, 11, 0x800C65CC, 5, kTrackResumeWorker, r[A0] = sext16(r[A0]); r[A1] = sext16(r[A1]))
+NARROWING_ENTRY(kSeqResume, 10, 0x800C65A0, 4, kTrackResumeWorker, r[A0] = sext16(r[A0]); r[A1] = 0)
+NARROWING_ENTRY(kTrackResumeEntry, 11, 0x800C65CC, 5, kTrackResumeWorker, r[A0] = sext16(r[A0]); r[A1] = sext16(r[A1]))
 
 // ---- Stop ----
 
@@ -258,7 +258,7 @@ NARROWING_ENTRY(800C65B0, 11, 0x800C65CC, 5, kTrackResumeWorker, r[A0] = sext16(
 // the track's voices keyed off at once, and the track rewound: its position, time and event
 // state back to the start, every channel's program, pan and volume to n, 64 and 127, the
 // saved volume pair to 127. 32-byte frame: s0 the sequence, s1 the track, ra at +24.
-GAME_ROUTINE(800C65DC, 91, 0x800C6688, label(0x800C6704), not_taken(0x800C6724))
+GAME_ROUTINE(kTrackStop, 91, 0x800C6688, label(0x800C6704), not_taken(0x800C6724))
 {
     ROUTINE_BEGIN
         RUN(6);
@@ -334,8 +334,8 @@ GAME_ROUTINE(800C65DC, 91, 0x800C6688, label(0x800C6704), not_taken(0x800C6724))
     ROUTINE_END
 }
 
-NARROWING_ENTRY(800C6748, 10, 0x800C6760, 4, kTrackStop, r[A0] = sext16(r[A0]); r[A1] = 0)
-NARROWING_ENTRY(800C6770, 11, 0x800C678C, 5, kTrackStop, r[A0] = sext16(r[A0]); r[A1] = sext16(r[A1]))
+NARROWING_ENTRY(kSeqStop, 10, 0x800C6760, 4, kTrackStop, r[A0] = sext16(r[A0]); r[A1] = 0)
+NARROWING_ENTRY(kTrackStopEntry, 11, 0x800C678C, 5, kTrackStop, r[A0] = sext16(r[A0]); r[A1] = sext16(r[A1]))
 
 // ---- Tempo ramp ----
 
@@ -344,7 +344,7 @@ NARROWING_ENTRY(800C6770, 11, 0x800C678C, 5, kTrackStop, r[A0] = sext16(r[A0]); 
 // at once), a fast one (rate 0 or below) by -rate without passing the target; then the time
 // base from the new tempo, truncated and at least 1, and both ramp bits cleared once the
 // count is 0 or the target reached. Tempos are unsigned and compare unsigned. A leaf.
-GAME_ROUTINE(800C679C, 119, not_taken(0x800C6814), not_taken(0x800C682C), not_taken(0x800C6840), label(0x800C6850),
+GAME_ROUTINE(kTempoRamp, 119, not_taken(0x800C6814), not_taken(0x800C682C), not_taken(0x800C6840), label(0x800C6850),
              not_taken(0x800C685C), label(0x800C686C), not_taken(0x800C6880), not_taken(0x800C6894),
              label(0x800C68A0), not_taken(0x800C68AC), not_taken(0x800C68C0), label(0x800C68C4), not_taken(0x800C691C),
              label(0x800C6924), not_taken(0x800C6930), label(0x800C6940), label(0x800C6970))
@@ -450,7 +450,7 @@ GAME_ROUTINE(800C679C, 119, not_taken(0x800C6814), not_taken(0x800C682C), not_ta
 // ---- Mono output ----
 
 // `sound_mono_flag` = 1; v0 = 1. A leaf without a frame.
-GAME_ROUTINE(800C6978, 5)
+GAME_ROUTINE(kSoundSetMono, 5)
 {
     ROUTINE_BEGIN
         RUN(3);
@@ -462,7 +462,7 @@ GAME_ROUTINE(800C6978, 5)
 }
 
 // `sound_mono_flag` = 0; v0 as it was.
-GAME_ROUTINE(800C698C, 4)
+GAME_ROUTINE(kSoundSetStereo, 4)
 {
     ROUTINE_BEGIN
         RUN(2);

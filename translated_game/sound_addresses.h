@@ -155,22 +155,38 @@ inline constexpr u32 kTickCaseVideo = GAME_ENTRY(kTickCaseVideo);
 inline constexpr u32 kTickCaseVideo2 = GAME_ENTRY(kTickCaseVideo2);
 
 // ---- Routines of the voice engine and the layer's later share, called by address ----
-inline constexpr u32 kSeqTableSetUp = 0x800C6068;     // a0 work area, a1 sequences, a2 tracks
-inline constexpr u32 kTrackStop = 0x800C65DC;         // a0 seq, a1 track
-inline constexpr u32 kTempoRamp = 0x800C679C;         // a0 seq, a1 track
-inline constexpr u32 kEnvelopeOffsetZero = 0x800C79B8;
-inline constexpr u32 kEnvelopeOffsetTwo = 0x800C79C8;
-inline constexpr u32 kProgramRead = 0x800C79DC;       // bank, program, destination
-inline constexpr u32 kToneRead = 0x800C7BA8;          // bank, program, tone, destination
-inline constexpr u32 kReverbType = 0x800C7DE4;        // type
-inline constexpr u32 kReverbOn = 0x800C8BCC;
-inline constexpr u32 kReverbOff = 0x800C8BEC;
-inline constexpr u32 kReverbFeedback = 0x800C8C0C;    // feedback
-inline constexpr u32 kReverbDepthPair = 0x800C8C4C;   // left, right
-inline constexpr u32 kReverbDelay = 0x800C8CE4;       // delay
-inline constexpr u32 kToneWrite = 0x800C8D24;         // bank, program, tone, source
-inline constexpr u32 kProgramVolume = 0x800CC520;     // bank, program, value
-inline constexpr u32 kVoiceVolumes = 0x800CC6B0;      // owner, bank, program, volume; +16 pan
+#define GAME_ENTRY_kSeqTableSetUp GAME_AT(800C6068)
+inline constexpr u32 kSeqTableSetUp = GAME_ENTRY(kSeqTableSetUp);     // a0 work area, a1 sequences, a2 tracks
+#define GAME_ENTRY_kTrackStop GAME_AT(800C65DC)
+inline constexpr u32 kTrackStop = GAME_ENTRY(kTrackStop);         // a0 seq, a1 track
+#define GAME_ENTRY_kTempoRamp GAME_AT(800C679C)
+inline constexpr u32 kTempoRamp = GAME_ENTRY(kTempoRamp);         // a0 seq, a1 track
+#define GAME_ENTRY_kEnvelopeOffsetZero GAME_AT(800C79B8)
+inline constexpr u32 kEnvelopeOffsetZero = GAME_ENTRY(kEnvelopeOffsetZero);
+#define GAME_ENTRY_kEnvelopeOffsetTwo GAME_AT(800C79C8)
+inline constexpr u32 kEnvelopeOffsetTwo = GAME_ENTRY(kEnvelopeOffsetTwo);
+#define GAME_ENTRY_kProgramRead GAME_AT(800C79DC)
+inline constexpr u32 kProgramRead = GAME_ENTRY(kProgramRead);       // bank, program, destination
+#define GAME_ENTRY_kToneRead GAME_AT(800C7BA8)
+inline constexpr u32 kToneRead = GAME_ENTRY(kToneRead);          // bank, program, tone, destination
+#define GAME_ENTRY_kReverbType GAME_AT(800C7DE4)
+inline constexpr u32 kReverbType = GAME_ENTRY(kReverbType);        // type
+#define GAME_ENTRY_kReverbOn GAME_AT(800C8BCC)
+inline constexpr u32 kReverbOn = GAME_ENTRY(kReverbOn);
+#define GAME_ENTRY_kReverbOff GAME_AT(800C8BEC)
+inline constexpr u32 kReverbOff = GAME_ENTRY(kReverbOff);
+#define GAME_ENTRY_kReverbFeedback GAME_AT(800C8C0C)
+inline constexpr u32 kReverbFeedback = GAME_ENTRY(kReverbFeedback);    // feedback
+#define GAME_ENTRY_kReverbDepthPair GAME_AT(800C8C4C)
+inline constexpr u32 kReverbDepthPair = GAME_ENTRY(kReverbDepthPair);   // left, right
+#define GAME_ENTRY_kReverbDelay GAME_AT(800C8CE4)
+inline constexpr u32 kReverbDelay = GAME_ENTRY(kReverbDelay);       // delay
+#define GAME_ENTRY_kToneWrite GAME_AT(800C8D24)
+inline constexpr u32 kToneWrite = GAME_ENTRY(kToneWrite);         // bank, program, tone, source
+#define GAME_ENTRY_kProgramVolume GAME_AT(800CC520)
+inline constexpr u32 kProgramVolume = GAME_ENTRY(kProgramVolume);     // bank, program, value
+#define GAME_ENTRY_kVoiceVolumes GAME_AT(800CC6B0)
+inline constexpr u32 kVoiceVolumes = GAME_ENTRY(kVoiceVolumes);      // owner, bank, program, volume; +16 pan
 
 // The interrupt-callback manager's entries the tick source uses.
 inline constexpr u32 kCallbackSetIrq = 0x800CE11C;    // a0 line, a1 handler; v0 the one before
@@ -299,73 +315,132 @@ inline constexpr u32 kEpAttackRate = 0, kEpDecayRate = 2, kEpSustainLevel = 4, k
 // ==== The sequence, SPU block, bank and voice share (from 0x800C6068) ====
 
 // ---- Sequence work table and track controls ----
-inline constexpr u32 kTrackPauseWorker = 0x800C6248;  // `seq_track_pause`: a0 seq, a1 track
-inline constexpr u32 kSeqPause = 0x800C6320;          // a0 seq (track 0)
-inline constexpr u32 kTrackPauseEntry = 0x800C6348;   // a0 seq, a1 track
-inline constexpr u32 kTrackPlayWorker = 0x800C6374;   // `seq_track_play`: a0 seq, a1 track, a2 mode, a3 count
-inline constexpr u32 kSeqPlay = 0x800C6474;           // a0 seq, a1 mode, a2 count (track 0)
-inline constexpr u32 kTrackPlayEntry = 0x800C64AC;    // a0 seq, a1 track, a2 mode, a3 count
-inline constexpr u32 kTrackResumeWorker = 0x800C64E4; // `seq_track_resume`: a0 seq, a1 track
-inline constexpr u32 kSeqResume = 0x800C6588;         // a0 seq (track 0)
-inline constexpr u32 kTrackResumeEntry = 0x800C65B0;  // a0 seq, a1 track
-inline constexpr u32 kSeqStop = 0x800C6748;           // a0 seq (track 0)
-inline constexpr u32 kTrackStopEntry = 0x800C6770;    // a0 seq, a1 track
-inline constexpr u32 kSoundSetMono = 0x800C6978;      // `sound_set_mono`
-inline constexpr u32 kSoundSetStereo = 0x800C698C;    // `sound_set_stereo`
+#define GAME_ENTRY_kTrackPauseWorker GAME_AT(800C6248)
+inline constexpr u32 kTrackPauseWorker = GAME_ENTRY(kTrackPauseWorker);  // `seq_track_pause`: a0 seq, a1 track
+#define GAME_ENTRY_kSeqPause GAME_AT(800C6320)
+inline constexpr u32 kSeqPause = GAME_ENTRY(kSeqPause);          // a0 seq (track 0)
+#define GAME_ENTRY_kTrackPauseEntry GAME_AT(800C6348)
+inline constexpr u32 kTrackPauseEntry = GAME_ENTRY(kTrackPauseEntry);   // a0 seq, a1 track
+#define GAME_ENTRY_kTrackPlayWorker GAME_AT(800C6374)
+inline constexpr u32 kTrackPlayWorker = GAME_ENTRY(kTrackPlayWorker);   // `seq_track_play`: a0 seq, a1 track, a2 mode, a3 count
+#define GAME_ENTRY_kSeqPlay GAME_AT(800C6474)
+inline constexpr u32 kSeqPlay = GAME_ENTRY(kSeqPlay);           // a0 seq, a1 mode, a2 count (track 0)
+#define GAME_ENTRY_kTrackPlayEntry GAME_AT(800C64AC)
+inline constexpr u32 kTrackPlayEntry = GAME_ENTRY(kTrackPlayEntry);    // a0 seq, a1 track, a2 mode, a3 count
+#define GAME_ENTRY_kTrackResumeWorker GAME_AT(800C64E4)
+inline constexpr u32 kTrackResumeWorker = GAME_ENTRY(kTrackResumeWorker); // `seq_track_resume`: a0 seq, a1 track
+#define GAME_ENTRY_kSeqResume GAME_AT(800C6588)
+inline constexpr u32 kSeqResume = GAME_ENTRY(kSeqResume);         // a0 seq (track 0)
+#define GAME_ENTRY_kTrackResumeEntry GAME_AT(800C65B0)
+inline constexpr u32 kTrackResumeEntry = GAME_ENTRY(kTrackResumeEntry);  // a0 seq, a1 track
+#define GAME_ENTRY_kSeqStop GAME_AT(800C6748)
+inline constexpr u32 kSeqStop = GAME_ENTRY(kSeqStop);           // a0 seq (track 0)
+#define GAME_ENTRY_kTrackStopEntry GAME_AT(800C6770)
+inline constexpr u32 kTrackStopEntry = GAME_ENTRY(kTrackStopEntry);    // a0 seq, a1 track
+#define GAME_ENTRY_kSoundSetMono GAME_AT(800C6978)
+inline constexpr u32 kSoundSetMono = GAME_ENTRY(kSoundSetMono);      // `sound_set_mono`
+#define GAME_ENTRY_kSoundSetStereo GAME_AT(800C698C)
+inline constexpr u32 kSoundSetStereo = GAME_ENTRY(kSoundSetStereo);    // `sound_set_stereo`
 
 // ---- SPU RAM blocks, the transfer lock and the sound banks ----
-inline constexpr u32 kBankClose = 0x800C699C;            // `bank_close`: a0 bank
-inline constexpr u32 kBankLoad = 0x800C6A20;             // `bank_load`: a0 bank file
-inline constexpr u32 kSpuBlockFree = 0x800C6A78;         // `spu_block_free`: a0 SPU address
-inline constexpr u32 kSpuBlockTidy = 0x800C6AF4;         // `spu_block_tidy`
-inline constexpr u32 kBankOpen = 0x800C6DF4;             // `bank_open`: a0 header, a1 bank
-inline constexpr u32 kBankOpenAt = 0x800C6E28;           // `bank_open_at`: a0 header, a1 bank, a2 SPU address
-inline constexpr u32 kBankOpenAtOther = 0x800C6E5C;      // the same, no caller in the game
-inline constexpr u32 kBankOpenWorker = 0x800C6E90;       // `bank_open_worker`: a0 header, a1 bank, a2 mode, a3 address
-inline constexpr u32 kSpuBlockAlloc = 0x800C7298;        // `spu_block_alloc`: a0 bytes
-inline constexpr u32 kSpuTransferBusySet = 0x800C7560;   // `spu_transfer_busy_set`: a0 1 busy
-inline constexpr u32 kSpuTransferBusy = 0x800C758C;      // `spu_transfer_busy`
-inline constexpr u32 kBankBodyTransfer = 0x800C759C;     // `bank_body_transfer`: a0 body, a1 bank
-inline constexpr u32 kSpuBodyWrite = 0x800C765C;         // `spu_body_write`: a0 source, a1 bytes
-inline constexpr u32 kSpuWriteStartSet = 0x800C76BC;     // `spu_write_start_set`: a0 SPU address
-inline constexpr u32 kBankBodyTransferPiece = 0x800C76F8;  // `bank_body_transfer_piece`: a0 piece, a1 bytes, a2 bank
-inline constexpr u32 kSpuWriteNext = 0x800C7858;         // `spu_write_next`: a0 source, a1 bytes
-inline constexpr u32 kSpuTransferSyncEntry = 0x800C78E4; // a0 mode (signed 16 bits)
-inline constexpr u32 kSpuTransferSync = 0x800C7910;      // `spu_transfer_sync`: a0 1 waits
+#define GAME_ENTRY_kBankClose GAME_AT(800C699C)
+inline constexpr u32 kBankClose = GAME_ENTRY(kBankClose);            // `bank_close`: a0 bank
+#define GAME_ENTRY_kBankLoad GAME_AT(800C6A20)
+inline constexpr u32 kBankLoad = GAME_ENTRY(kBankLoad);             // `bank_load`: a0 bank file
+#define GAME_ENTRY_kSpuBlockFree GAME_AT(800C6A78)
+inline constexpr u32 kSpuBlockFree = GAME_ENTRY(kSpuBlockFree);         // `spu_block_free`: a0 SPU address
+#define GAME_ENTRY_kSpuBlockTidy GAME_AT(800C6AF4)
+inline constexpr u32 kSpuBlockTidy = GAME_ENTRY(kSpuBlockTidy);         // `spu_block_tidy`
+#define GAME_ENTRY_kBankOpen GAME_AT(800C6DF4)
+inline constexpr u32 kBankOpen = GAME_ENTRY(kBankOpen);             // `bank_open`: a0 header, a1 bank
+#define GAME_ENTRY_kBankOpenAt GAME_AT(800C6E28)
+inline constexpr u32 kBankOpenAt = GAME_ENTRY(kBankOpenAt);           // `bank_open_at`: a0 header, a1 bank, a2 SPU address
+#define GAME_ENTRY_kBankOpenAtOther GAME_AT(800C6E5C)
+inline constexpr u32 kBankOpenAtOther = GAME_ENTRY(kBankOpenAtOther);      // the same, no caller in the game
+#define GAME_ENTRY_kBankOpenWorker GAME_AT(800C6E90)
+inline constexpr u32 kBankOpenWorker = GAME_ENTRY(kBankOpenWorker);       // `bank_open_worker`: a0 header, a1 bank, a2 mode, a3 address
+#define GAME_ENTRY_kSpuBlockAlloc GAME_AT(800C7298)
+inline constexpr u32 kSpuBlockAlloc = GAME_ENTRY(kSpuBlockAlloc);        // `spu_block_alloc`: a0 bytes
+#define GAME_ENTRY_kSpuTransferBusySet GAME_AT(800C7560)
+inline constexpr u32 kSpuTransferBusySet = GAME_ENTRY(kSpuTransferBusySet);   // `spu_transfer_busy_set`: a0 1 busy
+#define GAME_ENTRY_kSpuTransferBusy GAME_AT(800C758C)
+inline constexpr u32 kSpuTransferBusy = GAME_ENTRY(kSpuTransferBusy);      // `spu_transfer_busy`
+#define GAME_ENTRY_kBankBodyTransfer GAME_AT(800C759C)
+inline constexpr u32 kBankBodyTransfer = GAME_ENTRY(kBankBodyTransfer);     // `bank_body_transfer`: a0 body, a1 bank
+#define GAME_ENTRY_kSpuBodyWrite GAME_AT(800C765C)
+inline constexpr u32 kSpuBodyWrite = GAME_ENTRY(kSpuBodyWrite);         // `spu_body_write`: a0 source, a1 bytes
+#define GAME_ENTRY_kSpuWriteStartSet GAME_AT(800C76BC)
+inline constexpr u32 kSpuWriteStartSet = GAME_ENTRY(kSpuWriteStartSet);     // `spu_write_start_set`: a0 SPU address
+#define GAME_ENTRY_kBankBodyTransferPiece GAME_AT(800C76F8)
+inline constexpr u32 kBankBodyTransferPiece = GAME_ENTRY(kBankBodyTransferPiece);  // `bank_body_transfer_piece`: a0 piece, a1 bytes, a2 bank
+#define GAME_ENTRY_kSpuWriteNext GAME_AT(800C7858)
+inline constexpr u32 kSpuWriteNext = GAME_ENTRY(kSpuWriteNext);         // `spu_write_next`: a0 source, a1 bytes
+#define GAME_ENTRY_kSpuTransferSyncEntry GAME_AT(800C78E4)
+inline constexpr u32 kSpuTransferSyncEntry = GAME_ENTRY(kSpuTransferSyncEntry); // a0 mode (signed 16 bits)
+#define GAME_ENTRY_kSpuTransferSync GAME_AT(800C7910)
+inline constexpr u32 kSpuTransferSync = GAME_ENTRY(kSpuTransferSync);      // `spu_transfer_sync`: a0 1 waits
 
 // ---- Bank records and attribute access ----
-inline constexpr u32 kBankProgSelect = 0x800C7AE4; // `bank_prog_select`: a0 bank, a1 program
-inline constexpr u32 kProgramVolumeGet = 0x800CC594;
-inline constexpr u32 kProgramPanSet = 0x800CC5E8;
-inline constexpr u32 kProgramPanGet = 0x800CC65C;
+#define GAME_ENTRY_kBankProgSelect GAME_AT(800C7AE4)
+inline constexpr u32 kBankProgSelect = GAME_ENTRY(kBankProgSelect); // `bank_prog_select`: a0 bank, a1 program
+#define GAME_ENTRY_kProgramVolumeGet GAME_AT(800CC594)
+inline constexpr u32 kProgramVolumeGet = GAME_ENTRY(kProgramVolumeGet);
+#define GAME_ENTRY_kProgramPanSet GAME_AT(800CC5E8)
+inline constexpr u32 kProgramPanSet = GAME_ENTRY(kProgramPanSet);
+#define GAME_ENTRY_kProgramPanGet GAME_AT(800CC65C)
+inline constexpr u32 kProgramPanGet = GAME_ENTRY(kProgramPanGet);
 
 // ---- Reverb ----
-inline constexpr u32 kReverbTypeGet = 0x800C7E88;     // `reverb_get_type`
-inline constexpr u32 kReverbSwitch = 0x800C7E98;      // `reverb_switch`: a0 0 off, 1 on
-inline constexpr u32 kReverbAreaBusyBytes = 0x800C7F68;  // `reverb_area_busy_bytes`: a0 SPU address
-inline constexpr u32 kReverbAreaBusy = 0x800C7FD8;    // `reverb_area_busy`: a0 start in units
-inline constexpr u32 kReverbSetAttr = 0x800C8050;     // `reverb_set_attr`: a0 `reverb_attr`
-inline constexpr u32 kReverbWriteRegs = 0x800C8560;   // `reverb_write_regs`: a0 `reverb_regs`
-inline constexpr u32 kReverbClearArea = 0x800C8A30;   // `reverb_clear_area`: a0 type
-inline constexpr u32 kReverbClearLoop = 0x800C8B1C;   // its pieces
-inline constexpr u32 kReverbClearWait = 0x800C8B60;
-inline constexpr u32 kReverbClearWaitSlot = 0x800C8B68;
-inline constexpr u32 kReverbClearTest = 0x800C8B6C;
-inline constexpr u32 kReverbClearExit = 0x800C8BA4;
-inline constexpr u32 kReverbDepthTail = 0x800C8C80;   // its second piece
+#define GAME_ENTRY_kReverbTypeGet GAME_AT(800C7E88)
+inline constexpr u32 kReverbTypeGet = GAME_ENTRY(kReverbTypeGet);     // `reverb_get_type`
+#define GAME_ENTRY_kReverbSwitch GAME_AT(800C7E98)
+inline constexpr u32 kReverbSwitch = GAME_ENTRY(kReverbSwitch);      // `reverb_switch`: a0 0 off, 1 on
+#define GAME_ENTRY_kReverbAreaBusyBytes GAME_AT(800C7F68)
+inline constexpr u32 kReverbAreaBusyBytes = GAME_ENTRY(kReverbAreaBusyBytes);  // `reverb_area_busy_bytes`: a0 SPU address
+#define GAME_ENTRY_kReverbAreaBusy GAME_AT(800C7FD8)
+inline constexpr u32 kReverbAreaBusy = GAME_ENTRY(kReverbAreaBusy);    // `reverb_area_busy`: a0 start in units
+#define GAME_ENTRY_kReverbSetAttr GAME_AT(800C8050)
+inline constexpr u32 kReverbSetAttr = GAME_ENTRY(kReverbSetAttr);     // `reverb_set_attr`: a0 `reverb_attr`
+#define GAME_ENTRY_kReverbWriteRegs GAME_AT(800C8560)
+inline constexpr u32 kReverbWriteRegs = GAME_ENTRY(kReverbWriteRegs);   // `reverb_write_regs`: a0 `reverb_regs`
+#define GAME_ENTRY_kReverbClearArea GAME_AT(800C8A30)
+inline constexpr u32 kReverbClearArea = GAME_ENTRY(kReverbClearArea);   // `reverb_clear_area`: a0 type
+#define GAME_ENTRY_kReverbClearLoop GAME_AT(800C8B1C)
+inline constexpr u32 kReverbClearLoop = GAME_ENTRY(kReverbClearLoop);   // its pieces
+#define GAME_ENTRY_kReverbClearWait GAME_AT(800C8B60)
+inline constexpr u32 kReverbClearWait = GAME_ENTRY(kReverbClearWait);
+#define GAME_ENTRY_kReverbClearWaitSlot GAME_AT(800C8B68)
+inline constexpr u32 kReverbClearWaitSlot = GAME_ENTRY(kReverbClearWaitSlot);
+#define GAME_ENTRY_kReverbClearTest GAME_AT(800C8B6C)
+inline constexpr u32 kReverbClearTest = GAME_ENTRY(kReverbClearTest);
+#define GAME_ENTRY_kReverbClearExit GAME_AT(800C8BA4)
+inline constexpr u32 kReverbClearExit = GAME_ENTRY(kReverbClearExit);
+#define GAME_ENTRY_kReverbDepthTail GAME_AT(800C8C80)
+inline constexpr u32 kReverbDepthTail = GAME_ENTRY(kReverbDepthTail);   // its second piece
 
 // ---- Note computations ----
-inline constexpr u32 kNoteVoicePick = 0x800C8EEC;     // `note_voice_pick`
-inline constexpr u32 kNoteVoiceStart = 0x800C9154;    // `note_voice_start`: a1 pitch
-inline constexpr u32 kNoteVoiceMix = 0x800C91CC;      // `note_voice_mix`
-inline constexpr u32 kNoteReverbOn = 0x800C9578;      // `note_reverb_on`
-inline constexpr u32 kNoteReverbOff = 0x800C95A4;     // `note_reverb_off`
-inline constexpr u32 kVoiceKeyOnQueue = 0x800C95D4;   // `voice_key_on_queue`
-inline constexpr u32 kNoteSampleEnvelope = 0x800C9638;  // `note_sample_envelope`
-inline constexpr u32 kNoiseNoteStart = 0x800C984C;    // `noise_note_start`: a0 voice
-inline constexpr u32 kNoiseNoteMix = 0x800C9934;      // `noise_note_mix`
-inline constexpr u32 kNoiseVoiceStart = 0x800C9D1C;   // `noise_voice_start`: a0 voice, a1 left, a2 right
-inline constexpr u32 kNotePitch = 0x800C9EB8;         // `note_pitch`
+#define GAME_ENTRY_kNoteVoicePick GAME_AT(800C8EEC)
+inline constexpr u32 kNoteVoicePick = GAME_ENTRY(kNoteVoicePick);     // `note_voice_pick`
+#define GAME_ENTRY_kNoteVoiceStart GAME_AT(800C9154)
+inline constexpr u32 kNoteVoiceStart = GAME_ENTRY(kNoteVoiceStart);    // `note_voice_start`: a1 pitch
+#define GAME_ENTRY_kNoteVoiceMix GAME_AT(800C91CC)
+inline constexpr u32 kNoteVoiceMix = GAME_ENTRY(kNoteVoiceMix);      // `note_voice_mix`
+#define GAME_ENTRY_kNoteReverbOn GAME_AT(800C9578)
+inline constexpr u32 kNoteReverbOn = GAME_ENTRY(kNoteReverbOn);      // `note_reverb_on`
+#define GAME_ENTRY_kNoteReverbOff GAME_AT(800C95A4)
+inline constexpr u32 kNoteReverbOff = GAME_ENTRY(kNoteReverbOff);     // `note_reverb_off`
+#define GAME_ENTRY_kVoiceKeyOnQueue GAME_AT(800C95D4)
+inline constexpr u32 kVoiceKeyOnQueue = GAME_ENTRY(kVoiceKeyOnQueue);   // `voice_key_on_queue`
+#define GAME_ENTRY_kNoteSampleEnvelope GAME_AT(800C9638)
+inline constexpr u32 kNoteSampleEnvelope = GAME_ENTRY(kNoteSampleEnvelope);  // `note_sample_envelope`
+#define GAME_ENTRY_kNoiseNoteStart GAME_AT(800C984C)
+inline constexpr u32 kNoiseNoteStart = GAME_ENTRY(kNoiseNoteStart);    // `noise_note_start`: a0 voice
+#define GAME_ENTRY_kNoiseNoteMix GAME_AT(800C9934)
+inline constexpr u32 kNoiseNoteMix = GAME_ENTRY(kNoiseNoteMix);      // `noise_note_mix`
+#define GAME_ENTRY_kNoiseVoiceStart GAME_AT(800C9D1C)
+inline constexpr u32 kNoiseVoiceStart = GAME_ENTRY(kNoiseVoiceStart);   // `noise_voice_start`: a0 voice, a1 left, a2 right
+#define GAME_ENTRY_kNotePitch GAME_AT(800C9EB8)
+inline constexpr u32 kNotePitch = GAME_ENTRY(kNotePitch);         // `note_pitch`
 
 
 // ---- Sequence work table (the game's data) ----

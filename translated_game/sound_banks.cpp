@@ -22,7 +22,7 @@ using namespace game;
 // a0 bank: a bank in state 1 (its low 16 bits 15 or less) gives its SPU block back, becomes
 // free and leaves the open count; anything else changes nothing. 24-byte frame: s0 the
 // bank at +16, ra at +20.
-GAME_ROUTINE(800C699C, 33, not_taken(0x800C69D8), not_taken(0x800C69E8), 0x800C69F8, label(0x800C6A0C))
+GAME_ROUTINE(kBankClose, 33, not_taken(0x800C69D8), not_taken(0x800C69E8), 0x800C69F8, label(0x800C6A0C))
 {
     ROUTINE_BEGIN
         RUN(10);
@@ -60,7 +60,7 @@ GAME_ROUTINE(800C699C, 33, not_taken(0x800C69D8), not_taken(0x800C69E8), 0x800C6
 // a0 a whole bank file: its header opened into any free slot with SPU RAM allocated, then the
 // body that follows the header transferred; v0 the bank (signed 16-bit) or -1. 24-byte
 // frame, ra at +16.
-GAME_ROUTINE(800C6A20, 22, 0x800C6A40, not_taken(0x800C6A4C), 0x800C6A60, label(0x800C6A68))
+GAME_ROUTINE(kBankLoad, 22, 0x800C6A40, not_taken(0x800C6A4C), 0x800C6A60, label(0x800C6A68))
 {
     ROUTINE_BEGIN
         RUN(5);
@@ -93,11 +93,11 @@ GAME_ROUTINE(800C6A20, 22, 0x800C6A40, not_taken(0x800C6A4C), 0x800C6A60, label(
 
 // The entry points: a0 header, a1 bank (signed 16-bit); SPU RAM allocated (bank_open) or the
 // body placed at a2 (bank_open_at and its twin); v0 the worker's result, signed 16-bit.
-NARROWING_ENTRY_V0(800C6DF4, 13, 0x800C6E14, 6, kBankOpenWorker,
+NARROWING_ENTRY_V0(kBankOpen, 13, 0x800C6E14, 6, kBankOpenWorker,
                    r[A1] = sext16(r[A1]); r[A2] = 0; r[A3] = 0)
-NARROWING_ENTRY_V0(800C6E28, 13, 0x800C6E48, 6, kBankOpenWorker,
+NARROWING_ENTRY_V0(kBankOpenAt, 13, 0x800C6E48, 6, kBankOpenWorker,
                    r[A3] = r[A2]; r[A2] = 1; r[A1] = sext16(r[A1]))
-NARROWING_ENTRY_V0(800C6E5C, 13, 0x800C6E7C, 6, kBankOpenWorker,
+NARROWING_ENTRY_V0(kBankOpenAtOther, 13, 0x800C6E7C, 6, kBankOpenWorker,
                    r[A3] = r[A2]; r[A2] = 1; r[A1] = sext16(r[A1]))
 
 // a0 header, a1 bank (signed 16-bit, -1 the first free slot), a2 placement (its low 16 bits:
@@ -112,7 +112,7 @@ NARROWING_ENTRY_V0(800C6E5C, 13, 0x800C6E7C, 6, kBankOpenWorker,
 // the size table at +16 (256 words), s0-s7 at +1040..+1068 (s0 the header, s1 the bank, s2
 // the placement, s3 its address, s4 the program limit and then the body's size, s5 the
 // body's address, s6 the version), ra at +1072.
-GAME_ROUTINE(800C6E90, 258, 0x800C7014, not_taken(0x800C7020), 0x800C7028, not_taken(0x800C7034), not_taken(0x800C703C),
+GAME_ROUTINE(kBankOpenWorker, 258, 0x800C7014, not_taken(0x800C7020), 0x800C7028, not_taken(0x800C7034), not_taken(0x800C703C),
              not_taken(0x800C7044), label(0x800C7048), not_taken(0x800C7058), not_taken(0x800C7064), label(0x800C706C),
              label(0x800C7074), label(0x800C7084), not_taken(0x800C70B4), not_taken(0x800C70C8), not_taken(0x800C70D0), label(0x800C70D4),
              not_taken(0x800C70E8), not_taken(0x800C70F8), label(0x800C710C), not_taken(0x800C7124), label(0x800C7128),
@@ -353,7 +353,7 @@ GAME_ROUTINE(800C6E90, 258, 0x800C7014, not_taken(0x800C7020), 0x800C7028, not_t
 // ---- The transfer lock ----
 
 // a0 == 1: the transfer-idle word 0 (busy); anything else: 1 (idle); v0 = 1.
-GAME_ROUTINE(800C7560, 11, not_taken(0x800C756C), label(0x800C757C), label(0x800C7584))
+GAME_ROUTINE(kSpuTransferBusySet, 11, not_taken(0x800C756C), label(0x800C757C), label(0x800C7584))
 {
     ROUTINE_BEGIN
         RUN(3);
@@ -374,7 +374,7 @@ GAME_ROUTINE(800C7560, 11, not_taken(0x800C756C), label(0x800C757C), label(0x800
 }
 
 // v0 = 1 while a load holds the lock (the transfer-idle word 0), else 0.
-GAME_ROUTINE(800C758C, 4)
+GAME_ROUTINE(kSpuTransferBusy, 4)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -391,7 +391,7 @@ GAME_ROUTINE(800C758C, 4)
 // body written by DMA at its SPU address and becomes ready (state 1); v0 the bank, the lock
 // still held until the write is seen to complete. Any other bank: the lock released, -1.
 // 24-byte frame: s0 the body at +16, s1 the bank at +20, ra at +24... of a 32-byte frame.
-GAME_ROUTINE(800C759C, 48, not_taken(0x800C75EC), not_taken(0x800C75FC), 0x800C7604, 0x800C7614, 0x800C7624, label(0x800C7638),
+GAME_ROUTINE(kBankBodyTransfer, 48, not_taken(0x800C75EC), not_taken(0x800C75FC), 0x800C7604, 0x800C7614, 0x800C7624, label(0x800C7638),
              0x800C7640, label(0x800C7644))
 {
     ROUTINE_BEGIN
@@ -463,7 +463,7 @@ GAME_ROUTINE(800C759C, 48, not_taken(0x800C75EC), not_taken(0x800C75FC), 0x800C7
 // a0 source, a1 size: at most 0x7F000 bytes written by the SPU layer where the next-write
 // address stands (it is not advanced); the transfer-idle word 0 unless a completion callback
 // is installed; v0 the size written. 24-byte frame: s0 the size at +16, ra at +20.
-GAME_ROUTINE(800C765C, 24, 0x800C7690, not_taken(0x800C76A0), label(0x800C76A8))
+GAME_ROUTINE(kSpuBodyWrite, 24, 0x800C7690, not_taken(0x800C76A0), label(0x800C76A8))
 {
     ROUTINE_BEGIN
         RUN(5);
@@ -491,7 +491,7 @@ GAME_ROUTINE(800C765C, 24, 0x800C7690, not_taken(0x800C76A0), label(0x800C76A8))
 
 // a0 SPU byte address: the next-write halfword = the SPU layer's conversion (rounded up to
 // the unit, in units); v0 = a0. 24-byte frame: s0 the address at +16, ra at +20.
-GAME_ROUTINE(800C76BC, 15, 0x800C76DC)
+GAME_ROUTINE(kSpuWriteStartSet, 15, 0x800C76DC)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -522,7 +522,7 @@ GAME_ROUTINE(800C76BC, 15, 0x800C76DC)
 // the piece is cut to the count, the lock taken and the piece written after the last;
 // v0 -2 while bytes remain, the bank (now ready) after the last piece, -1 refused (the lock
 // released). 32-byte frame: s0 the piece, s1 its size, s2 the bank, ra at +28.
-GAME_ROUTINE(800C76F8, 88, not_taken(0x800C7768), not_taken(0x800C7778), not_taken(0x800C7788), 0x800C77A8, 0x800C77B8,
+GAME_ROUTINE(kBankBodyTransferPiece, 88, not_taken(0x800C7768), not_taken(0x800C7778), not_taken(0x800C7788), 0x800C77A8, 0x800C77B8,
              not_taken(0x800C77C8), not_taken(0x800C77DC), label(0x800C77E0), 0x800C77E8, 0x800C77F4, not_taken(0x800C780C), label(0x800C7828),
              label(0x800C7830), 0x800C7838, label(0x800C783C))
 {
@@ -628,7 +628,7 @@ GAME_ROUTINE(800C76F8, 88, not_taken(0x800C7768), not_taken(0x800C7778), not_tak
 // moves past them (rounded up to the unit); the transfer-idle word 0 unless a completion
 // callback is installed; v0 the size written. 32-byte frame: s0 the size, s1 the write's
 // byte address, ra at +24.
-GAME_ROUTINE(800C7858, 35, 0x800C78A0, 0x800C78AC, not_taken(0x800C78C4), label(0x800C78CC))
+GAME_ROUTINE(kSpuWriteNext, 35, 0x800C78A0, 0x800C78AC, not_taken(0x800C78C4), label(0x800C78CC))
 {
     ROUTINE_BEGIN
         RUN(6);
@@ -669,14 +669,14 @@ GAME_ROUTINE(800C7858, 35, 0x800C78A0, 0x800C78AC, not_taken(0x800C78C4), label(
 // ---- Completion ----
 
 // a0 mode (signed 16-bit): v0 the poll's result, signed 16-bit.
-NARROWING_ENTRY_V0(800C78E4, 11, 0x800C78FC, 4, kSpuTransferSync, r[A0] = sext16(r[A0]))
+NARROWING_ENTRY_V0(kSpuTransferSyncEntry, 11, 0x800C78FC, 4, kSpuTransferSync, r[A0] = sext16(r[A0]))
 
 // a0 mode, 1 waits: v0 1 at once for transfers through the data port or when no load holds
 // the lock; otherwise the completion event is tested through the kernel (B0:0Bh): mode 1
 // tests until it has been delivered, any other mode once; a delivered event releases the
 // lock and gives 1, else v0 is the test's result. 24-byte frame: s0 the mode at +16, ra at
 // +20.
-GAME_ROUTINE(800C7910, 42, not_taken(0x800C7950), label(0x800C7964), 0x800C7974, not_taken(0x800C7980), label(0x800C7988),
+GAME_ROUTINE(kSpuTransferSync, 42, not_taken(0x800C7950), label(0x800C7964), 0x800C7974, not_taken(0x800C7980), label(0x800C7988),
              label(0x800C7990), label(0x800C7998), label(0x800C79A4))
 {
     ROUTINE_BEGIN
@@ -727,7 +727,7 @@ GAME_ROUTINE(800C7910, 42, not_taken(0x800C7950), label(0x800C7964), 0x800C7974,
 // ---- Envelope offset ----
 
 // The offset 0; no result.
-GAME_ROUTINE(800C79B8, 4)
+GAME_ROUTINE(kEnvelopeOffsetZero, 4)
 {
     ROUTINE_BEGIN
         RUN(2);
@@ -738,7 +738,7 @@ GAME_ROUTINE(800C79B8, 4)
 }
 
 // The offset 2; v0 = 2.
-GAME_ROUTINE(800C79C8, 5)
+GAME_ROUTINE(kEnvelopeOffsetTwo, 5)
 {
     ROUTINE_BEGIN
         RUN(3);

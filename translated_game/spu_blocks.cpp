@@ -46,7 +46,7 @@ constexpr u32 masked(u32 word)
 // a0 the address of a block in use: the first entry whose address word equals it (before the
 // terminator, among the first M) is marked free; then the table is tidied whatever was found.
 // 24-byte frame, ra at +16.
-GAME_ROUTINE(800C6A78, 31, not_taken(0x800C6AA0), label(0x800C6AA4), not_taken(0x800C6AB8), not_taken(0x800C6AC0),
+GAME_ROUTINE(kSpuBlockFree, 31, not_taken(0x800C6AA0), label(0x800C6AA4), not_taken(0x800C6AB8), not_taken(0x800C6AC0),
              label(0x800C6AD0), label(0x800C6ADC), 0x800C6AE4)
 {
     ROUTINE_BEGIN
@@ -94,7 +94,7 @@ GAME_ROUTINE(800C6A78, 31, not_taken(0x800C6AA0), label(0x800C6AA4), not_taken(0
 // (size 0, the terminator's included) marked dead, a selection sort by masked address up to
 // the terminator, the table cut at its first dead entry (the terminator copied over it), and
 // the free entries right below the terminator folded into it from the top down. A leaf.
-GAME_ROUTINE(800C6AF4, 192, label(0x800C6C10), not_taken(0x800C6C18), not_taken(0x800C6C2C), label(0x800C6C30),
+GAME_ROUTINE(kSpuBlockTidy, 192, label(0x800C6C10), not_taken(0x800C6C18), not_taken(0x800C6C2C), label(0x800C6C30),
              not_taken(0x800C6C44), label(0x800C6C4C), not_taken(0x800C6C54), not_taken(0x800C6C68),
              label(0x800C6C84), label(0x800C6C8C), label(0x800C6C94), not_taken(0x800C6C9C), not_taken(0x800C6CB0),
              label(0x800C6CB8), label(0x800C6CC0), label(0x800C6CC8), not_taken(0x800C6CD0), not_taken(0x800C6CE4),
@@ -279,7 +279,7 @@ GAME_ROUTINE(800C6AF4, 192, label(0x800C6C10), not_taken(0x800C6C18), not_taken(
 // at least the size (split when larger and the table has room, else taken whole). The table is tidied before the
 // search (unless nothing is allocated) and after the change; v0 the block's address word as
 // tidying leaves it, or -1. 32-byte frame: s0 the size, s1 R, s2 the index, ra at +28.
-GAME_ROUTINE(800C7298, 178, not_taken(0x800C73A8), label(0x800C73BC), not_taken(0x800C73CC), label(0x800C73D0),
+GAME_ROUTINE(kSpuBlockAlloc, 178, not_taken(0x800C73A8), label(0x800C73BC), not_taken(0x800C73CC), label(0x800C73D0),
              not_taken(0x800C73F4), 0x800C73FC, label(0x800C7400), not_taken(0x800C740C), not_taken(0x800C7424),
              not_taken(0x800C742C), label(0x800C743C), label(0x800C7444), not_taken(0x800C7450), not_taken(0x800C746C),
              0x800C74A4, label(0x800C74BC), not_taken(0x800C74D0), not_taken(0x800C74D8), label(0x800C7510), 0x800C7528,

@@ -118,7 +118,7 @@ constexpr u32 high_bit(u32 v)
 // tone's priority, and a taken noise voice switches noise off for all 24 voices. 40-byte
 // frame: s0 the index at +32, ra at +36. t0 free, t1 best, t2 its priority, t3 its level,
 // t4 its age, t5 the ties.
-GAME_ROUTINE(800C8EEC, 154, label(0x800C8FF8), not_taken(0x800C9004), not_taken(0x800C901C), not_taken(0x800C9028), label(0x800C9030),
+GAME_ROUTINE(kNoteVoicePick, 154, label(0x800C8FF8), not_taken(0x800C9004), not_taken(0x800C901C), not_taken(0x800C9028), label(0x800C9030),
              not_taken(0x800C9040), label(0x800C905C), not_taken(0x800C9064), not_taken(0x800C9074), label(0x800C9088),
              not_taken(0x800C9090), not_taken(0x800C909C), label(0x800C90A4), label(0x800C90B0), not_taken(0x800C90BC), label(0x800C90CC),
              not_taken(0x800C90DC), label(0x800C90E0), not_taken(0x800C9104), not_taken(0x800C9128), 0x800C9138, label(0x800C913C))
@@ -258,7 +258,7 @@ GAME_ROUTINE(800C8EEC, 154, label(0x800C8FF8), not_taken(0x800C9004), not_taken(
 // a1 pitch: the note's volume from the bank master, note, program and tone volumes, y =
 // base x P x T, and y's division by 16129 started; on into the mix with y in v1 and the pitch
 // in a1.
-GAME_ROUTINE(800C9154, 30)
+GAME_ROUTINE(kNoteVoiceStart, 30)
 {
     ROUTINE_BEGIN
         RUN(10);
@@ -287,7 +287,7 @@ GAME_ROUTINE(800C9154, 30)
 // its entry's pitch and state 1; then the voice bits into a2 (low) and a1 (high) and on into
 // the reverb switch of the tone's mode (bit 2 set: on, falling through; clear: off, by the
 // branch, with v1 = ~a2), v0 = 0x800F0000. Lowers sp by 16. t2 left, t3 right.
-GAME_ROUTINE(800C91CC, 235, not_taken(0x800C9334), label(0x800C9340), label(0x800C9348), label(0x800C9390), not_taken(0x800C939C),
+GAME_ROUTINE(kNoteVoiceMix, 235, not_taken(0x800C9334), label(0x800C9340), label(0x800C9348), label(0x800C9390), not_taken(0x800C939C),
              label(0x800C93C4), label(0x800C93E8), not_taken(0x800C93F4), label(0x800C941C), label(0x800C9440),
              not_taken(0x800C944C), label(0x800C9474), label(0x800C9498), not_taken(0x800C94A4), label(0x800C94B4),
              not_taken(0x800C9500))
@@ -379,7 +379,7 @@ GAME_ROUTINE(800C91CC, 235, not_taken(0x800C9334), label(0x800C9340), label(0x80
 }
 
 // The voice bits (a2, a1) set in the reverb masks; on at the key-on queue.
-GAME_ROUTINE(800C9578, 11)
+GAME_ROUTINE(kNoteReverbOn, 11)
 {
     ROUTINE_BEGIN
         RUN(3);
@@ -390,7 +390,7 @@ GAME_ROUTINE(800C9578, 11)
 }
 
 // The voice bits cleared in the reverb masks (v1 = ~a2); on into the key-on queue.
-GAME_ROUTINE(800C95A4, 12)
+GAME_ROUTINE(kNoteReverbOff, 12)
 {
     ROUTINE_BEGIN
         RUN(4);
@@ -402,7 +402,7 @@ GAME_ROUTINE(800C95A4, 12)
 
 // The key-on queued for the voice bits (a2, a1); sp raised by 16; back to the caller of the
 // volume stage.
-GAME_ROUTINE(800C95D4, 25)
+GAME_ROUTINE(kVoiceKeyOnQueue, 25)
 {
     ROUTINE_BEGIN
         RUN(12);
@@ -420,7 +420,7 @@ GAME_ROUTINE(800C95D4, 25)
 // address (the sample's start slot in the program table) and both envelope words (the second
 // with the envelope offset added) in its shadow with their dirty bits. sp lowered by 8 and
 // raised again; no stack memory.
-GAME_ROUTINE(800C9638, 133, not_taken(0x800C9760), label(0x800C9798), not_taken(0x800C97BC), label(0x800C9844))
+GAME_ROUTINE(kNoteSampleEnvelope, 133, not_taken(0x800C9760), label(0x800C9798), not_taken(0x800C97BC), label(0x800C9844))
 {
     ROUTINE_BEGIN
         RUN(71);
@@ -492,7 +492,7 @@ GAME_ROUTINE(800C9638, 133, not_taken(0x800C9760), label(0x800C9798), not_taken(
 // centre (signed 16-bit) in octaves and semitones (toward zero), the fine tune in sixteenths
 // of a semitone (at most 15), the table entry 16 x semitone + step (before the table for a
 // negative semitone) shifted by octave - 5; v0 its low 16 bits. A leaf.
-GAME_ROUTINE(800C9EB8, 46, not_taken(0x800C9F2C), label(0x800C9F30), not_taken(0x800C9F54), label(0x800C9F5C), not_taken(0x800C9F64),
+GAME_ROUTINE(kNotePitch, 46, not_taken(0x800C9F2C), label(0x800C9F30), not_taken(0x800C9F54), label(0x800C9F5C), not_taken(0x800C9F64),
              label(0x800C9F68))
 {
     ROUTINE_BEGIN
@@ -565,7 +565,7 @@ GAME_ROUTINE(800C9EB8, 46, not_taken(0x800C9F2C), label(0x800C9F30), not_taken(0
 // track pair (its record read for every owner, 33 included) and the program volume; the
 // products L1 x T and R1 x T in a0 and v1, their divisions by 127 started (the first one's high
 // word in a1, the constant in a2, T in a3); on into the second stage.
-GAME_ROUTINE(800C984C, 58)
+GAME_ROUTINE(kNoiseNoteStart, 58)
 {
     ROUTINE_BEGIN
         RUN(17);
@@ -608,7 +608,7 @@ GAME_ROUTINE(800C984C, 58)
 // downgraded and this one made the noise voice (state 2); its key-on queued, its reverb bit
 // from the tone's mode, and the noise-enable masks set to this voice alone. Lowers sp by 8 and
 // raises it again. t6 the voice, t8 the control word, t2 left, t3 right.
-GAME_ROUTINE(800C9934, 250, not_taken(0x800C9A9C), not_taken(0x800C9AD4), label(0x800C9AFC), label(0x800C9B20),
+GAME_ROUTINE(kNoiseNoteMix, 250, not_taken(0x800C9A9C), not_taken(0x800C9AD4), label(0x800C9AFC), label(0x800C9B20),
              not_taken(0x800C9B2C), label(0x800C9B54), label(0x800C9B78), not_taken(0x800C9B84),
              label(0x800C9BAC), label(0x800C9BD0), not_taken(0x800C9BDC), label(0x800C9BEC), label(0x800C9C54),
              not_taken(0x800C9C60), label(0x800C9C84), not_taken(0x800C9CC4), label(0x800C9CE4), label(0x800C9CFC),
@@ -701,7 +701,7 @@ GAME_ROUTINE(800C9934, 250, not_taken(0x800C9A9C), not_taken(0x800C9AD4), label(
 // their dirty bits, pitch 10, every voice's state downgraded and this one made the noise voice
 // with age 0, its key-on queued and the noise-enable masks set to it alone; the noise clock
 // and the reverb bits are not touched. Lowers sp by 8 and raises it again.
-GAME_ROUTINE(800C9D1C, 103, not_taken(0x800C9DF0), label(0x800C9E30), not_taken(0x800C9E3C), label(0x800C9E60),
+GAME_ROUTINE(kNoiseVoiceStart, 103, not_taken(0x800C9DF0), label(0x800C9E30), not_taken(0x800C9E3C), label(0x800C9E60),
              label(0x800C9EB0))
 {
     ROUTINE_BEGIN
@@ -763,7 +763,7 @@ GAME_ROUTINE(800C9D1C, 103, not_taken(0x800C9DF0), label(0x800C9E30), not_taken(
 // (s0 the key, s1 the bank, s2 the program, s3 the channel volume, s4 the channel pan, s5 the
 // voice, s6 the count), ra at +44. t7 the track record, t8 the tone-volume record, t9 the
 // tone-pan record, a2 the program record, a3 the program-pan record.
-GAME_ROUTINE(800CC6B0, 334, 0x800CC8B8, not_taken(0x800CC8C8), not_taken(0x800CC8D8), label(0x800CC8F4), not_taken(0x800CC90C),
+GAME_ROUTINE(kVoiceVolumes, 334, 0x800CC8B8, not_taken(0x800CC8C8), not_taken(0x800CC8D8), label(0x800CC8F4), not_taken(0x800CC90C),
              not_taken(0x800CC918), not_taken(0x800CC924), not_taken(0x800CCA2C), label(0x800CCA54),
              label(0x800CCA78), not_taken(0x800CCA84), label(0x800CCAAC), label(0x800CCAD0),
              not_taken(0x800CCADC), label(0x800CCB04), label(0x800CCB28), not_taken(0x800CCB34), label(0x800CCB44),

@@ -784,6 +784,48 @@ TEST(VoiceVolumeRefresh, ResumedAfterTheSelection)
     EXPECT_EQ(check_resumes(g, {0x800CC8B8}, 1, run), std::vector<u32>{});
 }
 
+// ---- Voice numbers past the table ----
+
+struct RefusalCase {
+    const char* what;
+    u32 entry;
+    u32 voice;       // in the note parameters, or a0
+    bool in_params;  // the voice from the note parameters (else a0)
+};
+
+// Ours: a voice number of 24 or more would put a routine's stores past the voice tables into
+// the library's other records, so the routine writes nothing at all (and no SPU register);
+// its callers drop a tone whose pick fails, so the game never asks for one.
+TEST(VoiceNotes, VoiceNumbersPastTheTableWriteNothing)
+{
+    const RefusalCase cases[] = {
+        {"sample start and envelope, voice 24", kNoteSampleEnvelope, 24, true},
+        {"sample start and envelope, voice -1", kNoteSampleEnvelope, 0xFFFF, true},
+        {"tone voice start, voice 24", kNoteVoiceStart, 24, true},
+        {"tone voice start, voice 0x7FFF", kNoteVoiceStart, 0x7FFF, true},
+        {"noise note, voice 24", kNoiseNoteStart, 24, false},
+        {"noise note, voice 255", kNoiseNoteStart, 0x1FF, false},
+        {"direct noise voice, voice 40", kNoiseVoiceStart, 40, false},
+    };
+    GameMachine g;
+    sound::lay_voices(g);
+    lay_selection(g, 0);
+    lay_tone_note(g, ToneNote{}, 0);
+    constexpr u32 kFrom = 0x800F0500, kTo = 0x800F5480;  // the voice tables and the masks about them
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        g.put_half(kNpVoice, static_cast<u16>(c.in_params ? c.voice : 3));
+        const std::string before = g.bytes(kFrom, kTo - kFrom);
+        const std::string masks = g.bytes(kKeyOffLow, 8);
+        g.forget_calls();
+        ASSERT_EQ(g.call(c.entry, {c.in_params ? 0 : c.voice, 0x1234, 0x4321}), End::Returned);
+        EXPECT_EQ(g.bytes(kFrom, kTo - kFrom), before);
+        EXPECT_EQ(g.bytes(kKeyOffLow, 8), masks);
+        EXPECT_EQ(physical_writes(g), std::vector<DeviceWrite>{});
+        EXPECT_EQ(g.r[29], kStack);
+    }
+}
+
 // ---- A bank from its file to the voices ----
 
 // A bank file of the tests' making (two tones of program 0 on two ADPCM samples of the tests'
