@@ -9,7 +9,7 @@
 #include "runtime/core/translated_kit.h"
 #include "translated_game/sound_addresses.h"
 #include "translated_game/spu_addresses.h"
-#include "translated_game/voice_key_off.h"
+#include "translated_game/voice_engine_steps.h"
 
 using namespace kit;
 using namespace game;
@@ -378,12 +378,7 @@ GAME_ROUTINE(kDirectNoteOff, 125, not_taken(0x800CCF9C), not_taken(0x800CCFB0), 
     NOT_TAKEN(0x800CD014)
         RUN(2);
         r[T5] = kVoiceTable + kVoiceEntryBytes * (r[A0] & 0xFF);
-        STORE8(r[T5] + kVeState, kVoiceFree);
-        STORE16(r[T5] + kVePitch, 0);
-        r[V1] = LOAD32(kSpuVoiceBase);
-        STORE16(r[V1] + kSpuNoiseLow, 0);
-        r[V1] = LOAD32(kSpuVoiceBase);
-        STORE16(r[V1] + kSpuNoiseHigh, 0);
+        NOISE_VOICE_OFF(T5);
         RUN(2);
         GOTO(0x800CD09C);
     LABEL(0x800CD03C)

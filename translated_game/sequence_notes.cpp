@@ -8,6 +8,7 @@
 #include "runtime/core/translated_kit.h"
 #include "translated_game/sound_addresses.h"
 #include "translated_game/spu_addresses.h"
+#include "translated_game/voice_engine_steps.h"
 #include "translated_game/sound_engine_steps.h"
 
 using namespace kit;
@@ -22,11 +23,6 @@ constexpr u32 kSampleList = 16, kToneList = 144;
 constexpr u32 tone_record(u32 table, u32 block, u32 tone)
 {
     return table + kToneAttrBytes * (kTonesPerProgram * block + tone);
-}
-
-constexpr u32 voice_entry(u32 voice)
-{
-    return kVoiceTable + kVoiceEntryBytes * voice;
 }
 
 } // namespace

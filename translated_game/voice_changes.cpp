@@ -8,22 +8,12 @@
 #include "runtime/core/translated_kit.h"
 #include "translated_game/sound_addresses.h"
 #include "translated_game/spu_addresses.h"
-#include "translated_game/voice_key_off.h"
+#include "translated_game/voice_engine_steps.h"
 
 using namespace kit;
 using namespace game;
 
 namespace {
-
-constexpr u32 voice_entry(u32 v)
-{
-    return kVoiceTable + kVoiceEntryBytes * v;
-}
-
-constexpr u32 voice_shadow(u32 v)
-{
-    return kVoiceRegShadow + kSpuVoiceBytes * v;
-}
 
 constexpr u32 kRefused = 0xFFFFFFFF;
 constexpr u32 kResetOwner = 255;

@@ -5,6 +5,7 @@
 #include "runtime/core/translated_kit.h"
 #include "translated_game/sound_addresses.h"
 #include "translated_game/spu_addresses.h"
+#include "translated_game/voice_engine_steps.h"
 
 using namespace kit;
 using namespace game;
@@ -84,12 +85,7 @@ GAME_ROUTINE(kNoiseVoiceOff, 46, label(0x800CB08C), not_taken(0x800CB0AC), label
         RUN(3);
         GOTO_IF(r[T2] != kVoiceNoise, 0x800CB0C4);
     NOT_TAKEN(0x800CB0AC)
-        STORE8(r[T1] + kVeState, kVoiceFree);
-        STORE16(r[T1] + kVePitch, 0);
-        r[V1] = LOAD32(kSpuVoiceBase);
-        STORE16(r[V1] + kSpuNoiseLow, 0);
-        r[V1] = LOAD32(kSpuVoiceBase);
-        STORE16(r[V1] + kSpuNoiseHigh, 0);
+        NOISE_VOICE_OFF(T1);
     LABEL(0x800CB0C4)
         RUN(2);
         r[T0] += 1;

@@ -7,17 +7,13 @@
 #include "runtime/core/translated_kit.h"
 #include "translated_game/sound_addresses.h"
 #include "translated_game/spu_addresses.h"
+#include "translated_game/voice_engine_steps.h"
 #include "translated_game/sound_engine_steps.h"
 
 using namespace kit;
 using namespace game;
 
 namespace {
-
-constexpr u32 voice_entry(u32 v)
-{
-    return kVoiceTable + kVoiceEntryBytes * v;
-}
 
 constexpr u32 tone_record(u32 table, u32 block, u32 tone)
 {
@@ -150,12 +146,7 @@ GAME_ROUTINE(kVoicePitchBendOne, 105, not_taken(0x800CA08C), not_taken(0x800CA0D
         r[A1] &= 0xFFFF;
         CALL(kNotePitchFine, 0x800CA150);
     RESUME(0x800CA150)
-        RUN(3);
-        STORE16(kVoiceRegShadow + kSpuVoiceBytes * r[S0] + kShPitch, r[V0]);
-        RUN(1);
-        r[T0] = LOAD8U(kVoiceDirty + r[S0]);
-        RUN(1);
-        STORE8(kVoiceDirty + r[S0], r[T0] | kDirtyPitch);
+        PITCH_QUEUE();
     LABEL(0x800CA170)
         r[RA] = LOAD32(r[SP] + 24);
         r[S1] = LOAD32(r[SP] + 20);
@@ -245,12 +236,7 @@ GAME_ROUTINE(kVoiceMatchBend, 129, not_taken(0x800CB1FC), not_taken(0x800CB20C),
         r[A1] &= 0xFFFF;
         CALL(kNotePitchFine, 0x800CB2F4);
     RESUME(0x800CB2F4)
-        RUN(3);
-        STORE16(kVoiceRegShadow + kSpuVoiceBytes * r[S0] + kShPitch, r[V0]);
-        RUN(1);
-        r[T0] = LOAD8U(kVoiceDirty + r[S0]);
-        RUN(1);
-        STORE8(kVoiceDirty + r[S0], r[T0] | kDirtyPitch);
+        PITCH_QUEUE();
         RUN(2);
         r[V0] = 1;
         GOTO(0x800CB320);

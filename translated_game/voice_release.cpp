@@ -9,19 +9,11 @@
 #include "runtime/core/translated_kit.h"
 #include "translated_game/sound_addresses.h"
 #include "translated_game/spu_addresses.h"
-#include "translated_game/voice_key_off.h"
+#include "translated_game/sound_engine_steps.h"
+#include "translated_game/voice_engine_steps.h"
 
 using namespace kit;
 using namespace game;
-
-namespace {
-
-constexpr u32 voice_entry(u32 v)
-{
-    return kVoiceTable + kVoiceEntryBytes * (v & 0xFFFF);
-}
-
-} // namespace
 
 // a0 owner, a1 bank, a2 program (low 16 bits, signed), a3 note (low 16 bits): every voice
 // below `voice_count` (re-read after each) whose note, program, owner and bank, read signed
@@ -68,12 +60,7 @@ GAME_ROUTINE(kVoiceNoteOff, 124, label(0x800CBE6C), not_taken(0x800CBE88), not_t
         RUN(3);
         GOTO_IF(r[V1] != kNoiseSample, 0x800CBEDC);
     NOT_TAKEN(0x800CBEBC)
-        STORE8(r[T2] + kVeState, 0);
-        STORE16(r[T2] + kVePitch, 0);
-        r[V1] = LOAD32(kSpuVoiceBase);
-        STORE16(r[V1] + kSpuNoiseLow, 0);
-        r[V1] = LOAD32(kSpuVoiceBase);
-        STORE16(r[V1] + kSpuNoiseHigh, 0);
+        NOISE_VOICE_OFF(T2);
         RUN(2);
         GOTO(0x800CBF3C);
     LABEL(0x800CBEDC)
@@ -99,25 +86,8 @@ GAME_ROUTINE(kVoiceNoteOff, 124, label(0x800CBE6C), not_taken(0x800CBE88), not_t
 }
 
 // a0 bank, a1 program, a2 note: the release by match for owner 33.
-GAME_ROUTINE(kBankNoteOff, 13, 0x800CC144)
-{
-    ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[RA]);
-        RUN(7);
-        r[A3] = r[A2] & 0xFFFF;
-        r[A2] = sext16(r[A1]);
-        r[A1] = sext16(r[A0]);
-        r[A0] = kNoTrackOwner;
-        CALL(kVoiceNoteOff, 0x800CC144);
-    RESUME(0x800CC144)
-        r[RA] = LOAD32(r[SP] + 16);
-        RUN(3);
-        r[SP] += 24;
-        RETURN();
-    ROUTINE_END
-}
+NARROWING_ENTRY(kBankNoteOff, 13, 0x800CC144, 7, kVoiceNoteOff,
+                (r[A3] = r[A2] & 0xFFFF, r[A2] = sext16(r[A1]), r[A1] = sext16(r[A0]), r[A0] = kNoTrackOwner))
 
 // a0 the track key (signed 16 bits): every voice below `voice_count` (re-read after each)
 // whose owner equals it is released through the voice number of the note parameters, which

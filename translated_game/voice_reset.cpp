@@ -10,7 +10,7 @@
 #include "runtime/core/translated_kit.h"
 #include "translated_game/sound_addresses.h"
 #include "translated_game/spu_addresses.h"
-#include "translated_game/voice_key_off.h"
+#include "translated_game/voice_engine_steps.h"
 
 using namespace kit;
 using namespace game;

@@ -1,10 +1,27 @@
-// The voice engine's key-off bookkeeping, written once for the routines that release a
-// voice (the releases by match and by track, the key-off of one voice and the resets), and
-// the start values the resets write to a voice's SPU registers.
+// Steps of the voice engine written once for its routines: the addresses of a voice's entry
+// and register shadow, the key-off bookkeeping of the routines that release a voice (the
+// releases by match and by track, the key-off of one voice and the resets), the switch-off
+// of a noise voice, the queueing of a bent pitch, and the start values the resets write to a
+// voice's SPU registers.
 #pragma once
 
 #include "runtime/core/translated_kit.h"
 #include "translated_game/sound_addresses.h"
+#include "translated_game/spu_addresses.h"
+
+namespace game {
+
+constexpr u32 voice_entry(u32 v)
+{
+    return kVoiceTable + kVoiceEntryBytes * v;
+}
+
+constexpr u32 voice_shadow(u32 v)
+{
+    return kVoiceRegShadow + kSpuVoiceBytes * v;
+}
+
+} // namespace game
 #include "translated_game/spu_addresses.h"
 
 // The voice in t1 (its entry in t2 afterwards): state, pitch and sample 0, the voice bit
@@ -13,7 +30,7 @@
 // key-on. 21 instructions; t3 and t4 used.
 #define KEY_OFF_BOOKKEEPING()                                                                              \
     RUN(4);                                                                                                \
-    r[T2] = ::game::kVoiceTable + ::game::kVoiceEntryBytes * r[T1];                                        \
+    r[T2] = ::game::voice_entry(r[T1]);                                        \
     STORE8(r[T2] + ::game::kVeState, 0);                                                                   \
     STORE16(r[T2] + ::game::kVePitch, 0);                                                                  \
     STORE16(r[T2] + ::game::kVeSample, 0);                                                                 \
@@ -42,3 +59,23 @@
     STORE16(r[V1] + ::game::kShVolLeft, 0);                                                                \
     STORE16(r[V1] + ::game::kShVolRight, 0);                                                               \
     STORE16(r[V1] + ::game::kShEnv2, ::game::kVoiceStartEnvelope2)
+
+// The noise voice whose entry is in register `e` ended without a key-off: state and pitch 0
+// and the noise-enable pair 0 for all voices, its sample kept (six instructions; v1 used).
+#define NOISE_VOICE_OFF(e)                                                                                 \
+    STORE8(r[e] + ::game::kVeState, ::game::kVoiceFree);                                                   \
+    STORE16(r[e] + ::game::kVePitch, 0);                                                                   \
+    r[V1] = LOAD32(::game::kSpuVoiceBase);                                                                 \
+    STORE16(r[V1] + ::game::kSpuNoiseLow, 0);                                                              \
+    r[V1] = LOAD32(::game::kSpuVoiceBase);                                                                 \
+    STORE16(r[V1] + ::game::kSpuNoiseHigh, 0)
+
+// The pitch in v0 queued in the shadow of the voice in s0 with its dirty bit (six
+// instructions).
+#define PITCH_QUEUE()                                                                                      \
+    RUN(3);                                                                                                \
+    STORE16(::game::voice_shadow(r[S0]) + ::game::kShPitch, r[V0]);                                        \
+    RUN(1);                                                                                                \
+    r[T0] = LOAD8U(::game::kVoiceDirty + r[S0]);                                                           \
+    RUN(1);                                                                                                \
+    STORE8(::game::kVoiceDirty + r[S0], r[T0] | ::game::kDirtyPitch)
