@@ -1,6 +1,7 @@
 // The current selection of the voice engine laid directly (as the program selection leaves
 // it) for the tests of the routines that read it: a program table, one tone block of a tone
-// table and a bank header in RAM, with the selection's globals pointing at them.
+// table and a bank header in RAM, with the selection's globals pointing at them; and the
+// tests' own reading of the fine-offset pitch.
 #pragma once
 
 #include <string>
@@ -42,6 +43,28 @@ inline void lay_selection(GameMachine& g, u32 program, const SelProgram& p, u32 
     g.put_word(kCurBankHeader, kSelHeader);
     put_byte(g, kCurToneBlock, static_cast<u8>(block));
     put_byte(g, kCurBank, bank);
+}
+
+// The pitch of a note with a fine offset as the description computes it, the table read
+// from guest memory (negative indices reach before it).
+inline u16 fine_pitch(const GameMachine& g, u32 note, u32 offset, u32 center, u32 fine_tune)
+{
+    u32 s = (fine_tune + (offset & 0xFFFF)) >> 3;
+    u32 carry = 0;
+    if (s >= 16) {
+        carry = 1;
+        s -= 16;
+    }
+    const i32 n = static_cast<i16>(note + 60 - center + carry);
+    const i32 octave = n / 12, semitone = n - 12 * octave;
+    const i32 index = static_cast<i16>(16 * semitone + static_cast<i32>(s));
+    u32 value = g.half(game::kPitchTable + static_cast<u32>(2 * index));
+    const i32 shift = static_cast<i16>(octave - 5);
+    if (shift > 0)
+        value <<= (shift & 31);
+    else if (shift < 0)
+        value >>= -shift;
+    return static_cast<u16>(value);
 }
 
 } // namespace gametest::sound

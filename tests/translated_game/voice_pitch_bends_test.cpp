@@ -38,28 +38,6 @@ BankTone tone(u8 center, u8 fine, u8 bend_down = 0, u8 bend_up = 0)
     return t;
 }
 
-// The pitch of a note with a fine offset as the description computes it, the table read
-// from guest memory (negative indices reach before it).
-u16 fine_pitch(const GameMachine& g, u32 note, u32 offset, u32 center, u32 fine_tune)
-{
-    u32 s = (fine_tune + (offset & 0xFFFF)) >> 3;
-    u32 carry = 0;
-    if (s >= 16) {
-        carry = 1;
-        s -= 16;
-    }
-    const i32 n = static_cast<i16>(note + 60 - center + carry);
-    const i32 octave = n / 12, semitone = n - 12 * octave;
-    const i32 index = static_cast<i16>(16 * semitone + static_cast<i32>(s));
-    u32 value = g.half(kPitchTable + static_cast<u32>(2 * index));
-    const i32 shift = static_cast<i16>(octave - 5);
-    if (shift > 0)
-        value <<= (shift & 31);
-    else if (shift < 0)
-        value >>= -shift;
-    return static_cast<u16>(value);
-}
-
 TEST(VoicePitchBends, FinePitch)
 {
     struct Case {
@@ -85,7 +63,7 @@ TEST(VoicePitchBends, FinePitch)
         sound::lay_selection(g, 0, {1, 127, 64, 0}, 2, {tone(0, 0), tone(c.center, c.fine_tune)});
         put_byte(g, kNpTone, 1);
         ASSERT_EQ(g.call(kNotePitchFine, {c.note, c.offset}), End::Returned);
-        EXPECT_EQ(g.r[kV0], fine_pitch(g, c.note, c.offset, c.center, c.fine_tune));
+        EXPECT_EQ(g.r[kV0], sound::fine_pitch(g, c.note, c.offset, c.center, c.fine_tune));
         if (c.entry >= 0)
             EXPECT_EQ(g.r[kV0], pitch_table_values()[static_cast<u32>(c.entry)]);
     }
