@@ -48,6 +48,9 @@ GAME_ROUTINE(kSlideEmptyB, 2)
     ROUTINE_END
 }
 
+// The two families' block starts come as the macros' last arguments, each named at_ and its
+// offset from the entry, the same in both.
+
 // a0 voice, a1 start, a2 end, a3 steps (low 16 bits, signed; the voice unchecked). Equal
 // start and end change nothing. Else the slide runs from start to end: with d = start - end
 // and |d| below steps, step 1 and interval = countdown = steps / d (negative when start is
