@@ -12,6 +12,8 @@
 
 #include "runtime/core/game_entries.h"
 #include "runtime/core/psx_types.h"
+#include "translated_game/interrupt_addresses.h"
+#include "translated_game/timing_addresses.h"
 
 namespace game {
 
@@ -187,11 +189,6 @@ inline constexpr u32 kToneWrite = GAME_ENTRY(kToneWrite);         // bank, progr
 inline constexpr u32 kProgramVolume = GAME_ENTRY(kProgramVolume);     // bank, program, value
 #define GAME_ENTRY_kVoiceVolumes GAME_AT(800CC6B0)
 inline constexpr u32 kVoiceVolumes = GAME_ENTRY(kVoiceVolumes);      // owner, bank, program, volume; +16 pan
-
-// The interrupt-callback manager's entries the tick source uses.
-inline constexpr u32 kCallbackSetIrq = 0x800CE11C;    // a0 line, a1 handler; v0 the one before
-inline constexpr u32 kCallbackSetVsync = 0x800CE17C;  // a0 routine
-inline constexpr u32 kVideoMode = 0x800CEBE4;         // v0 1 for 50 Hz
 
 // ---- State of the layer (the game's data) ----
 inline constexpr u32 kSoundLock = 0x800F53C8;         // `sound_lock`

@@ -554,6 +554,23 @@ GAME_ROUTINE(kNotePitch, 46, not_taken(0x800C9F2C), label(0x800C9F30), not_taken
     r[T7] += 1;                                                                                            \
     GOTO(head)
 
+// The new noise voice's volumes (right first) in its shadow with their dirty bits, its voice
+// bits into a2 (low) and a1 (high), its pitch 10, and the downgrade loop's start (t6 the voice).
+#define NOISE_VOICE_SET(left, right)                                                                       \
+    r[T0] = voice_shadow(r[T6]);                                                                           \
+    STORE16(r[T0] + kShVolRight, right);                                                                   \
+    STORE16(r[T0] + kShVolLeft, left);                                                                     \
+    RUN(1);                                                                                                \
+    r[T5] = LOAD8U(kVoiceDirty + r[T6]);                                                                   \
+    RUN(1);                                                                                                \
+    STORE8(kVoiceDirty + r[T6], r[T5] | kDirtyVolume);                                                     \
+    RUN(6);                                                                                                \
+    r[A2] = low_bit(r[T6]);                                                                                \
+    r[A1] = high_bit(r[T6]);                                                                               \
+    STORE16(voice_entry(r[T6]) + kVePitch, kNoisePitch);                                                   \
+    RUN(1);                                                                                                \
+    r[T7] = 0
+
 // The noise-enable masks: the new noise voice's bits alone (a2 low, a1 high).
 #define NOISE_MASKS()                                                                                      \
     r[V0] = LOAD32(kSpuVoiceBase);                                                                         \
@@ -655,19 +672,7 @@ GAME_ROUTINE(kNoiseNoteMix, 250, not_taken(0x800C9A9C), not_taken(0x800C9AD4), l
         r[V0] = LOAD32(kSpuVoiceBase);
         STORE16(r[V0] + kSpuControlReg, r[T8]);
         RUN(2);
-        r[T0] = voice_shadow(r[T6]);
-        STORE16(r[T0] + kShVolRight, r[T3]);
-        STORE16(r[T0] + kShVolLeft, r[T2]);
-        RUN(1);
-        r[T5] = LOAD8U(kVoiceDirty + r[T6]);
-        RUN(1);
-        STORE8(kVoiceDirty + r[T6], r[T5] | kDirtyVolume);
-        RUN(6);
-        r[A2] = low_bit(r[T6]);
-        r[A1] = high_bit(r[T6]);
-        STORE16(voice_entry(r[T6]) + kVePitch, kNoisePitch);
-        RUN(1);
-        r[T7] = 0;
+        NOISE_VOICE_SET(r[T2], r[T3]);
     LABEL(0x800C9C54)
         DOWNGRADE_HEAD(0x800C9C84);
     NOT_TAKEN(0x800C9C60)
@@ -711,19 +716,7 @@ GAME_ROUTINE(kNoiseVoiceStart, 103, not_taken(0x800C9DF0), label(0x800C9E30), no
         GOTO_IF(r[T6] >= kSoundVoices, 0x800C9EB0);
     NOT_TAKEN(0x800C9DF0)
         RUN(2);
-        r[T0] = voice_shadow(r[T6]);
-        STORE16(r[T0] + kShVolRight, r[A2]);
-        STORE16(r[T0] + kShVolLeft, r[A1]);
-        RUN(1);
-        r[T5] = LOAD8U(kVoiceDirty + r[T6]);
-        RUN(1);
-        STORE8(kVoiceDirty + r[T6], r[T5] | kDirtyVolume);
-        RUN(6);
-        r[A2] = low_bit(r[T6]);
-        r[A1] = high_bit(r[T6]);
-        STORE16(voice_entry(r[T6]) + kVePitch, kNoisePitch);
-        RUN(1);
-        r[T7] = 0;
+        NOISE_VOICE_SET(r[A1], r[A2]);
     LABEL(0x800C9E30)
         DOWNGRADE_HEAD(0x800C9E60);
     NOT_TAKEN(0x800C9E3C)

@@ -6,6 +6,7 @@
 // wait stood in; and the entry points that fill the library's `reverb_attr`.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <tuple>
@@ -354,6 +355,29 @@ TEST(ReverbClear, TheAreaInChunks)
         EXPECT_EQ(g.word(kSpuTransferFifo), c.io_mode);
         EXPECT_EQ(g.word(kSpuTransferCallback), c.callback);
     }
+}
+
+// On the started library with nothing stood in, each chunk's DMA completion reaches the
+// kernel's event from the channel's interrupt through the interrupt manager, and the clear's
+// wait for it (B0:0Ah) returns: type 4's 2,504 bytes end up holding the clear block's bytes.
+TEST(ReverbClear, EachWaitEndsOnTheDmaInterrupt)
+{
+    GameMachine g;
+    ASSERT_EQ(g.call(kSpuLibraryStart, {0}), End::Returned);
+    sound::lay_fresh_block_table(g);
+    g.put_word(kReverbWorkStartTable + 4 * 4, 0xFEC7);
+    std::memset(spu_get_ram() + 0x7F638, 0xEE, 2504);
+    g.m.forget_log();
+    ASSERT_EQ(g.call(kReverbClearArea, {4}), End::Returned);
+    EXPECT_EQ(g.r[kV0], 0u);
+    EXPECT_EQ(g.m.calls_to(kWaitEventStub).size(), 3u);
+    EXPECT_EQ(g.m.calls_to(kSpuDmaCompletion).size(), 3u) << "one a chunk, from the interrupt";
+    for (const u32 at : {0x7F638u, 0x7FA38u, 0x7FE38u}) {
+        const u32 bytes = at == 0x7FE38 ? 456 : 1024;
+        for (u32 i = 0; i < bytes; ++i)
+            ASSERT_EQ(spu_get_ram()[at + i], clear_block_byte(i)) << std::hex << at + i;
+    }
+    g.put_word(kReverbWorkStartTable + 4 * 4, reverb_work_start(4));
 }
 
 // While the clear runs, the I/O mode is 0 and no completion callback is installed.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/sound/spu.h"
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/game_records.h"
 #include "tests/translated_game/sound_engine_fixtures.h"
@@ -143,7 +144,7 @@ TEST(SoundBankOpen, TheBodyGetsItsBlockFromTheAllocator)
     EXPECT_EQ(g.word(kBankSpuAddr), kSpuRamFirstBlock);
     EXPECT_EQ(sound::block_table(g, 2),
               (std::vector<SpuBlock>{{kSpuRamFirstBlock, 0x180}, {kSpuBlockTerminatorBit | (kSpuRamFirstBlock + 0x180),
-                                                                   kSpuRamBytes - kSpuRamFirstBlock - 0x180}}));
+                                                                   game::kSpuRamBytes - kSpuRamFirstBlock - 0x180}}));
 }
 
 // Every refusal gives -1; before a slot is taken the lock is released and nothing else
@@ -419,7 +420,7 @@ TEST(SoundBankBody, CloseFreesAReadyBankOnly)
     EXPECT_EQ(byte_at(g, kBankState + 3), kBankFree);
     EXPECT_EQ(g.half(kBankOpenCount), 0u);
     EXPECT_EQ(sound::block_table(g, 1),
-              (std::vector<SpuBlock>{{kSpuBlockTerminatorBit | kSpuRamFirstBlock, kSpuRamBytes - kSpuRamFirstBlock}}))
+              (std::vector<SpuBlock>{{kSpuBlockTerminatorBit | kSpuRamFirstBlock, game::kSpuRamBytes - kSpuRamFirstBlock}}))
         << "its block given back";
 }
 
@@ -498,6 +499,43 @@ TEST(SoundTransferLock, ThePollTestsTheCompletionEvent)
         EXPECT_EQ(g.r[kV0], s.result);
         EXPECT_EQ(g.word(kSpuTransferDone), s.idle_after);
     }
+}
+
+// A bank loaded on the started library with nothing stood in: its body goes to SPU RAM by
+// DMA, the channel's completion interrupt reaches the SPU layer's completion routine through
+// the interrupt manager, which delivers the transfer event (B0:07h); the poll tests it on
+// the kernel (B0:0Bh) until it reads 1, and then the lock is released.
+TEST(SoundTransferLock, TheCompletionComesFromTheDmaInterrupt)
+{
+    GameMachine g;
+    ASSERT_EQ(g.call(kSpuLibraryStart, {0}), End::Returned);
+    sound::lay_fresh_block_table(g);
+    g.m.fill(kBankState, kBankSlots, 0);
+    BankHeader h = three_sample_bank();
+    std::string body;
+    for (u32 i = 0; i < 0x180; ++i)
+        body.push_back(static_cast<char>(0x40 + 5 * i));
+    g.put_bytes(kHeader, bank_header_bytes(h) + body);
+    g.m.forget_log();
+    ASSERT_EQ(g.call(kBankLoad, {kHeader}), End::Returned);
+    ASSERT_EQ(g.r[kV0], 0u);
+    u32 polls = 0;
+    for (; polls < 50 && g.word(kSpuTransferDone) == 0; ++polls) {
+        ASSERT_EQ(g.call(kSpuTransferSyncEntry, {0}), End::Returned);
+        if (g.r[kV0] == 1)
+            break;
+    }
+    EXPECT_EQ(g.r[kV0], 1u) << "after " << polls << " polls";
+    EXPECT_EQ(g.word(kSpuTransferDone), 1u);
+    ASSERT_EQ(g.m.calls_to(kSpuDmaCompletion).size(), 1u) << "from the interrupt";
+    const auto deliveries = g.m.calls_to(kDeliverEventStub);
+    ASSERT_EQ(deliveries.size(), 1u);
+    EXPECT_EQ(deliveries[0].a[0], kSpuEventClass);
+    EXPECT_EQ(deliveries[0].a[1], kSpuEventSpec);
+    const auto tests = g.m.calls_to(kTestEventStub);
+    ASSERT_FALSE(tests.empty());
+    EXPECT_EQ(tests.back().a[0], g.word(kSpuTransferEvent));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(spu_get_ram()) + kSpuRamFirstBlock, body.size()), body);
 }
 
 // ---- Envelope offset ----

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -626,6 +625,19 @@ TEST(NoiseVoiceStart, DowngradeAndDirectVolumes)
         }
     }
     spu_write(kSpuConsoleBase + kSpuControlReg, kSpuControlOn);
+}
+
+// With no voices to downgrade the direct noise start runs its entry, the stores, the loop's
+// head and the key-on and noise masks: its instructions less its eight loads (the dirty byte,
+// the count, the four mask words and the register block's address twice).
+TEST(NoiseVoiceStart, NoVoicesCostsItsBlocks)
+{
+    GameMachine g;
+    sound::lay_voices(g, 0);
+    g.time_loads(false);
+    for (int warm = 0; warm < 2; ++warm)
+        ASSERT_EQ(g.call(kNoiseVoiceStart, {5, 0x100, 0x200}), End::Returned);
+    EXPECT_EQ(g.cycles(), instructions_of({{kNoiseVoiceStart, 0x800C9E3C}, {0x800C9E60, 0x800C9EB0}}) - 8);
 }
 
 // ---- Volume refresh ----
