@@ -9,7 +9,7 @@
 using namespace kit;
 using namespace game;
 
-GAME_ROUTINE(800F86A8, 10, 0x800F86B8)
+GAME_ROUTINE(kDrawDoneCallback, 10, kDrawDoneAfterCount)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -66,8 +66,8 @@ GAME_ROUTINE(800F86A8, 10, 0x800F86B8)
         r[V1] += 1;                                                                                        \
         GOTO(head);
 
-GAME_ROUTINE(800F86D0, 101, not_taken(0x800F8700), label(0x800F8710), not_taken(0x800F871C), label(0x800F872C),
-             0x800F87A4, label(0x800F87B0), not_taken(0x800F87BC), label(0x800F87CC), 0x800F8844)
+GAME_ROUTINE(kTimingMeterDraw, 101, not_taken(0x800F8700), label(0x800F8710), not_taken(0x800F871C), label(0x800F872C),
+             kMeterAfterMark0, label(0x800F87B0), not_taken(0x800F87BC), label(0x800F87CC), kMeterAfterMark1)
 {
     ROUTINE_BEGIN
         RUN(1);

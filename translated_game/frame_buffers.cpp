@@ -14,9 +14,9 @@
 using namespace kit;
 using namespace game;
 
-GAME_ROUTINE(800F84E8, 112, not_taken(0x800F8528), 0x800F853C, 0x800F8544, 0x800F854C, 0x800F8554, 0x800F8588,
-             0x800F85D8, label(0x800F85E0), label(0x800F85EC), 0x800F85F8, not_taken(0x800F8604), 0x800F8610,
-             not_taken(0x800F8624), 0x800F862C, 0x800F8634)
+GAME_ROUTINE(kVblankCallback, 112, not_taken(0x800F8528), kVblankAfterDispEnv, kVblankAfterDrawEnv, kVblankAfterPalettes, kVblankAfterUploads, kVblankAfterDraw,
+             kVblankAfterClear, label(kVblankSweep), label(kVblankSweepVoice), kVblankAfterStatus, not_taken(0x800F8604), kVblankAfterKeyOff,
+             not_taken(0x800F8624), kVblankAfterTick, kVblankAfterPads)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -147,7 +147,7 @@ GAME_ROUTINE(800F84E8, 112, not_taken(0x800F8528), 0x800F853C, 0x800F8544, 0x800
     RUN(1);                                                                                                \
     STORE16(r[SP] + 22, kPaletteRows);
 
-GAME_ROUTINE(800F83AC, 30, 0x800F83E0, 0x800F8414)
+GAME_ROUTINE(kPaletteUpload, 30, kPaletteUploadAfterSource, kPaletteUploadAfterFaded)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -174,7 +174,7 @@ GAME_ROUTINE(800F83AC, 30, 0x800F83E0, 0x800F8414)
 
 // The queued uploads: request s0 of the list (s1) while (s0 AND 0xFF) is below the count,
 // read again after each; then the count cleared.
-GAME_ROUTINE(800F8424, 49, not_taken(0x800F8458), label(0x800F8460), 0x800F849C, label(0x800F84BC))
+GAME_ROUTINE(kVramUploadFlush, 49, not_taken(0x800F8458), label(kVramUploadRequest), kVramUploadAfterLoad, label(kVramUploadDone))
 {
     ROUTINE_BEGIN
         RUN(1);

@@ -16,10 +16,10 @@
 using namespace kit;
 using namespace game;
 
-GAME_ROUTINE(800F7C6C, 103, 0x800F7C84, 0x800F7CA8, 0x800F7CB8, label(0x800F7CC8), 0x800F7CD0, 0x800F7CE4,
-             0x800F7CEC, label(0x800F7CFC), not_taken(0x800F7D1C), not_taken(0x800F7D28), not_taken(0x800F7D34),
-             0x800F7D40, label(0x800F7D48), 0x800F7D50, 0x800F7D64, 0x800F7D70, 0x800F7D84, label(0x800F7D8C),
-             not_taken(0x800F7DA8), 0x800F7DB4, not_taken(0x800F7DDC), 0x800F7DE4, 0x800F7DEC, label(0x800F7DFC))
+GAME_ROUTINE(kGameMain, 103, kMainAfterFirstCall, kMainAfterStartup, kMainAfterTaskStart, label(kMainLoop), kMainAfterDrawSync, kMainAfterVsync,
+             kMainAfterResetCheck, label(kMainWalkSlot), not_taken(0x800F7D1C), not_taken(0x800F7D28), not_taken(0x800F7D34),
+             kMainAfterEveryFrameChange, label(0x800F7D48), kMainAfterStartEnter, kMainAfterOpen, kMainAfterStartLeave, kMainAfterStartChange, label(0x800F7D8C),
+             not_taken(0x800F7DA8), kMainWalkNext, not_taken(0x800F7DDC), kMainAfterFade, kMainAfterLineCount, label(0x800F7DFC))
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -150,8 +150,8 @@ GAME_ROUTINE(800F7C6C, 103, 0x800F7C84, 0x800F7CA8, 0x800F7CB8, label(0x800F7CC8
     r[V0] = LOAD16U(kBootOptionDefaults + 2 * (i));                                                        \
     STORE16(kOptionBlock + 2 * (i), r[V0]);
 
-GAME_ROUTINE(800F7B8C, 56, not_taken(0x800F7BBC), 0x800F7BC4, label(0x800F7BCC), label(0x800F7C0C),
-             not_taken(0x800F7C28), 0x800F7C30, label(0x800F7C38), 0x800F7C40, 0x800F7C60)
+GAME_ROUTINE(kTaskRoot, 56, not_taken(0x800F7BBC), kTaskRootAfterOptions, label(0x800F7BCC), label(0x800F7C0C),
+             not_taken(0x800F7C28), kTaskRootAfterSleep, label(0x800F7C38), kTaskRootAfterMovie, kTaskRootAfterChain)
 {
     ROUTINE_BEGIN
         RUN(1);

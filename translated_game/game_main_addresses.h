@@ -5,17 +5,24 @@
 // by the routines, their dispatch rows and their tests.
 #pragma once
 
+#include "runtime/core/game_entries.h"
 #include "runtime/core/psx_types.h"
 
 namespace game {
 
 // ---- Task scheduler ----
-inline constexpr u32 kTaskStart = 0x800F7E08;    // a0 slot, a1 entry
-inline constexpr u32 kTaskSleep = 0x800F7ECC;    // a0 frames (low 16 bits)
-inline constexpr u32 kTaskExit = 0x800F7F00;
-inline constexpr u32 kTaskKill = 0x800F7F58;     // a0 slot
-inline constexpr u32 kTaskKillAll = 0x800F7FC4;
-inline constexpr u32 kTaskChain = 0x800F8000;    // a0 entry
+#define GAME_ENTRY_kTaskStart GAME_AT(800F7E08)
+inline constexpr u32 kTaskStart = GAME_ENTRY(kTaskStart);    // a0 slot, a1 entry
+#define GAME_ENTRY_kTaskSleep GAME_AT(800F7ECC)
+inline constexpr u32 kTaskSleep = GAME_ENTRY(kTaskSleep);    // a0 frames (low 16 bits)
+#define GAME_ENTRY_kTaskExit GAME_AT(800F7F00)
+inline constexpr u32 kTaskExit = GAME_ENTRY(kTaskExit);
+#define GAME_ENTRY_kTaskKill GAME_AT(800F7F58)
+inline constexpr u32 kTaskKill = GAME_ENTRY(kTaskKill);     // a0 slot
+#define GAME_ENTRY_kTaskKillAll GAME_AT(800F7FC4)
+inline constexpr u32 kTaskKillAll = GAME_ENTRY(kTaskKillAll);
+#define GAME_ENTRY_kTaskChain GAME_AT(800F8000)
+inline constexpr u32 kTaskChain = GAME_ENTRY(kTaskChain);    // a0 entry
 // Where the services go on after their kernel calls.
 inline constexpr u32 kTaskStartAfterChain = 0x800F7E78;   // never reached: the chain does not return
 inline constexpr u32 kTaskStartAfterEnter = 0x800F7E88;
@@ -70,12 +77,14 @@ inline constexpr u32 kKernelTcbStatus = 0x94;
 inline constexpr u32 kTaskThreadStatus = 0x40000404;
 
 // ---- Game main, frame loop and root task ----
-inline constexpr u32 kTaskRoot = 0x800F7B8C;
+#define GAME_ENTRY_kTaskRoot GAME_AT(800F7B8C)
+inline constexpr u32 kTaskRoot = GAME_ENTRY(kTaskRoot);
 inline constexpr u32 kTaskRootAfterOptions = 0x800F7BC4;
 inline constexpr u32 kTaskRootAfterSleep = 0x800F7C30;
 inline constexpr u32 kTaskRootAfterMovie = 0x800F7C40;
 inline constexpr u32 kTaskRootAfterChain = 0x800F7C60;  // never reached
-// game_main's entry is kGameMain (program_start_addresses.h).
+#define GAME_ENTRY_kGameMain GAME_AT(800F7C6C)
+inline constexpr u32 kGameMain = GAME_ENTRY(kGameMain);  // never returns
 inline constexpr u32 kMainAfterFirstCall = 0x800F7C84;
 inline constexpr u32 kMainAfterStartup = 0x800F7CA8;
 inline constexpr u32 kMainAfterTaskStart = 0x800F7CB8;
@@ -122,7 +131,8 @@ inline constexpr u32 kCdStreamActive = 0x801C335C;   // u32, 1 while a stream ru
 inline constexpr u32 kMoviePlaying = 0x8015B170;     // byte
 
 // ---- System start-up ----
-inline constexpr u32 kSystemStartup = 0x800F806C;
+#define GAME_ENTRY_kSystemStartup GAME_AT(800F806C)
+inline constexpr u32 kSystemStartup = GAME_ENTRY(kSystemStartup);
 inline constexpr u32 kStartupAfterManager = 0x800F809C;
 inline constexpr u32 kStartupAfterGpuReset = 0x800F80A4;
 inline constexpr u32 kStartupAfterDebugLevel = 0x800F80AC;
@@ -157,7 +167,8 @@ inline constexpr u32 kDebugStreamArea[] = {32, 16, 256, 200};
 inline constexpr u32 kDebugStreamCharacters = 512;
 
 // ---- Frame records and the vertical-blank callback ----
-inline constexpr u32 kVblankCallback = 0x800F84E8;
+#define GAME_ENTRY_kVblankCallback GAME_AT(800F84E8)
+inline constexpr u32 kVblankCallback = GAME_ENTRY(kVblankCallback);
 inline constexpr u32 kVblankAfterDispEnv = 0x800F853C;
 inline constexpr u32 kVblankAfterDrawEnv = 0x800F8544;
 inline constexpr u32 kVblankAfterPalettes = 0x800F854C;
@@ -170,10 +181,12 @@ inline constexpr u32 kVblankAfterStatus = 0x800F85F8;
 inline constexpr u32 kVblankAfterKeyOff = 0x800F8610;     // the next voice
 inline constexpr u32 kVblankAfterTick = 0x800F862C;
 inline constexpr u32 kVblankAfterPads = 0x800F8634;
-inline constexpr u32 kPaletteUpload = 0x800F83AC;
+#define GAME_ENTRY_kPaletteUpload GAME_AT(800F83AC)
+inline constexpr u32 kPaletteUpload = GAME_ENTRY(kPaletteUpload);
 inline constexpr u32 kPaletteUploadAfterSource = 0x800F83E0;
 inline constexpr u32 kPaletteUploadAfterFaded = 0x800F8414;
-inline constexpr u32 kVramUploadFlush = 0x800F8424;
+#define GAME_ENTRY_kVramUploadFlush GAME_AT(800F8424)
+inline constexpr u32 kVramUploadFlush = GAME_ENTRY(kVramUploadFlush);
 inline constexpr u32 kVramUploadRequest = 0x800F8460;     // one request
 inline constexpr u32 kVramUploadAfterLoad = 0x800F849C;
 inline constexpr u32 kVramUploadDone = 0x800F84BC;
@@ -216,9 +229,11 @@ inline constexpr u32 kPad2Previous = 0x801B295E;
 inline constexpr u32 kPad2Pressed = 0x801B2960;
 
 // ---- Soft reset ----
-inline constexpr u32 kSoftResetCheck = 0x800F8864;
+#define GAME_ENTRY_kSoftResetCheck GAME_AT(800F8864)
+inline constexpr u32 kSoftResetCheck = GAME_ENTRY(kSoftResetCheck);
 inline constexpr u32 kSoftResetAfterRestart = 0x800F888C;
-inline constexpr u32 kGameRestart = 0x800F834C;
+#define GAME_ENTRY_kGameRestart GAME_AT(800F834C)
+inline constexpr u32 kGameRestart = GAME_ENTRY(kGameRestart);
 inline constexpr u32 kRestartAfterStreamReset = 0x800F8374;
 inline constexpr u32 kRestartAfterKillAll = 0x800F837C;
 inline constexpr u32 kRestartAfterBgmStop = 0x800F8384;
@@ -229,9 +244,11 @@ inline constexpr u32 kResetChord = 0x0900;          // Select + Start
 inline constexpr u32 kResetHoldFrames = 120;        // a count above it restarts
 
 // ---- Drawing-time meter ----
-inline constexpr u32 kDrawDoneCallback = 0x800F86A8;
+#define GAME_ENTRY_kDrawDoneCallback GAME_AT(800F86A8)
+inline constexpr u32 kDrawDoneCallback = GAME_ENTRY(kDrawDoneCallback);
 inline constexpr u32 kDrawDoneAfterCount = 0x800F86B8;
-inline constexpr u32 kTimingMeterDraw = 0x800F86D0;
+#define GAME_ENTRY_kTimingMeterDraw GAME_AT(800F86D0)
+inline constexpr u32 kTimingMeterDraw = GAME_ENTRY(kTimingMeterDraw);
 inline constexpr u32 kMeterAfterMark0 = 0x800F87A4;
 inline constexpr u32 kMeterAfterMark1 = 0x800F8844;  // and the switch-off's way out
 inline constexpr u32 kTimingMeterOn = 0x8018FC3C;   // byte

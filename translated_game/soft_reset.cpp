@@ -10,7 +10,7 @@
 using namespace kit;
 using namespace game;
 
-GAME_ROUTINE(800F8864, 38, not_taken(0x800F8884), 0x800F888C, label(0x800F8894), label(0x800F88A4),
+GAME_ROUTINE(kSoftResetCheck, 38, not_taken(0x800F8884), kSoftResetAfterRestart, label(0x800F8894), label(0x800F88A4),
              not_taken(0x800F88C0), not_taken(0x800F88D4), not_taken(0x800F88E8))
 {
     ROUTINE_BEGIN
@@ -58,7 +58,7 @@ GAME_ROUTINE(800F8864, 38, not_taken(0x800F8884), 0x800F888C, label(0x800F8894),
     ROUTINE_END
 }
 
-GAME_ROUTINE(800F834C, 24, 0x800F8374, 0x800F837C, 0x800F8384, 0x800F838C, 0x800F839C)
+GAME_ROUTINE(kGameRestart, 24, kRestartAfterStreamReset, kRestartAfterKillAll, kRestartAfterBgmStop, kRestartAfterSfxStop, kRestartAfterTaskStart)
 {
     ROUTINE_BEGIN
         RUN(1);

@@ -33,11 +33,11 @@ constexpr u32 kBufferHeight = 240;
     r[A2] = (draw_y);                                                                                      \
     r[A3] = kBufferWidth;
 
-GAME_ROUTINE(800F806C, 184, 0x800F809C, 0x800F80A4, 0x800F80AC, 0x800F80B4, 0x800F80BC, 0x800F80C4, 0x800F80CC,
-             0x800F80F8, 0x800F8104, 0x800F8124, 0x800F812C, label(0x800F8138), label(0x800F813C), 0x800F816C,
-             not_taken(0x800F8198), not_taken(0x800F81C8), 0x800F81EC, 0x800F8208, 0x800F8214, 0x800F823C,
-             0x800F8258, 0x800F8264, 0x800F82AC, 0x800F82B8, 0x800F82C4, label(0x800F82DC),
-             not_taken(0x800F8318), 0x800F8320)
+GAME_ROUTINE(kSystemStartup, 184, kStartupAfterManager, kStartupAfterGpuReset, kStartupAfterDebugLevel, kStartupAfterGte, kStartupAfterPads, kStartupAfterCard, kStartupAfterCd,
+             kStartupAfterFill, kStartupAfterFont, kStartupAfterStreamOpen, kStartupAfterStreamSelect, label(kStartupMarkBuffer), label(kStartupMark), kStartupAfterMarkHeader,
+             not_taken(0x800F8198), not_taken(0x800F81C8), kStartupAfterDrawEnv0, kStartupAfterDispEnv0, kStartupAfterClear0, kStartupAfterDrawEnv1,
+             kStartupAfterDispEnv1, kStartupAfterClear1, kStartupAfterDisplayOn, kStartupAfterVblankCallback, kStartupAfterDrawCallback, label(kStartupTaskSlot),
+             not_taken(0x800F8318), kStartupAfterSound)
 {
     ROUTINE_BEGIN
         RUN(1);

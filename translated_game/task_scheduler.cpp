@@ -23,8 +23,8 @@ constexpr u32 slot_record(u32 slot)
 
 // task_start(a0 slot, a1 entry): on a busy slot, the caller's own slot chains (no return),
 // another's thread is closed; then state 2 and the entry.
-GAME_ROUTINE(800F7E08, 49, not_taken(0x800F7E5C), not_taken(0x800F7E70), 0x800F7E78, label(0x800F7E80), 0x800F7E88,
-             0x800F7E94, 0x800F7E9C)
+GAME_ROUTINE(kTaskStart, 49, not_taken(0x800F7E5C), not_taken(0x800F7E70), kTaskStartAfterChain, label(0x800F7E80), kTaskStartAfterEnter,
+             kTaskStartAfterClose, kTaskStartArm)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -77,7 +77,7 @@ GAME_ROUTINE(800F7E08, 49, not_taken(0x800F7E5C), not_taken(0x800F7E70), 0x800F7
 
 // task_sleep(a0 frames): the wait, state 1, back to the main thread; the walk resumes the
 // task after its ChangeThread when the wait runs out.
-GAME_ROUTINE(800F7ECC, 13, 0x800F7EF0)
+GAME_ROUTINE(kTaskSleep, 13, kTaskSleepAfterChange)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -100,7 +100,7 @@ GAME_ROUTINE(800F7ECC, 13, 0x800F7EF0)
 }
 
 // task_exit: state 0, the thread closed, back to the main thread for good.
-GAME_ROUTINE(800F7F00, 22, 0x800F7F24, 0x800F7F30, 0x800F7F38, 0x800F7F44)
+GAME_ROUTINE(kTaskExit, 22, kTaskExitAfterEnter, kTaskExitAfterClose, kTaskExitAfterLeave, kTaskExitAfterChange)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -134,7 +134,7 @@ GAME_ROUTINE(800F7F00, 22, 0x800F7F24, 0x800F7F30, 0x800F7F38, 0x800F7F44)
 }
 
 // task_kill(a0 slot): a busy slot freed and its thread closed; a free slot left alone.
-GAME_ROUTINE(800F7F58, 27, not_taken(0x800F7F8C), 0x800F7F98, 0x800F7FA4, 0x800F7FAC)
+GAME_ROUTINE(kTaskKill, 27, not_taken(0x800F7F8C), kTaskKillAfterEnter, kTaskKillAfterClose, kTaskKillDone)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -167,7 +167,7 @@ GAME_ROUTINE(800F7F58, 27, not_taken(0x800F7F8C), 0x800F7F98, 0x800F7FA4, 0x800F
 }
 
 // task_kill_all: slots 0, 1, 2, 3 in this order.
-GAME_ROUTINE(800F7FC4, 15, 0x800F7FD4, 0x800F7FDC, 0x800F7FE4, 0x800F7FEC)
+GAME_ROUTINE(kTaskKillAll, 15, kTaskKillAllAfter0, kTaskKillAllAfter1, kTaskKillAllAfter2, kTaskKillAllAfter3)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -198,7 +198,7 @@ GAME_ROUTINE(800F7FC4, 15, 0x800F7FD4, 0x800F7FDC, 0x800F7FE4, 0x800F7FEC)
 
 // task_chain(a0 entry): the calling task's thread closed, its slot start pending at the new
 // entry, back to the main thread for good.
-GAME_ROUTINE(800F8000, 27, 0x800F8018, 0x800F8030, 0x800F8038, 0x800F8058)
+GAME_ROUTINE(kTaskChain, 27, kTaskChainAfterEnter, kTaskChainAfterClose, kTaskChainAfterLeave, kTaskChainAfterChange)
 {
     ROUTINE_BEGIN
         RUN(1);

@@ -132,6 +132,39 @@ TEST(TaskStart, ArmsAFreeSlotAndClosesAnotherBusySlotsThreadFirst)
     }
 }
 
+// The calling task replaced (chain) or ended (exit), here called from the main thread with
+// `task_current` on slot 3: its thread closed inside a critical section, the slot start
+// pending at the new entry or free, then ChangeThread to the main thread (which, being the
+// running thread, returns at once: the service then returns too, which inside a task never
+// happens).
+TEST(TaskChainAndExit, CloseTheCallersThreadAndGiveTheProcessorToTheMainThread)
+{
+    struct Case {
+        u32 service;
+        u16 state_after;
+        u32 entry_after;
+    };
+    constexpr Case kCases[] = {{kTaskChain, kTaskStartPending, 0x80123456}, {kTaskExit, kTaskFree, 0x80111111}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.service == kTaskChain ? "chain" : "exit");
+        Scheduler s;
+        const u32 handle = s.open(3, kTaskRunning);
+        s.g.put_word(record(3) + kTaskEntry, 0x80111111);
+        s.g.put_word(kTaskCurrent, record(3));
+        s.g.forget_calls();
+        ASSERT_EQ(s.g.call(c.service, {0x80123456}), End::Returned);
+        EXPECT_EQ(s.g.half(record(3) + kTaskState), c.state_after);
+        EXPECT_EQ(s.g.word(record(3) + kTaskEntry), c.entry_after);
+        EXPECT_EQ(s.closed(), std::vector<u32>{handle});
+        EXPECT_FALSE(s.open_in_kernel(handle));
+        EXPECT_EQ(s.g.m.sequence_of({kEnterCriticalSection, kCloseThreadStub, kLeaveCriticalSection, kChangeThreadStub}),
+                  (std::vector<u32>{kEnterCriticalSection, kCloseThreadStub, kLeaveCriticalSection, kChangeThreadStub}));
+        EXPECT_EQ(s.g.m.calls_to(kChangeThreadStub).at(0).a[0], kMainThread);
+        for (u32 i = 0; i < 3; ++i)
+            EXPECT_EQ(s.g.half(record(i) + kTaskState), kTaskFree) << "slot " << i << " untouched";
+    }
+}
+
 // The main thread's own sleep (ChangeThread to the running thread returns at once): the
 // wait keeps the count's low 16 bits, the state is sleeping.
 TEST(TaskSleep, KeepsTheLowSixteenBitsOfItsCount)
