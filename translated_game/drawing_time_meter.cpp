@@ -17,7 +17,7 @@ GAME_ROUTINE(kDrawDoneCallback, 10, kDrawDoneAfterCount)
         STORE32(r[SP] + 16, r[RA]);
         RUN(2);
         r[A0] = 1;
-        CALL(kVerticalSync, kDrawDoneAfterCount);
+        CALL(kVsync, kDrawDoneAfterCount);
     RESUME(kDrawDoneAfterCount)
         RUN(1);
         STORE16(kDrawEndLine, r[V0]);

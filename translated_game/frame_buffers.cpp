@@ -109,7 +109,7 @@ GAME_ROUTINE(kVblankCallback, 112, not_taken(0x800F8528), kVblankAfterDispEnv, k
     RESUME(kVblankAfterTick)
         RUN(2);
         r[A0] = 0;
-        CALL(kControllersRead, kVblankAfterPads);
+        CALL(kPadRead, kVblankAfterPads);
     // The pad words from v0 (1 = pressed; pad 2 in the high half).
     RESUME(kVblankAfterPads)
         RUN(5);

@@ -54,7 +54,7 @@ GAME_ROUTINE(kGameMain, 103, kMainAfterFirstCall, kMainAfterStartup, kMainAfterT
         STORE8(kFlipRequest, 1);
         RUN(2);
         r[A0] = 0;
-        CALL(kVerticalSync, kMainAfterVsync);
+        CALL(kVsync, kMainAfterVsync);
     RESUME(kMainAfterVsync)
         RUN(2);
         CALL(kSoftResetCheck, kMainAfterResetCheck);
@@ -132,7 +132,7 @@ GAME_ROUTINE(kGameMain, 103, kMainAfterFirstCall, kMainAfterStartup, kMainAfterT
     RESUME(kMainAfterFade)
         RUN(2);
         r[A0] = 1;
-        CALL(kVerticalSync, kMainAfterLineCount);
+        CALL(kVsync, kMainAfterLineCount);
     RESUME(kMainAfterLineCount)
         RUN(1);
         STORE16(kFrameEndLine, r[V0]);

@@ -7,6 +7,9 @@
 
 #include "runtime/core/game_entries.h"
 #include "runtime/core/psx_types.h"
+#include "translated_game/interrupt_addresses.h"
+#include "translated_game/pad_addresses.h"
+#include "translated_game/timing_addresses.h"
 
 namespace game {
 
@@ -261,12 +264,11 @@ inline constexpr u32 kMeterTableEntry = 10;         // linked after entry 10
 inline constexpr u8 kMarkColour = 128;
 
 // ---- Routines of the SDK this area calls ----
+// The vertical-sync wait (kVsync: a0 0 waits, 1 the line count), the callback manager's
+// install and vertical-blank setter (kInstallCallbackManager, kSetVblankCallback) and the
+// controllers' start and read (kPadStart, kPadRead: v0 1 = pressed) are in their areas'
+// headers.
 inline constexpr u32 kDrawSync = 0x800D3C5C;        // a0 0: waits for the queued drawing
-inline constexpr u32 kVerticalSync = 0x800CDF08;    // a0 0 waits, 1 the line count
-inline constexpr u32 kCallbackManagerStart = 0x800CE0EC;
-inline constexpr u32 kVblankCallbackSet = 0x800CE17C;  // a0 routine
-inline constexpr u32 kControllersStart = 0x800CDE68;   // a0 0
-inline constexpr u32 kControllersRead = 0x800CDEB8;    // a0 0; v0 1 = pressed
 inline constexpr u32 kGteStartup = 0x800D696C;
 inline constexpr u32 kGpuLibraryReset = 0x800D37C0;    // a0 level
 inline constexpr u32 kGpuLibraryDebug = 0x800D3A2C;    // a0 level

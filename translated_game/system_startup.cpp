@@ -48,7 +48,7 @@ GAME_ROUTINE(kSystemStartup, 184, kStartupAfterManager, kStartupAfterGpuReset, k
         STORE32(r[SP] + kSaved + 12, r[S3]);
         STORE32(r[SP] + kSaved + 16, r[RA]);
         RUN(6);
-        CALL(kCallbackManagerStart, kStartupAfterManager);
+        CALL(kInstallCallbackManager, kStartupAfterManager);
     RESUME(kStartupAfterManager)
         RUN(2);
         r[A0] = 0;
@@ -63,7 +63,7 @@ GAME_ROUTINE(kSystemStartup, 184, kStartupAfterManager, kStartupAfterGpuReset, k
     RESUME(kStartupAfterGte)
         RUN(2);
         r[A0] = 0;
-        CALL(kControllersStart, kStartupAfterPads);
+        CALL(kPadStart, kStartupAfterPads);
     RESUME(kStartupAfterPads)
         RUN(2);
         CALL(kCardStartup, kStartupAfterCard);
@@ -185,7 +185,7 @@ GAME_ROUTINE(kSystemStartup, 184, kStartupAfterManager, kStartupAfterGpuReset, k
     RESUME(kStartupAfterDisplayOn)
         RUN(3);
         r[A0] = kVblankCallback;
-        CALL(kVblankCallbackSet, kStartupAfterVblankCallback);
+        CALL(kSetVblankCallback, kStartupAfterVblankCallback);
     RESUME(kStartupAfterVblankCallback)
         RUN(3);
         r[A0] = kDrawDoneCallback;

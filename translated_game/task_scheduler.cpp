@@ -21,6 +21,17 @@ constexpr u32 slot_record(u32 slot)
 
 } // namespace
 
+// From the enter's return: CloseThread with the thread word of the record in `reg`, then
+// the leave (its return is the next block).
+#define CLOSE_SLOT_THREAD(reg, after_enter, after_close, after_leave)                                      \
+    RESUME(after_enter)                                                                                    \
+        r[A0] = LOAD32(r[reg] + kTaskThread);                                                              \
+        RUN(2);                                                                                            \
+        CALL(kCloseThreadStub, after_close);                                                               \
+    RESUME(after_close)                                                                                    \
+        RUN(2);                                                                                            \
+        CALL(kLeaveCriticalSection, after_leave);
+
 // task_start(a0 slot, a1 entry): on a busy slot, the caller's own slot chains (no return),
 // another's thread is closed; then state 2 and the entry.
 GAME_ROUTINE(kTaskStart, 49, not_taken(0x800F7E5C), not_taken(0x800F7E70), kTaskStartAfterChain, label(0x800F7E80), kTaskStartAfterEnter,
@@ -54,13 +65,7 @@ GAME_ROUTINE(kTaskStart, 49, not_taken(0x800F7E5C), not_taken(0x800F7E70), kTask
     LABEL(0x800F7E80)
         RUN(2);
         CALL(kEnterCriticalSection, kTaskStartAfterEnter);
-    RESUME(kTaskStartAfterEnter)
-        r[A0] = LOAD32(r[S0] + kTaskThread);
-        RUN(2);
-        CALL(kCloseThreadStub, kTaskStartAfterClose);
-    RESUME(kTaskStartAfterClose)
-        RUN(2);
-        CALL(kLeaveCriticalSection, kTaskStartArm);
+    CLOSE_SLOT_THREAD(S0, kTaskStartAfterEnter, kTaskStartAfterClose, kTaskStartArm)
     RESUME(kTaskStartArm)
         RUN(1);
         STORE16(r[S0] + kTaskState, kTaskStartPending);
@@ -113,13 +118,7 @@ GAME_ROUTINE(kTaskExit, 22, kTaskExitAfterEnter, kTaskExitAfterClose, kTaskExitA
         STORE16(r[S0] + kTaskState, kTaskFree);
         RUN(2);
         CALL(kEnterCriticalSection, kTaskExitAfterEnter);
-    RESUME(kTaskExitAfterEnter)
-        r[A0] = LOAD32(r[S0] + kTaskThread);
-        RUN(2);
-        CALL(kCloseThreadStub, kTaskExitAfterClose);
-    RESUME(kTaskExitAfterClose)
-        RUN(2);
-        CALL(kLeaveCriticalSection, kTaskExitAfterLeave);
+    CLOSE_SLOT_THREAD(S0, kTaskExitAfterEnter, kTaskExitAfterClose, kTaskExitAfterLeave)
     RESUME(kTaskExitAfterLeave)
         RUN(3);
         r[A0] = kMainThread;
@@ -150,13 +149,7 @@ GAME_ROUTINE(kTaskKill, 27, not_taken(0x800F7F8C), kTaskKillAfterEnter, kTaskKil
         STORE16(r[S0] + kTaskState, kTaskFree);
         RUN(2);
         CALL(kEnterCriticalSection, kTaskKillAfterEnter);
-    RESUME(kTaskKillAfterEnter)
-        r[A0] = LOAD32(r[S0] + kTaskThread);
-        RUN(2);
-        CALL(kCloseThreadStub, kTaskKillAfterClose);
-    RESUME(kTaskKillAfterClose)
-        RUN(2);
-        CALL(kLeaveCriticalSection, kTaskKillDone);
+    CLOSE_SLOT_THREAD(S0, kTaskKillAfterEnter, kTaskKillAfterClose, kTaskKillDone)
     RESUME(kTaskKillDone)
         r[RA] = LOAD32(r[SP] + 20);
         r[S0] = LOAD32(r[SP] + 16);

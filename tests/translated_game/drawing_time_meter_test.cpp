@@ -100,11 +100,11 @@ TEST(TimingMeterDraw, WhileOffItDrawsNothing)
 TEST(DrawDoneCallback, KeepsTheLowHalfOfTheLineCount)
 {
     GameMachine g;
-    g.record_calls(kVerticalSync, 0, 0x0003ABCD);
+    g.record_calls(kVsync, 0, 0x0003ABCD);
     g.put_half(kDrawEndLine, 0);
     ASSERT_EQ(g.call(kDrawDoneCallback), End::Returned);
-    ASSERT_EQ(g.calls_of(kVerticalSync).size(), 1u);
-    EXPECT_EQ(g.calls_of(kVerticalSync)[0].a[0], 1u);
+    ASSERT_EQ(g.calls_of(kVsync).size(), 1u);
+    EXPECT_EQ(g.calls_of(kVsync)[0].a[0], 1u);
     EXPECT_EQ(g.half(kDrawEndLine), 0xABCD);
     EXPECT_EQ(g.r[kV0], 0x0003ABCDu);
 }

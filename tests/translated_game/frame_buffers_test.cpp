@@ -49,7 +49,7 @@ public:
         });
         g.record_calls(kSpuKeyWrite);
         g.record_calls(kSoundTick);
-        g.record_calls(kControllersRead, 0, 0, [this](CPUState* c) { c->gpr[kV0] = buttons; });
+        g.record_calls(kPadRead, 0, 0, [this](CPUState* c) { c->gpr[kV0] = buttons; });
     }
 
     static GameImage image()
@@ -106,9 +106,9 @@ TEST(VblankCallback, FlipsOnlyWhenAskedInTheOrderOfItsStepsAndAlternatesTheRecor
         EXPECT_EQ(v.g.word(kFrameCounter), 0u) << "the count wraps";
         const std::vector<u32> order = v.g.m.sequence_of(
             {kGpuDispEnvPut, kGpuDrawEnvPut, kPaletteUpload, kVramUploadFlush, kGpuDrawTable, kGpuTableClear, kSoundTick,
-             kControllersRead});
+             kPadRead});
         if (c.flip == 0) {
-            EXPECT_EQ(order, (std::vector<u32>{kSoundTick, kControllersRead}));
+            EXPECT_EQ(order, (std::vector<u32>{kSoundTick, kPadRead}));
             EXPECT_EQ(v.g.word(kFrameCurrent), record);
             EXPECT_EQ(v.byte(kFrameIndex), c.index);
             EXPECT_EQ(v.g.bytes(record + kFrameBackRed, 3), "\x44\x55\x66");
@@ -116,7 +116,7 @@ TEST(VblankCallback, FlipsOnlyWhenAskedInTheOrderOfItsStepsAndAlternatesTheRecor
             continue;
         }
         EXPECT_EQ(order, (std::vector<u32>{kGpuDispEnvPut, kGpuDrawEnvPut, kPaletteUpload, kVramUploadFlush,
-                                           kGpuDrawTable, kGpuTableClear, kSoundTick, kControllersRead}));
+                                           kGpuDrawTable, kGpuTableClear, kSoundTick, kPadRead}));
         EXPECT_EQ(v.g.calls_of(kGpuDispEnvPut).at(0).a[0], record + kFrameDispEnv);
         EXPECT_EQ(v.g.calls_of(kGpuDrawEnvPut).at(0).a[0], record);
         EXPECT_EQ(v.clear_colour, "\x44\x55\x66") << "cleared with the colour copied at its previous turn";
@@ -162,7 +162,7 @@ TEST(VblankCallback, SweepsVoicesZeroToTwentyTwoAndKeysOffTheRunDownOnes)
         EXPECT_EQ(off[i].a[1], masks[i]);
     }
     EXPECT_EQ(v.g.calls_of(kSoundTick).size(), 1u);
-    EXPECT_EQ(v.g.calls_of(kControllersRead).at(0).a[0], 0u);
+    EXPECT_EQ(v.g.calls_of(kPadRead).at(0).a[0], 0u);
 }
 
 // The pad words over a run of blanks against the test's own held / previous / pressed.

@@ -215,11 +215,11 @@ GameImage main_image(const GuestProgram& tasks)
 }
 
 // Every routine of another area that main, the start-up and the root task call.
-constexpr u32 kStoodIn[] = {kDrawSync, kPaletteFadeApply, kOptionsInit, kStartupMovie, kCallbackManagerStart,
-                            kGpuLibraryReset, kGpuLibraryDebug, kGteStartup, kControllersStart, kCardStartup,
+constexpr u32 kStoodIn[] = {kDrawSync, kPaletteFadeApply, kOptionsInit, kStartupMovie, kInstallCallbackManager,
+                            kGpuLibraryReset, kGpuLibraryDebug, kGteStartup, kPadStart, kCardStartup,
                             kCdStartup, kGpuVramFill, kGpuFontLoad, kGpuStreamOpen, kGpuStreamSelect,
                             kGpuFlatTriangle, kGpuDrawEnvSet, kGpuDispEnvSet, kGpuTableClear, kGpuDisplayOn,
-                            kVblankCallbackSet, kGpuDrawCallbackSet, kSoundInit, kCdStreamReset, kBgmStop,
+                            kSetVblankCallback, kGpuDrawCallbackSet, kSoundInit, kCdStreamReset, kBgmStop,
                             kSfxStopAll};
 
 TEST(GameMain, FromADiscBootTheFourTaskSlotsRunOnBiosThreadsFrameByFrameAndTheChordRestarts)
@@ -234,12 +234,12 @@ TEST(GameMain, FromADiscBootTheFourTaskSlotsRunOnBiosThreadsFrameByFrameAndTheCh
         g.record_calls(callee, 2);
     // The task program loaded once the BIOS has booted, by the start-up's first call.
     GuestProgram tasks;
-    g.record_calls(kCallbackManagerStart, 0, 0, [&](CPUState*) {
+    g.record_calls(kInstallCallbackManager, 0, 0, [&](CPUState*) {
         tasks = load_guest_program("game_tasks");
         g.m.fill(kFrame, 0x200, 0);
         g.put_word(kLastFrameWord, kLastFrame);
     });
-    g.record_calls(kVerticalSync, 0, 0, [&g](CPUState* c) {
+    g.record_calls(kVsync, 0, 0, [&g](CPUState* c) {
         if (c->gpr[kA0] == 0)
             g.put_word(kFrame, g.word(kFrame) + 1);
         else

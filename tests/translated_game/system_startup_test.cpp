@@ -19,10 +19,10 @@ constexpr u32 kA0 = 4;
 constexpr u32 kStream = 7;  // the stream number the open answers
 
 // The calls in the start-up's order.
-constexpr u32 kOrder[] = {kCallbackManagerStart, kGpuLibraryReset, kGpuLibraryDebug, kGteStartup, kControllersStart,
+constexpr u32 kOrder[] = {kInstallCallbackManager, kGpuLibraryReset, kGpuLibraryDebug, kGteStartup, kPadStart,
                           kCardStartup, kCdStartup, kGpuVramFill, kGpuFontLoad, kGpuStreamOpen, kGpuStreamSelect,
                           kGpuFlatTriangle, kGpuDrawEnvSet, kGpuDispEnvSet, kGpuTableClear, kGpuDisplayOn,
-                          kVblankCallbackSet, kGpuDrawCallbackSet, kSoundInit};
+                          kSetVblankCallback, kGpuDrawCallbackSet, kSoundInit};
 
 class Startup {
 public:
@@ -71,7 +71,7 @@ TEST(SystemStartup, CallsItsServicesInOrderAndSetsUpTheRecordsAndSlots)
     const auto a0 = [&](u32 callee, size_t i = 0) { return s.g.calls_of(callee).at(i).a[0]; };
     EXPECT_EQ(a0(kGpuLibraryReset), 0u);
     EXPECT_EQ(a0(kGpuLibraryDebug), 0u);
-    EXPECT_EQ(a0(kControllersStart), 0u);
+    EXPECT_EQ(a0(kPadStart), 0u);
     EXPECT_EQ(s.fill, halves({0, 0, 320, 480}));
     const auto& fill = s.g.calls_of(kGpuVramFill).at(0);
     EXPECT_EQ((std::vector<u32>{fill.a[1], fill.a[2], fill.a[3]}), (std::vector<u32>{0, 0, 0}));
@@ -106,7 +106,7 @@ TEST(SystemStartup, CallsItsServicesInOrderAndSetsUpTheRecordsAndSlots)
         EXPECT_EQ(s.g.bytes(kFrameRecord0 + kFrameRecordBytes * b + kFrameBackgroundFlag, 1), "\x01");
     }
     EXPECT_EQ(a0(kGpuDisplayOn), 1u);
-    EXPECT_EQ(a0(kVblankCallbackSet), kVblankCallback);
+    EXPECT_EQ(a0(kSetVblankCallback), kVblankCallback);
     EXPECT_EQ(a0(kGpuDrawCallbackSet), kDrawDoneCallback);
 
     // The marks: colour 0 but red 128 on mark 0 and blue 128 on mark 1, x 0, 16, 16, the
