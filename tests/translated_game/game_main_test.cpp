@@ -19,7 +19,6 @@
 #include "tests/translated_bios/cd_disc_images.h"
 #include "tests/translated_game/game_machine.h"
 #include "translated_game/game_main_addresses.h"
-#include "translated_game/kernel_call_addresses.h"
 #include "translated_game/program_start_addresses.h"
 
 namespace {
