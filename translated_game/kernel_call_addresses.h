@@ -82,6 +82,10 @@ inline constexpr u32 kCardSectorWriteStub = 0x800D6594;
 inline constexpr u32 kCardAllowNewStub = 0x800D65A4;
 inline constexpr u32 kRcntAcknowledgeStub = 0x800D67E4;
 inline constexpr u32 kFlushCacheStub = 0x800D78EC;
+inline constexpr u32 kStrlenStub = 0x800D65E4;
+inline constexpr u32 kMemcpyStub = 0x800D65F4;
+inline constexpr u32 kMemsetStub = 0x800D6604;
+inline constexpr u32 kGpuCommandWordStub = 0x800D6634;
 
 // ---- Critical sections (SYSCALL 1 and 2), four instructions each ----
 inline constexpr u32 kEnterCriticalSection = 0x800D6744;

@@ -1,0 +1,311 @@
+// Packets and ordering tables: a packet linked behind an entry (or a chain of packets), a
+// packet's link set, ended, followed and tested, the semi-transparency and raw-texture bits
+// of its command code, the header setters of every primitive kind, the move packet's set-up,
+// and the two clears of an ordering table, forward by the CPU and in reverse by the driver's
+// DMA operation. Only the low 24 bits of an address are ever stored in a tag.
+//
+// The library's routines lie back to back, each range running to the next routine's entry;
+// where a description's steps account for fewer instructions than that, the rest are charged
+// with the routine's set-up and exit.
+#include "runtime/core/translated_kit.h"
+#include "translated_game/gpu_steps.h"
+
+using namespace kit;
+using namespace game;
+
+namespace {
+
+constexpr u32 kTerminatorLink = kOtTerminator & kPacketLinkMask;
+
+constexpr u32 joined(u32 length_of, u32 link_of)
+{
+    return (length_of & kPacketLengthMask) | (link_of & kPacketLinkMask);
+}
+
+} // namespace
+
+// v0 = the address of the packet p's tag leads to (bit 31 set).
+GAME_ROUTINE(800D3104, 7)
+{
+    ROUTINE_BEGIN
+        r[V0] = LOAD32(r[A0]);
+        RUN(6);
+        r[V0] = (r[V0] & kPacketLinkMask) | 0x80000000;
+        RETURN();
+    ROUTINE_END
+}
+
+// v0 = 1 when p ends its chain, else 0.
+GAME_ROUTINE(800D3120, 7)
+{
+    ROUTINE_BEGIN
+        r[V0] = LOAD32(r[A0]);
+        RUN(6);
+        r[V0] = (r[V0] & kPacketLinkMask) == kPacketEndMarker ? 1 : 0;
+        RETURN();
+    ROUTINE_END
+}
+
+// q (or the chain whose last packet is `last`) takes over p's link, then p links to the
+// first packet; both length bytes stay. v0 = p's new tag.
+#define LINK_ROUTINE(hex, last, first)                                                                     \
+    GAME_ROUTINE(hex, 15)                                                                                  \
+    {                                                                                                      \
+        ROUTINE_BEGIN                                                                                      \
+            RUN(3);                                                                                        \
+            r[V0] = LOAD32(r[last]);                                                                       \
+            r[V1] = LOAD32(r[A0]);                                                                         \
+            RUN(3);                                                                                        \
+            r[V0] = joined(r[V0], r[V1]);                                                                  \
+            STORE32(r[last], r[V0]);                                                                       \
+            r[V0] = LOAD32(r[A0]);                                                                         \
+            RUN(4);                                                                                        \
+            r[V0] = joined(r[V0], r[first]);                                                               \
+            STORE32(r[A0], r[V0]);                                                                         \
+            RETURN();                                                                                      \
+        ROUTINE_END                                                                                        \
+    }
+LINK_ROUTINE(800D313C, A1, A1)
+LINK_ROUTINE(800D3178, A2, A1)
+
+// p's link = a1's low 24 bits.
+GAME_ROUTINE(800D31B4, 9)
+{
+    ROUTINE_BEGIN
+        r[V0] = LOAD32(r[A0]);
+        RUN(7);
+        r[V0] = joined(r[V0], r[A1]);
+        STORE32(r[A0], r[V0]);
+        RETURN();
+    ROUTINE_END
+}
+
+// p ends its chain.
+GAME_ROUTINE(800D31D8, 6)
+{
+    ROUTINE_BEGIN
+        r[V0] = LOAD32(r[A0]);
+        RUN(4);
+        r[V0] |= kPacketEndMarker;
+        STORE32(r[A0], r[V0]);
+        RETURN();
+    ROUTINE_END
+}
+
+// A bit of the command code set (a1 non-zero) or cleared; v0 = the new code.
+#define CODE_BIT_ROUTINE(hex, set_path, clear_path, store, bit)                                            \
+    GAME_ROUTINE(hex, 10, not_taken(set_path), label(clear_path), label(store))                             \
+    {                                                                                                      \
+        ROUTINE_BEGIN                                                                                      \
+            r[V0] = LOAD8U(r[A0] + kPacketCode);                                                           \
+            RUN(2);                                                                                        \
+            GOTO_IF(r[A1] == 0, clear_path);                                                               \
+        NOT_TAKEN(set_path)                                                                                \
+            RUN(3);                                                                                        \
+            r[V0] |= bit;                                                                                  \
+            GOTO(store);                                                                                   \
+        LABEL(clear_path)                                                                                  \
+            RUN(1);                                                                                        \
+            r[V0] &= 0xFF & ~(bit);                                                                        \
+        LABEL(store)                                                                                       \
+            STORE8(r[A0] + kPacketCode, r[V0]);                                                            \
+            RUN(2);                                                                                        \
+            RETURN();                                                                                      \
+        ROUTINE_END                                                                                        \
+    }
+CODE_BIT_ROUTINE(800D31F0, 0x800D31FC, 0x800D3208, 0x800D320C, kCodeSemiTransparent)
+CODE_BIT_ROUTINE(800D3218, 0x800D3224, 0x800D3230, 0x800D3234, kCodeRawTexture)
+
+// A header setter: the length byte, then the command code; v0 = the code.
+#define HEADER_SETTER(hex, length, code)                                                                   \
+    GAME_ROUTINE(hex, 5)                                                                                   \
+    {                                                                                                      \
+        ROUTINE_BEGIN                                                                                      \
+            RUN(1);                                                                                        \
+            STORE8(r[A0] + kPacketLength, length);                                                         \
+            RUN(2);                                                                                        \
+            r[V0] = code;                                                                                  \
+            STORE8(r[A0] + kPacketCode, r[V0]);                                                            \
+            RETURN();                                                                                      \
+        ROUTINE_END                                                                                        \
+    }
+// A polyline's setter: also the terminator in its last word.
+#define POLYLINE_SETTER(hex, length, code)                                                                 \
+    GAME_ROUTINE(hex, 8)                                                                                   \
+    {                                                                                                      \
+        ROUTINE_BEGIN                                                                                      \
+            RUN(1);                                                                                        \
+            STORE8(r[A0] + kPacketLength, length);                                                         \
+            RUN(1);                                                                                        \
+            r[V0] = code;                                                                                  \
+            STORE8(r[A0] + kPacketCode, r[V0]);                                                            \
+            RUN(3);                                                                                        \
+            r[V1] = kPolylineTerminator;                                                                   \
+            STORE32(r[A0] + 4 * (length), r[V1]);                                                          \
+            RETURN();                                                                                      \
+        ROUTINE_END                                                                                        \
+    }
+
+#define HEADER_SETTERS(X, P)                                                                               \
+    X(800D3240, 4, 0x20)                                                                                   \
+    X(800D3254, 7, 0x24)                                                                                   \
+    X(800D3268, 6, 0x30)                                                                                   \
+    X(800D327C, 9, 0x34)                                                                                   \
+    X(800D3290, 5, 0x28)                                                                                   \
+    X(800D32A4, 9, 0x2C)                                                                                   \
+    X(800D32B8, 8, 0x38)                                                                                   \
+    X(800D32CC, 12, 0x3C)                                                                                  \
+    X(800D32E0, 3, 0x74)                                                                                   \
+    X(800D32F4, 3, 0x7C)                                                                                   \
+    X(800D3308, 4, 0x64)                                                                                   \
+    X(800D331C, 2, 0x68)                                                                                   \
+    X(800D3330, 2, 0x70)                                                                                   \
+    X(800D3344, 2, 0x78)                                                                                   \
+    X(800D3358, 3, 0x60)                                                                                   \
+    X(800D336C, 3, 0x40)                                                                                   \
+    X(800D3380, 4, 0x50)                                                                                   \
+    P(800D3394, 5, 0x48)                                                                                   \
+    P(800D33B4, 7, 0x58)                                                                                   \
+    P(800D33D4, 6, 0x4C)                                                                                   \
+    P(800D33F4, 9, 0x5C)                                                                                   \
+    X(800D3414, 3, 0x02)
+HEADER_SETTERS(HEADER_SETTER, POLYLINE_SETTER)
+
+namespace {
+
+#define SETTER_ROW(hex, length, code) GpuHeaderSetter{0x##hex##u, length, code, false},
+#define POLYLINE_ROW(hex, length, code) GpuHeaderSetter{0x##hex##u, length, code, true},
+constexpr GpuHeaderSetter kWritten[] = {HEADER_SETTERS(SETTER_ROW, POLYLINE_ROW)};
+
+// The setters written here are the ones the library's header lists (their tests use that).
+consteval bool same_as_the_header()
+{
+    if (sizeof kWritten != sizeof kGpuHeaderSetters)
+        return false;
+    for (size_t i = 0; i < sizeof kWritten / sizeof kWritten[0]; ++i)
+        if (kWritten[i].entry != kGpuHeaderSetters[i].entry || kWritten[i].length != kGpuHeaderSetters[i].length ||
+            kWritten[i].code != kGpuHeaderSetters[i].code || kWritten[i].polyline != kGpuHeaderSetters[i].polyline)
+            return false;
+    return true;
+}
+static_assert(same_as_the_header(), "the setters written differ from gpu_addresses.h");
+
+} // namespace
+
+// The move packet's fixed words: length 5, the cache flush's code (its parameter bytes
+// kept), the VRAM copy command; v0 = that command.
+GAME_ROUTINE(800D3428, 7)
+{
+    ROUTINE_BEGIN
+        RUN(1);
+        STORE8(r[A0] + kPacketLength, 5);
+        RUN(1);
+        STORE8(r[A0] + kPacketCode, 0x01);
+        RUN(2);
+        r[V0] = 0x80000000;
+        STORE32(r[A0] + 8, r[V0]);
+        RETURN();
+    ROUTINE_END
+}
+
+// Forward clear: a0 table, a1 entries n. Entry i links to entry i + 1 with length 0, the
+// last to `ot_terminator`; v0 = the last entry. A table of no entries is left alone (the
+// count would otherwise run down from -1 over all of RAM) and v0 = the table.
+GAME_ROUTINE(800D4010, 46, not_taken(0x800D403C), 0x800D405C, not_taken(0x800D4068), label(0x800D4070),
+             label(0x800D40A4), label(0x800D40B0))
+{
+    ROUTINE_BEGIN
+        RUN(1);
+        r[SP] -= 32;
+        STORE32(r[SP] + 16, r[S0]);
+        STORE32(r[SP] + 20, r[S1]);
+        STORE32(r[SP] + 24, r[RA]);
+        RUN(2);
+        r[S0] = r[A0];
+        r[S1] = r[A1];
+        GPU_TRACE_TEST(0x800D405C);
+    NOT_TAKEN(0x800D403C)
+        RUN(2);
+        r[A1] = r[S0];
+        r[A2] = r[S1];
+        GPU_TRACE_CALL(kGpuClearTableTrace, 0x800D405C);
+    RESUME(0x800D405C)
+        RUN(3);
+        r[T0] = r[S0];
+        r[T1] = r[S1] - 1;
+        GOTO_IF(r[S1] == 0, 0x800D40B0);
+    NOT_TAKEN(0x800D4068)
+        RUN(2);
+        GOTO_IF(r[T1] == 0, 0x800D40A4);
+    LABEL(0x800D4070)
+        RUN(1);
+        r[T1] -= 1;
+        STORE8(r[T0] + kPacketLength, 0);
+        r[V0] = LOAD32(r[T0]);
+        RUN(7);
+        r[V0] = joined(r[V0], r[T0] + 4);
+        STORE32(r[T0], r[V0]);
+        RUN(2);
+        r[T0] += 4;
+        GOTO_IF(r[T1] != 0, 0x800D4070);
+    LABEL(0x800D40A4)
+        RUN(2);
+        STORE32(r[T0], kTerminatorLink);
+    LABEL(0x800D40B0)
+        RUN(1);
+        r[V0] = r[T0];
+        r[RA] = LOAD32(r[SP] + 24);
+        r[S1] = LOAD32(r[SP] + 20);
+        r[S0] = LOAD32(r[SP] + 16);
+        RUN(2);
+        r[SP] += 32;
+        RETURN();
+    ROUTINE_END
+}
+
+// Reverse clear: a0 table, a1 entries n. The driver's ordering-table operation (slot +44)
+// writes every entry as a link to the one below it, then entry 0 links to `ot_terminator`;
+// v0 = the table. A table of no entries is left alone (the DMA channel would take a count
+// of 0 as 65536 entries below the table).
+GAME_ROUTINE(800D40C8, 38, not_taken(0x800D40F4), 0x800D4114, not_taken(0x800D4120), 0x800D413C,
+             label(0x800D4148))
+{
+    ROUTINE_BEGIN
+        RUN(1);
+        r[SP] -= 32;
+        STORE32(r[SP] + 16, r[S0]);
+        STORE32(r[SP] + 20, r[S1]);
+        STORE32(r[SP] + 24, r[RA]);
+        RUN(2);
+        r[S0] = r[A0];
+        r[S1] = r[A1];
+        GPU_TRACE_TEST(0x800D4114);
+    NOT_TAKEN(0x800D40F4)
+        RUN(2);
+        r[A1] = r[S0];
+        r[A2] = r[S1];
+        GPU_TRACE_CALL(kGpuClearTableReverseTrace, 0x800D4114);
+    RESUME(0x800D4114)
+        RUN(3);
+        GOTO_IF(r[S1] == 0, 0x800D4148);
+    NOT_TAKEN(0x800D4120)
+        RUN(1);
+        r[V0] = GPU_SLOT(kSlotOtClear);
+        RUN(4);
+        r[A0] = r[S0];
+        r[A1] = r[S1];
+        CALL(r[V0], 0x800D413C);
+    RESUME(0x800D413C)
+        RUN(2);
+        STORE32(r[S0], kTerminatorLink);
+    LABEL(0x800D4148)
+        RUN(1);
+        r[V0] = r[S0];
+        r[RA] = LOAD32(r[SP] + 24);
+        r[S1] = LOAD32(r[SP] + 20);
+        r[S0] = LOAD32(r[SP] + 16);
+        RUN(2);
+        r[SP] += 32;
+        RETURN();
+    ROUTINE_END
+}
