@@ -187,10 +187,10 @@ GAME_ROUTINE(800D4F8C, 33, not_taken(0x800D4F94), label(0x800D5008))
     {                                                                                                      \
         ROUTINE_BEGIN                                                                                      \
             RUN(1);                                                                                        \
-            r[V1] = LOAD16S(kGpuVramWidth);                                                                \
+            r[V1] = LOAD16S(kGpuVramWidthLimit);                                                                \
             RUN(14);                                                                                       \
             r[A0] = clamp_to(r[A0], r[V1] - 1);                                                            \
-            r[V1] = LOAD16S(kGpuVramHeight);                                                               \
+            r[V1] = LOAD16S(kGpuVramHeightLimit);                                                               \
             RUN(13);                                                                                       \
             r[A1] = clamp_to(r[A1], r[V1] - 1);                                                            \
             LAYOUT_TEST(standard_path);                                                                    \
@@ -284,11 +284,11 @@ GAME_ROUTINE(800D4AAC, 169, 0x800D4BC0, 0x800D4BFC, 0x800D4C10, 0x800D4C28, 0x80
         r[T2] = LOAD16U(r[S1] + kDrawEnvClip + kRectX);
         r[T3] = LOAD16U(r[S1] + kDrawEnvClip + kRectY);
         r[T4] = LOAD16S(r[S1] + kDrawEnvClip + kRectWidth);
-        r[V1] = LOAD16S(kGpuVramWidth);
+        r[V1] = LOAD16S(kGpuVramWidthLimit);
         RUN(6);
         r[T4] = clamp_to(r[T4], r[V1] - 1);
         r[T5] = LOAD16S(r[S1] + kDrawEnvClip + kRectHeight);
-        r[V1] = LOAD16S(kGpuVramHeight);
+        r[V1] = LOAD16S(kGpuVramHeightLimit);
         RUN(6);
         r[T5] = clamp_to(r[T5], r[V1] - 1);
         r[T6] = LOAD8U(r[S1] + kDrawEnvRed);

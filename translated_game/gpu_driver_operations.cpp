@@ -149,12 +149,12 @@ GAME_ROUTINE(800D51CC, 134, not_taken(0x800D52F0), label(0x800D5328), 0x800D5388
         r[S0] = r[A0];
         r[S1] = r[A1];
         r[V0] = LOAD16S(r[S0] + kRectWidth);
-        r[V1] = LOAD16S(kGpuVramWidth);
+        r[V1] = LOAD16S(kGpuVramWidthLimit);
         RUN(6);
         r[V0] = clamp_to(r[V0], r[V1] - 1);
         STORE16(r[S0] + kRectWidth, r[V0]);
         r[V0] = LOAD16S(r[S0] + kRectHeight);
-        r[V1] = LOAD16S(kGpuVramHeight);
+        r[V1] = LOAD16S(kGpuVramHeightLimit);
         RUN(6);
         r[V0] = clamp_to(r[V0], r[V1] - 1);
         STORE16(r[S0] + kRectHeight, r[V0]);
@@ -234,12 +234,12 @@ GAME_ROUTINE(800D51CC, 134, not_taken(0x800D52F0), label(0x800D5328), 0x800D5388
 // `empty` with v0 = -1 when there is nothing to move.
 #define TRANSFER_SIZES(rect, padding, blocks, rest, empty)                                                 \
         r[V0] = LOAD16S(r[rect] + kRectWidth);                                                             \
-        r[V1] = LOAD16S(kGpuVramWidth);                                                                    \
+        r[V1] = LOAD16S(kGpuVramWidthLimit);                                                                    \
         RUN(5);                                                                                            \
         r[V0] = clamp_to(r[V0], r[V1]);                                                                    \
         STORE16(r[rect] + kRectWidth, r[V0]);                                                              \
         r[V0] = LOAD16S(r[rect] + kRectHeight);                                                            \
-        r[V1] = LOAD16S(kGpuVramHeight);                                                                   \
+        r[V1] = LOAD16S(kGpuVramHeightLimit);                                                                   \
         RUN(5);                                                                                            \
         r[V0] = clamp_to(r[V0], r[V1]);                                                                    \
         STORE16(r[rect] + kRectHeight, r[V0]);                                                             \

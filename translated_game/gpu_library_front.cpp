@@ -132,10 +132,10 @@ GAME_ROUTINE(800D37C0, 86, not_taken(0x800D37E0), not_taken(0x800D37E8), not_tak
         RUN(3);
         r[V1] = LOAD16U(kGpuVramWidthTable + 4 * r[V0]);
         RUN(1);
-        STORE16(kGpuVramWidth, r[V1]);
+        STORE16(kGpuVramWidthLimit, r[V1]);
         r[V1] = LOAD16U(kGpuVramHeightTable + 4 * r[V0]);
         RUN(1);
-        STORE16(kGpuVramHeight, r[V1]);
+        STORE16(kGpuVramHeightLimit, r[V1]);
         RUN(5);
         r[A0] = kGpuDrawEnvCopy;
         r[A1] = 0xFF;
@@ -398,8 +398,8 @@ GAME_ROUTINE(800D3CC8, 74, not_taken(0x800D3CF4), not_taken(0x800D3D00), 0x800D3
         r[T1] = LOAD16S(r[S1] + kRectY);
         r[T2] = LOAD16S(r[S1] + kRectWidth);
         r[T3] = LOAD16S(r[S1] + kRectHeight);
-        r[T4] = LOAD16S(kGpuVramWidth);
-        r[T5] = LOAD16S(kGpuVramHeight);
+        r[T4] = LOAD16S(kGpuVramWidthLimit);
+        r[T5] = LOAD16S(kGpuVramHeightLimit);
         RUN(22);
         GOTO_IF(!bad_rectangle(static_cast<i32>(r[T0]), static_cast<i32>(r[T1]), static_cast<i32>(r[T2]),
                                static_cast<i32>(r[T3]), static_cast<i32>(r[T4]), static_cast<i32>(r[T5])),

@@ -96,6 +96,13 @@ void add_gte_data(GameImage& image);
 // messages, the variable-length decoder's code tables and output limit (movie_oracle.h).
 void add_movie_data(GameImage& image);
 
+// The GPU library's data: the driver table, the state words, the VRAM limits, the register
+// address words, the end packet, the move packet, the formatted print's conversion table and
+// digits, the tests' font (gpu_oracle.h) and the library's messages.
+void add_gpu_data(GameImage& image);
+// The text this image carries at one of the GPU library's message addresses.
+const char* gpu_image_text(u32 address);
+
 // The texts this image carries where the game has texts of its own.
 inline constexpr const char* kMatrixOverflowTextValue = "dz: matrix stack full\n";
 inline constexpr const char* kMatrixUnderflowTextValue = "dz: matrix stack empty\n";
