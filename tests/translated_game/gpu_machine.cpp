@@ -63,6 +63,7 @@ void GpuMachine::set_library_state(u32 type, u32 debug_level)
     put_half(kGpuVramHeightLimit, 512);
     m.fill(kGpuDrawEnvCopy, kDrawEnvBytes, 0xFF);
     m.fill(kGpuDispEnvCopy, kDispEnvBytes, 0xFF);
+    hold_gpu_channel(false);
 }
 
 void GpuMachine::hold_gpu_channel(bool busy)

@@ -28,7 +28,8 @@ public:
     void hold_gpu_channel(bool busy);
 
     // The library's state as a full reset of the given GPU type leaves it (VRAM limits
-    // 1024 x 512, request mode 1, no callback), without running the reset.
+    // 1024 x 512, request mode 1, no callback, DMA channel 2 enabled), without running the
+    // reset.
     void set_library_state(u32 type, u32 debug_level = 0);
     // Points the library's register address word `ptr` at `address` (a RAM word a case
     // reads and writes instead of the register).
