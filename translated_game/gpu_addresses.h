@@ -379,6 +379,7 @@ inline constexpr u32 kPrintFrame = 568;
 inline constexpr u32 kPrintBuffer = 16;               // 512 bytes, filled from its end
 inline constexpr u32 kPrintBufferBytes = 512;
 inline constexpr u32 kPrintCursor = 528;
+inline constexpr u32 kPrintSaved = 536;       // s0-s5, then ra
 
 // ---- The dumps ----
 inline constexpr u32 kGpuDumpTexturePage = 0x800D2FF4;

@@ -32,13 +32,6 @@ constexpr u32 waiting(u32 write, u32 read)
 
 } // namespace
 
-// A 24-byte frame keeping s0 and ra: its exit (four instructions with the return).
-#define FRAME24_EXIT()                                                                                     \
-    r[RA] = LOAD32(r[SP] + 20);                                                                            \
-    r[S0] = LOAD32(r[SP] + 16);                                                                            \
-    RUN(2);                                                                                                \
-    r[SP] += 24;                                                                                           \
-    RETURN()
 // The queue's indices into v0 (write) and v1 (read): three instructions.
 #define LOAD_INDICES()                                                                                     \
     RUN(1);                                                                                                \
@@ -64,11 +57,7 @@ GAME_ROUTINE(800D50E4, 58, not_taken(0x800D5104), 0x800D5178, not_taken(0x800D51
              not_taken(0x800D51A8), label(0x800D51B4), label(0x800D51B8))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 32;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[RA]);
+        GPU_FRAME(32, 16, 2);
         RUN(4);
         r[S0] = r[A0];
         r[S1] = r[A1];
@@ -107,12 +96,7 @@ GAME_ROUTINE(800D50E4, 58, not_taken(0x800D5104), 0x800D5178, not_taken(0x800D51
         RUN(1);
         r[V0] = r[S1];
     LABEL(0x800D51B8)
-        r[RA] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 32;
-        RETURN();
+        GPU_FRAME_RETURN(32, 16, 2);
     ROUTINE_END
 }
 
@@ -128,13 +112,7 @@ GAME_ROUTINE(800D5A00, 185, 0x800D5AF0, not_taken(0x800D5B10), 0x800D5B18, not_t
              0x800D5CA0, 0x800D5CA8, label(0x800D5CC4), label(0x800D5CC8))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 40;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[S2]);
-        STORE32(r[SP] + 28, r[S3]);
-        STORE32(r[SP] + 32, r[RA]);
+        GPU_FRAME(40, 16, 4);
         RUN(54);
         r[S0] = r[A0];
         r[S1] = r[A1];
@@ -261,14 +239,7 @@ GAME_ROUTINE(800D5A00, 185, 0x800D5AF0, not_taken(0x800D5B10), 0x800D5B18, not_t
         RUN(1);
         r[V0] = 0xFFFFFFFF;
     LABEL(0x800D5CC8)
-        r[RA] = LOAD32(r[SP] + 32);
-        r[S3] = LOAD32(r[SP] + 28);
-        r[S2] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 40;
-        RETURN();
+        GPU_FRAME_RETURN(40, 16, 4);
     ROUTINE_END
 }
 
@@ -286,10 +257,7 @@ GAME_ROUTINE(800D5CE4, 191, not_taken(0x800D5D08), label(0x800D5D10), 0x800D5DE0
              label(0x800D5FA8), 0x800D5FB8, label(0x800D5FD0))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[RA]);
+        GPU_FRAME(24, 16, 1);
         GPU_DMA_BUSY();
         RUN(2);
         r[V1] = r[V0];
@@ -408,7 +376,7 @@ GAME_ROUTINE(800D5CE4, 191, not_taken(0x800D5D08), label(0x800D5D10), 0x800D5DE0
         RUN(3);
         r[V0] = waiting(r[V0], r[V1]);
     LABEL(0x800D5FD0)
-        FRAME24_EXIT();
+        GPU_FRAME_RETURN(24, 16, 1);
     ROUTINE_END
 }
 
@@ -420,10 +388,7 @@ GAME_ROUTINE(800D5FE0, 79, 0x800D5FF8, not_taken(0x800D6024), not_taken(0x800D60
              0x800D60E8, 0x800D60F8, not_taken(0x800D6104), 0x800D610C)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[RA]);
+        GPU_FRAME(24, 16, 1);
         RUN(3);
         r[S0] = r[A0];
         r[A0] = 0;
@@ -483,7 +448,7 @@ GAME_ROUTINE(800D5FE0, 79, 0x800D5FF8, not_taken(0x800D6024), not_taken(0x800D60
         r[A0] = r[S0];
         CALL(kGpuDetectType, 0x800D610C);
     RESUME(0x800D610C)
-        FRAME24_EXIT();
+        GPU_FRAME_RETURN(24, 16, 1);
     ROUTINE_END
 }
 
@@ -496,10 +461,7 @@ GAME_ROUTINE(800D611C, 82, not_taken(0x800D6148), 0x800D6150, not_taken(0x800D61
              not_taken(0x800D6230), not_taken(0x800D6248), label(0x800D6250), label(0x800D6254))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[RA]);
+        GPU_FRAME(24, 16, 1);
         RUN(8);
         GOTO_IF(r[A0] != 0, 0x800D61D0);
     NOT_TAKEN(0x800D6148)
@@ -569,7 +531,7 @@ GAME_ROUTINE(800D611C, 82, not_taken(0x800D6148), 0x800D6150, not_taken(0x800D61
         RUN(1);
         r[V0] = 1;
     LABEL(0x800D6254)
-        FRAME24_EXIT();
+        GPU_FRAME_RETURN(24, 16, 1);
     ROUTINE_END
 }
 
@@ -577,9 +539,7 @@ GAME_ROUTINE(800D611C, 82, not_taken(0x800D6148), 0x800D6150, not_taken(0x800D61
 GAME_ROUTINE(800D6264, 13, 0x800D6278)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[RA]);
+        GPU_FRAME_RA(24, 16);
         RUN(3);
         r[A0] = 0xFFFFFFFF;
         CALL(kGpuVsync, 0x800D6278);
@@ -589,10 +549,7 @@ GAME_ROUTINE(800D6264, 13, 0x800D6278)
         STORE32(kGpuTimeOutDeadline, r[V0]);
         RUN(1);
         STORE32(kGpuTimeOutPolls, 0);
-        r[RA] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 24;
-        RETURN();
+        GPU_FRAME_RA_RETURN(24, 16);
     ROUTINE_END
 }
 
@@ -604,9 +561,7 @@ GAME_ROUTINE(800D6298, 91, 0x800D62AC, not_taken(0x800D62C4), not_taken(0x800D62
              0x800D6374, 0x800D637C, 0x800D63F4, label(0x800D63F8))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 32;
-        STORE32(r[SP] + 24, r[RA]);
+        GPU_FRAME_RA(32, 24);
         RUN(3);
         r[A0] = 0xFFFFFFFF;
         CALL(kGpuVsync, 0x800D62AC);
@@ -674,10 +629,7 @@ GAME_ROUTINE(800D6298, 91, 0x800D62AC, not_taken(0x800D62C4), not_taken(0x800D62
         RUN(1);
         r[V0] = 0xFFFFFFFF;
     LABEL(0x800D63F8)
-        r[RA] = LOAD32(r[SP] + 24);
-        RUN(2);
-        r[SP] += 32;
-        RETURN();
+        GPU_FRAME_RA_RETURN(32, 24);
     ROUTINE_END
 }
 

@@ -48,38 +48,17 @@ constexpr u32 page_y(bool alt, u32 t)
     r[V0] = LOAD32(kGpuDebugPrint);                                                                        \
     RUN(3);                                                                                                \
     CALL(r[V0], ret)
-// The type test's getter calls: from `first` on at `alternative` for type 1 or 2, else at
-// `standard`.
-#define TYPE_TEST(first, second_call, second, alternative, standard)                                       \
-    RESUME(first)                                                                                          \
-        RUN(3);                                                                                            \
-        GOTO_IF(r[V0] == 1, alternative);                                                                  \
-    NOT_TAKEN(second_call)                                                                                 \
-        RUN(2);                                                                                            \
-        CALL(kGpuGetType, second);                                                                         \
-    RESUME(second)                                                                                         \
-        RUN(3);                                                                                            \
-        GOTO_IF(r[V0] != 2, standard);
-#define FRAME32_EXIT()                                                                                     \
-    r[RA] = LOAD32(r[SP] + 24);                                                                            \
-    r[S0] = LOAD32(r[SP] + 20);                                                                            \
-    RUN(2);                                                                                                \
-    r[SP] += 32;                                                                                           \
-    RETURN()
 
 // A texture-page word (a0, low 16 bits): colour mode, semi-transparency mode, page x, y.
 GAME_ROUTINE(800D2FF4, 52, 0x800D300C, not_taken(0x800D3018), 0x800D3020, label(0x800D302C), label(0x800D3060),
              label(0x800D309C), 0x800D30B4)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 32;
-        STORE32(r[SP] + 20, r[S0]);
-        STORE32(r[SP] + 24, r[RA]);
+        GPU_FRAME(32, 20, 1);
         RUN(3);
         r[S0] = r[A0] & 0xFFFF;
         CALL(kGpuGetType, 0x800D300C);
-    TYPE_TEST(0x800D300C, 0x800D3018, 0x800D3020, 0x800D302C, 0x800D3060)
+    GPU_TYPE_TEST(0x800D300C, 0x800D3018, 0x800D3020, 0x800D302C, 0x800D3060)
     LABEL(0x800D302C)
         RUN(10);
         PAGE_VALUES(true, S0);
@@ -93,7 +72,7 @@ GAME_ROUTINE(800D2FF4, 52, 0x800D300C, not_taken(0x800D3018), 0x800D3020, label(
     LABEL(0x800D309C)
         PRINT_LINE(kDumpTexturePageFormat, 0x800D30B4);
     RESUME(0x800D30B4)
-        FRAME32_EXIT();
+        GPU_FRAME_RETURN(32, 20, 1);
     ROUTINE_END
 }
 
@@ -101,18 +80,13 @@ GAME_ROUTINE(800D2FF4, 52, 0x800D300C, not_taken(0x800D3018), 0x800D3020, label(
 GAME_ROUTINE(800D30C4, 16, 0x800D30F8)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[RA]);
+        GPU_FRAME_RA(24, 16);
         RUN(5);
         r[A1] = (r[A0] & 0x3F) * 16;
         r[A2] = (r[A0] & 0xFFFF) >> 6;
         PRINT_LINE(kDumpClutFormat, 0x800D30F8);
     RESUME(0x800D30F8)
-        r[RA] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 24;
-        RETURN();
+        GPU_FRAME_RA_RETURN(24, 16);
     ROUTINE_END
 }
 
@@ -130,10 +104,7 @@ GAME_ROUTINE(800D3594, 96, 0x800D35D0, 0x800D35F0, 0x800D361C, 0x800D3638, 0x800
              not_taken(0x800D3668), 0x800D3670, label(0x800D367C), label(0x800D36B0), label(0x800D36EC), 0x800D3704)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 32;
-        STORE32(r[SP] + 20, r[S0]);
-        STORE32(r[SP] + 24, r[RA]);
+        GPU_FRAME(32, 20, 1);
         RUN(1);
         r[S0] = r[A0];
         RECT_ARGUMENTS(S0);
@@ -155,7 +126,7 @@ GAME_ROUTINE(800D3594, 96, 0x800D35D0, 0x800D35F0, 0x800D361C, 0x800D3638, 0x800
     RESUME(0x800D3654)
         RUN(2);
         CALL(kGpuGetType, 0x800D365C);
-    TYPE_TEST(0x800D365C, 0x800D3668, 0x800D3670, 0x800D367C, 0x800D36B0)
+    GPU_TYPE_TEST(0x800D365C, 0x800D3668, 0x800D3670, 0x800D367C, 0x800D36B0)
     LABEL(0x800D367C)
         r[T0] = LOAD16U(r[S0] + kDrawEnvTexturePage);
         RUN(9);
@@ -171,7 +142,7 @@ GAME_ROUTINE(800D3594, 96, 0x800D35D0, 0x800D35F0, 0x800D361C, 0x800D3638, 0x800
     LABEL(0x800D36EC)
         PRINT_LINE(kDumpTexturePageFormat, 0x800D3704);
     RESUME(0x800D3704)
-        FRAME32_EXIT();
+        GPU_FRAME_RETURN(32, 20, 1);
     ROUTINE_END
 }
 
@@ -179,10 +150,7 @@ GAME_ROUTINE(800D3594, 96, 0x800D35D0, 0x800D35F0, 0x800D361C, 0x800D3638, 0x800
 GAME_ROUTINE(800D3714, 43, 0x800D374C, 0x800D3778, 0x800D3794, 0x800D37B0)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 32;
-        STORE32(r[SP] + 20, r[S0]);
-        STORE32(r[SP] + 24, r[RA]);
+        GPU_FRAME(32, 20, 1);
         r[S0] = r[A0];
         RECT_ARGUMENTS(S0);
         PRINT_LINE(kDumpDisplayFormat, 0x800D374C);
@@ -197,6 +165,6 @@ GAME_ROUTINE(800D3714, 43, 0x800D374C, 0x800D3778, 0x800D3794, 0x800D37B0)
         r[A1] = LOAD8U(r[S0] + kDispEnv24Bit);
         PRINT_LINE(kDump24BitFormat, 0x800D37B0);
     RESUME(0x800D37B0)
-        FRAME32_EXIT();
+        GPU_FRAME_RETURN(32, 20, 1);
     ROUTINE_END
 }

@@ -18,11 +18,6 @@ using namespace game;
 
 namespace {
 
-constexpr u32 stream_record(u32 number)
-{
-    return kTextStreamTable + kTextStreamBytes * number;
-}
-
 // The upload's width in 16-bit units of an image `pixels` wide: a quarter at 4 bits, a half
 // at 8, the pixels themselves at 15 bits. The colour modes above 2 (which the library does
 // not support) take the pixel width as 15-bit direct colour does, rather than whatever the
@@ -58,13 +53,7 @@ constexpr u32 kNeutralColour = 0x808080;
 GAME_ROUTINE(800D21AC, 59, 0x800D2264, 0x800D2278)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 48;
-        STORE32(r[SP] + 24, r[S0]);
-        STORE32(r[SP] + 28, r[S1]);
-        STORE32(r[SP] + 32, r[S2]);
-        STORE32(r[SP] + 36, r[S3]);
-        STORE32(r[SP] + 40, r[RA]);
+        GPU_FRAME(48, 24, 4);
         RUN(3);
         r[S0] = r[A1];
         r[S1] = r[A2];
@@ -92,14 +81,7 @@ GAME_ROUTINE(800D21AC, 59, 0x800D2264, 0x800D2278)
     RESUME(0x800D2278)
         RUN(1);
         r[V0] &= 0xFFFF;
-        r[RA] = LOAD32(r[SP] + 40);
-        r[S3] = LOAD32(r[SP] + 36);
-        r[S2] = LOAD32(r[SP] + 32);
-        r[S1] = LOAD32(r[SP] + 28);
-        r[S0] = LOAD32(r[SP] + 24);
-        RUN(2);
-        r[SP] += 48;
-        RETURN();
+        GPU_FRAME_RETURN(48, 24, 4);
     ROUTINE_END
 }
 
@@ -109,11 +91,7 @@ GAME_ROUTINE(800D21AC, 59, 0x800D2264, 0x800D2278)
     GAME_ROUTINE(hex, 26, loaded, worded)                                                                  \
     {                                                                                                      \
         ROUTINE_BEGIN                                                                                      \
-            RUN(1);                                                                                        \
-            r[SP] -= 40;                                                                                   \
-            STORE32(r[SP] + 24, r[S0]);                                                                    \
-            STORE32(r[SP] + 28, r[S1]);                                                                    \
-            STORE32(r[SP] + 32, r[RA]);                                                                    \
+            GPU_FRAME(40, 24, 2);                                                                         \
             RUN(2);                                                                                        \
             r[S0] = r[A1];                                                                                 \
             r[S1] = r[A2];                                                                                 \
@@ -135,12 +113,7 @@ GAME_ROUTINE(800D21AC, 59, 0x800D2264, 0x800D2278)
         RESUME(worded)                                                                                     \
             RUN(1);                                                                                        \
             r[V0] &= 0xFFFF;                                                                               \
-            r[RA] = LOAD32(r[SP] + 32);                                                                    \
-            r[S1] = LOAD32(r[SP] + 28);                                                                    \
-            r[S0] = LOAD32(r[SP] + 24);                                                                    \
-            RUN(2);                                                                                        \
-            r[SP] += 40;                                                                                   \
-            RETURN();                                                                                      \
+            GPU_FRAME_RETURN(40, 24, 2);                                                                  \
         ROUTINE_END                                                                                        \
     }
 CLUT_UPLOAD(800D2298, 0x800D22DC, 0x800D22E8, 256)
@@ -174,11 +147,7 @@ GAME_ROUTINE(800D2474, 16, not_taken(0x800D2484), not_taken(0x800D2490), label(0
 GAME_ROUTINE(800D24B4, 41, 0x800D24F0, 0x800D2524, 0x800D2544)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 40;
-        STORE32(r[SP] + 28, r[S0]);
-        STORE32(r[SP] + 32, r[S1]);
-        STORE32(r[SP] + 36, r[RA]);
+        GPU_FRAME(40, 28, 2);
         RUN(11);
         r[S0] = r[A0];
         r[S1] = r[A1];
@@ -210,12 +179,7 @@ GAME_ROUTINE(800D24B4, 41, 0x800D24F0, 0x800D2524, 0x800D2544)
         r[A2] = kTextStreams * kTextStreamBytes;
         CALL(kMemsetStub, 0x800D2544);
     RESUME(0x800D2544)
-        r[RA] = LOAD32(r[SP] + 36);
-        r[S1] = LOAD32(r[SP] + 32);
-        r[S0] = LOAD32(r[SP] + 28);
-        RUN(2);
-        r[SP] += 40;
-        RETURN();
+        GPU_FRAME_RETURN(40, 28, 2);
     ROUTINE_END
 }
 
@@ -229,16 +193,7 @@ GAME_ROUTINE(800D2558, 174, not_taken(0x800D2694), not_taken(0x800D269C), label(
              label(0x800D27A0), 0x800D27A8, label(0x800D27C4), label(0x800D27E4), label(0x800D27E8))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 64;
-        STORE32(r[SP] + 32, r[S0]);
-        STORE32(r[SP] + 36, r[S1]);
-        STORE32(r[SP] + 40, r[S2]);
-        STORE32(r[SP] + 44, r[S3]);
-        STORE32(r[SP] + 48, r[S4]);
-        STORE32(r[SP] + 52, r[S5]);
-        STORE32(r[SP] + 56, r[S6]);
-        STORE32(r[SP] + 60, r[RA]);
+        GPU_FRAME(64, 32, 7);
         RUN(63);
         r[S1] = r[A0];
         r[S2] = r[A1];
@@ -259,7 +214,7 @@ GAME_ROUTINE(800D2558, 174, not_taken(0x800D2694), not_taken(0x800D269C), label(
     LABEL(0x800D26A4)
         r[V0] = LOAD32(kTextStreamCount);
         RUN(5);
-        r[S0] = stream_record(r[V0]);
+        r[S0] = gpu_stream_record(r[V0]);
         STORE32(r[S0] + kStreamNoWrap, r[S3] == 0 ? 1 : 0);
         r[V0] = LOAD32(kTextCharUsed);
         RUN(4);
@@ -342,17 +297,7 @@ GAME_ROUTINE(800D2558, 174, not_taken(0x800D2694), not_taken(0x800D269C), label(
         RUN(1);
         r[V0] = 0xFFFFFFFF;
     LABEL(0x800D27E8)
-        r[RA] = LOAD32(r[SP] + 60);
-        r[S6] = LOAD32(r[SP] + 56);
-        r[S5] = LOAD32(r[SP] + 52);
-        r[S4] = LOAD32(r[SP] + 48);
-        r[S3] = LOAD32(r[SP] + 44);
-        r[S2] = LOAD32(r[SP] + 40);
-        r[S1] = LOAD32(r[SP] + 36);
-        r[S0] = LOAD32(r[SP] + 32);
-        RUN(2);
-        r[SP] += 64;
-        RETURN();
+        GPU_FRAME_RETURN(64, 32, 7);
     ROUTINE_END
 }
 
@@ -370,31 +315,21 @@ GAME_ROUTINE(800D2810, 201, not_taken(0x800D284C), label(0x800D2864), label(0x80
              label(0x800D2B04), label(0x800D2B08))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 64;
-        STORE32(r[SP] + 24, r[S0]);
-        STORE32(r[SP] + 28, r[S1]);
-        STORE32(r[SP] + 32, r[S2]);
-        STORE32(r[SP] + 36, r[S3]);
-        STORE32(r[SP] + 40, r[S4]);
-        STORE32(r[SP] + 44, r[S5]);
-        STORE32(r[SP] + 48, r[S6]);
-        STORE32(r[SP] + 52, r[S7]);
-        STORE32(r[SP] + 56, r[RA]);
+        GPU_FRAME(64, 24, 8);
         RUN(1);
         r[V0] = LOAD32(kTextStreamCount);
         RUN(3);
         GOTO_IF(!(r[A0] < r[V0]), 0x800D2864);
     NOT_TAKEN(0x800D284C)
         RUN(4);
-        r[S0] = stream_record(r[A0]);
+        r[S0] = gpu_stream_record(r[A0]);
         RUN(2);
         GOTO(0x800D288C);
     LABEL(0x800D2864)
         RUN(1);
         r[V0] = LOAD32(kTextStreamSelected);
         RUN(4);
-        r[S0] = stream_record(r[V0]);
+        r[S0] = gpu_stream_record(r[V0]);
         r[V1] = LOAD32(r[S0] + kStreamBuffer);
         RUN(3);
         r[V0] = 0;
@@ -556,17 +491,6 @@ GAME_ROUTINE(800D2810, 201, not_taken(0x800D284C), label(0x800D2864), label(0x80
         RUN(1);
         r[V0] = 0;
     LABEL(0x800D2B08)
-        r[RA] = LOAD32(r[SP] + 56);
-        r[S7] = LOAD32(r[SP] + 52);
-        r[S6] = LOAD32(r[SP] + 48);
-        r[S5] = LOAD32(r[SP] + 44);
-        r[S4] = LOAD32(r[SP] + 40);
-        r[S3] = LOAD32(r[SP] + 36);
-        r[S2] = LOAD32(r[SP] + 32);
-        r[S1] = LOAD32(r[SP] + 28);
-        r[S0] = LOAD32(r[SP] + 24);
-        RUN(2);
-        r[SP] += 64;
-        RETURN();
+        GPU_FRAME_RETURN(64, 24, 8);
     ROUTINE_END
 }

@@ -16,11 +16,6 @@ using namespace game;
 
 namespace {
 
-constexpr bool alternative(u32 type)
-{
-    return type - 1 < 2;
-}
-
 // The horizontal range word (GPU clocks from 608, ten per step) of a screen area.
 constexpr u32 horizontal_range(i32 x, i32 width)
 {
@@ -87,23 +82,15 @@ GAME_ROUTINE(800D440C, 300, not_taken(0x800D44D4), 0x800D44F0, not_taken(0x800D4
              not_taken(0x800D476C), 0x800D4774, 0x800D4890, 0x800D48A4)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 32;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[RA]);
+        GPU_FRAME(32, 16, 2);
         RUN(41);
         r[S0] = r[A0];
-        GPU_TRACE_TEST(0x800D44F0);
-    NOT_TAKEN(0x800D44D4)
-        RUN(1);
-        r[A1] = r[S0];
-        GPU_TRACE_CALL(kGpuPutDispEnvTrace, 0x800D44F0);
+        GPU_TRACE_S0(0x800D44D4, kGpuPutDispEnvTrace, 0x800D44F0)
     RESUME(0x800D44F0)
         RUN(1);
         r[V0] = LOAD8U(kGpuType);
         RUN(4);
-        GOTO_IF(!alternative(r[V0]), 0x800D4534);
+        GOTO_IF(!gpu_alternative_layout(r[V0]), 0x800D4534);
     NOT_TAKEN(0x800D4508)
         RUN(2);
         r[A0] = r[S0];
@@ -197,12 +184,7 @@ GAME_ROUTINE(800D440C, 300, not_taken(0x800D44D4), 0x800D44F0, not_taken(0x800D4
     RESUME(0x800D48A4)
         RUN(1);
         r[V0] = r[S0];
-        r[RA] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 32;
-        RETURN();
+        GPU_FRAME_RETURN(32, 16, 2);
     ROUTINE_END
 }
 
@@ -213,19 +195,15 @@ READ_BACK(800D48BC, 0x800D48E0, kGpuDispEnvCopy, kDispEnvBytes)
 GAME_ROUTINE(800D48F4, 13, 0x800D4914)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[RA]);
+        GPU_FRAME_RA(24, 16);
         RUN(1);
         r[V0] = GPU_SLOT(kSlotStatusRead);
         RUN(3);
         CALL(r[V0], 0x800D4914);
     RESUME(0x800D4914)
-        r[RA] = LOAD32(r[SP] + 16);
-        RUN(4);
+        RUN(2);
         r[V0] >>= 31;
-        r[SP] += 24;
-        RETURN();
+        GPU_FRAME_RA_RETURN(24, 16);
     ROUTINE_END
 }
 

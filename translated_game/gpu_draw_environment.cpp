@@ -17,19 +17,6 @@ using namespace game;
 
 namespace {
 
-// The alternative layouts serve GPU types 1 and 2.
-constexpr bool alternative(u32 type)
-{
-    return type - 1 < 2;
-}
-
-constexpr u32 clamp_to(u32 value, u32 limit)
-{
-    const i32 v = static_cast<i32>(sext16(value));
-    const i32 l = static_cast<i32>(sext16(limit));
-    return static_cast<u32>(v < 0 ? 0 : v > l ? l : v);
-}
-
 constexpr u32 draw_mode_word(bool alt, u32 displayed_area, u32 dither, u32 page)
 {
     if (alt)
@@ -74,14 +61,7 @@ constexpr u32 far_edge(u32 at, u32 size)
 GAME_ROUTINE(800D2368, 52, 0x800D2398, 0x800D23EC, not_taken(0x800D23F8), 0x800D2400, label(0x800D2408))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 40;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[S2]);
-        STORE32(r[SP] + 28, r[S3]);
-        STORE32(r[SP] + 32, r[S4]);
-        STORE32(r[SP] + 36, r[RA]);
+        GPU_FRAME(40, 16, 5);
         r[S4] = LOAD32(r[SP] + 56);
         RUN(4);
         r[S0] = r[A0];
@@ -124,15 +104,7 @@ GAME_ROUTINE(800D2368, 52, 0x800D2398, 0x800D23EC, not_taken(0x800D23F8), 0x800D
         STORE8(r[S0] + kDrawEnvBackground, 0);
         RUN(1);
         r[V0] = r[S0];
-        r[RA] = LOAD32(r[SP] + 36);
-        r[S4] = LOAD32(r[SP] + 32);
-        r[S3] = LOAD32(r[SP] + 28);
-        r[S2] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 40;
-        RETURN();
+        GPU_FRAME_RETURN(40, 16, 5);
     ROUTINE_END
 }
 
@@ -142,7 +114,7 @@ GAME_ROUTINE(800D2368, 52, 0x800D2398, 0x800D23EC, not_taken(0x800D23F8), 0x800D
     RUN(1);                                                                                                \
     r[V0] = LOAD8U(kGpuType);                                                                              \
     RUN(4);                                                                                                \
-    GOTO_IF(!alternative(r[V0]), standard)
+    GOTO_IF(!gpu_alternative_layout(r[V0]), standard)
 
 // E1: a0 draw-into-displayed-area flag, a1 dither flag, a2 texture-page word.
 GAME_ROUTINE(800D4D50, 23, not_taken(0x800D4D68), label(0x800D4D88))
@@ -189,10 +161,10 @@ GAME_ROUTINE(800D4F8C, 33, not_taken(0x800D4F94), label(0x800D5008))
             RUN(1);                                                                                        \
             r[V1] = LOAD16S(kGpuVramWidthLimit);                                                                \
             RUN(14);                                                                                       \
-            r[A0] = clamp_to(r[A0], r[V1] - 1);                                                            \
+            r[A0] = gpu_clamp(r[A0], r[V1] - 1);                                                            \
             r[V1] = LOAD16S(kGpuVramHeightLimit);                                                               \
             RUN(13);                                                                                       \
-            r[A1] = clamp_to(r[A1], r[V1] - 1);                                                            \
+            r[A1] = gpu_clamp(r[A1], r[V1] - 1);                                                            \
             LAYOUT_TEST(standard_path);                                                                    \
         NOT_TAKEN(alternative_path)                                                                        \
             RUN(7);                                                                                        \
@@ -232,11 +204,7 @@ GAME_ROUTINE(800D4AAC, 169, 0x800D4BC0, 0x800D4BFC, 0x800D4C10, 0x800D4C28, 0x80
              not_taken(0x800D4CCC), label(0x800D4CF8), label(0x800D4D30), label(0x800D4D34))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 32;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[RA]);
+        GPU_FRAME(32, 16, 2);
         RUN(61);
         r[S0] = r[A0];
         r[S1] = r[A1];
@@ -286,11 +254,11 @@ GAME_ROUTINE(800D4AAC, 169, 0x800D4BC0, 0x800D4BFC, 0x800D4C10, 0x800D4C28, 0x80
         r[T4] = LOAD16S(r[S1] + kDrawEnvClip + kRectWidth);
         r[V1] = LOAD16S(kGpuVramWidthLimit);
         RUN(6);
-        r[T4] = clamp_to(r[T4], r[V1] - 1);
+        r[T4] = gpu_clamp(r[T4], r[V1] - 1);
         r[T5] = LOAD16S(r[S1] + kDrawEnvClip + kRectHeight);
         r[V1] = LOAD16S(kGpuVramHeightLimit);
         RUN(6);
-        r[T5] = clamp_to(r[T5], r[V1] - 1);
+        r[T5] = gpu_clamp(r[T5], r[V1] - 1);
         r[T6] = LOAD8U(r[S1] + kDrawEnvRed);
         r[T7] = LOAD8U(r[S1] + kDrawEnvGreen);
         r[T8] = LOAD8U(r[S1] + kDrawEnvBlue);
@@ -323,12 +291,7 @@ GAME_ROUTINE(800D4AAC, 169, 0x800D4BC0, 0x800D4BFC, 0x800D4C10, 0x800D4C28, 0x80
         STORE8(r[S0] + kPacketLength, r[T1]);
         RUN(1);
         r[V0] = r[T1];
-        r[RA] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 32;
-        RETURN();
+        GPU_FRAME_RETURN(32, 16, 2);
     ROUTINE_END
 }
 
@@ -365,26 +328,15 @@ GAME_ROUTINE(800D4AAC, 169, 0x800D4BC0, 0x800D4BFC, 0x800D4C10, 0x800D4C28, 0x80
 GAME_ROUTINE(800D4234, 49, not_taken(0x800D4274), 0x800D4290, 0x800D429C, 0x800D42D0, 0x800D42E4)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[RA]);
+        GPU_FRAME(24, 16, 1);
         RUN(8);
         r[S0] = r[A0];
-        GPU_TRACE_TEST(0x800D4290);
-    NOT_TAKEN(0x800D4274)
-        RUN(1);
-        r[A1] = r[S0];
-        GPU_TRACE_CALL(kGpuPutDrawEnvTrace, 0x800D4290);
+        GPU_TRACE_S0(0x800D4274, kGpuPutDrawEnvTrace, 0x800D4290)
     PUT_BODY(0x800D4290, 0x800D429C, 0x800D42D0, 0x800D42E4, S0, r[V0] | kPacketEndMarker, 2)
     RESUME(0x800D42E4)
         RUN(1);
         r[V0] = r[S0];
-        r[RA] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 24;
-        RETURN();
+        GPU_FRAME_RETURN(24, 16, 1);
     ROUTINE_END
 }
 
@@ -393,11 +345,7 @@ GAME_ROUTINE(800D4234, 49, not_taken(0x800D4274), 0x800D4290, 0x800D429C, 0x800D
 GAME_ROUTINE(800D42F8, 55, not_taken(0x800D433C), 0x800D435C, 0x800D4368, 0x800D43AC, 0x800D43C0)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 32;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[RA]);
+        GPU_FRAME(32, 16, 2);
         RUN(8);
         r[S0] = r[A0];
         r[S1] = r[A1];
@@ -410,12 +358,7 @@ GAME_ROUTINE(800D42F8, 55, not_taken(0x800D433C), 0x800D435C, 0x800D4368, 0x800D
     PUT_BODY(0x800D435C, 0x800D4368, 0x800D43AC, 0x800D43C0, S1,
              (r[V0] & kPacketLengthMask) | (r[S0] & kPacketLinkMask), 6)
     RESUME(0x800D43C0)
-        r[RA] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 32;
-        RETURN();
+        GPU_FRAME_RETURN(32, 16, 2);
     ROUTINE_END
 }
 
@@ -428,10 +371,7 @@ READ_BACK(800D43D4, 0x800D43F8, kGpuDrawEnvCopy, kDrawEnvBytes)
     GAME_ROUTINE(hex, 15, built)                                                                           \
     {                                                                                                      \
         ROUTINE_BEGIN                                                                                      \
-            RUN(1);                                                                                        \
-            r[SP] -= 24;                                                                                   \
-            STORE32(r[SP] + 16, r[S0]);                                                                    \
-            STORE32(r[SP] + 20, r[RA]);                                                                    \
+            GPU_FRAME(24, 16, 1);                                                                         \
             RUN(2);                                                                                        \
             r[S0] = r[A0];                                                                                 \
             STORE8(r[S0] + kPacketLength, 2);                                                              \
@@ -441,11 +381,7 @@ READ_BACK(800D43D4, 0x800D43F8, kGpuDrawEnvCopy, kDrawEnvBytes)
         RESUME(built)                                                                                      \
             STORE32(r[S0] + 4, r[V0]);                                                                     \
             STORE32(r[S0] + 8, second);                                                                    \
-            r[RA] = LOAD32(r[SP] + 20);                                                                    \
-            r[S0] = LOAD32(r[SP] + 16);                                                                    \
-            RUN(2);                                                                                        \
-            r[SP] += 24;                                                                                   \
-            RETURN();                                                                                      \
+            GPU_FRAME_RETURN(24, 16, 1);                                                                  \
         ROUTINE_END                                                                                        \
     }
 // The texture window of the rectangle at a1.
@@ -456,11 +392,7 @@ ONE_SETTING_PACKET(800D4928, 0x800D494C, kGpuTextureWindowWord, r[A0] = r[A1], 0
 GAME_ROUTINE(800D4964, 33, 0x800D4994, 0x800D49D0)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 32;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[RA]);
+        GPU_FRAME(32, 16, 2);
         RUN(3);
         r[S0] = r[A0];
         r[S1] = r[A1];
@@ -481,12 +413,7 @@ GAME_ROUTINE(800D4964, 33, 0x800D4994, 0x800D49D0)
         CALL(kGpuAreaBottomRightWord, 0x800D49D0);
     RESUME(0x800D49D0)
         STORE32(r[S0] + 8, r[V0]);
-        r[RA] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 32;
-        RETURN();
+        GPU_FRAME_RETURN(32, 16, 2);
     ROUTINE_END
 }
 
@@ -494,10 +421,7 @@ GAME_ROUTINE(800D4964, 33, 0x800D4994, 0x800D49D0)
 GAME_ROUTINE(800D49E8, 17, 0x800D4A14)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[RA]);
+        GPU_FRAME(24, 16, 1);
         RUN(3);
         r[S0] = r[A0];
         STORE8(r[S0] + kPacketLength, 2);
@@ -508,11 +432,7 @@ GAME_ROUTINE(800D49E8, 17, 0x800D4A14)
     RESUME(0x800D4A14)
         STORE32(r[S0] + 4, r[V0]);
         STORE32(r[S0] + 8, 0);
-        r[RA] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 24;
-        RETURN();
+        GPU_FRAME_RETURN(24, 16, 1);
     ROUTINE_END
 }
 
@@ -536,11 +456,7 @@ GAME_ROUTINE(800D4A2C, 10)
 GAME_ROUTINE(800D4A54, 22, 0x800D4A88, 0x800D4A94)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 32;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[RA]);
+        GPU_FRAME(32, 16, 2);
         RUN(1);
         r[S0] = r[A0];
         r[S1] = LOAD32(r[SP] + 48);
@@ -558,11 +474,6 @@ GAME_ROUTINE(800D4A54, 22, 0x800D4A88, 0x800D4A94)
         CALL(kGpuTextureWindowWord, 0x800D4A94);
     RESUME(0x800D4A94)
         STORE32(r[S0] + 8, r[V0]);
-        r[RA] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 32;
-        RETURN();
+        GPU_FRAME_RETURN(32, 16, 2);
     ROUTINE_END
 }

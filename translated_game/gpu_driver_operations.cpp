@@ -17,14 +17,6 @@ using namespace game;
 
 namespace {
 
-// A signed half-word clamped to 0..limit.
-constexpr u32 clamp_to(u32 value, u32 limit)
-{
-    const i32 v = static_cast<i32>(sext16(value));
-    const i32 l = static_cast<i32>(limit);
-    return static_cast<u32>(v < 0 ? 0 : v > l ? l : v);
-}
-
 // The rest of a transfer's words after its whole 16-word blocks.
 constexpr u32 rest_words(u32 words, u32 blocks)
 {
@@ -117,18 +109,14 @@ GAME_ROUTINE(800D59AC, 12)
 GAME_ROUTINE(800D59DC, 9, 0x800D59F0)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[RA]);
+        GPU_FRAME_RA(24, 16);
         RUN(3);
         r[A3] = r[A2];
         r[A2] = 0;
         CALL(kGpuEnqueue, 0x800D59F0);
     RESUME(0x800D59F0)
-        r[RA] = LOAD32(r[SP] + 16);
-        RUN(3);
-        r[SP] += 24;
-        RETURN();
+        RUN(1);
+        GPU_FRAME_RA_RETURN(24, 16);
     ROUTINE_END
 }
 
@@ -140,23 +128,19 @@ GAME_ROUTINE(800D51CC, 134, not_taken(0x800D52F0), label(0x800D5328), 0x800D5388
              label(0x800D53BC), 0x800D53CC)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 32;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[RA]);
+        GPU_FRAME(32, 16, 2);
         RUN(45);
         r[S0] = r[A0];
         r[S1] = r[A1];
         r[V0] = LOAD16S(r[S0] + kRectWidth);
         r[V1] = LOAD16S(kGpuVramWidthLimit);
         RUN(6);
-        r[V0] = clamp_to(r[V0], r[V1] - 1);
+        r[V0] = gpu_clamp(r[V0], r[V1] - 1);
         STORE16(r[S0] + kRectWidth, r[V0]);
         r[V0] = LOAD16S(r[S0] + kRectHeight);
         r[V1] = LOAD16S(kGpuVramHeightLimit);
         RUN(6);
-        r[V0] = clamp_to(r[V0], r[V1] - 1);
+        r[V0] = gpu_clamp(r[V0], r[V1] - 1);
         STORE16(r[S0] + kRectHeight, r[V0]);
         r[V0] = LOAD16U(r[S0] + kRectX);
         r[V1] = LOAD16U(r[S0] + kRectWidth);
@@ -219,12 +203,7 @@ GAME_ROUTINE(800D51CC, 134, not_taken(0x800D52F0), label(0x800D5328), 0x800D5388
     RESUME(0x800D53CC)
         RUN(1);
         r[V0] = 0;
-        r[RA] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 32;
-        RETURN();
+        GPU_FRAME_RETURN(32, 16, 2);
     ROUTINE_END
 }
 
@@ -236,12 +215,12 @@ GAME_ROUTINE(800D51CC, 134, not_taken(0x800D52F0), label(0x800D5328), 0x800D5388
         r[V0] = LOAD16S(r[rect] + kRectWidth);                                                             \
         r[V1] = LOAD16S(kGpuVramWidthLimit);                                                                    \
         RUN(5);                                                                                            \
-        r[V0] = clamp_to(r[V0], r[V1]);                                                                    \
+        r[V0] = gpu_clamp(r[V0], r[V1]);                                                                    \
         STORE16(r[rect] + kRectWidth, r[V0]);                                                              \
         r[V0] = LOAD16S(r[rect] + kRectHeight);                                                            \
         r[V1] = LOAD16S(kGpuVramHeightLimit);                                                                   \
         RUN(5);                                                                                            \
-        r[V0] = clamp_to(r[V0], r[V1]);                                                                    \
+        r[V0] = gpu_clamp(r[V0], r[V1]);                                                                    \
         STORE16(r[rect] + kRectHeight, r[V0]);                                                             \
         r[V0] = LOAD16S(r[rect] + kRectWidth);                                                             \
         RUN(padding);                                                                                      \
@@ -263,13 +242,7 @@ GAME_ROUTINE(800D53E4, 149, 0x800D5408, not_taken(0x800D550C), label(0x800D553C)
              label(0x800D561C))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 64;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[S2]);
-        STORE32(r[SP] + 28, r[S3]);
-        STORE32(r[SP] + 32, r[RA]);
+        GPU_FRAME(64, 16, 4);
         RUN(3);
         r[S0] = r[A0];
         r[S1] = r[A1];
@@ -333,14 +306,7 @@ GAME_ROUTINE(800D53E4, 149, 0x800D5408, not_taken(0x800D550C), label(0x800D553C)
         RUN(1);
         r[V0] = 0xFFFFFFFF;
     LABEL(0x800D561C)
-        r[RA] = LOAD32(r[SP] + 32);
-        r[S3] = LOAD32(r[SP] + 28);
-        r[S2] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 64;
-        RETURN();
+        GPU_FRAME_RETURN(64, 16, 4);
     ROUTINE_END
 }
 
@@ -355,14 +321,7 @@ GAME_ALIAS_BODY(800D5638, 167, (800D57CC, 800D57FC, 800D5824, 800D582C, 800D58B0
                 not_taken(0x800D585C), label(0x800D589C))
 {
     ALIAS_BODY_BEGIN
-        RUN(1);
-        r[SP] -= 56;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[S2]);
-        STORE32(r[SP] + 28, r[S3]);
-        STORE32(r[SP] + 32, r[S4]);
-        STORE32(r[SP] + 36, r[RA]);
+        GPU_FRAME(56, 16, 5);
         RUN(3);
         r[S1] = r[A0];
         r[S2] = r[A1];
@@ -448,14 +407,7 @@ GAME_ALIAS_BODY(800D5638, 167, (800D57CC, 800D57FC, 800D5824, 800D582C, 800D58B0
         RUN(5);
         r[V0] = 0;
     ALIAS_ENTRY(0x800D58B0)
-        r[RA] = LOAD32(r[SP] + 36);
-        r[S4] = LOAD32(r[SP] + 32);
-        r[S3] = LOAD32(r[SP] + 28);
-        r[S2] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(3);
-        r[SP] += 56;
-        RETURN();
+        RUN(1);
+        GPU_FRAME_RETURN(56, 16, 5);
     ROUTINE_END
 }

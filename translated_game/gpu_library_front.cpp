@@ -41,29 +41,6 @@ constexpr bool bad_rectangle(i32 x, i32 y, i32 w, i32 h, i32 width, i32 height)
     r[A0] = LOAD32(r[V0] + (operation));                                                                   \
     r[V1] = LOAD32(r[V0] + kSlotEnqueue)
 
-// A 24-byte frame keeping s0 and ra: its exit (four instructions with the return).
-#define FRAME24_EXIT()                                                                                     \
-    r[RA] = LOAD32(r[SP] + 20);                                                                            \
-    r[S0] = LOAD32(r[SP] + 16);                                                                            \
-    RUN(2);                                                                                                \
-    r[SP] += 24;                                                                                           \
-    RETURN()
-#define FRAME24_SAVE()                                                                                     \
-    RUN(1);                                                                                                \
-    r[SP] -= 24;                                                                                           \
-    STORE32(r[SP] + 16, r[S0]);                                                                            \
-    STORE32(r[SP] + 20, r[RA])
-// A 32-byte frame keeping s0, s1 and ra.
-#define FRAME32_SAVE()                                                                                     \
-    RUN(1);                                                                                                \
-    r[SP] -= 32;                                                                                           \
-    STORE32(r[SP] + 16, r[S0]);                                                                            \
-    STORE32(r[SP] + 20, r[S1]);                                                                            \
-    STORE32(r[SP] + 24, r[RA])
-#define FRAME32_RESTORE()                                                                                  \
-    r[RA] = LOAD32(r[SP] + 24);                                                                            \
-    r[S1] = LOAD32(r[SP] + 20);                                                                            \
-    r[S0] = LOAD32(r[SP] + 16)
 
 // Library reset: a0 & 7 the level. Levels 0 and 3 print the banner, zero the state block,
 // install the callback manager, send the driver table's address as a GPU command word,
@@ -75,7 +52,7 @@ GAME_ROUTINE(800D37C0, 86, not_taken(0x800D37E0), not_taken(0x800D37E8), not_tak
              0x800D3900, label(0x800D3908))
 {
     ROUTINE_BEGIN
-        FRAME24_SAVE();
+        GPU_FRAME(24, 16, 1);
         RUN(5);
         r[S0] = r[A0];
         r[V0] = r[A0] & 7;
@@ -84,11 +61,7 @@ GAME_ROUTINE(800D37C0, 86, not_taken(0x800D37E0), not_taken(0x800D37E8), not_tak
         RUN(2);
         GOTO_IF(r[V0] == kLevelFullKeepingType, 0x800D3838);
     NOT_TAKEN(0x800D37E8)
-        GPU_TRACE_TEST(0x800D3818);
-    NOT_TAKEN(0x800D37FC)
-        RUN(1);
-        r[A1] = r[S0];
-        GPU_TRACE_CALL(kGpuResetTrace, 0x800D3818);
+        GPU_TRACE_S0(0x800D37FC, kGpuResetTrace, 0x800D3818)
     RESUME(0x800D3818)
         RUN(1);
         r[V0] = GPU_SLOT(kSlotReset);
@@ -151,7 +124,7 @@ GAME_ROUTINE(800D37C0, 86, not_taken(0x800D37E0), not_taken(0x800D37E8), not_tak
         RUN(1);
         r[V0] = LOAD8U(kGpuType);
     LABEL(0x800D3908)
-        FRAME24_EXIT();
+        GPU_FRAME_RETURN(24, 16, 1);
     ROUTINE_END
 }
 
@@ -160,7 +133,7 @@ GAME_ROUTINE(800D37C0, 86, not_taken(0x800D37E0), not_taken(0x800D37E8), not_tak
 GAME_ROUTINE(800D3A2C, 27, not_taken(0x800D3A60), 0x800D3A84)
 {
     ROUTINE_BEGIN
-        FRAME24_SAVE();
+        GPU_FRAME(24, 16, 1);
         RUN(1);
         r[S0] = LOAD8U(kGpuDebugLevel);
         RUN(5);
@@ -179,7 +152,7 @@ GAME_ROUTINE(800D3A2C, 27, not_taken(0x800D3A60), 0x800D3A84)
     RESUME(0x800D3A84)
         RUN(1);
         r[V0] = r[S0];
-        FRAME24_EXIT();
+        GPU_FRAME_RETURN(24, 16, 1);
     ROUTINE_END
 }
 
@@ -188,18 +161,14 @@ GAME_ROUTINE(800D3A2C, 27, not_taken(0x800D3A60), 0x800D3A84)
 GAME_ROUTINE(800D3B64, 23, not_taken(0x800D3B8C), 0x800D3BA8)
 {
     ROUTINE_BEGIN
-        FRAME24_SAVE();
+        GPU_FRAME(24, 16, 1);
         RUN(2);
         r[S0] = r[A0];
-        GPU_TRACE_TEST(0x800D3BA8);
-    NOT_TAKEN(0x800D3B8C)
-        RUN(1);
-        r[A1] = r[S0];
-        GPU_TRACE_CALL(kGpuDrawCallbackTrace, 0x800D3BA8);
+        GPU_TRACE_S0(0x800D3B8C, kGpuDrawCallbackTrace, 0x800D3BA8)
     RESUME(0x800D3BA8)
         r[V0] = LOAD32(kGpuDrawCallback);
         STORE32(kGpuDrawCallback, r[S0]);
-        FRAME24_EXIT();
+        GPU_FRAME_RETURN(24, 16, 1);
     ROUTINE_END
 }
 
@@ -209,15 +178,11 @@ GAME_ROUTINE(800D3B64, 23, not_taken(0x800D3B8C), 0x800D3BA8)
 GAME_ROUTINE(800D3A98, 43, not_taken(0x800D3ADC), 0x800D3AF8, not_taken(0x800D3B00), 0x800D3B18, 0x800D3B2C)
 {
     ROUTINE_BEGIN
-        FRAME32_SAVE();
+        GPU_FRAME(32, 16, 2);
         RUN(7);
         r[S0] = r[A0];
         r[S1] = LOAD8U(kGpuQueueMode);
-        GPU_TRACE_TEST(0x800D3AF8);
-    NOT_TAKEN(0x800D3ADC)
-        RUN(1);
-        r[A1] = r[S0];
-        GPU_TRACE_CALL(kGpuQueueModeTrace, 0x800D3AF8);
+        GPU_TRACE_S0(0x800D3ADC, kGpuQueueModeTrace, 0x800D3AF8)
     RESUME(0x800D3AF8)
         RUN(2);
         GOTO_IF(r[S0] == r[S1], 0x800D3B2C);
@@ -237,10 +202,7 @@ GAME_ROUTINE(800D3A98, 43, not_taken(0x800D3ADC), 0x800D3AF8, not_taken(0x800D3B
     RESUME(0x800D3B2C)
         RUN(1);
         r[V0] = r[S1];
-        FRAME32_RESTORE();
-        RUN(2);
-        r[SP] += 32;
-        RETURN();
+        GPU_FRAME_RETURN(32, 16, 2);
     ROUTINE_END
 }
 
@@ -250,13 +212,9 @@ GAME_ROUTINE(800D3BC0, 39, not_taken(0x800D3BE0), 0x800D3BFC, not_taken(0x800D3C
              label(0x800D3C38), 0x800D3C4C)
 {
     ROUTINE_BEGIN
-        FRAME24_SAVE();
+        GPU_FRAME(24, 16, 1);
         r[S0] = r[A0];
-        GPU_TRACE_TEST(0x800D3BFC);
-    NOT_TAKEN(0x800D3BE0)
-        RUN(1);
-        r[A1] = r[S0];
-        GPU_TRACE_CALL(kGpuDisplayEnableTrace, 0x800D3BFC);
+        GPU_TRACE_S0(0x800D3BE0, kGpuDisplayEnableTrace, 0x800D3BFC)
     RESUME(0x800D3BFC)
         RUN(2);
         GOTO_IF(r[S0] != 0, 0x800D3C38);
@@ -282,7 +240,7 @@ GAME_ROUTINE(800D3BC0, 39, not_taken(0x800D3BE0), 0x800D3BFC, not_taken(0x800D3C
         r[A0] = 0x03000000;
         CALL(r[V0], 0x800D3C4C);
     RESUME(0x800D3C4C)
-        FRAME24_EXIT();
+        GPU_FRAME_RETURN(24, 16, 1);
     ROUTINE_END
 }
 
@@ -293,15 +251,11 @@ GAME_ROUTINE(800D3918, 69, not_taken(0x800D3970), 0x800D398C, 0x800D39AC, 0x800D
              0x800D3A14)
 {
     ROUTINE_BEGIN
-        FRAME32_SAVE();
+        GPU_FRAME(32, 16, 2);
         RUN(12);
         r[S0] = r[A0];
         r[S1] = LOAD8U(kGpuDispModeFlag);
-        GPU_TRACE_TEST(0x800D398C);
-    NOT_TAKEN(0x800D3970)
-        RUN(1);
-        r[A1] = r[S0];
-        GPU_TRACE_CALL(kGpuDisplayModeTrace, 0x800D398C);
+        GPU_TRACE_S0(0x800D3970, kGpuDisplayModeTrace, 0x800D398C)
     RESUME(0x800D398C)
         RUN(1);
         STORE8(kGpuDispModeFlag, r[S0]);
@@ -334,10 +288,7 @@ GAME_ROUTINE(800D3918, 69, not_taken(0x800D3970), 0x800D398C, 0x800D39AC, 0x800D
     RESUME(0x800D3A14)
         RUN(1);
         r[V0] = r[S1];
-        FRAME32_RESTORE();
-        RUN(2);
-        r[SP] += 32;
-        RETURN();
+        GPU_FRAME_RETURN(32, 16, 2);
     ROUTINE_END
 }
 
@@ -345,14 +296,10 @@ GAME_ROUTINE(800D3918, 69, not_taken(0x800D3970), 0x800D398C, 0x800D39AC, 0x800D
 GAME_ROUTINE(800D3C5C, 27, not_taken(0x800D3C84), 0x800D3CA0, 0x800D3CB8)
 {
     ROUTINE_BEGIN
-        FRAME24_SAVE();
+        GPU_FRAME(24, 16, 1);
         RUN(2);
         r[S0] = r[A0];
-        GPU_TRACE_TEST(0x800D3CA0);
-    NOT_TAKEN(0x800D3C84)
-        RUN(1);
-        r[A1] = r[S0];
-        GPU_TRACE_CALL(kGpuSyncTrace, 0x800D3CA0);
+        GPU_TRACE_S0(0x800D3C84, kGpuSyncTrace, 0x800D3CA0)
     RESUME(0x800D3CA0)
         RUN(1);
         r[V0] = GPU_SLOT(kSlotSync);
@@ -360,7 +307,7 @@ GAME_ROUTINE(800D3C5C, 27, not_taken(0x800D3C84), 0x800D3CA0, 0x800D3CB8)
         r[A0] = r[S0];
         CALL(r[V0], 0x800D3CB8);
     RESUME(0x800D3CB8)
-        FRAME24_EXIT();
+        GPU_FRAME_RETURN(24, 16, 1);
     ROUTINE_END
 }
 
@@ -372,11 +319,7 @@ GAME_ROUTINE(800D3CC8, 74, not_taken(0x800D3CF4), not_taken(0x800D3D00), 0x800D3
              not_taken(0x800D3D94), 0x800D3DB0, 0x800D3DDC)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 32;
-        STORE32(r[SP] + 20, r[S0]);
-        STORE32(r[SP] + 24, r[S1]);
-        STORE32(r[SP] + 28, r[RA]);
+        GPU_FRAME(32, 20, 2);
         RUN(3);
         r[S0] = r[A0];
         r[S1] = r[A1];
@@ -420,12 +363,7 @@ GAME_ROUTINE(800D3CC8, 74, not_taken(0x800D3CF4), not_taken(0x800D3D00), 0x800D3
         RUN(3);
         CALL(r[V0], 0x800D3DDC);
     RESUME(0x800D3DDC)
-        r[RA] = LOAD32(r[SP] + 28);
-        r[S1] = LOAD32(r[SP] + 24);
-        r[S0] = LOAD32(r[SP] + 20);
-        RUN(2);
-        r[SP] += 32;
-        RETURN();
+        GPU_FRAME_RETURN(32, 20, 2);
     ROUTINE_END
 }
 
@@ -434,13 +372,7 @@ GAME_ROUTINE(800D3CC8, 74, not_taken(0x800D3CF4), not_taken(0x800D3D00), 0x800D3
 GAME_ROUTINE(800D3DF0, 37, 0x800D3E30, 0x800D3E68)
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 40;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[S2]);
-        STORE32(r[SP] + 28, r[S3]);
-        STORE32(r[SP] + 32, r[RA]);
+        GPU_FRAME(40, 16, 4);
         RUN(10);
         r[S0] = r[A0];
         r[S1] = r[A1];
@@ -458,14 +390,7 @@ GAME_ROUTINE(800D3DF0, 37, 0x800D3E30, 0x800D3E68)
         r[A3] = colour_of(r[S1], r[S2], r[S3]);
         CALL(r[V1], 0x800D3E68);
     RESUME(0x800D3E68)
-        r[RA] = LOAD32(r[SP] + 32);
-        r[S3] = LOAD32(r[SP] + 28);
-        r[S2] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 40;
-        RETURN();
+        GPU_FRAME_RETURN(40, 16, 4);
     ROUTINE_END
 }
 
@@ -475,7 +400,7 @@ GAME_ROUTINE(800D3DF0, 37, 0x800D3E30, 0x800D3E68)
     GAME_ROUTINE(hex, 25, checked, enqueued)                                                               \
     {                                                                                                      \
         ROUTINE_BEGIN                                                                                      \
-            FRAME32_SAVE();                                                                                \
+            GPU_FRAME(32, 16, 2);                                                                                \
             RUN(8);                                                                                        \
             r[S0] = r[A0];                                                                                 \
             r[S1] = r[A1];                                                                                 \
@@ -491,10 +416,7 @@ GAME_ROUTINE(800D3DF0, 37, 0x800D3E30, 0x800D3E68)
             r[A3] = r[S1];                                                                                 \
             CALL(r[V1], enqueued);                                                                         \
         RESUME(enqueued)                                                                                   \
-            FRAME32_RESTORE();                                                                             \
-            RUN(2);                                                                                        \
-            r[SP] += 32;                                                                                   \
-            RETURN();                                                                                      \
+            GPU_FRAME_RETURN(32, 16, 2);                                                                                      \
         ROUTINE_END                                                                                        \
     }
 IMAGE_REQUEST(800D3E84, 0x800D3EB4, 0x800D3ED4, kGpuLoadLabel, kSlotUpload)
@@ -506,12 +428,7 @@ IMAGE_REQUEST(800D3EE8, 0x800D3F18, 0x800D3F38, kGpuStoreLabel, kSlotDownload)
 GAME_ROUTINE(800D3F4C, 49, 0x800D3F90, not_taken(0x800D3F9C), not_taken(0x800D3FA8), 0x800D3FF0, label(0x800D4008))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 32;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[S2]);
-        STORE32(r[SP] + 28, r[RA]);
+        GPU_FRAME(32, 16, 3);
         RUN(12);
         r[S0] = r[A0];
         r[S1] = r[A1];
@@ -543,13 +460,7 @@ GAME_ROUTINE(800D3F4C, 49, 0x800D3F90, not_taken(0x800D3F9C), not_taken(0x800D3F
         r[A3] = 0;
         CALL(r[V1], 0x800D3FF0);
     RESUME(0x800D3FF0)
-        r[RA] = LOAD32(r[SP] + 28);
-        r[S2] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 32;
-        RETURN();
+        GPU_FRAME_RETURN(32, 16, 3);
     LABEL(0x800D4008)
         RUN(2);
         r[V0] = 0xFFFFFFFF;
@@ -562,14 +473,10 @@ GAME_ROUTINE(800D3F4C, 49, 0x800D3F90, not_taken(0x800D3F9C), not_taken(0x800D3F
 GAME_ROUTINE(800D41C0, 29, not_taken(0x800D41E8), 0x800D4204, 0x800D4224)
 {
     ROUTINE_BEGIN
-        FRAME24_SAVE();
+        GPU_FRAME(24, 16, 1);
         RUN(2);
         r[S0] = r[A0];
-        GPU_TRACE_TEST(0x800D4204);
-    NOT_TAKEN(0x800D41E8)
-        RUN(1);
-        r[A1] = r[S0];
-        GPU_TRACE_CALL(kGpuDrawChainTrace, 0x800D4204);
+        GPU_TRACE_S0(0x800D41E8, kGpuDrawChainTrace, 0x800D4204)
     RESUME(0x800D4204)
         RUN(1);
         SLOT_AND_ENQUEUE(kSlotListStart);
@@ -579,7 +486,7 @@ GAME_ROUTINE(800D41C0, 29, not_taken(0x800D41E8), 0x800D4204, 0x800D4224)
         r[A3] = 0;
         CALL(r[V1], 0x800D4224);
     RESUME(0x800D4224)
-        FRAME24_EXIT();
+        GPU_FRAME_RETURN(24, 16, 1);
     ROUTINE_END
 }
 
@@ -588,7 +495,7 @@ GAME_ROUTINE(800D41C0, 29, not_taken(0x800D41E8), 0x800D4204, 0x800D4224)
 GAME_ROUTINE(800D4160, 24, 0x800D4190, 0x800D41AC)
 {
     ROUTINE_BEGIN
-        FRAME32_SAVE();
+        GPU_FRAME(32, 16, 2);
         RUN(1);
         r[S0] = r[A0];
         r[S1] = LOAD8U(r[A0] + kPacketLength);
@@ -605,10 +512,7 @@ GAME_ROUTINE(800D4160, 24, 0x800D4190, 0x800D41AC)
         r[A1] = r[S1];
         CALL(r[V0], 0x800D41AC);
     RESUME(0x800D41AC)
-        FRAME32_RESTORE();
-        RUN(2);
-        r[SP] += 32;
-        RETURN();
+        GPU_FRAME_RETURN(32, 16, 2);
     ROUTINE_END
 }
 

@@ -45,37 +45,7 @@ GAME_ROUTINE(800D2FDC, 6)
     ROUTINE_END
 }
 
-// The type test shared by the word builders: the getter once, and a second time when the
-// first answer is not 1; on at `alternative` for type 1 or 2, else at `standard`.
-#define TYPE_TEST(first, second_call, second, alternative, standard)                                       \
-    RESUME(first)                                                                                          \
-        RUN(3);                                                                                            \
-        GOTO_IF(r[V0] == 1, alternative);                                                                  \
-    NOT_TAKEN(second_call)                                                                                 \
-        RUN(2);                                                                                            \
-        CALL(kGpuGetType, second);                                                                         \
-    RESUME(second)                                                                                         \
-        RUN(3);                                                                                            \
-        GOTO_IF(r[V0] != 2, standard);
 
-// A 40-byte frame's exit: s0-s3 and ra restored (seven instructions with the return).
-#define FRAME40_EXIT()                                                                                     \
-    r[RA] = LOAD32(r[SP] + 32);                                                                            \
-    r[S3] = LOAD32(r[SP] + 28);                                                                            \
-    r[S2] = LOAD32(r[SP] + 24);                                                                            \
-    r[S1] = LOAD32(r[SP] + 20);                                                                            \
-    r[S0] = LOAD32(r[SP] + 16);                                                                            \
-    RUN(2);                                                                                                \
-    r[SP] += 40;                                                                                           \
-    RETURN()
-#define FRAME40_SAVE()                                                                                     \
-    RUN(1);                                                                                                \
-    r[SP] -= 40;                                                                                           \
-    STORE32(r[SP] + 16, r[S0]);                                                                            \
-    STORE32(r[SP] + 20, r[S1]);                                                                            \
-    STORE32(r[SP] + 24, r[S2]);                                                                            \
-    STORE32(r[SP] + 28, r[S3]);                                                                            \
-    STORE32(r[SP] + 32, r[RA])
 
 // Texture-page word: a0 colour mode, a1 semi-transparency mode, a2 x, a3 y (kept in s0, s2,
 // s3, s1 across the getter calls).
@@ -83,14 +53,14 @@ GAME_ROUTINE(800D2F14, 50, 0x800D2F40, not_taken(0x800D2F4C), 0x800D2F54, label(
              label(0x800D2FC0))
 {
     ROUTINE_BEGIN
-        FRAME40_SAVE();
+        GPU_FRAME(40, 16, 4);
         RUN(5);
         r[S0] = r[A0];
         r[S2] = r[A1];
         r[S3] = r[A2];
         r[S1] = r[A3];
         CALL(kGpuGetType, 0x800D2F40);
-    TYPE_TEST(0x800D2F40, 0x800D2F4C, 0x800D2F54, 0x800D2F60, 0x800D2F90)
+    GPU_TYPE_TEST(0x800D2F40, 0x800D2F4C, 0x800D2F54, 0x800D2F60, 0x800D2F90)
     LABEL(0x800D2F60)
         RUN(12);
         r[V0] = alternative_page(r[S0], r[S2], r[S3], r[S1]);
@@ -99,7 +69,7 @@ GAME_ROUTINE(800D2F14, 50, 0x800D2F40, not_taken(0x800D2F4C), 0x800D2F54, label(
         RUN(12);
         r[V0] = standard_page(r[S0], r[S2], r[S3], r[S1]);
     LABEL(0x800D2FC0)
-        FRAME40_EXIT();
+        GPU_FRAME_RETURN(40, 16, 4);
     ROUTINE_END
 }
 
@@ -110,7 +80,7 @@ GAME_ROUTINE(800D3444, 45, 0x800D3478, not_taken(0x800D3484), 0x800D348C, label(
              label(0x800D34D4))
 {
     ROUTINE_BEGIN
-        FRAME40_SAVE();
+        GPU_FRAME(40, 16, 4);
         RUN(4);
         r[S3] = r[A0];
         r[S2] = r[A1];
@@ -119,7 +89,7 @@ GAME_ROUTINE(800D3444, 45, 0x800D3478, not_taken(0x800D3484), 0x800D348C, label(
         RUN(2);
         r[S1] = r[A3];
         CALL(kGpuGetType, 0x800D3478);
-    TYPE_TEST(0x800D3478, 0x800D3484, 0x800D348C, 0x800D3498, 0x800D34B8)
+    GPU_TYPE_TEST(0x800D3478, 0x800D3484, 0x800D348C, 0x800D3498, 0x800D34B8)
     LABEL(0x800D3498)
         RUN(8);
         r[V0] = 0xE1000000 | (r[S0] != 0 ? 0x800 : 0);
@@ -133,6 +103,6 @@ GAME_ROUTINE(800D3444, 45, 0x800D3478, not_taken(0x800D3484), 0x800D348C, label(
         RUN(1);
         r[V0] |= r[V1];
         STORE32(r[S3] + kPacketWords, r[V0]);
-        FRAME40_EXIT();
+        GPU_FRAME_RETURN(40, 16, 4);
     ROUTINE_END
 }

@@ -215,11 +215,7 @@ GAME_ROUTINE(800D4010, 46, not_taken(0x800D403C), 0x800D405C, not_taken(0x800D40
              label(0x800D40A4), label(0x800D40B0))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 32;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[RA]);
+        GPU_FRAME(32, 16, 2);
         RUN(2);
         r[S0] = r[A0];
         r[S1] = r[A1];
@@ -254,12 +250,7 @@ GAME_ROUTINE(800D4010, 46, not_taken(0x800D403C), 0x800D405C, not_taken(0x800D40
     LABEL(0x800D40B0)
         RUN(1);
         r[V0] = r[T0];
-        r[RA] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 32;
-        RETURN();
+        GPU_FRAME_RETURN(32, 16, 2);
     ROUTINE_END
 }
 
@@ -271,11 +262,7 @@ GAME_ROUTINE(800D40C8, 38, not_taken(0x800D40F4), 0x800D4114, not_taken(0x800D41
              label(0x800D4148))
 {
     ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 32;
-        STORE32(r[SP] + 16, r[S0]);
-        STORE32(r[SP] + 20, r[S1]);
-        STORE32(r[SP] + 24, r[RA]);
+        GPU_FRAME(32, 16, 2);
         RUN(2);
         r[S0] = r[A0];
         r[S1] = r[A1];
@@ -301,11 +288,6 @@ GAME_ROUTINE(800D40C8, 38, not_taken(0x800D40F4), 0x800D4114, not_taken(0x800D41
     LABEL(0x800D4148)
         RUN(1);
         r[V0] = r[S0];
-        r[RA] = LOAD32(r[SP] + 24);
-        r[S1] = LOAD32(r[SP] + 20);
-        r[S0] = LOAD32(r[SP] + 16);
-        RUN(2);
-        r[SP] += 32;
-        RETURN();
+        GPU_FRAME_RETURN(32, 16, 2);
     ROUTINE_END
 }

@@ -24,11 +24,6 @@ using namespace game;
 
 namespace {
 
-constexpr u32 stream_record(u32 number)
-{
-    return kTextStreamTable + kTextStreamBytes * number;
-}
-
 constexpr u32 kBufferEnd = kPrintBuffer + kPrintBufferBytes;
 
 } // namespace
@@ -82,15 +77,7 @@ GAME_ALIAS_BODY(800D2B44, 244, (800D2CE8, 800D2D68, 800D2DE0, 800D2E00, 800D2E20
                 label(0x800D2EE4), label(0x800D2EEC), label(0x800D2EF0))
 {
     ALIAS_BODY_BEGIN
-        RUN(1);
-        r[SP] -= kPrintFrame;
-        STORE32(r[SP] + 536, r[S0]);
-        STORE32(r[SP] + 540, r[S1]);
-        STORE32(r[SP] + 544, r[S2]);
-        STORE32(r[SP] + 548, r[S3]);
-        STORE32(r[SP] + 552, r[S4]);
-        STORE32(r[SP] + 556, r[S5]);
-        STORE32(r[SP] + 560, r[RA]);
+        GPU_FRAME(kPrintFrame, kPrintSaved, 6);
         r[T0] = LOAD32(r[SP] + kPrintFrame);
         RUN(5);
         r[V0] = LOAD32(kTextStreamCount);
@@ -99,7 +86,7 @@ GAME_ALIAS_BODY(800D2B44, 244, (800D2CE8, 800D2D68, 800D2DE0, 800D2E00, 800D2E20
     // The stream form: the stream in word 0, the format in word 1.
     NOT_TAKEN(0x800D2B8C)
         RUN(4);
-        r[S0] = stream_record(r[T0]);
+        r[S0] = gpu_stream_record(r[T0]);
         r[S1] = LOAD32(r[SP] + kPrintFrame + 4);
         RUN(1);
         STORE32(r[SP] + kPrintCursor, r[SP] + kPrintFrame + 8);
@@ -110,7 +97,7 @@ GAME_ALIAS_BODY(800D2B44, 244, (800D2CE8, 800D2D68, 800D2DE0, 800D2E00, 800D2E20
         RUN(1);
         r[V0] = LOAD32(kTextStreamSelected);
         RUN(4);
-        r[S0] = stream_record(r[V0]);
+        r[S0] = gpu_stream_record(r[V0]);
         r[V1] = LOAD32(r[S0] + kStreamBuffer);
         r[S1] = LOAD32(r[SP] + kPrintFrame);
         RUN(1);
@@ -301,15 +288,6 @@ GAME_ALIAS_BODY(800D2B44, 244, (800D2CE8, 800D2D68, 800D2DE0, 800D2E00, 800D2E20
         RUN(1);
         r[V0] = 0xFFFFFFFF;
     LABEL(0x800D2EF0)
-        r[RA] = LOAD32(r[SP] + 560);
-        r[S5] = LOAD32(r[SP] + 556);
-        r[S4] = LOAD32(r[SP] + 552);
-        r[S3] = LOAD32(r[SP] + 548);
-        r[S2] = LOAD32(r[SP] + 544);
-        r[S1] = LOAD32(r[SP] + 540);
-        r[S0] = LOAD32(r[SP] + 536);
-        RUN(2);
-        r[SP] += kPrintFrame;
-        RETURN();
+        GPU_FRAME_RETURN(kPrintFrame, kPrintSaved, 6);
     ROUTINE_END
 }
