@@ -123,6 +123,31 @@ void log_bundled_bios_problem(const fs::path& q, const PsxBiosBackend* builtin)
                   unsigned(builtin->image->crc32));
 }
 
+bool same_file_quiet(const fs::path& a, const fs::path& b)
+{
+    std::error_code ec;
+    return fs::equivalent(a, b, ec) && !ec;
+}
+
+// A BIOS the user named (on the command line, in the settings or in bios.cfg) that this
+// build does not boot: one line says so and names the image it boots instead.
+void note_ignored_bios(const char* text, const char* argv0)
+{
+    const fs::path booted =
+        s_bundled_bios_rel.empty() ? fs::path() : resolve_bios_path(s_bundled_bios_rel.c_str(), argv0);
+    const std::string boots = booted.empty() ? s_bundled_bios_rel : booted.string();
+    if (text != nullptr && text[0] != '\0') {
+        if (!same_file_quiet(resolve_bios_path(text, argv0), booted))
+            psx_log_error("the BIOS %s that was given is ignored: this build boots only its own BIOS image, %s", text,
+                          boots.c_str());
+        return;
+    }
+    const fs::path cached = read_cached_path(argv0, "bios.cfg");
+    if (!cached.empty() && !same_file_quiet(cached, booted))
+        psx_log_error("bios.cfg names %s, which this build ignores: it boots only its own BIOS image, %s",
+                      cached.string().c_str(), boots.c_str());
+}
+
 fs::path use_builtin_image(const char* argv0)
 {
     const PsxBiosBackend* builtin = psx_bios_bundled();
@@ -134,10 +159,20 @@ fs::path use_builtin_image(const char* argv0)
                            ? builtin->image->image_id
                            : "";
     log_bundled_bios_problem(q, builtin);
+    char accepted[16] = "";
+    if (builtin != nullptr && builtin->image != nullptr)
+        std::snprintf(accepted, sizeof accepted, "0x%08X", unsigned(builtin->image->crc32));
+    const std::string where = s_bundled_bios_rel.empty() ? std::string("(default path)") : s_bundled_bios_rel;
     std::string text = "This build ships its own BIOS (" + name +
                        "), but the bundled image is missing or does not match.\n\nExpected next to the executable:\n" +
-                       (s_bundled_bios_rel.empty() ? std::string("(default path)") : s_bundled_bios_rel) +
-                       "\n\nReinstall or rebuild.";
+                       where + "\n\nReinstall or rebuild.";
+    // What a player of this build does: the image is theirs to supply, and the build must be
+    // made for its checksum.
+    text += "\n\nIn this build: put the " + name + " image at " + where + " beside the program (in " +
+            exe_dir_from_argv(argv0) +
+            "), in a build configured with that image's CRC-32 (DUREZAVOR_VIREZAZI_CRC32, see README.md). This "
+            "build accepts the CRC-32 " +
+            accepted + "; the line logged just before this message names the file found and its CRC-32.";
     launcher_warning("Bundled BIOS Missing", text.c_str());
     return {};
 }
@@ -316,8 +351,10 @@ bool validate_bios_for_launch(const fs::path& path)
 
 fs::path resolve_bios_for_runtime(const char* text, const char* argv0, bool given)
 {
-    if (!psx_bios_has_selectable() && builtin_usable())
+    if (!psx_bios_has_selectable() && builtin_usable()) {
+        note_ignored_bios(given ? text : nullptr, argv0);
         return use_builtin_image(argv0);
+    }
     fs::path p;
     if (text != nullptr && text[0] != '\0' && given) {
         p = resolve_bios_path(text, argv0);

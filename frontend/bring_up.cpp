@@ -483,6 +483,8 @@ int bring_up(Startup& s, const fs::path& bios, const fs::path& disc)
         int rc = open_host_side(s);
         if (rc != kContinue)
             return rc;
+        // What no message box could show is drawn in the game window now.
+        runtime_show_unshown_messages();
     }
     // 44. From now on every guest vertical blank runs the host frame.
     gpu_set_vblank_callback(sdl_vblank_present);

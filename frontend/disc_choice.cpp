@@ -12,6 +12,7 @@
 #include "frontend/runtime_paths.h"
 #include "launcher/launcher_ng_capi.h"
 #include "runtime/core/code_pages.h"
+#include "runtime/disc/cue_sheet.h"
 #include "runtime/disc/iso_reader.h"
 #include "runtime/platform/log.h"
 
@@ -83,6 +84,19 @@ std::string boot_name_from_system_cnf(PS1::ISOReader& reader)
     return after_last_separator(name);
 }
 
+// Whether a disc that did not open is missing: the file itself, or a track file its cue
+// sheet names. Anything else that did not open is there but is no disc image of its kind.
+bool disc_files_missing(const fs::path& path)
+{
+    if (!path_exists_quiet(path))
+        return true;
+    if (!DUREzavorV4::path_has_extension_ci(path, ".cue"))
+        return false;
+    const DUREzavorV4::CueSheet sheet = DUREzavorV4::parse_cue_sheet(path);
+    return std::any_of(sheet.files.begin(), sheet.files.end(),
+                       [](const DUREzavorV4::CueFileRef& file) { return !file.exists; });
+}
+
 } // namespace
 
 std::string disc_stem_key(const fs::path& path)
@@ -148,7 +162,7 @@ bool validate_disc_for_launch(const fs::path& path, const std::string& expected_
                   uppercase_ascii(expected) + " in the early disc metadata.";
     if (!id.opened) {
         std::string text = message + "\n\nSelected path:\n" + path.string();
-        launcher_warning("Disc Image Not Found", text.c_str());
+        launcher_warning(disc_files_missing(path) ? "Disc Image Not Found" : "Disc Could Not Be Mounted", text.c_str());
         return false;
     }
     // It opens but is no readable disc, and the drive's reader would not take it either (an

@@ -521,6 +521,12 @@ int launch_handoff(Startup& s, bool run_launcher, fs::path& bios, fs::path& disc
             psx_log_error("no disc image selected; exiting.");
             return 1;
         }
+        // A headless run has nobody to see its empty drive: the disc it was given is what
+        // it is for.
+        if (g_headless && s.has_cli_disc && disc.empty()) {
+            psx_log_error("the --disc image cannot be used; exiting.");
+            return 1;
+        }
     }
     // 2. Mods.
     std::string error;

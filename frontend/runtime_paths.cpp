@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "runtime/platform/host_process.h"
 #include "runtime/platform/host_time.h"
 #include "runtime/platform/log.h"
+#include "runtime/sio/host_osd.h"
 
 namespace fs = std::filesystem;
 
@@ -79,13 +81,15 @@ bool valid_utf8(const std::string& text)
 
 // SDL's message box runs its own loop until the user answers; it is shown from a thread
 // of its own so that an exit request (Ctrl+C, SIGTERM) need not wait for the answer: the
-// caller goes on, and the box goes with the process.
-void sdl_message_box(bool warning, const char* title, const char* text)
+// caller goes on, and the box goes with the process. False when no box could be shown
+// (SDL found no way to show one: no zenity under Wayland, no X core fonts).
+bool sdl_message_box(bool warning, const char* title, const char* text)
 {
     struct Box {
         std::string title, text;
         bool warning = false;
         std::atomic<bool> done{false};
+        std::atomic<bool> shown{false};
     };
     auto box = std::make_shared<Box>();
     box->title = title;
@@ -93,16 +97,19 @@ void sdl_message_box(bool warning, const char* title, const char* text)
     box->warning = warning;
     try {
         std::thread([box] {
-            SDL_ShowSimpleMessageBox(box->warning ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION,
-                                     box->title.c_str(), box->text.c_str(), nullptr);
+            const int rc = SDL_ShowSimpleMessageBox(box->warning ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION,
+                                                    box->title.c_str(), box->text.c_str(), nullptr);
+            box->shown.store(rc == 0);
             box->done.store(true);
         }).detach();
     } catch (const std::system_error&) {
-        SDL_ShowSimpleMessageBox(warning ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION, title, text, nullptr);
-        return;
+        return SDL_ShowSimpleMessageBox(warning ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION, title, text,
+                                        nullptr) == 0;
     }
     while (!box->done.load() && host_exit_requested() == 0)
         host_sleep_ns(20'000'000);
+    // A box still open when the run is asked to end was shown.
+    return !box->done.load() || box->shown.load();
 }
 
 // Why the last desktop file chooser could not be shown; empty after one was shown.
@@ -153,12 +160,31 @@ bool desktop_open_file(const char* title, const PickerFilter* filters, fs::path&
 
 RuntimeDialogs s_dialogs = {sdl_message_box, desktop_open_file};
 
+// The messages no box could show, each its title, a blank line and its text, waiting for
+// the game window; and whether that window is up (they then go to it at once).
+std::string s_unshown;
+bool s_window_up = false;
+
 void show_message(bool warning, const char* title, const char* text)
 {
     std::fprintf(stderr, "%s: %s\n", title ? title : "", text ? text : "");
     std::fflush(stderr);
-    if (!g_headless && s_dialogs.message_box != nullptr)
-        s_dialogs.message_box(warning, title ? title : "", text ? text : "");
+    if (g_headless)
+        return;
+    if (s_dialogs.message_box != nullptr && s_dialogs.message_box(warning, title ? title : "", text ? text : ""))
+        return;
+    if (!s_unshown.empty())
+        s_unshown += "\n\n";
+    s_unshown += std::string(title ? title : "") + "\n\n" + (text ? text : "");
+    if (s_window_up)
+        runtime_show_unshown_messages();
+}
+
+// Whether SDL's video driver (already up) shows nothing anyone could see.
+bool driver_shows_nothing(const char* driver)
+{
+    return driver == nullptr || SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0 ||
+           SDL_strcasecmp(driver, "evdev") == 0;
 }
 
 } // namespace
@@ -331,14 +357,65 @@ void launcher_info(const char* title, const char* text)
     show_message(false, title, text);
 }
 
+void runtime_show_unshown_messages()
+{
+    s_window_up = true;
+    if (s_unshown.empty())
+        return;
+    host_osd_show_notice(s_unshown.c_str(), kUnshownNoticeMs);
+    s_unshown.clear();
+}
+
+void runtime_show_unshown_messages_before_exit()
+{
+    if (g_headless || s_unshown.empty())
+        return;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    if (!driver_shows_nothing(SDL_GetCurrentVideoDriver())) {
+        // The notice's 640 x 480 at the largest whole scale the display has room for.
+        SDL_Rect usable{0, 0, 640, 480};
+        SDL_GetDisplayUsableBounds(0, &usable);
+        const int scale = std::max(1, std::min(usable.w / 640, usable.h / 480));
+        window = SDL_CreateWindow("durezavor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
+                                  480 * scale, SDL_WINDOW_SHOWN);
+        renderer = window != nullptr ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+    }
+    if (renderer != nullptr) {
+        SDL_RenderSetLogicalSize(renderer, 640, 480);
+        host_osd_show_notice(s_unshown.c_str(), kUnshownNoticeMs);
+        s_unshown.clear();
+        // Shown until the player closes the window or presses a key or a button, the notice's
+        // time is up, or the run is asked to end.
+        bool open = true;
+        while (open && host_exit_requested() == 0 && host_osd_needs_present()) {
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+            SDL_RenderClear(renderer);
+            host_osd_draw_sdl(renderer);
+            SDL_RenderPresent(renderer);
+            SDL_Event e;
+            if (SDL_WaitEventTimeout(&e, 100) &&
+                (e.type == SDL_QUIT || e.type == SDL_KEYDOWN || e.type == SDL_MOUSEBUTTONDOWN ||
+                 (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)))
+                open = false;
+        }
+        host_osd_drop_textures();
+    }
+    if (renderer != nullptr)
+        SDL_DestroyRenderer(renderer);
+    if (window != nullptr)
+        SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 bool sdl_video_has_display()
 {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr)
         return false;
-    const bool shows_nothing = SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0 ||
-                               SDL_strcasecmp(driver, "evdev") == 0;
-    if (!shows_nothing)
+    if (!driver_shows_nothing(driver))
         return true;
     // Asked for by name (automation, tests): the user knows no window will be seen.
     const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
@@ -348,7 +425,19 @@ bool sdl_video_has_display()
 void report_no_display()
 {
     const char* driver = SDL_GetCurrentVideoDriver();
+    // A variable that is set names a server that does not answer: said with its value, as
+    // that is what the player must mend.
+    std::string set;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value == nullptr || value[0] == '\0')
+            continue;
+        set += std::string(set.empty() ? "" : " and ") + name + " is set to \"" + value + "\"";
+    }
+    const std::string what = set.empty() ? "Set DISPLAY or WAYLAND_DISPLAY, or run with --headless."
+                                         : set + ", but no display server answers there: start it, correct the "
+                                                 "setting, or run with --headless.";
     psx_log_error("no display server answers (SDL found only its \"%s\" video driver), and the launcher and the game "
-                  "window need one. Set DISPLAY or WAYLAND_DISPLAY, or run with --headless.",
-                  driver ? driver : "none");
+                  "window need one. %s",
+                  driver ? driver : "none", what.c_str());
 }

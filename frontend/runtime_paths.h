@@ -55,15 +55,30 @@ bool sdl_video_has_display();
 // Says on standard error that a window is needed and no display server answers.
 void report_no_display();
 
-// "title: text" on standard error, and a message box unless the run is headless.
+// "title: text" on standard error, and a message box unless the run is headless. A
+// message no box could show is drawn in the game window instead (a notice over the
+// picture, runtime_show_unshown_messages), or, when the run ends before that window
+// opens, in a window of its own (runtime_show_unshown_messages_before_exit).
 void launcher_warning(const char* title, const char* text);
 void launcher_info(const char* title, const char* text);
 
-// The platform side of the dialogs: a message box (warning or information) and the
-// open-file dialog (true with `out` set when the user chose a file). Start-up uses SDL's
-// message box and an installed desktop file chooser; tests install their own.
+// How long the game window shows the messages no box could show.
+inline constexpr int kUnshownNoticeMs = 30000;
+// For bring-up once the game window is up: the messages no box could show go to it as a
+// notice, and so does every later one.
+void runtime_show_unshown_messages();
+// For a windowed run that ends before its game window opened: a window that shows the
+// messages no box could show until the player closes it, presses a key or a button, or the
+// notice's time is up. Nothing in a headless run, with nothing waiting, or where SDL's
+// video driver shows no window.
+void runtime_show_unshown_messages_before_exit();
+
+// The platform side of the dialogs: a message box (warning or information; false when it
+// could not be shown) and the open-file dialog (true with `out` set when the user chose a
+// file). Start-up uses SDL's message box and an installed desktop file chooser; tests
+// install their own.
 struct RuntimeDialogs {
-    void (*message_box)(bool warning, const char* title, const char* text);
+    bool (*message_box)(bool warning, const char* title, const char* text);
     bool (*open_file)(const char* title, const PickerFilter* filters, std::filesystem::path& out);
 };
 // Replaces the dialogs and returns the previous ones.

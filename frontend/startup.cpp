@@ -83,20 +83,24 @@ fs::path cli_memcard_dir_path(const Startup& s)
 
 int startup_before_launcher(int argc, char** argv, Startup& s, bool& run_launcher)
 {
-    // 1. Streams, the first line, the crash handlers.
+    // 1. Streams.
     psx_log_setup_streams();
+    // 2-3. Netplay defaults (in the record), the command line. Its help, its version and
+    // its refusals end the run before anything else is done or written (no crash
+    // handlers, no run report beside the program).
+    s.argv0 = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+    g_lnch_argv0 = s.argv0;
+    psx_netplay_config_defaults(&s.netplay);
+    psx_netplay_apply_env(&s.netplay);
+    if (const std::optional<int> status = parse_command_line(argc, argv, s))
+        return *status;
+    // 1. The first line, the crash handlers.
     std::fputs("durezavor: main() entered\n", stderr);
     std::fflush(stderr);
     launcher_boot_timing_mark("host:main_enter");
     seam_crash_trace_install_handlers();
     launcher_boot_timing_mark("host:crash_handlers");
-
-    // 2-3. Netplay defaults (in the record), the command line, the headless switch.
-    s.argv0 = argc > 0 && argv[0] != nullptr ? argv[0] : "";
-    g_lnch_argv0 = s.argv0;
-    psx_netplay_config_defaults(&s.netplay);
-    psx_netplay_apply_env(&s.netplay);
-    parse_command_line(argc, argv, s);
+    // 3. The headless switch.
     if (host_env_flag("PSX_HEADLESS")) {
         g_headless = 1;
         s.skip_launcher = true;
@@ -220,5 +224,8 @@ int durezavor_main(int argc, char** argv)
     // Whatever way the run ended (a refusal, the launcher's quit), the overlay pipeline's
     // threads do not outlive it.
     overlay_pipeline_stop_threads();
+    // A refusal no message box could show is shown in a window before the run ends.
+    if (rc == 1)
+        runtime_show_unshown_messages_before_exit();
     return rc;
 }

@@ -1,5 +1,6 @@
 #include "runtime/disc/cue_sheet.h"
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <limits>
@@ -142,6 +143,7 @@ std::optional<CueFileRef> parse_file_line(const std::string& line, size_t keywor
     CueFileRef ref;
     ref.name = name;
     ref.binary = equal_ci(type, "BINARY");
+    ref.audio = equal_ci(type, "WAVE") || equal_ci(type, "MP3") || equal_ci(type, "AIFF");
     ref.path = resolve_cue_relative_file(base, name);
     std::error_code ec;
     auto status = fs::status(ref.path, ec);
@@ -188,6 +190,11 @@ bool CueSheet::has_non_binary_file() const
         if (!file.binary)
             return true;
     return false;
+}
+
+bool CueSheet::has_audio_file() const
+{
+    return std::any_of(files.begin(), files.end(), [](const CueFileRef& file) { return file.audio; });
 }
 
 size_t CueSheet::data_file_index() const

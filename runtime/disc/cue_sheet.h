@@ -16,6 +16,7 @@ struct CueFileRef {
     std::string name;              // as written in the FILE line, without quotes
     std::filesystem::path path;    // where it resolved to (set even when nothing is there)
     bool binary = false;           // the type word is BINARY (any letter case)
+    bool audio = false;            // the type word names an audio format: WAVE, MP3 or AIFF
     bool exists = false;           // path named an existing non-directory at parse time
 };
 
@@ -41,6 +42,8 @@ struct CueSheet {
     bool usable() const;
     // Some file is not BINARY (WAVE, MP3, or no type word at all).
     bool has_non_binary_file() const;
+    // Some file's type word names an audio format.
+    bool has_audio_file() const;
     // file_index of the first data track that names a valid file, else 0. Callers
     // compare it with files.size() before they use it.
     size_t data_file_index() const;

@@ -160,6 +160,10 @@ void resolve_chosen_cue(DiscPathResolution& result)
 
     if (!sheet.opened) {
         result.message = cue_name + " could not be read.";
+    } else if (sheet.has_non_binary_file() && !sheet.has_audio_file() && sheet.tracks.empty()) {
+        // A type word that is no audio format and no TRACK line: a sheet cut short after
+        // its FILE line, and the missing TRACK line is what the player must mend.
+        result.message = cue_name + " cannot be mounted: the cue sheet has no TRACK line.";
     } else if (sheet.has_non_binary_file()) {
         result.message = cue_name +
                          " references a non-BINARY track payload (WAVE/MP3), which has no fixed sector geometry "

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "runtime/sio/host_input_clock.h"
 #include "runtime/sio/host_input_services.h"
@@ -33,6 +35,14 @@ int s_img_dirty = 1;
 int s_status_dirty = 1;
 int s_vol_dirty = 1;
 int s_needs_clear = 0;
+
+// The notice: its lines as glyph codes, its image, made again when the notice changes.
+std::vector<std::vector<int>> s_notice_lines;
+std::vector<u32> s_notice_img;
+int s_notice_w = 0;
+int s_notice_h = 0;
+int s_notice_active = 0;
+u32 s_notice_expire_ms = 0;
 
 // The text image holds either the message or the status line; this says which.
 enum class ImageHolds { nothing, message, status };
@@ -114,6 +124,67 @@ void rasterize_text(const char* text)
     s_img_dirty = 0;
 }
 
+// The notice's lines: each of its lines wrapped at blanks to the column limit (a word
+// longer than a line is cut), cut to the line limit with a last line of "...".
+std::vector<std::vector<int>> wrap_notice(const char* text)
+{
+    std::vector<std::vector<int>> lines;
+    const std::string all(text);
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t end = all.find('\n', start);
+        if (end == std::string::npos)
+            end = all.size();
+        const std::string line = all.substr(start, end - start);
+        std::vector<int> codes(line.size() + 1);
+        codes.resize(glyph_codes(line.c_str(), codes.data(), codes.size()));
+        size_t at = 0;
+        do {
+            size_t take = std::min(codes.size() - at, size_t(OSD_NOTICE_COLUMNS));
+            if (at + take < codes.size()) {
+                // Break at the last blank that fits, when there is one.
+                size_t blank = take;
+                while (blank > 0 && codes[at + blank] != ' ')
+                    --blank;
+                if (blank > 0)
+                    take = blank;
+            }
+            lines.emplace_back(codes.begin() + long(at), codes.begin() + long(at + take));
+            at += take;
+            while (at < codes.size() && codes[at] == ' ')
+                ++at;
+        } while (at < codes.size());
+        start = end + 1;
+    }
+    if (lines.size() > size_t(OSD_NOTICE_LINES)) {
+        lines.resize(size_t(OSD_NOTICE_LINES));
+        lines.back() = {'.', '.', '.'};
+    }
+    return lines;
+}
+
+void rasterize_notice()
+{
+    size_t columns = 1;
+    for (const std::vector<int>& line : s_notice_lines)
+        columns = std::max(columns, line.size());
+    s_notice_w = int(8 * columns) + 2 * kBorder;
+    s_notice_h = OSD_NOTICE_LINE_HEIGHT * int(s_notice_lines.size()) + 2 * kBorder - 2;
+    s_notice_img.assign(size_t(s_notice_w) * size_t(s_notice_h), OSD_BACKGROUND);
+    for (size_t l = 0; l < s_notice_lines.size(); ++l) {
+        for (size_t i = 0; i < s_notice_lines[l].size(); ++i) {
+            const u8* glyph = FONT8X8[s_notice_lines[l][i] - FONT8X8_FIRST];
+            for (int row = 0; row < 8; ++row)
+                for (int bit = 0; bit < 8; ++bit)
+                    if (glyph[row] & (1u << bit)) {
+                        const size_t x = size_t(kBorder) + 8 * i + size_t(bit);
+                        const size_t y = size_t(kBorder) + size_t(OSD_NOTICE_LINE_HEIGHT) * l + size_t(row);
+                        s_notice_img[y * size_t(s_notice_w) + x] = OSD_INK;
+                    }
+        }
+    }
+}
+
 void draw_volume_bar()
 {
     std::fill_n(s_vol_img, size_t(s_vol_w * s_vol_h), OSD_BACKGROUND);
@@ -132,28 +203,32 @@ void draw_volume_bar()
     s_vol_dirty = 0;
 }
 
-// Whether the message is inside its time; an expired one is switched off here and owes a
+// Whether an overlay is inside its time; an expired one is switched off here and owes a
 // clearing present.
-bool message_live(u32 now)
+bool live(int& active, u32 expire_ms, u32 now)
 {
-    if (!s_active)
+    if (!active)
         return false;
-    if (!host_input_ticks_passed(now, s_expire_ms))
+    if (!host_input_ticks_passed(now, expire_ms))
         return true;
-    s_active = 0;
+    active = 0;
     s_needs_clear = 1;
     return false;
 }
 
+bool notice_live(u32 now)
+{
+    return live(s_notice_active, s_notice_expire_ms, now);
+}
+
+bool message_live(u32 now)
+{
+    return live(s_active, s_expire_ms, now);
+}
+
 bool volume_live(u32 now)
 {
-    if (!s_vol_active)
-        return false;
-    if (!host_input_ticks_passed(now, s_vol_expire_ms))
-        return true;
-    s_vol_active = 0;
-    s_needs_clear = 1;
-    return false;
+    return live(s_vol_active, s_vol_expire_ms, now);
 }
 
 void draw_image(CachedTexture& cache, SDL_Renderer* renderer, const u32* pixels, int width, int height,
@@ -195,6 +270,17 @@ void host_osd_push(const char* text, i32 duration_ms)
     s_img_dirty = 1;
 }
 
+void host_osd_show_notice(const char* text, i32 duration_ms)
+{
+    if (!text || !*text)
+        return;
+    s_notice_lines = wrap_notice(text);
+    rasterize_notice();
+    s_notice_expire_ms = expiry(duration_ms);
+    s_notice_active = 1;
+    s_needs_clear = 0;
+}
+
 int host_osd_set_status(const char* text)
 {
     if (text && *text) {
@@ -234,6 +320,10 @@ int host_osd_needs_present()
     if (g_machine_hooks.psx_rewind_needs_present() || g_machine_hooks.psx_savestate_menu_needs_present())
         return 1;
     u32 now = host_input_ticks();
+    if (s_notice_active) {
+        notice_live(now);
+        return 1;
+    }
     if (s_active) {
         message_live(now); // an expiring message asks for its clearing present here
         return 1;
@@ -250,6 +340,15 @@ int host_osd_needs_present()
 int host_osd_image(const u32** pixels, int* width, int* height)
 {
     u32 now = host_input_ticks();
+    if (notice_live(now)) {
+        if (pixels)
+            *pixels = s_notice_img.data();
+        if (width)
+            *width = s_notice_w;
+        if (height)
+            *height = s_notice_h;
+        return 1;
+    }
     bool shown = false;
     if (message_live(now)) {
         if (s_img_dirty || s_img_holds != ImageHolds::message) {
@@ -290,7 +389,7 @@ int host_osd_volume_image(const u32** pixels, int* width, int* height)
 
 int host_osd_present_done()
 {
-    int any = s_active || s_status_active || s_vol_active;
+    int any = s_notice_active || s_active || s_status_active || s_vol_active;
     if (!any)
         s_needs_clear = 0;
     return any;
@@ -330,7 +429,7 @@ void host_osd_draw_sdl(SDL_Renderer* renderer)
             y = margin;
         draw_image(s_volume_texture, renderer, pixels, w, h, SDL_Rect{x, y, w * scale, h * scale});
     }
-    if (!s_active && !s_status_active && !s_vol_active)
+    if (!s_notice_active && !s_active && !s_status_active && !s_vol_active)
         s_needs_clear = 0;
 
     if (g_machine_hooks.psx_rewind_overlay_image(&pixels, &w, &h) && pixels && w > 0 && h > 0) {

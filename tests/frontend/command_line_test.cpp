@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <sstream>
 
 #include "frontend/command_line.h"
 #include "frontend/runtime_options.h"
@@ -15,6 +17,7 @@ namespace {
 
 struct Parsed {
     Startup s;
+    std::optional<int> status;  // the exit status the command line ends start-up with
     std::string err;
 };
 
@@ -27,7 +30,7 @@ Parsed parse(std::vector<std::string> words)
     Parsed p;
     g_headless = 0;
     testing::internal::CaptureStderr();
-    parse_command_line(int(argv.size()), argv.data(), p.s);
+    p.status = parse_command_line(int(argv.size()), argv.data(), p.s);
     p.err = testing::internal::GetCapturedStderr();
     return p;
 }
@@ -63,8 +66,6 @@ TEST(CommandLine, OptionsAndTheirEdges)
     EXPECT_FALSE(p.s.has_game_arg);
     EXPECT_EQ(p.err, "durezavor: ignoring unexpected positional argument after BIOS selection: second.bin\n");
 
-    p = parse({"--renderer", "metal"});
-    EXPECT_EQ(p.s.cli_renderer, -1);
     struct Renderer {
         const char* word;
         int value;
@@ -78,9 +79,10 @@ TEST(CommandLine, OptionsAndTheirEdges)
     EXPECT_EQ(p.s.cli_memcard_dir, "cards");
     EXPECT_TRUE(p.s.skip_launcher);
     EXPECT_EQ(p.err, "") << "the debug port's value is taken, not a second positional word";
-    // Any value is taken and ignored, a number or not; as the last word the option is ignored.
-    for (const char* value : {"5000", "70000", "none"}) {
+    // Any number is taken and ignored; as the last word the option is ignored.
+    for (const char* value : {"5000", "70000"}) {
         p = parse({"--debug-port", value, "bios.bin"});
+        EXPECT_EQ(p.status, std::nullopt) << value;
         EXPECT_EQ(p.s.bios_path, "bios.bin") << value;
         EXPECT_EQ(p.err, "") << value;
     }
@@ -99,6 +101,83 @@ TEST(CommandLine, OptionsAndTheirEdges)
     EXPECT_EQ(p.s.netplay.session_id, 4294967295u);
     EXPECT_EQ(p.s.netplay.input_delay, 3);
     EXPECT_FALSE(parse({"--net-slot"}).s.netplay.enabled);
+}
+
+// What ends start-up: the word refused is named with the hint; what comes after it is
+// not looked at. Numbers are decimal and fit their field.
+TEST(CommandLine, RefusedWordsEndStartUpWithStatusTwo)
+{
+    const struct {
+        std::vector<std::string> words;
+        const char* said;
+    } cases[] = {
+        {{"--frobnicate", "--headless"}, "durezavor: unknown option --frobnicate; see durezavor --help\n"},
+        {{"-x"}, "durezavor: unknown option -x; see durezavor --help\n"},
+        {{"-"}, "durezavor: unknown option -; see durezavor --help\n"},
+        {{"--renderer", "metal"},
+         "durezavor: --renderer metal: not a renderer (software, opengl or vulkan); see durezavor --help\n"},
+        {{"--renderer", "OpenGL"},
+         "durezavor: --renderer OpenGL: not a renderer (software, opengl or vulkan); see durezavor --help\n"},
+        {{"--debug-port", "none"}, "durezavor: --debug-port none: not a number; see durezavor --help\n"},
+        {{"--net-slot", "1x"}, "durezavor: --net-slot 1x: not a number; see durezavor --help\n"},
+        {{"--net-delay", "3000000000"}, "durezavor: --net-delay 3000000000: not a number; see durezavor --help\n"},
+        {{"--net-session-id", "-1"}, "durezavor: --net-session-id -1: not a number; see durezavor --help\n"},
+        {{"--net-input-player", ""}, "durezavor: --net-input-player : not a number; see durezavor --help\n"},
+        {{"Game.CHD"},
+         "durezavor: Game.CHD is a disc image, not a BIOS image: give it as --disc Game.CHD; see durezavor --help\n"},
+        {{"--bios", "b.bin", "game.cue"},
+         "durezavor: game.cue is a disc image, not a BIOS image: give it as --disc game.cue; see durezavor --help\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words[0]);
+        const Parsed p = parse(c.words);
+        EXPECT_EQ(p.status, 2);
+        EXPECT_EQ(p.err, c.said);
+        EXPECT_EQ(g_headless, 0) << "nothing after the refused word is taken";
+    }
+    // Signed fields take a minus, the session id every 32-bit value; a BIOS image's .bin is
+    // no disc image.
+    Parsed p = parse({"--net-slot", "-1", "--net-session-id", "4294967295", "SCPH1001.BIN"});
+    EXPECT_EQ(p.status, std::nullopt) << p.err;
+    EXPECT_EQ(p.s.netplay.local_slot, -1);
+    EXPECT_EQ(p.s.bios_path, "SCPH1001.BIN");
+}
+
+TEST(CommandLine, HelpAndVersionEndStartUpWithStatusZero)
+{
+    for (const char* word : {"--help", "-h", "--version"}) {
+        SCOPED_TRACE(word);
+        testing::internal::CaptureStdout();
+        const Parsed p = parse({"--headless", word, "--frobnicate"});
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(p.status, 0);
+        EXPECT_EQ(p.err, "") << "the word after it is not looked at";
+        EXPECT_EQ(out, word[2] == 'v' ? command_line_version() : command_line_help());
+    }
+    // The help names every option the loop takes, each with its value: each option's line
+    // given back to the loop with a value of its kind is taken.
+    const std::string help = command_line_help();
+    size_t lines = 0;
+    for (size_t at = help.find("\n  --"); at != std::string::npos; at = help.find("\n  --", at + 1)) {
+        std::istringstream line(help.substr(at + 3, help.find('\n', at + 1) - at - 3));
+        std::string option, value;
+        line >> option >> value;
+        if (option == "--help," || option == "--version")
+            continue;
+        ++lines;
+        std::vector<std::string> words = {option};
+        if (value == "N")
+            words.push_back("7");
+        else if (value == "NAME")
+            words.push_back("software");
+        else if (!value.empty() && value == uppercase_ascii(value))
+            words.push_back("x");
+        SCOPED_TRACE(option);
+        const Parsed p = parse(words);
+        EXPECT_EQ(p.status, std::nullopt) << p.err;
+        EXPECT_EQ(p.err, "");
+    }
+    EXPECT_EQ(lines, 17u);
 }
 
 TEST(CommandLine, NumbersWithCPrefixRules)

@@ -76,9 +76,10 @@ namespace {
 
 RuntimeDialogs s_previous_dialogs{};
 
-void record_box(bool, const char* title, const char*)
+bool record_box(bool, const char* title, const char*)
 {
     RecordingDialogs::boxes.push_back(title);
+    return true;
 }
 
 bool answer_pick(const char*, const PickerFilter*, fs::path& out)

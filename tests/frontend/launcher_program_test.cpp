@@ -1,9 +1,13 @@
 // The program as a player first meets it: its launcher window under an X server of the
 // test's own (Xvfb, Mesa), with the fonts and pictures the build put beside it, driven by
-// REZ_SCRIPT; one SIGTERM ending the launcher the orderly way; and no display at all.
-// Each case lays out a folder (a link of the program, a link of its assets, the test
-// BIOS) and runs the program there as a child, bounded in time.
+// REZ_SCRIPT; one SIGTERM ending the launcher the orderly way; no display at all; and a
+// message no message box can show (the server has no zenity and no core fonts for SDL's
+// boxes), read from the server's screen: drawn in the game window, or, when the start is
+// refused, in a window of its own. Each case lays out a folder (a link of the program, a
+// link of its assets, the test BIOS) and runs the program there as a child, bounded in time.
 #include <gtest/gtest.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <stb_image.h>
 #include <stb_truetype.h>
 
@@ -15,7 +19,9 @@
 #include <vector>
 
 #include "runtime/platform/host_process.h"
+#include "runtime/sio/host_osd.h"
 #include "tests/frontend/frontend_fixture.h"
+#include "tests/frontend/looping_bios.h"
 #include "tests/frontend/synthetic_bios.h"
 #include "tests/launcher/xvfb_display.h"
 #include "tests/support/test_support.h"
@@ -105,15 +111,16 @@ struct Finished {
 
 class LauncherProgram : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { lay_out(DUREZAVOR_HEADLESS_PROGRAM, frontend_test::synthetic_bios_image()); }
+
+    // The program in the folder, with the assets the build made beside it and its BIOS image.
+    void lay_out(const fs::path& program, const std::vector<uint8_t>& bios)
     {
         root_ = dir_ / "app";
         fs::create_directories(root_ / ".git");
         fs::create_directories(root_ / "bios");
-        // The program in the folder, with the assets the build made beside it.
-        frontend_test::link_program(DUREZAVOR_HEADLESS_PROGRAM, root_);
+        frontend_test::link_program(program, root_);
         fs::create_directory_symlink(DUREZAVOR_ASSET_DIR, root_ / "assets");
-        const std::vector<uint8_t>& bios = frontend_test::synthetic_bios_image();
         test_support::write_file(root_ / "bios/virezazi.bin", bios.data(), bios.size());
     }
 
@@ -304,11 +311,161 @@ TEST_F(LauncherProgram, WithoutADisplayTheProgramSaysSoAndAHeadlessRunGoesOn)
                                        "WAYLAND_DISPLAY, or run with --headless.\n"))
             << f.output;
     }
+    // A display that is named but does not answer is named with its value.
+    const Finished named = run({}, {"DISPLAY=:999", "WAYLAND_DISPLAY"}, 20);
+    ASSERT_TRUE(named.ended) << named.output;
+    EXPECT_EQ(named.exit_code, 1) << named.output;
+    EXPECT_TRUE(contains(named.output, "and the launcher and the game window need one. DISPLAY is set to \":999\", but "
+                                       "no display server answers there: start it, correct the setting, or run with "
+                                       "--headless.\n"))
+        << named.output;
     const Finished headless = run({"--headless"}, no_display, 60);
     ASSERT_TRUE(headless.ended) << headless.output;
     EXPECT_EQ(headless.exit_code, 0) << headless.output;
     EXPECT_TRUE(contains(headless.output, "durezavor runtime: execution completed")) << headless.output;
     EXPECT_FALSE(contains(headless.output, "no display server answers"));
+}
+
+// The X server's whole screen, as 0xRRGGBB pixels.
+struct Screen {
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    uint32_t at(int x, int y) const { return px[size_t(y) * size_t(w) + size_t(x)]; }
+};
+
+Screen grab_screen()
+{
+    Screen s;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return s;
+    const Window root = DefaultRootWindow(display);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, root, &attributes);
+    if (XImage* image = XGetImage(display, root, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+                                  AllPlanes, ZPixmap)) {
+        s.w = attributes.width;
+        s.h = attributes.height;
+        s.px.resize(size_t(s.w) * size_t(s.h));
+        for (int y = 0; y < s.h; ++y)
+            for (int x = 0; x < s.w; ++x)
+                s.px[size_t(y) * size_t(s.w) + size_t(x)] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return s;
+}
+
+// The notice the program should draw for the text, as this test's own copy of the
+// on-screen display draws it with the same font: 0xRRGGBB pixels.
+Screen notice_reference(const std::string& text)
+{
+    host_osd_show_notice(text.c_str(), 60000);
+    const uint32_t* pixels = nullptr;
+    Screen ref;
+    if (host_osd_image(&pixels, &ref.w, &ref.h))
+        for (size_t i = 0; i < size_t(ref.w) * size_t(ref.h); ++i)
+            ref.px.push_back(pixels[i] & 0xFFFFFF);
+    return ref;
+}
+
+// Where the notice stands on the screen: the box of its background colour, which nothing
+// else on a black game picture has, at a whole scale of the reference; then every pixel of
+// the reference, at that scale, the same on the screen. Empty when all agree, else what
+// did not.
+std::string notice_mismatch(const Screen& screen, const Screen& ref)
+{
+    if (ref.w == 0 || screen.w == 0)
+        return "no picture";
+    const uint32_t background = OSD_BACKGROUND & 0xFFFFFF;
+    int x0 = screen.w, y0 = screen.h, x1 = -1, y1 = -1;
+    for (int y = 0; y < screen.h; ++y)
+        for (int x = 0; x < screen.w; ++x)
+            if (screen.at(x, y) == background) {
+                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+            }
+    if (x1 < 0)
+        return "no notice on the screen";
+    const int w = x1 + 1 - x0, h = y1 + 1 - y0;
+    if (w % ref.w != 0 || h % ref.h != 0 || w / ref.w != h / ref.h)
+        return "a box of " + std::to_string(w) + " x " + std::to_string(h) + " for a notice of " +
+               std::to_string(ref.w) + " x " + std::to_string(ref.h);
+    const int k = w / ref.w;
+    int wrong = 0, ink = 0;
+    for (int v = 0; v < ref.h; ++v)
+        for (int u = 0; u < ref.w; ++u) {
+            ink += ref.at(u, v) != background;
+            wrong += screen.at(x0 + u * k + k / 2, y0 + v * k + k / 2) != ref.at(u, v);
+        }
+    if (ink == 0)
+        return "a notice without text";
+    return wrong == 0 ? std::string() : std::to_string(wrong) + " pixels differ";
+}
+
+// The same folder with the program whose BIOS loops for ever: its game window stays until
+// the test ends the run.
+class WindowMessages : public LauncherProgram {
+protected:
+    void SetUp() override { lay_out(DUREZAVOR_LOOPING_PROGRAM, frontend_test::looping_bios_image()); }
+
+    // Run with no zenity on the PATH, so that SDL cannot show its box through it either.
+    bool start_windowed(const std::vector<std::string>& args)
+    {
+        fs::create_directories(dir_ / "no-programs");
+        return start(args, {display(), "PATH=" + (dir_ / "no-programs").string()});
+    }
+
+    // Grabs the screen until the notice for the text shows (empty), or the time is up (what
+    // the last grab showed).
+    std::string wait_for_notice(const std::string& text, int seconds)
+    {
+        const Screen ref = notice_reference(text);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        std::string mismatch;
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            mismatch = notice_mismatch(grab_screen(), ref);
+        } while (!mismatch.empty() && std::chrono::steady_clock::now() < deadline);
+        return mismatch;
+    }
+};
+
+// A --disc that cannot be used in a windowed run: the message goes to standard error, no
+// box can show it, and the run goes on with an empty drive; the game window shows it over
+// the picture.
+TEST_F(WindowMessages, ABadDiscsMessageIsDrawnInTheGameWindow)
+{
+    ASSERT_TRUE(launcher_test::xvfb_ready());
+    const std::string missing = (root_ / "missing.iso").string();
+    ASSERT_TRUE(start_windowed({"--no-launcher", "--disc", missing}));
+    const std::string text = "Could not open the disc image or its CUE-referenced BIN file.\n\nSelected path:\n" +
+                             missing;
+    ASSERT_TRUE(wait_for("Disc Image Not Found: " + text + "\n", 30)) << output_;
+    ASSERT_TRUE(wait_for("durezavor runtime: executing from PC=0xBFC00000\n", 30)) << output_;
+    EXPECT_EQ(wait_for_notice("Disc Image Not Found\n\n" + text, 30), "") << output_;
+    child_->kill_group(SIGTERM);
+    const Finished f = finish(20);
+    EXPECT_TRUE(f.ended) << f.output;
+    EXPECT_FALSE(contains(f.output, "the --disc image cannot be used")) << "only a headless run ends for it";
+}
+
+// A start refused before the game window opens (no BIOS image): the window the program shows
+// the message in before it ends, until the player closes it (here: SIGTERM).
+TEST_F(WindowMessages, ARefusedStartShowsItsMessageInAWindowOfItsOwn)
+{
+    ASSERT_TRUE(launcher_test::xvfb_ready());
+    fs::remove(root_ / "bios/virezazi.bin");
+    ASSERT_TRUE(start_windowed({"--no-launcher"}));
+    ASSERT_TRUE(wait_for("durezavor: no BIOS selected; exiting.\n", 30)) << output_;
+    const size_t at = output_.find("Bundled BIOS Missing: ");
+    ASSERT_NE(at, std::string::npos) << output_;
+    const size_t end = output_.find("\ndurezavor: no BIOS selected", at);
+    const std::string text = output_.substr(at + 22, end - at - 22);
+    EXPECT_EQ(wait_for_notice("Bundled BIOS Missing\n\n" + text, 30), "") << output_;
+    child_->kill_group(SIGTERM);
+    const Finished f = finish(20);
+    ASSERT_TRUE(f.ended) << f.output;
+    EXPECT_EQ(f.exit_code, 1) << f.output;
 }
 
 } // namespace

@@ -2,9 +2,13 @@
 // routines.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <unistd.h>
 
 #include "frontend/runtime_paths.h"
+#include "runtime/sio/host_osd.h"
 #include "tests/frontend/frontend_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -29,9 +33,10 @@ struct SidecarFile {
 
 struct RecordedBoxes {
     static inline std::vector<std::string> boxes;
-    static void box(bool warning, const char* title, const char* text)
+    static bool box(bool warning, const char* title, const char* text)
     {
         boxes.push_back(std::string(warning ? "W:" : "I:") + title + "|" + text);
+        return true;
     }
 };
 
@@ -121,6 +126,49 @@ TEST(RuntimePaths, MessagesGoToStandardErrorAndToABoxUnlessHeadless)
     g_headless = 0;
     runtime_set_dialogs(previous);
     EXPECT_EQ(RecordedBoxes::boxes, (std::vector<std::string>{"W:Title A|text a", "I:Title B|text b"}));
+}
+
+// The on-screen display's picture: its size and pixels.
+std::vector<uint32_t> osd_picture()
+{
+    const uint32_t* pixels = nullptr;
+    int w = 0, h = 0;
+    if (!host_osd_image(&pixels, &w, &h))
+        return {};
+    std::vector<uint32_t> out = {uint32_t(w), uint32_t(h)};
+    out.insert(out.end(), pixels, pixels + size_t(w) * size_t(h));
+    return out;
+}
+
+// A box that cannot be shown: the message waits for the game window and is drawn there as
+// a notice, title and text; once the window is up, a later one goes there at once. A
+// headless run draws nothing.
+TEST(RuntimePaths, AMessageNoBoxCouldShowIsDrawnInTheGameWindow)
+{
+    const RuntimeDialogs previous = runtime_set_dialogs({[](bool, const char*, const char*) { return false; }, nullptr});
+    host_osd_show_notice("before", 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(osd_picture(), std::vector<uint32_t>{}) << "nothing shown to begin with";
+    testing::internal::CaptureStderr();
+    g_headless = 1;
+    launcher_warning("Quiet", "headless");
+    g_headless = 0;
+    launcher_warning("Disc Image Not Found", "first");
+    launcher_info("Second", "text two");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Quiet: headless\nDisc Image Not Found: first\nSecond: text two\n");
+    EXPECT_EQ(osd_picture(), std::vector<uint32_t>{}) << "no window yet";
+    runtime_show_unshown_messages();
+    const std::vector<uint32_t> shown = osd_picture();
+    host_osd_show_notice("Disc Image Not Found\n\nfirst\n\nSecond\n\ntext two", 1000);
+    EXPECT_EQ(shown, osd_picture());
+    testing::internal::CaptureStderr();
+    launcher_warning("Later", "at once");
+    testing::internal::GetCapturedStderr();
+    const std::vector<uint32_t> later = osd_picture();
+    host_osd_show_notice("Later\n\nat once", 1000);
+    EXPECT_EQ(later, osd_picture());
+    runtime_set_dialogs(previous);
 }
 
 TEST(RuntimePaths, HeadlessPickerNamesTheOptionAndChoosesNothing)

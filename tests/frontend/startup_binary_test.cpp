@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "runtime/platform/host_socket.h"
@@ -74,14 +75,110 @@ bool contains(const std::string& text, const std::string& part)
 
 } // namespace
 
+// The command line as a player types it: help and version on standard output with status
+// 0, a refused word named on standard error with the hint and status 2; nothing else is
+// said and nothing is written beside the program (no run report, no memory card).
+TEST_F(Program, TheCommandLineHelpsAndRefuses)
+{
+    write_bios(frontend_test::synthetic_bios_image());
+    const std::string hint = "; see durezavor --help\n";
+    const struct {
+        const char* args;
+        int status;
+        const char* out;  // a regular expression for standard output
+        std::string err;
+    } cases[] = {
+        {"--help", 0, "Usage: durezavor \\[OPTION\\]\\.\\.\\. \\[BIOS\\]\n(.|\n)*", ""},
+        {"-h", 0, "Usage: durezavor (.|\n)*", ""},
+        {"--version", 0, "durezavor [0-9]+\\.[0-9]+\\.[0-9]+\n", ""},
+        {"--frobnicate", 2, "", "durezavor: unknown option --frobnicate" + hint},
+        {"--renderer vulcan", 2, "", "durezavor: --renderer vulcan: not a renderer (software, opengl or vulkan)" + hint},
+        {"--net-delay soon", 2, "", "durezavor: --net-delay soon: not a number" + hint},
+        {"game.iso", 2, "",
+         "durezavor: game.iso is a disc image, not a BIOS image: give it as --disc game.iso" + hint},
+    };
+    const std::vector<std::string> before = test_support::names_in(root_);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        Outcome r;
+        test_support::run_command("cd '" + root_.string() + "' && ./durezavor " + c.args + " >../out.txt 2>../err.txt",
+                                  &r.status);
+        r.out = read_text(dir_ / "out.txt");
+        r.err = read_text(dir_ / "err.txt");
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_TRUE(std::regex_match(r.out, std::regex(c.out))) << r.out;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(test_support::names_in(root_), before);
+    }
+    // The help: every option on a line of its own with its value.
+    Outcome help;
+    test_support::run_command("cd '" + root_.string() + "' && ./durezavor --help >../out.txt", &help.status);
+    help.out = read_text(dir_ / "out.txt");
+    for (const char* line : {"\n  --bios PATH ", "\n  --game PATH ", "\n  --disc PATH ", "\n  --debug-port N ",
+                             "\n  --memcard-dir DIR ", "\n  --renderer NAME ", "\n  --window-title TEXT ",
+                             "\n  --launcher ", "\n  --no-launcher ", "\n  --headless ", "\n  --netplay ",
+                             "\n  --net-slot N ", "\n  --net-input-player N ", "\n  --net-bind ADDRESS ",
+                             "\n  --net-peer ADDRESS ", "\n  --net-delay N ", "\n  --net-session-id N ",
+                             "\n  -h, --help ", "\n  --version "})
+        EXPECT_TRUE(contains(help.out, line)) << line << "\n" << help.out;
+    EXPECT_TRUE(contains(help.out, "(ignored: this build boots only its own, bios/virezazi.bin)")) << help.out;
+    // The README shows the players the same text, indented as a block.
+    std::string block;
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);)
+        block += line.empty() ? "\n" : "    " + line + "\n";
+    EXPECT_TRUE(contains(read_text(test_support::data_dir() / "../../README.md"), block)) << block;
+}
+
+// The BIOS a player names, in a build that boots only its own: one line says it is
+// ignored and which file is booted instead, whether it exists or not; the run goes on.
+TEST_F(Program, ABiosThisBuildIgnoresIsNamedWithTheOneItBoots)
+{
+    write_bios(frontend_test::synthetic_bios_image());
+    const std::string boots = (root_ / "bios/virezazi.bin").string();
+    write_text(root_ / "mine.bin", "not a BIOS");
+    const struct {
+        const char* args;
+        const char* cfg;  // bios.cfg's line, or null for none
+        std::string said;
+    } cases[] = {
+        {"--bios mine.bin", nullptr, "the BIOS mine.bin that was given is ignored"},
+        {"--bios missing.bin", nullptr, "the BIOS missing.bin that was given is ignored"},
+        {"mine.bin", nullptr, "the BIOS mine.bin that was given is ignored"},
+        {"", "/elsewhere/SCPH1001.BIN\n", "bios.cfg names /elsewhere/SCPH1001.BIN, which this build ignores"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        fs::remove(root_ / "bios.cfg");
+        if (c.cfg != nullptr)
+            write_text(root_ / "bios.cfg", c.cfg);
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(contains(r.err, "durezavor: " + c.said + (c.cfg ? ": it boots" : ": this build boots") +
+                                        " only its own BIOS image, " + boots + "\n"))
+            << r.err;
+        EXPECT_TRUE(contains(r.out, "durezavor runtime: loading BIOS from " + boots + "\n")) << r.out;
+    }
+    // The image itself, named: nothing to say.
+    fs::remove(root_ / "bios.cfg");
+    const Outcome r = run("--bios bios/virezazi.bin");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(contains(r.err, "ignored")) << r.err;
+}
+
 TEST_F(Program, MissingBiosEndsWithTheBundledBiosMessage)
 {
     Outcome r = run("");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(r.err, "Bundled BIOS Missing: This build ships its own BIOS (VIREZAZI), but the bundled "
                                 "image is missing or does not match.\n\nExpected next to the executable:\n"
-                                "bios/virezazi.bin\n\nReinstall or rebuild.\n"))
+                                "bios/virezazi.bin\n\nReinstall or rebuild.\n\nIn this build: put the VIREZAZI image "
+                                "at bios/virezazi.bin beside the program (in " +
+                                    root_.string() +
+                                    "), in a build configured with that image's CRC-32 (DUREZAVOR_VIREZAZI_CRC32, see "
+                                    "README.md). This build accepts the CRC-32 0x"))
         << r.err;
+    EXPECT_TRUE(contains(r.err, "durezavor: bundled BIOS: no file at bios/virezazi.bin\n")) << r.err;
     EXPECT_TRUE(contains(r.err, "durezavor: no BIOS selected; exiting.\n")) << r.err;
     EXPECT_FALSE(fs::exists(root_ / "psx_cps_exit_trace.json"));
 }
@@ -123,6 +220,49 @@ TEST_F(Program, MissingDiscEndsTheRunWhenTheGameNeedsOne)
     EXPECT_FALSE(contains(r.err, "cannot prompt")) << r.err;
     EXPECT_TRUE(contains(r.err, "durezavor: no disc image selected; exiting.\n")) << r.err;
     EXPECT_FALSE(fs::exists(root_ / "disc.cfg"));
+}
+
+// A --disc that cannot be used ends a headless run (nobody sees its empty drive) with
+// status 1 after its message, whose title and text name the cause: "Not Found" only for
+// what is not there, "Could Not Be Mounted" with the reader's reason for a file that is
+// there but no disc image of its kind.
+TEST_F(Program, ADiscThatCannotBeUsedEndsAHeadlessRunWithItsCause)
+{
+    write_bios(frontend_test::synthetic_bios_image());
+    fs::create_directories(root_ / "folder.iso");
+    write_text(root_ / "empty.iso", "");
+    std::string noise(1 << 20, '\0');
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 2654435761u) >> 13);
+    write_text(root_ / "random.chd", noise);
+    make_iso_disc(root_, "good.bin", "SLUS_012.34");
+    write_text(root_ / "missing.cue", "FILE \"nothere.bin\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n");
+    write_text(root_ / "cut.cue", "FILE \"good.bin\" BIN");
+    const struct {
+        const char* disc;
+        const char* title;
+        std::string text;
+    } cases[] = {
+        {"missing.iso", "Disc Image Not Found", "Could not open the disc image or its CUE-referenced BIN file."},
+        {"folder.iso", "Disc Image Not Found", "The selected path is a folder, not a disc image."},
+        {"missing.cue", "Disc Image Not Found",
+         "The cue sheet \"missing.cue\" references files that are not next to it: \"nothere.bin\"."},
+        {"empty.iso", "Disc Could Not Be Mounted", "The disc image cannot be mounted: The track file \"empty.iso\" is empty."},
+        {"random.chd", "Disc Could Not Be Mounted",
+         "Could not open or decode the CHD disc image. The file is not a CHD image (no MComprHD signature)."},
+        {"cut.cue", "Disc Could Not Be Mounted",
+         "The cue sheet \"cut.cue\" cannot be mounted: the cue sheet has no TRACK line."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.disc);
+        const Outcome r = run(std::string("--disc ") + c.disc);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(contains(r.err, std::string(c.title) + ": " + c.text + "\n\nSelected path:\n" +
+                                        (root_ / c.disc).string() + "\n"))
+            << r.err;
+        EXPECT_TRUE(contains(r.err, "durezavor: the --disc image cannot be used; exiting.\n")) << r.err;
+        EXPECT_FALSE(contains(r.out, "executing from PC")) << r.out;
+    }
 }
 
 TEST_F(Program, CueWhoseTrackFileIsMissingCannotBeMounted)

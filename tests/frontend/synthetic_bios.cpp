@@ -6,6 +6,7 @@
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/translated_kit.h"
 #include "runtime/disc/crc32.h"
+#include "tests/frontend/synthetic_image.h"
 
 using namespace kit;
 
@@ -13,15 +14,7 @@ namespace frontend_test {
 
 const std::vector<uint8_t>& synthetic_bios_image()
 {
-    static const std::vector<uint8_t> image = [] {
-        std::vector<uint8_t> bytes(0x80000);
-        uint32_t x = 0x2468ACE1;
-        for (uint8_t& b : bytes) {
-            x = x * 1103515245u + 12345u;
-            b = uint8_t(x >> 24);
-        }
-        return bytes;
-    }();
+    static const std::vector<uint8_t> image = synthetic_image_bytes(0x2468ACE1);
     return image;
 }
 

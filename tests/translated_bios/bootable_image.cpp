@@ -109,7 +109,12 @@ const std::vector<Row>& a0_rows()
         // the card file system's report routines.
         {0xA7, cardfs::kIoEndHandler},      {0xA8, cardfs::kErrorHandler},
         {0xA9, cardfs::kTimeoutHandler},    {0xAA, cardfs::kNewCardHandler},
-        {0xAB, kCardInfo},                  {0xAC, cardfs::kStartLoad},
+        // The status request and the directory load are the card file system's: each ends
+        // with one of its request events (class 0xF4000001), which a game's card library
+        // waits for. The driver's own request under the status request (B0:4Dh) ends with
+        // the driver's events only, which no request event follows unless the file system
+        // made the request.
+        {0xAB, cardfs::kStartStatus},       {0xAC, cardfs::kStartLoad},
         {0xAD, cardfs::kSetAutoFormat},
         {0xB2, devlayer::kIoAbortRoutine},
         {0xB4, kSystemInfo},

@@ -20,6 +20,7 @@
 
 #include "runtime/core/bios_hle_plan.h"
 #include "runtime/core/psx_bios_backend.h"
+#include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_scheduler.h"
 #include "runtime/disc/cdrom.h"
 #include "runtime/disc/crc32.h"
@@ -35,6 +36,7 @@
 #include "tests/translated_bios/bios_machine.h"
 #include "tests/translated_bios/bootable_image.h"
 #include "tests/translated_bios/guest/boot_program.h"
+#include "tests/translated_bios/guest/card_status.h"
 #include "translated_bios/boot_addresses.h"
 #include "translated_bios/boot_loader_addresses.h"
 #include "translated_bios/cd_file_system_addresses.h"
@@ -65,6 +67,17 @@ std::string file_bytes(const std::filesystem::path& path)
 std::string guest_exe(const std::string& name)
 {
     return file_bytes(test_support::guest_dir() / (name + ".exe"));
+}
+
+// A guest program's symbols, from nm's list beside it.
+std::map<std::string, u32> guest_symbols(const std::string& name)
+{
+    std::map<std::string, u32> out;
+    std::istringstream in(file_bytes(test_support::guest_dir() / (name + ".sym")));
+    std::string value, kind, symbol;
+    while (in >> value >> kind >> symbol)
+        out[symbol] = static_cast<u32>(std::stoul(value, nullptr, 16));
+    return out;
 }
 
 u32 le32(const std::string& s, size_t at)
@@ -724,16 +737,6 @@ protected:
         sio_set_pad_state(0xFFFF);
     }
 
-    static std::map<std::string, u32> guest_symbols(const std::string& name)
-    {
-        std::map<std::string, u32> out;
-        std::istringstream in(file_bytes(test_support::guest_dir() / (name + ".sym")));
-        std::string value, kind, symbol;
-        while (in >> value >> kind >> symbol)
-            out[symbol] = static_cast<u32>(std::stoul(value, nullptr, 16));
-        return out;
-    }
-
     // The card in port 0 as its file holds it.
     std::string card_file()
     {
@@ -883,6 +886,102 @@ TEST_F(BootProgram, TheProgramUsesTheBiosAsAProgramDoes)
     EXPECT_EQ(entries[k.set_find_mode], 0xC01Au);
     EXPECT_EQ(entries[k.get_find_mode], 0xC01Du);
     EXPECT_GT(m.calls_to(k.get_find_mode).size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// The card status request of a booted program (guest/card_status.c): A0:ABh on port 0,
+// answered by one of the card file system's request events. With no card in the port the
+// card never acknowledges and the driver's next vertical blank times the request out; with
+// a card file the card answers and the request finishes. The field of each store the
+// program makes is noted, so the answer's delay is known.
+class CardStatusProgram : public DiscBootEndToEnd {
+protected:
+    CardStatusProgram() : exe(guest_exe("bios_card_status")), symbols(guest_symbols("bios_card_status"))
+    {
+        const u32 base = symbols.at("report") & 0x1FFFFFFF;
+        m.on_store = [this, base](u32 address, u32 value, u32 width) {
+            const u32 at = address & 0x1FFFFFFF;
+            if (width != 4 || at < base || at >= base + 4 * C_WORDS)
+                return;
+            // From the program's first step on (before it, the start-up code clears the report).
+            if (at == base + 4 * C_STEP && value == 1)
+                started = true;
+            if (started)
+                field_of[(at - base) / 4] = psx_get_cycle_count() / kFieldCycles;
+            if (at == base + 4 * C_DONE && value == CARD_STATUS_DONE) {
+                finished = true;
+                m.stop();
+            }
+        };
+    }
+    ~CardStatusProgram() override
+    {
+        m.on_store = nullptr;
+        memcard_flush_all();
+        MemcardConfig none{};
+        memcard_init_slots(nullptr, &none);
+    }
+
+    End boot_the_program()
+    {
+        return boot(make_iso(tmp, {{"SYSTEM.CNF", kConfig}, {"TEST.EXE", exe}}), 900);
+    }
+
+    u32 report(u32 word) const { return m.word(symbols.at("report") + 4 * word); }
+
+    static constexpr u64 kFieldCycles = 564480;
+    test_support::TempDir tmp;
+    std::string exe;
+    std::map<std::string, u32> symbols;
+    std::map<u32, u64> field_of;
+    bool started = false;
+    bool finished = false;
+};
+
+TEST_F(CardStatusProgram, WithNoCardTheRequestTimesOut)
+{
+    MemcardConfig none{};
+    memcard_init_slots(nullptr, &none);
+    const End end = boot_the_program();
+    ASSERT_TRUE(finished) << "step " << report(C_STEP) << " end " << int(end) << tail();
+    EXPECT_NE(report(C_REQUEST), 0u) << "the request was started";
+    EXPECT_EQ(report(C_OUTCOME), 2u) << "the time-out event (0xF4000001, 0x0100)";
+    EXPECT_EQ(report(C_OUTCOMES), 1u << 2) << "and no other";
+    EXPECT_LE(field_of[C_OUTCOMES] - field_of[C_REQUEST], 3u) << "answered within a few fields";
+    EXPECT_EQ(field_of.count(C_CREATE), 0u) << "no file call without a card";
+}
+
+TEST_F(CardStatusProgram, WithACardFileTheRequestFinishesAndTheFileCallsWork)
+{
+    std::filesystem::create_directories(tmp / "cards");
+    memcard_init((tmp / "cards").c_str());
+    const End end = boot_the_program();
+    ASSERT_TRUE(finished) << "step " << report(C_STEP) << " end " << int(end) << tail();
+    EXPECT_NE(report(C_REQUEST), 0u);
+    EXPECT_EQ(report(C_OUTCOME), 0u) << "the finished event (0xF4000001, 0x0004)";
+    EXPECT_EQ(report(C_OUTCOMES), 1u) << "and no other";
+    EXPECT_LE(field_of[C_OUTCOMES] - field_of[C_REQUEST], 3u) << "answered within a few fields";
+
+    EXPECT_LT(report(C_CREATE), 16u);
+    EXPECT_EQ(report(C_WRITTEN), static_cast<u32>(CARD_STATUS_BYTES));
+    EXPECT_EQ(report(C_READ), static_cast<u32>(CARD_STATUS_BYTES));
+    EXPECT_EQ(report(C_SAME), 1u) << "read back byte for byte";
+    EXPECT_EQ(report(C_ERASE), 1u);
+    EXPECT_EQ(report(C_GONE), 0xFFFFFFFFu);
+    // The card file: the file's directory frame (deleted, one block, its name) and its bytes
+    // in the block's first three frames.
+    memcard_flush_all();
+    const std::string card = file_bytes(tmp / "cards" / "card1.mcd");
+    ASSERT_EQ(card.size(), 131072u);
+    EXPECT_EQ(le32(card, 128), 0xA1u);
+    EXPECT_EQ(card.substr(128 + 10, 19), std::string("BESLUS-00000DZCARD\0", 19));
+    std::string written(CARD_STATUS_BYTES, '\0');
+    for (u32 i = 0; i < CARD_STATUS_BYTES; ++i)
+        written[i] = static_cast<char>(i * 13 + 5);
+    EXPECT_EQ(card.substr(64 * 128, CARD_STATUS_BYTES), written);
 }
 
 } // namespace

@@ -96,20 +96,25 @@ TEST(CueSheet, FileLineForms)
         size_t files;
         const char* name;
         bool binary;
+        bool audio;  // the type word names an audio format
     } cases[] = {
-        {"FILE game.bin BINARY", 1, "game.bin", true},
-        {"FILE game.bin", 1, "game.bin", false},
-        {"FILE \"a b.bin\" binary", 1, "a b.bin", true},
-        {"FILE \"track.wav\" WAVE", 1, "track.wav", false},
-        {"FILE \"x.bin\" BINARYX", 1, "x.bin", false},
-        {"FILE \"\" BINARY", 0, "", false},            // empty name
-        {"FILE \"open.bin BINARY", 0, "", false},      // no closing quote
-        {"FILE", 0, "", false},                        // no name at all
+        {"FILE game.bin BINARY", 1, "game.bin", true, false},
+        {"FILE game.bin", 1, "game.bin", false, false},
+        {"FILE \"a b.bin\" binary", 1, "a b.bin", true, false},
+        {"FILE \"track.wav\" WAVE", 1, "track.wav", false, true},
+        {"FILE \"track.mp3\" mp3", 1, "track.mp3", false, true},
+        {"FILE \"track.aif\" AIFF", 1, "track.aif", false, true},
+        {"FILE \"track.raw\" MOTOROLA", 1, "track.raw", false, false},
+        {"FILE \"x.bin\" BINARYX", 1, "x.bin", false, false},
+        {"FILE \"cut.bin\" BIN", 1, "cut.bin", false, false},
+        {"FILE \"\" BINARY", 0, "", false, false},            // empty name
+        {"FILE \"open.bin BINARY", 0, "", false, false},      // no closing quote
+        {"FILE", 0, "", false, false},                        // no name at all
         // Only the first keyword of a line makes it a FILE line.
-        {"REM FILE \"note.bin\" BINARY", 0, "", false},
-        {"TITLE \"My profile\"", 0, "", false},
-        {"CDTEXTFILE \"disc.cdt\"", 0, "", false},
-        {"PERFORMER \"FILE\"", 0, "", false},
+        {"REM FILE \"note.bin\" BINARY", 0, "", false, false},
+        {"TITLE \"My profile\"", 0, "", false, false},
+        {"CDTEXTFILE \"disc.cdt\"", 0, "", false, false},
+        {"PERFORMER \"FILE\"", 0, "", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -119,6 +124,8 @@ TEST(CueSheet, FileLineForms)
         if (c.files) {
             EXPECT_EQ(sheet.files[0].name, c.name);
             EXPECT_EQ(sheet.files[0].binary, c.binary);
+            EXPECT_EQ(sheet.files[0].audio, c.audio);
+            EXPECT_EQ(sheet.has_audio_file(), c.audio);
         }
     }
 }

@@ -178,6 +178,13 @@ TEST(DiscPath, RefusalMessages)
          "The cue sheet \"Game.cue\" references a non-BINARY track payload (WAVE/MP3), which has no fixed sector "
          "geometry and cannot be mounted."},
         {"no FILE", "REM nothing here\n", "The cue sheet \"Game.cue\" names no FILE."},
+        // Cut short after its FILE line (the type word too): the missing TRACK line is said;
+        // with its TRACK line the type word is what is wrong.
+        {"cut short", "FILE \"T.bin\" BIN",
+         "The cue sheet \"Game.cue\" cannot be mounted: the cue sheet has no TRACK line."},
+        {"no type word, a track", "FILE \"T.bin\"\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n",
+         "The cue sheet \"Game.cue\" references a non-BINARY track payload (WAVE/MP3), which has no fixed sector "
+         "geometry and cannot be mounted."},
         {"missing files", "FILE A.bin BINARY\nFILE B.bin BINARY\n",
          "The cue sheet \"Game.cue\" references files that are not next to it: \"A.bin\", \"B.bin\"."},
         // Even with its track files present: no track file stands in for it.

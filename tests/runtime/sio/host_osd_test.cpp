@@ -163,6 +163,70 @@ TEST_F(Osd, LongTextAndCharactersOutsideTheFont)
     write_png("font_2.png", text_image());
 }
 
+// Whether character `column` of notice line `line` shows `glyph` at the font's own size
+// (8 x 8 cells, lines 10 pixels apart, a 4-pixel border); a null glyph: background only.
+::testing::AssertionResult notice_cell_shows(const Image& image, int line, int column, const uint8_t* glyph)
+{
+    for (int row = 0; row < 8; ++row) {
+        for (int bit = 0; bit < 8; ++bit) {
+            const int x = 4 + 8 * column + bit, y = 4 + OSD_NOTICE_LINE_HEIGHT * line + row;
+            const uint32_t want = glyph && ((glyph[row] >> bit) & 1) ? OSD_INK : OSD_BACKGROUND;
+            if (image.at(x, y) != want)
+                return ::testing::AssertionFailure() << "line " << line << " column " << column << " pixel (" << x
+                                                     << ", " << y << ")";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A notice: its title, an empty line, a line of words wrapped at the last blank that fits,
+// a word longer than a line cut; drawn in place of the message while it lasts.
+TEST_F(Osd, NoticeLinesAreWrappedAndWinOverTheMessage)
+{
+    std::string words;
+    for (int i = 0; i < 20; ++i)
+        words += std::string(words.empty() ? "" : " ") + "abcd";
+    const uint32_t start = world.now_ms;
+    host_osd_push("Fullscreen", 0);
+    host_osd_show_notice(("Disc Image Not Found\n\n" + words + "\n" + std::string(90, 'p')).c_str(), 1000);
+    const Image image = text_image();
+    // Lines: the title, "", 15 words (74 characters), 5 words, 76 p, 14 p.
+    ASSERT_EQ(image.width, 8 * OSD_NOTICE_COLUMNS + 8);
+    ASSERT_EQ(image.height, OSD_NOTICE_LINE_HEIGHT * 6 + 6);
+    EXPECT_TRUE(notice_cell_shows(image, 0, 0, glyph('D')));
+    EXPECT_TRUE(notice_cell_shows(image, 0, 19, glyph('d')));
+    EXPECT_TRUE(notice_cell_shows(image, 1, 0, nullptr));
+    EXPECT_TRUE(notice_cell_shows(image, 2, 73, glyph('d')));
+    EXPECT_TRUE(notice_cell_shows(image, 2, 74, nullptr)) << "the blank it broke at is not drawn";
+    EXPECT_TRUE(notice_cell_shows(image, 3, 0, glyph('a'))) << "the next word starts the next line";
+    EXPECT_TRUE(notice_cell_shows(image, 3, 24, nullptr));
+    EXPECT_TRUE(notice_cell_shows(image, 4, 75, glyph('p')));
+    EXPECT_TRUE(notice_cell_shows(image, 5, 13, glyph('p')));
+    EXPECT_TRUE(notice_cell_shows(image, 5, 14, nullptr));
+    write_png("notice.png", image);
+
+    world.now_ms = start + 1000;
+    EXPECT_EQ(text_image().width, image.width) << "inside its time";
+    world.now_ms = start + 1001;
+    EXPECT_EQ(text_image().width, (8 * 10 + 4) * 2) << "then the message again";
+    EXPECT_EQ(host_osd_needs_present(), 1);
+
+    // Past the line limit the last line kept says there is more.
+    std::string many;
+    for (int i = 0; i < 40; ++i)
+        many += "line\n";
+    host_osd_show_notice(many.c_str(), 0);
+    const Image cut = text_image();
+    ASSERT_EQ(cut.height, OSD_NOTICE_LINE_HEIGHT * OSD_NOTICE_LINES + 6);
+    EXPECT_TRUE(notice_cell_shows(cut, OSD_NOTICE_LINES - 2, 0, glyph('l')));
+    for (int c = 0; c < 3; ++c)
+        EXPECT_TRUE(notice_cell_shows(cut, OSD_NOTICE_LINES - 1, c, glyph('.')));
+
+    host_osd_show_notice("", 0);
+    host_osd_show_notice(nullptr, 0);
+    EXPECT_EQ(text_image().height, cut.height) << "empty notices are ignored";
+}
+
 TEST_F(Osd, MessageTimingAndStatusLine)
 {
     host_osd_push("", 0);

@@ -8,6 +8,7 @@
  * started. Then it stores BOOT_DONE and stays in a loop. */
 #include "guest.h"
 #include "boot_program.h"
+#include "card_file.h"
 
 int kernel_call(u32 a0, u32 a1, u32 a2, u32 a3, u32 vector, u32 number);
 
@@ -207,17 +208,7 @@ static void use_the_card(void)
     report[R_CARD_INIT] = A0(0x55, 0, 0, 0, 0);
     for (i = 0; i < sizeof card_out; ++i)
         card_out[i] = (u8)(i * 7 + 3);
-    report[R_CARD_CREATE] = B0(0x32, BOOT_CARD_FILE, 0x200 | (1u << 16), 0, 0);
-    B0(0x36, report[R_CARD_CREATE], 0, 0, 0);
-    report[R_CARD_WRITE_FD] = B0(0x32, BOOT_CARD_FILE, 2, 0, 0);
-    report[R_CARD_WRITTEN] = B0(0x35, report[R_CARD_WRITE_FD], card_out, sizeof card_out, 0);
-    B0(0x36, report[R_CARD_WRITE_FD], 0, 0, 0);
-    report[R_CARD_READ_FD] = B0(0x32, BOOT_CARD_FILE, 1, 0, 0);
-    report[R_CARD_READ] = B0(0x34, report[R_CARD_READ_FD], card_in, sizeof card_in, 0);
-    B0(0x36, report[R_CARD_READ_FD], 0, 0, 0);
-    report[R_CARD_SAME] = memcmp(card_in, card_out, sizeof card_in) == 0;
-    report[R_CARD_ERASE] = B0(0x45, BOOT_CARD_FILE, 0, 0, 0);
-    report[R_CARD_GONE] = B0(0x32, BOOT_CARD_FILE, 1, 0, 0);
+    card_file_round_trip(BOOT_CARD_FILE, card_out, card_in, sizeof card_out, &report[R_CARD_CREATE]);
 }
 
 static void load_and_exec(void)

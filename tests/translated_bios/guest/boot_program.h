@@ -86,14 +86,14 @@ enum {
     R_PAD_START,       /* the pad driver's start */
     R_BUTTONS,         /* the button word after some frames */
     R_CARD_INIT,
-    R_CARD_CREATE,     /* open with create */
+    R_CARD_CREATE,     /* the card file's eight words (card_file.h), from here */
     R_CARD_WRITE_FD,
     R_CARD_WRITTEN,
     R_CARD_READ_FD,
     R_CARD_READ,
-    R_CARD_SAME,       /* 1 when the bytes read back equal those written */
+    R_CARD_SAME,
     R_CARD_ERASE,
-    R_CARD_GONE,       /* open after the erase */
+    R_CARD_GONE,
     R_LOAD,            /* Load of the second executable */
     R_EXEC,            /* Exec of it */
     R_SECOND_VALUE,    /* what the second program got as its first argument */
