@@ -91,7 +91,7 @@ GAME_ROUTINE(800D21AC, 59, 0x800D2264, 0x800D2278)
     GAME_ROUTINE(hex, 26, loaded, worded)                                                                  \
     {                                                                                                      \
         ROUTINE_BEGIN                                                                                      \
-            GPU_FRAME(40, 24, 2);                                                                         \
+            GPU_FRAME(40, 24, 2);                                                                          \
             RUN(2);                                                                                        \
             r[S0] = r[A1];                                                                                 \
             r[S1] = r[A2];                                                                                 \
@@ -113,7 +113,7 @@ GAME_ROUTINE(800D21AC, 59, 0x800D2264, 0x800D2278)
         RESUME(worded)                                                                                     \
             RUN(1);                                                                                        \
             r[V0] &= 0xFFFF;                                                                               \
-            GPU_FRAME_RETURN(40, 24, 2);                                                                  \
+            GPU_FRAME_RETURN(40, 24, 2);                                                                   \
         ROUTINE_END                                                                                        \
     }
 CLUT_UPLOAD(800D2298, 0x800D22DC, 0x800D22E8, 256)

@@ -159,12 +159,12 @@ GAME_ROUTINE(800D4F8C, 33, not_taken(0x800D4F94), label(0x800D5008))
     {                                                                                                      \
         ROUTINE_BEGIN                                                                                      \
             RUN(1);                                                                                        \
-            r[V1] = LOAD16S(kGpuVramWidthLimit);                                                                \
+            r[V1] = LOAD16S(kGpuVramWidthLimit);                                                           \
             RUN(14);                                                                                       \
-            r[A0] = gpu_clamp(r[A0], r[V1] - 1);                                                            \
-            r[V1] = LOAD16S(kGpuVramHeightLimit);                                                               \
+            r[A0] = gpu_clamp(r[A0], r[V1] - 1);                                                           \
+            r[V1] = LOAD16S(kGpuVramHeightLimit);                                                          \
             RUN(13);                                                                                       \
-            r[A1] = gpu_clamp(r[A1], r[V1] - 1);                                                            \
+            r[A1] = gpu_clamp(r[A1], r[V1] - 1);                                                           \
             LAYOUT_TEST(standard_path);                                                                    \
         NOT_TAKEN(alternative_path)                                                                        \
             RUN(7);                                                                                        \
@@ -371,7 +371,7 @@ READ_BACK(800D43D4, 0x800D43F8, kGpuDrawEnvCopy, kDrawEnvBytes)
     GAME_ROUTINE(hex, 15, built)                                                                           \
     {                                                                                                      \
         ROUTINE_BEGIN                                                                                      \
-            GPU_FRAME(24, 16, 1);                                                                         \
+            GPU_FRAME(24, 16, 1);                                                                          \
             RUN(2);                                                                                        \
             r[S0] = r[A0];                                                                                 \
             STORE8(r[S0] + kPacketLength, 2);                                                              \
@@ -381,7 +381,7 @@ READ_BACK(800D43D4, 0x800D43F8, kGpuDrawEnvCopy, kDrawEnvBytes)
         RESUME(built)                                                                                      \
             STORE32(r[S0] + 4, r[V0]);                                                                     \
             STORE32(r[S0] + 8, second);                                                                    \
-            GPU_FRAME_RETURN(24, 16, 1);                                                                  \
+            GPU_FRAME_RETURN(24, 16, 1);                                                                   \
         ROUTINE_END                                                                                        \
     }
 // The texture window of the rectangle at a1.

@@ -213,14 +213,14 @@ GAME_ROUTINE(800D51CC, 134, not_taken(0x800D52F0), label(0x800D5328), 0x800D5388
 // `empty` with v0 = -1 when there is nothing to move.
 #define TRANSFER_SIZES(rect, padding, blocks, rest, empty)                                                 \
         r[V0] = LOAD16S(r[rect] + kRectWidth);                                                             \
-        r[V1] = LOAD16S(kGpuVramWidthLimit);                                                                    \
+        r[V1] = LOAD16S(kGpuVramWidthLimit);                                                               \
         RUN(5);                                                                                            \
-        r[V0] = gpu_clamp(r[V0], r[V1]);                                                                    \
+        r[V0] = gpu_clamp(r[V0], r[V1]);                                                                   \
         STORE16(r[rect] + kRectWidth, r[V0]);                                                              \
         r[V0] = LOAD16S(r[rect] + kRectHeight);                                                            \
-        r[V1] = LOAD16S(kGpuVramHeightLimit);                                                                   \
+        r[V1] = LOAD16S(kGpuVramHeightLimit);                                                              \
         RUN(5);                                                                                            \
-        r[V0] = gpu_clamp(r[V0], r[V1]);                                                                    \
+        r[V0] = gpu_clamp(r[V0], r[V1]);                                                                   \
         STORE16(r[rect] + kRectHeight, r[V0]);                                                             \
         r[V0] = LOAD16S(r[rect] + kRectWidth);                                                             \
         RUN(padding);                                                                                      \

@@ -400,7 +400,7 @@ GAME_ROUTINE(800D3DF0, 37, 0x800D3E30, 0x800D3E68)
     GAME_ROUTINE(hex, 25, checked, enqueued)                                                               \
     {                                                                                                      \
         ROUTINE_BEGIN                                                                                      \
-            GPU_FRAME(32, 16, 2);                                                                                \
+            GPU_FRAME(32, 16, 2);                                                                          \
             RUN(8);                                                                                        \
             r[S0] = r[A0];                                                                                 \
             r[S1] = r[A1];                                                                                 \
@@ -416,7 +416,7 @@ GAME_ROUTINE(800D3DF0, 37, 0x800D3E30, 0x800D3E68)
             r[A3] = r[S1];                                                                                 \
             CALL(r[V1], enqueued);                                                                         \
         RESUME(enqueued)                                                                                   \
-            GPU_FRAME_RETURN(32, 16, 2);                                                                                      \
+            GPU_FRAME_RETURN(32, 16, 2);                                                                   \
         ROUTINE_END                                                                                        \
     }
 IMAGE_REQUEST(800D3E84, 0x800D3EB4, 0x800D3ED4, kGpuLoadLabel, kSlotUpload)

@@ -94,7 +94,7 @@ GAME_ROUTINE(800D31D8, 6)
 
 // A bit of the command code set (a1 non-zero) or cleared; v0 = the new code.
 #define CODE_BIT_ROUTINE(hex, set_path, clear_path, store, bit)                                            \
-    GAME_ROUTINE(hex, 10, not_taken(set_path), label(clear_path), label(store))                             \
+    GAME_ROUTINE(hex, 10, not_taken(set_path), label(clear_path), label(store))                            \
     {                                                                                                      \
         ROUTINE_BEGIN                                                                                      \
             r[V0] = LOAD8U(r[A0] + kPacketCode);                                                           \

@@ -37,25 +37,25 @@ constexpr u32 gpu_clamp(u32 value, u32 limit)
 // A register through its address word: the word, then the register.
 #define GPU_IO_READ(ptr) (r[T0] = LOAD32(ptr), LOAD32(r[T0]))
 #define GPU_IO_WRITE(ptr, value)                                                                           \
-    r[T0] = LOAD32(ptr);                                                                            \
+    r[T0] = LOAD32(ptr);                                                                                   \
     STORE32(r[T0], value)
 // Whether DMA channel 2 is busy (its control word's bit 24), into v0: four instructions.
 #define GPU_DMA_BUSY()                                                                                     \
-    r[V0] = GPU_IO_READ(kGpuDmaControlPtr) & kDmaBusy;                              \
+    r[V0] = GPU_IO_READ(kGpuDmaControlPtr) & kDmaBusy;                                                     \
     RUN(2)
 
 // The debug-level test: on at `skip` below the trace level (five instructions).
 #define GPU_TRACE_TEST(skip)                                                                               \
     RUN(1);                                                                                                \
-    r[V0] = LOAD8U(kGpuDebugLevel);                                                         \
+    r[V0] = LOAD8U(kGpuDebugLevel);                                                                        \
     RUN(3);                                                                                                \
     GOTO_IF(r[V0] < kGpuTraceLevel, skip)
 // The trace line: the message in a0 (a1 and on as the routine set them), then the routine
 // `gpu_debug_print` names (six instructions).
 #define GPU_TRACE_CALL(message, ret)                                                                       \
     RUN(2);                                                                                                \
-    r[A0] = message;                                                                                \
-    r[V0] = LOAD32(kGpuDebugPrint);                                                         \
+    r[A0] = message;                                                                                       \
+    r[V0] = LOAD32(kGpuDebugPrint);                                                                        \
     RUN(3);                                                                                                \
     CALL(r[V0], ret)
 
@@ -64,7 +64,7 @@ constexpr u32 gpu_clamp(u32 value, u32 limit)
     GAME_ROUTINE(hex, 14, copied)                                                                          \
     {                                                                                                      \
         ROUTINE_BEGIN                                                                                      \
-            GPU_FRAME(24, 16, 1);                                                                         \
+            GPU_FRAME(24, 16, 1);                                                                          \
             RUN(6);                                                                                        \
             r[S0] = r[A0];                                                                                 \
             r[A1] = copy;                                                                                  \
@@ -73,7 +73,7 @@ constexpr u32 gpu_clamp(u32 value, u32 limit)
         RESUME(copied)                                                                                     \
             RUN(1);                                                                                        \
             r[V0] = r[S0];                                                                                 \
-            GPU_FRAME_RETURN(24, 16, 1);                                                                  \
+            GPU_FRAME_RETURN(24, 16, 1);                                                                   \
         ROUTINE_END                                                                                        \
     }
 

@@ -238,7 +238,8 @@ TEST_F(GpuDrawEnv, TheSingleSettingPackets)
         else
             end = g.call(c.routine, {kPacket, c.args[0]});
         ASSERT_EQ(end, End::Returned);
-        EXPECT_EQ(gpu_packet_from(g.bytes(kPacket, 16), 3), (GpuPacket{0x1CF490, 2, {c.words[0], c.words[1], 0x33333333}}))
+        EXPECT_EQ(gpu_packet_from(g.bytes(kPacket, 16), 3),
+                  (GpuPacket{0x1CF490, 2, {c.words[0], c.words[1], 0x33333333}}))
             << std::hex << c.routine;
         EXPECT_EQ(g.r[kV0], c.v0) << std::hex << c.routine;
     }

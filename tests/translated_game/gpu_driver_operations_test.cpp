@@ -296,7 +296,8 @@ TEST_F(GpuDriver, TheEnqueueByAddressCopiesNothing)
 TEST_F(GpuDriver, TheEnqueueByAddressToARequestRunAtOnceCostsItsBlocks)
 {
     constexpr u32 kOp = 0x80060000;
-    constexpr Block kByAddress{0x800D59DC, 0x800D5A00}, kEntry{0x800D5A00, 0x800D5AF0}, kFullTest{0x800D5AF0, 0x800D5B10},
+    constexpr Block kByAddress{0x800D59DC, 0x800D5A00}, kEntry{0x800D5A00, 0x800D5AF0},
+        kFullTest{0x800D5AF0, 0x800D5B10},
         kMask{0x800D5B30, 0x800D5B5C}, kWaiting{0x800D5B5C, 0x800D5BA0}, kReady{0x800D5BA0, 0x800D5BC4},
         kRan{0x800D5BC4, 0x800D5BEC}, kExit{0x800D5CC8, 0x800D5CE4}, kArm{0x800D6264, 0x800D6298};
     g.record_calls(kOp);

@@ -67,7 +67,8 @@ gpu::Picture expected_picture(const Frame& f, const std::string& text)
     p.fill(f.fill.x, f.fill.y, f.fill.w, f.fill.h, gpu::rgb15(f.fill_colour[0], f.fill_colour[1], f.fill_colour[2]));
     const gpu::Area area{f.buffer.x, f.buffer.y, f.buffer.x + f.buffer.w - 1, f.buffer.y + f.buffer.h - 1, f.buffer.x,
                          f.buffer.y};
-    p.fill(f.buffer.x, f.buffer.y, f.buffer.w, f.buffer.h, gpu::rgb15(f.background[0], f.background[1], f.background[2]));
+    const u16 background = gpu::rgb15(f.background[0], f.background[1], f.background[2]);
+    p.fill(f.buffer.x, f.buffer.y, f.buffer.w, f.buffer.h, background);
     p.font(320, 256);
     // The table's entries in order; each rectangle alone in its entry.
     for (u32 entry = 0; entry < 8; ++entry)

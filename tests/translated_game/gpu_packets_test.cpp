@@ -116,7 +116,8 @@ TEST(GpuPackets, TheSemiTransparencyAndRawTextureBitsOfTheCommandCode)
         g.put_word(kP, 0x07123456);
         g.put_word(kP + 4, static_cast<u32>(c.code) << 24 | 0x00ABCDEF);
         ASSERT_EQ(g.call(c.routine, {kP, c.flag}), End::Returned);
-        EXPECT_EQ(g.word(kP + 4), static_cast<u32>(c.after) << 24 | 0x00ABCDEF) << std::hex << c.routine << " " << +c.code;
+        EXPECT_EQ(g.word(kP + 4), static_cast<u32>(c.after) << 24 | 0x00ABCDEF)
+            << std::hex << c.routine << " " << +c.code;
         EXPECT_EQ(g.word(kP), 0x07123456u);
         EXPECT_EQ(g.r[kV0], c.after);
     }
