@@ -32,16 +32,18 @@ bool cpu_snapshot_section(SnapshotCodec& io)
     if (!io.check(ctx != nullptr))
         return false;
     CPUState r = *ctx;  // loading: the copy the section goes into
-    io.field(r.gpr);
+    // r0 reads as zero on the console and translated code relies on it never being written;
+    // a section with anything else in it came from no machine. Every other register holds
+    // any word (the GTE's are brought to the forms its registers keep after the load).
+    io.field(r.gpr[0], "r0", 0, 0);
+    io.array(r.gpr + 1, 31);
     io.field(r.pc);
     io.field(r.hi);
     io.field(r.lo);
     io.field(r.cop0);
     io.field(r.cop2_data);
     io.field(r.cop2_ctrl);
-    // r0 reads as zero on the console and translated code relies on it never being written;
-    // a section with anything else in it came from no machine.
-    if (!io.accept(r.gpr[0] == 0))
+    if (!io.accept(true))
         return false;
     if (io.is_loading())
         *ctx = r;

@@ -543,32 +543,39 @@ void write_register(u32 address, u32 value, u32 mask)
 
 // ---- Snapshot helpers ----
 
-void async_fields(SnapshotCodec& io, DmaAsyncTransfer& r)
+// The paced transfer of channel n. It moves at most one pass over RAM. Its credit is spent a
+// word at a time while the device takes words, and the clock steps a cycle at a time then,
+// so a running machine never holds more than a word's worth; a loaded credit of millions
+// would move that many words in one step.
+void async_fields(SnapshotCodec& io, DmaAsyncTransfer& r, i32 n)
 {
-    io.field(r.active);
-    io.field(r.started);
-    io.field(r.total);
-    io.field(r.remaining);
-    io.field(r.credit);
-    io.field(r.start_address);
+    io.field(r.active, "async active", n, 0, 1);
+    io.field(r.started, "async started", n, 0, 1);
+    io.field(r.total, "async total", n, 0, kDmaMaxTransferWords);
+    io.field(r.remaining, "async remaining", n, 0, r.total);
+    io.field(r.credit, "async credit", n, 0, kMaxLoadedCredit);
+    io.bits(r.start_address, "async start_address", n, kDmaRamAddressMask);
 }
 
-// The walker's 40 bytes, in the order of its record.
+// The walker's 40 bytes, in the order of its record. Node addresses are 24 bits; a node's
+// word count is the top byte of its header (a larger one loaded would have the walker send
+// billions of words in one step), and the wait to the next step is at most a node's words
+// and a header's cycles.
 void walker_fields(SnapshotCodec& io, GpuLinkedList& w)
 {
-    io.field(w.active);
-    io.field(w.phase);
-    io.field(w.emitted);
-    io.field(w.abnormal_end);
-    io.field(w.start_address);
-    io.field(w.current_node);
-    io.field(w.next_node);
-    io.field(w.word_count);
-    io.field(w.countdown);
-    io.field(w.nodes_walked);
-    io.field(w.node_limit);
-    io.field(w.words_total);
-    io.field(w.rank);
+    io.field(w.active, "walker active", 0, 1);
+    io.field(w.phase, "walker phase", kGpuLlIdle, kGpuLlFinish);
+    io.field(w.emitted, "walker emitted", 0, 1);
+    io.field(w.abnormal_end, "walker abnormal_end", 0, 1);
+    io.bits(w.start_address, "walker start_address", -1, kGpuLlEndMarker);
+    io.bits(w.current_node, "walker current_node", -1, kGpuLlEndMarker);
+    io.bits(w.next_node, "walker next_node", -1, kGpuLlEndMarker);
+    io.field(w.word_count, "walker word_count", 0, 0xFF);
+    io.field(w.countdown, "walker countdown", 0, 0xFF + kGpuLlHeaderCycles);
+    io.field(w.nodes_walked, "walker nodes_walked", 0, kGpuLlNodeLimit);
+    io.field(w.node_limit, "walker node_limit", w.nodes_walked, kGpuLlNodeLimit);
+    io.field(w.words_total, "walker words_total", 0, w.nodes_walked * 0x100);
+    io.field(w.rank, "walker rank", -1, w.nodes_walked == 0 ? 0 : i32(w.nodes_walked - 1));
 }
 
 // The begin-node switch: read once.
@@ -858,24 +865,19 @@ bool dma_snapshot_section(SnapshotCodec& io)
         io.field(c.chcr);
     }
     io.field(s.dpcr);
-    io.field(s.dicr);
-    async_fields(io, s.mdec_async[0]);
-    async_fields(io, s.mdec_async[1]);
-    async_fields(io, s.cdrom_async);
+    io.bits(s.dicr, "dicr", -1, kDicrWritableMask | kDicrFlagMask);
+    async_fields(io, s.mdec_async[0], kDmaChMdecIn);
+    async_fields(io, s.mdec_async[1], kDmaChMdecOut);
+    async_fields(io, s.cdrom_async, kDmaChCdrom);
     walker_fields(io, s.gpu_linked_list);
-    for (DmaDelayedComplete& d : s.delayed_complete) {
-        io.field(d.pending);
-        io.field(d.words);
-        io.field(d.cycles_left);
+    // A completion waits out the words it moved, the SPU's at their slowest.
+    for (i32 n = 0; n < i32(kDmaChannels); ++n) {
+        DmaDelayedComplete& d = s.delayed_complete[n];
+        io.field(d.pending, "delayed pending", n, 0, 1);
+        io.field(d.words, "delayed words", n, 0, kDmaMaxTransferWords);
+        io.field(d.cycles_left, "delayed cycles_left", n, 0, kSpuCyclesPerWord * kDmaMaxTransferWords);
     }
-    // A transfer spends its credit a word at a time while its device takes words, and the
-    // clock steps a cycle at a time then, so a running machine never holds more than a
-    // word's worth. A loaded credit of millions would move that many words in one step.
-    const auto credit_ok = [](const DmaAsyncTransfer& r) { return r.credit <= kMaxLoadedCredit; };
-    // A node's word count is the top byte of its header: a larger one loaded would have the
-    // walker send billions of words in one step.
-    const bool walker_ok = s.gpu_linked_list.word_count <= 0xFF;
-    if (!io.accept(credit_ok(s.mdec_async[0]) && credit_ok(s.mdec_async[1]) && credit_ok(s.cdrom_async) && walker_ok))
+    if (!io.accept(true))
         return false;
     if (!io.is_loading())
         return true;

@@ -332,13 +332,16 @@ void interrupts_cosim_dump(u32* out_cycles_since_vblank, u32* out_in_exception)
 bool interrupts_snapshot_section(SnapshotCodec& io)
 {
     u32 stat = i_stat, mask = i_mask, since_vblank = s_irq.cycles_since_vblank;
-    io.field(stat);
-    io.field(mask);
+    io.field(stat, "i_stat", 0, kIrqLineMask);
+    io.field(mask, "i_mask", 0, kIrqLineMask);
     // The older form ends after the two registers; its cycles since the blank read as 0.
+    // A due blank waits at most while a card transfer holds it, ten periods after the
+    // transfer's last progress: the count goes no further, and every period of it loaded
+    // fires one blank at once.
     if (io.is_loading() && io.ok() && io.remaining() == 0)
         since_vblank = 0;
     else
-        io.field(since_vblank);
+        io.field(since_vblank, "cycles_since_vblank", 0, (kCardHoldPeriods + 1) * vblank_cycles);
     if (!io.accept(true))
         return false;
     if (io.is_loading()) {

@@ -640,8 +640,11 @@ void psx_idle_note_check(CPUState* ctx, u32 pc)
 
 bool psx_cycles_snapshot_section(SnapshotCodec& io)
 {
+    // Deadlines are reckoned by adding to the count: a count from this far below the top
+    // (thousands of years of guest time) leaves every sum room.
+    constexpr u64 kLoadedCountMax = u64(1) << 62;
     u64 cycles = psx_get_cycle_count();
-    io.field(cycles);
+    io.field(cycles, "psx_cycle_count", 0, kLoadedCountMax);
     if (!io.accept(true))
         return false;
     if (io.is_loading())

@@ -158,11 +158,33 @@ void psx_icache_shadow_abort()
     s_shadow_state = kShadowIdle;
 }
 
+namespace {
+
+// What slot i of the cache can hold: the reset tag, or the address of a cached word whose
+// slot it is, with the invalid bit when its line was filled from a later word.
+bool tag_fits(u32 slot, u32 tag)
+{
+    return tag == kIcacheInvalidTag || ((tag & 1) == 0 && (tag & ~kTagInvalidBit) <= kIcacheUncachedAbove &&
+                                        ((tag >> 2) & (kIcacheWords - 1)) == slot);
+}
+
+} // namespace
+
 bool psx_icache_snapshot_section(SnapshotCodec& io)
 {
     if (!io.check_size(kIcacheSnapshotBytes))
         return false;
-    io.field(g_psx_icache_tv);
-    ++g_psx_icache_tag_writes;
-    return io.accept(true);
+    u32 tags[kIcacheWords];
+    std::memcpy(tags, g_psx_icache_tv, sizeof tags);
+    for (u32 i = 0; i < kIcacheWords; ++i) {
+        io.field(tags[i]);
+        io.check_field(tag_fits(i, tags[i]), "tag", i32(i));
+    }
+    if (!io.accept(true))
+        return false;
+    if (io.is_loading()) {
+        std::memcpy(g_psx_icache_tv, tags, sizeof tags);
+        ++g_psx_icache_tag_writes;
+    }
+    return true;
 }

@@ -1,6 +1,7 @@
 #include "runtime/core/snapshot_codec.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "runtime/platform/byte_io.h"
@@ -42,6 +43,7 @@ u8* SnapshotCodec::out_at(size_t n)
 const u8* SnapshotCodec::in_at(size_t n)
 {
     if (!ok_ || n > size_ - pos_) {
+        ran_short_ = ran_short_ || ok_;
         ok_ = false;
         return nullptr;
     }
@@ -76,24 +78,54 @@ void SnapshotCodec::le_field(U& v)
     }
 }
 
-void SnapshotCodec::field(u8& v)
+template void SnapshotCodec::le_field(u8& v);
+template void SnapshotCodec::le_field(u16& v);
+template void SnapshotCodec::le_field(u32& v);
+template void SnapshotCodec::le_field(u64& v);
+
+namespace {
+
+// "[index]", or nothing for a field that is not one of several.
+struct Where {
+    char text[16] = "";
+    explicit Where(i32 index)
+    {
+        if (index >= 0)
+            std::snprintf(text, sizeof text, "[%d]", int(index));
+    }
+};
+
+} // namespace
+
+bool SnapshotCodec::check_field(bool condition, const char* name, i32 index)
 {
-    le_field(v);
+    if (sink_)
+        sink_(sink_context_, SnapshotField{name, index, pos_, 0, false, 0, 0, 0});
+    if (mode_ == Mode::load && ok_ && !condition) {
+        std::snprintf(refusal_, sizeof refusal_, "%s%s", name, Where(index).text);
+        ok_ = false;
+    }
+    return ok_;
 }
 
-void SnapshotCodec::field(u16& v)
+void SnapshotCodec::refuse_bits(const char* name, i32 index, u64 value, u64 mask)
 {
-    le_field(v);
+    std::snprintf(refusal_, sizeof refusal_, "%s%s=0x%llX (bits 0x%llX)", name, Where(index).text,
+                  static_cast<unsigned long long>(value), static_cast<unsigned long long>(mask));
+    ok_ = false;
 }
 
-void SnapshotCodec::field(u32& v)
+void SnapshotCodec::refuse_field(const char* name, i32 index, bool is_signed, u64 value, u64 lo, u64 hi)
 {
-    le_field(v);
-}
-
-void SnapshotCodec::field(u64& v)
-{
-    le_field(v);
+    const Where where(index);
+    if (is_signed)
+        std::snprintf(refusal_, sizeof refusal_, "%s%s=%lld (%lld..%lld)", name, where.text,
+                      static_cast<long long>(value), static_cast<long long>(lo), static_cast<long long>(hi));
+    else
+        std::snprintf(refusal_, sizeof refusal_, "%s%s=%llu (%llu..%llu)", name, where.text,
+                      static_cast<unsigned long long>(value), static_cast<unsigned long long>(lo),
+                      static_cast<unsigned long long>(hi));
+    ok_ = false;
 }
 
 void SnapshotCodec::bytes(void* data, size_t n)
@@ -147,9 +179,31 @@ bool snapshot_section_write(SnapshotSection section, void* out, size_t capacity,
 
 bool snapshot_section_read(SnapshotSection section, const void* data, size_t size, CPUState* cpu)
 {
-    if (!data)
+    return snapshot_section_read(section, data, size, cpu, nullptr, 0);
+}
+
+bool snapshot_section_read(SnapshotSection section, const void* data, size_t size, CPUState* cpu, char* why,
+                           size_t why_size)
+{
+    if (why && why_size)
+        why[0] = '\0';
+    if (!data) {
+        if (why && why_size)
+            std::snprintf(why, why_size, "no body");
         return false;
+    }
     SnapshotCodec io = SnapshotCodec::loading(data, size);
     io.set_cpu(cpu);
-    return section(io) && io.ok() && io.remaining() == 0;
+    const bool ok = section(io) && io.ok() && io.remaining() == 0;
+    if (!ok && why && why_size) {
+        if (io.refusal()[0] != '\0')
+            std::snprintf(why, why_size, "%s", io.refusal());
+        else if (io.ran_short())
+            std::snprintf(why, why_size, "a body of %zu bytes, short of its fields", size);
+        else if (io.remaining() != 0)
+            std::snprintf(why, why_size, "a body of %zu bytes where its fields take %zu", size, io.offset());
+        else
+            std::snprintf(why, why_size, "a body of %zu bytes the section does not take", size);
+    }
+    return ok;
 }

@@ -319,10 +319,14 @@ bool timers_snapshot_section(SnapshotCodec& io)
         psx_devices_catch_up();
     read_counters(counts, modes, targets, toggles, fracs);
     io.field(counts);
-    io.field(modes);
+    io.field(modes, "mode", 0, kTimerModeBits);
     io.field(targets);
-    io.field(toggles);
-    io.field(fracs);
+    io.field(toggles, "toggle_state", 0, 1);
+    // The remainder is what is left of a tick of the divided clock: below its divider. A
+    // larger one would turn into that many ticks at the next step, each period of them
+    // raising its interrupt.
+    for (u32 i = 0; i < kTimerCount; ++i)
+        io.field(fracs[i], "timer_frac", i32(i), 0, divider_of(i, modes[i]) - 1);
     if (!io.accept(true))
         return false;
     if (io.is_loading())

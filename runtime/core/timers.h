@@ -31,6 +31,7 @@ inline constexpr u32 kTimerIrqRequest = 1u << 10;    // active low
 inline constexpr u32 kTimerReachedTarget = 1u << 11; // sticky until the mode is read
 inline constexpr u32 kTimerReachedWrap = 1u << 12;   // sticky until the mode is read
 inline constexpr u32 kTimerWritableMask = 0x3FF;
+inline constexpr u32 kTimerModeBits = 0x1FFF;         // every bit a mode can hold
 
 // Divided clocks, in guest cycles per tick.
 inline constexpr u32 kTimerDotClockDivider = 5;       // counter 0, source bit 8

@@ -1750,52 +1750,47 @@ void cdrom_resync_deadlines_after_restore()
 
 namespace {
 
-bool is_flag(i32 v)
-{
-    return v == 0 || v == 1;
-}
-
-bool in_range(i64 v, i64 lo, i64 hi)
-{
-    return v >= lo && v <= hi;
-}
-
 // Positions far beyond any disc (99 minutes is 445500 sectors) are refused, so that no
 // arithmetic on them can overflow.
-constexpr i64 kMaxLba = 1 << 24;
+constexpr i32 kMaxLba = 1 << 24;
+constexpr i32 kHistoryMin = -32768, kHistoryMax = 32767;
+// Cycle distances are stored as cycles_until gives them.
+constexpr u32 kMaxDistance = 0x7FFFFFFF;
 
 // The body's fields in their stored order. Cycle stamps are stored as distances from now and
-// the exposed sector slot as a slot of its own; both come back through the locals.
+// the exposed sector slot as a slot of its own; both come back through the locals. Every
+// count, index, flag and position is read with what the drive can hold.
 void section_fields(SnapshotCodec& io, CdromState& s, SectorSlot& slot, u32& present_delay, i32& pending_distance)
 {
-    io.field(s.index_reg);
+    io.field(s.index_reg, "index_reg", 0, CD_PORT_INDEX_MASK);
     io.field(s.stat_reg);
     io.field(s.request_reg);
-    io.field(s.irq_enable);
-    io.field(s.irq_flag);
-    io.field(s.cdrom_intc_request_latched);
+    io.field(s.irq_enable, "irq_enable", 0, 0x1F);
+    io.field(s.irq_flag, "irq_flag", 0, 0x1F);
+    io.field(s.cdrom_intc_request_latched, "cdrom_intc_request_latched", 0, 1);
     io.field(s.cdrom_irq_generation);
     io.field(s.cdrom_intc_latched_generation);
-    io.field(present_delay);
+    io.field(present_delay, "irq present delay", 0, kMaxDistance);
     io.field(s.param_fifo);
-    io.field(s.param_count);
+    io.field(s.param_count, "param_count", 0, kFifoBytes);
     io.field(s.response_fifo);
-    io.field(s.response_read);
-    io.field(s.response_count);
+    io.field(s.response_read, "response_read", 0, kFifoBytes);
+    io.field(s.response_count, "response_count", 0, kFifoBytes);
+    // The exposed slot's position and size are brought into range on load instead.
     io.field(slot.data);
     io.field(slot.pos);
     i32 unread = slot_unread(slot) ? 1 : 0;  // follows from pos and size; not used on load
     io.field(unread);
     io.field(slot.size);
     io.field(s.last_sector_buffer);
-    io.field(s.last_sector_lba);
-    io.field(s.last_sector_size);
+    io.field(s.last_sector_lba, "last_sector_lba", -150, kMaxLba);
+    io.field(s.last_sector_size, "last_sector_size", 0, u32(kSlotBytes));
     io.reserved(12 + 4);
     if (!io.is_loading())
         s.last_sector_frame = 0;  // the frame stamp means nothing in another run
     io.field(s.last_sector_frame);
     io.field(s.last_sector_mode);
-    io.field(s.last_sector_have_raw);
+    io.field(s.last_sector_have_raw, "last_sector_have_raw", 0, 1);
     io.field(s.last_sector_raw_mode);
     io.field(s.last_sector_xa_file);
     io.field(s.last_sector_xa_channel);
@@ -1804,61 +1799,44 @@ void section_fields(SnapshotCodec& io, CdromState& s, SectorSlot& slot, u32& pre
     io.field(s.seek_min);
     io.field(s.seek_sec);
     io.field(s.seek_sect);
-    io.field(s.setloc_lba);
-    io.field(s.setloc_seek_far);
-    io.field(s.reading);
-    io.field(s.read_min);
-    io.field(s.read_sec);
-    io.field(s.read_sect);
+    io.field(s.setloc_lba, "setloc_lba", -150, kMaxLba);
+    io.field(s.setloc_seek_far, "setloc_seek_far", 0, 1);
+    io.field(s.reading, "reading", 0, 1);
+    io.field(s.read_min, "read_min", 0, 0xFFFF);
+    io.field(s.read_sec, "read_sec", 0, 0xFF);
+    io.field(s.read_sect, "read_sect", 0, 0xFF);
     io.field(s.mode_reg);
     io.field(s.read_cmd);
     io.field(s.read_delay);
     io.field(s.filter_file);
     io.field(s.filter_channel);
-    io.field(s.cd_muted);
-    io.field(s.cdda_playing);
-    io.field(s.cdda_track);
-    io.field(s.cdda_lba);
+    io.field(s.cd_muted, "cd_muted", 0, 1);
+    io.field(s.cdda_playing, "cdda_playing", 0, 1);
+    io.field(s.cdda_track, "cdda_track", 0, 99);
+    io.field(s.cdda_lba, "cdda_lba", 0, u32(kMaxLba));
     io.field(s.cdda_delay);
-    io.field(s.cdda_data_end_pending);
+    io.field(s.cdda_data_end_pending, "cdda_data_end_pending", 0, 1);
     io.field(s.cdda_sectors_played);
-    io.field(s.xa_hist.left);
-    io.field(s.xa_hist.right);
+    io.field(s.xa_hist.left, "xa_hist left", kHistoryMin, kHistoryMax);
+    io.field(s.xa_hist.right, "xa_hist right", kHistoryMin, kHistoryMax);
     io.field(s.xa_stream_file);
     io.field(s.xa_stream_channel);
     io.field(s.xa_stream_coding);
-    io.field(s.xa_stream_active);
-    io.field(s.disc_speed_divisor);
-    io.field(s.game_divisor);
-    io.field(s.instant_max_per_frame);
+    io.field(s.xa_stream_active, "xa_stream_active", 0, 1);
+    // 0 is the instant mode; a larger divisor only shortens delays down to their floor.
+    io.field(s.disc_speed_divisor, "disc_speed_divisor", 0, INT32_MAX);
+    io.field(s.game_divisor, "game_divisor", 0, INT32_MAX);
+    io.field(s.instant_max_per_frame, "instant_max_per_frame", 1, 4096);
     io.field(s.pending.cmd);
-    io.field(s.pending.active);
-    io.field(pending_distance);
-    io.field(s.pending.phase);
+    io.field(s.pending.active, "pending active", 0, 1);
+    io.field(pending_distance);  // below 0 taken as 0
+    io.field(s.pending.phase, "pending phase", 0, 1);
     io.field(s.queued_cmd.cmd);
     io.field(s.queued_cmd.params);
-    io.field(s.queued_cmd.count);
-    io.field(s.queued_cmd.valid);
-    io.field(s.pending_dataready);
+    io.field(s.queued_cmd.count, "queued count", 0, kFifoBytes);
+    io.field(s.queued_cmd.valid, "queued valid", 0, 1);
+    io.field(s.pending_dataready, "pending_dataready", 0, 1);
     io.field(s.pending_dataready_stat);
-}
-
-bool section_is_sound(const CdromState& s)
-{
-    const auto in_history_range = [](i32 v) { return in_range(v, -32768, 32767); };
-    return s.index_reg <= CD_PORT_INDEX_MASK && s.irq_enable <= 0x1F && s.irq_flag <= 0x1F &&
-        is_flag(s.cdrom_intc_request_latched) && in_range(s.param_count, 0, kFifoBytes) &&
-        in_range(s.response_count, 0, kFifoBytes) && in_range(s.response_read, 0, kFifoBytes) &&
-        s.last_sector_size <= u32(kSlotBytes) && in_range(s.last_sector_lba, -150, kMaxLba) &&
-        s.last_sector_have_raw <= 1 && in_range(s.setloc_lba, -150, kMaxLba) && is_flag(s.setloc_seek_far) &&
-        is_flag(s.reading) && in_range(s.read_min, 0, 0xFFFF) && in_range(s.read_sec, 0, 0xFF) &&
-        in_range(s.read_sect, 0, 0xFF) && s.cd_muted <= 1 && is_flag(s.cdda_playing) &&
-        in_range(s.cdda_track, 0, 99) && s.cdda_lba <= u32(kMaxLba) && is_flag(s.cdda_data_end_pending) &&
-        in_history_range(s.xa_hist.left[0]) && in_history_range(s.xa_hist.left[1]) &&
-        in_history_range(s.xa_hist.right[0]) && in_history_range(s.xa_hist.right[1]) &&
-        is_flag(s.xa_stream_active) && s.disc_speed_divisor >= 0 && s.game_divisor >= 0 &&
-        in_range(s.instant_max_per_frame, 1, 4096) && is_flag(s.pending.active) && is_flag(s.pending.phase) &&
-        in_range(s.queued_cmd.count, 0, kFifoBytes) && is_flag(s.queued_cmd.valid) && s.pending_dataready <= 1;
 }
 
 } // namespace
@@ -1872,7 +1850,7 @@ bool cdrom_snapshot_section(SnapshotCodec& io)
     u32 present_delay = u32(cycles_until(cd.cdrom_irq_present_due));
     i32 pending_distance = cd.pending.active ? cycles_until(cd.pending.due) : 0;
     section_fields(io, s, slot, present_delay, pending_distance);
-    if (!io.accept(section_is_sound(s)))
+    if (!io.accept(true))
         return false;
     if (!io.is_loading())
         return true;

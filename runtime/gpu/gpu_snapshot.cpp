@@ -12,43 +12,139 @@
 
 namespace {
 
-// One field of the section: its name in the text dump, width in bytes, place in the
-// state record and whether the dump leaves it out.
+// What a field of the section may hold, given the fields before it in the body (a
+// transfer's column below its width, a command's word counts while it collects).
+struct Bound {
+    i64 lo, hi;
+};
+using BoundOf = Bound (*)(const GpuState& g);
+
+// One field of the section: its name in the text dump and in a refusal, width in bytes,
+// place in the state record, whether the dump leaves it out, whether it is signed and its
+// bound (null: any value of its width). A section comes from a file: every value the
+// command processor later uses as a count, an index or a size is bound to where the
+// processor itself could have put it.
 struct SectionField {
     const char* name;
     u8 width;
     u16 count;  // consecutive values (gp0_cmd_buf has 16)
     size_t offset;
     bool dumped;
+    bool is_signed;
+    BoundOf bound;
 };
 
-#define GPU_FIELD(f, w) SectionField{#f, w, 1, offsetof(GpuState, f), true}
+#define BOUND(lo, hi) [](const GpuState&) { return Bound{lo, hi}; }
+#define GPU_FIELD(f, w, bound) SectionField{#f, w, 1, offsetof(GpuState, f), true, false, bound}
+#define GPU_SIGNED(f, bound) SectionField{#f, 4, 1, offsetof(GpuState, f), true, true, bound}
+
+Bound flag(const GpuState&)
+{
+    return {0, 1};
+}
+// A polyline's previous vertex: an 11-bit coordinate plus the 11-bit drawing offset (the
+// next segment subtracts it from its own).
+Bound polyline_vertex(const GpuState&)
+{
+    return {-1024 + -1024, 1023 + 1023};
+}
+// A collecting command has its first word and misses at least one more.
+Bound words_collected(const GpuState& g)
+{
+    return g.gp0_state == GP0_COLLECT ? Bound{1, 11} : Bound{0, 16};
+}
+Bound words_needed(const GpuState& g)
+{
+    return g.gp0_state == GP0_COLLECT ? Bound{g.gp0_words_collected + 1, 12} : Bound{0, 16};
+}
+// A transfer's rectangle is at least 1 x 1 while it runs; its column and row stay inside it
+// and end at (0, height) once it is done.
+Bound extent(bool active, i64 most)
+{
+    return {active ? 1 : 0, most};
+}
+Bound position(bool active, u16 size)
+{
+    return {0, active ? i64(size) - 1 : i64(size)};
+}
+bool writing(const GpuState& g)
+{
+    return g.gp0_state == GP0_CPU_TO_VRAM;
+}
+Bound write_w(const GpuState& g)
+{
+    return extent(writing(g), 1024);
+}
+Bound write_h(const GpuState& g)
+{
+    return extent(writing(g), 512);
+}
+Bound write_col(const GpuState& g)
+{
+    return position(writing(g), g.vram_write_w);
+}
+Bound write_row(const GpuState& g)
+{
+    return position(writing(g), g.vram_write_h);
+}
+// The words the upload still takes, two pixels each.
+Bound write_remaining(const GpuState& g)
+{
+    return {writing(g) ? 1 : 0, (i64(g.vram_write_w) * g.vram_write_h + 1) >> 1};
+}
+Bound read_w(const GpuState& g)
+{
+    return extent(g.vram_read_active != 0, 1024);
+}
+Bound read_h(const GpuState& g)
+{
+    return extent(g.vram_read_active != 0, 512);
+}
+Bound read_col(const GpuState& g)
+{
+    return position(g.vram_read_active != 0, g.vram_read_w);
+}
+Bound read_row(const GpuState& g)
+{
+    return position(g.vram_read_active != 0, g.vram_read_h);
+}
+
 constexpr SectionField kFields[] = {
-    GPU_FIELD(texpage_x, 4), GPU_FIELD(texpage_y, 4), GPU_FIELD(semi_transparency, 4),
-    GPU_FIELD(texpage_colors, 4), GPU_FIELD(dither_enabled, 4), GPU_FIELD(draw_to_display, 4),
-    GPU_FIELD(texture_disable, 4), GPU_FIELD(texture_window_value, 4), GPU_FIELD(set_mask_bit, 4),
-    GPU_FIELD(check_mask_bit, 4), GPU_FIELD(interlace_field, 4), GPU_FIELD(reverse_flag, 4),
-    GPU_FIELD(draw_area_left, 4), GPU_FIELD(draw_area_top, 4), GPU_FIELD(draw_area_right, 4),
-    GPU_FIELD(draw_area_bottom, 4), GPU_FIELD(draw_offset_x, 4), GPU_FIELD(draw_offset_y, 4),
-    GPU_FIELD(hres1, 4), GPU_FIELD(hres2, 4), GPU_FIELD(vres, 4), GPU_FIELD(video_mode, 4),
-    GPU_FIELD(display_depth, 4), GPU_FIELD(vertical_interlace, 4), GPU_FIELD(display_disabled, 4),
-    GPU_FIELD(irq1_flag, 4), GPU_FIELD(dma_direction, 4), GPU_FIELD(lcf, 4), GPU_FIELD(display_area_x, 4),
-    GPU_FIELD(display_area_y, 4), GPU_FIELD(h_display_x1, 4), GPU_FIELD(h_display_x2, 4),
-    GPU_FIELD(v_display_y1, 4), GPU_FIELD(v_display_y2, 4), GPU_FIELD(gpuread_latch, 4),
-    GPU_FIELD(gp0_state, 4), SectionField{"gp0_cmd_buf", 4, 16, offsetof(GpuState, gp0_cmd_buf), true},
-    GPU_FIELD(gp0_words_collected, 4), GPU_FIELD(gp0_words_needed, 4), GPU_FIELD(gp0_next_source_addr, 4),
-    GPU_FIELD(gp0_cmd_source_addr, 4), GPU_FIELD(polyline_color, 2), GPU_FIELD(polyline_prev_x, 4),
-    GPU_FIELD(polyline_prev_y, 4), GPU_FIELD(polyline_prev_c, 2), GPU_FIELD(polyline_semi_trans, 4),
-    GPU_FIELD(polyline_has_prev, 4), GPU_FIELD(vram_write_x, 2), GPU_FIELD(vram_write_y, 2),
-    GPU_FIELD(vram_write_w, 2), GPU_FIELD(vram_write_h, 2), GPU_FIELD(vram_write_col, 2),
-    GPU_FIELD(vram_write_row, 2), GPU_FIELD(vram_write_remaining, 4), GPU_FIELD(vram_read_active, 4),
-    GPU_FIELD(vram_read_x, 2), GPU_FIELD(vram_read_y, 2), GPU_FIELD(vram_read_w, 2), GPU_FIELD(vram_read_h, 2),
-    GPU_FIELD(vram_read_col, 2), GPU_FIELD(vram_read_row, 2),
-    SectionField{"s_d24_upload_x1", 4, 1, offsetof(GpuState, s_d24_upload_x1), false},
-    SectionField{"s_d24_present_hold", 4, 1, offsetof(GpuState, s_d24_present_hold), false},
-    SectionField{"s_d24_prev_disp_h", 4, 1, offsetof(GpuState, s_d24_prev_disp_h), false},
+    GPU_FIELD(texpage_x, 4, BOUND(0, 15)), GPU_FIELD(texpage_y, 4, flag),
+    GPU_FIELD(semi_transparency, 4, BOUND(0, 3)), GPU_FIELD(texpage_colors, 4, BOUND(0, 3)),
+    GPU_FIELD(dither_enabled, 4, flag), GPU_FIELD(draw_to_display, 4, flag), GPU_FIELD(texture_disable, 4, flag),
+    GPU_FIELD(texture_window_value, 4, BOUND(0, E2_WINDOW_MASK)), GPU_FIELD(set_mask_bit, 4, flag),
+    GPU_FIELD(check_mask_bit, 4, flag), GPU_FIELD(interlace_field, 4, flag), GPU_FIELD(reverse_flag, 4, flag),
+    GPU_FIELD(draw_area_left, 4, BOUND(0, 1023)), GPU_FIELD(draw_area_top, 4, BOUND(0, 1023)),
+    GPU_FIELD(draw_area_right, 4, BOUND(0, 1023)), GPU_FIELD(draw_area_bottom, 4, BOUND(0, 1023)),
+    GPU_SIGNED(draw_offset_x, BOUND(-1024, 1023)), GPU_SIGNED(draw_offset_y, BOUND(-1024, 1023)),
+    GPU_FIELD(hres1, 4, BOUND(0, 3)), GPU_FIELD(hres2, 4, flag), GPU_FIELD(vres, 4, flag),
+    GPU_FIELD(video_mode, 4, flag), GPU_FIELD(display_depth, 4, flag), GPU_FIELD(vertical_interlace, 4, flag),
+    GPU_FIELD(display_disabled, 4, flag), GPU_FIELD(irq1_flag, 4, flag), GPU_FIELD(dma_direction, 4, BOUND(0, 3)),
+    GPU_FIELD(lcf, 4, flag), GPU_FIELD(display_area_x, 4, BOUND(0, 1023)), GPU_FIELD(display_area_y, 4, BOUND(0, 511)),
+    GPU_FIELD(h_display_x1, 4, BOUND(0, 0xFFF)), GPU_FIELD(h_display_x2, 4, BOUND(0, 0xFFF)),
+    GPU_FIELD(v_display_y1, 4, BOUND(0, 0x3FF)), GPU_FIELD(v_display_y2, 4, BOUND(0, 0x3FF)),
+    GPU_FIELD(gpuread_latch, 4, nullptr), GPU_FIELD(gp0_state, 4, BOUND(0, GP0_POLYLINE_SHADED_STATE)),
+    SectionField{"gp0_cmd_buf", 4, 16, offsetof(GpuState, gp0_cmd_buf), true, false, nullptr},
+    GPU_SIGNED(gp0_words_collected, words_collected), GPU_SIGNED(gp0_words_needed, words_needed),
+    // -1, or the physical address the word came from.
+    GPU_SIGNED(gp0_next_source_addr, BOUND(-1, 0x1FFFFFFF)), GPU_SIGNED(gp0_cmd_source_addr, BOUND(-1, 0x1FFFFFFF)),
+    GPU_FIELD(polyline_color, 2, nullptr), GPU_SIGNED(polyline_prev_x, polyline_vertex),
+    GPU_SIGNED(polyline_prev_y, polyline_vertex), GPU_FIELD(polyline_prev_c, 2, nullptr),
+    GPU_FIELD(polyline_semi_trans, 4, flag), GPU_FIELD(polyline_has_prev, 4, BOUND(0, 2)),
+    GPU_FIELD(vram_write_x, 2, BOUND(0, 1023)), GPU_FIELD(vram_write_y, 2, BOUND(0, 511)),
+    GPU_FIELD(vram_write_w, 2, write_w), GPU_FIELD(vram_write_h, 2, write_h), GPU_FIELD(vram_write_col, 2, write_col),
+    GPU_FIELD(vram_write_row, 2, write_row), GPU_FIELD(vram_write_remaining, 4, write_remaining),
+    GPU_FIELD(vram_read_active, 4, flag), GPU_FIELD(vram_read_x, 2, BOUND(0, 1023)),
+    GPU_FIELD(vram_read_y, 2, BOUND(0, 511)), GPU_FIELD(vram_read_w, 2, read_w), GPU_FIELD(vram_read_h, 2, read_h),
+    GPU_FIELD(vram_read_col, 2, read_col), GPU_FIELD(vram_read_row, 2, read_row),
+    SectionField{"s_d24_upload_x1", 4, 1, offsetof(GpuState, s_d24_upload_x1), false, false, BOUND(0, 1024)},
+    SectionField{"s_d24_present_hold", 4, 1, offsetof(GpuState, s_d24_present_hold), false, true, BOUND(0, 3)},
+    SectionField{"s_d24_prev_disp_h", 4, 1, offsetof(GpuState, s_d24_prev_disp_h), false, false, BOUND(0, 0x3FF)},
 };
+#undef GPU_SIGNED
 #undef GPU_FIELD
+#undef BOUND
 
 constexpr u32 section_size()
 {
@@ -72,79 +168,34 @@ u32 field_value(const GpuState& g, const SectionField& f, int i)
     return v;
 }
 
+// One value of a field at its place in the record, with the field's bound.
+template <class T>
+void value_field(SnapshotCodec& io, const SectionField& f, int i, GpuState& g)
+{
+    u8* p = reinterpret_cast<u8*>(&g) + f.offset + size_t(i) * sizeof(T);
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    if (f.bound) {
+        const Bound b = f.bound(g);
+        io.field(v, f.name, f.count > 1 ? i : -1, T(b.lo), T(b.hi));
+    } else {
+        io.field(v);
+    }
+    std::memcpy(p, &v, sizeof v);
+}
+
 // The fields of the table, in order, at their widths.
 void section_fields(SnapshotCodec& io, GpuState& g)
 {
-    for (const SectionField& f : kFields) {
-        u8* p = reinterpret_cast<u8*>(&g) + f.offset;
-        for (int i = 0; i < f.count; ++i, p += f.width) {
-            if (f.width == 2) {
-                u16 v;
-                std::memcpy(&v, p, 2);
-                io.field(v);
-                std::memcpy(p, &v, 2);
-            } else {
-                u32 v;
-                std::memcpy(&v, p, 4);
-                io.field(v);
-                std::memcpy(p, &v, 4);
-            }
+    for (const SectionField& f : kFields)
+        for (int i = 0; i < f.count; ++i) {
+            if (f.width == 2)
+                value_field<u16>(io, f, i, g);
+            else if (f.is_signed)
+                value_field<i32>(io, f, i, g);
+            else
+                value_field<u32>(io, f, i, g);
         }
-    }
-}
-
-// Where a polyline's previous vertex can lie: an 11-bit coordinate plus the 11-bit
-// drawing offset.
-bool polyline_vertex_ok(i32 v)
-{
-    return v >= -1024 + -1024 && v <= 1023 + 1023;
-}
-
-// A section comes from a file: every value the command processor later uses as a count,
-// an index or a size must lie where the processor itself could have put it.
-bool section_is_sound(const GpuState& s)
-{
-    const bool flags_ok = s.texpage_x <= 15 && s.texpage_y <= 1 && s.semi_transparency <= 3 &&
-                          s.texpage_colors <= 3 && s.dither_enabled <= 1 && s.draw_to_display <= 1 &&
-                          s.texture_disable <= 1 && s.texture_window_value <= E2_WINDOW_MASK &&
-                          s.set_mask_bit <= 1 && s.check_mask_bit <= 1 && s.interlace_field <= 1 &&
-                          s.reverse_flag <= 1 && s.hres1 <= 3 && s.hres2 <= 1 && s.vres <= 1 &&
-                          s.video_mode <= 1 && s.display_depth <= 1 && s.vertical_interlace <= 1 &&
-                          s.display_disabled <= 1 && s.irq1_flag <= 1 && s.dma_direction <= 3 && s.lcf <= 1;
-    const bool area_ok = s.draw_area_left <= 1023 && s.draw_area_top <= 1023 && s.draw_area_right <= 1023 &&
-                         s.draw_area_bottom <= 1023 && s.draw_offset_x >= -1024 && s.draw_offset_x <= 1023 &&
-                         s.draw_offset_y >= -1024 && s.draw_offset_y <= 1023;
-    const bool display_ok = s.display_area_x <= 1023 && s.display_area_y <= 511 && s.h_display_x1 <= 0xFFF &&
-                            s.h_display_x2 <= 0xFFF && s.v_display_y1 <= 0x3FF && s.v_display_y2 <= 0x3FF &&
-                            s.s_d24_upload_x1 <= 1024 && s.s_d24_present_hold >= 0 &&
-                            s.s_d24_present_hold <= 3 && s.s_d24_prev_disp_h <= 0x3FF;
-    if (!flags_ok || !area_ok || !display_ok)
-        return false;
-    if (s.gp0_state > GP0_POLYLINE_SHADED_STATE || s.polyline_has_prev > 2 || s.polyline_semi_trans > 1)
-        return false;
-    // The next polyline segment subtracts the previous vertex from its own.
-    if (!polyline_vertex_ok(s.polyline_prev_x) || !polyline_vertex_ok(s.polyline_prev_y))
-        return false;
-    if (s.gp0_words_collected < 0 || s.gp0_words_needed < 0 || s.gp0_words_collected > 16 ||
-        s.gp0_words_needed > 16)
-        return false;
-    if (s.gp0_state == GP0_COLLECT &&
-        !(s.gp0_words_collected >= 1 && s.gp0_words_collected < s.gp0_words_needed && s.gp0_words_needed <= 12))
-        return false;
-    if (s.gp0_state == GP0_CPU_TO_VRAM) {
-        const u32 total = (u32(s.vram_write_w) * s.vram_write_h + 1) >> 1;
-        if (s.vram_write_x > 1023 || s.vram_write_y > 511 || s.vram_write_w < 1 || s.vram_write_w > 1024 ||
-            s.vram_write_h < 1 || s.vram_write_h > 512 || s.vram_write_col >= s.vram_write_w ||
-            s.vram_write_row >= s.vram_write_h || s.vram_write_remaining < 1 || s.vram_write_remaining > total)
-            return false;
-    }
-    if (s.vram_read_active > 1)
-        return false;
-    if (s.vram_read_active &&
-        (s.vram_read_w < 1 || s.vram_read_w > 1024 || s.vram_read_h < 1 || s.vram_read_h > 512 ||
-         s.vram_read_col >= s.vram_read_w || s.vram_read_row >= s.vram_read_h))
-        return false;
-    return true;
 }
 
 GpuState s_loading;  // the record a section is taken from or read into before it is accepted
@@ -158,7 +209,7 @@ bool gpu_snapshot_section(SnapshotCodec& io)
     GpuState& s = s_loading;
     s = g_gpu;
     section_fields(io, s);
-    if (!io.accept(section_is_sound(s)))
+    if (!io.accept(true))
         return false;
     if (!io.is_loading())
         return true;

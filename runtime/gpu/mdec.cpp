@@ -741,48 +741,45 @@ bool mdec_snapshot_section(SnapshotCodec& io)
     // has been accepted, when nothing can fail any more.
     MdecState s = mdec;
     u32 version = kMdecSnapshotVersion;
-    io.field(version);
-    io.check(version == kMdecSnapshotVersion);
+    io.field(version, "version", kMdecSnapshotVersion, kMdecSnapshotVersion);
     io.field(s.command);
-    io.field(s.expected_halfwords);
+    io.field(s.expected_halfwords, "expected_halfwords", 0, kMaxExpectedHalfwords);
     io.field(s.last_status);
     io.field(s.decode_macroblocks);
     io.field(s.decode_blocks);
-    io.field(s.decode_stop_reason);
-    io.field(s.decode_input_pos);
-    io.field(s.decode_input_end);
+    io.field(s.decode_stop_reason, "decode_stop_reason", MDEC_STOP_NONE, MDEC_STOP_AFTER_CR + 4);
+    io.field(s.decode_input_pos, "decode_input_pos", 0, kMaxSnapshotInput);
+    io.field(s.decode_input_end, "decode_input_end", s.decode_input_pos, kMaxSnapshotInput);
     io.field(s.dma_in_words);
     io.field(s.dma_out_words);
     io.field(s.dma_read_underflows);
-    io.field(s.output_pos);
+    io.field(s.output_pos, "output_pos", 0, kMaxSnapshotOutput);
     io.reserved(8);
-    io.field(s.output_bit15);
-    io.field(s.output_signed);
-    io.field(s.output_depth);
-    io.field(s.current_block);
-    io.field(s.busy);
-    io.field(s.input_full);
-    io.field(s.enable_dma_in);
-    io.field(s.enable_dma_out);
+    io.field(s.output_bit15, "output_bit15", 0, 1);
+    io.field(s.output_signed, "output_signed", 0, 1);
+    io.field(s.output_depth, "output_depth", MDEC_DEPTH_4BIT, MDEC_DEPTH_15BIT);
+    io.field(s.current_block, "current_block", 4, 4);
+    // A collecting command always misses at least one halfword: it runs the moment the last
+    // one arrives; anything else would leave channel 0 waiting for ever.
+    io.field(s.busy, "busy", 0, s.expected_halfwords > 0 ? 1 : 0);
+    io.field(s.input_full, "input_full", 0, 0);
+    io.field(s.enable_dma_in, "enable_dma_in", 0, 1);
+    io.field(s.enable_dma_out, "enable_dma_out", 0, 1);
     io.field(s.quant_luma);
     io.field(s.quant_chroma);
     io.field(s.scale_table);
-    io.field(s.input_count);
-    io.field(s.output_size);
+    io.field(s.input_count, "input_count", 0, s.busy ? s.expected_halfwords - 1 : kMaxSnapshotInput);
+    io.field(s.output_size, "output_size", s.output_pos, kMaxSnapshotOutput);
     const u64 t = now();
     u64 age = mdec_last_color_decode_cycle > t ? 1000 : t - mdec_last_color_decode_cycle;
     io.field(age);
 
     const u32 n = s.input_count, l = s.output_size;
     if (io.is_loading()) {
-        // The section comes from a file: everything that sizes or indexes a buffer is checked
-        // before anything changes. A collecting command always misses at least one halfword:
-        // it runs the moment the last one arrives; anything else would leave channel 0 waiting
-        // for ever.
-        io.check(n <= kMaxSnapshotInput && l <= kMaxSnapshotOutput && l >= s.output_pos);
-        io.check(io.remaining() >= 2 * u64{n} + l);
-        io.check(s.output_depth <= MDEC_DEPTH_15BIT && s.expected_halfwords <= kMaxExpectedHalfwords &&
-                 !(s.busy && n >= s.expected_halfwords));
+        // The section comes from a file: everything that sizes a buffer is checked before
+        // anything changes, the buffers' bytes are there.
+        io.check_field(io.remaining() >= 2 * u64{n}, "input_count");
+        io.check_field(io.remaining() >= 2 * u64{n} + l, "output_size");
         const u64 input_need = std::max<u64>({n, s.busy ? s.expected_halfwords : 0u, 1u});
         if (!io.ok() || !grow(mdec.input_halfwords, mdec.input_capacity, input_need, kInputStartHalfwords) ||
             !grow(mdec.output_bytes, mdec.output_capacity, std::max<u64>(l, 1), kOutputStartBytes))
@@ -799,12 +796,6 @@ bool mdec_snapshot_section(SnapshotCodec& io)
         return false;
     if (!io.is_loading())
         return true;
-    s.output_bit15 = s.output_bit15 ? 1 : 0;
-    s.output_signed = s.output_signed ? 1 : 0;
-    s.busy = s.busy ? 1 : 0;
-    s.input_full = s.input_full ? 1 : 0;
-    s.enable_dma_in = s.enable_dma_in ? 1 : 0;
-    s.enable_dma_out = s.enable_dma_out ? 1 : 0;
     mdec = s;
     const u64 a = std::min<u64>(age, u64{1} << 40);
     mdec_last_color_decode_cycle = a >= t ? 0 : t - a;

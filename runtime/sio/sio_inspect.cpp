@@ -31,36 +31,26 @@ SioArmAudit s_card_arm_audit_none;
 
 constexpr u8 DEFAULT_RUMBLE_MAP[6] = {0x00, 0x01, 0xFF, 0xFF, 0xFF, 0xFF};
 
-// A card record after its state.
-void card_record_body(SnapshotCodec& io, CardProtoState& c)
+// A card record: its state, then (for the live record, stored with the selected card after
+// its state) the rest. Only the three commands the card answers are kept; the data states
+// index the sector buffer with data_idx.
+void card_record_body(SnapshotCodec& io, CardProtoState& c, i32 record)
 {
     io.field(c.cmd);
+    io.check_field(c.cmd == 0 || c.cmd == 0x52 || c.cmd == 0x53 || c.cmd == 0x57, "card cmd", record);
     io.field(c.sector);
     io.field(c.sector_msb);
     io.field(c.sector_lsb);
     io.field(c.data);
-    io.field(c.data_idx);
+    const bool data_state = c.state == 10 || c.state == 14;
+    io.field(c.data_idx, "card data_idx", record, 0, data_state ? 127 : 128);
     io.field(c.checksum);
     io.field(c.flag);
 }
 
-bool is_flag(int v)
+void card_state(SnapshotCodec& io, CardProtoState& c, i32 record)
 {
-    return v == 0 || v == 1;
-}
-
-bool card_record_valid(const CardProtoState& c)
-{
-    if (c.state < 0 || c.state > CARD_STATE_MAX)
-        return false;
-    if (c.cmd != 0 && c.cmd != 0x52 && c.cmd != 0x53 && c.cmd != 0x57)
-        return false;
-    if (c.data_idx < 0 || c.data_idx > 128)
-        return false;
-    // The data states index the sector buffer with data_idx.
-    if ((c.state == 10 || c.state == 14) && c.data_idx >= 128)
-        return false;
-    return true;
+    io.field(c.state, "card state", record, 0, CARD_STATE_MAX);
 }
 
 // The records the section is taken from or read into: copies of the live ones, so whatever
@@ -71,6 +61,14 @@ struct Section {
     CardProtocol card;
     int timing_active;
 };
+
+// A pad's type request: -1, 0 or 1, stored as a halfword.
+void type_request(SnapshotCodec& io, i8& request, i32 port)
+{
+    i16 v = request;
+    io.field(v, "pad_type_req", port, -1, 1);
+    request = i8(v);
+}
 
 void section_fields(SnapshotCodec& io, Section& s)
 {
@@ -83,48 +81,50 @@ void section_fields(SnapshotCodec& io, Section& s)
     io.field(p.sio_mode);
     io.field(p.sio_ctrl);
     io.field(p.sio_baud);
-    io.field(m.port[0].pad_analog);
-    io.field(m.port[1].pad_analog);
-    io.field(m.pad_connected);
-    io.field(m.pad_state);
-    io.field(p.selected_slot);
+    io.field(m.port[0].pad_analog, "pad_analog", 0, 0, 1);
+    io.field(m.port[1].pad_analog, "pad_analog", 1, 0, 1);
+    io.bits(m.pad_connected, "pad_connected", -1, 0x03);
+    io.field(m.pad_state, "pad_state", 0, 2);
+    io.field(p.selected_slot, "selected_slot", 0, 1);
     io.bytes(m.pad_response, PAD_RESPONSE_USED);
+    // A reply longer than the bytes kept here ends its transaction on load.
     io.field(m.pad_response_len);
-    io.field(m.pad_response_idx);
+    io.field(m.pad_response_idx, "pad_response_idx", 0, m.pad_response_len);
     io.field(m.pad_current_cmd);
-    io.field(m.port[0].pad_in_config);
-    io.field(m.port[1].pad_in_config);
-    io.as<i16>(m.port[0].pad_type_req);
-    io.as<i16>(m.port[1].pad_type_req);
+    io.field(m.port[0].pad_in_config, "pad_in_config", 0, 0, 1);
+    io.field(m.port[1].pad_in_config, "pad_in_config", 1, 0, 1);
+    type_request(io, m.port[0].pad_type_req, 0);
+    type_request(io, m.port[1].pad_type_req, 1);
     // The live record is stored with the selected card between its state and the rest.
-    io.field(c.live.state);
-    io.field(c.mc_slot);
-    card_record_body(io, c.live);
-    for (CardProtoState& saved : c.mc_slots) {
-        io.field(saved.state);
-        card_record_body(io, saved);
+    card_state(io, c.live, -1);
+    io.field(c.mc_slot, "mc_slot", 0, 1);
+    card_record_body(io, c.live, -1);
+    for (i32 n = 0; n < 2; ++n) {
+        card_state(io, c.mc_slots[n], n);
+        card_record_body(io, c.mc_slots[n], n);
     }
-    io.field(p.active_device);
-    io.field(s.timing_active);
-    io.field(p.sio_shift_active);
+    io.field(p.active_device, "active_device", DEVICE_NONE, DEVICE_CARD);
+    io.field(s.timing_active, "timing_active", 0, 1);
+    io.field(p.sio_shift_active, "sio_shift_active", 0, 1);
     io.field(p.sio_shift_byte);
-    io.field(p.sio_shift_remaining);
-    io.field(p.sio_tx_buffered);
+    io.field(p.sio_shift_remaining, "sio_shift_remaining", 0, SIO_BYTE_SHIFT_CYCLES);
+    // A byte can only wait behind one that is shifting.
+    io.field(p.sio_tx_buffered, "sio_tx_buffered", 0, p.sio_shift_active);
     io.field(p.sio_tx_buffer);
-    io.field(p.sio_shift_ack_irq_en);
-    io.field(p.sio_tx_buffer_ack_irq_en);
-    io.field(p.sio_pending_ack);
-    io.field(p.sio_ack_remaining);
-    io.field(p.sio_pending_ack_irq_en);
-    io.field(p.sio_bus_owner);
+    io.field(p.sio_shift_ack_irq_en, "sio_shift_ack_irq_en", 0, 1);
+    io.field(p.sio_tx_buffer_ack_irq_en, "sio_tx_buffer_ack_irq_en", 0, 1);
+    io.field(p.sio_pending_ack, "sio_pending_ack", 0, 1);
+    io.field(p.sio_ack_remaining, "sio_ack_remaining", 0, SIO_SYNC_PAD_ACK_DELAY_CYCLES);
+    io.field(p.sio_pending_ack_irq_en, "sio_pending_ack_irq_en", 0, 1);
+    io.field(p.sio_bus_owner, "sio_bus_owner", BUS_NONE, BUS_OTHER);
     io.field(p.sio_bus_byte_index);
-    io.field(p.sio_irq_pending);
-    io.field(p.sio_irq_countdown);
-    io.field(p.sio_ack_visible_reads);
-    io.field(p.sio_irq_pending_source);
-    io.field(p.sio_irq_pending_slot);
+    io.field(p.sio_irq_pending, "sio_irq_pending", 0, 1);
+    io.field(p.sio_irq_countdown, "sio_irq_countdown", 0, INT32_MAX);
+    io.field(p.sio_ack_visible_reads, "sio_ack_visible_reads", 0, 2);
+    io.field(p.sio_irq_pending_source, "sio_irq_pending_source", IRQ_SOURCE_NONE, IRQ_SOURCE_PAD);
+    io.field(p.sio_irq_pending_slot, "sio_irq_pending_slot", 0, 1);
     io.field(p.sio_irq_pending_delay);
-    io.field(p.sio_irq_pending_mc_state);
+    io.field(p.sio_irq_pending_mc_state, "sio_irq_pending_mc_state", 0, CARD_STATE_MAX);
     io.field(p.sio_irq_pending_byte_seq);
     if (io.is_loading() && io.ok() && io.remaining() == 0) {
         // Written before the motor block existed: the usual DualShock mapping, motors off.
@@ -140,52 +140,6 @@ void section_fields(SnapshotCodec& io, Section& s)
     io.field(m.port[1].pad_rumble_small);
     io.field(m.port[0].pad_rumble_large);
     io.field(m.port[1].pad_rumble_large);
-}
-
-bool section_valid(const Section& s)
-{
-    const SioPortState& p = s.port;
-    const PadModel& m = s.pad;
-    const CardProtocol& c = s.card;
-    for (const PadPort& pp : m.port) {
-        if (!is_flag(pp.pad_analog) || !is_flag(pp.pad_in_config))
-            return false;
-        if (pp.pad_type_req < -1 || pp.pad_type_req > 1)
-            return false;
-    }
-    if (m.pad_connected & ~0x03)
-        return false;
-    if (m.pad_state < 0 || m.pad_state > 2)
-        return false;
-    if (p.selected_slot != 0 && p.selected_slot != 1)
-        return false;
-    if (c.mc_slot != 0 && c.mc_slot != 1)
-        return false;
-    if (!card_record_valid(c.live) || !card_record_valid(c.mc_slots[0]) || !card_record_valid(c.mc_slots[1]))
-        return false;
-    if (p.active_device < DEVICE_NONE || p.active_device > DEVICE_CARD)
-        return false;
-    if (!is_flag(s.timing_active) || !is_flag(p.sio_shift_active) || !is_flag(p.sio_tx_buffered) ||
-        !is_flag(p.sio_shift_ack_irq_en) || !is_flag(p.sio_tx_buffer_ack_irq_en) || !is_flag(p.sio_pending_ack) ||
-        !is_flag(p.sio_pending_ack_irq_en) || !is_flag(p.sio_irq_pending))
-        return false;
-    // A byte can only wait behind one that is shifting.
-    if (p.sio_tx_buffered && !p.sio_shift_active)
-        return false;
-    if (p.sio_shift_remaining < 0 || p.sio_shift_remaining > SIO_BYTE_SHIFT_CYCLES)
-        return false;
-    if (p.sio_ack_remaining < 0 || p.sio_ack_remaining > SIO_SYNC_PAD_ACK_DELAY_CYCLES)
-        return false;
-    if (p.sio_bus_owner < BUS_NONE || p.sio_bus_owner > BUS_OTHER)
-        return false;
-    if (p.sio_irq_countdown < 0)
-        return false;
-    if (p.sio_ack_visible_reads < 0 || p.sio_ack_visible_reads > 2)
-        return false;
-    if (p.sio_irq_pending_source > IRQ_SOURCE_PAD || p.sio_irq_pending_slot > 1 ||
-        p.sio_irq_pending_mc_state > CARD_STATE_MAX)
-        return false;
-    return true;
 }
 
 } // namespace
@@ -252,7 +206,7 @@ bool sio_snapshot_section(SnapshotCodec& io)
         psx_devices_catch_up();
     Section s{g_port, g_pad, g_card, g_sio_timing_active};
     section_fields(io, s);
-    if (!io.accept(section_valid(s)))
+    if (!io.accept(true))
         return false;
     if (!io.is_loading())
         return true;

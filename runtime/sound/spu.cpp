@@ -1798,10 +1798,17 @@ void render_loop(i16* frames, i32 count, u16 ctrl, bool voices_on, i32 tap_frame
 
 // ---- Snapshot encoding -----------------------------------------------------------------
 
-void sweep_fields(SnapshotCodec& io, SpuSweep& sw)
+// Bounds of what rendering can leave behind; a section outside them was not written by
+// this SPU and would index past its arrays or overflow its sums.
+constexpr i32 kMaxReverbInput = 25 * 32768;  // 24 voices and the CD input
+constexpr u32 kMaxPitchCounter = 0x8000;    // a break at the block end leaves < 0x5000
+constexpr i32 kCounterMax = 0x7FFF;         // envelope and sweep counters between steps
+constexpr u32 kBlockAddressBits = 0x7FFF0;  // sound RAM addresses of 16-byte blocks
+
+void sweep_fields(SnapshotCodec& io, SpuSweep& sw, i32 index)
 {
     io.field(sw.level);
-    io.field(sw.counter);
+    io.field(sw.counter, "sweep counter", index, 0, kCounterMax);
 }
 
 // The section's fields; the voice's current block is stored before its three history samples.
@@ -1810,84 +1817,40 @@ void section_fields(SnapshotCodec& io, SpuState& st)
     io.field(st.regs);
     for (u32 n = 0; n < kSpuVoiceCount; ++n) {
         SpuVoice& v = st.voices[n];
-        io.field(v.active);
-        io.field(v.cur_addr);
-        io.field(v.repeat_addr);
+        const i32 voice = i32(n);
+        io.field(v.active, "voice active", voice, 0, 1);
+        io.bits(v.cur_addr, "voice cur_addr", voice, kBlockAddressBits);
+        io.bits(v.repeat_addr, "voice repeat_addr", voice, kBlockAddressBits);
         io.array(v.decoded + kHistory, kSamplesPerBlock);
         io.array(v.decoded, kHistory);
-        io.field(v.position);
-        io.field(v.pitch_counter);
+        io.field(v.position, "voice position", voice, 0, kSamplesPerBlock);
+        io.field(v.pitch_counter, "voice pitch_counter", voice, 0, kMaxPitchCounter - 1);
         io.field(v.adpcm_s1);
         io.field(v.adpcm_s2);
         io.field(v.block_flags);
-        io.field(v.env_level);
-        io.field(v.env_counter);
-        io.field(v.env_phase);
-        sweep_fields(io, st.sweep_voice_env[n][0]);
-        sweep_fields(io, st.sweep_voice_env[n][1]);
+        io.field(v.env_level, "voice env_level", voice, 0, 0x7FFF);
+        io.field(v.env_counter, "voice env_counter", voice, 0, kCounterMax);
+        io.field(v.env_phase, "voice env_phase", voice, 0, SPU_ENV_RELEASE);
+        sweep_fields(io, st.sweep_voice_env[n][0], voice * 2);
+        sweep_fields(io, st.sweep_voice_env[n][1], voice * 2 + 1);
     }
-    io.field(st.transfer_addr);
+    io.bits(st.transfer_addr, "transfer_addr", -1, kSpuRamMask & ~1u);
     io.field(st.key_on_count);
-    io.field(st.endx_latch);
+    io.bits(st.endx_latch, "endx_latch", -1, (1u << kSpuVoiceCount) - 1);
     io.field(st.kon_latch);
     io.field(st.koff_latch);
-    io.field(st.irq_flag);
+    io.field(st.irq_flag, "irq_flag", 0, 1);
     io.field(st.noise_lfsr);
-    io.field(st.noise_timer);
-    io.field(st.rev_cur);
-    io.field(st.rev_phase);
-    io.field(st.rev_in_hold_l);
-    io.field(st.rev_in_hold_r);
-    io.field(st.rev_out_l);
-    io.field(st.rev_out_r);
-    io.field(st.capture_pos);
-    sweep_fields(io, st.sweep_main_env[0]);
-    sweep_fields(io, st.sweep_main_env[1]);
-}
-
-bool counter_ok(i32 counter)
-{
-    return counter >= 0 && counter < 0x8000;
-}
-
-// Bounds of what rendering can leave behind; a section outside them was not written by
-// this SPU and would index past its arrays or overflow its sums.
-constexpr i32 kMaxReverbInput = 25 * 32768;  // 24 voices and the CD input
-constexpr u32 kMaxPitchCounter = 0x8000;    // a break at the block end leaves < 0x5000
-
-bool section_is_sound(const SpuState& st)
-{
-    for (u32 n = 0; n < kSpuVoiceCount; ++n) {
-        const SpuVoice& v = st.voices[n];
-        if (v.active != 0 && v.active != 1)
-            return false;
-        if (v.cur_addr > kSpuRamMask || v.repeat_addr > kSpuRamMask)
-            return false;
-        if (v.position < 0 || v.position > kSamplesPerBlock || v.pitch_counter >= kMaxPitchCounter)
-            return false;
-        if (v.env_level < 0 || !counter_ok(v.env_counter) || v.env_phase > SPU_ENV_RELEASE)
-            return false;
-        if (!counter_ok(st.sweep_voice_env[n][0].counter) || !counter_ok(st.sweep_voice_env[n][1].counter))
-            return false;
-    }
-    if (st.transfer_addr > kSpuRamMask || (st.transfer_addr & 1))
-        return false;
-    if (st.irq_flag > 1 || st.rev_phase > 1)
-        return false;
-    if (st.noise_timer < 0 || st.noise_timer >= 0x20000)
-        return false;
-    if (st.rev_cur > 0x7FFFE || (st.rev_cur & 1))
-        return false;
-    auto in_range = [](i32 v, i32 limit) { return v >= -limit && v <= limit; };
-    if (!in_range(st.rev_in_hold_l, kMaxReverbInput) || !in_range(st.rev_in_hold_r, kMaxReverbInput))
-        return false;
-    if (!in_range(st.rev_out_l, 32768) || !in_range(st.rev_out_r, 32768))
-        return false;
-    if (st.capture_pos > 0x3FE || (st.capture_pos & 1))
-        return false;
-    if (!counter_ok(st.sweep_main_env[0].counter) || !counter_ok(st.sweep_main_env[1].counter))
-        return false;
-    return true;
+    io.field(st.noise_timer, "noise_timer", 0, 0x1FFFF);
+    io.bits(st.rev_cur, "rev_cur", -1, 0x7FFFE);
+    io.field(st.rev_phase, "rev_phase", 0, 1);
+    io.field(st.rev_in_hold_l, "rev_in_hold_l", -kMaxReverbInput, kMaxReverbInput);
+    io.field(st.rev_in_hold_r, "rev_in_hold_r", -kMaxReverbInput, kMaxReverbInput);
+    io.field(st.rev_out_l, "rev_out_l", -32768, 32768);
+    io.field(st.rev_out_r, "rev_out_r", -32768, 32768);
+    io.bits(st.capture_pos, "capture_pos", -1, 0x3FE);
+    sweep_fields(io, st.sweep_main_env[0], 2 * kSpuVoiceCount);
+    sweep_fields(io, st.sweep_main_env[1], 2 * kSpuVoiceCount + 1);
 }
 
 u32 active_mask()
@@ -2235,7 +2198,7 @@ bool spu_snapshot_section(SnapshotCodec& io)
     voices_catch_up();
     SpuState st = s;  // statistics are not in the section and carry over
     section_fields(io, st);
-    if (!io.accept(section_is_sound(st)))
+    if (!io.accept(true))
         return false;
     if (io.is_loading()) {
         s = st;

@@ -666,7 +666,7 @@ int load_buffer(const void* data, size_t size, uint32_t bios, uint32_t entry, CP
     std::vector<ParsedSection> parsed;
     std::vector<uint32_t> flags;
     size_t at = kBootStateHeaderBytes;
-    char detail[96];
+    char detail[256];
     for (uint32_t i = 0; i < count; ++i) {
         if (size - at < kBootStateSectionHeaderBytes) {
             std::snprintf(detail, sizeof detail, "section %u header past the end", i);
@@ -768,7 +768,8 @@ int load_buffer(const void* data, size_t size, uint32_t bios, uint32_t entry, CP
         if (!s)
             continue;
         const Clock::time_point ta = Clock::now();
-        const bool ok = snapshot_section_read(s->section, p.body, p.size, cpu);
+        char why[128];
+        const bool ok = snapshot_section_read(s->section, p.body, p.size, cpu, why, sizeof why);
         if (ok && p.id == kSectionCpu)
             gte_canonicalize_cpu_state(cpu);
         const double t = ms_since(ta);
@@ -778,7 +779,7 @@ int load_buffer(const void* data, size_t size, uint32_t bios, uint32_t entry, CP
         if (!ok) {
             put_back(cpu, copy);
             ++s_rollbacks;
-            std::snprintf(detail, sizeof detail, "%s section refused; machine put back as it was", s->name);
+            std::snprintf(detail, sizeof detail, "%s section refused: %s; machine put back as it was", s->name, why);
             reject("%s", detail);
             return 0;
         }

@@ -1,29 +1,69 @@
 #include "tests/build/linkage_scan.h"
 
-#include <regex>
 #include <sstream>
+#include <string_view>
 
 #include "runtime/platform/host_process.h"
 
 namespace linkage_scan {
 
-std::string variable_name(const std::string& demangled)
+namespace {
+
+// The lines are read by hand, not with std::regex: its matcher recurses once per
+// character, and nm prints template instances on lines of many thousands of characters.
+
+bool is_tag_char(char c)
 {
-    static const char* const kNotVariables[] = {"guard variable for ", "vtable for ", "VTT for ", "typeinfo for ",
-                                                "typeinfo name for ", "construction vtable for ",
-                                                "TLS init function for ", "TLS wrapper function for "};
-    for (const char* prefix : kNotVariables)
-        if (demangled.rfind(prefix, 0) == 0)
-            return "";
-    // A name inside a function ("f()::s_x", "f(int)::{lambda()#1}::s_y") is a function's
-    // own static, whatever linkage the compiler gave it.
-    if (demangled.find(")::") != std::string::npos)
-        return "";
-    static const std::regex tag(R"(\[abi:[A-Za-z0-9_]+\])");
-    return std::regex_replace(demangled, tag, "");
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-namespace {
+// The name without its "[abi:cxx11]" tags.
+std::string without_abi_tags(std::string_view name)
+{
+    constexpr std::string_view kOpen = "[abi:";
+    std::string out;
+    size_t at = 0;
+    for (size_t open; (open = name.find(kOpen, at)) != std::string_view::npos;) {
+        size_t end = open + kOpen.size();
+        while (end < name.size() && is_tag_char(name[end]))
+            ++end;
+        const bool tag = end > open + kOpen.size() && end < name.size() && name[end] == ']';
+        const size_t next = tag ? end + 1 : open + 1;
+        out.append(name.substr(at, (tag ? open : next) - at));
+        at = next;
+    }
+    out.append(name.substr(at));
+    return out;
+}
+
+bool is_hex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// "0000000000000000 B name": the name of a data symbol (bss, data, read-only, small data,
+// common, weak objects and unique globals), or false for any other line.
+bool data_symbol(std::string_view line, std::string_view& name)
+{
+    size_t digits = 0;
+    while (digits < line.size() && is_hex(line[digits]))
+        ++digits;
+    if (digits == 0 || line.size() < digits + 4 || line[digits] != ' ' || line[digits + 2] != ' ')
+        return false;
+    if (std::string_view("BDRGSCVu").find(line[digits + 1]) == std::string_view::npos)
+        return false;
+    name = line.substr(digits + 3);
+    return true;
+}
+
+// "dir/file.o:": the archive member the lines after it are of.
+bool member_line(std::string_view line, std::string_view& object)
+{
+    if (line.size() < 3 || line.substr(line.size() - 3) != ".o:")
+        return false;
+    object = line.substr(0, line.size() - 1);
+    return true;
+}
 
 // The last component of a qualified name, outside template arguments.
 std::string last_component(const std::string& name)
@@ -43,24 +83,35 @@ std::string last_component(const std::string& name)
 
 } // namespace
 
+std::string variable_name(const std::string& demangled)
+{
+    static const char* const kNotVariables[] = {"guard variable for ", "vtable for ", "VTT for ", "typeinfo for ",
+                                                "typeinfo name for ", "construction vtable for ",
+                                                "TLS init function for ", "TLS wrapper function for "};
+    for (const char* prefix : kNotVariables)
+        if (demangled.rfind(prefix, 0) == 0)
+            return "";
+    // A name inside a function ("f()::s_x", "f(int)::{lambda()#1}::s_y") is a function's
+    // own static, whatever linkage the compiler gave it.
+    if (demangled.find(")::") != std::string::npos)
+        return "";
+    return without_abi_tags(demangled);
+}
+
 std::map<std::string, std::string> s_names_in_nm_output(const std::string& text)
 {
-    // "0000000000000000 B name"; data kinds only: bss, data, read-only, small data,
-    // common, weak objects and unique globals.
-    static const std::regex symbol(R"(^[0-9a-fA-F]+ ([BDRGSCVu]) (.+)$)");
-    static const std::regex member(R"(^(.*\.o):$)");
     std::map<std::string, std::string> found;
     std::istringstream in(text);
     std::string line, object;
-    std::smatch m;
     while (std::getline(in, line)) {
-        if (std::regex_match(line, m, member)) {
-            object = m[1];
+        std::string_view part;
+        if (member_line(line, part)) {
+            object = part;
             continue;
         }
-        if (!std::regex_match(line, m, symbol))
+        if (!data_symbol(line, part))
             continue;
-        const std::string name = variable_name(m[2]);
+        const std::string name = variable_name(std::string(part));
         if (!name.empty() && last_component(name).rfind("s_", 0) == 0)
             found.emplace(name, object);
     }

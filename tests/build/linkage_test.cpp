@@ -85,6 +85,8 @@ TEST(Linkage, DemangledNamesAreReadAsTheirVariables)
     const Case cases[] = {
         {"s_frame_count", "s_frame_count"},
         {"s_picker_game_name[abi:cxx11]", "s_picker_game_name"},
+        {"Pick<A[abi:cxx11]>::s_x[abi:cxx11][abi:v2]", "Pick<A>::s_x"},
+        {"s_not_a_tag[abi:][abi:x", "s_not_a_tag[abi:][abi:x"},
         {"gl::g_state", "gl::g_state"},
         {"render_frame()::s_last", ""},
         {"ws::pick(int, char const*)::s_cache", ""},
@@ -94,6 +96,34 @@ TEST(Linkage, DemangledNamesAreReadAsTheirVariables)
     };
     for (const Case& c : cases)
         EXPECT_EQ(linkage_scan::variable_name(c.demangled), c.name) << c.demangled;
+}
+
+// nm's lines as the scan reads them: data kinds only, the archive member each is in, and
+// lines as long as the template instances nm prints (a matcher that recurses per character
+// overflows the stack on them).
+TEST(Linkage, NmLinesAreReadWhateverTheirLength)
+{
+    const std::string long_name = "Holder<" + std::string(200000, 'x') + ">::s_long";
+    const std::string text = "\nlib/a.o:\n"
+                             "0000000000000010 B s_bss\n"
+                             "0000000000000020 D ns::s_data[abi:cxx11]\n"
+                             "0000000000000030 T s_function\n"
+                             "0000000000000040 u s_unique\n"
+                             "U s_undefined\n"
+                             "0000000000000050 r g_not_file_state\n"
+                             "lib/b.o:\n"
+                             "0000000000000060 R " + long_name + "\n"
+                             "00000000000000zz B s_bad_address\n"
+                             "0000000000000070 V f()::s_local\n";
+    const std::map<std::string, std::string> found = linkage_scan::s_names_in_nm_output(text);
+    const std::map<std::string, std::string> expected = {
+        {"s_bss", "lib/a.o"}, {"ns::s_data", "lib/a.o"}, {"s_unique", "lib/a.o"}, {long_name, "lib/b.o"}};
+    EXPECT_EQ(found.size(), expected.size());
+    for (const auto& [name, object] : expected) {
+        const auto it = found.find(name);
+        ASSERT_NE(it, found.end()) << name.substr(0, 40);
+        EXPECT_EQ(it->second, object) << name.substr(0, 40);
+    }
 }
 
 TEST(Linkage, NoFileStateOfTheLibrariesIsSeenByTheLinker)

@@ -8,6 +8,10 @@ namespace {
 
 using namespace section_fuzz;
 
+// CPU time a unit may take (powering on, loading, running, writing back): some forty times
+// what one takes in the fuzz build.
+constexpr double kUnitMs = 500;
+
 constexpr u32 kProgram = 0x80010000;
 const u32 kCommands[] = {0x0180001, 0x1400006, 0x170000C, 0x0780010, 0x0980011, 0x0400012, 0x04A6012,
                          0x0E80413, 0x1280414, 0x0F80416, 0x108041B, 0x138041C, 0x0C8041E, 0x0D80420,
@@ -57,7 +61,7 @@ void transformed(CPUState* ctx)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    return fuzz_section("snapshot_cpu", cpu_snapshot_section, data, size, use);
+    return fuzz_section("snapshot_cpu", cpu_snapshot_section, data, size, use, kUnitMs);
 }
 
 std::vector<fuzz::Seed> fuzz::generated_seeds()

@@ -8,6 +8,10 @@ namespace {
 
 using namespace section_fuzz;
 
+// CPU time a unit may take (powering on, loading, running, writing back): some forty times
+// what one takes in the fuzz build.
+constexpr double kUnitMs = 500;
+
 void use(CPUState* ctx)
 {
     for (u32 r = 0; r < 0x200000; r += 0x1000)
@@ -36,7 +40,7 @@ void stored(CPUState*)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    return fuzz_section("snapshot_dirty_ram", dirty_ram_snapshot_section, data, size, use);
+    return fuzz_section("snapshot_dirty_ram", dirty_ram_snapshot_section, data, size, use, kUnitMs);
 }
 
 std::vector<fuzz::Seed> fuzz::generated_seeds()

@@ -8,6 +8,10 @@ namespace {
 
 using namespace section_fuzz;
 
+// CPU time a unit may take (powering on, loading, running, writing back): some forty times
+// what one takes in the fuzz build.
+constexpr double kUnitMs = 500;
+
 constexpr u32 kList = 0x80020000;
 
 void registers()
@@ -63,7 +67,7 @@ void interrupts_armed(CPUState*)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    return fuzz_section("snapshot_dma", dma_snapshot_section, data, size, use);
+    return fuzz_section("snapshot_dma", dma_snapshot_section, data, size, use, kUnitMs);
 }
 
 std::vector<fuzz::Seed> fuzz::generated_seeds()

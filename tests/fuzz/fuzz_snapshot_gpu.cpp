@@ -8,6 +8,10 @@ namespace {
 
 using namespace section_fuzz;
 
+// CPU time a unit may take (powering on, loading, running, writing back): some forty times
+// what one takes in the fuzz build.
+constexpr double kUnitMs = 500;
+
 constexpr u32 kGp0 = 0x1F801810;
 constexpr u32 kGp1 = 0x1F801814;
 
@@ -58,7 +62,7 @@ void reading_vram(CPUState*)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    return fuzz_section("snapshot_gpu", gpu_snapshot_section, data, size, use);
+    return fuzz_section("snapshot_gpu", gpu_snapshot_section, data, size, use, kUnitMs);
 }
 
 std::vector<fuzz::Seed> fuzz::generated_seeds()

@@ -7,6 +7,10 @@ namespace {
 
 using namespace section_fuzz;
 
+// CPU time a unit may take (powering on, loading, running, writing back): some forty times
+// what one takes in the fuzz build.
+constexpr double kUnitMs = 500;
+
 constexpr u32 kStat = 0x1F801070;
 constexpr u32 kMask = 0x1F801074;
 
@@ -34,7 +38,7 @@ void pending(CPUState*)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    return fuzz_section("snapshot_interrupts", interrupts_snapshot_section, data, size, use);
+    return fuzz_section("snapshot_interrupts", interrupts_snapshot_section, data, size, use, kUnitMs);
 }
 
 std::vector<fuzz::Seed> fuzz::generated_seeds()

@@ -7,6 +7,10 @@ namespace {
 
 using namespace section_fuzz;
 
+// CPU time a unit may take (powering on, loading, running, writing back): some forty times
+// what one takes in the fuzz build.
+constexpr double kUnitMs = 500;
+
 constexpr u32 kSpu = 0x1F801C00;
 
 void use(CPUState*)
@@ -64,7 +68,7 @@ void reverb(CPUState*)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    return fuzz_section("snapshot_spu", spu_snapshot_section, data, size, use);
+    return fuzz_section("snapshot_spu", spu_snapshot_section, data, size, use, kUnitMs);
 }
 
 std::vector<fuzz::Seed> fuzz::generated_seeds()

@@ -7,6 +7,10 @@ namespace {
 
 using namespace section_fuzz;
 
+// CPU time a unit may take (powering on, loading, running, writing back): some forty times
+// what one takes in the fuzz build.
+constexpr double kUnitMs = 500;
+
 void read_all()
 {
     for (u32 t = 0; t < 3; ++t)
@@ -40,7 +44,7 @@ void counting(CPUState*)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    return fuzz_section("snapshot_timers", timers_snapshot_section, data, size, use);
+    return fuzz_section("snapshot_timers", timers_snapshot_section, data, size, use, kUnitMs);
 }
 
 std::vector<fuzz::Seed> fuzz::generated_seeds()

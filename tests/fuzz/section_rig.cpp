@@ -55,8 +55,10 @@ void put_words(u32 address, const std::vector<u32>& words)
         psx_write_word(address + u32(4 * i), words[i]);
 }
 
-int fuzz_section(const char* name, SnapshotSection section, const uint8_t* data, size_t size, Use use)
+int fuzz_section(const char* name, SnapshotSection section, const uint8_t* data, size_t size, Use use,
+                 double unit_ms)
 {
+    const fuzz::UnitBound bound(name, unit_ms);
     CPUState* ctx = power_on();
     if (!snapshot_section_read(section, data, size, ctx))
         return 0;

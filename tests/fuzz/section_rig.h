@@ -32,8 +32,11 @@ void interpret(CPUState* ctx);
 // Words written into guest RAM at a guest address.
 void put_words(u32 address, const std::vector<u32>& words);
 
-// The body of a target: 0 always (faults abort).
-int fuzz_section(const char* name, SnapshotSection section, const uint8_t* data, size_t size, Use use);
+// The body of a target: 0 always (faults abort). A unit that takes more than unit_ms of CPU
+// is a fault too (fuzz::UnitBound): whatever value a section loads, running on from it is
+// as quick as running on from the device's own values.
+int fuzz_section(const char* name, SnapshotSection section, const uint8_t* data, size_t size, Use use,
+                 double unit_ms);
 
 // Seeds: the section as written after power-on and after each of the states.
 std::vector<fuzz::Seed> seeds(SnapshotSection section, const std::vector<Use>& states);

@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -19,53 +17,10 @@ namespace {
 HostProcess* s_server = nullptr;
 bool s_ready = false;
 
-#if defined(__SANITIZE_ADDRESS__)
-// Mesa unloads its software driver when SDL closes the GL library; the memory the driver
-// still held is then reported as leaked by a library the leak checker can no longer name.
-// Held loaded for the whole run, the driver's own globals keep reaching that memory.
-void keep_gl_driver_loaded()
-{
-    std::string dirs;
-    if (const char* own = std::getenv("LIBGL_DRIVERS_PATH"))
-        dirs = std::string(own) + ":";
-    dirs += "/usr/lib/x86_64-linux-gnu/dri:/usr/lib64/dri:/usr/lib/dri";
-    for (size_t at = 0; at <= dirs.size();) {
-        const size_t end = std::min(dirs.find(':', at), dirs.size());
-        const std::string path = dirs.substr(at, end - at) + "/swrast_dri.so";
-        if (end > at && dlopen(path.c_str(), RTLD_LAZY | RTLD_NODELETE))
-            return;
-        at = end + 1;
-    }
-}
-#else
-void keep_gl_driver_loaded() {}
-#endif
-
-} // namespace
-
-} // namespace launcher_test
-
-#if defined(__SANITIZE_ADDRESS__)
-// With the driver (and the libraries it needs) kept loaded, the toolchain's leak checker
-// misreads the bounds of their thread-local blocks at exit and crashes while scanning them.
-// This program therefore does not scan thread-local data: memory reachable only from there
-// is reported, never hidden (the dynamic linker's own such memory is in
-// tests/sanitizers/lsan-system.supp).
-extern "C" const char* __lsan_default_options()
-{
-    return "use_tls=0";
-}
-#endif
-
-namespace launcher_test {
-
-namespace {
-
 class XvfbEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        keep_gl_driver_loaded();
         // Test programs start their servers at the same time: each tries display numbers
         // of its own (from its process id) until one is free. -displayfd 1 makes the
         // server write the number to us once it accepts connections.

@@ -3,11 +3,13 @@
 #include "runtime/diag/debug_server/debug_server.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -43,7 +45,10 @@ namespace {
 
 constexpr size_t kReplyStart = 65536;
 constexpr size_t kReplyMax = 67108864;
-constexpr int kMaxPending = 16;
+// Connections waiting for their line at once (see Pending).
+constexpr size_t kMaxPending = 128;
+constexpr auto kTokenWindow = std::chrono::milliseconds(1000);
+constexpr int kIoWaitMs = 20;
 
 struct Server {
     DebugServerConfig config;
@@ -225,7 +230,12 @@ void serve_request(Server& s, const HostSocket& c, const std::string& line)
 
 // A connection whose line has not come whole yet. One that has sent this run's token
 // (the whole "token" field, even before the end of its line) is a client of the user's and
-// keeps its place; the others are anyone on this machine.
+// has the request's time for its line; the others are anyone on this machine, and each has
+// kTokenWindow to show the token. No connection is closed before its time to make room for
+// another: while the table is full the newcomers wait in the listener's queue (where what
+// they send arrives all the same), so connections that say nothing can neither push out a
+// client that is about to send its token nor make the server accept and close them
+// thousands of times a second.
 struct Pending {
     HostSocket socket;
     std::string data;
@@ -233,19 +243,24 @@ struct Pending {
     bool has_token = false;
 };
 
-// A new connection's place in a full table: the oldest one without the token gives it up.
-// When every one holds the token, the newcomer is the one turned away, so no number of
-// connections that say nothing can push out a client that has shown the token.
-bool make_room(std::vector<Pending>& pending)
+std::chrono::steady_clock::time_point deadline_of(const Pending& p, const Server& s)
 {
-    if (pending.size() < static_cast<size_t>(kMaxPending))
-        return true;
-    for (auto it = pending.begin(); it != pending.end(); ++it)
-        if (!it->has_token) {
-            pending.erase(it);
-            return true;
-        }
-    return false;
+    const auto line_time = std::chrono::milliseconds(s.config.request_timeout_ms);
+    return p.since + (p.has_token ? line_time : std::min<std::chrono::milliseconds>(line_time, kTokenWindow));
+}
+
+// Waits until the listener (while there is room) or a waiting connection has something,
+// at most kIoWaitMs so that a stop is seen.
+void wait_for_io(const Server& s, const std::vector<Pending>& pending, bool room)
+{
+    std::vector<pollfd> fds;
+    fds.reserve(pending.size() + 1);
+    if (room)
+        fds.push_back(pollfd{s.listener.fd(), POLLIN, 0});
+    for (const Pending& p : pending)
+        fds.push_back(pollfd{p.socket.fd(), POLLIN, 0});
+    while (::poll(fds.data(), fds.size(), kIoWaitMs) < 0 && errno == EINTR) {
+    }
 }
 
 // Takes a whole line out of a connection's data: up to the first line feed, a carriage
@@ -267,10 +282,14 @@ void io_thread_main(Server* sp)
     Server& s = *sp;
     std::vector<Pending> pending;
     while (s.io_running.load()) {
-        // New connections; a full table makes room as make_room says.
-        HostSocket c = host_socket_accept(s.listener, 20);
-        if (c.valid() && make_room(pending))
+        wait_for_io(s, pending, pending.size() < kMaxPending);
+        // New connections, as many as have come and there is room for.
+        while (pending.size() < kMaxPending) {
+            HostSocket c = host_socket_accept(s.listener, 0);
+            if (!c.valid())
+                break;
             pending.push_back(Pending{std::move(c), std::string(), std::chrono::steady_clock::now()});
+        }
         const auto now = std::chrono::steady_clock::now();
         for (size_t i = 0; i < pending.size() && s.io_running.load();) {
             Pending& p = pending[i];
@@ -307,7 +326,7 @@ void io_thread_main(Server* sp)
                 pending.erase(pending.begin() + static_cast<long>(i));
                 continue;
             }
-            if (drop || now - p.since > std::chrono::milliseconds(s.config.request_timeout_ms)) {
+            if (drop || now > deadline_of(p, s)) {
                 pending.erase(pending.begin() + static_cast<long>(i));
                 continue;
             }
@@ -399,7 +418,9 @@ int debug_server_start(const DebugServerConfig& config)
     }
     int err = 0;
     const char* stage = "";
-    s.listener = host_socket_listen_loopback(config.port > 0 ? s.port : 0, 16, &err, &stage);
+    // The listener's queue holds as many again as the table: there a newcomer waits while the
+    // table is full, instead of having its connection refused.
+    s.listener = host_socket_listen_loopback(config.port > 0 ? s.port : 0, int(kMaxPending), &err, &stage);
     if (!s.listener.valid()) {
         s.listen_err = err;
         if (std::strcmp(stage, "socket") == 0)

@@ -9,8 +9,9 @@
 // output folder ("psx_debug_out" in the run directory), under a plain file name the client
 // gives. The start makes that folder (mode 0700); a folder that is a link, belongs to
 // another user or is open to others is not written into, and no file in it is written
-// through a link. Connections that have not sent a whole line wait in a table of 16; a full
-// table makes room by dropping its oldest one that has not shown the token.
+// through a link. Connections that have not sent a whole line wait in a table of 128: each
+// has a second to show the token and then the request time for its line, and none is closed
+// sooner to make room; while the table is full, newcomers wait in the listener's queue.
 #pragma once
 
 #include <cstddef>

@@ -30,4 +30,20 @@ std::vector<Seed> generated_seeds();
 // exit); inputs that are files (ini, toml, shards) are written here before being read.
 const char* scratch_dir();
 
+// The bound a target sets on each of its units: made at a unit's start, it ends the process
+// with abort() when the unit has used more of the CPU than `limit_ms` by the time it is
+// destroyed, so a slow path is found (and its input saved) as a crash is.
+class UnitBound {
+public:
+    UnitBound(const char* target, double limit_ms);
+    ~UnitBound();
+    UnitBound(const UnitBound&) = delete;
+    UnitBound& operator=(const UnitBound&) = delete;
+
+private:
+    const char* target_;
+    double limit_ms_;
+    double start_ms_;
+};
+
 } // namespace fuzz

@@ -10,8 +10,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -360,6 +363,77 @@ TEST_F(DebugServerTest, TheOutputFolderIsTheProgramsOwnAndNoLinkInItIsFollowed)
     EXPECT_FALSE(debug_server_output_path("a.json", &path));
 }
 
+// Local clients that connect and say nothing: each thread holds `per_thread` connections
+// and opens them again as soon as the server has closed them.
+class SilentFlood {
+public:
+    SilentFlood(int port, int threads, int per_thread)
+    {
+        for (int t = 0; t < threads; ++t)
+            threads_.emplace_back([this, port, per_thread] {
+                while (on_) {
+                    std::vector<HostSocket> held;
+                    for (int i = 0; i < per_thread && on_; ++i) {
+                        HostSocket c = host_socket_connect_loopback(port);
+                        if (!c.valid())
+                            continue;
+                        ++connections_;
+                        held.push_back(std::move(c));
+                    }
+                    char byte;
+                    for (HostSocket& c : held)
+                        while (on_ && host_socket_read(c, &byte, 1, 50) == -2) {
+                        }
+                }
+            });
+    }
+    ~SilentFlood()
+    {
+        on_ = false;
+        for (std::thread& t : threads_)
+            t.join();
+    }
+    long connections() const { return connections_.load(); }
+    // Waits until n connections were made, at most `limit`; whether they were.
+    bool reached(long n, std::chrono::milliseconds limit) const
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (connections_ < n && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return connections_ >= n;
+    }
+
+private:
+    std::atomic<bool> on_{true};
+    std::atomic<long> connections_{0};
+    std::vector<std::thread> threads_;
+};
+
+// CPU time the server's I/O thread has used so far (the thread is named "psx-dbg-io").
+std::chrono::milliseconds io_thread_cpu()
+{
+    namespace fs = std::filesystem;
+    for (const fs::directory_entry& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name != "psx-dbg-io")
+            continue;
+        std::ifstream stat_file(task.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(stat_file)), std::istreambuf_iterator<char>());
+        // After the name in parentheses: the state and ten more fields, then utime and stime.
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string skip;
+        for (int i = 0; i < 11; ++i)
+            fields >> skip;
+        long long user = 0, system = 0;
+        fields >> user >> system;
+        return std::chrono::milliseconds((user + system) * 1000 / ::sysconf(_SC_CLK_TCK));
+    }
+    ADD_FAILURE() << "no thread named psx-dbg-io";
+    return std::chrono::milliseconds(0);
+}
+
 TEST_F(DebugServerTest, AClientWithTheTokenIsServedUnderAFloodOfSilentConnections)
 {
     start_pump();
@@ -370,36 +444,11 @@ TEST_F(DebugServerTest, AClientWithTheTokenIsServedUnderAFloodOfSilentConnection
     const size_t cut = line.size() - 2;
     ASSERT_EQ(host_socket_send_all(slow, line.data(), cut, 1000, 1000), cut);
 
-    // Forty local clients that connect and say nothing, again as soon as they are closed.
-    std::atomic<bool> flooding{true};
-    std::atomic<long> connections{0};
-    std::vector<std::thread> flood;
-    for (int i = 0; i < 40; ++i)
-        flood.emplace_back([&] {
-            while (flooding) {
-                HostSocket c = host_socket_connect_loopback(port_);
-                if (!c.valid())
-                    continue;
-                ++connections;
-                char byte;
-                while (flooding && host_socket_read(c, &byte, 1, 50) == -2) {
-                }
-            }
-        });
-    struct StopFlood {
-        std::atomic<bool>& on;
-        std::vector<std::thread>& threads;
-        ~StopFlood()
-        {
-            on = false;
-            for (std::thread& t : threads)
-                t.join();
-        }
-    } stop{flooding, flood};
-    // Many times more silent connections than the server keeps waiting at once.
-    while (connections < 200 && std::chrono::steady_clock::now() - slow_since < std::chrono::milliseconds(1500))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_GE(connections.load(), 100) << "the flood did not flood";
+    // Forty local clients holding four silent connections each: more than the server keeps
+    // waiting at once, so the table is full and newcomers queue.
+    SilentFlood flood(port_, 40, 4);
+    EXPECT_TRUE(flood.reached(144, std::chrono::milliseconds(1500))) << "the flood did not flood: "
+                                                                     << flood.connections();
 
     // The one that had sent its token was kept through it (its line is still in time).
     ASSERT_EQ(host_socket_send_all(slow, line.data() + cut, 2, 1000, 1000), 2u);
@@ -417,6 +466,35 @@ TEST_F(DebugServerTest, AClientWithTheTokenIsServedUnderAFloodOfSilentConnection
         EXPECT_EQ(ask("turbo_state", i), "{\"id\":" + std::to_string(i) + ",\"ok\":true,\"enabled\":0}\n");
         EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5)) << "request " << i;
     }
+}
+
+// Thirty-two local clients that say nothing and connect again as soon as they are closed:
+// a client that takes its time to send its token after connecting (within its second) is
+// answered all the same, and the flood costs the server's I/O thread next to nothing.
+TEST_F(DebugServerTest, AClientThatSendsItsTokenWithinASecondOfConnectingIsServedUnderAFlood)
+{
+    start_pump();
+    SilentFlood flood(port_, 32, 1);
+    ASSERT_TRUE(flood.reached(32, std::chrono::milliseconds(2000))) << flood.connections();
+    const auto wall0 = std::chrono::steady_clock::now();
+    const auto cpu0 = io_thread_cpu();
+    const int delays_ms[] = {2, 100, 600};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE("token sent " + std::to_string(delays_ms[i]) + " ms after connecting");
+        HostSocket c = host_socket_connect_loopback(port_);
+        ASSERT_TRUE(c.valid());
+        std::this_thread::sleep_for(std::chrono::milliseconds(delays_ms[i]));
+        const std::string line = debug_client::request("turbo_state", 20 + i, token_);
+        ASSERT_EQ(host_socket_send_all(c, line.data(), line.size(), 1000, 1000), line.size());
+        std::string answer;
+        char buffer[256];
+        for (long n; (n = host_socket_read(c, buffer, sizeof buffer, 3000)) > 0;)
+            answer.append(buffer, size_t(n));
+        EXPECT_EQ(answer, "{\"id\":" + std::to_string(20 + i) + ",\"ok\":true,\"enabled\":0}\n");
+    }
+    const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - wall0);
+    const auto cpu = io_thread_cpu() - cpu0;
+    EXPECT_LT(cpu * 4, wall) << "the I/O thread was busy " << cpu.count() << " ms of " << wall.count() << " ms";
 }
 
 TEST_F(DebugServerTest, WithoutPollsTheClientHearsBusyAndALateReplyNeverReachesTheNextClient)

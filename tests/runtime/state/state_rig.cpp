@@ -86,8 +86,11 @@ void fill(CPUState* ctx, uint32_t seed)
     i_stat = next(x) & 0x7FF;
     i_mask = next(x) & 0x7FF;
     psx_cycle_count = 1000000 + next(x) % 1000000;
-    for (int i = 0; i < 64; ++i)
-        g_psx_icache_tv[next(x) % kIcacheWords] = next(x) & ~3u;
+    // Tags of cached words, each in its own slot.
+    for (int i = 0; i < 64; ++i) {
+        const u32 slot = next(x) % kIcacheWords;
+        g_psx_icache_tv[slot] = 0x80000000u + (next(x) & 0x1FF000u) + slot * 4;
+    }
 }
 
 std::string fingerprint_parts(CPUState* ctx)

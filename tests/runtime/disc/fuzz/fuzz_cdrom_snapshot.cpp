@@ -80,10 +80,15 @@ fuzz::Seed seed_from(std::vector<u8> bytes)
     return {std::move(bytes), {{0, 65}, {2405, 2417}, {4757, 4931}}};
 }
 
+// CPU time a unit may take in the fuzz build: whatever the body holds, the drive plays on
+// from it as quickly as from its own values.
+constexpr double kUnitMs = 250;
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const fuzz::UnitBound bound("cdrom_snapshot", kUnitMs);
     fuzz_snapshot(data, size);
     return 0;
 }

@@ -35,10 +35,15 @@ bool load_quietly(const uint8_t* data, size_t size, CPUState* ctx)
     return loaded;
 }
 
+// CPU time a unit may take in the fuzz build: loading (or refusing) a container and checking
+// the machine.
+constexpr double kUnitMs = 2000;
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const fuzz::UnitBound bound("state_container", kUnitMs);
     CPUState* ctx = machine();
     state_rig::fill(ctx, 17);
     const uint32_t before = state_rig::fingerprint(ctx);
