@@ -4,8 +4,14 @@
 //   - istat_poll: a mipsel-built guest that waits for each vertical blank by reading I_STAT
 //     in a loop (interrupts off), acknowledging it and counting the field;
 //   - ram_poll: the same loop reading a RAM word that nothing sets;
+//   - counted waits (counted_waits.c, the waits of the translated BIOS's tests): the I_STAT
+//     poll with a pass count in a register, leaving on the blank or every 65,536 passes
+//     (istat_count); the same on a RAM word that nothing sets (ram_count); the bounded wait
+//     of a game's vertical-sync routine, interrupts on, the blank's handler advancing a RAM
+//     counter and the waiter counting down 32,768 polls in its stack frame (frame_count);
 //   - gpu_list: a guest that waits for each blank on I_STAT and then sends a linked list of
-//     256 flat triangles by DMA channel 2 to the GPU (software renderer);
+//     256 flat triangles by DMA channel 2 to the GPU (software renderer); gpu_list_counted:
+//     the same with the wait of istat_count (gpu_list_counted);
 //   - intro_shell: the translated BIOS booted from the reset vector on the tests' bootable
 //     synthetic image, with an xorriso disc that holds no boot file, so that the intro shell
 //     keeps running (its frames on the GPU model, its music on the SPU model).
@@ -160,19 +166,58 @@ void BM_PollLoop(benchmark::State& state)
 }
 BENCHMARK(BM_PollLoop)->ArgName("ram")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_GpuListPerField(benchmark::State& state)
+// istat_count (0), ram_count (1) and frame_count (2).
+void BM_CountedWait(benchmark::State& state)
 {
-    const Guest g = load_guest("machine_gpu");
+    const Guest g = load_guest("counted_waits");
+    const u32 mode = g.symbol("bench_wait_mode"), passes = g.symbol("bench_wait_passes");
+    const u32 address = g.symbol("bench_poll_address"), ram_word = g.symbol("bench_ram_word");
+    const u32 fields = g.symbol("bench_fields"), timeouts = g.symbol("bench_timeouts");
+    if (g.pc == 0 || mode == 0 || passes == 0 || address == 0 || ram_word == 0 || fields == 0 || timeouts == 0)
+        return state.SkipWithError("counted_waits.exe or its symbols are missing");
+    const i64 which = state.range(0);
+    time_guest(
+        state, g,
+        [&](BiosMachine& m) {
+            m.put_word(mode, which == 2 ? 1 : 0);
+            m.put_word(passes, which == 2 ? 0x8000 : 0x10000);
+            m.put_word(address, which == 1 ? ram_word : kIStat);
+        },
+        [&](BiosMachine& m, End end) -> const char* {
+            if (end != End::OutOfTime)
+                return "the waits did not run to the end of their fields";
+            // The blank ends every wait but the last (ram_count: the passes do).
+            if (which == 1)
+                return m.word(timeouts) == 0 || m.word(fields) != 0 ? "the RAM waits did not time out" : nullptr;
+            return m.word(fields) + 1 < fields_to_run() || m.word(timeouts) != 0 ? "the waits missed vertical blanks" : nullptr;
+        });
+}
+BENCHMARK(BM_CountedWait)->ArgName("shape")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void gpu_list(benchmark::State& state, const char* guest)
+{
+    const Guest g = load_guest(guest);
     const u32 fields = g.symbol("bench_fields");
     if (g.pc == 0 || fields == 0)
-        return state.SkipWithError("machine_gpu.exe or its symbols are missing");
+        return state.SkipWithError("the GPU guest or its symbols are missing");
     time_guest(
         state, g, [](BiosMachine&) {},
         [&](BiosMachine& m, End end) -> const char* {
             return end != End::OutOfTime || m.word(fields) + 2 < fields_to_run() ? "the list was not sent every field" : nullptr;
         });
 }
+
+void BM_GpuListPerField(benchmark::State& state)
+{
+    gpu_list(state, "machine_gpu");
+}
 BENCHMARK(BM_GpuListPerField)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_GpuListCountedWait(benchmark::State& state)
+{
+    gpu_list(state, "machine_gpu_counted");
+}
+BENCHMARK(BM_GpuListCountedWait)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_IntroShell(benchmark::State& state)
 {

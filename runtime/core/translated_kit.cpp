@@ -11,6 +11,7 @@
 
 #include "runtime/core/block_end_watch.h"
 #include "runtime/core/irq_check.h"
+#include "runtime/core/loop_passes.h"
 #include "runtime/core/memory_plain_store.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_icache.h"
@@ -1559,6 +1560,7 @@ u32 kept_budget(const PsxKeptTape* tape)
                 quick_leave(ctx, to);
                 return;
             }
+            psx_loop_pass_end(ctx, to & ~kit::kCheckWithoutRow);
             if ((to & ~kit::kCheckWithoutRow) == g_psx_kept.start && !tape->moves) {
                 g_psx_kept.again = block;
                 g_psx_kept.granted = g_psx_kept.budget = kept_budget(tape);

@@ -20,6 +20,7 @@ PsxWaitPassHot g_wait_pass_hot = {0, 1};
 i32 g_wait_passes_enabled = 1;
 u64 g_wait_passes_counted = 0;
 u64 g_wait_pass_counts = 0;
+u64 g_wait_pass_resets = 0;
 
 namespace {
 
@@ -41,6 +42,7 @@ struct PassStart {
     CPUState cpu;
     u64 icache_tag_writes;
     u64 clock;
+    u64 horizon;  // the service point then: no device event comes before it
     u32 batch_limit;
     i32 depth, nesting;
     u64 fast_none, fast_sr, full_checks, io, stores, hits;
@@ -69,14 +71,21 @@ bool hook_quiet_at(u32 pc)
     return psx_bios_hle_quiet_at(pc & kLow29);
 }
 
-// Nothing that watches dispatches, stores or I/O, no handler, interrupt or switch at work,
+// Counting on, nothing that watches stores or I/O, no handler, interrupt or switch at work,
 // none of the modes that change how the machine steps, and the batch closed.
+bool machine_runs_plainly()
+{
+    return g_wait_passes_enabled &&
+           (g_ls_mode | g_ls_replay_active | g_event_step_conservative | psx_in_device_service) == 0 &&
+           g_ds_recording == 0 && g_idle_skip_enabled == 0 && g_overlay_flush_pending_cycles == nullptr &&
+           psx_irq_check_busy() == 0 && g_psx_precise_slice == 0 && g_psx_call_bail == 0 && g_rfe_escape_pending == 0 &&
+           (g_ram_store_hooks_active | g_ram_read_watch_active) == 0 && g_psx_cyc_batch == 0;
+}
+
+// That, and nothing that watches dispatches.
 bool machine_keeps_still()
 {
-    if (!g_wait_passes_enabled || (g_ls_mode | g_ls_replay_active | g_event_step_conservative | psx_in_device_service) != 0 ||
-        g_ds_recording != 0 || g_idle_skip_enabled != 0 || g_overlay_flush_pending_cycles != nullptr ||
-        psx_irq_check_busy() != 0 || g_psx_precise_slice != 0 || g_psx_call_bail != 0 || g_rfe_escape_pending != 0 ||
-        (g_ram_store_hooks_active | g_ram_read_watch_active) != 0 || g_psx_cyc_batch != 0)
+    if (!machine_runs_plainly())
         return false;
     if (g_machine_hooks.fntrace_record != nullptr || g_machine_hooks.debug_server_trace_dispatch != psx_dispatch_trace_inert)
         return false;
@@ -94,6 +103,7 @@ void take_start(const CPUState* ctx)
     std::memcpy(&s.cpu, ctx, sizeof s.cpu);
     s.icache_tag_writes = g_psx_icache_tag_writes;
     s.clock = psx_cycle_count;
+    s.horizon = psx_next_service_cycle;
     s.batch_limit = g_psx_cyc_batch_limit;
     s.depth = g_psx_dispatch_depth;
     s.nesting = g_psx_cyc_bb_defer;
@@ -139,8 +149,10 @@ bool pass_repeats(const CPUState* ctx)
     if (w.spoiled || !s_wp.hook_quiet || !machine_keeps_still())
         return false;
     const u64 d = psx_cycle_count - s.clock;
-    if (d == 0 || d > kLongestPass || g_psx_dispatch_depth != s.depth || g_psx_cyc_bb_defer != s.nesting ||
-        g_psx_cyc_batch_limit != s.batch_limit)
+    // A pass that reached the service point may have met a device event after its reads:
+    // they are then no longer what the next pass reads.
+    if (d == 0 || d > kLongestPass || psx_cycle_count >= s.horizon || g_psx_dispatch_depth != s.depth ||
+        g_psx_cyc_bb_defer != s.nesting || g_psx_cyc_batch_limit != s.batch_limit)
         return false;
     // Every check took the inline fast exit and none made the upkeep; the bus saw every store
     // and I/O access; every dispatch ran a row of the table.
@@ -254,11 +266,25 @@ void give_up()
 
 } // namespace
 
+bool psx_wait_passes_machine_plain()
+{
+    return machine_runs_plainly();
+}
+
+void psx_wait_pass_stand_down()
+{
+    if (s_wp.armed) {
+        stop_watching();
+        seek(0);
+    }
+}
+
 void psx_wait_pass_reset()
 {
     stop_watching();
     s_wp = WaitPass{};
     g_wait_pass_hot = {0, 1};
+    ++g_wait_pass_resets;
 }
 
 void psx_wait_pass_look(CPUState* ctx, u32 pc)

@@ -33,15 +33,25 @@ struct PsxWaitPassHot {
 };
 extern PsxWaitPassHot g_wait_pass_hot;
 
-// Counting on (1, the default) or off (every pass run; the tests compare the two).
+// Counting on (1, the default) or off (every pass run; the tests compare the two). The
+// interpreter's lean run and the loops inside translated routines (loop_passes.h) count
+// their passes under the same switch.
 extern i32 g_wait_passes_enabled;
 // Passes counted rather than run, and how many times that was done.
 extern u64 g_wait_passes_counted;
 extern u64 g_wait_pass_counts;
+// Bumped by every reset (what watches passes elsewhere forgets them then).
+extern u64 g_wait_pass_resets;
 
 void psx_wait_pass_look(CPUState* ctx, u32 pc);
 // Forgets any pass being measured (a new machine, a restored state).
 void psx_wait_pass_reset();
+// Whether passes that make no dispatch may be counted: counting on, nothing that watches
+// stores or I/O, no handler, interrupt or switch at work, none of the modes that change how
+// the machine steps, and the batch closed.
+bool psx_wait_passes_machine_plain();
+// A pass watched at the dispatches is given up (a loop inside a routine spans it).
+void psx_wait_pass_stand_down();
 
 // At every dispatch of the loop, before the pc runs.
 [[gnu::always_inline]] inline void psx_wait_pass_dispatch(CPUState* ctx, u32 pc)

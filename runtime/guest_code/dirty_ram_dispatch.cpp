@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <bit>
 
 #ifdef __SSE2__
@@ -15,8 +16,10 @@
 #include "runtime/core/lockstep.h"
 #include "runtime/core/machine_state.h"
 #include "runtime/core/memory_plain_store.h"
+#include "runtime/core/pass_steps.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_bios_table.h"
+#include "runtime/core/wait_passes.h"
 #include "runtime/diag/fatal/fatal.h"
 #include "runtime/guest_code/bios_code_dispatch.h"
 #include "runtime/guest_code/game_dispatch.h"
@@ -34,6 +37,8 @@ u64 g_dirty_ram_blocks_run = 0;
 u64 g_dirty_ram_native_handoffs = 0;
 u64 g_dirty_ram_guard_yields = 0;
 u64 g_dirty_ram_kept_passes = 0;
+u64 g_dirty_ram_counted_passes = 0;
+u64 g_dirty_ram_counts_to_exit = 0;
 u64 g_dirty_ram_unsupported_midblock = 0;
 u64 g_dirty_pump_count = 0;
 u64 g_dirty_pump_max_gap_insns = 0;
@@ -830,6 +835,7 @@ struct KeptLoop {
     u32 dest;
     bool read_made;
     u64 read_clock;
+    bool repeated;  // the last pass left every register it writes as it found it
 };
 
 // Whether the words from head to branch, with the delay slot after it, are a body kept passes
@@ -1181,12 +1187,208 @@ done:
         loop.read_clock = read_clock;
     }
     loop.passes = passes;
+    loop.repeated = repeating;
     loop.clock = clock;
     loop.insns_less_clock = ilc;
     loop.pairs_less = pl;
     loop.limit = limit;
     loop.exits = exits;
     return at_tail;
+}
+
+// ---- Counted passes ----
+// A loop whose passes move their counters by the same steps every pass (a time-out counted
+// in a register or a stack slot, a pointer nothing reads through) leaves, after n passes that
+// go the way the last one went, each counter n steps on and everything else as one pass
+// leaves it (pass_steps.h, which reads that from the words and says for how many passes it
+// holds). A pass is measured as the kept loop measures one, branches inside it included,
+// from the tail of a transfer back to its head to the tail of the next transfer there: its
+// cycles and counts, and each transfer's place in it. When it began and ended in the same
+// state of the scoreboard and the batch, clear of the limits, and went the way the words say
+// the next pass goes, the passes after it are counted: as many as go that way and fit before
+// the limit, the batch's room, the debug server's next turn at a transfer and the check's
+// next upkeep, each with every transfer tail the quick one. The pass after them is run (it
+// may be the one that leaves, or the one that owes the turn).
+
+// A kept loop's head whose kept passes moved their registers (odd: none): its next measured
+// pass is counted if it can be, in this run and later ones.
+u32 s_lean_count_first = 1;
+
+// Heads whose words counting cannot follow, kept across runs (code that calls out re-enters
+// the lean run often, and would read its loops again each time): the head, its word then,
+// and how many more times the refusal stands before the head is read again (its next passes
+// may go another way). A changed word at the head forgets it.
+struct RefusedHead {
+    u32 head, word;
+    u32 left;
+};
+constexpr u32 kRefusedHeads = 64;
+constexpr u32 kRefusalStands = 64;
+RefusedHead s_refused_heads[kRefusedHeads];
+
+RefusedHead& refused_slot(u32 head)
+{
+    return s_refused_heads[(head >> 2) & (kRefusedHeads - 1)];
+}
+
+u32 head_word(u32 head)
+{
+    u32 w;
+    std::memcpy(&w, g_psx_memory.ram + (head & kRamMask & ~3u), 4);
+    return w;
+}
+
+bool count_refused_before(u32 head)
+{
+    RefusedHead& r = refused_slot(head);
+    if (r.head != head || r.left == 0 || r.word != head_word(head))
+        return false;
+    --r.left;
+    return true;
+}
+
+struct CountedLoop {
+    // The lean run's heads the kept loop and counting refused (odd: none), and the passes of
+    // miss_head that could not be counted: a head is refused after a few.
+    u32 kept_refused, count_refused, miss_head, misses;
+    void miss(u32 head)
+    {
+        if (head != miss_head) {
+            miss_head = head;
+            misses = 0;
+        }
+        if (++misses >= 3)
+            count_refused = head;
+    }
+    PassSteps plan;
+    // The measured pass's transfers before the closing one: where each went, and the run's
+    // clock + pairs_less at its tail (before the tail's own step), from that at the head.
+    u32 tails;
+    u32 dest[kPassMostTransfers];
+    u64 tail_at[kPassMostTransfers];
+    // The measured pass up to its closing tail.
+    u64 d_clock, d_insns_less_clock, d_pairs_less, d_limit, closing_at;
+    u32 reads;
+    u64 read_offset;
+    u64 batch_below;
+};
+
+// Whether the passes after the measured one (of `insns` instructions, the run's registers in
+// ctx) go its way, and what they move.
+[[gnu::noinline]] bool counted_plan(CPUState* ctx, u32 head, u64 insns, CountedLoop& c)
+{
+    const PassVerdict verdict = psx_pass_steps_read(head, ctx->gpr, &c.plan);
+    if (verdict == PassVerdict::kNever) {
+        c.count_refused = head;
+        refused_slot(head) = {head, head_word(head), kRefusalStands};
+    }
+    if (verdict != PassVerdict::kCounts) {
+        c.miss(head);
+        return false;
+    }
+    // The next pass goes another way than the measured one: a miss too (a loop whose passes
+    // go ways the data decide is refused after a few).
+    const PassSteps& p = c.plan;
+    if (p.insns == insns && p.transfers == c.tails + 1 && p.dest[c.tails] == head &&
+        std::equal(c.dest, c.dest + c.tails, p.dest) && p.interrupt_reads == c.reads)
+        return true;
+    c.miss(head);
+    return false;
+}
+
+// A pass measured: its instructions and what it moved of the run's counters up to its
+// closing tail (the clock at its last interrupt-register read from its start), and those reads.
+struct MeasuredPass {
+    u64 insns, d_clock, d_insns_less_clock, d_pairs_less, d_limit, read_offset;
+    u32 reads;
+};
+
+// How many passes of d_clock cycles from clock end short of the limit (which moves by d_limit
+// a pass, never up) and of the batch's room, as the measured one did.
+[[gnu::always_inline]] inline u64 counted_room(u64 clock, u64 limit, u64 d_clock, u64 d_limit, u64 batch_below)
+{
+    const u64 end_below = batch_below - kKeptMargin;
+    if (limit <= clock + kKeptMargin || end_below <= clock)
+        return 0;
+    return std::min((limit - clock - kKeptMargin - 1) / (d_clock - d_limit), (end_below - clock - 1) / d_clock);
+}
+
+// At a measured pass's end (the run's clock and limit there): whether the passes after it are
+// to be counted, with c set up for counted_passes. A head neither the kept loop (not one
+// straight body) nor counting can take, or counting not now, is noted in c's refusals. A pass
+// whose timing did not repeat is a miss. (Nothing is tried when no pass after the measured
+// one would fit: the run is about to end.)
+[[gnu::noinline]] bool counted_takes(CPUState* ctx, u32 head, bool kept_body, bool timing_repeats, u64 clock, u64 limit,
+                                     u64 batch_below, const MeasuredPass& m, CountedLoop& c)
+{
+    if (!kept_body)
+        c.kept_refused = head;
+    if (!g_wait_passes_enabled || count_refused_before(head))
+        c.count_refused = head;
+    if (head == c.count_refused)
+        return false;
+    if (!timing_repeats) {
+        c.miss(head);
+        return false;
+    }
+    if (counted_room(clock, limit, m.d_clock, m.d_limit, batch_below) == 0)
+        return false;
+    c.reads = m.reads;
+    if (!counted_plan(ctx, head, m.insns, c))
+        return false;
+    c.d_clock = m.d_clock;
+    c.d_insns_less_clock = m.d_insns_less_clock;
+    c.d_pairs_less = m.d_pairs_less;
+    c.d_limit = m.d_limit;
+    c.closing_at = m.d_clock + m.d_pairs_less;
+    c.read_offset = m.read_offset;
+    c.batch_below = batch_below;
+    return true;
+}
+
+// The run's counters at the head, after the closing tail of the measured pass or of a counted
+// one; out, after the passes counted.
+struct CountedRun {
+    u64 clock, insns_less_clock, pairs_less, limit, exits;
+    u64 passes;
+};
+
+[[gnu::noinline]] void counted_passes(CPUState* ctx, const CountedLoop& c, CountedRun& run)
+{
+    run.passes = 0;
+    const u64 clock = run.clock, pl = run.pairs_less, limit = run.limit;
+    const u64 d_clock = c.d_clock, d_limit = c.d_limit;
+    u64 n = std::min(c.plan.same, counted_room(clock, limit, d_clock, d_limit, c.batch_below));
+    // No tail of a counted pass may be one that owes the check's upkeep or the debug server's
+    // turn: tail j of pass k (from 0) comes with clock + pairs_less at head + k * per_pass +
+    // its place in the pass.
+    const u32 tails = c.tails + 1;
+    const u64 to_upkeep = (kIrqPollInterval - 1) - (run.exits & (kIrqPollInterval - 1));
+    n = std::min<u64>(n, to_upkeep / tails);
+    const u64 per_pass = c.closing_at - 1;
+    for (u32 j = 0; j < tails; ++j) {
+        const u64 at = j < c.tails ? c.tail_at[j] : c.closing_at;
+        const u64 turn = kept_first_multiple_of_4096(clock + pl + at - per_pass, per_pass);
+        if (turn != 0)
+            n = std::min(n, turn - 1);
+    }
+    if (n == 0)
+        return;
+    if (n == c.plan.same)
+        ++g_dirty_ram_counts_to_exit;
+    psx_pass_steps_make(c.plan, n, ctx->gpr);
+    g_guest_store_count += n * c.plan.stores;
+    if (c.reads != 0) {
+        g_mmio_access_count += n * c.reads;
+        psx_devices_quiet_sync_at(clock + (n - 1) * d_clock + c.read_offset);
+    }
+    run.clock = clock + n * d_clock;
+    run.insns_less_clock += n * c.d_insns_less_clock;
+    run.pairs_less = pl + n * (c.d_pairs_less - 1);
+    run.limit = limit + n * d_limit;
+    run.exits += n * tails;
+    run.passes = n;
+    g_dirty_ram_counted_passes += n;
 }
 
 // Returns 1 when the instruction at run.cur ran and its counting and tail are left to the
@@ -1322,16 +1524,23 @@ template <bool kTags>
     bool quiet, masked_pending, candidates, quiet_no_candidates, loads_ok, plain_stores, interrupt_reads_ok;
     static const u32 interrupt_read_latency = psx_load_region_latency(kIStatAddress, 4);
     u64 count = run.count;
-    // The kept loop (kept_passes): nothing, a pass being measured from kept.head, or kept.
-    // A pass is measured from the tail of a transfer back to its head to the tail of the next
-    // transfer, which must go back there again; keep_ok falls when the pass does something a
-    // kept pass cannot (a store, a multiply or a move from HI/LO), and such a head is not
-    // measured again in this run (keep_refused; odd: none). tail_from is the pc of the
-    // transfer whose tail is being made.
-    enum : u8 { kKeepNone, kKeepMeasuring, kKeepArmed };
+    // The kept loop (kept_passes) and counted passes (counted_passes): nothing, a pass being
+    // measured from kept.head, kept, or its next passes to be counted. A pass is measured
+    // from the tail of a transfer back to its head to the tail of the next transfer that goes
+    // back there, across the transfers on inside it; keep_ok falls when the pass does
+    // something a kept pass cannot (a store, a multiply or a move from HI/LO). A head neither
+    // can take is not measured again in this run: counted.kept_refused for the kept loop,
+    // counted.count_refused for counting (after some passes that could not be counted), and
+    // keep_refused when both refused it (odd: none). tail_from is the pc of the transfer
+    // whose tail is being made.
+    enum : u8 { kKeepNone, kKeepMeasuring, kKeepArmed, kKeepCounting };
     u8 keep_state = kKeepNone;
     bool keep_ok = false;
     u32 keep_refused = 1, tail_from = 0;
+    CountedLoop counted;
+    counted.tails = 0;
+    counted.kept_refused = counted.count_refused = counted.miss_head = 1;
+    counted.misses = 0;
     bool tail_busy = false;  // the tail being made is one with the scoreboard at work
     u64 keep_clock0 = 0, keep_ilc0 = 0, keep_pl0 = 0, keep_limit0 = 0, keep_exits0 = 0;
     u32 keep_batch0 = 0, keep_batch_limit0 = 0, keep_reads = 0, keep_reads_at = 0;
@@ -1846,12 +2055,13 @@ slot_done:
 // back starts measuring a pass from its target (unless that head was refused). Then `go_`.
 #define LEAN_KEPT_GO(go_)                                      \
     do {                                                       \
-        if (dest == kept.head && keep_state == kKeepArmed)     \
+        if (dest == kept.head && keep_state >= kKeepArmed)     \
             goto kept_run;                                     \
         if (dest <= tail_from && dest != keep_refused) {       \
             keep_state = kKeepMeasuring;                       \
             kept.head = dest;                                  \
             keep_ok = true;                                    \
+            counted.tails = 0;                                 \
             keep_clock0 = clock;                               \
             keep_ilc0 = insns_less_clock;                      \
             keep_pl0 = pairs_less;                             \
@@ -1862,6 +2072,8 @@ slot_done:
             std::memcpy(keep_scoreboard, ctx->credit, kScoreboardBytes); \
             keep_reads = 0;                                    \
             keep_reads_at = 0;                                 \
+        } else if (keep_state == kKeepMeasuring) [[unlikely]] { \
+            goto keep_inner_tail;                              \
         } else {                                               \
             keep_state = kKeepNone;                            \
         }                                                      \
@@ -1882,14 +2094,27 @@ keep_complete: {
     keep_state = kKeepNone;
     const u64 insns = (clock + insns_less_clock) - (keep_clock0 + keep_ilc0);
     const u32 words = ((tail_from - kept.head) >> 2) + 2;
-    if (!keep_ok) {
-        keep_refused = kept.head;
-    } else if (tail_from >= kept.head && insns == words && words <= kKeptMaxWords && exits == keep_exits0 &&
-               clock > keep_clock0 && clock + kKeptMargin < limit && clock + kKeptMargin < batch_below &&
-               g_psx_cyc_batch == keep_batch0 && g_psx_cyc_batch_limit == keep_batch_limit0 &&
-               std::memcmp(ctx->credit, keep_scoreboard, kScoreboardBytes) == 0 &&
-               static_cast<u32>(std::popcount(keep_reads_at)) == keep_reads && stop_key - kept.head >= words * 4 &&
-               kept_body_fits(ram_page, kept.head, tail_from, &kept.written)) {
+    // The pass began and ended in one state of the scoreboard and the batch, clear of the
+    // limits: the passes after it that go its way take its cycles.
+    const bool timing_repeats = clock > keep_clock0 && clock + kKeptMargin < limit && clock + kKeptMargin < batch_below &&
+                                g_psx_cyc_batch == keep_batch0 && g_psx_cyc_batch_limit == keep_batch_limit0 &&
+                                std::memcmp(ctx->credit, keep_scoreboard, kScoreboardBytes) == 0;
+    // One straight body the kept loop can take is the kept loop's first: a poll finding
+    // nothing yet moves nothing, and the kept loop repeats such passes at no more cost. Once
+    // its kept passes moved their registers, counting takes it.
+    const bool kept_body = keep_ok && tail_from >= kept.head && insns == words && words <= kKeptMaxWords &&
+                           exits == keep_exits0 && static_cast<u32>(std::popcount(keep_reads_at)) == keep_reads &&
+                           stop_key - kept.head >= words * 4;
+    if (!kept_body || kept.head == s_lean_count_first) {
+        const MeasuredPass m{insns, clock - keep_clock0, insns_less_clock - keep_ilc0, pairs_less - keep_pl0,
+                             limit - keep_limit0, keep_read_clock - keep_clock0, keep_reads};
+        if (counted_takes(ctx, kept.head, kept_body, timing_repeats, clock, limit, batch_below, m, counted))
+            keep_state = kKeepCounting;
+        if (kept.head == counted.kept_refused && kept.head == counted.count_refused)
+            keep_refused = kept.head;
+    }
+    if (keep_state != kKeepCounting && timing_repeats && kept_body &&
+        kept_body_fits(ram_page, kept.head, tail_from, &kept.written)) {
         keep_state = kKeepArmed;
         kept.branch = tail_from;
         kept.busy = tail_busy;
@@ -1907,6 +2132,19 @@ keep_complete: {
     goto idle_tail_checks;
 }
 
+    // A transfer on inside the pass being measured, its tail made (not one back to a head):
+    // its place in the pass is noted, and the measurement goes on; else it ends.
+keep_inner_tail:
+    if (dest > tail_from && dest - kept.head < kPassMostInsns * 4 && counted.tails < kPassMostTransfers - 1) {
+        counted.dest[counted.tails] = dest;
+        counted.tail_at[counted.tails++] = clock + pairs_less + 1 - (keep_clock0 + keep_pl0);
+    } else {
+        keep_state = kKeepNone;
+    }
+    if (!lean_scoreboard_idle(ctx))
+        goto scoreboard;
+    LEAN_GO();
+
     // Kept passes from the head (the tail that came back to it made): then the lean run goes
     // on at the head, or makes the tail of the last pass. Only the tail of the measured pass
     // or of a kept one comes here, so the scoreboard is as the measured pass began; the test
@@ -1914,6 +2152,25 @@ keep_complete: {
 kept_run: {
     if (g_psx_cyc_batch != keep_batch0 || g_psx_cyc_batch_limit != keep_batch_limit0 ||
         std::memcmp(ctx->credit, keep_scoreboard, kScoreboardBytes) != 0) [[unlikely]] {
+        keep_state = kKeepNone;
+        if (!lean_scoreboard_idle(ctx))
+            goto scoreboard;
+        LEAN_GO();
+    }
+    if (keep_state == kKeepCounting) {
+        // The passes that go the measured pass's way, counted; the next one runs (and may be
+        // measured for the next count).
+        CountedRun counts{clock, insns_less_clock, pairs_less, limit, exits, 0};
+        counted_passes(ctx, counted, counts);
+        clock = counts.clock;
+        insns_less_clock = counts.insns_less_clock;
+        pairs_less = counts.pairs_less;
+        limit = counts.limit;
+        exits = counts.exits;
+        if (counts.passes != 0) {
+            counted.miss_head = 1;
+            g_dirty_ram_state.s_last_dirty_irq_pump_insns = clock + insns_less_clock;
+        }
         keep_state = kKeepNone;
         if (!lean_scoreboard_idle(ctx))
             goto scoreboard;
@@ -1932,9 +2189,15 @@ kept_run: {
     limit = kept.limit;
     exits = kept.exits;
     g_dirty_ram_kept_passes += kept.passes;
+    // Passes that moved their registers are counted from the next measured one on.
+    const bool moved = kept.passes != 0 && !kept.repeated && g_wait_passes_enabled;
+    if (moved)
+        s_lean_count_first = kept.head;
     if (kept.read_made)
         psx_devices_quiet_sync_at(kept.read_clock);
     if (at_tail) {
+        if (moved)
+            keep_state = kKeepNone;
         dest = kept.dest;
         ctx->pc = dest;
         LEAN_AT(kept.branch);
@@ -1948,8 +2211,11 @@ kept_run: {
     // The next pass runs the long way (and may be measured again, unless not even the first
     // pass could be kept: its loads read elsewhere).
     keep_state = kKeepNone;
-    if (kept.passes == 0)
-        keep_refused = kept.head;
+    if (kept.passes == 0) {
+        counted.kept_refused = kept.head;
+        if (kept.head == counted.count_refused)
+            keep_refused = kept.head;
+    }
     if (!lean_scoreboard_idle(ctx))
         goto scoreboard;
     LEAN_GO();

@@ -64,6 +64,11 @@ extern u64 g_dirty_ram_native_handoffs;
 extern u64 g_dirty_ram_guard_yields;
 // Passes of kept loops: passes the lean run counted as repeats of one it measured.
 extern u64 g_dirty_ram_kept_passes;
+// Counted passes: passes of loops whose counters move by the same steps every pass, counted
+// rather than run (their measured pass not among them), and how many times such a count ran
+// to the pass where the loop's own test goes the other way.
+extern u64 g_dirty_ram_counted_passes;
+extern u64 g_dirty_ram_counts_to_exit;
 extern u64 g_dirty_ram_unsupported_midblock;
 extern u64 g_dirty_pump_count;
 extern u64 g_dirty_pump_max_gap_insns;

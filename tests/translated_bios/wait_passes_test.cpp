@@ -19,12 +19,9 @@
 
 #include "runtime/core/bios_hle_plan.h"
 #include "runtime/core/cpu_state.h"
-#include "runtime/core/device_table.h"
-#include "runtime/core/irq_check.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_bios_backend.h"
 #include "runtime/core/psx_cycles.h"
-#include "runtime/core/snapshot_codec.h"
 #include "runtime/core/wait_passes.h"
 #include "runtime/disc/cdrom.h"
 #include "runtime/gpu/gpu.h"
@@ -34,6 +31,7 @@
 #include "tests/support/test_support.h"
 #include "tests/translated_bios/bios_machine.h"
 #include "tests/translated_bios/bootable_image.h"
+#include "tests/translated_bios/machine_leaves.h"
 #include "translated_bios/boot_addresses.h"
 #include "translated_bios/boot_loader_addresses.h"
 
@@ -46,33 +44,9 @@ constexpr u32 kShellPoll = 0x80031DAC;     // the CD-ROM driver's poll, then the
 constexpr u32 kShellFields = 24;
 
 struct Leaves {
-    std::vector<std::vector<u8>> sections;
-    std::vector<std::string> section_names;
-    u64 cycles = 0, fast_none = 0, fast_sr = 0, full_checks = 0, total_checks = 0, deliveries = 0, vblanks = 0;
-    u64 io = 0, stores = 0, hits = 0;
-    u32 frames = 0;
-    End end = End::Left;
-    std::vector<u32> log;
+    MachineLeaves machine;
     u64 counted = 0;
     u64 waited = 0;  // the field wait's call
-};
-
-struct Counters {
-    u64 cycles, fast_none, fast_sr, full_checks, total_checks, deliveries, vblanks, io, stores, hits, counted;
-    static Counters now()
-    {
-        return {psx_get_cycle_count(),
-                g_irq_check.fast_none_exits,
-                g_irq_check.fast_sr_exits,
-                psx_irq_full_check_entries(),
-                psx_interrupt_total_checks(),
-                g_irq_deliver_count,
-                g_vblank_deliver_count,
-                g_mmio_access_count,
-                g_guest_store_count,
-                g_dispatch_static_hits,
-                g_wait_passes_counted};
-    }
 };
 
 std::string make_disc(const test_support::TempDir& tmp)
@@ -105,64 +79,27 @@ Leaves run(const std::string& iso, bool counting, u32 fields, bool field_wait)
     // is left half done), and the wait is then called on its interrupt road.
     if (field_wait)
         m.stand_in(kFieldWait, stopping());
-    const Counters before = Counters::now();
+    const MachineCounts before = MachineCounts::now();
+    const u64 counted_before = g_wait_passes_counted;
     Leaves out;
-    out.end = m.run(virezazi::kResetVector, fields);
-    if (field_wait && out.end == End::Stopped) {
+    End end = m.run(virezazi::kResetVector, fields);
+    if (field_wait && end == End::Stopped) {
         m.take_out(kFieldWait);
         psx_write_word(kIStatAddress, ~kIrqVblankBit);  // a blank already come is no wait
         const u64 at_call = psx_get_cycle_count();
-        out.end = m.call(kFieldWait, {0, kShellPoll}, fields);
+        end = m.call(kFieldWait, {0, kShellPoll}, fields);
         out.waited = psx_get_cycle_count() - at_call;
     }
     g_wait_passes_enabled = 1;
-    const Counters after = Counters::now();
-    out.cycles = after.cycles - before.cycles;
-    out.fast_none = after.fast_none - before.fast_none;
-    out.fast_sr = after.fast_sr - before.fast_sr;
-    out.full_checks = after.full_checks - before.full_checks;
-    out.total_checks = after.total_checks - before.total_checks;
-    out.deliveries = after.deliveries - before.deliveries;
-    out.vblanks = after.vblanks - before.vblanks;
-    out.io = after.io - before.io;
-    out.stores = after.stores - before.stores;
-    out.hits = after.hits - before.hits;
-    out.counted = after.counted - before.counted;
-    out.frames = m.frames_run();
-    for (const Dispatch& d : m.dispatches())
-        out.log.push_back(d.pc);
-    const PsxDeviceTable& table = psx_device_table();
-    for (u32 i = 0; i < table.count; ++i) {
-        const PsxDevice& row = table.entries[i];
-        if (row.snapshot == nullptr)
-            continue;
-        std::vector<u8> bytes(snapshot_section_bytes(row.snapshot, m.ctx));
-        EXPECT_TRUE(snapshot_section_write(row.snapshot, bytes.data(), bytes.size(), m.ctx)) << row.name;
-        out.sections.push_back(std::move(bytes));
-        out.section_names.push_back(row.name);
-    }
+    out.counted = g_wait_passes_counted - counted_before;
+    out.machine = machine_leaves(m, before, end);
     return out;
 }
 
 void expect_same(const Leaves& stepped, const Leaves& counted)
 {
-    ASSERT_EQ(stepped.section_names, counted.section_names);
-    for (size_t i = 0; i < stepped.sections.size(); ++i)
-        EXPECT_TRUE(stepped.sections[i] == counted.sections[i]) << "snapshot section " << stepped.section_names[i];
-    EXPECT_EQ(stepped.cycles, counted.cycles);
-    EXPECT_EQ(stepped.fast_none, counted.fast_none);
-    EXPECT_EQ(stepped.fast_sr, counted.fast_sr);
-    EXPECT_EQ(stepped.full_checks, counted.full_checks);
-    EXPECT_EQ(stepped.total_checks, counted.total_checks);
-    EXPECT_EQ(stepped.deliveries, counted.deliveries);
-    EXPECT_EQ(stepped.vblanks, counted.vblanks);
-    EXPECT_EQ(stepped.io, counted.io);
-    EXPECT_EQ(stepped.stores, counted.stores);
-    EXPECT_EQ(stepped.hits, counted.hits);
+    expect_same_leaves(stepped.machine, counted.machine);
     EXPECT_EQ(stepped.waited, counted.waited);
-    EXPECT_EQ(stepped.frames, counted.frames);
-    EXPECT_EQ(to_string(stepped.end), to_string(counted.end));
-    EXPECT_EQ(stepped.log, counted.log);
 }
 
 struct Case {
@@ -182,10 +119,10 @@ TEST_P(WaitPasses, CountedPassesLeaveWhatRunningEveryPassLeaves)
     const std::string iso = make_disc(tmp);
     const Leaves stepped = run(iso, false, c.fields, c.field_wait);
     const Leaves counted = run(iso, true, c.fields, c.field_wait);
-    ASSERT_EQ(to_string(stepped.end), to_string(c.end));
+    ASSERT_EQ(to_string(stepped.machine.end), to_string(c.end));
     EXPECT_EQ(stepped.counted, 0u) << "counting off counts nothing";
     EXPECT_GE(counted.counted, c.least_counted) << "passes were counted";
-    EXPECT_GT(stepped.cycles, 500000u) << "the run took a field at least";
+    EXPECT_GT(stepped.machine.moved.cycles, 500000u) << "the run took a field at least";
     expect_same(stepped, counted);
 }
 

@@ -150,4 +150,73 @@ void BM_InterpretAluLoop(benchmark::State& state)
 }
 BENCHMARK(BM_InterpretAluLoop)->Unit(benchmark::kMillisecond);
 
+// Short loops that no count can stand for (each pass stores data that differs), against the
+// same instructions laid out straight: the loop's body written 256 times over, its branch
+// only at the end. Both run a0 passes of the body from 0x80060000 and report guest
+// instructions a second; the loop's rate over the straight rate is what its branch costs.
+//   fill: sw a1, 0(a2); addiu a2, a2, 4; addiu a1, a1, 1 (the stored value and the place
+//         move on every pass)
+//   copy: lw t0, 0(a2); addiu a2, a2, 4; sw t0, 0(a3); addiu a3, a3, 4 (the word copy)
+//   hash: sll t0, a1, 5; addu a1, a1, t0; xor a1, a1, a0; sw a1, 0(a2) (a value no step
+//         follows, stored at one place)
+struct StoreLoop {
+    const char* name;
+    std::vector<u32> body;
+};
+const StoreLoop kStoreLoops[] = {
+    {"fill", {0xACC50000, 0x24C60004, 0x24A50001}},
+    {"copy", {0x8CC80000, 0x24C60004, 0xACE80000, 0x24E70004}},
+    {"hash", {0x00054140, 0x00A82821, 0x00A42826, 0xACC50000}},
+};
+
+// The body, then a0 -= 1 and the branch back (nop in its slot), then jr ra; `copies` bodies
+// in a row per pass.
+std::vector<u32> store_loop_words(const StoreLoop& loop, u32 copies)
+{
+    std::vector<u32> words;
+    for (u32 i = 0; i < copies; ++i)
+        words.insert(words.end(), loop.body.begin(), loop.body.end());
+    words.push_back(0x2484FFFF);  // addiu a0, a0, -1
+    const u32 back = static_cast<u32>(-static_cast<i32>(words.size() + 1)) & 0xFFFF;
+    words.push_back(0x14800000 | back);  // bnez a0, loop
+    words.push_back(0x00000000);
+    words.push_back(0x03E00008);  // jr ra
+    words.push_back(0x00000000);
+    return words;
+}
+
+void run_store_loop(benchmark::State& state, u32 copies)
+{
+    const StoreLoop& loop = kStoreLoops[state.range(0)];
+    Program program;
+    CPUState* ctx = machine(&program);
+    const u32 at = 0x80060000;
+    const std::vector<u32> words = store_loop_words(loop, copies);
+    std::memcpy(&g_psx_memory.ram[at & kRamMask], words.data(), words.size() * 4);
+    const u64 insns_before = g_dirty_ram_insns_run;
+    for (auto _ : state) {
+        ctx->gpr[kRegA0] = 100000 / copies;
+        ctx->gpr[kRegA1] = 1;
+        ctx->gpr[kRegA2] = 0x80100000;  // the fill's and the copy's source
+        ctx->gpr[kRegA3] = 0x80180000;  // the copy's destination
+        ctx->gpr[kRegRa] = 0;
+        psx_dispatch(ctx, at);
+    }
+    const double insns = static_cast<double>(g_dirty_ram_insns_run - insns_before);
+    state.SetLabel(loop.name);
+    state.counters["guest_insns_per_s"] = benchmark::Counter(insns, benchmark::Counter::kIsRate);
+}
+
+void BM_InterpretShortStoreLoop(benchmark::State& state)
+{
+    run_store_loop(state, 1);
+}
+BENCHMARK(BM_InterpretShortStoreLoop)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+void BM_InterpretStraightStores(benchmark::State& state)
+{
+    run_store_loop(state, 256);
+}
+BENCHMARK(BM_InterpretStraightStores)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
 } // namespace

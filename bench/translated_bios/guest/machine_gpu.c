@@ -2,7 +2,9 @@
    list of 256 flat triangles (one primitive per node, as a game's packets are), and then
    for every field waits for the vertical blank on I_STAT, acknowledges it, moves the
    triangles a little and sends the whole list with DMA channel 2 in linked-list mode,
-   waiting for the channel to finish. */
+   waiting for the channel to finish. Built with COUNTED_WAIT, the wait for the blank counts
+   its passes in a register and leaves every 65,536 passes to wait again, as the waits of
+   counted_waits.c do. */
 #include "ports.h"
 
 #define I_STAT 0x1F801070u
@@ -53,8 +55,18 @@ int main(void)
     gp1_write(0x04000002u);                   /* DMA direction: CPU to GP0 */
     GUEST_IO32(DMA_DPCR) |= 0x800u;     /* channel 2 enabled */
     for (;;) {
+#ifdef COUNTED_WAIT
+        {
+            u32 n = 0;
+            while ((GUEST_IO32(I_STAT) & 1u) == 0 && ++n != 0x10000u)
+                ;
+            if ((GUEST_IO32(I_STAT) & 1u) == 0)
+                continue;
+        }
+#else
         while ((GUEST_IO32(I_STAT) & 1u) == 0)
             ;
+#endif
         GUEST_IO32(I_STAT) = ~1u;
         place(field++);
         GUEST_IO32(DMA2_MADR) = (u32)&nodes[0][0] & 0xFFFFFFu;

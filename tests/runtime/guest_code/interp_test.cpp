@@ -20,6 +20,7 @@
 #include "runtime/core/machine_hooks.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/translated_kit.h"
+#include "runtime/core/wait_passes.h"
 #include "runtime/gpu/gte.h"
 #include "runtime/gpu/pgxp.h"
 #include "runtime/guest_code/dirty_ram_dispatch.h"
@@ -1179,9 +1180,11 @@ TEST_F(Interp, MultipliesAndTheirWaitsRunAsInTheGeneralStep)
 
 // ---- Kept loops ----
 // A loop whose passes repeat (a poll, a countdown) runs its later passes as repeats of one it
-// measured: each of the loops below, run to its end with kept loops and again by the general
-// step alone, leaves the same registers, clock, counts, interrupt-check exits, I/O access
-// count, device time and deliveries, and the run with kept loops really kept passes.
+// measured, or counts them when they only move counters: each of the loops below, run to
+// its end with kept loops (counting off), with counting on, and again by the general step
+// alone, leaves the same registers, clock, counts, interrupt-check exits, I/O access count,
+// device time and deliveries; the run with kept loops really kept passes and the run with
+// counting really counted them.
 
 namespace {
 
@@ -1190,7 +1193,7 @@ constexpr u32 kKeptFlag = 0x80060000;  // a RAM word the loops poll
 constexpr u32 kBusBase = 0x1F80;       // lui of the I/O area
 
 struct KeptSeen {
-    u64 cycles, instructions, none_exits, sr_exits, mmio, regs, scoreboard, polls, turns, idle_skips, kept;
+    u64 cycles, instructions, none_exits, sr_exits, mmio, regs, scoreboard, polls, turns, idle_skips, kept, counted;
     u64 to_horizon, due_ago;
     u32 to_vblank, istat, irqs, epc, hi, lo;
 };
@@ -1240,6 +1243,24 @@ TEST_F(Interp, KeptLoopsLeaveWhatTheGeneralStepLeaves)
         i_type(0x04, V0, 0, 0xFFFD),      // beqz v0, loop
         0,
         r_type(0x08, RA, 0, 0), 0,
+    };
+    // The compiler's poll with its pass count in a register: two transfers a pass (the
+    // count's test, and the poll's branch back), counted with the debug server's turns and
+    // the upkeep falling at either.
+    const u32 istat_counted_poll[] = {
+        i_type(0x0F, 0, T2, kBusBase),    // lui t2, 0x1f80
+        i_type(0x0F, 0, A1, 1),           // lui a1, 1 (65,536 passes)
+        r_type(0x21, 0, 0, V1),           // move v1, zero
+        i_type(0x04, 0, 0, 3),            // b poll
+        0,
+        i_type(0x04, V1, A1, 6),          // count: beq v1, a1, out
+        0,
+        i_type(0x23, T2, V0, 0x1070),     // poll: lw v0, I_STAT(t2)
+        0,
+        i_type(0x0C, V0, V0, 1),          // andi v0, v0, 1
+        i_type(0x04, V0, 0, 0xFFFA),      // beqz v0, count
+        i_type(0x09, V1, V1, 1),          // addiu v1, v1, 1
+        r_type(0x08, RA, 0, 0), 0,        // out: jr ra
     };
     // 700,000 passes of two instructions: the run yields to the dispatch loop at the
     // instruction guard in the middle.
@@ -1297,19 +1318,23 @@ TEST_F(Interp, KeptLoopsLeaveWhatTheGeneralStepLeaves)
         u32 vblank_in;   // cycles to the vertical blank (0: as it stands)
         bool interrupts; // the blank enabled and delivered; its handler sets the flag
         bool idle_skip;
-        u64 least_kept;  // passes the run with kept loops must have kept
+        u64 least_kept;     // passes the run with kept loops must have kept
+        u64 least_counted;  // passes the run with counting must have counted
     } cases[] = {
-        {"I_STAT poll until the vertical blank", istat_poll, std::size(istat_poll), 400000, false, false, 35000},
-        {"I_STAT and I_MASK poll", istat_and_imask_poll, std::size(istat_and_imask_poll), 200000, false, false, 15000},
-        {"RAM poll ended by an interrupt's handler", ram_poll, std::size(ram_poll), 300000, true, false, 20000},
-        {"the same with the idle skipper on", ram_poll, std::size(ram_poll), 300000, true, true, 0},
-        {"countdown across the instruction guard", countdown, std::size(countdown), 0, false, false, 600000},
-        {"a load reading RAM and I_STAT by turns", alternating, std::size(alternating), 0, false, false, 0},
-        {"a load walking out of the RAM window", walking, std::size(walking), 0, false, false, 1000},
-        {"a loop storing into its own code", self_patching, std::size(self_patching), 0, false, false, 0},
+        // Polls that move no register: the kept loop repeats them, with counting on too.
+        {"I_STAT poll until the vertical blank", istat_poll, std::size(istat_poll), 400000, false, false, 35000, 0},
+        {"I_STAT and I_MASK poll", istat_and_imask_poll, std::size(istat_and_imask_poll), 200000, false, false, 15000, 0},
+        {"RAM poll ended by an interrupt's handler", ram_poll, std::size(ram_poll), 300000, true, false, 20000, 0},
+        {"the same with the idle skipper on", ram_poll, std::size(ram_poll), 300000, true, true, 0, 0},
+        {"I_STAT poll counting its passes", istat_counted_poll, std::size(istat_counted_poll), 400000, false, false, 0, 35000},
+        {"countdown across the instruction guard", countdown, std::size(countdown), 0, false, false, 600000, 600000},
+        {"a load reading RAM and I_STAT by turns", alternating, std::size(alternating), 0, false, false, 0, 0},
+        {"a load walking out of the RAM window", walking, std::size(walking), 0, false, false, 1000, 0},
+        {"a loop storing into its own code", self_patching, std::size(self_patching), 0, false, false, 0, 0},
     };
-    auto run = [&](const Case& c, i32 lean_off) {
+    auto run = [&](const Case& c, i32 lean_off, bool counting) {
         fresh_run(1, lean_off);
+        g_wait_passes_enabled = counting ? 1 : 0;
         install_kernel();
         install_vector(kIrqHandler);
         load_words(kKeptCode, c.program, c.words);
@@ -1331,7 +1356,7 @@ TEST_F(Interp, KeptLoopsLeaveWhatTheGeneralStepLeaves)
         g_machine_hooks.debug_server_poll = record_turn;
         const u64 insns = g_dirty_ram_insns_run, cycles = psx_get_cycle_count(), mmio = g_mmio_access_count;
         const u64 none_exits = g_irq_check.fast_none_exits, sr_exits = g_irq_check.fast_sr_exits;
-        const u64 skips = g_idle_skip_count, kept = g_dirty_ram_kept_passes;
+        const u64 skips = g_idle_skip_count, kept = g_dirty_ram_kept_passes, counted = g_dirty_ram_counted_passes;
         call(kKeptCode);
         KeptSeen o{};
         o.cycles = psx_get_cycle_count() - cycles;
@@ -1345,6 +1370,7 @@ TEST_F(Interp, KeptLoopsLeaveWhatTheGeneralStepLeaves)
         o.turns = fnv1a(s_turns.data(), s_turns.size() * sizeof(u64), s_turns.size());
         o.idle_skips = g_idle_skip_count - skips;
         o.kept = g_dirty_ram_kept_passes - kept;
+        o.counted = g_dirty_ram_counted_passes - counted;
         o.to_horizon = psx_next_service_cycle - psx_cycle_count;
         o.due_ago = psx_cycle_count - g_psx_device_time.due_cycle;
         o.to_vblank = interrupts_cycles_to_vblank();
@@ -1357,6 +1383,7 @@ TEST_F(Interp, KeptLoopsLeaveWhatTheGeneralStepLeaves)
         g_machine_hooks.debug_server_poll = machine_hooks_none().debug_server_poll;
         g_on_interrupt = nullptr;
         psx_set_idle_skip_enabled(0);
+        g_wait_passes_enabled = 1;
         i_mask = 0;
         ctx->cop0[kCop0Sr] = 0;
         return o;
@@ -1364,28 +1391,34 @@ TEST_F(Interp, KeptLoopsLeaveWhatTheGeneralStepLeaves)
     const i32 icache = g_psx_icache_active;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const KeptSeen general = run(c, 1);
-        const KeptSeen lean = run(c, 0);
-        EXPECT_EQ(general.kept, 0u);
-        EXPECT_GE(lean.kept, c.least_kept);
-        EXPECT_EQ(lean.cycles, general.cycles);
-        EXPECT_EQ(lean.instructions, general.instructions);
-        EXPECT_EQ(lean.none_exits, general.none_exits);
-        EXPECT_EQ(lean.sr_exits, general.sr_exits);
-        EXPECT_EQ(lean.mmio, general.mmio);
-        EXPECT_EQ(lean.regs, general.regs);
-        EXPECT_EQ(lean.scoreboard, general.scoreboard);
-        EXPECT_EQ(lean.polls, general.polls);
-        EXPECT_EQ(lean.turns, general.turns);
-        EXPECT_EQ(lean.idle_skips, general.idle_skips);
-        EXPECT_EQ(lean.to_horizon, general.to_horizon);
-        EXPECT_EQ(lean.due_ago, general.due_ago);
-        EXPECT_EQ(lean.to_vblank, general.to_vblank);
-        EXPECT_EQ(lean.istat, general.istat);
-        EXPECT_EQ(lean.irqs, general.irqs);
-        EXPECT_EQ(lean.epc, general.epc);
-        EXPECT_EQ(lean.hi, general.hi);
-        EXPECT_EQ(lean.lo, general.lo);
+        const KeptSeen general = run(c, 1, false);
+        const KeptSeen kept = run(c, 0, false);
+        const KeptSeen counted = run(c, 0, true);
+        EXPECT_EQ(general.kept + general.counted, 0u);
+        EXPECT_GE(kept.kept, c.least_kept);
+        EXPECT_EQ(kept.counted, 0u);
+        EXPECT_GE(counted.counted, c.least_counted);
+        EXPECT_GE(counted.counted + counted.kept, c.least_kept) << "what counting does not take the kept loop does";
+        for (const KeptSeen& lean : {kept, counted}) {
+            EXPECT_EQ(lean.cycles, general.cycles);
+            EXPECT_EQ(lean.instructions, general.instructions);
+            EXPECT_EQ(lean.none_exits, general.none_exits);
+            EXPECT_EQ(lean.sr_exits, general.sr_exits);
+            EXPECT_EQ(lean.mmio, general.mmio);
+            EXPECT_EQ(lean.regs, general.regs);
+            EXPECT_EQ(lean.scoreboard, general.scoreboard);
+            EXPECT_EQ(lean.polls, general.polls);
+            EXPECT_EQ(lean.turns, general.turns);
+            EXPECT_EQ(lean.idle_skips, general.idle_skips);
+            EXPECT_EQ(lean.to_horizon, general.to_horizon);
+            EXPECT_EQ(lean.due_ago, general.due_ago);
+            EXPECT_EQ(lean.to_vblank, general.to_vblank);
+            EXPECT_EQ(lean.istat, general.istat);
+            EXPECT_EQ(lean.irqs, general.irqs);
+            EXPECT_EQ(lean.epc, general.epc);
+            EXPECT_EQ(lean.hi, general.hi);
+            EXPECT_EQ(lean.lo, general.lo);
+        }
         if (c.interrupts) {
             EXPECT_EQ(general.irqs, 1u) << "the blank was delivered once";
         }
@@ -1395,7 +1428,7 @@ TEST_F(Interp, KeptLoopsLeaveWhatTheGeneralStepLeaves)
         if (c.vblank_in != 0 && !c.interrupts) {
             EXPECT_NE(general.istat & 1u, 0u) << "the poll ended at the blank";
         }
-        if (c.program == istat_poll) {
+        if (c.program == istat_poll || c.program == istat_counted_poll) {
             EXPECT_GE(s_polls.size(), 2u) << "the upkeep polled inside the loop";
             EXPECT_GE(s_turns.size(), 8u) << "the debug server had its turns inside the loop";
         }
