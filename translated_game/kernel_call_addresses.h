@@ -78,6 +78,7 @@ inline constexpr KernelCallStub kKernelCallStubs[] = {
 // The stubs other routines of the library call by name.
 inline constexpr u32 kPutsStub = 0x800D65B4;
 inline constexpr u32 kPrintfStub = 0x800D6614;
+inline constexpr u32 kDeliverEventStub = 0x800D6654;
 inline constexpr u32 kCardSectorWriteStub = 0x800D6594;
 inline constexpr u32 kCardAllowNewStub = 0x800D65A4;
 inline constexpr u32 kRcntAcknowledgeStub = 0x800D67E4;

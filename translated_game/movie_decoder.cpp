@@ -8,6 +8,7 @@
 #include "runtime/core/translated_kit.h"
 #include "translated_game/kernel_call_addresses.h"
 #include "translated_game/movie_decoder_addresses.h"
+#include "translated_game/one_call_routine.h"
 
 using namespace kit;
 using namespace game;
@@ -44,30 +45,9 @@ constexpr u32 bit(u32 value, u32 n)
     STORE32(r[V1], value)
 #define IO_READ(slot) (r[V1] = LOAD32(slot), LOAD32(r[V1]))
 
-// A 24-byte frame with ra at +16 around one call (the arguments as `arguments` leaves
-// them), the callee's v0 returned.
-#define ONE_CALL_ROUTINE(hex, instructions, resume, callee, run, arguments)                                \
-    GAME_ROUTINE(hex, instructions, resume)                                                                \
-    {                                                                                                      \
-        ROUTINE_BEGIN                                                                                      \
-            RUN(1);                                                                                        \
-            r[SP] -= 24;                                                                                   \
-            STORE32(r[SP] + 16, r[RA]);                                                                    \
-            RUN(run);                                                                                      \
-            arguments;                                                                                     \
-            CALL(callee, resume);                                                                          \
-        RESUME(resume)                                                                                     \
-            r[RA] = LOAD32(r[SP] + 16);                                                                    \
-            RUN(3);                                                                                        \
-            r[SP] += 24;                                                                                   \
-            RETURN();                                                                                      \
-        ROUTINE_END                                                                                        \
-    }
-// The forwarders: a0 and a1 as they came.
-#define FORWARDER(hex, resume, callee) ONE_CALL_ROUTINE(hex, 8, resume, callee, 2, )
 // A channel's completion callback through the manager: a0 callback; v0 the one before.
 #define CALLBACK_SETTER(hex, resume, channel)                                                              \
-    ONE_CALL_ROUTINE(hex, 9, resume, kSetDmaCallback, 3, r[A1] = r[A0]; r[A0] = channel)
+    ONE_CALL_ROUTINE(hex, 9, resume, kSetDmaCallback, 3, r[A1] = r[A0]; r[A0] = channel, 3, )
 
 // Reset entry: mode 0 installs the callback manager first; then the decoder reset.
 GAME_ROUTINE(800D78FC, 14, 0x800D7910, 0x800D7918, 0x800D7920)

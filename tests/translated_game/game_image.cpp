@@ -38,6 +38,7 @@ GameImage GameImage::standard()
     add_root_counter_data(image);
     add_gte_data(image);
     add_movie_data(image);
+    add_cd_data(image);
     add_gpu_data(image);
     return image;
 }

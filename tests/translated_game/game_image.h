@@ -95,6 +95,9 @@ void add_gte_data(GameImage& image);
 // The movie decoder's data: the quantisation and scale packets, the register pointers, its
 // messages, the variable-length decoder's code tables and output limit (movie_oracle.h).
 void add_movie_data(GameImage& image);
+// The CD drive engine's and library's data: register pointers, the cause handlers' table,
+// the per-command tables, names and messages (cd_drive_data.h), the drive idle.
+void add_cd_data(GameImage& image);
 
 // The GPU library's data: the driver table, the state words, the VRAM limits, the register
 // address words, the end packet, the move packet, the formatted print's conversion table and

@@ -1,0 +1,28 @@
+// Body pieces the CD drive engine's routines share (translated_game/cd_drive_*.cpp and
+// cd_audio_volume.cpp): a byte register of the controller reached through its pointer word,
+// and the ascending copy of an 8-byte response. Each expands inside a kit body.
+#pragma once
+
+#include "translated_game/cd_addresses.h"
+
+// A byte register through its pointer word (two instructions: the word, the store).
+#define CD_WRITE(ptr, value)                                                                               \
+    r[V1] = LOAD32(ptr);                                                                                   \
+    STORE8(r[V1], value)
+
+// The copy's registers: a0 the source, a2 its end, a1 the destination.
+#define CD_COPY_FROM(source, destination)                                                                  \
+    r[A0] = source;                                                                                        \
+    r[A2] = r[A0] + ::game::kCdResultBytes;                                                                \
+    r[A1] = destination
+
+// One block: the copy loop of eight bytes in ascending order (six instructions a pass).
+#define CD_COPY_LOOP(loop)                                                                                 \
+    RESUME(loop)                                                                                           \
+        r[V0] = LOAD8U(r[A0]);                                                                             \
+        RUN(1);                                                                                            \
+        STORE8(r[A1], r[V0]);                                                                              \
+        RUN(3);                                                                                            \
+        r[A0] += 1;                                                                                        \
+        r[A1] += 1;                                                                                        \
+        GOTO_IF(r[A0] != r[A2], loop);
