@@ -166,6 +166,29 @@ TEST_F(GpuText, SelectingAStream)
     }
 }
 
+// The selection's three ways, each its blocks' instructions less the count's load.
+TEST_F(GpuText, TheSelectionsWaysCostTheirBlocks)
+{
+    constexpr Block kEntry{0x800D2474, 0x800D2484}, kAbove{0x800D2484, 0x800D2490}, kSelect{0x800D2490, 0x800D24AC},
+        kExit{0x800D24AC, 0x800D24B4};
+    ASSERT_EQ(g.call(kGpuFontLoad, {kFontX, kFontY}), End::Returned);
+    open(0, 0, 64, 64, 0, 10);
+    struct Case {
+        u32 a0;
+        u64 instructions;
+    } cases[] = {
+        {0xFFFFFFFF, instructions_of({kEntry, kExit})},
+        {2, instructions_of({kEntry, kAbove, kExit})},
+        {1, instructions_of({kEntry, kAbove, kSelect, kExit})},
+    };
+    g.time_loads(false);
+    for (const Case& c : cases) {
+        for (int warm = 0; warm < 2; ++warm)
+            ASSERT_EQ(g.call(kGpuStreamSelect, {c.a0}), End::Returned);
+        EXPECT_EQ(g.cycles(), c.instructions - 1) << c.a0;
+    }
+}
+
 struct Glyph {
     i16 x, y;
     u8 u, v;

@@ -139,6 +139,39 @@ TEST_F(GpuDispEnv, TheTraceTheReadBackAndTheOddField)
     }
 }
 
+// The display start's every way, called on its own: the entry's six instructions (the type
+// read) and then, on into the choice, the blocks of that way; each way's cycles are its
+// instructions less its loads (the type, the flag, the record's x and width).
+TEST_F(GpuDispEnv, TheDisplayStartsWaysCostTheirBlocks)
+{
+    constexpr Block kEntry{0x800D5010, 0x800D5028}, kTypeOne{0x800D5028, 0x800D5030},
+        kTypeTwo{0x800D5030, 0x800D503C}, kFlagTwo{0x800D503C, 0x800D5050}, kMirrorTwo{0x800D5050, 0x800D5074},
+        kHalf{0x800D5074, 0x800D508C}, kFlagOne{0x800D508C, 0x800D50A0}, kMirrorOne{0x800D50A0, 0x800D50C0},
+        kPlain{0x800D50C0, 0x800D50CC};
+    struct Case {
+        u32 type, flag;
+        u32 result;  // x 100, width 320
+        u64 instructions;
+        u64 loads;
+    } cases[] = {
+        {1, 1, 1024 - 320 - 100, instructions_of({kEntry, kTypeOne, kFlagOne, kMirrorOne}), 4},
+        {1, 0, 100, instructions_of({kEntry, kTypeOne, kFlagOne, kPlain}), 3},
+        {2, 1, 1024 - 160 - 100, instructions_of({kEntry, kTypeOne, kTypeTwo, kFlagTwo, kMirrorTwo}), 4},
+        {2, 0, 50, instructions_of({kEntry, kTypeOne, kTypeTwo, kFlagTwo, kHalf}), 3},
+        {0, 1, 100, instructions_of({kEntry, kTypeOne, kTypeTwo, kPlain}), 2},
+    };
+    g.time_loads(false);
+    g.put_bytes(kEnv, disp_env_bytes({{100, 0, 320, 240}}));
+    for (const Case& c : cases) {
+        g.m.fill(kGpuType, 1, static_cast<u8>(c.type));
+        g.m.fill(kGpuDispModeFlag, 1, static_cast<u8>(c.flag));
+        for (int warm = 0; warm < 2; ++warm)
+            ASSERT_EQ(g.call(kGpuDisplayStartX, {kEnv}), End::Returned);
+        EXPECT_EQ(g.r[kV0], c.result) << c.type << " " << c.flag;
+        EXPECT_EQ(g.cycles(), c.instructions - c.loads) << c.type << " " << c.flag;
+    }
+}
+
 // Interrupted at each of its block starts with rows and resumed there, the put sends the
 // same words and keeps the same copy.
 TEST_F(GpuDispEnv, ThePutResumedAtItsBlockStarts)

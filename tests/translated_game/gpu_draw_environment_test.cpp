@@ -126,6 +126,37 @@ TEST_F(GpuDrawEnv, TheSettingWords)
     EXPECT_EQ(g.r[kV0], 0u) << "no rectangle: a no-op word";
 }
 
+// The corner words' two ways and the window word's two: each costs its blocks' instructions
+// less its loads (the VRAM width and height limits and the type byte; the rectangle's four
+// fields).
+TEST_F(GpuDrawEnv, TheSettingWordsWaysCostTheirBlocks)
+{
+    struct Case {
+        u32 routine, type, a0;
+        std::vector<Block> path;
+        u64 loads;
+    } cases[] = {
+        {kGpuAreaTopLeftWord, 0, 0, {{0x800D4DAC, 0x800D4E3C}, {0x800D4E58, 0x800D4E78}}, 3},
+        {kGpuAreaTopLeftWord, 1, 0, {{0x800D4DAC, 0x800D4E3C}, {0x800D4E3C, 0x800D4E58}}, 3},
+        {kGpuAreaBottomRightWord, 2, 0, {{0x800D4E78, 0x800D4F08}, {0x800D4F08, 0x800D4F24}}, 3},
+        {kGpuAreaBottomRightWord, 0, 0, {{0x800D4E78, 0x800D4F08}, {0x800D4F24, 0x800D4F44}}, 3},
+        {kGpuTextureWindowWord, 0, 0, {{0x800D4F8C, 0x800D4F94}, {0x800D5008, 0x800D5010}}, 0},
+        {kGpuTextureWindowWord, 0, kRect, {{0x800D4F8C, 0x800D4F94}, {0x800D4F94, 0x800D5008}, {0x800D5008, 0x800D5010}},
+         4},
+    };
+    g.time_loads(false);
+    g.put_bytes(kRect, vram_rect_bytes({64, 32, 32, 16}));
+    for (const Case& c : cases) {
+        g.m.fill(kGpuType, 1, static_cast<u8>(c.type));
+        for (int warm = 0; warm < 2; ++warm)
+            ASSERT_EQ(g.call(c.routine, {c.a0, 0}), End::Returned);
+        u64 instructions = 0;
+        for (const Block& b : c.path)
+            instructions += instructions_of({b});
+        EXPECT_EQ(g.cycles(), instructions - c.loads) << std::hex << c.routine << " " << c.type << " " << c.a0;
+    }
+}
+
 // With the background flag the clip area is cleared: a VRAM fill where x and the clamped
 // width are multiples of 64, else a flat rectangle moved back by the drawing offset.
 TEST_F(GpuDrawEnv, TheBackgroundsTwoForms)
