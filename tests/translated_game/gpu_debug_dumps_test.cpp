@@ -40,6 +40,28 @@ TEST(GpuDumps, TexturePageAndClutLines)
     }
 }
 
+// The CLUT dump's one way, with the print routine's word pointed at a recording double (which
+// costs nothing): its two blocks less its loads (the print word, the return address), and
+// the one call with the format and the table's position.
+TEST(GpuDumps, TheClutDumpCostsItsBlocks)
+{
+    constexpr u32 kPrintDouble = 0x80060000;
+    GpuMachine g;
+    g.set_library_state(0);
+    g.put_word(kGpuDebugPrint, kPrintDouble);
+    g.record_calls(kPrintDouble);
+    g.time_loads(false);
+    for (int warm = 0; warm < 2; ++warm)
+        ASSERT_EQ(g.call(kGpuDumpClut, {0x6014}), End::Returned);
+    EXPECT_EQ(g.cycles(), instructions_of({{0x800D30C4, 0x800D30F8}, {0x800D30F8, 0x800D3104}}) - 2);
+    ASSERT_EQ(g.calls_of(kPrintDouble).size(), 2u);
+    const GameMachine::GuestCall& call = g.calls_of(kPrintDouble).back();
+    EXPECT_EQ(call.a[0], kDumpClutFormat);
+    EXPECT_EQ(call.a[1], 320u);
+    EXPECT_EQ(call.a[2], 384u);
+    EXPECT_EQ(call.ra, 0x800D30F8u);
+}
+
 TEST(GpuDumps, EnvironmentsLineByLine)
 {
     GpuMachine g;
