@@ -46,6 +46,33 @@ void write_file(const std::filesystem::path& path, const void* data, size_t size
         throw std::runtime_error("cannot write " + path.string());
 }
 
+void write_wav(const std::filesystem::path& path, const std::vector<int16_t>& frames)
+{
+    std::vector<uint8_t> file;
+    const auto le = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            file.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    const auto tag = [&](const char* four) { file.insert(file.end(), four, four + 4); };
+    const uint32_t bytes = static_cast<uint32_t>(frames.size() * 2);
+    tag("RIFF");
+    le(36 + bytes, 4);
+    tag("WAVE");
+    tag("fmt ");
+    le(16, 4);
+    le(1, 2);          // PCM
+    le(2, 2);          // channels
+    le(44100, 4);      // frames a second
+    le(44100 * 4, 4);  // bytes a second
+    le(4, 2);          // bytes a frame
+    le(16, 2);         // bits a sample
+    tag("data");
+    le(bytes, 4);
+    for (int16_t s : frames)
+        le(static_cast<uint16_t>(s), 2);
+    write_file(path, file.data(), file.size());
+}
+
 TempDir::TempDir()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "durezavor-test-XXXXXX").string();

@@ -18,6 +18,10 @@ std::filesystem::path guest_dir();
 std::vector<uint8_t> read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const void* data, size_t size);
 
+// A 16-bit stereo WAV at 44100 Hz of interleaved left and right samples: what a test that
+// renders the SPU leaves in its build folder for listening.
+void write_wav(const std::filesystem::path& path, const std::vector<int16_t>& frames);
+
 // A fresh empty directory under the system temporary folder, removed with the object.
 class TempDir {
 public:

@@ -20,6 +20,7 @@
 
 #include "runtime/core/psx_cycles.h"
 #include "runtime/sound/spu.h"
+#include "tests/support/test_support.h"
 #include "tests/translated_bios/bios_machine.h"
 #include "translated_bios/shell_addresses.h"
 #include "translated_bios/shell_music_addresses.h"
@@ -444,34 +445,6 @@ private:
 
 // ---- The run ----
 
-void write_wav(const std::string& path, const std::vector<i16>& frames)
-{
-    std::ofstream out(path, std::ios::binary);
-    auto u32le = [&](u32 v) {
-        for (int i = 0; i < 4; ++i)
-            out.put(static_cast<char>(v >> (8 * i)));
-    };
-    auto u16le = [&](u32 v) {
-        out.put(static_cast<char>(v));
-        out.put(static_cast<char>(v >> 8));
-    };
-    const u32 bytes = static_cast<u32>(frames.size() * 2);
-    out.write("RIFF", 4);
-    u32le(36 + bytes);
-    out.write("WAVEfmt ", 8);
-    u32le(16);
-    u16le(1);
-    u16le(2);
-    u32le(44100);
-    u32le(44100 * 4);
-    u16le(4);
-    u16le(16);
-    out.write("data", 4);
-    u32le(bytes);
-    for (i16 s : frames)
-        u16le(static_cast<u16>(s));
-}
-
 struct Recorded {
     u32 tick;  // sequencer calls made before the write
     Write write;
@@ -611,7 +584,7 @@ TEST(ShellMusicPlay, AModuleFromTheTrackerLayoutPlaysForSecondsAsTheTableSays)
     EXPECT_GT(peak, 2000);
     EXPECT_LT(peak, 32767) << "clipped";
     EXPECT_EQ(silent_windows, 0u) << "of " << windows << " windows of 100 ms after the first second";
-    write_wav(dir + "/intro_music.wav", audio);
+    test_support::write_wav(dir + "/intro_music.wav", audio);
 }
 
 } // namespace

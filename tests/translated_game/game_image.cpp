@@ -40,6 +40,9 @@ GameImage GameImage::standard()
     add_movie_data(image);
     add_cd_data(image);
     add_gpu_data(image);
+    add_program_start_data(image);
+    add_spu_data(image);
+    add_sound_data(image);
     return image;
 }
 
@@ -79,6 +82,14 @@ GameImage& GameImage::words(u32 address, const std::vector<u32>& values)
 GameImage& GameImage::half(u32 address, u16 value)
 {
     return add_data(address, le16(value));
+}
+
+GameImage& GameImage::halves(u32 address, const std::vector<u16>& values)
+{
+    std::string bytes;
+    for (u16 v : values)
+        bytes += le16(v);
+    return add_data(address, bytes);
 }
 
 GameImage& GameImage::bytes(u32 address, std::string_view bytes)
@@ -138,6 +149,19 @@ std::vector<std::string> GameImage::data_in_code() const
         }
     }
     return refused;
+}
+
+std::string GameImage::exe(u32 entry, u32 end) const
+{
+    constexpr u32 kHeaderBytes = 2048;
+    const u32 size = (end - kTextStart + kHeaderBytes - 1) / kHeaderBytes * kHeaderBytes;
+    std::string out(kHeaderBytes, '\0');
+    out.replace(0, 8, "PS-X EXE");
+    out.replace(0x10, 4, le32(entry));
+    out.replace(0x18, 4, le32(kTextStart));
+    out.replace(0x1C, 4, le32(size));
+    out += bytes_at(kTextStart, size);
+    return out;
 }
 
 u32 GameImage::word_at(u32 address) const

@@ -48,13 +48,15 @@ public:
     GameImage& word(u32 address, u32 value);
     GameImage& words(u32 address, const std::vector<u32>& values);
     GameImage& half(u32 address, u16 value);
+    GameImage& halves(u32 address, const std::vector<u16>& values);
     GameImage& bytes(u32 address, std::string_view data);
     GameImage& text(u32 address, std::string_view data);  // with its terminator
     // A text of the image where the game has one of its own: it must end (terminator
     // included) before `end`, where the game's next datum lies.
     GameImage& text_before(u32 address, u32 end, std::string_view data);
     // Code: instruction words from `address`, and filler words over `bytes` bytes from
-    // `address` (word-aligned).
+    // `address` (word-aligned). A word that a routine reads among its own instruction words
+    // is laid out as code too: it is part of the text the translation was made from.
     GameImage& code(u32 address, const std::vector<u32>& instructions);
     GameImage& fill_with_filler(u32 address, u32 bytes);
 
@@ -62,6 +64,10 @@ public:
     // message each naming the record and the routine with their addresses (none: the image
     // may be registered).
     std::vector<std::string> data_in_code() const;
+
+    // A PS-X EXE of the image's bytes from the text's start up to `end`, entered at `entry`
+    // (the stack and the rest of the header left to the boot's configuration).
+    std::string exe(u32 entry, u32 end) const;
 
     u32 word_at(u32 address) const;
     u16 half_at(u32 address) const;
@@ -98,6 +104,12 @@ void add_movie_data(GameImage& image);
 // The CD drive engine's and library's data: register pointers, the cause handlers' table,
 // the per-command tables, names and messages (cd_drive_data.h), the drive idle.
 void add_cd_data(GameImage& image);
+// The program start's stack words, the SPU layer's pointers, tables and messages, the sound
+// front layer's jump tables, messages, initial register values and tick routine
+// (game_image_sound.h).
+void add_program_start_data(GameImage& image);
+void add_spu_data(GameImage& image);
+void add_sound_data(GameImage& image);
 
 // The GPU library's data: the driver table, the state words, the VRAM limits, the register
 // address words, the end packet, the move packet, the formatted print's conversion table and

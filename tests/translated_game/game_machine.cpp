@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/core/bios_hle_plan.h"
 #include "runtime/core/code_pages.h"
 #include "runtime/core/interrupts.h"
 #include "runtime/core/irq_check.h"
@@ -14,6 +15,7 @@
 #include "runtime/core/memory.h"
 #include "runtime/core/psx_cycles.h"
 #include "runtime/core/psx_timing.h"
+#include "runtime/disc/cdrom.h"
 #include "runtime/gpu/gte.h"
 #include "runtime/gpu/mdec.h"
 #include "runtime/guest_code/game_dispatch.h"
@@ -106,20 +108,51 @@ GameMachine::GameMachine(const GameImage& image)
     m.forget_log();
 
     // The game's image in RAM as the loader leaves it, and the same bytes as the reference
-    // text the translations were made from; an image with data in a routine's code is
-    // refused (the translation would stand for code the guest treats as data).
+    // text the translations were made from.
+    std::memcpy(&g_psx_memory.ram[kTextStart & kLow29], image_.data().data(), GameImage::kBytes);
+    register_text();
+}
+
+GameMachine::GameMachine(const GameImage& image, const BootDisc& disc)
+    : m(biostest::bootable_image()), ctx(m.ctx), r(m.r), image_(image), disc_(true)
+{
+    mdec_init();
+    // User RAM holds what it held before (not the image): the boot clears it and the loader
+    // lays the executable's text there, which the translations then find as their reference.
+    m.fill(0x10000, 0x1E0000, 0xA5);
+    ctx->cop0[kCop0Sr] = 0x00400000;
+    register_text();
+    // The boot or disc failure report ends the run in its loop; the intro is skipped by the
+    // BIOS call interception, as a player's machine does.
+    m.stand_in(biostest::kernel_bodies().boot_failure_halt, biostest::stopping());
+    psx_bios_hle_configure(0, 1);
+    m.intercept_bios_calls = true;
+    cdrom_init(disc.image.c_str());
+    EXPECT_TRUE(cdrom_has_disc()) << disc.image;
+}
+
+End GameMachine::boot(u32 frames)
+{
+    writes_from_ = m.device_writes().size();
+    return m.run(virezazi::kResetVector, frames);
+}
+
+void GameMachine::register_text()
+{
+    // An image with data in a routine's code is refused (the translation would stand for
+    // code the guest treats as data).
     const std::vector<std::string> refused = image_.data_in_code();
     for (const std::string& message : refused)
         std::fprintf(stderr, "%s\n", message.c_str());
     if (!refused.empty())
         std::abort();
-    const u32 phys = kTextStart & kLow29;
-    std::memcpy(&g_psx_memory.ram[phys], image_.data().data(), GameImage::kBytes);
-    dirty_ram_register_text_image(phys, image_.data().data(), GameImage::kBytes);
+    dirty_ram_register_text_image(kTextStart & kLow29, image_.data().data(), GameImage::kBytes);
 }
 
 GameMachine::~GameMachine()
 {
+    if (disc_)
+        psx_bios_hle_configure(0, 0);
     // The reference goes with the image; the core's zero text stands in again.
     core_rig::register_game_text();
 }
@@ -172,16 +205,20 @@ void GameMachine::time_loads(bool timed)
     ctx->pending_load_latency = 0;
 }
 
-void GameMachine::record_calls(u32 callee, u32 stack_words, u32 v0)
+void GameMachine::record_calls(u32 callee, u32 stack_words, u32 v0, std::function<void(CPUState*)> acts)
 {
     const u32 key = callee & kLow29;
     calls_[key].clear();
-    biostest::Double d = biostest::returning_v0(v0);
-    d.action = [this, key, stack_words](CPUState* c) {
+    biostest::Double d = acts ? biostest::returning() : biostest::returning_v0(v0);
+    d.action = [this, key, stack_words, v0, acts](CPUState* c) {
         GuestCall call{{c->gpr[4], c->gpr[5], c->gpr[6], c->gpr[7]}, {}, c->gpr[31]};
         for (u32 i = 0; i < stack_words; ++i)
             call.stack.push_back(word(c->gpr[29] + kArgumentArea + 4 * i));
         calls_[key].push_back(std::move(call));
+        if (acts) {
+            c->gpr[2] = v0;
+            acts(c);
+        }
     };
     m.stand_in(callee, d);
 }

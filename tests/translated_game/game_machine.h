@@ -12,8 +12,12 @@
 // guest entry; the file joins the SOURCES of translated_game/CMakeLists.txt. Its guest
 // addresses (routines, globals, record fields) come from the area's header
 // translated_game/<area>_addresses.h (one named constant each), which the test includes
-// too. Its dispatch rows and code range are gathered from its declaration; nothing else
-// lists it.
+// too. A routine's entry is written once there, as `#define GAME_ENTRY_kName
+// GAME_AT(800Dxxxx)` with `inline constexpr u32 kName = GAME_ENTRY(kName);`, and the routine
+// is declared by that name, GAME_ROUTINE(kName, instructions, ...), which gives its host
+// function func_800Dxxxx (a routine entered at a data word it writes:
+// GAME_ROUTINE_DATA_ENTRY). Its dispatch rows and code range are gathered from its
+// declaration; nothing else lists it.
 //
 // Its test. In tests/translated_game/<same name>_test.cpp, added to the SOURCES of the test
 // program in tests/translated_game/CMakeLists.txt:
@@ -71,8 +75,15 @@
 // kernel-call stubs are). A guest driver (GameCallProgram, or a program of the case's own
 // built with durezavor_guest_exe at an address below 0x800C0000) runs interpreted and
 // enters translated routines as the game's own code would.
+//
+// A game's start from its disc: GameMachine(image, BootDisc{iso}) puts the disc in the drive
+// and registers the image as the reference text with nothing run; boot(frames) runs the
+// translated BIOS from the reset vector, which reads the disc's SYSTEM.CNF and loads and
+// enters its executable (GameImage::exe lays the image's text out as one; an xorriso ISO
+// carries it): a stopping double at the routine the case ends at ends the run there.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -98,9 +109,19 @@ struct Block {
 };
 u64 instructions_of(std::initializer_list<Block> path);
 
+// A disc for the machine to boot (GameMachine's second form).
+struct BootDisc {
+    std::filesystem::path image;  // an ISO, a cue sheet or a CHD
+};
+
 class GameMachine {
 public:
     explicit GameMachine(const GameImage& image = GameImage::standard());
+    // The machine as a game starts on it: the disc in the drive and the game image registered
+    // as the reference text, with nothing run yet; boot() runs the translated BIOS from the
+    // reset vector (the intro skipped), which reads SYSTEM.CNF, loads the executable the
+    // disc names and enters it, as far as a stopping double or the end of the frames.
+    GameMachine(const GameImage& image, const BootDisc& disc);
     ~GameMachine();
     GameMachine(const GameMachine&) = delete;
     GameMachine& operator=(const GameMachine&) = delete;
@@ -114,6 +135,9 @@ public:
     // ends when the routine returns there.
     End call(u32 entry, std::initializer_list<u32> args = {}, std::initializer_list<u32> stack_args = {},
              u32 frames = biostest::kDefaultFrames);
+
+    // The boot of the disc (the second form).
+    End boot(u32 frames);
 
     // ---- What the last call did ----
     // Its guest cycles, from its entry to its return at the sentinel.
@@ -131,8 +155,9 @@ public:
         u32 ra;
     };
     // A double at `callee` (returning v0 = `v0`) that keeps every call's a0-a3, ra and the
-    // first `stack_words` words of its argument area.
-    void record_calls(u32 callee, u32 stack_words = 0, u32 v0 = 0);
+    // first `stack_words` words of its argument area; `acts` (if any) then does what the
+    // callee's description says it does to guest state (it may set v0 over `v0`).
+    void record_calls(u32 callee, u32 stack_words = 0, u32 v0 = 0, std::function<void(CPUState*)> acts = {});
     const std::vector<GuestCall>& calls_of(u32 callee) const;
     // Forgets the kept calls, the dispatch log and the device writes.
     void forget_calls();
@@ -174,7 +199,9 @@ public:
 
 private:
     friend struct InterruptHook;
+    void register_text();
     GameImage image_;
+    bool disc_ = false;
     u64 cycles_ = 0;
     size_t writes_from_ = 0;
     std::map<u32, std::vector<GuestCall>> calls_;  // by physical callee

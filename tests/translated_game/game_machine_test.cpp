@@ -219,7 +219,7 @@ TEST(GameHarness, TheInterpreterTakesOverOnceAByteOfTheRangeChanges)
     g.guest_store_byte(changed, reference ^ 1);
     EXPECT_EQ(psx_game_text_native_ok(kFixtureSum), 0);
     EXPECT_EXIT(g.call(kFixtureSum, {40, 2}), ::testing::ExitedWithCode(1),
-                "unknown dispatch: addr=0x800C0104 ");
+                "unknown dispatch: addr=0x800F0704 ");
 
     // The byte written back: translated again.
     g.guest_store_byte(changed, reference);
@@ -252,7 +252,7 @@ TEST(GameImageGuard, ADataRecordInARoutinesCodeIsRefused)
         {"a word in a routine's code", nullptr, 0x800D7A60, le32(1),
          {"game image: the data at 0x800D7A60-0x800D7A63 lies in the code of func_800D7A5C (0x800D7A5C-0x800D7A67)"}},
         {"bytes across the start of a routine", nullptr, kFixtureSum - 2, le32(1),
-         {"game image: the data at 0x800C00FE-0x800C0101 lies in the code of func_800C0100 (0x800C0100-0x800C010B)"}},
+         {"game image: the data at 0x800F06FE-0x800F0701 lies in the code of func_800F0700 (0x800F0700-0x800F070B)"}},
         {"a word right after a routine's code", nullptr, kFixtureSum + kFixtureSumBytes, le32(1), {}},
         {"the stack offset inside a declared range", &over, offset, "",
          {"game image: the data at 0x800DB198-0x800DB19B lies in the code of planted_over_the_offset "

@@ -178,7 +178,7 @@ TEST(GameImage, StandardImageHoldsTheCodeAndDataOfTheAreas)
     EXPECT_EQ(image.word_at(game::kPrintConvTable + 4 * ('d' - game::kPrintConvFirst)), game::kGpuPrintDecimal);
     EXPECT_EQ(image.word_at(game::kPrintConvTable + 4 * ('q' - game::kPrintConvFirst)), game::kGpuPrintTail);
     // Between them, where no routine and no record lies, the image is zero.
-    EXPECT_EQ(image.word_at(0x800C0080), 0u);
+    EXPECT_EQ(image.word_at(0x800C0400), 0u);
     // The filler is a reserved instruction that names its own word.
     EXPECT_EQ(filler_word(0x800C0108), 0x7C030042u);
 }

@@ -5,7 +5,7 @@
 
 using namespace kit;
 
-GAME_ROUTINE(800C0100, 3)
+GAME_ROUTINE(800F0700, 3)
 {
     ROUTINE_BEGIN
         RUN(3);
@@ -14,15 +14,15 @@ GAME_ROUTINE(800C0100, 3)
     ROUTINE_END
 }
 
-GAME_ROUTINE(800C0140, 10, 0x800C0154)
+GAME_ROUTINE(800F0740, 10, 0x800F0754)
 {
     ROUTINE_BEGIN
         RUN(1);
         r[SP] -= 8;
         STORE32(r[SP] + 4, r[RA]);
         RUN(3);
-        CALL(gametest::kFixtureSum, 0x800C0154);
-    RESUME(0x800C0154)
+        CALL(gametest::kFixtureSum, 0x800F0754);
+    RESUME(0x800F0754)
         r[RA] = LOAD32(r[SP] + 4);
         RUN(4);
         r[V0] += 1;

@@ -98,7 +98,7 @@ TEST(GameRows, ARowRemovedAddedOrMovedIsFound)
         {"a return row taken out", without(0x000D7E0C), {"movie_decoder.cpp missing 0x800D7E0C"}},
         {"an entry row taken out", without(0x000D7A5C), {"movie_decoder.cpp missing 0x800D7A5C"}},
         {"a row added inside a routine", with({0x000D8334, kDecode}), {"movie_vlc.cpp extra 0x800D8334"}},
-        {"a routine added", with({0x000C0B34, 0x000C0B34}), {"- extra 0x800C0B34"}},
+        {"a routine added", with({0x000C0B30, 0x000C0B30}), {"- extra 0x800C0B30"}},
         {"a loop head a word late", moved(kPollHead, {kPollHead + 4, kPoll}),
          {"movie_decoder.cpp extra 0x800D7DE0", "movie_decoder.cpp missing 0x800D7DDC"}},
         {"a row served by another routine", moved(kPollHead, {kPollHead, kOutputPoll}),

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/psx_cycles.h"
 #include "tests/translated_game/game_machine.h"
 #include "translated_game/root_counter_addresses.h"
 
@@ -69,11 +70,13 @@ TEST(RootCounters, SetUpPathsCostTheirBlocks)
         u32 counter, flags;
         u64 cycles;
     } cases[] = {
-        {2, 0x1000, instructions_of({kEntry, kFirstStores, kCounter2Test, kCounter2Clock, kIrqTest, kIrq, kModeStore, kExit}) - 2},
+        {2, 0x1000,
+         instructions_of({kEntry, kFirstStores, kCounter2Test, kCounter2Clock, kIrqTest, kIrq, kModeStore, kExit}) - 2},
         {2, 0x0001, instructions_of({kEntry, kFirstStores, kCounter2Test, kIrqTest, kModeStore, kExit}) - 2},
         {0, 0x1010, instructions_of({kEntry, kFirstStores, kSyncTest, kSync, kClockTest, kClock, kToIrqTest, kIrqTest, kIrq,
                                      kModeStore, kExit}) - 2},
-        {1, 0x0001, instructions_of({kEntry, kFirstStores, kSyncTest, kClockTest, kToIrqTest, kIrqTest, kModeStore, kExit}) - 2},
+        {1, 0x0001,
+         instructions_of({kEntry, kFirstStores, kSyncTest, kClockTest, kToIrqTest, kIrqTest, kModeStore, kExit}) - 2},
         {3, 0x1000, instructions_of({kEntry, kRejected, kExit})},
     };
     GameMachine g;
@@ -113,6 +116,12 @@ TEST(RootCounters, ResetAndReadOfACount)
     EXPECT_EQ(g.m.device_writes(), (std::vector<DeviceWrite>{{0x1F801120, 0, 2}}));
     ASSERT_EQ(g.call(kRcntReadCount, {kRcntSpecifier | 2}), End::Returned);
     EXPECT_LT(g.r[kV0], 0x100u) << "a few cycles since the reset";
+    // A count of 0x8000 and more reads zero-extended.
+    ASSERT_EQ(g.call(kRcntResetCount, {kRcntSpecifier | 2}), End::Returned);
+    psx_advance_cycles(0x9000);
+    ASSERT_EQ(g.call(kRcntReadCount, {kRcntSpecifier | 2}), End::Returned);
+    EXPECT_GE(g.r[kV0], 0x9000u);
+    EXPECT_LT(g.r[kV0], 0x9100u);
     // Counter 3 does not exist: nothing written, 0 returned.
     g.m.forget_log();
     ASSERT_EQ(g.call(kRcntResetCount, {kRcntSpecifier | 3}), End::Returned);

@@ -1,0 +1,76 @@
+// The sound start-up: its three calls in order, the SPU library's start-up in mode 0, the
+// registers' initial values of the image copied into every voice and the main block (before
+// the voice engine's reset), the layer's state emptied.
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/translated_game/game_image_sound.h"
+#include "tests/translated_game/game_machine.h"
+#include "tests/translated_game/game_records.h"
+#include "tests/translated_game/sound_fixtures.h"
+#include "translated_game/sound_addresses.h"
+#include "translated_game/spu_addresses.h"
+
+namespace {
+
+using namespace gametest;
+using namespace game;
+using biostest::DeviceWrite;
+
+TEST(SoundStartUp, ItsCallsInOrder)
+{
+    GameMachine g;
+    for (u32 r : {kCallbackManagerInit, kSoundRegisterReset, kSpuLibraryStart})
+        g.record_calls(r);
+    g.r[4] = 0x1234;  // a0 as the caller left it
+    ASSERT_EQ(g.call(kSoundStartUp, {0x1234}), End::Returned);
+    EXPECT_EQ(g.m.sequence_of({kCallbackManagerInit, kSoundSpuStart, kSpuLibraryStart, kSoundRegisterReset}),
+              (std::vector<u32>{kCallbackManagerInit, kSoundSpuStart, kSpuLibraryStart, kSoundRegisterReset}));
+    EXPECT_EQ(g.calls_of(kCallbackManagerInit)[0].a[0], 0x1234u) << "no argument set up";
+    EXPECT_EQ(g.calls_of(kSpuLibraryStart)[0].a[0], 0u);
+    EXPECT_EQ(check_resumes(g, {0x800C5B84, 0x800C5B8C, 0x800C5B94, 0x800C5BB4}, 1,
+                            [&](size_t) {
+                                g.forget_calls();
+                                const End end = g.call(kSoundStartUp);
+                                return std::to_string(static_cast<int>(end)) +
+                                       std::to_string(g.calls_of(kSoundRegisterReset).size());
+                            }),
+              std::vector<u32>{});
+}
+
+TEST(SoundStartUp, TheRegistersAndTheLayersState)
+{
+    GameMachine g;
+    VoiceEngineDoubles doubles(g, TestBank{});
+    size_t writes_before_reset = 0;
+    g.record_calls(kVoiceReset, 0, 0, [&](CPUState*) { writes_before_reset = g.device_writes().size(); });
+    g.m.fill(kTrackCallbackTable, kTrackCallbackBytes, 0x3C);
+    g.put_half(kSeqCount, 0x1122);
+    g.put_word(kSoundTickRate, 240);
+    g.put_word(kSeqOpenMask, 0xFF);
+    g.put_word(kSoundLock, 1);
+    ASSERT_EQ(g.call(kSoundRegisterReset), End::Returned);
+    std::vector<DeviceWrite> want;
+    for (u32 v = 0; v < kSoundVoices; ++v)
+        for (u32 k = 0; k < 8; ++k)
+            want.push_back({kSpuVoiceRegsStart + 16 * v + 2 * k, kVoiceInitValues[k], 2});
+    for (u32 k = 0; k < 16; ++k)
+        want.push_back({kSpuMainRegsStart + 2 * k, kMainInitValues[k], 2});
+    std::vector<DeviceWrite> writes;
+    for (const DeviceWrite& w : g.device_writes())
+        writes.push_back({w.address & 0x1FFFFFFF, w.value, w.width});
+    EXPECT_EQ(writes, want);
+    EXPECT_EQ(writes_before_reset, want.size()) << "the registers before the voice engine's reset";
+    ASSERT_EQ(g.calls_of(kVoiceReset).size(), 1u);
+    EXPECT_EQ(g.calls_of(kVoiceReset)[0].a[0], kSoundVoices);
+    EXPECT_EQ(g.bytes(kTrackCallbackTable, kTrackCallbackBytes), std::string(kTrackCallbackBytes, '\0'));
+    EXPECT_EQ(g.half(kSeqCount), 0x1122u) << "just after the table";
+    EXPECT_EQ(g.word(kSoundTickRate), 60u);
+    EXPECT_EQ(g.word(kSeqOpenMask), 0u);
+    EXPECT_EQ(g.word(kSoundLock), 0u);
+}
+
+} // namespace
