@@ -39,7 +39,7 @@ constexpr u32 waiting(u32 write, u32 read)
     r[V1] = LOAD32(kGpuQueueRead)
 
 // Status read: v0 = GPUSTAT.
-GAME_ROUTINE(800D50CC, 6)
+GAME_ROUTINE(kGpuStatusRead, 6)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -53,7 +53,7 @@ GAME_ROUTINE(800D50CC, 6)
 // last entry walking down, then its end waited for under the time-out. v0 = a1, or -1 on a
 // time-out. A count of 0 starts nothing (the channel would take it as 65536 entries below
 // the table) and returns 0.
-GAME_ROUTINE(800D50E4, 58, not_taken(0x800D5104), 0x800D5178, not_taken(0x800D5198), 0x800D51A0,
+GAME_ROUTINE(kGpuOtClearDma, 58, not_taken(0x800D5104), 0x800D5178, not_taken(0x800D5198), 0x800D51A0,
              not_taken(0x800D51A8), label(0x800D51B4), label(0x800D51B8))
 {
     ROUTINE_BEGIN
@@ -105,7 +105,7 @@ GAME_ROUTINE(800D50E4, 58, not_taken(0x800D5104), 0x800D5178, not_taken(0x800D51
 // 1 when nothing waits, the channel is idle and no drawing-completion callback is set;
 // otherwise queues it (a block of non-zero size copied into the entry) and runs the advance.
 // v0 = 0 when run at once, the number waiting after a queued request, -1 on a time-out.
-GAME_ROUTINE(800D5A00, 185, 0x800D5AF0, not_taken(0x800D5B10), 0x800D5B18, not_taken(0x800D5B20), 0x800D5B28,
+GAME_ROUTINE(kGpuEnqueue, 185, 0x800D5AF0, not_taken(0x800D5B10), 0x800D5B18, not_taken(0x800D5B20), 0x800D5B28,
              label(0x800D5B30), 0x800D5B38, not_taken(0x800D5B5C), not_taken(0x800D5B74), not_taken(0x800D5B8C),
              label(0x800D5BA0), not_taken(0x800D5BB8), 0x800D5BC4, 0x800D5BE4, label(0x800D5BEC), 0x800D5BFC,
              not_taken(0x800D5C28), label(0x800D5C34), label(0x800D5C54), label(0x800D5C6C), label(0x800D5C74),
@@ -250,7 +250,7 @@ GAME_ROUTINE(800D5A00, 185, 0x800D5AF0, not_taken(0x800D5B10), 0x800D5B18, not_t
 // channel idle, it calls a pending drawing-completion callback once. When a time-out inside
 // an operation it started has emptied the queue, it stops there, touching neither index and
 // calling no callback.
-GAME_ROUTINE(800D5CE4, 191, not_taken(0x800D5D08), label(0x800D5D10), 0x800D5DE0, not_taken(0x800D5E00),
+GAME_ROUTINE(kGpuQueueAdvance, 191, not_taken(0x800D5D08), label(0x800D5D10), 0x800D5DE0, not_taken(0x800D5E00),
              label(0x800D5E18), not_taken(0x800D5E38), not_taken(0x800D5E4C), 0x800D5E58, not_taken(0x800D5E70),
              0x800D5E9C, not_taken(0x800D5EE8), not_taken(0x800D5F0C), label(0x800D5F24), 0x800D5F34,
              not_taken(0x800D5F4C), not_taken(0x800D5F64), not_taken(0x800D5F78), not_taken(0x800D5F8C), 0x800D5FA0,
@@ -384,8 +384,8 @@ GAME_ROUTINE(800D5CE4, 191, not_taken(0x800D5D08), label(0x800D5D10), 0x800D5DE0
 // channel 2, resets the GPU, clears the control shadow and the queue and returns the type
 // the detection finds (a0 passed on whole); level 1 stops channel 2 and resets the GPU's
 // command path; other levels do nothing more. v0 = 0 but for level 0.
-GAME_ROUTINE(800D5FE0, 79, 0x800D5FF8, not_taken(0x800D6024), not_taken(0x800D6030), label(0x800D6084), 0x800D60D4,
-             0x800D60E8, 0x800D60F8, not_taken(0x800D6104), 0x800D610C)
+GAME_ROUTINE(kGpuQueueReset, 79, 0x800D5FF8, not_taken(0x800D6024), not_taken(0x800D6030), label(0x800D6084),
+             0x800D60D4, 0x800D60E8, 0x800D60F8, not_taken(0x800D6104), 0x800D610C)
 {
     ROUTINE_BEGIN
         GPU_FRAME(24, 16, 1);
@@ -455,7 +455,7 @@ GAME_ROUTINE(800D5FE0, 79, 0x800D5FF8, not_taken(0x800D6024), not_taken(0x800D60
 // Synchronisation: a0 = 0 waits until the queue has drained and the GPU is idle (0, or -1
 // on a time-out); any other a0 polls: the number waiting (the advance run once), else 1
 // while the channel is busy or the GPU not ready, else 0.
-GAME_ROUTINE(800D611C, 82, not_taken(0x800D6148), 0x800D6150, not_taken(0x800D6168), 0x800D6170, 0x800D6178,
+GAME_ROUTINE(kGpuSync, 82, not_taken(0x800D6148), 0x800D6150, not_taken(0x800D6168), 0x800D6170, 0x800D6178,
              not_taken(0x800D6180), label(0x800D6188), not_taken(0x800D61A0), label(0x800D61B8), 0x800D61C0,
              not_taken(0x800D61C8), label(0x800D61D0), not_taken(0x800D6208), 0x800D6210, label(0x800D6218),
              not_taken(0x800D6230), not_taken(0x800D6248), label(0x800D6250), label(0x800D6254))
@@ -536,7 +536,7 @@ GAME_ROUTINE(800D611C, 82, not_taken(0x800D6148), 0x800D6150, not_taken(0x800D61
 }
 
 // Time-out arming: the deadline 240 vertical blanks ahead, no check made; v0 = the deadline.
-GAME_ROUTINE(800D6264, 13, 0x800D6278)
+GAME_ROUTINE(kGpuArmTimeOut, 13, 0x800D6278)
 {
     ROUTINE_BEGIN
         GPU_FRAME_RA(24, 16);
@@ -557,8 +557,8 @@ GAME_ROUTINE(800D6264, 13, 0x800D6278)
 // 0xF0001st check since arming, it prints the engine's state and the last request (through
 // the BIOS print directly), drops every waiting request, stops channel 2, acknowledges the
 // GPU's interrupt, resets its command buffer and returns -1.
-GAME_ROUTINE(800D6298, 91, 0x800D62AC, not_taken(0x800D62C4), not_taken(0x800D62E8), label(0x800D62F0), 0x800D6354,
-             0x800D6374, 0x800D637C, 0x800D63F4, label(0x800D63F8))
+GAME_ROUTINE(kGpuCheckTimeOut, 91, 0x800D62AC, not_taken(0x800D62C4), not_taken(0x800D62E8), label(0x800D62F0),
+             0x800D6354, 0x800D6374, 0x800D637C, 0x800D63F4, label(0x800D63F8))
 {
     ROUTINE_BEGIN
         GPU_FRAME_RA(32, 24);
@@ -636,7 +636,7 @@ GAME_ROUTINE(800D6298, 91, 0x800D62AC, not_taken(0x800D62C4), not_taken(0x800D62
 // GPU type detection: information index 7 answering 2 gives type 3 (4 with a0 bit 3, after
 // GP1 09h); otherwise a draw-mode probe that keeps the texture-page bits and sets bit 12:
 // GPUSTAT bit 12 clear gives type 0, set type 1 (2 with a0 bit 3, after GP1 20h).
-GAME_ROUTINE(800D6404, 55, not_taken(0x800D6444), not_taken(0x800D6450), label(0x800D6468), not_taken(0x800D64B8),
+GAME_ROUTINE(kGpuDetectType, 55, not_taken(0x800D6444), not_taken(0x800D6450), label(0x800D6468), not_taken(0x800D64B8),
              not_taken(0x800D64C4), label(0x800D64D8))
 {
     ROUTINE_BEGIN
@@ -682,7 +682,7 @@ GAME_ROUTINE(800D6404, 55, not_taken(0x800D6444), not_taken(0x800D6450), label(0
 }
 
 // Byte fill: the low byte of a1 into a2 bytes from a0, in ascending order; v0 = -1.
-GAME_ROUTINE(800D64E0, 11, label(0x800D64EC), label(0x800D6500))
+GAME_ROUTINE(kGpuByteFill, 11, label(0x800D64EC), label(0x800D6500))
 {
     ROUTINE_BEGIN
         RUN(3);

@@ -50,8 +50,8 @@ constexpr u32 page_y(bool alt, u32 t)
     CALL(r[V0], ret)
 
 // A texture-page word (a0, low 16 bits): colour mode, semi-transparency mode, page x, y.
-GAME_ROUTINE(800D2FF4, 52, 0x800D300C, not_taken(0x800D3018), 0x800D3020, label(0x800D302C), label(0x800D3060),
-             label(0x800D309C), 0x800D30B4)
+GAME_ROUTINE(kGpuDumpTexturePage, 52, 0x800D300C, not_taken(0x800D3018), 0x800D3020, label(0x800D302C),
+             label(0x800D3060), label(0x800D309C), 0x800D30B4)
 {
     ROUTINE_BEGIN
         GPU_FRAME(32, 20, 1);
@@ -77,7 +77,7 @@ GAME_ROUTINE(800D2FF4, 52, 0x800D300C, not_taken(0x800D3018), 0x800D3020, label(
 }
 
 // A CLUT word (a0, low 16 bits): x and y of the colour table.
-GAME_ROUTINE(800D30C4, 16, 0x800D30F8)
+GAME_ROUTINE(kGpuDumpClut, 16, 0x800D30F8)
 {
     ROUTINE_BEGIN
         GPU_FRAME_RA(24, 16);
@@ -100,7 +100,7 @@ GAME_ROUTINE(800D30C4, 16, 0x800D30F8)
 
 // A drawing environment (a0, kept in s0): clip area, offset, texture window, dither, drawing
 // into the displayed area, texture page.
-GAME_ROUTINE(800D3594, 96, 0x800D35D0, 0x800D35F0, 0x800D361C, 0x800D3638, 0x800D3654, 0x800D365C,
+GAME_ROUTINE(kGpuDumpDrawEnv, 96, 0x800D35D0, 0x800D35F0, 0x800D361C, 0x800D3638, 0x800D3654, 0x800D365C,
              not_taken(0x800D3668), 0x800D3670, label(0x800D367C), label(0x800D36B0), label(0x800D36EC), 0x800D3704)
 {
     ROUTINE_BEGIN
@@ -147,7 +147,7 @@ GAME_ROUTINE(800D3594, 96, 0x800D35D0, 0x800D35F0, 0x800D361C, 0x800D3638, 0x800
 }
 
 // A display environment (a0, kept in s0): display area, screen area, interlace, 24-bit.
-GAME_ROUTINE(800D3714, 43, 0x800D374C, 0x800D3778, 0x800D3794, 0x800D37B0)
+GAME_ROUTINE(kGpuDumpDispEnv, 43, 0x800D374C, 0x800D3778, 0x800D3794, 0x800D37B0)
 {
     ROUTINE_BEGIN
         GPU_FRAME(32, 20, 1);

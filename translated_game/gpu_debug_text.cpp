@@ -50,7 +50,7 @@ constexpr u32 kNeutralColour = 0x808080;
 // Image upload: a0 data, a1 colour mode, a2 semi-transparency mode, a3 x, sp+16 y, sp+20
 // width in pixels, sp+24 height; the rectangle built in the frame and loaded, then v0 = its
 // texture-page word (16 bits).
-GAME_ROUTINE(800D21AC, 59, 0x800D2264, 0x800D2278)
+GAME_ROUTINE(kGpuUploadImage, 59, 0x800D2264, 0x800D2278)
 {
     ROUTINE_BEGIN
         GPU_FRAME(48, 24, 4);
@@ -87,8 +87,8 @@ GAME_ROUTINE(800D21AC, 59, 0x800D2264, 0x800D2278)
 
 // Colour-table upload: a0 colours, a1 x, a2 y; the rectangle {x, y, `entries`, 1} loaded,
 // then v0 = its CLUT word (16 bits).
-#define CLUT_UPLOAD(hex, loaded, worded, entries)                                                          \
-    GAME_ROUTINE(hex, 26, loaded, worded)                                                                  \
+#define CLUT_UPLOAD(entry, loaded, worded, entries)                                                        \
+    GAME_ROUTINE(entry, 26, loaded, worded)                                                                \
     {                                                                                                      \
         ROUTINE_BEGIN                                                                                      \
             GPU_FRAME(40, 24, 2);                                                                          \
@@ -116,12 +116,12 @@ GAME_ROUTINE(800D21AC, 59, 0x800D2264, 0x800D2278)
             GPU_FRAME_RETURN(40, 24, 2);                                                                   \
         ROUTINE_END                                                                                        \
     }
-CLUT_UPLOAD(800D2298, 0x800D22DC, 0x800D22E8, 256)
-CLUT_UPLOAD(800D2300, 0x800D2344, 0x800D2350, 16)
+CLUT_UPLOAD(kGpuUploadClut256, 0x800D22DC, 0x800D22E8, 256)
+CLUT_UPLOAD(kGpuUploadClut16, 0x800D2344, 0x800D2350, 16)
 
 // Select: 0 <= a0 <= the number of streams (signed) selects stream a0 and points the print
 // routine at the formatted print into the streams; any other a0 changes nothing.
-GAME_ROUTINE(800D2474, 16, not_taken(0x800D2484), not_taken(0x800D2490), label(0x800D24AC))
+GAME_ROUTINE(kGpuStreamSelect, 16, not_taken(0x800D2484), not_taken(0x800D2490), label(0x800D24AC))
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -144,7 +144,7 @@ GAME_ROUTINE(800D2474, 16, not_taken(0x800D2484), not_taken(0x800D2490), label(0
 
 // Font load: a0 x, a1 y. Its 16 colours 128 lines below, then its 128 x 32 4-bit image (the
 // CLUT and texture-page words kept); every stream is gone.
-GAME_ROUTINE(800D24B4, 41, 0x800D24F0, 0x800D2524, 0x800D2544)
+GAME_ROUTINE(kGpuFontLoad, 41, 0x800D24F0, 0x800D2524, 0x800D2544)
 {
     ROUTINE_BEGIN
         GPU_FRAME(40, 28, 2);
@@ -188,9 +188,10 @@ GAME_ROUTINE(800D24B4, 41, 0x800D24F0, 0x800D2524, 0x800D2544)
 // packet for the font's page, the background (black; semi-transparent for mode 2) and every
 // sprite's header and CLUT word are built here. v0 = the stream's number, or -1 when eight
 // are open.
-GAME_ROUTINE(800D2558, 174, not_taken(0x800D2694), not_taken(0x800D269C), label(0x800D26A4), not_taken(0x800D26D4),
-             label(0x800D26DC), 0x800D2714, not_taken(0x800D271C), 0x800D2724, 0x800D2744, not_taken(0x800D278C),
-             label(0x800D27A0), 0x800D27A8, label(0x800D27C4), label(0x800D27E4), label(0x800D27E8))
+GAME_ROUTINE(kGpuStreamOpen, 174, not_taken(0x800D2694), not_taken(0x800D269C), label(0x800D26A4),
+             not_taken(0x800D26D4), label(0x800D26DC), 0x800D2714, not_taken(0x800D271C), 0x800D2724, 0x800D2744,
+             not_taken(0x800D278C), label(0x800D27A0), 0x800D27A8, label(0x800D27C4), label(0x800D27E4),
+             label(0x800D27E8))
 {
     ROUTINE_BEGIN
         GPU_FRAME(64, 32, 7);
@@ -305,7 +306,7 @@ GAME_ROUTINE(800D2558, 174, not_taken(0x800D2694), not_taken(0x800D269C), label(
 // record in s0; the pen in s1 (x) and s2 (y), the read position in s3, the units left in
 // s4, the next sprite in s5, the colour in s6 (red in the low byte), the widest line in s7,
 // the right edge at sp+16 and the bottom at sp+20. v0 = the draw-mode packet (record + 16).
-GAME_ROUTINE(800D2810, 201, not_taken(0x800D284C), label(0x800D2864), label(0x800D288C), 0x800D2924,
+GAME_ROUTINE(kGpuStreamFlush, 201, not_taken(0x800D284C), label(0x800D2864), label(0x800D288C), 0x800D2924,
              not_taken(0x800D2930), not_taken(0x800D2938), not_taken(0x800D2944), not_taken(0x800D2950),
              not_taken(0x800D295C), not_taken(0x800D2968), 0x800D29C0, label(0x800D29C8), not_taken(0x800D29D4),
              label(0x800D29E0), label(0x800D2A00), label(0x800D2A10), label(0x800D2A18), label(0x800D2A20),

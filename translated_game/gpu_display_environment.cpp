@@ -54,7 +54,7 @@ constexpr u32 display_mode(u32 video_mode, u32 colour24, u32 interlace, u32 flag
 
 // Defaults: a0 record, a1 x, a2 y, a3 width, sp+16 height; no screen offset or size, no
 // interlace or 24-bit colour, video mode byte 0; the height stored last. v0 = the record.
-GAME_ROUTINE(800D2438, 15)
+GAME_ROUTINE(kGpuDispEnvDefaults, 15)
 {
     ROUTINE_BEGIN
         r[V1] = LOAD32(r[SP] + 16);
@@ -77,9 +77,9 @@ GAME_ROUTINE(800D2438, 15)
 }
 
 // Put: a0 record (s0). v0 = the record.
-GAME_ROUTINE(800D440C, 300, not_taken(0x800D44D4), 0x800D44F0, not_taken(0x800D4508), 0x800D4510, label(0x800D4534),
-             label(0x800D4554), 0x800D456C, not_taken(0x800D45B4), 0x800D45BC, 0x800D4704, 0x800D471C,
-             not_taken(0x800D476C), 0x800D4774, 0x800D4890, 0x800D48A4)
+GAME_ROUTINE(kGpuPutDispEnv, 300, not_taken(0x800D44D4), 0x800D44F0, not_taken(0x800D4508), 0x800D4510,
+             label(0x800D4534), label(0x800D4554), 0x800D456C, not_taken(0x800D45B4), 0x800D45BC, 0x800D4704,
+             0x800D471C, not_taken(0x800D476C), 0x800D4774, 0x800D4890, 0x800D48A4)
 {
     ROUTINE_BEGIN
         GPU_FRAME(32, 16, 2);
@@ -189,10 +189,10 @@ GAME_ROUTINE(800D440C, 300, not_taken(0x800D44D4), 0x800D44F0, not_taken(0x800D4
 }
 
 // Read-back of the last display environment put.
-READ_BACK(800D48BC, 0x800D48E0, kGpuDispEnvCopy, kDispEnvBytes)
+READ_BACK(kGpuGetDispEnv, 0x800D48E0, kGpuDispEnvCopy, kDispEnvBytes)
 
 // Odd field: bit 31 of the status the driver's read (slot +56) returns.
-GAME_ROUTINE(800D48F4, 13, 0x800D4914)
+GAME_ROUTINE(kGpuOddField, 13, 0x800D4914)
 {
     ROUTINE_BEGIN
         GPU_FRAME_RA(24, 16);
@@ -209,7 +209,7 @@ GAME_ROUTINE(800D48F4, 13, 0x800D4914)
 
 // Display start x for GPU types 1 and 2, a0 record: v0 = 1 and v1 = the type, then on into
 // the routine behind, which does the choice.
-GAME_ROUTINE(800D5010, 6)
+GAME_ROUTINE(kGpuDisplayStartX, 6)
 {
     ROUTINE_BEGIN
         RUN(2);
@@ -223,8 +223,8 @@ GAME_ROUTINE(800D5010, 6)
 // Type 1: 1024 - width - x with the display-mode flag, else x; type 2: 1024 - width / 2 - x
 // with the flag, else x / 2 (halves rounded toward zero); any other type x. v0 the full
 // 32-bit value.
-GAME_ROUTINE(800D5028, 41, not_taken(0x800D5030), not_taken(0x800D503C), not_taken(0x800D5050), label(0x800D5074),
-             label(0x800D508C), not_taken(0x800D50A0), label(0x800D50C0))
+GAME_ROUTINE(kGpuDisplayStartXTail, 41, not_taken(0x800D5030), not_taken(0x800D503C), not_taken(0x800D5050),
+             label(0x800D5074), label(0x800D508C), not_taken(0x800D50A0), label(0x800D50C0))
 {
     ROUTINE_BEGIN
         RUN(2);

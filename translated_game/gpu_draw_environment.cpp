@@ -58,7 +58,7 @@ constexpr u32 far_edge(u32 at, u32 size)
 // position, no texture window, dither on, drawing into the displayed area allowed for a
 // height of at most 256 lines (288 outside video mode 0), page 0x000A, no background. v0 =
 // the record; the packet area stays as it was.
-GAME_ROUTINE(800D2368, 52, 0x800D2398, 0x800D23EC, not_taken(0x800D23F8), 0x800D2400, label(0x800D2408))
+GAME_ROUTINE(kGpuDrawEnvDefaults, 52, 0x800D2398, 0x800D23EC, not_taken(0x800D23F8), 0x800D2400, label(0x800D2408))
 {
     ROUTINE_BEGIN
         GPU_FRAME(40, 16, 5);
@@ -117,7 +117,7 @@ GAME_ROUTINE(800D2368, 52, 0x800D2398, 0x800D23EC, not_taken(0x800D23F8), 0x800D
     GOTO_IF(!gpu_alternative_layout(r[V0]), standard)
 
 // E1: a0 draw-into-displayed-area flag, a1 dither flag, a2 texture-page word.
-GAME_ROUTINE(800D4D50, 23, not_taken(0x800D4D68), label(0x800D4D88))
+GAME_ROUTINE(kGpuDrawModeWord, 23, not_taken(0x800D4D68), label(0x800D4D88))
 {
     ROUTINE_BEGIN
         LAYOUT_TEST(0x800D4D88);
@@ -133,7 +133,7 @@ GAME_ROUTINE(800D4D50, 23, not_taken(0x800D4D68), label(0x800D4D88))
 }
 
 // E2: a0 the texture window's `vram_rect`, or 0 for the word 0.
-GAME_ROUTINE(800D4F8C, 33, not_taken(0x800D4F94), label(0x800D5008))
+GAME_ROUTINE(kGpuTextureWindowWord, 33, not_taken(0x800D4F94), label(0x800D5008))
 {
     ROUTINE_BEGIN
         RUN(2);
@@ -154,8 +154,8 @@ GAME_ROUTINE(800D4F8C, 33, not_taken(0x800D4F94), label(0x800D5008))
 
 // E3 and E4: a0 x, a1 y (their low 16 bits signed), each clamped to the VRAM limits less
 // one.
-#define CORNER_WORD(hex, alternative_path, standard_path, command)                                         \
-    GAME_ROUTINE(hex, 51, not_taken(alternative_path), label(standard_path))                               \
+#define CORNER_WORD(entry, alternative_path, standard_path, command)                                       \
+    GAME_ROUTINE(entry, 51, not_taken(alternative_path), label(standard_path))                             \
     {                                                                                                      \
         ROUTINE_BEGIN                                                                                      \
             RUN(1);                                                                                        \
@@ -176,11 +176,11 @@ GAME_ROUTINE(800D4F8C, 33, not_taken(0x800D4F94), label(0x800D5008))
             RETURN();                                                                                      \
         ROUTINE_END                                                                                        \
     }
-CORNER_WORD(800D4DAC, 0x800D4E3C, 0x800D4E58, 0xE3000000)
-CORNER_WORD(800D4E78, 0x800D4F08, 0x800D4F24, 0xE4000000)
+CORNER_WORD(kGpuAreaTopLeftWord, 0x800D4E3C, 0x800D4E58, 0xE3000000)
+CORNER_WORD(kGpuAreaBottomRightWord, 0x800D4F08, 0x800D4F24, 0xE4000000)
 
 // E5: a0 x, a1 y, not clamped.
-GAME_ROUTINE(800D4F44, 18, not_taken(0x800D4F5C), label(0x800D4F74))
+GAME_ROUTINE(kGpuOffsetWord, 18, not_taken(0x800D4F5C), label(0x800D4F74))
 {
     ROUTINE_BEGIN
         LAYOUT_TEST(0x800D4F74);
@@ -200,7 +200,7 @@ GAME_ROUTINE(800D4F44, 18, not_taken(0x800D4F5C), label(0x800D4F74))
 // flag the clip area's clearing (a VRAM fill where x and the clamped width are multiples of
 // 64, else a flat rectangle moved back by the offset). v0 = the command words, 6 or 9, also
 // the packet's length byte.
-GAME_ROUTINE(800D4AAC, 169, 0x800D4BC0, 0x800D4BFC, 0x800D4C10, 0x800D4C28, 0x800D4C38, not_taken(0x800D4C54),
+GAME_ROUTINE(kGpuSettingPacket, 169, 0x800D4BC0, 0x800D4BFC, 0x800D4C10, 0x800D4C28, 0x800D4C38, not_taken(0x800D4C54),
              not_taken(0x800D4CCC), label(0x800D4CF8), label(0x800D4D30), label(0x800D4D34))
 {
     ROUTINE_BEGIN
@@ -325,7 +325,7 @@ GAME_ROUTINE(800D4AAC, 169, 0x800D4BC0, 0x800D4BFC, 0x800D4C10, 0x800D4C28, 0x80
         CALL(kMemcpyStub, copied);
 
 // Put: a0 record; the packet ends its chain. v0 = the record.
-GAME_ROUTINE(800D4234, 49, not_taken(0x800D4274), 0x800D4290, 0x800D429C, 0x800D42D0, 0x800D42E4)
+GAME_ROUTINE(kGpuPutDrawEnv, 49, not_taken(0x800D4274), 0x800D4290, 0x800D429C, 0x800D42D0, 0x800D42E4)
 {
     ROUTINE_BEGIN
         GPU_FRAME(24, 16, 1);
@@ -342,7 +342,7 @@ GAME_ROUTINE(800D4234, 49, not_taken(0x800D4274), 0x800D4290, 0x800D429C, 0x800D
 
 // Put with a link: a0 the packet list the setting packet leads on to (s0), a1 record (s1).
 // v0 as the copy service left it.
-GAME_ROUTINE(800D42F8, 55, not_taken(0x800D433C), 0x800D435C, 0x800D4368, 0x800D43AC, 0x800D43C0)
+GAME_ROUTINE(kGpuPutDrawEnvLinked, 55, not_taken(0x800D433C), 0x800D435C, 0x800D4368, 0x800D43AC, 0x800D43C0)
 {
     ROUTINE_BEGIN
         GPU_FRAME(32, 16, 2);
@@ -363,12 +363,12 @@ GAME_ROUTINE(800D42F8, 55, not_taken(0x800D433C), 0x800D435C, 0x800D4368, 0x800D
 }
 
 // Read-back of the last drawing environment put.
-READ_BACK(800D43D4, 0x800D43F8, kGpuDrawEnvCopy, kDrawEnvBytes)
+READ_BACK(kGpuGetDrawEnv, 0x800D43F8, kGpuDrawEnvCopy, kDrawEnvBytes)
 
 // A packet of two settings: length 2 first, the link bits kept; a0 packet (s0). The first
 // word is the routine's call's result; v0 = it.
-#define ONE_SETTING_PACKET(hex, built, callee, ARGUMENTS, second)                                          \
-    GAME_ROUTINE(hex, 15, built)                                                                           \
+#define ONE_SETTING_PACKET(entry, built, callee, ARGUMENTS, second)                                        \
+    GAME_ROUTINE(entry, 15, built)                                                                         \
     {                                                                                                      \
         ROUTINE_BEGIN                                                                                      \
             GPU_FRAME(24, 16, 1);                                                                          \
@@ -385,11 +385,11 @@ READ_BACK(800D43D4, 0x800D43F8, kGpuDrawEnvCopy, kDrawEnvBytes)
         ROUTINE_END                                                                                        \
     }
 // The texture window of the rectangle at a1.
-ONE_SETTING_PACKET(800D4928, 0x800D494C, kGpuTextureWindowWord, r[A0] = r[A1], 0)
+ONE_SETTING_PACKET(kGpuTextureWindowPacket, 0x800D494C, kGpuTextureWindowWord, r[A0] = r[A1], 0)
 
 // The drawing area of the rectangle at a1: E3 of its corner, then E4 of its far corner; v0
 // = the E4 word.
-GAME_ROUTINE(800D4964, 33, 0x800D4994, 0x800D49D0)
+GAME_ROUTINE(kGpuDrawAreaPacket, 33, 0x800D4994, 0x800D49D0)
 {
     ROUTINE_BEGIN
         GPU_FRAME(32, 16, 2);
@@ -418,7 +418,7 @@ GAME_ROUTINE(800D4964, 33, 0x800D4994, 0x800D49D0)
 }
 
 // The drawing offset of the two signed half-words at a1.
-GAME_ROUTINE(800D49E8, 17, 0x800D4A14)
+GAME_ROUTINE(kGpuOffsetPacket, 17, 0x800D4A14)
 {
     ROUTINE_BEGIN
         GPU_FRAME(24, 16, 1);
@@ -437,7 +437,7 @@ GAME_ROUTINE(800D49E8, 17, 0x800D4A14)
 }
 
 // The mask setting: a1 check-mask flag, a2 set-mask flag; v0 = the E6 word.
-GAME_ROUTINE(800D4A2C, 10)
+GAME_ROUTINE(kGpuMaskPacket, 10)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -453,7 +453,7 @@ GAME_ROUTINE(800D4A2C, 10)
 
 // Draw mode and texture window: a1 draw-into-displayed-area flag, a2 dither flag, a3
 // texture-page word, sp+16 the window's `vram_rect` or 0 (kept in s1); v0 = the E2 word.
-GAME_ROUTINE(800D4A54, 22, 0x800D4A88, 0x800D4A94)
+GAME_ROUTINE(kGpuDrawModeWindowPacket, 22, 0x800D4A88, 0x800D4A94)
 {
     ROUTINE_BEGIN
         GPU_FRAME(32, 16, 2);

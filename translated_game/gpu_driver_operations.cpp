@@ -31,7 +31,7 @@ constexpr u32 block_control(u32 blocks)
 } // namespace
 
 // Control-port write: a0 to GP1, then its low byte into the shadow at its command number.
-GAME_ROUTINE(800D58D4, 10)
+GAME_ROUTINE(kGpuControlWrite, 10)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -45,7 +45,7 @@ GAME_ROUTINE(800D58D4, 10)
 }
 
 // Shadow read: v0 = the shadow byte of command a0.
-GAME_ROUTINE(800D58FC, 5)
+GAME_ROUTINE(kGpuControlShadowRead, 5)
 {
     ROUTINE_BEGIN
         RUN(2);
@@ -56,7 +56,7 @@ GAME_ROUTINE(800D58FC, 5)
 }
 
 // Word send: DMA off, then a1 words from a0 to the data port, one store each; v0 = 0.
-GAME_ROUTINE(800D5910, 20, label(0x800D5938), label(0x800D5954))
+GAME_ROUTINE(kGpuWordSend, 20, label(0x800D5938), label(0x800D5954))
 {
     ROUTINE_BEGIN
         RUN(5);
@@ -78,7 +78,7 @@ GAME_ROUTINE(800D5910, 20, label(0x800D5938), label(0x800D5954))
 }
 
 // List start: the packet list at a0 to channel 2 in linked-list mode; no wait.
-GAME_ROUTINE(800D5960, 19)
+GAME_ROUTINE(kGpuListStart, 19)
 {
     ROUTINE_BEGIN
         RUN(7);
@@ -93,7 +93,7 @@ GAME_ROUTINE(800D5960, 19)
 }
 
 // Information read: GP1 0x10000000 | a0, then v0 = the data port's word, bits 24-31 cleared.
-GAME_ROUTINE(800D59AC, 12)
+GAME_ROUTINE(kGpuInfoRead, 12)
 {
     ROUTINE_BEGIN
         RUN(4);
@@ -106,7 +106,7 @@ GAME_ROUTINE(800D59AC, 12)
 }
 
 // Enqueue by address: a0 operation, a1 argument (kept as it is), a2 parameter.
-GAME_ROUTINE(800D59DC, 9, 0x800D59F0)
+GAME_ROUTINE(kGpuEnqueueByAddress, 9, 0x800D59F0)
 {
     ROUTINE_BEGIN
         GPU_FRAME_RA(24, 16);
@@ -124,7 +124,7 @@ GAME_ROUTINE(800D59DC, 9, 0x800D59F0)
 // to 0..limit - 1 and written back; a rectangle whose x and width are multiples of 64 is one
 // VRAM fill, any other a flat rectangle drawn with the drawing area opened to all of VRAM
 // and then put back as the GPU reported it. The list starts on channel 2; v0 = 0.
-GAME_ROUTINE(800D51CC, 134, not_taken(0x800D52F0), label(0x800D5328), 0x800D5388, 0x800D539C, 0x800D53B0,
+GAME_ROUTINE(kGpuFillOperation, 134, not_taken(0x800D52F0), label(0x800D5328), 0x800D5388, 0x800D539C, 0x800D53B0,
              label(0x800D53BC), 0x800D53CC)
 {
     ROUTINE_BEGIN
@@ -237,9 +237,9 @@ GAME_ROUTINE(800D51CC, 134, not_taken(0x800D52F0), label(0x800D5328), 0x800D5388
 // Main RAM to VRAM: a0 `vram_rect` (s0), a1 source (s1); the rest words through the data
 // port, then the blocks by DMA from where they end. v0 = 0, or -1 for an empty rectangle or
 // a time-out in the wait for the GPU.
-GAME_ROUTINE(800D53E4, 149, 0x800D5408, not_taken(0x800D550C), label(0x800D553C), 0x800D5544, not_taken(0x800D554C),
-             label(0x800D5564), label(0x800D55AC), label(0x800D55C8), not_taken(0x800D55D0), label(0x800D5618),
-             label(0x800D561C))
+GAME_ROUTINE(kGpuUploadOperation, 149, 0x800D5408, not_taken(0x800D550C), label(0x800D553C), 0x800D5544,
+             not_taken(0x800D554C), label(0x800D5564), label(0x800D55AC), label(0x800D55C8), not_taken(0x800D55D0),
+             label(0x800D5618), label(0x800D561C))
 {
     ROUTINE_BEGIN
         GPU_FRAME(64, 16, 4);
@@ -315,10 +315,10 @@ GAME_ROUTINE(800D53E4, 149, 0x800D5408, not_taken(0x800D550C), label(0x800D553C)
 // the size word and a first test of GPUSTAT bit 27, the bit-27 poll (its head and tail), the
 // rest words read at GPUREAD with the blocks' DMA start, and the shared exit. v0 = 0, or -1
 // for an empty rectangle or a time-out in either wait.
-GAME_ALIAS_BODY(800D5638, 167, (800D57CC, 800D57FC, 800D5824, 800D582C, 800D58B0), 0x800D5660,
-                not_taken(0x800D5748), label(0x800D5778), 0x800D5780, not_taken(0x800D5788), label(0x800D579C),
-                not_taken(0x800D57F0), 0x800D5804, not_taken(0x800D580C), label(0x800D5838), label(0x800D5854),
-                not_taken(0x800D585C), label(0x800D589C))
+GAME_ALIAS_BODY(kGpuDownloadOperation, 167, (kGpuDownloadSize, kGpuDownloadPoll, kGpuDownloadPollTail, kGpuDownloadRead,
+                kGpuDownloadExit), 0x800D5660, not_taken(0x800D5748), label(0x800D5778), 0x800D5780,
+                not_taken(0x800D5788), label(0x800D579C), not_taken(0x800D57F0), 0x800D5804, not_taken(0x800D580C),
+                label(0x800D5838), label(0x800D5854), not_taken(0x800D585C), label(0x800D589C))
 {
     ALIAS_BODY_BEGIN
         GPU_FRAME(56, 16, 5);

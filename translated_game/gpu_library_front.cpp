@@ -47,7 +47,7 @@ constexpr bool bad_rectangle(i32 x, i32 y, i32 w, i32 h, i32 width, i32 height)
 // reset the queue (level 0 detecting the type), set request mode 1, take the VRAM limits of
 // the type and fill both environment copies with 0xFF; v0 = the type. Other levels trace
 // and reset the queue through slot +52 with 1; v0 = its result.
-GAME_ROUTINE(800D37C0, 86, not_taken(0x800D37E0), not_taken(0x800D37E8), not_taken(0x800D37FC), 0x800D3818,
+GAME_ROUTINE(kGpuReset, 86, not_taken(0x800D37E0), not_taken(0x800D37E8), not_taken(0x800D37FC), 0x800D3818,
              0x800D3830, label(0x800D3838), 0x800D3858, 0x800D386C, 0x800D3874, 0x800D388C, 0x800D389C, 0x800D38EC,
              0x800D3900, label(0x800D3908))
 {
@@ -130,7 +130,7 @@ GAME_ROUTINE(800D37C0, 86, not_taken(0x800D37E0), not_taken(0x800D37E8), not_tak
 
 // Debug level: the low byte of a0 stored; a non-zero level prints its line (level, type,
 // display-mode flag, each read back) through the print routine. v0 = the previous level.
-GAME_ROUTINE(800D3A2C, 27, not_taken(0x800D3A60), 0x800D3A84)
+GAME_ROUTINE(kGpuSetDebugLevel, 27, not_taken(0x800D3A60), 0x800D3A84)
 {
     ROUTINE_BEGIN
         GPU_FRAME(24, 16, 1);
@@ -158,7 +158,7 @@ GAME_ROUTINE(800D3A2C, 27, not_taken(0x800D3A60), 0x800D3A84)
 
 // Drawing-completion callback: traced, then a0 replaces it with one store; v0 = the
 // previous one.
-GAME_ROUTINE(800D3B64, 23, not_taken(0x800D3B8C), 0x800D3BA8)
+GAME_ROUTINE(kGpuSetDrawCallback, 23, not_taken(0x800D3B8C), 0x800D3BA8)
 {
     ROUTINE_BEGIN
         GPU_FRAME(24, 16, 1);
@@ -175,7 +175,7 @@ GAME_ROUTINE(800D3B64, 23, not_taken(0x800D3B8C), 0x800D3BA8)
 // Request mode: traced; a0 equal to the mode changes nothing. Otherwise the queue is reset
 // through slot +52, the low byte of a0 stored and DMA channel 2's callback removed. v0 =
 // the previous mode.
-GAME_ROUTINE(800D3A98, 43, not_taken(0x800D3ADC), 0x800D3AF8, not_taken(0x800D3B00), 0x800D3B18, 0x800D3B2C)
+GAME_ROUTINE(kGpuSetQueueMode, 43, not_taken(0x800D3ADC), 0x800D3AF8, not_taken(0x800D3B00), 0x800D3B18, 0x800D3B2C)
 {
     ROUTINE_BEGIN
         GPU_FRAME(32, 16, 2);
@@ -208,7 +208,7 @@ GAME_ROUTINE(800D3A98, 43, not_taken(0x800D3ADC), 0x800D3AF8, not_taken(0x800D3B
 
 // Display enable: traced; a0 = 0 fills the display-environment copy with 0xFF and sends
 // display off (GP1 03h with 1), any other a0 display on; v0 = the control write's result.
-GAME_ROUTINE(800D3BC0, 39, not_taken(0x800D3BE0), 0x800D3BFC, not_taken(0x800D3C04), 0x800D3C18, 0x800D3C30,
+GAME_ROUTINE(kGpuDisplayEnable, 39, not_taken(0x800D3BE0), 0x800D3BFC, not_taken(0x800D3C04), 0x800D3C18, 0x800D3C30,
              label(0x800D3C38), 0x800D3C4C)
 {
     ROUTINE_BEGIN
@@ -247,7 +247,7 @@ GAME_ROUTINE(800D3BC0, 39, not_taken(0x800D3BE0), 0x800D3BFC, not_taken(0x800D3C
 // Display-mode flag: the low byte of a0 stored; the display-mode shadow (slot +40 with 8)
 // sent back through slot +16 with bit 27 and, for the flag, bit 7 added; GPU type 2 also
 // gets GP1 20h. v0 = the previous flag.
-GAME_ROUTINE(800D3918, 69, not_taken(0x800D3970), 0x800D398C, 0x800D39AC, 0x800D39D8, not_taken(0x800D39EC),
+GAME_ROUTINE(kGpuDisplayModeFlag, 69, not_taken(0x800D3970), 0x800D398C, 0x800D39AC, 0x800D39D8, not_taken(0x800D39EC),
              0x800D3A14)
 {
     ROUTINE_BEGIN
@@ -293,7 +293,7 @@ GAME_ROUTINE(800D3918, 69, not_taken(0x800D3970), 0x800D398C, 0x800D39AC, 0x800D
 }
 
 // Synchronisation: traced, then slot +60 with a0 as it came; v0 its result.
-GAME_ROUTINE(800D3C5C, 27, not_taken(0x800D3C84), 0x800D3CA0, 0x800D3CB8)
+GAME_ROUTINE(kGpuSyncFront, 27, not_taken(0x800D3C84), 0x800D3CA0, 0x800D3CB8)
 {
     ROUTINE_BEGIN
         GPU_FRAME(24, 16, 1);
@@ -315,7 +315,7 @@ GAME_ROUTINE(800D3C5C, 27, not_taken(0x800D3C84), 0x800D3CA0, 0x800D3CB8)
 // and the rectangle line for a rectangle outside the VRAM limits; level 2 prints the label's
 // trace line and the rectangle line for every request; other levels nothing. Nothing is
 // ever stopped.
-GAME_ROUTINE(800D3CC8, 74, not_taken(0x800D3CF4), not_taken(0x800D3D00), 0x800D3D1C, label(0x800D3D24),
+GAME_ROUTINE(kGpuCheckRect, 74, not_taken(0x800D3CF4), not_taken(0x800D3D00), 0x800D3D1C, label(0x800D3D24),
              not_taken(0x800D3D94), 0x800D3DB0, 0x800D3DDC)
 {
     ROUTINE_BEGIN
@@ -369,7 +369,7 @@ GAME_ROUTINE(800D3CC8, 74, not_taken(0x800D3CF4), not_taken(0x800D3D00), 0x800D3
 
 // Fill: a0 `vram_rect`, a1-a3 red, green, blue; checked, then the fill operation (slot +12)
 // enqueued with the rectangle copied and the colour word. v0 = the enqueue's result.
-GAME_ROUTINE(800D3DF0, 37, 0x800D3E30, 0x800D3E68)
+GAME_ROUTINE(kGpuFillRect, 37, 0x800D3E30, 0x800D3E68)
 {
     ROUTINE_BEGIN
         GPU_FRAME(40, 16, 4);
@@ -396,8 +396,8 @@ GAME_ROUTINE(800D3DF0, 37, 0x800D3E30, 0x800D3E68)
 
 // An image request: a0 `vram_rect`, a1 the RAM address; checked with its label, then the
 // transfer in slot `operation` enqueued with the rectangle copied and a1 as the parameter.
-#define IMAGE_REQUEST(hex, checked, enqueued, label, operation)                                            \
-    GAME_ROUTINE(hex, 25, checked, enqueued)                                                               \
+#define IMAGE_REQUEST(entry, checked, enqueued, label, operation)                                          \
+    GAME_ROUTINE(entry, 25, checked, enqueued)                                                             \
     {                                                                                                      \
         ROUTINE_BEGIN                                                                                      \
             GPU_FRAME(32, 16, 2);                                                                          \
@@ -419,13 +419,13 @@ GAME_ROUTINE(800D3DF0, 37, 0x800D3E30, 0x800D3E68)
             GPU_FRAME_RETURN(32, 16, 2);                                                                   \
         ROUTINE_END                                                                                        \
     }
-IMAGE_REQUEST(800D3E84, 0x800D3EB4, 0x800D3ED4, kGpuLoadLabel, kSlotUpload)
-IMAGE_REQUEST(800D3EE8, 0x800D3F18, 0x800D3F38, kGpuStoreLabel, kSlotDownload)
+IMAGE_REQUEST(kGpuLoadImage, 0x800D3EB4, 0x800D3ED4, kGpuLoadLabel, kSlotUpload)
+IMAGE_REQUEST(kGpuStoreImage, 0x800D3F18, 0x800D3F38, kGpuStoreLabel, kSlotDownload)
 
 // Move: a0 `vram_rect` (the source), a1, a2 the destination; checked, -1 for a zero width
 // or height, else the move packet's source, destination and size words written and the
 // list start (slot +24) enqueued with its 20 bytes copied.
-GAME_ROUTINE(800D3F4C, 49, 0x800D3F90, not_taken(0x800D3F9C), not_taken(0x800D3FA8), 0x800D3FF0, label(0x800D4008))
+GAME_ROUTINE(kGpuMoveImage, 49, 0x800D3F90, not_taken(0x800D3F9C), not_taken(0x800D3FA8), 0x800D3FF0, label(0x800D4008))
 {
     ROUTINE_BEGIN
         GPU_FRAME(32, 16, 3);
@@ -470,7 +470,7 @@ GAME_ROUTINE(800D3F4C, 49, 0x800D3F90, not_taken(0x800D3F9C), not_taken(0x800D3F
 
 // Draw a packet chain: traced, then the list start enqueued with the chain's address (no
 // copy) and parameter 0; v0 = the enqueue's result.
-GAME_ROUTINE(800D41C0, 29, not_taken(0x800D41E8), 0x800D4204, 0x800D4224)
+GAME_ROUTINE(kGpuDrawChain, 29, not_taken(0x800D41E8), 0x800D4204, 0x800D4224)
 {
     ROUTINE_BEGIN
         GPU_FRAME(24, 16, 1);
@@ -492,7 +492,7 @@ GAME_ROUTINE(800D41C0, 29, not_taken(0x800D41E8), 0x800D4204, 0x800D4224)
 
 // Draw one packet at once: the queue waited for (slot +60 with 0), then the packet's command
 // words sent straight to the data port (slot +20); v0 that send's result.
-GAME_ROUTINE(800D4160, 24, 0x800D4190, 0x800D41AC)
+GAME_ROUTINE(kGpuDrawPacketNow, 24, 0x800D4190, 0x800D41AC)
 {
     ROUTINE_BEGIN
         GPU_FRAME(32, 16, 2);
@@ -519,7 +519,7 @@ GAME_ROUTINE(800D4160, 24, 0x800D4190, 0x800D41AC)
 // Image-load header: a0 packet, a1 `vram_rect`. Length N + 4 for N pixel words of 1 to 11
 // (N = (width x height + 1) / 2), else 0; then the cache clear, the copy command and the
 // rectangle's two words. The link bits stay.
-GAME_ROUTINE(800D34F8, 25)
+GAME_ROUTINE(kGpuImageLoadHeader, 25)
 {
     ROUTINE_BEGIN
         r[V0] = LOAD16S(r[A1] + kRectWidth);
@@ -545,7 +545,7 @@ GAME_ROUTINE(800D34F8, 25)
 
 // Merge: a0 first packet, a1 the second right behind it. Length n = both lengths + 1; above
 // 32 v0 = -1 and nothing changes, else n stored, the second tag zeroed and v0 = 0.
-GAME_ROUTINE(800D355C, 14, not_taken(0x800D357C), label(0x800D358C))
+GAME_ROUTINE(kGpuMergePackets, 14, not_taken(0x800D357C), label(0x800D358C))
 {
     ROUTINE_BEGIN
         r[V0] = LOAD8U(r[A0] + kPacketLength);

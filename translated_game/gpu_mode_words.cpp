@@ -22,8 +22,8 @@ constexpr u32 alternative_page(u32 mode, u32 blending, u32 x, u32 y)
 } // namespace
 
 // A getter of a state byte, zero-extended.
-#define STATE_BYTE_GETTER(hex, address)                                                                    \
-    GAME_ROUTINE(hex, 4)                                                                                   \
+#define STATE_BYTE_GETTER(entry, address)                                                                  \
+    GAME_ROUTINE(entry, 4)                                                                                 \
     {                                                                                                      \
         ROUTINE_BEGIN                                                                                      \
             RUN(1);                                                                                        \
@@ -32,11 +32,11 @@ constexpr u32 alternative_page(u32 mode, u32 blending, u32 x, u32 y)
             RETURN();                                                                                      \
         ROUTINE_END                                                                                        \
     }
-STATE_BYTE_GETTER(800D3B44, kGpuType)
-STATE_BYTE_GETTER(800D3B54, kGpuDebugLevel)
+STATE_BYTE_GETTER(kGpuGetType, kGpuType)
+STATE_BYTE_GETTER(kGpuGetDebugLevel, kGpuDebugLevel)
 
 // CLUT word: a0 x (shifted arithmetically), a1 y.
-GAME_ROUTINE(800D2FDC, 6)
+GAME_ROUTINE(kGpuClut, 6)
 {
     ROUTINE_BEGIN
         RUN(6);
@@ -49,7 +49,7 @@ GAME_ROUTINE(800D2FDC, 6)
 
 // Texture-page word: a0 colour mode, a1 semi-transparency mode, a2 x, a3 y (kept in s0, s2,
 // s3, s1 across the getter calls).
-GAME_ROUTINE(800D2F14, 50, 0x800D2F40, not_taken(0x800D2F4C), 0x800D2F54, label(0x800D2F60), label(0x800D2F90),
+GAME_ROUTINE(kGpuTexturePage, 50, 0x800D2F40, not_taken(0x800D2F4C), 0x800D2F54, label(0x800D2F60), label(0x800D2F90),
              label(0x800D2FC0))
 {
     ROUTINE_BEGIN
@@ -76,8 +76,8 @@ GAME_ROUTINE(800D2F14, 50, 0x800D2F40, not_taken(0x800D2F4C), 0x800D2F54, label(
 // Draw-mode packet: a0 packet, a1 draw-into-displayed-area flag, a2 dither flag, a3
 // texture-page word. Length 1 first, then the 0xE1 word of the type's layout at +4; v0 =
 // that word.
-GAME_ROUTINE(800D3444, 45, 0x800D3478, not_taken(0x800D3484), 0x800D348C, label(0x800D3498), label(0x800D34B8),
-             label(0x800D34D4))
+GAME_ROUTINE(kGpuDrawModePacket, 45, 0x800D3478, not_taken(0x800D3484), 0x800D348C, label(0x800D3498),
+             label(0x800D34B8), label(0x800D34D4))
 {
     ROUTINE_BEGIN
         GPU_FRAME(40, 16, 4);

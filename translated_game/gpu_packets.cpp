@@ -25,7 +25,7 @@ constexpr u32 joined(u32 length_of, u32 link_of)
 } // namespace
 
 // v0 = the address of the packet p's tag leads to (bit 31 set).
-GAME_ROUTINE(800D3104, 7)
+GAME_ROUTINE(kGpuNextPacket, 7)
 {
     ROUTINE_BEGIN
         r[V0] = LOAD32(r[A0]);
@@ -36,7 +36,7 @@ GAME_ROUTINE(800D3104, 7)
 }
 
 // v0 = 1 when p ends its chain, else 0.
-GAME_ROUTINE(800D3120, 7)
+GAME_ROUTINE(kGpuIsEndPacket, 7)
 {
     ROUTINE_BEGIN
         r[V0] = LOAD32(r[A0]);
@@ -48,8 +48,8 @@ GAME_ROUTINE(800D3120, 7)
 
 // q (or the chain whose last packet is `last`) takes over p's link, then p links to the
 // first packet; both length bytes stay. v0 = p's new tag.
-#define LINK_ROUTINE(hex, last, first)                                                                     \
-    GAME_ROUTINE(hex, 15)                                                                                  \
+#define LINK_ROUTINE(entry, last, first)                                                                   \
+    GAME_ROUTINE(entry, 15)                                                                                \
     {                                                                                                      \
         ROUTINE_BEGIN                                                                                      \
             RUN(3);                                                                                        \
@@ -65,11 +65,11 @@ GAME_ROUTINE(800D3120, 7)
             RETURN();                                                                                      \
         ROUTINE_END                                                                                        \
     }
-LINK_ROUTINE(800D313C, A1, A1)
-LINK_ROUTINE(800D3178, A2, A1)
+LINK_ROUTINE(kGpuLinkPacket, A1, A1)
+LINK_ROUTINE(kGpuLinkChain, A2, A1)
 
 // p's link = a1's low 24 bits.
-GAME_ROUTINE(800D31B4, 9)
+GAME_ROUTINE(kGpuSetLink, 9)
 {
     ROUTINE_BEGIN
         r[V0] = LOAD32(r[A0]);
@@ -81,7 +81,7 @@ GAME_ROUTINE(800D31B4, 9)
 }
 
 // p ends its chain.
-GAME_ROUTINE(800D31D8, 6)
+GAME_ROUTINE(kGpuEndPacket, 6)
 {
     ROUTINE_BEGIN
         r[V0] = LOAD32(r[A0]);
@@ -93,8 +93,8 @@ GAME_ROUTINE(800D31D8, 6)
 }
 
 // A bit of the command code set (a1 non-zero) or cleared; v0 = the new code.
-#define CODE_BIT_ROUTINE(hex, set_path, clear_path, store, bit)                                            \
-    GAME_ROUTINE(hex, 10, not_taken(set_path), label(clear_path), label(store))                            \
+#define CODE_BIT_ROUTINE(entry, set_path, clear_path, store, bit)                                          \
+    GAME_ROUTINE(entry, 10, not_taken(set_path), label(clear_path), label(store))                          \
     {                                                                                                      \
         ROUTINE_BEGIN                                                                                      \
             r[V0] = LOAD8U(r[A0] + kPacketCode);                                                           \
@@ -113,12 +113,12 @@ GAME_ROUTINE(800D31D8, 6)
             RETURN();                                                                                      \
         ROUTINE_END                                                                                        \
     }
-CODE_BIT_ROUTINE(800D31F0, 0x800D31FC, 0x800D3208, 0x800D320C, kCodeSemiTransparent)
-CODE_BIT_ROUTINE(800D3218, 0x800D3224, 0x800D3230, 0x800D3234, kCodeRawTexture)
+CODE_BIT_ROUTINE(kGpuSetSemiTransparent, 0x800D31FC, 0x800D3208, 0x800D320C, kCodeSemiTransparent)
+CODE_BIT_ROUTINE(kGpuSetRawTexture, 0x800D3224, 0x800D3230, 0x800D3234, kCodeRawTexture)
 
 // A header setter: the length byte, then the command code; v0 = the code.
-#define HEADER_SETTER(hex, length, code)                                                                   \
-    GAME_ROUTINE(hex, 5)                                                                                   \
+#define HEADER_SETTER(entry, length, code)                                                                 \
+    GAME_ROUTINE(entry, 5)                                                                                 \
     {                                                                                                      \
         ROUTINE_BEGIN                                                                                      \
             RUN(1);                                                                                        \
@@ -130,8 +130,8 @@ CODE_BIT_ROUTINE(800D3218, 0x800D3224, 0x800D3230, 0x800D3234, kCodeRawTexture)
         ROUTINE_END                                                                                        \
     }
 // A polyline's setter: also the terminator in its last word.
-#define POLYLINE_SETTER(hex, length, code)                                                                 \
-    GAME_ROUTINE(hex, 8)                                                                                   \
+#define POLYLINE_SETTER(entry, length, code)                                                               \
+    GAME_ROUTINE(entry, 8)                                                                                 \
     {                                                                                                      \
         ROUTINE_BEGIN                                                                                      \
             RUN(1);                                                                                        \
@@ -146,55 +146,11 @@ CODE_BIT_ROUTINE(800D3218, 0x800D3224, 0x800D3230, 0x800D3234, kCodeRawTexture)
         ROUTINE_END                                                                                        \
     }
 
-#define HEADER_SETTERS(X, P)                                                                               \
-    X(800D3240, 4, 0x20)                                                                                   \
-    X(800D3254, 7, 0x24)                                                                                   \
-    X(800D3268, 6, 0x30)                                                                                   \
-    X(800D327C, 9, 0x34)                                                                                   \
-    X(800D3290, 5, 0x28)                                                                                   \
-    X(800D32A4, 9, 0x2C)                                                                                   \
-    X(800D32B8, 8, 0x38)                                                                                   \
-    X(800D32CC, 12, 0x3C)                                                                                  \
-    X(800D32E0, 3, 0x74)                                                                                   \
-    X(800D32F4, 3, 0x7C)                                                                                   \
-    X(800D3308, 4, 0x64)                                                                                   \
-    X(800D331C, 2, 0x68)                                                                                   \
-    X(800D3330, 2, 0x70)                                                                                   \
-    X(800D3344, 2, 0x78)                                                                                   \
-    X(800D3358, 3, 0x60)                                                                                   \
-    X(800D336C, 3, 0x40)                                                                                   \
-    X(800D3380, 4, 0x50)                                                                                   \
-    P(800D3394, 5, 0x48)                                                                                   \
-    P(800D33B4, 7, 0x58)                                                                                   \
-    P(800D33D4, 6, 0x4C)                                                                                   \
-    P(800D33F4, 9, 0x5C)                                                                                   \
-    X(800D3414, 3, 0x02)
-HEADER_SETTERS(HEADER_SETTER, POLYLINE_SETTER)
-
-namespace {
-
-#define SETTER_ROW(hex, length, code) GpuHeaderSetter{0x##hex##u, length, code, false},
-#define POLYLINE_ROW(hex, length, code) GpuHeaderSetter{0x##hex##u, length, code, true},
-constexpr GpuHeaderSetter kWritten[] = {HEADER_SETTERS(SETTER_ROW, POLYLINE_ROW)};
-
-// The setters written here are the ones the library's header lists (their tests use that).
-consteval bool same_as_the_header()
-{
-    if (sizeof kWritten != sizeof kGpuHeaderSetters)
-        return false;
-    for (size_t i = 0; i < sizeof kWritten / sizeof kWritten[0]; ++i)
-        if (kWritten[i].entry != kGpuHeaderSetters[i].entry || kWritten[i].length != kGpuHeaderSetters[i].length ||
-            kWritten[i].code != kGpuHeaderSetters[i].code || kWritten[i].polyline != kGpuHeaderSetters[i].polyline)
-            return false;
-    return true;
-}
-static_assert(same_as_the_header(), "the setters written differ from gpu_addresses.h");
-
-} // namespace
+GPU_HEADER_SETTERS(HEADER_SETTER, POLYLINE_SETTER)
 
 // The move packet's fixed words: length 5, the cache flush's code (its parameter bytes
 // kept), the VRAM copy command; v0 = that command.
-GAME_ROUTINE(800D3428, 7)
+GAME_ROUTINE(kGpuSetMovePacket, 7)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -211,7 +167,7 @@ GAME_ROUTINE(800D3428, 7)
 // Forward clear: a0 table, a1 entries n. Entry i links to entry i + 1 with length 0, the
 // last to `ot_terminator`; v0 = the last entry. A table of no entries is left alone (the
 // count would otherwise run down from -1 over all of RAM) and v0 = the table.
-GAME_ROUTINE(800D4010, 46, not_taken(0x800D403C), 0x800D405C, not_taken(0x800D4068), label(0x800D4070),
+GAME_ROUTINE(kGpuClearTable, 46, not_taken(0x800D403C), 0x800D405C, not_taken(0x800D4068), label(0x800D4070),
              label(0x800D40A4), label(0x800D40B0))
 {
     ROUTINE_BEGIN
@@ -258,7 +214,7 @@ GAME_ROUTINE(800D4010, 46, not_taken(0x800D403C), 0x800D405C, not_taken(0x800D40
 // writes every entry as a link to the one below it, then entry 0 links to `ot_terminator`;
 // v0 = the table. A table of no entries is left alone (the DMA channel would take a count
 // of 0 as 65536 entries below the table).
-GAME_ROUTINE(800D40C8, 38, not_taken(0x800D40F4), 0x800D4114, not_taken(0x800D4120), 0x800D413C,
+GAME_ROUTINE(kGpuClearTableReverse, 38, not_taken(0x800D40F4), 0x800D4114, not_taken(0x800D4120), 0x800D413C,
              label(0x800D4148))
 {
     ROUTINE_BEGIN

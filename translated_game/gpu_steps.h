@@ -60,8 +60,8 @@ constexpr u32 gpu_clamp(u32 value, u32 limit)
     CALL(r[V0], ret)
 
 // A read-back: `bytes` bytes of the library's copy `copy` to a0 by the BIOS copy; v0 = a0.
-#define READ_BACK(hex, copied, copy, bytes)                                                                \
-    GAME_ROUTINE(hex, 14, copied)                                                                          \
+#define READ_BACK(entry, copied, copy, bytes)                                                              \
+    GAME_ROUTINE(entry, 14, copied)                                                                        \
     {                                                                                                      \
         ROUTINE_BEGIN                                                                                      \
             GPU_FRAME(24, 16, 1);                                                                          \

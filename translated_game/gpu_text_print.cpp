@@ -29,7 +29,7 @@ constexpr u32 kBufferEnd = kPrintBuffer + kPrintBufferBytes;
 } // namespace
 
 // The entry: a0-a3 into the caller's argument words, then on into the body.
-GAME_ROUTINE(800D2B34, 4)
+GAME_ROUTINE(kGpuPrint, 4)
 {
     ROUTINE_BEGIN
         STORE32(r[SP] + 0, r[A0]);
@@ -66,15 +66,15 @@ GAME_ROUTINE(800D2B34, 4)
 // conversion of its own (or one outside it) appends an empty text in its field: the text's
 // length is set to 0 before the table is consulted, so neither the previous conversion's
 // length nor the caller's a2 makes the tail copy the frame's bytes.
-GAME_ALIAS_BODY(800D2B44, 244, (800D2CE8, 800D2D68, 800D2DE0, 800D2E00, 800D2E20), not_taken(0x800D2B8C),
-                label(0x800D2BB0), label(0x800D2BE0), not_taken(0x800D2BEC), not_taken(0x800D2BF8),
-                not_taken(0x800D2C0C), label(0x800D2C2C), not_taken(0x800D2C3C), not_taken(0x800D2C50),
-                label(0x800D2C70), label(0x800D2C80), not_taken(0x800D2C94), label(0x800D2CAC), not_taken(0x800D2CC4),
-                not_taken(0x800D2CD4), label(0x800D2D20), not_taken(0x800D2D44), not_taken(0x800D2D4C),
-                label(0x800D2D58), label(0x800D2D88), not_taken(0x800D2DA8), label(0x800D2DB4), not_taken(0x800D2DC0),
-                label(0x800D2DD8), 0x800D2E18, label(0x800D2E3C), not_taken(0x800D2E50), label(0x800D2E74),
-                label(0x800D2E7C), not_taken(0x800D2E90), label(0x800D2EB8), label(0x800D2EC4), not_taken(0x800D2ED8),
-                label(0x800D2EE4), label(0x800D2EEC), label(0x800D2EF0))
+GAME_ALIAS_BODY(kGpuPrintBody, 244, (kGpuPrintDecimal, kGpuPrintHex, kGpuPrintCharacter, kGpuPrintString,
+                kGpuPrintTail), not_taken(0x800D2B8C), label(0x800D2BB0), label(0x800D2BE0), not_taken(0x800D2BEC),
+                not_taken(0x800D2BF8), not_taken(0x800D2C0C), label(0x800D2C2C), not_taken(0x800D2C3C),
+                not_taken(0x800D2C50), label(0x800D2C70), label(0x800D2C80), not_taken(0x800D2C94), label(0x800D2CAC),
+                not_taken(0x800D2CC4), not_taken(0x800D2CD4), label(0x800D2D20), not_taken(0x800D2D44),
+                not_taken(0x800D2D4C), label(0x800D2D58), label(0x800D2D88), not_taken(0x800D2DA8), label(0x800D2DB4),
+                not_taken(0x800D2DC0), label(0x800D2DD8), 0x800D2E18, label(0x800D2E3C), not_taken(0x800D2E50),
+                label(0x800D2E74), label(0x800D2E7C), not_taken(0x800D2E90), label(0x800D2EB8), label(0x800D2EC4),
+                not_taken(0x800D2ED8), label(0x800D2EE4), label(0x800D2EEC), label(0x800D2EF0))
 {
     ALIAS_BODY_BEGIN
         GPU_FRAME(kPrintFrame, kPrintSaved, 6);
