@@ -484,4 +484,62 @@ TEST_F(GpuQueue, TheEnqueueResumedAtItsBlockStarts)
     EXPECT_EQ(check_resumes(g, starts, 3, run), std::vector<u32>{});
 }
 
+// Interrupted at its block starts with rows and resumed there, the advance leaves the same
+// queue, calls and result: two requests started one after the other with the channel's
+// callback removed at the last, one started with a drawing-completion callback that the end
+// of the work calls, and an empty queue whose pending drawing meets the callback.
+TEST_F(GpuQueue, TheAdvanceResumedAtItsBlockStarts)
+{
+    const auto run = [&](size_t i) {
+        g.forget_calls();
+        g.put_word(kGpuQueueRead, 5);
+        g.put_word(kGpuQueueWrite, 5 + (i == 0 ? 2 : i == 1 ? 1 : 0));
+        g.put_word(kGpuDrawCallback, i == 0 ? 0 : kCallback);
+        g.put_word(kGpuDrawPending, 1);
+        g.m.fill(kGpuLastRequest, 12, 0);
+        const u32 ops[] = {kOp, kOtherOp};
+        for (u32 n = 0; n < 2; ++n) {
+            g.put_word(entry_of(5 + n) + kRequestOperation, ops[n]);
+            g.put_word(entry_of(5 + n) + kRequestArgument, kBlock + 8 * n);
+            g.put_word(entry_of(5 + n) + kRequestParameter, 70 + n);
+        }
+        const End end = g.call(kGpuQueueAdvance);
+        std::string left = std::to_string(static_cast<int>(end)) + " " + std::to_string(g.r[kV0]);
+        for (u32 callee : {kOp, kOtherOp, kCallback, kGpuSetDmaCallback}) {
+            left += " |";
+            for (const GameMachine::GuestCall& c : g.calls_of(callee))
+                left += " " + std::to_string(c.a[0]) + "," + std::to_string(c.a[1]);
+        }
+        return left + g.bytes(kGpuLastRequest, 12) + g.bytes(kGpuQueueWrite, 8) + g.bytes(kGpuDrawPending, 4);
+    };
+    // What each case leaves, worked out from the queue's rules: the requests in order with
+    // their argument and parameter, the callback of channel 2 removed only without a drawing
+    // callback, the drawing callback called once the queue is empty.
+    run(0);
+    EXPECT_EQ(g.r[kV0], 0u);
+    ASSERT_EQ(g.calls_of(kOp).size(), 1u);
+    EXPECT_EQ(g.calls_of(kOp)[0].a[0], kBlock);
+    EXPECT_EQ(g.calls_of(kOp)[0].a[1], 70u);
+    ASSERT_EQ(g.calls_of(kOtherOp).size(), 1u);
+    EXPECT_EQ(g.calls_of(kOtherOp)[0].a[0], kBlock + 8);
+    EXPECT_EQ(g.calls_of(kOtherOp)[0].a[1], 71u);
+    EXPECT_EQ(g.calls_of(kCallback).size(), 0u);
+    ASSERT_EQ(g.calls_of(kGpuSetDmaCallback).size(), 1u);
+    EXPECT_EQ(g.calls_of(kGpuSetDmaCallback)[0].a[0], 2u);
+    EXPECT_EQ(g.calls_of(kGpuSetDmaCallback)[0].a[1], 0u);
+    EXPECT_EQ(queue_of(g), (Queue{7, 7}));
+    EXPECT_EQ(g.word(kGpuLastRequest), kOtherOp);
+    run(1);
+    EXPECT_EQ(g.calls_of(kOp).size(), 1u);
+    EXPECT_EQ(g.calls_of(kCallback).size(), 1u);
+    EXPECT_TRUE(g.calls_of(kGpuSetDmaCallback).empty()) << "kept while a drawing callback is set";
+    EXPECT_EQ(g.word(kGpuDrawPending), 0u);
+    run(2);
+    EXPECT_TRUE(g.calls_of(kOp).empty());
+    EXPECT_EQ(g.calls_of(kCallback).size(), 1u);
+
+    const std::vector<u32> starts{0x800D5DE0, 0x800D5E58, 0x800D5E9C, 0x800D5F34, 0x800D5FA0, 0x800D5FB8};
+    EXPECT_EQ(check_resumes(g, starts, 3, run), std::vector<u32>{});
+}
+
 } // namespace

@@ -326,4 +326,43 @@ TEST_F(GpuDriver, TheFillResumedAtItsBlockStarts)
               std::vector<u32>{});
 }
 
+// Interrupted at its block starts with rows (after the wait's arming, after a time-out
+// check of the wait for the GPU) and resumed there, the upload sends the same words and
+// blocks and leaves the same VRAM; a GPU that never gets ready times the wait out.
+TEST_F(GpuDriver, TheUploadResumedAtItsBlockStarts)
+{
+    constexpr u32 kStatus = 0x80140000;
+    const VramRect rects[] = {{200, 70, 3, 3}, {300, 100, 40, 4}, {10, 10, 2, 2}};
+    std::string data;
+    for (u32 i = 0; i < 200; ++i)
+        data += le16(static_cast<u16>(0x2000 + 3 * i));
+    g.put_bytes(kPixels, data);
+    g.vblank_step = 1;
+    u32 upload_v0 = 0;
+    const auto run = [&](size_t i) {
+        const bool never_ready = i == 2;
+        g.redirect_register(kGpuControlPortPtr, never_ready ? kStatus : 0x1F801814);
+        g.put_word(kStatus, 0);
+        g.put_bytes(kRect, vram_rect_bytes(rects[i]));
+        const End end = g.call(kGpuUploadOperation, {kRect, kPixels});
+        upload_v0 = g.r[kV0];
+        std::string left = std::to_string(static_cast<int>(end)) + " " + std::to_string(upload_v0);
+        for (u32 w : g.gp0_words())
+            left += " " + std::to_string(w);
+        for (const DeviceWrite& w : g.dma_writes())
+            left += " " + std::to_string(w.address) + "=" + std::to_string(w.value);
+        g.redirect_register(kGpuControlPortPtr, 0x1F801814);
+        g.call(kGpuSync, {0});
+        for (i16 y = 0; y < rects[i].h; ++y)
+            for (i16 x = 0; x < rects[i].w; ++x)
+                left += " " + std::to_string(gpu_vram_peek(rects[i].x + x, rects[i].y + y));
+        return left;
+    };
+    EXPECT_EQ(check_resumes(g, {0x800D5408, 0x800D5544}, std::size(rects), run), std::vector<u32>{});
+    g.interrupt_at(0);
+    for (size_t i = 0; i < std::size(rects); ++i) {
+        run(i);
+        EXPECT_EQ(upload_v0, i == 2 ? 0xFFFFFFFFu : 0u) << i << ": only the GPU that never gets ready times out";
+    }
+}
 } // namespace
