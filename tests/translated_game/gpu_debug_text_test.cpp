@@ -322,4 +322,24 @@ TEST_F(GpuText, TheFlushResumedAtItsBlockStarts)
               std::vector<u32>{});
 }
 
+// Interrupted at each of its block starts with rows and resumed there, an open leaves the
+// same record, sprite headers and pool words: the three background modes, and a capacity
+// the pool cuts.
+TEST_F(GpuText, TheOpenResumedAtItsBlockStarts)
+{
+    struct Case {
+        u32 background, capacity;
+    } cases[] = {{0, 20}, {1, 600}, {2, 2000}};
+    const auto run = [&](size_t i) {
+        g.call(kGpuFontLoad, {kFontX, kFontY});
+        open(8, 8, 64, 64, 0, 1000);
+        const u32 n = open(32, 16, 256, 200, cases[i].background, cases[i].capacity);
+        return std::to_string(n) + g.bytes(stream_record(1), kTextStreamBytes) +
+               g.bytes(kTextSpritePool + 16 * 1000, 16 * 3) + g.bytes(kTextCharUsed, 4) +
+               g.bytes(kTextStreamCount, 4);
+    };
+    EXPECT_EQ(check_resumes(g, {0x800D2714, 0x800D2724, 0x800D2744, 0x800D27A8}, std::size(cases), run),
+              std::vector<u32>{});
+}
+
 } // namespace
