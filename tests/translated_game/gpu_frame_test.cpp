@@ -100,7 +100,7 @@ TEST(GpuFrame, AFrameDrawnThroughTheLibraryByAGuestDriver)
 
     const u32 routines[] = {kGpuReset,        kGpuSetDebugLevel,  kGpuFillRect,       kGpuDrawEnvDefaults,
                             kGpuPutDrawEnv,   kGpuDispEnvDefaults, kGpuPutDispEnv,    kGpuDisplayEnable,
-                            kGpuClearTable,   kGpuSetRectangle,   0x800D3330,         kGpuLinkPacket,
+                            kGpuClearTable,   kGpuSetRectangle,   kGpuSetRectangle8,  kGpuLinkPacket,
                             kGpuFontLoad,     kGpuStreamOpen,     kGpuStreamSelect,   kGpuPrint,
                             kGpuStreamFlush,  kGpuDrawChain,      kGpuSyncFront};
     for (u32 i = 0; i < std::size(routines); ++i)
