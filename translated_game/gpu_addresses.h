@@ -10,6 +10,8 @@
 
 #include "runtime/core/game_entries.h"
 #include "runtime/core/psx_types.h"
+#include "translated_game/interrupt_addresses.h"
+#include "translated_game/timing_addresses.h"
 
 namespace game {
 
@@ -526,12 +528,7 @@ inline constexpr u32 kDumpScreenFormat = 0x800C0820;
 inline constexpr u32 kDumpInterlaceFormat = 0x800C083C;
 inline constexpr u32 kDump24BitFormat = 0x800C0848;
 
-// ---- Routines of the library's neighbours it calls ----
-inline constexpr u32 kGpuVsync = 0x800CDF08;              // a0 -1: v0 the vertical-blank count
-inline constexpr u32 kGpuInstallCallbackManager = 0x800CE0EC;
-inline constexpr u32 kGpuSetDmaCallback = 0x800CE14C;     // a0 channel, a1 routine or 0
-inline constexpr u32 kGpuSwapInterruptMask = 0x800CE268;  // a0 new mask; v0 the old one
-inline constexpr u32 kGpuVideoMode = 0x800CEBE4;          // v0 0 (60 Hz) or 1 (50 Hz)
+// ---- Routines of the library's neighbours it calls (their own headers name them) ----
 inline constexpr u32 kGpuDmaChannel = 2;
 
 } // namespace game

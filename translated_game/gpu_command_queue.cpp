@@ -138,7 +138,7 @@ GAME_ROUTINE(kGpuEnqueue, 185, 0x800D5AF0, not_taken(0x800D5B10), 0x800D5B18, no
     LABEL(0x800D5B30)
         RUN(2);
         r[A0] = 0;
-        CALL(kGpuSwapInterruptMask, 0x800D5B38);
+        CALL(kSwapIMask, 0x800D5B38);
     RESUME(0x800D5B38)
         RUN(2);
         STORE32(kGpuDrawPending, 1);
@@ -177,7 +177,7 @@ GAME_ROUTINE(kGpuEnqueue, 185, 0x800D5AF0, not_taken(0x800D5B10), 0x800D5B18, no
         RUN(1);
         r[A0] = LOAD32(kGpuEnqueueSavedMask);
         RUN(2);
-        CALL(kGpuSwapInterruptMask, 0x800D5BE4);
+        CALL(kSwapIMask, 0x800D5BE4);
     RESUME(0x800D5BE4)
         RUN(2);
         r[V0] = 0;
@@ -186,7 +186,7 @@ GAME_ROUTINE(kGpuEnqueue, 185, 0x800D5AF0, not_taken(0x800D5B10), 0x800D5B18, no
         RUN(4);
         r[A0] = kGpuDmaChannel;
         r[A1] = kGpuQueueAdvance;
-        CALL(kGpuSetDmaCallback, 0x800D5BFC);
+        CALL(kSetDmaCallback, 0x800D5BFC);
     RESUME(0x800D5BFC)
         RUN(1);
         r[V0] = LOAD32(kGpuQueueWrite);
@@ -226,7 +226,7 @@ GAME_ROUTINE(kGpuEnqueue, 185, 0x800D5AF0, not_taken(0x800D5B10), 0x800D5B18, no
         RUN(1);
         r[A0] = LOAD32(kGpuEnqueueSavedMask);
         RUN(2);
-        CALL(kGpuSwapInterruptMask, 0x800D5CA0);
+        CALL(kSwapIMask, 0x800D5CA0);
     RESUME(0x800D5CA0)
         RUN(2);
         CALL(kGpuQueueAdvance, 0x800D5CA8);
@@ -269,7 +269,7 @@ GAME_ROUTINE(kGpuQueueAdvance, 191, not_taken(0x800D5D08), label(0x800D5D10), 0x
     LABEL(0x800D5D10)
         RUN(52);
         r[A0] = 0;
-        CALL(kGpuSwapInterruptMask, 0x800D5DE0);
+        CALL(kSwapIMask, 0x800D5DE0);
     RESUME(0x800D5DE0)
         RUN(1);
         STORE32(kGpuAdvanceSavedMask, r[V0]);
@@ -295,7 +295,7 @@ GAME_ROUTINE(kGpuQueueAdvance, 191, not_taken(0x800D5D08), label(0x800D5D10), 0x
         RUN(3);
         r[A0] = kGpuDmaChannel;
         r[A1] = 0;
-        CALL(kGpuSetDmaCallback, 0x800D5E58);
+        CALL(kSetDmaCallback, 0x800D5E58);
     RESUME(0x800D5E58)
         r[V0] = GPU_IO_READ(kGpuControlPortPtr);
         RUN(4);
@@ -338,7 +338,7 @@ GAME_ROUTINE(kGpuQueueAdvance, 191, not_taken(0x800D5D08), label(0x800D5D10), 0x
         RUN(1);
         r[A0] = LOAD32(kGpuAdvanceSavedMask);
         RUN(2);
-        CALL(kGpuSwapInterruptMask, 0x800D5F34);
+        CALL(kSwapIMask, 0x800D5F34);
     RESUME(0x800D5F34)
         LOAD_INDICES();
         RUN(3);
@@ -370,7 +370,7 @@ GAME_ROUTINE(kGpuQueueAdvance, 191, not_taken(0x800D5D08), label(0x800D5D10), 0x
         RUN(1);
         r[A0] = LOAD32(kGpuAdvanceSavedMask);
         RUN(2);
-        CALL(kGpuSwapInterruptMask, 0x800D5FB8);
+        CALL(kSwapIMask, 0x800D5FB8);
     RESUME(0x800D5FB8)
         LOAD_INDICES();
         RUN(3);
@@ -392,7 +392,7 @@ GAME_ROUTINE(kGpuQueueReset, 79, 0x800D5FF8, not_taken(0x800D6024), not_taken(0x
         RUN(3);
         r[S0] = r[A0];
         r[A0] = 0;
-        CALL(kGpuSwapInterruptMask, 0x800D5FF8);
+        CALL(kSwapIMask, 0x800D5FF8);
     RESUME(0x800D5FF8)
         RUN(5);
         STORE32(kGpuResetSavedMask, r[V0]);
@@ -438,7 +438,7 @@ GAME_ROUTINE(kGpuQueueReset, 79, 0x800D5FF8, not_taken(0x800D6024), not_taken(0x
         RUN(1);
         r[A0] = LOAD32(kGpuResetSavedMask);
         RUN(2);
-        CALL(kGpuSwapInterruptMask, 0x800D60F8);
+        CALL(kSwapIMask, 0x800D60F8);
     RESUME(0x800D60F8)
         RUN(3);
         r[V0] = 0;
@@ -542,7 +542,7 @@ GAME_ROUTINE(kGpuArmTimeOut, 13, 0x800D6278)
         GPU_FRAME_RA(24, 16);
         RUN(3);
         r[A0] = 0xFFFFFFFF;
-        CALL(kGpuVsync, 0x800D6278);
+        CALL(kVsync, 0x800D6278);
     RESUME(0x800D6278)
         RUN(2);
         r[V0] += kGpuTimeOutVblanks;
@@ -564,7 +564,7 @@ GAME_ROUTINE(kGpuCheckTimeOut, 91, 0x800D62AC, not_taken(0x800D62C4), not_taken(
         GPU_FRAME_RA(32, 24);
         RUN(3);
         r[A0] = 0xFFFFFFFF;
-        CALL(kGpuVsync, 0x800D62AC);
+        CALL(kVsync, 0x800D62AC);
     RESUME(0x800D62AC)
         RUN(1);
         r[V1] = LOAD32(kGpuTimeOutDeadline);
@@ -606,7 +606,7 @@ GAME_ROUTINE(kGpuCheckTimeOut, 91, 0x800D62AC, not_taken(0x800D62C4), not_taken(
     RESUME(0x800D6374)
         RUN(2);
         r[A0] = 0;
-        CALL(kGpuSwapInterruptMask, 0x800D637C);
+        CALL(kSwapIMask, 0x800D637C);
     RESUME(0x800D637C)
         RUN(9);
         STORE32(kGpuResetSavedMask, r[V0]);
@@ -624,7 +624,7 @@ GAME_ROUTINE(kGpuCheckTimeOut, 91, 0x800D62AC, not_taken(0x800D62C4), not_taken(
         RUN(1);
         r[A0] = LOAD32(kGpuResetSavedMask);
         RUN(2);
-        CALL(kGpuSwapInterruptMask, 0x800D63F4);
+        CALL(kSwapIMask, 0x800D63F4);
     RESUME(0x800D63F4)
         RUN(1);
         r[V0] = 0xFFFFFFFF;

@@ -124,7 +124,7 @@ GAME_ROUTINE(kGpuPutDispEnv, 300, not_taken(0x800D44D4), 0x800D44F0, not_taken(0
         GOTO_IF(r[T0] == r[T4] && r[T1] == r[T5] && r[T2] == r[T6] && r[T3] == r[T7], 0x800D471C);
     NOT_TAKEN(0x800D45B4)
         RUN(2);
-        CALL(kGpuVideoMode, 0x800D45BC);
+        CALL(kGetVideoMode, 0x800D45BC);
     RESUME(0x800D45BC)
         STORE8(r[S0] + kDispEnvVideoMode, r[V0]);
         r[T0] = LOAD16S(r[S0] + kDispEnvScreenX);
@@ -160,7 +160,7 @@ GAME_ROUTINE(kGpuPutDispEnv, 300, not_taken(0x800D44D4), 0x800D44F0, not_taken(0
         GOTO_IF(r[T0] == r[T1] && r[T2] == r[T6] && r[T3] == r[T7] && r[T4] == r[T8] && r[T5] == r[T9], 0x800D4890);
     NOT_TAKEN(0x800D476C)
         RUN(2);
-        CALL(kGpuVideoMode, 0x800D4774);
+        CALL(kGetVideoMode, 0x800D4774);
     RESUME(0x800D4774)
         STORE8(r[S0] + kDispEnvVideoMode, r[V0]);
         r[T0] = LOAD8U(r[S0] + kDispEnvVideoMode);

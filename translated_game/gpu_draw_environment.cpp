@@ -68,7 +68,7 @@ GAME_ROUTINE(kGpuDrawEnvDefaults, 52, 0x800D2398, 0x800D23EC, not_taken(0x800D23
         r[S1] = r[A1];
         r[S2] = r[A2];
         r[S3] = r[A3];
-        CALL(kGpuVideoMode, 0x800D2398);
+        CALL(kGetVideoMode, 0x800D2398);
     RESUME(0x800D2398)
         STORE16(r[S0] + kDrawEnvClip + kRectX, r[S1]);
         STORE16(r[S0] + kDrawEnvClip + kRectY, r[S2]);

@@ -85,7 +85,7 @@ GAME_ROUTINE(kGpuReset, 86, not_taken(0x800D37E0), not_taken(0x800D37E8), not_ta
         CALL(kGpuByteFill, 0x800D386C);
     RESUME(0x800D386C)
         RUN(2);
-        CALL(kGpuInstallCallbackManager, 0x800D3874);
+        CALL(kInstallCallbackManager, 0x800D3874);
     RESUME(0x800D3874)
         RUN(1);
         r[V0] = LOAD32(kGpuDriverPtr);
@@ -198,7 +198,7 @@ GAME_ROUTINE(kGpuSetQueueMode, 43, not_taken(0x800D3ADC), 0x800D3AF8, not_taken(
         RUN(3);
         r[A0] = kGpuDmaChannel;
         r[A1] = 0;
-        CALL(kGpuSetDmaCallback, 0x800D3B2C);
+        CALL(kSetDmaCallback, 0x800D3B2C);
     RESUME(0x800D3B2C)
         RUN(1);
         r[V0] = r[S1];

@@ -82,7 +82,7 @@ TEST_F(GpuQueue, ModeZeroRunsEveryRequestAtOnce)
     EXPECT_EQ(queue_of(g), (Queue{2, 0}));
     EXPECT_EQ(g.bytes(kGpuLastRequest, 12), le32(kOp) + le32(kBlock) + le32(0x1234));
     EXPECT_EQ(g.word(kGpuDrawPending), 1u);
-    EXPECT_TRUE(g.calls_of(kGpuSetDmaCallback).empty());
+    EXPECT_TRUE(g.calls_of(kSetDmaCallback).empty());
     EXPECT_TRUE(g.calls_of(kCallback).empty());
 }
 
@@ -94,7 +94,7 @@ TEST_F(GpuQueue, ModeOneRunsAtOnceWhenNothingWaitsOrRuns)
     ASSERT_EQ(g.calls_of(kOp).size(), 1u);
     EXPECT_EQ(g.calls_of(kOp)[0].a[0], kBlock);
     EXPECT_EQ(queue_of(g), (Queue{0, 0}));
-    EXPECT_TRUE(g.calls_of(kGpuSetDmaCallback).empty());
+    EXPECT_TRUE(g.calls_of(kSetDmaCallback).empty());
     EXPECT_EQ(g.word(kGpuDrawPending), 1u) << "set by every request, also one run at once";
 }
 
@@ -118,9 +118,9 @@ TEST_F(GpuQueue, ABusyChannelQueuesTheRequestWithItsBlock)
         ASSERT_EQ(enqueue(kOp, c.size, 0xABC), End::Returned);
         EXPECT_EQ(g.r[kV0], 1u) << c.size;
         EXPECT_TRUE(g.calls_of(kOp).empty());
-        ASSERT_EQ(g.calls_of(kGpuSetDmaCallback).size(), 1u);
-        EXPECT_EQ(g.calls_of(kGpuSetDmaCallback)[0].a[0], kGpuDmaChannel);
-        EXPECT_EQ(g.calls_of(kGpuSetDmaCallback)[0].a[1], kGpuQueueAdvance);
+        ASSERT_EQ(g.calls_of(kSetDmaCallback).size(), 1u);
+        EXPECT_EQ(g.calls_of(kSetDmaCallback)[0].a[0], kGpuDmaChannel);
+        EXPECT_EQ(g.calls_of(kSetDmaCallback)[0].a[1], kGpuQueueAdvance);
         EXPECT_EQ(queue_of(g), (Queue{1, 0}));
         EXPECT_EQ(g.word(entry_of(0) + kRequestOperation), kOp);
         EXPECT_EQ(g.word(entry_of(0) + kRequestArgument), c.argument) << c.size;
@@ -137,8 +137,8 @@ TEST_F(GpuQueue, ABusyChannelQueuesTheRequestWithItsBlock)
         ASSERT_EQ(g.calls_of(kOp).size(), 1u);
         EXPECT_EQ(g.calls_of(kOp)[0].a[0], c.argument);
         EXPECT_EQ(g.calls_of(kOp)[0].a[1], 0xABCu);
-        ASSERT_EQ(g.calls_of(kGpuSetDmaCallback).size(), 1u);
-        EXPECT_EQ(g.calls_of(kGpuSetDmaCallback)[0].a[1], 0u);
+        ASSERT_EQ(g.calls_of(kSetDmaCallback).size(), 1u);
+        EXPECT_EQ(g.calls_of(kSetDmaCallback)[0].a[1], 0u);
         EXPECT_EQ(queue_of(g), (Queue{1, 1}));
         EXPECT_EQ(g.bytes(kGpuLastRequest, 12), le32(kOp) + le32(c.argument) + le32(0xABC));
     }
@@ -157,8 +157,8 @@ TEST_F(GpuQueue, WithACallbackEveryRequestIsQueuedAndTheCallbackEndsTheWork)
     EXPECT_EQ(queue_of(g), (Queue{1, 1}));
     EXPECT_EQ(g.calls_of(kCallback).size(), 1u);
     EXPECT_EQ(g.word(kGpuDrawPending), 0u);
-    ASSERT_EQ(g.calls_of(kGpuSetDmaCallback).size(), 1u) << "installed, and kept while a callback is set";
-    EXPECT_EQ(g.calls_of(kGpuSetDmaCallback)[0].a[1], kGpuQueueAdvance);
+    ASSERT_EQ(g.calls_of(kSetDmaCallback).size(), 1u) << "installed, and kept while a callback is set";
+    EXPECT_EQ(g.calls_of(kSetDmaCallback)[0].a[1], kGpuQueueAdvance);
 }
 
 // A request run at once with no callback leaves the drawing pending; a callback set later is
@@ -331,7 +331,7 @@ TEST_F(GpuQueue, ResetLevels)
         } else {
             EXPECT_TRUE(dma.empty());
         }
-        EXPECT_TRUE(g.calls_of(kGpuSetDmaCallback).empty());
+        EXPECT_TRUE(g.calls_of(kSetDmaCallback).empty());
     }
 }
 
@@ -505,7 +505,7 @@ TEST_F(GpuQueue, TheAdvanceResumedAtItsBlockStarts)
         }
         const End end = g.call(kGpuQueueAdvance);
         std::string left = std::to_string(static_cast<int>(end)) + " " + std::to_string(g.r[kV0]);
-        for (u32 callee : {kOp, kOtherOp, kCallback, kGpuSetDmaCallback}) {
+        for (u32 callee : {kOp, kOtherOp, kCallback, kSetDmaCallback}) {
             left += " |";
             for (const GameMachine::GuestCall& c : g.calls_of(callee))
                 left += " " + std::to_string(c.a[0]) + "," + std::to_string(c.a[1]);
@@ -524,15 +524,15 @@ TEST_F(GpuQueue, TheAdvanceResumedAtItsBlockStarts)
     EXPECT_EQ(g.calls_of(kOtherOp)[0].a[0], kBlock + 8);
     EXPECT_EQ(g.calls_of(kOtherOp)[0].a[1], 71u);
     EXPECT_EQ(g.calls_of(kCallback).size(), 0u);
-    ASSERT_EQ(g.calls_of(kGpuSetDmaCallback).size(), 1u);
-    EXPECT_EQ(g.calls_of(kGpuSetDmaCallback)[0].a[0], 2u);
-    EXPECT_EQ(g.calls_of(kGpuSetDmaCallback)[0].a[1], 0u);
+    ASSERT_EQ(g.calls_of(kSetDmaCallback).size(), 1u);
+    EXPECT_EQ(g.calls_of(kSetDmaCallback)[0].a[0], 2u);
+    EXPECT_EQ(g.calls_of(kSetDmaCallback)[0].a[1], 0u);
     EXPECT_EQ(queue_of(g), (Queue{7, 7}));
     EXPECT_EQ(g.word(kGpuLastRequest), kOtherOp);
     run(1);
     EXPECT_EQ(g.calls_of(kOp).size(), 1u);
     EXPECT_EQ(g.calls_of(kCallback).size(), 1u);
-    EXPECT_TRUE(g.calls_of(kGpuSetDmaCallback).empty()) << "kept while a drawing callback is set";
+    EXPECT_TRUE(g.calls_of(kSetDmaCallback).empty()) << "kept while a drawing callback is set";
     EXPECT_EQ(g.word(kGpuDrawPending), 0u);
     run(2);
     EXPECT_TRUE(g.calls_of(kOp).empty());

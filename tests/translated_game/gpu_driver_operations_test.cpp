@@ -292,7 +292,8 @@ TEST_F(GpuDriver, TheEnqueueByAddressCopiesNothing)
 // channel idle): its blocks, the enqueue's and the time-out arming's, less their loads (the
 // return address; the indices twice, the mode, the channel's control word and GPUSTAT
 // through their address words, the callback, the saved mask, five restores; the arming's
-// return address).
+// return address). The manager's mask swap, whose I_MASK store takes the bus's own time, is
+// stood in by a double that costs nothing, so that the count is the library's alone.
 TEST_F(GpuDriver, TheEnqueueByAddressToARequestRunAtOnceCostsItsBlocks)
 {
     constexpr u32 kOp = 0x80060000;
@@ -301,11 +302,14 @@ TEST_F(GpuDriver, TheEnqueueByAddressToARequestRunAtOnceCostsItsBlocks)
         kMask{0x800D5B30, 0x800D5B5C}, kWaiting{0x800D5B5C, 0x800D5BA0}, kReady{0x800D5BA0, 0x800D5BC4},
         kRan{0x800D5BC4, 0x800D5BEC}, kExit{0x800D5CC8, 0x800D5CE4}, kArm{0x800D6264, 0x800D6298};
     g.record_calls(kOp);
+    g.record_calls(kSwapIMask);
     g.time_loads(false);
     for (int warm = 0; warm < 2; ++warm)
         ASSERT_EQ(g.call(kGpuEnqueueByAddress, {kOp, kRect, 5}), End::Returned);
     EXPECT_EQ(g.r[kV0], 0u);
     EXPECT_EQ(g.calls_of(kOp).size(), 2u);
+    ASSERT_EQ(g.calls_of(kSwapIMask).size(), 4u);
+    EXPECT_EQ(g.calls_of(kSwapIMask)[2].a[0], 0u) << "every interrupt masked first";
     EXPECT_EQ(g.cycles(), instructions_of({kByAddress, kEntry, kFullTest, kMask, kWaiting, kReady, kRan, kExit, kArm}) -
                               1 - (2 + 1 + 2 + 2 + 1 + 2 + 1 + 5) - 1);
 }

@@ -74,14 +74,14 @@ TEST_F(GpuFront, TheResetsLevels)
             EXPECT_EQ(g.word(kGpuDrawCallback), 0u);
             EXPECT_EQ(g.bytes(kGpuDrawEnvCopy, kDrawEnvBytes + kDispEnvBytes), std::string(112, '\xFF'));
             EXPECT_EQ(g.printed(), "reset 800daffc 800db044\n") << "at any debug level";
-            EXPECT_EQ(g.calls_of(kGpuInstallCallbackManager).size(), 1u);
+            EXPECT_EQ(g.calls_of(kInstallCallbackManager).size(), 1u);
             EXPECT_EQ(g.gp0_words(), std::vector<u32>{kGpuDriverTable & 0x00FFFFFF}) << "through A0:49h";
         } else {
             EXPECT_EQ(byte_at(g, kGpuDebugLevel), 2u);
             EXPECT_EQ(g.word(kGpuDrawCallback), 0x80012345u);
             EXPECT_EQ(g.bytes(kGpuDrawEnvCopy, kDrawEnvBytes + kDispEnvBytes), std::string(112, '\x11'));
             EXPECT_EQ(g.printed(), "reset(" + std::to_string(c.a0) + ")\n");
-            EXPECT_TRUE(g.calls_of(kGpuInstallCallbackManager).empty());
+            EXPECT_TRUE(g.calls_of(kInstallCallbackManager).empty());
         }
     }
 }
@@ -125,14 +125,14 @@ TEST_F(GpuFront, TheCallbackAndTheRequestMode)
     EXPECT_EQ(byte_at(g, kGpuQueueMode), 0u);
     EXPECT_EQ(g.word(kGpuQueueWrite), 0u);
     EXPECT_EQ(g.gp1_words(), (std::vector<u32>{0x02000000, 0x01000000}));
-    ASSERT_EQ(g.calls_of(kGpuSetDmaCallback).size(), 1u);
-    EXPECT_EQ(g.calls_of(kGpuSetDmaCallback)[0].a[0], 2u);
-    EXPECT_EQ(g.calls_of(kGpuSetDmaCallback)[0].a[1], 0u);
+    ASSERT_EQ(g.calls_of(kSetDmaCallback).size(), 1u);
+    EXPECT_EQ(g.calls_of(kSetDmaCallback)[0].a[0], 2u);
+    EXPECT_EQ(g.calls_of(kSetDmaCallback)[0].a[1], 0u);
     g.forget_calls();
     ASSERT_EQ(g.call(kGpuSetQueueMode, {0}), End::Returned);
     EXPECT_EQ(g.r[kV0], 0u);
     EXPECT_TRUE(g.gp1_words().empty());
-    EXPECT_TRUE(g.calls_of(kGpuSetDmaCallback).empty());
+    EXPECT_TRUE(g.calls_of(kSetDmaCallback).empty());
     EXPECT_EQ(g.printed(), "cb(0)\nmode(0)\nmode(0)\n");
 }
 

@@ -32,24 +32,17 @@ GpuMachine::GpuMachine(const GameImage& image) : GameMachine(image)
 {
     gr_set_backend(GR_KIND_SOFTWARE);
     gpu_init();
-    biostest::Double swap;
-    swap.action = [](CPUState* c) {
-        const u32 old = i_mask & 0xFFFF;
-        i_mask = c->gpr[kA0] & 0xFFFF;
-        c->gpr[kV0] = old;
-    };
-    m.stand_in(kGpuSwapInterruptMask, swap);
     biostest::Double vsync;
     vsync.action = [this](CPUState* c) {
         c->gpr[kV0] = vblanks;
         vblanks += vblank_step;
     };
-    m.stand_in(kGpuVsync, vsync);
+    m.stand_in(kVsync, vsync);
     biostest::Double mode;
     mode.action = [this](CPUState* c) { c->gpr[kV0] = video_mode; };
-    m.stand_in(kGpuVideoMode, mode);
-    record_calls(kGpuInstallCallbackManager);
-    record_calls(kGpuSetDmaCallback);
+    m.stand_in(kGetVideoMode, mode);
+    record_calls(kInstallCallbackManager);
+    record_calls(kSetDmaCallback);
     virezazi::tty_line_clear();
 }
 

@@ -1,10 +1,10 @@
 // The game harness made ready for the GPU library's routines: the GPU on, drawing with the
-// software renderer into its VRAM, the standard image's GPU data in RAM, and doubles for the
-// routines of the interrupt and callback manager and the vertical-sync counter the library
-// calls (whose own issue has not landed): the mask swap behaves as the manager's does on
-// I_MASK, the vertical-sync counter answers `vblanks`, the video mode `video_mode`, and the
-// install and the DMA callback setter record their calls. Kernel services (the BIOS print,
-// copy, fill and length, the GPU command word) run on the translated kernel.
+// software renderer into its VRAM, the standard image's GPU data in RAM. The interrupt
+// manager's mask swap runs for real; the vertical-sync counter answers `vblanks` and the
+// video mode `video_mode` (the time-outs' controlled clock), and the manager's install and
+// DMA callback setter are recording doubles, so that a case's requests start when the case
+// says, not at a completion interrupt. Kernel services (the BIOS print, copy, fill and
+// length, the GPU command word) run on the translated kernel.
 #pragma once
 
 #include <string>
