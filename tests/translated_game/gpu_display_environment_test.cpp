@@ -54,7 +54,7 @@ TEST_F(GpuDispEnv, TheGamesRecordInBothVideoModes)
     };
     for (const Case& c : cases) {
         g.m.fill(kGpuDispEnvCopy, kDispEnvBytes, 0xFF);
-        g.video_mode = c.mode;
+        g.put_word(kVideoModeWord, c.mode);
         ASSERT_EQ(g.call(kGpuDispEnvDefaults, {kEnv, 0, 240, 320}, {240}), End::Returned);
         ASSERT_EQ(g.call(kGpuPutDispEnv, {kEnv}), End::Returned);
         EXPECT_EQ(g.gp1_words(), c.words) << c.mode;
@@ -84,7 +84,7 @@ TEST_F(GpuDispEnv, RangesAndModeWords)
     };
     for (const Case& c : cases) {
         g.m.fill(kGpuDispEnvCopy, kDispEnvBytes, 0xFF);
-        g.video_mode = c.mode;
+        g.put_word(kVideoModeWord, c.mode);
         EXPECT_EQ(put(c.e), c.words) << c.e.display.w << " " << c.e.screen_x << " " << c.mode;
     }
 }

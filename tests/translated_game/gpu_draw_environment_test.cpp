@@ -82,7 +82,7 @@ TEST_F(GpuDrawEnv, DrawingIntoTheDisplayedAreaByHeightAndVideoMode)
         u8 allowed;
     } cases[] = {{0, 256, 1}, {0, 257, 0}, {1, 288, 1}, {1, 289, 0}, {2, 288, 1}, {0, -5, 1}};
     for (const Case& c : cases) {
-        g.video_mode = c.mode;
+        g.put_word(kVideoModeWord, c.mode);
         ASSERT_EQ(g.call(kGpuDrawEnvDefaults, {kEnv, 0, 0, 320}, {static_cast<u32>(c.height)}), End::Returned);
         EXPECT_EQ(env().displayed_area, c.allowed) << c.mode << " " << c.height;
     }

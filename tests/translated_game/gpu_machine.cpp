@@ -38,9 +38,6 @@ GpuMachine::GpuMachine(const GameImage& image) : GameMachine(image)
         vblanks += vblank_step;
     };
     m.stand_in(kVsync, vsync);
-    biostest::Double mode;
-    mode.action = [this](CPUState* c) { c->gpr[kV0] = video_mode; };
-    m.stand_in(kGetVideoMode, mode);
     record_calls(kInstallCallbackManager);
     record_calls(kSetDmaCallback);
     virezazi::tty_line_clear();

@@ -1,7 +1,7 @@
 // The game harness made ready for the GPU library's routines: the GPU on, drawing with the
 // software renderer into its VRAM, the standard image's GPU data in RAM. The interrupt
-// manager's mask swap runs for real; the vertical-sync counter answers `vblanks` and the
-// video mode `video_mode` (the time-outs' controlled clock), and the manager's install and
+// manager's mask swap and the video-mode word's getter run for real; the vertical-sync
+// counter answers `vblanks` (the time-outs' controlled clock), and the manager's install and
 // DMA callback setter are recording doubles, so that a case's requests start when the case
 // says, not at a completion interrupt. Kernel services (the BIOS print, copy, fill and
 // length, the GPU command word) run on the translated kernel.
@@ -18,11 +18,10 @@ class GpuMachine : public GameMachine {
 public:
     explicit GpuMachine(const GameImage& image = GameImage::standard());
 
-    // What the doubles answer: the vertical-sync counter `vblanks`, which then moves on by
-    // `vblank_step` (so that a wait's deadline passes), and the video mode.
+    // What the vertical-sync double answers: `vblanks`, which then moves on by `vblank_step`
+    // (so that a wait's deadline passes).
     u32 vblanks = 0;
     u32 vblank_step = 0;
-    u32 video_mode = 0;
 
     // DMA channel 2 kept busy (started while DPCR has it disabled), or idle again.
     void hold_gpu_channel(bool busy);
