@@ -44,6 +44,7 @@ inline constexpr u32 kGteMulCurrent = 0x800D6C58;     // out.rotation = RT x B
 inline constexpr u32 kGteMulCurrentInPlace = 0x800D6D3C;
 inline constexpr u32 kGteLoadProduct = 0x800D6E24;    // RT = A x B
 inline constexpr u32 kGteRotateLong = 0x800D6F34;     // long vector, full precision
+inline constexpr u32 kGteRotateLongBytes = 0x160;
 inline constexpr u32 kGteRotateShort = 0x800D7094;    // IR of RT x v
 inline constexpr u32 kGteRotateMac = 0x800D740C;      // MAC of M x v
 inline constexpr u32 kGteLoadRotation = 0x800D758C;

@@ -87,6 +87,16 @@ inline constexpr u32 kFlushCacheStub = 0x800D78EC;
 inline constexpr u32 kHeapInitStub = 0x800D6624;
 inline constexpr u32 kOpenEventStub = 0x800D6664;
 inline constexpr u32 kEnableEventStub = 0x800D66A4;
+// The interrupt manager's, the vertical-sync wait's and the pad routines' stubs.
+inline constexpr u32 kSaveContextStub = 0x800D65C4;
+inline constexpr u32 kCdRemoveStub = 0x800D6644;
+inline constexpr u32 kPadStopStub = 0x800D66E4;
+inline constexpr u32 kPadInitStartStub = 0x800D66F4;
+inline constexpr u32 kPadButtonsStub = 0x800D6704;
+inline constexpr u32 kReturnFromExceptionStub = 0x800D6714;
+inline constexpr u32 kDefaultExitStub = 0x800D6724;
+inline constexpr u32 kCustomExitStub = 0x800D6734;
+inline constexpr u32 kPadChangeClearStub = 0x800D67D4;
 
 // ---- Critical sections (SYSCALL 1 and 2), four instructions each ----
 inline constexpr u32 kEnterCriticalSection = 0x800D6744;

@@ -47,7 +47,7 @@ protected:
         // the controller's line stays masked, so the kernel never takes it.
         psx_write_word(kIMask, psx_read_word(kIMask) & ~kCdIrqBit);
         g.m.stand_in(kVsync, answering([this] { return blanks; }));
-        g.m.stand_in(kInInterrupt, answering([this] { return inside ? 1u : 0u; }));
+        g.m.stand_in(kReadInInterrupt, answering([this] { return inside ? 1u : 0u; }));
         g.m.stand_in(kCdDriveReset, biostest::returning());
         g.m.forget_log();
     }
@@ -435,7 +435,7 @@ TEST_F(CdCommands, APassCostsItsBlocks)
         for (int n : {2, 2, 12}) {
             set_cd_states(g, {static_cast<u8>(issue ? 2 : 0), 0, 0});
             int calls = issue ? -1 : 0;
-            g.m.stand_in(kInInterrupt, answering([&] {
+            g.m.stand_in(kReadInInterrupt, answering([&] {
                 if (++calls == n)
                     set_cd_states(g, c.event);
                 return 0u;

@@ -200,7 +200,7 @@ TEST(CdForwarders, PassTheirArgumentsAndAnswers)
     } cases[] = {
         {kCdTransfer, kCdSectorTransfer, 0, 1, {0x80100200, 0x80}},
         {kCdTransfer, kCdSectorTransfer, kFailed, 0, {0x80100200, 0x80}},
-        {kCdSetDmaCallback, kManagerSetDmaCallback, 0x800C1234, 0x800C1234, {kCdDmaChannel, 0x80100200}},
+        {kCdSetDmaCallback, kSetDmaCallback, 0x800C1234, 0x800C1234, {kCdDmaChannel, 0x80100200}},
         {kCdInterfaceReset, kCdDriveReset, 0x77, 0x77, {0x80100200, 0x80}},
         {kCdDmaWait, kCdDmaWaitBody, 1, 1, {0x80100200, 0x80}},
     };
@@ -331,7 +331,7 @@ TEST(CdLibraryResumes, EveryBlockStartResumes)
     };
     GameMachine g;
     g.put_bytes(kRecord, "\x80\x00\x80\x00");
-    const std::vector<u32> callees{kCdLightReset, kCdDriveReset, kCdSectorTransfer, kManagerSetDmaCallback,
+    const std::vector<u32> callees{kCdLightReset, kCdDriveReset, kCdSectorTransfer, kSetDmaCallback,
                                    kCdDmaWaitBody, kCdSetReadCallback, kCdSyncWait, kCdReadyWait, kDeliverEventStub,
                                    kCdFullReset, kCdAudioPathSetUp, kCdReset, kPrintfStub};
     for (size_t i = 0; i < 9; ++i)

@@ -1,0 +1,44 @@
+// Guest addresses of the game library's vertical-sync routine and its bounded wait, of the
+// video-mode word with its setter and reader, and of the movie-stream ring's set-up, with
+// the words of the game image they use. Shared by the routines, their rows and their tests.
+#pragma once
+
+#include "runtime/core/psx_types.h"
+
+namespace game {
+
+// ---- Vertical sync ----
+inline constexpr u32 kVsync = 0x800CDF08;           // a0 mode (signed)
+inline constexpr u32 kVsyncAfterFirstWait = 0x800CDFA0;
+inline constexpr u32 kVsyncAfterSecondWait = 0x800CDFC4;
+inline constexpr u32 kVsyncWait = 0x800CE050;       // a0 target count (signed), a1 budget
+inline constexpr u32 kVsyncWaitAfterPuts = 0x800CE0A8;
+inline constexpr u32 kVsyncWaitAfterPadClear = 0x800CE0B0;
+inline constexpr u32 kVsyncWaitAfterRcntClear = 0x800CE0BC;
+inline constexpr u32 kVsyncWaitFrame = 32;          // ra at +24, the poll count at +16
+inline constexpr u32 kVsyncWaitCount = 16;
+inline constexpr u32 kVsyncWaitPassShift = 15;      // a budget unit: 32768 polls
+
+inline constexpr u32 kGpuStatPtr = 0x800D8ED0;      // `gpustat_ptr`: the GPU status register
+inline constexpr u32 kTimer1Ptr = 0x800D8ED4;       // `timer1_ptr`: root counter 1's value
+inline constexpr u32 kTimer1Cache = 0x800D8ED8;     // `timer1_cache`
+inline constexpr u32 kVsyncLastCount = 0x800D8EDC;  // `vsync_last_count`
+inline constexpr u32 kVsyncTimeOutText = 0x800C0374;
+
+// GPU status bits the wait reads.
+inline constexpr u32 kGpuStat480Lines = 0x80000;
+inline constexpr u32 kGpuStatField = 0x80000000;
+
+// ---- Video mode ----
+inline constexpr u32 kSetVideoMode = 0x800CEBCC;    // a0 new mode; v0 the old one
+inline constexpr u32 kGetVideoMode = 0x800CEBE4;
+inline constexpr u32 kVideoModeWord = 0x800D9FCC;   // `video_mode_word`: 0 60 Hz, 1 50 Hz
+
+// ---- The movie-stream ring's set-up ----
+inline constexpr u32 kStreamRingSetUp = 0x800CEBF4;  // a0 ring base, a1 slots
+inline constexpr u32 kStreamRingAfterReset = 0x800CEC14;
+inline constexpr u32 kStreamReset = 0x800D123C;       // the read layer's stream reset
+inline constexpr u32 kStreamRingBase = 0x800F74DC;    // `stream_ring_base`
+inline constexpr u32 kStreamRingCount = 0x800F75A4;   // `stream_ring_count`
+
+} // namespace game
