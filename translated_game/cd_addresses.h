@@ -167,16 +167,56 @@ inline constexpr u32 kCdCmdGetStat = 1;
 inline constexpr u32 kCdCmdSetloc = 2;
 inline constexpr u32 kCdCmdSetmode = 14;
 
-// ---- The read layer's routines (called by address) ----
-inline constexpr u32 kCdDriveReset = 0x800D0434;       // after a wait's time-out
-inline constexpr u32 kCdAudioPathSetUp = 0x800D0514;
-inline constexpr u32 kCdLightReset = 0x800D0608;
-inline constexpr u32 kCdFullReset = 0x800D0658;
+// ---- The drive's start-up, its interrupt-time driver and the read layer's transfers ----
+// The flush: every pending response acknowledged, the states idle, index 0, no request.
+inline constexpr u32 kCdDriveReset = 0x800D0434;
+inline constexpr u32 kCdAudioPathSetUp = 0x800D0514;   // v0 = 0
+inline constexpr u32 kCdLightReset = 0x800D0608;       // the hook-up alone
+inline constexpr u32 kCdFullReset = 0x800D0658;        // v0 = 0 started, -1 not
+// The wait for the end of a DMA channel 3 transfer (a0 mode: 0 waits, else tests once;
+// v0 = 0 idle, 1 busy, -1 timed out): one body entered at its start, its loop head, its
+// time-out's second half, the result's clear and its test.
 inline constexpr u32 kCdDmaWaitBody = 0x800D0844;
-inline constexpr u32 kCdSectorTransfer = 0x800D09B0;   // a0 destination, a1 words
+inline constexpr u32 kCdDmaWaitPass = 0x800D08A4;
+inline constexpr u32 kCdDmaWaitTimeOut = 0x800D0944;
+inline constexpr u32 kCdDmaWaitGoOn = 0x800D095C;
+inline constexpr u32 kCdDmaWaitTest = 0x800D0960;
+inline constexpr u32 kCdDmaWaitFrame = 48;             // s0-s3 from +24, ra +40
+inline constexpr u32 kCdSectorTransfer = 0x800D09B0;   // a0 destination, a1 words; v0 = 0
+inline constexpr u32 kCdSetSettingWord = 0x800D0AB0;   // a0 the value
 inline constexpr u32 kCdInterruptDriver = 0x800D0AC0;
+inline constexpr u32 kCdInterruptDriverFrame = 32;     // s0 +16, s1 +20, ra +24
 inline constexpr u32 kCdSetReadCallback = 0x800D1170;  // a0 callback; v0 the previous
 inline constexpr u32 kCdReadCallback = 0x800DA36C;
+inline constexpr u32 kCdSettingWord = 0x800DA308;      // written, never read
+
+// Their pointer words and the start-up's record (game image).
+inline constexpr u32 kCdSpuBasePtr = 0x800DA338;       // the SPU's registers
+inline constexpr u32 kCdStateTable = 0x800DA340;       // 6 words, printed by address
+inline constexpr u32 kCdBusConfigPtr = 0x800DA358;     // the CD-ROM's delay/size register
+inline constexpr u32 kCdDmaControlPtr = 0x800DA35C;    // DPCR
+inline constexpr u32 kCdDma3AddressPtr = 0x800DA360;
+inline constexpr u32 kCdDma3BlockPtr = 0x800DA364;
+inline constexpr u32 kCdDma3ControlPtr = 0x800DA368;
+inline constexpr u32 kCdStateTableText = 0x800C0634;   // its last word
+// Their messages, printed by address.
+inline constexpr u32 kCdStartText = 0x800C0668;        // puts
+inline constexpr u32 kCdStartFormat = 0x800C0674;      // printf: the state table's address
+inline constexpr u32 kCdDmaWaitName = 0x800C0680;
+
+// The values they give the bus and the DMA controller.
+inline constexpr u32 kCdBusConfigTransfer = 0x00020943;
+inline constexpr u32 kCdDelayTransfer = 0x1323;        // the common delay while a sector moves
+inline constexpr u32 kCdDelayIdle = 0x1325;
+inline constexpr u32 kCdDpcrChannel3 = 0x8000;
+inline constexpr u32 kCdDmaOneBlock = 0x10000;
+inline constexpr u32 kCdDmaStartToMemory = 0x11000000;
+inline constexpr u32 kCdDmaBusy = 0x01000000;
+inline constexpr u32 kCdDataFifoNotEmpty = 0x40;
+// The drive's start-up commands (with GetStat and Setmode below).
+inline constexpr u32 kCdCmdInit = 10;
+inline constexpr u32 kCdCmdDemute = 12;
+inline constexpr u32 kCdCdromLine = 2;                 // the CD-ROM's interrupt line
 
 // ---- The interrupt manager and vertical sync (their own headers name them) ----
 inline constexpr u32 kVsyncCount = 0xFFFFFFFF;  // kVsync's a0: v0 = the vertical-blank count

@@ -1,6 +1,7 @@
-// Body pieces the CD drive engine's routines share (translated_game/cd_drive_*.cpp and
-// cd_audio_volume.cpp): a byte register of the controller reached through its pointer word,
-// and the ascending copy of an 8-byte response. Each expands inside a kit body.
+// Body pieces the CD drive engine's routines share (translated_game/cd_drive_*.cpp,
+// cd_audio_volume.cpp and cd_read_layer.cpp): a byte register of the controller reached
+// through its pointer word, and the ascending copy of an 8-byte response. Each expands
+// inside a kit body.
 #pragma once
 
 #include "translated_game/cd_addresses.h"
@@ -26,3 +27,16 @@
         r[A0] += 1;                                                                                        \
         r[A1] += 1;                                                                                        \
         GOTO_IF(r[A0] != r[A2], loop);
+
+// The drive's start-up and the read layer reach a register through its pointer word with
+// the word's high half and the value (or the load delay) an instruction each: four.
+#define CD_PUT(ptr, value)                                                                                 \
+    RUN(1);                                                                                                \
+    r[V1] = LOAD32(ptr);                                                                                   \
+    RUN(1);                                                                                                \
+    STORE8(r[V1], value)
+#define CD_GET(ptr)                                                                                        \
+    RUN(1);                                                                                                \
+    r[V0] = LOAD32(ptr);                                                                                   \
+    RUN(1);                                                                                                \
+    r[V0] = LOAD8U(r[V0])

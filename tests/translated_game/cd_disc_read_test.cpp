@@ -4,11 +4,10 @@
 // file located through the volume descriptor and the root directory and its sectors read
 // into RAM by ReadN and the readiness callback, the bytes equal to the file's; the lid
 // opened under a read, the read refused after its attempts, and read again once the lid has
-// closed; and the audio mix applied by the controller to a CD-DA track. The routines of the
-// library's read layer that another part of the game's code carries stand in as guest code
-// of the program, laid at their addresses by a jump; the interrupt manager and the
+// closed; and the audio mix applied by the controller to a CD-DA track. The drive's
+// start-up, its interrupt-time driver, the sector transfer, the interrupt manager and the
 // vertical sync are the library's own, so the controller's events come through the
-// kernel's exception entry and the manager's dispatcher.
+// kernel's exception entry, the manager's dispatcher and the driver.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,29 +42,12 @@ constexpr u32 kPosition = 0x800F8000;
 constexpr u32 kFailed = 0xFFFFFFFF;
 constexpr u32 kRowWords = 5;
 
-// The read layer's routines and the reader's stand-in for each.
-struct StandIn {
-    u32 address;
-    const char* symbol;
-};
-constexpr StandIn kStandIns[] = {
-    {kCdDriveReset, "stand_drive_reset"},         {kCdAudioPathSetUp, "stand_audio_path"},
-    {kCdLightReset, "stand_light_reset"},         {kCdFullReset, "stand_full_init"},
-    {kCdSectorTransfer, "stand_sector_transfer"}, {kCdInterruptDriver, "stand_interrupt_driver"},
-    {kCdSetReadCallback, "stand_set_read_callback"},
-};
-
-u32 jump_to(u32 target)
-{
-    return 0x08000000 | ((target >> 2) & 0x03FFFFFF);
-}
-
 enum Op : u32 { kStart = 1, kLocate, kRead, kCommand, kMix };
 
-// The machine with the reader loaded and the stand-ins in its image.
+// The machine with the reader loaded.
 class Reader {
 public:
-    explicit Reader(const std::string& disc) : g(image_with_stand_ins()), program_(load_guest_program("game_cd_reader"))
+    explicit Reader(const std::string& disc) : program_(load_guest_program("game_cd_reader"))
     {
         dirty_ram_mark_executable_range(program_.text & kRamMask, program_.size);
         spu_init();
@@ -112,14 +94,6 @@ public:
     GameMachine g;
 
 private:
-    static GameImage image_with_stand_ins()
-    {
-        const GuestProgram p = load_guest_program("game_cd_reader");
-        GameImage image = GameImage::standard();
-        for (const StandIn& s : kStandIns)
-            image.code(s.address, {jump_to(p.symbol(s.symbol)), 0});
-        return image;
-    }
     GuestProgram program_;
 };
 
