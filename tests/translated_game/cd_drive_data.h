@@ -58,5 +58,6 @@ inline constexpr const char* kCdIssueNameValue = "CdCmd";
 inline constexpr const char* kCdStartTextValue = "dz: cd on\n";
 inline constexpr const char* kCdStartFormatValue = "dz: %08x\n";
 inline constexpr const char* kCdDmaWaitNameValue = "CdDmaWait";
+inline constexpr const char* kStreamDmaBusyFormatValue = "dz: dma busy %08x\n";
 
 } // namespace gametest
