@@ -60,7 +60,7 @@ u32 shifted_one(u32 amount)
 // ---- The sector-ready handler: s0 the write slot's record, s1 its data slot, t1 the
 // sector's index, t2 the data's control value, a3 the outcome code the common tail stores
 // (0 for none) ----
-GAME_ROUTINE(800D164C, 463, 0x800D1670, 0x800D1684, 0x800D16A4, 0x800D16B8, 0x800D16C8, 0x800D16D4, 0x800D16E8,
+GAME_ROUTINE(800D164C, 482, 0x800D1670, 0x800D1684, 0x800D16A4, 0x800D16B8, 0x800D16C8, 0x800D16D4, 0x800D16E8,
              0x800D16F0, 0x800D171C, 0x800D1724, 0x800D179C, 0x800D17F4, 0x800D1808, 0x800D1828, 0x800D1830,
              0x800D1858, 0x800D1864, 0x800D1878, 0x800D18D0, 0x800D18E0, 0x800D18F0, 0x800D18FC, 0x800D1904,
              0x800D1914, 0x800D1930, 0x800D1948, 0x800D195C, 0x800D196C, 0x800D198C, 0x800D19A8, 0x800D19B0,
@@ -68,7 +68,8 @@ GAME_ROUTINE(800D164C, 463, 0x800D1670, 0x800D1684, 0x800D16A4, 0x800D16B8, 0x80
              0x800D1A8C, 0x800D1A94, 0x800D1A9C, 0x800D1AB4, 0x800D1AC0, 0x800D1B18, 0x800D1B28, 0x800D1B74,
              0x800D1BA0, 0x800D1BBC, 0x800D1BD0, 0x800D1BE8, 0x800D1C08, 0x800D1C1C, 0x800D1C40, 0x800D1C60,
              0x800D1C70, 0x800D1C94, 0x800D1CA8, 0x800D1CC8, 0x800D1D00, 0x800D1D10, 0x800D1D18, 0x800D1D2C,
-             0x800D1D40, 0x800D1D4C, 0x800D1D54, 0x800D1D64, 0x800D1D78, 0x800D1D7C)
+             0x800D1D40, 0x800D1D4C, 0x800D1D54, 0x800D1D64, 0x800D1D78, 0x800D1D7C, 0x800D1D88, 0x800D1D98,
+             0x800D1DA8, 0x800D1DB0, 0x800D1DCC)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -266,7 +267,7 @@ GAME_ROUTINE(800D164C, 463, 0x800D1670, 0x800D1684, 0x800D16A4, 0x800D16B8, 0x80
         GOTO(0x800D1D2C);
     RESUME(0x800D19A8)
         RUN(2);
-        GOTO_IF(r[T1] != 0, 0x800D1B28);
+        GOTO_IF(r[T1] != 0, 0x800D1DB0);
     RESUME(0x800D19B0)
         // A frame's first sector: its number kept; the end of the range.
         RUN(1);
@@ -314,7 +315,7 @@ GAME_ROUTINE(800D164C, 463, 0x800D1670, 0x800D1684, 0x800D16A4, 0x800D16B8, 0x80
         r[V1] = LOAD32(kStreamWriteSlot);
         r[T0] = LOAD16U(r[S0] + kStreamSectorCount);
         RUN(4);
-        GOTO_IF(!(r[V0] - r[V1] - 1 < r[T0]), 0x800D1B18);
+        GOTO(0x800D1D88);
     RESUME(0x800D1A5C)
         RUN(1);
         r[V1] = LOAD32(kStreamEndFrame);
@@ -508,6 +509,29 @@ GAME_ROUTINE(800D164C, 463, 0x800D1670, 0x800D1684, 0x800D16A4, 0x800D16B8, 0x80
         RUN(2);
         r[A3] = kStreamNotOursCode;
         GOTO(0x800D1D54);
+    RESUME(0x800D1D88)
+        // A frame of no sectors or of more than the slots before the ring's last is dropped
+        // whole (its sector 0 here, the rest out of order), wherever it would go: slot 0 too
+        // leaves it no room, and its sectors would be written past the ring.
+        RUN(4);
+        GOTO_IF(r[T0] == 0 || r[T0] >= r[V0], 0x800D1AB4);
+    RESUME(0x800D1D98)
+        RUN(4);
+        GOTO_IF(!(r[V0] - r[V1] - 1 < r[T0]), 0x800D1B18);
+    RESUME(0x800D1DA8)
+        RUN(2);
+        GOTO(0x800D1A5C);
+    RESUME(0x800D1DB0)
+        // A frame's later sector is taken only before the ring's last slot: one that would go
+        // there (its frame's sectors said more than its first did) discards the frame.
+        RUN(1);
+        r[V0] = LOAD32(kStreamRingCount);
+        r[V1] = LOAD32(kStreamWriteSlot);
+        RUN(4);
+        GOTO_IF(r[V1] + 1 >= r[V0], 0x800D196C);
+    RESUME(0x800D1DCC)
+        RUN(2);
+        GOTO(0x800D1B28);
     ROUTINE_END
 }
 
