@@ -171,12 +171,14 @@ TEST(CdHookUp, ClearsTheSlotsAndRegistersTheDriverOnTheManager)
     ASSERT_EQ(g.call(kCdLightReset), End::Returned);
     for (u32 word : {kCdSyncCallback, kCdReadyCallback, kCdLastStatus, kCdLastResponse1})
         EXPECT_EQ(g.word(word), 0u) << std::hex << word;
-    EXPECT_EQ(g.m.sequence_of({kInstallCallbackManager, kSetIrqHandler}),
-              (std::vector<u32>{kInstallCallbackManager, kSetIrqHandler}));
+    // The install registers handlers of its own; the hook-up's registration is the last.
+    const std::vector<u32> order = g.m.sequence_of({kInstallCallbackManager, kSetIrqHandler});
+    ASSERT_GE(order.size(), 2u);
+    EXPECT_EQ(order.front(), kInstallCallbackManager);
     const auto registered = g.m.calls_to(kSetIrqHandler);
-    ASSERT_EQ(registered.size(), 1u);
-    EXPECT_EQ(registered[0].a[0], kCdCdromLine);
-    EXPECT_EQ(registered[0].a[1], kCdInterruptDriver);
+    ASSERT_FALSE(registered.empty());
+    EXPECT_EQ(registered.back().a[0], kCdCdromLine);
+    EXPECT_EQ(registered.back().a[1], kCdInterruptDriver);
     EXPECT_EQ(g.word(kCdromLineHandler), kCdInterruptDriver);
     EXPECT_TRUE(d.log.empty());
     EXPECT_EQ(g.bytes(kCdMode, 2), std::string("\x80\x05", 2)) << "the mode and the last command kept";
@@ -255,11 +257,14 @@ TEST(CdFullStart, IssuesTheStartUpCommandsAndWaitsForTheirCompletion)
         EXPECT_EQ(puts[0].a[0], kCdStartText);
         EXPECT_EQ(printf[0].a[0], kCdStartFormat);
         EXPECT_EQ(printf[0].a[1], kCdStateTable);
-        const std::vector<u32> order =
-            g.m.sequence_of({kPutsStub, kPrintfStub, kInstallCallbackManager, kSetIrqHandler, kCdIssue});
-        ASSERT_GE(order.size(), 5u);
-        EXPECT_EQ(std::vector<u32>(order.begin(), order.begin() + 5),
-                  (std::vector<u32>{kPutsStub, kPrintfStub, kInstallCallbackManager, kSetIrqHandler, kCdIssue}));
+        const std::vector<u32> order = g.m.sequence_of({kPutsStub, kPrintfStub, kInstallCallbackManager, kCdIssue});
+        ASSERT_GE(order.size(), 4u);
+        EXPECT_EQ(std::vector<u32>(order.begin(), order.begin() + 4),
+                  (std::vector<u32>{kPutsStub, kPrintfStub, kInstallCallbackManager, kCdIssue}));
+        const auto registered = g.m.calls_to(kSetIrqHandler);
+        ASSERT_FALSE(registered.empty());
+        EXPECT_EQ(registered.back().a[0], kCdCdromLine);
+        EXPECT_EQ(registered.back().a[1], kCdInterruptDriver);
         // The library's state cleared, the driver registered, the flush's steps before the first
         // command.
         EXPECT_EQ(g.bytes(kCdMode, 2), std::string(2, '\0'));
