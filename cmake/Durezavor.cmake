@@ -15,6 +15,11 @@
 #
 #   durezavor_bench(<name> SOURCES ... [LIBS ...])
 #       A Google Benchmark program; built, never run by CTest.
+#
+#   durezavor_translated_code(<name>)
+#       The build of a library of translated routines (dz_<name>, written with the kit of
+#       runtime/core/translated_kit.h): line tables only, without the GCC optimisations
+#       that find nothing in a body, the kit as a precompiled header.
 
 include_guard(GLOBAL)
 
@@ -150,4 +155,43 @@ function(durezavor_fuzz name)
     COMMAND ${target} "${corpus}" --iterations ${ARG_ITERATIONS} --seconds ${ARG_SECONDS}
             --crash-dir "${CMAKE_CURRENT_BINARY_DIR}")
   set_tests_properties(fuzz_${name} PROPERTIES LABELS "fuzz;${ARG_LABELS}" TIMEOUT 120)
+endfunction()
+
+# A body is the kit's calls in a row with the guest arithmetic between them, its blocks
+# checked at compile time, and a library of them is thousands of such bodies:
+# - line tables only where the build carries debug information: full debug information
+#   costs its compile time a third more, and a routine's own variables are guest registers,
+#   which the debugger reads from the CPU context anyway;
+# - without GCC's points-to analysis, partial redundancy elimination (tree and RTL),
+#   value-range propagation, jump threading and the second scheduling pass, which find next
+#   to nothing in a body (the same host code to within a few bytes, the same host
+#   instructions run in bench_kit_speed) and cost a fifth of its compile time; nor, for
+#   the same reason, the expensive RTL optimisations, the CSE that follows jumps, RTL dead
+#   store elimination, code hoisting, dominator optimisations, the redundant-extension
+#   pass, identical-code folding, devirtualisation, partial and heuristic inlining (the kit
+#   inlines what it must) and the hot and cold split of a function, a tenth of what is left
+#   (the bodies' code differs only in its register choices);
+# - without the padding that aligns functions, jump targets and loops: a body's blocks are
+#   short and mostly run once a call, many bodies are a few instructions long, and the
+#   padding is about a twentieth of the code;
+# - every unit includes the kit first, so it is parsed once for the library (a precompiled
+#   header), not once per unit; ccache takes such a unit from the cache only with the
+#   sloppiness set here.
+set(DUREZAVOR_TRANSLATED_CODE_GCC_FLAGS
+  -fno-tree-pta -fno-tree-pre -fno-gcse -fno-tree-vrp -fno-thread-jumps -fno-schedule-insns2
+  -fno-expensive-optimizations -fno-cse-follow-jumps -fno-cse-skip-blocks -fno-rerun-cse-after-loop
+  -fno-dse -fno-code-hoisting -fno-tree-dominator-opts -fno-ree -fno-ipa-icf -fno-devirtualize
+  -fno-partial-inlining -fno-inline-functions -fno-reorder-blocks-and-partition
+  -fno-align-functions -fno-align-jumps -fno-align-loops -fno-align-labels
+  CACHE INTERNAL "GCC optimisations translated code is built without")
+function(durezavor_translated_code name)
+  set(target dz_${name})
+  target_compile_options(${target} PRIVATE
+    $<$<CONFIG:RelWithDebInfo,Debug>:$<IF:$<CXX_COMPILER_ID:Clang>,-gline-tables-only,-g1>>
+    $<$<CXX_COMPILER_ID:GNU>:${DUREZAVOR_TRANSLATED_CODE_GCC_FLAGS}>)
+  target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/runtime/core/translated_kit.h")
+  if(CCACHE_PROGRAM)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros;${CCACHE_PROGRAM}")
+  endif()
 endfunction()

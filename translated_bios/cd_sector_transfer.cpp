@@ -107,9 +107,7 @@ BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00000C40, 3, 0xC44)
         OP(li, V1, kCdMarkerReadNDma);
         // The delay slot is the next piece's first word (0xC4C: t2 = 1 when v0 - 3 is below
         // 3); not taken goes on after it, at 0xC50.
-        const bool dma_read_n = OP(beq, V0, V1);
-        DELAY_IN_NEXT(OP(sltiu, T2, T2, 3));
-        JUMP(dma_read_n ? kCdSectorDmaCall : 0xC50);
+        BRANCH_OUT(OP(beq, V0, V1), kCdSectorDmaCall, DELAY_IN_NEXT(OP(sltiu, T2, T2, 3)));
     ROUTINE_END
 }
 RESUME_ENTRIES(VireZAZI, 00000C40, BFC1EC18)
@@ -127,13 +125,11 @@ BIOS_ROUTINE_WITH_ENTRIES(VireZAZI, 00000C4C, 4, 0xC50)
 RESUME_ENTRIES(VireZAZI, 00000C4C, BFC1EC24)
 
 // Play, Forward or Backward (t2 = 1) keeps the report; anything else is unexpected. The
-// test's delay slot (0xC60) is the next piece's first word, a no-op, not charged here.
+// test's delay slot (0xC60) is the next piece's first word, a no-op, charged here.
 BIOS_ROUTINE(VireZAZI, 00000C5C, 1)
 {
     ROUTINE_BEGIN
-        const bool not_playing = OP(beq, T2, ZERO);
-        DELAY_IN_NEXT(OP(nop));
-        JUMP(not_playing ? kCdUnexpectedExit : 0xC64);
+        BRANCH_OUT(OP(beq, T2, ZERO), kCdUnexpectedExit, DELAY_IN_NEXT(OP(nop)));
     ROUTINE_END
 }
 
@@ -197,9 +193,7 @@ BIOS_ROUTINE(VireZAZI, 00000814, 2)
 BIOS_ROUTINE(VireZAZI, 0000081C, 1)
 {
     ROUTINE_BEGIN
-        const bool counted = OP(bne, V0, ZERO);
-        DELAY_IN_NEXT(OP(sb, ZERO, A0, 0x1800));
-        JUMP(counted ? 0x828 : 0x824);
+        BRANCH_OUT(OP(bne, V0, ZERO), 0x828, DELAY_IN_NEXT(OP(sb, ZERO, A0, 0x1800)));
     ROUTINE_END
 }
 

@@ -9,7 +9,6 @@
 #include "translated_bios/device_layer_addresses.h"
 #include "translated_bios/library_addresses.h"
 #include "translated_bios/routine_set.h"
-#include "translated_bios/store_or_run.h"
 
 using namespace kit;
 using namespace virezazi;

@@ -6,7 +6,6 @@
 #include "translated_bios/kernel_core_addresses.h"
 #include "translated_bios/kernel_service_addresses.h"
 #include "translated_bios/routine_set.h"
-#include "translated_bios/store_or_run.h"
 
 using namespace kit;
 using namespace virezazi;

@@ -106,7 +106,7 @@ BIOS_ROUTINE(VireZAZI, 1FC051F8, 59, 0xBFC05228, 0xBFC05238, 0xBFC05240, 0xBFC05
             RUN(2);
         if (again)
             r[T0] -= 1;
-        JUMP(again ? 0xBFC05228u : 0xBFC05280u);
+        GOTO_EITHER(again, 0xBFC05228, 0xBFC05280);
     RESUME(0xBFC05240)
         RUN(1);
         STORE32(kGp0, kGp0CopyToVram);

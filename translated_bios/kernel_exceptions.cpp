@@ -102,10 +102,9 @@ BIOS_ROUTINE(VireZAZI, 000027AC, 25, 0x27EC, 0x27F8)
         OP(srl, V0, V0, 24);
         OP(andi, V0, V0, 0xFE);
         OP(addiu, AT, ZERO, 0x4A);
-        // Both ways leave: the next pc is 0x2814 (the adjustment) or 0x2818, past the delay
-        // slot, so the delay slot (the next body's first word) is not run here.
-        const bool gte = OP(beq, V0, AT);
-        JUMP(gte ? 0x2814u : 0x2818u);
+        // Anything but a GTE command skips the adjustment (0x2818); a GTE command goes on
+        // past the delay slot, 0x2810's first word, at the adjustment (0x2814).
+        BRANCH_OUT(OP(bne, V0, AT), 0x2818, DELAY_IN_NEXT(OP(nop)));
     ROUTINE_END
 }
 
@@ -195,11 +194,8 @@ BIOS_ROUTINE(VireZAZI, 00002810, 87, 0x2814, 0x2818, 0x2914, 0x2924, 0x2934, 0x2
     RESUME(0x2964)
         OP(addi, S3, S3, 8);
         // The delay slot is the exit's first word, a no-operation; the walk's end goes on at
-        // the exit's second. Both ways go through the dispatch loop: a branch taken back into
-        // the body and one not taken past a delay slot in the next body cannot both end one
-        // block.
-        const bool more = OP(bne, S3, S4);
-        JUMP(more ? 0x2914u : 0x2970u);
+        // the exit's second.
+        BRANCH(OP(bne, S3, S4), 0x2914, DELAY_IN_NEXT(OP(nop)));
     ROUTINE_END
 }
 

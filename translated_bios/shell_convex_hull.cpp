@@ -395,11 +395,10 @@ BIOS_ROUTINE(VireZAZI, 1FC0BEAC, 140, 0x800319E4, 0x800319F0, 0x80031A24, 0x8003
     RESUME(0x80031BC4)
         // A left turn pushes q (0x80031B6C); otherwise the top is popped and the turn tested
         // again (0x80031B9C). The block is one instruction with two ways on and no way
-        // down into the exit after it, so it leaves through the dispatch loop to the one
-        // it takes, a resume point either way.
+        // down into the exit after it.
         RUN(1);
         r[S1] -= r[V0] == 0xFFFFFFFF ? 0 : 1;
-        JUMP(r[V0] == 0xFFFFFFFF ? 0x80031B6Cu : 0x80031B9Cu);
+        GOTO_EITHER(r[V0] == 0xFFFFFFFF, 0x80031B6C, 0x80031B9C);
     RESUME(0x80031BC8)
         r[S0] = LOAD32(r[SP] + 28);
         r[S1] = LOAD32(r[SP] + 32);

@@ -66,10 +66,9 @@ BIOS_ROUTINE(VireZAZI, 1FC0BAA8, 59, 0x800315C4, 0x800315DC, 0x800315E0, 0x80031
         r[A0] = r[V1] & 0x2000;
         const bool odd = (r[V1] >> 31) != 0;
         const bool come = r[V0] != 0 ? (!odd && r[A0] != 0) : (odd && r[A0] == 0);
-        // Either way the block leaves: on to the parity flip when the field has come, else
-        // to the poll call. One block end with two targets, taken as a jump to the chosen
-        // resume point (both have rows), so both ways charge the block's five instructions.
-        JUMP(come ? 0x80031674u : 0x80031684u);
+        // Either way the block goes on elsewhere: on to the parity flip when the field has
+        // come, else to the poll call; both ways charge the block's five instructions.
+        GOTO_EITHER(come, 0x80031674, 0x80031684);
     RESUME(0x8003164C)
         r[S0] = LOAD32(r[SP] + 16);
         r[S1] = LOAD32(r[SP] + 20);

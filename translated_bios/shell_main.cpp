@@ -15,7 +15,6 @@
 #include "translated_bios/shell_addresses.h"
 #include "translated_bios/shell_cd_addresses.h"
 #include "translated_bios/shell_kit.h"
-#include "translated_bios/store_or_run.h"
 
 using namespace kit;
 using namespace virezazi::shell;

@@ -351,10 +351,9 @@ BIOS_ROUTINE(VireZAZI, 1FC0D214, 34, 0x80032D2C, 0x80032D3C, 0x80032D44, 0x80032
     RESUME(0x80032D88)
         RUN(5);
         r[V1] -= r[A1];
-        // Either way the block leaves: to the clamp when it went below the target, else to
-        // the store. One block end with two targets, taken as a jump to the chosen resume
-        // point (both have rows), so both ways charge the block's five instructions.
-        JUMP(static_cast<i32>(r[V1]) < static_cast<i32>(r[A0]) ? 0x80032D44u : 0x80032D48u);
+        // Either way the block goes on elsewhere: to the clamp when it went below the target,
+        // else to the store; both ways charge the block's five instructions.
+        GOTO_EITHER(static_cast<i32>(r[V1]) < static_cast<i32>(r[A0]), 0x80032D44, 0x80032D48);
     ROUTINE_END
 }
 

@@ -88,7 +88,7 @@ BIOS_ROUTINE(VireZAZI, 1FC07A74, 140, 0xBFC07AA4, 0xBFC07AB0, 0xBFC07AB8, 0xBFC0
         const bool waiting = r[V1] != r[T0];
         if (!waiting)
             r[V0] = 0;
-        JUMP(waiting ? 0xBFC07B48 : 0xBFC07C50);
+        GOTO_EITHER(waiting, 0xBFC07B48, 0xBFC07C50);
     RESUME(0xBFC07B18)
         r[V1] = LOAD32(kTtyRingPointerA);
         r[T0] = LOAD32(kTtyRingPointerB);
@@ -295,7 +295,7 @@ BIOS_ROUTINE(VireZAZI, 1FC07CA4, 60, 0xBFC07CB0, 0xBFC07CB8, 0xBFC07CC4, not_tak
         JUMP(kConsoleOpen);
     RESUME(0xBFC07D60)
         RUN(2);
-        JUMP(r[A1] == kTtyOpen ? 0xBFC07D58 : 0xBFC07D4C);
+        GOTO_EITHER(r[A1] == kTtyOpen, 0xBFC07D58, 0xBFC07D4C);
     // ---- 0x7402: the ring emptied ----
     RESUME(0xBFC07D68)
         RUN(1);

@@ -27,7 +27,7 @@ constexpr u32 bit_of(u32 n)
 
 // Counter 1 on the horizontal blank, the counter at 0, the slots empty, and the handler of
 // interrupt 0 registered through the manager.
-GAME_ROUTINE(800CE7FC, 22, 0x800CE82C, 0x800CE83C)
+GAME_ROUTINE(kVblankSetUp, 22, 0x800CE82C, 0x800CE83C)
 {
     ROUTINE_BEGIN
         OPEN_RA_FRAME(24);
@@ -55,7 +55,7 @@ GAME_ROUTINE(800CE7FC, 22, 0x800CE82C, 0x800CE83C)
 
 // The handler: the count first (a callback already sees the new one), then slots 0-7; s0 =
 // the slot, s1 = its word.
-GAME_ROUTINE(800CE854, 30, 0x800CE88C, 0x800CE89C, 0x800CE8A4, 0x800CE8B4)
+GAME_ROUTINE(kVblankHandler, 30, 0x800CE88C, 0x800CE89C, 0x800CE8A4, 0x800CE8B4)
 {
     ROUTINE_BEGIN
         OPEN_FRAME(32, 2);
@@ -85,7 +85,7 @@ GAME_ROUTINE(800CE854, 30, 0x800CE88C, 0x800CE89C, 0x800CE8A4, 0x800CE8B4)
 
 // The setter: a0 = slot, a1 = callback; v0 = the slot's old word, which is written only when
 // it changes.
-GAME_ROUTINE(800CE8CC, 11, 0x800CE8EC, 0x800CE8F0)
+GAME_ROUTINE(kVblankSetter, 11, 0x800CE8EC, 0x800CE8F0)
 {
     ROUTINE_BEGIN
         RUN(4);
@@ -104,7 +104,7 @@ GAME_ROUTINE(800CE8CC, 11, 0x800CE8EC, 0x800CE8F0)
 // ---- DMA layer ----
 
 // The callbacks cleared, DICR 0, the handler of interrupt 3 registered through the manager.
-GAME_ROUTINE(800CE924, 20, 0x800CE93C, 0x800CE95C)
+GAME_ROUTINE(kDmaSetUp, 20, 0x800CE93C, 0x800CE95C)
 {
     ROUTINE_BEGIN
         OPEN_RA_FRAME(24);
@@ -136,7 +136,7 @@ GAME_ROUTINE(800CE924, 20, 0x800CE93C, 0x800CE95C)
     r[V0] = LOAD32(r[V0])
 
 // The handler: s0 = the channel, s1 = the flags of the walk, s2 = the channel's callback word.
-GAME_ROUTINE(800CE974, 97, 0x800CE9B4, 0x800CE9C8, 0x800CE9D0, 0x800CE9D4, 0x800CE9E0, 0x800CE9E8, 0x800CEA14,
+GAME_ROUTINE(kDmaHandler, 97, 0x800CE9B4, 0x800CE9C8, 0x800CE9D0, 0x800CE9D4, 0x800CE9E0, 0x800CE9E8, 0x800CEA14,
              0x800CEA1C, 0x800CEA2C, 0x800CEA50, 0x800CEA74, 0x800CEA88, 0x800CEA9C, 0x800CEAC4, 0x800CEAD0)
 {
     ROUTINE_BEGIN
@@ -243,7 +243,7 @@ GAME_ROUTINE(800CE974, 97, 0x800CE9B4, 0x800CE9C8, 0x800CE9D0, 0x800CE9D4, 0x800
 // The setter: a0 = channel, a1 = callback; v0 = the channel's old callback. Setting a
 // callback turns the channel's interrupt on, removing one turns it off; the master enable is
 // set either way.
-GAME_ROUTINE(800CEAF8, 42, 0x800CEB1C, 0x800CEB24, 0x800CEB60, 0x800CEB98)
+GAME_ROUTINE(kDmaSetter, 42, 0x800CEB1C, 0x800CEB24, 0x800CEB60, 0x800CEB98)
 {
     ROUTINE_BEGIN
         RUN(4);

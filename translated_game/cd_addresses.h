@@ -8,6 +8,7 @@
 // Shared by the routines and their tests.
 #pragma once
 
+#include "runtime/core/game_entries.h"
 #include "runtime/core/psx_types.h"
 #include "translated_game/interrupt_addresses.h"
 #include "translated_game/timing_addresses.h"
@@ -16,14 +17,20 @@ namespace game {
 
 // ---- The drive engine ----
 // The interrupt handler: at most one controller interrupt taken per call; v0 = event bits.
-inline constexpr u32 kCdIrqHandler = 0x800CF4A0;
+#define GAME_ENTRY_kCdIrqHandler GAME_AT(800CF4A0)
+inline constexpr u32 kCdIrqHandler = GAME_ENTRY(kCdIrqHandler);
 inline constexpr u32 kCdIrqHandlerBytes = 0x578;
 // Its cause handlers, reached by a jump through `cd_cause_table` (cause 1-5 in this order).
-inline constexpr u32 kCdCauseDataReady = 0x800CF844;
-inline constexpr u32 kCdCauseComplete = 0x800CF7F8;
-inline constexpr u32 kCdCauseAcknowledge = 0x800CF6F8;
-inline constexpr u32 kCdCauseDataEnd = 0x800CF8C8;
-inline constexpr u32 kCdCauseDiskError = 0x800CF950;
+#define GAME_ENTRY_kCdCauseDataReady GAME_AT(800CF844)
+inline constexpr u32 kCdCauseDataReady = GAME_ENTRY(kCdCauseDataReady);
+#define GAME_ENTRY_kCdCauseComplete GAME_AT(800CF7F8)
+inline constexpr u32 kCdCauseComplete = GAME_ENTRY(kCdCauseComplete);
+#define GAME_ENTRY_kCdCauseAcknowledge GAME_AT(800CF6F8)
+inline constexpr u32 kCdCauseAcknowledge = GAME_ENTRY(kCdCauseAcknowledge);
+#define GAME_ENTRY_kCdCauseDataEnd GAME_AT(800CF8C8)
+inline constexpr u32 kCdCauseDataEnd = GAME_ENTRY(kCdCauseDataEnd);
+#define GAME_ENTRY_kCdCauseDiskError GAME_AT(800CF950)
+inline constexpr u32 kCdCauseDiskError = GAME_ENTRY(kCdCauseDiskError);
 inline constexpr u32 kCdIrqFrame = 48;           // ra +40, s1 +36, s0 +32
 inline constexpr u32 kCdIrqFrameCause = 16;      // byte
 inline constexpr u32 kCdIrqFrameResponse = 24;   // 8 bytes
@@ -33,20 +40,24 @@ inline constexpr u32 kCdEventSync = 2;           // a command event
 inline constexpr u32 kCdEventReady = 4;          // a data event
 
 // The completion wait (a0 mode: 0 waits, else looks once; a1 8-byte result or 0).
-inline constexpr u32 kCdSyncWait = 0x800CFA18;
+#define GAME_ENTRY_kCdSyncWait GAME_AT(800CFA18)
+inline constexpr u32 kCdSyncWait = GAME_ENTRY(kCdSyncWait);
 inline constexpr u32 kCdSyncWaitBytes = 0x280;
 inline constexpr u32 kCdSyncWaitFrame = 56;
 // The readiness wait (arguments as the completion wait's).
-inline constexpr u32 kCdReadyWait = 0x800CFC98;
+#define GAME_ENTRY_kCdReadyWait GAME_AT(800CFC98)
+inline constexpr u32 kCdReadyWait = GAME_ENTRY(kCdReadyWait);
 inline constexpr u32 kCdReadyWaitBytes = 0x2CC;
 inline constexpr u32 kCdReadyWaitFrame = 64;
 // The command issue (a0 command, a1 parameter bytes or 0, a2 8-byte result or 0, a3 no-wait).
-inline constexpr u32 kCdIssue = 0x800CFF64;
+#define GAME_ENTRY_kCdIssue GAME_AT(800CFF64)
+inline constexpr u32 kCdIssue = GAME_ENTRY(kCdIssue);
 inline constexpr u32 kCdIssueBytes = 0x448;
 inline constexpr u32 kCdIssueFrame = 80;
 inline constexpr u32 kCdIssueMissingParameters = 0xFFFFFFFE;  // v0 -2
 // The CD-audio volume write (a0 4-byte volume record).
-inline constexpr u32 kCdVolumeWrite = 0x800D03AC;
+#define GAME_ENTRY_kCdVolumeWrite GAME_AT(800D03AC)
+inline constexpr u32 kCdVolumeWrite = GAME_ENTRY(kCdVolumeWrite);
 inline constexpr u32 kCdVolumeWriteBytes = 0x88;
 
 // Every wait gives up after this many vertical blanks, or at a pass whose counter is above
@@ -118,42 +129,68 @@ inline constexpr u32 kCdUnknownName = 0x800C0434;        // a name lookup's answ
 // ---- The library's entry points ----
 // Commands with retries (a0 command, a1 parameter bytes or 0, a2 result buffer or 0):
 // v0 = 1 accepted (and, for the last, completed), 0 after four failed attempts.
-inline constexpr u32 kCdRetry = 0x800CEEE8;
-inline constexpr u32 kCdRetryNoWait = 0x800CF020;  // no result buffer; returns once written
-inline constexpr u32 kCdRetryComplete = 0x800CF14C;
+#define GAME_ENTRY_kCdRetry GAME_AT(800CEEE8)
+inline constexpr u32 kCdRetry = GAME_ENTRY(kCdRetry);
+#define GAME_ENTRY_kCdRetryNoWait GAME_AT(800CF020)
+inline constexpr u32 kCdRetryNoWait = GAME_ENTRY(kCdRetryNoWait);  // no result buffer; returns once written
+#define GAME_ENTRY_kCdRetryComplete GAME_AT(800CF14C)
+inline constexpr u32 kCdRetryComplete = GAME_ENTRY(kCdRetryComplete);
 inline constexpr u32 kCdRetryAttempts = 4;
 inline constexpr u32 kCdRetryFrame = 56;
 inline constexpr u32 kCdRetryShortFrame = 48;
 // State, callbacks, message level.
-inline constexpr u32 kCdGetStatus = 0x800CED2C;        // v0 = the last drive status byte
-inline constexpr u32 kCdGetMode = 0x800CED3C;
-inline constexpr u32 kCdGetCommand = 0x800CED4C;
-inline constexpr u32 kCdGetSetlocAddress = 0x800CED5C; // v0 = kCdLastSetloc
-inline constexpr u32 kCdSetDebugLevel = 0x800CEDF8;    // a0 level; v0 the previous
-inline constexpr u32 kCdSetSyncCallback = 0x800CEEB8;  // a0 callback; v0 the previous
-inline constexpr u32 kCdSetReadyCallback = 0x800CEED0;
-inline constexpr u32 kCdCommandName = 0x800CEE10;      // a0 command; v0 its name
-inline constexpr u32 kCdStateName = 0x800CEE44;        // a0 state; v0 its name
+#define GAME_ENTRY_kCdGetStatus GAME_AT(800CED2C)
+inline constexpr u32 kCdGetStatus = GAME_ENTRY(kCdGetStatus);        // v0 = the last drive status byte
+#define GAME_ENTRY_kCdGetMode GAME_AT(800CED3C)
+inline constexpr u32 kCdGetMode = GAME_ENTRY(kCdGetMode);
+#define GAME_ENTRY_kCdGetCommand GAME_AT(800CED4C)
+inline constexpr u32 kCdGetCommand = GAME_ENTRY(kCdGetCommand);
+#define GAME_ENTRY_kCdGetSetlocAddress GAME_AT(800CED5C)
+inline constexpr u32 kCdGetSetlocAddress = GAME_ENTRY(kCdGetSetlocAddress); // v0 = kCdLastSetloc
+#define GAME_ENTRY_kCdSetDebugLevel GAME_AT(800CEDF8)
+inline constexpr u32 kCdSetDebugLevel = GAME_ENTRY(kCdSetDebugLevel);    // a0 level; v0 the previous
+#define GAME_ENTRY_kCdSetSyncCallback GAME_AT(800CEEB8)
+inline constexpr u32 kCdSetSyncCallback = GAME_ENTRY(kCdSetSyncCallback);  // a0 callback; v0 the previous
+#define GAME_ENTRY_kCdSetReadyCallback GAME_AT(800CEED0)
+inline constexpr u32 kCdSetReadyCallback = GAME_ENTRY(kCdSetReadyCallback);
+#define GAME_ENTRY_kCdCommandName GAME_AT(800CEE10)
+inline constexpr u32 kCdCommandName = GAME_ENTRY(kCdCommandName);      // a0 command; v0 its name
+#define GAME_ENTRY_kCdStateName GAME_AT(800CEE44)
+inline constexpr u32 kCdStateName = GAME_ENTRY(kCdStateName);        // a0 state; v0 its name
 inline constexpr u32 kCdCommandNamesKnown = 28;
 inline constexpr u32 kCdStateNamesKnown = 7;
-inline constexpr u32 kCdSyncWaitEntry = 0x800CEE78;    // forwarders to the two waits
-inline constexpr u32 kCdReadyWaitEntry = 0x800CEE98;
+#define GAME_ENTRY_kCdSyncWaitEntry GAME_AT(800CEE78)
+inline constexpr u32 kCdSyncWaitEntry = GAME_ENTRY(kCdSyncWaitEntry);    // forwarders to the two waits
+#define GAME_ENTRY_kCdReadyWaitEntry GAME_AT(800CEE98)
+inline constexpr u32 kCdReadyWaitEntry = GAME_ENTRY(kCdReadyWaitEntry);
 // Start-up, default callbacks, reset, audio mix, transfer, positions.
-inline constexpr u32 kCdStartUp = 0x800CEC24;          // v0 = 1 started, 0 failed
+#define GAME_ENTRY_kCdStartUp GAME_AT(800CEC24)
+inline constexpr u32 kCdStartUp = GAME_ENTRY(kCdStartUp);          // v0 = 1 started, 0 failed
 inline constexpr u32 kCdStartUpResets = 5;
-inline constexpr u32 kCdDefaultSyncCallback = 0x800CECB4;
-inline constexpr u32 kCdDefaultReadyCallback = 0x800CECDC;
-inline constexpr u32 kCdDefaultReadCallback = 0x800CED04;
-inline constexpr u32 kCdReset = 0x800CED6C;            // a0 mode 0, 1 (with the audio path) or 2 (light)
+#define GAME_ENTRY_kCdDefaultSyncCallback GAME_AT(800CECB4)
+inline constexpr u32 kCdDefaultSyncCallback = GAME_ENTRY(kCdDefaultSyncCallback);
+#define GAME_ENTRY_kCdDefaultReadyCallback GAME_AT(800CECDC)
+inline constexpr u32 kCdDefaultReadyCallback = GAME_ENTRY(kCdDefaultReadyCallback);
+#define GAME_ENTRY_kCdDefaultReadCallback GAME_AT(800CED04)
+inline constexpr u32 kCdDefaultReadCallback = GAME_ENTRY(kCdDefaultReadCallback);
+#define GAME_ENTRY_kCdReset GAME_AT(800CED6C)
+inline constexpr u32 kCdReset = GAME_ENTRY(kCdReset);            // a0 mode 0, 1 (with the audio path) or 2 (light)
 inline constexpr u32 kCdResetLight = 2;
 inline constexpr u32 kCdResetWithAudio = 1;
-inline constexpr u32 kCdInterfaceReset = 0x800CEDD8;   // forwarder
-inline constexpr u32 kCdMix = 0x800CF290;              // a0 mixing record; v0 = 1
-inline constexpr u32 kCdTransfer = 0x800CF2B4;         // a0 destination, a1 words; v0 = 1 done
-inline constexpr u32 kCdSetDmaCallback = 0x800CF2D8;   // a0 callback of DMA channel 3
-inline constexpr u32 kCdDmaWait = 0x800CF2FC;          // forwarder, a0 mode
-inline constexpr u32 kCdSectorToPosition = 0x800CF31C; // a0 sector, a1 3-byte position; v0 = a1
-inline constexpr u32 kCdPositionToSector = 0x800CF420; // a0 position; v0 = sector
+#define GAME_ENTRY_kCdInterfaceReset GAME_AT(800CEDD8)
+inline constexpr u32 kCdInterfaceReset = GAME_ENTRY(kCdInterfaceReset);   // forwarder
+#define GAME_ENTRY_kCdMix GAME_AT(800CF290)
+inline constexpr u32 kCdMix = GAME_ENTRY(kCdMix);              // a0 mixing record; v0 = 1
+#define GAME_ENTRY_kCdTransfer GAME_AT(800CF2B4)
+inline constexpr u32 kCdTransfer = GAME_ENTRY(kCdTransfer);         // a0 destination, a1 words; v0 = 1 done
+#define GAME_ENTRY_kCdSetDmaCallback GAME_AT(800CF2D8)
+inline constexpr u32 kCdSetDmaCallback = GAME_ENTRY(kCdSetDmaCallback);   // a0 callback of DMA channel 3
+#define GAME_ENTRY_kCdDmaWait GAME_AT(800CF2FC)
+inline constexpr u32 kCdDmaWait = GAME_ENTRY(kCdDmaWait);          // forwarder, a0 mode
+#define GAME_ENTRY_kCdSectorToPosition GAME_AT(800CF31C)
+inline constexpr u32 kCdSectorToPosition = GAME_ENTRY(kCdSectorToPosition); // a0 sector, a1 3-byte position; v0 = a1
+#define GAME_ENTRY_kCdPositionToSector GAME_AT(800CF420)
+inline constexpr u32 kCdPositionToSector = GAME_ENTRY(kCdPositionToSector); // a0 position; v0 = sector
 inline constexpr u32 kCdPositionSectorOffset = 150;    // sector 0 lies at 00:02:00
 inline constexpr u32 kCdFramesPerSecond = 75;
 // The events the default callbacks deliver: (class, spec).

@@ -22,7 +22,7 @@ constexpr u32 kApplyVolumes = 0x20;
     CD_WRITE(ptr, r[V0])
 
 // One block of 34 instructions; a0 the record (any byte address), v0 = 0.
-GAME_ROUTINE(800D03AC, 34)
+GAME_ROUTINE(kCdVolumeWrite, 34)
 {
     ROUTINE_BEGIN
         RUN(2);

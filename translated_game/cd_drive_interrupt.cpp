@@ -87,7 +87,7 @@ constexpr u32 kIndexOne = 1;
     r[V0] = bits;                                                                                          \
     GOTO(0x800CFA00);
 
-GAME_ALIAS_BODY(800CF4A0, 350, (800CF6F8, 800CF7F8, 800CF844, 800CF8C8, 800CF950),
+GAME_ALIAS_BODY(kCdIrqHandler, 350, (kCdCauseAcknowledge, kCdCauseComplete, kCdCauseDataReady, kCdCauseDataEnd, kCdCauseDiskError),
                 0x800CF4EC, 0x800CF4F4, 0x800CF504, 0x800CF518, 0x800CF51C, 0x800CF53C, 0x800CF560, 0x800CF564,
                 0x800CF56C, 0x800CF574, 0x800CF588, 0x800CF5CC, 0x800CF5F4, 0x800CF60C, 0x800CF620, 0x800CF638,
                 0x800CF658, 0x800CF66C, 0x800CF67C, 0x800CF690, 0x800CF6C8, 0x800CF6E0,
@@ -245,7 +245,7 @@ GAME_ALIAS_BODY(800CF4A0, 350, (800CF6F8, 800CF7F8, 800CF844, 800CF8C8, 800CF950
         JUMP(r[V0]);
 
     // ---- Cause 3, acknowledge ----
-    ALIAS_ENTRY(0x800CF6F8)
+    ALIAS_ENTRY(kCdCauseAcknowledge)
         RUN(2);
         GOTO_IF(r[S1] == 0, 0x800CF744);
     RESUME(0x800CF700)
@@ -262,14 +262,14 @@ GAME_ALIAS_BODY(800CF4A0, 350, (800CF6F8, 800CF7F8, 800CF844, 800CF8C8, 800CF950
     ACK_STATE(2, 7, 0x800CF7D0, 0x800CF7D8, 0x800CF7F0, kCdEventSync)
 
     // ---- Cause 2, command complete ----
-    ALIAS_ENTRY(0x800CF7F8)
+    ALIAS_ENTRY(kCdCauseComplete)
     STATE_BY_ERRORS(0x800CF800, 0x800CF804, kCdSyncState, 2, kCdSyncResult, 0x800CF81C, 0x800CF824,
                     0x800CF83C)
     RESUME(0x800CF83C)
         EXIT_WITH(kCdEventSync)
 
     // ---- Cause 1, data ready: a one-byte response's error bits do not count ----
-    ALIAS_ENTRY(0x800CF844)
+    ALIAS_ENTRY(kCdCauseDataReady)
         RUN(2);
         GOTO_IF(r[S1] == 0, 0x800CF85C);
     RESUME(0x800CF84C)
@@ -288,11 +288,11 @@ GAME_ALIAS_BODY(800CF4A0, 350, (800CF6F8, 800CF7F8, 800CF844, 800CF8C8, 800CF950
         EXIT_WITH(kCdEventReady)
 
     // ---- Cause 4, data end: both data states 4, the response in both buffers ----
-    TWO_STATES(0x800CF8C8, kCdEndState, 4, kCdReadyState, kCdEndResult, 0x800CF8FC, 0x800CF900, 0x800CF918,
+    TWO_STATES(kCdCauseDataEnd, kCdEndState, 4, kCdReadyState, kCdEndResult, 0x800CF8FC, 0x800CF900, 0x800CF918,
                0x800CF928, 0x800CF930, 0x800CF948, kCdEventReady)
 
     // ---- Cause 5, disk error: both states 5, the response in both buffers ----
-    TWO_STATES(0x800CF950, kCdReadyState, 5, kCdSyncState, kCdSyncResult, 0x800CF984, 0x800CF988, 0x800CF9A0,
+    TWO_STATES(kCdCauseDiskError, kCdReadyState, 5, kCdSyncState, kCdSyncResult, 0x800CF984, 0x800CF988, 0x800CF9A0,
                0x800CF9B0, 0x800CF9B8, 0x800CF9D0, kCdEventSync | kCdEventReady)
 
     // ---- A cause outside 1-5: both messages, every state as it was, 0 ----

@@ -107,7 +107,7 @@ using namespace game;
     RETURN();
 
 // With the result buffer; v0 = 1 once the command was accepted.
-GAME_ROUTINE(800CEEE8, 78, 0x800CEF40, 0x800CEF54, 0x800CEF6C, 0x800CEF7C, 0x800CEF84, 0x800CEF94, 0x800CEFA4,
+GAME_ROUTINE(kCdRetry, 78, 0x800CEF40, 0x800CEF54, 0x800CEF6C, 0x800CEF7C, 0x800CEF84, 0x800CEF94, 0x800CEFA4,
              0x800CEFAC, 0x800CEFC8, 0x800CEFD0, 0x800CEFE0, 0x800CEFF0)
 {
     ROUTINE_BEGIN
@@ -122,7 +122,7 @@ GAME_ROUTINE(800CEEE8, 78, 0x800CEF40, 0x800CEF54, 0x800CEF6C, 0x800CEF7C, 0x800
 }
 
 // Without a result buffer, the caller's command written with the no-wait flag.
-GAME_ROUTINE(800CF020, 75, 0x800CF070, 0x800CF084, 0x800CF09C, 0x800CF0AC, 0x800CF0B4, 0x800CF0C4, 0x800CF0D4,
+GAME_ROUTINE(kCdRetryNoWait, 75, 0x800CF070, 0x800CF084, 0x800CF09C, 0x800CF0AC, 0x800CF0B4, 0x800CF0C4, 0x800CF0D4,
              0x800CF0DC, 0x800CF0F8, 0x800CF100, 0x800CF110, 0x800CF120)
 {
     ROUTINE_BEGIN
@@ -138,7 +138,7 @@ GAME_ROUTINE(800CF020, 75, 0x800CF070, 0x800CF084, 0x800CF09C, 0x800CF0AC, 0x800
 
 // With the result buffer, then the completion wait: v0 = 1 only when it says complete (2);
 // four refusals give 0 without a wait.
-GAME_ROUTINE(800CF14C, 81, 0x800CF19C, 0x800CF1B0, 0x800CF1C8, 0x800CF1D8, 0x800CF1E0, 0x800CF1F0, 0x800CF200,
+GAME_ROUTINE(kCdRetryComplete, 81, 0x800CF19C, 0x800CF1B0, 0x800CF1C8, 0x800CF1D8, 0x800CF1E0, 0x800CF1F0, 0x800CF200,
              0x800CF208, 0x800CF224, 0x800CF22C, 0x800CF23C, 0x800CF244, 0x800CF24C, 0x800CF254, 0x800CF260,
              0x800CF264)
 {
@@ -174,8 +174,8 @@ GAME_ROUTINE(800CF14C, 81, 0x800CF19C, 0x800CF1B0, 0x800CF1C8, 0x800CF1D8, 0x800
 // ---- State, callbacks and message level (leaf routines) ----
 
 // v0 = a byte of the library's state, zero-extended.
-#define STATE_BYTE(hex, address)                                                                           \
-    GAME_ROUTINE(hex, 4)                                                                                   \
+#define STATE_BYTE(entry, address)                                                                         \
+    GAME_ROUTINE(entry, 4)                                                                                 \
     {                                                                                                      \
         ROUTINE_BEGIN                                                                                      \
             RUN(1);                                                                                        \
@@ -184,12 +184,12 @@ GAME_ROUTINE(800CF14C, 81, 0x800CF19C, 0x800CF1B0, 0x800CF1C8, 0x800CF1D8, 0x800
             RETURN();                                                                                      \
         ROUTINE_END                                                                                        \
     }
-STATE_BYTE(800CED2C, kCdLastStatus)
-STATE_BYTE(800CED3C, kCdMode)
-STATE_BYTE(800CED4C, kCdCommand)
+STATE_BYTE(kCdGetStatus, kCdLastStatus)
+STATE_BYTE(kCdGetMode, kCdMode)
+STATE_BYTE(kCdGetCommand, kCdCommand)
 
 // v0 = the address of the last Setloc's parameter bytes.
-GAME_ROUTINE(800CED5C, 4)
+GAME_ROUTINE(kCdGetSetlocAddress, 4)
 {
     ROUTINE_BEGIN
         RUN(4);
@@ -199,8 +199,8 @@ GAME_ROUTINE(800CED5C, 4)
 }
 
 // The word's old value loaded first, then a0 stored; v0 = the old value.
-#define SETTER(hex, address)                                                                               \
-    GAME_ROUTINE(hex, 6)                                                                                   \
+#define SETTER(entry, address)                                                                             \
+    GAME_ROUTINE(entry, 6)                                                                                 \
     {                                                                                                      \
         ROUTINE_BEGIN                                                                                      \
             RUN(1);                                                                                        \
@@ -210,13 +210,13 @@ GAME_ROUTINE(800CED5C, 4)
             RETURN();                                                                                      \
         ROUTINE_END                                                                                        \
     }
-SETTER(800CEDF8, kCdDebugLevel)
-SETTER(800CEEB8, kCdSyncCallback)
-SETTER(800CEED0, kCdReadyCallback)
+SETTER(kCdSetDebugLevel, kCdDebugLevel)
+SETTER(kCdSetSyncCallback, kCdSyncCallback)
+SETTER(kCdSetReadyCallback, kCdReadyCallback)
 
 // A name by the low byte of a0: the table's word below `known`, else the unknown name.
-#define NAME_LOOKUP(hex, table, known, in_range, unknown, done)                                            \
-    GAME_ROUTINE(hex, 13, in_range, unknown, done)                                                         \
+#define NAME_LOOKUP(entry, table, known, in_range, unknown, done)                                          \
+    GAME_ROUTINE(entry, 13, in_range, unknown, done)                                                       \
     {                                                                                                      \
         ROUTINE_BEGIN                                                                                      \
             RUN(4);                                                                                        \
@@ -234,9 +234,9 @@ SETTER(800CEED0, kCdReadyCallback)
             RETURN();                                                                                      \
         ROUTINE_END                                                                                        \
     }
-NAME_LOOKUP(800CEE10, kCdCommandNames, kCdCommandNamesKnown, 0x800CEE20, 0x800CEE34, 0x800CEE3C)
-NAME_LOOKUP(800CEE44, kCdStateNames, kCdStateNamesKnown, 0x800CEE54, 0x800CEE68, 0x800CEE70)
+NAME_LOOKUP(kCdCommandName, kCdCommandNames, kCdCommandNamesKnown, 0x800CEE20, 0x800CEE34, 0x800CEE3C)
+NAME_LOOKUP(kCdStateName, kCdStateNames, kCdStateNamesKnown, 0x800CEE54, 0x800CEE68, 0x800CEE70)
 
 // ---- The wait forwarders: a0-a3 as they came ----
-FORWARDER(800CEE78, 0x800CEE88, kCdSyncWait)
-FORWARDER(800CEE98, 0x800CEEA8, kCdReadyWait)
+FORWARDER(kCdSyncWaitEntry, 0x800CEE88, kCdSyncWait)
+FORWARDER(kCdReadyWaitEntry, 0x800CEEA8, kCdReadyWait)

@@ -44,7 +44,7 @@ constexpr u32 sra(u32 v, u32 n)
     RETURN();
 
 // ---- Start-up: s0 the resets left ----
-GAME_ROUTINE(800CEC24, 36, 0x800CEC34, 0x800CEC3C, 0x800CEC48, 0x800CEC58, 0x800CEC68, 0x800CEC78, 0x800CEC80,
+GAME_ROUTINE(kCdStartUp, 36, 0x800CEC34, 0x800CEC3C, 0x800CEC48, 0x800CEC58, 0x800CEC68, 0x800CEC78, 0x800CEC80,
              0x800CEC8C, 0x800CEC9C, 0x800CECA0)
 {
     ROUTINE_BEGIN
@@ -92,15 +92,15 @@ GAME_ROUTINE(800CEC24, 36, 0x800CEC34, 0x800CEC3C, 0x800CEC48, 0x800CEC58, 0x800
 }
 
 // The default callbacks: the kernel's CD-ROM event delivered, their own arguments ignored.
-#define DEFAULT_CALLBACK(hex, resume, spec)                                                                \
-    ONE_CALL_ROUTINE(hex, 10, resume, kDeliverEventStub, 4, r[A0] = kCdEventClass; r[A1] = spec, 3, )
-DEFAULT_CALLBACK(800CECB4, 0x800CECCC, kCdEventSyncSpec)
-DEFAULT_CALLBACK(800CECDC, 0x800CECF4, kCdEventReadySpec)
-DEFAULT_CALLBACK(800CED04, 0x800CED1C, kCdEventReadySpec)
+#define DEFAULT_CALLBACK(entry, resume, spec)                                                              \
+    ONE_CALL_ROUTINE(entry, 10, resume, kDeliverEventStub, 4, r[A0] = kCdEventClass; r[A1] = spec, 3, )
+DEFAULT_CALLBACK(kCdDefaultSyncCallback, 0x800CECCC, kCdEventSyncSpec)
+DEFAULT_CALLBACK(kCdDefaultReadyCallback, 0x800CECF4, kCdEventReadySpec)
+DEFAULT_CALLBACK(kCdDefaultReadCallback, 0x800CED1C, kCdEventReadySpec)
 
 // ---- Reset: mode 2 the light reset (always 1); any other the full reset, mode 1 then the
 // audio path; 0 when either step returns non-zero. s0 the mode ----
-GAME_ROUTINE(800CED6C, 27, 0x800CED84, 0x800CED8C, 0x800CED94, 0x800CED9C, 0x800CEDA4, 0x800CEDB0, 0x800CEDB8,
+GAME_ROUTINE(kCdReset, 27, 0x800CED84, 0x800CED8C, 0x800CED94, 0x800CED9C, 0x800CEDA4, 0x800CEDB0, 0x800CEDB8,
              0x800CEDC0, 0x800CEDC4)
 {
     ROUTINE_BEGIN
@@ -142,14 +142,14 @@ GAME_ROUTINE(800CED6C, 27, 0x800CED84, 0x800CED8C, 0x800CED94, 0x800CED9C, 0x800
 }
 
 // ---- Forwarders ----
-FORWARDER(800CEDD8, 0x800CEDE8, kCdDriveReset)
+FORWARDER(kCdInterfaceReset, 0x800CEDE8, kCdDriveReset)
 // The mixing record to the controller's volumes; v0 = 1.
-ONE_CALL_ROUTINE(800CF290, 9, 0x800CF2A0, kCdVolumeWrite, 2, , 4, r[V0] = 1)
+ONE_CALL_ROUTINE(kCdMix, 9, 0x800CF2A0, kCdVolumeWrite, 2, , 4, r[V0] = 1)
 // The sector data into RAM; v0 = 1 when the transfer returned 0.
-ONE_CALL_ROUTINE(800CF2B4, 9, 0x800CF2C4, kCdSectorTransfer, 2, , 4, r[V0] = r[V0] == 0 ? 1u : 0u)
+ONE_CALL_ROUTINE(kCdTransfer, 9, 0x800CF2C4, kCdSectorTransfer, 2, , 4, r[V0] = r[V0] == 0 ? 1u : 0u)
 // DMA channel 3's completion callback through the manager; v0 the one before.
-ONE_CALL_ROUTINE(800CF2D8, 9, 0x800CF2EC, kSetDmaCallback, 3, r[A1] = r[A0]; r[A0] = kCdDmaChannel, 3, )
-FORWARDER(800CF2FC, 0x800CF30C, kCdDmaWaitBody)
+ONE_CALL_ROUTINE(kCdSetDmaCallback, 9, 0x800CF2EC, kSetDmaCallback, 3, r[A1] = r[A0]; r[A0] = kCdDmaChannel, 3, )
+FORWARDER(kCdDmaWait, 0x800CF30C, kCdDmaWaitBody)
 
 // ---- Sector number to position: a0 sector, a1 the 3 bytes; v0 = a1 ----
 // Every division truncates toward zero: the high word of the product with the reciprocal,
@@ -164,7 +164,7 @@ FORWARDER(800CF2FC, 0x800CF30C, kCdDmaWaitBody)
     RUN(5);                                                                                                \
     r[V0] = (r[V1] << 4) + ((value) - 10 * r[V1])
 
-GAME_ROUTINE(800CF31C, 65)
+GAME_ROUTINE(kCdSectorToPosition, 65)
 {
     ROUTINE_BEGIN
         // n = a0 + 150; q = n / 75 (t0), frame = n - 75q (t1).
@@ -198,7 +198,7 @@ GAME_ROUTINE(800CF31C, 65)
 
 // ---- Position to sector: a0 the 3 bytes; v0 = 75 (60 minute + second) + frame - 150 ----
 // Each byte decoded as (b >> 4) * 10 + (b & 15), the nibbles not checked.
-GAME_ROUTINE(800CF420, 32)
+GAME_ROUTINE(kCdPositionToSector, 32)
 {
     ROUTINE_BEGIN
         r[V0] = LOAD8U(r[A0]);

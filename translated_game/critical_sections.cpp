@@ -3,12 +3,14 @@
 // line unmasked), which the machine serves without the guest's exception handler. Leaving
 // always enables interrupts; a caller that nests keeps the enter's v0.
 #include "runtime/core/translated_kit.h"
+#include "translated_game/kernel_call_addresses.h"
 
 using namespace kit;
+using namespace game;
 
 // a0 := the system call's function; SYSCALL; return.
-#define CRITICAL_SECTION(hex, function)                                                                    \
-    GAME_ROUTINE(hex, 4)                                                                                   \
+#define CRITICAL_SECTION(entry, function)                                                                  \
+    GAME_ROUTINE(entry, 4)                                                                                 \
     {                                                                                                      \
         ROUTINE_BEGIN                                                                                      \
             OP(li, A0, function);                                                                          \
@@ -17,5 +19,5 @@ using namespace kit;
         ROUTINE_END                                                                                        \
     }
 
-CRITICAL_SECTION(800D6744, 1)
-CRITICAL_SECTION(800D6754, 2)
+CRITICAL_SECTION(kEnterCriticalSection, kSyscallEnterCritical)
+CRITICAL_SECTION(kLeaveCriticalSection, kSyscallLeaveCritical)

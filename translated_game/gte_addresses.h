@@ -6,6 +6,7 @@
 // and their tests.
 #pragma once
 
+#include "runtime/core/game_entries.h"
 #include "runtime/core/psx_types.h"
 
 namespace game {
@@ -24,11 +25,13 @@ inline constexpr u32 kGteShortVectorPad = 6;
 inline constexpr u32 kGteLongVectorBytes = 12;   // s32 x, y, z at +0, +4, +8
 
 // ---- GTE start-up and the exception-handler patch ----
-inline constexpr u32 kGteStartUp = 0x800D696C;
+#define GAME_ENTRY_kGteStartUp GAME_AT(800D696C)
+inline constexpr u32 kGteStartUp = GAME_ENTRY(kGteStartUp);
 inline constexpr u32 kGteStartUpBytes = 0x80;
 inline constexpr u32 kGteStartUpAfterPatch = 0x800D697C;
 inline constexpr u32 kGteStartUpSavedRa = 0x800DB17C;
-inline constexpr u32 kExceptionPatch = 0x800D784C;
+#define GAME_ENTRY_kExceptionPatch GAME_AT(800D784C)
+inline constexpr u32 kExceptionPatch = GAME_ENTRY(kExceptionPatch);
 inline constexpr u32 kExceptionPatchBytes = 0x68;
 inline constexpr u32 kExceptionPatchSavedRa = 0x800F05E4;
 // `gte_exception_patch`: the 14 words copied over the start of the kernel's handler.
@@ -38,25 +41,41 @@ inline constexpr u32 kGetC0TableNumber = 0x56;   // B0:56h, made without a stub
 inline constexpr u32 kC0ExceptionHandlerSlot = 6; // the handler's word in the C0 table
 
 // ---- Matrix and vector routines ----
-inline constexpr u32 kGteCompose = 0x800D69EC;        // out = A x B with translation
-inline constexpr u32 kGteMulRotation = 0x800D6B4C;    // out.rotation = A x B
-inline constexpr u32 kGteMulCurrent = 0x800D6C58;     // out.rotation = RT x B
-inline constexpr u32 kGteMulCurrentInPlace = 0x800D6D3C;
-inline constexpr u32 kGteLoadProduct = 0x800D6E24;    // RT = A x B
-inline constexpr u32 kGteRotateLong = 0x800D6F34;     // long vector, full precision
+#define GAME_ENTRY_kGteCompose GAME_AT(800D69EC)
+inline constexpr u32 kGteCompose = GAME_ENTRY(kGteCompose);        // out = A x B with translation
+#define GAME_ENTRY_kGteMulRotation GAME_AT(800D6B4C)
+inline constexpr u32 kGteMulRotation = GAME_ENTRY(kGteMulRotation);    // out.rotation = A x B
+#define GAME_ENTRY_kGteMulCurrent GAME_AT(800D6C58)
+inline constexpr u32 kGteMulCurrent = GAME_ENTRY(kGteMulCurrent);     // out.rotation = RT x B
+#define GAME_ENTRY_kGteMulCurrentInPlace GAME_AT(800D6D3C)
+inline constexpr u32 kGteMulCurrentInPlace = GAME_ENTRY(kGteMulCurrentInPlace);
+#define GAME_ENTRY_kGteLoadProduct GAME_AT(800D6E24)
+inline constexpr u32 kGteLoadProduct = GAME_ENTRY(kGteLoadProduct);    // RT = A x B
+#define GAME_ENTRY_kGteRotateLong GAME_AT(800D6F34)
+inline constexpr u32 kGteRotateLong = GAME_ENTRY(kGteRotateLong);     // long vector, full precision
 inline constexpr u32 kGteRotateLongBytes = 0x160;
-inline constexpr u32 kGteRotateShort = 0x800D7094;    // IR of RT x v
-inline constexpr u32 kGteRotateMac = 0x800D740C;      // MAC of M x v
-inline constexpr u32 kGteLoadRotation = 0x800D758C;
-inline constexpr u32 kGteStoreRotation = 0x800D7328;  // RT and TR
-inline constexpr u32 kGteStoreLight = 0x800D7370;     // LLM and BK
-inline constexpr u32 kGteStoreLightColour = 0x800D73B8; // LCM and FC
+#define GAME_ENTRY_kGteRotateShort GAME_AT(800D7094)
+inline constexpr u32 kGteRotateShort = GAME_ENTRY(kGteRotateShort);    // IR of RT x v
+#define GAME_ENTRY_kGteRotateMac GAME_AT(800D740C)
+inline constexpr u32 kGteRotateMac = GAME_ENTRY(kGteRotateMac);      // MAC of M x v
+#define GAME_ENTRY_kGteLoadRotation GAME_AT(800D758C)
+inline constexpr u32 kGteLoadRotation = GAME_ENTRY(kGteLoadRotation);
+#define GAME_ENTRY_kGteStoreRotation GAME_AT(800D7328)
+inline constexpr u32 kGteStoreRotation = GAME_ENTRY(kGteStoreRotation);  // RT and TR
+#define GAME_ENTRY_kGteStoreLight GAME_AT(800D7370)
+inline constexpr u32 kGteStoreLight = GAME_ENTRY(kGteStoreLight);     // LLM and BK
+#define GAME_ENTRY_kGteStoreLightColour GAME_AT(800D73B8)
+inline constexpr u32 kGteStoreLightColour = GAME_ENTRY(kGteStoreLightColour); // LCM and FC
 
 // ---- Matrix stack ----
-inline constexpr u32 kGteMatrixPush = 0x800D71E8;
-inline constexpr u32 kGteMatrixPushBody = 0x800D7224;
-inline constexpr u32 kGteMatrixPop = 0x800D7288;
-inline constexpr u32 kGteMatrixPopBody = 0x800D72C0;
+#define GAME_ENTRY_kGteMatrixPush GAME_AT(800D71E8)
+inline constexpr u32 kGteMatrixPush = GAME_ENTRY(kGteMatrixPush);
+#define GAME_ENTRY_kGteMatrixPushBody GAME_AT(800D7224)
+inline constexpr u32 kGteMatrixPushBody = GAME_ENTRY(kGteMatrixPushBody);
+#define GAME_ENTRY_kGteMatrixPop GAME_AT(800D7288)
+inline constexpr u32 kGteMatrixPop = GAME_ENTRY(kGteMatrixPop);
+#define GAME_ENTRY_kGteMatrixPopBody GAME_AT(800D72C0)
+inline constexpr u32 kGteMatrixPopBody = GAME_ENTRY(kGteMatrixPopBody);
 inline constexpr u32 kGteMatrixStackSavedRa = 0x800DB18C;
 inline constexpr u32 kGteMatrixStackOffset = 0x800DB198;  // `gte_matrix_stack_offset`, signed
 inline constexpr u32 kGteMatrixStack = 0x800DB19C;        // `gte_matrix_stack`
@@ -66,9 +85,12 @@ inline constexpr u32 kGteMatrixOverflowText = 0x800DB41C;
 inline constexpr u32 kGteMatrixUnderflowText = 0x800DB44D;
 
 // ---- Scaling and rotation from angles ----
-inline constexpr u32 kGteRotationFromAngles = 0x800D75BC;  // a0 angles, a1 out
-inline constexpr u32 kGteScaleRows = 0x800D70C4;
-inline constexpr u32 kGteScaleColumns = 0x800D745C;
+#define GAME_ENTRY_kGteRotationFromAngles GAME_AT(800D75BC)
+inline constexpr u32 kGteRotationFromAngles = GAME_ENTRY(kGteRotationFromAngles);  // a0 angles, a1 out
+#define GAME_ENTRY_kGteScaleRows GAME_AT(800D70C4)
+inline constexpr u32 kGteScaleRows = GAME_ENTRY(kGteScaleRows);
+#define GAME_ENTRY_kGteScaleColumns GAME_AT(800D745C)
+inline constexpr u32 kGteScaleColumns = GAME_ENTRY(kGteScaleColumns);
 // `gte_sin_cos_table`: word i holds sine (low half) and cosine (high half) of angle i.
 inline constexpr u32 kGteSinCosTable = 0x800DB49C;
 inline constexpr u32 kGteSinCosEntries = 4096;

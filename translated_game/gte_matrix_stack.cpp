@@ -12,8 +12,8 @@ using namespace game;
 
 // A guard: the offset read into t6, on into the body (ra still the caller's) when `go_on`
 // holds; else ra kept while the message is printed, and back to the caller.
-#define STACK_GUARD(hex, instructions, overflow, printed, go_on, body, text, extra)                       \
-    GAME_ROUTINE(hex, instructions, overflow, printed)                                                     \
+#define STACK_GUARD(entry, instructions, overflow, printed, go_on, body, text, extra)                     \
+    GAME_ROUTINE(entry, instructions, overflow, printed)                                                   \
     {                                                                                                      \
         ROUTINE_BEGIN                                                                                      \
             RUN(1);                                                                                        \
@@ -37,12 +37,12 @@ using namespace game;
     }
 
 // Push guard: into the body while the offset is below 640 (signed).
-STACK_GUARD(800D71E8, 15, 0x800D7200, 0x800D7210, static_cast<i32>(r[T6]) < static_cast<i32>(kGteMatrixStackLimit),
+STACK_GUARD(kGteMatrixPush, 15, 0x800D7200, 0x800D7210, static_cast<i32>(r[T6]) < static_cast<i32>(kGteMatrixStackLimit),
             kGteMatrixPushBody, kGteMatrixOverflowText, 4)
 
 // Push body: the registers to the entry at t6 (register 4 as the GTE reads it back), the
 // offset up by 32.
-GAME_ROUTINE(800D7224, 25)
+GAME_ROUTINE(kGteMatrixPushBody, 25)
 {
     ROUTINE_BEGIN
         RUN(4);
@@ -73,12 +73,12 @@ GAME_ROUTINE(800D7224, 25)
 }
 
 // Pop guard: into the body while the offset is above 0 (signed).
-STACK_GUARD(800D7288, 14, 0x800D729C, 0x800D72AC, static_cast<i32>(r[T6]) > 0, kGteMatrixPopBody,
+STACK_GUARD(kGteMatrixPop, 14, 0x800D729C, 0x800D72AC, static_cast<i32>(r[T6]) > 0, kGteMatrixPopBody,
             kGteMatrixUnderflowText, 3)
 
 // Pop body: the offset down by 32 (written first), the registers reloaded from the entry
 // there, which stays.
-GAME_ROUTINE(800D72C0, 26)
+GAME_ROUTINE(kGteMatrixPopBody, 26)
 {
     ROUTINE_BEGIN
         RUN(2);

@@ -112,7 +112,7 @@ constexpr u32 lo16(u32 v)
     OP(swc2, kIr3, base, 16)
 
 // out = A x B with the translation A x B.t + A.t (a0 A, a1 B, a2 out); v0 = a2.
-GAME_ROUTINE(800D69EC, 88)
+GAME_ROUTINE(kGteCompose, 88)
 {
     ROUTINE_BEGIN
         LOAD_RT(r[A0]);
@@ -150,7 +150,7 @@ GAME_ROUTINE(800D69EC, 88)
 }
 
 // out.rotation = A x B, out.t untouched (a0 A, a1 B, a2 out); v0 = a2.
-GAME_ROUTINE(800D6B4C, 67)
+GAME_ROUTINE(kGteMulRotation, 67)
 {
     ROUTINE_BEGIN
         LOAD_RT(r[A0]);
@@ -163,7 +163,7 @@ GAME_ROUTINE(800D6B4C, 67)
 }
 
 // out.rotation = RT x B with the RT loaded (a0 B, a1 out); v0 = a1.
-GAME_ROUTINE(800D6C58, 57)
+GAME_ROUTINE(kGteMulCurrent, 57)
 {
     ROUTINE_BEGIN
         PRODUCT_COLUMNS(r[A0], COLUMN_0);
@@ -175,7 +175,7 @@ GAME_ROUTINE(800D6C58, 57)
 }
 
 // B.rotation = RT x B in place (a0 B); v0 = a0.
-GAME_ROUTINE(800D6D3C, 58)
+GAME_ROUTINE(kGteMulCurrentInPlace, 58)
 {
     ROUTINE_BEGIN
         PRODUCT_COLUMNS(r[A0], COLUMN_0_FROM_WORD);
@@ -187,7 +187,7 @@ GAME_ROUTINE(800D6D3C, 58)
 }
 
 // RT = A x B, nothing stored (a0 A, a1 B); v0 = a0.
-GAME_ROUTINE(800D6E24, 68)
+GAME_ROUTINE(kGteLoadProduct, 68)
 {
     ROUTINE_BEGIN
         LOAD_RT(r[A0]);
@@ -238,7 +238,7 @@ GAME_ROUTINE(800D6E24, 68)
 // high parts through MVMVA unshifted, the low parts shifted, the high products times 8
 // added. v0 = a2. The words at 0x800D6F88, 0x800D6FB0 and 0x800D6FD8 are reached by no path;
 // entered there the routine splits that component's high part again and goes on.
-GAME_ROUTINE(800D6F34, 88, 0x800D6F70, 0x800D6F88, 0x800D6F8C, 0x800D6F90, 0x800D6F98, 0x800D6FB0, 0x800D6FB4,
+GAME_ROUTINE(kGteRotateLong, 88, 0x800D6F70, 0x800D6F88, 0x800D6F8C, 0x800D6F90, 0x800D6F98, 0x800D6FB0, 0x800D6FB4,
              0x800D6FB8, 0x800D6FC0, 0x800D6FD8, 0x800D6FDC, 0x800D6FE0, 0x800D701C, 0x800D702C, 0x800D7030,
              0x800D7038, 0x800D7048, 0x800D704C, 0x800D7054, 0x800D7064, 0x800D7068)
 {
@@ -312,7 +312,7 @@ GAME_ROUTINE(800D6F34, 88, 0x800D6F70, 0x800D6F88, 0x800D6F8C, 0x800D6F90, 0x800
 
 // out = IR1-IR3 of RT x v, each the saturated value as a word (a0 short vector, a1 long
 // vector out); v0 = a2, the caller's third argument as it is.
-GAME_ROUTINE(800D7094, 12)
+GAME_ROUTINE(kGteRotateShort, 12)
 {
     ROUTINE_BEGIN
         ROTATE_SHORT(A0, kIr1, A1, 2);
@@ -321,7 +321,7 @@ GAME_ROUTINE(800D7094, 12)
 
 // RT = M's rotation; out = MAC1-MAC3 of M x v (a0 M, a1 short vector, a2 long vector out);
 // v0 = a2.
-GAME_ROUTINE(800D740C, 20)
+GAME_ROUTINE(kGteRotateMac, 20)
 {
     ROUTINE_BEGIN
         LOAD_RT(r[A0]);
@@ -330,7 +330,7 @@ GAME_ROUTINE(800D740C, 20)
 }
 
 // RT = M's rotation (a0 M).
-GAME_ROUTINE(800D758C, 12)
+GAME_ROUTINE(kGteLoadRotation, 12)
 {
     ROUTINE_BEGIN
         LOAD_RT(r[A0]);
@@ -360,7 +360,7 @@ GAME_ROUTINE(800D758C, 12)
     RUN(2)
 
 // RT and TR.
-GAME_ROUTINE(800D7328, 18)
+GAME_ROUTINE(kGteStoreRotation, 18)
 {
     ROUTINE_BEGIN
         STORE_REGISTERS(0);
@@ -369,7 +369,7 @@ GAME_ROUTINE(800D7328, 18)
 }
 
 // The light matrix and the background colour.
-GAME_ROUTINE(800D7370, 18)
+GAME_ROUTINE(kGteStoreLight, 18)
 {
     ROUTINE_BEGIN
         STORE_REGISTERS(8);
@@ -378,7 +378,7 @@ GAME_ROUTINE(800D7370, 18)
 }
 
 // The light-colour matrix and the far colour.
-GAME_ROUTINE(800D73B8, 18)
+GAME_ROUTINE(kGteStoreLightColour, 18)
 {
     ROUTINE_BEGIN
         STORE_REGISTERS(16);

@@ -34,11 +34,11 @@ enum : u32 { kOfx = 24, kOfy = 25, kH = 26, kDqaReg = 27, kDqbReg = 28, kZsf3Reg
     r[T0] = value;                                                                                         \
     SET_GTE_CTRL(reg, r[T0])
 
-GAME_ROUTINE(800D696C, 32, 0x800D697C)
+GAME_ROUTINE(kGteStartUp, 32, kGteStartUpAfterPatch)
 {
     ROUTINE_BEGIN
-        CALL_KEEPING_RA(0x800E0000, kGteStartUpSavedRa, kExceptionPatch, 0x800D697C);
-    RESUME(0x800D697C)
+        CALL_KEEPING_RA(0x800E0000, kGteStartUpSavedRa, kExceptionPatch, kGteStartUpAfterPatch);
+    RESUME(kGteStartUpAfterPatch)
         r[RA] = LOAD32(kGteStartUpSavedRa);
         RUN(1);
         OP(mfc0, V0, SR);
@@ -58,7 +58,7 @@ GAME_ROUTINE(800D696C, 32, 0x800D697C)
     ROUTINE_END
 }
 
-GAME_ROUTINE(800D784C, 26, 0x800D785C, 0x800D7868, 0x800D787C, 0x800D7890, 0x800D7898, 0x800D78A0)
+GAME_ROUTINE(kExceptionPatch, 26, 0x800D785C, 0x800D7868, 0x800D787C, 0x800D7890, 0x800D7898, 0x800D78A0)
 {
     ROUTINE_BEGIN
         CALL_KEEPING_RA(0x800F0000, kExceptionPatchSavedRa, kEnterCriticalSection, 0x800D785C);

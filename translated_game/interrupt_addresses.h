@@ -8,41 +8,60 @@
 // manager.
 #pragma once
 
+#include "runtime/core/game_entries.h"
 #include "runtime/core/psx_types.h"
 
 namespace game {
 
 // ---- The forwarders: each calls one entry of `callback_manager` ----
-inline constexpr u32 kInstallCallbackManager = 0x800CE0EC;  // entry 3; a0-a3 passed on
-inline constexpr u32 kSetIrqHandler = 0x800CE11C;           // entry 2; a0 interrupt 0-10, a1 handler
-inline constexpr u32 kSetDmaCallback = 0x800CE14C;          // entry 1; a0 channel 0-6, a1 callback
-inline constexpr u32 kSetVblankCallback = 0x800CE17C;       // entry 5 with slot 0; a0 callback
-inline constexpr u32 kSetVblankSlot = 0x800CE1B0;           // entry 5; a0 slot 0-7, a1 callback
-inline constexpr u32 kStopCallbackManager = 0x800CE1E0;     // entry 4
-inline constexpr u32 kRestartCallbackManager = 0x800CE210;  // entry 6
+#define GAME_ENTRY_kInstallCallbackManager GAME_AT(800CE0EC)
+inline constexpr u32 kInstallCallbackManager = GAME_ENTRY(kInstallCallbackManager);  // entry 3; a0-a3 passed on
+#define GAME_ENTRY_kSetIrqHandler GAME_AT(800CE11C)
+inline constexpr u32 kSetIrqHandler = GAME_ENTRY(kSetIrqHandler);           // entry 2; a0 interrupt 0-10, a1 handler
+#define GAME_ENTRY_kSetDmaCallback GAME_AT(800CE14C)
+inline constexpr u32 kSetDmaCallback = GAME_ENTRY(kSetDmaCallback);          // entry 1; a0 channel 0-6, a1 callback
+#define GAME_ENTRY_kSetVblankCallback GAME_AT(800CE17C)
+inline constexpr u32 kSetVblankCallback = GAME_ENTRY(kSetVblankCallback);       // entry 5 with slot 0; a0 callback
+#define GAME_ENTRY_kSetVblankSlot GAME_AT(800CE1B0)
+inline constexpr u32 kSetVblankSlot = GAME_ENTRY(kSetVblankSlot);           // entry 5; a0 slot 0-7, a1 callback
+#define GAME_ENTRY_kStopCallbackManager GAME_AT(800CE1E0)
+inline constexpr u32 kStopCallbackManager = GAME_ENTRY(kStopCallbackManager);     // entry 4
+#define GAME_ENTRY_kRestartCallbackManager GAME_AT(800CE210)
+inline constexpr u32 kRestartCallbackManager = GAME_ENTRY(kRestartCallbackManager);  // entry 6
 // Where each forwarder comes back from its entry: 32 bytes in (36 for the slot-0 setter,
 // which moves its argument first).
 inline constexpr u32 kForwarderResume = 0x20;
 inline constexpr u32 kSetVblankCallbackResume = 0x800CE1A0;
 
 // ---- Small routines of the manager ----
-inline constexpr u32 kReadInInterrupt = 0x800CE240;  // v0 = `in_interrupt`
-inline constexpr u32 kReadIMask = 0x800CE250;        // v0 = I_MASK
-inline constexpr u32 kSwapIMask = 0x800CE268;        // a0 new mask; v0 = the previous one
+#define GAME_ENTRY_kReadInInterrupt GAME_AT(800CE240)
+inline constexpr u32 kReadInInterrupt = GAME_ENTRY(kReadInInterrupt);  // v0 = `in_interrupt`
+#define GAME_ENTRY_kReadIMask GAME_AT(800CE250)
+inline constexpr u32 kReadIMask = GAME_ENTRY(kReadIMask);        // v0 = I_MASK
+#define GAME_ENTRY_kSwapIMask GAME_AT(800CE268)
+inline constexpr u32 kSwapIMask = GAME_ENTRY(kSwapIMask);        // a0 new mask; v0 = the previous one
 
 // ---- The manager's table routines ----
-inline constexpr u32 kManagerInstall = 0x800CE284;
+#define GAME_ENTRY_kManagerInstall GAME_AT(800CE284)
+inline constexpr u32 kManagerInstall = GAME_ENTRY(kManagerInstall);
 inline constexpr u32 kManagerAfterSaveContext = 0x800CE2EC;  // also where the exception exit lands
 inline constexpr u32 kManagerAfterDispatch = 0x800CE2FC;
-inline constexpr u32 kManagerDispatch = 0x800CE360;
+#define GAME_ENTRY_kManagerDispatch GAME_AT(800CE360)
+inline constexpr u32 kManagerDispatch = GAME_ENTRY(kManagerDispatch);
 inline constexpr u32 kDispatchAfterHandler = 0x800CE448;
-inline constexpr u32 kManagerSetIrqHandler = 0x800CE548;
-inline constexpr u32 kManagerStop = 0x800CE69C;
-inline constexpr u32 kManagerRestart = 0x800CE748;
+#define GAME_ENTRY_kManagerSetIrqHandler GAME_AT(800CE548)
+inline constexpr u32 kManagerSetIrqHandler = GAME_ENTRY(kManagerSetIrqHandler);
+#define GAME_ENTRY_kManagerStop GAME_AT(800CE69C)
+inline constexpr u32 kManagerStop = GAME_ENTRY(kManagerStop);
+#define GAME_ENTRY_kManagerRestart GAME_AT(800CE748)
+inline constexpr u32 kManagerRestart = GAME_ENTRY(kManagerRestart);
 // The word clear, three identical copies: a0 address, a1 number of words.
-inline constexpr u32 kWordClearInstall = 0x800CE7D0;
-inline constexpr u32 kWordClearVblank = 0x800CE8F8;
-inline constexpr u32 kWordClearDma = 0x800CEBA0;
+#define GAME_ENTRY_kWordClearInstall GAME_AT(800CE7D0)
+inline constexpr u32 kWordClearInstall = GAME_ENTRY(kWordClearInstall);
+#define GAME_ENTRY_kWordClearVblank GAME_AT(800CE8F8)
+inline constexpr u32 kWordClearVblank = GAME_ENTRY(kWordClearVblank);
+#define GAME_ENTRY_kWordClearDma GAME_AT(800CEBA0)
+inline constexpr u32 kWordClearDma = GAME_ENTRY(kWordClearDma);
 
 // ---- `callback_manager`: 8 words, reached through `callback_manager_ptr` ----
 inline constexpr u32 kCallbackManager = 0x800D9F48;
@@ -90,9 +109,12 @@ inline constexpr u32 kDmaReportFormat = 0x800C03F0;      // with DICR
 inline constexpr u32 kDmaChannelFormat = 0x800C040C;     // with a channel and its control word
 
 // ---- The vertical-blank layer (interrupt 0) ----
-inline constexpr u32 kVblankSetUp = 0x800CE7FC;    // v0 = the setter's address
-inline constexpr u32 kVblankHandler = 0x800CE854;
-inline constexpr u32 kVblankSetter = 0x800CE8CC;   // entry 5: a0 slot, a1 callback
+#define GAME_ENTRY_kVblankSetUp GAME_AT(800CE7FC)
+inline constexpr u32 kVblankSetUp = GAME_ENTRY(kVblankSetUp);    // v0 = the setter's address
+#define GAME_ENTRY_kVblankHandler GAME_AT(800CE854)
+inline constexpr u32 kVblankHandler = GAME_ENTRY(kVblankHandler);
+#define GAME_ENTRY_kVblankSetter GAME_AT(800CE8CC)
+inline constexpr u32 kVblankSetter = GAME_ENTRY(kVblankSetter);   // entry 5: a0 slot, a1 callback
 inline constexpr u32 kVblankAfterCallback = 0x800CE8A4;
 inline constexpr u32 kVblankCallbacks = 0x800D9F7C;  // 8 words
 inline constexpr u32 kVblankSlots = 8;
@@ -102,9 +124,12 @@ inline constexpr u32 kRcnt1ModePtr = 0x800D9FA0;     // root counter 1's mode re
 inline constexpr u32 kRcnt1HblankMode = 0x107;
 
 // ---- The DMA layer (interrupt 3) ----
-inline constexpr u32 kDmaSetUp = 0x800CE924;       // v0 = the setter's address
-inline constexpr u32 kDmaHandler = 0x800CE974;
-inline constexpr u32 kDmaSetter = 0x800CEAF8;      // entry 1: a0 channel, a1 callback
+#define GAME_ENTRY_kDmaSetUp GAME_AT(800CE924)
+inline constexpr u32 kDmaSetUp = GAME_ENTRY(kDmaSetUp);       // v0 = the setter's address
+#define GAME_ENTRY_kDmaHandler GAME_AT(800CE974)
+inline constexpr u32 kDmaHandler = GAME_ENTRY(kDmaHandler);
+#define GAME_ENTRY_kDmaSetter GAME_AT(800CEAF8)
+inline constexpr u32 kDmaSetter = GAME_ENTRY(kDmaSetter);      // entry 1: a0 channel, a1 callback
 inline constexpr u32 kDmaAfterCallback = 0x800CEA1C;
 inline constexpr u32 kDicrPtr = 0x800D9FA4;
 inline constexpr u32 kDmaCallbacks = 0x800D9FA8;   // 8 words; channels 0-6 served

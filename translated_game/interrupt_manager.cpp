@@ -52,16 +52,16 @@ constexpr u32 kernel_clears(u32 handler)
         ROUTINE_END                                                                                        \
     }
 
-FORWARDER(800CE0EC, 0x800CE10C, kEntryInstall)
-FORWARDER(800CE11C, 0x800CE13C, kEntrySetIrqHandler)
-FORWARDER(800CE14C, 0x800CE16C, kEntrySetDmaCallback)
-FORWARDER(800CE1B0, 0x800CE1D0, kEntrySetVblankCallback)
-FORWARDER(800CE1E0, 0x800CE200, kEntryStop)
-FORWARDER(800CE210, 0x800CE230, kEntryRestart)
+FORWARDER(kInstallCallbackManager, 0x800CE10C, kEntryInstall)
+FORWARDER(kSetIrqHandler, 0x800CE13C, kEntrySetIrqHandler)
+FORWARDER(kSetDmaCallback, 0x800CE16C, kEntrySetDmaCallback)
+FORWARDER(kSetVblankSlot, 0x800CE1D0, kEntrySetVblankCallback)
+FORWARDER(kStopCallbackManager, 0x800CE200, kEntryStop)
+FORWARDER(kRestartCallbackManager, 0x800CE230, kEntryRestart)
 
 // The vertical-blank callback of slot 0: the callback moves to a1, a0 = the slot (the
 // call's delay slot).
-GAME_ROUTINE(800CE17C, 13, 0x800CE1A0)
+GAME_ROUTINE(kSetVblankCallback, 13, 0x800CE1A0)
 {
     ROUTINE_BEGIN
         FORWARDER_CALL(kEntrySetVblankCallback, 3);
@@ -74,7 +74,7 @@ GAME_ROUTINE(800CE17C, 13, 0x800CE1A0)
 }
 
 // v0 = `in_interrupt`, zero-extended.
-GAME_ROUTINE(800CE240, 4)
+GAME_ROUTINE(kReadInInterrupt, 4)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -85,7 +85,7 @@ GAME_ROUTINE(800CE240, 4)
 }
 
 // v0 = I_MASK, zero-extended.
-GAME_ROUTINE(800CE250, 6)
+GAME_ROUTINE(kReadIMask, 6)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -99,7 +99,7 @@ GAME_ROUTINE(800CE250, 6)
 
 // v0 = I_MASK as it was; the low 16 bits of a0 written to it (the store in the return's
 // delay slot).
-GAME_ROUTINE(800CE268, 7)
+GAME_ROUTINE(kSwapIMask, 7)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -137,7 +137,7 @@ GAME_ROUTINE(800CE268, 7)
 // s0 = the state block. On the first return from A0:13h v0 is 0 and the install goes on;
 // the kernel's exception exit comes back to the same point with v0 = 1, on the handler
 // stack, and the dispatcher runs (it leaves through B0:17h and never returns here).
-GAME_ROUTINE(800CE284, 55, 0x800CE2A8, 0x800CE2E4, 0x800CE2EC, 0x800CE2F4, 0x800CE2FC, 0x800CE314, 0x800CE320,
+GAME_ROUTINE(kManagerInstall, 55, 0x800CE2A8, 0x800CE2E4, 0x800CE2EC, 0x800CE2F4, 0x800CE2FC, 0x800CE314, 0x800CE320,
              0x800CE330, 0x800CE340, 0x800CE348, 0x800CE34C)
 {
     ROUTINE_BEGIN
@@ -213,7 +213,7 @@ GAME_ROUTINE(800CE284, 55, 0x800CE2A8, 0x800CE2E4, 0x800CE2EC, 0x800CE2F4, 0x800
 
 // s0 = the state block, s1 = pending, s2 = the interrupt number of the walk, s3 and s4 =
 // I_STAT and I_MASK as the stray test read them.
-GAME_ROUTINE(800CE360, 122, 0x800CE394, 0x800CE3B4, 0x800CE3BC, 0x800CE3F8, 0x800CE400, 0x800CE408, 0x800CE40C,
+GAME_ROUTINE(kManagerDispatch, 122, 0x800CE394, 0x800CE3B4, 0x800CE3BC, 0x800CE3F8, 0x800CE400, 0x800CE408, 0x800CE40C,
              0x800CE418, 0x800CE420, 0x800CE440, 0x800CE448, 0x800CE45C, 0x800CE48C, 0x800CE4B4, 0x800CE4D8,
              0x800CE4F0, 0x800CE50C, 0x800CE514, 0x800CE524)
 {
@@ -348,7 +348,7 @@ GAME_ROUTINE(800CE360, 122, 0x800CE394, 0x800CE3B4, 0x800CE3BC, 0x800CE3F8, 0x80
 // stays 0 while the tables change. The kernel's own acknowledgement of the vertical blank
 // (its pad driver and root counter 3) and of root counters 0-2 follows the handlers of
 // interrupts 0 and 4-6.
-GAME_ROUTINE(800CE548, 85, 0x800CE58C, 0x800CE59C, 0x800CE5B8, 0x800CE5D8, 0x800CE600, 0x800CE608, 0x800CE614,
+GAME_ROUTINE(kManagerSetIrqHandler, 85, 0x800CE58C, 0x800CE59C, 0x800CE5B8, 0x800CE5D8, 0x800CE600, 0x800CE608, 0x800CE614,
              0x800CE620, 0x800CE624, 0x800CE62C, 0x800CE638, 0x800CE63C, 0x800CE644, 0x800CE650, 0x800CE654,
              0x800CE65C, 0x800CE664, 0x800CE678)
 {
@@ -423,7 +423,7 @@ GAME_ROUTINE(800CE548, 85, 0x800CE58C, 0x800CE59C, 0x800CE5B8, 0x800CE5D8, 0x800
 
 // ---- Stop: the mask and DPCR kept, every interrupt masked and acknowledged, every channel
 // disabled, the kernel's default exit back; the critical section is left entered ----
-GAME_ROUTINE(800CE69C, 43, 0x800CE6C0, 0x800CE6C8, 0x800CE72C, 0x800CE734)
+GAME_ROUTINE(kManagerStop, 43, 0x800CE6C0, 0x800CE6C8, 0x800CE72C, 0x800CE734)
 {
     ROUTINE_BEGIN
         STATE_PROLOGUE();
@@ -462,7 +462,7 @@ GAME_ROUTINE(800CE69C, 43, 0x800CE6C0, 0x800CE6C8, 0x800CE72C, 0x800CE734)
 }
 
 // ---- Restart: the exit context saved by the install, the mask and DPCR the stop kept ----
-GAME_ROUTINE(800CE748, 34, 0x800CE76C, 0x800CE774, 0x800CE7B0, 0x800CE7B8, 0x800CE7BC)
+GAME_ROUTINE(kManagerRestart, 34, 0x800CE76C, 0x800CE774, 0x800CE7B0, 0x800CE7B8, 0x800CE7BC)
 {
     ROUTINE_BEGIN
         STATE_PROLOGUE();
@@ -523,6 +523,6 @@ GAME_ROUTINE(800CE748, 34, 0x800CE76C, 0x800CE774, 0x800CE7B0, 0x800CE7B8, 0x800
         ROUTINE_END                                                                                        \
     }
 
-WORD_CLEAR(800CE7D0, 0x800CE7DC, 0x800CE7E0, 0x800CE7F0)
-WORD_CLEAR(800CE8F8, 0x800CE904, 0x800CE908, 0x800CE918)
-WORD_CLEAR(800CEBA0, 0x800CEBAC, 0x800CEBB0, 0x800CEBC0)
+WORD_CLEAR(kWordClearInstall, 0x800CE7DC, 0x800CE7E0, 0x800CE7F0)
+WORD_CLEAR(kWordClearVblank, 0x800CE904, 0x800CE908, 0x800CE918)
+WORD_CLEAR(kWordClearDma, 0x800CEBAC, 0x800CEBB0, 0x800CEBC0)

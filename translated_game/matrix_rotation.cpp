@@ -64,7 +64,7 @@ constexpr u32 shifted(u32 product)
     RETURN()
 
 // Row i by factor i.
-GAME_ROUTINE(800D70C4, 73)
+GAME_ROUTINE(kGteScaleRows, 73)
 {
     ROUTINE_BEGIN
         SCALE_MATRIX(T0, T0, T0, T1, T1, T1, T2, T2, T2);
@@ -72,7 +72,7 @@ GAME_ROUTINE(800D70C4, 73)
 }
 
 // Column j by factor j.
-GAME_ROUTINE(800D745C, 73)
+GAME_ROUTINE(kGteScaleColumns, 73)
 {
     ROUTINE_BEGIN
         SCALE_MATRIX(T0, T1, T2, T0, T1, T2, T0, T1, T2);
@@ -103,7 +103,7 @@ GAME_ROUTINE(800D745C, 73)
 // angle's table word is that of its magnitude's low 12 bits, the sine negated for a
 // negative angle. Kept across the blocks: sx, cx in t1, t2; sy, cy, -sy in t3, t4, t5; sz, cz
 // in t6, t7; the table index in t0.
-GAME_ROUTINE(800D75BC, 163, 0x800D75CC, 0x800D75D8, 0x800D7600, 0x800D7620, 0x800D7630, 0x800D763C, 0x800D7664,
+GAME_ROUTINE(kGteRotationFromAngles, 163, 0x800D75CC, 0x800D75D8, 0x800D7600, 0x800D7620, 0x800D7630, 0x800D763C, 0x800D7664,
              0x800D7688, 0x800D76B0, 0x800D76C8, 0x800D76F0, 0x800D771C)
 {
     ROUTINE_BEGIN

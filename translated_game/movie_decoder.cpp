@@ -43,11 +43,11 @@ constexpr u32 bit(u32 value, u32 n)
 #define IO_READ(slot) (r[V1] = LOAD32(slot), LOAD32(r[V1]))
 
 // A channel's completion callback through the manager: a0 callback; v0 the one before.
-#define CALLBACK_SETTER(hex, resume, channel)                                                              \
-    ONE_CALL_ROUTINE(hex, 9, resume, kSetDmaCallback, 3, r[A1] = r[A0]; r[A0] = channel, 3, )
+#define CALLBACK_SETTER(entry, resume, channel)                                                            \
+    ONE_CALL_ROUTINE(entry, 9, resume, kSetDmaCallback, 3, r[A1] = r[A0]; r[A0] = channel, 3, )
 
 // Reset entry: mode 0 installs the callback manager first; then the decoder reset.
-GAME_ROUTINE(800D78FC, 14, 0x800D7910, 0x800D7918, 0x800D7920)
+GAME_ROUTINE(kMovieReset, 14, 0x800D7910, 0x800D7918, 0x800D7920)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -108,7 +108,7 @@ GAME_ROUTINE(800D78FC, 14, 0x800D7910, 0x800D7918, 0x800D7920)
         CALL(kMovieSendPacket, after);
 
 // Both quantisation tables and the scale table (256 bytes) to a0; v0 = a0.
-GAME_ROUTINE(800D7934, 35, 0x800D7948, 0x800D7960, 0x800D7974, 0x800D798C, 0x800D79A0, 0x800D79B8)
+GAME_ROUTINE(kMovieCopyTables, 35, 0x800D7948, 0x800D7960, 0x800D7974, 0x800D798C, 0x800D79A0, 0x800D79B8)
 {
     ROUTINE_BEGIN
         RUN(5);
@@ -128,7 +128,7 @@ GAME_ROUTINE(800D7934, 35, 0x800D7948, 0x800D7960, 0x800D7974, 0x800D798C, 0x800
 
 // Two quantisation tables (128 bytes) from a0 into the packet, then both packets sent;
 // v0 = a0.
-GAME_ROUTINE(800D79C0, 39, 0x800D79E0, 0x800D79F8, 0x800D7A0C, 0x800D7A24, 0x800D7A34, 0x800D7A44)
+GAME_ROUTINE(kMovieSetQuantTables, 39, 0x800D79E0, 0x800D79F8, 0x800D7A0C, 0x800D7A24, 0x800D7A34, 0x800D7A44)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -157,7 +157,7 @@ GAME_ROUTINE(800D79C0, 39, 0x800D79E0, 0x800D79F8, 0x800D7A0C, 0x800D7A24, 0x800
 }
 
 // v0 = the run-level buffer's data length in words (its first half-word).
-GAME_ROUTINE(800D7A5C, 3)
+GAME_ROUTINE(kMovieBufferLength, 3)
 {
     ROUTINE_BEGIN
         r[V0] = LOAD16U(r[A0]);
@@ -168,7 +168,7 @@ GAME_ROUTINE(800D7A5C, 3)
 
 // Sends the run-level buffer at a0: command bit 27 cleared by mode bit 0 (else set), bit 25
 // set by mode bit 1 (else cleared), each a read, change and write of the word.
-GAME_ROUTINE(800D7A68, 31, 0x800D7A78, 0x800D7A8C, 0x800D7A98, 0x800D7AA8, 0x800D7AB4, 0x800D7AC4, 0x800D7AD4)
+GAME_ROUTINE(kMovieSend, 31, 0x800D7A78, 0x800D7A8C, 0x800D7A98, 0x800D7AA8, 0x800D7AB4, 0x800D7AC4, 0x800D7AD4)
 {
     ROUTINE_BEGIN
         RUN(3);
@@ -213,11 +213,11 @@ GAME_ROUTINE(800D7A68, 31, 0x800D7A78, 0x800D7A8C, 0x800D7A98, 0x800D7AA8, 0x800
     ROUTINE_END
 }
 
-FORWARDER(800D7AE4, 0x800D7AF4, kMovieStartOutput)
-FORWARDER(800D7B04, 0x800D7B14, kMovieInputWaitBody)
-FORWARDER(800D7B24, 0x800D7B34, kMovieOutputWaitBody)
-CALLBACK_SETTER(800D7B44, 0x800D7B58, 0)
-CALLBACK_SETTER(800D7B68, 0x800D7B7C, 1)
+FORWARDER(kMovieReceive, 0x800D7AF4, kMovieStartOutput)
+FORWARDER(kMovieInputWait, 0x800D7B14, kMovieInputWaitBody)
+FORWARDER(kMovieOutputWait, 0x800D7B34, kMovieOutputWaitBody)
+CALLBACK_SETTER(kMovieInputCallback, 0x800D7B58, 0)
+CALLBACK_SETTER(kMovieOutputCallback, 0x800D7B7C, 1)
 
 // The reset that keeps the decoder's tables: decoder reset, both channels stopped, one
 // discarded read of channel 1's control, both DMA requests enabled (16 instructions).
@@ -235,7 +235,7 @@ CALLBACK_SETTER(800D7B68, 0x800D7B7C, 1)
 // The decoder reset: mode 0 resets, stops both channels, enables both DMA requests and sends
 // both table packets; mode 1 the same without the packets (with one discarded read of
 // channel 1's control); any other mode prints its message and touches nothing.
-GAME_ROUTINE(800D7B8C, 63, 0x800D7B9C, 0x800D7BA8, 0x800D7BB0, 0x800D7BFC, 0x800D7C0C, 0x800D7C14, 0x800D7C68,
+GAME_ROUTINE(kMovieDecoderReset, 63, 0x800D7B9C, 0x800D7BA8, 0x800D7BB0, 0x800D7BFC, 0x800D7C0C, 0x800D7C14, 0x800D7C68,
              0x800D7C78)
 {
     ROUTINE_BEGIN
@@ -310,7 +310,7 @@ GAME_ROUTINE(800D7B8C, 63, 0x800D7B9C, 0x800D7BA8, 0x800D7BB0, 0x800D7BFC, 0x800
 // Sends the command word at a0 by the decoder's register and the a1 words after it by DMA
 // channel 0 (blocks of 32, the low five bits of the count dropped), after the input wait,
 // whose result it does not look at.
-GAME_ROUTINE(800D7C88, 37, 0x800D7CA4)
+GAME_ROUTINE(kMovieSendPacket, 37, 0x800D7CA4)
 {
     ROUTINE_BEGIN
         TRANSFER_PROLOGUE(kMovieInputWaitBody, 0x800D7CA4);
@@ -331,7 +331,7 @@ GAME_ROUTINE(800D7C88, 37, 0x800D7CA4)
 
 // Receives a1 words of pixels at a0 by DMA channel 1, after the output wait (its result not
 // looked at): the channel stopped, then programmed and started.
-GAME_ROUTINE(800D7D1C, 36, 0x800D7D38)
+GAME_ROUTINE(kMovieStartOutput, 36, 0x800D7D38)
 {
     ROUTINE_BEGIN
         TRANSFER_PROLOGUE(kMovieOutputWaitBody, 0x800D7D38);
@@ -351,8 +351,8 @@ GAME_ROUTINE(800D7D1C, 36, 0x800D7D38)
 // A wait: the countdown 0x100000 at sp+16; v0 = 0 as soon as a reading of the register is not
 // busy; each further pass counts down (stored and loaded again), and when the count reaches
 // -1 the time-out report runs with the wait's name and v0 = -1.
-#define WAIT_ROUTINE(hex, slot, busy_bit, name, b0, b1, b2, b3, b4, b5)                                   \
-    GAME_ROUTINE(hex, 38, b0, b1, b2, b3, b4, b5)                                                          \
+#define WAIT_ROUTINE(entry, slot, busy_bit, name, b0, b1, b2, b3, b4, b5)                                 \
+    GAME_ROUTINE(entry, 38, b0, b1, b2, b3, b4, b5)                                                        \
     {                                                                                                      \
         ROUTINE_BEGIN                                                                                      \
             RUN(1);                                                                                        \
@@ -402,16 +402,16 @@ GAME_ROUTINE(800D7D1C, 36, 0x800D7D38)
     }
 
 // The decoder's input side: busy while status bit 29 is set.
-WAIT_ROUTINE(800D7DAC, kIoMdecControl, kMdecBusy, kMovieInputName, 0x800D7DD8, 0x800D7DDC, 0x800D7DFC, 0x800D7E0C,
+WAIT_ROUTINE(kMovieInputWaitBody, kIoMdecControl, kMdecBusy, kMovieInputName, 0x800D7DD8, 0x800D7DDC, 0x800D7DFC, 0x800D7E0C,
              0x800D7E14, 0x800D7E34)
 // DMA channel 1: busy while its control's bit 24 is set.
-WAIT_ROUTINE(800D7E44, kIoDma1Control, kDmaBusy, kMovieOutputName, 0x800D7E70, 0x800D7E74, 0x800D7E94, 0x800D7EA4,
+WAIT_ROUTINE(kMovieOutputWaitBody, kIoDma1Control, kDmaBusy, kMovieOutputName, 0x800D7E70, 0x800D7E74, 0x800D7E94, 0x800D7EA4,
              0x800D7EAC, 0x800D7ECC)
 
 // The time-out report (a0 the wait's name): three prints (the name; the busy bits and memory
 // addresses of both channels; seven bits of the decoder status, bit 31 inverted), then the
 // reset of mode 1; v0 = 0.
-GAME_ROUTINE(800D7EDC, 76, 0x800D7EF8, 0x800D7F54, 0x800D7FA8)
+GAME_ROUTINE(kMovieTimeOutReport, 76, 0x800D7EF8, 0x800D7F54, 0x800D7FA8)
 {
     ROUTINE_BEGIN
         RUN(1);

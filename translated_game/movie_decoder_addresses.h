@@ -7,27 +7,44 @@
 // of `movie_frame` and `mdec_rl_buffer`. Shared by the routines and their tests.
 #pragma once
 
+#include "runtime/core/game_entries.h"
 #include "runtime/core/psx_types.h"
 
 namespace game {
 
 // ---- Routines of the decoder library ----
-inline constexpr u32 kMovieReset = 0x800D78FC;          // a0 mode: 0 with the manager installed
-inline constexpr u32 kMovieCopyTables = 0x800D7934;     // a0 destination of 256 bytes
-inline constexpr u32 kMovieSetQuantTables = 0x800D79C0; // a0 source of 128 bytes
-inline constexpr u32 kMovieBufferLength = 0x800D7A5C;   // a0 run-level buffer
-inline constexpr u32 kMovieSend = 0x800D7A68;           // a0 run-level buffer, a1 mode
-inline constexpr u32 kMovieReceive = 0x800D7AE4;        // a0 destination, a1 words
-inline constexpr u32 kMovieInputWait = 0x800D7B04;
-inline constexpr u32 kMovieOutputWait = 0x800D7B24;
-inline constexpr u32 kMovieInputCallback = 0x800D7B44;  // a0 callback of DMA channel 0
-inline constexpr u32 kMovieOutputCallback = 0x800D7B68; // a0 callback of DMA channel 1
-inline constexpr u32 kMovieDecoderReset = 0x800D7B8C;   // a0 mode
-inline constexpr u32 kMovieSendPacket = 0x800D7C88;     // a0 command word, a1 data words
-inline constexpr u32 kMovieStartOutput = 0x800D7D1C;    // a0 destination, a1 words
-inline constexpr u32 kMovieInputWaitBody = 0x800D7DAC;
-inline constexpr u32 kMovieOutputWaitBody = 0x800D7E44;
-inline constexpr u32 kMovieTimeOutReport = 0x800D7EDC;  // a0 name text
+#define GAME_ENTRY_kMovieReset GAME_AT(800D78FC)
+inline constexpr u32 kMovieReset = GAME_ENTRY(kMovieReset);          // a0 mode: 0 with the manager installed
+#define GAME_ENTRY_kMovieCopyTables GAME_AT(800D7934)
+inline constexpr u32 kMovieCopyTables = GAME_ENTRY(kMovieCopyTables);     // a0 destination of 256 bytes
+#define GAME_ENTRY_kMovieSetQuantTables GAME_AT(800D79C0)
+inline constexpr u32 kMovieSetQuantTables = GAME_ENTRY(kMovieSetQuantTables); // a0 source of 128 bytes
+#define GAME_ENTRY_kMovieBufferLength GAME_AT(800D7A5C)
+inline constexpr u32 kMovieBufferLength = GAME_ENTRY(kMovieBufferLength);   // a0 run-level buffer
+#define GAME_ENTRY_kMovieSend GAME_AT(800D7A68)
+inline constexpr u32 kMovieSend = GAME_ENTRY(kMovieSend);           // a0 run-level buffer, a1 mode
+#define GAME_ENTRY_kMovieReceive GAME_AT(800D7AE4)
+inline constexpr u32 kMovieReceive = GAME_ENTRY(kMovieReceive);        // a0 destination, a1 words
+#define GAME_ENTRY_kMovieInputWait GAME_AT(800D7B04)
+inline constexpr u32 kMovieInputWait = GAME_ENTRY(kMovieInputWait);
+#define GAME_ENTRY_kMovieOutputWait GAME_AT(800D7B24)
+inline constexpr u32 kMovieOutputWait = GAME_ENTRY(kMovieOutputWait);
+#define GAME_ENTRY_kMovieInputCallback GAME_AT(800D7B44)
+inline constexpr u32 kMovieInputCallback = GAME_ENTRY(kMovieInputCallback);  // a0 callback of DMA channel 0
+#define GAME_ENTRY_kMovieOutputCallback GAME_AT(800D7B68)
+inline constexpr u32 kMovieOutputCallback = GAME_ENTRY(kMovieOutputCallback); // a0 callback of DMA channel 1
+#define GAME_ENTRY_kMovieDecoderReset GAME_AT(800D7B8C)
+inline constexpr u32 kMovieDecoderReset = GAME_ENTRY(kMovieDecoderReset);   // a0 mode
+#define GAME_ENTRY_kMovieSendPacket GAME_AT(800D7C88)
+inline constexpr u32 kMovieSendPacket = GAME_ENTRY(kMovieSendPacket);     // a0 command word, a1 data words
+#define GAME_ENTRY_kMovieStartOutput GAME_AT(800D7D1C)
+inline constexpr u32 kMovieStartOutput = GAME_ENTRY(kMovieStartOutput);    // a0 destination, a1 words
+#define GAME_ENTRY_kMovieInputWaitBody GAME_AT(800D7DAC)
+inline constexpr u32 kMovieInputWaitBody = GAME_ENTRY(kMovieInputWaitBody);
+#define GAME_ENTRY_kMovieOutputWaitBody GAME_AT(800D7E44)
+inline constexpr u32 kMovieOutputWaitBody = GAME_ENTRY(kMovieOutputWaitBody);
+#define GAME_ENTRY_kMovieTimeOutReport GAME_AT(800D7EDC)
+inline constexpr u32 kMovieTimeOutReport = GAME_ENTRY(kMovieTimeOutReport);  // a0 name text
 inline constexpr u32 kMovieWaitCountdown = 0x100000;    // passes of a wait, at sp+16
 inline constexpr u32 kMovieResetFull = 0;
 inline constexpr u32 kMovieResetKeepTables = 1;
@@ -81,13 +98,18 @@ inline constexpr u32 kFrameStream = 8;        // 16-bit units, each from bit 15 
 inline constexpr u32 kFrameVersionDifferences = 3;
 
 // ---- The variable-length decoder ----
-inline constexpr u32 kVlcDecode = 0x800D8040;        // a0 frame or 0 (continue), a1 output
+#define GAME_ENTRY_kVlcDecode GAME_AT(800D8040)
+inline constexpr u32 kVlcDecode = GAME_ENTRY(kVlcDecode);        // a0 frame or 0 (continue), a1 output
 inline constexpr u32 kVlcDecodeBytes = 0x30C;
-inline constexpr u32 kVlcStop = 0x800D834C;          // saves the state at the limit
-inline constexpr u32 kVlcSetLimit = 0x800D800C;      // a0 words
-inline constexpr u32 kVlcClearLimit = 0x800D8030;
-// `vlc_output_limit`: half-words, 0x00FFFFFF for none; also the first word of kVlcSetLimit.
-inline constexpr u32 kVlcOutputLimit = 0x800D800C;
+#define GAME_ENTRY_kVlcStop GAME_AT(800D834C)
+inline constexpr u32 kVlcStop = GAME_ENTRY(kVlcStop);          // saves the state at the limit
+#define GAME_ENTRY_kVlcSetLimit GAME_AT(800D800C)
+inline constexpr u32 kVlcSetLimit = GAME_ENTRY(kVlcSetLimit);      // a0 words
+#define GAME_ENTRY_kVlcClearLimit GAME_AT(800D8030)
+inline constexpr u32 kVlcClearLimit = GAME_ENTRY(kVlcClearLimit);
+// `vlc_output_limit`: half-words, 0x00FFFFFF for none; the first word of kVlcSetLimit, which
+// is entered at it.
+inline constexpr u32 kVlcOutputLimit = kVlcSetLimit;
 inline constexpr u32 kVlcNoLimit = 0x00FFFFFF;
 // `vlc_resume_state`: the registers of a stopped decode.
 inline constexpr u32 kVlcResumeState = 0x800D8380;

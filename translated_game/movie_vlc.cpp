@@ -61,7 +61,7 @@ constexpr u32 shr(u32 v, u32 n)
         r[V0] |= shl(r[AT], r[V1]);                                                                        \
     }
 
-GAME_ROUTINE(800D8040, 195, 0x800D8060, 0x800D8098, 0x800D80D4, 0x800D80D8, 0x800D80F4, 0x800D80FC, 0x800D8108,
+GAME_ROUTINE(kVlcDecode, 195, 0x800D8060, 0x800D8098, 0x800D80D4, 0x800D80D8, 0x800D80F4, 0x800D80FC, 0x800D8108,
              0x800D8114, 0x800D8118, 0x800D8138, 0x800D814C, 0x800D8158, 0x800D815C, 0x800D816C, 0x800D817C,
              0x800D8188, 0x800D8190, 0x800D819C, 0x800D81A4, 0x800D81A8, 0x800D81C4, 0x800D81CC, 0x800D81D8,
              0x800D81EC, 0x800D81FC, 0x800D8204, 0x800D8210, 0x800D822C, 0x800D8240, 0x800D8250, 0x800D826C,
@@ -310,7 +310,7 @@ GAME_ROUTINE(800D8040, 195, 0x800D8060, 0x800D8098, 0x800D80D4, 0x800D80D8, 0x80
 
 // Stop at the limit: the decode's registers saved (t6 is not); v0 = 1 to the decoder's
 // caller.
-GAME_ROUTINE(800D834C, 13)
+GAME_ROUTINE(kVlcStop, 13)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -330,26 +330,11 @@ GAME_ROUTINE(800D834C, 13)
 }
 
 // The limit setter (a0 = n words): v0 = the old limit word; 2n half-words when n - 1 > 0,
-// else no limit (0x800D8030 stores it, t0 the limit's address). The routine is entered at
-// the limit word itself, which it treats as an instruction without effect: its code, and so
-// the range its translation is checked against, begins at the next word, so that a new limit
-// leaves the routine translated (the word as an instruction would do whatever the limit's
-// value encodes).
-namespace kit_game_800D800C {
-KIT_DECL_(func_800D800C, ::kit::Flavor::Game, 0x800D800Cu, 0x800D800Cu, 0x800D800Cu, 36u,
-          ::kit::make_starts(0x800D8024));
-KIT_DIRECT_BODY_;
-extern "C" void func_800D800C(CPUState* ctx);
-inline constexpr u32 kCode = kVlcOutputLimit + 4;
-constexpr PsxRoutineDecl kit_decl{"func_800D800C", Decl::entry,
-                                  kCode,          Decl::range_end - kCode,
-                                  Decl::resume_values.values, Decl::resume_values.count,
-                                  func_800D800C,  nullptr,
-                                  kCode - Decl::entry};
-static PsxRoutineLink kit_link{psx_game_routines, kit_decl};
-} // namespace kit_game_800D800C
-
-void kit_game_800D800C::func_800D800C(CPUState* ctx)
+// else no limit (the clear routine stores it, t0 the limit's address). The routine is
+// entered at the limit word itself, which it runs as an instruction without effect: its
+// code range begins at the next word, so that a new limit leaves the routine translated (the
+// word as an instruction would do whatever the limit's value encodes).
+GAME_ROUTINE_DATA_ENTRY(kVlcSetLimit, 1, 9, 0x800D8024)
 {
     ROUTINE_BEGIN
         RUN(2);  // the limit word, then lui t0
@@ -366,7 +351,7 @@ void kit_game_800D800C::func_800D800C(CPUState* ctx)
     ROUTINE_END
 }
 
-GAME_ROUTINE(800D8030, 4)
+GAME_ROUTINE(kVlcClearLimit, 4)
 {
     ROUTINE_BEGIN
         RUN(3);

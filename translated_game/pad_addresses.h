@@ -3,13 +3,17 @@
 // rows and their tests.
 #pragma once
 
+#include "runtime/core/game_entries.h"
 #include "runtime/core/psx_types.h"
 
 namespace game {
 
-inline constexpr u32 kPadStart = 0x800CDE68;  // a0 mode word
-inline constexpr u32 kPadRead = 0x800CDEB8;   // v0 = the pressed buttons, a set bit each
-inline constexpr u32 kPadStop = 0x800CDEE8;
+#define GAME_ENTRY_kPadStart GAME_AT(800CDE68)
+inline constexpr u32 kPadStart = GAME_ENTRY(kPadStart);  // a0 mode word
+#define GAME_ENTRY_kPadRead GAME_AT(800CDEB8)
+inline constexpr u32 kPadRead = GAME_ENTRY(kPadRead);   // v0 = the pressed buttons, a set bit each
+#define GAME_ENTRY_kPadStop GAME_AT(800CDEE8)
+inline constexpr u32 kPadStop = GAME_ENTRY(kPadStop);
 
 inline constexpr u32 kPadButtonWord = 0x800F0D3C;  // `pad_button_word`: the driver's, active-low
 inline constexpr u32 kPadModeWord = 0x800F53E4;    // `pad_mode_word`: nothing reads it

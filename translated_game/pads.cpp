@@ -13,7 +13,7 @@
 using namespace kit;
 using namespace game;
 
-GAME_ROUTINE(800CDE68, 20, 0x800CDE8C, 0x800CDEA0, 0x800CDEA8)
+GAME_ROUTINE(kPadStart, 20, 0x800CDE8C, 0x800CDEA0, 0x800CDEA8)
 {
     ROUTINE_BEGIN
         OPEN_RA_FRAME(24);
@@ -39,7 +39,7 @@ GAME_ROUTINE(800CDE68, 20, 0x800CDE8C, 0x800CDEA0, 0x800CDEA8)
 }
 
 // The driver is asked for its buttons (its answer is not used), then the word is read.
-GAME_ROUTINE(800CDEB8, 12, 0x800CDEC8)
+GAME_ROUTINE(kPadRead, 12, 0x800CDEC8)
 {
     ROUTINE_BEGIN
         OPEN_RA_FRAME(24);
@@ -53,4 +53,4 @@ GAME_ROUTINE(800CDEB8, 12, 0x800CDEC8)
     ROUTINE_END
 }
 
-ONE_CALL_ROUTINE(800CDEE8, 8, 0x800CDEF8, kPadStopStub, 2, , 3, )
+ONE_CALL_ROUTINE(kPadStop, 8, 0x800CDEF8, kPadStopStub, 2, , 3, )

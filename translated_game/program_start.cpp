@@ -13,7 +13,7 @@ using namespace kit;
 using namespace game;
 
 // The empty routine main calls first.
-GAME_ROUTINE(800C0B34, 2)
+GAME_ROUTINE(kMainFirstCall, 2)
 {
     ROUTINE_BEGIN
         RUN(2);
@@ -21,7 +21,7 @@ GAME_ROUTINE(800C0B34, 2)
     ROUTINE_END
 }
 
-GAME_ROUTINE(800C0B3C, 47, label(0x800C0B4C), not_taken(0x800C0B60), 0x800C0BBC, 0x800C0BE4)
+GAME_ROUTINE(kProgramStart, 47, label(0x800C0B4C), not_taken(0x800C0B60), 0x800C0BBC, 0x800C0BE4)
 {
     ROUTINE_BEGIN
         RUN(4);

@@ -3,16 +3,19 @@
 // the data words the start routine reads. Shared by the routines and their tests.
 #pragma once
 
+#include "runtime/core/game_entries.h"
 #include "runtime/core/psx_types.h"
 
 namespace game {
 
 // ---- Routines ----
-inline constexpr u32 kProgramStart = 0x800C0B3C;       // the executable's entry
+#define GAME_ENTRY_kProgramStart GAME_AT(800C0B3C)
+inline constexpr u32 kProgramStart = GAME_ENTRY(kProgramStart);       // the executable's entry
 inline constexpr u32 kProgramStartBytes = 188;
 inline constexpr u32 kProgramStartAfterHeap = 0x800C0BBC;  // the heap call's return
 inline constexpr u32 kProgramStartAfterMain = 0x800C0BE4;  // main's return: five no-ops
-inline constexpr u32 kMainFirstCall = 0x800C0B34;      // returns at once
+#define GAME_ENTRY_kMainFirstCall GAME_AT(800C0B34)
+inline constexpr u32 kMainFirstCall = GAME_ENTRY(kMainFirstCall);      // returns at once
 inline constexpr u32 kGameMain = 0x800F7C6C;           // the game's main
 
 // ---- The uninitialised-data area and the stack ----

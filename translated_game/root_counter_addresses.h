@@ -4,20 +4,26 @@
 // hardware. Shared by the routines and their tests.
 #pragma once
 
+#include "runtime/core/game_entries.h"
 #include "runtime/core/psx_types.h"
 
 namespace game {
 
 // ---- Routines ----
-inline constexpr u32 kRcntSetUp = 0x800D67F4;       // a0 counter, a1 target, a2 flags
+#define GAME_ENTRY_kRcntSetUp GAME_AT(800D67F4)
+inline constexpr u32 kRcntSetUp = GAME_ENTRY(kRcntSetUp);       // a0 counter, a1 target, a2 flags
 inline constexpr u32 kRcntSetUpBytes = 160;
-inline constexpr u32 kRcntReadCount = 0x800D6894;   // a0 counter
+#define GAME_ENTRY_kRcntReadCount GAME_AT(800D6894)
+inline constexpr u32 kRcntReadCount = GAME_ENTRY(kRcntReadCount);   // a0 counter
 inline constexpr u32 kRcntReadCountBytes = 56;
-inline constexpr u32 kRcntEnableIrq = 0x800D68CC;   // a0 counter
+#define GAME_ENTRY_kRcntEnableIrq GAME_AT(800D68CC)
+inline constexpr u32 kRcntEnableIrq = GAME_ENTRY(kRcntEnableIrq);   // a0 counter
 inline constexpr u32 kRcntEnableIrqBytes = 52;
-inline constexpr u32 kRcntDisableIrq = 0x800D6900;  // a0 counter
+#define GAME_ENTRY_kRcntDisableIrq GAME_AT(800D6900)
+inline constexpr u32 kRcntDisableIrq = GAME_ENTRY(kRcntDisableIrq);  // a0 counter
 inline constexpr u32 kRcntDisableIrqBytes = 52;
-inline constexpr u32 kRcntResetCount = 0x800D6934;  // a0 counter
+#define GAME_ENTRY_kRcntResetCount GAME_AT(800D6934)
+inline constexpr u32 kRcntResetCount = GAME_ENTRY(kRcntResetCount);  // a0 counter
 inline constexpr u32 kRcntResetCountBytes = 56;
 
 // ---- Data of the game image (read only) ----

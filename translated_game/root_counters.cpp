@@ -21,7 +21,7 @@ inline u32 counter_block(u32 regs, u32 n)
 
 // Set-up: a0 counter, a1 target (low 16 bits), a2 flags; mode 0, the target, then the mode
 // built from the flags; v0 = 1, or 0 with nothing written for a counter above 2.
-GAME_ROUTINE(800D67F4, 40, 0x800D6804, 0x800D680C, 0x800D6830, 0x800D6838, 0x800D683C, 0x800D6844, 0x800D684C,
+GAME_ROUTINE(kRcntSetUp, 40, 0x800D6804, 0x800D680C, 0x800D6830, 0x800D6838, 0x800D683C, 0x800D6844, 0x800D684C,
              0x800D6858, 0x800D6864, 0x800D6868, 0x800D6870, 0x800D6874, 0x800D688C)
 {
     ROUTINE_BEGIN
@@ -79,8 +79,8 @@ GAME_ROUTINE(800D67F4, 40, 0x800D6804, 0x800D680C, 0x800D6830, 0x800D6838, 0x800
 
 // A routine on a counter's count: nothing done and v0 = 0 for a counter above 2; else its
 // registers' address loaded, then `COUNT_STEP` (seven instructions with the load).
-#define COUNT_ROUTINE(hex, valid, invalid, done, COUNT_STEP)                                               \
-    GAME_ROUTINE(hex, 14, valid, invalid, done)                                                            \
+#define COUNT_ROUTINE(entry, valid, invalid, done, COUNT_STEP)                                             \
+    GAME_ROUTINE(entry, 14, valid, invalid, done)                                                          \
     {                                                                                                      \
         ROUTINE_BEGIN                                                                                      \
             RUN(4);                                                                                        \
@@ -104,12 +104,12 @@ GAME_ROUTINE(800D67F4, 40, 0x800D6804, 0x800D680C, 0x800D6830, 0x800D6838, 0x800
 #define READ_COUNT()                                                                                       \
     r[V0] = LOAD16U(counter_block(r[V0], r[A0]) + kRcntCount);                                             \
     RUN(3)
-COUNT_ROUTINE(800D6894, 0x800D68A4, 0x800D68C0, 0x800D68C4, READ_COUNT)
+COUNT_ROUTINE(kRcntReadCount, 0x800D68A4, 0x800D68C0, 0x800D68C4, READ_COUNT)
 
 // The counter's interrupt bit combined into I_MASK (read, combine, write), whatever a0
 // names (a counter above 2 takes the word past the table).
-#define IRQ_MASK_ROUTINE(hex, combined, result)                                                            \
-    GAME_ROUTINE(hex, 13)                                                                                  \
+#define IRQ_MASK_ROUTINE(entry, combined, result)                                                          \
+    GAME_ROUTINE(entry, 13)                                                                                \
     {                                                                                                      \
         ROUTINE_BEGIN                                                                                      \
             RUN(2);                                                                                        \
@@ -127,13 +127,13 @@ COUNT_ROUTINE(800D6894, 0x800D68A4, 0x800D68C0, 0x800D68C4, READ_COUNT)
     }
 
 // Enable: the bit ORed in; v0 = 1 when the counter exists, else 0.
-IRQ_MASK_ROUTINE(800D68CC, r[A1] | r[V0], r[A0] < kRcntCounters ? 1u : 0u)
+IRQ_MASK_ROUTINE(kRcntEnableIrq, r[A1] | r[V0], r[A0] < kRcntCounters ? 1u : 0u)
 // Disable: the bit cleared, with no range test; v0 = 1.
-IRQ_MASK_ROUTINE(800D6900, r[A1] & ~r[V0], 1u)
+IRQ_MASK_ROUTINE(kRcntDisableIrq, r[A1] & ~r[V0], 1u)
 
 // Reset: the count set to 0; v0 = 1.
 #define RESET_COUNT()                                                                                      \
     STORE16(counter_block(r[V0], r[A0]) + kRcntCount, 0);                                                  \
     RUN(3);                                                                                                \
     r[V0] = 1
-COUNT_ROUTINE(800D6934, 0x800D6944, 0x800D6960, 0x800D6964, RESET_COUNT)
+COUNT_ROUTINE(kRcntResetCount, 0x800D6944, 0x800D6960, 0x800D6964, RESET_COUNT)

@@ -6,52 +6,96 @@
 // layout. Shared by the routines and their tests.
 #pragma once
 
+#include "runtime/core/game_entries.h"
 #include "runtime/core/psx_types.h"
+#include "translated_game/interrupt_addresses.h"
+#include "translated_game/timing_addresses.h"
 
 namespace game {
 
 // ---- Routines ----
-inline constexpr u32 kSeqSetUpTrack = 0x800C2C5C;     // a0 slot, a1 bank, a2 data
-inline constexpr u32 kSeqOpen = 0x800C2F84;           // a0 data, a1 bank; v0 slot or -1
-inline constexpr u32 kTrackStep = 0x800C3050;         // a0 seq, a1 track
-inline constexpr u32 kTrackEvent = 0x800C3160;        // a0 seq, a1 track
-inline constexpr u32 kTrackNote = 0x800C340C;         // a0 seq, a1 track, a2 note, a3 velocity
-inline constexpr u32 kTrackProgram = 0x800C34FC;      // a0 seq, a1 track, a2 program
-inline constexpr u32 kTrackControl = 0x800C3574;      // a0 seq, a1 track, a2 controller
-inline constexpr u32 kToneByte8 = 0x800C388C;         // a0 seq, a1 track, a2 value
-inline constexpr u32 kToneByte11 = 0x800C39C4;
-inline constexpr u32 kToneByte1 = 0x800C3AFC;
-inline constexpr u32 kControllerReset = 0x800C3C60;   // a0 seq, a1 track
-inline constexpr u32 kSecondPairLow = 0x800C3D28;     // a0 seq, a1 track, a2 value
-inline constexpr u32 kSecondPairHigh = 0x800C3E58;
-inline constexpr u32 kFirstPairLow = 0x800C3F9C;
-inline constexpr u32 kFirstPairHigh = 0x800C4014;
-inline constexpr u32 kDataEntry = 0x800C408C;         // a0 seq, a1 track, a2 value
-inline constexpr u32 kToneAttrSet = 0x800C462C;       // bank, program, tone, block, number, value
-inline constexpr u32 kPitchBend = 0x800C48F0;         // a0 seq, a1 track
-inline constexpr u32 kMetaEvent = 0x800C499C;         // a0 seq, a1 track, a2 type
-inline constexpr u32 kDeltaTime = 0x800C4CF0;         // a0 seq, a1 track; v0 the wait
-inline constexpr u32 kEnvelopeUnpack = 0x800C4DA8;    // a0 low, a1 high, a2 `envelope_params`
-inline constexpr u32 kEnvelopePack = 0x800C4E04;      // a0 params, a1 low address, a2 high address
-inline constexpr u32 kFollowOnStart = 0x800C4E90;     // a0 seq, a1 track
-inline constexpr u32 kSoundTick = 0x800C4F98;
-inline constexpr u32 kVolumeRampUp = 0x800C520C;      // a0 seq, a1 track
-inline constexpr u32 kVolumeRampDown = 0x800C54E8;
-inline constexpr u32 kTrackPause = 0x800C5794;
-inline constexpr u32 kTrackStepCall = 0x800C5834;
-inline constexpr u32 kTrackResume = 0x800C5860;
-inline constexpr u32 kSeqCloseBody = 0x800C58C8;      // a0 slot
-inline constexpr u32 kSeqClose = 0x800C5A44;
-inline constexpr u32 kSeqCloseOther = 0x800C5A68;
-inline constexpr u32 kSoundRegisterReset = 0x800C5A8C;
-inline constexpr u32 kSoundStartUp = 0x800C5B74;
-inline constexpr u32 kSoundSpuStart = 0x800C5BA4;
-inline constexpr u32 kTickSetUp = 0x800C5BC4;         // a0 counter flag
-inline constexpr u32 kTickSetUpCounter = 0x800C5E2C;  // the set-up with flag 1
-inline constexpr u32 kTickSetUpPlain = 0x800C5E4C;    // with flag 0
-inline constexpr u32 kTickChained = 0x800C5E6C;       // vertical-blank handler: saved one, then the tick
-inline constexpr u32 kTickHalved = 0x800C5EAC;        // root-counter 2 handler: every second one
-inline constexpr u32 kTickMode = 0x800C5EFC;          // a0 mode
+#define GAME_ENTRY_kSeqSetUpTrack GAME_AT(800C2C5C)
+inline constexpr u32 kSeqSetUpTrack = GAME_ENTRY(kSeqSetUpTrack);     // a0 slot, a1 bank, a2 data
+#define GAME_ENTRY_kSeqOpen GAME_AT(800C2F84)
+inline constexpr u32 kSeqOpen = GAME_ENTRY(kSeqOpen);           // a0 data, a1 bank; v0 slot or -1
+#define GAME_ENTRY_kTrackStep GAME_AT(800C3050)
+inline constexpr u32 kTrackStep = GAME_ENTRY(kTrackStep);         // a0 seq, a1 track
+#define GAME_ENTRY_kTrackEvent GAME_AT(800C3160)
+inline constexpr u32 kTrackEvent = GAME_ENTRY(kTrackEvent);        // a0 seq, a1 track
+#define GAME_ENTRY_kTrackNote GAME_AT(800C340C)
+inline constexpr u32 kTrackNote = GAME_ENTRY(kTrackNote);         // a0 seq, a1 track, a2 note, a3 velocity
+#define GAME_ENTRY_kTrackProgram GAME_AT(800C34FC)
+inline constexpr u32 kTrackProgram = GAME_ENTRY(kTrackProgram);      // a0 seq, a1 track, a2 program
+#define GAME_ENTRY_kTrackControl GAME_AT(800C3574)
+inline constexpr u32 kTrackControl = GAME_ENTRY(kTrackControl);      // a0 seq, a1 track, a2 controller
+#define GAME_ENTRY_kToneByte8 GAME_AT(800C388C)
+inline constexpr u32 kToneByte8 = GAME_ENTRY(kToneByte8);         // a0 seq, a1 track, a2 value
+#define GAME_ENTRY_kToneByte11 GAME_AT(800C39C4)
+inline constexpr u32 kToneByte11 = GAME_ENTRY(kToneByte11);
+#define GAME_ENTRY_kToneByte1 GAME_AT(800C3AFC)
+inline constexpr u32 kToneByte1 = GAME_ENTRY(kToneByte1);
+#define GAME_ENTRY_kControllerReset GAME_AT(800C3C60)
+inline constexpr u32 kControllerReset = GAME_ENTRY(kControllerReset);   // a0 seq, a1 track
+#define GAME_ENTRY_kSecondPairLow GAME_AT(800C3D28)
+inline constexpr u32 kSecondPairLow = GAME_ENTRY(kSecondPairLow);     // a0 seq, a1 track, a2 value
+#define GAME_ENTRY_kSecondPairHigh GAME_AT(800C3E58)
+inline constexpr u32 kSecondPairHigh = GAME_ENTRY(kSecondPairHigh);
+#define GAME_ENTRY_kFirstPairLow GAME_AT(800C3F9C)
+inline constexpr u32 kFirstPairLow = GAME_ENTRY(kFirstPairLow);
+#define GAME_ENTRY_kFirstPairHigh GAME_AT(800C4014)
+inline constexpr u32 kFirstPairHigh = GAME_ENTRY(kFirstPairHigh);
+#define GAME_ENTRY_kDataEntry GAME_AT(800C408C)
+inline constexpr u32 kDataEntry = GAME_ENTRY(kDataEntry);         // a0 seq, a1 track, a2 value
+#define GAME_ENTRY_kToneAttrSet GAME_AT(800C462C)
+inline constexpr u32 kToneAttrSet = GAME_ENTRY(kToneAttrSet);       // bank, program, tone, block, number, value
+#define GAME_ENTRY_kPitchBend GAME_AT(800C48F0)
+inline constexpr u32 kPitchBend = GAME_ENTRY(kPitchBend);         // a0 seq, a1 track
+#define GAME_ENTRY_kMetaEvent GAME_AT(800C499C)
+inline constexpr u32 kMetaEvent = GAME_ENTRY(kMetaEvent);         // a0 seq, a1 track, a2 type
+#define GAME_ENTRY_kDeltaTime GAME_AT(800C4CF0)
+inline constexpr u32 kDeltaTime = GAME_ENTRY(kDeltaTime);         // a0 seq, a1 track; v0 the wait
+#define GAME_ENTRY_kEnvelopeUnpack GAME_AT(800C4DA8)
+inline constexpr u32 kEnvelopeUnpack = GAME_ENTRY(kEnvelopeUnpack);    // a0 low, a1 high, a2 `envelope_params`
+#define GAME_ENTRY_kEnvelopePack GAME_AT(800C4E04)
+inline constexpr u32 kEnvelopePack = GAME_ENTRY(kEnvelopePack);      // a0 params, a1 low address, a2 high address
+#define GAME_ENTRY_kFollowOnStart GAME_AT(800C4E90)
+inline constexpr u32 kFollowOnStart = GAME_ENTRY(kFollowOnStart);     // a0 seq, a1 track
+#define GAME_ENTRY_kSoundTick GAME_AT(800C4F98)
+inline constexpr u32 kSoundTick = GAME_ENTRY(kSoundTick);
+#define GAME_ENTRY_kVolumeRampUp GAME_AT(800C520C)
+inline constexpr u32 kVolumeRampUp = GAME_ENTRY(kVolumeRampUp);      // a0 seq, a1 track
+#define GAME_ENTRY_kVolumeRampDown GAME_AT(800C54E8)
+inline constexpr u32 kVolumeRampDown = GAME_ENTRY(kVolumeRampDown);
+#define GAME_ENTRY_kTrackPause GAME_AT(800C5794)
+inline constexpr u32 kTrackPause = GAME_ENTRY(kTrackPause);
+#define GAME_ENTRY_kTrackStepCall GAME_AT(800C5834)
+inline constexpr u32 kTrackStepCall = GAME_ENTRY(kTrackStepCall);
+#define GAME_ENTRY_kTrackResume GAME_AT(800C5860)
+inline constexpr u32 kTrackResume = GAME_ENTRY(kTrackResume);
+#define GAME_ENTRY_kSeqCloseBody GAME_AT(800C58C8)
+inline constexpr u32 kSeqCloseBody = GAME_ENTRY(kSeqCloseBody);      // a0 slot
+#define GAME_ENTRY_kSeqClose GAME_AT(800C5A44)
+inline constexpr u32 kSeqClose = GAME_ENTRY(kSeqClose);
+#define GAME_ENTRY_kSeqCloseOther GAME_AT(800C5A68)
+inline constexpr u32 kSeqCloseOther = GAME_ENTRY(kSeqCloseOther);
+#define GAME_ENTRY_kSoundRegisterReset GAME_AT(800C5A8C)
+inline constexpr u32 kSoundRegisterReset = GAME_ENTRY(kSoundRegisterReset);
+#define GAME_ENTRY_kSoundStartUp GAME_AT(800C5B74)
+inline constexpr u32 kSoundStartUp = GAME_ENTRY(kSoundStartUp);
+#define GAME_ENTRY_kSoundSpuStart GAME_AT(800C5BA4)
+inline constexpr u32 kSoundSpuStart = GAME_ENTRY(kSoundSpuStart);
+#define GAME_ENTRY_kTickSetUp GAME_AT(800C5BC4)
+inline constexpr u32 kTickSetUp = GAME_ENTRY(kTickSetUp);         // a0 counter flag
+#define GAME_ENTRY_kTickSetUpCounter GAME_AT(800C5E2C)
+inline constexpr u32 kTickSetUpCounter = GAME_ENTRY(kTickSetUpCounter);  // the set-up with flag 1
+#define GAME_ENTRY_kTickSetUpPlain GAME_AT(800C5E4C)
+inline constexpr u32 kTickSetUpPlain = GAME_ENTRY(kTickSetUpPlain);    // with flag 0
+#define GAME_ENTRY_kTickChained GAME_AT(800C5E6C)
+inline constexpr u32 kTickChained = GAME_ENTRY(kTickChained);       // vertical-blank handler: saved one, then the tick
+#define GAME_ENTRY_kTickHalved GAME_AT(800C5EAC)
+inline constexpr u32 kTickHalved = GAME_ENTRY(kTickHalved);        // root-counter 2 handler: every second one
+#define GAME_ENTRY_kTickMode GAME_AT(800C5EFC)
+inline constexpr u32 kTickMode = GAME_ENTRY(kTickMode);          // a0 mode
 
 // The control-change dispatch's entries (the targets of `control_handler_table`).
 inline constexpr u32 kControlBank = 0x800C3618;
@@ -95,12 +139,18 @@ inline constexpr u32 kToneAttrAfterRead = 0x800C4690; // the tone read's return
 inline constexpr u32 kToneAttrTableJump = 0x800C46A8;
 
 // The tick mode's case entries (the targets of its table).
-inline constexpr u32 kTickCase50 = 0x800C5F84;
-inline constexpr u32 kTickCase60 = 0x800C5FAC;
-inline constexpr u32 kTickCase120 = 0x800C5FD4;
-inline constexpr u32 kTickCase240 = 0x800C5FE8;
-inline constexpr u32 kTickCaseVideo = 0x800C5FFC;
-inline constexpr u32 kTickCaseVideo2 = 0x800C6014;
+#define GAME_ENTRY_kTickCase50 GAME_AT(800C5F84)
+inline constexpr u32 kTickCase50 = GAME_ENTRY(kTickCase50);
+#define GAME_ENTRY_kTickCase60 GAME_AT(800C5FAC)
+inline constexpr u32 kTickCase60 = GAME_ENTRY(kTickCase60);
+#define GAME_ENTRY_kTickCase120 GAME_AT(800C5FD4)
+inline constexpr u32 kTickCase120 = GAME_ENTRY(kTickCase120);
+#define GAME_ENTRY_kTickCase240 GAME_AT(800C5FE8)
+inline constexpr u32 kTickCase240 = GAME_ENTRY(kTickCase240);
+#define GAME_ENTRY_kTickCaseVideo GAME_AT(800C5FFC)
+inline constexpr u32 kTickCaseVideo = GAME_ENTRY(kTickCaseVideo);
+#define GAME_ENTRY_kTickCaseVideo2 GAME_AT(800C6014)
+inline constexpr u32 kTickCaseVideo2 = GAME_ENTRY(kTickCaseVideo2);
 
 // ---- Routines of the voice engine and the layer's later share, called by address ----
 inline constexpr u32 kSeqTableSetUp = 0x800C6068;     // a0 work area, a1 sequences, a2 tracks
@@ -127,11 +177,6 @@ inline constexpr u32 kVoiceTrackVolume = 0x800CC15C;  // owner, left, right, app
 inline constexpr u32 kVoiceTrackVolumeRead = 0x800CC2D0;  // owner, left address, right address
 inline constexpr u32 kProgramVolume = 0x800CC520;     // bank, program, value
 inline constexpr u32 kVoiceVolumes = 0x800CC6B0;      // owner, bank, program, volume; +16 pan
-
-// The interrupt-callback manager's entries the tick source uses.
-inline constexpr u32 kCallbackSetIrq = 0x800CE11C;    // a0 line, a1 handler; v0 the one before
-inline constexpr u32 kCallbackSetVsync = 0x800CE17C;  // a0 routine
-inline constexpr u32 kVideoMode = 0x800CEBE4;         // v0 1 for 50 Hz
 
 // ---- State of the layer (the game's data) ----
 inline constexpr u32 kSoundLock = 0x800F53C8;         // `sound_lock`

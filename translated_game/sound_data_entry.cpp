@@ -67,7 +67,7 @@ using namespace game;
     STORE32(r[SP] + 68, r[S3] & 0xFF)
 
 // The data entry of (a0, a1), a2 the value.
-GAME_ROUTINE(800C408C, 360, 0x800C4110, not_taken(0x800C4120), not_taken(0x800C4130), label(0x800C4140),
+GAME_ROUTINE(kDataEntry, 360, 0x800C4110, not_taken(0x800C4120), not_taken(0x800C4130), label(0x800C4140),
              not_taken(0x800C4154), not_taken(0x800C4168), not_taken(0x800C4170), not_taken(0x800C417C),
              not_taken(0x800C4188), label(0x800C418C), not_taken(0x800C41A0), 0x800C41C0, 0x800C41EC,
              label(0x800C41F4), label(0x800C41F8), not_taken(0x800C420C), 0x800C422C, 0x800C4258, label(0x800C4260),

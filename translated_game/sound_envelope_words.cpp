@@ -10,7 +10,7 @@ using namespace game;
 
 // Unpack: a0 the low word, a1 the high word, a2 the `envelope_params`; nine halfword stores
 // in the order below.
-GAME_ROUTINE(800C4DA8, 23)
+GAME_ROUTINE(kEnvelopeUnpack, 23)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -36,7 +36,7 @@ GAME_ROUTINE(800C4DA8, 23)
 }
 
 // Pack: a0 the `envelope_params`, a1 and a2 where the low and the high word go.
-GAME_ROUTINE(800C4E04, 35)
+GAME_ROUTINE(kEnvelopePack, 35)
 {
     ROUTINE_BEGIN
         r[T0] = LOAD16S(r[A0] + kEpSustainMode);

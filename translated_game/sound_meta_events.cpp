@@ -13,7 +13,7 @@ using namespace game;
 
 // The wait before the next event of (a0, a1), read at the track's read position; v0 = 10 x
 // the delta time (0, with the elapsed time unchanged, when its first byte is 0).
-GAME_ROUTINE(800C4CF0, 46, not_taken(0x800C4D3C), not_taken(0x800C4D48), label(0x800C4D4C), label(0x800C4D78),
+GAME_ROUTINE(kDeltaTime, 46, not_taken(0x800C4D3C), not_taken(0x800C4D48), label(0x800C4D4C), label(0x800C4D78),
              label(0x800C4DA0))
 {
     ROUTINE_BEGIN
@@ -60,7 +60,7 @@ GAME_ROUTINE(800C4CF0, 46, not_taken(0x800C4D3C), not_taken(0x800C4D48), label(0
 // Pitch bend of (a0, a1): the byte at the read position (the event's second data byte) to
 // the voice engine with the owner, bank and the channel's program, then the next wait.
 // 32-byte frame: s0 (the record), s1 (seq), s2 (track) at +16..+24, ra at +28.
-GAME_ROUTINE(800C48F0, 43, 0x800C496C, 0x800C497C)
+GAME_ROUTINE(kPitchBend, 43, 0x800C496C, 0x800C497C)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -106,7 +106,7 @@ GAME_ROUTINE(800C48F0, 43, 0x800C496C, 0x800C497C)
 // A meta event of (a0, a1), a2 its type (the low byte). 32-byte frame: s0 (the record), s1
 // (seq), s2 (track) at +16..+24, ra at +28; t8 the `seq_table` word's address and t9 the
 // track's offset for the flag changes.
-GAME_ROUTINE(800C499C, 213, not_taken(0x800C49F4), not_taken(0x800C4A00), label(0x800C4A08), not_taken(0x800C4A9C),
+GAME_ROUTINE(kMetaEvent, 213, not_taken(0x800C49F4), not_taken(0x800C4A00), label(0x800C4A08), not_taken(0x800C4A9C),
              label(0x800C4AC8), label(0x800C4B20), 0x800C4B30, label(0x800C4B3C), not_taken(0x800C4B5C),
              label(0x800C4B78), not_taken(0x800C4B88), label(0x800C4BA8), not_taken(0x800C4CA0), 0x800C4CB0,
              0x800C4CBC, 0x800C4CCC, label(0x800C4CD8))
@@ -279,7 +279,7 @@ GAME_ROUTINE(800C499C, 213, not_taken(0x800C49F4), not_taken(0x800C4A00), label(
 // The follow-on start of (a0, a1): one pass, none done, the requests and the ended bit
 // cleared one at a time, play state 1, the read position back at the start, then playing.
 // The wait, the elapsed time and the tempo stay as they are.
-GAME_ROUTINE(800C4E90, 66)
+GAME_ROUTINE(kFollowOnStart, 66)
 {
     ROUTINE_BEGIN
         TRACK_RECORD(A2);

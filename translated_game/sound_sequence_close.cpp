@@ -17,7 +17,7 @@ using namespace game;
 
 // The close of slot a0 (its low 16 bits, sign-extended). 32-byte frame: s0 (the slot) at
 // +24, ra at +28; a1 the track, a2 its record's offset.
-GAME_ROUTINE(800C58C8, 95, 0x800C58EC, 0x800C58F4, label(0x800C5924), label(0x800C5A34))
+GAME_ROUTINE(kSeqCloseBody, 95, 0x800C58EC, 0x800C58F4, label(0x800C5924), label(0x800C5A34))
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -81,8 +81,8 @@ GAME_ROUTINE(800C58C8, 95, 0x800C58EC, 0x800C58F4, label(0x800C5924), label(0x80
 
 // The two entries in front of it: a0's low 16 bits sign-extended, then the close. 24-byte
 // frame: ra at +16.
-#define CLOSE_ENTRY(hex, back)                                                                             \
-    GAME_ROUTINE(hex, 9, back)                                                                             \
+#define CLOSE_ENTRY(entry, back)                                                                           \
+    GAME_ROUTINE(entry, 9, back)                                                                           \
     {                                                                                                      \
         ROUTINE_BEGIN                                                                                      \
             RUN(1);                                                                                        \
@@ -98,5 +98,5 @@ GAME_ROUTINE(800C58C8, 95, 0x800C58EC, 0x800C58F4, label(0x800C5924), label(0x80
             RETURN();                                                                                      \
         ROUTINE_END                                                                                        \
     }
-CLOSE_ENTRY(800C5A44, 0x800C5A58)
-CLOSE_ENTRY(800C5A68, 0x800C5A7C)
+CLOSE_ENTRY(kSeqClose, 0x800C5A58)
+CLOSE_ENTRY(kSeqCloseOther, 0x800C5A7C)

@@ -21,7 +21,7 @@ constexpr u32 tone_switch(u32 value, u32 old)
 } // namespace
 
 // Tone byte +1 of each tone of the channel's program by a2. The tone-editing frame.
-GAME_ROUTINE(800C3AFC, 89, 0x800C3B7C, label(0x800C3B80), not_taken(0x800C3B94), 0x800C3BB8, 0x800C3C1C,
+GAME_ROUTINE(kToneByte1, 89, 0x800C3B7C, label(0x800C3B80), not_taken(0x800C3B94), 0x800C3BB8, 0x800C3C1C,
              label(0x800C3C24), 0x800C3C30)
 {
     ROUTINE_BEGIN
@@ -108,7 +108,7 @@ GAME_ROUTINE(800C3AFC, 89, 0x800C3B7C, label(0x800C3B80), not_taken(0x800C3B94),
 // The controller reset of (a0, a1): reverb off and the envelope offset 0 first, then the
 // channel's program back to the channel's number, the first pair cleared, the channel's
 // volume 127 and pan 64; nothing else of the track.
-GAME_ROUTINE(800C3C60, 50, 0x800C3CB0, 0x800C3CB8, 0x800C3D0C)
+GAME_ROUTINE(kControllerReset, 50, 0x800C3CB0, 0x800C3CB8, 0x800C3D0C)
 {
     ROUTINE_BEGIN
         SAVE_S0_S2();
@@ -142,7 +142,7 @@ GAME_ROUTINE(800C3C60, 50, 0x800C3CB0, 0x800C3CB8, 0x800C3D0C)
 // The second pair's low byte of (a0, a1) = a2: a loop count when a loop start is pending,
 // else the parameter number (not while the high byte is 30 or 20); the track's callback
 // for high byte 40; then the next wait.
-GAME_ROUTINE(800C3D28, 76, not_taken(0x800C3D88), not_taken(0x800C3D98), label(0x800C3DA8), not_taken(0x800C3DBC),
+GAME_ROUTINE(kSecondPairLow, 76, not_taken(0x800C3D88), not_taken(0x800C3D98), label(0x800C3DA8), not_taken(0x800C3DBC),
              not_taken(0x800C3DC8), label(0x800C3DDC), not_taken(0x800C3DEC), not_taken(0x800C3E20), 0x800C3E30,
              0x800C3E3C)
 {
@@ -206,7 +206,7 @@ GAME_ROUTINE(800C3D28, 76, not_taken(0x800C3D88), not_taken(0x800C3D98), label(0
 // The second pair's high byte of (a0, a1) = a2, and the loop markers: 20 the loop start
 // (taken after the delta time), 30 the loop end (back to the start while the count lasts;
 // 127 and above for ever, with the wait 0).
-GAME_ROUTINE(800C3E58, 81, not_taken(0x800C3EA0), not_taken(0x800C3EAC), 0x800C3ECC, label(0x800C3ED4), 0x800C3EE8,
+GAME_ROUTINE(kSecondPairHigh, 81, not_taken(0x800C3EA0), not_taken(0x800C3EAC), 0x800C3ECC, label(0x800C3ED4), 0x800C3EE8,
              label(0x800C3F00), not_taken(0x800C3F14), 0x800C3F20, label(0x800C3F28), not_taken(0x800C3F34),
              0x800C3F44, not_taken(0x800C3F58), label(0x800C3F68), label(0x800C3F70), 0x800C3F78, label(0x800C3F8C))
 {
@@ -295,8 +295,8 @@ GAME_ROUTINE(800C3E58, 81, not_taken(0x800C3EA0), not_taken(0x800C3EAC), 0x800C3
 
 // A byte of the first parameter-number pair (a2 into `field`), its count up by one, then
 // the next wait.
-#define FIRST_PAIR(hex, field, read)                                                                       \
-    GAME_ROUTINE(hex, 30, read)                                                                            \
+#define FIRST_PAIR(entry, field, read)                                                                     \
+    GAME_ROUTINE(entry, 30, read)                                                                          \
     {                                                                                                      \
         ROUTINE_BEGIN                                                                                      \
             SAVE_S0();                                                                                     \
@@ -313,5 +313,5 @@ GAME_ROUTINE(800C3E58, 81, not_taken(0x800C3EA0), not_taken(0x800C3EAC), 0x800C3
             RESTORE_S0_RETURN();                                                                           \
         ROUTINE_END                                                                                        \
     }
-FIRST_PAIR(800C3F9C, kTrFirstLow, 0x800C4000)
-FIRST_PAIR(800C4014, kTrFirstHigh, 0x800C4078)
+FIRST_PAIR(kFirstPairLow, kTrFirstLow, 0x800C4000)
+FIRST_PAIR(kFirstPairHigh, kTrFirstHigh, 0x800C4078)

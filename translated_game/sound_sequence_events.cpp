@@ -13,7 +13,7 @@ using namespace game;
 
 // The track step of (a0, a1). 56-byte frame: s0 (the record), s1 (seq), s2 (track), s3 (the
 // time gone into the tick so far) at +32..+44, ra at +48.
-GAME_ROUTINE(800C3050, 68, not_taken(0x800C30B8), not_taken(0x800C30C8), label(0x800C30D4), not_taken(0x800C30DC),
+GAME_ROUTINE(kTrackStep, 68, not_taken(0x800C30B8), not_taken(0x800C30C8), label(0x800C30D4), not_taken(0x800C30DC),
              label(0x800C30EC), label(0x800C30F4), label(0x800C3100), 0x800C3110, not_taken(0x800C3120),
              not_taken(0x800C3134), label(0x800C313C))
 {
@@ -102,7 +102,7 @@ GAME_ROUTINE(800C3050, 68, not_taken(0x800C30B8), not_taken(0x800C30C8), label(0
 
 // One event of (a0, a1). 40-byte frame: s0 (the record), s1 (seq), s2 (track), s3 (the byte
 // read), s4 (a velocity) at +16..+32, ra at +36.
-GAME_ROUTINE(800C3160, 171, not_taken(0x800C31CC), not_taken(0x800C31E0), not_taken(0x800C31EC),
+GAME_ROUTINE(kTrackEvent, 171, not_taken(0x800C31CC), not_taken(0x800C31E0), not_taken(0x800C31EC),
              not_taken(0x800C31F8), not_taken(0x800C3204), not_taken(0x800C3210), label(0x800C3214), 0x800C3240,
              0x800C3254, label(0x800C325C), 0x800C3284, label(0x800C328C), 0x800C32B4, label(0x800C32BC), 0x800C32DC,
              label(0x800C32E4), 0x800C3310, label(0x800C3318), not_taken(0x800C3328), not_taken(0x800C3334),
@@ -299,7 +299,7 @@ GAME_ROUTINE(800C3160, 171, not_taken(0x800C31CC), not_taken(0x800C31E0), not_ta
 // A note of (a0, a1): a2 note, a3 velocity (0: the note's end). Dropped while the channel is
 // masked or the track's left volume is 0. 40-byte frame: the outgoing words at +16 and +20,
 // s0 (the record) at +24, s1 (the velocity) at +28, ra at +32.
-GAME_ROUTINE(800C340C, 60, not_taken(0x800C3474), not_taken(0x800C3484), not_taken(0x800C34A4), 0x800C34C0,
+GAME_ROUTINE(kTrackNote, 60, not_taken(0x800C3474), not_taken(0x800C3484), not_taken(0x800C34A4), 0x800C34C0,
              label(0x800C34C8), 0x800C34D0)
 {
     ROUTINE_BEGIN
@@ -358,7 +358,7 @@ GAME_ROUTINE(800C340C, 60, not_taken(0x800C3474), not_taken(0x800C3484), not_tak
 
 // A program change of (a0, a1): a2's low byte as the channel's program, then the next wait.
 // 24-byte frame: s0 (the record) at +16, ra at +20.
-GAME_ROUTINE(800C34FC, 30, 0x800C3550)
+GAME_ROUTINE(kTrackProgram, 30, 0x800C3550)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -400,7 +400,7 @@ GAME_ROUTINE(800C34FC, 30, 0x800C3550)
 // The control-change dispatch of (a0, a1), a2 the controller. The entries run with s4 =
 // seq and s1 = track as received, s5 the record, s6 the value read, t0 the channel. 56-byte
 // frame: the outgoing word at +16, s0-s6 at +24..+48, ra at +52.
-GAME_ALIAS_BODY(800C3574, 198,
+GAME_ALIAS_BODY(kTrackControl, 198,
                 (800C3618, 800C3630, 800C3650, 800C36A0, 800C36EC, 800C3748, 800C3774, 800C3794, 800C37A8, 800C37C8,
                  800C37E8, 800C3808, 800C3828, 800C3844),
                 not_taken(0x800C3600), 0x800C3644, 0x800C3688, 0x800C36D4, 0x800C3700, 0x800C3740,

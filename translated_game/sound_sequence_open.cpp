@@ -12,7 +12,7 @@ using namespace game;
 
 // The open: a0 the sequence data, a1 the bank; v0 the slot, or -1. 24-byte frame: s0 (the
 // slot) at +16, ra at +20.
-GAME_ROUTINE(800C2F84, 51, not_taken(0x800C2FA4), label(0x800C2FA8), not_taken(0x800C2FB8), label(0x800C2FC0),
+GAME_ROUTINE(kSeqOpen, 51, not_taken(0x800C2FA4), label(0x800C2FA8), not_taken(0x800C2FB8), label(0x800C2FC0),
              0x800C2FF0, not_taken(0x800C3000), label(0x800C3008), 0x800C303C, label(0x800C3040))
 {
     ROUTINE_BEGIN
@@ -80,7 +80,7 @@ GAME_ROUTINE(800C2F84, 51, not_taken(0x800C2FA4), label(0x800C2FA8), not_taken(0
 // Track 0 of slot a0 set up for bank a1 from the data at a2; v0 = 0 (set up, or the tag
 // rejected) or -1 (the version). 24-byte frame: s0 (the record) at +16, ra at +20; the
 // slot and the data's address kept in their home slots of the caller's frame (+24, +32).
-GAME_ROUTINE(800C2C5C, 202, label(0x800C2CF8), not_taken(0x800C2D18), not_taken(0x800C2D40), not_taken(0x800C2D4C),
+GAME_ROUTINE(kSeqSetUpTrack, 202, label(0x800C2CF8), not_taken(0x800C2D18), not_taken(0x800C2D40), not_taken(0x800C2D4C),
              0x800C2D54, label(0x800C2D5C), not_taken(0x800C2D74), 0x800C2D7C, label(0x800C2D84), 0x800C2E50,
              not_taken(0x800C2EF8), label(0x800C2F24), label(0x800C2F64), label(0x800C2F74))
 {

@@ -11,14 +11,14 @@ using namespace kit;
 using namespace game;
 
 // The start-up, with the a0-a3 its caller left. 24-byte frame: ra at +16.
-GAME_ROUTINE(800C5B74, 12, 0x800C5B84, 0x800C5B8C, 0x800C5B94)
+GAME_ROUTINE(kSoundStartUp, 12, 0x800C5B84, 0x800C5B8C, 0x800C5B94)
 {
     ROUTINE_BEGIN
         RUN(1);
         r[SP] -= 24;
         STORE32(r[SP] + 16, r[RA]);
         RUN(2);
-        CALL(kCallbackManagerInit, 0x800C5B84);
+        CALL(kInstallCallbackManager, 0x800C5B84);
     RESUME(0x800C5B84)
         RUN(2);
         CALL(kSoundSpuStart, 0x800C5B8C);
@@ -34,7 +34,7 @@ GAME_ROUTINE(800C5B74, 12, 0x800C5B84, 0x800C5B8C, 0x800C5B94)
 }
 
 // The SPU library's start-up in mode 0. 24-byte frame: ra at +16.
-GAME_ROUTINE(800C5BA4, 8, 0x800C5BB4)
+GAME_ROUTINE(kSoundSpuStart, 8, 0x800C5BB4)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -53,7 +53,7 @@ GAME_ROUTINE(800C5BA4, 8, 0x800C5BB4)
 
 // The registers' initial values (through their addresses, not `spu_reg_base`), the voice
 // engine's reset, the layer's state. 24-byte frame: ra at +16.
-GAME_ROUTINE(800C5A8C, 58, label(0x800C5AA0), label(0x800C5AAC), not_taken(0x800C5ACC), not_taken(0x800C5ADC),
+GAME_ROUTINE(kSoundRegisterReset, 58, label(0x800C5AA0), label(0x800C5AAC), not_taken(0x800C5ACC), not_taken(0x800C5ADC),
              label(0x800C5AE8), not_taken(0x800C5B08), 0x800C5B10, label(0x800C5B18), label(0x800C5B30),
              not_taken(0x800C5B44), not_taken(0x800C5B54))
 {

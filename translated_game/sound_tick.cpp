@@ -28,7 +28,7 @@ using namespace game;
 
 // The tick. 72-byte frame: s0-s7 at +32..+60 (s0 the slot, s1 the track, s2 the slot's
 // `seq_table` word's address, s3 the track's offset), fp at +64, ra at +68.
-GAME_ROUTINE(800C4F98, 157, not_taken(0x800C4FD8), 0x800C4FEC, label(0x800C4FF0), not_taken(0x800C5004),
+GAME_ROUTINE(kSoundTick, 157, not_taken(0x800C4FD8), 0x800C4FEC, label(0x800C4FF0), not_taken(0x800C5004),
              not_taken(0x800C501C), label(0x800C5038), not_taken(0x800C504C), not_taken(0x800C5078), 0x800C5084,
              not_taken(0x800C50A0), 0x800C50AC, not_taken(0x800C50C8), 0x800C50D4, not_taken(0x800C50F0), 0x800C50FC,
              not_taken(0x800C5118), 0x800C5124, not_taken(0x800C5140), 0x800C514C, not_taken(0x800C5168), 0x800C5174,
@@ -153,7 +153,7 @@ GAME_ROUTINE(800C4F98, 157, not_taken(0x800C4FD8), 0x800C4FEC, label(0x800C4FF0)
 
 // The step wrapper: both arguments sign-extended from 16 bits, then the track step; v0 as
 // it left it. 24-byte frame: ra at +16.
-GAME_ROUTINE(800C5834, 11, 0x800C5850)
+GAME_ROUTINE(kTrackStepCall, 11, 0x800C5850)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -214,7 +214,7 @@ GAME_ROUTINE(800C5834, 11, 0x800C5850)
 
 // The volume ramp up of (a0, a1). 64-byte frame: the pair at +16, s0-s4 at +40..+56 (s0 the
 // record, s1 seq, s2 track, s3 the owner), ra at +60.
-GAME_ROUTINE(800C520C, 183, not_taken(0x800C528C), not_taken(0x800C52A8), not_taken(0x800C52C4), 0x800C52D4,
+GAME_ROUTINE(kVolumeRampUp, 183, not_taken(0x800C528C), not_taken(0x800C52A8), not_taken(0x800C52C4), 0x800C52D4,
              not_taken(0x800C52EC), 0x800C5308, label(0x800C5310), not_taken(0x800C5318), not_taken(0x800C5334),
              0x800C5344, not_taken(0x800C5368), 0x800C537C, not_taken(0x800C53A8), 0x800C53C8, label(0x800C53D0),
              0x800C53E4, 0x800C540C, not_taken(0x800C5424), label(0x800C544C), 0x800C54C8)
@@ -326,7 +326,7 @@ GAME_ROUTINE(800C520C, 183, not_taken(0x800C528C), not_taken(0x800C52A8), not_ta
 
 // The volume ramp down of (a0, a1). 64-byte frame: the pair at +16, s0-s3 at +40..+52, ra
 // at +56 (the room of s4 unused).
-GAME_ROUTINE(800C54E8, 171, not_taken(0x800C5564), not_taken(0x800C5580), not_taken(0x800C559C), 0x800C55AC,
+GAME_ROUTINE(kVolumeRampDown, 171, not_taken(0x800C5564), not_taken(0x800C5580), not_taken(0x800C559C), 0x800C55AC,
              not_taken(0x800C55D8), 0x800C55EC, label(0x800C55F4), not_taken(0x800C5610), 0x800C5620,
              not_taken(0x800C564C), not_taken(0x800C5660), 0x800C5678, label(0x800C5680), 0x800C5694,
              label(0x800C569C), 0x800C56C4, not_taken(0x800C56DC), label(0x800C5704), 0x800C5778)
@@ -429,7 +429,7 @@ GAME_ROUTINE(800C54E8, 171, not_taken(0x800C5564), not_taken(0x800C5580), not_ta
 
 // The pause of (a0, a1): the track's voices keyed off (the owner as seq | track << 8 over
 // 32 bits), play state 0, the request cleared. 32-byte frame: s0-s2 at +16..+24, ra at +28.
-GAME_ROUTINE(800C5794, 40, 0x800C5804)
+GAME_ROUTINE(kTrackPause, 40, 0x800C5804)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -461,7 +461,7 @@ GAME_ROUTINE(800C5794, 40, 0x800C5804)
 }
 
 // The resume of (a0, a1): play state 1, the request cleared; no voice keyed.
-GAME_ROUTINE(800C5860, 26)
+GAME_ROUTINE(kTrackResume, 26)
 {
     ROUTINE_BEGIN
         TRACK_RECORD(A2);

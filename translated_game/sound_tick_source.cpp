@@ -14,7 +14,7 @@ using namespace game;
 
 // The tick mode, a0 = the mode (bit 0x1000: no doubling of low rates, the rest the mode).
 // 24-byte frame: s0 (the mode) at +16, ra at +20; v1 the video mode for the cases.
-GAME_ALIAS_BODY(800C5EFC, 91, (800C5F84, 800C5FAC, 800C5FD4, 800C5FE8, 800C5FFC, 800C6014), 0x800C5F14,
+GAME_ALIAS_BODY(kTickMode, 91, (kTickCase50, kTickCase60, kTickCase120, kTickCase240, kTickCaseVideo, kTickCaseVideo2), 0x800C5F14,
                 not_taken(0x800C5F24), label(0x800C5F34), label(0x800C5F40), not_taken(0x800C5F54), label(0x800C5F60),
                 not_taken(0x800C5F68), label(0x800C5F74), not_taken(0x800C5F98), label(0x800C5FA4),
                 not_taken(0x800C5FC0), label(0x800C5FCC), not_taken(0x800C601C), not_taken(0x800C6028),
@@ -27,7 +27,7 @@ GAME_ALIAS_BODY(800C5EFC, 91, (800C5F84, 800C5FAC, 800C5FD4, 800C5FE8, 800C5FFC,
         STORE32(r[SP] + 20, r[RA]);
         RUN(3);
         r[S0] = r[A0];
-        CALL(kVideoMode, 0x800C5F14);
+        CALL(kGetVideoMode, 0x800C5F14);
     RESUME(0x800C5F14)
         RUN(4);
         r[V1] = r[V0];
@@ -66,7 +66,7 @@ GAME_ALIAS_BODY(800C5EFC, 91, (800C5F84, 800C5FAC, 800C5FD4, 800C5FE8, 800C5FFC,
         r[V0] = LOAD32(kTickModeTable + 4 * r[V0]);
         RUN(2);
         JUMP(r[V0]);
-    ALIAS_ENTRY(0x800C5F84)
+    ALIAS_ENTRY(kTickCase50)
         // 50: the rate, then the mode (5 in the 50 Hz video mode).
         RUN(1);
         STORE32(kSoundTickRate, 50);
@@ -80,7 +80,7 @@ GAME_ALIAS_BODY(800C5EFC, 91, (800C5F84, 800C5FAC, 800C5FD4, 800C5FE8, 800C5FFC,
         RUN(1);
         STORE32(kSoundTickModeWord, 5);
         GOTO(0x800C6054);
-    ALIAS_ENTRY(0x800C5FAC)
+    ALIAS_ENTRY(kTickCase60)
         // 60: the rate, then the mode (5 in the 60 Hz video mode).
         RUN(1);
         STORE32(kSoundTickRate, 60);
@@ -94,23 +94,23 @@ GAME_ALIAS_BODY(800C5EFC, 91, (800C5F84, 800C5FAC, 800C5FD4, 800C5FE8, 800C5FFC,
         RUN(1);
         STORE32(kSoundTickModeWord, 5);
         GOTO(0x800C6054);
-    ALIAS_ENTRY(0x800C5FD4)
+    ALIAS_ENTRY(kTickCase120)
         RUN(2);
         STORE32(kSoundTickRate, 120);
         RUN(2);
         GOTO(0x800C6054);
-    ALIAS_ENTRY(0x800C5FE8)
+    ALIAS_ENTRY(kTickCase240)
         RUN(2);
         STORE32(kSoundTickRate, 240);
         RUN(2);
         GOTO(0x800C6054);
-    ALIAS_ENTRY(0x800C5FFC)
+    ALIAS_ENTRY(kTickCaseVideo)
         // The video mode's rate.
         RUN(3);
         STORE32(kSoundTickRate, r[V1] == 1 ? 50 : 60);
         RUN(2);
         GOTO(0x800C6054);
-    ALIAS_ENTRY(0x800C6014)
+    ALIAS_ENTRY(kTickCaseVideo2)
         // The same, tested for 0 first, then 1; any other gives 60.
         RUN(2);
         GOTO_IF(r[V1] == 0, 0x800C6038);
@@ -142,7 +142,7 @@ GAME_ALIAS_BODY(800C5EFC, 91, (800C5F84, 800C5FAC, 800C5FD4, 800C5FE8, 800C5FFC,
 // The tick set-up, a0 = the counter flag (1: root counter 2 also for the vertical-blank
 // source, which then names counter 3). 32-byte frame: s0 (the target) at +16, s1 (the
 // counter) at +20, ra at +24.
-GAME_ROUTINE(800C5BC4, 154, label(0x800C5BDC), not_taken(0x800C5BE4), not_taken(0x800C5C10), not_taken(0x800C5C18),
+GAME_ROUTINE(kTickSetUp, 154, label(0x800C5BDC), not_taken(0x800C5BE4), not_taken(0x800C5C10), not_taken(0x800C5C18),
              not_taken(0x800C5C24), not_taken(0x800C5C30), not_taken(0x800C5C44), not_taken(0x800C5C50),
              label(0x800C5C78), label(0x800C5C90), label(0x800C5C94), label(0x800C5C98), label(0x800C5CA0),
              not_taken(0x800C5CAC), label(0x800C5CB8), label(0x800C5CC0), not_taken(0x800C5CD4), 0x800C5CDC,
@@ -248,7 +248,7 @@ GAME_ROUTINE(800C5BC4, 154, label(0x800C5BDC), not_taken(0x800C5BE4), not_taken(
         RUN(1);
         r[A0] = LOAD32(kSoundTickRoutine);
         RUN(2);
-        CALL(kCallbackSetVsync, 0x800C5CEC);
+        CALL(kSetVblankCallback, 0x800C5CEC);
     RESUME(0x800C5CEC)
         RUN(2);
         CALL(kLeaveCriticalSection, 0x800C5CF4);
@@ -278,14 +278,14 @@ GAME_ROUTINE(800C5BC4, 154, label(0x800C5BDC), not_taken(0x800C5BE4), not_taken(
         RUN(3);
         r[A0] = kTickIrqVblank;
         r[A1] = 0;
-        CALL(kCallbackSetIrq, 0x800C5D40);
+        CALL(kSetIrqHandler, 0x800C5D40);
     RESUME(0x800C5D40)
         RUN(1);
         STORE32(kSoundTickSavedHandler, r[V0]);
         RUN(4);
         r[A0] = kTickIrqVblank;
         r[A1] = kTickChained;
-        CALL(kCallbackSetIrq, 0x800C5D58);
+        CALL(kSetIrqHandler, 0x800C5D58);
     RESUME(0x800C5D58)
         RUN(2);
         CALL(kLeaveCriticalSection, 0x800C5D60);
@@ -301,7 +301,7 @@ GAME_ROUTINE(800C5BC4, 154, label(0x800C5BDC), not_taken(0x800C5BE4), not_taken(
         r[A0] = r[V0];
         if (r[V1] != 0)
             r[A1] = kTickHalved;
-        CALL(kCallbackSetIrq, 0x800C5E10);
+        CALL(kSetIrqHandler, 0x800C5E10);
     RESUME(0x800C5E10)
         RUN(2);
         CALL(kLeaveCriticalSection, 0x800C5E18);
@@ -317,8 +317,8 @@ GAME_ROUTINE(800C5BC4, 154, label(0x800C5BDC), not_taken(0x800C5BE4), not_taken(
 
 // The set-up with the counter flag 1 (the game's), and with 0 (called by nothing). 24-byte
 // frame: ra at +16.
-#define TICK_SET_UP(hex, flag, back)                                                                       \
-    GAME_ROUTINE(hex, 8, back)                                                                             \
+#define TICK_SET_UP(entry, flag, back)                                                                     \
+    GAME_ROUTINE(entry, 8, back)                                                                           \
     {                                                                                                      \
         ROUTINE_BEGIN                                                                                      \
             RUN(1);                                                                                        \
@@ -334,12 +334,12 @@ GAME_ROUTINE(800C5BC4, 154, label(0x800C5BDC), not_taken(0x800C5BE4), not_taken(
             RETURN();                                                                                      \
         ROUTINE_END                                                                                        \
     }
-TICK_SET_UP(800C5E2C, 1, 0x800C5E3C)
-TICK_SET_UP(800C5E4C, 0, 0x800C5E5C)
+TICK_SET_UP(kTickSetUpCounter, 1, 0x800C5E3C)
+TICK_SET_UP(kTickSetUpPlain, 0, 0x800C5E5C)
 
 // The vertical-blank handler of the chained source: the handler saved before, when there
 // was one, then the tick routine. 24-byte frame: ra at +16.
-GAME_ROUTINE(800C5E6C, 16, not_taken(0x800C5E88), 0x800C5E90, 0x800C5EA4)
+GAME_ROUTINE(kTickChained, 16, not_taken(0x800C5E88), 0x800C5E90, 0x800C5EA4)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -367,7 +367,7 @@ GAME_ROUTINE(800C5E6C, 16, not_taken(0x800C5E88), 0x800C5E90, 0x800C5EA4)
 
 // The root-counter-2 handler at twice the rate: every second interrupt runs the tick
 // routine. 24-byte frame: ra at +16.
-GAME_ROUTINE(800C5EAC, 20, not_taken(0x800C5EC8), label(0x800C5ED8), 0x800C5EF0)
+GAME_ROUTINE(kTickHalved, 20, not_taken(0x800C5EC8), label(0x800C5ED8), 0x800C5EF0)
 {
     ROUTINE_BEGIN
         RUN(1);

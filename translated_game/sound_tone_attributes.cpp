@@ -50,7 +50,7 @@ constexpr u32 sustain_direction(u32 value, u32 old)
 // from +16), the number at the caller's +64, the value at +68. 48-byte frame: s0 (the
 // number), s1 (the value's byte), s2 (bank), s3, s4 (program), s5 (tone) at +16..+36, ra at
 // +40.
-GAME_ALIAS_BODY(800C462C, 177,
+GAME_ALIAS_BODY(kToneAttrSet, 177,
                 (800C46C0, 800C46C8, 800C4738, 800C4740, 800C476C, 800C47AC, 800C47B8, 800C47C8, 800C47D0, 800C47D8,
                  800C47E4, 800C47F4, 800C4800, 800C4810, 800C4844, 800C484C, 800C488C, 800C489C, 800C48B0, 800C48C0,
                  800C48C8),

@@ -11,8 +11,8 @@ using namespace game;
 
 // A setter of tone byte `byte`: the program's tone count read, then every tone read,
 // changed and written back, then the next wait.
-#define TONE_SETTER(hex, byte, after_program, tone_test, tone, tone_read, tone_written, done, after_wait)  \
-    GAME_ROUTINE(hex, 78, after_program, label(tone_test), not_taken(tone), tone_read, tone_written,       \
+#define TONE_SETTER(entry, byte, after_program, tone_test, tone, tone_read, tone_written, done, after_wait) \
+    GAME_ROUTINE(entry, 78, after_program, label(tone_test), not_taken(tone), tone_read, tone_written,     \
                  label(done), after_wait)                                                                  \
     {                                                                                                      \
         ROUTINE_BEGIN                                                                                      \
@@ -66,5 +66,5 @@ using namespace game;
     }
 
 // Byte +8 of each tone, then byte +11.
-TONE_SETTER(800C388C, 8, 0x800C390C, 0x800C3910, 0x800C3924, 0x800C3948, 0x800C3974, 0x800C397C, 0x800C3988)
-TONE_SETTER(800C39C4, 11, 0x800C3A44, 0x800C3A48, 0x800C3A5C, 0x800C3A80, 0x800C3AAC, 0x800C3AB4, 0x800C3AC0)
+TONE_SETTER(kToneByte8, 8, 0x800C390C, 0x800C3910, 0x800C3924, 0x800C3948, 0x800C3974, 0x800C397C, 0x800C3988)
+TONE_SETTER(kToneByte11, 11, 0x800C3A44, 0x800C3A48, 0x800C3A5C, 0x800C3A80, 0x800C3AAC, 0x800C3AB4, 0x800C3AC0)

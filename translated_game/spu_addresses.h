@@ -5,41 +5,73 @@
 // Shared by the routines and their tests.
 #pragma once
 
+#include "runtime/core/game_entries.h"
 #include "runtime/core/psx_types.h"
+#include "translated_game/interrupt_addresses.h"
 
 namespace game {
 
 // ---- Routines ----
-inline constexpr u32 kSpuKeyWrite = 0x800C0BF8;          // a0 1 on, 0 off; a1 voice mask
-inline constexpr u32 kSpuControlPulse = 0x800C0C80;      // a0 control value, v1 register block
-inline constexpr u32 kSpuHardwareSetUp = 0x800C0CFC;     // a0 mode (0 full)
-inline constexpr u32 kSpuFifoUpload = 0x800C1218;        // a0 data, a1 bytes
-inline constexpr u32 kSpuDmaCompletion = 0x800C154C;     // DMA channel 4's completion callback
-inline constexpr u32 kSpuReadWithDelays = 0x800C16EC;    // a0 RAM, a1 SPU units, a2 blocks
-inline constexpr u32 kSpuReadDelayBody = 0x800C17D8;     // its third delay loop's body
-inline constexpr u32 kSpuReadDelayTest = 0x800C1800;     // that loop's test
-inline constexpr u32 kSpuReadDelayTail = 0x800C180C;     // the branch back, the rest
-inline constexpr u32 kSpuTransferControl = 0x800C18CC;   // a0 mode, arguments by slot
-inline constexpr u32 kSpuRamWrite = 0x800C1B74;          // a0 source, a1 bytes
-inline constexpr u32 kSpuRamRead = 0x800C1BFC;           // a0 destination, a1 bytes
-inline constexpr u32 kSpuRegisterWrite = 0x800C1C64;     // a0 half index, a1 value, a2 scaled
-inline constexpr u32 kSpuAddressConvert = 0x800C1CAC;    // a0 index, -1 or -2; a1 bytes
-inline constexpr u32 kSpuAddressRead = 0x800C1D50;       // a0 half index, a1 -1 raw
-inline constexpr u32 kSpuLibraryStart = 0x800C1D8C;      // a0 mode
-inline constexpr u32 kSpuOpenTransferEvent = 0x800C1E54;
-inline constexpr u32 kSpuSetDmaCallback = 0x800C1ED8;    // a0 handler
-inline constexpr u32 kSpuVoiceReadback = 0x800C1EFC;     // a0 `voice_attr`
-inline constexpr u32 kSpuKeyStatus = 0x800C22D4;         // a0 voice mask
-inline constexpr u32 kSpuTransferMethod = 0x800C2368;    // a0 method
-inline constexpr u32 kSpuNoteToPitch = 0x800C239C;       // a0 note, a1 fine, a2 note, a3 fine
-inline constexpr u32 kSpuPitchToNote = 0x800C248C;       // a0 note, a1 fine, a2 pitch
-inline constexpr u32 kSpuMainVolume = 0x800C25E8;        // a0 left, a1 right (0-127)
-inline constexpr u32 kSpuCommonAttr = 0x800C2638;        // a0 `spu_common_attr`
-inline constexpr u32 kSpuReverbDepth = 0x800C29CC;       // a0 left, a1 right (0-127)
-inline constexpr u32 kSpuReverbDepthTail = 0x800C2A00;   // its second piece
-inline constexpr u32 kSpuReverbDepthSet = 0x800C2A54;    // a0 `reverb_attr`
-inline constexpr u32 kSpuInputSwitch = 0x800C2ACC;       // a0 input, a1 switch, a2 on
-inline constexpr u32 kSpuInputVolume = 0x800C2B60;       // a0 input, a1 left, a2 right
+#define GAME_ENTRY_kSpuKeyWrite GAME_AT(800C0BF8)
+inline constexpr u32 kSpuKeyWrite = GAME_ENTRY(kSpuKeyWrite);          // a0 1 on, 0 off; a1 voice mask
+#define GAME_ENTRY_kSpuControlPulse GAME_AT(800C0C80)
+inline constexpr u32 kSpuControlPulse = GAME_ENTRY(kSpuControlPulse);      // a0 control value, v1 register block
+#define GAME_ENTRY_kSpuHardwareSetUp GAME_AT(800C0CFC)
+inline constexpr u32 kSpuHardwareSetUp = GAME_ENTRY(kSpuHardwareSetUp);     // a0 mode (0 full)
+#define GAME_ENTRY_kSpuFifoUpload GAME_AT(800C1218)
+inline constexpr u32 kSpuFifoUpload = GAME_ENTRY(kSpuFifoUpload);        // a0 data, a1 bytes
+#define GAME_ENTRY_kSpuDmaCompletion GAME_AT(800C154C)
+inline constexpr u32 kSpuDmaCompletion = GAME_ENTRY(kSpuDmaCompletion);     // DMA channel 4's completion callback
+#define GAME_ENTRY_kSpuReadWithDelays GAME_AT(800C16EC)
+inline constexpr u32 kSpuReadWithDelays = GAME_ENTRY(kSpuReadWithDelays);    // a0 RAM, a1 SPU units, a2 blocks
+#define GAME_ENTRY_kSpuReadDelayBody GAME_AT(800C17D8)
+inline constexpr u32 kSpuReadDelayBody = GAME_ENTRY(kSpuReadDelayBody);     // its third delay loop's body
+#define GAME_ENTRY_kSpuReadDelayTest GAME_AT(800C1800)
+inline constexpr u32 kSpuReadDelayTest = GAME_ENTRY(kSpuReadDelayTest);     // that loop's test
+#define GAME_ENTRY_kSpuReadDelayTail GAME_AT(800C180C)
+inline constexpr u32 kSpuReadDelayTail = GAME_ENTRY(kSpuReadDelayTail);     // the branch back, the rest
+#define GAME_ENTRY_kSpuTransferControl GAME_AT(800C18CC)
+inline constexpr u32 kSpuTransferControl = GAME_ENTRY(kSpuTransferControl);   // a0 mode, arguments by slot
+#define GAME_ENTRY_kSpuRamWrite GAME_AT(800C1B74)
+inline constexpr u32 kSpuRamWrite = GAME_ENTRY(kSpuRamWrite);          // a0 source, a1 bytes
+#define GAME_ENTRY_kSpuRamRead GAME_AT(800C1BFC)
+inline constexpr u32 kSpuRamRead = GAME_ENTRY(kSpuRamRead);           // a0 destination, a1 bytes
+#define GAME_ENTRY_kSpuRegisterWrite GAME_AT(800C1C64)
+inline constexpr u32 kSpuRegisterWrite = GAME_ENTRY(kSpuRegisterWrite);     // a0 half index, a1 value, a2 scaled
+#define GAME_ENTRY_kSpuAddressConvert GAME_AT(800C1CAC)
+inline constexpr u32 kSpuAddressConvert = GAME_ENTRY(kSpuAddressConvert);    // a0 index, -1 or -2; a1 bytes
+#define GAME_ENTRY_kSpuAddressRead GAME_AT(800C1D50)
+inline constexpr u32 kSpuAddressRead = GAME_ENTRY(kSpuAddressRead);       // a0 half index, a1 -1 raw
+#define GAME_ENTRY_kSpuLibraryStart GAME_AT(800C1D8C)
+inline constexpr u32 kSpuLibraryStart = GAME_ENTRY(kSpuLibraryStart);      // a0 mode
+#define GAME_ENTRY_kSpuOpenTransferEvent GAME_AT(800C1E54)
+inline constexpr u32 kSpuOpenTransferEvent = GAME_ENTRY(kSpuOpenTransferEvent);
+#define GAME_ENTRY_kSpuSetDmaCallback GAME_AT(800C1ED8)
+inline constexpr u32 kSpuSetDmaCallback = GAME_ENTRY(kSpuSetDmaCallback);    // a0 handler
+#define GAME_ENTRY_kSpuVoiceReadback GAME_AT(800C1EFC)
+inline constexpr u32 kSpuVoiceReadback = GAME_ENTRY(kSpuVoiceReadback);     // a0 `voice_attr`
+#define GAME_ENTRY_kSpuKeyStatus GAME_AT(800C22D4)
+inline constexpr u32 kSpuKeyStatus = GAME_ENTRY(kSpuKeyStatus);         // a0 voice mask
+#define GAME_ENTRY_kSpuTransferMethod GAME_AT(800C2368)
+inline constexpr u32 kSpuTransferMethod = GAME_ENTRY(kSpuTransferMethod);    // a0 method
+#define GAME_ENTRY_kSpuNoteToPitch GAME_AT(800C239C)
+inline constexpr u32 kSpuNoteToPitch = GAME_ENTRY(kSpuNoteToPitch);       // a0 note, a1 fine, a2 note, a3 fine
+#define GAME_ENTRY_kSpuPitchToNote GAME_AT(800C248C)
+inline constexpr u32 kSpuPitchToNote = GAME_ENTRY(kSpuPitchToNote);       // a0 note, a1 fine, a2 pitch
+#define GAME_ENTRY_kSpuMainVolume GAME_AT(800C25E8)
+inline constexpr u32 kSpuMainVolume = GAME_ENTRY(kSpuMainVolume);        // a0 left, a1 right (0-127)
+#define GAME_ENTRY_kSpuCommonAttr GAME_AT(800C2638)
+inline constexpr u32 kSpuCommonAttr = GAME_ENTRY(kSpuCommonAttr);        // a0 `spu_common_attr`
+#define GAME_ENTRY_kSpuReverbDepth GAME_AT(800C29CC)
+inline constexpr u32 kSpuReverbDepth = GAME_ENTRY(kSpuReverbDepth);       // a0 left, a1 right (0-127)
+#define GAME_ENTRY_kSpuReverbDepthTail GAME_AT(800C2A00)
+inline constexpr u32 kSpuReverbDepthTail = GAME_ENTRY(kSpuReverbDepthTail);   // its second piece
+#define GAME_ENTRY_kSpuReverbDepthSet GAME_AT(800C2A54)
+inline constexpr u32 kSpuReverbDepthSet = GAME_ENTRY(kSpuReverbDepthSet);    // a0 `reverb_attr`
+#define GAME_ENTRY_kSpuInputSwitch GAME_AT(800C2ACC)
+inline constexpr u32 kSpuInputSwitch = GAME_ENTRY(kSpuInputSwitch);       // a0 input, a1 switch, a2 on
+#define GAME_ENTRY_kSpuInputVolume GAME_AT(800C2B60)
+inline constexpr u32 kSpuInputVolume = GAME_ENTRY(kSpuInputVolume);       // a0 input, a1 left, a2 right
 
 // The common-attribute setter's further entries: the sweep targets of the left and right
 // mode tables (the direct-mode target last), and the pieces the setter runs on through.
@@ -52,11 +84,7 @@ inline constexpr u32 kSpuCommonCdRightChoice = 0x800C280C;
 inline constexpr u32 kSpuCommonCdRightLoad = 0x800C2814;
 inline constexpr u32 kSpuCommonCdRightStore = 0x800C2824;
 inline constexpr u32 kSpuCommonRest = 0x800C2828;
-inline constexpr u32 kSpuCommonEnd = 0x800C29CC;
-
-// ---- Routines of other areas the layer calls ----
-inline constexpr u32 kCallbackManagerInit = 0x800CE0EC;  // the interrupt-callback manager's set-up
-inline constexpr u32 kCallbackSetDma = 0x800CE14C;       // a0 channel, a1 completion callback
+inline constexpr u32 kSpuCommonEnd = kSpuReverbDepth;  // the next routine's entry
 
 // ---- State words of the layer (the game's data) ----
 inline constexpr u32 kSpuWaitCounter = 0x800D83A4;       // `spu_wait_counter`

@@ -50,7 +50,7 @@ constexpr u32 switched(u32 control, u32 word, u32 bit)
 
 // The setter, a0 = the record. It lowers sp by 16 at its start and raises it at its end,
 // and never touches that frame.
-GAME_ALIAS_BODY(800C2638, 229,
+GAME_ALIAS_BODY(kSpuCommonAttr, 229,
                 (800C2694, 800C269C, 800C26A4, 800C26AC, 800C26B4, 800C26BC, 800C26C4, 800C26CC, 800C275C, 800C2764,
                  800C276C, 800C2774, 800C277C, 800C2784, 800C278C, 800C2794, 800C2808, 800C280C, 800C2814, 800C2824,
                  800C2828),
@@ -244,7 +244,7 @@ GAME_ALIAS_BODY(800C2638, 229,
 // Main volume (a0 left, a1 right, 0-127): a record with mask 3 and each value x 129 in its
 // low 16 bits, so both registers are written in direct mode. 64-byte frame: the record at
 // +16, ra at +56.
-GAME_ROUTINE(800C25E8, 20, 0x800C2628)
+GAME_ROUTINE(kSpuMainVolume, 20, 0x800C2628)
 {
     ROUTINE_BEGIN
         RUN(2);

@@ -21,7 +21,7 @@ using namespace game;
 
 // Key on (a0 = 1) or key off (a0 = 0) of the voices in a1 (bits 24-31 dropped); both
 // registers written, then `spu_key_on_bits`. Any other a0 does nothing.
-GAME_ROUTINE(800C0BF8, 30, not_taken(0x800C0C0C), not_taken(0x800C0C18), label(0x800C0C40), label(0x800C0C68))
+GAME_ROUTINE(kSpuKeyWrite, 30, not_taken(0x800C0C0C), not_taken(0x800C0C18), label(0x800C0C40), label(0x800C0C68))
 {
     ROUTINE_BEGIN
         RUN(3);
@@ -63,7 +63,7 @@ GAME_ROUTINE(800C0BF8, 30, not_taken(0x800C0C0C), not_taken(0x800C0C18), label(0
 
 // The control value with the enable and transfer-mode bits cleared to v1 + 0x1AA, a delay,
 // then with the mode bits cleared to the control register; v0 = 0.
-GAME_ROUTINE(800C0C80, 31, label(0x800C0C98), not_taken(0x800C0CD0))
+GAME_ROUTINE(kSpuControlPulse, 31, label(0x800C0C98), not_taken(0x800C0CD0))
 {
     ROUTINE_BEGIN
         RUN(2);
@@ -84,7 +84,7 @@ GAME_ROUTINE(800C0C80, 31, label(0x800C0C98), not_taken(0x800C0CD0))
 
 // The hardware set-up; mode a0 (0: the full set-up). 32-byte frame: the delay words at +16
 // and +20, s0 (the mode) at +24, ra at +28.
-GAME_ROUTINE(800C0CFC, 327, label(0x800C0D70), not_taken(0x800C0DA8), label(0x800C0DC0), label(0x800C0DE0),
+GAME_ROUTINE(kSpuHardwareSetUp, 327, label(0x800C0D70), not_taken(0x800C0DA8), label(0x800C0DC0), label(0x800C0DE0),
              not_taken(0x800C0E00), not_taken(0x800C0E10), label(0x800C0E18), 0x800C0E30, not_taken(0x800C0EB8),
              0x800C0F38, label(0x800C0F4C), not_taken(0x800C0F74), label(0x800C0FA4), not_taken(0x800C0FDC),
              label(0x800C0FE8), not_taken(0x800C1020), label(0x800C102C), not_taken(0x800C1064), label(0x800C1070),
@@ -236,7 +236,7 @@ GAME_ROUTINE(800C0CFC, 327, label(0x800C0D70), not_taken(0x800C0DA8), label(0x80
 // address register written once), in blocks of at most 64 bytes. 56-byte frame: the delay
 // words at +16 and +20, s0-s4 at +32..+48, ra at +52; s0 the data, s1 the bytes left, s2
 // the status the last wait comes back to, s3 the block's bytes, s4 its half-words left.
-GAME_ROUTINE(800C1218, 205, label(0x800C127C), not_taken(0x800C12B4), label(0x800C12BC), label(0x800C12F4),
+GAME_ROUTINE(kSpuFifoUpload, 205, label(0x800C127C), not_taken(0x800C12B4), label(0x800C12BC), label(0x800C12F4),
              not_taken(0x800C1310), label(0x800C1348), label(0x800C1380), label(0x800C13A0), not_taken(0x800C13C0),
              not_taken(0x800C13D0), label(0x800C13D8), 0x800C13F0, label(0x800C13FC), not_taken(0x800C1434),
              label(0x800C1440), not_taken(0x800C1478), label(0x800C1484), label(0x800C14AC), label(0x800C14CC),
@@ -329,7 +329,7 @@ GAME_ROUTINE(800C1218, 205, label(0x800C127C), not_taken(0x800C12B4), label(0x80
 // mode back to 0 (polled up to 3,840 further reads, silently), then the routine in
 // `spu_transfer_callback` (a0 = 0xF0000000) or else the SPU transfer event delivered.
 // 32-byte frame: the delay words at +16 and +20, ra at +24.
-GAME_ROUTINE(800C154C, 104, not_taken(0x800C1568), label(0x800C1574), not_taken(0x800C15AC), label(0x800C15B8),
+GAME_ROUTINE(kSpuDmaCompletion, 104, not_taken(0x800C1568), label(0x800C1574), not_taken(0x800C15AC), label(0x800C15B8),
              not_taken(0x800C15F0), label(0x800C15FC), label(0x800C1634), label(0x800C1660), not_taken(0x800C1674),
              label(0x800C1680), not_taken(0x800C1694), 0x800C16A0, label(0x800C16B8), 0x800C16D8)
 {

@@ -10,7 +10,7 @@ using namespace kit;
 using namespace game;
 
 // The start-up, a0 mode. 24-byte frame: s0 (the mode) at +16, ra at +20.
-GAME_ROUTINE(800C1D8C, 50, 0x800C1DA4, 0x800C1DB0, not_taken(0x800C1DB8), label(0x800C1DD8), label(0x800C1DEC),
+GAME_ROUTINE(kSpuLibraryStart, 50, 0x800C1DA4, 0x800C1DB0, not_taken(0x800C1DB8), label(0x800C1DD8), label(0x800C1DEC),
              0x800C1DF4, 0x800C1E34)
 {
     ROUTINE_BEGIN
@@ -20,7 +20,7 @@ GAME_ROUTINE(800C1D8C, 50, 0x800C1DA4, 0x800C1DB0, not_taken(0x800C1DB8), label(
         STORE32(r[SP] + 20, r[RA]);
         RUN(3);
         r[S0] = r[A0];
-        CALL(kCallbackManagerInit, 0x800C1DA4);
+        CALL(kInstallCallbackManager, 0x800C1DA4);
     RESUME(0x800C1DA4)
         RUN(3);
         r[A0] = r[S0];
@@ -76,7 +76,7 @@ GAME_ROUTINE(800C1D8C, 50, 0x800C1DA4, 0x800C1DB0, not_taken(0x800C1DB8), label(
 // The transfer event, once per run: the flag set before the critical section; inside it
 // the DMA completion callback registered and the event opened (class 0xF0000009, event 0x20,
 // mode 0x2000, no handler) and enabled. 24-byte frame: ra at +16.
-GAME_ROUTINE(800C1E54, 33, not_taken(0x800C1E74), 0x800C1E88, 0x800C1E9C, 0x800C1EB4, 0x800C1EC4, 0x800C1ECC)
+GAME_ROUTINE(kSpuOpenTransferEvent, 33, not_taken(0x800C1E74), 0x800C1E88, 0x800C1E9C, 0x800C1EB4, 0x800C1EC4, 0x800C1ECC)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -123,7 +123,7 @@ GAME_ROUTINE(800C1E54, 33, not_taken(0x800C1E74), 0x800C1E88, 0x800C1E9C, 0x800C
 
 // a0 registered as DMA channel 4's completion callback; v0 = the manager's result.
 // 24-byte frame: ra at +16.
-GAME_ROUTINE(800C1ED8, 9, 0x800C1EEC)
+GAME_ROUTINE(kSpuSetDmaCallback, 9, 0x800C1EEC)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -132,7 +132,7 @@ GAME_ROUTINE(800C1ED8, 9, 0x800C1EEC)
         RUN(3);
         r[A1] = r[A0];
         r[A0] = kSpuDmaChannel;
-        CALL(kCallbackSetDma, 0x800C1EEC);
+        CALL(kSetDmaCallback, 0x800C1EEC);
     RESUME(0x800C1EEC)
         r[RA] = LOAD32(r[SP] + 16);
         RUN(3);

@@ -19,7 +19,7 @@ constexpr u32 kDepthDivisor = 0x81020409;  // x / 127 as the high word of a sign
 // Reverb depth, first piece: each side's low 16 bits (signed) x 32767 (a2 left, a0 right)
 // and both multiplies with the divisor issued, the left's high word read into v0; runs on
 // into the second piece with the right's product in HI and LO.
-GAME_ROUTINE(800C29CC, 13)
+GAME_ROUTINE(kSpuReverbDepth, 13)
 {
     ROUTINE_BEGIN
         RUN(4);
@@ -40,7 +40,7 @@ GAME_ROUTINE(800C29CC, 13)
 // Second piece: both quotients finished (high word + x, >> 6, minus the sign of x), a
 // `reverb_attr` with mask 6 and both depths at sp + 16 for the depth setter. 48-byte frame:
 // the record at +16, ra at +40.
-GAME_ROUTINE(800C2A00, 21, 0x800C2A44)
+GAME_ROUTINE(kSpuReverbDepthTail, 21, 0x800C2A44)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -69,7 +69,7 @@ GAME_ROUTINE(800C2A00, 21, 0x800C2A44)
 // The depth setter, a0 = a `reverb_attr`: mask bit 0x2 the left depth, 0x4 the right (0:
 // both), each written to its register and then, read again from the record, to the shadow;
 // v0 = 0.
-GAME_ROUTINE(800C2A54, 30, not_taken(0x800C2A68), label(0x800C2A74), label(0x800C2A94), not_taken(0x800C2A9C),
+GAME_ROUTINE(kSpuReverbDepthSet, 30, not_taken(0x800C2A68), label(0x800C2A74), label(0x800C2A94), not_taken(0x800C2A9C),
              label(0x800C2AA8), label(0x800C2AC8))
 {
     ROUTINE_BEGIN
@@ -114,7 +114,7 @@ GAME_ROUTINE(800C2A54, 30, not_taken(0x800C2A68), label(0x800C2A74), label(0x800
 // One switch of an input: a0 input (byte: 0 CD audio, 1 external), a1 switch (byte: 0
 // mix, 1 reverb), a2 on or off (its byte). Another input or switch writes nothing into the
 // record; the setter is called all the same. 64-byte frame: the record at +16, ra at +56.
-GAME_ROUTINE(800C2ACC, 37, not_taken(0x800C2AE4), not_taken(0x800C2AEC), label(0x800C2AF8), not_taken(0x800C2B04),
+GAME_ROUTINE(kSpuInputSwitch, 37, not_taken(0x800C2AE4), not_taken(0x800C2AEC), label(0x800C2AF8), not_taken(0x800C2B04),
              label(0x800C2B10), not_taken(0x800C2B1C), not_taken(0x800C2B24), label(0x800C2B30),
              not_taken(0x800C2B3C), label(0x800C2B48), 0x800C2B50)
 {
@@ -187,7 +187,7 @@ constexpr u32 input_volume(u32 v)
 // The volumes of an input: a0 input (byte: 0 CD audio, 1 external), a1 left, a2 right.
 // Another input writes nothing into the record; the setter is called all the same.
 // 64-byte frame: the record at +16, ra at +56.
-GAME_ROUTINE(800C2B60, 63, not_taken(0x800C2B78), label(0x800C2BD8), not_taken(0x800C2BE4), label(0x800C2C44),
+GAME_ROUTINE(kSpuInputVolume, 63, not_taken(0x800C2B78), label(0x800C2BD8), not_taken(0x800C2BE4), label(0x800C2C44),
              0x800C2C4C)
 {
     ROUTINE_BEGIN

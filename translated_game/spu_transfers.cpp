@@ -33,7 +33,7 @@ using namespace game;
 // a1 slot, 3 DMA start of the a2 slot's bytes at the a1 slot's RAM address); the arguments
 // are stored into the caller's four slots first (a0 twice), the extra ones read back from
 // there. v0 = 0, or -2 when a poll gives up. No frame of its own.
-GAME_ROUTINE(800C18CC, 170, not_taken(0x800C18EC), not_taken(0x800C18F8), not_taken(0x800C1900), label(0x800C192C),
+GAME_ROUTINE(kSpuTransferControl, 170, not_taken(0x800C18EC), not_taken(0x800C18F8), not_taken(0x800C1900), label(0x800C192C),
              not_taken(0x800C1940), not_taken(0x800C194C), label(0x800C1954), label(0x800C196C), label(0x800C1994),
              not_taken(0x800C19A8), not_taken(0x800C19B4), label(0x800C19BC), label(0x800C19D8),
              not_taken(0x800C19E4), label(0x800C1A1C), not_taken(0x800C1A28), label(0x800C1A5C),
@@ -221,7 +221,7 @@ GAME_ROUTINE(800C18CC, 170, not_taken(0x800C18EC), not_taken(0x800C18F8), not_ta
 // SPU RAM write of a1 bytes from a0 at `spu_transfer_addr`: through the FIFO upload when
 // `spu_transfer_fifo` is set, else the transfer address, the write set-up and the DMA start
 // (their results not looked at); v0 = a1. 32-byte frame: s0 at +16, s1 at +20, ra at +24.
-GAME_ROUTINE(800C1B74, 34, not_taken(0x800C1B9C), 0x800C1BA4, label(0x800C1BAC), 0x800C1BC8, 0x800C1BD0, 0x800C1BE0)
+GAME_ROUTINE(kSpuRamWrite, 34, not_taken(0x800C1B9C), 0x800C1BA4, label(0x800C1BAC), 0x800C1BC8, 0x800C1BD0, 0x800C1BE0)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -250,7 +250,7 @@ GAME_ROUTINE(800C1B74, 34, not_taken(0x800C1B9C), 0x800C1BA4, label(0x800C1BAC),
 
 // SPU RAM read of a1 bytes into a0 from `spu_transfer_addr` by DMA: the transfer address,
 // the read set-up and the DMA start; v0 = a1. 32-byte frame as the write's.
-GAME_ROUTINE(800C1BFC, 26, 0x800C1C30, 0x800C1C38, 0x800C1C48)
+GAME_ROUTINE(kSpuRamRead, 26, 0x800C1C30, 0x800C1C38, 0x800C1C48)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -292,7 +292,7 @@ GAME_ROUTINE(800C1BFC, 26, 0x800C1C30, 0x800C1C38, 0x800C1C48)
 // Read with delays (the first of four functions the routine is split into at its jumps'
 // targets): a1 as it is into the transfer address register, two delay loops, DMA read ORed
 // into the control, the third loop's words set; on at its test. 8-byte frame.
-GAME_ROUTINE(800C16EC, 59, label(0x800C1710), label(0x800C1738), not_taken(0x800C174C), label(0x800C1760),
+GAME_ROUTINE(kSpuReadWithDelays, 59, label(0x800C1710), label(0x800C1738), not_taken(0x800C174C), label(0x800C1760),
              label(0x800C1788), not_taken(0x800C179C))
 {
     ROUTINE_BEGIN
@@ -332,7 +332,7 @@ GAME_ROUTINE(800C16EC, 59, label(0x800C1710), label(0x800C1738), not_taken(0x800
 }
 
 // The third delay loop's pass; on into its test.
-GAME_ROUTINE(800C17D8, 10)
+GAME_ROUTINE(kSpuReadDelayBody, 10)
 {
     ROUTINE_BEGIN
         READ_DELAY_PASS();
@@ -341,7 +341,7 @@ GAME_ROUTINE(800C17D8, 10)
 }
 
 // Its test (v0 = counter < 240); on into the rest.
-GAME_ROUTINE(800C1800, 3)
+GAME_ROUTINE(kSpuReadDelayTest, 3)
 {
     ROUTINE_BEGIN
         READ_DELAY_TEST();
@@ -351,7 +351,7 @@ GAME_ROUTINE(800C1800, 3)
 
 // Back to the pass while v0 holds, then the fourth loop, the bus timing for a read, the
 // channel's registers (a2 blocks of 64 bytes) and the direction; v0 = 1.
-GAME_ROUTINE(800C180C, 48, not_taken(0x800C1814), label(0x800C1828), label(0x800C1850), not_taken(0x800C1864))
+GAME_ROUTINE(kSpuReadDelayTail, 48, not_taken(0x800C1814), label(0x800C1828), label(0x800C1850), not_taken(0x800C1864))
 {
     ROUTINE_BEGIN
         RUN(2);
@@ -394,7 +394,7 @@ GAME_ROUTINE(800C180C, 48, not_taken(0x800C1814), label(0x800C1828), label(0x800
 }
 
 // Halfword register a0 written with a1 as it is (a2 = 0) or shifted down to 8-byte units.
-GAME_ROUTINE(800C1C64, 18, not_taken(0x800C1C70), label(0x800C1C8C))
+GAME_ROUTINE(kSpuRegisterWrite, 18, not_taken(0x800C1C70), label(0x800C1C8C))
 {
     ROUTINE_BEGIN
         RUN(3);
@@ -421,7 +421,7 @@ GAME_ROUTINE(800C1C64, 18, not_taken(0x800C1C70), label(0x800C1C8C))
 // Rounding and conversion of the byte address a1: rounded up to the unit while
 // `spu_addr_round` is set; a0 = -2: v0 = the byte address; -1: v0 = the unit address's low
 // 16 bits; a register index: the unit address written there, v0 = the byte address.
-GAME_ROUTINE(800C1CAC, 41, not_taken(0x800C1CC0), not_taken(0x800C1CE0), label(0x800C1CF4), not_taken(0x800C1D08),
+GAME_ROUTINE(kSpuAddressConvert, 41, not_taken(0x800C1CC0), not_taken(0x800C1CE0), label(0x800C1CF4), not_taken(0x800C1D08),
              label(0x800C1D10), not_taken(0x800C1D1C), label(0x800C1D24))
 {
     ROUTINE_BEGIN
@@ -472,7 +472,7 @@ GAME_ROUTINE(800C1CAC, 41, not_taken(0x800C1CC0), not_taken(0x800C1CE0), label(0
 }
 
 // Halfword register a0 read (zero-extended): as it is for a1 = -1, else as a byte address.
-GAME_ROUTINE(800C1D50, 15, not_taken(0x800C1D74), label(0x800C1D84))
+GAME_ROUTINE(kSpuAddressRead, 15, not_taken(0x800C1D74), label(0x800C1D84))
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -494,7 +494,7 @@ GAME_ROUTINE(800C1D50, 15, not_taken(0x800C1D74), label(0x800C1D84))
 
 // The transfer method: a0 into `spu_transfer_mode`, then (a0 == 1) into
 // `spu_transfer_fifo`; v0 = that flag.
-GAME_ROUTINE(800C2368, 13)
+GAME_ROUTINE(kSpuTransferMethod, 13)
 {
     ROUTINE_BEGIN
         RUN(1);

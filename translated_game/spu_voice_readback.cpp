@@ -32,7 +32,7 @@ u32 volume_mode(u32 reg)
 
 // The readback: a0 = the record, its mask word set. 32-byte frame: s0 (the record) at +16,
 // s1 (the voice) at +20, s2 at +24, ra at +28.
-GAME_ROUTINE(800C1EFC, 246, label(0x800C1F20), not_taken(0x800C1F30), not_taken(0x800C1F40), label(0x800C1F48),
+GAME_ROUTINE(kSpuVoiceReadback, 246, label(0x800C1F20), not_taken(0x800C1F30), not_taken(0x800C1F40), label(0x800C1F48),
              0x800C2058, label(0x800C22BC))
 {
     ROUTINE_BEGIN
@@ -137,7 +137,7 @@ GAME_ROUTINE(800C1EFC, 246, label(0x800C1F20), not_taken(0x800C1F30), not_taken(
 
 // Key status of the lowest voice in a0: 1 keyed on and sounding, 3 keyed on at level 0,
 // 2 keyed off and sounding, 0 keyed off at level 0; -1 for no voice.
-GAME_ROUTINE(800C22D4, 37, label(0x800C22DC), not_taken(0x800C22EC), not_taken(0x800C22FC), label(0x800C2304))
+GAME_ROUTINE(kSpuKeyStatus, 37, label(0x800C22DC), not_taken(0x800C22EC), not_taken(0x800C22FC), label(0x800C2304))
 {
     ROUTINE_BEGIN
         RUN(2);
@@ -171,7 +171,7 @@ GAME_ROUTINE(800C22D4, 37, label(0x800C22DC), not_taken(0x800C22EC), not_taken(0
 
 // Pitch to note: a0 reference note, a1 reference fine step, a2 pitch (low 16 bits); v0 =
 // (note << 8) | fine for notes 0-127, else -1. Divisions signed, truncated toward zero.
-GAME_ROUTINE(800C248C, 87, label(0x800C249C), label(0x800C24AC), not_taken(0x800C25C4), label(0x800C25C8),
+GAME_ROUTINE(kSpuPitchToNote, 87, label(0x800C249C), label(0x800C24AC), not_taken(0x800C25C4), label(0x800C25C8),
              not_taken(0x800C25D8), label(0x800C25E0))
 {
     ROUTINE_BEGIN
@@ -230,7 +230,7 @@ GAME_ROUTINE(800C248C, 87, label(0x800C249C), label(0x800C24AC), not_taken(0x800
 
 // Note to pitch: a0 reference note, a1 reference fine step, a2 note, a3 fine step; v0 = the
 // 16-bit SPU pitch from `pitch_step_table` (octave 5), shifted by the octave.
-GAME_ROUTINE(800C239C, 60, label(0x800C23B0), label(0x800C23C0))
+GAME_ROUTINE(kSpuNoteToPitch, 60, label(0x800C23B0), label(0x800C23C0))
 {
     ROUTINE_BEGIN
         RUN(5);

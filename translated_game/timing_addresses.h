@@ -3,15 +3,18 @@
 // the words of the game image they use. Shared by the routines, their rows and their tests.
 #pragma once
 
+#include "runtime/core/game_entries.h"
 #include "runtime/core/psx_types.h"
 
 namespace game {
 
 // ---- Vertical sync ----
-inline constexpr u32 kVsync = 0x800CDF08;           // a0 mode (signed)
+#define GAME_ENTRY_kVsync GAME_AT(800CDF08)
+inline constexpr u32 kVsync = GAME_ENTRY(kVsync);           // a0 mode (signed)
 inline constexpr u32 kVsyncAfterFirstWait = 0x800CDFA0;
 inline constexpr u32 kVsyncAfterSecondWait = 0x800CDFC4;
-inline constexpr u32 kVsyncWait = 0x800CE050;       // a0 target count (signed), a1 budget
+#define GAME_ENTRY_kVsyncWait GAME_AT(800CE050)
+inline constexpr u32 kVsyncWait = GAME_ENTRY(kVsyncWait);       // a0 target count (signed), a1 budget
 inline constexpr u32 kVsyncWaitAfterPuts = 0x800CE0A8;
 inline constexpr u32 kVsyncWaitAfterPadClear = 0x800CE0B0;
 inline constexpr u32 kVsyncWaitAfterRcntClear = 0x800CE0BC;
@@ -30,12 +33,15 @@ inline constexpr u32 kGpuStat480Lines = 0x80000;
 inline constexpr u32 kGpuStatField = 0x80000000;
 
 // ---- Video mode ----
-inline constexpr u32 kSetVideoMode = 0x800CEBCC;    // a0 new mode; v0 the old one
-inline constexpr u32 kGetVideoMode = 0x800CEBE4;
+#define GAME_ENTRY_kSetVideoMode GAME_AT(800CEBCC)
+inline constexpr u32 kSetVideoMode = GAME_ENTRY(kSetVideoMode);    // a0 new mode; v0 the old one
+#define GAME_ENTRY_kGetVideoMode GAME_AT(800CEBE4)
+inline constexpr u32 kGetVideoMode = GAME_ENTRY(kGetVideoMode);
 inline constexpr u32 kVideoModeWord = 0x800D9FCC;   // `video_mode_word`: 0 60 Hz, 1 50 Hz
 
 // ---- The movie-stream ring's set-up ----
-inline constexpr u32 kStreamRingSetUp = 0x800CEBF4;  // a0 ring base, a1 slots
+#define GAME_ENTRY_kStreamRingSetUp GAME_AT(800CEBF4)
+inline constexpr u32 kStreamRingSetUp = GAME_ENTRY(kStreamRingSetUp);  // a0 ring base, a1 slots
 inline constexpr u32 kStreamRingAfterReset = 0x800CEC14;
 inline constexpr u32 kStreamReset = 0x800D123C;       // the read layer's stream reset
 inline constexpr u32 kStreamRingBase = 0x800F74DC;    // `stream_ring_base`

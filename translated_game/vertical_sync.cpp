@@ -25,7 +25,7 @@ using namespace game;
 
 // s0 = the GPU status before the second wait, s1 = the horizontal blanks since the last
 // waiting call (16 bits, as at the entry).
-GAME_ROUTINE(800CDF08, 82, 0x800CDF48, 0x800CDF58, 0x800CDF64, 0x800CDF6C, 0x800CDF84, 0x800CDF8C, 0x800CDF94,
+GAME_ROUTINE(kVsync, 82, 0x800CDF48, 0x800CDF58, 0x800CDF64, 0x800CDF6C, 0x800CDF84, 0x800CDF8C, 0x800CDF94,
              0x800CDF98, 0x800CDFA0, 0x800CDFC4, 0x800CDFD4, 0x800CDFF4, 0x800CDFF8, 0x800CE010, 0x800CE038)
 {
     ROUTINE_BEGIN
@@ -113,7 +113,7 @@ GAME_ROUTINE(800CDF08, 82, 0x800CDF48, 0x800CDF58, 0x800CDF64, 0x800CDF6C, 0x800
 // The bounded wait: a0 = the count to reach (signed), a1 = the budget in units of 32768
 // polls, counted down in the frame (stored and read back every pass); a pass that takes the
 // count to -1 times out.
-GAME_ROUTINE(800CE050, 39, 0x800CE074, 0x800CE078, 0x800CE098, 0x800CE0A8, 0x800CE0B0, 0x800CE0BC, 0x800CE0C4,
+GAME_ROUTINE(kVsyncWait, 39, 0x800CE074, 0x800CE078, 0x800CE098, 0x800CE0A8, 0x800CE0B0, 0x800CE0BC, 0x800CE0C4,
              0x800CE0DC)
 {
     ROUTINE_BEGIN
@@ -168,7 +168,7 @@ GAME_ROUTINE(800CE050, 39, 0x800CE074, 0x800CE078, 0x800CE098, 0x800CE0A8, 0x800
 
 // ---- The video-mode word ----
 
-GAME_ROUTINE(800CEBCC, 6)
+GAME_ROUTINE(kSetVideoMode, 6)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -180,7 +180,7 @@ GAME_ROUTINE(800CEBCC, 6)
     ROUTINE_END
 }
 
-GAME_ROUTINE(800CEBE4, 4)
+GAME_ROUTINE(kGetVideoMode, 4)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -192,7 +192,7 @@ GAME_ROUTINE(800CEBE4, 4)
 
 // ---- The movie-stream ring ----
 
-GAME_ROUTINE(800CEBF4, 12, 0x800CEC14)
+GAME_ROUTINE(kStreamRingSetUp, 12, 0x800CEC14)
 {
     ROUTINE_BEGIN
         OPEN_RA_FRAME(24);

@@ -19,12 +19,37 @@ PsxRoutineRegistration::PsxRoutineRegistration(PsxRoutineSet& owner, const PsxRo
     g_psx_cps_mode = 1;
 }
 
-PsxRoutineLink::PsxRoutineLink(PsxRoutineSet& owner, const PsxRoutineDecl& declared) : decl(&declared), next(owner.links)
-{
-    owner.links = this;
-    ++owner.count;
-    ++owner.generation;
-}
+// The routines' links, laid side by side by the linker (PSX_ROUTINE_LINK).
+extern "C" PsxRoutineLink __start_psx_routine_links[];
+extern "C" PsxRoutineLink __stop_psx_routine_links[];
+
+namespace {
+
+// The section's first link, of no set: the section, and so its bounds, exist wherever this
+// file is linked, with routines or without.
+[[gnu::used, gnu::section("psx_routine_links")]] alignas(PsxRoutineLink) constinit PsxRoutineLink s_no_routine;
+
+// Every routine's link joins its set before main runs.
+struct LinkedAtStart {
+    LinkedAtStart()
+    {
+        const auto bytes = reinterpret_cast<const char*>(__stop_psx_routine_links) -
+                           reinterpret_cast<const char*>(__start_psx_routine_links);
+        if (bytes % sizeof(PsxRoutineLink) != 0)
+            trap_crashf("routine links: the section holds %td bytes, no whole number of links", bytes);
+        for (PsxRoutineLink* l = __start_psx_routine_links; l != __stop_psx_routine_links; ++l) {
+            if (l->set == nullptr)
+                continue;
+            l->next = l->set->links;
+            l->set->links = l;
+            ++l->set->count;
+            ++l->set->generation;
+        }
+    }
+};
+const LinkedAtStart s_linked_at_start;
+
+} // namespace
 
 PsxRoutineRegistration::~PsxRoutineRegistration()
 {

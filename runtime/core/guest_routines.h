@@ -2,9 +2,9 @@
 //
 // Every translated routine (a BIOS body or a game function) states beside its code the
 // guest address it is entered at, the guest bytes it was made from and the addresses at
-// which it can be resumed. The declaration registers itself in a routine set from a static
-// constructor; the dispatch tables are gathered from the sets when the machine starts, so
-// nobody keeps a second list of addresses. The kit (runtime/core/translated_kit.h) writes
+// which it can be resumed. The declaration is linked into a routine set before main runs
+// (PsxRoutineLink); the dispatch tables are gathered from the sets when the machine starts,
+// so nobody keeps a second list of addresses. The kit (runtime/core/translated_kit.h) writes
 // the declarations; tests may register doubles at run time with the same record.
 #pragma once
 
@@ -62,15 +62,26 @@ struct PsxRoutineSet {
 };
 
 // A translated routine's declaration, linked into its set for the whole run by a static
-// object beside the routine; the declaration itself is a constant the routine's unit holds.
+// object beside the routine (PSX_ROUTINE_LINK); the declaration itself is a constant the
+// routine's unit holds. The objects are constants until the links are made: the linker lays
+// them side by side in one section, and before main runs each joins its set
+// (runtime/core/guest_routines.cpp), so that no routine has start-up code of its own.
 struct PsxRoutineLink {
-    PsxRoutineLink(PsxRoutineSet& set, const PsxRoutineDecl& decl);
+    constexpr PsxRoutineLink() = default;  // the section's own first link, of no set
+    constexpr PsxRoutineLink(PsxRoutineSet& owner, const PsxRoutineDecl& declared) : set(&owner), decl(&declared) {}
     PsxRoutineLink(const PsxRoutineLink&) = delete;
     PsxRoutineLink& operator=(const PsxRoutineLink&) = delete;
 
-    const PsxRoutineDecl* decl;
-    PsxRoutineLink* next;
+    PsxRoutineSet* set = nullptr;
+    const PsxRoutineDecl* decl = nullptr;
+    PsxRoutineLink* next = nullptr;
 };
+
+// A routine's link: `PSX_ROUTINE_LINK(name, set, decl);` at namespace scope. The section's
+// name is an identifier, so that the linker marks its bounds; the links' own alignment keeps
+// the compiler from aligning them further, so that they lie in it as an array.
+#define PSX_ROUTINE_LINK(name, set, decl)                                                                      \
+    [[gnu::used, gnu::section("psx_routine_links")]] alignas(PsxRoutineLink) static constinit PsxRoutineLink name{set, decl}
 
 // A declaration linked into its set for the lifetime of this object (routines keep theirs
 // for the whole run; a test's double leaves the set when it goes out of scope).

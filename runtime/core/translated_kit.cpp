@@ -86,6 +86,15 @@ void psx_kit_flush()
     psx_cyc_batch_flush();
 }
 
+// A block that leaves without its end (its pc slot set by a service) is measured no more:
+// the next block's end must not take it for the measured one.
+void psx_kit_leave_as_is()
+{
+    if (g_psx_kept.mode != kKeptNot)
+        kept_stop();
+    psx_cyc_bb_defer_end();
+}
+
 // ---- Time ----
 
 namespace {
@@ -1227,6 +1236,7 @@ void psx_kit_break(CPUState* ctx, u32 code, u32 pc)
 // The report names the instruction: the pc slot is set to it first.
 void psx_kit_overflow(CPUState* ctx, u32 pc)
 {
+    kept_stop();  // a measured block leaves without its end
     ctx->pc = pc;
     psx_arith_overflow(ctx);
 }
@@ -1237,9 +1247,12 @@ void kept_leave_off(CPUState* ctx, u32 point);
 
 void psx_kit_unaligned(CPUState* ctx, u32 address, u32 pc, u32 point)
 {
-    // A kept block's address error finds the block charged up to it, as the long way does.
+    // A kept block's address error finds the block charged up to it, as the long way does; a
+    // measured block leaves without its end, so its measurement is given up.
     if (g_psx_kept.mode == kKeptRun)
         kept_leave_off(ctx, point);
+    else
+        kept_stop();
     psx_unaligned_access(ctx, address, pc);
 }
 
@@ -1258,7 +1271,7 @@ void psx_kit_layout_fault(const char* routine, const char* what, u32 pc, u32 exp
 namespace {
 
 static_assert(offsetof(CPUState, pending_load_latency) + sizeof(i32) - offsetof(CPUState, credit) == 40);
-static_assert(kRamDecodeMask == kKeptRamDecode && kKseg2Start == kKeptKseg2 && kRamMask == kKeptRamMask &&
+static_assert(kRamDecodeMask == kKeptRamDecode && (kKseg2Start & kKeptPlainMask) != 0 && kRamMask == kKeptRamMask &&
                   offsetof(PsxMemory, ram) == 0,
               "a kept block's plain RAM");
 
@@ -1309,7 +1322,7 @@ struct PsxKeptTape {
     PsxKeptTape* next;  // the block's measurement from another start
     u32 cycles;         // the whole block's
     u32 points;
-    u32 shape;          // what the block did (PsxKeptBlock::shape)
+    u32 shape;          // what the block did (its end's kit::kRunKept bits)
     bool moves;         // the end's scoreboard is not the start's
     Scoreboard start;
     Scoreboard end;
@@ -1382,6 +1395,15 @@ void kept_passes_made()
         g_irq_check.fast_none_exits += passes;
 }
 
+// A block that went round kept at its own start asks again at its next start.
+void kept_round_off()
+{
+    PsxKeptBlock* again = g_psx_kept.again;
+    if (again != nullptr && again->way == kKeptRound)
+        again->way = kKeptAsk;
+    g_psx_kept.again = nullptr;
+}
+
 // The block runs the long way from here.
 void kept_stop()
 {
@@ -1389,7 +1411,7 @@ void kept_stop()
         kept_passes_made();
     g_psx_kept.mode = kKeptNot;
     g_psx_kept.budget = g_psx_kept.granted = 0;
-    g_psx_kept.again = nullptr;
+    kept_round_off();
 }
 
 // A kept block's load or store `point` goes the long way: the state noted before it back.
@@ -1401,7 +1423,7 @@ void kept_leave_off(CPUState* ctx, u32 point)
     if (point >= tape->points) [[unlikely]] {
         // An access the kit did not count (a runtime service's): charged as it comes.
         ++g_psx_kept_strays;
-        block->done = 1;
+        block->way = kKeptNever;
         return;
     }
     ++g_psx_kept_left_off;
@@ -1474,26 +1496,21 @@ void kept_measured(CPUState* ctx, PsxKitRun run, u64 shape, u32 pc)
     }
     const Measure& m = s_measure;
     const u32 points = m.noted;
-    if (block->shape == 0) {
+    if ((shape & kit::kRunKeptOneWay) == 0) {
         // Not one way through it.
-        block->done = 1;
+        block->way = kKeptNever;
         return;
     }
     if (!m.ok || psx_cycle_count != m.clock || g_psx_cyc_batch < m.batch) {
         if (++block->tries >= kKeptTriesMost && block->tape == nullptr)
-            block->done = 1;
-        return;
-    }
-    if (points == 0) {
-        // No load or store: nothing a measurement saves.
-        block->done = 1;
+            block->way = kKeptNever;
         return;
     }
     block->tries = 0;
     auto* tape = new PsxKeptTape{};
     tape->cycles = g_psx_cyc_batch - m.batch;
     tape->points = points;
-    tape->shape = block->shape;
+    tape->shape = static_cast<u32>(shape & kit::kRunKept);
     tape->start = m.start;
     scoreboard_read(ctx, tape->end);
     tape->moves = !scoreboard_is(ctx, m.start);
@@ -1540,10 +1557,10 @@ u32 kept_budget(const PsxKeptTape* tape)
         const PsxKeptTape* tape = block->tape;
         kept_passes_made();
         ++g_psx_kept_ends;
-        const bool stray = tape->shape != block->shape;
+        const bool stray = tape->shape != static_cast<u32>(shape & kit::kRunKept);
         if (stray) [[unlikely]] {
             ++g_psx_kept_strays;
-            block->done = 1;
+            block->way = kKeptNever;
         }
         if (tape->moves)
             scoreboard_write(ctx, tape->end);
@@ -1563,6 +1580,7 @@ u32 kept_budget(const PsxKeptTape* tape)
             psx_loop_pass_end(ctx, to & ~kit::kCheckWithoutRow);
             if ((to & ~kit::kCheckWithoutRow) == g_psx_kept.start && !tape->moves) {
                 g_psx_kept.again = block;
+                block->way = kKeptRound;
                 g_psx_kept.granted = g_psx_kept.budget = kept_budget(tape);
             } else {
                 kept_stop();
@@ -1587,11 +1605,11 @@ void psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block)
     const u32 pc = block->pc;
     g_psx_kept.mode = kKeptNot;
     g_psx_kept.budget = g_psx_kept.granted = 0;
-    g_psx_kept.again = nullptr;
+    kept_round_off();
     PsxKeptTape* tape = block->tape;
     if (!kept_conditions(ctx, pc, block->length, block->fetch_first)) {
         if (tape == nullptr && ++block->tries >= kKeptTriesMost)
-            block->done = 1;
+            block->way = kKeptNever;
         return;
     }
     g_psx_kept.block = block;
@@ -1614,7 +1632,7 @@ void psx_kit_kept_begin(CPUState* ctx, PsxKeptBlock* block)
     // A block that starts from ever new states is not kept: looking costs more than it
     // saves.
     if (tape != nullptr && ++block->misses >= kKeptMissesMost) {
-        block->done = 1;
+        block->way = kKeptNever;
         return;
     }
     // A block that keeps failing to be measured from other starts is kept only from the

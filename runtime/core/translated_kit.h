@@ -8,8 +8,9 @@
 // guest memory. A body is a switch on the pc slot in which every block is a scope of its
 // own, so a local cannot be seen past the next block start.
 //
-// The examples below are routines of translated_bios/ as they stand there (a test compares
-// them with their files and runs them: tests/translated_bios/kit_guide_test.cpp).
+// The examples below are routines of translated_bios/ and translated_game/ as they stand
+// there, whole or (where the guide says so) a stretch of one (a test compares them with
+// their files and runs them: tests/translated_bios/kit_guide_test.cpp).
 //
 // ---- Declaring a routine ----
 //
@@ -24,11 +25,41 @@
 //       starts a block there, part_at(a) for a resume point where a long body is split.
 //       The kit derives the keys, the resume values (the kseg1 ROM form for kernel and
 //       shell code) and the store pc itself.
-//   GAME_ROUTINE(800C1000, 30, ...), GAME_ROUTINE_RANGE(hex, start, bytes, ...) (a range
-//       that does not start at the entry), GAME_ALIAS_BODY(800C8000, 4, (800C8008)) (one
-//       body for several entries, ALIAS_BODY_BEGIN and ALIAS_ENTRY(a)), the _PARTS forms
-//       (a body of more than kPartMost instructions, split at part_at starts: PART(a)), and
+//   GAME_ROUTINE(kRcntSetUp, 40, ...)
+//       func_800D67F4: a game function is declared by the name its area's address header
+//       gives its entry (translated_game/<area>_addresses.h: `#define GAME_ENTRY_kRcntSetUp
+//       GAME_AT(800D67F4)` and `inline constexpr u32 kRcntSetUp = GAME_ENTRY(kRcntSetUp);`,
+//       runtime/core/game_entries.h), so that the address is written once for the routine,
+//       its host function's name and its tests; the kit's own tests, at made-up addresses,
+//       write the eight hex digits instead (GAME_ROUTINE(800C1000, 30, ...)).
+//   GAME_ROUTINE_RANGE(entry, start, bytes, ...) (a range that does not start at the entry),
+//       GAME_ALIAS_BODY(800C8000, 4, (800C8008)) (one body for several entries,
+//       ALIAS_BODY_BEGIN and ALIAS_ENTRY(a)), the _PARTS forms (a body of more than
+//       kPartMost instructions, split at part_at starts: PART(a)), and
 //       BIOS_ROUTINE_WITH_ENTRIES with RESUME_ENTRIES (resume entries that carry the code).
+//   GAME_ROUTINE_DATA_ENTRY(entry, words, instructions, ...)   a game function entered at
+//       `words` data words in front of its code (a word it writes): it runs them as
+//       instructions without effect, and its code range, which its translation is checked
+//       against and which the dispatch tables hold, begins after them, so that the data may
+//       change while the routine stays translated. The movie decoder's limit setter,
+//       entered at the limit word:
+//
+//   | GAME_ROUTINE_DATA_ENTRY(kVlcSetLimit, 1, 9, 0x800D8024)
+//   | {
+//   |     ROUTINE_BEGIN
+//   |         RUN(2);  // the limit word, then lui t0
+//   |         r[T0] = kVlcOutputLimit;
+//   |         r[V0] = LOAD32(r[T0]);
+//   |         RUN(3);
+//   |         r[T1] = r[A0] - 1;
+//   |         JUMP_IF(static_cast<i32>(r[T1]) <= 0, kVlcClearLimit);
+//   |     RESUME(0x800D8024)
+//   |         RUN(2);
+//   |         r[T1] = r[A0] << 1;
+//   |         STORE32(r[T0], r[T1]);  // in the return's delay slot
+//   |         RETURN();
+//   |     ROUTINE_END
+//   | }
 //
 // A body is ROUTINE_BEGIN, its blocks in address order, ROUTINE_END. A block runs from its
 // start to the next declared start (or the end of the range); RESUME(a), LABEL(a),
@@ -77,6 +108,9 @@
 //   GOTO(a), GOTO_IF(cond, a)   a jump or conditional branch inside the routine: the block
 //                           ends with an interrupt check where it goes on (not taken: at the
 //                           next block, which starts after the branch's delay slot)
+//   GOTO_EITHER(cond, a, b)  a block with two ways on and no way down into the next block:
+//                           to a when cond holds, else to b, each with its check, both
+//                           block starts of the routine (never through the dispatch loop)
 //   CALL(target, ret)       ra = ret; the dispatch loop runs target and comes back at
 //                           RESUME(ret), the next block; target may be read from a table
 //   RETURN(), RETURN_IF(cond), JUMP(target), JUMP_IF(cond, target), JUMP_RESTORED(target),
@@ -84,9 +118,31 @@
 //   SYSCALL(), BREAK(code), GTE_DATA/GTE_CTRL/SET_GTE_DATA/SET_GTE_CTRL, COP2(command)
 //   SETTLE()                the clock brought up to the last instruction, for a runtime
 //                           service that reads it
+//   STORE32_OR_RUN(cond, a, v), STORE8_OR_RUN(cond, a, v), LOAD32_OR_RUN(cond, rt, a),
+//   SYSCALL_OR_RUN(cond)    one instruction that is a store (a load into rt, SYSCALL) on
+//                           one way and a plain instruction on the other: the block's one
+//                           position either way (`if (c) STORE32(...); else RUN(1);` would
+//                           take two); no kit operation in their arguments
 //   REPEAT(n, M), REPEAT2(n, m, M)   M(0) .. M(n - 1) (and M(i, j) row by row): a loop the
 //                           description unrolls, each copy on at the next positions (a C++
 //                           loop would give its operations one position each)
+//
+// The last block of the portamento toward a note (a stretch of the routine), which goes on
+// at the clamp or the store, and a status written only when the mode matches (a stretch of
+// the delivery to every matching event):
+//
+//   |     RESUME(0x80032D88)
+//   |         RUN(5);
+//   |         r[V1] -= r[A1];
+//   |         // Either way the block goes on elsewhere: to the clamp when it went below the target,
+//   |         // else to the store; both ways charge the block's five instructions.
+//   |         GOTO_EITHER(static_cast<i32>(r[V1]) < static_cast<i32>(r[A0]), 0x80032D44, 0x80032D48);
+//   |     ROUTINE_END
+//
+//   |     RESUME(0x2740)
+//   |         RUN(3);
+//   |         STORE32_OR_RUN(r[A2] == r[T0], r[V0] + kEvcbStatus, r[T0]);
+//   |     RESUME(0x2750)
 //
 // One kit operation per statement (or in an expression evaluated in the order written):
 // the positions follow the text. A division at the description level, with the block a
@@ -149,7 +205,19 @@
 //
 // A delay slot that is the first word of what follows (the next body, at the end of the
 // range) is DELAY_IN_NEXT(operation): charged, fetched and recorded at its own address by
-// the routine that jumps. A0:40h as a tail call, the frame released in the delay slot:
+// the routine that jumps or branches. A conditional transfer with it (BRANCH, BRANCH_OUT,
+// GOTO_IF, JUMP_IF, RETURN_IF; DELAY_IN_NEXT before the description-level ones) ends the
+// range both ways: not taken, it leaves past the delay slot, at the next body's second
+// word. A count of 0 made -1 first (0x824), the bank-0 select in the delay slot either way:
+//
+//   | BIOS_ROUTINE(VireZAZI, 0000081C, 1)
+//   | {
+//   |     ROUTINE_BEGIN
+//   |         BRANCH_OUT(OP(bne, V0, ZERO), 0x828, DELAY_IN_NEXT(OP(sb, ZERO, A0, 0x1800)));
+//   |     ROUTINE_END
+//   | }
+//
+// A0:40h as a tail call, the frame released in the delay slot:
 //
 //   | BIOS_ROUTINE(VireZAZI, 00002060, 4)
 //   | {
@@ -176,13 +244,15 @@
 // scoreboard state it starts from, and then run kept: no steps, its loads and stores made
 // at once, its end charging the measured cycles (PsxKeptBlock in translated_kit_base.h).
 // Nothing to write for it; SETTLE(), SYSCALL(), multiply and divide, coprocessor moves and
-// an operation the body decides at run time (store_or_run.h) keep a block from being kept.
+// an operation the body decides at run time (STORE32_OR_RUN and its kin) keep a block
+// from being kept.
 //
 // ---- Linking ----
 // The helpers' runtime side is the library dz::kit (translated_kit.cpp): translated units
 // include only this header and link dz::kit.
 #pragma once
 
+#include "runtime/core/game_entries.h"
 #include "runtime/core/translated_kit_base.h"
 #include "runtime/core/translated_kit_skips.h"
 
@@ -393,6 +463,11 @@ constexpr BlockInfo closed_block()
     return b;
 }
 
+// What `k` names inside the arguments of a one-position form (STORE32_OR_RUN ...): a kit
+// with no operation, so that an operation written there is the compile error that names the
+// mistake (no member of this type).
+struct no_kit_operation_in_the_arguments_of_a_one_position_form {};
+
 // A constant where the body needs a value (so that no block record is built at run time).
 consteval u32 cv(u32 v)
 {
@@ -444,6 +519,9 @@ void fall_through_not_at_the_end_of_the_range();  // a routine falls through at 
 void fall_through_after_a_transfer_that_always_leaves();
 // Transfers:
 void transfer_target_is_no_block_start_of_this_routine();
+void delay_slot_in_the_next_block_a_branch_not_taken_goes_on_past_it_only_at_the_end_of_the_range();
+void two_way_target_is_the_next_block_write_GOTO_IF();
+void two_way_targets_are_one_block_write_GOTO();
 void branch_target_declared_not_taken_declare_it_label_or_a_resume_point();
 void transfer_into_another_part_goes_to_a_resume_point();
 void call_return_address_is_not_a_declared_resume_point();
@@ -454,6 +532,8 @@ void block_start_outside_the_code_range_at_the_entry_or_off_a_word_boundary();
 void block_start_declared_twice();
 void two_resume_points_have_one_resume_value();
 void split_body_does_not_begin_its_range_at_its_entry();
+void entry_data_words_leave_no_code_or_none_are_declared();
+void block_start_among_the_entrys_data_words();
 void part_longer_than_kPartMost_instructions_split_it_at_a_resume_point_declared_part_at();
 
 // A transfer at position `at` of a block of `length` instructions (one more when its delay
@@ -476,6 +556,25 @@ consteval bool transfer_into(const BlockInfo& to, int from_part)
         branch_target_declared_not_taken_declare_it_label_or_a_resume_point();
     if (to.part != from_part && !to.row)
         transfer_into_another_part_goes_to_a_resume_point();
+    return true;
+}
+
+// A conditional transfer whose delay slot is the first word of what follows (`delay`): not
+// taken, it goes on at the word after, which only another body can start.
+consteval bool not_taken_past_the_delay_slot(int delay, u32 end, u32 range_end)
+{
+    if (delay != 0 && end != range_end)
+        delay_slot_in_the_next_block_a_branch_not_taken_goes_on_past_it_only_at_the_end_of_the_range();
+    return true;
+}
+
+// A block that goes on at one of two of the routine's block starts, neither the next one.
+consteval bool either_targets(u32 a, u32 b, u32 next)
+{
+    if (a == next || b == next)
+        two_way_target_is_the_next_block_write_GOTO_IF();
+    if (a == b)
+        two_way_targets_are_one_block_write_GOTO();
     return true;
 }
 
@@ -559,6 +658,19 @@ consteval bool declaration_ok(bool entry_inside, bool starts_inside, bool starts
     return true;
 }
 
+// A routine entered at `data_bytes` of data in front of its code: at least a word of it, some
+// code after it, and no block start of its own among it.
+template <u32 N>
+consteval bool data_entry_ok(const StartList<N>& s, u32 entry, u32 data_bytes, u32 range_end)
+{
+    if (data_bytes == 0 || entry + data_bytes >= range_end)
+        entry_data_words_leave_no_code_or_none_are_declared();
+    for (u32 i = 0; i < N; ++i)
+        if (s.items[i].address < entry + data_bytes)
+            block_start_among_the_entrys_data_words();
+    return true;
+}
+
 // ---- The kit: the open run of one straight stretch ----
 // Plain instructions (those the kit performs itself) are stepped together: each leaves its
 // register mask here, and the run is stepped in guest order, with its line fetches, before
@@ -592,23 +704,23 @@ public:
 
     [[gnu::always_inline]] u32 load32(Pos p, u32 a)
     {
-        return load(p, a, 3, psx_kit_lw, 0, 0);
+        return load<3>(p, a, psx_kit_lw, 0, 0);
     }
     [[gnu::always_inline]] u32 load16u(Pos p, u32 a)
     {
-        return load(p, a, 1, psx_kit_lh, 0, 0);
+        return load<1>(p, a, psx_kit_lh, 0, 0);
     }
     [[gnu::always_inline]] u32 load16s(Pos p, u32 a)
     {
-        return sext16(load(p, a, 1, psx_kit_lh, 0, 0));
+        return sext16(load<1>(p, a, psx_kit_lh, 0, 0));
     }
     [[gnu::always_inline]] u32 load8u(Pos p, u32 a)
     {
-        return load(p, a, 0, psx_kit_lb, 0, 0);
+        return load<0>(p, a, psx_kit_lb, 0, 0);
     }
     [[gnu::always_inline]] u32 load8s(Pos p, u32 a)
     {
-        return sext8(load(p, a, 0, psx_kit_lb, 0, 0));
+        return sext8(load<0>(p, a, psx_kit_lb, 0, 0));
     }
     [[gnu::always_inline]] void store32(Pos p, u32 a, u32 v)
     {
@@ -703,6 +815,17 @@ public:
     // block is never measured, so never kept (PsxKeptBlock).
     [[gnu::always_inline]] void kept_spoil() { kept_ok_ = false; }
 
+    // The block's first load or store: whether it runs kept, is measured, or runs the long
+    // way. Nothing before it in the block has reached the machine (its run is still open),
+    // so the block is asked here what its start would have found, and a block without a
+    // load or store asks nothing (such a block is never kept). A block never kept runs the
+    // long way without asking; one going round kept at its own start runs kept again.
+    [[gnu::always_inline]] void kept_first()
+    {
+        if (kept_point_ == 0 && kept_ok_ && kept_block_->way == kKeptAsk)
+            psx_kit_kept_begin(ctx, kept_block_);
+    }
+
     // Brings the guest clock up to the last instruction and closes the cycle batch.
     [[gnu::always_inline]] void settle()
     {
@@ -734,25 +857,32 @@ public:
         run_shape_ = (run_shape_ + 1) | flags;
     }
 
-    // A load instruction through the timed load helpers.
+    // A load instruction through the timed load helpers (the low bits of a word's, a half's or
+    // a byte's address that must be clear).
     // (The run before it is charged first, so that an address error finds it charged.)
-    [[gnu::always_inline]] u32 load(Pos p, u32 a, u32 low_bits, u32 (*fn)(CPUState*, u32, u32, u32, u32), u32 rt, u32 named)
+    template <u32 LowBits>
+    [[gnu::always_inline]] u32 load(Pos p, u32 a, u32 (*fn)(CPUState*, u32, u32, u32, u32), u32 rt, u32 named)
     {
+        constexpr u32 low_bits = LowBits;
         kept_sig_ += p * 3 + 1 + rt;
+        kept_first();
         const u32 point = kept_point_++;
-        // A kept block's load of plain RAM: the byte, half or word as it lies.
-        if (g_psx_kept.mode == kKeptRun && psx_kept_plain_ram(a, low_bits)) [[likely]] {
+        // A kept block's load of plain RAM: the byte, half or word as it lies (one test of
+        // the mode and the address).
+        if (((g_psx_kept.mode ^ kKeptRun) | (a & (kKeptPlainMask | low_bits))) == 0) [[likely]] {
             clear_run();
             const u8* at = reinterpret_cast<const u8*>(&g_psx_memory) + (a & kKeptRamMask);
-            u32 v = *at;
-            if (low_bits == 3)
+            if constexpr (low_bits == 3) {
+                u32 v;
                 __builtin_memcpy(&v, at, 4);
-            else if (low_bits == 1) {
+                return v;
+            } else if constexpr (low_bits == 1) {
                 u16 h;
                 __builtin_memcpy(&h, at, 2);
-                v = h;
+                return h;
+            } else {
+                return *at;
             }
-            return v;
         }
         settle_run();
         aligned(p, a, low_bits, point);
@@ -771,6 +901,7 @@ public:
                                       u32 value, bool merges = false)
     {
         kept_sig_ += p * 3 + 2 + named;
+        kept_first();
         const u32 point = kept_point_++;
         if (merges)
             kept_spoil();
@@ -823,7 +954,7 @@ public:
         line(p);
         psx_kit_rfe(ctx);
     }
-    [[noreturn]] void brk(Pos p, u32 code)
+    [[noreturn, gnu::always_inline]] void brk(Pos p, u32 code)
     {
         kept_spoil();
         settle_run();
@@ -875,58 +1006,50 @@ public:
     }
 
     // ---- The transfer macros' steps (a routine uses the macros) ----
-    // A block starts: the precise slicer may take it (game code; the entry's block records
-    // the entry too). True when the routine must leave at once.
-    [[gnu::always_inline]] bool block(u32 start, u32 length, bool entry, PsxKeptBlock* kept)
+    // A block starts (game code: the entry's block records the entry; then the precise
+    // slicer may take the block, KIT_OPEN_).
+    [[gnu::always_inline]] void block(u32 start, bool entry, PsxKeptBlock* kept)
     {
         clear_run();
         kept_point_ = 0;
         kept_sig_ = 0;
         kept_ok_ = true;
         kept_block_ = kept;
-        kept_start_ = start;
         if constexpr (kGame) {
             if (entry)
                 g_psx_last_fn_entry = start;
-            if (g_psx_precise_slice != 0) [[unlikely]]
-                return psx_kit_slice_block(ctx, start, length);
         }
-        // Whether it runs kept, is measured, or runs the long way (a block never kept runs
-        // the long way without asking).
-        if (kept->done == 0 && g_psx_kept.again != kept)
-            psx_kit_kept_begin(ctx, kept);
-        return false;
     }
     // The block ends with an interrupt check where it goes on (a block start's check pc:
-    // kCheckWithoutRow set where the dispatch table has no row).
+    // kCheckWithoutRow set where the dispatch table has no row); OwnStart: that is the
+    // block's own start.
+    template <bool OwnStart = false>
     [[gnu::always_inline]] void check(u32 check_pc)
     {
         // A kept pass that goes on at its own start within the passes its last check allowed
         // takes the same fast exit: it is counted, and made with the others later.
-        if ((check_pc & ~kCheckWithoutRow) == kept_start_) {
+        if constexpr (OwnStart) {
             if (g_psx_kept.budget != 0) [[likely]] {
                 --g_psx_kept.budget;
                 clear_run();
                 return;
             }
         }
-        kept_shape();
         const PsxKitEnd end = run_n() == 0 ? ((check_pc & kCheckWithoutRow) ? psx_kit_end_check_inside : psx_kit_end_check_plain)
                               : !fetches_first_only()     ? psx_kit_end_check_any
                               : run_pc_ > kUncachedAbove ? psx_kit_end_check_uncached
                                                          : psx_kit_end_check_cached;
-        end(ctx, end_run(), shape(), run_pc_, check_pc);
+        end(ctx, end_run(), shape() | kept_shape(), run_pc_, check_pc);
         clear_run();
     }
     // The block ends and the routine leaves to the dispatch loop, which goes on at address.
     [[gnu::always_inline]] void leave(u32 address)
     {
-        kept_shape();
         const PsxKitEnd end = run_n() == 0              ? psx_kit_end_leave_plain
                               : !fetches_first_only()     ? psx_kit_end_leave_any
                               : run_pc_ > kUncachedAbove ? psx_kit_end_leave_uncached
                                                          : psx_kit_end_leave_cached;
-        end(ctx, end_run(), shape(), run_pc_, address);
+        end(ctx, end_run(), shape() | kept_shape(), run_pc_, address);
         clear_run();
     }
     // Leaving with the pc slot as a service left it.
@@ -934,19 +1057,20 @@ public:
     {
         kept_spoil();
         settle_run();
-        i32 depth = g_psx_cyc_bb_defer;
-        if (depth > 0)
-            g_psx_cyc_bb_defer = --depth;
-        if (depth == 0)
-            psx_kit_flush();
+        psx_kit_leave_as_is();
     }
+    // The routine goes on into the one at `next`: a block end that leaves there (a game
+    // function runs the next one directly after the check while its bytes are unchanged).
     [[gnu::always_inline]] void fall_through(u32 next)
     {
-        kept_spoil();
-        settle_run();
-        psx_kit_fall_through(ctx, next, kGame);
+        if constexpr (kGame) {
+            check(next);
+            psx_kit_fall_through(ctx, next);
+        } else {
+            leave(next);
+        }
     }
-    [[noreturn]] void ran_off_end(const char* name) { psx_kit_ran_off_end(name, 0); }
+    [[noreturn, gnu::always_inline]] void ran_off_end(const char* name) { psx_kit_ran_off_end(name, 0); }
 
     [[gnu::always_inline]] void j_(Pos p)
     {
@@ -1024,11 +1148,11 @@ public:
     [[gnu::always_inline]] void op_mtlo(Pos p_, Reg rs) { mtlo(p_, r[rs], bit(rs)); }
 
     // ---- Loads: the timed load helpers; each returns the value it put in rt ----
-    [[gnu::always_inline]] u32 op_lw(Pos p_, Reg rt, Reg base, Simm16 o) { return loaded(rt, load(p_, address(base, o), 3, psx_kit_lw, rt, bit(base))); }
-    [[gnu::always_inline]] u32 op_lh(Pos p_, Reg rt, Reg base, Simm16 o) { return loaded(rt, sext16(load(p_, address(base, o), 1, psx_kit_lh, rt, bit(base)))); }
-    [[gnu::always_inline]] u32 op_lhu(Pos p_, Reg rt, Reg base, Simm16 o) { return loaded(rt, load(p_, address(base, o), 1, psx_kit_lh, rt, bit(base))); }
-    [[gnu::always_inline]] u32 op_lb(Pos p_, Reg rt, Reg base, Simm16 o) { return loaded(rt, sext8(load(p_, address(base, o), 0, psx_kit_lb, rt, bit(base)))); }
-    [[gnu::always_inline]] u32 op_lbu(Pos p_, Reg rt, Reg base, Simm16 o) { return loaded(rt, load(p_, address(base, o), 0, psx_kit_lb, rt, bit(base))); }
+    [[gnu::always_inline]] u32 op_lw(Pos p_, Reg rt, Reg base, Simm16 o) { return loaded(rt, load<3>(p_, address(base, o), psx_kit_lw, rt, bit(base))); }
+    [[gnu::always_inline]] u32 op_lh(Pos p_, Reg rt, Reg base, Simm16 o) { return loaded(rt, sext16(load<1>(p_, address(base, o), psx_kit_lh, rt, bit(base)))); }
+    [[gnu::always_inline]] u32 op_lhu(Pos p_, Reg rt, Reg base, Simm16 o) { return loaded(rt, load<1>(p_, address(base, o), psx_kit_lh, rt, bit(base))); }
+    [[gnu::always_inline]] u32 op_lb(Pos p_, Reg rt, Reg base, Simm16 o) { return loaded(rt, sext8(load<0>(p_, address(base, o), psx_kit_lb, rt, bit(base)))); }
+    [[gnu::always_inline]] u32 op_lbu(Pos p_, Reg rt, Reg base, Simm16 o) { return loaded(rt, load<0>(p_, address(base, o), psx_kit_lb, rt, bit(base))); }
     [[gnu::always_inline]] u32 op_lwl(Pos p_, Reg rt, Reg base, Simm16 o) { return loaded(rt, merge_load(p_, psx_kit_lwl, address(base, o), r[rt], rt, mask(base, rt))); }
     [[gnu::always_inline]] u32 op_lwr(Pos p_, Reg rt, Reg base, Simm16 o) { return loaded(rt, merge_load(p_, psx_kit_lwr, address(base, o), r[rt], rt, mask(base, rt))); }
 
@@ -1056,7 +1180,7 @@ public:
     [[gnu::always_inline]] void op_cop2(Pos p_, GteCommand command) { cop2(p_, command); }
 
     // ---- Traps ----
-    [[noreturn]] void op_brk(Pos p_, BreakCode code) { brk(p_, code.value); }
+    [[noreturn, gnu::always_inline]] void op_brk(Pos p_, BreakCode code) { brk(p_, code.value); }
 
     // ---- Conditional branches: the instruction, charged; the condition for BRANCH ----
     [[nodiscard, gnu::always_inline]] bool op_beq(Pos p_, Reg rs, Reg rt) { return branch(p_, r[rs] == r[rt], mask(rs, rt)); }
@@ -1104,17 +1228,19 @@ private:
     }
 
 
-    // What the block did, for the runtime side at its end: a block is measured only when
-    // the compiler sees one way through it (every operation made once, the same ones every
-    // time) and nothing a kept block cannot have; a kept block that did other than it was
-    // measured doing is not kept again.
-    [[gnu::always_inline]] void kept_shape()
+    // What the block did, for the runtime side at its end, in the bits of the end's run
+    // shape kept for it (kRunKeptOneWay and the signature above it): a block is measured
+    // only when the compiler sees one way through it (every operation made once, the same
+    // ones every time), it has a load or store and nothing a kept block cannot have; a kept
+    // block that did other than it was measured doing is not kept again.
+    [[gnu::always_inline]] u64 kept_shape() const
     {
         // (Not a constant: the initializer of one would be tried as a constant expression, in
         // which no value is known.)
-        bool one_way = __builtin_constant_p(kept_sig_) && __builtin_constant_p(kept_point_) &&
+        bool one_way = __builtin_constant_p(kept_point_) && kept_point_ != 0 && __builtin_constant_p(kept_sig_) &&
                        __builtin_constant_p(kept_ok_) && kept_ok_;
-        kept_block_->shape = one_way ? (kept_sig_ << 1) | 1u : 0u;
+        return one_way ? kRunKeptOneWay | (static_cast<u64>(kept_sig_ & kRunKeptSignatureMask) << kRunKeptSignatureShift)
+                       : 0;
     }
 
     [[gnu::always_inline]] void clear_run()
@@ -1166,7 +1292,6 @@ private:
     u32* const run_masks_;
     u32 kept_point_ = 0;  // the loads and stores of the block so far
     u32 kept_sig_ = 0;    // what the block has done so far, a constant where it has one way
-    u32 kept_start_ = 0;
     bool kept_ok_ = true;
     PsxKeptBlock* kept_block_ = nullptr;
     u64 run_shape_ = 0;
@@ -1320,7 +1445,7 @@ template <class D, bool Direct>
     KIT_DIRECT_BODY_;                                                                                          \
     extern "C" void fn(CPUState* ctx);                                                                         \
     constexpr PsxRoutineDecl kit_decl = ::kit::make_decl<Decl>(#fn, fn);                                       \
-    static PsxRoutineLink kit_link{set_, kit_decl};                                                            \
+    PSX_ROUTINE_LINK(kit_link, set_, kit_decl);                                                            \
     }                                                                                                          \
     void space::fn(CPUState* ctx)
 
@@ -1333,7 +1458,7 @@ template <class D, bool Direct>
     KIT_TEMPLATE_BODY_();                                                                                      \
     extern "C" void fn(CPUState* ctx);                                                                         \
     constexpr PsxRoutineDecl kit_decl = ::kit::make_decl<Decl>(#fn, fn);                                       \
-    static PsxRoutineLink kit_link{set_, kit_decl};                                                            \
+    PSX_ROUTINE_LINK(kit_link, set_, kit_decl);                                                            \
     }                                                                                                          \
     void space::fn(CPUState* ctx)                                                                              \
     {                                                                                                          \
@@ -1344,19 +1469,50 @@ template <class D, bool Direct>
     u64 space::kit_body_::run(CPUState* ctx, u32 kit_at_)
 
 // A game function: `func_` + the entry's eight hex digits, its code range the `instructions`
-// words from the entry, then its block starts.
-#define GAME_ROUTINE(hex, instructions, ...)                                                                   \
+// words from the entry, then its block starts. The entry is the name its area's header gives
+// it (GAME_ENTRY_<name>, runtime/core/game_entries.h), or the eight digits themselves.
+#define GAME_ROUTINE(entry, instructions, ...)                                                                 \
+    KIT_GAME_(KIT_GAME_ROUTINE_, entry, instructions __VA_OPT__(, ) __VA_ARGS__)
+#define KIT_GAME_ROUTINE_(hex, instructions, ...)                                                              \
     KIT_ROUTINE_(func_##hex, kit_game_##hex, ::kit::Flavor::Game, psx_game_routines, 0x##hex##u, 0x##hex##u,   \
                  0x##hex##u, 4u * (instructions), __VA_ARGS__)
 
-#define GAME_ROUTINE_PARTS(hex, instructions, ...)                                                             \
+#define GAME_ROUTINE_PARTS(entry, instructions, ...)                                                           \
+    KIT_GAME_(KIT_GAME_ROUTINE_PARTS_, entry, instructions __VA_OPT__(, ) __VA_ARGS__)
+#define KIT_GAME_ROUTINE_PARTS_(hex, instructions, ...)                                                        \
     KIT_ROUTINE_PARTS_(func_##hex, kit_game_##hex, ::kit::Flavor::Game, psx_game_routines, 0x##hex##u,         \
                        0x##hex##u, 0x##hex##u, 4u * (instructions), __VA_ARGS__)
 
 // A game function whose code range does not start at its entry.
-#define GAME_ROUTINE_RANGE(hex, range_start, range_bytes, ...)                                                 \
+#define GAME_ROUTINE_RANGE(entry, range_start, range_bytes, ...)                                               \
+    KIT_GAME_(KIT_GAME_ROUTINE_RANGE_, entry, range_start, range_bytes __VA_OPT__(, ) __VA_ARGS__)
+#define KIT_GAME_ROUTINE_RANGE_(hex, range_start, range_bytes, ...)                                            \
     KIT_ROUTINE_(func_##hex, kit_game_##hex, ::kit::Flavor::Game, psx_game_routines, 0x##hex##u, 0x##hex##u,   \
                  range_start, range_bytes, __VA_ARGS__)
+
+// A game function entered at `words` data words in front of its code (a word the routine
+// writes, say): it runs them as instructions without effect (its first block charges them),
+// and its code range, which its translation is checked against, begins after them, so that
+// the data may change while the routine stays translated. `instructions` counts the words
+// from the entry, the data words too.
+#define GAME_ROUTINE_DATA_ENTRY(entry, words, instructions, ...)                                               \
+    KIT_GAME_(KIT_GAME_DATA_ENTRY_, entry, words, instructions __VA_OPT__(, ) __VA_ARGS__)
+#define KIT_GAME_DATA_ENTRY_(hex, words, instructions, ...)                                                    \
+    namespace kit_game_##hex {                                                                                 \
+    KIT_DECL_(func_##hex, ::kit::Flavor::Game, 0x##hex##u, 0x##hex##u, 0x##hex##u, 4u * (instructions),       \
+              ::kit::make_starts(__VA_ARGS__));                                                                \
+    static_assert(::kit::data_entry_ok(Decl::starts, Decl::entry, 4u * (words), Decl::range_end));            \
+    KIT_DIRECT_BODY_;                                                                                          \
+    extern "C" void func_##hex(CPUState* ctx);                                                                 \
+    constexpr PsxRoutineDecl kit_decl = ::kit::make_data_entry_decl<Decl>("func_" #hex, func_##hex, 4u * (words)); \
+    PSX_ROUTINE_LINK(kit_link, psx_game_routines, kit_decl);                                               \
+    }                                                                                                          \
+    void kit_game_##hex::func_##hex(CPUState* ctx)
+
+// A game declaration with its entry's eight hex digits (KIT_ENTRY_HEX_ of a name or of the
+// digits).
+#define KIT_GAME_(form, entry, ...) KIT_GAME_WITH_(form, KIT_ENTRY_HEX_(entry), __VA_ARGS__)
+#define KIT_GAME_WITH_(form, hex, ...) form(hex, __VA_ARGS__)
 
 // A BIOS body of the routine set `set`: `<set>_func_` + the eight hex digits of its table
 // key, its code range the `instructions` words from its entry, then its block starts (run
@@ -1395,7 +1551,7 @@ template <class D, bool Direct>
     extern "C" void fn(CPUState* ctx);                                                                         \
     extern const PsxResumeEntries kit_entries;                                                                 \
     constexpr PsxRoutineDecl kit_decl = ::kit::make_decl<Decl>(#fn, fn, true, &kit_entries);                  \
-    static PsxRoutineLink kit_link{set_, kit_decl};                                                            \
+    PSX_ROUTINE_LINK(kit_link, set_, kit_decl);                                                            \
     }                                                                                                          \
     void space::fn(CPUState* ctx)                                                                              \
     {                                                                                                          \
@@ -1426,17 +1582,23 @@ template <class D, bool Direct>
     }
 
 // ---- Alias bodies ----
-#define KIT_ALIAS_ADDRESS_(body, hex) 0x##hex##u,
-#define KIT_ALIAS_ENTRY_FN_(body, hex)                                                                         \
+#define KIT_ALIAS_ADDRESS_(body, entry) GAME_ENTRY(entry),
+#define KIT_ALIAS_ENTRY_FN_(body, entry) KIT_ALIAS_ENTRY_FN_AT_(body, KIT_ENTRY_HEX_(entry))
+// One level more, so that the digits are expanded before they are pasted.
+#define KIT_ALIAS_ENTRY_FN_AT_(body, hex) KIT_ALIAS_ENTRY_FN_OF_(body, hex)
+#define KIT_ALIAS_ENTRY_FN_OF_(body, hex)                                                                      \
     extern "C" void func_##hex(CPUState* ctx)                                                                  \
     {                                                                                                          \
         g_psx_last_fn_entry = 0x##hex##u;                                                                      \
         psx_alias_body_##body(ctx, 0x##hex##u);                                                                \
     }                                                                                                          \
     constexpr PsxRoutineDecl kit_decl_##hex = ::kit::make_alias_entry_decl<Decl>("func_" #hex, func_##hex, 0x##hex##u); \
-    static PsxRoutineLink kit_link_##hex{psx_game_routines, kit_decl_##hex};
+    PSX_ROUTINE_LINK(kit_link_##hex, psx_game_routines, kit_decl_##hex);
 
-#define GAME_ALIAS_BODY(hex, instructions, entries, ...)                                                       \
+// An alias body (its entry and its further entries named as GAME_ROUTINE's are).
+#define GAME_ALIAS_BODY(entry, instructions, entries, ...)                                                     \
+    KIT_GAME_(KIT_GAME_ALIAS_BODY_, entry, instructions, entries __VA_OPT__(, ) __VA_ARGS__)
+#define KIT_GAME_ALIAS_BODY_(hex, instructions, entries, ...)                                                  \
     namespace kit_alias_##hex {                                                                                \
     inline constexpr u32 kEntries[] = {KIT_FOR_EACH_(KIT_ALIAS_ADDRESS_, hex, KIT_UNPAREN_ entries) 0u};        \
     KIT_DECL_(psx_alias_body_##hex, ::kit::Flavor::Game, 0x##hex##u, 0x##hex##u, 0x##hex##u, 4u * (instructions), \
@@ -1449,7 +1611,7 @@ template <class D, bool Direct>
         psx_alias_body_##hex(ctx, 0x##hex##u);                                                                 \
     }                                                                                                          \
     constexpr PsxRoutineDecl kit_decl = ::kit::make_decl<Decl>("func_" #hex, func_##hex);                      \
-    static PsxRoutineLink kit_link{psx_game_routines, kit_decl};                                               \
+    PSX_ROUTINE_LINK(kit_link, psx_game_routines, kit_decl);                                               \
     KIT_FOR_EACH_(KIT_ALIAS_ENTRY_FN_, hex, KIT_UNPAREN_ entries)                                               \
     }                                                                                                          \
     void kit_alias_##hex::psx_alias_body_##hex(CPUState* ctx, u32 entry)
@@ -1479,10 +1641,20 @@ template <class D, bool Direct>
             return static_cast<kit_ret_>(::kit::cv64(kit_blk_.hand_over));                                    \
         } else {                                                                                               \
             constexpr int kit_base_ = __COUNTER__;                                                             \
-            static constinit PsxKeptBlock kit_kept_{nullptr, 0, 0, 0, 0, kit_blk_.start, kit_blk_.length,      \
+            static constinit PsxKeptBlock kit_kept_{nullptr, 0, ::kKeptAsk, 0, kit_blk_.start, kit_blk_.length,  \
                                                     kit_blk_.fetches_first};                                   \
-            if (k.block(::kit::cv(kit_blk_.start), ::kit::cv(kit_blk_.length), entry, &kit_kept_))             \
-                return static_cast<kit_ret_>(::kit::kPartLeft);
+            k.block(::kit::cv(kit_blk_.start), entry, &kit_kept_);                                             \
+            KIT_SLICED_
+
+// A game block the precise slicer takes: the routine leaves at once (the test written in the
+// body, so that the slicer's answer joins no other way through the block start).
+#define KIT_SLICED_                                                                                            \
+    if constexpr (Decl::flavor == ::kit::Flavor::Game) {                                                       \
+        if (g_psx_precise_slice != 0) [[unlikely]] {                                                           \
+            if (psx_kit_slice_block(ctx, ::kit::cv(kit_blk_.start), ::kit::cv(kit_blk_.length)))              \
+                return static_cast<kit_ret_>(::kit::kPartLeft);                                                \
+        }                                                                                                      \
+    }
 
 // The block before a start at a ends: the checks on it, and where it falls through (or its
 // branch is not taken) the interrupt check at a.
@@ -1490,7 +1662,7 @@ template <class D, bool Direct>
     static_assert(::kit::block_follows(kit_a_block_has_one_transfer_, KIT_POS_, kit_blk_.length, kit_blk_.end,                      \
                                        ::kit::block_of<Decl>(a), Decl::successor(kit_blk_.end)));              \
     if constexpr (::kit::end_kind(kit_a_block_has_one_transfer_) != ::kit::End::Always)                                             \
-        k.check(::kit::cv(::kit::block_of<Decl>(a).check_pc));                                                 \
+        KIT_CHECK_AT_(a);                                                                                      \
     }                                                                                                          \
     }
 
@@ -1611,6 +1783,53 @@ template <class D, bool Direct>
         }                                                                                                      \
     } while (0)
 
+// ---- One position, two ways ----
+// One instruction whose effect the body decides at run time: the store (the load into rt,
+// the system call) when cond holds, else a plain instruction in its place. Both take the
+// block's one position, so the block's time is the same either way (`if (c) STORE32(...);
+// else RUN(1);` would take two), and the block is never kept. A system call after which the
+// dispatch loop goes on at the pc slot leaves the body, as SYSCALL() does. The arguments
+// hold no kit operation: one there would take a position that the plain way never charges,
+// so inside them `k` names a kit that has none.
+#define KIT_ONE_POSITION_                                                                                      \
+    constexpr ::kit::Pos kit_one_ = KIT_AT_;                                                                   \
+    auto& kit_k_ = k;                                                                                          \
+    kit_k_.kept_spoil();                                                                                       \
+    [[maybe_unused]] const ::kit::no_kit_operation_in_the_arguments_of_a_one_position_form k{};
+
+#define KIT_STORE_OR_RUN_(width, cond, a, v)                                                                   \
+    do {                                                                                                       \
+        KIT_ONE_POSITION_                                                                                      \
+        if (cond)                                                                                              \
+            kit_k_.store##width(kit_one_, a, v);                                                               \
+        else                                                                                                   \
+            kit_k_.run(kit_one_, 1);                                                                           \
+    } while (0)
+#define STORE8_OR_RUN(cond, a, v) KIT_STORE_OR_RUN_(8, cond, a, v)
+#define STORE32_OR_RUN(cond, a, v) KIT_STORE_OR_RUN_(32, cond, a, v)
+
+#define LOAD32_OR_RUN(cond, rt, a)                                                                             \
+    do {                                                                                                       \
+        KIT_ONE_POSITION_                                                                                      \
+        if (cond)                                                                                              \
+            r[rt] = kit_k_.load32(kit_one_, a);                                                                \
+        else                                                                                                   \
+            kit_k_.run(kit_one_, 1);                                                                           \
+    } while (0)
+
+#define SYSCALL_OR_RUN(cond)                                                                                   \
+    do {                                                                                                       \
+        KIT_ONE_POSITION_                                                                                      \
+        if (cond) {                                                                                            \
+            if (kit_k_.syscall(kit_one_)) {                                                                    \
+                kit_k_.leave_as_is();                                                                          \
+                return static_cast<kit_ret_>(::kit::kPartLeft);                                                \
+            }                                                                                                  \
+        } else {                                                                                               \
+            kit_k_.run(kit_one_, 1);                                                                           \
+        }                                                                                                      \
+    } while (0)
+
 // The delay slot of the block's closing transfer when it is the first word of what follows
 // (the next block, or the next body at the end of the range): DELAY_IN_NEXT(STORE32(a, v))
 // before JUMP, or as the delay argument of a per-instruction transfer.
@@ -1623,6 +1842,22 @@ template <class D, bool Direct>
 #define KIT_ENDS_(kind)                                                                                        \
     [[maybe_unused]] constexpr int kit_a_block_has_one_transfer_ = ::kit::end_code(kind, KIT_POS_);                                 \
     static_assert(::kit::transfer_ends(::kit::end_at(kit_a_block_has_one_transfer_), kit_blk_.length, kit_delay_out_));
+
+// A conditional transfer ends its block as a branch that goes on into the next block when
+// not taken; with its delay slot in the next body (DELAY_IN_NEXT, at the end of the range)
+// the way not taken leaves too, past the delay slot.
+#define KIT_BRANCH_ENDS_                                                                                       \
+    KIT_ENDS_(kit_delay_out_ != 0 ? ::kit::End::Always : ::kit::End::Branch)                                   \
+    static_assert(::kit::not_taken_past_the_delay_slot(kit_delay_out_, kit_blk_.end, Decl::range_end));
+#define KIT_NOT_TAKEN_                                                                                         \
+    if constexpr (kit_delay_out_ != 0) {                                                                       \
+        k.leave(::kit::cv(kit_blk_.end + 4));                                                                  \
+        return static_cast<kit_ret_>(::kit::kPartLeft);                                                        \
+    }
+
+// The block ends with the check at the start a of this routine where it goes on.
+#define KIT_CHECK_AT_(a)                                                                                       \
+    k.template check<::kit::block_of<Decl>(a).start == kit_blk_.start>(::kit::cv(::kit::block_of<Decl>(a).check_pc))
 
 // A transfer to block a of this routine.
 #define KIT_INTO_(a) static_assert(::kit::transfer_into(::kit::block_of<Decl>(a), kit_blk_.part));
@@ -1639,18 +1874,34 @@ template <class D, bool Direct>
 #define GOTO(a)                                                                                                \
     KIT_ENDS_(::kit::End::Always)                                                                              \
     KIT_INTO_(a)                                                                               \
-    k.check(::kit::cv(::kit::block_of<Decl>(a).check_pc));                                                               \
+    KIT_CHECK_AT_(a);                                                                                          \
     KIT_GO_(a)
 
 // A conditional branch inside the routine: taken, an interrupt check at a and on there; not
-// taken, on into the next block.
+// taken, on into the next block (or, after DELAY_IN_NEXT at the end of the range, on past the
+// delay slot: KIT_NOT_TAKEN_).
 #define GOTO_IF(cond, a)                                                                                       \
-    KIT_ENDS_(::kit::End::Branch)                                                                              \
+    KIT_BRANCH_ENDS_                                                                                           \
     KIT_INTO_(a)                                                                                               \
     if (cond) {                                                                                                \
-        k.check(::kit::cv(::kit::block_of<Decl>(a).check_pc));                                                 \
+        KIT_CHECK_AT_(a);                                                                                      \
         KIT_GO_(a)                                                                                             \
-    }
+    }                                                                                                          \
+    KIT_NOT_TAKEN_
+
+// A block with two ways on and no way down into the next block: to a when cond holds, else
+// to b, each with its interrupt check, both block starts of this routine.
+#define GOTO_EITHER(cond, a, b)                                                                                \
+    KIT_ENDS_(::kit::End::Always)                                                                              \
+    KIT_INTO_(a)                                                                                               \
+    KIT_INTO_(b)                                                                                               \
+    static_assert(::kit::either_targets((a), (b), kit_blk_.end));                                             \
+    if (cond) {                                                                                                \
+        KIT_CHECK_AT_(a);                                                                                      \
+        KIT_GO_(a)                                                                                             \
+    }                                                                                                          \
+    KIT_CHECK_AT_(b);                                                                                          \
+    KIT_GO_(b)
 
 
 // A guest call: ra = ret, the dispatch loop runs target and comes back at RESUME(ret), or
@@ -1668,11 +1919,12 @@ template <class D, bool Direct>
     return static_cast<kit_ret_>(::kit::kPartLeft);
 
 #define RETURN_IF(cond)                                                                                        \
-    KIT_ENDS_(::kit::End::Branch)                                                                              \
+    KIT_BRANCH_ENDS_                                                                                           \
     if (cond) {                                                                                                \
         k.leave(r[::kit::RA]);                                                                                 \
-        return static_cast<kit_ret_>(::kit::kPartLeft);                                                                                   \
-    }
+        return static_cast<kit_ret_>(::kit::kPartLeft);                                                        \
+    }                                                                                                          \
+    KIT_NOT_TAKEN_
 
 // On at any other address (a tail jump, a jump through a register or a table).
 #define JUMP(target)                                                                                           \
@@ -1681,11 +1933,12 @@ template <class D, bool Direct>
     return static_cast<kit_ret_>(::kit::kPartLeft);
 
 #define JUMP_IF(cond, target)                                                                                  \
-    KIT_ENDS_(::kit::End::Branch)                                                                              \
+    KIT_BRANCH_ENDS_                                                                                           \
     if (cond) {                                                                                                \
         k.leave(target);                                                                                       \
-        return static_cast<kit_ret_>(::kit::kPartLeft);                                                                                   \
-    }
+        return static_cast<kit_ret_>(::kit::kPartLeft);                                                        \
+    }                                                                                                          \
+    KIT_NOT_TAKEN_
 
 // On at target with a register set the body reloaded from guest memory (a non-local
 // return): the pc slot is set first, then a running exception handler is left there and
@@ -1749,7 +2002,7 @@ template <class D, bool Direct>
     KIT_DELAY_##__VA_ARGS__;                                                                                   \
     KIT_ENDS_(::kit::End::Always)                                                                              \
     KIT_INTO_(a)                                                                                  \
-    k.check(::kit::cv(::kit::block_of<Decl>(a).check_pc));                                                               \
+    KIT_CHECK_AT_(a);                                                                                          \
     KIT_GO_(a)
 
 // b label: the same as j inside the routine (written out: a macro handing its delay slot
@@ -1759,7 +2012,7 @@ template <class D, bool Direct>
     KIT_DELAY_##__VA_ARGS__;                                                                                   \
     KIT_ENDS_(::kit::End::Always)                                                                              \
     KIT_INTO_(a)                                                                                  \
-    k.check(::kit::cv(::kit::block_of<Decl>(a).check_pc));                                                               \
+    KIT_CHECK_AT_(a);                                                                                          \
     KIT_GO_(a)
 
 // A jump into another routine.
@@ -1810,23 +2063,25 @@ template <class D, bool Direct>
 #define BRANCH(cond, a, ...)                                                                                   \
     const bool kit_taken_ = (cond);                                                                            \
     KIT_DELAY_##__VA_ARGS__;                                                                                   \
-    KIT_ENDS_(::kit::End::Branch)                                                                              \
+    KIT_BRANCH_ENDS_                                                                                           \
     KIT_INTO_(a)                                                                                               \
     if (kit_taken_) {                                                                                          \
-        k.check(::kit::cv(::kit::block_of<Decl>(a).check_pc));                                                 \
+        KIT_CHECK_AT_(a);                                                                                      \
         KIT_GO_(a)                                                                                             \
-    }
+    }                                                                                                          \
+    KIT_NOT_TAKEN_
 
 // A conditional branch into another routine.
 #define BRANCH_OUT(cond, target, ...)                                                                          \
     static_assert(!Decl::inside(target), "BRANCH_OUT(..., " #target "): the target lies inside this routine: use BRANCH"); \
     const bool kit_taken_ = (cond);                                                                            \
     KIT_DELAY_##__VA_ARGS__;                                                                                   \
-    KIT_ENDS_(::kit::End::Branch)                                                                              \
+    KIT_BRANCH_ENDS_                                                                                           \
     if (kit_taken_) {                                                                                          \
         k.leave(target);                                                                                       \
-        return static_cast<kit_ret_>(::kit::kPartLeft);                                                                                   \
-    }
+        return static_cast<kit_ret_>(::kit::kPartLeft);                                                        \
+    }                                                                                                          \
+    KIT_NOT_TAKEN_
 
 // bltzal/bgezal: a conditional call (ra is written either way).
 #define BRANCH_CALL(cond, target, ...)                                                                         \

@@ -24,14 +24,17 @@ struct PsxKeptTape;
 struct PsxKeptBlock {
     PsxKeptTape* tape;  // the measurements made, the last one used first
     u32 tries;          // measurements that did not take since the last that did
-    u32 done;           // never kept: no measurement can take, or too many did not
+    u32 way;            // how its first load or store finds it (kKeptAsk ...)
     u32 misses;         // starts from no measured state since the last from one
-    u32 shape;          // what the block did, as its last end said (0: not one way)
     u32 pc;             // its first instruction
     u32 length;         // its instructions
     bool fetch_first;   // the first fetches its line
 };
 inline constexpr u32 kKeptNot = 0, kKeptRun = 1, kKeptMeasuring = 2;
+// A block's way: it asks the runtime side at its first load or store how it runs; it is
+// never kept (no measurement can take, or too many did not: the long way without asking);
+// it goes round kept at its own start (kept again without asking).
+inline constexpr u32 kKeptAsk = 0, kKeptNever = 1, kKeptRound = 2;
 // The most loads and stores a kept block has; a load or store the kit does not count.
 inline constexpr u32 kKeptPointsMost = 16;
 inline constexpr u32 kKeptNoPoint = 0xFFFFFFFFu;
@@ -41,20 +44,22 @@ struct PsxKeptState {
     u32 granted;                // the budget when last made: granted - budget are counted
     u32 start;                  // its first instruction
     PsxKeptBlock* block;        // the block kept or measured
-    const PsxKeptBlock* again;  // a kept block going on at its own start
+    PsxKeptBlock* again;        // a kept block going on at its own start (its way kKeptRound)
 };
 extern PsxKeptState g_psx_kept;
-// Plain RAM as a kept block's loads see it: below KSEG2, the decode bits clear, the 2 MiB
-// mirrored, at the start of the memory image.
+// Plain RAM as a kept block's loads see it: the decode bits clear, the 2 MiB mirrored, at
+// the start of the memory image, in KUSEG's first gigabyte, KSEG0 or KSEG1 (bit 30 clear:
+// no KSEG2, and none of KUSEG above, where no RAM is either), so that one test of one mask
+// says it.
 inline constexpr u32 kKeptRamDecode = 0x1F800000;
-inline constexpr u32 kKeptKseg2 = 0xC0000000;
+inline constexpr u32 kKeptPlainMask = kKeptRamDecode | 0x40000000;
 inline constexpr u32 kKeptRamMask = 0x1FFFFF;
 struct PsxMemory;
 extern PsxMemory g_psx_memory;
 // Whether an access with its low `low_bits` clear lies there (aligned plain RAM).
 [[gnu::always_inline]] inline bool psx_kept_plain_ram(u32 address, u32 low_bits)
 {
-    return ((address & (kKeptRamDecode | low_bits)) == 0) & (address < kKeptKseg2);
+    return (address & (kKeptPlainMask | low_bits)) == 0;
 }
 // At a block start: how it runs, in g_psx_kept (a kept block going on at its own start
 // from its check's fast exit runs kept again).
@@ -71,7 +76,11 @@ extern u64 g_psx_kept_left_off;
 // Entry, blocks and leaving.
 bool psx_kit_slice_block(CPUState* ctx, u32 pc, u32 block_instructions);
 void psx_kit_fetch(CPUState* ctx, u32 pc);
-void psx_kit_fall_through(CPUState* ctx, u32 next, bool game);
+// A game function's fall-through, after the block end's check at `next`.
+void psx_kit_fall_through(CPUState* ctx, u32 next);
+// Leaving with the pc slot as a runtime service set it: one nesting level less (the
+// outermost leave settles the batch).
+void psx_kit_leave_as_is();
 void psx_kit_flush();
 // Time. A run of plain instructions is stepped at once: masks[i] names the registers of the
 // run's i-th instruction (counted from pc), with bit 0 set when that instruction's cache
@@ -533,6 +542,18 @@ constexpr PsxRoutineDecl make_decl(const char* name, PsxTranslatedFn fn, bool wi
                           specialised};
 }
 
+// A routine entered at data_bytes of data in front of its code: its code range begins after
+// them.
+template <class D>
+constexpr PsxRoutineDecl make_data_entry_decl(const char* name, PsxTranslatedFn fn, u32 data_bytes)
+{
+    PsxRoutineDecl d = make_decl<D>(name, fn);
+    d.range_start = D::entry + data_bytes;
+    d.range_bytes = D::range_end - d.range_start;
+    d.entry_data_bytes = data_bytes;
+    return d;
+}
+
 template <class D>
 constexpr PsxRoutineDecl make_alias_entry_decl(const char* name, PsxTranslatedFn fn, u32 entry)
 {
@@ -559,6 +580,13 @@ inline constexpr u64 kRunFetchFirst = 1u << 8;
 inline constexpr u64 kRunFetchLater = 1u << 9;
 // The run names no register at all (k.run(n)): its masks are not kept.
 inline constexpr u64 kRunNamesNone = 1u << 10;
+// A block end's shape also says what its block did, for a kept block (the run's steps read
+// none of these bits): one way through it, with a load or store and nothing a kept block
+// cannot have, and its signature (what it did, the same every time it has one way).
+inline constexpr u64 kRunKeptOneWay = 1u << 11;
+inline constexpr u32 kRunKeptSignatureShift = 12;
+inline constexpr u32 kRunKeptSignatureMask = 0xFFFFF;
+inline constexpr u64 kRunKept = kRunKeptOneWay | (static_cast<u64>(kRunKeptSignatureMask) << kRunKeptSignatureShift);
 inline constexpr u32 kRunLongest = 0xFF;
 // The most masks a run keeps.
 inline constexpr u32 kRunMasksMost = 16;

@@ -8,11 +8,11 @@
 #include "runtime/core/psx_timing.h"
 #include "runtime/guest_code/game_dispatch.h"
 
-void psx_kit_fall_through(CPUState* ctx, u32 next, bool game)
+// After the block end's check at next: the next function runs directly while its bytes are
+// unchanged.
+void psx_kit_fall_through(CPUState* ctx, u32 next)
 {
-    psx_check_interrupts_at(ctx, next);
-    // A game function runs the next one directly while its bytes are unchanged.
-    if (!game || !psx_game_fall_through(ctx, next))
+    if (!psx_game_fall_through(ctx, next))
         ctx->pc = next;
     psx_cyc_bb_defer_end();
 }

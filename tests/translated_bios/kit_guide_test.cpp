@@ -1,6 +1,7 @@
 // The kit's guide (the opening comment of runtime/core/translated_kit.h) shows routines of
-// translated_bios/: each example must be a routine of one of its files, line for line, and
-// runs here as the guide says it behaves.
+// translated_bios/ and translated_game/: each example must be a routine of one of their
+// files, or a stretch of one, line for line, and the BIOS's run here as the guide says they
+// behave (the game's with the game's tests).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "translated_bios/library_addresses.h"
 
 extern "C" void VireZAZI_func_00002060(CPUState* ctx);
+extern "C" void VireZAZI_func_0000081C(CPUState* ctx);
 
 namespace {
 
@@ -61,19 +63,45 @@ bool contains(const std::vector<std::string>& file, const std::vector<std::strin
     return false;
 }
 
-TEST(KitGuide, EveryExampleIsARoutineOfTheTranslatedBiosAsItStands)
+// Where each example stands: the library whose files hold it.
+struct GuideExample {
+    const char* first_line;
+    const char* library;
+};
+
+TEST(KitGuide, EveryExampleIsARoutineOfTheTranslatedCodeAsItStands)
 {
+    const GuideExample expected[] = {
+        {"GAME_ROUTINE_DATA_ENTRY(kVlcSetLimit, 1, 9, 0x800D8024)", "translated_game"},
+        {"BIOS_ROUTINE(VireZAZI, 1FC059CC, 10, 0xBFC059D0, 0xBFC059E4, 0xBFC059EC)", "translated_bios"},
+        {"    RESUME(0x80032D88)", "translated_bios"},
+        {"    RESUME(0x2740)", "translated_bios"},
+        {"BIOS_ROUTINE(VireZAZI, 1FC06834, 22, 0xBFC06850, 0xBFC06854, not_taken(0xBFC0685C), 0xBFC06860, 0xBFC06868, "
+         "0xBFC06870,",
+         "translated_bios"},
+        {"BIOS_ROUTINE(VireZAZI, 0000081C, 1)", "translated_bios"},
+        {"BIOS_ROUTINE(VireZAZI, 00002060, 4)", "translated_bios"},
+    };
     const auto examples = guide_examples();
-    ASSERT_EQ(examples.size(), 3u) << "the guide's three examples";
-    for (const auto& example : examples) {
+    ASSERT_EQ(examples.size(), std::size(expected)) << "the guide's examples";
+    for (size_t i = 0; i < examples.size(); ++i) {
+        const auto& example = examples[i];
         ASSERT_FALSE(example.empty());
         SCOPED_TRACE(example.front());
-        EXPECT_EQ(example.back(), "}") << "an example is a whole routine";
+        EXPECT_EQ(example.front(), expected[i].first_line);
+        // A whole routine begins at its declaration and ends with its body; a stretch is
+        // indented as the body is.
+        if (example.front().front() != ' ') {
+            EXPECT_EQ(example.back(), "}") << "an example that is no stretch is a whole routine";
+        }
         int found = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(DUREZAVOR_SOURCE_DIR) / "translated_bios"))
-            if (entry.path().extension() == ".cpp" && contains(lines_of(entry.path()), example))
-                ++found;
-        EXPECT_EQ(found, 1) << "the example stands in exactly one file of translated_bios/";
+        for (const char* library : {"translated_bios", "translated_game"})
+            for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(DUREZAVOR_SOURCE_DIR) / library))
+                if (entry.path().extension() == ".cpp" && contains(lines_of(entry.path()), example)) {
+                    ++found;
+                    EXPECT_EQ(library, std::string(expected[i].library));
+                }
+        EXPECT_EQ(found, 1) << "the example stands in exactly one file of the translated code";
     }
 }
 
@@ -114,6 +142,35 @@ TEST(KitGuide, TheFreeBlockSearchDividesTheTableSizeAndFindsTheFirstFree)
         EXPECT_EQ(m.ctx->lo, static_cast<u32>(c.statuses.size())) << "the count through LO";
         EXPECT_EQ(m.ctx->hi, 100u) << "the rest through HI";
     }
+}
+
+// A count of 0 becomes -1 at 0x824, any other goes on at 0x828; the bank-0 select in the
+// branch's delay slot (the next body's first word) is made either way, at its own address,
+// and both ways charge the branch and its delay slot.
+TEST(KitGuide, TheBranchAtTheRangesEndRunsItsDelaySlotInTheNextBodyEitherWay)
+{
+    const struct {
+        u32 v0;
+        u32 on_at;
+    } cases[] = {{0, 0x824}, {5, 0x828}};
+    std::vector<u64> cycles;
+    for (const auto& c : cases) {
+        BiosMachine m;
+        m.ctx->gpr[kit::V0] = c.v0;
+        m.ctx->gpr[kit::A0] = 0x1F800000;
+        m.ctx->pc = 0;
+        m.forget_log();
+        g_debug_last_store_pc = 0;
+        const u64 before = psx_get_cycle_count();
+        VireZAZI_func_0000081C(m.ctx);
+        EXPECT_EQ(m.ctx->pc, c.on_at) << "v0 = " << c.v0;
+        EXPECT_EQ(m.device_writes(), (std::vector<DeviceWrite>{{0x1F801800, 0, 1}})) << "v0 = " << c.v0;
+        EXPECT_EQ(g_debug_last_store_pc, kit::store_pc_of(kit::Flavor::Bios, 0x820)) << "the delay slot's own address";
+        cycles.push_back(psx_get_cycle_count() - before);
+        EXPECT_GE(cycles.back(), 2u) << "the branch and its delay slot";
+        EXPECT_EQ(g_psx_cyc_bb_defer, 0);
+    }
+    EXPECT_EQ(cycles[0], cycles[1]) << "both ways charge the same two instructions";
 }
 
 // A0:40h as a tail call: t1 = 0x40, ra from the frame, the frame released in the delay slot

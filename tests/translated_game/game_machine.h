@@ -12,8 +12,12 @@
 // guest entry; the file joins the SOURCES of translated_game/CMakeLists.txt. Its guest
 // addresses (routines, globals, record fields) come from the area's header
 // translated_game/<area>_addresses.h (one named constant each), which the test includes
-// too. Its dispatch rows and code range are gathered from its declaration; nothing else
-// lists it.
+// too. A routine's entry is written once there, as `#define GAME_ENTRY_kName
+// GAME_AT(800Dxxxx)` with `inline constexpr u32 kName = GAME_ENTRY(kName);`, and the routine
+// is declared by that name, GAME_ROUTINE(kName, instructions, ...), which gives its host
+// function func_800Dxxxx (a routine entered at a data word it writes:
+// GAME_ROUTINE_DATA_ENTRY). Its dispatch rows and code range are gathered from its
+// declaration; nothing else lists it.
 //
 // Its test. In tests/translated_game/<same name>_test.cpp, added to the SOURCES of the test
 // program in tests/translated_game/CMakeLists.txt:

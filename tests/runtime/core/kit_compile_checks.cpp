@@ -10,8 +10,10 @@ PSX_DEFINE_ROUTINE_SET(Checks);
 #if KIT_CASE == 0
 // Everything the refused cases get wrong, done right: description and per-instruction
 // blocks, a label, a not-taken start, a call, a fall-through into the next routine, a delay
-// slot in the next body, li in both widths, multiply and divide, an alias body and a body
-// in two parts.
+// slot in the next body (after a jump and after a branch at the end of the range), li in
+// both widths, multiply and divide, an alias body, a body in two parts, a block with two
+// ways on, one position that stores or runs, and a routine entered at a data word, by the
+// name its header gives its entry.
 GAME_ROUTINE(800C7000, 12, 0x800C7010, not_taken(0x800C701C), label(0x800C7020), 0x800C7024)
 {
     ROUTINE_BEGIN
@@ -65,6 +67,32 @@ GAME_ROUTINE_PARTS(800C9000, 6, label(0x800C9004), part_at(0x800C9008), not_take
         RUN(2);
         GOTO_IF(r[A0] != 0, ENTRY);
     NOT_TAKEN(0x800C9010)
+        RUN(2);
+        RETURN();
+    ROUTINE_END
+}
+GAME_ROUTINE(800C9100, 8, 0x800C9108, label(0x800C9110), label(0x800C9118))
+{
+    ROUTINE_BEGIN
+        RUN(1);
+        STORE32_OR_RUN(r[A0] != 0, r[A1], r[A2]);
+    RESUME(0x800C9108)
+        RUN(2);
+        GOTO_EITHER(r[A0] == 0, ENTRY, 0x800C9118);
+    LABEL(0x800C9110)
+        RUN(2);
+        GOTO(0x800C9108);
+    LABEL(0x800C9118)
+        OP(addiu, T0, T0, 1);
+        BRANCH(OP(bne, T0, A1), 0x800C9110, DELAY_IN_NEXT(OP(nop)));
+    ROUTINE_END
+}
+#define GAME_ENTRY_kChecksDataEntry GAME_AT(800C9200)
+GAME_ROUTINE_DATA_ENTRY(kChecksDataEntry, 1, 4, 0x800C9208)
+{
+    ROUTINE_BEGIN
+        RUN(2);
+    RESUME(0x800C9208)
         RUN(2);
         RETURN();
     ROUTINE_END
@@ -405,6 +433,70 @@ GAME_ROUTINE(800C7000, 4, 0x800C7008)
         JAL(0x800C7100, OP(nop); OP(nop));
     RESUME(0x800C7008)
         JR(RA, OP(nop));
+    ROUTINE_END
+}
+#elif KIT_CASE == 37  // a block with two ways on, one of them down into the next block
+GAME_ROUTINE(800C7000, 4, 0x800C7008)
+{
+    ROUTINE_BEGIN
+        RUN(2);
+        GOTO_EITHER(r[A0] != 0, ENTRY, 0x800C7008);
+    RESUME(0x800C7008)
+        RUN(2);
+        RETURN();
+    ROUTINE_END
+}
+#elif KIT_CASE == 38  // a block with two ways on to one block
+GAME_ROUTINE(800C7000, 6, 0x800C7008, 0x800C7010)
+{
+    ROUTINE_BEGIN
+        RUN(2);
+        GOTO(0x800C7010);
+    RESUME(0x800C7008)
+        RUN(2);
+        GOTO_EITHER(r[A0] != 0, ENTRY, ENTRY);
+    RESUME(0x800C7010)
+        RUN(2);
+        RETURN();
+    ROUTINE_END
+}
+#elif KIT_CASE == 39  // a branch whose delay slot is the next block's first word, not the next body's
+GAME_ROUTINE(800C7000, 4, 0x800C7008)
+{
+    ROUTINE_BEGIN
+        BRANCH(OP(bne, A0, ZERO), ENTRY, DELAY_IN_NEXT(OP(nop)));
+    RESUME(0x800C7008)
+        RUN(1);
+        RETURN();
+    ROUTINE_END
+}
+#elif KIT_CASE == 40  // a kit operation inside a one-position form's arguments
+GAME_ROUTINE(800C7000, 3)
+{
+    ROUTINE_BEGIN
+        STORE32_OR_RUN(r[A0] != 0, LOAD32(r[A1]), 0);
+        RUN(1);
+        RETURN();
+    ROUTINE_END
+}
+#elif KIT_CASE == 41  // a block start among the data words a routine is entered at
+#define GAME_ENTRY_kChecksDataEntry GAME_AT(800C9200)
+GAME_ROUTINE_DATA_ENTRY(kChecksDataEntry, 2, 5, 0x800C9204)
+{
+    ROUTINE_BEGIN
+        RUN(1);
+    RESUME(0x800C9204)
+        RUN(2);
+        RETURN();
+    ROUTINE_END
+}
+#elif KIT_CASE == 42  // data words that leave no code
+#define GAME_ENTRY_kChecksDataEntry GAME_AT(800C9200)
+GAME_ROUTINE_DATA_ENTRY(kChecksDataEntry, 2, 2)
+{
+    ROUTINE_BEGIN
+        RUN(1);
+        RETURN();
     ROUTINE_END
 }
 #endif

@@ -306,6 +306,86 @@ GAME_ALIAS_BODY(800C9C00, 9, (800C9C08), 0x800C9C1C)
     ROUTINE_END
 }
 
+// ---- Two ways on, a delay slot in the next body, one position either way, an entry at
+// a data word ----
+
+// On at 0x800CA314 (v0 = 1) when a0 is 0, else at 0x800CA31C (v0 = 2); the block between is
+// never reached from the entry.
+GAME_ROUTINE(800CA300, 9, 0x800CA30C, 0x800CA314, 0x800CA31C)
+{
+    ROUTINE_BEGIN
+        OP(addiu, T1, ZERO, 1);
+        OP(addiu, T2, ZERO, 2);
+        OP(nop);
+        GOTO_EITHER(r[A0] == 0, 0x800CA314, 0x800CA31C);
+    RESUME(0x800CA30C)
+        JR(RA, OP(addiu, V0, ZERO, 0));
+    RESUME(0x800CA314)
+        JR(RA, OP(addiu, V0, T1, 0));
+    RESUME(0x800CA31C)
+        JR(RA, OP(addiu, V0, T2, 0));
+    ROUTINE_END
+}
+
+// A branch at the end of the range whose delay slot, a store, is the next body's first word
+// (a line start): taken (a0 != a1) to 0x800C3008, not taken on past the delay slot.
+GAME_ROUTINE(800CA40C, 1)
+{
+    ROUTINE_BEGIN
+        BRANCH_OUT(OP(bne, A0, A1), 0x800C3008, DELAY_IN_NEXT(OP(sw, T1, A0, 8)));
+    ROUTINE_END
+}
+GAME_ROUTINE(800CA42C, 1)
+{
+    ROUTINE_BEGIN
+        BRANCH_OUT(OP(beq, A0, A1), 0x800C3008, DELAY_IN_NEXT(OP(sw, T1, A0, 8)));
+    ROUTINE_END
+}
+
+// The same as a loop: a1 counts up to a0, the delay slot's store made every pass.
+GAME_ROUTINE(800CA440, 3, label(0x800CA444))
+{
+    ROUTINE_BEGIN
+        OP(addiu, T2, ZERO, 0);
+    LABEL(0x800CA444)
+        OP(addiu, A1, A1, 1);
+        BRANCH(OP(bne, A1, A0), 0x800CA444, DELAY_IN_NEXT(OP(sw, A1, T3, 0)));
+    ROUTINE_END
+}
+
+// A store when a0 is not 0 (and, in the second, when it is), a plain instruction otherwise:
+// one position either way.
+GAME_ROUTINE(800CA460, 3)
+{
+    ROUTINE_BEGIN
+        RUN(1);
+        STORE32_OR_RUN(r[A0] != 0, r[A0] + 8, r[T1]);
+        RUN(1);
+        RETURN();
+    ROUTINE_END
+}
+GAME_ROUTINE(800CA470, 3)
+{
+    ROUTINE_BEGIN
+        RUN(1);
+        STORE32_OR_RUN(r[A0] == 0, r[A0] + 8, r[T1]);
+        RUN(1);
+        RETURN();
+    ROUTINE_END
+}
+
+// Entered at a data word: the word and the next instruction are its first block's run.
+#define GAME_ENTRY_kKitDataEntry GAME_AT(800CA500)
+GAME_ROUTINE_DATA_ENTRY(kKitDataEntry, 1, 4, 0x800CA508)
+{
+    ROUTINE_BEGIN
+        RUN(2);
+    RESUME(0x800CA508)
+        RUN(2);
+        RETURN();
+    ROUTINE_END
+}
+
 // ---- A service that reads the clock ----
 
 namespace {
@@ -358,6 +438,13 @@ extern "C" void KitTest_func_1FC037E8(CPUState* ctx);
 extern "C" void func_800C9C08(CPUState* ctx);
 extern "C" void func_800C9B00(CPUState* ctx);
 extern "C" void func_800C4000(CPUState* ctx);
+extern "C" void func_800CA300(CPUState* ctx);
+extern "C" void func_800CA40C(CPUState* ctx);
+extern "C" void func_800CA42C(CPUState* ctx);
+extern "C" void func_800CA440(CPUState* ctx);
+extern "C" void func_800CA460(CPUState* ctx);
+extern "C" void func_800CA470(CPUState* ctx);
+extern "C" void func_800CA500(CPUState* ctx);
 
 namespace {
 
@@ -637,7 +724,7 @@ Scoreboard scoreboard(const CPUState* c)
 // start, then each instruction's step or timed load, then the leave's check.
 class Steps {
 public:
-    Steps(CPUState* c, u32 entry) : c_(c), entry_(entry), pc_(entry) { ++g_psx_cyc_bb_defer; }
+    Steps(CPUState* c, u32 entry) : c_(c), start_(entry), pc_(entry) { ++g_psx_cyc_bb_defer; }
     void step(u32 mask)
     {
         fetch();
@@ -668,15 +755,21 @@ public:
         c_->pc = to;
         psx_cyc_bb_defer_end();
     }
+    // On inside the routine at the block start `to` (it fetches its line), after the check.
+    void go(u32 to)
+    {
+        psx_check_interrupts_at(c_, to);
+        pc_ = start_ = to;
+    }
 
 private:
     void fetch()
     {
-        if (pc_ == entry_ || (pc_ & 15) == 0)
+        if (pc_ == start_ || (pc_ & 15) == 0)
             psx_icache_fetch(c_, pc_);
     }
     CPUState* c_;
-    u32 entry_;
+    u32 start_;
     u32 pc_;
 };
 
@@ -779,6 +872,59 @@ void store_steps(CPUState* c, u32 entry)
     s.leave(c->gpr[RA]);
 }
 
+// a0 is not 0: on at the last block.
+void either_steps(CPUState* c, u32 entry)
+{
+    Steps s(c, entry);
+    s.step(bit(T1));
+    s.step(bit(T2));
+    s.step(0);
+    s.go(entry + 0x1C);
+    s.step(bit(RA));
+    s.step(mask(V0, T2));
+    s.leave(c->gpr[RA]);
+}
+
+// The branch and the store in its delay slot, at its own address, then on at `to`.
+void delay_in_next_steps(CPUState* c, u32 entry, u32 to)
+{
+    Steps s(c, entry);
+    s.step(mask(A0, A1));
+    s.store(mask(A0, T1), c->gpr[A0] + 8, c->gpr[T1], false);
+    s.leave(to);
+}
+
+void delay_in_next_taken_steps(CPUState* c, u32 entry)
+{
+    delay_in_next_steps(c, entry, 0x800C3008);
+}
+
+void delay_in_next_not_taken_steps(CPUState* c, u32 entry)
+{
+    delay_in_next_steps(c, entry, entry + 8);
+}
+
+void store_way_steps(CPUState* c, u32 entry)
+{
+    Steps s(c, entry);
+    s.step(0);
+    s.store(0, c->gpr[A0] + 8, c->gpr[T1], false);
+    s.step(0);
+    s.leave(c->gpr[RA]);
+}
+
+// The data word runs as an instruction, then the rest.
+void data_entry_steps(CPUState* c, u32 entry)
+{
+    Steps s(c, entry);
+    s.step(0);
+    s.step(0);
+    s.go(entry + 8);
+    s.step(0);
+    s.step(0);
+    s.leave(c->gpr[RA]);
+}
+
 TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
 {
     struct Routine {
@@ -805,6 +951,13 @@ TEST(KitRuns, ChargeExactlyWhatTheirStepsOneByOneCharge)
         {"a description-level load from the ROM", KitTest_func_1FC037C4, description_load_steps, 0xBFC037C4},
         {"stores after a load", func_800C9F08, store_steps, 0x800C9F08},
         {"stores after a load from the ROM", KitTest_func_1FC037E8, store_steps, 0xBFC037E8},
+        {"a block with two ways on", func_800CA300, either_steps, 0x800CA300},
+        {"a branch taken with its delay slot in the next body", func_800CA40C, delay_in_next_taken_steps, 0x800CA40C},
+        {"a branch not taken with its delay slot in the next body", func_800CA42C, delay_in_next_not_taken_steps,
+         0x800CA42C},
+        {"one position that stores", func_800CA460, store_way_steps, 0x800CA460},
+        {"one position that runs", func_800CA470, short_description_steps, 0x800CA470},
+        {"an entry at a data word", func_800CA500, data_entry_steps, 0x800CA500},
     };
     struct State {
         const char* name;
@@ -1061,6 +1214,77 @@ TEST_F(MachineTest, AnAliasBodyStartsAtTheEntryItWasCalledFor)
     ctx->pc = 0x800C9C1C;
     func_800C9C08(ctx);
     EXPECT_EQ(ctx->pc, 0x800C9400u);
+}
+
+// ---- Two ways on, a delay slot in the next body, an entry at a data word ----
+
+// Each way goes on inside the routine after one check at its target, not through the
+// dispatch loop.
+TEST_F(MachineTest, ABlockWithTwoWaysOnGoesOnAtEitherInside)
+{
+    const struct {
+        u32 a0, v0;
+    } cases[] = {{0, 1}, {5, 2}};
+    for (const auto& c : cases) {
+        ctx->gpr[A0] = c.a0;
+        ctx->gpr[RA] = 0x800C9000;
+        ctx->pc = 0;
+        const u64 before = checks_made();
+        func_800CA300(ctx);
+        EXPECT_EQ(ctx->gpr[V0], c.v0) << "a0 = " << c.a0;
+        EXPECT_EQ(ctx->pc, 0x800C9000u) << "returned, not left for the dispatch loop";
+        EXPECT_EQ(checks_made() - before, 2u) << "the two-way end's check and the return's";
+        EXPECT_EQ(g_psx_cyc_bb_defer, 0);
+    }
+}
+
+// Taken back into the routine or not, the branch's delay slot in the next body is made
+// every pass at its own address; not taken, the routine leaves past it.
+TEST_F(MachineTest, ABranchWithItsDelaySlotInTheNextBodyRunsItEitherWay)
+{
+    ctx->gpr[A0] = 3;
+    ctx->gpr[A1] = 0;
+    ctx->gpr[T3] = kStoreAt;
+    ctx->pc = 0;
+    g_debug_last_store_pc = 0;
+    const u64 before = checks_made();
+    func_800CA440(ctx);
+    EXPECT_EQ(ctx->gpr[A1], 3u);
+    EXPECT_EQ(word(kStoreAt), 3u) << "the last pass's store";
+    EXPECT_EQ(g_debug_last_store_pc, 0x800CA44Cu) << "the delay slot's own address";
+    EXPECT_EQ(ctx->pc, 0x800CA450u) << "on past the delay slot";
+    EXPECT_EQ(checks_made() - before, 4u) << "into the loop, two passes back to its start, then the leave";
+    EXPECT_EQ(g_psx_cyc_bb_defer, 0);
+}
+
+// The declaration of a routine entered at a data word: its entry at the word, its code
+// range after it, the data's length in the record, and the game's tables built from it.
+TEST_F(MachineTest, ARoutineEnteredAtADataWordDeclaresItsCodeAfterIt)
+{
+    const PsxRoutineDecl* decl = nullptr;
+    for (const PsxRoutineLink* l = psx_game_routines.links; l != nullptr; l = l->next)
+        if (l->decl->function == func_800CA500)
+            decl = l->decl;
+    ASSERT_NE(decl, nullptr);
+    EXPECT_STREQ(decl->name, "func_800CA500");
+    EXPECT_EQ(decl->entry, 0x800CA500u);
+    EXPECT_EQ(decl->range_start, 0x800CA504u);
+    EXPECT_EQ(decl->range_bytes, 12u);
+    EXPECT_EQ(decl->entry_data_bytes, 4u);
+    ASSERT_EQ(decl->resume_count, 1u);
+    EXPECT_EQ(decl->resumes[0], 0x800CA508u);
+
+    u32 count = 0;
+    const PsxGameDispatchEntry* rows = psx_game_dispatch_table(&count);
+    const PsxCodeRange* ranges = psx_game_code_ranges(nullptr);
+    int seen = 0;
+    for (u32 i = 0; i < count; ++i)
+        if (rows[i].guest_pc == 0x800CA500 || rows[i].guest_pc == 0x800CA508) {
+            ++seen;
+            EXPECT_EQ(ranges[rows[i].range_index].start, 0x800CA504u);
+            EXPECT_EQ(ranges[rows[i].range_index].length, 12u);
+        }
+    EXPECT_EQ(seen, 2) << "the entry's row and the resume point's";
 }
 
 // ---- Settling the clock ----
