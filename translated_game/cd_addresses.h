@@ -206,24 +206,37 @@ inline constexpr u32 kCdCmdSetmode = 14;
 
 // ---- The drive's start-up, its interrupt-time driver and the read layer's transfers ----
 // The flush: every pending response acknowledged, the states idle, index 0, no request.
-inline constexpr u32 kCdDriveReset = 0x800D0434;
-inline constexpr u32 kCdAudioPathSetUp = 0x800D0514;   // v0 = 0
-inline constexpr u32 kCdLightReset = 0x800D0608;       // the hook-up alone
-inline constexpr u32 kCdFullReset = 0x800D0658;        // v0 = 0 started, -1 not
+#define GAME_ENTRY_kCdDriveReset GAME_AT(800D0434)
+inline constexpr u32 kCdDriveReset = GAME_ENTRY(kCdDriveReset);
+#define GAME_ENTRY_kCdAudioPathSetUp GAME_AT(800D0514)
+inline constexpr u32 kCdAudioPathSetUp = GAME_ENTRY(kCdAudioPathSetUp);   // v0 = 0
+#define GAME_ENTRY_kCdLightReset GAME_AT(800D0608)
+inline constexpr u32 kCdLightReset = GAME_ENTRY(kCdLightReset);       // the hook-up alone
+#define GAME_ENTRY_kCdFullReset GAME_AT(800D0658)
+inline constexpr u32 kCdFullReset = GAME_ENTRY(kCdFullReset);        // v0 = 0 started, -1 not
 // The wait for the end of a DMA channel 3 transfer (a0 mode: 0 waits, else tests once;
 // v0 = 0 idle, 1 busy, -1 timed out): one body entered at its start, its loop head, its
 // time-out's second half, the result's clear and its test.
-inline constexpr u32 kCdDmaWaitBody = 0x800D0844;
-inline constexpr u32 kCdDmaWaitPass = 0x800D08A4;
-inline constexpr u32 kCdDmaWaitTimeOut = 0x800D0944;
-inline constexpr u32 kCdDmaWaitGoOn = 0x800D095C;
-inline constexpr u32 kCdDmaWaitTest = 0x800D0960;
+#define GAME_ENTRY_kCdDmaWaitBody GAME_AT(800D0844)
+inline constexpr u32 kCdDmaWaitBody = GAME_ENTRY(kCdDmaWaitBody);
+#define GAME_ENTRY_kCdDmaWaitPass GAME_AT(800D08A4)
+inline constexpr u32 kCdDmaWaitPass = GAME_ENTRY(kCdDmaWaitPass);
+#define GAME_ENTRY_kCdDmaWaitTimeOut GAME_AT(800D0944)
+inline constexpr u32 kCdDmaWaitTimeOut = GAME_ENTRY(kCdDmaWaitTimeOut);
+#define GAME_ENTRY_kCdDmaWaitGoOn GAME_AT(800D095C)
+inline constexpr u32 kCdDmaWaitGoOn = GAME_ENTRY(kCdDmaWaitGoOn);
+#define GAME_ENTRY_kCdDmaWaitTest GAME_AT(800D0960)
+inline constexpr u32 kCdDmaWaitTest = GAME_ENTRY(kCdDmaWaitTest);
 inline constexpr u32 kCdDmaWaitFrame = 48;             // s0-s3 from +24, ra +40
-inline constexpr u32 kCdSectorTransfer = 0x800D09B0;   // a0 destination, a1 words; v0 = 0
-inline constexpr u32 kCdSetSettingWord = 0x800D0AB0;   // a0 the value
-inline constexpr u32 kCdInterruptDriver = 0x800D0AC0;
+#define GAME_ENTRY_kCdSectorTransfer GAME_AT(800D09B0)
+inline constexpr u32 kCdSectorTransfer = GAME_ENTRY(kCdSectorTransfer);   // a0 destination, a1 words; v0 = 0
+#define GAME_ENTRY_kCdSetSettingWord GAME_AT(800D0AB0)
+inline constexpr u32 kCdSetSettingWord = GAME_ENTRY(kCdSetSettingWord);   // a0 the value
+#define GAME_ENTRY_kCdInterruptDriver GAME_AT(800D0AC0)
+inline constexpr u32 kCdInterruptDriver = GAME_ENTRY(kCdInterruptDriver);
 inline constexpr u32 kCdInterruptDriverFrame = 32;     // s0 +16, s1 +20, ra +24
-inline constexpr u32 kCdSetReadCallback = 0x800D1170;  // a0 callback; v0 the previous
+#define GAME_ENTRY_kCdSetReadCallback GAME_AT(800D1170)
+inline constexpr u32 kCdSetReadCallback = GAME_ENTRY(kCdSetReadCallback);  // a0 callback; v0 the previous
 inline constexpr u32 kCdReadCallback = 0x800DA36C;
 inline constexpr u32 kCdSettingWord = 0x800DA308;      // written, never read
 

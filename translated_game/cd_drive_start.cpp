@@ -85,7 +85,7 @@ using namespace game;
         CALL(kCdIssue, resume)
 
 // ---- The flush; its v0 is no result ----
-GAME_ROUTINE(800D0434, 56, 0x800D0464, 0x800D04B4)
+GAME_ROUTINE(kCdDriveReset, 56, 0x800D0464, 0x800D04B4)
 {
     ROUTINE_BEGIN
         CD_FLUSH_STEPS(0x800D0464, 0x800D04B4);
@@ -95,7 +95,7 @@ GAME_ROUTINE(800D0434, 56, 0x800D0464, 0x800D04B4)
 }
 
 // ---- The CD-audio path; v0 = 0, index 3 left selected ----
-GAME_ROUTINE(800D0514, 55, not_taken(0x800D0530), not_taken(0x800D0540), 0x800D0554)
+GAME_ROUTINE(kCdAudioPathSetUp, 55, not_taken(0x800D0530), not_taken(0x800D0540), 0x800D0554)
 {
     ROUTINE_BEGIN
         // The main volume only when both current halves read silent.
@@ -140,7 +140,7 @@ GAME_ROUTINE(800D0514, 55, not_taken(0x800D0530), not_taken(0x800D0540), 0x800D0
 
 // ---- The hook-up: the slots and status cleared, the manager installed, the driver
 // registered; v0 the registration's ----
-GAME_ROUTINE(800D0608, 18, 0x800D062C, 0x800D0640)
+GAME_ROUTINE(kCdLightReset, 18, 0x800D062C, 0x800D0640)
 {
     ROUTINE_BEGIN
         CD_FRAME_ENTRY();
@@ -154,7 +154,7 @@ GAME_ROUTINE(800D0608, 18, 0x800D062C, 0x800D0640)
 }
 
 // ---- The full start: v0 = 0 when the drive completed it, -1 otherwise ----
-GAME_ROUTINE(800D0658, 120, 0x800D066C, 0x800D0680, 0x800D06A4, 0x800D06B8, 0x800D06E8, 0x800D0738, 0x800D07A4,
+GAME_ROUTINE(kCdFullReset, 120, 0x800D066C, 0x800D0680, 0x800D06A4, 0x800D06B8, 0x800D06E8, 0x800D0738, 0x800D07A4,
              not_taken(0x800D07BC), 0x800D07D0, 0x800D07E4, not_taken(0x800D07EC), 0x800D0800, not_taken(0x800D0808),
              0x800D0814, 0x800D0824, 0x800D0828)
 {
@@ -218,7 +218,7 @@ GAME_ROUTINE(800D0658, 120, 0x800D066C, 0x800D0680, 0x800D06A4, 0x800D06B8, 0x80
 }
 
 // ---- The interrupt-time driver: s0 the index found, s1 the handler's event bits ----
-GAME_ROUTINE(800D0AC0, 52, 0x800D0AE8, 0x800D0AF0, 0x800D0AFC, 0x800D0B08, 0x800D0B1C, 0x800D0B30, 0x800D0B3C,
+GAME_ROUTINE(kCdInterruptDriver, 52, 0x800D0AE8, 0x800D0AF0, 0x800D0AFC, 0x800D0B08, 0x800D0B1C, 0x800D0B30, 0x800D0B3C,
              0x800D0B50, 0x800D0B64, 0x800D0B6C)
 {
     ROUTINE_BEGIN

@@ -24,7 +24,7 @@ u32 table_word(u32 table, u32 index)
 
 // ---- The DMA wait: a0 mode; s2 the mode, s0 and s1 the deadline's and the pass counter's
 // addresses, s3 the pass limit; v0 = 0 idle, 1 busy (mode non-zero), -1 timed out ----
-GAME_ALIAS_BODY(800D0844, 91, (800D08A4, 800D0944, 800D095C, 800D0960), 0x800D0868, 0x800D08AC, 0x800D08C0,
+GAME_ALIAS_BODY(kCdDmaWaitBody, 91, (kCdDmaWaitPass, kCdDmaWaitTimeOut, kCdDmaWaitGoOn, kCdDmaWaitTest), 0x800D0868, 0x800D08AC, 0x800D08C0,
                 0x800D08D8, 0x800D08E4, 0x800D094C, 0x800D0954, 0x800D0968, 0x800D0988, 0x800D0990, 0x800D0994)
 {
     ALIAS_BODY_BEGIN
@@ -135,7 +135,7 @@ GAME_ALIAS_BODY(800D0844, 91, (800D08A4, 800D0944, 800D095C, 800D0960), 0x800D08
 }
 
 // ---- The sector transfer: a0 destination, a1 words (below 0x10000); v0 = 0 ----
-GAME_ROUTINE(800D09B0, 56, 0x800D0A3C, 0x800D0A50, 0x800D0A64, 0x800D0A78)
+GAME_ROUTINE(kCdSectorTransfer, 56, 0x800D0A3C, 0x800D0A50, 0x800D0A64, 0x800D0A78)
 {
     ROUTINE_BEGIN
         // The sector's data wanted, the bus and the common delay set for the transfer.
@@ -194,7 +194,7 @@ GAME_ROUTINE(800D09B0, 56, 0x800D0A3C, 0x800D0A50, 0x800D0A64, 0x800D0A78)
 }
 
 // ---- The setting word: a0 stored, v0 as it was ----
-GAME_ROUTINE(800D0AB0, 4)
+GAME_ROUTINE(kCdSetSettingWord, 4)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -205,7 +205,7 @@ GAME_ROUTINE(800D0AB0, 4)
 }
 
 // ---- The end-of-read callback: a0 the new one; v0 the previous ----
-GAME_ROUTINE(800D1170, 5)
+GAME_ROUTINE(kCdSetReadCallback, 5)
 {
     ROUTINE_BEGIN
         RUN(1);

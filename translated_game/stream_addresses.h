@@ -5,6 +5,7 @@
 // image, and the slot record's layout. Shared by the routines and their tests.
 #pragma once
 
+#include "runtime/core/game_entries.h"
 #include "runtime/core/psx_types.h"
 #include "translated_game/cd_addresses.h"
 #include "translated_game/timing_addresses.h"
@@ -12,20 +13,33 @@
 namespace game {
 
 // ---- The routines ----
-inline constexpr u32 kStreamStart = 0x800D1188;         // a0 mode word; v0 the read command's result
-inline constexpr u32 kStreamDataReady = 0x800D121C;     // the data-side callback
-inline constexpr u32 kStreamStop = 0x800D129C;
-inline constexpr u32 kStreamFrameDone = 0x800D12F4;     // DMA channel 3's completion callback
-inline constexpr u32 kStreamPosition = 0x800D1384;      // a0 4-byte position; v0 the frame's number or -1
-inline constexpr u32 kStreamParameters = 0x800D13E4;    // a0 mode, a1 start, a2 end, a3 frame callback, sp+16 end callback
-inline constexpr u32 kStreamRelease = 0x800D146C;       // a0 a taken frame's data; v0 0 released, 1 not
-inline constexpr u32 kStreamClearRecords = 0x800D1528;  // a0 first slot, a1 count
-inline constexpr u32 kStreamTake = 0x800D1568;          // a0, a1 where the data's and the record's addresses go; v0 0 or 1
-inline constexpr u32 kStreamSetRange = 0x800D162C;      // a0 wait flag, a1 start frame, a2 end frame
-inline constexpr u32 kStreamSectorReady = 0x800D164C;
+#define GAME_ENTRY_kStreamStart GAME_AT(800D1188)
+inline constexpr u32 kStreamStart = GAME_ENTRY(kStreamStart);         // a0 mode word; v0 the read command's result
+#define GAME_ENTRY_kStreamDataReady GAME_AT(800D121C)
+inline constexpr u32 kStreamDataReady = GAME_ENTRY(kStreamDataReady);     // the data-side callback
+#define GAME_ENTRY_kStreamStop GAME_AT(800D129C)
+inline constexpr u32 kStreamStop = GAME_ENTRY(kStreamStop);
+#define GAME_ENTRY_kStreamFrameDone GAME_AT(800D12F4)
+inline constexpr u32 kStreamFrameDone = GAME_ENTRY(kStreamFrameDone);     // DMA channel 3's completion callback
+#define GAME_ENTRY_kStreamPosition GAME_AT(800D1384)
+inline constexpr u32 kStreamPosition = GAME_ENTRY(kStreamPosition);      // a0 4-byte position; v0 the frame's number or -1
+#define GAME_ENTRY_kStreamParameters GAME_AT(800D13E4)
+inline constexpr u32 kStreamParameters = GAME_ENTRY(kStreamParameters);    // a0 mode, a1 start, a2 end, a3 frame callback, sp+16 end callback
+#define GAME_ENTRY_kStreamRelease GAME_AT(800D146C)
+inline constexpr u32 kStreamRelease = GAME_ENTRY(kStreamRelease);       // a0 a taken frame's data; v0 0 released, 1 not
+#define GAME_ENTRY_kStreamClearRecords GAME_AT(800D1528)
+inline constexpr u32 kStreamClearRecords = GAME_ENTRY(kStreamClearRecords);  // a0 first slot, a1 count
+#define GAME_ENTRY_kStreamTake GAME_AT(800D1568)
+inline constexpr u32 kStreamTake = GAME_ENTRY(kStreamTake);          // a0, a1 where the data's and the record's addresses go; v0 0 or 1
+#define GAME_ENTRY_kStreamSetRange GAME_AT(800D162C)
+inline constexpr u32 kStreamSetRange = GAME_ENTRY(kStreamSetRange);      // a0 wait flag, a1 start frame, a2 end frame
+#define GAME_ENTRY_kStreamSectorReady GAME_AT(800D164C)
+inline constexpr u32 kStreamSectorReady = GAME_ENTRY(kStreamSectorReady);
 inline constexpr u32 kStreamHandlerFrame = 64;          // sp+16..24 the DMA start's arguments, result +32, raw address +40, s0 +48, s1 +52, ra +56
-inline constexpr u32 kStreamWordCopy = 0x800D1FBC;      // a0 destination, a1 source, a2 words
-inline constexpr u32 kStreamDmaStart = 0x800D1FF0;      // a0 channel, a1 address, a2 blocks, a3 block words, sp+16 control, sp+20 interrupt flag
+#define GAME_ENTRY_kStreamWordCopy GAME_AT(800D1FBC)
+inline constexpr u32 kStreamWordCopy = GAME_ENTRY(kStreamWordCopy);      // a0 destination, a1 source, a2 words
+#define GAME_ENTRY_kStreamDmaStart GAME_AT(800D1FF0)
+inline constexpr u32 kStreamDmaStart = GAME_ENTRY(kStreamDmaStart);      // a0 channel, a1 address, a2 blocks, a3 block words, sp+16 control, sp+20 interrupt flag
 inline constexpr u32 kStreamDmaStartFrame = 48;         // s0-s4 from +20, ra +40
 inline constexpr u32 kStreamDmaBusySpins = 0x10000;     // further reads of a busy channel before the message
 

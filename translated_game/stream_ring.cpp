@@ -24,7 +24,7 @@ u32 record_at(u32 base, u32 slot)
 } // namespace
 
 // ---- Start: a0 the mode word; s0 it, its low byte the mode command's parameter at sp+24 ----
-GAME_ROUTINE(800D1188, 30, 0x800D11AC, 0x800D11B8, 0x800D11D4, 0x800D11E0, 0x800D11F0)
+GAME_ROUTINE(kStreamStart, 30, 0x800D11AC, 0x800D11B8, 0x800D11D4, 0x800D11E0, 0x800D11F0)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -70,10 +70,10 @@ GAME_ROUTINE(800D1188, 30, 0x800D11AC, 0x800D11B8, 0x800D11D4, 0x800D11E0, 0x800
 }
 
 // ---- The data-side callback: the drive library's arguments unused ----
-FORWARDER(800D121C, 0x800D122C, kStreamSectorReady)
+FORWARDER(kStreamDataReady, 0x800D122C, kStreamSectorReady)
 
 // ---- Reset ----
-GAME_ROUTINE(800D123C, 18, 0x800D1268)
+GAME_ROUTINE(kStreamReset, 18, 0x800D1268)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -102,7 +102,7 @@ GAME_ROUTINE(800D123C, 18, 0x800D1268)
 }
 
 // ---- Stop: no stream callback and no data request, in one critical section ----
-GAME_ROUTINE(800D129C, 22, 0x800D12AC, 0x800D12B4, 0x800D12BC, 0x800D12E4)
+GAME_ROUTINE(kStreamStop, 22, 0x800D12AC, 0x800D12B4, 0x800D12BC, 0x800D12E4)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -138,7 +138,7 @@ GAME_ROUTINE(800D129C, 22, 0x800D12AC, 0x800D12B4, 0x800D12BC, 0x800D12E4)
 }
 
 // ---- Frame completion: v1 the first record of the frame ----
-GAME_ROUTINE(800D12F4, 33, 0x800D1360, 0x800D1368)
+GAME_ROUTINE(kStreamFrameDone, 33, 0x800D1360, 0x800D1368)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -180,7 +180,7 @@ GAME_ROUTINE(800D12F4, 33, 0x800D1360, 0x800D1368)
 
 // ---- Position query: a0 the 4-byte record (s0); v0 the last frame's number, -1 in
 // 2048-byte mode ----
-GAME_ROUTINE(800D1384, 22, 0x800D13A4, 0x800D13AC, 0x800D13B8, 0x800D13C4, 0x800D13CC)
+GAME_ROUTINE(kStreamPosition, 22, 0x800D13A4, 0x800D13AC, 0x800D13B8, 0x800D13C4, 0x800D13CC)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -221,7 +221,7 @@ GAME_ROUTINE(800D1384, 22, 0x800D13A4, 0x800D13AC, 0x800D13B8, 0x800D13C4, 0x800
 
 // ---- Parameters: a0 mode (s0), a1 start frame, a2 end frame, a3 frame callback (s1), the
 // end callback at the caller's sp+16 ----
-GAME_ROUTINE(800D13E4, 26, 0x800D1408)
+GAME_ROUTINE(kStreamParameters, 26, 0x800D1408)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -259,7 +259,7 @@ GAME_ROUTINE(800D13E4, 26, 0x800D1408)
 
 // ---- Release: a0 a taken frame's data; a1 its slot, a2 the record walked, t2 the slot
 // cleared next, v0 the slot past the frame ----
-GAME_ROUTINE(800D146C, 32, 0x800D14AC, 0x800D14C0, 0x800D14D4, 0x800D14E4)
+GAME_ROUTINE(kStreamRelease, 32, 0x800D14AC, 0x800D14C0, 0x800D14D4, 0x800D14E4)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -308,7 +308,7 @@ GAME_ROUTINE(800D146C, 32, 0x800D14AC, 0x800D14C0, 0x800D14D4, 0x800D14E4)
 
 // ---- The records' clear: a0 first slot, a1 count (unsigned); a2 the records cleared,
 // v1 the next one's offset ----
-GAME_ROUTINE(800D1528, 14, 0x800D1530, 0x800D1538, 0x800D1558)
+GAME_ROUTINE(kStreamClearRecords, 14, 0x800D1530, 0x800D1538, 0x800D1558)
 {
     ROUTINE_BEGIN
         RUN(2);
@@ -335,7 +335,7 @@ GAME_ROUTINE(800D1528, 14, 0x800D1530, 0x800D1538, 0x800D1558)
 
 // ---- Take: a0, a1 where the data's and the record's addresses go; v0 the base, v1 the read
 // slot, t0 its record, t1 the status ----
-GAME_ROUTINE(800D1568, 36, 0x800D158C, 0x800D15A4, 0x800D15A8, 0x800D15B0, 0x800D15BC, 0x800D15F0)
+GAME_ROUTINE(kStreamTake, 36, 0x800D158C, 0x800D15A4, 0x800D15A8, 0x800D15B0, 0x800D15BC, 0x800D15F0)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -383,7 +383,7 @@ GAME_ROUTINE(800D1568, 36, 0x800D158C, 0x800D15A4, 0x800D15A8, 0x800D15B0, 0x800
 }
 
 // ---- The range: a0 the wait flag, a1 the start frame, a2 the end frame ----
-GAME_ROUTINE(800D162C, 6)
+GAME_ROUTINE(kStreamSetRange, 6)
 {
     ROUTINE_BEGIN
         RUN(1);

@@ -60,7 +60,7 @@ u32 shifted_one(u32 amount)
 // ---- The sector-ready handler: s0 the write slot's record, s1 its data slot, t1 the
 // sector's index, t2 the data's control value, a3 the outcome code the common tail stores
 // (0 for none) ----
-GAME_ROUTINE(800D164C, 482, 0x800D1670, 0x800D1684, 0x800D16A4, 0x800D16B8, 0x800D16C8, 0x800D16D4, 0x800D16E8,
+GAME_ROUTINE(kStreamSectorReady, 482, 0x800D1670, 0x800D1684, 0x800D16A4, 0x800D16B8, 0x800D16C8, 0x800D16D4, 0x800D16E8,
              0x800D16F0, 0x800D171C, 0x800D1724, 0x800D179C, 0x800D17F4, 0x800D1808, 0x800D1828, 0x800D1830,
              0x800D1858, 0x800D1864, 0x800D1878, 0x800D18D0, 0x800D18E0, 0x800D18F0, 0x800D18FC, 0x800D1904,
              0x800D1914, 0x800D1930, 0x800D1948, 0x800D195C, 0x800D196C, 0x800D198C, 0x800D19A8, 0x800D19B0,
@@ -537,7 +537,7 @@ GAME_ROUTINE(800D164C, 482, 0x800D1670, 0x800D1684, 0x800D16A4, 0x800D16B8, 0x80
 
 // ---- The word copy: a0 destination, a1 source, a2 words (unsigned), a3 unused; v1 the
 // words copied ----
-GAME_ROUTINE(800D1FBC, 11, 0x800D1FC4, 0x800D1FE0)
+GAME_ROUTINE(kStreamWordCopy, 11, 0x800D1FC4, 0x800D1FE0)
 {
     ROUTINE_BEGIN
         RUN(2);
@@ -561,7 +561,7 @@ GAME_ROUTINE(800D1FBC, 11, 0x800D1FC4, 0x800D1FE0)
 // ---- The DMA channel start: a0 channel (s0), a1 address (s1), a2 blocks (s2), a3 block
 // words (s3), the control value and the interrupt flag at the caller's sp+16 and sp+20;
 // s4 the channel's control register, t2 the further reads of a busy one ----
-GAME_ROUTINE(800D1FF0, 86, 0x800D2040, 0x800D2048, 0x800D205C, 0x800D2068, 0x800D2078, 0x800D20A0, 0x800D20A8,
+GAME_ROUTINE(kStreamDmaStart, 86, 0x800D2040, 0x800D2048, 0x800D205C, 0x800D2068, 0x800D2078, 0x800D20A0, 0x800D20A8,
              0x800D20B0, 0x800D2104, 0x800D2118)
 {
     ROUTINE_BEGIN
