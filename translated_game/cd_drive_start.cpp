@@ -218,8 +218,8 @@ GAME_ROUTINE(kCdFullReset, 120, 0x800D066C, 0x800D0680, 0x800D06A4, 0x800D06B8, 
 }
 
 // ---- The interrupt-time driver: s0 the index found, s1 the handler's event bits ----
-GAME_ROUTINE(kCdInterruptDriver, 52, 0x800D0AE8, 0x800D0AF0, 0x800D0AFC, 0x800D0B08, 0x800D0B1C, 0x800D0B30, 0x800D0B3C,
-             0x800D0B50, 0x800D0B64, 0x800D0B6C)
+GAME_ROUTINE(kCdInterruptDriver, 50, 0x800D0AE8, 0x800D0AF0, 0x800D0AFC, 0x800D0B04, 0x800D0B18, 0x800D0B2C,
+             0x800D0B34, 0x800D0B48, 0x800D0B5C, 0x800D0B64)
 {
     ROUTINE_BEGIN
         RUN(1);
@@ -237,41 +237,17 @@ GAME_ROUTINE(kCdInterruptDriver, 52, 0x800D0AE8, 0x800D0AF0, 0x800D0AFC, 0x800D0
     RESUME(0x800D0AF0)
         RUN(3);
         r[S1] = r[V0];
-        GOTO_IF(r[V0] == 0, 0x800D0B6C);
-    RESUME(0x800D0AFC)
-        // A data-side event (4, or 6 for an error) to the data callback first...
-        RUN(3);
-        GOTO_IF((r[S1] & kCdEventReady) == 0, 0x800D0B30);
-    RESUME(0x800D0B08)
-        RUN(1);
-        r[V0] = LOAD32(kCdReadyCallback);
-        RUN(3);
-        GOTO_IF(r[V0] == 0, 0x800D0B30);
-    RESUME(0x800D0B1C)
-        RUN(1);
-        r[A0] = LOAD8U(kCdReadyState);
-        RUN(3);
-        r[A1] = kCdReadyResult;
-        CALL(r[V0], 0x800D0B30);
-    RESUME(0x800D0B30)
-        // ...then a completion-side one (2, or 6), its slot read after the data callback ran.
-        RUN(3);
-        GOTO_IF((r[S1] & kCdEventSync) == 0, 0x800D0AE8);
-    RESUME(0x800D0B3C)
-        RUN(1);
-        r[V0] = LOAD32(kCdSyncCallback);
-        RUN(3);
-        GOTO_IF(r[V0] == 0, 0x800D0AE8);
-    RESUME(0x800D0B50)
-        RUN(1);
-        r[A0] = LOAD8U(kCdSyncState);
-        RUN(3);
-        r[A1] = kCdSyncResult;
-        CALL(r[V0], 0x800D0B64);
-    RESUME(0x800D0B64)
+        GOTO_IF(r[V0] == 0, 0x800D0B64);
+    // A data-side event (4, or 6 for an error) to the data callback first, then a
+    // completion-side one (2, or 6), its slot read after the data callback ran.
+    CALLBACK_FOR(0x800D0AFC, 0x800D0B04, 0x800D0B18, 0x800D0B2C, kCdEventReady, kCdReadyCallback, kCdReadyState,
+                 kCdReadyResult, 0x800D0B2C, S1)
+    CALLBACK_FOR(0x800D0B2C, 0x800D0B34, 0x800D0B48, 0x800D0B5C, kCdEventSync, kCdSyncCallback, kCdSyncState,
+                 kCdSyncResult, 0x800D0AE8, S1)
+    RESUME(0x800D0B5C)
         RUN(2);
         GOTO(0x800D0AE8);
-    RESUME(0x800D0B6C)
+    RESUME(0x800D0B64)
         // The index as the interrupt found it.
         RUN(1);
         r[V0] = LOAD32(kCdRegPtr0);

@@ -54,6 +54,24 @@ u32 shifted_one(u32 amount)
         r[A3] = words;                                                                                     \
         CALL(kStreamDmaStart, resume)
 
+// The frame being assembled given up: the assembly idle, its slots so far freed, the write
+// slot back at its first, the record's slot freed (back at `resume` from the clear).
+#define STREAM_DISCARD_FRAME(resume)                                                                       \
+        RUN(1);                                                                                            \
+        STORE32(kStreamCurFrame, 0);                                                                       \
+        STORE16(kStreamNextSector, 0);                                                                     \
+        r[A0] = LOAD32(kStreamFrameSlot);                                                                  \
+        r[A1] = LOAD32(kStreamWriteSlot);                                                                  \
+        RUN(3);                                                                                            \
+        r[A1] -= r[A0];                                                                                    \
+        CALL(kStreamClearRecords, resume);                                                                 \
+    RESUME(resume)                                                                                         \
+        RUN(1);                                                                                            \
+        r[V0] = LOAD32(kStreamFrameSlot);                                                                  \
+        RUN(1);                                                                                            \
+        STORE32(kStreamWriteSlot, r[V0]);                                                                  \
+        STORE16(r[S0] + kStreamStatus, kSlotFree)
+
 // The memory image's sector at its index, plus `offset` bytes (v0 the image, v1 the index).
 #define STREAM_MEM_SECTOR(offset) (r[V0] + kStreamSectorBytes * r[V1] + (offset))
 
@@ -248,20 +266,7 @@ GAME_ROUTINE(kStreamSectorReady, 482, 0x800D1670, 0x800D1684, 0x800D16A4, 0x800D
         GOTO_IF(r[V0] == r[V1], 0x800D19A8);
     RESUME(0x800D196C)
         // Out of order: the partial frame's slots freed, the write slot back at its first.
-        RUN(1);
-        STORE32(kStreamCurFrame, 0);
-        STORE16(kStreamNextSector, 0);
-        r[A0] = LOAD32(kStreamFrameSlot);
-        r[A1] = LOAD32(kStreamWriteSlot);
-        RUN(3);
-        r[A1] -= r[A0];
-        CALL(kStreamClearRecords, 0x800D198C);
-    RESUME(0x800D198C)
-        RUN(1);
-        r[V0] = LOAD32(kStreamFrameSlot);
-        RUN(1);
-        STORE32(kStreamWriteSlot, r[V0]);
-        STORE16(r[S0] + kStreamStatus, kSlotFree);
+        STREAM_DISCARD_FRAME(0x800D198C);
         RUN(2);
         r[A3] = kStreamOutOfOrderCode;
         GOTO(0x800D1D2C);
@@ -282,20 +287,7 @@ GAME_ROUTINE(kStreamSectorReady, 482, 0x800D1670, 0x800D1684, 0x800D16A4, 0x800D
         RUN(3);
         GOTO_IF(r[V0] < r[V1], 0x800D1A3C);
     RESUME(0x800D19E0)
-        RUN(1);
-        STORE32(kStreamCurFrame, 0);
-        STORE16(kStreamNextSector, 0);
-        r[A0] = LOAD32(kStreamFrameSlot);
-        r[A1] = LOAD32(kStreamWriteSlot);
-        RUN(3);
-        r[A1] -= r[A0];
-        CALL(kStreamClearRecords, 0x800D1A00);
-    RESUME(0x800D1A00)
-        RUN(1);
-        r[V0] = LOAD32(kStreamFrameSlot);
-        RUN(1);
-        STORE32(kStreamWriteSlot, r[V0]);
-        STORE16(r[S0] + kStreamStatus, kSlotFree);
+        STREAM_DISCARD_FRAME(0x800D1A00);
         RUN(1);
         STORE32(kStreamWaitStart, 1);
         r[V0] = LOAD32(kStreamEndCallback);

@@ -391,8 +391,8 @@ TEST(CdInterruptDriver, EveryBlockStartResumes)
         rig.reset();
         return left;
     };
-    const std::vector<u32> starts{0x800D0AE8, 0x800D0AF0, 0x800D0AFC, 0x800D0B08, 0x800D0B1C,
-                                  0x800D0B30, 0x800D0B3C, 0x800D0B50, 0x800D0B64, 0x800D0B6C};
+    const std::vector<u32> starts{0x800D0AE8, 0x800D0AF0, 0x800D0AFC, 0x800D0B04, 0x800D0B18,
+                                  0x800D0B2C, 0x800D0B34, 0x800D0B48, 0x800D0B5C, 0x800D0B64};
     EXPECT_EQ(check_resumes(g, starts, std::size(kDriverCases), run), std::vector<u32>{});
 }
 
