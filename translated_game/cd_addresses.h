@@ -232,6 +232,39 @@ inline constexpr u32 kCdDmaWaitFrame = 48;             // s0-s3 from +24, ra +40
 inline constexpr u32 kCdSectorTransfer = GAME_ENTRY(kCdSectorTransfer);   // a0 destination, a1 words; v0 = 0
 #define GAME_ENTRY_kCdSetSettingWord GAME_AT(800D0AB0)
 inline constexpr u32 kCdSetSettingWord = GAME_ENTRY(kCdSetSettingWord);   // a0 the value
+// The multi-sector read: its data callback (a0 event kind, a1 the result bytes), its
+// (re)start (a0 non-zero a restart; v0 the sectors to come or -1), its request (a0 sectors,
+// a1 destination, a2 drive mode; v0 1 started, 0 not) and its sync (a0 mode: 0 blocks, else
+// one pass; a1 8 result bytes or 0; v0 the sectors to come, 0 done, -1 timed out).
+#define GAME_ENTRY_kCdReadData GAME_AT(800D0BA0)
+inline constexpr u32 kCdReadData = GAME_ENTRY(kCdReadData);
+inline constexpr u32 kCdReadDataFrame = 48;            // 12-byte header +16, s0 +32, s1 +36, ra +40
+#define GAME_ENTRY_kCdReadStart GAME_AT(800D0DC4)
+inline constexpr u32 kCdReadStart = GAME_ENTRY(kCdReadStart);
+#define GAME_ENTRY_kCdReadRequest GAME_AT(800D0F9C)
+inline constexpr u32 kCdReadRequest = GAME_ENTRY(kCdReadRequest);
+#define GAME_ENTRY_kCdReadSync GAME_AT(800D10A4)
+inline constexpr u32 kCdReadSync = GAME_ENTRY(kCdReadSync);
+// Its words.
+inline constexpr u32 kCdReadTotal = 0x800DA370;
+inline constexpr u32 kCdReadBase = 0x800DA374;
+inline constexpr u32 kCdReadDest = 0x800DA378;
+inline constexpr u32 kCdReadMode = 0x800DA37C;
+inline constexpr u32 kCdReadSectorWords = 0x800DA380;  // 512, 585 or 582
+inline constexpr u32 kCdReadRemaining = 0x800DA384;    // negative: a restart is due
+inline constexpr u32 kCdReadLastTime = 0x800DA388;
+inline constexpr u32 kCdReadStartTime = 0x800DA38C;
+inline constexpr u32 kCdReadNextSector = 0x800DA390;
+inline constexpr u32 kCdReadSavedSync = 0x800DA394;
+inline constexpr u32 kCdReadSavedReady = 0x800DA398;
+inline constexpr u32 kCdReadTimeLimit = 1200;          // vertical syncs from the request
+inline constexpr u32 kCdReadStallLimit = 60;           // vertical syncs without a data event
+inline constexpr u32 kCdReadWholeSector = 0x20;        // the mode bit the read always sets
+inline constexpr u32 kCdReadHeaderText = 0x800C068C;   // puts: a sector not the one expected
+inline constexpr u32 kCdReadShellText = 0x800C06A4;    // puts: the shell open
+inline constexpr u32 kCdReadRestartText = 0x800C06BC;  // puts: a restart
+inline constexpr u32 kCdCmdReadN = 6;
+inline constexpr u32 kCdCmdPause = 9;
 #define GAME_ENTRY_kCdInterruptDriver GAME_AT(800D0AC0)
 inline constexpr u32 kCdInterruptDriver = GAME_ENTRY(kCdInterruptDriver);
 inline constexpr u32 kCdInterruptDriverFrame = 32;     // s0 +16, s1 +20, ra +24

@@ -201,6 +201,45 @@ TEST_P(CdDiscRead, AReadRefusedWhileTheLidIsOpenGoesThroughOnceItHasClosed)
     EXPECT_EQ(r.g.word(kCdLastStatus) & kCdStatusShellOpen, 0u);
 }
 
+// The library's own multi-sector read: the position set, the request with 2048-byte sectors
+// (each sector's header checked against the position expected) and the sync polled between
+// the machine's steps until nothing is to come; the bytes are the file's, the slots back as
+// the request found them and the drive paused.
+TEST_P(CdDiscRead, TheReadLayerReadsAFileSectorBySector)
+{
+    Reader r(disc_path());
+    ASSERT_EQ(r.call(kStart), 1u);
+    const u32 first = sector_of(disc_.sectors, file_);
+    const u32 sectors = (static_cast<u32>(file_.size()) + 2047) / 2048;
+    const u32 sync_before = r.g.word(kCdSyncCallback), ready_before = r.g.word(kCdReadyCallback);
+    r.g.m.fill(kFileBuffer, sectors * 2048 + 64, 0xA5);
+    ASSERT_EQ(r.g.call(kCdSectorToPosition, {first, kPosition}), End::Returned);
+    ASSERT_EQ(r.g.call(kCdRetry, {kCmdSetloc, kPosition, 0}), End::Returned);
+    ASSERT_EQ(r.g.r[2], 1u);
+    r.forget();
+    ASSERT_EQ(r.g.call(kCdReadRequest, {sectors, kFileBuffer, 0x80}), End::Returned);
+    ASSERT_EQ(r.g.r[2], 1u);
+    EXPECT_EQ(r.g.word(kCdReadSectorWords), 512u);
+    u32 left = sectors;
+    for (u32 step = 0; step < 4000 && left != 0 && left != kFailed; ++step) {
+        psx_advance_cycles(kCdSectorCyclesSingle / 8);
+        psx_devices_service_to_now();
+        ASSERT_EQ(r.g.call(kCdReadSync, {1, 0}), End::Returned);
+        left = r.g.r[2];
+    }
+    ASSERT_EQ(left, 0u);
+    EXPECT_EQ(r.g.bytes(kFileBuffer, static_cast<u32>(file_.size())), file_);
+    EXPECT_EQ(r.g.bytes(kFileBuffer + sectors * 2048, 4), std::string(4, '\xA5')) << "nothing past the sectors";
+    EXPECT_EQ(r.g.word(kCdSyncCallback), sync_before);
+    EXPECT_EQ(r.g.word(kCdReadyCallback), ready_before);
+    const std::vector<u32> commands = r.drive_commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), kCmdSetmode), 1) << "the mode with the whole sector";
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), kCmdReadN), 1) << "no restart";
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.back(), kCmdPause);
+    EXPECT_EQ(r.g.bytes(kCdMode, 1)[0] & 0xFF, 0x80 | kCdReadWholeSector);
+}
+
 INSTANTIATE_TEST_SUITE_P(IsoAndCueBin, CdDiscRead, ::testing::Values("iso", "cue"));
 
 // The mix reaches the controller: a CD-DA track played after the library's mix record, its

@@ -1,8 +1,12 @@
-// The CD read layer's transfers: the DMA wait's results in both modes, its shared time-out
-// words and both of its limits at their edges (the deadline against the count, the passes
-// against 0x3C0000) with the time-out's report and flush, a pass's cost in guest cycles and
-// every block start resumed; the sector transfer's register writes in order with a
-// scripted drive's words in RAM; the setting word and the end-of-read callback's swap.
+// The CD read layer: the DMA wait's results in both modes, its shared time-out words and
+// both of its limits at their edges (the deadline against the count, the passes against
+// 0x3C0000) with the time-out's report and flush, a pass's cost in guest cycles and every
+// block start resumed; the sector transfer's register writes in order with a scripted
+// drive's words in RAM; the setting word and the end-of-read callback's swap; and the
+// multi-sector read against doubles of the drive library's commands and transfer: the
+// request's sector sizes, mode command and pause, the data callback's sectors, header
+// check, restarts and end (2 or 5 to the end-of-read callback), the sync's stall and time
+// limits, and the shell open.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -212,6 +216,272 @@ TEST(CdReadLayerWords, TheSettingWordAndTheReadCallbackSwap)
         EXPECT_EQ(g.r[kV0], before);
         EXPECT_EQ(g.word(kCdReadCallback), callback);
         before = callback;
+    }
+}
+
+// ---- The multi-sector read ----
+
+constexpr u32 kReadBase = 0x80110000;
+constexpr u32 kReadCallbackAt = 0x80160000;
+constexpr u32 kSavedSync = 0x80160100, kSavedReady = 0x80160200;
+constexpr u32 kFirstSector = 1000;  // where the last position points
+
+u32 bcd(u32 v)
+{
+    return (v / 10) << 4 | v % 10;
+}
+
+std::string position_bytes(u32 sector)
+{
+    const u32 n = sector + 150;
+    return bytes_of({static_cast<int>(bcd(n / 4500)), static_cast<int>(bcd(n / 75 % 60)), static_cast<int>(bcd(n % 75))});
+}
+
+// The read's doubles: the vertical-sync count a case sets, the drive library's commands
+// (accepted unless a case refuses one), the transfer writing the header of the sector the
+// drive holds (or a case's wrong one) and a pattern for the data, the interface reset, the
+// data side's poll and the end-of-read callback recorded.
+class CdRead : public ::testing::Test {
+protected:
+    CdRead()
+    {
+        g.m.stand_in(kVsync, answering([this] { return blanks; }));
+        for (u32 retry : {kCdRetry, kCdRetryNoWait, kCdRetryComplete})
+            g.record_calls(retry, 0, 1, [this](CPUState* ctx) {
+                if (ctx->gpr[4] == refused)
+                    ctx->gpr[2] = 0;
+            });
+        g.record_calls(kCdTransfer, 0, 1, [this](CPUState* ctx) {
+            if (ctx->gpr[5] == 3)
+                g.put_bytes(ctx->gpr[4], position_bytes(on_disc + wrong) + std::string(9, '\x11'));
+            else
+                g.m.fill(ctx->gpr[4], 4 * ctx->gpr[5], static_cast<u8>(0x40 + on_disc));
+        });
+        g.record_calls(kCdInterfaceReset);
+        g.record_calls(kPutsStub);
+        g.record_calls(kCdReadyWaitEntry);
+        g.record_calls(kReadCallbackAt);
+        g.put_word(kCdReadCallback, kReadCallbackAt);
+        g.put_bytes(kCdLastSetloc, position_bytes(kFirstSector));
+        g.put_word(kCdLastStatus, 0x02);
+        g.put_bytes(kCdMode, std::string(1, '\0'));
+        g.put_word(kCdSyncCallback, kSavedSync);
+        g.put_word(kCdReadyCallback, kSavedReady);
+    }
+
+    u32 request(u32 count, u32 mode)
+    {
+        EXPECT_EQ(g.call(kCdReadRequest, {count, kReadBase, mode}), End::Returned);
+        return g.r[kV0];
+    }
+    // A data event of `kind` for the sector the drive holds.
+    void event(u32 kind)
+    {
+        ASSERT_EQ(g.call(kCdReadData, {0xF00 | kind, kCdReadyResult}), End::Returned);
+        ++on_disc;
+    }
+    std::vector<u32> commands(u32 retry) const
+    {
+        std::vector<u32> out;
+        for (const auto& c : g.calls_of(retry))
+            out.push_back(c.a[0]);
+        return out;
+    }
+
+    GameMachine g;
+    u32 blanks = 100;
+    u32 refused = 0xFF;
+    u32 on_disc = kFirstSector;
+    u32 wrong = 0;
+};
+
+// The sector size from the mode, the mode command only when the drive's differs (with 0x20
+// always set), a busy drive paused first; the read command issued, the count set, the data
+// callback in its slot and the slots' values kept.
+TEST_F(CdRead, TheRequestSetsTheSectorSizeAndStarts)
+{
+    struct Case {
+        u32 mode, drive_mode, status, count;
+        u32 words;
+        bool setmode, pause;
+        u32 v0;
+    } cases[] = {
+        {0x00, 0x00, 0x02, 3, 512, true, false, 1},
+        {0x20, 0x20, 0x02, 3, 585, false, false, 1},
+        {0x10, 0x00, 0x02, 3, 582, true, false, 1},
+        {0x30, 0x30, 0x02, 3, 582, false, false, 1},
+        {0x80, 0xA0, 0x22, 3, 512, false, true, 1},
+        {0x00, 0x00, 0x42, 1, 512, true, true, 1},
+        {0x00, 0x20, 0x82, 0, 512, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        g.forget_calls();
+        g.put_bytes(kCdMode, std::string(1, static_cast<char>(c.drive_mode)));
+        g.put_word(kCdLastStatus, c.status);
+        g.put_word(kCdSyncCallback, kSavedSync);
+        g.put_word(kCdReadyCallback, kSavedReady);
+        EXPECT_EQ(request(c.count, c.mode), c.v0);
+        EXPECT_EQ(g.word(kCdReadSectorWords), c.words);
+        EXPECT_EQ(g.word(kCdReadMode), c.mode | kCdReadWholeSector);
+        EXPECT_EQ(g.word(kCdReadTotal), c.count);
+        EXPECT_EQ(g.word(kCdReadRemaining), c.count);
+        EXPECT_EQ(g.word(kCdReadDest), kReadBase);
+        EXPECT_EQ(g.word(kCdReadStartTime), blanks);
+        EXPECT_EQ(g.word(kCdReadNextSector), kFirstSector);
+        EXPECT_EQ(g.word(kCdReadSavedSync), kSavedSync);
+        EXPECT_EQ(g.word(kCdReadSavedReady), kSavedReady);
+        EXPECT_EQ(g.word(kCdReadyCallback), kCdReadData);
+        EXPECT_EQ(g.word(kCdSyncCallback), 0u);
+        EXPECT_EQ(commands(kCdRetryComplete), c.pause ? std::vector<u32>{kCdCmdPause} : std::vector<u32>{});
+        EXPECT_EQ(commands(kCdRetry), c.setmode ? std::vector<u32>{kCdCmdSetmode} : std::vector<u32>{});
+        EXPECT_EQ(commands(kCdRetryNoWait), std::vector<u32>{kCdCmdReadN}) << "the read issued, a count of 0 too";
+    }
+}
+
+// The data events of a read: what each sector's transfers are, how the read ends and what
+// the end-of-read callback hears.
+TEST_F(CdRead, TheDataCallbackMovesSectorsAndEndsTheRead)
+{
+    struct Case {
+        const char* what;
+        u32 count, mode;
+        std::vector<u32> kinds;
+        u32 wrong_at;           // the event whose header names another sector (0: none)
+        u32 late_at;            // the event after which the count is past the limit (0: never)
+        u32 transfers;          // calls of the transfer
+        u32 restarts;           // restart messages
+        std::vector<u32> told;  // what the end-of-read callback heard
+        u32 remaining;
+    } cases[] = {
+        {"two sectors", 2, 0x00, {1, 1}, 0, 0, 4, 0, {2}, 0},
+        {"whole sectors", 2, 0x20, {1, 1}, 0, 0, 2, 0, {2}, 0},
+        {"no sectors", 0, 0x00, {1}, 0, 0, 0, 0, {2}, 0},
+        {"a wrong header", 2, 0x00, {1, 1, 1}, 1, 0, 6, 1, {2}, 0},
+        {"a drive error", 2, 0x00, {5, 1, 1}, 0, 0, 4, 1, {2}, 0},
+        {"the last sector late", 2, 0x00, {1, 1}, 0, 2, 4, 0, {5}, kFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g.forget_calls();
+        blanks = 100;
+        on_disc = kFirstSector;
+        g.put_word(kCdSyncCallback, kSavedSync);
+        g.put_word(kCdReadyCallback, kSavedReady);
+        request(c.count, c.mode);
+        for (u32 i = 0; i < c.kinds.size(); ++i) {
+            wrong = i + 1 == c.wrong_at ? 7 : 0;
+            if (i + 1 == c.late_at)
+                blanks = 100 + kCdReadTimeLimit + 1;
+            event(c.kinds[i]);
+            if (g.word(kCdReadRemaining) == c.count && i + 1 < c.kinds.size())
+                on_disc = kFirstSector;  // restarted: the drive reads from the first again
+        }
+        EXPECT_EQ(g.calls_of(kCdTransfer).size(), c.transfers);
+        u32 restarts = 0;
+        for (const auto& p : g.calls_of(kPutsStub))
+            restarts += p.a[0] == kCdReadRestartText;
+        EXPECT_EQ(restarts, c.restarts);
+        std::vector<u32> told;
+        for (const auto& t : g.calls_of(kReadCallbackAt)) {
+            told.push_back(t.a[0]);
+            EXPECT_EQ(t.a[1], kCdReadyResult);
+        }
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(g.word(kCdReadRemaining), c.remaining);
+        if (!c.told.empty()) {
+            // Ended: the slots as the request found them, the drive paused.
+            EXPECT_EQ(g.word(kCdSyncCallback), kSavedSync);
+            EXPECT_EQ(g.word(kCdReadyCallback), kSavedReady);
+            EXPECT_EQ(commands(kCdRetry).back(), kCdCmdPause);
+        } else {
+            EXPECT_EQ(g.word(kCdReadyCallback), kCdReadData);
+        }
+    }
+}
+
+// A 2048-byte read's sectors land one after the other from the base, the header not among
+// them; a header naming another sector is reported, its data still moved, and the restart
+// begins again at the base with a pause, the position and the mode.
+TEST_F(CdRead, ASectorsDataGoesAfterTheLastAndARestartBeginsAgain)
+{
+    request(3, 0x00);
+    g.m.fill(kReadBase, 3 * 2048 + 8, 0x00);
+    event(1);
+    event(1);
+    EXPECT_EQ(g.bytes(kReadBase, 2048), std::string(2048, static_cast<char>(0x40 + kFirstSector)));
+    EXPECT_EQ(g.bytes(kReadBase + 2048, 2048), std::string(2048, static_cast<char>(0x41 + kFirstSector)));
+    EXPECT_EQ(g.word(kCdReadDest), kReadBase + 2 * 2048);
+    g.forget_calls();
+    wrong = 3;
+    event(1);
+    ASSERT_GE(g.calls_of(kPutsStub).size(), 2u);
+    EXPECT_EQ(g.calls_of(kPutsStub)[0].a[0], kCdReadHeaderText);
+    EXPECT_EQ(g.bytes(kReadBase + 2 * 2048, 2048), std::string(2048, static_cast<char>(0x42 + kFirstSector)))
+        << "moved all the same";
+    EXPECT_EQ(g.calls_of(kPutsStub)[1].a[0], kCdReadRestartText);
+    EXPECT_EQ(commands(kCdRetry), (std::vector<u32>{kCdCmdPause, kCdCmdSetloc, kCdCmdSetmode}));
+    EXPECT_EQ(g.calls_of(kCdRetry)[1].a[1], kCdLastSetloc);
+    EXPECT_EQ(g.calls_of(kCdInterfaceReset).size(), 1u);
+    EXPECT_EQ(g.word(kCdReadDest), kReadBase);
+    EXPECT_EQ(g.word(kCdReadRemaining), 3u);
+    EXPECT_EQ(g.word(kCdReadNextSector), kFirstSector);
+}
+
+// The sync: the sectors to come, a stalled read restarted once (the total its answer), a
+// failed one restarted, the time limit -1 without a restart; mode 0 waits for the end; the
+// data side polled with the result address at the end.
+TEST_F(CdRead, TheSyncReportsRestartsAndTimesOut)
+{
+    struct Case {
+        const char* what;
+        u32 mode, remaining, last, now;
+        u32 v0, restarts;
+    } cases[] = {
+        {"reading", 1, 2, 100, 150, 2, 0},
+        {"stalled", 1, 2, 100, 161, 3, 1},
+        {"at the stall limit", 1, 2, 100, 160, 2, 0},
+        {"failed", 1, 0xFFFFFFFF, 100, 120, 3, 1},
+        {"done", 1, 0, 100, 120, 0, 0},
+        {"past the time limit", 1, 2, 100, 100 + kCdReadTimeLimit + 1, kFailed, 0},
+        {"waiting for the end", 0, 0, 100, 120, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        blanks = 100;
+        request(3, 0x00);
+        g.forget_calls();
+        g.put_word(kCdReadRemaining, c.remaining);
+        g.put_word(kCdReadLastTime, c.last);
+        blanks = c.now;
+        ASSERT_EQ(g.call(kCdReadSync, {c.mode, 0x80170000}), End::Returned);
+        EXPECT_EQ(g.r[kV0], c.v0);
+        EXPECT_EQ(commands(kCdRetryNoWait).size(), c.restarts) << "a restart's ReadN";
+        ASSERT_EQ(g.calls_of(kCdReadyWaitEntry).size(), 1u);
+        EXPECT_EQ(g.calls_of(kCdReadyWaitEntry)[0].a[0], 1u);
+        EXPECT_EQ(g.calls_of(kCdReadyWaitEntry)[0].a[1], 0x80170000u);
+    }
+}
+
+// The shell open: no command but the status query, the time limit moved to now, -1; its
+// message only in a count that is a multiple of 64.
+TEST_F(CdRead, TheShellOpenHoldsTheReadBack)
+{
+    for (u32 now : {128u, 129u, 191u, 192u}) {
+        SCOPED_TRACE(now);
+        g.forget_calls();
+        g.put_word(kCdLastStatus, kCdStatusShellOpen | 0x02);
+        blanks = now;
+        EXPECT_EQ(request(2, 0x00), 0u);
+        EXPECT_EQ(g.word(kCdReadRemaining), kFailed);
+        EXPECT_EQ(g.word(kCdReadStartTime), now);
+        EXPECT_EQ(commands(kCdRetryNoWait), std::vector<u32>{kCdCmdGetStat});
+        EXPECT_TRUE(commands(kCdRetry).empty());
+        const bool printed = !g.calls_of(kPutsStub).empty();
+        EXPECT_EQ(printed, now % 64 == 0);
+        if (printed) {
+            EXPECT_EQ(g.calls_of(kPutsStub)[0].a[0], kCdReadShellText);
+        }
     }
 }
 
