@@ -485,4 +485,60 @@ TEST_F(CdRead, TheShellOpenHoldsTheReadBack)
     }
 }
 
+// An interrupt at any block start of the data callback and the (re)start leaves what the run
+// without it left: reads that end, restart after an error or a wrong header, find the shell
+// open, and have their position refused on a restart.
+TEST_F(CdRead, EveryBlockStartResumes)
+{
+    struct Case {
+        u32 count, mode, status, refuse;
+        std::vector<u32> kinds;
+        u32 wrong_at, late_at;
+    } cases[] = {
+        {2, 0x00, 0x02, 0xFF, {1, 1}, 0, 0},       {2, 0x20, 0x22, 0xFF, {1, 1}, 0, 2},
+        {2, 0x00, 0x02, 0xFF, {1, 1, 1}, 1, 0},    {2, 0x00, 0x02, 0xFF, {5, 1, 1}, 0, 0},
+        {2, 0x00, 0x12, 0xFF, {}, 0, 0},            {2, 0x00, 0x02, kCdCmdSetloc, {5}, 0, 0},
+        {2, 0x00, 0x02, kCdCmdSetmode, {1}, 0, 0},
+    };
+    const auto run = [&](size_t i) {
+        const Case& c = cases[i];
+        g.forget_calls();
+        blanks = 64;
+        on_disc = kFirstSector;
+        refused = c.refuse;
+        g.put_word(kCdLastStatus, c.status);
+        g.put_bytes(kCdMode, std::string(1, '\0'));
+        g.put_word(kCdSyncCallback, kSavedSync);
+        g.put_word(kCdReadyCallback, kSavedReady);
+        std::string left = std::to_string(request(c.count, c.mode));
+        g.put_word(kCdLastStatus, 0x02);
+        for (u32 k = 0; k < c.kinds.size(); ++k) {
+            wrong = k + 1 == c.wrong_at ? 7 : 0;
+            if (k + 1 == c.late_at)
+                blanks = 64 + kCdReadTimeLimit + 1;
+            event(c.kinds[k]);
+            if (g.word(kCdReadRemaining) == c.count)
+                on_disc = kFirstSector;
+        }
+        left += g.bytes(kCdReadTotal, 44) + g.bytes(kCdSyncCallback, 8);
+        for (u32 retry : {kCdRetry, kCdRetryNoWait, kCdRetryComplete})
+            for (u32 command : commands(retry))
+                left += " " + std::to_string(command);
+        for (const auto& t : g.calls_of(kReadCallbackAt))
+            left += " told " + std::to_string(t.a[0]);
+        for (const auto& p : g.calls_of(kPutsStub))
+            left += " puts " + std::to_string(p.a[0]);
+        return left;
+    };
+    const std::vector<u32> starts{
+        0x800D0BC4, 0x800D0BD8, 0x800D0BF0, 0x800D0BFC, 0x800D0C04, 0x800D0C18, 0x800D0C24, 0x800D0C30, 0x800D0C44,
+        0x800D0C74, 0x800D0C7C, 0x800D0C94, 0x800D0C9C, 0x800D0CA4, 0x800D0CBC, 0x800D0CD0, 0x800D0CE4, 0x800D0CEC,
+        0x800D0D04, 0x800D0D14, 0x800D0D24, 0x800D0D34, 0x800D0D48, 0x800D0D68, 0x800D0D7C,
+        0x800D0DDC, 0x800D0DE4, 0x800D0DEC, 0x800D0DF8, 0x800D0E00, 0x800D0E0C, 0x800D0E18, 0x800D0E24, 0x800D0E2C,
+        0x800D0E44, 0x800D0E4C, 0x800D0E58, 0x800D0E68, 0x800D0E70, 0x800D0E80, 0x800D0E88, 0x800D0E9C, 0x800D0EA4,
+        0x800D0EBC, 0x800D0ECC, 0x800D0ED4, 0x800D0EE4, 0x800D0EEC, 0x800D0EF8, 0x800D0F0C, 0x800D0F28, 0x800D0F40,
+        0x800D0F4C};
+    EXPECT_EQ(check_resumes(g, starts, std::size(cases), run), std::vector<u32>{});
+}
+
 } // namespace

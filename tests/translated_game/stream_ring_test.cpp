@@ -463,6 +463,39 @@ TEST(StreamSectorReady, PlacesSectorsFrameByFrame)
     }
 }
 
+// An interrupt at any block start of the handler leaves what the run without it left. The
+// starts left out are those of the drive's own paths (the decoder's output busy, a status
+// that forbids the read, whole sectors, the transfers by DMA), which the disc's stream runs.
+TEST(StreamSectorReady, EveryBlockStartResumes)
+{
+    GameMachine g;
+    const auto run = [&](size_t i) {
+        const HandlerCase& c = kHandlerCases[i];
+        HandlerRig rig(g, c);
+        for (const Fed& f : c.fed)
+            rig.feed(f.sector);
+        std::string left = g.bytes(kRing, kStreamRecordBytes * kSlots) + g.bytes(kStreamWriteSlot, 12);
+        left += std::to_string(g.word(kStreamEvent)) + " " + std::to_string(g.calls_of(kFrameCallbackAt).size()) +
+                " " + std::to_string(g.calls_of(kEndCallbackAt).size());
+        for (u32 slot = 0; slot < kSlots; ++slot)
+            left += g.bytes(data_slot(slot), 16);
+        return left;
+    };
+    const std::vector<u32> starts{
+        0x800D1670, 0x800D1684, 0x800D16A4, 0x800D16B8, 0x800D16C8, 0x800D16D4, 0x800D16E8, 0x800D16F0, 0x800D171C,
+        0x800D1724, 0x800D179C, 0x800D17F4, 0x800D1808, 0x800D1828, 0x800D1830, 0x800D1858, 0x800D1864, 0x800D1878,
+        0x800D18D0, 0x800D18E0, 0x800D18F0, 0x800D18FC, 0x800D1904, 0x800D1914, 0x800D1930, 0x800D1948, 0x800D195C,
+        0x800D196C, 0x800D198C, 0x800D19A8, 0x800D19B0, 0x800D19D4, 0x800D19E0, 0x800D1A00, 0x800D1A2C, 0x800D1A34,
+        0x800D1A3C, 0x800D1A5C, 0x800D1A70, 0x800D1A8C, 0x800D1A94, 0x800D1A9C, 0x800D1AB4, 0x800D1AC0, 0x800D1B18,
+        0x800D1B28, 0x800D1B74, 0x800D1BA0, 0x800D1BBC, 0x800D1BD0, 0x800D1BE8, 0x800D1C08, 0x800D1C1C, 0x800D1C40,
+        0x800D1C60, 0x800D1C70, 0x800D1C94, 0x800D1CA8, 0x800D1CC8, 0x800D1D00, 0x800D1D10, 0x800D1D18, 0x800D1D2C,
+        0x800D1D40, 0x800D1D4C, 0x800D1D54, 0x800D1D64, 0x800D1D78, 0x800D1D7C, 0x800D1D88, 0x800D1D98, 0x800D1DA8,
+        0x800D1DB0, 0x800D1DCC};
+    EXPECT_EQ(check_resumes(g, starts, std::size(kHandlerCases), run),
+              (std::vector<u32>{0x800D1684, 0x800D16A4, 0x800D16E8, 0x800D179C, 0x800D1830, 0x800D1B74, 0x800D1C1C,
+                                0x800D1CA8}));
+}
+
 // Turned away before the sector is read: a frame's last still in flight, the decoder's output
 // busy (deferred), a drive error, a status that forbids the read; the drive's request
 // register untouched in each, the ring unchanged.
