@@ -111,6 +111,8 @@ inline constexpr u32 kPadChangeClearStub = kernel_call_stub(kVectorB0, 0x5B);
 inline constexpr u32 kHeapInitStub = kernel_call_stub(kVectorA0, 0x39);
 inline constexpr u32 kOpenEventStub = kernel_call_stub(kVectorB0, 0x08);
 inline constexpr u32 kEnableEventStub = kernel_call_stub(kVectorB0, 0x0C);
+// The CD library's tests read its events' state through this one.
+inline constexpr u32 kTestEventStub = kernel_call_stub(kVectorB0, 0x0B);
 
 // ---- Critical sections (SYSCALL 1 and 2), four instructions each ----
 #define GAME_ENTRY_kEnterCriticalSection GAME_AT(800D6744)

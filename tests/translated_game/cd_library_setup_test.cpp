@@ -25,9 +25,6 @@ constexpr u32 kV0 = 2;
 constexpr u32 kRecord = 0x80100001;  // any byte address
 constexpr u32 kPosition = 0x80100011;
 constexpr u32 kFailed = 0xFFFFFFFF;
-constexpr u32 kOpenEventStub = 0x800D6664;
-constexpr u32 kTestEventStub = 0x800D6694;
-constexpr u32 kEnableEventStub = 0x800D66A4;
 constexpr u32 kEventMarkOnly = 0x2000;
 
 // A double answering `values` in turn (the last repeats).
