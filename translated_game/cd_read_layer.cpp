@@ -254,6 +254,17 @@ bool past(u32 start, u32 limit, u32 now)
         r[A0] = kVsyncCount;                                                                               \
         CALL(kVsync, resume)
 
+// From `count_at` the count read, and at `test_at` tested against the request's time limit:
+// within it the read goes on at `within`.
+#define CD_READ_WITHIN_LIMIT(count_at, test_at, within)                                                    \
+    RESUME(count_at)                                                                                       \
+        CD_COUNT(test_at);                                                                                 \
+    RESUME(test_at)                                                                                        \
+        RUN(1);                                                                                            \
+        r[V1] = LOAD32(kCdReadStartTime);                                                                  \
+        RUN(4);                                                                                            \
+        GOTO_IF(!past(r[V1], kCdReadTimeLimit, r[V0]), within);
+
 // ---- The data callback: a0 the event kind, a1 its result bytes (s0) ----
 GAME_ROUTINE(kCdReadData, 124, 0x800D0BC4, 0x800D0BD8, 0x800D0BF0, 0x800D0BFC, 0x800D0C04, 0x800D0C18, 0x800D0C24,
              0x800D0C30, 0x800D0C44, 0x800D0C74, 0x800D0C7C, 0x800D0C94, 0x800D0C9C, 0x800D0CA4, 0x800D0CBC,
@@ -334,14 +345,8 @@ GAME_ROUTINE(kCdReadData, 124, 0x800D0BC4, 0x800D0BD8, 0x800D0BF0, 0x800D0BFC, 0
         RUN(2);
         r[A0] = 1;
         CALL(kCdReadStart, 0x800D0C9C);
-    RESUME(0x800D0C9C)
-        // Over 1200 counts since the request: the read ends as failed.
-        CD_COUNT(0x800D0CA4);
-    RESUME(0x800D0CA4)
-        RUN(1);
-        r[V1] = LOAD32(kCdReadStartTime);
-        RUN(4);
-        GOTO_IF(!past(r[V1], kCdReadTimeLimit, r[V0]), 0x800D0CD0);
+    // Over 1200 counts since the request: the read ends as failed.
+    CD_READ_WITHIN_LIMIT(0x800D0C9C, 0x800D0CA4, 0x800D0CD0)
     RESUME(0x800D0CBC)
         RUN(2);
         STORE32(kCdReadRemaining, 0xFFFFFFFF);
@@ -352,13 +357,7 @@ GAME_ROUTINE(kCdReadData, 124, 0x800D0BC4, 0x800D0BD8, 0x800D0BF0, 0x800D0BFC, 0
         r[V0] = LOAD32(kCdReadRemaining);
         RUN(3);
         GOTO_IF(r[V0] == 0, 0x800D0D04);
-    RESUME(0x800D0CE4)
-        CD_COUNT(0x800D0CEC);
-    RESUME(0x800D0CEC)
-        RUN(1);
-        r[V1] = LOAD32(kCdReadStartTime);
-        RUN(4);
-        GOTO_IF(!past(r[V1], kCdReadTimeLimit, r[V0]), 0x800D0D68);
+    CD_READ_WITHIN_LIMIT(0x800D0CE4, 0x800D0CEC, 0x800D0D68)
     RESUME(0x800D0D04)
         // The end: both slots as they were, the drive paused, the end-of-read callback told 2
         // (complete) or 5.
@@ -613,13 +612,7 @@ GAME_ROUTINE(kCdReadSync, 51, 0x800D10C0, 0x800D10C8, 0x800D10E0, 0x800D10E8, 0x
         RUN(2);
         r[S0] = r[A0];
         r[S1] = r[A1];
-    RESUME(0x800D10C0)
-        CD_COUNT(0x800D10C8);
-    RESUME(0x800D10C8)
-        RUN(1);
-        r[V1] = LOAD32(kCdReadStartTime);
-        RUN(4);
-        GOTO_IF(!past(r[V1], kCdReadTimeLimit, r[V0]), 0x800D10E8);
+    CD_READ_WITHIN_LIMIT(0x800D10C0, 0x800D10C8, 0x800D10E8)
     RESUME(0x800D10E0)
         RUN(2);
         r[S2] = 0xFFFFFFFF;  // in the jump's delay slot

@@ -72,6 +72,21 @@ u32 shifted_one(u32 amount)
         STORE32(kStreamWriteSlot, r[V0]);                                                                  \
         STORE16(r[S0] + kStreamStatus, kSlotFree)
 
+// The range over: the start-frame wait again, the end callback if there is one (called at
+// `call`), the outcome `code` for the common tail (from `after`).
+#define STREAM_RANGE_ENDS(call, after, code)                                                               \
+        STORE32(kStreamWaitStart, 1);                                                                      \
+        r[V0] = LOAD32(kStreamEndCallback);                                                                \
+        RUN(3);                                                                                            \
+        GOTO_IF(r[V0] == 0, after);                                                                        \
+    RESUME(call)                                                                                           \
+        RUN(2);                                                                                            \
+        CALL(r[V0], after);                                                                                \
+    RESUME(after)                                                                                          \
+        RUN(2);                                                                                            \
+        r[A3] = code;                                                                                      \
+        GOTO(0x800D1D2C)
+
 // The memory image's sector at its index, plus `offset` bytes (v0 the image, v1 the index).
 #define STREAM_MEM_SECTOR(offset) (r[V0] + kStreamSectorBytes * r[V1] + (offset))
 
@@ -289,17 +304,7 @@ GAME_ROUTINE(kStreamSectorReady, 482, 0x800D1670, 0x800D1684, 0x800D16A4, 0x800D
     RESUME(0x800D19E0)
         STREAM_DISCARD_FRAME(0x800D1A00);
         RUN(1);
-        STORE32(kStreamWaitStart, 1);
-        r[V0] = LOAD32(kStreamEndCallback);
-        RUN(3);
-        GOTO_IF(r[V0] == 0, 0x800D1A34);
-    RESUME(0x800D1A2C)
-        RUN(2);
-        CALL(r[V0], 0x800D1A34);
-    RESUME(0x800D1A34)
-        RUN(2);
-        r[A3] = kStreamRangeEndCode;
-        GOTO(0x800D1D2C);
+        STREAM_RANGE_ENDS(0x800D1A2C, 0x800D1A34, kStreamRangeEndCode);
     RESUME(0x800D1A3C)
         // The room before the ring's last slot (unsigned).
         RUN(1);
@@ -317,17 +322,7 @@ GAME_ROUTINE(kStreamSectorReady, 482, 0x800D1670, 0x800D1684, 0x800D16A4, 0x800D
         // No end frame: a wrap marker ends the pass.
         RUN(1);
         STORE16(r[S0] + kStreamStatus, kSlotWrap);
-        STORE32(kStreamWaitStart, 1);
-        r[V0] = LOAD32(kStreamEndCallback);
-        RUN(3);
-        GOTO_IF(r[V0] == 0, 0x800D1A94);
-    RESUME(0x800D1A8C)
-        RUN(2);
-        CALL(r[V0], 0x800D1A94);
-    RESUME(0x800D1A94)
-        RUN(2);
-        r[A3] = kStreamPassEndCode;
-        GOTO(0x800D1D2C);
+        STREAM_RANGE_ENDS(0x800D1A8C, 0x800D1A94, kStreamPassEndCode);
     RESUME(0x800D1A9C)
         // Slot 0 taken: the sector dropped.
         RUN(1);
