@@ -494,11 +494,12 @@ TEST_F(CdRead, EveryBlockStartResumes)
         u32 count, mode, status, refuse;
         std::vector<u32> kinds;
         u32 wrong_at, late_at;
+        u8 drive_mode;
     } cases[] = {
-        {2, 0x00, 0x02, 0xFF, {1, 1}, 0, 0},       {2, 0x20, 0x22, 0xFF, {1, 1}, 0, 2},
-        {2, 0x00, 0x02, 0xFF, {1, 1, 1}, 1, 0},    {2, 0x00, 0x02, 0xFF, {5, 1, 1}, 0, 0},
-        {2, 0x00, 0x12, 0xFF, {}, 0, 0},            {2, 0x00, 0x02, kCdCmdSetloc, {5}, 0, 0},
-        {2, 0x00, 0x02, kCdCmdSetmode, {1}, 0, 0},
+        {2, 0x00, 0x02, 0xFF, {1, 1}, 0, 0, 0},       {2, 0x20, 0x22, 0xFF, {1, 1}, 0, 2, 0},
+        {2, 0x00, 0x02, 0xFF, {1, 1, 1}, 1, 0, 0},    {2, 0x00, 0x02, 0xFF, {5, 1, 1}, 0, 0, 0},
+        {2, 0x00, 0x12, 0xFF, {}, 0, 0, 0},            {2, 0x00, 0x02, kCdCmdSetloc, {5}, 0, 0, 0},
+        {2, 0x00, 0x02, kCdCmdSetmode, {1}, 0, 0, 0}, {1, 0x00, 0x02, 0xFF, {1}, 0, 0, 0x20},
     };
     const auto run = [&](size_t i) {
         const Case& c = cases[i];
@@ -507,7 +508,7 @@ TEST_F(CdRead, EveryBlockStartResumes)
         on_disc = kFirstSector;
         refused = c.refuse;
         g.put_word(kCdLastStatus, c.status);
-        g.put_bytes(kCdMode, std::string(1, '\0'));
+        g.put_bytes(kCdMode, std::string(1, static_cast<char>(c.drive_mode)));
         g.put_word(kCdSyncCallback, kSavedSync);
         g.put_word(kCdReadyCallback, kSavedReady);
         std::string left = std::to_string(request(c.count, c.mode));
