@@ -47,6 +47,7 @@ constexpr u32 kRingEnd = kRing + kStreamSectorBytes * kSlots;
 // status given, the rest of each record and the bytes past the ring marked.
 void lay_ring(GameMachine& g, const std::vector<u16>& statuses)
 {
+    g.m.fill(kRing, kRingEnd - kRing, 0);  // nothing an earlier case left
     ASSERT_EQ(g.call(kStreamRingSetUp, {kRing, kSlots}), End::Returned);
     for (u32 i = 0; i < kSlots; ++i) {
         g.put_half(record(i), i < statuses.size() ? statuses[i] : 0);
