@@ -19,6 +19,9 @@
 //     (mode 0), called once a field by the main loop of counted_waits.c, on the game harness
 //     with the interrupt manager and its vertical-blank layer installed and the words of the
 //     routine's poll loop in the game image, as the game's own text holds its loop.
+// Each row runs twice: as the machine's own hooks stand, and (program_hooks/...) with the
+// program's start-up hooks of the diagnostics installed, whose recorder sees every dispatch,
+// as the program runs.
 // The guests run interpreted, as code the machine holds no translation for. The machine's
 // construction and the disc's making are not timed, nor is anything recorded per dispatch.
 #include <benchmark/benchmark.h>
@@ -33,7 +36,10 @@
 #include "runtime/core/interrupts.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/loop_passes.h"
+#include "runtime/core/machine_hooks.h"
 #include "runtime/core/psx_cycles.h"
+#include "runtime/core/wait_passes.h"
+#include "runtime/diag/trace/diag_install.h"
 #include "runtime/disc/cdrom.h"
 #include "runtime/gpu/gpu.h"
 #include "runtime/render/gpu_render.h"
@@ -320,5 +326,29 @@ void BM_TranslatedVsync(benchmark::State& state)
     state.counters["loop_passes_counted"] = static_cast<double>(loop_passes);
 }
 BENCHMARK(BM_TranslatedVsync)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A row with the program's start-up hooks of the diagnostics installed; the machine's own
+// are back after it.
+void program_hooks(benchmark::State& state, void (*row)(benchmark::State&))
+{
+    const MachineHooks hooks = g_machine_hooks;
+    const PsxWaitPassObserver observer = g_wait_pass_observer;
+    diag_install_machine_hooks();
+    row(state);
+    g_machine_hooks = hooks;
+    g_wait_pass_observer = observer;
+}
+BENCHMARK_CAPTURE(program_hooks, PollLoop, BM_PollLoop)->ArgName("ram")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(program_hooks, CountedWait, BM_CountedWait)
+    ->ArgName("shape")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(program_hooks, GpuListPerField, BM_GpuListPerField)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(program_hooks, GpuListCountedWait, BM_GpuListCountedWait)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(program_hooks, IntroShell, BM_IntroShell)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(program_hooks, TranslatedVsync, BM_TranslatedVsync)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
