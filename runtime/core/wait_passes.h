@@ -18,8 +18,10 @@
 // (the snapshot, rewind and self-check polls and the debug server's turn) are added to the
 // clock and to every count the passes move (the checks' fast exits, I/O accesses, stores,
 // dispatches; the devices' own counts of reads by making those reads), and the next pass
-// runs as usual. Anything that watches dispatches, stores or I/O, a handler running, an
-// interrupt due, lockstep, data shards or exact stepping keeps every pass run.
+// runs as usual. The diagnostics' recorder, which sees every dispatch, is handed the counted
+// passes' dispatches (PsxWaitPassObserver). Anything else that watches dispatches, stores or
+// I/O, a handler running, an interrupt due, lockstep, data shards or exact stepping keeps
+// every pass run.
 #pragma once
 
 #include "runtime/core/cpu_state.h"

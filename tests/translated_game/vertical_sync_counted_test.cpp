@@ -1,12 +1,13 @@
 // The vertical-sync routine's waits with their poll passes counted (loop_passes.h) leave
-// exactly what running every pass leaves. A game's main loop (guest/counted_waits.c, mode 1,
-// interpreted) calls the translated routine once a field to wait for the next blank, on the
-// installed interrupt manager, with the words of the wait's poll loop in the game image as
-// the game's text holds them; it runs a few fields with counting off and on from the same
-// start: every snapshot section, count, delivery, the dispatch log and how the run ended must
-// be the same (machine_leaves.h), and the run with counting must really have counted passes.
-// The waits end on the blank, or, with the library's blank handler removed, when their polls
-// run out: then a count must leave on exactly the pass where the polls end.
+// exactly what running every pass leaves. A game's main loop (mode 1 of
+// tests/translated_bios/guest/counted_waits.c, interpreted) calls the translated routine once
+// a field to wait for the next blank, on the installed interrupt manager, with the words of
+// the wait's poll loop in the game image as the game's text holds them; it runs a few fields
+// with counting off and on from the same start: every snapshot section, count, delivery, the
+// dispatch log and how the run ended must be the same (machine_leaves.h), and the run with
+// counting must really have counted passes. The waits end on the blank, or, with the
+// library's blank handler removed, when their polls run out: then a count must leave on
+// exactly the pass where the polls end.
 #include <gtest/gtest.h>
 
 #include <ostream>
