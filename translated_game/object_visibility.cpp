@@ -1,0 +1,224 @@
+// Visibility and the 13 draw lists: the window tests of an object's whole-pixel position
+// against the camera (layer 0's scroll position), the visibility update that clears the
+// visible flag and, inside its window, sets it and queues the object, the queueing into the
+// list of the object's draw layer (a full list drops it without a word) and the lists' reset.
+// Every bound is strict and the tests stop at the first that fails: x low, x high, y low,
+// y high.
+#include "runtime/core/translated_kit.h"
+#include "translated_game/object_addresses.h"
+
+using namespace kit;
+using namespace game;
+
+namespace {
+
+bool less(u32 a, u32 b)
+{
+    return static_cast<i32>(a) < static_cast<i32>(b);
+}
+
+} // namespace
+
+// obj_on_screen: camx - 56 < x < camx + 376, camy - 56 < y < camy + 296, the camera signed.
+GAME_ROUTINE(kObjOnScreen, 22, not_taken(0x801047E8), not_taken(0x801047F4), not_taken(0x8010480C), label(0x80104818))
+{
+    ROUTINE_BEGIN
+        r[V1] = LOAD16S(r[A0] + kObjXPixel);
+        RUN(1);
+        r[V0] = LOAD16S(kCameraX);
+        RUN(5);
+        r[A1] = r[V0] - 56;
+        r[V0] += 376;
+        GOTO_IF(!less(r[A1], r[V1]), 0x80104818);
+    NOT_TAKEN(0x801047E8)
+        RUN(3);
+        GOTO_IF(!less(r[V1], r[V0]), 0x80104818);
+    NOT_TAKEN(0x801047F4)
+        r[V1] = LOAD16S(r[A0] + kObjYPixel);
+        r[V0] = LOAD16S(kCameraY);
+        RUN(4);
+        r[A1] = r[V0] - 56;
+        r[V0] += 296;
+        GOTO_IF(!less(r[A1], r[V1]), 0x80104818);
+    NOT_TAKEN(0x8010480C)
+        RUN(3);
+        r[V0] = less(r[V1], r[V0]) ? 1 : 0;
+        RETURN();
+    LABEL(0x80104818)
+        RUN(2);
+        r[V0] = 0;
+        RETURN();
+    ROUTINE_END
+}
+
+// obj_on_screen_margin: camx - mx < x < camx + 320 + mx and the same with camy, my and 240,
+// the margins the low halves of a1 and a2, signed.
+GAME_ROUTINE(kObjOnScreenMargin, 27, not_taken(0x8010484C), not_taken(0x8010485C), not_taken(0x80104878),
+             label(0x80104884))
+{
+    ROUTINE_BEGIN
+        RUN(1);
+        r[V1] = LOAD16S(r[A0] + kObjXPixel);
+        r[V0] = LOAD16S(kCameraX);
+        RUN(8);
+        r[A1] = sext16(r[A1]);
+        r[A2] = sext16(r[A2]);
+        r[T0] = r[V0] - r[A1];
+        r[V0] += r[A1];
+        GOTO_IF(!less(r[T0], r[V1]), 0x80104884);
+    NOT_TAKEN(0x8010484C)
+        RUN(4);
+        r[V0] += 320;
+        GOTO_IF(!less(r[V1], r[V0]), 0x80104884);
+    NOT_TAKEN(0x8010485C)
+        r[V1] = LOAD16S(r[A0] + kObjYPixel);
+        r[V0] = LOAD16S(kCameraY);
+        RUN(5);
+        r[T0] = r[V0] - r[A2];
+        r[V0] += r[A2];
+        GOTO_IF(!less(r[T0], r[V1]), 0x80104884);
+    NOT_TAKEN(0x80104878)
+        RUN(3);
+        r[V0] = less(r[V1], r[V0] + 240) ? 1 : 0;
+        RETURN();
+    LABEL(0x80104884)
+        RUN(2);
+        r[V0] = 0;
+        RETURN();
+    ROUTINE_END
+}
+
+// A visibility update's window on one axis: lo = the camera half (unsigned) less `back`,
+// truncated to signed 16 bits; inside when lo < p < lo + span. p in v1, lo + span in v0.
+#define WINDOW_LOW(camera, pixel, back, span)                                                                  \
+    r[V0] = LOAD16U(camera);                                                                                   \
+    r[V1] = LOAD16S(r[A0] + (pixel));                                                                          \
+    RUN(4);                                                                                                    \
+    r[V0] = sext16(r[V0] - (back));                                                                            \
+    r[T0] = less(r[V0], r[V1]) ? 1 : 0;                                                                        \
+    r[V0] += (span)
+
+// The rest of a visibility update: the flag set to 1 and the object queued (the store in the
+// call's delay slot), then back. 24-byte frame, ra at +16.
+#define VISIBLE_QUEUE(call, back)                                                                              \
+    NOT_TAKEN(call)                                                                                            \
+        RUN(1);                                                                                                \
+        STORE8(r[A0] + kObjVisible, 1);                                                                        \
+        CALL(kObjDrawQueue, back);                                                                             \
+    RESUME(back)                                                                                               \
+        r[RA] = LOAD32(r[SP] + 16);                                                                            \
+        RUN(3);                                                                                                \
+        r[SP] += 24;                                                                                           \
+        RETURN();
+
+// obj_visible_update: camx - 32 < x < camx + 352 and the same span of 384 on y, the camera
+// read unsigned.
+GAME_ROUTINE(kObjVisibleUpdate, 33, not_taken(0x80104A98), not_taken(0x80104AA4), not_taken(0x80104AC8),
+             not_taken(0x80104AD4), 0x80104ADC)
+{
+    ROUTINE_BEGIN
+        RUN(1);
+        r[SP] -= 24;
+        STORE32(r[SP] + 16, r[RA]);
+        STORE8(r[A0] + kObjVisible, 0);
+        RUN(1);
+        WINDOW_LOW(kCameraX, kObjXPixel, 32, 384);
+        RUN(2);
+        GOTO_IF(r[T0] == 0, 0x80104ADC);
+    NOT_TAKEN(0x80104A98)
+        RUN(3);
+        GOTO_IF(!less(r[V1], r[V0]), 0x80104ADC);
+    NOT_TAKEN(0x80104AA4)
+        RUN(1);
+        WINDOW_LOW(kCameraY, kObjYPixel, 32, 384);
+        RUN(2);
+        GOTO_IF(r[T0] == 0, 0x80104ADC);
+    NOT_TAKEN(0x80104AC8)
+        RUN(3);
+        GOTO_IF(!less(r[V1], r[V0]), 0x80104ADC);
+    VISIBLE_QUEUE(0x80104AD4, 0x80104ADC)
+    ROUTINE_END
+}
+
+// obj_visible_update_margin: lo = camera - a1, the span 320 + 2m on both axes (m = the low
+// half of a1, signed).
+GAME_ROUTINE(kObjVisibleUpdateMargin, 38, not_taken(0x80104B30), not_taken(0x80104B3C), not_taken(0x80104B60),
+             not_taken(0x80104B6C), 0x80104B74)
+{
+    ROUTINE_BEGIN
+        RUN(1);
+        r[SP] -= 24;
+        STORE32(r[SP] + 16, r[RA]);
+        STORE8(r[A0] + kObjVisible, 0);
+        RUN(6);
+        r[A3] = 2 * sext16(r[A1]) + 320;
+        WINDOW_LOW(kCameraX, kObjXPixel, r[A1], r[A3]);
+        RUN(2);
+        GOTO_IF(r[T0] == 0, 0x80104B74);
+    NOT_TAKEN(0x80104B30)
+        RUN(3);
+        GOTO_IF(!less(r[V1], r[V0]), 0x80104B74);
+    NOT_TAKEN(0x80104B3C)
+        RUN(1);
+        WINDOW_LOW(kCameraY, kObjYPixel, r[A1], r[A3]);
+        RUN(2);
+        GOTO_IF(r[T0] == 0, 0x80104B74);
+    NOT_TAKEN(0x80104B60)
+        RUN(3);
+        GOTO_IF(!less(r[V1], r[V0]), 0x80104B74);
+    VISIBLE_QUEUE(0x80104B6C, 0x80104B74)
+    ROUTINE_END
+}
+
+// obj_draw_queue: into list +38 (255 for 12) when its count is below its capacity, both
+// signed bytes: the address stored at the count's slot, then the count raised.
+GAME_ROUTINE(kObjDrawQueue, 32, not_taken(0x80104B98), label(0x80104B9C), not_taken(0x80104BC8), label(0x80104BFC))
+{
+    ROUTINE_BEGIN
+        r[V1] = LOAD8U(r[A0] + kObjDrawLayer);
+        RUN(4);
+        r[V0] = kDrawLayerLast;
+        GOTO_IF(r[V1] != r[V0], 0x80104B9C);
+    NOT_TAKEN(0x80104B98)
+        RUN(1);
+        r[V1] = kDrawLists - 1;
+    LABEL(0x80104B9C)
+        RUN(2);
+        r[V0] = LOAD8S(kDrawListCounts + r[V1]);
+        RUN(2);
+        r[A2] = LOAD8S(kDrawListCaps + r[V1]);
+        RUN(5);
+        GOTO_IF(!less(r[V0], r[A2]), 0x80104BFC);
+    NOT_TAKEN(0x80104BC8)
+        RUN(3);
+        r[A1] = LOAD32(kDrawListPtrs + 4 * r[V1]);
+        RUN(3);
+        STORE32(r[A1] + 4 * r[V0], r[A0]);
+        RUN(3);
+        STORE8(kDrawListCounts + r[V1], r[V0] + 1);
+        RUN(1);
+        r[V0] += 1;
+    LABEL(0x80104BFC)
+        RUN(2);
+        RETURN();
+    ROUTINE_END
+}
+
+// draw_lists_clear: the 13 counts set to 0 in ascending order; the arrays are not touched.
+GAME_ROUTINE(kDrawListsClear, 12, label(0x80104C14), not_taken(0x80104C2C))
+{
+    ROUTINE_BEGIN
+        RUN(4);
+        r[V1] = kDrawListCounts;
+        r[V0] = 0;
+    LABEL(0x80104C14)
+        RUN(1);
+        STORE8(r[V1] + r[V0], 0);
+        RUN(4);
+        r[V0] += 1;
+        GOTO_IF(r[V0] < kDrawLists, 0x80104C14);
+    NOT_TAKEN(0x80104C2C)
+        RUN(2);
+        RETURN();
+    ROUTINE_END
+}
