@@ -196,4 +196,19 @@ std::string movie_frame_bytes(const MovieFrame& frame)
     return out;
 }
 
+std::string anim_script_bytes(const std::vector<AnimEntry>& entries)
+{
+    std::string out;
+    for (const AnimEntry& e : entries)
+        out += le16(e.frame) + std::string{static_cast<char>(e.duration), static_cast<char>(e.param)};
+    return out;
+}
+
+std::string spawn_entry_bytes(const SpawnEntry& entry)
+{
+    return std::string{static_cast<char>(entry.flag), static_cast<char>(entry.kind), static_cast<char>(entry.param),
+                       static_cast<char>(entry.routine)} +
+           le16(static_cast<u16>(entry.x)) + le16(static_cast<u16>(entry.y));
+}
+
 } // namespace gametest
