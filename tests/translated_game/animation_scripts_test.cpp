@@ -205,7 +205,8 @@ TEST(AnimationScripts, AdvanceResumedAtItsReturn)
     EXPECT_EQ(check_resumes(g, {0x80104998}, std::size(steps), run), std::vector<u32>{});
 }
 
-// obj_anim_set's one block with loads untimed: 20 instructions less its five loads.
+// obj_anim_set's one block with loads untimed: 20 instructions less its six loads (bank byte,
+// bank, script, frame value, duration, parameter).
 TEST(AnimationScripts, SetCostsItsBlock)
 {
     GameMachine g;
@@ -213,7 +214,7 @@ TEST(AnimationScripts, SetCostsItsBlock)
     g.time_loads(false);
     for (int warm = 0; warm < 2; ++warm)
         ASSERT_EQ(g.call(kObjAnimSet, {kObject, kAnimation}), End::Returned);
-    EXPECT_EQ(g.cycles(), instructions_of({{kObjAnimSet, kObjAnimSetAt}}) - 5);
+    EXPECT_EQ(g.cycles(), instructions_of({{kObjAnimSet, kObjAnimSetAt}}) - 6);
 }
 
 } // namespace

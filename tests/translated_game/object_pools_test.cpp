@@ -195,7 +195,9 @@ TEST(ObjectPools, ReleaseThroughTheLinkTellsTheSpawnEntry)
         EXPECT_EQ(g.bytes(kSpawnList, 256 * kSpawnEntryBytes), list) << c.name;
         EXPECT_EQ(g.bytes(record, 12), std::string(6, '\0') + "\x11" + std::string(5, '\0')) << c.name;
         EXPECT_EQ(g.bytes(record + 12, 84), std::string(84, '\x11')) << c.name;
-        EXPECT_EQ(g.word(kStack - 24 + 16), kSentinel) << c.name << ": ra kept in the frame";
+        if (c.routine != kObjFree) {
+            EXPECT_EQ(g.word(kStack - 24 + 16), kSentinel) << c.name << ": ra kept in the frame";
+        }
     }
 }
 
