@@ -45,6 +45,10 @@ bool less(u32 a, u32 b)
     r[A0] = r[S0];                                                                                             \
     CALL(kObjSetVelocityDir, back)
 
+// s0 to s7 kept in obj_arc_aim's frame from +32.
+#define SAVE_S(i) STORE32(r[SP] + 32 + 4 * (i), r[S0 + (i)]);
+#define LOAD_S(i) r[S0 + (i)] = LOAD32(r[SP] + 32 + 4 * (i));
+
 // obj_arc_aim: a0 = O, a1 = T, a2 = the speed in bits 8-23, a3 = ay. 72-byte frame with s0-s7
 // at +32 to +60, fp at +64 and ra at +68. s0 O, s1 T, s2 the speed word, s3 ay, s4 the
 // horizontal distance (then sdx), s5 the vertical one (then sdy), s6 the direction d (a full
@@ -57,14 +61,7 @@ GAME_ROUTINE(kObjArcAim, 157, 0x80105228, 0x80105234, 0x80105238, 0x80105258, 0x
     ROUTINE_BEGIN
         RUN(1);
         r[SP] -= 72;
-        STORE32(r[SP] + 32, r[S0]);
-        STORE32(r[SP] + 36, r[S1]);
-        STORE32(r[SP] + 40, r[S2]);
-        STORE32(r[SP] + 44, r[S3]);
-        STORE32(r[SP] + 48, r[S4]);
-        STORE32(r[SP] + 52, r[S5]);
-        STORE32(r[SP] + 56, r[S6]);
-        STORE32(r[SP] + 60, r[S7]);
+        REPEAT(8, SAVE_S)
         STORE32(r[SP] + 64, r[FP]);
         STORE32(r[SP] + 68, r[RA]);
         RUN(4);
@@ -190,14 +187,7 @@ GAME_ROUTINE(kObjArcAim, 157, 0x80105228, 0x80105234, 0x80105238, 0x80105258, 0x
         r[V0] = r[S6] & 0xFF;
         r[RA] = LOAD32(r[SP] + 68);
         r[FP] = LOAD32(r[SP] + 64);
-        r[S7] = LOAD32(r[SP] + 60);
-        r[S6] = LOAD32(r[SP] + 56);
-        r[S5] = LOAD32(r[SP] + 52);
-        r[S4] = LOAD32(r[SP] + 48);
-        r[S3] = LOAD32(r[SP] + 44);
-        r[S2] = LOAD32(r[SP] + 40);
-        r[S1] = LOAD32(r[SP] + 36);
-        r[S0] = LOAD32(r[SP] + 32);
+        REPEAT(8, LOAD_S)
         RUN(2);
         r[SP] += 72;
         RETURN();

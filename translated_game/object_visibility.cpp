@@ -98,77 +98,56 @@ GAME_ROUTINE(kObjOnScreenMargin, 27, not_taken(0x8010484C), not_taken(0x8010485C
     r[T0] = less(r[V0], r[V1]) ? 1 : 0;                                                                        \
     r[V0] += (span)
 
-// The rest of a visibility update: the flag set to 1 and the object queued (the store in the
-// call's delay slot), then back. 24-byte frame, ra at +16.
-#define VISIBLE_QUEUE(call, back)                                                                              \
-    NOT_TAKEN(call)                                                                                            \
-        RUN(1);                                                                                                \
-        STORE8(r[A0] + kObjVisible, 1);                                                                        \
-        CALL(kObjDrawQueue, back);                                                                             \
-    RESUME(back)                                                                                               \
-        r[RA] = LOAD32(r[SP] + 16);                                                                            \
-        RUN(3);                                                                                                \
-        r[SP] += 24;                                                                                           \
-        RETURN();
+// A visibility update: the flag cleared (24-byte frame, ra at +16), the window's four tests
+// (lo below `back` the camera, `span` wide on both axes) leaving at `out` on the first that
+// fails, then the flag set to 1 and the object queued (the store in the call's delay slot);
+// `out` is also the call's return. `SET_UP` forms what the window needs in the entry block
+// of `set_up_run` instructions.
+#define VISIBLE_UPDATE(entry, length, set_up_run, SET_UP, back, span, x_high, y_low, y_high, call, out)       \
+    GAME_ROUTINE(entry, length, not_taken(x_high), not_taken(y_low), not_taken(y_high), not_taken(call), out)  \
+    {                                                                                                          \
+        ROUTINE_BEGIN                                                                                          \
+            RUN(1);                                                                                            \
+            r[SP] -= 24;                                                                                       \
+            STORE32(r[SP] + 16, r[RA]);                                                                        \
+            STORE8(r[A0] + kObjVisible, 0);                                                                    \
+            RUN(set_up_run);                                                                                   \
+            SET_UP;                                                                                            \
+            WINDOW_LOW(kCameraX, kObjXPixel, back, span);                                                      \
+            RUN(2);                                                                                            \
+            GOTO_IF(r[T0] == 0, out);                                                                          \
+        NOT_TAKEN(x_high)                                                                                      \
+            RUN(3);                                                                                            \
+            GOTO_IF(!less(r[V1], r[V0]), out);                                                                 \
+        NOT_TAKEN(y_low)                                                                                       \
+            RUN(1);                                                                                            \
+            WINDOW_LOW(kCameraY, kObjYPixel, back, span);                                                      \
+            RUN(2);                                                                                            \
+            GOTO_IF(r[T0] == 0, out);                                                                          \
+        NOT_TAKEN(y_high)                                                                                      \
+            RUN(3);                                                                                            \
+            GOTO_IF(!less(r[V1], r[V0]), out);                                                                 \
+        NOT_TAKEN(call)                                                                                        \
+            RUN(1);                                                                                            \
+            STORE8(r[A0] + kObjVisible, 1);                                                                    \
+            CALL(kObjDrawQueue, out);                                                                          \
+        RESUME(out)                                                                                            \
+            r[RA] = LOAD32(r[SP] + 16);                                                                        \
+            RUN(3);                                                                                            \
+            r[SP] += 24;                                                                                       \
+            RETURN();                                                                                          \
+        ROUTINE_END                                                                                            \
+    }
 
 // obj_visible_update: camx - 32 < x < camx + 352 and the same span of 384 on y, the camera
 // read unsigned.
-GAME_ROUTINE(kObjVisibleUpdate, 33, not_taken(0x80104A98), not_taken(0x80104AA4), not_taken(0x80104AC8),
-             not_taken(0x80104AD4), 0x80104ADC)
-{
-    ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[RA]);
-        STORE8(r[A0] + kObjVisible, 0);
-        RUN(1);
-        WINDOW_LOW(kCameraX, kObjXPixel, 32, 384);
-        RUN(2);
-        GOTO_IF(r[T0] == 0, 0x80104ADC);
-    NOT_TAKEN(0x80104A98)
-        RUN(3);
-        GOTO_IF(!less(r[V1], r[V0]), 0x80104ADC);
-    NOT_TAKEN(0x80104AA4)
-        RUN(1);
-        WINDOW_LOW(kCameraY, kObjYPixel, 32, 384);
-        RUN(2);
-        GOTO_IF(r[T0] == 0, 0x80104ADC);
-    NOT_TAKEN(0x80104AC8)
-        RUN(3);
-        GOTO_IF(!less(r[V1], r[V0]), 0x80104ADC);
-    VISIBLE_QUEUE(0x80104AD4, 0x80104ADC)
-    ROUTINE_END
-}
+VISIBLE_UPDATE(kObjVisibleUpdate, 33, 1, (void)0, 32, 384, 0x80104A98, 0x80104AA4, 0x80104AC8, 0x80104AD4,
+               0x80104ADC)
 
 // obj_visible_update_margin: lo = camera - a1, the span 320 + 2m on both axes (m = the low
 // half of a1, signed).
-GAME_ROUTINE(kObjVisibleUpdateMargin, 38, not_taken(0x80104B30), not_taken(0x80104B3C), not_taken(0x80104B60),
-             not_taken(0x80104B6C), 0x80104B74)
-{
-    ROUTINE_BEGIN
-        RUN(1);
-        r[SP] -= 24;
-        STORE32(r[SP] + 16, r[RA]);
-        STORE8(r[A0] + kObjVisible, 0);
-        RUN(6);
-        r[A3] = 2 * sext16(r[A1]) + 320;
-        WINDOW_LOW(kCameraX, kObjXPixel, r[A1], r[A3]);
-        RUN(2);
-        GOTO_IF(r[T0] == 0, 0x80104B74);
-    NOT_TAKEN(0x80104B30)
-        RUN(3);
-        GOTO_IF(!less(r[V1], r[V0]), 0x80104B74);
-    NOT_TAKEN(0x80104B3C)
-        RUN(1);
-        WINDOW_LOW(kCameraY, kObjYPixel, r[A1], r[A3]);
-        RUN(2);
-        GOTO_IF(r[T0] == 0, 0x80104B74);
-    NOT_TAKEN(0x80104B60)
-        RUN(3);
-        GOTO_IF(!less(r[V1], r[V0]), 0x80104B74);
-    VISIBLE_QUEUE(0x80104B6C, 0x80104B74)
-    ROUTINE_END
-}
+VISIBLE_UPDATE(kObjVisibleUpdateMargin, 38, 6, r[A3] = 2 * sext16(r[A1]) + 320, r[A1], r[A3], 0x80104B30,
+               0x80104B3C, 0x80104B60, 0x80104B6C, 0x80104B74)
 
 // obj_draw_queue: into list +38 (255 for 12) when its count is below its capacity, both
 // signed bytes: the address stored at the count's slot, then the count raised.
