@@ -118,6 +118,14 @@ TEST(AimingSoundDistance, TheDistanceOfTwoPoints)
         u32 distance;
     } cases[] = {
         {0, 0, 3, 4, 5},
+        {0, 0, static_cast<u32>(-3), 4, 5},                    // every quadrant
+        {0, 0, 3, static_cast<u32>(-4), 5},
+        {0, 0, static_cast<u32>(-3), static_cast<u32>(-4), 5},
+        {0, 0, 0, 7, 7},                                       // the axes
+        {0, 0, static_cast<u32>(-7), 0, 7},
+        {0, 0, 0, static_cast<u32>(-7), 7},
+        {12, 0, 0, 0, 12},
+        {0, 0, 5, 5, 7},                                       // isqrt(50)
         {7, 7, 7, 7, 0},
         {10, 20, 13, 24, 5},
         {100, 0, 0, 0, 100},
@@ -184,13 +192,13 @@ void put_aim_tables(GameMachine& g, const u8 (&steps)[5])
 // The velocity of a direction as obj_set_velocity_dir makes it, over the test's table.
 std::pair<i32, i32> velocity_of(u32 speed, u32 d)
 {
-    const auto part = [&](u32 dir) {
+    const auto component = [&](u32 dir) {
         const u32 i = d & 63;
         const u32 entry = sine_entry((dir & 0x40) != 0 ? 64 - i : i);
         const u32 m = (entry * (speed & 0xFFFF)) >> 7;
         return static_cast<i32>((dir & 0x80) != 0 ? 0u - m : m);
     };
-    return {part(d), part(d + 64)};
+    return {component(d), component(d + 64)};
 }
 
 // The search worked from its steps: the directions of its calls (trials and the final one),

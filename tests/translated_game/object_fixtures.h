@@ -1,4 +1,4 @@
-// Small pieces the tests of the object services share: single guest bytes in and out of
+// Small helpers the tests of the object services share: single guest bytes in and out of
 // RAM, and the records of a pool by index.
 #pragma once
 
