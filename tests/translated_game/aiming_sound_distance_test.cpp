@@ -380,4 +380,31 @@ TEST(AimingSoundDistance, TheArcAimResumedAtEachBlockStart)
               (std::vector<u32>{0x801052A0, 0x801052B8, 0x80105340, 0x80105350, 0x80105358}));
 }
 
+// Called from the mipsel-built driver, interpreted as the game's own code calls them: the
+// distance flows on into its tail and its call of the root comes back through the dispatch
+// loop to the driver, and the panned sound reaches its callee.
+TEST(AimingSoundDistance, CalledByAGuestDriver)
+{
+    struct Case {
+        u32 x1, y1, x2, y2;
+        u32 distance;
+    } cases[] = {{0, 0, 3, 4, 5}, {static_cast<u32>(-20000), static_cast<u32>(-20000), 26341, 26341, 96}, {9, 9, 9, 9, 0}};
+    GameMachine g;
+    GameCallProgram driver(g);
+    for (const Case& c : cases) {
+        const GameCallProgram::Result r = driver.call(kPointDistance, c.x1, c.y1, c.x2, c.y2);
+        ASSERT_EQ(r.end, End::Returned);
+        EXPECT_EQ(r.v0, c.distance) << static_cast<i32>(c.x1) << "," << static_cast<i32>(c.y1);
+    }
+    g.put_half(kPlayerRecord + kObjXPixel, 0x1000);
+    g.put_half(kLaunched + kObjXPixel, 0x1008);
+    g.record_calls(kSfxVoiceAlloc, 0, 0x55);
+    const GameCallProgram::Result r = driver.call(kSfxPlayPanned, kLaunched, 0x20007);
+    ASSERT_EQ(r.end, End::Returned);
+    EXPECT_EQ(r.v0, 0x55u);
+    ASSERT_EQ(g.calls_of(kSfxVoiceAlloc).size(), 1u);
+    EXPECT_EQ(g.calls_of(kSfxVoiceAlloc)[0].a[0], 7u);
+    EXPECT_EQ(g.calls_of(kSfxVoiceAlloc)[0].a[1], 17u);
+}
+
 } // namespace
