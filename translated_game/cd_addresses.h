@@ -4,11 +4,14 @@
 // message level, name lookups, the wait forwarders, start-up, reset, audio mix, transfer and
 // the conversions between sector numbers and disc positions); the engine's variables,
 // tables and messages in the game image, and the routines of the library's read layer and of
-// the interrupt manager that they call by address. Shared by the routines and their tests.
+// the interrupt manager that they call by address (whose own names come from its headers).
+// Shared by the routines and their tests.
 #pragma once
 
 #include "runtime/core/game_entries.h"
 #include "runtime/core/psx_types.h"
+#include "translated_game/interrupt_addresses.h"
+#include "translated_game/timing_addresses.h"
 
 namespace game {
 
@@ -212,10 +215,7 @@ inline constexpr u32 kCdInterruptDriver = 0x800D0AC0;
 inline constexpr u32 kCdSetReadCallback = 0x800D1170;  // a0 callback; v0 the previous
 inline constexpr u32 kCdReadCallback = 0x800DA36C;
 
-// ---- The interrupt manager and vertical sync (called by address) ----
-inline constexpr u32 kVsync = 0x800CDF08;              // a0 -1: v0 = the vertical-blank count
-inline constexpr u32 kVsyncCount = 0xFFFFFFFF;
-inline constexpr u32 kInInterrupt = 0x800CE240;        // v0 = 1 while the manager's dispatcher runs
-inline constexpr u32 kManagerSetDmaCallback = 0x800CE14C;
+// ---- The interrupt manager and vertical sync (their own headers name them) ----
+inline constexpr u32 kVsyncCount = 0xFFFFFFFF;  // kVsync's a0: v0 = the vertical-blank count
 
 } // namespace game

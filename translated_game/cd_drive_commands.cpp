@@ -117,7 +117,7 @@ u32 table_word(u32 table, u32 index)
         RUN(2);                                                                                            \
     RESUME(ask)                                                                                            \
         RUN(2);                                                                                            \
-        CALL(kInInterrupt, asked);                                                                         \
+        CALL(kReadInInterrupt, asked);                                                                     \
     RESUME(asked)                                                                                          \
         RUN(2);                                                                                            \
         GOTO_IF(r[V0] == 0, done);                                                                         \

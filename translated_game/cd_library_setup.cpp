@@ -148,7 +148,7 @@ ONE_CALL_ROUTINE(kCdMix, 9, 0x800CF2A0, kCdVolumeWrite, 2, , 4, r[V0] = 1)
 // The sector data into RAM; v0 = 1 when the transfer returned 0.
 ONE_CALL_ROUTINE(kCdTransfer, 9, 0x800CF2C4, kCdSectorTransfer, 2, , 4, r[V0] = r[V0] == 0 ? 1u : 0u)
 // DMA channel 3's completion callback through the manager; v0 the one before.
-ONE_CALL_ROUTINE(kCdSetDmaCallback, 9, 0x800CF2EC, kManagerSetDmaCallback, 3, r[A1] = r[A0]; r[A0] = kCdDmaChannel, 3, )
+ONE_CALL_ROUTINE(kCdSetDmaCallback, 9, 0x800CF2EC, kSetDmaCallback, 3, r[A1] = r[A0]; r[A0] = kCdDmaChannel, 3, )
 FORWARDER(kCdDmaWait, 0x800CF30C, kCdDmaWaitBody)
 
 // ---- Sector number to position: a0 sector, a1 the 3 bytes; v0 = a1 ----

@@ -53,6 +53,7 @@ inline constexpr u32 kGteMulCurrentInPlace = GAME_ENTRY(kGteMulCurrentInPlace);
 inline constexpr u32 kGteLoadProduct = GAME_ENTRY(kGteLoadProduct);    // RT = A x B
 #define GAME_ENTRY_kGteRotateLong GAME_AT(800D6F34)
 inline constexpr u32 kGteRotateLong = GAME_ENTRY(kGteRotateLong);     // long vector, full precision
+inline constexpr u32 kGteRotateLongBytes = 0x160;
 #define GAME_ENTRY_kGteRotateShort GAME_AT(800D7094)
 inline constexpr u32 kGteRotateShort = GAME_ENTRY(kGteRotateShort);    // IR of RT x v
 #define GAME_ENTRY_kGteRotateMac GAME_AT(800D740C)

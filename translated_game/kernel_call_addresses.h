@@ -97,10 +97,22 @@ inline constexpr u32 kCardSectorWriteStub = kernel_call_stub(kVectorB0, 0x4E);
 inline constexpr u32 kCardAllowNewStub = kernel_call_stub(kVectorB0, 0x50);
 inline constexpr u32 kRcntAcknowledgeStub = kernel_call_stub(kVectorC0, 0x0A);
 inline constexpr u32 kFlushCacheStub = kernel_call_stub(kVectorA0, 0x44);
+// The interrupt manager's, the vertical-sync wait's and the pad routines' stubs.
+inline constexpr u32 kSaveContextStub = kernel_call_stub(kVectorA0, 0x13);
+inline constexpr u32 kCdRemoveStub = kernel_call_stub(kVectorA0, 0x72);
+inline constexpr u32 kPadStopStub = kernel_call_stub(kVectorB0, 0x14);
+inline constexpr u32 kPadInitStartStub = kernel_call_stub(kVectorB0, 0x15);
+inline constexpr u32 kPadButtonsStub = kernel_call_stub(kVectorB0, 0x16);
+inline constexpr u32 kReturnFromExceptionStub = kernel_call_stub(kVectorB0, 0x17);
+inline constexpr u32 kDefaultExitStub = kernel_call_stub(kVectorB0, 0x18);
+inline constexpr u32 kCustomExitStub = kernel_call_stub(kVectorB0, 0x19);
+inline constexpr u32 kPadChangeClearStub = kernel_call_stub(kVectorB0, 0x5B);
 // Those of the program start and the SPU layer.
 inline constexpr u32 kHeapInitStub = kernel_call_stub(kVectorA0, 0x39);
 inline constexpr u32 kOpenEventStub = kernel_call_stub(kVectorB0, 0x08);
 inline constexpr u32 kEnableEventStub = kernel_call_stub(kVectorB0, 0x0C);
+// The CD library's tests read its events' state through this one.
+inline constexpr u32 kTestEventStub = kernel_call_stub(kVectorB0, 0x0B);
 
 // ---- Critical sections (SYSCALL 1 and 2), four instructions each ----
 #define GAME_ENTRY_kEnterCriticalSection GAME_AT(800D6744)

@@ -6,6 +6,7 @@
 // reached through its slot in the game's table of register addresses, loaded again for
 // every access.
 #include "runtime/core/translated_kit.h"
+#include "translated_game/interrupt_addresses.h"
 #include "translated_game/kernel_call_addresses.h"
 #include "translated_game/movie_decoder_addresses.h"
 #include "translated_game/one_call_routine.h"
@@ -14,10 +15,6 @@ using namespace kit;
 using namespace game;
 
 namespace {
-
-// The callback manager's install entry and its DMA completion-callback setter.
-constexpr u32 kInstallCallbackManager = 0x800CE0EC;
-constexpr u32 kSetDmaCallback = 0x800CE14C;
 
 constexpr u32 kMdecReset = 0x80000000;
 constexpr u32 kMdecDmaEnables = 0x60000000;

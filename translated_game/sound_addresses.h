@@ -8,6 +8,8 @@
 
 #include "runtime/core/game_entries.h"
 #include "runtime/core/psx_types.h"
+#include "translated_game/interrupt_addresses.h"
+#include "translated_game/timing_addresses.h"
 
 namespace game {
 
@@ -175,11 +177,6 @@ inline constexpr u32 kVoiceTrackVolume = 0x800CC15C;  // owner, left, right, app
 inline constexpr u32 kVoiceTrackVolumeRead = 0x800CC2D0;  // owner, left address, right address
 inline constexpr u32 kProgramVolume = 0x800CC520;     // bank, program, value
 inline constexpr u32 kVoiceVolumes = 0x800CC6B0;      // owner, bank, program, volume; +16 pan
-
-// The interrupt-callback manager's entries the tick source uses.
-inline constexpr u32 kCallbackSetIrq = 0x800CE11C;    // a0 line, a1 handler; v0 the one before
-inline constexpr u32 kCallbackSetVsync = 0x800CE17C;  // a0 routine
-inline constexpr u32 kVideoMode = 0x800CEBE4;         // v0 1 for 50 Hz
 
 // ---- State of the layer (the game's data) ----
 inline constexpr u32 kSoundLock = 0x800F53C8;         // `sound_lock`

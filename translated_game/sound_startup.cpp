@@ -18,7 +18,7 @@ GAME_ROUTINE(kSoundStartUp, 12, 0x800C5B84, 0x800C5B8C, 0x800C5B94)
         r[SP] -= 24;
         STORE32(r[SP] + 16, r[RA]);
         RUN(2);
-        CALL(kCallbackManagerInit, 0x800C5B84);
+        CALL(kInstallCallbackManager, 0x800C5B84);
     RESUME(0x800C5B84)
         RUN(2);
         CALL(kSoundSpuStart, 0x800C5B8C);

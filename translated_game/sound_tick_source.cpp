@@ -27,7 +27,7 @@ GAME_ALIAS_BODY(kTickMode, 91, (kTickCase50, kTickCase60, kTickCase120, kTickCas
         STORE32(r[SP] + 20, r[RA]);
         RUN(3);
         r[S0] = r[A0];
-        CALL(kVideoMode, 0x800C5F14);
+        CALL(kGetVideoMode, 0x800C5F14);
     RESUME(0x800C5F14)
         RUN(4);
         r[V1] = r[V0];
@@ -248,7 +248,7 @@ GAME_ROUTINE(kTickSetUp, 154, label(0x800C5BDC), not_taken(0x800C5BE4), not_take
         RUN(1);
         r[A0] = LOAD32(kSoundTickRoutine);
         RUN(2);
-        CALL(kCallbackSetVsync, 0x800C5CEC);
+        CALL(kSetVblankCallback, 0x800C5CEC);
     RESUME(0x800C5CEC)
         RUN(2);
         CALL(kLeaveCriticalSection, 0x800C5CF4);
@@ -278,14 +278,14 @@ GAME_ROUTINE(kTickSetUp, 154, label(0x800C5BDC), not_taken(0x800C5BE4), not_take
         RUN(3);
         r[A0] = kTickIrqVblank;
         r[A1] = 0;
-        CALL(kCallbackSetIrq, 0x800C5D40);
+        CALL(kSetIrqHandler, 0x800C5D40);
     RESUME(0x800C5D40)
         RUN(1);
         STORE32(kSoundTickSavedHandler, r[V0]);
         RUN(4);
         r[A0] = kTickIrqVblank;
         r[A1] = kTickChained;
-        CALL(kCallbackSetIrq, 0x800C5D58);
+        CALL(kSetIrqHandler, 0x800C5D58);
     RESUME(0x800C5D58)
         RUN(2);
         CALL(kLeaveCriticalSection, 0x800C5D60);
@@ -301,7 +301,7 @@ GAME_ROUTINE(kTickSetUp, 154, label(0x800C5BDC), not_taken(0x800C5BE4), not_take
         r[A0] = r[V0];
         if (r[V1] != 0)
             r[A1] = kTickHalved;
-        CALL(kCallbackSetIrq, 0x800C5E10);
+        CALL(kSetIrqHandler, 0x800C5E10);
     RESUME(0x800C5E10)
         RUN(2);
         CALL(kLeaveCriticalSection, 0x800C5E18);

@@ -7,6 +7,7 @@
 
 #include "runtime/core/game_entries.h"
 #include "runtime/core/psx_types.h"
+#include "translated_game/interrupt_addresses.h"
 
 namespace game {
 
@@ -84,10 +85,6 @@ inline constexpr u32 kSpuCommonCdRightLoad = 0x800C2814;
 inline constexpr u32 kSpuCommonCdRightStore = 0x800C2824;
 inline constexpr u32 kSpuCommonRest = 0x800C2828;
 inline constexpr u32 kSpuCommonEnd = kSpuReverbDepth;  // the next routine's entry
-
-// ---- Routines of other areas the layer calls ----
-inline constexpr u32 kCallbackManagerInit = 0x800CE0EC;  // the interrupt-callback manager's set-up
-inline constexpr u32 kCallbackSetDma = 0x800CE14C;       // a0 channel, a1 completion callback
 
 // ---- State words of the layer (the game's data) ----
 inline constexpr u32 kSpuWaitCounter = 0x800D83A4;       // `spu_wait_counter`

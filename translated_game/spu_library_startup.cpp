@@ -20,7 +20,7 @@ GAME_ROUTINE(kSpuLibraryStart, 50, 0x800C1DA4, 0x800C1DB0, not_taken(0x800C1DB8)
         STORE32(r[SP] + 20, r[RA]);
         RUN(3);
         r[S0] = r[A0];
-        CALL(kCallbackManagerInit, 0x800C1DA4);
+        CALL(kInstallCallbackManager, 0x800C1DA4);
     RESUME(0x800C1DA4)
         RUN(3);
         r[A0] = r[S0];
@@ -132,7 +132,7 @@ GAME_ROUTINE(kSpuSetDmaCallback, 9, 0x800C1EEC)
         RUN(3);
         r[A1] = r[A0];
         r[A0] = kSpuDmaChannel;
-        CALL(kCallbackSetDma, 0x800C1EEC);
+        CALL(kSetDmaCallback, 0x800C1EEC);
     RESUME(0x800C1EEC)
         r[RA] = LOAD32(r[SP] + 16);
         RUN(3);

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "guest/bios_exception_entry.h"
 #include "guest/bios_kernel_bodies.h"
 
 #include "tests/translated_bios/synthetic_image_kernel.h"
@@ -360,6 +361,19 @@ void add_exception_save_words(SyntheticImage& image)
         image.kernel_word(kSave + 4 * static_cast<u32>(i), w[i]);
 }
 
+void add_exception_entry_words(SyntheticImage& image)
+{
+    // The exception entry after the words a library's start-up lays over its head
+    // (0x27E4-0x280F), as the assembler makes them: once the head is patched the entry runs
+    // interpreted from RAM, on into these. The head stays as the image had it, so that the
+    // patch changes the entry.
+    using namespace guest_words;
+    const u32 first = (bios_exception_entry_tail - bios_exception_entry_address) / 4;
+    const u32 last = (bios_exception_entry_end - bios_exception_entry_address) / 4;
+    for (u32 i = first; i < last; ++i)
+        image.kernel_word(bios_exception_entry_address + 4 * i, bios_exception_entry[i]);
+}
+
 SyntheticImage bootable_image()
 {
     SyntheticImage image = SyntheticImage::standard();
@@ -369,6 +383,7 @@ SyntheticImage bootable_image()
     add_kernel_call_tables(image);
     add_exception_data(image);
     add_card_hook_words(image);
+    add_exception_entry_words(image);
     add_exception_save_words(image);
     add_intro_module(image);
     return image;

@@ -44,13 +44,16 @@ void add_exception_data(SyntheticImage& image);
 // The call of the card data-phase hook that the card driver patches into the exception
 // entry (ROM code words between two routines, which the image otherwise leaves zero).
 void add_card_hook_words(SyntheticImage& image);
+// The kernel's exception entry after its first fourteen words, as instruction words, so
+// that it still runs (interpreted) once a library has laid its own words over that head.
+void add_exception_entry_words(SyntheticImage& image);
 // The kernel's exception save and queue walk as instruction words, so that it still runs
 // (interpreted) once the card driver has patched its call slot.
 void add_exception_save_words(SyntheticImage& image);
 
 // standard() with the kernel records, the CD driver tables, the card template, the call
 // tables with the seven bodies, the exception data, the card hook words, the exception
-// save's words, and the intro shell's music module.
+// entry's and the exception save's words, and the intro shell's music module.
 SyntheticImage bootable_image();
 
 } // namespace biostest

@@ -6,9 +6,9 @@
 // opened under a read, the read refused after its attempts, and read again once the lid has
 // closed; and the audio mix applied by the controller to a CD-DA track. The routines of the
 // library's read layer that another part of the game's code carries stand in as guest code
-// of the program, laid at their addresses by a jump; the interrupt manager's routines stand
-// in as doubles, and the waits take the controller's events themselves, as they do inside
-// the manager's dispatch.
+// of the program, laid at their addresses by a jump; the interrupt manager and the
+// vertical sync are the library's own, so the controller's events come through the
+// kernel's exception entry and the manager's dispatcher.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,8 +35,6 @@ using namespace gametest;
 using namespace game;
 
 constexpr u32 kGp = 28;
-constexpr u32 kIMask = 0x1F801074;
-constexpr u32 kCdIrqBit = 0x4;
 constexpr u32 kName = 0x80100000;
 constexpr u32 kFound = 0x80100040;  // first sector, then size
 constexpr u32 kFileBuffer = 0x80110000;
@@ -72,12 +70,9 @@ public:
         dirty_ram_mark_executable_range(program_.text & kRamMask, program_.size);
         spu_init();
         cdrom_init(disc.c_str());
-        // The waits take the controller's events themselves; its line stays masked.
-        psx_write_word(kIMask, psx_read_word(kIMask) & ~kCdIrqBit);
-        g.m.stand_in(kVsync, answering([] { return static_cast<u32>(psx_get_cycle_count() / kCdFrameCycles); }));
-        g.m.stand_in(kInInterrupt, biostest::returning_v0(1));
-        g.m.stand_in(0x800CE0EC, biostest::returning_v0(0));
-        g.m.stand_in(0x800CE11C, biostest::returning_v0(0));
+        // The interrupt manager, its vertical blanks and the vertical sync are the game's own:
+        // the controller's interrupts come through the kernel and the manager's dispatcher
+        // into the interrupt-time driver the library's reset registers.
         forget();
     }
 
@@ -171,6 +166,7 @@ TEST_P(CdDiscRead, AFileIsLocatedAndItsSectorsReadIntoRam)
     ASSERT_EQ(r.g.m.calls_to(kCdSetReadCallback).size(), 1u);
     EXPECT_EQ(r.g.m.calls_to(kCdSetReadCallback)[0].a[0], kCdDefaultReadCallback);
     EXPECT_EQ(r.g.word(kCdSyncCallback), kCdDefaultSyncCallback);
+    EXPECT_EQ(r.g.word(kManagerState + kHandlers + 4 * 2), kCdInterruptDriver) << "the CD-ROM interrupt's handler";
 
     r.g.put_bytes(kName, std::string("FILE.BIN") + '\0');
     ASSERT_EQ(r.call(kLocate, kName, kFound, kFound + 4), 0u);
@@ -189,6 +185,11 @@ TEST_P(CdDiscRead, AFileIsLocatedAndItsSectorsReadIntoRam)
     EXPECT_EQ(r.g.bytes(kFileBuffer + sectors * 2048, 4), std::string(4, '\xA5')) << "nothing past the sectors";
     EXPECT_GE(r.word("cd_ready_events"), sectors);
     EXPECT_EQ(r.word("cd_sectors_moved"), sectors);
+    // Each of the controller's events taken by the manager's dispatcher, inside the interrupt.
+    const auto drivers = r.g.m.calls_to(kCdInterruptDriver);
+    EXPECT_GE(drivers.size(), sectors);
+    for (const biostest::Dispatch& d : drivers)
+        EXPECT_EQ(d.ra, kDispatchAfterHandler);
     // ReadN after its Setloc with the file's position, then Pause.
     EXPECT_EQ(r.drive_commands(), (std::vector<u32>{kCmdSetloc, kCmdReadN, kCmdPause}));
     const std::string position = r.g.bytes(kCdLastSetloc, 3);

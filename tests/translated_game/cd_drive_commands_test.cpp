@@ -43,11 +43,13 @@ protected:
     {
         disc_ = make_cd_disc(tmp_.path(), {{"README.TXT", "a disc for the drive engine\r\n"}});
         cdrom_init(disc_.cue.string().c_str());
-        // The waits drive the handler themselves here (as inside the manager's dispatch):
-        // the controller's line stays masked, so the kernel never takes it.
+        // The waits drive the handler themselves here (as inside the manager's dispatch, whose
+        // flag the manager's reader gives them): the controller's line stays masked, so the
+        // kernel never takes it. With the manager not installed no blank is counted, so the
+        // vertical sync reads the same count at every pass.
         psx_write_word(kIMask, psx_read_word(kIMask) & ~kCdIrqBit);
-        g.m.stand_in(kVsync, answering([this] { return blanks; }));
-        g.m.stand_in(kInInterrupt, answering([this] { return inside ? 1u : 0u; }));
+        g.put_word(kVblankCount, 1000);
+        set_inside(true);
         g.m.stand_in(kCdDriveReset, biostest::returning());
         g.m.forget_log();
     }
@@ -67,11 +69,12 @@ protected:
         return out;
     }
 
+    // Whether the manager's dispatcher runs, as its flag word says.
+    void set_inside(bool inside) { g.put_half(kManagerState + kInInterrupt, inside ? 1 : 0); }
+
     test_support::TempDir tmp_;
     CdDisc disc_;
     GameMachine g;
-    u32 blanks = 1000;
-    bool inside = true;
 };
 
 // Index 0, the parameter bytes into the FIFO, the command: the writes just before the
@@ -300,7 +303,7 @@ TEST_F(CdCommands, InsideTheDispatchTheWaitRunsTheHandlerAndBothCallbacks)
 // Outside the dispatch the waits only read the states: no handler call, no register access.
 TEST_F(CdCommands, OutsideTheDispatchTheWaitsOnlyReadTheStates)
 {
-    inside = false;
+    set_inside(false);
     ScriptedDrive d;
     d.flags = {3, 3};
     set_cd_states(g, {2, 1, 0});
@@ -339,7 +342,7 @@ void expect_time_out_report(const GameMachine& g, u32 wait_name, u32 command, Cd
 // the guest time every pass took: at least the instructions of each pass's blocks.
 TEST_F(CdCommands, AWaitGivesUpAfterItsPassesTookTheirGuestTime)
 {
-    inside = false;
+    set_inside(false);
     set_cd_states(g, {0, 3, 0});
     g.put_bytes(kCdCommand, std::string(1, static_cast<char>(kCmdInit)));
     g.m.log_only({kPutsStub, kPrintfStub, kCdDriveReset});
@@ -368,7 +371,7 @@ TEST_F(CdCommands, AWaitGivesUpAtThePassAfterItsDeadline)
     } cases[] = {{1000, 0}, {1000, 25}, {0x7FFFF000, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
-        inside = false;
+        set_inside(false);
         set_cd_states(g, {0, 0, 0});
         g.put_bytes(kCdCommand, std::string(1, static_cast<char>(kCmdReadN)));
         u32 calls = 0;
@@ -389,7 +392,7 @@ TEST_F(CdCommands, AWaitGivesUpAtThePassAfterItsDeadline)
 // The issue's own wait for the first response gives up too, under its own name.
 TEST_F(CdCommands, TheIssueGivesUpWhenNoResponseComes)
 {
-    inside = false;
+    set_inside(false);
     u32 calls = 0;
     // The blank count stands for the wait before the command (its start and one pass) and
     // the issue's own start, then jumps past the deadline.
@@ -406,8 +409,12 @@ namespace {
 
 // A pass costs its blocks less its loads (loads untimed): the passes run until the flag
 // call's double says the event came at its nth call, and ten more passes cost ten passes.
+// The count's call answers at no cost here: the readiness wait's last blocks share cache
+// lines with the vertical sync's entry, so the real count would add line refills to every
+// pass (its own cost is its test's).
 TEST_F(CdCommands, APassCostsItsBlocks)
 {
+    g.m.stand_in(kVsync, answering([] { return 1000u; }));
     struct Case {
         const char* what;
         u32 routine;
@@ -425,7 +432,7 @@ TEST_F(CdCommands, APassCostsItsBlocks)
         {"command issue", kCdIssue, {2, 0, 0},
          instructions_of({{0x800D0158, 0x800D01B0}, {0x800D0224, 0x800D0240}, {0x800D02E8, 0x800D02F8}}) - 3},
     };
-    inside = false;
+    set_inside(false);
     g.time_loads(false);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -435,7 +442,7 @@ TEST_F(CdCommands, APassCostsItsBlocks)
         for (int n : {2, 2, 12}) {
             set_cd_states(g, {static_cast<u8>(issue ? 2 : 0), 0, 0});
             int calls = issue ? -1 : 0;
-            g.m.stand_in(kInInterrupt, answering([&] {
+            g.m.stand_in(kReadInInterrupt, answering([&] {
                 if (++calls == n)
                     set_cd_states(g, c.event);
                 return 0u;

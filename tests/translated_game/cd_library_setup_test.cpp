@@ -25,9 +25,6 @@ constexpr u32 kV0 = 2;
 constexpr u32 kRecord = 0x80100001;  // any byte address
 constexpr u32 kPosition = 0x80100011;
 constexpr u32 kFailed = 0xFFFFFFFF;
-constexpr u32 kOpenEventStub = 0x800D6664;
-constexpr u32 kTestEventStub = 0x800D6694;
-constexpr u32 kEnableEventStub = 0x800D66A4;
 constexpr u32 kEventMarkOnly = 0x2000;
 
 // A double answering `values` in turn (the last repeats).
@@ -200,7 +197,7 @@ TEST(CdForwarders, PassTheirArgumentsAndAnswers)
     } cases[] = {
         {kCdTransfer, kCdSectorTransfer, 0, 1, {0x80100200, 0x80}},
         {kCdTransfer, kCdSectorTransfer, kFailed, 0, {0x80100200, 0x80}},
-        {kCdSetDmaCallback, kManagerSetDmaCallback, 0x800C1234, 0x800C1234, {kCdDmaChannel, 0x80100200}},
+        {kCdSetDmaCallback, kSetDmaCallback, 0x800C1234, 0x800C1234, {kCdDmaChannel, 0x80100200}},
         {kCdInterfaceReset, kCdDriveReset, 0x77, 0x77, {0x80100200, 0x80}},
         {kCdDmaWait, kCdDmaWaitBody, 1, 1, {0x80100200, 0x80}},
     };
@@ -331,7 +328,7 @@ TEST(CdLibraryResumes, EveryBlockStartResumes)
     };
     GameMachine g;
     g.put_bytes(kRecord, "\x80\x00\x80\x00");
-    const std::vector<u32> callees{kCdLightReset, kCdDriveReset, kCdSectorTransfer, kManagerSetDmaCallback,
+    const std::vector<u32> callees{kCdLightReset, kCdDriveReset, kCdSectorTransfer, kSetDmaCallback,
                                    kCdDmaWaitBody, kCdSetReadCallback, kCdSyncWait, kCdReadyWait, kDeliverEventStub,
                                    kCdFullReset, kCdAudioPathSetUp, kCdReset, kPrintfStub};
     for (size_t i = 0; i < 9; ++i)

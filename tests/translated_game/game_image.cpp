@@ -37,6 +37,7 @@ GameImage GameImage::standard()
     add_kernel_call_code(image);
     add_root_counter_data(image);
     add_gte_data(image);
+    add_interrupt_data(image);
     add_movie_data(image);
     add_cd_data(image);
     add_program_start_data(image);
@@ -181,6 +182,16 @@ std::string GameImage::bytes_at(u32 address, u32 count) const
 {
     const u32 at = offset(address, count);
     return std::string(reinterpret_cast<const char*>(bytes_.data()) + at, count);
+}
+
+std::string printed_line(const char* format, u32 a, u32 b, u32 c)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, format, a, b, c);
+    std::string line = text;
+    if (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    return line;
 }
 
 // ---- Kernel-call stubs and critical sections ----

@@ -98,6 +98,9 @@ void add_root_counter_data(GameImage& image);
 // The GTE library's data: the exception-handler patch words, the matrix stack (empty) with
 // its two messages, the sine and cosine table (gte_oracle.h).
 void add_gte_data(GameImage& image);
+// The interrupt manager's table and pointer words, its layers' and the vertical-sync
+// routine's pointer words, and the texts they print.
+void add_interrupt_data(GameImage& image);
 // The movie decoder's data: the quantisation and scale packets, the register pointers, its
 // messages, the variable-length decoder's code tables and output limit (movie_oracle.h).
 void add_movie_data(GameImage& image);
@@ -111,6 +114,10 @@ void add_program_start_data(GameImage& image);
 void add_spu_data(GameImage& image);
 void add_sound_data(GameImage& image);
 
+// A format of this image printed with the values given, as its line reaches the console
+// (up to the line's end, which the console writes its own way).
+std::string printed_line(const char* format, u32 a = 0, u32 b = 0, u32 c = 0);
+
 // The texts this image carries where the game has texts of its own.
 inline constexpr const char* kMatrixOverflowTextValue = "dz: matrix stack full\n";
 inline constexpr const char* kMatrixUnderflowTextValue = "dz: matrix stack empty\n";
@@ -120,5 +127,10 @@ inline constexpr const char* kMovieOutputNameValue = "dz: mdec out";
 inline constexpr const char* kMovieDmaStateFormatValue = "dz: dma %d %d %08x %08x\n";
 inline constexpr const char* kMovieStatusFormatValue = "dz: status %d %d %d %d %d %d %d\n";
 inline constexpr const char* kMovieTimeOutFormatValue = "dz: %s wait\n";
+inline constexpr const char* kVsyncTimeOutTextValue = "dz: vsync out";
+inline constexpr const char* kUnexpectedIrqFormatValue = "dz: irq %04x\n";
+inline constexpr const char* kStrayIrqFormatValue = "dz: stray %04x %04x\n";
+inline constexpr const char* kDmaReportFormatValue = "dz: dma %08x\n";
+inline constexpr const char* kDmaChannelFormatValue = "dz: ch%d %08x\n";
 
 } // namespace gametest

@@ -1,4 +1,5 @@
 // The GTE library's data in the standard game image.
+#include "guest/bios_exception_entry.h"
 #include "tests/translated_game/game_image.h"
 #include "tests/translated_game/game_records.h"
 #include "tests/translated_game/gte_oracle.h"
@@ -8,11 +9,15 @@ namespace gametest {
 
 void add_gte_data(GameImage& image)
 {
-    // The patch words the start-up lays over the kernel's handler: harmless instructions
-    // that name themselves (addiu zero, zero, n), since the game's own are not available.
+    // The patch words the start-up lays over the kernel's handler. The game's own are not
+    // available; these do what the handler's own first fourteen words do (the kernel's
+    // entry as the assembler makes it), so that an exception taken once they lie there
+    // runs the patched entry, interpreted from RAM, to the same end.
+    using namespace guest_words;
     ExceptionPatch patch{};
+    const u32 head = (bios_exception_entry_head - bios_exception_entry_address) / 4;
     for (u32 i = 0; i < patch.size(); ++i)
-        patch[i] = 0x24000000 | (0x7100 + i);
+        patch[i] = bios_exception_entry[head + i];
     image.bytes(game::kGteExceptionPatchWords, exception_patch_bytes(patch));
     // The matrix stack starts empty.
     image.word(game::kGteMatrixStackOffset, 0);

@@ -23,6 +23,7 @@
 #include "tests/translated_bios/bootable_image.h"
 #include "translated_bios/boot_addresses.h"
 #include "translated_bios/boot_loader_addresses.h"
+#include "translated_bios/kernel_service_addresses.h"
 #include "translated_bios/library_addresses.h"
 
 namespace gametest {
@@ -106,6 +107,10 @@ GameMachine::GameMachine(const GameImage& image)
     const End boot = m.run(virezazi::kResetVector, kBootFrames);
     EXPECT_EQ(boot, End::Stopped) << "the boot did not reach the intro shell's start: " << biostest::to_string(boot);
     m.forget_log();
+    // The kernel inspects the code behind a call of B0:56h and, meeting a sequence its patch
+    // table does not know (the image's filler, or the game's code, which is not there), stops
+    // unless this word lets such a caller go on, as the game's own start-up finds it.
+    m.put_word(virezazi::kLetUnknownPass, 1);
 
     // The game's image in RAM as the loader leaves it, and the same bytes as the reference
     // text the translations were made from.

@@ -11,20 +11,19 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/core/irq_check.h"
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/game_records.h"
 #include "tests/translated_game/gte_oracle.h"
 #include "translated_bios/library_addresses.h"
 #include "translated_game/gte_addresses.h"
+#include "translated_game/interrupt_addresses.h"
 #include "translated_game/kernel_call_addresses.h"
 
 namespace {
 
 using namespace gametest;
 
-// The kernel inspects the code behind a call of B0:56h and, meeting a sequence its patch
-// table does not know (the image's filler), stops unless its word 0x4C70 lets it go on.
-constexpr u32 kLetUnknownCallersPass = 0x4C70;
 using namespace game;
 using gte::Rotation;
 using gte::Triple;
@@ -76,7 +75,6 @@ TEST(GteStartUp, SetsTheCoprocessorBitAndTheLibraryDefaults)
     const u32 sr = (g.ctx->cop0[kSr] | 0x401) & ~0x40000000u;
     g.ctx->cop0[kSr] = sr;
     g.guest_store_word(0x1F801074, 0);
-    g.put_word(kLetUnknownCallersPass, 1);
     ASSERT_EQ(g.call(kGteStartUp), End::Returned);
     EXPECT_EQ(g.ctx->cop0[kSr], sr | 0x40000000u);
     const std::pair<u32, u32> defaults[] = {{29, 341}, {30, 256}, {26, 1000}, {27, 0xFFFFEF9E},
@@ -97,7 +95,6 @@ TEST(GteStartUp, PatchLaysTheImageWordsOverTheKernelsHandlerInsideTheCriticalSec
     const u32 after = g.word(handler + 56);
     g.guest_store_word(0x1F801074, 0);  // no interrupt line enabled meanwhile
     g.ctx->cop0[kSr] |= 1;
-    g.put_word(kLetUnknownCallersPass, 1);
     struct Copy {
         u32 address;
         bool interrupts_on;
@@ -329,6 +326,30 @@ TEST(GteMatrices, TheLongVectorRoutineResumedAtEachBlockStart)
                                   0x800D6FC0, 0x800D6FDC, 0x800D6FE0, 0x800D701C, 0x800D702C, 0x800D7030,
                                   0x800D7038, 0x800D7048, 0x800D704C, 0x800D7054, 0x800D7064, 0x800D7068};
     EXPECT_EQ(check_resumes(g, starts, cases.size(), run), std::vector<u32>{});
+}
+
+// With the callback manager installed, the vertical blanks that come while the long-vector
+// routine runs again and again are taken inside it, at its block starts, through the kernel's
+// exception entry and the manager's dispatcher; every call stores what the arithmetic gives.
+TEST(GteMatrices, VerticalBlanksTakenInsideTheLongVectorRoutineChangeNothing)
+{
+    GameMachine g;
+    ASSERT_EQ(g.call(kInstallCallbackManager), End::Returned);
+    const GteMatrix& m = matrices()[1];
+    const GteLongVector v = kLongVectors[0];
+    g.put_bytes(kA, gte_matrix_bytes(m));
+    g.put_bytes(kVec, gte_vector_bytes(v));
+    const Triple out = gte::apply_long(m.m, v);
+    u32 inside = 0;
+    for (int i = 0; i < 40000 && inside < 2; ++i) {
+        g.put_word(kVecOut, 0xEEEEEEEE);
+        const u64 deliveries = g_irq_deliver_count;
+        ASSERT_EQ(g.call(kGteRotateLong, {kA, kVec, kVecOut}), End::Returned);
+        ASSERT_EQ(gte_long_vector_from(g.bytes(kVecOut, 12)), (GteLongVector{out[0], out[1], out[2]})) << "call " << i;
+        if (g_irq_deliver_count != deliveries && g_exception_real_epc - kGteRotateLong < kGteRotateLongBytes)
+            ++inside;
+    }
+    EXPECT_EQ(inside, 2u) << "blanks taken inside the routine";
 }
 
 // Each reader stores its five matrix registers and three vector registers as CFC2 reads

@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/irq_check.h"
 #include "runtime/core/memory.h"
 #include "runtime/guest_code/game_dispatch.h"
+#include "tests/translated_game/interrupt_callbacks.h"
 #include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/game_records.h"
 #include "tests/translated_game/movie_oracle.h"
+#include "translated_game/interrupt_addresses.h"
 #include "translated_game/kernel_call_addresses.h"
 #include "translated_game/movie_decoder_addresses.h"
 
@@ -28,8 +31,6 @@ constexpr u32 kV0 = 2, kSp = 29, kSr = 12;
 constexpr u32 kFrame = 0x80100000;
 constexpr u32 kRl = 0x80110000;
 constexpr u32 kPixels = 0x80120000;
-constexpr u32 kInstallCallbackManager = 0x800CE0EC;
-constexpr u32 kSetDmaCallback = 0x800CE14C;
 constexpr u32 kMdecCommand = 0x1F801820, kMdecControl = 0x1F801824;
 
 // The run-level buffer the decoder left: the command word and `halfwords` half-words.
@@ -196,11 +197,33 @@ TEST(MovieVlc, ResumedAtEachBlockStartTheDecodeIsTheSame)
               (std::vector<u32>{0x800D8098, 0x800D80D4, 0x800D80D8, 0x800D8318, 0x800D8330}));
 }
 
-// The library's reset of mode 0, with the callback manager installed first.
+// With the callback manager installed, the vertical blanks that come while frames are decoded
+// are taken inside the decoder, at its block starts, through the kernel's exception entry and
+// the manager's dispatcher; every decode leaves the same buffer as without them.
+TEST(MovieVlc, VerticalBlanksTakenInsideTheDecodeChangeNothing)
+{
+    GameMachine g;
+    ASSERT_EQ(g.call(kInstallCallbackManager), End::Returned);
+    const movie::EncodedFrame e = movie::encode_frame(movie::sample_blocks(3), 4, 3);
+    g.put_bytes(kFrame, movie_frame_bytes(e.frame));
+    u32 inside = 0;
+    for (int i = 0; i < 2000 && inside < 3; ++i) {
+        g.m.fill(kRl, 0x1000, 0xCC);
+        const u64 deliveries = g_irq_deliver_count;
+        ASSERT_EQ(g.call(kVlcDecode, {kFrame, kRl}), End::Returned);
+        ASSERT_EQ(g.r[kV0], 0u);
+        ASSERT_EQ(decoded(g, e.expected.halfwords.size()).halfwords, e.expected.halfwords) << "decode " << i;
+        if (g_irq_deliver_count != deliveries && g_exception_real_epc - kVlcDecode < kVlcDecodeBytes)
+            ++inside;
+    }
+    EXPECT_EQ(inside, 3u) << "blanks taken inside the decoder";
+}
+
+// The library's reset of mode 0, which installs the callback manager first.
 void reset_with_tables(GameMachine& g)
 {
-    g.m.stand_in(kInstallCallbackManager, returning_v0(0));
     ASSERT_EQ(g.call(kMovieReset, {kMovieResetFull}), End::Returned);
+    ASSERT_EQ(g.half(kManagerState + kInstalled), 1u) << "the manager installed";
     ASSERT_EQ(g.call(kMovieInputWait), End::Returned);
     ASSERT_EQ(g.r[kV0], 0u) << "the tables went in";
 }
@@ -244,19 +267,63 @@ TEST(MovieFrame, DecodedThroughTheMdecIntoRamAsTheInverseTransformGivesIt)
     }
 }
 
+// The pixels received in slices of one macroblock, as a movie player takes them: the first
+// asked for by the caller, each next one by DMA channel 1's completion callback (guest code,
+// set through the decoder's callback setter on the installed manager) from inside the
+// interrupt, with the receive routine; every slice lands where the inverse transform puts it.
+TEST(MovieFrame, Channel1sCompletionCallbackAsksForTheNextSliceFromTheInterrupt)
+{
+    constexpr u32 kSliceWords = 128;  // one 15-bit macroblock
+    constexpr u32 kSlices = 3;
+    GameMachine g;
+    reset_with_tables(g);
+    InterruptCallbacks p(g);
+    const movie::EncodedFrame e = movie::encode_frame(movie::sample_blocks(3), 4, 3);
+    g.put_bytes(kFrame, movie_frame_bytes(e.frame));
+    ASSERT_EQ(g.call(kMovieReset, {kMovieResetKeepTables}), End::Returned);
+    ASSERT_EQ(g.call(kVlcDecode, {kFrame, kRl}), End::Returned);
+    g.m.fill(kPixels, 4 * kSliceWords * kSlices + 64, 0xEE);
+    p.put("receive", kMovieReceive);
+    p.put("slice_next", kPixels + 4 * kSliceWords);
+    p.put("slice_words", kSliceWords);
+    p.put("slices_left", kSlices - 1);
+    ASSERT_EQ(g.call(kMovieOutputCallback, {p.address("slice_callback")}), End::Returned);
+    const u64 deliveries = g_irq_deliver_count;
+    ASSERT_EQ(g.call(kMovieReceive, {kPixels, kSliceWords}), End::Returned);
+    ASSERT_EQ(g.call(kMovieSend, {kRl, 0}), End::Returned);
+    for (int i = 0; i < 64 && p.word("slices_done") < kSlices; ++i)
+        ASSERT_EQ(g.call(kMovieOutputWait), End::Returned);
+    EXPECT_EQ(p.word("slices_done"), kSlices);
+    EXPECT_EQ(p.word("slices_left"), 0u);
+    EXPECT_GE(g_irq_deliver_count - deliveries, kSlices) << "each slice's completion an interrupt";
+    const std::vector<u8> expected = movie::decode_pixels(e.expected.halfwords, movie::standard_tables(),
+                                                          {movie::Depth::Bits15, false, false});
+    ASSERT_EQ(expected.size(), 4 * kSliceWords * kSlices);
+    const std::string got = g.bytes(kPixels, 4 * kSliceWords * kSlices);
+    for (u32 i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(static_cast<u8>(got[i]), expected[i]) << "byte " << i;
+    EXPECT_EQ(g.bytes(kPixels + 4 * kSliceWords * kSlices, 4), std::string(4, '\xEE'));
+}
+
 TEST(MovieLibrary, ResetsWriteTheirRegistersInOrder)
 {
     GameMachine g;
-    size_t writes_at_install = 99;
-    biostest::Double install = returning_v0(0);
-    install.action = [&](CPUState*) { writes_at_install = g.m.device_writes().size(); };
-    g.m.stand_in(kInstallCallbackManager, install);
     g.m.stand_in(kMovieSendPacket, returning_v0(0));
     ASSERT_EQ(g.call(kMovieReset, {kMovieResetFull}), End::Returned);
-    EXPECT_EQ(writes_at_install, 0u) << "installed before any device access";
+    // The manager installed (its own writes first), then the decoder reset.
+    EXPECT_EQ(g.half(kManagerState + kInstalled), 1u);
+    EXPECT_EQ(g.m.calls_to(kInstallCallbackManager).at(0).a[0], 0u);
+    EXPECT_EQ(g.m.sequence_of({kInstallCallbackManager, kMovieDecoderReset}),
+              (std::vector<u32>{kInstallCallbackManager, kMovieDecoderReset}));
     const std::vector<DeviceWrite> reset{
         {kMdecControl, 0x80000000, 4}, {0x1F801088, 0, 4}, {0x1F801098, 0, 4}, {kMdecControl, 0x60000000, 4}};
-    EXPECT_EQ(g.m.device_writes(), reset);
+    const std::vector<DeviceWrite>& writes = g.m.device_writes();
+    ASSERT_GE(writes.size(), reset.size());
+    EXPECT_EQ(std::vector<DeviceWrite>(writes.end() - static_cast<std::ptrdiff_t>(reset.size()), writes.end()), reset);
+    for (size_t i = 0; i + reset.size() < writes.size(); ++i)
+        EXPECT_TRUE(writes[i].address != kMdecControl && writes[i].address != 0x1F801088 &&
+                    writes[i].address != 0x1F801098)
+            << "only the install's writes before the decoder's: " << i;
     const auto sends = g.m.calls_to(kMovieSendPacket);
     ASSERT_EQ(sends.size(), 2u);
     EXPECT_EQ(sends[0].a[0], kMdecQuantPacket);
@@ -535,14 +602,23 @@ TEST(MovieLibrary, TablesAndCallbacks)
     EXPECT_EQ(sends[0].a[0], kMdecQuantPacket);
     EXPECT_EQ(sends[1].a[0], kMdecScalePacket);
 
-    // The completion callbacks of channels 0 and 1 through the manager.
-    g.m.stand_in(kSetDmaCallback, returning_v0(0x1234));
+    // The completion callbacks of channels 0 and 1 through the installed manager: the old one
+    // back, the channel's interrupt on while it has one.
+    ASSERT_EQ(g.call(kInstallCallbackManager), End::Returned);
+    constexpr u32 kFirst = 0x80170A00, kSecond = 0x80170A10;
     for (const auto& [routine, channel] : {std::pair<u32, u32>{kMovieInputCallback, 0}, {kMovieOutputCallback, 1}}) {
-        ASSERT_EQ(g.call(routine, {0x800C1000}), End::Returned);
-        EXPECT_EQ(g.r[kV0], 0x1234u);
-        const auto set = g.m.calls_to(kSetDmaCallback).back();
-        EXPECT_EQ(set.a[0], channel);
-        EXPECT_EQ(set.a[1], 0x800C1000u);
+        SCOPED_TRACE(channel);
+        for (const auto& [callback, old] : {std::pair<u32, u32>{kFirst, 0}, {kSecond, kFirst}, {0, kSecond}}) {
+            ASSERT_EQ(g.call(routine, {callback}), End::Returned);
+            EXPECT_EQ(g.r[kV0], old);
+            const auto set = g.m.calls_to(kSetDmaCallback).back();
+            EXPECT_EQ(set.a[0], channel);
+            EXPECT_EQ(set.a[1], callback);
+            EXPECT_EQ(g.word(kDmaCallbacks + 4 * channel), callback);
+            const u32 dicr = psx_read_word(0x1F8010F4);
+            EXPECT_EQ(dicr & kDicrMasterEnable, kDicrMasterEnable);
+            EXPECT_EQ((dicr >> (kDicrEnableShift + channel)) & 1, callback != 0 ? 1u : 0u);
+        }
     }
 }
 

@@ -479,7 +479,7 @@ TEST(SoundSequencePlay, APieceOfThreeSequencesPlaysForSecondsAsTheTableSays)
         for (const Write& w : voices.flush())
             c->write_half(w.address, w.value);
     });
-    for (u32 r : {kCallbackManagerInit, kCallbackSetDma, kVoiceReset, kVoiceVolumes, kTrackStop, kVideoMode})
+    for (u32 r : {kVoiceReset, kVoiceVolumes, kTrackStop})
         g.record_calls(r);
 
     // The start-up, the sample into SPU RAM, 60 ticks a second, the work table, the openings.

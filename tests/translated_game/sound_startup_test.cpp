@@ -23,13 +23,15 @@ using biostest::DeviceWrite;
 TEST(SoundStartUp, ItsCallsInOrder)
 {
     GameMachine g;
-    for (u32 r : {kCallbackManagerInit, kSoundRegisterReset, kSpuLibraryStart})
+    for (u32 r : {kSoundRegisterReset, kSpuLibraryStart})
         g.record_calls(r);
     g.r[4] = 0x1234;  // a0 as the caller left it
     ASSERT_EQ(g.call(kSoundStartUp, {0x1234}), End::Returned);
-    EXPECT_EQ(g.m.sequence_of({kCallbackManagerInit, kSoundSpuStart, kSpuLibraryStart, kSoundRegisterReset}),
-              (std::vector<u32>{kCallbackManagerInit, kSoundSpuStart, kSpuLibraryStart, kSoundRegisterReset}));
-    EXPECT_EQ(g.calls_of(kCallbackManagerInit)[0].a[0], 0x1234u) << "no argument set up";
+    EXPECT_EQ(g.m.sequence_of({kInstallCallbackManager, kSoundSpuStart, kSpuLibraryStart, kSoundRegisterReset}),
+              (std::vector<u32>{kInstallCallbackManager, kSoundSpuStart, kSpuLibraryStart, kSoundRegisterReset}));
+    ASSERT_EQ(g.m.calls_to(kInstallCallbackManager).size(), 1u);
+    EXPECT_EQ(g.m.calls_to(kInstallCallbackManager)[0].a[0], 0x1234u) << "no argument set up";
+    EXPECT_EQ(g.half(kManagerState + kInstalled), 1u) << "the manager installed";
     EXPECT_EQ(g.calls_of(kSpuLibraryStart)[0].a[0], 0u);
     EXPECT_EQ(check_resumes(g, {0x800C5B84, 0x800C5B8C, 0x800C5B94, 0x800C5BB4}, 1,
                             [&](size_t) {

@@ -1,14 +1,15 @@
 // What drives the sound tick: the tick mode through the image's jump table (with the video
-// mode stood in), the tick set-up on the real root-counter routines (counter 2's registers
-// written as their own test checks them, counter 3 refused) and the critical-section
-// wrappers, the callback manager's registrations stood in, and the two handlers between an
-// interrupt and the tick routine.
+// mode read from its word), the tick set-up on the real root-counter routines (counter 2's
+// registers written as their own test checks them, counter 3 refused), the critical-section
+// wrappers and the interrupt manager, whose interrupts then call the tick, and the two
+// handlers between an interrupt and the tick routine.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "tests/translated_game/game_machine.h"
+#include "translated_game/interrupt_addresses.h"
 #include "translated_game/kernel_call_addresses.h"
 #include "translated_game/root_counter_addresses.h"
 #include "translated_game/sound_addresses.h"
@@ -52,7 +53,7 @@ TEST(SoundTickMode, TheRateAndTheModeTheSetUpReads)
     GameMachine g;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.mode << " video " << c.video);
-        g.record_calls(kVideoMode, 0, c.video);
+        g.put_word(kVideoModeWord, c.video);
         ASSERT_EQ(g.call(kTickMode, {c.mode}), End::Returned);
         EXPECT_EQ(g.word(kSoundTickDirect), c.direct);
         EXPECT_EQ(g.word(kSoundTickModeWord), c.mode_after);
@@ -87,8 +88,9 @@ TEST(SoundTickSetUp, TheSourceForEachMode)
     for (const SetUpCase& c : cases) {
         SCOPED_TRACE(c.what);
         GameMachine g;
-        g.record_calls(kCallbackSetIrq, 0, kOldHandler);
-        g.record_calls(kCallbackSetVsync);
+        ASSERT_EQ(g.call(kInstallCallbackManager), End::Returned);
+        g.record_calls(kSoundTick);
+        g.forget_calls();
         g.put_word(kSoundTickModeWord, c.mode);
         g.put_word(kSoundTickDirect, c.direct);
         g.put_bytes(kSoundTickVsyncCb, "\x7\x7\x7");
@@ -97,7 +99,8 @@ TEST(SoundTickSetUp, TheSourceForEachMode)
         EXPECT_EQ(byte_at(g, kSoundTickIrq), c.irq);
         EXPECT_EQ(byte_at(g, kSoundTickHalve), c.halve);
         EXPECT_EQ(byte_at(g, kSoundTickVsyncCb), c.vsync_cb);
-        EXPECT_EQ(g.word(kSoundTickSavedHandler), c.saved ? kOldHandler : 0u);
+        // The vertical-blank layer's handler is the one there before on line 0.
+        EXPECT_EQ(g.word(kSoundTickSavedHandler), c.saved ? kVblankHandler : 0u);
         // Counter 2 reset and set up as the root-counter routines do it; counter 3 writes nothing.
         std::vector<DeviceWrite> counter_writes;
         for (const DeviceWrite& w : g.device_writes())
@@ -116,24 +119,43 @@ TEST(SoundTickSetUp, TheSourceForEachMode)
             EXPECT_EQ(setups[0].a[0], c.target == 0 ? kTickCounter3 : kTickCounter2);
             EXPECT_EQ(setups[0].a[2], kTickCounterFlags);
         }
-        // The registrations, inside one critical section.
-        const auto& irqs = g.calls_of(kCallbackSetIrq);
+        // The registrations, inside one critical section, and what the manager keeps of them.
+        const std::vector<biostest::Dispatch> irqs = g.m.calls_to(kSetIrqHandler);
+        const u32 handler_of_6 = g.word(kManagerState + kHandlers + 4 * 6);
         if (c.saved) {
             ASSERT_EQ(irqs.size(), 2u);
             EXPECT_EQ(std::vector<u32>(irqs[0].a, irqs[0].a + 2), (std::vector<u32>{0, 0}));
             EXPECT_EQ(std::vector<u32>(irqs[1].a, irqs[1].a + 2), (std::vector<u32>{0, kTickChained}));
+            EXPECT_EQ(g.word(kManagerState + kHandlers), kTickChained);
         } else if (c.handler != 0) {
             ASSERT_EQ(irqs.size(), 1u);
             EXPECT_EQ(std::vector<u32>(irqs[0].a, irqs[0].a + 2), (std::vector<u32>{6, c.handler}));
+            EXPECT_EQ(handler_of_6, c.handler);
         } else {
             EXPECT_TRUE(irqs.empty());
+            EXPECT_EQ(g.word(kManagerState + kHandlers), kVblankHandler);
         }
-        EXPECT_EQ(g.calls_of(kCallbackSetVsync).size(), c.vsync_cb);
+        if (c.saved || c.handler == 0) {
+            EXPECT_EQ(handler_of_6, 0u);
+        }
+        EXPECT_EQ(g.m.calls_to(kSetVblankCallback).size(), c.vsync_cb);
         if (c.vsync_cb != 0) {
-            EXPECT_EQ(g.calls_of(kCallbackSetVsync)[0].a[0], kSoundTick);
+            EXPECT_EQ(g.m.calls_to(kSetVblankCallback)[0].a[0], kSoundTick);
         }
+        EXPECT_EQ(g.word(kVblankCallbacks), c.vsync_cb != 0 ? kSoundTick : 0u);
         EXPECT_EQ(g.m.calls_to(kEnterCriticalSection).size(), c.irq == 255 ? 0u : 1u);
         EXPECT_EQ(g.m.calls_to(kLeaveCriticalSection).size(), c.irq == 255 ? 0u : 1u);
+
+        // Some fields later the source has ticked from the interrupt, unless there is none (the
+        // slowest, -8192 halved, ticks about once in two fields).
+        g.forget_calls();
+        for (int field = 0; field < 6; ++field)
+            ASSERT_EQ(g.call(kVsync, {0}), End::Returned);
+        if (c.irq == 255) {
+            EXPECT_TRUE(g.calls_of(kSoundTick).empty());
+        } else {
+            EXPECT_GE(g.calls_of(kSoundTick).size(), 2u);
+        }
     }
 }
 

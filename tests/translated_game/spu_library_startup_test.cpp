@@ -34,30 +34,31 @@ void dirty_state(GameMachine& g)
 TEST(SpuLibraryStart, TheFirstStartOpensTheEventOnceAndResetsTheLayer)
 {
     GameMachine g;
-    g.record_calls(kCallbackManagerInit);
-    g.record_calls(kCallbackSetDma);
     dirty_state(g);
     g.put_word(kSpuEventOpened, 0);
     g.put_word(kSpuEventWord, 0x99);
     ASSERT_EQ(g.call(kSpuLibraryStart, {0}), End::Returned);
 
-    ASSERT_EQ(g.calls_of(kCallbackManagerInit).size(), 1u);
-    EXPECT_EQ(g.calls_of(kCallbackManagerInit)[0].a[0], 0u);
+    ASSERT_EQ(g.m.calls_to(kInstallCallbackManager).size(), 1u);
+    EXPECT_EQ(g.m.calls_to(kInstallCallbackManager)[0].a[0], 0u);
+    EXPECT_EQ(g.half(kManagerState + kInstalled), 1u) << "the manager installed";
     EXPECT_EQ(g.m.calls_to(kSpuHardwareSetUp).size(), 1u);
     EXPECT_EQ(g.m.calls_to(kSpuHardwareSetUp)[0].a[0], 0u);
     for (u32 v = 0; v < kSpuVoices; ++v)
         EXPECT_EQ(g.half(kVoiceNoteTable + 2 * v), kVoiceNoteStart) << v;
 
     // The event: the flag first, then inside one critical section the callback, the open and
-    // the enable, on the kernel.
+    // the enable, on the kernel (after the manager's install, which leaves the one it entered).
     EXPECT_EQ(g.word(kSpuEventOpened), 1u);
     EXPECT_EQ(g.word(kSpuEventWord), 0u);
-    const std::vector<u32> inside{kEnterCriticalSection, kCallbackSetDma, kOpenEventStub, kEnableEventStub,
+    const std::vector<u32> inside{kInstallCallbackManager, kLeaveCriticalSection, kEnterCriticalSection,
+                                  kSetDmaCallback,         kOpenEventStub,        kEnableEventStub,
                                   kLeaveCriticalSection};
     EXPECT_EQ(g.m.sequence_of(inside), inside);
-    ASSERT_EQ(g.calls_of(kCallbackSetDma).size(), 1u);
-    EXPECT_EQ(g.calls_of(kCallbackSetDma)[0].a[0], kSpuDmaChannel);
-    EXPECT_EQ(g.calls_of(kCallbackSetDma)[0].a[1], kSpuDmaCompletion);
+    ASSERT_EQ(g.m.calls_to(kSetDmaCallback).size(), 1u);
+    EXPECT_EQ(g.m.calls_to(kSetDmaCallback)[0].a[0], kSpuDmaChannel);
+    EXPECT_EQ(g.m.calls_to(kSetDmaCallback)[0].a[1], kSpuDmaCompletion);
+    EXPECT_EQ(g.word(kDmaCallbacks + 4 * kSpuDmaChannel), kSpuDmaCompletion) << "in the DMA layer's table";
     const std::vector<biostest::Dispatch> opened = g.m.calls_to(kOpenEventStub);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(std::vector<u32>(std::begin(opened[0].a), std::end(opened[0].a)),
@@ -79,26 +80,32 @@ TEST(SpuLibraryStart, TheFirstStartOpensTheEventOnceAndResetsTheLayer)
     g.forget_calls();
     ASSERT_EQ(g.call(kSpuLibraryStart, {1}), End::Returned);
     EXPECT_TRUE(g.m.calls_to(kOpenEventStub).empty());
-    EXPECT_TRUE(g.calls_of(kCallbackSetDma).empty());
+    EXPECT_TRUE(g.m.calls_to(kSetDmaCallback).empty());
     EXPECT_EQ(g.word(kSpuTransferEvent), handle);
-    ASSERT_EQ(g.calls_of(kCallbackManagerInit).size(), 1u);
-    EXPECT_EQ(g.calls_of(kCallbackManagerInit)[0].a[0], 1u);
+    ASSERT_EQ(g.m.calls_to(kInstallCallbackManager).size(), 1u);
+    EXPECT_EQ(g.m.calls_to(kInstallCallbackManager)[0].a[0], 1u);
+    EXPECT_TRUE(g.m.calls_to(kWordClearInstall).empty()) << "installed once";
+    EXPECT_EQ(g.word(kDmaCallbacks + 4 * kSpuDmaChannel), kSpuDmaCompletion);
     EXPECT_EQ(g.m.calls_to(kSpuHardwareSetUp)[0].a[0], 1u);
     EXPECT_EQ(g.bytes(kVoiceNoteTable, 2 * kSpuVoices), std::string(2 * kSpuVoices, '\x11'));
     EXPECT_EQ(g.word(kSpuReverbState + kRsWorkStart), kReverbWorkStartValue);
     EXPECT_EQ(g.word(kSpuKeyOnBits), 0u);
 }
 
-// The callback setter hands channel 4 and the handler to the manager and returns its v0.
+// The callback setter hands channel 4 and the handler to the manager and returns its v0:
+// the callback the channel had.
 TEST(SpuLibraryStart, TheCallbackSetterReturnsTheManagersResult)
 {
     GameMachine g;
-    g.record_calls(kCallbackSetDma, 0, 0x1234);
+    ASSERT_EQ(g.call(kInstallCallbackManager), End::Returned);
+    ASSERT_EQ(g.call(kSetDmaCallback, {kSpuDmaChannel, 0x800C8000}), End::Returned);
+    g.forget_calls();
     ASSERT_EQ(g.call(kSpuSetDmaCallback, {0x800C9000}), End::Returned);
-    EXPECT_EQ(g.r[kV0], 0x1234u);
-    ASSERT_EQ(g.calls_of(kCallbackSetDma).size(), 1u);
-    EXPECT_EQ(g.calls_of(kCallbackSetDma)[0].a[0], 4u);
-    EXPECT_EQ(g.calls_of(kCallbackSetDma)[0].a[1], 0x800C9000u);
+    EXPECT_EQ(g.r[kV0], 0x800C8000u);
+    ASSERT_EQ(g.m.calls_to(kSetDmaCallback).size(), 1u);
+    EXPECT_EQ(g.m.calls_to(kSetDmaCallback)[0].a[0], 4u);
+    EXPECT_EQ(g.m.calls_to(kSetDmaCallback)[0].a[1], 0x800C9000u);
+    EXPECT_EQ(g.word(kDmaCallbacks + 4 * kSpuDmaChannel), 0x800C9000u);
 }
 
 // Interrupted at its calls' returns and resumed there, the start-up and the event opening
@@ -106,8 +113,6 @@ TEST(SpuLibraryStart, TheCallbackSetterReturnsTheManagersResult)
 TEST(SpuLibraryStart, ResumedAtEachCallsReturn)
 {
     GameMachine g;
-    g.record_calls(kCallbackManagerInit);
-    g.record_calls(kCallbackSetDma);
     const auto start = [&](size_t) {
         dirty_state(g);
         g.put_word(kSpuEventOpened, 1);

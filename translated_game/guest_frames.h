@@ -1,0 +1,33 @@
+// The stack frames of the game library's routines, for bodies written with the kit: a frame
+// of `bytes` bytes holding s0 .. s(n - 1) from sp+16 and ra after them. Opening it lowers sp
+// and stores them (n + 2 instructions); closing it loads ra and them, runs the three
+// instructions that raise sp and return, and returns (n + 4 instructions).
+#pragma once
+
+#define GUEST_FRAME_SAVE_S_(i) STORE32(r[SP] + 16 + 4 * (i), r[S0 + (i)]);
+#define GUEST_FRAME_LOAD_S_(i) r[S0 + (i)] = LOAD32(r[SP] + 16 + 4 * (i));
+
+#define OPEN_FRAME(bytes, n)                                                                               \
+    RUN(1);                                                                                                \
+    r[SP] -= (bytes);                                                                                      \
+    REPEAT(n, GUEST_FRAME_SAVE_S_)                                                                         \
+    STORE32(r[SP] + 16 + 4 * (n), r[RA])
+
+#define CLOSE_FRAME(bytes, n)                                                                              \
+    r[RA] = LOAD32(r[SP] + 16 + 4 * (n));                                                                  \
+    REPEAT(n, GUEST_FRAME_LOAD_S_)                                                                         \
+    RUN(3);                                                                                                \
+    r[SP] += (bytes);                                                                                      \
+    RETURN()
+
+// A frame that holds ra alone, at sp+16.
+#define OPEN_RA_FRAME(bytes)                                                                               \
+    RUN(1);                                                                                                \
+    r[SP] -= (bytes);                                                                                      \
+    STORE32(r[SP] + 16, r[RA])
+
+#define CLOSE_RA_FRAME(bytes)                                                                              \
+    r[RA] = LOAD32(r[SP] + 16);                                                                            \
+    RUN(3);                                                                                                \
+    r[SP] += (bytes);                                                                                      \
+    RETURN()
