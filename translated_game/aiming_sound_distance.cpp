@@ -5,18 +5,10 @@
 // takes the integer square root by Newton's iteration.
 #include "runtime/core/translated_kit.h"
 #include "translated_game/object_addresses.h"
+#include "translated_game/object_idioms.h"
 
 using namespace kit;
 using namespace game;
-
-namespace {
-
-bool less(u32 a, u32 b)
-{
-    return static_cast<i32>(a) < static_cast<i32>(b);
-}
-
-} // namespace
 
 // A signed division as the compiler lays it out: the divide and a branch over the
 // zero-divisor break, a branch over the test of 0x80000000 / -1 and its break; the breaks
@@ -72,7 +64,7 @@ GAME_ROUTINE(kObjArcAim, 157, 0x80105228, 0x80105234, 0x80105238, 0x80105258, 0x
         r[V0] = LOAD16S(r[S1] + kObjXPixel);
         r[V1] = LOAD16S(r[S0] + kObjXPixel);
         RUN(3);
-        GOTO_IF(!less(r[V0], r[V1]), 0x80105234);
+        GOTO_IF(!signed_less(r[V0], r[V1]), 0x80105234);
     RESUME(0x80105228)
         RUN(3);
         r[S4] = r[V1] - r[V0];
@@ -125,11 +117,11 @@ GAME_ROUTINE(kObjArcAim, 157, 0x80105228, 0x80105234, 0x80105238, 0x80105258, 0x
     RESUME(0x8010530C)
         // The top lies more than 8 pixels beyond the target: lower.
         RUN(4);
-        GOTO_IF(less(r[S4], r[T5] - 8), 0x801053B4);
+        GOTO_IF(signed_less(r[S4], r[T5] - 8), 0x801053B4);
     RESUME(0x8010531C)
         // The top stays more than 12 pixels below the target: lower.
         RUN(4);
-        GOTO_IF(less(r[T6] + 12, r[S5]), 0x801053B4);
+        GOTO_IF(signed_less(r[T6] + 12, r[S5]), 0x801053B4);
     RESUME(0x8010532C)
         // The height at the target's x: r = ((sdx - rx) << 16) / vx frames from the top.
         RUN(2);
@@ -149,7 +141,7 @@ GAME_ROUTINE(kObjArcAim, 157, 0x80105228, 0x80105234, 0x80105238, 0x80105258, 0x
         GOTO_IF(r[T8] == r[S5], 0x801053E4);
     RESUME(0x8010539C)
         RUN(3);
-        GOTO_IF(less(r[S5], r[T8]), 0x801053B4);
+        GOTO_IF(signed_less(r[S5], r[T8]), 0x801053B4);
     RESUME(0x801053A8)
         // Below the target: raise.
         r[T7] = LOAD8U(r[S7]);
@@ -176,7 +168,7 @@ GAME_ROUTINE(kObjArcAim, 157, 0x80105228, 0x80105234, 0x80105238, 0x80105258, 0x
         r[V0] = LOAD16S(r[S1] + kObjXPixel);
         r[V1] = LOAD16S(r[S0] + kObjXPixel);
         RUN(4);
-        GOTO_IF(!less(r[V0], r[V1]), 0x80105400);
+        GOTO_IF(!signed_less(r[V0], r[V1]), 0x80105400);
     RESUME(0x801053FC)
         RUN(1);
         r[S6] = 0 - r[S6];
@@ -209,7 +201,7 @@ GAME_ROUTINE(kSfxPlayPanned, 26, 0x80105478, 0x80105480, 0x80105490, 0x80105498,
         RUN(6);
         r[V0] = sext16(r[V0] - r[V1] + 128);
         r[A0] = r[A1] & 0xFFFF;
-        GOTO_IF(!less(r[V0], 0), 0x80105480);
+        GOTO_IF(!signed_less(r[V0], 0), 0x80105480);
     RESUME(0x80105478)
         RUN(2);
         r[A1] = 0;
@@ -287,7 +279,7 @@ GAME_ROUTINE(kIsqrt, 34, 0x8010551C, 0x80105524, 0x80105544, 0x80105548, 0x80105
 {
     ROUTINE_BEGIN
         RUN(2);
-        r[V0] = less(r[A0], 3) ? 1 : 0;
+        r[V0] = signed_less(r[A0], 3) ? 1 : 0;
         GOTO_IF(static_cast<i32>(r[A0]) <= 0, 0x80105594);
     RESUME(0x8010551C)
         RUN(2);

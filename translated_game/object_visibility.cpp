@@ -6,18 +6,10 @@
 // y high.
 #include "runtime/core/translated_kit.h"
 #include "translated_game/object_addresses.h"
+#include "translated_game/object_idioms.h"
 
 using namespace kit;
 using namespace game;
-
-namespace {
-
-bool less(u32 a, u32 b)
-{
-    return static_cast<i32>(a) < static_cast<i32>(b);
-}
-
-} // namespace
 
 // obj_on_screen: camx - 56 < x < camx + 376, camy - 56 < y < camy + 296, the camera signed.
 GAME_ROUTINE(kObjOnScreen, 22, not_taken(0x801047E8), not_taken(0x801047F4), not_taken(0x8010480C), label(0x80104818))
@@ -29,20 +21,20 @@ GAME_ROUTINE(kObjOnScreen, 22, not_taken(0x801047E8), not_taken(0x801047F4), not
         RUN(5);
         r[A1] = r[V0] - 56;
         r[V0] += 376;
-        GOTO_IF(!less(r[A1], r[V1]), 0x80104818);
+        GOTO_IF(!signed_less(r[A1], r[V1]), 0x80104818);
     NOT_TAKEN(0x801047E8)
         RUN(3);
-        GOTO_IF(!less(r[V1], r[V0]), 0x80104818);
+        GOTO_IF(!signed_less(r[V1], r[V0]), 0x80104818);
     NOT_TAKEN(0x801047F4)
         r[V1] = LOAD16S(r[A0] + kObjYPixel);
         r[V0] = LOAD16S(kCameraY);
         RUN(4);
         r[A1] = r[V0] - 56;
         r[V0] += 296;
-        GOTO_IF(!less(r[A1], r[V1]), 0x80104818);
+        GOTO_IF(!signed_less(r[A1], r[V1]), 0x80104818);
     NOT_TAKEN(0x8010480C)
         RUN(3);
-        r[V0] = less(r[V1], r[V0]) ? 1 : 0;
+        r[V0] = signed_less(r[V1], r[V0]) ? 1 : 0;
         RETURN();
     LABEL(0x80104818)
         RUN(2);
@@ -65,21 +57,21 @@ GAME_ROUTINE(kObjOnScreenMargin, 27, not_taken(0x8010484C), not_taken(0x8010485C
         r[A2] = sext16(r[A2]);
         r[T0] = r[V0] - r[A1];
         r[V0] += r[A1];
-        GOTO_IF(!less(r[T0], r[V1]), 0x80104884);
+        GOTO_IF(!signed_less(r[T0], r[V1]), 0x80104884);
     NOT_TAKEN(0x8010484C)
         RUN(4);
         r[V0] += 320;
-        GOTO_IF(!less(r[V1], r[V0]), 0x80104884);
+        GOTO_IF(!signed_less(r[V1], r[V0]), 0x80104884);
     NOT_TAKEN(0x8010485C)
         r[V1] = LOAD16S(r[A0] + kObjYPixel);
         r[V0] = LOAD16S(kCameraY);
         RUN(5);
         r[T0] = r[V0] - r[A2];
         r[V0] += r[A2];
-        GOTO_IF(!less(r[T0], r[V1]), 0x80104884);
+        GOTO_IF(!signed_less(r[T0], r[V1]), 0x80104884);
     NOT_TAKEN(0x80104878)
         RUN(3);
-        r[V0] = less(r[V1], r[V0] + 240) ? 1 : 0;
+        r[V0] = signed_less(r[V1], r[V0] + 240) ? 1 : 0;
         RETURN();
     LABEL(0x80104884)
         RUN(2);
@@ -95,7 +87,7 @@ GAME_ROUTINE(kObjOnScreenMargin, 27, not_taken(0x8010484C), not_taken(0x8010485C
     r[V1] = LOAD16S(r[A0] + (pixel));                                                                          \
     RUN(4);                                                                                                    \
     r[V0] = sext16(r[V0] - (back));                                                                            \
-    r[T0] = less(r[V0], r[V1]) ? 1 : 0;                                                                        \
+    r[T0] = signed_less(r[V0], r[V1]) ? 1 : 0;                                                                        \
     r[V0] += (span)
 
 // A visibility update: the flag cleared (24-byte frame, ra at +16), the window's four tests
@@ -118,7 +110,7 @@ GAME_ROUTINE(kObjOnScreenMargin, 27, not_taken(0x8010484C), not_taken(0x8010485C
             GOTO_IF(r[T0] == 0, out);                                                                          \
         NOT_TAKEN(x_high)                                                                                      \
             RUN(3);                                                                                            \
-            GOTO_IF(!less(r[V1], r[V0]), out);                                                                 \
+            GOTO_IF(!signed_less(r[V1], r[V0]), out);                                                                 \
         NOT_TAKEN(y_low)                                                                                       \
             RUN(1);                                                                                            \
             WINDOW_LOW(kCameraY, kObjYPixel, back, span);                                                      \
@@ -126,7 +118,7 @@ GAME_ROUTINE(kObjOnScreenMargin, 27, not_taken(0x8010484C), not_taken(0x8010485C
             GOTO_IF(r[T0] == 0, out);                                                                          \
         NOT_TAKEN(y_high)                                                                                      \
             RUN(3);                                                                                            \
-            GOTO_IF(!less(r[V1], r[V0]), out);                                                                 \
+            GOTO_IF(!signed_less(r[V1], r[V0]), out);                                                                 \
         NOT_TAKEN(call)                                                                                        \
             RUN(1);                                                                                            \
             STORE8(r[A0] + kObjVisible, 1);                                                                    \
@@ -167,7 +159,7 @@ GAME_ROUTINE(kObjDrawQueue, 32, not_taken(0x80104B98), label(0x80104B9C), not_ta
         RUN(2);
         r[A2] = LOAD8S(kDrawListCaps + r[V1]);
         RUN(5);
-        GOTO_IF(!less(r[V0], r[A2]), 0x80104BFC);
+        GOTO_IF(!signed_less(r[V0], r[A2]), 0x80104BFC);
     NOT_TAKEN(0x80104BC8)
         RUN(3);
         r[A1] = LOAD32(kDrawListPtrs + 4 * r[V1]);

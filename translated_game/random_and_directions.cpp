@@ -4,18 +4,10 @@
 // from a speed and a direction through the quarter-sine table.
 #include "runtime/core/translated_kit.h"
 #include "translated_game/object_addresses.h"
+#include "translated_game/object_idioms.h"
 
 using namespace kit;
 using namespace game;
-
-namespace {
-
-bool less(u32 a, u32 b)
-{
-    return static_cast<i32>(a) < static_cast<i32>(b);
-}
-
-} // namespace
 
 // rng_next: t = (3s mod 2^32) >> 16; the new state has t in its high half and the low half of
 // s + t in its low half; v0 = that low half, signed.
@@ -61,10 +53,10 @@ GAME_ROUTINE(kDirectionTo, 205, not_taken(0x80104DE4), not_taken(0x80104DF0), no
         r[A1] = sext16(r[A1]);
         r[A2] = sext16(r[A2]);
         r[A3] = sext16(r[A3]);
-        GOTO_IF(less(r[A2], r[A0]), 0x80104F68);
+        GOTO_IF(signed_less(r[A2], r[A0]), 0x80104F68);
     NOT_TAKEN(0x80104DE4)
         RUN(3);
-        GOTO_IF(less(r[A1], r[A3]), 0x80104EB0);
+        GOTO_IF(signed_less(r[A1], r[A3]), 0x80104EB0);
     NOT_TAKEN(0x80104DF0)
         // A: up and right, the axes included.
         RUN(10);
@@ -82,7 +74,7 @@ GAME_ROUTINE(kDirectionTo, 205, not_taken(0x80104DE4), not_taken(0x80104DF0), no
         GOTO_IF(r[T1] == r[T2], 0x801050DC);
     NOT_TAKEN(0x80104E28)
         RUN(3);
-        GOTO_IF(!less(r[T1], r[T2]), 0x80104E70);
+        GOTO_IF(!signed_less(r[T1], r[T2]), 0x80104E70);
     NOT_TAKEN(0x80104E34)
         OCTANT(T1, T2, 2, r[V0]);
     LABEL(0x80104E70)
@@ -100,14 +92,14 @@ GAME_ROUTINE(kDirectionTo, 205, not_taken(0x80104DE4), not_taken(0x80104DF0), no
         GOTO_IF(r[T1] == r[T2], 0x801050DC);
     NOT_TAKEN(0x80104EE0)
         RUN(3);
-        GOTO_IF(!less(r[T1], r[T2]), 0x80104F2C);
+        GOTO_IF(!signed_less(r[T1], r[T2]), 0x80104F2C);
     NOT_TAKEN(0x80104EEC)
         OCTANT(T1, T2, 3, 128 - r[V0]);
     LABEL(0x80104F2C)
         OCTANT(T2, T1, 2, 64 + r[V0]);
     LABEL(0x80104F68)
         RUN(3);
-        GOTO_IF(less(r[A3], r[A1]), 0x8010502C);
+        GOTO_IF(signed_less(r[A3], r[A1]), 0x8010502C);
     NOT_TAKEN(0x80104F74)
         // C: down and left.
         RUN(10);
@@ -121,7 +113,7 @@ GAME_ROUTINE(kDirectionTo, 205, not_taken(0x80104DE4), not_taken(0x80104DF0), no
         GOTO_IF(r[T1] == r[T2], 0x801050DC);
     NOT_TAKEN(0x80104FA4)
         RUN(3);
-        GOTO_IF(!less(r[T1], r[T2]), 0x80104FEC);
+        GOTO_IF(!signed_less(r[T1], r[T2]), 0x80104FEC);
     NOT_TAKEN(0x80104FB0)
         OCTANT(T1, T2, 2, 128 + r[V0]);
     LABEL(0x80104FEC)
@@ -135,7 +127,7 @@ GAME_ROUTINE(kDirectionTo, 205, not_taken(0x80104DE4), not_taken(0x80104DF0), no
         GOTO_IF(r[T1] == r[T2], 0x801050DC);
     NOT_TAKEN(0x80105054)
         RUN(3);
-        GOTO_IF(!less(r[T1], r[T2]), 0x801050A0);
+        GOTO_IF(!signed_less(r[T1], r[T2]), 0x801050A0);
     NOT_TAKEN(0x80105060)
         OCTANT(T1, T2, 3, 256 - r[V0]);
     LABEL(0x801050A0)
