@@ -107,11 +107,13 @@ inline constexpr u32 kReturnFromExceptionStub = kernel_call_stub(kVectorB0, 0x17
 inline constexpr u32 kDefaultExitStub = kernel_call_stub(kVectorB0, 0x18);
 inline constexpr u32 kCustomExitStub = kernel_call_stub(kVectorB0, 0x19);
 inline constexpr u32 kPadChangeClearStub = kernel_call_stub(kVectorB0, 0x5B);
-// Those of the program start and the SPU layer.
+// Those of the program start, the SPU layer and the sound library's transfer waits.
 inline constexpr u32 kHeapInitStub = kernel_call_stub(kVectorA0, 0x39);
 inline constexpr u32 kOpenEventStub = kernel_call_stub(kVectorB0, 0x08);
+inline constexpr u32 kWaitEventStub = kernel_call_stub(kVectorB0, 0x0A);
 inline constexpr u32 kEnableEventStub = kernel_call_stub(kVectorB0, 0x0C);
-// The CD library's tests read its events' state through this one.
+// The sound library's transfer poll tests its event through this one, and the CD library's
+// tests read its events' state through it.
 inline constexpr u32 kTestEventStub = kernel_call_stub(kVectorB0, 0x0B);
 
 // ---- Critical sections (SYSCALL 1 and 2), four instructions each ----

@@ -3,7 +3,11 @@
 // requests and volume ramps, the delta-time reader, pitch bend and meta events, the envelope
 // words, the sound start-up, the tick source and rate), the routines of the voice engine and
 // of the layer's later share that they call, its state words and the `seq_track_record`
-// layout. Shared by the routines and their tests.
+// layout; then the share from 0x800C6068 (the sequence work table with its track controls and
+// tempo ramp, the mono flag, the SPU RAM block allocator, the transfer lock, the bank open,
+// body transfer and close, the bank records with the program selection and attribute access,
+// the reverb set-up and the voice engine's note computations) with their globals, the game
+// image's tables they read and their records. Shared by the routines and their tests.
 #pragma once
 
 #include "runtime/core/game_entries.h"
@@ -153,20 +157,34 @@ inline constexpr u32 kTickCaseVideo = GAME_ENTRY(kTickCaseVideo);
 inline constexpr u32 kTickCaseVideo2 = GAME_ENTRY(kTickCaseVideo2);
 
 // ---- Routines of the voice engine and the layer's later share, called by address ----
-inline constexpr u32 kSeqTableSetUp = 0x800C6068;     // a0 work area, a1 sequences, a2 tracks
-inline constexpr u32 kTrackStop = 0x800C65DC;         // a0 seq, a1 track
-inline constexpr u32 kTempoRamp = 0x800C679C;         // a0 seq, a1 track
-inline constexpr u32 kEnvelopeOffsetZero = 0x800C79B8;
-inline constexpr u32 kEnvelopeOffsetTwo = 0x800C79C8;
-inline constexpr u32 kProgramRead = 0x800C79DC;       // bank, program, destination
-inline constexpr u32 kToneRead = 0x800C7BA8;          // bank, program, tone, destination
-inline constexpr u32 kReverbType = 0x800C7DE4;        // type
-inline constexpr u32 kReverbOn = 0x800C8BCC;
-inline constexpr u32 kReverbOff = 0x800C8BEC;
-inline constexpr u32 kReverbFeedback = 0x800C8C0C;    // feedback
-inline constexpr u32 kReverbDepthPair = 0x800C8C4C;   // left, right
-inline constexpr u32 kReverbDelay = 0x800C8CE4;       // delay
-inline constexpr u32 kToneWrite = 0x800C8D24;         // bank, program, tone, source
+#define GAME_ENTRY_kSeqTableSetUp GAME_AT(800C6068)
+inline constexpr u32 kSeqTableSetUp = GAME_ENTRY(kSeqTableSetUp);     // a0 work area, a1 sequences, a2 tracks
+#define GAME_ENTRY_kTrackStop GAME_AT(800C65DC)
+inline constexpr u32 kTrackStop = GAME_ENTRY(kTrackStop);         // a0 seq, a1 track
+#define GAME_ENTRY_kTempoRamp GAME_AT(800C679C)
+inline constexpr u32 kTempoRamp = GAME_ENTRY(kTempoRamp);         // a0 seq, a1 track
+#define GAME_ENTRY_kEnvelopeOffsetZero GAME_AT(800C79B8)
+inline constexpr u32 kEnvelopeOffsetZero = GAME_ENTRY(kEnvelopeOffsetZero);
+#define GAME_ENTRY_kEnvelopeOffsetTwo GAME_AT(800C79C8)
+inline constexpr u32 kEnvelopeOffsetTwo = GAME_ENTRY(kEnvelopeOffsetTwo);
+#define GAME_ENTRY_kProgramRead GAME_AT(800C79DC)
+inline constexpr u32 kProgramRead = GAME_ENTRY(kProgramRead);       // bank, program, destination
+#define GAME_ENTRY_kToneRead GAME_AT(800C7BA8)
+inline constexpr u32 kToneRead = GAME_ENTRY(kToneRead);          // bank, program, tone, destination
+#define GAME_ENTRY_kReverbType GAME_AT(800C7DE4)
+inline constexpr u32 kReverbType = GAME_ENTRY(kReverbType);        // type
+#define GAME_ENTRY_kReverbOn GAME_AT(800C8BCC)
+inline constexpr u32 kReverbOn = GAME_ENTRY(kReverbOn);
+#define GAME_ENTRY_kReverbOff GAME_AT(800C8BEC)
+inline constexpr u32 kReverbOff = GAME_ENTRY(kReverbOff);
+#define GAME_ENTRY_kReverbFeedback GAME_AT(800C8C0C)
+inline constexpr u32 kReverbFeedback = GAME_ENTRY(kReverbFeedback);    // feedback
+#define GAME_ENTRY_kReverbDepthPair GAME_AT(800C8C4C)
+inline constexpr u32 kReverbDepthPair = GAME_ENTRY(kReverbDepthPair);   // left, right
+#define GAME_ENTRY_kReverbDelay GAME_AT(800C8CE4)
+inline constexpr u32 kReverbDelay = GAME_ENTRY(kReverbDelay);       // delay
+#define GAME_ENTRY_kToneWrite GAME_AT(800C8D24)
+inline constexpr u32 kToneWrite = GAME_ENTRY(kToneWrite);         // bank, program, tone, source
 inline constexpr u32 kVoiceReset = 0x800CAC14;        // voice count
 inline constexpr u32 kVoiceFlush = 0x800CB4A8;
 inline constexpr u32 kVoicePitchBend = 0x800CB3B8;    // owner, bank, program, value
@@ -175,8 +193,10 @@ inline constexpr u32 kVoiceNoteOff = 0x800CBE44;      // owner, bank, program, n
 inline constexpr u32 kVoiceKeyOffOwner = 0x800CC3DC;  // owner
 inline constexpr u32 kVoiceTrackVolume = 0x800CC15C;  // owner, left, right, apply
 inline constexpr u32 kVoiceTrackVolumeRead = 0x800CC2D0;  // owner, left address, right address
-inline constexpr u32 kProgramVolume = 0x800CC520;     // bank, program, value
-inline constexpr u32 kVoiceVolumes = 0x800CC6B0;      // owner, bank, program, volume; +16 pan
+#define GAME_ENTRY_kProgramVolume GAME_AT(800CC520)
+inline constexpr u32 kProgramVolume = GAME_ENTRY(kProgramVolume);     // bank, program, value
+#define GAME_ENTRY_kVoiceVolumes GAME_AT(800CC6B0)
+inline constexpr u32 kVoiceVolumes = GAME_ENTRY(kVoiceVolumes);      // owner, bank, program, volume; +16 pan
 
 // ---- State of the layer (the game's data) ----
 inline constexpr u32 kSoundLock = 0x800F53C8;         // `sound_lock`
@@ -296,5 +316,276 @@ inline constexpr u32 kEditEnvelope = 32;
 inline constexpr u32 kEpAttackRate = 0, kEpDecayRate = 2, kEpSustainLevel = 4, kEpSustainRate = 6,
                      kEpReleaseRate = 8, kEpAttackMode = 10, kEpSustainMode = 12, kEpReleaseMode = 14,
                      kEpSustainDirection = 16;
+
+// ==== The sequence, SPU block, bank and voice share (from 0x800C6068) ====
+
+// ---- Sequence work table and track controls ----
+#define GAME_ENTRY_kTrackPauseWorker GAME_AT(800C6248)
+inline constexpr u32 kTrackPauseWorker = GAME_ENTRY(kTrackPauseWorker);  // `seq_track_pause`: a0 seq, a1 track
+#define GAME_ENTRY_kSeqPause GAME_AT(800C6320)
+inline constexpr u32 kSeqPause = GAME_ENTRY(kSeqPause);          // a0 seq (track 0)
+#define GAME_ENTRY_kTrackPauseEntry GAME_AT(800C6348)
+inline constexpr u32 kTrackPauseEntry = GAME_ENTRY(kTrackPauseEntry);   // a0 seq, a1 track
+#define GAME_ENTRY_kTrackPlayWorker GAME_AT(800C6374)
+inline constexpr u32 kTrackPlayWorker = GAME_ENTRY(kTrackPlayWorker);   // `seq_track_play`: a0 seq, a1 track, a2 mode, a3 count
+#define GAME_ENTRY_kSeqPlay GAME_AT(800C6474)
+inline constexpr u32 kSeqPlay = GAME_ENTRY(kSeqPlay);           // a0 seq, a1 mode, a2 count (track 0)
+#define GAME_ENTRY_kTrackPlayEntry GAME_AT(800C64AC)
+inline constexpr u32 kTrackPlayEntry = GAME_ENTRY(kTrackPlayEntry);    // a0 seq, a1 track, a2 mode, a3 count
+#define GAME_ENTRY_kTrackResumeWorker GAME_AT(800C64E4)
+inline constexpr u32 kTrackResumeWorker = GAME_ENTRY(kTrackResumeWorker); // `seq_track_resume`: a0 seq, a1 track
+#define GAME_ENTRY_kSeqResume GAME_AT(800C6588)
+inline constexpr u32 kSeqResume = GAME_ENTRY(kSeqResume);         // a0 seq (track 0)
+#define GAME_ENTRY_kTrackResumeEntry GAME_AT(800C65B0)
+inline constexpr u32 kTrackResumeEntry = GAME_ENTRY(kTrackResumeEntry);  // a0 seq, a1 track
+#define GAME_ENTRY_kSeqStop GAME_AT(800C6748)
+inline constexpr u32 kSeqStop = GAME_ENTRY(kSeqStop);           // a0 seq (track 0)
+#define GAME_ENTRY_kTrackStopEntry GAME_AT(800C6770)
+inline constexpr u32 kTrackStopEntry = GAME_ENTRY(kTrackStopEntry);    // a0 seq, a1 track
+#define GAME_ENTRY_kSoundSetMono GAME_AT(800C6978)
+inline constexpr u32 kSoundSetMono = GAME_ENTRY(kSoundSetMono);      // `sound_set_mono`
+#define GAME_ENTRY_kSoundSetStereo GAME_AT(800C698C)
+inline constexpr u32 kSoundSetStereo = GAME_ENTRY(kSoundSetStereo);    // `sound_set_stereo`
+
+// ---- SPU RAM blocks, the transfer lock and the sound banks ----
+#define GAME_ENTRY_kBankClose GAME_AT(800C699C)
+inline constexpr u32 kBankClose = GAME_ENTRY(kBankClose);            // `bank_close`: a0 bank
+#define GAME_ENTRY_kBankLoad GAME_AT(800C6A20)
+inline constexpr u32 kBankLoad = GAME_ENTRY(kBankLoad);             // `bank_load`: a0 bank file
+#define GAME_ENTRY_kSpuBlockFree GAME_AT(800C6A78)
+inline constexpr u32 kSpuBlockFree = GAME_ENTRY(kSpuBlockFree);         // `spu_block_free`: a0 SPU address
+#define GAME_ENTRY_kSpuBlockTidy GAME_AT(800C6AF4)
+inline constexpr u32 kSpuBlockTidy = GAME_ENTRY(kSpuBlockTidy);         // `spu_block_tidy`
+#define GAME_ENTRY_kBankOpen GAME_AT(800C6DF4)
+inline constexpr u32 kBankOpen = GAME_ENTRY(kBankOpen);             // `bank_open`: a0 header, a1 bank
+#define GAME_ENTRY_kBankOpenAt GAME_AT(800C6E28)
+inline constexpr u32 kBankOpenAt = GAME_ENTRY(kBankOpenAt);           // `bank_open_at`: a0 header, a1 bank, a2 SPU address
+#define GAME_ENTRY_kBankOpenAtOther GAME_AT(800C6E5C)
+inline constexpr u32 kBankOpenAtOther = GAME_ENTRY(kBankOpenAtOther);      // the same, no caller in the game
+#define GAME_ENTRY_kBankOpenWorker GAME_AT(800C6E90)
+inline constexpr u32 kBankOpenWorker = GAME_ENTRY(kBankOpenWorker);       // `bank_open_worker`: a0 header, a1 bank, a2 mode, a3 address
+#define GAME_ENTRY_kSpuBlockAlloc GAME_AT(800C7298)
+inline constexpr u32 kSpuBlockAlloc = GAME_ENTRY(kSpuBlockAlloc);        // `spu_block_alloc`: a0 bytes
+#define GAME_ENTRY_kSpuTransferBusySet GAME_AT(800C7560)
+inline constexpr u32 kSpuTransferBusySet = GAME_ENTRY(kSpuTransferBusySet);   // `spu_transfer_busy_set`: a0 1 busy
+#define GAME_ENTRY_kSpuTransferBusy GAME_AT(800C758C)
+inline constexpr u32 kSpuTransferBusy = GAME_ENTRY(kSpuTransferBusy);      // `spu_transfer_busy`
+#define GAME_ENTRY_kBankBodyTransfer GAME_AT(800C759C)
+inline constexpr u32 kBankBodyTransfer = GAME_ENTRY(kBankBodyTransfer);     // `bank_body_transfer`: a0 body, a1 bank
+#define GAME_ENTRY_kSpuBodyWrite GAME_AT(800C765C)
+inline constexpr u32 kSpuBodyWrite = GAME_ENTRY(kSpuBodyWrite);         // `spu_body_write`: a0 source, a1 bytes
+#define GAME_ENTRY_kSpuWriteStartSet GAME_AT(800C76BC)
+inline constexpr u32 kSpuWriteStartSet = GAME_ENTRY(kSpuWriteStartSet);     // `spu_write_start_set`: a0 SPU address
+#define GAME_ENTRY_kBankBodyTransferPiece GAME_AT(800C76F8)
+inline constexpr u32 kBankBodyTransferPiece = GAME_ENTRY(kBankBodyTransferPiece);  // `bank_body_transfer_piece`: a0 piece, a1 bytes, a2 bank
+#define GAME_ENTRY_kSpuWriteNext GAME_AT(800C7858)
+inline constexpr u32 kSpuWriteNext = GAME_ENTRY(kSpuWriteNext);         // `spu_write_next`: a0 source, a1 bytes
+#define GAME_ENTRY_kSpuTransferSyncEntry GAME_AT(800C78E4)
+inline constexpr u32 kSpuTransferSyncEntry = GAME_ENTRY(kSpuTransferSyncEntry); // a0 mode (signed 16 bits)
+#define GAME_ENTRY_kSpuTransferSync GAME_AT(800C7910)
+inline constexpr u32 kSpuTransferSync = GAME_ENTRY(kSpuTransferSync);      // `spu_transfer_sync`: a0 1 waits
+
+// ---- Bank records and attribute access ----
+#define GAME_ENTRY_kBankProgSelect GAME_AT(800C7AE4)
+inline constexpr u32 kBankProgSelect = GAME_ENTRY(kBankProgSelect); // `bank_prog_select`: a0 bank, a1 program
+#define GAME_ENTRY_kProgramVolumeGet GAME_AT(800CC594)
+inline constexpr u32 kProgramVolumeGet = GAME_ENTRY(kProgramVolumeGet);
+#define GAME_ENTRY_kProgramPanSet GAME_AT(800CC5E8)
+inline constexpr u32 kProgramPanSet = GAME_ENTRY(kProgramPanSet);
+#define GAME_ENTRY_kProgramPanGet GAME_AT(800CC65C)
+inline constexpr u32 kProgramPanGet = GAME_ENTRY(kProgramPanGet);
+
+// ---- Reverb ----
+#define GAME_ENTRY_kReverbTypeGet GAME_AT(800C7E88)
+inline constexpr u32 kReverbTypeGet = GAME_ENTRY(kReverbTypeGet);     // `reverb_get_type`
+#define GAME_ENTRY_kReverbSwitch GAME_AT(800C7E98)
+inline constexpr u32 kReverbSwitch = GAME_ENTRY(kReverbSwitch);      // `reverb_switch`: a0 0 off, 1 on
+#define GAME_ENTRY_kReverbAreaBusyBytes GAME_AT(800C7F68)
+inline constexpr u32 kReverbAreaBusyBytes = GAME_ENTRY(kReverbAreaBusyBytes);  // `reverb_area_busy_bytes`: a0 SPU address
+#define GAME_ENTRY_kReverbAreaBusy GAME_AT(800C7FD8)
+inline constexpr u32 kReverbAreaBusy = GAME_ENTRY(kReverbAreaBusy);    // `reverb_area_busy`: a0 start in units
+#define GAME_ENTRY_kReverbSetAttr GAME_AT(800C8050)
+inline constexpr u32 kReverbSetAttr = GAME_ENTRY(kReverbSetAttr);     // `reverb_set_attr`: a0 `reverb_attr`
+#define GAME_ENTRY_kReverbWriteRegs GAME_AT(800C8560)
+inline constexpr u32 kReverbWriteRegs = GAME_ENTRY(kReverbWriteRegs);   // `reverb_write_regs`: a0 `reverb_regs`
+#define GAME_ENTRY_kReverbClearArea GAME_AT(800C8A30)
+inline constexpr u32 kReverbClearArea = GAME_ENTRY(kReverbClearArea);   // `reverb_clear_area`: a0 type
+#define GAME_ENTRY_kReverbClearLoop GAME_AT(800C8B1C)
+inline constexpr u32 kReverbClearLoop = GAME_ENTRY(kReverbClearLoop);   // its pieces
+#define GAME_ENTRY_kReverbClearWait GAME_AT(800C8B60)
+inline constexpr u32 kReverbClearWait = GAME_ENTRY(kReverbClearWait);
+#define GAME_ENTRY_kReverbClearWaitSlot GAME_AT(800C8B68)
+inline constexpr u32 kReverbClearWaitSlot = GAME_ENTRY(kReverbClearWaitSlot);
+#define GAME_ENTRY_kReverbClearTest GAME_AT(800C8B6C)
+inline constexpr u32 kReverbClearTest = GAME_ENTRY(kReverbClearTest);
+#define GAME_ENTRY_kReverbClearExit GAME_AT(800C8BA4)
+inline constexpr u32 kReverbClearExit = GAME_ENTRY(kReverbClearExit);
+#define GAME_ENTRY_kReverbDepthTail GAME_AT(800C8C80)
+inline constexpr u32 kReverbDepthTail = GAME_ENTRY(kReverbDepthTail);   // its second piece
+
+// ---- Note computations ----
+#define GAME_ENTRY_kNoteVoicePick GAME_AT(800C8EEC)
+inline constexpr u32 kNoteVoicePick = GAME_ENTRY(kNoteVoicePick);     // `note_voice_pick`
+#define GAME_ENTRY_kNoteVoiceStart GAME_AT(800C9154)
+inline constexpr u32 kNoteVoiceStart = GAME_ENTRY(kNoteVoiceStart);    // `note_voice_start`: a1 pitch
+#define GAME_ENTRY_kNoteVoiceMix GAME_AT(800C91CC)
+inline constexpr u32 kNoteVoiceMix = GAME_ENTRY(kNoteVoiceMix);      // `note_voice_mix`
+#define GAME_ENTRY_kNoteReverbOn GAME_AT(800C9578)
+inline constexpr u32 kNoteReverbOn = GAME_ENTRY(kNoteReverbOn);      // `note_reverb_on`
+#define GAME_ENTRY_kNoteReverbOff GAME_AT(800C95A4)
+inline constexpr u32 kNoteReverbOff = GAME_ENTRY(kNoteReverbOff);     // `note_reverb_off`
+#define GAME_ENTRY_kVoiceKeyOnQueue GAME_AT(800C95D4)
+inline constexpr u32 kVoiceKeyOnQueue = GAME_ENTRY(kVoiceKeyOnQueue);   // `voice_key_on_queue`
+#define GAME_ENTRY_kNoteSampleEnvelope GAME_AT(800C9638)
+inline constexpr u32 kNoteSampleEnvelope = GAME_ENTRY(kNoteSampleEnvelope);  // `note_sample_envelope`
+#define GAME_ENTRY_kNoiseNoteStart GAME_AT(800C984C)
+inline constexpr u32 kNoiseNoteStart = GAME_ENTRY(kNoiseNoteStart);    // `noise_note_start`: a0 voice
+#define GAME_ENTRY_kNoiseNoteMix GAME_AT(800C9934)
+inline constexpr u32 kNoiseNoteMix = GAME_ENTRY(kNoiseNoteMix);      // `noise_note_mix`
+#define GAME_ENTRY_kNoiseVoiceStart GAME_AT(800C9D1C)
+inline constexpr u32 kNoiseVoiceStart = GAME_ENTRY(kNoiseVoiceStart);   // `noise_voice_start`: a0 voice, a1 left, a2 right
+#define GAME_ENTRY_kNotePitch GAME_AT(800C9EB8)
+inline constexpr u32 kNotePitch = GAME_ENTRY(kNotePitch);         // `note_pitch`
+
+// The noise-enable update of the rest of the voice engine, called by address.
+inline constexpr u32 kNoiseEnableUpdate = 0x800CDD90;     // a0 mode, a1 voice mask
+
+// ---- Sequence work table (the game's data) ----
+inline constexpr u32 kSoundMonoFlag = 0x800F53C4;     // `sound_mono_flag` (i16): 1 mono
+
+// ---- `seq_track_record` ----
+inline constexpr u32 kTrChannels = 16;
+inline constexpr u32 kTrFullVolume = 127;
+inline constexpr u32 kTrCentrePan = 64;
+inline constexpr u32 kTrNoChain = 0xFF;
+
+// ---- SPU block table ----
+inline constexpr u32 kSpuBlockCapacity = 0x800D8D2C;   // M: the terminator's highest index
+inline constexpr u32 kSpuBlockCount = 0x800D8D30;      // N: the terminator's index
+inline constexpr u32 kSpuBlockTablePtr = 0x800D8D34;   // entry 0's address
+inline constexpr u32 kSpuBlockTable = 0x800F0CB4;      // where the voice-engine reset puts it: 33 entries
+// `spu_block`: the address word, then the size in bytes.
+inline constexpr u32 kSpuBlockBytes = 8;
+inline constexpr u32 kSpuBlockSize = 4;
+inline constexpr u32 kSpuBlockFreeBit = 0x80000000;
+inline constexpr u32 kSpuBlockTerminatorBit = 0x40000000;
+inline constexpr u32 kSpuBlockAddressMask = 0x0FFFFFFF;
+inline constexpr u32 kSpuBlockDead = 0x2FFFFFFF;
+inline constexpr u32 kSpuRamBytes = 0x80000;
+inline constexpr u32 kSpuRamUnits = 0x10000;           // 8-byte units
+inline constexpr u32 kSpuRamFirstBlock = 0x1010;       // bytes below it are never handed out
+inline constexpr u32 kSpuWriteLimit = 0x7F000;         // the most one SPU RAM write moves
+
+// ---- Body transfers in pieces (the game's data) ----
+inline constexpr u32 kBankPieceRemaining = 0x800D8D38;  // bytes of the body still to come
+inline constexpr u32 kBankPieceBank = 0x800D8D3C;       // the bank coming in pieces (i16), -1 none
+
+// ---- `bank_header` ----
+inline constexpr u32 kBankMagicShifted = 0x564142;     // bits 8-31 of the first word
+inline constexpr u32 kBankWideMark = 0x70;             // byte +0 with version 5 or more: 128 programs
+inline constexpr u32 kBhMagic = 0, kBhVersion = 4, kBhToneBlocks = 18, kBhLastSample = 22, kBhMasterVolume = 24;
+inline constexpr u32 kBhPrograms = 32;                 // the program table
+inline constexpr u32 kBankProgramsWide = 128, kBankProgramsNarrow = 64;
+inline constexpr u32 kBankToneBlockBytes = 512;        // 16 tone records
+inline constexpr u32 kBankSizeEntries = 256;           // the sample-size table's u16 entries
+inline constexpr u32 kBankWideVersion = 5;             // sizes in 8-byte units from here on
+
+// ---- Bank slots (the game's data) ----
+inline constexpr u32 kBankSlots = 16;
+inline constexpr u32 kBankState = 0x800F5418;          // `bank_state`: a byte a bank
+inline constexpr u32 kBankOpenCount = 0x800F7520;      // `bank_open_count` (u16)
+inline constexpr u32 kBankHeaderAddr = 0x800F5338;     // `bank_header_addr`: a word a bank
+inline constexpr u32 kBankProgTable = 0x800F52F4;      // `bank_prog_table`
+inline constexpr u32 kBankToneTable = 0x800F537C;      // `bank_tone_table`
+inline constexpr u32 kBankBodySrc = 0x800F7564;        // `bank_body_src`
+inline constexpr u32 kBankSpuAddr = 0x800F7524;        // `bank_spu_addr`
+inline constexpr u32 kBankBodySize = 0x800F74E0;       // `bank_body_size`
+inline constexpr u32 kProgSlotCount = 0x800F53CC;      // `prog_slot_count` (i16)
+inline constexpr u32 kBankFree = 0, kBankReady = 1, kBankHeaderOpen = 2;
+
+// `program_record` (kProgramAttrBytes).
+inline constexpr u32 kPrToneCount = 0, kPrVolume = 1, kPrAux2 = 2, kPrAux3 = 3, kPrPan = 4, kPrAux6 = 6,
+                     kPrToneBlock = 8, kPrSampleOdd = 12, kPrSampleEven = 14;
+// `tone_record` (kToneAttrBytes; `env_word1` and `env_word2` at kToneEnvLow and kToneEnvHigh).
+inline constexpr u32 kTnPriority = 0, kTnMode = 1, kTnVolume = 2, kTnPan = 3, kTnCenter = 4, kTnFine = 5,
+                     kTnLow = 6, kTnHigh = 7, kTnAux8 = 8, kTnBendDown = 12, kTnBendUp = 13,
+                     kTnAux20 = 20, kTnSample = 22;
+inline constexpr u32 kTonesPerProgram = 16;
+inline constexpr u32 kToneModeReverb = 0x04;
+inline constexpr u32 kNoiseSample = 255;
+
+// The current selection.
+inline constexpr u32 kCurProgTable = 0x800F53D0;   // `cur_prog_table`
+inline constexpr u32 kCurBankHeader = 0x800F53D8;  // `cur_bank_header`
+inline constexpr u32 kCurToneTable = 0x800F53DC;   // `cur_tone_table`
+inline constexpr u32 kCurBank = 0x800F53F9;        // `cur_bank` (u8)
+inline constexpr u32 kCurProg = 0x800F53FE;        // `cur_prog` (u8)
+inline constexpr u32 kCurToneBlock = 0x800F53FF;   // `cur_tone_block` (u8)
+
+// ---- `note_params` ----
+inline constexpr u32 kNpToneCount = 0x800F53F8;
+inline constexpr u32 kNpNote = 0x800F53FA;
+inline constexpr u32 kNpFine = 0x800F53FB;
+inline constexpr u32 kNpVolume = 0x800F53FC;
+inline constexpr u32 kNpPan = 0x800F53FD;
+inline constexpr u32 kNpProgVolume = 0x800F5402;
+inline constexpr u32 kNpProgPan = 0x800F5403;
+inline constexpr u32 kNpTone = 0x800F5404;
+inline constexpr u32 kNpToneVolume = 0x800F5405;
+inline constexpr u32 kNpTonePan = 0x800F5406;
+inline constexpr u32 kNpPriority = 0x800F5407;
+inline constexpr u32 kNpCenter = 0x800F5408;
+inline constexpr u32 kNpFineTune = 0x800F5409;
+inline constexpr u32 kNpMode = 0x800F540C;
+inline constexpr u32 kNpOwner = 0x800F540E;        // u16: the track key, 33 none
+inline constexpr u32 kNpSample = 0x800F5410;       // u16
+inline constexpr u32 kNpVoice = 0x800F5412;        // i16
+inline constexpr u32 kNpVoiceTimes8 = 0x800F5414;  // u16
+inline constexpr u32 kNpToneNumber = 0x800F5416;   // u16
+inline constexpr u32 kNoTrackOwner = 33;
+
+// The pitch table of the game image: 192 halfwords, 16 fine steps of 12 semitones.
+inline constexpr u32 kPitchTable = 0x800D8D44;
+inline constexpr u32 kPitchTableEntries = 192;
+
+// ---- Voice tables ----
+inline constexpr u32 kVoiceCount = 0x800F53EC;     // `voice_count` (u8)
+inline constexpr u32 kVoiceTable = 0x800F078C;     // `voice_entry`: 24 records
+inline constexpr u32 kVoiceEntryBytes = 52;
+inline constexpr u32 kVeSample = 0, kVeAge = 2, kVePitch = 4, kVeEnvLevel = 6, kVeVelocity = 8, kVePan = 10,
+                     kVeNote = 12, kVeOwner = 14, kVeToneBlock = 16, kVeProgram = 18, kVeTone = 20, kVeBank = 22,
+                     kVePriority = 24, kVeState = 27;
+inline constexpr u32 kVoiceFree = 0, kVoiceKeyedOn = 1, kVoiceNoise = 2;
+inline constexpr u32 kVoiceRegShadow = 0x800F05F4; // `voice_reg_shadow`: 24 x 16 bytes
+inline constexpr u32 kShVolLeft = 0, kShVolRight = 2, kShPitch = 4, kShStart = 6, kShEnv1 = 8, kShEnv2 = 10;
+inline constexpr u32 kVoiceDirty = 0x800F0774;     // `voice_dirty`: a byte a voice
+inline constexpr u32 kDirtyVolume = 0x03, kDirtyPitch = 0x04, kDirtyStart = 0x08, kDirtyEnvelope = 0x30;
+inline constexpr u32 kKeyOnLow = 0x800F52B8, kKeyOnHigh = 0x800F52BC;       // `key_on_mask_lo`, `_hi`
+inline constexpr u32 kKeyOffLow = 0x800F75A8, kKeyOffHigh = 0x800F75AC;     // `key_off_mask_lo`, `_hi`
+inline constexpr u32 kReverbOnLow = 0x800F52C0, kReverbOnHigh = 0x800F52C4; // `reverb_on_mask_lo`, `_hi`
+inline constexpr u32 kEnvZeroRing = 0x800F0C70;    // `env_zero_ring`: 16 words
+inline constexpr u32 kEnvZeroRingWords = 16;
+inline constexpr u32 kSpuVoiceBase = 0x800D8D40;   // `spu_voice_base`: the SPU register block
+inline constexpr u32 kNoVoiceFound = 99;
+inline constexpr u32 kEnvelopeSounding = 0x7FFF;
+inline constexpr u32 kNoisePitch = 10;
+inline constexpr u32 kAllVoicesMask = 0x00FFFFFF;
+
+// ---- Reverb records and tables ----
+inline constexpr u32 kReverbAttr = 0x800F52CC;     // the library's `reverb_attr`
+// `reverb_attr` (20 bytes).
+inline constexpr u32 kRaType = 4, kRaDelay = 12, kRaFeedback = 16;
+inline constexpr u32 kRaTypeBit = 0x01, kRaDelayBit = 0x08, kRaFeedbackBit = 0x10;
+inline constexpr u32 kReverbClearRequest = 0x100;
+inline constexpr u32 kReverbTypes = 10;
+// `reverb_regs` (68 bytes): the mask word, then 32 register values.
+inline constexpr u32 kReverbRegsBytes = 68;
+inline constexpr u32 kReverbRegCount = 32;
+inline constexpr u32 kReverbDelayRegsMask = 0x0C011C00;  // registers 10, 11, 12, 16, 26, 27
+inline constexpr u32 kReverbFeedbackRegMask = 0x80;      // register 7
+inline constexpr u32 kReverbDelayType = 7, kReverbEchoType = 8;
+inline constexpr u32 kReverbPresetTable = 0x800D88B8;    // 10 `reverb_regs`
+inline constexpr u32 kReverbClearSource = 0x800D8464;    // 1024 bytes the clear sends
+inline constexpr u32 kReverbClearChunk = 1024;
 
 } // namespace game

@@ -161,12 +161,15 @@ inline constexpr u32 kSpuStatusReg = 0x1AE;
 inline constexpr u32 kSpuCdVolLeft = 0x1B0, kSpuCdVolRight = 0x1B2;
 inline constexpr u32 kSpuExtVolLeft = 0x1B4, kSpuExtVolRight = 0x1B6;
 inline constexpr u32 kSpuCurrentVolumes = 0x200;         // voice n: left +4n, right +4n + 2
+inline constexpr u32 kSpuReverbRegs = 0x1C0;             // the 32 reverb configuration registers
 
 // Control register: the transfer mode in bits 5-4.
 inline constexpr u32 kSpuControlModeBits = 0x0030;
 inline constexpr u32 kSpuControlFifoWrite = 0x0010;
 inline constexpr u32 kSpuControlDmaWrite = 0x0020;
 inline constexpr u32 kSpuControlDmaRead = 0x0030;
+inline constexpr u32 kSpuReverbMasterEnable = 0x0080;    // bit 7
+inline constexpr u32 kSpuNoiseClockBits = 0x3F00;        // bits 8-13
 inline constexpr u32 kSpuControlOn = 0xC000;             // enabled, unmuted, mode 0
 inline constexpr u32 kSpuStatusMask = 0x07FF;
 inline constexpr u32 kSpuStatusBusy = 0x0400;

@@ -43,6 +43,7 @@ GameImage GameImage::standard()
     add_program_start_data(image);
     add_spu_data(image);
     add_sound_data(image);
+    add_sound_engine_data(image);
     return image;
 }
 

@@ -114,6 +114,12 @@ void add_program_start_data(GameImage& image);
 void add_spu_data(GameImage& image);
 void add_sound_data(GameImage& image);
 
+// The sound library's sequence, bank and voice data (game_image_sound_engine.cpp): the SPU
+// register block's address words, the pitch table, the reverb work-area and preset tables,
+// the reverb clear's block, the start values of a body transfer in pieces (the values:
+// sound_engine_fixtures.h).
+void add_sound_engine_data(GameImage& image);
+
 // A format of this image printed with the values given, as its line reaches the console
 // (up to the line's end, which the console writes its own way).
 std::string printed_line(const char* format, u32 a = 0, u32 b = 0, u32 c = 0);

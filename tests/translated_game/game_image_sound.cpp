@@ -43,7 +43,7 @@ void add_spu_data(GameImage& image)
     image.bytes(kSpuInitBlock, std::string(kSpuInitBlockValue, kSpuInitBlockBytes));
     std::vector<u32> work;
     for (u32 type = 0; type < 10; ++type)
-        work.push_back(kReverbWorkStartValue - 0x400 * type);
+        work.push_back(reverb_work_start(type));
     image.words(kReverbWorkStartTable, work);
     const std::vector<u16> steps = pitch_step_values();
     for (u32 i = 0; i < steps.size(); ++i)

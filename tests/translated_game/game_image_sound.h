@@ -19,6 +19,10 @@ inline constexpr u32 kStackSizeValue = 0x8000;
 inline constexpr char kSpuInitBlockValue[] = "\x00\x07\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00";
 // Type 0's reverb work-area start (8-byte units); type n's lies 0x400 n lower.
 inline constexpr u32 kReverbWorkStartValue = 0xF800;
+inline constexpr u32 reverb_work_start(u32 type)
+{
+    return kReverbWorkStartValue - 0x400 * type;
+}
 // `pitch_step_table`: 4096 x 2^(i / 192) rounded, for i = semitone x 16 + step.
 std::vector<u16> pitch_step_values();
 

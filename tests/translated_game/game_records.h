@@ -104,5 +104,63 @@ struct SpawnEntry {
     i16 x = 0, y = 0;
 };
 std::string spawn_entry_bytes(const SpawnEntry& entry);
+// ---- The sound banks: `bank_header` with its `program_record`s and `tone_record`s ----
+struct BankTone {
+    u8 priority = 0, mode = 0, volume = 127, pan = 64, center = 60, fine = 0, low = 0, high = 127;
+    std::array<u8, 4> aux{};  // +8 to +11
+    u8 bend_down = 0, bend_up = 0;
+    std::array<u8, 2> gap{};  // +14, +15: no field
+    u16 env1 = 0, env2 = 0, aux20 = 0, sample = 1;
+    std::array<u8, 8> tail{};  // +24 to +31: no field
+    bool operator==(const BankTone&) const = default;
+};
+std::string tone_record_bytes(const BankTone& tone);  // 32 bytes
+BankTone tone_record_from(const std::string& bytes);
+struct BankProgram {
+    u8 volume = 127, aux2 = 0, aux3 = 0, pan = 64, spare = 0;
+    u16 aux6 = 0;
+    std::vector<BankTone> tones;  // `tone_count` is their number (at most 16)
+};
+struct BankHeader {
+    u8 mark = 0x70;                     // byte +0
+    i32 version = 5;
+    u8 master_volume = 127;
+    std::vector<BankProgram> programs;  // the rest of the program table empty
+    u8 last_sample = 0;                 // +22
+    std::vector<u16> sizes;             // the sample-size table's entries (in units), the rest 0
+    i32 tone_blocks = -1;               // +18; -1: one block per program with tones
+};
+// The program limit (128 or 64) and the header's size (its tone area as the blocks at +18).
+u32 bank_program_limit(const BankHeader& header);
+u32 bank_header_bytes_size(const BankHeader& header);
+// The header's bytes: the program records' +8 to +15 hold 0xEE (the open writes what it
+// uses of them), a program's tone block its tones in a block of 16 (the rest zero).
+std::string bank_header_bytes(const BankHeader& header);
+// The byte sizes of the samples (entries 0 to `last_sample`).
+std::vector<u32> bank_sample_bytes(const BankHeader& header);
+
+// ---- `spu_block` (the SPU block table's entries) ----
+struct SpuBlock {
+    u32 word = 0, size = 0;
+    bool operator==(const SpuBlock&) const = default;
+};
+std::string spu_blocks_bytes(const std::vector<SpuBlock>& blocks);
+std::vector<SpuBlock> spu_blocks_from(const std::string& bytes);
+
+// ---- `reverb_regs` and `reverb_attr` ----
+struct ReverbRegs {
+    u32 mask = 0;
+    std::array<u16, 32> values{};
+    bool operator==(const ReverbRegs&) const = default;
+};
+std::string reverb_regs_bytes(const ReverbRegs& regs);  // 68 bytes
+ReverbRegs reverb_regs_from(const std::string& bytes);
+struct ReverbAttr {
+    u32 mask = 0;
+    u32 type = 0;
+    u16 depth_left = 0, depth_right = 0;
+    u32 delay = 0, feedback = 0;
+};
+std::string reverb_attr_bytes(const ReverbAttr& attr);  // 20 bytes
 
 } // namespace gametest
