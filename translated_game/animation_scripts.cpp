@@ -19,6 +19,18 @@ using namespace game;
     r[A1] &= 0xFF;                                                                                             \
     r[V1] = LOAD32(r[V1] + 4 * r[A1])
 
+// The entry at v1 into the object: its frame value, duration and parameter, in that order.
+#define ENTRY_FIELDS()                                                                                         \
+    r[V0] = LOAD16U(r[V1]);                                                                                    \
+    RUN(1);                                                                                                    \
+    STORE16(r[A0] + kObjFrame, r[V0]);                                                                         \
+    r[V0] = LOAD8U(r[V1] + 2);                                                                                 \
+    RUN(1);                                                                                                    \
+    STORE8(r[A0] + kObjFrameTimer, r[V0]);                                                                     \
+    r[V0] = LOAD8U(r[V1] + 3);                                                                                 \
+    RUN(1);                                                                                                    \
+    STORE8(r[A0] + kObjFrameParam, r[V0])
+
 // obj_anim_set: the number, the entry, its frame value, duration and parameter, in that order.
 GAME_ROUTINE(kObjAnimSet, 20)
 {
@@ -26,15 +38,7 @@ GAME_ROUTINE(kObjAnimSet, 20)
         SCRIPT_LOOKUP();
         STORE8(r[A0] + kObjAnimNumber, r[A1]);
         STORE32(r[A0] + kObjAnimEntry, r[V1]);
-        r[V0] = LOAD16U(r[V1]);
-        RUN(1);
-        STORE16(r[A0] + kObjFrame, r[V0]);
-        r[V0] = LOAD8U(r[V1] + 2);
-        RUN(1);
-        STORE8(r[A0] + kObjFrameTimer, r[V0]);
-        r[V0] = LOAD8U(r[V1] + 3);
-        RUN(1);
-        STORE8(r[A0] + kObjFrameParam, r[V0]);
+        ENTRY_FIELDS();
         RETURN();
     ROUTINE_END
 }
@@ -142,15 +146,7 @@ GAME_ROUTINE(kObjAnimStep, 32, not_taken(0x801049DC), not_taken(0x801049F8), lab
     LABEL(0x80104A0C)
         r[V1] = LOAD32(r[A0] + kObjAnimEntry);
         RUN(1);
-        r[V0] = LOAD16U(r[V1]);
-        RUN(1);
-        STORE16(r[A0] + kObjFrame, r[V0]);
-        r[V0] = LOAD8U(r[V1] + 2);
-        RUN(1);
-        STORE8(r[A0] + kObjFrameTimer, r[V0]);
-        r[V0] = LOAD8U(r[V1] + 3);
-        RUN(1);
-        STORE8(r[A0] + kObjFrameParam, r[V0]);
+        ENTRY_FIELDS();
     LABEL(0x80104A38)
         RUN(2);
         RETURN();

@@ -22,6 +22,11 @@ using namespace game;
         RUN(6);                                                                                                \
         r[V0] += (unit);                                                                                       \
         GOTO_IF(r[V0] < r[V1], loop);
+// The same after a branch not taken: the block that sets the area up, then its pass.
+#define CLEAR_AREA(set_up, start, bytes, loop, width, unit)                                                   \
+    NOT_TAKEN(set_up)                                                                                          \
+        CLEAR_FROM(start, bytes);                                                                              \
+    CLEAR_PASS(loop, width, unit)
 
 // The scene reset. 24-byte frame, ra at +16, kept across its two calls.
 GAME_ROUTINE(kObjPoolsReset, 191, label(0x80105908), not_taken(0x80105924), label(0x8010594C), not_taken(0x80105968),
@@ -47,39 +52,17 @@ GAME_ROUTINE(kObjPoolsReset, 191, label(0x80105908), not_taken(0x80105924), labe
         STORE8(kFadeFlags, 0);
         CLEAR_FROM(kSceneVarsA, kSceneVarsABytes);
     CLEAR_PASS(0x8010594C, 8, 1)
-    NOT_TAKEN(0x80105968)
-        CLEAR_FROM(kPlayerRecord, kPlayerRecordBytes);
-    CLEAR_PASS(0x80105978, 32, 4)
-    NOT_TAKEN(0x80105994)
-        CLEAR_FROM(kObjFixed96, kObjFixed96Bytes);
-    CLEAR_PASS(0x801059A4, 32, 4)
-    NOT_TAKEN(0x801059C0)
-        CLEAR_FROM(kLayerRecord0, kLayerRecordBytes);
-    CLEAR_PASS(0x801059D0, 32, 4)
-    NOT_TAKEN(0x801059EC)
-        CLEAR_FROM(kLayerRecord0 + kLayerRecordBytes, kLayerRecordBytes);
-    CLEAR_PASS(0x801059FC, 32, 4)
-    NOT_TAKEN(0x80105A18)
-        CLEAR_FROM(kLayerRecord0 + 2 * kLayerRecordBytes, kLayerRecordBytes);
-    CLEAR_PASS(0x80105A28, 32, 4)
-    NOT_TAKEN(0x80105A44)
-        CLEAR_FROM(kPoolP2.base, kPoolP2.bytes());
-    CLEAR_PASS(0x80105A54, 32, 4)
-    NOT_TAKEN(0x80105A70)
-        CLEAR_FROM(kPoolP3.base, kPoolP3.bytes());
-    CLEAR_PASS(0x80105A80, 32, 4)
-    NOT_TAKEN(0x80105A9C)
-        CLEAR_FROM(kPoolMain.base, kPoolMain.bytes());
-    CLEAR_PASS(0x80105AAC, 32, 4)
-    NOT_TAKEN(0x80105AC8)
-        CLEAR_FROM(kPoolP4.base, kPoolP4.bytes());
-    CLEAR_PASS(0x80105AD8, 32, 4)
-    NOT_TAKEN(0x80105AF4)
-        CLEAR_FROM(kPoolFx.base, kPoolFx.bytes());
-    CLEAR_PASS(0x80105B04, 32, 4)
-    NOT_TAKEN(0x80105B20)
-        CLEAR_FROM(kPoolSmall.base, kPoolSmall.bytes());
-    CLEAR_PASS(0x80105B30, 32, 4)
+    CLEAR_AREA(0x80105968, kPlayerRecord, kPlayerRecordBytes, 0x80105978, 32, 4)
+    CLEAR_AREA(0x80105994, kObjFixed96, kObjFixed96Bytes, 0x801059A4, 32, 4)
+    CLEAR_AREA(0x801059C0, kLayerRecord0, kLayerRecordBytes, 0x801059D0, 32, 4)
+    CLEAR_AREA(0x801059EC, kLayerRecord0 + kLayerRecordBytes, kLayerRecordBytes, 0x801059FC, 32, 4)
+    CLEAR_AREA(0x80105A18, kLayerRecord0 + 2 * kLayerRecordBytes, kLayerRecordBytes, 0x80105A28, 32, 4)
+    CLEAR_AREA(0x80105A44, kPoolP2.base, kPoolP2.bytes(), 0x80105A54, 32, 4)
+    CLEAR_AREA(0x80105A70, kPoolP3.base, kPoolP3.bytes(), 0x80105A80, 32, 4)
+    CLEAR_AREA(0x80105A9C, kPoolMain.base, kPoolMain.bytes(), 0x80105AAC, 32, 4)
+    CLEAR_AREA(0x80105AC8, kPoolP4.base, kPoolP4.bytes(), 0x80105AD8, 32, 4)
+    CLEAR_AREA(0x80105AF4, kPoolFx.base, kPoolFx.bytes(), 0x80105B04, 32, 4)
+    CLEAR_AREA(0x80105B20, kPoolSmall.base, kPoolSmall.bytes(), 0x80105B30, 32, 4)
     NOT_TAKEN(0x80105B4C)
         // `obj_fixed_64` by a count of words.
         RUN(3);
@@ -91,12 +74,8 @@ GAME_ROUTINE(kObjPoolsReset, 191, label(0x80105908), not_taken(0x80105924), labe
         r[V1] -= 1;
         r[V0] += 4;
         GOTO_IF(r[V1] != 0, 0x80105B58);
-    NOT_TAKEN(0x80105B68)
-        CLEAR_FROM(kStageAreaRecords, kStageAreaBytes);
-    CLEAR_PASS(0x80105B78, 32, 4)
-    NOT_TAKEN(0x80105B94)
-        CLEAR_FROM(kStageSlotTable, kStageSlotBytes);
-    CLEAR_PASS(0x80105BA4, 32, 4)
+    CLEAR_AREA(0x80105B68, kStageAreaRecords, kStageAreaBytes, 0x80105B78, 32, 4)
+    CLEAR_AREA(0x80105B94, kStageSlotTable, kStageSlotBytes, 0x80105BA4, 32, 4)
     NOT_TAKEN(0x80105BC0)
         RUN(1);
         STORE8(kMessageStateA, 0);
