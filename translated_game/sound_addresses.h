@@ -185,14 +185,6 @@ inline constexpr u32 kReverbDepthPair = GAME_ENTRY(kReverbDepthPair);   // left,
 inline constexpr u32 kReverbDelay = GAME_ENTRY(kReverbDelay);       // delay
 #define GAME_ENTRY_kToneWrite GAME_AT(800C8D24)
 inline constexpr u32 kToneWrite = GAME_ENTRY(kToneWrite);         // bank, program, tone, source
-inline constexpr u32 kVoiceReset = 0x800CAC14;        // voice count
-inline constexpr u32 kVoiceFlush = 0x800CB4A8;
-inline constexpr u32 kVoicePitchBend = 0x800CB3B8;    // owner, bank, program, value
-inline constexpr u32 kVoiceNoteOn = 0x800CB854;       // owner, bank, program, note; +16 velocity, +20 pan
-inline constexpr u32 kVoiceNoteOff = 0x800CBE44;      // owner, bank, program, note
-inline constexpr u32 kVoiceKeyOffOwner = 0x800CC3DC;  // owner
-inline constexpr u32 kVoiceTrackVolume = 0x800CC15C;  // owner, left, right, apply
-inline constexpr u32 kVoiceTrackVolumeRead = 0x800CC2D0;  // owner, left address, right address
 #define GAME_ENTRY_kProgramVolume GAME_AT(800CC520)
 inline constexpr u32 kProgramVolume = GAME_ENTRY(kProgramVolume);     // bank, program, value
 #define GAME_ENTRY_kVoiceVolumes GAME_AT(800CC6B0)
@@ -447,8 +439,6 @@ inline constexpr u32 kNoiseVoiceStart = GAME_ENTRY(kNoiseVoiceStart);   // `nois
 #define GAME_ENTRY_kNotePitch GAME_AT(800C9EB8)
 inline constexpr u32 kNotePitch = GAME_ENTRY(kNotePitch);         // `note_pitch`
 
-// The noise-enable update of the rest of the voice engine, called by address.
-inline constexpr u32 kNoiseEnableUpdate = 0x800CDD90;     // a0 mode, a1 voice mask
 
 // ---- Sequence work table (the game's data) ----
 inline constexpr u32 kSoundMonoFlag = 0x800F53C4;     // `sound_mono_flag` (i16): 1 mono
@@ -587,5 +577,112 @@ inline constexpr u32 kReverbDelayType = 7, kReverbEchoType = 8;
 inline constexpr u32 kReverbPresetTable = 0x800D88B8;    // 10 `reverb_regs`
 inline constexpr u32 kReverbClearSource = 0x800D8464;    // 1024 bytes the clear sends
 inline constexpr u32 kReverbClearChunk = 1024;
+
+// ---- The voice engine from 0x800C9F70: fine pitch and bends, slides, reset, noise entries,
+// flush, note set-ups, releases, track volumes, direct notes, voice changes and masks ----
+#define GAME_ENTRY_kNotePitchFine GAME_AT(800C9F70)
+inline constexpr u32 kNotePitchFine = GAME_ENTRY(kNotePitchFine);  // `note_pitch_fine`: a0 note, a1 fine offset
+#define GAME_ENTRY_kVoicePitchBendOne GAME_AT(800CA06C)
+inline constexpr u32 kVoicePitchBendOne = GAME_ENTRY(kVoicePitchBendOne);  // `voice_pitch_bend`: a0 voice, a1 bend
+#define GAME_ENTRY_kSlideEmptyA GAME_AT(800CA210)
+inline constexpr u32 kSlideEmptyA = GAME_ENTRY(kSlideEmptyA);  // returns at once
+#define GAME_ENTRY_kSlideEmptyB GAME_AT(800CA218)
+inline constexpr u32 kSlideEmptyB = GAME_ENTRY(kSlideEmptyB);  // returns at once
+#define GAME_ENTRY_kVoiceVolSlideSet GAME_AT(800CA220)
+inline constexpr u32 kVoiceVolSlideSet = GAME_ENTRY(kVoiceVolSlideSet);  // `voice_vol_slide_set`: voice, start, end, steps
+#define GAME_ENTRY_kVoiceVolSlideTick GAME_AT(800CA3D0)
+inline constexpr u32 kVoiceVolSlideTick = GAME_ENTRY(kVoiceVolSlideTick);  // `voice_vol_slide_tick`: a0 voice
+#define GAME_ENTRY_kVoicePanSlideSet GAME_AT(800CA720)
+inline constexpr u32 kVoicePanSlideSet = GAME_ENTRY(kVoicePanSlideSet);  // `voice_pan_slide_set`: voice, start, end, steps
+#define GAME_ENTRY_kVoicePanSlideTick GAME_AT(800CA8D0)
+inline constexpr u32 kVoicePanSlideTick = GAME_ENTRY(kVoicePanSlideTick);  // `voice_pan_slide_tick`: a0 voice
+#define GAME_ENTRY_kVoiceReset GAME_AT(800CAC14)
+inline constexpr u32 kVoiceReset = GAME_ENTRY(kVoiceReset);  // `voice_engine_reset`: a0 voices
+#define GAME_ENTRY_kNoiseVoiceOn GAME_AT(800CAFE4)
+inline constexpr u32 kNoiseVoiceOn = GAME_ENTRY(kNoiseVoiceOn);  // `noise_voice_on`: a0 left, a1 right, a2, a3 unread
+#define GAME_ENTRY_kNoiseVoiceOff GAME_AT(800CB07C)
+inline constexpr u32 kNoiseVoiceOff = GAME_ENTRY(kNoiseVoiceOff);  // `noise_voice_off`
+#define GAME_ENTRY_kNoiseVoiceOnFixed GAME_AT(800CB134)
+inline constexpr u32 kNoiseVoiceOnFixed = GAME_ENTRY(kNoiseVoiceOnFixed);  // `noise_voice_on_fixed`: a0 left, a1 right
+#define GAME_ENTRY_kVoiceMatchBend GAME_AT(800CB1B4)
+inline constexpr u32 kVoiceMatchBend = GAME_ENTRY(kVoiceMatchBend);  // `voice_match_bend`: voice, owner, bank, program; +16 bend
+#define GAME_ENTRY_kVoicePitchBend GAME_AT(800CB3B8)
+inline constexpr u32 kVoicePitchBend = GAME_ENTRY(kVoicePitchBend);  // `owner_pitch_bend`: owner, bank, program, bend
+#define GAME_ENTRY_kVoiceFlush GAME_AT(800CB4A8)
+inline constexpr u32 kVoiceFlush = GAME_ENTRY(kVoiceFlush);  // `voice_flush`
+#define GAME_ENTRY_kVoiceNoteOn GAME_AT(800CB854)
+inline constexpr u32 kVoiceNoteOn = GAME_ENTRY(kVoiceNoteOn);  // `seq_note_on`: owner, bank, program, note; +16 velocity, +20 pan
+#define GAME_ENTRY_kVoiceNoteOff GAME_AT(800CBE44)
+inline constexpr u32 kVoiceNoteOff = GAME_ENTRY(kVoiceNoteOff);  // `note_release_match`: owner, bank, program, note
+#define GAME_ENTRY_kBankNoteOn GAME_AT(800CC034)
+inline constexpr u32 kBankNoteOn = GAME_ENTRY(kBankNoteOn);  // `bank_note_on`: bank, program, note; +16 left, +20 right
+#define GAME_ENTRY_kBankNoteOff GAME_AT(800CC120)
+inline constexpr u32 kBankNoteOff = GAME_ENTRY(kBankNoteOff);  // `bank_note_off`: bank, program, note
+#define GAME_ENTRY_kTrackVolumeEmpty GAME_AT(800CC154)
+inline constexpr u32 kTrackVolumeEmpty = GAME_ENTRY(kTrackVolumeEmpty);  // returns at once
+#define GAME_ENTRY_kVoiceTrackVolume GAME_AT(800CC15C)
+inline constexpr u32 kVoiceTrackVolume = GAME_ENTRY(kVoiceTrackVolume);  // `seq_track_volume_set`: key, left, right, apply
+#define GAME_ENTRY_kVoiceTrackVolumeBody GAME_AT(800CC170)
+inline constexpr u32 kVoiceTrackVolumeBody = GAME_ENTRY(kVoiceTrackVolumeBody);  // its body: t0 the sequence's `seq_table` word
+#define GAME_ENTRY_kVoiceTrackVolumeRead GAME_AT(800CC2D0)
+inline constexpr u32 kVoiceTrackVolumeRead = GAME_ENTRY(kVoiceTrackVolumeRead);  // `seq_track_volume_get`: key, left address, right address
+#define GAME_ENTRY_kTrackVolumeLeftGet GAME_AT(800CC33C)
+inline constexpr u32 kTrackVolumeLeftGet = GAME_ENTRY(kTrackVolumeLeftGet);  // `seq_track_volume_left_get`: key
+#define GAME_ENTRY_kTrackVolumeRightGet GAME_AT(800CC38C)
+inline constexpr u32 kTrackVolumeRightGet = GAME_ENTRY(kTrackVolumeRightGet);  // `seq_track_volume_right_get`: key
+#define GAME_ENTRY_kVoiceKeyOffOwner GAME_AT(800CC3DC)
+inline constexpr u32 kVoiceKeyOffOwner = GAME_ENTRY(kVoiceKeyOffOwner);  // `seq_track_key_off`: key
+#define GAME_ENTRY_kDirectNoteOn GAME_AT(800CCBE8)
+inline constexpr u32 kDirectNoteOn = GAME_ENTRY(kDirectNoteOn);  // `direct_note_on`: bank, program, tone, note; +16 fine, +20 left, +24 right
+#define GAME_ENTRY_kDirectNoteOff GAME_AT(800CCF8C)
+inline constexpr u32 kDirectNoteOff = GAME_ENTRY(kDirectNoteOff);  // `direct_note_off`: voice, bank, program, tone; +16 note
+#define GAME_ENTRY_kVoiceNoteOnOne GAME_AT(800CD180)
+inline constexpr u32 kVoiceNoteOnOne = GAME_ENTRY(kVoiceNoteOnOne);  // `voice_note_on`: voice, bank, program, tone; +16 note, +20 fine, +24 left, +28 right
+#define GAME_ENTRY_kVoiceKeyOffOne GAME_AT(800CD51C)
+inline constexpr u32 kVoiceKeyOffOne = GAME_ENTRY(kVoiceKeyOffOne);  // `voice_key_off`: voice
+#define GAME_ENTRY_kVoiceBendDirect GAME_AT(800CD634)
+inline constexpr u32 kVoiceBendDirect = GAME_ENTRY(kVoiceBendDirect);  // `voice_pitch_bend`: voice, bank, program; +16 bend
+#define GAME_ENTRY_kVoiceChangePitch GAME_AT(800CD6C4)
+inline constexpr u32 kVoiceChangePitch = GAME_ENTRY(kVoiceChangePitch);  // `voice_change_pitch`: voice, bank, program, note; +20 note, +24 fine
+#define GAME_ENTRY_kVoiceChangeEnvelope GAME_AT(800CD804)
+inline constexpr u32 kVoiceChangeEnvelope = GAME_ENTRY(kVoiceChangeEnvelope);  // `voice_change_envelope`: voice, bank, program, note; +16, +20 words
+#define GAME_ENTRY_kVoiceVolumeRawGet GAME_AT(800CD8DC)
+inline constexpr u32 kVoiceVolumeRawGet = GAME_ENTRY(kVoiceVolumeRawGet);  // `voice_get_volume_raw`: voice, left, right addresses
+#define GAME_ENTRY_kVoiceVolumeRawSet GAME_AT(800CD934)
+inline constexpr u32 kVoiceVolumeRawSet = GAME_ENTRY(kVoiceVolumeRawSet);  // `voice_set_volume_raw`: voice, left, right
+#define GAME_ENTRY_kVoiceVolumeGet GAME_AT(800CD9A0)
+inline constexpr u32 kVoiceVolumeGet = GAME_ENTRY(kVoiceVolumeGet);  // `voice_get_volume`: voice, left, right addresses
+#define GAME_ENTRY_kVoiceVolumeSet GAME_AT(800CDA2C)
+inline constexpr u32 kVoiceVolumeSet = GAME_ENTRY(kVoiceVolumeSet);  // `voice_set_volume`: voice, left, right (0-127)
+#define GAME_ENTRY_kVoiceAutoVolume GAME_AT(800CDAB8)
+inline constexpr u32 kVoiceAutoVolume = GAME_ENTRY(kVoiceAutoVolume);  // `voice_auto_volume`: voice, start, end, steps
+#define GAME_ENTRY_kVoiceAutoPan GAME_AT(800CDB0C)
+inline constexpr u32 kVoiceAutoPan = GAME_ENTRY(kVoiceAutoPan);  // `voice_auto_pan`: voice, start, end, steps
+#define GAME_ENTRY_kVoiceResetAll GAME_AT(800CDB60)
+inline constexpr u32 kVoiceResetAll = GAME_ENTRY(kVoiceResetAll);  // `voice_reset_all`
+#define GAME_ENTRY_kSpuAllocInit GAME_AT(800CDD3C)
+inline constexpr u32 kSpuAllocInit = GAME_ENTRY(kSpuAllocInit);  // `spu_alloc_init`: a0 capacity, a1 table
+#define GAME_ENTRY_kNoiseEnableUpdate GAME_AT(800CDD90)
+inline constexpr u32 kNoiseEnableUpdate = GAME_ENTRY(kNoiseEnableUpdate);  // `voice_noise_mask`: a0 mode, a1 voice mask
+#define GAME_ENTRY_kSpuVoiceMaskUpdate GAME_AT(800CDDB4)
+inline constexpr u32 kSpuVoiceMaskUpdate = GAME_ENTRY(kSpuVoiceMaskUpdate);  // `spu_voice_mask_update`: mode, mask, low, high index
+inline constexpr u32 kVoiceEngineEnd = 0x800CDE68;  // the end of the voice engine's code
+
+inline constexpr u32 kVeVolSlideOn = 28, kVePanSlideOn = 40;
+inline constexpr u32 kNoBend = 64;    // the bend value that bends nothing
+// The dirty bits the flush tests for the volume pair and the envelope pair.
+inline constexpr u32 kDirtyVolumeTested = 0x01, kDirtyEnvelopeTested = 0x10;
+inline constexpr u32 kEnvZeroRingIndex = 0x800F0C6C;  // `env_zero_ring_index`: 0-15
+inline constexpr u32 kEnvScanOff = 0x800F542C;        // `env_scan_off` (u8): non-zero skips the envelope-end scan
+// The noise-enable pair as halfword indices of the register block.
+inline constexpr u32 kSpuNoiseLowIndex = 0xCA, kSpuNoiseHighIndex = 0xCB;
+inline constexpr u32 kSpuBlockTableTerminator = 0x40001010;  // entry 0 of a fresh table
+inline constexpr u32 kNpNoteLow = 0x800F540A, kNpNoteHigh = 0x800F540B;  // `note_params` key range
+inline constexpr u32 kVoiceResetHalf = 0x800F53F0;  // a halfword the reset clears, nothing reads
+inline constexpr u32 kTrackVolumeMost = 127;
+inline constexpr u32 kTrackVolumeScale = 129;  // 0-127 to 0-0x3FFF
+// What the resets give a voice's SPU registers.
+inline constexpr u32 kVoiceStartAddress = 0x0200, kVoiceStartPitch = 0x1000, kVoiceStartEnvelope1 = 0x80FF,
+                     kVoiceStartEnvelope2 = 0x4000;
 
 } // namespace game
