@@ -362,4 +362,19 @@ std::string stream_data(u32 seed)
     return out;
 }
 
+std::string anim_script_bytes(const std::vector<AnimEntry>& entries)
+{
+    std::string out;
+    for (const AnimEntry& e : entries)
+        out += le16(e.frame) + std::string{static_cast<char>(e.duration), static_cast<char>(e.param)};
+    return out;
+}
+
+std::string spawn_entry_bytes(const SpawnEntry& entry)
+{
+    return std::string{static_cast<char>(entry.flag), static_cast<char>(entry.kind), static_cast<char>(entry.param),
+                       static_cast<char>(entry.routine)} +
+           le16(static_cast<u16>(entry.x)) + le16(static_cast<u16>(entry.y));
+}
+
 } // namespace gametest

@@ -91,6 +91,22 @@ struct MovieFrame {
 };
 std::string movie_frame_bytes(const MovieFrame& frame);
 
+// ---- `anim_entry` (an animation script is a run of them) ----
+struct AnimEntry {
+    u16 frame = 0;     // bit 15 the end mark; after an end-marked entry, the loop count
+    u8 duration = 0;   // 0 lasts 256 steps
+    u8 param = 0;
+};
+std::string anim_script_bytes(const std::vector<AnimEntry>& entries);
+
+// ---- `spawn_entry` ----
+struct SpawnEntry {
+    u8 flag = 0, kind = 0, param = 0, routine = 0;  // routine 0xFF ends the list
+    i16 x = 0, y = 0;
+};
+std::string spawn_entry_bytes(const SpawnEntry& entry);
+
+
 // ---- `gpu_packet` ----
 // A tag (the next packet's low 24 bits, the length byte) and its command words.
 struct GpuPacket {

@@ -81,6 +81,12 @@ TEST(GameRecords, RunLevelBuffersAndMovieFrames)
     EXPECT_EQ(read_le16(bytes, game::kFrameStream), 0x0173u);
 }
 
+TEST(GameRecords, AnimationScriptsAndSpawnEntries)
+{
+    EXPECT_EQ(hex(anim_script_bytes({{0x8012, 3, 2}, {0xFFFE, 0, 0xFF}})), "1280" "03" "02" "FEFF" "00" "FF");
+    EXPECT_EQ(hex(spawn_entry_bytes({0x80, 9, 3, 0xFF, -2, 0x1234})), "80" "09" "03" "FF" "FEFF" "3412");
+}
+
 // The builders' instruction words are the assembler's for the same instructions.
 TEST(GameRecords, StubAndWrapperWordsAreTheAssemblersEncodings)
 {
