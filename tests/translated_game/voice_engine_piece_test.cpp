@@ -6,7 +6,7 @@
 // calls each tick from the sequence bytes, and a small model of the voice engine (first free
 // voice, releases by owner, bank, program and note, bends by owner, bank and program, the
 // flush sending what the calls queued) works out what the flush of the next tick writes to
-// the key registers and to each voice's pitch, start and envelope registers. The SPU's output
+// the key registers and to each voice's volume, pitch, start and envelope registers. The SPU's output
 // must sound wherever a voice is keyed on, be silent once the last voice is released, and is
 // written as a WAV into the test's output folder.
 #include <gtest/gtest.h>
@@ -49,7 +49,8 @@ constexpr u32 kQuietTicks = 20;  // played on after the piece's end
 constexpr u16 kEnv1 = 0x000F;    // attack linear at the fastest rate, sustain at the top
 constexpr u16 kEnv2 = 0x1FC0;    // sustain held, release linear at the fastest rate
 
-// ---- The bank: four programs, the melody's layered ----
+// ---- The bank: four programs, the melody's layered (its upper tone quieter, to the left), the
+// pad's to the right, the bank's volume below the top ----
 
 BankTone tone(u8 low, u8 high, u8 center, u16 sample, u8 bend_down, u8 bend_up)
 {
@@ -73,7 +74,11 @@ BankHeader piece_bank(const std::string& sample1, const std::string& sample2)
     h.programs[0].tones = {tone(0, 127, 60, 1, 0, 0)};
     // The melody's program: a second tone from note 64 up, an octave apart, its own bend range.
     h.programs[1].tones = {tone(0, 127, 60, 1, 2, 2), tone(64, 127, 48, 2, 3, 7)};
+    h.programs[1].tones[1].pan = 32;
+    h.programs[1].tones[1].volume = 100;
     h.programs[2].tones = {tone(0, 127, 60, 2, 2, 2)};
+    h.programs[2].pan = 96;
+    h.master_volume = 120;
     h.programs[3].tones = {tone(30, 90, 48, 1, 0, 0)};
     h.last_sample = 2;
     h.sizes = {0, static_cast<u16>(sample1.size() / 8), static_cast<u16>(sample2.size() / 8)};
@@ -82,8 +87,8 @@ BankHeader piece_bank(const std::string& sample1, const std::string& sample2)
 
 // ---- The model of the voice engine ----
 
-// What one flush writes: the key registers' values and, per voice, its pitch, start and
-// envelope registers (register offset within the voice -> value).
+// What one flush writes: the key registers' values and, per voice, its volume, pitch, start
+// and envelope registers (register offset within the voice -> value).
 struct Flush {
     std::map<u32, u32> keys;
     std::map<u32, std::map<u32, u32>> voices;
@@ -142,7 +147,7 @@ public:
     {
         const std::vector<u32>& a = c.args;
         if (c.routine == kVoiceNoteOn && a[4] != 0)
-            note_on(a[0], a[1], a[2], a[3]);
+            note_on(a[0], a[1], a[2], a[3], a[4], a[5]);
         else if (c.routine == kVoiceNoteOn || c.routine == kVoiceNoteOff)
             release_if([&](const Voice& v) { return same(v, a[0], a[1], a[2]) && v.note == a[3]; });
         else if (c.routine == kVoicePitchBend)
@@ -167,7 +172,24 @@ private:
     {
         return v.owner == static_cast<i32>(owner & 0xFFFF) && v.bank == bank && v.program == program;
     }
-    void note_on(u32 owner, u32 bank, u32 program, u32 note)
+    // A voice's volume pair: the bank's, the note's (the channel's volume, 127 after the open,
+    // times the velocity), the program's and the tone's volumes, the track's sides (127 both),
+    // the tone's, the program's and the note's pans, then the square law.
+    std::pair<u32, u32> volumes(u32 velocity, u32 pan, const BankProgram& p, const BankTone& t) const
+    {
+        const u32 note_volume = (127 * velocity / 127) & 0xFF;
+        const u32 base = bank_.master_volume * note_volume * 16383 / 16129;
+        const u32 vol = base * p.volume * t.volume / 16129;
+        u32 left = vol * 127 / 127, right = vol * 127 / 127;
+        for (u32 q : {u32{t.pan}, u32{p.pan}, pan & 0xFF}) {
+            if (q < 64)
+                right = right * q / 63;
+            else
+                left = left * (127 - q) / 63;
+        }
+        return {left * left / 16383, right * right / 16383};
+    }
+    void note_on(u32 owner, u32 bank, u32 program, u32 note, u32 velocity, u32 pan)
     {
         const std::vector<BankTone>& tones = bank_.programs.at(program).tones;
         for (u32 t = 0; t < tones.size(); ++t) {
@@ -180,11 +202,15 @@ private:
                 ++v;
             ASSERT_LT(v, kSpuVoices) << "the piece never needs a voice taken";
             voices_[v] = Voice{true, voices_[v].sounding, false, static_cast<i32>(owner & 0xFFFF), bank, program, note, t};
-            dirty_[v] = {{kSpuVoicePitchReg, sound::fine_pitch(g_, note, 0, tones[t].center, tones[t].fine)},
+            const auto [left, right] = volumes(velocity, pan, bank_.programs.at(program), tones[t]);
+            dirty_[v] = {{kSpuVoiceVolLeft, left},
+                         {kSpuVoiceVolRight, right},
+                         {kSpuVoicePitchReg, sound::fine_pitch(g_, note, 0, tones[t].center, tones[t].fine)},
                          {kSpuVoiceStartReg, starts_.at(tones[t].sample)},
                          {kSpuVoiceEnvLow, tones[t].env1},
                          {kSpuVoiceEnvHigh, tones[t].env2}};
             key_on_ |= 1u << v;
+            key_off_ &= ~key_on_;
             most_ = std::max<u32>(most_, static_cast<u32>(std::count_if(std::begin(voices_), std::end(voices_),
                                                                         [](const Voice& x) { return x.busy; })));
         }
@@ -273,8 +299,8 @@ TEST(VoiceEnginePiece, TheTestPieceThroughTheWholeVoiceEngineTickByTick)
     ASSERT_EQ(g.call(kSpuMainVolume, {127, 127}), End::Returned);
 
     // The ticks: the SPU rendered up to the guest clock before each of its writes; each
-    // tick's writes of the key registers and of the voices' pitch, start and envelope
-    // registers kept.
+    // tick's writes of the key registers and of the voices' volume, pitch, start and
+    // envelope registers kept.
     std::vector<i16> audio;
     std::vector<size_t> tick_start(kTicks + kQuietTicks + 2, 0);
     u64 rendered = psx_cycle_count;
@@ -299,8 +325,7 @@ TEST(VoiceEnginePiece, TheTestPieceThroughTheWholeVoiceEngineTickByTick)
             return;
         if (off >= kSpuKeyOnLow && off <= 0x19A && off != 0x190 && off != 0x192 && off != 0x194 && off != 0x196)
             seen[tick].keys[off] = value;
-        else if (off < kSpuVoiceBytes * kSpuVoices && off % kSpuVoiceBytes >= kSpuVoicePitchReg &&
-                 off % kSpuVoiceBytes <= kSpuVoiceEnvHigh)
+        else if (off < kSpuVoiceBytes * kSpuVoices && off % kSpuVoiceBytes <= kSpuVoiceEnvHigh)
             seen[tick].voices[off / kSpuVoiceBytes][off % kSpuVoiceBytes] = value;
     };
     for (tick = 1; tick <= kTicks + kQuietTicks; ++tick) {
