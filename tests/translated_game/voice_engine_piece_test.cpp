@@ -1,8 +1,9 @@
 // The front layer's test piece played through the whole voice engine: the sound start-up on
 // the SPU model, three banks of the tests' bank format (layered tones, ADPCM samples of the
 // tests' own encoder) opened and their samples sent to SPU RAM by the SPU layer, the
-// sequences opened and played by the sound tick once a frame, the SPU rendered in step with
-// the guest clock. The table is the test's own: the plain player works out the voice-engine
+// sequences opened and played by the sound tick, 60 times a second from root counter 2's
+// interrupt through the interrupt manager while the game waits for vertical blanks, the SPU
+// rendered in step with the guest clock. The table is the test's own: the plain player works out the voice-engine
 // calls each tick from the sequence bytes, and a small model of the voice engine (first free
 // voice, releases by owner, bank, program and note, bends by owner, bank and program, the
 // flush sending what the calls queued) works out what the flush of the next tick writes to
@@ -32,6 +33,7 @@
 #include "tests/translated_game/sound_fixtures.h"
 #include "translated_game/sound_addresses.h"
 #include "translated_game/spu_addresses.h"
+#include "translated_game/timing_addresses.h"
 
 namespace {
 
@@ -43,7 +45,6 @@ constexpr u32 kBanks[3] = {0x80130000, 0x80134000, 0x80138000};
 constexpr u32 kSampleRam = 0x8010C000;
 constexpr u32 kBankSpu = 0x4000;  // the banks' bodies in SPU RAM (all three share one)
 constexpr u32 kTickRate = 60;
-constexpr u64 kCyclesPerTick = 33868800 / kTickRate;
 constexpr u32 kTicks = 4 * kTickRate;
 constexpr u32 kQuietTicks = 20;  // played on after the piece's end
 constexpr u16 kEnv1 = 0x000F;    // attack linear at the fastest rate, sustain at the top
@@ -131,7 +132,7 @@ public:
                 f.voices[v] = dirty_[v];
         f.keys = {{kSpuKeyOffLow, key_off_ & 0xFFFF}, {kSpuKeyOffHigh, key_off_ >> 16},
                   {kSpuKeyOnLow, key_on_ & 0xFFFF},   {kSpuKeyOnHigh, key_on_ >> 16},
-                  {0x198, 0},                        {0x19A, 0}};
+                  {kSpuReverbOnLow, 0},               {kSpuReverbOnHigh, 0}};
         for (u32 v = 0; v < kSpuVoices; ++v) {
             if (key_off_ & (1u << v))
                 voices_[v].sounding = false;
@@ -282,7 +283,8 @@ TEST(VoiceEnginePiece, TheTestPieceThroughTheWholeVoiceEngineTickByTick)
         ASSERT_EQ(sound::load_bank(g, b, kBanks[b], bank, kBankSpu), b);
     g.put_half(kVoiceEnvelopeOffset, 0);
     g.put_half(kSoundMonoFlag, 0);
-    ASSERT_EQ(g.call(kTickMode, {0x1000}), End::Returned);
+    // 60 ticks a second from counter 2 at twice the rate, every second interrupt.
+    ASSERT_EQ(g.call(kTickMode, {kTickRate}), End::Returned);
     ASSERT_EQ(g.word(kSoundTickRate), kTickRate);
     lay_out_work_table(g, kWorkArea, 4, 1);
     const std::vector<std::string> sequences = sequence_piece();
@@ -298,11 +300,13 @@ TEST(VoiceEnginePiece, TheTestPieceThroughTheWholeVoiceEngineTickByTick)
     }
     ASSERT_EQ(g.call(kSpuMainVolume, {127, 127}), End::Returned);
 
-    // The ticks: the SPU rendered up to the guest clock before each of its writes; each
-    // tick's writes of the key registers and of the voices' volume, pitch, start and
-    // envelope registers kept.
+    // The ticks, from counter 2's interrupt through the interrupt manager: the SPU rendered
+    // up to the guest clock at each tick's start and before each of its writes; each flush's writes of the key
+    // registers and of the voices' volume, pitch, start and envelope registers kept, a flush
+    // ending with its write of the upper reverb mask.
     std::vector<i16> audio;
-    std::vector<size_t> tick_start(kTicks + kQuietTicks + 2, 0);
+    constexpr u32 kAll = kTicks + kQuietTicks;
+    std::vector<size_t> flush_end(kAll + 3, 0);
     u64 rendered = psx_cycle_count;
     const auto render_to_now = [&] {
         const u64 frames = (psx_cycle_count - rendered) / 768;
@@ -313,29 +317,32 @@ TEST(VoiceEnginePiece, TheTestPieceThroughTheWholeVoiceEngineTickByTick)
         spu_render(&audio[at], static_cast<i32>(frames));
         rendered += frames * 768;
     };
-    u32 tick = 0;
-    std::vector<Flush> seen(kTicks + kQuietTicks + 1);
+    u32 flushes = 0;
+    std::vector<Flush> seen(kAll + 3);
     g.m.on_store = [&](u32 address, u32 value, u32 width) {
         const u32 p = address & 0x1FFFFFFF;
-        if (p < kSpuConsoleBase || p >= kSpuConsoleBase + 0x200)
+        // The SPU model runs only as far as it is rendered: brought up to the clock when the
+        // tick takes its busy word, before the flush reads the envelope levels back.
+        if (p == (kSoundLock & 0x1FFFFFFF))
+            render_to_now();
+        if (p < kSpuConsoleBase || p >= kSpuConsoleBase + 0x200 || flushes > kAll + 1)
             return;
         render_to_now();
         const u32 off = p - kSpuConsoleBase;
         if (width != 2)
             return;
-        if (off >= kSpuKeyOnLow && off <= 0x19A && off != 0x190 && off != 0x192 && off != 0x194 && off != 0x196)
-            seen[tick].keys[off] = value;
+        Flush& now = seen[flushes + 1];
+        if (off >= kSpuKeyOnLow && off <= kSpuReverbOnHigh && (off < kSpuPitchModLow || off > kSpuNoiseHigh))
+            now.keys[off] = value;
         else if (off < kSpuVoiceBytes * kSpuVoices && off % kSpuVoiceBytes <= kSpuVoiceEnvHigh)
-            seen[tick].voices[off / kSpuVoiceBytes][off % kSpuVoiceBytes] = value;
+            now.voices[off / kSpuVoiceBytes][off % kSpuVoiceBytes] = value;
+        if (off == kSpuReverbOnHigh)
+            flush_end[++flushes] = audio.size();
     };
-    for (tick = 1; tick <= kTicks + kQuietTicks; ++tick) {
-        tick_start[tick] = audio.size();
-        const u64 start = psx_cycle_count;
-        ASSERT_EQ(g.call(kSoundTick), End::Returned);
-        psx_advance_cycles(kCyclesPerTick - (psx_cycle_count - start));
-        render_to_now();
-    }
-    tick_start[kTicks + kQuietTicks + 1] = audio.size();
+    ASSERT_EQ(g.call(kTickSetUpCounter), End::Returned);
+    for (u32 field = 0; flushes <= kAll && field < 2 * kAll; ++field)
+        ASSERT_EQ(g.call(kVsync, {0}), End::Returned);
+    ASSERT_GT(flushes, kAll) << "the counter's interrupt ticked once a field";
     g.m.on_store = nullptr;
 
     // The table: the player's calls of each tick applied to the model after the tick's flush.
@@ -344,8 +351,8 @@ TEST(VoiceEnginePiece, TheTestPieceThroughTheWholeVoiceEngineTickByTick)
     VoiceModel model(g, bank, starts);
     SequencePlayer table(sequences, kTickRate);
     u32 last_sounding = 0, key_ons = 0, bent = 0;
-    std::vector<bool> sounding(kTicks + kQuietTicks + 1, false);
-    for (u32 t = 1; t <= kTicks + kQuietTicks; ++t) {
+    std::vector<bool> sounding(kAll + 1, false);
+    for (u32 t = 1; t <= kAll; ++t) {
         const Flush expected = model.flush();
         ASSERT_EQ(describe(seen[t]), describe(expected)) << "tick " << t;
         for (u32 m = expected.keys.at(kSpuKeyOnLow) | expected.keys.at(kSpuKeyOnHigh) << 16; m != 0; m &= m - 1)
@@ -364,17 +371,17 @@ TEST(VoiceEnginePiece, TheTestPieceThroughTheWholeVoiceEngineTickByTick)
     EXPECT_EQ(key_ons, 3u * 5 + 4 + 3 + 1);
     EXPECT_GT(bent, 6u) << "bends reached sounding voices without a key-on";
     EXPECT_GE(model.most_voices(), 3u) << "the piece holds notes of several tracks at once";
-    ASSERT_LT(last_sounding + 2, kTicks + kQuietTicks) << "the quiet ticks follow the last release";
+    ASSERT_LT(last_sounding + 2, kAll) << "the quiet ticks follow the last release";
 
     // The sound: there in every tick some voice was keyed on through, silent from the tick
     // after the last key-off on.
     const auto window_peak = [&](u32 t) {
         i32 peak = 0;
-        for (size_t i = tick_start[t]; i < tick_start[t + 1]; ++i)
+        for (size_t i = flush_end[t]; i < flush_end[t + 1]; ++i)
             peak = std::max(peak, std::abs(static_cast<i32>(audio[i])));
         return peak;
     };
-    for (u32 t = 1; t + 1 <= kTicks + kQuietTicks; ++t) {
+    for (u32 t = 1; t + 1 <= kAll; ++t) {
         SCOPED_TRACE(testing::Message() << "tick " << t);
         if (sounding[t] && sounding[t + 1])
             EXPECT_GT(window_peak(t), 500) << "a keyed-on voice sounds";
