@@ -1,17 +1,28 @@
 // The sound tick with all 24 voices of the voice engine sounding, against the console's
-// budget for it: at 60 ticks a second (the tick mode the game sets) a tick may take
+// budget for it: at 60 ticks a second a tick may take
 // 33,868,800 / 60 = 564,480 guest cycles. Each row reports the guest cycles one tick takes
 // (guest_cycles) and their share of that budget (budget_share), the bend and slide calls
 // made before a tick counted in (the sequencer makes them inside it); the host time is the
 // benchmark's own. Three shapes of the work a tick does for its voices:
 //   - held: 24 notes held, the flush reading the envelopes back and sending the masks;
 //   - bent: a pitch bend by their owner before each tick, every voice's pitch sent;
-//   - sliding: a volume slide on every voice, each stepped and sent at every tick.
+//   - sliding: a volume slide on every voice (from 0 to 127, one up a tick, started again
+//     every 100 ticks), each stepped and its volume pair sent at every tick.
 // The notes are started through the note set-up on a bank of the tests' format (one tone,
 // a looped ADPCM sample of the tests' encoder in SPU RAM); the SPU model is not rendered.
 //
-// Kit cost at the main of 2026-12-29 (scripts/kit-cost --library): see the figures quoted
-// in README.md's "Measured figures" beside this benchmark's.
+// Measured 2026-12-29 (Debian 12, g++ 12, the normal build; the 15-core machine shared, load
+// average about 50, so the host times are high): guest cycles a tick held 3,520 (0.62% of
+// the budget), bent 11,493 (2.0%), sliding 14,396 (2.6%); CPU time a tick 17 us, 60 us and
+// 62 us, against the tick's 16.7 ms.
+// What the translated code costs to build at that day's main (scripts/kit-cost --library,
+// the same load): translated_game 55 units, 17,860 guest instructions, 618,590 code bytes,
+// 34.6 B/instr, 1.60 ms/instr (28.6 s serial compile); of it the sound library's files
+// (sound_*, spu_*, voice_*, sequence_*, track_volumes, direct_notes, reverb, sound_banks,
+// bank_attributes) 13,465 instructions, 32.5 B/instr, 1.47 ms/instr, the voice engine's
+// voice_* files 3,797 instructions, 25.1 B/instr, 1.38 ms/instr; translated_bios 92 units,
+// 17,464 instructions, 41.8 B/instr, 2.79 ms/instr; the kit's fixed sample 52.9 and 42.7
+// B/instr, 2.61 and 2.12 ms/instr (instruction by instruction, description level).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -79,6 +90,18 @@ void sound_tick(benchmark::State& state, Shape shape)
         state.SkipWithError("not all 24 voices keyed on");
         return;
     }
+    if (shape == Shape::Sliding) {
+        for (u32 v = 0; v < kSpuVoices; ++v)
+            g.call(kVoiceAutoVolume, {v, 0, 127, 0});
+        g.call(kSoundTick);
+        u32 sliding = 0;
+        for (u32 v = 0; v < kSpuVoices; ++v)
+            sliding += g.half(kVoiceTable + kVoiceEntryBytes * v + kVeVolSlideOn) != 0 ? 1 : 0;
+        if (sliding != kSpuVoices) {
+            state.SkipWithError("the slides did not start on all 24 voices");
+            return;
+        }
+    }
     u64 cycles = 0, ticks = 0;
     u32 bend = 0;
     for (auto _ : state) {
@@ -87,7 +110,7 @@ void sound_tick(benchmark::State& state, Shape shape)
             g.call(kVoicePitchBend, {kNoTrack, 0, 0, 32 + (bend++ & 63)});
         if (shape == Shape::Sliding && ticks % 100 == 0)
             for (u32 v = 0; v < kSpuVoices; ++v)
-                g.call(kVoiceAutoVolume, {v, 20, 120, 100});
+                g.call(kVoiceAutoVolume, {v, 0, 127, 0});
         g.call(kSoundTick);
         cycles += psx_cycle_count - start;
         ++ticks;
