@@ -5,6 +5,7 @@
 
 #include "runtime/core/game_entries.h"
 #include "runtime/core/psx_types.h"
+#include "translated_game/game_main_addresses.h"  // the game's main, kGameMain
 
 namespace game {
 
@@ -16,7 +17,6 @@ inline constexpr u32 kProgramStartAfterHeap = 0x800C0BBC;  // the heap call's re
 inline constexpr u32 kProgramStartAfterMain = 0x800C0BE4;  // main's return: five no-ops
 #define GAME_ENTRY_kMainFirstCall GAME_AT(800C0B34)
 inline constexpr u32 kMainFirstCall = GAME_ENTRY(kMainFirstCall);      // returns at once
-inline constexpr u32 kGameMain = 0x800F7C6C;           // the game's main
 
 // ---- The uninitialised-data area and the stack ----
 inline constexpr u32 kBssStart = 0x800F05E0;           // its first word keeps the loader's ra

@@ -1,0 +1,300 @@
+// The game's main, its frame loop and the root task, with the task services on the kernel's
+// threads: from a disc booted through the translated BIOS, the program start enters main,
+// which runs the start-up, arms slot 0 with the root task and serves the four slots frame
+// by frame; the test's task bodies (guest/tasks.c, interpreted, on BIOS threads opened by the
+// slot walk) sleep for 1, 2, 3, 5, 65537 and 65536 frames and arm other slots, before and
+// behind the walk, for 300 frames; the root task chains slot 0 to the boot sequence, and
+// Start + Select held for the reset count restarts the game inside the run (every thread
+// killed, the root task and the boot sequence again, the slots' tasks on fresh threads). The run's log is held equal to the
+// test's own model of the slots. The SDK and game services main and the start-up call are
+// recording stand-ins (the vertical-sync wait counts the frames); the kernel's thread and
+// critical-section services are the translated kernel's.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/runtime/guest_code/guest_program.h"
+#include "tests/support/test_support.h"
+#include "tests/translated_bios/cd_disc_images.h"
+#include "tests/translated_game/game_machine.h"
+#include "translated_game/game_main_addresses.h"
+#include "translated_game/program_start_addresses.h"
+
+namespace {
+
+using namespace gametest;
+using namespace game;
+
+constexpr u32 kA0 = 4, kV0 = 2;
+constexpr u32 kBootFrames = 1000;
+constexpr u32 kLastFrame = 300;
+constexpr u32 kExeEnd = 0x8013A000;  // past the option defaults and the voice bit table
+constexpr u32 kStopAddress = 0xBFC7F000;  // no code there: the task program calls it at the end
+
+// The task program's words (guest/tasks.c).
+constexpr u32 kFrame = 0x800B0000;
+constexpr u32 kLogCount = 0x800B0004;
+constexpr u32 kBootRuns = 0x800B0008;
+constexpr u32 kLastFrameWord = 0x800B000C;
+constexpr u32 kDStackCount = 0x800B0010;
+constexpr u32 kDStacks = 0x800B0100;
+constexpr u32 kLog = 0x800B1000;
+
+// The line count the vertical-sync stand-in answers a = 1 with: more than 16 bits, so that
+// main's store shows it keeps the low half.
+constexpr u32 line_count(u32 frame)
+{
+    return 0x30000u + 7 * frame;
+}
+
+u32 jump_to(u32 target)
+{
+    return 0x08000000 | ((target >> 2) & 0x03FFFFFF);
+}
+
+// ---- The test's model of the slots, from the scheduler's rules ----
+// The task bodies of guest/tasks.c as steps between their service calls; the slot walk, the
+// services and the reset check as the frame loop's description gives them.
+class SlotModel {
+public:
+    enum Prog { kRoot, kBoot, kA, kC, kD };
+    struct Slot {
+        u16 state = 0, wait = 0;
+        Prog entry = kRoot, prog = kRoot;
+        int pc = 0;
+    };
+
+    std::vector<u32> log;
+    u32 boot_runs = 0, d_starts = 0, options_inits = 0, movies = 0;
+    bool stopped = false;
+
+    void run(u32 last_frame)
+    {
+        start(0, kRoot);
+        while (!stopped) {
+            ++frame_;
+            reset_check();
+            for (current_ = 0; current_ < 4 && !stopped; ++current_) {
+                Slot& s = slots_[current_];
+                if (s.state == 2) {
+                    s.state = 16;
+                    s.prog = s.entry;
+                    s.pc = 0;
+                    resume(last_frame);
+                } else if (s.state == 1) {
+                    s.wait = static_cast<u16>(s.wait - 1);
+                    if (s.wait == 0)
+                        resume(last_frame);
+                } else if (s.state == 4) {
+                    resume(last_frame);
+                }
+            }
+            current_ = -1;
+        }
+    }
+
+private:
+    // The running task from its pc up to its next service call that gives the processor back.
+    void resume(u32 last_frame)
+    {
+        Slot& s = slots_[current_];
+        switch (s.prog) {
+        case kRoot:
+            if (s.pc == 0) {
+                if (boot_flag_) {
+                    ++movies;
+                } else {
+                    ++options_inits;
+                    sleep(2, 1);
+                    return;
+                }
+            }
+            chain(kBoot);
+            return;
+        case kBoot:
+            if (s.pc == 0) {
+                boot_flag_ = false;
+                ++boot_runs;
+                log_run(0);
+                start(1, kA);
+                start(3, kD);
+                sleep(1, 1);
+                return;
+            }
+            log_run(0);
+            pad_ = boot_runs == 1 && frame_ >= 100 ? 0x0940 : 0;
+            if (frame_ >= last_frame) {
+                stopped = true;
+                return;
+            }
+            sleep(1, 1);
+            return;
+        case kA:
+            log_run(1);
+            sleep(3, 0);
+            return;
+        case kC:
+            log_run(2);
+            sleep(5, 0);
+            return;
+        case kD:
+            if (s.pc == 0) {
+                ++d_starts;
+                log_run(3);
+                start(2, kC);
+                sleep(2, 1);
+            } else if (s.pc == 1) {
+                log_run(4);
+                sleep(0x10001, 2);
+            } else if (s.pc == 2) {
+                log_run(5);
+                sleep(0, 3);
+            } else {
+                log_run(6);
+                sleep(0, 3);
+            }
+            return;
+        }
+    }
+    void log_run(u32 tag) { log.push_back(frame_ << 8 | tag); }
+    void sleep(u32 frames, int pc)
+    {
+        slots_[current_].wait = static_cast<u16>(frames);
+        slots_[current_].state = 1;
+        slots_[current_].pc = pc;
+    }
+    void chain(Prog entry)
+    {
+        slots_[current_].state = 2;
+        slots_[current_].entry = entry;
+    }
+    // The callers here never start their own slot.
+    void start(int slot, Prog entry)
+    {
+        slots_[slot].state = 2;
+        slots_[slot].entry = entry;
+    }
+    void reset_check()
+    {
+        if (hold_ > 120) {
+            for (Slot& s : slots_)
+                s.state = 0;
+            start(0, kRoot);
+            hold_ = 0;
+        } else if ((pad_ & 0x0900) == 0x0900) {
+            ++hold_;
+        } else {
+            hold_ = 0;
+        }
+    }
+
+    Slot slots_[4];
+    int current_ = -1;
+    u32 frame_ = 0;
+    u32 hold_ = 0;
+    u16 pad_ = 0;
+    bool boot_flag_ = true;
+};
+
+// The options main's root task copies on the first start.
+constexpr u16 kDefaults[kOptionWords] = {0x1111, 0x2222, 0x3333, 0x4444, 0x5555, 0x6666, 0x7777};
+
+GameImage main_image(const GuestProgram& tasks)
+{
+    GameImage image = GameImage::standard();
+    image.halves(kBootOptionDefaults, std::vector<u16>(std::begin(kDefaults), std::end(kDefaults)));
+    for (u32 i = 0; i < kSweptVoices; ++i)
+        image.word(kVoiceBitTable + 4 * i, 1u << i);
+    for (u32 a : kRootClearedBytes)
+        image.bytes(a, "\xAA");
+    // The boot sequence the root task chains to: the test's boot task.
+    image.code(kBootSequenceTask, {jump_to(tasks.symbol("boot_task")), 0});
+    return image;
+}
+
+// Every routine of another area that main, the start-up and the root task call.
+constexpr u32 kStoodIn[] = {kDrawSync, kPaletteFadeApply, kOptionsInit, kStartupMovie, kInstallCallbackManager,
+                            kGpuLibraryReset, kGpuLibraryDebug, kGteStartup, kPadStart, kCardStartup,
+                            kCdStartup, kGpuVramFill, kGpuFontLoad, kGpuStreamOpen, kGpuStreamSelect,
+                            kGpuFlatTriangle, kGpuDrawEnvSet, kGpuDispEnvSet, kGpuTableClear, kGpuDisplayOn,
+                            kSetVblankCallback, kGpuDrawCallbackSet, kSoundInit, kCdStreamReset, kBgmStop,
+                            kSfxStopAll};
+
+TEST(GameMain, FromADiscBootTheFourTaskSlotsRunOnBiosThreadsFrameByFrameAndTheChordRestarts)
+{
+    test_support::TempDir tmp;
+    const GuestProgram symbols = load_guest_program("game_tasks");
+    const GameImage image = main_image(symbols);
+    biostest::make_iso(tmp, {{"SYSTEM.CNF", "BOOT = cdrom:\\GAME.EXE;1\r\nTCB = 6\r\nEVENT = 16\r\nSTACK = 801FFF00\r\n"},
+                             {"GAME.EXE", image.exe(kProgramStart, kExeEnd)}});
+    GameMachine g(image, BootDisc{tmp / "disc.iso"});
+    for (u32 callee : kStoodIn)
+        g.record_calls(callee, 2);
+    // The task program loaded once the BIOS has booted, by the start-up's first call.
+    GuestProgram tasks;
+    g.record_calls(kInstallCallbackManager, 0, 0, [&](CPUState*) {
+        tasks = load_guest_program("game_tasks");
+        g.m.fill(kFrame, 0x200, 0);
+        g.put_word(kLastFrameWord, kLastFrame);
+    });
+    g.record_calls(kVsync, 0, 0, [&g](CPUState* c) {
+        if (c->gpr[kA0] == 0)
+            g.put_word(kFrame, g.word(kFrame) + 1);
+        else
+            c->gpr[kV0] = line_count(g.word(kFrame));
+    });
+    g.m.stand_in(kStopAddress, biostest::stopping());
+    const End end = g.boot(kBootFrames);
+    EXPECT_EQ(end, End::Stopped) << "frame " << g.word(kFrame);
+
+    SlotModel model;
+    model.run(kLastFrame);
+    std::vector<u32> log;
+    for (u32 i = 0; i < g.word(kLogCount); ++i)
+        log.push_back(g.word(kLog + 4 * i));
+    for (size_t i = 0; i < log.size() && i < model.log.size(); ++i)
+        ASSERT_EQ(log[i], model.log[i]) << "run " << i << ": frame " << (log[i] >> 8) << " tag " << (log[i] & 0xFF)
+                                        << ", the model's frame " << (model.log[i] >> 8) << " tag "
+                                        << (model.log[i] & 0xFF);
+    ASSERT_EQ(log.size(), model.log.size());
+
+    // One pass of the loop a frame: the drawing wait, the fade, the line count kept.
+    EXPECT_EQ(g.word(kFrame), kLastFrame);
+    EXPECT_EQ(g.word(kBootRuns), model.boot_runs);
+    EXPECT_EQ(model.boot_runs, 2u) << "the chord restarted the game once";
+    EXPECT_EQ(g.calls_of(kDrawSync).size(), kLastFrame);
+    for (const GameMachine::GuestCall& c : g.calls_of(kDrawSync))
+        ASSERT_EQ(c.a[0], 0u);
+    EXPECT_EQ(g.calls_of(kPaletteFadeApply).size(), kLastFrame - 1) << "the last pass stops in its walk";
+    EXPECT_EQ(g.half(kFrameEndLine), line_count(kLastFrame - 1) & 0xFFFF);
+    EXPECT_EQ(g.bytes(kFlipRequest, 1), std::string(1, '\1'));
+
+    // The root task: the seed, the defaults on the first start (the movie once, with 127),
+    // the options routine after the restart, the boot sequence's bytes cleared.
+    EXPECT_EQ(g.word(kRngState), kRngSeed);
+    for (u32 i = 0; i < kOptionWords; ++i)
+        EXPECT_EQ(g.half(kOptionBlock + 2 * i), kDefaults[i]) << i;
+    ASSERT_EQ(g.calls_of(kStartupMovie).size(), model.movies);
+    EXPECT_EQ(g.calls_of(kStartupMovie)[0].a[0], kStartupMovieLength);
+    EXPECT_EQ(g.calls_of(kOptionsInit).size(), model.options_inits);
+    for (u32 a : kRootClearedBytes)
+        EXPECT_EQ(g.bytes(a, 1), std::string(1, '\0')) << std::hex << a;
+    EXPECT_EQ(g.bytes(kBootFlag, 1), std::string(1, '\0'));
+    EXPECT_EQ(g.word(kBootFlagPtr), kBootFlag);
+    // The restart's services, once each.
+    EXPECT_EQ(g.calls_of(kCdStreamReset).size(), 1u);
+    EXPECT_EQ(g.calls_of(kBgmStop).size(), 1u);
+    EXPECT_EQ(g.calls_of(kSfxStopAll).size(), 1u);
+
+    // Slot 3's task started afresh each time at the same stack pointer, inside its stack.
+    ASSERT_EQ(g.word(kDStackCount), model.d_starts);
+    const u32 sp = g.word(kDStacks);
+    EXPECT_GE(sp, kTaskStackTop0 + 2 * kTaskStackBytes);
+    EXPECT_LT(sp, kTaskStackTop0 + 3 * kTaskStackBytes);
+    for (u32 i = 1; i < g.word(kDStackCount); ++i)
+        ASSERT_EQ(g.word(kDStacks + 4 * i), sp) << i;
+    EXPECT_EQ(g.word(kTaskCurrent), kTaskTable) << "the run stopped in slot 0's turn";
+}
+
+} // namespace

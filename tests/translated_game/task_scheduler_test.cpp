@@ -1,0 +1,210 @@
+// The task services called from the main thread, on the translated kernel's threads: a kill
+// frees a busy slot and closes its thread (bracketed by a critical section) and leaves a free
+// one alone without a kernel call; kill-all closes every slot's thread in slot order; a start
+// arms a free slot and closes another busy slot's thread first; a sleep keeps the low 16 bits
+// of its count; the free kill's cycles and the kill's resume points. The services' runs
+// inside tasks (sleep, exit, chain, a start on the caller's own slot) are the frame loop's
+// test (game_main_test.cpp).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/translated_game/game_machine.h"
+#include "translated_bios/kernel_service_addresses.h"
+#include "translated_game/game_main_addresses.h"
+#include "translated_game/kernel_call_addresses.h"
+
+namespace {
+
+using namespace gametest;
+using namespace game;
+
+constexpr u32 kV0 = 2;
+constexpr u32 kTaskBody = 0x800A0000;  // never run: the threads here are only opened and closed
+
+u32 record(u32 slot)
+{
+    return kTaskTable + kTaskRecordBytes * slot;
+}
+
+class Scheduler {
+public:
+    Scheduler()
+    {
+        for (u32 i = 0; i < kTaskSlots; ++i) {
+            g.put_half(record(i) + kTaskState, kTaskFree);
+            g.put_word(record(i) + kTaskStackTop, kTaskStackTop0 + kTaskStackBytes * i);
+        }
+        g.put_word(kTaskCurrent, kTaskWalkEnd);
+    }
+    // A thread opened on the kernel for slot i, as the slot walk opens it; the slot in `state`.
+    u32 open(u32 slot, u16 state)
+    {
+        EXPECT_EQ(g.call(kOpenThreadStub, {kTaskBody, kTaskStackTop0 + kTaskStackBytes * slot, 0}), End::Returned);
+        const u32 handle = g.r[kV0];
+        EXPECT_EQ(handle >> 24, 0xFFu) << "a thread handle";
+        g.put_word(record(slot) + kTaskThread, handle);
+        g.put_half(record(slot) + kTaskState, state);
+        return handle;
+    }
+    // Whether the kernel holds the thread of `handle` open.
+    bool open_in_kernel(u32 handle) const
+    {
+        const u32 tcb = g.word(virezazi::kThreadTableWord) + virezazi::kTcbBytes * (handle & 0xFFFF);
+        return g.word(tcb) == virezazi::kTcbInUse;
+    }
+    std::vector<u32> closed() const
+    {
+        std::vector<u32> handles;
+        for (const biostest::Dispatch& d : g.m.calls_to(kCloseThreadStub))
+            handles.push_back(d.a[0]);
+        return handles;
+    }
+    GameMachine g;
+};
+
+TEST(TaskKill, FreesABusySlotAndClosesItsThreadAndLeavesAFreeSlotAlone)
+{
+    for (u16 state : {kTaskFree, kTaskSleeping, kTaskStartPending, kTaskEveryFrame, kTaskRunning, u16{7}}) {
+        SCOPED_TRACE(state);
+        Scheduler s;
+        const u32 handle = s.open(2, state);
+        s.g.forget_calls();
+        ASSERT_EQ(s.g.call(kTaskKill, {2}), End::Returned);
+        EXPECT_EQ(s.g.half(record(2) + kTaskState), kTaskFree);
+        EXPECT_EQ(s.g.word(record(2) + kTaskThread), handle);
+        if (state == kTaskFree) {
+            EXPECT_TRUE(s.closed().empty());
+            EXPECT_TRUE(s.g.m.calls_to(kEnterCriticalSection).empty());
+            EXPECT_TRUE(s.open_in_kernel(handle)) << "no kernel call";
+        } else {
+            EXPECT_EQ(s.closed(), std::vector<u32>{handle});
+            EXPECT_EQ(s.g.m.sequence_of({kEnterCriticalSection, kCloseThreadStub, kLeaveCriticalSection}),
+                      (std::vector<u32>{kEnterCriticalSection, kCloseThreadStub, kLeaveCriticalSection}));
+            EXPECT_FALSE(s.open_in_kernel(handle));
+        }
+    }
+}
+
+TEST(TaskKillAll, FromTheMainThreadClosesEverySlotsThreadInSlotOrder)
+{
+    Scheduler s;
+    std::vector<u32> handles;
+    for (u32 i = 0; i < kTaskSlots; ++i)
+        handles.push_back(s.open(i, i == 1 ? kTaskFree : kTaskSleeping));
+    s.g.forget_calls();
+    ASSERT_EQ(s.g.call(kTaskKillAll), End::Returned);
+    EXPECT_EQ(s.closed(), (std::vector<u32>{handles[0], handles[2], handles[3]}));
+    for (u32 i = 0; i < kTaskSlots; ++i) {
+        EXPECT_EQ(s.g.half(record(i) + kTaskState), kTaskFree) << i;
+        EXPECT_EQ(s.open_in_kernel(handles[i]), i == 1) << i;
+    }
+}
+
+TEST(TaskStart, ArmsAFreeSlotAndClosesAnotherBusySlotsThreadFirst)
+{
+    struct Case {
+        u16 state;
+        u32 current;  // `task_current` at the call
+        bool closes;
+    };
+    constexpr Case kCases[] = {
+        {kTaskFree, kTaskWalkEnd, false},
+        {kTaskSleeping, kTaskWalkEnd, true},
+        {kTaskRunning, kTaskWalkEnd, true},
+        {kTaskSleeping, kTaskTable, true},  // the walk in slot 0, a start on slot 1
+        {kTaskFree, kTaskTable + kTaskRecordBytes, false},  // a free slot never chains
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << " current " << std::hex << c.current);
+        Scheduler s;
+        const u32 handle = s.open(1, c.state);
+        s.g.put_word(kTaskCurrent, c.current);
+        s.g.forget_calls();
+        ASSERT_EQ(s.g.call(kTaskStart, {1, 0x80123456}), End::Returned);
+        EXPECT_EQ(s.g.half(record(1) + kTaskState), kTaskStartPending);
+        EXPECT_EQ(s.g.word(record(1) + kTaskEntry), 0x80123456u);
+        EXPECT_EQ(s.closed(), c.closes ? std::vector<u32>{handle} : std::vector<u32>{});
+        EXPECT_EQ(s.open_in_kernel(handle), !c.closes);
+        EXPECT_TRUE(s.g.m.calls_to(kTaskChain).empty());
+        EXPECT_EQ(s.g.word(kTaskCurrent), c.current);
+    }
+}
+
+// The calling task replaced (chain) or ended (exit), here called from the main thread with
+// `task_current` on slot 3: its thread closed inside a critical section, the slot start
+// pending at the new entry or free, then ChangeThread to the main thread (which, being the
+// running thread, returns at once: the service then returns too, which inside a task never
+// happens).
+TEST(TaskChainAndExit, CloseTheCallersThreadAndGiveTheProcessorToTheMainThread)
+{
+    struct Case {
+        u32 service;
+        u16 state_after;
+        u32 entry_after;
+    };
+    constexpr Case kCases[] = {{kTaskChain, kTaskStartPending, 0x80123456}, {kTaskExit, kTaskFree, 0x80111111}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.service == kTaskChain ? "chain" : "exit");
+        Scheduler s;
+        const u32 handle = s.open(3, kTaskRunning);
+        s.g.put_word(record(3) + kTaskEntry, 0x80111111);
+        s.g.put_word(kTaskCurrent, record(3));
+        s.g.forget_calls();
+        ASSERT_EQ(s.g.call(c.service, {0x80123456}), End::Returned);
+        EXPECT_EQ(s.g.half(record(3) + kTaskState), c.state_after);
+        EXPECT_EQ(s.g.word(record(3) + kTaskEntry), c.entry_after);
+        EXPECT_EQ(s.closed(), std::vector<u32>{handle});
+        EXPECT_FALSE(s.open_in_kernel(handle));
+        EXPECT_EQ(s.g.m.sequence_of({kEnterCriticalSection, kCloseThreadStub, kLeaveCriticalSection, kChangeThreadStub}),
+                  (std::vector<u32>{kEnterCriticalSection, kCloseThreadStub, kLeaveCriticalSection, kChangeThreadStub}));
+        EXPECT_EQ(s.g.m.calls_to(kChangeThreadStub).at(0).a[0], kMainThread);
+        for (u32 i = 0; i < 3; ++i)
+            EXPECT_EQ(s.g.half(record(i) + kTaskState), kTaskFree) << "slot " << i << " untouched";
+    }
+}
+
+// The main thread's own sleep (ChangeThread to the running thread returns at once): the
+// wait keeps the count's low 16 bits, the state is sleeping.
+TEST(TaskSleep, KeepsTheLowSixteenBitsOfItsCount)
+{
+    constexpr u32 kCounts[][2] = {{0, 0}, {1, 1}, {2, 2}, {0x10001, 1}, {0xFFFF, 0xFFFF}, {0x12345, 0x2345}};
+    Scheduler s;
+    s.g.put_word(kTaskCurrent, record(3));
+    for (const auto& c : kCounts) {
+        SCOPED_TRACE(c[0]);
+        s.g.put_half(record(3) + kTaskState, kTaskRunning);
+        s.g.forget_calls();
+        ASSERT_EQ(s.g.call(kTaskSleep, {c[0]}), End::Returned);
+        EXPECT_EQ(s.g.half(record(3) + kTaskWait), c[1]);
+        EXPECT_EQ(s.g.half(record(3) + kTaskState), kTaskSleeping);
+        const std::vector<biostest::Dispatch> change = s.g.m.calls_to(kChangeThreadStub);
+        ASSERT_EQ(change.size(), 1u);
+        EXPECT_EQ(change[0].a[0], kMainThread);
+    }
+}
+
+TEST(TaskKill, TheFreeSlotsPathCostsItsBlocksAndTheBusyPathResumes)
+{
+    Scheduler s;
+    s.g.time_loads(false);
+    for (int warm = 0; warm < 2; ++warm)
+        ASSERT_EQ(s.g.call(kTaskKill, {0}), End::Returned);
+    EXPECT_EQ(s.g.cycles(), instructions_of({{kTaskKill, 0x800F7F8C}, {kTaskKillDone, kTaskKillAll}}) - 3)
+        << "the state and the two saved registers loaded";
+
+    s.g.time_loads(true);
+    const auto run = [&](size_t) {
+        const u32 handle = s.open(0, kTaskSleeping);
+        const End end = s.g.call(kTaskKill, {0});
+        const std::string left = std::to_string(static_cast<int>(end)) + s.g.bytes(record(0), 4) +
+                                 std::to_string(s.open_in_kernel(handle));
+        s.g.forget_calls();
+        return left;
+    };
+    EXPECT_EQ(check_resumes(s.g, {kTaskKillAfterEnter, kTaskKillAfterClose, kTaskKillDone}, 1, run),
+              std::vector<u32>{});
+}
+
+} // namespace
