@@ -1,5 +1,11 @@
 #include "tests/translated_game/sequence_piece.h"
 
+#include <cstring>
+
+#include "runtime/core/psx_cycles.h"
+#include "runtime/sound/spu.h"
+#include "translated_game/spu_addresses.h"
+
 namespace gametest {
 
 std::vector<std::string> sequence_piece()
@@ -27,6 +33,50 @@ std::vector<std::string> sequence_piece()
     pad.running({0, 64}).delta(60);
     pad.note(2, 55, 0).delta(5).end();
     return {melody.data(), bass.data(), pad.data()};
+}
+
+std::vector<std::string> open_sequence_piece(GameMachine& g)
+{
+    using namespace game;
+    constexpr u32 kAt[3] = {0x80100000, 0x80104000, 0x80108000};
+    lay_out_work_table(g, kWorkArea, 4, 1);
+    const std::vector<std::string> sequences = sequence_piece();
+    for (u32 s = 0; s < sequences.size(); ++s) {
+        g.put_bytes(kAt[s], sequences[s]);
+        EXPECT_EQ(g.call(kSeqOpen, {kAt[s], s}), End::Returned);
+        EXPECT_EQ(g.r[2], s) << "sequence " << s << " opened into its slot";
+        const u32 rec = track_record(g, s, 0);
+        g.put_half(rec + kTrPasses, 1);
+        g.put_half(rec + kTrLeft, 127);
+        g.put_half(rec + kTrRight, 127);
+        g.put_word(rec + kTrFlags, kTrPlaying);
+    }
+    return sequences;
+}
+
+bool upload_to_spu_ram(GameMachine& g, const std::string& bytes, u32 spu_address)
+{
+    using namespace game;
+    constexpr u32 kStaging = 0x8010C000;
+    g.put_bytes(kStaging, bytes);
+    g.put_half(kSpuTransferUnits, spu_address / 8);
+    if (g.call(kSpuRamWrite, {kStaging, static_cast<u32>(bytes.size())}) != End::Returned)
+        return false;
+    psx_advance_cycles(100000);
+    return std::memcmp(spu_get_ram() + spu_address, bytes.data(), bytes.size()) == 0;
+}
+
+SpuOutput::SpuOutput() : rendered_(psx_cycle_count) {}
+
+void SpuOutput::render_to_now()
+{
+    const u64 frames = (psx_cycle_count - rendered_) / 768;
+    if (frames == 0)
+        return;
+    const size_t at = audio_.size();
+    audio_.resize(at + 2 * frames);
+    spu_render(&audio_[at], static_cast<i32>(frames));
+    rendered_ += frames * 768;
 }
 
 } // namespace gametest

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/core/psx_types.h"
+#include "tests/translated_game/game_machine.h"
 #include "tests/translated_game/sound_fixtures.h"
 #include "translated_game/sound_addresses.h"
 
@@ -263,5 +264,27 @@ private:
 
 // The three sequences: a melody, a bass line and a held pad note.
 std::vector<std::string> sequence_piece();
+
+// The piece in guest RAM, a work table of 4 x 1 track records at kWorkArea, each sequence
+// opened by the sequence open into its slot and set to play once at full track volume (the
+// play request is the front layer's later share); the sequences.
+std::vector<std::string> open_sequence_piece(GameMachine& g);
+
+// `bytes` sent to SPU RAM at `spu_address` by the SPU layer's transfer (staged in guest RAM)
+// and the transfer's time let pass; whether SPU RAM then holds them.
+bool upload_to_spu_ram(GameMachine& g, const std::string& bytes, u32 spu_address);
+
+// The SPU model's output in step with the guest clock: each call renders the frames (768
+// guest cycles each) from the last one up to the clock.
+class SpuOutput {
+public:
+    SpuOutput();
+    void render_to_now();
+    const std::vector<i16>& audio() const { return audio_; }
+
+private:
+    std::vector<i16> audio_;
+    u64 rendered_;
+};
 
 } // namespace gametest

@@ -34,8 +34,6 @@ using namespace gametest;
 using namespace game;
 
 constexpr u32 kA0 = 4, kA1 = 5, kA2 = 6, kA3 = 7, kSp = 29;
-constexpr u32 kSequences[3] = {0x80100000, 0x80104000, 0x80108000};
-constexpr u32 kSampleRam = 0x8010C000;
 constexpr u32 kSampleUnits = 0x800;  // SPU RAM byte address 0x4000
 constexpr u32 kTickRate = 60;
 constexpr u64 kCyclesPerTick = 33868800 / kTickRate;
@@ -218,48 +216,21 @@ TEST(SoundSequencePlay, APieceOfThreeSequencesPlaysForSecondsAsTheTableSays)
 
     // The start-up, the sample into SPU RAM, 60 ticks a second, the work table, the openings.
     ASSERT_EQ(g.call(kSoundStartUp), End::Returned);
-    const std::string sample = sample_bytes();
-    g.put_bytes(kSampleRam, sample);
-    g.put_half(kSpuTransferUnits, kSampleUnits);
-    ASSERT_EQ(g.call(kSpuRamWrite, {kSampleRam, static_cast<u32>(sample.size())}), End::Returned);
-    psx_advance_cycles(100000);
-    ASSERT_EQ(std::string(reinterpret_cast<const char*>(spu_get_ram()) + 8 * kSampleUnits, sample.size()), sample);
+    ASSERT_TRUE(upload_to_spu_ram(g, sample_bytes(), 8 * kSampleUnits));
     ASSERT_EQ(g.call(kTickMode, {0x1000}), End::Returned);
     ASSERT_EQ(g.word(kSoundTickRate), kTickRate);
-    lay_out_work_table(g, kWorkArea, 4, 1);
-    const std::vector<std::string> sequences = sequence_piece();
-    for (u32 s = 0; s < sequences.size(); ++s) {
-        g.put_bytes(kSequences[s], sequences[s]);
-        ASSERT_EQ(g.call(kSeqOpen, {kSequences[s], s}), End::Returned);
-        ASSERT_EQ(g.r[2], s);
-        // Played once (the play request is the front layer's later share).
-        const u32 rec = track_record(g, s, 0);
-        g.put_half(rec + kTrPasses, 1);
-        g.put_half(rec + kTrLeft, 127);
-        g.put_half(rec + kTrRight, 127);
-        g.put_word(rec + kTrFlags, kTrPlaying);
-    }
+    const std::vector<std::string> sequences = open_sequence_piece(g);
     ASSERT_EQ(g.call(kSpuMainVolume, {127, 127}), End::Returned);
 
     // Four seconds: one tick a frame, the SPU rendered up to the guest clock before each of
     // its writes so that every write takes effect at its own time.
-    std::vector<i16> audio;
-    u64 rendered = psx_cycle_count;
-    const auto render_to_now = [&] {
-        const u64 frames = (psx_cycle_count - rendered) / 768;
-        if (frames == 0)
-            return;
-        const size_t at = audio.size();
-        audio.resize(at + 2 * frames);
-        spu_render(&audio[at], static_cast<i32>(frames));
-        rendered += frames * 768;
-    };
+    SpuOutput spu;
     std::vector<std::vector<Write>> writes(kTicks + 1);
     g.m.on_store = [&](u32 address, u32 value, u32 width) {
         const u32 p = address & 0x1FFFFFFF;
         if (p < 0x1F801C00 || p >= 0x1F801E00)
             return;
-        render_to_now();
+        spu.render_to_now();
         if (width == 2)
             writes[tick].push_back({p, value});
     };
@@ -267,7 +238,7 @@ TEST(SoundSequencePlay, APieceOfThreeSequencesPlaysForSecondsAsTheTableSays)
         const u64 start = psx_cycle_count;
         ASSERT_EQ(g.call(kSoundTick), End::Returned);
         psx_advance_cycles(kCyclesPerTick - (psx_cycle_count - start));
-        render_to_now();
+        spu.render_to_now();
     }
     g.m.on_store = nullptr;
     tick = kTicks;
@@ -297,6 +268,7 @@ TEST(SoundSequencePlay, APieceOfThreeSequencesPlaysForSecondsAsTheTableSays)
         EXPECT_EQ(g.word(track_record(g, s, 0) + kTrFlags), 0u) << "sequence " << s << " stopped";
 
     // The sound: there, and never at the rails.
+    const std::vector<i16>& audio = spu.audio();
     ASSERT_GT(audio.size(), 2u * 44100 * 3);
     double sum = 0;
     i32 peak = 0;

@@ -40,9 +40,7 @@ namespace {
 using namespace gametest;
 using namespace game;
 
-constexpr u32 kSequences[3] = {0x80100000, 0x80104000, 0x80108000};
 constexpr u32 kBanks[3] = {0x80130000, 0x80134000, 0x80138000};
-constexpr u32 kSampleRam = 0x8010C000;
 constexpr u32 kBankSpu = 0x4000;  // the banks' bodies in SPU RAM (all three share one)
 constexpr u32 kTickRate = 60;
 constexpr u32 kTicks = 4 * kTickRate;
@@ -272,12 +270,7 @@ TEST(VoiceEnginePiece, TheTestPieceThroughTheWholeVoiceEngineTickByTick)
     ASSERT_EQ(g.call(kVoiceReset, {24}), End::Returned);
     const std::string sample1 = adpcm::encode(adpcm::sine(8 * adpcm::kBlockSamples, 28, 12000), true);
     const std::string sample2 = adpcm::encode(adpcm::sine(8 * adpcm::kBlockSamples, 56, 9000), true);
-    const std::string body = sample1 + sample2;
-    g.put_bytes(kSampleRam, body);
-    g.put_half(kSpuTransferUnits, kBankSpu / 8);
-    ASSERT_EQ(g.call(kSpuRamWrite, {kSampleRam, static_cast<u32>(body.size())}), End::Returned);
-    psx_advance_cycles(100000);
-    ASSERT_EQ(std::string(reinterpret_cast<const char*>(spu_get_ram()) + kBankSpu, body.size()), body);
+    ASSERT_TRUE(upload_to_spu_ram(g, sample1 + sample2, kBankSpu));
     const BankHeader bank = piece_bank(sample1, sample2);
     for (u32 b = 0; b < 3; ++b)
         ASSERT_EQ(sound::load_bank(g, b, kBanks[b], bank, kBankSpu), b);
@@ -286,37 +279,16 @@ TEST(VoiceEnginePiece, TheTestPieceThroughTheWholeVoiceEngineTickByTick)
     // 60 ticks a second from counter 2 at twice the rate, every second interrupt.
     ASSERT_EQ(g.call(kTickMode, {kTickRate}), End::Returned);
     ASSERT_EQ(g.word(kSoundTickRate), kTickRate);
-    lay_out_work_table(g, kWorkArea, 4, 1);
-    const std::vector<std::string> sequences = sequence_piece();
-    for (u32 s = 0; s < sequences.size(); ++s) {
-        g.put_bytes(kSequences[s], sequences[s]);
-        ASSERT_EQ(g.call(kSeqOpen, {kSequences[s], s}), End::Returned);
-        ASSERT_EQ(g.r[2], s);
-        const u32 rec = track_record(g, s, 0);
-        g.put_half(rec + kTrPasses, 1);
-        g.put_half(rec + kTrLeft, 127);
-        g.put_half(rec + kTrRight, 127);
-        g.put_word(rec + kTrFlags, kTrPlaying);
-    }
+    const std::vector<std::string> sequences = open_sequence_piece(g);
     ASSERT_EQ(g.call(kSpuMainVolume, {127, 127}), End::Returned);
 
     // The ticks, from counter 2's interrupt through the interrupt manager: the SPU rendered
     // up to the guest clock at each tick's start and before each of its writes; each flush's writes of the key
     // registers and of the voices' volume, pitch, start and envelope registers kept, a flush
     // ending with its write of the upper reverb mask.
-    std::vector<i16> audio;
     constexpr u32 kAll = kTicks + kQuietTicks;
     std::vector<size_t> flush_end(kAll + 3, 0);
-    u64 rendered = psx_cycle_count;
-    const auto render_to_now = [&] {
-        const u64 frames = (psx_cycle_count - rendered) / 768;
-        if (frames == 0)
-            return;
-        const size_t at = audio.size();
-        audio.resize(at + 2 * frames);
-        spu_render(&audio[at], static_cast<i32>(frames));
-        rendered += frames * 768;
-    };
+    SpuOutput spu;
     u32 flushes = 0;
     std::vector<Flush> seen(kAll + 3);
     g.m.on_store = [&](u32 address, u32 value, u32 width) {
@@ -324,10 +296,10 @@ TEST(VoiceEnginePiece, TheTestPieceThroughTheWholeVoiceEngineTickByTick)
         // The SPU model runs only as far as it is rendered: brought up to the clock when the
         // tick takes its busy word, before the flush reads the envelope levels back.
         if (p == (kSoundLock & 0x1FFFFFFF))
-            render_to_now();
+            spu.render_to_now();
         if (p < kSpuConsoleBase || p >= kSpuConsoleBase + 0x200 || flushes > kAll + 1)
             return;
-        render_to_now();
+        spu.render_to_now();
         const u32 off = p - kSpuConsoleBase;
         if (width != 2)
             return;
@@ -337,7 +309,7 @@ TEST(VoiceEnginePiece, TheTestPieceThroughTheWholeVoiceEngineTickByTick)
         else if (off < kSpuVoiceBytes * kSpuVoices && off % kSpuVoiceBytes <= kSpuVoiceEnvHigh)
             now.voices[off / kSpuVoiceBytes][off % kSpuVoiceBytes] = value;
         if (off == kSpuReverbOnHigh)
-            flush_end[++flushes] = audio.size();
+            flush_end[++flushes] = spu.audio().size();
     };
     ASSERT_EQ(g.call(kTickSetUpCounter), End::Returned);
     for (u32 field = 0; flushes <= kAll && field < 2 * kAll; ++field)
@@ -375,6 +347,7 @@ TEST(VoiceEnginePiece, TheTestPieceThroughTheWholeVoiceEngineTickByTick)
 
     // The sound: there in every tick some voice was keyed on through, silent from the tick
     // after the last key-off on.
+    const std::vector<i16>& audio = spu.audio();
     const auto window_peak = [&](u32 t) {
         i32 peak = 0;
         for (size_t i = flush_end[t]; i < flush_end[t + 1]; ++i)
