@@ -14,14 +14,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "runtime/core/psx_cycles.h"
 #include "runtime/sound/spu.h"
 #include "tests/support/test_support.h"
 #include "tests/translated_game/adpcm_codec.h"
@@ -282,10 +280,11 @@ TEST(VoiceEnginePiece, TheTestPieceThroughTheWholeVoiceEngineTickByTick)
     const std::vector<std::string> sequences = open_sequence_piece(g);
     ASSERT_EQ(g.call(kSpuMainVolume, {127, 127}), End::Returned);
 
-    // The ticks, from counter 2's interrupt through the interrupt manager: the SPU rendered
-    // up to the guest clock at each tick's start and before each of its writes; each flush's writes of the key
-    // registers and of the voices' volume, pitch, start and envelope registers kept, a flush
-    // ending with its write of the upper reverb mask.
+    // The ticks, from counter 2's interrupt through the interrupt manager while the game
+    // waits for vertical blanks: the SPU rendered up to the guest clock at each tick's start
+    // and before each of its writes; each flush's writes of the key registers and of the
+    // voices' volume, pitch, start and envelope registers kept, a flush ending with its
+    // write of the upper reverb mask.
     constexpr u32 kAll = kTicks + kQuietTicks;
     std::vector<size_t> flush_end(kAll + 3, 0);
     SpuOutput spu;
@@ -314,7 +313,7 @@ TEST(VoiceEnginePiece, TheTestPieceThroughTheWholeVoiceEngineTickByTick)
     ASSERT_EQ(g.call(kTickSetUpCounter), End::Returned);
     for (u32 field = 0; flushes <= kAll && field < 2 * kAll; ++field)
         ASSERT_EQ(g.call(kVsync, {0}), End::Returned);
-    ASSERT_GT(flushes, kAll) << "the counter's interrupt ticked once a field";
+    ASSERT_GT(flushes, kAll) << "the counter's interrupt kept the tick going";
     g.m.on_store = nullptr;
 
     // The table: the player's calls of each tick applied to the model after the tick's flush.
