@@ -8,6 +8,7 @@
 #include "runtime/kit/game_entries.h"
 #include "runtime/machine/psx_types.h"
 #include "translated_game/interrupt_addresses.h"
+#include "translated_game/object_addresses.h"  // `rng_state` and the seed the root task stores
 #include "translated_game/pad_addresses.h"
 #include "translated_game/timing_addresses.h"
 
@@ -109,8 +110,6 @@ inline constexpr u32 kBootFlag = 0x8015B068;        // byte
 inline constexpr u32 kBootFlagPtr = 0x8015B16C;     // u32
 inline constexpr u32 kFlipRequest = 0x80171C38;     // byte
 inline constexpr u32 kFrameEndLine = 0x801D28F0;    // u16
-inline constexpr u32 kRngState = 0x8015D220;        // u32
-inline constexpr u32 kRngSeed = 0xD2706CA4;
 inline constexpr u32 kOptionBlock = 0x801B28EC;     // 7 x u16
 inline constexpr u32 kBootOptionDefaults = 0x80139370;  // 7 x u16
 inline constexpr u32 kOptionWords = 7;

@@ -19,7 +19,6 @@ namespace {
 constexpr u32 kMdecReset = 0x80000000;
 constexpr u32 kMdecDmaEnables = 0x60000000;
 constexpr u32 kMdecBusy = 0x20000000;
-constexpr u32 kDmaBusy = 0x01000000;
 constexpr u32 kDpcrMdecChannels = 0x88;
 constexpr u32 kDmaToDevice = 0x01000201;
 constexpr u32 kDmaFromDevice = 0x01000200;

@@ -24,6 +24,7 @@ const std::vector<std::vector<std::string>> kSourceGroups = {{"runtime", "fronte
 const std::set<std::string> kStillRepeated = {
     "kCacheSlots = 8192",        // the game dispatch's cache and the widescreen interpreter's
     "kCdEventClass = 0xF0000003", // the game's and the BIOS's CD-ROM areas
+    "kDmaBusy = 0x01000000",      // the game's DMA layer and the BIOS shell's sample upload
     "kLow29 = 0x1FFFFFFF",       // the overlay loader's header and a dozen sources
     "kPageShift = 12",           // the code pages and the overlay loader
     "kRamBytes = 0x200000",      // the overlay loader and its capture and manifest

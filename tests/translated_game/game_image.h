@@ -101,6 +101,10 @@ void add_gte_data(GameImage& image);
 // The interrupt manager's table and pointer words, its layers' and the vertical-sync
 // routine's pointer words, and the texts they print.
 void add_interrupt_data(GameImage& image);
+// Not in standard(): the vertical-sync wait's poll loop as instruction words
+// (guest/vsync_wait_loop.s) where the loop lies, for runs that count its passes as the game's
+// own text lets them be counted (filler words keep every pass run).
+void add_vsync_wait_loop_code(GameImage& image);
 // The movie decoder's data: the quantisation and scale packets, the register pointers, its
 // messages, the variable-length decoder's code tables and output limit (movie_oracle.h).
 void add_movie_data(GameImage& image);
@@ -114,6 +118,12 @@ void add_program_start_data(GameImage& image);
 void add_spu_data(GameImage& image);
 void add_sound_data(GameImage& image);
 
+// The GPU library's data: the driver table, the state words, the VRAM limits, the register
+// address words, the end packet, the move packet, the formatted print's conversion table and
+// digits, the tests' font (gpu_oracle.h) and the library's messages.
+void add_gpu_data(GameImage& image);
+// The text this image carries at one of the GPU library's message addresses.
+const char* gpu_image_text(u32 address);
 // The sound library's sequence, bank and voice data (game_image_sound_engine.cpp): the SPU
 // register block's address words, the pitch table, the reverb work-area and preset tables,
 // the reverb clear's block, the start values of a body transfer in pieces (the values:

@@ -1,0 +1,27 @@
+// Small helpers the tests of the object services share: single guest bytes in and out of
+// RAM, and the records of a pool by index.
+#pragma once
+
+#include <string>
+
+#include "tests/translated_game/game_machine.h"
+#include "translated_game/object_addresses.h"
+
+namespace gametest {
+
+inline void put_byte(GameMachine& g, u32 address, u8 value)
+{
+    g.put_bytes(address, std::string(1, static_cast<char>(value)));
+}
+
+inline u8 byte_at(const GameMachine& g, u32 address)
+{
+    return static_cast<u8>(g.bytes(address, 1)[0]);
+}
+
+inline u32 record_of(const game::ObjPool& pool, u32 index)
+{
+    return pool.base + pool.record_bytes * index;
+}
+
+} // namespace gametest
